@@ -1,0 +1,30 @@
+#include "app/AppDataPath.h"
+
+#include "app/BrandInfo.h"
+#include "platform/KnownFolders.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+
+QString UserDataFolder()
+{
+    const QString base = LocalAppDataFolder(true);
+    if (base.isEmpty())
+        return {};
+    const QString folder = base + '/' + Brand().makerName + '/' + Brand().productName;
+    QDir().mkpath(folder);
+    return folder;
+}
+
+bool GetAppDataFilePath(QString& path, const QString& extension)
+{
+    const QString executable = QCoreApplication::applicationFilePath();
+    if (executable.isEmpty())
+        return false;
+    const QString folder = UserDataFolder();
+    if (folder.isEmpty())
+        return false;
+    path = folder + '/' + QFileInfo(executable).completeBaseName() + extension;
+    return true;
+}

@@ -1,0 +1,7 @@
+#include "app/BrandInfo.h"
+
+BrandInfo& Brand()
+{
+    static BrandInfo info;
+    return info;
+}

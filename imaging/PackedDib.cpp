@@ -1,0 +1,199 @@
+#include "imaging/PackedDib.h"
+
+#include <bit>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+
+static_assert(std::endian::native == std::endian::little, "packed images are little-endian in memory");
+
+namespace {
+
+// The block's length sits in front of the header; 16 bytes keep the header aligned
+// as the allocator aligns any block.
+constexpr std::size_t kPrefix = 16;
+
+bool KnownBitCount(int bits)
+{
+    switch (bits) {
+    case 1: case 4: case 8: case 16: case 24: case 32: case 30: case 36: case 42: case 48:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+PackedDib* DibAllocate(std::size_t bytes)
+{
+    if (bytes > std::numeric_limits<std::size_t>::max() - kPrefix)
+        return nullptr;
+    auto* raw = static_cast<std::uint8_t*>(std::calloc(1, kPrefix + bytes));
+    if (!raw)
+        return nullptr;
+    std::memcpy(raw, &bytes, sizeof bytes);
+    return reinterpret_cast<PackedDib*>(raw + kPrefix);
+}
+
+void DibFree(PackedDib* dib)
+{
+    if (dib)
+        std::free(reinterpret_cast<std::uint8_t*>(dib) - kPrefix);
+}
+
+std::size_t DibBlockSize(const PackedDib* dib)
+{
+    if (!dib)
+        return 0;
+    std::size_t bytes;
+    std::memcpy(&bytes, reinterpret_cast<const std::uint8_t*>(dib) - kPrefix, sizeof bytes);
+    return bytes;
+}
+
+std::size_t DibStride(std::int64_t width, int bitCount)
+{
+    const std::int64_t bits = DibStorageBits(bitCount);
+    return std::size_t(((width * bits + 31) / 32) * 4);
+}
+
+std::size_t DibStride(const BITMAPINFOHEADER* h)
+{
+    return DibStride(h->biWidth, h->biBitCount);
+}
+
+std::uint32_t DibColorTableSize(const BITMAPINFOHEADER* h)
+{
+    const std::uint32_t used = h->biClrUsed & 0xFFFF;
+    if (used != 0)
+        return used;
+    switch (h->biBitCount) {
+    case 1: return 2;
+    case 4: return 16;
+    case 8: return 256;
+    default: return 0;
+    }
+}
+
+std::size_t DibPixelOffset(const BITMAPINFOHEADER* h)
+{
+    std::size_t offset = h->biSize + ((4 * DibColorTableSize(h)) & 0xFFFF);
+    if (h->biCompression == BI_BITFIELDS)
+        offset += 12;
+    return offset;
+}
+
+std::size_t DibComputeSize(const BITMAPINFOHEADER* h)
+{
+    const std::int64_t rows = h->biHeight < 0 ? -std::int64_t(h->biHeight) : h->biHeight;
+    return DibPixelOffset(h) + DibStride(h) * std::size_t(rows);
+}
+
+RGBQUAD* DibColorTable(PackedDib* dib)
+{
+    return reinterpret_cast<RGBQUAD*>(reinterpret_cast<std::uint8_t*>(dib) + dib->biSize);
+}
+
+const RGBQUAD* DibColorTable(const PackedDib* dib)
+{
+    return reinterpret_cast<const RGBQUAD*>(reinterpret_cast<const std::uint8_t*>(dib) + dib->biSize);
+}
+
+std::uint8_t* DibBits(PackedDib* dib)
+{
+    return reinterpret_cast<std::uint8_t*>(dib) + DibPixelOffset(dib);
+}
+
+const std::uint8_t* DibBits(const PackedDib* dib)
+{
+    return reinterpret_cast<const std::uint8_t*>(dib) + DibPixelOffset(dib);
+}
+
+std::uint8_t* DibRow(PackedDib* dib, int y)
+{
+    return DibBits(dib) + std::size_t(dib->biHeight - 1 - y) * DibStride(dib);
+}
+
+const std::uint8_t* DibRow(const PackedDib* dib, int y)
+{
+    return DibBits(dib) + std::size_t(dib->biHeight - 1 - y) * DibStride(dib);
+}
+
+PackedDib* DibCreate(int width, int height, int bitCount, std::uint32_t colors)
+{
+    if (width <= 0 || height <= 0 || !KnownBitCount(bitCount) || bitCount == 16)
+        return nullptr;
+    BITMAPINFOHEADER h{};
+    h.biSize = sizeof(BITMAPINFOHEADER);
+    h.biWidth = width;
+    h.biHeight = height;
+    h.biPlanes = 1;
+    h.biBitCount = std::uint16_t(bitCount);
+    h.biCompression = BI_RGB;
+    h.biClrUsed = bitCount <= 8 ? colors : 0;
+    const std::size_t stride = DibStride(width, bitCount);
+    if (stride > (std::numeric_limits<std::uint32_t>::max() / std::size_t(height)))
+        return nullptr;
+    h.biSizeImage = std::uint32_t(stride * std::size_t(height));
+    PackedDib* dib = DibAllocate(DibComputeSize(&h));
+    if (!dib)
+        return nullptr;
+    *dib = h;
+    if (bitCount == 8) {
+        RGBQUAD* table = DibColorTable(dib);
+        const std::uint32_t n = DibColorTableSize(dib);
+        for (std::uint32_t i = 0; i < n; ++i)
+            table[i] = {std::uint8_t(i), std::uint8_t(i), std::uint8_t(i), 0};
+    }
+    return dib;
+}
+
+bool DibIsGrayPalette(const PackedDib* dib)
+{
+    if (!dib || dib->biBitCount != 8 || DibColorTableSize(dib) != 256)
+        return false;
+    const RGBQUAD* table = DibColorTable(dib);
+    for (int i = 0; i < 256; ++i)
+        if (table[i].rgbBlue != i || table[i].rgbGreen != i || table[i].rgbRed != i)
+            return false;
+    return true;
+}
+
+bool DibIsValidBlock(const void* data, std::size_t size, bool allowTopDown)
+{
+    if (!data || size < sizeof(BITMAPINFOHEADER))
+        return false;
+    BITMAPINFOHEADER h;
+    std::memcpy(&h, data, sizeof h);
+    if (h.biSize < sizeof(BITMAPINFOHEADER) || h.biSize > size)
+        return false;
+    if (h.biPlanes != 1 || !KnownBitCount(h.biBitCount))
+        return false;
+    if (h.biCompression != BI_RGB &&
+        !(h.biCompression == BI_BITFIELDS && (h.biBitCount == 16 || h.biBitCount == 32)))
+        return false;
+    if (h.biWidth <= 0 || h.biHeight == 0 || (h.biHeight < 0 && !allowTopDown))
+        return false;
+    if (h.biBitCount <= 8 && DibColorTableSize(&h) > (1u << h.biBitCount))
+        return false;
+    const std::size_t offset = DibPixelOffset(&h);
+    if (offset > size)
+        return false;
+    const std::size_t stride = DibStride(h.biWidth, h.biBitCount);
+    const std::size_t rows = std::size_t(h.biHeight < 0 ? -std::int64_t(h.biHeight) : h.biHeight);
+    // rows * stride must fit in what follows the table.
+    return stride != 0 && rows <= (size - offset) / stride;
+}
+
+PackedDib* DibFromBytes(const void* data, std::size_t size, bool allowTopDown)
+{
+    if (!DibIsValidBlock(data, size, allowTopDown))
+        return nullptr;
+    BITMAPINFOHEADER h;
+    std::memcpy(&h, data, sizeof h);
+    const std::size_t bytes = DibComputeSize(&h);
+    PackedDib* dib = DibAllocate(bytes);
+    if (dib)
+        std::memcpy(dib, data, bytes);
+    return dib;
+}

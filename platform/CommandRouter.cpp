@@ -1,0 +1,200 @@
+#include "platform/CommandRouter.h"
+
+#include <QAbstractEventDispatcher>
+#include <QAction>
+#include <QCoreApplication>
+#include <QMenu>
+#include <QThread>
+#include <QTimer>
+#include <QToolBar>
+
+namespace {
+// Toolbars are brought up to date at most this often while the program is busy.
+constexpr int kIdleUpdateIntervalMs = 100;
+} // namespace
+
+bool CommandTarget::HandlesCommand(UINT id) const
+{
+    for (const CommandEntry& e : m_commands)
+        if (id >= e.first && id <= e.last)
+            return true;
+    return false;
+}
+
+bool CommandTarget::RunCommand(UINT id)
+{
+    for (const CommandEntry& e : m_commands) {
+        if (id >= e.first && id <= e.last) {
+            e.handler(id);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool CommandTarget::RunUpdate(CommandUi& ui) const
+{
+    for (const UpdateEntry& e : m_updates) {
+        if (ui.Id() >= e.first && ui.Id() <= e.last) {
+            e.handler(ui);
+            return true;
+        }
+    }
+    return false;
+}
+
+void CommandTarget::OnCommand(UINT id, std::function<void()> handler)
+{
+    m_commands.push_back({id, id, [h = std::move(handler)](UINT) { h(); }});
+}
+
+void CommandTarget::OnCommandRange(UINT first, UINT last, std::function<void(UINT)> handler)
+{
+    m_commands.push_back({first, last, std::move(handler)});
+}
+
+void CommandTarget::OnUpdateCommand(UINT id, std::function<void(CommandUi&)> handler)
+{
+    m_updates.push_back({id, id, std::move(handler)});
+}
+
+void CommandTarget::OnUpdateCommandRange(UINT first, UINT last, std::function<void(CommandUi&)> handler)
+{
+    m_updates.push_back({first, last, std::move(handler)});
+}
+
+CommandRouter::CommandRouter(QObject* parent) : QObject(parent), m_idleTimer(new QTimer(this))
+{
+    m_idleTimer->setSingleShot(true);
+    connect(m_idleTimer, &QTimer::timeout, this, &CommandRouter::UpdateToolBars);
+    m_sinceIdleUpdate.start();
+    if (auto* dispatcher = QAbstractEventDispatcher::instance(thread()))
+        connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, &CommandRouter::OnAboutToBlock);
+    if (QCoreApplication* app = QCoreApplication::instance())
+        app->installEventFilter(this);
+}
+
+bool CommandRouter::eventFilter(QObject* watched, QEvent* event)
+{
+    // The idle timer's own ticks are not activity; anything else may change state.
+    if (watched != m_idleTimer)
+        m_activity = true;
+    return QObject::eventFilter(watched, event);
+}
+
+CommandRouter::~CommandRouter() = default;
+
+QAction* CommandRouter::Action(UINT id)
+{
+    QAction*& action = m_actions[id];
+    if (!action) {
+        action = new QAction(this);
+        action->setData(id);
+        connect(action, &QAction::triggered, this, [this, id] { Execute(id); });
+    }
+    return action;
+}
+
+UINT CommandRouter::CommandId(const QAction* action)
+{
+    return action ? action->data().toUInt() : 0;
+}
+
+bool CommandRouter::Execute(UINT id)
+{
+    if (!m_chain)
+        return false;
+    for (CommandTarget* target : m_chain()) {
+        if (target && target->RunCommand(id)) {
+            emit commandExecuted(id);
+            return true;
+        }
+    }
+    return false;
+}
+
+void CommandRouter::Update(UINT id)
+{
+    if (QAction* action = m_actions.value(id))
+        Update(action);
+}
+
+void CommandRouter::Update(QAction* action)
+{
+    const UINT id = CommandId(action);
+    if (!action || id == 0 || action->menu())
+        return;
+    CommandUi ui(id);
+    bool decided = false;
+    bool handled = false;
+    const std::vector<CommandTarget*> chain = m_chain ? m_chain() : std::vector<CommandTarget*>{};
+    for (CommandTarget* target : chain) {
+        if (target && target->RunUpdate(ui)) {
+            decided = true;
+            break;
+        }
+    }
+    if (!decided) {
+        for (CommandTarget* target : chain)
+            handled = handled || (target && target->HandlesCommand(id));
+        ui.Enable(handled);
+    }
+    action->setEnabled(ui.IsEnabled());
+    if (ui.CheckSet()) {
+        action->setCheckable(true);
+        action->setChecked(ui.IsChecked());
+    }
+    if (ui.TextSet())
+        action->setText(ui.Text());
+}
+
+void CommandRouter::UpdateAll()
+{
+    for (QAction* action : std::as_const(m_actions))
+        Update(action);
+}
+
+void CommandRouter::WatchMenu(QMenu* menu)
+{
+    connect(menu, &QMenu::aboutToShow, this, [this, menu] {
+        for (QAction* action : menu->actions()) {
+            if (QMenu* sub = action->menu()) {
+                if (!sub->property("norvaneWatched").toBool()) {
+                    sub->setProperty("norvaneWatched", true);
+                    WatchMenu(sub);
+                }
+                continue;
+            }
+            Update(action);
+        }
+    });
+}
+
+void CommandRouter::WatchToolBar(QToolBar* toolBar)
+{
+    m_toolBars.append(toolBar);
+}
+
+void CommandRouter::OnAboutToBlock()
+{
+    if (!m_activity || m_toolBars.isEmpty() || m_idleTimer->isActive())
+        return;
+    const qint64 elapsed = m_sinceIdleUpdate.elapsed();
+    m_idleTimer->start(int(std::max<qint64>(0, kIdleUpdateIntervalMs - elapsed)));
+}
+
+void CommandRouter::UpdateToolBars()
+{
+    m_sinceIdleUpdate.restart();
+    m_activity = false;
+    m_toolBars.removeAll(nullptr);
+    for (const QPointer<QToolBar>& bar : std::as_const(m_toolBars))
+        for (QAction* action : bar->actions())
+            Update(action);
+}
+
+CommandRouter& AppCommands()
+{
+    static CommandRouter* router = new CommandRouter(QCoreApplication::instance());
+    return *router;
+}

@@ -1,0 +1,135 @@
+#pragma once
+// Numbered commands over QAction. Objects that handle commands are
+// CommandTargets holding a small table of handlers and update handlers. A command
+// goes to the first target of the routing chain that handles it; the chain is, in
+// order, the active view, its frame, the main frame and the application. Update
+// handlers decide an action's state when its menu opens and, for toolbars, when
+// the program is idle. An action that no target handles is disabled.
+
+#include "platform/WinTypes.h"
+
+#include <QElapsedTimer>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+#include <vector>
+
+class QAction;
+class QMenu;
+class QTimer;
+class QToolBar;
+
+// What an update handler may change on a command's action.
+class CommandUi
+{
+public:
+    explicit CommandUi(UINT id) : m_id(id) {}
+    UINT Id() const { return m_id; }
+    void Enable(bool on = true) { m_enabled = on; }
+    // 0 unchecked, 1 checked (2, indeterminate, shows as checked).
+    void SetCheck(int state = 1) { m_checked = state != 0; m_checkSet = true; }
+    void SetRadio(bool on = true) { SetCheck(on ? 1 : 0); }
+    void SetText(const QString& text) { m_text = text; m_textSet = true; }
+
+    bool IsEnabled() const { return m_enabled; }
+    bool IsChecked() const { return m_checked; }
+    bool CheckSet() const { return m_checkSet; }
+    bool TextSet() const { return m_textSet; }
+    QString Text() const { return m_text; }
+
+private:
+    UINT m_id;
+    bool m_enabled = true;
+    bool m_checked = false;
+    bool m_checkSet = false;
+    bool m_textSet = false;
+    QString m_text;
+};
+
+class CommandTarget
+{
+public:
+    virtual ~CommandTarget() = default;
+
+    bool HandlesCommand(UINT id) const;
+    // Runs the handler; false when this target has none for the id.
+    bool RunCommand(UINT id);
+    // Runs the update handler; false when this target has none for the id.
+    bool RunUpdate(CommandUi& ui) const;
+
+protected:
+    void OnCommand(UINT id, std::function<void()> handler);
+    void OnCommandRange(UINT first, UINT last, std::function<void(UINT)> handler);
+    void OnUpdateCommand(UINT id, std::function<void(CommandUi&)> handler);
+    void OnUpdateCommandRange(UINT first, UINT last, std::function<void(CommandUi&)> handler);
+
+private:
+    struct CommandEntry
+    {
+        UINT first, last;
+        std::function<void(UINT)> handler;
+    };
+    struct UpdateEntry
+    {
+        UINT first, last;
+        std::function<void(CommandUi&)> handler;
+    };
+    std::vector<CommandEntry> m_commands;
+    std::vector<UpdateEntry> m_updates;
+};
+
+class CommandRouter : public QObject
+{
+    Q_OBJECT
+public:
+    using Chain = std::function<std::vector<CommandTarget*>()>;
+
+    explicit CommandRouter(QObject* parent = nullptr);
+    ~CommandRouter() override;
+
+    void SetChain(Chain chain) { m_chain = std::move(chain); }
+
+    // The action of a command, made on first use and owned by the router.
+    QAction* Action(UINT id);
+    QAction* FindAction(UINT id) const { return m_actions.value(id); }
+    static UINT CommandId(const QAction* action);
+
+    // Routes a command; false when no target handles it.
+    bool Execute(UINT id);
+    // Runs the update handlers for one action (or one id) now.
+    void Update(QAction* action);
+    void Update(UINT id);
+    // Updates the actions of every watched toolbar and every action made so far.
+    void UpdateAll();
+
+    // The menu's actions are updated each time it opens (submenus as they open).
+    void WatchMenu(QMenu* menu);
+    // The toolbar's actions are updated when the program is idle.
+    void WatchToolBar(QToolBar* toolBar);
+
+signals:
+    // After a command ran (for tests and the status bar).
+    void commandExecuted(UINT id);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void UpdateToolBars();
+    void OnAboutToBlock();
+
+    Chain m_chain;
+    QHash<UINT, QAction*> m_actions;
+    QList<QPointer<QToolBar>> m_toolBars;
+    QTimer* m_idleTimer;
+    QElapsedTimer m_sinceIdleUpdate;
+    // Something happened since the toolbars were last brought up to date.
+    bool m_activity = true;
+};
+
+// The application's router.
+CommandRouter& AppCommands();

@@ -1,0 +1,462 @@
+#include "platform/RegistryFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLockFile>
+#include <QSaveFile>
+
+#include <sys/stat.h>
+
+namespace {
+
+QString Fold(const QString& s) { return s.toCaseFolded(); }
+
+// Key paths keep their backslashes as they are; the few characters that would
+// break the "[...]" line are written as %XX.
+QByteArray EscapeKey(const QString& path)
+{
+    QByteArray out;
+    for (char ch : path.toUtf8()) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c < 0x20 || c == ']' || c == '%')
+            out += '%' + QByteArray::number(c, 16).rightJustified(2, '0');
+        else
+            out += ch;
+    }
+    return out;
+}
+
+QString UnescapeKey(const QByteArray& text)
+{
+    return QString::fromUtf8(QByteArray::fromPercentEncoding(text));
+}
+
+QByteArray EscapeText(const QString& text)
+{
+    QByteArray out;
+    const QByteArray utf8 = text.toUtf8();
+    out.reserve(utf8.size() + 8);
+    for (char ch : utf8) {
+        const auto c = static_cast<unsigned char>(ch);
+        switch (c) {
+        case '\\': out += "\\\\"; break;
+        case '"': out += "\\\""; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        default:
+            if (c < 0x20) {
+                out += "\\x";
+                out += QByteArray::number(c, 16).rightJustified(2, '0');
+            } else {
+                out += ch;
+            }
+        }
+    }
+    return out;
+}
+
+// Reads an escaped text from `line` starting at `pos` up to the unescaped
+// terminator; pos ends just past the terminator. False when there is none.
+bool UnescapeUntil(const QByteArray& line, qsizetype& pos, char terminator, QString& out)
+{
+    QByteArray bytes;
+    while (pos < line.size()) {
+        const char c = line[pos++];
+        if (c == terminator) {
+            out = QString::fromUtf8(bytes);
+            return true;
+        }
+        if (c != '\\' || pos >= line.size()) {
+            bytes += c;
+            continue;
+        }
+        const char e = line[pos++];
+        switch (e) {
+        case 'n': bytes += '\n'; break;
+        case 'r': bytes += '\r'; break;
+        case 't': bytes += '\t'; break;
+        case 'x':
+            if (pos + 2 <= line.size()) {
+                bool ok = false;
+                const int v = line.mid(pos, 2).toInt(&ok, 16);
+                if (ok) {
+                    bytes += char(v);
+                    pos += 2;
+                    break;
+                }
+            }
+            bytes += 'x';
+            break;
+        default: bytes += e; break;
+        }
+    }
+    return false;
+}
+
+bool ParseHex(const QByteArray& text, QByteArray& out)
+{
+    out.clear();
+    for (const QByteArray& part : text.split(',')) {
+        const QByteArray t = part.trimmed();
+        if (t.isEmpty())
+            continue;
+        bool ok = false;
+        const uint v = t.toUInt(&ok, 16);
+        if (!ok || v > 0xFF)
+            return false;
+        out += char(v);
+    }
+    return true;
+}
+
+} // namespace
+
+RegistryFile::RegistryFile(QString filePath, Mode mode) : m_path(std::move(filePath)), m_mode(mode)
+{
+    Reload();
+}
+
+QString RegistryFile::NormalizeKey(const QString& key)
+{
+    QString k = key;
+    k.replace('/', '\\');
+    while (k.contains("\\\\"))
+        k.replace("\\\\", "\\");
+    while (k.startsWith('\\'))
+        k.remove(0, 1);
+    while (k.endsWith('\\'))
+        k.chop(1);
+    return k;
+}
+
+RegistryFile::Key* RegistryFile::FindKey(const QString& folded)
+{
+    for (Key& k : m_keys)
+        if (k.folded == folded)
+            return &k;
+    return nullptr;
+}
+
+const RegistryFile::Key* RegistryFile::FindKey(const QString& folded) const
+{
+    return const_cast<RegistryFile*>(this)->FindKey(folded);
+}
+
+std::optional<RegValue> RegistryFile::Value(const QString& key, const QString& name) const
+{
+    QMutexLocker lock(&m_mutex);
+    const Key* k = FindKey(Fold(NormalizeKey(key)));
+    if (!k)
+        return std::nullopt;
+    const QString folded = Fold(name);
+    for (const Entry& e : k->values)
+        if (e.folded == folded)
+            return e.value;
+    return std::nullopt;
+}
+
+bool RegistryFile::KeyExists(const QString& key) const
+{
+    QMutexLocker lock(&m_mutex);
+    const QString folded = Fold(NormalizeKey(key));
+    for (const Key& k : m_keys)
+        if (k.folded == folded || k.folded.startsWith(folded + '\\'))
+            return true;
+    return false;
+}
+
+QStringList RegistryFile::ValueNames(const QString& key) const
+{
+    QMutexLocker lock(&m_mutex);
+    QStringList names;
+    if (const Key* k = FindKey(Fold(NormalizeKey(key))))
+        for (const Entry& e : k->values)
+            names << e.name;
+    return names;
+}
+
+QStringList RegistryFile::SubKeys(const QString& key) const
+{
+    QMutexLocker lock(&m_mutex);
+    const QString prefix = NormalizeKey(key);
+    const QString foldedPrefix = prefix.isEmpty() ? QString() : Fold(prefix) + '\\';
+    QStringList names;
+    QStringList folded;
+    for (const Key& k : m_keys) {
+        if (!k.folded.startsWith(foldedPrefix))
+            continue;
+        const QString rest = k.path.mid(foldedPrefix.size());
+        const QString child = rest.section('\\', 0, 0);
+        if (!child.isEmpty() && !folded.contains(Fold(child))) {
+            names << child;
+            folded << Fold(child);
+        }
+    }
+    return names;
+}
+
+void RegistryFile::ApplyLocked(const Change& c)
+{
+    const QString path = NormalizeKey(c.key);
+    const QString folded = Fold(path);
+    switch (c.kind) {
+    case Change::Kind::Set: {
+        Key* k = FindKey(folded);
+        if (!k) {
+            m_keys.push_back({path, folded, {}});
+            k = &m_keys.back();
+        }
+        const QString name = Fold(c.name);
+        for (Entry& e : k->values) {
+            if (e.folded == name) {
+                e.value = c.value;
+                return;
+            }
+        }
+        k->values.push_back({c.name, name, c.value});
+        return;
+    }
+    case Change::Kind::DeleteValue:
+        if (Key* k = FindKey(folded)) {
+            const QString name = Fold(c.name);
+            std::erase_if(k->values, [&](const Entry& e) { return e.folded == name; });
+        }
+        return;
+    case Change::Kind::DeleteKey:
+        std::erase_if(m_keys, [&](const Key& k) {
+            return k.folded == folded || k.folded.startsWith(folded + '\\');
+        });
+        return;
+    }
+}
+
+bool RegistryFile::SetValue(const QString& key, const QString& name, const RegValue& value)
+{
+    if (m_mode == Mode::ReadOnly)
+        return false;
+    QMutexLocker lock(&m_mutex);
+    Change c{Change::Kind::Set, key, name, value};
+    ApplyLocked(c);
+    m_pending.push_back(std::move(c));
+    return CommitLocked();
+}
+
+bool RegistryFile::DeleteValue(const QString& key, const QString& name)
+{
+    if (m_mode == Mode::ReadOnly)
+        return false;
+    QMutexLocker lock(&m_mutex);
+    Change c{Change::Kind::DeleteValue, key, name, {}};
+    ApplyLocked(c);
+    m_pending.push_back(std::move(c));
+    return CommitLocked();
+}
+
+bool RegistryFile::DeleteKey(const QString& key)
+{
+    if (m_mode == Mode::ReadOnly || NormalizeKey(key).isEmpty())
+        return false;
+    QMutexLocker lock(&m_mutex);
+    Change c{Change::Kind::DeleteKey, key, {}, {}};
+    ApplyLocked(c);
+    m_pending.push_back(std::move(c));
+    return CommitLocked();
+}
+
+bool RegistryFile::CommitLocked()
+{
+    m_dirty = true;
+    if (m_deferDepth > 0)
+        return true;
+    return WriteLocked();
+}
+
+RegistryFile::FileStamp RegistryFile::StampOnDisk() const
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(m_path).constData(), &st) != 0)
+        return {};
+    return {qint64(st.st_size), qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+}
+
+void RegistryFile::Reload()
+{
+    QMutexLocker lock(&m_mutex);
+    m_keys.clear();
+    QFile f(m_path);
+    if (f.open(QIODevice::ReadOnly))
+        Parse(f.readAll());
+    m_loadedStamp = StampOnDisk();
+    // Changes not yet written stay in force over what the file says.
+    for (const Change& c : m_pending)
+        ApplyLocked(c);
+}
+
+void RegistryFile::MergeExternalChangesLocked()
+{
+    if (StampOnDisk() == m_loadedStamp)
+        return;
+    Reload();
+}
+
+bool RegistryFile::WriteLocked()
+{
+    if (!m_dirty)
+        return true;
+    QDir().mkpath(QFileInfo(m_path).absolutePath());
+    // Serialises writers of other processes for the merge-then-write below.
+    QLockFile lockFile(m_path + ".lock");
+    lockFile.setStaleLockTime(5000);
+    const bool locked = lockFile.tryLock(2000);
+    MergeExternalChangesLocked();
+    QSaveFile out(m_path);
+    if (!out.open(QIODevice::WriteOnly))
+        return false;
+    out.write(SerializeLocked());
+    if (!out.commit())
+        return false;
+    if (locked)
+        lockFile.unlock();
+    m_pending.clear();
+    m_dirty = false;
+    m_loadedStamp = StampOnDisk();
+    return true;
+}
+
+bool RegistryFile::Flush()
+{
+    QMutexLocker lock(&m_mutex);
+    return m_mode == Mode::ReadOnly || WriteLocked();
+}
+
+RegistryFile::DeferWrites::DeferWrites(RegistryFile& file) : m_file(file)
+{
+    QMutexLocker lock(&m_file.m_mutex);
+    ++m_file.m_deferDepth;
+}
+
+RegistryFile::DeferWrites::~DeferWrites()
+{
+    QMutexLocker lock(&m_file.m_mutex);
+    if (--m_file.m_deferDepth == 0 && m_file.m_mode == Mode::ReadWrite)
+        m_file.WriteLocked();
+}
+
+QByteArray RegistryFile::Serialize() const
+{
+    QMutexLocker lock(&m_mutex);
+    return SerializeLocked();
+}
+
+QByteArray RegistryFile::SerializeLocked() const
+{
+    QByteArray out = "; Settings of Norvane. Values are typed: dword:hex, \"text\", hex:bytes.\n";
+    for (const Key& k : m_keys) {
+        out += "\n[" + EscapeKey(k.path) + "]\n";
+        for (const Entry& e : k.values) {
+            out += '"' + EscapeText(e.name) + "\"=";
+            switch (e.value.type) {
+            case RegValue::Type::Dword:
+                out += "dword:" + QByteArray::number(e.value.dword, 16).rightJustified(8, '0');
+                break;
+            case RegValue::Type::String:
+                out += '"' + EscapeText(e.value.string) + '"';
+                break;
+            case RegValue::Type::Binary: {
+                out += "hex:";
+                const QByteArray& b = e.value.binary;
+                for (qsizetype i = 0; i < b.size(); ++i) {
+                    if (i > 0) {
+                        out += ',';
+                        if (i % 32 == 0)
+                            out += "\\\n  ";
+                    }
+                    out += QByteArray::number(uchar(b[i]), 16).rightJustified(2, '0');
+                }
+                break;
+            }
+            }
+            out += '\n';
+        }
+    }
+    return out;
+}
+
+void RegistryFile::Parse(const QByteArray& text)
+{
+    const QList<QByteArray> lines = text.split('\n');
+    Key* current = nullptr;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        QByteArray line = lines[i].trimmed();
+        if (line.isEmpty() || line.startsWith(';') || line.startsWith('#'))
+            continue;
+        if (line.startsWith('[')) {
+            const qsizetype end = line.indexOf(']');
+            if (end < 0) {
+                current = nullptr;
+                continue;
+            }
+            const QString path = NormalizeKey(UnescapeKey(line.mid(1, end - 1)));
+            current = FindKey(Fold(path));
+            if (!current) {
+                m_keys.push_back({path, Fold(path), {}});
+                current = &m_keys.back();
+            }
+            continue;
+        }
+        if (!current)
+            continue;
+        QString name;
+        qsizetype pos = 0;
+        if (line.startsWith('"')) {
+            pos = 1;
+            if (!UnescapeUntil(line, pos, '"', name))
+                continue;
+        } else if (line.startsWith('@')) {
+            pos = 1;
+        } else {
+            continue;
+        }
+        if (pos >= line.size() || line[pos] != '=')
+            continue;
+        QByteArray data = line.mid(pos + 1).trimmed();
+        RegValue value;
+        if (data.startsWith('"')) {
+            qsizetype vpos = 1;
+            QString s;
+            if (!UnescapeUntil(data, vpos, '"', s))
+                continue;
+            value = RegValue::FromString(s);
+        } else if (data.startsWith("dword:")) {
+            bool ok = false;
+            const uint v = data.mid(6).trimmed().toUInt(&ok, 16);
+            if (!ok)
+                continue;
+            value = RegValue::FromDword(v);
+        } else if (data.startsWith("hex:")) {
+            QByteArray hex = data.mid(4);
+            while (hex.endsWith('\\') && i + 1 < lines.size()) {
+                hex.chop(1);
+                hex += lines[++i].trimmed();
+            }
+            QByteArray bytes;
+            if (!ParseHex(hex, bytes))
+                continue;
+            value = RegValue::FromBinary(bytes);
+        } else {
+            continue;
+        }
+        const QString folded = Fold(name);
+        bool replaced = false;
+        for (Entry& e : current->values) {
+            if (e.folded == folded) {
+                e.value = value;
+                replaced = true;
+            }
+        }
+        if (!replaced)
+            current->values.push_back({name, folded, value});
+    }
+}

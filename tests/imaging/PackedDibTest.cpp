@@ -1,0 +1,131 @@
+#include "imaging/PackedDib.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+BITMAPINFOHEADER Header(int width, int height, int bits, std::uint32_t clrUsed = 0)
+{
+    BITMAPINFOHEADER h{};
+    h.biSize = 40;
+    h.biWidth = width;
+    h.biHeight = height;
+    h.biPlanes = 1;
+    h.biBitCount = std::uint16_t(bits);
+    h.biClrUsed = clrUsed;
+    return h;
+}
+
+TEST(PackedDib, PixelsStartAfterTheColourTable)
+{
+    struct Row { int bits; std::uint32_t clrUsed; std::size_t offset; };
+    const Row rows[] = {
+        {8, 0, 40 + 1024}, {8, 16, 40 + 64}, {24, 2, 48}, {24, 0, 40},
+        {1, 0, 48}, {4, 0, 104}, {48, 0, 40},
+        {24, 0x10004, 56}, // only the low 16 bits of biClrUsed count
+    };
+    for (const Row& r : rows) {
+        const BITMAPINFOHEADER h = Header(3, 2, r.bits, r.clrUsed);
+        EXPECT_EQ(DibPixelOffset(&h), r.offset) << r.bits << "/" << r.clrUsed;
+    }
+}
+
+TEST(PackedDib, StrideOfTheHighDepthFormsUses48Bits)
+{
+    for (int bits : {30, 36, 42, 48})
+        EXPECT_EQ(DibStride(3, bits), 20u) << bits;
+    EXPECT_EQ(DibStride(3, 24), 12u);
+    EXPECT_EQ(DibStride(3, 8), 4u);
+    EXPECT_EQ(DibStride(33, 1), 8u);
+    EXPECT_EQ(DibStride(5, 4), 4u);
+}
+
+TEST(PackedDib, CreatedBlocksCarryTheirLength)
+{
+    DibHandle grey(DibCreate(5, 3, 8));
+    ASSERT_TRUE(grey);
+    EXPECT_EQ(DibBlockSize(grey.get()), 40u + 1024u + 8u * 3u);
+    EXPECT_EQ(DibComputeSize(grey.get()), DibBlockSize(grey.get()));
+    EXPECT_TRUE(DibIsGrayPalette(grey.get()));
+    EXPECT_TRUE(DibIsValidBlock(grey.get(), DibBlockSize(grey.get())));
+
+    // Row 0 is the top of the picture and the last row of the block.
+    EXPECT_EQ(DibRow(grey.get(), 0), DibBits(grey.get()) + 2 * 8);
+
+    DibHandle deep(DibCreate(3, 2, 36));
+    ASSERT_TRUE(deep);
+    EXPECT_EQ(DibBlockSize(deep.get()), 40u + 20u * 2u);
+    EXPECT_EQ(deep->biClrUsed, 0u);
+
+    EXPECT_EQ(DibCreate(0, 3, 24), nullptr);
+    EXPECT_EQ(DibCreate(3, -3, 24), nullptr);
+    EXPECT_EQ(DibCreate(3, 3, 12), nullptr);
+    EXPECT_EQ(DibCreate(0x7FFFFFFF, 0x7FFFFFFF, 48), nullptr);
+}
+
+TEST(PackedDib, GreyRampWithOneWrongEntryIsNotGrey)
+{
+    DibHandle dib(DibCreate(2, 2, 8));
+    ASSERT_TRUE(DibIsGrayPalette(dib.get()));
+    DibColorTable(dib.get())[77].rgbGreen = 78;
+    EXPECT_FALSE(DibIsGrayPalette(dib.get()));
+    DibHandle small(DibCreate(2, 2, 8, 16));
+    EXPECT_FALSE(DibIsGrayPalette(small.get()));
+    DibHandle colour(DibCreate(2, 2, 24));
+    EXPECT_FALSE(DibIsGrayPalette(colour.get()));
+}
+
+std::vector<std::uint8_t> Block(const BITMAPINFOHEADER& h, std::size_t extra)
+{
+    std::vector<std::uint8_t> bytes(sizeof h + extra);
+    std::memcpy(bytes.data(), &h, sizeof h);
+    return bytes;
+}
+
+TEST(PackedDib, TheValidityCheckRefusesBadBlocks)
+{
+    const BITMAPINFOHEADER good = Header(4, 4, 24);
+    const std::size_t pixels = 12 * 4;
+    EXPECT_TRUE(DibIsValidBlock(Block(good, pixels).data(), sizeof good + pixels));
+
+    // A header that claims more rows than the block holds.
+    EXPECT_FALSE(DibIsValidBlock(Block(good, pixels - 1).data(), sizeof good + pixels - 1));
+
+    struct Row { const char* what; BITMAPINFOHEADER h; };
+    auto with = [&](auto change) { BITMAPINFOHEADER h = good; change(h); return h; };
+    const Row bad[] = {
+        {"header size", with([](auto& h) { h.biSize = 12; })},
+        {"planes", with([](auto& h) { h.biPlanes = 2; })},
+        {"bit count", with([](auto& h) { h.biBitCount = 7; })},
+        {"width", with([](auto& h) { h.biWidth = 0; })},
+        {"height", with([](auto& h) { h.biHeight = 0; })},
+        {"top-down", with([](auto& h) { h.biHeight = -4; })},
+        {"compression", with([](auto& h) { h.biCompression = 1; })},
+        {"huge", with([](auto& h) { h.biWidth = 0x7FFFFFFF; h.biHeight = 0x7FFFFFFF; })},
+        {"table", with([](auto& h) { h.biBitCount = 8; h.biClrUsed = 300; })},
+    };
+    for (const Row& r : bad)
+        EXPECT_FALSE(DibIsValidBlock(Block(r.h, pixels).data(), sizeof good + pixels)) << r.what;
+
+    EXPECT_FALSE(DibIsValidBlock(nullptr, 100));
+    EXPECT_FALSE(DibIsValidBlock(Block(good, 0).data(), 39));
+    const BITMAPINFOHEADER topDown = with([](auto& h) { h.biHeight = -4; });
+    EXPECT_TRUE(DibIsValidBlock(Block(topDown, pixels).data(), sizeof good + pixels, true));
+}
+
+TEST(PackedDib, ForeignBytesAreCopiedIntoABlockOfOurOwn)
+{
+    const BITMAPINFOHEADER h = Header(2, 1, 24);
+    std::vector<std::uint8_t> bytes = Block(h, 8 + 16); // trailing bytes are not copied
+    bytes[40] = 0xAB;
+    DibHandle dib(DibFromBytes(bytes.data(), bytes.size()));
+    ASSERT_TRUE(dib);
+    EXPECT_EQ(DibBlockSize(dib.get()), 48u);
+    EXPECT_EQ(DibBits(dib.get())[0], 0xAB);
+    EXPECT_EQ(DibFromBytes(bytes.data(), 47), nullptr);
+}
+
+} // namespace

@@ -1,0 +1,51 @@
+// Entry point of every test program: a private temporary home, then the
+// application object (a QApplication on the offscreen platform for widget tests),
+// then the tests.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <cstdlib>
+#include <memory>
+
+int main(int argc, char** argv)
+{
+    testing::InitGoogleTest(&argc, argv);
+
+    QTemporaryDir home(QDir::tempPath() + "/norvane-test-XXXXXX");
+    if (!home.isValid())
+        return 2;
+    const QString root = home.path();
+    for (const char* sub : {"config", "data", "cache", "tmp", "runtime", "Documents"})
+        QDir().mkpath(root + '/' + sub);
+    QFile::setPermissions(root + "/runtime", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    qputenv("HOME", root.toUtf8());
+    qputenv("XDG_CONFIG_HOME", (root + "/config").toUtf8());
+    qputenv("XDG_DATA_HOME", (root + "/data").toUtf8());
+    qputenv("XDG_CACHE_HOME", (root + "/cache").toUtf8());
+    qputenv("XDG_RUNTIME_DIR", (root + "/runtime").toUtf8());
+    qputenv("NORVANE_SYSTEM_STORE", (root + "/config/system.reg").toUtf8());
+    const QByteArray outerTmp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", (root + "/tmp").toUtf8());
+
+#ifdef NORVANE_GUI_TEST
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    auto app = std::make_unique<QApplication>(argc, argv);
+#else
+    auto app = std::make_unique<QCoreApplication>(argc, argv);
+#endif
+    const int result = RUN_ALL_TESTS();
+    app.reset();
+    // The temporary home is removed with `home`, which was made in the outer TMPDIR.
+    if (outerTmp.isEmpty())
+        qunsetenv("TMPDIR");
+    else
+        qputenv("TMPDIR", outerTmp);
+    return result;
+}
