@@ -23,21 +23,21 @@ struct NamedValue
 
 // Values of "uistyle".
 constexpr NamedValue kUiStyles[] = {
-    {"windows", 0},    {"windows7", 1},      {"vs2008", 2},    {"lunablue", 3},
-    {"obsidianblack", 4}, {"aqua", 5},       {"silver", 6},    {"vs2005", 7},
-    {"office2003", 8}, {"officexp", 9},      {"vs97", 10},
+    {"windows", 0},   {"windows7", 1},      {"vs2008", 2}, {"lunablue", 3},
+    {"obsidianblack", 4}, {"aqua", 5},      {"silver", 6}, {"vs2005", 7},
+    {"office2003", 8}, {"officexp", 9},     {"vs97", 10},
 };
 
 // Group names of "camerapane" and the camera pane's ids for them.
 constexpr NamedValue kCameraPaneGroups[] = {
-    {"bitdepth", 2},      {"whitebalance", 3}, {"coloradjust", 4},   {"power", 5},
-    {"framerate", 6},     {"color", 7},        {"flip", 8},          {"rotate", 9},
-    {"sampling", 10},     {"roi", 11},         {"bin", 12},          {"histogram", 13},
-    {"dfc", 14},          {"bl", 15},          {"livestack", 16},    {"cool", 17},
-    {"misc", 18},         {"preset", 19},      {"bps", 20},          {"format", 21},
-    {"cg", 22},           {"blackbalance", 23}, {"pixelformat", 24}, {"ffc", 25},
-    {"usm", 26},          {"focus", 27},       {"nr", 28},           {"heat", 29},
-    {"codec", 30},        {"lightsource", 31}, {"dynamicdefect", 32},
+    {"bitdepth", 2},     {"whitebalance", 3},  {"coloradjust", 4},  {"power", 5},
+    {"framerate", 6},    {"color", 7},         {"flip", 8},         {"rotate", 9},
+    {"sampling", 10},    {"roi", 11},          {"bin", 12},         {"histogram", 13},
+    {"dfc", 14},         {"bl", 15},           {"livestack", 16},   {"cool", 17},
+    {"misc", 18},        {"preset", 19},       {"bps", 20},         {"format", 21},
+    {"cg", 22},          {"blackbalance", 23}, {"pixelformat", 24}, {"ffc", 25},
+    {"usm", 26},         {"focus", 27},        {"nr", 28},          {"heat", 29},
+    {"codec", 30},       {"lightsource", 31},  {"dynamicdefect", 32},
 };
 
 template <std::size_t N>
@@ -56,8 +56,8 @@ bool IsElementName(const pugi::xml_node& node, const char* name)
     return std::strcmp(node.name(), name) == 0;
 }
 
-// Element children that carry attributes; text, comments and bare elements are
-// nothing a brand file can say anything with.
+// Element children that carry attributes: text, comments and bare elements say
+// nothing in a brand file.
 template <typename Fn>
 void ForEachAttributedChild(const pugi::xml_node& element, Fn fn)
 {

@@ -24,8 +24,8 @@ struct ParloLanguage
 // Loads the texts of `language` from `folder` (relative paths are taken from the
 // program's folder). "auto" picks the first of the user's interface languages that
 // has a file, else English; so does a language without a file. True when the
-// texts of the language it shows were read. Records from parlo_current and parlo_list stay
-// valid until the next call.
+// texts of the language it shows were read. Records from parlo_current and
+// parlo_list stay valid until the next call.
 bool parlo_init(const QString& folder, const QString& language);
 
 // The current language; English before parlo_init. Never null.

@@ -280,6 +280,22 @@ TEST(BrandFileTest, FullBrandFileFillsEveryFieldAndList)
     EXPECT_EQ(read.lists.UvcCameras[1].name, "");
 }
 
+TEST(BrandFileTest, DocumentsAreReadInTheirDeclaredEncoding)
+{
+    const QString name = QString::fromUtf8("Größe Optik");
+    const QByteArray latin1 = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>"
+                              "<norvane version=\"2\"><oem app=\""
+        + name.toLatin1() + "\"/></norvane>";
+    EXPECT_EQ(ReadBrandXml(latin1).info.productName, name);
+
+    const QString utf16Text =
+        QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-16\"?><norvane version=\"2\"><oem app=\"%1\"/></norvane>")
+            .arg(name);
+    QByteArray utf16("\xFF\xFE", 2);
+    utf16.append(reinterpret_cast<const char*>(utf16Text.utf16()), utf16Text.size() * 2);
+    EXPECT_EQ(ReadBrandXml(utf16).info.productName, name);
+}
+
 TEST(BrandFileTest, FlagsOnlySwitchOnWithTrueOrOne)
 {
     struct Row
