@@ -1,5 +1,7 @@
 #include "app/BrandInfo.h"
 
+bool g_bAstronomy = false;
+
 BrandInfo& Brand()
 {
     static BrandInfo info;

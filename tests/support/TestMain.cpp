@@ -30,6 +30,10 @@ int main(int argc, char** argv)
     qputenv("XDG_CACHE_HOME", (root + "/cache").toUtf8());
     qputenv("XDG_RUNTIME_DIR", (root + "/runtime").toUtf8());
     qputenv("NORVANE_SYSTEM_STORE", (root + "/config/system.reg").toUtf8());
+    if (qEnvironmentVariableIsEmpty("NORVANE_BIN_DIR"))
+        qputenv("NORVANE_BIN_DIR", NORVANE_TEST_BIN_DIR);
+    if (qEnvironmentVariableIsEmpty("NORVANE_SOURCE_DIR"))
+        qputenv("NORVANE_SOURCE_DIR", NORVANE_TEST_SOURCE_DIR);
     const QByteArray outerTmp = qgetenv("TMPDIR");
     qputenv("TMPDIR", (root + "/tmp").toUtf8());
 

@@ -1,0 +1,67 @@
+#include "app/BrandStartup.h"
+
+#include "app/BrandCipher.h"
+#include "app/BrandFile.h"
+#include "app/FatalStartupError.h"
+#include "app/ProgramVersion.h"
+#include "app/SideFile.h"
+#include "libs/parlo/parlo.h"
+#include "platform/ProfileStore.h"
+
+#include <QCoreApplication>
+
+namespace {
+
+void SetIfNull(QString& value, const char* builtIn)
+{
+    if (value.isNull())
+        value = QString::fromLatin1(builtIn);
+}
+
+} // namespace
+
+void LoadBrandFile(BrandLists& lists)
+{
+    QString path;
+    if (!FindSideFile(path, QStringLiteral(".exml")))
+        FatalStartupError(QString::fromLatin1(BrandFileMessages::kNoProgramPath));
+    BrandInfo info;
+    bool astronomy = false;
+    const QString failure =
+        ReadBrandFile(path, ProgramBrandKey(), kBrandKeyRecordSize, info, lists, astronomy);
+    if (!failure.isEmpty())
+        FatalStartupError(failure);
+    Brand() = info;
+    g_bAstronomy = astronomy;
+}
+
+void InitNamesAndLanguage(BrandInfo& info, bool astronomy, const QString& translationFolder)
+{
+    SetIfNull(info.productName, astronomy ? BuiltInNames::kAstronomyProduct : BuiltInNames::kProduct);
+    info.versionLine = info.versionPrefix.isNull()
+                           ? ProgramVersionText()
+                           : info.versionPrefix + u'.' + ProgramBuildPart();
+    SetIfNull(info.makerName, BuiltInNames::kMaker);
+    SetIfNull(info.webAddress, BuiltInNames::kWebAddress);
+    if (info.webDisplayText.isNull())
+        info.webDisplayText = info.webAddress;
+    SetIfNull(info.wrenloxSdk, BuiltInNames::kWrenloxSdk);
+    SetIfNull(info.quorbelSdk, BuiltInNames::kQuorbelSdk);
+
+    QCoreApplication::setApplicationName(info.productName);
+    OpenAppProfile(info.makerName, info.productName);
+
+    const QString language =
+        AppProfile().GetString(QStringLiteral("Settings"), QStringLiteral("LanguageName"), QStringLiteral("auto"));
+    parlo_init(translationFolder, language);
+}
+
+void ApplyEditionDefaults(BrandInfo& info, bool astronomy)
+{
+    if (!astronomy)
+        return;
+    info.uiStyle = 4;
+    info.rtpOverRtsp = false;
+    info.videoClassCameras = false;
+    info.networkCameras = false;
+}

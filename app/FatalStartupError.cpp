@@ -1,0 +1,20 @@
+#include "app/FatalStartupError.h"
+
+#include "platform/MessageBox.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+
+#include <cstdio>
+#include <cstdlib>
+
+[[noreturn]] void FatalStartupError(const QString& message)
+{
+    const QString program = QCoreApplication::instance()
+                                ? QFileInfo(QCoreApplication::applicationFilePath()).fileName()
+                                : QStringLiteral("norvane");
+    std::fprintf(stderr, "%s: %s\n", qUtf8Printable(program), qUtf8Printable(message));
+    std::fflush(stderr);
+    ShowMessageBox(nullptr, message, QString(), MB_OK | MB_ICONHAND);
+    std::exit(0);
+}

@@ -1,0 +1,16 @@
+#pragma once
+// Install files named like the executable with an extension of their own (the
+// brand file ".exml", the splash picture ".dis", the dye list ".dye"). They are
+// looked for first in the parent of the program's folder, so that an installation
+// can keep them beside the folder of the binaries, then in the program's folder.
+
+#include <QString>
+
+// The side file of the executable at `executablePath`: <parent>/<name><extension>
+// when that file exists, otherwise <program folder>/<name><extension> (whether or
+// not it exists). `extension` includes the dot.
+QString SideFilePath(const QString& executablePath, const QString& extension);
+
+// The side file of the running program; false (path unchanged) only when the
+// executable's path cannot be had.
+bool FindSideFile(QString& path, const QString& extension);

@@ -1,0 +1,173 @@
+#include "libs/parlo/TextCatalog.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+const QString kLanguageSection = QStringLiteral("language");
+const QString kStringsSection = QStringLiteral("strings");
+const QString kMenuSection = QStringLiteral("menu");
+const QString kDialogPrefix = QStringLiteral("IDD_");
+
+QString Unescape(QStringView text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c != u'\\' || i + 1 == text.size()) {
+            out += c;
+            continue;
+        }
+        const QChar next = text[++i];
+        if (next == u'n')
+            out += u'\n';
+        else if (next == u't')
+            out += u'\t';
+        else if (next == u'\\')
+            out += u'\\';
+        else
+            out += QStringView(text).sliced(i - 1, 2); // an unknown escape stays as written
+    }
+    return out;
+}
+
+bool ReadUtf8File(const QString& path, QString& text)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    text = QString::fromUtf8(file.readAll());
+    if (text.startsWith(QChar(0xFEFF)))
+        text.remove(0, 1);
+    return true;
+}
+
+// Calls `line(section, key, text, lineNumber)` for every "key = text" line and
+// `problem(lineNumber, why)` for every line that is neither that, a section, a
+// comment nor blank. Stops when `line` returns false.
+template <typename LineFn, typename ProblemFn>
+void ForEachEntry(const QString& text, LineFn line, ProblemFn problem)
+{
+    QString section;
+    int number = 0;
+    for (QStringView raw : QStringView(text).split(u'\n')) {
+        ++number;
+        const QStringView trimmed = raw.trimmed();
+        if (trimmed.isEmpty() || trimmed.startsWith(u'#'))
+            continue;
+        if (trimmed.startsWith(u'[') && trimmed.endsWith(u']')) {
+            section = trimmed.sliced(1, trimmed.size() - 2).trimmed().toString();
+            continue;
+        }
+        const qsizetype eq = trimmed.indexOf(u'=');
+        if (eq <= 0) {
+            problem(number, QStringLiteral("not \"key = text\""));
+            continue;
+        }
+        if (section.isEmpty()) {
+            problem(number, QStringLiteral("text before the first section"));
+            continue;
+        }
+        const QString key = trimmed.first(eq).trimmed().toString();
+        const QString value = Unescape(trimmed.sliced(eq + 1).trimmed());
+        if (!line(section, key, value, number))
+            return;
+    }
+}
+
+LanguageHeader HeaderFrom(const TextTable& fields, const QString& path)
+{
+    LanguageHeader header;
+    header.code = fields.value(QStringLiteral("code"));
+    if (header.code.isEmpty() && !path.isEmpty())
+        header.code = QFileInfo(path).completeBaseName();
+    header.name = fields.value(QStringLiteral("name"), header.code);
+    header.nativeName = fields.value(QStringLiteral("native"));
+    return header;
+}
+
+} // namespace
+
+bool TextCatalog::Load(const QString& path)
+{
+    QString text;
+    if (!ReadUtf8File(path, text))
+        return false;
+    Parse(text);
+    m_header = HeaderFrom(m_languageFields, path);
+    return true;
+}
+
+void TextCatalog::Parse(const QString& text)
+{
+    ForEachEntry(
+        text,
+        [this](const QString& section, const QString& key, const QString& value, int number) {
+            TextTable* table = SectionTable(section);
+            if (!table)
+                m_problems << QStringLiteral("line %1: unknown section [%2]").arg(number).arg(section);
+            else if (table->contains(key))
+                m_problems << QStringLiteral("line %1: \"%2\" given twice").arg(number).arg(key);
+            else
+                table->insert(key, value);
+            return true;
+        },
+        [this](int number, const QString& why) {
+            m_problems << QStringLiteral("line %1: %2").arg(number).arg(why);
+        });
+    m_header = HeaderFrom(m_languageFields, QString());
+}
+
+TextTable* TextCatalog::SectionTable(const QString& section)
+{
+    if (section == kStringsSection)
+        return &m_strings;
+    if (section == kMenuSection)
+        return &m_menu;
+    if (section == kLanguageSection)
+        return &m_languageFields;
+    if (section.startsWith(kDialogPrefix))
+        return &m_dialogs[section];
+    return nullptr;
+}
+
+const TextTable* TextCatalog::Dialog(const QString& templateName) const
+{
+    const auto it = m_dialogs.constFind(templateName);
+    return it == m_dialogs.cend() ? nullptr : &*it;
+}
+
+void TextCatalog::FillFrom(const TextCatalog& base)
+{
+    const auto fill = [](TextTable& to, const TextTable& from) {
+        for (auto it = from.cbegin(); it != from.cend(); ++it)
+            to.insert(it.key(), to.value(it.key(), it.value()));
+    };
+    fill(m_strings, base.m_strings);
+    fill(m_menu, base.m_menu);
+    for (auto it = base.m_dialogs.cbegin(); it != base.m_dialogs.cend(); ++it)
+        fill(m_dialogs[it.key()], it.value());
+}
+
+LanguageHeader ReadLanguageHeader(const QString& path)
+{
+    QString text;
+    TextTable fields;
+    if (ReadUtf8File(path, text)) {
+        bool seen = false;
+        ForEachEntry(
+            text,
+            [&](const QString& section, const QString& key, const QString& value, int) {
+                if (section != kLanguageSection)
+                    return !seen;
+                seen = true;
+                if (!fields.contains(key))
+                    fields.insert(key, value);
+                return true;
+            },
+            [](int, const QString&) {});
+    }
+    return HeaderFrom(fields, path);
+}

@@ -1,0 +1,70 @@
+#pragma once
+// One language's text file, read into memory: the language's own names, the
+// strings by key, the dialogs' texts by template name and the menu texts.
+//
+// The file is UTF-8 text in sections (the header of res/parlo/en.txt shows an
+// example):
+//
+//   [language]   code = en / name = English / native = English
+//   [strings]    ids_errgeneric = An error occurred
+//   [IDD_NAME]   caption = Rename / 1169 = &Name:
+//   [menu]       57601 = &Open... / menu_file = &File
+//
+// Each line is "key = text". Blank lines and lines whose first non-blank character
+// is '#' are skipped. Blanks around keys and texts are dropped; inside a text "\n"
+// stands for a line break, "\t" for a tab and "\\" for a backslash. The first text
+// of a key wins; later ones, lines without '=' and lines before the first section
+// are reported as problems and otherwise ignored.
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+using TextTable = QHash<QString, QString>;
+
+struct LanguageHeader
+{
+    QString code;
+    QString name;
+    QString nativeName;
+};
+
+class TextCatalog
+{
+public:
+    // Reads the file; false when it cannot be opened.
+    bool Load(const QString& path);
+    // Reads the text of a file (for tests and for Load).
+    void Parse(const QString& text);
+
+    const LanguageHeader& Header() const { return m_header; }
+    // Empty when the key has no text.
+    QString String(const QString& key) const { return m_strings.value(key); }
+    // The dialog's texts by control id or object name, "caption" for its title;
+    // null when the catalog has no such dialog.
+    const TextTable* Dialog(const QString& templateName) const;
+    // Texts of menu items by command id, and of submenus by menu name.
+    const TextTable& Menu() const { return m_menu; }
+    const TextTable& Strings() const { return m_strings; }
+
+    // Adds the texts of `base` that this catalog lacks (a translation falls back to
+    // the English text of a key it does not give).
+    void FillFrom(const TextCatalog& base);
+
+    // "line N: why" for every line that was ignored.
+    const QStringList& Problems() const { return m_problems; }
+
+private:
+    TextTable* SectionTable(const QString& section);
+
+    LanguageHeader m_header;
+    TextTable m_strings;
+    TextTable m_menu;
+    QHash<QString, TextTable> m_dialogs;
+    TextTable m_languageFields;
+    QStringList m_problems;
+};
+
+// Reads only the [language] section of a file; the code defaults to the file's
+// base name and the names to the code.
+LanguageHeader ReadLanguageHeader(const QString& path);
