@@ -75,10 +75,12 @@ void CVisualManagerDialog::SubclassThemedChild(QWidget* child, bool refresh)
         return;
     // Check boxes, radio buttons and group boxes paint themed only in the dark
     // style; spin controls always use the theme background.
-    if (spin || dark)
-        child->setPalette(ThemedPalette(QApplication::palette()));
-    else
-        child->setPalette(QApplication::palette());
+    const QPalette palette = (spin || dark) ? ThemedPalette(QApplication::palette()) : QApplication::palette();
+    child->setPalette(palette);
+    // A spin control's edit does not always follow its parent's palette.
+    if (spin)
+        for (QLineEdit* edit : child->findChildren<QLineEdit*>())
+            edit->setPalette(palette);
     m_themed.insert(child);
     child->update();
 }

@@ -173,3 +173,34 @@ bool CMFCToolBarEx::eventFilter(QObject* watched, QEvent* event)
     }
     return QToolBar::eventFilter(watched, event);
 }
+
+CMFCToolBarComboBoxButtonTooltip::CMFCToolBarComboBoxButtonTooltip(UINT commandId, QWidget* parent)
+    : QComboBox(parent), m_commandId(commandId)
+{
+}
+
+QString CMFCToolBarComboBoxButtonTooltip::CustomToolTipText() const
+{
+    for (QWidget* w = parentWidget(); w; w = w->parentWidget()) {
+        if (auto* bar = qobject_cast<CMFCToolBarEx*>(w)) {
+            QString text;
+            if (bar->OnUserToolTip(AppCommands().Action(m_commandId), text))
+                return text;
+            return {};
+        }
+    }
+    return {};
+}
+
+bool CMFCToolBarComboBoxButtonTooltip::event(QEvent* event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        const QString text = CustomToolTipText();
+        if (text.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), text, this);
+        return true;
+    }
+    return QComboBox::event(event);
+}

@@ -6,6 +6,7 @@
 
 #include "platform/WinTypes.h"
 
+#include <QComboBox>
 #include <QString>
 #include <QToolBar>
 
@@ -72,4 +73,22 @@ protected:
 private:
     bool m_permanent = false;
     bool m_locked = false;
+};
+
+// A combo box on a toolbar, standing for a command: its tooltip comes from the
+// toolbar as a button's would, and it paints in the theme colours.
+class CMFCToolBarComboBoxButtonTooltip : public QComboBox
+{
+    Q_OBJECT
+public:
+    CMFCToolBarComboBoxButtonTooltip(UINT commandId, QWidget* parent = nullptr);
+    UINT CommandId() const { return m_commandId; }
+    // The toolbar's tooltip for the command; empty when the toolbar gives none.
+    QString CustomToolTipText() const;
+
+protected:
+    bool event(QEvent* event) override;
+
+private:
+    UINT m_commandId;
 };

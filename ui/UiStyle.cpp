@@ -4,6 +4,7 @@
 #include "ui/VisualManager.h"
 
 #include <QApplication>
+#include <QMdiArea>
 #include <QStyleFactory>
 #include <QWidget>
 
@@ -61,10 +62,16 @@ void InstallUiStyle(int style)
     g_currentStyle = style;
 
     if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance())) {
-        if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion")))
-            QApplication::setStyle(fusion);
+        // Fusion once: replacing the style on every switch would repolish twice.
+        if (QApplication::style()->name().compare(QLatin1String("fusion"), Qt::CaseInsensitive) != 0)
+            if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion")))
+                QApplication::setStyle(fusion);
         QApplication::setPalette(g_manager->Palette());
         app->setStyleSheet(g_manager->StyleSheet());
+        // The workspace behind the image windows takes the style's client colour.
+        for (QWidget* top : QApplication::topLevelWidgets())
+            for (QMdiArea* area : top->findChildren<QMdiArea*>())
+                area->setBackground(g_manager->Colors().mainClientArea);
     }
 }
 

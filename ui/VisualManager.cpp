@@ -48,7 +48,7 @@ VisualColors LightStyle(QColor face, QColor barLight, QColor barDark, QColor hig
 
 // The four Office 2007 schemes, each described by its main client area, its
 // menu-bar text and its bar colours.
-VisualColors OfficeScheme(QColor face, QColor barLight, QColor barDark, QColor mainClientArea,
+VisualColors OfficeColors(QColor face, QColor barLight, QColor barDark, QColor mainClientArea,
                           QColor menuBarText, QColor highlight, QColor caption)
 {
     VisualColors c = LightStyle(face, barLight, barDark, highlight, mainClientArea);
@@ -150,7 +150,6 @@ QString VisualManager::StyleSheet() const
                .arg(gradient(c.toolBarLight, c.toolBarDark));
     css += QString("QMenuBar { background: %1; color: %2; }\n")
                .arg(gradient(c.menuBarLight, c.menuBarDark), Css(c.menuBarText));
-    css += QString("QMdiArea { background: %1; }\n").arg(Css(c.mainClientArea));
     css += QString("QHeaderView::section { background: %1; color: %2; border: none;"
                    " border-right: 1px solid %3; border-bottom: 1px solid %3; padding: 2px 4px; }\n")
                .arg(Css(c.headerNormal), Css(ToQColor(ThemeTextColor())), Css(c.face.darker(130)));
@@ -250,7 +249,7 @@ VisualColors CMFCVisualManagerOffice2003Ex::StyleDescription() const
 
 VisualColors CMFCVisualManagerEx::StyleDescription() const
 {
-    VisualColors c = LightStyle(QColor(212, 208, 200), QColor(212, 208, 200), QColor(212, 208, 200),
+    VisualColors c = LightStyle(QColor(212, 208, 200), QColor(222, 219, 212), QColor(204, 199, 186),
                                 QColor(10, 36, 106), QColor(128, 128, 128));
     c.captionActive = QColor(10, 36, 106);
     return c;
@@ -262,20 +261,20 @@ VisualColors CMFCVisualManagerOffice2007Ex::StyleDescription() const
 {
     switch (m_scheme) {
     case Blue:
-        return OfficeScheme(QColor(213, 228, 242), QColor(227, 239, 255), QColor(173, 209, 255),
+        return OfficeColors(QColor(213, 228, 242), QColor(227, 239, 255), QColor(173, 209, 255),
                             QColor(191, 219, 255), QColor(21, 66, 139), QColor(255, 213, 140),
                             QColor(255, 226, 160));
     case Aqua:
-        return OfficeScheme(QColor(223, 230, 237), QColor(232, 238, 245), QColor(189, 204, 220),
+        return OfficeColors(QColor(223, 230, 237), QColor(232, 238, 245), QColor(189, 204, 220),
                             QColor(199, 211, 224), QColor(27, 45, 71), QColor(255, 213, 140),
                             QColor(255, 226, 160));
     case Silver:
-        return OfficeScheme(QColor(228, 231, 236), QColor(241, 243, 246), QColor(201, 205, 213),
+        return OfficeColors(QColor(228, 231, 236), QColor(241, 243, 246), QColor(201, 205, 213),
                             QColor(214, 218, 226), QColor(76, 83, 92), QColor(255, 213, 140),
                             QColor(255, 226, 160));
     case Black:
     default: {
-        VisualColors c = OfficeScheme(QColor(70, 70, 70), QColor(83, 83, 83), QColor(45, 45, 45),
+        VisualColors c = OfficeColors(QColor(70, 70, 70), QColor(83, 83, 83), QColor(45, 45, 45),
                                       QColor(70, 70, 70), QColor(255, 255, 255), QColor(110, 110, 110),
                                       QColor(60, 60, 60));
         c.window = QColor(70, 70, 70);

@@ -40,6 +40,13 @@ TEST(ToolBarEx, TooltipsFromTheTableTheCaptionOrTheDefault)
     EXPECT_FALSE(unlocked.OnUserToolTip(save, text)); // no caption: the default
 
     EXPECT_FALSE(unlocked.LoadWithTooltips(701, false, nullptr));
+
+    // A combo box on the toolbar asks the toolbar for its command's tooltip.
+    auto* zoom = new CMFCToolBarComboBoxButtonTooltip(57601, &unlocked);
+    unlocked.addWidget(zoom);
+    EXPECT_EQ(zoom->CustomToolTipText(), "Open an image file");
+    CMFCToolBarComboBoxButtonTooltip loose(57601);
+    EXPECT_TRUE(loose.CustomToolTipText().isEmpty());
 }
 
 TEST(ToolBarEx, PermanentToolbarsKeepTheirResourceLayout)

@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QMdiArea>
 #include <QTemporaryDir>
 
 namespace {
@@ -78,6 +79,7 @@ TEST(UiStyle, SwitchingToTheDarkStyleRecoloursOpenWindows)
     QTemporaryDir dir;
     ProfileStore profile(std::make_shared<RegistryFile>(dir.path() + "/p.reg"), "Norvane");
     QWidget mainWindow;
+    auto* workspace = new QMdiArea(&mainWindow);
     CVisualManagerDialog dialog(&mainWindow);
     auto* check = new QCheckBox("x", &dialog);
     dialog.ThemeChildren(false);
@@ -97,6 +99,7 @@ TEST(UiStyle, SwitchingToTheDarkStyleRecoloursOpenWindows)
     EXPECT_EQ(dialog.palette().color(QPalette::Window), QColor(70, 70, 70));
     EXPECT_EQ(check->palette().color(QPalette::WindowText), QColor(255, 255, 255));
     EXPECT_EQ(dialog.ThemedChildCount(), 1); // refreshed, not themed twice
+    EXPECT_EQ(workspace->background().color(), QColor(70, 70, 70));
 
     ApplyUiStyle(3, profile, &mainWindow);
     // Back from the dark style: the blue scheme's own colours again.
