@@ -119,7 +119,7 @@ void CommandRouter::Update(UINT id)
         Update(action);
 }
 
-void CommandRouter::Update(QAction* action)
+void CommandRouter::Update(QAction* action, const Chain& ownChain)
 {
     const UINT id = CommandId(action);
     if (!action || id == 0 || action->menu())
@@ -127,7 +127,8 @@ void CommandRouter::Update(QAction* action)
     CommandUi ui(id);
     bool decided = false;
     bool handled = false;
-    const std::vector<CommandTarget*> chain = m_chain ? m_chain() : std::vector<CommandTarget*>{};
+    const Chain& source = ownChain ? ownChain : m_chain;
+    const std::vector<CommandTarget*> chain = source ? source() : std::vector<CommandTarget*>{};
     for (CommandTarget* target : chain) {
         if (target && target->RunUpdate(ui)) {
             decided = true;
@@ -170,9 +171,9 @@ void CommandRouter::WatchMenu(QMenu* menu)
     });
 }
 
-void CommandRouter::WatchToolBar(QToolBar* toolBar)
+void CommandRouter::WatchToolBar(QToolBar* toolBar, Chain ownChain)
 {
-    m_toolBars.append(toolBar);
+    m_toolBars.append({toolBar, std::move(ownChain)});
 }
 
 void CommandRouter::OnAboutToBlock()
@@ -187,10 +188,10 @@ void CommandRouter::UpdateToolBars()
 {
     m_sinceIdleUpdate.restart();
     m_activity = false;
-    m_toolBars.removeAll(nullptr);
-    for (const QPointer<QToolBar>& bar : std::as_const(m_toolBars))
-        for (QAction* action : bar->actions())
-            Update(action);
+    m_toolBars.removeIf([](const WatchedToolBar& w) { return w.bar.isNull(); });
+    for (const WatchedToolBar& watched : std::as_const(m_toolBars))
+        for (QAction* action : watched.bar->actions())
+            Update(action, watched.chain);
 }
 
 CommandRouter& AppCommands()

@@ -100,16 +100,19 @@ public:
 
     // Routes a command; false when no target handles it.
     bool Execute(UINT id);
-    // Runs the update handlers for one action (or one id) now.
-    void Update(QAction* action);
+    // Runs the update handlers for one action (or one id) now, through the given
+    // chain or the router's own.
+    void Update(QAction* action, const Chain& chain = {});
     void Update(UINT id);
     // Updates the actions of every watched toolbar and every action made so far.
     void UpdateAll();
 
     // The menu's actions are updated each time it opens (submenus as they open).
     void WatchMenu(QMenu* menu);
-    // The toolbar's actions are updated when the program is idle.
-    void WatchToolBar(QToolBar* toolBar);
+    // The toolbar's actions are updated when the program is idle, through the
+    // toolbar's own chain when it has one (a toolbar fixed to a frame asks that
+    // frame, not the active view).
+    void WatchToolBar(QToolBar* toolBar, Chain ownChain = {});
 
 signals:
     // After a command ran (for tests and the status bar).
@@ -124,7 +127,12 @@ private:
 
     Chain m_chain;
     QHash<UINT, QAction*> m_actions;
-    QList<QPointer<QToolBar>> m_toolBars;
+    struct WatchedToolBar
+    {
+        QPointer<QToolBar> bar;
+        Chain chain;
+    };
+    QList<WatchedToolBar> m_toolBars;
     QTimer* m_idleTimer;
     QElapsedTimer m_sinceIdleUpdate;
     // Something happened since the toolbars were last brought up to date.

@@ -54,3 +54,12 @@ bool ExtensionEqualsNoCase(const QString& a, const QString& b)
     auto strip = [](const QString& s) { return s.startsWith('.') ? s.mid(1) : s; };
     return strip(a).compare(strip(b), Qt::CaseInsensitive) == 0;
 }
+
+bool IsValidFileName(const QString& text)
+{
+    static const QString forbidden = QStringLiteral("<>:\"/\\|?*");
+    for (QChar c : text)
+        if (forbidden.contains(c))
+            return false;
+    return true;
+}

@@ -14,3 +14,7 @@ bool PathMatchSpecNoCase(const QString& path, const QString& patterns);
 QString FileExtension(const QString& path);
 // True when both extensions are equal without regard to case (dots ignored).
 bool ExtensionEqualsNoCase(const QString& a, const QString& b);
+
+// True when the text holds none of the nine characters a file name cannot hold
+// (< > : " / \ | ? *); an empty text is valid. Nothing else is tested.
+bool IsValidFileName(const QString& text);

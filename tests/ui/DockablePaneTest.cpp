@@ -1,0 +1,100 @@
+#include "libs/parlo/parlo.h"
+#include "tests/support/TestEnvironment.h"
+#include "ui/DockablePaneEx.h"
+#include "ui/SvgResource.h"
+#include "ui/ToolBarEx.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QMenu>
+#include <QTemporaryDir>
+
+namespace {
+
+// A German text file beside the English one, with a few of the pane texts.
+struct LanguageFixture : testing::Test
+{
+    QTemporaryDir folder;
+    LanguageFixture()
+    {
+        QFile::copy(SourceDir() + "/res/parlo/en.txt", folder.path() + "/en.txt");
+        QFile de(folder.path() + "/de.txt");
+        de.open(QIODevice::WriteOnly);
+        de.write("[language]\ncode = de\nname = German\nnative = Deutsch\n\n[strings]\n"
+                 "ids_panefloating = &Frei\nids_panedocking = &Angedockt\nids_panehide = &Ausblenden\n"
+                 "ids_close = Schlie\xc3\x9f" "en\nids_tipa = Erster Text\nids_tipb = Zweiter Text\n");
+    }
+    ~LanguageFixture() override { parlo_init(SourceDir() + "/res/parlo", "en"); }
+};
+
+QStringList Texts(const QMenu& menu)
+{
+    QStringList texts;
+    for (const QAction* a : menu.actions())
+        texts << a->text();
+    return texts;
+}
+
+TEST_F(LanguageFixture, ThePaneMenuLosesItsThirdItemAndIsTranslatedUnlessEnglish)
+{
+    CDockablePaneEx pane("Layers");
+    parlo_init(folder.path(), "en");
+    std::unique_ptr<QMenu> english(pane.BuildPaneMenu(nullptr));
+    EXPECT_EQ(Texts(*english), (QStringList{"&Floating", "&Docking", "&Auto Hide", "&Hide"}));
+
+    parlo_init(folder.path(), "de");
+    ASSERT_EQ(parlo_current()->code, "de");
+    std::unique_ptr<QMenu> german(pane.BuildPaneMenu(nullptr));
+    // A key without its own German text falls back to the English text.
+    EXPECT_EQ(Texts(*german), (QStringList{"&Frei", "&Angedockt", "&Auto Hide", "&Ausblenden"}));
+}
+
+TEST_F(LanguageFixture, CaptionButtonsAndToolbarTablesUseTranslatedTexts)
+{
+    parlo_init(folder.path(), "de");
+    CDockablePaneEx pane("Layers");
+    EXPECT_EQ(pane.CaptionButtonTooltip(1, false), QString::fromUtf8("Schließen"));
+    EXPECT_EQ(pane.CaptionButtonTooltip(2, true), "Auto Hide"); // hiding all is not allowed
+    pane.SetAllowHideAll(true);
+    EXPECT_EQ(pane.CaptionButtonTooltip(2, true), "Auto Hide All");
+    EXPECT_EQ(pane.CaptionButtonTooltip(2, false), "Auto Hide");
+    EXPECT_EQ(pane.CaptionButtonTooltip(3, false), "Window Position");
+
+    RegisterToolbarResource(710, {{33001, 33002}});
+    const ToolTipEntry first[] = {{33001, u"ids_tipa"}, {33002, u"ids_nosuchkey"}, {0, nullptr}};
+    const ToolTipEntry second[] = {{33001, u"ids_tipb"}, {0, nullptr}};
+    CMFCToolBarEx a, b;
+    ASSERT_TRUE(a.LoadWithTooltips(710, false, first));
+    ASSERT_TRUE(b.LoadWithTooltips(710, false, second));
+    EXPECT_EQ(ToolbarTooltip(33001), "Erster Text");
+    EXPECT_FALSE(HasToolbarTooltip(33002)); // a key without text adds nothing
+}
+
+TEST(SvgResource, RendersCrisplyAtTheAskedSize)
+{
+    for (int size : {16, 24, 32}) {
+        const QImage image = LoadSvgResourceBitmap(9001, size, size);
+        ASSERT_FALSE(image.isNull()) << size;
+        EXPECT_EQ(image.size(), QSize(size, size));
+        // Edges lie on whole pixels at these sizes: no blended pixels.
+        for (int y = 0; y < size; ++y) {
+            for (int x = 0; x < size; ++x) {
+                const QColor c = image.pixelColor(x, y);
+                const bool left = x < size / 2;
+                const bool blue = !left && y >= size / 2;
+                if (left)
+                    ASSERT_EQ(c, QColor(255, 0, 0)) << size << " " << x << "," << y;
+                else if (blue)
+                    ASSERT_EQ(c, QColor(0, 0, 255)) << size << " " << x << "," << y;
+                else
+                    ASSERT_EQ(c.alpha(), 0) << size << " " << x << "," << y;
+            }
+        }
+    }
+    EXPECT_TRUE(LoadSvgResourceBitmap(9002, 16, 16).isNull());
+    EXPECT_TRUE(LoadSvgResourceBitmap(9001, 0, 16).isNull());
+}
+
+} // namespace

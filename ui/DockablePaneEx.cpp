@@ -1,0 +1,162 @@
+#include "ui/DockablePaneEx.h"
+
+#include "ui/Texts.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QHelpEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QStyle>
+#include <QToolButton>
+#include <QToolTip>
+
+namespace {
+
+QToolButton* CaptionButton(QWidget* parent, QStyle::StandardPixmap icon, const char* name)
+{
+    auto* b = new QToolButton(parent);
+    b->setObjectName(QLatin1String(name));
+    b->setAutoRaise(true);
+    b->setIcon(parent->style()->standardIcon(icon));
+    b->setIconSize(QSize(10, 10));
+    b->setFocusPolicy(Qt::NoFocus);
+    return b;
+}
+
+} // namespace
+
+CDockablePaneEx::CDockablePaneEx(const QString& title, QWidget* parent)
+    : QDockWidget(title, parent), m_caption(new QWidget(this))
+{
+    m_caption->setObjectName(QStringLiteral("paneCaption"));
+    m_caption->setAttribute(Qt::WA_StyledBackground, true);
+    m_caption->setProperty("active", false);
+    auto* layout = new QHBoxLayout(m_caption);
+    layout->setContentsMargins(4, 1, 1, 1);
+    layout->setSpacing(0);
+    m_title = new QLabel(title, m_caption);
+    layout->addWidget(m_title, 1);
+    m_menu = CaptionButton(m_caption, QStyle::SP_ArrowDown, "paneMenuButton");
+    m_pin = CaptionButton(m_caption, QStyle::SP_TitleBarShadeButton, "panePinButton");
+    m_close = CaptionButton(m_caption, QStyle::SP_TitleBarCloseButton, "paneCloseButton");
+    for (QToolButton* b : {m_menu, m_pin, m_close}) {
+        layout->addWidget(b);
+        b->installEventFilter(this);
+    }
+    setTitleBarWidget(m_caption);
+    connect(this, &QDockWidget::windowTitleChanged, m_title, &QLabel::setText);
+    connect(m_close, &QToolButton::clicked, this, &QDockWidget::close);
+    connect(m_menu, &QToolButton::clicked, this, &CDockablePaneEx::ShowPaneMenu);
+    connect(m_pin, &QToolButton::clicked, this, [this] {
+        if (m_allowHideAll && (QApplication::keyboardModifiers() & Qt::ControlModifier))
+            emit hideAllRequested();
+        else
+            SetAutoHide(!m_autoHide);
+    });
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        SetCaptionActive(now && isAncestorOf(now));
+    });
+}
+
+void CDockablePaneEx::SetCaptionActive(bool active)
+{
+    if (m_caption->property("active").toBool() == active)
+        return;
+    m_caption->setProperty("active", active);
+    // Let the style sheet pick up the changed property.
+    m_caption->style()->unpolish(m_caption);
+    m_caption->style()->polish(m_caption);
+    for (QWidget* child : m_caption->findChildren<QWidget*>()) {
+        child->style()->unpolish(child);
+        child->style()->polish(child);
+    }
+}
+
+void CDockablePaneEx::SetAutoHide(bool on)
+{
+    m_autoHide = on;
+    if (widget())
+        widget()->setVisible(!on);
+    m_pin->setIcon(style()->standardIcon(on ? QStyle::SP_TitleBarUnshadeButton : QStyle::SP_TitleBarShadeButton));
+}
+
+QString CDockablePaneEx::CaptionButtonTooltip(int position, bool ctrlDown) const
+{
+    switch (position) {
+    case 1: return Text(u"ids_close");
+    case 2: return (ctrlDown && m_allowHideAll) ? Text(u"ids_autohideall") : Text(u"ids_autohide");
+    case 3: return Text(u"ids_winpos");
+    default: return QString();
+    }
+}
+
+bool CDockablePaneEx::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        const int position = watched == m_close ? 1 : watched == m_pin ? 2 : watched == m_menu ? 3 : 0;
+        if (position != 0) {
+            const bool ctrl = QApplication::queryKeyboardModifiers() & Qt::ControlModifier;
+            const QString text = CaptionButtonTooltip(position, ctrl);
+            if (text.isEmpty())
+                QToolTip::hideText();
+            else
+                QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), text,
+                                   static_cast<QWidget*>(watched));
+            return true;
+        }
+    }
+    return QDockWidget::eventFilter(watched, event);
+}
+
+QMenu* CDockablePaneEx::BuildPaneMenu(QWidget* parent)
+{
+    auto* menu = new QMenu(parent);
+    QAction* floating = menu->addAction(QStringLiteral("&Floating"));
+    QAction* docking = menu->addAction(QStringLiteral("&Docking"));
+    menu->addAction(QStringLiteral("Tabbed &Document"));
+    QAction* autoHide = menu->addAction(QStringLiteral("&Auto Hide"));
+    QAction* hide = menu->addAction(QStringLiteral("&Hide"));
+    for (QAction* a : {floating, docking, autoHide})
+        a->setCheckable(true);
+    floating->setChecked(isFloating());
+    docking->setChecked(!isFloating() && !m_autoHide);
+    autoHide->setChecked(m_autoHide);
+    autoHide->setEnabled(!isFloating());
+    connect(floating, &QAction::triggered, this, [this] { setFloating(true); });
+    connect(docking, &QAction::triggered, this, [this] {
+        SetAutoHide(false);
+        setFloating(false);
+    });
+    connect(autoHide, &QAction::triggered, this, [this] { SetAutoHide(!m_autoHide); });
+    connect(hide, &QAction::triggered, this, &QDockWidget::close);
+    TranslatePaneMenu(menu);
+    return menu;
+}
+
+void CDockablePaneEx::ShowPaneMenu()
+{
+    QMenu* menu = BuildPaneMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(m_menu->mapToGlobal(QPoint(0, m_menu->height())));
+}
+
+bool TranslatePaneMenu(QMenu* menu)
+{
+    const QList<QAction*> items = menu->actions();
+    if (items.size() > 2) {
+        menu->removeAction(items[2]);
+        items[2]->deleteLater();
+    }
+    if (LanguageIsEnglish())
+        return true;
+    static const char16_t* const keys[] = {u"ids_panefloating", u"ids_panedocking", u"ids_paneautohide",
+                                           u"ids_panehide"};
+    const QList<QAction*> remaining = menu->actions();
+    for (int i = 0; i < 4 && i < remaining.size(); ++i) {
+        const QString text = Text(keys[i]);
+        if (!text.isEmpty())
+            remaining[i]->setText(text);
+    }
+    return true;
+}

@@ -1,0 +1,60 @@
+#pragma once
+// Base of every docking pane: a dock widget with the program's caption bar (title,
+// pane menu, pin and close buttons with translated tooltips) and the shortened,
+// translated pane menu. A pane docked onto another forms tabs; a floating pane
+// keeps the same caption bar in its own window.
+
+#include <QDockWidget>
+
+class QLabel;
+class QMenu;
+class QToolButton;
+
+class CDockablePaneEx : public QDockWidget
+{
+    Q_OBJECT
+public:
+    CDockablePaneEx(const QString& title, QWidget* parent = nullptr);
+
+    // Whether Ctrl with the pin button hides every pane at once.
+    void SetAllowHideAll(bool on) { m_allowHideAll = on; }
+    bool CanHideAll() const { return m_allowHideAll; }
+
+    // Auto hide: the pane shrinks to its caption until pinned again.
+    void SetAutoHide(bool on);
+    bool IsAutoHide() const { return m_autoHide; }
+
+    // The tooltip of a caption button by its 1-based position: 1 close, 2 pin,
+    // 3 pane menu.
+    QString CaptionButtonTooltip(int position, bool ctrlDown) const;
+
+    // The pane menu as the pane's menu button shows it.
+    QMenu* BuildPaneMenu(QWidget* parent);
+
+    QToolButton* CloseButton() const { return m_close; }
+    QToolButton* PinButton() const { return m_pin; }
+    QToolButton* MenuButton() const { return m_menu; }
+
+signals:
+    // Ctrl with the pin button on a pane that allows it.
+    void hideAllRequested();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void ShowPaneMenu();
+    void SetCaptionActive(bool active);
+
+    QWidget* m_caption;
+    QLabel* m_title;
+    QToolButton* m_menu;
+    QToolButton* m_pin;
+    QToolButton* m_close;
+    bool m_allowHideAll = false;
+    bool m_autoHide = false;
+};
+
+// Removes the pane menu's third item and, unless the language is English,
+// translates its four remaining items in place. Returns true.
+bool TranslatePaneMenu(QMenu* menu);

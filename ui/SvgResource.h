@@ -1,0 +1,10 @@
+#pragma once
+// The program's SVG resources (res/svg/<id>.svg) rendered at the size asked.
+
+#include "platform/WinTypes.h"
+
+#include <QImage>
+
+// The whole document scaled to width x height on a transparent background, as a
+// 32-bit image; a null image when the resource is missing or cannot be rendered.
+QImage LoadSvgResourceBitmap(UINT resourceId, int width, int height);
