@@ -66,9 +66,19 @@ void Fetch24(const RowJob& j)
 }
 
 // The 1:1 case, the most common paint: consecutive pixels need no column table.
+// Four pixels are three little-endian words: B0 G0 R0 B1 | G1 R1 B2 G2 | R2 B3 G3 R3.
 void Fetch24Run(const std::uint8_t* p, int count, std::uint32_t* out)
 {
-    for (int i = 0; i < count; ++i, p += 3)
+    int i = 0;
+    for (; i + 4 <= count; i += 4, p += 12) {
+        std::uint32_t w[3];
+        std::memcpy(w, p, sizeof w);
+        out[i] = kOpaque | (w[0] & 0xFFFFFF);
+        out[i + 1] = kOpaque | (w[0] >> 24) | ((w[1] & 0xFFFF) << 8);
+        out[i + 2] = kOpaque | (w[1] >> 16) | ((w[2] & 0xFF) << 16);
+        out[i + 3] = kOpaque | (w[2] >> 8);
+    }
+    for (; i < count; ++i, p += 3)
         out[i] = Rgb(p[2], p[1], p[0]);
 }
 
