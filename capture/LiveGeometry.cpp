@@ -50,3 +50,11 @@ int LiveImageHeight()
 
 int LiveZoomedWidth() { return Zoomed(LiveImageWidth(), g_liveGeometry); }
 int LiveZoomedHeight() { return Zoomed(LiveImageHeight(), g_liveGeometry); }
+
+int GetLiveZoomPercent()
+{
+    const LiveGeometry& g = g_liveGeometry;
+    return g.zoomDenominator == 0 ? 100 : g.zoomNumerator * 100 / g.zoomDenominator;
+}
+
+bool IsVideoRotatedQuarter() { return IsQuarterTurn(g_liveGeometry.rotation); }

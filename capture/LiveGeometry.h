@@ -49,3 +49,8 @@ int LiveImageHeight();
 // The displayed size scaled by the live zoom, rounded to the nearest pixel.
 int LiveZoomedWidth();
 int LiveZoomedHeight();
+
+// The live zoom in percent (numerator x 100 / denominator); 100 while no zoom is set.
+int GetLiveZoomPercent();
+// The live picture is turned by a quarter (90 or 270 degrees).
+bool IsVideoRotatedQuarter();

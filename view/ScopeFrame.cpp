@@ -216,6 +216,8 @@ bool CScopeFrame::event(QEvent* e)
 {
     if (e->type() == QEvent::ParentChange)
         WatchSubWindow();
+    else if (e->type() == QEvent::Show)
+        MainWindow();
     return MessageReceiver<QWidget>::event(e);
 }
 
@@ -227,7 +229,6 @@ void CScopeFrame::WatchSubWindow()
     if (m_subWindow)
         disconnect(m_subWindow, nullptr, this, nullptr);
     m_subWindow = sub;
-    m_mainWindow = sub ? sub->window() : nullptr;
     if (!sub)
         return;
     connect(sub, &QMdiSubWindow::windowStateChanged, this, [this](Qt::WindowStates, Qt::WindowStates now) {
@@ -237,10 +238,12 @@ void CScopeFrame::WatchSubWindow()
     });
 }
 
-QWidget* CScopeFrame::MainWindow() const
+QWidget* CScopeFrame::MainWindow()
 {
+    // Remembered while the MDI child is in its area, so that the frame still finds
+    // the main window while it is being destroyed.
     if (m_subWindow && m_subWindow->window() != m_subWindow)
-        return m_subWindow->window();
+        m_mainWindow = m_subWindow->window();
     return m_mainWindow;
 }
 

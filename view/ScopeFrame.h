@@ -102,7 +102,8 @@ private:
     void WatchSubWindow();
     void OnMdiActivate(bool active);
     void CloseWindow();
-    QWidget* MainWindow() const;
+    // The window the MDI area lies in (the main frame), once the frame is in one.
+    QWidget* MainWindow();
 
     ViewKind m_kind;
     CScopeView* m_view = nullptr;

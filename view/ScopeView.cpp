@@ -3,6 +3,7 @@
 #include "app/BrandInfo.h"
 #include "app/ProcessState.h"
 #include "capture/LiveGeometry.h"
+#include "imaging/DibGeometry.h"
 #include "platform/Dpi.h"
 #include "platform/Messages.h"
 #include "platform/ProfileStore.h"
@@ -504,69 +505,84 @@ void CScopeView::resizeEvent(QResizeEvent* event)
 
 // --- Keys, wheel and panning -------------------------------------------------
 
-void CScopeView::OnKeyDown(int key, Qt::KeyboardModifiers modifiers)
+bool CScopeView::OnKeyDown(int key, Qt::KeyboardModifiers modifiers)
 {
+    QScrollBar* horizontal = horizontalScrollBar();
     QScrollBar* vertical = verticalScrollBar();
     switch (key) {
     case Qt::Key_PageUp:
         vertical->setValue(vertical->value() - std::max(1, m_pageStep[1]));
-        return;
+        return true;
     case Qt::Key_PageDown:
         vertical->setValue(vertical->value() + std::max(1, m_pageStep[1]));
-        return;
+        return true;
     case Qt::Key_Home:
         vertical->setValue(0);
-        return;
+        return true;
     case Qt::Key_End:
         vertical->setValue(vertical->maximum());
-        return;
+        return true;
     case Qt::Key_Left:
-        horizontalScrollBar()->setValue(horizontalScrollBar()->value() - horizontalScrollBar()->singleStep());
-        return;
+        horizontal->setValue(horizontal->value() - horizontal->singleStep());
+        return true;
     case Qt::Key_Right:
-        horizontalScrollBar()->setValue(horizontalScrollBar()->value() + horizontalScrollBar()->singleStep());
-        return;
+        horizontal->setValue(horizontal->value() + horizontal->singleStep());
+        return true;
     case Qt::Key_Up:
         vertical->setValue(vertical->value() - vertical->singleStep());
-        return;
+        return true;
     case Qt::Key_Down:
         vertical->setValue(vertical->value() + vertical->singleStep());
-        return;
+        return true;
     default:
         break;
     }
 
-    if (!HasContent())
-        return;
-    const bool ctrl = modifiers.testFlag(Qt::ControlModifier);
+    // The zoom keys apply only to something shown.
     const bool keypad = IsKeypad(modifiers);
-    if (key == Qt::Key_Asterisk && keypad) {
-        ZoomToFit(kFitWhole);
-    } else if (key == Qt::Key_Slash && keypad) {
-        SetZoomPercent(100);
-    } else if (ctrl) {
+    const bool ctrl = modifiers.testFlag(Qt::ControlModifier);
+    int fit = 1;      // 1: no fit
+    int percent = -1; // -1: no fixed zoom
+    int step = 0;     // 1 in, -1 out
+    if (key == Qt::Key_Asterisk && keypad)
+        fit = kFitWhole;
+    else if (key == Qt::Key_Slash && keypad)
+        percent = 100;
+    else if (ctrl) {
         switch (key) {
-        case Qt::Key_0: ZoomToFit(kFitWhole); break;
-        case Qt::Key_1: SetZoomPercent(100); break;
-        case Qt::Key_2: SetZoomPercent(50); break;
-        case Qt::Key_3: SetZoomPercent(33); break;
-        case Qt::Key_4: SetZoomPercent(25); break;
-        case Qt::Key_5: SetZoomPercent(20); break;
-        case Qt::Key_Plus:
-            if (keypad)
-                ZoomIn();
-            break;
-        case Qt::Key_Equal: ZoomIn(); break;
-        case Qt::Key_Minus: ZoomOut(); break;
+        case Qt::Key_0: fit = kFitWhole; break;
+        case Qt::Key_1: percent = 100; break;
+        case Qt::Key_2: percent = 50; break;
+        case Qt::Key_3: percent = 33; break;
+        case Qt::Key_4: percent = 25; break;
+        case Qt::Key_5: percent = 20; break;
+        case Qt::Key_Plus: step = keypad ? 1 : 0; break;
+        case Qt::Key_Equal: step = 1; break;
+        case Qt::Key_Minus: step = -1; break;
         default: break;
         }
     }
+    if (fit == 1 && percent < 0 && step == 0)
+        return false;
+    if (HasContent()) {
+        if (fit != 1)
+            ZoomToFit(fit);
+        else if (percent > 0)
+            SetZoomPercent(percent);
+        else if (step > 0)
+            ZoomIn();
+        else
+            ZoomOut();
+    }
+    return true;
 }
 
 void CScopeView::keyPressEvent(QKeyEvent* event)
 {
-    OnKeyDown(event->key(), event->modifiers());
-    event->accept();
+    if (OnKeyDown(event->key(), event->modifiers()))
+        event->accept();
+    else
+        QAbstractScrollArea::keyPressEvent(event);
 }
 
 void CScopeView::wheelEvent(QWheelEvent* event)
@@ -805,6 +821,17 @@ void CScopeView::UpdateTitle()
     if (m_flags & FlagImageModified)
         caption += u'*';
     m_frame->setWindowTitle(caption);
+}
+
+void RefreshViewCallback(CScopeView* view)
+{
+    if (view)
+        view->UpdateAfterImageChange(0);
+}
+
+PackedDib* CopyViewImage(const CScopeView* view)
+{
+    return view && view->Image() ? DibDuplicate(view->Image()) : nullptr;
 }
 
 LRESULT CScopeView::OnMessage(Message&)

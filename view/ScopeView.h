@@ -128,8 +128,9 @@ public:
     // position, in the view's client coordinates).
     void UpdateRulerOrigin(int x, int y);
 
-    // Keys that other views hand on as well.
-    void OnKeyDown(int key, Qt::KeyboardModifiers modifiers);
+    // Keys that other views hand on as well; false for a key the view leaves to
+    // the default handling.
+    bool OnKeyDown(int key, Qt::KeyboardModifiers modifiers);
 
     // --- Virtual operations of the kinds -------------------------------------
     virtual void OnZoomChanged() {}
@@ -239,3 +240,10 @@ private:
 
 // The workspace colour around images: the MDI area's background, or the system's.
 QColor GetWorkspaceColor(const QWidget* widget);
+
+// The refresh that processing dialogs hand to the undo history: the full update
+// without geometry change (nothing for no view).
+void RefreshViewCallback(CScopeView* view);
+// A heap copy of the view's image, of the image block's own size; null without an
+// image or memory. The undo history keeps it as the state of an entry.
+PackedDib* CopyViewImage(const CScopeView* view);

@@ -62,6 +62,21 @@ TEST_F(LiveGeometryTest, ZoomedSizeRoundsToTheNearestPixel)
     EXPECT_EQ(LiveZoomedWidth(), 1000);
 }
 
+TEST_F(LiveGeometryTest, ZoomPercentAndQuarterTurns)
+{
+    LiveGeometry& g = TheLiveGeometry();
+    EXPECT_EQ(GetLiveZoomPercent(), 100);
+    g.zoomNumerator = 2;
+    g.zoomDenominator = 3;
+    EXPECT_EQ(GetLiveZoomPercent(), 66);
+    g.zoomDenominator = 0;
+    EXPECT_EQ(GetLiveZoomPercent(), 100);
+    for (int rotation : {0, 90, 180, 270}) {
+        g.rotation = rotation;
+        EXPECT_EQ(IsVideoRotatedQuarter(), rotation == 90 || rotation == 270) << rotation;
+    }
+}
+
 TEST_F(LiveGeometryTest, ResetForgetsThePicture)
 {
     LiveGeometry& g = TheLiveGeometry();

@@ -17,6 +17,8 @@
 #include <QTest>
 #include <QWheelEvent>
 
+#include <cstring>
+
 namespace {
 
 class ScopeViewTest : public ::testing::Test
@@ -214,6 +216,18 @@ TEST_F(ScopeViewTest, TheWheelZoomsWithCtrlOrAlwaysWhenCtrlZoomIsOff)
     Wheel(view->viewport(), -120, Qt::NoModifier);
     EXPECT_EQ(view->Zoom(), (ZoomRatio{1, 1}));
     g_startupSettings.ctrlZoom = true;
+}
+
+TEST_F(ScopeViewTest, CopyViewImageDuplicatesTheWholeBlock)
+{
+    EXPECT_EQ(CopyViewImage(view), nullptr);
+    EXPECT_EQ(CopyViewImage(nullptr), nullptr);
+    Show(7, 3);
+    DibHandle copy(CopyViewImage(view));
+    ASSERT_TRUE(copy);
+    ASSERT_EQ(DibBlockSize(copy.get()), DibBlockSize(view->Image()));
+    EXPECT_EQ(std::memcmp(copy.get(), view->Image(), DibBlockSize(copy.get())), 0);
+    EXPECT_NE(copy.get(), view->Image());
 }
 
 TEST_F(ScopeViewTest, AChangedImageMarksTheTitleExceptInSerWindows)
