@@ -2,6 +2,7 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include <cmath>
 #include <map>
 #include <mutex>
 #include <random>
@@ -9,6 +10,16 @@
 namespace wrenlox {
 
 namespace {
+
+// Gaussian blur that wraps around the edges, so the texture tiles seamlessly.
+void BlurWrapped(cv::Mat& img, double sigma)
+{
+    const int pad = int(std::ceil(sigma * 4)) + 1;
+    cv::Mat padded;
+    cv::copyMakeBorder(img, padded, pad, pad, pad, pad, cv::BORDER_WRAP);
+    cv::GaussianBlur(padded, padded, cv::Size(0, 0), sigma);
+    padded(cv::Rect(pad, pad, img.cols, img.rows)).copyTo(img);
+}
 
 // Draws a blob into every copy of the tile it touches, so the texture wraps.
 void drawWrapped(cv::Mat& img, cv::Point c, int r, const cv::Scalar& colour, int thickness)
@@ -42,7 +53,7 @@ cv::Mat makeCells(int w, int h)
         drawWrapped(img, c, r, stains[i % 3], cv::FILLED);
         drawWrapped(img, c, std::max(2, r / 3), stains[i % 3] * 0.45, cv::FILLED);
     }
-    cv::GaussianBlur(img, img, cv::Size(0, 0), std::max(1.0, scale / 6.0), 0, cv::BORDER_WRAP);
+    BlurWrapped(img, std::max(1.0, scale / 6.0));
     return img;
 }
 
@@ -61,7 +72,7 @@ cv::Mat makeStars(int w, int h)
     }
     // A bright marker in the upper left quarter keeps the sky asymmetric.
     drawWrapped(img, {w / 5, h / 4}, std::max(4, w / 80), cv::Scalar(0.9, 0.9, 0.9), cv::FILLED);
-    cv::GaussianBlur(img, img, cv::Size(0, 0), 1.2, 0, cv::BORDER_WRAP);
+    BlurWrapped(img, 1.2);
     return img;
 }
 
