@@ -203,15 +203,14 @@ void ModelCatalogue::ensureLoaded()
     std::string error;
     if (!parse(json, parsed, error) && !parse(kEmbeddedCatalogue, parsed, error))
         parsed.clear();
-    // Earlier records stay allocated: callers may still hold their pointers.
+    // Earlier records stay allocated until the library is unloaded: callers may
+    // still hold their pointers.
     std::vector<ModelSpec*> models;
     for (auto& m : parsed) {
-        auto* spec = new ModelSpec(std::move(m));
-        fillRecord(*spec);
-        models.push_back(spec);
+        m_owned.push_back(std::make_unique<ModelSpec>(std::move(m)));
+        fillRecord(*m_owned.back());
+        models.push_back(m_owned.back().get());
     }
-    static std::vector<ModelSpec*> retired;
-    retired.insert(retired.end(), m_models.begin(), m_models.end());
     m_models = std::move(models);
     m_loadedFrom = source;
     m_loaded = true;

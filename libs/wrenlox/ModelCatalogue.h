@@ -6,6 +6,7 @@
 #include "libs/camsdk/CameraModel.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -66,7 +67,8 @@ private:
     ModelCatalogue() = default;
     void ensureLoaded();
 
-    std::vector<ModelSpec*> m_models;   // never freed: records outlive every caller
+    std::vector<std::unique_ptr<ModelSpec>> m_owned; // every record ever made
+    std::vector<ModelSpec*> m_models;                // the current catalogue
     std::string m_loadedFrom;
     bool m_loaded = false;
 };

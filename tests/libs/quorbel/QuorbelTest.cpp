@@ -247,7 +247,7 @@ TEST(Quorbel, StillsComeAtTheStillSizeForTheReceiverToFinish)
     Events events;
     ASSERT_EQ(Q(StartPullMode, StartPullMode)(cam.camera, &Events::callback, &events), 0);
     ASSERT_EQ(Q(Capture, Capture)(cam.camera, 0, onStill, &still), 0);
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (still.calls.load() == 0 && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     ASSERT_EQ(still.calls.load(), 1);

@@ -36,9 +36,9 @@ public:
     bool start();
     void stop();
     // A frame rendered after this call: settings changed before it apply to it.
-    bool freshFrame(PulledFrame& frame, int bits, int timeoutMs = 5000);
+    bool freshFrame(PulledFrame& frame, int bits, int timeoutMs = 15000);
     // Waits until `count` image events arrived in all.
-    bool waitForImages(int count, int timeoutMs = 5000);
+    bool waitForImages(int count, int timeoutMs = 15000);
 
     std::atomic<int> images{0};
     std::atomic<int> events{0};

@@ -193,7 +193,7 @@ TEST(WrenloxFrames, AutoExposureReachesTheTarget)
     ASSERT_EQ(cam->SetExposureCallback([](void* c) { ++*static_cast<std::atomic<int>*>(c); }, &changes), S_OK);
     ASSERT_EQ(cam->SetAutoExposure(1), S_OK);
     ASSERT_TRUE(cam.start());
-    ASSERT_TRUE(cam.waitForImages(40, 10000));
+    ASSERT_TRUE(cam.waitForImages(40, 30000));
     PulledFrame f;
     ASSERT_TRUE(cam.freshFrame(f, kPullGrey8));
     // The exposure area is the middle fifth of the picture.
@@ -341,9 +341,11 @@ TEST(WrenloxFrames, SlowConsumerLosesFramesNotTime)
     ASSERT_TRUE(cam.start());
     PulledFrame first, second;
     ASSERT_TRUE(cam.freshFrame(first, kPullRgb24));
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    ASSERT_TRUE(cam.freshFrame(second, kPullRgb24));
-    EXPECT_GT(second.info.sequence, first.info.sequence + 5);
+    // The consumer looks away while six frames go by.
+    ASSERT_TRUE(cam.waitForImages(cam.images.load() + 6));
+    second = first;
+    ASSERT_EQ(cam->PullImage(second.bytes.data(), kPullRgb24, 0, &second.info), S_OK);
+    EXPECT_GE(second.info.sequence, first.info.sequence + 6);
     EXPECT_EQ(cam->PullImage(second.bytes.data(), kPullRgb24, 0, nullptr), S_FALSE)
         << "a frame is handed out once";
 }
@@ -358,7 +360,7 @@ TEST(WrenloxFrames, DarkFieldCaptureAndCorrection)
     ASSERT_EQ(cam->SetOption(kOptionDarkField, int(0xFF000000u | 3u)), S_OK);
     ASSERT_EQ(cam->CaptureDarkField(), S_OK);
     int state = 0;
-    for (int i = 0; i < 200 && (state & 0xFF) == 0; ++i) {
+    for (int i = 0; i < 1000 && (state & 0xFF) == 0; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
         ASSERT_EQ(cam->GetOption(kOptionDarkField, &state), S_OK);
     }

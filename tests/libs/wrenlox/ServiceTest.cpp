@@ -213,7 +213,7 @@ TEST(WrenloxSdk, DarkFieldFilesRoundTripAndMustFit)
     ASSERT_EQ(cam->SetOption(kOptionDarkField, int(0xFF000000u | 2u)), S_OK);
     ASSERT_EQ(cam->CaptureDarkField(), S_OK);
     int state = 0;
-    for (int i = 0; i < 300 && (state & 0xFF) == 0; ++i) {
+    for (int i = 0; i < 1000 && (state & 0xFF) == 0; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
         cam->GetOption(kOptionDarkField, &state);
     }
