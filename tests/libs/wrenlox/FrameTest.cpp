@@ -373,3 +373,45 @@ TEST(WrenloxFrames, DarkFieldCaptureAndCorrection)
     ASSERT_TRUE(cam.freshFrame(f, kPullGrey8));
     EXPECT_GT(MeanChannel8(f, 0, 1), 40.0);
 }
+
+TEST(WrenloxFrames, HistogramsAndBlackBalanceComeFromTheCameraThread)
+{
+    CameraHarness cam("SCM1200C");
+    ASSERT_EQ(cam->SetResolution(2), S_OK);
+    ASSERT_TRUE(cam.start());
+    CameraRef<ICameraDeviceEx> ex;
+    ASSERT_EQ(cam->QueryInterface(kIidCameraDeviceEx, ex.out()), S_OK);
+    struct Counts
+    {
+        std::atomic<int> calls{0};
+        std::atomic<unsigned long long> total{0};
+    } counts;
+    auto onHistogram = [](const unsigned*, const unsigned*, const unsigned*, const unsigned* grey, void* c) {
+        auto* k = static_cast<Counts*>(c);
+        unsigned long long sum = 0;
+        for (int i = 0; i < 256; ++i)
+            sum += grey[i];
+        k->total = sum;
+        ++k->calls;
+    };
+    ASSERT_EQ(ex->SetHistogramCallback(onHistogram, &counts, 3), S_OK);
+    ASSERT_TRUE(cam.waitForImages(cam.images.load() + 3));
+    EXPECT_GT(counts.calls.load(), 0);
+    EXPECT_EQ(counts.total.load(), 680ull * 510ull) << "every pixel counted once";
+    ASSERT_EQ(ex->SetHistogramCallback(nullptr, nullptr, 0), S_OK);
+    const int calls = counts.calls.load();
+    ASSERT_TRUE(cam.waitForImages(cam.images.load() + 3));
+    EXPECT_EQ(counts.calls.load(), calls) << "switched off means no more calls";
+
+    // One-push black balance takes the signal in its rectangle as the offsets.
+    std::atomic<int> pushed{0};
+    ASSERT_EQ(cam->BlackBalanceOnce([](const unsigned short*, void* c) { ++*static_cast<std::atomic<int>*>(c); },
+                                    &pushed),
+              S_OK);
+    ASSERT_TRUE(cam.waitForImages(cam.images.load() + 3));
+    EXPECT_EQ(pushed.load(), 1);
+    unsigned short offsets[3] = {};
+    ASSERT_EQ(cam->GetBlackBalance(offsets), S_OK);
+    EXPECT_GT(offsets[2], 0);
+    EXPECT_GT(offsets[0], offsets[2]) << "red, green, blue: the warm light leaves more red than blue";
+}
