@@ -1,6 +1,7 @@
 #include "ui/MFCColorPopupMenuEx.h"
 
 #include <QGuiApplication>
+#include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QScreen>
 #include <QVBoxLayout>
@@ -46,9 +47,15 @@ void CMFCColorPopupMenuEx::Popup(const QPoint& screenPos)
 
 void CMFCColorPopupMenuEx::keyPressEvent(QKeyEvent* event)
 {
-    if (event->key() == Qt::Key_Escape) {
+    if (event->key() == Qt::Key_Escape || event->key() == Qt::Key_Alt) {
         close();
         return;
     }
     QFrame::keyPressEvent(event);
+}
+
+void CMFCColorPopupMenuEx::contextMenuEvent(QContextMenuEvent* event)
+{
+    event->accept();
+    close();
 }

@@ -1,7 +1,7 @@
 #pragma once
 // The colour popup: a popup window around one colour bar. It closes when a colour
-// has been applied, on Escape and on a click outside it, and deletes itself when
-// closed. Code that wants the result without a colour button creates one, sets
+// has been applied, on Escape, Alt or a context-menu request, and on a click
+// outside it, and deletes itself when closed. Code that wants the result without a colour button creates one, sets
 // the bar's listener and shows it with Popup.
 
 #include "ui/MFCColorBarEx.h"
@@ -22,6 +22,7 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     CMFCColorBarEx* m_bar;
