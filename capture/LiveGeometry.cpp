@@ -2,9 +2,9 @@
 
 #include "platform/WinTypes.h"
 
-namespace {
-
 LiveGeometry g_liveGeometry;
+
+namespace {
 
 bool IsQuarterTurn(int rotation) { return rotation == 90 || rotation == 270; }
 
@@ -29,8 +29,6 @@ int Zoomed(int extent, const LiveGeometry& g)
 }
 
 } // namespace
-
-LiveGeometry& TheLiveGeometry() { return g_liveGeometry; }
 
 void ResetLiveGeometry() { g_liveGeometry = LiveGeometry{}; }
 

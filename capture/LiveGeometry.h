@@ -29,13 +29,13 @@ struct LiveGeometry
     std::int32_t zoomNumerator = 1;
     double calibration = 0.0;         // sensor pixels per metre; <= 0 uncalibrated
     std::uint8_t roiOn = 0;           // the region of interest is in force
-    std::uint8_t sensorRoiCapable = 0;
+    std::uint8_t sensorRoi = 0;       // the source can take a hardware ROI
     std::int32_t binning = 1;         // divisor of the displayed size
     std::int32_t rotation = 0;        // degrees: 0, 90, 180 or 270
 };
 
 // The process-wide record.
-LiveGeometry& TheLiveGeometry();
+extern LiveGeometry g_liveGeometry;
 
 // Every field back to its reset value.
 void ResetLiveGeometry();

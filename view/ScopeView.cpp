@@ -62,7 +62,7 @@ bool IsKeypad(Qt::KeyboardModifiers m) { return m.testFlag(Qt::KeypadModifier); 
 
 ZoomRatio LiveZoom()
 {
-    const LiveGeometry& g = TheLiveGeometry();
+    const LiveGeometry& g = g_liveGeometry;
     // A zero denominator stands for 100 %.
     return g.zoomDenominator > 0 ? ZoomRatio{g.zoomNumerator, g.zoomDenominator} : ZoomRatio{1, 1};
 }

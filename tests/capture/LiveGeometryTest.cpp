@@ -35,7 +35,7 @@ TEST_F(LiveGeometryTest, DisplayedSizeFollowsRegionRotationAndBinning)
     };
     for (const Row& r : rows) {
         ResetLiveGeometry();
-        LiveGeometry& g = TheLiveGeometry();
+        LiveGeometry& g = g_liveGeometry;
         g.videoWidth = r.videoW;
         g.videoHeight = r.videoH;
         g.roiOn = r.roi;
@@ -50,7 +50,7 @@ TEST_F(LiveGeometryTest, DisplayedSizeFollowsRegionRotationAndBinning)
 
 TEST_F(LiveGeometryTest, ZoomedSizeRoundsToTheNearestPixel)
 {
-    LiveGeometry& g = TheLiveGeometry();
+    LiveGeometry& g = g_liveGeometry;
     g.videoWidth = 1000;
     g.videoHeight = 602;
     g.zoomNumerator = 1;
@@ -64,7 +64,7 @@ TEST_F(LiveGeometryTest, ZoomedSizeRoundsToTheNearestPixel)
 
 TEST_F(LiveGeometryTest, ZoomPercentAndQuarterTurns)
 {
-    LiveGeometry& g = TheLiveGeometry();
+    LiveGeometry& g = g_liveGeometry;
     EXPECT_EQ(GetLiveZoomPercent(), 100);
     g.zoomNumerator = 2;
     g.zoomDenominator = 3;
@@ -79,7 +79,7 @@ TEST_F(LiveGeometryTest, ZoomPercentAndQuarterTurns)
 
 TEST_F(LiveGeometryTest, ResetForgetsThePicture)
 {
-    LiveGeometry& g = TheLiveGeometry();
+    LiveGeometry& g = g_liveGeometry;
     g.videoWidth = 640;
     g.videoHeight = 480;
     g.zoomNumerator = 2;

@@ -95,10 +95,10 @@ TEST_F(ViewPaintTest, DeepImageAtHalfSizeIsDrawnFromItsReducedCopy)
 
 TEST_F(ViewPaintTest, ALiveViewWithoutAFrameIsBlack)
 {
-    TheLiveGeometry().videoWidth = 160;
+    g_liveGeometry.videoWidth = 160;
     auto* frame = new CVideoFrame; // resets the geometry
-    TheLiveGeometry().videoWidth = 160;
-    TheLiveGeometry().videoHeight = 120;
+    g_liveGeometry.videoWidth = 160;
+    g_liveGeometry.videoHeight = 120;
     main.Add(frame, QSize(420, 320));
     frame->View()->UpdateAfterImageChange(CScopeView::UpdateGeometry);
     const QImage shown = Grab(frame->View());
