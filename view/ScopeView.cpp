@@ -212,7 +212,7 @@ void CScopeView::UpdateAfterImageChange(unsigned flags)
 {
     InvalidateImageCaches();
     if (flags & UpdateGeometry) {
-        SetScrollSizes(m_image ? ZoomedSize() : QSize(0, 0));
+        SetScrollSizes(ZoomedSize()); // 0 x 0 without content
         UpdateScrollSteps();
         const QRect display = GetImageDisplayRect();
         const QPoint scroll = ScrollPosition();
