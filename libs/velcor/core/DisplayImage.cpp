@@ -14,19 +14,20 @@ QImage RenderDisplayImage(const VideoFrame& frame, const QRect& source, const QR
     QImage image(area.size(), QImage::Format_RGB32);
     if (image.isNull())
         return {};
-    // Column and row maps: target offset -> source pixel (centre sampling).
+    // Column and row maps: target offset -> source pixel, so that an integer ratio
+    // takes every n-th pixel from the first.
     std::vector<int> columns(std::size_t(area.width()));
     const std::int64_t sw = source.width(), dw = destination.width();
     for (int x = 0; x < area.width(); ++x) {
         const std::int64_t dx = area.left() + x - destination.left();
-        const int sx = source.left() + int((2 * dx + 1) * sw / (2 * dw));
+        const int sx = source.left() + int(dx * sw / dw);
         columns[std::size_t(x)] = std::clamp(sx, 0, frame.Width() - 1);
     }
     const std::int64_t sh = source.height(), dh = destination.height();
     const bool wide = frame.BitsPerChannel() == 16;
     for (int y = 0; y < area.height(); ++y) {
         const std::int64_t dy = area.top() + y - destination.top();
-        const int sy = std::clamp(source.top() + int((2 * dy + 1) * sh / (2 * dh)), 0, frame.Height() - 1);
+        const int sy = std::clamp(source.top() + int(dy * sh / dh), 0, frame.Height() - 1);
         const std::uint8_t* row = frame.Row(sy);
         auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
         if (wide) {

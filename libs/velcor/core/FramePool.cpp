@@ -37,6 +37,7 @@ FramePtr FramePool::Acquire(int width, int height, int bitsPerChannel)
     frame->sequence = 0;
     frame->exposureUs = 0;
     frame->gain = 0;
+    frame->forced = false;
     std::weak_ptr<Shared> pool = m_shared;
     return FramePtr(frame.release(), [pool](VideoFrame* f) {
         if (auto shared = pool.lock()) {

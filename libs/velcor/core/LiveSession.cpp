@@ -82,6 +82,12 @@ void LiveSession::SetSource(std::unique_ptr<FrameSource> source)
         m_source->Bridge()->SetHost(this);
 }
 
+bool LiveSession::IsSamBridge() const
+{
+    BridgeChip* chip = m_source ? m_source->Bridge() : nullptr;
+    return chip && chip->Family() == BridgeFamily::Sam;
+}
+
 QString LiveSession::Describe() const
 {
     return m_source ? m_source->Describe() : m_identity.path;
@@ -186,10 +192,7 @@ HResult LiveSession::Step()
         m_state = 2;
         m_source->SetPaused(true);
     }
-    m_stepPending = true;
     const HResult r = m_source->Step();
-    if (r < 0)
-        m_stepPending = false;
     if (now == 3 && r >= 0)
         m_state = 2;
     return r;
@@ -203,7 +206,6 @@ HResult LiveSession::Seek(std::int64_t position)
     if (now == 0)
         return kWrongState;
     if (now == 2 || now == 3) {
-        m_stepPending = true;
         if (now == 3) {
             m_state = 2; // moved back from its end, the file waits paused
             m_source->SetPaused(true);
@@ -352,7 +354,7 @@ void LiveSession::TakeCorrection(const VideoFrame& frame)
             m_notices.FlatProgress(flat.done, 0);
             m_notices.CameraEvent(VELCOR_EVENT_FLAT_FIELD, 0);
         }
-        if (m_identity.subKind == VELCOR_BRIDGE_SAM)
+        if (IsSamBridge())
             m_notices.BridgeEvent(kBridgeEventFlatField);
     }
 }
@@ -407,8 +409,7 @@ void LiveSession::OnFrame(FramePtr frame)
     if (!frame || m_shutdown.load())
         return;
     const int state = m_state.load();
-    const bool stepping = m_stepPending.exchange(false);
-    if (state == 3 || (state == 2 && !stepping))
+    if (state == 3 || (state == 2 && !frame->forced))
         return; // paused: the display holds its frame
 
     bool started = false, resized = false;
@@ -586,7 +587,7 @@ HResult LiveSession::InstallTap(VelcorFrameTap tap, void* context, VelcorOutputR
 
 HResult LiveSession::SetHistogramCallback(VelcorHistogramCallback callback, void* context)
 {
-    if (m_identity.subKind != VELCOR_BRIDGE_SAM || m_identity.kind != VELCOR_KIND_VIDEO_CLASS)
+    if (!IsSamBridge())
         return kNotImpl;
     std::lock_guard lock(m_histMutex);
     m_histCallback = callback;
@@ -675,7 +676,7 @@ HResult LiveSession::Grab(PackedDib* buffer, VelcorFrameInfo* info, std::uint32_
                 layer.fill(Qt::transparent);
                 {
                     QPainter painter(&layer);
-                    DrawOverlays(painter, overlays, w, h, true);
+                    DrawOverlays(painter, overlays, w, h, Library::Instance().Config().antialias);
                 }
                 BlendLayer(layer, pixels, w, h, bitCount);
             }

@@ -154,6 +154,7 @@ private:
     };
     FramePtr Process(FramePtr frame, const Processing& p, bool applyRoi);
     void TakeCorrection(const VideoFrame& frame);
+    bool IsSamBridge() const;
     void EndRecordingNotice();
     static void RouteFrame(void* route, const std::uint8_t* pixels, std::int32_t width, std::int32_t height,
                            std::int32_t bitsPerPixel);
@@ -165,7 +166,6 @@ private:
     HResult m_openError = 0;
     std::atomic<int> m_state{0};
     std::atomic<bool> m_shutdown{false};
-    std::atomic<bool> m_stepPending{false};
 
     mutable std::mutex m_settingsMutex;
     Processing m_processing;

@@ -56,6 +56,9 @@ public:
     std::uint32_t sequence = 0;
     std::uint32_t exposureUs = 0; // 0 unknown
     std::uint32_t gain = 0;       // 0 unknown
+    // Delivered on request (a step, or the frame a paused file was moved to): shown
+    // although the source is paused.
+    bool forced = false;
 
 private:
     friend class FramePool;

@@ -245,6 +245,9 @@ void FfmpegSource::Run()
     std::chrono::steady_clock::time_point clockStart;
     double ptsStart = 0;
     int clockSpeed = m_speed.load();
+    // A frame decoded while waiting for its time when the file was paused: shown
+    // first on the next step or when playing resumes.
+    FramePtr held;
 
     for (;;) {
         bool stepping = false;
@@ -263,6 +266,7 @@ void FfmpegSource::Run()
             }
         }
         if (seekTo >= 0) {
+            held.reset();
             const std::int64_t target = av_rescale_q(seekTo, AVRational{1, 10000000}, dec.timeBase);
             av_seek_frame(dec.format, dec.stream, target, AVSEEK_FLAG_BACKWARD);
             avcodec_flush_buffers(dec.codec);
@@ -274,6 +278,13 @@ void FfmpegSource::Run()
                 // A paused file shows the frame it was moved to.
                 ++m_steps;
             }
+            continue;
+        }
+        if (held) {
+            held->forced = stepping;
+            m_position = std::int64_t(held->timestampUs) * 10;
+            m_sink->OnFrame(std::move(held));
+            held.reset();
             continue;
         }
         if (ended)
@@ -349,8 +360,10 @@ void FfmpegSource::Run()
                     ? av_rescale_q(dec.format->start_time, AV_TIME_BASE_Q, dec.timeBase)
                     : 0;
             const std::int64_t position = av_rescale_q(pts - start, dec.timeBase, AVRational{1, 10000000});
-            m_position = position;
             out->timestampUs = std::uint64_t(std::max<std::int64_t>(0, position / 10));
+            if (m_kind == Kind::File)
+                out->sequence = std::uint32_t(std::max<std::int64_t>(0, position) /
+                                              std::max<std::int64_t>(1, m_frameTime.load()));
             if (m_kind == Kind::File && !stepping) {
                 const double seconds = position / 1e7;
                 if (restartClock || clockSpeed != m_speed.load()) {
@@ -366,13 +379,17 @@ void FfmpegSource::Run()
                 m_wake.wait_until(lock, due, [&] { return m_stop || m_seekTo >= 0 || m_paused; });
                 if (m_stop)
                     return;
-                if (m_paused)
+                if (m_paused || m_seekTo >= 0) {
                     restartClock = true;
+                    held = std::move(out);
+                    continue;
+                }
             }
         }
-        out->sequence = m_kind == Kind::File
-                            ? std::uint32_t(m_position.load() / std::max<std::int64_t>(1, m_frameTime.load()))
-                            : m_sequence++;
+        if (m_kind == Kind::Stream)
+            out->sequence = m_sequence++;
+        out->forced = stepping;
+        m_position = std::int64_t(out->timestampUs) * 10;
         m_sink->OnFrame(std::move(out));
         if (stepping)
             restartClock = true;
