@@ -53,11 +53,17 @@ void Library::Init(const VelcorInitRecord& r)
         m_config = c;
     }
     LibrarySettings::Instance().Open(c.maker, c.product);
+    // Cameras plugged in or out: the main window enumerates them again.
+    if (c.mainWindow && c.videoClassCameras)
+        m_watcher.Start(c.mainWindow, c.numbers.enumerate);
+    else
+        m_watcher.Stop();
     m_ratePercent = unsigned(std::clamp(LibrarySettings::Instance().Int(QStringLiteral("RatePercent"), 100), 1, 10000));
 }
 
 void Library::Fini()
 {
+    m_watcher.Stop();
     std::vector<LiveSession*> open;
     {
         std::lock_guard lock(m_mutex);

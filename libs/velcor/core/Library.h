@@ -5,6 +5,7 @@
 // still open).
 
 #include "libs/velcor/core/Notices.h"
+#include "libs/velcor/sources/DeviceWatcher.h"
 #include "libs/velcor/velcor.h"
 
 #include <QString>
@@ -67,6 +68,7 @@ private:
     std::vector<LiveSession*> m_sessions;
     std::atomic<bool> m_factoryMode{false};
     std::atomic<unsigned> m_ratePercent{100};
+    DeviceWatcher m_watcher;
 };
 
 } // namespace velcor

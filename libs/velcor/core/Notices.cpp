@@ -75,4 +75,6 @@ void Notices::BridgeEvent(std::uint32_t bits)
     PostMessage(m_view.data(), m_numbers.bridgeNotify, WPARAM(bits), 0);
 }
 
+void Notices::CameraNameRequest() { PostMessage(m_frame.data(), m_numbers.cameraName); }
+
 } // namespace velcor

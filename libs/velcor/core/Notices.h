@@ -45,6 +45,7 @@ public:
     bool NewFrame();
     void DeviceCapture(int action);
     void BridgeEvent(std::uint32_t bits);
+    void CameraNameRequest();
 
     std::uint64_t FrameNoticesPosted() const { return m_posted.load(); }
     std::uint64_t FrameNoticesSkipped() const { return m_skipped.load(); }

@@ -333,6 +333,16 @@ VELCOR_HRESULT velcor_diagnose(HVELCOR h, QWidget* owner)
     text->setMinimumSize(480, 280);
     layout->addWidget(text);
     auto* close = new QDialogButtonBox(QDialogButtonBox::Close, &dialog);
+    // A camera of the camera SDK can be given a name of its own: the live frame
+    // asks for it (the camera-name request).
+    LiveSession* session = SessionOf(h);
+    if (session && session->Identity().kind == VELCOR_KIND_CAMERA_SDK) {
+        QPushButton* rename = close->addButton(QObject::tr("Rename Camera..."), QDialogButtonBox::ActionRole);
+        QObject::connect(rename, &QPushButton::clicked, &dialog, [session, &dialog] {
+            session->Notifier().CameraNameRequest();
+            dialog.accept();
+        });
+    }
     QObject::connect(close, &QDialogButtonBox::rejected, &dialog, &QDialog::accept);
     layout->addWidget(close);
     dialog.exec();

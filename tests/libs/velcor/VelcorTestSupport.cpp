@@ -3,6 +3,8 @@
 #include "libs/velcor/core/VideoFrame.h"
 #include "libs/velcor/sources/TestPattern.h"
 
+#include <gtest/gtest.h>
+
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -40,6 +42,16 @@ const Notice* NoticeLog::Last(UINT id) const
         if (it->id == id)
             return &*it;
     return nullptr;
+}
+
+void RunStateRoadTail(HVELCOR h)
+{
+    EXPECT_EQ(velcor_put_state(h, 2), 0);
+    EXPECT_EQ(velcor_get_state(h), 2);
+    EXPECT_EQ(velcor_put_state(h, 1), 0);
+    EXPECT_EQ(velcor_get_state(h), 1);
+    EXPECT_EQ(velcor_stop(h, 0), 0);
+    EXPECT_EQ(velcor_get_state(h), 3);
 }
 
 bool WaitUntil(const std::function<bool()>& condition, int milliseconds)

@@ -35,6 +35,9 @@ public:
     std::vector<Notice> notices;
 };
 
+// The end of every source's state road: paused, running again, stopped (2, 1, 3).
+void RunStateRoadTail(HVELCOR h);
+
 // Delivers events until the condition holds or the time is up.
 bool WaitUntil(const std::function<bool()>& condition, int milliseconds = 5000);
 
