@@ -161,9 +161,14 @@ TEST(Devices, SimulatedCamerasAreListedWithTheirUsbIds)
     VelcorSourceDesc* factory = velcor_enum_device();
     velcor_factorymode(0);
     qunsetenv("VELCOR_UVC_MODELS");
-    EXPECT_FALSE(none && none[0].path);
-    ASSERT_TRUE(factory);
-    EXPECT_TRUE(factory[0].path);
+    auto simulated = [](const VelcorSourceDesc* d) {
+        int n = 0;
+        for (; d && d->path; ++d)
+            n += QString::fromUtf16(d->path).startsWith("sim:") ? 1 : 0;
+        return n;
+    };
+    EXPECT_EQ(simulated(none), 0);
+    EXPECT_EQ(simulated(factory), 1);
     velcor_free_dsvi(none);
     velcor_free_dsvi(factory);
 }
