@@ -14,16 +14,23 @@
 // - Out values are pre-filled by the caller and are left as they are on failure.
 // - A window handle is the QObject that receives the library's posted notices
 //   (platform/PostedMessage.h); the library never touches a widget from its threads.
+//   The frame and view objects must outlive the source's handle (velcor_free first).
 // - Texts are NUL-terminated UTF-16 strings.
 //
-// Notices the library posts (their numbers come from velcor_init's record; the
-// values below are the defaults used before velcor_init):
-// - to the view: camera event (code, value), stream started (width, height),
-//   capture state (code, 0), new frame (1, 0), device capture request (0, action),
-//   bridge event bits (bits, 0);
-// - to the frame: stream started (width, height), dark-field and flat-field
-//   progress (done, total; total 0 when finished), camera name request;
-// - to the main window: enumerate cameras again.
+// Threads: each source runs on a thread of its own (the frame thread; a camera of
+// an SDK on the SDK's thread), which takes every frame through the pipeline and
+// calls the frame hooks, the tap, the histogram and the triggered-capture callback.
+// Recordings, the broadcast and the device watch have a thread each.
+//
+// Notices the library posts (their numbers come from velcor_init's record; before
+// it the usual ones, WM_USER+104 and so on, are used):
+// - to the view: camera event WM_USER+104 (code, value), stream started +107
+//   (width, height), capture state +102 (code, 0), new frame +1100 (1, 0), device
+//   capture request +1101 (0, action), bridge event bits +1114 (bits, 0);
+// - to the frame: stream started +107 (width, height), dark-field and flat-field
+//   progress +103 and +113 (done, total; total 0 when finished), camera name
+//   request +499;
+// - to the main window: enumerate cameras again +140 (a camera node came or went).
 // At most one new-frame notice per view is queued at any time: while one waits,
 // newer frames replace the current frame without another notice, so a slow window
 // drops frames instead of queueing them. Captures (grabs, stills, triggered frames,
@@ -409,7 +416,10 @@ std::int32_t velcor_greycalibration(const std::uint8_t* pixels, std::int32_t bit
 // ---------------------------------------------------------------------------
 // Capture
 
+// Whether a frame is there to grab in that format (RAW only from raw cameras).
 std::int32_t velcor_can_grab(HVELCOR h, std::int32_t format);
+// Whether velcor_grab_still can be asked now (a running or paused source with a
+// frame; sources without stills of their own take the next frame as the still).
 std::int32_t velcor_can_grab_still(HVELCOR h);
 // Copies the current frame (still: the last still) into `buffer`: a 40-byte header
 // followed by `bytes` bytes of pixels. RGB24 and RGB48: bottom-up rows padded to 4
@@ -586,12 +596,14 @@ std::int64_t velcor_markergeo_move(HVELCOR h, std::int32_t dx, std::int32_t dy);
 
 // Driver dialogs of a video-class camera: 0 the device's controls, 1 its format.
 VELCOR_HRESULT velcor_dialog(HVELCOR h, std::int32_t which);
-// The diagnosis dialog: library version, sources, formats and statistics.
+// The diagnosis dialog: library version, SDKs, the source (null: none), its
+// formats and frame figures. For a camera of the camera SDK it offers renaming the
+// camera, which posts the camera-name request to the live frame.
 VELCOR_HRESULT velcor_diagnose(HVELCOR h, QWidget* owner);
 // Factory mode lists every camera the library can drive, whatever the switches.
 VELCOR_HRESULT velcor_factorymode(std::int32_t on);
-// Frame rate of the simulated and video-class sources in percent of their
-// nominal rate (1..10000).
+// Frame rate of the simulated video-class cameras in percent of their nominal
+// rate (1..10000); applied when a source starts, and kept between runs.
 std::uint32_t velcor_get_framerate();
 VELCOR_HRESULT velcor_set_framerate(std::uint32_t percent);
 
