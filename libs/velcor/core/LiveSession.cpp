@@ -225,6 +225,14 @@ bool LiveSession::HasFrameSource() const
 
 bool LiveSession::VideoSize(int& width, int& height) const
 {
+    if (m_source && m_source->OwnsGeometry()) {
+        int w = 0, h = 0;
+        if (!m_source->VideoSize(w, h))
+            return false;
+        width = w;
+        height = h;
+        return true;
+    }
     {
         std::lock_guard lock(m_framesMutex);
         if (m_videoWidth > 0) {
@@ -480,7 +488,8 @@ void LiveSession::OnFrame(FramePtr frame)
     // Notices follow the publication, so whoever reacts finds this frame.
     if (started)
         m_notices.StreamStarted(published->Width(), published->Height());
-    if (resized)
+    // A camera that keeps its own geometry reports its size changes itself.
+    if (resized && !m_source->OwnsGeometry())
         m_notices.CameraEvent(VELCOR_EVENT_SIZE_CHANGED, 0);
     if (stillAction >= 0)
         m_notices.DeviceCapture(stillAction);

@@ -175,8 +175,11 @@ void CameraSdkSource::OnEvent(int event, int value)
 
 bool CameraSdkSource::VideoSize(int& width, int& height) const
 {
+    // The current resolution, before the camera's region, binning and rotation.
+    unsigned index = 0;
     int w = 0, h = 0;
-    if (!m_camera || m_camera->GetFrameSize(&w, &h) < 0 || w <= 0)
+    if (!m_camera || m_camera->GetResolutionIndex(&index) < 0 || m_camera->GetResolution(index, &w, &h) < 0 ||
+        w <= 0 || h <= 0)
         return false;
     width = w;
     height = h;

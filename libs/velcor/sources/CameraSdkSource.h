@@ -25,6 +25,7 @@ public:
     bool CanPause() const override { return false; }
     QString Describe() const override;
 
+    bool OwnsGeometry() const override { return true; }
     bool VideoSize(int& width, int& height) const override;
     bool StillSize(int& width, int& height) const override;
     bool HasStill() const override;

@@ -66,7 +66,10 @@ public:
     // A short description for the diagnosis dialog.
     virtual QString Describe() const = 0;
 
-    // Sizes and formats.
+    // Sizes and formats. A camera that keeps its own geometry (resolution, region,
+    // binning, rotation) reports the size of its resolution and its own size
+    // changes; for the others the size of the delivered frames is the video size.
+    virtual bool OwnsGeometry() const { return false; }
     virtual bool VideoSize(int& width, int& height) const = 0;
     virtual bool StillSize(int& width, int& height) const { (void)width; (void)height; return false; }
     virtual bool HasStill() const { return false; }

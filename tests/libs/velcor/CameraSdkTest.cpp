@@ -63,12 +63,16 @@ TEST_F(CameraSdks, ACameraOfTheCameraSdkRunsAndHandsOutItsObject)
 
     auto* camera = static_cast<camsdk::ICameraDevice*>(velcor_get_interface(h, nullptr));
     ASSERT_TRUE(camera);
-    int w = 0, hh = 0;
+    // The video size is the camera's resolution; the frames are what it delivers.
+    unsigned index = 0;
+    int rw = 0, rh = 0, w = 0, hh = 0;
+    ASSERT_EQ(camera->GetResolutionIndex(&index), 0);
+    ASSERT_EQ(camera->GetResolution(index, &rw, &rh), 0);
     ASSERT_EQ(camera->GetFrameSize(&w, &hh), 0);
     int vw = 0, vh = 0;
     ASSERT_TRUE(velcor_video_size(h, &vw, &vh));
-    EXPECT_EQ(vw, w);
-    EXPECT_EQ(vh, hh);
+    EXPECT_EQ(vw, rw);
+    EXPECT_EQ(vh, rh);
     const bool mono = camera->IsMonochrome() != 0;
     camera->Release();
 
