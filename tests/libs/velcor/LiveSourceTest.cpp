@@ -4,6 +4,7 @@
 
 #include "tests/libs/velcor/VelcorTestSupport.h"
 
+#include "libs/velcor/core/LibrarySettings.h"
 #include "platform/Messages.h"
 
 #include <gtest/gtest.h>
@@ -14,8 +15,12 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <arpa/inet.h>
 #include <atomic>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <thread>
+#include <unistd.h>
 
 using namespace velcor_test;
 
@@ -367,6 +372,53 @@ TEST(LiveSource, AnMjpegStreamRunsAndEndsWhenItStops)
     EXPECT_LT(velcor_start(refused, nullptr), 0);
     EXPECT_EQ(velcor_get_state(refused), 0);
     velcor_free(refused);
+}
+
+} // namespace
+
+namespace {
+
+int FreePort()
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    socklen_t length = sizeof address;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    ::close(fd);
+    return ntohs(address.sin_port);
+}
+
+TEST(LiveSource, ABroadcastIsAStreamOthersCanOpen)
+{
+    const int port = FreePort();
+    velcor::LibrarySettings::Instance().SetInt("BroadcastPort", port);
+    Windows camera;
+    HVELCOR h = OpenDevice(camera, VELCOR_KIND_VIDEO_CLASS, "sim:vid_5a50&pid_0100#uvc");
+    ASSERT_EQ(velcor_start(h, nullptr), 0);
+    ASSERT_TRUE(WaitUntil([&] { return velcor_fsource(h) != 0; }));
+    ASSERT_EQ(velcor_start_broadcast(h), 0);
+    EXPECT_TRUE(velcor_fbroadcasting(h));
+    ASSERT_TRUE(WaitUntil([&] { return camera.view.Last(wm::CaptureMessage3) != nullptr; }));
+    EXPECT_EQ(camera.view.Last(wm::CaptureMessage3)->wParam, WPARAM(VELCOR_CAPTURE_BROADCAST));
+
+    Windows viewer;
+    HVELCOR stream = OpenDevice(viewer, VELCOR_KIND_STREAM, QStringLiteral("http://127.0.0.1:%1/").arg(port));
+    ASSERT_EQ(velcor_start(stream, nullptr), 0);
+    ASSERT_TRUE(WaitUntil([&] { return velcor_fsource(stream) != 0; }));
+    int w = 0, hh = 0;
+    ASSERT_TRUE(velcor_video_size(stream, &w, &hh));
+    EXPECT_EQ(w, 640);
+    EXPECT_EQ(hh, 480);
+
+    // The broadcast ends: so does the stream that shows it.
+    ASSERT_EQ(velcor_stop_broadcast(h), 0);
+    EXPECT_FALSE(velcor_fbroadcasting(h));
+    ASSERT_TRUE(WaitUntil([&] { return velcor_get_state(stream) == 3; }, 15000));
+    velcor_free(stream);
+    velcor_free(h);
 }
 
 } // namespace
