@@ -5,6 +5,7 @@
 #include "tests/libs/velcor/VelcorTestSupport.h"
 
 #include "libs/velcor/core/LibrarySettings.h"
+#include "libs/velcor/core/PixelOps.h"
 #include "platform/Messages.h"
 
 #include <gtest/gtest.h>
@@ -418,6 +419,96 @@ TEST(LiveSource, ABroadcastIsAStreamOthersCanOpen)
     EXPECT_FALSE(velcor_fbroadcasting(h));
     ASSERT_TRUE(WaitUntil([&] { return velcor_get_state(stream) == 3; }, 15000));
     velcor_free(stream);
+    velcor_free(h);
+}
+
+} // namespace
+
+namespace {
+
+// The pattern frame as the library shows it after its own processing.
+std::vector<std::uint8_t> Processed(std::uint32_t sequence, int x, int y, int w, int h, bool flipH, bool grey)
+{
+    const std::vector<std::uint8_t> full = PatternRows(640, 480, sequence);
+    const std::size_t inStride = DibStride(640, 24), outStride = DibStride(w, 24);
+    std::vector<std::uint8_t> out(outStride * std::size_t(h));
+    for (int row = 0; row < h; ++row)
+        for (int col = 0; col < w; ++col) {
+            const int sx = flipH ? x + w - 1 - col : x + col;
+            const std::uint8_t* p = full.data() + inStride * std::size_t(479 - (y + row)) + std::size_t(sx) * 3;
+            std::uint8_t* q = out.data() + outStride * std::size_t(h - 1 - row) + std::size_t(col) * 3;
+            for (int c = 0; c < 3; ++c)
+                q[c] = grey ? std::uint8_t(velcor::Luma(p[0], p[1], p[2])) : p[c];
+        }
+    return out;
+}
+
+TEST(LiveSource, RegionFlipsAndGreyAreAppliedByTheLibrary)
+{
+    Windows w;
+    HVELCOR h = OpenDevice(w, VELCOR_KIND_VIDEO_CLASS, "sim:vid_5a50&pid_0100#uvc");
+    ASSERT_EQ(velcor_start(h, nullptr), 0);
+    ASSERT_TRUE(WaitUntil([&] { return velcor_fsource(h) != 0; }));
+    EXPECT_EQ(velcor_put_roi(h, 600, 0, 100, 100), E_INVALIDARG); // beyond the video
+    ASSERT_EQ(velcor_put_roi(h, 100, 50, 201, 121), 0);
+    ASSERT_EQ(velcor_put_size(h, 200, 120), 0); // the program shows odd sizes one smaller
+    ASSERT_EQ(velcor_put_flip(h, 1, 1), 0);
+    ASSERT_EQ(velcor_put_chrome(h, 1), 0);
+    EXPECT_EQ(velcor_get_flip(h), 1);
+    EXPECT_EQ(velcor_get_chrome(h), 1);
+    std::int32_t rx = 0, ry = 0, rw = 0, rh = 0;
+    ASSERT_EQ(velcor_get_roi(h, &rx, &ry, &rw, &rh), 0);
+    EXPECT_EQ(rw, 201);
+
+    DibHandle dib;
+    VelcorFrameInfo info{};
+    ASSERT_TRUE(WaitUntil([&] {
+        dib.reset(DibAllocate(40 + DibStride(200, 24) * 120));
+        return velcor_grab(h, dib.get(), &info, std::uint32_t(DibStride(200, 24) * 120), 0, 0, 0, 0, 0, 0) == 0 &&
+               dib->biWidth == 200;
+    }));
+    EXPECT_EQ(dib->biHeight, 120);
+    // The region is cut first (201 x 121 from 100, 50), mirrored, cut to 200 x 120.
+    const auto expected = Processed(info.sequence, 100 + 1, 50, 200, 120, true, true);
+    EXPECT_TRUE(SamePixels(dib.get(), expected)) << "largest difference " << MaxDifference(dib.get(), expected);
+    ASSERT_EQ(velcor_put_roi(h, 0, 0, 0, 0), 0);
+    velcor_free(h);
+}
+
+TEST(LiveSource, TheTapSeesEveryFrameAndItsRouteReplacesTheLiveOnes)
+{
+    struct Tap
+    {
+        std::atomic<int> frames{0};
+        VelcorOutputRoute route{};
+    } tap;
+    Windows w;
+    HVELCOR h = OpenDevice(w, VELCOR_KIND_VIDEO_CLASS, "sim:vid_5a50&pid_0100#uvc");
+    ASSERT_EQ(velcor_start(h, nullptr), 0);
+    ASSERT_EQ(velcor_frame_inout(h,
+                                 [](void* context, const std::uint8_t* pixels, std::int32_t width,
+                                    std::int32_t height, std::int32_t bits) {
+                                     auto* t = static_cast<Tap*>(context);
+                                     ++t->frames;
+                                     // Hand back a processed picture: all grey 77.
+                                     std::vector<std::uint8_t> out(DibStride(width, bits) * std::size_t(height), 77);
+                                     t->route.put(t->route.route, out.data(), width, height, bits);
+                                     (void)pixels;
+                                 },
+                                 &tap, &tap.route),
+              0);
+    ASSERT_TRUE(tap.route.put);
+    ASSERT_TRUE(WaitUntil([&] { return tap.frames.load() >= 2; }));
+    DibHandle routed = Grab(h);
+    ASSERT_TRUE(routed);
+    EXPECT_EQ(DibBits(routed.get())[1000], 77);
+    ASSERT_EQ(velcor_frame_inout(h, nullptr, nullptr, nullptr), 0);
+    const int after = tap.frames.load();
+    ASSERT_TRUE(WaitUntil([&] {
+        DibHandle live = Grab(h);
+        return live && DibBits(live.get())[1000] != 77;
+    }));
+    EXPECT_EQ(tap.frames.load(), after);
     velcor_free(h);
 }
 

@@ -238,3 +238,34 @@ TEST(Recording, AnExistingFileIsReplacedOnlyWhenTheNewOneIsComplete)
 }
 
 } // namespace
+
+namespace {
+
+TEST(Recording, AQuickRecordingNamesItselfFromTheLibrarysSettings)
+{
+    NoticeLog frame, view;
+    HVELCOR h = OpenSimulated(frame, view);
+    ASSERT_TRUE(h);
+    char16_t folder[260] = {};
+    ASSERT_EQ(velcor_record_dir(folder), 0);
+    const QString dir = QString::fromUtf16(folder);
+    EXPECT_FALSE(dir.isEmpty());
+    std::int32_t showRename = 0;
+    ASSERT_EQ(velcor_start_capture_micro(h, 1, &showRename), 0);
+    ASSERT_TRUE(WaitUntil([&] { return velcor_get_framecount(h) >= 3; }));
+    EXPECT_GT(velcor_filesize(h), 0);
+    ASSERT_EQ(velcor_stop_capture(h), 0);
+    EXPECT_FALSE(velcor_fcapturing(h));
+    char16_t path[260] = {};
+    ASSERT_EQ(velcor_filepath(h, path), 0);
+    const QString file = QString::fromUtf16(path);
+    EXPECT_TRUE(file.startsWith(dir));
+    EXPECT_TRUE(file.endsWith(".mp4"));
+    EXPECT_EQ(Probe(file, "codec_name"), "h264");
+    // Recording needs a running source.
+    velcor_stop(h, 0);
+    EXPECT_LT(velcor_start_capture_micro(h, 1, &showRename), 0);
+    velcor_free(h);
+}
+
+} // namespace
