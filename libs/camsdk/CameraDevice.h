@@ -165,9 +165,11 @@ public:
     virtual HRESULT StartPullMode(CameraEventCallback callback, void* context) = 0;
     virtual HRESULT Stop() = 0;
     virtual HRESULT Pause(int pause) = 0;
-    // Copies the newest frame. rowPitch 0 means rows padded to 4 bytes, a positive
-    // value that many bytes per row, a negative value |rowPitch| bytes per row with
-    // the rows stored bottom row first. S_FALSE when no new frame is waiting.
+    // Copies the newest frame. rowPitch 0 means rows padded to 4 bytes (kPullRaw:
+    // rows packed), a positive value that many bytes per row, a negative value
+    // |rowPitch| bytes per row with the rows stored bottom row first. S_FALSE when
+    // no new frame is waiting: each frame is handed out once. A null buffer only
+    // fills `info` from the newest frame.
     virtual HRESULT PullImage(void* buffer, int bits, int rowPitch, FrameInfo* info) = 0;
     virtual HRESULT PullStillImage(void* buffer, int bits, int rowPitch, FrameInfo* info) = 0;
     // Takes a still at still resolution `index` (0xFFFFFFFF: the current one);

@@ -14,6 +14,7 @@
 // Which simulated models are present is chosen by the environment: WRENLOX_MODELS
 // (a comma-separated list of model names, "all" for the whole catalogue) and
 // WRENLOX_CATALOGUE (a JSON catalogue file used instead of the built-in one).
+// WRENLOX_SCENE=still holds the simulated scene still (tests compare frames).
 
 #include "libs/camsdk/CameraDevice.h"
 
