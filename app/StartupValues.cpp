@@ -9,14 +9,11 @@ std::uint64_t PhysicalMemoryMiB()
     QFile file(QStringLiteral("/proc/meminfo"));
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
         return 0;
-    // "MemTotal:       16318756 kB"
-    static const QRegularExpression line(QStringLiteral("^MemTotal:\\s+(\\d+)\\s+kB"));
-    while (!file.atEnd()) {
-        const QRegularExpressionMatch m = line.match(QString::fromLatin1(file.readLine()));
-        if (m.hasMatch())
-            return m.captured(1).toULongLong() >> 10;
-    }
-    return 0;
+    // "MemTotal:       16318756 kB". The file reports no size, so it is read whole.
+    static const QRegularExpression line(QStringLiteral("^MemTotal:\\s+(\\d+)\\s+kB"),
+                                         QRegularExpression::MultilineOption);
+    const QRegularExpressionMatch m = line.match(QString::fromLatin1(file.readAll()));
+    return m.hasMatch() ? m.captured(1).toULongLong() >> 10 : 0;
 }
 
 std::uint32_t DisplayCopyBudget(std::uint64_t physicalMiB)
