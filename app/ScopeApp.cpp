@@ -52,6 +52,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLocale>
+#include <QScreen>
 
 #include <algorithm>
 #include <clocale>
@@ -394,10 +395,14 @@ void CScopeApp::CreateMainWindow()
         EndStartup();
     if (m_singleInstance)
         m_singleInstance->SetReceiver(m_mainFrame.get());
-    if (m_mainFrame->RestoreWindowPlacement())
+    if (m_mainFrame->RestoreWindowPlacement()) {
         m_mainFrame->show();
-    else
+    } else {
+        // Where no window manager maximises windows, the window still fills the screen.
+        if (const QScreen* screen = QGuiApplication::primaryScreen())
+            m_mainFrame->setGeometry(screen->availableGeometry());
         m_mainFrame->showMaximized();
+    }
     Record(28, QStringLiteral("main window"));
 
     ArmSplashTimer();
