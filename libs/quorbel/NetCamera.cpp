@@ -1,0 +1,381 @@
+#include "libs/quorbel/NetCamera.h"
+
+#include "libs/wrenlox/SceneTexture.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace quorbel {
+
+using namespace camsdk;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+constexpr int kDarkOffset = 3; // the camera's own black offset in 8-bit steps
+}
+
+NetCamera::NetCamera(const NetModel& model)
+    : m_model(model)
+    , m_scene(wrenlox::SceneTexture::forModel(model.sensor))
+{
+    for (int id = 0; id < kNetParamCount; ++id)
+        m_params[std::size_t(id)] = model.info.params[id].defaultValue;
+}
+
+NetCamera::~NetCamera()
+{
+    stop();
+}
+
+int NetCamera::getPara(int id, int* value)
+{
+    if (!value)
+        return E_POINTER;
+    std::lock_guard lock(m_mutex);
+    switch (id) {
+    // What the receiver of a still must still apply itself.
+    case kNetStillGrey: *value = m_params[kNetChrome]; return 0;
+    case kNetStillVFlip: *value = m_model.info.vflipCalls ? m_vflip : m_params[kNetVFlip]; return 0;
+    case kNetStillHFlip: *value = m_model.info.hflipCalls ? m_hflip : m_params[kNetHFlip]; return 0;
+    case kNetStillNegative: *value = m_negative; return 0;
+    default: break;
+    }
+    if (id < 0 || id >= kNetParamCount || m_model.info.params[id].fixed)
+        return E_NOTIMPL;
+    *value = m_params[std::size_t(id)];
+    return 0;
+}
+
+int NetCamera::putPara(int id, int value)
+{
+    if (id < 0 || id >= kNetParamCount || m_model.info.params[id].fixed || id == kNetAfState)
+        return E_NOTIMPL;
+    const NetParamEntry& e = m_model.info.params[id];
+    if (value < e.minimum || value > e.maximum)
+        return E_INVALIDARG;
+    std::lock_guard lock(m_mutex);
+    m_params[std::size_t(id)] = value;
+    return 0;
+}
+
+int NetCamera::getFlip(bool horizontal, int* on)
+{
+    if (!on)
+        return E_POINTER;
+    if (!(horizontal ? m_model.info.hflipCalls : m_model.info.vflipCalls))
+        return E_NOTIMPL;
+    std::lock_guard lock(m_mutex);
+    *on = horizontal ? m_hflip : m_vflip;
+    return 0;
+}
+
+int NetCamera::putFlip(bool horizontal, int on)
+{
+    if (!(horizontal ? m_model.info.hflipCalls : m_model.info.vflipCalls))
+        return E_NOTIMPL;
+    std::lock_guard lock(m_mutex);
+    (horizontal ? m_hflip : m_vflip) = on != 0;
+    return 0;
+}
+
+int NetCamera::getNegative(int* on)
+{
+    if (!on)
+        return E_POINTER;
+    std::lock_guard lock(m_mutex);
+    *on = m_negative;
+    return 0;
+}
+
+int NetCamera::putNegative(int on)
+{
+    std::lock_guard lock(m_mutex);
+    m_negative = on != 0;
+    return 0;
+}
+
+int NetCamera::getChrome(int* grey)
+{
+    return getPara(kNetChrome, grey);
+}
+
+int NetCamera::putChrome(int grey)
+{
+    return putPara(kNetChrome, grey ? 1 : 0);
+}
+
+int NetCamera::getSize(int* width, int* height)
+{
+    if (!width || !height)
+        return E_POINTER;
+    std::lock_guard lock(m_mutex);
+    const auto& s = m_model.info.sizes[m_params[kNetResolution]];
+    *width = int(s.width);
+    *height = int(s.height);
+    return 0;
+}
+
+int NetCamera::getCapSize(int* width, int* height)
+{
+    if (!width || !height)
+        return E_POINTER;
+    *width = int(m_model.info.stillWidth);
+    *height = int(m_model.info.stillHeight);
+    return 0;
+}
+
+int NetCamera::getCodecs(const char** names)
+{
+    if (!names)
+        return E_POINTER;
+    int n = 0;
+    for (const auto& c : m_model.codecs)
+        if (n < 64)
+            names[n++] = c.c_str();
+    return n;
+}
+
+wrenlox::CameraSettings NetCamera::settingsFromParameters() const
+{
+    wrenlox::CameraSettings s;
+    s.resetToFactory(m_model.sensor);
+    const auto& p = m_params;
+    s.resolution = unsigned(p[kNetResolution]);
+    s.exposureUs[0] = unsigned(p[kNetExposureTime]);
+    s.gain = std::uint16_t(p[kNetGain]);
+    s.aeTarget = std::uint16_t(p[kNetAeTarget]);
+    if (m_model.info.flags & kNetFlagWbGain) {
+        s.wbGainMode = true;
+        s.wbGain = {p[kNetRedGain] - 128, p[kNetGreenGain] - 128, p[kNetBlueGain] - 128};
+    } else {
+        s.temperature = p[kNetTemperature];
+        s.tint = p[kNetTint];
+    }
+    s.hue = p[kNetHue];
+    s.saturation = p[kNetSaturation];
+    s.brightness = p[kNetBrightness];
+    s.contrast = p[kNetContrast];
+    s.gamma = p[kNetGamma];
+    s.grey = p[kNetChrome] != 0;
+    s.negative = m_negative;
+    s.hflip = m_model.info.hflipCalls ? m_hflip : p[kNetHFlip] != 0;
+    s.vflip = m_model.info.vflipCalls ? m_vflip : p[kNetVFlip] != 0;
+    s.blackLevel = kDarkOffset;
+    return s;
+}
+
+// The camera's own automatic functions; each value they change is reported.
+void NetCamera::automatics(const wrenlox::FrameMeasurements& m, std::vector<std::pair<int, int>>& changes)
+{
+    auto set = [&](int id, int value) {
+        const NetParamEntry& e = m_model.info.params[id];
+        value = std::clamp(value, e.minimum, e.maximum);
+        if (m_params[std::size_t(id)] != value) {
+            m_params[std::size_t(id)] = value;
+            changes.emplace_back(id, value);
+        }
+    };
+    if (m_params[kNetAutoExposure]) {
+        const double mean = std::max(m.exposureMean8, 0.5);
+        const double target = m_params[kNetAeTarget];
+        if (std::abs(mean - target) > 4) {
+            const double product = double(m_params[kNetExposureTime]) * m_params[kNetGain]
+                * std::pow(std::clamp(target / mean, 0.125, 8.0), 0.8);
+            double time = product / 100.0, gain = 100.0;
+            if (time > 200000.0) {
+                time = 200000.0;
+                gain = product / time;
+            }
+            set(kNetExposureTime, int(std::lround(time)));
+            set(kNetGain, int(std::lround(gain)));
+        }
+    }
+    const int wbMode = m_model.info.params[kNetWhiteBalanceMode].fixed ? 0 : m_params[kNetWhiteBalanceMode];
+    if (wbMode != 0) {
+        const double b = std::max(1.0, m.whiteLinear[0]), g = std::max(1.0, m.whiteLinear[1]),
+                     r = std::max(1.0, m.whiteLinear[2]);
+        if (m_model.info.flags & kNetFlagWbGain) {
+            const double ref = std::max({b, g, r});
+            auto gain = [&](double c) { return 128 + int(std::lround(127.0 * std::log2(ref / c))); };
+            set(kNetRedGain, gain(r));
+            set(kNetGreenGain, gain(g));
+            set(kNetBlueGain, gain(b));
+        } else {
+            set(kNetTemperature, int(std::lround(6503.0 * std::pow(b / r, 1.0 / 1.6))));
+            set(kNetTint, int(std::lround(1000.0 * std::pow(std::sqrt(r * b) / g, 2.0))));
+        }
+        // A one-push camera goes back to manual; a switchable one keeps balancing.
+        if (!(m_model.info.flags & (kNetFlagWbCheck | kNetFlagWbHis)))
+            set(kNetWhiteBalanceMode, 0);
+    }
+    if (!m_model.info.params[kNetFocusMode].fixed) {
+        const int mode = m_params[kNetFocusMode];
+        if (mode == 1 || mode == 2) {
+            const int best = 640;
+            const int pos = m_params[kNetFocusPosition];
+            set(kNetAfState, pos == best ? 1 : 2);
+            if (pos != best)
+                set(kNetFocusPosition, pos + std::clamp(best - pos, -20, 20));
+            else if (mode == 2)
+                set(kNetFocusMode, 0);
+        }
+    }
+}
+
+int NetCamera::start(QuorbelEventCallback callback, void* context)
+{
+    std::lock_guard lock(m_mutex);
+    if (m_thread.joinable() || !m_scene)
+        return E_FAIL;
+    m_callback = callback;
+    m_context = context;
+    m_stop = false;
+    m_start = Clock::now();
+    try {
+        m_thread = std::thread([this] { run(); });
+    } catch (const std::exception&) {
+        return E_OUTOFMEMORY;
+    }
+    return 0;
+}
+
+void NetCamera::stop()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_stop = true;
+    }
+    m_wake.notify_all();
+    if (m_thread.joinable())
+        m_thread.join();
+    std::lock_guard lock(m_mutex);
+    m_callback = nullptr;
+    m_stillCallback = nullptr;
+    m_stillPending = false;
+}
+
+void NetCamera::run()
+{
+    std::unique_lock lock(m_mutex);
+    auto next = Clock::now();
+    while (!m_stop) {
+        m_wake.wait_until(lock, next, [&] { return m_stop || m_stillPending; });
+        if (m_stop)
+            break;
+        const bool still = m_stillPending;
+        if (!still && Clock::now() < next)
+            continue;
+
+        wrenlox::RenderRequest rq;
+        rq.model = &m_model.sensor;
+        rq.scene = m_scene.get();
+        rq.settings = settingsFromParameters();
+        rq.seconds = std::chrono::duration<double>(Clock::now() - m_start).count();
+        rq.seed = m_sequence + 1;
+        if (still) {
+            // Stills leave grey, negative and flips to the receiver.
+            rq.still = true;
+            rq.settings.grey = rq.settings.negative = rq.settings.hflip = rq.settings.vflip = false;
+        }
+        const unsigned interval = std::max(40000u, rq.settings.exposureUs[0]);
+        lock.unlock();
+        wrenlox::RenderResult r = wrenlox::RenderFrame(rq);
+        lock.lock();
+        if (m_stop)
+            break;
+
+        std::vector<std::pair<int, int>> changes;
+        if (still) {
+            auto callback = m_stillCallback;
+            void* context = m_stillContext;
+            m_stillPending = false;
+            m_stillCallback = nullptr;
+            lock.unlock();
+            const auto& f = r.frame;
+            const std::size_t stride = (std::size_t(f.width) * 24 + 31) / 32 * 4;
+            std::vector<std::uint8_t> pixels(stride * std::size_t(f.height));
+            wrenlox::CopyFrame(f, pixels.data(), 24, -int(stride));
+            BITMAPINFOHEADER header{};
+            header.biSize = sizeof header;
+            header.biWidth = f.width;
+            header.biHeight = f.height;
+            header.biPlanes = 1;
+            header.biBitCount = 24;
+            header.biCompression = BI_RGB;
+            header.biSizeImage = std::uint32_t(pixels.size());
+            if (callback)
+                callback(pixels.data(), unsigned(pixels.size()), &header, context);
+            lock.lock();
+            continue;
+        }
+        automatics(r.measurements, changes);
+        r.frame.info.sequence = m_sequence++;
+        m_ready = std::make_shared<const wrenlox::Frame>(std::move(r.frame));
+        m_readyFresh = true;
+        next = Clock::now() + std::chrono::microseconds(interval);
+        auto callback = m_callback;
+        void* context = m_context;
+        lock.unlock();
+        if (callback) {
+            for (const auto& [id, value] : changes)
+                callback(id, value, context);
+            callback(kQuorbelEventImage, 0, context);
+        }
+        lock.lock();
+    }
+}
+
+int NetCamera::pull(void* buffer, int* width, int* height)
+{
+    if (!buffer || !width || !height)
+        return E_POINTER;
+    std::shared_ptr<const wrenlox::Frame> frame;
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_ready)
+            return E_FAIL;
+        if (!m_readyFresh)
+            return 1;
+        frame = m_ready;
+        m_readyFresh = false;
+    }
+    const int stride = int((std::size_t(frame->width) * 24 + 31) / 32 * 4);
+    wrenlox::CopyFrame(*frame, buffer, 24, -stride);
+    *width = frame->width;
+    *height = frame->height;
+    return 0;
+}
+
+int NetCamera::capture(QuorbelStillCallback callback, void* context)
+{
+    if (!callback)
+        return E_POINTER;
+    if (!(m_model.info.flags & kNetFlagStill))
+        return E_NOTIMPL;
+    std::lock_guard lock(m_mutex);
+    if (!m_thread.joinable() || m_stillPending)
+        return E_FAIL;
+    m_stillCallback = callback;
+    m_stillContext = context;
+    m_stillPending = true;
+    m_wake.notify_all();
+    return 0;
+}
+
+int NetCamera::darkField(void* bits, int width, int height)
+{
+    if (!bits || width < 1 || height < 1)
+        return E_INVALIDARG;
+    // The camera's dark frame is its black offset: take it off every sample.
+    const std::size_t stride = (std::size_t(width) * 24 + 31) / 32 * 4;
+    auto* base = static_cast<std::uint8_t*>(bits);
+    for (int y = 0; y < height; ++y) {
+        std::uint8_t* row = base + stride * std::size_t(y);
+        for (int i = 0; i < width * 3; ++i)
+            row[i] = std::uint8_t(std::max(0, int(row[i]) - kDarkOffset));
+    }
+    return 0;
+}
+
+} // namespace quorbel

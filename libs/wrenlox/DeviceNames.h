@@ -1,0 +1,13 @@
+#pragma once
+// Names the user gave to cameras (SetName), by device id, for the life of the
+// library: enumeration shows them instead of the model name.
+
+#include <string>
+
+namespace wrenlox {
+
+void SetDeviceName(const std::string& id, const std::string& name);
+// Empty when the camera was never renamed.
+std::string DeviceName(const std::string& id);
+
+} // namespace wrenlox

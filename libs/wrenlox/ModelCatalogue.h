@@ -1,0 +1,76 @@
+#pragma once
+// The simulated camera models: read from the built-in catalogue (or the file named
+// by WRENLOX_CATALOGUE), and the subset that is present (WRENLOX_MODELS). Model
+// records live as long as the library, so their pointers may be kept anywhere.
+
+#include "libs/camsdk/CameraModel.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace wrenlox {
+
+enum class SceneKind { Cells, Stars };
+
+struct ModelSpec
+{
+    std::string name;
+    std::u16string name16;
+    bool isDefault = false;
+    SceneKind scene = SceneKind::Cells;
+    std::uint64_t flags = 0;
+    std::vector<camsdk::CameraResolution> resolutions;
+    std::vector<camsdk::CameraResolution> stills;
+    float pixelSizeX = 0, pixelSizeY = 0;
+    int bitDepth = 8;
+    // Top-down colour of the sensor's top-left 2 x 2 cell, row by row ("RGGB"), or
+    // "MONO".
+    std::string pattern = "RGGB";
+    unsigned short gainMin = 100, gainMax = 1600, gainDefault = 100;
+    unsigned exposureMin = 100, exposureMax = 1000000, exposureDefault = 20000;
+    int maxFps = 30;
+    int maxSpeed = 0;
+    int fanMaxSpeed = 0;
+    int ioLines = 0;
+    int heaterMax = 0;
+    int lightSourceMax = 0;
+    int tecVoltageMax = 0;
+    bool sequencer = false;
+    // Focus motor: smallest, greatest, default position, distances (µm) at the
+    // smallest and at the greatest position.
+    int focus[5] = {0, 0, 0, 0, 0};
+
+    camsdk::CameraModel record{};
+
+    bool has(std::uint64_t flag) const { return (flags & flag) != 0; }
+    bool isMono() const { return has(camsdk::kModelFlagMono); }
+};
+
+class ModelCatalogue
+{
+public:
+    // The one catalogue of the library.
+    static ModelCatalogue& instance();
+
+    // Models present now, in catalogue order (re-reads the environment).
+    std::vector<const ModelSpec*> presentModels();
+    const ModelSpec* findByName(const std::string& name);
+    const ModelSpec* findByRecord(const camsdk::CameraModel* record);
+    std::vector<const ModelSpec*> allModels();
+
+    // Parses a catalogue; false with a message when it is not usable.
+    static bool parse(const std::string& json, std::vector<ModelSpec>& out, std::string& error);
+
+private:
+    ModelCatalogue() = default;
+    void ensureLoaded();
+
+    std::vector<std::unique_ptr<ModelSpec>> m_owned; // every record ever made
+    std::vector<ModelSpec*> m_models;                // the current catalogue
+    std::string m_loadedFrom;
+    bool m_loaded = false;
+};
+
+} // namespace wrenlox

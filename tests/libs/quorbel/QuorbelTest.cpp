@@ -1,0 +1,317 @@
+// The network-camera SDK through its real loading path: device records with their
+// fields where the program reads them, parameters and their ranges, the camera's
+// own automatic changes as events, stills, and the file player.
+
+#include "libs/camsdk/QuorbelExports.h"
+#include "tests/libs/SdkLibrary.h"
+
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+using namespace camsdk;
+
+namespace {
+
+SdkLibrary& Quorbel()
+{
+    static SdkLibrary library("libquorbel.so");
+    return library;
+}
+
+#define Q(type, name) Quorbel().entry<Quorbel##type##Fn>("Quorbel_" #name)
+
+std::uint32_t U32(const std::uint8_t* p)
+{
+    return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) | (std::uint32_t(p[3]) << 24);
+}
+
+std::int32_t I32(const std::uint8_t* p)
+{
+    return std::int32_t(U32(p));
+}
+
+// Device type the camera pane derives from a network camera's flag word.
+int DeviceType(std::uint32_t f)
+{
+    if (f & 0x20)
+        return 4;
+    if (f & 0x10)
+        return (f & 0x40) ? 7 : 3;
+    if (f & 0x800)
+        return 11;
+    return (f & 0x40) ? 6 : 2;
+}
+
+struct Events
+{
+    std::mutex mutex;
+    std::vector<std::pair<int, int>> list;
+    std::atomic<int> images{0};
+    static void callback(int event, int value, void* context)
+    {
+        auto* self = static_cast<Events*>(context);
+        if (event == kQuorbelEventImage) {
+            ++self->images;
+            return;
+        }
+        std::lock_guard lock(self->mutex);
+        self->list.emplace_back(event, value);
+    }
+    bool saw(int id)
+    {
+        std::lock_guard lock(mutex);
+        for (const auto& e : list)
+            if (e.first == id)
+                return true;
+        return false;
+    }
+    bool waitFor(int id, int timeoutMs = 5000)
+    {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        while (!saw(id) && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return saw(id);
+    }
+};
+
+class OpenCamera
+{
+public:
+    explicit OpenCamera(const char* model)
+    {
+        setenv("QUORBEL_MODELS", model, 1);
+        camera = Q(OpenCamera, OpenCamera)(nullptr);
+    }
+    ~OpenCamera()
+    {
+        if (camera)
+            Q(CloseCamera, CloseCamera)(camera);
+    }
+    QuorbelCamera* camera = nullptr;
+};
+
+} // namespace
+
+TEST(Quorbel, EveryEntryPointByName)
+{
+    ASSERT_TRUE(Quorbel().loaded()) << Quorbel().error();
+    const char* names[] = {"Quorbel_Open", "Quorbel_PriFlag", "Quorbel_StartPushMode", "Quorbel_Stop",
+                           "Quorbel_get_Chrome", "Quorbel_get_Duration", "Quorbel_get_HFlip", "Quorbel_get_Device",
+                           "Quorbel_get_Negative", "Quorbel_get_Para", "Quorbel_get_Size", "Quorbel_get_CapSize",
+                           "Quorbel_get_VFlip", "Quorbel_put_Chrome", "Quorbel_put_VFlip", "Quorbel_put_HFlip",
+                           "Quorbel_put_Negative", "Quorbel_put_Para", "Quorbel_get_Pos", "Quorbel_Capture",
+                           "Quorbel_get_Codec", "Quorbel_Dfc", "Quorbel_Step", "Quorbel_get_Size_ById",
+                           "Quorbel_Enum", "Quorbel_OpenCamera", "Quorbel_CloseCamera", "Quorbel_StartPullMode",
+                           "Quorbel_PullImage"};
+    for (const char* name : names)
+        EXPECT_NE(Quorbel().entry<void*>(name), nullptr) << name;
+    EXPECT_EQ(Q(PriFlag, PriFlag)(0x20, 0x20) & 0x20, 0x20u);
+    EXPECT_EQ(Q(PriFlag, PriFlag)(0, 0x20) & 0x20, 0u);
+}
+
+TEST(Quorbel, DeviceRecordsHoldTheirFieldsAtTheirOffsets)
+{
+    unsetenv("QUORBEL_MODELS");
+    QuorbelDeviceEntry list[kQuorbelMaxDevices];
+    EXPECT_EQ(Q(Enum, Enum)(list), 0u) << "no network cameras unless asked for";
+    setenv("QUORBEL_MODELS", "all", 1);
+    const unsigned count = Q(Enum, Enum)(list);
+    ASSERT_EQ(count, 6u);
+    std::vector<int> types;
+    for (unsigned i = 0; i < count; ++i) {
+        SCOPED_TRACE(list[i].id);
+        QuorbelCamera* cam = Q(OpenCamera, OpenCamera)(list[i].id);
+        ASSERT_NE(cam, nullptr);
+        const NetDeviceInfo info = Q(GetDevice, get_Device)(cam);
+        static_assert(sizeof info == 1672);
+        std::uint8_t bytes[1672];
+        std::memcpy(bytes, &info, sizeof bytes);
+        const std::uint32_t flags = U32(bytes + 644);
+        types.push_back(DeviceType(flags));
+        EXPECT_GT(std::strlen(reinterpret_cast<const char*>(bytes + 192)), 0u) << "model";
+        EXPECT_GT(std::strlen(reinterpret_cast<const char*>(bytes + 64)), 0u) << "serial";
+        // Each parameter entry tells what get_Para and put_Para then do.
+        for (int id = 0; id < 64; ++id) {
+            const std::uint8_t* e = bytes + 648 + 16 * id;
+            int value = -9999;
+            const int read = Q(GetPara, get_Para)(cam, id, &value);
+            if (I32(e) != 0) {
+                EXPECT_LT(read, 0) << id;
+                EXPECT_LT(Q(PutPara, put_Para)(cam, id, I32(e + 12)), 0) << id;
+                continue;
+            }
+            ASSERT_EQ(read, 0) << id;
+            EXPECT_EQ(value, I32(e + 12)) << "starts at its default, id " << id;
+            EXPECT_LE(I32(e + 4), I32(e + 12));
+            EXPECT_LE(I32(e + 12), I32(e + 8));
+        }
+        int w = 0, h = 0, n = 0;
+        while (Q(GetSizeById, get_Size_ById)(&info, n, &w, &h) == 0)
+            ++n;
+        EXPECT_EQ(n, 2);
+        Q(CloseCamera, CloseCamera)(cam);
+    }
+    EXPECT_EQ(types, (std::vector<int>{2, 3, 4, 6, 7, 11}));
+}
+
+TEST(Quorbel, ParametersKeepTheirRanges)
+{
+    OpenCamera cam("QNC200");
+    ASSERT_NE(cam.camera, nullptr);
+    const NetDeviceInfo info = Q(GetDevice, get_Device)(cam.camera);
+    const auto& exposure = info.params[kNetExposureTime];
+    EXPECT_EQ(Q(PutPara, put_Para)(cam.camera, kNetExposureTime, 50000), 0);
+    EXPECT_LT(Q(PutPara, put_Para)(cam.camera, kNetExposureTime, exposure.maximum + 1), 0);
+    EXPECT_LT(Q(PutPara, put_Para)(cam.camera, kNetExposureTime, exposure.minimum - 1), 0);
+    int value = 0;
+    ASSERT_EQ(Q(GetPara, get_Para)(cam.camera, kNetExposureTime, &value), 0);
+    EXPECT_EQ(value, 50000);
+    EXPECT_LT(Q(PutPara, put_Para)(cam.camera, kNetRedGain, 100), 0) << "a temperature camera has no gains";
+    EXPECT_LT(Q(PutPara, put_Para)(cam.camera, 64, 0), 0);
+    EXPECT_LT(Q(PutHFlip, put_HFlip)(cam.camera, 1), 0) << "this one flips through parameter 37";
+    ASSERT_EQ(Q(PutPara, put_Para)(cam.camera, kNetHFlip, 1), 0);
+    ASSERT_EQ(Q(GetPara, get_Para)(cam.camera, kNetStillHFlip, &value), 0);
+    EXPECT_EQ(value, 1);
+    ASSERT_EQ(Q(PutChrome, put_Chrome)(cam.camera, 1), 0);
+    ASSERT_EQ(Q(GetPara, get_Para)(cam.camera, kNetStillGrey, &value), 0);
+    EXPECT_EQ(value, 1);
+}
+
+TEST(Quorbel, AutomaticChangesArriveAsParameterEvents)
+{
+    OpenCamera cam("QNC200");
+    Events events;
+    // Far too short an exposure: automatic exposure must raise it.
+    ASSERT_EQ(Q(PutPara, put_Para)(cam.camera, kNetExposureTime, 200), 0);
+    ASSERT_EQ(Q(StartPullMode, StartPullMode)(cam.camera, &Events::callback, &events), 0);
+    ASSERT_TRUE(events.waitFor(kNetExposureTime));
+    // One-push white balance reports the new temperature and returns to manual.
+    ASSERT_EQ(Q(PutPara, put_Para)(cam.camera, kNetWhiteBalanceMode, 1), 0);
+    ASSERT_TRUE(events.waitFor(kNetWhiteBalanceMode));
+    EXPECT_TRUE(events.saw(kNetTemperature));
+    int mode = -1;
+    ASSERT_EQ(Q(GetPara, get_Para)(cam.camera, kNetWhiteBalanceMode, &mode), 0);
+    EXPECT_EQ(mode, 0);
+
+    // Frames come bottom-up in 24 bits at the current size.
+    int w = 0, h = 0;
+    ASSERT_EQ(Q(GetSize, get_Size)(cam.camera, &w, &h), 0);
+    std::vector<std::uint8_t> frame(std::size_t((w * 3 + 3) / 4 * 4) * h);
+    int fw = 0, fh = 0;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    int pulled = 1;
+    while ((pulled = Q(PullImage, PullImage)(cam.camera, frame.data(), &fw, &fh)) != 0 && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_EQ(pulled, 0);
+    EXPECT_EQ(fw, w);
+    EXPECT_EQ(fh, h);
+
+    // Nothing is reported once the camera is closed.
+    Q(CloseCamera, CloseCamera)(cam.camera);
+    cam.camera = nullptr;
+    const int images = events.images.load();
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    EXPECT_EQ(events.images.load(), images);
+}
+
+TEST(Quorbel, StillsComeAtTheStillSizeForTheReceiverToFinish)
+{
+    OpenCamera cam("QNC4K");
+    int w = 0, h = 0;
+    ASSERT_EQ(Q(GetCapSize, get_CapSize)(cam.camera, &w, &h), 0);
+    EXPECT_EQ(w, 3840);
+    EXPECT_EQ(h, 2160);
+    struct Still
+    {
+        std::atomic<int> calls{0};
+        BITMAPINFOHEADER header{};
+        unsigned size = 0;
+        std::vector<std::uint8_t> bits;
+    } still;
+    auto onStill = [](const void* data, unsigned size, const BITMAPINFOHEADER* header, void* context) {
+        auto* s = static_cast<Still*>(context);
+        s->header = *header;
+        s->size = size;
+        s->bits.assign(static_cast<const std::uint8_t*>(data), static_cast<const std::uint8_t*>(data) + size);
+        ++s->calls;
+    };
+    EXPECT_LT(Q(Capture, Capture)(cam.camera, 0, onStill, &still), 0) << "only while streaming";
+    Events events;
+    ASSERT_EQ(Q(StartPullMode, StartPullMode)(cam.camera, &Events::callback, &events), 0);
+    ASSERT_EQ(Q(Capture, Capture)(cam.camera, 0, onStill, &still), 0);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (still.calls.load() == 0 && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(still.calls.load(), 1);
+    EXPECT_EQ(still.header.biWidth, 3840);
+    EXPECT_EQ(still.header.biHeight, 2160);
+    EXPECT_EQ(still.header.biBitCount, 24);
+    EXPECT_EQ(still.size, 3840u * 3 * 2160);
+    const std::uint8_t before = still.bits[0];
+    ASSERT_EQ(Q(Dfc, Dfc)(cam.camera, still.bits.data(), 3840, 2160), 0);
+    EXPECT_EQ(still.bits[0], before >= 3 ? before - 3 : 0);
+    const char* codecs[64] = {};
+    EXPECT_EQ(Q(GetCodec, get_Codec)(cam.camera, codecs), 3);
+    EXPECT_STREQ(codecs[0], "H264");
+}
+
+TEST(Quorbel, PlayerStepsThroughAVideoFile)
+{
+    const QString file = QString::fromLocal8Bit(qgetenv("HOME")) + "/clip.avi";
+    QProcess ffmpeg;
+    ffmpeg.start("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=64x48:rate=10", "-t", "1",
+                            "-c:v", "mpeg4", "-pix_fmt", "yuv420p", file});
+    ASSERT_TRUE(ffmpeg.waitForFinished(30000));
+    ASSERT_EQ(ffmpeg.exitCode(), 0) << ffmpeg.readAllStandardError().toStdString();
+
+    EXPECT_EQ(Q(Open, Open)("/no/such/clip.avi"), nullptr);
+    QuorbelPlayer* player = Q(Open, Open)(file.toLocal8Bit().constData());
+    ASSERT_NE(player, nullptr);
+    int duration = 0;
+    ASSERT_EQ(Q(GetDuration, get_Duration)(player, &duration), 0);
+    EXPECT_NEAR(duration, 1000, 100);
+
+    struct Playback
+    {
+        std::atomic<int> frames{0};
+        std::atomic<bool> ended{false};
+        std::atomic<int> width{0};
+        std::atomic<int> pending{0};
+    } pb;
+    auto onFrame = [](const void* bits, const BITMAPINFOHEADER* header, void* context) {
+        auto* p = static_cast<Playback*>(context);
+        if (!bits || !header)
+            p->ended = true;
+        else {
+            p->width = header->biWidth;
+            ++p->frames;
+        }
+        --p->pending;
+    };
+    ASSERT_EQ(Q(StartPushMode, StartPushMode)(player, onFrame, 0, &pb), 0);
+    int lastPosition = -1;
+    for (int guard = 0; guard < 50 && !pb.ended; ++guard) {
+        pb.pending = 1;
+        ASSERT_EQ(Q(Step, Step)(player), 0);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (pb.pending.load() > 0 && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        int position = 0;
+        ASSERT_EQ(Q(GetPos, get_Pos)(player, &position), 0);
+        EXPECT_GE(position, lastPosition);
+        lastPosition = position;
+    }
+    EXPECT_TRUE(pb.ended.load());
+    EXPECT_EQ(pb.frames.load(), 10);
+    EXPECT_EQ(pb.width.load(), 64);
+    EXPECT_LT(Q(Step, Step)(player), 0) << "nothing after the end";
+    EXPECT_EQ(Q(Stop, Stop)(player), 0);
+}

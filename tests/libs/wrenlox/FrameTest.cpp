@@ -1,0 +1,417 @@
+// The frames show the settings: measured on the pictures the camera delivers.
+
+#include "tests/libs/wrenlox/CameraHarness.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <thread>
+
+using namespace camsdk;
+
+namespace {
+
+// Mean of the 16-bit B, G, R samples of an RGB48 frame.
+double Mean48(const PulledFrame& f)
+{
+    const std::size_t stride = (std::size_t(f.width) * 48 + 31) / 32 * 4;
+    double sum = 0;
+    for (int y = 0; y < f.height; ++y) {
+        const auto* row = reinterpret_cast<const std::uint16_t*>(&f.bytes[stride * y]);
+        for (int i = 0; i < f.width * 3; ++i)
+            sum += row[i];
+    }
+    return sum / (double(f.width) * f.height * 3);
+}
+
+std::vector<double> ColumnMeans(const PulledFrame& f)
+{
+    const std::size_t stride = (std::size_t(f.width) * 8 + 31) / 32 * 4;
+    std::vector<double> columns(std::size_t(f.width), 0.0);
+    for (int y = 0; y < f.height; ++y)
+        for (int x = 0; x < f.width; ++x)
+            columns[std::size_t(x)] += f.bytes[stride * y + std::size_t(x)];
+    for (auto& c : columns)
+        c /= f.height;
+    return columns;
+}
+
+void ManualExposure(CameraHarness& cam, unsigned us, unsigned short gain)
+{
+    ASSERT_EQ(cam->SetAutoExposure(0), S_OK);
+    ASSERT_EQ(cam->SetExposureTime(us), S_OK);
+    ASSERT_EQ(cam->SetGain(gain), S_OK);
+}
+
+} // namespace
+
+TEST(WrenloxFrames, DoublingExposureDoublesTheSignalAboveBlack)
+{
+    CameraHarness cam("SCM1200C");
+    ASSERT_EQ(cam->SetResolution(2), S_OK);
+    ASSERT_EQ(cam->SetOption(kOptionHighBitDepth, 1), S_OK);
+    ASSERT_TRUE(cam.start());
+    int black = 0;
+    ASSERT_EQ(cam->GetOption(kOptionBlackLevel, &black), S_OK);
+
+    // Time and gain both count: 4 ms at 200 % equals 8 ms at 100 %.
+    const std::pair<unsigned, unsigned short> settings[] = {{4000, 100}, {8000, 100}, {4000, 200}};
+    double means[3] = {};
+    for (int i = 0; i < 3; ++i) {
+        ManualExposure(cam, settings[i].first, settings[i].second);
+        PulledFrame f;
+        ASSERT_TRUE(cam.freshFrame(f, kPullRgb48));
+        means[i] = Mean48(f) - black;
+    }
+    ASSERT_GT(means[0], 20.0);
+    EXPECT_NEAR(means[1] / means[0], 2.0, 0.1);
+    EXPECT_NEAR(means[2] / means[0], 2.0, 0.1);
+}
+
+TEST(WrenloxFrames, NoiseFallsWithLongerExposure)
+{
+    CameraHarness cam("SCM1200M");
+    ASSERT_EQ(cam->SetResolution(1), S_OK);
+    ASSERT_TRUE(cam.start());
+    // Relative noise of one uniform patch: the top-left corner of the background.
+    auto relativeNoise = [&](unsigned us, unsigned short gain) {
+        ManualExposure(cam, us, gain);
+        PulledFrame f;
+        EXPECT_TRUE(cam.freshFrame(f, kPullGrey8));
+        const std::size_t stride = (std::size_t(f.width) + 3) / 4 * 4;
+        double sum = 0, sq = 0;
+        int n = 0;
+        for (int y = 0; y < 16; ++y)
+            for (int x = 1; x < 16; ++x) {
+                // Differences of neighbours cancel the scene's slow shading.
+                const double d = double(f.bytes[stride * y + x]) - f.bytes[stride * y + x - 1];
+                sum += f.bytes[stride * y + x];
+                sq += d * d;
+                ++n;
+            }
+        return std::sqrt(sq / n / 2) / (sum / n);
+    };
+    // Same brightness, once by gain and once by exposure.
+    const double shortTime = relativeNoise(2500, 800);
+    const double longTime = relativeNoise(20000, 100);
+    EXPECT_LT(longTime, shortTime * 0.7);
+}
+
+TEST(WrenloxFrames, HorizontalFlipMirrorsThePicture)
+{
+    CameraHarness cam("SCM1200M");
+    ASSERT_EQ(cam->SetResolution(1), S_OK);
+    ASSERT_TRUE(cam.start());
+    ManualExposure(cam, 15000, 100);
+    PulledFrame plain, flipped;
+    ASSERT_TRUE(cam.freshFrame(plain, kPullGrey8));
+    ASSERT_EQ(cam->SetHFlip(1), S_OK);
+    ASSERT_TRUE(cam.freshFrame(flipped, kPullGrey8));
+    auto a = ColumnMeans(plain), b = ColumnMeans(flipped);
+    ASSERT_EQ(a.size(), b.size());
+    // The picture is lit unevenly from left to right, so a mirror is not a copy.
+    const std::size_t quarter = a.size() / 4;
+    double left = 0, right = 0;
+    for (std::size_t x = 0; x < quarter; ++x) {
+        left += a[x];
+        right += a[a.size() - 1 - x];
+    }
+    EXPECT_GT(std::abs(left - right) / double(quarter), 5.0);
+    double worst = 0;
+    for (std::size_t x = 0; x < a.size(); ++x)
+        worst = std::max(worst, std::abs(a[x] - b[b.size() - 1 - x]));
+    EXPECT_LT(worst, 2.0);
+}
+
+TEST(WrenloxFrames, RoiAndBinningSetTheFrameSize)
+{
+    CameraHarness cam("SCM1200C");
+    ASSERT_TRUE(cam.start());
+    ASSERT_EQ(cam->SetRoi(100, 50, 640, 480), S_OK);
+    PulledFrame f;
+    ASSERT_TRUE(cam.freshFrame(f, kPullRgb24));
+    EXPECT_EQ(f.width, 640);
+    EXPECT_EQ(f.height, 480);
+    ASSERT_EQ(cam->SetOption(kOptionBinning, 2), S_OK);
+    ASSERT_TRUE(cam.freshFrame(f, kPullRgb24));
+    EXPECT_EQ(f.width, 320);
+    EXPECT_EQ(f.height, 240);
+    ASSERT_EQ(cam->SetOption(kOptionRotate, 90), S_OK);
+    ASSERT_TRUE(cam.freshFrame(f, kPullRgb24));
+    EXPECT_EQ(f.width, 240);
+    EXPECT_EQ(f.height, 320);
+    unsigned x = 0, y = 0, w = 0, h = 0;
+    ASSERT_EQ(cam->GetRoi(&x, &y, &w, &h), S_OK);
+    EXPECT_EQ(x, 100u);
+    EXPECT_EQ(y, 50u);
+    EXPECT_EQ(cam.lastEvent.load() == kCameraEventImage || cam.events.load() > 0, true);
+    // Clearing the region gives the whole resolution back.
+    ASSERT_EQ(cam->SetRoi(0, 0, 0, 0), S_OK);
+    ASSERT_EQ(cam->GetRoi(&x, &y, &w, &h), S_OK);
+    EXPECT_EQ(w, 2048u);
+    EXPECT_EQ(h, 1536u);
+}
+
+TEST(WrenloxFrames, MonoModelDeliversGrey)
+{
+    CameraHarness cam("SCM1200M");
+    ASSERT_EQ(cam->SetResolution(1), S_OK);
+    ASSERT_TRUE(cam.start());
+    PulledFrame f;
+    ASSERT_TRUE(cam.freshFrame(f, kPullRgb24));
+    const std::size_t stride = (std::size_t(f.width) * 24 + 31) / 32 * 4;
+    for (int y = 0; y < f.height; y += 7)
+        for (int x = 0; x < f.width; x += 5) {
+            const auto* p = &f.bytes[stride * y + std::size_t(x) * 3];
+            ASSERT_TRUE(p[0] == p[1] && p[1] == p[2]) << x << "," << y;
+        }
+}
+
+TEST(WrenloxFrames, TwelveBitSamplesStayBelow4096)
+{
+    CameraHarness cam("SCM1200C");
+    ASSERT_EQ(cam->SetResolution(2), S_OK);
+    ASSERT_EQ(cam->SetOption(kOptionHighBitDepth, 1), S_OK);
+    ASSERT_TRUE(cam.start());
+    ManualExposure(cam, 200000, 3200); // well beyond saturation
+    PulledFrame f;
+    ASSERT_TRUE(cam.freshFrame(f, kPullRgb48));
+    const auto* s = reinterpret_cast<const std::uint16_t*>(f.bytes.data());
+    const auto top = *std::max_element(s, s + f.bytes.size() / 2);
+    EXPECT_EQ(top, 4095);
+}
+
+TEST(WrenloxFrames, AutoExposureReachesTheTarget)
+{
+    CameraHarness cam("SCM1200C");
+    ASSERT_EQ(cam->SetResolution(2), S_OK);
+    ASSERT_EQ(cam->SetExposureTime(200), S_OK);
+    ASSERT_EQ(cam->SetAutoExposureTarget(100), S_OK);
+    std::atomic<int> changes{0};
+    ASSERT_EQ(cam->SetExposureCallback([](void* c) { ++*static_cast<std::atomic<int>*>(c); }, &changes), S_OK);
+    ASSERT_EQ(cam->SetAutoExposure(1), S_OK);
+    ASSERT_TRUE(cam.start());
+    ASSERT_TRUE(cam.waitForImages(40, 30000));
+    PulledFrame f;
+    ASSERT_TRUE(cam.freshFrame(f, kPullGrey8));
+    // The exposure area is the middle fifth of the picture.
+    const std::size_t stride = (std::size_t(f.width) + 3) / 4 * 4;
+    double sum = 0;
+    int n = 0;
+    for (int y = f.height * 2 / 5; y < f.height * 3 / 5; ++y)
+        for (int x = f.width * 2 / 5; x < f.width * 3 / 5; ++x, ++n)
+            sum += f.bytes[stride * y + x];
+    EXPECT_NEAR(sum / n, 100.0, 10.0);
+    EXPECT_GT(changes.load(), 0);
+    EXPECT_EQ(cam->SetExposureCallback(nullptr, nullptr), S_OK);
+}
+
+TEST(WrenloxFrames, OnePushWhiteBalanceMakesTheAreaGrey)
+{
+    CameraHarness cam("SCM1200C");
+    ASSERT_EQ(cam->SetResolution(2), S_OK);
+    ASSERT_TRUE(cam.start());
+    ManualExposure(cam, 15000, 100);
+    struct Result
+    {
+        std::atomic<int> calls{0};
+        std::atomic<int> temperature{0}, tint{0};
+    } result;
+    ASSERT_EQ(cam->WhiteBalanceOnce(
+                  [](int t, int n, void* c) {
+                      auto* r = static_cast<Result*>(c);
+                      r->temperature = t;
+                      r->tint = n;
+                      ++r->calls;
+                  },
+                  &result),
+              S_OK);
+    ASSERT_TRUE(cam.waitForImages(cam.images.load() + 3));
+    ASSERT_EQ(result.calls.load(), 1);
+    int t = 0, n = 0;
+    ASSERT_EQ(cam->GetTempTint(&t, &n), S_OK);
+    EXPECT_EQ(t, result.temperature.load());
+    EXPECT_NE(t, 6503) << "the light is warm, so the balance must move";
+    PulledFrame f;
+    ASSERT_TRUE(cam.freshFrame(f, kPullRgb24));
+    // The white-balance area is the middle fifth of the sensor.
+    const std::size_t stride = (std::size_t(f.width) * 24 + 31) / 32 * 4;
+    double sum[3] = {};
+    int count = 0;
+    for (int y = f.height * 2 / 5; y < f.height * 3 / 5; ++y)
+        for (int x = f.width * 2 / 5; x < f.width * 3 / 5; ++x, ++count)
+            for (int c = 0; c < 3; ++c)
+                sum[c] += f.bytes[stride * y + std::size_t(x) * 3 + c];
+    EXPECT_NEAR(sum[0] / sum[2], 1.0, 0.05);
+    EXPECT_NEAR(sum[1] / sum[2], 1.0, 0.05);
+}
+
+TEST(WrenloxFrames, RawMosaicDemosaicsBackToTheColourFrame)
+{
+    CameraHarness cam("SCM5000S");
+    ASSERT_EQ(cam->SetResolution(2), S_OK);
+    ASSERT_TRUE(cam.start());
+    ManualExposure(cam, 25000, 100);
+    for (int flip : {0, 1}) {
+        SCOPED_TRACE(flip);
+        ASSERT_EQ(cam->SetVFlip(flip), S_OK);
+        PulledFrame colour, raw;
+        ASSERT_TRUE(cam.freshFrame(raw, kPullRaw));
+        ASSERT_TRUE(cam.freshFrame(colour, kPullRgb24));
+        unsigned fourCc = 0, depth = 0;
+        ASSERT_EQ(cam->GetRawFormat(&fourCc, &depth), S_OK);
+        ASSERT_EQ(depth, 8u);
+        // The mosaic code describes the frame stored bottom row first, as a packed
+        // image holds it.
+        std::vector<std::uint8_t> bottomUp(std::size_t(raw.width) * raw.height);
+        for (int y = 0; y < raw.height; ++y)
+            std::copy_n(&raw.bytes[std::size_t(y) * raw.width], raw.width,
+                        &bottomUp[std::size_t(raw.height - 1 - y) * raw.width]);
+        auto debayer = Wrenlox().entry<WrenloxDeBayerV2Fn>("Wrenlox_deBayerV2");
+        PulledFrame rebuilt = colour;
+        ASSERT_EQ(debayer(fourCc, raw.width, raw.height, bottomUp.data(), rebuilt.bytes.data(), 8, 24), 0);
+        // The rebuilt picture is bottom-up too; compare channel means.
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(MeanChannel8(rebuilt, c, 3) / MeanChannel8(colour, c, 3), 1.0, 0.04) << c;
+    }
+}
+
+TEST(WrenloxFrames, SoftwareTriggerDeliversExactlyTheFramesAsked)
+{
+    CameraHarness cam("SCM2000T");
+    ASSERT_EQ(cam->SetResolution(1), S_OK);
+    ASSERT_EQ(cam->SetOption(kOptionTrigger, 1), S_OK);
+    ASSERT_TRUE(cam.start());
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    EXPECT_EQ(cam.images.load(), 0);
+    ASSERT_EQ(cam->Trigger(3), S_OK);
+    ASSERT_TRUE(cam.waitForImages(3));
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    EXPECT_EQ(cam.images.load(), 3);
+    // Triggering continuously runs until cancelled.
+    ASSERT_EQ(cam->Trigger(0xFFFF), S_OK);
+    ASSERT_TRUE(cam.waitForImages(8));
+    ASSERT_EQ(cam->Trigger(0), S_OK);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const int settled = cam.images.load();
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    EXPECT_EQ(cam.images.load(), settled);
+}
+
+TEST(WrenloxFrames, ExternalTriggerDeliversBurstsOfFramesPerTrigger)
+{
+    CameraHarness cam("SCM2000T");
+    ASSERT_EQ(cam->SetResolution(1), S_OK);
+    ASSERT_EQ(cam->IoControl(0, 18, 2, nullptr), S_OK);
+    ASSERT_EQ(cam->SetOption(kOptionTrigger, 2), S_OK);
+    ASSERT_TRUE(cam.start());
+    ASSERT_TRUE(cam.waitForImages(4));
+    PulledFrame f;
+    ASSERT_TRUE(cam.freshFrame(f, kPullRgb24));
+    EXPECT_TRUE(f.info.flags & kFrameInfoShutterSequence);
+    unsigned short frames = 0;
+    ASSERT_EQ(cam->GetFramesPerTrigger(&frames), S_OK);
+    EXPECT_EQ(frames, 2);
+}
+
+TEST(WrenloxFrames, CoolingMovesTheTemperatureToTheTarget)
+{
+    CameraHarness cam("ATR3CMOS08300KPA");
+    short start = 0, later = 0;
+    ASSERT_EQ(cam->GetTemperature(&start), S_OK);
+    ASSERT_EQ(cam->SetTargetTemperature(-100), S_OK);
+    ASSERT_EQ(cam->SetTecOn(1), S_OK);
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    ASSERT_EQ(cam->GetTemperature(&later), S_OK);
+    EXPECT_LT(later, start - 20);
+    EXPECT_GT(later, -100);
+    ASSERT_EQ(cam->SetTargetTemperature(401), E_INVALIDARG);
+}
+
+TEST(WrenloxFrames, SlowConsumerLosesFramesNotTime)
+{
+    // 60 frames a second while the consumer takes one now and then: the camera
+    // keeps its pace and the consumer always gets the newest frame.
+    CameraHarness cam("SCM1080P60", false);
+    ASSERT_EQ(cam->SetResolution(1), S_OK);
+    ASSERT_EQ(cam->SetAutoExposure(0), S_OK);
+    ASSERT_EQ(cam->SetExposureTime(5000), S_OK);
+    ASSERT_TRUE(cam.start());
+    PulledFrame first, second;
+    ASSERT_TRUE(cam.freshFrame(first, kPullRgb24));
+    // The consumer looks away while six frames go by.
+    ASSERT_TRUE(cam.waitForImages(cam.images.load() + 6));
+    second = first;
+    ASSERT_EQ(cam->PullImage(second.bytes.data(), kPullRgb24, 0, &second.info), S_OK);
+    EXPECT_GE(second.info.sequence, first.info.sequence + 6);
+    EXPECT_EQ(cam->PullImage(second.bytes.data(), kPullRgb24, 0, nullptr), S_FALSE)
+        << "a frame is handed out once";
+}
+
+TEST(WrenloxFrames, DarkFieldCaptureAndCorrection)
+{
+    CameraHarness cam("SCM1200M");
+    ASSERT_EQ(cam->SetResolution(1), S_OK);
+    ASSERT_TRUE(cam.start());
+    ManualExposure(cam, 15000, 100);
+    EXPECT_EQ(cam->CaptureDarkField(), E_FAIL) << "the frame count comes first";
+    ASSERT_EQ(cam->SetOption(kOptionDarkField, int(0xFF000000u | 3u)), S_OK);
+    ASSERT_EQ(cam->CaptureDarkField(), S_OK);
+    int state = 0;
+    for (int i = 0; i < 1000 && (state & 0xFF) == 0; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_EQ(cam->GetOption(kOptionDarkField, &state), S_OK);
+    }
+    EXPECT_EQ(state, 1) << "captured and on";
+    // With the scene itself as the dark field, what remains is the black level.
+    PulledFrame f;
+    ASSERT_TRUE(cam.freshFrame(f, kPullGrey8));
+    EXPECT_LT(MeanChannel8(f, 0, 1), 14.0);
+    ASSERT_EQ(cam->SetOption(kOptionDarkField, 0), S_OK);
+    ASSERT_TRUE(cam.freshFrame(f, kPullGrey8));
+    EXPECT_GT(MeanChannel8(f, 0, 1), 40.0);
+}
+
+TEST(WrenloxFrames, HistogramsAndBlackBalanceComeFromTheCameraThread)
+{
+    CameraHarness cam("SCM1200C");
+    ASSERT_EQ(cam->SetResolution(2), S_OK);
+    ASSERT_TRUE(cam.start());
+    CameraRef<ICameraDeviceEx> ex;
+    ASSERT_EQ(cam->QueryInterface(kIidCameraDeviceEx, ex.out()), S_OK);
+    struct Counts
+    {
+        std::atomic<int> calls{0};
+        std::atomic<unsigned long long> total{0};
+    } counts;
+    auto onHistogram = [](const unsigned*, const unsigned*, const unsigned*, const unsigned* grey, void* c) {
+        auto* k = static_cast<Counts*>(c);
+        unsigned long long sum = 0;
+        for (int i = 0; i < 256; ++i)
+            sum += grey[i];
+        k->total = sum;
+        ++k->calls;
+    };
+    ASSERT_EQ(ex->SetHistogramCallback(onHistogram, &counts, 3), S_OK);
+    ASSERT_TRUE(cam.waitForImages(cam.images.load() + 3));
+    EXPECT_GT(counts.calls.load(), 0);
+    EXPECT_EQ(counts.total.load(), 680ull * 510ull) << "every pixel counted once";
+    ASSERT_EQ(ex->SetHistogramCallback(nullptr, nullptr, 0), S_OK);
+    const int calls = counts.calls.load();
+    ASSERT_TRUE(cam.waitForImages(cam.images.load() + 3));
+    EXPECT_EQ(counts.calls.load(), calls) << "switched off means no more calls";
+
+    // One-push black balance takes the signal in its rectangle as the offsets.
+    std::atomic<int> pushed{0};
+    ASSERT_EQ(cam->BlackBalanceOnce([](const unsigned short*, void* c) { ++*static_cast<std::atomic<int>*>(c); },
+                                    &pushed),
+              S_OK);
+    ASSERT_TRUE(cam.waitForImages(cam.images.load() + 3));
+    EXPECT_EQ(pushed.load(), 1);
+    unsigned short offsets[3] = {};
+    ASSERT_EQ(cam->GetBlackBalance(offsets), S_OK);
+    EXPECT_GT(offsets[2], 0);
+    EXPECT_GT(offsets[0], offsets[2]) << "red, green, blue: the warm light leaves more red than blue";
+}
