@@ -11,9 +11,10 @@ QuorbelSdk g_quorbelSdk;
 
 namespace {
 
-QFunctionPointer Resolve(QLibrary& module, const char* name)
+template <class Fn>
+void Resolve(QLibrary& module, Fn& entry, const char* name)
 {
-    return module.resolve(name);
+    entry = reinterpret_cast<Fn>(module.resolve(name));
 }
 
 } // namespace
@@ -42,50 +43,50 @@ std::unique_ptr<QLibrary> LoadLibraryByName(const QString& fileName)
 void ResolveWrenloxEntries(WrenloxSdk& sdk)
 {
     QLibrary& m = *sdk.module;
-    sdk.DllPrefix = Resolve(m, "DllPrefix");
+    Resolve(m, sdk.DllPrefix, "DllPrefix");
     // The three prefixed names need the prefix the library reports.
     if (sdk.DllPrefix) {
-        const char* prefix = reinterpret_cast<const char* (*)()>(sdk.DllPrefix)();
+        const char* prefix = sdk.DllPrefix();
         if (prefix) {
             const QByteArray p(prefix);
-            sdk.deBayerV2 = Resolve(m, QByteArray(p + "_deBayerV2").constData());
-            sdk.write_UART = Resolve(m, QByteArray(p + "_write_UART").constData());
-            sdk.read_UART = Resolve(m, QByteArray(p + "_read_UART").constData());
+            Resolve(m, sdk.deBayerV2, QByteArray(p + "_deBayerV2").constData());
+            Resolve(m, sdk.write_UART, QByteArray(p + "_write_UART").constData());
+            Resolve(m, sdk.read_UART, QByteArray(p + "_read_UART").constData());
         }
     }
-    sdk.DllputPrivateFlag = Resolve(m, "DllputPrivateFlag");
-    sdk.DllgetPrivateFlag = Resolve(m, "DllgetPrivateFlag");
-    sdk.DllGetDefAE = Resolve(m, "DllGetDefAE");
-    sdk.DllAwbOnce = Resolve(m, "DllAwbOnce");
+    Resolve(m, sdk.DllputPrivateFlag, "DllputPrivateFlag");
+    Resolve(m, sdk.DllgetPrivateFlag, "DllgetPrivateFlag");
+    Resolve(m, sdk.DllGetDefAE, "DllGetDefAE");
+    Resolve(m, sdk.DllAwbOnce, "DllAwbOnce");
 }
 
 void ResolveQuorbelEntries(QuorbelSdk& sdk)
 {
     QLibrary& m = *sdk.module;
-    sdk.Open = Resolve(m, "Quorbel_Open");
-    sdk.PriFlag = Resolve(m, "Quorbel_PriFlag");
-    sdk.StartPushMode = Resolve(m, "Quorbel_StartPushMode");
-    sdk.Stop = Resolve(m, "Quorbel_Stop");
-    sdk.get_Chrome = Resolve(m, "Quorbel_get_Chrome");
-    sdk.get_Duration = Resolve(m, "Quorbel_get_Duration");
-    sdk.get_HFlip = Resolve(m, "Quorbel_get_HFlip");
-    sdk.get_Device = Resolve(m, "Quorbel_get_Device");
-    sdk.get_Negative = Resolve(m, "Quorbel_get_Negative");
-    sdk.get_Para = Resolve(m, "Quorbel_get_Para");
-    sdk.get_Size = Resolve(m, "Quorbel_get_Size");
-    sdk.get_CapSize = Resolve(m, "Quorbel_get_CapSize");
-    sdk.get_VFlip = Resolve(m, "Quorbel_get_VFlip");
-    sdk.put_Chrome = Resolve(m, "Quorbel_put_Chrome");
-    sdk.put_VFlip = Resolve(m, "Quorbel_put_VFlip");
-    sdk.put_HFlip = Resolve(m, "Quorbel_put_HFlip");
-    sdk.put_Negative = Resolve(m, "Quorbel_put_Negative");
-    sdk.put_Para = Resolve(m, "Quorbel_put_Para");
-    sdk.get_Pos = Resolve(m, "Quorbel_get_Pos");
-    sdk.Capture = Resolve(m, "Quorbel_Capture");
-    sdk.get_Codec = Resolve(m, "Quorbel_get_Codec");
-    sdk.Dfc = Resolve(m, "Quorbel_Dfc");
-    sdk.Step = Resolve(m, "Quorbel_Step");
-    sdk.get_Size_ById = Resolve(m, "Quorbel_get_Size_ById");
+    Resolve(m, sdk.Open, "Quorbel_Open");
+    Resolve(m, sdk.PriFlag, "Quorbel_PriFlag");
+    Resolve(m, sdk.StartPushMode, "Quorbel_StartPushMode");
+    Resolve(m, sdk.Stop, "Quorbel_Stop");
+    Resolve(m, sdk.get_Chrome, "Quorbel_get_Chrome");
+    Resolve(m, sdk.get_Duration, "Quorbel_get_Duration");
+    Resolve(m, sdk.get_HFlip, "Quorbel_get_HFlip");
+    Resolve(m, sdk.get_Device, "Quorbel_get_Device");
+    Resolve(m, sdk.get_Negative, "Quorbel_get_Negative");
+    Resolve(m, sdk.get_Para, "Quorbel_get_Para");
+    Resolve(m, sdk.get_Size, "Quorbel_get_Size");
+    Resolve(m, sdk.get_CapSize, "Quorbel_get_CapSize");
+    Resolve(m, sdk.get_VFlip, "Quorbel_get_VFlip");
+    Resolve(m, sdk.put_Chrome, "Quorbel_put_Chrome");
+    Resolve(m, sdk.put_VFlip, "Quorbel_put_VFlip");
+    Resolve(m, sdk.put_HFlip, "Quorbel_put_HFlip");
+    Resolve(m, sdk.put_Negative, "Quorbel_put_Negative");
+    Resolve(m, sdk.put_Para, "Quorbel_put_Para");
+    Resolve(m, sdk.get_Pos, "Quorbel_get_Pos");
+    Resolve(m, sdk.Capture, "Quorbel_Capture");
+    Resolve(m, sdk.get_Codec, "Quorbel_get_Codec");
+    Resolve(m, sdk.Dfc, "Quorbel_Dfc");
+    Resolve(m, sdk.Step, "Quorbel_Step");
+    Resolve(m, sdk.get_Size_ById, "Quorbel_get_Size_ById");
 }
 
 AeDefaults CameraSdkAeDefaults(const WrenloxSdk& sdk)
@@ -93,10 +94,9 @@ AeDefaults CameraSdkAeDefaults(const WrenloxSdk& sdk)
     AeDefaults ae{350, 500};
     if (!sdk.DllGetDefAE)
         return ae;
-    using GetDefAE = HRESULT (*)(unsigned* maxExposureUs, unsigned short* maxGain);
     unsigned exposureUs = 0;
     unsigned short gain = 0;
-    if (reinterpret_cast<GetDefAE>(sdk.DllGetDefAE)(&exposureUs, &gain) >= 0) {
+    if (sdk.DllGetDefAE(&exposureUs, &gain) >= 0) {
         ae.maxExposureMs = int(exposureUs / 1000);
         ae.maxGain = gain;
     }

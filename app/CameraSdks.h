@@ -5,8 +5,9 @@
 // before use.
 
 #include "app/StartupSettings.h"
+#include "libs/camsdk/QuorbelExports.h"
+#include "libs/camsdk/WrenloxExports.h"
 
-#include <QFunctionPointer>
 #include <QLibrary>
 #include <QString>
 
@@ -15,43 +16,43 @@
 struct WrenloxSdk
 {
     std::unique_ptr<QLibrary> module;
-    QFunctionPointer DllPrefix = nullptr;  // the prefix of the three names below
-    QFunctionPointer deBayerV2 = nullptr;  // "<prefix>_deBayerV2"
-    QFunctionPointer write_UART = nullptr; // "<prefix>_write_UART"
-    QFunctionPointer read_UART = nullptr;  // "<prefix>_read_UART"
-    QFunctionPointer DllputPrivateFlag = nullptr;
-    QFunctionPointer DllgetPrivateFlag = nullptr;
-    QFunctionPointer DllGetDefAE = nullptr;
-    QFunctionPointer DllAwbOnce = nullptr;
+    WrenloxDllPrefixFn DllPrefix = nullptr;      // the prefix of the three names below
+    WrenloxDeBayerV2Fn deBayerV2 = nullptr;      // "<prefix>_deBayerV2"
+    WrenloxWriteUartFn write_UART = nullptr;     // "<prefix>_write_UART"
+    WrenloxReadUartFn read_UART = nullptr;       // "<prefix>_read_UART"
+    WrenloxPutPrivateFlagFn DllputPrivateFlag = nullptr;
+    WrenloxGetPrivateFlagFn DllgetPrivateFlag = nullptr;
+    WrenloxGetDefAEFn DllGetDefAE = nullptr;
+    WrenloxAwbOnceFn DllAwbOnce = nullptr;
 };
 
 struct QuorbelSdk
 {
     std::unique_ptr<QLibrary> module;
-    QFunctionPointer Open = nullptr;
-    QFunctionPointer PriFlag = nullptr;
-    QFunctionPointer StartPushMode = nullptr;
-    QFunctionPointer Stop = nullptr;
-    QFunctionPointer get_Chrome = nullptr;
-    QFunctionPointer get_Duration = nullptr;
-    QFunctionPointer get_HFlip = nullptr;
-    QFunctionPointer get_Device = nullptr;
-    QFunctionPointer get_Negative = nullptr;
-    QFunctionPointer get_Para = nullptr;
-    QFunctionPointer get_Size = nullptr;
-    QFunctionPointer get_CapSize = nullptr;
-    QFunctionPointer get_VFlip = nullptr;
-    QFunctionPointer put_Chrome = nullptr;
-    QFunctionPointer put_VFlip = nullptr;
-    QFunctionPointer put_HFlip = nullptr;
-    QFunctionPointer put_Negative = nullptr;
-    QFunctionPointer put_Para = nullptr;
-    QFunctionPointer get_Pos = nullptr;
-    QFunctionPointer Capture = nullptr;
-    QFunctionPointer get_Codec = nullptr;
-    QFunctionPointer Dfc = nullptr;
-    QFunctionPointer Step = nullptr;
-    QFunctionPointer get_Size_ById = nullptr;
+    QuorbelOpenFn Open = nullptr;
+    QuorbelPriFlagFn PriFlag = nullptr;
+    QuorbelStartPushModeFn StartPushMode = nullptr;
+    QuorbelStopFn Stop = nullptr;
+    QuorbelGetChromeFn get_Chrome = nullptr;
+    QuorbelGetDurationFn get_Duration = nullptr;
+    QuorbelGetHFlipFn get_HFlip = nullptr;
+    QuorbelGetDeviceFn get_Device = nullptr;
+    QuorbelGetNegativeFn get_Negative = nullptr;
+    QuorbelGetParaFn get_Para = nullptr;
+    QuorbelGetSizeFn get_Size = nullptr;
+    QuorbelGetCapSizeFn get_CapSize = nullptr;
+    QuorbelGetVFlipFn get_VFlip = nullptr;
+    QuorbelPutChromeFn put_Chrome = nullptr;
+    QuorbelPutVFlipFn put_VFlip = nullptr;
+    QuorbelPutHFlipFn put_HFlip = nullptr;
+    QuorbelPutNegativeFn put_Negative = nullptr;
+    QuorbelPutParaFn put_Para = nullptr;
+    QuorbelGetPosFn get_Pos = nullptr;
+    QuorbelCaptureFn Capture = nullptr;
+    QuorbelGetCodecFn get_Codec = nullptr;
+    QuorbelDfcFn Dfc = nullptr;
+    QuorbelStepFn Step = nullptr;
+    QuorbelGetSizeByIdFn get_Size_ById = nullptr;
 };
 
 extern WrenloxSdk g_wrenloxSdk;

@@ -56,13 +56,20 @@ struct ProbeOutput
 class ProbeInstall
 {
 public:
-    explicit ProbeInstall(const QByteArray& brandXml, bool wrenlox = true, bool quorbel = true)
+    // The camera SDKs: the test's stand-ins, or the simulated cameras the program
+    // ships with.
+    enum class Sdks { Fixtures, Simulated };
+
+    explicit ProbeInstall(const QByteArray& brandXml, bool wrenlox = true, bool quorbel = true,
+                          Sdks sdks = Sdks::Fixtures)
     {
         QDir().mkpath(Bin());
         QFile::copy(QCoreApplication::applicationDirPath() + u'/' + kProbe, Program());
         if (!brandXml.isEmpty())
             WriteFileBytes(Bin() + u'/' + kProbe + QStringLiteral(".exml"), DevelopmentKey().Encipher(brandXml));
-        const QString fixtures = QCoreApplication::applicationDirPath() + QStringLiteral("/sdk_fixtures/");
+        const QString fixtures = sdks == Sdks::Fixtures
+                                     ? QCoreApplication::applicationDirPath() + QStringLiteral("/sdk_fixtures/")
+                                     : BinDir() + u'/';
         if (wrenlox)
             QFile::copy(fixtures + QStringLiteral("libwrenlox.so"), Bin() + QStringLiteral("/libwrenlox.so"));
         if (quorbel)
@@ -186,6 +193,14 @@ TEST(StartupProcessTest, StepsRunInOrderWithTheirEffects)
         // The files do not exist: the open-file road says so.
         EXPECT_EQ(run.Boxes(), QStringList({"The file was not found:\nx.ser", "The file was not found:\ny.FITS"}))
             << qPrintable(run.out);
+    }
+    {
+        SCOPED_TRACE("the simulated cameras");
+        ProbeInstall probe(kOrdinaryBrand, true, true, ProbeInstall::Sdks::Simulated);
+        const ProbeOutput run = probe.Run();
+        EXPECT_EQ(run.exitCode, 3) << qPrintable(run.out + run.err);
+        EXPECT_TRUE(run.Has("sdk: prefixed 111 flags 11 ae 1 awb 1 quorbel 24")) << qPrintable(run.out);
+        EXPECT_TRUE(run.Has("step 12: settings exposure 350 gain 500"));
     }
     {
         SCOPED_TRACE("a German user");
