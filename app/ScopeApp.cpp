@@ -12,6 +12,7 @@
 #include "app/FileFormatTable.h"
 #include "app/Magnifications.h"
 #include "app/MainFrame.h"
+#include "app/MeasurementChangeHook.h"
 #include "app/OpenFiles.h"
 #include "app/ProcessState.h"
 #include "app/ProgramVersion.h"
@@ -68,12 +69,12 @@ constexpr DWORD kHiddenSwitch = 0x5E1A07;
 // The drag record of the live view.
 const QString kLiveDragFormat = QStringLiteral("application/x-norvane;format={C78DE6ED-FB98-41ee-B8B9-6B88E12B65FD}");
 
+constexpr UINT kResetLayoutCommand = 30251;
 // Menu resources of the two editions.
 constexpr UINT kOrdinaryMenu = 128;
 constexpr UINT kAstronomyMenu = 129;
 // Pane ids.
 constexpr WPARAM kCameraPane = 407;
-constexpr WPARAM kMeasurementPropertyPane = 535;
 // The registry root the maker's libraries are handed.
 constexpr std::uintptr_t kCurrentUserRoot = 0x80000001;
 
@@ -82,22 +83,6 @@ const QString kSettings = QStringLiteral("Settings");
 void Record(int step, const QString& effect)
 {
     RecordStartupStep(step, effect);
-}
-
-// Slot 3 of the measurement hook table: unit and scale changes go to every window,
-// a new measurement shows the property pane.
-void MeasurementChangeHook(int code, QWidget*, const MeasureChangeInfo*)
-{
-    if (!g_pMainFrame)
-        return;
-    if (code == 17 || code == 18) {
-        SendMessageToDescendants(g_pMainFrame, wm::UnitOrScaleChanged, WPARAM(code), 0);
-        SendMessage(g_pMainFrame, wm::UnitOrScaleChanged, WPARAM(code), 0);
-        return;
-    }
-    if ((code == 10 || code == 15) && g_startupSettings.autoMeasurePane != 0)
-        PostMessage(g_pMainFrame, wm::ShowPane, kMeasurementPropertyPane);
-    // The views' own handling of the change comes with the image views.
 }
 
 // UTF-16 with its terminator, as the "OPEN" record carries a path.
@@ -125,6 +110,10 @@ CScopeApp::CScopeApp(int& argc, char** argv)
     ClearMagnifications();
     FileFormats().Rows().clear();
     installEventFilter(m_messageFilter.get());
+    OnCommand(kResetLayoutCommand, [this] { OnResetLayout(); });
+    // The application ends the routing chain; the main frame and the views come
+    // before it as they are built.
+    AppCommands().SetChain([this] { return std::vector<CommandTarget*>{this}; });
 }
 
 CScopeApp::~CScopeApp()

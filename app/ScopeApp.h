@@ -8,6 +8,7 @@
 // The one instance is reached as `theApp` (like qApp).
 
 #include "app/BrandLists.h"
+#include "platform/CommandRouter.h"
 #include "platform/WinTypes.h"
 
 #include <QApplication>
@@ -34,7 +35,7 @@ class SingleInstance;
 struct SaveJob;
 struct VideoFrameJob;
 
-class CScopeApp : public QApplication, public BrandLists
+class CScopeApp : public QApplication, public BrandLists, public CommandTarget
 {
     Q_OBJECT
 public:
@@ -60,7 +61,8 @@ public:
     bool CheckUiVersion();
     // Installs the visual style 0-10 and stores it.
     void SetUiStyle(int style);
-    // Window > Reset Window Layout: the layout is reset at the next start.
+    // Window > Reset Window Layout (command 30251): the layout is reset at the next
+    // start.
     void OnResetLayout();
 
     // The user's magnifications (ordinary edition) and targets (astronomy edition).
