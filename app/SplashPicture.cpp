@@ -93,6 +93,11 @@ DibHandle ReadSplashPicture()
     QString path;
     if (!FindSideFile(path, QStringLiteral(".dis")))
         return nullptr;
+    return ReadSplashFile(path);
+}
+
+DibHandle ReadSplashFile(const QString& path)
+{
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxFileSize)
         return nullptr;

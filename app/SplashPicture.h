@@ -29,6 +29,9 @@ DibHandle ParseSplashPicture(const QByteArray& bytes);
 // The splash file of a 24- or 32-bit packed image; empty for any other image.
 QByteArray MakeSplashPicture(const PackedDib* picture);
 
+// The picture of a splash file; null when it cannot be read or is not one.
+DibHandle ReadSplashFile(const QString& path);
+
 // The picture of the program's splash file (".dis" beside the program); null when
 // there is none or it is not a splash picture.
 DibHandle ReadSplashPicture();

@@ -74,10 +74,13 @@ void CSplashWnd::paintEvent(QPaintEvent*)
 
 void ShowSplash()
 {
-    if (g_pSplash)
-        return;
-    DibHandle picture = ReadSplashPicture();
-    if (!picture)
+    if (!g_pSplash)
+        ShowSplashPicture(ReadSplashPicture());
+}
+
+void ShowSplashPicture(DibHandle picture)
+{
+    if (g_pSplash || !picture)
         return;
     g_pSplash = new CSplashWnd(std::move(picture), SplashNow());
     g_pSplash->show();

@@ -44,6 +44,8 @@ constexpr int kSplashMinimumMs = 2000;
 
 // Shows the splash unless one exists or there is no splash picture.
 void ShowSplash();
+// Shows the picture as the splash unless one exists or there is no picture.
+void ShowSplashPicture(DibHandle picture);
 // Arms the splash's close timer and keeps it above the main window.
 void ArmSplashTimer();
 // Closes the splash; without force only when it has shown for kSplashMinimumMs.

@@ -12,6 +12,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPointer>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QtEndian>
 
@@ -27,21 +28,6 @@ DibHandle Picture(int width, int height, int bits)
             DibRow(picture.get(), y)[i] = std::uint8_t(y * 7 + i);
     return picture;
 }
-
-// The program's splash file is the test program's side file while a test runs.
-class SplashFileScope
-{
-public:
-    explicit SplashFileScope(const QByteArray& bytes)
-        : m_path(QCoreApplication::applicationFilePath() + QStringLiteral(".dis"))
-    {
-        WriteFileBytes(m_path, bytes);
-    }
-    ~SplashFileScope() { QFile::remove(m_path); }
-
-private:
-    QString m_path;
-};
 
 class SplashWindowTest : public testing::Test
 {
@@ -124,21 +110,26 @@ TEST(SplashPictureTest, DamagedFilesGiveNoPicture)
 TEST_F(SplashWindowTest, NoPictureNoSplash)
 {
     ShowSplash();
-    EXPECT_EQ(g_pSplash, nullptr) << "no splash file";
-    SplashFileScope file(QByteArray(20, 'x'));
-    ShowSplash();
-    EXPECT_EQ(g_pSplash, nullptr) << "a file shorter than the header";
+    EXPECT_EQ(g_pSplash, nullptr) << "no splash file beside the program";
+    QTemporaryDir dir;
+    EXPECT_FALSE(ReadSplashFile(dir.filePath("none.dis")));
+    ASSERT_TRUE(WriteFileBytes(dir.filePath("short.dis"), MakeSplashPicture(Picture(4, 4, 24).get()).left(27)));
+    DibHandle picture = ReadSplashFile(dir.filePath("short.dis"));
+    EXPECT_FALSE(picture) << "a file shorter than the header";
+    ShowSplashPicture(std::move(picture));
+    EXPECT_EQ(g_pSplash, nullptr);
+    ASSERT_TRUE(WriteFileBytes(dir.filePath("good.dis"), MakeSplashPicture(Picture(4, 4, 24).get())));
+    EXPECT_TRUE(ReadSplashFile(dir.filePath("good.dis")));
 }
 
 TEST_F(SplashWindowTest, ShowsItsPictureAndClosesWhenItHasShownLongEnough)
 {
-    SplashFileScope file(MakeSplashPicture(Picture(120, 80, 24).get()));
-    ShowSplash();
+    ShowSplashPicture(Picture(120, 80, 24));
     ASSERT_NE(g_pSplash, nullptr);
     CSplashWnd* first = g_pSplash;
     EXPECT_TRUE(first->isVisible());
     EXPECT_EQ(first->size(), QSize(120, 80));
-    ShowSplash();
+    ShowSplashPicture(Picture(120, 80, 24));
     EXPECT_EQ(g_pSplash, first) << "never two splash windows";
 
     m_now += 1999;
@@ -154,8 +145,7 @@ TEST_F(SplashWindowTest, ShowsItsPictureAndClosesWhenItHasShownLongEnough)
 
 TEST_F(SplashWindowTest, ArmedTimerClosesIt)
 {
-    SplashFileScope file(MakeSplashPicture(Picture(10, 10, 32).get()));
-    ShowSplash();
+    ShowSplashPicture(Picture(10, 10, 32));
     ASSERT_NE(g_pSplash, nullptr);
     ArmSplashTimer();
     EXPECT_TRUE(g_pSplash->windowHandle()->flags() & Qt::WindowStaysOnTopHint);
@@ -169,8 +159,7 @@ TEST_F(SplashWindowTest, ArmedTimerClosesIt)
 // window it was meant for.
 TEST_F(SplashWindowTest, KeyClosesTheSplashAndStillReachesItsWindow)
 {
-    SplashFileScope file(MakeSplashPicture(Picture(10, 10, 24).get()));
-    ShowSplash();
+    ShowSplashPicture(Picture(10, 10, 24));
     ASSERT_NE(g_pSplash, nullptr);
     QLineEdit edit;
     edit.show();
@@ -179,7 +168,7 @@ TEST_F(SplashWindowTest, KeyClosesTheSplashAndStillReachesItsWindow)
     EXPECT_EQ(edit.text(), "a");
 
     // A click on the splash itself closes it and goes no further.
-    ShowSplash();
+    ShowSplashPicture(Picture(10, 10, 24));
     ASSERT_NE(g_pSplash, nullptr) << "shown again only because the test asks";
     QTest::mouseClick(g_pSplash, Qt::LeftButton);
     EXPECT_EQ(g_pSplash, nullptr);

@@ -168,6 +168,7 @@ TEST(StartupProcessTest, StepsRunInOrderWithTheirEffects)
         EXPECT_TRUE(run.Has("step 24: recent files 16"));
         EXPECT_TRUE(run.Has("step 30: auto-save \"abc\" tif 4 0"));
         EXPECT_TRUE(run.Has("step 6: decimal separator ."));
+        EXPECT_TRUE(run.Has("step 9: no splash")) << "no splash picture beside the program";
         EXPECT_TRUE(run.Has("step 11: camera SDKs libwrenlox.so libquorbel.so"));
         EXPECT_TRUE(run.Has("step 12: settings exposure 200 gain 800")) << "the SDK's own limits";
         EXPECT_TRUE(run.Has("sdk: prefixed 111 flags 11 ae 1 awb 0 quorbel 24"))
@@ -197,7 +198,10 @@ TEST(StartupProcessTest, StepsRunInOrderWithTheirEffects)
     {
         SCOPED_TRACE("the simulated cameras");
         ProbeInstall probe(kOrdinaryBrand, true, true, ProbeInstall::Sdks::Simulated);
+        // And the splash picture the program ships with.
+        QFile::copy(BinDir() + "/norvane.dis", probe.Bin() + u'/' + kProbe + ".dis");
         const ProbeOutput run = probe.Run();
+        EXPECT_TRUE(run.Has("step 9: splash"));
         EXPECT_EQ(run.exitCode, 3) << qPrintable(run.out + run.err);
         EXPECT_TRUE(run.Has("sdk: prefixed 111 flags 11 ae 1 awb 1 quorbel 24")) << qPrintable(run.out);
         EXPECT_TRUE(run.Has("step 12: settings exposure 350 gain 500"));
