@@ -1,0 +1,89 @@
+#include "app/dialogs/ProgressDlg.h"
+
+#include "libs/parlo/parlo.h"
+#include "platform/Messages.h"
+
+#include <QDialogButtonBox>
+#include <QEventLoop>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+CProgressDlg::CProgressDlg(ProcessContextBase* context, QWidget* parent)
+    : MessageReceiver<CDialog>(parent), m_context(context)
+{
+    setWindowTitle(QStringLiteral("Progress"));
+    m_bar = new QProgressBar(this);
+    m_bar->setObjectName(ControlName(kProgressBarId));
+    m_bar->setTextVisible(false);
+    m_bar->setMinimumWidth(300);
+    auto* buttons = new QDialogButtonBox(this);
+    QPushButton* cancel = buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
+    cancel->setObjectName(ControlName(IDCANCEL));
+    connect(buttons, &QDialogButtonBox::rejected, this, &CProgressDlg::reject);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(m_bar);
+    layout->addWidget(buttons);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+CProgressDlg::~CProgressDlg()
+{
+    // No progress may be posted to this window once it is gone.
+    if (m_context && m_context->ProgressWindow() == this)
+        m_context->SetProgressWindow(nullptr);
+}
+
+void CProgressDlg::OnInitDialog()
+{
+    parlo_dialog(this, QStringLiteral("IDD_PROGRESS"));
+    m_bar->setRange(0, 100);
+    m_bar->setValue(0);
+    if (m_context) {
+        m_context->SetProgressWindow(this);
+        m_context->ResumeWorker();
+    }
+}
+
+LRESULT CProgressDlg::OnMessage(Message& m)
+{
+    if (m.id != wm::Progress)
+        return 0;
+    const int percent = int(m.wParam);
+    m_bar->setValue(std::min(percent, 100));
+    if (percent > 100)
+        EndDialog(IDCANCEL);
+    return 0;
+}
+
+void CProgressDlg::OnCancel()
+{
+    if (m_cancelling)
+        return;
+    m_cancelling = true;
+    if (m_context && m_context->HasWorker()) {
+        m_context->cancel.store(1);
+        WaitForWorker();
+    }
+    EndDialog(IDCANCEL);
+    m_cancelling = false;
+}
+
+void CProgressDlg::WaitForWorker()
+{
+    // The window goes on painting and taking messages (also the worker's last
+    // progress) until the worker thread has ended.
+    if (!m_context->WorkerFinished()) {
+        QEventLoop loop;
+        QTimer poll;
+        poll.setInterval(10);
+        connect(&poll, &QTimer::timeout, &loop, [&] {
+            if (m_context->WorkerFinished())
+                loop.quit();
+        });
+        poll.start();
+        loop.exec();
+    }
+    m_context->JoinWorker();
+}

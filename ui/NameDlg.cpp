@@ -1,0 +1,57 @@
+#include "ui/NameDlg.h"
+
+#include "libs/parlo/parlo.h"
+#include "platform/Dpi.h"
+
+#include <QDialogButtonBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+CNameDlg::CNameDlg(const QString& initialText, int maxLength, bool nameRequired, QWidget* parent)
+    : CDialog(parent), m_name(initialText), m_maxLength(maxLength), m_nameRequired(nameRequired)
+{
+    setWindowTitle(QStringLiteral("Name"));
+    m_edit = new QLineEdit(this);
+    m_edit->setObjectName(ControlName(kEditId));
+    m_edit->setMinimumWidth(DpiScaleX(390));
+
+    auto* buttons = new QDialogButtonBox(this);
+    m_ok = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
+    m_ok->setObjectName(ControlName(IDOK));
+    m_ok->setDefault(true);
+    QPushButton* cancel = buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
+    cancel->setObjectName(ControlName(IDCANCEL));
+    connect(buttons, &QDialogButtonBox::accepted, this, &CNameDlg::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &CNameDlg::reject);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(m_edit);
+    layout->addWidget(buttons);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+void CNameDlg::OnInitDialog()
+{
+    parlo_dialog(this, QStringLiteral("IDD_NAME"));
+    m_edit->setText(m_name);
+    connect(m_edit, &QLineEdit::textChanged, this, &CNameDlg::OnEnChangeName, Qt::UniqueConnection);
+    OnEnChangeName(); // OK starts in the state the name gives
+    m_edit->setFocus();
+}
+
+void CNameDlg::OnEnChangeName()
+{
+    m_name = m_edit->text().trimmed();
+    if (m_nameRequired)
+        m_ok->setEnabled(!m_name.isEmpty());
+}
+
+void CNameDlg::ReadName()
+{
+    m_name = m_edit->text().trimmed();
+    if (m_name.size() >= m_maxLength)
+        m_name.truncate(std::max(0, m_maxLength - 1));
+}

@@ -1,0 +1,34 @@
+#pragma once
+// An up-down control beside an edit field (its buddy): the arrows, and the Up and
+// Down keys in the field, step the field's whole number by one within the range.
+// The field itself takes any text; its owner checks what was typed.
+
+#include <QWidget>
+
+class QLineEdit;
+class QToolButton;
+
+class CSpinButtonCtrl : public QWidget
+{
+public:
+    explicit CSpinButtonCtrl(QWidget* parent = nullptr);
+
+    void SetBuddy(QLineEdit* buddy);
+    void SetRange32(int lower, int upper);
+    int Lower() const { return m_lower; }
+    int Upper() const { return m_upper; }
+
+    // Steps the buddy's number by delta, kept in the range; a text that is no
+    // number starts from the lower end.
+    void Step(int delta);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QLineEdit* m_buddy = nullptr;
+    QToolButton* m_up;
+    QToolButton* m_down;
+    int m_lower = 0;
+    int m_upper = 100;
+};
