@@ -27,6 +27,7 @@
 #include "browse/MetadataDefs.h"
 #include "browse/MosaicTarget.h"
 #include "capture/CaptureSettings.h"
+#include "capture/LiveGeometry.h"
 #include "compose/EdfEngine.h"
 #include "database/DbSettings.h"
 #include "libs/ostimar/olvo.h"
@@ -109,6 +110,7 @@ CScopeApp::CScopeApp(int& argc, char** argv)
 {
     ClearMagnifications();
     FileFormats().Rows().clear();
+    ResetLiveGeometry();
     installEventFilter(m_messageFilter.get());
     OnCommand(kResetLayoutCommand, [this] { OnResetLayout(); });
     // The application ends the routing chain; the main frame and the views come
