@@ -59,6 +59,7 @@
 #include <algorithm>
 #include <clocale>
 #include <cstdlib>
+#include <cstdio>
 #include <ctime>
 
 namespace {
@@ -80,6 +81,7 @@ constexpr WPARAM kCameraPane = 407;
 constexpr std::uintptr_t kCurrentUserRoot = 0x80000001;
 
 const QString kSettings = QStringLiteral("Settings");
+constexpr char kNoMainWindow[] = "the main window could not be made.";
 
 void Record(int step, const QString& effect)
 {
@@ -135,8 +137,13 @@ int CScopeApp::Run()
     return ExitInstance();
 }
 
-void CScopeApp::EndStartup()
+void CScopeApp::EndStartup(const char* failure)
 {
+    // The user sees nothing; whoever started the program from a terminal learns why.
+    if (failure) {
+        std::fprintf(stderr, "%s: %s\n", qUtf8Printable(QFileInfo(applicationFilePath()).fileName()), failure);
+        std::fflush(stderr);
+    }
     // The next start must not wait for a lock of ours.
     m_singleInstance.reset();
     std::exit(0);
@@ -380,10 +387,10 @@ void CScopeApp::CreateMainWindow()
 {
     m_mainFrame.reset(CreateMainFrame());
     if (!m_mainFrame)
-        EndStartup();
+        EndStartup(kNoMainWindow);
     g_pMainFrame = m_mainFrame.get();
     if (!m_mainFrame->LoadFrame(g_bAstronomy ? kAstronomyMenu : kOrdinaryMenu))
-        EndStartup();
+        EndStartup(kNoMainWindow);
     if (m_singleInstance)
         m_singleInstance->SetReceiver(m_mainFrame.get());
     if (m_mainFrame->RestoreWindowPlacement()) {

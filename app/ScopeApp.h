@@ -138,7 +138,8 @@ private:
     void CreateMainWindow();         // 28-29
     void FinishStartup();            // 30-34
 
-    [[noreturn]] void EndStartup();
+    // Ends the process with exit code 0; a failure is noted on standard error only.
+    [[noreturn]] void EndStartup(const char* failure = nullptr);
 
     std::unique_ptr<AppMessageFilter> m_messageFilter;
     std::unique_ptr<SingleInstance> m_singleInstance;

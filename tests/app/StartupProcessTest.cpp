@@ -251,6 +251,7 @@ TEST(StartupProcessTest, EveryFailedStartExitsWithZero)
             EXPECT_TRUE(run.err.contains(kProbe + ": " + row.box)) << qPrintable(run.err);
         } else {
             EXPECT_TRUE(run.Boxes().isEmpty()) << qPrintable(run.out);
+            EXPECT_TRUE(run.err.contains(kProbe + ": the main window could not be made.")) << qPrintable(run.err);
         }
     }
 }
