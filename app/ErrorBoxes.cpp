@@ -65,7 +65,8 @@ void ShowErrorCodeBox(std::uint32_t code)
         return;
     }
     // The translated text is an argument, never a format.
-    ShowExclamation(QStringLiteral("%1. 0x%2").arg(parlo_string(QStringLiteral("ids_errgeneric"))).arg(code, 8, 16, QLatin1Char('0')));
+    const QString generic = parlo_string(QStringLiteral("ids_errgeneric"));
+    ShowExclamation(QStringLiteral("%1. 0x%2").arg(generic).arg(code, 8, 16, QLatin1Char('0')));
 }
 
 void ShowLastErrorBox()

@@ -83,11 +83,6 @@ constexpr std::uintptr_t kCurrentUserRoot = 0x80000001;
 const QString kSettings = QStringLiteral("Settings");
 constexpr char kNoMainWindow[] = "the main window could not be made.";
 
-void Record(int step, const QString& effect)
-{
-    RecordStartupStep(step, effect);
-}
-
 // UTF-16 with its terminator, as the "OPEN" record carries a path.
 QByteArray Utf16WithTerminator(const QString& path)
 {
@@ -177,22 +172,22 @@ void CScopeApp::InitRuntime()
         g_uiThreadId = std::this_thread::get_id();
     std::setlocale(LC_ALL, "");
     std::srand(unsigned(std::time(nullptr)));
-    Record(1, QStringLiteral("runtime"));
+    RecordStartupStep(1, QStringLiteral("runtime"));
 }
 
 void CScopeApp::CheckSingleInstance()
 {
     if (ReadSystemDword(QStringLiteral("Magic")) == kHiddenSwitch) {
         g_bMultiInstance = true;
-        Record(2, QStringLiteral("several instances allowed"));
+        RecordStartupStep(2, QStringLiteral("several instances allowed"));
         return;
     }
     m_singleInstance = std::make_unique<SingleInstance>(kInstanceKey);
     if (m_singleInstance->TryBecomeFirst()) {
-        Record(2, QStringLiteral("first instance"));
+        RecordStartupStep(2, QStringLiteral("first instance"));
         return;
     }
-    Record(2, QStringLiteral("second instance"));
+    RecordStartupStep(2, QStringLiteral("second instance"));
     if (m_singleInstance->ConnectToFirst()) {
         for (const QString& argument : CommandLineFiles(arguments())) {
             if (!IsForwardedToFirstInstance(argument))
@@ -210,34 +205,35 @@ void CScopeApp::CheckSingleInstance()
 void CScopeApp::LoadBrandAndNames()
 {
     LoadBrandFile(*this);
-    Record(3, Brand().productName + (g_bAstronomy ? QStringLiteral(" astronomy") : QStringLiteral(" ordinary")));
+    const QString edition = g_bAstronomy ? QStringLiteral(" astronomy") : QStringLiteral(" ordinary");
+    RecordStartupStep(3, Brand().productName + edition);
     InitNamesAndLanguage(Brand(), g_bAstronomy);
-    Record(4, QStringLiteral("language ") + parlo_current()->code);
+    RecordStartupStep(4, QStringLiteral("language ") + parlo_current()->code);
     ApplyEditionDefaults(Brand(), g_bAstronomy);
-    Record(5, QStringLiteral("edition defaults"));
+    RecordStartupStep(5, QStringLiteral("edition defaults"));
 }
 
 void CScopeApp::InitLocaleAndDisplay()
 {
     g_decimalSeparator = DecimalSeparatorOf(QLocale::system());
-    Record(6, QStringLiteral("decimal separator ") + g_decimalSeparator);
+    RecordStartupStep(6, QStringLiteral("decimal separator ") + g_decimalSeparator);
     EnsureScreenDpi();
     ScaleViewDrawingMargin(DpiScaleX);
-    Record(7, QStringLiteral("dpi"));
+    RecordStartupStep(7, QStringLiteral("dpi"));
     g_displayCopyBudget = DisplayCopyBudget(PhysicalMemoryMiB());
-    Record(8, QStringLiteral("display copies %1").arg(g_displayCopyBudget));
+    RecordStartupStep(8, QStringLiteral("display copies %1").arg(g_displayCopyBudget));
 }
 
 void CScopeApp::InitCaptureLibraries()
 {
     if (AppProfile().GetInt(kSettings, QStringLiteral("SplashWnd"), 1) != 0)
         ShowSplash();
-    Record(9, g_pSplash ? QStringLiteral("splash") : QStringLiteral("no splash"));
+    RecordStartupStep(9, g_pSplash ? QStringLiteral("splash") : QStringLiteral("no splash"));
 
     const BrandInfo& brand = Brand();
     marker_init(kCurrentUserRoot, reinterpret_cast<const char16_t*>(brand.makerName.utf16()),
                 reinterpret_cast<const char16_t*>(brand.productName.utf16()));
-    Record(10, QStringLiteral("overlay markers"));
+    RecordStartupStep(10, QStringLiteral("overlay markers"));
 
     // The SDKs' messages are the last fixed English texts of start-up.
     g_wrenloxSdk.module = LoadLibraryByName(brand.wrenloxSdk);
@@ -248,7 +244,7 @@ void CScopeApp::InitCaptureLibraries()
     if (!g_quorbelSdk.module)
         FatalStartupError(QStringLiteral("%1 is missing.").arg(brand.quorbelSdk));
     ResolveQuorbelEntries(g_quorbelSdk);
-    Record(11, QStringLiteral("camera SDKs %1 %2").arg(brand.wrenloxSdk, brand.quorbelSdk));
+    RecordStartupStep(11, QStringLiteral("camera SDKs %1 %2").arg(brand.wrenloxSdk, brand.quorbelSdk));
 }
 
 void CScopeApp::ReadSettingsAndLibraries()
@@ -257,7 +253,7 @@ void CScopeApp::ReadSettingsAndLibraries()
     const AeDefaults ae = CameraSdkAeDefaults(g_wrenloxSdk);
     g_startupSettings = ReadStartupSettings(profile, g_bAstronomy, ae, UserNationUsesEndMarks());
     g_clipboardFormat = kLiveDragFormat;
-    Record(12, QStringLiteral("settings exposure %1 gain %2")
+    RecordStartupStep(12, QStringLiteral("settings exposure %1 gain %2")
                    .arg(g_startupSettings.aeMaxExpTime)
                    .arg(g_startupSettings.aeMaxGain));
     // The updater has always been told the ordinary product's name.
@@ -266,23 +262,23 @@ void CScopeApp::ReadSettingsAndLibraries()
         dvupdate_update(Brand().updateAddress);
     EdfInit();
     g_processingHooks = olvo_init(&std::malloc);
-    Record(12, QStringLiteral("updater, focus stacking, image processing"));
+    RecordStartupStep(12, QStringLiteral("updater, focus stacking, image processing"));
 
     // Toolbar customisation does not outlive a run; a layout of another version or
     // language, or one the user asked to reset, goes altogether.
     if (CheckUiVersion()) {
         for (const char* key : {"MFCToolBarParameters", "MFCToolBar-1", "CommandManager"})
             profile.DeleteSection(QStringLiteral("Workspace\\") + QLatin1String(key));
-        Record(13, QStringLiteral("layout kept"));
+        RecordStartupStep(13, QStringLiteral("layout kept"));
     } else {
         profile.WriteInt(QStringLiteral("Ui"), QStringLiteral("UiVersion"), kUiLayoutVersion);
         profile.WriteString(QStringLiteral("Ui"), QStringLiteral("UiLangName"), parlo_current()->code);
         profile.DeleteSection(QStringLiteral("Workspace"));
-        Record(13, QStringLiteral("layout reset"));
+        RecordStartupStep(13, QStringLiteral("layout reset"));
     }
 
     SetUiStyle(profile.GetInt(kSettings, QStringLiteral("UIStyle"), Brand().uiStyle));
-    Record(14, QStringLiteral("style %1").arg(profile.GetInt(kSettings, QStringLiteral("UIStyle"), 0)));
+    RecordStartupStep(14, QStringLiteral("style %1").arg(profile.GetInt(kSettings, QStringLiteral("UIStyle"), 0)));
 
     if (olvo_has_opencl()) {
         const QString device = profile.GetString(kSettings, QStringLiteral("OpenclDev"));
@@ -290,9 +286,9 @@ void CScopeApp::ReadSettingsAndLibraries()
             olvo_opencl_set_device(device.toLocal8Bit().constData());
         olvo_set_opencl(profile.GetInt(kSettings, QStringLiteral("Opencl"), 0) != 0);
     }
-    Record(15, olvo_has_opencl() ? QStringLiteral("OpenCL") : QStringLiteral("no OpenCL"));
+    RecordStartupStep(15, olvo_has_opencl() ? QStringLiteral("OpenCL") : QStringLiteral("no OpenCL"));
     // Menus take the system's menu font as they are.
-    Record(16, QStringLiteral("menu font"));
+    RecordStartupStep(16, QStringLiteral("menu font"));
 }
 
 void CScopeApp::InitSharedStores()
@@ -300,13 +296,13 @@ void CScopeApp::InitSharedStores()
     ProfileStore& profile = AppProfile();
     ScaleViewLayoutMetrics(DpiScaleY);
     ScaleBrowseMetrics(DpiScaleY);
-    Record(17, QStringLiteral("layout sizes"));
+    RecordStartupStep(17, QStringLiteral("layout sizes"));
 
     g_sequenceSettings = ReadSequenceSettings(profile);
-    Record(18, QStringLiteral("sequence"));
+    RecordStartupStep(18, QStringLiteral("sequence"));
 
     FileFormats().Build(profile, g_bAstronomy);
-    Record(19, QStringLiteral("file formats %1").arg(FileFormats().Rows().size()));
+    RecordStartupStep(19, QStringLiteral("file formats %1").arg(FileFormats().Rows().size()));
 
     g_recordShowRenameDlg = profile.GetInt(QStringLiteral("Record"), QStringLiteral("ShowRenameDlg"), 0) != 0;
     if (g_bAstronomy) {
@@ -330,7 +326,7 @@ void CScopeApp::InitSharedStores()
         g_dbNumberFormat = QStringLiteral("%.%1f").arg(decimals);
         LoadDbDateFormat();
     }
-    Record(20, QStringLiteral("recording and database"));
+    RecordStartupStep(20, QStringLiteral("recording and database"));
 
     g_metadataDefs = new MetadataDefs;
     g_gridPresets = new std::vector<GridPreset>;
@@ -338,12 +334,12 @@ void CScopeApp::InitSharedStores()
     LoadViewCursors();
     tesopt_init(Brand().makerName, Brand().productName);
     BrowseInit();
-    Record(21, QStringLiteral("shared stores"));
+    RecordStartupStep(21, QStringLiteral("shared stores"));
 
     if (!g_bAstronomy) {
         InitMeasurementModule();
         MeasurementHooks().changeHook = MeasurementChangeHook;
-        Record(22, QStringLiteral("measurement module"));
+        RecordStartupStep(22, QStringLiteral("measurement module"));
     }
 
     UndoCallbacksRecord& undo = UndoCallbacks();
@@ -355,13 +351,14 @@ void CScopeApp::InitSharedStores()
     undo.removeLast = UndoRemoveLast;
     if (!g_zentilKey.IsOpen())
         g_zentilKey.path = QStringLiteral("zentil");
-    Record(23, QStringLiteral("undo callbacks"));
+    RecordStartupStep(23, QStringLiteral("undo callbacks"));
 
     m_recentFiles = std::make_unique<CRecentFileListEx>(profile, QStringLiteral("Recent File List"),
                                                         QStringLiteral("File%d"), 8, 30);
     m_recentFiles->ReadList();
-    m_recentFiles->SetVisibleCount(ClampRecentFileCount(profile.GetInt(kSettings, QStringLiteral("MaxRecentFiles"), 4)));
-    Record(24, QStringLiteral("recent files %1").arg(m_recentFiles->GetVisibleCount()));
+    const int visible = profile.GetInt(kSettings, QStringLiteral("MaxRecentFiles"), 4);
+    m_recentFiles->SetVisibleCount(ClampRecentFileCount(visible));
+    RecordStartupStep(24, QStringLiteral("recent files %1").arg(m_recentFiles->GetVisibleCount()));
 
     if (g_bAstronomy) {
         TargetName = profile.GetString(kSettings, QStringLiteral("Target"), QStringLiteral("NA"));
@@ -369,18 +366,18 @@ void CScopeApp::InitSharedStores()
             TargetName = QStringLiteral("NA");
         if (!LoadTargets())
             Targets = BuiltInTargets();
-        Record(25, QStringLiteral("targets %1").arg(Targets.size()));
+        RecordStartupStep(25, QStringLiteral("targets %1").arg(Targets.size()));
     } else {
         LoadMagnifications();
         g_countGlobals = new CountGlobals(ReadCountGlobals(profile));
-        Record(25, QStringLiteral("magnifications"));
+        RecordStartupStep(25, QStringLiteral("magnifications"));
     }
 
     InitUndoHistories();
     g_viewSettings = ReadViewSettings(profile, g_bAstronomy);
-    Record(26, QStringLiteral("view settings"));
+    RecordStartupStep(26, QStringLiteral("view settings"));
     // There is no OLE here whose calls could be kept waiting.
-    Record(27, QStringLiteral("message filter"));
+    RecordStartupStep(27, QStringLiteral("message filter"));
 }
 
 void CScopeApp::CreateMainWindow()
@@ -401,7 +398,7 @@ void CScopeApp::CreateMainWindow()
             m_mainFrame->setGeometry(screen->availableGeometry());
         m_mainFrame->showMaximized();
     }
-    Record(28, QStringLiteral("main window"));
+    RecordStartupStep(28, QStringLiteral("main window"));
 
     ArmSplashTimer();
     EnumerateCameras();
@@ -410,7 +407,7 @@ void CScopeApp::CreateMainWindow()
         PostMessage(g_pMainFrame, wm::ShowPane, kCameraPane);
     PostMessage(g_pMainFrame, wm::ShowPane, WPARAM(-1));
     m_deviceNotifications = std::make_unique<DeviceNotifications>(g_pMainFrame);
-    Record(29, QStringLiteral("cameras and device notices"));
+    RecordStartupStep(29, QStringLiteral("cameras and device notices"));
 }
 
 void CScopeApp::FinishStartup()
@@ -421,7 +418,7 @@ void CScopeApp::FinishStartup()
     AutoSaveExtension = naming.extension;
     AutoSaveNameStyle = naming.nameStyle;
     AutoSaveSubfolder = naming.subfolder;
-    Record(30, QStringLiteral("auto-save \"%1\" %2 %3 %4")
+    RecordStartupStep(30, QStringLiteral("auto-save \"%1\" %2 %3 %4")
                    .arg(AutoSaveTitle, AutoSaveExtension)
                    .arg(AutoSaveNameStyle)
                    .arg(AutoSaveSubfolder));
@@ -432,23 +429,23 @@ void CScopeApp::FinishStartup()
         ListReportTemplates(templates);
         if (templates.isEmpty())
             InstallDefaultReportTemplates();
-        Record(31, QStringLiteral("mosaic and report templates"));
+        RecordStartupStep(31, QStringLiteral("mosaic and report templates"));
     }
 
     kelt_init();
     CloseSplash(false);
-    Record(32, QStringLiteral("core library"));
+    RecordStartupStep(32, QStringLiteral("core library"));
 
     for (const QString& path : CommandLineFiles(arguments())) {
         if (!IsOpenableFromCommandLine(path, g_bAstronomy))
             continue;
-        Record(33, QStringLiteral("open ") + path);
+        RecordStartupStep(33, QStringLiteral("open ") + path);
         OpenImageFile(path);
     }
 
     if (!g_bAstronomy && profile.GetInt(QStringLiteral("Db"), QStringLiteral("AutoConnect"), 0) != 0) {
         PostMessage(g_pMainFrame, wm::DbConnect);
-        Record(34, QStringLiteral("database connection"));
+        RecordStartupStep(34, QStringLiteral("database connection"));
     }
 }
 
@@ -494,55 +491,55 @@ int CScopeApp::ExitInstance()
 {
     ProfileStore& profile = AppProfile();
     StopWorkers();
-    Record(101, QStringLiteral("workers stopped"));
+    RecordStartupStep(101, QStringLiteral("workers stopped"));
 
     if (!g_bAstronomy) {
         WriteUnitFile();
         SaveMeasurementSettings();
-        Record(102, QStringLiteral("units and measurement defaults"));
+        RecordStartupStep(102, QStringLiteral("units and measurement defaults"));
     }
     StopThumbnailWorkerAtExit();
-    Record(103, QStringLiteral("thumbnail worker"));
+    RecordStartupStep(103, QStringLiteral("thumbnail worker"));
     WriteBrowseSettings();
-    Record(104, QStringLiteral("browse settings"));
+    RecordStartupStep(104, QStringLiteral("browse settings"));
     tesopt_fini();
-    Record(105, QStringLiteral("image-file options"));
+    RecordStartupStep(105, QStringLiteral("image-file options"));
     WriteAutoSaveNaming(profile, {AutoSaveTitle, AutoSaveExtension, AutoSaveNameStyle, AutoSaveSubfolder});
-    Record(106, QStringLiteral("auto-save naming"));
+    RecordStartupStep(106, QStringLiteral("auto-save naming"));
     FileFormats().Write(profile);
-    Record(107, QStringLiteral("file formats"));
+    RecordStartupStep(107, QStringLiteral("file formats"));
     velcor_fini();
     marker_fini();
-    Record(108, QStringLiteral("capture library"));
+    RecordStartupStep(108, QStringLiteral("capture library"));
     if (!g_bAstronomy) {
         QString path;
         if (GetAppDataFilePath(path, QStringLiteral(".magn")))
             WriteMagnificationFile(Magnifications(), CurrentMagIndex, path);
-        Record(109, QStringLiteral("magnifications"));
+        RecordStartupStep(109, QStringLiteral("magnifications"));
     }
     if (m_recentFiles && profile.GetInt(kSettings, QStringLiteral("ClearRecentFiles"), 0) != 0) {
         m_recentFiles->SetVisibleCount(0);
-        Record(111, QStringLiteral("recent files cleared"));
+        RecordStartupStep(111, QStringLiteral("recent files cleared"));
     }
     EdfShutdown();
     dvupdate_fini();
     StopDownloadManager();
-    Record(112, QStringLiteral("focus stacking and updater"));
+    RecordStartupStep(112, QStringLiteral("focus stacking and updater"));
 
     g_pMainFrame = nullptr;
     m_mainFrame.reset();
-    Record(113, QStringLiteral("main frame"));
+    RecordStartupStep(113, QStringLiteral("main frame"));
 
     // An empty or odd product name must not turn this into the whole temporary
     // folder.
     const QString temp = ProductTempFolder();
     if (!temp.isEmpty())
         QDir(temp).removeRecursively();
-    Record(114, QStringLiteral("temporary folder"));
+    RecordStartupStep(114, QStringLiteral("temporary folder"));
 
     if (m_recentFiles)
         m_recentFiles->WriteList();
     m_singleInstance.reset();
-    Record(115, QStringLiteral("profile"));
+    RecordStartupStep(115, QStringLiteral("profile"));
     return m_exitCode;
 }

@@ -64,10 +64,11 @@ void PrintSdkEntries()
     const WrenloxSdk& w = g_wrenloxSdk;
     const QuorbelSdk& q = g_quorbelSdk;
     const auto found = [](auto... entries) { return (int(entries != nullptr) + ...); };
-    const int quorbelFound = found(q.Open, q.PriFlag, q.StartPushMode, q.Stop, q.get_Chrome, q.get_Duration, q.get_HFlip,
-                                   q.get_Device, q.get_Negative, q.get_Para, q.get_Size, q.get_CapSize, q.get_VFlip,
-                                   q.put_Chrome, q.put_VFlip, q.put_HFlip, q.put_Negative, q.put_Para, q.get_Pos,
-                                   q.Capture, q.get_Codec, q.Dfc, q.Step, q.get_Size_ById);
+    const int quorbelFound =
+        found(q.Open, q.PriFlag, q.StartPushMode, q.Stop, q.get_Chrome, q.get_Duration, q.get_HFlip, q.get_Device,
+              q.get_Negative, q.get_Para, q.get_Size, q.get_CapSize, q.get_VFlip, q.put_Chrome, q.put_VFlip,
+              q.put_HFlip, q.put_Negative, q.put_Para, q.get_Pos, q.Capture, q.get_Codec, q.Dfc, q.Step,
+              q.get_Size_ById);
     PrintLine(QStringLiteral("sdk: prefixed %1%2%3 flags %4%5 ae %6 awb %7 quorbel %8")
                   .arg(w.deBayerV2 != nullptr)
                   .arg(w.write_UART != nullptr)

@@ -309,10 +309,9 @@ TEST(StartupProcessTest, SecondInstanceForwardsItsFilesToTheFirst)
     // instance (ordinary edition) leaves the SER file to the astronomy edition.
     first.waitForReadyRead(1000);
     firstOut += QString::fromUtf8(first.readAllStandardOutput());
-    const QString at = QDir(elsewhere.path()).absolutePath() + u'/';
+    const QString notFound = "The file was not found:\n" + QDir(elsewhere.path()).absolutePath() + u'/';
     const QStringList boxes = ProbeOutput{0, firstOut, {}}.Boxes();
-    EXPECT_EQ(boxes, QStringList({"The file was not found:\n" + at + "one.png", "The file was not found:\n" + at + "two.tft",
-                                  "The file was not found:\n" + at + "five.jpg"}))
+    EXPECT_EQ(boxes, QStringList({notFound + "one.png", notFound + "two.tft", notFound + "five.jpg"}))
         << qPrintable(firstOut);
 
     {
