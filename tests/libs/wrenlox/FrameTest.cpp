@@ -346,8 +346,14 @@ TEST(WrenloxFrames, SlowConsumerLosesFramesNotTime)
     second = first;
     ASSERT_EQ(cam->PullImage(second.bytes.data(), kPullRgb24, 0, &second.info), S_OK);
     EXPECT_GE(second.info.sequence, first.info.sequence + 6);
-    EXPECT_EQ(cam->PullImage(second.bytes.data(), kPullRgb24, 0, nullptr), S_FALSE)
-        << "a frame is handed out once";
+    // A frame is handed out once: pulling again gives nothing or a newer frame
+    // (one may have arrived in between on a busy machine).
+    PulledFrame third = second;
+    const HRESULT again = cam->PullImage(third.bytes.data(), kPullRgb24, 0, &third.info);
+    if (again == S_OK)
+        EXPECT_GT(third.info.sequence, second.info.sequence) << "a frame is handed out once";
+    else
+        EXPECT_EQ(again, S_FALSE);
 }
 
 TEST(WrenloxFrames, DarkFieldCaptureAndCorrection)

@@ -1,0 +1,398 @@
+#include "libs/velcor/bridge/BridgeChip.h"
+
+#include "libs/velcor/core/PixelOps.h"
+
+#include <algorithm>
+#include <array>
+
+namespace velcor {
+
+namespace {
+
+constexpr HResult kOk = 0;
+constexpr HResult kNotImpl = HResult(0x80004001u);
+constexpr HResult kInvalidArg = HResult(0x80070057u);
+constexpr HResult kAccessDenied = HResult(0x80070005u);
+
+// Value ids of the three families.
+namespace fbs {
+enum : int { Mode = 1, HFlip = 3, VFlip = 4, AntiFlicker = 6, AutoExposure = 7, WbMode = 8, Exposure = 12,
+             Gain = 14, Sharpness = 65, Saturation = 66, Contrast = 67, Target = 68, RedGain = 69,
+             BlueGain = 71, Gamma = 72, Denoise = 73, WbLeft = 113, WbRight = 114, WbTop = 115,
+             WbBottom = 116 };
+}
+namespace his {
+enum : int { HFlip = 2, VFlip = 3, Target = 4, Denoise = 5, WbX = 6, WbWidth = 7, WbY = 8, WbHeight = 10,
+             NxpGains = 14, WbMode = 16, Exposure = 17, Indicator = 18, AutoExposure = 19, Version = 20,
+             Sharpness = 22, Saturation = 23, Gamma = 24, Contrast = 25, Brightness = 26, AntiFlicker = 27,
+             RedGain = 28, GreenGain = 29, BlueGain = 30, Chrome = 32, Focus = 33, FocusMode = 34,
+             AfZone = 35, AfState = 36, FocusDistance = 37, Serial = 39, BitRate = 50, LightSource = 51,
+             Zoom = 52 };
+}
+namespace sam {
+enum : int { Gain = 5, Exposure = 6, AutoExposure = 7, Target = 8, ExpLeft = 9, ExpTop = 10, ExpRight = 11,
+             ExpBottom = 12, WbMode = 13, WbLeft = 14, WbTop = 15, WbRight = 16, WbBottom = 17,
+             RedGain = 18, GreenGain = 19, BlueGain = 20, VFlip = 21, HFlip = 22, FlatState = 23,
+             FlatStart = 24, LevelsAuto = 25, LevelsLow = 26, LevelsHigh = 27, LightSource = 39 };
+constexpr int kOnePush = 3;
+}
+
+} // namespace
+
+BridgeChip::BridgeChip(BridgeFamily family, int version, int sensorWidth, int sensorHeight)
+    : m_family(family), m_version(family == BridgeFamily::His ? std::max(1, version) : 0)
+{
+    switch (family) {
+    case BridgeFamily::Fbs: DefineFbs(sensorWidth, sensorHeight); break;
+    case BridgeFamily::His: DefineHis(sensorWidth, sensorHeight); break;
+    case BridgeFamily::Sam: DefineSam(sensorWidth, sensorHeight); break;
+    }
+}
+
+void BridgeChip::Define(int id, int minimum, int maximum, int defaultValue, bool readOnly)
+{
+    m_values[id] = Value{minimum, maximum, defaultValue, defaultValue, readOnly};
+}
+
+void BridgeChip::DefineFbs(int w, int h)
+{
+    Define(fbs::Mode, 0, 2, 0);
+    Define(fbs::HFlip, 0, 1, 0);
+    Define(fbs::VFlip, 0, 1, 0);
+    Define(fbs::AntiFlicker, 0, 2, 0);
+    Define(fbs::AutoExposure, 0, 1, 1);
+    Define(fbs::WbMode, 0, 2, 1);
+    Define(fbs::Exposure, 1, 999, 16);
+    Define(fbs::Gain, 0, 63, 0);
+    Define(fbs::Sharpness, 0, 7, 3);
+    Define(fbs::Saturation, 0, 15, 8);
+    Define(fbs::Contrast, 0, 15, 8);
+    Define(fbs::Target, 0, 19, 9);
+    Define(fbs::RedGain, 0, 63, 32);
+    Define(fbs::BlueGain, 0, 63, 32);
+    Define(fbs::Gamma, 0, 63, 32);
+    Define(fbs::Denoise, 0, 7, 5);
+    // The white-balance window starts as the central fifth of the sensor.
+    Define(fbs::WbLeft, 0, w, w * 2 / 5);
+    Define(fbs::WbRight, 0, w, w * 3 / 5);
+    Define(fbs::WbTop, 0, h, h * 2 / 5);
+    Define(fbs::WbBottom, 0, h, h * 3 / 5);
+}
+
+void BridgeChip::DefineHis(int w, int h)
+{
+    const int v = m_version;
+    Define(his::HFlip, 0, 1, 0);
+    Define(his::VFlip, 0, 1, 0);
+    Define(his::Target, 16, 235, 120);
+    Define(his::Denoise, 0, 100, 50);
+    Define(his::WbX, 0, w, w * 2 / 5);
+    Define(his::WbWidth, 0, w, w / 5);
+    Define(his::WbY, 0, h, h * 2 / 5);
+    Define(his::WbHeight, 0, h, h / 5);
+    Define(his::WbMode, 0, 2, 1);
+    Define(his::Exposure, 1, 1000, 33);
+    Define(his::Indicator, 0, 1, 1);
+    Define(his::Version, v, v, v, true);
+    Define(his::Saturation, 0, 255, 128);
+    Define(his::Gamma, 20, 180, 100);
+    Define(his::Contrast, -100, 100, 0);
+    Define(his::LightSource, 0, 100, 50);
+    if (v >= 2)
+        Define(his::AutoExposure, 0, 1, 1);
+    if (v < 10) {
+        // The older (nxp) form packs both gains: red in bits 0-7, blue in 8-15.
+        Define(his::NxpGains, 0, 0xFFFF, 0x8080);
+    } else {
+        Define(his::Sharpness, 0, 100, 50);
+        Define(his::Brightness, -64, 64, 0);
+        Define(his::AntiFlicker, 0, 2, 1);
+        Define(his::RedGain, 0, 255, 128);
+        Define(his::GreenGain, 0, 255, 128);
+        Define(his::BlueGain, 0, 255, 128);
+        Define(his::BitRate, 1000, 20000, 8000);
+    }
+    if (v > 10) {
+        Define(his::Chrome, 0, 1, 0);
+        Define(his::Serial, 0, 0x7FFFFFFF, 0x2A17C0DE, true);
+    }
+    if (v >= 40) {
+        Define(his::Focus, 0, 1000, 500);
+        Define(his::FocusMode, 0, 3, 0);
+        // The zone grid: columns in the low byte of the maximum, rows in the high one.
+        Define(his::AfZone, 0, 0x0505, 12);
+        Define(his::AfState, 1, 5, 1, true);
+        Define(his::FocusDistance, 30, 2000, 100, true);
+    }
+    if (v >= 60)
+        Define(his::Zoom, 10, 100, 10);
+}
+
+void BridgeChip::DefineSam(int w, int h)
+{
+    Define(sam::Gain, 100, 1600, 100);
+    Define(sam::Exposure, 100, 2000000, 33333);
+    Define(sam::AutoExposure, 0, 1, 1);
+    Define(sam::Target, 16, 208, 120);
+    Define(sam::ExpLeft, 0, w, w * 2 / 5);
+    Define(sam::ExpTop, 0, h, h * 2 / 5);
+    Define(sam::ExpRight, 0, w, w * 3 / 5);
+    Define(sam::ExpBottom, 0, h, h * 3 / 5);
+    Define(sam::WbMode, 0, 3, 1);
+    Define(sam::WbLeft, 0, w, w * 2 / 5);
+    Define(sam::WbTop, 0, h, h * 2 / 5);
+    Define(sam::WbRight, 0, w, w * 3 / 5);
+    Define(sam::WbBottom, 0, h, h * 3 / 5);
+    Define(sam::RedGain, 1, 255, 128);
+    Define(sam::GreenGain, 1, 255, 128);
+    Define(sam::BlueGain, 1, 255, 128);
+    Define(sam::VFlip, 0, 1, 0);
+    Define(sam::HFlip, 0, 1, 0);
+    Define(sam::LevelsAuto, 0, 0, 0);
+    Define(sam::LevelsLow, INT32_MIN, INT32_MAX, 0);
+    Define(sam::LevelsHigh, INT32_MIN, INT32_MAX, -1);
+    Define(sam::LightSource, 0, 100, 50);
+}
+
+int BridgeChip::ValueOf(int id) const
+{
+    const auto it = m_values.find(id);
+    return it == m_values.end() ? 0 : it->second.value;
+}
+
+HResult BridgeChip::Get(int id, int& value)
+{
+    if (m_family == BridgeFamily::Sam && id == sam::FlatState) {
+        if (!m_host)
+            return kNotImpl;
+        value = m_host->FlatFieldState();
+        return kOk;
+    }
+    if (m_family == BridgeFamily::Sam && id == sam::FlatStart) {
+        value = 0;
+        return kOk;
+    }
+    std::lock_guard lock(m_mutex);
+    const auto it = m_values.find(id);
+    if (it == m_values.end())
+        return kNotImpl;
+    value = it->second.value;
+    return kOk;
+}
+
+HResult BridgeChip::Range(int id, int& minimum, int& maximum, int& defaultValue) const
+{
+    std::lock_guard lock(m_mutex);
+    const auto it = m_values.find(id);
+    if (it == m_values.end())
+        return kNotImpl;
+    minimum = it->second.minimum;
+    maximum = it->second.maximum;
+    defaultValue = it->second.defaultValue;
+    return kOk;
+}
+
+HResult BridgeChip::Put(int id, int value)
+{
+    if (m_family == BridgeFamily::Sam && (id == sam::FlatState || id == sam::FlatStart)) {
+        if (!m_host)
+            return kNotImpl;
+        // The state word takes 0 or 1 to switch, count | 0xFF000000 to prepare a
+        // capture that writing 1 to the start value runs.
+        if (id == sam::FlatState) {
+            if ((std::uint32_t(value) & 0xFF000000u) == 0xFF000000u) {
+                const int frames = value & 0xFF;
+                if (frames < 1)
+                    return kInvalidArg;
+                std::lock_guard lock(m_mutex);
+                m_values[sam::FlatStart] = Value{0, 99, 0, frames, false};
+                return kOk;
+            }
+            if (value != 0 && value != 1)
+                return kInvalidArg;
+            m_host->SwitchFlatField(value == 1);
+            return kOk;
+        }
+        int frames = 0;
+        {
+            std::lock_guard lock(m_mutex);
+            const auto it = m_values.find(sam::FlatStart);
+            frames = it == m_values.end() ? 0 : it->second.value;
+        }
+        if (value != 1 || frames < 1)
+            return kInvalidArg;
+        return m_host->CaptureFlatField(frames) ? kOk : kInvalidArg;
+    }
+    std::uint32_t raise = 0;
+    {
+        std::lock_guard lock(m_mutex);
+        const auto it = m_values.find(id);
+        if (it == m_values.end())
+            return kNotImpl;
+        Value& v = it->second;
+        if (v.readOnly)
+            return kAccessDenied;
+        if (value < v.minimum || value > v.maximum)
+            return kInvalidArg;
+        v.value = value;
+        if (m_family == BridgeFamily::Sam && id == sam::LevelsAuto)
+            m_levelsPending = true;
+        if (m_family == BridgeFamily::His && id == his::FocusMode)
+            m_values[his::AfState].value = value == 0 ? 3 : 1; // manual: defocused until moved
+        if (m_family == BridgeFamily::Sam && (id == sam::HFlip || id == sam::VFlip))
+            raise = kBridgeEventFlip;
+    }
+    if (raise)
+        Raise(raise);
+    return kOk;
+}
+
+void BridgeChip::Raise(std::uint32_t bits)
+{
+    if (m_host)
+        m_host->OnBridgeEvent(bits);
+}
+
+void BridgeChip::Process(VideoFrame& frame)
+{
+    bool hflip = false, vflip = false, grey = false, negative = false;
+    std::array<int, 3> gain{256, 256, 256}; // B, G, R in 1/256
+    bool onePush = false, levels = false;
+    std::array<int, 4> low{0, 0, 0, 0}, high{255, 255, 255, 255};
+    struct { int left, top, right, bottom; } wb{0, 0, 0, 0};
+    {
+        std::lock_guard lock(m_mutex);
+        switch (m_family) {
+        case BridgeFamily::Fbs:
+            hflip = ValueOf(fbs::HFlip);
+            vflip = ValueOf(fbs::VFlip);
+            grey = ValueOf(fbs::Mode) == 1;
+            negative = ValueOf(fbs::Mode) == 2;
+            gain = {ValueOf(fbs::BlueGain) * 8, 256, ValueOf(fbs::RedGain) * 8};
+            break;
+        case BridgeFamily::His:
+            hflip = ValueOf(his::HFlip);
+            vflip = ValueOf(his::VFlip);
+            grey = ValueOf(his::Chrome) == 1;
+            if (m_version < 10) {
+                const int packed = ValueOf(his::NxpGains);
+                gain = {((packed >> 8) & 0xFF) * 2, 256, (packed & 0xFF) * 2};
+            } else {
+                gain = {ValueOf(his::BlueGain) * 2, ValueOf(his::GreenGain) * 2, ValueOf(his::RedGain) * 2};
+            }
+            break;
+        case BridgeFamily::Sam:
+            hflip = ValueOf(sam::HFlip);
+            vflip = ValueOf(sam::VFlip);
+            gain = {ValueOf(sam::BlueGain) * 2, ValueOf(sam::GreenGain) * 2, ValueOf(sam::RedGain) * 2};
+            onePush = ValueOf(sam::WbMode) == sam::kOnePush;
+            wb = {ValueOf(sam::WbLeft), ValueOf(sam::WbTop), ValueOf(sam::WbRight), ValueOf(sam::WbBottom)};
+            levels = m_levelsPending;
+            m_levelsPending = false;
+            for (int c = 0; c < 4; ++c) {
+                low[c] = (std::uint32_t(ValueOf(sam::LevelsLow)) >> (8 * c)) & 0xFF;
+                high[c] = (std::uint32_t(ValueOf(sam::LevelsHigh)) >> (8 * c)) & 0xFF;
+            }
+            break;
+        }
+    }
+    std::uint32_t events = 0;
+    if (onePush && frame.BitsPerChannel() == 8) {
+        // One push: make the window's average grey with the green gain fixed.
+        const int l = std::clamp(wb.left, 0, frame.Width()), r = std::clamp(wb.right, 0, frame.Width());
+        const int t = std::clamp(wb.top, 0, frame.Height()), b = std::clamp(wb.bottom, 0, frame.Height());
+        std::uint64_t sum[3] = {0, 0, 0};
+        for (int y = t; y < b; ++y)
+            for (int x = l; x < r; ++x)
+                for (int c = 0; c < 3; ++c)
+                    sum[c] += frame.Row(y)[x * 3 + c];
+        std::lock_guard lock(m_mutex);
+        if (sum[0] && sum[2]) {
+            m_values[sam::RedGain].value = int(std::clamp<std::uint64_t>(128 * sum[1] / sum[2], 1, 255));
+            m_values[sam::BlueGain].value = int(std::clamp<std::uint64_t>(128 * sum[1] / sum[0], 1, 255));
+            m_values[sam::GreenGain].value = 128;
+        }
+        m_values[sam::WbMode].value = 0;
+        events |= kBridgeEventGains;
+    }
+    if (frame.BitsPerChannel() == 8) {
+        const bool unity = gain[0] == 256 && gain[1] == 256 && gain[2] == 256;
+        const bool stretch = low != std::array<int, 4>{0, 0, 0, 0} || high != std::array<int, 4>{255, 255, 255, 255};
+        if (!unity || stretch) {
+            std::array<std::array<std::uint8_t, 256>, 3> lut;
+            for (int c = 0; c < 3; ++c)
+                for (int v = 0; v < 256; ++v) {
+                    int o = std::min(255, (v * gain[c] + 128) >> 8);
+                    if (high[c] > low[c])
+                        o = std::clamp((o - low[c]) * 255 / (high[c] - low[c]), 0, 255);
+                    lut[c][v] = std::uint8_t(o);
+                }
+            for (int y = 0; y < frame.Height(); ++y) {
+                std::uint8_t* p = frame.Row(y);
+                for (int x = 0; x < frame.Width(); ++x, p += 3) {
+                    p[0] = lut[0][p[0]];
+                    p[1] = lut[1][p[1]];
+                    p[2] = lut[2][p[2]];
+                }
+            }
+        }
+    }
+    if (levels) {
+        AutoLevels(frame);
+        events |= kBridgeEventLevels;
+    }
+    if (grey)
+        MakeGrey(frame.Data(), frame.Width(), frame.Height(), frame.BitsPerPixel());
+    if (negative)
+        MakeNegative(frame.Data(), frame.Width(), frame.Height(), frame.BitsPerPixel());
+    if (hflip || vflip) {
+        FlipRows(frame.Data(), frame.Width(), frame.Height(), frame.BitsPerPixel(), hflip, vflip);
+        if (frame.HasRaw()) {
+            FlipMosaic(frame.Raw(), frame.Width(), frame.Height(), frame.RawBytesPerSample(), hflip, vflip);
+            frame.AttachRaw(MirrorPattern(frame.RawPattern(), hflip && frame.Width() % 2 == 0,
+                                          vflip && frame.Height() % 2 == 0),
+                            frame.RawBits());
+        }
+    }
+    if (events)
+        Raise(events);
+}
+
+void BridgeChip::AutoLevels(const VideoFrame& frame)
+{
+    HistogramPlanes planes;
+    ComputeHistogram(frame, planes);
+    // Channels in the order blue, green, red, grey; the 0.5 % tails are cut.
+    const int order[4] = {2, 1, 0, 3};
+    const std::uint64_t cut = std::uint64_t(frame.Width()) * frame.Height() / 200;
+    std::uint32_t lowPacked = 0, highPacked = 0;
+    for (int c = 0; c < 4; ++c) {
+        const auto& bins = planes[order[c]];
+        std::uint64_t acc = 0;
+        int lo = 0, hi = 255;
+        for (int i = 0; i < 256; ++i) {
+            acc += bins[i];
+            if (acc > cut) {
+                lo = i;
+                break;
+            }
+        }
+        acc = 0;
+        for (int i = 255; i >= 0; --i) {
+            acc += bins[i];
+            if (acc > cut) {
+                hi = i;
+                break;
+            }
+        }
+        if (hi <= lo)
+            hi = std::min(255, lo + 1);
+        lowPacked |= std::uint32_t(lo) << (8 * c);
+        highPacked |= std::uint32_t(hi) << (8 * c);
+    }
+    std::lock_guard lock(m_mutex);
+    m_values[sam::LevelsLow].value = int(lowPacked);
+    m_values[sam::LevelsHigh].value = int(highPacked);
+}
+
+} // namespace velcor

@@ -1,0 +1,90 @@
+#pragma once
+// The bridge chip between a video-class camera's sensor and its USB interface, as
+// the library sees it: numbered values with ranges and defaults, some read only,
+// some with an effect on the picture (flips, colour mode, white-balance gains),
+// some handed to the library (flat field, levels), and event bits that the chip
+// raises. There are three families: fbs, his (whose values depend on its version)
+// and sam. The library keeps the values itself: cameras without a chip protocol
+// of their own behave as the chip would.
+
+#include "libs/velcor/core/VideoFrame.h"
+
+#include <cstdint>
+#include <map>
+#include <mutex>
+
+namespace velcor {
+
+using HResult = std::int32_t;
+
+// What a chip asks of the source it belongs to (called with no lock held).
+class BridgeHost
+{
+public:
+    virtual ~BridgeHost() = default;
+    virtual void OnBridgeEvent(std::uint32_t bits) = 0;
+    // Flat-field correction of the sam chip: its state word (bits 0-7: 0 none,
+    // 1 on, 2 off; 8-15 frames taken; 16-23 frames to take), the switch, and a
+    // capture of `frames` frames.
+    virtual int FlatFieldState() = 0;
+    virtual void SwitchFlatField(bool on) = 0;
+    virtual bool CaptureFlatField(int frames) = 0;
+};
+
+enum class BridgeFamily { Fbs = 1, His = 2, Sam = 3 };
+
+// Event bits of the bridge notice.
+enum : std::uint32_t {
+    kBridgeEventGains = 0x1,      // white-balance gains changed (one push finished)
+    kBridgeEventFlatField = 0x2,
+    kBridgeEventLevels = 0x4,
+    kBridgeEventCapture = 0x10,   // the camera's button asks for a capture
+    kBridgeEventFlip = 0x20,
+    kBridgeEventRecord = 0x400,   // the camera's button asks for a recording
+};
+
+class BridgeChip
+{
+public:
+    // version: the his chip's version (1 and up); ignored for the others.
+    BridgeChip(BridgeFamily family, int version, int sensorWidth, int sensorHeight);
+
+    BridgeFamily Family() const { return m_family; }
+    int Version() const { return m_version; }
+    void SetHost(BridgeHost* host) { m_host = host; }
+
+    HResult Get(int id, int& value);
+    HResult Put(int id, int value);
+    HResult Range(int id, int& minimum, int& maximum, int& defaultValue) const;
+
+    // The chip's own processing of a frame: flips, grey or negative mode and the
+    // white-balance gains (frame thread).
+    void Process(VideoFrame& frame);
+    // The sam chip's levels: packed low and high bytes of four channels.
+    void AutoLevels(const VideoFrame& frame);
+
+private:
+    struct Value
+    {
+        int minimum = 0;
+        int maximum = 0;
+        int defaultValue = 0;
+        int value = 0;
+        bool readOnly = false;
+    };
+    void Define(int id, int minimum, int maximum, int defaultValue, bool readOnly = false);
+    void DefineFbs(int w, int h);
+    void DefineHis(int w, int h);
+    void DefineSam(int w, int h);
+    int ValueOf(int id) const; // under the lock
+    void Raise(std::uint32_t bits);
+
+    BridgeFamily m_family;
+    int m_version;
+    BridgeHost* m_host = nullptr;
+    mutable std::mutex m_mutex;
+    std::map<int, Value> m_values;
+    bool m_levelsPending = false;
+};
+
+} // namespace velcor

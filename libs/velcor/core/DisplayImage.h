@@ -1,0 +1,20 @@
+#pragma once
+// Turns the visible part of a frame into an image the painter draws one to one:
+// each target pixel takes the nearest source pixel. Only the visible pixels are
+// computed, so a large frame drawn small, or a small part of it drawn large, costs
+// what the screen shows and not what the frame holds.
+
+#include "libs/velcor/core/VideoFrame.h"
+
+#include <QImage>
+#include <QRect>
+
+namespace velcor {
+
+// source: the part of the frame (top-down pixels) that maps onto `destination`;
+// visible: the part of `destination` to compute. The result (RGB32) covers
+// `visible` and is null when there is nothing to draw.
+QImage RenderDisplayImage(const VideoFrame& frame, const QRect& source, const QRect& destination,
+                          const QRect& visible);
+
+} // namespace velcor

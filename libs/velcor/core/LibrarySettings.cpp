@@ -1,0 +1,79 @@
+#include "libs/velcor/core/LibrarySettings.h"
+
+#include "platform/ProfileStore.h"
+#include "platform/RegistryFile.h"
+
+#include <QCoreApplication>
+
+namespace velcor {
+
+namespace {
+const QString kSection = QStringLiteral("Velcor");
+} // namespace
+
+LibrarySettings& LibrarySettings::Instance()
+{
+    static LibrarySettings settings;
+    return settings;
+}
+
+void LibrarySettings::Open(const QString& maker, const QString& product)
+{
+    if (maker.isEmpty() || product.isEmpty())
+        return;
+    std::lock_guard lock(m_mutex);
+    m_store = std::make_unique<ProfileStore>(std::make_shared<RegistryFile>(UserStorePath(maker, product)), product);
+}
+
+ProfileStore& LibrarySettings::Store() const
+{
+    if (!m_store) {
+        QString maker = QCoreApplication::organizationName();
+        QString product = QCoreApplication::applicationName();
+        if (maker.isEmpty())
+            maker = QStringLiteral("velcor");
+        if (product.isEmpty())
+            product = QStringLiteral("velcor");
+        m_store = std::make_unique<ProfileStore>(std::make_shared<RegistryFile>(UserStorePath(maker, product)),
+                                                 product);
+    }
+    return *m_store;
+}
+
+int LibrarySettings::Int(const QString& name, int defaultValue) const
+{
+    std::lock_guard lock(m_mutex);
+    return Store().GetInt(kSection, name, defaultValue);
+}
+
+QString LibrarySettings::Text(const QString& name, const QString& defaultValue) const
+{
+    std::lock_guard lock(m_mutex);
+    return Store().GetString(kSection, name, defaultValue);
+}
+
+std::optional<QByteArray> LibrarySettings::Binary(const QString& name) const
+{
+    std::lock_guard lock(m_mutex);
+    return Store().GetBinary(kSection, name);
+}
+
+void LibrarySettings::SetInt(const QString& name, int value)
+{
+    std::lock_guard lock(m_mutex);
+    Store().WriteInt(kSection, name, value);
+}
+
+void LibrarySettings::SetText(const QString& name, const QString& value)
+{
+    std::lock_guard lock(m_mutex);
+    Store().WriteString(kSection, name, value);
+}
+
+void LibrarySettings::SetBinary(const QString& name, const QByteArray& value)
+{
+    std::lock_guard lock(m_mutex);
+    Store().WriteBinary(kSection, name, value);
+}
+
+} // namespace velcor

@@ -1,0 +1,107 @@
+#include "libs/velcor/record/JpegEncoder.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavutil/imgutils.h>
+#include <libswscale/swscale.h>
+}
+
+#include <algorithm>
+#include <vector>
+
+namespace velcor {
+
+struct JpegEncoder::Impl
+{
+    AVCodecContext* codec = nullptr;
+    AVFrame* frame = nullptr;
+    AVPacket* packet = nullptr;
+    SwsContext* sws = nullptr;
+    int width = 0, height = 0, bits = 0, quality = 0;
+    std::vector<std::uint8_t> narrow;
+
+    void Release()
+    {
+        if (sws)
+            sws_freeContext(sws);
+        sws = nullptr;
+        av_frame_free(&frame);
+        av_packet_free(&packet);
+        avcodec_free_context(&codec);
+        width = height = 0;
+    }
+
+    bool Prepare(int w, int h, int q)
+    {
+        if (codec && w == width && h == height && q == quality)
+            return true;
+        Release();
+        const AVCodec* encoder = avcodec_find_encoder(AV_CODEC_ID_MJPEG);
+        if (!encoder)
+            return false;
+        codec = avcodec_alloc_context3(encoder);
+        frame = av_frame_alloc();
+        packet = av_packet_alloc();
+        if (!codec || !frame || !packet)
+            return false;
+        codec->width = w;
+        codec->height = h;
+        codec->pix_fmt = AV_PIX_FMT_YUVJ420P;
+        codec->time_base = AVRational{1, 25};
+        codec->flags |= AV_CODEC_FLAG_QSCALE;
+        codec->global_quality = FF_QP2LAMBDA * (2 + (100 - std::clamp(q, 1, 100)) * 29 / 99);
+        if (avcodec_open2(codec, encoder, nullptr) < 0)
+            return false;
+        frame->format = AV_PIX_FMT_YUVJ420P;
+        frame->width = w;
+        frame->height = h;
+        if (av_frame_get_buffer(frame, 0) < 0)
+            return false;
+        sws = sws_getContext(w, h, AV_PIX_FMT_BGR24, w, h, AV_PIX_FMT_YUVJ420P, SWS_POINT, nullptr, nullptr, nullptr);
+        if (!sws)
+            return false;
+        width = w;
+        height = h;
+        quality = q;
+        return true;
+    }
+};
+
+JpegEncoder::JpegEncoder() : d(std::make_unique<Impl>()) {}
+JpegEncoder::~JpegEncoder() { d->Release(); }
+
+QByteArray JpegEncoder::Encode(const VideoFrame& frame, int quality)
+{
+    if (!d->Prepare(frame.Width(), frame.Height(), quality)) {
+        d->Release();
+        return {};
+    }
+    const std::uint8_t* rows = frame.Data();
+    std::size_t stride = frame.Stride();
+    if (frame.BitsPerChannel() == 16) {
+        stride = ((std::size_t(frame.Width()) * 24 + 31) / 32) * 4;
+        d->narrow.resize(stride * frame.Height());
+        for (int y = 0; y < frame.Height(); ++y) {
+            const auto* q = reinterpret_cast<const std::uint16_t*>(frame.Data() + frame.Stride() * y);
+            for (int i = 0; i < frame.Width() * 3; ++i)
+                d->narrow[stride * y + i] = std::uint8_t(q[i] >> 8);
+        }
+        rows = d->narrow.data();
+    }
+    if (av_frame_make_writable(d->frame) < 0)
+        return {};
+    // Bottom-up rows: start at the picture's top row and walk backwards.
+    const std::uint8_t* planes[1] = {rows + stride * std::size_t(frame.Height() - 1)};
+    const int strides[1] = {-int(stride)};
+    sws_scale(d->sws, planes, strides, 0, frame.Height(), d->frame->data, d->frame->linesize);
+    if (avcodec_send_frame(d->codec, d->frame) < 0)
+        return {};
+    QByteArray out;
+    while (avcodec_receive_packet(d->codec, d->packet) == 0) {
+        out.append(reinterpret_cast<const char*>(d->packet->data), d->packet->size);
+        av_packet_unref(d->packet);
+    }
+    return out;
+}
+
+} // namespace velcor

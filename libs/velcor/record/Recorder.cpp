@@ -1,0 +1,223 @@
+#include "libs/velcor/record/Recorder.h"
+
+#include "libs/velcor/record/SerWriter.h"
+#include "libs/velcor/record/VideoWriter.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <chrono>
+#include <vector>
+
+namespace velcor {
+
+namespace {
+constexpr HResult kOk = 0;
+constexpr HResult kInvalidArg = HResult(0x80070057u);
+constexpr HResult kWrongState = HResult(0x8004020Bu);
+constexpr HResult kAccessDenied = HResult(0x80070005u);
+constexpr HResult kPathNotFound = HResult(0x80070003u);
+// Frames waiting for the disk: a few, and never more than this many bytes.
+constexpr std::size_t kQueueBytes = std::size_t(256) << 20;
+} // namespace
+
+struct Recorder::Writers
+{
+    SerWriter ser;
+    VideoWriter video;
+    bool isSer = false;
+    int width = 0; // the size the video file was opened with
+    int height = 0;
+    std::vector<std::uint8_t> narrow; // 16-bit frames as 8-bit rows for the video writer
+};
+
+Recorder::~Recorder() { Stop(); }
+
+std::uint32_t Recorder::NowTick()
+{
+    return std::uint32_t(std::chrono::duration_cast<std::chrono::milliseconds>(
+                             std::chrono::steady_clock::now().time_since_epoch())
+                             .count());
+}
+
+QString Recorder::Path() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_request.path;
+}
+
+HResult Recorder::Start(const RecordingRequest& request, Finished finished)
+{
+    if (m_running.load())
+        return kWrongState;
+    if (m_thread.joinable())
+        m_thread.join(); // a recording that ended by itself
+    const QFileInfo info(request.path);
+    const QString suffix = info.suffix().toLower();
+    if (request.path.isEmpty() || (suffix != QLatin1String("ser") && suffix != QLatin1String("avi") &&
+                                   suffix != QLatin1String("mp4") && suffix != QLatin1String("mkv") &&
+                                   suffix != QLatin1String("mov")))
+        return kInvalidArg;
+    const QFileInfo folder(info.absolutePath());
+    if (!folder.isDir())
+        return kPathNotFound;
+    if (!folder.isWritable())
+        return kAccessDenied;
+    {
+        std::lock_guard lock(m_mutex);
+        m_request = request;
+        m_queue.clear();
+        m_stopRequested = false;
+        m_result = kOk;
+    }
+    m_finished = std::move(finished);
+    m_writers = std::make_shared<Writers>();
+    m_writers->isSer = suffix == QLatin1String("ser");
+    m_written = 0;
+    m_dropped = 0;
+    m_fileSize = 0;
+    m_startTick = NowTick();
+    m_running = true;
+    m_thread = std::thread([this] { Run(); });
+    return kOk;
+}
+
+bool Recorder::Push(ConstFramePtr frame)
+{
+    if (!m_running.load() || !frame)
+        return false;
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_stopRequested)
+            return false;
+        const std::size_t limit = std::max<std::size_t>(2, kQueueBytes / std::max<std::size_t>(1, frame->Bytes()));
+        if (m_queue.size() >= std::min(limit, m_queueLimit * 4)) {
+            ++m_dropped;
+            return false;
+        }
+        m_queue.push_back(std::move(frame));
+    }
+    m_wake.notify_one();
+    return true;
+}
+
+HResult Recorder::Stop()
+{
+    if (!m_thread.joinable())
+        return kWrongState;
+    {
+        std::lock_guard lock(m_mutex);
+        m_stopRequested = true;
+    }
+    m_wake.notify_one();
+    m_thread.join();
+    return m_result;
+}
+
+bool Recorder::LimitReached() const
+{
+    if (m_request.frameLimit > 0 && m_written.load() >= m_request.frameLimit)
+        return true;
+    if (m_request.timeLimitSeconds > 0 &&
+        std::int64_t(std::uint32_t(NowTick() - m_startTick)) >= std::int64_t(m_request.timeLimitSeconds) * 1000)
+        return true;
+    return false;
+}
+
+HResult Recorder::WriteOne(const VideoFrame& frame)
+{
+    Writers& w = *m_writers;
+    if (w.isSer) {
+        if (!w.ser.IsOpen()) {
+            const HResult r = w.ser.Open(m_request.path, frame, m_request.grey, m_request.instrument);
+            if (r < 0)
+                return r;
+        }
+        const HResult r = w.ser.Write(frame);
+        m_fileSize = w.ser.BytesWritten();
+        return r == kInvalidArg ? kOk : r; // frames of another size are left out
+    }
+    if (!w.video.IsOpen()) {
+        VideoWriterSettings s;
+        s.width = frame.Width();
+        s.height = frame.Height();
+        s.frameRate = std::clamp(m_request.frameRate, 1, 1000);
+        s.quality = m_request.quality;
+        s.bitRateKbps = m_request.bitRateKbps;
+        const HResult r = w.video.Open(m_request.path, s);
+        if (r < 0)
+            return r;
+        w.width = s.width;
+        w.height = s.height;
+    }
+    const std::uint8_t* rows = frame.Data();
+    std::size_t stride = frame.Stride();
+    if (frame.BitsPerChannel() == 16) {
+        const std::size_t narrowStride = ((std::size_t(frame.Width()) * 24 + 31) / 32) * 4;
+        w.narrow.resize(narrowStride * frame.Height());
+        for (int y = 0; y < frame.Height(); ++y) {
+            const auto* in = reinterpret_cast<const std::uint16_t*>(frame.Data() + frame.Stride() * y);
+            std::uint8_t* out = w.narrow.data() + narrowStride * y;
+            for (int i = 0; i < frame.Width() * 3; ++i)
+                out[i] = std::uint8_t(in[i] >> 8);
+        }
+        rows = w.narrow.data();
+        stride = narrowStride;
+    }
+    HResult r = kOk;
+    if (frame.Width() == w.width && frame.Height() == w.height) // frames of another size are left out
+        r = w.video.Write(rows, stride);
+    m_fileSize = w.video.BytesWritten();
+    return r;
+}
+
+void Recorder::Run()
+{
+    HResult result = kOk;
+    bool byItself = false;
+    for (;;) {
+        ConstFramePtr frame;
+        {
+            std::unique_lock lock(m_mutex);
+            m_wake.wait_for(lock, std::chrono::milliseconds(200),
+                            [this] { return m_stopRequested || !m_queue.empty(); });
+            if (!m_queue.empty()) {
+                frame = std::move(m_queue.front());
+                m_queue.pop_front();
+            } else if (m_stopRequested) {
+                break;
+            }
+        }
+        if (frame) {
+            result = WriteOne(*frame);
+            if (result < 0) {
+                byItself = true;
+                break;
+            }
+            ++m_written;
+        }
+        if (LimitReached()) {
+            byItself = true;
+            break;
+        }
+    }
+    // Even after a write error the file is finished: what was recorded is kept.
+    Writers& w = *m_writers;
+    HResult closed = kOk;
+    if (w.isSer && w.ser.IsOpen())
+        closed = w.ser.Close();
+    else if (!w.isSer && w.video.IsOpen())
+        closed = w.video.FramesWritten() > 0 ? w.video.Close() : (w.video.Abort(), kOk);
+    {
+        std::lock_guard lock(m_mutex);
+        m_queue.clear();
+        m_result = result < 0 ? result : closed;
+        m_stopRequested = true;
+    }
+    m_running = false;
+    if (byItself && m_finished)
+        m_finished(result < 0 ? result : closed);
+}
+
+} // namespace velcor

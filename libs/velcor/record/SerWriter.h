@@ -1,0 +1,65 @@
+#pragma once
+// Writes SER files: the 178-byte header ("LUCAM-RECORDER", colour id, byte order,
+// size, depth, frame count, names and times) followed by equal frames of one
+// sample a pixel, top row first. Raw frames are written with their own mosaic;
+// colour frames as an RGGB mosaic sampled from the picture (so the file reads back
+// in colour through demosaicing); grey frames as monochrome. The frame count is
+// written into the header when the file is closed.
+
+#include "libs/velcor/core/VideoFrame.h"
+
+#include <QFile>
+#include <QString>
+
+#include <cstdint>
+#include <vector>
+
+namespace velcor {
+
+using HResult = std::int32_t;
+
+class SerWriter
+{
+public:
+    // Colour ids of the header.
+    enum ColourId : std::int32_t { kMono = 0, kBayerRggb = 8, kBayerGrbg = 9, kBayerGbrg = 10, kBayerBggr = 11 };
+
+    SerWriter() = default;
+    ~SerWriter();
+    SerWriter(const SerWriter&) = delete;
+    SerWriter& operator=(const SerWriter&) = delete;
+
+    // The layout follows the first frame: its size, its mosaic (else monochrome for
+    // a grey source, RGGB for a colour one), and its depth (the raw mosaic's bits,
+    // else the frame's channel depth).
+    HResult Open(const QString& path, const VideoFrame& first, bool grey, const QString& instrument);
+    HResult Write(const VideoFrame& frame);
+    HResult Close();
+    void Abort();
+
+    bool IsOpen() const { return m_file.isOpen(); }
+    QString Path() const { return m_path; }
+    std::int64_t FramesWritten() const { return m_frames; }
+    std::int64_t BytesWritten() const { return m_file.isOpen() ? m_file.pos() : 0; }
+
+    // The colour id of a mosaic pattern named top-down (kPattern*), or -1.
+    static std::int32_t ColourIdOf(std::uint32_t pattern);
+
+private:
+    QByteArray Header(std::int32_t frames) const;
+
+    QFile m_file;
+    QString m_path;
+    QString m_instrument;
+    int m_width = 0;
+    int m_height = 0;
+    int m_depth = 8;
+    std::int32_t m_colourId = kMono;
+    std::uint32_t m_pattern = kPatternMono;
+    bool m_useRaw = false;
+    std::int64_t m_frames = 0;
+    std::int64_t m_startTicks = 0;
+    std::vector<std::uint8_t> m_buffer;
+};
+
+} // namespace velcor

@@ -1,0 +1,275 @@
+#include "libs/velcor/record/VideoWriter.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/imgutils.h>
+#include <libavutil/opt.h>
+#include <libswscale/swscale.h>
+}
+
+#include <algorithm>
+
+namespace velcor {
+
+namespace {
+constexpr HResult kOk = 0;
+constexpr HResult kFail = HResult(0x80004005u);
+constexpr HResult kInvalidArg = HResult(0x80070057u);
+constexpr HResult kOutOfMemory = HResult(0x8007000Eu);
+constexpr HResult kWrongState = HResult(0x8004020Bu);
+constexpr HResult kAccessDenied = HResult(0x80070005u);
+
+enum class Codec { Mjpeg, Raw, H264 };
+} // namespace
+
+struct VideoWriter::Impl
+{
+    QString path;
+    QString tempPath;
+    AVFormatContext* format = nullptr;
+    AVCodecContext* codec = nullptr;
+    AVStream* stream = nullptr;
+    AVFrame* frame = nullptr;
+    AVPacket* packet = nullptr;
+    SwsContext* sws = nullptr;
+    int width = 0;   // of the incoming frames
+    int height = 0;
+    std::int64_t frames = 0;
+    bool headerWritten = false;
+
+    void Release()
+    {
+        if (sws)
+            sws_freeContext(sws);
+        sws = nullptr;
+        av_frame_free(&frame);
+        av_packet_free(&packet);
+        avcodec_free_context(&codec);
+        if (format) {
+            if (format->pb)
+                avio_closep(&format->pb);
+            avformat_free_context(format);
+        }
+        format = nullptr;
+        stream = nullptr;
+        headerWritten = false;
+    }
+
+    HResult Drain(bool flush)
+    {
+        if (flush)
+            avcodec_send_frame(codec, nullptr);
+        for (;;) {
+            const int r = avcodec_receive_packet(codec, packet);
+            if (r == AVERROR(EAGAIN) || r == AVERROR_EOF)
+                return kOk;
+            if (r < 0)
+                return kFail;
+            av_packet_rescale_ts(packet, codec->time_base, stream->time_base);
+            packet->stream_index = stream->index;
+            const int w = av_interleaved_write_frame(format, packet);
+            av_packet_unref(packet);
+            if (w < 0)
+                return kFail;
+        }
+    }
+};
+
+VideoWriter::VideoWriter() : d(std::make_unique<Impl>()) {}
+
+VideoWriter::~VideoWriter()
+{
+    if (IsOpen())
+        Close();
+}
+
+bool VideoWriter::IsOpen() const { return d->format != nullptr; }
+QString VideoWriter::Path() const { return d->path; }
+std::int64_t VideoWriter::FramesWritten() const { return d->frames; }
+
+std::int64_t VideoWriter::BytesWritten() const
+{
+    if (d->format && d->format->pb)
+        return avio_tell(d->format->pb);
+    return 0;
+}
+
+HResult VideoWriter::Open(const QString& path, const VideoWriterSettings& s)
+{
+    if (IsOpen())
+        return kWrongState;
+    if (s.width <= 0 || s.height <= 0 || s.frameRate <= 0 || s.frameRate > 1000 || path.isEmpty())
+        return kInvalidArg;
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    Codec kind;
+    const char* container;
+    if (suffix == QLatin1String("avi")) {
+        kind = s.quality < 0 ? Codec::Raw : Codec::Mjpeg;
+        container = "avi";
+    } else if (suffix == QLatin1String("mp4") || suffix == QLatin1String("m4v")) {
+        kind = Codec::H264;
+        container = "mp4";
+    } else if (suffix == QLatin1String("mkv")) {
+        kind = Codec::H264;
+        container = "matroska";
+    } else if (suffix == QLatin1String("mov")) {
+        kind = Codec::H264;
+        container = "mov";
+    } else {
+        return kInvalidArg;
+    }
+    d->path = path;
+    // A new file is written in place (its size shows while it grows); an existing
+    // one is replaced only once the new file is complete.
+    d->tempPath = QFileInfo::exists(path) ? path + QStringLiteral(".part") : path;
+    d->width = s.width;
+    d->height = s.height;
+    d->frames = 0;
+    const int outW = kind == Codec::H264 ? s.width & ~1 : s.width;
+    const int outH = kind == Codec::H264 ? s.height & ~1 : s.height;
+    if (outW <= 0 || outH <= 0)
+        return kInvalidArg;
+
+    if (avformat_alloc_output_context2(&d->format, nullptr, container, nullptr) < 0 || !d->format)
+        return kOutOfMemory;
+    const AVCodec* encoder = nullptr;
+    AVPixelFormat pixelFormat = AV_PIX_FMT_YUVJ420P;
+    switch (kind) {
+    case Codec::Mjpeg: encoder = avcodec_find_encoder(AV_CODEC_ID_MJPEG); break;
+    case Codec::Raw:
+        encoder = avcodec_find_encoder(AV_CODEC_ID_RAWVIDEO);
+        pixelFormat = AV_PIX_FMT_BGR24;
+        break;
+    case Codec::H264:
+        encoder = avcodec_find_encoder_by_name("libx264");
+        if (!encoder)
+            encoder = avcodec_find_encoder(AV_CODEC_ID_H264);
+        pixelFormat = AV_PIX_FMT_YUV420P;
+        break;
+    }
+    if (!encoder) {
+        d->Release();
+        return kFail;
+    }
+    d->stream = avformat_new_stream(d->format, nullptr);
+    d->codec = avcodec_alloc_context3(encoder);
+    d->frame = av_frame_alloc();
+    d->packet = av_packet_alloc();
+    if (!d->stream || !d->codec || !d->frame || !d->packet) {
+        d->Release();
+        return kOutOfMemory;
+    }
+    AVCodecContext* c = d->codec;
+    c->width = outW;
+    c->height = outH;
+    c->pix_fmt = pixelFormat;
+    c->time_base = AVRational{1, s.frameRate};
+    c->framerate = AVRational{s.frameRate, 1};
+    c->gop_size = s.frameRate;
+    if (kind == Codec::Mjpeg) {
+        // Quality 100 is the finest quantiser (2), 1 the coarsest (31).
+        const int q = 2 + (100 - std::clamp(s.quality, 1, 100)) * 29 / 99;
+        c->flags |= AV_CODEC_FLAG_QSCALE;
+        c->global_quality = FF_QP2LAMBDA * q;
+    } else if (kind == Codec::H264) {
+        if (s.bitRateKbps > 0)
+            c->bit_rate = std::int64_t(s.bitRateKbps) * 1000;
+        else
+            av_opt_set(c->priv_data, "crf", "20", 0);
+        av_opt_set(c->priv_data, "preset", "veryfast", 0);
+    }
+    if (d->format->oformat->flags & AVFMT_GLOBALHEADER)
+        c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    if (avcodec_open2(c, encoder, nullptr) < 0 || avcodec_parameters_from_context(d->stream->codecpar, c) < 0) {
+        d->Release();
+        return kFail;
+    }
+    d->stream->time_base = c->time_base;
+    d->stream->avg_frame_rate = c->framerate;
+    d->stream->r_frame_rate = c->framerate;
+    d->frame->format = pixelFormat;
+    d->frame->width = outW;
+    d->frame->height = outH;
+    if (av_frame_get_buffer(d->frame, 0) < 0) {
+        d->Release();
+        return kOutOfMemory;
+    }
+    d->sws = sws_getContext(outW, outH, AV_PIX_FMT_BGR24, outW, outH, pixelFormat, SWS_POINT, nullptr, nullptr,
+                            nullptr);
+    if (!d->sws) {
+        d->Release();
+        return kFail;
+    }
+    const QByteArray native = QFile::encodeName(d->tempPath);
+    QFile::remove(d->tempPath);
+    if (avio_open(&d->format->pb, native.constData(), AVIO_FLAG_WRITE) < 0) {
+        d->Release();
+        return kAccessDenied;
+    }
+    if (avformat_write_header(d->format, nullptr) < 0) {
+        d->Release();
+        QFile::remove(d->tempPath);
+        return kFail;
+    }
+    d->headerWritten = true;
+    return kOk;
+}
+
+HResult VideoWriter::Write(const std::uint8_t* bottomUpBgr, std::size_t stride)
+{
+    if (!IsOpen())
+        return kWrongState;
+    if (!bottomUpBgr)
+        return kInvalidArg;
+    if (stride == 0)
+        stride = ((std::size_t(d->width) * 24 + 31) / 32) * 4;
+    if (av_frame_make_writable(d->frame) < 0)
+        return kFail;
+    // The picture's top row is the last one stored: start there and walk backwards.
+    const std::uint8_t* top = bottomUpBgr + stride * std::size_t(d->height - 1);
+    const std::uint8_t* planes[1] = {top};
+    const int strides[1] = {-int(stride)};
+    sws_scale(d->sws, planes, strides, 0, d->codec->height, d->frame->data, d->frame->linesize);
+    d->frame->pts = d->frames;
+    if (avcodec_send_frame(d->codec, d->frame) < 0)
+        return kFail;
+    ++d->frames;
+    return d->Drain(false);
+}
+
+HResult VideoWriter::Close()
+{
+    if (!IsOpen())
+        return kWrongState;
+    HResult result = d->Drain(true);
+    if (d->headerWritten && av_write_trailer(d->format) < 0)
+        result = kFail;
+    d->Release();
+    if (result < 0) {
+        QFile::remove(d->tempPath);
+        return result;
+    }
+    if (d->tempPath != d->path) {
+        QFile::remove(d->path);
+        if (!QFile::rename(d->tempPath, d->path)) {
+            QFile::remove(d->tempPath);
+            return kAccessDenied;
+        }
+    }
+    return kOk;
+}
+
+void VideoWriter::Abort()
+{
+    if (!IsOpen())
+        return;
+    d->Release();
+    QFile::remove(d->tempPath);
+}
+
+} // namespace velcor

@@ -1,0 +1,56 @@
+#pragma once
+// Writes frames into a video file through libavformat and libavcodec: MJPEG or
+// uncompressed AVI, H.264 in MP4, MKV or MOV. Frames are B, G, R rows, bottom row
+// first, 8 bits a channel. A failed file is removed; an existing file of the same
+// name is replaced only once the new one is complete.
+
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+
+namespace velcor {
+
+using HResult = std::int32_t;
+
+struct VideoWriterSettings
+{
+    int width = 0;
+    int height = 0;
+    int frameRate = 25;     // frames a second (1..1000)
+    int quality = 85;       // MJPEG quality 1..100, or -1 for uncompressed AVI
+    int bitRateKbps = 0;    // H.264: 0 chooses by quality
+};
+
+class VideoWriter
+{
+public:
+    VideoWriter();
+    ~VideoWriter();
+    VideoWriter(const VideoWriter&) = delete;
+    VideoWriter& operator=(const VideoWriter&) = delete;
+
+    // The container follows the extension: ".avi" (MJPEG, or raw with quality -1),
+    // ".mp4", ".mkv", ".mov" (H.264). Width and height must be positive; H.264
+    // needs even sizes, so an odd last row or column is left out.
+    HResult Open(const QString& path, const VideoWriterSettings& settings);
+    // One frame; `stride` bytes a row (0: rows padded to 4 bytes).
+    HResult Write(const std::uint8_t* bottomUpBgr, std::size_t stride = 0);
+    // Finishes the file; false when it could not be completed (the partial file is
+    // removed).
+    HResult Close();
+    // Drops the file being written.
+    void Abort();
+
+    bool IsOpen() const;
+    QString Path() const;
+    std::int64_t FramesWritten() const;
+    // Bytes written so far.
+    std::int64_t BytesWritten() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+} // namespace velcor

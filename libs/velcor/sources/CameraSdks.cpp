@@ -1,0 +1,84 @@
+#include "libs/velcor/sources/CameraSdks.h"
+
+#include "libs/velcor/core/Library.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+
+#include <dlfcn.h>
+
+namespace velcor {
+
+namespace {
+
+void* OpenLibrary(const QString& fileName)
+{
+    QStringList candidates;
+    if (QCoreApplication::instance())
+        candidates << QCoreApplication::applicationDirPath() + '/' + fileName;
+    const QString binDir = qEnvironmentVariable("NORVANE_BIN_DIR");
+    if (!binDir.isEmpty())
+        candidates << binDir + '/' + fileName;
+    for (const QString& path : candidates)
+        if (QFileInfo::exists(path))
+            if (void* handle = ::dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL))
+                return handle;
+    return ::dlopen(QFile::encodeName(fileName).constData(), RTLD_NOW | RTLD_LOCAL);
+}
+
+template <class Fn>
+Fn Symbol(void* library, const char* name)
+{
+    return library ? reinterpret_cast<Fn>(::dlsym(library, name)) : nullptr;
+}
+
+} // namespace
+
+const WrenloxSdk& Wrenlox()
+{
+    static const WrenloxSdk sdk = [] {
+        WrenloxSdk s;
+        void* library = OpenLibrary(Library::Instance().Config().cameraSdkFile);
+        if (!library)
+            return s;
+        s.enumerate = Symbol<WrenloxEnumV2Fn>(library, "Wrenlox_EnumV2");
+        s.open = Symbol<WrenloxOpenFn>(library, "Wrenlox_Open");
+        if (auto prefix = Symbol<WrenloxDllPrefixFn>(library, "DllPrefix"))
+            s.deBayer = Symbol<WrenloxDeBayerV2Fn>(library, (QByteArray(prefix()) + "_deBayerV2").constData());
+        s.loaded = s.enumerate && s.open;
+        return s;
+    }();
+    return sdk;
+}
+
+const QuorbelSdk& Quorbel()
+{
+    static const QuorbelSdk sdk = [] {
+        QuorbelSdk s;
+        void* library = OpenLibrary(Library::Instance().Config().networkSdkFile);
+        if (!library)
+            return s;
+        s.enumerate = Symbol<QuorbelEnumFn>(library, "Quorbel_Enum");
+        s.open = Symbol<QuorbelOpenCameraFn>(library, "Quorbel_OpenCamera");
+        s.close = Symbol<QuorbelCloseCameraFn>(library, "Quorbel_CloseCamera");
+        s.startPullMode = Symbol<QuorbelStartPullModeFn>(library, "Quorbel_StartPullMode");
+        s.pullImage = Symbol<QuorbelPullImageFn>(library, "Quorbel_PullImage");
+        s.getSize = Symbol<QuorbelGetSizeFn>(library, "Quorbel_get_Size");
+        s.putPara = Symbol<QuorbelPutParaFn>(library, "Quorbel_put_Para");
+        s.getPara = Symbol<QuorbelGetParaFn>(library, "Quorbel_get_Para");
+        s.priFlag = Symbol<QuorbelPriFlagFn>(library, "Quorbel_PriFlag");
+        s.loaded = s.enumerate && s.open && s.close && s.startPullMode && s.pullImage;
+        return s;
+    }();
+    return sdk;
+}
+
+bool RtspOverTcp()
+{
+    const QuorbelSdk& sdk = Quorbel();
+    // A zero mask changes nothing and answers the flags.
+    return sdk.priFlag && (sdk.priFlag(0, 0) & 1u) != 0;
+}
+
+} // namespace velcor

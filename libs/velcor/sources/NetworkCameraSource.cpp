@@ -1,0 +1,95 @@
+#include "libs/velcor/sources/NetworkCameraSource.h"
+
+#include "libs/camsdk/NetDeviceInfo.h"
+
+#include <cstring>
+
+namespace velcor {
+
+namespace {
+constexpr HResult kWrongState = HResult(0x8004020Bu);
+} // namespace
+
+NetworkCameraSource::NetworkCameraSource(QuorbelCamera* camera) : m_camera(camera) {}
+
+NetworkCameraSource::~NetworkCameraSource()
+{
+    Stop();
+    if (m_camera && Quorbel().close)
+        Quorbel().close(m_camera);
+}
+
+HResult NetworkCameraSource::Start(FrameSink& sink)
+{
+    if (!m_camera)
+        return HResult(0x80040216u);
+    m_sink = &sink;
+    m_running = true;
+    const int r = Quorbel().startPullMode(m_camera, &NetworkCameraSource::EventCallback, this);
+    if (r < 0)
+        m_running = false;
+    return r < 0 ? HResult(r) : 0;
+}
+
+void NetworkCameraSource::Stop()
+{
+    // The SDK stops its stream only when the camera closes; until then the
+    // callbacks find the source stopped and do nothing.
+    m_running = false;
+}
+
+void NetworkCameraSource::EventCallback(int event, int value, void* context)
+{
+    static_cast<NetworkCameraSource*>(context)->OnEvent(event, value);
+}
+
+void NetworkCameraSource::OnEvent(int event, int value)
+{
+    if (!m_running.load())
+        return;
+    if (event != kQuorbelEventImage) {
+        m_sink->OnCameraEvent(event, value);
+        return;
+    }
+    int w = 0, h = 0;
+    if (!VideoSize(w, h))
+        return;
+    const std::size_t stride = ((std::size_t(w) * 24 + 31) / 32) * 4;
+    m_buffer.resize(stride * std::size_t(h));
+    int pw = w, ph = h;
+    if (Quorbel().pullImage(m_camera, m_buffer.data(), &pw, &ph) != 0 || pw != w || ph != h)
+        return;
+    FramePtr frame = m_sink->Pool().Acquire(w, h, 8);
+    if (!frame)
+        return;
+    std::memcpy(frame->Data(), m_buffer.data(), frame->Bytes());
+    m_sink->OnFrame(std::move(frame));
+}
+
+bool NetworkCameraSource::VideoSize(int& width, int& height) const
+{
+    int w = 0, h = 0;
+    if (!m_camera || !Quorbel().getSize || Quorbel().getSize(m_camera, &w, &h) < 0 || w <= 0 || h <= 0)
+        return false;
+    width = w;
+    height = h;
+    return true;
+}
+
+HResult NetworkCameraSource::SelectFormat(int index, bool still)
+{
+    if (still || !m_camera || !Quorbel().putPara)
+        return kNotImplemented;
+    const int r = Quorbel().putPara(m_camera, camsdk::kNetResolution, index);
+    return r < 0 ? HResult(r) : 0;
+}
+
+HResult NetworkCameraSource::SetCodec(int codec)
+{
+    if (!m_camera || !Quorbel().putPara)
+        return kWrongState;
+    const int r = Quorbel().putPara(m_camera, camsdk::kNetCodec, codec);
+    return r < 0 ? HResult(r) : 0;
+}
+
+} // namespace velcor

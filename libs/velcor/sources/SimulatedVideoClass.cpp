@@ -1,0 +1,221 @@
+#include "libs/velcor/sources/SimulatedVideoClass.h"
+
+#include "libs/velcor/core/PixelOps.h"
+
+#include <linux/videodev2.h>
+
+#include <algorithm>
+#include <thread>
+
+namespace velcor {
+
+namespace {
+
+constexpr HResult kOk = 0;
+constexpr HResult kInvalidArg = HResult(0x80070057u);
+constexpr HResult kWrongState = HResult(0x8004020Bu);
+constexpr std::int64_t kFrameTime30 = 333333; // 100 ns units
+
+std::vector<SourceFormat> VideoFormats()
+{
+    std::vector<SourceFormat> formats;
+    for (std::uint32_t fourcc : {0u, SimulatedVideoClassDevice::kFourccYuyv})
+        for (auto [w, h] : {std::pair{640, 480}, {1280, 720}, {1920, 1080}})
+            formats.push_back({w, h, fourcc, fourcc ? 16 : 24, kFrameTime30});
+    return formats;
+}
+
+SimulatedCameraModel Model(const char* key, const char* name, std::uint16_t product, int bridge,
+                           int hisVersion, bool stills)
+{
+    SimulatedCameraModel m{QString::fromLatin1(key), QString::fromLatin1(name), 0x5A50, product, bridge,
+                           hisVersion, VideoFormats(), {}};
+    if (stills)
+        m.stills = {{1920, 1080, 0, 24, 0}, {2592, 1944, 0, 24, 0}};
+    return m;
+}
+
+} // namespace
+
+const std::vector<SimulatedCameraModel>& SimulatedCameraCatalogue()
+{
+    static const std::vector<SimulatedCameraModel> catalogue = {
+        Model("uvc", "Simulated UVC Camera", 0x0100, 0, 0, true),
+        Model("fbs", "Simulated UVC Camera (fbs)", 0x0101, 1, 0, false),
+        Model("his1", "Simulated UVC Camera (his 1)", 0x0102, 2, 1, false),
+        Model("his5", "Simulated UVC Camera (his 5)", 0x0103, 2, 5, false),
+        Model("his10", "Simulated UVC Camera (his 10)", 0x0104, 2, 10, false),
+        Model("his20", "Simulated UVC Camera (his 20)", 0x0105, 2, 20, false),
+        Model("his45", "Simulated UVC Camera (his 45)", 0x0106, 2, 45, false),
+        Model("his60", "Simulated UVC Camera (his 60)", 0x0107, 2, 60, false),
+        Model("sam", "Simulated UVC Camera (sam)", 0x0108, 3, 0, true),
+    };
+    return catalogue;
+}
+
+const SimulatedCameraModel* FindSimulatedCamera(const QString& key)
+{
+    for (const auto& m : SimulatedCameraCatalogue())
+        if (m.key.compare(key, Qt::CaseInsensitive) == 0)
+            return &m;
+    return nullptr;
+}
+
+QString SimulatedDevicePath(const SimulatedCameraModel& model)
+{
+    return QStringLiteral("sim:vid_%1&pid_%2#%3")
+        .arg(model.vendor, 4, 16, QLatin1Char('0'))
+        .arg(model.product, 4, 16, QLatin1Char('0'))
+        .arg(model.key);
+}
+
+QString SimulatedKeyFromPath(const QString& path)
+{
+    if (!path.startsWith(QLatin1String("sim:")))
+        return {};
+    const qsizetype hash = path.lastIndexOf(QLatin1Char('#'));
+    return hash < 0 ? QString() : path.mid(hash + 1);
+}
+
+SimulatedVideoClassDevice::SimulatedVideoClassDevice(SimulatedCameraModel model)
+    : m_model(std::move(model)), m_controls(std::make_shared<ControlStore>())
+{
+    m_format = m_model.formats.empty() ? SourceFormat{640, 480, 0, 24, kFrameTime30} : m_model.formats.front();
+    // The controls of a typical USB camera.
+    m_controls->Define(V4L2_CID_BRIGHTNESS, {-64, 64, 1, 0});
+    m_controls->Define(V4L2_CID_CONTRAST, {0, 100, 1, 50});
+    m_controls->Define(V4L2_CID_SATURATION, {0, 128, 1, 64});
+    m_controls->Define(V4L2_CID_HUE, {-40, 40, 1, 0});
+    m_controls->Define(V4L2_CID_GAMMA, {72, 500, 1, 100});
+    m_controls->Define(V4L2_CID_GAIN, {0, 100, 1, 0});
+    m_controls->Define(V4L2_CID_SHARPNESS, {0, 6, 1, 3});
+    m_controls->Define(V4L2_CID_BACKLIGHT_COMPENSATION, {0, 2, 1, 1});
+    m_controls->Define(V4L2_CID_AUTO_WHITE_BALANCE, {0, 1, 1, 1});
+    m_controls->Define(V4L2_CID_WHITE_BALANCE_TEMPERATURE, {2800, 6500, 10, 4600});
+    m_controls->Define(V4L2_CID_POWER_LINE_FREQUENCY, {0, 2, 1, 1});
+    m_controls->Define(V4L2_CID_EXPOSURE_AUTO, {0, 3, 1, V4L2_EXPOSURE_APERTURE_PRIORITY});
+    m_controls->Define(V4L2_CID_EXPOSURE_ABSOLUTE, {1, 5000, 1, 156});
+    m_controls->Define(V4L2_CID_EXPOSURE_AUTO_PRIORITY, {0, 1, 1, 0});
+}
+
+HResult SimulatedVideoClassDevice::Open()
+{
+    std::lock_guard lock(m_mutex);
+    m_open = true;
+    return kOk;
+}
+
+void SimulatedVideoClassDevice::Close()
+{
+    std::lock_guard lock(m_mutex);
+    m_open = false;
+    m_streaming = false;
+}
+
+QString SimulatedVideoClassDevice::Describe() const
+{
+    return QStringLiteral("%1 (%2)").arg(m_model.name, SimulatedDevicePath(m_model));
+}
+
+HResult SimulatedVideoClassDevice::SetFormat(const SourceFormat& format)
+{
+    std::lock_guard lock(m_mutex);
+    if (m_streaming)
+        return kWrongState;
+    const bool known = std::any_of(m_model.formats.begin(), m_model.formats.end(), [&](const SourceFormat& f) {
+        return f.width == format.width && f.height == format.height && f.fourcc == format.fourcc;
+    });
+    if (!known)
+        return kInvalidArg;
+    m_format = format;
+    return kOk;
+}
+
+SourceFormat SimulatedVideoClassDevice::CurrentFormat() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_format;
+}
+
+HResult SimulatedVideoClassDevice::StartStreaming()
+{
+    std::lock_guard lock(m_mutex);
+    if (!m_open)
+        return kWrongState;
+    m_streaming = true;
+    m_start = m_next = std::chrono::steady_clock::now();
+    return kOk;
+}
+
+void SimulatedVideoClassDevice::StopStreaming()
+{
+    std::lock_guard lock(m_mutex);
+    m_streaming = false;
+}
+
+int SimulatedVideoClassDevice::ReadFrame(VideoFrame& frame, int timeoutMs)
+{
+    SourceFormat format;
+    std::chrono::steady_clock::time_point due;
+    std::uint32_t sequence;
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_streaming)
+            return -1;
+        format = m_format;
+        due = m_next;
+        sequence = m_sequence;
+    }
+    const auto now = std::chrono::steady_clock::now();
+    if (due > now) {
+        const auto wait = std::min<std::chrono::steady_clock::duration>(due - now, std::chrono::milliseconds(timeoutMs));
+        std::this_thread::sleep_for(wait);
+        if (std::chrono::steady_clock::now() < due)
+            return 0;
+    }
+    const std::int64_t frameTime = std::max<std::int64_t>(1, format.frameTime * 100 / m_ratePercent.load());
+    {
+        std::lock_guard lock(m_mutex);
+        ++m_sequence;
+        m_next = std::max(m_next + std::chrono::nanoseconds(frameTime * 100),
+                          std::chrono::steady_clock::now() - std::chrono::milliseconds(100));
+    }
+    Render(frame, sequence, format.fourcc);
+    frame.sequence = sequence;
+    frame.timestampUs = std::uint64_t(
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - m_start).count());
+    std::int32_t exposure = 0;
+    if (m_controls->Read(V4L2_CID_EXPOSURE_ABSOLUTE, exposure))
+        frame.exposureUs = std::uint32_t(exposure) * 100;
+    return 1;
+}
+
+void SimulatedVideoClassDevice::Render(VideoFrame& frame, std::uint32_t sequence, std::uint32_t fourcc)
+{
+    m_pattern.Render(frame, sequence);
+    if (fourcc == kFourccYuyv) {
+        // Through 4:2:2 and back, as a camera delivering YUYV would give it.
+        const std::size_t stride = std::size_t((frame.Width() + 1) / 2) * 4;
+        m_yuyv.resize(stride * frame.Height());
+        BgrToYuyv(frame, m_yuyv.data(), stride);
+        YuyvToBgr(m_yuyv.data(), stride, frame);
+    }
+}
+
+HResult SimulatedVideoClassDevice::CaptureStill(const SourceFormat& format, VideoFrame& frame)
+{
+    std::uint32_t sequence;
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_open)
+            return kWrongState;
+        sequence = m_sequence;
+    }
+    if (frame.Width() != format.width || frame.Height() != format.height)
+        return kInvalidArg;
+    m_stillPattern.Render(frame, sequence);
+    frame.sequence = sequence;
+    return kOk;
+}
+
+} // namespace velcor

@@ -1,0 +1,81 @@
+#pragma once
+// Simulated video-class cameras: the test pattern at 30 frames a second in
+// uncompressed RGB or YUYV, with the usual controls, optional stills and each
+// bridge chip (fbs, his in several versions, sam). They let the whole video-class
+// road run without hardware; VELCOR_UVC_MODELS lists them among the
+// devices ("all", or a comma-separated list of their keys).
+
+#include "libs/velcor/controls/DeviceControls.h"
+#include "libs/velcor/sources/TestPattern.h"
+#include "libs/velcor/sources/VideoClassDevice.h"
+
+#include <QString>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <mutex>
+#include <vector>
+
+namespace velcor {
+
+struct SimulatedCameraModel
+{
+    QString key;           // "uvc", "fbs", "his10", "sam", ...
+    QString name;          // display name
+    std::uint16_t vendor;  // USB ids, shown in the device path
+    std::uint16_t product;
+    int bridge;            // 0 none, 1 fbs, 2 his, 3 sam
+    int hisVersion;        // the his chip's version
+    std::vector<SourceFormat> formats;
+    std::vector<SourceFormat> stills;
+};
+
+// The catalogue of simulated cameras.
+const std::vector<SimulatedCameraModel>& SimulatedCameraCatalogue();
+// The model whose key is given, or null.
+const SimulatedCameraModel* FindSimulatedCamera(const QString& key);
+// Device paths: "sim:vid_5a50&pid_0102#his10"; the key after '#'.
+QString SimulatedDevicePath(const SimulatedCameraModel& model);
+QString SimulatedKeyFromPath(const QString& path);
+
+class SimulatedVideoClassDevice final : public VideoClassDevice
+{
+public:
+    explicit SimulatedVideoClassDevice(SimulatedCameraModel model);
+
+    HResult Open() override;
+    void Close() override;
+    QString Describe() const override;
+    std::vector<SourceFormat> Formats() const override { return m_model.formats; }
+    std::vector<SourceFormat> StillFormats() const override { return m_model.stills; }
+    HResult SetFormat(const SourceFormat& format) override;
+    SourceFormat CurrentFormat() const override;
+    HResult StartStreaming() override;
+    void StopStreaming() override;
+    int ReadFrame(VideoFrame& frame, int timeoutMs) override;
+    HResult CaptureStill(const SourceFormat& format, VideoFrame& frame) override;
+    std::shared_ptr<DeviceControls> Controls() override { return m_controls; }
+    void SetRatePercent(unsigned percent) override { m_ratePercent = std::max(1u, percent); }
+
+    static constexpr std::uint32_t kFourccYuyv = 0x56595559; // 'YUYV'
+
+private:
+    void Render(VideoFrame& frame, std::uint32_t sequence, std::uint32_t fourcc);
+
+    SimulatedCameraModel m_model;
+    std::shared_ptr<ControlStore> m_controls;
+    mutable std::mutex m_mutex;
+    SourceFormat m_format;
+    bool m_open = false;
+    bool m_streaming = false;
+    std::uint32_t m_sequence = 0;
+    std::chrono::steady_clock::time_point m_start;
+    std::chrono::steady_clock::time_point m_next;
+    std::atomic<unsigned> m_ratePercent{100};
+    TestPattern m_pattern;
+    TestPattern m_stillPattern;
+    std::vector<std::uint8_t> m_yuyv;
+};
+
+} // namespace velcor

@@ -1,0 +1,84 @@
+#include "libs/velcor/sources/TestPattern.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace velcor {
+
+namespace {
+
+constexpr int kNoiseLength = 4093; // prime: rows do not line up with the bars
+
+// Colour bars: white, yellow, cyan, green, magenta, red, blue, black (B, G, R).
+constexpr std::uint8_t kBars[8][3] = {{235, 235, 235}, {16, 235, 235}, {235, 235, 16}, {16, 235, 16},
+                                      {235, 16, 235},  {16, 16, 235},  {235, 16, 16},  {16, 16, 16}};
+
+std::uint32_t Hash(std::uint32_t v)
+{
+    v ^= v >> 16;
+    v *= 0x7feb352dU;
+    v ^= v >> 15;
+    v *= 0x846ca68bU;
+    v ^= v >> 16;
+    return v;
+}
+
+} // namespace
+
+void TestPattern::Prepare(int width, int height)
+{
+    m_width = width;
+    m_height = height;
+    m_base.resize(std::size_t(width) * height * 3);
+    const int barsBottom = height * 2 / 3;
+    for (int y = 0; y < height; ++y) {
+        std::uint8_t* row = m_base.data() + std::size_t(y) * width * 3;
+        for (int x = 0; x < width; ++x) {
+            std::uint8_t* p = row + x * 3;
+            if (y < barsBottom) {
+                const std::uint8_t* bar = kBars[std::min(7, x * 8 / width)];
+                p[0] = bar[0];
+                p[1] = bar[1];
+                p[2] = bar[2];
+            } else {
+                const std::uint8_t grey = std::uint8_t(16 + (219 * x) / std::max(1, width - 1));
+                p[0] = p[1] = p[2] = grey;
+            }
+        }
+    }
+    m_noise.resize(kNoiseLength + std::size_t(width) * 3);
+    for (std::size_t i = 0; i < m_noise.size(); ++i)
+        m_noise[i] = std::uint8_t(Hash(std::uint32_t(i)) % 7);
+}
+
+void TestPattern::Render(VideoFrame& frame, std::uint32_t sequence)
+{
+    const int w = frame.Width(), h = frame.Height();
+    if (w != m_width || h != m_height)
+        Prepare(w, h);
+    const int side = std::clamp(h / 8, 1, w);
+    const int travel = w - side + 1;
+    const int squareX = int((std::uint64_t(sequence) * 8) % std::uint64_t(travel));
+    const int squareY = h / 2 - side / 2;
+    const std::size_t rowBytes = std::size_t(w) * 3;
+    std::vector<std::uint8_t> line(rowBytes);
+    for (int y = 0; y < h; ++y) {
+        const std::uint8_t* base = m_base.data() + rowBytes * y;
+        const std::uint8_t* noise =
+            m_noise.data() + (std::uint64_t(y) * 31 + std::uint64_t(sequence) * 17) % kNoiseLength;
+        std::uint8_t* out = frame.BitsPerChannel() == 8 ? frame.Row(y) : line.data();
+        for (std::size_t i = 0; i < rowBytes; ++i) {
+            const int v = int(base[i]) + int(noise[i]) - 3;
+            out[i] = std::uint8_t(v); // the base stays within 16..235, so no clamping
+        }
+        if (y >= squareY && y < squareY + side)
+            std::memset(out + std::size_t(squareX) * 3, 255, std::size_t(side) * 3);
+        if (frame.BitsPerChannel() == 16) {
+            auto* q = reinterpret_cast<std::uint16_t*>(frame.Row(y));
+            for (std::size_t i = 0; i < rowBytes; ++i)
+                q[i] = std::uint16_t(out[i] * 257);
+        }
+    }
+}
+
+} // namespace velcor

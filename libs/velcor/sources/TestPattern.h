@@ -1,0 +1,32 @@
+#pragma once
+// The picture of the simulated cameras: colour bars over a grey ramp, a white
+// square that moves a few pixels every frame, and a little noise. It is a pure
+// function of the size and the frame's sequence number, so a test that knows the
+// sequence number of a grabbed frame can draw the same frame and compare.
+
+#include "libs/velcor/core/VideoFrame.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace velcor {
+
+class TestPattern
+{
+public:
+    TestPattern() = default;
+
+    // Draws frame `sequence` into an 8-bit or 16-bit frame (16-bit samples are the
+    // 8-bit ones times 257).
+    void Render(VideoFrame& frame, std::uint32_t sequence);
+
+private:
+    void Prepare(int width, int height);
+
+    int m_width = 0;
+    int m_height = 0;
+    std::vector<std::uint8_t> m_base;  // B, G, R, top-down, no padding
+    std::vector<std::uint8_t> m_noise; // signed noise in [-3, 3], stored +3
+};
+
+} // namespace velcor

@@ -1,0 +1,176 @@
+// The bridge chips' values and the video-class interfaces over the device's
+// controls.
+
+#include "tests/libs/velcor/VelcorTestSupport.h"
+
+#include "libs/velcor/bridge/BridgeChip.h"
+#include "libs/velcor/controls/DeviceControls.h"
+#include "libs/velcor/controls/PropertyMapper.h"
+#include "libs/velcor/controls/VideoClassObjects.h"
+#include "platform/Messages.h"
+
+#include <gtest/gtest.h>
+
+#include <linux/videodev2.h>
+
+using namespace velcor_test;
+
+namespace {
+
+TEST(BridgeChip, HisValuesFollowTheChipVersion)
+{
+    // version, value id, whether the chip has it.
+    const struct
+    {
+        int version, id;
+        bool present;
+    } cases[] = {
+        {1, 19, false}, {5, 19, true},  {1, 14, true},  {10, 14, false}, {10, 28, true},  {10, 32, false},
+        {20, 32, true}, {20, 39, true}, {10, 39, false}, {20, 35, false}, {45, 35, true}, {45, 52, false},
+        {60, 52, true}, {1, 51, true},  {1, 20, true},
+    };
+    for (const auto& c : cases) {
+        velcor::BridgeChip chip(velcor::BridgeFamily::His, c.version, 1920, 1080);
+        int value = -1;
+        EXPECT_EQ(chip.Get(c.id, value) >= 0, c.present) << "version " << c.version << " value " << c.id;
+    }
+    velcor::BridgeChip chip(velcor::BridgeFamily::His, 45, 1920, 1080);
+    int version = 0, min = 0, max = 0, def = 0;
+    ASSERT_EQ(chip.Get(20, version), 0);
+    EXPECT_EQ(version, 45);
+    EXPECT_LT(chip.Put(20, 3), 0); // the version is read only
+    ASSERT_EQ(chip.Range(35, min, max, def), 0);
+    EXPECT_EQ(max & 0xFF, 5); // a 5 x 5 zone grid
+    EXPECT_EQ(max >> 8, 5);
+    EXPECT_EQ(chip.Put(17, 5000), E_INVALIDARG);
+    EXPECT_EQ(chip.Put(17, 100), 0);
+}
+
+TEST(BridgeChip, FlipsAndColourModeChangeTheFrame)
+{
+    velcor::VideoFrame frame(2, 2, 8);
+    const std::uint8_t pixels[2][2][3] = {{{10, 20, 30}, {40, 50, 60}}, {{70, 80, 90}, {100, 110, 120}}};
+    for (int y = 0; y < 2; ++y)
+        std::memcpy(frame.Row(y), pixels[y], 6);
+    velcor::BridgeChip fbs(velcor::BridgeFamily::Fbs, 0, 2, 2);
+    ASSERT_EQ(fbs.Put(3, 1), 0); // horizontal
+    fbs.Process(frame);
+    EXPECT_EQ(frame.Row(0)[0], 40);
+    ASSERT_EQ(fbs.Put(3, 0), 0);
+    ASSERT_EQ(fbs.Put(1, 2), 0); // negative mode
+    fbs.Process(frame);
+    EXPECT_EQ(frame.Row(0)[0], 255 - 40);
+}
+
+TEST(LiveSource, BridgeValuesReachThroughTheHandleOnlyForTheirChip)
+{
+    NoticeLog frame, view;
+    std::u16string path = u"sim:vid_5a50&pid_0108#sam", name = u"sam";
+    VelcorSourceDesc desc{path.data(), name.data(), VELCOR_KIND_VIDEO_CLASS, 3, nullptr};
+    HVELCOR h = velcor_device(&frame, &view, &desc);
+    ASSERT_EQ(velcor_start(h, nullptr), 0);
+    std::int32_t value = -7, min = 0, max = 0, def = 0;
+    EXPECT_EQ(velcor_get_sam(h, 6, &value), 0);
+    EXPECT_EQ(value, 33333);
+    EXPECT_EQ(velcor_range_sam(h, 5, &min, &max, &def), 0);
+    EXPECT_EQ(def, 100);
+    value = -7;
+    EXPECT_EQ(velcor_get_his(h, 20, &value), E_NOTIMPL);
+    EXPECT_EQ(value, -7); // out values keep what the caller put there
+    EXPECT_EQ(velcor_get_fbs(h, 1, &value), E_NOTIMPL);
+
+    // A flip written to the chip raises its event bit for the pane.
+    ASSERT_EQ(velcor_put_sam(h, 22, 1), 0);
+    ASSERT_TRUE(WaitUntil([&] { return view.Count(wm::CaptureBridgeNotify) > 0; }));
+    EXPECT_EQ(view.Last(wm::CaptureBridgeNotify)->wParam, 0x20u);
+
+    // The histogram of the sam chip comes with every frame while installed.
+    static std::atomic<int> histograms{0};
+    static std::atomic<std::uint64_t> counted{0};
+    histograms = 0;
+    ASSERT_EQ(velcor_hist_sam(h,
+                              [](const std::uint32_t* r, const std::uint32_t*, const std::uint32_t*,
+                                 const std::uint32_t* l, void*) {
+                                  std::uint64_t n = 0;
+                                  for (int i = 0; i < 256; ++i)
+                                      n += l[i];
+                                  counted = n;
+                                  (void)r;
+                                  ++histograms;
+                              },
+                              nullptr),
+              0);
+    ASSERT_TRUE(WaitUntil([] { return histograms.load() >= 2; }));
+    EXPECT_EQ(counted.load(), 640u * 480u);
+    ASSERT_EQ(velcor_hist_sam(h, nullptr, nullptr), 0);
+    velcor_free(h);
+}
+
+TEST(VideoClassInterfaces, ExposureTravelsInLog2Seconds)
+{
+    EXPECT_EQ(velcor::PropertyMapper::Log2SecondsFromUnits(1250), -3); // 1/8 s
+    EXPECT_EQ(velcor::PropertyMapper::UnitsFromLog2Seconds(-3), 1250);
+    EXPECT_EQ(velcor::PropertyMapper::UnitsFromLog2Seconds(0), 10000);
+
+    auto controls = std::make_shared<velcor::ControlStore>();
+    controls->Define(V4L2_CID_EXPOSURE_ABSOLUTE, {3, 8000, 1, 156});
+    controls->Define(V4L2_CID_EXPOSURE_AUTO, {0, 3, 1, V4L2_EXPOSURE_APERTURE_PRIORITY});
+    controls->Define(V4L2_CID_GAIN, {0, 100, 1, 10});
+    controls->Define(V4L2_CID_POWER_LINE_FREQUENCY, {0, 3, 1, 1});
+    auto* camera = static_cast<IAMCameraControl*>(
+        velcor::CreateVideoClassInterface(controls, velcor_iid::kAMCameraControl));
+    ASSERT_TRUE(camera);
+    std::int32_t min, max, step, def, caps, value, flags;
+    ASSERT_EQ(camera->GetRange(CameraControl_Exposure, &min, &max, &step, &def, &caps), 0);
+    // 300 us .. 0.8 s, rounded inwards: 2^-11 s .. 2^-1 s.
+    EXPECT_EQ(min, -11);
+    EXPECT_EQ(max, -1);
+    EXPECT_EQ(caps, VelcorFlagsAuto | VelcorFlagsManual);
+    ASSERT_EQ(camera->Get(CameraControl_Exposure, &value, &flags), 0);
+    EXPECT_EQ(flags, VelcorFlagsAuto);
+    // A manual value ends automatic exposure.
+    ASSERT_EQ(camera->Set(CameraControl_Exposure, -3, VelcorFlagsManual), 0);
+    std::int32_t raw = 0;
+    controls->Read(V4L2_CID_EXPOSURE_ABSOLUTE, raw);
+    EXPECT_EQ(raw, 1250);
+    ASSERT_EQ(camera->Get(CameraControl_Exposure, &value, &flags), 0);
+    EXPECT_EQ(value, -3);
+    EXPECT_EQ(flags, VelcorFlagsManual);
+    EXPECT_EQ(camera->Set(CameraControl_Exposure, 2, VelcorFlagsManual), E_INVALIDARG); // 4 s is too long
+    EXPECT_EQ(camera->GetRange(CameraControl_Focus, &min, &max, &step, &def, &caps), E_NOTIMPL);
+
+    // The same controls through the maker's processing amplifier, asked for by
+    // QueryInterface.
+    IProcAmpControl* amp = nullptr;
+    ASSERT_EQ(camera->QueryInterface(velcor_iid::kProcAmpControl, reinterpret_cast<void**>(&amp)), 0);
+    ASSERT_TRUE(amp);
+    ASSERT_EQ(amp->GetGainRange(&min, &max, &step, &def, &caps), 0);
+    EXPECT_EQ(def, 10);
+    EXPECT_EQ(caps, VelcorFlagsManual);
+    ASSERT_EQ(amp->GetPowerLineFrequencyRange(&min, &max, &step, &def, &caps), 0);
+    EXPECT_EQ(max, 2); // the property knows no automatic setting
+    EXPECT_EQ(amp->GetHueRange(&min, &max, &step, &def, &caps), E_NOTIMPL);
+    EXPECT_EQ(amp->Release(), 0u);
+    EXPECT_EQ(camera->Release(), 0u);
+    EXPECT_FALSE(velcor::CreateVideoClassInterface(controls, camsdk::kIidCameraDevice));
+}
+
+TEST(LiveSource, AVideoClassCameraHandsOutItsInterfaces)
+{
+    NoticeLog frame, view;
+    std::u16string path = u"sim:vid_5a50&pid_0100#uvc", name = u"uvc";
+    VelcorSourceDesc desc{path.data(), name.data(), VELCOR_KIND_VIDEO_CLASS, 0, nullptr};
+    HVELCOR h = velcor_device(&frame, &view, &desc);
+    ASSERT_TRUE(h);
+    EXPECT_FALSE(velcor_get_interface(h, nullptr)); // no camera object
+    auto* amp = static_cast<IAMVideoProcAmp*>(velcor_get_interface(h, &velcor_iid::kAMVideoProcAmp));
+    ASSERT_TRUE(amp);
+    std::int32_t min, max, step, def, caps;
+    ASSERT_EQ(amp->GetRange(VideoProcAmp_WhiteBalance, &min, &max, &step, &def, &caps), 0);
+    EXPECT_EQ(caps, VelcorFlagsAuto | VelcorFlagsManual);
+    amp->Release();
+    EXPECT_TRUE(velcor_fdialog(h));
+    velcor_free(h);
+}
+
+} // namespace

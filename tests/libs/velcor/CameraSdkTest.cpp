@@ -1,0 +1,140 @@
+// Cameras of the two SDKs through the library, loaded by name as the program
+// loads them. Without the SDKs built beside the program these tests are skipped.
+
+#include "tests/libs/velcor/VelcorTestSupport.h"
+
+#include "libs/velcor/sources/DeviceWatcher.h"
+#include "platform/Messages.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+using namespace velcor_test;
+
+namespace {
+
+// The first listed device of that kind (its path is kept in `path`).
+bool FindDevice(int kind, std::u16string& path, std::u16string& name, void*& model)
+{
+    VelcorSourceDesc* list = velcor_enum_device();
+    bool found = false;
+    for (VelcorSourceDesc* d = list; d && d->path && !found; ++d)
+        if (d->kind == kind) {
+            path = d->path;
+            name = d->name ? d->name : u"";
+            model = d->model;
+            found = true;
+        }
+    velcor_free_dsvi(list);
+    return found;
+}
+
+class CameraSdks : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        qputenv("WRENLOX_MODELS", "all");
+        qputenv("QUORBEL_MODELS", "all");
+        record.cameraSdkFile = u"libwrenlox.so";
+        record.networkSdkFile = u"libquorbel.so";
+        record.networkCameras = 1;
+        velcor_init(&record);
+    }
+    VelcorInitRecord record{};
+};
+
+TEST_F(CameraSdks, ACameraOfTheCameraSdkRunsAndHandsOutItsObject)
+{
+    std::u16string path, name;
+    void* model = nullptr;
+    if (!FindDevice(VELCOR_KIND_CAMERA_SDK, path, name, model))
+        GTEST_SKIP() << "the camera SDK is not built beside the program";
+    EXPECT_TRUE(model);
+    NoticeLog frame, view;
+    VelcorSourceDesc desc{path.data(), name.data(), VELCOR_KIND_CAMERA_SDK, 0, model};
+    HVELCOR h = velcor_device(&frame, &view, &desc);
+    ASSERT_TRUE(h);
+    ASSERT_EQ(velcor_start(h, nullptr), 0);
+    ASSERT_TRUE(WaitUntil([&] { return view.Count(wm::CaptureNewFrame) > 0; }));
+    EXPECT_TRUE(view.Last(wm::CaptureStreamStarted));
+
+    auto* camera = static_cast<camsdk::ICameraDevice*>(velcor_get_interface(h, nullptr));
+    ASSERT_TRUE(camera);
+    // The video size is the camera's resolution; the frames are what it delivers.
+    unsigned index = 0;
+    int rw = 0, rh = 0, w = 0, hh = 0;
+    ASSERT_EQ(camera->GetResolutionIndex(&index), 0);
+    ASSERT_EQ(camera->GetResolution(index, &rw, &rh), 0);
+    ASSERT_EQ(camera->GetFrameSize(&w, &hh), 0);
+    int vw = 0, vh = 0;
+    ASSERT_TRUE(velcor_video_size(h, &vw, &vh));
+    EXPECT_EQ(vw, rw);
+    EXPECT_EQ(vh, rh);
+    const bool mono = camera->IsMonochrome() != 0;
+    camera->Release();
+
+    VelcorFrameInfo info{};
+    DibHandle dib = Grab(h, VELCOR_FORMAT_RGB24, &info);
+    ASSERT_TRUE(dib);
+    EXPECT_EQ(dib->biWidth, w);
+    EXPECT_EQ(dib->biHeight, hh);
+
+    // RAW: one plane of the sensor's samples with the mosaic code in the header.
+    if (!mono) {
+        ASSERT_EQ(velcor_put_capture(h, VELCOR_FORMAT_RAW), 0);
+        ASSERT_TRUE(WaitUntil([&] { return velcor_can_grab(h, VELCOR_FORMAT_RAW) != 0; }));
+        DibHandle raw(DibAllocate(40 + std::size_t(w) * hh * 2));
+        ASSERT_EQ(velcor_grab(h, raw.get(), nullptr, std::uint32_t(w * hh * 2), VELCOR_FORMAT_RAW, 0, 0, 0, 0, 0), 0);
+        const std::uint32_t code = raw->biCompression;
+        EXPECT_TRUE(code == VELCOR_RAW_RGGB || code == VELCOR_RAW_GRBG || code == VELCOR_RAW_GBRG ||
+                    code == VELCOR_RAW_BGGR);
+        EXPECT_EQ(raw->biSizeImage, std::uint32_t(w) * hh * (raw->biBitCount > 8 ? 2 : 1));
+    }
+    RunStateRoadTail(h);
+    velcor_free(h);
+}
+
+TEST_F(CameraSdks, ANetworkCameraRunsAndForwardsItsEvents)
+{
+    std::u16string path, name;
+    void* model = nullptr;
+    if (!FindDevice(VELCOR_KIND_NETWORK, path, name, model))
+        GTEST_SKIP() << "the network-camera SDK is not built beside the program";
+    NoticeLog frame, view;
+    VelcorSourceDesc desc{path.data(), name.data(), VELCOR_KIND_NETWORK, 0, nullptr};
+    HVELCOR h = velcor_device(&frame, &view, &desc);
+    ASSERT_TRUE(h);
+    ASSERT_EQ(velcor_start(h, nullptr), 0);
+    ASSERT_TRUE(WaitUntil([&] { return view.Count(wm::CaptureNewFrame) > 0; }));
+    EXPECT_TRUE(velcor_get_interface(h, nullptr));
+    int w = 0, hh = 0;
+    ASSERT_TRUE(velcor_video_size(h, &w, &hh));
+    DibHandle dib = Grab(h);
+    ASSERT_TRUE(dib);
+    EXPECT_EQ(dib->biWidth, w);
+    RunStateRoadTail(h);
+    velcor_free(h);
+}
+
+TEST(DeviceWatcher, CamerasComingAndGoingAskForANewList)
+{
+    QTemporaryDir dev;
+    NoticeLog mainWindow;
+    velcor::DeviceWatcher watcher;
+    ASSERT_TRUE(watcher.Start(&mainWindow, wm::CaptureEnumerate, dev.path()));
+    QFile other(dev.filePath("ttyUSB0"));
+    ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+    other.close();
+    QFile node(dev.filePath("video7"));
+    ASSERT_TRUE(node.open(QIODevice::WriteOnly));
+    node.close();
+    ASSERT_TRUE(WaitUntil([&] { return mainWindow.Count(wm::CaptureEnumerate) == 1; }));
+    QFile::remove(dev.filePath("video7"));
+    ASSERT_TRUE(WaitUntil([&] { return mainWindow.Count(wm::CaptureEnumerate) == 2; }));
+    watcher.Stop();
+}
+
+} // namespace

@@ -1,0 +1,271 @@
+// Recordings and video files written by the library, read back by ffprobe and by
+// the SER layout the program's reader expects.
+
+#include "tests/libs/velcor/VelcorTestSupport.h"
+
+#include "libs/velcor/core/PixelOps.h"
+#include "libs/velcor/core/VideoFrame.h"
+#include "libs/velcor/record/SerWriter.h"
+#include "libs/velcor/sources/TestPattern.h"
+#include "platform/Messages.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <cstring>
+
+using namespace velcor_test;
+
+namespace {
+
+struct SerHeader
+{
+    QByteArray id;
+    std::int32_t colourId, byteOrder, width, height, depth, frames;
+};
+
+SerHeader ReadSerHeader(const QByteArray& file)
+{
+    SerHeader h{};
+    if (file.size() < 178)
+        return h;
+    auto at = [&](int offset) {
+        std::int32_t v;
+        std::memcpy(&v, file.constData() + offset, 4);
+        return v;
+    };
+    h.id = file.left(14);
+    h.colourId = at(18);
+    h.byteOrder = at(22);
+    h.width = at(26);
+    h.height = at(30);
+    h.depth = at(34);
+    h.frames = at(38);
+    return h;
+}
+
+HVELCOR OpenSimulated(NoticeLog& frame, NoticeLog& view)
+{
+    std::u16string path = u"sim:vid_5a50&pid_0100#uvc", name = u"sim";
+    VelcorSourceDesc desc{path.data(), name.data(), VELCOR_KIND_VIDEO_CLASS, 0, nullptr};
+    HVELCOR h = velcor_device(&frame, &view, &desc);
+    if (h && velcor_start(h, nullptr) == 0)
+        WaitUntil([&] { return velcor_fsource(h) != 0; });
+    return h;
+}
+
+TEST(Recording, SerRecordingReadsBackWithItsHeaderAndFrames)
+{
+    QTemporaryDir dir;
+    NoticeLog frame, view;
+    HVELCOR h = OpenSimulated(frame, view);
+    ASSERT_TRUE(h);
+    const QString path = dir.filePath("clip.ser");
+    const std::u16string p = path.toStdU16String();
+    ASSERT_EQ(velcor_start_capture_astro(h, p.c_str(), 0, 6), 0);
+    EXPECT_TRUE(velcor_fcapturing(h));
+    EXPECT_EQ(velcor_get_framelimit(h), 6);
+    // The frame limit ends the recording by itself, with a capture-state notice.
+    ASSERT_TRUE(WaitUntil([&] { return !velcor_fcapturing(h); }));
+    ASSERT_TRUE(WaitUntil([&] {
+        const Notice* n = view.Last(wm::CaptureMessage3);
+        return n && n->wParam == VELCOR_CAPTURE_STOPPED;
+    }));
+    EXPECT_EQ(velcor_get_framecount(h), 6);
+    char16_t written[260] = {};
+    ASSERT_EQ(velcor_filepath(h, written), 0);
+    EXPECT_EQ(QString::fromUtf16(written), path);
+    velcor_free(h);
+
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    const SerHeader header = ReadSerHeader(bytes);
+    EXPECT_EQ(header.id, "LUCAM-RECORDER");
+    EXPECT_EQ(header.colourId, 8); // RGGB mosaic of the colour frames
+    EXPECT_EQ(header.byteOrder, 0);
+    EXPECT_EQ(header.width, 640);
+    EXPECT_EQ(header.height, 480);
+    EXPECT_EQ(header.depth, 8);
+    EXPECT_EQ(header.frames, 6);
+    const qsizetype frameBytes = 640 * 480;
+    ASSERT_EQ(bytes.size(), 178 + 6 * frameBytes);
+
+    // Each frame is the mosaic of a pattern frame, top row first, in sequence.
+    velcor::VideoFrame picture(640, 480, 8);
+    velcor::TestPattern pattern;
+    std::vector<std::uint8_t> mosaic(static_cast<std::size_t>(frameBytes));
+    int first = -1;
+    for (int s = 0; s < 2000 && first < 0; ++s) {
+        pattern.Render(picture, std::uint32_t(s));
+        velcor::MosaicFromBgr(picture, velcor::kPatternRGGB, mosaic.data(), 8);
+        if (std::memcmp(mosaic.data(), bytes.constData() + 178, std::size_t(frameBytes)) == 0)
+            first = s;
+    }
+    ASSERT_GE(first, 0) << "the first frame is a pattern frame";
+    for (int i = 1; i < 6; ++i) {
+        pattern.Render(picture, std::uint32_t(first + i));
+        velcor::MosaicFromBgr(picture, velcor::kPatternRGGB, mosaic.data(), 8);
+        EXPECT_EQ(std::memcmp(mosaic.data(), bytes.constData() + 178 + i * frameBytes, std::size_t(frameBytes)), 0)
+            << "frame " << i;
+    }
+}
+
+TEST(Recording, SerKeepsARawCamerasOwnMosaic)
+{
+    QTemporaryDir dir;
+    velcor::VideoFrame frame(8, 6, 16);
+    ASSERT_TRUE(frame.AttachRaw(velcor::kPatternGBRG, 12));
+    auto* raw = reinterpret_cast<std::uint16_t*>(frame.Raw());
+    for (int i = 0; i < 48; ++i)
+        raw[i] = std::uint16_t(i * 80);
+    velcor::SerWriter writer;
+    const QString path = dir.filePath("raw.ser");
+    ASSERT_EQ(writer.Open(path, frame, false, "cam"), 0);
+    ASSERT_EQ(writer.Write(frame), 0);
+    ASSERT_EQ(writer.Write(frame), 0);
+    ASSERT_EQ(writer.Close(), 0);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    const SerHeader header = ReadSerHeader(bytes);
+    EXPECT_EQ(header.colourId, 10);
+    EXPECT_EQ(header.depth, 12);
+    EXPECT_EQ(header.frames, 2);
+    ASSERT_EQ(bytes.size(), 178 + 2 * 8 * 6 * 2);
+    EXPECT_EQ(std::memcmp(bytes.constData() + 178, frame.Raw(), 96), 0);
+
+    // A file that never got a frame leaves nothing behind.
+    velcor::SerWriter empty;
+    ASSERT_EQ(empty.Open(dir.filePath("empty.ser"), frame, false, ""), 0);
+    EXPECT_LT(empty.Close(), 0);
+    EXPECT_FALSE(QFile::exists(dir.filePath("empty.ser")));
+}
+
+TEST(Recording, VideoRecordingsReadBackInFfprobe)
+{
+    QTemporaryDir dir;
+    NoticeLog frame, view;
+    HVELCOR h = OpenSimulated(frame, view);
+    ASSERT_TRUE(h);
+    for (const char* name : {"clip.avi", "clip.mp4"}) {
+        const QString path = dir.filePath(name);
+        const std::u16string p = path.toStdU16String();
+        ASSERT_EQ(velcor_start_capture_astro(h, p.c_str(), 0, 8), 0);
+        ASSERT_TRUE(WaitUntil([&] { return !velcor_fcapturing(h); }));
+        EXPECT_EQ(Probe(path, "width"), "640");
+        EXPECT_EQ(Probe(path, "height"), "480");
+        EXPECT_EQ(Probe(path, "nb_read_frames"), "8");
+        EXPECT_EQ(Probe(path, "codec_name"), QString(name).endsWith(".avi") ? "mjpeg" : "h264");
+    }
+    // A folder that does not exist refuses the recording at once.
+    const std::u16string bad = dir.filePath("no/such/folder/clip.ser").toStdU16String();
+    EXPECT_LT(velcor_start_capture_astro(h, bad.c_str(), 0, 0), 0);
+    EXPECT_FALSE(velcor_fcapturing(h));
+    velcor_free(h);
+}
+
+TEST(Recording, TheVideoWriterWritesWhatFfprobeReads)
+{
+    QTemporaryDir dir;
+    const struct
+    {
+        const char* name;
+        int quality;
+        const char* codec;
+    } cases[] = {{"mjpeg.avi", 80, "mjpeg"}, {"raw.avi", -1, "rawvideo"}, {"h264.mp4", 80, "h264"}};
+    velcor::VideoFrame picture(64, 48, 8);
+    velcor::TestPattern pattern;
+    for (const auto& c : cases) {
+        const QString path = dir.filePath(c.name);
+        const std::u16string p = path.toStdU16String();
+        VelcorAviWriter* writer = velcor_avi_open(p.c_str(), 64, 48, c.quality, 5);
+        ASSERT_TRUE(writer) << c.name;
+        for (int i = 0; i < 10; ++i) {
+            pattern.Render(picture, std::uint32_t(i));
+            ASSERT_EQ(velcor_avi_write(writer, picture.Data()), 0);
+        }
+        ASSERT_EQ(velcor_avi_close(writer), 0);
+        EXPECT_EQ(Probe(path, "codec_name"), c.codec) << c.name;
+        EXPECT_EQ(Probe(path, "width"), "64");
+        EXPECT_EQ(Probe(path, "height"), "48");
+        EXPECT_EQ(Probe(path, "r_frame_rate"), "5/1");
+        EXPECT_EQ(Probe(path, "nb_read_frames"), "10");
+    }
+    // The uncompressed file keeps the picture upright and exact: frame 0 decoded
+    // by ffmpeg equals pattern frame 0.
+    QProcess ffmpeg;
+    ffmpeg.start("ffmpeg", {"-v", "error", "-i", dir.filePath("raw.avi"), "-frames:v", "1", "-f", "rawvideo",
+                            "-pix_fmt", "bgr24", "-"});
+    ASSERT_TRUE(ffmpeg.waitForFinished(30000));
+    const QByteArray decoded = ffmpeg.readAllStandardOutput();
+    ASSERT_EQ(decoded.size(), 64 * 48 * 3);
+    pattern.Render(picture, 0);
+    for (int y = 0; y < 48; ++y)
+        ASSERT_EQ(std::memcmp(decoded.constData() + y * 64 * 3, picture.Row(y), 64 * 3), 0) << "row " << y;
+
+    // Bad arguments give no writer and no file.
+    const std::u16string p = dir.filePath("bad.avi").toStdU16String();
+    EXPECT_FALSE(velcor_avi_open(p.c_str(), 0, 48, 80, 5));
+    EXPECT_FALSE(velcor_avi_open(p.c_str(), 64, 48, 80, 0));
+    const std::u16string unknown = dir.filePath("clip.xyz").toStdU16String();
+    EXPECT_FALSE(velcor_avi_open(unknown.c_str(), 64, 48, 80, 5));
+    EXPECT_FALSE(QFile::exists(dir.filePath("bad.avi")));
+}
+
+TEST(Recording, AnExistingFileIsReplacedOnlyWhenTheNewOneIsComplete)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("keep.avi");
+    QFile old(path);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("good old file");
+    old.close();
+    const std::u16string p = path.toStdU16String();
+    VelcorAviWriter* writer = velcor_avi_open(p.c_str(), 32, 32, 80, 5);
+    ASSERT_TRUE(writer);
+    velcor::VideoFrame picture(32, 32, 8);
+    velcor::TestPattern().Render(picture, 0);
+    ASSERT_EQ(velcor_avi_write(writer, picture.Data()), 0);
+    QFile before(path);
+    ASSERT_TRUE(before.open(QIODevice::ReadOnly));
+    EXPECT_EQ(before.readAll(), "good old file"); // still the old file while writing
+    ASSERT_EQ(velcor_avi_close(writer), 0);
+    EXPECT_EQ(Probe(path, "nb_read_frames"), "1");
+}
+
+} // namespace
+
+namespace {
+
+TEST(Recording, AQuickRecordingNamesItselfFromTheLibrarysSettings)
+{
+    NoticeLog frame, view;
+    HVELCOR h = OpenSimulated(frame, view);
+    ASSERT_TRUE(h);
+    char16_t folder[260] = {};
+    ASSERT_EQ(velcor_record_dir(folder), 0);
+    const QString dir = QString::fromUtf16(folder);
+    EXPECT_FALSE(dir.isEmpty());
+    std::int32_t showRename = 0;
+    ASSERT_EQ(velcor_start_capture_micro(h, 1, &showRename), 0);
+    ASSERT_TRUE(WaitUntil([&] { return velcor_get_framecount(h) >= 3; }));
+    EXPECT_GT(velcor_filesize(h), 0);
+    ASSERT_EQ(velcor_stop_capture(h), 0);
+    EXPECT_FALSE(velcor_fcapturing(h));
+    char16_t path[260] = {};
+    ASSERT_EQ(velcor_filepath(h, path), 0);
+    const QString file = QString::fromUtf16(path);
+    EXPECT_TRUE(file.startsWith(dir));
+    EXPECT_TRUE(file.endsWith(".mp4"));
+    EXPECT_EQ(Probe(file, "codec_name"), "h264");
+    // Recording needs a running source.
+    velcor_stop(h, 0);
+    EXPECT_LT(velcor_start_capture_micro(h, 1, &showRename), 0);
+    velcor_free(h);
+}
+
+} // namespace
