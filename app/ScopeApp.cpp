@@ -37,7 +37,6 @@
 #include "measure/layers/MeasurementHooks.h"
 #include "measure/settings/MeasurementModule.h"
 #include "measure/settings/ReportTemplates.h"
-#include "platform/DeviceNotifications.h"
 #include "platform/Dpi.h"
 #include "platform/KnownFolders.h"
 #include "platform/MessageBox.h"
@@ -406,8 +405,10 @@ void CScopeApp::CreateMainWindow()
     if (g_startupSettings.startupCameraPane != 0)
         PostMessage(g_pMainFrame, wm::ShowPane, kCameraPane);
     PostMessage(g_pMainFrame, wm::ShowPane, WPARAM(-1));
-    m_deviceNotifications = std::make_unique<DeviceNotifications>(g_pMainFrame);
-    RecordStartupStep(29, QStringLiteral("cameras and device notices"));
+    // Cameras coming and going: the capture library watches the device folder
+    // itself once the main frame has initialised it, and asks the main window to
+    // enumerate the cameras again.
+    RecordStartupStep(29, QStringLiteral("cameras"));
 }
 
 void CScopeApp::FinishStartup()

@@ -30,7 +30,6 @@ class CMainFrame;
 class CRecentFileListEx;
 class CScopeFrame;
 class CScopeView;
-class DeviceNotifications;
 class SingleInstance;
 struct SaveJob;
 struct VideoFrameJob;
@@ -144,7 +143,6 @@ private:
     std::unique_ptr<AppMessageFilter> m_messageFilter;
     std::unique_ptr<SingleInstance> m_singleInstance;
     std::unique_ptr<CMainFrame> m_mainFrame;
-    std::unique_ptr<DeviceNotifications> m_deviceNotifications;
     std::unique_ptr<CRecentFileListEx> m_recentFiles;
     int m_exitCode = 0;
 };
