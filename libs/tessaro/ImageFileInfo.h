@@ -117,6 +117,11 @@ void SetFixedText(char (&field)[N], std::string_view utf8)
     SetFixedText(field, N, utf8);
 }
 template <std::size_t N>
+void SetFixedText(char (&field)[N], const char* utf8)
+{
+    SetFixedText(field, N, utf8 ? std::string_view(utf8) : std::string_view());
+}
+template <std::size_t N>
 void SetFixedText(char (&field)[N], const QString& text)
 {
     const QByteArray utf8 = text.toUtf8();

@@ -285,6 +285,8 @@ bool ChooseTarget(TIFF* tif, Layout& l)
 
 void SetColorMap(TIFF* tif, const Layout& l, PackedDib* dib)
 {
+    if (l.outBits > 8)
+        return;
     RGBQUAD* table = DibColorTable(dib);
     const int entries = 1 << l.outBits;
     dib->biClrUsed = std::uint32_t(entries);
@@ -306,9 +308,9 @@ void SetColorMap(TIFF* tif, const Layout& l, PackedDib* dib)
     for (int i = 0; i < given; ++i)
         if (r[i] > 255 || g[i] > 255 || b[i] > 255)
             eightBit = false;
-    const int shift = eightBit ? 0 : 8;
+    auto to8 = [eightBit](std::uint16_t v) { return std::uint8_t(eightBit ? v : (v * 255u + 32767u) / 65535u); };
     for (int i = 0; i < std::min(given, entries); ++i)
-        table[i] = {std::uint8_t(b[i] >> shift), std::uint8_t(g[i] >> shift), std::uint8_t(r[i] >> shift), 0};
+        table[i] = {to8(b[i]), to8(g[i]), to8(r[i]), 0};
 }
 
 void ReadResolution(TIFF* tif, PackedDib* dib)

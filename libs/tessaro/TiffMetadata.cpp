@@ -70,7 +70,8 @@ bool WriteExifDirectories(TIFF* tif, const FileMetadata& m)
     std::uint64_t exifOffset = 0;
     std::uint64_t gpsOffset = 0;
     if (HasExifPart(m)) {
-        if (!TIFFCreateEXIFDirectory(tif))
+        // These two return 0 on success.
+        if (TIFFCreateEXIFDirectory(tif) != 0)
             return false;
         if (m.exposureDenominator)
             TIFFSetField(tif, EXIFTAG_EXPOSURETIME, double(m.exposureNumerator) / double(m.exposureDenominator));
@@ -93,7 +94,7 @@ bool WriteExifDirectories(TIFF* tif, const FileMetadata& m)
             return false;
     }
     if (m.hasPosition) {
-        if (!TIFFCreateGPSDirectory(tif))
+        if (TIFFCreateGPSDirectory(tif) != 0)
             return false;
         const std::uint8_t version[4] = {2, 3, 0, 0};
         TIFFSetField(tif, GPSTAG_VERSIONID, version);
