@@ -147,7 +147,8 @@ PackedDib* RenderDibTo24Bit(const PackedDib* dib)
         if (offset + declared * 4 > block)
             return nullptr;
         source.palette.resize(entries);
-        std::memcpy(source.palette.data(), base + offset, entries * 4);
+        if (entries)
+            std::memcpy(source.palette.data(), base + offset, entries * 4);
         offset += declared * 4;
     } else if (dib->biClrUsed) {
         // Colour tables of direct-colour images only hint at a palette; skip them.

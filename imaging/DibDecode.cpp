@@ -38,7 +38,8 @@ void StorePalette(PackedDib* dib, const std::vector<RGBQUAD>& palette)
     const std::uint32_t entries = DibColorTableSize(dib);
     const std::size_t given = std::min<std::size_t>(palette.size(), entries);
     std::memset(table, 0, entries * sizeof(RGBQUAD));
-    std::memcpy(table, palette.data(), given * sizeof(RGBQUAD));
+    if (given)
+        std::memcpy(table, palette.data(), given * sizeof(RGBQUAD));
     for (std::uint32_t i = 0; i < entries; ++i)
         table[i].rgbReserved = 0;
 }
@@ -155,6 +156,15 @@ PackedDib* DecodeDibPixels(const DibPixelSource& s, std::uint64_t maxBytes, DibD
         return nullptr;
     }
 
+    const bool rle = s.compression == BI_RLE8 || s.compression == BI_RLE4;
+    // No picture has more pixels than this, and run-length data that claims more
+    // than 4096 pixels per byte describes mostly nothing.
+    const std::uint64_t pixels = std::uint64_t(width) * std::uint64_t(height);
+    if (pixels > (std::uint64_t(1) << 28) || (rle && pixels > (std::uint64_t(s.bitsSize) + 2) * 4096)) {
+        err = DibDecodeError::TooLarge;
+        return nullptr;
+    }
+
     const int outBits = indexed ? s.bitCount : 24;
     const std::uint64_t outBytes = std::uint64_t(DibStride(width, outBits)) * std::uint64_t(height);
     if (outBytes > maxBytes || outBytes > 0x7FFFFFFF) {
@@ -162,7 +172,6 @@ PackedDib* DecodeDibPixels(const DibPixelSource& s, std::uint64_t maxBytes, DibD
         return nullptr;
     }
     const std::size_t inStride = DibStride(width, s.bitCount);
-    const bool rle = s.compression == BI_RLE8 || s.compression == BI_RLE4;
     if (!rle && std::uint64_t(inStride) * std::uint64_t(height) > s.bitsSize) {
         err = DibDecodeError::Truncated;
         return nullptr;

@@ -4,6 +4,7 @@
 #include "libs/tessaro/Codecs.h"
 
 #include "libs/tessaro/Tessaro.h"
+#include "libs/tessaro/TiffIo.h"
 
 #include <libraw/libraw.h>
 
@@ -17,6 +18,10 @@ namespace tessaro {
 
 bool DecodeWithLibRaw(DecodeJob& job)
 {
+    // LibRaw's TIFF parser trusts the file's directories; raw files built on TIFF
+    // reach it only when every directory checks out.
+    if (LooksLikeTiff(job.input) && !TiffDirectoriesAreSound(job.input))
+        return job.Fail(QStringLiteral("corrupt raw file"));
     auto raw = std::make_unique<LibRaw>(0);
     raw->imgdata.params.output_bps = 16;
     raw->imgdata.params.use_camera_wb = 1;

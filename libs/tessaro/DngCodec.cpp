@@ -96,10 +96,11 @@ int OpenCvBayerCode(const std::array<std::uint8_t, 4>& cell)
     }
 }
 
+// 16-bit samples whose white level is a high-depth form's full scale keep it;
+// any other level is spread over 16 bits.
 int BitsForWhiteLevel(std::uint32_t white)
 {
     switch (white) {
-    case 255: return 24;
     case 1023: return 30;
     case 4095: return 36;
     case 16383: return 42;

@@ -40,5 +40,6 @@ void SetFixedText(char* field, std::size_t size, std::string_view utf8)
     const std::size_t zero = utf8.substr(0, n).find('\0');
     if (zero != std::string_view::npos)
         n = zero;
-    std::memcpy(field, utf8.data(), n);
+    if (n)
+        std::memcpy(field, utf8.data(), n);
 }

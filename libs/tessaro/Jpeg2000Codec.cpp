@@ -8,6 +8,7 @@
 
 #include <openjpeg.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <thread>
@@ -126,6 +127,32 @@ int BitsForPrecision(bool colour, int precision)
     return 48;
 }
 
+// Checks the codestream's size marker before OpenJPEG sees it: OpenJPEG sets up
+// every tile while it reads the header, so a few bytes claiming tens of thousands
+// of tiles cost seconds. Each tile needs at least one tile-part header (14 bytes)
+// in a real file.
+bool PlausibleCodestream(DecodeJob& job)
+{
+    const Bytes in = job.input;
+    static constexpr std::uint8_t kStart[4] = {0xFF, 0x4F, 0xFF, 0x51};
+    const auto at = std::search(in.begin(), in.end(), std::begin(kStart), std::end(kStart));
+    const std::size_t siz = std::size_t(at - in.begin()) + 2;
+    if (at == in.end() || in.size() - siz < 40)
+        return job.Fail(TruncatedText());
+    const std::uint8_t* p = in.data() + siz + 6;   // past the marker, Lsiz and Rsiz
+    const std::uint64_t width = Be32(p), height = Be32(p + 4), x0 = Be32(p + 8), y0 = Be32(p + 12);
+    const std::uint64_t tileWidth = Be32(p + 16), tileHeight = Be32(p + 20), tileX0 = Be32(p + 24),
+                        tileY0 = Be32(p + 28);
+    if (width <= x0 || height <= y0 || tileWidth == 0 || tileHeight == 0 || tileX0 > x0 || tileY0 > y0)
+        return job.Fail(QStringLiteral("corrupt JPEG 2000 data"));
+    if (!job.CheckImageSize(std::int64_t(width - x0), std::int64_t(height - y0), 24))
+        return false;
+    const std::uint64_t tiles = ((width - tileX0 + tileWidth - 1) / tileWidth) * ((height - tileY0 + tileHeight - 1) / tileHeight);
+    if (tiles > in.size() / 14 + 1)
+        return job.Fail(TruncatedText());
+    return true;
+}
+
 class Jpeg2000 final : public ImageCodec
 {
 public:
@@ -142,6 +169,8 @@ public:
         if (!Recognizes(job.input))
             return job.Fail(job.input.size() < 4 ? TruncatedText() : QStringLiteral("not a JPEG 2000 file"));
         const bool jp2 = job.input[0] == 0;
+        if (!PlausibleCodestream(job))
+            return false;
         QString error;
         Stream in{job.input};
         StreamPtr stream = MakeStream(&in, true);

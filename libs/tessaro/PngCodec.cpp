@@ -78,6 +78,21 @@ void TakeChunks(png_structp png, png_infop info, DecodeJob& job, FileMetadata* m
         *haveMeta = ReadExifBlock(Bytes(exif, exifSize), meta) || *haveMeta;
 }
 
+// The file up to its first chunk that claims more bytes than are left. libpng
+// allocates a chunk's claimed length before reading it, so a damaged length must
+// never reach it; a file cut short simply ends there.
+Bytes WholeChunks(Bytes input)
+{
+    std::size_t at = 8;
+    while (input.size() - at >= 12) {
+        const std::uint64_t length = Be32(&input[at]);
+        if (length > input.size() - at - 12)
+            break;
+        at += 12 + std::size_t(length);
+    }
+    return input.first(std::min(at, input.size()));
+}
+
 // 16-bit grey samples at the start of each row spread to B = G = R, last pixel first
 // so that nothing is overwritten before it is read.
 void SpreadGrey16(PackedDib* dib)
@@ -124,7 +139,7 @@ public:
         if (!Recognizes(job.input))
             return job.Fail(job.input.size() < 8 ? TruncatedText() : QStringLiteral("not a PNG file"));
         PngState state{};
-        MemoryReader reader{job.input, 0};
+        MemoryReader reader{WholeChunks(job.input), 0};
         FileMetadata meta;
         bool haveMeta = false;
         std::vector<png_bytep> rows;

@@ -144,6 +144,113 @@ bool LooksLikeTiff(Bytes h)
            (h[0] == 'M' && h[1] == 'M' && h[2] == 0 && (h[3] == 42 || h[3] == 43));
 }
 
+namespace {
+
+class DirectoryWalker
+{
+public:
+    explicit DirectoryWalker(Bytes file)
+        : m_file(file), m_little(file[0] == 'I'), m_big((m_little ? file[2] : file[3]) == 43)
+    {
+    }
+
+    bool Walk()
+    {
+        const std::uint64_t first = m_big ? (m_file.size() >= 16 ? U64(8) : 0) : U32(4);
+        return first != 0 && Directory(first, 0, true);
+    }
+
+private:
+    static constexpr int kMaxDirectories = 256;
+    static constexpr int kMaxDepth = 4;
+
+    std::uint64_t Read(std::uint64_t at, int bytes) const
+    {
+        std::uint64_t v = 0;
+        for (int i = 0; i < bytes; ++i) {
+            const std::uint64_t b = m_file[std::size_t(at) + std::size_t(i)];
+            v |= m_little ? b << (8 * i) : b << (8 * (bytes - 1 - i));
+        }
+        return v;
+    }
+    std::uint64_t U16(std::uint64_t at) const { return Read(at, 2); }
+    std::uint64_t U32(std::uint64_t at) const { return Read(at, 4); }
+    std::uint64_t U64(std::uint64_t at) const { return Read(at, 8); }
+    bool Inside(std::uint64_t at, std::uint64_t bytes) const
+    {
+        return at <= m_file.size() && bytes <= m_file.size() - at;
+    }
+
+    static int TypeSize(std::uint64_t type)
+    {
+        switch (type) {
+        case 1: case 2: case 6: case 7: return 1;
+        case 3: case 8: return 2;
+        case 4: case 9: case 11: case 13: return 4;
+        case 5: case 10: case 12: case 16: case 17: case 18: return 8;
+        default: return 0;
+        }
+    }
+
+    bool Directory(std::uint64_t at, int depth, bool chain)
+    {
+        while (at != 0) {
+            if (++m_seen > kMaxDirectories || depth > kMaxDepth)
+                return false;
+            const int countBytes = m_big ? 8 : 2;
+            const int entryBytes = m_big ? 20 : 12;
+            const int inlineBytes = m_big ? 8 : 4;
+            if (!Inside(at, std::uint64_t(countBytes)))
+                return false;
+            const std::uint64_t count = m_big ? U64(at) : U16(at);
+            const std::uint64_t entries = at + std::uint64_t(countBytes);
+            if (count > (m_file.size() - entries) / std::uint64_t(entryBytes) ||
+                !Inside(entries, count * std::uint64_t(entryBytes) + std::uint64_t(inlineBytes)))
+                return false;
+            for (std::uint64_t i = 0; i < count; ++i) {
+                const std::uint64_t e = entries + i * std::uint64_t(entryBytes);
+                const std::uint64_t tag = U16(e);
+                const std::uint64_t type = U16(e + 2);
+                const std::uint64_t n = m_big ? U64(e + 4) : U32(e + 4);
+                const int size = TypeSize(type);
+                if (size == 0 || n > m_file.size())
+                    return false;
+                const std::uint64_t bytes = n * std::uint64_t(size);
+                const std::uint64_t value = e + 4 + std::uint64_t(inlineBytes);
+                const std::uint64_t where = bytes <= std::uint64_t(inlineBytes) ? value : (m_big ? U64(value) : U32(value));
+                if (!Inside(where, bytes))
+                    return false;
+                // Sub-directories, EXIF, GPS and interoperability directories.
+                if (tag == 330 || tag == 34665 || tag == 34853 || tag == 40965) {
+                    const int step = size;
+                    for (std::uint64_t k = 0; k < n && k < 64; ++k) {
+                        const std::uint64_t child = step == 8 ? U64(where + k * 8) : step == 4 ? U32(where + k * 4) : 0;
+                        if (child == 0 || !Directory(child, depth + 1, false))
+                            return false;
+                    }
+                }
+            }
+            if (!chain)
+                return true;
+            const std::uint64_t next = entries + count * std::uint64_t(entryBytes);
+            at = m_big ? U64(next) : U32(next);
+        }
+        return true;
+    }
+
+    Bytes m_file;
+    bool m_little;
+    bool m_big;
+    int m_seen = 0;
+};
+
+} // namespace
+
+bool TiffDirectoriesAreSound(Bytes file)
+{
+    return LooksLikeTiff(file) && DirectoryWalker(file).Walk();
+}
+
 TiffFile::TiffFile() : m_stream(std::make_unique<Stream>()) {}
 
 TiffFile::TiffFile(TiffFile&& other) noexcept : m_stream(std::move(other.m_stream)), m_tif(other.m_tif)

@@ -47,4 +47,10 @@ private:
 // True when the bytes begin a TIFF or BigTIFF file.
 bool LooksLikeTiff(Bytes head);
 
+// True when every directory of the file (the chain, and the sub-, EXIF and GPS
+// directories they point to) and every value of their entries lies inside the
+// bytes and has a known type. Readers less careful than libtiff get only such
+// files.
+bool TiffDirectoriesAreSound(Bytes file);
+
 } // namespace tessaro
