@@ -8,12 +8,42 @@
 #include <QString>
 
 #include <cstdint>
+#include <memory>
 #include <span>
+#include <utility>
 #include <vector>
 
 namespace tessaro {
 
 using Bytes = std::span<const std::uint8_t>;
+
+// Bytes of a file being written. Growing it leaves the new bytes unset: the writers
+// fill every byte they add, and clearing a large file first costs as much again.
+template <class T>
+struct UninitializedAllocator : std::allocator<T>
+{
+    template <class U>
+    struct rebind
+    {
+        using other = UninitializedAllocator<U>;
+    };
+    UninitializedAllocator() = default;
+    template <class U>
+    UninitializedAllocator(const UninitializedAllocator<U>&) noexcept
+    {
+    }
+    template <class U>
+    void construct(U* p) noexcept
+    {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <class U, class... Args>
+    void construct(U* p, Args&&... args)
+    {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
+using ByteBuffer = std::vector<std::uint8_t, UninitializedAllocator<std::uint8_t>>;
 
 // No decoded image may exceed this many pixels (16384 x 16384).
 inline constexpr std::uint64_t kMaxPixels = std::uint64_t(1) << 28;
@@ -60,7 +90,7 @@ struct EncodeJob
     const ImageFileInfo* info = nullptr;
     QString extension;               // of the target's name, lower case
     Bytes measurements;              // the block to embed; empty when none
-    std::vector<std::uint8_t> output;
+    ByteBuffer output;
     QString error;
 
     bool Fail(const QString& text);
@@ -97,12 +127,14 @@ inline std::uint32_t Be32(const std::uint8_t* p)
     return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) |
            std::uint32_t(p[3]);
 }
-inline void PutLe16(std::vector<std::uint8_t>& out, std::uint32_t v)
+template <class Buffer>
+void PutLe16(Buffer& out, std::uint32_t v)
 {
     out.push_back(std::uint8_t(v));
     out.push_back(std::uint8_t(v >> 8));
 }
-inline void PutLe32(std::vector<std::uint8_t>& out, std::uint32_t v)
+template <class Buffer>
+void PutLe32(Buffer& out, std::uint32_t v)
 {
     PutLe16(out, v & 0xFFFF);
     PutLe16(out, v >> 16);

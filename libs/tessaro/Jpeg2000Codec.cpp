@@ -22,7 +22,7 @@ constexpr std::uint8_t kCodestreamSignature[4] = {0xFF, 0x4F, 0xFF, 0x51};
 struct Stream
 {
     Bytes input;
-    std::vector<std::uint8_t>* output = nullptr;
+    ByteBuffer* output = nullptr;
     std::uint64_t position = 0;
 
     std::uint64_t Size() const { return output ? output->size() : input.size(); }

@@ -73,7 +73,7 @@ void InitErrors(ErrorManager& err)
 struct VectorDestination
 {
     jpeg_destination_mgr pub;
-    std::vector<std::uint8_t>* out;
+    ByteBuffer* out;
 };
 
 void InitDestination(j_compress_ptr cinfo)

@@ -52,7 +52,7 @@ void ReadData(png_structp png, png_bytep out, png_size_t length)
 
 void WriteData(png_structp png, png_bytep data, png_size_t length)
 {
-    auto* out = static_cast<std::vector<std::uint8_t>*>(png_get_io_ptr(png));
+    auto* out = static_cast<ByteBuffer*>(png_get_io_ptr(png));
     bool failed = false;
     try {
         out->insert(out->end(), data, data + length);

@@ -135,7 +135,8 @@ public:
         if (bitmap.empty())
             return job.Fail(QStringLiteral("TFT cannot store this image"));
         if (variant == 0) {
-            job.output = std::move(bitmap);
+            job.output.reserve(bitmap.size() + job.measurements.size());
+            job.output.assign(bitmap.begin(), bitmap.end());
             job.output.insert(job.output.end(), job.measurements.begin(), job.measurements.end());
             return true;
         }

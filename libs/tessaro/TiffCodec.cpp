@@ -68,7 +68,7 @@ struct Layout
 class BandReader
 {
 public:
-    BandReader(TIFF* tif, const Layout& layout) : m_tif(tif), m_layout(layout)
+    BandReader(TIFF* tif, const Layout& layout, Bytes file) : m_tif(tif), m_layout(layout), m_file(file)
     {
         m_tiled = TIFFIsTiled(tif);
         if (m_tiled) {
@@ -78,29 +78,45 @@ public:
             TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &m_bandRows);
         }
         m_bandRows = std::min(std::max<std::uint32_t>(m_bandRows, 1), layout.height);
+        // Uncompressed strips of whole bytes in the machine's order are used where
+        // they lie in the file, without a copy.
+        std::uint16_t compression = COMPRESSION_NONE;
+        TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
+        m_inPlace = !m_tiled && compression == COMPRESSION_NONE &&
+                    (layout.planar == PLANARCONFIG_CONTIG || layout.samples == 1) &&
+                    (layout.bits == 8 || (layout.bits == 16 && !TIFFIsByteSwapped(tif)));
     }
 
     std::uint32_t BandRows() const { return m_bandRows; }
     bool Valid() const { return !m_tiled || (m_tileWidth > 0 && m_tileWidth % 16 == 0 && m_bandRows > 0); }
 
-    // Fills `band` with rows [first, first + count) and returns count, 0 on error.
-    std::uint32_t Read(std::uint32_t first, std::vector<std::uint8_t>& band)
+    // Rows [first, first + *count) with the samples of a pixel side by side; null on
+    // error.
+    const std::uint8_t* Read(std::uint32_t first, std::uint32_t* count)
     {
-        const std::uint32_t count = std::min(m_bandRows, m_layout.height - first);
+        *count = std::min(m_bandRows, m_layout.height - first);
         const std::size_t rowBytes = m_layout.RowBytes();
-        band.resize(rowBytes * count);
+        if (m_inPlace) {
+            const tstrip_t strip = TIFFComputeStrip(m_tif, first, 0);
+            const std::uint64_t offset = TIFFGetStrileOffset(m_tif, strip);
+            const std::uint64_t stored = TIFFGetStrileByteCount(m_tif, strip);
+            const std::uint64_t need = std::uint64_t(rowBytes) * *count;
+            if (stored >= need && offset <= m_file.size() && need <= m_file.size() - offset)
+                return m_file.data() + offset;
+        }
+        m_band.resize(rowBytes * *count);
         const bool separate = m_layout.planar == PLANARCONFIG_SEPARATE && m_layout.samples > 1;
         const int planes = separate ? m_layout.samples : 1;
         for (int plane = 0; plane < planes; ++plane) {
-            std::uint8_t* target = separate ? PlaneBuffer(rowBytes / m_layout.samples * count) : band.data();
+            std::uint8_t* target = separate ? PlaneBuffer(rowBytes / m_layout.samples * *count) : m_band.data();
             const std::size_t planeRowBytes = separate ? (std::size_t(m_layout.width) * m_layout.bits + 7) / 8 : rowBytes;
-            if (!(m_tiled ? ReadTiles(first, count, plane, target, planeRowBytes)
-                          : ReadStrip(first, count, plane, target, planeRowBytes)))
-                return 0;
+            if (!(m_tiled ? ReadTiles(first, *count, plane, target, planeRowBytes)
+                          : ReadStrip(first, *count, plane, target, planeRowBytes)))
+                return nullptr;
             if (separate)
-                Interleave(plane, count, band.data());
+                Interleave(plane, *count, m_band.data());
         }
-        return count;
+        return m_band.data();
     }
 
 private:
@@ -147,12 +163,24 @@ private:
 
     TIFF* m_tif;
     const Layout& m_layout;
+    Bytes m_file;
     bool m_tiled = false;
+    bool m_inPlace = false;
+    std::vector<std::uint8_t> m_band;
     std::uint32_t m_tileWidth = 0;
     std::uint32_t m_bandRows = 0;
     std::vector<std::uint8_t> m_plane;
     std::vector<std::uint8_t> m_tile;
 };
+
+// A 16-bit sample in the machine's order, wherever it lies (rows read in place in
+// the file need not be aligned).
+inline std::uint16_t Load16(const std::uint8_t* p)
+{
+    std::uint16_t v;
+    std::memcpy(&v, p, 2);
+    return v;
+}
 
 // One row of the band into the image's row.
 void ConvertRow(const Layout& l, const std::uint8_t* in, std::uint8_t* out)
@@ -185,10 +213,9 @@ void ConvertRow(const Layout& l, const std::uint8_t* in, std::uint8_t* out)
             out[x] = l.invert ? std::uint8_t(255 - in[x * spp]) : in[x * spp];
         break;
     case Target::Grey16: {
-        const auto* p = reinterpret_cast<const std::uint16_t*>(in);
         auto* q = reinterpret_cast<std::uint16_t*>(out);
         for (std::uint32_t x = 0; x < w; ++x, q += 3) {
-            int v = std::min<int>(p[x * spp], l.fullScale);
+            int v = std::min<int>(Load16(in + 2 * x * spp), l.fullScale);
             if (l.invert)
                 v = l.fullScale - v;
             q[0] = q[1] = q[2] = std::uint16_t(v);
@@ -203,12 +230,12 @@ void ConvertRow(const Layout& l, const std::uint8_t* in, std::uint8_t* out)
         }
         break;
     case Target::Rgb16: {
-        const auto* p = reinterpret_cast<const std::uint16_t*>(in);
         auto* q = reinterpret_cast<std::uint16_t*>(out);
-        for (std::uint32_t x = 0; x < w; ++x, p += spp, q += 3) {
-            q[0] = std::min<std::uint16_t>(p[2], std::uint16_t(l.fullScale));
-            q[1] = std::min<std::uint16_t>(p[1], std::uint16_t(l.fullScale));
-            q[2] = std::min<std::uint16_t>(p[0], std::uint16_t(l.fullScale));
+        const std::uint16_t full = std::uint16_t(l.fullScale);
+        for (std::uint32_t x = 0; x < w; ++x, in += 2 * spp, q += 3) {
+            q[0] = std::min(Load16(in + 4), full);
+            q[1] = std::min(Load16(in + 2), full);
+            q[2] = std::min(Load16(in), full);
         }
         break;
     }
@@ -430,7 +457,7 @@ public:
         if (!ChooseTarget(tif, l) || !separateOk)
             return DecodeThroughRgba(tif, l, job);
 
-        BandReader reader(tif, l);
+        BandReader reader(tif, l, job.input);
         if (!reader.Valid())
             return job.Fail(QStringLiteral("invalid TIFF tiles"));
         if (std::uint64_t(l.RowBytes()) * reader.BandRows() > job.MemoryBudget())
@@ -441,16 +468,16 @@ public:
         job.image.reset(dib);
         SetColorMap(tif, l, dib);
         ReadResolution(tif, dib);
-        std::vector<std::uint8_t> band;
         const std::size_t rowBytes = l.RowBytes();
         for (std::uint32_t first = 0; first < l.height;) {
-            const std::uint32_t count = reader.Read(first, band);
-            if (count == 0) {
+            std::uint32_t count = 0;
+            const std::uint8_t* band = reader.Read(first, &count);
+            if (!band) {
                 job.image.reset();
                 return false;
             }
             for (std::uint32_t r = 0; r < count; ++r)
-                ConvertRow(l, band.data() + r * rowBytes, DibRow(dib, int(first + r)));
+                ConvertRow(l, band + r * rowBytes, DibRow(dib, int(first + r)));
             first += count;
         }
         if (l.photometric == PHOTOMETRIC_MINISBLACK || l.photometric == PHOTOMETRIC_MINISWHITE)

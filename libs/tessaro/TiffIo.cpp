@@ -10,7 +10,7 @@ namespace tessaro {
 struct TiffFile::Stream
 {
     Bytes input;
-    std::vector<std::uint8_t>* output = nullptr;
+    ByteBuffer* output = nullptr;
     std::uint64_t position = 0;
     std::string error;
 
@@ -297,7 +297,7 @@ TiffFile TiffFile::OpenRead(Bytes input, std::uint64_t maxAlloc)
     return file;
 }
 
-TiffFile TiffFile::OpenWrite(std::vector<std::uint8_t>* output, bool bigTiff)
+TiffFile TiffFile::OpenWrite(ByteBuffer* output, bool bigTiff)
 {
     RegisterTags();
     TiffFile file;

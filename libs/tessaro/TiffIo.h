@@ -21,7 +21,7 @@ public:
     // Null handle when the bytes are no TIFF file; then Error() says why. No single
     // allocation of libtiff may exceed maxAlloc bytes.
     static TiffFile OpenRead(Bytes input, std::uint64_t maxAlloc);
-    static TiffFile OpenWrite(std::vector<std::uint8_t>* output, bool bigTiff);
+    static TiffFile OpenWrite(ByteBuffer* output, bool bigTiff);
 
     TiffFile(TiffFile&& other) noexcept;
     TiffFile& operator=(TiffFile&&) = delete;

@@ -125,7 +125,7 @@ private:
     }
 
     static bool AddExif(const std::uint8_t* image, std::size_t size, const std::vector<std::uint8_t>& exif,
-                        std::vector<std::uint8_t>* out)
+                        ByteBuffer* out)
     {
         WebPMux* mux = WebPMuxNew();
         if (!mux)
