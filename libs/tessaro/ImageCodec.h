@@ -2,12 +2,15 @@
 // What every format's reader and writer shares: the job records they work on and
 // the base class the format table dispatches through.
 
+#include "imaging/LargeBlocks.h"
 #include "imaging/PackedDib.h"
 #include "libs/tessaro/ImageFileInfo.h"
 
 #include <QString>
 
 #include <cstdint>
+#include <cstdlib>
+#include <new>
 #include <memory>
 #include <span>
 #include <utility>
@@ -17,11 +20,13 @@ namespace tessaro {
 
 using Bytes = std::span<const std::uint8_t>;
 
-// Bytes of a file being written. Growing it leaves the new bytes unset: the writers
-// fill every byte they add, and clearing a large file first costs as much again.
+// Bytes of a file being written. Growing it leaves the new bytes unset (the writers
+// fill every byte they add, and clearing a large file first costs as much again),
+// and a large buffer gets huge pages.
 template <class T>
-struct UninitializedAllocator : std::allocator<T>
+struct UninitializedAllocator
 {
+    using value_type = T;
     template <class U>
     struct rebind
     {
@@ -32,6 +37,15 @@ struct UninitializedAllocator : std::allocator<T>
     UninitializedAllocator(const UninitializedAllocator<U>&) noexcept
     {
     }
+    T* allocate(std::size_t n)
+    {
+        void* p = std::malloc(n * sizeof(T));
+        if (!p)
+            throw std::bad_alloc();
+        AdviseHugePages(p, n * sizeof(T));
+        return static_cast<T*>(p);
+    }
+    void deallocate(T* p, std::size_t) noexcept { std::free(p); }
     template <class U>
     void construct(U* p) noexcept
     {
@@ -41,6 +55,11 @@ struct UninitializedAllocator : std::allocator<T>
     void construct(U* p, Args&&... args)
     {
         ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+    template <class U>
+    bool operator==(const UninitializedAllocator<U>&) const noexcept
+    {
+        return true;
     }
 };
 using ByteBuffer = std::vector<std::uint8_t, UninitializedAllocator<std::uint8_t>>;
