@@ -10,8 +10,10 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QSaveFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -82,6 +84,21 @@ struct Case
     const char* vipsSuffix;       // options of vips' output name
 };
 
+// What replacing a file safely (QSaveFile: written beside it, synced to disk,
+// renamed over it) costs beyond writing it plainly, for this many bytes.
+double SyncShare(int repeats, const QString& folder, const QByteArray& bytes)
+{
+    const double plain = Best(repeats, [&] {
+        QFile file(folder + "/plain.bin");
+        return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+    });
+    const double safe = Best(repeats, [&] {
+        QSaveFile file(folder + "/safe.bin");
+        return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+    });
+    return std::max(0.0, safe - plain);
+}
+
 QString Figure(double ms)
 {
     return std::isinf(ms) ? QStringLiteral("     n/a") : QStringLiteral("%1").arg(ms, 8, 'f', 0);
@@ -105,7 +122,7 @@ int main(int argc, char** argv)
     };
 
     std::printf("%d x %d pixels, best of %d; milliseconds\n\n", kWidth, kHeight, repeats);
-    std::printf("%-12s %8s %8s %8s %8s %8s   %s\n", "file", "open", "save", "ours", "convert", "vips",
+    std::printf("%-12s %8s %8s %8s %8s %8s %8s   %s\n", "file", "open", "save", "sync", "ours", "convert", "vips",
                 "ours / fastest other");
     DibHandle pictures[2] = {MakePicture(24), MakePicture(48)};
     for (const Case& c : cases) {
@@ -132,6 +149,9 @@ int main(int argc, char** argv)
             return opened && Tessaro_Save(ours, opened, &info) != 0;
         });
         Tessaro_Free(opened);
+        QFile written(ours);
+        const double sync = written.open(QIODevice::ReadOnly) ? SyncShare(repeats, dir.path(), written.readAll())
+                                                              : std::numeric_limits<double>::infinity();
 
         const QString imOut = dir.filePath(QStringLiteral("convert.") + extension);
         const double convert = haveConvert ? Best(repeats, [&] { return Run("convert", QStringList{input} + c.convertOptions + QStringList{imOut}); })
@@ -142,10 +162,12 @@ int main(int argc, char** argv)
 
         const double total = open + save;
         const double fastest = std::min(convert, vips);
-        std::printf("%-12s %s %s %s %s %s   %s\n", c.label, qPrintable(Figure(open)), qPrintable(Figure(save)),
-                    qPrintable(Figure(total)), qPrintable(Figure(convert)), qPrintable(Figure(vips)),
+        std::printf("%-12s %s %s %s %s %s %s   %s\n", c.label, qPrintable(Figure(open)), qPrintable(Figure(save)),
+                    qPrintable(Figure(sync)), qPrintable(Figure(total)), qPrintable(Figure(convert)), qPrintable(Figure(vips)),
                     std::isinf(fastest) ? "n/a" : qPrintable(QStringLiteral("%1").arg(total / fastest, 0, 'f', 2)));
     }
-    std::printf("\nours = open + save in this process; convert and vips open and save in one process each.\n");
+    std::printf("\nours = open + save in this process; convert and vips open and save in one process each.\n"
+                "sync = the part of save that replacing the file safely costs (written beside it, synced to\n"
+                "disk, renamed over it); convert and vips write in place without syncing.\n");
     return 0;
 }

@@ -92,6 +92,8 @@ bool WriteExifDirectories(TIFF* tif, const FileMetadata& m)
         }
         if (!TIFFWriteCustomDirectory(tif, &exifOffset))
             return false;
+        // Creating the next directory does not free this one's values.
+        TIFFFreeDirectory(tif);
     }
     if (m.hasPosition) {
         if (TIFFCreateGPSDirectory(tif) != 0)
@@ -110,6 +112,7 @@ bool WriteExifDirectories(TIFF* tif, const FileMetadata& m)
         position(GPSTAG_LONGITUDEREF, GPSTAG_LONGITUDE, m.longitude, "E", "W");
         if (!TIFFWriteCustomDirectory(tif, &gpsOffset))
             return false;
+        TIFFFreeDirectory(tif);
     }
     if (!TIFFSetDirectory(tif, 0))
         return false;
