@@ -3,7 +3,7 @@
 // the fields its options dialog shows.
 //
 //   JPEG       option: quality 1-100 (0: 90)
-//   PNG        option: compression level 1-9 (0: 6)
+//   PNG        option: compression level 1-9 (0: 6); up to 6 fast, 7-9 smallest
 //   TIFF       option: compression 0 none, 1 LZW, 2 Deflate, 3 JPEG
 //   WebP       option: quality 1-100 (0: 90); byte 3: 1 lossless
 //   JPEG 2000  option: compression ratio; 0 or 1 lossless

@@ -11,6 +11,7 @@
 #include "libs/tessaro/Tessaro.h"
 
 #include <png.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cstring>
@@ -319,7 +320,13 @@ public:
             return job.Fail(QString::fromLatin1(state.message));
         }
         png_set_write_fn(png, &job.output, WriteData, FlushData);
-        png_set_compression_level(png, LevelOf(job.info->options));
+        // Up to the default level, run-length matching: several times faster than
+        // full matching on camera pictures and nearly as small. Levels 7 to 9 ask
+        // for the smallest file.
+        const int level = LevelOf(job.info->options);
+        png_set_compression_level(png, level);
+        if (level <= 6)
+            png_set_compression_strategy(png, Z_RLE);
         int colorType = PNG_COLOR_TYPE_RGB;
         int depth = 8;
         switch (layout) {
