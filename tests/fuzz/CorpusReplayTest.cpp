@@ -14,7 +14,7 @@ namespace {
 
 TEST(FuzzCorpus, EveryInputIsReadWithoutFault)
 {
-    const QString folder = qEnvironmentVariable("NORVANE_SOURCE_DIR") + QStringLiteral("/tests/fuzz/corpus");
+    const QString folder = QStringLiteral(NORVANE_FUZZ_CORPUS);
     const QStringList names = QDir(folder).entryList(QDir::Files, QDir::Name);
     ASSERT_FALSE(names.isEmpty()) << folder.toStdString();
     for (const QString& name : names) {
