@@ -5,15 +5,8 @@
 
 int ImageFormatFromExtension(const QString& extension)
 {
-    QStringView ext(extension);
-    if (ext.startsWith(u'.'))
-        ext = ext.mid(1);
-    if (ext.isEmpty())
-        return 0;
-    for (const TessaroExtFmt* e = Tessaro_ExtFmt(); e->ext; ++e)
-        if (ext.compare(QLatin1StringView(e->ext), Qt::CaseInsensitive) == 0)
-            return e->format;
-    return 0;
+    // The library's extension table, searched in order without regard to case.
+    return Tessaro_GetExtFmt(extension);
 }
 
 bool FormatCanEmbedMeasurements(const QString& fileName, std::uint32_t blockSize)
