@@ -16,6 +16,13 @@ if(NORVANE_ASAN)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+# libFuzzer targets (tests/fuzz) need clang; every library is then instrumented.
+option(NORVANE_FUZZ "Build the libFuzzer targets (clang only)" OFF)
+if(NORVANE_FUZZ)
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
 add_compile_options(-Wall -Wextra -Wno-unused-parameter)
 
 set(NORVANE_QT_PCH
