@@ -59,9 +59,16 @@ function(norvane_test target)
     target_link_libraries(${target} PRIVATE norvane_test_main)
   endif()
   target_link_libraries(${target} PRIVATE ${ARG_LINKS} GTest::gtest GTest::gmock)
-  gtest_discover_tests(${target}
-    DISCOVERY_MODE PRE_TEST
-    WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;NORVANE_BIN_DIR=${NORVANE_BIN_DIR};NORVANE_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
-               LABELS "${ARG_LABELS}")
+  # The test main sets the offscreen platform and the folders (compile
+  # definitions of tests/support), so discovered tests need no environment.
+  if(ARG_LABELS)
+    gtest_discover_tests(${target}
+      DISCOVERY_MODE PRE_TEST
+      WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests
+      PROPERTIES LABELS "${ARG_LABELS}")
+  else()
+    gtest_discover_tests(${target}
+      DISCOVERY_MODE PRE_TEST
+      WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  endif()
 endfunction()
