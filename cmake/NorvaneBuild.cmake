@@ -43,14 +43,17 @@ function(norvane_library target)
   endif()
 endfunction()
 
-# norvane_test(<target> [GUI] SOURCES ... LINKS ...)
+# norvane_test(<target> [GUI|APP] SOURCES ... LINKS ...)
 # A GoogleTest program registered with ctest test by test. GUI tests get a
-# QApplication on the offscreen platform (see tests/support/GuiTestMain.cpp).
+# QApplication on the offscreen platform (see tests/support/TestMain.cpp), APP tests
+# the application object CScopeApp (not started).
 function(norvane_test target)
-  cmake_parse_arguments(ARG "GUI" "" "SOURCES;LINKS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "GUI;APP" "" "SOURCES;LINKS;LABELS" ${ARGN})
   add_executable(${target} ${ARG_SOURCES})
   set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-  if(ARG_GUI)
+  if(ARG_APP)
+    target_link_libraries(${target} PRIVATE norvane_test_app_main)
+  elseif(ARG_GUI)
     target_link_libraries(${target} PRIVATE norvane_test_gui_main)
   else()
     target_link_libraries(${target} PRIVATE norvane_test_main)

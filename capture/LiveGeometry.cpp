@@ -1,0 +1,8 @@
+#include "capture/LiveGeometry.h"
+
+LiveGeometry g_liveGeometry;
+
+void ResetLiveGeometry()
+{
+    g_liveGeometry = LiveGeometry{};
+}
