@@ -16,6 +16,13 @@ if(NORVANE_ASAN)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+# libFuzzer targets (tests/fuzz) need clang; every library is then instrumented.
+option(NORVANE_FUZZ "Build the libFuzzer targets (clang only)" OFF)
+if(NORVANE_FUZZ)
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
 add_compile_options(-Wall -Wextra -Wno-unused-parameter)
 
 set(NORVANE_QT_PCH
@@ -36,22 +43,32 @@ function(norvane_library target)
   endif()
 endfunction()
 
-# norvane_test(<target> [GUI] SOURCES ... LINKS ...)
+# norvane_test(<target> [GUI|APP] SOURCES ... LINKS ...)
 # A GoogleTest program registered with ctest test by test. GUI tests get a
-# QApplication on the offscreen platform (see tests/support/GuiTestMain.cpp).
+# QApplication on the offscreen platform (see tests/support/TestMain.cpp), APP tests
+# the application object CScopeApp (not started).
 function(norvane_test target)
-  cmake_parse_arguments(ARG "GUI" "" "SOURCES;LINKS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "GUI;APP" "" "SOURCES;LINKS;LABELS" ${ARGN})
   add_executable(${target} ${ARG_SOURCES})
   set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-  if(ARG_GUI)
+  if(ARG_APP)
+    target_link_libraries(${target} PRIVATE norvane_test_app_main)
+  elseif(ARG_GUI)
     target_link_libraries(${target} PRIVATE norvane_test_gui_main)
   else()
     target_link_libraries(${target} PRIVATE norvane_test_main)
   endif()
   target_link_libraries(${target} PRIVATE ${ARG_LINKS} GTest::gtest GTest::gmock)
-  gtest_discover_tests(${target}
-    DISCOVERY_MODE PRE_TEST
-    WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;NORVANE_BIN_DIR=${NORVANE_BIN_DIR};NORVANE_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
-               LABELS "${ARG_LABELS}")
+  # The test main sets the offscreen platform and the folders (compile
+  # definitions of tests/support), so discovered tests need no environment.
+  if(ARG_LABELS)
+    gtest_discover_tests(${target}
+      DISCOVERY_MODE PRE_TEST
+      WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests
+      PROPERTIES LABELS "${ARG_LABELS}")
+  else()
+    gtest_discover_tests(${target}
+      DISCOVERY_MODE PRE_TEST
+      WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  endif()
 endfunction()

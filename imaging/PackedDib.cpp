@@ -1,5 +1,7 @@
 #include "imaging/PackedDib.h"
 
+#include "imaging/LargeBlocks.h"
+
 #include <bit>
 #include <cstdlib>
 #include <cstring>
@@ -32,6 +34,7 @@ PackedDib* DibAllocate(std::size_t bytes)
     auto* raw = static_cast<std::uint8_t*>(std::calloc(1, kPrefix + bytes));
     if (!raw)
         return nullptr;
+    AdviseHugePages(raw, kPrefix + bytes);
     std::memcpy(raw, &bytes, sizeof bytes);
     return reinterpret_cast<PackedDib*>(raw + kPrefix);
 }

@@ -1,8 +1,7 @@
 #include "view/DisplayCopy.h"
 
+#include "imaging/DibConvert.h"
 #include "libs/ostimar/ostimar.h"
-
-#include <cstring>
 
 namespace {
 
@@ -28,28 +27,6 @@ PackedDib* Allocate24(const PackedDib* image, int width, int height)
     if (dib)
         *dib = h;
     return dib;
-}
-
-// Every 16-bit sample shifted down to its upper 8 significant bits, in the order
-// blue, green, red.
-PackedDib* ConvertHighDepthTo24(const PackedDib* image)
-{
-    const int width = image->biWidth;
-    const int height = image->biHeight;
-    PackedDib* out = Allocate24(image, width, height);
-    if (!out)
-        return nullptr;
-    const int shift = image->biBitCount / 3 - 8;
-    for (int y = 0; y < height; ++y) {
-        const std::uint8_t* src = DibRow(image, y);
-        std::uint8_t* dst = DibRow(out, y);
-        for (int x = 0; x < width * 3; ++x) {
-            std::uint16_t sample;
-            std::memcpy(&sample, src + 2 * std::size_t(x), 2);
-            dst[x] = std::uint8_t(sample >> shift);
-        }
-    }
-    return out;
 }
 
 } // namespace
@@ -90,7 +67,7 @@ const PackedDib* DisplayCopy::FullSizeConversion(const PackedDib* image)
     if (m_copy && !SameSize(m_copy.get(), image->biWidth, image->biHeight))
         Drop();
     if (!m_copy)
-        m_copy.reset(ConvertHighDepthTo24(image));
+        m_copy.reset(HighDepthTo24Bit(image));
     return m_copy.get();
 }
 
@@ -105,7 +82,7 @@ const PackedDib* DisplayCopy::ReducedCopy(const PackedDib* image, int width, int
     const bool deep = DibIsHighDepth(image->biBitCount);
     DibHandle converted;
     if (deep) {
-        converted.reset(ConvertHighDepthTo24(image));
+        converted.reset(HighDepthTo24Bit(image));
         if (!converted)
             return nullptr;
         // At the image's own size the conversion already is the copy; resampling it

@@ -20,6 +20,7 @@ struct GridLine
     bool IsDivide() const { return (flags & Divide) != 0; }
 };
 constexpr int kGridLineBytes = 16;
+static_assert(sizeof(GridLine) == kGridLineBytes);
 
 // The records of a stored value; empty unless its size is a non-zero multiple of 16.
 std::vector<GridLine> ParseGridLines(const QByteArray& bytes);

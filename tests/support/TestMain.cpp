@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#ifdef NORVANE_APP_TEST
+#include "app/ScopeApp.h"
+#endif
+
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
@@ -37,7 +41,12 @@ int main(int argc, char** argv)
     const QByteArray outerTmp = qgetenv("TMPDIR");
     qputenv("TMPDIR", (root + "/tmp").toUtf8());
 
-#ifdef NORVANE_GUI_TEST
+#if defined(NORVANE_APP_TEST)
+    // The application object itself, without its start-up.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    auto app = std::make_unique<CScopeApp>(argc, argv);
+#elif defined(NORVANE_GUI_TEST)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     auto app = std::make_unique<QApplication>(argc, argv);

@@ -1,0 +1,149 @@
+#include "app/AppMessageFilter.h"
+
+#include "app/BrandInfo.h"
+#include "app/MainFrame.h"
+#include "app/ProcessState.h"
+#include "app/SplashWnd.h"
+#include "compose/ColorComposite.h"
+#include "measure/layers/MeasurementHooks.h"
+#include "platform/MessageBox.h"
+
+#include <QKeyEvent>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMouseEvent>
+#include <QTabBar>
+#include <QToolBar>
+
+namespace {
+
+bool IsKeyboardEvent(QEvent::Type t)
+{
+    return t == QEvent::KeyPress || t == QEvent::KeyRelease || t == QEvent::ShortcutOverride ||
+           t == QEvent::InputMethod;
+}
+
+bool IsMouseEvent(QEvent::Type t)
+{
+    return t == QEvent::MouseMove || t == QEvent::MouseButtonPress || t == QEvent::MouseButtonRelease ||
+           t == QEvent::MouseButtonDblClick || t == QEvent::Wheel || t == QEvent::ContextMenu;
+}
+
+bool IsNonClientMouseEvent(QEvent::Type t)
+{
+    return t == QEvent::NonClientAreaMouseMove || t == QEvent::NonClientAreaMouseButtonPress ||
+           t == QEvent::NonClientAreaMouseButtonRelease || t == QEvent::NonClientAreaMouseButtonDblClick;
+}
+
+Qt::MouseButton PressedButton(const QEvent* event)
+{
+    const QEvent::Type t = event->type();
+    if (t != QEvent::MouseButtonPress && t != QEvent::NonClientAreaMouseButtonPress)
+        return Qt::NoButton;
+    return static_cast<const QMouseEvent*>(event)->button();
+}
+
+// A key press, or a press of any mouse button (also on a window's frame).
+bool IsKeyOrButtonDown(const QEvent* event)
+{
+    const QEvent::Type t = event->type();
+    return t == QEvent::KeyPress || t == QEvent::MouseButtonPress || t == QEvent::NonClientAreaMouseButtonPress;
+}
+
+// Also across window boundaries: a combo box's popup list belongs to the combo box.
+bool IsSelfOrDescendant(const QWidget* window, const QWidget* ancestor)
+{
+    for (const QWidget* w = window; w; w = w->parentWidget())
+        if (w == ancestor)
+            return true;
+    return false;
+}
+
+// Input the drawing shut-out lets through: everything for the zoom box and its
+// parts, and on the toolbar itself the mouse over the zoom box.
+bool IsForZoomBox(QWidget* window, const QEvent* event)
+{
+    if (!g_pMainFrame || !g_pMainFrame->ZoomBox())
+        return false;
+    QWidget* zoomBox = g_pMainFrame->ZoomBox();
+    if (window == g_pMainFrame->MainToolBar()) {
+        const QEvent::Type t = event->type();
+        if (t != QEvent::MouseMove && t != QEvent::MouseButtonPress && t != QEvent::MouseButtonRelease)
+            return false;
+        const QPoint at = static_cast<const QMouseEvent*>(event)->position().toPoint();
+        return zoomBox->isVisible() && QRect(zoomBox->mapTo(window, QPoint(0, 0)), zoomBox->size()).contains(at);
+    }
+    return IsSelfOrDescendant(window, zoomBox);
+}
+
+// A double click on the strip of tabs, or on the bare MDI area when there are no
+// tabs.
+void CloseActiveChildOnDoubleClick(QWidget* window, const QEvent* event)
+{
+    if (event->type() != QEvent::MouseButtonDblClick ||
+        static_cast<const QMouseEvent*>(event)->button() != Qt::LeftButton || !g_pMainFrame)
+        return;
+    QMdiArea* mdi = g_pMainFrame->MdiClient();
+    QMdiSubWindow* active = mdi ? mdi->activeSubWindow() : nullptr;
+    if (!active)
+        return;
+    const bool onStrip = mdi->viewMode() == QMdiArea::TabbedView
+                             ? qobject_cast<QTabBar*>(window) && window->parentWidget() == mdi
+                             : window == mdi->viewport();
+    if (onStrip)
+        QMetaObject::invokeMethod(active, &QWidget::close, Qt::QueuedConnection);
+}
+
+} // namespace
+
+bool AppMessageFilter::PreTranslateMessage(QWidget* window, QEvent* event)
+{
+    CloseActiveChildOnDoubleClick(window, event);
+
+    const QEvent::Type type = event->type();
+    const bool keyboard = IsKeyboardEvent(type);
+    if (!keyboard && !IsMouseEvent(type) && !IsNonClientMouseEvent(type))
+        return false;
+
+    if (!g_bAstronomy && g_drawingCapture) {
+        if (window == g_drawingCapture) {
+            // Keys reach the drawing window, but no shortcut acts on them.
+            if (type == QEvent::ShortcutOverride) {
+                event->accept();
+                return true;
+            }
+        } else if (!IsSelfOrDescendant(window, g_drawingCapture) && !IsForZoomBox(window, event)) {
+            const Qt::MouseButton button = PressedButton(event);
+            if (button == Qt::LeftButton || button == Qt::RightButton)
+                MessageBeep();
+            if (type == QEvent::ShortcutOverride)
+                event->accept();
+            return true;
+        }
+    }
+
+    if (g_pSplash && IsKeyOrButtonDown(event)) {
+        const bool forSplash = IsSelfOrDescendant(window, g_pSplash);
+        CloseSplash(true);
+        if (forSplash)
+            return true;
+    }
+
+    if (LiveColorComposite().Window() && (type == QEvent::KeyPress || type == QEvent::ShortcutOverride) &&
+        static_cast<const QKeyEvent*>(event)->key() == Qt::Key_F8) {
+        if (type == QEvent::KeyPress)
+            LiveColorComposite().AssignChannel();
+        event->accept();
+        return true;
+    }
+    return false;
+}
+
+bool AppMessageFilter::eventFilter(QObject* watched, QEvent* event)
+{
+    // Events reach a widget's native window first; the widget's own copy is the one
+    // that counts.
+    if (!watched->isWidgetType())
+        return false;
+    return PreTranslateMessage(static_cast<QWidget*>(watched), event);
+}

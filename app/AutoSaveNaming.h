@@ -1,0 +1,23 @@
+#pragma once
+// The naming of automatically saved captures: the file-name prefix, the extension,
+// the name style and the sub-folder rule. Read at start-up, written back at exit.
+
+#include <QString>
+
+class ProfileStore;
+
+struct AutoSaveNaming
+{
+    QString title;     // ("titleext", "title"): file-name prefix
+    QString extension; // ("titleext", "ext"): lower case, without the dot
+    int nameStyle = 0; // ("Auto", "filenameFormat"): 0-6
+    int subfolder = 0; // ("Auto", "Subdir"): 0-2
+};
+
+// The prefix loses its surrounding blanks and every character a file name cannot
+// hold; the extension is cut at its first blank (a combo text such as "tif (TIFF)"),
+// made lower case, and falls back to "tif" ("png" in the astronomy edition).
+AutoSaveNaming ReadAutoSaveNaming(const ProfileStore& profile, bool astronomy);
+
+// Writes the prefix, the extension (only when there is one) and the name style.
+void WriteAutoSaveNaming(ProfileStore& profile, const AutoSaveNaming& naming);

@@ -1,0 +1,19 @@
+#pragma once
+// Which files named on the command line the program opens, and which a second copy
+// hands to the first.
+
+#include <QString>
+#include <QStringList>
+
+// Opened at start-up (and when a second copy hands it over): a file whose
+// extension the image-file library knows, else a SER or FITS file ("*.ser", "*.fit",
+// "*.fits") in the astronomy edition or a ".tft" file in the ordinary edition.
+bool IsOpenableFromCommandLine(const QString& path, bool astronomy);
+
+// Handed to the first copy by a second one: a file either edition opens. The
+// second copy has not read its brand file yet, so the first copy applies its own
+// edition's rule when it opens the file.
+bool IsForwardedToFirstInstance(const QString& path);
+
+// The arguments after the program name.
+QStringList CommandLineFiles(const QStringList& arguments);

@@ -1,0 +1,51 @@
+#pragma once
+// The program's main window: the MDI area that holds the image and video windows as
+// tabs. It receives the files a second copy of the program hands over and the
+// error codes of worker threads.
+
+#include "platform/PostedMessage.h"
+
+#include <QMainWindow>
+
+class QCloseEvent;
+class QMdiArea;
+class QToolBar;
+
+class CMainFrame : public MessageReceiver<QMainWindow>
+{
+    Q_OBJECT
+public:
+    CMainFrame();
+    ~CMainFrame() override;
+
+    // Makes the window with menu resource 128 (ordinary edition) or 129 (astronomy
+    // edition); false when it cannot be made.
+    virtual bool LoadFrame(UINT resourceId);
+    // Puts the window where the user left it; false when no placement was saved.
+    bool RestoreWindowPlacement();
+
+    QMdiArea* MdiClient() const { return m_mdiArea; }
+    // The main toolbar and its zoom box (command 30980); null until the toolbar
+    // exists.
+    QToolBar* MainToolBar() const { return m_toolBar; }
+    QWidget* ZoomBox() const { return m_zoomBox; }
+
+    LRESULT OnMessage(Message& m) override;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+    // WM_COPYDATA "OPEN" from a second copy of the program: the path is opened when
+    // this copy's edition opens such files; 1 when the record was an "OPEN" record.
+    LRESULT OnCopyData(const Message& m);
+    // WM_USER+909 from worker code: the error box of a negative code.
+    LRESULT OnWorkerError(int code, const QString& path);
+
+    QToolBar* m_toolBar = nullptr;
+    QWidget* m_zoomBox = nullptr;
+
+private:
+    void SaveWindowPlacement();
+
+    QMdiArea* m_mdiArea;
+};

@@ -1,0 +1,54 @@
+#include "app/RecentFileList.h"
+
+#include "app/TextFormat.h"
+#include "platform/ProfileStore.h"
+
+#include <algorithm>
+
+CRecentFileListEx::CRecentFileListEx(ProfileStore& profile, QString section, QString entryFormat, int capacity,
+                                     int displayLength)
+    : m_profile(profile),
+      m_section(std::move(section)),
+      m_entryFormat(std::move(entryFormat)),
+      m_capacity(capacity),
+      m_displayLength(displayLength),
+      m_visibleCount(capacity)
+{
+    for (int i = 0; i < m_capacity; ++i)
+        m_entries << QString();
+}
+
+QString CRecentFileListEx::EntryName(int index) const
+{
+    return FillTextFields(m_entryFormat, {QString::number(index + 1)});
+}
+
+void CRecentFileListEx::ReadList()
+{
+    for (int i = 0; i < m_capacity; ++i)
+        m_entries[i] = m_profile.GetString(m_section, EntryName(i));
+}
+
+void CRecentFileListEx::WriteList() const
+{
+    for (int i = 0; i < m_capacity; ++i)
+        if (!m_entries.at(i).isEmpty())
+            m_profile.WriteString(m_section, EntryName(i), m_entries.at(i));
+}
+
+void CRecentFileListEx::SetVisibleCount(int n)
+{
+    if (n < m_capacity) {
+        m_profile.DeleteSection(m_section);
+        for (int i = std::max(n, 0); i < m_capacity; ++i) {
+            m_entries[i].clear();
+            m_profile.WriteString(m_section, EntryName(i), QString());
+        }
+    }
+    m_visibleCount = n;
+}
+
+int ClampRecentFileCount(int value)
+{
+    return std::clamp(value, 0, 16);
+}

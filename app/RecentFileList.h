@@ -1,0 +1,43 @@
+#pragma once
+// The File menu's recent-file list: the most recent paths first, kept in a profile
+// section as "File1", "File2", ...; of its fixed capacity only the user's chosen
+// number of entries is kept ("MaxRecentFiles").
+
+#include <QString>
+#include <QStringList>
+
+class ProfileStore;
+
+class CRecentFileListEx
+{
+public:
+    CRecentFileListEx(ProfileStore& profile, QString section, QString entryFormat, int capacity,
+                      int displayLength);
+
+    void ReadList();
+    // Writes the entries that hold a path.
+    void WriteList() const;
+
+    // Keeps only the first n entries: below the capacity the profile section is
+    // emptied and every entry from n on is cleared in memory and in the profile.
+    void SetVisibleCount(int n);
+    int GetVisibleCount() const { return m_visibleCount; }
+
+    int Capacity() const { return m_capacity; }
+    int DisplayLength() const { return m_displayLength; }
+    const QStringList& Entries() const { return m_entries; }
+
+private:
+    QString EntryName(int index) const;
+
+    ProfileStore& m_profile;
+    QString m_section;
+    QString m_entryFormat;
+    int m_capacity;
+    int m_displayLength;
+    int m_visibleCount;
+    QStringList m_entries;
+};
+
+// The visible count of ("Settings", "MaxRecentFiles"): 0 to 16.
+int ClampRecentFileCount(int value);

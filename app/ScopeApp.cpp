@@ -1,0 +1,546 @@
+#include "app/ScopeApp.h"
+
+#include "app/AppDataPath.h"
+#include "app/AppMessageFilter.h"
+#include "app/AutoSaveNaming.h"
+#include "app/BrandInfo.h"
+#include "app/BrandStartup.h"
+#include "app/CameraSdks.h"
+#include "app/CaptureDevices.h"
+#include "app/CommandLineFiles.h"
+#include "app/FatalStartupError.h"
+#include "app/FileFormatTable.h"
+#include "app/Magnifications.h"
+#include "app/MainFrame.h"
+#include "app/MeasurementChangeHook.h"
+#include "app/OpenFiles.h"
+#include "app/ProcessState.h"
+#include "app/ProgramVersion.h"
+#include "app/RecentFileList.h"
+#include "app/SplashWnd.h"
+#include "app/StartupRecorder.h"
+#include "app/StartupSettings.h"
+#include "app/StartupValues.h"
+#include "app/UnitFile.h"
+#include "app/brevo/core/kelt_init.h"
+#include "browse/BrowseStore.h"
+#include "browse/MetadataDefs.h"
+#include "browse/MosaicTarget.h"
+#include "capture/CaptureSettings.h"
+#include "capture/LiveGeometry.h"
+#include "compose/EdfEngine.h"
+#include "database/DbSettings.h"
+#include "libs/ostimar/olvo.h"
+#include "libs/parlo/parlo.h"
+#include "libs/tessaro/Tessaro.h"
+#include "libs/velcor/velcor.h"
+#include "measure/layers/MeasurementHooks.h"
+#include "measure/settings/MeasurementModule.h"
+#include "measure/settings/ReportTemplates.h"
+#include "platform/Dpi.h"
+#include "platform/KnownFolders.h"
+#include "platform/MessageBox.h"
+#include "platform/Messages.h"
+#include "platform/PostedMessage.h"
+#include "platform/ProfileStore.h"
+#include "platform/SingleInstance.h"
+#include "ui/UiStyle.h"
+#include "update/Updater.h"
+#include "view/GridPresets.h"
+#include "view/UndoHistory.h"
+#include "view/ViewMetrics.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLocale>
+#include <QScreen>
+
+#include <algorithm>
+#include <clocale>
+#include <cstdlib>
+#include <cstdio>
+#include <ctime>
+
+namespace {
+
+// The program's instance key: the first copy of each user holds it.
+const QString kInstanceKey = QStringLiteral("{1330F37E-709F-44BF-850A-EF43FBFD1662}");
+// The value of the hidden switches in the machine-wide store.
+constexpr DWORD kHiddenSwitch = 0x5E1A07;
+// The drag record of the live view.
+const QString kLiveDragFormat = QStringLiteral("application/x-norvane;format={C78DE6ED-FB98-41ee-B8B9-6B88E12B65FD}");
+
+constexpr UINT kResetLayoutCommand = 30251;
+// Menu resources of the two editions.
+constexpr UINT kOrdinaryMenu = 128;
+constexpr UINT kAstronomyMenu = 129;
+// Pane ids.
+constexpr WPARAM kCameraPane = 407;
+// The registry root the maker's libraries are handed.
+constexpr std::uintptr_t kCurrentUserRoot = 0x80000001;
+
+const QString kSettings = QStringLiteral("Settings");
+constexpr char kNoMainWindow[] = "the main window could not be made.";
+
+// UTF-16 with its terminator, as the "OPEN" record carries a path.
+QByteArray Utf16WithTerminator(const QString& path)
+{
+    QByteArray bytes(reinterpret_cast<const char*>(path.utf16()), path.size() * 2);
+    bytes.append(2, '\0');
+    return bytes;
+}
+
+// The product's temporary folder, when the product name is a plain folder name.
+QString ProductTempFolder()
+{
+    const QString name = Brand().productName;
+    if (name.isEmpty() || name == u'.' || name == QStringLiteral("..") || name.contains(u'/'))
+        return {};
+    return QDir(TempFolder()).filePath(name);
+}
+
+} // namespace
+
+CScopeApp::CScopeApp(int& argc, char** argv)
+    : QApplication(argc, argv), m_messageFilter(std::make_unique<AppMessageFilter>())
+{
+    ClearMagnifications();
+    FileFormats().Rows().clear();
+    ResetLiveGeometry();
+    installEventFilter(m_messageFilter.get());
+    OnCommand(kResetLayoutCommand, [this] { OnResetLayout(); });
+    // The application ends the routing chain; the main frame and the views come
+    // before it as they are built.
+    AppCommands().SetChain([this] { return std::vector<CommandTarget*>{this}; });
+}
+
+CScopeApp::~CScopeApp()
+{
+    removeEventFilter(m_messageFilter.get());
+}
+
+CScopeApp* CScopeApp::Instance()
+{
+    return qobject_cast<CScopeApp*>(QCoreApplication::instance());
+}
+
+int CScopeApp::Run()
+{
+    InitInstance();
+    m_exitCode = exec();
+    return ExitInstance();
+}
+
+void CScopeApp::EndStartup(const char* failure)
+{
+    // The user sees nothing; whoever started the program from a terminal learns why.
+    if (failure) {
+        std::fprintf(stderr, "%s: %s\n", qUtf8Printable(QFileInfo(applicationFilePath()).fileName()), failure);
+        std::fflush(stderr);
+    }
+    // The next start must not wait for a lock of ours.
+    m_singleInstance.reset();
+    std::exit(0);
+}
+
+CMainFrame* CScopeApp::CreateMainFrame()
+{
+    return new CMainFrame;
+}
+
+// ---------------------------------------------------------------------------
+// Start-up
+
+bool CScopeApp::InitInstance()
+{
+    InitRuntime();
+    CheckSingleInstance();
+    LoadBrandAndNames();
+    InitLocaleAndDisplay();
+    InitCaptureLibraries();
+    ReadSettingsAndLibraries();
+    InitSharedStores();
+    CreateMainWindow();
+    FinishStartup();
+    return true;
+}
+
+void CScopeApp::InitRuntime()
+{
+    if (g_uiThreadId == std::thread::id())
+        g_uiThreadId = std::this_thread::get_id();
+    std::setlocale(LC_ALL, "");
+    std::srand(unsigned(std::time(nullptr)));
+    RecordStartupStep(1, QStringLiteral("runtime"));
+}
+
+void CScopeApp::CheckSingleInstance()
+{
+    if (ReadSystemDword(QStringLiteral("Magic")) == kHiddenSwitch) {
+        g_bMultiInstance = true;
+        RecordStartupStep(2, QStringLiteral("several instances allowed"));
+        return;
+    }
+    m_singleInstance = std::make_unique<SingleInstance>(kInstanceKey);
+    if (m_singleInstance->TryBecomeFirst()) {
+        RecordStartupStep(2, QStringLiteral("first instance"));
+        return;
+    }
+    RecordStartupStep(2, QStringLiteral("second instance"));
+    if (m_singleInstance->ConnectToFirst()) {
+        for (const QString& argument : CommandLineFiles(arguments())) {
+            if (!IsForwardedToFirstInstance(argument))
+                continue;
+            // The first copy runs in another folder: a relative path is made whole.
+            const QString path = IsUrl(argument) ? argument : QFileInfo(argument).absoluteFilePath();
+            if (!m_singleInstance->Send(std::uint32_t(COPYDATA_OPEN), Utf16WithTerminator(path)))
+                break;
+        }
+        m_singleInstance->Send(SingleInstance::kRestoreWindowRequest, {});
+    }
+    EndStartup();
+}
+
+void CScopeApp::LoadBrandAndNames()
+{
+    LoadBrandFile(*this);
+    const QString edition = g_bAstronomy ? QStringLiteral(" astronomy") : QStringLiteral(" ordinary");
+    RecordStartupStep(3, Brand().productName + edition);
+    InitNamesAndLanguage(Brand(), g_bAstronomy);
+    RecordStartupStep(4, QStringLiteral("language ") + parlo_current()->code);
+    ApplyEditionDefaults(Brand(), g_bAstronomy);
+    RecordStartupStep(5, QStringLiteral("edition defaults"));
+}
+
+void CScopeApp::InitLocaleAndDisplay()
+{
+    g_decimalSeparator = DecimalSeparatorOf(QLocale::system());
+    RecordStartupStep(6, QStringLiteral("decimal separator ") + g_decimalSeparator);
+    EnsureScreenDpi();
+    ScaleViewDrawingMargin(DpiScaleX);
+    RecordStartupStep(7, QStringLiteral("dpi"));
+    g_displayCopyBudget = DisplayCopyBudget(PhysicalMemoryMiB());
+    RecordStartupStep(8, QStringLiteral("display copies %1").arg(g_displayCopyBudget));
+}
+
+void CScopeApp::InitCaptureLibraries()
+{
+    if (AppProfile().GetInt(kSettings, QStringLiteral("SplashWnd"), 1) != 0)
+        ShowSplash();
+    RecordStartupStep(9, g_pSplash ? QStringLiteral("splash") : QStringLiteral("no splash"));
+
+    const BrandInfo& brand = Brand();
+    marker_init(kCurrentUserRoot, reinterpret_cast<const char16_t*>(brand.makerName.utf16()),
+                reinterpret_cast<const char16_t*>(brand.productName.utf16()));
+    RecordStartupStep(10, QStringLiteral("overlay markers"));
+
+    // The SDKs' messages are the last fixed English texts of start-up.
+    g_wrenloxSdk.module = LoadLibraryByName(brand.wrenloxSdk);
+    if (!g_wrenloxSdk.module)
+        FatalStartupError(QStringLiteral("%1 is missing.").arg(brand.wrenloxSdk));
+    ResolveWrenloxEntries(g_wrenloxSdk);
+    g_quorbelSdk.module = LoadLibraryByName(brand.quorbelSdk);
+    if (!g_quorbelSdk.module)
+        FatalStartupError(QStringLiteral("%1 is missing.").arg(brand.quorbelSdk));
+    ResolveQuorbelEntries(g_quorbelSdk);
+    RecordStartupStep(11, QStringLiteral("camera SDKs %1 %2").arg(brand.wrenloxSdk, brand.quorbelSdk));
+}
+
+void CScopeApp::ReadSettingsAndLibraries()
+{
+    ProfileStore& profile = AppProfile();
+    const AeDefaults ae = CameraSdkAeDefaults(g_wrenloxSdk);
+    g_startupSettings = ReadStartupSettings(profile, g_bAstronomy, ae, UserNationUsesEndMarks());
+    g_clipboardFormat = kLiveDragFormat;
+    RecordStartupStep(12, QStringLiteral("settings exposure %1 gain %2")
+                   .arg(g_startupSettings.aeMaxExpTime)
+                   .arg(g_startupSettings.aeMaxGain));
+    // The updater has always been told the ordinary product's name.
+    dvupdate_init(QStringLiteral("Norvane"), ProgramVersionText());
+    if (!Brand().updateAddress.isNull())
+        dvupdate_update(Brand().updateAddress);
+    EdfInit();
+    g_processingHooks = olvo_init(&std::malloc);
+    RecordStartupStep(12, QStringLiteral("updater, focus stacking, image processing"));
+
+    // Toolbar customisation does not outlive a run; a layout of another version or
+    // language, or one the user asked to reset, goes altogether.
+    if (CheckUiVersion()) {
+        for (const char* key : {"MFCToolBarParameters", "MFCToolBar-1", "CommandManager"})
+            profile.DeleteSection(QStringLiteral("Workspace\\") + QLatin1String(key));
+        RecordStartupStep(13, QStringLiteral("layout kept"));
+    } else {
+        profile.WriteInt(QStringLiteral("Ui"), QStringLiteral("UiVersion"), kUiLayoutVersion);
+        profile.WriteString(QStringLiteral("Ui"), QStringLiteral("UiLangName"), parlo_current()->code);
+        profile.DeleteSection(QStringLiteral("Workspace"));
+        RecordStartupStep(13, QStringLiteral("layout reset"));
+    }
+
+    SetUiStyle(profile.GetInt(kSettings, QStringLiteral("UIStyle"), Brand().uiStyle));
+    RecordStartupStep(14, QStringLiteral("style %1").arg(profile.GetInt(kSettings, QStringLiteral("UIStyle"), 0)));
+
+    if (olvo_has_opencl()) {
+        const QString device = profile.GetString(kSettings, QStringLiteral("OpenclDev"));
+        if (!device.isEmpty())
+            olvo_opencl_set_device(device.toLocal8Bit().constData());
+        olvo_set_opencl(profile.GetInt(kSettings, QStringLiteral("Opencl"), 0) != 0);
+    }
+    RecordStartupStep(15, olvo_has_opencl() ? QStringLiteral("OpenCL") : QStringLiteral("no OpenCL"));
+    // Menus take the system's menu font as they are.
+    RecordStartupStep(16, QStringLiteral("menu font"));
+}
+
+void CScopeApp::InitSharedStores()
+{
+    ProfileStore& profile = AppProfile();
+    ScaleViewLayoutMetrics(DpiScaleY);
+    ScaleBrowseMetrics(DpiScaleY);
+    RecordStartupStep(17, QStringLiteral("layout sizes"));
+
+    g_sequenceSettings = ReadSequenceSettings(profile);
+    RecordStartupStep(18, QStringLiteral("sequence"));
+
+    FileFormats().Build(profile, g_bAstronomy);
+    RecordStartupStep(19, QStringLiteral("file formats %1").arg(FileFormats().Rows().size()));
+
+    g_recordShowRenameDlg = profile.GetInt(QStringLiteral("Record"), QStringLiteral("ShowRenameDlg"), 0) != 0;
+    if (g_bAstronomy) {
+        const AstroRecordSettings r = ReadAstroRecordSettings(profile);
+        RecordFormat = r.format;
+        RecordExt = r.ext;
+        RecordTitle = r.title;
+        RecordLimitFrame = r.limitFrame;
+        RecordLimitTime = r.limitTime;
+        RecordLimitTimeOn = r.limitTimeOn;
+        RecordLimitFrameOn = r.limitFrameOn;
+        RecordSubfolder = r.subfolder;
+        AutoAstroAll = r.autoAstroAll;
+        AutoAstroTimesOn = r.autoAstroTimesOn;
+        AutoAstroTimes = r.autoAstroTimes;
+        AutoAstroInterval = r.autoAstroInterval;
+        AutoAstroSubfolder = r.autoAstroSubfolder;
+    } else {
+        g_quickRecord = profile.GetInt(QStringLiteral("Record"), QStringLiteral("QuickRecord"), 0) != 0;
+        const int decimals = std::clamp(profile.GetInt(QStringLiteral("Db"), QStringLiteral("Decimal"), 2), 0, 6);
+        g_dbNumberFormat = QStringLiteral("%.%1f").arg(decimals);
+        LoadDbDateFormat();
+    }
+    RecordStartupStep(20, QStringLiteral("recording and database"));
+
+    g_metadataDefs = new MetadataDefs;
+    g_gridPresets = new std::vector<GridPreset>;
+    LoadGridPresets(*g_gridPresets);
+    LoadViewCursors();
+    tesopt_init(Brand().makerName, Brand().productName);
+    BrowseInit();
+    RecordStartupStep(21, QStringLiteral("shared stores"));
+
+    if (!g_bAstronomy) {
+        InitMeasurementModule();
+        MeasurementHooks().changeHook = MeasurementChangeHook;
+        RecordStartupStep(22, QStringLiteral("measurement module"));
+    }
+
+    UndoCallbacksRecord& undo = UndoCallbacks();
+    undo.openImage = [](const PackedDib* image) { return OpenDibCopyInImageWindow(image, 0, QString()); };
+    undo.push = [](CScopeView* view, const QString& label, const PackedDib* image) {
+        return UndoHistoryPush(view, label, image, 0, 0);
+    };
+    undo.restoreCurrent = UndoRestoreCurrent;
+    undo.removeLast = UndoRemoveLast;
+    if (!g_zentilKey.IsOpen())
+        g_zentilKey.path = QStringLiteral("zentil");
+    RecordStartupStep(23, QStringLiteral("undo callbacks"));
+
+    m_recentFiles = std::make_unique<CRecentFileListEx>(profile, QStringLiteral("Recent File List"),
+                                                        QStringLiteral("File%d"), 8, 30);
+    m_recentFiles->ReadList();
+    const int visible = profile.GetInt(kSettings, QStringLiteral("MaxRecentFiles"), 4);
+    m_recentFiles->SetVisibleCount(ClampRecentFileCount(visible));
+    RecordStartupStep(24, QStringLiteral("recent files %1").arg(m_recentFiles->GetVisibleCount()));
+
+    if (g_bAstronomy) {
+        TargetName = profile.GetString(kSettings, QStringLiteral("Target"), QStringLiteral("NA"));
+        if (TargetName.isEmpty())
+            TargetName = QStringLiteral("NA");
+        if (!LoadTargets())
+            Targets = BuiltInTargets();
+        RecordStartupStep(25, QStringLiteral("targets %1").arg(Targets.size()));
+    } else {
+        LoadMagnifications();
+        g_countGlobals = new CountGlobals(ReadCountGlobals(profile));
+        RecordStartupStep(25, QStringLiteral("magnifications"));
+    }
+
+    InitUndoHistories();
+    g_viewSettings = ReadViewSettings(profile, g_bAstronomy);
+    RecordStartupStep(26, QStringLiteral("view settings"));
+    // There is no OLE here whose calls could be kept waiting.
+    RecordStartupStep(27, QStringLiteral("message filter"));
+}
+
+void CScopeApp::CreateMainWindow()
+{
+    m_mainFrame.reset(CreateMainFrame());
+    if (!m_mainFrame)
+        EndStartup(kNoMainWindow);
+    g_pMainFrame = m_mainFrame.get();
+    if (!m_mainFrame->LoadFrame(g_bAstronomy ? kAstronomyMenu : kOrdinaryMenu))
+        EndStartup(kNoMainWindow);
+    if (m_singleInstance)
+        m_singleInstance->SetReceiver(m_mainFrame.get());
+    if (m_mainFrame->RestoreWindowPlacement()) {
+        m_mainFrame->show();
+    } else {
+        // Where no window manager maximises windows, the window still fills the screen.
+        if (const QScreen* screen = QGuiApplication::primaryScreen())
+            m_mainFrame->setGeometry(screen->availableGeometry());
+        m_mainFrame->showMaximized();
+    }
+    RecordStartupStep(28, QStringLiteral("main window"));
+
+    ArmSplashTimer();
+    EnumerateCameras();
+    PostMessage(g_pMainFrame, wm::RefillDeviceList, 0, 1);
+    if (g_startupSettings.startupCameraPane != 0)
+        PostMessage(g_pMainFrame, wm::ShowPane, kCameraPane);
+    PostMessage(g_pMainFrame, wm::ShowPane, WPARAM(-1));
+    // Cameras coming and going: the capture library watches the device folder
+    // itself once the main frame has initialised it, and asks the main window to
+    // enumerate the cameras again.
+    RecordStartupStep(29, QStringLiteral("cameras"));
+}
+
+void CScopeApp::FinishStartup()
+{
+    ProfileStore& profile = AppProfile();
+    const AutoSaveNaming naming = ReadAutoSaveNaming(profile, g_bAstronomy);
+    AutoSaveTitle = naming.title;
+    AutoSaveExtension = naming.extension;
+    AutoSaveNameStyle = naming.nameStyle;
+    AutoSaveSubfolder = naming.subfolder;
+    RecordStartupStep(30, QStringLiteral("auto-save \"%1\" %2 %3 %4")
+                   .arg(AutoSaveTitle, AutoSaveExtension)
+                   .arg(AutoSaveNameStyle)
+                   .arg(AutoSaveSubfolder));
+
+    if (!g_bAstronomy) {
+        SetMosaicTarget(g_pMainFrame, wm::OpenDibInNewWindow);
+        QStringList templates;
+        ListReportTemplates(templates);
+        if (templates.isEmpty())
+            InstallDefaultReportTemplates();
+        RecordStartupStep(31, QStringLiteral("mosaic and report templates"));
+    }
+
+    kelt_init();
+    CloseSplash(false);
+    RecordStartupStep(32, QStringLiteral("core library"));
+
+    for (const QString& path : CommandLineFiles(arguments())) {
+        if (!IsOpenableFromCommandLine(path, g_bAstronomy))
+            continue;
+        RecordStartupStep(33, QStringLiteral("open ") + path);
+        OpenImageFile(path);
+    }
+
+    if (!g_bAstronomy && profile.GetInt(QStringLiteral("Db"), QStringLiteral("AutoConnect"), 0) != 0) {
+        PostMessage(g_pMainFrame, wm::DbConnect);
+        RecordStartupStep(34, QStringLiteral("database connection"));
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Settings of the run
+
+bool CScopeApp::CheckUiVersion()
+{
+    return ::CheckUiVersion(AppProfile(), parlo_current()->code);
+}
+
+void CScopeApp::SetUiStyle(int style)
+{
+    ApplyUiStyle(style, AppProfile(), g_pMainFrame);
+}
+
+void CScopeApp::OnResetLayout()
+{
+    AppProfile().WriteInt(QStringLiteral("Ui"), QStringLiteral("ResetLayout"), int(kResetLayoutRequest));
+    AfxMessageBox(parlo_string(QStringLiteral("ids_resetlayout")), MB_OK | MB_ICONINFORMATION);
+}
+
+// ---------------------------------------------------------------------------
+// Exit
+
+void CScopeApp::StopWorkers()
+{
+    WorkersRun = 0;
+    // Taking each lock once makes sure no worker is between its test of WorkersRun
+    // and its wait when the wake-up comes.
+    { std::lock_guard lock(SaveQueueMutex); }
+    SaveQueueCondition.notify_all();
+    { std::lock_guard lock(VideoQueueMutex); }
+    VideoQueueCondition.notify_all();
+    for (std::thread& worker : SaveWorkerThreads)
+        if (worker.joinable())
+            worker.join();
+    if (VideoWriterThread.joinable())
+        VideoWriterThread.join();
+}
+
+int CScopeApp::ExitInstance()
+{
+    ProfileStore& profile = AppProfile();
+    StopWorkers();
+    RecordStartupStep(101, QStringLiteral("workers stopped"));
+
+    if (!g_bAstronomy) {
+        WriteUnitFile();
+        SaveMeasurementSettings();
+        RecordStartupStep(102, QStringLiteral("units and measurement defaults"));
+    }
+    StopThumbnailWorkerAtExit();
+    RecordStartupStep(103, QStringLiteral("thumbnail worker"));
+    WriteBrowseSettings();
+    RecordStartupStep(104, QStringLiteral("browse settings"));
+    tesopt_fini();
+    RecordStartupStep(105, QStringLiteral("image-file options"));
+    WriteAutoSaveNaming(profile, {AutoSaveTitle, AutoSaveExtension, AutoSaveNameStyle, AutoSaveSubfolder});
+    RecordStartupStep(106, QStringLiteral("auto-save naming"));
+    FileFormats().Write(profile);
+    RecordStartupStep(107, QStringLiteral("file formats"));
+    velcor_fini();
+    marker_fini();
+    RecordStartupStep(108, QStringLiteral("capture library"));
+    if (!g_bAstronomy) {
+        QString path;
+        if (GetAppDataFilePath(path, QStringLiteral(".magn")))
+            WriteMagnificationFile(Magnifications(), CurrentMagIndex, path);
+        RecordStartupStep(109, QStringLiteral("magnifications"));
+    }
+    if (m_recentFiles && profile.GetInt(kSettings, QStringLiteral("ClearRecentFiles"), 0) != 0) {
+        m_recentFiles->SetVisibleCount(0);
+        RecordStartupStep(111, QStringLiteral("recent files cleared"));
+    }
+    EdfShutdown();
+    dvupdate_fini();
+    StopDownloadManager();
+    RecordStartupStep(112, QStringLiteral("focus stacking and updater"));
+
+    g_pMainFrame = nullptr;
+    m_mainFrame.reset();
+    RecordStartupStep(113, QStringLiteral("main frame"));
+
+    // An empty or odd product name must not turn this into the whole temporary
+    // folder.
+    const QString temp = ProductTempFolder();
+    if (!temp.isEmpty())
+        QDir(temp).removeRecursively();
+    RecordStartupStep(114, QStringLiteral("temporary folder"));
+
+    if (m_recentFiles)
+        m_recentFiles->WriteList();
+    m_singleInstance.reset();
+    RecordStartupStep(115, QStringLiteral("profile"));
+    return m_exitCode;
+}

@@ -1,0 +1,150 @@
+#pragma once
+// The application object. It brings the program up in a fixed order (the brand file,
+// the names and texts, the camera SDKs, the settings, the shared stores, the main
+// window, the command-line files), owns the state that lives for the whole run, and
+// takes the program down again in a fixed order. Every failure of start-up ends the
+// process with exit code 0.
+//
+// The one instance is reached as `theApp` (like qApp).
+
+#include "app/BrandLists.h"
+#include "platform/CommandRouter.h"
+#include "platform/WinTypes.h"
+
+#include <QApplication>
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+class AppMessageFilter;
+class CMainFrame;
+class CRecentFileListEx;
+class CScopeFrame;
+class CScopeView;
+class SingleInstance;
+struct SaveJob;
+struct VideoFrameJob;
+
+class CScopeApp : public QApplication, public BrandLists, public CommandTarget
+{
+    Q_OBJECT
+public:
+    CScopeApp(int& argc, char** argv);
+    ~CScopeApp() override;
+
+    // The application object, or null when the running application is not one.
+    static CScopeApp* Instance();
+
+    // Start-up, in its fixed order. True once the main window is up and the
+    // command-line files are open; every failure ends the process instead.
+    bool InitInstance();
+    // Exit, in its fixed order, after the main window has closed. Returns the
+    // process's exit code (the message loop's result).
+    int ExitInstance();
+    // Start-up, the message loop and exit.
+    int Run();
+
+    // Opens a file or URL in a window; the frame that shows it, or null.
+    CScopeFrame* OpenImageFile(const QString& path);
+
+    // True when the saved window layout may be used (clears a pending reset).
+    bool CheckUiVersion();
+    // Installs the visual style 0-10 and stores it.
+    void SetUiStyle(int style);
+    // Window > Reset Window Layout (command 30251): the layout is reset at the next
+    // start.
+    void OnResetLayout();
+
+    // The user's magnifications (ordinary edition) and targets (astronomy edition).
+    void LoadMagnifications();
+    bool LoadTargets();
+
+    CRecentFileListEx* RecentFileList() const { return m_recentFiles.get(); }
+
+    // Stops the save workers and the video writer: a job being written is finished,
+    // queued jobs are dropped.
+    void StopWorkers();
+
+    // Every open view of an image, SER file, live stitching or live focus stacking.
+    std::vector<CScopeView*> OpenViewList;
+
+    // Astronomy edition: the current target ("NA" for none) and the target names.
+    QString TargetName;
+    QStringList Targets;
+
+    // Naming of automatic captures.
+    QString AutoSaveExtension;
+    QString AutoSaveTitle;
+    int AutoSaveNameStyle = 0;
+    int AutoSaveCounter = 0;
+    int AutoSaveSubfolder = 0;
+
+    // Astronomy edition: recording and automatic capture.
+    QString RecordTitle;
+    int RecordExt = 0;
+    int RecordFormat = 0;
+    bool RecordLimitTimeOn = false;
+    bool RecordLimitFrameOn = false;
+    int RecordLimitTime = 0;
+    int RecordLimitFrame = 0;
+    int RecordSubfolder = 0;
+    bool AutoAstroAll = false;
+    bool AutoAstroTimesOn = false;
+    int AutoAstroTimes = 0;
+    int AutoAstroInterval = 0;
+    int AutoAstroSubfolder = 0;
+
+    // Unique automatic file names: shared by the save workers and the UI thread.
+    std::mutex AutoSaveMutex;
+    QString LastAutoSavePath;
+    int NextAutoSaveNumber = 1;
+
+    // The save workers and the video writer run while this is 1; each tests it after
+    // every wake-up and before taking a job.
+    std::atomic<std::uint8_t> WorkersRun{1};
+    std::deque<std::shared_ptr<SaveJob>> SaveQueue;
+    std::mutex SaveQueueMutex;
+    std::condition_variable SaveQueueCondition;
+    std::array<std::thread, 3> SaveWorkerThreads;
+    // A null entry closes the video file.
+    std::deque<std::shared_ptr<VideoFrameJob>> VideoQueue;
+    std::mutex VideoQueueMutex;
+    std::condition_variable VideoQueueCondition;
+    std::thread VideoWriterThread;
+
+protected:
+    // Makes the main frame object (null when it cannot be made).
+    virtual CMainFrame* CreateMainFrame();
+
+private:
+    // The groups of start-up steps, in their order.
+    void InitRuntime();              // 1
+    void CheckSingleInstance();      // 2
+    void LoadBrandAndNames();        // 3-5
+    void InitLocaleAndDisplay();     // 6-8
+    void InitCaptureLibraries();     // 9-11
+    void ReadSettingsAndLibraries(); // 12-16
+    void InitSharedStores();         // 17-27
+    void CreateMainWindow();         // 28-29
+    void FinishStartup();            // 30-34
+
+    // Ends the process with exit code 0; a failure is noted on standard error only.
+    [[noreturn]] void EndStartup(const char* failure = nullptr);
+
+    std::unique_ptr<AppMessageFilter> m_messageFilter;
+    std::unique_ptr<SingleInstance> m_singleInstance;
+    std::unique_ptr<CMainFrame> m_mainFrame;
+    std::unique_ptr<CRecentFileListEx> m_recentFiles;
+    int m_exitCode = 0;
+};
+
+#define theApp (*CScopeApp::Instance())

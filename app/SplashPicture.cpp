@@ -1,0 +1,105 @@
+#include "app/SplashPicture.h"
+
+#include "app/SideFile.h"
+#include "platform/BinaryIo.h"
+
+#include <QFile>
+#include <QtEndian>
+
+#include <cstring>
+
+namespace {
+
+constexpr char kMagic[4] = {'N', 'D', 'I', 'S'};
+constexpr std::uint16_t kVersion = 1;
+constexpr std::int32_t kMaxSide = 4096;
+// A splash file is a few hundred kilobytes; a larger one is not ours.
+constexpr qint64 kMaxFileSize = 64 << 20;
+
+bool IsSplashBitCount(int bits)
+{
+    return bits == 24 || bits == 32;
+}
+
+} // namespace
+
+DibHandle ParseSplashPicture(const QByteArray& bytes)
+{
+    if (bytes.size() < kSplashHeaderSize || std::memcmp(bytes.constData(), kMagic, 4) != 0)
+        return nullptr;
+    BinaryReader in(bytes);
+    in.Skip(4);
+    const auto version = in.Get<std::uint16_t>();
+    const auto bits = in.Get<std::uint16_t>();
+    const auto width = in.Get<std::int32_t>();
+    const auto height = in.Get<std::int32_t>();
+    const auto pixelBytes = in.Get<std::uint32_t>();
+    const auto storedBytes = in.Get<std::uint32_t>();
+    in.Skip(4);
+    if (!in.Ok() || version != kVersion || !IsSplashBitCount(bits) || width < 1 || width > kMaxSide ||
+        height < 1 || height > kMaxSide)
+        return nullptr;
+    const std::size_t stride = DibStride(width, bits);
+    if (pixelBytes != stride * std::size_t(height) || storedBytes != std::uint32_t(in.Remaining()))
+        return nullptr;
+    // The stream begins with the expected length (big-endian), which must agree
+    // with the header before anything is expanded.
+    const QByteArray stored = in.ReadBytes(storedBytes);
+    if (stored.size() < 4 || qFromBigEndian<quint32>(stored.constData()) != pixelBytes)
+        return nullptr;
+    const QByteArray pixels = qUncompress(stored);
+    if (std::size_t(pixels.size()) != pixelBytes)
+        return nullptr;
+
+    DibHandle picture(DibAllocate(sizeof(BITMAPINFOHEADER) + pixelBytes));
+    if (!picture)
+        return nullptr;
+    picture->biSize = sizeof(BITMAPINFOHEADER);
+    picture->biWidth = width;
+    picture->biHeight = height;
+    picture->biPlanes = 1;
+    picture->biBitCount = bits;
+    picture->biCompression = BI_RGB;
+    picture->biSizeImage = pixelBytes;
+    std::memcpy(DibBits(picture.get()), pixels.constData(), pixelBytes);
+    return picture;
+}
+
+QByteArray MakeSplashPicture(const PackedDib* picture)
+{
+    if (!picture || picture->biSize != sizeof(BITMAPINFOHEADER) || picture->biCompression != BI_RGB ||
+        !IsSplashBitCount(picture->biBitCount) || picture->biWidth < 1 || picture->biWidth > kMaxSide ||
+        picture->biHeight < 1 || picture->biHeight > kMaxSide)
+        return {};
+    const std::size_t pixelBytes = DibStride(picture) * std::size_t(picture->biHeight);
+    const QByteArray stored =
+        qCompress(reinterpret_cast<const uchar*>(DibBits(picture)), qsizetype(pixelBytes), 9);
+
+    BinaryWriter out;
+    out.WriteBytes(kMagic, 4);
+    out.Write<std::uint16_t>(kVersion);
+    out.Write<std::uint16_t>(picture->biBitCount);
+    out.Write<std::int32_t>(picture->biWidth);
+    out.Write<std::int32_t>(picture->biHeight);
+    out.Write<std::uint32_t>(std::uint32_t(pixelBytes));
+    out.Write<std::uint32_t>(std::uint32_t(stored.size()));
+    out.Write<std::uint32_t>(0);
+    out.WriteBytes(stored);
+    return out.Data();
+}
+
+DibHandle ReadSplashPicture()
+{
+    QString path;
+    if (!FindSideFile(path, QStringLiteral(".dis")))
+        return nullptr;
+    return ReadSplashFile(path);
+}
+
+DibHandle ReadSplashFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxFileSize)
+        return nullptr;
+    return ParseSplashPicture(file.readAll());
+}

@@ -1,0 +1,114 @@
+#include "app/SplashWnd.h"
+
+#include "app/SplashPicture.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QPainter>
+#include <QScreen>
+#include <QWindow>
+
+CSplashWnd* g_pSplash = nullptr;
+
+namespace {
+
+SplashClock g_clock;
+
+qint64 SplashNow()
+{
+    if (g_clock)
+        return g_clock();
+    static QElapsedTimer sinceStart;
+    if (!sinceStart.isValid())
+        sinceStart.start();
+    return sinceStart.elapsed();
+}
+
+// The picture as the screen draws it: top row first.
+QImage ImageOf(const PackedDib* picture)
+{
+    const QImage::Format format = picture->biBitCount == 32 ? QImage::Format_RGB32 : QImage::Format_BGR888;
+    const QImage bottomUp(DibBits(picture), picture->biWidth, picture->biHeight, qsizetype(DibStride(picture)),
+                          format);
+    return bottomUp.mirrored(false, true);
+}
+
+} // namespace
+
+void SetSplashClock(SplashClock clock)
+{
+    g_clock = std::move(clock);
+}
+
+CSplashWnd::CSplashWnd(DibHandle picture, qint64 createdAt)
+    : QWidget(nullptr, Qt::SplashScreen | Qt::FramelessWindowHint),
+      m_picture(std::move(picture)),
+      m_image(ImageOf(m_picture.get())),
+      m_createdAt(createdAt)
+{
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setAttribute(Qt::WA_DeleteOnClose);
+    setFixedSize(m_image.size());
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->geometry().center() - rect().center());
+    m_closeTimer.setSingleShot(true);
+    connect(&m_closeTimer, &QTimer::timeout, this, &QWidget::close);
+}
+
+CSplashWnd::~CSplashWnd()
+{
+    if (g_pSplash == this)
+        g_pSplash = nullptr;
+}
+
+void CSplashWnd::StartCloseTimer(int milliseconds)
+{
+    m_closeTimer.start(milliseconds);
+}
+
+void CSplashWnd::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.drawImage(0, 0, m_image);
+}
+
+void ShowSplash()
+{
+    if (!g_pSplash)
+        ShowSplashPicture(ReadSplashPicture());
+}
+
+void ShowSplashPicture(DibHandle picture)
+{
+    if (g_pSplash || !picture)
+        return;
+    g_pSplash = new CSplashWnd(std::move(picture), SplashNow());
+    g_pSplash->show();
+    // Start-up keeps the UI thread busy: the picture is painted now, not when the
+    // event loop first runs.
+    g_pSplash->repaint();
+    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+void ArmSplashTimer()
+{
+    if (!g_pSplash)
+        return;
+    g_pSplash->StartCloseTimer(kSplashMinimumMs);
+    if (QWindow* window = g_pSplash->windowHandle())
+        window->setFlags(window->flags() | Qt::WindowStaysOnTopHint);
+    g_pSplash->raise();
+}
+
+void CloseSplash(bool force)
+{
+    if (!g_pSplash)
+        return;
+    if (!force && SplashNow() - g_pSplash->CreatedAt() < kSplashMinimumMs)
+        return;
+    CSplashWnd* splash = g_pSplash;
+    g_pSplash = nullptr;
+    // The filter may close it from inside one of its own events.
+    splash->hide();
+    splash->deleteLater();
+}

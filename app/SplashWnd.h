@@ -1,0 +1,57 @@
+#pragma once
+// The splash window: the picture of the splash file, centred on the screen while
+// the program starts. It closes on the first key or click anywhere (the
+// application's message filter), on its timer once the main window is up, or at the
+// end of start-up when it has been shown long enough. It is never shown twice in a
+// run.
+
+#include "imaging/PackedDib.h"
+
+#include <QImage>
+#include <QTimer>
+#include <QWidget>
+
+#include <functional>
+
+class CSplashWnd : public QWidget
+{
+    Q_OBJECT
+public:
+    // Takes the picture (a 40-byte header followed by 24- or 32-bit rows).
+    CSplashWnd(DibHandle picture, qint64 createdAt);
+    ~CSplashWnd() override;
+
+    qint64 CreatedAt() const { return m_createdAt; }
+    const PackedDib* Picture() const { return m_picture.get(); }
+    // Timer 1: closes the window when it fires.
+    void StartCloseTimer(int milliseconds);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    DibHandle m_picture;
+    QImage m_image;
+    qint64 m_createdAt;
+    QTimer m_closeTimer;
+};
+
+// The one splash window; null when there is none.
+extern CSplashWnd* g_pSplash;
+
+// How long the splash shows at least, in milliseconds.
+constexpr int kSplashMinimumMs = 2000;
+
+// Shows the splash unless one exists or there is no splash picture.
+void ShowSplash();
+// Shows the picture as the splash unless one exists or there is no picture.
+void ShowSplashPicture(DibHandle picture);
+// Arms the splash's close timer and keeps it above the main window.
+void ArmSplashTimer();
+// Closes the splash; without force only when it has shown for kSplashMinimumMs.
+void CloseSplash(bool force);
+
+// The clock of the splash, in milliseconds (a monotonic clock unless a test sets
+// its own).
+using SplashClock = std::function<qint64()>;
+void SetSplashClock(SplashClock clock);

@@ -1,0 +1,40 @@
+#pragma once
+// The folder browser's process-wide state: its sorting and thumbnail mode, the
+// thumbnail cache folder and the cell metrics of the browse view.
+
+// Sorting and icon mode, read at start and written back at exit (section "browse").
+struct BrowseSettings
+{
+    int SortBy = 0;    // "sortby"
+    int SortMode = 0;  // "sortmode"
+    int LargeMode = 1; // "bLargemode"
+};
+BrowseSettings& CurrentBrowseSettings();
+
+// Thumbnail and cell sizes in pixels, at the screen's DPI once scaled.
+struct BrowseMetrics
+{
+    int LargeThumbSize = 96;
+    int SmallThumbSize = 32;
+    int LargeMargin = 8;
+    int LargeTextHeight = 24;
+    int SmallMargin = 6;
+    int SmallTextWidth = 144;
+    int SmallTextGap = 8;
+    int LargeCellWidth = 112;
+    int LargeCellHeight = 136;
+    int SmallCellWidth = 164;
+    int SmallCellHeight = 44;
+};
+const BrowseMetrics& CurrentBrowseMetrics();
+// Scales the base sizes with the function given (the screen's DPI) and derives the
+// cell sizes from them.
+void ScaleBrowseMetrics(int (*scale)(int));
+
+// Start of the browser's state: the settings, the thumbnail cache folder. True when
+// all is up; start-up ignores the result.
+bool BrowseInit();
+// The browser's part of exit: stops the thumbnail worker.
+void StopThumbnailWorkerAtExit();
+// Writes the sorting and icon mode back to the profile.
+void WriteBrowseSettings();

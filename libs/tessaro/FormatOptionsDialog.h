@@ -1,0 +1,37 @@
+#pragma once
+// The options dialog of one format: its fields, a Defaults button that restores the
+// built-in options, and "Save these settings as defaults".
+
+#include "libs/tessaro/FormatOptions.h"
+
+#include <QDialog>
+
+#include <vector>
+
+class QCheckBox;
+
+namespace tessaro {
+
+class FormatOptionsDialog : public QDialog
+{
+    Q_OBJECT
+
+public:
+    // With defaultsOnly the dialog edits the stored defaults: the save check box is
+    // checked and cannot be changed.
+    FormatOptionsDialog(int format, const TessaroOptions& start, bool defaultsOnly, QWidget* parent = nullptr);
+
+    TessaroOptions Options() const;
+    bool SaveAsDefaults() const;
+
+private:
+    void Show(const TessaroOptions& options);
+
+    int m_format;
+    TessaroOptions m_start;
+    std::vector<OptionField> m_fields;
+    std::vector<QWidget*> m_editors;
+    QCheckBox* m_saveDefaults = nullptr;
+};
+
+} // namespace tessaro

@@ -1,0 +1,106 @@
+// The library's formats and the extensions that name them. The order of the
+// extension table is the order in which the folder browser sorts by type.
+
+#include "libs/tessaro/Tessaro.h"
+
+#include <QString>
+
+namespace {
+
+constexpr std::uint32_t kReadWrite = TESSARO_CAN_READ | TESSARO_CAN_WRITE;
+
+const TessaroExtFmt kExtensions[] = {
+    {"bmp", TESSARO_FMT_BMP},
+    {"dib", TESSARO_FMT_BMP},
+    {"jpg", TESSARO_FMT_JPEG},
+    {"jpeg", TESSARO_FMT_JPEG},
+    {"jpe", TESSARO_FMT_JPEG},
+    {"jfif", TESSARO_FMT_JPEG},
+    {"png", TESSARO_FMT_PNG},
+    {"tif", TESSARO_FMT_TIFF},
+    {"tiff", TESSARO_FMT_TIFF},
+    {"gif", TESSARO_FMT_GIF},
+    {"pnm", TESSARO_FMT_PNM},
+    {"pbm", TESSARO_FMT_PNM},
+    {"pgm", TESSARO_FMT_PNM},
+    {"ppm", TESSARO_FMT_PNM},
+    {"webp", TESSARO_FMT_WEBP},
+    {"jp2", TESSARO_FMT_JPEG2000},
+    {"j2k", TESSARO_FMT_JPEG2000},
+    {"j2c", TESSARO_FMT_JPEG2000},
+    {"jpc", TESSARO_FMT_JPEG2000},
+    {"dng", TESSARO_FMT_DNG},
+    {"tft", TESSARO_FMT_TFT},
+    {"cr2", TESSARO_FMT_CAMERA_RAW},
+    {"cr3", TESSARO_FMT_CAMERA_RAW},
+    {"crw", TESSARO_FMT_CAMERA_RAW},
+    {"nef", TESSARO_FMT_CAMERA_RAW},
+    {"nrw", TESSARO_FMT_CAMERA_RAW},
+    {"arw", TESSARO_FMT_CAMERA_RAW},
+    {"srf", TESSARO_FMT_CAMERA_RAW},
+    {"sr2", TESSARO_FMT_CAMERA_RAW},
+    {"orf", TESSARO_FMT_CAMERA_RAW},
+    {"rw2", TESSARO_FMT_CAMERA_RAW},
+    {"raf", TESSARO_FMT_CAMERA_RAW},
+    {"pef", TESSARO_FMT_CAMERA_RAW},
+    {"srw", TESSARO_FMT_CAMERA_RAW},
+    {"rwl", TESSARO_FMT_CAMERA_RAW},
+    {"3fr", TESSARO_FMT_CAMERA_RAW},
+    {"erf", TESSARO_FMT_CAMERA_RAW},
+    {"kdc", TESSARO_FMT_CAMERA_RAW},
+    {"dcr", TESSARO_FMT_CAMERA_RAW},
+    {"mrw", TESSARO_FMT_CAMERA_RAW},
+    {"iiq", TESSARO_FMT_CAMERA_RAW},
+    {nullptr, TESSARO_FMT_NONE},
+};
+
+// Indexed by format id; null names mark unused ids.
+const TessaroFmtInfo kFormats[TESSARO_FORMAT_COUNT] = {
+    {nullptr, nullptr, 0},
+    {"BMP", "Windows Bitmap", kReadWrite},
+    {"JPEG", "JPEG Image", kReadWrite | TESSARO_CARRIES_MEASUREMENTS},
+    {"PNG", "Portable Network Graphics", kReadWrite | TESSARO_CARRIES_MEASUREMENTS},
+    {"TIFF", "Tagged Image File Format", kReadWrite | TESSARO_CARRIES_MEASUREMENTS},
+    {"GIF", "Graphics Interchange Format", TESSARO_CAN_READ},
+    {"PNM", "Portable Anymap", kReadWrite},
+    {"WebP", "WebP Image", kReadWrite},
+    {"JPEG 2000", "JPEG 2000 Image", kReadWrite},
+    {"DNG", "Digital Negative", kReadWrite},
+    {nullptr, nullptr, 0},
+    {nullptr, nullptr, 0},
+    {nullptr, nullptr, 0},
+    {nullptr, nullptr, 0},
+    {nullptr, nullptr, 0},
+    {nullptr, nullptr, 0},
+    {"TFT", "Image with Measurements", kReadWrite | TESSARO_CARRIES_MEASUREMENTS},
+    {"RAW", "Camera Raw Image", TESSARO_CAN_READ},
+    {nullptr, nullptr, 0},
+    {nullptr, nullptr, 0},
+};
+
+} // namespace
+
+const TessaroExtFmt* Tessaro_ExtFmt()
+{
+    return kExtensions;
+}
+
+int Tessaro_GetExtFmt(const QString& extension)
+{
+    QStringView ext(extension);
+    if (ext.startsWith(u'.'))
+        ext = ext.mid(1);
+    if (ext.isEmpty())
+        return TESSARO_FMT_NONE;
+    for (const TessaroExtFmt* e = kExtensions; e->ext; ++e)
+        if (ext.compare(QLatin1StringView(e->ext), Qt::CaseInsensitive) == 0)
+            return e->format;
+    return TESSARO_FMT_NONE;
+}
+
+const TessaroFmtInfo* Tessaro_GetFmtInfo(int format)
+{
+    if (format < 0 || format >= TESSARO_FORMAT_COUNT || !kFormats[format].name)
+        return nullptr;
+    return &kFormats[format];
+}

@@ -1,0 +1,95 @@
+#include "libs/tessaro/ImageCodec.h"
+
+#include <cmath>
+#include <limits>
+
+namespace tessaro {
+
+QString TruncatedText() { return QStringLiteral("truncated"); }
+QString TooLargeText() { return QStringLiteral("image too large"); }
+QString UnsupportedDepthText() { return QStringLiteral("unsupported bit depth"); }
+QString NoMemoryText() { return QStringLiteral("not enough memory"); }
+
+bool DecodeJob::Fail(const QString& text)
+{
+    if (error.isEmpty())
+        error = text;
+    return false;
+}
+
+std::uint64_t DecodeJob::MemoryBudget() const
+{
+    const std::uint64_t n = input.size();
+    if (n > (std::numeric_limits<std::uint64_t>::max() - kExpansionSlack) / kMaxExpansion)
+        return std::numeric_limits<std::uint64_t>::max();
+    return n * kMaxExpansion + kExpansionSlack;
+}
+
+bool DecodeJob::CheckImageSize(std::int64_t width, std::int64_t height, int bitCount)
+{
+    if (width <= 0 || height <= 0)
+        return Fail(QStringLiteral("invalid image size"));
+    if (width > std::int64_t(kMaxPixels) || height > std::int64_t(kMaxPixels) ||
+        std::uint64_t(width) * std::uint64_t(height) > kMaxPixels)
+        return Fail(TooLargeText());
+    const std::uint64_t bytes = std::uint64_t(DibStride(width, bitCount)) * std::uint64_t(height);
+    if (bytes > MemoryBudget())
+        return Fail(TruncatedText());
+    return true;
+}
+
+PackedDib* DecodeJob::CreateImage(std::int64_t width, std::int64_t height, int bitCount)
+{
+    if (!CheckImageSize(width, height, bitCount))
+        return nullptr;
+    PackedDib* dib = DibCreate(int(width), int(height), bitCount);
+    if (!dib)
+        Fail(NoMemoryText());
+    return dib;
+}
+
+void DecodeJob::SetMeasurements(const std::uint8_t* data, std::size_t size)
+{
+    if (!wantMeasurements || size == 0)
+        return;
+    measurements.assign(data, data + size);
+    hasMeasurements = true;
+}
+
+bool EncodeJob::Fail(const QString& text)
+{
+    if (error.isEmpty())
+        error = text;
+    return false;
+}
+
+bool ImageCodec::CanEncode(const PackedDib&) const
+{
+    return false;
+}
+
+bool ImageCodec::Encode(EncodeJob& job) const
+{
+    return job.Fail(QStringLiteral("this format cannot be written"));
+}
+
+std::int32_t PpmFromDpi(double dpi)
+{
+    if (!(dpi > 0) || dpi > 1e7)
+        return 0;
+    return std::int32_t(std::lround(dpi / 0.0254));
+}
+
+std::int32_t PpmFromDpcm(double dpcm)
+{
+    if (!(dpcm > 0) || dpcm > 1e7)
+        return 0;
+    return std::int32_t(std::lround(dpcm * 100.0));
+}
+
+double DpcmFromPpm(std::int32_t ppm)
+{
+    return ppm > 0 ? ppm / 100.0 : 0.0;
+}
+
+} // namespace tessaro

@@ -1,0 +1,335 @@
+// JPEG through libjpeg-turbo. The measurement block travels in one APP9 segment
+// behind a four-byte tag, so a block of at most 65000 bytes fits.
+//
+// libjpeg reports errors by longjmp: the functions that call it create every C++
+// object before setjmp, so that the jump skips no destructor.
+
+#include "libs/tessaro/Codecs.h"
+
+#include "libs/tessaro/FileMetadata.h"
+#include "libs/tessaro/SaveSource.h"
+#include "libs/tessaro/Tessaro.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <csetjmp>
+#include <cstring>
+
+#include <jpeglib.h>
+#include <jerror.h>
+
+namespace tessaro {
+namespace {
+
+constexpr int kMeasurementMarker = JPEG_APP0 + 9;
+constexpr std::uint8_t kMeasurementTag[4] = {'M', 'S', 'M', 'B'};
+constexpr std::uint8_t kExifTag[6] = {'E', 'x', 'i', 'f', 0, 0};
+// A progressive file with more scans than this is a trap, not a picture.
+constexpr int kMaxScans = 1000;
+
+struct ErrorManager
+{
+    jpeg_error_mgr pub;
+    std::jmp_buf jump;
+    char message[JMSG_LENGTH_MAX];
+    bool truncated;
+};
+
+[[noreturn]] void OnError(j_common_ptr cinfo)
+{
+    auto* e = reinterpret_cast<ErrorManager*>(cinfo->err);
+    (*cinfo->err->format_message)(cinfo, e->message);
+    std::longjmp(e->jump, 1);
+}
+
+void OnMessage(j_common_ptr cinfo, int level)
+{
+    // Warnings are tolerated, but a file that ends early is not a complete picture.
+    if (level < 0 && cinfo->err->msg_code == JWRN_JPEG_EOF)
+        reinterpret_cast<ErrorManager*>(cinfo->err)->truncated = true;
+}
+
+void OnProgress(j_common_ptr cinfo)
+{
+    if (cinfo->is_decompressor &&
+        reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number > kMaxScans) {
+        auto* e = reinterpret_cast<ErrorManager*>(cinfo->err);
+        std::snprintf(e->message, sizeof e->message, "too many scans");
+        std::longjmp(e->jump, 1);
+    }
+}
+
+void InitErrors(ErrorManager& err)
+{
+    jpeg_std_error(&err.pub);
+    err.pub.error_exit = OnError;
+    err.pub.emit_message = OnMessage;
+    err.message[0] = 0;
+    err.truncated = false;
+}
+
+// Compressed output straight into the job's byte vector.
+struct VectorDestination
+{
+    jpeg_destination_mgr pub;
+    ByteBuffer* out;
+};
+
+void InitDestination(j_compress_ptr cinfo)
+{
+    auto* d = reinterpret_cast<VectorDestination*>(cinfo->dest);
+    bool failed = false;
+    try {
+        d->out->resize(std::max<std::size_t>(d->out->capacity(), 1 << 16));
+    } catch (...) {
+        failed = true;
+    }
+    if (failed)
+        ERREXIT(cinfo, JERR_OUT_OF_MEMORY);
+    d->pub.next_output_byte = d->out->data();
+    d->pub.free_in_buffer = d->out->size();
+}
+
+boolean EmptyOutput(j_compress_ptr cinfo)
+{
+    auto* d = reinterpret_cast<VectorDestination*>(cinfo->dest);
+    const std::size_t used = d->out->size();
+    bool failed = false;
+    try {
+        d->out->resize(used * 2);
+    } catch (...) {
+        failed = true;
+    }
+    if (failed)
+        ERREXIT(cinfo, JERR_OUT_OF_MEMORY);
+    d->pub.next_output_byte = d->out->data() + used;
+    d->pub.free_in_buffer = d->out->size() - used;
+    return TRUE;
+}
+
+void TermDestination(j_compress_ptr cinfo)
+{
+    auto* d = reinterpret_cast<VectorDestination*>(cinfo->dest);
+    d->out->resize(d->out->size() - d->pub.free_in_buffer);
+}
+
+int QualityOf(const TessaroOptions& options)
+{
+    return options.option >= 1 && options.option <= 100 ? options.option : 90;
+}
+
+void ReadMarkers(j_decompress_ptr cinfo, DecodeJob& job, FileMetadata* meta, bool* haveMeta)
+{
+    for (jpeg_saved_marker_ptr m = cinfo->marker_list; m; m = m->next) {
+        if (m->marker == kMeasurementMarker && m->data_length >= 4 && std::memcmp(m->data, kMeasurementTag, 4) == 0) {
+            if (!job.hasMeasurements)
+                job.SetMeasurements(m->data + 4, m->data_length - 4);
+        } else if (m->marker == JPEG_APP0 + 1 && !job.imageOnly && m->data_length > 6 &&
+                   std::memcmp(m->data, kExifTag, 6) == 0) {
+            *haveMeta = ReadExifBlock(Bytes(m->data + 6, m->data_length - 6), meta) || *haveMeta;
+        }
+    }
+}
+
+// CMYK (as Adobe writes it, inverted, or plain) to B, G, R.
+void CmykRowToBgr(const std::uint8_t* in, std::uint8_t* out, int width, bool inverted)
+{
+    for (int x = 0; x < width; ++x, in += 4, out += 3) {
+        const int c = inverted ? in[0] : 255 - in[0];
+        const int m = inverted ? in[1] : 255 - in[1];
+        const int y = inverted ? in[2] : 255 - in[2];
+        const int k = inverted ? in[3] : 255 - in[3];
+        out[2] = std::uint8_t(c * k / 255);
+        out[1] = std::uint8_t(m * k / 255);
+        out[0] = std::uint8_t(y * k / 255);
+    }
+}
+
+class Jpeg final : public ImageCodec
+{
+public:
+    int Format() const override { return TESSARO_FMT_JPEG; }
+
+    bool Recognizes(Bytes head) const override
+    {
+        return head.size() >= 3 && head[0] == 0xFF && head[1] == 0xD8 && head[2] == 0xFF;
+    }
+
+    bool Decode(DecodeJob& job) const override
+    {
+        if (!Recognizes(job.input))
+            return job.Fail(job.input.size() < 3 ? TruncatedText() : QStringLiteral("not a JPEG file"));
+        FileMetadata meta;
+        bool haveMeta = false;
+        std::vector<std::uint8_t> cmykRow;
+        jpeg_decompress_struct cinfo;
+        ErrorManager err;
+        jpeg_progress_mgr progress{};
+        PackedDib* volatile dib = nullptr;
+
+        cinfo.err = &err.pub;
+        InitErrors(err);
+        jpeg_create_decompress(&cinfo);
+        if (setjmp(err.jump)) {
+            jpeg_destroy_decompress(&cinfo);
+            DibFree(dib);
+            return job.Fail(QString::fromLatin1(err.message));
+        }
+        progress.progress_monitor = OnProgress;
+        cinfo.progress = &progress;
+        cinfo.mem->max_memory_to_use = long(std::min<std::uint64_t>(job.MemoryBudget() * 2, 0x7FFFFFFF));
+        jpeg_mem_src(&cinfo, job.input.data(), static_cast<unsigned long>(job.input.size()));
+        jpeg_save_markers(&cinfo, JPEG_APP0 + 1, 0xFFFF);
+        jpeg_save_markers(&cinfo, kMeasurementMarker, 0xFFFF);
+        jpeg_read_header(&cinfo, TRUE);
+
+        const bool grey = cinfo.jpeg_color_space == JCS_GRAYSCALE;
+        const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
+        cinfo.out_color_space = grey ? JCS_GRAYSCALE : cmyk ? JCS_CMYK : JCS_EXT_BGR;
+        if (!job.CheckImageSize(cinfo.image_width, cinfo.image_height, grey ? 8 : 24)) {
+            jpeg_destroy_decompress(&cinfo);
+            return false;
+        }
+        ReadMarkers(&cinfo, job, &meta, &haveMeta);
+        if (cmyk)
+            cmykRow.resize(std::size_t(cinfo.image_width) * 4);
+        dib = DibCreate(int(cinfo.image_width), int(cinfo.image_height), grey ? 8 : 24);
+        if (!dib) {
+            jpeg_destroy_decompress(&cinfo);
+            return job.Fail(NoMemoryText());
+        }
+        if (cinfo.saw_JFIF_marker && cinfo.X_density && cinfo.Y_density) {
+            if (cinfo.density_unit == 1) {
+                dib->biXPelsPerMeter = PpmFromDpi(cinfo.X_density);
+                dib->biYPelsPerMeter = PpmFromDpi(cinfo.Y_density);
+            } else if (cinfo.density_unit == 2) {
+                dib->biXPelsPerMeter = PpmFromDpcm(cinfo.X_density);
+                dib->biYPelsPerMeter = PpmFromDpcm(cinfo.Y_density);
+            }
+        }
+        jpeg_start_decompress(&cinfo);
+        while (cinfo.output_scanline < cinfo.output_height) {
+            const int y = int(cinfo.output_scanline);
+            JSAMPROW row = cmyk ? cmykRow.data() : DibRow(dib, y);
+            jpeg_read_scanlines(&cinfo, &row, 1);
+            if (cmyk)
+                CmykRowToBgr(cmykRow.data(), DibRow(dib, y), int(cinfo.output_width), cinfo.saw_Adobe_marker);
+        }
+        jpeg_finish_decompress(&cinfo);
+        const bool truncated = err.truncated;
+        jpeg_destroy_decompress(&cinfo);
+        if (truncated) {
+            DibFree(dib);
+            return job.Fail(TruncatedText());
+        }
+        // EXIF's exact resolution wins over the whole numbers of the JFIF header.
+        if (haveMeta) {
+            ApplyMetadataToRecord(meta, *job.info);
+            if (meta.xPpm > 0 && meta.yPpm > 0) {
+                dib->biXPelsPerMeter = meta.xPpm;
+                dib->biYPelsPerMeter = meta.yPpm;
+            }
+        }
+        job.image.reset(dib);
+        return true;
+    }
+
+    bool CanEncode(const PackedDib& image) const override
+    {
+        const auto source = SaveSource::From(&image, false);
+        return source && source->IsEightBit();
+    }
+
+    bool Encode(EncodeJob& job) const override
+    {
+        return EncodeJpeg(job, QualityOf(job.info->options));
+    }
+};
+
+} // namespace
+
+bool EncodeJpeg(EncodeJob& job, int quality)
+{
+    const auto source = SaveSource::From(job.image, job.OnePlaneWanted());
+    if (!source || !source->IsEightBit())
+        return job.Fail(QStringLiteral("JPEG cannot store this image"));
+    const bool grey = source->IsGrey();
+    // 24-bit rows go in as they stand (B, G, R); everything else through one row.
+    const bool direct = source->Layout() == SampleLayout::Rgb8 && job.image->biBitCount == 24;
+    std::vector<std::uint8_t> row(std::size_t(source->Width()) * 3);
+
+    FileMetadata meta = MetadataOfRecord(*job.info);
+    meta.xPpm = job.image->biXPelsPerMeter;
+    meta.yPpm = job.image->biYPelsPerMeter;
+    const std::vector<std::uint8_t> exif = BuildExifBlock(meta);
+    std::vector<std::uint8_t> app1;
+    if (!exif.empty() && exif.size() + 6 <= 65533) {
+        app1.assign(kExifTag, kExifTag + 6);
+        app1.insert(app1.end(), exif.begin(), exif.end());
+    }
+    std::vector<std::uint8_t> app9;
+    if (!job.measurements.empty() && job.measurements.size() <= TESSARO_JPEG_MEASUREMENT_LIMIT) {
+        app9.assign(kMeasurementTag, kMeasurementTag + 4);
+        app9.insert(app9.end(), job.measurements.begin(), job.measurements.end());
+    }
+    job.output.reserve(std::size_t(source->Width()) * std::size_t(source->Height()) / 4 + 4096);
+
+    jpeg_compress_struct cinfo;
+    ErrorManager err;
+    VectorDestination dest{};
+    cinfo.err = &err.pub;
+    InitErrors(err);
+    jpeg_create_compress(&cinfo);
+    if (setjmp(err.jump)) {
+        jpeg_destroy_compress(&cinfo);
+        return job.Fail(QString::fromLatin1(err.message));
+    }
+    dest.pub.init_destination = InitDestination;
+    dest.pub.empty_output_buffer = EmptyOutput;
+    dest.pub.term_destination = TermDestination;
+    dest.out = &job.output;
+    cinfo.dest = &dest.pub;
+    cinfo.image_width = JDIMENSION(source->Width());
+    cinfo.image_height = JDIMENSION(source->Height());
+    cinfo.input_components = grey ? 1 : 3;
+    cinfo.in_color_space = grey ? JCS_GRAYSCALE : direct ? JCS_EXT_BGR : JCS_RGB;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_quality(&cinfo, std::clamp(quality, 1, 100), TRUE);
+    const std::int32_t ppm = job.image->biXPelsPerMeter;
+    if (ppm > 0 && job.image->biYPelsPerMeter > 0) {
+        cinfo.density_unit = 1;
+        cinfo.X_density = UINT16(std::clamp<long>(std::lround(ppm * 0.0254), 1, 65535));
+        cinfo.Y_density = UINT16(std::clamp<long>(std::lround(job.image->biYPelsPerMeter * 0.0254), 1, 65535));
+    }
+    jpeg_start_compress(&cinfo, TRUE);
+    if (!app1.empty())
+        jpeg_write_marker(&cinfo, JPEG_APP0 + 1, app1.data(), unsigned(app1.size()));
+    if (!app9.empty())
+        jpeg_write_marker(&cinfo, kMeasurementMarker, app9.data(), unsigned(app9.size()));
+    while (cinfo.next_scanline < cinfo.image_height) {
+        const int y = int(cinfo.next_scanline);
+        JSAMPROW in;
+        if (direct) {
+            in = const_cast<std::uint8_t*>(DibRow(job.image, y));
+        } else {
+            if (grey)
+                source->RowGrey8(y, row.data());
+            else
+                source->RowRgb8(y, row.data());
+            in = row.data();
+        }
+        jpeg_write_scanlines(&cinfo, &in, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    return true;
+}
+
+const ImageCodec& JpegCodec()
+{
+    static const Jpeg codec;
+    return codec;
+}
+
+} // namespace tessaro

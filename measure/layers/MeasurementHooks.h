@@ -1,0 +1,22 @@
+#pragma once
+// How the measurement layers reach the application without depending on it: a
+// table of functions that start-up fills, and the window that draws a measurement
+// object right now.
+
+class QWidget;
+struct MeasureChangeInfo;
+
+// Called after every change of layers, objects, selection, pixel size or unit, with
+// the change code, the window the change concerns and its details (both may be
+// null).
+using MeasurementChangeHookFn = void (*)(int code, QWidget* window, const MeasureChangeInfo* info);
+
+struct MeasurementHookTable
+{
+    MeasurementChangeHookFn changeHook = nullptr; // slot 3
+};
+MeasurementHookTable& MeasurementHooks();
+
+// The window that holds the mouse while a measurement object is being drawn; null
+// otherwise. Set by the drawing tools.
+extern QWidget* g_drawingCapture;

@@ -1,0 +1,136 @@
+// The shared error boxes and the main frame's messages from worker threads and
+// second instances.
+
+#include "app/ErrorBoxes.h"
+#include "app/MainFrame.h"
+#include "app/ProcessState.h"
+#include "app/StartupRecorder.h"
+#include "libs/parlo/parlo.h"
+#include "platform/Messages.h"
+#include "platform/SingleInstance.h"
+#include "tests/app/BrandFixtures.h"
+#include "tests/support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include <cerrno>
+
+namespace {
+
+class ErrorBoxesTest : public testing::Test
+{
+protected:
+    // The program's English texts.
+    void SetUp() override { parlo_init(BinDir() + "/../parlo", "en"); }
+    void TearDown() override { parlo_init(BinDir() + "/../parlo", "en"); }
+
+    MessageBoxRecorder m_boxes;
+};
+
+TEST_F(ErrorBoxesTest, CodeBoxShowsTheSystemsTextOrTheGenericTextWithTheCode)
+{
+    const struct
+    {
+        std::uint32_t code;
+        QString text;
+    } rows[] = {
+        {EACCES, "Permission denied"},
+        {0x800700AA, "The requested resource is in use."},
+        {0x80040216, "An object or name was not found."},
+        {0x80004005, "An error occurred. 0x80004005"},
+        {0x1234ABCD, "An error occurred. 0x1234abcd"},
+        {4000, "An error occurred. 0x00000fa0"}, // an errno value the system has no text for
+    };
+    for (const auto& row : rows) {
+        ShowErrorCodeBox(row.code);
+        ASSERT_FALSE(m_boxes.Boxes().empty());
+        EXPECT_EQ(m_boxes.Boxes().back().text, row.text);
+        EXPECT_EQ(m_boxes.Boxes().back().type, MB_OK | MB_ICONEXCLAMATION);
+    }
+    EXPECT_EQ(GetSystemErrorText(0x1234ABCD), QString());
+}
+
+TEST_F(ErrorBoxesTest, LastErrorBox)
+{
+    errno = EACCES;
+    ShowLastErrorBox();
+    errno = 0;
+    ShowLastErrorBox();
+    EXPECT_EQ(m_boxes.Texts(), QStringList({"Permission denied", "An error occurred"}));
+}
+
+TEST_F(ErrorBoxesTest, OutOfMemoryFallsBackToTheShorterText)
+{
+    ShowOutOfMemoryBox();
+    QTemporaryDir texts;
+    ASSERT_TRUE(WriteFileBytes(texts.filePath("en.txt"), "[strings]\nids_memory = Out of memory.\nids_memoryx86 =\n"));
+    parlo_init(texts.path(), "en");
+    ShowOutOfMemoryBox();
+    ASSERT_EQ(m_boxes.Texts().size(), 2);
+    EXPECT_TRUE(m_boxes.Texts()[0].startsWith("There is not enough memory for this operation. Close"));
+    EXPECT_EQ(m_boxes.Texts()[1], "Out of memory.");
+}
+
+TEST_F(ErrorBoxesTest, WorkerErrorsEndInTheirBoxes)
+{
+    CMainFrame frame;
+    const struct
+    {
+        int code;
+        const char* path;
+        QString text; // no box when null
+        UINT type;
+    } rows[] = {
+        {5, "/ignored", {}, 0},
+        {0, nullptr, {}, 0},
+        {-3, nullptr, "There is not enough memory for this operation. Close some image windows and try again.",
+         MB_OK | MB_ICONEXCLAMATION},
+        {-4, nullptr, "The action was cancelled.", MB_OK | MB_ICONEXCLAMATION},
+        {-8, "/data/a b.tif", "The file could not be opened: /data/a b.tif", MB_OK | MB_ICONINFORMATION},
+        {-9, "/data/%s%n.tif", "The image /data/%s%n.tif does not have the size of the other images.", MB_OK},
+        {-10, nullptr, "Watermarks can only be added to 24-bit colour images.", MB_OK | MB_ICONINFORMATION},
+        {-11, nullptr, "At most 512 images can be stacked.", MB_OK},
+        {-42, nullptr, "An error occurred", MB_OK | MB_ICONEXCLAMATION},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.code);
+        const std::size_t before = m_boxes.Boxes().size();
+        std::unique_ptr<MessageBlock> block = row.path ? MakeBlock(QString(row.path)) : nullptr;
+        EXPECT_EQ(SendMessage(&frame, wm::WorkerError, WPARAM(LPARAM(row.code)), 0, std::move(block)), 0);
+        if (row.text.isNull()) {
+            EXPECT_EQ(m_boxes.Boxes().size(), before);
+        } else {
+            ASSERT_EQ(m_boxes.Boxes().size(), before + 1);
+            EXPECT_EQ(m_boxes.Boxes().back().text, row.text);
+            EXPECT_EQ(m_boxes.Boxes().back().type, row.type);
+        }
+    }
+}
+
+// WM_COPYDATA of a second instance: only an "OPEN" record with a path counts, and
+// this copy's edition decides whether the path opens.
+TEST_F(ErrorBoxesTest, OpenRecordsOfASecondInstance)
+{
+    CMainFrame frame;
+    auto send = [&](std::uintptr_t kind, const QString& path) {
+        QByteArray data(reinterpret_cast<const char*>(path.utf16()), path.size() * 2);
+        if (!path.isEmpty())
+            data.append(2, '\0');
+        return SendMessage(&frame, WM_COPYDATA, 0, 0, MakeBlock(CopyData{kind, data}));
+    };
+    EXPECT_EQ(send(0x12345678, "/none/a.png"), 0);
+    EXPECT_EQ(send(COPYDATA_OPEN, ""), 0);
+    EXPECT_TRUE(m_boxes.Boxes().empty()) << "nothing opened";
+
+    EXPECT_EQ(send(COPYDATA_OPEN, "/none/a.png"), 1);
+    EXPECT_EQ(send(COPYDATA_OPEN, "/none/b.ser"), 1) << "taken, but the ordinary edition does not open it";
+    g_bAstronomy = true;
+    EXPECT_EQ(send(COPYDATA_OPEN, "/none/c.ser"), 1);
+    g_bAstronomy = false;
+    EXPECT_EQ(m_boxes.Texts(),
+              QStringList({"The file was not found:\n/none/a.png", "The file was not found:\n/none/c.ser"}));
+}
+
+} // namespace

@@ -1,0 +1,148 @@
+// Starts the program's real start-up in a process of its own and reports what it
+// did on standard output, one line each: "step <n>: <effect>" for every start-up and
+// exit step, "box: <text>" for every message box (answered at once), "sdk: ..." for
+// the camera SDK entry points found, "started" once start-up has ended. A line break
+// inside a box's text is written as "\n".
+//
+// The environment chooses the run:
+//   NORVANE_PROBE_FAIL_FRAME  the main frame cannot be loaded
+//   NORVANE_PROBE_RUN         run the message loop until standard input closes
+//   NORVANE_PROBE_WORKERS     exit while a save worker writes a job and three wait
+//   NORVANE_PROBE_TEMPFILE    leave a file in the product's temporary folder
+// A run that gets through start-up and exit ends with code 3, distinct from the 0 of
+// a start-up that ended early.
+
+#include "app/BrandInfo.h"
+#include "app/CameraSdks.h"
+#include "app/MainFrame.h"
+#include "app/ScopeApp.h"
+#include "app/StartupRecorder.h"
+#include "platform/KnownFolders.h"
+#include "platform/MessageBox.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSocketNotifier>
+
+#include <chrono>
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+void PrintLine(const QString& line)
+{
+    std::printf("%s\n", qUtf8Printable(line));
+    std::fflush(stdout);
+}
+
+bool Env(const char* name)
+{
+    return qEnvironmentVariableIsSet(name);
+}
+
+class FrameThatCannotLoad : public CMainFrame
+{
+public:
+    bool LoadFrame(UINT) override { return false; }
+};
+
+class ProbeApp : public CScopeApp
+{
+public:
+    using CScopeApp::CScopeApp;
+
+protected:
+    CMainFrame* CreateMainFrame() override
+    {
+        return Env("NORVANE_PROBE_FAIL_FRAME") ? new FrameThatCannotLoad : CScopeApp::CreateMainFrame();
+    }
+};
+
+void PrintSdkEntries()
+{
+    const WrenloxSdk& w = g_wrenloxSdk;
+    const QuorbelSdk& q = g_quorbelSdk;
+    const auto found = [](auto... entries) { return (int(entries != nullptr) + ...); };
+    const int quorbelFound =
+        found(q.Open, q.PriFlag, q.StartPushMode, q.Stop, q.get_Chrome, q.get_Duration, q.get_HFlip, q.get_Device,
+              q.get_Negative, q.get_Para, q.get_Size, q.get_CapSize, q.get_VFlip, q.put_Chrome, q.put_VFlip,
+              q.put_HFlip, q.put_Negative, q.put_Para, q.get_Pos, q.Capture, q.get_Codec, q.Dfc, q.Step,
+              q.get_Size_ById);
+    PrintLine(QStringLiteral("sdk: prefixed %1%2%3 flags %4%5 ae %6 awb %7 quorbel %8")
+                  .arg(w.deBayerV2 != nullptr)
+                  .arg(w.write_UART != nullptr)
+                  .arg(w.read_UART != nullptr)
+                  .arg(w.DllputPrivateFlag != nullptr)
+                  .arg(w.DllgetPrivateFlag != nullptr)
+                  .arg(w.DllGetDefAE != nullptr)
+                  .arg(w.DllAwbOnce != nullptr)
+                  .arg(quorbelFound));
+}
+
+// A save worker as the capture code runs it: it tests WorkersRun after every wake-up
+// and before taking a job, and finishes the job it has taken.
+void StartSaveWorker(CScopeApp& app, int& written)
+{
+    {
+        std::lock_guard lock(app.SaveQueueMutex);
+        for (int i = 0; i < 4; ++i)
+            app.SaveQueue.push_back(nullptr);
+    }
+    app.SaveWorkerThreads[0] = std::thread([&app, &written] {
+        for (;;) {
+            std::unique_lock lock(app.SaveQueueMutex);
+            app.SaveQueueCondition.wait(lock, [&] { return !app.WorkersRun || !app.SaveQueue.empty(); });
+            if (!app.WorkersRun)
+                return;
+            app.SaveQueue.pop_front();
+            lock.unlock();
+            std::this_thread::sleep_for(std::chrono::milliseconds(300)); // writing
+            ++written;
+        }
+    });
+    // Exit comes while the first job is being written.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    SetMessageBoxHandler([](const MessageBoxRequest& box) {
+        // One line per box: a line break of the text is written as "\\n".
+        PrintLine(QStringLiteral("box: ") + QString(box.text).replace(u'\n', QStringLiteral("\\n")));
+        return DefaultMessageBoxResult(box.type);
+    });
+    SetStartupRecorder([](int step, const QString& effect) {
+        PrintLine(QStringLiteral("step %1: %2").arg(step).arg(effect));
+    });
+
+    ProbeApp app(argc, argv);
+    app.InitInstance();
+    PrintSdkEntries();
+    PrintLine(QStringLiteral("started"));
+
+    if (Env("NORVANE_PROBE_RUN")) {
+        QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+        QObject::connect(&input, &QSocketNotifier::activated, &app, [&] {
+            char buffer[256];
+            if (::read(STDIN_FILENO, buffer, sizeof buffer) <= 0)
+                app.quit();
+        });
+        app.exec();
+    }
+    if (Env("NORVANE_PROBE_TEMPFILE")) {
+        const QString folder = QDir(TempFolder()).filePath(Brand().productName);
+        QDir().mkpath(folder + QStringLiteral("/inner"));
+        QFile(folder + QStringLiteral("/inner/leftover.tmp")).open(QIODevice::WriteOnly);
+    }
+    int written = 0;
+    if (Env("NORVANE_PROBE_WORKERS"))
+        StartSaveWorker(app, written);
+
+    app.ExitInstance();
+    if (Env("NORVANE_PROBE_WORKERS"))
+        PrintLine(QStringLiteral("written %1 left %2").arg(written).arg(app.SaveQueue.size()));
+    return 3;
+}

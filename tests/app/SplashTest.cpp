@@ -1,0 +1,177 @@
+// The splash picture file and the splash window.
+
+#include "app/SplashPicture.h"
+#include "app/SplashWnd.h"
+#include "tests/app/BrandFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QFile>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QtEndian>
+
+#include <cstring>
+
+namespace {
+
+DibHandle Picture(int width, int height, int bits)
+{
+    DibHandle picture(DibCreate(width, height, bits));
+    for (int y = 0; y < height; ++y)
+        for (std::size_t i = 0; i < DibStride(picture.get()); ++i)
+            DibRow(picture.get(), y)[i] = std::uint8_t(y * 7 + i);
+    return picture;
+}
+
+class SplashWindowTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        SetSplashClock([this] { return m_now; });
+    }
+    void TearDown() override
+    {
+        CloseSplash(true);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        SetSplashClock({});
+    }
+    qint64 m_now = 1000;
+};
+
+TEST(SplashPictureTest, PictureSurvivesItsFile)
+{
+    for (int bits : {24, 32}) {
+        SCOPED_TRACE(bits);
+        const DibHandle picture = Picture(33, 7, bits);
+        const QByteArray file = MakeSplashPicture(picture.get());
+        ASSERT_GT(file.size(), kSplashHeaderSize);
+        EXPECT_EQ(file.left(4), "NDIS");
+
+        const DibHandle read = ParseSplashPicture(file);
+        ASSERT_TRUE(read);
+        EXPECT_EQ(read->biSize, 40u);
+        EXPECT_EQ(read->biWidth, 33);
+        EXPECT_EQ(read->biHeight, 7);
+        EXPECT_EQ(read->biBitCount, bits);
+        EXPECT_EQ(read->biCompression, BI_RGB);
+        EXPECT_EQ(DibBits(read.get()), reinterpret_cast<const std::uint8_t*>(read.get()) + 40) << "no colour table";
+        EXPECT_EQ(std::memcmp(DibBits(read.get()), DibBits(picture.get()), DibStride(picture.get()) * 7), 0);
+    }
+    EXPECT_TRUE(MakeSplashPicture(Picture(4, 4, 8).get()).isEmpty()) << "only 24 and 32 bits";
+}
+
+TEST(SplashPictureTest, DamagedFilesGiveNoPicture)
+{
+    const QByteArray good = MakeSplashPicture(Picture(16, 16, 24).get());
+    auto with = [&](int offset, std::uint32_t value) {
+        QByteArray bytes = good;
+        qToLittleEndian(value, bytes.data() + offset);
+        return bytes;
+    };
+    const struct
+    {
+        const char* what;
+        QByteArray bytes;
+    } rows[] = {
+        {"empty", {}},
+        {"shorter than its header", good.left(27)},
+        {"header only", good.left(kSplashHeaderSize)},
+        {"cut short", good.left(good.size() - 1)},
+        {"trailing bytes", good + "x"},
+        {"other magic", QByteArray("XDIS") + good.mid(4)},
+        {"unknown version", with(4, 2 | (24u << 16))},
+        {"16 bits", with(4, 1 | (16u << 16))},
+        {"zero width", with(8, 0)},
+        {"huge height", with(12, 100000)},
+        {"row bytes that do not match the size", with(16, 16 * 48 + 1)},
+        {"compressed rows claiming a larger picture", [&] {
+             QByteArray b = good;
+             qToBigEndian<quint32>(1u << 30, b.data() + kSplashHeaderSize);
+             return b;
+         }()},
+        {"damaged compressed rows", [&] {
+             QByteArray b = good;
+             for (int i = kSplashHeaderSize + 6; i < b.size(); ++i)
+                 b[i] = char(b[i] ^ 0x5A);
+             return b;
+         }()},
+    };
+    for (const auto& row : rows)
+        EXPECT_FALSE(ParseSplashPicture(row.bytes)) << row.what;
+}
+
+TEST_F(SplashWindowTest, NoPictureNoSplash)
+{
+    ShowSplash();
+    EXPECT_EQ(g_pSplash, nullptr) << "no splash file beside the program";
+    QTemporaryDir dir;
+    EXPECT_FALSE(ReadSplashFile(dir.filePath("none.dis")));
+    ASSERT_TRUE(WriteFileBytes(dir.filePath("short.dis"), MakeSplashPicture(Picture(4, 4, 24).get()).left(27)));
+    DibHandle picture = ReadSplashFile(dir.filePath("short.dis"));
+    EXPECT_FALSE(picture) << "a file shorter than the header";
+    ShowSplashPicture(std::move(picture));
+    EXPECT_EQ(g_pSplash, nullptr);
+    ASSERT_TRUE(WriteFileBytes(dir.filePath("good.dis"), MakeSplashPicture(Picture(4, 4, 24).get())));
+    EXPECT_TRUE(ReadSplashFile(dir.filePath("good.dis")));
+}
+
+TEST_F(SplashWindowTest, ShowsItsPictureAndClosesWhenItHasShownLongEnough)
+{
+    ShowSplashPicture(Picture(120, 80, 24));
+    ASSERT_NE(g_pSplash, nullptr);
+    CSplashWnd* first = g_pSplash;
+    EXPECT_TRUE(first->isVisible());
+    EXPECT_EQ(first->size(), QSize(120, 80));
+    ShowSplashPicture(Picture(120, 80, 24));
+    EXPECT_EQ(g_pSplash, first) << "never two splash windows";
+
+    m_now += 1999;
+    CloseSplash(false);
+    EXPECT_EQ(g_pSplash, first) << "kept before 2000 ms";
+    m_now += 1;
+    QPointer<CSplashWnd> closing(first);
+    CloseSplash(false);
+    EXPECT_EQ(g_pSplash, nullptr);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(closing.isNull());
+}
+
+TEST_F(SplashWindowTest, ArmedTimerClosesIt)
+{
+    ShowSplashPicture(Picture(10, 10, 32));
+    ASSERT_NE(g_pSplash, nullptr);
+    ArmSplashTimer();
+    EXPECT_TRUE(g_pSplash->windowHandle()->flags() & Qt::WindowStaysOnTopHint);
+    QPointer<CSplashWnd> splash(g_pSplash);
+    g_pSplash->StartCloseTimer(1); // the same timer, without waiting its 2000 ms
+    EXPECT_TRUE(QTest::qWaitFor([&] { return splash.isNull(); }, 5000));
+    EXPECT_EQ(g_pSplash, nullptr);
+}
+
+// The application's filter closes the splash on a key, and the key still reaches the
+// window it was meant for.
+TEST_F(SplashWindowTest, KeyClosesTheSplashAndStillReachesItsWindow)
+{
+    ShowSplashPicture(Picture(10, 10, 24));
+    ASSERT_NE(g_pSplash, nullptr);
+    QLineEdit edit;
+    edit.show();
+    QTest::keyClick(&edit, Qt::Key_A);
+    EXPECT_EQ(g_pSplash, nullptr);
+    EXPECT_EQ(edit.text(), "a");
+
+    // A click on the splash itself closes it and goes no further.
+    ShowSplashPicture(Picture(10, 10, 24));
+    ASSERT_NE(g_pSplash, nullptr) << "shown again only because the test asks";
+    QTest::mouseClick(g_pSplash, Qt::LeftButton);
+    EXPECT_EQ(g_pSplash, nullptr);
+}
+
+} // namespace

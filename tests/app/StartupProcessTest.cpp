@@ -1,0 +1,337 @@
+// The program's start-up and exit, run in processes of their own: the start-up probe
+// (the real application object with a recorder of its steps) installed in a folder
+// of the test's own with a brand file, the camera SDK stand-ins and the English
+// texts; and the program itself as a second instance.
+
+#include "platform/RegistryFile.h"
+#include "tests/app/BrandFixtures.h"
+#include "tests/support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <csignal>
+
+namespace {
+
+const QString kProbe = QStringLiteral("scope_app_probe");
+const QByteArray kOrdinaryBrand = R"(<norvane version="2"><oem app="Norvane" company="Drovetta"/></norvane>)";
+const QByteArray kAstronomyBrand =
+    R"(<norvane version="2" ascom="true"><oem app="Calpenor" company="Drovetta"/></norvane>)";
+
+struct ProbeOutput
+{
+    int exitCode = -1;
+    QString out;
+    QString err;
+
+    // The numbers of the steps in the order they were taken.
+    std::vector<int> Steps() const
+    {
+        std::vector<int> steps;
+        static const QRegularExpression step(QStringLiteral("^step (\\d+): "), QRegularExpression::MultilineOption);
+        for (auto it = step.globalMatch(out); it.hasNext();)
+            steps.push_back(it.next().captured(1).toInt());
+        return steps;
+    }
+    bool Has(const QString& line) const { return out.split(u'\n').contains(line); }
+    QStringList Boxes() const
+    {
+        QStringList boxes;
+        for (const QString& line : out.split(u'\n'))
+            if (line.startsWith(QStringLiteral("box: ")))
+                boxes << line.mid(5).replace(QStringLiteral("\\n"), QStringLiteral("\n"));
+        return boxes;
+    }
+};
+
+// The probe installed as a program is: <root>/bin/scope_app_probe beside its brand
+// file and SDKs, the texts in <root>/parlo, the user's settings in <root>/config.
+class ProbeInstall
+{
+public:
+    // The camera SDKs: the test's stand-ins, or the simulated cameras the program
+    // ships with.
+    enum class Sdks { Fixtures, Simulated };
+
+    explicit ProbeInstall(const QByteArray& brandXml, bool wrenlox = true, bool quorbel = true,
+                          Sdks sdks = Sdks::Fixtures)
+    {
+        QDir().mkpath(Bin());
+        QFile::copy(QCoreApplication::applicationDirPath() + u'/' + kProbe, Program());
+        if (!brandXml.isEmpty())
+            WriteFileBytes(Bin() + u'/' + kProbe + QStringLiteral(".exml"), DevelopmentKey().Encipher(brandXml));
+        const QString fixtures = sdks == Sdks::Fixtures
+                                     ? QCoreApplication::applicationDirPath() + QStringLiteral("/sdk_fixtures/")
+                                     : BinDir() + u'/';
+        if (wrenlox)
+            QFile::copy(fixtures + QStringLiteral("libwrenlox.so"), Bin() + QStringLiteral("/libwrenlox.so"));
+        if (quorbel)
+            QFile::copy(fixtures + QStringLiteral("libquorbel.so"), Bin() + QStringLiteral("/libquorbel.so"));
+        QDir().mkpath(m_root.filePath("parlo"));
+        QFile::copy(BinDir() + QStringLiteral("/../parlo/en.txt"), m_root.filePath("parlo/en.txt"));
+        QDir().mkpath(m_root.filePath("tmp"));
+    }
+
+    QString Root() const { return m_root.path(); }
+    QString Bin() const { return m_root.filePath("bin"); }
+    QString Program() const { return Bin() + u'/' + kProbe; }
+    QString Temp() const { return m_root.filePath("tmp"); }
+
+    // A value of the product's profile, as the user's earlier runs left it.
+    void SetProfileValue(const QString& product, const QString& section, const QString& name, const RegValue& value)
+    {
+        RegistryFile store(m_root.filePath("config/Drovetta/") + product + QStringLiteral(".reg"));
+        store.SetValue(product + u'\\' + section, name, value);
+    }
+
+    QProcessEnvironment Environment() const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_root.filePath("config"));
+        env.insert(QStringLiteral("TMPDIR"), Temp());
+        env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        return env;
+    }
+
+    void Start(QProcess& process, const QStringList& arguments, const QProcessEnvironment& env) const
+    {
+        process.setProcessEnvironment(env);
+        process.setWorkingDirectory(Root());
+        process.start(Program(), arguments);
+    }
+
+    ProbeOutput Run(const QStringList& arguments = {}, const QProcessEnvironment& env = {}) const
+    {
+        QProcess process;
+        Start(process, arguments, env.isEmpty() ? Environment() : env);
+        ProbeOutput result;
+        if (!process.waitForFinished(60000)) {
+            process.kill();
+            process.waitForFinished();
+        }
+        result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+        result.out = QString::fromUtf8(process.readAllStandardOutput());
+        result.err = QString::fromUtf8(process.readAllStandardError());
+        return result;
+    }
+
+private:
+    QTemporaryDir m_root;
+};
+
+std::vector<int> Range(int first, int last, std::initializer_list<int> leaveOut = {})
+{
+    std::vector<int> steps;
+    for (int i = first; i <= last; ++i)
+        if (std::find(leaveOut.begin(), leaveOut.end(), i) == leaveOut.end())
+            steps.push_back(i);
+    return steps;
+}
+
+std::vector<int> Join(std::initializer_list<std::vector<int>> parts)
+{
+    std::vector<int> all;
+    for (const auto& p : parts)
+        all.insert(all.end(), p.begin(), p.end());
+    return all;
+}
+
+// Every step in its order, the branches of each edition, and the effects that the
+// profile and the command line decide.
+TEST(StartupProcessTest, StepsRunInOrderWithTheirEffects)
+{
+    {
+        SCOPED_TRACE("ordinary edition with command-line files and settings");
+        ProbeInstall probe(kOrdinaryBrand);
+        probe.SetProfileValue("Norvane", "Settings", "MaxRecentFiles", RegValue::FromDword(20));
+        probe.SetProfileValue("Norvane", "titleext", "title", RegValue::FromString(" a<b>c "));
+        probe.SetProfileValue("Norvane", "Db", "AutoConnect", RegValue::FromDword(1));
+        for (const char* name : {"a.tft", "b.xyz", "c.png"})
+            WriteFileBytes(probe.Root() + u'/' + QLatin1String(name), "x");
+        const ProbeOutput run = probe.Run({"a.tft", "b.xyz", "c.png"});
+
+        EXPECT_EQ(run.exitCode, 3) << qPrintable(run.out + run.err);
+        // Step 12 reports the settings and then the libraries; step 33 once per file.
+        const std::vector<int> expected = Join({Range(1, 12), Range(12, 33), {33, 34}, Range(101, 115, {110, 111})});
+        EXPECT_EQ(run.Steps(), expected) << qPrintable(run.out);
+        EXPECT_TRUE(run.Has("step 33: open a.tft"));
+        EXPECT_TRUE(run.Has("step 33: open c.png"));
+        EXPECT_FALSE(run.out.contains("b.xyz")) << "a file nobody opens is skipped silently";
+        EXPECT_TRUE(run.Has("step 24: recent files 16"));
+        EXPECT_TRUE(run.Has("step 30: auto-save \"abc\" tif 4 0"));
+        EXPECT_TRUE(run.Has("step 6: decimal separator ."));
+        EXPECT_TRUE(run.Has("step 9: no splash")) << "no splash picture beside the program";
+        EXPECT_TRUE(run.Has("step 11: camera SDKs libwrenlox.so libquorbel.so"));
+        EXPECT_TRUE(run.Has("step 12: settings exposure 200 gain 800")) << "the SDK's own limits";
+        EXPECT_TRUE(run.Has("sdk: prefixed 111 flags 11 ae 1 awb 0 quorbel 24"))
+            << "a missing entry point stays null; the prefixed names come from DllPrefix";
+        EXPECT_TRUE(run.Boxes().isEmpty()) << qPrintable(run.Boxes().join('\n'));
+    }
+    {
+        SCOPED_TRACE("astronomy edition");
+        ProbeInstall probe(kAstronomyBrand);
+        probe.SetProfileValue("Calpenor", "Settings", "MaxRecentFiles", RegValue::FromDword(-1));
+        const ProbeOutput run = probe.Run({"x.ser", "y.FITS", "z.xyz"});
+
+        EXPECT_EQ(run.exitCode, 3) << qPrintable(run.out + run.err);
+        const std::vector<int> expected =
+            Join({Range(1, 12), Range(12, 32, {22, 31}), {33, 33}, Range(101, 115, {102, 109, 110, 111})});
+        EXPECT_EQ(run.Steps(), expected) << qPrintable(run.out);
+        EXPECT_TRUE(run.Has("step 3: Calpenor astronomy"));
+        EXPECT_TRUE(run.Has("step 25: targets 10")) << "the built-in targets without a target file";
+        EXPECT_TRUE(run.Has("step 24: recent files 0"));
+        EXPECT_TRUE(run.Has("step 30: auto-save \"\" png 0 0"));
+        EXPECT_TRUE(run.Has("step 33: open x.ser"));
+        EXPECT_TRUE(run.Has("step 33: open y.FITS"));
+        // The files do not exist: the open-file road says so.
+        EXPECT_EQ(run.Boxes(), QStringList({"The file was not found:\nx.ser", "The file was not found:\ny.FITS"}))
+            << qPrintable(run.out);
+    }
+    {
+        SCOPED_TRACE("the simulated cameras");
+        ProbeInstall probe(kOrdinaryBrand, true, true, ProbeInstall::Sdks::Simulated);
+        // And the splash picture the program ships with.
+        QFile::copy(BinDir() + "/norvane.dis", probe.Bin() + u'/' + kProbe + ".dis");
+        const ProbeOutput run = probe.Run();
+        EXPECT_TRUE(run.Has("step 9: splash"));
+        EXPECT_EQ(run.exitCode, 3) << qPrintable(run.out + run.err);
+        EXPECT_TRUE(run.Has("sdk: prefixed 111 flags 11 ae 1 awb 1 quorbel 24")) << qPrintable(run.out);
+        EXPECT_TRUE(run.Has("step 12: settings exposure 350 gain 500"));
+    }
+    {
+        SCOPED_TRACE("a German user");
+        ProbeInstall probe(kOrdinaryBrand);
+        QProcessEnvironment env = probe.Environment();
+        env.insert("LC_ALL", "de_DE.UTF-8");
+        const ProbeOutput run = probe.Run({}, env);
+        EXPECT_TRUE(run.Has("step 6: decimal separator ,")) << qPrintable(run.out);
+    }
+}
+
+// Whatever ends start-up ends the process with exit code 0; a message says why,
+// except when the main window cannot be made.
+TEST(StartupProcessTest, EveryFailedStartExitsWithZero)
+{
+    struct Row
+    {
+        const char* what;
+        QByteArray brand;
+        bool wrenlox, quorbel, frameFails;
+        const char* box; // none when null
+        int lastStep;
+    };
+    const Row rows[] = {
+        {"no brand file", {}, true, true, false, "The exml file is missing.", 2},
+        {"no camera SDK", kOrdinaryBrand, false, true, false, "libwrenlox.so is missing.", 10},
+        {"no network-camera SDK", kOrdinaryBrand, true, false, false, "libquorbel.so is missing.", 10},
+        {"main frame cannot be loaded", kOrdinaryBrand, true, true, true, nullptr, 27},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        ProbeInstall probe(row.brand, row.wrenlox, row.quorbel);
+        QProcessEnvironment env = probe.Environment();
+        if (row.frameFails)
+            env.insert("NORVANE_PROBE_FAIL_FRAME", "1");
+        const ProbeOutput run = probe.Run({}, env);
+
+        EXPECT_EQ(run.exitCode, 0) << qPrintable(run.out + run.err);
+        ASSERT_FALSE(run.Steps().empty());
+        EXPECT_EQ(run.Steps().back(), row.lastStep) << qPrintable(run.out);
+        EXPECT_FALSE(run.Has("started"));
+        if (row.box) {
+            EXPECT_EQ(run.Boxes(), QStringList(row.box));
+            EXPECT_TRUE(run.err.contains(kProbe + ": " + row.box)) << qPrintable(run.err);
+        } else {
+            EXPECT_TRUE(run.Boxes().isEmpty()) << qPrintable(run.out);
+            EXPECT_TRUE(run.err.contains(kProbe + ": the main window could not be made.")) << qPrintable(run.err);
+        }
+    }
+}
+
+TEST(StartupProcessTest, ExitFinishesTheJobBeingWrittenAndRemovesTheTemporaryFolder)
+{
+    ProbeInstall probe(kOrdinaryBrand);
+    QProcessEnvironment env = probe.Environment();
+    env.insert("NORVANE_PROBE_WORKERS", "1");
+    env.insert("NORVANE_PROBE_TEMPFILE", "1");
+    const ProbeOutput run = probe.Run({}, env);
+
+    EXPECT_EQ(run.exitCode, 3) << qPrintable(run.out + run.err);
+    EXPECT_TRUE(run.Has("written 1 left 3")) << qPrintable(run.out);
+    EXPECT_FALSE(QFileInfo::exists(probe.Temp() + "/Norvane")) << "the product's temporary folder goes";
+    EXPECT_TRUE(QFileInfo::exists(probe.Temp())) << "the user's temporary folder stays";
+}
+
+// Reads lines from a running probe until one equals `line`.
+bool WaitForLine(QProcess& process, QString& seen, const QString& line)
+{
+    while (!seen.split(u'\n').contains(line)) {
+        if (!process.waitForReadyRead(30000))
+            return false;
+        seen += QString::fromUtf8(process.readAllStandardOutput());
+    }
+    return true;
+}
+
+// A second start hands its files to the first and ends; the hidden switch lets a
+// second full instance run; a first instance that crashed does not block the next.
+TEST(StartupProcessTest, SecondInstanceForwardsItsFilesToTheFirst)
+{
+    ProbeInstall probe(kOrdinaryBrand);
+    QProcessEnvironment runEnv = probe.Environment();
+    runEnv.insert("NORVANE_PROBE_RUN", "1");
+    QProcess first;
+    probe.Start(first, {}, runEnv);
+    QString firstOut;
+    ASSERT_TRUE(WaitForLine(first, firstOut, "started")) << qPrintable(firstOut);
+    EXPECT_TRUE(firstOut.contains("step 2: first instance"));
+
+    // The program itself, started from another folder with relative paths.
+    QTemporaryDir elsewhere;
+    QProcess second;
+    second.setProcessEnvironment(probe.Environment());
+    second.setWorkingDirectory(elsewhere.path());
+    second.start(BinDir() + "/norvane", {"one.png", "two.tft", "three.ser", "four.xyz", "five.jpg"});
+    ASSERT_TRUE(second.waitForFinished(30000));
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_EQ(second.readAllStandardOutput(), QByteArray());
+
+    // Each forwarded path was handled before the second start ended. The first
+    // instance (ordinary edition) leaves the SER file to the astronomy edition.
+    first.waitForReadyRead(1000);
+    firstOut += QString::fromUtf8(first.readAllStandardOutput());
+    const QString notFound = "The file was not found:\n" + QDir(elsewhere.path()).absolutePath() + u'/';
+    const QStringList boxes = ProbeOutput{0, firstOut, {}}.Boxes();
+    EXPECT_EQ(boxes, QStringList({notFound + "one.png", notFound + "two.tft", notFound + "five.jpg"}))
+        << qPrintable(firstOut);
+
+    {
+        SCOPED_TRACE("the hidden switch");
+        const QString store = probe.Root() + "/system.reg";
+        RegistryFile(store).SetValue("SYSTEM", "Magic", RegValue::FromDword(0x5E1A07));
+        QProcessEnvironment env = probe.Environment();
+        env.insert("NORVANE_SYSTEM_STORE", store);
+        const ProbeOutput run = probe.Run({}, env);
+        EXPECT_EQ(run.exitCode, 3);
+        EXPECT_TRUE(run.Has("step 2: several instances allowed"));
+        EXPECT_TRUE(run.Has("started"));
+    }
+
+    // The first instance crashes, leaving its lock and socket behind.
+    ::kill(pid_t(first.processId()), SIGKILL);
+    ASSERT_TRUE(first.waitForFinished(10000));
+    const ProbeOutput next = probe.Run();
+    EXPECT_EQ(next.exitCode, 3) << qPrintable(next.out + next.err);
+    EXPECT_TRUE(next.Has("step 2: first instance")) << qPrintable(next.out);
+}
+
+} // namespace

@@ -1,0 +1,209 @@
+// Values start-up derives from the machine, the locale, the profile and the command
+// line.
+
+#include "app/AutoSaveNaming.h"
+#include "app/CommandLineFiles.h"
+#include "app/FileFormatTable.h"
+#include "app/RecentFileList.h"
+#include "app/StartupValues.h"
+#include "app/TextFormat.h"
+#include "platform/ProfileStore.h"
+#include "platform/RegistryFile.h"
+
+#include <gtest/gtest.h>
+
+#include <QLocale>
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace {
+
+constexpr std::uint32_t MiB = 1u << 20;
+
+// A profile of its own in a temporary folder.
+class TestProfile
+{
+public:
+    TestProfile()
+        : m_file(std::make_shared<RegistryFile>(m_dir.filePath("profile.reg"))), m_profile(m_file, "Norvane")
+    {
+    }
+    ProfileStore& operator*() { return m_profile; }
+    ProfileStore* operator->() { return &m_profile; }
+
+private:
+    QTemporaryDir m_dir;
+    std::shared_ptr<RegistryFile> m_file;
+    ProfileStore m_profile;
+};
+
+TEST(StartupValuesTest, DisplayCopyBudgetFollowsPhysicalMemory)
+{
+    const struct
+    {
+        std::uint64_t physicalMiB;
+        std::uint32_t budget;
+    } rows[] = {
+        {0, 128 * MiB},    {511, 128 * MiB},  {512, 256 * MiB},   {1023, 256 * MiB},   {1024, 512 * MiB},
+        {1536, 512 * MiB}, {2047, 512 * MiB}, {2048, 1024 * MiB}, {65536, 1024 * MiB},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(DisplayCopyBudget(row.physicalMiB), row.budget) << row.physicalMiB << " MiB";
+    EXPECT_GT(PhysicalMemoryMiB(), 0u) << "read from /proc/meminfo";
+}
+
+TEST(StartupValuesTest, DecimalSeparatorOfTheLocale)
+{
+    EXPECT_EQ(DecimalSeparatorOf(QLocale(QLocale::German, QLocale::Germany)), u',');
+    EXPECT_EQ(DecimalSeparatorOf(QLocale(QLocale::English, QLocale::UnitedStates)), u'.');
+    EXPECT_EQ(DecimalSeparatorOf(QLocale::c()), u'.');
+    // Digits of another script do not put a '2' third: the separator stays '.'.
+    EXPECT_EQ(DecimalSeparatorOf(QLocale(QLocale::Arabic, QLocale::Egypt)), u'.');
+}
+
+TEST(StartupValuesTest, AutoSaveNamingIsCleanedAndClamped)
+{
+    struct Row
+    {
+        const char* what;
+        bool astronomy;
+        const char* title; // not stored when null
+        const char* ext;
+        int style, subdir; // not stored when -100
+        AutoSaveNaming expected;
+    };
+    const Row rows[] = {
+        {"defaults, ordinary", false, nullptr, nullptr, -100, -100, {"", "tif", 4, 0}},
+        {"defaults, astronomy", true, nullptr, nullptr, -100, -100, {"", "png", 0, 0}},
+        {"file-name characters and blanks go", false, " a<b>c ", " JPG (JPEG Image)", 6, 2, {"abc", "jpg", 6, 2}},
+        {"an empty extension takes the default", true, "x:y", "   ", 7, 3, {"xy", "png", 6, 2}},
+        {"negative values", false, "", "Tiff", -1, -1, {"", "tiff", 0, 2}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        TestProfile profile;
+        if (row.title)
+            profile->WriteString("titleext", "title", row.title);
+        if (row.ext)
+            profile->WriteString("titleext", "ext", row.ext);
+        if (row.style != -100)
+            profile->WriteInt("Auto", "filenameFormat", row.style);
+        if (row.subdir != -100)
+            profile->WriteInt("Auto", "Subdir", row.subdir);
+        const AutoSaveNaming n = ReadAutoSaveNaming(*profile, row.astronomy);
+        EXPECT_EQ(n.title, row.expected.title);
+        EXPECT_EQ(n.extension, row.expected.extension);
+        EXPECT_EQ(n.nameStyle, row.expected.nameStyle);
+        EXPECT_EQ(n.subfolder, row.expected.subfolder);
+    }
+}
+
+TEST(StartupValuesTest, AutoSaveNamingWritesTheExtensionOnlyWhenThereIsOne)
+{
+    TestProfile profile;
+    profile->WriteString("titleext", "ext", "bmp");
+    WriteAutoSaveNaming(*profile, {"run", "", 3, 1});
+    EXPECT_EQ(profile->GetString("titleext", "title"), "run");
+    EXPECT_EQ(profile->GetString("titleext", "ext"), "bmp");
+    EXPECT_EQ(profile->GetInt("Auto", "filenameFormat", 0), 3);
+}
+
+TEST(StartupValuesTest, RecentFileListKeepsTheChosenNumberOfEntries)
+{
+    EXPECT_EQ(ClampRecentFileCount(20), 16);
+    EXPECT_EQ(ClampRecentFileCount(-1), 0);
+    EXPECT_EQ(ClampRecentFileCount(4), 4);
+
+    TestProfile profile;
+    for (int i = 1; i <= 5; ++i)
+        profile->WriteString("Recent File List", QStringLiteral("File%1").arg(i), QStringLiteral("/img/%1.png").arg(i));
+    CRecentFileListEx list(*profile, "Recent File List", "File%d", 8, 30);
+    list.ReadList();
+    list.SetVisibleCount(2);
+    EXPECT_EQ(list.Entries().mid(0, 3), QStringList({"/img/1.png", "/img/2.png", ""}));
+    // Until the list is written at exit, the section holds only empty values from
+    // the third entry on.
+    EXPECT_EQ(profile->GetString("Recent File List", "File1", "absent"), "absent");
+    for (int i = 3; i <= 8; ++i)
+        EXPECT_EQ(profile->GetString("Recent File List", QStringLiteral("File%1").arg(i), "absent"), "");
+    list.WriteList();
+    EXPECT_EQ(profile->GetString("Recent File List", "File2"), "/img/2.png");
+
+    // Clearing at exit leaves the next start an empty list.
+    list.SetVisibleCount(0);
+    list.WriteList();
+    CRecentFileListEx next(*profile, "Recent File List", "File%d", 8, 30);
+    next.ReadList();
+    EXPECT_EQ(next.Entries().join(""), "");
+
+    // A count above the capacity keeps every entry.
+    list.SetVisibleCount(16);
+    EXPECT_EQ(list.GetVisibleCount(), 16);
+}
+
+TEST(StartupValuesTest, CommandLineFilesEachEditionOpens)
+{
+    struct Row
+    {
+        const char* path;
+        bool ordinary, astronomy, forwarded;
+    };
+    const Row rows[] = {
+        {"/data/cells.tft", true, true, true}, // the image-file library knows ".tft" too
+        {"cells.TFT", true, true, true},
+        {"/data/stars.png", true, true, true},
+        {"/data/moon.ser", false, true, true},
+        {"/data/m31.fit", false, true, true},
+        {"/data/m31.Fits", false, true, true},
+        {"/data/notes.xyz", false, false, false},
+        {"/data/noextension", false, false, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.path);
+        EXPECT_EQ(IsOpenableFromCommandLine(row.path, false), row.ordinary);
+        EXPECT_EQ(IsOpenableFromCommandLine(row.path, true), row.astronomy);
+        EXPECT_EQ(IsForwardedToFirstInstance(row.path), row.forwarded);
+    }
+    EXPECT_EQ(CommandLineFiles({"norvane", "a.png", "b.tft"}), QStringList({"a.png", "b.tft"}));
+}
+
+TEST(StartupValuesTest, FileFormatTableTakesTheLibraryFormatsAndTheUsersChoice)
+{
+    TestProfile profile;
+    profile->WriteInt("filefmt", "png", 0);
+    FileFormatTable table;
+    table.Build(*profile, true);
+    ASSERT_GE(table.Rows().size(), 4u);
+    EXPECT_EQ(table.Rows()[0].extension, "ser");
+    EXPECT_EQ(table.Rows()[1].extension, "fits");
+    EXPECT_EQ(table.Rows()[2].extension, "fit");
+    EXPECT_EQ(table.Rows()[2].name, "FITS");
+
+    FileFormats() = table;
+    EXPECT_EQ(IsFileFormatEnabled("PNG"), 0) << "the user switched it off";
+    EXPECT_EQ(IsFileFormatEnabled("jpg"), 1);
+    EXPECT_EQ(IsFileFormatEnabled("xyz"), 0) << "not in the table";
+
+    FileFormats().Rows()[0].enabled = 0;
+    FileFormats().Write(*profile);
+    EXPECT_EQ(profile->GetInt("filefmt", "ser", 1), 0);
+    EXPECT_EQ(profile->GetInt("filefmt", "jpg", 0), 1);
+
+    table.Build(*profile, false);
+    EXPECT_NE(table.Rows()[0].extension, "ser") << "the ordinary edition has no SER row";
+}
+
+TEST(StartupValuesTest, TranslatedFormatsAreFilledFieldByField)
+{
+    EXPECT_EQ(FillTextFields("The image %s is too large.", {"/a/b.png"}), "The image /a/b.png is too large.");
+    EXPECT_EQ(FillTextFields("At most %d images (%u%%).", {"512", "90"}), "At most 512 images (90%).");
+    EXPECT_EQ(FillTextFields("%ls: %-8.3f", {"x", "1.5"}), "x: 1.5");
+    // A translation with more fields than values cannot read beyond them.
+    EXPECT_EQ(FillTextFields("%s %s %n %p", {"one"}), "one  %n ");
+    // A value that looks like a format is taken as it stands.
+    EXPECT_EQ(FillTextFields("open %s", {"%s%d"}), "open %s%d");
+    EXPECT_EQ(FillTextFields("File%d", {"3"}), "File3");
+}
+
+} // namespace

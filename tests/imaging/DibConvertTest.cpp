@@ -1,0 +1,164 @@
+#include "imaging/DibConvert.h"
+#include "imaging/DibDecode.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+// A bitmap block as the clipboard hands it over: header, then `extra` bytes
+// (masks, table), then the rows.
+DibHandle ClipboardBlock(int width, int height, int bits, std::uint32_t compression,
+                         const std::vector<std::uint8_t>& extra, const std::vector<std::uint8_t>& rows,
+                         std::uint32_t clrUsed = 0)
+{
+    DibHandle block(DibAllocate(40 + extra.size() + rows.size()));
+    block->biSize = 40;
+    block->biWidth = width;
+    block->biHeight = height;
+    block->biPlanes = 1;
+    block->biBitCount = std::uint16_t(bits);
+    block->biCompression = compression;
+    block->biClrUsed = clrUsed;
+    auto* p = reinterpret_cast<std::uint8_t*>(block.get()) + 40;
+    std::memcpy(p, extra.data(), extra.size());
+    std::memcpy(p + extra.size(), rows.data(), rows.size());
+    return block;
+}
+
+// B, G, R of pixel (x, y), y counted from the top.
+std::vector<int> Pixel(const PackedDib* dib, int x, int y)
+{
+    const std::uint8_t* p = DibRow(dib, y) + 3 * x;
+    return {p[0], p[1], p[2]};
+}
+
+TEST(RenderDibTo24Bit, BitFieldAndSixteenBitPixels)
+{
+    // 5-6-5 bit fields: pure red, then pure green, one row of two pixels.
+    const std::vector<std::uint8_t> masks = {0x00, 0xF8, 0, 0, 0xE0, 0x07, 0, 0, 0x1F, 0, 0, 0};
+    DibHandle fields = ClipboardBlock(2, 1, 16, BI_BITFIELDS, masks, {0x00, 0xF8, 0xE0, 0x07});
+    DibHandle rgb(RenderDibTo24Bit(fields.get()));
+    ASSERT_TRUE(rgb);
+    EXPECT_EQ(rgb->biBitCount, 24);
+    EXPECT_EQ(Pixel(rgb.get(), 0, 0), (std::vector<int>{0, 0, 255})) << "5 bits of 31 are full red";
+    EXPECT_EQ(Pixel(rgb.get(), 1, 0), (std::vector<int>{0, 255, 0}));
+
+    // Plain 16-bit pixels are 5-5-5.
+    DibHandle plain = ClipboardBlock(2, 1, 16, BI_RGB, {}, {0x1F, 0x00, 0x00, 0x7C});
+    DibHandle out(RenderDibTo24Bit(plain.get()));
+    ASSERT_TRUE(out);
+    EXPECT_EQ(Pixel(out.get(), 0, 0), (std::vector<int>{255, 0, 0}));
+    EXPECT_EQ(Pixel(out.get(), 1, 0), (std::vector<int>{0, 0, 255}));
+}
+
+TEST(RenderDibTo24Bit, RunLengthImagesAndAShortTable)
+{
+    // RLE8 of a 4 x 2 picture: bottom row "1 1 1 2", top row "0 0 0 0".
+    const std::vector<std::uint8_t> table = {10, 20, 30, 0, 40, 50, 60, 0, 70, 80, 90, 0};
+    const std::vector<std::uint8_t> rle = {3, 1, 1, 2, 0, 0, 4, 0, 0, 1};
+    DibHandle block = ClipboardBlock(4, 2, 8, BI_RLE8, table, rle, 3);
+    DibHandle rgb(RenderDibTo24Bit(block.get()));
+    ASSERT_TRUE(rgb);
+    EXPECT_EQ(Pixel(rgb.get(), 0, 1), (std::vector<int>{40, 50, 60}));
+    EXPECT_EQ(Pixel(rgb.get(), 3, 1), (std::vector<int>{70, 80, 90}));
+    EXPECT_EQ(Pixel(rgb.get(), 2, 0), (std::vector<int>{10, 20, 30}));
+
+    // RLE4 with an absolute run: "1 2 3" in the one row.
+    const std::vector<std::uint8_t> rle4 = {0, 3, 0x12, 0x30, 0, 1};
+    DibHandle four = ClipboardBlock(3, 1, 4, BI_RLE4, table, rle4, 3);
+    DibHandle out(RenderDibTo24Bit(four.get()));
+    ASSERT_TRUE(out);
+    EXPECT_EQ(Pixel(out.get(), 1, 0), (std::vector<int>{70, 80, 90}));
+    EXPECT_EQ(Pixel(out.get(), 2, 0), (std::vector<int>{0, 0, 0})) << "entries past the table are black";
+
+    // Runs that end before the last row are a damaged picture.
+    DibHandle cut = ClipboardBlock(4, 2, 8, BI_RLE8, table, {3, 1}, 3);
+    EXPECT_FALSE(RenderDibTo24Bit(cut.get()));
+}
+
+TEST(RenderDibTo24Bit, RefusesBlocksShorterThanTheirRows)
+{
+    DibHandle block = ClipboardBlock(4, 4, 24, BI_RGB, {}, std::vector<std::uint8_t>(20, 0));
+    EXPECT_FALSE(RenderDibTo24Bit(block.get()));
+    DibHandle masks = ClipboardBlock(1, 1, 32, BI_BITFIELDS, {1, 2, 3}, {});
+    EXPECT_FALSE(RenderDibTo24Bit(masks.get()));
+    DibHandle jpeg = ClipboardBlock(1, 1, 24, 4, {}, std::vector<std::uint8_t>(4, 0));
+    EXPECT_FALSE(RenderDibTo24Bit(jpeg.get()));
+}
+
+TEST(DibDecode, TopDownRowsComeOutBottomUp)
+{
+    DibPixelSource source;
+    source.width = 1;
+    source.height = -2;
+    source.bitCount = 24;
+    const std::uint8_t rows[] = {1, 2, 3, 0, 4, 5, 6, 0};   // the top row first
+    source.bits = rows;
+    source.bitsSize = sizeof rows;
+    DibDecodeError error;
+    DibHandle dib(DecodeDibPixels(source, 1 << 20, &error));
+    ASSERT_TRUE(dib);
+    EXPECT_EQ(dib->biHeight, 2);
+    EXPECT_EQ(Pixel(dib.get(), 0, 0), (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(Pixel(dib.get(), 0, 1), (std::vector<int>{4, 5, 6}));
+    source.height = 70000;
+    EXPECT_FALSE(DecodeDibPixels(source, 1 << 20, &error));
+    EXPECT_EQ(error, DibDecodeError::Truncated);
+    source.width = 100000;
+    EXPECT_FALSE(DecodeDibPixels(source, 1 << 20, &error));
+    EXPECT_EQ(error, DibDecodeError::TooLarge);
+}
+
+TEST(FlipDibRows, KeepsTheColourTableOfAShortPalette)
+{
+    // A top-down 8-bit picture with a 2-entry table, its height made positive.
+    DibHandle block = ClipboardBlock(4, 3, 8, BI_RGB, {1, 2, 3, 0, 4, 5, 6, 0},
+                                     {10, 10, 10, 10, 20, 20, 20, 20, 30, 30, 30, 30}, 2);
+    FlipDibRows(block.get());
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(block.get());
+    EXPECT_EQ(std::vector<int>(bytes + 40, bytes + 48), (std::vector<int>{1, 2, 3, 0, 4, 5, 6, 0}));
+    EXPECT_EQ(bytes[48], 30);
+    EXPECT_EQ(bytes[52], 20);
+    EXPECT_EQ(bytes[56], 10);
+}
+
+TEST(HighDepthTo24Bit, KeepsTheUpperBitsOfEverySample)
+{
+    struct Row { int bits; std::uint16_t sample; int expected; };
+    const Row rows[] = {{48, 0xABCD, 0xAB}, {30, 0x3FF, 0xFF}, {30, 0x200, 0x80}, {36, 4095, 255}, {42, 0x2000, 0x80}};
+    for (const Row& r : rows) {
+        DibHandle deep(DibCreate(2, 1, r.bits));
+        deep->biXPelsPerMeter = 1234;
+        auto* p = reinterpret_cast<std::uint16_t*>(DibBits(deep.get()));
+        p[0] = r.sample;
+        p[4] = r.sample;
+        DibHandle out(HighDepthTo24Bit(deep.get()));
+        ASSERT_TRUE(out);
+        EXPECT_EQ(out->biBitCount, 24);
+        EXPECT_EQ(out->biXPelsPerMeter, 1234);
+        EXPECT_EQ(out->biSizeImage, 8u);
+        EXPECT_EQ(DibBits(out.get())[0], r.expected) << r.bits;
+        EXPECT_EQ(DibBits(out.get())[4], r.expected) << r.bits << ": the order B, G, R stays";
+        EXPECT_EQ(DibBits(out.get())[1], 0);
+    }
+    DibHandle rgb(DibCreate(2, 1, 24));
+    EXPECT_FALSE(HighDepthTo24Bit(rgb.get()));
+}
+
+TEST(Dib32To24Bit, DropsTheFourthByte)
+{
+    DibHandle wide(DibCreate(2, 2, 32));
+    std::uint8_t* top = DibRow(wide.get(), 0);
+    const std::uint8_t pixels[8] = {1, 2, 3, 99, 4, 5, 6, 99};
+    std::memcpy(top, pixels, 8);
+    DibHandle out(Dib32To24Bit(wide.get()));
+    ASSERT_TRUE(out);
+    EXPECT_EQ(out->biSizeImage, 16u);
+    EXPECT_EQ(Pixel(out.get(), 1, 0), (std::vector<int>{4, 5, 6}));
+    EXPECT_EQ(Pixel(out.get(), 0, 1), (std::vector<int>{0, 0, 0}));
+}
+
+} // namespace

@@ -1,0 +1,116 @@
+// One copy per user: the lock, and the requests a later copy hands to the first.
+
+#include "platform/Messages.h"
+#include "platform/PostedMessage.h"
+#include "platform/SingleInstance.h"
+
+#include <gtest/gtest.h>
+
+#include <QLocalSocket>
+#include <QTest>
+#include <QUuid>
+#include <QWidget>
+#include <QtEndian>
+
+#include <atomic>
+#include <thread>
+
+namespace {
+
+QString UniqueKey()
+{
+    return QUuid::createUuid().toString();
+}
+
+// The first copy's window: notes every record and takes those of kind 1.
+class Receiver : public MessageReceiver<QWidget>
+{
+public:
+    LRESULT OnMessage(Message& m) override
+    {
+        if (m.id != WM_COPYDATA)
+            return 0;
+        const CopyData* record = m.Value<CopyData>();
+        records.push_back(QString::fromLatin1(record->data));
+        return record->dwData == 1 ? 1 : 0;
+    }
+    QStringList records;
+};
+
+TEST(SingleInstanceTest, OnlyOneCopyHoldsTheKey)
+{
+    const QString key = UniqueKey();
+    auto first = std::make_unique<SingleInstance>(key);
+    EXPECT_TRUE(first->TryBecomeFirst());
+    SingleInstance second(key);
+    EXPECT_FALSE(second.TryBecomeFirst());
+    first.reset();
+    SingleInstance third(key);
+    EXPECT_TRUE(third.TryBecomeFirst()) << "free again once the first copy has gone";
+}
+
+TEST(SingleInstanceTest, RequestsWaitForTheReceiverAndArriveInOrder)
+{
+    const QString key = UniqueKey();
+    SingleInstance first(key);
+    ASSERT_TRUE(first.TryBecomeFirst());
+
+    std::atomic<bool> done{false};
+    std::vector<LRESULT> results;
+    std::thread later([&] {
+        SingleInstance copy(key);
+        if (copy.ConnectToFirst()) {
+            for (const auto& [kind, text] : {std::pair{1u, "one"}, {2u, "two"}, {1u, "three"}}) {
+                LRESULT result = -1;
+                if (copy.Send(kind, text, &result))
+                    results.push_back(result);
+            }
+        }
+        done = true;
+    });
+
+    // No receiver yet: the requests wait in their connection.
+    QTest::qWait(200);
+    EXPECT_FALSE(done);
+    Receiver receiver;
+    first.SetReceiver(&receiver);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return done.load(); }, 10000));
+    later.join();
+    EXPECT_EQ(receiver.records, QStringList({"one", "two", "three"}));
+    EXPECT_EQ(results, (std::vector<LRESULT>{1, 0, 1})) << "each sender gets the receiver's result";
+}
+
+TEST(SingleInstanceTest, AnOversizedRequestEndsItsConnection)
+{
+    const QString key = UniqueKey();
+    SingleInstance first(key);
+    ASSERT_TRUE(first.TryBecomeFirst());
+    Receiver receiver;
+    first.SetReceiver(&receiver);
+
+    std::atomic<bool> dropped{false};
+    std::thread later([&] {
+        QLocalSocket socket;
+        socket.connectToServer(first.Name());
+        if (!socket.waitForConnected(5000))
+            return;
+        QByteArray header(8, '\0');
+        qToLittleEndian<quint32>(1, header.data());
+        qToLittleEndian<quint32>(64u << 20, header.data() + 4);
+        socket.write(header);
+        socket.waitForBytesWritten(5000);
+        dropped = !socket.waitForReadyRead(5000) && socket.state() != QLocalSocket::ConnectedState;
+    });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return dropped.load(); }, 10000));
+    later.join();
+    EXPECT_TRUE(receiver.records.isEmpty());
+}
+
+TEST(SingleInstanceTest, NoFirstCopyNoConnection)
+{
+    SingleInstance alone(UniqueKey());
+    EXPECT_FALSE(alone.ConnectToFirst(200));
+    EXPECT_FALSE(alone.Send(1, "x"));
+}
+
+} // namespace

@@ -1,0 +1,30 @@
+#pragma once
+// Sizes of the view's drawing and mouse handling, given at 96 dpi and scaled to the
+// screen at start-up, and the cursors of the view's mouse modes.
+
+#include <QCursor>
+
+#include <array>
+
+struct ViewMetrics
+{
+    int drawingMargin = 3;   // the 3-pixel constant of the view and scale-bar drawing (horizontal DPI)
+    int frameLayout = 20;    // frame layout
+    int rulerSize = 20;      // rulers
+    int rulerMark = 5;
+    int mouseSlop = 6;       // view mouse handling
+    int handleHalfSize = 5;  // half size of the hit boxes of a rectangle's handles
+};
+const ViewMetrics& CurrentViewMetrics();
+// The drawing margin scales with the horizontal DPI (start-up step 7), the rest
+// with the vertical DPI (step 17).
+void ScaleViewDrawingMargin(int (*scaleX)(int));
+void ScaleViewLayoutMetrics(int (*scaleY)(int));
+
+// The cursors of the view's mouse modes, loaded once at start-up: the system's
+// arrow, size-all, size-we, size-ns, size-nwse, size-nesw and cross, then the
+// program's own cursors 145, 143, 194, 172, 153, 490 and 491.
+constexpr int kViewCursorCount = 14;
+using ViewCursorTable = std::array<QCursor, kViewCursorCount>;
+const ViewCursorTable& ViewCursors();
+void LoadViewCursors();
