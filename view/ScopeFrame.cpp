@@ -1,6 +1,5 @@
 #include "view/ScopeFrame.h"
 
-#include "platform/Dpi.h"
 #include "platform/MessageBox.h"
 #include "platform/Messages.h"
 #include "ui/Texts.h"
@@ -8,6 +7,7 @@
 #include "view/FrameLayout.h"
 #include "view/ScopeRuler.h"
 #include "view/ScopeView.h"
+#include "view/ViewMetrics.h"
 
 #include <QCloseEvent>
 #include <QLabel>
@@ -16,9 +16,6 @@
 #include <QToolButton>
 
 namespace {
-
-constexpr int kRulerThickness96 = 20;
-constexpr int kSliderHeight96 = 20;
 
 // The playback buttons in toolbar order; the spare button is removed after loading
 // (its width is kept).
@@ -44,8 +41,8 @@ CScopeView* MakeScopeView(CScopeFrame* frame, ViewKind kind, QWidget* parent)
 
 } // namespace
 
-int CScopeFrame::RulerThickness() { return DpiScaleX(kRulerThickness96); }
-int CScopeFrame::SliderHeight() { return DpiScaleY(kSliderHeight96); }
+int CScopeFrame::RulerThickness() { return CurrentViewMetrics().rulerSize; }
+int CScopeFrame::SliderHeight() { return CurrentViewMetrics().frameLayout; }
 
 CScopeFrame::CScopeFrame(ViewKind kind, ViewFactory makeView) : m_kind(kind)
 {

@@ -59,7 +59,8 @@ public:
     // on to the rulers.
     bool IsCreated() const { return m_created; }
     void RecalcLayout();
-    // Thickness of the rulers and height of the seek slider, scaled for the screen.
+    // Thickness of the rulers and height of the seek slider, as start-up scaled
+    // them for the screen.
     static int RulerThickness();
     static int SliderHeight();
 

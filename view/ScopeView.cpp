@@ -4,7 +4,6 @@
 #include "app/ProcessState.h"
 #include "capture/LiveGeometry.h"
 #include "imaging/DibGeometry.h"
-#include "platform/Dpi.h"
 #include "platform/Messages.h"
 #include "platform/ProfileStore.h"
 #include "platform/WinTypes.h"
@@ -12,6 +11,7 @@
 #include "view/MouseMode.h"
 #include "view/OpenViews.h"
 #include "view/ScopeFrame.h"
+#include "view/ViewMetrics.h"
 #include "view/ViewOverlays.h"
 
 #include <QKeyEvent>
@@ -53,10 +53,8 @@ constexpr int kFitWhole = 0;
 constexpr int kFitWidth = -1;
 constexpr int kFitHeight = -2;
 
-// Half the side of a selection handle, at 96 dpi.
-constexpr int kHandleHalfSize96 = 3;
-
-int HandleHalfSize() { return DpiScaleX(kHandleHalfSize96); }
+// Half the side of a selection handle.
+int HandleHalfSize() { return CurrentViewMetrics().drawingMargin; }
 
 bool IsKeypad(Qt::KeyboardModifiers m) { return m.testFlag(Qt::KeypadModifier); }
 

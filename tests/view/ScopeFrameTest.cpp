@@ -19,6 +19,7 @@
 #include "view/SerFrame.h"
 #include "view/StitchFrame.h"
 #include "view/VideoFrame.h"
+#include "view/ViewMetrics.h"
 
 #include <gtest/gtest.h>
 
@@ -113,11 +114,14 @@ TEST_F(ScopeFrameTest, LayoutPlacesRulersViewAndSeekRowAtTheScreensScale)
     EXPECT_EQ(ser->SeekSlider()->maximum(), 12);
     EXPECT_EQ(ser->View()->geometry(), QRect(20, 20, 380, 260));
 
+    // Start-up scales the sizes for the screen.
     SetScreenDpi(144, 144);
+    ScaleViewLayoutMetrics(DpiScaleY);
     ser->RecalcLayout();
     EXPECT_EQ(ser->HorizontalRuler()->geometry(), QRect(0, 0, 400, 30));
     EXPECT_EQ(ser->View()->geometry(), QRect(30, 30, 370, 240));
     SetScreenDpi(96, 96);
+    ScaleViewLayoutMetrics(DpiScaleY);
 }
 
 TEST_F(ScopeFrameTest, ALockedImageRefusesToCloseUnlessClosedWithoutTheCheck)
