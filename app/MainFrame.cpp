@@ -8,13 +8,21 @@
 #include "app/TextFormat.h"
 #include "libs/parlo/parlo.h"
 #include "platform/CommandRouter.h"
+#include "platform/Dpi.h"
 #include "platform/MessageBox.h"
 #include "platform/Messages.h"
 #include "platform/ProfileStore.h"
 #include "platform/SingleInstance.h"
+#include "ui/SvgResource.h"
+#include "view/EdfFrame.h"
+#include "view/StitchFrame.h"
+#include "view/VideoFrame.h"
 
 #include <QCloseEvent>
+#include <QIcon>
 #include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPixmap>
 
 namespace {
 
@@ -31,6 +39,23 @@ QString PathOf(const QByteArray& data)
         ++length;
     return QString::fromUtf16(units, length);
 }
+
+// The status-bar layout of a child frame's kind, tested from the most special
+// class on; 0 for a window without one.
+UINT StatusLayoutMessage(const QWidget* frame)
+{
+    if (qobject_cast<const CVideoFrame*>(frame)) // live camera and playback
+        return wm::StatusLayoutLive;
+    if (qobject_cast<const CStitchFrame*>(frame))
+        return wm::StatusLayoutLiveStitch;
+    if (qobject_cast<const CEdfFrame*>(frame))
+        return wm::StatusLayoutLiveEdf;
+    if (qobject_cast<const CScopeFrame*>(frame)) // still image and SER
+        return wm::StatusLayoutImage;
+    return 0;
+}
+
+constexpr int kChildIconSize = 16;
 
 } // namespace
 
@@ -85,6 +110,28 @@ LRESULT CMainFrame::OnMessage(Message& m)
     default:
         return 0;
     }
+}
+
+QWidget* CMainFrame::CreateChildFrame(const ChildFrameFactory& create, UINT iconId, bool layout)
+{
+    m_creatingChild = true;
+    QWidget* frame = create ? create() : nullptr;
+    if (frame) {
+        QMdiSubWindow* child = m_mdiArea->addSubWindow(frame);
+        child->setAttribute(Qt::WA_DeleteOnClose);
+        const QImage icon = LoadSvgResourceBitmap(iconId, DpiScaleX(kChildIconSize), DpiScaleY(kChildIconSize));
+        if (!icon.isNull())
+            child->setWindowIcon(QIcon(QPixmap::fromImage(icon)));
+        child->show();
+        m_mdiArea->setActiveSubWindow(child);
+    }
+    m_creatingChild = false;
+
+    if (layout && frame) {
+        if (const UINT message = StatusLayoutMessage(frame))
+            PostMessage(this, message, 1, 0);
+    }
+    return frame;
 }
 
 LRESULT CMainFrame::OnCopyData(const Message& m)

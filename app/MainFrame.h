@@ -7,6 +7,8 @@
 
 #include <QMainWindow>
 
+#include <functional>
+
 class QCloseEvent;
 class QMdiArea;
 class QToolBar;
@@ -25,6 +27,14 @@ public:
     bool RestoreWindowPlacement();
 
     QMdiArea* MdiClient() const { return m_mdiArea; }
+
+    // The one way child frames are made: the frame `create` makes becomes the
+    // active MDI child, with the icon of `iconId`; with `layout` the status bar is
+    // told to take the frame's layout. Null when no frame could be made.
+    using ChildFrameFactory = std::function<QWidget*()>;
+    QWidget* CreateChildFrame(const ChildFrameFactory& create, UINT iconId, bool layout);
+    // True only while a child frame is being made (the status-bar layouts wait).
+    bool IsCreatingChild() const { return m_creatingChild; }
     // The main toolbar and its zoom box (command 30980); null until the toolbar
     // exists.
     QToolBar* MainToolBar() const { return m_toolBar; }
@@ -48,4 +58,5 @@ private:
     void SaveWindowPlacement();
 
     QMdiArea* m_mdiArea;
+    bool m_creatingChild = false;
 };
