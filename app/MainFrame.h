@@ -3,6 +3,7 @@
 // tabs. It receives the files a second copy of the program hands over and the
 // error codes of worker threads.
 
+#include "app/DropTarget.h"
 #include "platform/PostedMessage.h"
 
 #include <QMainWindow>
@@ -10,6 +11,9 @@
 #include <functional>
 
 class QCloseEvent;
+class QDragEnterEvent;
+class QDragMoveEvent;
+class QDropEvent;
 class QMdiArea;
 class QToolBar;
 
@@ -42,14 +46,21 @@ public:
 
     LRESULT OnMessage(Message& m) override;
 
+    COleDropTargetEx& DropTarget() { return m_dropTarget; }
+
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
     // WM_COPYDATA "OPEN" from a second copy of the program: the path is opened when
     // this copy's edition opens such files; 1 when the record was an "OPEN" record.
     LRESULT OnCopyData(const Message& m);
     // WM_USER+909 from worker code: the error box of a negative code.
     LRESULT OnWorkerError(int code, const QString& path);
+    // WM_USER+122: a composition shows, releases or hands over its result image.
+    LRESULT OnCompositeResult(WPARAM record, LPARAM action);
 
     QToolBar* m_toolBar = nullptr;
     QWidget* m_zoomBox = nullptr;
@@ -59,4 +70,5 @@ private:
 
     QMdiArea* m_mdiArea;
     bool m_creatingChild = false;
+    COleDropTargetEx m_dropTarget{this};
 };

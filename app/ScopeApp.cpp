@@ -49,6 +49,7 @@
 #include "view/GridPresets.h"
 #include "view/OpenViews.h"
 #include "view/UndoHistory.h"
+#include "view/ViewServices.h"
 #include "view/ViewMetrics.h"
 
 #include <QDir>
@@ -111,6 +112,11 @@ CScopeApp::CScopeApp(int& argc, char** argv)
     AttachOpenViewList(&OpenViewList);
     installEventFilter(m_messageFilter.get());
     OnCommand(kResetLayoutCommand, [this] { OnResetLayout(); });
+    RegisterOpenCommands();
+    ViewServicesTable().addToRecentFileList = [](const QString& path) {
+        if (CScopeApp* app = Instance(); app && app->RecentFileList())
+            app->RecentFileList()->Add(path);
+    };
     // The application ends the routing chain; the main frame and the views come
     // before it as they are built.
     AppCommands().SetChain([this] { return std::vector<CommandTarget*>{this}; });
@@ -118,6 +124,7 @@ CScopeApp::CScopeApp(int& argc, char** argv)
 
 CScopeApp::~CScopeApp()
 {
+    ViewServicesTable().addToRecentFileList = nullptr;
     AttachOpenViewList(nullptr);
     removeEventFilter(m_messageFilter.get());
 }
