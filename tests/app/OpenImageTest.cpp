@@ -16,6 +16,7 @@
 #include "tests/support/MsmBlocks.h"
 #include "tests/support/TestEnvironment.h"
 #include "update/DlGetProgressDlg.h"
+#include "view/ImageFrame.h"
 #include "view/ImageResults.h"
 #include "view/ScopeFrame.h"
 #include "view/ScopeView.h"
@@ -512,6 +513,38 @@ TEST_F(OpenImageTest, ACompositionFeedsItsWindowUntilItLetsGo)
     SendMessage(&m_main, wm::CompositeResult, WPARAM(&record), 1);
     ProcessEvents();
     EXPECT_TRUE(Windows().isEmpty());
+}
+
+TEST_F(OpenImageTest, AnEmptyPathLoadsNothingAndKeepsTheWindow)
+{
+    auto* frame = static_cast<CScopeFrame*>(m_main.CreateChildFrame(&CImageFrame::CreateObject, 130, true));
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(SendMessage(frame->View(), wm::OpenPath, 0, 0, MakeBlock(QString())), 0);
+    EXPECT_EQ(SendMessage(frame->View(), wm::OpenPath), 0);
+    ProcessEvents();
+    EXPECT_EQ(Windows().size(), 1);
+    EXPECT_FALSE(frame->View()->Image());
+    EXPECT_TRUE(m_boxes.Boxes().empty());
+}
+
+TEST_F(OpenImageTest, TheUndoHistoryPutsAStateBackIntoTheView)
+{
+    CScopeFrame* frame = theApp.OpenImageFile(Write("undo.png", Picture(8, 8).get()));
+    ASSERT_TRUE(frame);
+    CScopeView* view = frame->View();
+    DibHandle changed = Picture(8, 8);
+    DibRow(changed.get(), 0)[0] = 0x42;
+    ASSERT_EQ(UndoHistoryPush(view, "step", changed.get(), UndoImageState, 0), 1);
+    EXPECT_TRUE(GetUndoHistory(view).entries[1].image) << "later states keep their copy";
+
+    // A preview changes the image; the current state comes back.
+    DibHandle preview = Picture(8, 8);
+    DibRow(preview.get(), 0)[0] = 0x99;
+    view->SetImage(std::move(preview), 0);
+    ASSERT_EQ(UndoRestoreCurrent(view), 1);
+    EXPECT_EQ(DibRow(view->Image(), 0)[0], 0x42);
+    EXPECT_TRUE(view->Flags() & CScopeView::FlagImageModified);
+    EXPECT_EQ(CScopeView::RestoreUndoImage(view, nullptr, 10), 0);
 }
 
 } // namespace
