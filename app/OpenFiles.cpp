@@ -214,8 +214,11 @@ CScopeView* OpenDibCopyInImageWindow(const BITMAPINFOHEADER* image, std::size_t 
 {
     if (!image)
         return nullptr;
-    if (size == 0)
-        size = DibBlockSize(image);
+    // Every image of the program is a block that knows its length; no copy reads
+    // past it.
+    const std::size_t block = DibBlockSize(image);
+    if (size == 0 || size > block)
+        size = block;
     if (size < sizeof(BITMAPINFOHEADER))
         return nullptr;
     DibHandle copy(DibAllocate(size));

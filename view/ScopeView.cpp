@@ -314,18 +314,19 @@ bool CScopeView::LoadFile(const QString& path)
     UpdateTitle();
 
     // A URL is always fetched and handed to the library, whatever its name ends in.
-    if (m_isUrl)
+    if (m_isUrl) {
         LoadWithLibrary(path);
-    else if (g_bAstronomy && PathMatchSpecNoCase(path, QStringLiteral("*.ser")))
+    } else if (g_bAstronomy && PathMatchSpecNoCase(path, QStringLiteral("*.ser"))) {
         LoadSer(path);
-    else if (g_bAstronomy && PathMatchSpecNoCase(path, QStringLiteral("*.fit;*.fits"))) {
+    } else if (g_bAstronomy && PathMatchSpecNoCase(path, QStringLiteral("*.fit;*.fits"))) {
         // A FITS file the FITS reader refuses may still be one the library reads.
         if (!LoadFits(path))
             LoadWithLibrary(path);
-    } else if (!g_bAstronomy && PathMatchSpecNoCase(path, QStringLiteral("*.tft")))
+    } else if (!g_bAstronomy && PathMatchSpecNoCase(path, QStringLiteral("*.tft"))) {
         LoadTft(path);
-    else
+    } else {
         LoadWithLibrary(path);
+    }
 
     if (!m_image)
         return false;

@@ -33,6 +33,7 @@
 #include <QMdiSubWindow>
 #include <QMimeData>
 #include <QProcess>
+#include <QSlider>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QUrl>
@@ -545,6 +546,53 @@ TEST_F(OpenImageTest, TheUndoHistoryPutsAStateBackIntoTheView)
     EXPECT_EQ(DibRow(view->Image(), 0)[0], 0x42);
     EXPECT_TRUE(view->Flags() & CScopeView::FlagImageModified);
     EXPECT_EQ(CScopeView::RestoreUndoImage(view, nullptr, 10), 0);
+}
+
+// The astronomy edition reads SER and FITS files through their own readers: a FITS
+// file they refuse still goes to the library, and a SER file whose first frame
+// cannot be read closes its window like any failed load.
+TEST_F(OpenImageTest, AstronomyEditionReadsSerAndFitsFilesFirst)
+{
+    g_bAstronomy = true;
+    ViewServices& services = ViewServicesTable();
+    services.readFitsImage = [](const QString&) -> PackedDib* { return nullptr; };
+    services.readSerHeader = [](const QString&, SerState* state) {
+        state->frameCount = 5;
+        return 0;
+    };
+    services.readSerFrame = [](SerState*, int) -> PackedDib* { return nullptr; };
+
+    DibHandle image = Picture(16, 12);
+    const QString fits = m_dir.filePath("library.fits");
+    QFile::copy(Write("library.png", image.get()), fits);
+    CScopeFrame* frame = theApp.OpenImageFile(fits);
+    ASSERT_TRUE(frame);
+    EXPECT_TRUE(frame->View()->Image());
+
+    const QString ser = WriteBytes("movie.SER", QByteArray(200, '\0'));
+    frame = theApp.OpenImageFile(ser);
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(frame->Kind(), ViewKindSer) << "the pattern ignores case";
+    ProcessEvents();
+    EXPECT_EQ(Windows().size(), 1) << "the SER window without a frame closed";
+    EXPECT_EQ(m_boxes.Texts(), QStringList{parlo_string("ids_erropenfile") + u'\n' + ser});
+
+    services.readSerFrame = [](SerState*, int) -> PackedDib* { return DibCreate(10, 10, 24); };
+    frame = theApp.OpenImageFile(ser);
+    ASSERT_TRUE(frame && frame->View()->Image());
+    EXPECT_TRUE(frame->SeekSlider()->isVisibleTo(frame));
+    EXPECT_EQ(frame->SeekSlider()->maximum(), 5);
+    delete frame->parentWidget();
+
+    services.readSerHeader = [](const QString&, SerState*) { return -3; };
+    m_boxes.Clear();
+    theApp.OpenImageFile(ser);
+    ProcessEvents();
+    EXPECT_EQ(m_boxes.Texts(), QStringList{parlo_string("ids_unsupportformat")});
+
+    services = ViewServices();
+    services.addToRecentFileList = [](const QString& path) { RecentPaths() << path; };
+    g_bAstronomy = false;
 }
 
 } // namespace
