@@ -109,9 +109,15 @@ CScopeApp::CScopeApp(int& argc, char** argv)
     ResetLiveGeometry();
     installEventFilter(m_messageFilter.get());
     OnCommand(kResetLayoutCommand, [this] { OnResetLayout(); });
-    // The application ends the routing chain; the main frame and the views come
-    // before it as they are built.
-    AppCommands().SetChain([this] { return std::vector<CommandTarget*>{this}; });
+    // The application ends the routing chain, after the main frame; the views come
+    // before them as they are built.
+    AppCommands().SetChain([this] {
+        std::vector<CommandTarget*> chain;
+        if (g_pMainFrame)
+            chain.push_back(g_pMainFrame);
+        chain.push_back(this);
+        return chain;
+    });
 }
 
 CScopeApp::~CScopeApp()
@@ -263,18 +269,7 @@ void CScopeApp::ReadSettingsAndLibraries()
     g_processingHooks = olvo_init(&std::malloc);
     RecordStartupStep(12, QStringLiteral("updater, focus stacking, image processing"));
 
-    // Toolbar customisation does not outlive a run; a layout of another version or
-    // language, or one the user asked to reset, goes altogether.
-    if (CheckUiVersion()) {
-        for (const char* key : {"MFCToolBarParameters", "MFCToolBar-1", "CommandManager"})
-            profile.DeleteSection(QStringLiteral("Workspace\\") + QLatin1String(key));
-        RecordStartupStep(13, QStringLiteral("layout kept"));
-    } else {
-        profile.WriteInt(QStringLiteral("Ui"), QStringLiteral("UiVersion"), kUiLayoutVersion);
-        profile.WriteString(QStringLiteral("Ui"), QStringLiteral("UiLangName"), parlo_current()->code);
-        profile.DeleteSection(QStringLiteral("Workspace"));
-        RecordStartupStep(13, QStringLiteral("layout reset"));
-    }
+    ApplyLayoutVersion();
 
     SetUiStyle(profile.GetInt(kSettings, QStringLiteral("UIStyle"), Brand().uiStyle));
     RecordStartupStep(14, QStringLiteral("style %1").arg(profile.GetInt(kSettings, QStringLiteral("UIStyle"), 0)));
@@ -456,6 +451,23 @@ void CScopeApp::FinishStartup()
 bool CScopeApp::CheckUiVersion()
 {
     return ::CheckUiVersion(AppProfile(), parlo_current()->code);
+}
+
+void CScopeApp::ApplyLayoutVersion()
+{
+    ProfileStore& profile = AppProfile();
+    // Toolbar customisation does not outlive a run; a layout of another version or
+    // language, or one the user asked to reset, goes altogether.
+    if (CheckUiVersion()) {
+        for (const char* key : {"MFCToolBarParameters", "MFCToolBar-1", "CommandManager"})
+            profile.DeleteSection(QStringLiteral("Workspace\\") + QLatin1String(key));
+        RecordStartupStep(13, QStringLiteral("layout kept"));
+    } else {
+        profile.WriteInt(QStringLiteral("Ui"), QStringLiteral("UiVersion"), kUiLayoutVersion);
+        profile.WriteString(QStringLiteral("Ui"), QStringLiteral("UiLangName"), parlo_current()->code);
+        profile.DeleteSection(QStringLiteral("Workspace"));
+        RecordStartupStep(13, QStringLiteral("layout reset"));
+    }
 }
 
 void CScopeApp::SetUiStyle(int style)
