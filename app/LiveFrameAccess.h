@@ -8,12 +8,9 @@
 // read g_pLiveFrame without a lock, as the library's contract allows.
 
 class CScopeFrame;
-class QWidget;
 
 struct LiveFrameAccess
 {
-    // The frame as a window (to activate it, to post it commands).
-    QWidget* (*window)(CScopeFrame* frame) = nullptr;
     // A timed automatic capture runs in the frame.
     bool (*timedCaptureRunning)(const CScopeFrame* frame) = nullptr;
     // Captures one frame (the capture hot key).

@@ -17,6 +17,7 @@
 #include "libs/parlo/parlo.h"
 #include "libs/velcor/velcor.h"
 #include "measure/layers/MeasurementPanes.h"
+#include "platform/CommandRouter.h"
 #include "platform/Dpi.h"
 #include "platform/GlobalHotKeys.h"
 #include "platform/MessageBox.h"
@@ -31,16 +32,20 @@
 #include "ui/ToolBarEx.h"
 #include "ui/UiStyle.h"
 #include "ui/VisualManager.h"
+#include "view/EdfFrame.h"
+#include "view/StitchFrame.h"
+#include "view/VideoFrame.h"
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QHBoxLayout>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPixmap>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QToolButton>
@@ -118,11 +123,23 @@ bool LiveFrameRunsTimedCapture()
     return live && access.timedCaptureRunning && access.timedCaptureRunning(live);
 }
 
-QWidget* LiveFrameWindow()
+
+// The status-bar layout of a child frame's kind, tested from the most special
+// class on; 0 for a window without one.
+UINT StatusLayoutMessage(const QWidget* frame)
 {
-    CScopeFrame* live = g_pLiveFrame;
-    return live && LiveFrameHooks().window ? LiveFrameHooks().window(live) : nullptr;
+    if (qobject_cast<const CVideoFrame*>(frame)) // live camera and playback
+        return wm::StatusLayoutLive;
+    if (qobject_cast<const CStitchFrame*>(frame))
+        return wm::StatusLayoutLiveStitch;
+    if (qobject_cast<const CEdfFrame*>(frame))
+        return wm::StatusLayoutLiveEdf;
+    if (qobject_cast<const CScopeFrame*>(frame)) // still image and SER
+        return wm::StatusLayoutImage;
+    return 0;
 }
+
+constexpr int kChildIconSize = 16;
 
 } // namespace
 
@@ -490,13 +507,10 @@ bool CMainFrame::OnClose()
         AfxMessageBox(parlo_string(question), MB_YESNO | MB_ICONQUESTION) == IDNO)
         return false;
 
-    CloseChildWindows(nullptr);
-
-    // A window that refused to close holds an unsaved or busy image.
-    if (const CScopeApp* app = CScopeApp::Instance())
-        for (CScopeView* view : app->OpenViewList)
-            if (view && ViewKeepsWindowOpen(view))
-                return false;
+    // A window that refused to close holds an image the user chose to keep, or one
+    // that is busy: the program goes on running with it.
+    if (!CloseChildWindows(nullptr))
+        return false;
 
     for (CDialogColorComposite* composite : {&FilesColorComposite(), &LiveColorComposite()})
         if (QWidget* window = composite->Window())
@@ -504,19 +518,18 @@ bool CMainFrame::OnClose()
     return true;
 }
 
-bool CMainFrame::ViewKeepsWindowOpen(CScopeView*) const
+bool CMainFrame::CloseChildWindows(QWidget* keep)
 {
-    return true;
-}
-
-void CMainFrame::CloseChildWindows(QWidget* keep)
-{
+    bool closed = true;
     for (QMdiSubWindow* child : m_mdiArea->subWindowList()) {
         if (keep && (child == keep || child->widget() == keep))
             continue;
-        child->close();
+        // Each window asks about its own unsaved image; a closed one is deleted
+        // later, and hidden until then.
+        closed = child->close() && closed;
     }
     SavePromptAnswer = 0;
+    return closed;
 }
 
 // ---------------------------------------------------------------------------
@@ -533,10 +546,9 @@ bool CMainFrame::PreTranslateMessage(QEvent* event)
 {
     if (static_cast<const QKeyEvent*>(event)->key() != Qt::Key_Escape || !g_bFullScreen)
         return false;
-    QWidget* live = LiveFrameWindow();
-    if (!live)
+    if (!g_pLiveFrame)
         return false;
-    PostMessage(live, WM_COMMAND, kFullScreenCommand);
+    PostMessage(g_pLiveFrame, WM_COMMAND, kFullScreenCommand);
     return true;
 }
 
@@ -545,13 +557,8 @@ void CMainFrame::OnHotKey(int id)
     if (id == 0 || !g_pLiveFrame)
         return;
     if (id == m_atomActivateHotKey) {
-        QWidget* live = LiveFrameWindow();
-        for (QMdiSubWindow* child : m_mdiArea->subWindowList()) {
-            if (live && (child == live || child->isAncestorOf(live))) {
-                m_mdiArea->setActiveSubWindow(child);
-                break;
-            }
-        }
+        if (auto* child = qobject_cast<QMdiSubWindow*>(g_pLiveFrame->parentWidget()))
+            m_mdiArea->setActiveSubWindow(child);
     } else if (id == m_atomCaptureHotKey) {
         if (LiveFrameHooks().snap)
             LiveFrameHooks().snap(g_pLiveFrame);
@@ -574,6 +581,28 @@ LRESULT CMainFrame::OnMessage(Message& m)
     default:
         return 0;
     }
+}
+
+QWidget* CMainFrame::CreateChildFrame(const ChildFrameFactory& create, UINT iconId, bool layout)
+{
+    m_creatingChild = true;
+    QWidget* frame = create ? create() : nullptr;
+    if (frame) {
+        QMdiSubWindow* child = m_mdiArea->addSubWindow(frame);
+        child->setAttribute(Qt::WA_DeleteOnClose);
+        const QImage icon = LoadSvgResourceBitmap(iconId, DpiScaleX(kChildIconSize), DpiScaleY(kChildIconSize));
+        if (!icon.isNull())
+            child->setWindowIcon(QIcon(QPixmap::fromImage(icon)));
+        child->show();
+        m_mdiArea->setActiveSubWindow(child);
+    }
+    m_creatingChild = false;
+
+    if (layout && frame) {
+        if (const UINT message = StatusLayoutMessage(frame))
+            PostMessage(this, message, 1, 0);
+    }
+    return frame;
 }
 
 LRESULT CMainFrame::OnCopyData(const Message& m)

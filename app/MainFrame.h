@@ -12,13 +12,13 @@
 #include <QIcon>
 #include <QMainWindow>
 
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <vector>
 
 class CDockablePaneEx;
 class CMFCToolBarEx;
-class CScopeView;
 class GlobalHotKeys;
 class QCloseEvent;
 class QLabel;
@@ -56,6 +56,14 @@ public:
     bool RestoreWindowPlacement();
 
     QMdiArea* MdiClient() const { return m_mdiArea; }
+
+    // The one way child frames are made: the frame `create` makes becomes the
+    // active MDI child, with the icon of `iconId`; with `layout` the status bar is
+    // told to take the frame's layout. Null when no frame could be made.
+    using ChildFrameFactory = std::function<QWidget*()>;
+    QWidget* CreateChildFrame(const ChildFrameFactory& create, UINT iconId, bool layout);
+    // True only while a child frame is being made (the status-bar layouts wait).
+    bool IsCreatingChild() const { return m_creatingChild; }
     // The main toolbar and its zoom box (command 30980); null until the toolbar
     // exists.
     QToolBar* MainToolBar() const { return m_toolBar; }
@@ -82,8 +90,8 @@ public:
     void ShowHandledCommands();
 
     // Closes every MDI child window but `keep`; each asks about its own unsaved
-    // image.
-    void CloseChildWindows(QWidget* keep);
+    // image. False when a window refused to close.
+    bool CloseChildWindows(QWidget* keep);
 
     // The tooltips of the MDI tabs' scroll and close buttons, in the current language;
     // again after a child window was added or a tab was moved.
@@ -97,10 +105,6 @@ protected:
 
     // Makes one docking pane; null when it cannot be made, and the pane is left out.
     virtual CDockablePaneEx* CreatePane(UINT paneId, const QString& captionKey, int width);
-    // Whether a view that is still open after the child windows were closed keeps the
-    // main window open: its image or layers are unsaved, or it is busy. Every view
-    // still open does so until the views can say why.
-    virtual bool ViewKeepsWindowOpen(CScopeView* view) const;
 
     // The close rules: asks about running captures and queued jobs, closes the
     // child windows and looks at what is left. False keeps the program running.
@@ -142,6 +146,7 @@ private:
                              std::initializer_list<CDockablePaneEx*> group = {});
 
     QMdiArea* m_mdiArea;
+    bool m_creatingChild = false;
     QMenuBar* m_wndMenuBar = nullptr;
     QLabel* m_defaultIndicator = nullptr;
     CMFCToolBarEx* m_wndToolBar = nullptr;

@@ -47,6 +47,7 @@
 #include "ui/UiStyle.h"
 #include "update/Updater.h"
 #include "view/GridPresets.h"
+#include "view/OpenViews.h"
 #include "view/UndoHistory.h"
 #include "view/ViewMetrics.h"
 
@@ -107,6 +108,7 @@ CScopeApp::CScopeApp(int& argc, char** argv)
     ClearMagnifications();
     FileFormats().Rows().clear();
     ResetLiveGeometry();
+    AttachOpenViewList(&OpenViewList);
     installEventFilter(m_messageFilter.get());
     OnCommand(kResetLayoutCommand, [this] { OnResetLayout(); });
     // The application ends the routing chain, after the main frame; the views come
@@ -122,6 +124,7 @@ CScopeApp::CScopeApp(int& argc, char** argv)
 
 CScopeApp::~CScopeApp()
 {
+    AttachOpenViewList(nullptr);
     removeEventFilter(m_messageFilter.get());
 }
 

@@ -1,29 +1,56 @@
 #pragma once
-// The one process-wide description of the live image: the camera's full size, the
-// size the capture library delivers, the resolution ratios, the region of interest,
-// the still sizes, the live view's zoom, the calibration, the binning divisor and
-// the rotation. The live frame writes it; every part that maps live pixels reads it.
+// The one process-wide description of the live image: what the camera delivers,
+// its region of interest, still sizes, the live view's zoom, the calibration and
+// the binning and rotation the picture is shown with. Every part that maps live
+// pixels reads it through the functions below; only the live frame and a few
+// setters write it.
 
 #include <cstdint>
 
 struct LiveGeometry
 {
-    std::int32_t sensorWidth = 0, sensorHeight = 0;
-    std::int32_t videoWidth = 0, videoHeight = 0;
-    std::int32_t videoRatioFirst = 0, videoRatioSecond = 0;
-    std::int32_t roiWidth = 0, roiHeight = 0, roiX = 0, roiY = 0;
-    std::int32_t stillSensorWidth = 0, stillSensorHeight = 0;
-    std::int32_t stillWidth = 0, stillHeight = 0;
-    std::int32_t stillRatioFirst = 0, stillRatioSecond = 0;
-    std::int32_t zoomDenominator = 1, zoomNumerator = 1;
-    double calibration = 0.0;     // sensor pixels per metre; 0 or less: uncalibrated
-    std::uint8_t roiOn = 0;       // the ROI fields are in force
-    std::uint8_t sensorRoi = 0;   // the source can take a hardware ROI
-    std::int32_t binning = 1;     // divisor
-    std::int32_t rotation = 0;    // degrees: 0, 90, 180 or 270
+    std::int32_t sensorWidth = 0;     // full camera size
+    std::int32_t sensorHeight = 0;
+    std::int32_t videoWidth = 0;      // frames as the capture library delivers them,
+    std::int32_t videoHeight = 0;     // before binning and rotation
+    std::int32_t videoRatioFirst = 0; // resolution ratio of the preview resolution
+    std::int32_t videoRatioSecond = 0;
+    std::int32_t roiWidth = 0;        // region of interest in video pixels
+    std::int32_t roiHeight = 0;
+    std::int32_t roiX = 0;
+    std::int32_t roiY = 0;
+    std::int32_t stillSensorWidth = 0;
+    std::int32_t stillSensorHeight = 0;
+    std::int32_t stillWidth = 0;
+    std::int32_t stillHeight = 0;
+    std::int32_t stillRatioFirst = 0;
+    std::int32_t stillRatioSecond = 0;
+    std::int32_t zoomDenominator = 1; // zoom of the live view
+    std::int32_t zoomNumerator = 1;
+    double calibration = 0.0;         // sensor pixels per metre; <= 0 uncalibrated
+    std::uint8_t roiOn = 0;           // the region of interest is in force
+    std::uint8_t sensorRoi = 0;       // the source can take a hardware ROI
+    std::int32_t binning = 1;         // divisor of the displayed size
+    std::int32_t rotation = 0;        // degrees: 0, 90, 180 or 270
 };
 
+// The process-wide record.
 extern LiveGeometry g_liveGeometry;
 
-// Every field back to its value without a live source.
+// Every field back to its reset value.
 void ResetLiveGeometry();
+
+// The displayed live image size: the region while it is in force, else the video
+// size; exchanged for a quarter turn, divided by the binning and made even. 0 while
+// no geometry is known.
+int LiveImageWidth();
+int LiveImageHeight();
+
+// The displayed size scaled by the live zoom, rounded to the nearest pixel.
+int LiveZoomedWidth();
+int LiveZoomedHeight();
+
+// The live zoom in percent (numerator x 100 / denominator); 100 while no zoom is set.
+int GetLiveZoomPercent();
+// The live picture is turned by a quarter (90 or 270 degrees).
+bool IsVideoRotatedQuarter();

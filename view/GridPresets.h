@@ -1,19 +1,11 @@
 #pragma once
 // Grid lines and the named grid presets.
 
+#include "view/GridLine.h"
+
 #include <QString>
 
-#include <cstdint>
 #include <vector>
-
-// One grid line (16 bytes in the profile and the ".grid" file).
-struct GridLine
-{
-    std::uint32_t flags = 0;   // bit 0 vertical, bit 1 divide record, bit 2 calibrated spacing
-    std::int32_t position = 0; // line position or spacing in pixels
-    double spacing = 0;        // calibrated spacing of a divide record
-};
-static_assert(sizeof(GridLine) == 16);
 
 struct GridPreset
 {

@@ -57,16 +57,16 @@ extern "C" std::int32_t ostimar_demosaic(const void* raw, void* bgr, std::int32_
 {
     (void)reserved;
     if (!raw || !bgr || width < 2 || height < 2 || bits < 1 || bits > 16)
-        return -1;
+        return OSTIMAR_E_ARGUMENT;
     if (method < OSTIMAR_DEMOSAIC_BILINEAR || method > OSTIMAR_DEMOSAIC_EDGE_AWARE)
-        return -1;
+        return OSTIMAR_E_ARGUMENT;
     const bool deep = bits > 8;
     const std::size_t sampleBytes = deep ? 2 : 1;
     // Output rows of 3 samples a pixel, padded to 4 bytes, must be addressable with
     // an int as OpenCV addresses them.
     const std::size_t maxWidth = (std::size_t(std::numeric_limits<int>::max()) - 3) / (3 * sampleBytes);
     if (std::size_t(width) > maxWidth)
-        return -1;
+        return OSTIMAR_E_ARGUMENT;
     const std::size_t stride = (std::size_t(width) * 3 * sampleBytes + 3) & ~std::size_t(3);
     const int depth = deep ? CV_16U : CV_8U;
     const cv::Mat source(height, width, CV_MAKETYPE(depth, 1), const_cast<void*>(raw));
@@ -78,7 +78,7 @@ extern "C" std::int32_t ostimar_demosaic(const void* raw, void* bgr, std::int32_
         } else {
             const Cell cell = RowMajorCell(pattern);
             if (cell == Cell::None)
-                return -1;
+                return OSTIMAR_E_ARGUMENT;
             // VNG takes 8-bit samples only.
             const std::int32_t usable = (deep && method == OSTIMAR_DEMOSAIC_VNG) ? OSTIMAR_DEMOSAIC_BILINEAR : method;
             // Into a buffer of its own: the edge-aware conversion ignores the row
@@ -88,8 +88,8 @@ extern "C" std::int32_t ostimar_demosaic(const void* raw, void* bgr, std::int32_
             result.copyTo(target);
         }
     } catch (const cv::Exception&) {
-        return -1;
+        return OSTIMAR_E_ARGUMENT;
     }
     // The conversion keeps a destination of the right size and type in place.
-    return target.data == bgr ? 0 : -1;
+    return target.data == bgr ? 0 : OSTIMAR_E_ARGUMENT;
 }

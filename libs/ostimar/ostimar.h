@@ -1,9 +1,22 @@
 #pragma once
-// The image-processing library's pixel entries that other modules call by name.
+// The image-processing library: operations on packed images (a 40-byte bitmap
+// header, the colour table and bottom-up rows padded to 4 bytes) and on raw
+// mosaics. Results are 0 or positive on success; negative codes report failures.
 
 #include <cstdint>
 
+struct BITMAPINFOHEADER;
+
 extern "C" {
+
+constexpr std::int32_t OSTIMAR_E_ARGUMENT = -1; // missing image or unsupported form
+constexpr std::int32_t OSTIMAR_E_MEMORY = -2;   // the working memory could not be had
+
+// Resamples the pixels of `source` into `target`, whose header already holds the
+// new width and height; both are 24-bit images. Mode 0 averages the covered source
+// area when reducing and interpolates linearly when enlarging. The target's header
+// and the pixels of the source are left as they are.
+std::int32_t ostimar_resize(const BITMAPINFOHEADER* source, BITMAPINFOHEADER* target, std::int32_t mode);
 
 // Demosaicing methods.
 enum : std::int32_t {
@@ -24,7 +37,8 @@ enum : std::int32_t {
 // - reserved: 0.
 // - method: OSTIMAR_DEMOSAIC_*; VNG with more than 8 bits a sample falls back to
 //   bilinear.
-// Returns 0, or -1 for a size, depth, pattern or method it cannot take.
+// Returns 0, or OSTIMAR_E_ARGUMENT for a size, depth, pattern or method it cannot
+// take.
 std::int32_t ostimar_demosaic(const void* raw, void* bgr, std::int32_t width, std::int32_t height,
                               std::uint8_t bits, std::uint32_t pattern, std::int32_t reserved,
                               std::int32_t method);

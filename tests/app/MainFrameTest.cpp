@@ -16,6 +16,8 @@
 #include "tests/support/TestEnvironment.h"
 #include "ui/DockablePaneEx.h"
 #include "ui/ToolBarEx.h"
+#include "view/ImageFrame.h"
+#include "view/VideoFrame.h"
 
 #include <gtest/gtest.h>
 
@@ -417,14 +419,25 @@ TEST_F(MainFrameTest, ClosingAsksAboutCapturesAndQueuedJobs)
     }
 }
 
+// An image window whose user keeps it (or that is busy): it does not close.
+class KeptWindow : public QWidget
+{
+protected:
+    void closeEvent(QCloseEvent* event) override { event->ignore(); }
+};
+
 TEST_F(MainFrameTest, AWindowThatStaysOpenKeepsTheProgramRunning)
 {
-    static int view;
-    theApp.OpenViewList.push_back(reinterpret_cast<CScopeView*>(&view));
     CMainFrame frame;
+    QMdiSubWindow* closes = frame.MdiClient()->addSubWindow(new QWidget);
+    QMdiSubWindow* kept = frame.MdiClient()->addSubWindow(new KeptWindow);
+    closes->show();
+    kept->show();
     MessageBoxRecorder boxes;
     EXPECT_FALSE(TryClose(frame));
     EXPECT_TRUE(boxes.Boxes().empty()) << "no further question";
+    EXPECT_TRUE(closes->isHidden()) << "the other windows closed";
+    EXPECT_FALSE(kept->isHidden());
 }
 
 TEST_F(MainFrameTest, HotKeysActivateTheLiveWindowAndCapture)
@@ -437,44 +450,44 @@ TEST_F(MainFrameTest, HotKeysActivateTheLiveWindowAndCapture)
 
     static int snaps;
     snaps = 0;
-    static QWidget* liveWindow;
-    liveWindow = new QWidget;
-    QMdiSubWindow* live = frame->MdiClient()->addSubWindow(liveWindow);
-    QMdiSubWindow* image = frame->MdiClient()->addSubWindow(new QWidget);
-    live->show();
-    image->show();
-    frame->MdiClient()->setActiveSubWindow(image);
-    LiveFrameHooks().window = [](CScopeFrame*) { return liveWindow; };
     LiveFrameHooks().snap = [](CScopeFrame*) { ++snaps; };
+    auto* live = static_cast<CScopeFrame*>(frame->CreateChildFrame([] { return new CVideoFrame; }, 0, false));
+    QWidget* image = frame->CreateChildFrame([] { return new CImageFrame; }, 0, false);
+    ASSERT_TRUE(live && image);
+    const auto active = [&] { return frame->MdiClient()->activeSubWindow()->widget(); };
+    const auto press = [&](int id) {
+        PostMessage(frame.get(), WM_HOTKEY, WPARAM(id));
+        QCoreApplication::sendPostedEvents(frame.get());
+    };
 
     // Without a live window nothing happens.
-    PostMessage(frame.get(), WM_HOTKEY, WPARAM(frame->CaptureHotKey()));
-    PostMessage(frame.get(), WM_HOTKEY, WPARAM(frame->ActivateHotKey()));
-    QCoreApplication::sendPostedEvents(frame.get());
+    g_pLiveFrame = nullptr;
+    press(frame->CaptureHotKey());
+    press(frame->ActivateHotKey());
     EXPECT_EQ(snaps, 0);
+    EXPECT_EQ(active(), image);
 
-    static int liveFrame;
-    g_pLiveFrame = reinterpret_cast<CScopeFrame*>(&liveFrame);
-    PostMessage(frame.get(), WM_HOTKEY, WPARAM(frame->CaptureHotKey()));
-    QCoreApplication::sendPostedEvents(frame.get());
+    g_pLiveFrame = live;
+    press(frame->CaptureHotKey());
     EXPECT_EQ(snaps, 1);
-    EXPECT_EQ(frame->MdiClient()->activeSubWindow(), image) << "capturing does not switch windows";
-
-    PostMessage(frame.get(), WM_HOTKEY, WPARAM(frame->ActivateHotKey()));
-    QCoreApplication::sendPostedEvents(frame.get());
-    EXPECT_EQ(frame->MdiClient()->activeSubWindow(), live);
+    EXPECT_EQ(active(), image) << "capturing does not switch windows";
+    press(frame->ActivateHotKey());
+    EXPECT_EQ(active(), live);
     EXPECT_EQ(snaps, 1);
 }
 
-// A window that notes the commands it is sent.
-class CommandListener : public MessageReceiver<QWidget>
+// Notes the commands posted to a window.
+class CommandRecorder : public QObject
 {
 public:
-    LRESULT OnMessage(Message& m) override
+    bool eventFilter(QObject*, QEvent* event) override
     {
-        if (m.id == WM_COMMAND)
-            commands.push_back(UINT(m.wParam));
-        return 0;
+        if (event->type() == MessageEvent::EventType()) {
+            const Message& m = static_cast<MessageEvent*>(event)->message();
+            if (m.id == WM_COMMAND)
+                commands.push_back(UINT(m.wParam));
+        }
+        return false;
     }
     std::vector<UINT> commands;
 };
@@ -482,23 +495,22 @@ public:
 TEST_F(MainFrameTest, EscapeEndsTheLiveWindowsFullScreen)
 {
     const auto frame = Load();
-    static CommandListener* liveWindow;
-    CommandListener listener;
-    liveWindow = &listener;
-    LiveFrameHooks().window = [](CScopeFrame*) -> QWidget* { return liveWindow; };
-    static int liveFrame;
-    g_pLiveFrame = reinterpret_cast<CScopeFrame*>(&liveFrame);
+    QWidget* live = frame->CreateChildFrame([] { return new CVideoFrame; }, 0, false);
+    ASSERT_NE(live, nullptr);
+    g_pLiveFrame = static_cast<CScopeFrame*>(live);
+    CommandRecorder recorder;
+    live->installEventFilter(&recorder);
 
     const auto pressEscape = [&] {
         QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
         QCoreApplication::sendEvent(frame->MdiClient(), &escape);
-        QCoreApplication::sendPostedEvents(&listener);
+        QCoreApplication::sendPostedEvents(live);
     };
     pressEscape();
-    EXPECT_TRUE(listener.commands.empty()) << "not in full screen";
+    EXPECT_TRUE(recorder.commands.empty()) << "not in full screen";
     g_bFullScreen = true;
     pressEscape();
-    EXPECT_EQ(listener.commands, std::vector<UINT>{30234});
+    EXPECT_EQ(recorder.commands, std::vector<UINT>{30234});
 }
 
 } // namespace

@@ -1,0 +1,178 @@
+#include "imaging/DibRender.h"
+
+#include <array>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+constexpr std::uint32_t kOpaque = 0xFF000000u;
+
+inline std::uint32_t Rgb(std::uint32_t r, std::uint32_t g, std::uint32_t b)
+{
+    return kOpaque | (r << 16) | (g << 8) | b;
+}
+
+// What one output row needs: the source row and, per output pixel, the source
+// column it samples.
+struct RowJob
+{
+    const std::uint8_t* row;
+    const int* columns;
+    int count;
+    std::uint32_t* out;
+};
+
+using Palette = std::array<std::uint32_t, 256>;
+
+void Fetch1(const RowJob& j, const Palette& pal)
+{
+    for (int i = 0; i < j.count; ++i) {
+        const int c = j.columns[i];
+        j.out[i] = pal[(j.row[c >> 3] >> (7 - (c & 7))) & 1];
+    }
+}
+
+void Fetch4(const RowJob& j, const Palette& pal)
+{
+    for (int i = 0; i < j.count; ++i) {
+        const int c = j.columns[i];
+        j.out[i] = pal[(j.row[c >> 1] >> ((c & 1) ? 0 : 4)) & 0xF];
+    }
+}
+
+void Fetch8(const RowJob& j, const Palette& pal)
+{
+    for (int i = 0; i < j.count; ++i)
+        j.out[i] = pal[j.row[j.columns[i]]];
+}
+
+void Fetch16(const RowJob& j)
+{
+    for (int i = 0; i < j.count; ++i) {
+        const std::uint8_t* p = j.row + 2 * j.columns[i];
+        const std::uint32_t v = p[0] | (std::uint32_t(p[1]) << 8);
+        const std::uint32_t r = (v >> 10) & 31, g = (v >> 5) & 31, b = v & 31;
+        j.out[i] = Rgb((r << 3) | (r >> 2), (g << 3) | (g >> 2), (b << 3) | (b >> 2));
+    }
+}
+
+void Fetch24(const RowJob& j)
+{
+    for (int i = 0; i < j.count; ++i) {
+        const std::uint8_t* p = j.row + 3 * j.columns[i];
+        j.out[i] = Rgb(p[2], p[1], p[0]);
+    }
+}
+
+// The 1:1 case, the most common paint: consecutive pixels need no column table.
+// Four pixels are three little-endian words: B0 G0 R0 B1 | G1 R1 B2 G2 | R2 B3 G3 R3.
+void Fetch24Run(const std::uint8_t* p, int count, std::uint32_t* out)
+{
+    int i = 0;
+    for (; i + 4 <= count; i += 4, p += 12) {
+        std::uint32_t w[3];
+        std::memcpy(w, p, sizeof w);
+        out[i] = kOpaque | (w[0] & 0xFFFFFF);
+        out[i + 1] = kOpaque | (w[0] >> 24) | ((w[1] & 0xFFFF) << 8);
+        out[i + 2] = kOpaque | (w[1] >> 16) | ((w[2] & 0xFF) << 16);
+        out[i + 3] = kOpaque | (w[2] >> 8);
+    }
+    for (; i < count; ++i, p += 3)
+        out[i] = Rgb(p[2], p[1], p[0]);
+}
+
+void Fetch32(const RowJob& j)
+{
+    for (int i = 0; i < j.count; ++i) {
+        const std::uint8_t* p = j.row + 4 * j.columns[i];
+        j.out[i] = Rgb(p[2], p[1], p[0]);
+    }
+}
+
+void FetchHighDepth(const RowJob& j, int shift)
+{
+    for (int i = 0; i < j.count; ++i) {
+        std::uint16_t s[3];
+        std::memcpy(s, j.row + 6 * std::size_t(j.columns[i]), sizeof s);
+        j.out[i] = Rgb((s[2] >> shift) & 0xFF, (s[1] >> shift) & 0xFF, (s[0] >> shift) & 0xFF);
+    }
+}
+
+Palette MakePalette(const PackedDib* dib)
+{
+    Palette pal;
+    pal.fill(kOpaque);
+    const std::uint32_t entries = DibColorTableSize(dib);
+    const RGBQUAD* table = DibColorTable(dib);
+    for (std::uint32_t i = 0; i < entries && i < pal.size(); ++i)
+        pal[i] = Rgb(table[i].rgbRed, table[i].rgbGreen, table[i].rgbBlue);
+    return pal;
+}
+
+bool CanRender(const PackedDib* dib)
+{
+    if (!dib || dib->biWidth <= 0 || dib->biHeight <= 0 || dib->biCompression != BI_RGB)
+        return false;
+    switch (dib->biBitCount) {
+    case 1: case 4: case 8: case 16: case 24: case 32:
+        return true;
+    default:
+        return DibIsHighDepth(dib->biBitCount);
+    }
+}
+
+} // namespace
+
+bool DibRenderRgb32(const PackedDib* dib, const DibStretch& s, int x, int y, int width, int height,
+                    std::uint32_t* out, std::size_t outStride)
+{
+    if (!CanRender(dib) || !out)
+        return false;
+    if (s.srcWidth <= 0 || s.srcHeight <= 0 || s.dstWidth <= 0 || s.dstHeight <= 0)
+        return false;
+    if (s.srcX < 0 || s.srcY < 0 || s.srcX + s.srcWidth > dib->biWidth || s.srcY + s.srcHeight > dib->biHeight)
+        return false;
+    if (x < 0 || y < 0 || width <= 0 || height <= 0 || x + width > s.dstWidth || y + height > s.dstHeight)
+        return false;
+
+    const int bits = dib->biBitCount;
+    const bool identityColumns = s.srcWidth == s.dstWidth && bits == 24;
+    std::vector<int> columns;
+    if (!identityColumns) {
+        columns.resize(std::size_t(width));
+        for (int i = 0; i < width; ++i)
+            columns[std::size_t(i)] = DibStretchSample(x + i, s.srcX, s.srcWidth, s.dstWidth);
+    }
+    const Palette palette = bits <= 8 ? MakePalette(dib) : Palette{};
+    const int shift = DibIsHighDepth(bits) ? bits / 3 - 8 : 0;
+
+    auto* outBytes = reinterpret_cast<std::uint8_t*>(out);
+    int previousSource = -1;
+    for (int r = 0; r < height; ++r) {
+        auto* target = reinterpret_cast<std::uint32_t*>(outBytes + std::size_t(r) * outStride);
+        const int source = DibStretchSample(y + r, s.srcY, s.srcHeight, s.dstHeight);
+        if (source == previousSource) {
+            // Enlarged rows repeat: copy the row just made instead of sampling again.
+            std::memcpy(target, outBytes + std::size_t(r - 1) * outStride, std::size_t(width) * 4);
+            continue;
+        }
+        previousSource = source;
+        const std::uint8_t* row = DibRow(dib, source);
+        if (identityColumns) {
+            Fetch24Run(row + 3 * std::size_t(s.srcX + x), width, target);
+            continue;
+        }
+        const RowJob job{row, columns.data(), width, target};
+        switch (bits) {
+        case 1: Fetch1(job, palette); break;
+        case 4: Fetch4(job, palette); break;
+        case 8: Fetch8(job, palette); break;
+        case 16: Fetch16(job); break;
+        case 24: Fetch24(job); break;
+        case 32: Fetch32(job); break;
+        default: FetchHighDepth(job, shift); break;
+        }
+    }
+    return true;
+}

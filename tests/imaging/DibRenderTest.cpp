@@ -1,0 +1,101 @@
+#include "imaging/DibRender.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+constexpr std::uint32_t Argb(int r, int g, int b) { return 0xFF000000u | (r << 16) | (g << 8) | b; }
+
+// Pixel (x, y) of the test pattern, distinct everywhere.
+std::uint32_t Pattern(int x, int y) { return Argb(x * 7 % 256, y * 11 % 256, (x + y) % 256); }
+
+DibHandle Pattern24(int w, int h)
+{
+    DibHandle dib(DibCreate(w, h, 24));
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const std::uint32_t c = Pattern(x, y);
+            std::uint8_t* p = DibRow(dib.get(), y) + 3 * x;
+            p[0] = c & 0xFF;
+            p[1] = (c >> 8) & 0xFF;
+            p[2] = (c >> 16) & 0xFF;
+        }
+    return dib;
+}
+
+std::vector<std::uint32_t> Render(const PackedDib* dib, const DibStretch& s, int x, int y, int w, int h)
+{
+    std::vector<std::uint32_t> out(std::size_t(w * h), 0);
+    EXPECT_TRUE(DibRenderRgb32(dib, s, x, y, w, h, out.data(), std::size_t(w) * 4));
+    return out;
+}
+
+TEST(DibRender, OneToOneShowsTheRowsTopFirst)
+{
+    DibHandle dib = Pattern24(5, 3); // a 15-byte row pads to 16
+    const auto out = Render(dib.get(), {0, 0, 5, 3, 5, 3}, 0, 0, 5, 3);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 5; ++x)
+            EXPECT_EQ(out[std::size_t(y * 5 + x)], Pattern(x, y)) << x << "," << y;
+}
+
+TEST(DibRender, PartsOfAStretchAgreeWithTheWhole)
+{
+    // A 3x enlargement of the source (1, 1, 3, 2) and a 1/2 reduction of the whole
+    // image: every part rendered alone equals the same pixels of the full render.
+    DibHandle dib = Pattern24(8, 6);
+    const DibStretch stretches[] = {{1, 1, 3, 2, 9, 6}, {0, 0, 8, 6, 4, 3}};
+    for (const DibStretch& s : stretches) {
+        const auto whole = Render(dib.get(), s, 0, 0, s.dstWidth, s.dstHeight);
+        const auto part = Render(dib.get(), s, 1, 1, s.dstWidth - 2, s.dstHeight - 1);
+        for (int y = 0; y < s.dstHeight - 1; ++y)
+            for (int x = 0; x < s.dstWidth - 2; ++x)
+                EXPECT_EQ(part[std::size_t(y * (s.dstWidth - 2) + x)], whole[std::size_t((y + 1) * s.dstWidth + x + 1)]);
+    }
+    const auto up = Render(dib.get(), stretches[0], 0, 0, 9, 6);
+    EXPECT_EQ(up[0], Pattern(1, 1));
+    EXPECT_EQ(up[2], Pattern(1, 1));
+    EXPECT_EQ(up[3], Pattern(2, 1));
+    EXPECT_EQ(up[3 * 9 + 8], Pattern(3, 2));
+    const auto down = Render(dib.get(), stretches[1], 0, 0, 4, 3);
+    EXPECT_EQ(down[0], Pattern(1, 1)); // the pixel under each centre
+    EXPECT_EQ(down[1 * 4 + 3], Pattern(7, 3));
+}
+
+TEST(DibRender, PaletteAndDeepPixels)
+{
+    DibHandle grey(DibCreate(3, 1, 8));
+    DibRow(grey.get(), 0)[1] = 200;
+    DibHandle mono(DibCreate(9, 1, 1));
+    DibColorTable(mono.get())[1] = {30, 20, 10, 0};
+    DibRow(mono.get(), 0)[1] = 0x80; // pixel 8
+    DibHandle nibbles(DibCreate(2, 1, 4));
+    DibColorTable(nibbles.get())[0xA] = {1, 2, 3, 0};
+    DibRow(nibbles.get(), 0)[0] = 0x0A; // pixel 1
+    DibHandle deep(DibCreate(1, 1, 30));
+    const std::uint16_t samples[3] = {1023, 512, 4}; // B, G, R at 10 bits
+    std::memcpy(DibRow(deep.get(), 0), samples, sizeof samples);
+
+    EXPECT_EQ(Render(grey.get(), {0, 0, 3, 1, 3, 1}, 0, 0, 3, 1)[1], Argb(200, 200, 200));
+    EXPECT_EQ(Render(mono.get(), {0, 0, 9, 1, 9, 1}, 0, 0, 9, 1)[8], Argb(10, 20, 30));
+    EXPECT_EQ(Render(mono.get(), {0, 0, 9, 1, 9, 1}, 0, 0, 9, 1)[7], Argb(0, 0, 0));
+    EXPECT_EQ(Render(nibbles.get(), {0, 0, 2, 1, 2, 1}, 0, 0, 2, 1)[1], Argb(3, 2, 1));
+    EXPECT_EQ(Render(deep.get(), {0, 0, 1, 1, 1, 1}, 0, 0, 1, 1)[0], Argb(1, 128, 255));
+}
+
+TEST(DibRender, RefusesRectanglesOutsideTheImageOrTheDestination)
+{
+    DibHandle dib = Pattern24(4, 4);
+    std::uint32_t out[16];
+    EXPECT_FALSE(DibRenderRgb32(dib.get(), {2, 0, 3, 4, 4, 4}, 0, 0, 4, 4, out, 16));
+    EXPECT_FALSE(DibRenderRgb32(dib.get(), {0, 0, 4, 4, 4, 4}, 1, 0, 4, 4, out, 16));
+    EXPECT_FALSE(DibRenderRgb32(nullptr, {0, 0, 4, 4, 4, 4}, 0, 0, 4, 4, out, 16));
+    DibHandle compressed = Pattern24(4, 4);
+    compressed->biCompression = 1;
+    EXPECT_FALSE(DibRenderRgb32(compressed.get(), {0, 0, 4, 4, 4, 4}, 0, 0, 4, 4, out, 16));
+}
+
+} // namespace

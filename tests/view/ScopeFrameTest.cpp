@@ -1,0 +1,236 @@
+// Frames of each kind: their parts and layout, the live-frame pointer, the open
+// view list, closing and activation.
+
+#include "ViewFixtures.h"
+
+#include "app/ProcessState.h"
+#include "libs/parlo/parlo.h"
+#include "platform/Dpi.h"
+#include "platform/Messages.h"
+#include "platform/ProfileStore.h"
+#include "tests/support/TestEnvironment.h"
+#include "ui/ToolBarEx.h"
+#include "view/EdfFrame.h"
+#include "view/ImageFrame.h"
+#include "view/MouseMode.h"
+#include "view/PlaybackFrame.h"
+#include "view/ScopeRuler.h"
+#include "view/ScopeView.h"
+#include "view/SerFrame.h"
+#include "view/StitchFrame.h"
+#include "view/VideoFrame.h"
+#include "view/ViewMetrics.h"
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QPointer>
+#include <QSlider>
+
+#include <algorithm>
+
+namespace {
+
+class ScopeFrameTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        SetScreenDpi(96, 96);
+        parlo_init(SourceDir() + "/res/parlo", "en");
+    }
+    TestMainWindow main;
+};
+
+bool Listed(const ScopeViewList& list, CScopeView* view)
+{
+    return std::find(list.begin(), list.end(), view) != list.end();
+}
+
+TEST_F(ScopeFrameTest, EachKindMakesItsFrameWithItsParts)
+{
+    struct Row
+    {
+        CScopeFrame* (*create)();
+        ViewKind kind;
+        bool slider, backdrop, toolBar, live, listed;
+    };
+    const Row rows[] = {
+        {&CImageFrame::CreateObject, ViewKindImage, false, false, false, false, true},
+        {&CVideoFrame::CreateObject, ViewKindLive, false, false, false, true, false},
+        {&CPlaybackFrame::CreateObject, ViewKindPlayback, true, true, true, true, false},
+        {&CSerFrame::CreateObject, ViewKindSer, true, false, false, false, true},
+        {&CStitchFrame::CreateObject, ViewKindLiveStitch, false, false, false, false, true},
+        {&CEdfFrame::CreateObject, ViewKindLiveEdf, false, false, false, false, true},
+    };
+    for (const Row& r : rows) {
+        CScopeFrame* frame = r.create();
+        CScopeView* view = frame->View();
+        ASSERT_TRUE(view);
+        EXPECT_TRUE(frame->IsCreated());
+        EXPECT_EQ(frame->Kind(), r.kind);
+        EXPECT_EQ(view->Kind(), r.kind);
+        EXPECT_EQ(view->Frame(), frame);
+        EXPECT_EQ(frame->HorizontalRuler()->GetOrientation(), CScopeRuler::Horizontal);
+        EXPECT_EQ(frame->VerticalRuler()->GetOrientation(), CScopeRuler::Vertical);
+        EXPECT_EQ(frame->SeekSlider() != nullptr, r.slider) << r.kind;
+        EXPECT_EQ(frame->SeekBackdrop() != nullptr, r.backdrop) << r.kind;
+        EXPECT_EQ(frame->PlaybackToolBar() != nullptr, r.toolBar) << r.kind;
+        EXPECT_EQ(g_pLiveFrame == frame, r.live) << r.kind;
+        EXPECT_EQ(Listed(main.openViews, view), r.listed) << r.kind;
+        delete frame;
+        EXPECT_FALSE(Listed(main.openViews, view)) << r.kind;
+        EXPECT_EQ(g_pLiveFrame, nullptr) << r.kind;
+    }
+}
+
+TEST_F(ScopeFrameTest, PlaybackToolBarDropsItsSpareButtonAfterMeasuringIt)
+{
+    CPlaybackFrame frame;
+    CMFCToolBarEx* bar = frame.PlaybackToolBar();
+    QStringList ids;
+    for (QAction* a : bar->actions())
+        ids << (a->isSeparator() ? "-" : QString::number(CommandRouter::CommandId(a)));
+    EXPECT_EQ(ids, QStringList({"31591", "31592", "31593", "-", "31597", "31594"}));
+    EXPECT_GT(frame.PauseButtonWidth(), 0);
+    EXPECT_GT(frame.SpareButtonWidth(), 0);
+    EXPECT_FALSE(frame.SeekSlider()->isVisible()); // until a count is known
+    EXPECT_EQ(frame.SeekSlider()->maximum(), 100);
+}
+
+TEST_F(ScopeFrameTest, LayoutPlacesRulersViewAndSeekRowAtTheScreensScale)
+{
+    auto* image = new CImageFrame;
+    main.Add(image, QSize(400, 300));
+    EXPECT_EQ(image->HorizontalRuler()->geometry(), QRect(0, 0, 400, 20));
+    EXPECT_EQ(image->VerticalRuler()->geometry(), QRect(0, 20, 20, 280));
+    EXPECT_EQ(image->View()->geometry(), QRect(20, 20, 380, 280));
+
+    auto* ser = new CSerFrame;
+    main.Add(ser, QSize(400, 300));
+    ser->ShowSeekSlider(12);
+    EXPECT_EQ(ser->SeekSlider()->geometry(), QRect(20, 280, 380, 20));
+    EXPECT_EQ(ser->SeekSlider()->minimum(), 1);
+    EXPECT_EQ(ser->SeekSlider()->maximum(), 12);
+    EXPECT_EQ(ser->View()->geometry(), QRect(20, 20, 380, 260));
+
+    // Start-up scales the sizes for the screen.
+    SetScreenDpi(144, 144);
+    ScaleViewLayoutMetrics(DpiScaleY);
+    ser->RecalcLayout();
+    EXPECT_EQ(ser->HorizontalRuler()->geometry(), QRect(0, 0, 400, 30));
+    EXPECT_EQ(ser->View()->geometry(), QRect(30, 30, 370, 240));
+    SetScreenDpi(96, 96);
+    ScaleViewLayoutMetrics(DpiScaleY);
+}
+
+TEST_F(ScopeFrameTest, ALockedImageRefusesToCloseUnlessClosedWithoutTheCheck)
+{
+    MessageBoxRecorder boxes;
+    auto* frame = new CImageFrame;
+    QPointer<QMdiSubWindow> sub = main.Add(frame);
+    frame->View()->SetLocked(1);
+
+    sub->close();
+    ProcessEvents();
+    ASSERT_TRUE(sub);
+    EXPECT_EQ(boxes.Texts(), QStringList({parlo_string("ids_filelock")}));
+    EXPECT_EQ(boxes.Boxes()[0].type & MB_ICONMASK, MB_ICONSTOP);
+
+    SendMessage(frame, wm::CloseWithoutCheck);
+    ProcessEvents();
+    EXPECT_FALSE(sub);
+    EXPECT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(main.CountOf(wm::ChildFrameDestroyed), 1);
+}
+
+TEST_F(ScopeFrameTest, FileCloseClosesAnUnlockedFrame)
+{
+    auto* frame = new CImageFrame;
+    QPointer<QMdiSubWindow> sub = main.Add(frame);
+    EXPECT_TRUE(frame->RunCommand(ID_FILE_CLOSE));
+    ProcessEvents();
+    EXPECT_FALSE(sub);
+}
+
+TEST_F(ScopeFrameTest, ActivationTellsTheMainWindowWhichStatusLayoutToShow)
+{
+    auto* image = new CImageFrame;
+    QMdiSubWindow* imageSub = main.Add(image);
+    auto* live = new CVideoFrame;
+    main.Add(live);
+    main.area->setActiveSubWindow(imageSub);
+    ProcessEvents();
+
+    // image on, image off, live on, live off, image on
+    std::vector<std::pair<UINT, WPARAM>> layouts;
+    for (const auto& m : main.messages)
+        if (m.id == wm::StatusLayoutImage || m.id == wm::StatusLayoutLive)
+            layouts.emplace_back(m.id, m.wParam);
+    const std::vector<std::pair<UINT, WPARAM>> expected = {
+        {wm::StatusLayoutImage, 1}, {wm::StatusLayoutImage, 0}, {wm::StatusLayoutLive, 1},
+        {wm::StatusLayoutLive, 0}, {wm::StatusLayoutImage, 1}};
+    EXPECT_EQ(layouts, expected);
+}
+
+TEST_F(ScopeFrameTest, RulersFollowTheViewsZoomAndOriginOnceTheFrameIsMade)
+{
+    auto* frame = new CImageFrame;
+    main.Add(frame, QSize(420, 320));
+    frame->View()->SetImage(PatternImage(200, 100), CScopeView::UpdateGeometry);
+    ProcessEvents();
+    // The image, smaller than the 400 x 300 view, sits centred: (100, 100).
+    EXPECT_EQ(frame->HorizontalRuler()->Origin(), QPoint(100, 100));
+    frame->View()->SetZoomRatio(3, 2);
+    EXPECT_EQ(frame->HorizontalRuler()->ZoomNumerator(), 3);
+    EXPECT_EQ(frame->VerticalRuler()->ZoomDenominator(), 2);
+    EXPECT_EQ(frame->VerticalRuler()->Origin(), QPoint(50, 75));
+    frame->SetRulerResolution(2.5);
+    EXPECT_EQ(frame->HorizontalRuler()->Resolution(), 2.5);
+}
+
+TEST_F(ScopeFrameTest, LiveViewsTurnThePipetteIntoTracking)
+{
+    g_mouseMode = MouseModePipette;
+    CImageFrame image;
+    CVideoFrame live;
+    EXPECT_EQ(image.View()->MouseMode(), MouseModePipette);
+    EXPECT_EQ(live.View()->MouseMode(), MouseModeTrack);
+    g_mouseMode = MouseModeSelect;
+    CImageFrame second;
+    EXPECT_EQ(second.View()->MouseMode(), MouseModeSelect);
+    g_mouseMode = MouseModeTrack;
+}
+
+TEST_F(ScopeFrameTest, GridStyleAndGridLinesComeFromTheProfile)
+{
+    struct Row
+    {
+        int stored;
+        QByteArray lines;
+        int style;
+        std::size_t count;
+    };
+    // A manual line (vertical at 10) and a divide record (every 25 pixels).
+    const QByteArray manual = QByteArray::fromHex("01000000" "0a000000" "0000000000000000");
+    const QByteArray divide = QByteArray::fromHex("02000000" "19000000" "0000000000000000");
+    const Row rows[] = {
+        {7, divide, 3, 1},                  // clamped to 3, which keeps a divide record
+        {-2, manual, 0, 0},                 // clamped to 0: no lines read
+        {2, manual + manual, 2, 2},
+        {2, divide, 2, 0},                  // style 2 drops a divided grid
+        {3, manual, 3, 0},                  // style 3 drops manual lines
+        {2, manual + QByteArray(4, 0), 2, 0}, // 20 bytes: not a multiple of 16
+    };
+    for (const Row& r : rows) {
+        AppProfile().WriteInt("Ruler", "Grid", r.stored);
+        AppProfile().WriteBinary("Ruler", "GridLineV2", r.lines);
+        CImageFrame frame;
+        EXPECT_EQ(frame.View()->GridStyle(), r.style) << r.stored;
+        EXPECT_EQ(frame.View()->GridLines().size(), r.count) << r.stored;
+    }
+    AppProfile().DeleteEntry("Ruler", "Grid");
+    AppProfile().DeleteEntry("Ruler", "GridLineV2");
+}
+
+} // namespace

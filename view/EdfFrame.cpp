@@ -1,0 +1,5 @@
+#include "view/EdfFrame.h"
+
+CEdfFrame::CEdfFrame() : CScopeFrame(ViewKindLiveEdf) {}
+
+CScopeFrame* CEdfFrame::CreateObject() { return new CEdfFrame; }

@@ -1,0 +1,5 @@
+#include "view/ImageFrame.h"
+
+CImageFrame::CImageFrame() : CScopeFrame(ViewKindImage) {}
+
+CScopeFrame* CImageFrame::CreateObject() { return new CImageFrame; }

@@ -1,0 +1,13 @@
+#pragma once
+// The window of a still image.
+
+#include "view/ScopeFrame.h"
+
+class CImageFrame : public CScopeFrame
+{
+    Q_OBJECT
+public:
+    CImageFrame();
+    // Makes a new frame with its view (the runtime-class creation of frames).
+    static CScopeFrame* CreateObject();
+};

@@ -1,0 +1,5 @@
+#include "view/PlaybackFrame.h"
+
+CPlaybackFrame::CPlaybackFrame() : CVideoFrame(ViewKindPlayback) {}
+
+CScopeFrame* CPlaybackFrame::CreateObject() { return new CPlaybackFrame; }

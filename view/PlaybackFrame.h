@@ -1,0 +1,13 @@
+#pragma once
+// The window of a video file being played back: a video window with a playback
+// toolbar and a seek slider.
+
+#include "view/VideoFrame.h"
+
+class CPlaybackFrame : public CVideoFrame
+{
+    Q_OBJECT
+public:
+    CPlaybackFrame();
+    static CScopeFrame* CreateObject();
+};

@@ -1,0 +1,267 @@
+#include "view/ScopeFrame.h"
+
+#include "platform/MessageBox.h"
+#include "platform/Messages.h"
+#include "ui/Texts.h"
+#include "ui/ToolBarEx.h"
+#include "view/FrameLayout.h"
+#include "view/ScopeRuler.h"
+#include "view/ScopeView.h"
+#include "view/ViewMetrics.h"
+
+#include <QCloseEvent>
+#include <QLabel>
+#include <QMdiSubWindow>
+#include <QSlider>
+#include <QToolButton>
+
+namespace {
+
+// The playback buttons in toolbar order; the spare button is removed after loading
+// (its width is kept).
+void RegisterPlaybackToolBarOnce()
+{
+    if (!FindToolbarResource(kPlaybackToolBarResource))
+        RegisterToolbarResource(kPlaybackToolBarResource,
+                                {{ID_PLAYBACK_SLOWER, ID_PLAYBACK_FASTER, ID_PLAYBACK_NORMAL, 0, ID_PLAYBACK_PAUSE,
+                                  ID_PLAYBACK_STEP, ID_PLAYBACK_SPARE}});
+}
+
+int ButtonWidth(QToolBar* bar, UINT id)
+{
+    QAction* action = AppCommands().FindAction(id);
+    QWidget* button = action ? bar->widgetForAction(action) : nullptr;
+    return button ? button->sizeHint().width() : -1;
+}
+
+CScopeView* MakeScopeView(CScopeFrame* frame, ViewKind kind, QWidget* parent)
+{
+    return new CScopeView(frame, kind, parent);
+}
+
+} // namespace
+
+int CScopeFrame::RulerThickness() { return CurrentViewMetrics().rulerSize; }
+int CScopeFrame::SliderHeight() { return CurrentViewMetrics().frameLayout; }
+
+CScopeFrame::CScopeFrame(ViewKind kind, ViewFactory makeView) : m_kind(kind)
+{
+    CreateParts(makeView ? makeView : &MakeScopeView);
+    OnCommand(ID_FILE_CLOSE, [this] { CloseWindow(); });
+}
+
+CScopeFrame::~CScopeFrame()
+{
+    // The view goes first: it still reaches its frame while it unregisters.
+    delete m_view;
+    m_view = nullptr;
+    if (QWidget* main = MainWindow())
+        PostMessage(main, wm::ChildFrameDestroyed);
+}
+
+void CScopeFrame::CreateParts(ViewFactory makeView)
+{
+    m_view = makeView(this, m_kind, this);
+    m_view->setObjectName(QString::number(kViewId));
+    m_horizontalRuler = new CScopeRuler(CScopeRuler::Horizontal, m_kind, this, m_view);
+    m_horizontalRuler->setParent(this);
+    m_horizontalRuler->setObjectName(QString::number(kHorizontalRulerId));
+    m_verticalRuler = new CScopeRuler(CScopeRuler::Vertical, m_kind, this, m_view);
+    m_verticalRuler->setParent(this);
+    m_verticalRuler->setObjectName(QString::number(kVerticalRulerId));
+
+    if (m_kind == ViewKindPlayback) {
+        m_seekBackdrop = new QLabel(this);
+        m_seekBackdrop->setObjectName(QString::number(kSeekBackdropId));
+        m_seekBackdrop->setAutoFillBackground(true);
+        CreatePlaybackToolBar();
+    }
+    if (m_kind == ViewKindPlayback || m_kind == ViewKindSer) {
+        m_seekSlider = new QSlider(Qt::Horizontal, this);
+        m_seekSlider->setObjectName(QString::number(kSeekSliderId));
+        m_seekSlider->setTickPosition(QSlider::TicksBothSides);
+        m_seekSlider->setRange(0, 100);
+        m_seekSlider->setPageStep(10);
+        m_seekSlider->hide();
+    }
+    m_created = true;
+    m_view->OnInitialUpdate();
+    RecalcLayout();
+}
+
+void CScopeFrame::CreatePlaybackToolBar()
+{
+    RegisterPlaybackToolBarOnce();
+    m_playbackToolBar = new CMFCToolBarEx(this);
+    m_playbackToolBar->setObjectName(QString::number(kPlaybackToolBarId));
+    m_playbackToolBar->setMovable(false);
+    m_playbackToolBar->setFloatable(false);
+    const ToolTipEntry noTooltips[] = {{0, nullptr}};
+    m_playbackToolBar->LoadWithTooltips(kPlaybackToolBarResource, true, noTooltips);
+    m_pauseButtonWidth = ButtonWidth(m_playbackToolBar, ID_PLAYBACK_PAUSE);
+    m_spareButtonWidth = ButtonWidth(m_playbackToolBar, ID_PLAYBACK_SPARE);
+    if (QAction* spare = AppCommands().FindAction(ID_PLAYBACK_SPARE))
+        m_playbackToolBar->removeAction(spare);
+}
+
+void CScopeFrame::RecalcLayout()
+{
+    if (!m_created)
+        return;
+    FrameParts parts;
+    parts.slider = m_seekSlider != nullptr;
+    parts.toolBar = m_playbackToolBar != nullptr;
+    parts.backdrop = m_seekBackdrop != nullptr;
+    if (m_playbackToolBar)
+        parts.toolBarSize = m_playbackToolBar->sizeHint();
+    const FrameLayout l = ComputeFrameLayout(size(), RulerThickness(), SliderHeight(), parts);
+
+    m_horizontalRuler->setGeometry(l.horizontalRuler);
+    m_verticalRuler->setGeometry(l.verticalRuler);
+    m_view->setGeometry(l.view);
+    // A seek row too low to show keeps its parts out of sight rather than over
+    // the view.
+    if (m_seekSlider)
+        m_seekSlider->setGeometry(l.slider);
+    if (m_seekBackdrop)
+        m_seekBackdrop->setGeometry(l.backdrop);
+    if (m_playbackToolBar)
+        m_playbackToolBar->setGeometry(l.toolBar);
+}
+
+void CScopeFrame::ShowSeekSlider(int count)
+{
+    if (!m_seekSlider)
+        return;
+    m_seekSlider->setRange(1, count);
+    m_seekSlider->show();
+    RecalcLayout();
+}
+
+void CScopeFrame::SetRulerResolution(double resolution)
+{
+    m_horizontalRuler->SetResolution(resolution);
+    m_verticalRuler->SetResolution(resolution);
+}
+
+bool CScopeFrame::IsSdkCamera() const { return m_sourceKind == 1; }
+bool CScopeFrame::IsLibrarySourceSubKind1() const { return m_sourceKind == 3 && m_sourceSubKind == 1; }
+bool CScopeFrame::SupportsExposureRoi() const { return m_sourceKind == 3 && m_sourceSubKind == 3; }
+
+bool CScopeFrame::SupportsSensorRoi() const
+{
+    return (m_sourceKind == 3 && m_sourceSubKind == 3) || m_bridgeVersion != 0;
+}
+
+bool CScopeFrame::SupportsWhiteBalanceRoi() const
+{
+    return (m_sourceKind == 3 && (m_sourceSubKind == 1 || m_sourceSubKind == 3)) || m_bridgeVersion != 0;
+}
+
+bool CScopeFrame::QueryClose()
+{
+    if (m_view->Locked()) {
+        AfxMessageBox(Text(u"ids_filelock"), MB_OK | MB_ICONSTOP);
+        return false;
+    }
+    return true;
+}
+
+void CScopeFrame::CloseWithoutCheck()
+{
+    m_closeWithoutCheck = true;
+    CloseWindow();
+}
+
+void CScopeFrame::CloseWindow()
+{
+    // The MDI child asks its content (this frame) before it closes.
+    if (m_subWindow)
+        m_subWindow->close();
+    else
+        close();
+}
+
+LRESULT CScopeFrame::OnMessage(Message& m)
+{
+    switch (m.id) {
+    case wm::RulerOrigin:
+    case wm::RulerCursor:
+        if (m_created) {
+            SendMessage(m_horizontalRuler, m.id, m.wParam, m.lParam);
+            SendMessage(m_verticalRuler, m.id, m.wParam, m.lParam);
+        }
+        return 0;
+    case wm::ZoomChanged:
+        m_horizontalRuler->SetZoom(int(m.wParam), int(m.lParam));
+        m_verticalRuler->SetZoom(int(m.wParam), int(m.lParam));
+        return 0;
+    case wm::RepaintRulersAndView:
+        m_horizontalRuler->update();
+        m_verticalRuler->update();
+        m_view->viewport()->update();
+        return 0;
+    case wm::CloseWithoutCheck:
+        CloseWithoutCheck();
+        return 0;
+    default:
+        return 0;
+    }
+}
+
+bool CScopeFrame::event(QEvent* e)
+{
+    if (e->type() == QEvent::ParentChange)
+        WatchSubWindow();
+    else if (e->type() == QEvent::Show)
+        MainWindow();
+    return MessageReceiver<QWidget>::event(e);
+}
+
+void CScopeFrame::WatchSubWindow()
+{
+    auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget());
+    if (sub == m_subWindow)
+        return;
+    if (m_subWindow)
+        disconnect(m_subWindow, nullptr, this, nullptr);
+    m_subWindow = sub;
+    if (!sub)
+        return;
+    connect(sub, &QMdiSubWindow::windowStateChanged, this, [this](Qt::WindowStates, Qt::WindowStates now) {
+        const bool active = now.testFlag(Qt::WindowActive);
+        if (active != m_active)
+            OnMdiActivate(active);
+    });
+}
+
+QWidget* CScopeFrame::MainWindow()
+{
+    // Remembered while the MDI child is in its area, so that the frame still finds
+    // the main window while it is being destroyed.
+    if (m_subWindow && m_subWindow->window() != m_subWindow)
+        m_mainWindow = m_subWindow->window();
+    return m_mainWindow;
+}
+
+void CScopeFrame::OnMdiActivate(bool active)
+{
+    m_active = active;
+    // The main frame lays out its status bar for the kind of the active window.
+    if (QWidget* main = MainWindow())
+        SendMessage(main, IsVideoViewKind(m_kind) ? wm::StatusLayoutLive : wm::StatusLayoutImage, active ? 1 : 0);
+}
+
+void CScopeFrame::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    RecalcLayout();
+}
+
+void CScopeFrame::closeEvent(QCloseEvent* event)
+{
+    if (m_closeWithoutCheck || QueryClose())
+        event->accept();
+    else
+        event->ignore();
+}

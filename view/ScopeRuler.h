@@ -1,0 +1,64 @@
+#pragma once
+// A ruler along the top or down the left of an image or live view. It keeps the
+// zoom, the calibration, the origin of the image on it and the cursor marker, as
+// the frame passes them on from the view.
+
+#include "platform/PostedMessage.h"
+#include "view/ViewKind.h"
+
+#include <QPoint>
+#include <QWidget>
+
+#include <climits>
+
+class CScopeFrame;
+class CScopeView;
+
+class CScopeRuler : public MessageReceiver<QWidget>
+{
+public:
+    enum Orientation
+    {
+        Horizontal = 0, // along the top
+        Vertical = 1,   // down the left
+    };
+    // The origin before the view has reported one.
+    static constexpr int kUnknownOrigin = INT_MIN;
+
+    CScopeRuler(Orientation orientation, ViewKind kind, CScopeFrame* frame, CScopeView* view);
+
+    Orientation GetOrientation() const { return m_orientation; }
+    ViewKind Kind() const { return m_kind; }
+
+    void SetZoom(int num, int den);
+    int ZoomNumerator() const { return m_zoomNum; }
+    int ZoomDenominator() const { return m_zoomDen; }
+    void SetResolution(double resolution);
+    double Resolution() const { return m_resolution; }
+    QPoint Origin() const { return QPoint(m_originX, m_originY); }
+    bool IsCursorShown() const { return m_cursorShown; }
+    QPoint CursorPosition() const { return m_cursor; }
+
+    // WM_USER+200 (origin) and WM_USER+201 (cursor marker, screen coordinates).
+    LRESULT OnMessage(Message& m) override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void SetOrigin(int x, int y);
+    void SetCursorMarker(int screenX, int screenY);
+    QRect CursorBand() const;
+
+    Orientation m_orientation;
+    ViewKind m_kind;
+    CScopeFrame* m_frame;
+    CScopeView* m_view;
+    int m_zoomNum = 1;
+    int m_zoomDen = 1;
+    double m_resolution = 0.0; // <= 0: uncalibrated
+    int m_originX = kUnknownOrigin;
+    int m_originY = kUnknownOrigin;
+    QPoint m_cursor;
+    bool m_cursorShown = false;
+};

@@ -1,0 +1,838 @@
+#include "view/ScopeView.h"
+
+#include "app/BrandInfo.h"
+#include "app/ProcessState.h"
+#include "capture/LiveGeometry.h"
+#include "imaging/DibGeometry.h"
+#include "platform/Messages.h"
+#include "platform/ProfileStore.h"
+#include "platform/WinTypes.h"
+#include "ui/DrawDib.h"
+#include "view/MouseMode.h"
+#include "view/OpenViews.h"
+#include "view/ScopeFrame.h"
+#include "view/ViewMetrics.h"
+#include "view/ViewOverlays.h"
+
+#include <QKeyEvent>
+#include <QMdiArea>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPaintEvent>
+#include <QScrollBar>
+#include <QUrl>
+#include <QWheelEvent>
+
+#include <algorithm>
+
+int g_mouseMode = MouseModeTrack;
+
+namespace {
+
+// Zoom commands of the view.
+constexpr UINT ID_VIEW_BEST_FIT = 30779;
+constexpr UINT ID_VIEW_ACTUAL_SIZE = 30780;
+constexpr UINT ID_VIEW_ZOOM_IN = 30981;
+constexpr UINT ID_VIEW_ZOOM_OUT = 30982;
+constexpr UINT ID_ZOOM_FIT_WIDTH = 31185;
+constexpr UINT ID_ZOOM_FIT_HEIGHT = 31186;
+constexpr UINT ID_ZOOM_FIT_WINDOW = 31187;
+constexpr UINT ID_ZOOM_FIT_KEY = 31425;
+
+struct PercentCommand
+{
+    UINT id;
+    int percent;
+};
+constexpr PercentCommand kPercentCommands[] = {
+    {31384, 10}, {31385, 20}, {31176, 25}, {31177, 50}, {31178, 75}, {31180, 150}, {31181, 200},
+    {31182, 300}, {31183, 400}, {31412, 50}, {31411, 33}, {31413, 25}, {31414, 20},
+};
+
+constexpr int kFitWhole = 0;
+constexpr int kFitWidth = -1;
+constexpr int kFitHeight = -2;
+
+// Half the side of a selection handle.
+int HandleHalfSize() { return CurrentViewMetrics().drawingMargin; }
+
+bool IsKeypad(Qt::KeyboardModifiers m) { return m.testFlag(Qt::KeypadModifier); }
+
+ZoomRatio LiveZoom()
+{
+    const LiveGeometry& g = g_liveGeometry;
+    // A zero denominator stands for 100 %.
+    return g.zoomDenominator > 0 ? ZoomRatio{g.zoomNumerator, g.zoomDenominator} : ZoomRatio{1, 1};
+}
+
+} // namespace
+
+QColor GetWorkspaceColor(const QWidget* widget)
+{
+    for (const QWidget* w = widget; w; w = w->parentWidget())
+        if (auto* area = qobject_cast<const QMdiArea*>(w))
+            return area->background().color();
+    return widget ? widget->palette().color(QPalette::Dark) : QColor(Qt::darkGray);
+}
+
+CScopeView::CScopeView(CScopeFrame* frame, ViewKind kind, QWidget* parent)
+    : MessageReceiver<QAbstractScrollArea>(parent)
+    , m_kind(kind)
+    , m_frame(frame)
+    , m_createdAt(QDateTime::currentDateTime())
+    , m_mouseMode(g_mouseMode)
+    , m_scrollTracker(this)
+{
+    if (g_bAstronomy)
+        m_tftVariant = std::clamp(AppProfile().GetInt(QStringLiteral("Settings"), QStringLiteral("TftCompress"), 1), 0, 2);
+    if (IsImageViewKind(kind))
+        RegisterOpenView(this);
+    else if (m_mouseMode == MouseModePipette)
+        m_mouseMode = MouseModeTrack; // the pipette reads image pixels only
+    m_selectionPen = QPen(palette().color(QPalette::Highlight), 0, Qt::DotLine);
+    m_gridStyle = std::clamp(AppProfile().GetInt(QStringLiteral("Ruler"), QStringLiteral("Grid"), 0), 0, 3);
+
+    setFrameShape(QFrame::NoFrame);
+    setFocusPolicy(Qt::StrongFocus);
+    // Every paint covers the whole viewport: the background around the image, the
+    // image itself.
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+    viewport()->setAutoFillBackground(false);
+
+    // A click in a scroll bar's trough moves by the view's page step, half a page.
+    for (int axis = 0; axis < 2; ++axis) {
+        QScrollBar* bar = axis == 0 ? horizontalScrollBar() : verticalScrollBar();
+        connect(bar, &QAbstractSlider::actionTriggered, this, [this, bar, axis](int action) {
+            if (m_pageStep[axis] <= 0)
+                return;
+            if (action == QAbstractSlider::SliderPageStepAdd)
+                bar->setSliderPosition(bar->value() + m_pageStep[axis]);
+            else if (action == QAbstractSlider::SliderPageStepSub)
+                bar->setSliderPosition(bar->value() - m_pageStep[axis]);
+        });
+    }
+    RegisterCommands();
+}
+
+CScopeView::~CScopeView()
+{
+    ClearImage();
+    UnregisterOpenView(this);
+    if (g_bAstronomy && m_kind == ViewKindLive && m_centreMarkerPoint.x() >= 0 && m_centreMarkerPoint.y() >= 0) {
+        AppProfile().WriteInt(QStringLiteral("Settings"), QStringLiteral("ptxDrawCrossCircle"), m_centreMarkerPoint.x());
+        AppProfile().WriteInt(QStringLiteral("Settings"), QStringLiteral("ptyDrawCrossCircle"), m_centreMarkerPoint.y());
+    }
+}
+
+void CScopeView::OnInitialUpdate()
+{
+    SetScrollSizes(QSize(0, 0));
+    UpdateScrollSteps();
+    m_lastScrollPosition = ScrollPosition();
+
+    if (m_gridStyle == 2 || m_gridStyle == 3) {
+        const auto stored = AppProfile().GetBinary(QStringLiteral("Ruler"), QStringLiteral("GridLineV2"));
+        m_gridLines = stored ? ParseGridLines(*stored) : std::vector<GridLine>();
+        // Manual lines and a divided grid do not mix: each style keeps only its own.
+        const bool divided = !m_gridLines.empty() && m_gridLines.front().IsDivide();
+        if (divided != (m_gridStyle == 3))
+            m_gridLines.clear();
+    }
+}
+
+void CScopeView::RegisterCommands()
+{
+    OnCommand(ID_VIEW_BEST_FIT, [this] { ZoomToFit(kFitWhole); });
+    OnCommand(ID_ZOOM_FIT_KEY, [this] { ZoomToFit(kFitWhole); });
+    OnCommand(ID_ZOOM_FIT_WINDOW, [this] { if (HasContent()) ZoomToFit(kFitWhole); });
+    OnCommand(ID_ZOOM_FIT_WIDTH, [this] { if (HasContent()) ZoomToFit(kFitWidth); });
+    OnCommand(ID_ZOOM_FIT_HEIGHT, [this] { if (HasContent()) ZoomToFit(kFitHeight); });
+    for (const PercentCommand& c : kPercentCommands)
+        OnCommand(c.id, [this, p = c.percent] { if (HasContent()) SetZoomPercent(p); });
+    OnCommand(ID_VIEW_ACTUAL_SIZE, [this] { if (HasContent()) SetZoomPercent(100); });
+    OnCommand(ID_VIEW_ZOOM_IN, [this] { ZoomIn(); });
+    OnCommand(ID_VIEW_ZOOM_OUT, [this] { ZoomOut(); });
+
+    OnUpdateCommand(ID_VIEW_ACTUAL_SIZE, [this](CommandUi& ui) {
+        // Live views need a picture source, which the live window attaches.
+        ui.Enable(IsImageViewKind(m_kind) && m_image && !(m_zoom == ZoomRatio{1, 1}));
+    });
+    OnUpdateCommand(ID_VIEW_BEST_FIT, [this](CommandUi& ui) { ui.Enable(IsImageViewKind(m_kind) && HasContent()); });
+}
+
+// --- The image ---------------------------------------------------------------
+
+void CScopeView::SetImage(DibHandle image, unsigned updateFlags)
+{
+    if (image.get() == m_image.get())
+        (void)image.release(); // the same block: keep it, free nothing
+    else
+        m_image = std::move(image);
+    UpdateAfterImageChange(updateFlags);
+    if (m_kind == ViewKindImage || m_kind == ViewKindLiveStitch || m_kind == ViewKindLiveEdf) {
+        const bool wasModified = (m_flags & FlagImageModified) != 0;
+        m_flags |= FlagImageModified;
+        if (!wasModified)
+            UpdateTitle();
+    }
+    viewport()->update();
+}
+
+void CScopeView::ClearImage()
+{
+    m_path.clear();
+    m_flags = 0;
+    m_displayCopy.Drop();
+    m_image.reset();
+}
+
+bool CScopeView::IsRgb24Image() const { return m_image && m_image->biBitCount == 24; }
+bool CScopeView::IsDeepRgbImage() const { return m_image && DibIsHighDepth(m_image->biBitCount); }
+bool CScopeView::HasImage() const { return m_image != nullptr; }
+
+bool CScopeView::CanEditImage() const
+{
+    return m_image && m_kind != ViewKindSer;
+}
+
+bool CScopeView::ShouldDrawImage() const { return true; }
+
+bool CScopeView::HasContent() const
+{
+    if (IsVideoViewKind(m_kind))
+        return LiveImageWidth() > 0 && LiveImageHeight() > 0;
+    return m_image != nullptr;
+}
+
+void CScopeView::InvalidateImageCaches() { m_displayCopy.Drop(); }
+
+void CScopeView::UpdateAfterImageChange(unsigned flags)
+{
+    InvalidateImageCaches();
+    if (flags & UpdateGeometry) {
+        SetScrollSizes(ZoomedSize()); // 0 x 0 without content
+        UpdateScrollSteps();
+        const QRect display = GetImageDisplayRect();
+        const QPoint scroll = ScrollPosition();
+        UpdateRulerOrigin(display.left() - scroll.x(), display.top() - scroll.y());
+    }
+    m_crossHairShown = false;
+    viewport()->update();
+    if ((flags & UpdateGeometry) && m_image) {
+        const float w = float(m_image->biWidth);
+        const float h = float(m_image->biHeight);
+        m_guides = {w / 3, h / 3, w - w / 3, h - h / 3};
+    }
+}
+
+void CScopeView::MarkImageModified(bool endSegmentation)
+{
+    InvalidateImageCaches();
+    // A SER view's pixels belong to the file's frames, which it never marks.
+    if (m_kind == ViewKindImage || m_kind == ViewKindLiveStitch || m_kind == ViewKindLiveEdf) {
+        const bool wasModified = (m_flags & FlagImageModified) != 0;
+        m_flags |= FlagImageModified;
+        if (!wasModified)
+            UpdateTitle();
+    }
+    viewport()->update();
+}
+
+const PackedDib* CScopeView::GetDrawableImage(int width, int height)
+{
+    if (!m_displayCopiesAllowed)
+        return m_image.get();
+    return m_displayCopy.Drawable(m_image.get(), width, height, g_displayCopyBudget);
+}
+
+void CScopeView::SetDisplayCopiesAllowed(bool allowed) { m_displayCopiesAllowed = allowed; }
+
+// --- Geometry ----------------------------------------------------------------
+
+QSize CScopeView::ZoomedSize() const
+{
+    if (IsVideoViewKind(m_kind))
+        return HasContent() ? QSize(LiveZoomedWidth(), LiveZoomedHeight()) : QSize(0, 0);
+    if (!m_image)
+        return QSize(0, 0);
+    return ::ZoomedSize(QSize(m_image->biWidth, m_image->biHeight), m_zoom);
+}
+
+QSize CScopeView::ClientSize() const { return viewport()->size(); }
+
+QPoint CScopeView::ScrollPosition() const
+{
+    return QPoint(horizontalScrollBar()->value(), verticalScrollBar()->value());
+}
+
+QRect CScopeView::GetImageDisplayRect() const { return ImageDisplayRect(ZoomedSize(), ClientSize()); }
+
+bool CScopeView::IsPointOnImage(const QPoint& client) const
+{
+    return GetImageDisplayRect().contains(client + ScrollPosition());
+}
+
+bool CScopeView::IsPointNearImage(const QPoint& client) const
+{
+    const int h = HandleHalfSize();
+    const QRect display = GetImageDisplayRect();
+    return !display.isEmpty() && display.adjusted(-h, -h, h, h).contains(client + ScrollPosition());
+}
+
+void CScopeView::SetSelection(const QRectF& selection)
+{
+    m_selection = {float(selection.left()), float(selection.top()), float(selection.right()), float(selection.bottom())};
+    m_flags |= FlagSelection;
+    viewport()->update();
+}
+
+void CScopeView::ClearSelection()
+{
+    m_flags &= ~FlagSelection;
+    viewport()->update();
+}
+
+QRect CScopeView::GetSelectionRect() const
+{
+    if (!(m_flags & FlagSelection))
+        return QRect(0, 0, 0, 0);
+    const int l = int(m_selection[0] + 0.5f), t = int(m_selection[1] + 0.5f);
+    const int r = int(m_selection[2] + 0.5f), b = int(m_selection[3] + 0.5f);
+    return QRect(l, t, r - l, b - t);
+}
+
+QRect CScopeView::GetSelectionDisplayRect() const
+{
+    const QPoint origin = GetImageDisplayRect().topLeft();
+    auto map = [this](float v) { return MulDiv(int(v + 0.5f), m_zoom.num, m_zoom.den); };
+    const int l = map(m_selection[0]), t = map(m_selection[1]);
+    const int r = map(m_selection[2]), b = map(m_selection[3]);
+    return QRect(l, t, r - l, b - t).translated(origin);
+}
+
+// --- Zoom and scrolling ------------------------------------------------------
+
+void CScopeView::SetScrollSizes(const QSize& total)
+{
+    const QSize client = ClientSize();
+    horizontalScrollBar()->setRange(0, std::max(0, total.width() - client.width()));
+    horizontalScrollBar()->setPageStep(std::max(1, client.width()));
+    verticalScrollBar()->setRange(0, std::max(0, total.height() - client.height()));
+    verticalScrollBar()->setPageStep(std::max(1, client.height()));
+}
+
+void CScopeView::UpdateScrollSteps()
+{
+    const QSize client = ClientSize();
+    const int pages[2] = {client.width(), client.height()};
+    QScrollBar* bars[2] = {horizontalScrollBar(), verticalScrollBar()};
+    for (int axis = 0; axis < 2; ++axis) {
+        int page = 0, line = 0;
+        if (ScrollStepsForPage(pages[axis], page, line)) {
+            m_pageStep[axis] = page;
+            m_lineStep[axis] = line;
+            bars[axis]->setSingleStep(std::max(1, line));
+        }
+    }
+}
+
+bool CScopeView::HasScrollBar() const
+{
+    return horizontalScrollBar()->maximum() > 0 || verticalScrollBar()->maximum() > 0;
+}
+
+void CScopeView::ScrollTo(const QPoint& position)
+{
+    horizontalScrollBar()->setValue(position.x());
+    verticalScrollBar()->setValue(position.y());
+}
+
+void CScopeView::SetZoomRatio(int num, int den)
+{
+    if (!IsUsableZoom({num, den}))
+        return;
+    const ZoomRatio zoom = ClampZoomRatio({num, den});
+    // Live views keep their zoom in the live geometry, which the live window sets.
+    if (IsVideoViewKind(m_kind))
+        return;
+
+    if (!m_image) {
+        m_zoom = zoom;
+    } else {
+        const QSize image(m_image->biWidth, m_image->biHeight);
+        const QPoint centre = CentreImagePointForZoom(image, m_zoom, ClientSize(), ScrollPosition());
+        const QSize before = ZoomedSize();
+        m_zoom = zoom;
+        const QSize after = ZoomedSize();
+        if (after != before) {
+            InvalidateImageCaches();
+            SetScrollSizes(after);
+            UpdateScrollSteps();
+            ScrollTo(ScrollForCentre(centre, zoom, after, ClientSize()));
+            const QRect display = GetImageDisplayRect();
+            const QPoint scroll = ScrollPosition();
+            UpdateRulerOrigin(display.left() - scroll.x(), display.top() - scroll.y());
+            m_crossHairShown = false;
+            viewport()->update();
+        }
+    }
+    OnZoomChanged();
+    SendMessage(m_frame, wm::ZoomChanged, WPARAM(zoom.num), LPARAM(zoom.den));
+}
+
+void CScopeView::ZoomToFit(int mode)
+{
+    QSize size;
+    if (IsVideoViewKind(m_kind))
+        size = QSize(LiveImageWidth(), LiveImageHeight());
+    else if (m_image)
+        size = QSize(m_image->biWidth, m_image->biHeight);
+    if (size.width() <= 0 || size.height() <= 0)
+        return;
+
+    ScrollBarState bars;
+    bars.horizontalShown = horizontalScrollBar()->maximum() > 0;
+    bars.verticalShown = verticalScrollBar()->maximum() > 0;
+    bars.verticalWidth = verticalScrollBar()->sizeHint().width();
+    bars.horizontalHeight = horizontalScrollBar()->sizeHint().height();
+    const FitMode fit = mode == kFitWidth ? FitMode::Width : mode == kFitHeight ? FitMode::Height : FitMode::Whole;
+    SetZoomRatio(FitZoomPercent(fit, size, ClientSize(), bars), 100);
+}
+
+void CScopeView::SetZoomPercent(int percent)
+{
+    if (percent < 0) {
+        ZoomToFit(percent);
+        return;
+    }
+    if (HasContent() && IsImageViewKind(m_kind))
+        SetZoomRatio(percent, 100);
+}
+
+void CScopeView::ZoomIn()
+{
+    ZoomRatio zoom = m_zoom;
+    if (!IsImageViewKind(m_kind) || !m_image || !ZoomStepUp(zoom))
+        return;
+    QPoint centre;
+    const bool onImage = GetCenterImagePoint(centre);
+    SetZoomRatio(zoom.num, zoom.den);
+    if (onImage)
+        ScrollToImagePoint(centre);
+}
+
+void CScopeView::ZoomOut()
+{
+    ZoomRatio zoom = m_zoom;
+    if (!IsImageViewKind(m_kind) || !m_image || !ZoomStepDown(zoom))
+        return;
+    QPoint centre;
+    const bool onImage = GetCenterImagePoint(centre);
+    SetZoomRatio(zoom.num, zoom.den);
+    if (onImage)
+        ScrollToImagePoint(centre);
+}
+
+bool CScopeView::GetCenterImagePoint(QPoint& imagePoint) const
+{
+    if (!m_image)
+        return false;
+    return CenterImagePoint(GetImageDisplayRect(), QSize(m_image->biWidth, m_image->biHeight), ClientSize(),
+                            ScrollPosition(), imagePoint);
+}
+
+void CScopeView::ScrollToImagePoint(const QPoint& imagePoint)
+{
+    if (!m_image)
+        return;
+    const QPoint position = ScrollToImagePointPosition(imagePoint, m_zoom, ZoomedSize(), ClientSize());
+    if (position.x() != 0 || position.y() != 0) {
+        ScrollTo(position);
+        OnScrollChanged(true);
+    }
+}
+
+void CScopeView::ScrollByDelta(int dx, int dy)
+{
+    if (dx == 0 && dy == 0)
+        return;
+    const QPoint scroll = ScrollPosition();
+    const int x = horizontalScrollBar()->maximum() > 0 ? std::max(0, scroll.x() - dx) : 0;
+    const int y = verticalScrollBar()->maximum() > 0 ? std::max(0, scroll.y() - dy) : 0;
+    ScrollTo(QPoint(x, y));
+    OnScrollChanged(false);
+}
+
+void CScopeView::OnScrollChanged(bool force)
+{
+    const QPoint scroll = ScrollPosition();
+    if (!force && scroll == m_lastScrollPosition)
+        return;
+    m_lastScrollPosition = scroll;
+    const QRect display = GetImageDisplayRect();
+    UpdateRulerOrigin(display.left() - scroll.x(), display.top() - scroll.y());
+    if (g_viewSettings.crossHair >= 0) {
+        m_crossHairShown = false;
+        viewport()->update();
+    }
+}
+
+void CScopeView::UpdateRulerOrigin(int x, int y)
+{
+    // The rulers measure from the frame's client area, in which the viewport sits
+    // at its own offset.
+    const QPoint offset = viewport()->pos();
+    SendMessage(m_frame, wm::RulerOrigin, WPARAM(x + offset.x()), LPARAM(y + offset.y()));
+}
+
+void CScopeView::scrollContentsBy(int, int)
+{
+    viewport()->update();
+    OnScrollChanged(false);
+}
+
+void CScopeView::resizeEvent(QResizeEvent* event)
+{
+    QAbstractScrollArea::resizeEvent(event);
+    SetScrollSizes(ZoomedSize());
+    UpdateScrollSteps();
+    const QRect display = GetImageDisplayRect();
+    const QPoint scroll = ScrollPosition();
+    UpdateRulerOrigin(display.left() - scroll.x(), display.top() - scroll.y());
+}
+
+// --- Keys, wheel and panning -------------------------------------------------
+
+bool CScopeView::OnKeyDown(int key, Qt::KeyboardModifiers modifiers)
+{
+    QScrollBar* horizontal = horizontalScrollBar();
+    QScrollBar* vertical = verticalScrollBar();
+    switch (key) {
+    case Qt::Key_PageUp:
+        vertical->setValue(vertical->value() - std::max(1, m_pageStep[1]));
+        return true;
+    case Qt::Key_PageDown:
+        vertical->setValue(vertical->value() + std::max(1, m_pageStep[1]));
+        return true;
+    case Qt::Key_Home:
+        vertical->setValue(0);
+        return true;
+    case Qt::Key_End:
+        vertical->setValue(vertical->maximum());
+        return true;
+    case Qt::Key_Left:
+        horizontal->setValue(horizontal->value() - horizontal->singleStep());
+        return true;
+    case Qt::Key_Right:
+        horizontal->setValue(horizontal->value() + horizontal->singleStep());
+        return true;
+    case Qt::Key_Up:
+        vertical->setValue(vertical->value() - vertical->singleStep());
+        return true;
+    case Qt::Key_Down:
+        vertical->setValue(vertical->value() + vertical->singleStep());
+        return true;
+    default:
+        break;
+    }
+
+    // The zoom keys apply only to something shown.
+    const bool keypad = IsKeypad(modifiers);
+    const bool ctrl = modifiers.testFlag(Qt::ControlModifier);
+    int fit = 1;      // 1: no fit
+    int percent = -1; // -1: no fixed zoom
+    int step = 0;     // 1 in, -1 out
+    if (key == Qt::Key_Asterisk && keypad)
+        fit = kFitWhole;
+    else if (key == Qt::Key_Slash && keypad)
+        percent = 100;
+    else if (ctrl) {
+        switch (key) {
+        case Qt::Key_0: fit = kFitWhole; break;
+        case Qt::Key_1: percent = 100; break;
+        case Qt::Key_2: percent = 50; break;
+        case Qt::Key_3: percent = 33; break;
+        case Qt::Key_4: percent = 25; break;
+        case Qt::Key_5: percent = 20; break;
+        case Qt::Key_Plus: step = keypad ? 1 : 0; break;
+        case Qt::Key_Equal: step = 1; break;
+        case Qt::Key_Minus: step = -1; break;
+        default: break;
+        }
+    }
+    if (fit == 1 && percent < 0 && step == 0)
+        return false;
+    if (HasContent()) {
+        if (fit != 1)
+            ZoomToFit(fit);
+        else if (percent > 0)
+            SetZoomPercent(percent);
+        else if (step > 0)
+            ZoomIn();
+        else
+            ZoomOut();
+    }
+    return true;
+}
+
+void CScopeView::keyPressEvent(QKeyEvent* event)
+{
+    if (OnKeyDown(event->key(), event->modifiers()))
+        event->accept();
+    else
+        QAbstractScrollArea::keyPressEvent(event);
+}
+
+void CScopeView::wheelEvent(QWheelEvent* event)
+{
+    const int delta = event->angleDelta().y();
+    const bool zooms = !g_startupSettings.ctrlZoom || event->modifiers().testFlag(Qt::ControlModifier);
+    if (zooms && delta != 0) {
+        if (delta > 0)
+            ZoomIn();
+        else
+            ZoomOut();
+        event->accept();
+        return;
+    }
+    QAbstractScrollArea::wheelEvent(event);
+}
+
+void CScopeView::mousePressEvent(QMouseEvent* event)
+{
+    const QPoint point = event->position().toPoint();
+    // Dragging the image scrolls it.
+    if (event->button() == Qt::LeftButton && m_mouseMode == MouseModeTrack && HasContent() && IsPointOnImage(point)
+        && HasScrollBar()) {
+        m_scrollTracker.Begin(point);
+        viewport()->setCursor(Qt::ClosedHandCursor);
+        event->accept();
+        return;
+    }
+    QAbstractScrollArea::mousePressEvent(event);
+}
+
+void CScopeView::mouseMoveEvent(QMouseEvent* event)
+{
+    if (m_scrollTracker.IsTracking()) {
+        m_scrollTracker.Track(event->position().toPoint());
+        event->accept();
+        return;
+    }
+    QAbstractScrollArea::mouseMoveEvent(event);
+}
+
+void CScopeView::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (m_scrollTracker.IsTracking() && event->button() == Qt::LeftButton) {
+        m_scrollTracker.End();
+        viewport()->unsetCursor();
+        if (m_scrollTracker.Moved())
+            viewport()->update();
+        event->accept();
+        return;
+    }
+    QAbstractScrollArea::mouseReleaseEvent(event);
+}
+
+// --- Painting ----------------------------------------------------------------
+
+QRect CScopeView::GetExcludedRect(int& code) const
+{
+    code = 0;
+    return QRect();
+}
+
+bool CScopeView::WantsBufferedPaint() const
+{
+    if ((m_flags & (FlagSelection | FlagRubberBand)) || m_greyCalibration)
+        return true;
+    if (m_gridStyle == 1 || ((m_gridStyle == 2 || m_gridStyle == 3) && !m_gridLines.empty()))
+        return true;
+    for (ViewOverlaySlot slot : {ViewOverlaySlot::Layers, ViewOverlaySlot::CountMarks, ViewOverlaySlot::GridLines,
+                                 ViewOverlaySlot::CameraRects, ViewOverlaySlot::CalibrationLine,
+                                 ViewOverlaySlot::AfZones, ViewOverlaySlot::AfStatus})
+        if (IsViewOverlayActive(slot, *this))
+            return true;
+    return m_kind == ViewKindLive && IsViewOverlayActive(ViewOverlaySlot::CentreMarker, *this);
+}
+
+void CScopeView::DrawExtra(QPainter&, const QRect&) {}
+
+void CScopeView::paintEvent(QPaintEvent* event)
+{
+    QPainter painter(viewport());
+    // Only what the paint exposes is converted and drawn.
+    painter.setClipRegion(event->region());
+    const QRect display = GetImageDisplayRect();
+    EraseBackground(painter, display);
+    if (!HasContent())
+        return;
+    painter.translate(-ScrollPosition());
+    if (WantsBufferedPaint())
+        PaintBuffered(painter, display);
+    else
+        PaintDirect(painter, display);
+}
+
+void CScopeView::EraseBackground(QPainter& painter, const QRect& display)
+{
+    const QRect client(QPoint(0, 0), ClientSize());
+    if (client.isEmpty())
+        return;
+    int code = 0;
+    QRegion bands(client);
+    if (!display.isEmpty())
+        bands -= display.translated(-ScrollPosition());
+    bands -= GetExcludedRect(code);
+    const QColor workspace = GetWorkspaceColor(this);
+    for (const QRect& r : bands)
+        painter.fillRect(r, workspace);
+}
+
+void CScopeView::PaintPicture(QPainter& painter, const QRect& display)
+{
+    const QSize client = ClientSize();
+    const QPoint scroll = ScrollPosition();
+    if (IsVideoViewKind(m_kind)) {
+        // Until a frame arrives the live picture is black.
+        const BlitRects r = ComputeBlitRects(display, client, scroll, QSize(LiveImageWidth(), LiveImageHeight()),
+                                             LiveZoom(), false);
+        painter.fillRect(r.dest.translated(display.topLeft()), Qt::black);
+        return;
+    }
+    // The drawable image decides the source: a display copy of size D is blitted
+    // 1:1, the image (or its full-size conversion) stretched.
+    const PackedDib* drawn = GetDrawableImage(display.width(), display.height());
+    if (!drawn)
+        return;
+    const QSize drawnSize(drawn->biWidth, drawn->biHeight);
+    const bool copyOfDisplaySize = drawn != m_image.get() && drawnSize == display.size();
+    const BlitRects r = ComputeBlitRects(display, client, scroll, drawnSize, m_zoom, copyOfDisplaySize);
+    DrawDib(drawn, painter, r.dest.translated(display.topLeft()), r.source);
+}
+
+void CScopeView::PaintDirect(QPainter& painter, const QRect& display)
+{
+    PaintPicture(painter, display);
+}
+
+void CScopeView::PaintBuffered(QPainter& painter, const QRect& display)
+{
+    const QPoint scroll = ScrollPosition();
+    const QRect visible = QRect(scroll, ClientSize()) & display;
+    if (visible.isEmpty())
+        return;
+    int code = 0;
+    const QRect excluded = GetExcludedRect(code).translated(scroll) & visible;
+
+    // Everything but the excluded rectangle shows the composed picture.
+    painter.save();
+    painter.setClipRegion(QRegion(visible) - QRegion(excluded), Qt::IntersectClip);
+    const bool drawImage = IsVideoViewKind(m_kind) || ShouldDrawImage();
+    if (drawImage)
+        PaintPicture(painter, display);
+    else
+        DrawExtra(painter, visible);
+
+    auto paintOverlay = [&](ViewOverlaySlot slot) {
+        if (IsViewOverlayActive(slot, *this)) {
+            painter.save();
+            GetViewOverlay(slot).paint(painter, *this, display);
+            painter.restore();
+        }
+    };
+    paintOverlay(ViewOverlaySlot::Layers);
+    paintOverlay(ViewOverlaySlot::CountMarks);
+    paintOverlay(ViewOverlaySlot::GridLines);
+    DrawSelection(painter);
+    paintOverlay(ViewOverlaySlot::CameraRects);
+    paintOverlay(ViewOverlaySlot::CalibrationLine);
+    if (m_kind == ViewKindLive) {
+        paintOverlay(ViewOverlaySlot::CentreMarker);
+        paintOverlay(ViewOverlaySlot::AfZones);
+    }
+    painter.restore();
+
+    // What the view draws of its own goes into the excluded rectangle, which the
+    // composed picture leaves alone.
+    if (drawImage && IsImageViewKind(m_kind) && !excluded.isEmpty()) {
+        painter.save();
+        painter.setClipRect(excluded, Qt::IntersectClip);
+        DrawExtra(painter, visible);
+        painter.restore();
+    }
+    if (IsViewOverlayActive(ViewOverlaySlot::AfStatus, *this)) {
+        painter.save();
+        painter.setClipRect(visible, Qt::IntersectClip);
+        GetViewOverlay(ViewOverlaySlot::AfStatus).paint(painter, *this, display);
+        painter.restore();
+    }
+}
+
+void CScopeView::DrawSelection(QPainter& painter)
+{
+    QRect rect;
+    if (m_flags & FlagSelection)
+        rect = GetSelectionDisplayRect();
+    else if (m_flags & FlagRubberBand)
+        rect = QRect(m_rubberBandStart, m_rubberBandEnd).normalized() & GetImageDisplayRect();
+    if (rect.isEmpty())
+        return;
+
+    painter.save();
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(m_selectionPen);
+    // The outline covers left .. right - 1 and top .. bottom - 1.
+    painter.drawRect(rect.adjusted(0, 0, -1, -1));
+
+    // Eight handles, inverted so that they show on any image.
+    const int h = HandleHalfSize();
+    const int l = rect.left(), t = rect.top();
+    const int r = rect.left() + rect.width(), b = rect.top() + rect.height();
+    const int mx = (l + r) / 2, my = (t + b) / 2;
+    painter.setCompositionMode(QPainter::RasterOp_NotDestination);
+    painter.setPen(QPen(Qt::black, 0));
+    for (const QPoint& p : {QPoint(l, t), QPoint(mx, t), QPoint(r, t), QPoint(r, my), QPoint(r, b), QPoint(mx, b),
+                            QPoint(l, b), QPoint(l, my)})
+        painter.drawRect(QRect(p.x() - h, p.y() - h, 2 * h + 1, 2 * h + 1).adjusted(0, 0, -1, -1));
+    painter.restore();
+}
+
+// --- Window state ------------------------------------------------------------
+
+void CScopeView::UpdateTitle()
+{
+    // Live windows keep the caption the live window gives them.
+    if (IsVideoViewKind(m_kind))
+        return;
+    QString caption;
+    if (m_isUrl) {
+        QString url = QUrl::fromPercentEncoding(m_path.toUtf8());
+        const qsizetype query = url.lastIndexOf(u'?');
+        if (query >= 0)
+            url.truncate(query);
+        caption = url.mid(url.lastIndexOf(u'/') + 1);
+    } else {
+        caption = m_path.mid(m_path.lastIndexOf(u'/') + 1);
+    }
+    if (m_flags & FlagImageModified)
+        caption += u'*';
+    m_frame->setWindowTitle(caption);
+}
+
+void RefreshViewCallback(CScopeView* view)
+{
+    if (view)
+        view->UpdateAfterImageChange(0);
+}
+
+PackedDib* CopyViewImage(const CScopeView* view)
+{
+    return view && view->Image() ? DibDuplicate(view->Image()) : nullptr;
+}
+
+LRESULT CScopeView::OnMessage(Message&)
+{
+    return 0;
+}

@@ -1,0 +1,249 @@
+#pragma once
+// The view of an image or video window. It owns the image of the window (there is
+// no document), shows it zoomed and scrolled, keeps the selection and the view
+// state that the other parts of the program read, and tells its frame and rulers
+// about every zoom and scroll change.
+
+#include "imaging/PackedDib.h"
+#include "platform/CommandRouter.h"
+#include "platform/PostedMessage.h"
+#include "view/DisplayCopy.h"
+#include "view/GridLine.h"
+#include "view/IScroll.h"
+#include "view/ScrollTracker.h"
+#include "view/ViewGeometry.h"
+#include "view/ViewKind.h"
+
+#include <QAbstractScrollArea>
+#include <QDateTime>
+#include <QPen>
+#include <QPoint>
+#include <QRect>
+#include <QRectF>
+#include <QString>
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+class CScopeFrame;
+class QPainter;
+
+class CScopeView : public MessageReceiver<QAbstractScrollArea>, public CommandTarget, public IScroll
+{
+public:
+    // The view's flags.
+    enum : std::uint32_t
+    {
+        FlagSelection = 0x1,            // the selection rectangle is active
+        FlagRubberBand = 0x2,           // a new selection is being dragged
+        FlagLoadedFromFile = 0x4,
+        FlagImageModified = 0x10000000,
+        FlagLayersModified = 0x20000000,
+    };
+    // Bits of UpdateAfterImageChange.
+    enum : unsigned
+    {
+        UpdateGeometry = 0x1,     // the image's size changed
+        UpdateCalibration = 0x2,  // its calibration changed
+    };
+
+    CScopeView(CScopeFrame* frame, ViewKind kind, QWidget* parent);
+    ~CScopeView() override;
+
+    ViewKind Kind() const { return m_kind; }
+    CScopeFrame* Frame() const { return m_frame; }
+    QDateTime CreatedAt() const { return m_createdAt; }
+
+    // After the frame has made its parts: the scroll state and the grid lines of
+    // grid styles 2 and 3.
+    void OnInitialUpdate();
+
+    // --- The image -----------------------------------------------------------
+    const PackedDib* Image() const { return m_image.get(); }
+    PackedDib* Image() { return m_image.get(); }
+    // Takes the image (null clears it) and runs the full update with the flags;
+    // still-image views mark it modified.
+    void SetImage(DibHandle image, unsigned updateFlags);
+    // Path, flags and image (with its display copy) cleared.
+    void ClearImage();
+    bool IsRgb24Image() const;
+    bool IsDeepRgbImage() const;
+
+    virtual bool HasImage() const;
+    virtual bool CanEditImage() const;
+    virtual bool ShouldDrawImage() const;
+    // Whether the view has something to show: an image, or a live picture size.
+    bool HasContent() const;
+
+    // Every change of the image goes through one of these two.
+    void UpdateAfterImageChange(unsigned flags);
+    void MarkImageModified(bool endSegmentation);
+    // Drops the display copy.
+    void InvalidateImageCaches();
+
+    // The image to blit for a display size (a display copy, or the image).
+    const PackedDib* GetDrawableImage(int width, int height);
+    bool DisplayCopiesAllowed() const { return m_displayCopiesAllowed; }
+    void SetDisplayCopiesAllowed(bool allowed);
+    const DisplayCopy& DisplayCopyCache() const { return m_displayCopy; }
+
+    // --- Geometry ------------------------------------------------------------
+    // D: the displayed image in document coordinates (client before scrolling).
+    QRect GetImageDisplayRect() const;
+    QSize ZoomedSize() const;
+    QSize ClientSize() const;
+    QPoint ScrollPosition() const;
+    bool IsPointOnImage(const QPoint& client) const;
+    // The same with D grown by the selection handles' half size.
+    bool IsPointNearImage(const QPoint& client) const;
+
+    // The selection in image pixels (left, top, right, bottom).
+    void SetSelection(const QRectF& selection);
+    void ClearSelection();
+    // The selection in whole image pixels; all zero without one.
+    QRect GetSelectionRect() const;
+    // The selection in document coordinates.
+    QRect GetSelectionDisplayRect() const;
+
+    // --- Zoom and scrolling --------------------------------------------------
+    ZoomRatio Zoom() const { return m_zoom; }
+    // The zoom held within 1/20 .. 16/1, keeping the image point under the centre.
+    void SetZoomRatio(int num, int den);
+    // -1 fits the width, -2 the height, any other value the whole image.
+    void ZoomToFit(int mode);
+    // n < 0 fits (ZoomToFit(n)); else n percent.
+    void SetZoomPercent(int percent);
+    void ZoomIn();
+    void ZoomOut();
+    bool GetCenterImagePoint(QPoint& imagePoint) const;
+    void ScrollToImagePoint(const QPoint& imagePoint);
+    void ScrollByDelta(int dx, int dy) override;
+    void UpdateScrollSteps();
+    // The live zoom pair (denominator, numerator) of video views.
+    int LiveZoomDenominator() const { return m_liveZoomDen; }
+    int LiveZoomNumerator() const { return m_liveZoomNum; }
+
+    // Tells the rulers where the image's origin lies (D's origin minus the scroll
+    // position, in the view's client coordinates).
+    void UpdateRulerOrigin(int x, int y);
+
+    // Keys that other views hand on as well; false for a key the view leaves to
+    // the default handling.
+    bool OnKeyDown(int key, Qt::KeyboardModifiers modifiers);
+
+    // --- Virtual operations of the kinds -------------------------------------
+    virtual void OnZoomChanged() {}
+    // The scroll position changed (or, forced, may have).
+    virtual void OnScrollChanged(bool force);
+    // A rectangle of the client area the view's buffered paint leaves alone, and
+    // the corner of the visible image it occupies; empty and 0 by default.
+    virtual QRect GetExcludedRect(int& code) const;
+    virtual bool WantsBufferedPaint() const;
+    virtual void DrawExtra(QPainter& painter, const QRect& visible);
+
+    // --- Window and state ----------------------------------------------------
+    QString Path() const { return m_path; }
+    QString Title() const { return m_title; }
+    void UpdateTitle();
+    std::uint32_t Flags() const { return m_flags; }
+    int Locked() const { return m_locked; }
+    void SetLocked(int locked) { m_locked = locked; }
+    int MouseMode() const { return m_mouseMode; }
+    int GridStyle() const { return m_gridStyle; }
+    const std::vector<GridLine>& GridLines() const { return m_gridLines; }
+    int TftVariant() const { return m_tftVariant; }
+    int HitHandle() const { return m_hitHandle; }
+    const std::array<float, 4>& ThirdsGuides() const { return m_guides; }
+
+    LRESULT OnMessage(Message& m) override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    void RegisterCommands();
+    void SetScrollSizes(const QSize& total);
+    void ScrollTo(const QPoint& position);
+    void UpdateZoomedGeometry();
+    bool HasScrollBar() const;
+
+    void EraseBackground(QPainter& painter, const QRect& display);
+    void PaintDirect(QPainter& painter, const QRect& display);
+    void PaintBuffered(QPainter& painter, const QRect& display);
+    // Blits the visible part of the image (or the live picture) into `painter`.
+    void PaintPicture(QPainter& painter, const QRect& display);
+    void DrawSelection(QPainter& painter);
+
+    ViewKind m_kind;
+    CScopeFrame* m_frame;
+    QDateTime m_createdAt;
+    int m_gridStyle = 0;
+    int m_mouseMode = 0;
+    unsigned m_untitledNumber = 0;
+    QString m_path;
+    QString m_title;
+    DibHandle m_image;
+    bool m_displayCopiesAllowed = true;
+    DisplayCopy m_displayCopy;
+    int m_locked = 0;
+    QPen m_selectionPen;
+    int m_tftVariant = 0;
+    std::uint32_t m_flags = 0;
+    ZoomRatio m_zoom;
+    int m_liveZoomDen = 0;
+    int m_liveZoomNum = 0;
+    bool m_hasFileExtension = false;
+    bool m_namedByUser = false;
+    bool m_isUrl = false;
+    bool m_captured = false;
+    int m_hitHandle = -1;
+    std::array<float, 4> m_selection{};
+    QPoint m_lastScrollPosition;
+    QPoint m_rubberBandStart;
+    QPoint m_rubberBandEnd;
+    std::array<int, 4> m_fullScreenState{};
+    std::vector<GridLine> m_gridLines;
+    bool m_crossHairShown = false;
+    QPoint m_crossHairPoint;
+    int m_whiteBalanceShown = 0;
+    int m_blackBalanceShown = 0;
+    int m_whiteBalanceHandle = -1;
+    int m_blackBalanceHandle = -1;
+    QRect m_whiteBalanceRect;
+    QRect m_blackBalanceRect;
+    int m_exposureShown = 0;
+    int m_exposureHandle = -1;
+    QRect m_exposureRect;
+    int m_sensorRegionShown = 0;
+    int m_sensorRegionHandle = -1;
+    QRect m_sensorRegionRect;
+    bool m_greyCalibration = false;
+    std::array<float, 4> m_guides{};
+    int m_centreMarkerStyle = 0;
+    QPoint m_centreMarkerPoint{-1, -1};
+    int m_autofocusZone = -1;
+    std::uint32_t m_autofocusClickTick = 0;
+
+    CScrollTracker m_scrollTracker;
+    // Page and line steps of the scroll bars (the bars' own page is the view).
+    int m_pageStep[2] = {0, 0};
+    int m_lineStep[2] = {0, 0};
+};
+
+// The workspace colour around images: the MDI area's background, or the system's.
+QColor GetWorkspaceColor(const QWidget* widget);
+
+// The refresh that processing dialogs hand to the undo history: the full update
+// without geometry change (nothing for no view).
+void RefreshViewCallback(CScopeView* view);
+// A heap copy of the view's image, of the image block's own size; null without an
+// image or memory. The undo history keeps it as the state of an entry.
+PackedDib* CopyViewImage(const CScopeView* view);

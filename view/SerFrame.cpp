@@ -1,0 +1,5 @@
+#include "view/SerFrame.h"
+
+CSerFrame::CSerFrame() : CScopeFrame(ViewKindSer) {}
+
+CScopeFrame* CSerFrame::CreateObject() { return new CSerFrame; }

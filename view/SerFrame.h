@@ -1,0 +1,13 @@
+#pragma once
+// The window of a SER sequence.
+
+#include "view/ScopeFrame.h"
+
+class CSerFrame : public CScopeFrame
+{
+    Q_OBJECT
+public:
+    CSerFrame();
+    // Makes a new frame with its view (the runtime-class creation of frames).
+    static CScopeFrame* CreateObject();
+};

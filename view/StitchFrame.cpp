@@ -1,0 +1,5 @@
+#include "view/StitchFrame.h"
+
+CStitchFrame::CStitchFrame() : CScopeFrame(ViewKindLiveStitch) {}
+
+CScopeFrame* CStitchFrame::CreateObject() { return new CStitchFrame; }
