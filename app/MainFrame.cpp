@@ -583,6 +583,12 @@ LRESULT CMainFrame::OnMessage(Message& m)
     }
 }
 
+CScopeFrame* CMainFrame::ActiveScopeFrame() const
+{
+    const QMdiSubWindow* child = m_mdiArea->activeSubWindow();
+    return child ? qobject_cast<CScopeFrame*>(child->widget()) : nullptr;
+}
+
 QWidget* CMainFrame::CreateChildFrame(const ChildFrameFactory& create, UINT iconId, bool layout)
 {
     m_creatingChild = true;
@@ -595,6 +601,9 @@ QWidget* CMainFrame::CreateChildFrame(const ChildFrameFactory& create, UINT icon
             child->setWindowIcon(QIcon(QPixmap::fromImage(icon)));
         child->show();
         m_mdiArea->setActiveSubWindow(child);
+        TranslateMdiTabButtons();
+        // The new window's commands are handled now: its menu items and buttons show.
+        ShowHandledCommands();
     }
     m_creatingChild = false;
 

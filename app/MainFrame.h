@@ -19,6 +19,7 @@
 
 class CDockablePaneEx;
 class CMFCToolBarEx;
+class CScopeFrame;
 class GlobalHotKeys;
 class QCloseEvent;
 class QLabel;
@@ -64,6 +65,8 @@ public:
     QWidget* CreateChildFrame(const ChildFrameFactory& create, UINT iconId, bool layout);
     // True only while a child frame is being made (the status-bar layouts wait).
     bool IsCreatingChild() const { return m_creatingChild; }
+    // The active MDI child when it is an image or video window, else null.
+    CScopeFrame* ActiveScopeFrame() const;
     // The main toolbar and its zoom box (command 30980); null until the toolbar
     // exists.
     QToolBar* MainToolBar() const { return m_toolBar; }

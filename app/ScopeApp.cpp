@@ -48,6 +48,8 @@
 #include "update/Updater.h"
 #include "view/GridPresets.h"
 #include "view/OpenViews.h"
+#include "view/ScopeFrame.h"
+#include "view/ScopeView.h"
 #include "view/UndoHistory.h"
 #include "view/ViewMetrics.h"
 
@@ -111,12 +113,18 @@ CScopeApp::CScopeApp(int& argc, char** argv)
     AttachOpenViewList(&OpenViewList);
     installEventFilter(m_messageFilter.get());
     OnCommand(kResetLayoutCommand, [this] { OnResetLayout(); });
-    // The application ends the routing chain, after the main frame; the views come
-    // before them as they are built.
+    // Commands go to the active image or video window's view, then to that window,
+    // the main frame and the application.
     AppCommands().SetChain([this] {
         std::vector<CommandTarget*> chain;
-        if (g_pMainFrame)
+        if (g_pMainFrame) {
+            if (CScopeFrame* frame = g_pMainFrame->ActiveScopeFrame()) {
+                if (frame->View())
+                    chain.push_back(frame->View());
+                chain.push_back(frame);
+            }
             chain.push_back(g_pMainFrame);
+        }
         chain.push_back(this);
         return chain;
     });

@@ -34,6 +34,7 @@
 #include <QMenuBar>
 #include <QStatusBar>
 #include <QTabBar>
+#include <QStyle>
 #include <QTemporaryDir>
 
 #include <set>
@@ -474,6 +475,32 @@ TEST_F(MainFrameTest, HotKeysActivateTheLiveWindowAndCapture)
     press(frame->ActivateHotKey());
     EXPECT_EQ(active(), live);
     EXPECT_EQ(snaps, 1);
+}
+
+TEST_F(MainFrameTest, CommandsReachTheActiveImageWindowFirst)
+{
+    constexpr UINT kBestFit = 30779;
+    const auto frame = Load();
+    frame->show();
+    // (Unless an earlier test of this program made a view.)
+    if (!HasCommandHandler(kBestFit))
+        EXPECT_FALSE(AppCommands().Action(kBestFit)->isVisible()) << "no window handles it yet";
+    EXPECT_FALSE(AppCommands().Execute(kBestFit)) << "no window to handle it";
+
+    QWidget* image = frame->CreateChildFrame([] { return new CImageFrame; }, 0, false);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(frame->ActiveScopeFrame(), image);
+    EXPECT_TRUE(AppCommands().Action(kBestFit)->isVisible()) << "image windows handle it";
+    EXPECT_TRUE(AppCommands().Execute(kBestFit));
+
+    // The tab of the new window explains its close button in the current language.
+    const QList<QTabBar*> tabs = frame->MdiClient()->findChildren<QTabBar*>();
+    ASSERT_EQ(tabs.size(), 1);
+    ASSERT_EQ(tabs[0]->count(), 1);
+    const QTabBar::ButtonPosition side =
+        QTabBar::ButtonPosition(tabs[0]->style()->styleHint(QStyle::SH_TabBar_CloseButtonPosition, nullptr, tabs[0]));
+    ASSERT_NE(tabs[0]->tabButton(0, side), nullptr);
+    EXPECT_EQ(tabs[0]->tabButton(0, side)->toolTip(), "Close");
 }
 
 // Notes the commands posted to a window.
