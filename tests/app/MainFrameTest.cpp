@@ -170,8 +170,9 @@ TEST_F(MainFrameTest, EachEditionHasItsMenusBarsAndPanes)
 
         QMenuBar* bar = frame->menuBar();
         EXPECT_EQ(DropDownNames(bar), e.dropDowns);
-        if (e.astronomy)
-            EXPECT_EQ(e.dropDowns.indexOf("menu_help"), 10);
+        if (e.astronomy) {
+            EXPECT_EQ(DropDownNames(bar).indexOf("menu_help"), 10) << "the Help menu's place";
+        }
         QMenu* window = bar->findChild<QMenu*>("menu_window");
         ASSERT_NE(window, nullptr);
         EXPECT_EQ(ShownCommands(window), std::vector<UINT>{30251}) << "only handled commands show";
@@ -483,8 +484,9 @@ TEST_F(MainFrameTest, CommandsReachTheActiveImageWindowFirst)
     const auto frame = Load();
     frame->show();
     // (Unless an earlier test of this program made a view.)
-    if (!HasCommandHandler(kBestFit))
+    if (!HasCommandHandler(kBestFit)) {
         EXPECT_FALSE(AppCommands().Action(kBestFit)->isVisible()) << "no window handles it yet";
+    }
     EXPECT_FALSE(AppCommands().Execute(kBestFit)) << "no window to handle it";
 
     QWidget* image = frame->CreateChildFrame([] { return new CImageFrame; }, 0, false);

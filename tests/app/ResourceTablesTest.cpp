@@ -57,9 +57,11 @@ TEST(ResourceTablesTest, EveryToolbarButtonHasItsIcon)
         ASSERT_TRUE(ParseToolbarTable(Read(QStringLiteral(":/toolbars/%1.txt").arg(toolbar)), rows, &problems))
             << qPrintable(problems.join('\n'));
         ASSERT_FALSE(rows.empty());
-        for (const ToolbarTableRow& row : rows)
-            if (row.commandId != 0)
+        for (const ToolbarTableRow& row : rows) {
+            if (row.commandId != 0) {
                 EXPECT_TRUE(QFile::exists(ToolbarIconPath(row.icon))) << qPrintable(row.icon);
+            }
+        }
     }
 }
 
