@@ -186,6 +186,7 @@ bool CMainFrame::LoadFrame(UINT resourceId)
     if (!CreateToolBar(resourceId))
         return false;
     TakePauseImages(resourceId);
+    ShowHandledCommands();
     CreatePanes();
     InitCaptureLibrary();
     RegisterHotKeys();

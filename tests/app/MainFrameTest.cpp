@@ -186,6 +186,11 @@ TEST_F(MainFrameTest, EachEditionHasItsMenusBarsAndPanes)
 
         ASSERT_NE(frame->MainToolBar(), nullptr);
         EXPECT_EQ(frame->toolBarArea(frame->MainToolBar()), Qt::TopToolBarArea);
+        for (const QAction* button : frame->MainToolBar()->actions()) {
+            const UINT id = CommandRouter::CommandId(button);
+            EXPECT_EQ(button->isVisible(), !button->isSeparator() && HasCommandHandler(id))
+                << (button->isSeparator() ? "a separator with no button beside it" : "button ") << id;
+        }
         EXPECT_EQ(frame->MainToolBar()->windowTitle(), "Toolbar");
         ASSERT_NE(frame->statusBar()->findChild<QLabel*>("122"), nullptr) << "the default status pane";
     }
