@@ -1,43 +1,92 @@
 #include "app/MainFrame.h"
 
 #include "app/BrandInfo.h"
+#include "app/CameraSdks.h"
+#include "app/CaptureContract.h"
 #include "app/CommandLineFiles.h"
 #include "app/ErrorBoxes.h"
+#include "app/HelpFile.h"
+#include "app/LiveFrameAccess.h"
+#include "app/MainToolbarTooltips.h"
+#include "app/MainWindowTitle.h"
 #include "app/OpenFiles.h"
 #include "app/ProcessState.h"
 #include "app/ScopeApp.h"
 #include "app/TextFormat.h"
+#include "app/dialogs/PromptSaveDlg.h"
+#include "compose/ColorComposite.h"
 #include "imaging/DibGeometry.h"
 #include "libs/parlo/parlo.h"
+#include "libs/velcor/velcor.h"
+#include "measure/layers/MeasurementPanes.h"
 #include "platform/CommandRouter.h"
 #include "platform/Dpi.h"
+#include "platform/GlobalHotKeys.h"
 #include "platform/MessageBox.h"
 #include "platform/Messages.h"
 #include "platform/ProfileStore.h"
 #include "platform/SingleInstance.h"
+#include "ui/DockablePaneEx.h"
+#include "ui/DockingPane.h"
+#include "ui/MenuResource.h"
 #include "ui/SvgResource.h"
+#include "ui/Texts.h"
+#include "ui/ToolBarEx.h"
+#include "ui/UiStyle.h"
+#include "ui/VisualManager.h"
 #include "view/EdfFrame.h"
 #include "view/ImageResults.h"
 #include "view/ScopeView.h"
 #include "view/StitchFrame.h"
 #include "view/VideoFrame.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDragMoveEvent>
 #include <QDropEvent>
 #include <QIcon>
+#include <QKeyEvent>
+#include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPixmap>
+#include <QStatusBar>
+#include <QTabBar>
+#include <QToolButton>
+
+#include <algorithm>
 
 #include <algorithm>
 #include <mutex>
 
 namespace {
 
-const QString kPlacementSection = QStringLiteral("Workspace");
+const QString kWorkspaceSection = QStringLiteral("Workspace");
 const QString kPlacementEntry = QStringLiteral("WindowPlacement");
+const QString kDockingLayoutEntry = QStringLiteral("DockingLayout");
+const QString kAutoHiddenEntry = QStringLiteral("AutoHiddenPanes");
+// The version of the saved docking layout; a layout of another version is not used.
+constexpr int kDockingLayoutVersion = 1;
+
+// Bar ids, as object names.
+const QString kMenuBarName = QStringLiteral("59398");
+const QString kStatusBarName = QStringLiteral("59393");
+const QString kToolBarName = QStringLiteral("59392");
+const QString kDefaultIndicatorName = QStringLiteral("122");
+
+constexpr UINT kAppIconResource = 101;
+constexpr UINT kFullScreenCommand = 30234;
+constexpr int kPaneWidth = 300;
+constexpr int kIndicatorWidth = 200;
+// The extra programs of the Setup menu have these many commands.
+constexpr int kMaxExtraPrograms = 10;
+
+// Hot-key ids while the keys are registered.
+constexpr int kCaptureHotKeyId = 1;
+constexpr int kActivateHotKeyId = 2;
 
 // The UTF-16 path of an "OPEN" record, up to its terminator.
 QString PathOf(const QByteArray& data)
@@ -49,6 +98,41 @@ QString PathOf(const QByteArray& data)
         ++length;
     return QString::fromUtf16(units, length);
 }
+
+QIcon AppIcon(int smallSize, int largeSize)
+{
+    QIcon icon;
+    for (const int size : {smallSize, largeSize}) {
+        const QImage image = LoadSvgResourceBitmap(kAppIconResource, size, size);
+        if (!image.isNull())
+            icon.addPixmap(QPixmap::fromImage(image));
+    }
+    return icon;
+}
+
+// The save queue or the video writer's queue holds jobs; each queue is looked at
+// under its own lock, one after the other.
+bool WorkerQueuesHoldJobs()
+{
+    CScopeApp* app = CScopeApp::Instance();
+    if (!app)
+        return false;
+    {
+        std::lock_guard lock(app->SaveQueueMutex);
+        if (!app->SaveQueue.empty())
+            return true;
+    }
+    std::lock_guard lock(app->VideoQueueMutex);
+    return !app->VideoQueue.empty();
+}
+
+bool LiveFrameRunsTimedCapture()
+{
+    const CScopeFrame* live = g_pLiveFrame;
+    const LiveFrameAccess& access = LiveFrameHooks();
+    return live && access.timedCaptureRunning && access.timedCaptureRunning(live);
+}
+
 
 // The status-bar layout of a child frame's kind, tested from the most special
 // class on; 0 for a window without one.
@@ -69,44 +153,429 @@ constexpr int kChildIconSize = 16;
 
 } // namespace
 
-CMainFrame::CMainFrame() : m_mdiArea(new QMdiArea(this))
+CMainFrame::CMainFrame()
+    : m_mdiArea(new QMdiArea(this)), m_atomCaptureHotKey(kCaptureHotKeyId), m_atomActivateHotKey(kActivateHotKeyId)
 {
     g_pLiveFrame = nullptr;
     m_mdiArea->setViewMode(QMdiArea::TabbedView);
     m_mdiArea->setTabsClosable(true);
     m_mdiArea->setTabsMovable(true);
+    // The workspace behind the image windows takes the style's colour; later style
+    // changes repaint it with the rest.
+    m_mdiArea->setBackground(InstalledVisualManager().Colors().mainClientArea);
     setCentralWidget(m_mdiArea);
     // Drops anywhere on the window (the MDI area, the bars) come here.
     setAcceptDrops(true);
+    connect(m_mdiArea, &QMdiArea::subWindowActivated, this, &CMainFrame::TranslateMdiTabButtons);
+
+    OnCommand(ID_HELP_CONTENTS, [] { FindHelpFile(true); });
 }
 
-CMainFrame::~CMainFrame() = default;
+CMainFrame::~CMainFrame()
+{
+    if (QCoreApplication* app = QCoreApplication::instance())
+        app->removeEventFilter(this);
+    if (m_hotKeys) {
+        if (m_atomCaptureHotKey)
+            m_hotKeys->Unregister(m_atomCaptureHotKey);
+        if (m_atomActivateHotKey)
+            m_hotKeys->Unregister(m_atomActivateHotKey);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Making the window
 
 bool CMainFrame::LoadFrame(UINT resourceId)
 {
-    if (resourceId != 128 && resourceId != 129)
+    if (m_created || (resourceId != 128 && resourceId != 129))
         return false;
-    setWindowTitle(Brand().productName);
+    if (!CreateMenus(resourceId))
+        return false;
+    SetIcons();
+    SetTitle();
+    CreateStatusBar();
+    if (!CreateToolBar(resourceId))
+        return false;
+    TakePauseImages(resourceId);
+    ShowHandledCommands();
+    CreatePanes();
+    InitCaptureLibrary();
+    RegisterHotKeys();
+    // Esc in full-screen mode is seen before any window of the program acts on it.
+    QCoreApplication::instance()->installEventFilter(this);
     // The native window exists from here on, as the window of a loaded frame does.
     winId();
+    m_created = true;
     return true;
 }
 
+bool CMainFrame::CreateMenus(UINT resourceId)
+{
+    std::vector<MenuTableRow> rows;
+    if (!LoadMenuTable(resourceId, rows))
+        return false;
+    m_wndMenuBar = menuBar();
+    m_wndMenuBar->setObjectName(kMenuBarName);
+    BuildMenuBar(m_wndMenuBar, rows, this);
+    parlo_menu(m_wndMenuBar);
+    if (!FindHelpFile(false))
+        RemoveHelpContents();
+    if (!g_bAstronomy)
+        AddExtraPrograms();
+    ::ShowHandledCommands(m_wndMenuBar);
+    return true;
+}
+
+void CMainFrame::RemoveHelpContents()
+{
+    // Only Help Contents goes: the Help drop-down keeps Diagnose and About under its
+    // own title.
+    if (QMenu* help = FindDropDown(m_wndMenuBar, QStringLiteral("menu_help")))
+        help->removeAction(AppCommands().Action(ID_HELP_CONTENTS));
+}
+
+void CMainFrame::AddExtraPrograms()
+{
+    CScopeApp* app = CScopeApp::Instance();
+    QMenu* setup = FindDropDown(m_wndMenuBar, QStringLiteral("menu_setup"));
+    if (!app || !setup || app->ExtraPrograms.empty())
+        return;
+    setup->addSeparator();
+    const QString language = parlo_current()->code;
+    const int count = std::min<int>(int(app->ExtraPrograms.size()), kMaxExtraPrograms);
+    for (int i = 0; i < count; ++i) {
+        const TextsByLanguage& titles = app->ExtraPrograms[std::size_t(i)].titles;
+        QAction* action = AppCommands().Action(ID_EXTRA_PROGRAM_FIRST + UINT(i));
+        action->setText(titles.value(language, titles.value(QStringLiteral("en"))));
+        setup->addAction(action);
+    }
+}
+
+void CMainFrame::SetIcons()
+{
+    m_hSmallIcon = AppIcon(DpiScaleX(16), DpiScaleX(32));
+    if (!m_hSmallIcon.isNull())
+        setWindowIcon(m_hSmallIcon);
+}
+
+void CMainFrame::SetTitle()
+{
+    const CScopeApp* app = CScopeApp::Instance();
+    const TextsByLanguage titles = app ? app->TitlesByLanguage : TextsByLanguage();
+    if (const std::optional<QString> title = MainWindowTitle(Brand(), titles, parlo_current()->code))
+        setWindowTitle(*title);
+}
+
+void CMainFrame::CreateStatusBar()
+{
+    QStatusBar* bar = statusBar();
+    bar->setObjectName(kStatusBarName);
+    // The default layout: one stretching pane with the program's icon and title.
+    m_defaultIndicator = new QLabel(Brand().productName, bar);
+    m_defaultIndicator->setObjectName(kDefaultIndicatorName);
+    m_defaultIndicator->setMinimumWidth(DpiScaleX(kIndicatorWidth));
+    auto* icon = new QLabel(bar);
+    icon->setObjectName(kDefaultIndicatorName + QStringLiteral("icon"));
+    const int size = DpiScaleX(16);
+    if (!m_hSmallIcon.isNull())
+        icon->setPixmap(m_hSmallIcon.pixmap(size, size));
+    bar->addWidget(icon);
+    bar->addWidget(m_defaultIndicator, 1);
+}
+
+bool CMainFrame::CreateToolBar(UINT resourceId)
+{
+    if (!LoadToolbarTable(resourceId))
+        return false;
+    m_wndToolBar = new CMFCToolBarEx(this);
+    m_wndToolBar->setObjectName(kToolBarName);
+    if (!m_wndToolBar->LoadWithTooltips(resourceId, false, MainToolbarTooltips(g_bAstronomy)))
+        return false;
+    m_wndToolBar->setWindowTitle(Text(u"ids_toolbar"));
+    m_wndToolBar->setAllowedAreas(Qt::TopToolBarArea);
+    addToolBar(Qt::TopToolBarArea, m_wndToolBar);
+    m_toolBar = m_wndToolBar;
+    m_toolBarResource = resourceId;
+    AppCommands().WatchToolBar(m_wndToolBar);
+    return true;
+}
+
+void CMainFrame::TakePauseImages(UINT resourceId)
+{
+    const ToolbarResource* resource = FindToolbarResource(resourceId);
+    if (!resource)
+        return;
+    int pause = -1, resume = -1, image = 0;
+    for (UINT id : resource->commands) {
+        if (id == 0)
+            continue;
+        if (id == ID_PAUSE_LIVE)
+            pause = image;
+        else if (id == ID_RESUME_LIVE)
+            resume = image;
+        ++image;
+    }
+    if (pause < 0)
+        return;
+    m_nPauseImage = pause;
+    if (resume >= 0) {
+        // The live window shows the resume image on the pause button while paused.
+        m_nResumeImage = resume;
+        m_wndToolBar->removeAction(AppCommands().Action(ID_RESUME_LIVE));
+    }
+}
+
+QIcon CMainFrame::ToolBarImage(int index) const
+{
+    const ToolbarResource* resource = FindToolbarResource(m_toolBarResource);
+    if (!resource || index < 0)
+        return {};
+    int image = 0;
+    for (UINT id : resource->commands) {
+        if (id == 0)
+            continue;
+        if (image++ == index)
+            return AppCommands().Action(id)->icon();
+    }
+    return {};
+}
+
+CDockablePaneEx* CMainFrame::CreatePane(UINT paneId, const QString& captionKey, int width)
+{
+    return CreateDockingPane(this, paneId, captionKey, width);
+}
+
+CDockablePaneEx* CMainFrame::AddPane(UINT paneId, const QString& captionKey, int width, Qt::DockWidgetArea side,
+                                     std::initializer_list<CDockablePaneEx*> group)
+{
+    CDockablePaneEx* pane = CreatePane(paneId, captionKey, width);
+    if (!pane)
+        return nullptr;
+    for (CDockablePaneEx* first : group) {
+        if (first) {
+            tabifyDockWidget(first, pane);
+            return pane;
+        }
+    }
+    addDockWidget(side, pane);
+    return pane;
+}
+
+void CMainFrame::CreatePanes()
+{
+    setDockOptions(QMainWindow::AnimatedDocks | QMainWindow::AllowNestedDocks | QMainWindow::AllowTabbedDocks);
+    const int width = DpiScaleX(kPaneWidth);
+    const bool firstRun = !AppProfile().GetBinary(kWorkspaceSection, kDockingLayoutEntry).has_value();
+
+    m_wndCameraPane = AddPane(kCameraPaneId, QStringLiteral("ids_camera"), width, Qt::LeftDockWidgetArea);
+    m_wndFoldersPane =
+        AddPane(kFoldersPaneId, QStringLiteral("ids_folders"), width, Qt::LeftDockWidgetArea, {m_wndCameraPane});
+    m_wndUndoPane = AddPane(kUndoPaneId, QStringLiteral("ids_undoredo"), width, Qt::LeftDockWidgetArea,
+                            {m_wndFoldersPane, m_wndCameraPane});
+    if (!g_bAstronomy) {
+        m_wndMeasurementPane = CreateMeasurementPanes(this, m_wndUndoPane, width, firstRun);
+        m_wndCountPane = AddPane(kCountPaneId, QStringLiteral("ids_objcount"), width, Qt::BottomDockWidgetArea);
+    }
+    m_wndHistogramPane = AddPane(kHistogramPaneId, QStringLiteral("ids_histogram"), width, Qt::BottomDockWidgetArea);
+
+    if (!firstRun) {
+        RestoreDockingLayout();
+        return;
+    }
+    if (CDockablePaneEx* left = m_wndCameraPane ? m_wndCameraPane : m_wndFoldersPane)
+        resizeDocks({left}, {width}, Qt::Horizontal);
+    for (CDockablePaneEx* pane : {m_wndCountPane, m_wndHistogramPane})
+        if (pane)
+            pane->SetAutoHide(true);
+    if (m_wndCameraPane) {
+        m_wndCameraPane->show();
+        m_wndCameraPane->raise();
+    }
+}
+
+CDockablePaneEx* CMainFrame::Pane(UINT paneId) const
+{
+    for (CDockablePaneEx* pane : findChildren<CDockablePaneEx*>())
+        if (DockingPaneId(pane) == paneId)
+            return pane;
+    return nullptr;
+}
+
+void CMainFrame::RestoreDockingLayout()
+{
+    const std::optional<QByteArray> layout = AppProfile().GetBinary(kWorkspaceSection, kDockingLayoutEntry);
+    if (!layout || !restoreState(*layout, kDockingLayoutVersion))
+        return;
+    const QStringList hidden =
+        AppProfile().GetString(kWorkspaceSection, kAutoHiddenEntry).split(u',', Qt::SkipEmptyParts);
+    for (CDockablePaneEx* pane : findChildren<CDockablePaneEx*>())
+        pane->SetAutoHide(hidden.contains(QString::number(DockingPaneId(pane))));
+}
+
+void CMainFrame::SaveDockingLayout()
+{
+    if (!m_created)
+        return;
+    QStringList hidden;
+    for (const CDockablePaneEx* pane : findChildren<CDockablePaneEx*>())
+        if (pane->IsAutoHide() && DockingPaneId(pane) != 0)
+            hidden << QString::number(DockingPaneId(pane));
+    AppProfile().WriteBinary(kWorkspaceSection, kDockingLayoutEntry, saveState(kDockingLayoutVersion));
+    AppProfile().WriteString(kWorkspaceSection, kAutoHiddenEntry, hidden.join(u','));
+}
+
+void CMainFrame::InitCaptureLibrary()
+{
+    const BrandInfo& brand = Brand();
+    const VelcorInitRecord record =
+        MakeCaptureContractRecord(brand, g_bAstronomy, g_startupSettings.rgbGain, this, DemosaicSwitchOn());
+    // The library keeps what it needs; its answer changes nothing here.
+    velcor_init(&record);
+    if (g_quorbelSdk.PriFlag)
+        g_quorbelSdk.PriFlag(brand.rtpOverRtsp ? 1 : 0, 1);
+}
+
+void CMainFrame::RegisterHotKeys()
+{
+    m_hotKeys = GlobalHotKeys::Create(this);
+    connect(m_hotKeys.get(), &GlobalHotKeys::activated, this,
+            [this](int id) { PostMessage(this, WM_HOTKEY, WPARAM(id)); });
+    const Qt::KeyboardModifiers modifiers = Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier;
+    // A key another program holds is left out; the other one still works.
+    if (m_atomCaptureHotKey && !m_hotKeys->Register(m_atomCaptureHotKey, modifiers | Qt::Key_F8))
+        m_atomCaptureHotKey = 0;
+    if (m_atomActivateHotKey && !m_hotKeys->Register(m_atomActivateHotKey, modifiers | Qt::Key_F6))
+        m_atomActivateHotKey = 0;
+}
+
+void CMainFrame::ShowHandledCommands()
+{
+    if (m_wndMenuBar)
+        ::ShowHandledCommands(m_wndMenuBar);
+    if (m_wndToolBar)
+        ::ShowHandledCommands(m_wndToolBar);
+}
+
+void CMainFrame::TranslateMdiTabButtons()
+{
+    const QString left = Text(u"ids_scrleft");
+    const QString right = Text(u"ids_scrright");
+    const QString close = Text(u"ids_close");
+    for (QTabBar* tabs : m_mdiArea->findChildren<QTabBar*>()) {
+        if (!tabs->property("norvaneTabTips").toBool()) {
+            tabs->setProperty("norvaneTabTips", true);
+            connect(tabs, &QTabBar::tabMoved, this, &CMainFrame::TranslateMdiTabButtons, Qt::QueuedConnection);
+        }
+        for (QToolButton* button : tabs->findChildren<QToolButton*>()) {
+            if (button->objectName() == QLatin1String("ScrollLeftButton"))
+                button->setToolTip(left);
+            else if (button->objectName() == QLatin1String("ScrollRightButton"))
+                button->setToolTip(right);
+        }
+        for (int i = 0; i < tabs->count(); ++i)
+            for (const QTabBar::ButtonPosition side : {QTabBar::LeftSide, QTabBar::RightSide})
+                if (QWidget* button = tabs->tabButton(i, side))
+                    button->setToolTip(close);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Placement
+
 bool CMainFrame::RestoreWindowPlacement()
 {
-    const std::optional<QByteArray> placement = AppProfile().GetBinary(kPlacementSection, kPlacementEntry);
+    const std::optional<QByteArray> placement = AppProfile().GetBinary(kWorkspaceSection, kPlacementEntry);
     return placement && restoreGeometry(*placement);
 }
 
 void CMainFrame::SaveWindowPlacement()
 {
-    AppProfile().WriteBinary(kPlacementSection, kPlacementEntry, saveGeometry());
+    AppProfile().WriteBinary(kWorkspaceSection, kPlacementEntry, saveGeometry());
 }
+
+// ---------------------------------------------------------------------------
+// Closing
 
 void CMainFrame::closeEvent(QCloseEvent* event)
 {
+    if (!OnClose()) {
+        event->ignore();
+        return;
+    }
     SaveWindowPlacement();
+    SaveDockingLayout();
     QMainWindow::closeEvent(event);
+    SavePromptAnswer = 0;
+}
+
+bool CMainFrame::OnClose()
+{
+    QString question;
+    if (LiveFrameRunsTimedCapture())
+        question = QStringLiteral("ids_exacp");
+    else if (WorkerQueuesHoldJobs())
+        question = QStringLiteral("ids_exdeq");
+    if (!question.isEmpty() &&
+        AfxMessageBox(parlo_string(question), MB_YESNO | MB_ICONQUESTION) == IDNO)
+        return false;
+
+    // A window that refused to close holds an image the user chose to keep, or one
+    // that is busy: the program goes on running with it.
+    if (!CloseChildWindows(nullptr))
+        return false;
+
+    for (CDialogColorComposite* composite : {&FilesColorComposite(), &LiveColorComposite()})
+        if (QWidget* window = composite->Window())
+            window->close();
+    return true;
+}
+
+bool CMainFrame::CloseChildWindows(QWidget* keep)
+{
+    bool closed = true;
+    for (QMdiSubWindow* child : m_mdiArea->subWindowList()) {
+        if (keep && (child == keep || child->widget() == keep))
+            continue;
+        // Each window asks about its own unsaved image; a closed one is deleted
+        // later, and hidden until then.
+        closed = child->close() && closed;
+    }
+    SavePromptAnswer = 0;
+    return closed;
+}
+
+// ---------------------------------------------------------------------------
+// Messages
+
+bool CMainFrame::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress && watched->isWidgetType() && PreTranslateMessage(event))
+        return true;
+    return QMainWindow::eventFilter(watched, event);
+}
+
+bool CMainFrame::PreTranslateMessage(QEvent* event)
+{
+    if (static_cast<const QKeyEvent*>(event)->key() != Qt::Key_Escape || !g_bFullScreen)
+        return false;
+    if (!g_pLiveFrame)
+        return false;
+    PostMessage(g_pLiveFrame, WM_COMMAND, kFullScreenCommand);
+    return true;
+}
+
+void CMainFrame::OnHotKey(int id)
+{
+    if (id == 0 || !g_pLiveFrame)
+        return;
+    if (id == m_atomActivateHotKey) {
+        if (auto* child = qobject_cast<QMdiSubWindow*>(g_pLiveFrame->parentWidget()))
+            m_mdiArea->setActiveSubWindow(child);
+    } else if (id == m_atomCaptureHotKey) {
+        if (LiveFrameHooks().snap)
+            LiveFrameHooks().snap(g_pLiveFrame);
+    }
 }
 
 LRESULT CMainFrame::OnMessage(Message& m)
@@ -114,6 +583,9 @@ LRESULT CMainFrame::OnMessage(Message& m)
     switch (m.id) {
     case WM_COPYDATA:
         return OnCopyData(m);
+    case WM_HOTKEY:
+        OnHotKey(int(m.wParam));
+        return 0;
     case wm::WorkerError: {
         QString path;
         m.TakeValue(path);
@@ -140,6 +612,12 @@ LRESULT CMainFrame::OnMessage(Message& m)
     }
 }
 
+CScopeFrame* CMainFrame::ActiveScopeFrame() const
+{
+    const QMdiSubWindow* child = m_mdiArea->activeSubWindow();
+    return child ? qobject_cast<CScopeFrame*>(child->widget()) : nullptr;
+}
+
 QWidget* CMainFrame::CreateChildFrame(const ChildFrameFactory& create, UINT iconId, bool layout)
 {
     m_creatingChild = true;
@@ -152,6 +630,9 @@ QWidget* CMainFrame::CreateChildFrame(const ChildFrameFactory& create, UINT icon
             child->setWindowIcon(QIcon(QPixmap::fromImage(icon)));
         child->show();
         m_mdiArea->setActiveSubWindow(child);
+        TranslateMdiTabButtons();
+        // The new window's commands are handled now: its menu items and buttons show.
+        ShowHandledCommands();
     }
     m_creatingChild = false;
 

@@ -1,31 +1,61 @@
 #pragma once
-// The program's main window: the MDI area that holds the image and video windows as
-// tabs. It receives the files a second copy of the program hands over and the
-// error codes of worker threads.
+// The program's main window: the menu bar, the main toolbar, the status bar and the
+// docking panes around the MDI area that holds the image and video windows as tabs.
+// Making it (LoadFrame) also hands the capture library its contract record and
+// registers the two system-wide hot keys. It decides what closing the program asks,
+// receives the files a second copy of the program hands over and the error codes of
+// worker threads, and handles the commands of the frame.
 
 #include "app/DropTarget.h"
+#include "platform/CommandRouter.h"
 #include "platform/PostedMessage.h"
 
+#include <QIcon>
 #include <QMainWindow>
 
 #include <functional>
+#include <initializer_list>
+#include <memory>
+#include <vector>
 
+class CDockablePaneEx;
+class CMFCToolBarEx;
+class CScopeFrame;
+class GlobalHotKeys;
 class QCloseEvent;
 class QDragEnterEvent;
 class QDragMoveEvent;
 class QDropEvent;
+class QLabel;
 class QMdiArea;
+class QMenuBar;
 class QToolBar;
 
-class CMainFrame : public MessageReceiver<QMainWindow>
+// Pane ids of the frame's own panes.
+constexpr UINT kCameraPaneId = 407;
+constexpr UINT kUndoPaneId = 420;
+constexpr UINT kFoldersPaneId = 421;
+constexpr UINT kCountPaneId = 489;
+constexpr UINT kHistogramPaneId = 505;
+
+// Commands of the frame.
+constexpr UINT ID_HELP_CONTENTS = 57667;
+constexpr UINT ID_APP_ABOUT = 57664;
+constexpr UINT ID_HELP_DIAGNOSE = 31055;
+constexpr UINT ID_EXTRA_PROGRAM_FIRST = 30700;
+constexpr UINT ID_RESUME_LIVE = 31596;
+constexpr UINT ID_PAUSE_LIVE = 31597;
+
+class CMainFrame : public MessageReceiver<QMainWindow>, public CommandTarget
 {
     Q_OBJECT
 public:
     CMainFrame();
     ~CMainFrame() override;
 
-    // Makes the window with menu resource 128 (ordinary edition) or 129 (astronomy
-    // edition); false when it cannot be made.
+    // Makes the window's bars and panes from menu resource 128 (ordinary edition)
+    // or 129 (astronomy edition) and the toolbar resource of the same number; false
+    // when a menu, toolbar or bar cannot be made.
     virtual bool LoadFrame(UINT resourceId);
     // Puts the window where the user left it; false when no placement was saved.
     bool RestoreWindowPlacement();
@@ -39,10 +69,40 @@ public:
     QWidget* CreateChildFrame(const ChildFrameFactory& create, UINT iconId, bool layout);
     // True only while a child frame is being made (the status-bar layouts wait).
     bool IsCreatingChild() const { return m_creatingChild; }
+    // The active MDI child when it is an image or video window, else null.
+    CScopeFrame* ActiveScopeFrame() const;
     // The main toolbar and its zoom box (command 30980); null until the toolbar
     // exists.
     QToolBar* MainToolBar() const { return m_toolBar; }
     QWidget* ZoomBox() const { return m_zoomBox; }
+
+    // A docking pane of the frame or of the measurement layers by its pane id; null
+    // when it was not made (the other edition, or it failed).
+    CDockablePaneEx* Pane(UINT paneId) const;
+
+    // Toolbar images of the live window's pause button: the pause image and the
+    // image of the resume button the frame took off the bar; -1 when the toolbar
+    // has no such button. An image index counts the buttons of the toolbar resource.
+    int PauseImage() const { return m_nPauseImage; }
+    int ResumeImage() const { return m_nResumeImage; }
+    QIcon ToolBarImage(int index) const;
+
+    // The hot-key ids of Ctrl+Alt+Shift+F8 (capture) and F6 (activate the live
+    // window); 0 when that key could not be registered.
+    int CaptureHotKey() const { return m_atomCaptureHotKey; }
+    int ActivateHotKey() const { return m_atomActivateHotKey; }
+
+    // Shows exactly the menu items and toolbar buttons of the commands that are
+    // handled; call after declaring more commands.
+    void ShowHandledCommands();
+
+    // Closes every MDI child window but `keep`; each asks about its own unsaved
+    // image. False when a window refused to close.
+    bool CloseChildWindows(QWidget* keep);
+
+    // The tooltips of the MDI tabs' scroll and close buttons, in the current language;
+    // again after a child window was added or a tab was moved.
+    void TranslateMdiTabButtons();
 
     LRESULT OnMessage(Message& m) override;
 
@@ -53,6 +113,18 @@ protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+    // Makes one docking pane; null when it cannot be made, and the pane is left out.
+    virtual CDockablePaneEx* CreatePane(UINT paneId, const QString& captionKey, int width);
+
+    // The close rules: asks about running captures and queued jobs, closes the
+    // child windows and looks at what is left. False keeps the program running.
+    bool OnClose();
+    // A hot key was pressed (WM_HOTKEY with its id).
+    void OnHotKey(int id);
+    // Esc ends the live window's full-screen mode.
+    bool PreTranslateMessage(QEvent* event);
 
     // WM_COPYDATA "OPEN" from a second copy of the program: the path is opened when
     // this copy's edition opens such files; 1 when the record was an "OPEN" record.
@@ -66,9 +138,45 @@ protected:
     QWidget* m_zoomBox = nullptr;
 
 private:
+    // The steps of making the window, in their order.
+    bool CreateMenus(UINT resourceId);
+    void SetIcons();
+    void SetTitle();
+    void CreateStatusBar();
+    bool CreateToolBar(UINT resourceId);
+    void TakePauseImages(UINT resourceId);
+    void CreatePanes();
+    void InitCaptureLibrary();
+    void RegisterHotKeys();
+
+    void RemoveHelpContents();
+    void AddExtraPrograms();
+    void RestoreDockingLayout();
+    void SaveDockingLayout();
     void SaveWindowPlacement();
+    // A pane by id, placed as a tab of the first existing pane of `group` (or docked
+    // on `side` when none exists).
+    CDockablePaneEx* AddPane(UINT paneId, const QString& captionKey, int width, Qt::DockWidgetArea side,
+                             std::initializer_list<CDockablePaneEx*> group = {});
 
     QMdiArea* m_mdiArea;
     bool m_creatingChild = false;
     COleDropTargetEx m_dropTarget{this};
+    QMenuBar* m_wndMenuBar = nullptr;
+    QLabel* m_defaultIndicator = nullptr;
+    CMFCToolBarEx* m_wndToolBar = nullptr;
+    CDockablePaneEx* m_wndCameraPane = nullptr;
+    CDockablePaneEx* m_wndUndoPane = nullptr;
+    CDockablePaneEx* m_wndFoldersPane = nullptr;
+    CDockablePaneEx* m_wndHistogramPane = nullptr;
+    CDockablePaneEx* m_wndCountPane = nullptr;
+    CDockablePaneEx* m_wndMeasurementPane = nullptr;
+    QIcon m_hSmallIcon;
+    UINT m_toolBarResource = 0;
+    int m_nResumeImage = -1;
+    int m_nPauseImage = -1;
+    std::unique_ptr<GlobalHotKeys> m_hotKeys;
+    int m_atomCaptureHotKey;
+    int m_atomActivateHotKey;
+    bool m_created = false;
 };

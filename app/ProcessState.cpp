@@ -2,6 +2,7 @@
 
 CMainFrame* g_pMainFrame = nullptr;
 CScopeFrame* g_pLiveFrame = nullptr;
+bool g_bFullScreen = false;
 std::thread::id g_uiThreadId;
 bool g_bMultiInstance = false;
 QChar g_decimalSeparator = u'.';

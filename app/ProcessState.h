@@ -22,6 +22,8 @@ class MetadataDefs;
 extern CMainFrame* g_pMainFrame;
 // The live frame; null while no live source is open.
 extern CScopeFrame* g_pLiveFrame;
+// The live view shows full screen (set by the view's full-screen toggle).
+extern bool g_bFullScreen;
 
 // The UI thread, noted once at the start of the run.
 extern std::thread::id g_uiThreadId;

@@ -48,6 +48,8 @@
 #include "update/Updater.h"
 #include "view/GridPresets.h"
 #include "view/OpenViews.h"
+#include "view/ScopeFrame.h"
+#include "view/ScopeView.h"
 #include "view/UndoHistory.h"
 #include "view/ViewServices.h"
 #include "view/ViewMetrics.h"
@@ -117,9 +119,21 @@ CScopeApp::CScopeApp(int& argc, char** argv)
         if (CScopeApp* app = Instance(); app && app->RecentFileList())
             app->RecentFileList()->Add(path);
     };
-    // The application ends the routing chain; the main frame and the views come
-    // before it as they are built.
-    AppCommands().SetChain([this] { return std::vector<CommandTarget*>{this}; });
+    // Commands go to the active image or video window's view, then to that window,
+    // the main frame and the application.
+    AppCommands().SetChain([this] {
+        std::vector<CommandTarget*> chain;
+        if (g_pMainFrame) {
+            if (CScopeFrame* frame = g_pMainFrame->ActiveScopeFrame()) {
+                if (frame->View())
+                    chain.push_back(frame->View());
+                chain.push_back(frame);
+            }
+            chain.push_back(g_pMainFrame);
+        }
+        chain.push_back(this);
+        return chain;
+    });
 }
 
 CScopeApp::~CScopeApp()
@@ -273,18 +287,7 @@ void CScopeApp::ReadSettingsAndLibraries()
     g_processingHooks = olvo_init(&std::malloc);
     RecordStartupStep(12, QStringLiteral("updater, focus stacking, image processing"));
 
-    // Toolbar customisation does not outlive a run; a layout of another version or
-    // language, or one the user asked to reset, goes altogether.
-    if (CheckUiVersion()) {
-        for (const char* key : {"MFCToolBarParameters", "MFCToolBar-1", "CommandManager"})
-            profile.DeleteSection(QStringLiteral("Workspace\\") + QLatin1String(key));
-        RecordStartupStep(13, QStringLiteral("layout kept"));
-    } else {
-        profile.WriteInt(QStringLiteral("Ui"), QStringLiteral("UiVersion"), kUiLayoutVersion);
-        profile.WriteString(QStringLiteral("Ui"), QStringLiteral("UiLangName"), parlo_current()->code);
-        profile.DeleteSection(QStringLiteral("Workspace"));
-        RecordStartupStep(13, QStringLiteral("layout reset"));
-    }
+    ApplyLayoutVersion();
 
     SetUiStyle(profile.GetInt(kSettings, QStringLiteral("UIStyle"), Brand().uiStyle));
     RecordStartupStep(14, QStringLiteral("style %1").arg(profile.GetInt(kSettings, QStringLiteral("UIStyle"), 0)));
@@ -466,6 +469,23 @@ void CScopeApp::FinishStartup()
 bool CScopeApp::CheckUiVersion()
 {
     return ::CheckUiVersion(AppProfile(), parlo_current()->code);
+}
+
+void CScopeApp::ApplyLayoutVersion()
+{
+    ProfileStore& profile = AppProfile();
+    // Toolbar customisation does not outlive a run; a layout of another version or
+    // language, or one the user asked to reset, goes altogether.
+    if (CheckUiVersion()) {
+        for (const char* key : {"MFCToolBarParameters", "MFCToolBar-1", "CommandManager"})
+            profile.DeleteSection(QStringLiteral("Workspace\\") + QLatin1String(key));
+        RecordStartupStep(13, QStringLiteral("layout kept"));
+    } else {
+        profile.WriteInt(QStringLiteral("Ui"), QStringLiteral("UiVersion"), kUiLayoutVersion);
+        profile.WriteString(QStringLiteral("Ui"), QStringLiteral("UiLangName"), parlo_current()->code);
+        profile.DeleteSection(QStringLiteral("Workspace"));
+        RecordStartupStep(13, QStringLiteral("layout reset"));
+    }
 }
 
 void CScopeApp::SetUiStyle(int style)

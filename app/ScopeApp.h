@@ -76,6 +76,9 @@ public:
 
     // True when the saved window layout may be used (clears a pending reset).
     bool CheckUiVersion();
+    // Start-up's use of CheckUiVersion: a saved layout that may not be used is
+    // deleted, with the version and language it was saved for noted anew.
+    void ApplyLayoutVersion();
     // Installs the visual style 0-10 and stores it.
     void SetUiStyle(int style);
     // Window > Reset Window Layout (command 30251): the layout is reset at the next

@@ -8,10 +8,35 @@
 #include <QTimer>
 #include <QToolBar>
 
+#include <set>
+#include <utility>
+
 namespace {
 // Toolbars are brought up to date at most this often while the program is busy.
 constexpr int kIdleUpdateIntervalMs = 100;
+
+// Ranges of command ids; every window of a kind declares the same ones again, so
+// they are kept once. Read and written on the UI thread only.
+std::set<std::pair<UINT, UINT>>& DeclaredCommands()
+{
+    static std::set<std::pair<UINT, UINT>> ranges;
+    return ranges;
+}
 } // namespace
+
+void DeclareCommandHandlers(UINT first, UINT last)
+{
+    if (first <= last)
+        DeclaredCommands().insert({first, last});
+}
+
+bool HasCommandHandler(UINT id)
+{
+    for (const auto& [first, last] : DeclaredCommands())
+        if (id >= first && id <= last)
+            return true;
+    return false;
+}
 
 bool CommandTarget::HandlesCommand(UINT id) const
 {
@@ -45,11 +70,13 @@ bool CommandTarget::RunUpdate(CommandUi& ui) const
 
 void CommandTarget::OnCommand(UINT id, std::function<void()> handler)
 {
+    DeclareCommandHandlers(id, id);
     m_commands.push_back({id, id, [h = std::move(handler)](UINT) { h(); }});
 }
 
 void CommandTarget::OnCommandRange(UINT first, UINT last, std::function<void(UINT)> handler)
 {
+    DeclareCommandHandlers(first, last);
     m_commands.push_back({first, last, std::move(handler)});
 }
 

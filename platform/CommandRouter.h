@@ -141,3 +141,10 @@ private:
 
 // The application's router.
 CommandRouter& AppCommands();
+
+// The commands some part of the program handles, also those whose windows do not
+// exist yet: menus and toolbars show only these. Registering a handler declares
+// its command; windows made later (views, frames) declare theirs at start, before
+// the main window builds its menus.
+void DeclareCommandHandlers(UINT first, UINT last);
+bool HasCommandHandler(UINT id);

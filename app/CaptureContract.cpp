@@ -1,0 +1,132 @@
+#include "app/CaptureContract.h"
+
+#include "app/LiveFrameAccess.h"
+#include "app/MainFrame.h"
+#include "app/ProcessState.h"
+#include "app/dialogs/WaitDlg.h"
+#include "libs/ostimar/ostimar.h"
+#include "platform/Messages.h"
+#include "platform/ProfileStore.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QThread>
+
+namespace {
+
+// The registry root the maker's libraries are handed: the user's store.
+constexpr std::uintptr_t kCurrentUserRoot = 0x80000001;
+// The camera option that holds the user's demosaicing choice: 0 bilinear, 1 VNG,
+// 3 AHD, 4 EA.
+constexpr int kDemosaicOption = 18;
+
+const char16_t* Wide(const QString& text)
+{
+    return reinterpret_cast<const char16_t*>(text.utf16());
+}
+
+std::optional<int> LiveCameraDemosaicOption()
+{
+    CScopeFrame* live = g_pLiveFrame;
+    const LiveFrameAccess& access = LiveFrameHooks();
+    int value = 0;
+    if (!live || !access.readCameraOption || !access.readCameraOption(live, kDemosaicOption, value))
+        return std::nullopt;
+    return value;
+}
+
+void RunWaitDialog(std::uint32_t milliseconds)
+{
+    CWaitDlg dialog(milliseconds, CWaitDlg::CurrentTick(), g_pMainFrame);
+    dialog.DoModal();
+}
+
+} // namespace
+
+VelcorInitRecord MakeCaptureContractRecord(const BrandInfo& brand, bool astronomy, bool rgbGain,
+                                           QObject* mainWindow, bool demosaicSwitch)
+{
+    VelcorInitRecord r{};
+    r.registryRoot = kCurrentUserRoot;
+    r.makerName = Wide(brand.makerName);
+    r.productName = Wide(brand.productName);
+    r.versionText = Wide(brand.versionLine);
+    r.cameraSdkFile = Wide(brand.wrenloxSdk);
+    r.networkSdkFile = Wide(brand.quorbelSdk);
+    r.msgCameraEvent = wm::CaptureCameraEvent;
+    r.msgStreamStarted = wm::CaptureStreamStarted;
+    r.msgCaptureState = wm::CaptureMessage3;
+    r.msgDarkProgress = wm::CaptureDarkFieldProgress;
+    r.msgFlatProgress = wm::CaptureFlatFieldProgress;
+    r.msgNewFrame = wm::CaptureNewFrame;
+    r.msgDeviceCapture = wm::CaptureDeviceTrigger;
+    r.msgBridgeNotify = wm::CaptureBridgeNotify;
+    r.msgCameraName = wm::CaptureCameraRename;
+    r.msgEnumerate = wm::CaptureEnumerate;
+    r.astronomyEdition = astronomy ? 1 : 0;
+    r.networkCameras = brand.networkCameras ? 1 : 0;
+    r.videoClassCameras = brand.videoClassCameras ? 1 : 0;
+    r.mainWindow = mainWindow;
+    // The program always draws with antialiasing, as it did with Direct2D.
+    r.direct2d = 1;
+    r.rgbGain = (astronomy || rgbGain) ? 1 : 0;
+    r.uvcsam = std::uint32_t(brand.uvcSampleValue);
+    r.triggeredCapture = &OnTriggeredCapture;
+    r.waitDialog = &ShowWaitDialog;
+    r.demosaic = demosaicSwitch ? &DemosaicCallback : nullptr;
+    return r;
+}
+
+bool DemosaicSwitchOn()
+{
+    return ReadSystemDword(QStringLiteral("OpencvDemosaic")) == kHiddenSwitchValue;
+}
+
+void OnTriggeredCapture()
+{
+    CScopeFrame* live = g_pLiveFrame;
+    if (live && LiveFrameHooks().runTriggeredCapture)
+        LiveFrameHooks().runTriggeredCapture(live);
+}
+
+void ShowWaitDialog(std::uint32_t milliseconds)
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app)
+        return;
+    if (QThread::currentThread() == app->thread()) {
+        RunWaitDialog(milliseconds);
+        return;
+    }
+    // A window belongs to the UI thread: a caller on another thread waits there
+    // until the dialog has ended, as it would for a modal dialog of its own.
+    QMetaObject::invokeMethod(app, [milliseconds] { RunWaitDialog(milliseconds); }, Qt::BlockingQueuedConnection);
+}
+
+std::int32_t DemosaicMethod(std::optional<int> option18, std::uint32_t bits)
+{
+    if (!option18)
+        return OSTIMAR_DEMOSAIC_BILINEAR;
+    if (*option18 == 4)
+        return OSTIMAR_DEMOSAIC_EDGE_AWARE;
+    if (*option18 == 1 && bits == 8)
+        return OSTIMAR_DEMOSAIC_VNG;
+    return OSTIMAR_DEMOSAIC_BILINEAR;
+}
+
+std::int32_t ForwardDemosaic(DemosaicEntry entry, std::int32_t method, std::uint32_t a0, std::int32_t a1,
+                             std::int32_t a2, const void* a3, void* a4, std::uint32_t a5, std::uint32_t a6)
+{
+    // The entry writes 24-bit pixels for samples of up to 8 bits, else 48-bit ones.
+    const std::uint32_t written = std::uint8_t(a5) > 8 ? 48 : 24;
+    if (!entry || a6 != written)
+        return -1;
+    return entry(a3, a4, a1, a2, std::uint8_t(a5), a0, 0, method);
+}
+
+std::int32_t DemosaicCallback(std::uint32_t a0, std::int32_t a1, std::int32_t a2, const void* a3, void* a4,
+                              std::uint32_t a5, std::uint32_t a6)
+{
+    return ForwardDemosaic(&ostimar_demosaic, DemosaicMethod(LiveCameraDemosaicOption(), a5), a0, a1, a2, a3, a4,
+                           a5, a6);
+}

@@ -1,0 +1,49 @@
+#pragma once
+// The capture library's contract record (velcor_init) and the three callbacks
+// through which the library reaches back into the program: saving a triggered
+// capture, a modal wait, and demosaicing raw frames for the screen.
+
+#include "app/BrandInfo.h"
+#include "libs/velcor/velcor.h"
+
+#include <cstdint>
+#include <optional>
+
+class QObject;
+
+// The value of the machine-wide hidden switches.
+constexpr std::uint32_t kHiddenSwitchValue = 0x5E1A07;
+
+// Fills the record: the brand's names and SDK files (the strings stay owned by
+// `brand`, which lives for the whole run), the ten notice numbers, the edition and
+// camera switches, the main window and the three callbacks; the demosaic callback
+// only with `demosaicSwitch`.
+VelcorInitRecord MakeCaptureContractRecord(const BrandInfo& brand, bool astronomy, bool rgbGain,
+                                           QObject* mainWindow, bool demosaicSwitch);
+
+// The machine-wide DWORD "OpencvDemosaic" holds the hidden-switch value.
+bool DemosaicSwitchOn();
+
+// The callbacks of the record.
+void OnTriggeredCapture();
+void ShowWaitDialog(std::uint32_t milliseconds);
+std::int32_t DemosaicCallback(std::uint32_t a0, std::int32_t a1, std::int32_t a2, const void* a3, void* a4,
+                              std::uint32_t a5, std::uint32_t a6);
+
+// The demosaicing method for the camera's option 18 (none when it cannot be read)
+// and the samples' bit depth: EA (4) gives the edge-aware method, VNG (1) gives VNG
+// with 8-bit samples, anything else bilinear.
+std::int32_t DemosaicMethod(std::optional<int> option18, std::uint32_t bits);
+
+// The image-processing library's demosaicing entry, in the shape of
+// ostimar_demosaic.
+using DemosaicEntry = std::int32_t (*)(const void* raw, void* bgr, std::int32_t width, std::int32_t height,
+                                       std::uint8_t bits, std::uint32_t pattern, std::int32_t reserved,
+                                       std::int32_t method);
+
+// The callback's arguments handed on to the entry: (a3, a4, a1, a2, a5 as a byte,
+// a0, 0, method). a6 is the pixel size the library expects back; a call whose
+// output would have another size is refused (-1) so that the library demosaics
+// itself instead of getting a buffer overrun.
+std::int32_t ForwardDemosaic(DemosaicEntry entry, std::int32_t method, std::uint32_t a0, std::int32_t a1,
+                             std::int32_t a2, const void* a3, void* a4, std::uint32_t a5, std::uint32_t a6);

@@ -1,0 +1,7 @@
+#include "app/LiveFrameAccess.h"
+
+LiveFrameAccess& LiveFrameHooks()
+{
+    static LiveFrameAccess access;
+    return access;
+}

@@ -1,0 +1,26 @@
+#pragma once
+// What the main frame and the capture library's callbacks need of the live window.
+// The live window's subsystem fills this table when it is built; until then, and
+// while no live window exists (g_pLiveFrame is null), every question is answered as
+// if nothing ran.
+//
+// The callbacks of the capture library call these on the library's threads and
+// read g_pLiveFrame without a lock, as the library's contract allows.
+
+class CScopeFrame;
+
+struct LiveFrameAccess
+{
+    // A timed automatic capture runs in the frame.
+    bool (*timedCaptureRunning)(const CScopeFrame* frame) = nullptr;
+    // Captures one frame (the capture hot key).
+    void (*snap)(CScopeFrame* frame) = nullptr;
+    // A triggered frame is ready: grab and queue it, or run one step of an automatic
+    // capture.
+    void (*runTriggeredCapture)(CScopeFrame* frame) = nullptr;
+    // Reads an option of the frame's camera object; false without one or when the
+    // camera does not answer.
+    bool (*readCameraOption)(CScopeFrame* frame, int option, int& value) = nullptr;
+};
+
+LiveFrameAccess& LiveFrameHooks();

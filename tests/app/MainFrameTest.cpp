@@ -1,0 +1,550 @@
+// The main window of both editions: its bars and panes, the saved docking layout,
+// the Help menu, the close rules and the hot keys.
+
+#include "app/BrandInfo.h"
+#include "app/LiveFrameAccess.h"
+#include "app/MainFrame.h"
+#include "app/ProcessState.h"
+#include "app/ScopeApp.h"
+#include "libs/parlo/parlo.h"
+#include "libs/velcor/velcor.h"
+#include "platform/CommandRouter.h"
+#include "platform/Messages.h"
+#include "platform/ProfileStore.h"
+#include "platform/ShellOpen.h"
+#include "tests/app/BrandFixtures.h"
+#include "tests/support/TestEnvironment.h"
+#include "ui/DockablePaneEx.h"
+#include "ui/ToolBarEx.h"
+#include "view/ImageFrame.h"
+#include "view/VideoFrame.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QTabBar>
+#include <QStyle>
+#include <QTemporaryDir>
+
+#include <set>
+
+namespace {
+
+// Sends the frame a close request; true when it closed.
+bool TryClose(CMainFrame& frame)
+{
+    QCloseEvent event;
+    QCoreApplication::sendEvent(&frame, &event);
+    return event.isAccepted();
+}
+
+QStringList DropDownNames(QMenuBar* bar)
+{
+    QStringList names;
+    for (const QAction* action : bar->actions())
+        if (action->menu())
+            names << action->menu()->objectName();
+    return names;
+}
+
+std::vector<UINT> ShownCommands(const QMenu* menu)
+{
+    std::vector<UINT> ids;
+    for (const QAction* action : menu->actions())
+        if (action->isVisible() && !action->isSeparator())
+            ids.push_back(CommandRouter::CommandId(action));
+    return ids;
+}
+
+std::set<UINT> PaneIds(const CMainFrame& frame)
+{
+    std::set<UINT> ids;
+    for (UINT id : {407u, 420u, 421u, 489u, 505u, 520u, 535u, 541u})
+        if (frame.Pane(id))
+            ids.insert(id);
+    return ids;
+}
+
+// The title of the current tab of the tabbed panes that include `pane`.
+QString CurrentTabOf(const CMainFrame& frame, const CDockablePaneEx* pane)
+{
+    for (const QTabBar* tabs : frame.findChildren<QTabBar*>())
+        for (int i = 0; i < tabs->count(); ++i)
+            if (tabs->tabText(i) == pane->windowTitle())
+                return tabs->tabText(tabs->currentIndex());
+    return {};
+}
+
+// A frame that, as at exit, lets the capture library go before it goes itself.
+struct FrameDeleter
+{
+    void operator()(CMainFrame* frame) const
+    {
+        velcor_fini();
+        if (g_pMainFrame == frame)
+            g_pMainFrame = nullptr;
+        delete frame;
+    }
+};
+using FramePtr = std::unique_ptr<CMainFrame, FrameDeleter>;
+
+class MainFrameTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        parlo_init(SourceDir() + "/res/parlo", "en");
+        AppProfile().DeleteSection("Workspace");
+        UseEdition(false);
+    }
+
+    void TearDown() override
+    {
+        g_pMainFrame = nullptr;
+        g_pLiveFrame = nullptr;
+        g_bFullScreen = false;
+        LiveFrameHooks() = LiveFrameAccess();
+        theApp.OpenViewList.clear();
+        theApp.SaveQueue.clear();
+        theApp.VideoQueue.clear();
+        UseEdition(false);
+        parlo_init(SourceDir() + "/res/parlo", "en");
+    }
+
+    // The edition and names of a development brand file.
+    static void UseEdition(bool astronomy)
+    {
+        QFile xml(SourceDir() + (astronomy ? "/tools/brandfile/dev/calpenor.xml" : "/tools/brandfile/dev/norvane.xml"));
+        ASSERT_TRUE(xml.open(QIODevice::ReadOnly));
+        const BrandOutcome brand = ReadBrandXml(xml.readAll());
+        ASSERT_TRUE(brand.message.isEmpty()) << qPrintable(brand.message);
+        Brand() = brand.info;
+        g_bAstronomy = brand.astronomy;
+        static_cast<BrandLists&>(theApp) = brand.lists;
+    }
+
+    // A frame of the current edition, made as start-up makes it.
+    static FramePtr Load(CMainFrame* made = nullptr)
+    {
+        FramePtr frame(made ? made : new CMainFrame);
+        g_pMainFrame = frame.get();
+        EXPECT_TRUE(frame->LoadFrame(g_bAstronomy ? 129 : 128));
+        return frame;
+    }
+};
+
+TEST_F(MainFrameTest, EachEditionHasItsMenusBarsAndPanes)
+{
+    struct Edition
+    {
+        bool astronomy;
+        QString title;
+        QStringList dropDowns;
+        std::set<UINT> panes;
+    } editions[] = {
+        {false, "Norvane",
+         {"menu_file", "menu_edit", "menu_view", "menu_capture", "menu_setup", "menu_image", "menu_process",
+          "menu_layer", "menu_measurements", "menu_options", "menu_window", "menu_help"},
+         {407, 420, 421, 489, 505, 520, 535, 541}},
+        {true, "Calpenor",
+         {"menu_file", "menu_edit", "menu_view", "menu_capture", "menu_setup", "menu_image", "menu_process",
+          "menu_options", "menu_browse", "menu_window", "menu_help"},
+         {407, 420, 421, 505}},
+    };
+    for (const Edition& e : editions) {
+        SCOPED_TRACE(e.title.toStdString());
+        UseEdition(e.astronomy);
+        const auto frame = Load();
+        EXPECT_EQ(frame->windowTitle(), e.title);
+
+        QMenuBar* bar = frame->menuBar();
+        EXPECT_EQ(DropDownNames(bar), e.dropDowns);
+        if (e.astronomy) {
+            EXPECT_EQ(DropDownNames(bar).indexOf("menu_help"), 10) << "the Help menu's place";
+        }
+        QMenu* window = bar->findChild<QMenu*>("menu_window");
+        ASSERT_NE(window, nullptr);
+        EXPECT_EQ(ShownCommands(window), std::vector<UINT>{30251}) << "only handled commands show";
+        EXPECT_EQ(window->actions().back()->text(), "&Reset Window Layout");
+
+        EXPECT_EQ(PaneIds(*frame), e.panes);
+        ASSERT_NE(frame->Pane(407), nullptr);
+        EXPECT_EQ(frame->Pane(407)->windowTitle(), "Camera");
+        EXPECT_EQ(frame->dockWidgetArea(frame->Pane(505)), Qt::BottomDockWidgetArea);
+        EXPECT_EQ(frame->dockWidgetArea(frame->Pane(421)), Qt::LeftDockWidgetArea);
+
+        ASSERT_NE(frame->MainToolBar(), nullptr);
+        EXPECT_EQ(frame->toolBarArea(frame->MainToolBar()), Qt::TopToolBarArea);
+        for (const QAction* button : frame->MainToolBar()->actions()) {
+            const UINT id = CommandRouter::CommandId(button);
+            EXPECT_EQ(button->isVisible(), !button->isSeparator() && HasCommandHandler(id))
+                << (button->isSeparator() ? "a separator with no button beside it" : "button ") << id;
+        }
+        EXPECT_EQ(frame->MainToolBar()->windowTitle(), "Toolbar");
+        ASSERT_NE(frame->statusBar()->findChild<QLabel*>("122"), nullptr) << "the default status pane";
+    }
+}
+
+TEST_F(MainFrameTest, OnlyTheAstronomyToolbarKeepsThePauseImages)
+{
+    {
+        SCOPED_TRACE("ordinary edition: no pause buttons, nothing removed");
+        const auto frame = Load();
+        EXPECT_EQ(frame->PauseImage(), -1);
+        EXPECT_EQ(frame->ResumeImage(), -1);
+        EXPECT_EQ(frame->MainToolBar()->actions().size(),
+                  qsizetype(FindToolbarResource(128)->commands.size()));
+    }
+    UseEdition(true);
+    const auto frame = Load();
+    const QList<QAction*> buttons = frame->MainToolBar()->actions();
+    EXPECT_EQ(buttons.size(), qsizetype(FindToolbarResource(129)->commands.size()) - 1);
+    EXPECT_TRUE(buttons.contains(AppCommands().Action(ID_PAUSE_LIVE)));
+    EXPECT_FALSE(buttons.contains(AppCommands().Action(ID_RESUME_LIVE))) << "the resume button is taken off";
+    ASSERT_GE(frame->PauseImage(), 0);
+    ASSERT_GE(frame->ResumeImage(), 0);
+    EXPECT_NE(frame->PauseImage(), frame->ResumeImage());
+    EXPECT_EQ(frame->ToolBarImage(frame->ResumeImage()).cacheKey(), AppCommands().Action(ID_RESUME_LIVE)->icon().cacheKey());
+    EXPECT_FALSE(frame->ToolBarImage(frame->PauseImage()).isNull());
+}
+
+TEST_F(MainFrameTest, TheDockingLayoutLastsUntilItIsReset)
+{
+    MessageBoxRecorder boxes(IDYES);
+    {
+        SCOPED_TRACE("first run");
+        const auto frame = Load();
+        EXPECT_EQ(CurrentTabOf(*frame, frame->Pane(407)), "Camera") << "the camera pane is the active tab";
+        for (UINT id : {489u, 505u, 541u})
+            EXPECT_TRUE(frame->Pane(id)->IsAutoHide()) << id;
+        EXPECT_FALSE(frame->Pane(407)->IsAutoHide());
+
+        // The user moves the histogram to the right and pins it.
+        frame->addDockWidget(Qt::RightDockWidgetArea, frame->Pane(505));
+        frame->Pane(505)->SetAutoHide(false);
+        ASSERT_TRUE(TryClose(*frame));
+    }
+    {
+        SCOPED_TRACE("the next run");
+        const auto frame = Load();
+        EXPECT_EQ(frame->dockWidgetArea(frame->Pane(505)), Qt::RightDockWidgetArea);
+        EXPECT_FALSE(frame->Pane(505)->IsAutoHide());
+        EXPECT_TRUE(frame->Pane(489)->IsAutoHide()) << "the count pane stays as it was";
+    }
+    {
+        SCOPED_TRACE("Reset Window Layout, then a start");
+        ASSERT_TRUE(AppCommands().Execute(30251));
+        theApp.ApplyLayoutVersion();
+        const auto frame = Load();
+        EXPECT_EQ(frame->dockWidgetArea(frame->Pane(505)), Qt::BottomDockWidgetArea);
+        EXPECT_TRUE(frame->Pane(505)->IsAutoHide());
+        EXPECT_EQ(CurrentTabOf(*frame, frame->Pane(407)), "Camera");
+    }
+}
+
+// A frame whose camera pane cannot be made.
+class FrameWithoutCameraPane : public CMainFrame
+{
+protected:
+    CDockablePaneEx* CreatePane(UINT paneId, const QString& captionKey, int width) override
+    {
+        return paneId == kCameraPaneId ? nullptr : CMainFrame::CreatePane(paneId, captionKey, width);
+    }
+};
+
+TEST_F(MainFrameTest, APaneThatCannotBeMadeIsLeftOut)
+{
+    const FramePtr frame = Load(new FrameWithoutCameraPane);
+    EXPECT_EQ(PaneIds(*frame), (std::set<UINT>{420, 421, 489, 505, 520, 535, 541}));
+    EXPECT_EQ(frame->dockWidgetArea(frame->Pane(421)), Qt::LeftDockWidgetArea) << "the folders pane takes its place";
+    EXPECT_TRUE(frame->tabifiedDockWidgets(frame->Pane(421)).contains(frame->Pane(420)));
+}
+
+TEST_F(MainFrameTest, TitleAndExtraProgramsComeFromTheBrandFile)
+{
+    theApp.TitlesByLanguage = {{"de", "Mikroskop"}, {"en", "Lab Scope"}};
+    theApp.ExtraPrograms = {{"a.exe", "a64.exe", {{"en", "Tool A"}, {"de", "Werkzeug A"}}},
+                            {"b.exe", "b64.exe", {{"en", "Tool B"}}}};
+    // The programs' commands are handled by the application.
+    DeclareCommandHandlers(ID_EXTRA_PROGRAM_FIRST, ID_EXTRA_PROGRAM_FIRST + 9);
+    {
+        const auto frame = Load();
+        EXPECT_EQ(frame->windowTitle(), "Lab Scope");
+        QMenu* setup = frame->menuBar()->findChild<QMenu*>("menu_setup");
+        ASSERT_NE(setup, nullptr);
+        EXPECT_EQ(ShownCommands(setup), (std::vector<UINT>{30700, 30701}));
+        EXPECT_EQ(AppCommands().Action(30700)->text(), "Tool A");
+        EXPECT_EQ(AppCommands().Action(30701)->text(), "Tool B");
+    }
+    // The astronomy edition offers no extra programs.
+    g_bAstronomy = true;
+    const auto frame = Load();
+    QMenu* setup = frame->menuBar()->findChild<QMenu*>("menu_setup");
+    ASSERT_NE(setup, nullptr);
+    EXPECT_TRUE(ShownCommands(setup).empty());
+}
+
+// The help folder the running program looks in, made and removed by the test.
+class HelpFolder
+{
+public:
+    HelpFolder() : m_dir(QDir::cleanPath(QCoreApplication::applicationDirPath() + "/../help"))
+    {
+        m_made = !QDir(m_dir).exists() && QDir().mkpath(m_dir);
+    }
+    ~HelpFolder()
+    {
+        if (m_made)
+            QDir(m_dir).removeRecursively();
+    }
+    bool Usable() const { return m_made; }
+    QString Add(const QString& name)
+    {
+        const QString path = m_dir + '/' + name;
+        QFile file(path);
+        file.open(QIODevice::WriteOnly);
+        file.write("%PDF-1.4\n");
+        return path;
+    }
+    void Remove(const QString& name) { QFile::remove(m_dir + '/' + name); }
+
+private:
+    QString m_dir;
+    bool m_made = false;
+};
+
+// One test: the help folder is shared by the whole test program.
+TEST_F(MainFrameTest, HelpContentsOpensTheLanguagesFileOrGoesAway)
+{
+    HelpFolder help;
+    if (!help.Usable())
+        GTEST_SKIP() << "a help folder exists beside the test programs";
+    // About and Diagnose are handled by the application's other parts.
+    DeclareCommandHandlers(ID_APP_ABOUT, ID_APP_ABOUT);
+    DeclareCommandHandlers(ID_HELP_DIAGNOSE, ID_HELP_DIAGNOSE);
+    QStringList opened;
+    const ShellOpenHandler previous = SetShellOpenHandler([&opened](const QString& path) {
+        opened << path;
+        return true;
+    });
+    QTemporaryDir texts;
+    QFile germanTexts(texts.path() + "/de.txt");
+    ASSERT_TRUE(germanTexts.open(QIODevice::WriteOnly));
+    germanTexts.write("[language]\ncode = de\nname = German\n");
+    germanTexts.close();
+    parlo_init(texts.path(), "de");
+    ASSERT_EQ(parlo_current()->code, "de");
+
+    {
+        SCOPED_TRACE("neither the language's file nor English: Help keeps About");
+        const auto frame = Load();
+        QMenu* menu = frame->menuBar()->findChild<QMenu*>("menu_help");
+        ASSERT_NE(menu, nullptr);
+        EXPECT_TRUE(menu->menuAction()->isVisible()) << "Help is still a drop-down";
+        EXPECT_EQ(ShownCommands(menu), (std::vector<UINT>{ID_HELP_DIAGNOSE, ID_APP_ABOUT}));
+        AppCommands().Execute(ID_HELP_CONTENTS);
+        EXPECT_TRUE(opened.isEmpty());
+    }
+    {
+        SCOPED_TRACE("the language's own file");
+        const QString german = help.Add("de.pdf");
+        help.Add("en.pdf");
+        const auto frame = Load();
+        QMenu* menu = frame->menuBar()->findChild<QMenu*>("menu_help");
+        EXPECT_EQ(ShownCommands(menu), (std::vector<UINT>{ID_HELP_CONTENTS, ID_HELP_DIAGNOSE, ID_APP_ABOUT}));
+        ASSERT_TRUE(AppCommands().Execute(ID_HELP_CONTENTS));
+        EXPECT_EQ(opened, QStringList{german});
+    }
+    {
+        SCOPED_TRACE("English when the language has none");
+        help.Remove("de.pdf");
+        opened.clear();
+        const auto frame = Load();
+        ASSERT_TRUE(AppCommands().Execute(ID_HELP_CONTENTS));
+        ASSERT_EQ(opened.size(), 1);
+        EXPECT_TRUE(opened[0].endsWith("/help/en.pdf")) << qPrintable(opened[0]);
+    }
+    SetShellOpenHandler(previous);
+}
+
+TEST_F(MainFrameTest, ClosingAsksAboutCapturesAndQueuedJobs)
+{
+    struct Case
+    {
+        bool timedCapture, saveJob, videoJob;
+        int answer;
+        const char* question; // null: nothing is asked
+        bool closes;
+    } cases[] = {
+        {false, false, false, IDNO, nullptr, true},
+        {true, true, false, IDNO, "ids_exacp", false},
+        {true, false, false, IDYES, "ids_exacp", true},
+        {false, true, false, IDNO, "ids_exdeq", false},
+        {false, false, true, IDYES, "ids_exdeq", true},
+    };
+    LiveFrameHooks().timedCaptureRunning = [](const CScopeFrame*) { return true; };
+    static int liveFrame;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.question ? c.question : "nothing");
+        theApp.SaveQueue.clear();
+        theApp.VideoQueue.clear();
+        if (c.saveJob)
+            theApp.SaveQueue.push_back(nullptr);
+        if (c.videoJob)
+            theApp.VideoQueue.push_back(nullptr); // closes the video file: still a job
+        CMainFrame frame;
+        g_pMainFrame = &frame;
+        // After the frame: making it clears the live frame.
+        g_pLiveFrame = c.timedCapture ? reinterpret_cast<CScopeFrame*>(&liveFrame) : nullptr;
+        auto* child = frame.MdiClient()->addSubWindow(new QWidget);
+        child->setAttribute(Qt::WA_DeleteOnClose);
+        QPointer<QMdiSubWindow> watched(child);
+
+        MessageBoxRecorder boxes(c.answer);
+        EXPECT_EQ(TryClose(frame), c.closes);
+        if (c.question) {
+            ASSERT_EQ(boxes.Boxes().size(), 1u);
+            EXPECT_EQ(boxes.Texts()[0], parlo_string(c.question));
+            EXPECT_EQ(boxes.Boxes()[0].type, MB_YESNO | MB_ICONQUESTION);
+        } else {
+            EXPECT_TRUE(boxes.Boxes().empty());
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(watched.isNull(), c.closes) << "the child windows close only when the program does";
+        g_pMainFrame = nullptr;
+    }
+}
+
+// An image window whose user keeps it (or that is busy): it does not close.
+class KeptWindow : public QWidget
+{
+protected:
+    void closeEvent(QCloseEvent* event) override { event->ignore(); }
+};
+
+TEST_F(MainFrameTest, AWindowThatStaysOpenKeepsTheProgramRunning)
+{
+    CMainFrame frame;
+    QMdiSubWindow* closes = frame.MdiClient()->addSubWindow(new QWidget);
+    QMdiSubWindow* kept = frame.MdiClient()->addSubWindow(new KeptWindow);
+    closes->show();
+    kept->show();
+    MessageBoxRecorder boxes;
+    EXPECT_FALSE(TryClose(frame));
+    EXPECT_TRUE(boxes.Boxes().empty()) << "no further question";
+    EXPECT_TRUE(closes->isHidden()) << "the other windows closed";
+    EXPECT_FALSE(kept->isHidden());
+}
+
+TEST_F(MainFrameTest, HotKeysActivateTheLiveWindowAndCapture)
+{
+    const auto frame = Load();
+    frame->show();
+    ASSERT_NE(frame->CaptureHotKey(), 0);
+    ASSERT_NE(frame->ActivateHotKey(), 0);
+    EXPECT_NE(frame->CaptureHotKey(), frame->ActivateHotKey());
+
+    static int snaps;
+    snaps = 0;
+    LiveFrameHooks().snap = [](CScopeFrame*) { ++snaps; };
+    auto* live = static_cast<CScopeFrame*>(frame->CreateChildFrame([] { return new CVideoFrame; }, 0, false));
+    QWidget* image = frame->CreateChildFrame([] { return new CImageFrame; }, 0, false);
+    ASSERT_TRUE(live && image);
+    const auto active = [&] { return frame->MdiClient()->activeSubWindow()->widget(); };
+    const auto press = [&](int id) {
+        PostMessage(frame.get(), WM_HOTKEY, WPARAM(id));
+        QCoreApplication::sendPostedEvents(frame.get());
+    };
+
+    // Without a live window nothing happens.
+    g_pLiveFrame = nullptr;
+    press(frame->CaptureHotKey());
+    press(frame->ActivateHotKey());
+    EXPECT_EQ(snaps, 0);
+    EXPECT_EQ(active(), image);
+
+    g_pLiveFrame = live;
+    press(frame->CaptureHotKey());
+    EXPECT_EQ(snaps, 1);
+    EXPECT_EQ(active(), image) << "capturing does not switch windows";
+    press(frame->ActivateHotKey());
+    EXPECT_EQ(active(), live);
+    EXPECT_EQ(snaps, 1);
+}
+
+TEST_F(MainFrameTest, CommandsReachTheActiveImageWindowFirst)
+{
+    constexpr UINT kBestFit = 30779;
+    const auto frame = Load();
+    frame->show();
+    // (Unless an earlier test of this program made a view.)
+    if (!HasCommandHandler(kBestFit)) {
+        EXPECT_FALSE(AppCommands().Action(kBestFit)->isVisible()) << "no window handles it yet";
+    }
+    EXPECT_FALSE(AppCommands().Execute(kBestFit)) << "no window to handle it";
+
+    QWidget* image = frame->CreateChildFrame([] { return new CImageFrame; }, 0, false);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(frame->ActiveScopeFrame(), image);
+    EXPECT_TRUE(AppCommands().Action(kBestFit)->isVisible()) << "image windows handle it";
+    EXPECT_TRUE(AppCommands().Execute(kBestFit));
+
+    // The tab of the new window explains its close button in the current language.
+    const QList<QTabBar*> tabs = frame->MdiClient()->findChildren<QTabBar*>();
+    ASSERT_EQ(tabs.size(), 1);
+    ASSERT_EQ(tabs[0]->count(), 1);
+    const QTabBar::ButtonPosition side =
+        QTabBar::ButtonPosition(tabs[0]->style()->styleHint(QStyle::SH_TabBar_CloseButtonPosition, nullptr, tabs[0]));
+    ASSERT_NE(tabs[0]->tabButton(0, side), nullptr);
+    EXPECT_EQ(tabs[0]->tabButton(0, side)->toolTip(), "Close");
+}
+
+// Notes the commands posted to a window.
+class CommandRecorder : public QObject
+{
+public:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == MessageEvent::EventType()) {
+            const Message& m = static_cast<MessageEvent*>(event)->message();
+            if (m.id == WM_COMMAND)
+                commands.push_back(UINT(m.wParam));
+        }
+        return false;
+    }
+    std::vector<UINT> commands;
+};
+
+TEST_F(MainFrameTest, EscapeEndsTheLiveWindowsFullScreen)
+{
+    const auto frame = Load();
+    QWidget* live = frame->CreateChildFrame([] { return new CVideoFrame; }, 0, false);
+    ASSERT_NE(live, nullptr);
+    g_pLiveFrame = static_cast<CScopeFrame*>(live);
+    CommandRecorder recorder;
+    live->installEventFilter(&recorder);
+
+    const auto pressEscape = [&] {
+        QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QCoreApplication::sendEvent(frame->MdiClient(), &escape);
+        QCoreApplication::sendPostedEvents(live);
+    };
+    pressEscape();
+    EXPECT_TRUE(recorder.commands.empty()) << "not in full screen";
+    g_bFullScreen = true;
+    pressEscape();
+    EXPECT_EQ(recorder.commands, std::vector<UINT>{30234});
+}
+
+} // namespace

@@ -1,0 +1,144 @@
+#include "ui/CommandTable.h"
+
+namespace {
+
+const QString kLevelSeparator = QStringLiteral(" > ");
+
+bool IsSkipped(const QString& line)
+{
+    const QString trimmed = line.trimmed();
+    return trimmed.isEmpty() || trimmed.startsWith(u'#');
+}
+
+// A command id is 1 to 65535, as a menu item's id is.
+bool ParseCommandId(const QString& field, UINT& id)
+{
+    bool ok = false;
+    const uint value = field.toUInt(&ok);
+    if (!ok || value == 0 || value > 0xFFFF)
+        return false;
+    id = value;
+    return true;
+}
+
+QStringList SplitPath(const QString& field)
+{
+    QStringList levels;
+    if (field.trimmed().isEmpty())
+        return levels;
+    for (const QString& level : field.split(kLevelSeparator))
+        levels << level.trimmed();
+    return levels;
+}
+
+void Report(QStringList* problems, int line, const QString& what)
+{
+    if (problems)
+        problems->append(QStringLiteral("line %1: %2").arg(line).arg(what));
+}
+
+} // namespace
+
+bool ParseMenuTable(const QString& text, std::vector<MenuTableRow>& rows, QStringList* problems)
+{
+    bool clean = true;
+    const QStringList lines = text.split(u'\n');
+    for (int i = 0; i < lines.size(); ++i) {
+        const int number = i + 1;
+        if (IsSkipped(lines[i]))
+            continue;
+        const QStringList fields = lines[i].split(u'|');
+        if (fields.size() > 3) {
+            Report(problems, number, QStringLiteral("more than three columns"));
+            clean = false;
+            continue;
+        }
+        const QString idField = fields[0].trimmed();
+        MenuTableRow row;
+        row.path = SplitPath(fields.value(1));
+        if (row.path.contains(QString())) {
+            Report(problems, number, QStringLiteral("an empty level in the path"));
+            clean = false;
+            continue;
+        }
+        for (const QString& keys : fields.value(2).split(u';', Qt::SkipEmptyParts))
+            if (!keys.trimmed().isEmpty())
+                row.shortcuts << keys.trimmed();
+
+        if (idField.isEmpty() || idField == u'-') {
+            if (row.path.isEmpty() || !row.shortcuts.isEmpty()) {
+                Report(problems, number, QStringLiteral("a separator or drop-down needs its path and no shortcut"));
+                clean = false;
+                continue;
+            }
+            row.kind = idField.isEmpty() ? MenuTableRow::Kind::DropDown : MenuTableRow::Kind::Separator;
+            rows.push_back(row);
+            continue;
+        }
+        if (!ParseCommandId(idField, row.commandId)) {
+            Report(problems, number, QStringLiteral("\"%1\" is not a command id").arg(idField));
+            clean = false;
+            continue;
+        }
+        if (row.path.isEmpty()) {
+            if (row.shortcuts.isEmpty()) {
+                Report(problems, number, QStringLiteral("neither a menu item nor a shortcut"));
+                clean = false;
+                continue;
+            }
+            row.kind = MenuTableRow::Kind::Accelerator;
+        } else if (row.path.size() < 2) {
+            Report(problems, number, QStringLiteral("an item needs a drop-down"));
+            clean = false;
+            continue;
+        } else {
+            row.text = row.path.takeLast();
+        }
+        rows.push_back(row);
+    }
+    return clean;
+}
+
+bool ParseToolbarTable(const QString& text, std::vector<ToolbarTableRow>& rows, QStringList* problems)
+{
+    bool clean = true;
+    const QStringList lines = text.split(u'\n');
+    for (int i = 0; i < lines.size(); ++i) {
+        const int number = i + 1;
+        if (IsSkipped(lines[i]))
+            continue;
+        const QStringList fields = lines[i].split(u'|');
+        const QString idField = fields[0].trimmed();
+        if (idField == u'-' && fields.size() == 1) {
+            rows.push_back({});
+            continue;
+        }
+        ToolbarTableRow row;
+        if (fields.size() != 2 || !ParseCommandId(idField, row.commandId)) {
+            Report(problems, number, QStringLiteral("not \"<command id> | <icon>\""));
+            clean = false;
+            continue;
+        }
+        row.icon = fields[1].trimmed();
+        if (row.icon.isEmpty() || row.icon.contains(u'/')) {
+            Report(problems, number, QStringLiteral("the icon is not a plain name"));
+            clean = false;
+            continue;
+        }
+        rows.push_back(row);
+    }
+    return clean;
+}
+
+QString MenuObjectName(const QStringList& path)
+{
+    QStringList parts;
+    for (const QString& level : path) {
+        QString part;
+        for (const QChar c : level)
+            if (c.isLetterOrNumber())
+                part += c.toLower();
+        parts << part;
+    }
+    return QStringLiteral("menu_") + parts.join(u'_');
+}

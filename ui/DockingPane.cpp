@@ -1,0 +1,40 @@
+#include "ui/DockingPane.h"
+
+#include "ui/DockablePaneEx.h"
+#include "ui/SvgResource.h"
+#include "ui/Texts.h"
+
+#include <QIcon>
+#include <QMainWindow>
+#include <QPixmap>
+#include <QStyle>
+
+namespace {
+const QString kNamePrefix = QStringLiteral("pane");
+} // namespace
+
+CDockablePaneEx* CreateDockingPane(QMainWindow* frame, UINT paneId, const QString& captionKey, int width)
+{
+    auto* pane = new CDockablePaneEx(Text(captionKey), frame);
+    pane->setObjectName(kNamePrefix + QString::number(paneId));
+    pane->setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable |
+                      QDockWidget::DockWidgetFloatable);
+    pane->setAllowedAreas(Qt::AllDockWidgetAreas);
+    const int iconSize = frame->style()->pixelMetric(QStyle::PM_SmallIconSize);
+    const QImage icon = LoadSvgResourceBitmap(paneId, iconSize, iconSize);
+    if (!icon.isNull())
+        pane->setWindowIcon(QIcon(QPixmap::fromImage(icon)));
+    // The subsystem that owns the pane puts its content here.
+    auto* body = new QWidget(pane);
+    body->setMinimumWidth(width / 4);
+    pane->setWidget(body);
+    pane->resize(width, pane->height());
+    return pane;
+}
+
+UINT DockingPaneId(const QDockWidget* pane)
+{
+    if (!pane || !pane->objectName().startsWith(kNamePrefix))
+        return 0;
+    return pane->objectName().mid(kNamePrefix.size()).toUInt();
+}
