@@ -9,11 +9,13 @@
 #include "app/LiveFrameAccess.h"
 #include "app/MainToolbarTooltips.h"
 #include "app/MainWindowTitle.h"
+#include "app/OpenFiles.h"
 #include "app/ProcessState.h"
 #include "app/ScopeApp.h"
 #include "app/TextFormat.h"
 #include "app/dialogs/PromptSaveDlg.h"
 #include "compose/ColorComposite.h"
+#include "imaging/DibGeometry.h"
 #include "libs/parlo/parlo.h"
 #include "libs/velcor/velcor.h"
 #include "measure/layers/MeasurementPanes.h"
@@ -33,11 +35,16 @@
 #include "ui/UiStyle.h"
 #include "ui/VisualManager.h"
 #include "view/EdfFrame.h"
+#include "view/ImageResults.h"
+#include "view/ScopeView.h"
 #include "view/StitchFrame.h"
 #include "view/VideoFrame.h"
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDragMoveEvent>
+#include <QDropEvent>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
@@ -51,6 +58,9 @@
 #include <QToolButton>
 
 #include <algorithm>
+
+#include <algorithm>
+#include <mutex>
 
 namespace {
 
@@ -154,6 +164,8 @@ CMainFrame::CMainFrame()
     // changes repaint it with the rest.
     m_mdiArea->setBackground(InstalledVisualManager().Colors().mainClientArea);
     setCentralWidget(m_mdiArea);
+    // Drops anywhere on the window (the MDI area, the bars) come here.
+    setAcceptDrops(true);
     connect(m_mdiArea, &QMdiArea::subWindowActivated, this, &CMainFrame::TranslateMdiTabButtons);
 
     OnCommand(ID_HELP_CONTENTS, [] { FindHelpFile(true); });
@@ -579,6 +591,22 @@ LRESULT CMainFrame::OnMessage(Message& m)
         m.TakeValue(path);
         return OnWorkerError(int(LPARAM(m.wParam)), path);
     }
+    case wm::OpenPath: {
+        QString path;
+        if (m.TakeValue(path))
+            theApp.OpenImageFile(path);
+        return 0;
+    }
+    case wm::EdfResult: {
+        FocusStackDelivery result;
+        if (m.TakeValue(result) && result.image) {
+            const FocusStackResult record = result.record.value_or(FocusStackResult());
+            OpenDibInImageWindow(std::move(result.image), record.resolution, nullptr, record.captured);
+        }
+        return 0;
+    }
+    case wm::CompositeResult:
+        return OnCompositeResult(m.wParam, m.lParam);
     default:
         return 0;
     }
@@ -625,6 +653,119 @@ LRESULT CMainFrame::OnCopyData(const Message& m)
     if (IsOpenableFromCommandLine(path, g_bAstronomy))
         theApp.OpenImageFile(path);
     return 1;
+}
+
+// Drops: the effect the target gives decides whether the drop is taken. Files are
+// taken as a copy whatever the target says: a source told that its files moved may
+// delete them.
+namespace {
+
+template <class Event>
+void AnswerDrag(Event* event, int effect)
+{
+    if (effect == DROPEFFECT_NONE) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+}
+
+} // namespace
+
+void CMainFrame::dragEnterEvent(QDragEnterEvent* event)
+{
+    AnswerDrag(event, m_dropTarget.OnDragEnter(event->mimeData()));
+}
+
+void CMainFrame::dragMoveEvent(QDragMoveEvent* event)
+{
+    AnswerDrag(event, m_dropTarget.OnDragOver(event->mimeData()));
+}
+
+void CMainFrame::dropEvent(QDropEvent* event)
+{
+    if (m_dropTarget.OnDragOver(event->mimeData()) == DROPEFFECT_NONE) {
+        event->ignore();
+        return;
+    }
+    if (m_dropTarget.OnDropEx(event->mimeData()))
+        event->setDropAction(Qt::CopyAction);
+    else
+        event->setDropAction(Qt::IgnoreAction);
+    event->accept();
+}
+
+LRESULT CMainFrame::OnCompositeResult(WPARAM wParam, LPARAM action)
+{
+    auto* record = reinterpret_cast<CompositeResultRecord*>(wParam);
+    constexpr int kFeedingLock = 0x1;
+    // The view the record names, when it is still open.
+    auto openView = [&]() -> CScopeView* {
+        const std::vector<CScopeView*>& views = theApp.OpenViewList;
+        CScopeView* view = record ? record->view.data() : nullptr;
+        return view && std::find(views.begin(), views.end(), view) != views.end() ? view : nullptr;
+    };
+    auto release = [](CScopeView* view) {
+        view->SetLocked(view->Locked() & ~kFeedingLock);
+        view->SetDisplayCopiesAllowed(true);
+        view->viewport()->update();
+    };
+    switch (action) {
+    case 0: {
+        if (!record || !record->image)
+            return 0;
+        CScopeView* view = openView();
+        if (view) {
+            if (record->mutex) {
+                std::lock_guard lock(*record->mutex);
+                view->CopyPixelsFrom(record->image);
+            } else {
+                view->CopyPixelsFrom(record->image);
+            }
+            view->SetCalibration(record->resolution);
+        } else if (record->mutex) {
+            DibHandle copy;
+            {
+                std::lock_guard lock(*record->mutex);
+                copy.reset(DibDuplicate(record->image));
+            }
+            view = copy ? theApp.OpenDibInNewWindow(copy, QByteArray(), nullptr, false, record->resolution, true, 0,
+                                                    0, parlo_string(QStringLiteral("ids_comp")))
+                        : nullptr;
+            // The image changes under the window while the composition runs.
+            if (view)
+                view->SetDisplayCopiesAllowed(false);
+        } else {
+            view = OpenDibCopyInImageWindow(record->image, 0, parlo_string(QStringLiteral("ids_comp")));
+            if (view)
+                view->SetCalibration(record->resolution);
+        }
+        record->view = view;
+        if (view)
+            view->SetLocked(view->Locked() | kFeedingLock);
+        return 0;
+    }
+    case 1:
+        if (CScopeView* view = openView()) {
+            release(view);
+            SendMessage(view->Frame(), wm::CloseWithoutCheck);
+        }
+        return 0;
+    case 2:
+        if (record && record->image) {
+            DibHandle image(record->image);
+            record->image = nullptr;
+            OpenDibInImageWindow(std::move(image), record->resolution, nullptr, false);
+        }
+        return 0;
+    case 3:
+        for (CScopeView* view : theApp.OpenViewList)
+            release(view);
+        return 0;
+    default:
+        return 0;
+    }
 }
 
 LRESULT CMainFrame::OnWorkerError(int code, const QString& path)

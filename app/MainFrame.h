@@ -6,6 +6,7 @@
 // receives the files a second copy of the program hands over and the error codes of
 // worker threads, and handles the commands of the frame.
 
+#include "app/DropTarget.h"
 #include "platform/CommandRouter.h"
 #include "platform/PostedMessage.h"
 
@@ -22,6 +23,9 @@ class CMFCToolBarEx;
 class CScopeFrame;
 class GlobalHotKeys;
 class QCloseEvent;
+class QDragEnterEvent;
+class QDragMoveEvent;
+class QDropEvent;
 class QLabel;
 class QMdiArea;
 class QMenuBar;
@@ -102,8 +106,13 @@ public:
 
     LRESULT OnMessage(Message& m) override;
 
+    COleDropTargetEx& DropTarget() { return m_dropTarget; }
+
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
     // Makes one docking pane; null when it cannot be made, and the pane is left out.
@@ -122,6 +131,8 @@ protected:
     LRESULT OnCopyData(const Message& m);
     // WM_USER+909 from worker code: the error box of a negative code.
     LRESULT OnWorkerError(int code, const QString& path);
+    // WM_USER+122: a composition shows, releases or hands over its result image.
+    LRESULT OnCompositeResult(WPARAM record, LPARAM action);
 
     QToolBar* m_toolBar = nullptr;
     QWidget* m_zoomBox = nullptr;
@@ -150,6 +161,7 @@ private:
 
     QMdiArea* m_mdiArea;
     bool m_creatingChild = false;
+    COleDropTargetEx m_dropTarget{this};
     QMenuBar* m_wndMenuBar = nullptr;
     QLabel* m_defaultIndicator = nullptr;
     CMFCToolBarEx* m_wndToolBar = nullptr;

@@ -1,33 +1,291 @@
 #include "app/OpenFiles.h"
 
+#include "app/BrandInfo.h"
+#include "app/Magnifications.h"
+#include "app/MainFrame.h"
+#include "app/OpenFilter.h"
+#include "app/ProcessState.h"
+#include "app/RecentFileList.h"
 #include "app/ScopeApp.h"
+#include "imaging/DibConvert.h"
 #include "libs/parlo/parlo.h"
 #include "platform/MessageBox.h"
+#include "platform/Messages.h"
+#include "platform/ProfileStore.h"
+#include "ui/DibMimeData.h"
+#include "view/ImageFrame.h"
+#include "view/ScopeView.h"
+#include "view/SerFrame.h"
 
+#include <QApplication>
+#include <QClipboard>
+#include <QFileDialog>
 #include <QFileInfo>
-#include <QRegularExpression>
+#include <QGuiApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMimeData>
+#include <QPointer>
 
-bool IsUrl(const QString& path)
+#include <cstring>
+#include <sys/stat.h>
+
+namespace {
+
+constexpr UINT ID_FILE_OPEN = 57601;
+constexpr UINT ID_PASTE_AS_NEW_FILE = 30773;
+constexpr UINT ID_FILE_MRU_FIRST = 57616;
+constexpr UINT ID_FILE_MRU_LAST = 57631;
+
+QMdiSubWindow* SubWindowOf(const QWidget* frame)
 {
-    static const QRegularExpression url(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]+://"));
-    return url.match(path).hasMatch();
+    return frame ? qobject_cast<QMdiSubWindow*>(frame->parentWidget()) : nullptr;
 }
 
-// The image windows come with the image views: until then a file that exists opens
-// no window.
-
-CScopeFrame* CScopeApp::OpenImageFile(const QString& path)
+void ActivateFrame(QWidget* frame)
 {
-    if (path.isEmpty())
+    QMdiSubWindow* child = SubWindowOf(frame);
+    if (child && child->mdiArea())
+        child->mdiArea()->setActiveSubWindow(child);
+}
+
+// The file a path names, as the file system identifies it.
+bool FileIdentity(const QString& path, dev_t* device, ino_t* inode)
+{
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return false;
+    *device = st.st_dev;
+    *inode = st.st_ino;
+    return true;
+}
+
+// A palette image whose colour count is 0 gets its full count, so that every
+// reader of the window sees the table it holds.
+void CompleteColorCount(PackedDib* image)
+{
+    const int bits = image->biBitCount;
+    if ((bits == 1 || bits == 4 || bits == 8) && image->biClrUsed == 0)
+        image->biClrUsed = 1u << bits;
+}
+
+CScopeView* CreateImageWindow(bool layout)
+{
+    if (!g_pMainFrame)
         return nullptr;
-    if (!IsUrl(path) && !QFileInfo::exists(path)) {
-        AfxMessageBox(parlo_string(QStringLiteral("ids_filenofound")) + u'\n' + path, MB_OK | MB_ICONINFORMATION);
+    auto* frame = static_cast<CScopeFrame*>(
+        g_pMainFrame->CreateChildFrame(&CImageFrame::CreateObject, kImageFrameIcon, layout));
+    return frame ? frame->View() : nullptr;
+}
+
+// The resolution of the current magnification; 0 when none is selected.
+double CurrentMagnificationResolution()
+{
+    if (CurrentMagIndex < 0 || CurrentMagIndex >= kMagEntryCount)
+        return 0.0;
+    return Magnifications()[std::size_t(CurrentMagIndex)].resolution;
+}
+
+} // namespace
+
+bool IsSameImagePath(const QString& a, const QString& b)
+{
+    if (IsUrl(a) || IsUrl(b))
+        return a.compare(b, Qt::CaseInsensitive) == 0;
+    dev_t deviceA, deviceB;
+    ino_t inodeA, inodeB;
+    if (FileIdentity(a, &deviceA, &inodeA) && FileIdentity(b, &deviceB, &inodeB))
+        return deviceA == deviceB && inodeA == inodeB;
+    // A file that is gone may still be shown: its name is all there is.
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+CScopeView* FindViewOfPath(const QString& path)
+{
+    const CScopeApp* app = CScopeApp::Instance();
+    if (!app)
+        return nullptr;
+    for (CScopeView* view : app->OpenViewList)
+        if (!view->Path().isEmpty() && IsSameImagePath(view->Path(), path))
+            return view;
+    return nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// From paths
+
+CScopeFrame* CScopeApp::OpenImageFile(const QString& requested)
+{
+    if (requested.isEmpty())
+        return nullptr;
+    const bool url = IsUrl(requested);
+    QString path = requested;
+    // A link stands for the file it leads to.
+    if (!url && QFileInfo(requested).isSymLink()) {
+        const QString target = QFileInfo(requested).canonicalFilePath();
+        if (!target.isEmpty())
+            path = target;
+    }
+    if (CScopeView* open = FindViewOfPath(path)) {
+        ActivateFrame(open->Frame());
+        return open->Frame();
+    }
+    if (!url && !QFileInfo::exists(path)) {
+        AfxMessageBox(QStringLiteral("%1\n%2").arg(parlo_string(QStringLiteral("ids_filenofound")), path),
+                      MB_OK | MB_ICONINFORMATION);
         return nullptr;
     }
-    return nullptr;
+    if (!g_pMainFrame)
+        return nullptr;
+    const bool ser = !url && PathMatchSpecNoCase(path, QStringLiteral("*.ser"));
+    auto* frame = static_cast<CScopeFrame*>(g_pMainFrame->CreateChildFrame(
+        ser ? &CSerFrame::CreateObject : &CImageFrame::CreateObject, kImageFrameIcon, true));
+    if (!frame)
+        return nullptr;
+    // Sent, not posted: the load has ended when this returns.
+    SendMessage(frame->View(), wm::OpenPath, 0, 0, MakeBlock(path));
+    return frame;
 }
 
-CScopeView* OpenDibCopyInImageWindow(const BITMAPINFOHEADER*, std::size_t, const QString&)
+CScopeFrame* CScopeApp::OpenDocumentFile(const QString& path)
 {
-    return nullptr;
+    return OpenImageFile(path);
+}
+
+void CScopeApp::OnFileOpen()
+{
+    const OpenFilter filter = BuildOpenFilter(g_bAstronomy, parlo_string(QStringLiteral("ids_allsupported")),
+                                              QStringLiteral("All Files (*.*)"));
+    const QStringList names = DialogNameFilters(filter);
+    // The program's own dialog, so that every edition shows the same filters.
+    QFileDialog dialog(g_pMainFrame);
+    dialog.setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::HideNameFilterDetails |
+                      QFileDialog::ReadOnly);
+    dialog.setFileMode(QFileDialog::ExistingFiles);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setNameFilters(names);
+    dialog.selectNameFilter(names.at(filter.initialIndex));
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    const QStringList files = dialog.selectedFiles();
+    for (const QString& file : files)
+        if (!file.isEmpty())
+            OpenImageFile(file);
+}
+
+void CScopeApp::OnRecentFile(UINT id)
+{
+    if (!m_recentFiles)
+        return;
+    const int index = int(id - ID_FILE_MRU_FIRST);
+    if (index < 0 || index >= m_recentFiles->Entries().size())
+        return;
+    const QString path = m_recentFiles->Entries().at(index);
+    if (path.isEmpty())
+        return;
+    if (!OpenDocumentFile(path))
+        m_recentFiles->Remove(index);
+}
+
+void CScopeApp::RegisterOpenCommands()
+{
+    OnCommand(ID_FILE_OPEN, [this] { OnFileOpen(); });
+    OnCommand(ID_PASTE_AS_NEW_FILE, [this] { OnPasteAsNewFile(); });
+    OnUpdateCommand(ID_PASTE_AS_NEW_FILE, [](CommandUi& ui) {
+        const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+        ui.Enable(HasDibMimeData(data) || HasPictureMimeData(data));
+    });
+    OnCommandRange(ID_FILE_MRU_FIRST, ID_FILE_MRU_LAST, [this](UINT id) { OnRecentFile(id); });
+}
+
+// ---------------------------------------------------------------------------
+// From packed images
+
+bool OpenDibInImageWindow(DibHandle image, double resolution, const ImageMetadata* metadata, bool captured)
+{
+    CScopeView* view = CreateImageWindow(true);
+    if (!view)
+        return false;
+    view->InitImage(std::move(image), QByteArray(), 0, 0, QString(), metadata, captured, resolution);
+    return true;
+}
+
+CScopeView* OpenDibCopyInImageWindow(const BITMAPINFOHEADER* image, std::size_t size, const QString& title)
+{
+    if (!image)
+        return nullptr;
+    // Every image of the program is a block that knows its length; no copy reads
+    // past it.
+    const std::size_t block = DibBlockSize(image);
+    if (size == 0 || size > block)
+        size = block;
+    if (size < sizeof(BITMAPINFOHEADER))
+        return nullptr;
+    DibHandle copy(DibAllocate(size));
+    if (!copy)
+        return nullptr;
+    std::memcpy(copy.get(), image, size);
+    CompleteColorCount(copy.get());
+    CScopeView* view = CreateImageWindow(true);
+    if (view)
+        view->InitImage(std::move(copy), QByteArray(), 0, 0, title, nullptr, false, 0.0);
+    return view;
+}
+
+CScopeView* CScopeApp::OpenDibInNewWindow(DibHandle& image, const QByteArray& measurements,
+                                          const ImageMetadata* metadata, bool captured, double resolution,
+                                          bool layout, int zoomDen, int zoomNum, const QString& title)
+{
+    if (!image)
+        return nullptr;
+    CompleteColorCount(image.get());
+    CScopeView* view = CreateImageWindow(layout);
+    if (view)
+        view->InitImage(std::move(image), measurements, zoomDen, zoomNum, title, metadata, captured, resolution);
+    return view;
+}
+
+void ShowCapturedImage(DibHandle image, const QByteArray& measurements, const ImageMetadata* metadata, int a, int b,
+                       int zoomDen, int zoomNum)
+{
+    CScopeApp* app = CScopeApp::Instance();
+    if (!app || !image || !g_pMainFrame)
+        return;
+    const bool focusNew = AppProfile().GetInt(QStringLiteral("Settings"), QStringLiteral("FousNew"), 1) != 0;
+    // A capture that should not take the focus opens behind the current window.
+    QPointer<QMdiSubWindow> previous = focusNew ? nullptr : g_pMainFrame->MdiClient()->activeSubWindow();
+    double resolution = CurrentMagnificationResolution();
+    if (a != 0 && b != 0)
+        resolution = resolution * b / a;
+    app->OpenDibInNewWindow(image, measurements, metadata, true, resolution, focusNew, zoomDen, zoomNum,
+                            QString());
+    if (previous)
+        g_pMainFrame->MdiClient()->setActiveSubWindow(previous);
+}
+
+bool OpenClipboardDib(const QByteArray& bytes)
+{
+    DibHandle image(ClipboardDibToImage(bytes.constData(), std::size_t(bytes.size())));
+    if (!image)
+        return false;
+    return OpenDibInImageWindow(std::move(image), 0.0, nullptr, false);
+}
+
+void CScopeApp::OnPasteAsNewFile()
+{
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    if (HasDibMimeData(data)) {
+        OpenClipboardDib(DibBytesFromMimeData(data));
+        return;
+    }
+    // Pictures that other programs offer only in a file format of their own are
+    // what the system would have handed over as a bitmap.
+    if (DibHandle picture{RenderPictureFromMimeData(data)})
+        OpenDibInImageWindow(std::move(picture), 0.0, nullptr, false);
+}
+
+bool IsViewFrameActiveTab(const CScopeView* view)
+{
+    const QMdiSubWindow* child = view ? SubWindowOf(view->Frame()) : nullptr;
+    return child && child->mdiArea() && child->mdiArea()->activeSubWindow() == child;
 }

@@ -36,6 +36,31 @@ void CRecentFileListEx::WriteList() const
             m_profile.WriteString(m_section, EntryName(i), m_entries.at(i));
 }
 
+void CRecentFileListEx::Add(const QString& path)
+{
+    if (m_visibleCount <= 0 || path.isEmpty())
+        return;
+    int found = m_capacity - 1;
+    for (int i = 0; i < m_capacity; ++i) {
+        if (m_entries.at(i).compare(path, Qt::CaseInsensitive) == 0) {
+            found = i;
+            break;
+        }
+    }
+    m_entries.move(found, 0);
+    m_entries[0] = path;
+    if (m_visibleCount < m_capacity)
+        SetVisibleCount(m_visibleCount);
+}
+
+void CRecentFileListEx::Remove(int index)
+{
+    if (index < 0 || index >= m_capacity)
+        return;
+    m_entries.removeAt(index);
+    m_entries << QString();
+}
+
 void CRecentFileListEx::SetVisibleCount(int n)
 {
     if (n < m_capacity) {

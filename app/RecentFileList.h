@@ -18,6 +18,14 @@ public:
     // Writes the entries that hold a path.
     void WriteList() const;
 
+    // Puts the path at the top (moving an entry of the same path, compared without
+    // regard to case, rather than repeating it); nothing while the list keeps no
+    // entries.
+    void Add(const QString& path);
+    // Removes entry i (a file that could not be opened); the entries after it move
+    // up.
+    void Remove(int index);
+
     // Keeps only the first n entries: below the capacity the profile section is
     // emptied and every entry from n on is cleared in memory and in the profile.
     void SetVisibleCount(int n);

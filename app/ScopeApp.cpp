@@ -51,6 +51,7 @@
 #include "view/ScopeFrame.h"
 #include "view/ScopeView.h"
 #include "view/UndoHistory.h"
+#include "view/ViewServices.h"
 #include "view/ViewMetrics.h"
 
 #include <QDir>
@@ -113,6 +114,11 @@ CScopeApp::CScopeApp(int& argc, char** argv)
     AttachOpenViewList(&OpenViewList);
     installEventFilter(m_messageFilter.get());
     OnCommand(kResetLayoutCommand, [this] { OnResetLayout(); });
+    RegisterOpenCommands();
+    ViewServicesTable().addToRecentFileList = [](const QString& path) {
+        if (CScopeApp* app = Instance(); app && app->RecentFileList())
+            app->RecentFileList()->Add(path);
+    };
     // Commands go to the active image or video window's view, then to that window,
     // the main frame and the application.
     AppCommands().SetChain([this] {
@@ -132,6 +138,7 @@ CScopeApp::CScopeApp(int& argc, char** argv)
 
 CScopeApp::~CScopeApp()
 {
+    ViewServicesTable().addToRecentFileList = nullptr;
     AttachOpenViewList(nullptr);
     removeEventFilter(m_messageFilter.get());
 }

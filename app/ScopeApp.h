@@ -8,10 +8,12 @@
 // The one instance is reached as `theApp` (like qApp).
 
 #include "app/BrandLists.h"
+#include "imaging/PackedDib.h"
 #include "platform/CommandRouter.h"
 #include "platform/WinTypes.h"
 
 #include <QApplication>
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -31,6 +33,7 @@ class CRecentFileListEx;
 class CScopeFrame;
 class CScopeView;
 class SingleInstance;
+struct ImageMetadata;
 struct SaveJob;
 struct VideoFrameJob;
 
@@ -53,8 +56,23 @@ public:
     // Start-up, the message loop and exit.
     int Run();
 
-    // Opens a file or URL in a window; the frame that shows it, or null.
+    // Opens a file or URL in a window: a window that shows the file already is
+    // activated, a file that does not exist is reported. The frame that shows it,
+    // or null; a load that fails in the new window closes that window.
     CScopeFrame* OpenImageFile(const QString& path);
+    // The open entry of the recent files: OpenImageFile.
+    CScopeFrame* OpenDocumentFile(const QString& path);
+    // File > Open (command 57601): the open dialog, then each chosen file.
+    void OnFileOpen();
+    // File > Paste as New File (command 30773): the clipboard's image in a new
+    // window.
+    void OnPasteAsNewFile();
+    // Opens a packed image in a new image window; the new view, or null (the caller
+    // then still owns the image). Both zoom values non-zero give the zoom, else the
+    // image is fitted; with `layout` the status bar takes the window's layout.
+    CScopeView* OpenDibInNewWindow(DibHandle& image, const QByteArray& measurements, const ImageMetadata* metadata,
+                                   bool captured, double resolution, bool layout, int zoomDen, int zoomNum,
+                                   const QString& title);
 
     // True when the saved window layout may be used (clears a pending reset).
     bool CheckUiVersion();
@@ -139,6 +157,11 @@ private:
     void InitSharedStores();         // 17-27
     void CreateMainWindow();         // 28-29
     void FinishStartup();            // 30-34
+
+    void RegisterOpenCommands();
+    // The recent-file commands 57616 and up: an entry that cannot be opened leaves
+    // the list.
+    void OnRecentFile(UINT id);
 
     // Ends the process with exit code 0; a failure is noted on standard error only.
     [[noreturn]] void EndStartup(const char* failure = nullptr);

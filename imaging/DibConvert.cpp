@@ -187,3 +187,31 @@ PackedDib* RenderDibTo24Bit(const PackedDib* dib)
     DibFree(decoded);
     return out;
 }
+
+PackedDib* ClipboardDibToImage(const void* data, std::size_t size)
+{
+    if (!data || size < sizeof(BITMAPINFOHEADER))
+        return nullptr;
+    BITMAPINFOHEADER h;
+    std::memcpy(&h, data, sizeof h);
+    if (h.biWidth <= 0 || h.biHeight == 0)
+        return nullptr;
+    DibHandle copy(DibAllocate(size));
+    if (!copy)
+        return nullptr;
+    std::memcpy(copy.get(), data, size);
+    // Run-length images are read, with their own bounds, only by the renderer.
+    if (h.biCompression == BI_RLE8 || h.biCompression == BI_RLE4)
+        return RenderDibTo24Bit(copy.get());
+    if (!DibIsValidBlock(copy.get(), size, true))
+        return nullptr;
+    if (copy->biHeight < 0) {
+        copy->biHeight = -copy->biHeight;
+        FlipDibRows(copy.get());
+    }
+    if (copy->biCompression != BI_RGB)
+        return RenderDibTo24Bit(copy.get());
+    if (copy->biBitCount == 32)
+        return Dib32To24Bit(copy.get());
+    return copy.release();
+}

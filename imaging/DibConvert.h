@@ -26,3 +26,10 @@ PackedDib* Dib32To24Bit(const PackedDib* dib);
 // the bit count set. Null for what no bitmap can show, or a block shorter than its
 // header says.
 PackedDib* RenderDibTo24Bit(const PackedDib* dib);
+
+// The image of a packed image handed over by the clipboard or a drop, in the forms
+// the views show: bottom-up rows, compressed and bit-field images rendered to 24
+// bits, 32-bit images reduced to 24. The bytes must hold what their header claims
+// and the image must have a positive width and a height other than 0; null
+// otherwise.
+PackedDib* ClipboardDibToImage(const void* data, std::size_t size);

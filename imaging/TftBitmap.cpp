@@ -2,6 +2,7 @@
 
 #include <bzlib.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -13,26 +14,6 @@ std::uint32_t Le32(const std::uint8_t* p)
 {
     return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) |
            (std::uint32_t(p[3]) << 24);
-}
-
-// Reads up to `size` bytes of the stream; the count read.
-std::size_t ReadStream(BZFILE* bz, std::uint8_t* out, std::size_t size, bool* failed)
-{
-    std::size_t done = 0;
-    while (done < size) {
-        int error = BZ_OK;
-        const int chunk = int(std::min<std::size_t>(size - done, 1 << 20));
-        const int n = BZ2_bzRead(&error, bz, out + done, chunk);
-        if (error != BZ_OK && error != BZ_STREAM_END) {
-            *failed = true;
-            return done;
-        }
-        if (n > 0)
-            done += std::size_t(n);
-        if (error == BZ_STREAM_END || n <= 0)
-            break;
-    }
-    return done;
 }
 
 } // namespace
@@ -77,7 +58,7 @@ TftBitmapError ParseTftBitmapHeaders(const std::uint8_t* p, bool checkFileSize, 
     return TftBitmapError::None;
 }
 
-PackedDib* MakeTftBitmap(const TftBitmapLayout& layout, const std::uint8_t* body)
+PackedDib* AllocateTftBitmap(const TftBitmapLayout& layout)
 {
     PackedDib* dib = DibAllocate(sizeof(BITMAPINFOHEADER) + layout.BodyBytes());
     if (!dib)
@@ -86,45 +67,101 @@ PackedDib* MakeTftBitmap(const TftBitmapLayout& layout, const std::uint8_t* body
     // The table is read as full, whatever the header's colour count says.
     if (dib->biBitCount <= 8)
         dib->biClrUsed = 1u << dib->biBitCount;
-    std::memcpy(reinterpret_cast<std::uint8_t*>(dib) + sizeof(BITMAPINFOHEADER), body, layout.BodyBytes());
     return dib;
+}
+
+PackedDib* MakeTftBitmap(const TftBitmapLayout& layout, const std::uint8_t* body)
+{
+    PackedDib* dib = AllocateTftBitmap(layout);
+    if (dib)
+        std::memcpy(reinterpret_cast<std::uint8_t*>(dib) + sizeof(BITMAPINFOHEADER), body, layout.BodyBytes());
+    return dib;
+}
+
+TftBzip2Reader::TftBzip2Reader(std::FILE* file)
+{
+    if (!file)
+        return;
+    int error = BZ_OK;
+    BZFILE* bz = BZ2_bzReadOpen(&error, file, 0, 0, nullptr, 0);
+    if (bz && error == BZ_OK) {
+        m_stream = bz;
+    } else if (bz) {
+        BZ2_bzReadClose(&error, bz);
+    }
+}
+
+TftBzip2Reader::~TftBzip2Reader()
+{
+    int error = BZ_OK;
+    if (m_stream)
+        BZ2_bzReadClose(&error, static_cast<BZFILE*>(m_stream));
+}
+
+std::size_t TftBzip2Reader::Read(std::uint8_t* out, std::size_t size)
+{
+    std::size_t done = 0;
+    while (m_stream && !m_failed && !m_ended && done < size) {
+        int error = BZ_OK;
+        const int chunk = int(std::min<std::size_t>(size - done, 1 << 20));
+        const int n = BZ2_bzRead(&error, static_cast<BZFILE*>(m_stream), out + done, chunk);
+        if (error != BZ_OK && error != BZ_STREAM_END) {
+            m_failed = true;
+            break;
+        }
+        if (n > 0)
+            done += std::size_t(n);
+        if (error == BZ_STREAM_END || n <= 0)
+            m_ended = true;
+    }
+    return done;
+}
+
+bool TftBzip2Reader::ReadBytes(std::uint64_t count, std::vector<std::uint8_t>* out)
+{
+    out->clear();
+    while (out->size() < count) {
+        const std::size_t old = out->size();
+        const std::size_t piece =
+            std::size_t(std::min<std::uint64_t>(count - old, std::max<std::size_t>(old, 1 << 20)));
+        out->resize(old + piece);
+        const std::size_t n = Read(out->data() + old, piece);
+        out->resize(old + n);
+        if (n < piece)
+            return false;
+    }
+    return true;
+}
+
+TftBitmapError TftBzip2Reader::ReadBitmap(bool checkFileSize, DibHandle* image)
+{
+    image->reset();
+    std::uint8_t headers[kTftHeadersSize];
+    if (Read(headers, 14) != 14)
+        return TftBitmapError::Short;
+    // The file header is judged before the info header is read.
+    if (Le16(headers) != 0x4D42 || Le16(headers + 6) != 0 || Le16(headers + 8) != 0)
+        return TftBitmapError::BadSyntax;
+    if (Read(headers + 14, 40) != 40)
+        return TftBitmapError::Short;
+    TftBitmapLayout layout;
+    const TftBitmapError error = ParseTftBitmapHeaders(headers, checkFileSize, &layout);
+    if (error != TftBitmapError::None)
+        return error;
+    std::vector<std::uint8_t> body;
+    if (!ReadBytes(layout.BodyBytes(), &body))
+        return TftBitmapError::Short;
+    image->reset(MakeTftBitmap(layout, body.data()));
+    return *image ? TftBitmapError::None : TftBitmapError::NoMemory;
 }
 
 PackedDib* ReadBzip2Bmp(std::FILE* file)
 {
-    if (!file)
-        return nullptr;
-    int error = BZ_OK;
-    BZFILE* bz = BZ2_bzReadOpen(&error, file, 0, 0, nullptr, 0);
-    if (!bz || error != BZ_OK) {
-        if (bz)
-            BZ2_bzReadClose(&error, bz);
-        return nullptr;
-    }
-    PackedDib* result = nullptr;
-    bool failed = false;
-    std::uint8_t headers[kTftHeadersSize];
-    TftBitmapLayout layout;
-    if (ReadStream(bz, headers, sizeof headers, &failed) == sizeof headers &&
-        ParseTftBitmapHeaders(headers, false, &layout) == TftBitmapError::None) {
-        // Read in pieces into a growing buffer, so that a stream that only claims a
-        // large image costs no more memory than it really holds.
-        std::vector<std::uint8_t> body;
-        const std::size_t want = layout.BodyBytes();
-        while (!failed && body.size() < want) {
-            const std::size_t old = body.size();
-            const std::size_t piece = std::min<std::size_t>(want - old, std::max<std::size_t>(old, 1 << 20));
-            body.resize(old + piece);
-            const std::size_t n = ReadStream(bz, body.data() + old, piece, &failed);
-            body.resize(old + n);
-            if (n < piece)
-                break;
-        }
-        if (!failed && body.size() == want)
-            result = MakeTftBitmap(layout, body.data());
-    }
-    BZ2_bzReadClose(&error, bz);
-    return result;
+    TftBzip2Reader reader(file);
+    DibHandle image;
+    if (reader.IsOpen())
+        reader.ReadBitmap(false, &image);
+    return image.release();
 }
 
 std::vector<std::uint8_t> TftBitmapBytes(const PackedDib* image)

@@ -1,6 +1,7 @@
 #include "platform/FileNames.h"
 
 #include <QFileInfo>
+#include <QRegularExpression>
 
 namespace {
 
@@ -62,4 +63,10 @@ bool IsValidFileName(const QString& text)
         if (forbidden.contains(c))
             return false;
     return true;
+}
+
+bool IsUrl(const QString& path)
+{
+    static const QRegularExpression url(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]+://"));
+    return url.match(path).hasMatch();
 }

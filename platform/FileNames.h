@@ -18,3 +18,7 @@ bool ExtensionEqualsNoCase(const QString& a, const QString& b);
 // True when the text holds none of the nine characters a file name cannot hold
 // (< > : " / \ | ? *); an empty text is valid. Nothing else is tested.
 bool IsValidFileName(const QString& text);
+
+// True for a URL ("scheme://..."): it is opened as it stands, never looked for on
+// disk.
+bool IsUrl(const QString& path);

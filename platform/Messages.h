@@ -7,6 +7,7 @@
 #include "platform/WinTypes.h"
 
 constexpr UINT WM_USER = 0x0400;
+constexpr UINT WM_CLOSE = 0x0010;
 constexpr UINT WM_COPYDATA = 0x004A;
 constexpr UINT WM_COMMAND = 0x0111;
 constexpr UINT WM_TIMER = 0x0113;

@@ -41,6 +41,13 @@ CScopeView* MakeScopeView(CScopeFrame* frame, ViewKind kind, QWidget* parent)
 
 } // namespace
 
+std::uint32_t FrameDragHandle(const CScopeFrame* frame)
+{
+    // Frames are at least 16-byte aligned; the remaining bits tell the one live
+    // frame from any other value a record could hold.
+    return std::uint32_t(reinterpret_cast<std::uintptr_t>(frame) >> 4);
+}
+
 int CScopeFrame::RulerThickness() { return CurrentViewMetrics().rulerSize; }
 int CScopeFrame::SliderHeight() { return CurrentViewMetrics().frameLayout; }
 
@@ -203,6 +210,14 @@ LRESULT CScopeFrame::OnMessage(Message& m)
         return 0;
     case wm::CloseWithoutCheck:
         CloseWithoutCheck();
+        return 0;
+    case WM_CLOSE:
+        CloseWindow();
+        return 0;
+    case WM_COMMAND:
+        // Commands reach the view first.
+        if (!m_view->RunCommand(LOWORD(m.wParam)))
+            RunCommand(LOWORD(m.wParam));
         return 0;
     default:
         return 0;

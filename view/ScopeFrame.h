@@ -12,6 +12,8 @@
 #include <QString>
 #include <QWidget>
 
+#include <cstdint>
+
 class CMFCToolBarEx;
 class CScopeRuler;
 class CScopeView;
@@ -34,6 +36,10 @@ constexpr UINT ID_PLAYBACK_STEP = 31594;
 constexpr UINT ID_PLAYBACK_SPARE = 31596;
 constexpr UINT ID_PLAYBACK_PAUSE = 31597;
 constexpr UINT ID_FILE_CLOSE = 57602;
+
+class CScopeFrame;
+// The 32-bit value by which a drag record of the live picture names its frame.
+std::uint32_t FrameDragHandle(const CScopeFrame* frame);
 
 class CScopeFrame : public MessageReceiver<QWidget>, public CommandTarget
 {

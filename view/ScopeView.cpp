@@ -4,28 +4,46 @@
 #include "app/ProcessState.h"
 #include "capture/LiveGeometry.h"
 #include "imaging/DibGeometry.h"
+#include "libs/tessaro/Tessaro.h"
+#include "platform/Dpi.h"
+#include "platform/FileNames.h"
+#include "platform/MessageBox.h"
 #include "platform/Messages.h"
 #include "platform/ProfileStore.h"
 #include "platform/WinTypes.h"
 #include "ui/DrawDib.h"
+#include "ui/LibraryImage.h"
+#include "ui/MetadataConversion.h"
+#include "ui/Texts.h"
+#include "update/DlGetProgressDlg.h"
 #include "view/MouseMode.h"
 #include "view/OpenViews.h"
 #include "view/ScopeFrame.h"
+#include "view/TftFileReader.h"
+#include "view/UndoHistory.h"
 #include "view/ViewMetrics.h"
 #include "view/ViewOverlays.h"
 
+#include <QApplication>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMdiArea>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPaintEvent>
+#include <QScreen>
 #include <QScrollBar>
+#include <QStyle>
 #include <QUrl>
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstring>
 
 int g_mouseMode = MouseModeTrack;
+unsigned UntitledCounter = 0;
 
 namespace {
 
@@ -52,6 +70,11 @@ constexpr PercentCommand kPercentCommands[] = {
 constexpr int kFitWhole = 0;
 constexpr int kFitWidth = -1;
 constexpr int kFitHeight = -2;
+
+// Every part of the view follows a new image.
+constexpr unsigned kFullUpdate = CScopeView::UpdateGeometry | CScopeView::UpdateCalibration;
+// Taken from the MDI area around a new window's image, at 96 dpi.
+constexpr int kFitMargin = 28;
 
 // Half the side of a selection handle.
 int HandleHalfSize() { return CurrentViewMetrics().drawingMargin; }
@@ -83,6 +106,7 @@ CScopeView::CScopeView(CScopeFrame* frame, ViewKind kind, QWidget* parent)
     , m_mouseMode(g_mouseMode)
     , m_scrollTracker(this)
 {
+    ClearImageFileInfo(m_fileInfo);
     if (g_bAstronomy)
         m_tftVariant = std::clamp(AppProfile().GetInt(QStringLiteral("Settings"), QStringLiteral("TftCompress"), 1), 0, 2);
     if (IsImageViewKind(kind))
@@ -117,6 +141,9 @@ CScopeView::CScopeView(CScopeFrame* frame, ViewKind kind, QWidget* parent)
 CScopeView::~CScopeView()
 {
     ClearImage();
+    DeleteUndoHistory(this);
+    if (ActiveLayerSet() == &m_layerSet)
+        SetActiveLayerSet(nullptr);
     UnregisterOpenView(this);
     if (g_bAstronomy && m_kind == ViewKindLive && m_centreMarkerPoint.x() >= 0 && m_centreMarkerPoint.y() >= 0) {
         AppProfile().WriteInt(QStringLiteral("Settings"), QStringLiteral("ptxDrawCrossCircle"), m_centreMarkerPoint.x());
@@ -162,28 +189,49 @@ void CScopeView::RegisterCommands()
 
 // --- The image ---------------------------------------------------------------
 
-void CScopeView::SetImage(DibHandle image, unsigned updateFlags)
+void CScopeView::SetImage(DibHandle image, unsigned updateFlags, int undoKind)
 {
     if (image.get() == m_image.get())
         (void)image.release(); // the same block: keep it, free nothing
     else
         m_image = std::move(image);
+    if (m_image && undoKind != -1) {
+        DeleteUndoHistory(this);
+        StartUndoHistory(undoKind);
+    }
     UpdateAfterImageChange(updateFlags);
+    MarkModifiedKinds();
+    viewport()->update();
+}
+
+void CScopeView::MarkModifiedKinds()
+{
     if (m_kind == ViewKindImage || m_kind == ViewKindLiveStitch || m_kind == ViewKindLiveEdf) {
         const bool wasModified = (m_flags & FlagImageModified) != 0;
         m_flags |= FlagImageModified;
         if (!wasModified)
             UpdateTitle();
     }
-    viewport()->update();
+}
+
+void CScopeView::StartUndoHistory(int undoKind)
+{
+    CreateUndoHistory(m_path, this);
+    if (undoKind == UndoImageState)
+        UndoHistoryPush(this, Text(u"ids_open"), m_image.get(), UndoImageState, 0);
+    else
+        UndoHistoryPush(this, QString(), nullptr, unsigned(undoKind), 0);
 }
 
 void CScopeView::ClearImage()
 {
     m_path.clear();
     m_flags = 0;
+    m_fileInfo.FreeExtra();
+    ClearImageFileInfo(m_fileInfo);
     m_displayCopy.Drop();
     m_image.reset();
+    m_serState = SerState();
 }
 
 bool CScopeView::IsRgb24Image() const { return m_image && m_image->biBitCount == 24; }
@@ -246,6 +294,286 @@ const PackedDib* CScopeView::GetDrawableImage(int width, int height)
 }
 
 void CScopeView::SetDisplayCopiesAllowed(bool allowed) { m_displayCopiesAllowed = allowed; }
+
+// --- Loading -----------------------------------------------------------------
+
+LRESULT CScopeView::OnOpenPath(Message& m)
+{
+    QString path;
+    if (!m.TakeValue(path) || path.isEmpty())
+        return 0;
+    return LoadFile(path) ? 1 : 0;
+}
+
+bool CScopeView::LoadFile(const QString& path)
+{
+    ClearImage();
+    m_hasFileExtension = true;
+    m_isUrl = ::IsUrl(path);
+    m_path = path;
+    UpdateTitle();
+
+    // A URL is always fetched and handed to the library, whatever its name ends in.
+    if (m_isUrl) {
+        LoadWithLibrary(path);
+    } else if (g_bAstronomy && PathMatchSpecNoCase(path, QStringLiteral("*.ser"))) {
+        LoadSer(path);
+    } else if (g_bAstronomy && PathMatchSpecNoCase(path, QStringLiteral("*.fit;*.fits"))) {
+        // A FITS file the FITS reader refuses may still be one the library reads.
+        if (!LoadFits(path))
+            LoadWithLibrary(path);
+    } else if (!g_bAstronomy && PathMatchSpecNoCase(path, QStringLiteral("*.tft"))) {
+        LoadTft(path);
+    } else {
+        LoadWithLibrary(path);
+    }
+
+    if (!m_image)
+        return false;
+    FinishLoad(path);
+    return true;
+}
+
+void CScopeView::LoadSer(const QString& path)
+{
+    const ViewServices& services = ViewServicesTable();
+    const int result = services.readSerHeader ? services.readSerHeader(path, &m_serState) : -1;
+    if (result < 0) {
+        const char16_t* key = result == -2 ? u"ids_errorfile" : result == -3 ? u"ids_unsupportformat" : u"ids_erropenfile";
+        AfxMessageBox(Text(key), MB_OK | MB_ICONEXCLAMATION);
+        CloseAfterFailedLoad();
+        return;
+    }
+    DibHandle frame(services.readSerFrame ? services.readSerFrame(&m_serState, 0) : nullptr);
+    if (!frame) {
+        // A window without its first frame would stay empty; it goes like every
+        // other failed load.
+        m_serState = SerState();
+        AfxMessageBox(Text(u"ids_erropenfile") + u'\n' + path, MB_OK | MB_ICONEXCLAMATION);
+        CloseAfterFailedLoad();
+        return;
+    }
+    FitZoomForImage(frame.get());
+    m_image = std::move(frame);
+    UpdateAfterImageChange(kFullUpdate);
+    m_flags |= FlagLoadedFromFile;
+    m_frame->ShowSeekSlider(m_serState.frameCount);
+    PostMessage(window(), wm::SerFramePosition, WPARAM(m_serState.currentFrame), LPARAM(m_serState.frameCount));
+}
+
+bool CScopeView::LoadFits(const QString& path)
+{
+    const ViewServices& services = ViewServicesTable();
+    DibHandle image(services.readFitsImage ? services.readFitsImage(path) : nullptr);
+    if (!image)
+        return false;
+    FitZoomForImage(image.get());
+    m_image = std::move(image);
+    UpdateAfterImageChange(kFullUpdate);
+    m_flags |= FlagLoadedFromFile;
+    return true;
+}
+
+void CScopeView::LoadTft(const QString& path)
+{
+    QString error;
+    if (!ReadTftFile(path, error)) {
+        if (!error.isEmpty())
+            AfxMessageBox(error, MB_OK | MB_ICONEXCLAMATION);
+        CloseAfterFailedLoad();
+        return;
+    }
+    // The file's calibration wins; a file without one takes the view's.
+    if (m_layerSet.resolution >= DBL_EPSILON)
+        m_fileInfo.resolution = m_layerSet.resolution;
+    else
+        LayerSetSetResolution(&m_layerSet, m_fileInfo.resolution);
+}
+
+bool CScopeView::ReadTftFile(const QString& path, QString& error)
+{
+    TftFileReader reader(path);
+    DibHandle image = reader.ReadImage();
+    m_tftVariant = reader.Variant();
+    if (!image) {
+        error = reader.Error();
+        return false;
+    }
+    ClearImageFileInfo(m_fileInfo);
+    FitZoomForImage(image.get());
+    m_image = std::move(image);
+    UpdateAfterImageChange(kFullUpdate);
+    reader.ReadMeasurements(&m_layerSet);
+    return true;
+}
+
+PackedDib* CScopeView::DownloadAndOpen(const QString& url)
+{
+    QByteArray data;
+    const int result = DownloadUrlWithProgress(url, this, &data);
+    if (result != 0) {
+        // A cancelled transfer is the user's own doing: nothing to say about it.
+        if (result != kDownloadAborted)
+            AfxMessageBox(DownloadErrorText(result), MB_OK | MB_ICONEXCLAMATION);
+        return nullptr;
+    }
+    if (data.isEmpty())
+        return nullptr;
+    return Tessaro_OpenMemory(data.constData(), std::size_t(data.size()), &m_fileInfo);
+}
+
+void CScopeView::LoadWithLibrary(const QString& path)
+{
+    ClearImageFileInfo(m_fileInfo);
+    // Asks the library for a measurement block embedded in the file.
+    if (!g_bAstronomy)
+        m_fileInfo.ExtraSize = 1;
+    PackedDib* library = m_isUrl ? DownloadAndOpen(path) : Tessaro_Open(path, &m_fileInfo);
+    DibHandle image(AdoptLibraryImage(library));
+    if (image) {
+        FitZoomForImage(image.get());
+        m_image = std::move(image);
+    }
+    if (m_image && m_fileInfo.ExtraData && m_fileInfo.ExtraSize != 0) {
+        LayerSetParseMsm(&m_layerSet, m_fileInfo.ExtraData, m_fileInfo.ExtraSize);
+        if (m_layerSet.resolution >= DBL_EPSILON)
+            m_fileInfo.resolution = m_layerSet.resolution;
+    }
+    if (m_fileInfo.ExtraData) {
+        Tessaro_Free(m_fileInfo.ExtraData);
+        m_fileInfo.ExtraData = nullptr;
+    }
+    m_fileInfo.ExtraSize = 0;
+    UpdateAfterImageChange(kFullUpdate);
+
+    if (!m_image) {
+        QString text = Text(u"ids_erropenfile");
+        const QString reason = m_fileInfo.Error();
+        if (!reason.isEmpty())
+            text += u'\n' + reason;
+        text += u'\n' + path;
+        AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
+        CloseAfterFailedLoad();
+        return;
+    }
+    m_flags |= FlagLoadedFromFile;
+}
+
+void CScopeView::FinishLoad(const QString& path)
+{
+    if (ViewServicesTable().addToRecentFileList)
+        ViewServicesTable().addToRecentFileList(path);
+    CreateUndoHistory(path, this);
+    SetActiveLayerSet(&m_layerSet);
+    UndoHistoryPush(this, Text(u"ids_open"), m_image.get(), UndoImageState, 0);
+    const float w = float(m_image->biWidth);
+    const float h = float(m_image->biHeight);
+    m_guides = {w / 3, h / 3, w - w / 3, h - h / 3};
+}
+
+void CScopeView::CloseAfterFailedLoad()
+{
+    // The frame closes once this load has returned, by its own close rules.
+    PostMessage(m_frame, WM_CLOSE);
+}
+
+PackedDib* CScopeView::InitImage(DibHandle image, const QByteArray& measurements, int zoomDen, int zoomNum,
+                                 const QString& name, const ImageMetadata* metadata, bool captured,
+                                 double resolution)
+{
+    if (name.startsWith(u'*')) {
+        m_path = name.mid(1);
+    } else if (!name.isEmpty()) {
+        m_path = name;
+        m_hasFileExtension = !FileExtension(name).isEmpty();
+    } else {
+        m_untitledNumber = ++UntitledCounter;
+        m_path = QString::asprintf("%04u", m_untitledNumber);
+    }
+    UpdateTitle();
+    m_captured = captured;
+    if (resolution >= DBL_EPSILON)
+        m_fileInfo.resolution = resolution;
+    if (metadata)
+        MetadataToFileInfoWithFits(&m_fileInfo, metadata);
+
+    if (zoomDen != 0 && zoomNum != 0)
+        SetZoomRatio(zoomNum, zoomDen);
+    else if (image)
+        FitZoomForImage(image.get());
+
+    if (image.get() != m_image.get())
+        m_image = std::move(image);
+    else
+        (void)image.release();
+    if (m_image)
+        StartUndoHistory(UndoImageState);
+    UpdateAfterImageChange(kFullUpdate);
+    MarkModifiedKinds();
+    viewport()->update();
+
+    if (!g_bAstronomy && !measurements.isEmpty())
+        LayerSetParseMsm(&m_layerSet, measurements.constData(), std::size_t(measurements.size()));
+    if (m_image) {
+        const float w = float(m_image->biWidth);
+        const float h = float(m_image->biHeight);
+        m_guides = {w / 3, h / 3, w - w / 3, h - h / 3};
+    }
+    return m_image.get();
+}
+
+void CScopeView::FitZoomForImage(const PackedDib* image)
+{
+    if (!image)
+        return;
+    const ZoomRatio zoom = FitImageToMdiClient(this, image->biWidth, image->biHeight, false);
+    SetZoomRatio(zoom.num, zoom.den);
+}
+
+void CScopeView::CopyPixelsFrom(const PackedDib* source)
+{
+    if (!source || !m_image || source->biWidth != m_image->biWidth || source->biHeight != m_image->biHeight ||
+        source->biBitCount != m_image->biBitCount)
+        return;
+    // Header, colour table and rows as the source lays them out, which must fit the
+    // view's block.
+    const std::size_t bytes = DibComputeSize(source);
+    if (bytes > DibBlockSize(source) || bytes > DibBlockSize(m_image.get()))
+        return;
+    std::memcpy(m_image.get(), source, bytes);
+    InvalidateImageCaches();
+    viewport()->update();
+}
+
+void CScopeView::SetCalibration(double resolution)
+{
+    if (!m_image || std::fabs(resolution - m_fileInfo.resolution) < DBL_EPSILON)
+        return;
+    m_fileInfo.resolution = resolution;
+    if (!g_bAstronomy)
+        LayerSetSetResolution(&m_layerSet, resolution);
+    m_frame->SetRulerResolution(resolution);
+    const bool wasModified = (m_flags & FlagImageModified) != 0;
+    m_flags |= FlagImageModified;
+    if (!wasModified)
+        UpdateTitle();
+    viewport()->update();
+}
+
+int CScopeView::RestoreUndoImage(CScopeView* view, const std::uint8_t* bytes, std::size_t size)
+{
+    if (!view || !bytes || size == 0)
+        return 0;
+    DibHandle image(DibAllocate(size));
+    if (!image)
+        return 0;
+    std::memcpy(image.get(), bytes, size);
+    view->m_image = std::move(image);
+    view->UpdateAfterImageChange(kFullUpdate);
+    view->MarkModifiedKinds();
+    view->viewport()->update();
+    return 1;
+}
 
 // --- Geometry ----------------------------------------------------------------
 
@@ -832,7 +1160,41 @@ PackedDib* CopyViewImage(const CScopeView* view)
     return view && view->Image() ? DibDuplicate(view->Image()) : nullptr;
 }
 
-LRESULT CScopeView::OnMessage(Message&)
+CScopeView* OpenUndoImageInNewWindow(const PackedDib* image)
 {
+    const UndoCallbacksRecord& callbacks = UndoCallbacks();
+    return callbacks.openImage ? callbacks.openImage(image) : nullptr;
+}
+
+ZoomRatio FitImageToMdiClient(const CScopeView* view, int width, int height, bool allowDeepZoom)
+{
+    const QMdiArea* mdi = nullptr;
+    for (const QWidget* w = view; w && !mdi; w = w->parentWidget())
+        mdi = qobject_cast<const QMdiArea*>(w);
+    QSize area = mdi ? mdi->size() : QSize();
+    if (area.isEmpty()) {
+        if (const QScreen* screen = QGuiApplication::primaryScreen())
+            area = screen->availableGeometry().size();
+    }
+    const QStyle* style = mdi ? mdi->style() : QApplication::style();
+    FitArea fit;
+    fit.width = area.width();
+    fit.height = area.height();
+    fit.marginWidth = DpiScaleX(kFitMargin);
+    fit.marginHeight = DpiScaleY(kFitMargin);
+    fit.captionHeight = style ? style->pixelMetric(QStyle::PM_TitleBarHeight) : 0;
+    return FitImageToArea(width, height, fit, allowDeepZoom);
+}
+
+ViewServices& ViewServicesTable()
+{
+    static ViewServices services;
+    return services;
+}
+
+LRESULT CScopeView::OnMessage(Message& m)
+{
+    if (m.id == wm::OpenPath)
+        return OnOpenPath(m);
     return 0;
 }

@@ -5,6 +5,8 @@
 // about every zoom and scroll change.
 
 #include "imaging/PackedDib.h"
+#include "libs/tessaro/ImageFileInfo.h"
+#include "measure/layers/LayerSet.h"
 #include "platform/CommandRouter.h"
 #include "platform/PostedMessage.h"
 #include "view/DisplayCopy.h"
@@ -13,8 +15,10 @@
 #include "view/ScrollTracker.h"
 #include "view/ViewGeometry.h"
 #include "view/ViewKind.h"
+#include "view/ViewServices.h"
 
 #include <QAbstractScrollArea>
+#include <QByteArray>
 #include <QDateTime>
 #include <QPen>
 #include <QPoint>
@@ -28,6 +32,11 @@
 
 class CScopeFrame;
 class QPainter;
+struct ImageMetadata;
+
+// The number the last untitled image was given; the next one takes the number
+// after it ("0001", "0002", ...), whatever windows were closed in between.
+extern unsigned UntitledCounter;
 
 class CScopeView : public MessageReceiver<QAbstractScrollArea>, public CommandTarget, public IScroll
 {
@@ -63,10 +72,49 @@ public:
     const PackedDib* Image() const { return m_image.get(); }
     PackedDib* Image() { return m_image.get(); }
     // Takes the image (null clears it) and runs the full update with the flags;
-    // still-image views mark it modified.
-    void SetImage(DibHandle image, unsigned updateFlags);
-    // Path, flags and image (with its display copy) cleared.
+    // still-image views mark it modified. With an undo kind other than -1 the image
+    // starts a new undo history: kind 0 with the opened state "ids_open", other
+    // kinds with an entry of that kind.
+    void SetImage(DibHandle image, unsigned updateFlags, int undoKind = -1);
+    // Drops the content: path, flags, file record, image (with its display copy)
+    // and the SER file.
     void ClearImage();
+
+    // --- Loading --------------------------------------------------------------
+    // Loads a file or URL into the view (WM_USER+101 carries the path): SER and
+    // FITS files in the astronomy edition, the program's own ".tft" file in the
+    // ordinary edition, everything else through the image-file library. A load
+    // that fails says why and closes the window. True when the view holds an image.
+    bool LoadFile(const QString& path);
+    // Reads a ".tft" file into the view; false with the reason (possibly empty).
+    bool ReadTftFile(const QString& path, QString& error);
+    // Attaches an image made elsewhere (a capture, a paste, a composition) to a
+    // fresh view. A name beginning with '*' is only shown; an empty name makes the
+    // view untitled. Both zoom values non-zero set the zoom, else the image is
+    // fitted. The measurement block (".msm" form, may be empty) goes to the layers.
+    PackedDib* InitImage(DibHandle image, const QByteArray& measurements, int zoomDen, int zoomNum,
+                         const QString& name, const ImageMetadata* metadata, bool captured, double resolution);
+    // Sets the zoom that fits an image of this size into the main window.
+    void FitZoomForImage(const PackedDib* image);
+    // Copies an image of the same width, height and bit count into the view's
+    // image; other images are ignored.
+    void CopyPixelsFrom(const PackedDib* source);
+    // The pixel size (pixels per unit; below DBL_EPSILON uncalibrated). Setting it
+    // marks the image modified unless the value stays within DBL_EPSILON.
+    double Resolution() const { return m_fileInfo.resolution; }
+    void SetCalibration(double resolution);
+    // The undo history's way back: the view's image becomes a copy of the bytes;
+    // 1 when done.
+    static int RestoreUndoImage(CScopeView* view, const std::uint8_t* bytes, std::size_t size);
+
+    const ImageFileInfo& FileInfo() const { return m_fileInfo; }
+    LayerSet& Layers() { return m_layerSet; }
+    const LayerSet& Layers() const { return m_layerSet; }
+    const SerState& Ser() const { return m_serState; }
+    bool PathIsUrl() const { return m_isUrl; }
+    bool IsCaptured() const { return m_captured; }
+    bool HasFileExtension() const { return m_hasFileExtension; }
+    unsigned UntitledNumber() const { return m_untitledNumber; }
     bool IsRgb24Image() const;
     bool IsDeepRgbImage() const;
 
@@ -170,6 +218,18 @@ protected:
 
 private:
     void RegisterCommands();
+    LRESULT OnOpenPath(Message& m);
+    void LoadSer(const QString& path);
+    bool LoadFits(const QString& path);
+    void LoadTft(const QString& path);
+    void LoadWithLibrary(const QString& path);
+    // Fetches a URL into memory and opens it with the library; null when either fails.
+    PackedDib* DownloadAndOpen(const QString& url);
+    // After any reader that left an image: recent files, undo history, panes.
+    void FinishLoad(const QString& path);
+    void StartUndoHistory(int undoKind);
+    void MarkModifiedKinds();
+    void CloseAfterFailedLoad();
     void SetScrollSizes(const QSize& total);
     void ScrollTo(const QPoint& position);
     void UpdateZoomedGeometry();
@@ -191,6 +251,9 @@ private:
     QString m_path;
     QString m_title;
     DibHandle m_image;
+    ImageFileInfo m_fileInfo;
+    LayerSet m_layerSet;
+    SerState m_serState;
     bool m_displayCopiesAllowed = true;
     DisplayCopy m_displayCopy;
     int m_locked = 0;
@@ -247,3 +310,10 @@ void RefreshViewCallback(CScopeView* view);
 // A heap copy of the view's image, of the image block's own size; null without an
 // image or memory. The undo history keeps it as the state of an entry.
 PackedDib* CopyViewImage(const CScopeView* view);
+// Opens a copy of an undo state in a new untitled image window.
+CScopeView* OpenUndoImageInNewWindow(const PackedDib* image);
+
+// The first zoom of a window showing an image of this size: fitted into the MDI
+// area the view lies in (the screen's work area when it has none), less 28 pixels
+// at 96 dpi each way and the caption's height.
+ZoomRatio FitImageToMdiClient(const CScopeView* view, int width, int height, bool allowDeepZoom);

@@ -63,3 +63,40 @@ int LiveZoomStepDown(int percent)
             return *it;
     return -1;
 }
+
+ZoomRatio ChooseFitZoomStep(int n, int s, bool allowDeepZoom)
+{
+    // Products in 64 bits: a long side times 100 leaves the range of int.
+    const std::int64_t size = n;
+    const std::int64_t space = s;
+    if (allowDeepZoom) {
+        if (size > 20 * space)
+            return {1, 20};
+        if (size > 10 * space)
+            return {1, 10};
+    }
+    if (size <= space)
+        return {1, 1};
+    struct Step
+    {
+        int num, den;
+    };
+    static constexpr Step kSteps[] = {{9, 10}, {4, 5},   {3, 4},   {7, 10},   {2, 3},  {6, 10},
+                                      {55, 100}, {1, 2}, {45, 100}, {4, 10}, {1, 3},  {3, 10},
+                                      {1, 4},  {1, 5},   {15, 100}};
+    for (const Step& step : kSteps)
+        if (step.num * size <= step.den * space)
+            return {step.num, step.den};
+    return {1, 10};
+}
+
+ZoomRatio FitImageToArea(int width, int height, const FitArea& area, bool allowDeepZoom)
+{
+    const int availableWidth = area.width - area.marginWidth;
+    const int availableHeight = area.height - area.marginHeight - area.captionHeight;
+    if (availableWidth <= 0 || availableHeight <= 0)
+        return {1, 1};
+    const ZoomRatio byWidth = ChooseFitZoomStep(width, availableWidth, allowDeepZoom);
+    const ZoomRatio byHeight = ChooseFitZoomStep(height, availableHeight, allowDeepZoom);
+    return ZoomLess(byWidth, byHeight) ? byWidth : byHeight;
+}

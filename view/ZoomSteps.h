@@ -38,3 +38,20 @@ extern const std::array<int, 18> LiveZoomSteps;
 int LiveZoomStepUp(int percent);
 // The last live step below the percent, or -1 (none at 10 or below).
 int LiveZoomStepDown(int percent);
+
+// The zoom at which an image side of n pixels fits into s available pixels: 1/1
+// when it fits, else the largest of the fitting fractions 9/10 .. 15/100 (1/10
+// below them); with deep zoom, sides more than 10 or 20 times too large get 1/10
+// or 1/20 at once.
+ZoomRatio ChooseFitZoomStep(int n, int s, bool allowDeepZoom);
+
+// The first zoom of a new window: the image fitted into an area less the window's
+// margins (and, in height, its caption), the smaller of the two sides' zooms (the
+// height's when equal); 1/1 when nothing of the area is left.
+struct FitArea
+{
+    int width = 0, height = 0;               // the area
+    int marginWidth = 0, marginHeight = 0;   // taken from each side's total
+    int captionHeight = 0;
+};
+ZoomRatio FitImageToArea(int width, int height, const FitArea& area, bool allowDeepZoom);

@@ -173,7 +173,9 @@ TEST(StartupProcessTest, StepsRunInOrderWithTheirEffects)
         EXPECT_TRUE(run.Has("step 12: settings exposure 200 gain 800")) << "the SDK's own limits";
         EXPECT_TRUE(run.Has("sdk: prefixed 111 flags 11 ae 1 awb 0 quorbel 24"))
             << "a missing entry point stays null; the prefixed names come from DllPrefix";
-        EXPECT_TRUE(run.Boxes().isEmpty()) << qPrintable(run.Boxes().join('\n'));
+        // Both files are opened, and neither holds an image: each says why.
+        EXPECT_EQ(run.Boxes(), QStringList({"Failed to read file", "The file could not be opened\nunknown file format\nc.png"}))
+            << qPrintable(run.Boxes().join('\n'));
     }
     {
         SCOPED_TRACE("astronomy edition");

@@ -142,6 +142,23 @@ TEST(StartupValuesTest, RecentFileListKeepsTheChosenNumberOfEntries)
     EXPECT_EQ(list.GetVisibleCount(), 16);
 }
 
+// Each loaded image goes to the top of the list; a path already in it moves up.
+TEST(StartupValuesTest, RecentFilesTakeEachOpenedPathOnTop)
+{
+    TestProfile profile;
+    CRecentFileListEx list(*profile, "Recent File List", "File%d", 8, 30);
+    list.SetVisibleCount(3);
+    for (const char* path : {"/a.png", "/b.png", "/c.png", "/d.png", "/B.PNG"})
+        list.Add(path);
+    EXPECT_EQ(list.Entries().mid(0, 4), QStringList({"/B.PNG", "/d.png", "/c.png", ""}));
+    list.Remove(1);
+    EXPECT_EQ(list.Entries().mid(0, 3), QStringList({"/B.PNG", "/c.png", ""}));
+
+    list.SetVisibleCount(0);
+    list.Add("/e.png");
+    EXPECT_EQ(list.Entries().join(""), "") << "a list that keeps nothing takes nothing";
+}
+
 TEST(StartupValuesTest, CommandLineFilesEachEditionOpens)
 {
     struct Row

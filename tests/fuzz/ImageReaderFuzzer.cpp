@@ -1,6 +1,6 @@
 // Feeds arbitrary bytes to the image-file library's readers: the library itself
 // (every format it knows by its first bytes), the bzip2 bitmap reader and the
-// bitmap renderer of the clipboard path. Built with libFuzzer, or linked into the
+// bitmap renderer and the block check of the clipboard path. Built with libFuzzer, or linked into the
 // corpus replay test.
 
 #include "imaging/DibConvert.h"
@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -33,12 +34,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             DibFree(RenderDibTo24Bit(block));
             DibFree(block);
         }
+        DibFree(ClipboardDibToImage(data, size));
     }
 
     // And as a bzip2 stream holding a bitmap.
     if (size >= 3 && data[0] == 'B' && data[1] == 'Z') {
         if (std::FILE* file = fmemopen(const_cast<std::uint8_t*>(data), size, "rb")) {
             DibFree(ReadBzip2Bmp(file));
+            std::rewind(file);
+            // As the image view reads it: the bitmap, then a length and the block.
+            TftBzip2Reader reader(file);
+            DibHandle image;
+            std::vector<std::uint8_t> rest;
+            if (reader.IsOpen() && reader.ReadBitmap(true, &image) == TftBitmapError::None &&
+                reader.ReadBytes(4, &rest))
+                reader.ReadBytes(std::uint32_t(rest[0] | (rest[1] << 8) | (rest[2] << 16) | (std::uint32_t(rest[3]) << 24)),
+                                 &rest);
             std::fclose(file);
         }
     }

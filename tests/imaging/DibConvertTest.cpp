@@ -161,4 +161,50 @@ TEST(Dib32To24Bit, DropsTheFourthByte)
     EXPECT_EQ(Pixel(out.get(), 0, 1), (std::vector<int>{0, 0, 0}));
 }
 
+// Pasted and dropped blocks: top-down rows turned over, 32 bits reduced to 24, and
+// blocks that do not hold what they claim refused.
+TEST(ClipboardDibToImage, TopDown32BitBecomesBottomUp24Bit)
+{
+    // Two rows of two pixels, top row first: (1,2,3) (4,5,6) / (7,8,9) (10,11,12).
+    const std::vector<std::uint8_t> rows = {1, 2, 3, 0xFF, 4, 5, 6, 0xFF, 7, 8, 9, 0xFF, 10, 11, 12, 0xFF};
+    DibHandle block = ClipboardBlock(2, -2, 32, BI_RGB, {}, rows);
+    DibHandle image(ClipboardDibToImage(block.get(), DibBlockSize(block.get())));
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->biBitCount, 24);
+    EXPECT_EQ(image->biHeight, 2);
+    EXPECT_EQ(image->biSizeImage, 16u);
+    EXPECT_EQ(Pixel(image.get(), 0, 0), (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(Pixel(image.get(), 1, 0), (std::vector<int>{4, 5, 6}));
+    EXPECT_EQ(Pixel(image.get(), 0, 1), (std::vector<int>{7, 8, 9}));
+    EXPECT_EQ(Pixel(image.get(), 1, 1), (std::vector<int>{10, 11, 12}));
+}
+
+TEST(ClipboardDibToImage, TopDownPaletteImageKeepsItsTable)
+{
+    const std::vector<std::uint8_t> table = {10, 20, 30, 0, 40, 50, 60, 0};
+    DibHandle block = ClipboardBlock(1, -2, 8, BI_RGB, table, {0, 0, 0, 0, 1, 0, 0, 0}, 2);
+    DibHandle image(ClipboardDibToImage(block.get(), DibBlockSize(block.get())));
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->biBitCount, 8);
+    EXPECT_EQ(DibRow(image.get(), 0)[0], 0);
+    EXPECT_EQ(DibRow(image.get(), 1)[0], 1);
+    EXPECT_EQ(std::memcmp(DibColorTable(image.get()), table.data(), table.size()), 0);
+}
+
+TEST(ClipboardDibToImage, RefusesBlocksThatDoNotHoldTheirImage)
+{
+    const std::vector<std::uint8_t> rows(16, 7);
+    struct Row
+    {
+        int width, height;
+        std::size_t cut;   // bytes taken off the end
+    } cases[] = {{2, 2, 1}, {0, 2, 0}, {-2, 2, 0}, {2, 0, 0}};
+    for (const Row& r : cases) {
+        DibHandle block = ClipboardBlock(r.width, r.height, 32, BI_RGB, {}, rows);
+        EXPECT_FALSE(ClipboardDibToImage(block.get(), DibBlockSize(block.get()) - r.cut))
+            << r.width << 'x' << r.height << " cut " << r.cut;
+    }
+    EXPECT_FALSE(ClipboardDibToImage(rows.data(), 16));
+}
+
 } // namespace

@@ -99,4 +99,43 @@ TEST(ReadBzip2Bmp, IgnoresThePixelOffsetOfTheFileHeader)
     EXPECT_EQ(DibBits(image.get())[0], 0xEE);
 }
 
+// The bzip2 variant as the image view reads it: the size field checked, then the
+// block length and the block behind the bitmap.
+TEST(TftBzip2Reader, ReadsBitmapThenWhatFollows)
+{
+    std::vector<std::uint8_t> bytes = Bitmap(8);
+    const std::size_t bitmapSize = bytes.size();
+    for (std::uint8_t b : {5, 0, 0, 0, 1, 2, 3, 4, 5})
+        bytes.push_back(b);
+
+    std::vector<char> packed(bytes.size() * 2 + 600);
+    unsigned size = unsigned(packed.size());
+    ASSERT_EQ(BZ2_bzBuffToBuffCompress(packed.data(), &size, reinterpret_cast<char*>(bytes.data()),
+                                       unsigned(bytes.size()), 9, 0, 0),
+              BZ_OK);
+    QTemporaryDir dir;
+    std::FILE* file = std::fopen(dir.filePath("image.tft").toLocal8Bit().constData(), "w+b");
+    std::fwrite(packed.data(), 1, size, file);
+    std::rewind(file);
+    {
+        TftBzip2Reader reader(file);
+        ASSERT_TRUE(reader.IsOpen());
+        DibHandle image;
+        ASSERT_EQ(reader.ReadBitmap(true, &image), TftBitmapError::None);
+        EXPECT_EQ(std::memcmp(reinterpret_cast<const std::uint8_t*>(image.get()) + 40, bytes.data() + 54,
+                              bitmapSize - 54),
+                  0);
+        std::vector<std::uint8_t> length, block;
+        ASSERT_TRUE(reader.ReadBytes(4, &length));
+        EXPECT_EQ(length, (std::vector<std::uint8_t>{5, 0, 0, 0}));
+        ASSERT_TRUE(reader.ReadBytes(5, &block));
+        EXPECT_EQ(block, (std::vector<std::uint8_t>{1, 2, 3, 4, 5}));
+        // A length that claims more than the stream holds reads short, whatever it
+        // claims.
+        EXPECT_FALSE(reader.ReadBytes(0xFFFFFFFFull, &block));
+        EXPECT_TRUE(block.empty());
+    }
+    std::fclose(file);
+}
+
 } // namespace

@@ -30,6 +30,7 @@ public:
     const std::vector<MessageBoxRequest>& Boxes() const { return m_boxes; }
     QStringList Texts() const;
     void SetAnswer(int answer) { m_answer = answer; }
+    void Clear() { m_boxes.clear(); }
 
 private:
     std::vector<MessageBoxRequest> m_boxes;

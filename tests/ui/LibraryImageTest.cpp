@@ -1,8 +1,18 @@
 #include "ui/LibraryImage.h"
 
+#include "imaging/TftBitmap.h"
+#include "libs/tessaro/Tessaro.h"
+
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <cstdio>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -61,6 +71,80 @@ TEST(AdoptLibraryImage, RefusesABlockShorterThanItsHeaderSays)
     library->biBitCount = 24;
     EXPECT_FALSE(AdoptLibraryImage(library));   // and the library block is released
     EXPECT_FALSE(AdoptLibraryImage(nullptr));
+}
+
+// Previews of the program's own image file: the image of each variant without its
+// measurements, and the JPEG read from memory.
+TEST(LoadBmpOrEmbeddedImage, ReadsTheImageOfEachVariant)
+{
+    QTemporaryDir dir;
+    DibHandle image(DibCreate(24, 16, 24));
+    for (std::size_t i = 0; i < DibStride(image.get()) * 16; ++i)
+        DibBits(image.get())[i] = std::uint8_t(i % 7 * 30);
+    QByteArray block(56, '\x11');
+    for (int variant : {0, 1, 2}) {
+        const QString path = dir.filePath(QStringLiteral("v%1.tft").arg(variant));
+        ImageFileInfo info;
+        ClearImageFileInfo(info);
+        info.TftCompress = variant;
+        info.TftCompressRatio = 90;
+        info.ExtraData = block.data();
+        info.ExtraSize = std::uint32_t(block.size());
+        ASSERT_EQ(Tessaro_Save(path, image.get(), &info), 1);
+        DibHandle preview(LoadBmpOrEmbeddedImage(path));
+        ASSERT_TRUE(preview) << variant;
+        EXPECT_EQ(preview->biWidth, 24);
+        EXPECT_EQ(preview->biHeight, 16);
+        if (variant != 2) {
+            EXPECT_EQ(std::memcmp(DibBits(preview.get()), DibBits(image.get()), DibStride(image.get()) * 16), 0);
+        }
+    }
+}
+
+TEST(LoadBmpOrEmbeddedImage, RefusesWhatItCannotShow)
+{
+    QTemporaryDir dir;
+    DibHandle image(DibCreate(4, 4, 24));
+    std::vector<std::uint8_t> bitmap = TftBitmapBytes(image.get());
+    auto write = [&](const char* name, std::vector<std::uint8_t> bytes) {
+        QFile file(dir.filePath(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size()));
+        return dir.filePath(name);
+    };
+    std::vector<std::uint8_t> deep = bitmap;
+    deep[28] = 32;
+    std::vector<std::uint8_t> reserved = bitmap;
+    reserved[6] = 1;
+    std::vector<std::uint8_t> cut = bitmap;
+    cut.resize(cut.size() - 1);
+    // The JPEG tag with a length beyond the end of the file.
+    std::vector<std::uint8_t> jpeg = {0x70, 0x6A, 0x70, 0x6A, 0x70, 0x6A, 0x70, 0x6A, 0x70, 0x6A, 0xFF, 0xFF, 0, 0};
+    EXPECT_TRUE(LoadBmpOrEmbeddedImage(write("plain.tft", bitmap)) != nullptr);
+    for (const auto& [name, bytes] : {std::pair{"deep.tft", deep}, std::pair{"reserved.tft", reserved},
+                                      std::pair{"cut.tft", cut}, std::pair{"jpeg.tft", jpeg}})
+        EXPECT_FALSE(LoadBmpOrEmbeddedImage(write(name, bytes))) << name;
+    EXPECT_FALSE(LoadBmpOrEmbeddedImage(dir.filePath("missing.tft")));
+}
+
+TEST(LoadImageViaTempFile, ReadsTheCountedBytesOnly)
+{
+    QTemporaryDir dir;
+    DibHandle image(DibCreate(8, 8, 24));
+    const QString jpeg = dir.filePath("image.jpg");
+    ImageFileInfo info;
+    ClearImageFileInfo(info);
+    ASSERT_EQ(Tessaro_Save(jpeg, image.get(), &info), 1);
+    const qint64 size = QFileInfo(jpeg).size();
+    std::FILE* file = std::fopen(QFile::encodeName(jpeg).constData(), "rb");
+    ASSERT_TRUE(file);
+    EXPECT_FALSE(LoadImageViaTempFile(file, 0, 0));
+    EXPECT_FALSE(LoadImageViaTempFile(file, std::uint64_t(size) + 1, 0)) << "more than the file holds";
+    DibHandle read(LoadImageViaTempFile(file, std::uint64_t(size), 1));
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->biWidth, 8);
+    EXPECT_EQ(std::ftell(file), long(size)) << "the file stands behind the image";
+    std::fclose(file);
 }
 
 } // namespace

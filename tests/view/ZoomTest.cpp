@@ -133,4 +133,38 @@ TEST(ScrollSteps, HalfAPageAndATwentiethFromTwentyPixels)
     EXPECT_EQ(page, -1);
 }
 
+// The first zoom of a new window: per side the largest listed fraction at which
+// the image fits, the smaller of the two.
+TEST(FitZoom, ChooseFitZoomStepTakesTheFirstFractionThatFits)
+{
+    struct Row
+    {
+        int n, s;
+        bool deep;
+        ZoomRatio zoom;
+    } rows[] = {
+        {100, 100, false, {1, 1}},   {101, 100, false, {9, 10}},  {125, 100, false, {4, 5}},
+        {126, 100, false, {3, 4}},   {181, 100, false, {55, 100}}, {200, 100, false, {1, 2}},
+        {222, 100, false, {45, 100}}, {500, 100, false, {1, 5}},  {666, 100, false, {15, 100}},
+        {667, 100, false, {1, 10}},  {5000, 100, false, {1, 10}}, {1001, 100, true, {1, 10}},
+        {2001, 100, true, {1, 20}},  {1000, 100, true, {1, 10}},
+        // 55 x n leaves the range of int: the step is still found.
+        {50000000, 10000000, false, {1, 5}},
+    };
+    for (const Row& r : rows)
+        EXPECT_EQ(ChooseFitZoomStep(r.n, r.s, r.deep), r.zoom) << r.n << " in " << r.s << " deep " << r.deep;
+}
+
+TEST(FitZoom, SmallerSideWinsAndEqualRatiosTakeTheHeights)
+{
+    // 4000 x 3000 in a 1000 x 700 client with a 20-pixel caption: 972 x 652 left,
+    // 1/5 both ways.
+    const FitArea area{1000, 700, 28, 28, 20};
+    EXPECT_EQ(FitImageToArea(4000, 3000, area, false), (ZoomRatio{1, 5}));
+    // Width 1/2, height 1/5: the height's.
+    EXPECT_EQ(FitImageToArea(1900, 3000, area, false), (ZoomRatio{1, 5}));
+    EXPECT_EQ(FitImageToArea(2400, 1600, area, false), (ZoomRatio{4, 10}));
+    EXPECT_EQ(FitImageToArea(100, 100, FitArea{20, 700, 28, 28, 20}, false), (ZoomRatio{1, 1}));
+}
+
 } // namespace

@@ -1,0 +1,598 @@
+// Opening files and images into windows, in the real main window of a CScopeApp:
+// paths, the open dialog, drops, pastes, downloads and the program's own file.
+
+#include "app/BrandInfo.h"
+#include "app/MainFrame.h"
+#include "app/OpenFiles.h"
+#include "app/ProcessState.h"
+#include "app/ScopeApp.h"
+#include "imaging/TftBitmap.h"
+#include "libs/parlo/parlo.h"
+#include "libs/tessaro/Tessaro.h"
+#include "platform/Messages.h"
+#include "platform/ProfileStore.h"
+#include "platform/SingleInstance.h"
+#include "tests/app/LocalHttpServer.h"
+#include "tests/support/MsmBlocks.h"
+#include "tests/support/TestEnvironment.h"
+#include "update/DlGetProgressDlg.h"
+#include "view/ImageFrame.h"
+#include "view/ImageResults.h"
+#include "view/ScopeFrame.h"
+#include "view/ScopeView.h"
+#include "view/UndoHistory.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDropEvent>
+#include <QFile>
+#include <QFileDialog>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMimeData>
+#include <QProcess>
+#include <QSlider>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QUrl>
+
+#include <cfloat>
+#include <cstring>
+#include <functional>
+
+namespace {
+
+// A picture whose pixels tell where they are.
+DibHandle Picture(int width, int height)
+{
+    DibHandle image(DibCreate(width, height, 24));
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            std::uint8_t* p = DibRow(image.get(), y) + 3 * x;
+            p[0] = std::uint8_t(x * 5);
+            p[1] = std::uint8_t(y * 7);
+            p[2] = std::uint8_t(x + y);
+        }
+    return image;
+}
+
+QString FileName(const QString& path)
+{
+    return path.mid(path.lastIndexOf(u'/') + 1);
+}
+
+void ProcessEvents()
+{
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+    }
+}
+
+// Runs `action` once the next modal window is up, with that window.
+void WhenModal(std::function<void(QWidget*)> action)
+{
+    auto* timer = new QTimer;
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, action] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            timer->stop();
+            timer->deleteLater();
+            action(modal);
+        }
+    });
+    timer->start();
+}
+
+class OpenImageTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        parlo_init(BinDir() + "/../parlo", "en");
+        g_bAstronomy = false;
+        InitUndoHistories();
+        g_pMainFrame = &m_main;
+        m_main.resize(1200, 900);
+        m_main.show();
+        ViewServicesTable().addToRecentFileList = [](const QString& path) { RecentPaths() << path; };
+        RecentPaths().clear();
+    }
+    void TearDown() override
+    {
+        for (QMdiSubWindow* child : m_main.MdiClient()->subWindowList())
+            delete child;
+        ProcessEvents();
+        ViewServicesTable().addToRecentFileList = nullptr;
+        g_pMainFrame = nullptr;
+    }
+
+    static QStringList& RecentPaths()
+    {
+        static QStringList paths;
+        return paths;
+    }
+
+    QString Write(const QString& name, const PackedDib* image)
+    {
+        const QString path = m_dir.filePath(name);
+        ImageFileInfo info;
+        ClearImageFileInfo(info);
+        EXPECT_EQ(Tessaro_Save(path, image, &info), 1) << name.toStdString() << ' ' << info.Error().toStdString();
+        return path;
+    }
+    QString WriteBytes(const QString& name, const QByteArray& bytes)
+    {
+        const QString path = m_dir.filePath(name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return path;
+    }
+
+    QList<QMdiSubWindow*> Windows() const { return m_main.MdiClient()->subWindowList(); }
+    CScopeView* ActiveView() const
+    {
+        QMdiSubWindow* active = m_main.MdiClient()->activeSubWindow();
+        auto* frame = active ? qobject_cast<CScopeFrame*>(active->widget()) : nullptr;
+        return frame ? frame->View() : nullptr;
+    }
+    QStringList OpenPaths() const
+    {
+        QStringList paths;
+        for (const CScopeView* view : theApp.OpenViewList)
+            paths << view->Path();
+        return paths;
+    }
+
+    CMainFrame m_main;
+    QTemporaryDir m_dir;
+    MessageBoxRecorder m_boxes;
+};
+
+TEST_F(OpenImageTest, EveryLibraryFormatOpensIntoItsOwnWindow)
+{
+    // A colour picture, or, for formats that store only those, a deep picture or a
+    // camera's raw frame (one 8-bit grey plane).
+    DibHandle image = Picture(64, 48);
+    DibHandle deep(DibCreate(64, 48, 48));
+    DibHandle raw(DibAllocate(40 + 64 * 48));
+    *raw = BITMAPINFOHEADER{40, 64, 48, 1, 8, 0x59595959, 64 * 48, 0, 0, 0, 0};
+    QStringList paths;
+    for (int format = 1; format < TESSARO_FORMAT_COUNT; ++format) {
+        const TessaroFmtInfo* info = Tessaro_GetFmtInfo(format);
+        // The program's own file takes its own road (below).
+        if (!info || !(info->flags & TESSARO_CAN_WRITE) || format == TESSARO_FMT_TFT)
+            continue;
+        ImageFileInfo record;
+        ClearImageFileInfo(record);
+        record.format = format;
+        const PackedDib* saved = image.get();
+        for (const PackedDib* candidate : {deep.get(), raw.get()})
+            if (!Tessaro_CanSave(&record, saved))
+                saved = candidate;
+        for (const TessaroExtFmt* e = Tessaro_ExtFmt(); e->ext; ++e)
+            if (e->format == format) {
+                paths << Write(QStringLiteral("picture.") + QLatin1StringView(e->ext), saved);
+                break;
+            }
+    }
+    // GIF is read only: an independent tool writes it.
+    const QString gif = m_dir.filePath("picture.gif");
+    if (QProcess::execute("convert", {Write("source.png", image.get()), gif}) == 0)
+        paths << gif;
+    ASSERT_GE(paths.size(), 9);
+
+    for (const QString& path : paths) {
+        CScopeFrame* frame = theApp.OpenImageFile(path);
+        ASSERT_TRUE(frame) << path.toStdString();
+        CScopeView* view = frame->View();
+        ASSERT_TRUE(view->Image()) << path.toStdString();
+        EXPECT_EQ(view->Image()->biWidth, 64);
+        EXPECT_EQ(view->Image()->biHeight, 48);
+        EXPECT_EQ(ActiveView(), view);
+        EXPECT_EQ(frame->windowTitle(), FileName(path));
+        EXPECT_TRUE(view->Flags() & CScopeView::FlagLoadedFromFile);
+        // The opened state is the first undo entry; it keeps no copy until a change.
+        const UndoHistory& history = GetUndoHistory(view);
+        ASSERT_EQ(history.entries.size(), 1u);
+        EXPECT_EQ(history.entries[0].label, parlo_string("ids_open"));
+        EXPECT_FALSE(history.entries[0].image);
+        EXPECT_EQ(ActiveLayerSet(), &view->Layers());
+    }
+    ProcessEvents();
+    EXPECT_EQ(Windows().size(), paths.size());
+    EXPECT_EQ(OpenPaths(), paths);
+    EXPECT_EQ(RecentPaths(), paths);
+    EXPECT_TRUE(m_boxes.Boxes().empty()) << m_boxes.Texts().join('\n').toStdString();
+}
+
+TEST_F(OpenImageTest, OpenDialogStartsWithEverySupportedFileAndOpensTheChosenFiles)
+{
+    DibHandle image = Picture(20, 10);
+    const QString first = Write("first.png", image.get());
+    const QString second = Write("second.jpg", image.get());
+    QStringList filters;
+    QString selected;
+    WhenModal([&](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        ASSERT_TRUE(dialog);
+        filters = dialog->nameFilters();
+        selected = dialog->selectedNameFilter();
+        dialog->setDirectory(m_dir.path());
+        dialog->selectFile(QStringLiteral("\"first.png\" \"second.jpg\""));
+        QMetaObject::invokeMethod(dialog, "accept");
+    });
+    theApp.OnFileOpen();
+    ProcessEvents();
+    ASSERT_GE(filters.size(), 3);
+    EXPECT_EQ(selected, parlo_string("ids_allsupported"));
+    EXPECT_TRUE(filters[filters.size() - 2].startsWith(selected));
+    EXPECT_TRUE(filters.contains(QStringLiteral("TFT (*.tft) (*.tft)")));
+    EXPECT_EQ(OpenPaths(), (QStringList{first, second}));
+}
+
+TEST_F(OpenImageTest, DroppedFilesOpenInDropOrder)
+{
+    DibHandle image = Picture(20, 10);
+    const QStringList paths = {Write("c.png", image.get()), Write("a.bmp", image.get()), Write("b.tif", image.get())};
+    QMimeData data;
+    QList<QUrl> urls;
+    for (const QString& path : paths)
+        urls << QUrl::fromLocalFile(path);
+    urls << QUrl::fromLocalFile(m_dir.filePath("notes.txt"));
+    data.setUrls(urls);
+    EXPECT_EQ(m_main.DropTarget().OnDragOver(&data), DROPEFFECT_MOVE);
+
+    // Through the window's own drop handling; nothing opens inside the drop.
+    QDragEnterEvent enter(QPoint(50, 50), Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&m_main, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(50, 50), Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&m_main, &drop);
+    EXPECT_TRUE(drop.isAccepted());
+    EXPECT_EQ(drop.dropAction(), Qt::CopyAction) << "the source keeps its files";
+    EXPECT_TRUE(Windows().isEmpty());
+    ProcessEvents();
+    EXPECT_EQ(OpenPaths(), paths);
+
+    QMimeData text;
+    text.setUrls({QUrl::fromLocalFile(m_dir.filePath("notes.txt"))});
+    EXPECT_EQ(m_main.DropTarget().OnDragOver(&text), DROPEFFECT_NONE);
+}
+
+TEST_F(OpenImageTest, SecondInstancesFileOpensHere)
+{
+    const QString path = Write("forwarded.png", Picture(8, 8).get());
+    QByteArray data(reinterpret_cast<const char*>(path.utf16()), path.size() * 2);
+    data.append(2, '\0');
+    EXPECT_EQ(SendMessage(&m_main, WM_COPYDATA, 0, 0, MakeBlock(CopyData{COPYDATA_OPEN, data})), 1);
+    EXPECT_EQ(OpenPaths(), QStringList{path});
+}
+
+TEST_F(OpenImageTest, TheSameFileAgainActivatesItsWindow)
+{
+    DibHandle image = Picture(20, 10);
+    const QString first = Write("first.png", image.get());
+    const QString other = Write("other.png", image.get());
+    CScopeFrame* frame = theApp.OpenImageFile(first);
+    ASSERT_TRUE(frame);
+    ASSERT_TRUE(theApp.OpenImageFile(other));
+    EXPECT_NE(ActiveView(), frame->View());
+
+    const QString link = m_dir.filePath("link.png");
+    ASSERT_TRUE(QFile::link(first, link));
+    EXPECT_EQ(theApp.OpenImageFile(link), frame);
+    EXPECT_EQ(ActiveView(), frame->View());
+    EXPECT_EQ(theApp.OpenImageFile(first), frame);
+
+    // Another letter case names the same file only where the file system ignores case.
+    const QString upper = m_dir.filePath("FIRST.PNG");
+    if (QFile::exists(upper)) {
+        EXPECT_EQ(theApp.OpenImageFile(upper), frame);
+    }
+    ProcessEvents();
+    EXPECT_EQ(Windows().size(), 2);
+    EXPECT_TRUE(m_boxes.Boxes().empty());
+}
+
+TEST_F(OpenImageTest, AMissingFileIsReportedAndOpensNoWindow)
+{
+    const QString path = m_dir.filePath("gone.png");
+    EXPECT_FALSE(theApp.OpenImageFile(path));
+    EXPECT_FALSE(theApp.OpenImageFile(QString()));
+    ASSERT_EQ(m_boxes.Boxes().size(), 1u);
+    EXPECT_EQ(m_boxes.Boxes()[0].text, parlo_string("ids_filenofound") + u'\n' + path);
+    EXPECT_EQ(m_boxes.Boxes()[0].type, MB_OK | MB_ICONINFORMATION);
+    EXPECT_TRUE(Windows().isEmpty());
+}
+
+TEST_F(OpenImageTest, ACorruptFileShowsTheLibrarysReasonAndLeavesNoWindow)
+{
+    const QString path = WriteBytes("broken.png", QByteArray("\x89PNG\r\n\x1a\n", 8) + QByteArray(40, 'x'));
+    EXPECT_TRUE(theApp.OpenImageFile(path)) << "the frame was made";
+    ProcessEvents();
+    EXPECT_TRUE(Windows().isEmpty());
+    EXPECT_TRUE(theApp.OpenViewList.empty());
+    ASSERT_EQ(m_boxes.Boxes().size(), 1u);
+    const QStringList lines = m_boxes.Boxes()[0].text.split(u'\n');
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_EQ(lines[0], parlo_string("ids_erropenfile"));
+    EXPECT_FALSE(lines[1].isEmpty()) << "the library's reason";
+    EXPECT_EQ(lines[2], path);
+    EXPECT_EQ(m_boxes.Boxes()[0].type, MB_OK | MB_ICONEXCLAMATION);
+    EXPECT_TRUE(RecentPaths().isEmpty());
+}
+
+TEST_F(OpenImageTest, TheProgramsOwnFileOpensWithItsMeasurements)
+{
+    DibHandle image = Picture(40, 30);
+    const QByteArray block = MsmBlock(12.5, 1);
+    ImageFileInfo info;
+    ClearImageFileInfo(info);
+    info.TftCompress = 1;
+    QByteArray copy = block;
+    info.ExtraData = copy.data();
+    info.ExtraSize = std::uint32_t(copy.size());
+    const QString path = m_dir.filePath("measured.tft");
+    ASSERT_EQ(Tessaro_Save(path, image.get(), &info), 1);
+
+    CScopeFrame* frame = theApp.OpenImageFile(path);
+    ASSERT_TRUE(frame);
+    CScopeView* view = frame->View();
+    ASSERT_TRUE(view->Image());
+    EXPECT_EQ(view->TftVariant(), 1);
+    EXPECT_EQ(view->Resolution(), 12.5);
+    EXPECT_EQ(LayerSetLayerCount(&view->Layers()), 1u);
+    // Layers read from the program's own file do not count as loaded from a file.
+    EXPECT_FALSE(view->Flags() & CScopeView::FlagLoadedFromFile);
+    EXPECT_EQ(RecentPaths(), QStringList{path});
+    EXPECT_TRUE(m_boxes.Boxes().empty());
+}
+
+TEST_F(OpenImageTest, AProgramFileThatCannotBeReadSaysWhyAndCloses)
+{
+    DibHandle image = Picture(40, 30);
+    const std::vector<std::uint8_t> bitmap = TftBitmapBytes(image.get());
+    QByteArray plain(reinterpret_cast<const char*>(bitmap.data()), qsizetype(bitmap.size()));
+    plain += MsmBlock(1.0);
+    QByteArray sizeOff = plain;
+    const std::uint32_t wrongSize = std::uint32_t(bitmap.size() + 1);
+    std::memcpy(sizeOff.data() + 2, &wrongSize, 4);
+    QByteArray sixteen = plain;
+    sixteen[28] = 16;
+    const struct
+    {
+        const char* name;
+        QByteArray bytes;
+        QString text;
+    } rows[] = {{"size.tft", sizeOff, "Invalid file size"}, {"depth.tft", sixteen, "BitCount not supported"}};
+    for (const auto& row : rows) {
+        m_boxes.Clear();
+        EXPECT_TRUE(theApp.OpenImageFile(WriteBytes(row.name, row.bytes)));
+        ProcessEvents();
+        EXPECT_TRUE(Windows().isEmpty()) << row.name;
+        EXPECT_EQ(m_boxes.Texts(), QStringList{row.text}) << row.name;
+        EXPECT_EQ(m_boxes.Boxes()[0].type, MB_OK | MB_ICONEXCLAMATION);
+    }
+}
+
+TEST_F(OpenImageTest, AUrlIsDownloadedAndOpened)
+{
+    const QString source = Write("served.png", Picture(33, 22).get());
+    QFile file(source);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    LocalHttpServer server(file.readAll(), false);
+    ASSERT_TRUE(server.IsListening());
+    const QString url = server.Url("image.png?size=large");
+    CScopeFrame* frame = theApp.OpenImageFile(url);
+    ASSERT_TRUE(frame);
+    ASSERT_TRUE(frame->View()->Image()) << m_boxes.Texts().join('\n').toStdString();
+    EXPECT_EQ(frame->View()->Image()->biWidth, 33);
+    EXPECT_TRUE(frame->View()->PathIsUrl());
+    EXPECT_EQ(frame->windowTitle(), "image.png");
+    // Asked again, the window that shows the URL comes forward.
+    EXPECT_EQ(theApp.OpenImageFile(url), frame);
+    EXPECT_EQ(server.Requests(), 1);
+    EXPECT_TRUE(m_boxes.Boxes().empty());
+}
+
+TEST_F(OpenImageTest, ACancelledDownloadSaysOnlyThatTheUrlCouldNotBeOpened)
+{
+    LocalHttpServer server(QByteArray(1 << 20, 'x'), true);
+    ASSERT_TRUE(server.IsListening());
+    const QString url = server.Url("slow.png");
+    WhenModal([](QWidget* modal) {
+        auto* dialog = qobject_cast<CDlGetProgressDlg*>(modal);
+        ASSERT_TRUE(dialog);
+        // Cancel once the transfer is under way.
+        QTimer::singleShot(200, dialog, [dialog] { dialog->reject(); });
+    });
+    EXPECT_TRUE(theApp.OpenImageFile(url));
+    ProcessEvents();
+    EXPECT_TRUE(Windows().isEmpty());
+    EXPECT_EQ(m_boxes.Texts(), QStringList{parlo_string("ids_erropenfile") + u'\n' + url});
+}
+
+TEST_F(OpenImageTest, PastingATopDown32BitImageGivesABottomUp24BitImage)
+{
+    // 2 x 2, top row first: (1,2,3) (4,5,6) / (7,8,9) (10,11,12), each with a fourth
+    // byte, behind the file header of a BMP.
+    BITMAPINFOHEADER header{};
+    header.biSize = 40;
+    header.biWidth = 2;
+    header.biHeight = -2;
+    header.biPlanes = 1;
+    header.biBitCount = 32;
+    QByteArray bmp(14, '\0');
+    bmp[0] = 'B';
+    bmp[1] = 'M';
+    bmp.append(reinterpret_cast<const char*>(&header), 40);
+    bmp.append(QByteArray("\x01\x02\x03\xff\x04\x05\x06\xff\x07\x08\x09\xff\x0a\x0b\x0c\xff", 16));
+    auto* mime = new QMimeData;
+    mime->setData("image/bmp", bmp);
+    QGuiApplication::clipboard()->setMimeData(mime);
+
+    const unsigned before = UntitledCounter;
+    theApp.OnPasteAsNewFile();
+    CScopeView* view = ActiveView();
+    ASSERT_TRUE(view && view->Image());
+    const PackedDib* image = view->Image();
+    EXPECT_EQ(image->biBitCount, 24);
+    EXPECT_EQ(image->biHeight, 2);
+    const std::uint8_t top[] = {1, 2, 3, 4, 5, 6};
+    const std::uint8_t bottom[] = {7, 8, 9, 10, 11, 12};
+    EXPECT_EQ(std::memcmp(DibRow(image, 0), top, 6), 0);
+    EXPECT_EQ(std::memcmp(DibRow(image, 1), bottom, 6), 0);
+    // Untitled windows count on: "0001", "0002", ...
+    EXPECT_EQ(view->Path(), QString::asprintf("%04u", before + 1));
+    EXPECT_TRUE(view->Flags() & CScopeView::FlagImageModified);
+
+    // A block that claims more rows than it holds opens nothing.
+    header.biHeight = -3;
+    std::memcpy(bmp.data() + 14, &header, 40);
+    mime = new QMimeData;
+    mime->setData("image/bmp", bmp);
+    QGuiApplication::clipboard()->setMimeData(mime);
+    theApp.OnPasteAsNewFile();
+    EXPECT_EQ(Windows().size(), 1);
+}
+
+TEST_F(OpenImageTest, ACaptureOpensBehindWhenTheNewWindowShouldNotTakeTheFocus)
+{
+    CScopeFrame* current = theApp.OpenImageFile(Write("current.png", Picture(8, 8).get()));
+    ASSERT_TRUE(current);
+    AppProfile().WriteInt("Settings", "FousNew", 0);
+    ShowCapturedImage(Picture(16, 16), QByteArray(), nullptr, 0, 0, 0, 0);
+    EXPECT_EQ(Windows().size(), 2);
+    EXPECT_EQ(ActiveView(), current->View());
+    AppProfile().WriteInt("Settings", "FousNew", 1);
+    ShowCapturedImage(Picture(16, 16), QByteArray(), nullptr, 0, 0, 0, 0);
+    EXPECT_NE(ActiveView(), current->View());
+    EXPECT_TRUE(ActiveView()->IsCaptured());
+}
+
+TEST_F(OpenImageTest, CalibrationWithinEpsilonLeavesTheImageUnmodified)
+{
+    CScopeFrame* frame = theApp.OpenImageFile(Write("calibrated.png", Picture(8, 8).get()));
+    ASSERT_TRUE(frame);
+    CScopeView* view = frame->View();
+    view->SetCalibration(DBL_EPSILON / 2);
+    EXPECT_FALSE(view->Flags() & CScopeView::FlagImageModified);
+    view->SetCalibration(2.0);
+    EXPECT_TRUE(view->Flags() & CScopeView::FlagImageModified);
+    EXPECT_EQ(view->Resolution(), 2.0);
+    EXPECT_EQ(view->Layers().resolution, 2.0);
+    EXPECT_TRUE(frame->windowTitle().endsWith(u'*'));
+}
+
+TEST_F(OpenImageTest, ACompositionFeedsItsWindowUntilItLetsGo)
+{
+    DibHandle first = Picture(12, 8);
+    CompositeResultRecord record;
+    record.image = first.get();
+    record.resolution = 3.0;
+    SendMessage(&m_main, wm::CompositeResult, WPARAM(&record), 0);
+    CScopeView* view = record.view;
+    ASSERT_TRUE(view);
+    EXPECT_EQ(view->Path(), parlo_string("ids_comp"));
+    EXPECT_EQ(view->Resolution(), 3.0);
+    EXPECT_EQ(view->Locked() & 1, 1) << "the window cannot be closed while fed";
+
+    // The next result goes into the same window.
+    DibHandle second = Picture(12, 8);
+    DibRow(second.get(), 0)[0] = 0xAB;
+    record.image = second.get();
+    SendMessage(&m_main, wm::CompositeResult, WPARAM(&record), 0);
+    EXPECT_EQ(record.view, view);
+    EXPECT_EQ(DibRow(view->Image(), 0)[0], 0xAB);
+    EXPECT_EQ(Windows().size(), 1);
+
+    SendMessage(&m_main, wm::CompositeResult, WPARAM(&record), 1);
+    ProcessEvents();
+    EXPECT_TRUE(Windows().isEmpty());
+}
+
+TEST_F(OpenImageTest, AnEmptyPathLoadsNothingAndKeepsTheWindow)
+{
+    auto* frame = static_cast<CScopeFrame*>(m_main.CreateChildFrame(&CImageFrame::CreateObject, 130, true));
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(SendMessage(frame->View(), wm::OpenPath, 0, 0, MakeBlock(QString())), 0);
+    EXPECT_EQ(SendMessage(frame->View(), wm::OpenPath), 0);
+    ProcessEvents();
+    EXPECT_EQ(Windows().size(), 1);
+    EXPECT_FALSE(frame->View()->Image());
+    EXPECT_TRUE(m_boxes.Boxes().empty());
+}
+
+TEST_F(OpenImageTest, TheUndoHistoryPutsAStateBackIntoTheView)
+{
+    CScopeFrame* frame = theApp.OpenImageFile(Write("undo.png", Picture(8, 8).get()));
+    ASSERT_TRUE(frame);
+    CScopeView* view = frame->View();
+    DibHandle changed = Picture(8, 8);
+    DibRow(changed.get(), 0)[0] = 0x42;
+    ASSERT_EQ(UndoHistoryPush(view, "step", changed.get(), UndoImageState, 0), 1);
+    EXPECT_TRUE(GetUndoHistory(view).entries[1].image) << "later states keep their copy";
+
+    // A preview changes the image; the current state comes back.
+    DibHandle preview = Picture(8, 8);
+    DibRow(preview.get(), 0)[0] = 0x99;
+    view->SetImage(std::move(preview), 0);
+    ASSERT_EQ(UndoRestoreCurrent(view), 1);
+    EXPECT_EQ(DibRow(view->Image(), 0)[0], 0x42);
+    EXPECT_TRUE(view->Flags() & CScopeView::FlagImageModified);
+    EXPECT_EQ(CScopeView::RestoreUndoImage(view, nullptr, 10), 0);
+}
+
+// The astronomy edition reads SER and FITS files through their own readers: a FITS
+// file they refuse still goes to the library, and a SER file whose first frame
+// cannot be read closes its window like any failed load.
+TEST_F(OpenImageTest, AstronomyEditionReadsSerAndFitsFilesFirst)
+{
+    g_bAstronomy = true;
+    ViewServices& services = ViewServicesTable();
+    services.readFitsImage = [](const QString&) -> PackedDib* { return nullptr; };
+    services.readSerHeader = [](const QString&, SerState* state) {
+        state->frameCount = 5;
+        return 0;
+    };
+    services.readSerFrame = [](SerState*, int) -> PackedDib* { return nullptr; };
+
+    DibHandle image = Picture(16, 12);
+    const QString fits = m_dir.filePath("library.fits");
+    QFile::copy(Write("library.png", image.get()), fits);
+    CScopeFrame* frame = theApp.OpenImageFile(fits);
+    ASSERT_TRUE(frame);
+    EXPECT_TRUE(frame->View()->Image());
+
+    const QString ser = WriteBytes("movie.SER", QByteArray(200, '\0'));
+    frame = theApp.OpenImageFile(ser);
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(frame->Kind(), ViewKindSer) << "the pattern ignores case";
+    ProcessEvents();
+    EXPECT_EQ(Windows().size(), 1) << "the SER window without a frame closed";
+    EXPECT_EQ(m_boxes.Texts(), QStringList{parlo_string("ids_erropenfile") + u'\n' + ser});
+
+    services.readSerFrame = [](SerState*, int) -> PackedDib* { return DibCreate(10, 10, 24); };
+    frame = theApp.OpenImageFile(ser);
+    ASSERT_TRUE(frame && frame->View()->Image());
+    EXPECT_TRUE(frame->SeekSlider()->isVisibleTo(frame));
+    EXPECT_EQ(frame->SeekSlider()->maximum(), 5);
+    delete frame->parentWidget();
+
+    services.readSerHeader = [](const QString&, SerState*) { return -3; };
+    m_boxes.Clear();
+    theApp.OpenImageFile(ser);
+    ProcessEvents();
+    EXPECT_EQ(m_boxes.Texts(), QStringList{parlo_string("ids_unsupportformat")});
+
+    services = ViewServices();
+    services.addToRecentFileList = [](const QString& path) { RecentPaths() << path; };
+    g_bAstronomy = false;
+}
+
+} // namespace

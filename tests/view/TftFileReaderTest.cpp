@@ -1,0 +1,206 @@
+// The program's own image file as the image view reads it: the three variants that
+// the image-file library writes, with their measurement block, and the reader's
+// refusals.
+
+#include "imaging/TftBitmap.h"
+#include "libs/parlo/parlo.h"
+#include "libs/tessaro/Tessaro.h"
+#include "measure/layers/LayerSet.h"
+#include "tests/support/MsmBlocks.h"
+#include "tests/support/TestEnvironment.h"
+#include "view/TftFileReader.h"
+
+#include <gtest/gtest.h>
+
+#include <bzlib.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+// A smooth picture (JPEG keeps it closely) of the bit count.
+DibHandle Picture(int bits)
+{
+    DibHandle image(DibCreate(48, 32, bits));
+    for (int y = 0; y < image->biHeight; ++y) {
+        std::uint8_t* row = DibRow(image.get(), y);
+        for (int x = 0; x < image->biWidth; ++x) {
+            if (bits == 24) {
+                row[3 * x] = std::uint8_t(4 * x);
+                row[3 * x + 1] = std::uint8_t(6 * y);
+                row[3 * x + 2] = std::uint8_t(100);
+            } else {
+                row[x] = std::uint8_t(3 * x + 2 * y);
+            }
+        }
+    }
+    return image;
+}
+
+QByteArray FileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void WriteBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+QByteArray BlockOf(const LayerSet& set)
+{
+    return QByteArray(reinterpret_cast<const char*>(set.block.data()), qsizetype(set.block.size()));
+}
+
+class TftFileReaderTest : public testing::Test
+{
+protected:
+    void SetUp() override { parlo_init(BinDir() + "/../parlo", "en"); }
+
+    // Writes the image with the library's ".tft" writer.
+    QString Save(const PackedDib* image, int variant, const QByteArray& block)
+    {
+        const QString path = m_dir.filePath(QStringLiteral("v%1.tft").arg(variant));
+        ImageFileInfo info;
+        ClearImageFileInfo(info);
+        info.TftCompress = variant;
+        info.TftCompressRatio = 100;
+        QByteArray copy = block;
+        info.ExtraData = copy.isEmpty() ? nullptr : copy.data();
+        info.ExtraSize = std::uint32_t(copy.size());
+        EXPECT_EQ(Tessaro_Save(path, image, &info), 1) << info.Error().toStdString();
+        return path;
+    }
+
+    QTemporaryDir m_dir;
+    MessageBoxRecorder m_boxes;
+};
+
+TEST_F(TftFileReaderTest, EveryVariantReadsBackWithItsBlock)
+{
+    const QByteArray block = MsmBlock(3.25, 2);
+    for (int bits : {8, 24}) {
+        DibHandle image = Picture(bits);
+        for (int variant : {0, 1, 2}) {
+            TftFileReader reader(Save(image.get(), variant, block));
+            DibHandle read = reader.ReadImage();
+            ASSERT_TRUE(read) << bits << " bits, variant " << variant << ": " << reader.Error().toStdString();
+            EXPECT_EQ(reader.Variant(), variant);
+            EXPECT_EQ(read->biWidth, image->biWidth);
+            EXPECT_EQ(read->biHeight, image->biHeight);
+            if (variant != 2) {
+                EXPECT_EQ(read->biBitCount, bits);
+                EXPECT_EQ(std::memcmp(DibBits(read.get()), DibBits(image.get()), DibStride(image.get()) * 32), 0);
+            } else {
+                // JPEG at full quality stays close to the picture.
+                const PackedDib* grey = read.get();
+                const int step = grey->biBitCount / 8;
+                const int channels = bits / 8;
+                int largest = 0;
+                for (int y = 0; y < 32; ++y)
+                    for (int x = 0; x < 48; ++x)
+                        largest = std::max(largest, std::abs(int(DibRow(grey, y)[x * step]) -
+                                                             int(DibRow(image.get(), y)[x * channels])));
+                EXPECT_LE(largest, 8) << bits;
+            }
+            LayerSet layers;
+            reader.ReadMeasurements(&layers);
+            EXPECT_EQ(BlockOf(layers), block) << bits << " bits, variant " << variant;
+            EXPECT_EQ(layers.resolution, 3.25);
+        }
+    }
+    EXPECT_TRUE(m_boxes.Boxes().empty());
+}
+
+TEST_F(TftFileReaderTest, RefusalsCarryTheReadersTexts)
+{
+    DibHandle image = Picture(24);
+    const QByteArray good = FileBytes(Save(image.get(), 0, MsmBlock(1.0)));
+    auto patch = [](QByteArray b, int offset, std::uint32_t value, int bytes) {
+        std::memcpy(b.data() + offset, &value, std::size_t(bytes));
+        return b;
+    };
+    auto patched = [&](int offset, std::uint32_t value, int bytes) { return patch(good, offset, value, bytes); };
+    const std::uint32_t size = std::uint32_t(54 + DibStride(image.get()) * 32);
+    struct Row
+    {
+        const char* name;
+        QByteArray bytes;
+        QString error;
+    } rows[] = {
+        {"size field one byte off", patched(2, size + 1, 4), "Invalid file size"},
+        {"16-bit bitmap", patched(28, 16, 2), "BitCount not supported"},
+        {"32-bit bitmap", patched(28, 32, 2), "BitCount not supported"},
+        {"compressed", patched(30, 1, 4), "Bad BITMAPINFOHEADER"},
+        {"pixels cut short", good.left(int(size) - 1), "Failed to read file"},
+        {"shorter than a file header", good.left(10), "Failed to read file"},
+        // The size agrees with the header, but the file holds far less: nothing is
+        // allocated for what is not there.
+        {"claims a huge image", patch(patched(18, 16000, 4), 2, std::uint32_t(54 + 48000 * 32), 4),
+         "Failed to read file"},
+    };
+    for (const Row& r : rows) {
+        const QString path = m_dir.filePath("bad.tft");
+        WriteBytes(path, r.bytes);
+        TftFileReader reader(path);
+        EXPECT_FALSE(reader.ReadImage()) << r.name;
+        EXPECT_EQ(reader.Error(), r.error) << r.name;
+    }
+    TftFileReader missing(m_dir.filePath("missing.tft"));
+    EXPECT_FALSE(missing.ReadImage());
+    EXPECT_EQ(missing.Error(), "Error code: 2");
+}
+
+TEST_F(TftFileReaderTest, Bzip2StreamEndingAfterThePixelsHasNoLayers)
+{
+    DibHandle image = Picture(8);
+    std::vector<std::uint8_t> bitmap = TftBitmapBytes(image.get());
+    QByteArray packed(int(bitmap.size()) + 1000, '\0');
+    unsigned packedSize = unsigned(packed.size());
+    ASSERT_EQ(BZ2_bzBuffToBuffCompress(packed.data(), &packedSize, reinterpret_cast<char*>(bitmap.data()),
+                                       unsigned(bitmap.size()), 9, 0, 0),
+              BZ_OK);
+    const QString path = m_dir.filePath("bare.tft");
+    WriteBytes(path, packed.left(int(packedSize)));
+    TftFileReader reader(path);
+    ASSERT_TRUE(reader.ReadImage());
+    EXPECT_EQ(reader.Variant(), 1);
+    LayerSet layers;
+    reader.ReadMeasurements(&layers);
+    EXPECT_EQ(LayerSetLayerCount(&layers), 0u);
+    EXPECT_TRUE(m_boxes.Boxes().empty());
+}
+
+TEST_F(TftFileReaderTest, APlainFileWithoutItsBlockKeepsTheImageAndSaysSo)
+{
+    DibHandle image = Picture(24);
+    TftFileReader reader(Save(image.get(), 0, QByteArray()));
+    ASSERT_TRUE(reader.ReadImage());
+    LayerSet layers;
+    reader.ReadMeasurements(&layers);
+    ASSERT_EQ(m_boxes.Boxes().size(), 1u);
+    EXPECT_EQ(m_boxes.Boxes().front().text, parlo_string("ids_errordata"));
+}
+
+TEST_F(TftFileReaderTest, JpegVariantWithBrokenJpegFailsWithoutText)
+{
+    QByteArray bytes = FileBytes(Save(Picture(24).get(), 2, MsmBlock(1.0)));
+    // The JPEG's length now reaches past the end of the file.
+    const std::uint32_t length = std::uint32_t(bytes.size());
+    std::memcpy(bytes.data() + 10, &length, 4);
+    const QString path = m_dir.filePath("broken.tft");
+    WriteBytes(path, bytes);
+    TftFileReader reader(path);
+    EXPECT_FALSE(reader.ReadImage());
+    EXPECT_EQ(reader.Variant(), 2);
+    EXPECT_TRUE(reader.Error().isEmpty());
+}
+
+} // namespace

@@ -1,0 +1,139 @@
+#include "update/DlGetProgressDlg.h"
+
+#include "libs/parlo/parlo.h"
+#include "platform/Messages.h"
+
+#include <curl/curl.h>
+
+#include <QDialogButtonBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <limits>
+#include <mutex>
+#include <new>
+
+namespace {
+
+std::size_t WriteReceived(char* data, std::size_t size, std::size_t count, void* user)
+{
+    if (!data || size == 0 || count == 0)
+        return size * count;
+    auto* job = static_cast<DlGetJob*>(user);
+    const std::size_t bytes = size * count;
+    // A body beyond what one block can hold ends the transfer with an error
+    // rather than the program.
+    if (bytes > std::size_t(std::numeric_limits<qsizetype>::max() - job->data.size()))
+        return 0;
+    try {
+        job->data.append(data, qsizetype(bytes));
+    } catch (const std::bad_alloc&) {
+        return 0;
+    }
+    return bytes;
+}
+
+int ReportProgress(void* user, curl_off_t total, curl_off_t received, curl_off_t, curl_off_t)
+{
+    auto* job = static_cast<DlGetJob*>(user);
+    if (job->cancel.load() != 0)
+        return -1;
+    if (total <= 0)
+        return 0;
+    PostMessage(job->dialog, wm::Progress, WPARAM(std::int64_t(received) * 100 / std::int64_t(total)), 0);
+    return 0;
+}
+
+} // namespace
+
+void RunDownload(DlGetJob* job)
+{
+    CURL* curl = curl_easy_init();
+    if (!curl) {
+        job->result = CURLE_FAILED_INIT;
+    } else {
+        curl_easy_setopt(curl, CURLOPT_URL, job->url.constData());
+        curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+        curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
+        curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &WriteReceived);
+        curl_easy_setopt(curl, CURLOPT_WRITEDATA, job);
+        curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &ReportProgress);
+        curl_easy_setopt(curl, CURLOPT_XFERINFODATA, job);
+        job->result = int(curl_easy_perform(curl));
+        curl_easy_cleanup(curl);
+    }
+    PostMessage(job->dialog, wm::Progress, 0, 1);
+}
+
+CDlGetProgressDlg::CDlGetProgressDlg(DlGetJob* job, QWidget* parent)
+    : MessageReceiver<CDialog>(parent), m_job(job), m_bar(new QProgressBar(this))
+{
+    setWindowTitle(QStringLiteral("Progress"));
+    m_bar->setObjectName(ControlName(kProgressBarId));
+    m_bar->setTextVisible(false);
+    m_bar->setMinimumWidth(300);
+    auto* buttons = new QDialogButtonBox(this);
+    QPushButton* cancel = buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
+    cancel->setObjectName(ControlName(IDCANCEL));
+    connect(buttons, &QDialogButtonBox::rejected, this, &CDlGetProgressDlg::reject);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(m_bar);
+    layout->addWidget(buttons);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+void CDlGetProgressDlg::OnInitDialog()
+{
+    parlo_dialog(this, QStringLiteral("IDD_PROGRESS"));
+    m_bar->setRange(0, 100);
+    m_bar->setValue(0);
+    m_job->dialog = this;
+    m_job->thread = std::thread(&RunDownload, m_job);
+}
+
+LRESULT CDlGetProgressDlg::OnMessage(Message& m)
+{
+    if (m.id != wm::Progress)
+        return 0;
+    if (m.lParam != 0) {
+        m_job->cancel.store(1);
+        EndDialog(IDCANCEL);
+    } else {
+        m_bar->setValue(int(m.wParam));
+    }
+    return 0;
+}
+
+void CDlGetProgressDlg::OnCancel()
+{
+    m_job->cancel.store(1);
+    EndDialog(IDCANCEL);
+}
+
+int DownloadUrlWithProgress(const QString& url, QWidget* parent, QByteArray* data)
+{
+    static std::once_flag curlReady;
+    std::call_once(curlReady, [] { curl_global_init(CURL_GLOBAL_ALL); });
+
+    DlGetJob job;
+    job.url = url.toLocal8Bit();
+    {
+        CDlGetProgressDlg dialog(&job, parent);
+        dialog.DoModal();
+        // The dialog ended; the worker may still be between two callbacks. Its
+        // last messages are dropped with the dialog.
+        if (job.thread.joinable())
+            job.thread.join();
+    }
+    if (job.result != 0)
+        job.data.clear();
+    *data = std::move(job.data);
+    return job.result;
+}
+
+QString DownloadErrorText(int result)
+{
+    return QString::fromUtf8(curl_easy_strerror(CURLcode(result)));
+}

@@ -1,0 +1,70 @@
+#pragma once
+// Fetching one URL into memory: a worker thread runs the transfer with libcurl
+// while a modal progress dialog shows the percent received and offers Cancel.
+//
+// The caller owns the job record and zeroes it (a fresh DlGetJob), sets the URL,
+// runs the dialog, then waits for the worker thread and only after that reads the
+// data and the result. The worker touches nothing but the job and posts its
+// progress to the dialog.
+
+#include "platform/PostedMessage.h"
+#include "ui/Dialog.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <atomic>
+#include <thread>
+
+class QProgressBar;
+
+// libcurl's code for a transfer that the progress callback ended: the user
+// cancelled.
+inline constexpr int kDownloadAborted = 42;
+
+struct DlGetJob
+{
+    QObject* dialog = nullptr;        // receives the progress messages
+    QByteArray data;                  // what arrived so far; null until data arrive
+    std::thread thread;               // the worker, started by the dialog
+    QByteArray url;                   // in the local 8-bit encoding
+    std::atomic<int> cancel{0};       // 1: stop the transfer
+    int result = 0;                   // libcurl's code of the transfer (0 success)
+};
+
+class CDlGetProgressDlg : public MessageReceiver<CDialog>
+{
+    Q_OBJECT
+public:
+    static constexpr int kProgressBarId = 1169;
+
+    explicit CDlGetProgressDlg(DlGetJob* job, QWidget* parent = nullptr);
+
+    QProgressBar* ProgressBar() const { return m_bar; }
+
+    // WM_USER+905: wParam the percent; lParam 1 when the transfer has ended.
+    LRESULT OnMessage(Message& m) override;
+
+protected:
+    // Translates the dialog and starts the worker.
+    void OnInitDialog() override;
+    // Asks the worker to stop (it notices at its next progress callback) and ends.
+    void OnCancel() override;
+    void OnOK() override {}
+
+private:
+    DlGetJob* m_job;
+    QProgressBar* m_bar;
+};
+
+// The worker's transfer, run on the job's thread.
+void RunDownload(DlGetJob* job);
+
+// The whole road for the image view: libcurl set up once per process, the dialog
+// run over a fresh job, the worker waited for. Returns libcurl's code (0 success,
+// kDownloadAborted when the user cancelled) and, on success, the bytes received
+// (empty for an empty body).
+int DownloadUrlWithProgress(const QString& url, QWidget* parent, QByteArray* data);
+
+// libcurl's own text for a result code.
+QString DownloadErrorText(int result);

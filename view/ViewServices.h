@@ -1,0 +1,37 @@
+#pragma once
+// What the image views need of parts above them, as a table of functions that the
+// application and the SER and FITS readers fill at start-up. An empty entry is a
+// service that is not there: the view goes on without it.
+
+#include "imaging/PackedDib.h"
+
+#include <QString>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+// The open SER file of a SER view.
+struct SerState
+{
+    std::shared_ptr<void> file;   // the open file; closed when released
+    std::array<std::uint8_t, 178> header{};
+    int frameCount = 0;
+    int currentFrame = 0;
+};
+
+struct ViewServices
+{
+    // The path of an image that was loaded goes to the recent-file list.
+    void (*addToRecentFileList)(const QString& path) = nullptr;
+    // Opens a SER file and checks its header into the state: negative on failure
+    // (-2 a bad file, -3 an unsupported colour format, other values: the file cannot
+    // be opened).
+    int (*readSerHeader)(const QString& path, SerState* state) = nullptr;
+    // Frame n of the open SER file as a 24- or 48-bit image (the caller owns it);
+    // null when it cannot be read.
+    PackedDib* (*readSerFrame)(SerState* state, int index) = nullptr;
+    // A FITS file as a 24- or 48-bit image (the caller owns it); null on any failure.
+    PackedDib* (*readFitsImage)(const QString& path) = nullptr;
+};
+ViewServices& ViewServicesTable();
