@@ -173,6 +173,10 @@ CMainFrame::CMainFrame()
 
 CMainFrame::~CMainFrame()
 {
+    // The MDI area outlives this part of the object: the windows it closes while it
+    // goes must not reach the frame's slots.
+    if (m_mdiArea)
+        m_mdiArea->disconnect(this);
     if (QCoreApplication* app = QCoreApplication::instance())
         app->removeEventFilter(this);
     if (m_hotKeys) {

@@ -29,6 +29,13 @@ QSize CColorButton::sizeHint() const
     return QSize(DpiScaleX(60), QPushButton::sizeHint().height());
 }
 
+CColorButton::~CColorButton()
+{
+    // An open popup is our child: it must go while the button is still whole, as
+    // its going releases the button.
+    delete m_popup;
+}
+
 void CColorButton::OpenPopup()
 {
     if (m_popup)

@@ -18,6 +18,7 @@ class CColorButton : public QPushButton
     Q_OBJECT
 public:
     explicit CColorButton(COLORREF automaticColor, QWidget* parent = nullptr);
+    ~CColorButton() override;
 
     // kAutomaticColor selects the automatic entry.
     void SetColor(COLORREF color);

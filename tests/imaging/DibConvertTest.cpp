@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -23,8 +24,8 @@ DibHandle ClipboardBlock(int width, int height, int bits, std::uint32_t compress
     block->biCompression = compression;
     block->biClrUsed = clrUsed;
     auto* p = reinterpret_cast<std::uint8_t*>(block.get()) + 40;
-    std::memcpy(p, extra.data(), extra.size());
-    std::memcpy(p + extra.size(), rows.data(), rows.size());
+    std::copy(extra.begin(), extra.end(), p);
+    std::copy(rows.begin(), rows.end(), p + extra.size());
     return block;
 }
 

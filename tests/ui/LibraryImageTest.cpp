@@ -120,7 +120,7 @@ TEST(LoadBmpOrEmbeddedImage, RefusesWhatItCannotShow)
     cut.resize(cut.size() - 1);
     // The JPEG tag with a length beyond the end of the file.
     std::vector<std::uint8_t> jpeg = {0x70, 0x6A, 0x70, 0x6A, 0x70, 0x6A, 0x70, 0x6A, 0x70, 0x6A, 0xFF, 0xFF, 0, 0};
-    EXPECT_TRUE(LoadBmpOrEmbeddedImage(write("plain.tft", bitmap)) != nullptr);
+    EXPECT_TRUE(DibHandle(LoadBmpOrEmbeddedImage(write("plain.tft", bitmap))));
     for (const auto& [name, bytes] : {std::pair{"deep.tft", deep}, std::pair{"reserved.tft", reserved},
                                       std::pair{"cut.tft", cut}, std::pair{"jpeg.tft", jpeg}})
         EXPECT_FALSE(LoadBmpOrEmbeddedImage(write(name, bytes))) << name;
