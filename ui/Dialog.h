@@ -20,6 +20,9 @@ public:
     // Ends the dialog with the code (IDOK, IDCANCEL, ...).
     void EndDialog(int code);
 
+    // The object name a control gets from its id.
+    static QString ControlName(int id) { return QString::number(id); }
+
     // The child whose object name is the control id, or null.
     QWidget* GetDlgItem(int id) const;
     template <class T>
@@ -40,9 +43,6 @@ protected:
     // Default OK and Cancel: end the dialog with IDOK or IDCANCEL.
     virtual void OnOK();
     virtual void OnCancel();
-
-    // The object name a control gets from its id.
-    static QString ControlName(int id) { return QString::number(id); }
 
 private:
     bool m_initialised = false;

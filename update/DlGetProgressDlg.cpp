@@ -2,13 +2,11 @@
 
 #include "libs/parlo/parlo.h"
 #include "platform/Messages.h"
+#include "ui/ProgressTemplate.h"
 
 #include <curl/curl.h>
 
-#include <QDialogButtonBox>
 #include <QProgressBar>
-#include <QPushButton>
-#include <QVBoxLayout>
 
 #include <limits>
 #include <mutex>
@@ -68,20 +66,8 @@ void RunDownload(DlGetJob* job)
 }
 
 CDlGetProgressDlg::CDlGetProgressDlg(DlGetJob* job, QWidget* parent)
-    : MessageReceiver<CDialog>(parent), m_job(job), m_bar(new QProgressBar(this))
+    : MessageReceiver<CDialog>(parent), m_job(job), m_bar(BuildProgressTemplate(this))
 {
-    setWindowTitle(QStringLiteral("Progress"));
-    m_bar->setObjectName(ControlName(kProgressBarId));
-    m_bar->setTextVisible(false);
-    m_bar->setMinimumWidth(300);
-    auto* buttons = new QDialogButtonBox(this);
-    QPushButton* cancel = buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
-    cancel->setObjectName(ControlName(IDCANCEL));
-    connect(buttons, &QDialogButtonBox::rejected, this, &CDlGetProgressDlg::reject);
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(m_bar);
-    layout->addWidget(buttons);
-    layout->setSizeConstraint(QLayout::SetFixedSize);
 }
 
 void CDlGetProgressDlg::OnInitDialog()

@@ -9,6 +9,7 @@
 
 #include "platform/PostedMessage.h"
 #include "ui/Dialog.h"
+#include "ui/ProgressTemplate.h"
 
 #include <QByteArray>
 #include <QString>
@@ -36,7 +37,7 @@ class CDlGetProgressDlg : public MessageReceiver<CDialog>
 {
     Q_OBJECT
 public:
-    static constexpr int kProgressBarId = 1169;
+    static constexpr int kProgressBarId = kProgressTemplateBarId;
 
     explicit CDlGetProgressDlg(DlGetJob* job, QWidget* parent = nullptr);
 

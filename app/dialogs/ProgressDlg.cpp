@@ -2,30 +2,16 @@
 
 #include "libs/parlo/parlo.h"
 #include "platform/Messages.h"
+#include "ui/ProgressTemplate.h"
 
-#include <QDialogButtonBox>
 #include <QEventLoop>
 #include <QProgressBar>
-#include <QPushButton>
 #include <QTimer>
-#include <QVBoxLayout>
 
 CProgressDlg::CProgressDlg(ProcessContextBase* context, QWidget* parent)
     : MessageReceiver<CDialog>(parent), m_context(context)
 {
-    setWindowTitle(QStringLiteral("Progress"));
-    m_bar = new QProgressBar(this);
-    m_bar->setObjectName(ControlName(kProgressBarId));
-    m_bar->setTextVisible(false);
-    m_bar->setMinimumWidth(300);
-    auto* buttons = new QDialogButtonBox(this);
-    QPushButton* cancel = buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
-    cancel->setObjectName(ControlName(IDCANCEL));
-    connect(buttons, &QDialogButtonBox::rejected, this, &CProgressDlg::reject);
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(m_bar);
-    layout->addWidget(buttons);
-    layout->setSizeConstraint(QLayout::SetFixedSize);
+    m_bar = BuildProgressTemplate(this);
 }
 
 CProgressDlg::~CProgressDlg()

@@ -7,6 +7,7 @@
 #include "app/ProcessContextBase.h"
 #include "platform/PostedMessage.h"
 #include "ui/Dialog.h"
+#include "ui/ProgressTemplate.h"
 
 class QProgressBar;
 
@@ -14,7 +15,7 @@ class CProgressDlg : public MessageReceiver<CDialog>
 {
     Q_OBJECT
 public:
-    static constexpr int kProgressBarId = 1169;
+    static constexpr int kProgressBarId = kProgressTemplateBarId;
 
     // The context's worker thread was made suspended; the dialog resumes it when
     // it opens. The dialog holds a reference to the context while it exists.
