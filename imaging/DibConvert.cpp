@@ -15,15 +15,20 @@ bool RowsInsideBlock(const PackedDib* dib)
     return DibPixelOffset(dib) <= block && DibComputeSize(dib) <= block;
 }
 
-PackedDib* Create24(const PackedDib* like, bool keepFields)
+// A 24-bit block of the same size whose header is `like`'s, but for the depth,
+// the image size and the colour table.
+PackedDib* Create24WithHeaderOf(const PackedDib* like)
 {
     const int height = like->biHeight < 0 ? -like->biHeight : like->biHeight;
     PackedDib* out = DibCreate(like->biWidth, height, 24);
-    if (out && keepFields) {
-        out->biXPelsPerMeter = like->biXPelsPerMeter;
-        out->biYPelsPerMeter = like->biYPelsPerMeter;
-        out->biClrImportant = 0;
-    }
+    if (!out)
+        return nullptr;
+    const std::uint32_t sizeImage = out->biSizeImage;
+    std::memcpy(out, like, sizeof(BITMAPINFOHEADER));
+    out->biSize = sizeof(BITMAPINFOHEADER);
+    out->biBitCount = 24;
+    out->biSizeImage = sizeImage;
+    out->biClrUsed = 0;
     return out;
 }
 
@@ -59,15 +64,9 @@ PackedDib* HighDepthTo24Bit(const PackedDib* dib)
 {
     if (!IsHighDepthRgb(dib) || dib->biWidth <= 0 || dib->biHeight <= 0 || !RowsInsideBlock(dib))
         return nullptr;
-    PackedDib* out = Create24(dib, false);
+    PackedDib* out = Create24WithHeaderOf(dib);
     if (!out)
         return nullptr;
-    const std::uint32_t sizeImage = out->biSizeImage;
-    std::memcpy(out, dib, sizeof(BITMAPINFOHEADER));
-    out->biSize = sizeof(BITMAPINFOHEADER);
-    out->biBitCount = 24;
-    out->biSizeImage = sizeImage;
-    out->biClrUsed = 0;
     const int shift = dib->biBitCount / 3 - 8;
     const int width = dib->biWidth;
     for (int y = 0; y < dib->biHeight; ++y) {
@@ -84,15 +83,9 @@ PackedDib* Dib32To24Bit(const PackedDib* dib)
     if (!dib || dib->biBitCount != 32 || dib->biCompression != BI_RGB || dib->biWidth <= 0 ||
         dib->biHeight <= 0 || !RowsInsideBlock(dib))
         return nullptr;
-    PackedDib* out = Create24(dib, false);
+    PackedDib* out = Create24WithHeaderOf(dib);
     if (!out)
         return nullptr;
-    const std::uint32_t sizeImage = out->biSizeImage;
-    std::memcpy(out, dib, sizeof(BITMAPINFOHEADER));
-    out->biSize = sizeof(BITMAPINFOHEADER);
-    out->biBitCount = 24;
-    out->biSizeImage = sizeImage;
-    out->biClrUsed = 0;
     for (int y = 0; y < dib->biHeight; ++y) {
         const std::uint8_t* in = DibRow(dib, y);
         std::uint8_t* o = DibRow(out, y);

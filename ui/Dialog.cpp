@@ -1,5 +1,8 @@
 #include "ui/Dialog.h"
 
+#include <QDialogButtonBox>
+#include <QPushButton>
+
 CDialog::CDialog(QWidget* parent) : QDialog(parent) {}
 
 int CDialog::DoModal()
@@ -46,4 +49,19 @@ void CDialog::OnOK()
 void CDialog::OnCancel()
 {
     EndDialog(IDCANCEL);
+}
+
+QDialogButtonBox* CDialog::MakeOkCancelButtons(QPushButton** ok)
+{
+    auto* buttons = new QDialogButtonBox(this);
+    QPushButton* okButton = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
+    okButton->setObjectName(ControlName(IDOK));
+    okButton->setDefault(true);
+    QPushButton* cancel = buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
+    cancel->setObjectName(ControlName(IDCANCEL));
+    connect(buttons, &QDialogButtonBox::accepted, this, &CDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &CDialog::reject);
+    if (ok)
+        *ok = okButton;
+    return buttons;
 }

@@ -9,6 +9,9 @@
 #include <QDialog>
 #include <QString>
 
+class QDialogButtonBox;
+class QPushButton;
+
 class CDialog : public QDialog
 {
     Q_OBJECT
@@ -38,6 +41,10 @@ public:
     void setVisible(bool visible) override;
 
 protected:
+    // The OK (the default button) and Cancel row of most dialogs, wired to
+    // accept and reject; `ok` receives the OK button when asked for.
+    QDialogButtonBox* MakeOkCancelButtons(QPushButton** ok = nullptr);
+
     // Runs once, before the dialog is first shown: translation, first values.
     virtual void OnInitDialog() {}
     // Default OK and Cancel: end the dialog with IDOK or IDCANCEL.

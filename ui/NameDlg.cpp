@@ -18,14 +18,7 @@ CNameDlg::CNameDlg(const QString& initialText, int maxLength, bool nameRequired,
     m_edit->setObjectName(ControlName(kEditId));
     m_edit->setMinimumWidth(DpiScaleX(390));
 
-    auto* buttons = new QDialogButtonBox(this);
-    m_ok = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
-    m_ok->setObjectName(ControlName(IDOK));
-    m_ok->setDefault(true);
-    QPushButton* cancel = buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
-    cancel->setObjectName(ControlName(IDCANCEL));
-    connect(buttons, &QDialogButtonBox::accepted, this, &CNameDlg::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &CNameDlg::reject);
+    QDialogButtonBox* buttons = MakeOkCancelButtons(&m_ok);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_edit);

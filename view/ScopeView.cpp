@@ -739,21 +739,20 @@ void CScopeView::SetZoomPercent(int percent)
 
 void CScopeView::ZoomIn()
 {
-    ZoomRatio zoom = m_zoom;
-    if (!IsImageViewKind(m_kind) || !m_image || !ZoomStepUp(zoom))
-        return;
-    QPoint centre;
-    const bool onImage = GetCenterImagePoint(centre);
-    SetZoomRatio(zoom.num, zoom.den);
-    if (onImage)
-        ScrollToImagePoint(centre);
+    StepZoom(&ZoomStepUp);
 }
 
 void CScopeView::ZoomOut()
 {
+    StepZoom(&ZoomStepDown);
+}
+
+void CScopeView::StepZoom(bool (*step)(ZoomRatio&))
+{
     ZoomRatio zoom = m_zoom;
-    if (!IsImageViewKind(m_kind) || !m_image || !ZoomStepDown(zoom))
+    if (!IsImageViewKind(m_kind) || !m_image || !step(zoom))
         return;
+    // The image point under the centre stays there.
     QPoint centre;
     const bool onImage = GetCenterImagePoint(centre);
     SetZoomRatio(zoom.num, zoom.den);

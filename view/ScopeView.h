@@ -218,6 +218,8 @@ protected:
 
 private:
     void RegisterCommands();
+    // One zoom step (ZoomStepUp or ZoomStepDown) about the centre of the window.
+    void StepZoom(bool (*step)(ZoomRatio&));
     LRESULT OnOpenPath(Message& m);
     void LoadSer(const QString& path);
     bool LoadFits(const QString& path);

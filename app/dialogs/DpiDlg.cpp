@@ -27,14 +27,7 @@ CDpiDlg::CDpiDlg(std::int32_t value, QWidget* parent) : CDialog(parent), m_value
     m_spin->SetBuddy(m_edit);
     label->setBuddy(m_edit);
 
-    auto* buttons = new QDialogButtonBox(this);
-    QPushButton* ok = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
-    ok->setObjectName(ControlName(IDOK));
-    ok->setDefault(true);
-    QPushButton* cancel = buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
-    cancel->setObjectName(ControlName(IDCANCEL));
-    connect(buttons, &QDialogButtonBox::accepted, this, &CDpiDlg::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &CDpiDlg::reject);
+    QDialogButtonBox* buttons = MakeOkCancelButtons();
 
     auto* row = new QHBoxLayout;
     row->addWidget(label);

@@ -22,14 +22,7 @@ CRenameDlg::CRenameDlg(const QString& proposedName, const QString& settingsSecti
     m_edit->setMinimumWidth(320);
     m_dontAsk = new QCheckBox(QStringLiteral("Do not show this dialog again"), this);
     m_dontAsk->setObjectName(ControlName(kDontAskId));
-    auto* buttons = new QDialogButtonBox(this);
-    m_ok = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
-    m_ok->setObjectName(ControlName(IDOK));
-    m_ok->setDefault(true);
-    QPushButton* cancel = buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
-    cancel->setObjectName(ControlName(IDCANCEL));
-    connect(buttons, &QDialogButtonBox::accepted, this, &CRenameDlg::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &CRenameDlg::reject);
+    QDialogButtonBox* buttons = MakeOkCancelButtons(&m_ok);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_edit);
     layout->addWidget(m_dontAsk);

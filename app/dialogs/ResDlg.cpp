@@ -37,14 +37,7 @@ CResDlg::CResDlg(double resolution, ResolutionChoices choices, QWidget* parent)
     auto* magnificationLabel = new QLabel(QStringLiteral("Magnification:"), this);
     magnificationLabel->setObjectName(QStringLiteral("magnificationLabel"));
 
-    auto* buttons = new QDialogButtonBox(this);
-    m_ok = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
-    m_ok->setObjectName(ControlName(IDOK));
-    m_ok->setDefault(true);
-    QPushButton* cancel = buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
-    cancel->setObjectName(ControlName(IDCANCEL));
-    connect(buttons, &QDialogButtonBox::accepted, this, &CResDlg::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &CResDlg::reject);
+    QDialogButtonBox* buttons = MakeOkCancelButtons(&m_ok);
 
     auto* grid = new QGridLayout;
     grid->addWidget(magnificationLabel, 0, 0);
