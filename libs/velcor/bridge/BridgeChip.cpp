@@ -1,6 +1,7 @@
 #include "libs/velcor/bridge/BridgeChip.h"
 
 #include "libs/velcor/core/PixelOps.h"
+#include "libs/velcor/core/ResultCodes.h"
 
 #include <algorithm>
 #include <array>
@@ -8,11 +9,6 @@
 namespace velcor {
 
 namespace {
-
-constexpr HResult kOk = 0;
-constexpr HResult kNotImpl = HResult(0x80004001u);
-constexpr HResult kInvalidArg = HResult(0x80070057u);
-constexpr HResult kAccessDenied = HResult(0x80070005u);
 
 // Value ids of the three families.
 namespace fbs {

@@ -2,6 +2,7 @@
 
 #include "libs/velcor/core/Library.h"
 #include "libs/velcor/core/PixelOps.h"
+#include "libs/velcor/core/ResultCodes.h"
 #include "libs/velcor/overlay/MarkerSettings.h"
 #include "libs/velcor/overlay/OverlayRenderer.h"
 
@@ -14,13 +15,6 @@
 namespace velcor {
 
 namespace {
-constexpr HResult kOk = 0;
-constexpr HResult kFalse = 1;
-constexpr HResult kFail = HResult(0x80004005u);
-constexpr HResult kNotImpl = HResult(0x80004001u);
-constexpr HResult kInvalidArg = HResult(0x80070057u);
-constexpr HResult kWrongState = VELCOR_E_WRONG_STATE;
-
 std::size_t PaddedStride(int width, int bits) { return ((std::size_t(width) * bits + 31) / 32) * 4; }
 
 // Top-down pattern -> the code a one-plane raw image carries in its header: the

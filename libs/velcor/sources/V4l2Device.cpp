@@ -1,5 +1,6 @@
 #include "libs/velcor/sources/V4l2Device.h"
 
+#include "libs/velcor/core/ResultCodes.h"
 #include "libs/velcor/velcor.h"
 
 #include <QDir>
@@ -21,12 +22,6 @@
 namespace velcor {
 
 namespace {
-constexpr HResult kOk = 0;
-constexpr HResult kFail = HResult(0x80004005u);
-constexpr HResult kInvalidArg = HResult(0x80070057u);
-constexpr HResult kWrongState = HResult(0x8004020Bu);
-constexpr HResult kOutOfMemory = HResult(0x8007000Eu);
-
 int Ioctl(int fd, unsigned long request, void* arg)
 {
     int r;
