@@ -341,24 +341,25 @@ void LiveSession::TakeCorrection(const VideoFrame& frame)
 {
     m_dark.NoteFrameSize(frame.Width(), frame.Height());
     m_flat.NoteFrameSize(frame.Width(), frame.Height());
-    const FieldCorrection::Progress dark = m_dark.Accumulate(frame);
-    if (dark.counted) {
-        m_notices.DarkProgress(dark.done, dark.total);
-        if (dark.finished) {
-            m_notices.DarkProgress(dark.done, 0);
-            m_notices.CameraEvent(VELCOR_EVENT_DARK_FIELD, 0);
-        }
+    AccumulateField(m_dark, frame, &Notices::DarkProgress, VELCOR_EVENT_DARK_FIELD);
+    if (AccumulateField(m_flat, frame, &Notices::FlatProgress, VELCOR_EVENT_FLAT_FIELD) && IsSamBridge())
+        m_notices.BridgeEvent(kBridgeEventFlatField);
+}
+
+// The frame window follows a capture by its progress notice: (done, total) for
+// each frame taken, then (done, 0) and the camera event once the last is in.
+bool LiveSession::AccumulateField(FieldCorrection& correction, const VideoFrame& frame,
+                                  void (Notices::*postProgress)(int, int), int finishedEvent)
+{
+    const FieldCorrection::Progress progress = correction.Accumulate(frame);
+    if (!progress.counted)
+        return false;
+    (m_notices.*postProgress)(progress.done, progress.total);
+    if (progress.finished) {
+        (m_notices.*postProgress)(progress.done, 0);
+        m_notices.CameraEvent(finishedEvent, 0);
     }
-    const FieldCorrection::Progress flat = m_flat.Accumulate(frame);
-    if (flat.counted) {
-        m_notices.FlatProgress(flat.done, flat.total);
-        if (flat.finished) {
-            m_notices.FlatProgress(flat.done, 0);
-            m_notices.CameraEvent(VELCOR_EVENT_FLAT_FIELD, 0);
-        }
-        if (IsSamBridge())
-            m_notices.BridgeEvent(kBridgeEventFlatField);
-    }
+    return true;
 }
 
 FramePtr LiveSession::Process(FramePtr frame, const Processing& p, bool applyRoi)
@@ -827,21 +828,16 @@ bool LiveSession::IsBroadcasting() const { return m_broadcast.IsRunning(); }
 // ---------------------------------------------------------------------------
 // Correction
 
-HResult LiveSession::CaptureDark(int frames)
-{
-    const int state = m_state.load();
-    if (state != 1)
-        return kWrongState;
-    m_dark.BeginCapture(frames);
-    return kOk;
-}
+HResult LiveSession::CaptureDark(int frames) { return BeginFieldCapture(m_dark, frames); }
 
-HResult LiveSession::CaptureFlat(int frames)
+HResult LiveSession::CaptureFlat(int frames) { return BeginFieldCapture(m_flat, frames); }
+
+// A correction is taken from frames that are coming in: only while running.
+HResult LiveSession::BeginFieldCapture(FieldCorrection& correction, int frames)
 {
-    const int state = m_state.load();
-    if (state != 1)
+    if (m_state.load() != 1)
         return kWrongState;
-    m_flat.BeginCapture(frames);
+    correction.BeginCapture(frames);
     return kOk;
 }
 
