@@ -98,6 +98,66 @@ std::int32_t CopyCapabilities(const std::vector<SourceFormat>& formats, VelcorCa
 
 std::int64_t PackPair(int x, int y) { return std::int64_t(std::uint32_t(x)) | (std::int64_t(std::uint32_t(y)) << 32); }
 
+// The video and still sizes: 1 with both filled in, 0 (and both left alone) when
+// there is none yet.
+std::int32_t CopySize(HVELCOR h, bool (LiveSession::*size)(int&, int&) const, std::int32_t* width,
+                      std::int32_t* height)
+{
+    VELCOR_SESSION_OR(0)
+    int w = 0, hh = 0;
+    if (!width || !height || !(s->*size)(w, hh))
+        return 0;
+    *width = w;
+    *height = hh;
+    return 1;
+}
+
+// The dark-field (dfc) and flat-field (ffc) entries answer alike: they differ
+// only in the correction they act on.
+enum class Field { Dark, Flat };
+
+FieldCorrection& CorrectionOf(LiveSession* s, Field field) { return field == Field::Dark ? s->Dark() : s->Flat(); }
+
+HRESULT EnableField(HVELCOR h, Field field, std::int32_t on)
+{
+    VELCOR_SESSION_OR(E_INVALIDARG)
+    FieldCorrection& correction = CorrectionOf(s, field);
+    if (on && !correction.HasData())
+        return kWrongState;
+    correction.Enable(on != 0);
+    return S_OK;
+}
+
+std::int32_t IsFieldEnabled(HVELCOR h, Field field)
+{
+    VELCOR_SESSION_OR(0)
+    return CorrectionOf(s, field).IsEnabled() ? 1 : 0;
+}
+
+std::int32_t HasFieldData(HVELCOR h, Field field)
+{
+    VELCOR_SESSION_OR(0)
+    return CorrectionOf(s, field).HasData() ? 1 : 0;
+}
+
+HRESULT CaptureField(HVELCOR h, Field field, std::int32_t frames)
+{
+    VELCOR_SESSION_OR(E_INVALIDARG)
+    return field == Field::Dark ? s->CaptureDark(frames) : s->CaptureFlat(frames);
+}
+
+HRESULT ImportField(HVELCOR h, Field field, const char16_t* path)
+{
+    VELCOR_SESSION_OR(E_INVALIDARG)
+    return path ? CorrectionOf(s, field).Import(FromWide(path)) : E_POINTER;
+}
+
+HRESULT ExportField(HVELCOR h, Field field, const char16_t* path)
+{
+    VELCOR_SESSION_OR(E_INVALIDARG)
+    return path ? CorrectionOf(s, field).Export(FromWide(path)) : E_POINTER;
+}
+
 } // namespace
 
 extern "C" {
@@ -164,24 +224,12 @@ std::int32_t velcor_fdialog(HVELCOR h)
 
 std::int32_t velcor_video_size(HVELCOR h, std::int32_t* width, std::int32_t* height)
 {
-    VELCOR_SESSION_OR(0)
-    int w = 0, hh = 0;
-    if (!width || !height || !s->VideoSize(w, hh))
-        return 0;
-    *width = w;
-    *height = hh;
-    return 1;
+    return CopySize(h, &LiveSession::VideoSize, width, height);
 }
 
 std::int32_t velcor_still_size(HVELCOR h, std::int32_t* width, std::int32_t* height)
 {
-    VELCOR_SESSION_OR(0)
-    int w = 0, hh = 0;
-    if (!width || !height || !s->StillSize(w, hh))
-        return 0;
-    *width = w;
-    *height = hh;
-    return 1;
+    return CopySize(h, &LiveSession::StillSize, width, height);
 }
 
 std::int32_t velcor_has_still(HVELCOR h)
@@ -650,72 +698,18 @@ void* velcor_get_interface(HVELCOR h, const camsdk::CameraIid* iid)
 
 // --- Correction ------------------------------------------------------------
 
-VELCOR_HRESULT velcor_dfc_enable(HVELCOR h, std::int32_t on)
-{
-    VELCOR_SESSION_OR(E_INVALIDARG)
-    if (on && !s->Dark().HasData())
-        return kWrongState;
-    s->Dark().Enable(on != 0);
-    return S_OK;
-}
-std::int32_t velcor_is_dfc(HVELCOR h)
-{
-    VELCOR_SESSION_OR(0)
-    return s->Dark().IsEnabled() ? 1 : 0;
-}
-std::int32_t velcor_has_dfc(HVELCOR h)
-{
-    VELCOR_SESSION_OR(0)
-    return s->Dark().HasData() ? 1 : 0;
-}
-VELCOR_HRESULT velcor_dfc_once(HVELCOR h, std::int32_t frames)
-{
-    VELCOR_SESSION_OR(E_INVALIDARG)
-    return s->CaptureDark(frames);
-}
-VELCOR_HRESULT velcor_dfc_import(HVELCOR h, const char16_t* path)
-{
-    VELCOR_SESSION_OR(E_INVALIDARG)
-    return path ? s->Dark().Import(FromWide(path)) : E_POINTER;
-}
-VELCOR_HRESULT velcor_dfc_export(HVELCOR h, const char16_t* path)
-{
-    VELCOR_SESSION_OR(E_INVALIDARG)
-    return path ? s->Dark().Export(FromWide(path)) : E_POINTER;
-}
-VELCOR_HRESULT velcor_ffc_enable(HVELCOR h, std::int32_t on)
-{
-    VELCOR_SESSION_OR(E_INVALIDARG)
-    if (on && !s->Flat().HasData())
-        return kWrongState;
-    s->Flat().Enable(on != 0);
-    return S_OK;
-}
-std::int32_t velcor_is_ffc(HVELCOR h)
-{
-    VELCOR_SESSION_OR(0)
-    return s->Flat().IsEnabled() ? 1 : 0;
-}
-std::int32_t velcor_has_ffc(HVELCOR h)
-{
-    VELCOR_SESSION_OR(0)
-    return s->Flat().HasData() ? 1 : 0;
-}
-VELCOR_HRESULT velcor_ffc_once(HVELCOR h, std::int32_t frames)
-{
-    VELCOR_SESSION_OR(E_INVALIDARG)
-    return s->CaptureFlat(frames);
-}
-VELCOR_HRESULT velcor_ffc_import(HVELCOR h, const char16_t* path)
-{
-    VELCOR_SESSION_OR(E_INVALIDARG)
-    return path ? s->Flat().Import(FromWide(path)) : E_POINTER;
-}
-VELCOR_HRESULT velcor_ffc_export(HVELCOR h, const char16_t* path)
-{
-    VELCOR_SESSION_OR(E_INVALIDARG)
-    return path ? s->Flat().Export(FromWide(path)) : E_POINTER;
-}
+VELCOR_HRESULT velcor_dfc_enable(HVELCOR h, std::int32_t on) { return EnableField(h, Field::Dark, on); }
+std::int32_t velcor_is_dfc(HVELCOR h) { return IsFieldEnabled(h, Field::Dark); }
+std::int32_t velcor_has_dfc(HVELCOR h) { return HasFieldData(h, Field::Dark); }
+VELCOR_HRESULT velcor_dfc_once(HVELCOR h, std::int32_t frames) { return CaptureField(h, Field::Dark, frames); }
+VELCOR_HRESULT velcor_dfc_import(HVELCOR h, const char16_t* path) { return ImportField(h, Field::Dark, path); }
+VELCOR_HRESULT velcor_dfc_export(HVELCOR h, const char16_t* path) { return ExportField(h, Field::Dark, path); }
+VELCOR_HRESULT velcor_ffc_enable(HVELCOR h, std::int32_t on) { return EnableField(h, Field::Flat, on); }
+std::int32_t velcor_is_ffc(HVELCOR h) { return IsFieldEnabled(h, Field::Flat); }
+std::int32_t velcor_has_ffc(HVELCOR h) { return HasFieldData(h, Field::Flat); }
+VELCOR_HRESULT velcor_ffc_once(HVELCOR h, std::int32_t frames) { return CaptureField(h, Field::Flat, frames); }
+VELCOR_HRESULT velcor_ffc_import(HVELCOR h, const char16_t* path) { return ImportField(h, Field::Flat, path); }
+VELCOR_HRESULT velcor_ffc_export(HVELCOR h, const char16_t* path) { return ExportField(h, Field::Flat, path); }
 
 // --- Overlays --------------------------------------------------------------
 

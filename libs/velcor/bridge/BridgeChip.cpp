@@ -1,6 +1,7 @@
 #include "libs/velcor/bridge/BridgeChip.h"
 
 #include "libs/velcor/core/PixelOps.h"
+#include "libs/velcor/core/ResultCodes.h"
 
 #include <algorithm>
 #include <array>
@@ -8,11 +9,6 @@
 namespace velcor {
 
 namespace {
-
-constexpr HResult kOk = 0;
-constexpr HResult kNotImpl = HResult(0x80004001u);
-constexpr HResult kInvalidArg = HResult(0x80070057u);
-constexpr HResult kAccessDenied = HResult(0x80070005u);
 
 // Value ids of the three families.
 namespace fbs {
@@ -54,6 +50,15 @@ void BridgeChip::Define(int id, int minimum, int maximum, int defaultValue, bool
     m_values[id] = Value{minimum, maximum, defaultValue, defaultValue, readOnly};
 }
 
+// A metering window given by its edges starts as the central fifth of the sensor.
+void BridgeChip::DefineCentralWindow(int left, int top, int right, int bottom, int w, int h)
+{
+    Define(left, 0, w, w * 2 / 5);
+    Define(top, 0, h, h * 2 / 5);
+    Define(right, 0, w, w * 3 / 5);
+    Define(bottom, 0, h, h * 3 / 5);
+}
+
 void BridgeChip::DefineFbs(int w, int h)
 {
     Define(fbs::Mode, 0, 2, 0);
@@ -72,11 +77,7 @@ void BridgeChip::DefineFbs(int w, int h)
     Define(fbs::BlueGain, 0, 63, 32);
     Define(fbs::Gamma, 0, 63, 32);
     Define(fbs::Denoise, 0, 7, 5);
-    // The white-balance window starts as the central fifth of the sensor.
-    Define(fbs::WbLeft, 0, w, w * 2 / 5);
-    Define(fbs::WbRight, 0, w, w * 3 / 5);
-    Define(fbs::WbTop, 0, h, h * 2 / 5);
-    Define(fbs::WbBottom, 0, h, h * 3 / 5);
+    DefineCentralWindow(fbs::WbLeft, fbs::WbTop, fbs::WbRight, fbs::WbBottom, w, h);
 }
 
 void BridgeChip::DefineHis(int w, int h)
@@ -134,15 +135,9 @@ void BridgeChip::DefineSam(int w, int h)
     Define(sam::Exposure, 100, 2000000, 33333);
     Define(sam::AutoExposure, 0, 1, 1);
     Define(sam::Target, 16, 208, 120);
-    Define(sam::ExpLeft, 0, w, w * 2 / 5);
-    Define(sam::ExpTop, 0, h, h * 2 / 5);
-    Define(sam::ExpRight, 0, w, w * 3 / 5);
-    Define(sam::ExpBottom, 0, h, h * 3 / 5);
+    DefineCentralWindow(sam::ExpLeft, sam::ExpTop, sam::ExpRight, sam::ExpBottom, w, h);
     Define(sam::WbMode, 0, 3, 1);
-    Define(sam::WbLeft, 0, w, w * 2 / 5);
-    Define(sam::WbTop, 0, h, h * 2 / 5);
-    Define(sam::WbRight, 0, w, w * 3 / 5);
-    Define(sam::WbBottom, 0, h, h * 3 / 5);
+    DefineCentralWindow(sam::WbLeft, sam::WbTop, sam::WbRight, sam::WbBottom, w, h);
     Define(sam::RedGain, 1, 255, 128);
     Define(sam::GreenGain, 1, 255, 128);
     Define(sam::BlueGain, 1, 255, 128);

@@ -73,6 +73,7 @@ private:
         bool readOnly = false;
     };
     void Define(int id, int minimum, int maximum, int defaultValue, bool readOnly = false);
+    void DefineCentralWindow(int left, int top, int right, int bottom, int w, int h);
     void DefineFbs(int w, int h);
     void DefineHis(int w, int h);
     void DefineSam(int w, int h);

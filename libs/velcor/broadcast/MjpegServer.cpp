@@ -1,6 +1,7 @@
 #include "libs/velcor/broadcast/MjpegServer.h"
 
 #include "libs/velcor/core/LibrarySettings.h"
+#include "libs/velcor/core/ResultCodes.h"
 #include "libs/velcor/record/JpegEncoder.h"
 
 #include <QByteArray>
@@ -17,8 +18,6 @@
 namespace velcor {
 
 namespace {
-constexpr HResult kOk = 0;
-constexpr HResult kFail = HResult(0x80004005u);
 constexpr HResult kBusy = HResult(0x800700AAu);
 
 bool SendAll(int fd, const char* data, std::size_t size)

@@ -1,6 +1,7 @@
 #include "libs/velcor/controls/PropertyMapper.h"
 
 #include "libs/velcor/VideoClassInterfaces.h"
+#include "libs/velcor/core/ResultCodes.h"
 
 #include <linux/videodev2.h>
 
@@ -8,14 +9,6 @@
 #include <cmath>
 
 namespace velcor {
-
-namespace {
-constexpr HResult kOk = 0;
-constexpr HResult kNotImpl = HResult(0x80004001u);
-constexpr HResult kPointer = HResult(0x80004003u);
-constexpr HResult kInvalidArg = HResult(0x80070057u);
-constexpr HResult kFail = HResult(0x80004005u);
-} // namespace
 
 std::int32_t PropertyMapper::Log2SecondsFromUnits(std::int32_t units)
 {

@@ -2,6 +2,7 @@
 
 #include "libs/velcor/core/Library.h"
 #include "libs/velcor/core/PixelOps.h"
+#include "libs/velcor/core/ResultCodes.h"
 #include "libs/velcor/overlay/MarkerSettings.h"
 #include "libs/velcor/overlay/OverlayRenderer.h"
 
@@ -14,13 +15,6 @@
 namespace velcor {
 
 namespace {
-constexpr HResult kOk = 0;
-constexpr HResult kFalse = 1;
-constexpr HResult kFail = HResult(0x80004005u);
-constexpr HResult kNotImpl = HResult(0x80004001u);
-constexpr HResult kInvalidArg = HResult(0x80070057u);
-constexpr HResult kWrongState = VELCOR_E_WRONG_STATE;
-
 std::size_t PaddedStride(int width, int bits) { return ((std::size_t(width) * bits + 31) / 32) * 4; }
 
 // Top-down pattern -> the code a one-plane raw image carries in its header: the
@@ -347,24 +341,25 @@ void LiveSession::TakeCorrection(const VideoFrame& frame)
 {
     m_dark.NoteFrameSize(frame.Width(), frame.Height());
     m_flat.NoteFrameSize(frame.Width(), frame.Height());
-    const FieldCorrection::Progress dark = m_dark.Accumulate(frame);
-    if (dark.counted) {
-        m_notices.DarkProgress(dark.done, dark.total);
-        if (dark.finished) {
-            m_notices.DarkProgress(dark.done, 0);
-            m_notices.CameraEvent(VELCOR_EVENT_DARK_FIELD, 0);
-        }
+    AccumulateField(m_dark, frame, &Notices::DarkProgress, VELCOR_EVENT_DARK_FIELD);
+    if (AccumulateField(m_flat, frame, &Notices::FlatProgress, VELCOR_EVENT_FLAT_FIELD) && IsSamBridge())
+        m_notices.BridgeEvent(kBridgeEventFlatField);
+}
+
+// The frame window follows a capture by its progress notice: (done, total) for
+// each frame taken, then (done, 0) and the camera event once the last is in.
+bool LiveSession::AccumulateField(FieldCorrection& correction, const VideoFrame& frame,
+                                  void (Notices::*postProgress)(int, int), int finishedEvent)
+{
+    const FieldCorrection::Progress progress = correction.Accumulate(frame);
+    if (!progress.counted)
+        return false;
+    (m_notices.*postProgress)(progress.done, progress.total);
+    if (progress.finished) {
+        (m_notices.*postProgress)(progress.done, 0);
+        m_notices.CameraEvent(finishedEvent, 0);
     }
-    const FieldCorrection::Progress flat = m_flat.Accumulate(frame);
-    if (flat.counted) {
-        m_notices.FlatProgress(flat.done, flat.total);
-        if (flat.finished) {
-            m_notices.FlatProgress(flat.done, 0);
-            m_notices.CameraEvent(VELCOR_EVENT_FLAT_FIELD, 0);
-        }
-        if (IsSamBridge())
-            m_notices.BridgeEvent(kBridgeEventFlatField);
-    }
+    return true;
 }
 
 FramePtr LiveSession::Process(FramePtr frame, const Processing& p, bool applyRoi)
@@ -833,21 +828,16 @@ bool LiveSession::IsBroadcasting() const { return m_broadcast.IsRunning(); }
 // ---------------------------------------------------------------------------
 // Correction
 
-HResult LiveSession::CaptureDark(int frames)
-{
-    const int state = m_state.load();
-    if (state != 1)
-        return kWrongState;
-    m_dark.BeginCapture(frames);
-    return kOk;
-}
+HResult LiveSession::CaptureDark(int frames) { return BeginFieldCapture(m_dark, frames); }
 
-HResult LiveSession::CaptureFlat(int frames)
+HResult LiveSession::CaptureFlat(int frames) { return BeginFieldCapture(m_flat, frames); }
+
+// A correction is taken from frames that are coming in: only while running.
+HResult LiveSession::BeginFieldCapture(FieldCorrection& correction, int frames)
 {
-    const int state = m_state.load();
-    if (state != 1)
+    if (m_state.load() != 1)
         return kWrongState;
-    m_flat.BeginCapture(frames);
+    correction.BeginCapture(frames);
     return kOk;
 }
 

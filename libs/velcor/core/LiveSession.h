@@ -154,6 +154,10 @@ private:
     };
     FramePtr Process(FramePtr frame, const Processing& p, bool applyRoi);
     void TakeCorrection(const VideoFrame& frame);
+    // True when the frame counted towards the correction's running capture.
+    bool AccumulateField(FieldCorrection& correction, const VideoFrame& frame, void (Notices::*postProgress)(int, int),
+                         int finishedEvent);
+    HResult BeginFieldCapture(FieldCorrection& correction, int frames);
     bool IsSamBridge() const;
     void EndRecordingNotice();
     static void RouteFrame(void* route, const std::uint8_t* pixels, std::int32_t width, std::int32_t height,

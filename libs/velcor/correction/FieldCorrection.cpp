@@ -1,5 +1,7 @@
 #include "libs/velcor/correction/FieldCorrection.h"
 
+#include "libs/velcor/core/ResultCodes.h"
+
 #include <QCryptographicHash>
 #include <QFile>
 #include <QSaveFile>
@@ -10,12 +12,7 @@
 namespace velcor {
 
 namespace {
-constexpr HResult kOk = 0;
-constexpr HResult kFail = HResult(0x80004005u);
-constexpr HResult kInvalidArg = HResult(0x80070057u);
-constexpr HResult kWrongState = HResult(0x8004020Bu);
 constexpr HResult kNotFound = HResult(0x80070002u);
-constexpr HResult kAccessDenied = HResult(0x80070005u);
 constexpr char kFfcMagic[8] = {'V', 'C', 'F', 'F', 'C', 0, 0, 1};
 constexpr int kFfcHeader = 8 + 12;
 constexpr int kMd5Bytes = 16;

@@ -15,7 +15,6 @@ extern "C" {
 
 namespace velcor {
 
-namespace {
 QString FourccText(std::uint32_t f)
 {
     if (f == 0)
@@ -25,7 +24,6 @@ QString FourccText(std::uint32_t f)
         s += QChar(char((f >> (8 * i)) & 0xFF));
     return s;
 }
-} // namespace
 
 QString DiagnosisText(const LiveSession* session)
 {

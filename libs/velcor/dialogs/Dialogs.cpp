@@ -120,16 +120,6 @@ public:
     }
 };
 
-QString FourccName(std::uint32_t f)
-{
-    if (f == 0)
-        return QStringLiteral("RGB");
-    QString s;
-    for (int i = 0; i < 4; ++i)
-        s += QChar(char((f >> (8 * i)) & 0xFF));
-    return s;
-}
-
 } // namespace
 
 QString AskRecordingPath(const RecordSettings& settings)
@@ -310,7 +300,7 @@ VELCOR_HRESULT velcor_dialog(HVELCOR h, std::int32_t which)
     auto* formats = new QComboBox(&dialog);
     const auto list = s->Source()->Capabilities();
     for (const SourceFormat& f : list)
-        formats->addItem(QStringLiteral("%1  %2 x %3").arg(FourccName(f.fourcc)).arg(f.width).arg(f.height));
+        formats->addItem(QStringLiteral("%1  %2 x %3").arg(FourccText(f.fourcc)).arg(f.width).arg(f.height));
     int w = 0, hh = 0;
     s->VideoSize(w, hh);
     const std::uint32_t fourcc = s->Source()->FourCC();

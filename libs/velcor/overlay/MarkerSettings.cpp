@@ -113,20 +113,24 @@ void MarkerSettings::Save() const
     store.SetInt(QStringLiteral("CaptureAfter"), after ? 1 : 0);
 }
 
+// Saving takes the lock itself, so the value is set under it and saved after.
+template <typename T>
+void MarkerSettings::Change(T& setting, const T& value)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        setting = value;
+    }
+    Save();
+}
+
 MarkerGeo MarkerSettings::Geo() const
 {
     std::lock_guard lock(m_mutex);
     return m_geo;
 }
 
-void MarkerSettings::SetGeo(const MarkerGeo& geo)
-{
-    {
-        std::lock_guard lock(m_mutex);
-        m_geo = geo;
-    }
-    Save();
-}
+void MarkerSettings::SetGeo(const MarkerGeo& geo) { Change(m_geo, geo); }
 
 MarkerText MarkerSettings::Text() const
 {
@@ -141,14 +145,7 @@ const MarkerText* MarkerSettings::TextPointer()
     return &m_textCopy;
 }
 
-void MarkerSettings::SetText(const MarkerText& text)
-{
-    {
-        std::lock_guard lock(m_mutex);
-        m_text = text;
-    }
-    Save();
-}
+void MarkerSettings::SetText(const MarkerText& text) { Change(m_text, text); }
 
 bool MarkerSettings::CaptureAfter() const
 {
@@ -156,13 +153,6 @@ bool MarkerSettings::CaptureAfter() const
     return m_captureAfter;
 }
 
-void MarkerSettings::SetCaptureAfter(bool on)
-{
-    {
-        std::lock_guard lock(m_mutex);
-        m_captureAfter = on;
-    }
-    Save();
-}
+void MarkerSettings::SetCaptureAfter(bool on) { Change(m_captureAfter, on); }
 
 } // namespace velcor

@@ -35,6 +35,9 @@ public:
 
 private:
     MarkerSettings();
+    // Sets one setting and stores them all, as every change is kept at once.
+    template <typename T>
+    void Change(T& setting, const T& value);
 
     mutable std::mutex m_mutex;
     MarkerGeo m_geo;

@@ -1,5 +1,6 @@
 #include "libs/velcor/record/Recorder.h"
 
+#include "libs/velcor/core/ResultCodes.h"
 #include "libs/velcor/record/SerWriter.h"
 #include "libs/velcor/record/VideoWriter.h"
 
@@ -13,10 +14,6 @@
 namespace velcor {
 
 namespace {
-constexpr HResult kOk = 0;
-constexpr HResult kInvalidArg = HResult(0x80070057u);
-constexpr HResult kWrongState = HResult(0x8004020Bu);
-constexpr HResult kAccessDenied = HResult(0x80070005u);
 constexpr HResult kPathNotFound = HResult(0x80070003u);
 // Frames waiting for the disk: a few, and never more than this many bytes.
 constexpr std::size_t kQueueBytes = std::size_t(256) << 20;

@@ -1,6 +1,7 @@
 #include "libs/velcor/record/SerWriter.h"
 
 #include "libs/velcor/core/PixelOps.h"
+#include "libs/velcor/core/ResultCodes.h"
 
 #include <QDateTime>
 
@@ -9,11 +10,6 @@
 namespace velcor {
 
 namespace {
-constexpr HResult kOk = 0;
-constexpr HResult kFail = HResult(0x80004005u);
-constexpr HResult kInvalidArg = HResult(0x80070057u);
-constexpr HResult kWrongState = HResult(0x8004020Bu);
-constexpr HResult kAccessDenied = HResult(0x80070005u);
 constexpr int kHeaderSize = 178;
 
 // 100 ns ticks since 0001-01-01, as the header's times count.

@@ -1,5 +1,7 @@
 #include "libs/velcor/record/VideoWriter.h"
 
+#include "libs/velcor/core/ResultCodes.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -17,13 +19,6 @@ extern "C" {
 namespace velcor {
 
 namespace {
-constexpr HResult kOk = 0;
-constexpr HResult kFail = HResult(0x80004005u);
-constexpr HResult kInvalidArg = HResult(0x80070057u);
-constexpr HResult kOutOfMemory = HResult(0x8007000Eu);
-constexpr HResult kWrongState = HResult(0x8004020Bu);
-constexpr HResult kAccessDenied = HResult(0x80070005u);
-
 enum class Codec { Mjpeg, Raw, H264 };
 } // namespace
 

@@ -2,6 +2,7 @@
 
 #include "libs/velcor/core/Library.h"
 #include "libs/velcor/core/PixelOps.h"
+#include "libs/velcor/core/ResultCodes.h"
 #include "libs/velcor/sources/CameraSdks.h"
 
 #include <algorithm>
@@ -11,9 +12,6 @@
 namespace velcor {
 
 namespace {
-constexpr HResult kOk = 0;
-constexpr HResult kWrongState = HResult(0x8004020Bu);
-
 // The SDK names mosaics by the bottom-up buffer read column by column; the frames
 // keep the top-down name of the picture's top-left cell.
 std::uint32_t TopDownPattern(std::uint32_t code, int height)

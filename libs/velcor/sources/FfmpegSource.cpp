@@ -1,5 +1,6 @@
 #include "libs/velcor/sources/FfmpegSource.h"
 
+#include "libs/velcor/core/ResultCodes.h"
 #include "libs/velcor/velcor.h"
 
 #include <QFile>
@@ -17,9 +18,6 @@ extern "C" {
 namespace velcor {
 
 namespace {
-constexpr HResult kOk = 0;
-constexpr HResult kWrongState = HResult(0x8004020Bu);
-constexpr HResult kOutOfMemory = HResult(0x8007000Eu);
 constexpr HResult kConnectionRefused = HResult(0x800704C9u);
 constexpr HResult kTimeout = HResult(0x800705B4u);
 constexpr HResult kStreamLost = HResult(0x80070040u); // the network name is no longer available

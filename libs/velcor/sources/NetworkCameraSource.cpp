@@ -1,14 +1,11 @@
 #include "libs/velcor/sources/NetworkCameraSource.h"
 
 #include "libs/camsdk/NetDeviceInfo.h"
+#include "libs/velcor/core/ResultCodes.h"
 
 #include <cstring>
 
 namespace velcor {
-
-namespace {
-constexpr HResult kWrongState = HResult(0x8004020Bu);
-} // namespace
 
 NetworkCameraSource::NetworkCameraSource(QuorbelCamera* camera) : m_camera(camera) {}
 

@@ -1,6 +1,7 @@
 #include "libs/velcor/sources/SimulatedVideoClass.h"
 
 #include "libs/velcor/core/PixelOps.h"
+#include "libs/velcor/core/ResultCodes.h"
 
 #include <linux/videodev2.h>
 
@@ -11,9 +12,6 @@ namespace velcor {
 
 namespace {
 
-constexpr HResult kOk = 0;
-constexpr HResult kInvalidArg = HResult(0x80070057u);
-constexpr HResult kWrongState = HResult(0x8004020Bu);
 constexpr std::int64_t kFrameTime30 = 333333; // 100 ns units
 
 std::vector<SourceFormat> VideoFormats()

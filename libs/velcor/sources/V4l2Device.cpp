@@ -1,5 +1,6 @@
 #include "libs/velcor/sources/V4l2Device.h"
 
+#include "libs/velcor/core/ResultCodes.h"
 #include "libs/velcor/velcor.h"
 
 #include <QDir>
@@ -21,12 +22,6 @@
 namespace velcor {
 
 namespace {
-constexpr HResult kOk = 0;
-constexpr HResult kFail = HResult(0x80004005u);
-constexpr HResult kInvalidArg = HResult(0x80070057u);
-constexpr HResult kWrongState = HResult(0x8004020Bu);
-constexpr HResult kOutOfMemory = HResult(0x8007000Eu);
-
 int Ioctl(int fd, unsigned long request, void* arg)
 {
     int r;
@@ -48,6 +43,15 @@ HResult FromErrno(int error)
     case ENOMEM: return kOutOfMemory;
     default: return kFail;
     }
+}
+
+// The device's capture format of that index; false past the last one.
+bool DescribeFormat(int fd, std::uint32_t index, v4l2_fmtdesc& desc)
+{
+    desc = v4l2_fmtdesc{};
+    desc.index = index;
+    desc.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+    return Ioctl(fd, VIDIOC_ENUM_FMT, &desc) >= 0;
 }
 
 bool IsRgb(std::uint32_t pixelFormat)
@@ -213,12 +217,8 @@ void V4l2Device::Close()
 void V4l2Device::ListFormats()
 {
     m_formats.clear();
-    for (std::uint32_t i = 0;; ++i) {
-        v4l2_fmtdesc desc{};
-        desc.index = i;
-        desc.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
-        if (Ioctl(m_fd, VIDIOC_ENUM_FMT, &desc) < 0)
-            break;
+    v4l2_fmtdesc desc;
+    for (std::uint32_t i = 0; DescribeFormat(m_fd, i, desc); ++i) {
         if (desc.flags & V4L2_FMT_FLAG_EMULATED)
             continue;
         std::vector<std::pair<std::uint32_t, std::uint32_t>> sizes;
@@ -261,12 +261,8 @@ HResult V4l2Device::SetFormat(const SourceFormat& format)
     std::uint32_t pixelFormat = format.fourcc;
     if (pixelFormat == 0) {
         pixelFormat = 0;
-        for (std::uint32_t i = 0;; ++i) {
-            v4l2_fmtdesc desc{};
-            desc.index = i;
-            desc.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
-            if (Ioctl(m_fd, VIDIOC_ENUM_FMT, &desc) < 0)
-                break;
+        v4l2_fmtdesc desc;
+        for (std::uint32_t i = 0; DescribeFormat(m_fd, i, desc); ++i) {
             if (IsRgb(desc.pixelformat)) {
                 pixelFormat = desc.pixelformat;
                 break;

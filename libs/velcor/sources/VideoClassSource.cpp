@@ -1,14 +1,10 @@
 #include "libs/velcor/sources/VideoClassSource.h"
 
+#include "libs/velcor/core/ResultCodes.h"
+
 #include <algorithm>
 
 namespace velcor {
-
-namespace {
-constexpr HResult kOk = 0;
-constexpr HResult kInvalidArg = HResult(0x80070057u);
-constexpr HResult kWrongState = HResult(0x8004020Bu);
-} // namespace
 
 VideoClassSource::VideoClassSource(std::unique_ptr<VideoClassDevice> device, int bridge, int hisVersion)
     : m_device(std::move(device))
@@ -169,7 +165,7 @@ void VideoClassSource::Run()
         const SourceFormat f = m_device->CurrentFormat();
         FramePtr frame = m_sink->Pool().Acquire(f.width, f.height, 8);
         if (!frame) {
-            m_sink->OnEnded(HResult(0x8007000Eu));
+            m_sink->OnEnded(kOutOfMemory);
             return;
         }
         const int got = m_device->ReadFrame(*frame, 100);
