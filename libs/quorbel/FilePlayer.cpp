@@ -1,5 +1,7 @@
 #include "libs/quorbel/FilePlayer.h"
 
+#include "libs/quorbel/Bgr24Image.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -7,6 +9,7 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <optional>
 #include <vector>
 
 namespace quorbel {
@@ -49,6 +52,29 @@ struct FilePlayer::Decoder
                 avcodec_send_packet(codec, packet);
             av_packet_unref(packet);
         }
+    }
+
+    // Hands out the decoded frame as bottom-up BGR rows with its position in the
+    // file, and lets go of it. False when the scaler cannot take the frame.
+    bool takeFrame(std::vector<std::uint8_t>& pixels, BITMAPINFOHEADER& header, std::optional<int>& positionMs)
+    {
+        const int w = frame->width, h = frame->height;
+        const std::size_t stride = Bgr24Stride(w);
+        pixels.assign(stride * std::size_t(h), 0);
+        scale = sws_getCachedContext(scale, w, h, AVPixelFormat(frame->format), w, h, AV_PIX_FMT_BGR24, SWS_BILINEAR,
+                                     nullptr, nullptr, nullptr);
+        // Bottom-up: start at the last row and step backwards.
+        std::uint8_t* dst[4] = {pixels.data() + stride * std::size_t(h - 1), nullptr, nullptr, nullptr};
+        int dstStride[4] = {-int(stride), 0, 0, 0};
+        const bool scaled = scale && sws_scale(scale, frame->data, frame->linesize, 0, h, dst, dstStride) == h;
+        if (scaled) {
+            header = Bgr24Header(w, h);
+            const std::int64_t pts = frame->best_effort_timestamp;
+            if (pts != AV_NOPTS_VALUE)
+                positionMs = int(av_rescale_q(pts, format->streams[stream]->time_base, AVRational{1, 1000}));
+        }
+        av_frame_unref(frame);
+        return scaled;
     }
 };
 
@@ -152,49 +178,19 @@ void FilePlayer::run()
             return;
         --m_steps;
         lock.unlock();
-        const bool got = d.next();
         BITMAPINFOHEADER header{};
-        if (got) {
-            const int w = d.frame->width, h = d.frame->height;
-            const int stride = (w * 24 + 31) / 32 * 4;
-            pixels.assign(std::size_t(stride) * std::size_t(h), 0);
-            d.scale = sws_getCachedContext(d.scale, w, h, AVPixelFormat(d.frame->format), w, h, AV_PIX_FMT_BGR24,
-                                           SWS_BILINEAR, nullptr, nullptr, nullptr);
-            // Bottom-up: start at the last row and step backwards.
-            std::uint8_t* dst[4] = {pixels.data() + std::size_t(stride) * std::size_t(h - 1), nullptr, nullptr, nullptr};
-            int dstStride[4] = {-stride, 0, 0, 0};
-            if (!d.scale || sws_scale(d.scale, d.frame->data, d.frame->linesize, 0, h, dst, dstStride) != h) {
-                av_frame_unref(d.frame);
-                lock.lock();
-                m_ended = true;
-                auto cb = m_callback;
-                void* ctx = m_context;
-                lock.unlock();
-                cb(nullptr, nullptr, ctx);
-                lock.lock();
-                continue;
-            }
-            header.biSize = sizeof header;
-            header.biWidth = w;
-            header.biHeight = h;
-            header.biPlanes = 1;
-            header.biBitCount = 24;
-            header.biCompression = BI_RGB;
-            header.biSizeImage = std::uint32_t(pixels.size());
-            const AVRational base = m_decoder->format->streams[d.stream]->time_base;
-            const std::int64_t pts = d.frame->best_effort_timestamp;
-            av_frame_unref(d.frame);
-            lock.lock();
-            if (pts != AV_NOPTS_VALUE)
-                m_positionMs = int(av_rescale_q(pts, base, AVRational{1, 1000}));
-        } else {
-            lock.lock();
+        std::optional<int> positionMs;
+        const bool delivered = d.next() && d.takeFrame(pixels, header, positionMs);
+        lock.lock();
+        // The end of the file, or a frame that cannot be converted, ends the playing.
+        if (!delivered)
             m_ended = true;
-        }
+        else if (positionMs)
+            m_positionMs = *positionMs;
         auto cb = m_callback;
         void* ctx = m_context;
         lock.unlock();
-        if (got)
+        if (delivered)
             cb(pixels.data(), &header, ctx);
         else
             cb(nullptr, nullptr, ctx);

@@ -1,5 +1,6 @@
 #include "libs/quorbel/NetCamera.h"
 
+#include "libs/quorbel/Bgr24Image.h"
 #include "libs/wrenlox/SceneTexture.h"
 
 #include <algorithm>
@@ -293,17 +294,10 @@ void NetCamera::run()
             m_stillCallback = nullptr;
             lock.unlock();
             const auto& f = r.frame;
-            const std::size_t stride = (std::size_t(f.width) * 24 + 31) / 32 * 4;
+            const std::size_t stride = Bgr24Stride(f.width);
             std::vector<std::uint8_t> pixels(stride * std::size_t(f.height));
             wrenlox::CopyFrame(f, pixels.data(), 24, -int(stride));
-            BITMAPINFOHEADER header{};
-            header.biSize = sizeof header;
-            header.biWidth = f.width;
-            header.biHeight = f.height;
-            header.biPlanes = 1;
-            header.biBitCount = 24;
-            header.biCompression = BI_RGB;
-            header.biSizeImage = std::uint32_t(pixels.size());
+            const BITMAPINFOHEADER header = Bgr24Header(f.width, f.height);
             if (callback)
                 callback(pixels.data(), unsigned(pixels.size()), &header, context);
             lock.lock();
@@ -340,7 +334,7 @@ int NetCamera::pull(void* buffer, int* width, int* height)
         frame = m_ready;
         m_readyFresh = false;
     }
-    const int stride = int((std::size_t(frame->width) * 24 + 31) / 32 * 4);
+    const int stride = int(Bgr24Stride(frame->width));
     wrenlox::CopyFrame(*frame, buffer, 24, -stride);
     *width = frame->width;
     *height = frame->height;
@@ -368,7 +362,7 @@ int NetCamera::darkField(void* bits, int width, int height)
     if (!bits || width < 1 || height < 1)
         return E_INVALIDARG;
     // The camera's dark frame is its black offset: take it off every sample.
-    const std::size_t stride = (std::size_t(width) * 24 + 31) / 32 * 4;
+    const std::size_t stride = Bgr24Stride(width);
     auto* base = static_cast<std::uint8_t*>(bits);
     for (int y = 0; y < height; ++y) {
         std::uint8_t* row = base + stride * std::size_t(y);

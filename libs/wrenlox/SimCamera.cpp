@@ -27,12 +27,64 @@ bool inRange(T v, T lo, T hi)
     return v >= lo && v <= hi;
 }
 
+// Levels are 8-bit, each channel's low end below its high end.
+bool ValidLevels(const unsigned short low[4], const unsigned short high[4])
+{
+    for (int i = 0; i < 4; ++i)
+        if (low[i] > 255 || high[i] > 255 || low[i] >= high[i])
+            return false;
+    return true;
+}
+
+// One entry of a model's list of video or still sizes.
+HRESULT SizeAt(const std::vector<CameraResolution>& sizes, unsigned index, int* width, int* height)
+{
+    if (!width || !height)
+        return E_POINTER;
+    if (index >= sizes.size())
+        return E_INVALIDARG;
+    *width = int(sizes[index].width);
+    *height = int(sizes[index].height);
+    return S_OK;
+}
+
 int FormatTypeFlags(const ModelSpec& m)
 {
     return m.has(kModelFlagYuv411 | kModelFlagYuv422 | kModelFlagRgb888) ? 2 : 1;
 }
 
 } // namespace
+
+// Most settings are read and written whole under the lock; what differs between
+// them (which models have them, their ranges) stays with each caller. The casts
+// give a flag as 0 or 1 and take any non-zero value as set.
+template <class Out, class Field>
+HRESULT SimCamera::readSetting(Out* out, Field CameraSettings::*field) const
+{
+    if (!out)
+        return E_POINTER;
+    std::lock_guard lock(m_mutex);
+    *out = static_cast<Out>(m_s.*field);
+    return S_OK;
+}
+
+template <class Field, class In>
+HRESULT SimCamera::writeSetting(Field CameraSettings::*field, In value)
+{
+    std::lock_guard lock(m_mutex);
+    m_s.*field = static_cast<Field>(value);
+    return S_OK;
+}
+
+// Setting or clearing a callback waits for a call of it in progress.
+template <class Callback>
+HRESULT SimCamera::setCallback(Callback& slot, void*& slotContext, Callback callback, void* context)
+{
+    std::lock_guard callbacks(m_callbackMutex);
+    slot = callback;
+    slotContext = context;
+    return S_OK;
+}
 
 SimCamera::SimCamera(const ModelSpec& model, std::string id, std::shared_ptr<const SceneTexture> scene)
     : m_model(model)
@@ -152,18 +204,21 @@ HRESULT SimCamera::Pause(int pause)
     return S_OK;
 }
 
-HRESULT SimCamera::PullImage(void* buffer, int bits, int rowPitch, FrameInfo* info)
+// A pull with no buffer only reads the frame's information and leaves the frame
+// unread, so that the next pull with a buffer still gets it.
+HRESULT SimCamera::pullFrame(const std::shared_ptr<const Frame>& slot, bool& fresh, void* buffer, int bits,
+                             int rowPitch, FrameInfo* info)
 {
     std::shared_ptr<const Frame> frame;
     {
         std::lock_guard lock(m_mutex);
-        if (!m_ready)
+        if (!slot)
             return E_FAIL;
-        if (!m_readyFresh && buffer)
+        if (!fresh && buffer)
             return S_FALSE;
-        frame = m_ready;
+        frame = slot;
         if (buffer)
-            m_readyFresh = false;
+            fresh = false;
     }
     if (info)
         *info = frame->info;
@@ -172,24 +227,14 @@ HRESULT SimCamera::PullImage(void* buffer, int bits, int rowPitch, FrameInfo* in
     return S_OK;
 }
 
+HRESULT SimCamera::PullImage(void* buffer, int bits, int rowPitch, FrameInfo* info)
+{
+    return pullFrame(m_ready, m_readyFresh, buffer, bits, rowPitch, info);
+}
+
 HRESULT SimCamera::PullStillImage(void* buffer, int bits, int rowPitch, FrameInfo* info)
 {
-    std::shared_ptr<const Frame> frame;
-    {
-        std::lock_guard lock(m_mutex);
-        if (!m_still)
-            return E_FAIL;
-        if (!m_stillFresh && buffer)
-            return S_FALSE;
-        frame = m_still;
-        if (buffer)
-            m_stillFresh = false;
-    }
-    if (info)
-        *info = frame->info;
-    if (buffer && !CopyFrame(*frame, buffer, bits, rowPitch))
-        return E_INVALIDARG;
-    return S_OK;
+    return pullFrame(m_still, m_stillFresh, buffer, bits, rowPitch, info);
 }
 
 HRESULT SimCamera::Snap(unsigned index)
@@ -574,22 +619,12 @@ int SimCamera::GetResolutionCount()
 
 HRESULT SimCamera::GetResolution(unsigned index, int* width, int* height)
 {
-    if (!width || !height)
-        return E_POINTER;
-    if (index >= m_model.resolutions.size())
-        return E_INVALIDARG;
-    *width = int(m_model.resolutions[index].width);
-    *height = int(m_model.resolutions[index].height);
-    return S_OK;
+    return SizeAt(m_model.resolutions, index, width, height);
 }
 
 HRESULT SimCamera::GetResolutionIndex(unsigned* index)
 {
-    if (!index)
-        return E_POINTER;
-    std::lock_guard lock(m_mutex);
-    *index = m_s.resolution;
-    return S_OK;
+    return readSetting(index, &CameraSettings::resolution);
 }
 
 void SimCamera::resetRects()
@@ -1024,20 +1059,14 @@ HRESULT SimCamera::GetExposureTimeRange(unsigned* minimum, unsigned* maximum, un
 
 HRESULT SimCamera::GetGain(unsigned short* percent)
 {
-    if (!percent)
-        return E_POINTER;
-    std::lock_guard lock(m_mutex);
-    *percent = m_s.gain;
-    return S_OK;
+    return readSetting(percent, &CameraSettings::gain);
 }
 
 HRESULT SimCamera::SetGain(unsigned short percent)
 {
     if (!inRange(percent, m_model.gainMin, m_model.gainMax))
         return E_INVALIDARG;
-    std::lock_guard lock(m_mutex);
-    m_s.gain = percent;
-    return S_OK;
+    return writeSetting(&CameraSettings::gain, percent);
 }
 
 HRESULT SimCamera::GetGainRange(unsigned short* minimum, unsigned short* maximum, unsigned short* defaultValue)
@@ -1052,36 +1081,24 @@ HRESULT SimCamera::GetGainRange(unsigned short* minimum, unsigned short* maximum
 
 HRESULT SimCamera::GetAutoExposure(int* on)
 {
-    if (!on)
-        return E_POINTER;
-    std::lock_guard lock(m_mutex);
-    *on = m_s.autoExposure ? 1 : 0;
-    return S_OK;
+    return readSetting(on, &CameraSettings::autoExposure);
 }
 
 HRESULT SimCamera::SetAutoExposure(int on)
 {
-    std::lock_guard lock(m_mutex);
-    m_s.autoExposure = on != 0;
-    return S_OK;
+    return writeSetting(&CameraSettings::autoExposure, on);
 }
 
 HRESULT SimCamera::GetAutoExposureTarget(unsigned short* target)
 {
-    if (!target)
-        return E_POINTER;
-    std::lock_guard lock(m_mutex);
-    *target = m_s.aeTarget;
-    return S_OK;
+    return readSetting(target, &CameraSettings::aeTarget);
 }
 
 HRESULT SimCamera::SetAutoExposureTarget(unsigned short target)
 {
     if (!inRange<unsigned short>(target, 16, 220))
         return E_INVALIDARG;
-    std::lock_guard lock(m_mutex);
-    m_s.aeTarget = target;
-    return S_OK;
+    return writeSetting(&CameraSettings::aeTarget, target);
 }
 
 HRESULT SimCamera::SetAutoExposureLimits(unsigned maxTimeUs, unsigned short maxGain)
@@ -1094,10 +1111,7 @@ HRESULT SimCamera::SetAutoExposureLimits(unsigned maxTimeUs, unsigned short maxG
 
 HRESULT SimCamera::SetExposureCallback(ExposureCallback callback, void* context)
 {
-    std::lock_guard lock(m_callbackMutex);
-    m_exposureCallback = callback;
-    m_exposureContext = context;
-    return S_OK;
+    return setCallback(m_exposureCallback, m_exposureContext, callback, context);
 }
 
 // --- White balance, black balance and colour ---
@@ -1105,6 +1119,20 @@ HRESULT SimCamera::SetExposureCallback(ExposureCallback callback, void* context)
 HRESULT SimCamera::checkColour() const
 {
     return m_model.isMono() ? E_NOTIMPL : S_OK;
+}
+
+// The next frame's measurements answer a one-push request; it needs a running
+// stream to have a next frame.
+HRESULT SimCamera::requestOnePush(OnePush kind, void* callback, void* context)
+{
+    std::lock_guard lock(m_mutex);
+    if (!m_thread.joinable())
+        return E_FAIL;
+    std::lock_guard callbacks(m_callbackMutex);
+    m_onePush = kind;
+    m_onePushCallback = callback;
+    m_onePushContext = context;
+    return S_OK;
 }
 
 HRESULT SimCamera::GetTempTint(int* temperature, int* tint)
@@ -1136,14 +1164,7 @@ HRESULT SimCamera::WhiteBalanceOnce(TempTintCallback callback, void* context)
 {
     if (FAILED(checkColour()))
         return E_NOTIMPL;
-    std::lock_guard lock(m_mutex);
-    if (!m_thread.joinable())
-        return E_FAIL;
-    std::lock_guard callbacks(m_callbackMutex);
-    m_onePush = OnePush::TempTint;
-    m_onePushCallback = reinterpret_cast<void*>(callback);
-    m_onePushContext = context;
-    return S_OK;
+    return requestOnePush(OnePush::TempTint, reinterpret_cast<void*>(callback), context);
 }
 
 HRESULT SimCamera::GetWhiteBalanceGain(int gain[3])
@@ -1176,14 +1197,7 @@ HRESULT SimCamera::WhiteBalanceOnceGain(WhiteBalanceGainCallback callback, void*
 {
     if (FAILED(checkColour()))
         return E_NOTIMPL;
-    std::lock_guard lock(m_mutex);
-    if (!m_thread.joinable())
-        return E_FAIL;
-    std::lock_guard callbacks(m_callbackMutex);
-    m_onePush = OnePush::Gains;
-    m_onePushCallback = reinterpret_cast<void*>(callback);
-    m_onePushContext = context;
-    return S_OK;
+    return requestOnePush(OnePush::Gains, reinterpret_cast<void*>(callback), context);
 }
 
 HRESULT SimCamera::GetBlackBalance(unsigned short offset[3])
@@ -1210,14 +1224,7 @@ HRESULT SimCamera::SetBlackBalance(const unsigned short offset[3])
 
 HRESULT SimCamera::BlackBalanceOnce(BlackBalanceCallback callback, void* context)
 {
-    std::lock_guard lock(m_mutex);
-    if (!m_thread.joinable())
-        return E_FAIL;
-    std::lock_guard callbacks(m_callbackMutex);
-    m_onePush = OnePush::Black;
-    m_onePushCallback = reinterpret_cast<void*>(callback);
-    m_onePushContext = context;
-    return S_OK;
+    return requestOnePush(OnePush::Black, reinterpret_cast<void*>(callback), context);
 }
 
 #define WRENLOX_INT_PROPERTY(Name, field, lo, hi, colourOnly)                                   \
@@ -1225,11 +1232,7 @@ HRESULT SimCamera::BlackBalanceOnce(BlackBalanceCallback callback, void* context
     {                                                                                           \
         if (colourOnly && FAILED(checkColour()))                                                \
             return E_NOTIMPL;                                                                   \
-        if (!value)                                                                             \
-            return E_POINTER;                                                                   \
-        std::lock_guard lock(m_mutex);                                                          \
-        *value = m_s.field;                                                                     \
-        return S_OK;                                                                            \
+        return readSetting(value, &CameraSettings::field);                                      \
     }                                                                                           \
     HRESULT SimCamera::Set##Name(int value)                                                     \
     {                                                                                           \
@@ -1237,9 +1240,7 @@ HRESULT SimCamera::BlackBalanceOnce(BlackBalanceCallback callback, void* context
             return E_NOTIMPL;                                                                   \
         if (!inRange(value, lo, hi))                                                            \
             return E_INVALIDARG;                                                                \
-        std::lock_guard lock(m_mutex);                                                          \
-        m_s.field = value;                                                                      \
-        return S_OK;                                                                            \
+        return writeSetting(&CameraSettings::field, value);                                     \
     }
 
 WRENLOX_INT_PROPERTY(Hue, hue, -180, 180, true)
@@ -1281,66 +1282,42 @@ HRESULT SimCamera::SetChrome(int grey)
 
 HRESULT SimCamera::SetChromeCallback(ChromeCallback callback, void* context)
 {
-    std::lock_guard callbacks(m_callbackMutex);
-    m_chromeCallback = callback;
-    m_chromeContext = context;
-    return S_OK;
+    return setCallback(m_chromeCallback, m_chromeContext, callback, context);
 }
 
 HRESULT SimCamera::GetNegative(int* on)
 {
-    if (!on)
-        return E_POINTER;
-    std::lock_guard lock(m_mutex);
-    *on = m_s.negative ? 1 : 0;
-    return S_OK;
+    return readSetting(on, &CameraSettings::negative);
 }
 
 HRESULT SimCamera::SetNegative(int on)
 {
-    std::lock_guard lock(m_mutex);
-    m_s.negative = on != 0;
-    return S_OK;
+    return writeSetting(&CameraSettings::negative, on);
 }
 
 HRESULT SimCamera::SetLiveHistogramCallback(LiveHistogramCallback callback, void* context)
 {
-    std::lock_guard callbacks(m_callbackMutex);
-    m_liveHistogram = callback;
-    m_liveHistogramContext = context;
-    return S_OK;
+    return setCallback(m_liveHistogram, m_liveHistogramContext, callback, context);
 }
 
 HRESULT SimCamera::GetHFlip(int* on)
 {
-    if (!on)
-        return E_POINTER;
-    std::lock_guard lock(m_mutex);
-    *on = m_s.hflip ? 1 : 0;
-    return S_OK;
+    return readSetting(on, &CameraSettings::hflip);
 }
 
 HRESULT SimCamera::SetHFlip(int on)
 {
-    std::lock_guard lock(m_mutex);
-    m_s.hflip = on != 0;
-    return S_OK;
+    return writeSetting(&CameraSettings::hflip, on);
 }
 
 HRESULT SimCamera::GetVFlip(int* on)
 {
-    if (!on)
-        return E_POINTER;
-    std::lock_guard lock(m_mutex);
-    *on = m_s.vflip ? 1 : 0;
-    return S_OK;
+    return readSetting(on, &CameraSettings::vflip);
 }
 
 HRESULT SimCamera::SetVFlip(int on)
 {
-    std::lock_guard lock(m_mutex);
-    m_s.vflip = on != 0;
-    return S_OK;
+    return writeSetting(&CameraSettings::vflip, on);
 }
 
 // --- Region of interest and rectangles ---
@@ -1396,11 +1373,7 @@ HRESULT SimCamera::SetRoi(unsigned x, unsigned y, unsigned width, unsigned heigh
     {                                                                                           \
         if (colourOnly && FAILED(checkColour()))                                                \
             return E_NOTIMPL;                                                                   \
-        if (!rect)                                                                              \
-            return E_POINTER;                                                                   \
-        std::lock_guard lock(m_mutex);                                                          \
-        *rect = m_s.field;                                                                      \
-        return S_OK;                                                                            \
+        return readSetting(rect, &CameraSettings::field);                                       \
     }                                                                                           \
     HRESULT SimCamera::Set##Name(const CameraRect* rect)                                        \
     {                                                                                           \
@@ -1443,9 +1416,8 @@ HRESULT SimCamera::SetLevelRange(const unsigned short low[4], const unsigned sho
         return E_NOTIMPL;
     if (!low || !high)
         return E_POINTER;
-    for (int i = 0; i < 4; ++i)
-        if (low[i] > 255 || high[i] > 255 || low[i] >= high[i])
-            return E_INVALIDARG;
+    if (!ValidLevels(low, high))
+        return E_INVALIDARG;
     std::lock_guard lock(m_mutex);
     std::copy(low, low + 4, m_s.levelLow.begin());
     std::copy(high, high + 4, m_s.levelHigh.begin());
@@ -1496,10 +1468,8 @@ HRESULT SimCamera::SetLevelRangeV2(unsigned short mode, const CameraRect*, const
         return E_NOTIMPL;
     if (mode != 0 && mode != 1 && mode != 2 && mode != 0xFFFE)
         return E_INVALIDARG;
-    if (low && high)
-        for (int i = 0; i < 4; ++i)
-            if (low[i] > 255 || high[i] > 255 || low[i] >= high[i])
-                return E_INVALIDARG;
+    if (low && high && !ValidLevels(low, high))
+        return E_INVALIDARG;
     std::lock_guard lock(m_mutex);
     if (low && high) {
         std::copy(low, low + 4, m_s.levelLow.begin());
@@ -1545,11 +1515,7 @@ HRESULT SimCamera::GetTargetTemperature(short* temperature)
 {
     if (!m_model.has(kModelFlagTecOnOff))
         return E_NOTIMPL;
-    if (!temperature)
-        return E_POINTER;
-    std::lock_guard lock(m_mutex);
-    *temperature = m_s.targetTemperature;
-    return S_OK;
+    return readSetting(temperature, &CameraSettings::targetTemperature);
 }
 
 HRESULT SimCamera::SetTargetTemperature(short temperature)
@@ -1568,11 +1534,7 @@ HRESULT SimCamera::GetTecOn(int* on)
 {
     if (!m_model.has(kModelFlagTecOnOff))
         return E_NOTIMPL;
-    if (!on)
-        return E_POINTER;
-    std::lock_guard lock(m_mutex);
-    *on = m_s.tecOn ? 1 : 0;
-    return S_OK;
+    return readSetting(on, &CameraSettings::tecOn);
 }
 
 HRESULT SimCamera::SetTecOn(int on)
@@ -1589,11 +1551,7 @@ HRESULT SimCamera::GetFanSpeed(unsigned short* speed)
 {
     if (!m_model.has(kModelFlagFan))
         return E_NOTIMPL;
-    if (!speed)
-        return E_POINTER;
-    std::lock_guard lock(m_mutex);
-    *speed = m_s.fanSpeed;
-    return S_OK;
+    return readSetting(speed, &CameraSettings::fanSpeed);
 }
 
 HRESULT SimCamera::SetFanSpeed(unsigned short speed)
@@ -1602,9 +1560,7 @@ HRESULT SimCamera::SetFanSpeed(unsigned short speed)
         return E_NOTIMPL;
     if (speed > m_model.fanMaxSpeed)
         return E_INVALIDARG;
-    std::lock_guard lock(m_mutex);
-    m_s.fanSpeed = speed;
-    return S_OK;
+    return writeSetting(&CameraSettings::fanSpeed, speed);
 }
 
 int SimCamera::GetFanMaxSpeed()
@@ -1742,11 +1698,7 @@ HRESULT SimCamera::GetFramesPerTrigger(unsigned short* frames)
 {
     if (!m_model.has(kModelFlagsTrigger))
         return E_NOTIMPL;
-    if (!frames)
-        return E_POINTER;
-    std::lock_guard lock(m_mutex);
-    *frames = std::uint16_t(m_s.framesPerTrigger);
-    return S_OK;
+    return readSetting(frames, &CameraSettings::framesPerTrigger);
 }
 
 int SimCamera::NeedsSingleTriggers()
@@ -1774,20 +1726,14 @@ HRESULT SimCamera::GetFocusRange(FocusRange* range)
 
 HRESULT SimCamera::GetSpeed(unsigned short* speed)
 {
-    if (!speed)
-        return E_POINTER;
-    std::lock_guard lock(m_mutex);
-    *speed = std::uint16_t(m_s.speed);
-    return S_OK;
+    return readSetting(speed, &CameraSettings::speed);
 }
 
 HRESULT SimCamera::SetSpeed(unsigned short speed)
 {
     if (speed > m_model.maxSpeed)
         return E_INVALIDARG;
-    std::lock_guard lock(m_mutex);
-    m_s.speed = speed;
-    return S_OK;
+    return writeSetting(&CameraSettings::speed, speed);
 }
 
 int SimCamera::GetMaxSpeed()
@@ -1799,11 +1745,7 @@ HRESULT SimCamera::GetSampleMode(int* mode)
 {
     if (!m_model.has(kModelFlagBinSkip))
         return E_NOTIMPL;
-    if (!mode)
-        return E_POINTER;
-    std::lock_guard lock(m_mutex);
-    *mode = m_s.sampleMode;
-    return S_OK;
+    return readSetting(mode, &CameraSettings::sampleMode);
 }
 
 HRESULT SimCamera::SetSampleMode(int mode)
@@ -1812,9 +1754,7 @@ HRESULT SimCamera::SetSampleMode(int mode)
         return E_NOTIMPL;
     if (!inRange(mode, 0, 1))
         return E_INVALIDARG;
-    std::lock_guard lock(m_mutex);
-    m_s.sampleMode = mode;
-    return S_OK;
+    return writeSetting(&CameraSettings::sampleMode, mode);
 }
 
 // --- Service ---
@@ -1908,10 +1848,7 @@ HRESULT SimCamera::SetModeExposureTime(int mode, unsigned us)
 
 HRESULT SimCamera::SetHistogramCallback(HistogramCallback callback, void* context, int flags)
 {
-    std::lock_guard callbacks(m_callbackMutex);
-    m_histogram = flags ? callback : nullptr;
-    m_histogramContext = flags ? context : nullptr;
-    return S_OK;
+    return setCallback(m_histogram, m_histogramContext, flags ? callback : nullptr, flags ? context : nullptr);
 }
 
 int SimCamera::GetPresetCount()
@@ -2016,31 +1953,19 @@ int SimCamera::GetStillResolutionCount()
 
 HRESULT SimCamera::GetStillResolution(unsigned* index)
 {
-    if (!index)
-        return E_POINTER;
-    std::lock_guard lock(m_mutex);
-    *index = m_s.stillResolution;
-    return S_OK;
+    return readSetting(index, &CameraSettings::stillResolution);
 }
 
 HRESULT SimCamera::SetStillResolution(unsigned index)
 {
     if (index >= m_model.stills.size())
         return E_INVALIDARG;
-    std::lock_guard lock(m_mutex);
-    m_s.stillResolution = index;
-    return S_OK;
+    return writeSetting(&CameraSettings::stillResolution, index);
 }
 
 HRESULT SimCamera::GetStillResolutionSize(unsigned index, int* width, int* height)
 {
-    if (!width || !height)
-        return E_POINTER;
-    if (index >= m_model.stills.size())
-        return E_INVALIDARG;
-    *width = int(m_model.stills[index].width);
-    *height = int(m_model.stills[index].height);
-    return S_OK;
+    return SizeAt(m_model.stills, index, width, height);
 }
 
 HRESULT SimCamera::GetStillSize(int* width, int* height)
@@ -2094,6 +2019,13 @@ int SimCamera::St4IsIdle()
 
 // --- Serial port: what goes out comes straight back (a loop-back plug) ---
 
+bool SimCamera::uartEnabled() const
+{
+    // The port is switched on through line 0's input/output control.
+    auto enabled = m_s.io.find(0u << 8 | 42u);
+    return enabled != m_s.io.end() && enabled->second != 0;
+}
+
 int SimCamera::UartWrite(const unsigned char* data, int length)
 {
     if (!m_model.sequencer)
@@ -2101,8 +2033,7 @@ int SimCamera::UartWrite(const unsigned char* data, int length)
     if (length < 0 || (length && !data))
         return E_INVALIDARG;
     std::lock_guard lock(m_mutex);
-    auto enabled = m_s.io.find(0u << 8 | 42u);
-    if (enabled == m_s.io.end() || enabled->second == 0)
+    if (!uartEnabled())
         return E_FAIL;
     if (m_uart.size() + std::size_t(length) > 4096)
         return E_FAIL;
@@ -2117,8 +2048,7 @@ int SimCamera::UartRead(unsigned char* buffer, int length)
     if (length < 0 || (length && !buffer))
         return E_INVALIDARG;
     std::lock_guard lock(m_mutex);
-    auto enabled = m_s.io.find(0u << 8 | 42u);
-    if (enabled == m_s.io.end() || enabled->second == 0)
+    if (!uartEnabled())
         return E_FAIL;
     int count = 0;
     while (count < length && !m_uart.empty()) {

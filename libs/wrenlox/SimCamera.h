@@ -201,8 +201,18 @@ private:
     void autoExpose(double mean);             // lock held
     void updateTemperature();                 // lock held
     void resetRects();                        // lock held
+    bool uartEnabled() const;                 // lock held
     void emitEvent(int event, int value);
     HRESULT checkColour() const;
+    template <class Out, class Field>
+    HRESULT readSetting(Out* out, Field CameraSettings::*field) const;
+    template <class Field, class In>
+    HRESULT writeSetting(Field CameraSettings::*field, In value);
+    template <class Callback>
+    HRESULT setCallback(Callback& slot, void*& slotContext, Callback callback, void* context);
+    HRESULT requestOnePush(OnePush kind, void* callback, void* context);
+    HRESULT pullFrame(const std::shared_ptr<const Frame>& slot, bool& fresh, void* buffer, int bits, int rowPitch,
+                      camsdk::FrameInfo* info);
     HRESULT importField(const char16_t* path, bool dark);
     HRESULT exportField(const char16_t* path, bool dark);
     HRESULT startFieldCapture(bool dark);

@@ -4,20 +4,30 @@
 
 namespace wrenlox {
 
-#define WRENLOX_FORWARD_UNKNOWN_IMPL(Class)                                                       \
-    HRESULT Class::QueryInterface(const camsdk::CameraIid& iid, void** out)                      \
-    {                                                                                             \
-        return m_owner.QueryInterface(iid, out);                                                  \
-    }                                                                                             \
-    unsigned Class::AddRef() { return m_owner.AddRef(); }                                        \
-    unsigned Class::Release() { return m_owner.Release(); }
+template <class Interface>
+HRESULT CompanionInterface<Interface>::QueryInterface(const camsdk::CameraIid& iid, void** out)
+{
+    return m_owner.QueryInterface(iid, out);
+}
 
-WRENLOX_FORWARD_UNKNOWN_IMPL(CameraDeviceExImpl)
-WRENLOX_FORWARD_UNKNOWN_IMPL(CameraPresetsImpl)
-WRENLOX_FORWARD_UNKNOWN_IMPL(CameraStillResolutionImpl)
-WRENLOX_FORWARD_UNKNOWN_IMPL(CameraRevisionImpl)
-WRENLOX_FORWARD_UNKNOWN_IMPL(CameraSerialImpl)
-WRENLOX_FORWARD_UNKNOWN_IMPL(CameraSt4Impl)
+template <class Interface>
+unsigned CompanionInterface<Interface>::AddRef()
+{
+    return m_owner.AddRef();
+}
+
+template <class Interface>
+unsigned CompanionInterface<Interface>::Release()
+{
+    return m_owner.Release();
+}
+
+template class CompanionInterface<camsdk::ICameraDeviceEx>;
+template class CompanionInterface<camsdk::ICameraPresets>;
+template class CompanionInterface<camsdk::ICameraStillResolution>;
+template class CompanionInterface<camsdk::ICameraRevision>;
+template class CompanionInterface<camsdk::ICameraSerial>;
+template class CompanionInterface<camsdk::ICameraSt4>;
 
 HRESULT CameraDeviceExImpl::GetModeExposureTime(int mode, unsigned* us) { return m_owner.GetModeExposureTime(mode, us); }
 HRESULT CameraDeviceExImpl::SetModeExposureTime(int mode, unsigned us) { return m_owner.SetModeExposureTime(mode, us); }

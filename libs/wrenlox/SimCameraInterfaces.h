@@ -8,30 +8,34 @@ namespace wrenlox {
 
 class SimCamera;
 
-// Reference counting shared with the owning camera.
-#define WRENLOX_FORWARD_UNKNOWN                                                                 \
-    HRESULT QueryInterface(const camsdk::CameraIid& iid, void** out) override;                \
-    unsigned AddRef() override;                                                                 \
-    unsigned Release() override;
-
-class CameraDeviceExImpl final : public camsdk::ICameraDeviceEx
+// One face of the owning camera: interface lookup and the reference count are
+// the camera's own, so releasing the last face releases the camera.
+template <class Interface>
+class CompanionInterface : public Interface
 {
 public:
-    explicit CameraDeviceExImpl(SimCamera& owner) : m_owner(owner) {}
-    WRENLOX_FORWARD_UNKNOWN
-    HRESULT GetModeExposureTime(int mode, unsigned* us) override;
-    HRESULT SetModeExposureTime(int mode, unsigned us) override;
-    HRESULT SetHistogramCallback(camsdk::HistogramCallback callback, void* context, int flags) override;
+    explicit CompanionInterface(SimCamera& owner) : m_owner(owner) {}
+    HRESULT QueryInterface(const camsdk::CameraIid& iid, void** out) override;
+    unsigned AddRef() override;
+    unsigned Release() override;
 
-private:
+protected:
     SimCamera& m_owner;
 };
 
-class CameraPresetsImpl final : public camsdk::ICameraPresets
+class CameraDeviceExImpl final : public CompanionInterface<camsdk::ICameraDeviceEx>
 {
 public:
-    explicit CameraPresetsImpl(SimCamera& owner) : m_owner(owner) {}
-    WRENLOX_FORWARD_UNKNOWN
+    using CompanionInterface::CompanionInterface;
+    HRESULT GetModeExposureTime(int mode, unsigned* us) override;
+    HRESULT SetModeExposureTime(int mode, unsigned us) override;
+    HRESULT SetHistogramCallback(camsdk::HistogramCallback callback, void* context, int flags) override;
+};
+
+class CameraPresetsImpl final : public CompanionInterface<camsdk::ICameraPresets>
+{
+public:
+    using CompanionInterface::CompanionInterface;
     int GetCount() override;
     HRESULT GetModelName(char16_t name[64]) override;
     HRESULT GetPreset(unsigned index, void* record) override;
@@ -39,60 +43,39 @@ public:
     HRESULT LoadPreset(int index) override;
     HRESULT OverwritePreset(unsigned index) override;
     HRESULT SetPresets(const void* records, unsigned count) override;
-
-private:
-    SimCamera& m_owner;
 };
 
-class CameraStillResolutionImpl final : public camsdk::ICameraStillResolution
+class CameraStillResolutionImpl final : public CompanionInterface<camsdk::ICameraStillResolution>
 {
 public:
-    explicit CameraStillResolutionImpl(SimCamera& owner) : m_owner(owner) {}
-    WRENLOX_FORWARD_UNKNOWN
+    using CompanionInterface::CompanionInterface;
     int GetStillResolutionCount() override;
     HRESULT GetStillResolution(unsigned* index) override;
     HRESULT SetStillResolution(unsigned index) override;
     HRESULT GetStillResolutionSize(unsigned index, int* width, int* height) override;
     HRESULT GetStillSize(int* width, int* height) override;
-
-private:
-    SimCamera& m_owner;
 };
 
-class CameraRevisionImpl final : public camsdk::ICameraRevision
+class CameraRevisionImpl final : public CompanionInterface<camsdk::ICameraRevision>
 {
 public:
-    explicit CameraRevisionImpl(SimCamera& owner) : m_owner(owner) {}
-    WRENLOX_FORWARD_UNKNOWN
+    using CompanionInterface::CompanionInterface;
     HRESULT GetRevisionDate(char date[64]) override;
-
-private:
-    SimCamera& m_owner;
 };
 
-class CameraSerialImpl final : public camsdk::ICameraSerial
+class CameraSerialImpl final : public CompanionInterface<camsdk::ICameraSerial>
 {
 public:
-    explicit CameraSerialImpl(SimCamera& owner) : m_owner(owner) {}
-    WRENLOX_FORWARD_UNKNOWN
+    using CompanionInterface::CompanionInterface;
     HRESULT GetSerialNumber(char serial[32]) override;
-
-private:
-    SimCamera& m_owner;
 };
 
-class CameraSt4Impl final : public camsdk::ICameraSt4
+class CameraSt4Impl final : public CompanionInterface<camsdk::ICameraSt4>
 {
 public:
-    explicit CameraSt4Impl(SimCamera& owner) : m_owner(owner) {}
-    WRENLOX_FORWARD_UNKNOWN
+    using CompanionInterface::CompanionInterface;
     HRESULT Pulse(int direction, int milliseconds) override;
     int IsIdle() override;
-
-private:
-    SimCamera& m_owner;
 };
-
-#undef WRENLOX_FORWARD_UNKNOWN
 
 } // namespace wrenlox
