@@ -9,6 +9,7 @@
 #include "app/ScopeApp.h"
 #include "imaging/DibConvert.h"
 #include "libs/parlo/parlo.h"
+#include "platform/Dpi.h"
 #include "platform/MessageBox.h"
 #include "platform/Messages.h"
 #include "platform/ProfileStore.h"
@@ -154,6 +155,8 @@ CScopeFrame* CScopeApp::OpenDocumentFile(const QString& path)
 
 void CScopeApp::OnFileOpen()
 {
+    if (g_bFullScreen)
+        return;
     const OpenFilter filter = BuildOpenFilter(g_bAstronomy, parlo_string(QStringLiteral("ids_allsupported")),
                                               QStringLiteral("All Files (*.*)"));
     const QStringList names = DialogNameFilters(filter);
@@ -165,8 +168,15 @@ void CScopeApp::OnFileOpen()
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setNameFilters(names);
     dialog.selectNameFilter(names.at(filter.initialIndex));
+    // Like the system's dialog: big enough for its columns, and back in the folder
+    // the last file came from.
+    dialog.resize(DpiScaleX(800), DpiScaleY(500));
+    static QString lastFolder;
+    if (!lastFolder.isEmpty())
+        dialog.setDirectory(lastFolder);
     if (dialog.exec() != QDialog::Accepted)
         return;
+    lastFolder = dialog.directory().absolutePath();
     const QStringList files = dialog.selectedFiles();
     for (const QString& file : files)
         if (!file.isEmpty())

@@ -26,6 +26,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
 #include <QDropEvent>
 #include <QFile>
 #include <QFileDialog>
@@ -232,6 +233,23 @@ TEST_F(OpenImageTest, OpenDialogStartsWithEverySupportedFileAndOpensTheChosenFil
     EXPECT_EQ(selected, parlo_string("ids_allsupported"));
     EXPECT_TRUE(filters[filters.size() - 2].startsWith(selected));
     EXPECT_TRUE(filters.contains(QStringLiteral("TFT (*.tft) (*.tft)")));
+    EXPECT_EQ(OpenPaths(), (QStringList{first, second}));
+
+    // The next open starts in the folder the last files came from.
+    QString folder;
+    WhenModal([&](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        ASSERT_TRUE(dialog);
+        folder = dialog->directory().absolutePath();
+        QMetaObject::invokeMethod(dialog, "reject");
+    });
+    theApp.OnFileOpen();
+    EXPECT_EQ(folder, QDir(m_dir.path()).absolutePath());
+
+    // Full screen shows no dialog at all.
+    g_bFullScreen = true;
+    theApp.OnFileOpen();
+    g_bFullScreen = false;
     EXPECT_EQ(OpenPaths(), (QStringList{first, second}));
 }
 
