@@ -206,6 +206,13 @@ void CScopeApp::RegisterOpenCommands()
         ui.Enable(HasDibMimeData(data) || HasPictureMimeData(data));
     });
     OnCommandRange(ID_FILE_MRU_FIRST, ID_FILE_MRU_LAST, [this](UINT id) { OnRecentFile(id); });
+    // An entry's item is enabled while the entry holds a path (the first item
+    // shows the placeholder, disabled, while the list is empty).
+    OnUpdateCommandRange(ID_FILE_MRU_FIRST, ID_FILE_MRU_LAST, [this](CommandUi& ui) {
+        const int index = int(ui.Id() - ID_FILE_MRU_FIRST);
+        ui.Enable(m_recentFiles && index < m_recentFiles->Entries().size() &&
+                  !m_recentFiles->Entries().at(index).isEmpty());
+    });
 }
 
 // ---------------------------------------------------------------------------

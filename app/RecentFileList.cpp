@@ -73,6 +73,44 @@ void CRecentFileListEx::SetVisibleCount(int n)
     m_visibleCount = n;
 }
 
+QStringList CRecentFileListEx::MenuTexts(const QString& currentDir) const
+{
+    QString prefix = currentDir;
+    if (!prefix.isEmpty() && !prefix.endsWith(u'/'))
+        prefix += u'/';
+    QStringList texts;
+    for (int i = 0; i < m_capacity && !m_entries.at(i).isEmpty(); ++i) {
+        QString name = m_entries.at(i);
+        if (!prefix.isEmpty() && name.size() > prefix.size() && name.startsWith(prefix))
+            name = name.mid(prefix.size());
+        name = AbbreviatePath(name, m_displayLength).replace(u'&', QStringLiteral("&&"));
+        const int n = (i & 15) + 1;
+        const QString number = n < 10 ? QStringLiteral("&%1 ").arg(n)
+                             : n == 10 ? QStringLiteral("1&0 ")
+                                       : QStringLiteral("%1 ").arg(n);
+        texts << number + name;
+    }
+    return texts;
+}
+
+QString AbbreviatePath(const QString& path, int maxLength)
+{
+    if (path.size() <= maxLength)
+        return path;
+    const QString name = path.mid(path.lastIndexOf(u'/') + 1);
+    const int rootLength = path.startsWith(u'/') ? 1 : 0;
+    if (maxLength < rootLength + 4 + name.size())
+        return name;
+    // Drop leading folders until root + "..." + the rest fits; the rest always
+    // starts at a separator.
+    for (int separator = path.indexOf(u'/', rootLength); separator >= 0;
+         separator = path.indexOf(u'/', separator + 1)) {
+        if (rootLength + 3 + (path.size() - separator) <= maxLength)
+            return path.left(rootLength) + QStringLiteral("...") + path.mid(separator);
+    }
+    return name;
+}
+
 int ClampRecentFileCount(int value)
 {
     return std::clamp(value, 0, 16);

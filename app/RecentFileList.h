@@ -31,6 +31,12 @@ public:
     void SetVisibleCount(int n);
     int GetVisibleCount() const { return m_visibleCount; }
 
+    // The texts of the File menu's entries, most recent first, up to the first
+    // empty entry: "&1 " to "&9 ", "1&0 ", then plain numbers, and the display
+    // name (relative to `currentDir` when the file lies below it, then shortened
+    // to the display length) with every '&' doubled.
+    QStringList MenuTexts(const QString& currentDir) const;
+
     int Capacity() const { return m_capacity; }
     int DisplayLength() const { return m_displayLength; }
     const QStringList& Entries() const { return m_entries; }
@@ -46,6 +52,11 @@ private:
     int m_visibleCount;
     QStringList m_entries;
 };
+
+// A path shortened to at most `maxLength` characters by putting "..." in place of
+// its leading folders ("/.../pictures/sample.png"); the file name is kept whole,
+// alone when even "/.../name" does not fit.
+QString AbbreviatePath(const QString& path, int maxLength);
 
 // The visible count of ("Settings", "MaxRecentFiles"): 0 to 16.
 int ClampRecentFileCount(int value);

@@ -17,6 +17,7 @@
 #include "app/ProcessState.h"
 #include "app/ProgramVersion.h"
 #include "app/RecentFileList.h"
+#include "app/RecentFilesMenu.h"
 #include "app/SplashWnd.h"
 #include "app/StartupRecorder.h"
 #include "app/StartupSettings.h"
@@ -402,6 +403,7 @@ void CScopeApp::CreateMainWindow()
         EndStartup(kNoMainWindow);
     if (m_singleInstance)
         m_singleInstance->SetReceiver(m_mainFrame.get());
+    WatchRecentFilesMenu(m_recentFiles.get());
     if (m_mainFrame->RestoreWindowPlacement()) {
         m_mainFrame->show();
     } else {

@@ -5,11 +5,14 @@
 #include "app/MainFrame.h"
 #include "app/OpenFiles.h"
 #include "app/ProcessState.h"
+#include "app/RecentFileList.h"
+#include "app/RecentFilesMenu.h"
 #include "app/ScopeApp.h"
 #include "imaging/TftBitmap.h"
 #include "libs/parlo/parlo.h"
 #include "libs/tessaro/Tessaro.h"
 #include "platform/Messages.h"
+#include "platform/CommandRouter.h"
 #include "platform/ProfileStore.h"
 #include "platform/SingleInstance.h"
 #include "tests/app/LocalHttpServer.h"
@@ -32,6 +35,7 @@
 #include <QFileDialog>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QMimeData>
 #include <QProcess>
 #include <QSlider>
@@ -289,6 +293,40 @@ TEST_F(OpenImageTest, SecondInstancesFileOpensHere)
     data.append(2, '\0');
     EXPECT_EQ(SendMessage(&m_main, WM_COPYDATA, 0, 0, MakeBlock(CopyData{COPYDATA_OPEN, data})), 1);
     EXPECT_EQ(OpenPaths(), QStringList{path});
+}
+
+// The File menu's entry items follow the list each time the menu opens: the
+// placeholder stands disabled for an empty list, and items of entries gone are
+// taken out again.
+TEST(RecentFilesMenu, EntriesFollowTheListWhereTheFirstItemStands)
+{
+    QMenu menu;
+    QAction* first = AppCommands().Action(57616);
+    menu.addAction(first);
+    QAction* after = menu.addSeparator();
+    CRecentFileListEx list(AppProfile(), "Recent Files Menu Test", "File%d", 8, 30);
+    auto texts = [&] {
+        QStringList shown;
+        for (QAction* action : menu.actions())
+            shown << (action->isSeparator() ? QStringLiteral("-") : action->text());
+        return shown;
+    };
+
+    RefreshRecentFilesMenu(&menu, list, "No Recent Files");
+    EXPECT_EQ(texts(), QStringList({"No Recent Files", "-"}));
+    EXPECT_FALSE(first->isEnabled());
+
+    list.Add("/img/a.png");
+    list.Add("/img/b.png");
+    list.Add("/img/c.png");
+    RefreshRecentFilesMenu(&menu, list, "No Recent Files");
+    EXPECT_EQ(texts(), QStringList({"&1 /img/c.png", "&2 /img/b.png", "&3 /img/a.png", "-"}));
+    EXPECT_TRUE(menu.actions().at(2)->isEnabled());
+    EXPECT_EQ(menu.actions().at(3), after);
+
+    list.SetVisibleCount(1);
+    RefreshRecentFilesMenu(&menu, list, "No Recent Files");
+    EXPECT_EQ(texts(), QStringList({"&1 /img/c.png", "-"}));
 }
 
 TEST_F(OpenImageTest, TheSameFileAgainActivatesItsWindow)

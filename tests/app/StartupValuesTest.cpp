@@ -159,6 +159,43 @@ TEST(StartupValuesTest, RecentFilesTakeEachOpenedPathOnTop)
     EXPECT_EQ(list.Entries().join(""), "") << "a list that keeps nothing takes nothing";
 }
 
+// The File menu's texts: numbered entries up to the first empty one, names below
+// the current folder relative to it, long paths shortened, '&' shown as itself.
+TEST(StartupValuesTest, RecentFileMenuTexts)
+{
+    TestProfile profile;
+    CRecentFileListEx list(*profile, "Recent File List", "File%d", 8, 30);
+    for (const char* path : {"/data/pictures/sample/very/deep/folder/stars.png", "/work/sub/b&w.tif", "/work/a.png"})
+        list.Add(path);
+    EXPECT_EQ(list.MenuTexts("/work"),
+              QStringList({"&1 a.png", "&2 sub/b&&w.tif", "&3 /.../deep/folder/stars.png"}));
+    EXPECT_EQ(list.MenuTexts("/elsewhere/"),
+              QStringList({"&1 /work/a.png", "&2 /work/sub/b&&w.tif", "&3 /.../deep/folder/stars.png"}));
+    EXPECT_TRUE(CRecentFileListEx(*profile, "Other", "File%d", 8, 30).MenuTexts("/").isEmpty());
+
+    for (int i = 0; i < 8; ++i)
+        list.Add(QStringLiteral("/f%1").arg(i));
+    const QStringList eight = list.MenuTexts("/x");
+    ASSERT_EQ(eight.size(), 8);
+    EXPECT_EQ(eight.first(), "&1 /f7");
+    EXPECT_EQ(eight.last(), "&8 /f0");
+
+    struct Row
+    {
+        const char* path;
+        int max;
+        const char* shown;
+    } rows[] = {
+        {"/a/b/c.png", 30, "/a/b/c.png"},                          // fits as it is
+        {"/home/user/pictures/sample/file.png", 30, "/.../pictures/sample/file.png"},
+        {"/home/user/pictures/sample/file.png", 18, "/.../file.png"},   // every folder goes
+        {"/home/user/a-very-long-file-name.png", 20, "a-very-long-file-name.png"},  // the name alone
+        {"sub/deeper/folder/name.png", 16, ".../name.png"},        // relative: no root
+    };
+    for (const Row& r : rows)
+        EXPECT_EQ(AbbreviatePath(r.path, r.max), r.shown) << r.path << " in " << r.max;
+}
+
 TEST(StartupValuesTest, CommandLineFilesEachEditionOpens)
 {
     struct Row
