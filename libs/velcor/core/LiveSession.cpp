@@ -5,6 +5,7 @@
 #include "libs/velcor/core/ResultCodes.h"
 #include "libs/velcor/overlay/MarkerSettings.h"
 #include "libs/velcor/overlay/OverlayRenderer.h"
+#include "imaging/PackedDib.h"
 
 #include <QPainter>
 
@@ -15,8 +16,6 @@
 namespace velcor {
 
 namespace {
-std::size_t PaddedStride(int width, int bits) { return ((std::size_t(width) * bits + 31) / 32) * 4; }
-
 // Top-down pattern -> the code a one-plane raw image carries in its header: the
 // 2 x 2 cell read column by column from the first stored (bottom) row.
 std::uint32_t RawHeaderCode(std::uint32_t pattern, int height)
@@ -33,7 +32,7 @@ std::uint32_t RawHeaderCode(std::uint32_t pattern, int height)
 // Blends an overlay layer (premultiplied ARGB, top row first) into bottom-up rows.
 void BlendLayer(const QImage& layer, std::uint8_t* bits, int width, int height, int bitsPerPixel)
 {
-    const std::size_t stride = PaddedStride(width, bitsPerPixel);
+    const std::size_t stride = DibStride(width, bitsPerPixel);
     for (int y = 0; y < height; ++y) {
         const auto* src = reinterpret_cast<const QRgb*>(layer.constScanLine(y));
         std::uint8_t* row = bits + stride * std::size_t(height - 1 - y);
@@ -631,7 +630,7 @@ HResult LiveSession::Grab(PackedDib* buffer, VelcorFrameInfo* info, std::uint32_
         compression = RawHeaderCode(frame->RawPattern(), h);
     } else if (format == VELCOR_FORMAT_RGB24 || format == VELCOR_FORMAT_RGB48) {
         bitCount = format == VELCOR_FORMAT_RGB48 ? 48 : 24;
-        needed = PaddedStride(w, bitCount) * std::size_t(h);
+        needed = DibStride(w, bitCount) * std::size_t(h);
     } else {
         return kInvalidArg;
     }
@@ -656,7 +655,7 @@ HResult LiveSession::Grab(PackedDib* buffer, VelcorFrameInfo* info, std::uint32_
     } else if (bitCount == frame->BitsPerPixel()) {
         std::memcpy(pixels, frame->Data(), needed);
     } else {
-        const std::size_t outStride = PaddedStride(w, bitCount);
+        const std::size_t outStride = DibStride(w, bitCount);
         for (int y = 0; y < h; ++y) {
             const std::uint8_t* in = frame->Data() + frame->Stride() * std::size_t(y);
             std::uint8_t* out = pixels + outStride * std::size_t(y);
