@@ -228,6 +228,21 @@ void DemosaicBilinear(const std::uint8_t* raw, int width, int height, int rawBit
     }
 }
 
+EightBitRows NarrowToEightBits(const VideoFrame& frame, std::vector<std::uint8_t>& scratch)
+{
+    if (frame.BitsPerChannel() != 16)
+        return {frame.Data(), frame.Stride()};
+    const std::size_t stride = DibStride(frame.Width(), 24);
+    scratch.resize(stride * std::size_t(frame.Height()));
+    for (int y = 0; y < frame.Height(); ++y) {
+        const auto* in = reinterpret_cast<const std::uint16_t*>(frame.Data() + frame.Stride() * std::size_t(y));
+        std::uint8_t* out = scratch.data() + stride * std::size_t(y);
+        for (int i = 0; i < frame.Width() * 3; ++i)
+            out[i] = std::uint8_t(in[i] >> 8);
+    }
+    return {scratch.data(), stride};
+}
+
 void YuyvToBgr(const std::uint8_t* yuyv, std::size_t stride, VideoFrame& dst)
 {
     for (int y = 0; y < dst.Height(); ++y) {
