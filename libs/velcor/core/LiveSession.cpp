@@ -361,20 +361,26 @@ bool LiveSession::AccumulateField(FieldCorrection& correction, const VideoFrame&
     return true;
 }
 
+// The part of a frame with the source's notes on it; the whole frame when the pool
+// has no memory for the part.
+FramePtr LiveSession::Cut(FramePtr frame, int x, int y, int width, int height)
+{
+    FramePtr part = m_pool.Acquire(width, height, frame->BitsPerChannel());
+    if (!part)
+        return frame;
+    CropFrame(*frame, x, y, *part);
+    part->timestampUs = frame->timestampUs;
+    part->sequence = frame->sequence;
+    part->exposureUs = frame->exposureUs;
+    part->gain = frame->gain;
+    return part;
+}
+
 FramePtr LiveSession::Process(FramePtr frame, const Processing& p, bool applyRoi)
 {
     if (applyRoi && p.roiWidth > 0 && p.roiHeight > 0 && p.roiX + p.roiWidth <= frame->Width() &&
-        p.roiY + p.roiHeight <= frame->Height()) {
-        FramePtr part = m_pool.Acquire(p.roiWidth, p.roiHeight, frame->BitsPerChannel());
-        if (part) {
-            CropFrame(*frame, p.roiX, p.roiY, *part);
-            part->timestampUs = frame->timestampUs;
-            part->sequence = frame->sequence;
-            part->exposureUs = frame->exposureUs;
-            part->gain = frame->gain;
-            frame = std::move(part);
-        }
-    }
+        p.roiY + p.roiHeight <= frame->Height())
+        frame = Cut(std::move(frame), p.roiX, p.roiY, p.roiWidth, p.roiHeight);
     if (p.flip) {
         const bool h = p.flip & 1, v = p.flip & 2;
         FlipRows(frame->Data(), frame->Width(), frame->Height(), frame->BitsPerPixel(), h, v);
@@ -392,17 +398,8 @@ FramePtr LiveSession::Process(FramePtr frame, const Processing& p, bool applyRoi
     // The displayed size the program works with: an odd size is shown one smaller.
     if (applyRoi && p.displayWidth > 0 && p.displayHeight > 0 && p.displayWidth <= frame->Width() &&
         p.displayHeight <= frame->Height() &&
-        (p.displayWidth < frame->Width() || p.displayHeight < frame->Height())) {
-        FramePtr cut = m_pool.Acquire(p.displayWidth, p.displayHeight, frame->BitsPerChannel());
-        if (cut) {
-            CropFrame(*frame, 0, 0, *cut);
-            cut->timestampUs = frame->timestampUs;
-            cut->sequence = frame->sequence;
-            cut->exposureUs = frame->exposureUs;
-            cut->gain = frame->gain;
-            frame = std::move(cut);
-        }
-    }
+        (p.displayWidth < frame->Width() || p.displayHeight < frame->Height()))
+        frame = Cut(std::move(frame), 0, 0, p.displayWidth, p.displayHeight);
     return frame;
 }
 
