@@ -9,6 +9,11 @@ namespace velcor {
 
 namespace {
 const QString kSection = QStringLiteral("Velcor");
+
+std::unique_ptr<ProfileStore> MakeStore(const QString& maker, const QString& product)
+{
+    return std::make_unique<ProfileStore>(std::make_shared<RegistryFile>(UserStorePath(maker, product)), product);
+}
 } // namespace
 
 LibrarySettings& LibrarySettings::Instance()
@@ -22,7 +27,7 @@ void LibrarySettings::Open(const QString& maker, const QString& product)
     if (maker.isEmpty() || product.isEmpty())
         return;
     std::lock_guard lock(m_mutex);
-    m_store = std::make_unique<ProfileStore>(std::make_shared<RegistryFile>(UserStorePath(maker, product)), product);
+    m_store = MakeStore(maker, product);
 }
 
 ProfileStore& LibrarySettings::Store() const
@@ -34,8 +39,7 @@ ProfileStore& LibrarySettings::Store() const
             maker = QStringLiteral("velcor");
         if (product.isEmpty())
             product = QStringLiteral("velcor");
-        m_store = std::make_unique<ProfileStore>(std::make_shared<RegistryFile>(UserStorePath(maker, product)),
-                                                 product);
+        m_store = MakeStore(maker, product);
     }
     return *m_store;
 }

@@ -5,6 +5,7 @@
 #include "libs/velcor/core/ResultCodes.h"
 #include "libs/velcor/overlay/MarkerSettings.h"
 #include "libs/velcor/overlay/OverlayRenderer.h"
+#include "imaging/PackedDib.h"
 
 #include <QPainter>
 
@@ -15,8 +16,6 @@
 namespace velcor {
 
 namespace {
-std::size_t PaddedStride(int width, int bits) { return ((std::size_t(width) * bits + 31) / 32) * 4; }
-
 // Top-down pattern -> the code a one-plane raw image carries in its header: the
 // 2 x 2 cell read column by column from the first stored (bottom) row.
 std::uint32_t RawHeaderCode(std::uint32_t pattern, int height)
@@ -33,7 +32,7 @@ std::uint32_t RawHeaderCode(std::uint32_t pattern, int height)
 // Blends an overlay layer (premultiplied ARGB, top row first) into bottom-up rows.
 void BlendLayer(const QImage& layer, std::uint8_t* bits, int width, int height, int bitsPerPixel)
 {
-    const std::size_t stride = PaddedStride(width, bitsPerPixel);
+    const std::size_t stride = DibStride(width, bitsPerPixel);
     for (int y = 0; y < height; ++y) {
         const auto* src = reinterpret_cast<const QRgb*>(layer.constScanLine(y));
         std::uint8_t* row = bits + stride * std::size_t(height - 1 - y);
@@ -362,20 +361,26 @@ bool LiveSession::AccumulateField(FieldCorrection& correction, const VideoFrame&
     return true;
 }
 
+// The part of a frame with the source's notes on it; the whole frame when the pool
+// has no memory for the part.
+FramePtr LiveSession::Cut(FramePtr frame, int x, int y, int width, int height)
+{
+    FramePtr part = m_pool.Acquire(width, height, frame->BitsPerChannel());
+    if (!part)
+        return frame;
+    CropFrame(*frame, x, y, *part);
+    part->timestampUs = frame->timestampUs;
+    part->sequence = frame->sequence;
+    part->exposureUs = frame->exposureUs;
+    part->gain = frame->gain;
+    return part;
+}
+
 FramePtr LiveSession::Process(FramePtr frame, const Processing& p, bool applyRoi)
 {
     if (applyRoi && p.roiWidth > 0 && p.roiHeight > 0 && p.roiX + p.roiWidth <= frame->Width() &&
-        p.roiY + p.roiHeight <= frame->Height()) {
-        FramePtr part = m_pool.Acquire(p.roiWidth, p.roiHeight, frame->BitsPerChannel());
-        if (part) {
-            CropFrame(*frame, p.roiX, p.roiY, *part);
-            part->timestampUs = frame->timestampUs;
-            part->sequence = frame->sequence;
-            part->exposureUs = frame->exposureUs;
-            part->gain = frame->gain;
-            frame = std::move(part);
-        }
-    }
+        p.roiY + p.roiHeight <= frame->Height())
+        frame = Cut(std::move(frame), p.roiX, p.roiY, p.roiWidth, p.roiHeight);
     if (p.flip) {
         const bool h = p.flip & 1, v = p.flip & 2;
         FlipRows(frame->Data(), frame->Width(), frame->Height(), frame->BitsPerPixel(), h, v);
@@ -393,17 +398,8 @@ FramePtr LiveSession::Process(FramePtr frame, const Processing& p, bool applyRoi
     // The displayed size the program works with: an odd size is shown one smaller.
     if (applyRoi && p.displayWidth > 0 && p.displayHeight > 0 && p.displayWidth <= frame->Width() &&
         p.displayHeight <= frame->Height() &&
-        (p.displayWidth < frame->Width() || p.displayHeight < frame->Height())) {
-        FramePtr cut = m_pool.Acquire(p.displayWidth, p.displayHeight, frame->BitsPerChannel());
-        if (cut) {
-            CropFrame(*frame, 0, 0, *cut);
-            cut->timestampUs = frame->timestampUs;
-            cut->sequence = frame->sequence;
-            cut->exposureUs = frame->exposureUs;
-            cut->gain = frame->gain;
-            frame = std::move(cut);
-        }
-    }
+        (p.displayWidth < frame->Width() || p.displayHeight < frame->Height()))
+        frame = Cut(std::move(frame), 0, 0, p.displayWidth, p.displayHeight);
     return frame;
 }
 
@@ -631,7 +627,7 @@ HResult LiveSession::Grab(PackedDib* buffer, VelcorFrameInfo* info, std::uint32_
         compression = RawHeaderCode(frame->RawPattern(), h);
     } else if (format == VELCOR_FORMAT_RGB24 || format == VELCOR_FORMAT_RGB48) {
         bitCount = format == VELCOR_FORMAT_RGB48 ? 48 : 24;
-        needed = PaddedStride(w, bitCount) * std::size_t(h);
+        needed = DibStride(w, bitCount) * std::size_t(h);
     } else {
         return kInvalidArg;
     }
@@ -656,7 +652,7 @@ HResult LiveSession::Grab(PackedDib* buffer, VelcorFrameInfo* info, std::uint32_
     } else if (bitCount == frame->BitsPerPixel()) {
         std::memcpy(pixels, frame->Data(), needed);
     } else {
-        const std::size_t outStride = PaddedStride(w, bitCount);
+        const std::size_t outStride = DibStride(w, bitCount);
         for (int y = 0; y < h; ++y) {
             const std::uint8_t* in = frame->Data() + frame->Stride() * std::size_t(y);
             std::uint8_t* out = pixels + outStride * std::size_t(y);

@@ -153,6 +153,7 @@ private:
         bool negative = false;
     };
     FramePtr Process(FramePtr frame, const Processing& p, bool applyRoi);
+    FramePtr Cut(FramePtr frame, int x, int y, int width, int height);
     void TakeCorrection(const VideoFrame& frame);
     // True when the frame counted towards the correction's running capture.
     bool AccumulateField(FieldCorrection& correction, const VideoFrame& frame, void (Notices::*postProgress)(int, int),

@@ -1,5 +1,7 @@
 #include "libs/velcor/core/PixelOps.h"
 
+#include "imaging/PackedDib.h"
+
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -11,11 +13,6 @@ namespace velcor {
 namespace {
 
 int BytesPerPixel(int bitsPerPixel) { return bitsPerPixel == 48 ? 6 : bitsPerPixel / 8; }
-
-std::size_t PaddedStride(int width, int bitsPerPixel)
-{
-    return ((std::size_t(width) * bitsPerPixel + 31) / 32) * 4;
-}
 
 void ReversePixels(std::uint8_t* row, int width, int bytes)
 {
@@ -89,7 +86,7 @@ void CropFrame(const VideoFrame& src, int x, int y, VideoFrame& dst)
 
 void FlipRows(std::uint8_t* bits, int width, int height, int bitsPerPixel, bool horizontal, bool vertical)
 {
-    const std::size_t stride = PaddedStride(width, bitsPerPixel);
+    const std::size_t stride = DibStride(width, bitsPerPixel);
     if (horizontal) {
         const int bytes = BytesPerPixel(bitsPerPixel);
         for (int y = 0; y < height; ++y)
@@ -111,7 +108,7 @@ void FlipMosaic(std::uint8_t* raw, int width, int height, int bytesPerSample, bo
 
 void MakeGrey(std::uint8_t* bits, int width, int height, int bitsPerPixel)
 {
-    const std::size_t stride = PaddedStride(width, bitsPerPixel);
+    const std::size_t stride = DibStride(width, bitsPerPixel);
     for (int y = 0; y < height; ++y) {
         std::uint8_t* p = bits + stride * y;
         if (bitsPerPixel == 24) {
@@ -131,7 +128,7 @@ void MakeGrey(std::uint8_t* bits, int width, int height, int bitsPerPixel)
 
 void MakeNegative(std::uint8_t* bits, int width, int height, int bitsPerPixel)
 {
-    const std::size_t stride = PaddedStride(width, bitsPerPixel);
+    const std::size_t stride = DibStride(width, bitsPerPixel);
     for (int y = 0; y < height; ++y) {
         std::uint8_t* p = bits + stride * y;
         if (bitsPerPixel == 48) {
@@ -231,6 +228,21 @@ void DemosaicBilinear(const std::uint8_t* raw, int width, int height, int rawBit
     }
 }
 
+EightBitRows NarrowToEightBits(const VideoFrame& frame, std::vector<std::uint8_t>& scratch)
+{
+    if (frame.BitsPerChannel() != 16)
+        return {frame.Data(), frame.Stride()};
+    const std::size_t stride = DibStride(frame.Width(), 24);
+    scratch.resize(stride * std::size_t(frame.Height()));
+    for (int y = 0; y < frame.Height(); ++y) {
+        const auto* in = reinterpret_cast<const std::uint16_t*>(frame.Data() + frame.Stride() * std::size_t(y));
+        std::uint8_t* out = scratch.data() + stride * std::size_t(y);
+        for (int i = 0; i < frame.Width() * 3; ++i)
+            out[i] = std::uint8_t(in[i] >> 8);
+    }
+    return {scratch.data(), stride};
+}
+
 void YuyvToBgr(const std::uint8_t* yuyv, std::size_t stride, VideoFrame& dst)
 {
     for (int y = 0; y < dst.Height(); ++y) {
@@ -308,12 +320,12 @@ std::int32_t MeanGreyTimes10(const std::uint8_t* bits, int bitsPerPixel, int wid
     bottom = std::clamp(bottom, 0, height);
     if (!bits || left >= right || top >= bottom)
         return -1;
-    const bool deep = bitsPerPixel == 30 || bitsPerPixel == 36 || bitsPerPixel == 42 || bitsPerPixel == 48;
+    const bool deep = DibIsHighDepth(bitsPerPixel);
     if (!deep && bitsPerPixel != 8 && bitsPerPixel != 24 && bitsPerPixel != 32)
         return -1;
     if (bitsPerPixel == 8 && !colourTable)
         return -1;
-    const std::size_t stride = PaddedStride(width, deep ? 48 : bitsPerPixel);
+    const std::size_t stride = DibStride(width, bitsPerPixel);
     std::uint64_t sum = 0;
     for (int y = top; y < bottom; ++y) {
         const std::uint8_t* row = bits + stride * std::size_t(height - 1 - y);

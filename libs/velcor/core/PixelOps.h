@@ -8,6 +8,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace velcor {
 
@@ -36,6 +37,16 @@ void MosaicFromBgr(const VideoFrame& src, std::uint32_t pattern, std::uint8_t* r
 // to 8-bit samples, else 16 with the samples scaled to the full 16 bits).
 void DemosaicBilinear(const std::uint8_t* raw, int width, int height, int rawBits, std::uint32_t pattern,
                       VideoFrame& dst);
+
+// The frame's pixels at 8 bits a channel, bottom-up padded rows: its own rows when
+// it has 8 bits, else the top byte of each 16-bit sample, written into `scratch`
+// (kept by the caller so that a stream of frames reuses one buffer).
+struct EightBitRows
+{
+    const std::uint8_t* data;
+    std::size_t stride;
+};
+EightBitRows NarrowToEightBits(const VideoFrame& frame, std::vector<std::uint8_t>& scratch);
 
 // Packed YUV 4:2:2 (Y0 U Y1 V, top-down, `stride` bytes a row) <-> 8-bit frame.
 void YuyvToBgr(const std::uint8_t* yuyv, std::size_t stride, VideoFrame& dst);

@@ -1,5 +1,7 @@
 #include "libs/velcor/core/VideoFrame.h"
 
+#include "imaging/PackedDib.h"
+
 #include <new>
 #include <utility>
 
@@ -7,7 +9,7 @@ namespace velcor {
 
 VideoFrame::VideoFrame(int width, int height, int bitsPerChannel)
     : m_width(width), m_height(height), m_bits(bitsPerChannel),
-      m_stride(((std::size_t(width) * bitsPerChannel * 3 + 31) / 32) * 4),
+      m_stride(DibStride(width, bitsPerChannel * 3)),
       // Not zeroed: every producer writes each row in full.
       m_data(new (std::nothrow) std::uint8_t[m_stride * std::size_t(height)])
 {

@@ -1,6 +1,8 @@
 #include "libs/velcor/correction/FieldCorrection.h"
 
 #include "libs/velcor/core/ResultCodes.h"
+#include "imaging/PackedDib.h"
+#include "platform/BinaryIo.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -16,21 +18,6 @@ constexpr HResult kNotFound = HResult(0x80070002u);
 constexpr char kFfcMagic[8] = {'V', 'C', 'F', 'F', 'C', 0, 0, 1};
 constexpr int kFfcHeader = 8 + 12;
 constexpr int kMd5Bytes = 16;
-
-std::uint32_t ReadU32(const char* p)
-{
-    std::uint32_t v;
-    std::memcpy(&v, p, 4);
-    return v;
-}
-std::int32_t ReadI32(const char* p)
-{
-    std::int32_t v;
-    std::memcpy(&v, p, 4);
-    return v;
-}
-void AppendU32(QByteArray& b, std::uint32_t v) { b.append(reinterpret_cast<const char*>(&v), 4); }
-void AppendU16(QByteArray& b, std::uint16_t v) { b.append(reinterpret_cast<const char*>(&v), 2); }
 
 // Sample c (0 B, 1 G, 2 R) of pixel x in a frame row.
 inline std::uint32_t SampleAt(const std::uint8_t* row, int bits, int i)
@@ -221,23 +208,21 @@ HResult FieldCorrection::Export(const QString& path) const
 QByteArray FieldCorrection::ExportBitmap() const
 {
     const int bitCount = m_bits == 8 ? 24 : 48;
-    const std::size_t stride = ((std::size_t(m_width) * bitCount + 31) / 32) * 4;
+    const std::size_t stride = DibStride(m_width, bitCount);
     const std::uint32_t pixelBytes = std::uint32_t(stride * m_height);
-    QByteArray b;
-    b.reserve(int(54 + pixelBytes));
-    b.append("BM", 2);
-    AppendU32(b, 54 + pixelBytes);
-    AppendU32(b, 0);
-    AppendU32(b, 54);
-    AppendU32(b, 40);
-    AppendU32(b, std::uint32_t(m_width));
-    AppendU32(b, std::uint32_t(m_height));
-    AppendU16(b, 1);
-    AppendU16(b, std::uint16_t(bitCount));
-    AppendU32(b, 0);
-    AppendU32(b, pixelBytes);
-    for (int i = 0; i < 4; ++i)
-        AppendU32(b, 0);
+    BinaryWriter b;
+    b.WriteBytes("BM", 2);
+    b.Write(54 + pixelBytes);
+    b.Write(std::uint32_t(0));
+    b.Write(std::uint32_t(54));
+    b.Write(std::uint32_t(40));
+    b.Write(std::int32_t(m_width));
+    b.Write(std::int32_t(m_height));
+    b.Write(std::uint16_t(1));
+    b.Write(std::uint16_t(bitCount));
+    b.Write(std::uint32_t(0));
+    b.Write(pixelBytes);
+    b.WriteZeros(16);
     QByteArray row(int(stride), '\0');
     for (int y = m_height - 1; y >= 0; --y) {
         const std::uint16_t* src = m_data.data() + std::size_t(y) * m_width * 3;
@@ -247,31 +232,32 @@ QByteArray FieldCorrection::ExportBitmap() const
             else
                 std::memcpy(row.data() + i * 2, &src[i], 2);
         }
-        b.append(row);
+        b.WriteBytes(row);
     }
-    return b;
+    return b.Take();
 }
 
 HResult FieldCorrection::ImportBitmap(const QByteArray& bytes)
 {
     if (bytes.size() < 54 || bytes[0] != 'B' || bytes[1] != 'M')
         return kFail;
-    const char* p = bytes.constData();
-    const std::uint32_t offset = ReadU32(p + 10);
-    const std::uint32_t headerSize = ReadU32(p + 14);
-    const std::int32_t width = ReadI32(p + 18);
-    const std::int32_t height = ReadI32(p + 22);
-    std::uint16_t planes, bitCount;
-    std::memcpy(&planes, p + 26, 2);
-    std::memcpy(&bitCount, p + 28, 2);
-    const std::uint32_t compression = ReadU32(p + 30);
+    BinaryReader header(bytes);
+    header.Skip(10);
+    const auto offset = header.Get<std::uint32_t>();
+    const auto headerSize = header.Get<std::uint32_t>();
+    const auto width = header.Get<std::int32_t>();
+    const auto height = header.Get<std::int32_t>();
+    const auto planes = header.Get<std::uint16_t>();
+    const auto bitCount = header.Get<std::uint16_t>();
+    const auto compression = header.Get<std::uint32_t>();
     if (headerSize != 40 || planes != 1 || compression != 0 || (bitCount != 24 && bitCount != 48) || width <= 0 ||
         height <= 0 || width > 65536 || height > 65536)
         return kFail;
-    const std::size_t stride = ((std::size_t(width) * bitCount + 31) / 32) * 4;
+    const std::size_t stride = DibStride(width, bitCount);
     if (offset < 54 || std::size_t(bytes.size()) < offset + stride * std::size_t(height))
         return kFail;
     std::vector<std::uint16_t> data(std::size_t(width) * height * 3);
+    const char* p = bytes.constData();
     for (int y = 0; y < height; ++y) {
         const char* row = p + offset + stride * std::size_t(height - 1 - y);
         std::uint16_t* dst = data.data() + std::size_t(y) * width * 3;
@@ -296,13 +282,14 @@ HResult FieldCorrection::ImportBitmap(const QByteArray& bytes)
 
 QByteArray FieldCorrection::ExportFfc() const
 {
-    QByteArray b(kFfcMagic, 8);
-    AppendU32(b, std::uint32_t(m_width));
-    AppendU32(b, std::uint32_t(m_height));
-    AppendU32(b, std::uint32_t(m_bits));
-    b.append(reinterpret_cast<const char*>(m_data.data()), qsizetype(m_data.size() * 2));
-    b.append(QCryptographicHash::hash(b, QCryptographicHash::Md5));
-    return b;
+    BinaryWriter b;
+    b.WriteBytes(kFfcMagic, 8);
+    b.Write(std::int32_t(m_width));
+    b.Write(std::int32_t(m_height));
+    b.Write(std::int32_t(m_bits));
+    b.WriteBytes(m_data.data(), qsizetype(m_data.size() * 2));
+    b.WriteBytes(QCryptographicHash::hash(b.Data(), QCryptographicHash::Md5));
+    return b.Take();
 }
 
 HResult FieldCorrection::ImportFfc(const QByteArray& bytes)
@@ -312,8 +299,11 @@ HResult FieldCorrection::ImportFfc(const QByteArray& bytes)
     const QByteArray body = bytes.left(bytes.size() - kMd5Bytes);
     if (QCryptographicHash::hash(body, QCryptographicHash::Md5) != bytes.right(kMd5Bytes))
         return kFail;
-    const char* p = bytes.constData();
-    const std::int32_t width = ReadI32(p + 8), height = ReadI32(p + 12), bits = ReadI32(p + 16);
+    BinaryReader header(bytes);
+    header.Skip(8);
+    const auto width = header.Get<std::int32_t>();
+    const auto height = header.Get<std::int32_t>();
+    const auto bits = header.Get<std::int32_t>();
     if (width <= 0 || height <= 0 || width > 65536 || height > 65536 || (bits != 8 && bits != 16))
         return kFail;
     const std::size_t samples = std::size_t(width) * height * 3;
@@ -326,7 +316,7 @@ HResult FieldCorrection::ImportFfc(const QByteArray& bytes)
     m_height = height;
     m_bits = bits;
     m_data.resize(samples);
-    std::memcpy(m_data.data(), p + kFfcHeader, samples * 2);
+    std::memcpy(m_data.data(), bytes.constData() + kFfcHeader, samples * 2);
     // Rebuild the gains from the averages, as a capture does.
     m_captureWidth = width;
     m_captureHeight = height;

@@ -1,5 +1,7 @@
 #include "libs/velcor/record/JpegEncoder.h"
 
+#include "libs/velcor/core/PixelOps.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavutil/imgutils.h>
@@ -76,23 +78,12 @@ QByteArray JpegEncoder::Encode(const VideoFrame& frame, int quality)
         d->Release();
         return {};
     }
-    const std::uint8_t* rows = frame.Data();
-    std::size_t stride = frame.Stride();
-    if (frame.BitsPerChannel() == 16) {
-        stride = ((std::size_t(frame.Width()) * 24 + 31) / 32) * 4;
-        d->narrow.resize(stride * frame.Height());
-        for (int y = 0; y < frame.Height(); ++y) {
-            const auto* q = reinterpret_cast<const std::uint16_t*>(frame.Data() + frame.Stride() * y);
-            for (int i = 0; i < frame.Width() * 3; ++i)
-                d->narrow[stride * y + i] = std::uint8_t(q[i] >> 8);
-        }
-        rows = d->narrow.data();
-    }
+    const EightBitRows rows = NarrowToEightBits(frame, d->narrow);
     if (av_frame_make_writable(d->frame) < 0)
         return {};
     // Bottom-up rows: start at the picture's top row and walk backwards.
-    const std::uint8_t* planes[1] = {rows + stride * std::size_t(frame.Height() - 1)};
-    const int strides[1] = {-int(stride)};
+    const std::uint8_t* planes[1] = {rows.data + rows.stride * std::size_t(frame.Height() - 1)};
+    const int strides[1] = {-int(rows.stride)};
     sws_scale(d->sws, planes, strides, 0, frame.Height(), d->frame->data, d->frame->linesize);
     if (avcodec_send_frame(d->codec, d->frame) < 0)
         return {};

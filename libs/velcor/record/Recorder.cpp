@@ -1,5 +1,6 @@
 #include "libs/velcor/record/Recorder.h"
 
+#include "libs/velcor/core/PixelOps.h"
 #include "libs/velcor/core/ResultCodes.h"
 #include "libs/velcor/record/SerWriter.h"
 #include "libs/velcor/record/VideoWriter.h"
@@ -148,23 +149,11 @@ HResult Recorder::WriteOne(const VideoFrame& frame)
         w.width = s.width;
         w.height = s.height;
     }
-    const std::uint8_t* rows = frame.Data();
-    std::size_t stride = frame.Stride();
-    if (frame.BitsPerChannel() == 16) {
-        const std::size_t narrowStride = ((std::size_t(frame.Width()) * 24 + 31) / 32) * 4;
-        w.narrow.resize(narrowStride * frame.Height());
-        for (int y = 0; y < frame.Height(); ++y) {
-            const auto* in = reinterpret_cast<const std::uint16_t*>(frame.Data() + frame.Stride() * y);
-            std::uint8_t* out = w.narrow.data() + narrowStride * y;
-            for (int i = 0; i < frame.Width() * 3; ++i)
-                out[i] = std::uint8_t(in[i] >> 8);
-        }
-        rows = w.narrow.data();
-        stride = narrowStride;
-    }
     HResult r = kOk;
-    if (frame.Width() == w.width && frame.Height() == w.height) // frames of another size are left out
-        r = w.video.Write(rows, stride);
+    if (frame.Width() == w.width && frame.Height() == w.height) { // frames of another size are left out
+        const EightBitRows rows = NarrowToEightBits(frame, w.narrow);
+        r = w.video.Write(rows.data, rows.stride);
+    }
     m_fileSize = w.video.BytesWritten();
     return r;
 }

@@ -1,6 +1,7 @@
 #include "libs/velcor/record/VideoWriter.h"
 
 #include "libs/velcor/core/ResultCodes.h"
+#include "imaging/PackedDib.h"
 
 #include <QDir>
 #include <QFile>
@@ -222,7 +223,7 @@ HResult VideoWriter::Write(const std::uint8_t* bottomUpBgr, std::size_t stride)
     if (!bottomUpBgr)
         return kInvalidArg;
     if (stride == 0)
-        stride = ((std::size_t(d->width) * 24 + 31) / 32) * 4;
+        stride = DibStride(d->width, 24);
     if (av_frame_make_writable(d->frame) < 0)
         return kFail;
     // The picture's top row is the last one stored: start there and walk backwards.

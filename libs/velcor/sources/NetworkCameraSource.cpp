@@ -2,6 +2,7 @@
 
 #include "libs/camsdk/NetDeviceInfo.h"
 #include "libs/velcor/core/ResultCodes.h"
+#include "imaging/PackedDib.h"
 
 #include <cstring>
 
@@ -51,7 +52,7 @@ void NetworkCameraSource::OnEvent(int event, int value)
     int w = 0, h = 0;
     if (!VideoSize(w, h))
         return;
-    const std::size_t stride = ((std::size_t(w) * 24 + 31) / 32) * 4;
+    const std::size_t stride = DibStride(w, 24);
     m_buffer.resize(stride * std::size_t(h));
     int pw = w, ph = h;
     if (Quorbel().pullImage(m_camera, m_buffer.data(), &pw, &ph) != 0 || pw != w || ph != h)

@@ -202,7 +202,7 @@ TEST(LiveSource, FrameHooksChangeWhatIsShownAndRemovalWaits)
                                      std::int32_t bits) {
         auto* s = static_cast<HookState*>(user);
         s->inside = true;
-        std::memset(pixels, 0x5A, ((std::size_t(width) * bits * 3 + 31) / 32) * 4 * std::size_t(height));
+        std::memset(pixels, 0x5A, DibStride(width, bits * 3) * std::size_t(height));
         ++s->calls;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         s->inside = false;
