@@ -14,8 +14,6 @@
 
 namespace {
 
-// The registry root the maker's libraries are handed: the user's store.
-constexpr std::uintptr_t kCurrentUserRoot = 0x80000001;
 // The camera option that holds the user's demosaicing choice: 0 bilinear, 1 VNG,
 // 3 AHD, 4 EA.
 constexpr int kDemosaicOption = 18;

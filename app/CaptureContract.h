@@ -13,6 +13,8 @@ class QObject;
 
 // The value of the machine-wide hidden switches.
 constexpr std::uint32_t kHiddenSwitchValue = 0x5E1A07;
+// The registry root the maker's capture libraries are handed: the user's store.
+constexpr std::uintptr_t kCurrentUserRoot = 0x80000001;
 
 // Fills the record: the brand's names and SDK files (the strings stay owned by
 // `brand`, which lives for the whole run), the ten notice numbers, the edition and

@@ -16,11 +16,16 @@ const QString kOrdinaryPatterns = QStringLiteral("*.tft");
 
 } // namespace
 
+QString EditionFilePatterns(bool astronomy)
+{
+    return astronomy ? kAstronomyPatterns : kOrdinaryPatterns;
+}
+
 bool IsOpenableFromCommandLine(const QString& path, bool astronomy)
 {
     if (IsImageLibraryFile(path))
         return true;
-    return PathMatchSpecNoCase(path, astronomy ? kAstronomyPatterns : kOrdinaryPatterns);
+    return PathMatchSpecNoCase(path, EditionFilePatterns(astronomy));
 }
 
 bool IsForwardedToFirstInstance(const QString& path)

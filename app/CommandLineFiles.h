@@ -5,6 +5,10 @@
 #include <QString>
 #include <QStringList>
 
+// The edition's own file types, as patterns: "*.ser;*.fit;*.fits" for the
+// astronomy edition, "*.tft" for the ordinary one.
+QString EditionFilePatterns(bool astronomy);
+
 // Opened at start-up (and when a second copy hands it over): a file whose
 // extension the image-file library knows, else a SER or FITS file ("*.ser", "*.fit",
 // "*.fits") in the astronomy edition or a ".tft" file in the ordinary edition.

@@ -1,6 +1,7 @@
 #include "app/DropTarget.h"
 
 #include "app/BrandInfo.h"
+#include "app/CommandLineFiles.h"
 #include "app/OpenFiles.h"
 #include "app/OpenFilter.h"
 #include "app/ProcessState.h"
@@ -26,7 +27,7 @@ constexpr UINT ID_CAPTURE_IMAGE = 30835;
 
 QString EditionPatterns()
 {
-    return g_bAstronomy ? QStringLiteral("*.ser;*.fit;*.fits") : QStringLiteral("*.tft");
+    return EditionFilePatterns(g_bAstronomy);
 }
 
 bool IsVideoFile(const QString& path)

@@ -58,8 +58,6 @@
 #include <QToolButton>
 
 #include <algorithm>
-
-#include <algorithm>
 #include <mutex>
 
 namespace {
@@ -227,7 +225,6 @@ bool CMainFrame::CreateMenus(UINT resourceId)
         RemoveHelpContents();
     if (!g_bAstronomy)
         AddExtraPrograms();
-    ::ShowHandledCommands(m_wndMenuBar);
     return true;
 }
 
@@ -370,7 +367,8 @@ void CMainFrame::CreatePanes()
 {
     setDockOptions(QMainWindow::AnimatedDocks | QMainWindow::AllowNestedDocks | QMainWindow::AllowTabbedDocks);
     const int width = DpiScaleX(kPaneWidth);
-    const bool firstRun = !AppProfile().GetBinary(kWorkspaceSection, kDockingLayoutEntry).has_value();
+    const std::optional<QByteArray> savedLayout = AppProfile().GetBinary(kWorkspaceSection, kDockingLayoutEntry);
+    const bool firstRun = !savedLayout.has_value();
 
     m_wndCameraPane = AddPane(kCameraPaneId, QStringLiteral("ids_camera"), width, Qt::LeftDockWidgetArea);
     m_wndFoldersPane =
@@ -384,7 +382,7 @@ void CMainFrame::CreatePanes()
     m_wndHistogramPane = AddPane(kHistogramPaneId, QStringLiteral("ids_histogram"), width, Qt::BottomDockWidgetArea);
 
     if (!firstRun) {
-        RestoreDockingLayout();
+        RestoreDockingLayout(*savedLayout);
         return;
     }
     if (CDockablePaneEx* left = m_wndCameraPane ? m_wndCameraPane : m_wndFoldersPane)
@@ -406,10 +404,9 @@ CDockablePaneEx* CMainFrame::Pane(UINT paneId) const
     return nullptr;
 }
 
-void CMainFrame::RestoreDockingLayout()
+void CMainFrame::RestoreDockingLayout(const QByteArray& layout)
 {
-    const std::optional<QByteArray> layout = AppProfile().GetBinary(kWorkspaceSection, kDockingLayoutEntry);
-    if (!layout || !restoreState(*layout, kDockingLayoutVersion))
+    if (!restoreState(layout, kDockingLayoutVersion))
         return;
     const QStringList hidden =
         AppProfile().GetString(kWorkspaceSection, kAutoHiddenEntry).split(u',', Qt::SkipEmptyParts);

@@ -151,7 +151,8 @@ private:
 
     void RemoveHelpContents();
     void AddExtraPrograms();
-    void RestoreDockingLayout();
+    // Restores the saved docking layout and which panes were auto-hidden.
+    void RestoreDockingLayout(const QByteArray& layout);
     void SaveDockingLayout();
     void SaveWindowPlacement();
     // A pane by id, placed as a tab of the first existing pane of `group` (or docked

@@ -6,6 +6,7 @@
 #include "app/BrandInfo.h"
 #include "app/BrandStartup.h"
 #include "app/CameraSdks.h"
+#include "app/CaptureContract.h"
 #include "app/CaptureDevices.h"
 #include "app/CommandLineFiles.h"
 #include "app/FatalStartupError.h"
@@ -70,8 +71,6 @@ namespace {
 
 // The program's instance key: the first copy of each user holds it.
 const QString kInstanceKey = QStringLiteral("{1330F37E-709F-44BF-850A-EF43FBFD1662}");
-// The value of the hidden switches in the machine-wide store.
-constexpr DWORD kHiddenSwitch = 0x5E1A07;
 // The drag record of the live view.
 const QString kLiveDragFormat = QStringLiteral("application/x-norvane;format={C78DE6ED-FB98-41ee-B8B9-6B88E12B65FD}");
 
@@ -79,10 +78,6 @@ constexpr UINT kResetLayoutCommand = 30251;
 // Menu resources of the two editions.
 constexpr UINT kOrdinaryMenu = 128;
 constexpr UINT kAstronomyMenu = 129;
-// Pane ids.
-constexpr WPARAM kCameraPane = 407;
-// The registry root the maker's libraries are handed.
-constexpr std::uintptr_t kCurrentUserRoot = 0x80000001;
 
 const QString kSettings = QStringLiteral("Settings");
 constexpr char kNoMainWindow[] = "the main window could not be made.";
@@ -201,7 +196,7 @@ void CScopeApp::InitRuntime()
 
 void CScopeApp::CheckSingleInstance()
 {
-    if (ReadSystemDword(QStringLiteral("Magic")) == kHiddenSwitch) {
+    if (ReadSystemDword(QStringLiteral("Magic")) == kHiddenSwitchValue) {
         g_bMultiInstance = true;
         RecordStartupStep(2, QStringLiteral("several instances allowed"));
         return;
@@ -290,16 +285,19 @@ void CScopeApp::ReadSettingsAndLibraries()
 
     ApplyLayoutVersion();
 
-    SetUiStyle(profile.GetInt(kSettings, QStringLiteral("UIStyle"), Brand().uiStyle));
-    RecordStartupStep(14, QStringLiteral("style %1").arg(profile.GetInt(kSettings, QStringLiteral("UIStyle"), 0)));
+    // The style as it is installed and stored again.
+    const int style = ClampUiStyle(profile.GetInt(kSettings, QStringLiteral("UIStyle"), Brand().uiStyle));
+    SetUiStyle(style);
+    RecordStartupStep(14, QStringLiteral("style %1").arg(style));
 
-    if (olvo_has_opencl()) {
+    const bool hasOpencl = olvo_has_opencl();
+    if (hasOpencl) {
         const QString device = profile.GetString(kSettings, QStringLiteral("OpenclDev"));
         if (!device.isEmpty())
             olvo_opencl_set_device(device.toLocal8Bit().constData());
         olvo_set_opencl(profile.GetInt(kSettings, QStringLiteral("Opencl"), 0) != 0);
     }
-    RecordStartupStep(15, olvo_has_opencl() ? QStringLiteral("OpenCL") : QStringLiteral("no OpenCL"));
+    RecordStartupStep(15, hasOpencl ? QStringLiteral("OpenCL") : QStringLiteral("no OpenCL"));
     // Menus take the system's menu font as they are.
     RecordStartupStep(16, QStringLiteral("menu font"));
 }
@@ -418,7 +416,7 @@ void CScopeApp::CreateMainWindow()
     EnumerateCameras();
     PostMessage(g_pMainFrame, wm::RefillDeviceList, 0, 1);
     if (g_startupSettings.startupCameraPane != 0)
-        PostMessage(g_pMainFrame, wm::ShowPane, kCameraPane);
+        PostMessage(g_pMainFrame, wm::ShowPane, kCameraPaneId);
     PostMessage(g_pMainFrame, wm::ShowPane, WPARAM(-1));
     // Cameras coming and going: the capture library watches the device folder
     // itself once the main frame has initialised it, and asks the main window to

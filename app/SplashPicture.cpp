@@ -51,16 +51,9 @@ DibHandle ParseSplashPicture(const QByteArray& bytes)
     if (std::size_t(pixels.size()) != pixelBytes)
         return nullptr;
 
-    DibHandle picture(DibAllocate(sizeof(BITMAPINFOHEADER) + pixelBytes));
+    DibHandle picture(DibCreate(width, height, bits));
     if (!picture)
         return nullptr;
-    picture->biSize = sizeof(BITMAPINFOHEADER);
-    picture->biWidth = width;
-    picture->biHeight = height;
-    picture->biPlanes = 1;
-    picture->biBitCount = bits;
-    picture->biCompression = BI_RGB;
-    picture->biSizeImage = pixelBytes;
     std::memcpy(DibBits(picture.get()), pixels.constData(), pixelBytes);
     return picture;
 }

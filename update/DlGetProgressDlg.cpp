@@ -39,7 +39,12 @@ int ReportProgress(void* user, curl_off_t total, curl_off_t received, curl_off_t
         return -1;
     if (total <= 0)
         return 0;
-    PostMessage(job->dialog, wm::Progress, WPARAM(std::int64_t(received) * 100 / std::int64_t(total)), 0);
+    // libcurl calls back many times a second: the dialog hears only of a new percentage.
+    const int percent = int(std::int64_t(received) * 100 / std::int64_t(total));
+    if (percent != job->reportedPercent) {
+        job->reportedPercent = percent;
+        PostMessage(job->dialog, wm::Progress, WPARAM(percent), 0);
+    }
     return 0;
 }
 

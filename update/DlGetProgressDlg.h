@@ -31,6 +31,7 @@ struct DlGetJob
     QByteArray url;                   // in the local 8-bit encoding
     std::atomic<int> cancel{0};       // 1: stop the transfer
     int result = 0;                   // libcurl's code of the transfer (0 success)
+    int reportedPercent = -1;         // the worker's last progress message
 };
 
 class CDlGetProgressDlg : public MessageReceiver<CDialog>

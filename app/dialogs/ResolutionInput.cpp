@@ -9,10 +9,10 @@
 
 namespace {
 
-// The smallest and largest positive floats: the resolution is handed on as a
-// float where it is drawn and written.
-constexpr double kFloatMax = 3.4028234663852886e38;
-constexpr double kFloatMinNormal = 1.1754943508222875e-38;
+// The largest and smallest normal positive floats: the resolution is handed on
+// as a float where it is drawn and written.
+constexpr double kFloatMax = FLT_MAX;
+constexpr double kFloatMinNormal = FLT_MIN;
 
 // strtod in the C locale, whatever locale the program runs in: the dialog's
 // numbers always use a point. Overflow gives infinity, underflow 0 or a

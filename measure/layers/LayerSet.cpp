@@ -5,6 +5,7 @@
 #include "platform/MessageBox.h"
 
 #include <QIODevice>
+#include <QtEndian>
 
 #include <cstring>
 
@@ -37,14 +38,7 @@ LayerSet* g_activeLayerSet = nullptr;
 
 std::uint32_t Le32(const std::uint8_t* p)
 {
-    return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) |
-           (std::uint32_t(p[3]) << 24);
-}
-
-void PutLe32(std::uint8_t* p, std::uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        p[i] = std::uint8_t(v >> (8 * i));
+    return qFromLittleEndian<std::uint32_t>(p);
 }
 
 void ShowBlockError(const char16_t* key)
@@ -211,9 +205,9 @@ bool LayerSetWriteMsm(const LayerSet* set, void* buffer)
     }
     // No layers: the header alone, no current layer.
     std::memset(out, 0, kMsmHeaderSize);
-    PutLe32(out + 40, std::uint32_t(-1));
+    qToLittleEndian<std::uint32_t>(std::uint32_t(-1), out + 40);
     std::memcpy(out + 48, &set->resolution, sizeof(double));
-    PutLe32(out + 32, std::uint32_t(kMsmHeaderSize));
+    qToLittleEndian<std::uint32_t>(std::uint32_t(kMsmHeaderSize), out + 32);
     std::memcpy(out, kFormatIds[kMsmWrittenVersion - 1], 16);
     BlockDigest(out, std::uint32_t(kMsmHeaderSize), out + 16);
     return true;
