@@ -201,11 +201,11 @@ void CScopeView::SetImage(DibHandle image, unsigned updateFlags, int undoKind)
     }
     UpdateAfterImageChange(updateFlags);
     MarkModifiedKinds();
-    viewport()->update();
 }
 
 void CScopeView::MarkModifiedKinds()
 {
+    // A SER view's pixels belong to the file's frames, which it never marks.
     if (m_kind == ViewKindImage || m_kind == ViewKindLiveStitch || m_kind == ViewKindLiveEdf) {
         const bool wasModified = (m_flags & FlagImageModified) != 0;
         m_flags |= FlagImageModified;
@@ -266,23 +266,21 @@ void CScopeView::UpdateAfterImageChange(unsigned flags)
     }
     m_crossHairShown = false;
     viewport()->update();
-    if ((flags & UpdateGeometry) && m_image) {
-        const float w = float(m_image->biWidth);
-        const float h = float(m_image->biHeight);
-        m_guides = {w / 3, h / 3, w - w / 3, h - h / 3};
-    }
+    if ((flags & UpdateGeometry) && m_image)
+        ResetThirdsGuides();
+}
+
+void CScopeView::ResetThirdsGuides()
+{
+    const float w = float(m_image->biWidth);
+    const float h = float(m_image->biHeight);
+    m_guides = {w / 3, h / 3, w - w / 3, h - h / 3};
 }
 
 void CScopeView::MarkImageModified(bool endSegmentation)
 {
     InvalidateImageCaches();
-    // A SER view's pixels belong to the file's frames, which it never marks.
-    if (m_kind == ViewKindImage || m_kind == ViewKindLiveStitch || m_kind == ViewKindLiveEdf) {
-        const bool wasModified = (m_flags & FlagImageModified) != 0;
-        m_flags |= FlagImageModified;
-        if (!wasModified)
-            UpdateTitle();
-    }
+    MarkModifiedKinds();
     viewport()->update();
 }
 
@@ -466,9 +464,7 @@ void CScopeView::FinishLoad(const QString& path)
     CreateUndoHistory(path, this);
     SetActiveLayerSet(&m_layerSet);
     UndoHistoryPush(this, Text(u"ids_open"), m_image.get(), UndoImageState, 0);
-    const float w = float(m_image->biWidth);
-    const float h = float(m_image->biHeight);
-    m_guides = {w / 3, h / 3, w - w / 3, h - h / 3};
+    ResetThirdsGuides();
 }
 
 void CScopeView::CloseAfterFailedLoad()
@@ -508,17 +504,12 @@ PackedDib* CScopeView::InitImage(DibHandle image, const QByteArray& measurements
         (void)image.release();
     if (m_image)
         StartUndoHistory(UndoImageState);
+    // The full update also repaints and sets the guides for the new size.
     UpdateAfterImageChange(kFullUpdate);
     MarkModifiedKinds();
-    viewport()->update();
 
     if (!g_bAstronomy && !measurements.isEmpty())
         LayerSetParseMsm(&m_layerSet, measurements.constData(), std::size_t(measurements.size()));
-    if (m_image) {
-        const float w = float(m_image->biWidth);
-        const float h = float(m_image->biHeight);
-        m_guides = {w / 3, h / 3, w - w / 3, h - h / 3};
-    }
     return m_image.get();
 }
 
@@ -571,7 +562,6 @@ int CScopeView::RestoreUndoImage(CScopeView* view, const std::uint8_t* bytes, st
     view->m_image = std::move(image);
     view->UpdateAfterImageChange(kFullUpdate);
     view->MarkModifiedKinds();
-    view->viewport()->update();
     return 1;
 }
 

@@ -231,6 +231,8 @@ private:
     void FinishLoad(const QString& path);
     void StartUndoHistory(int undoKind);
     void MarkModifiedKinds();
+    // The thirds guides of an image just set or loaded.
+    void ResetThirdsGuides();
     void CloseAfterFailedLoad();
     void SetScrollSizes(const QSize& total);
     void ScrollTo(const QPoint& position);

@@ -81,11 +81,17 @@ extern "C" std::int32_t ostimar_demosaic(const void* raw, void* bgr, std::int32_
                 return OSTIMAR_E_ARGUMENT;
             // VNG takes 8-bit samples only.
             const std::int32_t usable = (deep && method == OSTIMAR_DEMOSAIC_VNG) ? OSTIMAR_DEMOSAIC_BILINEAR : method;
-            // Into a buffer of its own: the edge-aware conversion ignores the row
-            // padding of a destination it is given.
-            cv::Mat result;
-            cv::demosaicing(source, result, ConversionCode(cell, usable));
-            result.copyTo(target);
+            const int code = ConversionCode(cell, usable);
+            if (usable == OSTIMAR_DEMOSAIC_EDGE_AWARE && !target.isContinuous()) {
+                // Into a buffer of its own: the edge-aware conversion ignores the
+                // row padding of a destination it is given. The others write the
+                // caller's rows directly, saving a frame's copy.
+                cv::Mat result;
+                cv::demosaicing(source, result, code);
+                result.copyTo(target);
+            } else {
+                cv::demosaicing(source, target, code);
+            }
         }
     } catch (const cv::Exception&) {
         return OSTIMAR_E_ARGUMENT;

@@ -87,6 +87,7 @@ struct Orientation
     int rotation;
     int outW() const { return rotation == 90 || rotation == 270 ? srcH : srcW; }
     int outH() const { return rotation == 90 || rotation == 270 ? srcW : srcH; }
+    bool isIdentity() const { return !hflip && !vflip && rotation == 0; }
     void source(int x, int y, int& u, int& v) const
     {
         // Undo the clockwise rotation first, then the flips.
@@ -383,18 +384,25 @@ RenderResult RenderFrame(const RenderRequest& rq)
     f.sensorDepth = depthBits;
     f.depth = OutputDepth(model, s);
     f.mono = mono;
-    f.pixels.resize(px * std::size_t(channels));
-    f.raw.resize(px);
-    for (int y = 0; y < f.height; ++y)
-        for (int x = 0; x < f.width; ++x) {
-            int u = 0, v = 0;
-            o.source(x, y, u, v);
-            const std::size_t src = std::size_t(v) * std::size_t(win.outW) + std::size_t(u);
-            const std::size_t dst = std::size_t(y) * std::size_t(f.width) + std::size_t(x);
-            std::memcpy(&f.pixels[dst * std::size_t(channels)], &processed[src * std::size_t(channels)],
-                        sizeof(std::uint16_t) * std::size_t(channels));
-            f.raw[dst] = mosaic[src];
-        }
+    if (o.isIdentity()) {
+        // Most frames are delivered as the sensor sees them: hand the window over
+        // rather than copy it pixel by pixel.
+        f.pixels = std::move(processed);
+        f.raw = std::move(mosaic);
+    } else {
+        f.pixels.resize(px * std::size_t(channels));
+        f.raw.resize(px);
+        for (int y = 0; y < f.height; ++y)
+            for (int x = 0; x < f.width; ++x) {
+                int u = 0, v = 0;
+                o.source(x, y, u, v);
+                const std::size_t src = std::size_t(v) * std::size_t(win.outW) + std::size_t(u);
+                const std::size_t dst = std::size_t(y) * std::size_t(f.width) + std::size_t(x);
+                std::memcpy(&f.pixels[dst * std::size_t(channels)], &processed[src * std::size_t(channels)],
+                            sizeof(std::uint16_t) * std::size_t(channels));
+                f.raw[dst] = mosaic[src];
+            }
+    }
     f.rawFourCc = DeliveredFourCc(model, s);
     f.info.width = std::uint32_t(f.width);
     f.info.height = std::uint32_t(f.height);
