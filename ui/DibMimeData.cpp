@@ -43,18 +43,12 @@ PackedDib* DibFromImage(const QImage& picture)
 {
     if (picture.isNull())
         return nullptr;
-    const QImage rgb = picture.convertToFormat(QImage::Format_RGB888);
-    PackedDib* dib = DibCreate(rgb.width(), rgb.height(), 24);
+    // Qt's blue-green-red rows are a packed image's rows byte for byte.
+    const QImage bgr = picture.convertToFormat(QImage::Format_BGR888);
+    PackedDib* dib = DibCreate(bgr.width(), bgr.height(), 24);
     if (!dib)
         return nullptr;
-    for (int y = 0; y < rgb.height(); ++y) {
-        const uchar* in = rgb.constScanLine(y);
-        std::uint8_t* out = DibRow(dib, y);
-        for (int x = 0; x < rgb.width(); ++x, in += 3, out += 3) {
-            out[0] = in[2];
-            out[1] = in[1];
-            out[2] = in[0];
-        }
-    }
+    for (int y = 0; y < bgr.height(); ++y)
+        std::memcpy(DibRow(dib, y), bgr.constScanLine(y), std::size_t(bgr.width()) * 3);
     return dib;
 }

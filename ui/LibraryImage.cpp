@@ -59,10 +59,14 @@ PackedDib* ReadPlainBitmap(std::FILE* file, const std::uint8_t (&fileHeader)[14]
     const std::int64_t left = BytesLeft(file);
     if (left < 0 || std::uint64_t(left) < layout.BodyBytes())
         return nullptr;
-    std::vector<std::uint8_t> body(layout.BodyBytes());
-    if (std::fread(body.data(), 1, body.size(), file) != body.size())
+    // Read straight into the image's block: no second copy of the pixels.
+    DibHandle image(AllocateTftBitmap(layout));
+    if (!image)
         return nullptr;
-    return MakeTftBitmap(layout, body.data());
+    auto* body = reinterpret_cast<std::uint8_t*>(image.get()) + sizeof(BITMAPINFOHEADER);
+    if (std::fread(body, 1, layout.BodyBytes(), file) != layout.BodyBytes())
+        return nullptr;
+    return image.release();
 }
 
 constexpr std::uint8_t kJpegVariantTag[10] = {0x70, 0x6A, 0x70, 0x6A, 0x70, 0x6A, 0x70, 0x6A, 0x70, 0x6A};

@@ -34,13 +34,6 @@ QList<COLORREF> StandardPalette()
     return colors;
 }
 
-QLabel* StaticLabel(const char* text, QWidget* parent)
-{
-    auto* label = new QLabel(QString::fromLatin1(text), parent);
-    label->setObjectName(QString::number(kStaticControlId));
-    return label;
-}
-
 QLabel* Swatch(QWidget* parent)
 {
     auto* swatch = new QLabel(parent);

@@ -106,13 +106,6 @@ private:
     }
 };
 
-QLabel* StaticLabel(const char* text, QWidget* parent)
-{
-    auto* label = new QLabel(QString::fromLatin1(text), parent);
-    label->setObjectName(QString::number(kStaticControlId));
-    return label;
-}
-
 QSpinBox* ValueBox(QWidget* parent)
 {
     auto* box = new QSpinBox(parent);

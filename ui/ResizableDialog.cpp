@@ -31,7 +31,6 @@ void CResizableDialog::OnFirstShow()
         if (const auto saved = AppProfile().GetBinary(m_placementSection, kPlacementEntry))
             restoreGeometry(*saved);
     }
-    m_gripCounter = 1;
     UpdateGripForState();
 }
 
@@ -69,16 +68,8 @@ void CResizableDialog::UpdateGripForState()
 {
     if (!m_shown || !isWindow())
         return;
-    // The counter lets a maximised dialog hide the grip and a restored one show
-    // it again, however often the state changes.
-    const bool maximised = windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen);
-    if (maximised && m_gripCounted) {
-        --m_gripCounter;
-        m_gripCounted = false;
-    } else if (!maximised && !m_gripCounted) {
-        ++m_gripCounter;
-        m_gripCounted = true;
-    }
+    // A maximised dialog cannot be resized by its corner.
+    m_gripShown = !(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen));
     PlaceSizeGrip();
 }
 
@@ -87,5 +78,5 @@ void CResizableDialog::PlaceSizeGrip()
     const QSize gripSize = m_grip->size();
     m_grip->move(width() - gripSize.width(), height() - gripSize.height());
     m_grip->lower(); // under the controls, so none is hidden by it
-    m_grip->setVisible(m_gripCounter > 0);
+    m_grip->setVisible(m_gripShown);
 }

@@ -26,7 +26,7 @@ public:
     // The size grip and whether it is shown (only while the dialog is a window
     // and not maximised).
     QSizeGrip* SizeGrip() const { return m_grip; }
-    bool IsGripVisible() const { return m_gripCounter > 0; }
+    bool IsGripVisible() const { return m_gripShown; }
     // The minimum size set at the first showing (empty for a child dialog).
     QSize MinTrackSize() const { return m_minTrackSize; }
 
@@ -49,8 +49,7 @@ private:
     void UpdateGripForState();
 
     QSizeGrip* m_grip = nullptr;
-    int m_gripCounter = 0;     // the grip is shown while above 0
-    bool m_gripCounted = true; // the grip counts as shown (cleared while maximised)
+    bool m_gripShown = false;
     bool m_shown = false;
     QSize m_minTrackSize;
     QString m_placementSection;

@@ -4,6 +4,13 @@
 
 #include <QLabel>
 
+QLabel* StaticLabel(const char* text, QWidget* parent)
+{
+    auto* label = new QLabel(QString::fromLatin1(text), parent);
+    label->setObjectName(QString::number(kStaticControlId));
+    return label;
+}
+
 const char16_t* FindStaticTextKey(const QString& text, std::initializer_list<StaticTextKey> table)
 {
     for (const StaticTextKey& entry : table)

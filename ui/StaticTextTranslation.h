@@ -7,6 +7,7 @@
 
 #include <initializer_list>
 
+class QLabel;
 class QWidget;
 
 struct StaticTextKey
@@ -16,6 +17,10 @@ struct StaticTextKey
 };
 
 constexpr int kStaticControlId = 0xFFFF;
+
+// A fixed label showing the English text, named so that TranslateStaticTexts
+// finds it.
+QLabel* StaticLabel(const char* text, QWidget* parent);
 
 // The key whose text replaces the label text, or null when no entry matches.
 const char16_t* FindStaticTextKey(const QString& text, std::initializer_list<StaticTextKey> table);

@@ -3,6 +3,7 @@
 #include "platform/Dpi.h"
 #include "platform/FileNames.h"
 #include "platform/MessageBox.h"
+#include "ui/GlyphGeometry.h"
 #include "ui/Texts.h"
 #include "ui/UiStyle.h"
 #include "ui/VisualManager.h"
@@ -132,8 +133,7 @@ void FitRadioButtonToText(QRadioButton* button)
 {
     const QString caption = button->text().left(260);
     const int textWidth = button->fontMetrics().horizontalAdvance(caption);
-    const int width = DpiScaleX(4) + GetRadioGlyphSize(button).width() + textWidth;
-    button->resize(width, button->height());
+    button->resize(RadioButtonWidth(DpiScaleX(4), GetRadioGlyphSize(button).width(), textWidth), button->height());
 }
 
 // -- Browse edit
