@@ -20,7 +20,7 @@ NetworkCameraSource::~NetworkCameraSource()
 HResult NetworkCameraSource::Start(FrameSink& sink)
 {
     if (!m_camera)
-        return HResult(0x80040216u);
+        return VELCOR_E_NOT_FOUND;
     m_sink = &sink;
     m_running = true;
     const int r = Quorbel().StartPullMode(m_camera, &NetworkCameraSource::EventCallback, this);
