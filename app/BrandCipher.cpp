@@ -1,45 +1,40 @@
 #include "app/BrandCipher.h"
 
-#include <boost/multiprecision/cpp_int.hpp>
+#include <openssl/bn.h>
 
 #include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <cstring>
-#include <iterator>
+#include <memory>
 #include <new>
 #include <vector>
-
-namespace mp = boost::multiprecision;
-using BigNumber = mp::cpp_int;
 
 namespace {
 
 using Block = std::array<std::uint8_t, kBrandBlockSize>;
 
-BigNumber FromBigEndian(const std::uint8_t* bytes, std::size_t count)
+struct BignumFree
 {
-    BigNumber value;
-    mp::import_bits(value, bytes, bytes + count, 8, true);
-    return value;
-}
+    void operator()(BIGNUM* n) const { BN_free(n); }
+};
+struct BnContextFree
+{
+    void operator()(BN_CTX* c) const { BN_CTX_free(c); }
+};
+using Bignum = std::unique_ptr<BIGNUM, BignumFree>;
+using BnContext = std::unique_ptr<BN_CTX, BnContextFree>;
 
-// The value as exactly kBrandBlockSize big-endian bytes; false when it is longer.
-bool ToBlock(const BigNumber& value, Block& block)
+// Null when there is no memory.
+Bignum FromBigEndian(const std::uint8_t* bytes, std::size_t count)
 {
-    std::vector<std::uint8_t> bytes;
-    mp::export_bits(value, std::back_inserter(bytes), 8, true);
-    if (bytes.size() > block.size())
-        return false;
-    block.fill(0);
-    std::copy(bytes.begin(), bytes.end(), block.end() - std::ptrdiff_t(bytes.size()));
-    return true;
+    return Bignum(BN_bin2bn(bytes, int(count), nullptr));
 }
 
 struct PublicKey
 {
-    BigNumber modulus;
-    BigNumber exponent;
+    Bignum modulus;
+    Bignum exponent;
 };
 
 bool ReadKeyRecord(const std::uint8_t* record, std::size_t length, PublicKey& key)
@@ -52,7 +47,8 @@ bool ReadKeyRecord(const std::uint8_t* record, std::size_t length, PublicKey& ke
         return false;
     key.modulus = FromBigEndian(record + 4, kBrandBlockSize);
     key.exponent = FromBigEndian(record + 4 + kBrandBlockSize, kBrandBlockSize);
-    return key.modulus > 1 && key.exponent > 0;
+    return key.modulus && key.exponent && BN_cmp(key.modulus.get(), BN_value_one()) > 0
+           && !BN_is_zero(key.exponent.get());
 }
 
 // The payload of a type-1 block: 00 01, at least eight FF, 00, payload.
@@ -70,13 +66,16 @@ bool Unpad(const Block& plain, std::size_t& payloadOffset)
 }
 
 // Appends the block's payload; false when the block does not open.
-bool OpenBlock(const std::uint8_t* cipher, const PublicKey& key, std::vector<char>& text)
+bool OpenBlock(const std::uint8_t* cipher, const PublicKey& key, BN_CTX* context, std::vector<char>& text)
 {
-    const BigNumber c = FromBigEndian(cipher, kBrandBlockSize);
-    if (c >= key.modulus)
+    const Bignum c = FromBigEndian(cipher, kBrandBlockSize);
+    const Bignum m(BN_new());
+    if (!c || !m || BN_cmp(c.get(), key.modulus.get()) >= 0
+        || !BN_mod_exp(m.get(), c.get(), key.exponent.get(), key.modulus.get(), context))
         return false;
     Block plain;
-    if (!ToBlock(mp::powm(c, key.exponent, key.modulus), plain))
+    // The modulus has at most kBrandBlockSize bytes, so m < modulus always fits.
+    if (BN_bn2binpad(m.get(), plain.data(), int(plain.size())) != int(plain.size()))
         return false;
     std::size_t offset = 0;
     const bool ok = Unpad(plain, offset);
@@ -96,27 +95,29 @@ int DecryptBrandFile(const std::uint8_t* input, std::size_t inputLength,
     if (!input || !keyRecord || !text || !textLength || inputLength == 0
         || inputLength % kBrandBlockSize != 0)
         return -1;
+    PublicKey key;
+    if (!ReadKeyRecord(keyRecord, keyRecordLength, key))
+        return -1;
+    const BnContext context(BN_CTX_new());
+    if (!context)
+        return -1;
+    std::vector<char> plain;
     try {
-        PublicKey key;
-        if (!ReadKeyRecord(keyRecord, keyRecordLength, key))
-            return -1;
-        std::vector<char> plain;
         plain.reserve(inputLength / kBrandBlockSize * kBrandMaxPayload);
         for (std::size_t at = 0; at < inputLength; at += kBrandBlockSize)
-            if (!OpenBlock(input + at, key, plain))
+            if (!OpenBlock(input + at, key, context.get(), plain))
                 return -1;
-        char* out = static_cast<char*>(std::malloc(plain.size() + 1));
-        if (!out)
-            return -1;
-        std::memcpy(out, plain.data(), plain.size());
-        out[plain.size()] = '\0';
-        *text = out;
-        *textLength = plain.size();
-        return 0;
-    } catch (const std::exception&) {
-        // Out of memory in the big-number arithmetic.
+    } catch (const std::bad_alloc&) {
         return -1;
     }
+    char* out = static_cast<char*>(std::malloc(plain.size() + 1));
+    if (!out)
+        return -1;
+    std::memcpy(out, plain.data(), plain.size());
+    out[plain.size()] = '\0';
+    *text = out;
+    *textLength = plain.size();
+    return 0;
 }
 
 void FreeBrandText(char* text)

@@ -5,54 +5,22 @@
 // before use.
 
 #include "app/StartupSettings.h"
-#include "libs/camsdk/QuorbelExports.h"
-#include "libs/camsdk/WrenloxExports.h"
+#include "libs/camsdk/SdkEntryPoints.h"
 
 #include <QLibrary>
 #include <QString>
 
 #include <memory>
 
-struct WrenloxSdk
+// The program's handle of each SDK beside its entry points.
+struct WrenloxSdk : WrenloxEntryPoints
 {
     std::unique_ptr<QLibrary> module;
-    WrenloxDllPrefixFn DllPrefix = nullptr;      // the prefix of the three names below
-    WrenloxDeBayerV2Fn deBayerV2 = nullptr;      // "<prefix>_deBayerV2"
-    WrenloxWriteUartFn write_UART = nullptr;     // "<prefix>_write_UART"
-    WrenloxReadUartFn read_UART = nullptr;       // "<prefix>_read_UART"
-    WrenloxPutPrivateFlagFn DllputPrivateFlag = nullptr;
-    WrenloxGetPrivateFlagFn DllgetPrivateFlag = nullptr;
-    WrenloxGetDefAEFn DllGetDefAE = nullptr;
-    WrenloxAwbOnceFn DllAwbOnce = nullptr;
 };
 
-struct QuorbelSdk
+struct QuorbelSdk : QuorbelEntryPoints
 {
     std::unique_ptr<QLibrary> module;
-    QuorbelOpenFn Open = nullptr;
-    QuorbelPriFlagFn PriFlag = nullptr;
-    QuorbelStartPushModeFn StartPushMode = nullptr;
-    QuorbelStopFn Stop = nullptr;
-    QuorbelGetChromeFn get_Chrome = nullptr;
-    QuorbelGetDurationFn get_Duration = nullptr;
-    QuorbelGetHFlipFn get_HFlip = nullptr;
-    QuorbelGetDeviceFn get_Device = nullptr;
-    QuorbelGetNegativeFn get_Negative = nullptr;
-    QuorbelGetParaFn get_Para = nullptr;
-    QuorbelGetSizeFn get_Size = nullptr;
-    QuorbelGetCapSizeFn get_CapSize = nullptr;
-    QuorbelGetVFlipFn get_VFlip = nullptr;
-    QuorbelPutChromeFn put_Chrome = nullptr;
-    QuorbelPutVFlipFn put_VFlip = nullptr;
-    QuorbelPutHFlipFn put_HFlip = nullptr;
-    QuorbelPutNegativeFn put_Negative = nullptr;
-    QuorbelPutParaFn put_Para = nullptr;
-    QuorbelGetPosFn get_Pos = nullptr;
-    QuorbelCaptureFn Capture = nullptr;
-    QuorbelGetCodecFn get_Codec = nullptr;
-    QuorbelDfcFn Dfc = nullptr;
-    QuorbelStepFn Step = nullptr;
-    QuorbelGetSizeByIdFn get_Size_ById = nullptr;
 };
 
 extern WrenloxSdk g_wrenloxSdk;

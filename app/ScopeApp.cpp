@@ -191,22 +191,22 @@ void CScopeApp::InitRuntime()
         g_uiThreadId = std::this_thread::get_id();
     std::setlocale(LC_ALL, "");
     std::srand(unsigned(std::time(nullptr)));
-    RecordStartupStep(1, QStringLiteral("runtime"));
+    RecordStartupStep(StartupStage::Runtime, QStringLiteral("runtime"));
 }
 
 void CScopeApp::CheckSingleInstance()
 {
     if (ReadSystemDword(QStringLiteral("Magic")) == kHiddenSwitchValue) {
         g_bMultiInstance = true;
-        RecordStartupStep(2, QStringLiteral("several instances allowed"));
+        RecordStartupStep(StartupStage::Instance, QStringLiteral("several instances allowed"));
         return;
     }
     m_singleInstance = std::make_unique<SingleInstance>(kInstanceKey);
     if (m_singleInstance->TryBecomeFirst()) {
-        RecordStartupStep(2, QStringLiteral("first instance"));
+        RecordStartupStep(StartupStage::Instance, QStringLiteral("first instance"));
         return;
     }
-    RecordStartupStep(2, QStringLiteral("second instance"));
+    RecordStartupStep(StartupStage::Instance, QStringLiteral("second instance"));
     if (m_singleInstance->ConnectToFirst()) {
         for (const QString& argument : CommandLineFiles(arguments())) {
             if (!IsForwardedToFirstInstance(argument))
@@ -225,34 +225,34 @@ void CScopeApp::LoadBrandAndNames()
 {
     LoadBrandFile(*this);
     const QString edition = g_bAstronomy ? QStringLiteral(" astronomy") : QStringLiteral(" ordinary");
-    RecordStartupStep(3, Brand().productName + edition);
+    RecordStartupStep(StartupStage::Brand, Brand().productName + edition);
     InitNamesAndLanguage(Brand(), g_bAstronomy);
-    RecordStartupStep(4, QStringLiteral("language ") + parlo_current()->code);
+    RecordStartupStep(StartupStage::Language, QStringLiteral("language ") + parlo_current()->code);
     ApplyEditionDefaults(Brand(), g_bAstronomy);
-    RecordStartupStep(5, QStringLiteral("edition defaults"));
+    RecordStartupStep(StartupStage::EditionDefaults, QStringLiteral("edition defaults"));
 }
 
 void CScopeApp::InitLocaleAndDisplay()
 {
     g_decimalSeparator = DecimalSeparatorOf(QLocale::system());
-    RecordStartupStep(6, QStringLiteral("decimal separator ") + g_decimalSeparator);
+    RecordStartupStep(StartupStage::DecimalSeparator, QStringLiteral("decimal separator ") + g_decimalSeparator);
     EnsureScreenDpi();
     ScaleViewDrawingMargin(DpiScaleX);
-    RecordStartupStep(7, QStringLiteral("dpi"));
+    RecordStartupStep(StartupStage::ScreenDpi, QStringLiteral("dpi"));
     g_displayCopyBudget = DisplayCopyBudget(PhysicalMemoryMiB());
-    RecordStartupStep(8, QStringLiteral("display copies %1").arg(g_displayCopyBudget));
+    RecordStartupStep(StartupStage::DisplayCopies, QStringLiteral("display copies %1").arg(g_displayCopyBudget));
 }
 
 void CScopeApp::InitCaptureLibraries()
 {
     if (AppProfile().GetInt(kSettings, QStringLiteral("SplashWnd"), 1) != 0)
         ShowSplash();
-    RecordStartupStep(9, g_pSplash ? QStringLiteral("splash") : QStringLiteral("no splash"));
+    RecordStartupStep(StartupStage::Splash, g_pSplash ? QStringLiteral("splash") : QStringLiteral("no splash"));
 
     const BrandInfo& brand = Brand();
     marker_init(kCurrentUserRoot, reinterpret_cast<const char16_t*>(brand.makerName.utf16()),
                 reinterpret_cast<const char16_t*>(brand.productName.utf16()));
-    RecordStartupStep(10, QStringLiteral("overlay markers"));
+    RecordStartupStep(StartupStage::OverlayMarkers, QStringLiteral("overlay markers"));
 
     // The SDKs' messages are the last fixed English texts of start-up.
     g_wrenloxSdk.module = LoadLibraryByName(brand.wrenloxSdk);
@@ -263,7 +263,8 @@ void CScopeApp::InitCaptureLibraries()
     if (!g_quorbelSdk.module)
         FatalStartupError(QStringLiteral("%1 is missing.").arg(brand.quorbelSdk));
     ResolveQuorbelEntries(g_quorbelSdk);
-    RecordStartupStep(11, QStringLiteral("camera SDKs %1 %2").arg(brand.wrenloxSdk, brand.quorbelSdk));
+    RecordStartupStep(StartupStage::CameraSdks,
+                      QStringLiteral("camera SDKs %1 %2").arg(brand.wrenloxSdk, brand.quorbelSdk));
 }
 
 void CScopeApp::ReadSettingsAndLibraries()
@@ -272,7 +273,7 @@ void CScopeApp::ReadSettingsAndLibraries()
     const AeDefaults ae = CameraSdkAeDefaults(g_wrenloxSdk);
     g_startupSettings = ReadStartupSettings(profile, g_bAstronomy, ae, UserNationUsesEndMarks());
     g_clipboardFormat = kLiveDragFormat;
-    RecordStartupStep(12, QStringLiteral("settings exposure %1 gain %2")
+    RecordStartupStep(StartupStage::Settings, QStringLiteral("settings exposure %1 gain %2")
                    .arg(g_startupSettings.aeMaxExpTime)
                    .arg(g_startupSettings.aeMaxGain));
     // The updater has always been told the ordinary product's name.
@@ -281,14 +282,14 @@ void CScopeApp::ReadSettingsAndLibraries()
         dvupdate_update(Brand().updateAddress);
     EdfInit();
     g_processingHooks = olvo_init(&std::malloc);
-    RecordStartupStep(12, QStringLiteral("updater, focus stacking, image processing"));
+    RecordStartupStep(StartupStage::Libraries, QStringLiteral("updater, focus stacking, image processing"));
 
     ApplyLayoutVersion();
 
     // The style as it is installed and stored again.
     const int style = ClampUiStyle(profile.GetInt(kSettings, QStringLiteral("UIStyle"), Brand().uiStyle));
     SetUiStyle(style);
-    RecordStartupStep(14, QStringLiteral("style %1").arg(style));
+    RecordStartupStep(StartupStage::Style, QStringLiteral("style %1").arg(style));
 
     const bool hasOpencl = olvo_has_opencl();
     if (hasOpencl) {
@@ -297,9 +298,9 @@ void CScopeApp::ReadSettingsAndLibraries()
             olvo_opencl_set_device(device.toLocal8Bit().constData());
         olvo_set_opencl(profile.GetInt(kSettings, QStringLiteral("Opencl"), 0) != 0);
     }
-    RecordStartupStep(15, hasOpencl ? QStringLiteral("OpenCL") : QStringLiteral("no OpenCL"));
+    RecordStartupStep(StartupStage::OpenCl, hasOpencl ? QStringLiteral("OpenCL") : QStringLiteral("no OpenCL"));
     // Menus take the system's menu font as they are.
-    RecordStartupStep(16, QStringLiteral("menu font"));
+    RecordStartupStep(StartupStage::MenuFont, QStringLiteral("menu font"));
 }
 
 void CScopeApp::InitSharedStores()
@@ -307,13 +308,13 @@ void CScopeApp::InitSharedStores()
     ProfileStore& profile = AppProfile();
     ScaleViewLayoutMetrics(DpiScaleY);
     ScaleBrowseMetrics(DpiScaleY);
-    RecordStartupStep(17, QStringLiteral("layout sizes"));
+    RecordStartupStep(StartupStage::LayoutSizes, QStringLiteral("layout sizes"));
 
     g_sequenceSettings = ReadSequenceSettings(profile);
-    RecordStartupStep(18, QStringLiteral("sequence"));
+    RecordStartupStep(StartupStage::Sequence, QStringLiteral("sequence"));
 
     FileFormats().Build(profile, g_bAstronomy);
-    RecordStartupStep(19, QStringLiteral("file formats %1").arg(FileFormats().Rows().size()));
+    RecordStartupStep(StartupStage::FileFormats, QStringLiteral("file formats %1").arg(FileFormats().Rows().size()));
 
     g_recordShowRenameDlg = profile.GetInt(QStringLiteral("Record"), QStringLiteral("ShowRenameDlg"), 0) != 0;
     if (g_bAstronomy) {
@@ -337,7 +338,7 @@ void CScopeApp::InitSharedStores()
         g_dbNumberFormat = QStringLiteral("%.%1f").arg(decimals);
         LoadDbDateFormat();
     }
-    RecordStartupStep(20, QStringLiteral("recording and database"));
+    RecordStartupStep(StartupStage::RecordingAndDatabase, QStringLiteral("recording and database"));
 
     g_metadataDefs = new MetadataDefs;
     g_gridPresets = new std::vector<GridPreset>;
@@ -345,12 +346,12 @@ void CScopeApp::InitSharedStores()
     LoadViewCursors();
     tesopt_init(Brand().makerName, Brand().productName);
     BrowseInit();
-    RecordStartupStep(21, QStringLiteral("shared stores"));
+    RecordStartupStep(StartupStage::SharedStores, QStringLiteral("shared stores"));
 
     if (!g_bAstronomy) {
         InitMeasurementModule();
         MeasurementHooks().changeHook = MeasurementChangeHook;
-        RecordStartupStep(22, QStringLiteral("measurement module"));
+        RecordStartupStep(StartupStage::MeasurementModule, QStringLiteral("measurement module"));
     }
 
     UndoCallbacksRecord& undo = UndoCallbacks();
@@ -362,14 +363,15 @@ void CScopeApp::InitSharedStores()
     undo.removeLast = UndoRemoveLast;
     if (!g_zentilKey.IsOpen())
         g_zentilKey.path = QStringLiteral("zentil");
-    RecordStartupStep(23, QStringLiteral("undo callbacks"));
+    RecordStartupStep(StartupStage::UndoCallbacks, QStringLiteral("undo callbacks"));
 
     m_recentFiles = std::make_unique<CRecentFileListEx>(profile, QStringLiteral("Recent File List"),
                                                         QStringLiteral("File%d"), 8, 30);
     m_recentFiles->ReadList();
     const int visible = profile.GetInt(kSettings, QStringLiteral("MaxRecentFiles"), 4);
     m_recentFiles->SetVisibleCount(ClampRecentFileCount(visible));
-    RecordStartupStep(24, QStringLiteral("recent files %1").arg(m_recentFiles->GetVisibleCount()));
+    RecordStartupStep(StartupStage::RecentFiles,
+                      QStringLiteral("recent files %1").arg(m_recentFiles->GetVisibleCount()));
 
     if (g_bAstronomy) {
         TargetName = profile.GetString(kSettings, QStringLiteral("Target"), QStringLiteral("NA"));
@@ -377,18 +379,18 @@ void CScopeApp::InitSharedStores()
             TargetName = QStringLiteral("NA");
         if (!LoadTargets())
             Targets = BuiltInTargets();
-        RecordStartupStep(25, QStringLiteral("targets %1").arg(Targets.size()));
+        RecordStartupStep(StartupStage::TargetsOrMagnifications, QStringLiteral("targets %1").arg(Targets.size()));
     } else {
         LoadMagnifications();
         g_countGlobals = new CountGlobals(ReadCountGlobals(profile));
-        RecordStartupStep(25, QStringLiteral("magnifications"));
+        RecordStartupStep(StartupStage::TargetsOrMagnifications, QStringLiteral("magnifications"));
     }
 
     InitUndoHistories();
     g_viewSettings = ReadViewSettings(profile, g_bAstronomy);
-    RecordStartupStep(26, QStringLiteral("view settings"));
+    RecordStartupStep(StartupStage::ViewSettings, QStringLiteral("view settings"));
     // There is no OLE here whose calls could be kept waiting.
-    RecordStartupStep(27, QStringLiteral("message filter"));
+    RecordStartupStep(StartupStage::MessageFilter, QStringLiteral("message filter"));
 }
 
 void CScopeApp::CreateMainWindow()
@@ -410,7 +412,7 @@ void CScopeApp::CreateMainWindow()
             m_mainFrame->setGeometry(screen->availableGeometry());
         m_mainFrame->showMaximized();
     }
-    RecordStartupStep(28, QStringLiteral("main window"));
+    RecordStartupStep(StartupStage::MainWindow, QStringLiteral("main window"));
 
     ArmSplashTimer();
     EnumerateCameras();
@@ -421,7 +423,7 @@ void CScopeApp::CreateMainWindow()
     // Cameras coming and going: the capture library watches the device folder
     // itself once the main frame has initialised it, and asks the main window to
     // enumerate the cameras again.
-    RecordStartupStep(29, QStringLiteral("cameras"));
+    RecordStartupStep(StartupStage::Cameras, QStringLiteral("cameras"));
 }
 
 void CScopeApp::FinishStartup()
@@ -432,7 +434,7 @@ void CScopeApp::FinishStartup()
     AutoSaveExtension = naming.extension;
     AutoSaveNameStyle = naming.nameStyle;
     AutoSaveSubfolder = naming.subfolder;
-    RecordStartupStep(30, QStringLiteral("auto-save \"%1\" %2 %3 %4")
+    RecordStartupStep(StartupStage::AutoSaveNaming, QStringLiteral("auto-save \"%1\" %2 %3 %4")
                    .arg(AutoSaveTitle, AutoSaveExtension)
                    .arg(AutoSaveNameStyle)
                    .arg(AutoSaveSubfolder));
@@ -443,23 +445,23 @@ void CScopeApp::FinishStartup()
         ListReportTemplates(templates);
         if (templates.isEmpty())
             InstallDefaultReportTemplates();
-        RecordStartupStep(31, QStringLiteral("mosaic and report templates"));
+        RecordStartupStep(StartupStage::Templates, QStringLiteral("mosaic and report templates"));
     }
 
     kelt_init();
     CloseSplash(false);
-    RecordStartupStep(32, QStringLiteral("core library"));
+    RecordStartupStep(StartupStage::CoreLibrary, QStringLiteral("core library"));
 
     for (const QString& path : CommandLineFiles(arguments())) {
         if (!IsOpenableFromCommandLine(path, g_bAstronomy))
             continue;
-        RecordStartupStep(33, QStringLiteral("open ") + path);
+        RecordStartupStep(StartupStage::OpenFile, QStringLiteral("open ") + path);
         OpenImageFile(path);
     }
 
     if (!g_bAstronomy && profile.GetInt(QStringLiteral("Db"), QStringLiteral("AutoConnect"), 0) != 0) {
         PostMessage(g_pMainFrame, wm::DbConnect);
-        RecordStartupStep(34, QStringLiteral("database connection"));
+        RecordStartupStep(StartupStage::DatabaseConnection, QStringLiteral("database connection"));
     }
 }
 
@@ -479,12 +481,12 @@ void CScopeApp::ApplyLayoutVersion()
     if (CheckUiVersion()) {
         for (const char* key : {"MFCToolBarParameters", "MFCToolBar-1", "CommandManager"})
             profile.DeleteSection(QStringLiteral("Workspace\\") + QLatin1String(key));
-        RecordStartupStep(13, QStringLiteral("layout kept"));
+        RecordStartupStep(StartupStage::Layout, QStringLiteral("layout kept"));
     } else {
         profile.WriteInt(QStringLiteral("Ui"), QStringLiteral("UiVersion"), kUiLayoutVersion);
         profile.WriteString(QStringLiteral("Ui"), QStringLiteral("UiLangName"), parlo_current()->code);
         profile.DeleteSection(QStringLiteral("Workspace"));
-        RecordStartupStep(13, QStringLiteral("layout reset"));
+        RecordStartupStep(StartupStage::Layout, QStringLiteral("layout reset"));
     }
 }
 
@@ -522,55 +524,55 @@ int CScopeApp::ExitInstance()
 {
     ProfileStore& profile = AppProfile();
     StopWorkers();
-    RecordStartupStep(101, QStringLiteral("workers stopped"));
+    RecordStartupStep(StartupStage::ExitWorkers, QStringLiteral("workers stopped"));
 
     if (!g_bAstronomy) {
         WriteUnitFile();
         SaveMeasurementSettings();
-        RecordStartupStep(102, QStringLiteral("units and measurement defaults"));
+        RecordStartupStep(StartupStage::ExitMeasurementSettings, QStringLiteral("units and measurement defaults"));
     }
     StopThumbnailWorkerAtExit();
-    RecordStartupStep(103, QStringLiteral("thumbnail worker"));
+    RecordStartupStep(StartupStage::ExitThumbnailWorker, QStringLiteral("thumbnail worker"));
     WriteBrowseSettings();
-    RecordStartupStep(104, QStringLiteral("browse settings"));
+    RecordStartupStep(StartupStage::ExitBrowseSettings, QStringLiteral("browse settings"));
     tesopt_fini();
-    RecordStartupStep(105, QStringLiteral("image-file options"));
+    RecordStartupStep(StartupStage::ExitImageFileOptions, QStringLiteral("image-file options"));
     WriteAutoSaveNaming(profile, {AutoSaveTitle, AutoSaveExtension, AutoSaveNameStyle, AutoSaveSubfolder});
-    RecordStartupStep(106, QStringLiteral("auto-save naming"));
+    RecordStartupStep(StartupStage::ExitAutoSaveNaming, QStringLiteral("auto-save naming"));
     FileFormats().Write(profile);
-    RecordStartupStep(107, QStringLiteral("file formats"));
+    RecordStartupStep(StartupStage::ExitFileFormats, QStringLiteral("file formats"));
     velcor_fini();
     marker_fini();
-    RecordStartupStep(108, QStringLiteral("capture library"));
+    RecordStartupStep(StartupStage::ExitCaptureLibrary, QStringLiteral("capture library"));
     if (!g_bAstronomy) {
         QString path;
         if (GetAppDataFilePath(path, QStringLiteral(".magn")))
             WriteMagnificationFile(Magnifications(), CurrentMagIndex, path);
-        RecordStartupStep(109, QStringLiteral("magnifications"));
+        RecordStartupStep(StartupStage::ExitMagnifications, QStringLiteral("magnifications"));
     }
     if (m_recentFiles && profile.GetInt(kSettings, QStringLiteral("ClearRecentFiles"), 0) != 0) {
         m_recentFiles->SetVisibleCount(0);
-        RecordStartupStep(111, QStringLiteral("recent files cleared"));
+        RecordStartupStep(StartupStage::ExitRecentFilesCleared, QStringLiteral("recent files cleared"));
     }
     EdfShutdown();
     dvupdate_fini();
     StopDownloadManager();
-    RecordStartupStep(112, QStringLiteral("focus stacking and updater"));
+    RecordStartupStep(StartupStage::ExitUpdaterAndFocusStacking, QStringLiteral("focus stacking and updater"));
 
     g_pMainFrame = nullptr;
     m_mainFrame.reset();
-    RecordStartupStep(113, QStringLiteral("main frame"));
+    RecordStartupStep(StartupStage::ExitMainFrame, QStringLiteral("main frame"));
 
     // An empty or odd product name must not turn this into the whole temporary
     // folder.
     const QString temp = ProductTempFolder();
     if (!temp.isEmpty())
         QDir(temp).removeRecursively();
-    RecordStartupStep(114, QStringLiteral("temporary folder"));
+    RecordStartupStep(StartupStage::ExitTemporaryFolder, QStringLiteral("temporary folder"));
 
     if (m_recentFiles)
         m_recentFiles->WriteList();
     m_singleInstance.reset();
-    RecordStartupStep(115, QStringLiteral("profile"));
+    RecordStartupStep(StartupStage::ExitProfile, QStringLiteral("profile"));
     return m_exitCode;
 }

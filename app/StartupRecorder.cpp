@@ -1,10 +1,73 @@
 #include "app/StartupRecorder.h"
 
+#include <array>
 #include <utility>
 
 namespace {
+
 StartupRecorder g_recorder;
+
+// In the order of the enumeration.
+constexpr std::array kStageNames = {
+    "Runtime",
+    "Instance",
+    "Brand",
+    "Language",
+    "EditionDefaults",
+    "DecimalSeparator",
+    "ScreenDpi",
+    "DisplayCopies",
+    "Splash",
+    "OverlayMarkers",
+    "CameraSdks",
+    "Settings",
+    "Libraries",
+    "Layout",
+    "Style",
+    "OpenCl",
+    "MenuFont",
+    "LayoutSizes",
+    "Sequence",
+    "FileFormats",
+    "RecordingAndDatabase",
+    "SharedStores",
+    "MeasurementModule",
+    "UndoCallbacks",
+    "RecentFiles",
+    "TargetsOrMagnifications",
+    "ViewSettings",
+    "MessageFilter",
+    "MainWindow",
+    "Cameras",
+    "AutoSaveNaming",
+    "Templates",
+    "CoreLibrary",
+    "OpenFile",
+    "DatabaseConnection",
+    "ExitWorkers",
+    "ExitMeasurementSettings",
+    "ExitThumbnailWorker",
+    "ExitBrowseSettings",
+    "ExitImageFileOptions",
+    "ExitAutoSaveNaming",
+    "ExitFileFormats",
+    "ExitCaptureLibrary",
+    "ExitMagnifications",
+    "ExitRecentFilesCleared",
+    "ExitUpdaterAndFocusStacking",
+    "ExitMainFrame",
+    "ExitTemporaryFolder",
+    "ExitProfile",
+};
+static_assert(kStageNames.size() == std::size_t(StartupStage::ExitProfile) + 1, "a name for every stage");
+
 } // namespace
+
+QString StartupStageName(StartupStage stage)
+{
+    const auto index = std::size_t(stage);
+    return index < kStageNames.size() ? QString::fromLatin1(kStageNames[index]) : QString::number(int(stage));
+}
 
 StartupRecorder SetStartupRecorder(StartupRecorder recorder)
 {
@@ -12,8 +75,8 @@ StartupRecorder SetStartupRecorder(StartupRecorder recorder)
     return recorder;
 }
 
-void RecordStartupStep(int step, const QString& effect)
+void RecordStartupStep(StartupStage stage, const QString& effect)
 {
     if (g_recorder)
-        g_recorder(step, effect);
+        g_recorder(stage, effect);
 }

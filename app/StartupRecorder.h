@@ -1,16 +1,76 @@
 #pragma once
-// Start-up tells what each of its steps did (the step's number and a short note of
-// the effect) to a recorder, when one is installed. The program installs none; the
-// start-up tests install one to see the order of the steps and their effects.
+// Start-up tells what each of its stages did (the stage and a short note of the
+// effect) to a recorder, when one is installed. The program installs none; the
+// start-up tests install one to see the order of the stages and their effects.
 
 #include <QString>
 
 #include <functional>
 
-using StartupRecorder = std::function<void(int step, const QString& effect)>;
+// The stages of start-up and exit, in the order they run. A stage may be left out
+// (the astronomy edition has no measurement module) or come more than once (one
+// OpenFile for each file of the command line).
+enum class StartupStage {
+    // Start-up
+    Runtime,
+    Instance,
+    Brand,
+    Language,
+    EditionDefaults,
+    DecimalSeparator,
+    ScreenDpi,
+    DisplayCopies,
+    Splash,
+    OverlayMarkers,
+    CameraSdks,
+    Settings,
+    Libraries,
+    Layout,
+    Style,
+    OpenCl,
+    MenuFont,
+    LayoutSizes,
+    Sequence,
+    FileFormats,
+    RecordingAndDatabase,
+    SharedStores,
+    MeasurementModule,
+    UndoCallbacks,
+    RecentFiles,
+    TargetsOrMagnifications,
+    ViewSettings,
+    MessageFilter,
+    MainWindow,
+    Cameras,
+    AutoSaveNaming,
+    Templates,
+    CoreLibrary,
+    OpenFile,
+    DatabaseConnection,
+    // Exit
+    ExitWorkers,
+    ExitMeasurementSettings,
+    ExitThumbnailWorker,
+    ExitBrowseSettings,
+    ExitImageFileOptions,
+    ExitAutoSaveNaming,
+    ExitFileFormats,
+    ExitCaptureLibrary,
+    ExitMagnifications,
+    ExitRecentFilesCleared,
+    ExitUpdaterAndFocusStacking,
+    ExitMainFrame,
+    ExitTemporaryFolder,
+    ExitProfile,
+};
+
+// The stage's name as written above ("CameraSdks"), for the recorder's output.
+QString StartupStageName(StartupStage stage);
+
+using StartupRecorder = std::function<void(StartupStage stage, const QString& effect)>;
 
 // Installs the recorder (an empty one removes it); returns the one it replaces.
 StartupRecorder SetStartupRecorder(StartupRecorder recorder);
 
-// Reports an effect of a start-up or exit step. Exit steps are numbered from 101.
-void RecordStartupStep(int step, const QString& effect);
+// Reports an effect of a start-up or exit stage.
+void RecordStartupStep(StartupStage stage, const QString& effect);

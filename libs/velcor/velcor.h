@@ -39,22 +39,13 @@
 #include "imaging/PackedDib.h"
 #include "libs/camsdk/CameraDevice.h"
 #include "libs/velcor/VideoClassInterfaces.h"
+#include "libs/velcor/core/ResultCodes.h" // VELCOR_HRESULT and the VELCOR_E_ codes
 
 #include <cstdint>
 
 class QObject;
 class QPainter;
 class QWidget;
-
-using VELCOR_HRESULT = std::int32_t;
-
-// Failure codes the live window tells apart (its messages depend on them).
-constexpr VELCOR_HRESULT VELCOR_E_NOT_FOUND = VELCOR_HRESULT(0x80040216u);   // file or device missing
-constexpr VELCOR_HRESULT VELCOR_E_UNSUPPORTED = VELCOR_HRESULT(0x8004022Fu); // not a video the library can read
-constexpr VELCOR_HRESULT VELCOR_E_ACCESS_DENIED = VELCOR_HRESULT(0x80070005u);
-constexpr VELCOR_HRESULT VELCOR_E_DEVICE_BUSY = VELCOR_HRESULT(0x800700AAu);  // in use by another program
-constexpr VELCOR_HRESULT VELCOR_E_WRONG_STATE = VELCOR_HRESULT(0x8004020Bu);  // not possible in this state
-constexpr VELCOR_HRESULT VELCOR_E_TIMEOUT = VELCOR_HRESULT(0x800705B4u);
 
 // ---------------------------------------------------------------------------
 // Records

@@ -372,4 +372,79 @@ TEST(BrandFileTest, SideFilesInTheParentFolderComeFirst)
     EXPECT_EQ(SideFilePath(program, ".dye"), dir.filePath("bin/norvane.dye")) << "a folder is no file";
 }
 
+// A brand file made by an earlier brandfile tool (with the development key, kept
+// in tests/app/data) still opens; enciphering its text again gives the same bytes,
+// as type-1 padding has nothing random in it, so any change of the block layout
+// shows here. The build's own brand files open too.
+TEST(BrandFileTest, FilesMadeByTheEarlierToolStillOpen)
+{
+    const QString data = SourceDir() + "/tests/app/data/";
+    QFile xmlFile(data + "earlier-brand.xml");
+    QFile blockFile(data + "earlier-brand.exml");
+    ASSERT_TRUE(xmlFile.open(QIODevice::ReadOnly) && blockFile.open(QIODevice::ReadOnly));
+    const QByteArray xml = xmlFile.readAll();
+    const QByteArray blocks = blockFile.readAll();
+    ASSERT_EQ(blocks.size(), 3 * 128);
+
+    char* opened = nullptr;
+    std::size_t length = 0;
+    ASSERT_EQ(DecryptBrandFile(reinterpret_cast<const std::uint8_t*>(blocks.constData()),
+                               std::size_t(blocks.size()), ProgramBrandKey(), kBrandKeyRecordSize, &opened,
+                               &length),
+              0);
+    EXPECT_EQ(QByteArray(opened, qsizetype(length)), xml);
+    FreeBrandText(opened);
+    const BrandOutcome read = ReadBrandPath(data + "earlier-brand.exml");
+    EXPECT_EQ(read.message, QString());
+    EXPECT_EQ(read.info.productName, QStringLiteral("Lumen Scope"));
+
+    EXPECT_EQ(DevelopmentKey().Encipher(xml), blocks);
+
+    for (const char* edition : {"norvane", "calpenor"}) {
+        SCOPED_TRACE(edition);
+        EXPECT_EQ(ReadBrandPath(BinDir() + '/' + edition + ".exml").message, QString());
+    }
+}
+
+// A key file the tool cannot use is refused with a message, and the brand file it
+// was to write is left as it was.
+TEST(BrandFileTest, ToolRefusesKeysItCannotUse)
+{
+    QTemporaryDir dir;
+    QFile developmentKey(SourceDir() + "/tools/brandfile/dev/development.key");
+    ASSERT_TRUE(developmentKey.open(QIODevice::ReadOnly));
+    const QByteArray key = developmentKey.readAll();
+    const qsizetype modulusEnd = key.indexOf('\n', key.indexOf("modulus = "));
+    ASSERT_GT(modulusEnd, 0);
+    QByteArray evenModulus = key;
+    evenModulus[modulusEnd - 1] = '0'; // no RSA modulus is even
+    QByteArray otherBits = key;
+    otherBits.replace("bits = 1024", "bits = 2048");
+
+    struct Row
+    {
+        const char* what;
+        QByteArray keyFile; // none written when empty
+        const char* message;
+    };
+    const std::vector<Row> rows = {
+        {"no key file", {}, "cannot open"},
+        {"a 2048-bit key", otherBits, "is not a 1024-bit brand key pair"},
+        {"an even modulus", evenModulus, "holds no RSA key that can encipher"},
+    };
+    ASSERT_TRUE(WriteFileBytes(dir.filePath("b.xml"), kValidXml));
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        QFile::remove(dir.filePath("k.key"));
+        if (!row.keyFile.isEmpty())
+            ASSERT_TRUE(WriteFileBytes(dir.filePath("k.key"), row.keyFile));
+        ASSERT_TRUE(WriteFileBytes(dir.filePath("b.exml"), "earlier"));
+        EXPECT_TRUE(RunTool({"encipher", dir.filePath("k.key"), dir.filePath("b.xml"), dir.filePath("b.exml")})
+                        .contains(QLatin1String(row.message)));
+        QFile out(dir.filePath("b.exml"));
+        ASSERT_TRUE(out.open(QIODevice::ReadOnly));
+        EXPECT_EQ(out.readAll(), QByteArray("earlier"));
+    }
+}
+
 } // namespace

@@ -1,8 +1,8 @@
 // Starts the program's real start-up in a process of its own and reports what it
-// did on standard output, one line each: "step <n>: <effect>" for every start-up and
-// exit step, "box: <text>" for every message box (answered at once), "sdk: ..." for
-// the camera SDK entry points found, "started" once start-up has ended. A line break
-// inside a box's text is written as "\n".
+// did on standard output, one line each: "step <stage>: <effect>" for every start-up
+// and exit stage, "box: <text>" for every message box (answered at once), "sdk: ..."
+// for the camera SDK entry points found, "started" once start-up has ended. A line
+// break inside a box's text is written as "\n".
 //
 // The environment chooses the run:
 //   NORVANE_PROBE_FAIL_FRAME  the main frame cannot be loaded
@@ -114,8 +114,8 @@ int main(int argc, char* argv[])
         PrintLine(QStringLiteral("box: ") + QString(box.text).replace(u'\n', QStringLiteral("\\n")));
         return DefaultMessageBoxResult(box.type);
     });
-    SetStartupRecorder([](int step, const QString& effect) {
-        PrintLine(QStringLiteral("step %1: %2").arg(step).arg(effect));
+    SetStartupRecorder([](StartupStage stage, const QString& effect) {
+        PrintLine(QStringLiteral("step %1: %2").arg(StartupStageName(stage), effect));
     });
 
     ProbeApp app(argc, argv);

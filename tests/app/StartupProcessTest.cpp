@@ -3,6 +3,7 @@
 // of the test's own with a brand file, the camera SDK stand-ins and the English
 // texts; and the program itself as a second instance.
 
+#include "app/StartupRecorder.h"
 #include "platform/RegistryFile.h"
 #include "tests/app/BrandFixtures.h"
 #include "tests/support/TestEnvironment.h"
@@ -16,6 +17,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <csignal>
 
 namespace {
@@ -31,13 +33,13 @@ struct ProbeOutput
     QString out;
     QString err;
 
-    // The numbers of the steps in the order they were taken.
-    std::vector<int> Steps() const
+    // The names of the stages in the order they were taken.
+    QStringList Steps() const
     {
-        std::vector<int> steps;
-        static const QRegularExpression step(QStringLiteral("^step (\\d+): "), QRegularExpression::MultilineOption);
+        QStringList steps;
+        static const QRegularExpression step(QStringLiteral("^step (\\w+): "), QRegularExpression::MultilineOption);
         for (auto it = step.globalMatch(out); it.hasNext();)
-            steps.push_back(it.next().captured(1).toInt());
+            steps << it.next().captured(1);
         return steps;
     }
     bool Has(const QString& line) const { return out.split(u'\n').contains(line); }
@@ -127,24 +129,36 @@ private:
     QTemporaryDir m_root;
 };
 
-std::vector<int> Range(int first, int last, std::initializer_list<int> leaveOut = {})
+using S = StartupStage;
+
+// Every stage in the order start-up and exit take it.
+const std::vector<S> kEveryStage = {
+    S::Runtime, S::Instance, S::Brand, S::Language, S::EditionDefaults, S::DecimalSeparator, S::ScreenDpi,
+    S::DisplayCopies, S::Splash, S::OverlayMarkers, S::CameraSdks, S::Settings, S::Libraries, S::Layout, S::Style,
+    S::OpenCl, S::MenuFont, S::LayoutSizes, S::Sequence, S::FileFormats, S::RecordingAndDatabase, S::SharedStores,
+    S::MeasurementModule, S::UndoCallbacks, S::RecentFiles, S::TargetsOrMagnifications, S::ViewSettings,
+    S::MessageFilter, S::MainWindow, S::Cameras, S::AutoSaveNaming, S::Templates, S::CoreLibrary, S::OpenFile,
+    S::DatabaseConnection,
+    S::ExitWorkers, S::ExitMeasurementSettings, S::ExitThumbnailWorker, S::ExitBrowseSettings,
+    S::ExitImageFileOptions, S::ExitAutoSaveNaming, S::ExitFileFormats, S::ExitCaptureLibrary, S::ExitMagnifications,
+    S::ExitRecentFilesCleared, S::ExitUpdaterAndFocusStacking, S::ExitMainFrame, S::ExitTemporaryFolder,
+    S::ExitProfile};
+
+// The names of the stages of a whole run: every stage but those left out, with
+// OpenFile once for each file opened.
+QStringList StagesOfRun(int filesOpened, std::initializer_list<S> leaveOut)
 {
-    std::vector<int> steps;
-    for (int i = first; i <= last; ++i)
-        if (std::find(leaveOut.begin(), leaveOut.end(), i) == leaveOut.end())
-            steps.push_back(i);
-    return steps;
+    QStringList names;
+    for (const S stage : kEveryStage) {
+        if (std::find(leaveOut.begin(), leaveOut.end(), stage) != leaveOut.end())
+            continue;
+        for (int i = 0, times = stage == S::OpenFile ? filesOpened : 1; i < times; ++i)
+            names << StartupStageName(stage);
+    }
+    return names;
 }
 
-std::vector<int> Join(std::initializer_list<std::vector<int>> parts)
-{
-    std::vector<int> all;
-    for (const auto& p : parts)
-        all.insert(all.end(), p.begin(), p.end());
-    return all;
-}
-
-// Every step in its order, the branches of each edition, and the effects that the
+// Every stage in its order, the branches of each edition, and the effects that the
 // profile and the command line decide.
 TEST(StartupProcessTest, StepsRunInOrderWithTheirEffects)
 {
@@ -159,18 +173,16 @@ TEST(StartupProcessTest, StepsRunInOrderWithTheirEffects)
         const ProbeOutput run = probe.Run({"a.tft", "b.xyz", "c.png"});
 
         EXPECT_EQ(run.exitCode, 3) << qPrintable(run.out + run.err);
-        // Step 12 reports the settings and then the libraries; step 33 once per file.
-        const std::vector<int> expected = Join({Range(1, 12), Range(12, 33), {33, 34}, Range(101, 115, {110, 111})});
-        EXPECT_EQ(run.Steps(), expected) << qPrintable(run.out);
-        EXPECT_TRUE(run.Has("step 33: open a.tft"));
-        EXPECT_TRUE(run.Has("step 33: open c.png"));
+        EXPECT_EQ(run.Steps(), StagesOfRun(2, {S::ExitRecentFilesCleared})) << qPrintable(run.out);
+        EXPECT_TRUE(run.Has("step OpenFile: open a.tft"));
+        EXPECT_TRUE(run.Has("step OpenFile: open c.png"));
         EXPECT_FALSE(run.out.contains("b.xyz")) << "a file nobody opens is skipped silently";
-        EXPECT_TRUE(run.Has("step 24: recent files 16"));
-        EXPECT_TRUE(run.Has("step 30: auto-save \"abc\" tif 4 0"));
-        EXPECT_TRUE(run.Has("step 6: decimal separator ."));
-        EXPECT_TRUE(run.Has("step 9: no splash")) << "no splash picture beside the program";
-        EXPECT_TRUE(run.Has("step 11: camera SDKs libwrenlox.so libquorbel.so"));
-        EXPECT_TRUE(run.Has("step 12: settings exposure 200 gain 800")) << "the SDK's own limits";
+        EXPECT_TRUE(run.Has("step RecentFiles: recent files 16"));
+        EXPECT_TRUE(run.Has("step AutoSaveNaming: auto-save \"abc\" tif 4 0"));
+        EXPECT_TRUE(run.Has("step DecimalSeparator: decimal separator ."));
+        EXPECT_TRUE(run.Has("step Splash: no splash")) << "no splash picture beside the program";
+        EXPECT_TRUE(run.Has("step CameraSdks: camera SDKs libwrenlox.so libquorbel.so"));
+        EXPECT_TRUE(run.Has("step Settings: settings exposure 200 gain 800")) << "the SDK's own limits";
         EXPECT_TRUE(run.Has("sdk: prefixed 111 flags 11 ae 1 awb 0 quorbel 24"))
             << "a missing entry point stays null; the prefixed names come from DllPrefix";
         // Both files are opened, and neither holds an image: each says why.
@@ -184,15 +196,17 @@ TEST(StartupProcessTest, StepsRunInOrderWithTheirEffects)
         const ProbeOutput run = probe.Run({"x.ser", "y.FITS", "z.xyz"});
 
         EXPECT_EQ(run.exitCode, 3) << qPrintable(run.out + run.err);
-        const std::vector<int> expected =
-            Join({Range(1, 12), Range(12, 32, {22, 31}), {33, 33}, Range(101, 115, {102, 109, 110, 111})});
+        const QStringList expected =
+            StagesOfRun(2, {S::MeasurementModule, S::Templates, S::DatabaseConnection, S::ExitMeasurementSettings,
+                            S::ExitMagnifications, S::ExitRecentFilesCleared});
         EXPECT_EQ(run.Steps(), expected) << qPrintable(run.out);
-        EXPECT_TRUE(run.Has("step 3: Calpenor astronomy"));
-        EXPECT_TRUE(run.Has("step 25: targets 10")) << "the built-in targets without a target file";
-        EXPECT_TRUE(run.Has("step 24: recent files 0"));
-        EXPECT_TRUE(run.Has("step 30: auto-save \"\" png 0 0"));
-        EXPECT_TRUE(run.Has("step 33: open x.ser"));
-        EXPECT_TRUE(run.Has("step 33: open y.FITS"));
+        EXPECT_TRUE(run.Has("step Brand: Calpenor astronomy"));
+        EXPECT_TRUE(run.Has("step TargetsOrMagnifications: targets 10"))
+            << "the built-in targets without a target file";
+        EXPECT_TRUE(run.Has("step RecentFiles: recent files 0"));
+        EXPECT_TRUE(run.Has("step AutoSaveNaming: auto-save \"\" png 0 0"));
+        EXPECT_TRUE(run.Has("step OpenFile: open x.ser"));
+        EXPECT_TRUE(run.Has("step OpenFile: open y.FITS"));
         // The files do not exist: the open-file road says so.
         EXPECT_EQ(run.Boxes(), QStringList({"The file was not found:\nx.ser", "The file was not found:\ny.FITS"}))
             << qPrintable(run.out);
@@ -203,10 +217,10 @@ TEST(StartupProcessTest, StepsRunInOrderWithTheirEffects)
         // And the splash picture the program ships with.
         QFile::copy(BinDir() + "/norvane.dis", probe.Bin() + u'/' + kProbe + ".dis");
         const ProbeOutput run = probe.Run();
-        EXPECT_TRUE(run.Has("step 9: splash"));
+        EXPECT_TRUE(run.Has("step Splash: splash"));
         EXPECT_EQ(run.exitCode, 3) << qPrintable(run.out + run.err);
         EXPECT_TRUE(run.Has("sdk: prefixed 111 flags 11 ae 1 awb 1 quorbel 24")) << qPrintable(run.out);
-        EXPECT_TRUE(run.Has("step 12: settings exposure 350 gain 500"));
+        EXPECT_TRUE(run.Has("step Settings: settings exposure 350 gain 500"));
     }
     {
         SCOPED_TRACE("a German user");
@@ -214,7 +228,7 @@ TEST(StartupProcessTest, StepsRunInOrderWithTheirEffects)
         QProcessEnvironment env = probe.Environment();
         env.insert("LC_ALL", "de_DE.UTF-8");
         const ProbeOutput run = probe.Run({}, env);
-        EXPECT_TRUE(run.Has("step 6: decimal separator ,")) << qPrintable(run.out);
+        EXPECT_TRUE(run.Has("step DecimalSeparator: decimal separator ,")) << qPrintable(run.out);
     }
 }
 
@@ -228,13 +242,13 @@ TEST(StartupProcessTest, EveryFailedStartExitsWithZero)
         QByteArray brand;
         bool wrenlox, quorbel, frameFails;
         const char* box; // none when null
-        int lastStep;
+        S lastStage;
     };
     const Row rows[] = {
-        {"no brand file", {}, true, true, false, "The exml file is missing.", 2},
-        {"no camera SDK", kOrdinaryBrand, false, true, false, "libwrenlox.so is missing.", 10},
-        {"no network-camera SDK", kOrdinaryBrand, true, false, false, "libquorbel.so is missing.", 10},
-        {"main frame cannot be loaded", kOrdinaryBrand, true, true, true, nullptr, 27},
+        {"no brand file", {}, true, true, false, "The exml file is missing.", S::Instance},
+        {"no camera SDK", kOrdinaryBrand, false, true, false, "libwrenlox.so is missing.", S::OverlayMarkers},
+        {"no network-camera SDK", kOrdinaryBrand, true, false, false, "libquorbel.so is missing.", S::OverlayMarkers},
+        {"main frame cannot be loaded", kOrdinaryBrand, true, true, true, nullptr, S::MessageFilter},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -246,7 +260,7 @@ TEST(StartupProcessTest, EveryFailedStartExitsWithZero)
 
         EXPECT_EQ(run.exitCode, 0) << qPrintable(run.out + run.err);
         ASSERT_FALSE(run.Steps().empty());
-        EXPECT_EQ(run.Steps().back(), row.lastStep) << qPrintable(run.out);
+        EXPECT_EQ(run.Steps().back(), StartupStageName(row.lastStage)) << qPrintable(run.out);
         EXPECT_FALSE(run.Has("started"));
         if (row.box) {
             EXPECT_EQ(run.Boxes(), QStringList(row.box));
@@ -294,7 +308,7 @@ TEST(StartupProcessTest, SecondInstanceForwardsItsFilesToTheFirst)
     probe.Start(first, {}, runEnv);
     QString firstOut;
     ASSERT_TRUE(WaitForLine(first, firstOut, "started")) << qPrintable(firstOut);
-    EXPECT_TRUE(firstOut.contains("step 2: first instance"));
+    EXPECT_TRUE(firstOut.contains("step Instance: first instance"));
 
     // The program itself, started from another folder with relative paths.
     QTemporaryDir elsewhere;
@@ -324,7 +338,7 @@ TEST(StartupProcessTest, SecondInstanceForwardsItsFilesToTheFirst)
         env.insert("NORVANE_SYSTEM_STORE", store);
         const ProbeOutput run = probe.Run({}, env);
         EXPECT_EQ(run.exitCode, 3);
-        EXPECT_TRUE(run.Has("step 2: several instances allowed"));
+        EXPECT_TRUE(run.Has("step Instance: several instances allowed"));
         EXPECT_TRUE(run.Has("started"));
     }
 
@@ -333,7 +347,7 @@ TEST(StartupProcessTest, SecondInstanceForwardsItsFilesToTheFirst)
     ASSERT_TRUE(first.waitForFinished(10000));
     const ProbeOutput next = probe.Run();
     EXPECT_EQ(next.exitCode, 3) << qPrintable(next.out + next.err);
-    EXPECT_TRUE(next.Has("step 2: first instance")) << qPrintable(next.out);
+    EXPECT_TRUE(next.Has("step Instance: first instance")) << qPrintable(next.out);
 }
 
 } // namespace

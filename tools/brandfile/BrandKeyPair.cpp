@@ -2,19 +2,16 @@
 
 #include <QFile>
 #include <QHash>
-#include <QRandomGenerator>
 #include <QSaveFile>
 #include <QStringList>
 
-#include <boost/multiprecision/cpp_int.hpp>
-#include <boost/multiprecision/miller_rabin.hpp>
+#include <openssl/bn.h>
+#include <openssl/core_names.h>
+#include <openssl/err.h>
+#include <openssl/evp.h>
+#include <openssl/rsa.h>
 
-#include <iterator>
-#include <random>
-#include <vector>
-
-namespace mp = boost::multiprecision;
-using BigNumber = mp::cpp_int;
+#include <memory>
 
 namespace {
 
@@ -23,77 +20,83 @@ constexpr int kBlockSize = kKeyBits / 8;
 constexpr int kMinPadding = 8;
 constexpr int kMaxPayload = kBlockSize - 3 - kMinPadding;
 
-BigNumber FromBytes(const QByteArray& bytes)
+struct BignumFree
 {
-    BigNumber value;
-    mp::import_bits(value, bytes.constBegin(), bytes.constEnd(), 8, true);
-    return value;
+    // BN_clear_free: the private exponent passes through here.
+    void operator()(BIGNUM* n) const { BN_clear_free(n); }
+};
+struct BnContextFree
+{
+    void operator()(BN_CTX* c) const { BN_CTX_free(c); }
+};
+struct PkeyFree
+{
+    void operator()(EVP_PKEY* k) const { EVP_PKEY_free(k); }
+};
+struct PkeyContextFree
+{
+    void operator()(EVP_PKEY_CTX* c) const { EVP_PKEY_CTX_free(c); }
+};
+using Bignum = std::unique_ptr<BIGNUM, BignumFree>;
+using BnContext = std::unique_ptr<BN_CTX, BnContextFree>;
+using Pkey = std::unique_ptr<EVP_PKEY, PkeyFree>;
+using PkeyContext = std::unique_ptr<EVP_PKEY_CTX, PkeyContextFree>;
+
+Bignum FromBytes(const QByteArray& bytes)
+{
+    return Bignum(BN_bin2bn(reinterpret_cast<const unsigned char*>(bytes.constData()), int(bytes.size()), nullptr));
 }
 
 // Big-endian, left-padded with zeros to `size` bytes (or as long as needed).
-QByteArray ToBytes(const BigNumber& value, int size = 0)
+QByteArray ToBytes(const BIGNUM* value, int size = 0)
 {
-    std::vector<unsigned char> bytes;
-    mp::export_bits(value, std::back_inserter(bytes), 8, true);
-    QByteArray out(qMax(0, size - int(bytes.size())), '\0');
-    out.append(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
+    QByteArray out(qMax(size, BN_num_bytes(value)), '\0');
+    BN_bn2binpad(value, reinterpret_cast<unsigned char*>(out.data()), int(out.size()));
     return out;
 }
 
-BigNumber RandomOddNumber(int bits)
+Bignum KeyParameter(const EVP_PKEY* key, const char* name)
 {
-    QByteArray bytes(bits / 8, '\0');
-    QRandomGenerator::system()->generate(bytes.begin(), bytes.end());
-    // The top two bits make the product of two such numbers exactly 2 x bits long.
-    bytes[0] = char(bytes[0] | 0xC0);
-    bytes[bytes.size() - 1] = char(bytes[bytes.size() - 1] | 0x01);
-    return FromBytes(bytes);
+    BIGNUM* value = nullptr;
+    return Bignum(EVP_PKEY_get_bn_param(key, name, &value) == 1 ? value : nullptr);
 }
 
-BigNumber RandomPrime(int bits, const BigNumber& exponent)
+// The first error OpenSSL queued, for a message.
+QString OpenSslError()
 {
-    std::mt19937_64 witnesses(QRandomGenerator::system()->generate64());
-    for (;;) {
-        const BigNumber candidate = RandomOddNumber(bits);
-        if (mp::miller_rabin_test(candidate, 40, witnesses) && mp::gcd(candidate - 1, exponent) == 1)
-            return candidate;
-    }
-}
-
-// The inverse of a modulo m (a and m coprime), by the extended Euclidean algorithm.
-BigNumber ModularInverse(const BigNumber& a, const BigNumber& m)
-{
-    BigNumber r0 = m, r1 = a, t0 = 0, t1 = 1;
-    while (r1 != 0) {
-        const BigNumber q = r0 / r1;
-        BigNumber next = r0 - q * r1;
-        r0 = r1, r1 = next;
-        next = t0 - q * t1;
-        t0 = t1, t1 = next;
-    }
-    return t0 < 0 ? t0 + m : t0;
+    char text[256] = {};
+    ERR_error_string_n(ERR_get_error(), text, sizeof text);
+    ERR_clear_error();
+    return QString::fromLatin1(text);
 }
 
 } // namespace
 
-BrandKeyPair BrandKeyPair::Generate()
+std::optional<BrandKeyPair> BrandKeyPair::Generate(QString& error)
 {
-    const BigNumber e = 65537;
-    BigNumber p = RandomPrime(kKeyBits / 2, e);
-    BigNumber q;
-    do
-        q = RandomPrime(kKeyBits / 2, e);
-    while (q == p);
-    const BigNumber n = p * q;
-    const BigNumber lambda = mp::lcm(p - 1, q - 1);
-
+    // OpenSSL's defaults: the public exponent 65537 and the system's random source.
+    const PkeyContext context(EVP_PKEY_CTX_new_from_name(nullptr, "RSA", nullptr));
+    EVP_PKEY* generated = nullptr;
+    if (!context || EVP_PKEY_keygen_init(context.get()) != 1
+        || EVP_PKEY_CTX_set_rsa_keygen_bits(context.get(), kKeyBits) != 1
+        || EVP_PKEY_generate(context.get(), &generated) != 1) {
+        error = QStringLiteral("cannot generate a key pair: %1").arg(OpenSslError());
+        return std::nullopt;
+    }
+    const Pkey key(generated);
+    const Bignum n = KeyParameter(key.get(), OSSL_PKEY_PARAM_RSA_N);
+    const Bignum e = KeyParameter(key.get(), OSSL_PKEY_PARAM_RSA_E);
+    const Bignum d = KeyParameter(key.get(), OSSL_PKEY_PARAM_RSA_D);
+    if (!n || !e || !d || BN_num_bits(n.get()) != kKeyBits) {
+        error = QStringLiteral("cannot read the generated key pair: %1").arg(OpenSslError());
+        return std::nullopt;
+    }
     BrandKeyPair pair;
-    pair.m_modulus = ToBytes(n, kBlockSize);
-    pair.m_publicExponent = ToBytes(e);
-    pair.m_privateExponent = ToBytes(ModularInverse(e, lambda));
+    pair.m_modulus = ToBytes(n.get(), kBlockSize);
+    pair.m_publicExponent = ToBytes(e.get());
+    pair.m_privateExponent = ToBytes(d.get());
     return pair;
 }
-
 bool BrandKeyPair::Load(const QString& path, QString& error)
 {
     QFile file(path);
@@ -153,11 +156,20 @@ QByteArray BrandKeyPair::PublicRecord() const
 
 QByteArray BrandKeyPair::EncipherRawBlock(const QByteArray& plainBlock) const
 {
-    const BigNumber n = FromBytes(m_modulus);
-    const BigNumber m = FromBytes(plainBlock);
-    if (plainBlock.size() != kBlockSize || m >= n)
+    const Bignum n = FromBytes(m_modulus);
+    const Bignum m = FromBytes(plainBlock);
+    const Bignum d = FromBytes(m_privateExponent);
+    const Bignum c(BN_new());
+    const BnContext context(BN_CTX_new());
+    if (!n || !m || !d || !c || !context || plainBlock.size() != kBlockSize || BN_cmp(m.get(), n.get()) >= 0)
         return {};
-    return ToBytes(mp::powm(m, FromBytes(m_privateExponent), n), kBlockSize);
+    // The private exponent is secret: the constant-time form (which needs the odd
+    // modulus every RSA key has).
+    if (!BN_mod_exp_mont_consttime(c.get(), m.get(), d.get(), n.get(), context.get(), nullptr)) {
+        ERR_clear_error();
+        return {};
+    }
+    return ToBytes(c.get(), kBlockSize);
 }
 
 QByteArray BrandKeyPair::Encipher(const QByteArray& text) const
@@ -171,7 +183,10 @@ QByteArray BrandKeyPair::Encipher(const QByteArray& text) const
         block += QByteArray(kBlockSize - 3 - payload.size(), '\xFF');
         block += '\0';
         block += payload;
-        out += EncipherRawBlock(block);
+        const QByteArray enciphered = EncipherRawBlock(block);
+        if (enciphered.isEmpty())
+            return {};
+        out += enciphered;
     }
     return out;
 }

@@ -14,6 +14,7 @@
 #include <QSaveFile>
 
 #include <cstdio>
+#include <optional>
 
 namespace {
 
@@ -34,9 +35,9 @@ bool WriteWhole(const QString& path, const QByteArray& bytes, QString& error)
 
 int GenerateKey(const QString& keyPath, const QString& recordPath)
 {
-    const BrandKeyPair pair = BrandKeyPair::Generate();
     QString error;
-    if (!pair.Save(keyPath, error) || !WriteWhole(recordPath, pair.PublicRecord(), error))
+    const std::optional<BrandKeyPair> pair = BrandKeyPair::Generate(error);
+    if (!pair || !pair->Save(keyPath, error) || !WriteWhole(recordPath, pair->PublicRecord(), error))
         return Fail(error);
     return 0;
 }
@@ -70,6 +71,8 @@ int Encipher(const QString& keyPath, const QString& xmlPath, const QString& outP
     if (text.isEmpty())
         return Fail(QStringLiteral("%1 is empty").arg(xmlPath));
     const QByteArray blocks = pair.Encipher(text);
+    if (blocks.isEmpty())
+        return Fail(QStringLiteral("%1 holds no RSA key that can encipher").arg(keyPath));
     if (blocks.size() > 1024 * 1024)
         return Fail(QStringLiteral("%1 makes a brand file above 1 MiB").arg(xmlPath));
     if (!OpensTo(pair, blocks, text))

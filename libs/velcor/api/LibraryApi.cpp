@@ -36,7 +36,6 @@ struct VelcorAviWriter
 };
 
 namespace {
-constexpr HRESULT kWrongState = VELCOR_E_WRONG_STATE;
 
 char16_t* HeapWide(const QString& text)
 {

@@ -17,7 +17,6 @@
 using namespace velcor;
 
 namespace {
-constexpr HRESULT kWrongState = VELCOR_E_WRONG_STATE;
 constexpr HRESULT kAbort = HRESULT(0x80004004u);
 
 #define VELCOR_SESSION_OR(failure) \

@@ -18,7 +18,6 @@
 namespace velcor {
 
 namespace {
-constexpr HResult kBusy = HResult(0x800700AAu);
 
 bool SendAll(int fd, const char* data, std::size_t size)
 {
@@ -56,7 +55,7 @@ HResult MjpegServer::Start(int port)
     if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) < 0 || ::listen(fd, 8) < 0) {
         const int error = errno;
         ::close(fd);
-        return error == EADDRINUSE ? kBusy : kFail;
+        return error == EADDRINUSE ? VELCOR_E_DEVICE_BUSY : kFail;
     }
     socklen_t length = sizeof address;
     ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);

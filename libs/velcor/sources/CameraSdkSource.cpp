@@ -117,8 +117,8 @@ FramePtr CameraSdkSource::Pull(bool still)
         bool done = false;
         if (demosaic)
             done = demosaic(fourcc, w, h, buffer.data(), frame->Data(), rawBits, std::uint32_t(outBits)) == 0;
-        if (!done && Wrenlox().deBayer)
-            done = Wrenlox().deBayer(fourcc, w, h, buffer.data(), frame->Data(), std::uint8_t(rawBits),
+        if (!done && Wrenlox().deBayerV2)
+            done = Wrenlox().deBayerV2(fourcc, w, h, buffer.data(), frame->Data(), std::uint8_t(rawBits),
                                      std::uint8_t(outBits)) == 0;
         if (!done)
             DemosaicBilinear(frame->Raw(), w, h, int(rawBits), pattern, *frame);

@@ -42,11 +42,8 @@ const WrenloxSdk& Wrenlox()
         void* library = OpenLibrary(Library::Instance().Config().cameraSdkFile);
         if (!library)
             return s;
-        s.enumerate = Symbol<WrenloxEnumV2Fn>(library, "Wrenlox_EnumV2");
-        s.open = Symbol<WrenloxOpenFn>(library, "Wrenlox_Open");
-        if (auto prefix = Symbol<WrenloxDllPrefixFn>(library, "DllPrefix"))
-            s.deBayer = Symbol<WrenloxDeBayerV2Fn>(library, (QByteArray(prefix()) + "_deBayerV2").constData());
-        s.loaded = s.enumerate && s.open;
+        camsdk::ResolveEntryPoints(s, [library](const char* name) { return Symbol<void*>(library, name); });
+        s.loaded = s.EnumV2 && s.Open;
         return s;
     }();
     return sdk;
@@ -59,16 +56,8 @@ const QuorbelSdk& Quorbel()
         void* library = OpenLibrary(Library::Instance().Config().networkSdkFile);
         if (!library)
             return s;
-        s.enumerate = Symbol<QuorbelEnumFn>(library, "Quorbel_Enum");
-        s.open = Symbol<QuorbelOpenCameraFn>(library, "Quorbel_OpenCamera");
-        s.close = Symbol<QuorbelCloseCameraFn>(library, "Quorbel_CloseCamera");
-        s.startPullMode = Symbol<QuorbelStartPullModeFn>(library, "Quorbel_StartPullMode");
-        s.pullImage = Symbol<QuorbelPullImageFn>(library, "Quorbel_PullImage");
-        s.getSize = Symbol<QuorbelGetSizeFn>(library, "Quorbel_get_Size");
-        s.putPara = Symbol<QuorbelPutParaFn>(library, "Quorbel_put_Para");
-        s.getPara = Symbol<QuorbelGetParaFn>(library, "Quorbel_get_Para");
-        s.priFlag = Symbol<QuorbelPriFlagFn>(library, "Quorbel_PriFlag");
-        s.loaded = s.enumerate && s.open && s.close && s.startPullMode && s.pullImage;
+        camsdk::ResolveEntryPoints(s, [library](const char* name) { return Symbol<void*>(library, name); });
+        s.loaded = s.Enum && s.OpenCamera && s.CloseCamera && s.StartPullMode && s.PullImage;
         return s;
     }();
     return sdk;
@@ -78,7 +67,7 @@ bool RtspOverTcp()
 {
     const QuorbelSdk& sdk = Quorbel();
     // A zero mask changes nothing and answers the flags.
-    return sdk.priFlag && (sdk.priFlag(0, 0) & 1u) != 0;
+    return sdk.PriFlag && (sdk.PriFlag(0, 0) & 1u) != 0;
 }
 
 } // namespace velcor

@@ -3,8 +3,7 @@
 // names them) with their entry points looked up by name. A missing SDK or entry
 // point only takes away the cameras it serves.
 
-#include "libs/camsdk/QuorbelExports.h"
-#include "libs/camsdk/WrenloxExports.h"
+#include "libs/camsdk/SdkEntryPoints.h"
 
 #include <QString>
 
@@ -12,26 +11,16 @@
 
 namespace velcor {
 
-struct WrenloxSdk
+// Each SDK's entry points, and whether those the capture library cannot do
+// without were found.
+struct WrenloxSdk : WrenloxEntryPoints
 {
     bool loaded = false;
-    WrenloxEnumV2Fn enumerate = nullptr;
-    WrenloxOpenFn open = nullptr;
-    WrenloxDeBayerV2Fn deBayer = nullptr;
 };
 
-struct QuorbelSdk
+struct QuorbelSdk : QuorbelEntryPoints
 {
     bool loaded = false;
-    QuorbelEnumFn enumerate = nullptr;
-    QuorbelOpenCameraFn open = nullptr;
-    QuorbelCloseCameraFn close = nullptr;
-    QuorbelStartPullModeFn startPullMode = nullptr;
-    QuorbelPullImageFn pullImage = nullptr;
-    QuorbelGetSizeFn getSize = nullptr;
-    QuorbelPutParaFn putPara = nullptr;
-    QuorbelGetParaFn getPara = nullptr;
-    QuorbelPriFlagFn priFlag = nullptr;
 };
 
 // Loaded on first use: the file is looked for beside the program, in

@@ -47,7 +47,7 @@ std::vector<DeviceEntry> EnumerateCaptureDevices()
     const WrenloxSdk& wrenlox = Wrenlox();
     if (wrenlox.loaded) {
         WrenloxDeviceEntry list[kWrenloxMaxDevices] = {};
-        const unsigned count = std::min<unsigned>(wrenlox.enumerate(list), kWrenloxMaxDevices);
+        const unsigned count = std::min<unsigned>(wrenlox.EnumV2(list), kWrenloxMaxDevices);
         for (unsigned i = 0; i < count; ++i)
             devices.push_back({QStringLiteral("wrenlox:") + QString::fromLatin1(list[i].id),
                                QString::fromUtf16(list[i].displayName), VELCOR_KIND_CAMERA_SDK, 0,
@@ -56,7 +56,7 @@ std::vector<DeviceEntry> EnumerateCaptureDevices()
     const QuorbelSdk& quorbel = Quorbel();
     if (quorbel.loaded && (config.networkCameras || all)) {
         QuorbelDeviceEntry list[kQuorbelMaxDevices] = {};
-        const unsigned count = std::min<unsigned>(quorbel.enumerate(list), kQuorbelMaxDevices);
+        const unsigned count = std::min<unsigned>(quorbel.Enum(list), kQuorbelMaxDevices);
         for (unsigned i = 0; i < count; ++i)
             devices.push_back({QStringLiteral("quorbel:") + QString::fromLatin1(list[i].id),
                                QString::fromUtf16(list[i].displayName), VELCOR_KIND_NETWORK, 0, nullptr});
@@ -81,7 +81,7 @@ std::unique_ptr<FrameSource> CreateDeviceSource(const SessionIdentity& identity,
     case VELCOR_KIND_CAMERA_SDK: {
         const WrenloxSdk& sdk = Wrenlox();
         camsdk::ICameraDevice* camera =
-            sdk.loaded ? sdk.open(AfterColon(path).toLatin1().constData()) : nullptr;
+            sdk.loaded ? sdk.Open(AfterColon(path).toLatin1().constData()) : nullptr;
         if (!camera) {
             error = VELCOR_E_NOT_FOUND;
             return nullptr;
@@ -90,7 +90,7 @@ std::unique_ptr<FrameSource> CreateDeviceSource(const SessionIdentity& identity,
     }
     case VELCOR_KIND_NETWORK: {
         const QuorbelSdk& sdk = Quorbel();
-        QuorbelCamera* camera = sdk.loaded ? sdk.open(AfterColon(path).toLatin1().constData()) : nullptr;
+        QuorbelCamera* camera = sdk.loaded ? sdk.OpenCamera(AfterColon(path).toLatin1().constData()) : nullptr;
         if (!camera) {
             error = VELCOR_E_NOT_FOUND;
             return nullptr;

@@ -19,7 +19,6 @@ namespace velcor {
 
 namespace {
 constexpr HResult kConnectionRefused = HResult(0x800704C9u);
-constexpr HResult kTimeout = HResult(0x800705B4u);
 constexpr HResult kStreamLost = HResult(0x80070040u); // the network name is no longer available
 constexpr auto kNetworkTimeout = std::chrono::seconds(10);
 
@@ -34,7 +33,7 @@ HResult StreamError(int error)
     if (error == AVERROR(ECONNREFUSED))
         return kConnectionRefused;
     if (error == AVERROR(ETIMEDOUT) || error == AVERROR_EXIT)
-        return kTimeout;
+        return VELCOR_E_TIMEOUT;
     if (error == AVERROR(ENOENT) || error == AVERROR_HTTP_NOT_FOUND || error == AVERROR(EHOSTUNREACH) ||
         error == AVERROR(ENETUNREACH))
         return VELCOR_E_NOT_FOUND;

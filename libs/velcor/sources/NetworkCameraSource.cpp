@@ -13,17 +13,17 @@ NetworkCameraSource::NetworkCameraSource(QuorbelCamera* camera) : m_camera(camer
 NetworkCameraSource::~NetworkCameraSource()
 {
     Stop();
-    if (m_camera && Quorbel().close)
-        Quorbel().close(m_camera);
+    if (m_camera && Quorbel().CloseCamera)
+        Quorbel().CloseCamera(m_camera);
 }
 
 HResult NetworkCameraSource::Start(FrameSink& sink)
 {
     if (!m_camera)
-        return HResult(0x80040216u);
+        return VELCOR_E_NOT_FOUND;
     m_sink = &sink;
     m_running = true;
-    const int r = Quorbel().startPullMode(m_camera, &NetworkCameraSource::EventCallback, this);
+    const int r = Quorbel().StartPullMode(m_camera, &NetworkCameraSource::EventCallback, this);
     if (r < 0)
         m_running = false;
     return r < 0 ? HResult(r) : 0;
@@ -55,7 +55,7 @@ void NetworkCameraSource::OnEvent(int event, int value)
     const std::size_t stride = DibStride(w, 24);
     m_buffer.resize(stride * std::size_t(h));
     int pw = w, ph = h;
-    if (Quorbel().pullImage(m_camera, m_buffer.data(), &pw, &ph) != 0 || pw != w || ph != h)
+    if (Quorbel().PullImage(m_camera, m_buffer.data(), &pw, &ph) != 0 || pw != w || ph != h)
         return;
     FramePtr frame = m_sink->Pool().Acquire(w, h, 8);
     if (!frame)
@@ -67,7 +67,7 @@ void NetworkCameraSource::OnEvent(int event, int value)
 bool NetworkCameraSource::VideoSize(int& width, int& height) const
 {
     int w = 0, h = 0;
-    if (!m_camera || !Quorbel().getSize || Quorbel().getSize(m_camera, &w, &h) < 0 || w <= 0 || h <= 0)
+    if (!m_camera || !Quorbel().get_Size || Quorbel().get_Size(m_camera, &w, &h) < 0 || w <= 0 || h <= 0)
         return false;
     width = w;
     height = h;
@@ -76,17 +76,17 @@ bool NetworkCameraSource::VideoSize(int& width, int& height) const
 
 HResult NetworkCameraSource::SelectFormat(int index, bool still)
 {
-    if (still || !m_camera || !Quorbel().putPara)
+    if (still || !m_camera || !Quorbel().put_Para)
         return kNotImplemented;
-    const int r = Quorbel().putPara(m_camera, camsdk::kNetResolution, index);
+    const int r = Quorbel().put_Para(m_camera, camsdk::kNetResolution, index);
     return r < 0 ? HResult(r) : 0;
 }
 
 HResult NetworkCameraSource::SetCodec(int codec)
 {
-    if (!m_camera || !Quorbel().putPara)
+    if (!m_camera || !Quorbel().put_Para)
         return kWrongState;
-    const int r = Quorbel().putPara(m_camera, camsdk::kNetCodec, codec);
+    const int r = Quorbel().put_Para(m_camera, camsdk::kNetCodec, codec);
     return r < 0 ? HResult(r) : 0;
 }
 
