@@ -7,8 +7,7 @@
 
 #include <xcb/xtest.h>
 
-#include <QElapsedTimer>
-#include <QThread>
+#include <QtGlobal>
 
 #include <cstdlib>
 #include <memory>
@@ -75,18 +74,16 @@ protected:
         free(xcb_get_input_focus_reply(m_typing.get(), xcb_get_input_focus(m_typing.get()), nullptr));
     }
 
-    // The ids the grabber reports for the events that arrive within a short while.
+    // The ids the grabber reports for the events the typing caused. The server
+    // has handled the typing (Press ends with a round trip) and answers the
+    // grabbing connection's own round trip after the events it sent it before,
+    // so once the answer is here every one of them is queued: no waiting a
+    // guessed time, however busy the machine.
     std::vector<int> Activations()
     {
+        free(xcb_get_input_focus_reply(m_grabbing.get(), xcb_get_input_focus(m_grabbing.get()), nullptr));
         std::vector<int> ids;
-        QElapsedTimer waited;
-        waited.start();
-        while (waited.elapsed() < 500) {
-            xcb_generic_event_t* event = xcb_poll_for_event(m_grabbing.get());
-            if (!event) {
-                QThread::msleep(10);
-                continue;
-            }
+        while (xcb_generic_event_t* event = xcb_poll_for_queued_event(m_grabbing.get())) {
             bool consumed = false;
             if (const int id = m_grabber->HandleEvent(event, consumed))
                 ids.push_back(id);
