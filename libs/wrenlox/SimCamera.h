@@ -4,7 +4,8 @@
 // does is kept in a part of its own (triggers, frame feedback, field correction,
 // thermal model, presets, ports); the camera holds them under its one lock, so
 // that an operation sees and changes them together. The companion interfaces
-// (SimCameraInterfaces.h) share its reference count and forward to it.
+// (SimCameraInterfaces.h) share its reference count and forward to it. What
+// follows the passing of time reads the clock the camera is given (SimClock.h).
 // SimCamera.cpp holds the object's life and its stream, SimCameraControls.cpp the
 // operations that read and change its settings.
 
@@ -239,6 +240,7 @@ private:
     mutable std::mutex m_mutex;
     std::condition_variable m_wake;
     CameraSettings m_s;
+    short m_adOffset = 0;
 
     // The stream.
     std::thread m_thread;
@@ -259,7 +261,6 @@ private:
     ThermalModel m_thermal;
     PresetStore m_presets;
     CameraPorts m_ports;
-    short m_adOffset = 0;
 
     // Callbacks other than the stream's; held while one runs, so that clearing a
     // callback waits for a call in progress.
