@@ -52,17 +52,22 @@ protected:
         m_keys = std::make_unique<XcbKeyGrabber>(m_typing.get()); // keycodes only
     }
 
-    void Fake(std::uint8_t type, xcb_keysym_t keysym)
+    // The server handles the event `delayMs` after the one before.
+    void Fake(std::uint8_t type, xcb_keysym_t keysym, std::uint32_t delayMs = 0)
     {
         const xcb_keycode_t code = m_keys->KeycodeOf(keysym);
         ASSERT_NE(code, 0) << std::hex << keysym;
-        xcb_test_fake_input(m_typing.get(), type, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        xcb_test_fake_input(m_typing.get(), type, code, delayMs, XCB_NONE, 0, 0, 0);
     }
 
     // Ctrl+Alt+Shift with the key, pressed `presses` times before it is let go.
+    // Each typing starts a few milliseconds after the last: a press at the very
+    // moment of the key's release is how the server repeats a held key, and the
+    // grabber rightly does not count it.
     void Press(xcb_keysym_t key, int presses = 1)
     {
-        for (xcb_keysym_t modifier : {kControlL, kAltL, kShiftL})
+        Fake(XCB_KEY_PRESS, kControlL, 5);
+        for (xcb_keysym_t modifier : {kAltL, kShiftL})
             Fake(XCB_KEY_PRESS, modifier);
         for (int i = 0; i < presses; ++i)
             Fake(XCB_KEY_PRESS, key);
@@ -120,6 +125,11 @@ TEST_F(XcbKeyGrabberTest, GrabbedKeysReachTheGrabberOncePerPress)
         Press(kF9);
         Press(kF10);
         EXPECT_EQ(Activations(), std::vector<int>{2});
+
+        // The other program lets go, and the server has done it once it answers:
+        // a closed connection gives no such moment to wait for.
+        otherProgram.Ungrab(7);
+        free(xcb_get_input_focus_reply(other.get(), xcb_get_input_focus(other.get()), nullptr));
     }
     {
         SCOPED_TRACE("once the other program let go, each key reports its own id");
