@@ -43,12 +43,18 @@ function(norvane_library target)
   endif()
 endfunction()
 
-# norvane_test(<target> [GUI|APP] SOURCES ... LINKS ...)
+# norvane_test(<target> [GUI|APP] [TIMEOUT seconds] [SERIAL_TESTS filter]
+#              SOURCES ... LINKS ... LABELS ...)
 # A GoogleTest program registered with ctest test by test. GUI tests get a
 # QApplication on the offscreen platform (see tests/support/TestMain.cpp), APP tests
 # the application object CScopeApp (not started).
+# Every test has a time limit (TIMEOUT, 60 s unless given), so that a test that
+# hangs fails on its own instead of using up the whole run. SERIAL_TESTS is a
+# GoogleTest filter ("Suite.Test:Suite.*") of the throughput tests: those streaming
+# at full rate run alone, so that they neither starve nor are starved by the rest
+# on a machine with few cores.
 function(norvane_test target)
-  cmake_parse_arguments(ARG "GUI;APP" "" "SOURCES;LINKS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "GUI;APP" "TIMEOUT;SERIAL_TESTS" "SOURCES;LINKS;LABELS" ${ARGN})
   add_executable(${target} ${ARG_SOURCES})
   set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   if(ARG_APP)
@@ -59,16 +65,22 @@ function(norvane_test target)
     target_link_libraries(${target} PRIVATE norvane_test_main)
   endif()
   target_link_libraries(${target} PRIVATE ${ARG_LINKS} GTest::gtest GTest::gmock)
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 60)
+  endif()
+  set(properties TIMEOUT ${ARG_TIMEOUT})
+  if(ARG_LABELS)
+    list(APPEND properties LABELS "${ARG_LABELS}")
+  endif()
   # The test main sets the offscreen platform and the folders (compile
   # definitions of tests/support), so discovered tests need no environment.
-  if(ARG_LABELS)
-    gtest_discover_tests(${target}
-      DISCOVERY_MODE PRE_TEST
-      WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests
-      PROPERTIES LABELS "${ARG_LABELS}")
+  # Listing the tests starts the program: give it time on a busy machine.
+  set(discovery DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  if(ARG_SERIAL_TESTS)
+    gtest_discover_tests(${target} ${discovery} TEST_FILTER "-${ARG_SERIAL_TESTS}" PROPERTIES ${properties})
+    gtest_discover_tests(${target} ${discovery} TEST_FILTER "${ARG_SERIAL_TESTS}"
+      PROPERTIES ${properties} RUN_SERIAL TRUE)
   else()
-    gtest_discover_tests(${target}
-      DISCOVERY_MODE PRE_TEST
-      WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+    gtest_discover_tests(${target} ${discovery} PROPERTIES ${properties})
   endif()
 endfunction()

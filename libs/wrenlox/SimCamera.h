@@ -1,30 +1,41 @@
 #pragma once
-// One open simulated camera: its settings, the thread that produces its frames and
-// every operation of the camera object. The companion interfaces
-// (SimCameraInterfaces.h) share its reference count and forward to it.
+// One open simulated camera: the camera object with every operation of it, its
+// settings and the thread that produces its frames. What each part of the camera
+// does is kept in a part of its own (triggers, frame feedback, field correction,
+// thermal model, presets, ports); the camera holds them under its one lock, so
+// that an operation sees and changes them together. The companion interfaces
+// (SimCameraInterfaces.h) share its reference count and forward to it. What
+// follows the passing of time reads the clock the camera is given (SimClock.h).
+// SimCamera.cpp holds the object's life and its stream, SimCameraControls.cpp the
+// operations that read and change its settings.
 
 #include "libs/camsdk/CameraDevice.h"
+#include "libs/wrenlox/CameraPorts.h"
 #include "libs/wrenlox/CameraSettings.h"
+#include "libs/wrenlox/FieldCorrection.h"
+#include "libs/wrenlox/FrameFeedback.h"
 #include "libs/wrenlox/FramePipeline.h"
+#include "libs/wrenlox/PresetStore.h"
 #include "libs/wrenlox/SimCameraInterfaces.h"
+#include "libs/wrenlox/SimClock.h"
+#include "libs/wrenlox/ThermalModel.h"
+#include "libs/wrenlox/TriggerSchedule.h"
 
-#include <array>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
-#include <vector>
 
 namespace wrenlox {
 
 class SimCamera final : public camsdk::ICameraDevice
 {
 public:
-    SimCamera(const ModelSpec& model, std::string id, std::shared_ptr<const SceneTexture> scene);
+    SimCamera(const ModelSpec& model, std::string id, std::shared_ptr<const SceneTexture> scene,
+              std::shared_ptr<const SimClock> clock = SimClock::steady());
 
     // ICameraUnknown
     HRESULT QueryInterface(const camsdk::CameraIid& iid, void** out) override;
@@ -190,18 +201,21 @@ public:
 private:
     ~SimCamera();
 
-    enum class OnePush { None, TempTint, Gains, Black };
+    // The newest frame of one kind and whether it was handed out yet.
+    struct FrameSlot
+    {
+        std::shared_ptr<const Frame> frame;
+        bool fresh = false;
+    };
 
     void run();
+    bool waitForNextFrame(std::unique_lock<std::mutex>& lock, std::chrono::steady_clock::time_point& next);
     void stopThread();
     unsigned frameIntervalUs() const;        // lock held
     bool optionSupported(unsigned option) const;
     void sizeMayHaveChanged(int oldWidth, int oldHeight); // lock held
     void afterFrame(const RenderResult& rendered, bool still); // lock held
-    void autoExpose(double mean);             // lock held
-    void updateTemperature();                 // lock held
     void resetRects();                        // lock held
-    bool uartEnabled() const;                 // lock held
     void emitEvent(int event, int value);
     HRESULT checkColour() const;
     template <class Out, class Field>
@@ -210,9 +224,8 @@ private:
     HRESULT writeSetting(Field CameraSettings::*field, In value);
     template <class Callback>
     HRESULT setCallback(Callback& slot, void*& slotContext, Callback callback, void* context);
-    HRESULT requestOnePush(OnePush kind, void* callback, void* context);
-    HRESULT pullFrame(const std::shared_ptr<const Frame>& slot, bool& fresh, void* buffer, int bits, int rowPitch,
-                      camsdk::FrameInfo* info);
+    HRESULT requestOnePush(FrameFeedback::OnePush kind, void* callback, void* context);
+    HRESULT pullFrame(FrameSlot& slot, void* buffer, int bits, int rowPitch, camsdk::FrameInfo* info);
     HRESULT importField(const char16_t* path, bool dark);
     HRESULT exportField(const char16_t* path, bool dark);
     HRESULT startFieldCapture(bool dark);
@@ -221,29 +234,33 @@ private:
     const ModelSpec& m_model;
     const std::string m_id;
     std::shared_ptr<const SceneTexture> m_scene;
+    const std::shared_ptr<const SimClock> m_clock;
     const bool m_moving;
 
     mutable std::mutex m_mutex;
     std::condition_variable m_wake;
     CameraSettings m_s;
+    short m_adOffset = 0;
 
+    // The stream.
     std::thread m_thread;
     bool m_stopRequested = false;
     bool m_paused = false;
     camsdk::CameraEventCallback m_eventCallback = nullptr;
     void* m_eventContext = nullptr;
-    std::chrono::steady_clock::time_point m_streamStart;
+    SimClock::time_point m_streamStart;
     std::uint32_t m_sequence = 0;
-    std::shared_ptr<const Frame> m_ready;
-    bool m_readyFresh = false;
-    std::shared_ptr<const Frame> m_still;
-    bool m_stillFresh = false;
+    FrameSlot m_ready;
+    FrameSlot m_still;
     int m_stillRequest = -1;                 // -1 none, else the resolution index
 
-    unsigned m_pendingTriggers = 0;
-    bool m_continuousTrigger = false;
-    std::chrono::steady_clock::time_point m_nextExternalTrigger;
-    unsigned m_triggerFrame = 0;
+    // The parts, guarded by m_mutex.
+    TriggerSchedule m_triggers;
+    FrameFeedback m_feedback;
+    FieldCorrection m_fields;
+    ThermalModel m_thermal;
+    PresetStore m_presets;
+    CameraPorts m_ports;
 
     // Callbacks other than the stream's; held while one runs, so that clearing a
     // callback waits for a call in progress.
@@ -256,24 +273,6 @@ private:
     void* m_liveHistogramContext = nullptr;
     camsdk::HistogramCallback m_histogram = nullptr;
     void* m_histogramContext = nullptr;
-    OnePush m_onePush = OnePush::None;
-    void* m_onePushCallback = nullptr;
-    void* m_onePushContext = nullptr;
-    bool m_levelOnce = false;
-
-    std::shared_ptr<const FieldData> m_dark, m_flat;
-    FieldData m_fieldSum;
-    int m_fieldTarget[2] = {0, 0};            // frames prepared: [0] dark, [1] flat
-    int m_fieldDone = 0;
-    int m_fieldCapturing = -1;                // -1 none, 0 dark, 1 flat
-
-    std::vector<std::array<std::uint8_t, camsdk::kCameraPresetSize>> m_presets;
-    std::deque<unsigned char> m_uart;
-    std::chrono::steady_clock::time_point m_st4Until;
-    double m_temperatureC = 25.0;
-    std::chrono::steady_clock::time_point m_temperatureTime;
-    std::vector<std::uint8_t> m_settingsMemory;
-    short m_adOffset = 0;
 
     CameraDeviceExImpl m_ex{*this};
     CameraPresetsImpl m_presetsInterface{*this};

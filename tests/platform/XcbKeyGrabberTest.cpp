@@ -7,8 +7,7 @@
 
 #include <xcb/xtest.h>
 
-#include <QElapsedTimer>
-#include <QThread>
+#include <QtGlobal>
 
 #include <cstdlib>
 #include <memory>
@@ -53,17 +52,22 @@ protected:
         m_keys = std::make_unique<XcbKeyGrabber>(m_typing.get()); // keycodes only
     }
 
-    void Fake(std::uint8_t type, xcb_keysym_t keysym)
+    // The server handles the event `delayMs` after the one before.
+    void Fake(std::uint8_t type, xcb_keysym_t keysym, std::uint32_t delayMs = 0)
     {
         const xcb_keycode_t code = m_keys->KeycodeOf(keysym);
         ASSERT_NE(code, 0) << std::hex << keysym;
-        xcb_test_fake_input(m_typing.get(), type, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        xcb_test_fake_input(m_typing.get(), type, code, delayMs, XCB_NONE, 0, 0, 0);
     }
 
     // Ctrl+Alt+Shift with the key, pressed `presses` times before it is let go.
+    // Each typing starts a few milliseconds after the last: a press at the very
+    // moment of the key's release is how the server repeats a held key, and the
+    // grabber rightly does not count it.
     void Press(xcb_keysym_t key, int presses = 1)
     {
-        for (xcb_keysym_t modifier : {kControlL, kAltL, kShiftL})
+        Fake(XCB_KEY_PRESS, kControlL, 5);
+        for (xcb_keysym_t modifier : {kAltL, kShiftL})
             Fake(XCB_KEY_PRESS, modifier);
         for (int i = 0; i < presses; ++i)
             Fake(XCB_KEY_PRESS, key);
@@ -75,18 +79,16 @@ protected:
         free(xcb_get_input_focus_reply(m_typing.get(), xcb_get_input_focus(m_typing.get()), nullptr));
     }
 
-    // The ids the grabber reports for the events that arrive within a short while.
+    // The ids the grabber reports for the events the typing caused. The server
+    // has handled the typing (Press ends with a round trip) and answers the
+    // grabbing connection's own round trip after the events it sent it before,
+    // so once the answer is here every one of them is queued: no waiting a
+    // guessed time, however busy the machine.
     std::vector<int> Activations()
     {
+        free(xcb_get_input_focus_reply(m_grabbing.get(), xcb_get_input_focus(m_grabbing.get()), nullptr));
         std::vector<int> ids;
-        QElapsedTimer waited;
-        waited.start();
-        while (waited.elapsed() < 500) {
-            xcb_generic_event_t* event = xcb_poll_for_event(m_grabbing.get());
-            if (!event) {
-                QThread::msleep(10);
-                continue;
-            }
+        while (xcb_generic_event_t* event = xcb_poll_for_queued_event(m_grabbing.get())) {
             bool consumed = false;
             if (const int id = m_grabber->HandleEvent(event, consumed))
                 ids.push_back(id);
@@ -123,6 +125,11 @@ TEST_F(XcbKeyGrabberTest, GrabbedKeysReachTheGrabberOncePerPress)
         Press(kF9);
         Press(kF10);
         EXPECT_EQ(Activations(), std::vector<int>{2});
+
+        // The other program lets go, and the server has done it once it answers:
+        // a closed connection gives no such moment to wait for.
+        otherProgram.Ungrab(7);
+        free(xcb_get_input_focus_reply(other.get(), xcb_get_input_focus(other.get()), nullptr));
     }
     {
         SCOPED_TRACE("once the other program let go, each key reports its own id");

@@ -12,6 +12,18 @@ namespace velcor {
 
 namespace {
 
+// Opens one candidate; a file that is there but does not load (damaged, built
+// for another machine, missing a library it needs) is worth saying why: the
+// loader's reason is gone after the next call.
+void* OpenFile(const QString& path)
+{
+    if (void* handle = ::dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL))
+        return handle;
+    const char* reason = ::dlerror();
+    qWarning("Camera SDK %s does not load: %s", qUtf8Printable(path), reason ? reason : "no reason given");
+    return nullptr;
+}
+
 void* OpenLibrary(const QString& fileName)
 {
     QStringList candidates;
@@ -22,15 +34,23 @@ void* OpenLibrary(const QString& fileName)
         candidates << binDir + '/' + fileName;
     for (const QString& path : candidates)
         if (QFileInfo::exists(path))
-            if (void* handle = ::dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL))
+            if (void* handle = OpenFile(path))
                 return handle;
-    return ::dlopen(QFile::encodeName(fileName).constData(), RTLD_NOW | RTLD_LOCAL);
+    // Last, the system's search path.
+    return OpenFile(fileName);
 }
 
 template <class Fn>
 Fn Symbol(void* library, const char* name)
 {
-    return library ? reinterpret_cast<Fn>(::dlsym(library, name)) : nullptr;
+    if (!library)
+        return nullptr;
+    auto fn = reinterpret_cast<Fn>(::dlsym(library, name));
+    if (!fn) {
+        const char* reason = ::dlerror();
+        qWarning("Camera SDK entry point %s is missing: %s", name, reason ? reason : "no reason given");
+    }
+    return fn;
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 // Cameras of the two SDKs through the library, loaded by name as the program
-// loads them. Without the SDKs built beside the program these tests are skipped.
+// loads them. The build puts the SDKs beside the test programs; only where they
+// are absent are these tests skipped. An SDK that is there but does not load, or
+// lists no camera, fails them.
 
 #include "tests/libs/velcor/VelcorTestSupport.h"
 
@@ -9,7 +11,10 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
+
+#include <cstdlib>
 
 using namespace velcor_test;
 
@@ -31,6 +36,12 @@ bool FindDevice(int kind, std::u16string& path, std::u16string& name, void*& mod
     return found;
 }
 
+// The SDK file where the build puts it (and where the loader looks).
+QString BuiltSdk(const char* fileName)
+{
+    return qEnvironmentVariable("NORVANE_BIN_DIR") + '/' + QLatin1String(fileName);
+}
+
 class CameraSdks : public testing::Test
 {
 protected:
@@ -50,8 +61,11 @@ TEST_F(CameraSdks, ACameraOfTheCameraSdkRunsAndHandsOutItsObject)
 {
     std::u16string path, name;
     void* model = nullptr;
-    if (!FindDevice(VELCOR_KIND_CAMERA_SDK, path, name, model))
-        GTEST_SKIP() << "the camera SDK is not built beside the program";
+    if (!FindDevice(VELCOR_KIND_CAMERA_SDK, path, name, model)) {
+        if (!QFileInfo::exists(BuiltSdk("libwrenlox.so")))
+            GTEST_SKIP() << "the camera SDK is not built beside the program";
+        FAIL() << "libwrenlox.so is built but lists no camera: it did not load or enumerated nothing";
+    }
     EXPECT_TRUE(model);
     NoticeLog frame, view;
     VelcorSourceDesc desc{path.data(), name.data(), VELCOR_KIND_CAMERA_SDK, 0, model};
@@ -101,8 +115,11 @@ TEST_F(CameraSdks, ANetworkCameraRunsAndForwardsItsEvents)
 {
     std::u16string path, name;
     void* model = nullptr;
-    if (!FindDevice(VELCOR_KIND_NETWORK, path, name, model))
-        GTEST_SKIP() << "the network-camera SDK is not built beside the program";
+    if (!FindDevice(VELCOR_KIND_NETWORK, path, name, model)) {
+        if (!QFileInfo::exists(BuiltSdk("libquorbel.so")))
+            GTEST_SKIP() << "the network-camera SDK is not built beside the program";
+        FAIL() << "libquorbel.so is built but lists no camera: it did not load or enumerated nothing";
+    }
     NoticeLog frame, view;
     VelcorSourceDesc desc{path.data(), name.data(), VELCOR_KIND_NETWORK, 0, nullptr};
     HVELCOR h = velcor_device(&frame, &view, &desc);
@@ -138,3 +155,32 @@ TEST(DeviceWatcher, CamerasComingAndGoingAskForANewList)
 }
 
 } // namespace
+
+// The SDK is loaded once per process, so a damaged copy is tried in a process of
+// its own: it lists no camera, and the loader says why on the standard error.
+TEST(CameraSdkLoading, ADamagedSdkFileListsNothingAndTheLoaderSaysWhy)
+{
+    const QString built = BuiltSdk("libwrenlox.so");
+    if (!QFileInfo::exists(built))
+        GTEST_SKIP() << "the camera SDK is not built beside the program";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString damaged = dir.filePath("libwrenlox.so");
+    ASSERT_TRUE(QFile::copy(built, damaged));
+    ASSERT_TRUE(QFile::resize(damaged, 512)) << "cut short in its headers";
+    const std::u16string file = damaged.toStdU16String();
+
+    const auto listsACamera = [&file] {
+        qputenv("WRENLOX_MODELS", "all");
+        VelcorInitRecord record{};
+        record.cameraSdkFile = file.c_str();
+        velcor_init(&record);
+        std::u16string path, name;
+        void* model = nullptr;
+        return FindDevice(VELCOR_KIND_CAMERA_SDK, path, name, model);
+    };
+    // "threadsafe": the child starts afresh, with no SDK loaded yet.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::exit(listsACamera() ? 1 : 0), testing::ExitedWithCode(0),
+                "Camera SDK .*libwrenlox.so does not load: .+");
+}

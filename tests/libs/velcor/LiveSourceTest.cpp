@@ -176,13 +176,15 @@ TEST(LiveSource, ASlowWindowGetsOneFrameNoticeAndNoCaptureIsLost)
     ASSERT_TRUE(WaitUntil([&] { return velcor_fsource(handle) != 0; }));
     ASSERT_EQ(velcor_put_trigger(handle, 1, 2), 0); // a software-trigger loop: every frame is a capture
 
-    // The UI thread is busy for half a second: frames keep coming.
+    // The UI thread is busy (it handles no events) while ten frames are captured:
+    // the captures do not wait for it, and it gets one notice for them all.
     w.view.notices.clear();
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    const int capturedWhileBlocked = triggered.load();
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (triggered.load() < 10 && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_GE(triggered.load(), 10) << "captures went on while the UI thread was busy";
     QCoreApplication::processEvents();
     EXPECT_LE(w.view.Count(wm::CaptureNewFrame), 1);
-    EXPECT_GE(capturedWhileBlocked, 10);
 
     velcor_put_trigger(handle, 0, 0);
     velcor_free(handle);

@@ -41,6 +41,8 @@ void CameraHarness::onEvent(int event, int, void* context)
     self->lastEvent = event;
     if (event == kCameraEventImage)
         ++self->images;
+    else if (event == kCameraEventStillImage)
+        ++self->stills;
 }
 
 bool CameraHarness::start()
@@ -58,6 +60,20 @@ bool CameraHarness::waitForImages(int count, int timeoutMs)
 {
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     while (images.load() < count) {
+        if (std::chrono::steady_clock::now() > until)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+bool CameraHarness::snapAndWait(int timeoutMs)
+{
+    const int before = stills.load();
+    if (!m_camera || FAILED(m_camera->Snap(0xFFFFFFFFu)))
+        return false;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (stills.load() == before) {
         if (std::chrono::steady_clock::now() > until)
             return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(2));

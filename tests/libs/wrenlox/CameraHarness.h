@@ -39,8 +39,13 @@ public:
     bool freshFrame(PulledFrame& frame, int bits, int timeoutMs = 15000);
     // Waits until `count` image events arrived in all.
     bool waitForImages(int count, int timeoutMs = 15000);
+    // Takes a still and waits for it. The stream makes its frames one after the
+    // other on one thread, so a frame begun before this call has arrived when it
+    // returns: a point to count from without waiting a guessed time.
+    bool snapAndWait(int timeoutMs = 15000);
 
     std::atomic<int> images{0};
+    std::atomic<int> stills{0};
     std::atomic<int> events{0};
     std::atomic<int> lastEvent{0};
 

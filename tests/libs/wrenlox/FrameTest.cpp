@@ -284,19 +284,23 @@ TEST(WrenloxFrames, SoftwareTriggerDeliversExactlyTheFramesAsked)
     ASSERT_EQ(cam->SetResolution(1), S_OK);
     ASSERT_EQ(cam->SetOption(kOptionTrigger, 1), S_OK);
     ASSERT_TRUE(cam.start());
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    // Stills pass through the stream's loop without a trigger; video frames do not.
+    ASSERT_TRUE(cam.snapAndWait());
+    ASSERT_TRUE(cam.snapAndWait());
     EXPECT_EQ(cam.images.load(), 0);
     ASSERT_EQ(cam->Trigger(3), S_OK);
     ASSERT_TRUE(cam.waitForImages(3));
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    ASSERT_TRUE(cam.snapAndWait());
     EXPECT_EQ(cam.images.load(), 3);
-    // Triggering continuously runs until cancelled.
+    // Triggering continuously runs until cancelled; a frame already begun may
+    // still arrive, none after it.
     ASSERT_EQ(cam->Trigger(0xFFFF), S_OK);
     ASSERT_TRUE(cam.waitForImages(8));
     ASSERT_EQ(cam->Trigger(0), S_OK);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_TRUE(cam.snapAndWait());
     const int settled = cam.images.load();
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    ASSERT_TRUE(cam.snapAndWait());
+    ASSERT_TRUE(cam.snapAndWait());
     EXPECT_EQ(cam.images.load(), settled);
 }
 
@@ -323,8 +327,13 @@ TEST(WrenloxFrames, CoolingMovesTheTemperatureToTheTarget)
     ASSERT_EQ(cam->GetTemperature(&start), S_OK);
     ASSERT_EQ(cam->SetTargetTemperature(-100), S_OK);
     ASSERT_EQ(cam->SetTecOn(1), S_OK);
-    std::this_thread::sleep_for(std::chrono::milliseconds(600));
-    ASSERT_EQ(cam->GetTemperature(&later), S_OK);
+    // The sensor takes seconds to cool (ThermalModelTest follows it exactly);
+    // here it is enough that it moves towards the target and stays short of it.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    do {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ASSERT_EQ(cam->GetTemperature(&later), S_OK);
+    } while (later >= start - 20 && std::chrono::steady_clock::now() < until);
     EXPECT_LT(later, start - 20);
     EXPECT_GT(later, -100);
     ASSERT_EQ(cam->SetTargetTemperature(401), E_INVALIDARG);

@@ -192,9 +192,13 @@ TEST(WrenloxSdk, GuidePortPulsesThenIdles)
     CameraRef<ICameraSt4> st4;
     ASSERT_EQ(cam->QueryInterface(kIidCameraSt4, st4.out()), S_OK);
     EXPECT_EQ(st4->IsIdle(), 1);
-    ASSERT_EQ(st4->Pulse(2, 100), S_OK);
+    // A pulse long enough for a busy machine to look at it while it lasts; the
+    // exact end is CameraPorts' to show, on a clock the test moves.
+    ASSERT_EQ(st4->Pulse(2, 1000), S_OK);
     EXPECT_EQ(st4->IsIdle(), 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (st4->IsIdle() == 0 && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_EQ(st4->IsIdle(), 1);
     ASSERT_EQ(st4->Pulse(1, 5000), S_OK);
     ASSERT_EQ(st4->Pulse(4, 0), S_OK);
