@@ -101,17 +101,14 @@ DibHandle ImageLoader::LoadFits(const QString& path) const
 LoadedImage ImageLoader::LoadTft(const QString& path) const
 {
     TftFileReader reader(path);
-    DibHandle image = reader.ReadImage();
-    if (!image) {
-        LoadedImage result = Failed(ImageSource::Tft, LoadFailure::TftRefused, reader.Error());
-        result.tftVariant = reader.Variant();
-        return result;
-    }
     LoadedImage result;
     result.source = ImageSource::Tft;
-    result.image = std::move(image);
+    result.image = reader.ReadImage();
     result.tftVariant = reader.Variant();
-    result.measurementState = reader.ReadMeasurements(&result.measurements);
+    if (result.image)
+        result.measurementState = reader.ReadMeasurements(&result.measurements);
+    else
+        result.error = ImageLoadError{LoadFailure::TftRefused, reader.Error()};
     return result;
 }
 
