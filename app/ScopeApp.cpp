@@ -47,6 +47,7 @@
 #include "platform/ProfileStore.h"
 #include "platform/SingleInstance.h"
 #include "ui/UiStyle.h"
+#include "update/DlGetProgressDlg.h"
 #include "update/Updater.h"
 #include "view/GridPresets.h"
 #include "view/OpenViews.h"
@@ -99,6 +100,21 @@ QString ProductTempFolder()
     return QDir(TempFolder()).filePath(name);
 }
 
+// The image views' URL download: the progress dialog over the view, libcurl's
+// codes turned into the outcome the views know.
+UrlDownload DownloadForView(const QString& url, QWidget* parent)
+{
+    UrlDownload download;
+    const int result = DownloadUrlWithProgress(url, parent, &download.data);
+    if (result == 0) {
+        download.outcome = UrlDownload::Outcome::Received;
+    } else {
+        download.outcome = result == kDownloadAborted ? UrlDownload::Outcome::Cancelled : UrlDownload::Outcome::Failed;
+        download.errorText = DownloadErrorText(result);
+    }
+    return download;
+}
+
 } // namespace
 
 CScopeApp::CScopeApp(int& argc, char** argv)
@@ -115,6 +131,7 @@ CScopeApp::CScopeApp(int& argc, char** argv)
         if (CScopeApp* app = Instance(); app && app->RecentFileList())
             app->RecentFileList()->Add(path);
     };
+    ViewServicesTable().downloadUrl = &DownloadForView;
     // Commands go to the active image or video window's view, then to that window,
     // the main frame and the application.
     AppCommands().SetChain([this] {
@@ -135,6 +152,7 @@ CScopeApp::CScopeApp(int& argc, char** argv)
 CScopeApp::~CScopeApp()
 {
     ViewServicesTable().addToRecentFileList = nullptr;
+    ViewServicesTable().downloadUrl = nullptr;
     AttachOpenViewList(nullptr);
     removeEventFilter(m_messageFilter.get());
 }

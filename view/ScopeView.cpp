@@ -4,7 +4,6 @@
 #include "app/ProcessState.h"
 #include "capture/LiveGeometry.h"
 #include "imaging/DibGeometry.h"
-#include "libs/tessaro/Tessaro.h"
 #include "platform/Dpi.h"
 #include "platform/FileNames.h"
 #include "platform/MessageBox.h"
@@ -12,14 +11,13 @@
 #include "platform/ProfileStore.h"
 #include "platform/WinTypes.h"
 #include "ui/DrawDib.h"
-#include "ui/LibraryImage.h"
 #include "ui/MetadataConversion.h"
 #include "ui/Texts.h"
-#include "update/DlGetProgressDlg.h"
+#include "view/ImageLoader.h"
+#include "view/LoadFailureMessages.h"
 #include "view/MouseMode.h"
 #include "view/OpenViews.h"
 #include "view/ScopeFrame.h"
-#include "view/TftFileReader.h"
 #include "view/UndoHistory.h"
 #include "view/ViewMetrics.h"
 #include "view/ViewOverlays.h"
@@ -311,150 +309,71 @@ bool CScopeView::LoadFile(const QString& path)
     m_path = path;
     UpdateTitle();
 
-    // A URL is always fetched and handed to the library, whatever its name ends in.
-    if (m_isUrl) {
-        LoadWithLibrary(path);
-    } else if (g_bAstronomy && PathMatchSpecNoCase(path, QStringLiteral("*.ser"))) {
-        LoadSer(path);
-    } else if (g_bAstronomy && PathMatchSpecNoCase(path, QStringLiteral("*.fit;*.fits"))) {
-        // A FITS file the FITS reader refuses may still be one the library reads.
-        if (!LoadFits(path))
-            LoadWithLibrary(path);
-    } else if (!g_bAstronomy && PathMatchSpecNoCase(path, QStringLiteral("*.tft"))) {
-        LoadTft(path);
-    } else {
-        LoadWithLibrary(path);
-    }
-
-    if (!m_image)
+    const ViewServices& services = ViewServicesTable();
+    // A download shows its progress over this view.
+    const ImageLoader loader(g_bAstronomy ? ImageLoader::Edition::Astronomy : ImageLoader::Edition::Ordinary,
+                             services, [this, &services](const QString& url) {
+                                 return services.downloadUrl ? services.downloadUrl(url, this) : UrlDownload();
+                             });
+    LoadedImage loaded = loader.Load(path);
+    if (loaded.source == ImageSource::Tft)
+        m_tftVariant = loaded.tftVariant;
+    if (!loaded.image) {
+        for (const QString& text : LoadFailureMessages(loaded.error, path))
+            AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
+        CloseAfterFailedLoad();
         return false;
+    }
+    ShowLoadedImage(std::move(loaded));
     FinishLoad(path);
     return true;
 }
 
-void CScopeView::LoadSer(const QString& path)
+void CScopeView::ShowLoadedImage(LoadedImage&& loaded)
 {
-    const ViewServices& services = ViewServicesTable();
-    const int result = services.readSerHeader ? services.readSerHeader(path, &m_serState) : -1;
-    if (result < 0) {
-        const char16_t* key = result == -2 ? u"ids_errorfile" : result == -3 ? u"ids_unsupportformat" : u"ids_erropenfile";
-        AfxMessageBox(Text(key), MB_OK | MB_ICONEXCLAMATION);
-        CloseAfterFailedLoad();
-        return;
-    }
-    DibHandle frame(services.readSerFrame ? services.readSerFrame(&m_serState, 0) : nullptr);
-    if (!frame) {
-        // A window without its first frame would stay empty; it goes like every
-        // other failed load.
-        m_serState = SerState();
-        AfxMessageBox(Text(u"ids_erropenfile") + u'\n' + path, MB_OK | MB_ICONEXCLAMATION);
-        CloseAfterFailedLoad();
-        return;
-    }
-    FitZoomForImage(frame.get());
-    m_image = std::move(frame);
+    m_fileInfo = loaded.fileInfo;
+    FitZoomForImage(loaded.image.get());
+    m_image = std::move(loaded.image);
     UpdateAfterImageChange(kFullUpdate);
-    m_flags |= FlagLoadedFromFile;
-    m_frame->ShowSeekSlider(m_serState.frameCount);
-    PostMessage(window(), wm::SerFramePosition, WPARAM(m_serState.currentFrame), LPARAM(m_serState.frameCount));
-}
 
-bool CScopeView::LoadFits(const QString& path)
-{
-    const ViewServices& services = ViewServicesTable();
-    DibHandle image(services.readFitsImage ? services.readFitsImage(path) : nullptr);
-    if (!image)
-        return false;
-    FitZoomForImage(image.get());
-    m_image = std::move(image);
-    UpdateAfterImageChange(kFullUpdate);
-    m_flags |= FlagLoadedFromFile;
-    return true;
-}
-
-void CScopeView::LoadTft(const QString& path)
-{
-    QString error;
-    if (!ReadTftFile(path, error)) {
-        if (!error.isEmpty())
-            AfxMessageBox(error, MB_OK | MB_ICONEXCLAMATION);
-        CloseAfterFailedLoad();
-        return;
-    }
-    // The file's calibration wins; a file without one takes the view's.
-    if (m_layerSet.resolution >= DBL_EPSILON)
-        m_fileInfo.resolution = m_layerSet.resolution;
-    else
-        LayerSetSetResolution(&m_layerSet, m_fileInfo.resolution);
-}
-
-bool CScopeView::ReadTftFile(const QString& path, QString& error)
-{
-    TftFileReader reader(path);
-    DibHandle image = reader.ReadImage();
-    m_tftVariant = reader.Variant();
-    if (!image) {
-        error = reader.Error();
-        return false;
-    }
-    ClearImageFileInfo(m_fileInfo);
-    FitZoomForImage(image.get());
-    m_image = std::move(image);
-    UpdateAfterImageChange(kFullUpdate);
-    reader.ReadMeasurements(&m_layerSet);
-    return true;
-}
-
-PackedDib* CScopeView::DownloadAndOpen(const QString& url)
-{
-    QByteArray data;
-    const int result = DownloadUrlWithProgress(url, this, &data);
-    if (result != 0) {
-        // A cancelled transfer is the user's own doing: nothing to say about it.
-        if (result != kDownloadAborted)
-            AfxMessageBox(DownloadErrorText(result), MB_OK | MB_ICONEXCLAMATION);
-        return nullptr;
-    }
-    if (data.isEmpty())
-        return nullptr;
-    return Tessaro_OpenMemory(data.constData(), std::size_t(data.size()), &m_fileInfo);
-}
-
-void CScopeView::LoadWithLibrary(const QString& path)
-{
-    ClearImageFileInfo(m_fileInfo);
-    // Asks the library for a measurement block embedded in the file.
-    if (!g_bAstronomy)
-        m_fileInfo.ExtraSize = 1;
-    PackedDib* library = m_isUrl ? DownloadAndOpen(path) : Tessaro_Open(path, &m_fileInfo);
-    DibHandle image(AdoptLibraryImage(library));
-    if (image) {
-        FitZoomForImage(image.get());
-        m_image = std::move(image);
-    }
-    if (m_image && m_fileInfo.ExtraData && m_fileInfo.ExtraSize != 0) {
-        LayerSetParseMsm(&m_layerSet, m_fileInfo.ExtraData, m_fileInfo.ExtraSize);
+    switch (loaded.source) {
+    case ImageSource::Ser:
+        m_serState = std::move(loaded.ser);
+        m_flags |= FlagLoadedFromFile;
+        m_frame->ShowSeekSlider(m_serState.frameCount);
+        PostMessage(window(), wm::SerFramePosition, WPARAM(m_serState.currentFrame), LPARAM(m_serState.frameCount));
+        break;
+    case ImageSource::Fits:
+        m_flags |= FlagLoadedFromFile;
+        break;
+    case ImageSource::Library:
+        if (loaded.measurementState == MeasurementBlockState::Read) {
+            TakeMeasurementBlock(loaded.measurementState, loaded.measurements);
+            if (m_layerSet.resolution >= DBL_EPSILON)
+                m_fileInfo.resolution = m_layerSet.resolution;
+        }
+        m_flags |= FlagLoadedFromFile;
+        break;
+    case ImageSource::Tft:
+        // Layers read from the program's own file do not count as loaded from a
+        // file, so that edits to them still ask to be saved.
+        TakeMeasurementBlock(loaded.measurementState, loaded.measurements);
+        // The file's calibration wins; a file without one takes the view's.
         if (m_layerSet.resolution >= DBL_EPSILON)
             m_fileInfo.resolution = m_layerSet.resolution;
+        else
+            LayerSetSetResolution(&m_layerSet, m_fileInfo.resolution);
+        break;
     }
-    if (m_fileInfo.ExtraData) {
-        Tessaro_Free(m_fileInfo.ExtraData);
-        m_fileInfo.ExtraData = nullptr;
-    }
-    m_fileInfo.ExtraSize = 0;
-    UpdateAfterImageChange(kFullUpdate);
+}
 
-    if (!m_image) {
-        QString text = Text(u"ids_erropenfile");
-        const QString reason = m_fileInfo.Error();
-        if (!reason.isEmpty())
-            text += u'\n' + reason;
-        text += u'\n' + path;
-        AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
-        CloseAfterFailedLoad();
-        return;
-    }
-    m_flags |= FlagLoadedFromFile;
+void CScopeView::TakeMeasurementBlock(MeasurementBlockState state, const QByteArray& block)
+{
+    // A block that is missing or fails its checks never costs the image.
+    if (state == MeasurementBlockState::Damaged)
+        AfxMessageBox(Text(u"ids_errordata"), MB_OK | MB_ICONSTOP);
+    else if (state == MeasurementBlockState::Read)
+        LayerSetParseMsm(&m_layerSet, block.constData(), std::size_t(block.size()));
 }
 
 void CScopeView::FinishLoad(const QString& path)

@@ -33,6 +33,8 @@
 class CScopeFrame;
 class QPainter;
 struct ImageMetadata;
+struct LoadedImage;
+enum class MeasurementBlockState;
 
 // The number the last untitled image was given; the next one takes the number
 // after it ("0001", "0002", ...), whatever windows were closed in between.
@@ -81,13 +83,10 @@ public:
     void ClearImage();
 
     // --- Loading --------------------------------------------------------------
-    // Loads a file or URL into the view (WM_USER+101 carries the path): SER and
-    // FITS files in the astronomy edition, the program's own ".tft" file in the
-    // ordinary edition, everything else through the image-file library. A load
-    // that fails says why and closes the window. True when the view holds an image.
+    // Loads a file or URL into the view (WM_USER+101 carries the path) through
+    // the image loader, which picks the reader by edition and name. A load that
+    // fails says why and closes the window. True when the view holds an image.
     bool LoadFile(const QString& path);
-    // Reads a ".tft" file into the view; false with the reason (possibly empty).
-    bool ReadTftFile(const QString& path, QString& error);
     // Attaches an image made elsewhere (a capture, a paste, a composition) to a
     // fresh view. A name beginning with '*' is only shown; an empty name makes the
     // view untitled. Both zoom values non-zero set the zoom, else the image is
@@ -221,12 +220,12 @@ private:
     // One zoom step (ZoomStepUp or ZoomStepDown) about the centre of the window.
     void StepZoom(bool (*step)(ZoomRatio&));
     LRESULT OnOpenPath(Message& m);
-    void LoadSer(const QString& path);
-    bool LoadFits(const QString& path);
-    void LoadTft(const QString& path);
-    void LoadWithLibrary(const QString& path);
-    // Fetches a URL into memory and opens it with the library; null when either fails.
-    PackedDib* DownloadAndOpen(const QString& url);
+    // Takes what the loader read: the image, its record, the SER movie, the
+    // measurement block and its calibration.
+    void ShowLoadedImage(LoadedImage&& loaded);
+    // A measurement block read with the image goes to the layers; a damaged one is
+    // reported and the image stays.
+    void TakeMeasurementBlock(MeasurementBlockState state, const QByteArray& block);
     // After any reader that left an image: recent files, undo history, panes.
     void FinishLoad(const QString& path);
     void StartUndoHistory(int undoKind);

@@ -1,7 +1,6 @@
 #include "view/TftFileReader.h"
 
 #include "imaging/TftBitmap.h"
-#include "measure/layers/LayerSet.h"
 #include "ui/LibraryImage.h"
 
 #include <QFileInfo>
@@ -52,6 +51,62 @@ int OpenFailureCause(const QString& path)
 std::FILE* OpenStream(const QString& path)
 {
     return std::fopen(QFile::encodeName(path).constData(), "rb");
+}
+
+// A stored measurement block opens with a 36-byte head whose last four bytes give
+// the block's whole size, head included. The head is checked against the bytes
+// the file still holds before anything is allocated for the block.
+constexpr std::size_t kBlockHeadSize = 36;
+
+bool BlockFitsInFile(const std::uint8_t* head, std::uint64_t bytesAfterHead, std::uint32_t* size)
+{
+    *size = Le32(head + 32);
+    return *size >= kBlockHeadSize && *size - kBlockHeadSize <= bytesAfterHead;
+}
+
+MeasurementBlockState ReadBlockAt(QIODevice& file, QByteArray* block)
+{
+    std::uint8_t head[kBlockHeadSize];
+    const qint64 got = file.read(reinterpret_cast<char*>(head), qint64(sizeof head));
+    if (got < 0)
+        return MeasurementBlockState::Absent;
+    const qint64 rest = file.size() - file.pos();
+    std::uint32_t size = 0;
+    if (got != qint64(sizeof head) || rest < 0 || !BlockFitsInFile(head, std::uint64_t(rest), &size))
+        return MeasurementBlockState::Damaged;
+    QByteArray read(qsizetype(size), Qt::Uninitialized);
+    std::memcpy(read.data(), head, sizeof head);
+    const qint64 body = qint64(size - kBlockHeadSize);
+    const qint64 bodyRead = body > 0 ? file.read(read.data() + kBlockHeadSize, body) : 0;
+    if (bodyRead < 0)
+        return MeasurementBlockState::Absent;
+    if (bodyRead != body)
+        return MeasurementBlockState::Damaged;
+    *block = std::move(read);
+    return MeasurementBlockState::Read;
+}
+
+MeasurementBlockState ReadBlockAt(std::FILE* stream, QByteArray* block)
+{
+    std::uint8_t head[kBlockHeadSize];
+    if (std::fread(head, 1, sizeof head, stream) != sizeof head)
+        return MeasurementBlockState::Damaged;
+    const long position = std::ftell(stream);
+    long length = -1;
+    if (position >= 0 && std::fseek(stream, 0, SEEK_END) == 0) {
+        length = std::ftell(stream);
+        std::fseek(stream, position, SEEK_SET);
+    }
+    std::uint32_t size = 0;
+    if (position < 0 || length < position || !BlockFitsInFile(head, std::uint64_t(length - position), &size))
+        return MeasurementBlockState::Damaged;
+    QByteArray read(qsizetype(size), Qt::Uninitialized);
+    std::memcpy(read.data(), head, sizeof head);
+    const std::size_t body = size - kBlockHeadSize;
+    if (std::fread(read.data() + kBlockHeadSize, 1, body, stream) != body)
+        return MeasurementBlockState::Damaged;
+    *block = std::move(read);
+    return MeasurementBlockState::Read;
 }
 
 } // namespace
@@ -166,29 +221,28 @@ DibHandle TftFileReader::ReadJpeg()
     return DibHandle(LoadImageViaTempFile(m_stream, Le32(head + 10), 0));
 }
 
-void TftFileReader::ReadMeasurements(LayerSet* layers)
+MeasurementBlockState TftFileReader::ReadMeasurements(QByteArray* block)
 {
+    block->clear();
     switch (m_variant) {
     case 0:
-        LayerSetReadMsmFile(layers, &m_file);
-        break;
+        return ReadBlockAt(m_file, block);
     case 1: {
         // A block length that does not arrive, or a block shorter than it, is no
         // block: the image was all the file held.
         std::vector<std::uint8_t> length;
         if (!m_bzip2 || !m_bzip2->ReadBytes(4, &length))
-            break;
+            return MeasurementBlockState::Absent;
         const std::uint32_t size = Le32(length.data());
-        std::vector<std::uint8_t> block;
-        if (size != 0 && m_bzip2->ReadBytes(size, &block))
-            LayerSetParseMsm(layers, block.data(), block.size());
-        break;
+        std::vector<std::uint8_t> read;
+        if (size == 0 || !m_bzip2->ReadBytes(size, &read))
+            return MeasurementBlockState::Absent;
+        *block = QByteArray(reinterpret_cast<const char*>(read.data()), qsizetype(read.size()));
+        return MeasurementBlockState::Read;
     }
     case 2:
-        if (m_stream)
-            LayerSetReadMsmStdio(layers, m_stream);
-        break;
+        return m_stream ? ReadBlockAt(m_stream, block) : MeasurementBlockState::Absent;
     default:
-        break;
+        return MeasurementBlockState::Absent;
     }
 }

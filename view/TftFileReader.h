@@ -9,14 +9,15 @@
 // closes without a message.
 
 #include "imaging/PackedDib.h"
+#include "view/LoadedImage.h"
 
+#include <QByteArray>
 #include <QFile>
 #include <QString>
 
 #include <cstdio>
 #include <memory>
 
-struct LayerSet;
 class TftBzip2Reader;
 
 class TftFileReader
@@ -33,11 +34,12 @@ public:
     int Variant() const { return m_variant; }
     QString Error() const { return m_error; }
 
-    // After a successful ReadImage: the block behind the image into the set. The
-    // plain and JPEG variants report a missing or damaged block ("ids_errordata");
-    // the bzip2 variant ignores a stream that ends early. The image stands either
-    // way.
-    void ReadMeasurements(LayerSet* layers);
+    // After a successful ReadImage: the measurement block behind the image, as
+    // stored (its contents are for the layers to check). The plain and JPEG
+    // variants call a missing, cut or misframed block damaged and a read error of
+    // the device absent; the bzip2 variant calls a stream that ends early absent.
+    // The image stands either way.
+    MeasurementBlockState ReadMeasurements(QByteArray* block);
 
 private:
     DibHandle ReadPlain();

@@ -5,6 +5,7 @@
 
 #include "imaging/PackedDib.h"
 
+#include <QByteArray>
 #include <QString>
 
 #include <array>
@@ -20,6 +21,22 @@ struct SerState
     int currentFrame = 0;
 };
 
+class QWidget;
+
+// How fetching a URL into memory ended.
+struct UrlDownload
+{
+    enum class Outcome
+    {
+        Received,
+        Failed,
+        Cancelled,   // by the user
+    };
+    Outcome outcome = Outcome::Failed;
+    QByteArray data;     // the body received; empty unless Received
+    QString errorText;   // why a transfer failed, in the transfer's own words
+};
+
 struct ViewServices
 {
     // The path of an image that was loaded goes to the recent-file list.
@@ -33,5 +50,8 @@ struct ViewServices
     PackedDib* (*readSerFrame)(SerState* state, int index) = nullptr;
     // A FITS file as a 24- or 48-bit image (the caller owns it); null on any failure.
     PackedDib* (*readFitsImage)(const QString& path) = nullptr;
+    // Fetches a URL into memory while a modal progress dialog over `parent` shows
+    // the transfer and offers Cancel; returns when the transfer has ended.
+    UrlDownload (*downloadUrl)(const QString& url, QWidget* parent) = nullptr;
 };
 ViewServices& ViewServicesTable();

@@ -436,6 +436,28 @@ TEST_F(OpenImageTest, AProgramFileThatCannotBeReadSaysWhyAndCloses)
     }
 }
 
+// The image comes first; a block that is missing behind it is reported and costs
+// nothing but the layers.
+TEST_F(OpenImageTest, AProgramFileWithoutItsBlockOpensAndSaysTheBlockIsDamaged)
+{
+    DibHandle image = Picture(40, 30);
+    const std::vector<std::uint8_t> bitmap = TftBitmapBytes(image.get());
+    const QString path = WriteBytes("bare.tft", QByteArray(reinterpret_cast<const char*>(bitmap.data()),
+                                                            qsizetype(bitmap.size())));
+    CScopeFrame* frame = theApp.OpenImageFile(path);
+    ASSERT_TRUE(frame);
+    CScopeView* view = frame->View();
+    ASSERT_TRUE(view->Image());
+    EXPECT_EQ(view->TftVariant(), 0);
+    EXPECT_EQ(LayerSetLayerCount(&view->Layers()), 0u);
+    ASSERT_EQ(m_boxes.Boxes().size(), 1u);
+    EXPECT_EQ(m_boxes.Boxes()[0].text, parlo_string("ids_errordata"));
+    EXPECT_EQ(m_boxes.Boxes()[0].type, MB_OK | MB_ICONSTOP);
+    ProcessEvents();
+    EXPECT_EQ(Windows().size(), 1);
+    EXPECT_EQ(RecentPaths(), QStringList{path});
+}
+
 TEST_F(OpenImageTest, AUrlIsDownloadedAndOpened)
 {
     const QString source = Write("served.png", Picture(33, 22).get());
@@ -611,6 +633,7 @@ TEST_F(OpenImageTest, AstronomyEditionReadsSerAndFitsFilesFirst)
 {
     g_bAstronomy = true;
     ViewServices& services = ViewServicesTable();
+    const ViewServices installed = services;
     services.readFitsImage = [](const QString&) -> PackedDib* { return nullptr; };
     services.readSerHeader = [](const QString&, SerState* state) {
         state->frameCount = 5;
@@ -646,8 +669,7 @@ TEST_F(OpenImageTest, AstronomyEditionReadsSerAndFitsFilesFirst)
     ProcessEvents();
     EXPECT_EQ(m_boxes.Texts(), QStringList{parlo_string("ids_unsupportformat")});
 
-    services = ViewServices();
-    services.addToRecentFileList = [](const QString& path) { RecentPaths() << path; };
+    services = installed;
     g_bAstronomy = false;
 }
 

@@ -1,11 +1,10 @@
-// The program's own image file as the image view reads it: the three variants that
-// the image-file library writes, with their measurement block, and the reader's
-// refusals.
+// The program's own image file as the image loader reads it: the three variants
+// that the image-file library writes, with their measurement block, and the
+// reader's refusals.
 
 #include "imaging/TftBitmap.h"
 #include "libs/parlo/parlo.h"
 #include "libs/tessaro/Tessaro.h"
-#include "measure/layers/LayerSet.h"
 #include "tests/support/MsmBlocks.h"
 #include "tests/support/TestEnvironment.h"
 #include "view/TftFileReader.h"
@@ -52,11 +51,6 @@ void WriteBytes(const QString& path, const QByteArray& bytes)
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(bytes);
-}
-
-QByteArray BlockOf(const LayerSet& set)
-{
-    return QByteArray(reinterpret_cast<const char*>(set.block.data()), qsizetype(set.block.size()));
 }
 
 class TftFileReaderTest : public testing::Test
@@ -110,10 +104,9 @@ TEST_F(TftFileReaderTest, EveryVariantReadsBackWithItsBlock)
                                                              int(DibRow(image.get(), y)[x * channels])));
                 EXPECT_LE(largest, 8) << bits;
             }
-            LayerSet layers;
-            reader.ReadMeasurements(&layers);
-            EXPECT_EQ(BlockOf(layers), block) << bits << " bits, variant " << variant;
-            EXPECT_EQ(layers.resolution, 3.25);
+            QByteArray stored;
+            EXPECT_EQ(reader.ReadMeasurements(&stored), MeasurementBlockState::Read);
+            EXPECT_EQ(stored, block) << bits << " bits, variant " << variant;
         }
     }
     EXPECT_TRUE(m_boxes.Boxes().empty());
@@ -172,21 +165,52 @@ TEST_F(TftFileReaderTest, Bzip2StreamEndingAfterThePixelsHasNoLayers)
     TftFileReader reader(path);
     ASSERT_TRUE(reader.ReadImage());
     EXPECT_EQ(reader.Variant(), 1);
-    LayerSet layers;
-    reader.ReadMeasurements(&layers);
-    EXPECT_EQ(LayerSetLayerCount(&layers), 0u);
+    QByteArray block("left over");
+    EXPECT_EQ(reader.ReadMeasurements(&block), MeasurementBlockState::Absent);
+    EXPECT_TRUE(block.isEmpty());
     EXPECT_TRUE(m_boxes.Boxes().empty());
 }
 
-TEST_F(TftFileReaderTest, APlainFileWithoutItsBlockKeepsTheImageAndSaysSo)
+// Behind a plain bitmap or a JPEG the block must be whole: its head gives its size,
+// which may reach no further than the file. Anything else is damaged, the image
+// stands, and nothing is allocated for bytes the file does not hold.
+TEST_F(TftFileReaderTest, APlainOrJpegFileWithoutAWholeBlockKeepsTheImageAndCallsTheBlockDamaged)
 {
     DibHandle image = Picture(24);
-    TftFileReader reader(Save(image.get(), 0, QByteArray()));
-    ASSERT_TRUE(reader.ReadImage());
-    LayerSet layers;
-    reader.ReadMeasurements(&layers);
-    ASSERT_EQ(m_boxes.Boxes().size(), 1u);
-    EXPECT_EQ(m_boxes.Boxes().front().text, parlo_string("ids_errordata"));
+    const QByteArray block = MsmBlock(2.0);
+    auto withSize = [&](std::uint32_t size) {
+        QByteArray b = block;
+        std::memcpy(b.data() + 32, &size, 4);
+        return b;
+    };
+    const struct
+    {
+        const char* name;
+        QByteArray stored;
+        MeasurementBlockState state;
+    } rows[] = {
+        {"whole", block, MeasurementBlockState::Read},
+        {"none", QByteArray(), MeasurementBlockState::Damaged},
+        {"head cut short", block.left(30), MeasurementBlockState::Damaged},
+        {"body cut short", block.left(block.size() - 1), MeasurementBlockState::Damaged},
+        {"size below its own head", withSize(20), MeasurementBlockState::Damaged},
+        {"size beyond the file", withSize(0xFFFFFFF0u), MeasurementBlockState::Damaged},
+    };
+    for (int variant : {0, 2}) {
+        // The library writes the image; the block behind it is replaced by the row's.
+        const QByteArray file = FileBytes(Save(image.get(), variant, block));
+        const QByteArray imagePart = file.left(file.size() - block.size());
+        for (const auto& r : rows) {
+            const QString path = m_dir.filePath("framed.tft");
+            WriteBytes(path, imagePart + r.stored);
+            TftFileReader reader(path);
+            ASSERT_TRUE(reader.ReadImage()) << r.name << ", variant " << variant;
+            QByteArray read;
+            EXPECT_EQ(reader.ReadMeasurements(&read), r.state) << r.name << ", variant " << variant;
+            EXPECT_EQ(read, r.state == MeasurementBlockState::Read ? block : QByteArray()) << r.name;
+        }
+    }
+    EXPECT_TRUE(m_boxes.Boxes().empty()) << "the reader says nothing itself";
 }
 
 TEST_F(TftFileReaderTest, JpegVariantWithBrokenJpegFailsWithoutText)

@@ -1,0 +1,57 @@
+#pragma once
+// Reads the image an image window opens, without the window: the reader is chosen
+// by edition and name as the program has always chosen it. The astronomy edition
+// reads SER and FITS files with their own readers (a FITS file they refuse still
+// goes to the library), the ordinary edition reads its own ".tft" file, and every
+// other name, and every URL whatever its name, goes to the image-file library; a
+// URL is fetched into memory first.
+//
+// The loader says nothing to the user: what went wrong comes back typed in the
+// result, and the measurement block comes back as the bytes stored, for the
+// layers above to check and take.
+
+#include "view/LoadedImage.h"
+#include "view/ViewServices.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <functional>
+
+class ImageLoader
+{
+public:
+    enum class Edition
+    {
+        Ordinary,
+        Astronomy,
+    };
+    // Fetches a URL into memory; the window supplies one that shows its progress.
+    using UrlFetcher = std::function<UrlDownload(const QString& url)>;
+
+    // The SER and FITS readers come from `services`, which must outlive the
+    // loader. Without a fetcher every URL fails to download.
+    ImageLoader(Edition edition, const ViewServices& services, UrlFetcher fetchUrl = {});
+
+    // A file or URL.
+    LoadedImage Load(const QString& path) const;
+    // A file's bytes, read by the image-file library.
+    LoadedImage LoadBytes(const QByteArray& bytes) const;
+
+private:
+    LoadedImage LoadUrl(const QString& url) const;
+    LoadedImage LoadSer(const QString& path) const;
+    // Null when the FITS reader refuses the file.
+    DibHandle LoadFits(const QString& path) const;
+    LoadedImage LoadTft(const QString& path) const;
+    LoadedImage LoadWithLibrary(const QString& path) const;
+    // The record for a library open: cleared, asking for an embedded measurement
+    // block in the ordinary edition.
+    ImageFileInfo LibraryOpenRecord() const;
+    // Takes the library's image and embedded block into the result.
+    LoadedImage AdoptLibraryResult(PackedDib* libraryImage, ImageFileInfo record) const;
+
+    Edition m_edition;
+    const ViewServices& m_services;
+    UrlFetcher m_fetchUrl;
+};
