@@ -1,6 +1,7 @@
 #include "app/FatalStartupError.h"
 
 #include "platform/MessageBox.h"
+#include "platform/ProfileStore.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -15,6 +16,8 @@
                                 : QStringLiteral("norvane");
     std::fprintf(stderr, "%s: %s\n", qUtf8Printable(program), qUtf8Printable(message));
     std::fflush(stderr);
+    // Before the box, which may stand until the session ends.
+    FlushAppProfile();
     ShowMessageBox(nullptr, message, QString(), MB_OK | MB_ICONHAND);
     std::exit(0);
 }

@@ -2,6 +2,7 @@
 
 #include "app/TextFormat.h"
 #include "platform/ProfileStore.h"
+#include "platform/RegistryFile.h"
 
 #include <algorithm>
 
@@ -31,9 +32,11 @@ void CRecentFileListEx::ReadList()
 
 void CRecentFileListEx::WriteList() const
 {
+    // One write: the file never holds the section emptied but not yet refilled.
+    RegistryFile::DeferWrites oneWrite(m_profile.Store());
+    m_profile.DeleteSection(m_section);
     for (int i = 0; i < m_capacity; ++i)
-        if (!m_entries.at(i).isEmpty())
-            m_profile.WriteString(m_section, EntryName(i), m_entries.at(i));
+        m_profile.WriteString(m_section, EntryName(i), m_entries.at(i));
 }
 
 void CRecentFileListEx::Add(const QString& path)
@@ -49,8 +52,8 @@ void CRecentFileListEx::Add(const QString& path)
     }
     m_entries.move(found, 0);
     m_entries[0] = path;
-    if (m_visibleCount < m_capacity)
-        SetVisibleCount(m_visibleCount);
+    ClearHiddenEntries();
+    WriteList();
 }
 
 void CRecentFileListEx::Remove(int index)
@@ -59,18 +62,22 @@ void CRecentFileListEx::Remove(int index)
         return;
     m_entries.removeAt(index);
     m_entries << QString();
+    WriteList();
 }
 
 void CRecentFileListEx::SetVisibleCount(int n)
 {
-    if (n < m_capacity) {
-        m_profile.DeleteSection(m_section);
-        for (int i = std::max(n, 0); i < m_capacity; ++i) {
-            m_entries[i].clear();
-            m_profile.WriteString(m_section, EntryName(i), QString());
-        }
-    }
     m_visibleCount = n;
+    if (n < m_capacity) {
+        ClearHiddenEntries();
+        WriteList();
+    }
+}
+
+void CRecentFileListEx::ClearHiddenEntries()
+{
+    for (int i = std::max(m_visibleCount, 0); i < m_capacity; ++i)
+        m_entries[i].clear();
 }
 
 QStringList CRecentFileListEx::MenuTexts(const QString& currentDir) const

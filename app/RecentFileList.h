@@ -1,7 +1,8 @@
 #pragma once
 // The File menu's recent-file list: the most recent paths first, kept in a profile
 // section as "File1", "File2", ...; of its fixed capacity only the user's chosen
-// number of entries is kept ("MaxRecentFiles").
+// number of entries is kept ("MaxRecentFiles"). Every change is written at once,
+// so a program that ends in a crash leaves the list as it last was.
 
 #include <QString>
 #include <QStringList>
@@ -15,7 +16,8 @@ public:
                       int displayLength);
 
     void ReadList();
-    // Writes the entries that hold a path.
+    // Writes the whole list in one write of the profile: the section then holds
+    // every entry, empty ones as empty texts, and nothing else.
     void WriteList() const;
 
     // Puts the path at the top (moving an entry of the same path, compared without
@@ -26,8 +28,8 @@ public:
     // up.
     void Remove(int index);
 
-    // Keeps only the first n entries: below the capacity the profile section is
-    // emptied and every entry from n on is cleared in memory and in the profile.
+    // Keeps only the first n entries: every entry from n on is cleared in memory
+    // and in the profile.
     void SetVisibleCount(int n);
     int GetVisibleCount() const { return m_visibleCount; }
 
@@ -43,6 +45,7 @@ public:
 
 private:
     QString EntryName(int index) const;
+    void ClearHiddenEntries();
 
     ProfileStore& m_profile;
     QString m_section;

@@ -82,6 +82,9 @@ constexpr UINT kAstronomyMenu = 129;
 
 const QString kSettings = QStringLiteral("Settings");
 constexpr char kNoMainWindow[] = "the main window could not be made.";
+// How long the profile gathers changes before it writes them: a kill loses at most
+// this last moment of changes, never the file.
+constexpr std::chrono::milliseconds kProfileWriteDelay{300};
 
 // UTF-16 with its terminator, as the "OPEN" record carries a path.
 QByteArray Utf16WithTerminator(const QString& path)
@@ -176,6 +179,9 @@ void CScopeApp::EndStartup(const char* failure)
         std::fprintf(stderr, "%s: %s\n", qUtf8Printable(QFileInfo(applicationFilePath()).fileName()), failure);
         std::fflush(stderr);
     }
+    // The next start, or the first instance we handed our files to, reads the
+    // profile: it holds everything before the single-instance lock goes.
+    FlushAppProfile();
     // The next start must not wait for a lock of ours.
     m_singleInstance.reset();
     std::exit(0);
@@ -191,6 +197,8 @@ CMainFrame* CScopeApp::CreateMainFrame()
 
 bool CScopeApp::InitInstance()
 {
+    // A burst of changes (a dragged slider) is one write of the profile shortly after.
+    SetAppProfileWriteDelay(kProfileWriteDelay);
     InitRuntime();
     CheckSingleInstance();
     LoadBrandAndNames();
@@ -590,6 +598,7 @@ int CScopeApp::ExitInstance()
 
     if (m_recentFiles)
         m_recentFiles->WriteList();
+    FlushAppProfile();
     m_singleInstance.reset();
     RecordStartupStep(StartupStage::ExitProfile, QStringLiteral("profile"));
     return m_exitCode;

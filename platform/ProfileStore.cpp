@@ -81,6 +81,7 @@ std::shared_ptr<RegistryFile> g_userStore;
 std::unique_ptr<ProfileStore> g_profile;
 std::unique_ptr<RegistryFile> g_systemStore;
 QString g_systemStorePath;
+std::chrono::milliseconds g_appWriteDelay{0};
 } // namespace
 
 void OpenAppProfile(const QString& maker, const QString& product)
@@ -89,7 +90,26 @@ void OpenAppProfile(const QString& maker, const QString& product)
     if (g_userStore)
         g_userStore->Flush();
     g_userStore = std::make_shared<RegistryFile>(UserStorePath(maker, product));
+    g_userStore->SetWriteDelay(g_appWriteDelay);
     g_profile = std::make_unique<ProfileStore>(g_userStore, product);
+}
+
+void SetAppProfileWriteDelay(std::chrono::milliseconds delay)
+{
+    QMutexLocker lock(&g_storesMutex);
+    g_appWriteDelay = delay;
+    if (g_userStore)
+        g_userStore->SetWriteDelay(delay);
+}
+
+bool FlushAppProfile()
+{
+    std::shared_ptr<RegistryFile> store;
+    {
+        QMutexLocker lock(&g_storesMutex);
+        store = g_userStore;
+    }
+    return !store || store->Flush();
 }
 
 ProfileStore& AppProfile()

@@ -10,6 +10,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 
@@ -54,6 +55,13 @@ void OpenAppProfile(const QString& maker, const QString& product);
 ProfileStore& AppProfile();
 // The whole user store of the maker and product (profile, "plinary", "zentil").
 RegistryFile& AppUserStore();
+// The running program gathers the changes of a burst into one write (see
+// RegistryFile::SetWriteDelay): for the profile open now and those opened later.
+void SetAppProfileWriteDelay(std::chrono::milliseconds delay);
+// Writes what the application's profile holds in memory: at exit, and before
+// another process is told to read it. False when it could not be written; nothing
+// when no profile is open.
+bool FlushAppProfile();
 
 // The read-only machine-wide values (HKEY_LOCAL_MACHINE\SYSTEM on Windows):
 // $NORVANE_SYSTEM_STORE when set, else /etc/xdg/Drovetta/system.reg. Values lie in

@@ -1,12 +1,20 @@
 #include "platform/RegistryFile.h"
 
+#include "platform/DelayedFlush.h"
+
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
 #include <QSaveFile>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -111,11 +119,80 @@ bool ParseHex(const QByteArray& text, QByteArray& out)
     return true;
 }
 
+// How long a write waits for another process to release the lock file. A lock
+// older than the stale time is left by a process that hangs or died.
+constexpr int kLockWaitMs = 2000;
+constexpr int kStaleLockMs = 5000;
+
+enum class ReadOutcome { Absent, Read, Failed };
+
+// Reads the whole file. Only a file that does not exist counts as absent: one that
+// exists but cannot be opened or read (permissions, a directory, EIO, too many
+// open files) is a failure, never an empty store.
+ReadOutcome ReadWholeFile(const QString& path, QByteArray& text, QString& error)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT)
+            return ReadOutcome::Absent;
+        error = QString::fromLocal8Bit(std::strerror(errno));
+        return ReadOutcome::Failed;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        error = QString::fromLocal8Bit(std::strerror(EISDIR));
+        return ReadOutcome::Failed;
+    }
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        error = file.errorString();
+        return ReadOutcome::Failed;
+    }
+    text = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        error = file.errorString();
+        return ReadOutcome::Failed;
+    }
+    return ReadOutcome::Read;
+}
+
+// A file without write permission is the user's way of fixing its values.
+bool IsReadOnlyOnDisk(const QString& path)
+{
+    struct stat st {};
+    const QByteArray name = QFile::encodeName(path);
+    if (::stat(name.constData(), &st) != 0)
+        return false;
+    return (st.st_mode & S_IWUSR) == 0 || ::access(name.constData(), W_OK) != 0;
+}
+
 } // namespace
 
 RegistryFile::RegistryFile(QString filePath, Mode mode) : m_path(std::move(filePath)), m_mode(mode)
 {
     Reload();
+}
+
+RegistryFile::~RegistryFile()
+{
+    m_delayedFlush.reset();
+    if (m_mode == Mode::ReadWrite)
+        Flush();
+}
+
+void RegistryFile::SetWriteDelay(std::chrono::milliseconds delay)
+{
+    QMutexLocker lock(&m_mutex);
+    if (delay <= std::chrono::milliseconds::zero() || !QCoreApplication::instance() || m_mode == Mode::ReadOnly) {
+        m_delayedFlush.reset();
+        WriteLocked();
+        return;
+    }
+    m_delayedFlush = std::make_unique<DelayedFlush>(delay, [this] { Flush(); });
+    if (m_dirty)
+        m_delayedFlush->Schedule();
 }
 
 QString RegistryFile::NormalizeKey(const QString& key)
@@ -270,6 +347,10 @@ bool RegistryFile::CommitLocked()
     m_dirty = true;
     if (m_deferDepth > 0)
         return true;
+    if (m_delayedFlush) {
+        m_delayedFlush->Schedule();
+        return true;
+    }
     return WriteLocked();
 }
 
@@ -284,21 +365,65 @@ RegistryFile::FileStamp RegistryFile::StampOnDisk() const
 void RegistryFile::Reload()
 {
     QMutexLocker lock(&m_mutex);
-    m_keys.clear();
-    QFile f(m_path);
-    if (f.open(QIODevice::ReadOnly))
-        Parse(f.readAll());
-    m_loadedStamp = StampOnDisk();
+    ReloadLocked();
+}
+
+void RegistryFile::ReloadLocked()
+{
+    QByteArray text;
+    QString error;
+    const FileStamp stamp = StampOnDisk();
+    const ReadOutcome outcome = ReadWholeFile(m_path, text, error);
+    if (outcome == ReadOutcome::Failed) {
+        // What was read before stays; the file is read again before every write.
+        m_fileState = FileState::Unreadable;
+        ReportOnceLocked(QStringLiteral("cannot be read (%1); settings are kept in memory and the file is left as it is")
+                             .arg(error));
+        return;
+    }
+    std::vector<Key> keys;
+    const bool understood = Parse(text, keys);
+    if (!understood)
+        keys.clear();
+    m_keys = std::move(keys);
+    m_fileState = understood ? FileState::Read : FileState::NotAStore;
+    m_loadedStamp = stamp;
     // Changes not yet written stay in force over what the file says.
     for (const Change& c : m_pending)
         ApplyLocked(c);
 }
 
-void RegistryFile::MergeExternalChangesLocked()
+// One message for a run of failures, until a write succeeds again: a store that
+// fails on every slider step must not flood standard error.
+void RegistryFile::ReportOnceLocked(const QString& message)
 {
-    if (StampOnDisk() == m_loadedStamp)
+    if (m_failureReported)
         return;
-    Reload();
+    m_failureReported = true;
+    std::fprintf(stderr, "%s: %s\n", qUtf8Printable(m_path), qUtf8Printable(message));
+    std::fflush(stderr);
+}
+
+bool RegistryFile::WriteFailedLocked(const QString& reason)
+{
+    ReportOnceLocked(QStringLiteral("not written (%1); the changes are kept in memory").arg(reason));
+    return false;
+}
+
+// The file is kept as "<file>.bad" (or ".bad.2" and on when that is taken) before
+// a store replaces it.
+bool RegistryFile::KeepBadFileLocked() const
+{
+    for (int n = 1; n <= 9; ++n) {
+        const QString copy = m_path + (n == 1 ? QStringLiteral(".bad") : QStringLiteral(".bad.%1").arg(n));
+        if (QFile::copy(m_path, copy)) {
+            std::fprintf(stderr, "%s: not a settings file; kept as %s and replaced\n", qUtf8Printable(m_path),
+                         qUtf8Printable(QFileInfo(copy).fileName()));
+            std::fflush(stderr);
+            return true;
+        }
+    }
+    return false;
 }
 
 bool RegistryFile::WriteLocked()
@@ -306,22 +431,32 @@ bool RegistryFile::WriteLocked()
     if (!m_dirty)
         return true;
     QDir().mkpath(QFileInfo(m_path).absolutePath());
-    // Serialises writers of other processes for the merge-then-write below.
+    // Serialises writers of other processes for the merge-then-write below; a
+    // writer that cannot have it writes nothing rather than undo another's values.
     QLockFile lockFile(m_path + ".lock");
-    lockFile.setStaleLockTime(5000);
-    const bool locked = lockFile.tryLock(2000);
-    MergeExternalChangesLocked();
+    lockFile.setStaleLockTime(kStaleLockMs);
+    if (!lockFile.tryLock(kLockWaitMs))
+        return WriteFailedLocked(QStringLiteral("the lock file is held by another program"));
+    if (m_fileState != FileState::Read || StampOnDisk() != m_loadedStamp)
+        ReloadLocked();
+    if (m_fileState == FileState::Unreadable)
+        return WriteFailedLocked(QStringLiteral("the file cannot be read"));
+    if (IsReadOnlyOnDisk(m_path))
+        return WriteFailedLocked(QStringLiteral("the file is read-only"));
+    if (m_fileState == FileState::NotAStore && !KeepBadFileLocked())
+        return WriteFailedLocked(QStringLiteral("the file is not a settings file and no copy of it could be kept"));
     QSaveFile out(m_path);
     if (!out.open(QIODevice::WriteOnly))
-        return false;
+        return WriteFailedLocked(out.errorString());
     out.write(SerializeLocked());
     if (!out.commit())
-        return false;
-    if (locked)
-        lockFile.unlock();
+        return WriteFailedLocked(out.errorString());
     m_pending.clear();
     m_dirty = false;
+    m_failureReported = false;
+    m_fileState = FileState::Read;
     m_loadedStamp = StampOnDisk();
+    ++m_writeCount;
     return true;
 }
 
@@ -340,8 +475,8 @@ RegistryFile::DeferWrites::DeferWrites(RegistryFile& file) : m_file(file)
 RegistryFile::DeferWrites::~DeferWrites()
 {
     QMutexLocker lock(&m_file.m_mutex);
-    if (--m_file.m_deferDepth == 0 && m_file.m_mode == Mode::ReadWrite)
-        m_file.WriteLocked();
+    if (--m_file.m_deferDepth == 0 && m_file.m_mode == Mode::ReadWrite && m_file.m_dirty)
+        m_file.CommitLocked();
 }
 
 QByteArray RegistryFile::Serialize() const
@@ -384,10 +519,21 @@ QByteArray RegistryFile::SerializeLocked() const
     return out;
 }
 
-void RegistryFile::Parse(const QByteArray& text)
+bool RegistryFile::Parse(const QByteArray& text, std::vector<Key>& keys)
 {
+    // A text store holds no NUL: this is binary data or UTF-16.
+    if (text.contains('\0'))
+        return false;
+    const auto findKey = [&keys](const QString& folded) -> Key* {
+        for (Key& k : keys)
+            if (k.folded == folded)
+                return &k;
+        return nullptr;
+    };
     const QList<QByteArray> lines = text.split('\n');
     Key* current = nullptr;
+    bool anyKey = false;
+    bool anyOtherLine = false;
     for (qsizetype i = 0; i < lines.size(); ++i) {
         QByteArray line = lines[i].trimmed();
         if (line.isEmpty() || line.startsWith(';') || line.startsWith('#'))
@@ -399,13 +545,15 @@ void RegistryFile::Parse(const QByteArray& text)
                 continue;
             }
             const QString path = NormalizeKey(UnescapeKey(line.mid(1, end - 1)));
-            current = FindKey(Fold(path));
+            anyKey = true;
+            current = findKey(Fold(path));
             if (!current) {
-                m_keys.push_back({path, Fold(path), {}});
-                current = &m_keys.back();
+                keys.push_back({path, Fold(path), {}});
+                current = &keys.back();
             }
             continue;
         }
+        anyOtherLine = true;
         if (!current)
             continue;
         QString name;
@@ -459,4 +607,6 @@ void RegistryFile::Parse(const QByteArray& text)
         if (!replaced)
             current->values.push_back({name, folded, value});
     }
+    // Text with lines but not one key is not a store either.
+    return anyKey || !anyOtherLine;
 }

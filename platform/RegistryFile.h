@@ -10,8 +10,15 @@
 // Key paths use backslashes. Keys and value names are compared without regard to
 // case, keeping the case they were first written with. Every change is written at
 // once, atomically (the old file stays until the new one is complete), unless a
-// DeferWrites guard is alive. A change made by another process since the last read
-// is merged in before a write, so two processes do not undo each other's values.
+// DeferWrites guard is alive or a write delay gathers the changes of a burst. A
+// change made by another process since the last read is merged in before a write,
+// so two processes do not undo each other's values.
+//
+// The file is only written under its lock file. A file that exists but cannot be
+// read, or has no write permission, is never written over; one that is not a store
+// at all (binary data, UTF-16) is first kept beside as "<file>.bad". A write that
+// cannot be made keeps the changes in memory, says so once on standard error, and
+// is tried again by the next write, Flush() or the destructor.
 // All members may be called from any thread.
 
 #include <QByteArray>
@@ -19,7 +26,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -37,6 +47,8 @@ struct RegValue
     bool operator==(const RegValue&) const = default;
 };
 
+class DelayedFlush;
+
 class RegistryFile
 {
 public:
@@ -44,6 +56,10 @@ public:
 
     // The file need not exist; it is created by the first write.
     explicit RegistryFile(QString filePath, Mode mode = Mode::ReadWrite);
+    // Writes what is still pending.
+    ~RegistryFile();
+    RegistryFile(const RegistryFile&) = delete;
+    RegistryFile& operator=(const RegistryFile&) = delete;
 
     QString FilePath() const { return m_path; }
     bool IsReadOnly() const { return m_mode == Mode::ReadOnly; }
@@ -63,6 +79,15 @@ public:
     void Reload();
     // Writes pending changes; false when the file could not be written.
     bool Flush();
+
+    // With a delay above zero, changes are written together `delay` after the
+    // first change of a burst, on the thread of the application object's event
+    // loop (a dragged slider writes many values). Without an application object,
+    // or with zero, every change is written at once. Set on the application
+    // object's thread.
+    void SetWriteDelay(std::chrono::milliseconds delay);
+    // How often the file has been written (diagnostics and tests).
+    int WriteCount() const { return m_writeCount.load(); }
 
     // While alive, changes are kept in memory and written once at the end.
     class DeferWrites
@@ -97,11 +122,15 @@ private:
     static QString NormalizeKey(const QString& key);
     Key* FindKey(const QString& folded);
     const Key* FindKey(const QString& folded) const;
-    void Parse(const QByteArray& text);
+    // False when the text is not a store at all (binary data, another encoding).
+    static bool Parse(const QByteArray& text, std::vector<Key>& keys);
     QByteArray SerializeLocked() const;
-    void MergeExternalChangesLocked();
+    void ReloadLocked();
     bool WriteLocked();
     bool CommitLocked();
+    bool KeepBadFileLocked() const;
+    bool WriteFailedLocked(const QString& reason);
+    void ReportOnceLocked(const QString& message);
     struct FileStamp
     {
         qint64 size = -1;
@@ -110,13 +139,24 @@ private:
     };
     FileStamp StampOnDisk() const;
 
+    // What the last read of the file found.
+    enum class FileState {
+        Read,       // read and understood, or absent
+        Unreadable, // exists but could not be read: never written over
+        NotAStore,  // read but not understood: kept aside before it is replaced
+    };
+
     QString m_path;
     Mode m_mode;
     mutable QRecursiveMutex m_mutex;
     std::vector<Key> m_keys;
     FileStamp m_loadedStamp;
+    FileState m_fileState = FileState::Read;
     int m_deferDepth = 0;
     bool m_dirty = false;
+    bool m_failureReported = false;
+    std::atomic<int> m_writeCount{0};
+    std::unique_ptr<DelayedFlush> m_delayedFlush;
     // Changes made since the last write, replayed over a file another process
     // changed in the meantime.
     struct Change

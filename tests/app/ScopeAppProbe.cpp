@@ -9,6 +9,9 @@
 //   NORVANE_PROBE_RUN         run the message loop until standard input closes
 //   NORVANE_PROBE_WORKERS     exit while a save worker writes a job and three wait
 //   NORVANE_PROBE_TEMPFILE    leave a file in the product's temporary folder
+//   NORVANE_PROBE_BURST       write 1,000 profile values as a dragged slider does
+//                             and report "burst writes <n>", the profile's file
+//                             writes meanwhile
 // A run that gets through start-up and exit ends with code 3, distinct from the 0 of
 // a start-up that ended early.
 
@@ -19,6 +22,7 @@
 #include "app/StartupRecorder.h"
 #include "platform/KnownFolders.h"
 #include "platform/MessageBox.h"
+#include "platform/ProfileStore.h"
 
 #include <QDir>
 #include <QFile>
@@ -136,6 +140,14 @@ int main(int argc, char* argv[])
         const QString folder = QDir(TempFolder()).filePath(Brand().productName);
         QDir().mkpath(folder + QStringLiteral("/inner"));
         QFile(folder + QStringLiteral("/inner/leftover.tmp")).open(QIODevice::WriteOnly);
+    }
+    if (Env("NORVANE_PROBE_BURST")) {
+        const int before = AppUserStore().WriteCount();
+        for (int i = 0; i < 1000; ++i) {
+            AppProfile().WriteInt(QStringLiteral("Burst"), QStringLiteral("V%1").arg(i), i);
+            QCoreApplication::processEvents();
+        }
+        PrintLine(QStringLiteral("burst writes %1").arg(AppUserStore().WriteCount() - before));
     }
     int written = 0;
     if (Env("NORVANE_PROBE_WORKERS"))

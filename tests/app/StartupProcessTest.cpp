@@ -18,7 +18,10 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
+#include <random>
+#include <thread>
 
 namespace {
 
@@ -86,10 +89,14 @@ public:
     QString Program() const { return Bin() + u'/' + kProbe; }
     QString Temp() const { return m_root.filePath("tmp"); }
 
+    QString ProfilePath(const QString& product) const
+    {
+        return m_root.filePath("config/Drovetta/") + product + QStringLiteral(".reg");
+    }
     // A value of the product's profile, as the user's earlier runs left it.
     void SetProfileValue(const QString& product, const QString& section, const QString& name, const RegValue& value)
     {
-        RegistryFile store(m_root.filePath("config/Drovetta/") + product + QStringLiteral(".reg"));
+        RegistryFile store(ProfilePath(product));
         store.SetValue(product + u'\\' + section, name, value);
     }
 
@@ -261,6 +268,11 @@ TEST(StartupProcessTest, EveryFailedStartExitsWithZero)
         EXPECT_EQ(run.exitCode, 0) << qPrintable(run.out + run.err);
         ASSERT_FALSE(run.Steps().empty());
         EXPECT_EQ(run.Steps().back(), StartupStageName(row.lastStage)) << qPrintable(run.out);
+        if (row.lastStage > S::Layout) {
+            // What start-up wrote to the profile is in the file, though the end came early.
+            const auto version = RegistryFile(probe.ProfilePath("Norvane")).Value("Norvane\\Ui", "UiVersion");
+            EXPECT_TRUE(version.has_value());
+        }
         EXPECT_FALSE(run.Has("started"));
         if (row.box) {
             EXPECT_EQ(run.Boxes(), QStringList(row.box));
@@ -284,6 +296,25 @@ TEST(StartupProcessTest, ExitFinishesTheJobBeingWrittenAndRemovesTheTemporaryFol
     EXPECT_TRUE(run.Has("written 1 left 3")) << qPrintable(run.out);
     EXPECT_FALSE(QFileInfo::exists(probe.Temp() + "/Norvane")) << "the product's temporary folder goes";
     EXPECT_TRUE(QFileInfo::exists(probe.Temp())) << "the user's temporary folder stays";
+}
+
+// A slider dragged over a camera setting: a burst of writes is a handful of file
+// writes, and every value is in the file after the program has ended.
+TEST(StartupProcessTest, ABurstOfProfileWritesIsAFewFileWritesAndKeptAtExit)
+{
+    ProbeInstall probe(kOrdinaryBrand);
+    QProcessEnvironment env = probe.Environment();
+    env.insert("NORVANE_PROBE_BURST", "1");
+    const ProbeOutput run = probe.Run({}, env);
+    EXPECT_EQ(run.exitCode, 3) << qPrintable(run.out + run.err);
+
+    static const QRegularExpression writes(QStringLiteral("^burst writes (\\d+)$"), QRegularExpression::MultilineOption);
+    const QRegularExpressionMatch match = writes.match(run.out);
+    ASSERT_TRUE(match.hasMatch()) << qPrintable(run.out);
+    EXPECT_LE(match.captured(1).toInt(), 5);
+    const RegistryFile stored(probe.ProfilePath("Norvane"));
+    EXPECT_EQ(stored.ValueNames("Norvane\\Burst").size(), 1000);
+    EXPECT_EQ(stored.Value("Norvane\\Burst", "V999").value_or(RegValue()).dword, 999u);
 }
 
 // Reads lines from a running probe until one equals `line`.
@@ -348,6 +379,58 @@ TEST(StartupProcessTest, SecondInstanceForwardsItsFilesToTheFirst)
     const ProbeOutput next = probe.Run();
     EXPECT_EQ(next.exitCode, 3) << qPrintable(next.out + next.err);
     EXPECT_TRUE(next.Has("step Instance: first instance")) << qPrintable(next.out);
+}
+
+// Killed at any moment of its start-up or run, the program leaves the recent-file
+// list in the file as it was; so does a normal exit.
+TEST(StartupProcessTest, AKilledProgramLeavesTheRecentFileList)
+{
+    ProbeInstall probe(kOrdinaryBrand);
+    const QStringList files = {"/pictures/a.png", "/pictures/b.tft", "/pictures/c.jpg"};
+    for (int i = 0; i < files.size(); ++i)
+        probe.SetProfileValue("Norvane", "Recent File List", QStringLiteral("File%1").arg(i + 1),
+                              RegValue::FromString(files[i]));
+    const auto listOnDisk = [&] {
+        const RegistryFile stored(probe.ProfilePath("Norvane"));
+        QStringList list;
+        for (int i = 1; i <= 4; ++i)
+            list << stored.Value("Norvane\\Recent File List", QStringLiteral("File%1").arg(i))
+                        .value_or(RegValue::FromString({}))
+                        .string;
+        return list;
+    };
+    const QStringList expected = files + QStringList{QString()};
+    QProcessEnvironment env = probe.Environment();
+    env.insert("NORVANE_PROBE_RUN", "1");
+
+    // The moments: around the list's first write at start-up, and once running.
+    const QString moments[] = {"step UndoCallbacks: ", "step RecentFiles: ", "step TargetsOrMagnifications: ",
+                               "step MainWindow: ", "started"};
+    std::mt19937 random(std::random_device{}());
+    for (int round = 0; round < 7; ++round) {
+        const QString moment = moments[random() % std::size(moments)];
+        const auto extra = std::chrono::milliseconds(random() % 500);
+        SCOPED_TRACE(qPrintable(QStringLiteral("killed %1 ms after \"%2\"").arg(extra.count()).arg(moment)));
+        QProcess program;
+        probe.Start(program, {}, env);
+        QString seen;
+        while (!seen.contains(moment) && program.waitForReadyRead(30000))
+            seen += QString::fromUtf8(program.readAllStandardOutput());
+        ASSERT_TRUE(seen.contains(moment)) << qPrintable(seen);
+        std::this_thread::sleep_for(extra);
+        ::kill(pid_t(program.processId()), SIGKILL);
+        ASSERT_TRUE(program.waitForFinished(10000));
+        EXPECT_EQ(listOnDisk(), expected);
+    }
+
+    QProcess program;
+    probe.Start(program, {}, env);
+    QString seen;
+    ASSERT_TRUE(WaitForLine(program, seen, "started")) << qPrintable(seen);
+    program.closeWriteChannel();
+    ASSERT_TRUE(program.waitForFinished(30000));
+    EXPECT_EQ(program.exitCode(), 3);
+    EXPECT_EQ(listOnDisk(), expected);
 }
 
 } // namespace

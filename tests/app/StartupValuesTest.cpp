@@ -122,13 +122,13 @@ TEST(StartupValuesTest, RecentFileListKeepsTheChosenNumberOfEntries)
     list.ReadList();
     list.SetVisibleCount(2);
     EXPECT_EQ(list.Entries().mid(0, 3), QStringList({"/img/1.png", "/img/2.png", ""}));
-    // Until the list is written at exit, the section holds only empty values from
-    // the third entry on.
-    EXPECT_EQ(profile->GetString("Recent File List", "File1", "absent"), "absent");
+    // The file holds the shortened list at once (a crash must not lose it): the
+    // kept entries, then empty values.
+    ProfileStore onDisk(std::make_shared<RegistryFile>(profile->Store().FilePath()), "Norvane");
+    EXPECT_EQ(onDisk.GetString("Recent File List", "File1", "absent"), "/img/1.png");
+    EXPECT_EQ(onDisk.GetString("Recent File List", "File2", "absent"), "/img/2.png");
     for (int i = 3; i <= 8; ++i)
-        EXPECT_EQ(profile->GetString("Recent File List", QStringLiteral("File%1").arg(i), "absent"), "");
-    list.WriteList();
-    EXPECT_EQ(profile->GetString("Recent File List", "File2"), "/img/2.png");
+        EXPECT_EQ(onDisk.GetString("Recent File List", QStringLiteral("File%1").arg(i), "absent"), "");
 
     // Clearing at exit leaves the next start an empty list.
     list.SetVisibleCount(0);
@@ -157,6 +157,27 @@ TEST(StartupValuesTest, RecentFilesTakeEachOpenedPathOnTop)
     list.SetVisibleCount(0);
     list.Add("/e.png");
     EXPECT_EQ(list.Entries().join(""), "") << "a list that keeps nothing takes nothing";
+}
+
+// Each change of the list is in the file at once, without a write at exit.
+TEST(StartupValuesTest, RecentFileChangesAreWrittenAsTheyHappen)
+{
+    TestProfile profile;
+    const auto onDisk = [&] {
+        ProfileStore stored(std::make_shared<RegistryFile>(profile->Store().FilePath()), "Norvane");
+        CRecentFileListEx read(stored, "Recent File List", "File%d", 8, 30);
+        read.ReadList();
+        return read.Entries().mid(0, 4);
+    };
+    CRecentFileListEx list(*profile, "Recent File List", "File%d", 8, 30);
+    list.SetVisibleCount(3);
+    for (const char* path : {"/a.png", "/b.png", "/c.png", "/d.png"})
+        list.Add(path);
+    EXPECT_EQ(onDisk(), QStringList({"/d.png", "/c.png", "/b.png", ""}));
+    list.Remove(0);
+    EXPECT_EQ(onDisk(), QStringList({"/c.png", "/b.png", "", ""})) << "a removed entry does not come back";
+    list.Add("/B.PNG");
+    EXPECT_EQ(onDisk(), QStringList({"/B.PNG", "/c.png", "", ""}));
 }
 
 // The File menu's texts: numbered entries up to the first empty one, names below

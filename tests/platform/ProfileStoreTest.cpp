@@ -3,12 +3,21 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QLockFile>
 #include <QTemporaryDir>
 
+#include <atomic>
 #include <csignal>
+#include <fcntl.h>
+#include <functional>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -136,6 +145,243 @@ TEST_F(ProfileFixture, KillingAWriterLeavesTheProfileReadable)
         EXPECT_EQ(reread.GetInt("S", "Marker", 0), 1);
         EXPECT_EQ(reread.GetBinary("S", "Big").value_or(QByteArray()), big);
     }
+}
+
+// Another process holding the store's lock file until told to let go.
+class LockHolder
+{
+public:
+    explicit LockHolder(const QString& storePath)
+    {
+        if (::pipe(m_toChild) != 0 || ::pipe(m_toParent) != 0)
+            return;
+        m_child = fork();
+        if (m_child == 0) {
+            QLockFile lock(storePath + ".lock");
+            char state = lock.tryLock(5000) ? 'L' : 'F';
+            (void)!::write(m_toParent[1], &state, 1);
+            (void)!::read(m_toChild[0], &state, 1);
+            lock.unlock();
+            _exit(0);
+        }
+        char state = 0;
+        m_locked = m_child > 0 && ::read(m_toParent[0], &state, 1) == 1 && state == 'L';
+    }
+    ~LockHolder() { Release(); }
+
+    bool Locked() const { return m_locked; }
+    void Release()
+    {
+        if (m_child <= 0)
+            return;
+        const char go = 'R';
+        (void)!::write(m_toChild[1], &go, 1);
+        waitpid(m_child, nullptr, 0);
+        m_child = -1;
+        for (int fd : {m_toChild[0], m_toChild[1], m_toParent[0], m_toParent[1]})
+            ::close(fd);
+    }
+
+private:
+    int m_toChild[2] = {-1, -1};
+    int m_toParent[2] = {-1, -1};
+    pid_t m_child = -1;
+    bool m_locked = false;
+};
+
+QByteArray FileBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
+}
+
+// Nothing is written without the lock: the change waits in memory for the next write.
+TEST_F(ProfileFixture, AWriterWithoutTheLockKeepsItsChangeForTheNextWrite)
+{
+    ASSERT_TRUE(profile.WriteInt("S", "Before", 1));
+    const QByteArray before = FileBytes(path());
+    {
+        LockHolder other(path());
+        ASSERT_TRUE(other.Locked());
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(profile.WriteInt("S", "Held", 2)) << "the failed write is reported";
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_NE(said.find("lock"), std::string::npos) << said;
+        EXPECT_TRUE(FileBytes(path()) == before) << "not written without the lock";
+        EXPECT_EQ(profile.GetInt("S", "Held", 0), 2);
+    }
+    ASSERT_TRUE(file->Flush());
+    ProfileStore reread(std::make_shared<RegistryFile>(path()), "Norvane");
+    EXPECT_EQ(reread.GetInt("S", "Before", 0), 1);
+    EXPECT_EQ(reread.GetInt("S", "Held", 0), 2);
+
+    // Held again while a delayed write is due, and let go: the store's end writes it.
+    auto delayed = std::make_unique<RegistryFile>(path());
+    delayed->SetWriteDelay(std::chrono::hours(1));
+    {
+        LockHolder other(path());
+        ASSERT_TRUE(other.Locked());
+        testing::internal::CaptureStderr();
+        EXPECT_TRUE(delayed->SetValue("Norvane\\S", "AtEnd", RegValue::FromDword(3)));
+        EXPECT_FALSE(delayed->Flush());
+        testing::internal::GetCapturedStderr();
+    }
+    delayed.reset();
+    EXPECT_EQ(RegistryFile(path()).Value("Norvane\\S", "AtEnd").value_or(RegValue()).dword, 3u);
+}
+
+// Waits for the event loop to run the store's delayed write.
+bool WaitForWrites(const RegistryFile& store, int count)
+{
+    const QDeadlineTimer deadline(10000);
+    while (store.WriteCount() < count && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return store.WriteCount() >= count;
+}
+
+// A dragged slider writes a value per step: the burst is one write shortly after,
+// also when the values come from a worker thread.
+TEST_F(ProfileFixture, ABurstOfChangesIsWrittenOnceShortlyAfter)
+{
+    file->SetWriteDelay(std::chrono::milliseconds(50));
+    for (int i = 0; i < 1000; ++i)
+        ASSERT_TRUE(profile.WriteInt("Camera", "Gain", i));
+    EXPECT_FALSE(QFile::exists(path())) << "nothing is written during the burst";
+    ASSERT_TRUE(WaitForWrites(*file, 1));
+    EXPECT_EQ(file->WriteCount(), 1);
+    EXPECT_EQ(RegistryFile(path()).Value("Norvane\\Camera", "Gain").value_or(RegValue()).dword, 999u);
+
+    std::atomic<bool> done = false;
+    std::thread worker([&] {
+        for (int i = 0; i < 1000; ++i)
+            profile.WriteInt("Camera", QStringLiteral("V%1").arg(i % 50), i);
+        done = true;
+    });
+    const auto lastOnDisk = [&] {
+        return RegistryFile(path()).Value("Norvane\\Camera", "V49").value_or(RegValue()).dword;
+    };
+    const QDeadlineTimer deadline(10000);
+    while ((!done || lastOnDisk() != 999u) && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    worker.join();
+    EXPECT_EQ(lastOnDisk(), 999u);
+    EXPECT_LT(file->WriteCount(), 20) << "a handful of writes, not one per change";
+}
+
+// A profile that exists but is not one this store can read and write: runs in a
+// process of its own (one that root's rights do not let past a file's mode), writes
+// three values and flushes. Returns the child's exit code: 0 when the values stayed
+// readable in memory and the flush reported what `flushWrites` says.
+int RunStoreInChild(const QString& path, bool asNobody, bool flushWrites, const QString& errorLog)
+{
+    const pid_t child = fork();
+    if (child != 0) {
+        int status = 0;
+        waitpid(child, &status, 0);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 100;
+    }
+    const int log = ::open(QFile::encodeName(errorLog).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    ::dup2(log, STDERR_FILENO);
+    if (asNobody && geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+        _exit(10);
+    int failed = 0;
+    {
+        RegistryFile store(path);
+        for (int i = 0; i < 3; ++i)
+            store.SetValue("Norvane\\S", QStringLiteral("New%1").arg(i), RegValue::FromDword(std::uint32_t(i)));
+        if (store.Value("Norvane\\S", "New2").value_or(RegValue()).dword != 2u)
+            failed |= 1;
+        if (store.Flush() != flushWrites)
+            failed |= 2;
+    }
+    _exit(failed);
+}
+
+// A store never replaces what it cannot read, and keeps what it cannot understand;
+// each failure is said once on standard error.
+TEST(ProfileFileOnDisk, AFileTheStoreCannotUseIsLeftOrKept)
+{
+    QByteArray many = "[Norvane\\S]\n";
+    for (int i = 0; i < 66; ++i)
+        many += QStringLiteral("\"Old%1\"=dword:%2\n").arg(i).arg(i, 8, 16, QChar('0')).toUtf8();
+    QByteArray utf16("\xff\xfe");
+    for (char c : QByteArray("Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER\\Software]\r\n"))
+        utf16 += QByteArray(1, c) + '\0';
+
+    enum class Outcome { LeftAsItIs, KeptAsBad };
+    const struct Row
+    {
+        const char* what;
+        QByteArray bytes;
+        mode_t mode;
+        bool asNobody;
+        Outcome outcome;
+    } rows[] = {
+        {"unreadable", many, 0000, true, Outcome::LeftAsItIs},
+        {"read-only", many, 0444, false, Outcome::LeftAsItIs},
+        {"garbage", QByteArray("\x7f""ELF\x02\x01\x01\0\0\0garbage\n\xff\xfe", 20), 0644, false, Outcome::KeptAsBad},
+        {"a UTF-16 export", utf16, 0644, false, Outcome::KeptAsBad},
+        {"text without a key", "just some words\nand more\n", 0600, false, Outcome::KeptAsBad},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        // Below /tmp, so that a process without root's rights gets as far as the file.
+        QTemporaryDir dir("/tmp/norvane-profile-XXXXXX");
+        ASSERT_TRUE(dir.isValid());
+        ::chmod(QFile::encodeName(dir.path()).constData(), 0777);
+        const QString path = dir.filePath("Norvane.reg");
+        {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(row.bytes);
+        }
+        ::chmod(QFile::encodeName(path).constData(), row.mode);
+        const QString errors = dir.filePath("stderr.txt");
+
+        const bool writes = row.outcome == Outcome::KeptAsBad;
+        EXPECT_EQ(RunStoreInChild(path, row.asNobody, writes, errors), 0);
+        const QString said = QString::fromUtf8(FileBytes(errors));
+        EXPECT_EQ(said.count(u'\n'), 1) << qPrintable(said);
+        EXPECT_TRUE(said.startsWith(path)) << qPrintable(said);
+
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, row.mode) << "the mode stays";
+        ::chmod(QFile::encodeName(path).constData(), 0644);
+        if (row.outcome == Outcome::LeftAsItIs) {
+            EXPECT_TRUE(FileBytes(path) == row.bytes) << "left byte for byte";
+            EXPECT_FALSE(QFile::exists(path + ".bad"));
+        } else {
+            EXPECT_TRUE(FileBytes(path + ".bad") == row.bytes) << "kept beside";
+            EXPECT_EQ(RegistryFile(path).ValueNames("Norvane\\S"), QStringList({"New0", "New1", "New2"}));
+        }
+    }
+}
+
+// An existing profile that cannot be opened at all (here a folder in its place) is
+// not taken for an empty one; a later write once it can be read merges the changes
+// kept in memory.
+TEST(ProfileFileOnDisk, AStoreThatCouldNotReadMergesOnceItCan)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("Norvane.reg");
+    ASSERT_TRUE(QDir().mkpath(path));
+    testing::internal::CaptureStderr();
+    RegistryFile store(path);
+    EXPECT_FALSE(store.SetValue("Norvane\\S", "Mine", RegValue::FromDword(1)));
+    EXPECT_FALSE(store.SetValue("Norvane\\S", "MineToo", RegValue::FromDword(2)));
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(QString::fromStdString(said).count(path), 1) << said;
+    EXPECT_TRUE(QFileInfo(path).isDir());
+
+    ASSERT_TRUE(QDir(path).removeRecursively());
+    {
+        RegistryFile other(path);
+        other.SetValue("Norvane\\S", "Theirs", RegValue::FromDword(3));
+    }
+    EXPECT_TRUE(store.Flush());
+    RegistryFile reread(path);
+    EXPECT_EQ(reread.ValueNames("Norvane\\S"), QStringList({"Theirs", "Mine", "MineToo"}));
 }
 
 TEST(SystemStore, ReadsDwordsAndRefusesWrites)
