@@ -12,6 +12,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
@@ -173,6 +174,23 @@ QSet<QString> LongCommandIds(const QString& root)
     return ids;
 }
 
+// True when a folder on the way from the root to the file is a build folder.
+bool InBuildFolder(const QString& root, const QString& relative)
+{
+    static QHash<QString, bool> builds;
+    QString folder = root;
+    const QStringList parts = relative.split(u'/');
+    for (qsizetype i = 0; i + 1 < parts.size(); ++i) {
+        folder += u'/' + parts[i];
+        auto it = builds.find(folder);
+        if (it == builds.end())
+            it = builds.insert(folder, QFile::exists(folder + "/CMakeCache.txt"));
+        if (*it)
+            return true;
+    }
+    return false;
+}
+
 TEST(CommandIds, TheCodeNamesCommandsByTheirConstants)
 {
     const QString root = SourceDir();
@@ -187,9 +205,8 @@ TEST(CommandIds, TheCodeNamesCommandsByTheirConstants)
     while (it.hasNext()) {
         const QString path = it.next();
         const QString relative = QDir(root).relativeFilePath(path);
-        const QString top = relative.section(u'/', 0, 0);
-        if (top.startsWith(u'.') || QFile::exists(root + "/" + top + "/CMakeCache.txt"))
-            continue; // version control and build folders
+        if (relative.startsWith(u'.') || InBuildFolder(root, relative))
+            continue; // version control, and the generated header itself
         if (std::any_of(homes.begin(), homes.end(), [&](const QString& home) { return relative.startsWith(home); }))
             continue;
         QFile file(path);
