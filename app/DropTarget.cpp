@@ -8,6 +8,7 @@
 #include "platform/FileNames.h"
 #include "platform/Messages.h"
 #include "platform/PostedMessage.h"
+#include "res/CommandIds.h"
 #include "ui/DibMimeData.h"
 #include "view/ScopeFrame.h"
 
@@ -22,8 +23,6 @@ const QString kVideoFilePatterns =
                    "*.264;*.h264;*.265;*.h265");
 
 namespace {
-
-constexpr UINT ID_CAPTURE_IMAGE = 30835;
 
 QString EditionPatterns()
 {

@@ -26,6 +26,7 @@
 #include "platform/Messages.h"
 #include "platform/ProfileStore.h"
 #include "platform/SingleInstance.h"
+#include "res/CommandIds.h"
 #include "ui/DockablePaneEx.h"
 #include "ui/DockingPane.h"
 #include "ui/MenuResource.h"
@@ -76,11 +77,10 @@ const QString kToolBarName = QStringLiteral("59392");
 const QString kDefaultIndicatorName = QStringLiteral("122");
 
 constexpr UINT kAppIconResource = 101;
-constexpr UINT kFullScreenCommand = 30234;
 constexpr int kPaneWidth = 300;
 constexpr int kIndicatorWidth = 200;
 // The extra programs of the Setup menu have these many commands.
-constexpr int kMaxExtraPrograms = 10;
+constexpr int kMaxExtraPrograms = int(ID_EXTRA_PROGRAM_LAST - ID_EXTRA_PROGRAM_FIRST + 1);
 
 // Hot-key ids while the keys are registered.
 constexpr int kCaptureHotKeyId = 1;
@@ -311,9 +311,9 @@ void CMainFrame::TakePauseImages(UINT resourceId)
     for (UINT id : resource->commands) {
         if (id == 0)
             continue;
-        if (id == ID_PAUSE_LIVE)
+        if (id == ID_VIDEO_PAUSE)
             pause = image;
-        else if (id == ID_RESUME_LIVE)
+        else if (id == ID_VIDEO_RESUME)
             resume = image;
         ++image;
     }
@@ -323,7 +323,7 @@ void CMainFrame::TakePauseImages(UINT resourceId)
     if (resume >= 0) {
         // The live window shows the resume image on the pause button while paused.
         m_nResumeImage = resume;
-        m_wndToolBar->removeAction(AppCommands().Action(ID_RESUME_LIVE));
+        m_wndToolBar->removeAction(AppCommands().Action(ID_VIDEO_RESUME));
     }
 }
 
@@ -562,7 +562,7 @@ bool CMainFrame::PreTranslateMessage(QEvent* event)
         return false;
     if (!g_pLiveFrame)
         return false;
-    PostMessage(g_pLiveFrame, WM_COMMAND, kFullScreenCommand);
+    PostMessage(g_pLiveFrame, WM_COMMAND, ID_VIEW_FULLSCREEN);
     return true;
 }
 

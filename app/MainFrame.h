@@ -38,14 +38,6 @@ constexpr UINT kFoldersPaneId = 421;
 constexpr UINT kCountPaneId = 489;
 constexpr UINT kHistogramPaneId = 505;
 
-// Commands of the frame.
-constexpr UINT ID_HELP_CONTENTS = 57667;
-constexpr UINT ID_APP_ABOUT = 57664;
-constexpr UINT ID_HELP_DIAGNOSE = 31055;
-constexpr UINT ID_EXTRA_PROGRAM_FIRST = 30700;
-constexpr UINT ID_RESUME_LIVE = 31596;
-constexpr UINT ID_PAUSE_LIVE = 31597;
-
 class CMainFrame : public MessageReceiver<QMainWindow>, public CommandTarget
 {
     Q_OBJECT
@@ -71,7 +63,7 @@ public:
     bool IsCreatingChild() const { return m_creatingChild; }
     // The active MDI child when it is an image or video window, else null.
     CScopeFrame* ActiveScopeFrame() const;
-    // The main toolbar and its zoom box (command 30980); null until the toolbar
+    // The main toolbar and its zoom box (ID_TOOLBAR_ZOOM); null until the toolbar
     // exists.
     QToolBar* MainToolBar() const { return m_toolBar; }
     QWidget* ZoomBox() const { return m_zoomBox; }

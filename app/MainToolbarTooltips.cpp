@@ -1,23 +1,49 @@
 #include "app/MainToolbarTooltips.h"
 
+#include "res/CommandIds.h"
+
 #include <vector>
 
 namespace {
 
 constexpr ToolTipEntry kConstantPart[] = {
-    {30864, u"ids_toolbarselect"}, {31661, u"ids_parallel"},       {30927, u"ids_circle"},
-    {30932, u"ids_arc"},           {30933, u"ids_annulus"},        {30771, u"ids_browse"},
-    {30774, u"ids_toolbarrectselect"}, {30775, u"ids_toolbartrack"}, {30944, u"ids_vertical"},
-    {30947, u"ids_twocircles"},    {30849, u"ids_angle"},          {1261, u"ids_curve"},
-    {30854, u"ids_rect"},          {30856, u"ids_ellipse"},        {30857, u"ids_polygon"},
-    {30858, u"ids_text"},          {31002, u"ids_calibrate"},      {30248, u"ids_quicksave"},
-    {30980, u"ids_zoom"},          {31075, u"ids_beilv"},          {30232, u"ids_unit"},
-    {31017, u"ids_line"},          {31475, u"ids_line3p"},         {31078, u"ids_edf"},
-    {30261, u"ids_hdr"},           {31399, u"ids_toolbargray"},    {30244, u"ids_stitch"},
-    {31441, u"ids_toolbarcrosshair"}, {31447, u"ids_circle"},      {31450, u"ids_toolbarcirclehole"},
-    {57601, u"ids_open"},          {57603, u"ids_save"},           {31402, u"ids_toolbar_st4"},
-    {31446, u"ids_sernext"},       {31448, u"ids_serprev"},        {31452, u"ids_batchrecord"},
-    {31107, u"ids_preferences"},
+    {ID_MEASURE_OBJECT_SELECT, u"ids_toolbarselect"},
+    {ID_MEASURE_PARALLEL_MENU, u"ids_parallel"},
+    {ID_MEASURE_CIRCLE_MENU, u"ids_circle"},
+    {ID_MEASURE_ARC, u"ids_arc"},
+    {ID_MEASURE_ANNULUS_MENU, u"ids_annulus"},
+    {ID_VIEW_BROWSE, u"ids_browse"},
+    {ID_EDIT_IMAGE_SELECT, u"ids_toolbarrectselect"},
+    {ID_VIEW_TRACK, u"ids_toolbartrack"},
+    {ID_MEASURE_VERTICAL_MENU, u"ids_vertical"},
+    {ID_MEASURE_TWO_CIRCLES_MENU, u"ids_twocircles"},
+    {ID_MEASURE_ANGLE_MENU, u"ids_angle"},
+    {ID_MEASURE_CURVE_MENU, u"ids_curve"},
+    {ID_MEASURE_RECT_MENU, u"ids_rect"},
+    {ID_MEASURE_ELLIPSE_MENU, u"ids_ellipse"},
+    {ID_MEASURE_POLYGON_MENU, u"ids_polygon"},
+    {ID_MEASURE_TEXT, u"ids_text"},
+    {ID_OPTIONS_CALIBRATE, u"ids_calibrate"},
+    {ID_FILE_QUICK_SAVE, u"ids_quicksave"},
+    {ID_TOOLBAR_ZOOM, u"ids_zoom"},
+    {ID_TOOLBAR_MAGNIFICATION, u"ids_beilv"},
+    {ID_TOOLBAR_UNIT, u"ids_unit"},
+    {ID_MEASURE_LINE, u"ids_line"},
+    {ID_MEASURE_LINE3P, u"ids_line3p"},
+    {ID_PROCESS_EDF, u"ids_edf"},
+    {ID_PROCESS_HDR, u"ids_hdr"},
+    {ID_VIEW_GRAY_CALIBRATION, u"ids_toolbargray"},
+    {ID_PROCESS_STITCH, u"ids_stitch"},
+    {ID_VIEW_CROSSHAIRS, u"ids_toolbarcrosshair"},
+    {ID_VIEW_CIRCLE, u"ids_circle"},
+    {ID_VIEW_CIRCLE_HOLE, u"ids_toolbarcirclehole"},
+    {ID_FILE_OPEN, u"ids_open"},
+    {ID_FILE_SAVE, u"ids_save"},
+    {ID_SETUP_ST4_TEST, u"ids_toolbar_st4"},
+    {ID_PLAYBACK_NEXT_FRAME, u"ids_sernext"},
+    {ID_PLAYBACK_PREVIOUS_FRAME, u"ids_serprev"},
+    {ID_CAPTURE_BATCH_RECORD, u"ids_batchrecord"},
+    {ID_OPTIONS_PREFERENCES, u"ids_preferences"},
 };
 
 } // namespace
@@ -28,11 +54,19 @@ const ToolTipEntry* MainToolbarTooltips(bool astronomy)
     if (table.empty()) {
         table.assign(std::begin(kConstantPart), std::end(kConstantPart));
         const ToolTipEntry filledPart[] = {
-            {30844, astronomy ? u"ids_autocapture" : u"ids_tl"},
-            {31453, u"ids_histogram"}, {31456, u"ids_target"},    {31457, u"ids_toolbargoto"},
-            {31458, u"ids_toolbarcenter"}, {31439, u"ids_scalebar"}, {31474, u"ids_arrow"},
-            {31476, u"ids_thumbnail"}, {31022, u"ids_imagetype"}, {31478, u"ids_external"},
-            {31516, u"ids_report"},    {31597, u"ids_pause"},     {31620, u"ids_custommo"},
+            {ID_CAPTURE_TIMELAPSE, astronomy ? u"ids_autocapture" : u"ids_tl"},
+            {ID_VIEW_HISTOGRAM_PANE, u"ids_histogram"},
+            {ID_TOOLBAR_TARGET, u"ids_target"},
+            {ID_TOOLBAR_GOTO, u"ids_toolbargoto"},
+            {ID_VIEW_CENTER, u"ids_toolbarcenter"},
+            {ID_MEASURE_SCALE_BAR, u"ids_scalebar"},
+            {ID_MEASURE_ARROW, u"ids_arrow"},
+            {ID_VIEW_THUMBNAIL, u"ids_thumbnail"},
+            {ID_TOOLBAR_IMAGE_TYPE, u"ids_imagetype"},
+            {ID_FILE_EXTERNAL_APP, u"ids_external"},
+            {ID_MEASURE_REPORT, u"ids_report"},
+            {ID_VIDEO_PAUSE, u"ids_pause"},
+            {ID_MEASURE_CUSTOM_MENU, u"ids_custommo"},
         };
         table.insert(table.end(), std::begin(filledPart), std::end(filledPart));
         table.push_back({0, nullptr});

@@ -13,6 +13,7 @@
 #include "platform/MessageBox.h"
 #include "platform/Messages.h"
 #include "platform/ProfileStore.h"
+#include "res/CommandIds.h"
 #include "ui/DibMimeData.h"
 #include "view/ImageFrame.h"
 #include "view/ScopeView.h"
@@ -32,11 +33,6 @@
 #include <sys/stat.h>
 
 namespace {
-
-constexpr UINT ID_FILE_OPEN = 57601;
-constexpr UINT ID_PASTE_AS_NEW_FILE = 30773;
-constexpr UINT ID_FILE_MRU_FIRST = 57616;
-constexpr UINT ID_FILE_MRU_LAST = 57631;
 
 QMdiSubWindow* SubWindowOf(const QWidget* frame)
 {
@@ -187,7 +183,7 @@ void CScopeApp::OnRecentFile(UINT id)
 {
     if (!m_recentFiles)
         return;
-    const int index = int(id - ID_FILE_MRU_FIRST);
+    const int index = int(id - ID_FILE_MRU_FILE1);
     if (index < 0 || index >= m_recentFiles->Entries().size())
         return;
     const QString path = m_recentFiles->Entries().at(index);
@@ -200,16 +196,16 @@ void CScopeApp::OnRecentFile(UINT id)
 void CScopeApp::RegisterOpenCommands()
 {
     OnCommand(ID_FILE_OPEN, [this] { OnFileOpen(); });
-    OnCommand(ID_PASTE_AS_NEW_FILE, [this] { OnPasteAsNewFile(); });
-    OnUpdateCommand(ID_PASTE_AS_NEW_FILE, [](CommandUi& ui) {
+    OnCommand(ID_FILE_PASTE_AS_NEW, [this] { OnPasteAsNewFile(); });
+    OnUpdateCommand(ID_FILE_PASTE_AS_NEW, [](CommandUi& ui) {
         const QMimeData* data = QGuiApplication::clipboard()->mimeData();
         ui.Enable(HasDibMimeData(data) || HasPictureMimeData(data));
     });
-    OnCommandRange(ID_FILE_MRU_FIRST, ID_FILE_MRU_LAST, [this](UINT id) { OnRecentFile(id); });
+    OnCommandRange(ID_FILE_MRU_FILE1, ID_FILE_MRU_FILE16, [this](UINT id) { OnRecentFile(id); });
     // An entry's item is enabled while the entry holds a path (the first item
     // shows the placeholder, disabled, while the list is empty).
-    OnUpdateCommandRange(ID_FILE_MRU_FIRST, ID_FILE_MRU_LAST, [this](CommandUi& ui) {
-        const int index = int(ui.Id() - ID_FILE_MRU_FIRST);
+    OnUpdateCommandRange(ID_FILE_MRU_FILE1, ID_FILE_MRU_FILE16, [this](CommandUi& ui) {
+        const int index = int(ui.Id() - ID_FILE_MRU_FILE1);
         ui.Enable(m_recentFiles && index < m_recentFiles->Entries().size() &&
                   !m_recentFiles->Entries().at(index).isEmpty());
     });

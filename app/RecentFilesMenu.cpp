@@ -2,23 +2,18 @@
 
 #include "app/RecentFileList.h"
 #include "platform/CommandRouter.h"
+#include "res/CommandIds.h"
 
 #include <QAction>
 #include <QDir>
 #include <QMenu>
 
-namespace {
-
-constexpr UINT kFirstEntryCommand = 57616;
-
-} // namespace
-
 void RefreshRecentFilesMenu(QMenu* menu, const CRecentFileListEx& list, const QString& placeholderText)
 {
     CommandRouter& commands = AppCommands();
-    QAction* first = commands.Action(kFirstEntryCommand);
+    QAction* first = commands.Action(ID_FILE_MRU_FILE1);
     for (int i = 1; i < list.Capacity(); ++i)
-        if (QAction* entry = commands.FindAction(kFirstEntryCommand + UINT(i)))
+        if (QAction* entry = commands.FindAction(ID_FILE_MRU_FILE1 + UINT(i)))
             menu->removeAction(entry);
 
     const QStringList texts = list.MenuTexts(QDir::currentPath());
@@ -31,7 +26,7 @@ void RefreshRecentFilesMenu(QMenu* menu, const CRecentFileListEx& list, const QS
     const qsizetype at = actions.indexOf(first);
     QAction* before = at >= 0 && at + 1 < actions.size() ? actions.at(at + 1) : nullptr;
     for (qsizetype i = 0; i < texts.size(); ++i) {
-        QAction* entry = commands.Action(kFirstEntryCommand + UINT(i));
+        QAction* entry = commands.Action(ID_FILE_MRU_FILE1 + UINT(i));
         entry->setText(texts.at(i));
         entry->setEnabled(true);
         if (i > 0)
@@ -41,7 +36,7 @@ void RefreshRecentFilesMenu(QMenu* menu, const CRecentFileListEx& list, const QS
 
 void WatchRecentFilesMenu(const CRecentFileListEx* list)
 {
-    QAction* first = list ? AppCommands().FindAction(kFirstEntryCommand) : nullptr;
+    QAction* first = list ? AppCommands().FindAction(ID_FILE_MRU_FILE1) : nullptr;
     if (!first)
         return;
     const QString placeholder = first->text();

@@ -46,6 +46,7 @@
 #include "platform/PostedMessage.h"
 #include "platform/ProfileStore.h"
 #include "platform/SingleInstance.h"
+#include "res/CommandIds.h"
 #include "ui/UiStyle.h"
 #include "update/DlGetProgressDlg.h"
 #include "update/Updater.h"
@@ -75,7 +76,6 @@ const QString kInstanceKey = QStringLiteral("{1330F37E-709F-44BF-850A-EF43FBFD16
 // The drag record of the live view.
 const QString kLiveDragFormat = QStringLiteral("application/x-norvane;format={C78DE6ED-FB98-41ee-B8B9-6B88E12B65FD}");
 
-constexpr UINT kResetLayoutCommand = 30251;
 // Menu resources of the two editions.
 constexpr UINT kOrdinaryMenu = 128;
 constexpr UINT kAstronomyMenu = 129;
@@ -128,7 +128,7 @@ CScopeApp::CScopeApp(int& argc, char** argv)
     ResetLiveGeometry();
     AttachOpenViewList(&OpenViewList);
     installEventFilter(m_messageFilter.get());
-    OnCommand(kResetLayoutCommand, [this] { OnResetLayout(); });
+    OnCommand(ID_WINDOW_RESET_LAYOUT, [this] { OnResetLayout(); });
     RegisterOpenCommands();
     ViewServicesTable().addToRecentFileList = [](const QString& path) {
         if (CScopeApp* app = Instance(); app && app->RecentFileList())

@@ -62,10 +62,10 @@ public:
     CScopeFrame* OpenImageFile(const QString& path);
     // The open entry of the recent files: OpenImageFile.
     CScopeFrame* OpenDocumentFile(const QString& path);
-    // File > Open (command 57601): the open dialog, then each chosen file.
+    // File > Open (ID_FILE_OPEN): the open dialog, then each chosen file.
     void OnFileOpen();
-    // File > Paste as New File (command 30773): the clipboard's image in a new
-    // window.
+    // File > Paste as New File (ID_FILE_PASTE_AS_NEW): the clipboard's image in a
+    // new window.
     void OnPasteAsNewFile();
     // Opens a packed image in a new image window; the new view, or null (the caller
     // then still owns the image). Both zoom values non-zero give the zoom, else the
@@ -81,8 +81,8 @@ public:
     void ApplyLayoutVersion();
     // Installs the visual style 0-10 and stores it.
     void SetUiStyle(int style);
-    // Window > Reset Window Layout (command 30251): the layout is reset at the next
-    // start.
+    // Window > Reset Window Layout (ID_WINDOW_RESET_LAYOUT): the layout is reset at
+    // the next start.
     void OnResetLayout();
 
     // The user's magnifications (ordinary edition) and targets (astronomy edition).
@@ -159,8 +159,8 @@ private:
     void FinishStartup();            // 30-34
 
     void RegisterOpenCommands();
-    // The recent-file commands 57616 and up: an entry that cannot be opened leaves
-    // the list.
+    // The recent-file commands ID_FILE_MRU_FILE1 to ID_FILE_MRU_FILE16: an entry
+    // that cannot be opened leaves the list.
     void OnRecentFile(UINT id);
 
     // Ends the process with exit code 0; a failure is noted on standard error only.

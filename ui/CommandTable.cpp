@@ -1,5 +1,7 @@
 #include "ui/CommandTable.h"
 
+#include <QRegularExpression>
+
 namespace {
 
 const QString kLevelSeparator = QStringLiteral(" > ");
@@ -10,14 +12,25 @@ bool IsSkipped(const QString& line)
     return trimmed.isEmpty() || trimmed.startsWith(u'#');
 }
 
-// A command id is 1 to 65535, as a menu item's id is.
-bool ParseCommandId(const QString& field, UINT& id)
+// "<command id> <name>": the id is 1 to 65535, as a menu item's id is, and the
+// name that of its constant in the code. A problem is described in `why`.
+bool ParseCommand(const QString& field, UINT& id, QString& name, QString& why)
 {
+    static const QRegularExpression kName(QStringLiteral("^ID_[A-Z0-9_]+$"));
+    const QStringList parts = field.simplified().split(u' ');
     bool ok = false;
-    const uint value = field.toUInt(&ok);
-    if (!ok || value == 0 || value > 0xFFFF)
+    const uint value = parts[0].toUInt(&ok);
+    if (!ok || value == 0 || value > 0xFFFF) {
+        why = QStringLiteral("\"%1\" is not a command id").arg(parts[0]);
         return false;
+    }
+    if (parts.size() != 2 || !kName.match(parts[1]).hasMatch()) {
+        why = parts.size() == 1 ? QStringLiteral("command %1 has no name").arg(value)
+                                : QStringLiteral("\"%1\" is not \"<command id> <name>\"").arg(field.simplified());
+        return false;
+    }
     id = value;
+    name = parts[1];
     return true;
 }
 
@@ -75,8 +88,9 @@ bool ParseMenuTable(const QString& text, std::vector<MenuTableRow>& rows, QStrin
             rows.push_back(row);
             continue;
         }
-        if (!ParseCommandId(idField, row.commandId)) {
-            Report(problems, number, QStringLiteral("\"%1\" is not a command id").arg(idField));
+        QString why;
+        if (!ParseCommand(idField, row.commandId, row.commandName, why)) {
+            Report(problems, number, why);
             clean = false;
             continue;
         }
@@ -114,8 +128,14 @@ bool ParseToolbarTable(const QString& text, std::vector<ToolbarTableRow>& rows, 
             continue;
         }
         ToolbarTableRow row;
-        if (fields.size() != 2 || !ParseCommandId(idField, row.commandId)) {
-            Report(problems, number, QStringLiteral("not \"<command id> | <icon>\""));
+        if (fields.size() != 2) {
+            Report(problems, number, QStringLiteral("not \"<command id> <name> | <icon>\""));
+            clean = false;
+            continue;
+        }
+        QString why;
+        if (!ParseCommand(idField, row.commandId, row.commandName, why)) {
+            Report(problems, number, why);
             clean = false;
             continue;
         }

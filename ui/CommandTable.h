@@ -5,8 +5,10 @@
 //
 // A menu table has one row a line, its columns separated by '|':
 //
-//   <command id> | <path> | <shortcuts>
+//   <command id> <name> | <path> | <shortcuts>
 //
+// - The name is the command's constant in the code (res/CommandIds.h, which the
+//   build writes from these tables): "ID_" and capitals, digits or '_'.
 // - The path names the drop-downs from the menu bar down, separated by " > ", and
 //   ends with the item's text; "&" marks the access key ("&&" is a plain "&").
 // - "-" in place of the id is a separator at the end of the drop-down the path
@@ -18,7 +20,7 @@
 //   several separated by ';'.
 // Drop-downs and items appear in the order of their first row.
 //
-// A toolbar table has one button a line, "<command id> | <icon>", the icon being
+// A toolbar table has one button a line, "<command id> <name> | <icon>", the icon being
 // the name of an SVG file under res/icons without its extension; "-" alone is a
 // separator.
 //
@@ -36,6 +38,7 @@ struct MenuTableRow
     enum class Kind { Item, Separator, Accelerator, DropDown };
     Kind kind = Kind::Item;
     UINT commandId = 0;    // items and accelerators
+    QString commandName;   // the id's constant, "ID_FILE_OPEN"
     QStringList path;      // drop-downs from the menu bar down
     QString text;          // an item's text
     QStringList shortcuts; // portable key sequences of items and accelerators
@@ -44,6 +47,7 @@ struct MenuTableRow
 struct ToolbarTableRow
 {
     UINT commandId = 0; // 0 for a separator
+    QString commandName;
     QString icon;       // name under res/icons, without ".svg"
 };
 

@@ -2,6 +2,7 @@
 
 #include "platform/MessageBox.h"
 #include "platform/Messages.h"
+#include "res/CommandIds.h"
 #include "ui/Texts.h"
 #include "ui/ToolBarEx.h"
 #include "view/FrameLayout.h"
@@ -17,14 +18,14 @@
 
 namespace {
 
-// The playback buttons in toolbar order; the spare button is removed after loading
-// (its width is kept).
+// The playback buttons in toolbar order. The resume button is a spare: it is
+// removed after loading, and only its width is kept.
 void RegisterPlaybackToolBarOnce()
 {
     if (!FindToolbarResource(kPlaybackToolBarResource))
         RegisterToolbarResource(kPlaybackToolBarResource,
-                                {{ID_PLAYBACK_SLOWER, ID_PLAYBACK_FASTER, ID_PLAYBACK_NORMAL, 0, ID_PLAYBACK_PAUSE,
-                                  ID_PLAYBACK_STEP, ID_PLAYBACK_SPARE}});
+                                {{ID_PLAYBACK_SLOWER, ID_PLAYBACK_FASTER, ID_PLAYBACK_NORMAL, 0, ID_VIDEO_PAUSE,
+                                  ID_PLAYBACK_STEP, ID_VIDEO_RESUME}});
 }
 
 int ButtonWidth(QToolBar* bar, UINT id)
@@ -105,9 +106,9 @@ void CScopeFrame::CreatePlaybackToolBar()
     m_playbackToolBar->setFloatable(false);
     const ToolTipEntry noTooltips[] = {{0, nullptr}};
     m_playbackToolBar->LoadWithTooltips(kPlaybackToolBarResource, true, noTooltips);
-    m_pauseButtonWidth = ButtonWidth(m_playbackToolBar, ID_PLAYBACK_PAUSE);
-    m_spareButtonWidth = ButtonWidth(m_playbackToolBar, ID_PLAYBACK_SPARE);
-    if (QAction* spare = AppCommands().FindAction(ID_PLAYBACK_SPARE))
+    m_pauseButtonWidth = ButtonWidth(m_playbackToolBar, ID_VIDEO_PAUSE);
+    m_spareButtonWidth = ButtonWidth(m_playbackToolBar, ID_VIDEO_RESUME);
+    if (QAction* spare = AppCommands().FindAction(ID_VIDEO_RESUME))
         m_playbackToolBar->removeAction(spare);
 }
 

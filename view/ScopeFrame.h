@@ -27,15 +27,8 @@ constexpr int kViewId = 0xE903;
 constexpr int kSeekSliderId = 0xE905;
 constexpr int kPlaybackToolBarId = 0xE906;
 constexpr int kSeekBackdropId = 0xE907;
-// The playback toolbar and its buttons.
+// The playback toolbar.
 constexpr UINT kPlaybackToolBarResource = 335;
-constexpr UINT ID_PLAYBACK_SLOWER = 31591;
-constexpr UINT ID_PLAYBACK_FASTER = 31592;
-constexpr UINT ID_PLAYBACK_NORMAL = 31593;
-constexpr UINT ID_PLAYBACK_STEP = 31594;
-constexpr UINT ID_PLAYBACK_SPARE = 31596;
-constexpr UINT ID_PLAYBACK_PAUSE = 31597;
-constexpr UINT ID_FILE_CLOSE = 57602;
 
 class CScopeFrame;
 // The 32-bit value by which a drag record of the live picture names its frame.

@@ -10,6 +10,7 @@
 #include "platform/Messages.h"
 #include "platform/ProfileStore.h"
 #include "platform/WinTypes.h"
+#include "res/CommandIds.h"
 #include "ui/DrawDib.h"
 #include "ui/MetadataConversion.h"
 #include "ui/Texts.h"
@@ -45,24 +46,16 @@ unsigned UntitledCounter = 0;
 
 namespace {
 
-// Zoom commands of the view.
-constexpr UINT ID_VIEW_BEST_FIT = 30779;
-constexpr UINT ID_VIEW_ACTUAL_SIZE = 30780;
-constexpr UINT ID_VIEW_ZOOM_IN = 30981;
-constexpr UINT ID_VIEW_ZOOM_OUT = 30982;
-constexpr UINT ID_ZOOM_FIT_WIDTH = 31185;
-constexpr UINT ID_ZOOM_FIT_HEIGHT = 31186;
-constexpr UINT ID_ZOOM_FIT_WINDOW = 31187;
-constexpr UINT ID_ZOOM_FIT_KEY = 31425;
-
 struct PercentCommand
 {
     UINT id;
     int percent;
 };
+// The zoom menu's percentages, then those of the Ctrl+2 to Ctrl+5 keys.
 constexpr PercentCommand kPercentCommands[] = {
-    {31384, 10}, {31385, 20}, {31176, 25}, {31177, 50}, {31178, 75}, {31180, 150}, {31181, 200},
-    {31182, 300}, {31183, 400}, {31412, 50}, {31411, 33}, {31413, 25}, {31414, 20},
+    {ID_ZOOM_10, 10},     {ID_ZOOM_20, 20},     {ID_ZOOM_25, 25},     {ID_ZOOM_50, 50},   {ID_ZOOM_75, 75},
+    {ID_ZOOM_150, 150},   {ID_ZOOM_200, 200},   {ID_ZOOM_300, 300},   {ID_ZOOM_400, 400},
+    {ID_ZOOM_KEY_50, 50}, {ID_ZOOM_KEY_33, 33}, {ID_ZOOM_KEY_25, 25}, {ID_ZOOM_KEY_20, 20},
 };
 
 constexpr int kFitWhole = 0;
@@ -168,7 +161,7 @@ void CScopeView::OnInitialUpdate()
 void CScopeView::RegisterCommands()
 {
     OnCommand(ID_VIEW_BEST_FIT, [this] { ZoomToFit(kFitWhole); });
-    OnCommand(ID_ZOOM_FIT_KEY, [this] { ZoomToFit(kFitWhole); });
+    OnCommand(ID_ZOOM_KEY_FIT, [this] { ZoomToFit(kFitWhole); });
     OnCommand(ID_ZOOM_FIT_WINDOW, [this] { if (HasContent()) ZoomToFit(kFitWhole); });
     OnCommand(ID_ZOOM_FIT_WIDTH, [this] { if (HasContent()) ZoomToFit(kFitWidth); });
     OnCommand(ID_ZOOM_FIT_HEIGHT, [this] { if (HasContent()) ZoomToFit(kFitHeight); });

@@ -8,7 +8,7 @@
 //   [language]   code = en / name = English / native = English
 //   [strings]    ids_errgeneric = An error occurred
 //   [IDD_NAME]   caption = Rename / 1169 = &Name:
-//   [menu]       57601 = &Open... / menu_file = &File
+//   [menu]       <command id> = &Open... / menu_file = &File
 //
 // Each line is "key = text". Blank lines and lines whose first non-blank character
 // is '#' are skipped. Blanks around keys and texts are dropped; inside a text "\n"

@@ -7,6 +7,7 @@
 #include "platform/CommandRouter.h"
 #include "platform/Messages.h"
 #include "platform/ProfileStore.h"
+#include "res/CommandIds.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -18,7 +19,7 @@ namespace {
 TEST(ApplicationCommandsTest, ResetLayoutTakesEffectAtTheNextStart)
 {
     MessageBoxRecorder boxes;
-    ASSERT_TRUE(AppCommands().Execute(30251));
+    ASSERT_TRUE(AppCommands().Execute(ID_WINDOW_RESET_LAYOUT));
     EXPECT_EQ(std::uint32_t(AppProfile().GetInt("Ui", "ResetLayout", 0)), 0x12345678u);
     ASSERT_EQ(boxes.Boxes().size(), 1u);
     EXPECT_EQ(boxes.Boxes()[0].type, MB_OK | MB_ICONINFORMATION);

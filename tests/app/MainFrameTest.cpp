@@ -12,6 +12,7 @@
 #include "platform/Messages.h"
 #include "platform/ProfileStore.h"
 #include "platform/ShellOpen.h"
+#include "res/CommandIds.h"
 #include "tests/app/BrandFixtures.h"
 #include "tests/support/TestEnvironment.h"
 #include "ui/DockablePaneEx.h"
@@ -175,7 +176,7 @@ TEST_F(MainFrameTest, EachEditionHasItsMenusBarsAndPanes)
         }
         QMenu* window = bar->findChild<QMenu*>("menu_window");
         ASSERT_NE(window, nullptr);
-        EXPECT_EQ(ShownCommands(window), std::vector<UINT>{30251}) << "only handled commands show";
+        EXPECT_EQ(ShownCommands(window), std::vector<UINT>{ID_WINDOW_RESET_LAYOUT}) << "only handled commands show";
         EXPECT_EQ(window->actions().back()->text(), "&Reset Window Layout");
 
         EXPECT_EQ(PaneIds(*frame), e.panes);
@@ -210,12 +211,12 @@ TEST_F(MainFrameTest, OnlyTheAstronomyToolbarKeepsThePauseImages)
     const auto frame = Load();
     const QList<QAction*> buttons = frame->MainToolBar()->actions();
     EXPECT_EQ(buttons.size(), qsizetype(FindToolbarResource(129)->commands.size()) - 1);
-    EXPECT_TRUE(buttons.contains(AppCommands().Action(ID_PAUSE_LIVE)));
-    EXPECT_FALSE(buttons.contains(AppCommands().Action(ID_RESUME_LIVE))) << "the resume button is taken off";
+    EXPECT_TRUE(buttons.contains(AppCommands().Action(ID_VIDEO_PAUSE)));
+    EXPECT_FALSE(buttons.contains(AppCommands().Action(ID_VIDEO_RESUME))) << "the resume button is taken off";
     ASSERT_GE(frame->PauseImage(), 0);
     ASSERT_GE(frame->ResumeImage(), 0);
     EXPECT_NE(frame->PauseImage(), frame->ResumeImage());
-    EXPECT_EQ(frame->ToolBarImage(frame->ResumeImage()).cacheKey(), AppCommands().Action(ID_RESUME_LIVE)->icon().cacheKey());
+    EXPECT_EQ(frame->ToolBarImage(frame->ResumeImage()).cacheKey(), AppCommands().Action(ID_VIDEO_RESUME)->icon().cacheKey());
     EXPECT_FALSE(frame->ToolBarImage(frame->PauseImage()).isNull());
 }
 
@@ -244,7 +245,7 @@ TEST_F(MainFrameTest, TheDockingLayoutLastsUntilItIsReset)
     }
     {
         SCOPED_TRACE("Reset Window Layout, then a start");
-        ASSERT_TRUE(AppCommands().Execute(30251));
+        ASSERT_TRUE(AppCommands().Execute(ID_WINDOW_RESET_LAYOUT));
         theApp.ApplyLayoutVersion();
         const auto frame = Load();
         EXPECT_EQ(frame->dockWidgetArea(frame->Pane(505)), Qt::BottomDockWidgetArea);
@@ -277,15 +278,15 @@ TEST_F(MainFrameTest, TitleAndExtraProgramsComeFromTheBrandFile)
     theApp.ExtraPrograms = {{"a.exe", "a64.exe", {{"en", "Tool A"}, {"de", "Werkzeug A"}}},
                             {"b.exe", "b64.exe", {{"en", "Tool B"}}}};
     // The programs' commands are handled by the application.
-    DeclareCommandHandlers(ID_EXTRA_PROGRAM_FIRST, ID_EXTRA_PROGRAM_FIRST + 9);
+    DeclareCommandHandlers(ID_EXTRA_PROGRAM_FIRST, ID_EXTRA_PROGRAM_LAST);
     {
         const auto frame = Load();
         EXPECT_EQ(frame->windowTitle(), "Lab Scope");
         QMenu* setup = frame->menuBar()->findChild<QMenu*>("menu_setup");
         ASSERT_NE(setup, nullptr);
-        EXPECT_EQ(ShownCommands(setup), (std::vector<UINT>{30700, 30701}));
-        EXPECT_EQ(AppCommands().Action(30700)->text(), "Tool A");
-        EXPECT_EQ(AppCommands().Action(30701)->text(), "Tool B");
+        EXPECT_EQ(ShownCommands(setup), (std::vector<UINT>{ID_EXTRA_PROGRAM_FIRST, ID_EXTRA_PROGRAM_FIRST + 1}));
+        EXPECT_EQ(AppCommands().Action(ID_EXTRA_PROGRAM_FIRST)->text(), "Tool A");
+        EXPECT_EQ(AppCommands().Action(ID_EXTRA_PROGRAM_FIRST + 1)->text(), "Tool B");
     }
     // The astronomy edition offers no extra programs.
     g_bAstronomy = true;
@@ -485,20 +486,19 @@ TEST_F(MainFrameTest, HotKeysActivateTheLiveWindowAndCapture)
 
 TEST_F(MainFrameTest, CommandsReachTheActiveImageWindowFirst)
 {
-    constexpr UINT kBestFit = 30779;
     const auto frame = Load();
     frame->show();
     // (Unless an earlier test of this program made a view.)
-    if (!HasCommandHandler(kBestFit)) {
-        EXPECT_FALSE(AppCommands().Action(kBestFit)->isVisible()) << "no window handles it yet";
+    if (!HasCommandHandler(ID_VIEW_BEST_FIT)) {
+        EXPECT_FALSE(AppCommands().Action(ID_VIEW_BEST_FIT)->isVisible()) << "no window handles it yet";
     }
-    EXPECT_FALSE(AppCommands().Execute(kBestFit)) << "no window to handle it";
+    EXPECT_FALSE(AppCommands().Execute(ID_VIEW_BEST_FIT)) << "no window to handle it";
 
     QWidget* image = frame->CreateChildFrame([] { return new CImageFrame; }, 0, false);
     ASSERT_NE(image, nullptr);
     EXPECT_EQ(frame->ActiveScopeFrame(), image);
-    EXPECT_TRUE(AppCommands().Action(kBestFit)->isVisible()) << "image windows handle it";
-    EXPECT_TRUE(AppCommands().Execute(kBestFit));
+    EXPECT_TRUE(AppCommands().Action(ID_VIEW_BEST_FIT)->isVisible()) << "image windows handle it";
+    EXPECT_TRUE(AppCommands().Execute(ID_VIEW_BEST_FIT));
 
     // The tab of the new window explains its close button in the current language.
     const QList<QTabBar*> tabs = frame->MdiClient()->findChildren<QTabBar*>();
@@ -544,7 +544,7 @@ TEST_F(MainFrameTest, EscapeEndsTheLiveWindowsFullScreen)
     EXPECT_TRUE(recorder.commands.empty()) << "not in full screen";
     g_bFullScreen = true;
     pressEscape();
-    EXPECT_EQ(recorder.commands, std::vector<UINT>{30234});
+    EXPECT_EQ(recorder.commands, std::vector<UINT>{ID_VIEW_FULLSCREEN});
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 #include "platform/CommandRouter.h"
 #include "platform/ProfileStore.h"
 #include "platform/SingleInstance.h"
+#include "res/CommandIds.h"
 #include "tests/app/LocalHttpServer.h"
 #include "tests/support/MsmBlocks.h"
 #include "tests/support/TestEnvironment.h"
@@ -301,7 +302,7 @@ TEST_F(OpenImageTest, SecondInstancesFileOpensHere)
 TEST(RecentFilesMenu, EntriesFollowTheListWhereTheFirstItemStands)
 {
     QMenu menu;
-    QAction* first = AppCommands().Action(57616);
+    QAction* first = AppCommands().Action(ID_FILE_MRU_FILE1);
     menu.addAction(first);
     QAction* after = menu.addSeparator();
     CRecentFileListEx list(AppProfile(), "Recent Files Menu Test", "File%d", 8, 30);

@@ -55,13 +55,13 @@ TEST_F(RouterFixture, TheFirstTargetInTheChainHandlesACommand)
 {
     frame.Handle(100);
     app.Handle(100);
-    app.HandleRange(30700, 30709);
+    app.HandleRange(40700, 40709);
     EXPECT_TRUE(router.Execute(100));
     hasView = false;
     EXPECT_TRUE(router.Execute(100));
-    EXPECT_TRUE(router.Execute(30703));
+    EXPECT_TRUE(router.Execute(40703));
     EXPECT_FALSE(router.Execute(999));
-    EXPECT_EQ(log, (std::vector<std::string>{"frame:100", "app:100", "app:30703"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"frame:100", "app:100", "app:40703"}));
 }
 
 TEST_F(RouterFixture, ActionsTriggerRoutingAndUpdateHandlersDecideTheirState)

@@ -39,10 +39,10 @@ TEST(MenuResourceTest, OnlyHandledCommandsShowAndEmptyDropDownsHide)
     QMainWindow window;
     BuildMenuBar(window.menuBar(),
                  Rows("  | &File\n  | &Edit\n"
-                      "40001 | &File > &Open\n- | &File\n40002 | &File > &Later\n"
-                      "40003 | &Edit > &Nothing Yet\n"
-                      "40010 | &View > &Grids > &Auto\n40004 | &View > &Other\n"
-                      "40011 | | Ctrl+Shift+F12\n"),
+                      "40001 ID_OPEN | &File > &Open\n- | &File\n40002 ID_LATER | &File > &Later\n"
+                      "40003 ID_NOTHING_YET | &Edit > &Nothing Yet\n"
+                      "40010 ID_AUTO | &View > &Grids > &Auto\n40004 ID_OTHER | &View > &Other\n"
+                      "40011 ID_KEY | | Ctrl+Shift+F12\n"),
                  &window);
     QMenuBar* bar = window.menuBar();
     EXPECT_EQ(ShownTitles(bar), (QStringList{"&File", "&View"})) << "Edit has no handled item";

@@ -1,4 +1,5 @@
 #include "platform/CommandRouter.h"
+#include "res/CommandIds.h"
 #include "ui/ToolBarEx.h"
 
 #include <gtest/gtest.h>
@@ -16,7 +17,7 @@ TEST(ToolBarEx, TheFirstTooltipForACommandWins)
 
 TEST(ToolBarEx, TooltipsFromTheTableTheCaptionOrTheDefault)
 {
-    RegisterToolbarResource(700, {{57601, 0, 57603}});
+    RegisterToolbarResource(700, {{ID_FILE_OPEN, 0, ID_FILE_SAVE}});
     CMFCToolBarEx unlocked;
     ASSERT_TRUE(unlocked.LoadWithTooltips(700, false, nullptr));
     ASSERT_EQ(unlocked.actions().size(), 3);
@@ -30,7 +31,7 @@ TEST(ToolBarEx, TooltipsFromTheTableTheCaptionOrTheDefault)
     EXPECT_TRUE(locked.IsPermanent());
     EXPECT_EQ(locked.TooltipFor(locked.actions()[0]), "Open an image"); // the default
 
-    AddToolbarTooltip(57601, "Open an image file");
+    AddToolbarTooltip(ID_FILE_OPEN, "Open an image file");
     EXPECT_EQ(unlocked.TooltipFor(open), "Open an image file");
     EXPECT_EQ(locked.TooltipFor(open), "Open an image file");
 
@@ -42,10 +43,10 @@ TEST(ToolBarEx, TooltipsFromTheTableTheCaptionOrTheDefault)
     EXPECT_FALSE(unlocked.LoadWithTooltips(701, false, nullptr));
 
     // A combo box on the toolbar asks the toolbar for its command's tooltip.
-    auto* zoom = new CMFCToolBarComboBoxButtonTooltip(57601, &unlocked);
+    auto* zoom = new CMFCToolBarComboBoxButtonTooltip(ID_FILE_OPEN, &unlocked);
     unlocked.addWidget(zoom);
     EXPECT_EQ(zoom->CustomToolTipText(), "Open an image file");
-    CMFCToolBarComboBoxButtonTooltip loose(57601);
+    CMFCToolBarComboBoxButtonTooltip loose(ID_FILE_OPEN);
     EXPECT_TRUE(loose.CustomToolTipText().isEmpty());
 }
 

@@ -8,6 +8,7 @@
 #include "platform/Dpi.h"
 #include "platform/Messages.h"
 #include "platform/ProfileStore.h"
+#include "res/CommandIds.h"
 #include "tests/support/TestEnvironment.h"
 #include "ui/ToolBarEx.h"
 #include "view/EdfFrame.h"
@@ -88,10 +89,11 @@ TEST_F(ScopeFrameTest, PlaybackToolBarDropsItsSpareButtonAfterMeasuringIt)
 {
     CPlaybackFrame frame;
     CMFCToolBarEx* bar = frame.PlaybackToolBar();
-    QStringList ids;
+    std::vector<UINT> ids; // 0 for a separator
     for (QAction* a : bar->actions())
-        ids << (a->isSeparator() ? "-" : QString::number(CommandRouter::CommandId(a)));
-    EXPECT_EQ(ids, QStringList({"31591", "31592", "31593", "-", "31597", "31594"}));
+        ids.push_back(a->isSeparator() ? 0 : CommandRouter::CommandId(a));
+    EXPECT_EQ(ids, (std::vector<UINT>{ID_PLAYBACK_SLOWER, ID_PLAYBACK_FASTER, ID_PLAYBACK_NORMAL, 0, ID_VIDEO_PAUSE,
+                                      ID_PLAYBACK_STEP}));
     EXPECT_GT(frame.PauseButtonWidth(), 0);
     EXPECT_GT(frame.SpareButtonWidth(), 0);
     EXPECT_FALSE(frame.SeekSlider()->isVisible()); // until a count is known

@@ -48,7 +48,7 @@ caption = Rename
 1200 = Options
 [menu]
 menu_file = &File
-57601 = &Open...
+40001 = &Open...
 )");
         WriteText(dir.filePath("de.txt"), R"([language]
 code = de
@@ -61,7 +61,7 @@ caption = Umbenennen
 1169 = &Name:
 [menu]
 menu_file = &Datei
-57601 = &Öffnen...
+40001 = &Öffnen...
 )");
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     }
@@ -207,11 +207,11 @@ TEST_F(TextFolder, MenuItemsByCommandIdAndSubmenusByName)
     QMenu* file = bar.addMenu("File");
     file->setObjectName("menu_file");
     QAction* open = file->addAction("Open");
-    open->setData(57601u);
+    open->setData(40001u);
     QAction* plain = file->addAction("No id");
     QMenu* recent = file->addMenu("Recent");
     QAction* nested = recent->addAction("Open again");
-    nested->setData(57601u);
+    nested->setData(40001u);
 
     parlo_menu(&bar);
     EXPECT_EQ(file->title(), "&Datei");

@@ -1,0 +1,77 @@
+#pragma once
+// Command ids that no menu or toolbar table lists: ranges of commands made at run
+// time, the main toolbar's boxes and drop-down buttons, the image windows' zoom
+// menu and the playback toolbar. The tables' own ids are in res/CommandIds.h,
+// which the build writes from them and which includes this file: include that.
+//
+// One definition a line, "inline constexpr UINT <name> = <id>;": the build reads
+// these lines to make sure that no id is named twice here or in a table.
+
+#include "platform/WinTypes.h"
+
+// File > Close of a child window.
+inline constexpr UINT ID_FILE_CLOSE = 57602;
+
+// The recent-file list, one command per entry from ID_FILE_MRU_FILE1 (the item a
+// menu table shows while the list is empty) up to this.
+inline constexpr UINT ID_FILE_MRU_FILE16 = 57631;
+
+// The extra programs of the Setup drop-down, one command per entry.
+inline constexpr UINT ID_EXTRA_PROGRAM_FIRST = 30700;
+inline constexpr UINT ID_EXTRA_PROGRAM_LAST = 30709;
+
+// The capture devices, one command per entry of the device list.
+inline constexpr UINT ID_DEVICE_FIRST = 31201;
+inline constexpr UINT ID_DEVICE_LAST = 31230;
+
+// The zoom menu of the image and live windows.
+inline constexpr UINT ID_ZOOM_25 = 31176;
+inline constexpr UINT ID_ZOOM_50 = 31177;
+inline constexpr UINT ID_ZOOM_75 = 31178;
+inline constexpr UINT ID_ZOOM_150 = 31180;
+inline constexpr UINT ID_ZOOM_200 = 31181;
+inline constexpr UINT ID_ZOOM_300 = 31182;
+inline constexpr UINT ID_ZOOM_400 = 31183;
+inline constexpr UINT ID_ZOOM_FIT_WIDTH = 31185;
+inline constexpr UINT ID_ZOOM_FIT_HEIGHT = 31186;
+inline constexpr UINT ID_ZOOM_FIT_WINDOW = 31187;
+inline constexpr UINT ID_ZOOM_10 = 31384;
+inline constexpr UINT ID_ZOOM_20 = 31385;
+
+// The playback toolbar of a video or live window; its pause and resume buttons
+// are those of the main toolbar (ID_VIDEO_PAUSE, ID_VIDEO_RESUME).
+inline constexpr UINT ID_PLAYBACK_SLOWER = 31591;
+inline constexpr UINT ID_PLAYBACK_FASTER = 31592;
+inline constexpr UINT ID_PLAYBACK_NORMAL = 31593;
+inline constexpr UINT ID_PLAYBACK_STEP = 31594;
+
+// The main toolbar's drop-down buttons, each opening a menu of measurements.
+inline constexpr UINT ID_MEASURE_CURVE_MENU = 1261;
+inline constexpr UINT ID_MEASURE_ANGLE_MENU = 30849;
+inline constexpr UINT ID_MEASURE_RECT_MENU = 30854;
+inline constexpr UINT ID_MEASURE_ELLIPSE_MENU = 30856;
+inline constexpr UINT ID_MEASURE_POLYGON_MENU = 30857;
+inline constexpr UINT ID_MEASURE_CIRCLE_MENU = 30927;
+inline constexpr UINT ID_MEASURE_ANNULUS_MENU = 30933;
+inline constexpr UINT ID_MEASURE_VERTICAL_MENU = 30944;
+inline constexpr UINT ID_MEASURE_TWO_CIRCLES_MENU = 30947;
+inline constexpr UINT ID_MEASURE_CUSTOM_MENU = 31620;
+inline constexpr UINT ID_MEASURE_PARALLEL_MENU = 31661;
+
+// The main toolbar's boxes.
+inline constexpr UINT ID_TOOLBAR_UNIT = 30232;
+inline constexpr UINT ID_TOOLBAR_ZOOM = 30980;
+inline constexpr UINT ID_TOOLBAR_IMAGE_TYPE = 31022;
+inline constexpr UINT ID_TOOLBAR_MAGNIFICATION = 31075;
+inline constexpr UINT ID_TOOLBAR_TARGET = 31456;
+
+// Buttons of the main toolbar whose commands no menu table lists yet.
+inline constexpr UINT ID_OPTIONS_CALIBRATE = 31002;
+inline constexpr UINT ID_PROCESS_EDF = 31078;
+inline constexpr UINT ID_VIEW_GRAY_CALIBRATION = 31399;
+inline constexpr UINT ID_SETUP_ST4_TEST = 31402;
+inline constexpr UINT ID_PLAYBACK_NEXT_FRAME = 31446;
+inline constexpr UINT ID_PLAYBACK_PREVIOUS_FRAME = 31448;
+inline constexpr UINT ID_VIEW_HISTOGRAM_PANE = 31453;
+inline constexpr UINT ID_TOOLBAR_GOTO = 31457;
+inline constexpr UINT ID_MEASURE_REPORT = 31516;
