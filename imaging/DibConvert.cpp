@@ -27,9 +27,26 @@ PackedDib* Create24WithHeaderOf(const PackedDib* like)
     std::memcpy(out, like, sizeof(BITMAPINFOHEADER));
     out->biSize = sizeof(BITMAPINFOHEADER);
     out->biBitCount = 24;
+    // The rows follow the header directly: a bit-field source's masks are not copied,
+    // so the copy must not say it has them.
+    out->biCompression = BI_RGB;
     out->biSizeImage = sizeImage;
     out->biClrUsed = 0;
     return out;
+}
+
+// The header of a run-length block: what the renderer needs before it reads the
+// runs, which it bounds itself. Runs exist only at 4 and 8 bits and bottom-up.
+bool IsRunLengthHeaderSound(const BITMAPINFOHEADER& h, std::size_t size)
+{
+    if (h.biCompression != BI_RLE8 && h.biCompression != BI_RLE4)
+        return false;
+    const int bits = h.biCompression == BI_RLE8 ? 8 : 4;
+    if (h.biSize < sizeof(BITMAPINFOHEADER) || h.biSize > size || h.biPlanes != 1 || h.biBitCount != bits ||
+        h.biWidth <= 0 || h.biHeight <= 0)
+        return false;
+    const std::uint32_t entries = DibColorTableSize(&h);
+    return entries <= (1u << bits) && DibPixelOffset(&h) <= size;
 }
 
 } // namespace
@@ -62,18 +79,25 @@ bool IsHighDepthRgb(const PackedDib* dib)
 
 PackedDib* HighDepthTo24Bit(const PackedDib* dib)
 {
-    if (!IsHighDepthRgb(dib) || dib->biWidth <= 0 || dib->biHeight <= 0 || !RowsInsideBlock(dib))
+    // High-depth rows are never run-length encoded; a bit-field header only puts its
+    // masks in front of them.
+    if (!IsHighDepthRgb(dib) || (dib->biCompression != BI_RGB && dib->biCompression != BI_BITFIELDS) ||
+        dib->biWidth <= 0 || dib->biHeight <= 0 || !RowsInsideBlock(dib))
         return nullptr;
     PackedDib* out = Create24WithHeaderOf(dib);
     if (!out)
         return nullptr;
     const int shift = dib->biBitCount / 3 - 8;
-    const int width = dib->biWidth;
+    const std::size_t samples = std::size_t(dib->biWidth) * 3;
     for (int y = 0; y < dib->biHeight; ++y) {
-        const auto* in = reinterpret_cast<const std::uint16_t*>(DibRow(dib, y));
+        // A header of odd length leaves the samples at odd addresses.
+        const std::uint8_t* in = DibRow(dib, y);
         std::uint8_t* o = DibRow(out, y);
-        for (int i = 0; i < width * 3; ++i)
-            o[i] = std::uint8_t(in[i] >> shift);
+        for (std::size_t i = 0; i < samples; ++i, in += 2) {
+            std::uint16_t sample;
+            std::memcpy(&sample, in, sizeof sample);
+            o[i] = std::uint8_t(sample >> shift);
+        }
     }
     return out;
 }
@@ -193,9 +217,9 @@ PackedDib* ClipboardDibToImage(const void* data, std::size_t size)
     if (!copy)
         return nullptr;
     std::memcpy(copy.get(), data, size);
-    // Run-length images are read, with their own bounds, only by the renderer.
+    // Run-length images have no rows to check; the renderer bounds the runs.
     if (h.biCompression == BI_RLE8 || h.biCompression == BI_RLE4)
-        return RenderDibTo24Bit(copy.get());
+        return IsRunLengthHeaderSound(h, size) ? RenderDibTo24Bit(copy.get()) : nullptr;
     if (!DibIsValidBlock(copy.get(), size, true))
         return nullptr;
     if (copy->biHeight < 0) {

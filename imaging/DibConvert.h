@@ -14,7 +14,8 @@ void FlipDibRows(PackedDib* dib);
 bool IsHighDepthRgb(const PackedDib* dib);
 
 // A 24-bit copy of a high-depth image: every 16-bit sample shifted right by
-// bits per channel - 8, keeping the order B, G, R and the header's other fields.
+// bits per channel - 8, keeping the order B, G, R and the header's other fields but
+// the compression (the copy is plain BI_RGB). Null for encoded (run-length) rows.
 PackedDib* HighDepthTo24Bit(const PackedDib* dib);
 
 // A 24-bit copy of an uncompressed 32-bit image: the fourth byte of every pixel

@@ -1,5 +1,6 @@
-// Replays the fuzz corpus through the readers, so that every input that once
-// found a fault keeps being tried.
+// Replays a fuzz target's corpus through the target, so that every input that once
+// found a fault keeps being tried. The build names the corpus folder and the test
+// suite, one replay program for each target.
 
 #include <gtest/gtest.h>
 
@@ -12,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
 namespace {
 
-TEST(FuzzCorpus, EveryInputIsReadWithoutFault)
+TEST(NORVANE_FUZZ_SUITE, EveryInputIsReadWithoutFault)
 {
     const QString folder = QStringLiteral(NORVANE_FUZZ_CORPUS);
     const QStringList names = QDir(folder).entryList(QDir::Files, QDir::Name);

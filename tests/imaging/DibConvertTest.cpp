@@ -149,6 +149,36 @@ TEST(HighDepthTo24Bit, KeepsTheUpperBitsOfEverySample)
     EXPECT_FALSE(HighDepthTo24Bit(rgb.get()));
 }
 
+// Deep pictures with more than the header in front of their rows: bit-field masks,
+// or a header of odd length that leaves every sample at an odd address. The copy is
+// a plain 24-bit image whose rows lie inside its block.
+TEST(HighDepthTo24Bit, ConvertsRowsBehindMasksAndOddHeaders)
+{
+    // One row of two 30-bit pixels: B, G, R = 0x3FF, 0x200, 0x100 and 0x004, 0x3FC, 0.
+    const std::vector<std::uint8_t> samples = {0xFF, 0x03, 0x00, 0x02, 0x00, 0x01, 0x04, 0x00, 0xFC, 0x03, 0x00, 0x00};
+    struct Row
+    {
+        std::uint32_t headerSize;
+        std::uint32_t compression;
+    } rows[] = {{40, BI_BITFIELDS}, {41, BI_RGB}, {61, BI_RGB}, {61, BI_BITFIELDS}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(testing::Message() << "header " << r.headerSize << ", compression " << r.compression);
+        const std::size_t masks = r.compression == BI_BITFIELDS ? 12 : 0;
+        DibHandle deep = ClipboardBlock(2, 1, 30, r.compression,
+                                        std::vector<std::uint8_t>(r.headerSize - 40 + masks, 0xEE), samples);
+        deep->biSize = r.headerSize;
+        const DibHandle outs[] = {DibHandle(HighDepthTo24Bit(deep.get())), DibHandle(RenderDibTo24Bit(deep.get()))};
+        for (const DibHandle& out : outs) {
+            ASSERT_TRUE(out);
+            EXPECT_EQ(out->biSize, 40u);
+            EXPECT_EQ(out->biCompression, BI_RGB);
+            EXPECT_LE(DibComputeSize(out.get()), DibBlockSize(out.get()));
+            EXPECT_EQ(Pixel(out.get(), 0, 0), (std::vector<int>{0xFF, 0x80, 0x40}));
+            EXPECT_EQ(Pixel(out.get(), 1, 0), (std::vector<int>{0x01, 0xFF, 0x00}));
+        }
+    }
+}
+
 TEST(Dib32To24Bit, DropsTheFourthByte)
 {
     DibHandle wide(DibCreate(2, 2, 32));
@@ -206,6 +236,44 @@ TEST(ClipboardDibToImage, RefusesBlocksThatDoNotHoldTheirImage)
             << r.width << 'x' << r.height << " cut " << r.cut;
     }
     EXPECT_FALSE(ClipboardDibToImage(rows.data(), 16));
+}
+
+// A run-length block has no rows to measure, but its header is checked before the
+// renderer reads anything: runs exist only at 4 and 8 bits, bottom-up, with a table
+// the bit count allows.
+TEST(ClipboardDibToImage, ChecksARunLengthHeaderBeforeRendering)
+{
+    const std::vector<std::uint8_t> runs = {2, 1, 0, 1};   // 2 x 1: "1 1", end of picture
+    struct Row
+    {
+        const char* what;
+        std::uint32_t headerSize;
+        int bits;
+        std::uint32_t compression;
+        int height;
+        std::uint32_t colors;
+        bool opens;
+    } rows[] = {
+        {"8-bit runs", 40, 8, BI_RLE8, 1, 2, true},
+        {"8-bit runs behind a longer header", 61, 8, BI_RLE8, 1, 2, true},
+        {"48 bits claiming runs, odd header", 61, 48, BI_RLE8, 1, 0, false},
+        {"48 bits claiming runs, odd header", 41, 48, BI_RLE8, 1, 0, false},
+        {"4 bits claiming 8-bit runs", 40, 4, BI_RLE8, 1, 2, false},
+        {"8 bits claiming 4-bit runs", 40, 8, BI_RLE4, 1, 2, false},
+        {"top-down runs", 40, 8, BI_RLE8, -1, 2, false},
+        {"more colours than 4 bits can index", 40, 4, BI_RLE4, 1, 17, false},
+    };
+    for (const Row& r : rows) {
+        std::vector<std::uint8_t> extra(r.headerSize - 40, 0);
+        for (std::uint32_t i = 0; i < r.colors; ++i)
+            extra.insert(extra.end(), {std::uint8_t(i), 20, 30, 0});
+        DibHandle block = ClipboardBlock(2, r.height, r.bits, r.compression, extra, runs, r.colors);
+        block->biSize = r.headerSize;
+        DibHandle image(ClipboardDibToImage(block.get(), DibBlockSize(block.get())));
+        EXPECT_EQ(bool(image), r.opens) << r.what << ", header " << r.headerSize;
+        if (image)
+            EXPECT_EQ(Pixel(image.get(), 1, 0), (std::vector<int>{1, 20, 30})) << r.what;
+    }
 }
 
 } // namespace
