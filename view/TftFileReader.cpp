@@ -1,7 +1,7 @@
 #include "view/TftFileReader.h"
 
+#include "app/LayerSet.h"
 #include "imaging/TftBitmap.h"
-#include "measure/layers/LayerSet.h"
 #include "ui/LibraryImage.h"
 
 #include <QFileInfo>

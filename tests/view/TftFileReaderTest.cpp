@@ -2,10 +2,10 @@
 // the image-file library writes, with their measurement block, and the reader's
 // refusals.
 
+#include "app/LayerSet.h"
 #include "imaging/TftBitmap.h"
 #include "libs/parlo/parlo.h"
 #include "libs/tessaro/Tessaro.h"
-#include "measure/layers/LayerSet.h"
 #include "tests/support/MsmBlocks.h"
 #include "tests/support/TestEnvironment.h"
 #include "view/TftFileReader.h"
