@@ -82,6 +82,7 @@ check_tree(test_of_a_lower_folder "tests/platform/PTest.cpp \\(platform\\): incl
 check_tree(tests_support_and_wider_rule PASS FILES
   [[tests/view/VTest.cpp=#include "tests/support/Fixture.h"]]
   [[tests/support/Fixture.h=#include "app/Main.h"]]
+  [[tests/Loose.cpp=#include "app/Main.h"]]
   [[tests/app/MainTest.cpp=#include "capture/C.h"]]
   [[tools/T.cpp=#include "app/Main.h"]])
 
