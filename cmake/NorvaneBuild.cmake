@@ -25,6 +25,10 @@ endif()
 
 add_compile_options(-Wall -Wextra -Wno-unused-parameter)
 
+# Off, every file must include what it uses; a build without them shows what the
+# precompiled Qt headers would hide.
+option(NORVANE_PCH "Precompile the Qt headers of the Qt-heavy libraries" ON)
+
 set(NORVANE_QT_PCH
   <QtCore/QtCore>
   <QtGui/QtGui>
@@ -32,13 +36,15 @@ set(NORVANE_QT_PCH
 
 # norvane_library(<target> [QT_PCH] SOURCES ... LINKS ...)
 # One static library per source folder; include paths are rooted at the
-# project's top folder so headers are named "platform/ProfileStore.h".
+# project's top folder so headers are named "platform/ProfileStore.h". That root
+# lets any file name any header: the test include_layers keeps the includes
+# downward, and LINKS names only libraries of lower layers.
 function(norvane_library target)
   cmake_parse_arguments(ARG "QT_PCH" "" "SOURCES;LINKS" ${ARGN})
   add_library(${target} STATIC ${ARG_SOURCES})
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${target} PUBLIC ${ARG_LINKS})
-  if(ARG_QT_PCH)
+  if(ARG_QT_PCH AND NORVANE_PCH)
     target_precompile_headers(${target} PRIVATE ${NORVANE_QT_PCH})
   endif()
 endfunction()

@@ -54,6 +54,11 @@ void CColorButton::OpenPopup()
     m_popup->Popup(mapToGlobal(rect().bottomLeft()));
 }
 
+CMFCColorPopupMenuEx* CColorButton::OpenedPopup() const
+{
+    return m_popup;
+}
+
 void CColorButton::OnColorApplied(COLORREF color)
 {
     SetColor(color);

@@ -34,7 +34,8 @@ public:
 
     // Opens the popup (the button's press); the open popup, null while closed.
     void OpenPopup();
-    CMFCColorPopupMenuEx* OpenedPopup() const { return m_popup; }
+    // Out of line: reading the guarded pointer needs the popup's whole type.
+    CMFCColorPopupMenuEx* OpenedPopup() const;
 
     QSize sizeHint() const override;
 

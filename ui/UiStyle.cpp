@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QMdiArea>
+#include <QStyle>
 #include <QStyleFactory>
 #include <QWidget>
 

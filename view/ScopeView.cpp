@@ -1,8 +1,8 @@
 #include "view/ScopeView.h"
 
 #include "app/BrandInfo.h"
+#include "app/LiveGeometry.h"
 #include "app/ProcessState.h"
-#include "capture/LiveGeometry.h"
 #include "imaging/DibGeometry.h"
 #include "platform/Dpi.h"
 #include "platform/FileNames.h"

@@ -4,9 +4,9 @@
 // state that the other parts of the program read, and tells its frame and rulers
 // about every zoom and scroll change.
 
+#include "app/LayerSet.h"
 #include "imaging/PackedDib.h"
 #include "libs/tessaro/ImageFileInfo.h"
-#include "measure/layers/LayerSet.h"
 #include "platform/CommandRouter.h"
 #include "platform/PostedMessage.h"
 #include "view/DisplayCopy.h"

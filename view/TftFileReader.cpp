@@ -1,5 +1,6 @@
 #include "view/TftFileReader.h"
 
+#include "app/LayerSet.h"
 #include "imaging/TftBitmap.h"
 #include "ui/LibraryImage.h"
 

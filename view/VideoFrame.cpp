@@ -1,7 +1,7 @@
 #include "view/VideoFrame.h"
 
+#include "app/LiveGeometry.h"
 #include "app/ProcessState.h"
-#include "capture/LiveGeometry.h"
 
 CVideoFrame::CVideoFrame() : CVideoFrame(ViewKindLive) {}
 

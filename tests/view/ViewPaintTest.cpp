@@ -3,8 +3,8 @@
 
 #include "ViewFixtures.h"
 
+#include "app/LiveGeometry.h"
 #include "app/ProcessState.h"
-#include "capture/LiveGeometry.h"
 #include "platform/Dpi.h"
 #include "view/ImageFrame.h"
 #include "view/ScopeView.h"

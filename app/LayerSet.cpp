@@ -1,4 +1,4 @@
-#include "measure/layers/LayerSet.h"
+#include "app/LayerSet.h"
 
 #include "app/Md5.h"
 #include "libs/parlo/parlo.h"

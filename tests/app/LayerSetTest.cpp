@@ -1,8 +1,8 @@
 // The measurement block as the layer set keeps it: checked, kept whole and given
 // back byte for byte.
 
+#include "app/LayerSet.h"
 #include "libs/parlo/parlo.h"
-#include "measure/layers/LayerSet.h"
 #include "tests/support/MsmBlocks.h"
 #include "tests/support/TestEnvironment.h"
 

@@ -8,6 +8,9 @@
 // came, with its checked header, and gives it back byte for byte when the image is
 // saved, so that nothing measured on an image is lost on its way through the
 // program.
+//
+// The sets live in the shared core because the image views hold one each and the
+// loaders fill them; the measurement panes and tools above the views work on them.
 
 #include <QString>
 

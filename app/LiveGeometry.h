@@ -3,7 +3,8 @@
 // its region of interest, still sizes, the live view's zoom, the calibration and
 // the binning and rotation the picture is shown with. Every part that maps live
 // pixels reads it through the functions below; only the live frame and a few
-// setters write it.
+// setters write it. It is plain data in the shared core, so that the views, the
+// capture features and the application all reach it from below.
 
 #include <cstdint>
 

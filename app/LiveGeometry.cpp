@@ -1,4 +1,4 @@
-#include "capture/LiveGeometry.h"
+#include "app/LiveGeometry.h"
 
 #include "platform/WinTypes.h"
 
