@@ -1,6 +1,5 @@
 #include "view/TftFileReader.h"
 
-#include "app/LayerSet.h"
 #include "imaging/TftBitmap.h"
 #include "ui/LibraryImage.h"
 
