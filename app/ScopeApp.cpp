@@ -46,6 +46,7 @@
 #include "platform/PostedMessage.h"
 #include "platform/ProfileStore.h"
 #include "platform/SingleInstance.h"
+#include "platform/ThreadHandOff.h"
 #include "ui/UiStyle.h"
 #include "update/Updater.h"
 #include "view/GridPresets.h"
@@ -137,6 +138,12 @@ CScopeApp::~CScopeApp()
     ViewServicesTable().addToRecentFileList = nullptr;
     AttachOpenViewList(nullptr);
     removeEventFilter(m_messageFilter.get());
+}
+
+bool CScopeApp::notify(QObject* receiver, QEvent* event)
+{
+    MarkTakenOver(event);
+    return QApplication::notify(receiver, event);
 }
 
 CScopeApp* CScopeApp::Instance()
