@@ -24,16 +24,30 @@
 #include <atomic>
 #include <functional>
 #include <string>
+#include <thread>
 
 namespace {
+
+// A count kept with relaxed atomics: counting puts no order between the threads,
+// so under the thread sanitizer only the live window's own guarantees order the
+// callbacks before the window's teardown.
+class RelaxedCount
+{
+public:
+    void Add() { m_value.fetch_add(1, std::memory_order_relaxed); }
+    operator int() const { return m_value.load(std::memory_order_relaxed); }
+
+private:
+    std::atomic<int> m_value{0};
+};
 
 // What the live window's callbacks saw.
 struct CallbackLog
 {
-    std::atomic<int> captures{0};
-    std::atomic<int> optionReads{0};
+    RelaxedCount captures;
+    RelaxedCount optionReads;
     // Calls that found a window no longer whole, or without its source.
-    std::atomic<int> brokenWindows{0};
+    RelaxedCount brokenWindows;
 };
 CallbackLog g_log;
 
@@ -42,7 +56,7 @@ HVELCOR SourceOf(CScopeFrame* frame)
     auto* video = qobject_cast<CVideoFrame*>(frame);
     HVELCOR handle = video ? video->CaptureHandle() : nullptr;
     if (!handle)
-        ++g_log.brokenWindows;
+        g_log.brokenWindows.Add();
     return handle;
 }
 
@@ -57,7 +71,7 @@ void GrabTriggeredFrame(CScopeFrame* frame)
     const std::size_t bytes = DibStride(width, 24) * std::size_t(height);
     DibHandle dib(DibAllocate(sizeof(BITMAPINFOHEADER) + bytes));
     if (dib && velcor_grab(handle, dib.get(), nullptr, std::uint32_t(bytes), VELCOR_FORMAT_RGB24, 0, 0, 0, 0, 0) >= 0)
-        ++g_log.captures;
+        g_log.captures.Add();
 }
 
 // Reads an option of the window's camera object, as the demosaicing asks for it.
@@ -69,19 +83,24 @@ bool ReadCameraOption(CScopeFrame* frame, int option, int& value)
         return false;
     const bool read = camera->GetOption(unsigned(option), &value) >= 0;
     camera->Release();
-    ++g_log.optionReads;
+    g_log.optionReads.Add();
     return read;
 }
 
-bool WaitUntil(const std::function<bool()>& condition)
+// Waits for the condition, delivering the source's notices to the window as the
+// UI thread would, or only spinning (so that nothing orders the source's thread
+// before this one).
+bool WaitUntil(const std::function<bool()>& condition, bool deliverEvents = true)
 {
     QElapsedTimer timer;
     timer.start();
     while (!condition()) {
         if (timer.elapsed() > 10000)
             return false;
-        // The notices of the source reach the window as they would on the UI thread.
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        if (deliverEvents)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        else
+            std::this_thread::yield();
     }
     return true;
 }
@@ -172,8 +191,10 @@ TEST_F(LiveFrameTest, WindowsClosedWhileFramesArriveAreNotReachedAfterwards)
             return g_log.captures >= captures + 2 && (!cameraSdk || g_log.optionReads >= reads + 2);
         })) << g_log.captures - captures << " captures and " << g_log.optionReads - reads << " option reads";
 
-        // Closed while the source runs: once the window is gone its source is gone
-        // too, so no callback comes after.
+        // Closed while the source runs, right after a callback has used the window:
+        // once the window is gone its source is gone too, so no callback comes after.
+        const int lastSeen = g_log.captures;
+        ASSERT_TRUE(WaitUntil([&] { return g_log.captures > lastSeen; }, false));
         HVELCOR handle = frame->CaptureHandle();
         delete frame;
         EXPECT_EQ(g_pLiveFrame, nullptr);
