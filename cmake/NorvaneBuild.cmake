@@ -17,7 +17,7 @@ if(NORVANE_ASAN)
 endif()
 
 # ThreadSanitizer cannot be combined with the address sanitizer. The test programs
-# read tests/tsan.supp (tests/support/SanitizerOptions.cpp).
+# read tests/tsan.supp (tests/support/TestMain.cpp).
 option(NORVANE_TSAN "Build with ThreadSanitizer" OFF)
 if(NORVANE_TSAN)
   if(NORVANE_ASAN OR NORVANE_FUZZ)
