@@ -2,6 +2,8 @@
 // application object (a QApplication on the offscreen platform for widget tests),
 // then the tests.
 
+#include "platform/ThreadHandOff.h"
+
 #include <gtest/gtest.h>
 
 #ifdef NORVANE_APP_TEST
@@ -17,7 +19,7 @@
 #include <cstdlib>
 #include <memory>
 
-#if defined(__SANITIZE_THREAD__)
+#if defined(NORVANE_THREAD_SANITIZER)
 #include <cerrno>
 #include <cstdarg>
 #include <sched.h>
