@@ -23,14 +23,17 @@ const char16_t* Wide(const QString& text)
     return reinterpret_cast<const char16_t*>(text.utf16());
 }
 
+// Runs on the camera's frame thread, while the live window may be closing.
 std::optional<int> LiveCameraDemosaicOption()
 {
-    CScopeFrame* live = g_pLiveFrame;
-    const LiveFrameAccess& access = LiveFrameHooks();
-    int value = 0;
-    if (!live || !access.readCameraOption || !access.readCameraOption(live, kDemosaicOption, value))
-        return std::nullopt;
-    return value;
+    std::optional<int> option;
+    g_pLiveFrame.Visit([&option](CScopeFrame* live) {
+        const LiveFrameAccess& access = LiveFrameHooks();
+        int value = 0;
+        if (access.readCameraOption && access.readCameraOption(live, kDemosaicOption, value))
+            option = value;
+    });
+    return option;
 }
 
 void RunWaitDialog(std::uint32_t milliseconds)
@@ -82,9 +85,12 @@ bool DemosaicSwitchOn()
 
 void OnTriggeredCapture()
 {
-    CScopeFrame* live = g_pLiveFrame;
-    if (live && LiveFrameHooks().runTriggeredCapture)
-        LiveFrameHooks().runTriggeredCapture(live);
+    // The frame thread grabs the triggered frame before the next one replaces it,
+    // so the step runs here rather than posted; the visit keeps the window alive.
+    g_pLiveFrame.Visit([](CScopeFrame* live) {
+        if (LiveFrameHooks().runTriggeredCapture)
+            LiveFrameHooks().runTriggeredCapture(live);
+    });
 }
 
 void ShowWaitDialog(std::uint32_t milliseconds)

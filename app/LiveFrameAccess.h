@@ -4,8 +4,9 @@
 // while no live window exists (g_pLiveFrame is null), every question is answered as
 // if nothing ran.
 //
-// The callbacks of the capture library call these on the library's threads and
-// read g_pLiveFrame without a lock, as the library's contract allows.
+// The callbacks of the capture library call these on the library's threads,
+// within g_pLiveFrame.Visit(): the window cannot go while they run, and they must
+// not wait for the UI thread. The table is filled before any source opens.
 
 class CScopeFrame;
 

@@ -1,7 +1,7 @@
 #include "app/ProcessState.h"
 
 CMainFrame* g_pMainFrame = nullptr;
-CScopeFrame* g_pLiveFrame = nullptr;
+LiveFrameSlot g_pLiveFrame;
 bool g_bFullScreen = false;
 std::thread::id g_uiThreadId;
 bool g_bMultiInstance = false;

@@ -3,6 +3,7 @@
 // the parts that own a value are only declared here, so that every folder can
 // include this header without depending on the windows above it.
 
+#include "app/LiveFrameSlot.h"
 #include "app/StartupSettings.h"
 #include "libs/ostimar/olvo.h"
 
@@ -20,8 +21,9 @@ class MetadataDefs;
 // The main frame, which is also the application's main window; null before it is
 // made and after exit.
 extern CMainFrame* g_pMainFrame;
-// The live frame; null while no live source is open.
-extern CScopeFrame* g_pLiveFrame;
+// The live frame; null while no live source is open. Threads other than the UI
+// thread reach it only through g_pLiveFrame.Visit().
+extern LiveFrameSlot g_pLiveFrame;
 // The live view shows full screen (set by the view's full-screen toggle).
 extern bool g_bFullScreen;
 

@@ -46,6 +46,7 @@
 #include "platform/PostedMessage.h"
 #include "platform/ProfileStore.h"
 #include "platform/SingleInstance.h"
+#include "platform/ThreadHandOff.h"
 #include "res/CommandIds.h"
 #include "ui/UiStyle.h"
 #include "update/DlGetProgressDlg.h"
@@ -158,6 +159,12 @@ CScopeApp::~CScopeApp()
     ViewServicesTable().downloadUrl = nullptr;
     AttachOpenViewList(nullptr);
     removeEventFilter(m_messageFilter.get());
+}
+
+bool CScopeApp::notify(QObject* receiver, QEvent* event)
+{
+    MarkTakenOver(event);
+    return QApplication::notify(receiver, event);
 }
 
 CScopeApp* CScopeApp::Instance()

@@ -145,6 +145,9 @@ public:
 protected:
     // Makes the main frame object (null when it cannot be made).
     virtual CMainFrame* CreateMainFrame();
+    // Every event, before the application's event filters see it: a message posted
+    // from another thread is taken over here (platform/ThreadHandOff.h).
+    bool notify(QObject* receiver, QEvent* event) override;
 
 private:
     // The groups of start-up steps, in their order.

@@ -16,6 +16,17 @@ if(NORVANE_ASAN)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+# ThreadSanitizer cannot be combined with the address sanitizer. The test programs
+# read tests/tsan.supp (tests/support/TestMain.cpp).
+option(NORVANE_TSAN "Build with ThreadSanitizer" OFF)
+if(NORVANE_TSAN)
+  if(NORVANE_ASAN OR NORVANE_FUZZ)
+    message(FATAL_ERROR "NORVANE_TSAN cannot be combined with NORVANE_ASAN or NORVANE_FUZZ")
+  endif()
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+endif()
+
 # libFuzzer targets (tests/fuzz) need clang; every library is then instrumented.
 option(NORVANE_FUZZ "Build the libFuzzer targets (clang only)" OFF)
 if(NORVANE_FUZZ)

@@ -7,6 +7,9 @@
 
 MessageEvent::MessageEvent(Message m) : QEvent(EventType()), m_message(std::move(m)) {}
 
+// Also freed undelivered, on the receiver's thread, when the receiver has gone.
+MessageEvent::~MessageEvent() { MarkTakenOver(this); }
+
 QEvent::Type MessageEvent::EventType()
 {
     static const QEvent::Type type = QEvent::Type(QEvent::registerEventType());
@@ -20,7 +23,9 @@ bool PostMessage(QObject* receiver, UINT id, WPARAM wParam, LPARAM lParam,
         return false; // the block is freed here
     Message m{id, wParam, lParam, std::move(block)};
     // postEvent takes ownership of the event even when the receiver dies first.
-    QCoreApplication::postEvent(receiver, new MessageEvent(std::move(m)));
+    auto* event = new MessageEvent(std::move(m));
+    MarkHandedOff(event);
+    QCoreApplication::postEvent(receiver, event);
     return true;
 }
 
@@ -35,13 +40,17 @@ LRESULT SendMessage(QObject* receiver, UINT id, WPARAM wParam, LPARAM lParam,
         return target->OnMessage(m);
     LRESULT result = 0;
     QPointer<QObject> guard(receiver);
+    MarkHandedOff(&m);
     QMetaObject::invokeMethod(
         receiver,
         [&] {
+            MarkTakenOver(&m);
             if (guard)
                 result = target->OnMessage(m);
+            MarkHandedOff(&result);
         },
         Qt::BlockingQueuedConnection);
+    MarkTakenOver(&result);
     return result;
 }
 

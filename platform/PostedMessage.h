@@ -5,6 +5,7 @@
 // handled the message, ignored it, or was destroyed before it arrived. A receiver
 // that keeps the block takes it out with Message::TakeBlock.
 
+#include "platform/ThreadHandOff.h"
 #include "platform/WinTypes.h"
 
 #include <QEvent>
@@ -67,6 +68,7 @@ class MessageEvent final : public QEvent
 {
 public:
     explicit MessageEvent(Message m);
+    ~MessageEvent() override;
     static QEvent::Type EventType();
     Message& message() { return m_message; }
 
@@ -94,6 +96,8 @@ public:
 protected:
     bool event(QEvent* e) override
     {
+        // A message may come from another thread (PostMessage).
+        MarkTakenOver(e);
         if (e->type() == MessageEvent::EventType()) {
             OnMessage(static_cast<MessageEvent*>(e)->message());
             return true;

@@ -9,5 +9,6 @@ class CPlaybackFrame : public CVideoFrame
     Q_OBJECT
 public:
     CPlaybackFrame();
+    ~CPlaybackFrame() override;
     static CScopeFrame* CreateObject();
 };

@@ -2,6 +2,8 @@
 // application object (a QApplication on the offscreen platform for widget tests),
 // then the tests.
 
+#include "platform/ThreadHandOff.h"
+
 #include <gtest/gtest.h>
 
 #ifdef NORVANE_APP_TEST
@@ -16,6 +18,46 @@
 
 #include <cstdlib>
 #include <memory>
+
+#if defined(NORVANE_THREAD_SANITIZER)
+#include <cerrno>
+#include <cstdarg>
+#include <sched.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+// Races inside libraries we do not build (Qt, FFmpeg, the system's) are listed in
+// the suppressions file; TSAN_OPTIONS may add to this.
+extern "C" const char* __tsan_default_options()
+{
+    return "suppressions=" NORVANE_TEST_SOURCE_DIR "/tests/tsan.supp second_deadlock_stack=1";
+}
+
+// QProcess starts its child with clone(CLONE_VM | CLONE_VFORK): until its exec the
+// child runs the sanitizer's interceptors on the parent thread's own state, and
+// afterwards the sanitizer no longer sees that thread's locks, so every later
+// test reports races that are none. Under the sanitizer the tests' processes are
+// started by fork instead, which it follows; QProcess notices no difference.
+extern "C" int clone(int (*childMain)(void*), void* stack, int flags, void* argument, ...)
+{
+    (void)stack;
+    constexpr int kVfork = CLONE_VM | CLONE_VFORK;
+    if ((flags & kVfork) != kVfork || (flags & ~(kVfork | CLONE_PIDFD | CSIGNAL)) != 0) {
+        errno = ENOSYS;
+        return -1;
+    }
+    va_list rest;
+    va_start(rest, argument);
+    int* pidfd = va_arg(rest, int*);
+    va_end(rest);
+    const pid_t pid = fork();
+    if (pid == 0)
+        _exit(childMain(argument));
+    if (pid > 0 && (flags & CLONE_PIDFD))
+        *pidfd = int(syscall(SYS_pidfd_open, pid, 0));
+    return pid;
+}
+#endif
 
 int main(int argc, char** argv)
 {

@@ -563,7 +563,12 @@ void LiveSession::RouteFrame(void* route, const std::uint8_t* pixels, std::int32
         return;
     std::memcpy(frame->Data(), pixels, frame->Bytes());
     {
+        // Checked again under the lock that the tap's removal clears the routed
+        // frame with: a frame put from another thread while the tap goes is dropped
+        // rather than shown for good.
         std::lock_guard lock(self->m_framesMutex);
+        if (!self->m_tap.Installed())
+            return;
         self->m_routed = frame;
     }
     self->m_notices.NewFrame();
@@ -577,11 +582,13 @@ HResult LiveSession::InstallTap(VelcorFrameTap tap, void* context, VelcorOutputR
         m_routed.reset();
         return kOk;
     }
-    m_tap.Install(tap, context);
+    // The route is filled in before the tap goes live: the tap may use it on the
+    // very next frame.
     if (route) {
         route->put = &LiveSession::RouteFrame;
         route->route = this;
     }
+    m_tap.Install(tap, context);
     return kOk;
 }
 

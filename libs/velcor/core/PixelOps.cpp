@@ -233,7 +233,7 @@ EightBitRows NarrowToEightBits(const VideoFrame& frame, std::vector<std::uint8_t
     if (frame.BitsPerChannel() != 16)
         return {frame.Data(), frame.Stride()};
     const std::size_t stride = DibStride(frame.Width(), 24);
-    scratch.resize(stride * std::size_t(frame.Height()));
+    scratch.resize(stride * std::size_t(frame.Height()) + kScalerReadSlack);
     for (int y = 0; y < frame.Height(); ++y) {
         const auto* in = reinterpret_cast<const std::uint16_t*>(frame.Data() + frame.Stride() * std::size_t(y));
         std::uint8_t* out = scratch.data() + stride * std::size_t(y);

@@ -11,7 +11,7 @@ VideoFrame::VideoFrame(int width, int height, int bitsPerChannel)
     : m_width(width), m_height(height), m_bits(bitsPerChannel),
       m_stride(DibStride(width, bitsPerChannel * 3)),
       // Not zeroed: every producer writes each row in full.
-      m_data(new (std::nothrow) std::uint8_t[m_stride * std::size_t(height)])
+      m_data(new (std::nothrow) std::uint8_t[m_stride * std::size_t(height) + kScalerReadSlack])
 {
 }
 

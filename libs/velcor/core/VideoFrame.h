@@ -12,6 +12,11 @@ namespace velcor {
 
 class FramePool;
 
+// Bytes kept after the last row of pixels handed to FFmpeg's scaler: it reads a
+// few bytes past the end of packed RGB input (8 with the x86 routines), which
+// faults when the block ends at a page boundary.
+constexpr std::size_t kScalerReadSlack = 64;
+
 class VideoFrame
 {
 public:
