@@ -51,7 +51,8 @@ int DibAdjustHms(PackedDib* dib, int highlight, int midtone, int shadow);
 // bottom): RGB adds to red, green, blue (clamped); CMY adds to cyan, magenta,
 // yellow, wrapping modulo 256; HSI shifts hue, saturation and intensity; HLS hue,
 // lightness and saturation (hue in degrees, the others in percent). 1 also when all
-// three are 0; 0 for a model above 3 or a depth other than 1, 4, 8 and 24.
+// three are 0; 0 for a model outside 0..3, a value that is no finite number, or a
+// depth other than 1, 4, 8 and 24.
 int DibAdjustColor(PackedDib* dib, int model, double x, double y, double z);
 
 // Grey level (30 R + 59 G + 11 B) / 100. A 24-bit image becomes an 8-bit grey image
