@@ -2,6 +2,7 @@
 
 #include "imaging/LargeBlocks.h"
 
+#include <atomic>
 #include <bit>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +16,8 @@ namespace {
 // as the allocator aligns any block.
 constexpr std::size_t kPrefix = 16;
 
+std::atomic<bool> g_failNextAllocation{false};
+
 bool KnownBitCount(int bits)
 {
     switch (bits) {
@@ -27,8 +30,15 @@ bool KnownBitCount(int bits)
 
 } // namespace
 
+void DibFailNextAllocation()
+{
+    g_failNextAllocation = true;
+}
+
 PackedDib* DibAllocate(std::size_t bytes)
 {
+    if (g_failNextAllocation.exchange(false))
+        return nullptr;
     if (bytes > std::numeric_limits<std::size_t>::max() - kPrefix)
         return nullptr;
     auto* raw = static_cast<std::uint8_t*>(std::calloc(1, kPrefix + bytes));

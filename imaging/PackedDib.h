@@ -45,6 +45,9 @@ using PackedDib = BITMAPINFOHEADER;
 
 // Allocates a block of `bytes` (zero-filled); null when the memory cannot be had.
 PackedDib* DibAllocate(std::size_t bytes);
+// Test hook: the next DibAllocate fails as if the memory could not be had, so that
+// tests can show what a routine does then.
+void DibFailNextAllocation();
 // Frees a block made by DibAllocate (null is fine).
 void DibFree(PackedDib* dib);
 // The allocation size of the block.

@@ -1,0 +1,711 @@
+#include "imaging/DibTone.h"
+
+#include "imaging/ColorModels.h"
+#include "imaging/DibPalette.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+using Lut = std::array<std::uint8_t, 256>;
+using Histogram = std::array<std::uint64_t, 256>;
+
+bool IsIndexed(const PackedDib* dib)
+{
+    return dib->biBitCount == 1 || dib->biBitCount == 4 || dib->biBitCount == 8;
+}
+
+bool HasPixels(const PackedDib* dib)
+{
+    return dib->biWidth > 0 && dib->biHeight > 0;
+}
+
+// The four depths whose colours the tone routines change: a table, or 24-bit pixels.
+bool IsToneDepth(const PackedDib* dib)
+{
+    return HasPixels(dib) && (IsIndexed(dib) || dib->biBitCount == 24);
+}
+
+// The table entries the block really holds: the table's byte length wraps at 65536,
+// so a huge biClrUsed does not make the routines run into the pixels.
+int TableEntries(const PackedDib* dib)
+{
+    const std::uint32_t n = DibColorTableSize(dib);
+    return int(std::min(n, ((4 * n) & 0xFFFF) / 4));
+}
+
+std::uint8_t ClampToByte(std::int64_t v)
+{
+    return std::uint8_t(std::clamp<std::int64_t>(v, 0, 255));
+}
+
+// Calls f(blue, green, red) with references to every table entry of an indexed
+// image, or to every pixel of a 24-bit one.
+template <typename F>
+void ForEachColor(PackedDib* dib, F f)
+{
+    if (IsIndexed(dib)) {
+        RGBQUAD* table = DibColorTable(dib);
+        const int n = TableEntries(dib);
+        for (int i = 0; i < n; ++i)
+            f(table[i].rgbBlue, table[i].rgbGreen, table[i].rgbRed);
+        return;
+    }
+    const std::size_t stride = DibStride(dib);
+    std::uint8_t* row = DibBits(dib);
+    for (int y = 0; y < dib->biHeight; ++y, row += stride) {
+        std::uint8_t* end = row + 3 * std::size_t(dib->biWidth);
+        for (std::uint8_t* p = row; p != end; p += 3)
+            f(p[0], p[1], p[2]);
+    }
+}
+
+// Maps the blue, green and red of every table entry, or every byte of every 24-bit
+// pixel, through one table per channel (blue, green, red).
+void ApplyLuts(PackedDib* dib, const Lut& blue, const Lut& green, const Lut& red)
+{
+    ForEachColor(dib, [&](std::uint8_t& b, std::uint8_t& g, std::uint8_t& r) {
+        b = blue[b];
+        g = green[g];
+        r = red[r];
+    });
+}
+
+void ApplyLut(PackedDib* dib, const Lut& lut)
+{
+    if (!IsToneDepth(dib))
+        return;
+    if (IsIndexed(dib)) {
+        ApplyLuts(dib, lut, lut, lut);
+        return;
+    }
+    // Every byte of a 24-bit row goes through the same table.
+    const std::size_t stride = DibStride(dib);
+    const std::size_t bytes = 3 * std::size_t(dib->biWidth);
+    std::uint8_t* row = DibBits(dib);
+    for (int y = 0; y < dib->biHeight; ++y, row += stride)
+        for (std::size_t i = 0; i < bytes; ++i)
+            row[i] = lut[row[i]];
+}
+
+// Pixel indices of 1-, 4- and 8-bit rows: the leftmost pixel in the high bits.
+int IndexAt(const std::uint8_t* row, int x, int bits)
+{
+    switch (bits) {
+    case 1: return (row[x >> 3] >> (7 - (x & 7))) & 1;
+    case 4: return (x & 1) ? row[x >> 1] & 0x0F : row[x >> 1] >> 4;
+    default: return row[x];
+    }
+}
+
+void SetIndexAt(std::uint8_t* row, int x, int bits, int index)
+{
+    switch (bits) {
+    case 1: {
+        const int mask = 1 << (7 - (x & 7));
+        row[x >> 3] = std::uint8_t(index ? row[x >> 3] | mask : row[x >> 3] & ~mask);
+        break;
+    }
+    case 4:
+        row[x >> 1] = (x & 1) ? std::uint8_t((row[x >> 1] & 0xF0) | index)
+                              : std::uint8_t((row[x >> 1] & 0x0F) | (index << 4));
+        break;
+    default:
+        row[x] = std::uint8_t(index);
+    }
+}
+
+// Counts how often each index occurs among the pixels of an indexed image.
+Histogram CountIndices(const PackedDib* dib)
+{
+    Histogram counts{};
+    const std::size_t stride = DibStride(dib);
+    const std::uint8_t* row = DibBits(dib);
+    for (int y = 0; y < dib->biHeight; ++y, row += stride)
+        for (int x = 0; x < dib->biWidth; ++x)
+            ++counts[std::size_t(IndexAt(row, x, dib->biBitCount))];
+    return counts;
+}
+
+// Histograms of blue, green and red, and the number of values each holds.
+struct ChannelHistograms
+{
+    std::array<Histogram, 3> channel{};
+    double total = 0;
+};
+
+ChannelHistograms PixelHistograms(const PackedDib* dib)
+{
+    ChannelHistograms h;
+    const std::size_t stride = DibStride(dib);
+    const std::uint8_t* row = DibBits(dib);
+    for (int y = 0; y < dib->biHeight; ++y, row += stride) {
+        const std::uint8_t* end = row + 3 * std::size_t(dib->biWidth);
+        for (const std::uint8_t* p = row; p != end; p += 3) {
+            ++h.channel[0][p[0]];
+            ++h.channel[1][p[1]];
+            ++h.channel[2][p[2]];
+        }
+    }
+    h.total = double(dib->biWidth) * double(dib->biHeight);
+    return h;
+}
+
+ChannelHistograms TableHistograms(const PackedDib* dib)
+{
+    ChannelHistograms h;
+    const RGBQUAD* table = DibColorTable(dib);
+    const int n = TableEntries(dib);
+    for (int i = 0; i < n; ++i) {
+        ++h.channel[0][table[i].rgbBlue];
+        ++h.channel[1][table[i].rgbGreen];
+        ++h.channel[2][table[i].rgbRed];
+    }
+    h.total = n;
+    return h;
+}
+
+struct Range
+{
+    int low;
+    int high;
+};
+
+// The range that clips `lower` of the values below it and ends where `upper` of
+// them lie at or below it (strictly below when `strictHigh`). The thresholds stay in
+// double precision: a huge fraction must not overflow an integer.
+Range ClipRange(const Histogram& histogram, double total, double lower, double upper, bool strictHigh)
+{
+    const double lowThreshold = std::trunc(total * lower);
+    const double highThreshold = std::trunc(total * upper);
+    Range range{0, 255};
+    bool lowFound = false;
+    bool highFound = false;
+    double sum = 0;
+    for (int k = 0; k < 256; ++k) {
+        sum += double(histogram[std::size_t(k)]);
+        if (!lowFound && sum > lowThreshold) {
+            range.low = k;
+            lowFound = true;
+        }
+        if (strictHigh ? sum < highThreshold : sum <= highThreshold) {
+            range.high = k;
+            highFound = true;
+        }
+    }
+    if (!highFound)
+        range.high = 255;
+    return range;
+}
+
+// Stretches low..high over 0..255. A high bound below the low one leaves only 0 and
+// 255; equal bounds would divide by zero, so that level goes to 255 with the values
+// above it.
+Lut StretchLut(Range range)
+{
+    Lut lut{};
+    for (int v = 0; v < 256; ++v) {
+        if (v < range.low)
+            lut[std::size_t(v)] = 0;
+        else if (v > range.high || range.high == range.low)
+            lut[std::size_t(v)] = 255;
+        else
+            lut[std::size_t(v)] = std::uint8_t((v - range.low) * 255 / (range.high - range.low));
+    }
+    return lut;
+}
+
+int AutoContrastIndexed(PackedDib* dib, double lower, double upper)
+{
+    const std::optional<DibPalette> palette = DibCreatePalette(dib);
+    if (!palette)
+        return 0;
+    // Every pixel counts with its table colour; indices past a short table read the
+    // palette's black.
+    const Histogram indices = CountIndices(dib);
+    ChannelHistograms h;
+    for (int i = 0; i < palette->Size(); ++i) {
+        const DibPalette::Entry& e = palette->At(i);
+        const std::uint64_t count = indices[std::size_t(i)];
+        h.channel[0][e.blue] += count;
+        h.channel[1][e.green] += count;
+        h.channel[2][e.red] += count;
+    }
+    h.total = double(dib->biWidth) * double(dib->biHeight);
+    Range common{255, 0};
+    for (const Histogram& channel : h.channel) {
+        const Range r = ClipRange(channel, h.total, lower, upper, true);
+        common.low = std::min(common.low, r.low);
+        common.high = std::max(common.high, r.high);
+    }
+    if (common.low == common.high)
+        return 0;
+    const Lut lut = StretchLut(common);
+    // Each index is re-picked once; a new index stays inside the table the image has.
+    const int among = TableEntries(dib);
+    std::array<std::uint8_t, 256> repick{};
+    for (int i = 0; i < palette->Size(); ++i) {
+        const DibPalette::Entry& e = palette->At(i);
+        repick[std::size_t(i)] = std::uint8_t(palette->NearestIndex(lut[e.red], lut[e.green], lut[e.blue], among));
+    }
+    const std::size_t stride = DibStride(dib);
+    std::uint8_t* row = DibBits(dib);
+    const int bits = dib->biBitCount;
+    for (int y = 0; y < dib->biHeight; ++y, row += stride)
+        for (int x = 0; x < dib->biWidth; ++x)
+            SetIndexAt(row, x, bits, repick[std::size_t(IndexAt(row, x, bits))]);
+    return 1;
+}
+
+int AutoContrastRgb(PackedDib* dib, double lower, double upper)
+{
+    const ChannelHistograms h = PixelHistograms(dib);
+    Range common{255, 0};
+    for (const Histogram& channel : h.channel) {
+        const Range r = ClipRange(channel, h.total, lower, upper, false);
+        common.low = std::min(common.low, r.low);
+        common.high = std::max(common.high, r.high);
+    }
+    if (common.low == common.high)
+        return 0;
+    ApplyLut(dib, StretchLut(common));
+    return 1;
+}
+
+// The shift of DibAdjustColor for one colour in one model.
+class ColorShift
+{
+public:
+    ColorShift(int model, double x, double y, double z)
+        : m_model(model), m_x(x), m_y(y), m_z(z)
+    {
+        if (model == DibModelCmy) {
+            // Subtracting modulo 256 only needs the offsets modulo 256.
+            m_wrap[0] = int(std::fmod(std::trunc(z), 256.0));
+            m_wrap[1] = int(std::fmod(std::trunc(y), 256.0));
+            m_wrap[2] = int(std::fmod(std::trunc(x), 256.0));
+        }
+        m_hue = x < 0 ? x + 360 : x;
+    }
+
+    void operator()(std::uint8_t& b, std::uint8_t& g, std::uint8_t& r) const
+    {
+        switch (m_model) {
+        case DibModelRgb:
+            r = Add(r, m_x);
+            g = Add(g, m_y);
+            b = Add(b, m_z);
+            break;
+        case DibModelCmy:
+            b = std::uint8_t(b - m_wrap[0]);
+            g = std::uint8_t(g - m_wrap[1]);
+            r = std::uint8_t(r - m_wrap[2]);
+            break;
+        case DibModelHsi: {
+            double hue, saturation, intensity;
+            RgbToHsi(r, g, b, hue, saturation, intensity);
+            saturation = Saturate(saturation, m_y / 100);
+            intensity = std::clamp(intensity + m_z / 100, 0.0, 1.0);
+            // Writes nothing for a grey whose hue the shift made defined.
+            HsiToRgb(hue + m_hue, saturation, intensity, r, g, b);
+            break;
+        }
+        default: {
+            double hue, lightness, saturation;
+            ConvertRgbToHls(r, g, b, hue, lightness, saturation);
+            lightness = std::clamp(lightness * (1 + m_y / 100), 0.0, 1.0);
+            saturation = Saturate(saturation, m_z / 100);
+            ConvertHlsToRgb(hue + m_hue, lightness, saturation, r, g, b);
+        }
+        }
+    }
+
+private:
+    static std::uint8_t Add(std::uint8_t value, double delta)
+    {
+        return std::uint8_t(std::clamp(value + std::trunc(delta), 0.0, 255.0));
+    }
+
+    // A cut scales the saturation down, a boost adds to it.
+    static double Saturate(double saturation, double delta)
+    {
+        return std::clamp(delta < 0 ? saturation * (1 + delta) : saturation + delta, 0.0, 1.0);
+    }
+
+    int m_model;
+    double m_x, m_y, m_z;
+    double m_hue;
+    int m_wrap[3] = {0, 0, 0};
+};
+
+std::uint8_t GrayLevel(std::uint8_t b, std::uint8_t g, std::uint8_t r)
+{
+    return std::uint8_t((30 * r + 59 * g + 11 * b) / 100);
+}
+
+// A new 8-bit image of the source's size and resolution, its table and pixels still
+// zero. The header is the source's but for the depth and the table counts.
+PackedDib* NewEightBitLike(const PackedDib* source)
+{
+    BITMAPINFOHEADER h = *source;
+    h.biSize = sizeof(BITMAPINFOHEADER);
+    h.biBitCount = 8;
+    h.biClrUsed = 0;
+    h.biClrImportant = 0;
+    PackedDib* dib = DibAllocate(DibComputeSize(&h));
+    if (dib)
+        *dib = h;
+    return dib;
+}
+
+// Replaces the 24-bit image in the slot by an 8-bit one whose table entry i is
+// entry(i) and whose pixels are pick(blue, green, red) of the source's.
+template <typename Entry, typename Pick>
+int ReplaceByEightBit(PackedDib** slot, Entry entry, Pick pick)
+{
+    const PackedDib* source = *slot;
+    PackedDib* target = NewEightBitLike(source);
+    if (!target)
+        return 0;
+    RGBQUAD* table = DibColorTable(target);
+    for (int i = 0; i < 256; ++i)
+        table[i] = entry(std::uint8_t(i));
+    const std::size_t sourceStride = DibStride(source);
+    const std::size_t targetStride = DibStride(target);
+    const std::uint8_t* from = DibBits(source);
+    std::uint8_t* to = DibBits(target);
+    for (int y = 0; y < source->biHeight; ++y, from += sourceStride, to += targetStride)
+        for (int x = 0; x < source->biWidth; ++x)
+            to[x] = pick(from[3 * x], from[3 * x + 1], from[3 * x + 2]);
+    DibFree(*slot);
+    *slot = target;
+    return 1;
+}
+
+std::uint16_t LoadSample(const std::uint8_t* p)
+{
+    std::uint16_t v;
+    std::memcpy(&v, p, 2);
+    return v;
+}
+
+void StoreSample(std::uint8_t* p, std::uint16_t v)
+{
+    std::memcpy(p, &v, 2);
+}
+
+// Calls f(pixel) with the first byte of every pixel of a 24-, 32-bit or high-depth
+// image, whose pixels are `step` bytes long.
+template <typename F>
+void ForEachPixel(PackedDib* dib, std::size_t step, F f)
+{
+    const std::size_t stride = DibStride(dib);
+    const std::size_t bytes = step * std::size_t(dib->biWidth);
+    std::uint8_t* row = DibBits(dib);
+    for (int y = 0; y < dib->biHeight; ++y, row += stride)
+        for (std::size_t i = 0; i < bytes; i += step)
+            f(row + i);
+}
+
+bool IsChannel(int channel)
+{
+    return channel >= DibChannelRed && channel <= DibChannelBlue;
+}
+
+// Component of a table entry for a channel number.
+std::uint8_t& Component(RGBQUAD& entry, int channel)
+{
+    switch (channel) {
+    case DibChannelRed: return entry.rgbRed;
+    case DibChannelGreen: return entry.rgbGreen;
+    default: return entry.rgbBlue;
+    }
+}
+
+// Position of a channel in a pixel (blue first): red 2, green 1, blue 0.
+int ChannelPosition(int channel)
+{
+    return 3 - channel;
+}
+
+} // namespace
+
+void DibAdjustBrightness(PackedDib* dib, int amount)
+{
+    if (!dib || amount == 0)
+        return;
+    // 255 would divide by zero below; larger amounts would turn the image black.
+    const int a = std::min(amount, 254);
+    Lut lut{};
+    for (int i = 0; i < 256; ++i) {
+        std::int64_t t;
+        if (a > 0)
+            t = i - std::int64_t(std::trunc(i * (1 - 255.0 / (255 - a))));
+        else
+            t = i + std::int64_t(a) * i / 255;
+        lut[std::size_t(i)] = ClampToByte(t);
+    }
+    ApplyLut(dib, lut);
+}
+
+void DibAdjustContrast(PackedDib* dib, int amount)
+{
+    if (!dib || amount == 0)
+        return;
+    Lut lut{};
+    for (int i = 0; i < 256; ++i)
+        lut[std::size_t(i)] = ClampToByte(i + std::int64_t(amount) * (i - 128) / 255);
+    ApplyLut(dib, lut);
+}
+
+int DibAdjustGamma(PackedDib* dib, double gamma)
+{
+    if (!dib || !IsToneDepth(dib) || !std::isfinite(gamma) || std::fabs(gamma - 1) < 1e-8)
+        return 0;
+    const double d = std::pow(255.0, gamma) / 255;
+    Lut lut{};
+    for (int i = 0; i < 256; ++i) {
+        // pow(0, 0) is 1, so gamma 0 makes every level 255.
+        const double t = std::trunc(std::pow(double(i), gamma) / d + 0.5);
+        lut[std::size_t(i)] = t > 0 ? std::uint8_t(std::min(t, 255.0)) : 0;
+    }
+    ApplyLut(dib, lut);
+    return 1;
+}
+
+int DibAutoLevel(PackedDib* dib, double lower, double upper)
+{
+    if (!dib || !IsToneDepth(dib))
+        return 0;
+    const ChannelHistograms h = IsIndexed(dib) ? TableHistograms(dib) : PixelHistograms(dib);
+    std::array<Lut, 3> luts;
+    for (std::size_t c = 0; c < 3; ++c)
+        luts[c] = StretchLut(ClipRange(h.channel[c], h.total, lower, upper, false));
+    ApplyLuts(dib, luts[0], luts[1], luts[2]);
+    return 1;
+}
+
+int DibAutoContrast(PackedDib* dib, double lower, double upper)
+{
+    if (!dib || !IsToneDepth(dib))
+        return 0;
+    return IsIndexed(dib) ? AutoContrastIndexed(dib, lower, upper) : AutoContrastRgb(dib, lower, upper);
+}
+
+void DibAdjustHighlights(PackedDib* dib, int amount)
+{
+    if (!dib || amount == 0 || !IsToneDepth(dib))
+        return;
+    ForEachColor(dib, [amount](std::uint8_t& b, std::uint8_t& g, std::uint8_t& r) {
+        OffsetBrightRgb(amount, r, g, b);
+    });
+}
+
+void DibAdjustShadows(PackedDib* dib, int amount)
+{
+    if (!dib || amount == 0 || !IsToneDepth(dib))
+        return;
+    ForEachColor(dib, [amount](std::uint8_t& b, std::uint8_t& g, std::uint8_t& r) {
+        OffsetDarkRgb(amount, r, g, b);
+    });
+}
+
+int DibAdjustHms(PackedDib* dib, int highlight, int midtone, int shadow)
+{
+    if (!dib || !IsToneDepth(dib) || (highlight == 0 && midtone == 0 && shadow == 0))
+        return 0;
+    DibAdjustHighlights(dib, highlight);
+    // There is no midtone step of its own: the midtone amount acts on the dark colours.
+    DibAdjustShadows(dib, midtone);
+    DibAdjustShadows(dib, shadow);
+    return 1;
+}
+
+int DibAdjustColor(PackedDib* dib, int model, double x, double y, double z)
+{
+    if (!dib || !IsToneDepth(dib) || !std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z))
+        return 0;
+    if (x == 0 && y == 0 && z == 0)
+        return 1;
+    if (model < DibModelRgb || model > DibModelHls)
+        return 0;
+    ForEachColor(dib, ColorShift(model, x, y, z));
+    return 1;
+}
+
+int DibToGray(PackedDib** slot)
+{
+    PackedDib* dib = slot ? *slot : nullptr;
+    if (!dib || !IsToneDepth(dib))
+        return 0;
+    if (IsIndexed(dib)) {
+        ForEachColor(dib, [](std::uint8_t& b, std::uint8_t& g, std::uint8_t& r) {
+            b = g = r = GrayLevel(b, g, r);
+        });
+        return 1;
+    }
+    return ReplaceByEightBit(
+        slot, [](std::uint8_t i) { return RGBQUAD{i, i, i, 0}; },
+        [](std::uint8_t b, std::uint8_t g, std::uint8_t r) { return GrayLevel(b, g, r); });
+}
+
+int DibInvert(PackedDib* dib)
+{
+    if (!dib || !HasPixels(dib))
+        return 0;
+    const int bits = dib->biBitCount;
+    if (IsToneDepth(dib)) {
+        Lut lut{};
+        for (int i = 0; i < 256; ++i)
+            lut[std::size_t(i)] = std::uint8_t(255 - i);
+        ApplyLut(dib, lut);
+    } else if (bits == 32) {
+        ForEachPixel(dib, 4, [](std::uint8_t* p) {
+            p[0] = std::uint8_t(255 - p[0]);
+            p[1] = std::uint8_t(255 - p[1]);
+            p[2] = std::uint8_t(255 - p[2]);
+        });
+    } else if (DibIsHighDepth(bits)) {
+        const std::uint16_t full = std::uint16_t((1u << (bits / 3)) - 1);
+        // A sample above full scale cannot be inverted within the scale: it becomes 0
+        // rather than wrapping round to a huge value.
+        ForEachPixel(dib, 6, [full](std::uint8_t* p) {
+            for (std::uint8_t* sample = p; sample != p + 6; sample += 2)
+                StoreSample(sample, std::uint16_t(full - std::min(LoadSample(sample), full)));
+        });
+    } else {
+        return 0;
+    }
+    return 1;
+}
+
+int DibRemoveChannel(PackedDib* dib, int channel)
+{
+    if (!dib || !HasPixels(dib) || !IsChannel(channel))
+        return 0;
+    const int bits = dib->biBitCount;
+    const int position = ChannelPosition(channel);
+    if (IsIndexed(dib)) {
+        RGBQUAD* table = DibColorTable(dib);
+        const int n = TableEntries(dib);
+        for (int i = 0; i < n; ++i)
+            Component(table[i], channel) = 0;
+    } else if (bits == 24 || bits == 32) {
+        ForEachPixel(dib, std::size_t(bits / 8), [position](std::uint8_t* p) { p[position] = 0; });
+    } else if (DibIsHighDepth(bits)) {
+        ForEachPixel(dib, 6, [position](std::uint8_t* p) { StoreSample(p + 2 * position, 0); });
+    } else {
+        return 0;
+    }
+    return 1;
+}
+
+int DibExtractChannel(PackedDib** slot, int channel)
+{
+    PackedDib* dib = slot ? *slot : nullptr;
+    if (!dib || !IsToneDepth(dib) || !IsChannel(channel))
+        return 0;
+    if (IsIndexed(dib)) {
+        RGBQUAD* table = DibColorTable(dib);
+        const int n = TableEntries(dib);
+        for (int i = 0; i < n; ++i) {
+            const std::uint8_t kept = Component(table[i], channel);
+            table[i].rgbRed = table[i].rgbGreen = table[i].rgbBlue = 0;
+            Component(table[i], channel) = kept;
+        }
+        return 1;
+    }
+    const int position = ChannelPosition(channel);
+    return ReplaceByEightBit(
+        slot,
+        [channel](std::uint8_t i) {
+            RGBQUAD entry{0, 0, 0, 0};
+            Component(entry, channel) = i;
+            return entry;
+        },
+        [position](std::uint8_t b, std::uint8_t g, std::uint8_t r) {
+            const std::uint8_t bgr[3] = {b, g, r};
+            return bgr[position];
+        });
+}
+
+void RgbToHls(RgbHls* color)
+{
+    if (!color || color->hlsKnown)
+        return;
+    const float red = color->red;
+    const float green = color->green;
+    const float blue = color->blue;
+    const float mx = std::max({red, green, blue});
+    const float mn = std::min({red, green, blue});
+    color->lightness = (mx + mn) / 510.0f;
+    if (mx == mn) {
+        color->saturation = 0;
+        color->hue = 0;
+    } else {
+        const float delta = mx - mn;
+        color->saturation = color->lightness <= 0.5f ? delta / (mx + mn) : delta / (510.0f - mx - mn);
+        const float r = (mx - red) / delta;
+        const float g = (mx - green) / delta;
+        const float b = (mx - blue) / delta;
+        // Later matches replace earlier ones: on ties blue wins over green over red.
+        float hue = 0;
+        if (red == mx)
+            hue = (6 + b - g) * 60;
+        if (green == mx)
+            hue = (2 + r - b) * 60;
+        if (blue == mx)
+            hue = (4 + g - r) * 60;
+        if (hue > 360)
+            hue -= 360;
+        color->hue = hue;
+    }
+    color->hlsKnown = true;
+}
+
+namespace {
+
+float HlsValue(float m1, float m2, float hue)
+{
+    if (hue > 360)
+        hue -= 360;
+    else if (hue < 0)
+        hue += 360;
+    if (hue < 60)
+        return m1 + (m2 - m1) * hue / 60;
+    if (hue < 180)
+        return m2;
+    if (hue < 240)
+        return m1 + (m2 - m1) * (240 - hue) / 60;
+    return m1;
+}
+
+std::uint8_t TruncToByte(float v)
+{
+    if (!(v > 0))
+        return 0;
+    return std::uint8_t(std::min(v, 255.0f));
+}
+
+} // namespace
+
+void HlsToRgb(RgbHls* color)
+{
+    if (!color || color->rgbKnown)
+        return;
+    const float l = color->lightness;
+    const float s = color->saturation;
+    if (s == 0) {
+        color->red = color->green = color->blue = TruncToByte(l * 255);
+    } else {
+        const float m2 = l <= 0.5f ? l + s * l : l + s - l * s;
+        const float m1 = 2 * l - m2;
+        color->red = TruncToByte(HlsValue(m1, m2, color->hue + 120) * 255);
+        color->green = TruncToByte(HlsValue(m1, m2, color->hue) * 255);
+        color->blue = TruncToByte(HlsValue(m1, m2, color->hue - 120) * 255);
+    }
+    color->rgbKnown = true;
+}
