@@ -65,7 +65,7 @@ void ResetTable()
         LengthUnit& unit = LengthUnitTable[std::size_t(i)];
         if (unit.system == 1 && i < kBuiltInUnitCount) {
             unit.name = parlo_string(QLatin1String(kBuiltInUnits[i].nameKey));
-            const QString symbol = parlo_string(QStringLiteral("ids_abbr") + unit.key);
+            const QString symbol = parlo_string(QStringLiteral("ids_abbr%1").arg(unit.key));
             unit.abbreviation = symbol.isEmpty() ? unit.key : symbol;
         } else {
             unit = LengthUnit{};
