@@ -1,6 +1,7 @@
 #pragma once
 // The magnification table of the ordinary edition (the calibration per microscope
-// magnification) and the astronomy edition's built-in targets.
+// magnification) with its ".magn" file, and the astronomy edition's targets with
+// their ".tgt" file.
 
 #include <QString>
 #include <QStringList>
@@ -25,9 +26,31 @@ extern int CurrentMagIndex;
 // Empties the table and selects no entry.
 void ClearMagnifications();
 
-// Writes the table and the current index to the file; nothing when the file cannot
-// be made.
-void WriteMagnificationFile(const MagnificationTable& table, int index, const QString& path);
+// The number of used entries: those before the first empty name.
+int UsedMagnificationCount(const MagnificationTable& table);
+// The index limited to the used entries: below 0 gives -1, at or beyond the count
+// count - 1. An empty table keeps the index as it is.
+int ClampMagnificationIndex(int index, int count);
+
+// Reads a ".magn" file of any of its layouts (chosen by the file's size) into the
+// table and the index, the index then clamped. A file that cannot be read, of no
+// known size or with a wrong digest empties the table and sets the index to -1.
+void ReadMagnificationFile(MagnificationTable& table, int& index, const QString& path);
+// Writes the table and the index as a whole; false, with the old file kept, when
+// it cannot.
+bool WriteMagnificationFile(const MagnificationTable& table, int index, const QString& path);
+
+// The current magnification's resolution, times b / a when both are non-zero (a
+// capture binned or zoomed against the calibrated image); 0 without a valid
+// current entry.
+double CurrentMagnificationResolution(int a, int b);
+// The current resolution; false and 0 without a valid current entry.
+bool GetCurrentMagnificationResolution(double& resolution);
 
 // The targets of the astronomy edition when the user has no target file.
 QStringList BuiltInTargets();
+// Writes the names as a ".tgt" file; false, with the old file kept, when it cannot.
+bool WriteTargetFile(const QString& path, const QStringList& names);
+// True, with `names` replaced, only when the whole file was read and its format id
+// and digest match; otherwise `names` is unchanged.
+bool ReadTargetFile(const QString& path, QStringList& names);

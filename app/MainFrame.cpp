@@ -19,6 +19,9 @@
 #include "libs/parlo/parlo.h"
 #include "libs/velcor/velcor.h"
 #include "measure/layers/MeasurementPanes.h"
+#include "measure/settings/CurrentUnit.h"
+#include "measure/settings/MeasurementOptions.h"
+#include "measure/settings/UnitMenu.h"
 #include "platform/CommandRouter.h"
 #include "platform/Dpi.h"
 #include "platform/GlobalHotKeys.h"
@@ -60,6 +63,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <utility>
 
 namespace {
 
@@ -167,6 +171,21 @@ CMainFrame::CMainFrame()
     connect(m_mdiArea, &QMdiArea::subWindowActivated, this, &CMainFrame::TranslateMdiTabButtons);
 
     OnCommand(ID_HELP_CONTENTS, [] { FindHelpFile(true); });
+    RegisterUnitCommands();
+}
+
+void CMainFrame::RegisterUnitCommands()
+{
+    constexpr int kUnitPage = 1;
+    constexpr int kAngleUnitPage = 2;
+    const auto chooseUnit = [](UINT id) { SetCurrentUnit(UnitOfCommand(id)); };
+    const auto alwaysEnabled = [](CommandUi& ui) { ui.Enable(); };
+    for (const auto& [first, last] : {std::pair(ID_UNITX1, ID_UNITX12), std::pair(ID_UNITX13, ID_UNITX24)}) {
+        OnCommandRange(first, last, chooseUnit);
+        OnUpdateCommandRange(first, last, alwaysEnabled);
+    }
+    OnCommand(ID_UINT_CUSTOMIZE, [] { ShowMeasurementOptions(kUnitPage); });
+    OnCommand(ID_ANGLE_UNIT, [] { ShowMeasurementOptions(kAngleUnitPage); });
 }
 
 CMainFrame::~CMainFrame()

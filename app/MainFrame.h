@@ -140,6 +140,9 @@ private:
     void CreatePanes();
     void InitCaptureLibrary();
     void RegisterHotKeys();
+    // The unit menu's commands: a unit becomes current, or the measurement options
+    // open on the units' or the angle unit's page.
+    void RegisterUnitCommands();
 
     void RemoveHelpContents();
     void AddExtraPrograms();

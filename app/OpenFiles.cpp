@@ -75,14 +75,6 @@ CScopeView* CreateImageWindow(bool layout)
     return frame ? frame->View() : nullptr;
 }
 
-// The resolution of the current magnification; 0 when none is selected.
-double CurrentMagnificationResolution()
-{
-    if (CurrentMagIndex < 0 || CurrentMagIndex >= kMagEntryCount)
-        return 0.0;
-    return Magnifications()[std::size_t(CurrentMagIndex)].resolution;
-}
-
 } // namespace
 
 bool IsSameImagePath(const QString& a, const QString& b)
@@ -267,9 +259,7 @@ void ShowCapturedImage(DibHandle image, const QByteArray& measurements, const Im
     const bool focusNew = AppProfile().GetInt(QStringLiteral("Settings"), QStringLiteral("FousNew"), 1) != 0;
     // A capture that should not take the focus opens behind the current window.
     QPointer<QMdiSubWindow> previous = focusNew ? nullptr : g_pMainFrame->MdiClient()->activeSubWindow();
-    double resolution = CurrentMagnificationResolution();
-    if (a != 0 && b != 0)
-        resolution = resolution * b / a;
+    const double resolution = CurrentMagnificationResolution(a, b);
     app->OpenDibInNewWindow(image, measurements, metadata, true, resolution, focusNew, zoomDen, zoomNum,
                             QString());
     if (previous)

@@ -131,6 +131,7 @@ CScopeApp::CScopeApp(int& argc, char** argv)
     installEventFilter(m_messageFilter.get());
     OnCommand(ID_WINDOW_RESET_LAYOUT, [this] { OnResetLayout(); });
     RegisterOpenCommands();
+    RegisterMagnificationCommands();
     ViewServicesTable().addToRecentFileList = [](const QString& path) {
         if (CScopeApp* app = Instance(); app && app->RecentFileList())
             app->RecentFileList()->Add(path);

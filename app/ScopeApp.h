@@ -85,9 +85,16 @@ public:
     // the next start.
     void OnResetLayout();
 
-    // The user's magnifications (ordinary edition) and targets (astronomy edition).
+    // The user's magnifications (ordinary edition) and targets (astronomy edition),
+    // read at start-up. LoadTargets replaces Targets only when the whole file reads.
     void LoadMagnifications();
     bool LoadTargets();
+    // Options > Magnification... (ID_OPTIONS_MAGNIFICATION): the magnification
+    // manager over a copy of the table.
+    void OnMagnifications();
+    // After the manager's OK: the current index limited to the entries left, the
+    // table written to the user's file and the main frame told (WM_USER+114, 1).
+    void StoreEditedMagnifications();
 
     CRecentFileListEx* RecentFileList() const { return m_recentFiles.get(); }
 
@@ -162,6 +169,7 @@ private:
     void FinishStartup();            // 30-34
 
     void RegisterOpenCommands();
+    void RegisterMagnificationCommands();
     // The recent-file commands ID_FILE_MRU_FILE1 to ID_FILE_MRU_FILE16: an entry
     // that cannot be opened leaves the list.
     void OnRecentFile(UINT id);

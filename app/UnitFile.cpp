@@ -1,5 +1,11 @@
 #include "app/UnitFile.h"
 
-// The file is written from the length-unit table, which comes with the measurement
-// units.
-void WriteUnitFile() {}
+#include "app/AppDataPath.h"
+#include "measure/settings/LengthUnitTable.h"
+
+void WriteUnitFile()
+{
+    QString path;
+    if (GetAppDataFilePath(path, QStringLiteral(".unit")))
+        WriteUnitFileTo(path);
+}

@@ -24,6 +24,16 @@ inline constexpr UINT ID_EXTRA_PROGRAM_LAST = 30709;
 inline constexpr UINT ID_DEVICE_FIRST = 31201;
 inline constexpr UINT ID_DEVICE_LAST = 31230;
 
+// The unit menu of the rulers and the status bar: the pixel and units 1-11, the
+// units' options, the angle unit's options, then units 12-23 (the ids after 31175
+// are the zoom menu's).
+inline constexpr UINT ID_UNITX1 = 31162;
+inline constexpr UINT ID_UNITX12 = 31173;
+inline constexpr UINT ID_UINT_CUSTOMIZE = 31175;
+inline constexpr UINT ID_ANGLE_UNIT = 30233;
+inline constexpr UINT ID_UNITX13 = 31300;
+inline constexpr UINT ID_UNITX24 = 31311;
+
 // The zoom menu of the image and live windows.
 inline constexpr UINT ID_ZOOM_25 = 31176;
 inline constexpr UINT ID_ZOOM_50 = 31177;

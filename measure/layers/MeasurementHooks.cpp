@@ -1,6 +1,7 @@
 #include "measure/layers/MeasurementHooks.h"
 
 QWidget* g_drawingCapture = nullptr;
+bool LoadingMsm = false;
 
 MeasurementHookTable& MeasurementHooks()
 {

@@ -20,3 +20,7 @@ MeasurementHookTable& MeasurementHooks();
 // The window that holds the mouse while a measurement object is being drawn; null
 // otherwise. Set by the drawing tools.
 extern QWidget* g_drawingCapture;
+
+// True while a measurement file is being read into a layer set: changes made on the
+// way raise nothing until the whole file is in.
+extern bool LoadingMsm;

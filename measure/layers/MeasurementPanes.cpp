@@ -51,3 +51,16 @@ CDockablePaneEx* CreateMeasurementPanes(QMainWindow* frame, CDockablePaneEx* und
         sheet->SetAutoHide(true);
     return sheet;
 }
+
+// The panes show nothing of their own yet: a repaint is all a change needs.
+void RedrawMeasurementList()
+{
+    if (g_pMeasurementPane)
+        g_pMeasurementPane->update();
+}
+
+void RefreshPropertyPane(int)
+{
+    if (g_pPropertyPane)
+        g_pPropertyPane->update();
+}

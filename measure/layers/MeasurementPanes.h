@@ -22,3 +22,8 @@ extern CDockablePaneEx* g_pPropertyPane;
 // layer pane as a tab of `undoPane` (docked on the left when there is none) and the
 // property pane as a tab of the layer pane, shown and active. Returns the sheet.
 CDockablePaneEx* CreateMeasurementPanes(QMainWindow* frame, CDockablePaneEx* undoPane, int width, bool firstRun);
+
+// Redraws every row of the measurement list, when the sheet exists.
+void RedrawMeasurementList();
+// The property pane's answer to a change of units, scale or decimals (codes 17-21).
+void RefreshPropertyPane(int code);

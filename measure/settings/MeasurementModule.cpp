@@ -1,7 +1,12 @@
 #include "measure/settings/MeasurementModule.h"
 
-// The measurement defaults, tables and units come with the measurement settings;
-// until then there is nothing to load or keep.
-void InitMeasurementModule() {}
+#include "measure/settings/LengthUnitTable.h"
+
+// The measurement defaults, the other tables and the tool cursors come with the
+// measurement settings; the units are loaded already.
+void InitMeasurementModule()
+{
+    LoadLengthUnits();
+}
 
 void SaveMeasurementSettings() {}

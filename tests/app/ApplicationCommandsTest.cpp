@@ -1,9 +1,15 @@
-// Commands of the application object and its slot in the measurement hook table.
+// Commands of the application object and the main frame, and the application's
+// slot in the measurement hook table.
 
+#include "app/AppDataPath.h"
+#include "app/Magnifications.h"
 #include "app/MainFrame.h"
 #include "app/MeasurementChangeHook.h"
 #include "app/ProcessState.h"
 #include "app/ScopeApp.h"
+#include "measure/layers/MeasurementHooks.h"
+#include "measure/settings/LengthUnitTable.h"
+#include "measure/settings/UnitMenu.h"
 #include "platform/CommandRouter.h"
 #include "platform/Messages.h"
 #include "platform/ProfileStore.h"
@@ -12,7 +18,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QFile>
+
+#include <cstring>
+#include <vector>
 
 namespace {
 
@@ -77,6 +88,86 @@ TEST(ApplicationCommandsTest, MeasurementChangesReachTheWindowsThatShowThem)
     EXPECT_EQ(frame.received, (std::vector<std::pair<UINT, WPARAM>>{{wm::ShowPane, 535}}))
         << "the property pane shows once: only for a new measurement, only when wanted";
     g_startupSettings.autoMeasurePane = 1;
+    g_pMainFrame = nullptr;
+}
+
+// The magnification manager's OK: the index limited to the entries left, the table
+// in the user's file, the main frame told. Cancel changes nothing.
+TEST(ApplicationCommandsTest, EditedMagnificationsAreStoredAndAnnounced)
+{
+    RecordingFrame frame;
+    g_pMainFrame = &frame;
+    ClearMagnifications();
+    for (char16_t i = 0; i < 3; ++i) {
+        Magnifications()[i].name[0] = u'a' + i;
+        Magnifications()[i].resolution = 1000.0 * (i + 1);
+    }
+    CurrentMagIndex = 9;
+    QString path;
+    ASSERT_TRUE(GetAppDataFilePath(path, ".magn"));
+    QFile::remove(path);
+
+    ASSERT_TRUE(AppCommands().Execute(ID_OPTIONS_MAGNIFICATION));
+    QCoreApplication::sendPostedEvents(&frame);
+    EXPECT_EQ(CurrentMagIndex, 9) << "the manager was cancelled";
+    EXPECT_FALSE(QFile::exists(path));
+    EXPECT_TRUE(frame.received.empty());
+
+    theApp.StoreEditedMagnifications();
+    QCoreApplication::sendPostedEvents(&frame);
+    EXPECT_EQ(CurrentMagIndex, 2);
+    EXPECT_EQ(frame.received, (std::vector<std::pair<UINT, WPARAM>>{{wm::MagnificationChanged, 1}}));
+    const MagnificationTable stored = Magnifications();
+    ClearMagnifications();
+    theApp.LoadMagnifications();
+    EXPECT_EQ(std::memcmp(&stored, &Magnifications(), sizeof stored), 0);
+    EXPECT_EQ(CurrentMagIndex, 2);
+
+    frame.received.clear();
+    CurrentMagIndex = -4;
+    theApp.StoreEditedMagnifications();
+    EXPECT_EQ(CurrentMagIndex, -1);
+    ClearMagnifications();
+    theApp.StoreEditedMagnifications();
+    g_pMainFrame = nullptr;
+    QFile::remove(path);
+}
+
+// Choosing a unit from the unit menu makes it current and raises its change; the
+// two option items open the measurement options.
+TEST(ApplicationCommandsTest, UnitMenuCommandsChooseTheUnit)
+{
+    MessageBoxRecorder boxes;
+    RecordingFrame frame;
+    g_pMainFrame = &frame;
+    static std::vector<int> heard;
+    heard.clear();
+    MeasurementHooks().changeHook = [](int code, QWidget*, const MeasureChangeInfo*) { heard.push_back(code); };
+    LoadLengthUnits(QStringLiteral("/nonexistent/norvane.unit"));
+    for (int i = kBuiltInUnitCount; i < 16; ++i)
+        LengthUnitTable[std::size_t(i)] = LengthUnit{0, 1, double(i), QStringLiteral("U%1").arg(i), "u", "u"};
+    CurrentLengthUnit = 0;
+    const QWidgetList windows = QApplication::topLevelWidgets();
+
+    ASSERT_TRUE(AppCommands().Execute(UnitCommandId(14)));
+    EXPECT_EQ(CurrentLengthUnit, 14);
+    ASSERT_TRUE(AppCommands().Execute(UnitCommandId(3)));
+    EXPECT_EQ(CurrentLengthUnit, 3);
+    ASSERT_TRUE(AppCommands().Execute(UnitCommandId(20)));
+    EXPECT_EQ(CurrentLengthUnit, 3) << "a free slot is no unit";
+    EXPECT_EQ(heard, (std::vector<int>{18, 18}));
+    EXPECT_EQ(QApplication::topLevelWidgets(), windows) << "nothing else opens";
+    EXPECT_TRUE(boxes.Boxes().empty());
+
+    CommandUi ui(UnitCommandId(20));
+    EXPECT_TRUE(frame.RunUpdate(ui));
+    EXPECT_TRUE(ui.IsEnabled()) << "the unit commands are always enabled";
+    EXPECT_TRUE(AppCommands().Execute(ID_UINT_CUSTOMIZE));
+    EXPECT_TRUE(AppCommands().Execute(ID_ANGLE_UNIT));
+
+    MeasurementHooks().changeHook = nullptr;
+    LoadLengthUnits(QStringLiteral("/nonexistent/norvane.unit"));
+    CurrentLengthUnit = 0;
     g_pMainFrame = nullptr;
 }
 

@@ -12,22 +12,37 @@
 //   NORVANE_PROBE_BURST       write 1,000 profile values as a dragged slider does
 //                             and report "burst writes <n>", the profile's file
 //                             writes meanwhile
+//   NORVANE_PROBE_CALIBRATE=a before exit, define two length units ("Furlong",
+//                             "Light year"), make unit 11 current and a the angle
+//                             unit, and store one magnification ("10x", at
+//                             2.5e6 x (a + 1))
+//   NORVANE_PROBE_READONLY    exit as a user who may not write to the data folder
+//                             (the test makes the folder read-only; root loses the
+//                             capability that would pass over that)
+//
+// After start-up the ordinary edition reports its units as
+// "units: <count> current <n> angle <a> user <name>|<name>..." and its
+// magnifications as "magnifications: <count> current <index>".
 // A run that gets through start-up and exit ends with code 3, distinct from the 0 of
 // a start-up that ended early.
 
 #include "app/BrandInfo.h"
 #include "app/CameraSdks.h"
+#include "app/Magnifications.h"
 #include "app/MainFrame.h"
 #include "app/ScopeApp.h"
 #include "app/StartupRecorder.h"
+#include "measure/settings/LengthUnitTable.h"
 #include "platform/KnownFolders.h"
 #include "platform/MessageBox.h"
 #include "platform/ProfileStore.h"
+#include "tests/support/ReadOnlyFolder.h"
 
 #include <QDir>
 #include <QFile>
 #include <QSocketNotifier>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <unistd.h>
@@ -84,6 +99,33 @@ void PrintSdkEntries()
                   .arg(quorbelFound));
 }
 
+void PrintUnitsAndMagnifications()
+{
+    QStringList user;
+    for (int i = kBuiltInUnitCount; i < DefinedUnitCount(); ++i)
+        user << LengthUnitTable[std::size_t(i)].name;
+    PrintLine(QStringLiteral("units: %1 current %2 angle %3 user %4")
+                  .arg(DefinedUnitCount())
+                  .arg(CurrentLengthUnit)
+                  .arg(AngleUnit)
+                  .arg(user.isEmpty() ? QStringLiteral("none") : user.join(u'|')));
+    PrintLine(QStringLiteral("magnifications: %1 current %2")
+                  .arg(UsedMagnificationCount(Magnifications()))
+                  .arg(CurrentMagIndex));
+}
+
+void Calibrate(int angleUnit)
+{
+    LengthUnitTable[10] = LengthUnit{0, 1, 0.004970969537898672, "Furlong", "fur", "fur"};
+    LengthUnitTable[11] = LengthUnit{0, 1, 1.0570008340246154e-16, "Light year", "ly", "ly"};
+    CurrentLengthUnit = 11;
+    AngleUnit = angleUnit;
+    const QString name = QStringLiteral("10x");
+    std::copy(name.utf16(), name.utf16() + name.size(), Magnifications()[0].name);
+    Magnifications()[0].resolution = 2.5e6 * (angleUnit + 1);
+    CurrentMagIndex = 0;
+}
+
 // A save worker as the capture code runs it: it tests WorkersRun after every wake-up
 // and before taking a job, and finishes the job it has taken.
 void StartSaveWorker(CScopeApp& app, int& written)
@@ -125,6 +167,8 @@ int main(int argc, char* argv[])
     ProbeApp app(argc, argv);
     app.InitInstance();
     PrintSdkEntries();
+    if (!g_bAstronomy)
+        PrintUnitsAndMagnifications();
     PrintLine(QStringLiteral("started"));
 
     if (Env("NORVANE_PROBE_RUN")) {
@@ -152,6 +196,11 @@ int main(int argc, char* argv[])
     int written = 0;
     if (Env("NORVANE_PROBE_WORKERS"))
         StartSaveWorker(app, written);
+
+    if (Env("NORVANE_PROBE_CALIBRATE"))
+        Calibrate(qEnvironmentVariableIntValue("NORVANE_PROBE_CALIBRATE"));
+    if (Env("NORVANE_PROBE_READONLY"))
+        ReadOnlyFolder::SetPermissionOverride(false);
 
     app.ExitInstance();
     if (Env("NORVANE_PROBE_WORKERS"))

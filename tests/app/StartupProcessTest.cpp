@@ -13,6 +13,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -86,6 +87,12 @@ public:
 
     QString Root() const { return m_root.path(); }
     QString Bin() const { return m_root.filePath("bin"); }
+    // The user's data files of the product (.unit, .magn, .tgt).
+    QString DataFolder(const QString& product) const { return m_root.filePath("data/Drovetta/") + product; }
+    QString DataFile(const QString& product, const QString& extension) const
+    {
+        return DataFolder(product) + u'/' + kProbe + extension;
+    }
     QString Program() const { return Bin() + u'/' + kProbe; }
     QString Temp() const { return m_root.filePath("tmp"); }
 
@@ -104,6 +111,7 @@ public:
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_root.filePath("config"));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), m_root.filePath("data"));
         env.insert(QStringLiteral("TMPDIR"), Temp());
         env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
@@ -282,6 +290,111 @@ TEST(StartupProcessTest, EveryFailedStartExitsWithZero)
             EXPECT_TRUE(run.err.contains(kProbe + ": the main window could not be made.")) << qPrintable(run.err);
         }
     }
+}
+
+QByteArray FileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The ".unit" file checked by an independent reader of its layout: the markers at
+// 215 x i, 5160 and 5203, the angle unit at 5199, the index at 5242, and at 5246
+// the MD5 of the 24 records and the two values. Prints the user units found.
+const char* const kUnitFileCheck = R"(
+import hashlib, struct, sys
+d = open(sys.argv[1], 'rb').read()
+assert len(d) == 5262, len(d)
+marker = b'{D67AA8E2-D559-4B75-9C1B-D03F58D42DE7}\0'
+assert all(d[215 * i:215 * i + 39] == marker for i in range(24))
+assert d[5160:5199] == marker and d[5203:5242] == marker
+records = b''.join(d[215 * i + 39:215 * i + 215] for i in range(24))
+assert hashlib.md5(records + d[5199:5203] + d[5242:5246]).digest() == d[5246:], 'digest'
+angle, = struct.unpack('<i', d[5199:5203])
+current, = struct.unpack('<i', d[5242:5246])
+users = []
+for i in range(24):
+    system, used, factor = struct.unpack('<iid', records[176 * i:176 * i + 16])
+    name = records[176 * i + 16:176 * i + 144].decode('utf-16-le').split('\0')[0]
+    key = records[176 * i + 144:176 * i + 176].decode('utf-16-le').split('\0')[0]
+    if used and not system:
+        users.append('%s/%s/%.6g' % (name, key, factor))
+print('angle %d current %d users %s' % (angle, current, ','.join(users)))
+)";
+
+TEST(StartupProcessTest, ExitKeepsTheUnitsAndMagnificationsForTheNextStart)
+{
+    ProbeInstall probe(kOrdinaryBrand);
+    const QString unitFile = probe.DataFile("Norvane", ".unit");
+    const QString magnFile = probe.DataFile("Norvane", ".magn");
+    {
+        SCOPED_TRACE("the first start: no files yet");
+        QProcessEnvironment env = probe.Environment();
+        env.insert("NORVANE_PROBE_CALIBRATE", "0");
+        const ProbeOutput run = probe.Run({}, env);
+        EXPECT_EQ(run.exitCode, 3) << qPrintable(run.out + run.err);
+        EXPECT_TRUE(run.Has("units: 10 current 0 angle 1 user none")) << qPrintable(run.out);
+        EXPECT_TRUE(run.Has("magnifications: 0 current -1"));
+    }
+    EXPECT_EQ(QFileInfo(unitFile).size(), 5262);
+    EXPECT_EQ(QFileInfo(magnFile).size(), 106516);
+
+    QProcess python;
+    python.start(QFileInfo::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3",
+                 {"-c", kUnitFileCheck, unitFile});
+    ASSERT_TRUE(python.waitForFinished(30000));
+    EXPECT_EQ(python.exitCode(), 0) << python.readAllStandardError().constData();
+    EXPECT_EQ(python.readAllStandardOutput().trimmed(),
+              "angle 0 current 11 users Furlong/fur/0.00497097,Light year/ly/1.057e-16");
+    {
+        SCOPED_TRACE("the next start");
+        const ProbeOutput run = probe.Run();
+        EXPECT_TRUE(run.Has("units: 12 current 11 angle 0 user Furlong|Light year")) << qPrintable(run.out);
+        EXPECT_TRUE(run.Has("magnifications: 1 current 0"));
+    }
+    {
+        SCOPED_TRACE("a data folder that cannot be written");
+        const QByteArray units = FileBytes(unitFile);
+        const QByteArray magnifications = FileBytes(magnFile);
+        const QString folder = probe.DataFolder("Norvane");
+        QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner);
+        QProcessEnvironment env = probe.Environment();
+        env.insert("NORVANE_PROBE_CALIBRATE", "2");
+        env.insert("NORVANE_PROBE_READONLY", "1");
+        const ProbeOutput run = probe.Run({}, env);
+        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        EXPECT_EQ(run.exitCode, 3) << qPrintable(run.out + run.err);
+        EXPECT_TRUE(run.Boxes().isEmpty()) << qPrintable(run.out);
+        EXPECT_EQ(FileBytes(unitFile), units);
+        EXPECT_EQ(FileBytes(magnFile), magnifications);
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files).size(), 2) << "nothing half-written beside them";
+    }
+}
+
+TEST(StartupProcessTest, TheAstronomyEditionKeepsTargetsAndNoUnits)
+{
+    ProbeInstall probe(kAstronomyBrand);
+    QDir().mkpath(probe.DataFolder("Calpenor"));
+    const auto targetsAtStart = [&](const QByteArray& file) {
+        QFile out(probe.DataFile("Calpenor", ".tgt"));
+        out.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        out.write(file);
+        out.close();
+        QProcessEnvironment env = probe.Environment();
+        env.insert("NORVANE_PROBE_CALIBRATE", "0");
+        const ProbeOutput run = probe.Run({}, env);
+        EXPECT_EQ(run.exitCode, 3) << qPrintable(run.out + run.err);
+        const QRegularExpression step("step TargetsOrMagnifications: (.*)");
+        return step.match(run.out).captured(1).trimmed();
+    };
+    // The count 0, then its MD5.
+    const QByteArray empty = QByteArray::fromHex("E21496C8DA6CC24EA0FEDC3E9A86C4EA00000000F1D3FF8443297732862DF21DC4E57262");
+    EXPECT_EQ(targetsAtStart(empty), "targets 0") << "an empty list is a list";
+    QByteArray tampered = empty;
+    tampered[16] = 1;
+    EXPECT_EQ(targetsAtStart(tampered), "targets 10") << "the built-in targets";
+    EXPECT_FALSE(QFileInfo::exists(probe.DataFile("Calpenor", ".unit")));
+    EXPECT_FALSE(QFileInfo::exists(probe.DataFile("Calpenor", ".magn")));
 }
 
 TEST(StartupProcessTest, ExitFinishesTheJobBeingWrittenAndRemovesTheTemporaryFolder)

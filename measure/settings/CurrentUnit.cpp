@@ -1,0 +1,21 @@
+#include "measure/settings/CurrentUnit.h"
+
+#include "app/BrandInfo.h"
+#include "measure/layers/MeasurementHooks.h"
+#include "measure/layers/MeasurementPanes.h"
+#include "measure/settings/LengthUnitTable.h"
+
+void SetCurrentUnit(int n)
+{
+    if (n < 0 || n >= DefinedUnitCount() || n == CurrentLengthUnit)
+        return;
+    CurrentLengthUnit = n;
+    // A measurement file being read raises its own change once it is in; the
+    // astronomy edition shows no measured values.
+    if (LoadingMsm || g_bAstronomy)
+        return;
+    RedrawMeasurementList();
+    RefreshPropertyPane(kCurrentUnitChanged);
+    if (MeasurementChangeHookFn hook = MeasurementHooks().changeHook)
+        hook(kCurrentUnitChanged, nullptr, nullptr);
+}

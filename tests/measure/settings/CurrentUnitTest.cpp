@@ -1,0 +1,66 @@
+// Choosing the current unit: what counts as a change and who hears of it.
+
+#include "measure/settings/CurrentUnit.h"
+
+#include "app/BrandInfo.h"
+#include "measure/layers/MeasurementHooks.h"
+#include "measure/settings/LengthUnitTable.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+std::vector<int> g_heard;
+
+class CurrentUnitTest : public testing::Test
+{
+protected:
+    CurrentUnitTest()
+    {
+        LoadLengthUnits(QStringLiteral("/nonexistent/norvane.unit"));
+        CurrentLengthUnit = 3;
+        g_heard.clear();
+        MeasurementHooks().changeHook = [](int code, QWidget*, const MeasureChangeInfo*) { g_heard.push_back(code); };
+    }
+    ~CurrentUnitTest() override
+    {
+        MeasurementHooks().changeHook = nullptr;
+        LoadingMsm = false;
+        g_bAstronomy = false;
+    }
+};
+
+TEST_F(CurrentUnitTest, AnotherDefinedUnitRaisesCode18Once)
+{
+    SetCurrentUnit(9);
+    EXPECT_EQ(CurrentLengthUnit, 9);
+    EXPECT_EQ(g_heard, std::vector<int>{18});
+    SetCurrentUnit(0);
+    EXPECT_EQ(CurrentLengthUnit, 0) << "the pixel may be chosen";
+}
+
+TEST_F(CurrentUnitTest, AFreeSlotOrTheCurrentUnitChangesNothing)
+{
+    for (int n : {3, 10, 23, 24, -1}) {
+        SCOPED_TRACE(n);
+        SetCurrentUnit(n);
+        EXPECT_EQ(CurrentLengthUnit, 3);
+    }
+    EXPECT_TRUE(g_heard.empty());
+}
+
+TEST_F(CurrentUnitTest, WhileAFileLoadsOrInTheAstronomyEditionOnlyTheIndexChanges)
+{
+    LoadingMsm = true;
+    SetCurrentUnit(4);
+    EXPECT_EQ(CurrentLengthUnit, 4);
+    LoadingMsm = false;
+    g_bAstronomy = true;
+    SetCurrentUnit(5);
+    EXPECT_EQ(CurrentLengthUnit, 5);
+    EXPECT_TRUE(g_heard.empty());
+}
+
+} // namespace
