@@ -51,6 +51,7 @@
 #include <QItemSelectionModel>
 #include <QSlider>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <QUrl>
 
@@ -800,6 +801,30 @@ TEST_F(UndoPaneTest, UndoRedoShowEachStateAndANewStepDropsTheUndoneOnes)
     EXPECT_EQ(Column(m_list, 2), (QStringList{parlo_string("ids_open"), "third"}));
     EXPECT_EQ(m_list->CheckedRow(), 1);
     EXPECT_FALSE(Enabled(m_pane, ID_UNDO_FORWARD));
+}
+
+TEST_F(UndoPaneTest, AClickOnARowsMarkOrADoubleClickReturnsToThatState)
+{
+    CScopeView* view = OpenPicture("jump.png");
+    ASSERT_TRUE(view);
+    const std::uint8_t opened = DibRow(view->Image(), 0)[0];
+    ProcessingStep(view, 0x51, "first");
+    ProcessingStep(view, 0x52, "second");
+    m_pane->raise();
+    m_list->resize(300, 200);
+    QWidget* viewport = m_list->viewport();
+
+    // Beside the mark the click only selects.
+    const QRect label = m_list->visualRect(m_list->model()->index(0, 2));
+    QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier, label.center());
+    EXPECT_EQ(m_list->CheckedRow(), 2);
+    QTest::mouseClick(viewport, Qt::RightButton, Qt::NoModifier, m_list->CheckBoxRect(0).center());
+    EXPECT_EQ(m_list->CheckedRow(), 0);
+    EXPECT_EQ(DibRow(view->Image(), 0)[0], opened);
+    QTest::mouseDClick(viewport, Qt::LeftButton, Qt::NoModifier, m_list->visualRect(m_list->model()->index(1, 2)).center());
+    EXPECT_EQ(m_list->CheckedRow(), 1);
+    EXPECT_EQ(DibRow(view->Image(), 0)[0], 0x51);
+    EXPECT_EQ(GetUndoHistory(view).entries.size(), 3u);
 }
 
 TEST_F(UndoPaneTest, DeletingTheFirstAndTheCurrentRowKeepsTheFirstAndAppliesTheRowBefore)
