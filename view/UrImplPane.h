@@ -51,6 +51,6 @@ private:
     int m_styleListener = -1;
 };
 
-// The shortcut of the pane view's history: the pane's list is emptied and the pane
-// forgets its view.
+// Empties the pane's list and makes the pane forget its view, for a window that
+// has no history to show.
 void DetachUndoPane();
