@@ -42,6 +42,7 @@
 #include "view/ImageResults.h"
 #include "view/ScopeView.h"
 #include "view/StitchFrame.h"
+#include "view/UrImplPane.h"
 #include "view/VideoFrame.h"
 
 #include <QApplication>
@@ -363,7 +364,17 @@ QIcon CMainFrame::ToolBarImage(int index) const
 
 CDockablePaneEx* CMainFrame::CreatePane(UINT paneId, const QString& captionKey, int width)
 {
+    if (paneId == kUndoPaneId) {
+        auto* pane = new CUrImplPane(this);
+        SetUpDockingPane(this, pane, paneId, width);
+        return pane;
+    }
     return CreateDockingPane(this, paneId, captionKey, width);
+}
+
+CUrImplPane* CMainFrame::UndoPane() const
+{
+    return qobject_cast<CUrImplPane*>(m_wndUndoPane);
 }
 
 CDockablePaneEx* CMainFrame::AddPane(UINT paneId, const QString& captionKey, int width, Qt::DockWidgetArea side,

@@ -21,6 +21,7 @@
 class CDockablePaneEx;
 class CMFCToolBarEx;
 class CScopeFrame;
+class CUrImplPane;
 class GlobalHotKeys;
 class QCloseEvent;
 class QDragEnterEvent;
@@ -71,6 +72,8 @@ public:
     // A docking pane of the frame or of the measurement layers by its pane id; null
     // when it was not made (the other edition, or it failed).
     CDockablePaneEx* Pane(UINT paneId) const;
+    // The undo pane; null when it could not be made.
+    CUrImplPane* UndoPane() const;
 
     // Toolbar images of the live window's pause button: the pause image and the
     // image of the resume button the frame took off the bar; -1 when the toolbar

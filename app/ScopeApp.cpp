@@ -388,13 +388,7 @@ void CScopeApp::InitSharedStores()
         RecordStartupStep(StartupStage::MeasurementModule, QStringLiteral("measurement module"));
     }
 
-    UndoCallbacksRecord& undo = UndoCallbacks();
-    undo.openImage = [](const PackedDib* image) { return OpenDibCopyInImageWindow(image, 0, QString()); };
-    undo.push = [](CScopeView* view, const QString& label, const PackedDib* image) {
-        return UndoHistoryPush(view, label, image, 0, 0);
-    };
-    undo.restoreCurrent = UndoRestoreCurrent;
-    undo.removeLast = UndoRemoveLast;
+    InstallUndoCallbacks();
     if (!g_zentilKey.IsOpen())
         g_zentilKey.path = QStringLiteral("zentil");
     RecordStartupStep(StartupStage::UndoCallbacks, QStringLiteral("undo callbacks"));
@@ -610,4 +604,15 @@ int CScopeApp::ExitInstance()
     m_singleInstance.reset();
     RecordStartupStep(StartupStage::ExitProfile, QStringLiteral("profile"));
     return m_exitCode;
+}
+
+void InstallUndoCallbacks()
+{
+    UndoCallbacksRecord& undo = UndoCallbacks();
+    undo.openImage = [](const PackedDib* image) { return OpenDibCopyInImageWindow(image, 0, QString()); };
+    undo.push = [](CScopeView* view, const QString& label, const PackedDib* image) {
+        return UndoHistoryPush(view, label, image, 0, 0);
+    };
+    undo.restoreCurrent = UndoRestoreCurrent;
+    undo.removeLast = UndoRemoveLast;
 }

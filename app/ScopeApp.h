@@ -185,3 +185,7 @@ private:
 };
 
 #define theApp (*CScopeApp::Instance())
+
+// Fills the undo callbacks of the start-up: open image, push, restore current and
+// remove last.
+void InstallUndoCallbacks();

@@ -16,6 +16,16 @@ const QString kNamePrefix = QStringLiteral("pane");
 CDockablePaneEx* CreateDockingPane(QMainWindow* frame, UINT paneId, const QString& captionKey, int width)
 {
     auto* pane = new CDockablePaneEx(Text(captionKey), frame);
+    // The subsystem that owns the pane puts its content here.
+    auto* body = new QWidget(pane);
+    body->setMinimumWidth(width / 4);
+    pane->setWidget(body);
+    SetUpDockingPane(frame, pane, paneId, width);
+    return pane;
+}
+
+void SetUpDockingPane(QMainWindow* frame, CDockablePaneEx* pane, UINT paneId, int width)
+{
     pane->setObjectName(kNamePrefix + QString::number(paneId));
     pane->setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable |
                       QDockWidget::DockWidgetFloatable);
@@ -24,12 +34,9 @@ CDockablePaneEx* CreateDockingPane(QMainWindow* frame, UINT paneId, const QStrin
     const QImage icon = LoadSvgResourceBitmap(paneId, iconSize, iconSize);
     if (!icon.isNull())
         pane->setWindowIcon(QIcon(QPixmap::fromImage(icon)));
-    // The subsystem that owns the pane puts its content here.
-    auto* body = new QWidget(pane);
-    body->setMinimumWidth(width / 4);
-    pane->setWidget(body);
+    if (QWidget* body = pane->widget())
+        body->setMinimumWidth(width / 4);
     pane->resize(width, pane->height());
-    return pane;
 }
 
 UINT DockingPaneId(const QDockWidget* pane)

@@ -144,6 +144,7 @@ CScopeView::~CScopeView()
 
 void CScopeView::OnInitialUpdate()
 {
+    UndoCallbacks().lineProfile = &LineProfileCallback;
     SetScrollSizes(QSize(0, 0));
     UpdateScrollSteps();
     m_lastScrollPosition = ScrollPosition();
@@ -212,6 +213,7 @@ void CScopeView::StartUndoHistory(int undoKind)
         UndoHistoryPush(this, Text(u"ids_open"), m_image.get(), UndoImageState, 0);
     else
         UndoHistoryPush(this, QString(), nullptr, unsigned(undoKind), 0);
+    ShowUndoHistoryInPane(this);
 }
 
 void CScopeView::ClearImage()
@@ -376,6 +378,7 @@ void CScopeView::FinishLoad(const QString& path)
     CreateUndoHistory(path, this);
     SetActiveLayerSet(&m_layerSet);
     UndoHistoryPush(this, Text(u"ids_open"), m_image.get(), UndoImageState, 0);
+    ShowUndoHistoryInPane(this);
     ResetThirdsGuides();
 }
 

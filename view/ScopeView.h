@@ -106,6 +106,20 @@ public:
     // 1 when done.
     static int RestoreUndoImage(CScopeView* view, const std::uint8_t* bytes, std::size_t size);
 
+    // --- Undo history (view/ScopeViewUndo.cpp) -------------------------------
+    // Where the image's top-left lies in the image as opened; a crop moves it.
+    QPoint ImageOrigin() const { return m_imageOrigin; }
+    void SetImageOrigin(const QPoint& origin) { m_imageOrigin = origin; }
+    // The history's apply callback: puts an entry's state into the view; nonzero
+    // when applied.
+    static int ApplyUndoEntry(CScopeView* view, const QString& label, const PackedDib* image, std::size_t size,
+                              unsigned kind, int originX, int originY, unsigned id);
+    // The history's callback for a deleted split entry.
+    static void OnUndoSplitRemoved(CScopeView* view, unsigned kind, unsigned id);
+    // The full-scale value of the image with the samples along the line selection,
+    // or -1 without one.
+    int GetLineProfile(void* samples) const;
+
     const ImageFileInfo& FileInfo() const { return m_fileInfo; }
     LayerSet& Layers() { return m_layerSet; }
     const LayerSet& Layers() const { return m_layerSet; }
@@ -297,6 +311,7 @@ private:
     QPoint m_centreMarkerPoint{-1, -1};
     int m_autofocusZone = -1;
     std::uint32_t m_autofocusClickTick = 0;
+    QPoint m_imageOrigin;
 
     CScrollTracker m_scrollTracker;
     // Page and line steps of the scroll bars (the bars' own page is the view).
@@ -315,6 +330,8 @@ void RefreshViewCallback(CScopeView* view);
 PackedDib* CopyViewImage(const CScopeView* view);
 // Opens a copy of an undo state in a new untitled image window.
 CScopeView* OpenUndoImageInNewWindow(const PackedDib* image);
+// The line-profile entry of the undo callbacks.
+int LineProfileCallback(CScopeView* view, void* samples);
 
 // The first zoom of a window showing an image of this size: fitted into the MDI
 // area the view lies in (the screen's work area when it has none), less 28 pixels

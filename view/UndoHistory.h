@@ -5,15 +5,21 @@
 // Every image view gets a linear history of the states of its image when it first
 // receives an image. Entry 0 is the state the image was opened in; it holds no copy
 // until the first change, so an opened but unchanged image is in memory once.
+//
+// The history is a plain store: every effect on a view goes through the callbacks
+// that the history holds, and the undo pane's list hears of every change through
+// IUndoList. Only the history of the pane view reaches the list.
 
 #include "imaging/PackedDib.h"
 
+#include <QPoint>
 #include <QString>
 
 #include <cstdint>
 #include <vector>
 
 class CScopeView;
+class IUndoList;
 
 struct UndoCallbacksRecord
 {
@@ -52,9 +58,16 @@ struct UndoEntry
 // How a history reaches its view.
 struct UndoHistoryCallbacks
 {
+    // Puts an entry's state into the view; nonzero when applied.
+    int (*applyEntry)(CScopeView* view, const QString& label, const PackedDib* image, std::size_t size,
+                      unsigned kind, int originX, int originY, unsigned id) = nullptr;
     int (*restoreImage)(CScopeView* view, const std::uint8_t* bytes, std::size_t size) = nullptr;
     CScopeView* (*openImage)(const PackedDib* image) = nullptr;
     PackedDib* (*copyViewImage)(const CScopeView* view) = nullptr;
+    // A split entry was deleted from the history.
+    void (*splitRemoved)(CScopeView* view, unsigned kind, unsigned id) = nullptr;
+    // Where the view's image lies in the image as opened; every push records it.
+    QPoint (*viewOrigin)(const CScopeView* view) = nullptr;
 };
 
 struct UndoHistory
@@ -64,21 +77,67 @@ struct UndoHistory
     QString name;                // the view's path when the history was made
     std::vector<UndoEntry> entries;
     UndoHistoryCallbacks callbacks;
+
+    // Gives entry 0 a copy of the view's image when it has none.
+    void EnsureOriginalCopy();
+    // Whether an entry of the segmentation (kind 1 or 2) is present.
+    bool HasSegmentationEntries() const;
 };
 
 // Creates the empty list of histories; a second call does nothing.
 void InitUndoHistories();
-// Appends a history for the view, named by its path, with the view's callbacks.
+// Gives the view a new, empty history named by its path, with the view's callbacks
+// (or the given ones). A history the view had before is replaced and its copies freed.
 void CreateUndoHistory(const QString& path, CScopeView* view);
-// The first history of the view, else an empty history without owner. The result
-// is valid until the next change of the list.
+void CreateUndoHistory(const QString& path, CScopeView* view, const UndoHistoryCallbacks& callbacks);
+// The history of the view, else an empty history without owner. The result is valid
+// until the next change of the list.
 const UndoHistory& GetUndoHistory(const CScopeView* view);
 // Pushes a new state of the view's image (the states after the current one go); 1
-// when pushed. The first entry of a history keeps no copy of its image.
+// when pushed. The first entry of a history keeps no copy of its image. A push whose
+// copy cannot be made adds nothing and leaves the last remaining entry current.
 int UndoHistoryPush(CScopeView* view, const QString& label, const PackedDib* image, unsigned kind, unsigned id);
+// Called before a processing step changes the image: the opened state gets its copy
+// while it is the only entry and has none; nonzero when a copy was stored.
+int UndoHistorySaveOriginal(CScopeView* view, const PackedDib* image);
 // Removes the view's history and frees its copies (the view is going).
 void DeleteUndoHistory(const CScopeView* view);
 // Puts the current entry's image back into the view; 1 when done.
 int UndoRestoreCurrent(CScopeView* view);
-// Drops the newest entry of the view's history.
+// Drops the newest entry of the view's history; when it was current, the entry
+// before is applied.
 void UndoRemoveLast(CScopeView* view);
+// A new id from the step counter, which pushed entries and the counting's splits
+// share, so that ids are unique across all views.
+std::uint32_t NextUndoStepId();
+
+// --- The pane's list and what the pane does with it --------------------------
+
+// The list that shows the pane view's history; null while there is no pane.
+void SetUndoPaneList(IUndoList* list);
+IUndoList* UndoPaneList();
+// The view whose history the pane shows.
+CScopeView* UndoPaneView();
+// Makes the view the pane view: the list is emptied and filled with its history.
+// A null view only empties the list.
+void ShowUndoHistoryInPane(CScopeView* view);
+// Writes the rows of the view's history into the list; the caller empties it first.
+void FillUndoList(CScopeView* view);
+
+// The pane's commands on the pane view's history.
+bool CanUndoStep(const CScopeView* view);
+bool CanRedoStep(const CScopeView* view);
+bool CanOpenCurrentUndoState(const CScopeView* view);
+// `selectedRows` is the number of rows selected in the list.
+bool CanDeleteUndoRows(const CScopeView* view, int selectedRows);
+void UndoStepBack(CScopeView* view);
+void UndoStepForward(CScopeView* view);
+// A click on a row's mark or a double click on the row.
+void UndoJumpTo(CScopeView* view, int row);
+// Deletes the rows selected in the list (row 0 always stays) and renumbers.
+void UndoDeleteSelected(CScopeView* view);
+// Opens the current state as a new image window; the new view or null.
+CScopeView* OpenCurrentUndoState(CScopeView* view);
+// The entry that a drag of `row` carries out, its copy made on demand; null when
+// the row has no image.
+const UndoEntry* UndoDragEntry(CScopeView* view, int row);

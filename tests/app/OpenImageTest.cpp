@@ -2,29 +2,38 @@
 // paths, the open dialog, drops, pastes, downloads and the program's own file.
 
 #include "app/BrandInfo.h"
+#include "app/DetachPanes.h"
 #include "app/MainFrame.h"
 #include "app/OpenFiles.h"
 #include "app/ProcessState.h"
 #include "app/RecentFileList.h"
 #include "app/RecentFilesMenu.h"
 #include "app/ScopeApp.h"
+#include "imaging/DibGeometry.h"
 #include "imaging/TftBitmap.h"
 #include "libs/parlo/parlo.h"
 #include "libs/tessaro/Tessaro.h"
 #include "platform/Messages.h"
 #include "platform/CommandRouter.h"
 #include "platform/ProfileStore.h"
+#include "platform/RegistryFile.h"
 #include "platform/SingleInstance.h"
 #include "res/CommandIds.h"
 #include "tests/app/LocalHttpServer.h"
 #include "tests/support/MsmBlocks.h"
 #include "tests/support/TestEnvironment.h"
+#include "ui/DibMimeData.h"
+#include "ui/DragSource.h"
+#include "ui/UiStyle.h"
+#include "ui/VisualManager.h"
 #include "update/DlGetProgressDlg.h"
 #include "view/ImageFrame.h"
 #include "view/ImageResults.h"
 #include "view/ScopeFrame.h"
 #include "view/ScopeView.h"
 #include "view/UndoHistory.h"
+#include "view/UndoListCtrl.h"
+#include "view/UrImplPane.h"
 
 #include <gtest/gtest.h>
 
@@ -39,8 +48,10 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QProcess>
+#include <QItemSelectionModel>
 #include <QSlider>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <QUrl>
 
@@ -672,6 +683,270 @@ TEST_F(OpenImageTest, AstronomyEditionReadsSerAndFitsFilesFirst)
 
     services = installed;
     g_bAstronomy = false;
+}
+
+// --- The undo pane -----------------------------------------------------------
+
+// What a processing step does to the view: the opened state is saved, the image
+// changes, and the new state is pushed through the undo callbacks.
+void ProcessingStep(CScopeView* view, std::uint8_t firstByte, const QString& label)
+{
+    UndoHistorySaveOriginal(view, view->Image());
+    DibHandle changed(DibDuplicate(view->Image()));
+    DibRow(changed.get(), 0)[0] = firstByte;
+    view->SetImage(std::move(changed), 0);
+    ASSERT_EQ(UndoCallbacks().push(view, label, view->Image()), 1);
+}
+
+QStringList Column(const CUndoListCtrl* list, int column)
+{
+    QStringList texts;
+    for (int row = 0; row < list->rowCount(); ++row)
+        texts << list->item(row, column)->text();
+    return texts;
+}
+
+void SelectRows(CUndoListCtrl* list, std::initializer_list<int> rows)
+{
+    list->clearSelection();
+    for (int row : rows)
+        list->selectionModel()->select(list->model()->index(row, 0),
+                                       QItemSelectionModel::Select | QItemSelectionModel::Rows);
+}
+
+bool Enabled(const CUrImplPane* pane, UINT command)
+{
+    const QAction* action = pane->Action(command);
+    return action && action->isEnabled();
+}
+
+class UndoPaneTest : public OpenImageTest
+{
+protected:
+    void SetUp() override
+    {
+        OpenImageTest::SetUp();
+        InstallUndoCallbacks();
+        // The panes come with the frame's window, as start-up makes it.
+        ASSERT_TRUE(m_main.LoadFrame(128));
+        m_pane = m_main.UndoPane();
+        ASSERT_TRUE(m_pane);
+        m_list = m_pane->List();
+    }
+    void TearDown() override
+    {
+        CIDropSource::SetRunner(nullptr);
+        OpenImageTest::TearDown();
+    }
+    CScopeView* OpenPicture(const QString& name)
+    {
+        CScopeFrame* frame = theApp.OpenImageFile(Write(name, Picture(8, 8).get()));
+        return frame ? frame->View() : nullptr;
+    }
+
+    CUrImplPane* m_pane = nullptr;
+    CUndoListCtrl* m_list = nullptr;
+};
+
+TEST_F(UndoPaneTest, AnOpenedImageShowsOneCheckedRowAndOpensAsANewWindow)
+{
+    CScopeView* view = OpenPicture("one.png");
+    ASSERT_TRUE(view);
+    EXPECT_EQ(m_pane->Action(ID_UNDO_BACKWARD)->toolTip(), parlo_string("ids_backward"));
+    EXPECT_EQ(Column(m_list, 1), QStringList{"1"});
+    EXPECT_EQ(Column(m_list, 2), QStringList{parlo_string("ids_open")});
+    EXPECT_EQ(m_list->CheckedRow(), 0);
+    EXPECT_FALSE(Enabled(m_pane, ID_UNDO_BACKWARD));
+    EXPECT_FALSE(Enabled(m_pane, ID_UNDO_FORWARD));
+    EXPECT_FALSE(Enabled(m_pane, ID_UNDO_REMOVE));
+    ASSERT_TRUE(Enabled(m_pane, ID_UNDO_OPEN_COPY));
+    EXPECT_FALSE(GetUndoHistory(view).entries[0].image);
+
+    m_pane->Action(ID_UNDO_OPEN_COPY)->trigger();
+    ProcessEvents();
+    ASSERT_EQ(Windows().size(), 2);
+    CScopeView* copy = ActiveView();
+    ASSERT_TRUE(copy && copy != view);
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(DibBits(copy->Image())), int(DibComputeSize(copy->Image()) - 40)),
+              QByteArray(reinterpret_cast<const char*>(DibBits(view->Image())), int(DibComputeSize(view->Image()) - 40)));
+    EXPECT_TRUE(GetUndoHistory(view).entries[0].image) << "the opened state was copied for it";
+}
+
+TEST_F(UndoPaneTest, UndoRedoShowEachStateAndANewStepDropsTheUndoneOnes)
+{
+    CScopeView* view = OpenPicture("steps.png");
+    ASSERT_TRUE(view);
+    const std::uint8_t opened = DibRow(view->Image(), 0)[0];
+    ProcessingStep(view, 0x21, "first");
+    ProcessingStep(view, 0x22, "second");
+    EXPECT_EQ(Column(m_list, 1), (QStringList{"1", "2", "3"}));
+    EXPECT_EQ(m_list->CheckedRow(), 2);
+
+    struct Move
+    {
+        UINT command;
+        std::uint8_t shown;
+        int checked;
+    };
+    for (const Move& m : {Move{ID_UNDO_BACKWARD, 0x21, 1}, Move{ID_UNDO_BACKWARD, opened, 0},
+                          Move{ID_UNDO_FORWARD, 0x21, 1}, Move{ID_UNDO_BACKWARD, opened, 0}}) {
+        ASSERT_TRUE(Enabled(m_pane, m.command));
+        m_pane->Action(m.command)->trigger();
+        EXPECT_EQ(DibRow(view->Image(), 0)[0], m.shown);
+        EXPECT_EQ(m_list->CheckedRow(), m.checked);
+    }
+    EXPECT_FALSE(Enabled(m_pane, ID_UNDO_BACKWARD));
+
+    ProcessingStep(view, 0x23, "third");
+    EXPECT_EQ(Column(m_list, 2), (QStringList{parlo_string("ids_open"), "third"}));
+    EXPECT_EQ(m_list->CheckedRow(), 1);
+    EXPECT_FALSE(Enabled(m_pane, ID_UNDO_FORWARD));
+}
+
+TEST_F(UndoPaneTest, AClickOnARowsMarkOrADoubleClickReturnsToThatState)
+{
+    CScopeView* view = OpenPicture("jump.png");
+    ASSERT_TRUE(view);
+    const std::uint8_t opened = DibRow(view->Image(), 0)[0];
+    ProcessingStep(view, 0x51, "first");
+    ProcessingStep(view, 0x52, "second");
+    m_pane->raise();
+    m_list->resize(300, 200);
+    QWidget* viewport = m_list->viewport();
+
+    // Beside the mark the click only selects.
+    const QRect label = m_list->visualRect(m_list->model()->index(0, 2));
+    QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier, label.center());
+    EXPECT_EQ(m_list->CheckedRow(), 2);
+    QTest::mouseClick(viewport, Qt::RightButton, Qt::NoModifier, m_list->CheckBoxRect(0).center());
+    EXPECT_EQ(m_list->CheckedRow(), 0);
+    EXPECT_EQ(DibRow(view->Image(), 0)[0], opened);
+    QTest::mouseDClick(viewport, Qt::LeftButton, Qt::NoModifier, m_list->visualRect(m_list->model()->index(1, 2)).center());
+    EXPECT_EQ(m_list->CheckedRow(), 1);
+    EXPECT_EQ(DibRow(view->Image(), 0)[0], 0x51);
+    EXPECT_EQ(GetUndoHistory(view).entries.size(), 3u);
+}
+
+TEST_F(UndoPaneTest, DeletingTheFirstAndTheCurrentRowKeepsTheFirstAndAppliesTheRowBefore)
+{
+    CScopeView* view = OpenPicture("delete.png");
+    ASSERT_TRUE(view);
+    ProcessingStep(view, 0x31, "first");
+    ProcessingStep(view, 0x32, "second");
+    SelectRows(m_list, {0, 2});
+    ASSERT_TRUE(Enabled(m_pane, ID_UNDO_REMOVE));
+    m_pane->Action(ID_UNDO_REMOVE)->trigger();
+    EXPECT_EQ(Column(m_list, 1), (QStringList{"1", "2"}));
+    EXPECT_EQ(Column(m_list, 2), (QStringList{parlo_string("ids_open"), "first"}));
+    EXPECT_EQ(m_list->CheckedRow(), 1);
+    EXPECT_EQ(DibRow(view->Image(), 0)[0], 0x31);
+}
+
+TEST_F(UndoPaneTest, SegmentationEntriesSwitchTheListToSingleSelectionAndBack)
+{
+    CScopeView* view = OpenPicture("count.png");
+    ASSERT_TRUE(view);
+    ASSERT_EQ(UndoHistoryPush(view, "count", nullptr, UndoSegmentationStart, NextUndoStepId()), 1);
+    ASSERT_EQ(UndoHistoryPush(view, "split", nullptr, UndoObjectSplit, NextUndoStepId()), 1);
+    EXPECT_EQ(m_list->selectionMode(), QAbstractItemView::SingleSelection);
+    EXPECT_FALSE(Enabled(m_pane, ID_UNDO_OPEN_COPY));
+
+    SelectRows(m_list, {1});
+    m_pane->OnCommand(ID_UNDO_REMOVE);
+    EXPECT_EQ(m_list->rowCount(), 3) << "the start of the segmentation stays";
+    EXPECT_EQ(m_list->CheckedRow(), 0);
+
+    SelectRows(m_list, {2});
+    m_pane->OnCommand(ID_UNDO_REMOVE);
+    EXPECT_EQ(Column(m_list, 2), (QStringList{parlo_string("ids_open"), "count"}));
+    UndoRemoveLast(view);
+    EXPECT_EQ(m_list->rowCount(), 1);
+    EXPECT_EQ(m_list->selectionMode(), QAbstractItemView::ExtendedSelection);
+}
+
+TEST_F(UndoPaneTest, ThePaneShowsOneViewsHistoryAndForgetsAViewThatGoes)
+{
+    CScopeView* first = OpenPicture("first.png");
+    ProcessingStep(first, 0x41, "first's step");
+    CScopeView* second = OpenPicture("second.png");
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(Column(m_list, 2), QStringList{parlo_string("ids_open")}) << "a new image shows its own history";
+
+    // As the activation of a view does.
+    m_list->DeleteAllRows();
+    ShowUndoHistoryInPane(first);
+    EXPECT_EQ(Column(m_list, 2), (QStringList{parlo_string("ids_open"), "first's step"}));
+    EXPECT_EQ(m_list->CheckedRow(), 1);
+
+    DetachPanesFromActiveView();
+    EXPECT_EQ(m_list->rowCount(), 0);
+    EXPECT_EQ(UndoPaneView(), nullptr);
+    EXPECT_EQ(ActiveLayerSet(), nullptr);
+    EXPECT_FALSE(Enabled(m_pane, ID_UNDO_OPEN_COPY));
+
+    ShowUndoHistoryInPane(first);
+    delete first->Frame()->parentWidget(); // closing the window
+    ProcessEvents();
+    EXPECT_EQ(m_list->rowCount(), 0);
+    EXPECT_EQ(UndoPaneView(), nullptr);
+}
+
+TEST_F(UndoPaneTest, TheListTakesTheThemeColoursAfterAStyleChange)
+{
+    QTemporaryDir dir;
+    ProfileStore profile(std::make_shared<RegistryFile>(dir.path() + "/p.reg"), "Norvane");
+    for (int style : {kDarkUiStyle, 0}) {
+        ApplyUiStyle(style, profile, nullptr);
+        EXPECT_EQ(m_list->palette().color(QPalette::Base), ToQColor(GetThemeBackColor())) << style;
+        EXPECT_EQ(m_list->palette().color(QPalette::Text), ToQColor(GetThemeTextColor())) << style;
+    }
+}
+
+TEST_F(UndoPaneTest, ADraggedRowCarriesItsStateAsABmpFileThatTheMainWindowOpens)
+{
+    DibHandle deep(DibCreate(6, 4, 48));
+    for (int y = 0; y < 4; ++y)
+        for (int i = 0; i < 6 * 6; ++i)
+            DibRow(deep.get(), y)[i] = std::uint8_t(y * 40 + i);
+    CScopeView* view = OpenDibCopyInImageWindow(deep.get(), 0, QString());
+    ASSERT_TRUE(view);
+    ProcessEvents();
+
+    QByteArray carried;
+    bool cancel = false;
+    CIDropSource::SetRunner([&](QWidget*, CIDataObject* data, const QPixmap&, const QPoint&) {
+        carried = data->data(kDibMimeType);
+        if (cancel)
+            return Qt::IgnoreAction;
+        m_main.DropTarget().OnDrop(data);
+        return Qt::CopyAction;
+    });
+    EXPECT_TRUE(m_pane->DragRowOut(0, QPoint(4, 4)));
+    const UndoHistory& history = GetUndoHistory(view);
+    ASSERT_EQ(history.entries.size(), 1u);
+    ASSERT_TRUE(history.entries[0].image);
+    const auto* block = reinterpret_cast<const char*>(history.entries[0].image.get());
+    const int size = int(DibBlockSize(history.entries[0].image.get()));
+    ASSERT_EQ(carried.size(), 14 + size);
+    EXPECT_TRUE(carried.startsWith("BM"));
+    EXPECT_EQ(carried.mid(14), QByteArray(block, size));
+    EXPECT_EQ(reinterpret_cast<const BITMAPINFOHEADER*>(carried.constData() + 14)->biBitCount, 48);
+
+    ProcessEvents();
+    ASSERT_EQ(Windows().size(), 2);
+    CScopeView* dropped = ActiveView();
+    ASSERT_TRUE(dropped && dropped != view);
+    EXPECT_EQ(dropped->Image()->biBitCount, 48);
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(DibBits(dropped->Image())), 6 * 6 * 4),
+              QByteArray(reinterpret_cast<const char*>(DibBits(view->Image())), 6 * 6 * 4));
+    EXPECT_EQ(GetUndoHistory(view).entries.size(), 1u);
+    EXPECT_EQ(GetUndoHistory(view).current, 0);
+
+    cancel = true;
+    ShowUndoHistoryInPane(view);
+    EXPECT_FALSE(m_pane->DragRowOut(0, QPoint(4, 4))) << "a cancelled drag drops nothing";
+    EXPECT_FALSE(carried.isEmpty());
+    EXPECT_FALSE(m_pane->DragRowOut(5, QPoint(4, 4))) << "no row, no drag";
 }
 
 } // namespace

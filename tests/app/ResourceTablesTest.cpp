@@ -50,7 +50,8 @@ TEST(ResourceTablesTest, MenuTablesAreCleanAndTheirTextsAreTheEnglishOnes)
 
 TEST(ResourceTablesTest, EveryToolbarButtonHasItsIcon)
 {
-    for (const UINT toolbar : {128u, 129u}) {
+    // The two main toolbars and the undo pane's.
+    for (const UINT toolbar : {128u, 129u, 288u}) {
         SCOPED_TRACE(toolbar);
         std::vector<ToolbarTableRow> rows;
         QStringList problems;

@@ -1,0 +1,13 @@
+#include "app/DetachPanes.h"
+
+#include "app/LayerSet.h"
+#include "view/UrImplPane.h"
+
+void DetachPanesFromActiveView()
+{
+    DetachUndoPane();
+    // The measurement panes read the active layer set and show nothing without one;
+    // the count result list has no view of its own to let go of yet.
+    if (ActiveLayerSet())
+        SetActiveLayerSet(nullptr);
+}

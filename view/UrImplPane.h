@@ -1,0 +1,56 @@
+#pragma once
+// The undo pane: the history of the pane view in a list, with a locked toolbar for
+// Undo, Redo, opening the current state as a new image and deleting states. A
+// click on a row's mark or a double click jumps to that state, and a row can be
+// dragged out of the program as a picture. The history itself is the store in
+// view/UndoHistory.h; the pane only shows it and hands the user's wishes on.
+
+#include "platform/WinTypes.h"
+#include "ui/DockablePaneEx.h"
+
+#include <QPoint>
+
+class CMFCToolBarEx;
+class CUndoListCtrl;
+class QAction;
+class QWidget;
+
+class CUrImplPane : public CDockablePaneEx
+{
+    Q_OBJECT
+public:
+    explicit CUrImplPane(QWidget* parent = nullptr);
+    ~CUrImplPane() override;
+
+    CUndoListCtrl* List() const { return m_list; }
+    CMFCToolBarEx* ToolBar() const { return m_toolBar; }
+    // The toolbar's action of a command; null for a command it does not have.
+    QAction* Action(UINT commandId) const;
+
+    // The list's background and text in the theme's colours.
+    void UpdateListColors();
+    // Enables the toolbar's commands for the pane view's history and the selection.
+    void UpdateCommandStates();
+    // Runs a toolbar command, as its button does.
+    void OnCommand(UINT commandId);
+
+    // Drags the state of a row out of the program; the history does not change.
+    // True when the drag ended in a drop.
+    bool DragRowOut(int row, const QPoint& point);
+
+    // Toolbar and list in the body (creation and every resize).
+    void LayoutContent();
+
+private:
+    void BuildToolBar();
+    void SetColumnWidths();
+
+    QWidget* m_body;
+    CMFCToolBarEx* m_toolBar;
+    CUndoListCtrl* m_list;
+    int m_styleListener = -1;
+};
+
+// Empties the pane's list and makes the pane forget its view, for a window that
+// has no history to show.
+void DetachUndoPane();
