@@ -8,7 +8,9 @@ namespace {
 // "*.*" matches every file on Windows, only names with a dot here.
 const QString kAllFilesPatterns = QStringLiteral("*.*");
 
-QString PatternsOfFormat(int format)
+} // namespace
+
+QString LibraryFormatPatterns(int format)
 {
     QStringList patterns;
     for (const TessaroExtFmt* e = Tessaro_ExtFmt(); e->ext; ++e)
@@ -16,8 +18,6 @@ QString PatternsOfFormat(int format)
             patterns << QStringLiteral("*.") + QLatin1StringView(e->ext);
     return patterns.join(u';');
 }
-
-} // namespace
 
 bool IsEditionLibraryFile(const QString& path, bool astronomy)
 {
@@ -40,7 +40,7 @@ OpenFilter BuildOpenFilter(bool astronomy, const QString& allSupportedText, cons
         const TessaroFmtInfo* info = Tessaro_GetFmtInfo(format);
         if (!info)
             continue;
-        const QString patterns = PatternsOfFormat(format);
+        const QString patterns = LibraryFormatPatterns(format);
         add(QStringLiteral("%1 (%2)").arg(QLatin1StringView(info->description), patterns), patterns);
     }
     if (astronomy) {

@@ -23,6 +23,10 @@ struct OpenFilter
 // program's own image file, which only the ordinary edition opens).
 inline constexpr int kOrdinaryEditionFormat = 16;
 
+// The patterns of a library format: "*.ext" of every extension the library gives
+// it, in its table's order, joined by ';' ("*.jpg;*.jpeg;*.jpe;*.jfif").
+QString LibraryFormatPatterns(int format);
+
 // True when the image-file library reads files of this name's extension in this
 // edition.
 bool IsEditionLibraryFile(const QString& path, bool astronomy);

@@ -3,6 +3,7 @@
 #include "app/AppDataPath.h"
 #include "app/AppMessageFilter.h"
 #include "app/AutoSaveNaming.h"
+#include "app/AutoSavePath.h"
 #include "app/BrandInfo.h"
 #include "app/BrandStartup.h"
 #include "app/CameraSdks.h"
@@ -30,6 +31,7 @@
 #include "browse/MetadataDefs.h"
 #include "browse/MosaicTarget.h"
 #include "capture/CaptureSettings.h"
+#include "capture/SaveFolders.h"
 #include "compose/EdfEngine.h"
 #include "database/DbSettings.h"
 #include "libs/ostimar/olvo.h"
@@ -462,6 +464,7 @@ void CScopeApp::FinishStartup()
     AutoSaveExtension = naming.extension;
     AutoSaveNameStyle = naming.nameStyle;
     AutoSaveSubfolder = naming.subfolder;
+    SetSaveFolderRules({GetProfileSaveFolder, AppendDateSubfolder, ::AppendSaveSubfolder});
     RecordStartupStep(StartupStage::AutoSaveNaming, QStringLiteral("auto-save \"%1\" %2 %3 %4")
                    .arg(AutoSaveTitle, AutoSaveExtension)
                    .arg(AutoSaveNameStyle)
@@ -615,4 +618,15 @@ void InstallUndoCallbacks()
     };
     undo.restoreCurrent = UndoRestoreCurrent;
     undo.removeLast = UndoRemoveLast;
+}
+
+AutoSaveState CScopeApp::AutoSaveNamingState()
+{
+    return {AutoSaveExtension, AutoSaveTitle,  AutoSaveNameStyle, AutoSaveSubfolder,  AutoAstroSubfolder,
+            TargetName,        AutoSaveMutex, AutoSaveCounter,   LastAutoSavePath,   NextAutoSaveNumber};
+}
+
+QString CScopeApp::AppendSaveSubfolder(const QString& folder, int mode) const
+{
+    return ::AppendSaveSubfolder(folder, mode, TargetName);
 }

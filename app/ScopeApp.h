@@ -33,6 +33,7 @@ class CRecentFileListEx;
 class CScopeFrame;
 class CScopeView;
 class SingleInstance;
+struct AutoSaveState;
 struct ImageMetadata;
 struct SaveJob;
 struct VideoFrameJob;
@@ -135,6 +136,11 @@ public:
     std::mutex AutoSaveMutex;
     QString LastAutoSavePath;
     int NextAutoSaveNumber = 1;
+
+    // The naming members above as automatic names take them.
+    AutoSaveState AutoSaveNamingState();
+    // The folder with the sub-folders of `mode` for the current target.
+    QString AppendSaveSubfolder(const QString& folder, int mode) const;
 
     // The save workers and the video writer run while this is 1; each tests it after
     // every wake-up and before taking a job.

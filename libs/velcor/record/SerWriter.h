@@ -5,6 +5,10 @@
 // colour frames as an RGGB mosaic sampled from the picture (so the file reads back
 // in colour through demosaicing); grey frames as monochrome. The frame count is
 // written into the header when the file is closed.
+//
+// Two of the library's settings shape 16-bit samples: "SerByteOrder" 1 writes them
+// high byte first (and says so in the header), "SerStretch" 1 scales 9- to 15-bit
+// samples to the full 16 bits. Both default to 1.
 
 #include "libs/velcor/core/VideoFrame.h"
 
@@ -47,13 +51,17 @@ public:
 
 private:
     QByteArray Header(std::int32_t frames) const;
+    // Byte order and stretch of 16-bit samples, in place.
+    void ShapeSamples(std::uint8_t* samples, std::size_t count) const;
 
     QFile m_file;
     QString m_path;
     QString m_instrument;
     int m_width = 0;
     int m_height = 0;
-    int m_depth = 8;
+    int m_depth = 8;          // of the samples as they come
+    bool m_bigEndian = false; // 16-bit samples high byte first
+    bool m_stretch = false;   // 9- to 15-bit samples scaled to 16 bits
     std::int32_t m_colourId = kMono;
     std::uint32_t m_pattern = kPatternMono;
     bool m_useRaw = false;

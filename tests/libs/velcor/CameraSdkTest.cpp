@@ -5,6 +5,7 @@
 
 #include "tests/libs/velcor/VelcorTestSupport.h"
 
+#include "libs/velcor/core/LibrarySettings.h"
 #include "libs/velcor/sources/DeviceWatcher.h"
 #include "platform/Messages.h"
 
@@ -15,6 +16,7 @@
 #include <QTemporaryDir>
 
 #include <cstdlib>
+#include <cstring>
 
 using namespace velcor_test;
 
@@ -109,6 +111,67 @@ TEST_F(CameraSdks, ACameraOfTheCameraSdkRunsAndHandsOutItsObject)
     }
     RunStateRoadTail(h);
     velcor_free(h);
+}
+
+// A recording of the camera's own samples with "SerByteOrder" 1 (and no stretch):
+// the header says so and every sample's high byte comes first, which the samples'
+// depth shows: their high byte never reaches the bits above it.
+TEST_F(CameraSdks, AHighDepthSerRecordingWritesItsSamplesHighByteFirst)
+{
+    std::u16string path, name;
+    void* model = nullptr;
+    if (!FindDevice(VELCOR_KIND_CAMERA_SDK, path, name, model))
+        GTEST_SKIP() << "no camera of the camera SDK";
+    velcor::LibrarySettings::Instance().SetInt("SerByteOrder", 1);
+    velcor::LibrarySettings::Instance().SetInt("SerStretch", 0);
+    NoticeLog frame, view;
+    VelcorSourceDesc desc{path.data(), name.data(), VELCOR_KIND_CAMERA_SDK, 0, model};
+    HVELCOR h = velcor_device(&frame, &view, &desc);
+    ASSERT_TRUE(h);
+    auto* camera = static_cast<camsdk::ICameraDevice*>(velcor_get_interface(h, nullptr));
+    ASSERT_TRUE(camera);
+    const int depth = camera->GetMaxBitDepth();
+    const bool mono = camera->IsMonochrome() != 0;
+    camera->SetOption(camsdk::kOptionHighBitDepth, 1);
+    camera->Release();
+    if (mono || depth <= 8 || depth >= 16) {
+        velcor_free(h);
+        GTEST_SKIP() << "the first camera has no mosaic of 9 to 15 bits";
+    }
+    ASSERT_EQ(velcor_start(h, nullptr), 0);
+    ASSERT_TRUE(WaitUntil([&] { return view.Count(wm::CaptureNewFrame) > 0; }));
+    // The sensor's own samples are recorded.
+    ASSERT_EQ(velcor_put_capture(h, VELCOR_FORMAT_RAW), 0);
+    ASSERT_TRUE(WaitUntil([&] { return velcor_can_grab(h, VELCOR_FORMAT_RAW) != 0; }));
+
+    QTemporaryDir dir;
+    const QString file = dir.filePath("deep.ser");
+    const std::u16string p = file.toStdU16String();
+    ASSERT_EQ(velcor_start_capture_astro(h, p.c_str(), 0, 3), 0);
+    ASSERT_TRUE(WaitUntil([&] { return !velcor_fcapturing(h); }));
+    velcor_free(h);
+
+    QFile ser(file);
+    ASSERT_TRUE(ser.open(QIODevice::ReadOnly));
+    const QByteArray bytes = ser.readAll();
+    ASSERT_GT(bytes.size(), 178);
+    auto at = [&](int offset) {
+        std::int32_t v;
+        std::memcpy(&v, bytes.constData() + offset, 4);
+        return v;
+    };
+    const int samples = at(34);
+    EXPECT_EQ(samples, depth);
+    EXPECT_EQ(at(22), 1);
+    EXPECT_EQ(at(38), 3);
+    const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.constData() + 178);
+    const qsizetype count = (bytes.size() - 178) / 2;
+    int lowNonZero = 0;
+    for (qsizetype i = 0; i < count; ++i) {
+        ASSERT_LT(data[i * 2], 1 << (samples - 8)) << i;
+        lowNonZero += data[i * 2 + 1] != 0;
+    }
+    EXPECT_GT(lowNonZero, 0);
 }
 
 TEST_F(CameraSdks, ANetworkCameraRunsAndForwardsItsEvents)

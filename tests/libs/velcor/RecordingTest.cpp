@@ -3,6 +3,7 @@
 
 #include "tests/libs/velcor/VelcorTestSupport.h"
 
+#include "libs/velcor/core/LibrarySettings.h"
 #include "libs/velcor/core/PixelOps.h"
 #include "libs/velcor/core/VideoFrame.h"
 #include "libs/velcor/record/SerWriter.h"
@@ -114,9 +115,18 @@ TEST(Recording, SerRecordingReadsBackWithItsHeaderAndFrames)
     }
 }
 
+// The byte order and stretch of 16-bit SER samples, as the SER options dialog
+// stores them for the library.
+void SetSerOptions(int byteOrder, int stretch)
+{
+    velcor::LibrarySettings::Instance().SetInt("SerByteOrder", byteOrder);
+    velcor::LibrarySettings::Instance().SetInt("SerStretch", stretch);
+}
+
 TEST(Recording, SerKeepsARawCamerasOwnMosaic)
 {
     QTemporaryDir dir;
+    SetSerOptions(0, 0);
     velcor::VideoFrame frame(8, 6, 16);
     ASSERT_TRUE(frame.AttachRaw(velcor::kPatternGBRG, 12));
     auto* raw = reinterpret_cast<std::uint16_t*>(frame.Raw());
@@ -143,6 +153,76 @@ TEST(Recording, SerKeepsARawCamerasOwnMosaic)
     ASSERT_EQ(empty.Open(dir.filePath("empty.ser"), frame, false, ""), 0);
     EXPECT_LT(empty.Close(), 0);
     EXPECT_FALSE(QFile::exists(dir.filePath("empty.ser")));
+}
+
+// A SER file of `frame` written with the given options: its header and samples.
+QByteArray WriteSer(const QString& path, const velcor::VideoFrame& frame)
+{
+    velcor::SerWriter writer;
+    if (writer.Open(path, frame, false, "sim") != 0 || writer.Write(frame) != 0 || writer.Close() != 0)
+        return {};
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+std::uint16_t SampleAt(const QByteArray& file, int index, bool bigEndian)
+{
+    const auto* p = reinterpret_cast<const std::uint8_t*>(file.constData() + 178 + index * 2);
+    return bigEndian ? std::uint16_t(p[0] << 8 | p[1]) : std::uint16_t(p[1] << 8 | p[0]);
+}
+
+TEST(Recording, SerByteOrderAndStretchOfSixteenBitSamples)
+{
+    QTemporaryDir dir;
+    // A 16-bit colour frame of the simulated camera's pattern, and a 12-bit raw one.
+    velcor::VideoFrame picture(16, 8, 16);
+    velcor::TestPattern().Render(picture, 7);
+    std::vector<std::uint8_t> mosaic(16 * 8 * 2);
+    velcor::MosaicFromBgr(picture, velcor::kPatternRGGB, mosaic.data(), 16);
+    velcor::VideoFrame raw(4, 2, 16);
+    ASSERT_TRUE(raw.AttachRaw(velcor::kPatternGBRG, 12));
+    const std::uint16_t rawSamples[8] = {0, 1, 2048, 4095, 100, 4000, 7, 3000};
+    std::memcpy(raw.Raw(), rawSamples, sizeof rawSamples);
+
+    struct Row { int byteOrder, stretch; };
+    for (const Row r : {Row{1, 1}, Row{1, 0}, Row{0, 1}, Row{0, 0}}) {
+        SetSerOptions(r.byteOrder, r.stretch);
+        const QByteArray colour = WriteSer(dir.filePath("colour.ser"), picture);
+        ASSERT_EQ(colour.size(), 178 + 16 * 8 * 2);
+        EXPECT_EQ(ReadSerHeader(colour).byteOrder, r.byteOrder);
+        EXPECT_EQ(ReadSerHeader(colour).depth, 16);
+        const auto* expected = reinterpret_cast<const std::uint16_t*>(mosaic.data());
+        for (int i = 0; i < 16 * 8; ++i)
+            ASSERT_EQ(SampleAt(colour, i, r.byteOrder == 1), expected[i]) << i;
+
+        const QByteArray twelve = WriteSer(dir.filePath("raw.ser"), raw);
+        ASSERT_EQ(twelve.size(), 178 + 8 * 2);
+        EXPECT_EQ(ReadSerHeader(twelve).depth, r.stretch ? 16 : 12);
+        for (int i = 0; i < 8; ++i) {
+            const std::uint16_t want = r.stretch ? std::uint16_t((rawSamples[i] * 65535u + 2047) / 4095) : rawSamples[i];
+            EXPECT_EQ(SampleAt(twelve, i, r.byteOrder == 1), want) << i;
+        }
+    }
+    // 8-bit samples have no byte order.
+    SetSerOptions(1, 1);
+    velcor::VideoFrame eight(4, 2, 8);
+    EXPECT_EQ(ReadSerHeader(WriteSer(dir.filePath("eight.ser"), eight)).byteOrder, 0);
+}
+
+TEST(Recording, SerOptionsThatAreNoNumberCountAsOne)
+{
+    velcor::LibrarySettings::Instance().SetText("SerByteOrder", "0");
+    velcor::LibrarySettings::Instance().SetText("SerStretch", "0");
+    QTemporaryDir dir;
+    velcor::VideoFrame raw(2, 2, 16);
+    ASSERT_TRUE(raw.AttachRaw(velcor::kPatternRGGB, 10));
+    const std::uint16_t samples[4] = {1023, 0, 0, 0};
+    std::memcpy(raw.Raw(), samples, sizeof samples);
+    const QByteArray file = WriteSer(dir.filePath("a.ser"), raw);
+    ASSERT_EQ(file.size(), 178 + 8);
+    EXPECT_EQ(ReadSerHeader(file).byteOrder, 1);
+    EXPECT_EQ(ReadSerHeader(file).depth, 16);
+    EXPECT_EQ(SampleAt(file, 0, true), 65535);
 }
 
 TEST(Recording, VideoRecordingsReadBackInFfprobe)

@@ -1,0 +1,166 @@
+#include "app/AutoSavePath.h"
+
+#include "app/BrandInfo.h"
+#include "app/FileNaming.h"
+#include "app/ImageFormatRules.h"
+#include "libs/tessaro/ImageFileInfo.h"
+#include "libs/tessaro/Tessaro.h"
+#include "platform/FileNames.h"
+#include "platform/ProfileStore.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+
+SaveFolderRules g_folderRules;
+
+bool BmpAllowed()
+{
+    return AppProfile().GetInt(QStringLiteral("Auto"), QStringLiteral("BMP"), 0) != 0;
+}
+
+bool Exists(const QString& path)
+{
+    return QFileInfo::exists(path);
+}
+
+QString BaseFolder(const AutoSaveRequest& request)
+{
+    QString folder = request.folder;
+    if (folder.isEmpty() && g_folderRules.profileSaveFolder)
+        g_folderRules.profileSaveFolder(folder, g_bAstronomy ? QStringLiteral("Autoastro") : QStringLiteral("Auto"),
+                                        true);
+    while (folder.size() > 1 && folder.endsWith('/'))
+        folder.chop(1);
+    return folder;
+}
+
+QString WithSubfolder(const AutoSaveState& state, const QString& folder)
+{
+    if (g_bAstronomy && g_folderRules.appendSaveSubfolder)
+        return g_folderRules.appendSaveSubfolder(folder, state.astroSubfolder, state.target);
+    if (!g_bAstronomy && g_folderRules.appendDateSubfolder)
+        return g_folderRules.appendDateSubfolder(folder, state.subfolder);
+    return folder;
+}
+
+QString NameOf(AutoSaveState& state, const AutoSaveRequest& request)
+{
+    if (!request.baseName.isEmpty())
+        return request.baseName;
+    if (state.nameStyle != 6)
+        return FormatTimestampName(state.nameStyle, request.time);
+    int number = request.runningNumber;
+    if (number == 0) {
+        // The save workers and the UI thread both take numbers.
+        const std::lock_guard lock(state.mutex);
+        number = ++state.counter;
+    }
+    return QStringLiteral("%1").arg(unsigned(number), 4, 10, QLatin1Char('0'));
+}
+
+QString NameWithExtension(const QString& name, const QString& extension, const AutoSaveRequest& request)
+{
+    if (request.raw)
+        return name + (g_bAstronomy ? QStringLiteral(".fit") : QStringLiteral(".dng"));
+    if (request.deep) {
+        const bool keeps = g_bAstronomy ? (extension == QLatin1String(".fit") || extension == QLatin1String(".fits")
+                                           || extension == QLatin1String(".png"))
+                                        : extension == QLatin1String(".png");
+        return name + (keeps ? extension : QStringLiteral(".tif"));
+    }
+    return name + extension;
+}
+
+void FillOptions(const QString& path, ImageFileInfo& info)
+{
+    info.format = ImageFormatFromExtension(FileExtension(path));
+    if (info.format == 0)
+        return;
+    const TessaroOptions defaults = tesopt_get_default(info.format);
+    info.options.option = defaults.option;
+    info.options.byte1 = defaults.byte1;
+    info.options.byte2 = defaults.byte2;
+    info.options.byte3 = defaults.byte3;
+    info.options.byte4 = defaults.byte4;
+    info.options.byte5 = defaults.byte5;
+    info.options.byte6 = defaults.byte6;
+}
+
+QString NumberedWhileExists(const QString& base, QString path, int& next)
+{
+    while (Exists(path))
+        path = MakeNumberedName(base, next++);
+    return path;
+}
+
+} // namespace
+
+void SetSaveFolderRules(const SaveFolderRules& rules)
+{
+    g_folderRules = rules;
+}
+
+QString BuildAutoSavePath(AutoSaveState& state, const AutoSaveRequest& request, ImageFileInfo* options)
+{
+    const QString folder = WithSubfolder(state, BaseFolder(request));
+    if (!folder.isEmpty() && !QFileInfo(folder).isDir())
+        QDir().mkpath(folder);
+
+    const QString extension = SaveExtensionForMeasurements(state.extension, request.blockSize);
+    const QString base =
+        folder + QLatin1Char('/') + state.title + NameWithExtension(NameOf(state, request), extension, request);
+    if (options)
+        FillOptions(base, *options);
+
+    if (!request.unique) {
+        int next = 1;
+        return NumberedWhileExists(base, base, next);
+    }
+    // Several captures can get the same time stamp before the first is written, so
+    // a repeated base path is numbered even when no file of it exists yet.
+    const std::lock_guard lock(state.mutex);
+    QString path = base;
+    if (base != state.lastPath) {
+        state.lastPath = base;
+        state.nextNumber = 1;
+    } else {
+        path = MakeNumberedName(base, state.nextNumber++);
+    }
+    return NumberedWhileExists(base, path, state.nextNumber);
+}
+
+QString SaveExtensionForMeasurements(const QString& autoSaveExtension, std::uint32_t blockSize)
+{
+    const QString extension = QLatin1Char('.') + autoSaveExtension;
+    if (blockSize == 0)
+        return extension;
+    if ((autoSaveExtension == QLatin1String("bmp") && BmpAllowed()) || CanEmbedMeasurements(extension, blockSize))
+        return extension;
+    return GetDefaultSaveExtension(blockSize, false, autoSaveExtension);
+}
+
+void FixAutoSaveFormat(QString& autoSaveExtension)
+{
+    if (!BmpAllowed() && autoSaveExtension == QLatin1String("bmp"))
+        autoSaveExtension = QStringLiteral("tif");
+}
+
+QString GetDefaultSaveExtension(std::uint32_t blockSize, bool forSaving, const QString& autoSaveExtension)
+{
+    const QString stored = AppProfile().GetString(QStringLiteral("titleext"),
+                                                  forSaving ? QStringLiteral("save") : QStringLiteral("ext"));
+    const QString application = !autoSaveExtension.isNull()
+        ? autoSaveExtension
+        : AppProfile().GetString(QStringLiteral("titleext"), QStringLiteral("ext"),
+                                 g_bAstronomy ? QStringLiteral("png") : QStringLiteral("tif"));
+    for (const QString& candidate : {stored, application}) {
+        if (candidate.isEmpty())
+            continue;
+        const QString extension = QLatin1Char('.') + candidate;
+        if (CanEmbedMeasurements(extension, blockSize))
+            return extension;
+    }
+    return g_bAstronomy ? QStringLiteral(".png") : QStringLiteral(".jpg");
+}
