@@ -58,13 +58,16 @@ int CMFCTasksPaneEx::AddGroup(const QString& caption, const QIcon& icon)
     frameLayout->setSpacing(0);
     g.caption = new QToolButton(g.frame);
     g.caption->setObjectName(QStringLiteral("taskGroupCaption"));
-    g.caption->setText(caption);
+    // Captions are plain texts: an "&" shows as itself, not as a mnemonic.
+    g.caption->setText(QString(caption).replace(u'&', QStringLiteral("&&")));
+    g.captionText = caption;
     g.caption->setIcon(icon);
     g.caption->setIconSize(QSize(kTaskIconSize, kTaskIconSize));
     g.caption->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     g.caption->setAutoRaise(true);
     g.caption->setFocusPolicy(Qt::NoFocus);
-    g.caption->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    // A long caption is cut, it never widens the pane past its scroll bar.
+    g.caption->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     g.body = new QWidget(g.frame);
     g.body->setObjectName(QStringLiteral("taskGroupBody"));
     g.bodyLayout = new QVBoxLayout(g.body);
@@ -104,7 +107,7 @@ void CMFCTasksPaneEx::RemoveGroup(int group)
 
 QString CMFCTasksPaneEx::GetGroupCaption(int group) const
 {
-    return group >= 0 && group < GetGroupCount() ? m_groups[size_t(group)].caption->text() : QString();
+    return group >= 0 && group < GetGroupCount() ? m_groups[size_t(group)].captionText : QString();
 }
 
 int CMFCTasksPaneEx::AppendTask(int group, Task task, QWidget* row)

@@ -90,6 +90,7 @@ private:
     {
         QWidget* frame = nullptr;
         QToolButton* caption = nullptr;
+        QString captionText;
         QWidget* body = nullptr;
         QVBoxLayout* bodyLayout = nullptr;
         std::vector<Task> tasks;

@@ -25,7 +25,9 @@ TEST(TasksPane, ACaptionClickTogglesItsGroupAndAMissingGroupCountsAsCollapsed)
     RecordingPane pane;
     pane.resize(200, 400);
     pane.show();
-    const int first = pane.AddGroup("First");
+    const int first = pane.AddGroup("Capture & Resolution");
+    EXPECT_EQ(pane.GetGroupCaption(first), "Capture & Resolution");
+    EXPECT_EQ(pane.GroupCaption(first)->text(), "Capture && Resolution") << "no mnemonic";
     const int second = pane.AddGroup("Second");
     EXPECT_EQ(second, 1);
     EXPECT_FALSE(pane.IsGroupCollapsed(first));
