@@ -16,6 +16,7 @@
 #include "ui/UiStyle.h"
 #include "ui/VisualManager.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMenu>
@@ -242,13 +243,15 @@ CCameraPane::CCameraPane(QWidget* parent) : CMFCTasksPaneEx(parent)
     m_colour = m_flags[CapColorMode] ? 1 : 0;
     SetMargins(2, 4);
     m_timer1.setInterval(1000);
-    connect(&m_timer1, &QTimer::timeout, this, [this] {
+    connect(&m_timer1, &QTimer::timeout, this, [] {
         // The bridge's autofocus state is read here once cameras attach to the pane.
     });
+    m_styleListener = AddStyleChangeListener([this] { OnStyleChanged(); });
 }
 
 CCameraPane::~CCameraPane()
 {
+    RemoveStyleChangeListener(m_styleListener);
     if (g_cameraPane == this)
         g_cameraPane = nullptr;
 }
@@ -506,12 +509,26 @@ void CCameraPane::FillDeviceList()
         }
     }
     AddSeparator(0);
+    ColourDeviceTasks();
+    RepaintGroups();
+}
+
+void CCameraPane::ColourDeviceTasks()
+{
     const VisualManager& manager = InstalledVisualManager();
     const QColor text = manager.IsOffice2007() ? ToQColor(manager.ThemeTextColor())
-                                               : palette().color(QPalette::WindowText);
+                                               : QApplication::palette().color(QPalette::WindowText);
     for (int task = 0; task < GetTaskCount(0); ++task)
         if (!IsSeparator(0, task))
             SetTaskTextColor(0, task, text, text);
+}
+
+void CCameraPane::OnStyleChanged()
+{
+    for (const auto& dialog : m_dialogs)
+        if (dialog->IsInitialised())
+            dialog->RefreshTheme();
+    ColourDeviceTasks();
     RepaintGroups();
 }
 

@@ -79,6 +79,9 @@ private:
     void RestoreCollapsedStates();
     void RecordCollapsedStates();
     void RepaintGroups();
+    void ColourDeviceTasks();
+    // A new UI style: the groups and the device tasks take its colours.
+    void OnStyleChanged();
     // The dialogs of groups 1 and up.
     std::vector<CCameraBaseDlg*> ShownDialogs() const;
 
@@ -107,4 +110,5 @@ private:
 
     // Timer 1: the bridge's autofocus state, read once a second.
     QTimer m_timer1;
+    int m_styleListener = 0;
 };

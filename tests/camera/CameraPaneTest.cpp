@@ -10,9 +10,12 @@
 #include "platform/ProfileStore.h"
 #include "tests/support/TestEnvironment.h"
 #include "ui/DockablePaneEx.h"
+#include "ui/UiStyle.h"
+#include "ui/VisualManager.h"
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QMenu>
@@ -294,6 +297,20 @@ TEST_F(CameraPaneFixture, GroupsAreSetUpAsThePaneMakesThem)
     EXPECT_NE(pane->Dialog(CameraDialog::Trigger1)->findChild<QWidget*>("1129"), nullptr);
     EXPECT_NE(pane->Dialog(CameraDialog::WBSam)->findChild<QWidget*>("1463"), nullptr);
     EXPECT_NE(pane->Dialog(CameraDialog::NetHisWB)->findChild<QWidget*>("1463"), nullptr);
+}
+
+TEST_F(CameraPaneFixture, AStyleChangeRecoloursTheDeviceTasks)
+{
+    CCameraPane* pane = MakePane();
+    ApplyUiStyle(kDarkUiStyle, AppProfile(), window.get());
+    ASSERT_TRUE(InstalledVisualManager().IsOffice2007());
+    const QColor dark = ToQColor(InstalledVisualManager().ThemeTextColor());
+    EXPECT_EQ(pane->GetTaskTextColor(0, 1), dark);
+
+    ApplyUiStyle(0, AppProfile(), window.get());
+    if (!InstalledVisualManager().IsOffice2007())
+        EXPECT_EQ(pane->GetTaskTextColor(0, 1), QApplication::palette().color(QPalette::WindowText));
+    EXPECT_NE(pane->GetTaskTextColor(0, 1), dark);
 }
 
 TEST(TemptintTemplate, DependsOnTheLanguage)
