@@ -8,6 +8,7 @@
 #include "platform/Messages.h"
 #include "platform/PostedMessage.h"
 #include "platform/ProfileStore.h"
+#include "res/CommandIds.h"
 #include "tests/support/TestEnvironment.h"
 #include "ui/DockablePaneEx.h"
 #include "ui/UiStyle.h"
@@ -187,7 +188,7 @@ TEST_F(CameraPaneFixture, TheDeviceListShowsOneTaskPerCameraOrSaysThereIsNone)
     ASSERT_EQ(pane->GetTaskCount(0), 7);
     for (int i = 0; i < 3; ++i) {
         EXPECT_TRUE(pane->IsSeparator(0, 2 * i));
-        EXPECT_EQ(pane->GetTaskCommand(0, 2 * i + 1), 31201u + UINT(i));
+        EXPECT_EQ(pane->GetTaskCommand(0, 2 * i + 1), ID_DEVICE_FIRST + UINT(i));
     }
     EXPECT_EQ(pane->GetTaskText(0, 3), "SCM1200M");
     EXPECT_TRUE(pane->IsSeparator(0, 6));
@@ -199,7 +200,7 @@ TEST_F(CameraPaneFixture, TheDeviceListShowsOneTaskPerCameraOrSaysThereIsNone)
             second = label->parentWidget();
     ASSERT_NE(second, nullptr);
     QTest::mouseClick(second, Qt::LeftButton, {}, QPoint(3, 3));
-    EXPECT_EQ(window->commands, (std::vector<UINT>{31202}));
+    EXPECT_EQ(window->commands, (std::vector<UINT>{ID_DEVICE_FIRST + 1}));
 
     // An empty enumeration is a list without devices, not "no list".
     SetEnumeratedCaptureDevices(std::vector<CaptureDevice>{});
@@ -215,7 +216,7 @@ TEST_F(CameraPaneFixture, OnlyThirtyDevicesGetATaskForOnlyThirtyCommandsExist)
     SetEnumeratedCaptureDevices(devices);
     CCameraPane* pane = MakePane();
     EXPECT_EQ(pane->GetTaskCount(0), 61);
-    EXPECT_EQ(pane->GetTaskCommand(0, 59), 31230u);
+    EXPECT_EQ(pane->GetTaskCommand(0, 59), ID_DEVICE_LAST);
 }
 
 TEST_F(CameraPaneFixture, ThePaneMenuCollapsesAndExpandsEveryGroup)

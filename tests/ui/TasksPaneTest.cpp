@@ -80,10 +80,10 @@ TEST(TasksPane, OnlyTextTasksWithACommandSendOneWhenClicked)
     pane.show();
     const int group = pane.AddGroup("Cameras");
     pane.AddSeparator(group);
-    const int task = pane.AddTask(group, "Camera A", QIcon(), 31201);
+    const int task = pane.AddTask(group, "Camera A", QIcon(), 4712);
     const int plain = pane.AddTask(group, "No device");
     EXPECT_TRUE(pane.IsSeparator(group, 0));
-    EXPECT_EQ(pane.GetTaskCommand(group, task), 31201u);
+    EXPECT_EQ(pane.GetTaskCommand(group, task), 4712u);
     EXPECT_EQ(pane.GetTaskCommand(group, plain), 0u);
     EXPECT_EQ(pane.GetTaskText(group, plain), "No device");
     // Out-of-range tasks answer empty.
@@ -93,7 +93,7 @@ TEST(TasksPane, OnlyTextTasksWithACommandSendOneWhenClicked)
     const QList<QLabel*> labels = pane.findChildren<QLabel*>();
     for (QLabel* label : labels)
         QTest::mouseClick(label->parentWidget(), Qt::LeftButton, {}, QPoint(2, 2));
-    EXPECT_EQ(pane.commands, (std::vector<UINT>{31201}));
+    EXPECT_EQ(pane.commands, (std::vector<UINT>{4712}));
 }
 
 struct MenuContent : QWidget, CPaneMenuHook
