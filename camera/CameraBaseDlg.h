@@ -50,9 +50,9 @@ public:
     // dialog when there is none.
     virtual void SetupFromCamera() {}
     // A change or event of the capture busy bits.
-    virtual void OnCaptureStateChanged(int on, std::uint32_t bits) { (void)on, (void)bits; }
+    virtual void OnCaptureStateChanged(int /*on*/, std::uint32_t /*bits*/) {}
     // Re-reads the values; non-zero also returns to the default mode where there is one.
-    virtual void ReloadValues(int resetMode) { (void)resetMode; }
+    virtual void ReloadValues(int /*resetMode*/) {}
     // The dialog's group may have been collapsed or expanded.
     virtual void OnGroupVisibilityChanged() {}
     // Moves the listed controls by their anchors (the width changed).

@@ -58,11 +58,9 @@ QWidget* MakeControl(QWidget* parent, int id)
 {
     QWidget* control = nullptr;
     switch (KindOf(id)) {
-    case ControlKind::Slider: {
-        auto* slider = new QSlider(Qt::Horizontal, parent);
-        control = slider;
+    case ControlKind::Slider:
+        control = new QSlider(Qt::Horizontal, parent);
         break;
-    }
     case ControlKind::Edit:
         control = new QLineEdit(parent);
         break;

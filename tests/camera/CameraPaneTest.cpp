@@ -291,9 +291,11 @@ TEST_F(CameraPaneFixture, GroupsAreSetUpAsThePaneMakesThem)
     EXPECT_EQ(std::pair(hue->minimum(), hue->maximum()), std::pair(-180, 180));
     // Every made group is initialised, and the auto-exposure and ROI boxes exist where
     // the pane reads them.
-    for (int d = 0; d < kCameraDialogCount; ++d)
-        if (CCameraBaseDlg* dialog = pane->Dialog(CameraDialog(d)))
+    for (int d = 0; d < kCameraDialogCount; ++d) {
+        if (CCameraBaseDlg* dialog = pane->Dialog(CameraDialog(d))) {
             EXPECT_TRUE(dialog->IsInitialised()) << d;
+        }
+    }
     EXPECT_NE(pane->Dialog(CameraDialog::Exposure)->findChild<QWidget*>("1129"), nullptr);
     EXPECT_NE(pane->Dialog(CameraDialog::Trigger1)->findChild<QWidget*>("1129"), nullptr);
     EXPECT_NE(pane->Dialog(CameraDialog::WBSam)->findChild<QWidget*>("1463"), nullptr);
@@ -309,8 +311,9 @@ TEST_F(CameraPaneFixture, AStyleChangeRecoloursTheDeviceTasks)
     EXPECT_EQ(pane->GetTaskTextColor(0, 1), dark);
 
     ApplyUiStyle(0, AppProfile(), window.get());
-    if (!InstalledVisualManager().IsOffice2007())
+    if (!InstalledVisualManager().IsOffice2007()) {
         EXPECT_EQ(pane->GetTaskTextColor(0, 1), QApplication::palette().color(QPalette::WindowText));
+    }
     EXPECT_NE(pane->GetTaskTextColor(0, 1), dark);
 }
 
