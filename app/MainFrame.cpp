@@ -13,6 +13,7 @@
 #include "app/ProcessState.h"
 #include "app/ScopeApp.h"
 #include "app/TextFormat.h"
+#include "camera/CameraPane.h"
 #include "app/dialogs/PromptSaveDlg.h"
 #include "compose/ColorComposite.h"
 #include "imaging/DibGeometry.h"
@@ -401,6 +402,7 @@ void CMainFrame::CreatePanes()
     const bool firstRun = !savedLayout.has_value();
 
     m_wndCameraPane = AddPane(kCameraPaneId, QStringLiteral("ids_camera"), width, Qt::LeftDockWidgetArea);
+    CreateCameraPane();
     m_wndFoldersPane =
         AddPane(kFoldersPaneId, QStringLiteral("ids_folders"), width, Qt::LeftDockWidgetArea, {m_wndCameraPane});
     m_wndUndoPane = AddPane(kUndoPaneId, QStringLiteral("ids_undoredo"), width, Qt::LeftDockWidgetArea,
@@ -424,6 +426,17 @@ void CMainFrame::CreatePanes()
         m_wndCameraPane->show();
         m_wndCameraPane->raise();
     }
+}
+
+void CMainFrame::CreateCameraPane()
+{
+    if (!m_wndCameraPane)
+        return;
+    SetCameraGroupsHiddenByBrand(theApp.CameraPaneGroups);
+    m_cameraPane = new CCameraPane(m_wndCameraPane);
+    delete m_wndCameraPane->widget();
+    m_wndCameraPane->setWidget(m_cameraPane);
+    m_cameraPane->OnCreate();
 }
 
 CDockablePaneEx* CMainFrame::Pane(UINT paneId) const
@@ -454,6 +467,8 @@ void CMainFrame::SaveDockingLayout()
             hidden << QString::number(DockingPaneId(pane));
     AppProfile().WriteBinary(kWorkspaceSection, kDockingLayoutEntry, saveState(kDockingLayoutVersion));
     AppProfile().WriteString(kWorkspaceSection, kAutoHiddenEntry, hidden.join(u','));
+    if (m_cameraPane)
+        m_cameraPane->SaveState();
 }
 
 void CMainFrame::InitCaptureLibrary()
@@ -638,6 +653,19 @@ LRESULT CMainFrame::OnMessage(Message& m)
     }
     case wm::CompositeResult:
         return OnCompositeResult(m.wParam, m.lParam);
+    case WM_COMMAND:
+        RunCommand(LOWORD(m.wParam));
+        return 0;
+    case wm::RefillDeviceList:
+        if (m_cameraPane && m.lParam != 0)
+            m_cameraPane->FillDeviceList();
+        return 0;
+    case wm::RebuildCameraGroups:
+        if (m_cameraPane) {
+            m_cameraPane->RebuildGroups();
+            m_cameraPane->UpdateOverlayVisibility();
+        }
+        return 0;
     default:
         return 0;
     }

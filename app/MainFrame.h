@@ -18,6 +18,7 @@
 #include <memory>
 #include <vector>
 
+class CCameraPane;
 class CDockablePaneEx;
 class CMFCToolBarEx;
 class CScopeFrame;
@@ -74,6 +75,8 @@ public:
     CDockablePaneEx* Pane(UINT paneId) const;
     // The undo pane; null when it could not be made.
     CUrImplPane* UndoPane() const;
+    // The camera pane, the content of pane 407; null when that pane was not made.
+    CCameraPane* CameraPane() const { return m_cameraPane; }
 
     // Toolbar images of the live window's pause button: the pause image and the
     // image of the resume button the frame took off the bar; -1 when the toolbar
@@ -141,6 +144,8 @@ private:
     bool CreateToolBar(UINT resourceId);
     void TakePauseImages(UINT resourceId);
     void CreatePanes();
+    // Puts the camera pane into its docking pane and makes its groups.
+    void CreateCameraPane();
     void InitCaptureLibrary();
     void RegisterHotKeys();
     // The unit menu's commands: a unit becomes current, or the measurement options
@@ -165,6 +170,7 @@ private:
     QLabel* m_defaultIndicator = nullptr;
     CMFCToolBarEx* m_wndToolBar = nullptr;
     CDockablePaneEx* m_wndCameraPane = nullptr;
+    CCameraPane* m_cameraPane = nullptr;
     CDockablePaneEx* m_wndUndoPane = nullptr;
     CDockablePaneEx* m_wndFoldersPane = nullptr;
     CDockablePaneEx* m_wndHistogramPane = nullptr;

@@ -85,3 +85,8 @@ inline constexpr UINT ID_PLAYBACK_PREVIOUS_FRAME = 31448;
 inline constexpr UINT ID_VIEW_HISTOGRAM_PANE = 31453;
 inline constexpr UINT ID_TOOLBAR_GOTO = 31457;
 inline constexpr UINT ID_MEASURE_REPORT = 31516;
+
+// The camera pane's own items of its pane menu.
+inline constexpr UINT ID_CAMERA_EXPAND_ALL = 30240;
+inline constexpr UINT ID_CAMERA_COLLAPSE_ALL = 30241;
+inline constexpr UINT ID_CAMERA_SETTINGS = 30242;

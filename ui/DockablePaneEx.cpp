@@ -131,12 +131,34 @@ QMenu* CDockablePaneEx::BuildPaneMenu(QWidget* parent)
     connect(autoHide, &QAction::triggered, this, [this] { SetAutoHide(!m_autoHide); });
     connect(hide, &QAction::triggered, this, &QDockWidget::close);
     TranslatePaneMenu(menu);
+    auto* hook = dynamic_cast<CPaneMenuHook*>(widget());
+    if (!hook)
+        return menu;
+    const int dockingItems = int(menu->actions().size());
+    if (!hook->OnBeforeShowPaneMenu(menu)) {
+        delete menu;
+        return nullptr;
+    }
+    const QList<QAction*> items = menu->actions();
+    for (int i = dockingItems; i < items.size(); ++i) {
+        QAction* item = items[i];
+        if (item->isSeparator() || !item->data().isValid())
+            continue;
+        const UINT id = item->data().toUInt();
+        // The content may go while the menu is open.
+        connect(item, &QAction::triggered, this, [this, id] {
+            if (auto* current = dynamic_cast<CPaneMenuHook*>(widget()))
+                current->OnPaneMenuCommand(id);
+        });
+    }
     return menu;
 }
 
 void CDockablePaneEx::ShowPaneMenu()
 {
     QMenu* menu = BuildPaneMenu(this);
+    if (!menu)
+        return;
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->popup(m_menu->mapToGlobal(QPoint(0, m_menu->height())));
 }

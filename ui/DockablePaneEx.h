@@ -4,11 +4,25 @@
 // translated pane menu. A pane docked onto another forms tabs; a floating pane
 // keeps the same caption bar in its own window.
 
+#include "platform/WinTypes.h"
+
 #include <QDockWidget>
 
 class QLabel;
 class QMenu;
 class QToolButton;
+
+// Implemented by a pane's content that adds items of its own to the pane menu.
+// Items it adds carry their command id as the action's data; a choice of one of
+// them comes back through OnPaneMenuCommand.
+class CPaneMenuHook
+{
+public:
+    virtual ~CPaneMenuHook() = default;
+    // The menu with its docking items, before it shows; false keeps it hidden.
+    virtual bool OnBeforeShowPaneMenu(QMenu* menu) = 0;
+    virtual bool OnPaneMenuCommand(UINT commandId) = 0;
+};
 
 class CDockablePaneEx : public QDockWidget
 {
@@ -28,7 +42,9 @@ public:
     // 3 pane menu.
     QString CaptionButtonTooltip(int position, bool ctrlDown) const;
 
-    // The pane menu as the pane's menu button shows it.
+    // The pane menu as the pane's menu button shows it: the docking items, then what
+    // the content adds when it is a CPaneMenuHook. Null when the content keeps the
+    // menu from showing.
     QMenu* BuildPaneMenu(QWidget* parent);
 
     QToolButton* CloseButton() const { return m_close; }

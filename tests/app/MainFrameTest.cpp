@@ -2,10 +2,12 @@
 // the Help menu, the close rules and the hot keys.
 
 #include "app/BrandInfo.h"
+#include "app/CaptureDeviceList.h"
 #include "app/LiveFrameAccess.h"
 #include "app/MainFrame.h"
 #include "app/ProcessState.h"
 #include "app/ScopeApp.h"
+#include "camera/CameraPane.h"
 #include "libs/parlo/parlo.h"
 #include "libs/velcor/velcor.h"
 #include "platform/CommandRouter.h"
@@ -252,6 +254,73 @@ TEST_F(MainFrameTest, TheDockingLayoutLastsUntilItIsReset)
         EXPECT_TRUE(frame->Pane(505)->IsAutoHide());
         EXPECT_EQ(CurrentTabOf(*frame, frame->Pane(407)), "Camera");
     }
+}
+
+// The development brand file with a "camerapane" list that hides the ROI group.
+QByteArray BrandXmlHidingRoi()
+{
+    QFile xml(SourceDir() + "/tools/brandfile/dev/norvane.xml");
+    if (!xml.open(QIODevice::ReadOnly))
+        return {};
+    QByteArray text = xml.readAll();
+    const int close = text.lastIndexOf("</");
+    text.insert(close, "  <camerapane><g e=\"roi\" /><g e=\"nosuchgroup\" /></camerapane>\n");
+    return text;
+}
+
+TEST_F(MainFrameTest, TheCameraPaneKeepsItsGroupsFromOneRunToTheNext)
+{
+    MessageBoxRecorder boxes(IDYES);
+    for (const char* section : {"CameraPane", "CameraSidebar"})
+        AppProfile().DeleteSection(section);
+    const BrandOutcome brand = ReadBrandXml(BrandXmlHidingRoi());
+    ASSERT_TRUE(brand.message.isEmpty()) << qPrintable(brand.message);
+    static_cast<BrandLists&>(theApp) = brand.lists;
+    ASSERT_EQ(theApp.CameraPaneGroups, (std::vector<std::int32_t>{11}));
+
+    auto groupOf = [](const CCameraPane& pane, int id) {
+        for (int group = 1; group < pane.GetGroupCount(); ++group)
+            if (int(pane.GetGroupUserData(group)) == id)
+                return group;
+        return -1;
+    };
+    {
+        SCOPED_TRACE("first run");
+        const auto frame = Load();
+        CCameraPane* pane = frame->CameraPane();
+        ASSERT_NE(pane, nullptr);
+        EXPECT_EQ(frame->Pane(407)->widget(), pane);
+        EXPECT_FALSE(pane->IsGroupCollapsed(0));
+        EXPECT_FALSE(pane->IsGroupCollapsed(1));
+        for (int group = 2; group < pane->GetGroupCount(); ++group)
+            EXPECT_TRUE(pane->IsGroupCollapsed(group)) << group;
+        EXPECT_EQ(groupOf(*pane, 11), -1) << "the brand hides the ROI group";
+        pane->CollapseGroup(groupOf(*pane, 13), false);
+        ASSERT_TRUE(TryClose(*frame));
+    }
+    {
+        SCOPED_TRACE("the next run");
+        AppProfile().WriteInt("CameraSidebar", "11", 1);
+        const auto frame = Load();
+        CCameraPane* pane = frame->CameraPane();
+        EXPECT_FALSE(pane->IsGroupCollapsed(groupOf(*pane, 13)));
+        EXPECT_TRUE(pane->IsGroupCollapsed(groupOf(*pane, 3)));
+        EXPECT_NE(groupOf(*pane, 11), -1) << "the user shows it again";
+
+        AppProfile().WriteInt("CameraSidebar", "13", 0);
+        SendMessage(frame.get(), wm::RebuildCameraGroups);
+        EXPECT_EQ(groupOf(*pane, 13), -1);
+        for (int group = 2; group < pane->GetGroupCount(); ++group)
+            EXPECT_TRUE(pane->IsGroupCollapsed(group)) << group;
+
+        SetEnumeratedCaptureDevices(std::vector<CaptureDevice>{{"a", "SCM1200C", 1, 0}, {"b", "SCM1200M", 1, 0}});
+        SendMessage(frame.get(), wm::RefillDeviceList, 0, 1);
+        EXPECT_EQ(pane->GetTaskText(0, 3), "SCM1200M");
+        SetEnumeratedCaptureDevices(std::nullopt);
+    }
+    for (const char* section : {"CameraPane", "CameraSidebar"})
+        AppProfile().DeleteSection(section);
+    static_cast<BrandLists&>(theApp) = BrandLists();
 }
 
 // A frame whose camera pane cannot be made.

@@ -1,0 +1,26 @@
+#pragma once
+// The capture devices found by the last enumeration, in the order the capture
+// library listed them. The application keeps one list for the run; the camera
+// pane shows it as its device tasks.
+
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+struct CaptureDevice
+{
+    QString path;             // device path (for USB devices "...vid_xxxx&pid_yyyy...")
+    QString name;             // display name
+    std::int32_t kind = 0;    // source kind: 1 camera SDK, 2 network, 3 video class
+    std::int32_t subKind = 0; // bridge chip of a video-class camera
+};
+
+// No value until an enumeration has run; an empty list when it found nothing.
+using CaptureDeviceList = std::optional<std::vector<CaptureDevice>>;
+
+// The application's list, read on the UI thread.
+const CaptureDeviceList& EnumeratedCaptureDevices();
+// Replaces the list; true when the paths or names differ from the old list's.
+bool SetEnumeratedCaptureDevices(CaptureDeviceList devices);

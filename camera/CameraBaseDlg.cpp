@@ -1,0 +1,113 @@
+#include "camera/CameraBaseDlg.h"
+
+#include "camera/CameraAnchors.h"
+#include "libs/parlo/parlo.h"
+#include "ui/UiStyle.h"
+#include "ui/VisualManager.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QPainter>
+
+CCameraBaseDlg::CCameraBaseDlg(const CameraState& state) : m_state(state)
+{
+    // A child of its group, never a window of its own.
+    setWindowFlags(Qt::Widget);
+}
+
+QColor CCameraBaseDlg::BackgroundColor()
+{
+    const VisualManager& manager = InstalledVisualManager();
+    if (manager.IsOffice2007())
+        return ToQColor(manager.ThemeBackColor());
+    return QApplication::palette().color(QPalette::Window);
+}
+
+void CCameraBaseDlg::AddLayoutItems(const CameraLayoutPair* pairs, int count)
+{
+    for (int i = 0; i < count; ++i)
+        m_layout.push_back({pairs[i].controlId, pairs[i].anchor, QRect()});
+}
+
+void CCameraBaseDlg::AddLayoutItems(std::initializer_list<CameraLayoutPair> pairs)
+{
+    AddLayoutItems(pairs.begin(), int(pairs.size()));
+}
+
+CameraLayoutItem CCameraBaseDlg::FindLayoutItem(int controlId) const
+{
+    for (const CameraLayoutItem& item : m_layout)
+        if (item.controlId == controlId)
+            return item;
+    return {};
+}
+
+void CCameraBaseDlg::InitCameraDialog(const QString& templateName)
+{
+    ThemeChildren(false);
+    parlo_dialog(this, templateName);
+    m_initialRect = QRect(QPoint(0, 0), size());
+    m_width = width();
+    for (CameraLayoutItem& item : m_layout)
+        if (const QWidget* control = findChild<QWidget*>(QString::number(item.controlId)))
+            item.rect = control->geometry();
+    m_initialised = true;
+    SetupFromCamera();
+}
+
+void CCameraBaseDlg::RelayoutControls()
+{
+    const QRect current(QPoint(0, 0), size());
+    // One batch: no control is painted at its old place in between.
+    setUpdatesEnabled(false);
+    for (const CameraLayoutItem& item : m_layout) {
+        QWidget* control = findChild<QWidget*>(QString::number(item.controlId));
+        if (!control)
+            continue;
+        const AnchoredSpan span = AnchorSpan(item.anchor, item.rect, m_initialRect, current);
+        if (!span.move && !span.resize)
+            continue;
+        control->setGeometry(span.left, item.rect.y(), span.width, item.rect.height());
+    }
+    setUpdatesEnabled(true);
+    update();
+}
+
+void CCameraBaseDlg::resizeEvent(QResizeEvent* event)
+{
+    CVisualManagerDialog::resizeEvent(event);
+    if (!m_initialised || isMinimized())
+        return;
+    if (width() != m_width) {
+        m_width = width();
+        RelayoutControls();
+    }
+}
+
+void CCameraBaseDlg::hideEvent(QHideEvent* event)
+{
+    // A collapsed group never keeps the keyboard focus.
+    QWidget* focus = QApplication::focusWidget();
+    if (focus && (focus == this || isAncestorOf(focus)))
+        focus->clearFocus();
+    CVisualManagerDialog::hideEvent(event);
+}
+
+void CCameraBaseDlg::keyPressEvent(QKeyEvent* event)
+{
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Escape:
+        event->accept();
+        return;
+    default:
+        CVisualManagerDialog::keyPressEvent(event);
+    }
+}
+
+void CCameraBaseDlg::paintEvent(QPaintEvent* event)
+{
+    QPainter(this).fillRect(rect(), BackgroundColor());
+    CVisualManagerDialog::paintEvent(event);
+}

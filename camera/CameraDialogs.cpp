@@ -1,0 +1,323 @@
+#include "camera/CameraDialogs.h"
+
+#include "camera/CameraAnchors.h"
+#include "libs/parlo/parlo.h"
+#include "ui/SpinButtonCtrl.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSet>
+#include <QSlider>
+
+#include <algorithm>
+
+namespace {
+
+// The width a group is made at; the pane then fits it to its own width and the
+// anchors take over.
+constexpr int kGroupWidth = 220;
+constexpr int kRowHeight = 24;
+constexpr int kMargin = 4;
+constexpr int kRightColumn = 56;
+
+enum class ControlKind { Label, Slider, Edit, Button, Check, Combo, UpDown, Graph };
+
+ControlKind KindOf(int id)
+{
+    static const QSet<int> sliders{1132, 1137, 1140, 1142, 1170, 1183, 1215, 1217, 1223, 1227, 1233,
+                                   1238, 1388, 1389, 1409, 1451, 1452, 1453, 1646};
+    static const QSet<int> edits{1039, 1041, 1139, 1157, 1180, 1188, 1203, 1208, 1211, 1235, 1241,
+                                 1314, 1341, 1391, 1393, 1454, 1455, 1456, 1552, 1576, 1698};
+    static const QSet<int> buttons{1024, 1059, 1066, 1092, 1101, 1131, 1138, 1158, 1164, 1324, 1326,
+                                   1330, 1335, 1352, 1450, 1494, 1566, 1568, 1570, 1572};
+    static const QSet<int> checks{1129, 1463};
+    static const QSet<int> combos{1053, 1072, 1104, 1106, 1143, 1147, 1344, 1354};
+    static const QSet<int> upDowns{1149, 1167};
+    if (sliders.contains(id))
+        return ControlKind::Slider;
+    if (edits.contains(id))
+        return ControlKind::Edit;
+    if (buttons.contains(id))
+        return ControlKind::Button;
+    if (checks.contains(id))
+        return ControlKind::Check;
+    if (combos.contains(id))
+        return ControlKind::Combo;
+    if (upDowns.contains(id))
+        return ControlKind::UpDown;
+    if (id == 1060)
+        return ControlKind::Graph;
+    return ControlKind::Label;
+}
+
+QWidget* MakeControl(QWidget* parent, int id)
+{
+    QWidget* control = nullptr;
+    switch (KindOf(id)) {
+    case ControlKind::Slider:
+        control = new QSlider(Qt::Horizontal, parent);
+        break;
+    case ControlKind::Edit:
+        control = new QLineEdit(parent);
+        break;
+    case ControlKind::Button:
+        control = new QPushButton(parent);
+        break;
+    case ControlKind::Check:
+        control = new QCheckBox(parent);
+        break;
+    case ControlKind::Combo:
+        control = new QComboBox(parent);
+        break;
+    case ControlKind::UpDown:
+        control = new CSpinButtonCtrl(parent);
+        break;
+    case ControlKind::Graph: {
+        auto* frame = new QFrame(parent);
+        frame->setFrameShape(QFrame::StyledPanel);
+        control = frame;
+        break;
+    }
+    case ControlKind::Label:
+        control = new QLabel(parent);
+        break;
+    }
+    control->setObjectName(QString::number(id));
+    return control;
+}
+
+// Places the controls of a group in rows at the group's making width: a stretching
+// control with a right-edge one beside it, pairs of half-width controls, centred
+// and right-half controls, then the extra controls a row each. Returns the height.
+int BuildRows(CCameraBaseDlg* dialog, const std::vector<int>& extras)
+{
+    std::vector<int> stretch, right, leftHalf, rightHalf, other;
+    for (const CameraLayoutItem& item : dialog->LayoutItems()) {
+        if (dialog->findChild<QWidget*>(QString::number(item.controlId)))
+            continue; // listed twice: made once
+        switch (item.anchor) {
+        case AnchorStretch:
+            stretch.push_back(item.controlId);
+            break;
+        case AnchorRight:
+        case AnchorRightToo:
+            right.push_back(item.controlId);
+            break;
+        case AnchorLeftHalf:
+            leftHalf.push_back(item.controlId);
+            break;
+        case AnchorRightHalf:
+            rightHalf.push_back(item.controlId);
+            break;
+        default:
+            other.push_back(item.controlId);
+        }
+        MakeControl(dialog, item.controlId);
+    }
+    int y = kMargin;
+    auto place = [&](int id, int left, int width) {
+        if (QWidget* c = dialog->findChild<QWidget*>(QString::number(id)))
+            c->setGeometry(left, y, width, kRowHeight - 4);
+    };
+    const int full = kGroupWidth - 2 * kMargin;
+    for (int id : extras) {
+        if (!dialog->findChild<QWidget*>(QString::number(id)))
+            MakeControl(dialog, id);
+        place(id, kMargin, full);
+        y += kRowHeight;
+    }
+    const size_t pairs = std::max(stretch.size(), right.size());
+    for (size_t i = 0; i < pairs; ++i) {
+        if (i < stretch.size())
+            place(stretch[i], kMargin, full - kRightColumn - kMargin);
+        if (i < right.size())
+            place(right[i], kGroupWidth - kMargin - kRightColumn, kRightColumn);
+        y += kRowHeight;
+    }
+    const size_t halves = std::max(leftHalf.size(), rightHalf.size());
+    const int half = kGroupWidth / 2;
+    for (size_t i = 0; i < halves; ++i) {
+        if (i < leftHalf.size())
+            place(leftHalf[i], kMargin, half - kMargin - 2);
+        if (i < rightHalf.size())
+            place(rightHalf[i], half + 2, half - kMargin - 2);
+        y += kRowHeight;
+    }
+    for (int id : other) {
+        const CameraLayoutItem item = dialog->FindLayoutItem(id);
+        if (item.anchor == AnchorCentre)
+            place(id, (kGroupWidth - 80) / 2, 80);
+        else if (item.anchor == AnchorRightMiddle)
+            place(id, half + 2, half - kMargin - 2);
+        else
+            place(id, kMargin, full);
+        y += kRowHeight;
+    }
+    return y + kMargin;
+}
+
+void Build(CCameraBaseDlg* dialog, const std::vector<int>& extras = {})
+{
+    dialog->resize(kGroupWidth, BuildRows(dialog, extras));
+}
+
+} // namespace
+
+int TemptintTemplateFor(const QString& languageCode)
+{
+    if (languageCode == QLatin1String("pl"))
+        return 1358;
+    if (languageCode == QLatin1String("hans") || languageCode == QLatin1String("hant"))
+        return 1359;
+    return 124;
+}
+
+#define NORVANE_PLAIN_GROUP(Class) \
+    void Class::CreateControls() { Build(this); }
+
+NORVANE_PLAIN_GROUP(CCameraNetOnceWBDlg)
+NORVANE_PLAIN_GROUP(CCameraNetCheckWBDlg)
+NORVANE_PLAIN_GROUP(CCameraNetOnceGainWBDlg)
+NORVANE_PLAIN_GROUP(CCameraNetCheckGainWBDlg)
+NORVANE_PLAIN_GROUP(CCameraWBUvcDlg)
+NORVANE_PLAIN_GROUP(CCameraWBRgbgainDlg)
+NORVANE_PLAIN_GROUP(CCameraHSBDlg)
+NORVANE_PLAIN_GROUP(CCameraHSBFbsDlg)
+NORVANE_PLAIN_GROUP(CCameraLsUvcDlg)
+NORVANE_PLAIN_GROUP(CCameraLsDlg)
+NORVANE_PLAIN_GROUP(CCameraSpeedDlg)
+NORVANE_PLAIN_GROUP(CCameraPreciseDlg)
+NORVANE_PLAIN_GROUP(CCameraBpsDlg)
+NORVANE_PLAIN_GROUP(CCameraLightSourceDlg)
+NORVANE_PLAIN_GROUP(CCameraCodecDlg)
+NORVANE_PLAIN_GROUP(CCameraPresetDlg)
+NORVANE_PLAIN_GROUP(CCameraBitDepthDlg)
+NORVANE_PLAIN_GROUP(CCameraPixelFormatDlg)
+NORVANE_PLAIN_GROUP(CCameraDfcDlg)
+NORVANE_PLAIN_GROUP(CCameraFfcDlg)
+NORVANE_PLAIN_GROUP(CCameraMiscMicroDlg)
+NORVANE_PLAIN_GROUP(CCameraMiscAstroDlg)
+NORVANE_PLAIN_GROUP(CCameraMiscUvcNetDlg)
+NORVANE_PLAIN_GROUP(CCameraMiscFbsDlg)
+NORVANE_PLAIN_GROUP(CCameraRoiDlg)
+NORVANE_PLAIN_GROUP(CCameraFormatDlg)
+NORVANE_PLAIN_GROUP(CCameraCoolDlg)
+NORVANE_PLAIN_GROUP(CCameraHeatDlg)
+NORVANE_PLAIN_GROUP(CCameraLiveStackDlg)
+NORVANE_PLAIN_GROUP(CCameraBlackLevelDlg)
+NORVANE_PLAIN_GROUP(CCameraUsmDlg)
+NORVANE_PLAIN_GROUP(CCameraNrDlg)
+NORVANE_PLAIN_GROUP(CCameraBinningDlg)
+NORVANE_PLAIN_GROUP(CCameraAfDlg)
+NORVANE_PLAIN_GROUP(CCameraAfdmDlg)
+NORVANE_PLAIN_GROUP(CCameraMotorDlg)
+NORVANE_PLAIN_GROUP(CCameraDynamicDefectDlg)
+NORVANE_PLAIN_GROUP(CCameraHdrDlg)
+NORVANE_PLAIN_GROUP(CCameraAbbBaseDlg)
+NORVANE_PLAIN_GROUP(CCameraWBTemptintDlg)
+
+#undef NORVANE_PLAIN_GROUP
+
+// Groups with a check box or choice the pane reads: the auto-exposure box 1129 of
+// the exposure and trigger groups, the "ROI" choice 1463 of the white-balance
+// groups that offer one.
+void CCameraPreviewDlg::CreateControls()
+{
+    Build(this, {1143});
+}
+
+void CCameraTriggerDlg::CreateControls()
+{
+    Build(this, {1129, 1132});
+}
+
+void CCameraExposureDlg::CreateControls()
+{
+    Build(this, {1129, 1132, 1144, 1157});
+}
+
+void CCameraExposureUvcDlg::CreateControls()
+{
+    Build(this, {1129, 1132});
+}
+
+void CCameraExposureFbsHisSamDlg::CreateControls()
+{
+    Build(this, {1129, 1132, 1137, 1142, 1139, 1157});
+}
+
+void CCameraWBFbsNxpDlg::CreateControls()
+{
+    Build(this, {1463});
+}
+
+void CCameraWBHisDlg::CreateControls()
+{
+    Build(this, {1463});
+}
+
+void CCameraWBSamDlg::CreateControls()
+{
+    Build(this, {1463});
+}
+
+void CCameraNetHisWBDlg::CreateControls()
+{
+    Build(this, {1463});
+}
+
+void CCameraHSBUvcDlg::CreateControls()
+{
+    AddLayoutItems({{1391, 2}, {1211, 2}, {1393, 2}, {1388, 1}, {1227, 1}, {1389, 1}, {1024, 4}, {1208, 2},
+                    {1203, 2}, {1223, 1}, {1217, 1}});
+    Build(this);
+}
+
+void CCameraHistogramDlg::CreateControls()
+{
+    AddLayoutItems({{1060, 1}, {1106, 32}, {1072, 32}, {1053, 32}, {1039, 2}, {1041, 2}, {1149, 2},
+                    {1167, 2}, {1141, 128}, {1177, 128}});
+    Build(this);
+    if (auto* graph = findChild<QWidget*>(QStringLiteral("1060")))
+        graph->setFixedHeight(graph->height());
+}
+
+void CCameraModeDlg::CreateControls()
+{
+    Build(this, {1143});
+}
+
+void CCameraModeFbsDlg::CreateControls()
+{
+    Build(this, {1143});
+}
+
+void CCameraFlipDlg::CreateControls()
+{
+    Build(this, {1143, 1147});
+}
+
+void CCameraSampleDlg::CreateControls()
+{
+    Build(this, {1143});
+}
+
+void CCameraRotateDlg::CreateControls()
+{
+    Build(this, {1143});
+}
+
+void CCameraCGDlg::CreateControls()
+{
+    Build(this, {1143});
+}
+
+int CCameraWBTemptintDlg::TemplateId() const
+{
+    const ParloLanguage* language = parlo_current();
+    return TemptintTemplateFor(language ? language->code : QString());
+}

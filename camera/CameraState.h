@@ -1,0 +1,35 @@
+#pragma once
+// The camera pane's state as every camera group sees it: nine pointers into the
+// pane, read-only for the groups, written only by the pane.
+
+#include <array>
+#include <cstdint>
+
+// How the attached camera is driven.
+enum CameraKind : std::int32_t {
+    CameraKindNone = 0,
+    CameraKindSdk = 1,        // through the camera SDK's device object
+    CameraKindNetwork = 2,    // a network camera
+    CameraKindVideoClass = 3, // a video-class camera through the capture library
+};
+
+// Picks the layout of the camera pane's groups; 0 to 14.
+using CameraDeviceType = std::int32_t;
+constexpr CameraDeviceType kDeviceTypeCount = 15;
+
+// The two records a camera brings along, kept byte for byte.
+using NetDeviceRecord = std::array<std::uint8_t, 1672>;
+using CameraModelRecord = std::array<std::uint8_t, 176>;
+
+struct CameraState
+{
+    const std::int32_t* kind = nullptr;            // CameraKind; 0 when none
+    void* const* captureHandle = nullptr;          // the capture library's open source
+    void* const* camera = nullptr;                 // device object or network handle
+    const std::uint32_t* busyBits = nullptr;       // CaptureBusyFlags
+    const std::int32_t* colour = nullptr;          // 1 colour camera, 0 monochrome
+    const NetDeviceRecord* netDevice = nullptr;
+    const CameraModelRecord* model = nullptr;
+    const std::uint32_t* bridgeFlags = nullptr;
+    const std::uint8_t* formatType = nullptr;      // current value, then the previous one
+};

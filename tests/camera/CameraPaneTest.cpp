@@ -1,0 +1,326 @@
+#include "app/BrandInfo.h"
+#include "app/CaptureDeviceList.h"
+#include "app/ProcessState.h"
+#include "camera/CameraBaseDlg.h"
+#include "camera/CameraDialogs.h"
+#include "camera/CameraPane.h"
+#include "libs/parlo/parlo.h"
+#include "platform/Messages.h"
+#include "platform/PostedMessage.h"
+#include "platform/ProfileStore.h"
+#include "res/CommandIds.h"
+#include "tests/support/TestEnvironment.h"
+#include "ui/DockablePaneEx.h"
+#include "ui/UiStyle.h"
+#include "ui/VisualManager.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QMenu>
+#include <QSlider>
+#include <QTest>
+
+namespace {
+
+// The main window as the pane sees it: it records the commands it is sent.
+class MainWindow : public MessageReceiver<QWidget>
+{
+public:
+    std::vector<UINT> commands;
+    LRESULT OnMessage(Message& m) override
+    {
+        if (m.id == WM_COMMAND)
+            commands.push_back(UINT(m.wParam));
+        return 0;
+    }
+};
+
+struct CameraPaneFixture : testing::Test
+{
+    CameraPaneFixture()
+    {
+        parlo_init(SourceDir() + "/res/parlo", "en");
+        for (const char* section : {"CameraPane", "CameraSidebar", "CameraHistogram"})
+            AppProfile().DeleteSection(section);
+        Brand().cameraSideBar.clear();
+        g_bAstronomy = false;
+        g_startupSettings.rgbGain = false;
+        SetCameraGroupsHiddenByBrand({});
+        SetEnumeratedCaptureDevices(std::nullopt);
+    }
+    ~CameraPaneFixture() override
+    {
+        g_bAstronomy = false;
+        SetCameraGroupsHiddenByBrand({});
+        SetEnumeratedCaptureDevices(std::nullopt);
+    }
+
+    // A pane made as the main frame makes it, inside a main window.
+    CCameraPane* MakePane()
+    {
+        window = std::make_unique<MainWindow>();
+        window->resize(260, 700);
+        auto* pane = new CCameraPane(window.get());
+        pane->resize(260, 700);
+        pane->OnCreate();
+        window->show();
+        return pane;
+    }
+
+    static std::vector<int> GroupIds(const CCameraPane& pane)
+    {
+        std::vector<int> ids;
+        for (int group = 1; group < pane.GetGroupCount(); ++group)
+            ids.push_back(int(pane.GetGroupUserData(group)));
+        return ids;
+    }
+    static int GroupOf(const CCameraPane& pane, int id)
+    {
+        for (int group = 1; group < pane.GetGroupCount(); ++group)
+            if (int(pane.GetGroupUserData(group)) == id)
+                return group;
+        return -1;
+    }
+
+    std::unique_ptr<MainWindow> window;
+};
+
+TEST_F(CameraPaneFixture, FirstStartShowsOnlyTheCameraListAndTheCaptureGroupOpen)
+{
+    CCameraPane* pane = MakePane();
+    EXPECT_EQ(pane->DeviceType(), 0);
+    EXPECT_EQ(pane->GetGroupCaption(0), "Camera List");
+    EXPECT_EQ(pane->GetGroupCaption(1), "Capture & Resolution");
+    EXPECT_EQ(pane->GetGroupCaption(2), "Exposure & Gain");
+    EXPECT_EQ(GroupIds(*pane),
+              (std::vector<int>{0, 1, 3, 23, 4, 2, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 25, 15, 17, 29, 26, 32, 18, 19}));
+    EXPECT_FALSE(pane->IsGroupCollapsed(0));
+    EXPECT_FALSE(pane->IsGroupCollapsed(1));
+    for (int group = 2; group < pane->GetGroupCount(); ++group)
+        EXPECT_TRUE(pane->IsGroupCollapsed(group)) << group;
+    for (int w = 0; w < WatchCount; ++w)
+        EXPECT_EQ(pane->CollapsedState(WatchedGroup(w)), 1) << w;
+    // Every group holds the dialog the layout chose, at its making height.
+    EXPECT_EQ(pane->GetGroupWindow(1), pane->Dialog(CameraDialog::Preview));
+    EXPECT_EQ(pane->GetGroupWindow(2), pane->Dialog(CameraDialog::Exposure));
+    EXPECT_EQ(pane->GetGroupWindow(2)->height(), pane->Dialog(CameraDialog::Exposure)->height());
+}
+
+TEST_F(CameraPaneFixture, CollapsedStatesComeBackAtTheNextStartButNotAfterARebuild)
+{
+    {
+        CCameraPane* pane = MakePane();
+        pane->CollapseGroup(GroupOf(*pane, 3), false);
+        pane->CollapseGroup(GroupOf(*pane, 13), false);
+        pane->SaveState();
+        window.reset();
+    }
+    EXPECT_EQ(AppProfile().GetInt("CameraPane", "Collapse3", -1), 0);
+    EXPECT_EQ(AppProfile().GetInt("CameraPane", "Collapse13", -1), 0);
+    EXPECT_EQ(AppProfile().GetInt("CameraPane", "Collapse11", -1), 1);
+    // The capture group is never saved.
+    EXPECT_EQ(AppProfile().GetInt("CameraPane", "Collapse0", -1), -1);
+
+    CCameraPane* pane = MakePane();
+    EXPECT_FALSE(pane->IsGroupCollapsed(GroupOf(*pane, 3)));
+    EXPECT_FALSE(pane->IsGroupCollapsed(GroupOf(*pane, 13)));
+    EXPECT_TRUE(pane->IsGroupCollapsed(GroupOf(*pane, 11)));
+    EXPECT_EQ(pane->CollapsedState(WatchWhiteBalance), 0);
+    EXPECT_EQ(pane->CollapsedState(WatchHistogram), 0);
+    EXPECT_EQ(pane->CollapsedState(WatchRoi), 1);
+
+    pane->RebuildGroups();
+    for (int group = 2; group < pane->GetGroupCount(); ++group)
+        EXPECT_TRUE(pane->IsGroupCollapsed(group)) << group;
+    EXPECT_EQ(pane->CollapsedState(WatchWhiteBalance), 1);
+}
+
+TEST_F(CameraPaneFixture, ShownGroupsFollowTheProfileAndTheBrandsHiddenList)
+{
+    SetCameraGroupsHiddenByBrand({11});
+    CCameraPane* pane = MakePane();
+    EXPECT_EQ(GroupOf(*pane, 11), -1);
+    ASSERT_NE(GroupOf(*pane, 13), -1);
+    QPointer<CCameraBaseDlg> histogram = pane->Dialog(CameraDialog::Histogram);
+
+    AppProfile().WriteInt("CameraSidebar", "13", 0);
+    AppProfile().WriteInt("CameraSidebar", "11", 1);
+    pane->RebuildGroups();
+    EXPECT_EQ(GroupOf(*pane, 13), -1);
+    EXPECT_NE(GroupOf(*pane, 11), -1);
+    // The removed group's dialog lives on, hidden, for the next rebuild.
+    ASSERT_TRUE(histogram);
+    EXPECT_FALSE(histogram->isVisible());
+    EXPECT_EQ(pane->GroupIndex(WatchHistogram), -1);
+    // The groups that cannot be hidden stay.
+    AppProfile().WriteInt("CameraSidebar", "0", 0);
+    AppProfile().WriteInt("CameraSidebar", "1", 0);
+    pane->RebuildGroups();
+    EXPECT_EQ(GroupIds(*pane).front(), 0);
+    EXPECT_EQ(GroupIds(*pane)[1], 1);
+}
+
+TEST_F(CameraPaneFixture, TheMainWindowsRebuildMessageRemovesAHiddenGroup)
+{
+    // As the main frame handles WM_USER+500.
+    CCameraPane* pane = MakePane();
+    AppProfile().WriteInt("CameraSidebar", "13", 0);
+    pane->RebuildGroups();
+    pane->UpdateOverlayVisibility();
+    EXPECT_EQ(GroupOf(*pane, 13), -1);
+}
+
+TEST_F(CameraPaneFixture, TheDeviceListShowsOneTaskPerCameraOrSaysThereIsNone)
+{
+    CCameraPane* pane = MakePane();
+    ASSERT_EQ(pane->GetTaskCount(0), 3);
+    EXPECT_TRUE(pane->IsSeparator(0, 0));
+    EXPECT_EQ(pane->GetTaskText(0, 1), "No camera found");
+    EXPECT_EQ(pane->GetTaskCommand(0, 1), 0u);
+    EXPECT_TRUE(pane->IsSeparator(0, 2));
+
+    SetEnumeratedCaptureDevices(std::vector<CaptureDevice>{
+        {"wrenlox:0", "SCM1200C", 1, 0}, {"wrenlox:1", "SCM1200M", 1, 0}, {"wrenlox:2", "MCMOTOR", 1, 0}});
+    pane->FillDeviceList();
+    ASSERT_EQ(pane->GetTaskCount(0), 7);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(pane->IsSeparator(0, 2 * i));
+        EXPECT_EQ(pane->GetTaskCommand(0, 2 * i + 1), ID_DEVICE_FIRST + UINT(i));
+    }
+    EXPECT_EQ(pane->GetTaskText(0, 3), "SCM1200M");
+    EXPECT_TRUE(pane->IsSeparator(0, 6));
+
+    // A click on the second camera sends its command to the main window.
+    QWidget* second = nullptr;
+    for (QLabel* label : pane->findChildren<QLabel*>())
+        if (label->text() == "SCM1200M")
+            second = label->parentWidget();
+    ASSERT_NE(second, nullptr);
+    QTest::mouseClick(second, Qt::LeftButton, {}, QPoint(3, 3));
+    EXPECT_EQ(window->commands, (std::vector<UINT>{ID_DEVICE_FIRST + 1}));
+
+    // An empty enumeration is a list without devices, not "no list".
+    SetEnumeratedCaptureDevices(std::vector<CaptureDevice>{});
+    pane->FillDeviceList();
+    EXPECT_EQ(pane->GetTaskCount(0), 1);
+}
+
+TEST_F(CameraPaneFixture, OnlyThirtyDevicesGetATaskForOnlyThirtyCommandsExist)
+{
+    std::vector<CaptureDevice> devices;
+    for (int i = 0; i < 32; ++i)
+        devices.push_back({QString("path%1").arg(i), QString("Camera %1").arg(i), 1, 0});
+    SetEnumeratedCaptureDevices(devices);
+    CCameraPane* pane = MakePane();
+    EXPECT_EQ(pane->GetTaskCount(0), 61);
+    EXPECT_EQ(pane->GetTaskCommand(0, 59), ID_DEVICE_LAST);
+}
+
+TEST_F(CameraPaneFixture, ThePaneMenuCollapsesAndExpandsEveryGroup)
+{
+    CDockablePaneEx dock("Camera");
+    auto* pane = new CCameraPane;
+    dock.setWidget(pane);
+    pane->OnCreate();
+    dock.show();
+    std::unique_ptr<QMenu> menu(dock.BuildPaneMenu(nullptr));
+    QStringList texts;
+    for (QAction* a : menu->actions())
+        texts << a->text();
+    EXPECT_EQ(texts, (QStringList{"&Floating", "&Docking", "&Auto Hide", "&Hide", "", "Collapse All", "Expand All"}));
+
+    menu->actions()[6]->trigger();
+    for (int group = 0; group < pane->GetGroupCount(); ++group)
+        EXPECT_FALSE(pane->IsGroupCollapsed(group)) << group;
+    menu->actions()[5]->trigger();
+    for (int group = 0; group < pane->GetGroupCount(); ++group)
+        EXPECT_TRUE(pane->IsGroupCollapsed(group)) << group;
+}
+
+TEST_F(CameraPaneFixture, TheBrandsKeywordAndTheEditionChooseTheLayout)
+{
+    Brand().cameraSideBar = "sam";
+    CCameraPane* pane = MakePane();
+    EXPECT_EQ(pane->DeviceType(), 12);
+    EXPECT_EQ(GroupIds(*pane), (std::vector<int>{0, 1, 3, 4, 5, 7, 8, 11, 13, 14, 25, 18}));
+    EXPECT_EQ(pane->GetGroupWindow(1 + 2), pane->Dialog(CameraDialog::WBSam));
+    window.reset();
+
+    // The astronomy edition makes no window of the ordinary edition's groups.
+    Brand().cameraSideBar.clear();
+    g_bAstronomy = true;
+    pane = MakePane();
+    EXPECT_EQ(pane->Dialog(CameraDialog::Ls), nullptr);
+    EXPECT_EQ(pane->Dialog(CameraDialog::WBTemptint), nullptr);
+    EXPECT_NE(pane->Dialog(CameraDialog::WBRgbgain), nullptr);
+    EXPECT_NE(pane->Dialog(CameraDialog::LiveStack), nullptr);
+    EXPECT_EQ(GroupIds(*pane),
+              (std::vector<int>{0, 1, 2, 3, 4, 6, 7, 8, 9, 10, 11, 12, 13, 14, 25, 15, 16, 17, 29, 26, 32, 18, 19}));
+}
+
+TEST_F(CameraPaneFixture, TriggerTypesKeepTheirCaptureGroupAsTheOpenExposureGroup)
+{
+    AppProfile().WriteInt("CameraPane", "DeviceType", 13);
+    CCameraPane* pane = MakePane();
+    auto* trigger = dynamic_cast<CCameraTriggerDlg*>(pane->GetGroupWindow(1));
+    ASSERT_NE(trigger, nullptr);
+    EXPECT_EQ(trigger->TemplateId(), 1689);
+    EXPECT_EQ(pane->GroupIndex(WatchExposure), 1);
+    EXPECT_EQ(pane->ExposureWindowOf(CameraDialog::Ls), CameraDialog::Trigger2);
+    pane->RebuildGroups();
+    EXPECT_EQ(pane->CollapsedState(WatchExposure), 0);
+    EXPECT_EQ(pane->CollapsedState(WatchWhiteBalance), 1);
+}
+
+TEST_F(CameraPaneFixture, GroupsAreSetUpAsThePaneMakesThem)
+{
+    AppProfile().WriteInt("CameraHistogram", "Type", 1);
+    CCameraPane* pane = MakePane();
+    auto* scale = pane->Dialog(CameraDialog::Histogram)->findChild<QComboBox*>("1072");
+    ASSERT_NE(scale, nullptr);
+    EXPECT_EQ(scale->count(), 2);
+    EXPECT_EQ(scale->currentText(), "Logarithmic");
+    auto* exposure = pane->Dialog(CameraDialog::Exposure)->findChild<QSlider*>("1132");
+    ASSERT_NE(exposure, nullptr);
+    EXPECT_EQ(std::pair(exposure->minimum(), exposure->maximum()), std::pair(16, 220));
+    auto* hue = pane->Dialog(CameraDialog::HSB)->findChild<QSlider*>("1388");
+    ASSERT_NE(hue, nullptr);
+    EXPECT_EQ(std::pair(hue->minimum(), hue->maximum()), std::pair(-180, 180));
+    // Every made group is initialised, and the auto-exposure and ROI boxes exist where
+    // the pane reads them.
+    for (int d = 0; d < kCameraDialogCount; ++d) {
+        if (CCameraBaseDlg* dialog = pane->Dialog(CameraDialog(d))) {
+            EXPECT_TRUE(dialog->IsInitialised()) << d;
+        }
+    }
+    EXPECT_NE(pane->Dialog(CameraDialog::Exposure)->findChild<QWidget*>("1129"), nullptr);
+    EXPECT_NE(pane->Dialog(CameraDialog::Trigger1)->findChild<QWidget*>("1129"), nullptr);
+    EXPECT_NE(pane->Dialog(CameraDialog::WBSam)->findChild<QWidget*>("1463"), nullptr);
+    EXPECT_NE(pane->Dialog(CameraDialog::NetHisWB)->findChild<QWidget*>("1463"), nullptr);
+}
+
+TEST_F(CameraPaneFixture, AStyleChangeRecoloursTheDeviceTasks)
+{
+    CCameraPane* pane = MakePane();
+    ApplyUiStyle(kDarkUiStyle, AppProfile(), window.get());
+    ASSERT_TRUE(InstalledVisualManager().IsOffice2007());
+    const QColor dark = ToQColor(InstalledVisualManager().ThemeTextColor());
+    EXPECT_EQ(pane->GetTaskTextColor(0, 1), dark);
+
+    ApplyUiStyle(0, AppProfile(), window.get());
+    if (!InstalledVisualManager().IsOffice2007()) {
+        EXPECT_EQ(pane->GetTaskTextColor(0, 1), QApplication::palette().color(QPalette::WindowText));
+    }
+    EXPECT_NE(pane->GetTaskTextColor(0, 1), dark);
+}
+
+TEST(TemptintTemplate, DependsOnTheLanguage)
+{
+    for (auto [code, id] : {std::pair{"pl", 1358}, {"hans", 1359}, {"hant", 1359}, {"en", 124}, {"de", 124}, {"", 124}})
+        EXPECT_EQ(TemptintTemplateFor(code), id) << code;
+}
+
+} // namespace
