@@ -84,6 +84,16 @@ public:
     bool SupportsSensorRoi() const;
     bool SupportsWhiteBalanceRoi() const;
     bool IsCaptureBusy() const { return m_stillPending || m_timedCaptureRunning; }
+    // A live source is open in the frame (its kind is set).
+    bool HasOpenSource() const { return m_sourceKind != 0; }
+    // The live window records the source it opened, and a pending still.
+    void SetLiveSource(int kind, int subKind, int bridgeVersion)
+    {
+        m_sourceKind = kind;
+        m_sourceSubKind = subKind;
+        m_bridgeVersion = bridgeVersion;
+    }
+    void SetStillPending(bool pending) { m_stillPending = pending; }
 
     LRESULT OnMessage(Message& m) override;
 

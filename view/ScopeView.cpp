@@ -113,6 +113,9 @@ CScopeView::CScopeView(CScopeFrame* frame, ViewKind kind, QWidget* parent)
     // image itself.
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     viewport()->setAutoFillBackground(false);
+    // The pipette, the cross hair and the ruler markers follow the mouse without a
+    // button held.
+    viewport()->setMouseTracking(true);
 
     // A click in a scroll bar's trough moves by the view's page step, half a page.
     for (int axis = 0; axis < 2; ++axis) {
@@ -127,6 +130,7 @@ CScopeView::CScopeView(CScopeFrame* frame, ViewKind kind, QWidget* parent)
         });
     }
     RegisterCommands();
+    RegisterMouseCommands();
 }
 
 CScopeView::~CScopeView()
@@ -488,6 +492,11 @@ QSize CScopeView::ZoomedSize() const
     return ::ZoomedSize(QSize(m_image->biWidth, m_image->biHeight), m_zoom);
 }
 
+ZoomRatio CScopeView::DisplayZoom() const
+{
+    return IsVideoViewKind(m_kind) ? LiveZoom() : m_zoom;
+}
+
 QSize CScopeView::ClientSize() const { return viewport()->size(); }
 
 QPoint CScopeView::ScrollPosition() const
@@ -827,43 +836,6 @@ void CScopeView::wheelEvent(QWheelEvent* event)
     QAbstractScrollArea::wheelEvent(event);
 }
 
-void CScopeView::mousePressEvent(QMouseEvent* event)
-{
-    const QPoint point = event->position().toPoint();
-    // Dragging the image scrolls it.
-    if (event->button() == Qt::LeftButton && m_mouseMode == MouseModeTrack && HasContent() && IsPointOnImage(point)
-        && HasScrollBar()) {
-        m_scrollTracker.Begin(point);
-        viewport()->setCursor(Qt::ClosedHandCursor);
-        event->accept();
-        return;
-    }
-    QAbstractScrollArea::mousePressEvent(event);
-}
-
-void CScopeView::mouseMoveEvent(QMouseEvent* event)
-{
-    if (m_scrollTracker.IsTracking()) {
-        m_scrollTracker.Track(event->position().toPoint());
-        event->accept();
-        return;
-    }
-    QAbstractScrollArea::mouseMoveEvent(event);
-}
-
-void CScopeView::mouseReleaseEvent(QMouseEvent* event)
-{
-    if (m_scrollTracker.IsTracking() && event->button() == Qt::LeftButton) {
-        m_scrollTracker.End();
-        viewport()->unsetCursor();
-        if (m_scrollTracker.Moved())
-            viewport()->update();
-        event->accept();
-        return;
-    }
-    QAbstractScrollArea::mouseReleaseEvent(event);
-}
-
 // --- Painting ----------------------------------------------------------------
 
 QRect CScopeView::GetExcludedRect(int& code) const
@@ -897,11 +869,15 @@ void CScopeView::paintEvent(QPaintEvent* event)
     EraseBackground(painter, display);
     if (!HasContent())
         return;
+    painter.save();
     painter.translate(-ScrollPosition());
     if (WantsBufferedPaint())
         PaintBuffered(painter, display);
     else
         PaintDirect(painter, display);
+    painter.restore();
+    // Last, over everything, in client coordinates.
+    DrawCrossHair(painter);
 }
 
 void CScopeView::EraseBackground(QPainter& painter, const QRect& display)
@@ -1097,5 +1073,7 @@ LRESULT CScopeView::OnMessage(Message& m)
 {
     if (m.id == wm::OpenPath)
         return OnOpenPath(m);
+    if (m.id == wm::CancelDrawing)
+        return OnCancelAction();
     return 0;
 }

@@ -53,5 +53,8 @@ struct ViewServices
     // Fetches a URL into memory while a modal progress dialog over `parent` shows
     // the transfer and offers Cancel; returns when the transfer has ended.
     UrlDownload (*downloadUrl)(const QString& url, QWidget* parent) = nullptr;
+    // Shows a text in a pane of the main frame's status bar (the pipette's
+    // read-out goes to pane 179).
+    void (*setStatusPaneText)(int pane, const QString& text) = nullptr;
 };
 ViewServices& ViewServicesTable();
