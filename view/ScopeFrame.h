@@ -13,8 +13,10 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <memory>
 
 class CMFCToolBarEx;
+struct LiveCameraLink;
 class CScopeRuler;
 class CScopeView;
 class QLabel;
@@ -94,6 +96,9 @@ public:
         m_bridgeVersion = bridgeVersion;
     }
     void SetStillPending(bool pending) { m_stillPending = pending; }
+    // The open source's handles, through which the view's camera rectangles reach
+    // the camera.
+    LiveCameraLink& CameraLink();
 
     LRESULT OnMessage(Message& m) override;
 
@@ -137,4 +142,5 @@ private:
     bool m_active = false;
     QPointer<QWidget> m_subWindow;
     QPointer<QWidget> m_mainWindow;
+    std::unique_ptr<LiveCameraLink> m_cameraLink;
 };

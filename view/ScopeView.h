@@ -43,6 +43,25 @@ enum class MeasurementBlockState;
 // after it ("0001", "0002", ...), whatever windows were closed in between.
 extern unsigned UntitledCounter;
 
+// A live camera rectangle over the picture: whether it is shown, where it lies in
+// sensor pixels and which of its handles the mouse holds (-1 none).
+struct CameraOverlay
+{
+    bool shown = false;
+    QRectF rect;
+    int handle = -1;
+};
+
+// Overlay kinds, as the hit tests and the live window number them.
+enum OverlayKind : int
+{
+    OverlayExposure = 0,
+    OverlayWhiteBalance = 1,
+    OverlaySensorRegion = 2,
+    OverlayBlackBalance = 3,
+    OverlayGuides = 4,
+};
+
 class CScopeView : public MessageReceiver<QAbstractScrollArea>, public CommandTarget, public IScroll
 {
 public:
@@ -285,6 +304,22 @@ public:
     // Hover feedback over the guide rectangle's handles; false when none is hit.
     bool UpdateGuideRectCursor(const QPoint& point);
 
+    // --- Live camera rectangles (ScopeViewCameraRects.cpp) --------------------
+    CameraOverlay& CameraRect(int kind) { return m_cameraRects[std::size_t(kind)]; }
+    const CameraOverlay& CameraRect(int kind) const { return m_cameraRects[std::size_t(kind)]; }
+    // Moves or resizes the grabbed camera rectangle to the point; `released` ends
+    // the drag and applies the rectangle as its kind wants.
+    void DragCameraRect(const QPoint& point, bool released);
+    // Send the rectangle to the camera (also called by the camera dialogs);
+    // `network` allows a network camera's white-balance area.
+    void ApplyWhiteBalanceRoi(bool network);
+    void ApplyBlackBalanceRoi();
+    void ApplyExposureRoi();
+    // Hover feedback over a camera rectangle's handles; false when none is hit.
+    bool UpdateCameraRectCursor(int kind, const QPoint& point);
+    // A rectangle in sensor pixels as integers in the sensor's orientation.
+    QRect TransformSensorRect(const QRectF& rect) const;
+
     QPoint CentreMarkerPoint() const { return m_centreMarkerPoint; }
     bool CrossHairShown() const { return m_crossHairShown; }
     QPoint CrossHairPoint() const { return m_crossHairPoint; }
@@ -343,13 +378,20 @@ private:
     void FinishSelectionDrag(bool released, const QPoint& point);
     void EndSplitStroke(bool released);
     void ShowPipetteText(const QPoint& point);
-    void UpdateHoverCursor(const QPoint& point);
+    // True when the point is over an overlay's handle, whose cursor it shows.
+    bool UpdateHoverCursor(const QPoint& point);
     void MoveCrossHair(const QPoint& point);
     void UpdateCrossHairBands(const QPoint& point);
     void DrawCrossHair(QPainter& painter);
     void SetViewCursor(int slot);
     void SendRulerCursor(const QPoint& point);
     QSize FrameSize() const;
+    // Camera rectangles (ScopeViewCameraRects.cpp).
+    bool GrabCameraRect(const QPoint& point);
+    int GrabbedCameraRect() const;
+    QRect CameraRectViewRect(int kind) const;
+    QSizeF CameraRectBound(int kind) const;
+    bool CameraRectGrabbable(int kind) const;
     // The zoom the picture is shown at: the live zoom in live views.
     ZoomRatio DisplayZoom() const;
     QSizeF OverlayBound() const;
@@ -390,18 +432,9 @@ private:
     std::vector<GridLine> m_gridLines;
     bool m_crossHairShown = false;
     QPoint m_crossHairPoint;
-    int m_whiteBalanceShown = 0;
-    int m_blackBalanceShown = 0;
-    int m_whiteBalanceHandle = -1;
-    int m_blackBalanceHandle = -1;
-    QRect m_whiteBalanceRect;
-    QRect m_blackBalanceRect;
-    int m_exposureShown = 0;
-    int m_exposureHandle = -1;
-    QRect m_exposureRect;
-    int m_sensorRegionShown = 0;
-    int m_sensorRegionHandle = -1;
-    QRect m_sensorRegionRect;
+    // The live camera rectangles by overlay kind (0 exposure, 1 white balance,
+    // 2 region of interest, 3 black balance), in sensor pixels.
+    std::array<CameraOverlay, 4> m_cameraRects;
     bool m_greyCalibration = false;
     std::array<float, 4> m_guides{};
     int m_centreMarkerStyle = 0;

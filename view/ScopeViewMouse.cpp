@@ -343,6 +343,8 @@ void CScopeView::OnLButtonDown(Qt::KeyboardModifiers flags, const QPoint& point)
     if (IsPointNearImage(point)) {
         m_guideHandle = -1;
         m_calibrationPart = CalibrationNone;
+        for (CameraOverlay& overlay : m_cameraRects)
+            overlay.handle = -1;
         if (!IsDrawingMeasurementObject() && GrabOverlay(point))
             return;
     }
@@ -539,7 +541,7 @@ bool CScopeView::GrabOverlay(const QPoint& point)
             return true;
         }
     }
-    return false;
+    return GrabCameraRect(point);
 }
 
 // --- Moves ---------------------------------------------------------------------------
@@ -624,9 +626,14 @@ void CScopeView::OnMouseMove(Qt::KeyboardModifiers flags, const QPoint& point)
             DragGuideRect(point);
             return;
         }
-    } else if (onImage && !IsDrawingMeasurementObject()) {
-        UpdateHoverCursor(point);
+        if (GrabbedCameraRect() != -1) {
+            DragCameraRect(point, false);
+            return;
+        }
     }
+    // An overlay's handle under the mouse keeps its cursor over the mode's own.
+    const bool hovered =
+        !HasMouseCapture() && onImage && !IsDrawingMeasurementObject() && UpdateHoverCursor(point);
 
     if (m_splitStroke) {
         SetViewCursor(CursorSplit);
@@ -634,10 +641,12 @@ void CScopeView::OnMouseMove(Qt::KeyboardModifiers flags, const QPoint& point)
     }
     switch (m_mouseMode) {
     case MouseModeTrack:
-        if (!m_scrollTracker.IsTracking())
+        if (!m_scrollTracker.IsTracking() && !hovered)
             SetViewCursor(CursorHand);
         break;
     case MouseModeSelect:
+        if (hovered)
+            break;
         if (!HasMouseCapture()) {
             const int hit = (m_flags & FlagSelection)
                                 ? HitTestRectHandle(point + ScrollPosition(), GetSelectionDisplayRect(),
@@ -660,7 +669,8 @@ void CScopeView::OnMouseMove(Qt::KeyboardModifiers flags, const QPoint& point)
         MoveCrossHair(point);
         break;
     case MouseModePipette:
-        SetViewCursor(onImage ? CursorPipette : CursorHand);
+        if (!hovered)
+            SetViewCursor(onImage ? CursorPipette : CursorHand);
         ShowPipetteText(point);
         break;
     default:
@@ -668,7 +678,7 @@ void CScopeView::OnMouseMove(Qt::KeyboardModifiers flags, const QPoint& point)
     }
 }
 
-void CScopeView::UpdateHoverCursor(const QPoint& point)
+bool CScopeView::UpdateHoverCursor(const QPoint& point)
 {
     if (m_dialogs.calibration) {
         const QPoint doc = point + ScrollPosition();
@@ -679,14 +689,19 @@ void CScopeView::UpdateHoverCursor(const QPoint& point)
         const QPointF a = toDoc(m_calibrationLine.p1()), b = toDoc(m_calibrationLine.p2());
         if (HitTestLineEnd(doc, a, DpiScaleX(kLineEndHalfSize)) || HitTestLineEnd(doc, b, DpiScaleX(kLineEndHalfSize))) {
             SetViewCursor(CursorSizeNWSE);
-            return;
+            return true;
         }
         if (HitTestLine(doc, a, b, DpiScaleX(kLineTolerance))) {
             SetViewCursor(CursorLine);
-            return;
+            return true;
         }
     }
-    UpdateGuideRectCursor(point);
+    if (UpdateGuideRectCursor(point))
+        return true;
+    for (int kind : {OverlayWhiteBalance, OverlayExposure, OverlayBlackBalance, OverlaySensorRegion})
+        if (UpdateCameraRectCursor(kind, point))
+            return true;
+    return false;
 }
 
 bool CScopeView::UpdateGuideRectCursor(const QPoint& point)
@@ -858,6 +873,14 @@ void CScopeView::HandleLButtonUp(Qt::KeyboardModifiers flags, bool released, con
         if (released)
             DragGuideRect(point);
         m_guideHandle = -1;
+        return;
+    }
+    if (GrabbedCameraRect() != -1) {
+        ReleaseMouseCapture();
+        if (released)
+            DragCameraRect(point, true);
+        for (CameraOverlay& overlay : m_cameraRects)
+            overlay.handle = -1;
         return;
     }
 
