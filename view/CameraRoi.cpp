@@ -9,6 +9,10 @@ constexpr std::int32_t kFbsWbLeft = 113, kFbsWbRight = 114, kFbsWbTop = 115, kFb
 constexpr std::int32_t kSamWbLeft = 14, kSamWbTop = 15, kSamWbRight = 16, kSamWbBottom = 17;
 constexpr std::int32_t kSamAeLeft = 9, kSamAeTop = 10, kSamAeRight = 11, kSamAeBottom = 12;
 constexpr std::int32_t kHisWbLeft = 6, kHisWbWidth = 7, kHisWbTop = 8, kHisWbHeight = 10;
+// Autofocus: the mode (1 picks zones) and the zone.
+constexpr std::int32_t kHisFocusMode = 34, kHisAfZone = 35;
+constexpr int kNetFocusMode = 26, kNetAfZone = 27;
+constexpr int kFirstZonedVersion = 40;
 // Network camera parameters of the white-balance area.
 constexpr int kNetWbLeft = 32, kNetWbTop = 33, kNetWbWidth = 34, kNetWbHeight = 35;
 
@@ -129,5 +133,40 @@ bool SendExposureRect(const LiveCameraLink& link, const QRect& r)
 CameraPaneHooks& CameraPane()
 {
     static CameraPaneHooks hooks;
+    return hooks;
+}
+
+int SendAutofocusZone(const LiveCameraLink& link, int (*pick)(int columns, int rows, void* context), void* context)
+{
+    const bool network = link.sourceKind == kSourceNetworkCamera && link.network && link.networkSdk
+                         && link.networkSdk->get_Para && link.networkSdk->put_Para && link.afZoneGrid > 2;
+    const bool device =
+        link.sourceKind == kSourceCaptureDevice && link.capture && link.deviceVersion >= kFirstZonedVersion;
+    if (!pick || (!network && !device))
+        return -1;
+    const int columns = int((link.afZoneGrid >> 16) & 0xFF), rows = int(link.afZoneGrid & 0xFFFF);
+    int mode = 0;
+    if (network) {
+        if (link.networkSdk->get_Para(link.network, kNetFocusMode, &mode) < 0)
+            return -1;
+    } else {
+        std::int32_t value = 0;
+        if (velcor_get_his(link.capture, kHisFocusMode, &value) < 0)
+            return -1;
+        mode = value;
+    }
+    if (mode != 1)
+        return -1;
+    const int zone = pick(columns, rows, context);
+    if (zone < 0)
+        return -1;
+    const int sent = network ? link.networkSdk->put_Para(link.network, kNetAfZone, zone)
+                             : int(velcor_put_his(link.capture, kHisAfZone, zone));
+    return sent < 0 ? -1 : zone;
+}
+
+AutofocusZoneHooks& AutofocusZones()
+{
+    static AutofocusZoneHooks hooks;
     return hooks;
 }

@@ -46,6 +46,8 @@ struct LiveCameraLink
     std::uint32_t deviceFlags = 0;     // network camera capabilities
     QSize sensor;                      // the sensor (or delivered video) size
     bool roiEditable = false;          // the source lets the user move its region
+    // The autofocus zone grid: columns in bits 16 to 23, rows in bits 0 to 15.
+    std::uint32_t afZoneGrid = 0;
 };
 
 // Each returns whether the rectangle went to the camera. `network` is the flag
@@ -63,3 +65,24 @@ struct CameraPaneHooks
     void (*refreshRoiSize)() = nullptr;
 };
 CameraPaneHooks& CameraPane();
+
+// Sends a chosen autofocus zone when the camera's autofocus mode is 1 (zones):
+// through the network camera's parameters 26 and 27, or the his chip's values 34
+// and 35 of a device of version 40 or later. `pick` maps the grid's columns and
+// rows to a zone, -1 for none; it runs only when the camera takes zones. Returns
+// the zone sent, -1 when none was.
+int SendAutofocusZone(const LiveCameraLink& link, int (*pick)(int columns, int rows, void* context),
+                      void* context);
+
+class CScopeView;
+class QPoint;
+// The autofocus zone grid's own operations, which come with the live window's
+// autofocus. Empty entries: no zone is picked, no grid shown.
+struct AutofocusZoneHooks
+{
+    // The zone of a live image point in a grid; -1 for a bad grid.
+    int (*zoneFromPoint)(const QPoint& livePoint, int columns, int rows) = nullptr;
+    // Shows the zone grid over the view for three seconds.
+    void (*showZones)(CScopeView* view) = nullptr;
+};
+AutofocusZoneHooks& AutofocusZones();

@@ -317,6 +317,10 @@ public:
     void ApplyExposureRoi();
     // Hover feedback over a camera rectangle's handles; false when none is hit.
     bool UpdateCameraRectCursor(int kind, const QPoint& point);
+    // A click on a live picture whose camera focuses on zones picks the zone under
+    // it; the zone is kept and the grid shown.
+    void ClickAutofocusZone(const QPoint& point);
+    int AutofocusZone() const { return m_autofocusZone; }
     // A rectangle in sensor pixels as integers in the sensor's orientation.
     QRect TransformSensorRect(const QRectF& rect) const;
 

@@ -173,6 +173,33 @@ void CScopeView::DragCameraRect(const QPoint& point, bool released)
     }
 }
 
+void CScopeView::ClickAutofocusZone(const QPoint& point)
+{
+    if (!IsVideoViewKind(m_kind) || !m_frame || !IsPointOnImage(point))
+        return;
+    struct Pick
+    {
+        QPoint livePoint;
+    } pick;
+    // The live image point: the offset into the display times the live zoom.
+    const QPoint offset = point + ScrollPosition() - GetImageDisplayRect().topLeft();
+    const ZoomRatio zoom = DisplayZoom();
+    pick.livePoint = QPoint(offset.x() * zoom.den / zoom.num, offset.y() * zoom.den / zoom.num);
+    const int zone = SendAutofocusZone(
+        m_frame->CameraLink(),
+        [](int columns, int rows, void* context) {
+            const AutofocusZoneHooks& hooks = AutofocusZones();
+            return hooks.zoneFromPoint ? hooks.zoneFromPoint(static_cast<Pick*>(context)->livePoint, columns, rows)
+                                       : -1;
+        },
+        &pick);
+    if (zone < 0)
+        return;
+    m_autofocusZone = zone;
+    if (AutofocusZones().showZones)
+        AutofocusZones().showZones(this);
+}
+
 namespace {
 
 // The rectangle as the camera takes it: in sensor orientation, shifted by the

@@ -328,8 +328,11 @@ void CScopeView::OnLButtonDown(Qt::KeyboardModifiers flags, const QPoint& point)
         return;
     }
 
-    if (m_mouseMode != MouseModeTool && StartDragOut(flags, point))
-        return;
+    if (m_mouseMode != MouseModeTool) {
+        ClickAutofocusZone(point);
+        if (StartDragOut(flags, point))
+            return;
+    }
 
     if (g_bAstronomy && IsCentreMarkerMode(m_mouseMode)) {
         QPoint p;

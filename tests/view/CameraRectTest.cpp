@@ -151,4 +151,33 @@ TEST_F(CameraRectTest, RectanglesOutsideTheSensorAreNotSent)
     EXPECT_EQ(Read(velcor_get_sam, {14, 16, 15, 17}), before);
 }
 
+int g_zonesShown = 0;
+
+TEST_F(CameraRectTest, AClickPicksTheAutofocusZoneOnlyWhileTheCameraFocusesOnZones)
+{
+    Open(u"his60", 2, 60);
+    live->CameraLink().afZoneGrid = (5u << 16) | 5u;
+    AutofocusZones().zoneFromPoint = [](const QPoint& p, int columns, int rows) {
+        return columns == 5 && rows == 5 ? p.x() / 100 : -1;
+    };
+    AutofocusZones().showZones = [](CScopeView*) { ++g_zonesShown; };
+    g_zonesShown = 0;
+    std::int32_t zone = -1;
+    velcor_get_his(capture, 35, &zone);
+    ASSERT_NE(zone, 2);
+
+    // Manual focus: the click picks nothing.
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, Client(250, 10));
+    EXPECT_EQ(view->AutofocusZone(), -1);
+    EXPECT_EQ(g_zonesShown, 0);
+
+    ASSERT_EQ(velcor_put_his(capture, 34, 1), 0);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, Client(250, 10));
+    velcor_get_his(capture, 35, &zone);
+    EXPECT_EQ(zone, 2);
+    EXPECT_EQ(view->AutofocusZone(), 2);
+    EXPECT_EQ(g_zonesShown, 1);
+    AutofocusZones() = AutofocusZoneHooks();
+}
+
 } // namespace
