@@ -543,7 +543,8 @@ QRect CScopeView::GetSelectionRect() const
 QRect CScopeView::GetSelectionDisplayRect() const
 {
     const QPoint origin = GetImageDisplayRect().topLeft();
-    auto map = [this](float v) { return MulDiv(int(v + 0.5f), m_zoom.num, m_zoom.den); };
+    const ZoomRatio zoom = DisplayZoom();
+    auto map = [zoom](float v) { return MulDiv(int(v + 0.5f), zoom.num, zoom.den); };
     const int l = map(m_selection[0]), t = map(m_selection[1]);
     const int r = map(m_selection[2]), b = map(m_selection[3]);
     return QRect(l, t, r - l, b - t).translated(origin);

@@ -46,6 +46,23 @@ constexpr int kLineTolerance = 4;
 // Undo entries of object splitting.
 constexpr unsigned kUndoSplit = 1;
 
+// The measurement kinds whose objects can be the line of the line profile.
+bool IsProfileKind(int kind)
+{
+    switch (kind) {
+    case 1: case 5: case 8: case 19: case 20: case 24: case 25: case 27: case 28: case 29: case 30: case 34:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void RefreshProfileIfShown(CScopeView* view)
+{
+    if (ViewServicesTable().refreshProfileIfShown)
+        ViewServicesTable().refreshProfileIfShown(view);
+}
+
 int HandleHalf() { return CurrentViewMetrics().handleHalfSize; }
 
 bool HasCtrlOrShift(Qt::KeyboardModifiers flags)
@@ -898,6 +915,8 @@ void CScopeView::HandleLButtonUp(Qt::KeyboardModifiers flags, bool released, con
             LayerTools().flushRedraw(&m_layerSet);
         if (released && HasActiveLayer())
             ToolForKind(g_currentShapeKind)->OnLButtonUp(&m_layerSet, this, flags, point);
+        if (IsProfileKind(g_currentShapeKind) && ViewServicesTable().refreshProfileDialog)
+            ViewServicesTable().refreshProfileDialog(this);
     }
 }
 
@@ -964,14 +983,17 @@ void CScopeView::OnRButtonDown(Qt::KeyboardModifiers flags, const QPoint& point)
         return;
     }
     ToolForKind(g_currentShapeKind)->OnRButtonDown(&m_layerSet, this, flags, point);
+    RefreshProfileIfShown(this);
     if (g_currentShapeKind == kShapeKindSelect && LayerTools().toolMouseMove)
         LayerTools().toolMouseMove(&m_layerSet, this, flags, point);
 }
 
 void CScopeView::OnRButtonUp(Qt::KeyboardModifiers flags, const QPoint& point)
 {
-    if (m_mouseMode == MouseModeTool && !g_bAstronomy && HasActiveLayer())
+    if (m_mouseMode == MouseModeTool && !g_bAstronomy && HasActiveLayer()) {
         ToolForKind(g_currentShapeKind)->OnRButtonUp(&m_layerSet, this, flags, point);
+        RefreshProfileIfShown(this);
+    }
 }
 
 LRESULT CScopeView::OnCancelAction()
@@ -993,18 +1015,19 @@ void CScopeView::mousePressEvent(QMouseEvent* event)
         OnLButtonDown(event->modifiers(), point);
     else if (event->button() == Qt::RightButton)
         OnRButtonDown(event->modifiers(), point);
-    QAbstractScrollArea::mousePressEvent(event);
+    else
+        return QAbstractScrollArea::mousePressEvent(event);
+    // The view's buttons end here: nothing of them reaches the frame.
+    event->accept();
 }
 
 void CScopeView::mouseMoveEvent(QMouseEvent* event)
 {
-    if (m_scrollTracker.IsTracking()) {
+    if (m_scrollTracker.IsTracking())
         m_scrollTracker.Track(event->position().toPoint());
-        event->accept();
-        return;
-    }
-    OnMouseMove(event->modifiers(), event->position().toPoint());
-    QAbstractScrollArea::mouseMoveEvent(event);
+    else
+        OnMouseMove(event->modifiers(), event->position().toPoint());
+    event->accept();
 }
 
 void CScopeView::mouseReleaseEvent(QMouseEvent* event)
@@ -1021,6 +1044,8 @@ void CScopeView::mouseReleaseEvent(QMouseEvent* event)
         }
     } else if (event->button() == Qt::RightButton) {
         OnRButtonUp(event->modifiers(), point);
+    } else {
+        return QAbstractScrollArea::mouseReleaseEvent(event);
     }
-    QAbstractScrollArea::mouseReleaseEvent(event);
+    event->accept();
 }

@@ -21,6 +21,7 @@ struct SerState
     int currentFrame = 0;
 };
 
+class CScopeView;
 class QWidget;
 
 // How fetching a URL into memory ended.
@@ -56,5 +57,9 @@ struct ViewServices
     // Shows a text in a pane of the main frame's status bar (the pipette's
     // read-out goes to pane 179).
     void (*setStatusPaneText)(int pane, const QString& text) = nullptr;
+    // The line-profile dialog redraws when it is visible and shows this view.
+    void (*refreshProfileDialog)(CScopeView* view) = nullptr;
+    // The same when the view's selection is the profile line shown there.
+    void (*refreshProfileIfShown)(CScopeView* view) = nullptr;
 };
 ViewServices& ViewServicesTable();

@@ -15,15 +15,18 @@
 #include "view/ImageFrame.h"
 #include "view/MouseMode.h"
 #include "view/ScopeView.h"
+#include "view/UndoHistory.h"
 #include "view/VideoFrame.h"
 #include "view/ViewServices.h"
 #include "view/ViewTools.h"
 
 #include <gtest/gtest.h>
 
+#include <QDialog>
 #include <QImage>
 #include <QMimeData>
 #include <QTest>
+#include <QTimer>
 
 #include <cstring>
 #include <memory>
@@ -386,6 +389,26 @@ TEST_F(MouseInteractionTest, ManualCountingAddsAndDeletesMarks)
     EXPECT_EQ(view->Dialogs().manualCount, nullptr);
 }
 
+TEST_F(MouseInteractionTest, DialogsOfAViewRunningAModalDialogStayOpenOnCancel)
+{
+    Show();
+    RecordingManualCount dialog;
+    view->Dialogs().manualCount = &dialog;
+    QDialog modal;
+    bool interactiveInside = true;
+    QTimer::singleShot(0, &modal, [&] {
+        interactiveInside = view->IsInteractive();
+        SendMessage(view, wm::CancelDrawing, 0, 0);
+        modal.accept();
+    });
+    EXPECT_EQ(DoModalForView(&modal, view), int(QDialog::Accepted));
+    EXPECT_FALSE(interactiveInside);
+    EXPECT_TRUE(view->IsInteractive());
+    EXPECT_FALSE(dialog.closed);
+    EXPECT_EQ(view->Dialogs().manualCount, &dialog);
+    view->Dialogs().manualCount = nullptr;
+}
+
 // --- Drawing mode ----------------------------------------------------------------
 
 class RecordingTool : public CTool
@@ -426,6 +449,43 @@ TEST_F(MouseInteractionTest, DrawingModeMakesALayerCurrentBeforeTheToolGetsThePr
     EXPECT_EQ(view->MouseMode(), MouseModeTrack);
     SetTool(ToolSlot::Rect, nullptr);
     g_currentShapeKind = 0;
+}
+
+// --- Object splitting ------------------------------------------------------------
+
+std::vector<QPoint> g_splitStroke;
+unsigned g_splitId = 0;
+
+TEST_F(MouseInteractionTest, ASplitStrokeIsHandedOnWithItsRowsBottomUpAndLeavesAnUndoEntry)
+{
+    InitUndoHistories();
+    view->SetImage(PatternImage(200, 100), CScopeView::UpdateGeometry, 0); // with an undo history
+    ProcessEvents();
+    const QPoint origin = view->GetImageDisplayRect().topLeft();
+    SplitStrokes().addSplit = [](CScopeView*, const std::vector<QPoint>& stroke, unsigned id) {
+        g_splitStroke = stroke;
+        g_splitId = id;
+    };
+    view->SetSplitStrokeMode(true);
+    const unsigned before = g_splitCounter;
+    const std::size_t entries = GetUndoHistory(view).entries.size();
+
+    QTest::mousePress(Port(), Qt::LeftButton, {}, origin + QPoint(10, 0));
+    QTest::mouseMove(Port(), origin + QPoint(20, 5));
+    QTest::mouseRelease(Port(), Qt::LeftButton, {}, origin + QPoint(30, 99));
+    EXPECT_EQ(g_splitCounter, before + 1);
+    EXPECT_EQ(g_splitId, before + 1);
+    EXPECT_EQ(g_splitStroke, (std::vector<QPoint>{{10, 99}, {20, 94}}));
+    const UndoHistory& history = GetUndoHistory(view);
+    ASSERT_EQ(history.entries.size(), entries + 1);
+    EXPECT_EQ(history.entries.back().kind, 1u);
+    EXPECT_EQ(history.entries.back().id, before + 1);
+    EXPECT_TRUE(view->SplitStroke().empty());
+
+    // A stroke of one point splits nothing.
+    QTest::mouseClick(Port(), Qt::LeftButton, {}, origin + QPoint(50, 50));
+    EXPECT_EQ(g_splitCounter, before + 1);
+    SplitStrokes() = SplitStrokeHooks();
 }
 
 // --- Live views ------------------------------------------------------------------
