@@ -180,4 +180,43 @@ TEST_F(CameraRectTest, AClickPicksTheAutofocusZoneOnlyWhileTheCameraFocusesOnZon
     AutofocusZones() = AutofocusZoneHooks();
 }
 
+int g_roiRefreshes = 0;
+
+TEST_F(CameraRectTest, OnlyRectanglesTheSourceLetsTheUserMoveAreGrabbed)
+{
+    Open(u"sam", kSubKindSamBridge, 0);
+    CameraPane().refreshRoiSize = [] { ++g_roiRefreshes; };
+    g_roiRefreshes = 0;
+    CameraOverlay& roi = view->CameraRect(OverlaySensorRegion);
+    roi.shown = true;
+    roi.rect = QRectF(QPointF(200, 100), QPointF(400, 300));
+
+    // A region the source does not let the user edit stays put.
+    QTest::mousePress(view->viewport(), Qt::LeftButton, {}, Client(300, 200));
+    EXPECT_EQ(roi.handle, -1);
+    QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, Client(300, 200));
+
+    live->CameraLink().roiEditable = true;
+    QTest::mousePress(view->viewport(), Qt::LeftButton, {}, Client(300, 200));
+    EXPECT_EQ(roi.handle, 0);
+    QTest::mouseMove(view->viewport(), Client(310, 190));
+    QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, Client(310, 190));
+    EXPECT_EQ(roi.rect, QRectF(QPointF(210, 90), QPointF(410, 290)));
+    EXPECT_EQ(g_roiRefreshes, 1);
+    roi.shown = false;
+
+    // A camera-SDK model whose white balance has no area never grabs it.
+    LiveCameraLink& link = live->CameraLink();
+    link.sourceKind = kSourceSdkCamera;
+    link.modelFlags = kModelNoWhiteBalanceArea;
+    ShowWhiteBalance(QRectF(QPointF(100, 80), QPointF(200, 160)));
+    QTest::mousePress(view->viewport(), Qt::LeftButton, {}, Client(150, 120));
+    EXPECT_EQ(view->CameraRect(OverlayWhiteBalance).handle, -1);
+    QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, Client(150, 120));
+    link.modelFlags = 0;
+    QTest::mousePress(view->viewport(), Qt::LeftButton, {}, Client(150, 120));
+    EXPECT_EQ(view->CameraRect(OverlayWhiteBalance).handle, 0);
+    QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, Client(150, 120));
+}
+
 } // namespace

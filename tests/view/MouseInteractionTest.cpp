@@ -214,6 +214,28 @@ TEST_F(MouseInteractionTest, TheGuideRectangleMovesInAnyModeAndStopsAtTheImageEd
     EXPECT_EQ(view->ThirdsGuides(), (std::array<float, 4>{800, 100, 1000, 200}));
 }
 
+TEST_F(MouseInteractionTest, JustOffTheImageAHandleCanBeGrabbedButNoSelectionStarts)
+{
+    Show(200, 100); // centred, with room around it
+    view->SetMouseMode(MouseModeSelect);
+    const QPoint origin = view->GetImageDisplayRect().topLeft();
+    QTest::mousePress(Port(), Qt::LeftButton, {}, origin - QPoint(2, 2));
+    EXPECT_FALSE(view->Flags() & CScopeView::FlagRubberBand);
+    QTest::mouseRelease(Port(), Qt::LeftButton, {}, origin - QPoint(2, 2));
+
+    // Guides over the whole image: no inside to grab, but the corner handle.
+    view->SetThirdsGuides({0, 0, 200, 100});
+    view->SetGuidesShown(true);
+    QTest::mousePress(Port(), Qt::LeftButton, {}, origin + QPoint(100, 50));
+    EXPECT_EQ(view->GuideHandle(), -1);
+    QTest::mouseRelease(Port(), Qt::LeftButton, {}, origin + QPoint(100, 50));
+    QTest::mousePress(Port(), Qt::LeftButton, {}, origin - QPoint(2, 2));
+    EXPECT_EQ(view->GuideHandle(), 1);
+    QTest::mouseMove(Port(), origin + QPoint(18, 8));
+    QTest::mouseRelease(Port(), Qt::LeftButton, {}, origin + QPoint(18, 8));
+    EXPECT_EQ(view->ThirdsGuides(), (std::array<float, 4>{20, 10, 200, 100}));
+}
+
 // --- Mode and selection commands ---------------------------------------------------
 
 TEST_F(MouseInteractionTest, ModeCommandsNeedAnImageAndSetBothModes)
