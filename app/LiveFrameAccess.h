@@ -1,5 +1,6 @@
 #pragma once
-// What the main frame and the capture library's callbacks need of the live window.
+// What the main frame, the views and the capture library's callbacks need of the
+// live window.
 // The live window's subsystem fills this table when it is built; until then, and
 // while no live window exists (g_pLiveFrame is null), every question is answered as
 // if nothing ran.
@@ -22,6 +23,11 @@ struct LiveFrameAccess
     // Reads an option of the frame's camera object; false without one or when the
     // camera does not answer.
     bool (*readCameraOption)(CScopeFrame* frame, int option, int& value) = nullptr;
+    // The capture library can grab a still now (velcor_can_grab_still).
+    bool (*canGrabStill)(const CScopeFrame* frame) = nullptr;
+    // The capture library can grab a frame in the camera pane's capture format
+    // (velcor_can_grab).
+    bool (*canGrab)(const CScopeFrame* frame) = nullptr;
 };
 
 LiveFrameAccess& LiveFrameHooks();

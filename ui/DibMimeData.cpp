@@ -27,6 +27,26 @@ QByteArray DibBytesFromMimeData(const QMimeData* data)
     return bytes;
 }
 
+bool SetDibMimeData(QMimeData* data, const PackedDib* image)
+{
+    if (!data || !image)
+        return false;
+    const std::size_t size = DibComputeSize(image);
+    if (size > DibBlockSize(image) || !DibIsValidBlock(image, size))
+        return false;
+    const std::uint32_t fileSize = std::uint32_t(kBmpFileHeaderSize + size);
+    const std::uint32_t bitsOffset = std::uint32_t(kBmpFileHeaderSize + DibPixelOffset(image));
+    QByteArray bytes;
+    bytes.reserve(qsizetype(fileSize));
+    bytes.append("BM", 2);
+    for (std::uint32_t v : {fileSize, 0u, bitsOffset})
+        for (int i = 0; i < 4; ++i)
+            bytes.append(char((v >> (8 * i)) & 0xFF));
+    bytes.append(reinterpret_cast<const char*>(image), qsizetype(size));
+    data->setData(kDibMimeType, bytes);
+    return true;
+}
+
 bool HasPictureMimeData(const QMimeData* data)
 {
     return data && data->hasImage();

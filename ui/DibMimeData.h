@@ -20,6 +20,11 @@ bool HasDibMimeData(const QMimeData* data);
 // there is none.
 QByteArray DibBytesFromMimeData(const QMimeData* data);
 
+// Puts a packed image into the data as a BMP file: a 14-byte file header before
+// the image's header, colour table and rows. False for an image that fails the
+// validity check, which leaves the data unchanged.
+bool SetDibMimeData(QMimeData* data, const PackedDib* image);
+
 // True when the data carries a picture in another format.
 bool HasPictureMimeData(const QMimeData* data);
 // That picture as a new 24-bit packed image; null when there is none.

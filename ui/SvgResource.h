@@ -8,3 +8,5 @@
 // The whole document scaled to width x height on a transparent background, as a
 // 32-bit image; a null image when the resource is missing or cannot be rendered.
 QImage LoadSvgResourceBitmap(UINT resourceId, int width, int height);
+// The same for an SVG document at any path (":/cursors/491.svg").
+QImage RenderSvgFile(const QString& path, int width, int height);

@@ -5,6 +5,7 @@
 #include "res/CommandIds.h"
 #include "ui/Texts.h"
 #include "ui/ToolBarEx.h"
+#include "view/CameraRoi.h"
 #include "view/FrameLayout.h"
 #include "view/ScopeRuler.h"
 #include "view/ScopeView.h"
@@ -52,10 +53,17 @@ std::uint32_t FrameDragHandle(const CScopeFrame* frame)
 int CScopeFrame::RulerThickness() { return CurrentViewMetrics().rulerSize; }
 int CScopeFrame::SliderHeight() { return CurrentViewMetrics().frameLayout; }
 
-CScopeFrame::CScopeFrame(ViewKind kind, ViewFactory makeView) : m_kind(kind)
+CScopeFrame::CScopeFrame(ViewKind kind, ViewFactory makeView)
+    : m_kind(kind)
+    , m_cameraLink(std::make_unique<LiveCameraLink>())
 {
     CreateParts(makeView ? makeView : &MakeScopeView);
     OnCommand(ID_FILE_CLOSE, [this] { CloseWindow(); });
+}
+
+LiveCameraLink& CScopeFrame::CameraLink()
+{
+    return *m_cameraLink;
 }
 
 CScopeFrame::~CScopeFrame()

@@ -13,8 +13,10 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <memory>
 
 class CMFCToolBarEx;
+struct LiveCameraLink;
 class CScopeRuler;
 class CScopeView;
 class QLabel;
@@ -84,6 +86,19 @@ public:
     bool SupportsSensorRoi() const;
     bool SupportsWhiteBalanceRoi() const;
     bool IsCaptureBusy() const { return m_stillPending || m_timedCaptureRunning; }
+    // A live source is open in the frame (its kind is set).
+    bool HasOpenSource() const { return m_sourceKind != 0; }
+    // The live window records the source it opened, and a pending still.
+    void SetLiveSource(int kind, int subKind, int bridgeVersion)
+    {
+        m_sourceKind = kind;
+        m_sourceSubKind = subKind;
+        m_bridgeVersion = bridgeVersion;
+    }
+    void SetStillPending(bool pending) { m_stillPending = pending; }
+    // The open source's handles, through which the view's camera rectangles reach
+    // the camera.
+    LiveCameraLink& CameraLink();
 
     LRESULT OnMessage(Message& m) override;
 
@@ -127,4 +142,5 @@ private:
     bool m_active = false;
     QPointer<QWidget> m_subWindow;
     QPointer<QWidget> m_mainWindow;
+    std::unique_ptr<LiveCameraLink> m_cameraLink;
 };

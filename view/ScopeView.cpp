@@ -113,6 +113,9 @@ CScopeView::CScopeView(CScopeFrame* frame, ViewKind kind, QWidget* parent)
     // image itself.
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     viewport()->setAutoFillBackground(false);
+    // The pipette, the cross hair and the ruler markers follow the mouse without a
+    // button held.
+    viewport()->setMouseTracking(true);
 
     // A click in a scroll bar's trough moves by the view's page step, half a page.
     for (int axis = 0; axis < 2; ++axis) {
@@ -127,6 +130,7 @@ CScopeView::CScopeView(CScopeFrame* frame, ViewKind kind, QWidget* parent)
         });
     }
     RegisterCommands();
+    RegisterMouseCommands();
 }
 
 CScopeView::~CScopeView()
@@ -491,6 +495,11 @@ QSize CScopeView::ZoomedSize() const
     return ::ZoomedSize(QSize(m_image->biWidth, m_image->biHeight), m_zoom);
 }
 
+ZoomRatio CScopeView::DisplayZoom() const
+{
+    return IsVideoViewKind(m_kind) ? LiveZoom() : m_zoom;
+}
+
 QSize CScopeView::ClientSize() const { return viewport()->size(); }
 
 QPoint CScopeView::ScrollPosition() const
@@ -537,7 +546,8 @@ QRect CScopeView::GetSelectionRect() const
 QRect CScopeView::GetSelectionDisplayRect() const
 {
     const QPoint origin = GetImageDisplayRect().topLeft();
-    auto map = [this](float v) { return MulDiv(int(v + 0.5f), m_zoom.num, m_zoom.den); };
+    const ZoomRatio zoom = DisplayZoom();
+    auto map = [zoom](float v) { return MulDiv(int(v + 0.5f), zoom.num, zoom.den); };
     const int l = map(m_selection[0]), t = map(m_selection[1]);
     const int r = map(m_selection[2]), b = map(m_selection[3]);
     return QRect(l, t, r - l, b - t).translated(origin);
@@ -830,43 +840,6 @@ void CScopeView::wheelEvent(QWheelEvent* event)
     QAbstractScrollArea::wheelEvent(event);
 }
 
-void CScopeView::mousePressEvent(QMouseEvent* event)
-{
-    const QPoint point = event->position().toPoint();
-    // Dragging the image scrolls it.
-    if (event->button() == Qt::LeftButton && m_mouseMode == MouseModeTrack && HasContent() && IsPointOnImage(point)
-        && HasScrollBar()) {
-        m_scrollTracker.Begin(point);
-        viewport()->setCursor(Qt::ClosedHandCursor);
-        event->accept();
-        return;
-    }
-    QAbstractScrollArea::mousePressEvent(event);
-}
-
-void CScopeView::mouseMoveEvent(QMouseEvent* event)
-{
-    if (m_scrollTracker.IsTracking()) {
-        m_scrollTracker.Track(event->position().toPoint());
-        event->accept();
-        return;
-    }
-    QAbstractScrollArea::mouseMoveEvent(event);
-}
-
-void CScopeView::mouseReleaseEvent(QMouseEvent* event)
-{
-    if (m_scrollTracker.IsTracking() && event->button() == Qt::LeftButton) {
-        m_scrollTracker.End();
-        viewport()->unsetCursor();
-        if (m_scrollTracker.Moved())
-            viewport()->update();
-        event->accept();
-        return;
-    }
-    QAbstractScrollArea::mouseReleaseEvent(event);
-}
-
 // --- Painting ----------------------------------------------------------------
 
 QRect CScopeView::GetExcludedRect(int& code) const
@@ -900,11 +873,15 @@ void CScopeView::paintEvent(QPaintEvent* event)
     EraseBackground(painter, display);
     if (!HasContent())
         return;
+    painter.save();
     painter.translate(-ScrollPosition());
     if (WantsBufferedPaint())
         PaintBuffered(painter, display);
     else
         PaintDirect(painter, display);
+    painter.restore();
+    // Last, over everything, in client coordinates.
+    DrawCrossHair(painter);
 }
 
 void CScopeView::EraseBackground(QPainter& painter, const QRect& display)
@@ -1100,5 +1077,7 @@ LRESULT CScopeView::OnMessage(Message& m)
 {
     if (m.id == wm::OpenPath)
         return OnOpenPath(m);
+    if (m.id == wm::CancelDrawing)
+        return OnCancelAction();
     return 0;
 }

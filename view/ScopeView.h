@@ -13,6 +13,7 @@
 #include "view/GridLine.h"
 #include "view/IScroll.h"
 #include "view/ScrollTracker.h"
+#include "view/ViewDialogs.h"
 #include "view/ViewGeometry.h"
 #include "view/ViewKind.h"
 #include "view/ViewServices.h"
@@ -20,6 +21,7 @@
 #include <QAbstractScrollArea>
 #include <QByteArray>
 #include <QDateTime>
+#include <QLineF>
 #include <QPen>
 #include <QPoint>
 #include <QRect>
@@ -31,6 +33,7 @@
 #include <vector>
 
 class CScopeFrame;
+class QMimeData;
 class QPainter;
 struct ImageMetadata;
 struct LoadedImage;
@@ -39,6 +42,25 @@ enum class MeasurementBlockState;
 // The number the last untitled image was given; the next one takes the number
 // after it ("0001", "0002", ...), whatever windows were closed in between.
 extern unsigned UntitledCounter;
+
+// A live camera rectangle over the picture: whether it is shown, where it lies in
+// sensor pixels and which of its handles the mouse holds (-1 none).
+struct CameraOverlay
+{
+    bool shown = false;
+    QRectF rect;
+    int handle = -1;
+};
+
+// Overlay kinds, as the hit tests and the live window number them.
+enum OverlayKind : int
+{
+    OverlayExposure = 0,
+    OverlayWhiteBalance = 1,
+    OverlaySensorRegion = 2,
+    OverlayBlackBalance = 3,
+    OverlayGuides = 4,
+};
 
 class CScopeView : public MessageReceiver<QAbstractScrollArea>, public CommandTarget, public IScroll
 {
@@ -219,6 +241,107 @@ public:
 
     LRESULT OnMessage(Message& m) override;
 
+    // --- Mouse modes and interaction (ScopeViewMouse.cpp) --------------------
+    // Live views: the frame has an open source; others: the view holds an image.
+    bool HasImageOrSource() const;
+    // Ordinary edition and the layer set has a current layer.
+    bool HasActiveLayer() const;
+    // The mode commands; each does nothing without an image or open source.
+    void OnMouseModeNone();
+    void OnMouseModeSelect();
+    void OnMouseModePipette();
+    // Sets the view's mode only (the centre-marker commands and tests).
+    void SetMouseMode(int mode) { m_mouseMode = mode; }
+    // The selection commands.
+    void OnSelectAll();
+    void OnSelectNone();
+
+    // The image (or live frame) point under a client point; true when inside.
+    bool ClientToImagePoint(const QPoint& client, QPoint& imagePoint) const;
+    QPoint ImageToClientPoint(const QPoint& imagePoint) const;
+    // The rectangle of two document points clipped to the display rectangle.
+    bool NormalizeDragRect(const QPoint& start, const QPoint& end, QRect& out) const;
+    // Holds the selection inside the image; an empty one is dropped. The count
+    // region follows in every case.
+    void ClampSelectionRect();
+    // The object count follows the selection (the whole image without one).
+    void ApplyCountRoi();
+    // The selection in image pixels as left, top, right, bottom.
+    QRectF Selection() const;
+
+    // The button and move handlers, in client pixels. WM_USER+120 calls
+    // HandleLButtonUp with released = false.
+    void OnLButtonDown(Qt::KeyboardModifiers flags, const QPoint& point);
+    void OnMouseMove(Qt::KeyboardModifiers flags, const QPoint& point);
+    void HandleLButtonUp(Qt::KeyboardModifiers flags, bool released, const QPoint& point);
+    void OnRButtonDown(Qt::KeyboardModifiers flags, const QPoint& point);
+    void OnRButtonUp(Qt::KeyboardModifiers flags, const QPoint& point);
+    // WM_USER+120: closes the view dialogs, ends every tool action and ends the
+    // current drag as it stands.
+    LRESULT OnCancelAction();
+
+    // The data a drag out of the view carries: the whole image in the DIB form,
+    // or for a live view the record that asks the live window for a frame or a
+    // still. Null when there is nothing to carry.
+    QMimeData* BuildDragOutData() const;
+    bool IsDragOutPending() const { return m_dragOutPending; }
+
+    // The overlays that a drag moves in every mode.
+    void SetGuidesShown(bool shown) { m_guidesShown = shown; }
+    bool GuidesShown() const { return m_guidesShown; }
+    void SetThirdsGuides(const std::array<float, 4>& guides) { m_guides = guides; }
+    // The calibration line in image pixels.
+    QLineF CalibrationLine() const { return m_calibrationLine; }
+    void SetCalibrationLine(const QLineF& line) { m_calibrationLine = line; }
+    int CalibrationPart() const { return m_calibrationPart; }
+    void DragGuideRect(const QPoint& point);
+    void DragCalibrationLine(const QPoint& point);
+    // Moves one end (0 or 1) of the calibration line by a step in image pixels
+    // (the arrow keys).
+    void NudgeCalibrationEnd(int end, double dx, double dy);
+    int GuideHandle() const { return m_guideHandle; }
+
+    // The modeless dialogs open on this view.
+    ViewDialogs& Dialogs() { return m_dialogs; }
+    // False while a modal dialog started from the view's tool dialogs runs.
+    bool IsInteractive() const { return m_interactive; }
+    void SetInteractive(bool interactive) { m_interactive = interactive; }
+
+    // Object splitting: left-button strokes cut counted objects apart.
+    void SetSplitStrokeMode(bool on) { m_splitStroke = on; }
+    bool IsSplitStrokeMode() const { return m_splitStroke; }
+    const std::vector<QPoint>& SplitStroke() const { return m_splitPoints; }
+
+    // The colour of the image pixel under a client point for the counting
+    // dialogs; -1 each off the image and for images other than 24 and 32 bits.
+    PixelColor GetSegmPixelColor(const QPoint& client) const;
+    // Hover feedback over the guide rectangle's handles; false when none is hit.
+    bool UpdateGuideRectCursor(const QPoint& point);
+
+    // --- Live camera rectangles (ScopeViewCameraRects.cpp) --------------------
+    CameraOverlay& CameraRect(int kind) { return m_cameraRects[std::size_t(kind)]; }
+    const CameraOverlay& CameraRect(int kind) const { return m_cameraRects[std::size_t(kind)]; }
+    // Moves or resizes the grabbed camera rectangle to the point; `released` ends
+    // the drag and applies the rectangle as its kind wants.
+    void DragCameraRect(const QPoint& point, bool released);
+    // Send the rectangle to the camera (also called by the camera dialogs);
+    // `network` allows a network camera's white-balance area.
+    void ApplyWhiteBalanceRoi(bool network);
+    void ApplyBlackBalanceRoi();
+    void ApplyExposureRoi();
+    // Hover feedback over a camera rectangle's handles; false when none is hit.
+    bool UpdateCameraRectCursor(int kind, const QPoint& point);
+    // A click on a live picture whose camera focuses on zones picks the zone under
+    // it; the zone is kept and the grid shown.
+    void ClickAutofocusZone(const QPoint& point);
+    int AutofocusZone() const { return m_autofocusZone; }
+    // A rectangle in sensor pixels as integers in the sensor's orientation.
+    QRect TransformSensorRect(const QRectF& rect) const;
+
+    QPoint CentreMarkerPoint() const { return m_centreMarkerPoint; }
+    bool CrossHairShown() const { return m_crossHairShown; }
+    QPoint CrossHairPoint() const { return m_crossHairPoint; }
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -259,6 +382,40 @@ private:
     void PaintPicture(QPainter& painter, const QRect& display);
     void DrawSelection(QPainter& painter);
 
+    // Mouse handling (ScopeViewMouse.cpp).
+    void RegisterMouseCommands();
+    void ClearMouseModeState();
+    bool HasMouseCapture() const { return m_mouseCaptured; }
+    void CaptureMouse() { m_mouseCaptured = true; }
+    void ReleaseMouseCapture() { m_mouseCaptured = false; }
+    bool StartDragOut(Qt::KeyboardModifiers flags, const QPoint& point);
+    void RunDragOut();
+    bool GrabOverlay(const QPoint& point);
+    bool ManualCountClick(const QPoint& point);
+    void MoveSelection(const QPoint& point);
+    void FinishSelectionDrag(bool released, const QPoint& point);
+    void EndSplitStroke(bool released);
+    void ShowPipetteText(const QPoint& point);
+    // True when the point is over an overlay's handle, whose cursor it shows.
+    bool UpdateHoverCursor(const QPoint& point);
+    void MoveCrossHair(const QPoint& point);
+    void UpdateCrossHairBands(const QPoint& point);
+    void DrawCrossHair(QPainter& painter);
+    void SetViewCursor(int slot);
+    void SendRulerCursor(const QPoint& point);
+    QSize FrameSize() const;
+    // Camera rectangles (ScopeViewCameraRects.cpp).
+    bool GrabCameraRect(const QPoint& point);
+    int GrabbedCameraRect() const;
+    QRect CameraRectViewRect(int kind) const;
+    QSizeF CameraRectBound(int kind) const;
+    bool CameraRectGrabbable(int kind) const;
+    // The zoom the picture is shown at: the live zoom in live views.
+    ZoomRatio DisplayZoom() const;
+    QSizeF OverlayBound() const;
+    // The delta in image pixels from the last drag point to `point` (plus scroll).
+    QPointF DragDelta(const QPoint& point);
+
     ViewKind m_kind;
     CScopeFrame* m_frame;
     QDateTime m_createdAt;
@@ -293,18 +450,9 @@ private:
     std::vector<GridLine> m_gridLines;
     bool m_crossHairShown = false;
     QPoint m_crossHairPoint;
-    int m_whiteBalanceShown = 0;
-    int m_blackBalanceShown = 0;
-    int m_whiteBalanceHandle = -1;
-    int m_blackBalanceHandle = -1;
-    QRect m_whiteBalanceRect;
-    QRect m_blackBalanceRect;
-    int m_exposureShown = 0;
-    int m_exposureHandle = -1;
-    QRect m_exposureRect;
-    int m_sensorRegionShown = 0;
-    int m_sensorRegionHandle = -1;
-    QRect m_sensorRegionRect;
+    // The live camera rectangles by overlay kind (0 exposure, 1 white balance,
+    // 2 region of interest, 3 black balance), in sensor pixels.
+    std::array<CameraOverlay, 4> m_cameraRects;
     bool m_greyCalibration = false;
     std::array<float, 4> m_guides{};
     int m_centreMarkerStyle = 0;
@@ -312,6 +460,21 @@ private:
     int m_autofocusZone = -1;
     std::uint32_t m_autofocusClickTick = 0;
     QPoint m_imageOrigin;
+
+    // Mouse interaction.
+    bool m_mouseCaptured = false;
+    QPoint m_dragLast;              // the last drag point, client plus scroll
+    bool m_dragOutPending = false;
+    bool m_dragOutStill = false;
+    QPoint m_dragOutStart;
+    bool m_guidesShown = false;
+    int m_guideHandle = -1;
+    QLineF m_calibrationLine;
+    int m_calibrationPart = -1;
+    bool m_splitStroke = false;
+    std::vector<QPoint> m_splitPoints;  // image points, rows bottom-up
+    ViewDialogs m_dialogs;
+    bool m_interactive = true;
 
     CScrollTracker m_scrollTracker;
     // Page and line steps of the scroll bars (the bars' own page is the view).

@@ -24,6 +24,23 @@ void ScaleViewLayoutMetrics(int (*scaleY)(int));
 // The cursors of the view's mouse modes, loaded once at start-up: the system's
 // arrow, size-all, size-we, size-ns, size-nwse, size-nesw and cross, then the
 // program's own cursors 145, 143, 194, 172, 153, 490 and 491.
+enum ViewCursorSlot : int
+{
+    CursorArrow,
+    CursorSizeAll,
+    CursorSizeWE,
+    CursorSizeNS,
+    CursorSizeNWSE,
+    CursorSizeNESW,
+    CursorCross,
+    CursorHand,            // 145: mode 0, and mode 6 off the image
+    CursorGrab,            // 143: while scrolling by drag
+    CursorLine,            // 194: over the calibration line
+    CursorCountMark,       // 172: manual counting adds a mark
+    CursorCountDelete,     // 153: manual counting deletes marks
+    CursorSplit,           // 490: the split stroke
+    CursorPipette,         // 491: the pipette and colour picking
+};
 constexpr int kViewCursorCount = 14;
 using ViewCursorTable = std::array<QCursor, kViewCursorCount>;
 const ViewCursorTable& ViewCursors();

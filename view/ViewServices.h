@@ -21,6 +21,7 @@ struct SerState
     int currentFrame = 0;
 };
 
+class CScopeView;
 class QWidget;
 
 // How fetching a URL into memory ended.
@@ -53,5 +54,12 @@ struct ViewServices
     // Fetches a URL into memory while a modal progress dialog over `parent` shows
     // the transfer and offers Cancel; returns when the transfer has ended.
     UrlDownload (*downloadUrl)(const QString& url, QWidget* parent) = nullptr;
+    // Shows a text in a pane of the main frame's status bar (the pipette's
+    // read-out goes to pane 179).
+    void (*setStatusPaneText)(int pane, const QString& text) = nullptr;
+    // The line-profile dialog redraws when it is visible and shows this view.
+    void (*refreshProfileDialog)(CScopeView* view) = nullptr;
+    // The same when the view's selection is the profile line shown there.
+    void (*refreshProfileIfShown)(CScopeView* view) = nullptr;
 };
 ViewServices& ViewServicesTable();

@@ -58,6 +58,7 @@
 #include <cfloat>
 #include <cstring>
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -296,6 +297,31 @@ TEST_F(OpenImageTest, DroppedFilesOpenInDropOrder)
     QMimeData text;
     text.setUrls({QUrl::fromLocalFile(m_dir.filePath("notes.txt"))});
     EXPECT_EQ(m_main.DropTarget().OnDragOver(&text), DROPEFFECT_NONE);
+}
+
+TEST_F(OpenImageTest, AnImageDraggedOutOfItsViewOpensAsANewWindowWithTheSamePixels)
+{
+    theApp.OpenImageFile(Write("source.png", Picture(30, 20).get()));
+    CScopeView* source = ActiveView();
+    ASSERT_TRUE(source && source->Image());
+    // Ctrl on the image starts a drag out of the view; its data are what a drop
+    // receives.
+    const QPoint onImage = source->GetImageDisplayRect().center() - source->ScrollPosition();
+    source->OnLButtonDown(Qt::ControlModifier, onImage);
+    ASSERT_TRUE(source->IsDragOutPending());
+    std::unique_ptr<QMimeData> data(source->BuildDragOutData());
+    source->HandleLButtonUp(Qt::ControlModifier, true, onImage);
+    ASSERT_TRUE(data);
+    EXPECT_EQ(m_main.DropTarget().OnDragOver(data.get()), DROPEFFECT_COPY);
+    EXPECT_TRUE(m_main.DropTarget().OnDrop(data.get()));
+    ProcessEvents();
+
+    ASSERT_EQ(Windows().size(), 2);
+    CScopeView* copy = ActiveView();
+    ASSERT_TRUE(copy && copy != source && copy->Image());
+    const std::size_t size = DibComputeSize(source->Image());
+    ASSERT_EQ(DibComputeSize(copy->Image()), size);
+    EXPECT_EQ(std::memcmp(copy->Image(), source->Image(), size), 0);
 }
 
 TEST_F(OpenImageTest, SecondInstancesFileOpensHere)

@@ -1,0 +1,605 @@
+// The view's mouse: selection by dragging, the cancel message, the right button,
+// the mode commands, the cross hair, the pipette, manual counting, the centre
+// marker of astronomy live views and drags out of the view.
+
+#include "ViewFixtures.h"
+
+#include "app/BrandInfo.h"
+#include "app/LiveFrameAccess.h"
+#include "app/LiveGeometry.h"
+#include "app/ProcessState.h"
+#include "platform/Dpi.h"
+#include "platform/Messages.h"
+#include "res/CommandIds.h"
+#include "ui/DibMimeData.h"
+#include "view/ImageFrame.h"
+#include "view/MouseMode.h"
+#include "view/ScopeView.h"
+#include "view/UndoHistory.h"
+#include "view/VideoFrame.h"
+#include "view/ViewServices.h"
+#include "view/ViewTools.h"
+
+#include <gtest/gtest.h>
+
+#include <QDialog>
+#include <QImage>
+#include <QMimeData>
+#include <QTest>
+#include <QTimer>
+
+#include <cstring>
+#include <memory>
+
+namespace {
+
+class MouseInteractionTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        SetScreenDpi(96, 96);
+        g_mouseMode = MouseModeTrack;
+        frame = new CImageFrame;
+        main.Add(frame, QSize(520, 420)); // a 500 x 400 view
+        view = frame->View();
+    }
+    void TearDown() override
+    {
+        g_mouseMode = MouseModeTrack;
+        g_viewSettings.crossHair = -1;
+        g_bAstronomy = false;
+    }
+    // At 100 % an image larger than the view starts at the client's origin.
+    void Show(int width = 1000, int height = 800)
+    {
+        view->SetImage(PatternImage(width, height), CScopeView::UpdateGeometry);
+        ProcessEvents();
+    }
+    QWidget* Port() const { return view->viewport(); }
+    void Drag(const QPoint& from, const QPoint& to)
+    {
+        QTest::mousePress(Port(), Qt::LeftButton, {}, from);
+        QTest::mouseMove(Port(), (from + to) / 2);
+        QTest::mouseMove(Port(), to);
+        QTest::mouseRelease(Port(), Qt::LeftButton, {}, to);
+    }
+    static QRectF Edges(double l, double t, double r, double b) { return QRectF(QPointF(l, t), QPointF(r, b)); }
+
+    TestMainWindow main;
+    CImageFrame* frame = nullptr;
+    CScopeView* view = nullptr;
+};
+
+// --- Selection ---------------------------------------------------------------
+
+TEST_F(MouseInteractionTest, DraggingInSelectModeMakesAndResizesTheSelection)
+{
+    Show();
+    view->SetMouseMode(MouseModeSelect);
+    Drag({10, 10}, {50, 50});
+    EXPECT_EQ(view->Selection(), Edges(10, 10, 50, 50));
+    EXPECT_TRUE(view->Flags() & CScopeView::FlagSelection);
+    EXPECT_FALSE(view->Flags() & CScopeView::FlagRubberBand);
+
+    // Handle 1 dragged 60 px to the right crosses the right edge: the edges swap
+    // and the grab goes on as handle 3.
+    QTest::mousePress(Port(), Qt::LeftButton, {}, {10, 10});
+    EXPECT_EQ(view->HitHandle(), 1);
+    QTest::mouseMove(Port(), {70, 10});
+    EXPECT_EQ(view->HitHandle(), 3);
+    EXPECT_EQ(view->Selection(), Edges(50, 10, 70, 50));
+    QTest::mouseRelease(Port(), Qt::LeftButton, {}, {70, 10});
+    EXPECT_EQ(view->HitHandle(), -1);
+    EXPECT_EQ(view->Selection(), Edges(50, 10, 70, 50));
+}
+
+TEST_F(MouseInteractionTest, AClickWithoutMovementLeavesNoSelection)
+{
+    Show();
+    view->SetMouseMode(MouseModeSelect);
+    QTest::mouseClick(Port(), Qt::LeftButton, {}, {100, 100});
+    EXPECT_FALSE(view->Flags() & (CScopeView::FlagSelection | CScopeView::FlagRubberBand));
+}
+
+TEST_F(MouseInteractionTest, TheWholeImageSelectionOnlyResizes)
+{
+    Show(200, 100); // centred in the view
+    view->SetMouseMode(MouseModeSelect);
+    view->OnSelectAll();
+    EXPECT_EQ(view->Selection(), Edges(0, 0, 200, 100));
+    const QPoint origin = view->GetImageDisplayRect().topLeft();
+    // The inside does not grab it: a press there starts a new rubber band.
+    QTest::mousePress(Port(), Qt::LeftButton, {}, origin + QPoint(100, 50));
+    EXPECT_EQ(view->HitHandle(), -1);
+    EXPECT_TRUE(view->Flags() & CScopeView::FlagRubberBand);
+    QTest::mouseRelease(Port(), Qt::LeftButton, {}, origin + QPoint(100, 50));
+    // Its top-left handle still resizes it.
+    Drag(origin, origin + QPoint(20, 10));
+    EXPECT_EQ(view->Selection(), Edges(20, 10, 200, 100));
+}
+
+TEST_F(MouseInteractionTest, CancelMakesTheRubberBandAsLastDrawnTheSelection)
+{
+    Show();
+    view->SetMouseMode(MouseModeSelect);
+    QTest::mousePress(Port(), Qt::LeftButton, {}, {10, 10});
+    QTest::mouseMove(Port(), {40, 30});
+    // The cancel carries no point of its own; the band keeps the end of the last
+    // move.
+    EXPECT_EQ(SendMessage(view, wm::CancelDrawing, 0, 0), 0);
+    EXPECT_EQ(view->Selection(), Edges(10, 10, 40, 30));
+    EXPECT_TRUE(view->Flags() & CScopeView::FlagSelection);
+    EXPECT_FALSE(view->Flags() & CScopeView::FlagRubberBand);
+    // The release that follows finds nothing left to do.
+    QTest::mouseRelease(Port(), Qt::LeftButton, {}, {300, 300});
+    EXPECT_EQ(view->Selection(), Edges(10, 10, 40, 30));
+}
+
+TEST_F(MouseInteractionTest, ARightClickInSelectModeClearsTheSelection)
+{
+    Show();
+    view->SetMouseMode(MouseModeSelect);
+    Drag({10, 10}, {50, 50});
+    ASSERT_TRUE(view->Flags() & CScopeView::FlagSelection);
+    QTest::mouseClick(Port(), Qt::RightButton, {}, {200, 200});
+    EXPECT_FALSE(view->Flags() & CScopeView::FlagSelection);
+}
+
+// --- Overlays ------------------------------------------------------------------
+
+class RecordingCalibration : public ICalibrationDialog
+{
+public:
+    bool IsPinned() const override { return pinned; }
+    void SetLine(const QPointF& a, const QPointF& b) override { lines.emplace_back(a, b); }
+    void Close() override { closed = true; }
+
+    bool pinned = false;
+    bool closed = false;
+    std::vector<QLineF> lines;
+};
+
+TEST_F(MouseInteractionTest, TheCalibrationLineIsGrabbedByItsEndsEvenWhenTheyCoincide)
+{
+    Show();
+    RecordingCalibration dialog;
+    view->Dialogs().calibration = &dialog;
+    view->SetCalibrationLine(QLineF(100, 100, 100, 100));
+    QTest::mousePress(Port(), Qt::LeftButton, {}, {105, 94});
+    EXPECT_EQ(view->CalibrationPart(), 0);
+    QTest::mouseMove(Port(), {125, 94});
+    EXPECT_EQ(view->CalibrationLine(), QLineF(120, 100, 100, 100));
+    QTest::mouseRelease(Port(), Qt::LeftButton, {}, {135, 94});
+    EXPECT_EQ(view->CalibrationPart(), -1);
+    EXPECT_EQ(view->CalibrationLine(), QLineF(130, 100, 100, 100));
+    ASSERT_FALSE(dialog.lines.empty());
+    EXPECT_EQ(dialog.lines.back(), QLineF(130, 100, 100, 100));
+
+    // Near the line between its ends the whole line moves; it stops at the
+    // image's top and keeps its length.
+    QTest::mousePress(Port(), Qt::LeftButton, {}, {115, 103});
+    EXPECT_EQ(view->CalibrationPart(), 2);
+    QTest::mouseMove(Port(), {115, -200});
+    EXPECT_EQ(view->CalibrationLine(), QLineF(130, 0, 100, 0));
+    // A cancel ends the grab and still hands the line to the dialog; a pinned
+    // dialog stays open.
+    dialog.pinned = true;
+    const std::size_t told = dialog.lines.size();
+    SendMessage(view, wm::CancelDrawing, 0, 0);
+    EXPECT_EQ(view->CalibrationPart(), -1);
+    EXPECT_EQ(dialog.lines.size(), told + 1);
+    EXPECT_FALSE(dialog.closed);
+    EXPECT_EQ(view->Dialogs().calibration, &dialog);
+    QTest::mouseRelease(Port(), Qt::LeftButton, {}, {115, -200});
+
+    dialog.pinned = false;
+    SendMessage(view, wm::CancelDrawing, 0, 0);
+    EXPECT_TRUE(dialog.closed);
+    EXPECT_EQ(view->Dialogs().calibration, nullptr);
+}
+
+TEST_F(MouseInteractionTest, TheGuideRectangleMovesInAnyModeAndStopsAtTheImageEdge)
+{
+    Show(); // 1000 x 800 at 100 %
+    view->SetThirdsGuides({100, 100, 300, 200});
+    view->SetGuidesShown(true);
+    view->SetMouseMode(MouseModeSelect);
+    QTest::mousePress(Port(), Qt::LeftButton, {}, {200, 150});
+    EXPECT_EQ(view->GuideHandle(), 0);
+    EXPECT_FALSE(view->Flags() & CScopeView::FlagRubberBand); // the overlay took the press
+    QTest::mouseMove(Port(), {1400, 150});
+    QTest::mouseRelease(Port(), Qt::LeftButton, {}, {1400, 150});
+    EXPECT_EQ(view->GuideHandle(), -1);
+    EXPECT_EQ(view->ThirdsGuides(), (std::array<float, 4>{800, 100, 1000, 200}));
+}
+
+TEST_F(MouseInteractionTest, JustOffTheImageAHandleCanBeGrabbedButNoSelectionStarts)
+{
+    Show(200, 100); // centred, with room around it
+    view->SetMouseMode(MouseModeSelect);
+    const QPoint origin = view->GetImageDisplayRect().topLeft();
+    QTest::mousePress(Port(), Qt::LeftButton, {}, origin - QPoint(2, 2));
+    EXPECT_FALSE(view->Flags() & CScopeView::FlagRubberBand);
+    QTest::mouseRelease(Port(), Qt::LeftButton, {}, origin - QPoint(2, 2));
+
+    // Guides over the whole image: no inside to grab, but the corner handle.
+    view->SetThirdsGuides({0, 0, 200, 100});
+    view->SetGuidesShown(true);
+    QTest::mousePress(Port(), Qt::LeftButton, {}, origin + QPoint(100, 50));
+    EXPECT_EQ(view->GuideHandle(), -1);
+    QTest::mouseRelease(Port(), Qt::LeftButton, {}, origin + QPoint(100, 50));
+    QTest::mousePress(Port(), Qt::LeftButton, {}, origin - QPoint(2, 2));
+    EXPECT_EQ(view->GuideHandle(), 1);
+    QTest::mouseMove(Port(), origin + QPoint(18, 8));
+    QTest::mouseRelease(Port(), Qt::LeftButton, {}, origin + QPoint(18, 8));
+    EXPECT_EQ(view->ThirdsGuides(), (std::array<float, 4>{20, 10, 200, 100}));
+}
+
+// --- Mode and selection commands ---------------------------------------------------
+
+TEST_F(MouseInteractionTest, ModeCommandsNeedAnImageAndSetBothModes)
+{
+    view->SetMouseMode(MouseModeTool);
+    g_mouseMode = MouseModeTool;
+    for (UINT id : {UINT(ID_VIEW_TRACK), UINT(ID_EDIT_IMAGE_SELECT), UINT(ID_VIEW_PIPETTE)}) {
+        EXPECT_TRUE(view->RunCommand(id));
+        CommandUi ui(id);
+        ASSERT_TRUE(view->RunUpdate(ui));
+        EXPECT_FALSE(ui.IsEnabled()) << id;
+    }
+    EXPECT_EQ(view->MouseMode(), MouseModeTool);
+    EXPECT_EQ(g_mouseMode, MouseModeTool);
+
+    Show();
+    view->RunCommand(ID_VIEW_TRACK);
+    EXPECT_EQ(view->MouseMode(), MouseModeTrack);
+    EXPECT_EQ(g_mouseMode, MouseModeTrack);
+    view->SetMouseMode(MouseModeTool);
+    g_mouseMode = MouseModeTool;
+    view->RunCommand(ID_EDIT_IMAGE_SELECT);
+    EXPECT_EQ(view->MouseMode(), MouseModeSelect);
+    EXPECT_EQ(g_mouseMode, MouseModeSelect);
+
+    CommandUi select(ID_EDIT_IMAGE_SELECT), track(ID_VIEW_TRACK);
+    view->RunUpdate(select);
+    view->RunUpdate(track);
+    EXPECT_TRUE(select.IsEnabled());
+    EXPECT_TRUE(select.IsChecked());
+    EXPECT_FALSE(track.IsChecked());
+}
+
+TEST_F(MouseInteractionTest, ImageSelectDropsThePresentSelectionAndSelectNoneFollowsIt)
+{
+    Show();
+    view->OnSelectAll();
+    CommandUi none(ID_EDIT_SELECT_NONE);
+    view->RunUpdate(none);
+    EXPECT_TRUE(none.IsEnabled());
+    view->RunCommand(ID_EDIT_IMAGE_SELECT);
+    EXPECT_FALSE(view->Flags() & CScopeView::FlagSelection);
+    CommandUi after(ID_EDIT_SELECT_NONE);
+    view->RunUpdate(after);
+    EXPECT_FALSE(after.IsEnabled());
+}
+
+// --- Cross hair ----------------------------------------------------------------------
+
+// The columns of row `y` and the rows of column `x` in which two pictures differ.
+struct Differences
+{
+    std::vector<int> columns, rows;
+};
+Differences Compare(const QImage& a, const QImage& b, int x, int y)
+{
+    Differences d;
+    for (int c = 0; c < a.width(); ++c)
+        if (a.pixel(c, y) != b.pixel(c, y))
+            d.columns.push_back(c);
+    for (int r = 0; r < a.height(); ++r)
+        if (a.pixel(x, r) != b.pixel(x, r))
+            d.rows.push_back(r);
+    return d;
+}
+
+TEST_F(MouseInteractionTest, TheCrossHairDrawsTheLinesOfItsSetting)
+{
+    Show();
+    view->SetMouseMode(MouseModeTool);
+    struct Row
+    {
+        int setting;
+        std::vector<int> lines; // columns (around x = 100) and rows (around y = 120)
+        std::vector<int> rows;
+    } rows[] = {
+        {-1, {}, {}},
+        {0, {100}, {120}},
+        {3, {97, 103}, {117, 123}},
+    };
+    for (const Row& row : rows) {
+        g_viewSettings.crossHair = row.setting;
+        view->UpdateAfterImageChange(0); // hides the cross hair
+        ProcessEvents();
+        const QImage before = Port()->grab().toImage();
+        view->OnMouseMove({}, {100, 120});
+        ProcessEvents();
+        const QImage after = Port()->grab().toImage();
+        // Row 20 and column 20 lie away from the point: they cross only the lines.
+        const Differences d = Compare(before, after, 20, 20);
+        EXPECT_EQ(d.columns, row.lines) << row.setting;
+        EXPECT_EQ(d.rows, row.rows) << row.setting;
+        EXPECT_EQ(view->CrossHairShown(), row.setting >= 0);
+    }
+}
+
+// --- Pipette -----------------------------------------------------------------------
+
+QString g_paneText;
+int g_paneId = 0;
+void RecordPane(int pane, const QString& text)
+{
+    g_paneId = pane;
+    g_paneText = text;
+}
+
+TEST_F(MouseInteractionTest, ThePipetteShowsTheColourInPane179)
+{
+    ViewServicesTable().setStatusPaneText = &RecordPane;
+    view->SetImage(DeepImage(1000, 800, 3000, 2000, 1000), CScopeView::UpdateGeometry);
+    ProcessEvents();
+    ASSERT_TRUE(view->RunCommand(ID_VIEW_PIPETTE));
+    EXPECT_EQ(view->MouseMode(), MouseModePipette);
+    view->OnMouseMove({}, {30, 40});
+    EXPECT_EQ(g_paneId, 179);
+    EXPECT_EQ(g_paneText, QStringLiteral("RGB: 1000, 2000, 3000"));
+    // Off the image the pane empties.
+    view->SetImage(DeepImage(100, 80, 3000, 2000, 1000), CScopeView::UpdateGeometry);
+    ProcessEvents();
+    view->OnMouseMove({}, {2, 2});
+    EXPECT_EQ(g_paneText, QString());
+    ViewServicesTable().setStatusPaneText = nullptr;
+}
+
+// --- Manual counting ---------------------------------------------------------------
+
+class RecordingManualCount : public IManualCountDialog
+{
+public:
+    std::vector<ManualCountMarkType>& MarkTypes() override { return types; }
+    int CurrentType() const override { return current; }
+    bool IsDeleteMode() const override { return deleteMode; }
+    void MarksChanged() override { ++changes; }
+    void Close() override { closed = true; }
+
+    std::vector<ManualCountMarkType> types;
+    int current = -1;
+    bool deleteMode = false;
+    int changes = 0;
+    bool closed = false;
+};
+
+TEST_F(MouseInteractionTest, ManualCountingAddsAndDeletesMarks)
+{
+    Show();
+    RecordingManualCount dialog;
+    dialog.types.resize(4);
+    // Size index 5: marks within 5 pixels are hit; one type has none near.
+    dialog.types[0].marks = {{100, 100}, {103, 100}};
+    dialog.types[1].marks = {{100, 104}};
+    dialog.types[2].marks = {{300, 300}};
+    dialog.types[3].marks = {{97, 97}};
+    for (ManualCountMarkType& t : dialog.types)
+        t.sizeIndex = 5;
+    view->Dialogs().manualCount = &dialog;
+
+    dialog.deleteMode = true;
+    QTest::mouseClick(Port(), Qt::LeftButton, {}, {100, 100});
+    EXPECT_EQ(dialog.types[0].marks, (std::vector<QPoint>{{103, 100}}));
+    EXPECT_TRUE(dialog.types[1].marks.empty());
+    EXPECT_EQ(dialog.types[2].marks.size(), 1u);
+    EXPECT_TRUE(dialog.types[3].marks.empty());
+
+    dialog.deleteMode = false;
+    dialog.current = 2;
+    QTest::mouseClick(Port(), Qt::LeftButton, {}, {30, 40});
+    EXPECT_EQ(dialog.types[2].marks, (std::vector<QPoint>{{300, 300}, {30, 40}}));
+    EXPECT_EQ(dialog.changes, 2);
+
+    // The cancel message closes the dialog.
+    SendMessage(view, wm::CancelDrawing, 0, 0);
+    EXPECT_TRUE(dialog.closed);
+    EXPECT_EQ(view->Dialogs().manualCount, nullptr);
+}
+
+TEST_F(MouseInteractionTest, DialogsOfAViewRunningAModalDialogStayOpenOnCancel)
+{
+    Show();
+    RecordingManualCount dialog;
+    view->Dialogs().manualCount = &dialog;
+    QDialog modal;
+    bool interactiveInside = true;
+    QTimer::singleShot(0, &modal, [&] {
+        interactiveInside = view->IsInteractive();
+        SendMessage(view, wm::CancelDrawing, 0, 0);
+        modal.accept();
+    });
+    EXPECT_EQ(DoModalForView(&modal, view), int(QDialog::Accepted));
+    EXPECT_FALSE(interactiveInside);
+    EXPECT_TRUE(view->IsInteractive());
+    EXPECT_FALSE(dialog.closed);
+    EXPECT_EQ(view->Dialogs().manualCount, &dialog);
+    view->Dialogs().manualCount = nullptr;
+}
+
+// --- Drawing mode ----------------------------------------------------------------
+
+class RecordingTool : public CTool
+{
+public:
+    void OnLButtonDown(LayerSet*, QWidget*, Qt::KeyboardModifiers, const QPoint& p) override { downs.push_back(p); }
+    std::vector<QPoint> downs;
+};
+
+int g_currentLayer = -1;
+int g_layerCount = 0;
+
+TEST_F(MouseInteractionTest, DrawingModeMakesALayerCurrentBeforeTheToolGetsThePress)
+{
+    Show();
+    RecordingTool tool;
+    SetTool(ToolSlot::Rect, &tool);
+    LayerToolHooks& hooks = LayerTools();
+    hooks.currentLayer = [](const LayerSet*) { return g_currentLayer; };
+    hooks.layerCount = [](const LayerSet*) { return g_layerCount; };
+    hooks.addLayer = [](LayerSet*) { g_currentLayer = g_layerCount++; };
+    hooks.setCurrentLayer = [](LayerSet*, int n) { g_currentLayer = n < g_layerCount ? n : -1; };
+    g_currentShapeKind = 5;
+    view->SetMouseMode(MouseModeTool);
+
+    QTest::mouseClick(Port(), Qt::LeftButton, {}, {20, 30});
+    EXPECT_EQ(g_layerCount, 1);
+    EXPECT_EQ(g_currentLayer, 0);
+    g_currentLayer = -1;
+    QTest::mouseClick(Port(), Qt::LeftButton, {}, {25, 35});
+    EXPECT_EQ(g_layerCount, 1); // layer 0 made current, none added
+    EXPECT_EQ(g_currentLayer, 0);
+    EXPECT_EQ(tool.downs, (std::vector<QPoint>{{20, 30}, {25, 35}}));
+
+    // Without a current layer a right click leaves drawing mode.
+    hooks = LayerToolHooks();
+    QTest::mouseClick(Port(), Qt::RightButton, {}, {20, 30});
+    EXPECT_EQ(view->MouseMode(), MouseModeTrack);
+    SetTool(ToolSlot::Rect, nullptr);
+    g_currentShapeKind = 0;
+}
+
+// --- Object splitting ------------------------------------------------------------
+
+std::vector<QPoint> g_splitStroke;
+unsigned g_splitId = 0;
+
+TEST_F(MouseInteractionTest, ASplitStrokeIsHandedOnWithItsRowsBottomUpAndLeavesAnUndoEntry)
+{
+    InitUndoHistories();
+    view->SetImage(PatternImage(200, 100), CScopeView::UpdateGeometry, 0); // with an undo history
+    ProcessEvents();
+    const QPoint origin = view->GetImageDisplayRect().topLeft();
+    SplitStrokes().addSplit = [](CScopeView*, const std::vector<QPoint>& stroke, unsigned id) {
+        g_splitStroke = stroke;
+        g_splitId = id;
+    };
+    view->SetSplitStrokeMode(true);
+    const unsigned before = g_splitCounter;
+    const std::size_t entries = GetUndoHistory(view).entries.size();
+
+    QTest::mousePress(Port(), Qt::LeftButton, {}, origin + QPoint(10, 0));
+    QTest::mouseMove(Port(), origin + QPoint(20, 5));
+    QTest::mouseRelease(Port(), Qt::LeftButton, {}, origin + QPoint(30, 99));
+    EXPECT_EQ(g_splitCounter, before + 1);
+    EXPECT_EQ(g_splitId, before + 1);
+    EXPECT_EQ(g_splitStroke, (std::vector<QPoint>{{10, 99}, {20, 94}}));
+    const UndoHistory& history = GetUndoHistory(view);
+    ASSERT_EQ(history.entries.size(), entries + 1);
+    EXPECT_EQ(history.entries.back().kind, 1u);
+    EXPECT_EQ(history.entries.back().id, before + 1);
+    EXPECT_TRUE(view->SplitStroke().empty());
+
+    // A stroke of one point splits nothing.
+    QTest::mouseClick(Port(), Qt::LeftButton, {}, origin + QPoint(50, 50));
+    EXPECT_EQ(g_splitCounter, before + 1);
+    SplitStrokes() = SplitStrokeHooks();
+}
+
+// --- Live views ------------------------------------------------------------------
+
+class LiveViewTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        SetScreenDpi(96, 96);
+        live = new CVideoFrame;
+        main.Add(live, QSize(720, 560));
+        view = live->View();
+        // The live window resets the geometry when it is made.
+        g_liveGeometry.videoWidth = 640;
+        g_liveGeometry.videoHeight = 480;
+        live->SetLiveSource(1, 0, 0);
+        view->UpdateAfterImageChange(CScopeView::UpdateGeometry);
+        ProcessEvents();
+    }
+    void TearDown() override
+    {
+        g_bAstronomy = false;
+        g_clipboardFormat.clear();
+        LiveFrameHooks() = LiveFrameAccess();
+        ResetLiveGeometry();
+    }
+
+    TestMainWindow main;
+    CVideoFrame* live = nullptr;
+    CScopeView* view = nullptr;
+};
+
+TEST_F(LiveViewTest, AstronomyMarkerModesPlaceAndDragTheCentreMarker)
+{
+    g_bAstronomy = true;
+    view->SetMouseMode(MouseModeCrossMarker);
+    const QPoint origin = view->GetImageDisplayRect().topLeft() - view->ScrollPosition();
+    QTest::mousePress(view->viewport(), Qt::LeftButton, {}, origin + QPoint(100, 50));
+    EXPECT_EQ(view->CentreMarkerPoint(), QPoint(100, 50));
+    QTest::mouseMove(view->viewport(), origin + QPoint(120, 70));
+    EXPECT_EQ(view->CentreMarkerPoint(), QPoint(120, 70));
+    QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, origin + QPoint(120, 70));
+    // Released: moves no longer drag it.
+    QTest::mouseMove(view->viewport(), origin + QPoint(200, 90));
+    EXPECT_EQ(view->CentreMarkerPoint(), QPoint(120, 70));
+}
+
+TEST_F(LiveViewTest, AShiftDragCarriesTheStillFlagUnlessTheFrameIsBusy)
+{
+    g_clipboardFormat = QStringLiteral("application/x-norvane-live-test");
+    LiveFrameHooks().canGrabStill = [](const CScopeFrame*) { return true; };
+    const QPoint point = view->GetImageDisplayRect().topLeft() - view->ScrollPosition() + QPoint(50, 50);
+
+    live->SetStillPending(true);
+    view->OnLButtonDown(Qt::ShiftModifier, point);
+    EXPECT_FALSE(view->IsDragOutPending());
+
+    live->SetStillPending(false);
+    view->OnLButtonDown(Qt::ShiftModifier, point);
+    ASSERT_TRUE(view->IsDragOutPending());
+    std::unique_ptr<QMimeData> data(view->BuildDragOutData());
+    ASSERT_TRUE(data);
+    const QByteArray record = data->data(g_clipboardFormat);
+    ASSERT_EQ(record.size(), 8);
+    std::uint32_t handle = 0, still = 0;
+    std::memcpy(&handle, record.constData(), 4);
+    std::memcpy(&still, record.constData() + 4, 4);
+    EXPECT_EQ(handle, FrameDragHandle(live));
+    EXPECT_EQ(still, 1u);
+    view->HandleLButtonUp({}, true, point);
+    EXPECT_FALSE(view->IsDragOutPending());
+
+    // Ctrl asks for a frame, which this source cannot grab.
+    view->OnLButtonDown(Qt::ControlModifier, point);
+    EXPECT_FALSE(view->IsDragOutPending());
+}
+
+TEST_F(MouseInteractionTest, ACtrlDragOutOfAnImageCarriesTheWholeImage)
+{
+    Show(120, 90);
+    const QPoint origin = view->GetImageDisplayRect().topLeft();
+    view->OnLButtonDown(Qt::ControlModifier, origin + QPoint(5, 5));
+    ASSERT_TRUE(view->IsDragOutPending());
+    std::unique_ptr<QMimeData> data(view->BuildDragOutData());
+    ASSERT_TRUE(data && HasDibMimeData(data.get()));
+    const QByteArray bytes = DibBytesFromMimeData(data.get());
+    DibHandle copy(DibFromBytes(bytes.constData(), std::size_t(bytes.size())));
+    ASSERT_TRUE(copy);
+    const std::size_t size = DibComputeSize(view->Image());
+    ASSERT_EQ(DibComputeSize(copy.get()), size);
+    EXPECT_EQ(std::memcmp(copy.get(), view->Image(), size), 0);
+}
+
+} // namespace

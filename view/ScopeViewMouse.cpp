@@ -1,0 +1,1051 @@
+// The view's mouse: the mouse modes and their commands, the selection, the
+// overlays that a drag moves in every mode, the cross hair, the pipette and drags
+// out of the view.
+
+#include "view/ScopeView.h"
+
+#include "app/BrandInfo.h"
+#include "app/LiveFrameAccess.h"
+#include "app/LiveGeometry.h"
+#include "app/ProcessState.h"
+#include "platform/Dpi.h"
+#include "platform/Messages.h"
+#include "platform/WinTypes.h"
+#include "res/CommandIds.h"
+#include "ui/DibMimeData.h"
+#include "ui/Texts.h"
+#include "view/InteractionGeometry.h"
+#include "view/MouseMode.h"
+#include "view/OpenViews.h"
+#include "view/PixelReadout.h"
+#include "view/ScopeFrame.h"
+#include "view/UndoHistory.h"
+#include "view/ViewMetrics.h"
+#include "view/ViewTools.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QDrag>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScopeGuard>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+unsigned g_splitCounter = 0;
+
+namespace {
+
+// At 96 dpi: the squares around the calibration line's ends reach 6 pixels each
+// way; a click within 4 pixels of the line grabs the whole line.
+constexpr int kLineEndHalfSize = 6;
+constexpr int kLineTolerance = 4;
+// Undo entries of object splitting.
+constexpr unsigned kUndoSplit = 1;
+
+// The measurement kinds whose objects can be the line of the line profile.
+bool IsProfileKind(int kind)
+{
+    switch (kind) {
+    case 1: case 5: case 8: case 19: case 20: case 24: case 25: case 27: case 28: case 29: case 30: case 34:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void RefreshProfileIfShown(CScopeView* view)
+{
+    if (ViewServicesTable().refreshProfileIfShown)
+        ViewServicesTable().refreshProfileIfShown(view);
+}
+
+int HandleHalf() { return CurrentViewMetrics().handleHalfSize; }
+
+bool HasCtrlOrShift(Qt::KeyboardModifiers flags)
+{
+    return flags.testFlag(Qt::ControlModifier) || flags.testFlag(Qt::ShiftModifier);
+}
+
+bool IsCentreMarkerMode(int mode)
+{
+    return mode == MouseModeCrossMarker || mode == MouseModeCircleMarker || mode == MouseModeHoleMarker;
+}
+
+QRectF EdgesToRect(const std::array<float, 4>& e)
+{
+    return QRectF(QPointF(e[0], e[1]), QPointF(e[2], e[3]));
+}
+
+std::array<float, 4> RectToEdges(const QRectF& r)
+{
+    return {float(r.left()), float(r.top()), float(r.right()), float(r.bottom())};
+}
+
+void PutLe32(QByteArray& bytes, std::uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        bytes.append(char((v >> (8 * i)) & 0xFF));
+}
+
+} // namespace
+
+SplitStrokeHooks& SplitStrokes()
+{
+    static SplitStrokeHooks hooks;
+    return hooks;
+}
+
+// --- Dialogs of the view -------------------------------------------------------
+
+void CloseModelessViewDialogs()
+{
+    const ScopeViewList* views = AttachedOpenViewList();
+    if (!views)
+        return;
+    for (CScopeView* view : *views) {
+        if (!view->IsInteractive())
+            continue;
+        ViewDialogs& d = view->Dialogs();
+        if (d.calibration && !d.calibration->IsPinned()) {
+            std::exchange(d.calibration, nullptr)->Close();
+            view->SetCalibrationLine(QLineF());
+        }
+        if (d.autoCount)
+            std::exchange(d.autoCount, nullptr)->Close();
+        if (d.guiding && !d.guiding->IsPinned())
+            std::exchange(d.guiding, nullptr)->Close();
+        if (d.manualCount)
+            std::exchange(d.manualCount, nullptr)->Close();
+    }
+}
+
+int DoModalForView(QDialog* dialog, CScopeView* view)
+{
+    if (!dialog)
+        return 0;
+    if (view)
+        view->SetInteractive(false);
+    const auto restore = qScopeGuard([view] {
+        if (view)
+            view->SetInteractive(true);
+    });
+    return dialog->exec();
+}
+
+// --- Predicates and commands -----------------------------------------------------
+
+bool CScopeView::HasImageOrSource() const
+{
+    if (IsVideoViewKind(m_kind))
+        return m_frame && m_frame->HasOpenSource();
+    return m_image != nullptr;
+}
+
+bool CScopeView::HasActiveLayer() const
+{
+    return !g_bAstronomy && LayerSetCurrentLayer(&m_layerSet) != -1;
+}
+
+void CScopeView::RegisterMouseCommands()
+{
+    OnCommand(ID_VIEW_TRACK, [this] { OnMouseModeNone(); });
+    OnCommand(ID_EDIT_IMAGE_SELECT, [this] { OnMouseModeSelect(); });
+    OnCommand(ID_VIEW_PIPETTE, [this] { OnMouseModePipette(); });
+    OnCommand(ID_EDIT_SELECT_ALL, [this] { OnSelectAll(); });
+    OnCommand(ID_EDIT_SELECT_NONE, [this] { OnSelectNone(); });
+
+    auto modeUpdate = [this](int mode) {
+        return [this, mode](CommandUi& ui) {
+            ui.SetCheck(m_mouseMode == mode ? 1 : 0);
+            ui.Enable(HasImageOrSource() && !(mode == MouseModePipette && IsVideoViewKind(m_kind)));
+        };
+    };
+    OnUpdateCommand(ID_VIEW_TRACK, modeUpdate(MouseModeTrack));
+    OnUpdateCommand(ID_EDIT_IMAGE_SELECT, modeUpdate(MouseModeSelect));
+    OnUpdateCommand(ID_VIEW_PIPETTE, modeUpdate(MouseModePipette));
+
+    // With a current layer the selection commands act on its objects.
+    OnUpdateCommand(ID_EDIT_SELECT_ALL, [this](CommandUi& ui) {
+        if (g_bAstronomy || !HasActiveLayer())
+            ui.Enable(HasImageOrSource());
+        else
+            ui.Enable(LayerTools().currentLayerHasObjects && LayerTools().currentLayerHasObjects(&m_layerSet));
+    });
+    OnUpdateCommand(ID_EDIT_SELECT_NONE, [this](CommandUi& ui) {
+        if (g_bAstronomy || !HasActiveLayer())
+            ui.Enable((m_flags & FlagSelection) != 0);
+        else
+            ui.Enable(LayerTools().currentLayerHasObjects && LayerTools().currentLayerHasObjects(&m_layerSet));
+    });
+}
+
+void CScopeView::ClearMouseModeState()
+{
+    m_splitStroke = false;
+    m_crossHairShown = false;
+    viewport()->update();
+}
+
+void CScopeView::OnMouseModeNone()
+{
+    if (!HasImageOrSource() || m_mouseMode == MouseModeTrack)
+        return;
+    g_mouseMode = m_mouseMode = MouseModeTrack;
+    ClearMouseModeState();
+}
+
+void CScopeView::OnMouseModePipette()
+{
+    if (!HasImageOrSource() || IsVideoViewKind(m_kind) || m_mouseMode == MouseModePipette)
+        return;
+    g_mouseMode = m_mouseMode = MouseModePipette;
+    ClearMouseModeState();
+}
+
+void CScopeView::OnMouseModeSelect()
+{
+    if (!HasImageOrSource())
+        return;
+    if (m_mouseMode != MouseModeSelect) {
+        g_mouseMode = m_mouseMode = MouseModeSelect;
+        if (!g_bAstronomy && LayerTools().setCurrentLayer)
+            LayerTools().setCurrentLayer(&m_layerSet, -1);
+        ClearMouseModeState();
+    }
+    if (m_flags & FlagSelection) {
+        m_flags &= ~FlagSelection;
+        ApplyCountRoi();
+        viewport()->update();
+    }
+}
+
+void CScopeView::OnSelectAll()
+{
+    if (!g_bAstronomy && HasActiveLayer()) {
+        if (LayerTools().selectAll)
+            LayerTools().selectAll(&m_layerSet);
+        return;
+    }
+    if (!HasImageOrSource())
+        return;
+    const QSize frame = FrameSize();
+    m_selection = {0.0f, 0.0f, float(frame.width()), float(frame.height())};
+    m_flags = (m_flags & ~FlagRubberBand) | FlagSelection;
+    ApplyCountRoi();
+    viewport()->update();
+}
+
+void CScopeView::OnSelectNone()
+{
+    if (HasActiveLayer() && LayerTools().clearObjectSelection)
+        LayerTools().clearObjectSelection(&m_layerSet);
+    if (m_flags & FlagSelection) {
+        m_flags &= ~FlagSelection;
+        ApplyCountRoi();
+        viewport()->update();
+    }
+}
+
+void CScopeView::ApplyCountRoi()
+{
+    // The object count that follows the selection belongs to the counting
+    // subsystem, which takes it from here once it is built.
+}
+
+// --- Geometry ----------------------------------------------------------------------
+
+QSize CScopeView::FrameSize() const
+{
+    if (IsVideoViewKind(m_kind))
+        return QSize(LiveImageWidth(), LiveImageHeight());
+    return m_image ? QSize(m_image->biWidth, std::abs(m_image->biHeight)) : QSize();
+}
+
+QSizeF CScopeView::OverlayBound() const
+{
+    return QSizeF(FrameSize());
+}
+
+bool CScopeView::ClientToImagePoint(const QPoint& client, QPoint& imagePoint) const
+{
+    return ::ClientToImagePoint(client, ScrollPosition(), GetImageDisplayRect().topLeft(), DisplayZoom(), FrameSize(),
+                                imagePoint);
+}
+
+QPoint CScopeView::ImageToClientPoint(const QPoint& imagePoint) const
+{
+    return ::ImageToClientPoint(imagePoint, ScrollPosition(), GetImageDisplayRect().topLeft(), DisplayZoom());
+}
+
+bool CScopeView::NormalizeDragRect(const QPoint& start, const QPoint& end, QRect& out) const
+{
+    return ::NormalizeDragRect(start, end, GetImageDisplayRect(), out);
+}
+
+void CScopeView::ClampSelectionRect()
+{
+    const QSize frame = FrameSize();
+    m_selection[0] = std::clamp(m_selection[0], 0.0f, float(frame.width()));
+    m_selection[2] = std::clamp(m_selection[2], 0.0f, float(frame.width()));
+    m_selection[1] = std::clamp(m_selection[1], 0.0f, float(frame.height()));
+    m_selection[3] = std::clamp(m_selection[3], 0.0f, float(frame.height()));
+    if (m_selection[0] >= m_selection[2] || m_selection[1] >= m_selection[3])
+        m_flags &= ~FlagSelection;
+    ApplyCountRoi();
+}
+
+QRectF CScopeView::Selection() const
+{
+    return EdgesToRect(m_selection);
+}
+
+QPointF CScopeView::DragDelta(const QPoint& point)
+{
+    const QPoint d = point + ScrollPosition() - m_dragLast;
+    const ZoomRatio zoom = DisplayZoom();
+    return QPointF(double(d.x()) * zoom.den / zoom.num, double(d.y()) * zoom.den / zoom.num);
+}
+
+// --- Cursors -------------------------------------------------------------------------
+
+void CScopeView::SetViewCursor(int slot)
+{
+    viewport()->setCursor(ViewCursors()[std::size_t(slot)]);
+}
+
+// --- Left button -----------------------------------------------------------------
+
+void CScopeView::OnLButtonDown(Qt::KeyboardModifiers flags, const QPoint& point)
+{
+    if (!HasImageOrSource())
+        return;
+
+    // The counting dialogs take the mouse first.
+    if (IAutoCountDialog* automatic = m_dialogs.autoCount; automatic && automatic->IsPicking()) {
+        const PixelColor color = GetSegmPixelColor(point);
+        if (color.IsValid())
+            automatic->AddPickedColor(color);
+        return;
+    }
+    if (m_dialogs.manualCount) {
+        ManualCountClick(point);
+        return;
+    }
+
+    if (m_splitStroke) {
+        m_splitPoints.clear();
+        QPoint p;
+        if (ClientToImagePoint(point, p))
+            m_splitPoints.emplace_back(p.x(), FrameSize().height() - 1 - p.y());
+        CaptureMouse();
+        return;
+    }
+
+    if (m_mouseMode != MouseModeTool) {
+        ClickAutofocusZone(point);
+        if (StartDragOut(flags, point))
+            return;
+    }
+
+    if (g_bAstronomy && IsCentreMarkerMode(m_mouseMode)) {
+        QPoint p;
+        ClientToImagePoint(point, p); // no range check: the marker may sit anywhere
+        m_centreMarkerPoint = p;
+        CaptureMouse();
+        viewport()->update();
+        return;
+    }
+
+    if (IsPointNearImage(point)) {
+        m_guideHandle = -1;
+        m_calibrationPart = CalibrationNone;
+        for (CameraOverlay& overlay : m_cameraRects)
+            overlay.handle = -1;
+        if (!IsDrawingMeasurementObject() && GrabOverlay(point))
+            return;
+    }
+
+    if (m_mouseMode == MouseModeSelect) {
+        m_hitHandle = -1;
+        const QPoint doc = point + ScrollPosition();
+        if (m_flags & FlagSelection) {
+            // The selection is no overlay: only its covering the display rectangle
+            // takes away its inside.
+            const int hit =
+                HitTestRectHandle(doc, GetSelectionDisplayRect(), GetImageDisplayRect(), false, HandleHalf());
+            if (hit >= 0) {
+                m_hitHandle = hit;
+                m_dragLast = doc;
+                CaptureMouse();
+                if (const auto shape = GetTrackerCursor(hit))
+                    viewport()->setCursor(*shape);
+                return;
+            }
+        }
+        if (IsPointOnImage(point)) {
+            m_flags |= FlagRubberBand;
+            m_rubberBandStart = m_rubberBandEnd = doc;
+            SetViewCursor(CursorCross);
+            CaptureMouse();
+        }
+        return;
+    }
+
+    if (m_mouseMode == MouseModeTool) {
+        LayerToolHooks& layers = LayerTools();
+        if (g_currentShapeKind == kShapeKindSelect && layers.flushRedraw)
+            layers.flushRedraw(&m_layerSet);
+        if (LayerSetCurrentLayer(&m_layerSet) == -1 && g_currentShapeKind >= kFirstDrawingKind
+            && g_currentShapeKind <= kLastShapeKind) {
+            if (LayerSetLayerTotal(&m_layerSet) == 0) {
+                if (layers.addLayer)
+                    layers.addLayer(&m_layerSet);
+            } else if (layers.setCurrentLayer) {
+                layers.setCurrentLayer(&m_layerSet, 0);
+            }
+        }
+        if (LayerSetCurrentLayer(&m_layerSet) == -1)
+            return;
+        ToolForKind(g_currentShapeKind)->OnLButtonDown(&m_layerSet, this, flags, point);
+        return;
+    }
+
+    if (m_mouseMode == MouseModeTrack && IsPointOnImage(point) && HasScrollBar()) {
+        m_scrollTracker.Begin(point);
+        SetViewCursor(CursorGrab);
+    }
+}
+
+bool CScopeView::ManualCountClick(const QPoint& point)
+{
+    IManualCountDialog* manual = m_dialogs.manualCount;
+    std::vector<ManualCountMarkType>& types = manual->MarkTypes();
+    if (manual->IsDeleteMode()) {
+        bool removed = false;
+        for (ManualCountMarkType& type : types) {
+            const int radius = DpiScaleX(std::clamp(type.sizeIndex, 2, 7));
+            const auto hit = std::find_if(type.marks.begin(), type.marks.end(), [&](const QPoint& mark) {
+                const QPoint d = ImageToClientPoint(mark) - point;
+                return d.x() * d.x() + d.y() * d.y() <= radius * radius;
+            });
+            if (hit != type.marks.end()) {
+                type.marks.erase(hit);
+                removed = true;
+            }
+        }
+        if (removed) {
+            manual->MarksChanged();
+            viewport()->update();
+        }
+        return removed;
+    }
+    const int current = manual->CurrentType();
+    QPoint p;
+    if (current < 0 || current >= int(types.size()) || !ClientToImagePoint(point, p))
+        return false;
+    types[std::size_t(current)].marks.push_back(p);
+    manual->MarksChanged();
+    viewport()->update();
+    return true;
+}
+
+PixelColor CScopeView::GetSegmPixelColor(const QPoint& client) const
+{
+    PixelColor color;
+    QPoint p;
+    if (!m_image || !ClientToImagePoint(client, p))
+        return color;
+    const int bits = m_image->biBitCount;
+    if (bits != 24 && bits != 32)
+        return color;
+    const std::uint8_t* px = DibRow(m_image.get(), p.y()) + std::size_t(p.x()) * std::size_t(bits / 8);
+    color.r = px[2];
+    color.g = px[1];
+    color.b = px[0];
+    return color;
+}
+
+bool CScopeView::StartDragOut(Qt::KeyboardModifiers flags, const QPoint& point)
+{
+    if (!HasCtrlOrShift(flags) || HasMouseCapture())
+        return false;
+    bool still = false;
+    if (IsVideoViewKind(m_kind)) {
+        if (g_clipboardFormat.isEmpty() || !m_frame || m_frame->IsCaptureBusy())
+            return false;
+        const LiveFrameAccess& live = LiveFrameHooks();
+        if (flags.testFlag(Qt::ShiftModifier)) {
+            if (!live.canGrabStill || !live.canGrabStill(m_frame))
+                return false;
+            still = true;
+        } else if (!live.canGrab || !live.canGrab(m_frame)) {
+            return false;
+        }
+    }
+    CaptureMouse();
+    m_dragOutPending = true;
+    m_dragOutStill = still;
+    m_dragOutStart = point;
+    return true;
+}
+
+QMimeData* CScopeView::BuildDragOutData() const
+{
+    if (IsVideoViewKind(m_kind)) {
+        if (g_clipboardFormat.isEmpty() || !m_frame)
+            return nullptr;
+        QByteArray record;
+        PutLe32(record, FrameDragHandle(m_frame));
+        PutLe32(record, m_dragOutStill ? 1u : 0u);
+        auto* data = new QMimeData;
+        data->setData(g_clipboardFormat, record);
+        return data;
+    }
+    if (!m_image)
+        return nullptr;
+    auto* data = new QMimeData;
+    SetDibMimeData(data, m_image.get());
+    return data;
+}
+
+void CScopeView::RunDragOut()
+{
+    QMimeData* data = BuildDragOutData();
+    if (!data)
+        return;
+    QDrag drag(this);
+    drag.setMimeData(data);
+    drag.exec(Qt::CopyAction | Qt::MoveAction | Qt::LinkAction);
+}
+
+bool CScopeView::GrabOverlay(const QPoint& point)
+{
+    const QPoint doc = point + ScrollPosition();
+    const QRect display = GetImageDisplayRect();
+    const ZoomRatio zoom = DisplayZoom();
+    const double scale = double(zoom.num) / zoom.den;
+    auto toDoc = [&](const QPointF& p) { return QPointF(p.x() * scale, p.y() * scale) + QPointF(display.topLeft()); };
+
+    if (m_dialogs.calibration) {
+        const QPointF a = toDoc(m_calibrationLine.p1()), b = toDoc(m_calibrationLine.p2());
+        if (HitTestLineEnd(doc, a, DpiScaleX(kLineEndHalfSize)))
+            m_calibrationPart = CalibrationFirstEnd;
+        else if (HitTestLineEnd(doc, b, DpiScaleX(kLineEndHalfSize)))
+            m_calibrationPart = CalibrationSecondEnd;
+        else if (HitTestLine(doc, a, b, DpiScaleX(kLineTolerance)))
+            m_calibrationPart = CalibrationWholeLine;
+        if (m_calibrationPart != CalibrationNone) {
+            m_dragLast = doc;
+            CaptureMouse();
+            if (m_calibrationPart == CalibrationWholeLine)
+                SetViewCursor(CursorLine);
+            else
+                SetViewCursor(CursorSizeNWSE);
+            return true;
+        }
+    }
+    if (m_guidesShown) {
+        const QRectF guides = EdgesToRect(m_guides);
+        const QRect view = QRectF(toDoc(guides.topLeft()), toDoc(guides.bottomRight())).toRect();
+        const int hit = HitTestRectHandle(doc, view, display, CoversFrame(guides, OverlayBound()), HandleHalf());
+        if (hit >= 0) {
+            m_guideHandle = hit;
+            m_dragLast = doc;
+            CaptureMouse();
+            if (const auto shape = GetTrackerCursor(hit))
+                viewport()->setCursor(*shape);
+            return true;
+        }
+    }
+    return GrabCameraRect(point);
+}
+
+// --- Moves ---------------------------------------------------------------------------
+
+void CScopeView::SendRulerCursor(const QPoint& point)
+{
+    if (!m_frame)
+        return;
+    if (IsPointNearImage(point) && IsPointOnImage(point)) {
+        const QPoint screen = viewport()->mapToGlobal(point);
+        SendMessage(m_frame, wm::RulerCursor, WPARAM(screen.x()), LPARAM(screen.y()));
+    } else {
+        SendMessage(m_frame, wm::RulerCursor, WPARAM(-1), LPARAM(-1));
+    }
+}
+
+void CScopeView::OnMouseMove(Qt::KeyboardModifiers flags, const QPoint& point)
+{
+    if (m_dragOutPending) {
+        if (!HasMouseCapture())
+            return;
+        const int dx = QApplication::startDragDistance();
+        if (std::abs(point.x() - m_dragOutStart.x()) <= dx && std::abs(point.y() - m_dragOutStart.y()) <= dx)
+            return;
+        ReleaseMouseCapture();
+        m_dragOutPending = false;
+        RunDragOut();
+        return;
+    }
+
+    SendRulerCursor(point);
+    const bool onImage = IsPointOnImage(point);
+    if (onImage) {
+        IAutoCountDialog* automatic = m_dialogs.autoCount;
+        if (automatic && (automatic->IsPicking() || automatic->ShowsHsvPage())) {
+            SetViewCursor(CursorPipette);
+            automatic->ShowPixelColor(GetSegmPixelColor(point));
+            return;
+        }
+        if (IManualCountDialog* manual = m_dialogs.manualCount) {
+            if (manual->IsDeleteMode())
+                SetViewCursor(CursorCountDelete);
+            else if (manual->CurrentType() >= 0)
+                SetViewCursor(CursorCountMark);
+            return;
+        }
+    } else if (m_dialogs.autoCount && m_dialogs.autoCount->IsPicking()) {
+        m_dialogs.autoCount->ShowPixelColor(PixelColor());
+    }
+
+    if (g_bAstronomy && IsCentreMarkerMode(m_mouseMode) && onImage) {
+        SetViewCursor(CursorCross);
+        if (HasMouseCapture()) {
+            QPoint p;
+            ClientToImagePoint(point, p);
+            m_centreMarkerPoint = p;
+            viewport()->update();
+        }
+        return;
+    }
+
+    if (HasMouseCapture()) {
+        if (m_splitStroke) {
+            if (m_dialogs.autoCount && m_dialogs.autoCount->HasChildDialog())
+                return;
+            SetViewCursor(CursorSplit);
+            QPoint p;
+            ClientToImagePoint(point, p);
+            m_splitPoints.emplace_back(p.x(), FrameSize().height() - 1 - p.y());
+            if (m_splitPoints.size() >= 2 && SplitStrokes().drawSegment) {
+                SplitStrokes().drawSegment(this, m_splitPoints[m_splitPoints.size() - 2], m_splitPoints.back());
+                InvalidateImageCaches();
+            }
+            viewport()->update();
+            return;
+        }
+        if (m_calibrationPart != CalibrationNone) {
+            DragCalibrationLine(point);
+            return;
+        }
+        if (m_guideHandle != -1) {
+            DragGuideRect(point);
+            return;
+        }
+        if (GrabbedCameraRect() != -1) {
+            DragCameraRect(point, false);
+            return;
+        }
+    }
+    // An overlay's handle under the mouse keeps its cursor over the mode's own.
+    const bool hovered =
+        !HasMouseCapture() && onImage && !IsDrawingMeasurementObject() && UpdateHoverCursor(point);
+
+    if (m_splitStroke) {
+        SetViewCursor(CursorSplit);
+        return;
+    }
+    switch (m_mouseMode) {
+    case MouseModeTrack:
+        if (!m_scrollTracker.IsTracking() && !hovered)
+            SetViewCursor(CursorHand);
+        break;
+    case MouseModeSelect:
+        if (hovered)
+            break;
+        if (!HasMouseCapture()) {
+            const int hit = (m_flags & FlagSelection)
+                                ? HitTestRectHandle(point + ScrollPosition(), GetSelectionDisplayRect(),
+                                                    GetImageDisplayRect(), false, HandleHalf())
+                                : -1;
+            const auto shape = GetTrackerCursor(hit);
+            if (shape)
+                viewport()->setCursor(*shape);
+            else
+                SetViewCursor(CursorCross);
+        } else {
+            MoveSelection(point);
+        }
+        break;
+    case MouseModeTool:
+        if (g_currentShapeKind == kShapeKindSelect && LayerTools().flushRedraw)
+            LayerTools().flushRedraw(&m_layerSet);
+        if (LayerTools().toolMouseMove)
+            LayerTools().toolMouseMove(&m_layerSet, this, flags, point);
+        MoveCrossHair(point);
+        break;
+    case MouseModePipette:
+        if (!hovered)
+            SetViewCursor(onImage ? CursorPipette : CursorHand);
+        ShowPipetteText(point);
+        break;
+    default:
+        break;
+    }
+}
+
+bool CScopeView::UpdateHoverCursor(const QPoint& point)
+{
+    if (m_dialogs.calibration) {
+        const QPoint doc = point + ScrollPosition();
+        const QRect display = GetImageDisplayRect();
+        const ZoomRatio zoom = DisplayZoom();
+        const double scale = double(zoom.num) / zoom.den;
+        auto toDoc = [&](const QPointF& p) { return p * scale + QPointF(display.topLeft()); };
+        const QPointF a = toDoc(m_calibrationLine.p1()), b = toDoc(m_calibrationLine.p2());
+        if (HitTestLineEnd(doc, a, DpiScaleX(kLineEndHalfSize)) || HitTestLineEnd(doc, b, DpiScaleX(kLineEndHalfSize))) {
+            SetViewCursor(CursorSizeNWSE);
+            return true;
+        }
+        if (HitTestLine(doc, a, b, DpiScaleX(kLineTolerance))) {
+            SetViewCursor(CursorLine);
+            return true;
+        }
+    }
+    if (UpdateGuideRectCursor(point))
+        return true;
+    for (int kind : {OverlayWhiteBalance, OverlayExposure, OverlayBlackBalance, OverlaySensorRegion})
+        if (UpdateCameraRectCursor(kind, point))
+            return true;
+    return false;
+}
+
+bool CScopeView::UpdateGuideRectCursor(const QPoint& point)
+{
+    if (!m_guidesShown)
+        return false;
+    const QRect display = GetImageDisplayRect();
+    const ZoomRatio zoom = DisplayZoom();
+    const double scale = double(zoom.num) / zoom.den;
+    const QRectF guides = EdgesToRect(m_guides);
+    const QRect view = QRectF(guides.topLeft() * scale, guides.bottomRight() * scale).toRect().translated(display.topLeft());
+    const int hit = HitTestRectHandle(point + ScrollPosition(), view, display, CoversFrame(guides, OverlayBound()),
+                                      HandleHalf());
+    const auto shape = GetTrackerCursor(hit);
+    if (!shape)
+        return false;
+    viewport()->setCursor(*shape);
+    return true;
+}
+
+void CScopeView::MoveSelection(const QPoint& point)
+{
+    const QPoint doc = point + ScrollPosition();
+    if (m_hitHandle == -1 && (m_flags & FlagRubberBand)) {
+        m_rubberBandEnd = doc;
+        QRect band;
+        if (NormalizeDragRect(m_rubberBandStart, m_rubberBandEnd, band)) {
+            m_flags &= ~FlagSelection;
+            ApplyCountRoi();
+        }
+        viewport()->update();
+        return;
+    }
+    if (m_hitHandle < 0)
+        return;
+    const QPointF delta = DragDelta(point);
+    if (!IsDragStep(delta.x(), delta.y()))
+        return;
+    m_dragLast = doc;
+    const QRectF selection = EdgesToRect(m_selection);
+    if (m_hitHandle == RectHitMove) {
+        m_selection = RectToEdges(MoveRectClamped(selection, delta.x(), delta.y(), OverlayBound()));
+    } else {
+        const int before = m_hitHandle;
+        m_selection = RectToEdges(ResizeRectClamped(selection, delta.x(), delta.y(), m_hitHandle, OverlayBound()));
+        if (m_hitHandle != before)
+            if (const auto shape = GetTrackerCursor(m_hitHandle))
+                viewport()->setCursor(*shape);
+    }
+    viewport()->update();
+}
+
+void CScopeView::DragGuideRect(const QPoint& point)
+{
+    const QPoint doc = point + ScrollPosition();
+    if (doc == m_dragLast || m_guideHandle < 0)
+        return;
+    const QPointF delta = DragDelta(point);
+    if (!IsDragStep(delta.x(), delta.y()))
+        return;
+    m_dragLast = doc;
+    const QRectF guides = EdgesToRect(m_guides);
+    if (m_guideHandle == RectHitMove)
+        m_guides = RectToEdges(MoveRectClamped(guides, delta.x(), delta.y(), OverlayBound()));
+    else
+        m_guides = RectToEdges(ResizeRectClamped(guides, delta.x(), delta.y(), m_guideHandle, OverlayBound()));
+    viewport()->update();
+}
+
+void CScopeView::DragCalibrationLine(const QPoint& point)
+{
+    const QPoint doc = point + ScrollPosition();
+    if (doc == m_dragLast || m_calibrationPart == CalibrationNone)
+        return;
+    const QPointF delta = DragDelta(point);
+    if (!IsDragStep(delta.x(), delta.y()))
+        return;
+    m_dragLast = doc;
+    m_calibrationLine = MoveCalibrationLine(m_calibrationLine, delta.x(), delta.y(), m_calibrationPart, OverlayBound());
+    if (m_dialogs.calibration)
+        m_dialogs.calibration->SetLine(m_calibrationLine.p1(), m_calibrationLine.p2());
+    viewport()->update();
+}
+
+void CScopeView::NudgeCalibrationEnd(int end, double dx, double dy)
+{
+    if (end != CalibrationFirstEnd && end != CalibrationSecondEnd)
+        return;
+    m_calibrationLine = MoveCalibrationLine(m_calibrationLine, dx, dy, end, OverlayBound());
+    if (m_dialogs.calibration)
+        m_dialogs.calibration->SetLine(m_calibrationLine.p1(), m_calibrationLine.p2());
+    viewport()->update();
+}
+
+void CScopeView::ShowPipetteText(const QPoint& point)
+{
+    if (!IsImageViewKind(m_kind) || !m_image)
+        return;
+    QPoint p;
+    const QString text = ClientToImagePoint(point, p) ? PipetteText(m_image.get(), p) : QString();
+    if (ViewServicesTable().setStatusPaneText)
+        ViewServicesTable().setStatusPaneText(kPipettePaneId, text);
+}
+
+// --- Cross hair ----------------------------------------------------------------------
+
+void CScopeView::MoveCrossHair(const QPoint& point)
+{
+    if (g_viewSettings.crossHair < 0)
+        return;
+    // Only the bands of the old and the new lines are painted again.
+    if (m_crossHairShown)
+        UpdateCrossHairBands(m_crossHairPoint);
+    m_crossHairPoint = point;
+    m_crossHairShown = true;
+    UpdateCrossHairBands(point);
+}
+
+void CScopeView::UpdateCrossHairBands(const QPoint& point)
+{
+    const QRect client(QPoint(0, 0), ClientSize());
+    for (const QLine& line : CrossHairLines(g_viewSettings.crossHair, point, client))
+        viewport()->update(QRect(line.p1(), line.p2()).normalized().adjusted(-1, -1, 1, 1));
+}
+
+void CScopeView::DrawCrossHair(QPainter& painter)
+{
+    if (!m_crossHairShown || g_viewSettings.crossHair < 0)
+        return;
+    painter.save();
+    // Inverted, so that the lines show on any picture.
+    painter.setCompositionMode(QPainter::RasterOp_NotDestination);
+    painter.setPen(QPen(Qt::black, 0));
+    for (const QLine& line : CrossHairLines(g_viewSettings.crossHair, m_crossHairPoint, QRect(QPoint(0, 0), ClientSize())))
+        painter.drawLine(line);
+    painter.restore();
+}
+
+// --- Release ---------------------------------------------------------------------
+
+void CScopeView::HandleLButtonUp(Qt::KeyboardModifiers flags, bool released, const QPoint& point)
+{
+    if (m_dialogs.manualCount || (m_dialogs.autoCount && m_dialogs.autoCount->IsPicking()))
+        return;
+    if (m_splitStroke) {
+        EndSplitStroke(released);
+        return;
+    }
+    if (g_bAstronomy && IsCentreMarkerMode(m_mouseMode))
+        ReleaseMouseCapture();
+
+    if ((IsImageViewKind(m_kind) && !m_image) || m_dragOutPending) {
+        m_dragOutPending = false;
+        ReleaseMouseCapture();
+        return;
+    }
+    if (m_calibrationPart != CalibrationNone) {
+        ReleaseMouseCapture();
+        if (released)
+            DragCalibrationLine(point);
+        m_calibrationPart = CalibrationNone;
+        // A cancelled drag still hands the line as it stands to the dialog.
+        if (m_dialogs.calibration)
+            m_dialogs.calibration->SetLine(m_calibrationLine.p1(), m_calibrationLine.p2());
+        return;
+    }
+    if (m_guideHandle != -1) {
+        ReleaseMouseCapture();
+        if (released)
+            DragGuideRect(point);
+        m_guideHandle = -1;
+        return;
+    }
+    if (GrabbedCameraRect() != -1) {
+        ReleaseMouseCapture();
+        if (released)
+            DragCameraRect(point, true);
+        for (CameraOverlay& overlay : m_cameraRects)
+            overlay.handle = -1;
+        return;
+    }
+
+    if (m_mouseMode == MouseModeSelect && HasMouseCapture()) {
+        ReleaseMouseCapture();
+        FinishSelectionDrag(released, point);
+        return;
+    }
+
+    if (m_mouseMode == MouseModeTool && HasActiveLayer()) {
+        if (g_currentShapeKind == kShapeKindSelect && LayerTools().flushRedraw)
+            LayerTools().flushRedraw(&m_layerSet);
+        if (released && HasActiveLayer())
+            ToolForKind(g_currentShapeKind)->OnLButtonUp(&m_layerSet, this, flags, point);
+        if (IsProfileKind(g_currentShapeKind) && ViewServicesTable().refreshProfileDialog)
+            ViewServicesTable().refreshProfileDialog(this);
+    }
+}
+
+void CScopeView::FinishSelectionDrag(bool released, const QPoint& point)
+{
+    if (m_flags & FlagRubberBand) {
+        // A cancel keeps the end of the last move.
+        if (released)
+            m_rubberBandEnd = point + ScrollPosition();
+        QRect band;
+        if (NormalizeDragRect(m_rubberBandStart, m_rubberBandEnd, band)) {
+            const QPoint origin = GetImageDisplayRect().topLeft();
+            const ZoomRatio zoom = DisplayZoom();
+            band.translate(-origin);
+            const int l = MulDiv(band.x(), zoom.den, zoom.num);
+            const int t = MulDiv(band.y(), zoom.den, zoom.num);
+            const int r = MulDiv(band.x() + band.width(), zoom.den, zoom.num);
+            const int b = MulDiv(band.y() + band.height(), zoom.den, zoom.num);
+            m_selection = {float(l), float(t), float(r), float(b)};
+            if (l < r && t < b) {
+                m_flags |= FlagSelection;
+                ApplyCountRoi();
+                viewport()->update();
+            }
+        }
+        m_flags &= ~FlagRubberBand;
+        viewport()->update();
+    } else if (m_hitHandle >= 0) {
+        ApplyCountRoi();
+    }
+    m_hitHandle = -1;
+}
+
+void CScopeView::EndSplitStroke(bool released)
+{
+    ReleaseMouseCapture();
+    if (released && m_splitPoints.size() >= 2) {
+        const unsigned id = ++g_splitCounter;
+        if (SplitStrokes().addSplit)
+            SplitStrokes().addSplit(this, m_splitPoints, id);
+        InvalidateImageCaches();
+        viewport()->update();
+        UndoHistoryPush(this, Text(u"ids_objsplit"), nullptr, kUndoSplit, id);
+    }
+    m_splitPoints.clear();
+}
+
+// --- Right button and cancel -------------------------------------------------------
+
+void CScopeView::OnRButtonDown(Qt::KeyboardModifiers flags, const QPoint& point)
+{
+    if (m_mouseMode == MouseModeSelect) {
+        if (m_flags & FlagSelection) {
+            m_flags &= ~FlagSelection;
+            ApplyCountRoi();
+            viewport()->update();
+        }
+        return;
+    }
+    if (m_mouseMode != MouseModeTool)
+        return;
+    if (!HasActiveLayer()) {
+        OnMouseModeNone();
+        return;
+    }
+    ToolForKind(g_currentShapeKind)->OnRButtonDown(&m_layerSet, this, flags, point);
+    RefreshProfileIfShown(this);
+    if (g_currentShapeKind == kShapeKindSelect && LayerTools().toolMouseMove)
+        LayerTools().toolMouseMove(&m_layerSet, this, flags, point);
+}
+
+void CScopeView::OnRButtonUp(Qt::KeyboardModifiers flags, const QPoint& point)
+{
+    if (m_mouseMode == MouseModeTool && !g_bAstronomy && HasActiveLayer()) {
+        ToolForKind(g_currentShapeKind)->OnRButtonUp(&m_layerSet, this, flags, point);
+        RefreshProfileIfShown(this);
+    }
+}
+
+LRESULT CScopeView::OnCancelAction()
+{
+    CloseModelessViewDialogs();
+    if (LayerTools().endAllToolInteractions)
+        LayerTools().endAllToolInteractions();
+    // The point of a cancel is not used: a rubber band keeps its last end.
+    HandleLButtonUp(Qt::NoModifier, false, QPoint());
+    return 0;
+}
+
+// --- Qt's mouse events ---------------------------------------------------------------
+
+void CScopeView::mousePressEvent(QMouseEvent* event)
+{
+    const QPoint point = event->position().toPoint();
+    if (event->button() == Qt::LeftButton)
+        OnLButtonDown(event->modifiers(), point);
+    else if (event->button() == Qt::RightButton)
+        OnRButtonDown(event->modifiers(), point);
+    else
+        return QAbstractScrollArea::mousePressEvent(event);
+    // The view's buttons end here: nothing of them reaches the frame.
+    event->accept();
+}
+
+void CScopeView::mouseMoveEvent(QMouseEvent* event)
+{
+    if (m_scrollTracker.IsTracking())
+        m_scrollTracker.Track(event->position().toPoint());
+    else
+        OnMouseMove(event->modifiers(), event->position().toPoint());
+    event->accept();
+}
+
+void CScopeView::mouseReleaseEvent(QMouseEvent* event)
+{
+    const QPoint point = event->position().toPoint();
+    if (event->button() == Qt::LeftButton) {
+        if (m_scrollTracker.IsTracking()) {
+            m_scrollTracker.End();
+            SetViewCursor(CursorHand);
+            if (m_scrollTracker.Moved())
+                viewport()->update();
+        } else {
+            HandleLButtonUp(event->modifiers(), true, point);
+        }
+    } else if (event->button() == Qt::RightButton) {
+        OnRButtonUp(event->modifiers(), point);
+    } else {
+        return QAbstractScrollArea::mouseReleaseEvent(event);
+    }
+    event->accept();
+}

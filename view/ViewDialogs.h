@@ -1,0 +1,98 @@
+#pragma once
+// The modeless dialogs that work on one view and take its mouse first: the manual
+// and automatic counting dialogs and the calibration dialog. They live above the
+// view; the view reaches them only through these interfaces, which the dialogs
+// implement and attach to the view while they are open.
+
+#include <QPoint>
+#include <QPointF>
+
+#include <vector>
+
+// A mark type of manual counting: its marks in image pixels and its size index,
+// which also sets how near a click must come to delete a mark.
+struct ManualCountMarkType
+{
+    std::vector<QPoint> marks;
+    int sizeIndex = 4;
+};
+
+class IManualCountDialog
+{
+public:
+    virtual ~IManualCountDialog() = default;
+    virtual std::vector<ManualCountMarkType>& MarkTypes() = 0;
+    // The type that a click on the image adds to; -1 for none.
+    virtual int CurrentType() const = 0;
+    // Clicks delete marks instead of adding them.
+    virtual bool IsDeleteMode() const = 0;
+    // The marks changed: the dialog refreshes its counts.
+    virtual void MarksChanged() = 0;
+    virtual void Close() = 0;
+};
+
+// A pixel colour as three channel values; -1 each for none.
+struct PixelColor
+{
+    int r = -1, g = -1, b = -1;
+    bool IsValid() const { return r >= 0 && g >= 0 && b >= 0; }
+};
+
+class IAutoCountDialog
+{
+public:
+    virtual ~IAutoCountDialog() = default;
+    // A colour-picking mode is on: clicks on the image pick colours.
+    virtual bool IsPicking() const = 0;
+    // The HSV histogram page is shown, which also follows the colour under the mouse.
+    virtual bool ShowsHsvPage() const = 0;
+    // A dialog of its own is open over it (the split stroke waits then).
+    virtual bool HasChildDialog() const = 0;
+    virtual void ShowPixelColor(const PixelColor& color) = 0;
+    virtual void AddPickedColor(const PixelColor& color) = 0;
+    virtual void Close() = 0;
+};
+
+class ICalibrationDialog
+{
+public:
+    virtual ~ICalibrationDialog() = default;
+    // A pinned dialog stays open when other actions close the view's dialogs.
+    virtual bool IsPinned() const = 0;
+    // The line drawn on the image, in image pixels.
+    virtual void SetLine(const QPointF& first, const QPointF& second) = 0;
+    virtual void Close() = 0;
+};
+
+// The dialogs open on one view; null while closed.
+struct ViewDialogs
+{
+    IManualCountDialog* manualCount = nullptr;
+    IAutoCountDialog* autoCount = nullptr;
+    ICalibrationDialog* calibration = nullptr;
+    ICalibrationDialog* guiding = nullptr; // the guiding dialog closes like the calibration dialog
+};
+
+class CScopeView;
+class QDialog;
+
+// What object splitting needs of the counting subsystem: drawing a stroke's
+// segment into the image and handing a finished stroke to the segmentation. Empty
+// entries draw and split nothing; the stroke and its undo entry still happen.
+struct SplitStrokeHooks
+{
+    // Draws the segment between two image points (rows bottom-up) into the image.
+    void (*drawSegment)(CScopeView* view, const QPoint& from, const QPoint& to) = nullptr;
+    // Adds the stroke as split `id` to the view's segmentation, recounts, and
+    // refreshes the count labels and the result list.
+    void (*addSplit)(CScopeView* view, const std::vector<QPoint>& stroke, unsigned id) = nullptr;
+};
+SplitStrokeHooks& SplitStrokes();
+// The process-wide split counter; every applied stroke takes the next number.
+extern unsigned g_splitCounter;
+
+// Closes the modeless dialogs of every open view that is interactive: the
+// calibration and guiding dialogs unless pinned, and both counting dialogs.
+void CloseModelessViewDialogs();
+// Runs a dialog modally for a view, which is not interactive meanwhile.
+int DoModalForView(QDialog* dialog, CScopeView* view);

@@ -1,0 +1,72 @@
+#include "view/ViewTools.h"
+
+int g_currentShapeKind = 0;
+
+namespace {
+
+std::array<CTool*, std::size_t(ToolSlot::Count)> g_tools{};
+
+CTool& BaseTool()
+{
+    static CTool base;
+    return base;
+}
+
+} // namespace
+
+void CTool::OnLButtonDown(LayerSet*, QWidget*, Qt::KeyboardModifiers, const QPoint&) {}
+void CTool::OnLButtonUp(LayerSet*, QWidget*, Qt::KeyboardModifiers, const QPoint&) {}
+void CTool::OnMouseMove(LayerSet*, QWidget*, Qt::KeyboardModifiers, const QPoint&) {}
+void CTool::OnRButtonDown(LayerSet*, QWidget*, Qt::KeyboardModifiers, const QPoint&) {}
+void CTool::OnRButtonUp(LayerSet*, QWidget*, Qt::KeyboardModifiers, const QPoint&) {}
+
+ToolSlot ToolSlotForKind(int kind)
+{
+    switch (kind) {
+    case 1: return ToolSlot::Select;
+    case 2: return ToolSlot::Point;
+    case 3: case 4: return ToolSlot::Angle;
+    case 5: case 6: case 7: case 19: case 20: case 26: return ToolSlot::Rect;
+    case 8: case 24: case 25: case 30: case 31: case 32: case 33: case 34: case 37: return ToolSlot::Poly;
+    case 9: return ToolSlot::Text;
+    case 10: case 11: case 18: case 23: case 35: case 38: case 39: case 40: case 41: return ToolSlot::Line2;
+    case 12: case 13: case 14: case 15: case 16: case 17: case 21: case 22: case 36: return ToolSlot::Circle;
+    case 27: return ToolSlot::Line3p;
+    case 28: return ToolSlot::VLine3p;
+    case 29: return ToolSlot::HLine3p;
+    case 42: return ToolSlot::Meaobj;
+    default: return ToolSlot::Base;
+    }
+}
+
+void SetTool(ToolSlot slot, CTool* tool)
+{
+    g_tools[std::size_t(slot)] = tool;
+}
+
+CTool* ToolForKind(int kind)
+{
+    CTool* tool = g_tools[std::size_t(ToolSlotForKind(kind))];
+    return tool ? tool : &BaseTool();
+}
+
+LayerToolHooks& LayerTools()
+{
+    static LayerToolHooks hooks;
+    return hooks;
+}
+
+int LayerSetCurrentLayer(const LayerSet* set)
+{
+    return LayerTools().currentLayer ? LayerTools().currentLayer(set) : -1;
+}
+
+int LayerSetLayerTotal(const LayerSet* set)
+{
+    return LayerTools().layerCount ? LayerTools().layerCount(set) : 0;
+}
+
+bool IsDrawingMeasurementObject()
+{
+    return LayerTools().isDrawingObject && LayerTools().isDrawingObject();
+}

@@ -1,0 +1,95 @@
+#pragma once
+// What the view's drawing mode hands the mouse to: the measurement tools and the
+// layer operations they work on. Tools and layers live above the view; they
+// register here at start-up, so the view reaches them without including them. A
+// slot nobody filled behaves like the base tool, which does nothing, and a layer
+// set without the layer operations has no current layer.
+
+#include <QPoint>
+#include <Qt>
+
+#include <array>
+
+class QWidget;
+struct LayerSet;
+
+// The drawing tools, one instance each; the current measurement kind picks one.
+class CTool
+{
+public:
+    virtual ~CTool() = default;
+    // Points are in the view's client pixels.
+    virtual void OnLButtonDown(LayerSet* set, QWidget* view, Qt::KeyboardModifiers flags, const QPoint& point);
+    virtual void OnLButtonUp(LayerSet* set, QWidget* view, Qt::KeyboardModifiers flags, const QPoint& point);
+    virtual void OnMouseMove(LayerSet* set, QWidget* view, Qt::KeyboardModifiers flags, const QPoint& point);
+    // Cancels: the unfinished object goes, else the current action ends.
+    virtual void OnRButtonDown(LayerSet* set, QWidget* view, Qt::KeyboardModifiers flags, const QPoint& point);
+    virtual void OnRButtonUp(LayerSet* set, QWidget* view, Qt::KeyboardModifiers flags, const QPoint& point);
+};
+
+enum class ToolSlot
+{
+    Base,      // kinds outside 1..42
+    Select,    // 1: object selection
+    Point,
+    Angle,
+    Rect,
+    Poly,
+    Text,
+    Line2,
+    Circle,
+    Line3p,
+    VLine3p,
+    HLine3p,
+    Meaobj,
+    Count
+};
+
+// The measurement kinds that matter to the view.
+constexpr int kShapeKindSelect = 1;
+constexpr int kFirstDrawingKind = 2;
+constexpr int kLastShapeKind = 42;
+
+// The process-wide current measurement kind (1 is object selection).
+extern int g_currentShapeKind;
+
+ToolSlot ToolSlotForKind(int kind);
+// The tool of a slot, or of a kind; the base tool when the slot is empty.
+void SetTool(ToolSlot slot, CTool* tool);
+CTool* ToolForKind(int kind);
+
+// The layer operations that drawing mode needs. An empty entry is a layer set
+// that cannot do it.
+struct LayerToolHooks
+{
+    // The current layer's index, -1 for none.
+    int (*currentLayer)(const LayerSet* set) = nullptr;
+    int (*layerCount)(const LayerSet* set) = nullptr;
+    // Appends a layer with the default name and makes it current.
+    void (*addLayer)(LayerSet* set) = nullptr;
+    // Makes layer n current, or none for -1 or an index out of range.
+    void (*setCurrentLayer)(LayerSet* set, int index) = nullptr;
+    // Forwards a mouse move to the current tool of the set.
+    void (*toolMouseMove)(LayerSet* set, QWidget* view, Qt::KeyboardModifiers flags, const QPoint& point) = nullptr;
+    // Ends the current tool action of the set: unfinished objects go, a rubber band
+    // ends.
+    void (*endToolInteraction)(LayerSet* set) = nullptr;
+    // Ends the tool action of every layer set of the program.
+    void (*endAllToolInteractions)() = nullptr;
+    // Selects every object of the current layer; clears the object selection.
+    void (*selectAll)(LayerSet* set) = nullptr;
+    void (*clearObjectSelection)(LayerSet* set) = nullptr;
+    // The current layer holds objects.
+    bool (*currentLayerHasObjects)(const LayerSet* set) = nullptr;
+    // Writes pending layer drawing of the object-selection tool to the screen.
+    void (*flushRedraw)(LayerSet* set) = nullptr;
+    // A measurement object is being drawn somewhere.
+    bool (*isDrawingObject)() = nullptr;
+};
+LayerToolHooks& LayerTools();
+
+// Convenience wrappers over the hooks, answering as if there were no layers when a
+// hook is missing.
+int LayerSetCurrentLayer(const LayerSet* set);
+int LayerSetLayerTotal(const LayerSet* set);
+bool IsDrawingMeasurementObject();
