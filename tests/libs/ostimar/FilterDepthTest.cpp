@@ -160,6 +160,23 @@ TEST(OstimarFilterArguments, RefusesValuesTheDialogsNeverPass)
     EXPECT_EQ(Bytes(colour.get()), colourBefore);
 }
 
+// The sizes the denoising dialogs make of their sliders: odd windows for
+// non-local means, power-of-two blocks with a larger search for BM3D; blocks
+// larger than the image shrink to fit.
+TEST(OstimarFilterArguments, AcceptsEverySizeTheDialogsPass)
+{
+    const std::pair<int, int> bm3d[] = {{2, 3}, {4, 5}, {4, 16}, {8, 9}, {16, 17}, {32, 33}, {32, 64}};
+    for (const auto& [block, search] : bm3d) {
+        DibHandle grey = RandomImage(24, 20, 8);
+        EXPECT_EQ(olvo_bm3d(grey.get(), 2, block, search), 0) << block << " " << search;
+    }
+    const std::pair<int, int> nlm[] = {{1, 1}, {1, 3}, {3, 21}, {9, 21}, {21, 65}};
+    for (const auto& [templateSize, searchSize] : nlm) {
+        DibHandle colour = RandomImage(24, 20, 24);
+        EXPECT_EQ(olvo_nlm(colour.get(), 4, 4, templateSize, searchSize), 0) << templateSize << " " << searchSize;
+    }
+}
+
 // 8-bit images with a table other than the grey ramp hold indices, not levels.
 TEST(OstimarFilterArguments, RefusesPalettedEightBitImages)
 {
