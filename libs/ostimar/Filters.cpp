@@ -319,19 +319,22 @@ std::int32_t olvo_amsr(BITMAPINFOHEADER* image)
             // image is treated like its thumbnail.
             const double side = std::max(pixels.rows, pixels.cols);
             const double sigmas[] = {side / 64.0, side / 12.0, side / 4.0};
+            // A plain number added to a matrix of several channels reaches only the
+            // first: offsets are given for every channel.
+            const cv::Scalar one = cv::Scalar::all(1.0);
             cv::Mat logImage;
-            cv::log(f + 1.0, logImage);
+            cv::log(f + one, logImage);
             cv::Mat retinex = cv::Mat::zeros(f.size(), f.type());
             for (double sigma : sigmas) {
                 cv::Mat logSurround;
-                cv::log(WideBlur(f, std::max(1.0, sigma)) + 1.0, logSurround);
+                cv::log(WideBlur(f, std::max(1.0, sigma)) + one, logSurround);
                 retinex += (logImage - logSurround) / 3.0;
             }
             if (f.channels() == 3) {
                 // Colour restoration: a channel's share of the pixel's sum weighs
                 // its retinex, so that greyish results regain their colours.
                 std::vector<cv::Mat> planes;
-                cv::split(f + 1.0, planes);
+                cv::split(f + one, planes);
                 cv::Mat logSum;
                 cv::log(planes[0] + planes[1] + planes[2], logSum);
                 std::vector<cv::Mat> outPlanes;
@@ -349,7 +352,7 @@ std::int32_t olvo_amsr(BITMAPINFOHEADER* image)
             cv::meanStdDev(retinex.reshape(1), mean, deviation);
             const double spread = std::max(4.0 * deviation[0], 1e-6);
             const double low = mean[0] - 2.0 * deviation[0];
-            return cv::Mat((retinex - low) * (maxLevel / spread));
+            return cv::Mat((retinex - cv::Scalar::all(low)) * (maxLevel / spread));
         });
     });
 }

@@ -201,6 +201,17 @@ const QualityCase kQualityCases[] = {
          };
          EXPECT_GT(localContrast(greyAfter), localContrast(greyBefore));
      }},
+    {"RetinexTreatsChannelsAlike",
+     [] {
+         cv::Mat grey;
+         SmoothScene(96, 64, 1).convertTo(grey, CV_8UC1, 0.25);
+         cv::Mat colour;
+         cv::cvtColor(grey, colour, cv::COLOR_GRAY2BGR);
+         std::vector<cv::Mat> planes;
+         cv::split(Filtered(colour, olvo_amsr), planes);
+         EXPECT_LE(cv::norm(planes[0], planes[1], cv::NORM_INF), 1.0);
+         EXPECT_LE(cv::norm(planes[2], planes[1], cv::NORM_INF), 1.0);
+     }},
     {"EdgePreservingRecursive", [] { ExpectSmoothsKeepingEdges(1); }},
     {"EdgePreservingNormalised", [] { ExpectSmoothsKeepingEdges(2); }},
     {"DetailEnhance",
