@@ -6,6 +6,7 @@
 #include "libs/ostimar/PixelBlock.h"
 #include "libs/ostimar/olvo.h"
 
+#include <opencv2/core/utility.hpp>
 #include <opencv2/imgproc.hpp>
 #include <opencv2/photo.hpp>
 
@@ -122,6 +123,28 @@ cv::Mat WithLuma(const cv::Mat& bgr, const cv::Mat& oldLuma, const cv::Mat& newL
 
 bool IsOdd(std::int32_t v) { return v > 0 && (v & 1) == 1; }
 
+// pixels + gain x (pixels - blurred), where the difference reaches `least`;
+// limited to 0..maxLevel.
+template <class Sample>
+cv::Mat AddDetail(const cv::Mat& pixels, const cv::Mat& blurred, float gain, float least, int maxLevel)
+{
+    cv::Mat out(pixels.size(), pixels.type());
+    const int samples = pixels.cols * pixels.channels();
+    cv::parallel_for_(cv::Range(0, pixels.rows), [&](const cv::Range& rows) {
+        for (int y = rows.start; y < rows.end; ++y) {
+            const Sample* s = pixels.ptr<Sample>(y);
+            const Sample* b = blurred.ptr<Sample>(y);
+            Sample* d = out.ptr<Sample>(y);
+            for (int i = 0; i < samples; ++i) {
+                const float detail = float(s[i]) - float(b[i]);
+                const float value = std::abs(detail) < least ? float(s[i]) : s[i] + gain * detail;
+                d[i] = Sample(std::clamp(value, 0.0f, float(maxLevel)) + 0.5f);
+            }
+        }
+    });
+    return out;
+}
+
 } // namespace
 
 extern "C" {
@@ -194,18 +217,19 @@ std::int32_t olvo_unsharp_mask(BITMAPINFOHEADER* image, std::int32_t radius, std
 {
     if (radius < 1 || radius > 5 || amount < 1 || amount > 255 || threshold < 1 || threshold > 255)
         return OSTIMAR_E_ARGUMENT;
+    // The blur's standard deviation is twice the radius.
+    const double sigma = 2.0 * radius;
+    const float gain = amount / 4.0f;
     return FilterInPlace(image, kEveryDepth, [&](const cv::Mat& pixels, const PixelLayout& layout) {
-        return InFloat(pixels, layout, [&](const cv::Mat& f, double maxLevel) {
-            // The radius is the blur's reach of about two standard deviations.
-            const double sigma = 2.0 * radius;
-            const cv::Mat blurred =
-                Run(f, [&](const auto& in, auto& out) { cv::GaussianBlur(in, out, cv::Size(), sigma); });
-            cv::Mat detail = f - blurred;
-            // Detail below the threshold (in 8-bit levels) is noise: left as it is.
-            cv::Mat small = cv::abs(detail) < threshold * maxLevel / 255.0;
-            detail.setTo(0, small);
-            return cv::Mat(f + detail * (amount / 4.0));
+        // The blur keeps the samples' own type (OpenCV's fixed-point path) and one
+        // pass adds the detail: no floating-point copies of a large image.
+        const cv::Mat blurred = Run(pixels, [&](const auto& in, auto& out) {
+            cv::GaussianBlur(in, out, cv::Size(), sigma, sigma, cv::BORDER_REFLECT101);
         });
+        // Detail below the threshold (in 8-bit levels) is noise: left as it is.
+        const float least = threshold * float(layout.maxLevel) / 255.0f;
+        return pixels.depth() == CV_8U ? AddDetail<std::uint8_t>(pixels, blurred, gain, least, layout.maxLevel)
+                                       : AddDetail<std::uint16_t>(pixels, blurred, gain, least, layout.maxLevel);
     });
 }
 

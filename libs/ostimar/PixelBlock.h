@@ -34,8 +34,6 @@ struct PixelLayout
     std::size_t stride = 0;      // bytes of a stored row
     std::size_t pixelOffset = 0; // from the header to the first stored (bottom) row
     int maxLevel = 255;          // full scale of a sample
-
-    bool IsColour() const { return form != PixelForm::Grey8 && form != PixelForm::Palette8; }
 };
 
 // Reads the header of `block`; false for a header the library does not understand

@@ -86,20 +86,24 @@ std::int32_t olvo_nlm(BITMAPINFOHEADER* image, float h, float hColor, std::int32
 // than the block. 8-bit grey only.
 std::int32_t olvo_bm3d(BITMAPINFOHEADER* image, float strength, std::int32_t block, std::int32_t search);
 // Bilateral filter: value domain 1-10 (how different two levels may be and still be
-// averaged), space domain 1-100 (how far). 8, 16, 24, 32 bits and deep.
+// averaged: a standard deviation of 10 8-bit levels a step), space domain 1-100
+// (how far: a standard deviation of a fifth of a pixel a step). 8, 16, 24, 32 bits
+// and deep.
 std::int32_t olvo_bilateral(BITMAPINFOHEADER* image, std::int32_t valueDomain, std::int32_t spaceDomain);
 // Contrast-limited adaptive histogram equalisation over 8 x 8 tiles of the
 // picture, strength 1-200 (the clip limit); on colour images on the luma only,
 // each pixel's samples scaled alike, so grey stays grey and hues stay. 8-bit grey
 // and colour.
 std::int32_t olvo_clahe(BITMAPINFOHEADER* image, std::int32_t strength);
-// Unsharp mask: radius 1-5 (the blur's reach, two standard deviations), amount
+// Unsharp mask: radius 1-5 (the blur's standard deviation is twice it), amount
 // 1-255 (quarters: 4 doubles the detail), threshold 1-255 (detail smaller than
 // this, in 8-bit levels, is left alone). 8, 16, 24, 32 bits and deep.
 std::int32_t olvo_unsharp_mask(BITMAPINFOHEADER* image, std::int32_t radius, std::int32_t amount,
                                std::int32_t threshold);
-// Local colour correction: dark regions are brightened and bright ones darkened;
-// 1 is the strongest, 100 the weakest. 8-bit grey and colour.
+// Local colour correction: a tone curve for each pixel, driven by the inverted luma
+// blurred over a twentieth of the picture, brightens dark surroundings and darkens
+// bright ones; strength 1 is the strongest, 100 nearly no change. 8-bit grey and
+// colour.
 std::int32_t olvo_llc(BITMAPINFOHEADER* image, std::int32_t strength);
 // Detail enhancement: spatial sigma 0-200, range sigma 0-100 (hundredths). Colour
 // and deep.
