@@ -34,6 +34,7 @@
 #include "capture/SaveFolders.h"
 #include "compose/EdfEngine.h"
 #include "database/DbSettings.h"
+#include "imaging/PackedDib.h"
 #include "libs/ostimar/olvo.h"
 #include "libs/parlo/parlo.h"
 #include "libs/tessaro/Tessaro.h"
@@ -317,7 +318,9 @@ void CScopeApp::ReadSettingsAndLibraries()
     if (!Brand().updateAddress.isNull())
         dvupdate_update(Brand().updateAddress);
     EdfInit();
-    g_processingHooks = olvo_init(&std::malloc);
+    // Images the processing library returns end in a DibHandle and are freed with
+    // DibFree: they must be the program's own blocks.
+    g_processingHooks = olvo_init([](std::size_t bytes) -> void* { return DibAllocate(bytes); });
     RecordStartupStep(StartupStage::Libraries, QStringLiteral("updater, focus stacking, image processing"));
 
     ApplyLayoutVersion();

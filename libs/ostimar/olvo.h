@@ -1,14 +1,36 @@
 #pragma once
-// The image-processing library's start-up and OpenCL choice. The program hands it
-// the allocator of the blocks it returns and receives the two functions that feed
-// live frames to its live objects.
+// The image-processing library's processing calls: start-up and OpenCL, the in-place
+// filters, decolorization, object segmentation, merges and alignment.
+//
+// Conventions every call keeps:
+// - An image is a packed bitmap: a 40-byte header, the colour table and the pixel
+//   rows, bottom row first, each padded to 4 bytes. The library reads the header by
+//   offset and refuses one it does not understand (header size below 40, planes not
+//   1, a bit count it does not know, width or height not positive) with
+//   OSTIMAR_E_ARGUMENT.
+// - Results: 0 or more is success, OSTIMAR_E_MEMORY (-2) means the working memory
+//   could not be had, any other negative value is a failure.
+// - A filter that fails leaves the image as it was: the work is done in buffers of
+//   the library's own and written back only when complete.
+// - Images the library returns are allocated with the allocator handed to
+//   olvo_init; the caller owns them. Blocks of records (olvo_segm_result) come
+//   from malloc and are freed with free.
+// - Calls return when done, on the calling thread, and throw nothing. Callbacks
+//   named below as running on the library's threads must not touch a window.
+// - Coordinates: x from the left; y from the top unless a call says otherwise.
+
+#include "libs/ostimar/ostimar.h"
 
 #include <cstddef>
 #include <cstdint>
 
 extern "C" {
 
-// Allocates the blocks the library hands to the program (a malloc-style function).
+// ---------------------------------------------------------------------------
+// Start-up and OpenCL
+
+// Allocates the blocks the library hands to the program (a malloc-style function:
+// the bytes asked for, null when they cannot be had).
 using OlvoAllocator = void* (*)(std::size_t bytes);
 
 // Feeds one live frame to a live object: the object, the four values of the capture
@@ -22,15 +44,242 @@ struct OlvoFeedTable
     OlvoFrameFeed edf = nullptr;    // entry 1: live focus stacking
 };
 
-// Initialises the library; returns its feed table. A feed is null while the library
-// has no live object of that kind.
+// Initialises the library and keeps the allocator of the images it returns; returns
+// its feed table. A feed is null while the library has no live object of that kind.
 OlvoFeedTable olvo_init(OlvoAllocator allocator);
 
-// True when the library can run its filters on an OpenCL device.
-bool olvo_has_opencl();
-// Chooses the OpenCL device by its id (8-bit text).
+// 1 when an OpenCL device can be used, else 0.
+std::int32_t olvo_has_opencl();
+// 1 while the filters run through OpenCL, else 0.
+std::int32_t olvo_use_opencl();
+// Switches OpenCL on (non-zero) or off. Without a usable device it stays off. The
+// choice takes effect at the next call.
+void olvo_set_opencl(std::int32_t on);
+// Chooses the OpenCL device by an id from olvo_opencl_enum_device (8-bit text); an
+// unknown id or null keeps the current device.
 void olvo_opencl_set_device(const char* deviceId);
-// Switches the use of OpenCL on or off.
-void olvo_set_opencl(bool on);
+
+// One usable OpenCL device: its display name and its id (8-bit texts).
+struct OlvoOpenclDevice
+{
+    const char* name;
+    const char* id;
+};
+
+// The usable OpenCL devices, ended by an entry whose name is null (at once when
+// there is none). The library owns the list until the next call.
+const OlvoOpenclDevice* olvo_opencl_enum_device();
+
+// ---------------------------------------------------------------------------
+// In-place filters. Each changes the image it is given and keeps its header and
+// block length. The depths each takes are given with it; others give
+// OSTIMAR_E_ARGUMENT. "Colour" means 24-bit; "deep" means the 30-, 36-, 42- and
+// 48-bit forms (three 16-bit samples, kept within their full scale); 32-bit images
+// keep their fourth byte; 16-bit images are 5-5-5.
+
+// Fast non-local means: h (luminance) and hColor (colour) filter strengths,
+// template and search window sizes (odd). 8-bit grey and colour.
+std::int32_t olvo_nlm(BITMAPINFOHEADER* image, float h, float hColor, std::int32_t templateSize,
+                      std::int32_t searchSize);
+// Block-matching and 3-D filtering: strength s removes Gaussian noise of a standard
+// deviation of about 10 s; block edge 2, 4, 8, 16 or 32; search window edge larger
+// than the block. 8-bit grey only.
+std::int32_t olvo_bm3d(BITMAPINFOHEADER* image, float strength, std::int32_t block, std::int32_t search);
+// Bilateral filter: value domain 1-10 (how different two levels may be and still be
+// averaged: a standard deviation of 10 8-bit levels a step), space domain 1-100
+// (how far: a standard deviation of a fifth of a pixel a step). 8, 16, 24, 32 bits
+// and deep.
+std::int32_t olvo_bilateral(BITMAPINFOHEADER* image, std::int32_t valueDomain, std::int32_t spaceDomain);
+// Contrast-limited adaptive histogram equalisation over 8 x 8 tiles of the
+// picture, strength 1-200 (the clip limit); on colour images on the luma only,
+// each pixel's samples scaled alike, so grey stays grey and hues stay. 8-bit grey
+// and colour.
+std::int32_t olvo_clahe(BITMAPINFOHEADER* image, std::int32_t strength);
+// Unsharp mask: radius 1-5 (the blur's standard deviation is twice it), amount
+// 1-255 (quarters: 4 doubles the detail), threshold 1-255 (detail smaller than
+// this, in 8-bit levels, is left alone). 8, 16, 24, 32 bits and deep.
+std::int32_t olvo_unsharp_mask(BITMAPINFOHEADER* image, std::int32_t radius, std::int32_t amount,
+                               std::int32_t threshold);
+// Local colour correction: a tone curve for each pixel, driven by the inverted luma
+// blurred over a twentieth of the picture, brightens dark surroundings and darkens
+// bright ones; strength 1 is the strongest, 100 nearly no change. 8-bit grey and
+// colour.
+std::int32_t olvo_llc(BITMAPINFOHEADER* image, std::int32_t strength);
+// Detail enhancement: spatial sigma 0-200, range sigma 0-100 (hundredths). Colour
+// and deep.
+std::int32_t olvo_detailenhance(BITMAPINFOHEADER* image, std::int32_t spatial, std::int32_t range);
+// Edge-preserving smoothing: kind 1 recursive, 2 normalised convolution; spatial
+// sigma 0-200, range sigma 0-100 (hundredths). Colour and deep.
+std::int32_t olvo_edgepreservingsmooth(BITMAPINFOHEADER* image, std::int32_t kind, std::int32_t spatial,
+                                       std::int32_t range);
+// Adaptive Wiener filter over the local mean and variance. 8, 16, 24, 32 bits, deep.
+std::int32_t olvo_awf(BITMAPINFOHEADER* image);
+// The image minus its Laplacian. 8, 16, 24, 32 bits and deep.
+std::int32_t olvo_laplaciansharp(BITMAPINFOHEADER* image);
+// Adaptive multi-scale retinex: lifts dark scenes and their local contrast. 8, 16,
+// 24, 32 bits and deep.
+std::int32_t olvo_amsr(BITMAPINFOHEADER* image);
+// Deinterlace: keeps the field of the top picture row and rebuilds the other field
+// from it. 8, 16, 24, 32 bits and deep.
+std::int32_t olvo_deinterlace(BITMAPINFOHEADER* image);
+
+// Contrast-preserving decolorization of a 24-bit image: a new 8-bit image with the
+// identity grey table and the source's header fields (resolution included),
+// allocated with olvo_init's allocator and owned by the caller. *status (preset to
+// 0 by the caller) gets 0 or a negative result; other depths give null and
+// OSTIMAR_E_ARGUMENT.
+BITMAPINFOHEADER* olvo_decolor(const BITMAPINFOHEADER* image, std::int32_t* status);
+
+// ---------------------------------------------------------------------------
+// Segmentation and counting: one handle per image view. Calls that take an image
+// render their result into it (the view's image, same size as at olvo_segm_init).
+
+using OlvoSegmHandle = std::intptr_t; // 0: no segmentation
+
+// How objects are painted and found, passed by value as 12 bytes.
+struct SegmSettings
+{
+    std::int32_t os;        // 0 outlines, 1 filled objects, 2 none
+    std::int32_t withholes; // non-zero: objects keep their holes
+    std::int32_t shape;     // fitted shape: 0 none, 1 circle, 2 ellipse
+};
+static_assert(sizeof(SegmSettings) == 12);
+
+// A colour box of the colour-cube method: the levels it spans and whether it
+// removes colours (invert 1) or adds them (0).
+struct SegmCubeRange
+{
+    std::int32_t rmin, rmax, gmin, gmax, bmin, bmax;
+    std::int32_t invert;
+};
+static_assert(sizeof(SegmCubeRange) == 28);
+
+// One counting method (a category's parameters).
+struct SegmMethodBlock
+{
+    std::int32_t enable; // 0: the category takes no part, but keeps its index
+    std::int32_t method; // 0 RGB histogram, 1 HSV histogram, 2 colour cube, 3 watershed,
+                         // 4 Otsu dark, 5 Otsu bright
+    std::int32_t rmin, rmax, gmin, gmax, bmin, bmax; // methods 0 and 1 (HSV: value, saturation, hue)
+    std::uint32_t cubeCount;                         // method 2: number of cube ranges
+    const SegmCubeRange* cubes;                      // valid for the call only; null when none
+};
+static_assert(offsetof(SegmMethodBlock, cubeCount) == 32);
+static_assert(sizeof(void*) != 8 || (offsetof(SegmMethodBlock, cubes) == 40 && sizeof(SegmMethodBlock) == 48));
+
+// How a category is painted and which objects it keeps.
+struct SegmRenderBlock
+{
+    std::uint32_t blue, green, red; // the category's colour in the image's levels
+    std::uint32_t reserved0;
+    double largestArea, smallestArea;           // square pixels
+    double largestPerimeter, smallestPerimeter; // pixels
+    std::uint32_t labelColor;                   // 0x00BBGGRR
+    std::uint32_t reserved1;
+};
+static_assert(sizeof(SegmRenderBlock) == 56);
+static_assert(offsetof(SegmRenderBlock, largestArea) == 16 && offsetof(SegmRenderBlock, labelColor) == 48);
+
+// One counted object.
+struct CountObject
+{
+    std::int32_t id;       // label number; ids are unique within a result
+    std::int32_t category; // index of its method in the last olvo_segm_pro
+    float labelX, labelY;  // label position, image pixels
+    float shapeA, shapeB;  // fitted circle radius, or the ellipse's semi-axes
+    double meanIntensity;
+    double area;      // square pixels
+    double perimeter; // pixels
+};
+static_assert(sizeof(CountObject) == 48);
+static_assert(offsetof(CountObject, meanIntensity) == 24 && offsetof(CountObject, area) == 32 &&
+              offsetof(CountObject, perimeter) == 40);
+
+// A point of a split stroke, rows counted from the bottom of the image.
+struct OlvoPoint
+{
+    std::int32_t x, y;
+};
+static_assert(sizeof(OlvoPoint) == 8);
+
+// Starts a segmentation of the image; 0 when it cannot.
+OlvoSegmHandle olvo_segm_init(BITMAPINFOHEADER* image, SegmSettings settings);
+// Ends it (0 is fine).
+void olvo_segm_fini(OlvoSegmHandle handle);
+// With (null, 0) records the current state under id; with a stroke of at least 2
+// points adds a split line under id and renders the result.
+std::int32_t olvo_segm_split_add(OlvoSegmHandle handle, BITMAPINFOHEADER* image, const OlvoPoint* points,
+                                 std::int32_t count, std::int32_t id);
+// Returns to the state recorded under id and renders it.
+std::int32_t olvo_segm_split_uid(OlvoSegmHandle handle, BITMAPINFOHEADER* image, std::int32_t id);
+// Removes the split line recorded under id and renders the result.
+std::int32_t olvo_segm_split_del(OlvoSegmHandle handle, BITMAPINFOHEADER* image, std::int32_t id);
+// Runs count methods (n may be 0 with both arrays null) and renders the result.
+std::int32_t olvo_segm_pro(OlvoSegmHandle handle, BITMAPINFOHEADER* image, std::int32_t count,
+                           const SegmMethodBlock* methods, const SegmRenderBlock* renders);
+// Renders one method's result (a preview) into the image.
+std::int32_t olvo_segm_render(OlvoSegmHandle handle, BITMAPINFOHEADER* image, SegmMethodBlock method,
+                              SegmRenderBlock render);
+// Renders the current result into the image.
+std::int32_t olvo_segm_outimg(OlvoSegmHandle handle, BITMAPINFOHEADER* image);
+// Puts the input image back.
+std::int32_t olvo_segm_inimg(OlvoSegmHandle handle, BITMAPINFOHEADER* image);
+// Removes the objects of the category at index and renders the result.
+std::int32_t olvo_segm_del(OlvoSegmHandle handle, BITMAPINFOHEADER* image, std::int32_t index);
+// Evaluates the result again with other settings and renders it.
+std::int32_t olvo_segm_global(OlvoSegmHandle handle, BITMAPINFOHEADER* image, SegmSettings settings);
+// Limits the count to a region (y from the bottom row; four zeros: the whole image);
+// non-zero when the result changed.
+std::int32_t olvo_segm_roi(OlvoSegmHandle handle, BITMAPINFOHEADER* image, std::int32_t x0, std::int32_t y0,
+                           std::int32_t x1, std::int32_t y1);
+// The counted objects: returns n and sets *objects to a malloc'ed block of n
+// records (the caller frees it with free); n <= 0 means none and *objects is null.
+// *totalArea (when not null) gets the area the count covers.
+std::int32_t olvo_segm_result(OlvoSegmHandle handle, double* totalArea, CountObject** objects);
+// The colour at (x, y), row from the top, averaged over the neighbourhood: red,
+// green, blue (rgb 1) or hue, saturation, value (rgb 0). Leaves the outputs as they
+// are when there is no value.
+std::int32_t olvo_segm_pos(OlvoSegmHandle handle, std::int32_t rgb, std::int32_t x, std::int32_t y,
+                           std::int32_t neighbourhood, std::int32_t* c0, std::int32_t* c1, std::int32_t* c2);
+// Fill three consecutive planes of levels floats each (levels = 256 times the
+// image's level scale) with the histograms of the input image's channels, and
+// three suggested upper levels.
+std::int32_t olvo_segm_histogram_rgb(OlvoSegmHandle handle, float* planes, std::int32_t* suggested);
+std::int32_t olvo_segm_histogram_hsv(OlvoSegmHandle handle, float* planes, std::int32_t* suggested);
+// Draws one segment of a split stroke (rows from the bottom) into the image; the
+// three trailing values are 0.
+std::int32_t olvo_line(BITMAPINFOHEADER* image, OlvoPoint from, OlvoPoint to, std::int32_t reserved0,
+                       std::int32_t reserved1, std::int32_t reserved2);
+
+// ---------------------------------------------------------------------------
+// Merges and alignment
+
+// Stitching progress in percent, called on the library's threads with the user
+// value given to olvo_stitch.
+using OlvoStitchProgress = std::int32_t (*)(void* user, std::int32_t percent);
+
+// Stitches count (at least 2) images into a new image owned by the caller, or null
+// (also when *cancel becomes non-zero, which the library polls).
+BITMAPINFOHEADER* olvo_stitch(std::int32_t projection, std::int32_t mode, std::int32_t seamFinder,
+                              std::int32_t exposureCompensation, std::int32_t bundleAdjustment,
+                              std::int32_t matchConfidence, std::int32_t confidenceThreshold,
+                              std::int32_t matchStrength, std::int32_t blendStrength,
+                              BITMAPINFOHEADER* const* images, std::int32_t count, std::int32_t direction,
+                              OlvoStitchProgress progress, void* user, const volatile std::int32_t* cancel);
+// Merges count (at least 2) exposures of one scene into a new image owned by the
+// caller, or null.
+BITMAPINFOHEADER* olvo_hdr(BITMAPINFOHEADER* const* images, std::int32_t count);
+// Aligns the 24-bit rows of a private copy of an image to the reference rows (same
+// width and height, bottom-up, padded to 4 bytes) in place; 0 or more on success.
+std::int32_t olvo_matcher(std::uint8_t* copy, const std::uint8_t* reference, std::int32_t width,
+                          std::int32_t height);
+// The index of the sharpest of count 24-bit images of one size, the one to take as
+// reference; 0 or less keeps the given order.
+std::int32_t olvo_entropy(const std::uint8_t* const* images, std::int32_t count, std::int32_t width,
+                          std::int32_t height);
+
+// ---------------------------------------------------------------------------
+// Test hook: the next working allocation of the library fails (once).
+void olvo_test_fail_next_allocation();
 
 } // extern "C"

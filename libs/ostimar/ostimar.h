@@ -1,7 +1,10 @@
 #pragma once
 // The image-processing library: operations on packed images (a 40-byte bitmap
 // header, the colour table and bottom-up rows padded to 4 bytes) and on raw
-// mosaics. Results are 0 or positive on success; negative codes report failures.
+// mosaics, and the live objects (focus stacking, stitching and stacking of live
+// frames). Results are 0 or positive on success; negative codes report failures.
+// Every call has C linkage so that another implementation can stand in for this
+// one; none throws. The processing calls are in olvo.h.
 
 #include <cstdint>
 
@@ -42,5 +45,76 @@ enum : std::int32_t {
 std::int32_t ostimar_demosaic(const void* raw, void* bgr, std::int32_t width, std::int32_t height,
                               std::uint8_t bits, std::uint32_t pattern, std::int32_t reserved,
                               std::int32_t method);
+
+// ---------------------------------------------------------------------------
+// Live objects. Each is made, started, read, stopped and deleted on the UI thread;
+// its callbacks run on the library's threads and must not touch a window. Frames
+// reach the focus stacker and the stitcher through the feeds of olvo_init, the
+// stacker through ostimar_livestack_add. A null handle is refused by every call.
+
+using OstimarEdf = void*;
+using OstimarStitch = void*;
+using OstimarLiveStack = void*;
+
+// Live focus stacking. dataReady(view): a new stacked image can be read;
+// error(view, code): the stacking stopped with a negative code.
+using OstimarEdfDataReady = void (*)(void* view);
+using OstimarEdfError = void (*)(void* view, std::int32_t code);
+// method 0..2; null when the stacker cannot be made.
+OstimarEdf ostimar_edf_new(std::int32_t method, OstimarEdfDataReady dataReady, OstimarEdfError error, void* view);
+std::int32_t ostimar_edf_start(OstimarEdf stacker);
+// Copies the current stacked image into the caller's rows (bottom-up, rowBytes
+// apart, the size of the live frames).
+std::int32_t ostimar_edf_readdata(OstimarEdf stacker, std::uint8_t* pixels, std::int32_t rowBytes);
+std::int32_t ostimar_edf_stop(OstimarEdf stacker);
+void ostimar_edf_delete(OstimarEdf stacker);
+
+// Live stitching. The result callback reports after each frame: the view, two
+// unused values, the canvas size, two unused values, a spare, the frame's place on
+// the canvas (y from the canvas's bottom row), the state, the match score, whether
+// the canvas content changed and whether it was resized. status(view, code)
+// reports a failure.
+using OstimarStitchResult = void (*)(void* view, std::intptr_t a, std::intptr_t b, std::int32_t canvasWidth,
+                                     std::int32_t canvasHeight, std::intptr_t c, std::intptr_t d,
+                                     std::int32_t spare, std::int32_t frameX, std::int32_t frameY,
+                                     std::int32_t state, float score, std::int32_t contentChanged,
+                                     std::int32_t resized);
+using OstimarStitchStatus = void (*)(void* view, std::int32_t code);
+// mode 1 for cameras that deliver frames of their own, else 0; the live frame size;
+// the canvas background as 0x00BBGGRR. Null when the stitcher cannot be made.
+OstimarStitch ostimar_stitch_new(std::int32_t mode, std::int32_t liveWidth, std::int32_t liveHeight,
+                                 std::uint32_t background, OstimarStitchResult result,
+                                 OstimarStitchStatus status, void* view);
+std::int32_t ostimar_stitch_start(OstimarStitch stitcher);
+// Renders the canvas area (sourceX, sourceY from the canvas's bottom row, source
+// size) scaled into 24-bit rows of width x height.
+std::int32_t ostimar_stitch_readdata(OstimarStitch stitcher, std::uint8_t* pixels, std::int32_t width,
+                                     std::int32_t height, std::int32_t sourceX, std::int32_t sourceY,
+                                     std::int32_t sourceWidth, std::int32_t sourceHeight);
+// Stops; with keep non-zero returns the panorama (cropped to its content when
+// autoCrop is non-zero) as a new image from olvo_init's allocator, owned by the
+// caller; else null.
+BITMAPINFOHEADER* ostimar_stitch_stop(OstimarStitch stitcher, std::int32_t keep, std::int32_t autoCrop);
+void ostimar_stitch_delete(OstimarStitch stitcher);
+
+// Live stacking. The result callback runs after each frame with the context, the
+// stacked rows (bottom-up B, G, R), their width and height, the status (0 fine; 1,
+// 2, 3 failures) and the bits per pixel (non-zero when a stacked image is ready).
+using OstimarLiveStackResult = void (*)(void* context, const std::uint8_t* pixels, std::int32_t width,
+                                        std::int32_t height, std::int32_t status, std::int32_t bitsPerPixel);
+// mode 1 additive, 2 average; type 1 planet, 2 deep sky. Null when it cannot be made.
+OstimarLiveStack ostimar_livestack_new(std::int32_t mode, std::int32_t type, OstimarLiveStackResult result,
+                                       void* context);
+// Alignment on (non-zero) or off, also while running.
+std::int32_t ostimar_livestack_setalign(OstimarLiveStack stack, std::int32_t align);
+// Frames per stack, 1..99.
+std::int32_t ostimar_livestack_setnum(OstimarLiveStack stack, std::int32_t frames);
+std::int32_t ostimar_livestack_start(OstimarLiveStack stack);
+std::int32_t ostimar_livestack_stop(OstimarLiveStack stack);
+void ostimar_livestack_delete(OstimarLiveStack stack);
+// Queues a frame as the capture library's frame tap received it (B, G, R rows,
+// bottom-up, padded to 4 bytes; 24 or 48 bits a pixel).
+std::int32_t ostimar_livestack_add(OstimarLiveStack stack, const std::uint8_t* pixels, std::int32_t width,
+                                   std::int32_t height, std::int32_t bitsPerPixel);
 
 } // extern "C"
