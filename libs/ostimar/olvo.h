@@ -228,17 +228,22 @@ std::int32_t olvo_segm_inimg(OlvoSegmHandle handle, BITMAPINFOHEADER* image);
 std::int32_t olvo_segm_del(OlvoSegmHandle handle, BITMAPINFOHEADER* image, std::int32_t index);
 // Evaluates the result again with other settings and renders it.
 std::int32_t olvo_segm_global(OlvoSegmHandle handle, BITMAPINFOHEADER* image, SegmSettings settings);
-// Limits the count to a region (y from the bottom row; four zeros: the whole image);
-// non-zero when the result changed.
+// Limits the count to a region: columns x0 up to x1 and rows y0 up to y1 counted
+// from the bottom row, x1 and y1 not included; four zeros: the whole image. 1 when
+// the region changed (the result is counted again and rendered), 0 when it is the
+// region in force or there is no segmentation, negative for an image that does not
+// fit.
 std::int32_t olvo_segm_roi(OlvoSegmHandle handle, BITMAPINFOHEADER* image, std::int32_t x0, std::int32_t y0,
                            std::int32_t x1, std::int32_t y1);
 // The counted objects: returns n and sets *objects to a malloc'ed block of n
 // records (the caller frees it with free); n <= 0 means none and *objects is null.
 // *totalArea (when not null) gets the area the count covers.
 std::int32_t olvo_segm_result(OlvoSegmHandle handle, double* totalArea, CountObject** objects);
-// The colour at (x, y), row from the top, averaged over the neighbourhood: red,
-// green, blue (rgb 1) or hue, saturation, value (rgb 0). Leaves the outputs as they
-// are when there is no value.
+// The colour at (x, y), row from the top, averaged over the neighbourhood (0 the
+// pixel, 1 3 x 3, 2 5 x 5, clipped at the edges): red, green, blue (rgb 1) or hue,
+// saturation, value (rgb 0; the hue's full turn spans the image's levels), all in
+// the image's levels. 1 with a value; 0 for a point outside the image, which leaves
+// the outputs as they are.
 std::int32_t olvo_segm_pos(OlvoSegmHandle handle, std::int32_t rgb, std::int32_t x, std::int32_t y,
                            std::int32_t neighbourhood, std::int32_t* c0, std::int32_t* c1, std::int32_t* c2);
 // Fill three consecutive planes of levels floats each (levels = 256 times the
@@ -246,10 +251,11 @@ std::int32_t olvo_segm_pos(OlvoSegmHandle handle, std::int32_t rgb, std::int32_t
 // three suggested upper levels.
 std::int32_t olvo_segm_histogram_rgb(OlvoSegmHandle handle, float* planes, std::int32_t* suggested);
 std::int32_t olvo_segm_histogram_hsv(OlvoSegmHandle handle, float* planes, std::int32_t* suggested);
-// Draws one segment of a split stroke (rows from the bottom) into the image; the
-// three trailing values are 0.
-std::int32_t olvo_line(BITMAPINFOHEADER* image, OlvoPoint from, OlvoPoint to, std::int32_t reserved0,
-                       std::int32_t reserved1, std::int32_t reserved2);
+// Draws one 1-pixel segment of a split stroke (rows from the bottom) into the
+// image, clipped to it, in the colour blue, green, red in the image's levels (the
+// view passes 0, 0, 0: black). 8-bit grey, 24, 32 bits and deep.
+std::int32_t olvo_line(BITMAPINFOHEADER* image, OlvoPoint from, OlvoPoint to, std::int32_t blue,
+                       std::int32_t green, std::int32_t red);
 
 // ---------------------------------------------------------------------------
 // Merges and alignment
