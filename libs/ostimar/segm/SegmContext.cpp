@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 
 namespace ostimar::segm {
 
@@ -15,6 +16,13 @@ cv::Scalar RenderColour(const SegmRenderBlock& render, int maxLevel)
 {
     const auto limit = [maxLevel](std::uint32_t v) { return double(std::min<std::uint32_t>(v, maxLevel)); };
     return {limit(render.blue), limit(render.green), limit(render.red)};
+}
+
+// Whether two render blocks keep the same objects (their colours may differ).
+bool SameLimits(const SegmRenderBlock& a, const SegmRenderBlock& b)
+{
+    return a.largestArea == b.largestArea && a.smallestArea == b.smallestArea &&
+           a.largestPerimeter == b.largestPerimeter && a.smallestPerimeter == b.smallestPerimeter;
 }
 
 } // namespace
@@ -77,31 +85,55 @@ void SegmContext::MarkStale(State& state)
 void SegmContext::Count(State& state)
 {
     const CountConditions conditions = ConditionsOf(state);
+    std::vector<Category*> pending;
     for (Category& c : state.categories) {
-        if (!c.masked) {
-            c.mask = MethodMask(c.method, m_input);
-            c.masked = true;
-        }
-        if (!c.counted) {
-            c.outcome = CountObjects(c.mask, m_input.Bgr(), conditions, c.render);
-            c.counted = true;
-        }
+        if (c.counted)
+            continue;
+        if (!c.masked && c.method.block.enable)
+            m_input.Prepare(c.method.block.method);
+        pending.push_back(&c);
     }
+    // Categories are independent: each runs on a thread of its own, and whatever
+    // goes wrong in one is raised here once all are done.
+    std::vector<std::exception_ptr> failures(pending.size());
+    cv::parallel_for_(cv::Range(0, int(pending.size())), [&](const cv::Range& range) {
+        for (int i = range.start; i < range.end; ++i) {
+            Category& c = *pending[std::size_t(i)];
+            try {
+                if (!c.masked) {
+                    c.mask = MethodMask(c.method, m_input);
+                    c.masked = true;
+                }
+                c.outcome = CountObjects(c.mask, m_input.Bgr(), conditions, c.render);
+                c.counted = true;
+            } catch (...) {
+                failures[std::size_t(i)] = std::current_exception();
+            }
+        }
+    });
+    for (const std::exception_ptr& failure : failures)
+        if (failure)
+            std::rethrow_exception(failure);
 }
 
-cv::Mat SegmContext::Render(const State& state) const
+cv::Mat SegmContext::Render(const State& state)
 {
-    if (state.settings.os == 2)
-        return m_input.Bgr();
-    cv::Mat out;
-    for (const Category& c : state.categories) {
-        if (c.outcome.paint.empty())
-            continue;
-        if (out.empty())
-            out = m_input.Bgr().clone();
-        out.setTo(RenderColour(c.render, m_layout.maxLevel), c.outcome.paint);
-    }
-    return out.empty() ? m_input.Bgr() : out;
+    const cv::Mat& input = m_input.Bgr();
+    const bool painted = state.settings.os != 2 && std::any_of(state.categories.begin(), state.categories.end(),
+                                                                [](const Category& c) {
+                                                                    return !c.outcome.filled.empty() ||
+                                                                           !c.outcome.outlines.empty();
+                                                                });
+    if (!painted)
+        return input;
+    // The spare canvas keeps its memory from render to render: fresh pages of a
+    // large picture cost more than painting it.
+    if (m_spare.data == input.data)
+        m_spare.release();
+    input.copyTo(m_spare);
+    for (const Category& c : state.categories)
+        Paint(c.outcome, RenderColour(c.render, m_layout.maxLevel), m_spare);
+    return m_spare;
 }
 
 std::int32_t SegmContext::Commit(State state, BITMAPINFOHEADER* image)
@@ -109,9 +141,17 @@ std::int32_t SegmContext::Commit(State state, BITMAPINFOHEADER* image)
     if (!Fits(image))
         return OSTIMAR_E_ARGUMENT;
     Count(state);
-    cv::Mat rendered = Render(state);
+    const cv::Mat rendered = Render(state);
     m_state = std::move(state);
-    m_rendered = std::move(rendered);
+    if (rendered.data == m_spare.data) {
+        std::swap(m_rendered, m_spare);
+        if (m_spare.data == m_input.Bgr().data)
+            m_spare.release();
+    } else {
+        if (m_rendered.data != m_input.Bgr().data)
+            m_spare = m_rendered;
+        m_rendered = rendered;
+    }
     StorePixels(m_rendered, image, m_layout);
     return 0;
 }
@@ -127,8 +167,22 @@ std::int32_t SegmContext::Process(BITMAPINFOHEADER* image, std::int32_t count, c
     state.region = m_state.region;
     state.categories.resize(std::size_t(count));
     for (std::int32_t i = 0; i < count; ++i) {
-        state.categories[std::size_t(i)].method = MethodSpec::Copy(methods[i]);
-        state.categories[std::size_t(i)].render = renders[i];
+        Category& c = state.categories[std::size_t(i)];
+        c.method = MethodSpec::Copy(methods[i]);
+        c.render = renders[i];
+        // The dialog runs every category again after any change (a new colour, a
+        // name): what an unchanged category found before is taken over.
+        for (const Category& before : m_state.categories) {
+            if (!before.masked || !(before.method == c.method))
+                continue;
+            c.mask = before.mask;
+            c.masked = true;
+            if (before.counted && SameLimits(before.render, c.render)) {
+                c.outcome = before.outcome;
+                c.counted = true;
+            }
+            break;
+        }
     }
     return Commit(std::move(state), image);
 }

@@ -188,6 +188,20 @@ MethodSpec MethodSpec::Copy(const SegmMethodBlock& block)
     return spec;
 }
 
+bool MethodSpec::operator==(const MethodSpec& other) const
+{
+    const SegmMethodBlock& a = block;
+    const SegmMethodBlock& b = other.block;
+    const auto sameCube = [](const SegmCubeRange& x, const SegmCubeRange& y) {
+        return x.rmin == y.rmin && x.rmax == y.rmax && x.gmin == y.gmin && x.gmax == y.gmax && x.bmin == y.bmin &&
+               x.bmax == y.bmax && x.invert == y.invert;
+    };
+    return a.enable == b.enable && a.method == b.method && a.rmin == b.rmin && a.rmax == b.rmax &&
+           a.gmin == b.gmin && a.gmax == b.gmax && a.bmin == b.bmin && a.bmax == b.bmax &&
+           cubesMissing == other.cubesMissing &&
+           std::equal(cubes.begin(), cubes.end(), other.cubes.begin(), other.cubes.end(), sameCube);
+}
+
 cv::Mat MethodMask(const MethodSpec& spec, MethodInput& input)
 {
     const SegmMethodBlock& b = spec.block;

@@ -41,6 +41,8 @@ struct MethodSpec
     bool cubesMissing = false; // a cube count came with a null pointer
 
     static MethodSpec Copy(const SegmMethodBlock& block);
+    // The same method with the same levels and boxes: it finds the same pixels.
+    bool operator==(const MethodSpec& other) const;
 };
 
 enum : std::int32_t {

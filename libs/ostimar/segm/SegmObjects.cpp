@@ -1,7 +1,5 @@
 #include "libs/ostimar/segm/SegmObjects.h"
 
-#include "libs/ostimar/segm/SegmPixels.h"
-
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
@@ -13,15 +11,6 @@ namespace ostimar::segm {
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
-
-// The outline of one object: area inside the outer contour less that of its holes,
-// and the outer contour's length.
-struct Outline
-{
-    int contour = -1; // index of the outer contour, -1 when the object has none
-    double area = 0;
-    double perimeter = 0;
-};
 
 // Radius of the least-squares circle through the points (x² + y² + Dx + Ey + F =
 // 0); 0 when they do not define one.
@@ -55,22 +44,21 @@ double FittedRadius(const std::vector<cv::Point>& points)
 
 // The fitted shape of an object: circle radius, or ellipse semi-axes (larger
 // first). Objects too small or too thin to fit take the circle of their area.
-void FitShape(const std::vector<cv::Point>* outer, double area, std::int32_t shape, CountObject& object)
+void FitShape(const std::vector<cv::Point>& outer, double area, std::int32_t shape, CountObject& object)
 {
     const float areaRadius = float(std::sqrt(std::max(area, 0.0) / kPi));
     if (shape == 1) {
-        const double r = outer ? FittedRadius(*outer) : 0;
+        const double r = FittedRadius(outer);
         object.shapeA = r > 0 ? float(r) : areaRadius;
     } else if (shape == 2) {
         object.shapeA = object.shapeB = areaRadius;
-        if (outer && outer->size() >= 5) {
+        if (outer.size() >= 5) {
             try {
-                const cv::RotatedRect e = cv::fitEllipse(*outer);
+                const cv::RotatedRect e = cv::fitEllipse(outer);
                 const double a = std::max(e.size.width, e.size.height) / 2.0;
                 const double b = std::min(e.size.width, e.size.height) / 2.0;
                 // A degenerate fit (a straight object) answers with no usable axes.
-                const double span = double(outer->size());
-                if (std::isfinite(a) && std::isfinite(b) && b > 0 && a <= span) {
+                if (std::isfinite(a) && std::isfinite(b) && b > 0 && a <= double(outer.size())) {
                     object.shapeA = float(a);
                     object.shapeB = float(b);
                 }
@@ -80,41 +68,60 @@ void FitShape(const std::vector<cv::Point>* outer, double area, std::int32_t sha
     }
 }
 
-// Sums of (30 R + 59 G + 11 B) of the input pixels of each label.
-template <class Sample>
-std::vector<std::int64_t> GreySums(const cv::Mat& labels, const cv::Mat& bgr, int count)
+// The pixels of the object of outer contour `outer` within its box: the filled
+// outline, less its holes (whose edge pixels are the object's own), limited to
+// the traced mask.
+cv::Mat ObjectMask(const std::vector<std::vector<cv::Point>>& contours, const std::vector<cv::Vec4i>& hierarchy,
+                   int outer, const cv::Rect& box, const cv::Mat& traced)
 {
-    std::vector<std::int64_t> sums(std::size_t(count), 0);
-    for (int y = 0; y < labels.rows; ++y) {
-        const int* l = labels.ptr<int>(y);
-        const Sample* s = bgr.ptr<Sample>(y);
-        for (int x = 0; x < labels.cols; ++x, s += 3)
-            if (l[x] > 0)
-                sums[std::size_t(l[x])] += 30 * std::int64_t(s[2]) + 59 * std::int64_t(s[1]) + 11 * std::int64_t(s[0]);
+    cv::Mat mask = cv::Mat::zeros(box.size(), CV_8UC1);
+    const cv::Point shift = -box.tl();
+    cv::drawContours(mask, contours, outer, cv::Scalar(255), cv::FILLED, cv::LINE_8, cv::noArray(), 0, shift);
+    const int firstHole = hierarchy.empty() ? -1 : hierarchy[std::size_t(outer)][2];
+    if (firstHole < 0)
+        return mask;
+    for (int hole = firstHole; hole >= 0; hole = hierarchy[std::size_t(hole)][0]) {
+        cv::drawContours(mask, contours, hole, cv::Scalar(0), cv::FILLED, cv::LINE_8, cv::noArray(), 0, shift);
+        cv::drawContours(mask, contours, hole, cv::Scalar(255), 1, cv::LINE_8, cv::noArray(), 0, shift);
     }
-    return sums;
+    cv::bitwise_and(mask, traced(box), mask);
+    return mask;
 }
 
-cv::Mat PaintMask(const cv::Mat& labels, const std::vector<std::uint8_t>& kept, std::int32_t os)
+// Pixel count, centre (picture rows) and sum of (30 R + 59 G + 11 B) of the
+// object's input pixels.
+struct PixelSums
 {
-    cv::Mat paint(labels.size(), CV_8UC1);
-    cv::parallel_for_(cv::Range(0, labels.rows), [&](const cv::Range& rows) {
-        for (int y = rows.start; y < rows.end; ++y) {
-            const int* l = labels.ptr<int>(y);
-            std::uint8_t* p = paint.ptr<std::uint8_t>(y);
-            for (int x = 0; x < labels.cols; ++x)
-                p[x] = kept[std::size_t(l[x])];
+    std::int64_t count = 0;
+    double x = 0, y = 0;
+    std::int64_t grey = 0;
+};
+
+template <class Sample>
+PixelSums SumPixels(const cv::Mat& mask, const cv::Rect& box, const cv::Mat& bgr)
+{
+    PixelSums s;
+    std::int64_t sx = 0, sy = 0;
+    for (int y = 0; y < box.height; ++y) {
+        const std::uint8_t* m = mask.ptr<std::uint8_t>(y);
+        const Sample* p = bgr.ptr<Sample>(box.y + y) + 3 * box.x;
+        std::int64_t rowCount = 0;
+        for (int x = 0; x < box.width; ++x) {
+            if (!m[x])
+                continue;
+            const Sample* q = p + 3 * x;
+            s.grey += 30 * std::int64_t(q[2]) + 59 * std::int64_t(q[1]) + 11 * std::int64_t(q[0]);
+            sx += x;
+            ++rowCount;
         }
-    });
-    if (os == 0) {
-        // The outline: object pixels with a 4-neighbour outside the object. Objects
-        // are 8-connected components, so two of them never share such a neighbour.
-        cv::Mat inner;
-        cv::erode(paint, inner, cv::getStructuringElement(cv::MORPH_CROSS, {3, 3}), {-1, -1}, 1,
-                  cv::BORDER_CONSTANT, cv::Scalar(0));
-        cv::subtract(paint, inner, paint);
+        s.count += rowCount;
+        sy += rowCount * y;
     }
-    return paint;
+    if (s.count > 0) {
+        s.x = box.x + double(sx) / double(s.count);
+        s.y = box.y + double(sy) / double(s.count);
+    }
+    return s;
 }
 
 } // namespace
@@ -128,6 +135,16 @@ void FillHoles(cv::Mat& mask)
     cv::drawContours(mask, outer, -1, cv::Scalar(255), cv::FILLED, cv::LINE_8);
 }
 
+void Paint(const CategoryOutcome& outcome, const cv::Scalar& colour, cv::Mat& picture)
+{
+    for (const ObjectPixels& o : outcome.filled)
+        picture(o.box).setTo(colour, o.mask);
+    // Consecutive contour points are neighbours or ends of straight runs, so a
+    // 1-pixel polyline through them paints exactly the edge pixels.
+    if (!outcome.outlines.empty())
+        cv::drawContours(picture, outcome.outlines, -1, colour, 1, cv::LINE_8);
+}
+
 CategoryOutcome CountObjects(const cv::Mat& rawMask, const cv::Mat& bgr, const CountConditions& conditions,
                              const SegmRenderBlock& render)
 {
@@ -137,77 +154,80 @@ CategoryOutcome CountObjects(const cv::Mat& rawMask, const cv::Mat& bgr, const C
     const SegmSettings& settings = conditions.settings;
     const cv::Rect whole(0, 0, rawMask.cols, rawMask.rows);
 
-    cv::Mat mask = rawMask.clone();
-    if (!settings.withholes)
-        FillHoles(mask);
-    // 4-connected lines: no 8-connected object crosses them.
-    for (const std::vector<cv::Point>& line : conditions.splits)
-        cv::polylines(mask, line, false, cv::Scalar(0), 1, cv::LINE_4);
-    if (conditions.region != whole) {
-        cv::Mat limited = cv::Mat::zeros(mask.size(), CV_8UC1);
-        mask(conditions.region).copyTo(limited(conditions.region));
-        mask = limited;
+    // The objects are the 8-connected components of the traced mask, found by their
+    // outlines. Without split lines or a region the method's mask is traced as it
+    // is: its holes are either kept or left out with the inner outlines. Otherwise
+    // the holes are filled first, the lines cut, and the region applied.
+    cv::Mat traced = rawMask;
+    if (!conditions.splits.empty() || conditions.region != whole) {
+        traced = rawMask.clone();
+        if (!settings.withholes)
+            FillHoles(traced);
+        // 4-connected lines: no 8-connected object crosses them.
+        for (const std::vector<cv::Point>& line : conditions.splits)
+            cv::polylines(traced, line, false, cv::Scalar(0), 1, cv::LINE_4);
     }
-
-    cv::Mat labels, stats, centroids;
-    const int labelCount = cv::connectedComponentsWithStats(mask, labels, stats, centroids, 8, CV_32S);
-    if (labelCount <= 1)
-        return out;
-
+    // Holes the traced mask still has are real: kept ones, or cut out by lines.
+    const bool holes = settings.withholes || !conditions.splits.empty();
     std::vector<std::vector<cv::Point>> contours;
     std::vector<cv::Vec4i> hierarchy;
-    cv::findContours(mask, contours, hierarchy, cv::RETR_CCOMP,
-                     settings.shape ? cv::CHAIN_APPROX_NONE : cv::CHAIN_APPROX_SIMPLE);
-    std::vector<Outline> outlines(static_cast<std::size_t>(labelCount));
+    cv::findContours(traced(conditions.region), contours, hierarchy, holes ? cv::RETR_CCOMP : cv::RETR_EXTERNAL,
+                     settings.shape ? cv::CHAIN_APPROX_NONE : cv::CHAIN_APPROX_SIMPLE, conditions.region.tl());
+
+    struct Found
+    {
+        CountObject object;
+        ObjectPixels pixels;
+        int contour;
+        double x, y; // centre, picture rows
+    };
+    std::vector<Found> found;
     for (std::size_t i = 0; i < contours.size(); ++i) {
         if (hierarchy[i][3] >= 0 || contours[i].empty())
-            continue; // a hole: counted with its object
-        const int label = labels.at<int>(contours[i].front());
-        Outline& o = outlines[std::size_t(label)];
-        o.contour = int(i);
-        o.area = cv::contourArea(contours[i]);
-        o.perimeter = cv::arcLength(contours[i], true);
+            continue; // a hole: measured with its object
+        double area = cv::contourArea(contours[i]);
         for (int hole = hierarchy[i][2]; hole >= 0; hole = hierarchy[std::size_t(hole)][0])
-            o.area -= cv::contourArea(contours[std::size_t(hole)]);
-        o.area = std::max(o.area, 0.0);
-    }
-
-    std::vector<std::uint8_t> kept(static_cast<std::size_t>(labelCount), 0);
-    std::vector<int> keptLabels;
-    for (int label = 1; label < labelCount; ++label) {
-        const Outline& o = outlines[std::size_t(label)];
-        if (o.area < render.smallestArea || o.area > render.largestArea || o.perimeter < render.smallestPerimeter ||
-            o.perimeter > render.largestPerimeter)
+            area -= cv::contourArea(contours[std::size_t(hole)]);
+        area = std::max(area, 0.0);
+        const double perimeter = cv::arcLength(contours[i], true);
+        if (area < render.smallestArea || area > render.largestArea || perimeter < render.smallestPerimeter ||
+            perimeter > render.largestPerimeter)
             continue;
-        kept[std::size_t(label)] = 255;
-        keptLabels.push_back(label);
+        const cv::Rect box = cv::boundingRect(contours[i]);
+        cv::Mat mask = ObjectMask(contours, hierarchy, int(i), box, traced);
+        const PixelSums sums = bgr.depth() == CV_8U ? SumPixels<std::uint8_t>(mask, box, bgr)
+                                                    : SumPixels<std::uint16_t>(mask, box, bgr);
+        if (sums.count == 0)
+            continue;
+        Found f{};
+        f.object.labelX = float(sums.x);
+        f.object.labelY = float(double(rawMask.rows - 1) - sums.y);
+        f.object.meanIntensity = double(sums.grey) / (100.0 * double(sums.count));
+        f.object.area = area;
+        f.object.perimeter = perimeter;
+        FitShape(contours[i], area, settings.shape, f.object);
+        f.pixels = {box, mask};
+        f.contour = int(i);
+        f.x = sums.x;
+        f.y = sums.y;
+        found.push_back(std::move(f));
     }
-    if (keptLabels.empty())
-        return out;
-
-    const std::vector<std::int64_t> sums = bgr.depth() == CV_8U ? GreySums<std::uint8_t>(labels, bgr, labelCount)
-                                                                 : GreySums<std::uint16_t>(labels, bgr, labelCount);
-    std::sort(keptLabels.begin(), keptLabels.end(), [&](int a, int b) {
-        const double ya = centroids.at<double>(a, 1), yb = centroids.at<double>(b, 1);
-        if (ya != yb)
-            return ya < yb;
-        return centroids.at<double>(a, 0) < centroids.at<double>(b, 0);
+    std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
+        return a.y != b.y ? a.y < b.y : a.x < b.x;
     });
-    out.objects.reserve(keptLabels.size());
-    for (int label : keptLabels) {
-        const Outline& o = outlines[std::size_t(label)];
-        const int pixels = stats.at<int>(label, cv::CC_STAT_AREA);
-        CountObject object{};
-        object.labelX = float(centroids.at<double>(label, 0));
-        object.labelY = float(double(mask.rows - 1) - centroids.at<double>(label, 1));
-        object.meanIntensity = double(sums[std::size_t(label)]) / (100.0 * pixels);
-        object.area = o.area;
-        object.perimeter = o.perimeter;
-        FitShape(o.contour >= 0 ? &contours[std::size_t(o.contour)] : nullptr, o.area, settings.shape, object);
-        out.objects.push_back(object);
+
+    out.objects.reserve(found.size());
+    for (Found& f : found) {
+        out.objects.push_back(f.object);
+        if (settings.os == 1) {
+            out.filled.push_back(std::move(f.pixels));
+        } else if (settings.os == 0) {
+            out.outlines.push_back(std::move(contours[std::size_t(f.contour)]));
+            if (holes)
+                for (int h = hierarchy[std::size_t(f.contour)][2]; h >= 0; h = hierarchy[std::size_t(h)][0])
+                    out.outlines.push_back(std::move(contours[std::size_t(h)]));
+        }
     }
-    if (settings.os == 0 || settings.os == 1)
-        out.paint = PaintMask(labels, kept, settings.os);
     return out;
 }
 

@@ -1,8 +1,7 @@
 #pragma once
 // From a category's mask to its counted objects: holes filled or kept, the split
 // lines cut in, the count region applied, each object measured, and the size
-// limits of the category's render block applied. Also the mask of the pixels the
-// category paints.
+// limits of the category's render block applied. Also what the category paints.
 
 #include "libs/ostimar/olvo.h"
 
@@ -23,15 +22,26 @@ struct CountConditions
     cv::Rect region;
 };
 
+// The pixels of one kept object within its bounding box (255 in, 0 out).
+struct ObjectPixels
+{
+    cv::Rect box;
+    cv::Mat mask;
+};
+
 struct CategoryOutcome
 {
     // In delivery order (top to bottom, then left to right by centre); the ids
     // and category are set when the categories are put together.
     std::vector<CountObject> objects;
-    // 255 where the category paints (its objects' outlines or their pixels, by
-    // the settings' os); empty when it paints nothing.
-    cv::Mat paint;
+    // What the category paints, by the settings' os: the kept objects' pixels
+    // (1), or their outlines, the outer ones and those of kept holes (0).
+    std::vector<ObjectPixels> filled;
+    std::vector<std::vector<cv::Point>> outlines;
 };
+
+// Paints an outcome into the picture (picture rows, the input's type).
+void Paint(const CategoryOutcome& outcome, const cv::Scalar& colour, cv::Mat& picture);
 
 // Counts the objects of `mask` (CV_8UC1, may be empty: no objects). `bgr` is the
 // input image (picture rows, CV_8UC3 or CV_16UC3) the mean intensities are read
