@@ -7,7 +7,8 @@
 //   cmake --build build --target bench_segmentation && build/bin/bench_segmentation [repeats]
 //
 // Each figure is the best of the repeats (default 3), as wall time and as the
-// processor time of all the process's threads (steadier on a busy machine), for a
+// processor time of all the process's threads (steadier on a busy machine) and
+// its user part (without the kernel's page faults), for a
 // segmentation that counted before (warm) and for a new one (cold); the plain
 // chain keeps its matrices (warm) or makes them anew (cold). Goal: the library's
 // run at most 1.5 times the plain OpenCV chain. The library does more per
@@ -32,6 +33,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+
+#include <sys/resource.h>
 #include <functional>
 #include <limits>
 #include <random>
@@ -67,11 +70,14 @@ DibHandle Pack(const cv::Mat& pixels)
     return dib;
 }
 
-// Wall and processor time (all threads of this process) in milliseconds.
+// Wall time, processor time of all the process's threads, and the part of it
+// spent in the program itself (without the kernel's, mostly the first touch of
+// new memory) in milliseconds.
 struct Times
 {
     double wall = std::numeric_limits<double>::infinity();
     double cpu = std::numeric_limits<double>::infinity();
+    double user = std::numeric_limits<double>::infinity();
 };
 
 double CpuMs()
@@ -79,6 +85,13 @@ double CpuMs()
     timespec t{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
     return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+double UserMs()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_utime.tv_sec * 1e3 + usage.ru_utime.tv_usec / 1e3;
 }
 
 // The best of the repeats, each measure on its own; infinity when the action
@@ -89,10 +102,11 @@ Times Best(int repeats, const std::function<bool()>& action)
     for (int i = 0; i < repeats; ++i) {
         QElapsedTimer timer;
         timer.start();
-        const double cpu = CpuMs();
+        const double cpu = CpuMs(), user = UserMs();
         if (!action())
             return {};
         best.cpu = std::min(best.cpu, CpuMs() - cpu);
+        best.user = std::min(best.user, UserMs() - user);
         best.wall = std::min(best.wall, timer.nsecsElapsed() / 1e6);
     }
     return best;
@@ -167,6 +181,7 @@ int main(int argc, char** argv)
     const auto keepBest = [](Times& best, const Times& run) {
         best.wall = std::min(best.wall, run.wall);
         best.cpu = std::min(best.cpu, run.cpu);
+        best.user = std::min(best.user, run.user);
     };
 
     // Warm: a segmentation that counted before, emptied between the runs so that
@@ -233,13 +248,13 @@ int main(int argc, char** argv)
     }).wall;
 
     const auto row = [](const char* name, const Times& t, int n) {
-        std::printf("%-50s %7.0f ms %7.0f ms %8d\n", name, t.wall, t.cpu, n);
+        std::printf("%-50s %7.0f ms %7.0f ms %7.0f ms %8d\n", name, t.wall, t.cpu, t.user, n);
     };
     const auto ratio = [](const Times& ours, const Times& plain) {
-        std::printf("%-50s %7.2f x  %7.2f x    (goal: at most 1.5 x)\n", "  library / plain OpenCV",
-                    ours.wall / plain.wall, ours.cpu / plain.cpu);
+        std::printf("%-50s %7.2f x  %7.2f x  %7.2f x   (goal: at most 1.5 x)\n", "  library / plain OpenCV",
+                    ours.wall / plain.wall, ours.cpu / plain.cpu, ours.user / plain.user);
     };
-    std::printf("%-50s %10s %10s %8s\n", "", "wall", "processor", "objects");
+    std::printf("%-50s %10s %10s %10s %8s\n", "", "wall", "processor", "user", "objects");
     std::printf("%-50s %7.0f ms\n", "olvo_segm_init (copy of the input)", init);
     row("warm: olvo_segm_pro (5 categories) + result", warm, objects);
     row("warm: OpenCV masks + connectedComponentsWithStats", plainWarm, plainObjects);

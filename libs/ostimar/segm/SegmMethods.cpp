@@ -67,10 +67,8 @@ cv::Mat CubeMask(const MethodSpec& spec, const MethodInput& input)
 // below it (dark).
 cv::Mat OtsuMask(MethodInput& input, bool bright)
 {
-    const cv::Mat& grey = input.Grey();
-    const int level = OtsuLevel(ChannelHistogram(grey, 0, input.MaxLevel() + 1));
     cv::Mat mask;
-    cv::compare(grey, double(level), mask, bright ? cv::CMP_GT : cv::CMP_LE);
+    cv::compare(input.Grey(), double(input.GreyOtsuLevel()), mask, bright ? cv::CMP_GT : cv::CMP_LE);
     return mask;
 }
 
@@ -166,12 +164,19 @@ const cv::Mat& MethodInput::Hsv()
     return m_hsv;
 }
 
+int MethodInput::GreyOtsuLevel()
+{
+    if (m_greyOtsuLevel < 0)
+        m_greyOtsuLevel = OtsuLevel(ChannelHistogram(Grey(), 0, m_maxLevel + 1));
+    return m_greyOtsuLevel;
+}
+
 void MethodInput::Prepare(std::int32_t method)
 {
     if (method == kMethodHsv)
         Hsv();
     else if (method == kMethodWatershed || method == kMethodOtsuDark || method == kMethodOtsuBright)
-        Grey();
+        GreyOtsuLevel();
 }
 
 MethodSpec MethodSpec::Copy(const SegmMethodBlock& block)

@@ -23,6 +23,8 @@ public:
     int MaxLevel() const { return m_maxLevel; }
     const cv::Mat& Grey();
     const cv::Mat& Hsv();
+    // Otsu's threshold of the grey image's histogram.
+    int GreyOtsuLevel();
     // Makes what the method needs now, so that several methods can then run at once.
     void Prepare(std::int32_t method);
 
@@ -31,6 +33,7 @@ private:
     int m_maxLevel;
     cv::Mat m_grey;
     cv::Mat m_hsv;
+    int m_greyOtsuLevel = -1;
 };
 
 // A method with its colour boxes copied out of the caller's memory.

@@ -60,22 +60,25 @@ Hsv HsvOf(int b, int g, int r, int maxLevel)
 {
     const int high = std::max({r, g, b});
     const int low = std::min({r, g, b});
-    const int spread = high - low;
+    const std::int64_t spread = high - low;
     Hsv out;
     out.value = high;
-    if (spread == 0 || high == 0)
+    if (spread == 0)
         return out;
-    out.saturation = int((std::int64_t(spread) * maxLevel + high / 2) / high);
-    double sixths; // position on the colour wheel in sixths of a turn
+    out.saturation = int((spread * maxLevel + high / 2) / high);
+    // Position on the colour wheel in sixths of a turn, times the spread:
+    // sector * spread + the difference of the other two samples.
+    std::int64_t sixths;
     if (high == r)
-        sixths = double(g - b) / spread;
+        sixths = g - b;
     else if (high == g)
-        sixths = 2.0 + double(b - r) / spread;
+        sixths = 2 * spread + (b - r);
     else
-        sixths = 4.0 + double(r - g) / spread;
+        sixths = 4 * spread + (r - g);
     if (sixths < 0)
-        sixths += 6.0;
-    out.hue = std::min(maxLevel, int(std::lround(sixths * maxLevel / 6.0)));
+        sixths += 6 * spread;
+    // Rounded to the nearest level: sixths * maxLevel / (6 * spread).
+    out.hue = int(std::min<std::int64_t>(maxLevel, (2 * sixths * maxLevel + 6 * spread) / (12 * spread)));
     return out;
 }
 
