@@ -283,7 +283,7 @@ std::int32_t SegmContext::AddSplit(BITMAPINFOHEADER* image, const OlvoPoint* poi
     line.reserve(std::size_t(count));
     // Points far off the image only lengthen the line outside it; limiting them
     // keeps the row flip within the integers.
-    constexpr std::int64_t kFar = 1 << 24;
+    static constexpr std::int64_t kFar = 1 << 24;
     const auto limit = [](std::int64_t v) { return int(std::clamp(v, -kFar, kFar)); };
     for (std::int32_t i = 0; i < count; ++i)
         line.emplace_back(limit(points[i].x), limit(std::int64_t(m_layout.height) - 1 - points[i].y));
