@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <numeric>
@@ -233,6 +234,10 @@ TEST(SegmState, SplitLinesAndRecordedStates)
     EXPECT_LT(olvo_segm_split_add(segm.handle(), segm.image(), stroke.data(), 1, 3), 0);
     EXPECT_LT(olvo_segm_split_add(segm.handle(), segm.image(), nullptr, 2, 3), 0);
     EXPECT_EQ(segm.Objects().size(), 6u);
+    // A stroke from the far ends of the coordinates crosses the picture diagonally.
+    const OlvoPoint far[] = {{INT32_MIN, INT32_MAX}, {INT32_MAX, INT32_MIN}};
+    EXPECT_EQ(olvo_segm_split_add(segm.handle(), segm.image(), far, 2, 3), 0);
+    EXPECT_GT(segm.Objects().size(), 6u);
 }
 
 TEST(SegmState, CountRegionLimitsTheObjectsAndTheTotal)
