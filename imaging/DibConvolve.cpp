@@ -117,7 +117,7 @@ int DibConvolve(PackedDib* dib, const KERNAL* kernel, int passes, int strength)
     }
     job.weightSum = std::int32_t(sum);
 
-    const bool vector = bpp == 3 && kernel->count >= 8 && g_vectorAllowed && ProcessorHasSse41();
+    const bool vector = kernel->count >= 8 && g_vectorAllowed && ProcessorHasSse41();
     const auto rows = vector ? &ConvolveRowsSse41 : &ConvolveRowsPlain;
     const int minRows = MinRowsPerSlice(job.endByte - job.firstByte, std::size_t(kernel->count));
 

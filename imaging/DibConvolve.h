@@ -18,6 +18,7 @@
 
 int DibConvolve(PackedDib* dib, const KERNAL* kernel, int passes, int strength);
 
-// Test switch: false keeps DibConvolve on its plain path even where the processor
-// offers the vector one, so that the two can be compared. True by default.
+// Kernels of 8 cells or more run on SSE4.1 where the processor has it, with the
+// very same results. Test switch: false keeps DibConvolve on its plain path, so that
+// the two can be compared. True by default.
 void DibConvolveAllowVectorPath(bool allowed);
