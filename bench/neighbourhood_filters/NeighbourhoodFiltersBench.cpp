@@ -214,7 +214,7 @@ int main(int argc, char** argv)
 
     std::printf("%d x %d pixels, best of %d; milliseconds, tool figures less their plain copy\n\n", kWidth, kHeight,
                 repeats);
-    std::printf("%-22s %8s %8s %8s   %7s %7s\n", "operation", "ours", "vips", "magick", "/vips", "/magick");
+    std::printf("%-26s %8s %8s %8s   %7s %7s\n", "operation", "ours", "vips", "magick", "/vips", "/magick");
     for (const PackedDib* picture : {colour.get(), grey.get()}) {
         const bool rgb = picture->biBitCount == 24;
         Subject subject(dir, rgb ? "colour" : "grey", picture, vips, magick);
@@ -253,7 +253,7 @@ int main(int argc, char** argv)
                     return true;
                 });
             DibFree(work);
-            std::printf("%-22s %s %s %s   %s %s\n",
+            std::printf("%-26s %s %s %s   %s %s\n",
                         (QString::fromLatin1(row.name) + (rgb ? ", 24-bit" : ", 8-bit")).toLatin1().constData(),
                         qPrintable(Figure(ours)), qPrintable(Figure(row.vips)), qPrintable(Figure(row.magick)),
                         qPrintable(Ratio(ours, row.vips)), qPrintable(Ratio(ours, row.magick)));
@@ -261,8 +261,8 @@ int main(int argc, char** argv)
         std::printf("  (plain copies: vips %s, convert %s)\n", qPrintable(Figure(subject.VipsCopy()).trimmed()),
                     qPrintable(Figure(subject.MagickCopy()).trimmed()));
     }
-    std::printf("\nvips: rank 5 5 12 (the median), gaussblur 1, morph with a 5 x 5 mask of 255. ImageMagick: -statistic\n"
-                "Median 5x5, -gaussian-blur 0x1, -morphology Dilate/Erode Square:2. Goals: ours within\n"
-                "1.5 x vips and below ImageMagick.\n");
+    std::printf("\nvips: rank 5 5 12 (the median), gaussblur 1, morph with a 5 x 5 mask of 255.\n"
+                "ImageMagick: -statistic Median 5x5, -gaussian-blur 0x1, -morphology Dilate/Erode\n"
+                "Square:2. Goals: ours within 1.5 x vips and below ImageMagick.\n");
     return 0;
 }

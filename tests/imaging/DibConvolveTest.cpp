@@ -179,19 +179,21 @@ TEST(DibConvolve, VectorPathEqualsPlainPath)
     for (const char16_t* name : {u"gauss 3x3", u"gauss 5x5", u"gauss 7x7"})
         kernels.push_back(FindBuiltinKernel(name));
     kernels.push_back(&heavy.record);
-    for (const int bits : {24, 8})
-    for (const KERNAL* k : kernels)
-        for (const int strength : {10, 0, 7, 13}) {
-            const DibHandle source = RandomImage(61, 23, bits, 77);
-            SCOPED_TRACE(std::to_string(bits) + " bits, " + std::to_string(k->width) + "x" + std::to_string(k->height) + " strength " +
-                         std::to_string(strength) + " cells " + std::to_string(k->count));
-            const DibHandle plain = Clone(source.get()), vector = Clone(source.get());
-            DibConvolveAllowVectorPath(false);
-            ASSERT_EQ(DibConvolve(plain.get(), k, 2, strength), 1);
-            DibConvolveAllowVectorPath(true);
-            ASSERT_EQ(DibConvolve(vector.get(), k, 2, strength), 1);
-            EXPECT_EQ(PixelBytes(vector.get()), PixelBytes(plain.get()));
-        }
+    for (const int bits : {24, 8}) {
+        const DibHandle source = RandomImage(61, 23, bits, 77);
+        for (const KERNAL* k : kernels)
+            for (const int strength : {10, 0, 7, 13}) {
+                SCOPED_TRACE(std::to_string(bits) + " bits, " + std::to_string(k->width) + "x" +
+                             std::to_string(k->height) + " strength " + std::to_string(strength) + " cells " +
+                             std::to_string(k->count));
+                const DibHandle plain = Clone(source.get()), vector = Clone(source.get());
+                DibConvolveAllowVectorPath(false);
+                ASSERT_EQ(DibConvolve(plain.get(), k, 2, strength), 1);
+                DibConvolveAllowVectorPath(true);
+                ASSERT_EQ(DibConvolve(vector.get(), k, 2, strength), 1);
+                EXPECT_EQ(PixelBytes(vector.get()), PixelBytes(plain.get()));
+            }
+    }
 }
 
 } // namespace
