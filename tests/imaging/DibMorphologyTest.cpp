@@ -59,6 +59,13 @@ TEST(Morphology, NothingToGrowOrShrink)
         EXPECT_EQ(PixelBytes(black.get()), blackBytes);
         EXPECT_EQ(PixelBytes(white.get()), whiteBytes);
     }
+    // A maximum of 0 is not written: with "Ring 3x3", which leaves out the pixel
+    // itself, a lone bright pixel keeps its value while its ring takes it on.
+    const DibHandle lone = MakeImage(7, 7, 8, [](int x, int y, int) { return x == 3 && y == 3 ? 200 : 0; });
+    ASSERT_EQ(DibDilateGreyKernel(lone.get(), ring, 1), 1);
+    for (int y = 0; y < 7; ++y)
+        for (int x = 0; x < 7; ++x)
+            EXPECT_EQ(At(lone.get(), x, y), (std::abs(x - 3) <= 1 && std::abs(y - 3) <= 1) ? 200 : 0) << x << ", " << y;
     // The routines keep to their own depth.
     const DibHandle colour = Uniform(5, 5, 24, 9);
     EXPECT_EQ(DibErodeGreyKernel(colour.get(), ring, 1), 0);
