@@ -4,7 +4,7 @@
 // state that the other parts of the program read, and tells its frame and rulers
 // about every zoom and scroll change.
 
-#include "app/LayerSet.h"
+#include "measure/layers/LayerSet.h"
 #include "imaging/PackedDib.h"
 #include "libs/tessaro/ImageFileInfo.h"
 #include "platform/CommandRouter.h"
@@ -143,6 +143,7 @@ public:
     int GetLineProfile(void* samples) const;
 
     const ImageFileInfo& FileInfo() const { return m_fileInfo; }
+    // The measurement layers of the image; the view owns them for its lifetime.
     LayerSet& Layers() { return m_layerSet; }
     const LayerSet& Layers() const { return m_layerSet; }
     const SerState& Ser() const { return m_serState; }
@@ -229,6 +230,13 @@ public:
     QString Path() const { return m_path; }
     QString Title() const { return m_title; }
     void UpdateTitle();
+    // The layer set's change callback: marks the measurements modified.
+    static void OnLayerSetChanged(QWidget* owner);
+    // A change of the measurements reached through the application: code 8 (the
+    // current layer) ends a pending rubber band and resets the count region.
+    void OnMeasureChange(int code);
+    // The last change code OnMeasureChange was given, -1 for none.
+    int LastMeasureChange() const { return m_lastMeasureChange; }
     std::uint32_t Flags() const { return m_flags; }
     int Locked() const { return m_locked; }
     void SetLocked(int locked) { m_locked = locked; }
@@ -427,6 +435,7 @@ private:
     DibHandle m_image;
     ImageFileInfo m_fileInfo;
     LayerSet m_layerSet;
+    int m_lastMeasureChange = -1;
     SerState m_serState;
     bool m_displayCopiesAllowed = true;
     DisplayCopy m_displayCopy;
