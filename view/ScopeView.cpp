@@ -18,6 +18,7 @@
 #include "view/LoadFailureMessages.h"
 #include "view/MouseMode.h"
 #include "view/OpenViews.h"
+#include "view/SaveServices.h"
 #include "view/ScopeFrame.h"
 #include "view/UndoHistory.h"
 #include "view/ViewMetrics.h"
@@ -131,6 +132,7 @@ CScopeView::CScopeView(CScopeFrame* frame, ViewKind kind, QWidget* parent)
     }
     RegisterCommands();
     RegisterMouseCommands();
+    RegisterSaveCommands();
 }
 
 CScopeView::~CScopeView()
@@ -1015,6 +1017,8 @@ void CScopeView::UpdateTitle()
     // Live windows keep the caption the live window gives them.
     if (IsVideoViewKind(m_kind))
         return;
+    if (m_kind == ViewKindImage && SaveServicesTable().refreshThumbnail)
+        SaveServicesTable().refreshThumbnail(this);
     QString caption;
     if (m_isUrl) {
         QString url = QUrl::fromPercentEncoding(m_path.toUtf8());
@@ -1025,7 +1029,7 @@ void CScopeView::UpdateTitle()
     } else {
         caption = m_path.mid(m_path.lastIndexOf(u'/') + 1);
     }
-    if (m_flags & FlagImageModified)
+    if ((m_flags & FlagImageModified) || HasUnsavedLayers())
         caption += u'*';
     m_frame->setWindowTitle(caption);
 }
