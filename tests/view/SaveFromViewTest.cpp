@@ -466,9 +466,12 @@ TEST_F(SaveImageTest, SaveAsWritesACopyForAFileAndGivesAnUntitledImageItsName)
     CScopeView* owned = Open("owned.png");
     ASSERT_TRUE(owned);
     const QString copy = m_dir.filePath("copy.png");
+    // The dialog lists the folder first, which selects the proposed file again.
     WhenModal<CSaveDlg>([&](CSaveDlg* dialog) {
-        dialog->NameBox()->setText(copy);
-        dialog->accept();
+        QTimer::singleShot(300, dialog, [dialog] {
+            dialog->NameBox()->setText("copy.png");
+            dialog->accept();
+        });
     });
     EXPECT_TRUE(owned->SaveAs());
     EXPECT_TRUE(QFileInfo::exists(copy));
