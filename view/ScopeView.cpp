@@ -18,6 +18,7 @@
 #include "view/LoadFailureMessages.h"
 #include "view/MouseMode.h"
 #include "view/OpenViews.h"
+#include "view/SaveServices.h"
 #include "view/ScopeFrame.h"
 #include "view/UndoHistory.h"
 #include "view/ViewMetrics.h"
@@ -132,6 +133,7 @@ CScopeView::CScopeView(CScopeFrame* frame, ViewKind kind, QWidget* parent)
     LayerSetInit(&m_layerSet, this, &CScopeView::OnLayerSetChanged);
     RegisterCommands();
     RegisterMouseCommands();
+    RegisterSaveCommands();
 }
 
 CScopeView::~CScopeView()
@@ -1047,6 +1049,8 @@ void CScopeView::UpdateTitle()
     // Live windows keep the caption the live window gives them.
     if (IsVideoViewKind(m_kind))
         return;
+    if (m_kind == ViewKindImage && SaveServicesTable().refreshThumbnail)
+        SaveServicesTable().refreshThumbnail(this);
     QString caption;
     if (m_isUrl) {
         QString url = QUrl::fromPercentEncoding(m_path.toUtf8());
@@ -1057,7 +1061,7 @@ void CScopeView::UpdateTitle()
     } else {
         caption = m_path.mid(m_path.lastIndexOf(u'/') + 1);
     }
-    if (m_flags & (FlagImageModified | FlagLayersModified))
+    if ((m_flags & FlagImageModified) || HasUnsavedLayers())
         caption += u'*';
     m_frame->setWindowTitle(caption);
 }
