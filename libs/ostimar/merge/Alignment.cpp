@@ -15,7 +15,8 @@ namespace {
 
 // Below this phase-correlation peak the two images share no usable structure.
 constexpr double kMinPeak = 0.03;
-// The rotation refinement is trusted only this far from the translation found.
+// The refinements are trusted only this far: the turn in radians, the
+// remaining shift in pixels.
 constexpr double kMaxRotationRadians = 0.1;
 constexpr double kMaxRefinementShift = 8.0;
 // The smallest side the matcher works with.
@@ -66,23 +67,38 @@ extern "C" std::int32_t olvo_matcher(std::uint8_t* copy, const std::uint8_t* ref
         if (!(peak >= kMinPeak))
             return kNoAlignment;
 
-        // current(x + shift) matches reference(x); refine for a small rotation.
-        cv::Mat_<float> warp = (cv::Mat_<float>(2, 3) << 1, 0, float(shift.x), 0, 1, float(shift.y));
+        // current(x + shift) matches reference(x) at the centre of the image. The
+        // rotation comes from an iterative refinement (ECC); its translation can
+        // drift on fine noisy texture, so the turn is taken about the centre and
+        // the translation is measured again by phase correlation once turned.
+        const double cx = (width - 1) / 2.0, cy = (height - 1) / 2.0;
+        double angle = 0.0;
         try {
-            cv::Mat_<float> refined = warp.clone();
+            cv::Mat_<float> refined = (cv::Mat_<float>(2, 3) << 1, 0, float(shift.x), 0, 1, float(shift.y));
             cv::findTransformECC(referenceGrey, currentGrey, refined, cv::MOTION_EUCLIDEAN,
-                                 cv::TermCriteria(cv::TermCriteria::COUNT + cv::TermCriteria::EPS, 40, 1e-4),
+                                 cv::TermCriteria(cv::TermCriteria::COUNT + cv::TermCriteria::EPS, 50, 1e-5),
                                  cv::noArray(), 5);
-            const double angle = std::atan2(double(refined(1, 0)), double(refined(0, 0)));
-            const double moved = std::hypot(double(refined(0, 2) - warp(0, 2)), double(refined(1, 2) - warp(1, 2)));
-            if (std::isfinite(angle) && std::abs(angle) <= kMaxRotationRadians && moved <= kMaxRefinementShift)
-                warp = refined;
+            const double found = std::atan2(double(refined(1, 0)), double(refined(0, 0)));
+            if (std::isfinite(found) && std::abs(found) <= kMaxRotationRadians)
+                angle = found;
         } catch (const cv::Exception&) {
             // No convergence: the translation alone stands.
         }
+        const double c = std::cos(angle), s = std::sin(angle);
+        cv::Mat_<double> warp = (cv::Mat_<double>(2, 3) << c, -s, cx + shift.x - (c * cx - s * cy), s, c,
+                                 cy + shift.y - (s * cx + c * cy));
         cv::Mat aligned;
-        cv::warpAffine(current, aligned, warp, current.size(), cv::INTER_LINEAR | cv::WARP_INVERSE_MAP,
+        cv::warpAffine(current, aligned, warp, current.size(), cv::INTER_CUBIC | cv::WARP_INVERSE_MAP,
                        cv::BORDER_REPLICATE);
+        if (angle != 0.0) {
+            const cv::Point2d rest = cv::phaseCorrelate(referenceGrey, GreyFloat(aligned), window);
+            if (std::hypot(rest.x, rest.y) <= kMaxRefinementShift) {
+                warp(0, 2) += c * rest.x - s * rest.y;
+                warp(1, 2) += s * rest.x + c * rest.y;
+                cv::warpAffine(current, aligned, warp, current.size(), cv::INTER_CUBIC | cv::WARP_INVERSE_MAP,
+                               cv::BORDER_REPLICATE);
+            }
+        }
         aligned.copyTo(current);
         return 0;
     });

@@ -17,6 +17,7 @@
 #include <opencv2/stitching/warpers.hpp>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 using namespace ostimar;
@@ -113,15 +114,18 @@ double ScaleFor(double megapixels, const cv::Mat& image)
 
 std::vector<cvd::ImageFeatures> StitchJob::FindFeatures(const std::vector<cv::Mat>& looks, double workScale)
 {
-    const auto finder = cv::ORB::create(250 + 20 * m_options.matchStrength);
+    // Microscope and sky images are often of low contrast: the features are found
+    // on an equalized grey copy. Scale-invariant features hold up on fine, noisy
+    // texture where binary corner features find too few matches, and the match
+    // confidence the wizard offers (0.65 by default) is a ratio test made for them.
+    const auto finder = cv::SIFT::create(250 + 20 * m_options.matchStrength, 3, 0.01);
     std::vector<cvd::ImageFeatures> features(looks.size());
     for (std::size_t i = 0; i < looks.size(); ++i) {
         CheckCancel();
         cv::Mat work;
+        cv::cvtColor(looks[i], work, cv::COLOR_BGR2GRAY);
         if (workScale < 1.0)
-            cv::resize(looks[i], work, cv::Size(), workScale, workScale, cv::INTER_LINEAR_EXACT);
-        else
-            work = looks[i];
+            cv::resize(work, work, cv::Size(), workScale, workScale, cv::INTER_LINEAR_EXACT);
         cvd::computeImageFeatures(finder, work, features[i]);
         features[i].img_idx = int(i);
         Report(int(30 * (i + 1) / looks.size()));
@@ -146,8 +150,15 @@ std::vector<cvd::MatchesInfo> StitchJob::MatchPairs(const std::vector<cvd::Image
             only.at<std::uint8_t>(i, j) = 1;
             std::vector<cvd::MatchesInfo> one;
             matcher(features, one, only.getUMat(cv::ACCESS_READ));
-            all[std::size_t(i * n + j)] = one[std::size_t(i * n + j)];
-            all[std::size_t(j * n + i)] = one[std::size_t(j * n + i)];
+            for (const int index : {i * n + j, j * n + i}) {
+                cvd::MatchesInfo& match = one[std::size_t(index)];
+                // The matcher drops pairs that agree too well (confidence above 3)
+                // as copies of one view; crops of one scan are such pairs, and
+                // they are what is stitched here.
+                if (match.confidence == 0.0 && !match.H.empty() && match.num_inliers > 0)
+                    match.confidence = match.num_inliers / (8.0 + 0.3 * double(match.matches.size()));
+                all[std::size_t(index)] = match;
+            }
             Report(30 + 20 * ++done / pairs);
         }
     matcher.collectGarbage();
@@ -339,8 +350,12 @@ cv::Mat StitchJob::Run(std::vector<cv::Mat> images, int maxLevel)
     const cv::Rect panorama = cvd::resultRoi(corners, sizes);
     if (panorama.width <= 0 || panorama.height <= 0 || double(panorama.width) * panorama.height > kMaxAreaGrowth * inputArea)
         return {};
+    // OpenCV's remapping addresses rows and columns with 16-bit values.
+    if (panorama.width >= SHRT_MAX || panorama.height >= SHRT_MAX)
+        return {};
     for (const cv::Size& size : sizes)
-        if (double(size.width) * size.height > kMaxAreaGrowth * inputArea)
+        if (double(size.width) * size.height > kMaxAreaGrowth * inputArea || size.width >= SHRT_MAX ||
+            size.height >= SHRT_MAX)
             return {};
 
     // The blenders take 16-bit signed samples: full-scale 16-bit samples are halved.
