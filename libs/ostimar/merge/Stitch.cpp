@@ -26,8 +26,9 @@ namespace cvd = cv::detail;
 
 namespace {
 
-// Image sizes of the stages, in megapixels (those of OpenCV's own panorama mode).
-constexpr double kWorkMegapixels = 0.6;
+// Image sizes of the stages, in megapixels. The feature finder doubles its
+// input first, so its copies are a quarter of OpenCV's panorama mode's 0.6.
+constexpr double kWorkMegapixels = 0.15;
 constexpr double kSeamMegapixels = 0.1;
 // A panorama larger than this many times the inputs together comes from a
 // projection that does not fit the scene; it is refused rather than allocated.
