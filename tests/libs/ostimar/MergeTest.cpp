@@ -378,6 +378,17 @@ TEST_F(OstimarStitch, ExposureFusionKeepsTheShadowsAndTheHighlights)
     EXPECT_EQ(deep->biBitCount, 48);
     EXPECT_EQ(deep->biWidth, 480);
     EXPECT_EQ(DibBlockSize(deep.get()), DibComputeSize(deep.get()));
+
+    std::vector<cv::Mat> grey(exposures.size());
+    for (std::size_t i = 0; i < grey.size(); ++i)
+        cv::cvtColor(exposures[i], grey[i], cv::COLOR_BGR2GRAY);
+    DibHandle greyFused = Hdr(PackAll(grey));
+    ASSERT_TRUE(greyFused);
+    EXPECT_EQ(greyFused->biBitCount, 8);
+    EXPECT_TRUE(DibIsGrayPalette(greyFused.get()));
+    const cv::Mat greyPixels = Unpack(greyFused.get());
+    EXPECT_LT(cv::countNonZero(greyPixels == 0) + cv::countNonZero(greyPixels == 255),
+              cv::countNonZero(grey[1] == 0) + cv::countNonZero(grey[1] == 255));
 }
 
 TEST_F(OstimarStitch, ExposureFusionRefusesMismatchedInputs)
