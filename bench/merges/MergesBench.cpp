@@ -148,6 +148,7 @@ void Print(const char* name, const Figure& ours, const Figure& theirs, double ti
 
 int main()
 {
+    std::setvbuf(stdout, nullptr, _IOLBF, 0); // each line as soon as it is measured
     olvo_init(&ProgramAllocate);
     std::vector<cv::Mat> tiles;
     std::vector<DibHandle> packedTiles;
