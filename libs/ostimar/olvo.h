@@ -279,27 +279,50 @@ std::int32_t olvo_line(BITMAPINFOHEADER* image, OlvoPoint from, OlvoPoint to, st
 // ---------------------------------------------------------------------------
 // Merges and alignment
 
-// Stitching progress in percent, called on the library's threads with the user
-// value given to olvo_stitch.
+// Stitching progress in percent (non-decreasing, 100 at the end of a success),
+// called on the calling thread with the user value given to olvo_stitch.
 using OlvoStitchProgress = std::int32_t (*)(void* user, std::int32_t percent);
 
-// Stitches count (at least 2) images into a new image owned by the caller, or null
-// (also when *cancel becomes non-zero, which the library polls).
+// Stitches count (at least 2) images into a new image owned by the caller, or null.
+// The images share one bit count and may differ in size: 8-bit (grey or any other
+// table), 24-bit or a high-depth form. The result keeps the form: 8-bit grey stays
+// grey, an 8-bit image with another table is stitched through its table into 24
+// bits, high-depth images are composed in 16-bit precision (48-bit ones lose their
+// lowest bit in the blend).
+// Options, each clamped to its range:
+// - projection 0..6: plane, cylindrical, spherical, fisheye, stereographic,
+//   Mercator, transverse Mercator; mode is always 0 and ignored;
+// - seamFinder 0..3: none, Voronoi, graph cut on colour, graph cut on colour
+//   and gradient;
+// - exposureCompensation 0..2: none, gain, gain in blocks;
+// - bundleAdjustment 0..1: ray, reprojection;
+// - matchConfidence and confidenceThreshold 1..100, in hundredths;
+// - blendStrength 0..100: the multi-band blend's width in percent of the
+//   panorama's diagonal scale (0 pastes along the seams without blending);
+// - matchStrength 0..100: how many features each image offers to the matcher,
+//   250 + 20 x matchStrength (750 at the default 25);
+// - direction 0..2: wave correction horizontal, vertical, none.
+// *cancel (written by another thread without a lock) is read between the stages
+// and inside the long ones; once it is non-zero the call returns null soon.
 BITMAPINFOHEADER* olvo_stitch(std::int32_t projection, std::int32_t mode, std::int32_t seamFinder,
                               std::int32_t exposureCompensation, std::int32_t bundleAdjustment,
                               std::int32_t matchConfidence, std::int32_t confidenceThreshold,
-                              std::int32_t matchStrength, std::int32_t blendStrength,
+                              std::int32_t blendStrength, std::int32_t matchStrength,
                               BITMAPINFOHEADER* const* images, std::int32_t count, std::int32_t direction,
                               OlvoStitchProgress progress, void* user, const volatile std::int32_t* cancel);
-// Merges count (at least 2) exposures of one scene into a new image owned by the
-// caller, or null.
+// Fuses count (at least 2) exposures of one scene (exposure fusion: only the
+// pixels are known, not the exposure times) into a new image owned by the caller,
+// of the same size and form as the inputs (which must all agree), or null.
 BITMAPINFOHEADER* olvo_hdr(BITMAPINFOHEADER* const* images, std::int32_t count);
 // Aligns the 24-bit rows of a private copy of an image to the reference rows (same
-// width and height, bottom-up, padded to 4 bytes) in place; 0 or more on success.
+// width and height, bottom-up, padded to 4 bytes) in place: a translation found by
+// phase correlation, refined for a small rotation. 0 on success; a negative value,
+// with the rows untouched, when no alignment is found.
 std::int32_t olvo_matcher(std::uint8_t* copy, const std::uint8_t* reference, std::int32_t width,
                           std::int32_t height);
-// The index of the sharpest of count 24-bit images of one size, the one to take as
-// reference; 0 or less keeps the given order.
+// The index of the image with the most detail among count 24-bit images of one
+// size (rows padded to 4 bytes), the one to take as reference; 0 or less keeps the
+// given order.
 std::int32_t olvo_entropy(const std::uint8_t* const* images, std::int32_t count, std::int32_t width,
                           std::int32_t height);
 
