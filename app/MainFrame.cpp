@@ -174,6 +174,7 @@ CMainFrame::CMainFrame()
 
     OnCommand(ID_HELP_CONTENTS, [] { FindHelpFile(true); });
     RegisterUnitCommands();
+    RegisterLiveCommands();
 }
 
 void CMainFrame::RegisterUnitCommands()
@@ -626,6 +627,8 @@ void CMainFrame::OnHotKey(int id)
 
 LRESULT CMainFrame::OnMessage(Message& m)
 {
+    if (OnLiveMessage(m))
+        return 0;
     switch (m.id) {
     case WM_COPYDATA:
         return OnCopyData(m);
