@@ -24,6 +24,7 @@
 #include "measure/settings/MeasurementOptions.h"
 #include "measure/settings/UnitMenu.h"
 #include "platform/CommandRouter.h"
+#include "platform/DeviceChanges.h"
 #include "platform/Dpi.h"
 #include "platform/GlobalHotKeys.h"
 #include "platform/MessageBox.h"
@@ -193,6 +194,8 @@ void CMainFrame::RegisterUnitCommands()
 
 CMainFrame::~CMainFrame()
 {
+    // Live windows closed while the frame goes find no frame to tell.
+    ReleaseLiveRoad();
     // The MDI area outlives this part of the object: the windows it closes while it
     // goes must not reach the frame's slots.
     if (m_mdiArea)

@@ -184,6 +184,8 @@ private:
     void OnActivateVideoWindow();
     // Handles the live road's messages; false for other messages.
     bool OnLiveMessage(Message& m);
+    // The live window's services stop reaching this frame (its destruction).
+    void ReleaseLiveRoad();
 
     void RemoveHelpContents();
     void AddExtraPrograms();

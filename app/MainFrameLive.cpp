@@ -110,10 +110,6 @@ void CMainFrame::RegisterLiveCommands()
 {
     g_liveRoadFrame = this;
     InstallLiveWindowServices();
-    connect(this, &QObject::destroyed, [frame = this] {
-        if (g_liveRoadFrame == frame)
-            g_liveRoadFrame = nullptr;
-    });
 
     const auto always = [](CommandUi& ui) { ui.Enable(); };
     const auto withoutLive = [](CommandUi& ui) { ui.Enable(g_pLiveFrame == nullptr); };
@@ -137,6 +133,12 @@ void CMainFrame::RegisterLiveCommands()
         *m_deviceTimerHost, [this] { PostMessage(this, wm::EnumerateCameras); });
     m_deviceWatcher = new DeviceWatcher(this);
     connect(m_deviceWatcher, &DeviceWatcher::deviceChanged, this, &CMainFrame::OnDeviceChange);
+}
+
+void CMainFrame::ReleaseLiveRoad()
+{
+    if (g_liveRoadFrame == this)
+        g_liveRoadFrame = nullptr;
 }
 
 bool CMainFrame::OnLiveMessage(Message& m)

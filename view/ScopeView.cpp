@@ -924,6 +924,25 @@ void CScopeView::PaintPicture(QPainter& painter, const QRect& display)
     DrawDib(drawn, painter, r.dest.translated(display.topLeft()), r.source);
 }
 
+void CScopeView::OnLiveStreamStarted(int width, int height)
+{
+    // The library knows the delivered size once the first frame came: a source that
+    // did not know it at its start (files, streams) takes it now.
+    LiveGeometry& g = g_liveGeometry;
+    if (width > 0 && height > 0 && (width != g.videoWidth || height != g.videoHeight)) {
+        if (g.sensorWidth <= 0 || g.sensorHeight <= 0) {
+            g.sensorWidth = width;
+            g.sensorHeight = height;
+        }
+        SetLiveVideoSize(width, height, 0, 0);
+        const auto* frame = qobject_cast<const CVideoFrame*>(m_frame);
+        if (HVELCOR handle = frame ? frame->CaptureHandle() : nullptr)
+            velcor_put_size(handle, LiveImageWidth(), LiveImageHeight());
+        PostMessage(m_frame, wm::RepaintRulersAndView);
+    }
+    UpdateAfterImageChange(UpdateGeometry);
+}
+
 int CScopeView::DrawLiveFrame(QPainter& painter, const QRect& dest, const QRect& source, const QSize& live)
 {
     const auto* frame = qobject_cast<const CVideoFrame*>(m_frame);
@@ -1105,7 +1124,7 @@ LRESULT CScopeView::OnMessage(Message& m)
         if (m.id == wm::CaptureNewFrame)
             viewport()->update();
         else if (m.id == wm::CaptureStreamStarted)
-            UpdateAfterImageChange(UpdateGeometry);
+            OnLiveStreamStarted(int(m.wParam), int(m.lParam));
     }
     return 0;
 }

@@ -384,6 +384,8 @@ private:
     // The live source's current frame through the capture library into `dest`; 1
     // when there is no frame to draw.
     int DrawLiveFrame(QPainter& painter, const QRect& dest, const QRect& source, const QSize& live);
+    // The capture library's stream-started notice (WM_USER+107, width, height).
+    void OnLiveStreamStarted(int width, int height);
     void DrawSelection(QPainter& painter);
 
     // Mouse handling (ScopeViewMouse.cpp).

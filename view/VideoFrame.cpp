@@ -177,6 +177,9 @@ void CVideoFrame::EndLiveSource()
     // to this window or its view after it.
     if ((handle = m_captureHandle.exchange(nullptr)))
         velcor_free(handle);
+    if (LiveWindowHooks().notifyCaptureState)
+        LiveWindowHooks().notifyCaptureState(0, 0x8);
+    ResetLiveGeometry();
 }
 
 // ---------------------------------------------------------------------------

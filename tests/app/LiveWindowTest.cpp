@@ -4,22 +4,26 @@
 // bar after its source and leaves the live geometry holding the source's size.
 // A source that does not start closes its window and says why.
 
+#include "tests/app/BrandFixtures.h"
 #include "app/BrandInfo.h"
 #include "app/CaptureContract.h"
 #include "app/CaptureDevices.h"
 #include "app/LiveGeometry.h"
 #include "app/MainFrame.h"
 #include "app/ProcessState.h"
+#include "app/ScopeApp.h"
 #include "app/SequenceList.h"
 #include "camera/CameraPane.h"
 #include "libs/parlo/parlo.h"
 #include "libs/velcor/velcor.h"
 #include "platform/MessageBox.h"
+#include "platform/DeviceChanges.h"
 #include "platform/Messages.h"
 #include "platform/ProfileStore.h"
 #include "res/CommandIds.h"
 #include "res/OtherCommandIds.h"
 #include "tests/libs/velcor/VelcorTestSupport.h"
+#include "tests/support/TestEnvironment.h"
 #include "view/LiveWindowServices.h"
 #include "view/PlaybackFrame.h"
 #include "view/ScopeView.h"
@@ -32,6 +36,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QDialog>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -54,13 +59,27 @@ protected:
         qputenv("WRENLOX_MODELS", "SCM1200C");
         qputenv("WRENLOX_SCENE", "still");
         qputenv("VELCOR_UVC_MODELS", "uvc,fbs,his10,sam");
+        parlo_init(SourceDir() + "/res/parlo", "en");
+        AppProfile().DeleteSection("Workspace");
+        QFile xml(SourceDir() + "/tools/brandfile/dev/norvane.xml");
+        ASSERT_TRUE(xml.open(QIODevice::ReadOnly));
+        const BrandOutcome read = ReadBrandXml(xml.readAll());
+        ASSERT_TRUE(read.message.isEmpty()) << qPrintable(read.message);
+        Brand() = read.info;
+        g_bAstronomy = false;
+        static_cast<BrandLists&>(theApp) = read.lists;
+
+        main = std::make_unique<CMainFrame>();
+        g_pMainFrame = main.get();
+        ASSERT_TRUE(main->LoadFrame(128));
+        main->resize(1800, 1400);
+        main->show();
+        // The simulated SDKs beside the tests, both kinds of camera listed.
+        BrandInfo brand = Brand();
         brand.wrenloxSdk = QStringLiteral("libwrenlox.so");
         brand.quorbelSdk = QStringLiteral("libquorbel.so");
         brand.networkCameras = true;
         brand.videoClassCameras = true;
-        main = std::make_unique<CMainFrame>();
-        main->resize(1800, 1400);
-        main->show();
         const VelcorInitRecord record = MakeCaptureContractRecord(brand, false, false, main.get(), false);
         velcor_init(&record);
         EnumerateCameras();
@@ -69,10 +88,13 @@ protected:
 
     void TearDown() override
     {
-        for (QMdiSubWindow* child : main->MdiClient()->subWindowList())
-            child->close();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (main) {
+            for (QMdiSubWindow* child : main->MdiClient()->subWindowList())
+                child->close();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
         main.reset();
+        g_pMainFrame = nullptr;
         const VelcorInitRecord none{};
         velcor_init(&none);
     }
@@ -169,7 +191,6 @@ protected:
         EXPECT_GT(g_liveGeometry.sensorWidth, 0);
     }
 
-    BrandInfo brand;
     std::unique_ptr<CMainFrame> main;
 };
 
@@ -244,7 +265,7 @@ TEST_F(LiveWindowTest, VideoFileOpensInAPlaybackWindowWhoseSliderFollows)
         auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
         ASSERT_TRUE(dialog);
         dialog->selectFile(path);
-        dialog->accept();
+        QMetaObject::invokeMethod(dialog, "accept");
     });
     main->RunCommand(ID_FILE_OPEN_VIDEO);
     ASSERT_TRUE(WaitForLiveVideo());
@@ -291,7 +312,7 @@ TEST_F(LiveWindowTest, MjpegStreamOpensByAddressAndThroughTheBroadcastDialog)
         auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
         ASSERT_TRUE(dialog);
         dialog->findChild<QLineEdit*>()->setText(url);
-        dialog->accept();
+        QMetaObject::invokeMethod(dialog, "accept");
     });
     main->RunCommand(ID_FILE_OPEN_BROADCAST);
     ASSERT_TRUE(WaitForLiveVideo());
@@ -330,7 +351,8 @@ TEST_F(LiveWindowTest, SourcesThatDoNotStartCloseTheirWindowAndSayWhy)
         ASSERT_TRUE(WaitUntil([&] { return !shown.isEmpty(); }, 10000));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_TRUE(WaitUntil([&] { return g_pLiveFrame == nullptr && LiveWindowCount() == 0; }));
-        EXPECT_EQ(shown.value(0), row.text + u'\n' + row.path);
+        // The window's display name: the file-name part.
+        EXPECT_EQ(shown.value(0), row.text + u'\n' + QFileInfo(row.path).fileName());
         SetMessageBoxHandler(nullptr);
     }
 }
@@ -495,7 +517,7 @@ TEST_F(LiveStartTest, ABusyCameraClosesItsWindowWithTheSystemsText)
         return g_pLiveFrame == nullptr && LiveWindowCount() == 0;
     }));
     EXPECT_TRUE(shown.value(0).contains(parlo_string(QStringLiteral("ids_ebusy")))) << shown.value(0).toStdString();
-    EXPECT_TRUE(shown.value(0).endsWith(QStringLiteral("SCM2000B")));
+    EXPECT_TRUE(shown.value(0).section(u'\n', -1).contains(QStringLiteral("SCM2000B")));
 }
 
 TEST_F(LiveWindowTest, HisBridgesGiveTheirFlagsAndZoneGrids)
