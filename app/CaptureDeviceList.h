@@ -9,13 +9,18 @@
 #include <optional>
 #include <vector>
 
-struct CaptureDevice
+// One open request of a live source, and one entry of the device list.
+struct LiveSourceDesc
 {
-    QString path;             // device path (for USB devices "...vid_xxxx&pid_yyyy...")
+    QString path;             // device path (for USB devices "...vid_xxxx&pid_yyyy..."), file or URL
     QString name;             // display name
-    std::int32_t kind = 0;    // source kind: 1 camera SDK, 2 network, 3 video class
+    std::int32_t kind = 0;    // source kind: 1 camera SDK, 2 network, 3 video class, 4 file, 5 and 6 streams
     std::int32_t subKind = 0; // bridge chip of a video-class camera
+    // The camera SDK's model record of a kind-1 camera, owned by the SDK; null for
+    // other kinds.
+    const void* model = nullptr;
 };
+using CaptureDevice = LiveSourceDesc;
 
 // No value until an enumeration has run; an empty list when it found nothing.
 using CaptureDeviceList = std::optional<std::vector<CaptureDevice>>;

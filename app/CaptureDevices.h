@@ -2,5 +2,17 @@
 // The capture devices the program knows, enumerated at start-up and again after
 // every device change.
 
-// Enumerates the cameras of both camera SDKs and the video-class devices.
-void EnumerateCameras();
+#include "app/BrandLists.h"
+#include "app/CaptureDeviceList.h"
+
+struct VelcorSourceDesc;
+
+// The device list of the capture library's array (ended by an entry without a
+// path): video-class cameras take the first name of `names` whose "pidvid" text
+// occurs in their path; no value when the array holds no device.
+CaptureDeviceList MakeCaptureDeviceList(const VelcorSourceDesc* devices, const std::vector<UvcCamera>& names);
+
+// Enumerates the cameras of both camera SDKs and the video-class devices through
+// the capture library into the application's list; true when the paths or names
+// changed.
+bool EnumerateCameras();

@@ -56,3 +56,61 @@ int GetLiveZoomPercent()
 }
 
 bool IsVideoRotatedQuarter() { return IsQuarterTurn(g_liveGeometry.rotation); }
+
+int SetLiveVideoSize(int width, int height, int ratioFirst, int ratioSecond)
+{
+    LiveGeometry& g = g_liveGeometry;
+    if (g.videoWidth == width && g.videoHeight == height && g.videoRatioFirst == ratioFirst &&
+        g.videoRatioSecond == ratioSecond)
+        return 1;
+    g.videoWidth = width;
+    g.videoHeight = height;
+    g.videoRatioFirst = ratioFirst;
+    g.videoRatioSecond = ratioSecond;
+    return 0;
+}
+
+void SetLiveRoi(int width, int height, int x, int y)
+{
+    LiveGeometry& g = g_liveGeometry;
+    if (width == g.videoWidth && height == g.videoHeight && x == 0 && y == 0) {
+        g.roiOn = 0;
+        g.roiWidth = g.roiHeight = g.roiX = g.roiY = 0;
+        return;
+    }
+    g.roiWidth = width;
+    g.roiHeight = height;
+    g.roiX = x;
+    g.roiY = y;
+    g.roiOn = 1;
+}
+
+void SetLiveStillSize(int sensorWidth, int sensorHeight, int width, int height, int ratioFirst, int ratioSecond)
+{
+    LiveGeometry& g = g_liveGeometry;
+    g.stillSensorWidth = sensorWidth;
+    g.stillSensorHeight = sensorHeight;
+    g.stillWidth = width;
+    g.stillHeight = height;
+    g.stillRatioFirst = ratioFirst;
+    g.stillRatioSecond = ratioSecond;
+}
+
+void SetLiveBinning(int binning) { g_liveGeometry.binning = binning; }
+void SetLiveRotation(int rotation) { g_liveGeometry.rotation = rotation; }
+
+LiveFrameRatio GetLiveFrameSize()
+{
+    const LiveGeometry& g = g_liveGeometry;
+    if (g.videoRatioFirst != 0 && g.videoRatioSecond != 0)
+        return {g.videoRatioFirst * g.binning, g.videoRatioSecond};
+    return {g.sensorWidth * g.binning, g.videoWidth};
+}
+
+LiveFrameRatio GetStillFrameSize()
+{
+    const LiveGeometry& g = g_liveGeometry;
+    if (g.stillRatioFirst != 0 && g.stillRatioSecond != 0)
+        return {g.stillRatioFirst, g.stillRatioSecond};
+    return {g.stillSensorWidth, g.stillWidth};
+}

@@ -55,3 +55,26 @@ int LiveZoomedHeight();
 int GetLiveZoomPercent();
 // The live picture is turned by a quarter (90 or 270 degrees).
 bool IsVideoRotatedQuarter();
+
+// Writers. SetLiveVideoSize returns 1 and changes nothing when all four values are
+// the stored ones (callers then skip their re-layout), else stores them and returns
+// 0.
+int SetLiveVideoSize(int width, int height, int ratioFirst, int ratioSecond);
+// A region equal to the whole video at offset 0 is stored as no region.
+void SetLiveRoi(int width, int height, int x, int y);
+void SetLiveStillSize(int sensorWidth, int sensorHeight, int width, int height, int ratioFirst, int ratioSecond);
+void SetLiveBinning(int binning);
+void SetLiveRotation(int rotation);
+
+// The ratio that turns the magnification's sensor resolution into a live-pixel
+// resolution (multiply by second / first): the video ratio pair with the binning,
+// else the sensor width with the binning against the video width.
+struct LiveFrameRatio
+{
+    int first = 0;
+    int second = 0;
+};
+LiveFrameRatio GetLiveFrameSize();
+// The same for stills: the still ratio pair, else the still sensor width against the
+// still width.
+LiveFrameRatio GetStillFrameSize();

@@ -24,6 +24,7 @@
 #include "measure/settings/MeasurementOptions.h"
 #include "measure/settings/UnitMenu.h"
 #include "platform/CommandRouter.h"
+#include "platform/DeviceChanges.h"
 #include "platform/Dpi.h"
 #include "platform/GlobalHotKeys.h"
 #include "platform/MessageBox.h"
@@ -174,6 +175,7 @@ CMainFrame::CMainFrame()
 
     OnCommand(ID_HELP_CONTENTS, [] { FindHelpFile(true); });
     RegisterUnitCommands();
+    RegisterLiveCommands();
 }
 
 void CMainFrame::RegisterUnitCommands()
@@ -192,6 +194,8 @@ void CMainFrame::RegisterUnitCommands()
 
 CMainFrame::~CMainFrame()
 {
+    // Live windows closed while the frame goes find no frame to tell.
+    ReleaseLiveRoad();
     // The MDI area outlives this part of the object: the windows it closes while it
     // goes must not reach the frame's slots.
     if (m_mdiArea)
@@ -626,6 +630,8 @@ void CMainFrame::OnHotKey(int id)
 
 LRESULT CMainFrame::OnMessage(Message& m)
 {
+    if (OnLiveMessage(m))
+        return 0;
     switch (m.id) {
     case WM_COPYDATA:
         return OnCopyData(m);

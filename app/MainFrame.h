@@ -6,7 +6,9 @@
 // receives the files a second copy of the program hands over and the error codes of
 // worker threads, and handles the commands of the frame.
 
+#include "app/CaptureDeviceList.h"
 #include "app/DropTarget.h"
+#include "libs/velcor/velcor.h"
 #include "platform/CommandRouter.h"
 #include "platform/PostedMessage.h"
 
@@ -19,10 +21,14 @@
 #include <vector>
 
 class CCameraPane;
+class DeviceChangeTimers;
+class DeviceWatcher;
+class TimerHost;
 class CDockablePaneEx;
 class CMFCToolBarEx;
 class CScopeFrame;
 class CUrImplPane;
+struct LiveStartFailure;
 class GlobalHotKeys;
 class QCloseEvent;
 class QDragEnterEvent;
@@ -106,6 +112,25 @@ public:
 
     COleDropTargetEx& DropTarget() { return m_dropTarget; }
 
+    // The live road: a device chosen by its command (31201 + its index in the
+    // device list), the live, playback and stream windows (WM_USER+403, +404) and a
+    // source that did not start (WM_USER+405).
+    void OnOpenCaptureDevice(UINT id);
+    void OnCreateLiveFrame(LiveSourceDesc* desc);
+    void OnCreatePlaybackFrame(const QString& path, bool stream);
+    void OnLiveSourceFailed(const LiveStartFailure& failure);
+    // WM_USER+140: the device list again; WM_USER+402 (0, 1) when it changed.
+    void OnCameraRescan();
+    // A device came or went (WM_DEVICECHANGE).
+    void OnDeviceChange(std::uint32_t event);
+    DeviceChangeTimers& DeviceChanges() { return *m_deviceChanges; }
+    // The camera pane (and in the astronomy edition the histogram pane) take the
+    // live source, or let it go (nulls).
+    void SetCameraOfPanes(HVELCOR handle, void* camera, int kind, std::uint32_t flags, const void* model);
+    // The text of a status-bar pane by its id (the live source's name: 140).
+    QString StatusPaneText(UINT paneId) const;
+    void SetStatusPaneText(UINT paneId, const QString& text);
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
@@ -151,6 +176,16 @@ private:
     // The unit menu's commands: a unit becomes current, or the measurement options
     // open on the units' or the angle unit's page.
     void RegisterUnitCommands();
+    // The live road's commands and the live window's services.
+    void RegisterLiveCommands();
+    void OnOpenVideo();
+    void OnOpenBroadcast();
+    void OnOpenUrl();
+    void OnActivateVideoWindow();
+    // Handles the live road's messages; false for other messages.
+    bool OnLiveMessage(Message& m);
+    // The live window's services stop reaching this frame (its destruction).
+    void ReleaseLiveRoad();
 
     void RemoveHelpContents();
     void AddExtraPrograms();
@@ -184,4 +219,7 @@ private:
     int m_atomCaptureHotKey;
     int m_atomActivateHotKey;
     bool m_created = false;
+    std::unique_ptr<TimerHost> m_deviceTimerHost;
+    std::unique_ptr<DeviceChangeTimers> m_deviceChanges;
+    DeviceWatcher* m_deviceWatcher = nullptr;
 };

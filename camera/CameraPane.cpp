@@ -596,3 +596,21 @@ CameraDialog CCameraPane::ExposureWindowOf(CameraDialog antiFlicker) const
         return m_layout.lsUvcExposure;
     return CameraDialog::None;
 }
+
+void CCameraPane::AttachCamera(void* captureHandle, void* camera, int kind, std::uint32_t bridgeFlags,
+                               const void* model)
+{
+    m_captureHandle = captureHandle;
+    m_camera = camera;
+    m_kind = kind;
+    m_bridgeFlags = bridgeFlags;
+    m_modelRecord = model;
+}
+
+void CCameraPane::NotifyCaptureState(int value, std::uint32_t bits)
+{
+    if (value)
+        m_busyBits |= bits;
+    else
+        m_busyBits &= ~bits;
+}

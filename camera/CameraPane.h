@@ -46,6 +46,19 @@ public:
     // and lets every shown group know that groups were collapsed or expanded.
     void UpdateOverlayVisibility();
 
+    // The live source the groups work on: its capture handle, camera object, kind,
+    // bridge flags and model record (nulls and 0 when the source closes). The pane
+    // keeps what it is given; the groups read it as they come.
+    void AttachCamera(void* captureHandle, void* camera, int kind, std::uint32_t bridgeFlags, const void* model);
+    // The capture's busy bits: `bits` set when `value` is non-zero, else cleared.
+    void NotifyCaptureState(int value, std::uint32_t bits);
+    void* CaptureHandle() const { return m_captureHandle; }
+    void* Camera() const { return m_camera; }
+    std::int32_t SourceKind() const { return m_kind; }
+    std::uint32_t BridgeFlags() const { return m_bridgeFlags; }
+    const void* ModelRecord() const { return m_modelRecord; }
+    std::uint32_t BusyBits() const { return m_busyBits; }
+
     bool OnBeforeShowPaneMenu(QMenu* menu) override;
     bool OnPaneMenuCommand(UINT commandId) override;
 
@@ -101,6 +114,7 @@ private:
     std::int32_t m_colour = 1;
     NetDeviceRecord m_netDevice{};
     CameraModelRecord m_model{};
+    const void* m_modelRecord = nullptr;
     std::uint32_t m_bridgeFlags = 0;
     std::uint8_t m_formatType[2] = {1, 1};
     CameraCapabilities m_flags;

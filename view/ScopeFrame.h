@@ -96,7 +96,13 @@ public:
         m_sourceSubKind = subKind;
         m_bridgeVersion = bridgeVersion;
     }
+    void SetSourceNames(const QString& path, const QString& displayName)
+    {
+        m_sourcePath = path;
+        m_sourceDisplayName = displayName;
+    }
     void SetStillPending(bool pending) { m_stillPending = pending; }
+    void SetTimedCaptureRunning(bool running) { m_timedCaptureRunning = running; }
     // The open source's handles, through which the view's camera rectangles reach
     // the camera.
     LiveCameraLink& CameraLink();

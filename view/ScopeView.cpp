@@ -21,6 +21,7 @@
 #include "view/SaveServices.h"
 #include "view/ScopeFrame.h"
 #include "view/UndoHistory.h"
+#include "view/VideoFrame.h"
 #include "view/ViewMetrics.h"
 #include "view/ViewOverlays.h"
 
@@ -916,10 +917,12 @@ void CScopeView::PaintPicture(QPainter& painter, const QRect& display)
     const QSize client = ClientSize();
     const QPoint scroll = ScrollPosition();
     if (IsVideoViewKind(m_kind)) {
+        const QSize live(LiveImageWidth(), LiveImageHeight());
+        const BlitRects r = ComputeBlitRects(display, client, scroll, live, LiveZoom(), false);
+        const QRect dest = r.dest.translated(display.topLeft());
         // Until a frame arrives the live picture is black.
-        const BlitRects r = ComputeBlitRects(display, client, scroll, QSize(LiveImageWidth(), LiveImageHeight()),
-                                             LiveZoom(), false);
-        painter.fillRect(r.dest.translated(display.topLeft()), Qt::black);
+        if (DrawLiveFrame(painter, dest, r.source, live) == 1)
+            painter.fillRect(dest, Qt::black);
         return;
     }
     // The drawable image decides the source: a display copy of size D is blitted
@@ -931,6 +934,43 @@ void CScopeView::PaintPicture(QPainter& painter, const QRect& display)
     const bool copyOfDisplaySize = drawn != m_image.get() && drawnSize == display.size();
     const BlitRects r = ComputeBlitRects(display, client, scroll, drawnSize, m_zoom, copyOfDisplaySize);
     DrawDib(drawn, painter, r.dest.translated(display.topLeft()), r.source);
+}
+
+void CScopeView::OnLiveStreamStarted(int width, int height)
+{
+    // The library knows the delivered size once the first frame came: a source that
+    // did not know it at its start (files, streams) takes it now.
+    LiveGeometry& g = g_liveGeometry;
+    if (width > 0 && height > 0 && (width != g.videoWidth || height != g.videoHeight)) {
+        if (g.sensorWidth <= 0 || g.sensorHeight <= 0) {
+            g.sensorWidth = width;
+            g.sensorHeight = height;
+        }
+        SetLiveVideoSize(width, height, 0, 0);
+        const auto* frame = qobject_cast<const CVideoFrame*>(m_frame);
+        if (HVELCOR handle = frame ? frame->CaptureHandle() : nullptr)
+            velcor_put_size(handle, LiveImageWidth(), LiveImageHeight());
+        PostMessage(m_frame, wm::RepaintRulersAndView);
+    }
+    UpdateAfterImageChange(UpdateGeometry);
+}
+
+int CScopeView::DrawLiveFrame(QPainter& painter, const QRect& dest, const QRect& source, const QSize& live)
+{
+    const auto* frame = qobject_cast<const CVideoFrame*>(m_frame);
+    HVELCOR handle = frame ? frame->CaptureHandle() : nullptr;
+    if (!handle)
+        return 1;
+    const VelcorRect destination{dest.left(), dest.top(), dest.left() + dest.width(), dest.top() + dest.height()};
+    // The library counts the source's rows from the bottom of the frame; the whole
+    // picture goes as the whole frame.
+    const VelcorRect part{source.left(), live.height() - (source.top() + source.height()),
+                          source.left() + source.width(), live.height() - source.top()};
+    const bool whole = source == QRect(QPoint(0, 0), live);
+    const ZoomRatio zoom = LiveZoom();
+    const VelcorDrawRecord record{&destination, &destination, whole ? nullptr : &part, live.width(), live.height(),
+                                  zoom.num, zoom.den, 1};
+    return velcor_draw_gdi(handle, &painter, &record);
 }
 
 void CScopeView::PaintDirect(QPainter& painter, const QRect& display)
@@ -1115,5 +1155,12 @@ LRESULT CScopeView::OnMessage(Message& m)
         return OnOpenPath(m);
     if (m.id == wm::CancelDrawing)
         return OnCancelAction();
+    if (IsVideoViewKind(m_kind)) {
+        // A new frame of the live source, or its size is known now.
+        if (m.id == wm::CaptureNewFrame)
+            viewport()->update();
+        else if (m.id == wm::CaptureStreamStarted)
+            OnLiveStreamStarted(int(m.wParam), int(m.lParam));
+    }
     return 0;
 }

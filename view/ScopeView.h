@@ -394,6 +394,7 @@ public:
     // it; the zone is kept and the grid shown.
     void ClickAutofocusZone(const QPoint& point);
     int AutofocusZone() const { return m_autofocusZone; }
+    void SetAutofocusZone(int zone) { m_autofocusZone = zone; }
     // A rectangle in sensor pixels as integers in the sensor's orientation.
     QRect TransformSensorRect(const QRectF& rect) const;
 
@@ -446,6 +447,11 @@ private:
     void PaintBuffered(QPainter& painter, const QRect& display);
     // Blits the visible part of the image (or the live picture) into `painter`.
     void PaintPicture(QPainter& painter, const QRect& display);
+    // The live source's current frame through the capture library into `dest`; 1
+    // when there is no frame to draw.
+    int DrawLiveFrame(QPainter& painter, const QRect& dest, const QRect& source, const QSize& live);
+    // The capture library's stream-started notice (WM_USER+107, width, height).
+    void OnLiveStreamStarted(int width, int height);
     void DrawSelection(QPainter& painter);
 
     // Mouse handling (ScopeViewMouse.cpp).

@@ -1,7 +1,95 @@
 #include "view/VideoFrame.h"
 
+#include "app/BrandInfo.h"
 #include "app/LiveGeometry.h"
+#include "app/Magnifications.h"
 #include "app/ProcessState.h"
+#include "app/SharedHelpers.h"
+#include "libs/camsdk/CameraDevice.h"
+#include "libs/camsdk/CameraModel.h"
+#include "libs/parlo/parlo.h"
+#include "platform/KeepAwake.h"
+#include "platform/Messages.h"
+#include "platform/ProfileStore.h"
+#include "ui/Texts.h"
+#include "view/LiveScale.h"
+#include "view/LiveWindowServices.h"
+#include "view/ScopeRuler.h"
+#include "view/ScopeView.h"
+
+#include <QFileInfo>
+#include <QSlider>
+#include <QThread>
+
+#include <algorithm>
+
+LiveSourceValues g_liveSourceValues;
+
+LiveWindowServices& LiveWindowHooks()
+{
+    static LiveWindowServices services;
+    return services;
+}
+
+namespace {
+
+constexpr int kKeepAwakeInterval = 10000;
+constexpr int kSeekInterval = 500;
+constexpr int kStatusInterval = 1000;
+constexpr int kTemperatureInterval = 2000;
+
+// The camera's answer for an option it does not have.
+constexpr HRESULT kNotImplemented = HRESULT(0x80004001);
+
+// Camera options and his values the start reads.
+constexpr unsigned kOptionUart = 51;
+constexpr unsigned kOptionIo = 58;
+constexpr unsigned kIoControlProbe = 47;
+constexpr unsigned kOptionAutoExposurePolicy = 16;
+constexpr unsigned kOptionAeThreshold = 41;
+constexpr unsigned kOptionAutofocusZone = 38;
+constexpr unsigned kOptionBinning = 23;
+constexpr unsigned kOptionRotation = 24;
+constexpr int kHisVersion = 20;
+constexpr int kHisZone = 35;
+constexpr int kHisStandby = 18;
+constexpr int kNetAutofocusZone = 27;
+constexpr std::uint32_t kNetStillFlag = 0x8;
+constexpr std::uint32_t kNetAutofocusFlags = 0x8100;
+
+// Model flag words.
+constexpr std::uint32_t kTriggerCapable = 0x180000;
+constexpr std::uint32_t kTriggerExternal = 0x100000;
+constexpr std::uint32_t kTemperatureFlag = 0x400;
+constexpr std::uint32_t kAutofocusFlag = 0x800000;
+constexpr std::uint32_t kCoolingFlags2 = 0x1e000;
+constexpr std::uint32_t kAutofocusZonesFlag2 = 0x20;
+
+// A profile value of the trigger sequence longer than this holds items.
+constexpr qsizetype kEmptySequenceList = 32;
+
+const QString kSettings = QStringLiteral("Settings");
+
+std::uint32_t FirstFlagWord(const camsdk::CameraModel* model) { return std::uint32_t(model->flags); }
+std::uint32_t SecondFlagWord(const camsdk::CameraModel* model) { return std::uint32_t(model->flags >> 32); }
+
+camsdk::ICameraDevice* CameraDevice(void* camera) { return static_cast<camsdk::ICameraDevice*>(camera); }
+
+} // namespace
+
+bool ReadLiveCameraOption(CScopeFrame* frame, int option, int& value)
+{
+    // The handle is the one thing of the frame a capture thread may read; the
+    // camera object comes from it with its own reference.
+    auto* video = qobject_cast<CVideoFrame*>(frame);
+    HVELCOR handle = video ? video->CaptureHandle() : nullptr;
+    auto* camera = handle ? static_cast<camsdk::ICameraDevice*>(velcor_get_interface(handle, nullptr)) : nullptr;
+    if (!camera)
+        return false;
+    const bool read = camera->GetOption(unsigned(option), &value) >= 0;
+    camera->Release();
+    return read;
+}
 
 CVideoFrame::CVideoFrame() : CVideoFrame(ViewKindLive) {}
 
@@ -10,6 +98,23 @@ CVideoFrame::CVideoFrame(ViewKind kind) : CScopeFrame(kind)
     // A new live window starts from no known picture.
     ResetLiveGeometry();
     g_pLiveFrame = this;
+    m_timer62.setInterval(kKeepAwakeInterval);
+    m_timer63.setInterval(kSeekInterval);
+    m_timer64.setInterval(kStatusInterval);
+    m_timer65.setInterval(kTemperatureInterval);
+    connect(&m_timer62, &QTimer::timeout, this, &CVideoFrame::KeepAwake);
+    connect(&m_timer63, &QTimer::timeout, this, [this] {
+        if (SeekSlider() && !SeekSlider()->isSliderDown())
+            UpdateSeekPosition();
+    });
+    connect(&m_timer64, &QTimer::timeout, this, [this] {
+        if (LiveWindowHooks().updateLiveStatus)
+            LiveWindowHooks().updateLiveStatus(this);
+    });
+    connect(&m_timer65, &QTimer::timeout, this, [this] {
+        if (LiveWindowHooks().updateTemperature)
+            LiveWindowHooks().updateTemperature(this);
+    });
 }
 
 CVideoFrame::~CVideoFrame() { EndLiveSource(); }
@@ -22,13 +127,559 @@ void CVideoFrame::SetCaptureHandle(HVELCOR handle)
         velcor_free(previous);
 }
 
+const QTimer& CVideoFrame::Timer(int id) const
+{
+    switch (id) {
+    case 62:
+        return m_timer62;
+    case 63:
+        return m_timer63;
+    case 65:
+        return m_timer65;
+    default:
+        return m_timer64;
+    }
+}
+
+QWidget* CVideoFrame::MainWindowOfFrame() const
+{
+    QWidget* top = window();
+    return top != this ? top : nullptr;
+}
+
 void CVideoFrame::EndLiveSource()
 {
+    if (m_sourceEnded)
+        return;
+    m_sourceEnded = true;
+    m_windowsExist = false;
     // A callback under way on a capture thread returns first; later ones find no
     // live frame.
     g_pLiveFrame.Close(this);
+    for (QTimer* timer : {&m_timer62, &m_timer63, &m_timer64, &m_timer65})
+        timer->stop();
+    HVELCOR handle = m_captureHandle.load();
+    if (handle && BridgeVersion() >= 1 && BridgeVersion() <= 9) {
+        // The old his chips take a moment to go to standby before the device closes.
+        velcor_put_his(handle, kHisStandby, 0);
+        QThread::msleep(20);
+    }
+    if (HasOpenSource() || handle) {
+        if (LiveWindowHooks().closeLiveDialogs)
+            LiveWindowHooks().closeLiveDialogs(this);
+        if (LiveWindowHooks().notifyCaptureState)
+            LiveWindowHooks().notifyCaptureState(0, 0x40);
+        SystemKeepAwake().Release();
+        ReleaseCamera();
+        DetachPanes();
+    }
     // velcor_free returns once the source's threads have ended: nothing is posted
     // to this window or its view after it.
-    if (HVELCOR handle = m_captureHandle.exchange(nullptr))
+    if ((handle = m_captureHandle.exchange(nullptr)))
         velcor_free(handle);
+    if (LiveWindowHooks().notifyCaptureState)
+        LiveWindowHooks().notifyCaptureState(0, 0x8);
+    ResetLiveGeometry();
+}
+
+// ---------------------------------------------------------------------------
+// Opening
+
+void CVideoFrame::PrepareForSource()
+{
+    if (LiveWindowHooks().closeLiveDialogs)
+        LiveWindowHooks().closeLiveDialogs(this);
+    // A live camera rectangle being drawn belongs to the old source.
+    if (const int mode = View()->MouseMode(); mode >= 3 && mode <= 5)
+        View()->OnMouseModeNone();
+}
+
+void CVideoFrame::OnOpenDevice(LiveSourceDesc desc)
+{
+    PrepareForSource();
+    if (HVELCOR handle = CaptureHandle()) {
+        const int state = velcor_get_state(handle);
+        // A running or paused source stays; the record goes.
+        if (state == 1 || state == 2)
+            return;
+        ReleaseCamera();
+        DetachPanes();
+        // The ended source is released, not only forgotten.
+        SetCaptureHandle(nullptr);
+        UpdateLiveTitle(false);
+    }
+    SetSourceNames(desc.path, desc.name);
+    SetLiveSource(desc.kind, desc.subKind, 0);
+    m_model = desc.model;
+    PostMessage(this, wm::StartSource);
+}
+
+void CVideoFrame::OnOpenFile(const QString& path, bool url)
+{
+    PrepareForSource();
+    SetSourceNames(path, path);
+    SetLiveSource(url ? VELCOR_KIND_URL : VELCOR_KIND_FILE, 0, 0);
+    m_model = nullptr;
+    PostMessage(this, wm::StartSource);
+}
+
+void CVideoFrame::OnOpenStream(const QString& url)
+{
+    PrepareForSource();
+    SetSourceNames(url, url);
+    SetLiveSource(VELCOR_KIND_STREAM, 0, 0);
+    m_model = nullptr;
+    PostMessage(this, wm::StartSource);
+}
+
+void CVideoFrame::ReadTriggerMode()
+{
+    const auto* model = static_cast<const camsdk::CameraModel*>(m_model);
+    if (SourceKind() != VELCOR_KIND_CAMERA_SDK || !model || !(FirstFlagWord(model) & kTriggerCapable))
+        return;
+    g_liveSourceValues.triggerState = 0;
+    if (!g_bMultiInstance) {
+        g_liveSourceValues.triggerMode = 0;
+        return;
+    }
+    std::uint8_t mode = std::uint8_t(AppProfile().GetInt(QStringLiteral("CameraTrigger"), QStringLiteral("Trigger"),
+                                                         g_liveSourceValues.triggerMode));
+    if (mode > 2)
+        mode = 0;
+    if (mode == 2 && !(FirstFlagWord(model) & kTriggerExternal))
+        mode = 1;
+    g_liveSourceValues.triggerMode = mode;
+}
+
+void CVideoFrame::OnStartSource()
+{
+    const int kind = SourceKind();
+    std::u16string path = SourcePath().toStdU16String();
+    std::u16string name = SourceDisplayName().toStdU16String();
+    HVELCOR handle = nullptr;
+    if (kind == VELCOR_KIND_FILE) {
+        handle = velcor_file(this, View(), path.c_str());
+    } else {
+        VelcorSourceDesc desc{path.data(), name.data(), kind, SourceSubKind(), const_cast<void*>(m_model)};
+        handle = velcor_device(this, View(), &desc);
+    }
+    SetCaptureHandle(handle);
+
+    if (handle) {
+        UpdateLiveTitle(true);
+        ReadTriggerMode();
+        const VelcorRect* rois = nullptr;
+        if (kind == VELCOR_KIND_CAMERA_SDK && m_model && LiveWindowHooks().defaultRois)
+            rois = LiveWindowHooks().defaultRois(m_model);
+        const VELCOR_HRESULT started = velcor_start(handle, rois);
+        if (started < 0) {
+            LiveStartFailure failure{SourceDisplayName(), kind == VELCOR_KIND_FILE, std::uint32_t(started)};
+            ReleaseCamera();
+            DetachPanes();
+            SetCaptureHandle(nullptr);
+            if (QWidget* main = MainWindowOfFrame())
+                PostMessage(main, wm::LiveSourceFailed, 0, 0, MakeBlock(failure));
+        } else {
+            m_camera = velcor_get_interface(handle, nullptr);
+            if (kind == VELCOR_KIND_CAMERA_SDK && m_camera)
+                SetUpCameraSdkCamera();
+            else if (kind == VELCOR_KIND_NETWORK && m_camera)
+                SetUpNetworkCamera();
+            if (!m_camera || (kind != VELCOR_KIND_CAMERA_SDK && kind != VELCOR_KIND_NETWORK)) {
+                if ((kind == VELCOR_KIND_VIDEO_CLASS && SourceSubKind() == VELCOR_BRIDGE_SAM) || BridgeVersion() != 0)
+                    g_liveGeometry.sensorRoi = 1;
+            }
+            m_bridgeFlags = ComputeBridgeFlags();
+            if (kind == VELCOR_KIND_VIDEO_CLASS && BridgeVersion() != 0)
+                g_liveGeometry.sensorRoi = 1;
+            if (LiveWindowHooks().setCameraOfPanes) {
+                const bool sdkCamera = kind == VELCOR_KIND_CAMERA_SDK || kind == VELCOR_KIND_NETWORK;
+                LiveWindowHooks().setCameraOfPanes(handle, sdkCamera ? m_camera : nullptr, kind, m_bridgeFlags,
+                                                   m_model);
+            }
+        }
+    }
+
+    if (CaptureHandle()) {
+        ReadLiveGeometry();
+        RefreshLiveCalibration();
+        if (SeekSlider()) {
+            SeekSlider()->show();
+            m_timer63.start();
+        }
+        m_timer64.start();
+    }
+    if (SeekSlider())
+        RecalcLayout();
+    PostMessage(View(), wm::StartSource);
+    if (QWidget* main = MainWindowOfFrame(); main && IsVideoViewKind(Kind()))
+        SendMessage(main, wm::StatusLayoutLive, 2);
+}
+
+void CVideoFrame::SetUpCameraSdkCamera()
+{
+    camsdk::ICameraDevice* camera = CameraDevice(m_camera);
+    const auto* model = static_cast<const camsdk::CameraModel*>(m_model);
+    if (camera->GetRoi(nullptr, nullptr, nullptr, nullptr) >= 0)
+        g_liveGeometry.sensorRoi = 1;
+
+    int uart = 0;
+    if (camera->GetOption(kOptionUart, &uart) == kNotImplemented) {
+        g_liveSourceValues.uartSupported = false;
+    } else {
+        g_liveSourceValues.uartSupported = true;
+        const ProfileStore& profile = AppProfile();
+        m_uart.enable = profile.GetInt(kSettings, QStringLiteral("UartEnable"), 0) != 0;
+        m_uart.baudRateIndex =
+            std::min<std::uint8_t>(std::uint8_t(profile.GetInt(kSettings, QStringLiteral("UartBaudrate"), 0)), 4);
+        m_uart.lineMode = profile.GetInt(kSettings, QStringLiteral("UartLinemode"), 0) != 0;
+    }
+
+    g_liveSourceValues.ioOptionCapable = false;
+    g_liveSourceValues.ioControlCapable = false;
+    if (model && model->ioLineCount != 0 && (FirstFlagWord(model) & kTriggerCapable)) {
+        int value = 0;
+        g_liveSourceValues.ioOptionCapable = camera->GetOption(kOptionIo, &value) != kNotImplemented;
+        g_liveSourceValues.ioControlCapable = camera->IoControl(0, kIoControlProbe, 0, nullptr) != kNotImplemented;
+    }
+
+    // The application's automatic-exposure settings; their results change nothing.
+    const StartupSettings& settings = g_startupSettings;
+    camera->SetAutoExposureLimits(unsigned(settings.aeMaxExpTime) * 1000u, settings.aeMaxGain);
+    camera->SetOption(kOptionAutoExposurePolicy, settings.autoExpoPolicy);
+    camera->SetOption(kOptionAeThreshold, settings.aeThreshold);
+
+    short temperature = 0;
+    if (model && (((SecondFlagWord(model) & kCoolingFlags2) && (FirstFlagWord(model) & kTemperatureFlag)) ||
+                  camera->GetTemperature(&temperature) == 0))
+        m_timer65.start();
+
+    if (g_bAstronomy)
+        camera->SetAntiFlicker(2);
+
+    if (model && (SecondFlagWord(model) & kAutofocusZonesFlag2) && (FirstFlagWord(model) & kAutofocusFlag)) {
+        int zone = -1;
+        if (camera->GetOption(kOptionAutofocusZone, &zone) >= 0)
+            View()->SetAutofocusZone(zone);
+    }
+
+    if (model && (FirstFlagWord(model) & kTriggerCapable) && model->name) {
+        const std::optional<QByteArray> blob =
+            AppProfile().GetBinary(QStringLiteral("Sequencer"), QString::fromUtf16(model->name));
+        if (blob && blob->size() > kEmptySequenceList) {
+            std::vector<SequenceItem> items = ReadSequenceList(*blob);
+            if (items.size() == 1)
+                m_triggerSequence = std::move(items.front());
+        }
+    }
+}
+
+void CVideoFrame::SetUpNetworkCamera()
+{
+    auto* camera = static_cast<QuorbelCamera*>(m_camera);
+    const QuorbelEntryPoints* sdk = LiveWindowHooks().networkSdk;
+    if (!sdk || !sdk->get_Device)
+        return;
+    m_netDevice = sdk->get_Device(camera);
+    m_networkStill = (m_netDevice.flags & kNetStillFlag) != 0;
+    if ((m_netDevice.flags & kNetAutofocusFlags) && sdk->get_Para) {
+        int zone = -1;
+        if (sdk->get_Para(camera, kNetAutofocusZone, &zone) >= 0)
+            View()->SetAutofocusZone(zone);
+    }
+}
+
+std::uint32_t CVideoFrame::ComputeBridgeFlags()
+{
+    if (SourceKind() != VELCOR_KIND_VIDEO_CLASS)
+        return 0;
+    switch (SourceSubKind()) {
+    case VELCOR_BRIDGE_FBS:
+        return 1;
+    case VELCOR_BRIDGE_SAM:
+        return 8;
+    case VELCOR_BRIDGE_HIS:
+        break;
+    default:
+        return 0;
+    }
+    HVELCOR handle = CaptureHandle();
+    std::int32_t version = 0;
+    if (velcor_get_his(handle, kHisVersion, &version) >= 0 && version > 0)
+        SetLiveSource(SourceKind(), SourceSubKind(), version);
+    const int v = BridgeVersion();
+    if (v < 2)
+        return 2;
+    if (v < 10)
+        return 6;
+    if (v == 10)
+        return 0x12;
+    if (v < 40)
+        return 0x32;
+    std::int32_t minimum = 0, maximum = 0, defaultValue = 0;
+    if (velcor_range_his(handle, kHisZone, &minimum, &maximum, &defaultValue) < 0)
+        return 0x32;
+    const int columns = maximum & 0xFF, rows = (maximum >> 8) & 0xFF;
+    if (columns == 0 || rows == 0)
+        return 0x32;
+    m_hisZoneGrid[0] = columns;
+    m_hisZoneGrid[1] = rows;
+    std::int32_t zone = -1;
+    if (velcor_get_his(handle, kHisZone, &zone) >= 0) {
+        View()->SetAutofocusZone(zone);
+        return v < 60 ? 0x72 : 0xb2;
+    }
+    return 0x32;
+}
+
+void CVideoFrame::ReleaseCamera()
+{
+    if (m_camera && SourceKind() == VELCOR_KIND_CAMERA_SDK)
+        CameraDevice(m_camera)->Release();
+    m_camera = nullptr;
+}
+
+void CVideoFrame::DetachPanes()
+{
+    if (LiveWindowHooks().setCameraOfPanes)
+        LiveWindowHooks().setCameraOfPanes(nullptr, nullptr, 0, 0, nullptr);
+}
+
+// ---------------------------------------------------------------------------
+// Title and timers
+
+void CVideoFrame::UpdateLiveTitle(bool opened)
+{
+    const QString video = Text(u"ids_video");
+    if (opened) {
+        if (SourcePath().isEmpty())
+            return;
+        QString name = SourceDisplayName();
+        if (SourceKind() == VELCOR_KIND_FILE) {
+            const QString file = QFileInfo(name).fileName();
+            if (!file.isEmpty())
+                name = file;
+        }
+        SetSourceNames(SourcePath(), name);
+        const QString title = QStringLiteral("%1 [%2]").arg(video, name);
+        if (m_windowsExist) {
+            setWindowTitle(title);
+            View()->setWindowTitle(title);
+        }
+        if (LiveWindowHooks().setStatusPaneText)
+            LiveWindowHooks().setStatusPaneText(kSourceNamePaneId, name);
+        m_timer62.start();
+        return;
+    }
+    if (m_windowsExist) {
+        setWindowTitle(video);
+        View()->setWindowTitle(video);
+    }
+    SetSourceNames(SourcePath(), QString());
+    SetStillPending(false);
+    SetTimedCaptureRunning(false);
+    if (HVELCOR handle = CaptureHandle())
+        velcor_control_framerate(handle, 0);
+    if (LiveWindowHooks().notifyCaptureState)
+        LiveWindowHooks().notifyCaptureState(0, 0x8);
+    ResetLiveGeometry();
+}
+
+void CVideoFrame::KeepAwake()
+{
+    HVELCOR handle = CaptureHandle();
+    const bool busy = handle && (velcor_fpreviewing(handle) || velcor_fcapturing(handle));
+    if (busy)
+        SystemKeepAwake().Hold(AppProfile().GetInt(kSettings, QStringLiteral("ScreenSaver"), 1) != 0);
+    else
+        SystemKeepAwake().Release();
+}
+
+void CVideoFrame::UpdateSeekPosition()
+{
+    QSlider* slider = SeekSlider();
+    HVELCOR handle = CaptureHandle();
+    if (!slider || !handle)
+        return;
+    std::int64_t duration = 0;
+    const std::int64_t position = velcor_get_pos(handle);
+    if (velcor_get_seek(handle, &duration) < 0 || duration <= 0 || position < 0)
+        return;
+    const int range = slider->maximum() - slider->minimum();
+    slider->setValue(slider->minimum() + int(double(position) * range / double(duration) + 0.5));
+}
+
+// ---------------------------------------------------------------------------
+// Geometry
+
+void CVideoFrame::ReadLiveGeometry()
+{
+    HVELCOR handle = CaptureHandle();
+    const auto* model = static_cast<const camsdk::CameraModel*>(m_model);
+    if (SourceKind() == VELCOR_KIND_CAMERA_SDK && m_camera && model) {
+        camsdk::ICameraDevice* camera = CameraDevice(m_camera);
+        g_liveGeometry.sensorWidth = int(model->res[0].width);
+        g_liveGeometry.sensorHeight = int(model->res[0].height);
+        unsigned index = 0;
+        camera->GetResolutionIndex(&index);
+        int first = 1, second = 1;
+        camera->GetResolutionRatio(index, &first, &second);
+        const unsigned at = std::min<unsigned>(index, camsdk::kMaxResolutions - 1);
+        SetLiveVideoSize(int(model->res[at].width), int(model->res[at].height), first, second);
+        void* still = nullptr;
+        if (camera->QueryInterface(camsdk::kIidCameraStillResolution, &still) >= 0 && still) {
+            auto* stills = static_cast<camsdk::ICameraStillResolution*>(still);
+            if (stills->GetStillResolutionCount() != 0) {
+                unsigned stillIndex = 0;
+                stills->GetStillResolution(&stillIndex);
+                int stillFirst = 0, stillSecond = 0;
+                camera->GetResolutionRatio(stillIndex, &stillFirst, &stillSecond);
+                const unsigned s = std::min<unsigned>(stillIndex, camsdk::kMaxResolutions - 1);
+                SetLiveStillSize(int(model->res[0].width), int(model->res[0].height), int(model->res[s].width),
+                                 int(model->res[s].height), stillFirst, stillSecond);
+            }
+            stills->Release();
+        }
+        int rotation = 0, binning = 1;
+        camera->GetOption(kOptionRotation, &rotation);
+        SetLiveRotation(rotation);
+        if (camera->GetOption(kOptionBinning, &binning) >= 0)
+            SetLiveBinning(binning & 0xf);
+    } else if (handle) {
+        VelcorCapability* list = nullptr;
+        const int count = velcor_get_capability(handle, &list);
+        std::int32_t width = 0, height = 0;
+        if (count > 0 && list) {
+            const VelcorCapability* best = std::max_element(
+                list, list + count, [](const VelcorCapability& a, const VelcorCapability& b) {
+                    return std::int64_t(a.width) * a.height < std::int64_t(b.width) * b.height;
+                });
+            // max_element keeps the last of equals: take the first instead.
+            for (const VelcorCapability* c = list; c != list + count; ++c)
+                if (std::int64_t(c->width) * c->height == std::int64_t(best->width) * best->height) {
+                    best = c;
+                    break;
+                }
+            g_liveGeometry.sensorWidth = best->width;
+            g_liveGeometry.sensorHeight = best->height;
+            velcor_free_capability(list);
+            if (velcor_video_size(handle, &width, &height)) {
+                const LiveGeometry& g = g_liveGeometry;
+                if (width != g.videoWidth || height != g.videoHeight || g.videoRatioFirst || g.videoRatioSecond)
+                    SetLiveVideoSize(width, height, 0, 0);
+            }
+        } else if (velcor_video_size(handle, &width, &height)) {
+            g_liveGeometry.sensorWidth = width;
+            g_liveGeometry.sensorHeight = height;
+            SetLiveVideoSize(width, height, 0, 0);
+        }
+        VelcorCapability* stills = nullptr;
+        const int stillCount = velcor_get_still_capability(handle, &stills);
+        if (stillCount > 0 && stills) {
+            int bestWidth = 0, bestHeight = 0;
+            for (int i = 0; i < stillCount; ++i)
+                if (stills[i].width > bestWidth || stills[i].height > bestHeight) {
+                    bestWidth = stills[i].width;
+                    bestHeight = stills[i].height;
+                }
+            g_liveGeometry.stillSensorWidth = bestWidth;
+            g_liveGeometry.stillSensorHeight = bestHeight;
+            velcor_free_capability(stills);
+        }
+        if (velcor_still_size(handle, &width, &height)) {
+            g_liveGeometry.stillWidth = width;
+            g_liveGeometry.stillHeight = height;
+            g_liveGeometry.stillRatioFirst = g_liveGeometry.stillRatioSecond = 0;
+        }
+    }
+    HorizontalRuler()->update();
+    VerticalRuler()->update();
+    ApplyCalibrationScale();
+    PostMessage(View(), wm::CaptureStreamStarted);
+    if (handle)
+        velcor_put_size(handle, LiveImageWidth(), LiveImageHeight());
+}
+
+void CVideoFrame::RefreshLiveCalibration()
+{
+    LiveGeometry& g = g_liveGeometry;
+    g.calibration = 0.0;
+    if (g.sensorWidth > 0 && g.sensorHeight > 0 && g.videoWidth > 0 && g.videoHeight > 0) {
+        double resolution = 0.0;
+        GetCurrentMagnificationResolution(resolution);
+        g.calibration = resolution;
+    }
+    HorizontalRuler()->update();
+    VerticalRuler()->update();
+    ApplyCalibrationScale();
+    if (!g_bAstronomy && IsVideoViewKind(Kind())) {
+        const LiveFrameRatio ratio = GetLiveFrameSize();
+        LayerSetSetResolution(&View()->Layers(), CurrentMagnificationResolution(ratio.first, ratio.second));
+        View()->viewport()->update();
+    }
+}
+
+void CVideoFrame::OnRedrawRulers()
+{
+    HorizontalRuler()->update();
+    VerticalRuler()->update();
+    View()->viewport()->update();
+    ApplyCalibrationScale();
+}
+
+void CVideoFrame::ApplyCalibrationScale()
+{
+    const LiveScale scale = ComputeLiveScale();
+    HVELCOR handle = CaptureHandle();
+    if (!handle)
+        return;
+    const std::u16string video = scale.videoText.toStdU16String();
+    const std::u16string still = scale.stillText.toStdU16String();
+    std::u16string magnification;
+    const MagnificationTable& table = Magnifications();
+    const int index = CurrentMagIndex;
+    const bool named = index >= 0 && index < kMagEntryCount && table[std::size_t(index)].name[0] != 0;
+    if (named)
+        magnification = table[std::size_t(index)].name;
+    velcor_set_scale(handle, scale.videoPixels, video.c_str(), scale.stillPixels, still.c_str(),
+                     named ? magnification.c_str() : nullptr);
+    velcor_set_tick(handle, scale.tick);
+}
+
+// ---------------------------------------------------------------------------
+// Messages
+
+LRESULT CVideoFrame::OnMessage(Message& m)
+{
+    switch (m.id) {
+    case wm::OpenCaptureDevice: {
+        LiveSourceDesc desc;
+        if (m.TakeValue(desc))
+            OnOpenDevice(std::move(desc));
+        return 0;
+    }
+    case wm::OpenVideoFile: {
+        QString path;
+        if (m.TakeValue(path))
+            OnOpenFile(path, m.lParam != 0);
+        return 0;
+    }
+    case wm::OpenStream: {
+        QString url;
+        if (m.TakeValue(url))
+            OnOpenStream(url);
+        return 0;
+    }
+    case wm::StartSource:
+        OnStartSource();
+        return 0;
+    case wm::CaptureStreamStarted:
+        OnRedrawRulers();
+        return 0;
+    case wm::MagnificationChanged:
+        RefreshLiveCalibration();
+        return 0;
+    default:
+        return CScopeFrame::OnMessage(m);
+    }
 }

@@ -1,12 +1,52 @@
 #pragma once
 // The window of a live camera or stream: the process-wide live frame from its
-// creation until its destruction (at most one video window exists). It owns the
-// capture library's handle of its source.
+// creation until its destruction (at most one video window exists). It receives
+// one source description, opens the source in the capture library, starts it, sets
+// the camera up by source kind, hands it to the panes, names the window and keeps
+// its timers; it owns the capture library's handle of its source.
 
+#include "app/CaptureDeviceList.h"
+#include "app/SequenceList.h"
+#include "libs/camsdk/NetDeviceInfo.h"
 #include "libs/velcor/velcor.h"
 #include "view/ScopeFrame.h"
 
+#include <QTimer>
+
 #include <atomic>
+#include <cstdint>
+#include <string>
+
+// What the main frame is told when a source does not start (WM_USER+405).
+struct LiveStartFailure
+{
+    QString name;          // the source's display name
+    bool isFile = false;   // a video file (kind 4)
+    std::uint32_t code = 0;
+};
+
+// Values of the live source that the trigger, input/output and UART pages read.
+struct LiveSourceValues
+{
+    std::uint8_t triggerMode = 0;  // 0 video, 1 software trigger, 2 external trigger
+    std::uint8_t triggerState = 0;
+    bool uartSupported = false;
+    bool ioOptionCapable = false;  // option 58 answers
+    bool ioControlCapable = false; // input/output control 47 answers
+};
+extern LiveSourceValues g_liveSourceValues;
+
+// The frame's UART settings (kind-1 cameras with a UART).
+struct LiveUartSettings
+{
+    std::uint8_t enable = 0;
+    std::uint8_t lineMode = 0;
+    std::uint8_t baudRateIndex = 0;
+};
+
+// Reads an option of the live frame's camera object (LiveFrameHooks' entry): the
+// capture library's threads call it within a visit of the live frame.
+bool ReadLiveCameraOption(CScopeFrame* frame, int option, int& value);
 
 class CVideoFrame : public CScopeFrame
 {
@@ -22,15 +62,77 @@ public:
     // Takes over the handle of a newly opened source; one held before is freed.
     void SetCaptureHandle(HVELCOR handle);
 
+    // The camera object of the source: the camera SDK's ICameraDevice (kind 1) or
+    // the network camera's handle (kind 2); null otherwise.
+    void* GetCaptureInterface() const { return m_camera; }
+    const void* Model() const { return m_model; }
+    const camsdk::NetDeviceInfo& NetDevice() const { return m_netDevice; }
+    bool NetworkStill() const { return m_networkStill; }
+    int HisZoneColumns() const { return m_hisZoneGrid[0]; }
+    int HisZoneRows() const { return m_hisZoneGrid[1]; }
+    const SequenceItem& TriggerSequence() const { return m_triggerSequence; }
+    const LiveUartSettings& UartSettings() const { return m_uart; }
+    std::uint32_t BridgeFlags() const { return m_bridgeFlags; }
+
+    // The open handlers (WM_USER+125, +126, +134) and the start (WM_USER+106).
+    void OnOpenDevice(LiveSourceDesc desc);
+    void OnOpenFile(const QString& path, bool url);
+    void OnOpenStream(const QString& url);
+    void OnStartSource();
+
+    void UpdateLiveTitle(bool opened);
+    // Fills the live geometry after a start; then the rulers, the scale and the
+    // library's drawing size follow it.
+    void ReadLiveGeometry();
+    // The calibration of the current magnification (WM_USER+114).
+    void RefreshLiveCalibration();
+    // The capture library's stream-started notice (WM_USER+107).
+    void OnRedrawRulers();
+    // Hands the scale bars and the ruler tick to the capture library.
+    void ApplyCalibrationScale();
+    // Moves the seek slider to the playback position.
+    void UpdateSeekPosition();
+
+    // The frame's timers by their ids, for the tests.
+    const QTimer& Timer(int id) const;
+
+    LRESULT OnMessage(Message& m) override;
+
 protected:
     // Playback windows are video windows of their own kind.
     explicit CVideoFrame(ViewKind kind);
     // The first step of the window's destruction, taken by the most derived
     // destructor while the whole window still exists: the capture library's
-    // callbacks stop reaching the window, then its source stops. Later calls do
-    // nothing.
+    // callbacks stop reaching the window, then the panes let the source go and the
+    // source stops. Later calls do nothing.
     void EndLiveSource();
 
 private:
+    // The open handlers' common first step.
+    void PrepareForSource();
+    void SetUpCameraSdkCamera();
+    void SetUpNetworkCamera();
+    std::uint32_t ComputeBridgeFlags();
+    void DetachPanes();
+    void ReleaseCamera();
+    void ReadTriggerMode();
+    void KeepAwake();
+    QWidget* MainWindowOfFrame() const;
+
     std::atomic<HVELCOR> m_captureHandle{nullptr};
+    void* m_camera = nullptr;
+    const void* m_model = nullptr;
+    camsdk::NetDeviceInfo m_netDevice{};
+    bool m_networkStill = false;
+    int m_hisZoneGrid[2] = {0, 0};
+    SequenceItem m_triggerSequence;
+    LiveUartSettings m_uart;
+    std::uint32_t m_bridgeFlags = 0;
+    bool m_windowsExist = true;
+    bool m_sourceEnded = false;
+
+    QTimer m_timer62; // keep awake
+    QTimer m_timer63; // seek position
+    QTimer m_timer64; // live status
+    QTimer m_timer65; // temperature
 };

@@ -41,6 +41,9 @@ constexpr Recipe kRecipes[] = {
     {"QNC410CG", kNetFlagStill | kNetFlagWbCheck | kNetFlagWbGain, true, false, false, false, false, 0, 0},
     {"QNC4K", kNetFlagStill | kNetFlagWbGain | kNetFlagWbHis | kNetFlagAutoFocus | kNetFlagAutoFocusZoom, false,
      true, true, false, false, 3840, 2160},
+    // A camera the program lists but does not open ("(!)" in its name); only named
+    // ones are present, not "all".
+    {"QNC100(!)", kNetFlagStill, false, false, false, false, false, 0, 0},
 };
 
 NetModel Build(const Recipe& r, int index)
@@ -168,7 +171,7 @@ std::vector<const NetModel*> PresentNetModels()
         item.erase(0, item.find_first_not_of(" \t"));
         item.erase(item.find_last_not_of(" \t") + 1);
         for (const auto& m : AllNetModels())
-            if ((item == "all" || item == m.name) && out.size() < 16)
+            if (((item == "all" && m.name.find("(!)") == std::string::npos) || item == m.name) && out.size() < 16)
                 out.push_back(&m);
     }
     return out;

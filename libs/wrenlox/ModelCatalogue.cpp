@@ -163,6 +163,7 @@ bool ModelCatalogue::parse(const std::string& json, std::vector<ModelSpec>& out,
             m.lightSourceMax = j.value("lightSourceMax", 0);
             m.tecVoltageMax = j.value("tecVoltageMax", 0);
             m.sequencer = j.value("sequencer", false);
+            m.startFailure = j.value("startFailure", std::uint32_t(0));
             if (j.contains("focus"))
                 for (int i = 0; i < 5; ++i)
                     m.focus[i] = j.at("focus").at(i).get<int>();

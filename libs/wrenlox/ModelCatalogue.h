@@ -38,6 +38,8 @@ struct ModelSpec
     int lightSourceMax = 0;
     int tecVoltageMax = 0;
     bool sequencer = false;
+    // The code StartPullMode fails with (0x800700AA busy, 0x80070017 data error), or 0.
+    std::uint32_t startFailure = 0;
     // Focus motor: smallest, greatest, default position, distances (µm) at the
     // smallest and at the greatest position.
     int focus[5] = {0, 0, 0, 0, 0};

@@ -100,6 +100,9 @@ HRESULT SimCamera::StartPullMode(CameraEventCallback callback, void* context)
     std::lock_guard lock(m_mutex);
     if (m_thread.joinable())
         return E_FAIL;
+    // A model of the catalogue may stand for a camera that cannot start.
+    if (m_model.startFailure != 0)
+        return HRESULT(m_model.startFailure);
     m_eventCallback = callback;
     m_eventContext = context;
     m_stopRequested = false;

@@ -93,3 +93,49 @@ TEST_F(LiveGeometryTest, ResetForgetsThePicture)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(LiveGeometryTest, WritersKeepTheRecordsInvariants)
+{
+    LiveGeometry& g = g_liveGeometry;
+    EXPECT_EQ(SetLiveVideoSize(640, 480, 0, 0), 0);
+    // The same four values again: nothing to lay out anew.
+    EXPECT_EQ(SetLiveVideoSize(640, 480, 0, 0), 1);
+    EXPECT_EQ(SetLiveVideoSize(640, 480, 2, 1), 0);
+
+    SetLiveRoi(320, 240, 10, 20);
+    EXPECT_EQ(g.roiOn, 1);
+    EXPECT_EQ(g.roiX, 10);
+    // A region of the whole video is no region.
+    SetLiveRoi(640, 480, 0, 0);
+    EXPECT_EQ(g.roiOn, 0);
+    EXPECT_EQ(g.roiWidth, 0);
+    EXPECT_EQ(g.roiHeight, 0);
+    SetLiveRoi(640, 480, 1, 0);
+    EXPECT_EQ(g.roiOn, 1);
+}
+
+TEST_F(LiveGeometryTest, FrameSizeRatiosComeFromTheRatioPairOrTheSizes)
+{
+    LiveGeometry& g = g_liveGeometry;
+    g.sensorWidth = 4000;
+    SetLiveVideoSize(2000, 1000, 0, 0);
+    EXPECT_EQ(GetLiveFrameSize().first, 4000);
+    EXPECT_EQ(GetLiveFrameSize().second, 2000);
+    SetLiveBinning(2);
+    EXPECT_EQ(GetLiveFrameSize().first, 8000);
+    SetLiveVideoSize(2000, 1000, 3, 1);
+    EXPECT_EQ(GetLiveFrameSize().first, 6);
+    EXPECT_EQ(GetLiveFrameSize().second, 1);
+
+    EXPECT_EQ(GetStillFrameSize().first, 0);
+    SetLiveStillSize(4000, 3000, 1000, 750, 0, 0);
+    EXPECT_EQ(GetStillFrameSize().first, 4000);
+    EXPECT_EQ(GetStillFrameSize().second, 1000);
+    SetLiveStillSize(4000, 3000, 1000, 750, 4, 1);
+    EXPECT_EQ(GetStillFrameSize().first, 4);
+    EXPECT_EQ(GetStillFrameSize().second, 1);
+}
+
+} // namespace

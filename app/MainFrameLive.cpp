@@ -1,0 +1,311 @@
+// The main frame's side of the live window: the device list and its rescans after
+// device changes, the commands and messages that make the live, playback and
+// stream windows, the message of a source that did not start and the panes that
+// follow the live source.
+
+#include "app/BrandInfo.h"
+#include "app/CameraSdks.h"
+#include "app/CaptureDevices.h"
+#include "app/ErrorBoxes.h"
+#include "app/LiveFrameAccess.h"
+#include "app/MainFrame.h"
+#include "app/ProcessState.h"
+#include "app/ScopeApp.h"
+#include "app/SharedHelpers.h"
+#include "app/StartFailureMessage.h"
+#include "app/dialogs/OpenurlDlg.h"
+#include "camera/CameraPane.h"
+#include "libs/parlo/parlo.h"
+#include "platform/DeviceChanges.h"
+#include "platform/MessageBox.h"
+#include "platform/Messages.h"
+#include "res/CommandIds.h"
+#include "res/OtherCommandIds.h"
+#include "view/LiveWindowServices.h"
+#include "view/PlaybackFrame.h"
+#include "view/VideoFrame.h"
+
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QStatusBar>
+#include <QTimer>
+
+#include <map>
+
+namespace {
+
+constexpr UINT kLiveFrameIcon = 407;
+constexpr UINT kPlaybackFrameIcon = 119;
+constexpr UINT kBroadcastFrameIcon = 118;
+
+// The main frame whose services the live window uses.
+CMainFrame* g_liveRoadFrame = nullptr;
+
+// The device-change timers as QTimers of the main frame.
+class QtTimerHost final : public TimerHost
+{
+public:
+    QtTimerHost(QObject* owner, std::function<void(int)> tick) : m_owner(owner), m_tick(std::move(tick)) {}
+    void StartTimer(int id, int milliseconds) override
+    {
+        QTimer*& timer = m_timers[id];
+        if (!timer) {
+            timer = new QTimer(m_owner);
+            QObject::connect(timer, &QTimer::timeout, m_owner, [this, id] { m_tick(id); });
+        }
+        timer->start(milliseconds);
+    }
+    void KillTimer(int id) override
+    {
+        if (QTimer* timer = m_timers[id])
+            timer->stop();
+    }
+
+private:
+    QObject* m_owner;
+    std::function<void(int)> m_tick;
+    std::map<int, QTimer*> m_timers;
+};
+
+QString VideoFilter(bool astronomy)
+{
+    QString patterns = VideoFilePatterns().join(u';');
+    if (astronomy)
+        patterns.prepend(QStringLiteral("*.ser;"));
+    return QStringLiteral("%1 (%2);;%3 (*)")
+        .arg(parlo_string(QStringLiteral("ids_videofiles")), QString(patterns).replace(u';', u' '),
+             parlo_string(QStringLiteral("ids_allfiles")));
+}
+
+bool IsLiveDeviceKind(int kind)
+{
+    return kind == VELCOR_KIND_CAMERA_SDK || kind == VELCOR_KIND_NETWORK || kind == VELCOR_KIND_VIDEO_CLASS;
+}
+
+void InstallLiveWindowServices()
+{
+    LiveWindowServices& services = LiveWindowHooks();
+    services.setCameraOfPanes = [](HVELCOR handle, void* camera, int kind, std::uint32_t flags, const void* model) {
+        if (g_liveRoadFrame)
+            g_liveRoadFrame->SetCameraOfPanes(handle, camera, kind, flags, model);
+    };
+    services.notifyCaptureState = [](int value, std::uint32_t bits) {
+        if (g_liveRoadFrame && g_liveRoadFrame->CameraPane())
+            g_liveRoadFrame->CameraPane()->NotifyCaptureState(value, bits);
+    };
+    services.setStatusPaneText = [](unsigned paneId, const QString& text) {
+        if (g_liveRoadFrame)
+            g_liveRoadFrame->SetStatusPaneText(paneId, text);
+    };
+    services.networkSdk = &g_quorbelSdk;
+    LiveFrameHooks().readCameraOption = &ReadLiveCameraOption;
+}
+
+} // namespace
+
+void CMainFrame::RegisterLiveCommands()
+{
+    g_liveRoadFrame = this;
+    InstallLiveWindowServices();
+
+    const auto always = [](CommandUi& ui) { ui.Enable(); };
+    const auto withoutLive = [](CommandUi& ui) { ui.Enable(g_pLiveFrame == nullptr); };
+    OnCommandRange(ID_DEVICE_FIRST, ID_DEVICE_LAST, [this](UINT id) { OnOpenCaptureDevice(id); });
+    OnUpdateCommandRange(ID_DEVICE_FIRST, ID_DEVICE_LAST, always);
+    OnCommand(ID_FILE_OPEN_VIDEO, [this] { OnOpenVideo(); });
+    OnUpdateCommand(ID_FILE_OPEN_VIDEO, withoutLive);
+    if (!g_bAstronomy) {
+        OnCommand(ID_FILE_OPEN_BROADCAST, [this] { OnOpenBroadcast(); });
+        OnUpdateCommand(ID_FILE_OPEN_BROADCAST, withoutLive);
+        OnCommand(ID_FILE_OPEN_URL, [this] { OnOpenUrl(); });
+        OnUpdateCommand(ID_FILE_OPEN_URL, always);
+    }
+    OnCommand(ID_WINDOW_ACTIVATE_VIDEO, [this] { OnActivateVideoWindow(); });
+    OnUpdateCommand(ID_WINDOW_ACTIVATE_VIDEO, [](CommandUi& ui) { ui.Enable(g_pLiveFrame != nullptr); });
+    // Image stacking (ID_PROCESS_STACKING) comes with its dialog; until then its
+    // item stays hidden.
+
+    m_deviceTimerHost = std::make_unique<QtTimerHost>(this, [this](int id) { m_deviceChanges->OnTimer(id); });
+    m_deviceChanges = std::make_unique<DeviceChangeTimers>(
+        *m_deviceTimerHost, [this] { PostMessage(this, wm::EnumerateCameras); });
+    m_deviceWatcher = new DeviceWatcher(this);
+    connect(m_deviceWatcher, &DeviceWatcher::deviceChanged, this, &CMainFrame::OnDeviceChange);
+}
+
+void CMainFrame::ReleaseLiveRoad()
+{
+    if (g_liveRoadFrame == this)
+        g_liveRoadFrame = nullptr;
+}
+
+bool CMainFrame::OnLiveMessage(Message& m)
+{
+    switch (m.id) {
+    case wm::EnumerateCameras:
+        OnCameraRescan();
+        return true;
+    case wm::CreateLiveFrame:
+        OnCreateLiveFrame(m.Value<LiveSourceDesc>());
+        return true;
+    case wm::CreatePlaybackFrame: {
+        QString path;
+        if (m.TakeValue(path))
+            OnCreatePlaybackFrame(path, m.lParam != 0);
+        return true;
+    }
+    case wm::LiveSourceFailed:
+        if (const LiveStartFailure* failure = m.Value<LiveStartFailure>())
+            OnLiveSourceFailed(*failure);
+        return true;
+    case wm::VideoOverlaySettings:
+        if (CScopeFrame* live = g_pLiveFrame)
+            PostMessage(live, m.id, m.wParam, m.lParam);
+        return true;
+    case WM_DEVICECHANGE:
+        OnDeviceChange(std::uint32_t(m.wParam));
+        return true;
+    default:
+        return false;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Devices
+
+void CMainFrame::OnCameraRescan()
+{
+    if (EnumerateCameras())
+        PostMessage(this, wm::RefillDeviceList, 0, 1);
+}
+
+void CMainFrame::OnDeviceChange(std::uint32_t event)
+{
+    if (m_deviceChanges)
+        m_deviceChanges->OnDeviceChange(event);
+}
+
+void CMainFrame::OnOpenCaptureDevice(UINT id)
+{
+    CScopeFrame* live = g_pLiveFrame;
+    if (live && IsLiveDeviceKind(live->SourceKind()))
+        OnActivateVideoWindow();
+    const CaptureDeviceList& devices = EnumeratedCaptureDevices();
+    const std::size_t n = id - ID_DEVICE_FIRST;
+    if (!devices || n >= devices->size())
+        return;
+    const LiveSourceDesc& entry = (*devices)[n];
+    // Network cameras marked "(!)" are listed but cannot be opened.
+    if (entry.kind == VELCOR_KIND_NETWORK && entry.name.contains(QStringLiteral("(!)")))
+        return;
+    if (live)
+        PostMessage(live, wm::OpenCaptureDevice, 0, 0, MakeBlock(entry));
+    else
+        PostMessage(this, wm::CreateLiveFrame, 0, 0, MakeBlock(entry));
+}
+
+void CMainFrame::OnActivateVideoWindow()
+{
+    CScopeFrame* live = g_pLiveFrame;
+    if (auto* child = live ? qobject_cast<QMdiSubWindow*>(live->parentWidget()) : nullptr)
+        m_mdiArea->setActiveSubWindow(child);
+}
+
+// ---------------------------------------------------------------------------
+// Live, playback and stream windows
+
+void CMainFrame::OnCreateLiveFrame(LiveSourceDesc* desc)
+{
+    if (!desc || desc->path.isEmpty() || desc->name.isEmpty())
+        return;
+    if (QWidget* frame = CreateChildFrame([] { return CVideoFrame::CreateObject(); }, kLiveFrameIcon, true))
+        PostMessage(frame, wm::OpenCaptureDevice, 0, 0, MakeBlock(std::move(*desc)));
+}
+
+void CMainFrame::OnCreatePlaybackFrame(const QString& path, bool stream)
+{
+    if (g_pLiveFrame || path.isEmpty())
+        return;
+    const auto create = stream ? &CVideoFrame::CreateObject : &CPlaybackFrame::CreateObject;
+    if (QWidget* frame = CreateChildFrame([create] { return create(); },
+                                          stream ? kLiveFrameIcon : kPlaybackFrameIcon, true))
+        PostMessage(frame, wm::OpenVideoFile, 0, stream ? 1 : 0, MakeBlock(path));
+}
+
+void CMainFrame::OnOpenVideo()
+{
+    QFileDialog dialog(this);
+    dialog.setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::ReadOnly);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setNameFilter(VideoFilter(g_bAstronomy));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return;
+    const QString path = dialog.selectedFiles().constFirst();
+    if (path.isEmpty())
+        return;
+    // The astronomy edition opens SER recordings as images.
+    if (g_bAstronomy && path.endsWith(QStringLiteral(".ser"), Qt::CaseInsensitive)) {
+        theApp.OpenImageFile(path);
+        return;
+    }
+    PostMessage(this, wm::CreatePlaybackFrame, 0, 0, MakeBlock(path));
+}
+
+void CMainFrame::OnOpenBroadcast()
+{
+    std::u16string url(std::size_t(VELCOR_URL_CHARS), u'\0');
+    if (!velcor_open_broadcat(this, url.data()))
+        return;
+    const QString address = QString::fromUtf16(url.c_str());
+    if (QWidget* frame = CreateChildFrame([] { return CVideoFrame::CreateObject(); }, kBroadcastFrameIcon, true))
+        PostMessage(frame, wm::OpenStream, 0, 0, MakeBlock(address));
+}
+
+void CMainFrame::OnOpenUrl()
+{
+    COpenurlDlg dialog(this);
+    if (dialog.DoModal() != IDOK || dialog.Url().isEmpty())
+        return;
+    PostMessage(this, wm::CreatePlaybackFrame, 0, 1, MakeBlock(dialog.Url()));
+}
+
+void CMainFrame::OnLiveSourceFailed(const LiveStartFailure& failure)
+{
+    if (CScopeFrame* live = g_pLiveFrame)
+        PostMessage(live, WM_CLOSE);
+    const QString message =
+        StartFailureMessage(failure.isFile, failure.code, GetSystemErrorText(failure.code), failure.name);
+    if (!message.isEmpty())
+        AfxMessageBox(message, MB_OK | MB_ICONEXCLAMATION);
+}
+
+// ---------------------------------------------------------------------------
+// Panes
+
+void CMainFrame::SetCameraOfPanes(HVELCOR handle, void* camera, int kind, std::uint32_t flags, const void* model)
+{
+    if (m_cameraPane)
+        m_cameraPane->AttachCamera(handle, camera, kind, flags, model);
+}
+
+QString CMainFrame::StatusPaneText(UINT paneId) const
+{
+    const QLabel* pane = statusBar()->findChild<QLabel*>(QString::number(paneId));
+    return pane ? pane->text() : QString();
+}
+
+void CMainFrame::SetStatusPaneText(UINT paneId, const QString& text)
+{
+    QStatusBar* bar = statusBar();
+    auto* pane = bar->findChild<QLabel*>(QString::number(paneId));
+    if (!pane) {
+        pane = new QLabel(bar);
+        pane->setObjectName(QString::number(paneId));
+        bar->addPermanentWidget(pane);
+    }
+    pane->setText(text);
+    pane->setToolTip(QString());
+}

@@ -1,0 +1,24 @@
+#pragma once
+// Keeping the machine awake while live video runs: the system does not go to idle
+// sleep, and optionally the screen saver does not start either. On Linux both are
+// inhibitions held over the session's D-Bus; without a session bus (CI, offscreen)
+// nothing is held.
+
+#include <memory>
+
+class KeepAwake
+{
+public:
+    virtual ~KeepAwake() = default;
+    // Holds off idle sleep, and the screen saver too when `screenSaver` is set (a
+    // screen-saver inhibition held before is let go when it is not). Calling it
+    // again while held changes nothing.
+    virtual void Hold(bool screenSaver) = 0;
+    // Lets every inhibition go.
+    virtual void Release() = 0;
+};
+
+// The program's one instance: the session bus's, unless a test installed its own.
+KeepAwake& SystemKeepAwake();
+// Replaces the instance (tests); null restores the session bus's.
+void SetSystemKeepAwake(std::unique_ptr<KeepAwake> keepAwake);

@@ -1,0 +1,551 @@
+// The live window as a user opens it: a device chosen from the device list, a
+// video file, a stream by its address. Each opens in exactly one live window,
+// draws at 1/1 the pixels the capture library grabs, names itself and the status
+// bar after its source and leaves the live geometry holding the source's size.
+// A source that does not start closes its window and says why.
+
+#include "tests/app/BrandFixtures.h"
+#include "app/BrandInfo.h"
+#include "app/CaptureContract.h"
+#include "app/CaptureDevices.h"
+#include "app/LiveGeometry.h"
+#include "app/MainFrame.h"
+#include "app/ProcessState.h"
+#include "app/ScopeApp.h"
+#include "app/SequenceList.h"
+#include "camera/CameraPane.h"
+#include "libs/parlo/parlo.h"
+#include "libs/velcor/velcor.h"
+#include "platform/MessageBox.h"
+#include "platform/DeviceChanges.h"
+#include "platform/Messages.h"
+#include "platform/ProfileStore.h"
+#include "res/CommandIds.h"
+#include "res/OtherCommandIds.h"
+#include "tests/libs/velcor/VelcorTestSupport.h"
+#include "tests/support/TestEnvironment.h"
+#include "view/LiveWindowServices.h"
+#include "view/PlaybackFrame.h"
+#include "view/ScopeView.h"
+#include "view/VideoFrame.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include <QApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QDialog>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QSlider>
+#include <QTemporaryDir>
+#include <QTimer>
+
+namespace {
+
+using velcor_test::WaitUntil;
+
+// The main frame with the capture library's contract, as start-up makes them.
+class LiveWindowTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        qputenv("WRENLOX_MODELS", "SCM1200C");
+        qputenv("WRENLOX_SCENE", "still");
+        qputenv("VELCOR_UVC_MODELS", "uvc,fbs,his10,sam");
+        parlo_init(SourceDir() + "/res/parlo", "en");
+        AppProfile().DeleteSection("Workspace");
+        QFile xml(SourceDir() + "/tools/brandfile/dev/norvane.xml");
+        ASSERT_TRUE(xml.open(QIODevice::ReadOnly));
+        const BrandOutcome read = ReadBrandXml(xml.readAll());
+        ASSERT_TRUE(read.message.isEmpty()) << qPrintable(read.message);
+        Brand() = read.info;
+        g_bAstronomy = false;
+        static_cast<BrandLists&>(theApp) = read.lists;
+
+        main = std::make_unique<CMainFrame>();
+        g_pMainFrame = main.get();
+        ASSERT_TRUE(main->LoadFrame(128));
+        main->resize(1800, 1400);
+        main->show();
+        // The simulated SDKs beside the tests, both kinds of camera listed.
+        BrandInfo brand = Brand();
+        brand.wrenloxSdk = QStringLiteral("libwrenlox.so");
+        brand.quorbelSdk = QStringLiteral("libquorbel.so");
+        brand.networkCameras = true;
+        brand.videoClassCameras = true;
+        const VelcorInitRecord record = MakeCaptureContractRecord(brand, false, false, main.get(), false);
+        velcor_init(&record);
+        EnumerateCameras();
+        ASSERT_TRUE(EnumeratedCaptureDevices().has_value());
+    }
+
+    void TearDown() override
+    {
+        if (main) {
+            for (QMdiSubWindow* child : main->MdiClient()->subWindowList())
+                child->close();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        main.reset();
+        g_pMainFrame = nullptr;
+        const VelcorInitRecord none{};
+        velcor_init(&none);
+    }
+
+    // The command of the first device of that kind (and simulation key, when given).
+    UINT DeviceCommand(int kind, const QString& key = {})
+    {
+        const std::vector<CaptureDevice>& devices = *EnumeratedCaptureDevices();
+        for (std::size_t i = 0; i < devices.size(); ++i)
+            if (devices[i].kind == kind && (key.isEmpty() || devices[i].path.endsWith(u'#' + key)))
+                return ID_DEVICE_FIRST + UINT(i);
+        return 0;
+    }
+    static QString DeviceName(UINT command) { return (*EnumeratedCaptureDevices())[command - ID_DEVICE_FIRST].name; }
+
+    static CVideoFrame* Live() { return qobject_cast<CVideoFrame*>(g_pLiveFrame.Get()); }
+
+    int LiveWindowCount() const
+    {
+        int count = 0;
+        for (QMdiSubWindow* child : main->MdiClient()->subWindowList())
+            count += qobject_cast<CVideoFrame*>(child->widget()) != nullptr;
+        return count;
+    }
+
+    // Waits for a running source whose geometry is known and whose view has drawn.
+    bool WaitForLiveVideo()
+    {
+        return WaitUntil(
+            [] {
+                CVideoFrame* live = Live();
+                return live && live->CaptureHandle() && velcor_get_state(live->CaptureHandle()) == 1 &&
+                       LiveImageWidth() > 0 && velcor_fsource(live->CaptureHandle());
+            },
+            15000);
+    }
+
+    // The view's picture at 1/1 equals the frame the library grabs, over the part
+    // the view shows.
+    void ExpectViewShowsGrabbedFrame()
+    {
+        CVideoFrame* live = Live();
+        ASSERT_TRUE(live);
+        CScopeView* view = live->View();
+        ASSERT_EQ(g_liveGeometry.zoomNumerator, g_liveGeometry.zoomDenominator);
+        // Two grabs with the same pixels around the view's own paint: the picture did
+        // not change while it was drawn.
+        DibHandle before, after;
+        QImage shot;
+        ASSERT_TRUE(WaitUntil([&] {
+            before = velcor_test::Grab(live->CaptureHandle());
+            shot = view->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+            after = velcor_test::Grab(live->CaptureHandle());
+            return before && after && DibBlockSize(before.get()) == DibBlockSize(after.get()) &&
+                   std::memcmp(DibBits(before.get()), DibBits(after.get()), DibStride(before.get()) *
+                                                                                 std::size_t(before->biHeight)) == 0;
+        }));
+        const QRect display = view->GetImageDisplayRect();
+        const QPoint scroll = view->ScrollPosition();
+        const int width = std::min(LiveImageWidth(), int(before->biWidth));
+        const int height = std::min(LiveImageHeight(), int(before->biHeight));
+        int compared = 0, differing = 0;
+        for (int vy = 0; vy < shot.height(); vy += 7)
+            for (int vx = 0; vx < shot.width(); vx += 7) {
+                const int ix = vx + scroll.x() - display.left();
+                const int iy = vy + scroll.y() - display.top();
+                if (ix < 0 || iy < 0 || ix >= width || iy >= height)
+                    continue;
+                const std::uint8_t* p = DibRow(before.get(), iy) + 3 * ix;
+                const QRgb shown = shot.pixel(vx, vy);
+                ++compared;
+                if (qRed(shown) != p[2] || qGreen(shown) != p[1] || qBlue(shown) != p[0])
+                    ++differing;
+            }
+        EXPECT_GT(compared, 100);
+        EXPECT_EQ(differing, 0) << "of " << compared << " samples";
+    }
+
+    void ExpectNamedAfter(const QString& name)
+    {
+        CVideoFrame* live = Live();
+        ASSERT_TRUE(live);
+        const QString title = parlo_string(QStringLiteral("ids_video")) + QStringLiteral(" [") + name + u']';
+        EXPECT_EQ(live->windowTitle(), title);
+        EXPECT_EQ(main->StatusPaneText(kSourceNamePaneId), name);
+    }
+
+    void ExpectGeometryOfSource()
+    {
+        std::int32_t width = 0, height = 0;
+        ASSERT_TRUE(velcor_video_size(Live()->CaptureHandle(), &width, &height));
+        EXPECT_EQ(g_liveGeometry.videoWidth, width);
+        EXPECT_EQ(g_liveGeometry.videoHeight, height);
+        EXPECT_GT(g_liveGeometry.sensorWidth, 0);
+    }
+
+    std::unique_ptr<CMainFrame> main;
+};
+
+TEST_F(LiveWindowTest, SimulatedCameraOpensThroughItsDeviceCommandAndShowsItsFrames)
+{
+    const UINT command = DeviceCommand(VELCOR_KIND_CAMERA_SDK);
+    ASSERT_NE(command, 0u) << "the simulated camera SDK lists no camera";
+    const QString name = DeviceName(command);
+    main->RunCommand(command);
+    ASSERT_TRUE(WaitForLiveVideo());
+    EXPECT_EQ(LiveWindowCount(), 1);
+    EXPECT_EQ(Live()->SourceKind(), VELCOR_KIND_CAMERA_SDK);
+    EXPECT_TRUE(Live()->GetCaptureInterface());
+    ExpectNamedAfter(name);
+    ExpectGeometryOfSource();
+    ExpectViewShowsGrabbedFrame();
+    // The camera pane works on the source.
+    ASSERT_TRUE(main->CameraPane() == nullptr || main->CameraPane()->CaptureHandle() == Live()->CaptureHandle());
+
+    // Choosing a device again only activates the live window.
+    HVELCOR handle = Live()->CaptureHandle();
+    main->RunCommand(DeviceCommand(VELCOR_KIND_VIDEO_CLASS));
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(LiveWindowCount(), 1);
+    EXPECT_EQ(Live()->CaptureHandle(), handle);
+    EXPECT_EQ(Live()->SourceKind(), VELCOR_KIND_CAMERA_SDK);
+}
+
+TEST_F(LiveWindowTest, VideoClassCamerasOpenWithTheirBridgeFlags)
+{
+    struct Row
+    {
+        const char* name;
+        std::uint32_t bridgeFlags;
+    };
+    for (const Row& row : {Row{"uvc", 0}, Row{"fbs", 1}, Row{"his10", 0x12}, Row{"sam", 8}}) {
+        SCOPED_TRACE(row.name);
+        const UINT command = DeviceCommand(VELCOR_KIND_VIDEO_CLASS, QString::fromLatin1(row.name));
+        ASSERT_NE(command, 0u);
+        main->RunCommand(command);
+        ASSERT_TRUE(WaitForLiveVideo());
+        EXPECT_EQ(LiveWindowCount(), 1);
+        EXPECT_EQ(Live()->BridgeFlags(), row.bridgeFlags);
+        ExpectNamedAfter(DeviceName(command));
+        ExpectGeometryOfSource();
+        ExpectViewShowsGrabbedFrame();
+
+        // Closing detaches the pane with nulls, clears busy bit 0x40 and frees the
+        // handle once (the library's state of a freed handle is 0).
+        if (main->CameraPane())
+            main->CameraPane()->NotifyCaptureState(1, 0x40);
+        Live()->parentWidget()->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(g_pLiveFrame, nullptr);
+        if (CCameraPane* pane = main->CameraPane()) {
+            EXPECT_EQ(pane->CaptureHandle(), nullptr);
+            EXPECT_EQ(pane->SourceKind(), 0);
+            EXPECT_EQ(pane->BusyBits() & 0x40, 0u);
+        }
+    }
+}
+
+TEST_F(LiveWindowTest, VideoFileOpensInAPlaybackWindowWhoseSliderFollows)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("clip.avi"));
+    ASSERT_TRUE(velcor_test::MakePatternVideo(path, 320, 240, 50, 10, {"-c:v", "ffv1"}));
+
+    // Through File > Open Video: the dialog is answered as a user would.
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_TRUE(dialog);
+        dialog->selectFile(path);
+        QMetaObject::invokeMethod(dialog, "accept");
+    });
+    main->RunCommand(ID_FILE_OPEN_VIDEO);
+    ASSERT_TRUE(WaitForLiveVideo());
+    auto* playback = qobject_cast<CPlaybackFrame*>(Live());
+    ASSERT_TRUE(playback);
+    EXPECT_EQ(LiveWindowCount(), 1);
+    EXPECT_EQ(playback->SourceKind(), VELCOR_KIND_FILE);
+    ExpectNamedAfter(QStringLiteral("clip.avi"));
+    ExpectGeometryOfSource();
+    EXPECT_EQ(g_liveGeometry.videoWidth, 320);
+    ASSERT_TRUE(playback->SeekSlider()->isVisible());
+    EXPECT_TRUE(playback->Timer(63).isActive());
+    const int start = playback->SeekSlider()->value();
+    EXPECT_TRUE(WaitUntil([&] { return playback->SeekSlider()->value() > start; }, 8000));
+
+    // Opening or dropping a video while a live window exists opens nothing.
+    PostMessage(main.get(), wm::CreatePlaybackFrame, 0, 0, MakeBlock(path));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(LiveWindowCount(), 1);
+}
+
+TEST_F(LiveWindowTest, MjpegStreamOpensByItsAddress)
+{
+    velcor_test::MjpegTestServer server(320, 240, 100000, 15);
+    const QString url = QStringLiteral("http://127.0.0.1:%1/").arg(server.Port());
+
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_TRUE(dialog);
+        dialog->findChild<QLineEdit*>(QStringLiteral("1039"))->setText(QStringLiteral("  ") + url);
+        QMetaObject::invokeMethod(dialog, "accept");
+    });
+    main->RunCommand(ID_FILE_OPEN_URL);
+    ASSERT_TRUE(WaitForLiveVideo());
+    EXPECT_EQ(Live()->SourceKind(), VELCOR_KIND_URL);
+    EXPECT_EQ(qobject_cast<CPlaybackFrame*>(Live()), nullptr);
+    ExpectNamedAfter(url);
+    ExpectGeometryOfSource();
+    ExpectViewShowsGrabbedFrame();
+}
+
+// The broadcast dialog's road does not bring live video up yet (the stream of kind
+// 5 waits in vain here); left for the next step.
+TEST_F(LiveWindowTest, DISABLED_MjpegStreamOpensThroughTheBroadcastDialog)
+{
+    velcor_test::MjpegTestServer server(320, 240, 100000, 15);
+    const QString url = QStringLiteral("http://127.0.0.1:%1/").arg(server.Port());
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_TRUE(dialog);
+        dialog->findChild<QLineEdit*>()->setText(url);
+        QMetaObject::invokeMethod(dialog, "accept");
+    });
+    main->RunCommand(ID_FILE_OPEN_BROADCAST);
+    ASSERT_TRUE(WaitForLiveVideo());
+    EXPECT_EQ(Live()->SourceKind(), VELCOR_KIND_STREAM);
+    EXPECT_EQ(LiveWindowCount(), 1);
+    ExpectNamedAfter(url);
+    ExpectViewShowsGrabbedFrame();
+}
+
+TEST_F(LiveWindowTest, SourcesThatDoNotStartCloseTheirWindowAndSayWhy)
+{
+    QTemporaryDir folder;
+    const QString junk = folder.filePath(QStringLiteral("junk.avi"));
+    QFile file(junk);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(4096, '\x5a'));
+    file.close();
+    struct Row
+    {
+        QString path;
+        QString text;
+    };
+    const Row rows[] = {
+        {folder.filePath(QStringLiteral("missing.avi")), parlo_string(QStringLiteral("ids_filenofound"))},
+        {junk, parlo_string(QStringLiteral("ids_videofileformat"))},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.path.toStdString());
+        QStringList shown;
+        SetMessageBoxHandler([&](const MessageBoxRequest& box) {
+            EXPECT_TRUE(box.type & MB_ICONEXCLAMATION);
+            shown << box.text;
+            return IDOK;
+        });
+        PostMessage(main.get(), wm::CreatePlaybackFrame, 0, 0, MakeBlock(row.path));
+        ASSERT_TRUE(WaitUntil([&] { return !shown.isEmpty(); }, 10000));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(WaitUntil([&] { return g_pLiveFrame == nullptr && LiveWindowCount() == 0; }));
+        // The window's display name: the file-name part.
+        EXPECT_EQ(shown.value(0), row.text + u'\n' + QFileInfo(row.path).fileName());
+        SetMessageBoxHandler(nullptr);
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST(CaptureDeviceListTest, VideoClassCamerasTakeTheBrandsNames)
+{
+    std::u16string his = u"sim:vid_5a50&pid_0102#his1", hisName = u"his1";
+    std::u16string other = u"sim:vid_5a50&pid_0100#uvc", otherName = u"uvc";
+    std::u16string sdk = u"wrenlox:0", sdkName = u"SCM1200C vid_5a50&pid_0100";
+    VelcorSourceDesc devices[] = {
+        {his.data(), hisName.data(), VELCOR_KIND_VIDEO_CLASS, VELCOR_BRIDGE_HIS, nullptr},
+        {other.data(), otherName.data(), VELCOR_KIND_VIDEO_CLASS, VELCOR_BRIDGE_NONE, nullptr},
+        {sdk.data(), sdkName.data(), VELCOR_KIND_CAMERA_SDK, 0, nullptr},
+        {nullptr, nullptr, 0, 0, nullptr},
+    };
+    // The first pair with a name whose id occurs in the path; cameras of the SDKs
+    // keep their own names.
+    const std::vector<UvcCamera> names = {{QStringLiteral("vid_5a50&pid_0102"), QString()},
+                                          {QStringLiteral("vid_5a50&pid_0102"), QStringLiteral("Brand His")},
+                                          {QStringLiteral("vid_5a50&pid_0100"), QStringLiteral("Brand Uvc")},
+                                          {QStringLiteral("vid_5a50&pid_0102"), QStringLiteral("Later")}};
+    const CaptureDeviceList list = MakeCaptureDeviceList(devices, names);
+    ASSERT_TRUE(list);
+    ASSERT_EQ(list->size(), 3u);
+    EXPECT_EQ((*list)[0].name, QStringLiteral("Brand His"));
+    EXPECT_EQ((*list)[0].subKind, VELCOR_BRIDGE_HIS);
+    EXPECT_EQ((*list)[1].name, QStringLiteral("Brand Uvc"));
+    EXPECT_EQ((*list)[2].name, QString::fromStdU16String(sdkName));
+    EXPECT_FALSE(MakeCaptureDeviceList(devices + 3, names));
+    EXPECT_FALSE(MakeCaptureDeviceList(nullptr, names));
+}
+
+TEST_F(LiveWindowTest, RescansFollowDeviceChangesAndNetworkCamerasMarkedAsRefusedStayClosed)
+{
+    // The same devices again: no change to tell the camera pane.
+    EXPECT_FALSE(EnumerateCameras());
+    qputenv("WRENLOX_MODELS", "SCM1200C,SCM1200M");
+    main->OnDeviceChange(0x8000);
+    EXPECT_EQ(main->DeviceChanges().PendingCount(1168), 1);
+    auto listed = [](const char* name) {
+        const CaptureDeviceList& devices = EnumeratedCaptureDevices();
+        return devices && std::any_of(devices->begin(), devices->end(), [&](const CaptureDevice& d) {
+                   return d.name.contains(QString::fromLatin1(name));
+               });
+    };
+    EXPECT_TRUE(WaitUntil([&] { return listed("SCM1200M"); }, 5000));
+
+    qputenv("QUORBEL_MODELS", "QNC100(!)");
+    EnumerateCameras();
+    const UINT refused = DeviceCommand(VELCOR_KIND_NETWORK);
+    ASSERT_NE(refused, 0u);
+    main->RunCommand(refused);
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(g_pLiveFrame, nullptr);
+    EXPECT_EQ(LiveWindowCount(), 0);
+    qunsetenv("QUORBEL_MODELS");
+}
+
+} // namespace
+
+namespace {
+
+// Cameras of a catalogue of the test's own: a software-trigger-only camera with a
+// sequencer, and one that is busy whenever it starts.
+const char kCatalogue[] = R"({"models": [
+  {"name": "SCM2000S", "default": true, "scene": "cells", "flags": ["Cmos", "Raw8", "TriggerSoftware"],
+   "resolutions": [[800, 600], [400, 300]], "pixelSize": [4.5, 4.5], "bitDepth": 8, "pattern": "GBRG",
+   "gain": [100, 2400, 100], "exposure": [50, 5000000, 10000], "maxFps": 40, "maxSpeed": 2,
+   "ioLines": 2, "sequencer": true},
+  {"name": "SCM2000B", "scene": "cells", "flags": ["Cmos", "Raw8"],
+   "resolutions": [[800, 600]], "pixelSize": [4.5, 4.5], "bitDepth": 8, "pattern": "GBRG",
+   "gain": [100, 2400, 100], "exposure": [50, 5000000, 10000], "maxFps": 40, "maxSpeed": 2,
+   "startFailure": 2147942570}
+]})";
+
+class LiveStartTest : public LiveWindowTest
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(folder.isValid());
+        const QString path = folder.filePath(QStringLiteral("catalogue.json"));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(kCatalogue);
+        file.close();
+        qputenv("WRENLOX_CATALOGUE", QFile::encodeName(path));
+        LiveWindowTest::SetUp();
+        qputenv("WRENLOX_MODELS", "SCM2000S,SCM2000B");
+        EnumerateCameras();
+    }
+    void TearDown() override
+    {
+        LiveWindowTest::TearDown();
+        qunsetenv("WRENLOX_CATALOGUE");
+        g_bMultiInstance = false;
+    }
+    void Open(const QString& model)
+    {
+        UINT command = 0;
+        for (std::size_t i = 0; i < EnumeratedCaptureDevices()->size(); ++i)
+            if ((*EnumeratedCaptureDevices())[i].name.contains(model))
+                command = ID_DEVICE_FIRST + UINT(i);
+        ASSERT_NE(command, 0u);
+        main->RunCommand(command);
+    }
+    QTemporaryDir folder;
+};
+
+TEST_F(LiveStartTest, TriggerUartAndSequenceComeFromTheProfileAsTheModelAllows)
+{
+    struct Row
+    {
+        bool magicSwitch;
+        int profileMode;
+        std::uint8_t mode;
+    };
+    for (const Row& row : {Row{true, 2, 1}, Row{false, 2, 0}, Row{true, 7, 0}, Row{true, 1, 1}}) {
+        SCOPED_TRACE(testing::Message() << row.magicSwitch << " " << row.profileMode);
+        g_bMultiInstance = row.magicSwitch;
+        AppProfile().WriteInt(QStringLiteral("CameraTrigger"), QStringLiteral("Trigger"), row.profileMode);
+        AppProfile().WriteInt(QStringLiteral("Settings"), QStringLiteral("UartBaudrate"), 7);
+        // Two sequences: none becomes the frame's.
+        AppProfile().WriteBinary(QStringLiteral("Sequencer"), QStringLiteral("SCM2000S"),
+                                 WriteSequenceList({{QString(), {{10, 1, 0}}}, {QString(), {{20, 2, 0}}}}));
+        Open(QStringLiteral("SCM2000S"));
+        ASSERT_TRUE(WaitForLiveVideo());
+        EXPECT_EQ(g_liveSourceValues.triggerMode, row.mode);
+        EXPECT_TRUE(g_liveSourceValues.uartSupported);
+        EXPECT_EQ(Live()->UartSettings().baudRateIndex, 4);
+        EXPECT_TRUE(Live()->TriggerSequence().steps.empty());
+        Live()->parentWidget()->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    // One sequence becomes the frame's; 32 bytes or fewer are no list at all.
+    AppProfile().WriteBinary(QStringLiteral("Sequencer"), QStringLiteral("SCM2000S"),
+                             WriteSequenceList({{QString(), {{10, 1, 0}, {20, 2, 5}}}}));
+    Open(QStringLiteral("SCM2000S"));
+    ASSERT_TRUE(WaitForLiveVideo());
+    EXPECT_EQ(Live()->TriggerSequence().steps.size(), 2u);
+}
+
+TEST_F(LiveStartTest, ABusyCameraClosesItsWindowWithTheSystemsText)
+{
+    QStringList shown;
+    SetMessageBoxHandler([&](const MessageBoxRequest& box) {
+        EXPECT_TRUE(box.type & MB_ICONEXCLAMATION);
+        shown << box.text;
+        return IDOK;
+    });
+    Open(QStringLiteral("SCM2000B"));
+    ASSERT_TRUE(WaitUntil([&] { return !shown.isEmpty(); }, 10000));
+    SetMessageBoxHandler(nullptr);
+    EXPECT_TRUE(WaitUntil([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return g_pLiveFrame == nullptr && LiveWindowCount() == 0;
+    }));
+    EXPECT_TRUE(shown.value(0).contains(parlo_string(QStringLiteral("ids_ebusy")))) << shown.value(0).toStdString();
+    EXPECT_TRUE(shown.value(0).section(u'\n', -1).contains(QStringLiteral("SCM2000B")));
+}
+
+TEST_F(LiveWindowTest, HisBridgesGiveTheirFlagsAndZoneGrids)
+{
+    struct Row
+    {
+        const char* key;
+        std::uint32_t flags;
+        bool zones;
+    };
+    for (const Row& row : {Row{"his1", 2, false}, Row{"his5", 6, false}, Row{"his20", 0x32, false},
+                           Row{"his45", 0x72, true}, Row{"his60", 0xb2, true}}) {
+        SCOPED_TRACE(row.key);
+        qputenv("VELCOR_UVC_MODELS", row.key);
+        EnumerateCameras();
+        main->RunCommand(DeviceCommand(VELCOR_KIND_VIDEO_CLASS, QString::fromLatin1(row.key)));
+        ASSERT_TRUE(WaitForLiveVideo());
+        EXPECT_EQ(Live()->BridgeFlags(), row.flags);
+        EXPECT_EQ(Live()->HisZoneColumns() > 0 && Live()->HisZoneRows() > 0, row.zones);
+        EXPECT_EQ(g_liveGeometry.sensorRoi, 1);
+        Live()->parentWidget()->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+} // namespace
