@@ -124,7 +124,7 @@ bool CanRender(const PackedDib* dib)
 
 } // namespace
 
-bool DibRenderRgb32(const PackedDib* dib, const DibStretch& s, int x, int y, int width, int height,
+bool DibRenderRgb32(const PackedDib* dib, const RenderStretch& s, int x, int y, int width, int height,
                     std::uint32_t* out, std::size_t outStride)
 {
     if (!CanRender(dib) || !out)

@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
-struct DibStretch
+struct RenderStretch
 {
     // Source rectangle in image pixels, top row first; it must lie in the image.
     int srcX = 0, srcY = 0, srcWidth = 0, srcHeight = 0;
@@ -22,7 +22,7 @@ struct DibStretch
 // Handles 1-, 4- and 8-bit images through their colour table, 16-bit (5-5-5),
 // 24-bit, 32-bit and the high-depth forms (their upper 8 bits). False for an image
 // it cannot show, or rectangles outside the image or the destination.
-bool DibRenderRgb32(const PackedDib* dib, const DibStretch& stretch, int x, int y, int width, int height,
+bool DibRenderRgb32(const PackedDib* dib, const RenderStretch& stretch, int x, int y, int width, int height,
                     std::uint32_t* out, std::size_t outStride);
 
 // The source coordinate a destination coordinate samples: the source pixel under

@@ -45,7 +45,7 @@ private:
 constexpr qsizetype kParallelPixels = 256 * 1024;
 constexpr int kMinBandRows = 32;
 
-bool RenderInBands(const PackedDib* dib, const DibStretch& stretch, const QRect& part, std::uint32_t* pixels,
+bool RenderInBands(const PackedDib* dib, const RenderStretch& stretch, const QRect& part, std::uint32_t* pixels,
                    std::size_t stride)
 {
     const int threads = std::max(1, QThreadPool::globalInstance()->maxThreadCount());
@@ -131,7 +131,7 @@ int DrawDib(const PackedDib* dib, QPainter& painter, const QRect& dest, const QR
     if (visible.isEmpty())
         return 0;
 
-    const DibStretch stretch{source.x(), source.y(), source.width(), source.height(), dest.width(), dest.height()};
+    const RenderStretch stretch{source.x(), source.y(), source.width(), source.height(), dest.width(), dest.height()};
     const QRect part = visible.translated(-dest.topLeft());
     std::size_t directStride = 0;
     if (std::uint32_t* direct = DirectPixels(painter, visible, directStride))

@@ -26,7 +26,7 @@ DibHandle Pattern24(int w, int h)
     return dib;
 }
 
-std::vector<std::uint32_t> Render(const PackedDib* dib, const DibStretch& s, int x, int y, int w, int h)
+std::vector<std::uint32_t> Render(const PackedDib* dib, const RenderStretch& s, int x, int y, int w, int h)
 {
     std::vector<std::uint32_t> out(std::size_t(w * h), 0);
     EXPECT_TRUE(DibRenderRgb32(dib, s, x, y, w, h, out.data(), std::size_t(w) * 4));
@@ -47,8 +47,8 @@ TEST(DibRender, PartsOfAStretchAgreeWithTheWhole)
     // A 3x enlargement of the source (1, 1, 3, 2) and a 1/2 reduction of the whole
     // image: every part rendered alone equals the same pixels of the full render.
     DibHandle dib = Pattern24(8, 6);
-    const DibStretch stretches[] = {{1, 1, 3, 2, 9, 6}, {0, 0, 8, 6, 4, 3}};
-    for (const DibStretch& s : stretches) {
+    const RenderStretch stretches[] = {{1, 1, 3, 2, 9, 6}, {0, 0, 8, 6, 4, 3}};
+    for (const RenderStretch& s : stretches) {
         const auto whole = Render(dib.get(), s, 0, 0, s.dstWidth, s.dstHeight);
         const auto part = Render(dib.get(), s, 1, 1, s.dstWidth - 2, s.dstHeight - 1);
         for (int y = 0; y < s.dstHeight - 1; ++y)

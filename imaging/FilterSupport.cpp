@@ -1,0 +1,69 @@
+#include "imaging/FilterSupport.h"
+
+#include <algorithm>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+namespace imaging_detail {
+
+bool IsAddressable(const PackedDib* dib)
+{
+    if (!dib || dib->biSize != sizeof(BITMAPINFOHEADER) || dib->biCompression != BI_RGB)
+        return false;
+    if (dib->biWidth <= 0 || dib->biHeight <= 0)
+        return false;
+    return DibComputeSize(dib) <= DibBlockSize(dib);
+}
+
+bool IsGreyOrRgb(const PackedDib* dib)
+{
+    return IsAddressable(dib) && (dib->biBitCount == 8 || dib->biBitCount == 24);
+}
+
+ScratchBuffer::ScratchBuffer(std::size_t bytes)
+    : m_block(DibAllocate(std::max<std::size_t>(bytes, 1)))
+{
+}
+
+ScratchBuffer::~ScratchBuffer()
+{
+    DibFree(m_block);
+}
+
+void ParallelRows(int begin, int end, int minPerSlice, const std::function<void(int, int)>& work)
+{
+    const int items = end - begin;
+    if (items <= 0)
+        return;
+    const int cores = int(std::max(1u, std::thread::hardware_concurrency()));
+    const int slices = std::clamp(items / std::max(1, minPerSlice), 1, cores);
+    if (slices == 1) {
+        work(begin, end);
+        return;
+    }
+    std::vector<std::thread> threads;
+    threads.reserve(std::size_t(slices - 1));
+    int first = begin;
+    for (int s = 0; s < slices - 1; ++s) {
+        const int last = begin + int(std::int64_t(items) * (s + 1) / slices);
+        try {
+            threads.emplace_back(work, first, last);
+        } catch (const std::system_error&) {
+            // No thread to be had: the caller does this slice itself.
+            work(first, last);
+        }
+        first = last;
+    }
+    work(first, end);
+    for (std::thread& t : threads)
+        t.join();
+}
+
+int MinRowsPerSlice(std::size_t bytesPerRow, std::size_t cellsPerByte)
+{
+    const std::size_t perRow = std::max<std::size_t>(1, bytesPerRow * std::max<std::size_t>(1, cellsPerByte));
+    return int(std::clamp<std::size_t>((std::size_t(1) << 18) / perRow, 1, 1 << 20));
+}
+
+} // namespace imaging_detail
