@@ -1,6 +1,6 @@
 #include "app/DetachPanes.h"
 
-#include "app/LayerSet.h"
+#include "measure/layers/LayerSet.h"
 #include "view/UrImplPane.h"
 
 void DetachPanesFromActiveView()

@@ -2,6 +2,9 @@
 
 #include "app/MainFrame.h"
 #include "app/ProcessState.h"
+#include "view/OpenViews.h"
+#include "view/ScopeFrame.h"
+#include "view/ScopeView.h"
 #include "platform/Messages.h"
 #include "platform/PostedMessage.h"
 
@@ -13,16 +16,34 @@ constexpr int kObjectFinished = 15;
 constexpr WPARAM kPropertyPane = 535;
 } // namespace
 
-void MeasurementChangeHook(int code, QWidget*, const MeasureChangeInfo*)
+namespace {
+
+// The image view or the live window's view the window is, or null.
+CScopeView* ViewOfWindow(QWidget* window)
 {
-    if (!g_pMainFrame)
-        return;
-    if (code == kUnitChanged || code == kScaleChanged) {
-        SendMessageToDescendants(g_pMainFrame, wm::UnitOrScaleChanged, WPARAM(code), 0);
-        SendMessage(g_pMainFrame, wm::UnitOrScaleChanged, WPARAM(code), 0);
-        return;
+    if (!window)
+        return nullptr;
+    if (const ScopeViewList* views = AttachedOpenViewList())
+        for (CScopeView* view : *views)
+            if (view == window)
+                return view;
+    if (CScopeFrame* live = g_pLiveFrame.Get(); live && live->View() == window)
+        return live->View();
+    return nullptr;
+}
+
+} // namespace
+
+void MeasurementChangeHook(int code, QWidget* window, const void*)
+{
+    if (g_pMainFrame) {
+        if (code == kUnitChanged || code == kScaleChanged) {
+            SendMessageToDescendants(g_pMainFrame, wm::UnitOrScaleChanged, WPARAM(code), 0);
+            SendMessage(g_pMainFrame, wm::UnitOrScaleChanged, WPARAM(code), 0);
+        }
+        if ((code == kObjectAdded || code == kObjectFinished) && g_startupSettings.autoMeasurePane != 0)
+            PostMessage(g_pMainFrame, wm::ShowPane, kPropertyPane);
     }
-    if ((code == kObjectAdded || code == kObjectFinished) && g_startupSettings.autoMeasurePane != 0)
-        PostMessage(g_pMainFrame, wm::ShowPane, kPropertyPane);
-    // The views' own handling of the change comes with the image views.
+    if (CScopeView* view = ViewOfWindow(window))
+        view->OnMeasureChange(code);
 }

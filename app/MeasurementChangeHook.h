@@ -3,9 +3,8 @@
 // measurements means for the windows outside the measurement panes.
 
 class QWidget;
-struct MeasureChangeInfo;
 
 // Unit and scale changes (codes 17 and 18) reach every window of the main frame and
 // the frame itself as WM_USER+206; a new or finished measurement (codes 10 and 15)
 // shows the property pane when the user wants it shown.
-void MeasurementChangeHook(int code, QWidget* window, const MeasureChangeInfo* info);
+void MeasurementChangeHook(int code, QWidget* window, const void* detail);

@@ -28,6 +28,7 @@
 #include "app/UnitFile.h"
 #include "app/brevo/core/kelt_init.h"
 #include "browse/BrowseStore.h"
+#include "browse/FitsWriter.h"
 #include "browse/MetadataDefs.h"
 #include "browse/MosaicTarget.h"
 #include "capture/CaptureSettings.h"
@@ -56,6 +57,7 @@
 #include "update/Updater.h"
 #include "view/GridPresets.h"
 #include "view/OpenViews.h"
+#include "view/SaveServices.h"
 #include "view/ScopeFrame.h"
 #include "view/ScopeView.h"
 #include "view/UndoHistory.h"
@@ -140,6 +142,7 @@ CScopeApp::CScopeApp(int& argc, char** argv)
             app->RecentFileList()->Add(path);
     };
     ViewServicesTable().downloadUrl = &DownloadForView;
+    InstallSaveServices();
     // Commands go to the active image or video window's view, then to that window,
     // the main frame and the application.
     AppCommands().SetChain([this] {
@@ -161,6 +164,7 @@ CScopeApp::~CScopeApp()
 {
     ViewServicesTable().addToRecentFileList = nullptr;
     ViewServicesTable().downloadUrl = nullptr;
+    SaveServicesTable() = SaveServices();
     AttachOpenViewList(nullptr);
     removeEventFilter(m_messageFilter.get());
 }
@@ -621,6 +625,17 @@ void InstallUndoCallbacks()
     };
     undo.restoreCurrent = UndoRestoreCurrent;
     undo.removeLast = UndoRemoveLast;
+}
+
+void InstallSaveServices()
+{
+    SaveServices& save = SaveServicesTable();
+    save.writeFitsImage = &WriteFitsImage;
+    save.writeFitsMono = &WriteFitsMono;
+    save.isMetadataFieldEnabled = &IsMetadataFieldEnabled;
+    save.profileSaveFolder = &GetProfileSaveFolder;
+    save.autoSaveState = [] { return theApp.AutoSaveNamingState(); };
+    save.openDibInImageWindow = &OpenDibInImageWindow;
 }
 
 AutoSaveState CScopeApp::AutoSaveNamingState()

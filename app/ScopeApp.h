@@ -195,3 +195,6 @@ private:
 // Fills the undo callbacks of the start-up: open image, push, restore current and
 // remove last.
 void InstallUndoCallbacks();
+// Fills the view's save services: the FITS writers, the metadata switches, the
+// quick-save folder, automatic names and opening a rendered image.
+void InstallSaveServices();

@@ -180,7 +180,7 @@ bool CScopeFrame::QueryClose()
         AfxMessageBox(Text(u"ids_filelock"), MB_OK | MB_ICONSTOP);
         return false;
     }
-    return true;
+    return m_view->PromptSaveChanges();
 }
 
 void CScopeFrame::CloseWithoutCheck()

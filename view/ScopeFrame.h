@@ -69,7 +69,8 @@ public:
     void ShowSeekSlider(int count);
     void SetRulerResolution(double resolution);
 
-    // Whether the window may close: never while its image is locked.
+    // Whether the window may close: never while its image is locked; an unsaved
+    // image asks first.
     bool QueryClose();
     // Closes the window at once, without asking.
     void CloseWithoutCheck();

@@ -18,6 +18,7 @@
 #include "view/LoadFailureMessages.h"
 #include "view/MouseMode.h"
 #include "view/OpenViews.h"
+#include "view/SaveServices.h"
 #include "view/ScopeFrame.h"
 #include "view/UndoHistory.h"
 #include "view/ViewMetrics.h"
@@ -129,16 +130,18 @@ CScopeView::CScopeView(CScopeFrame* frame, ViewKind kind, QWidget* parent)
                 bar->setSliderPosition(bar->value() - m_pageStep[axis]);
         });
     }
+    LayerSetInit(&m_layerSet, this, &CScopeView::OnLayerSetChanged);
     RegisterCommands();
     RegisterMouseCommands();
+    RegisterSaveCommands();
 }
 
 CScopeView::~CScopeView()
 {
     ClearImage();
     DeleteUndoHistory(this);
-    if (ActiveLayerSet() == &m_layerSet)
-        SetActiveLayerSet(nullptr);
+    // Leaving the list also makes the set inactive when it was the active one.
+    LayerSetDestroy(&m_layerSet);
     UnregisterOpenView(this);
     if (g_bAstronomy && m_kind == ViewKindLive && m_centreMarkerPoint.x() >= 0 && m_centreMarkerPoint.y() >= 0) {
         AppProfile().WriteInt(QStringLiteral("Settings"), QStringLiteral("ptxDrawCrossCircle"), m_centreMarkerPoint.x());
@@ -254,6 +257,11 @@ void CScopeView::InvalidateImageCaches() { m_displayCopy.Drop(); }
 void CScopeView::UpdateAfterImageChange(unsigned flags)
 {
     InvalidateImageCaches();
+    LayerSetSetImage(&m_layerSet, m_image.get());
+    if ((flags & UpdateGeometry) && m_image)
+        LayerSetSetImageRect(&m_layerSet, {0, 0, m_image->biWidth, std::abs(m_image->biHeight)});
+    if ((flags & UpdateCalibration) && !g_bAstronomy)
+        LayerSetSetResolution(&m_layerSet, m_fileInfo.resolution);
     if (flags & UpdateGeometry) {
         SetScrollSizes(ZoomedSize()); // 0 x 0 without content
         UpdateScrollSteps();
@@ -380,7 +388,7 @@ void CScopeView::FinishLoad(const QString& path)
     if (ViewServicesTable().addToRecentFileList)
         ViewServicesTable().addToRecentFileList(path);
     CreateUndoHistory(path, this);
-    SetActiveLayerSet(&m_layerSet);
+    SetActiveLayerSet(this);
     UndoHistoryPush(this, Text(u"ids_open"), m_image.get(), UndoImageState, 0);
     ShowUndoHistoryInPane(this);
     ResetThirdsGuides();
@@ -721,6 +729,10 @@ void CScopeView::OnScrollChanged(bool force)
 
 void CScopeView::UpdateRulerOrigin(int x, int y)
 {
+    // The layers map image pixels to the viewport the same way.
+    const ZoomRatio zoom = DisplayZoom();
+    LayerSetSetZoom(&m_layerSet, zoom.num, zoom.den);
+    LayerSetSetOrigin(&m_layerSet, x, y);
     // The rulers measure from the frame's client area, in which the viewport sits
     // at its own offset.
     const QPoint offset = viewport()->pos();
@@ -1010,11 +1022,35 @@ void CScopeView::DrawSelection(QPainter& painter)
 
 // --- Window state ------------------------------------------------------------
 
+void CScopeView::OnLayerSetChanged(QWidget* owner)
+{
+    auto* view = dynamic_cast<CScopeView*>(owner);
+    if (!view)
+        return;
+    const bool wasModified = (view->m_flags & FlagLayersModified) != 0;
+    view->m_flags |= FlagLayersModified;
+    if (!wasModified)
+        view->UpdateTitle();
+}
+
+void CScopeView::OnMeasureChange(int code)
+{
+    m_lastMeasureChange = code;
+    if (code == 8) {
+        // Another layer's objects: a rubber band over the old ones ends.
+        m_flags &= ~std::uint32_t(FlagRubberBand);
+        ApplyCountRoi();
+    }
+    // The line profile that follows the layers refreshes on 6 and 8 once it exists.
+}
+
 void CScopeView::UpdateTitle()
 {
     // Live windows keep the caption the live window gives them.
     if (IsVideoViewKind(m_kind))
         return;
+    if (m_kind == ViewKindImage && SaveServicesTable().refreshThumbnail)
+        SaveServicesTable().refreshThumbnail(this);
     QString caption;
     if (m_isUrl) {
         QString url = QUrl::fromPercentEncoding(m_path.toUtf8());
@@ -1025,7 +1061,7 @@ void CScopeView::UpdateTitle()
     } else {
         caption = m_path.mid(m_path.lastIndexOf(u'/') + 1);
     }
-    if (m_flags & FlagImageModified)
+    if ((m_flags & FlagImageModified) || HasUnsavedLayers())
         caption += u'*';
     m_frame->setWindowTitle(caption);
 }

@@ -4,7 +4,7 @@
 // state that the other parts of the program read, and tells its frame and rulers
 // about every zoom and scroll change.
 
-#include "app/LayerSet.h"
+#include "measure/layers/LayerSet.h"
 #include "imaging/PackedDib.h"
 #include "libs/tessaro/ImageFileInfo.h"
 #include "platform/CommandRouter.h"
@@ -143,6 +143,7 @@ public:
     int GetLineProfile(void* samples) const;
 
     const ImageFileInfo& FileInfo() const { return m_fileInfo; }
+    // The measurement layers of the image; the view owns them for its lifetime.
     LayerSet& Layers() { return m_layerSet; }
     const LayerSet& Layers() const { return m_layerSet; }
     const SerState& Ser() const { return m_serState; }
@@ -229,6 +230,13 @@ public:
     QString Path() const { return m_path; }
     QString Title() const { return m_title; }
     void UpdateTitle();
+    // The layer set's change callback: marks the measurements modified.
+    static void OnLayerSetChanged(QWidget* owner);
+    // A change of the measurements reached through the application: code 8 (the
+    // current layer) ends a pending rubber band and resets the count region.
+    void OnMeasureChange(int code);
+    // The last change code OnMeasureChange was given, -1 for none.
+    int LastMeasureChange() const { return m_lastMeasureChange; }
     std::uint32_t Flags() const { return m_flags; }
     int Locked() const { return m_locked; }
     void SetLocked(int locked) { m_locked = locked; }
@@ -240,6 +248,57 @@ public:
     const std::array<float, 4>& ThirdsGuides() const { return m_guides; }
 
     LRESULT OnMessage(Message& m) override;
+
+    // --- Saving (ScopeViewSave.cpp) ------------------------------------------
+    // The modified flags; a change updates the caption.
+    void SetImageModifiedFlag(bool modified);
+    void SetLayersModifiedFlag(bool modified);
+    // Ordinary edition: the layers changed since the last save, and they are more
+    // than a block read with the image that holds no layer.
+    bool HasUnsavedLayers() const;
+    // File > Save: false only when a save failed or was cancelled.
+    bool Save();
+    // File > Save As of the view's own image: true when saved.
+    bool SaveAs();
+    // Save As of an image that is not the view's (a grabbed live frame).
+    bool SaveAsInteractive(PackedDib* image, bool fitsOnePlane, bool still, const ImageMetadata* metadata,
+                           double resolution);
+    // Grabs the live frame (or the last still) and saves it through the save dialog.
+    bool SaveLiveFrameAs(bool still);
+    // The Quick Save command, and whether it is possible now.
+    void QuickSave();
+    bool CanQuickSave() const;
+    // Writes an image under an automatic name in the quick-save folder; true when
+    // written, with the path in `outPath` when given. `time` names it (null: now).
+    bool QuickSaveImage(PackedDib* image, const ImageMetadata* metadata, bool captured, QString* outPath,
+                        bool still, const QDateTime* time, double resolution);
+    bool QuickSaveLiveFrame(QString* outPath, bool still);
+    // The close check: false when the user cancelled or a save failed.
+    bool PromptSaveChanges();
+    // The batch save: to the given path (empty: the view's own) with the format and
+    // options of `formatOptions` when given.
+    bool SaveImage(const QString& path = QString(), const ImageFileInfo* formatOptions = nullptr);
+    // The name given by the user through the file-name command.
+    bool IsNamedByUser() const { return m_namedByUser; }
+
+    // --- Rendering for export (ScopeViewSave.cpp) ----------------------------
+    // The label font of an export: height and weight code (0 normal, 1 bold, 2 heavy).
+    struct ExportFont
+    {
+        int height = 0;
+        int weight = 1;
+    };
+    // The image with the overlays burnt in, as a new 24-bit image; null when none
+    // or when the user cancelled the options.
+    PackedDib* RenderForExport(const PackedDib* image, const ExportFont* options);
+    // The window's image (or a fresh live frame) rendered for export, with its
+    // resolution, metadata and capture flag.
+    PackedDib* GetExportImage(double* resolution, const ExportFont* options, ImageMetadata* metadata,
+                              bool* captured);
+    // The image with the manual count marks burnt in.
+    PackedDib* ExportManualCount(bool* captured, ImageMetadata* metadata);
+    // Layer > Merge to Image.
+    void OnMergeToImage();
 
     // --- Mouse modes and interaction (ScopeViewMouse.cpp) --------------------
     // Live views: the frame has an open source; others: the view holds an image.
@@ -354,6 +413,13 @@ protected:
 
 private:
     void RegisterCommands();
+    void RegisterSaveCommands();
+    // Bit 0x2 of a save result clears image-modified, bit 0x1 layers-modified.
+    void TakeSaveResult(int result, bool imageFlag);
+    // A copy of the view's file record without a block, for a save.
+    ImageFileInfo SaveRecord() const;
+    bool IsOwnImageKind() const;
+    void ActivateFrame();
     // One zoom step (ZoomStepUp or ZoomStepDown) about the centre of the window.
     void StepZoom(bool (*step)(ZoomRatio&));
     LRESULT OnOpenPath(Message& m);
@@ -427,6 +493,7 @@ private:
     DibHandle m_image;
     ImageFileInfo m_fileInfo;
     LayerSet m_layerSet;
+    int m_lastMeasureChange = -1;
     SerState m_serState;
     bool m_displayCopiesAllowed = true;
     DisplayCopy m_displayCopy;

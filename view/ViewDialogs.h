@@ -9,6 +9,8 @@
 
 #include <vector>
 
+class QPainter;
+
 // A mark type of manual counting: its marks in image pixels and its size index,
 // which also sets how near a click must come to delete a mark.
 struct ManualCountMarkType
@@ -29,6 +31,12 @@ public:
     // The marks changed: the dialog refreshes its counts.
     virtual void MarksChanged() = 0;
     virtual void Close() = 0;
+    // Draws the marks of every type scaled by the zoom, with a label weight (0-2,
+    // or a font weight such as 400) and a size scale in percent.
+    virtual void DrawMarks(QPainter& painter, int zoomNum, int zoomDen, int weight, int scalePercent)
+    {
+        (void)painter, (void)zoomNum, (void)zoomDen, (void)weight, (void)scalePercent;
+    }
 };
 
 // A pixel colour as three channel values; -1 each for none.

@@ -131,8 +131,16 @@ std::int32_t olvo_deinterlace(BITMAPINFOHEADER* image);
 BITMAPINFOHEADER* olvo_decolor(const BITMAPINFOHEADER* image, std::int32_t* status);
 
 // ---------------------------------------------------------------------------
-// Segmentation and counting: one handle per image view. Calls that take an image
-// render their result into it (the view's image, same size as at olvo_segm_init).
+// Segmentation and counting: one handle per image view. The library keeps a copy
+// of the input image, the categories of the last olvo_segm_pro, the split lines and
+// the states recorded under ids, the count region and the objects. Calls that take
+// an image render their result into it: the input with every category's objects
+// painted in its colour (outlines, filled or not at all, by the settings' os), later
+// categories over earlier ones. That image is the view's, of the size and depth
+// given to olvo_segm_init; another is refused with OSTIMAR_E_ARGUMENT and left
+// alone. Levels are in the image's own scale: 0..255 for 24-bit images, 0..1023,
+// 4095, 16383 or 65535 for the deep ones. A handle of 0, or one not given or
+// already ended, is refused by every call. A failing call changes nothing.
 
 using OlvoSegmHandle = std::intptr_t; // 0: no segmentation
 
@@ -183,13 +191,15 @@ static_assert(offsetof(SegmRenderBlock, largestArea) == 16 && offsetof(SegmRende
 // One counted object.
 struct CountObject
 {
-    std::int32_t id;       // label number; ids are unique within a result
+    std::int32_t id;       // 1..n in the order delivered: by category, then by centre
+                           // top to bottom and left to right
     std::int32_t category; // index of its method in the last olvo_segm_pro
-    float labelX, labelY;  // label position, image pixels
-    float shapeA, shapeB;  // fitted circle radius, or the ellipse's semi-axes
-    double meanIntensity;
-    double area;      // square pixels
-    double perimeter; // pixels
+    float labelX, labelY;  // the object's centre: column, and row counted from the bottom
+    float shapeA, shapeB;  // fitted circle radius (B 0), or the ellipse's semi-axes
+                           // (larger first); 0 without a fitted shape
+    double meanIntensity;  // mean (30 R + 59 G + 11 B) / 100 of its input pixels
+    double area;      // square pixels, inside the outline less the kept holes
+    double perimeter; // pixels, the length of the outer outline
 };
 static_assert(sizeof(CountObject) == 48);
 static_assert(offsetof(CountObject, meanIntensity) == 24 && offsetof(CountObject, area) == 32 &&
@@ -202,79 +212,117 @@ struct OlvoPoint
 };
 static_assert(sizeof(OlvoPoint) == 8);
 
-// Starts a segmentation of the image; 0 when it cannot.
+// Starts a segmentation of a 24-bit or deep image; 0 for no image, another depth,
+// settings out of range, or no memory.
 OlvoSegmHandle olvo_segm_init(BITMAPINFOHEADER* image, SegmSettings settings);
 // Ends it (0 is fine).
 void olvo_segm_fini(OlvoSegmHandle handle);
-// With (null, 0) records the current state under id; with a stroke of at least 2
-// points adds a split line under id and renders the result.
+// With (null, 0) records the current state (its split lines) under id; with a
+// stroke of at least 2 points adds a split line under id (an id not used for a line
+// before), counts again, renders the result and records the new state under id.
+// Lines and states stay under their ids for the segmentation's life.
 std::int32_t olvo_segm_split_add(OlvoSegmHandle handle, BITMAPINFOHEADER* image, const OlvoPoint* points,
                                  std::int32_t count, std::int32_t id);
 // Returns to the state recorded under id and renders it.
 std::int32_t olvo_segm_split_uid(OlvoSegmHandle handle, BITMAPINFOHEADER* image, std::int32_t id);
-// Removes the split line recorded under id and renders the result.
+// Removes the split line of id from the current state, counts again and renders.
 std::int32_t olvo_segm_split_del(OlvoSegmHandle handle, BITMAPINFOHEADER* image, std::int32_t id);
-// Runs count methods (n may be 0 with both arrays null) and renders the result.
+// Runs count categories, every one in order (n may be 0 with both arrays null): a
+// category with enable 0, an unknown method, or a cube count with a null pointer
+// finds nothing but keeps its index. The objects are each method's 8-connected
+// regions, their holes filled unless withholes, cut by the split lines, limited to
+// the count region and to the render block's area and perimeter limits. Renders.
 std::int32_t olvo_segm_pro(OlvoSegmHandle handle, BITMAPINFOHEADER* image, std::int32_t count,
                            const SegmMethodBlock* methods, const SegmRenderBlock* renders);
-// Renders one method's result (a preview) into the image.
+// Renders one method's result alone (a preview) into the image; the current
+// result stays.
 std::int32_t olvo_segm_render(OlvoSegmHandle handle, BITMAPINFOHEADER* image, SegmMethodBlock method,
                               SegmRenderBlock render);
 // Renders the current result into the image.
 std::int32_t olvo_segm_outimg(OlvoSegmHandle handle, BITMAPINFOHEADER* image);
 // Puts the input image back.
 std::int32_t olvo_segm_inimg(OlvoSegmHandle handle, BITMAPINFOHEADER* image);
-// Removes the objects of the category at index and renders the result.
+// Drops the category at index (the later ones move down one) and renders.
 std::int32_t olvo_segm_del(OlvoSegmHandle handle, BITMAPINFOHEADER* image, std::int32_t index);
 // Evaluates the result again with other settings and renders it.
 std::int32_t olvo_segm_global(OlvoSegmHandle handle, BITMAPINFOHEADER* image, SegmSettings settings);
-// Limits the count to a region (y from the bottom row; four zeros: the whole image);
-// non-zero when the result changed.
+// Limits the count to a region: columns x0 up to x1 and rows y0 up to y1 counted
+// from the bottom row, x1 and y1 not included; four zeros: the whole image. 1 when
+// the region changed (the result is counted again and rendered), 0 when it is the
+// region in force or there is no segmentation, negative for an image that does not
+// fit.
 std::int32_t olvo_segm_roi(OlvoSegmHandle handle, BITMAPINFOHEADER* image, std::int32_t x0, std::int32_t y0,
                            std::int32_t x1, std::int32_t y1);
 // The counted objects: returns n and sets *objects to a malloc'ed block of n
 // records (the caller frees it with free); n <= 0 means none and *objects is null.
-// *totalArea (when not null) gets the area the count covers.
+// *totalArea (when not null) gets the pixel area of the count region.
 std::int32_t olvo_segm_result(OlvoSegmHandle handle, double* totalArea, CountObject** objects);
-// The colour at (x, y), row from the top, averaged over the neighbourhood: red,
-// green, blue (rgb 1) or hue, saturation, value (rgb 0). Leaves the outputs as they
-// are when there is no value.
+// The colour at (x, y), row from the top, averaged over the neighbourhood (0 the
+// pixel, 1 3 x 3, 2 5 x 5, clipped at the edges): red, green, blue (rgb 1) or hue,
+// saturation, value (rgb 0; the hue's full turn spans the image's levels), all in
+// the image's levels. 1 with a value; 0 for a point outside the image, which leaves
+// the outputs as they are.
 std::int32_t olvo_segm_pos(OlvoSegmHandle handle, std::int32_t rgb, std::int32_t x, std::int32_t y,
                            std::int32_t neighbourhood, std::int32_t* c0, std::int32_t* c1, std::int32_t* c2);
 // Fill three consecutive planes of levels floats each (levels = 256 times the
-// image's level scale) with the histograms of the input image's channels, and
-// three suggested upper levels.
+// image's level scale) with the histograms of the input image's channels (red,
+// green, blue; or value, saturation, hue), and three suggested levels in the same
+// order (Otsu's threshold of each channel; suggested may be null).
 std::int32_t olvo_segm_histogram_rgb(OlvoSegmHandle handle, float* planes, std::int32_t* suggested);
 std::int32_t olvo_segm_histogram_hsv(OlvoSegmHandle handle, float* planes, std::int32_t* suggested);
-// Draws one segment of a split stroke (rows from the bottom) into the image; the
-// three trailing values are 0.
-std::int32_t olvo_line(BITMAPINFOHEADER* image, OlvoPoint from, OlvoPoint to, std::int32_t reserved0,
-                       std::int32_t reserved1, std::int32_t reserved2);
+// Draws one 1-pixel segment of a split stroke (rows from the bottom) into the
+// image, clipped to it, in the colour blue, green, red in the image's levels (the
+// view passes 0, 0, 0: black). 8-bit grey, 24, 32 bits and deep.
+std::int32_t olvo_line(BITMAPINFOHEADER* image, OlvoPoint from, OlvoPoint to, std::int32_t blue,
+                       std::int32_t green, std::int32_t red);
 
 // ---------------------------------------------------------------------------
 // Merges and alignment
 
-// Stitching progress in percent, called on the library's threads with the user
-// value given to olvo_stitch.
+// Stitching progress in percent (non-decreasing, 100 at the end of a success),
+// called on the calling thread with the user value given to olvo_stitch.
 using OlvoStitchProgress = std::int32_t (*)(void* user, std::int32_t percent);
 
-// Stitches count (at least 2) images into a new image owned by the caller, or null
-// (also when *cancel becomes non-zero, which the library polls).
+// Stitches count (at least 2) images into a new image owned by the caller, or null.
+// The images share one bit count and may differ in size: 8-bit (grey or any other
+// table), 24-bit or a high-depth form. The result keeps the form: 8-bit grey stays
+// grey, an 8-bit image with another table is stitched through its table into 24
+// bits, high-depth images are composed in 16-bit precision (48-bit ones lose their
+// lowest bit in the blend).
+// Options, each clamped to its range:
+// - projection 0..6: plane, cylindrical, spherical, fisheye, stereographic,
+//   Mercator, transverse Mercator; mode is always 0 and ignored;
+// - seamFinder 0..3: none, Voronoi, graph cut on colour, graph cut on colour
+//   and gradient;
+// - exposureCompensation 0..2: none, gain, gain in blocks;
+// - bundleAdjustment 0..1: ray, reprojection;
+// - matchConfidence and confidenceThreshold 1..100, in hundredths;
+// - blendStrength 0..100: the multi-band blend's width in percent of the
+//   panorama's diagonal scale (0 pastes along the seams without blending);
+// - matchStrength 0..100: how many features each image offers to the matcher,
+//   250 + 20 x matchStrength (750 at the default 25);
+// - direction 0..2: wave correction horizontal, vertical, none.
+// *cancel (written by another thread without a lock) is read between the stages
+// and inside the long ones; once it is non-zero the call returns null soon.
 BITMAPINFOHEADER* olvo_stitch(std::int32_t projection, std::int32_t mode, std::int32_t seamFinder,
                               std::int32_t exposureCompensation, std::int32_t bundleAdjustment,
                               std::int32_t matchConfidence, std::int32_t confidenceThreshold,
-                              std::int32_t matchStrength, std::int32_t blendStrength,
+                              std::int32_t blendStrength, std::int32_t matchStrength,
                               BITMAPINFOHEADER* const* images, std::int32_t count, std::int32_t direction,
                               OlvoStitchProgress progress, void* user, const volatile std::int32_t* cancel);
-// Merges count (at least 2) exposures of one scene into a new image owned by the
-// caller, or null.
+// Fuses count (at least 2) exposures of one scene (exposure fusion: only the
+// pixels are known, not the exposure times) into a new image owned by the caller,
+// of the same size and form as the inputs (which must all agree), or null.
 BITMAPINFOHEADER* olvo_hdr(BITMAPINFOHEADER* const* images, std::int32_t count);
 // Aligns the 24-bit rows of a private copy of an image to the reference rows (same
-// width and height, bottom-up, padded to 4 bytes) in place; 0 or more on success.
+// width and height, bottom-up, padded to 4 bytes) in place: a translation found by
+// phase correlation, refined for a small rotation. 0 on success; a negative value,
+// with the rows untouched, when no alignment is found.
 std::int32_t olvo_matcher(std::uint8_t* copy, const std::uint8_t* reference, std::int32_t width,
                           std::int32_t height);
-// The index of the sharpest of count 24-bit images of one size, the one to take as
-// reference; 0 or less keeps the given order.
+// The index of the image with the most detail among count 24-bit images of one
+// size (rows padded to 4 bytes), the one to take as reference; 0 or less keeps the
+// given order.
 std::int32_t olvo_entropy(const std::uint8_t* const* images, std::int32_t count, std::int32_t width,
                           std::int32_t height);
 

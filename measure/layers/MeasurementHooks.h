@@ -4,12 +4,12 @@
 // object right now.
 
 class QWidget;
-struct MeasureChangeInfo;
 
 // Called after every change of layers, objects, selection, pixel size or unit, with
-// the change code, the window the change concerns and its details (both may be
-// null).
-using MeasurementChangeHookFn = void (*)(int code, QWidget* window, const MeasureChangeInfo* info);
+// the change code, the window the change concerns and its detail (both may be
+// null; the detail is what the code's table in measure/layers/MeasureChange.h
+// says: the set, an index, a MeasureChangeInfo, ...).
+using MeasurementChangeHookFn = void (*)(int code, QWidget* window, const void* detail);
 
 struct MeasurementHookTable
 {

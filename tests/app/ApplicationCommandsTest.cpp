@@ -142,7 +142,7 @@ TEST(ApplicationCommandsTest, UnitMenuCommandsChooseTheUnit)
     g_pMainFrame = &frame;
     static std::vector<int> heard;
     heard.clear();
-    MeasurementHooks().changeHook = [](int code, QWidget*, const MeasureChangeInfo*) { heard.push_back(code); };
+    MeasurementHooks().changeHook = [](int code, QWidget*, const void*) { heard.push_back(code); };
     LoadLengthUnits(QStringLiteral("/nonexistent/norvane.unit"));
     for (int i = kBuiltInUnitCount; i < 16; ++i)
         LengthUnitTable[std::size_t(i)] = LengthUnit{0, 1, double(i), QStringLiteral("U%1").arg(i), "u", "u"};

@@ -2,7 +2,7 @@
 // that the image-file library writes, with their measurement block, and the
 // reader's refusals.
 
-#include "app/LayerSet.h"
+#include "measure/layers/LayerSet.h"
 #include "imaging/TftBitmap.h"
 #include "libs/parlo/parlo.h"
 #include "libs/tessaro/Tessaro.h"

@@ -22,7 +22,7 @@ protected:
         LoadLengthUnits(QStringLiteral("/nonexistent/norvane.unit"));
         CurrentLengthUnit = 3;
         g_heard.clear();
-        MeasurementHooks().changeHook = [](int code, QWidget*, const MeasureChangeInfo*) { g_heard.push_back(code); };
+        MeasurementHooks().changeHook = [](int code, QWidget*, const void*) { g_heard.push_back(code); };
     }
     ~CurrentUnitTest() override
     {

@@ -1,7 +1,7 @@
 // The measurement block as the layer set keeps it: checked, kept whole and given
 // back byte for byte.
 
-#include "app/LayerSet.h"
+#include "measure/layers/LayerSet.h"
 #include "libs/parlo/parlo.h"
 #include "tests/support/MsmBlocks.h"
 #include "tests/support/TestEnvironment.h"
@@ -15,7 +15,7 @@
 
 namespace {
 
-class LayerSetTest : public testing::Test
+class MsmBlockTest : public testing::Test
 {
 protected:
     void SetUp() override { parlo_init(BinDir() + "/../parlo", "en"); }
@@ -36,7 +36,7 @@ protected:
     MessageBoxRecorder m_boxes;
 };
 
-TEST_F(LayerSetTest, KeepsTheBlockWholeAndTakesItsPixelSize)
+TEST_F(MsmBlockTest, KeepsTheBlockWholeAndTakesItsPixelSize)
 {
     const QByteArray block = MsmBlock(2.5, 2);
     LayerSet set;
@@ -49,7 +49,7 @@ TEST_F(LayerSetTest, KeepsTheBlockWholeAndTakesItsPixelSize)
     EXPECT_TRUE(Shown().isEmpty());
 }
 
-TEST_F(LayerSetTest, AnEmptySetWritesABlockThatReadsBack)
+TEST_F(MsmBlockTest, AnEmptySetWritesABlockThatReadsBack)
 {
     LayerSet empty;
     empty.resolution = 4.0;
@@ -63,7 +63,7 @@ TEST_F(LayerSetTest, AnEmptySetWritesABlockThatReadsBack)
     EXPECT_EQ(LayerSetLayerCount(&read), 0u);
 }
 
-TEST_F(LayerSetTest, VersionFourBlocksKeepTheSetsPixelSize)
+TEST_F(MsmBlockTest, VersionFourBlocksKeepTheSetsPixelSize)
 {
     // Version 4: a 48-byte header without the pixel size.
     QByteArray block(48, '\0');
@@ -77,7 +77,7 @@ TEST_F(LayerSetTest, VersionFourBlocksKeepTheSetsPixelSize)
     EXPECT_EQ(set.resolution, 7.0);
 }
 
-TEST_F(LayerSetTest, RefusedBlocksSayWhyAndLeaveTheSetAlone)
+TEST_F(MsmBlockTest, RefusedBlocksSayWhyAndLeaveTheSetAlone)
 {
     const QByteArray good = MsmBlock(2.5);
     QByteArray unknownId = good;
@@ -107,7 +107,7 @@ TEST_F(LayerSetTest, RefusedBlocksSayWhyAndLeaveTheSetAlone)
     }
 }
 
-TEST_F(LayerSetTest, ABlockTooShortForItsHeaderEmptiesTheSet)
+TEST_F(MsmBlockTest, ABlockTooShortForItsHeaderEmptiesTheSet)
 {
     QByteArray head = MsmBlock(1.0).left(36);
     SealMsmBlock(head);
@@ -119,7 +119,7 @@ TEST_F(LayerSetTest, ABlockTooShortForItsHeaderEmptiesTheSet)
     EXPECT_EQ(Shown(), QStringList{"ids_errordata"});
 }
 
-TEST_F(LayerSetTest, FileReadersCheckTheSizeAgainstTheFile)
+TEST_F(MsmBlockTest, FileReadersCheckTheSizeAgainstTheFile)
 {
     const QByteArray block = MsmBlock(2.5);
     const QByteArray lead("IMAGE");

@@ -1,0 +1,296 @@
+// The segmentation engine on a 20-megapixel 24-bit picture holding about 10,000
+// objects: olvo_segm_pro with five categories and olvo_segm_result, beside the
+// plain OpenCV chain for the same five categories (the mask, then
+// connectedComponentsWithStats) and beside ImageMagick's -connected-components 8
+// on one thresholded mask, in one run.
+//
+//   cmake --build build --target bench_segmentation && build/bin/bench_segmentation [repeats]
+//
+// Each figure is the best of the repeats (default 3), as wall time and as the
+// processor time of all the process's threads (steadier on a busy machine) and
+// its user part (without the kernel's page faults), for a
+// segmentation that counted before (warm) and for a new one (cold); the plain
+// chain keeps its matrices (warm) or makes them anew (cold). Goal: the library's
+// run at most 1.5 times the plain OpenCV chain. The library does more per
+// category: it fills holes, traces each object's outline for its area and
+// perimeter, averages its grey level and finds its centre, filters by size,
+// orders the objects, and paints the result into the image.
+
+#include "imaging/PackedDib.h"
+#include "libs/ostimar/olvo.h"
+
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <cfloat>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include <sys/resource.h>
+#include <functional>
+#include <limits>
+#include <random>
+#include <vector>
+
+namespace {
+
+constexpr int kWidth = 5472;
+constexpr int kHeight = 3648;
+constexpr int kObjects = 10000;
+
+// Discs of four colours (red, green, blue, white), radii 4 to 24, on dark grey
+// with a little noise.
+cv::Mat MakePicture()
+{
+    cv::Mat picture(kHeight, kWidth, CV_8UC3, cv::Scalar::all(40));
+    const cv::Scalar colours[4] = {{30, 30, 220}, {30, 200, 30}, {210, 40, 40}, {225, 225, 225}};
+    std::mt19937 random(11);
+    for (int i = 0; i < kObjects; ++i)
+        cv::circle(picture, {int(random() % kWidth), int(random() % kHeight)}, 4 + int(random() % 21),
+                   colours[i % 4], cv::FILLED, cv::LINE_8);
+    cv::Mat noise(picture.size(), CV_8UC3);
+    cv::randu(noise, 0, 8);
+    picture += noise;
+    return picture;
+}
+
+DibHandle Pack(const cv::Mat& pixels)
+{
+    DibHandle dib(DibCreate(pixels.cols, pixels.rows, 24));
+    for (int y = 0; y < pixels.rows; ++y)
+        std::memcpy(DibRow(dib.get(), y), pixels.ptr(y), pixels.cols * std::size_t(3));
+    return dib;
+}
+
+// Wall time, processor time of all the process's threads, and the part of it
+// spent in the program itself (without the kernel's, mostly the first touch of
+// new memory) in milliseconds.
+struct Times
+{
+    double wall = std::numeric_limits<double>::infinity();
+    double cpu = std::numeric_limits<double>::infinity();
+    double user = std::numeric_limits<double>::infinity();
+};
+
+double CpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+double UserMs()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_utime.tv_sec * 1e3 + usage.ru_utime.tv_usec / 1e3;
+}
+
+// The best of the repeats, each measure on its own; infinity when the action
+// failed.
+Times Best(int repeats, const std::function<bool()>& action)
+{
+    Times best;
+    for (int i = 0; i < repeats; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        const double cpu = CpuMs(), user = UserMs();
+        if (!action())
+            return {};
+        best.cpu = std::min(best.cpu, CpuMs() - cpu);
+        best.user = std::min(best.user, UserMs() - user);
+        best.wall = std::min(best.wall, timer.nsecsElapsed() / 1e6);
+    }
+    return best;
+}
+
+bool Run(const QString& program, const QStringList& arguments, QByteArray* output = nullptr)
+{
+    QProcess process;
+    process.start(program, arguments);
+    const bool ok =
+        process.waitForFinished(-1) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    if (output)
+        *output = process.readAllStandardOutput();
+    return ok;
+}
+
+SegmMethodBlock Method(int method, int rmin = 0, int rmax = 0, int gmin = 0, int gmax = 0, int bmin = 0,
+                       int bmax = 0)
+{
+    SegmMethodBlock m{};
+    m.enable = 1;
+    m.method = method;
+    m.rmin = rmin, m.rmax = rmax, m.gmin = gmin, m.gmax = gmax, m.bmin = bmin, m.bmax = bmax;
+    return m;
+}
+
+SegmRenderBlock Render(std::uint32_t blue, std::uint32_t green, std::uint32_t red)
+{
+    SegmRenderBlock r{};
+    r.blue = blue, r.green = green, r.red = red;
+    r.largestArea = FLT_MAX;
+    r.smallestArea = 10;
+    r.largestPerimeter = FLT_MAX;
+    return r;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const int repeats = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+    olvo_init([](std::size_t bytes) -> void* { return DibAllocate(bytes); });
+
+    const cv::Mat picture = MakePicture();
+    DibHandle image = Pack(picture);
+    std::printf("%d x %d, 24 bits (%.1f MP), %d discs drawn; best of %d\n\n", kWidth, kHeight,
+                kWidth * double(kHeight) / 1e6, kObjects, repeats);
+
+    // The five categories: red by RGB levels, blue by hue, green by a colour cube,
+    // the bright discs and the dark background by Otsu's threshold.
+    const SegmCubeRange green = {20, 60, 180, 230, 20, 60, 0};
+    std::vector<SegmMethodBlock> methods = {
+        Method(0, 200, 255, 20, 60, 20, 60), Method(1, 150, 255, 150, 255, 160, 180), Method(2), Method(5),
+        Method(4)};
+    methods[2].cubeCount = 1;
+    methods[2].cubes = &green;
+    const std::vector<SegmRenderBlock> renders = {Render(0, 255, 255), Render(255, 255, 0), Render(255, 0, 255),
+                                                  Render(0, 0, 255), Render(0, 255, 0)};
+
+    const std::vector<std::uint8_t> pristine(reinterpret_cast<std::uint8_t*>(image.get()),
+                                             reinterpret_cast<std::uint8_t*>(image.get()) + DibBlockSize(image.get()));
+    int objects = 0;
+    const auto count = [&](OlvoSegmHandle handle) {
+        if (olvo_segm_pro(handle, image.get(), std::int32_t(methods.size()), methods.data(), renders.data()) < 0)
+            return false;
+        CountObject* block = nullptr;
+        objects = olvo_segm_result(handle, nullptr, &block);
+        std::free(block);
+        return objects >= 0;
+    };
+    const auto keepBest = [](Times& best, const Times& run) {
+        best.wall = std::min(best.wall, run.wall);
+        best.cpu = std::min(best.cpu, run.cpu);
+        best.user = std::min(best.user, run.user);
+    };
+
+    // Warm: a segmentation that counted before, emptied between the runs so that
+    // nothing it found is at hand (as when the dialog's categories all change).
+    Times warm;
+    double init = 0;
+    {
+        QElapsedTimer timer;
+        timer.start();
+        const OlvoSegmHandle handle = olvo_segm_init(image.get(), SegmSettings{1, 0, 0});
+        init = timer.nsecsElapsed() / 1e6;
+        if (!handle || !count(handle)) {
+            std::fprintf(stderr, "the segmentation failed\n");
+            return 1;
+        }
+        for (int i = 0; i < repeats; ++i) {
+            olvo_segm_pro(handle, image.get(), 0, nullptr, nullptr);
+            keepBest(warm, Best(1, [&] { return count(handle); }));
+        }
+        olvo_segm_fini(handle);
+    }
+    // Cold: each run on a new segmentation, as a view's first count.
+    Times cold;
+    for (int i = 0; i < repeats; ++i) {
+        std::memcpy(image.get(), pristine.data(), pristine.size()); // the last run painted it
+        const OlvoSegmHandle handle = olvo_segm_init(image.get(), SegmSettings{1, 0, 0});
+        keepBest(cold, Best(1, [&] { return count(handle); }));
+        olvo_segm_fini(handle);
+    }
+
+    // The same five masks through OpenCV alone, each counted; warm keeps the
+    // matrices from run to run, cold makes them anew.
+    int plainObjects = 0;
+    cv::Mat otsuMask;
+    const auto plainChain = [&](bool keep) {
+        static cv::Mat kept[4];
+        cv::Mat fresh[4];
+        cv::Mat* m = keep ? kept : fresh;
+        cv::Mat &mask = m[0], &hsv = m[1], &grey = m[2], &labels = m[3];
+        cv::Mat stats, centroids;
+        const auto components = [&](const cv::Mat& in) {
+            return cv::connectedComponentsWithStats(in, labels, stats, centroids, 8, CV_32S) - 1;
+        };
+        plainObjects = 0;
+        cv::inRange(picture, cv::Scalar(20, 20, 200), cv::Scalar(60, 60, 255), mask);
+        plainObjects += components(mask);
+        cv::cvtColor(picture, hsv, cv::COLOR_BGR2HSV_FULL);
+        cv::inRange(hsv, cv::Scalar(160, 150, 150), cv::Scalar(180, 255, 255), mask);
+        plainObjects += components(mask);
+        cv::inRange(picture, cv::Scalar(20, 180, 20), cv::Scalar(60, 230, 60), mask);
+        plainObjects += components(mask);
+        cv::cvtColor(picture, grey, cv::COLOR_BGR2GRAY);
+        cv::threshold(grey, otsuMask, 0, 255, cv::THRESH_BINARY | cv::THRESH_OTSU);
+        plainObjects += components(otsuMask);
+        cv::threshold(grey, mask, 0, 255, cv::THRESH_BINARY_INV | cv::THRESH_OTSU);
+        plainObjects += components(mask);
+        return true;
+    };
+    const Times plainWarm = Best(repeats, [&] { return plainChain(true); });
+    const Times plainCold = Best(repeats, [&] { return plainChain(false); });
+    const double oneMask = Best(repeats, [&] {
+        cv::Mat labels, stats, centroids;
+        return cv::connectedComponentsWithStats(otsuMask, labels, stats, centroids, 8, CV_32S) > 0;
+    }).wall;
+
+    const auto row = [](const char* name, const Times& t, int n) {
+        std::printf("%-50s %7.0f ms %7.0f ms %7.0f ms %8d\n", name, t.wall, t.cpu, t.user, n);
+    };
+    const auto ratio = [](const Times& ours, const Times& plain) {
+        std::printf("%-50s %7.2f x  %7.2f x  %7.2f x   (goal: at most 1.5 x)\n", "  library / plain OpenCV",
+                    ours.wall / plain.wall, ours.cpu / plain.cpu, ours.user / plain.user);
+    };
+    std::printf("%-50s %10s %10s %10s %8s\n", "", "wall", "processor", "user", "objects");
+    std::printf("%-50s %7.0f ms\n", "olvo_segm_init (copy of the input)", init);
+    row("warm: olvo_segm_pro (5 categories) + result", warm, objects);
+    row("warm: OpenCV masks + connectedComponentsWithStats", plainWarm, plainObjects);
+    ratio(warm, plainWarm);
+    row("cold: olvo_segm_pro (5 categories) + result", cold, objects);
+    row("cold: OpenCV masks + connectedComponentsWithStats", plainCold, plainObjects);
+    ratio(cold, plainCold);
+
+    // ImageMagick on the Otsu-bright mask, as a file of its own.
+    if (QStandardPaths::findExecutable(QStringLiteral("convert")).isEmpty()) {
+        std::printf("\nImageMagick's convert is not installed: no comparison with it.\n");
+        return 0;
+    }
+    QTemporaryDir folder;
+    const QString pgm = folder.filePath(QStringLiteral("mask.pgm"));
+    {
+        FILE* file = std::fopen(pgm.toLocal8Bit().constData(), "wb");
+        std::fprintf(file, "P5\n%d %d\n255\n", kWidth, kHeight);
+        for (int y = 0; y < otsuMask.rows; ++y)
+            std::fwrite(otsuMask.ptr(y), 1, std::size_t(kWidth), file);
+        std::fclose(file);
+    }
+    const double read =
+        Best(repeats, [&] { return Run(QStringLiteral("convert"), {pgm, QStringLiteral("null:")}); }).wall;
+    QByteArray listing;
+    const double magick = Best(repeats, [&] {
+        return Run(QStringLiteral("convert"),
+                   {pgm, QStringLiteral("-define"), QStringLiteral("connected-components:verbose=true"),
+                    QStringLiteral("-connected-components"), QStringLiteral("8"), QStringLiteral("null:")},
+                   &listing);
+    }).wall;
+    // One line per component, background included, after a heading.
+    const int magickObjects = std::max(0, int(listing.count('\n')) - 2);
+    std::printf("\n%-46s %10s %10s\n", "one mask (Otsu bright), wall time", "time", "objects");
+    std::printf("%-46s %7.0f ms\n", "OpenCV connectedComponentsWithStats", oneMask);
+    std::printf("%-46s %7.0f ms %10d\n", "ImageMagick -connected-components 8", magick, magickObjects);
+    std::printf("%-46s %7.0f ms\n", "  less reading the file", magick - read);
+    return 0;
+}

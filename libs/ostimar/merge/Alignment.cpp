@@ -1,0 +1,132 @@
+// Alignment of a copy of an image to a reference (the frame matcher) and the
+// choice of the reference among a set of images (the one with the most detail).
+
+#include "libs/ostimar/PixelBlock.h"
+#include "libs/ostimar/olvo.h"
+
+#include <opencv2/imgproc.hpp>
+#include <opencv2/video/tracking.hpp>
+
+#include <cmath>
+
+using namespace ostimar;
+
+namespace {
+
+// Below this phase-correlation peak the two images share no usable structure.
+constexpr double kMinPeak = 0.03;
+// The refinements are trusted only this far: the turn in radians, the
+// remaining shift in pixels.
+constexpr double kMaxRotationRadians = 0.1;
+constexpr double kMaxRefinementShift = 8.0;
+// The smallest side the matcher works with.
+constexpr int kMinSide = 16;
+constexpr std::int32_t kNoAlignment = -1;
+
+std::size_t Stride24(std::int32_t width)
+{
+    return (std::size_t(width) * 3 + 3) & ~std::size_t(3);
+}
+
+// The rows as a matrix over the caller's memory (no copy).
+cv::Mat Rows(const std::uint8_t* rows, std::int32_t width, std::int32_t height)
+{
+    return cv::Mat(height, width, CV_8UC3, const_cast<std::uint8_t*>(rows), Stride24(width));
+}
+
+cv::Mat GreyFloat(const cv::Mat& bgr)
+{
+    cv::Mat grey, f;
+    cv::cvtColor(bgr, grey, cv::COLOR_BGR2GRAY);
+    grey.convertTo(f, CV_32F);
+    return f;
+}
+
+bool ValidSize(std::int32_t width, std::int32_t height)
+{
+    return width > 0 && height > 0 && std::size_t(width) * 3 < std::size_t(1) << 30 &&
+           double(Stride24(width)) * height < double(std::size_t(1) << 40);
+}
+
+} // namespace
+
+extern "C" std::int32_t olvo_matcher(std::uint8_t* copy, const std::uint8_t* reference, std::int32_t width,
+                                     std::int32_t height)
+{
+    if (!copy || !reference || !ValidSize(width, height) || width < kMinSide || height < kMinSide)
+        return OSTIMAR_E_ARGUMENT;
+    return Guarded([&]() -> std::int32_t {
+        cv::Mat current = Rows(copy, width, height);
+        const cv::Mat currentGrey = GreyFloat(current);
+        const cv::Mat referenceGrey = GreyFloat(Rows(reference, width, height));
+
+        cv::Mat window;
+        cv::createHanningWindow(window, currentGrey.size(), CV_32F);
+        double peak = 0.0;
+        const cv::Point2d shift = cv::phaseCorrelate(referenceGrey, currentGrey, window, &peak);
+        if (!(peak >= kMinPeak))
+            return kNoAlignment;
+
+        // current(x + shift) matches reference(x) at the centre of the image. The
+        // rotation comes from an iterative refinement (ECC); its translation can
+        // drift on fine noisy texture, so the turn is taken about the centre and
+        // the translation is measured again by phase correlation once turned.
+        const double cx = (width - 1) / 2.0, cy = (height - 1) / 2.0;
+        double angle = 0.0;
+        try {
+            cv::Mat_<float> refined = (cv::Mat_<float>(2, 3) << 1, 0, float(shift.x), 0, 1, float(shift.y));
+            cv::findTransformECC(referenceGrey, currentGrey, refined, cv::MOTION_EUCLIDEAN,
+                                 cv::TermCriteria(cv::TermCriteria::COUNT + cv::TermCriteria::EPS, 50, 1e-5),
+                                 cv::noArray(), 5);
+            const double found = std::atan2(double(refined(1, 0)), double(refined(0, 0)));
+            if (std::isfinite(found) && std::abs(found) <= kMaxRotationRadians)
+                angle = found;
+        } catch (const cv::Exception&) {
+            // No convergence: the translation alone stands.
+        }
+        const double c = std::cos(angle), s = std::sin(angle);
+        cv::Mat_<double> warp = (cv::Mat_<double>(2, 3) << c, -s, cx + shift.x - (c * cx - s * cy), s, c,
+                                 cy + shift.y - (s * cx + c * cy));
+        cv::Mat aligned;
+        cv::warpAffine(current, aligned, warp, current.size(), cv::INTER_CUBIC | cv::WARP_INVERSE_MAP,
+                       cv::BORDER_REPLICATE);
+        if (angle != 0.0) {
+            const cv::Point2d rest = cv::phaseCorrelate(referenceGrey, GreyFloat(aligned), window);
+            if (std::hypot(rest.x, rest.y) <= kMaxRefinementShift) {
+                warp(0, 2) += c * rest.x - s * rest.y;
+                warp(1, 2) += s * rest.x + c * rest.y;
+                cv::warpAffine(current, aligned, warp, current.size(), cv::INTER_CUBIC | cv::WARP_INVERSE_MAP,
+                               cv::BORDER_REPLICATE);
+            }
+        }
+        aligned.copyTo(current);
+        return 0;
+    });
+}
+
+extern "C" std::int32_t olvo_entropy(const std::uint8_t* const* images, std::int32_t count, std::int32_t width,
+                                     std::int32_t height)
+{
+    if (!images || count < 2 || !ValidSize(width, height))
+        return OSTIMAR_E_ARGUMENT;
+    for (std::int32_t i = 0; i < count; ++i)
+        if (!images[i])
+            return OSTIMAR_E_ARGUMENT;
+    return Guarded([&]() -> std::int32_t {
+        // Detail is the variance of the Laplacian: blur removes it first.
+        std::int32_t best = 0;
+        double bestDetail = -1.0;
+        for (std::int32_t i = 0; i < count; ++i) {
+            cv::Mat laplacian;
+            cv::Laplacian(GreyFloat(Rows(images[i], width, height)), laplacian, CV_32F, 3);
+            cv::Scalar mean, deviation;
+            cv::meanStdDev(laplacian, mean, deviation);
+            const double detail = deviation[0] * deviation[0];
+            if (detail > bestDetail) {
+                bestDetail = detail;
+                best = i;
+            }
+        }
+        return best;
+    });
+}

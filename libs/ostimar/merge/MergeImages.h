@@ -1,0 +1,38 @@
+#pragma once
+// The images of the merges (stitching and exposure fusion): reading a set of
+// packed images of one form into working matrices and packing a result in the
+// form the set asks for.
+
+#include "libs/ostimar/PixelBlock.h"
+#include "libs/ostimar/olvo.h"
+
+#include <opencv2/core.hpp>
+
+#include <cstdint>
+#include <vector>
+
+namespace ostimar::merge {
+
+// The form a set of merge inputs shares, and so the form of its result.
+struct MergeForm
+{
+    std::uint16_t bitCount = 24;
+    bool grey = false; // every input is 8-bit grey: the result is too
+    int maxLevel = 255;
+};
+
+// Reads count images (at least 2) of one bit count: 8-bit (grey or another table),
+// 24-bit or high-depth. Grey sets give CV_8UC1 matrices, 8-bit sets with another
+// table are read through their tables into CV_8UC3, 24-bit ones give CV_8UC3 and
+// high-depth ones CV_16UC3, each top row first. False for fewer than two images,
+// an image of another form, or mixed bit counts.
+bool LoadInputs(BITMAPINFOHEADER* const* images, std::int32_t count, std::vector<cv::Mat>& pixels,
+                MergeForm& form);
+
+// A new image from the library's allocator holding `pixels` (a matrix of the type
+// LoadInputs gives for `form`): 8-bit grey with the grey table, 24-bit, or the
+// high-depth bit count of `form`. The resolution is the first input's. Null when
+// the memory cannot be had.
+BITMAPINFOHEADER* NewImage(const void* firstInput, const cv::Mat& pixels, const MergeForm& form);
+
+} // namespace ostimar::merge

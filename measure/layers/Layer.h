@@ -1,0 +1,74 @@
+#pragma once
+// One layer of measurement objects. A layer owns its objects (removing one from
+// the layer destroys it) and its groups; groups only point to objects of the layer.
+
+#include "measure/objects/ShapeTypes.h"
+
+#include <QString>
+
+#include <list>
+#include <vector>
+
+class Shape;
+struct LayerSet;
+
+// Objects of one layer tied together: selected, ordered, copied and listed as one.
+struct ShapeGroup
+{
+    // The id of the measurement-object definition that built the group, pointing
+    // into that definition; null for groups made with Combine.
+    const char* meaobjId = nullptr;
+    // False only while the measurement-object tool is still adding members.
+    bool complete = true;
+    std::vector<Shape*> members;
+    // User-given name; empty = automatic name.
+    QString name;
+    // Cached values of the group's result rows; emptied whenever a member's
+    // results are dropped.
+    ResultCache cache;
+};
+
+class CLayer
+{
+public:
+    // `name` keeps at most its first 63 characters.
+    CLayer(LayerSet* set, const QString& name = QString());
+    virtual ~CLayer();
+    CLayer(const CLayer&) = delete;
+    CLayer& operator=(const CLayer&) = delete;
+
+    // Takes the object: sets its layer, masks its label items to its type and puts
+    // it on top; raises MC_OBJECT_ADDED.
+    void AddShape(Shape* shape);
+    // Drops the object from the selection, deletes it, repaints and raises
+    // MC_OBJECT_REMOVED.
+    void RemoveShape(Shape* shape);
+    // Deletes the object and dissolves the first group holding it; raises nothing.
+    void DeleteShape(Shape* shape);
+    // The measurement list's Delete key: deletes the objects at the list positions
+    // after asking "ids_removeitem" (not with the CSV log on or Shift held). False
+    // when no position names an object; a No answer deletes nothing and is true.
+    bool DeleteShapesAt(const std::vector<int>& indices);
+    // The same with the state of the Shift key given.
+    bool DeleteShapesAt(const std::vector<int>& indices, bool shiftHeld);
+    // Destroys every object and group.
+    void Clear();
+    int IndexOfShape(const Shape* shape) const;
+    // Repaints when the layer is visible and an object is given, then tells the
+    // set's owner through the change callback.
+    void OnShapeChanged(Shape* shape);
+    // The first group whose members hold the object, or null.
+    ShapeGroup* FindGroupOf(const Shape* shape);
+    bool IsShapeSelected(const Shape* shape) const;
+    // The rubber band: selects the objects inside a window rectangle (with their
+    // groups); without `keep` a non-empty selection is cleared first.
+    void SelectInRect(const ShapeRect& windowRect, bool keep);
+
+    // The name shown for a layer without one: the text of "ids_noname".
+    QString displayName;
+    std::vector<Shape*> shapes;
+    std::list<ShapeGroup> groups;
+    QString name;
+    bool visible = true;
+    LayerSet* set = nullptr;
+};

@@ -1,0 +1,161 @@
+#pragma once
+// The measurement layers of one image: the ordered layers of objects, the current
+// layer, the image rectangle, the calibration and the selection with the view
+// mapping. Every image view embeds one set; all sets stand in LayerSetList() and
+// one of them is the active set, the one the measurement panes show.
+//
+// The measurement block (a 16-byte format id per version, the MD5 digest of the
+// rest, the block's size, the layer count, the current layer, a stored value and,
+// from version 5 on, the pixel size, then the layer records) is not parsed into
+// objects yet: a set keeps an accepted block whole and gives it back byte for byte,
+// so nothing measured on an image is lost on its way through the program.
+
+#include "imaging/PackedDib.h"
+#include "measure/layers/Layer.h"
+#include "measure/layers/MeasureChange.h"
+#include "measure/layers/ShapeSelection.h"
+#include "measure/objects/ShapeTypes.h"
+
+#include <QString>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <vector>
+
+class QIODevice;
+class QWidget;
+
+inline constexpr std::size_t kMsmHeadSize = 36;     // format id, digest, total size
+inline constexpr std::size_t kMsmHeaderSize = 56;   // the whole header from version 5 on
+inline constexpr int kMsmWrittenVersion = 19;
+
+using LayerSetChangeCallback = void (*)(QWidget* owner);
+
+struct LayerSet
+{
+    LayerSet() = default;
+    // A set that was initialised must be destroyed with LayerSetDestroy first.
+    ~LayerSet();
+    LayerSet(const LayerSet&) = delete;
+    LayerSet& operator=(const LayerSet&) = delete;
+
+    QWidget* ownerWindow = nullptr;
+    const PackedDib* image = nullptr;
+    LayerSetChangeCallback changeCallback = nullptr;
+    std::vector<CLayer*> layers;
+    CLayer* currentLayer = nullptr;
+    int currentIndex = -1;
+    ShapeRect imageRect;
+    // Pixels per unit; at or below DBL_EPSILON the image is uncalibrated.
+    double resolution = 0.0;
+    std::uint32_t storedValue = 0;
+    // Set by every change that needs the measurement layer repainted; the view
+    // clears it when it repaints.
+    bool redraw = true;
+    ShapeSelection* selection = nullptr;
+    // The measurement block the set was read from, whole; empty without one.
+    std::vector<std::uint8_t> block;
+};
+
+// Every set, in creation order.
+std::vector<LayerSet*>& LayerSetList();
+
+// Construction: joins LayerSetList after raising MC_CREATED.
+void LayerSetInit(LayerSet* set, QWidget* ownerWindow, LayerSetChangeCallback changeCallback);
+// Teardown: clears the set, frees the selection and leaves LayerSetList.
+void LayerSetDestroy(LayerSet* set);
+// Raises MC_CLEARED, then destroys every layer and the carried block and empties
+// the selection; the active set becomes none when it was this one.
+void LayerSetClear(LayerSet* set);
+// The set of a window, or null.
+LayerSet* FindLayerSet(QWidget* window);
+
+// --- Layers -----------------------------------------------------------------
+// Appends a layer (MC_LAYER_ADDED) and makes it current.
+CLayer* LayerSetAddLayer(LayerSet* set, const QString& name = QString());
+// An unnamed layer of the set, not added (the block reader adds it itself).
+CLayer* LayerSetNewLayer(LayerSet* set);
+bool LayerSetDeleteLayer(LayerSet* set, int index, bool interactive);
+// An index outside the layers leaves none current; MC_CURRENT_LAYER either way
+// unless the index is the current one.
+void LayerSetSetCurrentLayer(LayerSet* set, int index);
+CLayer* LayerSetGetLayer(const LayerSet* set, int index);
+bool LayerSetIsLayerVisible(const LayerSet* set, int index);
+// On the active set; the current layer is refused silently.
+void LayerSetToggleLayerVisible(int index);
+// True and the index of the first layer named so; else false with -1 for the
+// background entry's text and -2 for any other.
+bool LayerSetFindLayerByName(const LayerSet* set, const QString& name, int& index);
+// The text of "ids_layerbackground", looked up once.
+QString GetBackgroundLayerName();
+// Layers of the set: those of the carried block while the set holds one.
+std::uint32_t LayerSetLayerCount(const LayerSet* set);
+
+// --- Objects ----------------------------------------------------------------
+// Adds to the current layer (nothing without one).
+void LayerSetAddShape(LayerSet* set, Shape* shape);
+int LayerSetCountShapes(const LayerSet* set);
+
+// --- Geometry ---------------------------------------------------------------
+void LayerSetSetImageRect(LayerSet* set, const ShapeRect& rect);
+void LayerSetSetResolution(LayerSet* set, double resolution);
+void LayerSetSetImage(LayerSet* set, const PackedDib* image);
+void LayerSetOffsetShapes(LayerSet* set, int dx, int dy);
+void LayerSetSetZoom(LayerSet* set, int num, int den);
+// Writes the window position of image pixel (0, 0).
+void LayerSetSetOrigin(LayerSet* set, int originX, int originY);
+// Repaints the owner window and sets the redraw flag.
+void LayerSetInvalidate(LayerSet* set);
+
+// --- Selection and hit tests --------------------------------------------------
+void LayerSetSelect(LayerSet* set, Shape* shape, bool add, bool wholeGroup);
+void LayerSetSelectAll(LayerSet* set);
+void LayerSetClearSelection(LayerSet* set);
+void LayerSetShowSelection(LayerSet* set);
+// The topmost object of the current layer under an image point.
+Shape* LayerSetHitTest(const LayerSet* set, const QPoint& imagePoint);
+// The topmost object whose shown label holds a window point (visible current
+// layer only).
+Shape* LayerSetHitTestLabel(const LayerSet* set, const QPoint& windowPoint, int* part);
+bool LayerSetMoveSelection(LayerSet* set, const QPoint& offset, unsigned flags);
+void LayerSetMoveSelectedLabel(LayerSet* set, const QPoint& offset, int part);
+void LayerSetInvalidateSelectedResults(LayerSet* set);
+// The geometry of the focused selected object; its index, or -1 with the record
+// left empty.
+int LayerSetGetFocusedGeometry(const LayerSet* set, ShapeGeometry* geometry);
+
+// --- Mapping ----------------------------------------------------------------
+void LayerSetImageToWindowRect(const LayerSet* set, ShapeRect& rect);
+QPoint LayerSetImageToWindowPoint(const LayerSet* set, const QPoint& point);
+// A window point of a view to its image point; a window without a set leaves it.
+void WindowToImagePoint(QPoint& point, QWidget* window);
+
+// --- The CSV log of the measurement pane ------------------------------------
+// While on, deleting objects asks nothing and a closing set appends its objects.
+extern bool CsvLogOn;
+extern void (*AppendToCsvLog)(const std::vector<Shape*>& shapes);
+
+// --- The measurement block ----------------------------------------------------
+// The version 1-19 of a block's format id, or 0 for an id of no version.
+int MsmBlockVersion(const std::uint8_t* formatId);
+
+// Takes the block at `block`, of which `available` bytes are readable: the set is
+// cleared (raising nothing, as while a file is read), keeps the block whole, takes
+// its pixel size from version 5 on and raises MC_LOADED. A format id of no version
+// shows "ids_errorfile", a wrong digest or a block that claims more bytes than
+// there are "ids_errordata"; the set is then unchanged. A block too short for its
+// own header clears the set and shows "ids_errordata". The caller keeps the block.
+bool LayerSetParseMsm(LayerSet* set, const void* block, std::size_t available);
+
+// Read one block at the position of an open file and parse it. A head that is
+// short or whose size is below 36 or beyond the end of the file, and a short body,
+// show "ids_errordata" (stop icon); a read error of the device ends silently.
+bool LayerSetReadMsmFile(LayerSet* set, QIODevice* file);
+bool LayerSetReadMsmStdio(LayerSet* set, std::FILE* stream);
+
+// The byte size of the set's block, and the block itself written into a buffer of
+// that size: the block the set was read from, else an empty block of the current
+// version holding the set's pixel size.
+std::uint32_t LayerSetGetMsmSize(const LayerSet* set);
+bool LayerSetWriteMsm(const LayerSet* set, void* buffer);

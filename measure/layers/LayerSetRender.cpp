@@ -1,0 +1,3 @@
+#include "measure/layers/LayerSetRender.h"
+
+void LayerSetRender(LayerSet*, QPainter*, bool, int, int) {}

@@ -1,0 +1,222 @@
+#include "measure/layers/MeasureChange.h"
+
+#include "app/BrandInfo.h"
+#include "libs/parlo/parlo.h"
+#include "measure/layers/LayerSet.h"
+#include "measure/layers/MeasurementHooks.h"
+#include "platform/MessageBox.h"
+
+bool MeaobjDefinitionActive = false;
+
+namespace {
+
+LayerSet* g_activeSet = nullptr;
+LayerListReceiver* g_layerList = nullptr;
+MeasureListReceiver* g_measureList = nullptr;
+PropertyPaneReceiver* g_propertyPane = nullptr;
+
+void ReactLayerList(LayerListReceiver* list, int code, bool active)
+{
+    switch (code) {
+    case MC_CLEARED:
+    case MC_LAYERS_CLEARED:
+    case MC_LOADED:
+        list->RebuildAllRows();
+        break;
+    case MC_LAYER_ADDED:
+        if (active)
+            list->AppendRow();
+        break;
+    case MC_LAYER_REMOVED:
+        if (active)
+            list->RemoveLastRow();
+        break;
+    case MC_LAYER_VISIBILITY:
+    case MC_CURRENT_LAYER:
+        if (active)
+            list->RedrawAllRows();
+        break;
+    default:
+        break;
+    }
+}
+
+void ReactMeasureList(MeasureListReceiver* list, int code, bool active, const void* detail)
+{
+    switch (code) {
+    case MC_CLEARED:
+    case MC_LAYERS_CLEARED:
+    case MC_LOADED:
+    case MC_CURRENT_LAYER:
+    case MC_SHOW_SUBOBJ:
+        list->RebuildAllRows();
+        break;
+    case MC_RESOLUTION:
+    case MC_ZORDER:
+    case MC_OFFSET:
+        if (active)
+            list->RedrawAllRows();
+        break;
+    case MC_OBJECT_ADDED:
+        if (active && !MeaobjDefinitionActive)
+            list->AdjustRowCount();
+        break;
+    case MC_OBJECT_REMOVED:
+    case MC_MEAOBJ_DONE:
+        if (active)
+            list->AdjustRowCount();
+        break;
+    case MC_RESULTS:
+    case MC_VALUES:
+        if (active && !MeaobjDefinitionActive)
+            list->RedrawShapeRows(static_cast<const MeasureChangeInfo*>(detail));
+        break;
+    case MC_SELECTION:
+        if (active)
+            list->TrackSelectedShape();
+        break;
+    case MC_LABELS:
+    case MC_UNIT_TABLE:
+    case MC_UNIT:
+    case MC_ANGLE_UNIT:
+    case MC_DECIMALS:
+    case MC_IMAGE:
+        list->RedrawAllRows();
+        break;
+    default:
+        break;
+    }
+}
+
+void ReactPropertyPane(PropertyPaneReceiver* pane, int code, const void* detail)
+{
+    // Clearing, creating and loading a set rebuild the pane whether it shows or not.
+    if (code == MC_CLEARED || code == MC_CREATED || code == MC_LOADED || code == MC_LAYERS_CLEARED) {
+        pane->RebuildFromSelection();
+        return;
+    }
+    if (!pane->IsPaneVisible())
+        return;
+    switch (code) {
+    case MC_LAYER_ADDED:
+    case MC_LAYER_REMOVED:
+    case MC_CURRENT_LAYER:
+    case MC_OBJECT_ADDED:
+    case MC_OBJECT_REMOVED:
+    case MC_MEAOBJ_DONE:
+    case MC_SELECTION:
+        pane->RebuildFromSelection();
+        break;
+    case MC_RESOLUTION:
+    case MC_UNIT_TABLE:
+    case MC_UNIT:
+    case MC_ANGLE_UNIT:
+    case MC_DECIMALS:
+        pane->RefreshValues(0);
+        break;
+    case MC_RESULTS: {
+        const auto* info = static_cast<const MeasureChangeInfo*>(detail);
+        pane->RefreshValues(info ? std::uint8_t(info->flag) : 1);
+        break;
+    }
+    case MC_VALUES:
+    case MC_OFFSET:
+        pane->RefreshValues(1);
+        break;
+    case MC_PROPERTY:
+    case MC_LABELS:
+        pane->RereadProperties();
+        break;
+    case MC_ANGLE_DISPLAY:
+        pane->ForgetShownObjectAndRebuild();
+        break;
+    case MC_IMAGE:
+        pane->RefreshValues(0);
+        pane->RereadResultRows();
+        break;
+    default:
+        break;
+    }
+}
+
+} // namespace
+
+void RegisterLayerListReceiver(LayerListReceiver* receiver) { g_layerList = receiver; }
+void RegisterMeasureListReceiver(MeasureListReceiver* receiver) { g_measureList = receiver; }
+void RegisterPropertyPaneReceiver(PropertyPaneReceiver* receiver) { g_propertyPane = receiver; }
+LayerListReceiver* RegisteredLayerList() { return g_layerList; }
+MeasureListReceiver* RegisteredMeasureList() { return g_measureList; }
+PropertyPaneReceiver* RegisteredPropertyPane() { return g_propertyPane; }
+
+LayerSet* ActiveLayerSet() { return g_activeSet; }
+void MakeLayerSetActive(LayerSet* set) { g_activeSet = set; }
+
+void NotifyMeasurementChange(LayerSet* set, int code, const void* detail)
+{
+    // A set built only to be written has no window and nothing to show.
+    if (LoadingMsm || g_bAstronomy || (set && (!set->selection || !set->selection->view)))
+        return;
+    if (code == MC_LOADED)
+        g_activeSet = set;
+    const bool active = set && g_activeSet && set == g_activeSet;
+    if (g_layerList)
+        ReactLayerList(g_layerList, code, active);
+    if (g_measureList)
+        ReactMeasureList(g_measureList, code, active, detail);
+    if (g_propertyPane)
+        ReactPropertyPane(g_propertyPane, code, detail);
+    if (MeasurementChangeHookFn hook = MeasurementHooks().changeHook)
+        hook(code, set ? set->ownerWindow : nullptr, detail);
+}
+
+void SetActiveLayerSet(QWidget* window)
+{
+    if (g_bAstronomy)
+        return;
+    LayerSet* set = FindLayerSet(window);
+    if (set)
+        LayerSetShowSelection(set);
+    if (set == g_activeSet)
+        return;
+    g_activeSet = set;
+    if (g_layerList)
+        g_layerList->RebuildAllRows();
+    if (g_measureList) {
+        g_measureList->RebuildAllRows();
+        g_measureList->TrackSelectedShape();
+    }
+    if (g_propertyPane && g_propertyPane->IsPaneVisible())
+        g_propertyPane->RebuildFromSelection();
+}
+
+void ClearLayersCommand(bool objectsOnly)
+{
+    LayerSet* set = g_activeSet;
+    if (!set)
+        return;
+    const QString question = parlo_string(objectsOnly ? QStringLiteral("ids_layerclearobj")
+                                                      : QStringLiteral("ids_layerclear"));
+    if (AfxMessageBox(question, MB_YESNO | MB_ICONQUESTION) != IDYES)
+        return;
+    // Selected objects are about to go.
+    if (ShapeSelection* selection = set->selection) {
+        selection->hotPart = -1;
+        selection->focusIndex = -1;
+        selection->selected.clear();
+    }
+    if (objectsOnly) {
+        for (CLayer* layer : set->layers)
+            layer->Clear();
+    } else {
+        while (!set->layers.empty()) {
+            delete set->layers.back();
+            set->layers.pop_back();
+        }
+        set->currentIndex = -1;
+        set->currentLayer = nullptr;
+    }
+    if (set->changeCallback)
+        set->changeCallback(set->ownerWindow);
+    NotifyMeasurementChange(set, MC_LAYERS_CLEARED, nullptr);
+    LayerSetInvalidate(set);
+}

@@ -1,0 +1,62 @@
+#pragma once
+// The process-wide measurement options that objects and lists read, the label
+// item titles, and the prefixes of automatic object names. All of it is read from
+// the user store's key "plinary" at start-up.
+
+#include <QString>
+
+#include <array>
+#include <cstdint>
+
+class RegistryFile;
+
+// The key of the measurement settings in the user store.
+QString MeasureSettingsKey();
+
+struct MeasureSettings
+{
+    int decimals = 2;              // "Decimal", 0-6
+    bool showUnit = true;          // "DrawSize_Unit"
+    bool unitSpace = false;        // "DrawSize_Space"
+    bool showAllAngle = false;     // "ShowAllAngle"
+    int labelFontSize = 11;        // "Label_FontSize", points 4-144
+    std::uint32_t labelColor = 0x0000FF; // "Label_Color"
+    bool autoName = true;          // "Auto_Name"
+    int cursor = 0;                // "Cursor", 0-3
+    bool hideMoving = false;       // "HideMoving"
+    bool showSubobj = true;        // "ShowSubobj"
+    bool staCount = false;         // "StaCount"
+    bool staMean = false;          // "StaMean"
+    bool staPopulation = false;    // "StaPopulation"
+    bool staMax = false;           // "StaMax"
+    bool staMin = false;           // "StaMin"
+    bool staSample = false;        // "StaSample"
+};
+MeasureSettings& MeasureOptions();
+
+// The label size the settings start from: the menu font's size in points times
+// 1.25.
+int DefaultLabelFontSize();
+
+// Reads the general settings from the key into MeasureOptions(), each value's
+// default first; a value of another type or size counts as absent. A missing key
+// leaves the defaults.
+void LoadGeneralMeasureSettings(const RegistryFile& store, const QString& key);
+
+// The 23 label item titles, looked up at start-up (index = item id).
+extern std::array<QString, 23> PropertyTitles;
+void LoadPropertyTitles();
+
+// The prefix of automatic names of a category 1-26 ("Pt", "L", ...); the empty
+// text for 0 and others. Built once per run from "NamePrefix%u" of the settings key.
+const QString& GetObjectNamePrefix(int slot);
+// Fills the 27 prefixes from the store (a non-empty string of at most 9
+// characters, else the category's default).
+void LoadObjectNamePrefixes(const RegistryFile& store, const QString& key);
+// The prefix editor replaces an entry in place.
+void SetObjectNamePrefix(int slot, const QString& prefix);
+// Forgets the prefixes so that the next GetObjectNamePrefix reads them again
+// (tests, and a fresh start of the module).
+void ResetObjectNamePrefixes();
+// The built-in prefix of a category.
+QString DefaultObjectNamePrefix(int slot);

@@ -1,0 +1,777 @@
+// Saving from image windows, in real windows of a test main window: the one save
+// road with its results, Save, Save As, Quick Save, the title's "*", the close
+// question, the batch save and the rendering for export. The view's services are
+// filled here as the application fills them.
+
+#include "ViewFixtures.h"
+
+#include "app/AutoSavePath.h"
+#include "app/BrandInfo.h"
+#include "app/FileNaming.h"
+#include "app/ProcessState.h"
+#include "app/StartupSettings.h"
+#include "app/dialogs/PromptSaveDlg.h"
+#include "app/dialogs/QuicksaveRenameDlg.h"
+#include "app/dialogs/SaveDlg.h"
+#include "app/dialogs/SftDlg.h"
+#include "imaging/DibConvert.h"
+#include "libs/parlo/parlo.h"
+#include "libs/tessaro/ImageMetadata.h"
+#include "libs/tessaro/Tessaro.h"
+#include "platform/ProfileStore.h"
+#include "tests/support/MsmBlocks.h"
+#include "tests/support/ReadOnlyFolder.h"
+#include "tests/support/TestEnvironment.h"
+#include "ui/Texts.h"
+#include "view/ExportDialogs.h"
+#include "view/ExportRender.h"
+#include "view/ImageFrame.h"
+#include "view/ImageSave.h"
+#include "view/SaveServices.h"
+#include "view/ScopeFrame.h"
+#include "view/ScopeView.h"
+#include "view/UndoHistory.h"
+#include "view/ViewDialogs.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
+#include <QProcess>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <cfloat>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <mutex>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+DibHandle Picture(int width, int height, int bitCount = 24)
+{
+    DibHandle image(DibCreate(width, height, bitCount));
+    const int bytes = bitCount / 8;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width * bytes; ++x)
+            DibRow(image.get(), y)[x] = std::uint8_t(x * 3 + y * 7);
+    return image;
+}
+
+// Runs `action` once the next modal window of type T is up.
+template <typename T>
+void WhenModal(std::function<void(T*)> action)
+{
+    auto* timer = new QTimer;
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, action] {
+        if (auto* modal = qobject_cast<T*>(QApplication::activeModalWidget())) {
+            timer->stop();
+            timer->deleteLater();
+            action(modal);
+        }
+    });
+    timer->start();
+}
+
+QByteArray FileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The block a file carries, read back by the library.
+QByteArray EmbeddedBlock(const QString& path)
+{
+    ImageFileInfo info;
+    ClearImageFileInfo(info);
+    info.ExtraSize = 1;
+    DibHandle image(Tessaro_Open(path, &info));
+    QByteArray block;
+    if (image && info.ExtraData && info.ExtraSize)
+        block = QByteArray(static_cast<const char*>(info.ExtraData), qsizetype(info.ExtraSize));
+    Tessaro_Free(info.ExtraData);
+    return block;
+}
+
+// A record carrying a copy of `block` as a program-owned block.
+struct BlockRecord
+{
+    explicit BlockRecord(const QByteArray& block)
+    {
+        ClearImageFileInfo(info);
+        if (!block.isEmpty()) {
+            info.ExtraData = std::malloc(std::size_t(block.size()));
+            std::memcpy(info.ExtraData, block.constData(), std::size_t(block.size()));
+            info.ExtraSize = std::uint32_t(block.size());
+        }
+    }
+    ~BlockRecord() { info.FreeExtra(); }
+    ImageFileInfo info;
+};
+
+// The application's naming state for automatic names: time-stamp style 0, "tif".
+struct NamingState
+{
+    QString extension = QStringLiteral("tif");
+    QString title;
+    int nameStyle = 0;
+    int subfolder = 0;
+    int astroSubfolder = 0;
+    QString target = QStringLiteral("NA");
+    std::mutex mutex;
+    int counter = 0;
+    QString lastPath;
+    int nextNumber = 1;
+};
+NamingState& Naming()
+{
+    static NamingState state;
+    return state;
+}
+
+TestMainWindow* g_main = nullptr;
+
+CScopeView* AddImageWindow(DibHandle image, const QString& name, const ImageMetadata* metadata, bool captured,
+                           double resolution)
+{
+    auto* frame = new CImageFrame;
+    g_main->Add(frame);
+    frame->View()->InitImage(std::move(image), QByteArray(), 0, 0, name, metadata, captured, resolution);
+    return frame->View();
+}
+
+void InstallServices()
+{
+    SaveServices& save = SaveServicesTable();
+    save.profileSaveFolder = [](QString& folder, const QString& section, bool create) {
+        folder = AppProfile().GetString(section, QStringLiteral("Path")).trimmed();
+        if (folder.isEmpty())
+            return false;
+        if (create)
+            QDir().mkpath(folder);
+        return QFileInfo(folder).isDir();
+    };
+    save.autoSaveState = [] {
+        NamingState& n = Naming();
+        return AutoSaveState{n.extension, n.title,   n.nameStyle, n.subfolder,  n.astroSubfolder,
+                             n.target,    n.mutex,   n.counter,   n.lastPath,   n.nextNumber};
+    };
+    save.openDibInImageWindow = [](DibHandle image, double resolution, const ImageMetadata* metadata,
+                                   bool captured) {
+        return AddImageWindow(std::move(image), QString(), metadata, captured, resolution) != nullptr;
+    };
+}
+
+class SaveImageTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        parlo_init(SourceDir() + "/res/parlo", "en");
+        g_bAstronomy = false;
+        InitUndoHistories();
+        g_main = &m_main;
+        ViewServicesTable().addToRecentFileList = [](const QString& path) { RecentPaths() << path; };
+        RecentPaths().clear();
+        InstallServices();
+        AppProfile().WriteString("QuickSave", "Path", m_dir.filePath("quick"));
+        AppProfile().WriteInt("Settings", "RemindSaveNotSft", 1);
+        AppProfile().WriteInt("Settings", "CaptureWithMeasurement", 1);
+        AppProfile().WriteString("titleext", "save", QString());
+        g_startupSettings.quickSaveShowRenameDlg = false;
+        SavePromptAnswer = save_prompt::None;
+    }
+    void TearDown() override
+    {
+        for (QMdiSubWindow* child : m_main.area->subWindowList())
+            delete child;
+        ProcessEvents();
+        ViewServicesTable().addToRecentFileList = nullptr;
+        SaveServicesTable() = SaveServices();
+        g_main = nullptr;
+        g_bAstronomy = false;
+    }
+
+    static QStringList& RecentPaths()
+    {
+        static QStringList paths;
+        return paths;
+    }
+
+    QString Write(const QString& name, const PackedDib* image)
+    {
+        const QString path = m_dir.filePath(name);
+        ImageFileInfo info;
+        ClearImageFileInfo(info);
+        EXPECT_EQ(Tessaro_Save(path, image, &info), 1) << name.toStdString();
+        return path;
+    }
+    // A file opened into a new window through the view's own open road.
+    CScopeView* Open(const QString& name, int width = 16, int height = 12)
+    {
+        const QString path = Write(name, Picture(width, height).get());
+        auto* frame = new CImageFrame;
+        m_main.Add(frame);
+        return frame->View()->LoadFile(path) ? frame->View() : nullptr;
+    }
+    CScopeView* OpenUntitled(DibHandle image, bool captured = false)
+    {
+        return AddImageWindow(std::move(image), QString(), nullptr, captured, 0);
+    }
+    QMdiSubWindow* SubWindowOf(const CScopeView* view) const
+    {
+        for (QMdiSubWindow* sub : m_main.area->subWindowList())
+            if (sub->widget() == view->Frame())
+                return sub;
+        return nullptr;
+    }
+    static QString Caption(const CScopeView* view) { return view->Frame()->windowTitle(); }
+
+    TestMainWindow m_main;
+    QTemporaryDir m_dir;
+    MessageBoxRecorder m_boxes;
+};
+
+// --- SaveImageFile -------------------------------------------------------------
+
+TEST_F(SaveImageTest, ABlockIsStoredWhereTheFormatCarriesItAndAWarningOffersTheWayBack)
+{
+    const DibHandle image = Picture(20, 10);
+    const QByteArray block = MsmBlock(3.5, 2);
+
+    // TIFF carries the block: both bits, and the block comes back byte for byte.
+    {
+        BlockRecord record(block);
+        QString path = m_dir.filePath("with.tif");
+        EXPECT_EQ(SaveImageFile(path, image.get(), &record.info, false, true, false, false), 3);
+        EXPECT_EQ(EmbeddedBlock(path), block);
+    }
+
+    // BMP cannot: the warning's three answers, and no message box for any.
+    struct Row { int answer; int result; bool written; };
+    for (const Row r : {Row{CSftDlg::kContinue, 2, true}, Row{CSftDlg::kReselect, 4, false},
+                        Row{CSftDlg::kCancel, 8, false}}) {
+        BlockRecord record(block);
+        QString path = m_dir.filePath(QStringLiteral("plain%1.bmp").arg(r.answer));
+        bool warned = false;
+        WhenModal<CSftDlg>([&](CSftDlg* dialog) {
+            warned = true;
+            dialog->done(r.answer);
+        });
+        EXPECT_EQ(SaveImageFile(path, image.get(), &record.info, false, true, false, false), r.result) << r.answer;
+        EXPECT_TRUE(warned);
+        EXPECT_EQ(QFileInfo::exists(path), r.written) << r.answer;
+    }
+    EXPECT_TRUE(m_boxes.Boxes().empty());
+
+    // Without the reminder the image is written at once, without its block.
+    AppProfile().WriteInt("Settings", "RemindSaveNotSft", 0);
+    BlockRecord record(block);
+    QString path = m_dir.filePath("quiet.bmp");
+    EXPECT_EQ(SaveImageFile(path, image.get(), &record.info, false, true, false, false), 2);
+    EXPECT_TRUE(QFileInfo::exists(path));
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+TEST_F(SaveImageTest, AFailedWriteNamesThePathOrSaysItShortlyWithTheLibrarysReason)
+{
+    const QString folder = m_dir.filePath("locked");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const ReadOnlyFolder locked(folder);
+    if (!locked.Holds())
+        GTEST_SKIP() << "the folder stays writable";
+    const DibHandle image = Picture(8, 8);
+    for (const bool quiet : {false, true}) {
+        m_boxes.Clear();
+        ImageFileInfo info;
+        ClearImageFileInfo(info);
+        QString path = folder + "/x.png";
+        EXPECT_EQ(SaveImageFile(path, image.get(), &info, false, true, false, quiet), 0);
+        ASSERT_EQ(m_boxes.Boxes().size(), 1u);
+        const MessageBoxRequest& box = m_boxes.Boxes().front();
+        const QString head = quiet ? Text(u"ids_savefilefail3") : Text(u"ids_savefilefail2").replace("%s", path);
+        EXPECT_TRUE(box.text.startsWith(head + "\r\n")) << box.text.toStdString();
+        EXPECT_FALSE(box.text.mid(head.size() + 2).isEmpty());
+        EXPECT_EQ(box.type & MB_ICONMASK, MB_ICONEXCLAMATION);
+        EXPECT_FALSE(QFileInfo::exists(path));
+    }
+}
+
+TEST_F(SaveImageTest, AWriteCutShortByAFileSizeLimitLeavesTheOldFileAndTheFlags)
+{
+    CScopeView* view = Open("limited.bmp", 600, 400);
+    ASSERT_TRUE(view);
+    const QByteArray before = FileBytes(view->Path());
+    view->MarkImageModified(false);
+    const std::uint32_t flags = view->Flags();
+
+    // The child saves under a limit far below the image's size; the parent looks at
+    // what it left.
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{4096, 4096};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        const bool saved = view->Save();
+        _exit((saved ? 1 : 0) | (view->Flags() == flags ? 2 : 0) | (m_boxes.Boxes().size() == 1 ? 4 : 0));
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 2 | 4); // failed, flags kept, one message
+    EXPECT_EQ(FileBytes(view->Path()), before);
+    const QStringList left = QDir(m_dir.path()).entryList(QDir::Files);
+    EXPECT_EQ(left, QStringList{"limited.bmp"});
+}
+
+TEST_F(SaveImageTest, FitsNamesGoToTheFitsWriterByEdition)
+{
+    static QStringList written;
+    written.clear();
+    SaveServicesTable().writeFitsImage = [](const QString& path, const PackedDib*, bool, std::uint32_t,
+                                            const char*, float, float, std::int32_t, const char*, const char*,
+                                            const char*, const char*, const char*, const char*, int, int,
+                                            std::int64_t, std::uint32_t, bool, double) {
+        written << QFileInfo(path).fileName();
+        return 0;
+    };
+    const DibHandle image = Picture(8, 8);
+    struct Row { bool astronomy; const char* name; bool toWriter; };
+    for (const Row r : {Row{false, "x.fit", false}, Row{false, "x.fits", true}, Row{true, "y.fit", true},
+                        Row{true, "y.fits", true}}) {
+        g_bAstronomy = r.astronomy;
+        written.clear();
+        ImageFileInfo info;
+        ClearImageFileInfo(info);
+        QString path = m_dir.filePath(r.name);
+        SaveImageFile(path, image.get(), &info, false, true, false, true);
+        EXPECT_EQ(written.contains(r.name), r.toWriter) << r.name;
+    }
+    g_bAstronomy = false;
+
+    // Without a writer a FITS save fails with the message.
+    SaveServicesTable().writeFitsImage = nullptr;
+    m_boxes.Clear();
+    ImageFileInfo info;
+    ClearImageFileInfo(info);
+    QString path = m_dir.filePath("none.fits");
+    EXPECT_EQ(SaveImageFile(path, image.get(), &info, false, true, false, true), 0);
+    EXPECT_EQ(m_boxes.Texts(), QStringList{Text(u"ids_savefilefail3")});
+}
+
+TEST_F(SaveImageTest, BlocksOfSavesHoldTheCalibrationOnlyWhenThereIsOne)
+{
+    EXPECT_EQ(BuildLayerBlob(0.0).data, nullptr);
+    EXPECT_EQ(BuildLayerBlob(DBL_EPSILON).size, 0u);
+    const HeapBlock blob = BuildLayerBlob(4.25);
+    ASSERT_TRUE(blob.data);
+    EXPECT_EQ(blob.size, kMsmHeaderSize);
+    LayerSet read;
+    EXPECT_TRUE(LayerSetParseMsm(&read, blob.data, blob.size));
+    EXPECT_EQ(read.resolution, 4.25);
+    EXPECT_EQ(LayerSetLayerCount(&read), 0u);
+    std::free(blob.data);
+
+    // A capture gets the layers only while captures keep their measurements.
+    LayerSet set;
+    LayerSetSetResolution(&set, 2.0);
+    for (const int keep : {1, 0}) {
+        AppProfile().WriteInt("Settings", "CaptureWithMeasurement", keep);
+        ImageFileInfo info;
+        ClearImageFileInfo(info);
+        AttachCaptureMeasurementBlock(info, set, true);
+        EXPECT_EQ(info.ExtraSize != 0, keep == 1);
+        info.FreeExtra();
+    }
+}
+
+TEST_F(SaveImageTest, TheLibrarysSaveDropsTheTimeStampAndMonoOptionWhenTheSettingsSaySo)
+{
+    static bool timestampOn = true;
+    SaveServicesTable().isMetadataFieldEnabled = [](const QString& key) {
+        return key != QLatin1String("timestamp") || timestampOn;
+    };
+    const DibHandle image = Picture(4, 4);
+    struct Row { bool timestampOn; int captureMono; bool stampKept; bool monoKept; };
+    for (const Row r : {Row{true, 1, true, true}, Row{false, 1, false, true}, Row{true, 0, true, false}}) {
+        timestampOn = r.timestampOn;
+        AppProfile().WriteInt("Settings", "CaptureMono", r.captureMono);
+        ImageFileInfo info;
+        ClearImageFileInfo(info);
+        info.timeStamp2 = 7;
+        info.monoSwitch = 1;
+        EXPECT_NE(SaveWithImageFileLibrary(m_dir.filePath("stamp.png"), image.get(), &info, false), 0);
+        EXPECT_EQ(info.timeStamp2 == 7, r.stampKept);
+        EXPECT_EQ(info.monoSwitch == 1, r.monoKept);
+    }
+    EXPECT_EQ(SaveWithImageFileLibrary(m_dir.filePath("none.png"), nullptr, nullptr, false), 0);
+    AppProfile().WriteInt("Settings", "CaptureMono", 1);
+}
+
+TEST_F(SaveImageTest, TheWaitCursorIsForImagesAboveFiveMegapixels)
+{
+    EXPECT_TRUE(SaveShowsWaitCursor(2592, 2048));
+    EXPECT_FALSE(SaveShowsWaitCursor(2560, 2048));
+}
+
+TEST_F(SaveImageTest, PaletteImagesGetTheirColourCountBeforeSaving)
+{
+    for (const int bits : {1, 4, 8}) {
+        DibHandle image(DibCreate(8, 8, bits));
+        image->biClrUsed = 0;
+        FillPaletteColourCount(image.get());
+        EXPECT_EQ(image->biClrUsed, 1u << bits);
+    }
+}
+
+// --- Save and Save As ----------------------------------------------------------
+
+TEST_F(SaveImageTest, SaveOfABlockTooLargeForJpegBecomesSaveAsWithAnExtensionThatCarriesIt)
+{
+    CScopeView* view = Open("big.jpg");
+    ASSERT_TRUE(view);
+    const QByteArray block = MsmBlock(1.0, 500);
+    ASSERT_GT(block.size(), 70000);
+    ASSERT_TRUE(LayerSetParseMsm(&view->Layers(), block.constData(), std::size_t(block.size())));
+    for (const auto& [remembered, proposed] : {std::pair{"", "big.tif"}, std::pair{"png", "big.png"},
+                                               std::pair{"jpg", "big.tif"}}) {
+        AppProfile().WriteString("titleext", "save", remembered);
+        QString shown;
+        WhenModal<CSaveDlg>([&](CSaveDlg* dialog) {
+            shown = dialog->NameBox()->text();
+            dialog->reject();
+        });
+        EXPECT_FALSE(view->Save());
+        EXPECT_EQ(shown, proposed) << remembered;
+    }
+}
+
+TEST_F(SaveImageTest, SaveAsWritesACopyForAFileAndGivesAnUntitledImageItsName)
+{
+    CScopeView* owned = Open("owned.png");
+    ASSERT_TRUE(owned);
+    const QString copy = m_dir.filePath("copy.png");
+    // The dialog lists the folder first, which selects the proposed file again.
+    WhenModal<CSaveDlg>([&](CSaveDlg* dialog) {
+        QTimer::singleShot(300, dialog, [dialog] {
+            dialog->NameBox()->setText("copy.png");
+            dialog->accept();
+        });
+    });
+    EXPECT_TRUE(owned->SaveAs());
+    EXPECT_TRUE(QFileInfo::exists(copy));
+    EXPECT_EQ(owned->Path(), m_dir.filePath("owned.png"));
+    EXPECT_EQ(Caption(owned), "owned.png");
+
+    CScopeView* untitled = OpenUntitled(Picture(10, 10));
+    ASSERT_TRUE(untitled);
+    untitled->SetCalibration(2.5);
+    const QString named = m_dir.filePath("named.tif");
+    WhenModal<CSaveDlg>([&](CSaveDlg* dialog) {
+        dialog->NameBox()->setText(named);
+        dialog->accept();
+    });
+    EXPECT_TRUE(untitled->SaveAs());
+    EXPECT_EQ(untitled->Path(), named);
+    EXPECT_EQ(Caption(untitled), "named.tif");
+    EXPECT_EQ(RecentPaths().mid(RecentPaths().size() - 2), (QStringList{copy, named}));
+
+    // Only a calibration: a calibration-only block, which gives it back on opening.
+    const QByteArray block = EmbeddedBlock(named);
+    ASSERT_EQ(block.size(), int(kMsmHeaderSize));
+    auto* reopened = new CImageFrame;
+    m_main.Add(reopened);
+    ASSERT_TRUE(reopened->View()->LoadFile(named));
+    EXPECT_EQ(reopened->View()->Resolution(), 2.5);
+}
+
+TEST_F(SaveImageTest, TheTitleShowsAStarUntilBothImageAndLayersAreSaved)
+{
+    CScopeView* view = Open("title.tif");
+    ASSERT_TRUE(view);
+    EXPECT_EQ(Caption(view), "title.tif");
+    view->MarkImageModified(false);
+    EXPECT_EQ(Caption(view), "title.tif*");
+    EXPECT_TRUE(view->Save());
+    EXPECT_EQ(Caption(view), "title.tif");
+
+    // A layer change; the TIFF stores the layers too.
+    const QByteArray block = MsmBlock(1.5, 1);
+    LayerSetParseMsm(&view->Layers(), block.constData(), std::size_t(block.size()));
+    view->SetLayersModifiedFlag(true);
+    EXPECT_EQ(Caption(view), "title.tif*");
+    EXPECT_TRUE(view->Save());
+    EXPECT_EQ(Caption(view), "title.tif");
+    EXPECT_EQ(EmbeddedBlock(view->Path()), block);
+
+    // A BMP stores only the image: the star stays for the layers.
+    AppProfile().WriteInt("Settings", "RemindSaveNotSft", 0);
+    CScopeView* bmp = Open("title.bmp");
+    ASSERT_TRUE(bmp);
+    AppProfile().WriteString("titleext", "save", "bmp");
+    const QByteArray layers = MsmBlock(2.0, 1);
+    LayerSetParseMsm(&bmp->Layers(), layers.constData(), std::size_t(layers.size()));
+    bmp->MarkImageModified(false);
+    bmp->SetLayersModifiedFlag(true);
+    // Save of a block the BMP cannot carry turns into Save As; the same name is kept.
+    WhenModal<CSaveDlg>([&](CSaveDlg* dialog) {
+        dialog->NameBox()->setText(m_dir.filePath("title.bmp"));
+        dialog->accept();
+    });
+    EXPECT_TRUE(bmp->Save());
+    EXPECT_FALSE(bmp->Flags() & CScopeView::FlagImageModified);
+    EXPECT_EQ(Caption(bmp), "title.bmp*");
+}
+
+TEST_F(SaveImageTest, ACameraRawRecordIsNeverWrittenBack)
+{
+    CScopeView* view = OpenUntitled(Picture(8, 8));
+    ASSERT_TRUE(view);
+    // As a decoded camera raw file leaves the record.
+    const_cast<ImageFileInfo&>(view->FileInfo()).format = TESSARO_FMT_CAMERA_RAW;
+    EXPECT_TRUE(view->Save());
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+// --- Quick Save ----------------------------------------------------------------
+
+TEST_F(SaveImageTest, QuickSaveWritesAnUntitledImageUnderItsTimeStampAndTakesThatName)
+{
+    CScopeView* view = OpenUntitled(Picture(48, 30));
+    ASSERT_TRUE(view);
+    EXPECT_TRUE(view->CanQuickSave());
+    view->QuickSave();
+    const QDateTime created = view->CreatedAt();
+    EXPECT_EQ(view->Path(), m_dir.filePath("quick/") + FormatTimestampName(0, &created) + ".tif");
+    EXPECT_TRUE(QFileInfo::exists(view->Path()));
+    EXPECT_EQ(Caption(view), QFileInfo(view->Path()).fileName());
+    EXPECT_TRUE(view->HasFileExtension());
+    EXPECT_EQ(RecentPaths().last(), view->Path());
+
+    if (QStandardPaths::findExecutable("identify").isEmpty())
+        GTEST_SKIP() << "ImageMagick's identify is not installed";
+    QProcess identify;
+    identify.start("identify", {"-format", "%w %h %z %[channels]", view->Path()});
+    ASSERT_TRUE(identify.waitForFinished(20000));
+    const QString answer = QString::fromUtf8(identify.readAllStandardOutput());
+    EXPECT_TRUE(answer.startsWith("48 30 8")) << answer.toStdString();
+}
+
+TEST_F(SaveImageTest, TheRenameDialogNamesTheQuickSaveAndItsCancelWritesNothing)
+{
+    g_startupSettings.quickSaveShowRenameDlg = true;
+    CScopeView* view = OpenUntitled(Picture(8, 8));
+    ASSERT_TRUE(view);
+    WhenModal<CQuicksaveRenameDlg>([](CQuicksaveRenameDlg* dialog) { dialog->reject(); });
+    view->QuickSave();
+    EXPECT_FALSE(view->HasFileExtension());
+    EXPECT_TRUE(QDir(m_dir.filePath("quick")).entryList(QDir::Files).isEmpty());
+
+    WhenModal<CQuicksaveRenameDlg>([](CQuicksaveRenameDlg* dialog) {
+        dialog->NameEdit()->setText("renamed");
+        dialog->OkButton()->click();
+    });
+    view->QuickSave();
+    EXPECT_EQ(view->Path(), m_dir.filePath("quick/renamed.tif"));
+    EXPECT_TRUE(QFileInfo::exists(view->Path()));
+    g_startupSettings.quickSaveShowRenameDlg = false;
+}
+
+TEST_F(SaveImageTest, AQuickSaveFolderThatCannotBeMadeSaysSo)
+{
+    const QString blocker = Write("blocker.png", Picture(2, 2).get());
+    AppProfile().WriteString("QuickSave", "Path", blocker + "/below");
+    CScopeView* view = OpenUntitled(Picture(8, 8));
+    ASSERT_TRUE(view);
+    view->QuickSave();
+    EXPECT_EQ(m_boxes.Texts(), QStringList{Text(u"ids_savefilefail3")});
+    EXPECT_FALSE(view->HasFileExtension());
+}
+
+TEST_F(SaveImageTest, QuickSaveIsPossibleByKindFormatAndEdition)
+{
+    CScopeView* clean = Open("clean.png");
+    ASSERT_TRUE(clean);
+    EXPECT_FALSE(clean->CanQuickSave());
+    clean->MarkImageModified(false);
+    EXPECT_TRUE(clean->CanQuickSave());
+    g_bAstronomy = true;
+    EXPECT_TRUE(clean->CanQuickSave());
+    clean->SetImageModifiedFlag(false);
+    clean->SetLayersModifiedFlag(true);
+    EXPECT_FALSE(clean->CanQuickSave());
+    g_bAstronomy = false;
+    CScopeView* untitled = OpenUntitled(Picture(4, 4));
+    untitled->SetImageModifiedFlag(false);
+    EXPECT_FALSE(untitled->CanQuickSave());
+    untitled->SetLayersModifiedFlag(true);
+    EXPECT_TRUE(untitled->CanQuickSave());
+}
+
+// --- Closing and the batch save --------------------------------------------------
+
+TEST_F(SaveImageTest, ClosingAModifiedWindowAsksAsTheFlagsSayAndFollowsTheAnswer)
+{
+    struct Row { bool image; bool layers; const char16_t* question; };
+    for (const Row r : {Row{true, false, u"ids_saveimage"}, Row{false, true, u"ids_savelayer"},
+                        Row{true, true, u"ids_saveboth"}}) {
+        CScopeView* view = OpenUntitled(Picture(6, 6));
+        ASSERT_TRUE(view);
+        view->SetImageModifiedFlag(r.image);
+        view->SetLayersModifiedFlag(r.layers);
+        m_boxes.Clear();
+        m_boxes.SetAnswer(IDCANCEL);
+        QPointer<QMdiSubWindow> sub = SubWindowOf(view);
+        sub->close();
+        ProcessEvents();
+        EXPECT_EQ(m_boxes.Texts(), QStringList{Text(r.question)});
+        EXPECT_TRUE(sub);
+        m_boxes.SetAnswer(IDNO);
+        sub->close();
+        ProcessEvents();
+        EXPECT_FALSE(sub);
+    }
+
+    // Yes saves in place, then closes.
+    CScopeView* view = Open("close.png");
+    ASSERT_TRUE(view);
+    view->MarkImageModified(false);
+    m_boxes.SetAnswer(IDYES);
+    QPointer<QMdiSubWindow> sub = SubWindowOf(view);
+    const QByteArray before = FileBytes(view->Path());
+    std::memset(DibRow(view->Image(), 0), 0xFF, 12);
+    sub->close();
+    ProcessEvents();
+    EXPECT_FALSE(sub);
+    EXPECT_NE(FileBytes(m_dir.filePath("close.png")), before);
+
+    // Answers of the close-all prompt: No to All closes without asking.
+    CScopeView* other = OpenUntitled(Picture(6, 6));
+    ASSERT_TRUE(other);
+    m_boxes.Clear();
+    SavePromptAnswer = save_prompt::NoToAll;
+    EXPECT_TRUE(other->PromptSaveChanges());
+    EXPECT_TRUE(m_boxes.Boxes().empty());
+    SavePromptAnswer = save_prompt::None;
+}
+
+TEST_F(SaveImageTest, TheBatchSaveMovesABlockToAFormatThatCarriesItAndAsksBeforeReplacing)
+{
+    CScopeView* view = Open("batch.bmp");
+    ASSERT_TRUE(view);
+    LayerSetSetResolution(&view->Layers(), 3.0);
+    view->MarkImageModified(false);
+    const QString moved = m_dir.filePath("batch.tif");
+    Write("batch.tif", Picture(2, 2).get());
+
+    m_boxes.SetAnswer(IDNO);
+    EXPECT_FALSE(view->SaveImage());
+    ASSERT_EQ(m_boxes.Boxes().size(), 1u);
+    EXPECT_EQ(m_boxes.Texts().front(), Text(u"ids_savedlgreplace").replace("%s", moved));
+    EXPECT_EQ(EmbeddedBlock(moved), QByteArray());
+
+    m_boxes.SetAnswer(IDYES);
+    EXPECT_TRUE(view->SaveImage());
+    EXPECT_EQ(EmbeddedBlock(moved).size(), int(kMsmHeaderSize));
+    EXPECT_FALSE(view->Flags() & CScopeView::FlagImageModified);
+}
+
+// --- Rendering -----------------------------------------------------------------
+
+class RecordingMarks : public IManualCountDialog
+{
+public:
+    std::vector<ManualCountMarkType>& MarkTypes() override { return m_types; }
+    int CurrentType() const override { return -1; }
+    bool IsDeleteMode() const override { return false; }
+    void MarksChanged() override {}
+    void Close() override {}
+    void DrawMarks(QPainter&, int, int, int weight, int scalePercent) override
+    {
+        lastWeight = weight;
+        lastScale = scalePercent;
+    }
+    int lastWeight = -1;
+    int lastScale = -1;
+
+private:
+    std::vector<ManualCountMarkType> m_types;
+};
+
+TEST_F(SaveImageTest, ExportsRenderThroughTwentyFourBitsAtTheSourcesSize)
+{
+    DibHandle deep(DibCreate(30, 20, 48));
+    deep->biXPelsPerMeter = 3780;
+    deep->biYPelsPerMeter = 2000;
+    DibHandle rendered(RenderImageWithOverlays(nullptr, deep.get(), 16, 1, nullptr));
+    ASSERT_TRUE(rendered);
+    EXPECT_EQ(rendered->biBitCount, 24);
+    EXPECT_EQ(rendered->biWidth, 30);
+    EXPECT_EQ(rendered->biHeight, 20);
+    EXPECT_EQ(rendered->biXPelsPerMeter, 3780);
+    EXPECT_EQ(rendered->biYPelsPerMeter, 2000);
+    EXPECT_EQ(rendered->biClrUsed, 0u);
+    EXPECT_EQ(rendered->biCompression, 0u);
+    EXPECT_EQ(DibColorTableSize(rendered.get()), 0u);
+
+    // The pixels of a 24-bit image come through unchanged.
+    const DibHandle picture = Picture(9, 7);
+    DibHandle same(RenderImageWithOverlays(nullptr, picture.get(), 16, 1, nullptr));
+    ASSERT_TRUE(same);
+    for (int y = 0; y < 7; ++y)
+        EXPECT_EQ(std::memcmp(DibRow(same.get(), y), DibRow(picture.get(), y), 27), 0) << y;
+}
+
+TEST_F(SaveImageTest, TheManualCountExportScalesItsLabelsWithTheImageHeight)
+{
+    CScopeView* view = OpenUntitled(Picture(16, 2048));
+    ASSERT_TRUE(view);
+    RecordingMarks marks;
+    view->Dialogs().manualCount = &marks;
+    struct Row { int zoom; int weight; int scale; int usedWeight; };
+    for (const Row r : {Row{100, 1, 200, 1}, Row{500, 7, 800, 2}, Row{10, -1, 50, 0}}) {
+        AppProfile().WriteInt("ManualCountExport", "zoom", r.zoom);
+        AppProfile().WriteInt("ManualCountExport", "weight", r.weight);
+        bool captured = true;
+        ImageMetadata metadata;
+        ClearImageMetadata(metadata);
+        DibHandle result(view->ExportManualCount(&captured, &metadata));
+        ASSERT_TRUE(result);
+        EXPECT_EQ(marks.lastScale, r.scale) << r.zoom;
+        EXPECT_EQ(marks.lastWeight, r.usedWeight) << r.weight;
+        EXPECT_FALSE(captured);
+    }
+    view->Dialogs().manualCount = nullptr;
+}
+
+TEST_F(SaveImageTest, MergeToImageOpensTheRenderedImageInANewWindow)
+{
+    CScopeView* view = OpenUntitled(Picture(12, 8));
+    ASSERT_TRUE(view);
+    view->SetCalibration(1.25);
+    const int windows = m_main.area->subWindowList().size();
+    view->OnMergeToImage();
+    ProcessEvents();
+    ASSERT_EQ(m_main.area->subWindowList().size(), windows + 1);
+    auto* frame = qobject_cast<CScopeFrame*>(m_main.area->subWindowList().last()->widget());
+    ASSERT_TRUE(frame && frame->View() != view);
+    EXPECT_EQ(frame->View()->Resolution(), 1.25);
+    EXPECT_EQ(frame->View()->Image()->biBitCount, 24);
+}
+
+} // namespace

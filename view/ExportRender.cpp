@@ -1,0 +1,62 @@
+#include "view/ExportRender.h"
+
+#include "measure/layers/LayerSet.h"
+#include "measure/layers/LayerSetRender.h"
+#include "imaging/DibConvert.h"
+#include "ui/DrawDib.h"
+#include "view/ScopeView.h"
+#include "view/ViewDialogs.h"
+
+#include <QImage>
+#include <QPainter>
+
+#include <cstring>
+
+PackedDib* RenderImageWithOverlays(CScopeView* view, const PackedDib* image, int fontHeight, int fontWeight,
+                                   IManualCountDialog* marks)
+{
+    if (!image || image->biWidth <= 0 || image->biHeight == 0)
+        return nullptr;
+    DibHandle converted;
+    const PackedDib* source = image;
+    if (IsHighDepthRgb(image)) {
+        converted.reset(HighDepthTo24Bit(image));
+        if (!converted)
+            return nullptr;
+        source = converted.get();
+    }
+    const int width = source->biWidth;
+    const int height = source->biHeight < 0 ? -source->biHeight : source->biHeight;
+    QImage canvas(width, height, QImage::Format_RGB32);
+    if (canvas.isNull())
+        return nullptr;
+    canvas.fill(Qt::black);
+    {
+        QPainter painter(&canvas);
+        const QRect all(0, 0, width, height);
+        if (DrawDib(source, painter, all, all) == 0)
+            return nullptr;
+        if (marks) {
+            marks->DrawMarks(painter, 1, 1, fontWeight, fontHeight);
+        } else if (view && LayerSetCountShapes(&view->Layers()) > 0) {
+            painter.setBackgroundMode(Qt::TransparentMode);
+            LayerSetRender(&view->Layers(), &painter, true, fontHeight, fontWeight);
+        }
+    }
+
+    DibHandle result(DibCreate(width, height, 24));
+    if (!result)
+        return nullptr;
+    result->biXPelsPerMeter = image->biXPelsPerMeter;
+    result->biYPelsPerMeter = image->biYPelsPerMeter;
+    for (int y = 0; y < height; ++y) {
+        const auto* in = reinterpret_cast<const QRgb*>(canvas.constScanLine(y));
+        std::uint8_t* out = DibRow(result.get(), y);
+        for (int x = 0; x < width; ++x) {
+            out[3 * x] = std::uint8_t(qBlue(in[x]));
+            out[3 * x + 1] = std::uint8_t(qGreen(in[x]));
+            out[3 * x + 2] = std::uint8_t(qRed(in[x]));
+        }
+    }
+    return result.release();
+}

@@ -1,0 +1,259 @@
+#include "view/ImageSave.h"
+
+#include "app/AutoSavePath.h"
+#include "app/BrandInfo.h"
+#include "app/ImageFormatRules.h"
+#include "measure/layers/LayerSet.h"
+#include "app/TextFormat.h"
+#include "app/dialogs/SftDlg.h"
+#include "libs/tessaro/ImageFileInfo.h"
+#include "libs/tessaro/ImageMetadata.h"
+#include "libs/tessaro/Tessaro.h"
+#include "platform/FileNames.h"
+#include "platform/MessageBox.h"
+#include "platform/ProfileStore.h"
+#include "ui/MetadataConversion.h"
+#include "ui/Texts.h"
+#include "view/SaveServices.h"
+
+#include <QApplication>
+#include <QCursor>
+
+#include <cfloat>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+const QString kSettings = QStringLiteral("Settings");
+
+// Holds the wait cursor while it lives.
+class WaitCursor
+{
+public:
+    explicit WaitCursor(bool on) : m_on(on)
+    {
+        if (m_on)
+            QApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+    }
+    ~WaitCursor()
+    {
+        if (m_on)
+            QApplication::restoreOverrideCursor();
+    }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+
+private:
+    bool m_on;
+};
+
+void ShowSaveFailure(const QString& path, bool quiet, const QString& libraryText = QString())
+{
+    QString text = quiet ? Text(u"ids_savefilefail3") : FillTextFields(Text(u"ids_savefilefail2"), {path});
+    if (!libraryText.isEmpty())
+        text += QStringLiteral("\r\n") + libraryText;
+    AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
+}
+
+// The automatic extension without its dot: the application's, else the stored one.
+QString AutoSaveExtension()
+{
+    const SaveServices& services = SaveServicesTable();
+    if (services.autoSaveState)
+        return services.autoSaveState().extension;
+    return AppProfile().GetString(QStringLiteral("titleext"), QStringLiteral("ext"),
+                                  g_bAstronomy ? QStringLiteral("png") : QStringLiteral("tif"));
+}
+
+int SaveFits(const QString& path, const PackedDib* image, const ImageFileInfo& info, bool captured, bool onePlane)
+{
+    ImageMetadata meta;
+    ClearImageMetadata(meta);
+    FileInfoToMetadataWithFits(&meta, &info);
+    const double exposure = captured && meta.exposureNumerator >= 1 && meta.exposureDenominator >= 1
+        ? double(meta.exposureNumerator) / double(meta.exposureDenominator)
+        : 0.0;
+    const std::int64_t timestamp = std::int64_t((std::uint64_t(meta.timeStampHigh) << 32) | meta.timeStampLow);
+    const SaveServices& services = SaveServicesTable();
+    constexpr int kNotWritten = -1;
+    if (onePlane) {
+        if (!services.writeFitsMono)
+            return kNotWritten;
+        return services.writeFitsMono(path, image, true, std::uint32_t(meta.gain), meta.cameraModel, meta.pixelWidth,
+                                      meta.pixelHeight, meta.binning, meta.dateTimeOriginal, meta.dateTimeDigitized,
+                                      meta.objectName, meta.sensorTemperature, meta.setTemperature, meta.imageType,
+                                      info.fitsCompression, info.fitsStretch, timestamp, meta.sequenceNumber,
+                                      exposure);
+    }
+    if (!services.writeFitsImage)
+        return kNotWritten;
+    return services.writeFitsImage(path, image, true, std::uint32_t(meta.gain), meta.cameraModel, meta.pixelWidth,
+                                   meta.pixelHeight, meta.binning, meta.dateTimeOriginal, meta.dateTimeDigitized,
+                                   meta.objectName, meta.sensorTemperature, meta.setTemperature, meta.imageType,
+                                   info.fitsCompression, info.fitsStretch, timestamp, meta.sequenceNumber,
+                                   info.monoSwitch != 0, exposure);
+}
+
+} // namespace
+
+bool SaveShowsWaitCursor(int width, int height)
+{
+    return std::abs(std::int64_t(width) * std::int64_t(height)) > kWaitCursorPixels;
+}
+
+int SaveWithImageFileLibrary(const QString& path, const PackedDib* image, ImageFileInfo* info, bool waitCursor)
+{
+    if (!image)
+        return 0;
+    const WaitCursor cursor(waitCursor && SaveShowsWaitCursor(image->biWidth, image->biHeight));
+    if (info) {
+        const SaveServices& services = SaveServicesTable();
+        if ((info->timeStamp1 || info->timeStamp2) && services.isMetadataFieldEnabled &&
+            !services.isMetadataFieldEnabled(QStringLiteral("timestamp"))) {
+            info->timeStamp1 = 0;
+            info->timeStamp2 = 0;
+        }
+        if (AppProfile().GetInt(kSettings, QStringLiteral("CaptureMono"), 1) == 0)
+            info->monoSwitch = 0;
+    }
+    return Tessaro_Save(path, image, info);
+}
+
+void FillPaletteColourCount(PackedDib* image)
+{
+    if (!image || image->biClrUsed != 0)
+        return;
+    switch (image->biBitCount) {
+    case 1: image->biClrUsed = 2; break;
+    case 4: image->biClrUsed = 16; break;
+    case 8: image->biClrUsed = 256; break;
+    default: break;
+    }
+}
+
+bool IsFitsSaveName(const QString& path)
+{
+    return PathMatchSpecNoCase(path, g_bAstronomy ? QStringLiteral("*.fit;*.fits") : QStringLiteral("*.fits"));
+}
+
+int SaveImageFile(QString& path, PackedDib* image, ImageFileInfo* info, bool captured, bool keepName,
+                  bool fitsOnePlane, bool quiet)
+{
+    using namespace save_result;
+    FillPaletteColourCount(image);
+
+    if (IsFitsSaveName(path)) {
+        if (SaveFits(path, image, *info, captured, fitsOnePlane) == 0)
+            return ImageOnly;
+        ShowSaveFailure(path, quiet);
+        return Failed;
+    }
+
+    if (quiet && !keepName && FileExtension(path).isEmpty())
+        path += SaveExtensionForMeasurements(AutoSaveExtension(), info->ExtraSize);
+
+    if (info->ExtraSize != 0) {
+        if (FormatCanEmbedMeasurements(path, info->ExtraSize)) {
+            if (SaveWithImageFileLibrary(path, image, info, true))
+                return ImageAndLayers;
+            ShowSaveFailure(path, quiet, info->Error());
+            return Failed;
+        }
+        if (AppProfile().GetInt(kSettings, QStringLiteral("RemindSaveNotSft"), 1) != 0) {
+            CSftDlg warning(info->ExtraSize, QApplication::activeWindow());
+            const int answer = warning.DoModal();
+            if (answer == CSftDlg::kReselect)
+                return Reselect;
+            if (answer == CSftDlg::kCancel)
+                return Stopped;
+        }
+    }
+
+    if (SaveWithImageFileLibrary(path, image, info, true))
+        return ImageOnly;
+    ShowSaveFailure(path, quiet, info->Error());
+    return Failed;
+}
+
+bool LayerSetHasContent(const LayerSet* set)
+{
+    return set && (LayerSetLayerCount(set) > 0 || set->resolution > DBL_EPSILON);
+}
+
+HeapBlock BuildLayerBlob(double resolution)
+{
+    HeapBlock blob;
+    if (!(resolution > DBL_EPSILON))
+        return blob;
+    LayerSet temporary;
+    LayerSetSetResolution(&temporary, resolution);
+    const std::uint32_t size = LayerSetGetMsmSize(&temporary);
+    if (size == 0)
+        return blob;
+    void* data = std::malloc(size);
+    if (!data)
+        return blob;
+    if (!LayerSetWriteMsm(&temporary, data)) {
+        std::free(data);
+        return blob;
+    }
+    blob.data = data;
+    blob.size = size;
+    return blob;
+}
+
+void AttachMeasurementBlock(ImageFileInfo& info, const LayerSet& set)
+{
+    if (g_bAstronomy)
+        return;
+    info.ExtraData = nullptr;
+    info.ExtraSize = 0;
+    if (!LayerSetHasContent(&set))
+        return;
+    const std::uint32_t size = LayerSetGetMsmSize(&set);
+    if (size == 0)
+        return;
+    void* data = std::malloc(size);
+    if (!data || !LayerSetWriteMsm(&set, data)) {
+        std::free(data);
+        return;
+    }
+    info.ExtraData = data;
+    info.ExtraSize = size;
+}
+
+void AttachCaptureMeasurementBlock(ImageFileInfo& info, const LayerSet& set, bool forCapture)
+{
+    if (forCapture && AppProfile().GetInt(kSettings, QStringLiteral("CaptureWithMeasurement"), 1) != 1) {
+        info.ExtraData = nullptr;
+        info.ExtraSize = 0;
+        return;
+    }
+    AttachMeasurementBlock(info, set);
+}
+
+void AttachCalibrationBlock(ImageFileInfo& info, double resolution)
+{
+    const HeapBlock blob = BuildLayerBlob(resolution);
+    info.ExtraData = blob.data;
+    info.ExtraSize = blob.size;
+}
+
+AttachedBlockGuard::~AttachedBlockGuard()
+{
+    m_info.FreeExtra();
+    m_info.ExtraSize = 0;
+}
+
+SaveServices& SaveServicesTable()
+{
+    static SaveServices services;
+    return services;
+}
+
+LiveSaveHooks& LiveSaveHooksTable()
+{
+    static LiveSaveHooks hooks;
+    return hooks;
+}
