@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <functional>
+#include <ostream>
 #include <vector>
 
 using namespace ostimartest;
@@ -21,6 +22,13 @@ struct FilterRow
     std::vector<int> depths; // bit counts the callers pass
     std::vector<int> refused; // bit counts of real images it must refuse
 };
+
+// Names the case in test listings, rather than dumping its bytes (addresses that
+// change from build to build).
+void PrintTo(const FilterRow& row, std::ostream* os)
+{
+    *os << row.name;
+}
 
 const std::vector<int> kEvery = {8, 16, 24, 32, 30, 36, 42, 48};
 const std::vector<int> kDeep = {30, 36, 42, 48};

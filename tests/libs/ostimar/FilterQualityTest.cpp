@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <ostream>
 #include <vector>
 
 using namespace ostimartest;
@@ -60,6 +61,12 @@ struct QualityCase
     const char* name;
     std::function<void()> check;
 };
+
+// Names the case in test listings, rather than dumping its bytes.
+void PrintTo(const QualityCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 void ExpectDenoises(int channels, const Filter& filter, double gain)
 {

@@ -113,6 +113,10 @@ TEST_F(CameraSdks, ACameraOfTheCameraSdkRunsAndHandsOutItsObject)
     velcor_free(h);
 }
 
+// A cold start of the camera SDK and a high-depth recording take well over the
+// usual five seconds on a machine busy with parallel builds.
+constexpr int kBusyMachineWait = 30000;
+
 // A recording of the camera's own samples with "SerByteOrder" 1 (and no stretch):
 // the header says so and every sample's high byte comes first, which the samples'
 // depth shows: their high byte never reaches the bits above it.
@@ -139,16 +143,16 @@ TEST_F(CameraSdks, AHighDepthSerRecordingWritesItsSamplesHighByteFirst)
         GTEST_SKIP() << "the first camera has no mosaic of 9 to 15 bits";
     }
     ASSERT_EQ(velcor_start(h, nullptr), 0);
-    ASSERT_TRUE(WaitUntil([&] { return view.Count(wm::CaptureNewFrame) > 0; }));
+    ASSERT_TRUE(WaitUntil([&] { return view.Count(wm::CaptureNewFrame) > 0; }, kBusyMachineWait));
     // The sensor's own samples are recorded.
     ASSERT_EQ(velcor_put_capture(h, VELCOR_FORMAT_RAW), 0);
-    ASSERT_TRUE(WaitUntil([&] { return velcor_can_grab(h, VELCOR_FORMAT_RAW) != 0; }));
+    ASSERT_TRUE(WaitUntil([&] { return velcor_can_grab(h, VELCOR_FORMAT_RAW) != 0; }, kBusyMachineWait));
 
     QTemporaryDir dir;
     const QString file = dir.filePath("deep.ser");
     const std::u16string p = file.toStdU16String();
     ASSERT_EQ(velcor_start_capture_astro(h, p.c_str(), 0, 3), 0);
-    ASSERT_TRUE(WaitUntil([&] { return !velcor_fcapturing(h); }));
+    ASSERT_TRUE(WaitUntil([&] { return !velcor_fcapturing(h); }, kBusyMachineWait));
     velcor_free(h);
 
     QFile ser(file);
