@@ -112,7 +112,7 @@ public:
 
     COleDropTargetEx& DropTarget() { return m_dropTarget; }
 
-    // The live road: a device chosen by its command (31201 + its index in the
+    // The live road: a device chosen by its command (ID_DEVICE_FIRST + its index in the
     // device list), the live, playback and stream windows (WM_USER+403, +404) and a
     // source that did not start (WM_USER+405).
     void OnOpenCaptureDevice(UINT id);
