@@ -307,9 +307,8 @@ TEST_F(LiveWindowTest, MjpegStreamOpensByItsAddress)
     ExpectViewShowsGrabbedFrame();
 }
 
-// The broadcast dialog's road does not bring live video up yet (the stream of kind
-// 5 waits in vain here); left for the next step.
-TEST_F(LiveWindowTest, DISABLED_MjpegStreamOpensThroughTheBroadcastDialog)
+// The broadcast dialog's address opens a stream of its own kind in a live window.
+TEST_F(LiveWindowTest, MjpegStreamOpensThroughTheBroadcastDialog)
 {
     velcor_test::MjpegTestServer server(320, 240, 100000, 15);
     const QString url = QStringLiteral("http://127.0.0.1:%1/").arg(server.Port());
