@@ -2,11 +2,15 @@
 
 #include "imaging/ColorModels.h"
 #include "imaging/DibPalette.h"
+#include "imaging/FilterSupport.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <memory>
+#include <mutex>
+#include <new>
 
 namespace {
 
@@ -42,10 +46,22 @@ std::uint8_t ClampToByte(std::int64_t v)
     return std::uint8_t(std::clamp<std::int64_t>(v, 0, 255));
 }
 
+// Calls rows(first, last) on slices of a 24-bit image's rows, among the cores when the
+// image is large enough. `cellsPerByte` weighs the work per byte, so that costly
+// per-pixel conversions split smaller images too. Rows never depend on each other.
+template <typename Rows>
+void SplitRows(const PackedDib* dib, std::size_t cellsPerByte, Rows rows)
+{
+    imaging_detail::ParallelRows(0, dib->biHeight,
+                                 imaging_detail::MinRowsPerSlice(3 * std::size_t(dib->biWidth), cellsPerByte),
+                                 [&rows](int first, int last) { rows(first, last); });
+}
+
 // Calls f(blue, green, red) with references to every table entry of an indexed
-// image, or to every pixel of a 24-bit one.
+// image, or to every pixel of a 24-bit one. f is called from several threads at once
+// on a 24-bit image: it must keep no state of its own.
 template <typename F>
-void ForEachColor(PackedDib* dib, F f)
+void ForEachColor(PackedDib* dib, const F& f, std::size_t cellsPerByte = 1)
 {
     if (IsIndexed(dib)) {
         RGBQUAD* table = DibColorTable(dib);
@@ -55,12 +71,16 @@ void ForEachColor(PackedDib* dib, F f)
         return;
     }
     const std::size_t stride = DibStride(dib);
-    std::uint8_t* row = DibBits(dib);
-    for (int y = 0; y < dib->biHeight; ++y, row += stride) {
-        std::uint8_t* end = row + 3 * std::size_t(dib->biWidth);
-        for (std::uint8_t* p = row; p != end; p += 3)
-            f(p[0], p[1], p[2]);
-    }
+    const std::size_t bytes = 3 * std::size_t(dib->biWidth);
+    std::uint8_t* bits = DibBits(dib);
+    SplitRows(dib, cellsPerByte, [&](int first, int last) {
+        std::uint8_t* row = bits + std::size_t(first) * stride;
+        for (int y = first; y < last; ++y, row += stride) {
+            std::uint8_t* end = row + bytes;
+            for (std::uint8_t* p = row; p != end; p += 3)
+                f(p[0], p[1], p[2]);
+        }
+    });
 }
 
 // Maps the blue, green and red of every table entry, or every byte of every 24-bit
@@ -85,10 +105,36 @@ void ApplyLut(PackedDib* dib, const Lut& lut)
     // Every byte of a 24-bit row goes through the same table.
     const std::size_t stride = DibStride(dib);
     const std::size_t bytes = 3 * std::size_t(dib->biWidth);
-    std::uint8_t* row = DibBits(dib);
-    for (int y = 0; y < dib->biHeight; ++y, row += stride)
-        for (std::size_t i = 0; i < bytes; ++i)
-            row[i] = lut[row[i]];
+    std::uint8_t* bits = DibBits(dib);
+    // Two bytes per look-up: a table of every byte pair halves the look-ups, and at
+    // 128 KiB it stays in each core's cache.
+    std::unique_ptr<std::uint16_t[]> pairs(new (std::nothrow) std::uint16_t[65536]);
+    if (pairs) {
+        for (std::size_t i = 0; i < 65536; ++i) {
+            const std::uint8_t in[2] = {std::uint8_t(i & 0xFF), std::uint8_t(i >> 8)};
+            const std::uint8_t out[2] = {lut[in[0]], lut[in[1]]};
+            std::uint16_t key, value;
+            std::memcpy(&key, in, 2);
+            std::memcpy(&value, out, 2);
+            pairs[key] = value;
+        }
+    }
+    SplitRows(dib, 1, [&](int first, int last) {
+        std::uint8_t* row = bits + std::size_t(first) * stride;
+        for (int y = first; y < last; ++y, row += stride) {
+            std::size_t i = 0;
+            if (pairs) {
+                for (; i + 2 <= bytes; i += 2) {
+                    std::uint16_t v;
+                    std::memcpy(&v, row + i, 2);
+                    v = pairs[v];
+                    std::memcpy(row + i, &v, 2);
+                }
+            }
+            for (; i < bytes; ++i)
+                row[i] = lut[row[i]];
+        }
+    });
 }
 
 // Pixel indices of 1-, 4- and 8-bit rows: the leftmost pixel in the high bits.
@@ -141,15 +187,27 @@ ChannelHistograms PixelHistograms(const PackedDib* dib)
 {
     ChannelHistograms h;
     const std::size_t stride = DibStride(dib);
-    const std::uint8_t* row = DibBits(dib);
-    for (int y = 0; y < dib->biHeight; ++y, row += stride) {
-        const std::uint8_t* end = row + 3 * std::size_t(dib->biWidth);
-        for (const std::uint8_t* p = row; p != end; p += 3) {
-            ++h.channel[0][p[0]];
-            ++h.channel[1][p[1]];
-            ++h.channel[2][p[2]];
+    const std::size_t bytes = 3 * std::size_t(dib->biWidth);
+    const std::uint8_t* bits = DibBits(dib);
+    std::mutex merging;
+    // Each slice counts into its own histograms and adds them in at the end: counts
+    // add up the same whatever the order.
+    SplitRows(dib, 1, [&](int first, int last) {
+        std::array<Histogram, 3> local{};
+        const std::uint8_t* row = bits + std::size_t(first) * stride;
+        for (int y = first; y < last; ++y, row += stride) {
+            const std::uint8_t* end = row + bytes;
+            for (const std::uint8_t* p = row; p != end; p += 3) {
+                ++local[0][p[0]];
+                ++local[1][p[1]];
+                ++local[2][p[2]];
+            }
         }
-    }
+        const std::lock_guard<std::mutex> lock(merging);
+        for (std::size_t c = 0; c < 3; ++c)
+            for (std::size_t v = 0; v < 256; ++v)
+                h.channel[c][v] += local[c][v];
+    });
     h.total = double(dib->biWidth) * double(dib->biHeight);
     return h;
 }
@@ -340,6 +398,49 @@ private:
     double m_hue;
     int m_wrap[3] = {0, 0, 0};
 };
+
+// Shifts every pixel of a 24-bit image through the HSI or HLS model. The conversions
+// cost square roots and angles, and what comes out depends on the colour alone, while
+// camera pictures repeat their colours a great deal: each slice of rows keeps its
+// latest results in a small direct-mapped table, so a repeated colour is looked up,
+// not computed again. The results are the same bytes either way.
+void ShiftConvertedPixels(PackedDib* dib, const ColorShift& shift)
+{
+    constexpr unsigned kSlotBits = 16;
+    const std::size_t stride = DibStride(dib);
+    const std::size_t bytes = 3 * std::size_t(dib->biWidth);
+    std::uint8_t* bits = DibBits(dib);
+    SplitRows(dib, 128, [&](int first, int last) {
+        // An entry holds a colour in its low half and its result in its high half; no
+        // 24-bit colour matches the all-ones low half of an empty entry.
+        std::unique_ptr<std::uint64_t[]> memo(new (std::nothrow) std::uint64_t[std::size_t(1) << kSlotBits]);
+        if (memo)
+            std::fill_n(memo.get(), std::size_t(1) << kSlotBits, ~std::uint64_t(0));
+        std::uint8_t* row = bits + std::size_t(first) * stride;
+        for (int y = first; y < last; ++y, row += stride) {
+            std::uint8_t* end = row + bytes;
+            for (std::uint8_t* p = row; p != end; p += 3) {
+                if (!memo) {
+                    shift(p[0], p[1], p[2]);
+                    continue;
+                }
+                const std::uint32_t colour = std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16;
+                std::uint64_t& entry = memo[(colour * 2654435761u) >> (32 - kSlotBits)];
+                if (std::uint32_t(entry) != colour) {
+                    shift(p[0], p[1], p[2]);
+                    const std::uint32_t result =
+                        std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16;
+                    entry = colour | std::uint64_t(result) << 32;
+                    continue;
+                }
+                const std::uint32_t result = std::uint32_t(entry >> 32);
+                p[0] = std::uint8_t(result);
+                p[1] = std::uint8_t(result >> 8);
+                p[2] = std::uint8_t(result >> 16);
+            }
+        }
+    });
+}
 
 std::uint8_t GrayLevel(std::uint8_t b, std::uint8_t g, std::uint8_t r)
 {
@@ -532,7 +633,11 @@ int DibAdjustColor(PackedDib* dib, int model, double x, double y, double z)
         return 1;
     if (model < DibModelRgb || model > DibModelHls)
         return 0;
-    ForEachColor(dib, ColorShift(model, x, y, z));
+    const ColorShift shift(model, x, y, z);
+    if (dib->biBitCount == 24 && (model == DibModelHsi || model == DibModelHls))
+        ShiftConvertedPixels(dib, shift);
+    else
+        ForEachColor(dib, shift);
     return 1;
 }
 

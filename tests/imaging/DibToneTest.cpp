@@ -6,6 +6,9 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <map>
+#include <random>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -196,6 +199,53 @@ TEST(DibTone, ColorAdjustmentInEachModel)
         EXPECT_EQ(ShownColor(image.get(), 0, 0), t.out)
             << "model " << t.model << " (" << t.x << ", " << t.y << ", " << t.z << ") on " << t.in;
         EXPECT_TRUE(PaddingIntact(image.get(), 3));
+    }
+}
+
+// A large image is split among threads, converted colours are remembered and tables
+// look up byte pairs: every pixel must still come out as it does on its own. The
+// colours repeat often and collide in the remembered table; the width is odd so that
+// a row ends in half a pair.
+TEST(DibTone, LargeImagesGiveEachPixelItsOwnResult)
+{
+    std::mt19937 random(7);
+    std::vector<Rgb> palette;
+    for (int i = 0; i < 5000; ++i)
+        palette.push_back({int(random() % 256), int(random() % 256), int(random() % 256)});
+    palette.push_back({90, 90, 90});
+    const int width = 1001, height = 300;
+    std::vector<Rgb> colors;
+    for (int i = 0; i < width * height; ++i)
+        colors.push_back(palette[random() % palette.size()]);
+    const std::function<void(PackedDib*)> operations[] = {
+        [](PackedDib* d) { DibAdjustColor(d, DibModelHsi, 30, 10, 10); },
+        [](PackedDib* d) { DibAdjustColor(d, DibModelHsi, -75, -20, -5); },
+        [](PackedDib* d) { DibAdjustColor(d, DibModelHls, 30, 10, 10); },
+        [](PackedDib* d) { DibAdjustColor(d, DibModelHls, 200, -30, 40); },
+        [](PackedDib* d) { DibAdjustBrightness(d, 40); },
+        [](PackedDib* d) { DibAdjustContrast(d, -60); },
+    };
+    for (std::size_t op = 0; op < std::size(operations); ++op) {
+        DibHandle image = Make24(width, height, colors);
+        operations[op](image.get());
+        EXPECT_TRUE(PaddingIntact(image.get(), 3 * width)) << "operation " << op;
+        std::map<std::tuple<int, int, int>, Rgb> alone;
+        int wrong = 0;
+        for (int i = 0; i < width * height && wrong < 5; ++i) {
+            const Rgb& in = colors[std::size_t(i)];
+            auto [it, added] = alone.try_emplace({in.r, in.g, in.b});
+            if (added) {
+                DibHandle single = Make24(1, 1, {in});
+                operations[op](single.get());
+                it->second = ShownColor(single.get(), 0, 0);
+            }
+            const Rgb out = ShownColor(image.get(), i % width, i / width);
+            if (out != it->second) {
+                ++wrong;
+                ADD_FAILURE() << "operation " << op << " pixel " << i << " " << in << ": " << out << " alone "
+                              << it->second;
+            }
+        }
     }
 }
 
