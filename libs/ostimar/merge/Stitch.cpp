@@ -134,7 +134,8 @@ std::vector<cvd::ImageFeatures> StitchJob::FindFeatures(const std::vector<cv::Ma
     return features;
 }
 
-// Matches every pair on its own, so that the cancel flag is seen between pairs.
+// Matches the pairs of one image with the later ones at a time: OpenCV matches
+// those pairs in parallel, and the cancel flag is seen between the images.
 std::vector<cvd::MatchesInfo> StitchJob::MatchPairs(const std::vector<cvd::ImageFeatures>& features)
 {
     const int n = int(features.size());
@@ -144,15 +145,16 @@ std::vector<cvd::MatchesInfo> StitchJob::MatchPairs(const std::vector<cvd::Image
     matcher(features, all, none.getUMat(cv::ACCESS_READ)); // the entries of unmatched pairs
     const int pairs = n * (n - 1) / 2;
     int done = 0;
-    for (int i = 0; i < n; ++i)
-        for (int j = i + 1; j < n; ++j) {
-            CheckCancel();
-            cv::Mat only = cv::Mat::zeros(n, n, CV_8U);
-            only.at<std::uint8_t>(i, j) = 1;
-            std::vector<cvd::MatchesInfo> one;
-            matcher(features, one, only.getUMat(cv::ACCESS_READ));
+    for (int i = 0; i + 1 < n; ++i) {
+        CheckCancel();
+        cv::Mat row = cv::Mat::zeros(n, n, CV_8U);
+        for (int j = i + 1; j < n; ++j)
+            row.at<std::uint8_t>(i, j) = 1;
+        std::vector<cvd::MatchesInfo> some;
+        matcher(features, some, row.getUMat(cv::ACCESS_READ));
+        for (int j = i + 1; j < n; ++j)
             for (const int index : {i * n + j, j * n + i}) {
-                cvd::MatchesInfo& match = one[std::size_t(index)];
+                cvd::MatchesInfo& match = some[std::size_t(index)];
                 // The matcher drops pairs that agree too well (confidence above 3)
                 // as copies of one view; crops of one scan are such pairs, and
                 // they are what is stitched here.
@@ -160,8 +162,9 @@ std::vector<cvd::MatchesInfo> StitchJob::MatchPairs(const std::vector<cvd::Image
                     match.confidence = match.num_inliers / (8.0 + 0.3 * double(match.matches.size()));
                 all[std::size_t(index)] = match;
             }
-            Report(30 + 20 * ++done / pairs);
-        }
+        done += n - 1 - i;
+        Report(30 + 20 * done / pairs);
+    }
     matcher.collectGarbage();
     return all;
 }
