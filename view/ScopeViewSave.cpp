@@ -37,6 +37,18 @@
 
 namespace {
 
+// The live frame as the save commands take it: in the pane's capture format, with
+// its capture metadata. Null while no live window can hand out frames.
+DibHandle GrabLiveFrameForSave(CScopeFrame* liveFrame, bool still, int& format, ImageMetadata& metadata)
+{
+    const LiveSaveHooks& live = LiveSaveHooksTable();
+    if (!live.grabLiveFrame)
+        return DibHandle();
+    format = live.captureFormat ? live.captureFormat(liveFrame) : 0;
+    ClearImageMetadata(metadata);
+    return DibHandle(live.grabLiveFrame(liveFrame, format, still, &metadata));
+}
+
 const QString kSettings = QStringLiteral("Settings");
 const QString kQuickSave = QStringLiteral("QuickSave");
 
@@ -231,12 +243,9 @@ bool CScopeView::SaveAsInteractive(PackedDib* image, bool fitsOnePlane, bool sti
 bool CScopeView::SaveLiveFrameAs(bool still)
 {
     const LiveSaveHooks& live = LiveSaveHooksTable();
-    if (!live.grabLiveFrame)
-        return false;
-    const int format = live.captureFormat ? live.captureFormat(m_frame) : 0;
+    int format = 0;
     ImageMetadata metadata;
-    ClearImageMetadata(metadata);
-    DibHandle frame(live.grabLiveFrame(m_frame, format, still, &metadata));
+    DibHandle frame = GrabLiveFrameForSave(m_frame, still, format, metadata);
     if (!frame)
         return false;
     if (format == 0 && !still && !CaptureWithMeasurement()) {
@@ -369,12 +378,9 @@ bool CScopeView::QuickSaveImage(PackedDib* image, const ImageMetadata* metadata,
 bool CScopeView::QuickSaveLiveFrame(QString* outPath, bool still)
 {
     const LiveSaveHooks& live = LiveSaveHooksTable();
-    if (!live.grabLiveFrame)
-        return false;
-    const int format = live.captureFormat ? live.captureFormat(m_frame) : 0;
+    int format = 0;
     ImageMetadata metadata;
-    ClearImageMetadata(metadata);
-    DibHandle frame(live.grabLiveFrame(m_frame, format, still, &metadata));
+    DibHandle frame = GrabLiveFrameForSave(m_frame, still, format, metadata);
     if (!frame)
         return false;
     const double resolution = live.liveResolution ? live.liveResolution(m_frame, still) : 0.0;
