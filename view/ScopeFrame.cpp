@@ -211,6 +211,7 @@ LRESULT CScopeFrame::OnMessage(Message& m)
     case wm::ZoomChanged:
         m_horizontalRuler->SetZoom(int(m.wParam), int(m.lParam));
         m_verticalRuler->SetZoom(int(m.wParam), int(m.lParam));
+        m_view->ShowZoom();
         return 0;
     case wm::RepaintRulersAndView:
         m_horizontalRuler->update();
@@ -272,8 +273,11 @@ void CScopeFrame::OnMdiActivate(bool active)
 {
     m_active = active;
     // The main frame lays out its status bar for the kind of the active window.
+    if (active)
+        m_view->OnActivateView(true, m_view, nullptr);
     if (QWidget* main = MainWindow())
         SendMessage(main, IsVideoViewKind(m_kind) ? wm::StatusLayoutLive : wm::StatusLayoutImage, active ? 1 : 0);
+    m_view->UpdateHistogramPane(active);
 }
 
 void CScopeFrame::resizeEvent(QResizeEvent* event)

@@ -135,6 +135,8 @@ CScopeView::CScopeView(CScopeFrame* frame, ViewKind kind, QWidget* parent)
     RegisterCommands();
     RegisterMouseCommands();
     RegisterSaveCommands();
+    RegisterEditCommands();
+    RegisterMeasurementCommands();
 }
 
 CScopeView::~CScopeView()
@@ -241,7 +243,9 @@ bool CScopeView::HasImage() const { return m_image != nullptr; }
 
 bool CScopeView::CanEditImage() const
 {
-    return m_image && m_kind != ViewKindSer;
+    const ViewServices& services = ViewServicesTable();
+    return m_image && m_kind != ViewKindSer && !(services.isSegmenting && services.isSegmenting(this))
+           && !m_dialogs.autoCount && !m_dialogs.manualCount;
 }
 
 bool CScopeView::ShouldDrawImage() const { return true; }
@@ -1071,17 +1075,6 @@ void CScopeView::OnLayerSetChanged(QWidget* owner)
     view->m_flags |= FlagLayersModified;
     if (!wasModified)
         view->UpdateTitle();
-}
-
-void CScopeView::OnMeasureChange(int code)
-{
-    m_lastMeasureChange = code;
-    if (code == 8) {
-        // Another layer's objects: a rubber band over the old ones ends.
-        m_flags &= ~std::uint32_t(FlagRubberBand);
-        ApplyCountRoi();
-    }
-    // The line profile that follows the layers refreshes on 6 and 8 once it exists.
 }
 
 void CScopeView::UpdateTitle()
