@@ -222,6 +222,11 @@ void CScopeView::RegisterEditCommands()
     OnUpdateCommand(ID_IMAGE_RESOLUTION, [this](CommandUi& ui) { ui.Enable(CanEditImage()); });
     OnUpdateCommand(ID_IMAGE_DPI, [this](CommandUi& ui) { ui.Enable(CanEditImage()); });
 
+    // Processing commands the image processing carries out, enabled here.
+    for (UINT id : {ID_IMAGE_COLOR_QUANTIZE, ID_IMAGE_FILTER_COLOR, ID_IMAGE_INVERT, ID_IMAGE_FLIP_HORIZONTAL,
+                    ID_IMAGE_FLIP_VERTICAL})
+        OnUpdateCommand(id, [this](CommandUi& ui) { ui.Enable(CanEditImage()); });
+
     // The other 100 % commands: the zoom menu's and Ctrl+1.
     for (UINT id : {ID_ZOOM_100, ID_ZOOM_KEY_100})
         OnCommand(id, [this] { if (HasContent()) SetZoomPercent(100); });

@@ -447,7 +447,9 @@ TEST_F(ActiveViewTest, PredicatesFollowTheKindTheDepthAndTheDialogs)
     EXPECT_FALSE(deep->CanSegment());
     EXPECT_FALSE(Enabled(deep, ID_IMAGE_RESOLUTION));
     EXPECT_FALSE(Enabled(deep, ID_IMAGE_DPI));
+    EXPECT_FALSE(Enabled(deep, ID_IMAGE_INVERT));
     deep->Dialogs().manualCount = nullptr;
+    EXPECT_TRUE(Enabled(deep, ID_IMAGE_INVERT));
 
     CScopeView* grey = nullptr;
     AddImage(Grey24(10, 10), {1, 1}, &grey);
