@@ -32,11 +32,6 @@ void ShapeDetails::AddProperty4(int id, int value, int second, int third)
     properties.push_back(PropertyItem{id, PropertyValues{value, second, third}});
 }
 
-void ShapeDetails::AddText(int id, const QString& text)
-{
-    properties.push_back(PropertyItem{id, text.left(kPropertyTextMax)});
-}
-
 void ShapeDetails::AddFont(int id, const LogFontRecord& font)
 {
     properties.push_back(PropertyItem{id, font});
@@ -54,4 +49,10 @@ void ShapeDetails::AddPoint(const QString& label, const QPoint& point)
     item.label = label.left(kPointLabelMax);
     item.point = point;
     points.push_back(std::move(item));
+}
+
+void ShapeDetailsAddText(ShapeDetails* details, int id, const QString& text)
+{
+    if (details)
+        details->properties.push_back(PropertyItem{id, text.left(kPropertyTextMax)});
 }

@@ -153,10 +153,11 @@ struct ShapeDetails
     void AddProperty(int id, int value);
     void AddProperty3(int id, int value, int second);
     void AddProperty4(int id, int value, int second, int third);
-    // A text item; the text is cut to kPropertyTextMax units.
-    void AddText(int id, const QString& text);
     void AddFont(int id, const LogFontRecord& font);
     void AddLabelItems(int id, int typeId, std::uint64_t labelMix);
     // A single point of the coordinates group; the label keeps kPointLabelMax units.
     void AddPoint(const QString& label, const QPoint& point);
 };
+
+// Appends a text item; the text is cut to kPropertyTextMax units.
+void ShapeDetailsAddText(ShapeDetails* details, int id, const QString& text);

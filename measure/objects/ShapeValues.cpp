@@ -117,7 +117,8 @@ bool Shape::FormatArea(QString& out) const
     double second = 0.0;
     if (GetPartAreas(first, second))
         return SingleOrPair(out, true, first, true, second);
-    return Single(out, GetArea(first), first);
+    const bool has = GetArea(first);
+    return Single(out, has, first);
 }
 
 bool Shape::FormatLength(QString& out) const
@@ -125,7 +126,8 @@ bool Shape::FormatLength(QString& out) const
     double first = 0.0;
     double second = 0.0;
     const bool hasFirst = GetLength(first);
-    return SingleOrPair(out, hasFirst, first, hasFirst && GetSecondLength(second), second);
+    const bool hasSecond = hasFirst && GetSecondLength(second);
+    return SingleOrPair(out, hasFirst, first, hasSecond, second);
 }
 
 bool Shape::FormatAngle(QString& out) const
@@ -170,7 +172,8 @@ bool Shape::FormatRadius(QString& out) const
     double second = 0.0;
     if (GetRadii(first, second))
         return SingleOrPair(out, true, first, true, second);
-    return Single(out, GetRadius(first), first);
+    const bool has = GetRadius(first);
+    return Single(out, has, first);
 }
 
 bool Shape::FormatDiameter(QString& out) const
@@ -179,7 +182,8 @@ bool Shape::FormatDiameter(QString& out) const
     double second = 0.0;
     if (GetRadii(first, second))
         return SingleOrPair(out, true, 2 * first, true, 2 * second);
-    return Single(out, GetRadius(first), 2 * first);
+    const bool has = GetRadius(first);
+    return Single(out, has, 2 * first);
 }
 
 bool Shape::FormatFirstArea(QString& out) const
@@ -188,14 +192,16 @@ bool Shape::FormatFirstArea(QString& out) const
     double second = 0.0;
     if (GetPartAreas(first, second))
         return Single(out, true, first);
-    return Single(out, GetArea(first), first);
+    const bool has = GetArea(first);
+    return Single(out, has, first);
 }
 
 bool Shape::FormatSecondArea(QString& out) const
 {
     double first = 0.0;
     double second = 0.0;
-    return Single(out, GetPartAreas(first, second), second);
+    const bool has = GetPartAreas(first, second);
+    return Single(out, has, second);
 }
 
 bool Shape::FormatFirstRadius(QString& out) const
@@ -204,14 +210,16 @@ bool Shape::FormatFirstRadius(QString& out) const
     double second = 0.0;
     if (GetRadii(first, second))
         return Single(out, true, first);
-    return Single(out, GetRadius(first), first);
+    const bool has = GetRadius(first);
+    return Single(out, has, first);
 }
 
 bool Shape::FormatSecondRadius(QString& out) const
 {
     double first = 0.0;
     double second = 0.0;
-    return Single(out, GetRadii(first, second), second);
+    const bool has = GetRadii(first, second);
+    return Single(out, has, second);
 }
 
 bool Shape::FormatFirstDiameter(QString& out) const
@@ -220,74 +228,86 @@ bool Shape::FormatFirstDiameter(QString& out) const
     double second = 0.0;
     if (GetRadii(first, second))
         return Single(out, true, 2 * first);
-    return Single(out, GetRadius(first), 2 * first);
+    const bool has = GetRadius(first);
+    return Single(out, has, 2 * first);
 }
 
 bool Shape::FormatSecondDiameter(QString& out) const
 {
     double first = 0.0;
     double second = 0.0;
-    return Single(out, GetRadii(first, second), 2 * second);
+    const bool has = GetRadii(first, second);
+    return Single(out, has, 2 * second);
 }
 
 bool Shape::FormatDistance(QString& out) const
 {
     double v = 0.0;
-    return Single(out, GetDistance(v), v);
+    const bool has = GetDistance(v);
+    return Single(out, has, v);
 }
 
 bool Shape::FormatWidth(QString& out) const
 {
     double v = 0.0;
-    return Single(out, GetWidth(v), v);
+    const bool has = GetWidth(v);
+    return Single(out, has, v);
 }
 
 bool Shape::FormatHeight(QString& out) const
 {
     double v = 0.0;
-    return Single(out, GetHeight(v), v);
+    const bool has = GetHeight(v);
+    return Single(out, has, v);
 }
 
 bool Shape::FormatEccentricity(QString& out) const
 {
     double v = 0.0;
-    return Single(out, GetEccentricity(v), v);
+    const bool has = GetEccentricity(v);
+    return Single(out, has, v);
 }
 
 bool Shape::FormatSegmentLengthAt(QString& out, unsigned index) const
 {
     double v = 0.0;
-    return Single(out, GetSegmentLength(index, v), v);
+    const bool has = GetSegmentLength(index, v);
+    return Single(out, has, v);
 }
 
 bool Shape::FormatVertexAngleAt(QString& out, unsigned index) const
 {
     double v = 0.0;
-    return Single(out, GetVertexAngle(index, v), v * AngleFactor(AngleUnit));
+    const bool has = GetVertexAngle(index, v);
+    return Single(out, has, v * AngleFactor(AngleUnit));
 }
 
 bool Shape::FormatMeanSegmentLength(QString& out) const
 {
     double v = 0.0;
-    return Single(out, GetMeanSegmentLength(v), v);
+    const bool has = GetMeanSegmentLength(v);
+    return Single(out, has, v);
 }
 
 bool Shape::FormatSegmentLengthDeviation(QString& out) const
 {
     double v = 0.0;
-    return Single(out, GetSegmentLengthDeviation(v), v);
+    const bool has = GetSegmentLengthDeviation(v);
+    return Single(out, has, v);
 }
 
 bool Shape::FormatMeanVertexAngle(QString& out) const
 {
     double v = 0.0;
-    return Single(out, GetMeanVertexAngle(v), v * AngleFactor(AngleUnit));
+    const bool has = GetMeanVertexAngle(v);
+    return Single(out, has, v * AngleFactor(AngleUnit));
 }
 
 bool Shape::FormatVertexAngleDeviation(QString& out) const
 {
     double v = 0.0;
-    return Single(out, GetVertexAngleDeviation(v), v * AngleFactor(AngleUnit));
+    const bool has = GetVertexAngleDeviation(v);
+    return Single(out, has, v * AngleFactor(AngleUnit));
 }
 
 bool Shape::FormatHollowness(QString& out) const
@@ -324,7 +344,8 @@ bool Shape::FormatLengthRatio(QString& out) const
 bool Shape::FormatMeanIntensity(QString& out, bool useCache)
 {
     double mean = 0.0;
-    return Single(out, GetMeanIntensity(mean, useCache), mean);
+    const bool has = GetMeanIntensity(mean, useCache);
+    return Single(out, has, mean);
 }
 
 bool Shape::FormatVertexCount(QString& out) const
