@@ -617,22 +617,24 @@ bool Store(Shape& shape, T& field, T value)
 
 } // namespace
 
+// An item of another form than the numeric one is refused without a change.
 bool Shape::ApplyLabelPosProperty(const PropertyItem* item)
 {
     if (!item || item->id != PropertyId::LabelPos)
         return false;
-    return Store(*this, labelpos, std::uint8_t(item->Value()));
+    const auto* values = std::get_if<PropertyValues>(&item->data);
+    return values && Store(*this, labelpos, std::uint8_t(values->value));
 }
 
 bool Shape::ApplyPenProperty(const PropertyItem* item)
 {
     if (!item)
         return false;
-    const int value = item->Value();
+    const auto* values = std::get_if<PropertyValues>(&item->data);
     switch (item->id) {
-    case PropertyId::PenWidth: return Store(*this, logpen.width, QPoint(value, logpen.width.y()));
-    case PropertyId::PenColor: return Store(*this, logpen.color, COLORREF(value));
-    case PropertyId::PenStyle: return Store(*this, logpen.style, std::uint32_t(value));
+    case PropertyId::PenWidth: return values && Store(*this, logpen.width, QPoint(values->value, logpen.width.y()));
+    case PropertyId::PenColor: return values && Store(*this, logpen.color, COLORREF(values->value));
+    case PropertyId::PenStyle: return values && Store(*this, logpen.style, std::uint32_t(values->value));
     default: return false;
     }
 }
@@ -641,9 +643,10 @@ bool Shape::ApplyBrushProperty(const PropertyItem* item)
 {
     if (!item)
         return false;
+    const auto* values = std::get_if<PropertyValues>(&item->data);
     switch (item->id) {
-    case PropertyId::Fill: return Store(*this, bBrush, item->Value() != 0 ? 1 : 0);
-    case PropertyId::FillColor: return Store(*this, logbrush.color, COLORREF(item->Value()));
+    case PropertyId::Fill: return values && Store(*this, bBrush, values->value != 0 ? 1 : 0);
+    case PropertyId::FillColor: return values && Store(*this, logbrush.color, COLORREF(values->value));
     default: return false;
     }
 }

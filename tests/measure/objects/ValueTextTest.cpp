@@ -535,6 +535,9 @@ TEST_F(ValueTextTest, AppliersRaiseAChangeOnlyForANewValue)
     EXPECT_FALSE(m_shape->ApplyBrushProperty(&other));
     EXPECT_FALSE(m_shape->ApplyLabelPosProperty(&other));
     EXPECT_FALSE(m_shape->ApplyPenProperty(nullptr));
+    const PropertyItem text{PropertyId::PenWidth, QStringLiteral("9")};
+    EXPECT_FALSE(m_shape->ApplyPenProperty(&text)) << "a text is no width";
+    EXPECT_EQ(m_shape->logpen.width.x(), 5);
     EXPECT_TRUE(hub.Codes().empty());
 }
 
