@@ -419,8 +419,9 @@ TEST_F(ValueTextTest, CountsAndLengthsByType)
         QString out;
         EXPECT_EQ(shape.FormatVertexCount(out), r.vertexCount);
         EXPECT_EQ(shape.FormatSegmentCount(out), r.segmentCount);
-        if (r.segmentCount)
+        if (r.segmentCount) {
             EXPECT_EQ(out, "3");
+        }
         EXPECT_EQ(shape.FormatPolylineLength(out), r.polyline);
         EXPECT_EQ(shape.FormatPerimeter(out), r.perimeter);
         EXPECT_EQ(IsCurveTypeId(r.type), r.polyline);
