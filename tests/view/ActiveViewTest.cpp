@@ -8,6 +8,9 @@
 #include "app/BrandInfo.h"
 #include "libs/camsdk/CameraDevice.h"
 #include "libs/camsdk/WrenloxExports.h"
+#include "libs/velcor/velcor.h"
+#include "app/LiveFrameAccess.h"
+#include "view/SaveServices.h"
 #include "measure/settings/LengthUnitTable.h"
 #include "platform/Dpi.h"
 #include "platform/MessageBox.h"
@@ -363,6 +366,53 @@ TEST_F(ActiveViewTest, CopyPutsTheSelectedPixelsOrTheWholeImageOnTheClipboard)
     EXPECT_FALSE(Enabled(view, ID_EDIT_COPY));
     EXPECT_FALSE(Enabled(view, ID_EDIT_CUT));
     EXPECT_FALSE(Enabled(view, ID_EDIT_DELETE));
+}
+
+TEST_F(ActiveViewTest, ALiveViewCopiesAGrabbedFrameWhileNoCaptureIsBusy)
+{
+    auto* live = new CVideoFrame;
+    main.Add(live);
+    CScopeView* view = live->View();
+    EXPECT_FALSE(Enabled(view, ID_EDIT_COPY)) << "no source";
+
+    const VelcorInitRecord none{};
+    velcor_init(&none);
+    std::u16string path = u"sim:vid_5a50&pid_0100#uvc", name = u"uvc";
+    const VelcorSourceDesc desc{path.data(), name.data(), VELCOR_KIND_VIDEO_CLASS, 0, nullptr};
+    HVELCOR handle = velcor_device(live, view, &desc);
+    ASSERT_TRUE(handle);
+    live->SetCaptureHandle(handle);
+    LiveFrameHooks().canGrab = [](const CScopeFrame*) { return true; };
+    LiveSaveHooksTable().grabLiveFrame = [](CScopeFrame*, int, bool, ImageMetadata*) -> PackedDib* {
+        return PatternImage(64, 48).release();
+    };
+    EXPECT_TRUE(Enabled(view, ID_EDIT_COPY));
+    live->SetStillPending(true);
+    EXPECT_FALSE(Enabled(view, ID_EDIT_COPY)) << "a still is pending";
+    live->SetStillPending(false);
+    live->SetTimedCaptureRunning(true);
+    EXPECT_FALSE(Enabled(view, ID_EDIT_COPY)) << "a timed capture runs";
+    live->SetTimedCaptureRunning(false);
+
+    view->SetSelection(QRectF(QPointF(5, 5), QPointF(15, 25)));
+    view->RunCommand(ID_EDIT_COPY);
+    DibHandle copy = ClipboardImage();
+    DibHandle frame = PatternImage(64, 48);
+    ASSERT_TRUE(copy);
+    ASSERT_EQ(copy->biWidth, 10);
+    ASSERT_EQ(copy->biHeight, 20);
+    for (int y = 0; y < 20; ++y)
+        ASSERT_EQ(std::memcmp(DibRow(copy.get(), y), DibRow(frame.get(), 5 + y) + 15, 30), 0) << y;
+    // A selection beyond the frame copies the whole frame.
+    view->SetSelection(QRectF(QPointF(50, 40), QPointF(80, 60)));
+    view->RunCommand(ID_EDIT_COPY);
+    copy = ClipboardImage();
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(copy->biWidth, 64);
+
+    LiveFrameHooks() = LiveFrameAccess();
+    LiveSaveHooksTable() = LiveSaveHooks();
+    live->SetCaptureHandle(nullptr);
 }
 
 TEST_F(ActiveViewTest, PasteIntoAnImageWithoutLayersMakesOneAndTakesTheObjects)
