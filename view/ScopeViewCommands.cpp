@@ -31,6 +31,7 @@
 #include <QScrollBar>
 #include <QSlider>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstring>

@@ -482,6 +482,33 @@ TEST_F(ActiveViewTest, MeasurementKindsNeedTheirLayersAndAreCheckedOnlyInDrawing
     EXPECT_EQ(LayerSetCurrentLayer(&first->Layers()), 0);
 }
 
+QPoint g_scalebarAt;
+int g_zOrderStep = -1;
+
+TEST_F(ActiveViewTest, TheScaleBarGoesToTheCentreAndTheDrawingOrderToTheSelectedObject)
+{
+    CScopeView* view = nullptr;
+    AddImage(Grey24(400, 300), {1, 2}, &view); // 200 x 150 on the screen, centred
+    LayerToolHooks& tools = LayerTools();
+    tools.addScalebar = [](LayerSet* set, const QPoint& at) {
+        g_scalebarAt = at;
+        LayerSetAddLayer(set);
+    };
+    view->RunCommand(ID_MEASURE_SCALE_BAR);
+    EXPECT_EQ(g_scalebarAt, QPoint(200, 150));
+    EXPECT_EQ(view->MouseMode(), MouseModeTool) << "object selection follows";
+    EXPECT_EQ(g_currentShapeKind, kShapeKindSelect);
+
+    EXPECT_FALSE(Enabled(view, ID_LAYER_ORDER_TOP)) << "nothing selected";
+    tools.hasOneSelectedObject = [](const LayerSet*) { return true; };
+    tools.zOrder = [](LayerSet*, int step) { g_zOrderStep = step; };
+    EXPECT_TRUE(Enabled(view, ID_LAYER_ORDER_DOWN));
+    view->RunCommand(ID_LAYER_ORDER_DOWN);
+    EXPECT_EQ(g_zOrderStep, ZOrderDown);
+    view->RunCommand(ID_LAYER_ORDER_TOP);
+    EXPECT_EQ(g_zOrderStep, ZOrderTop);
+}
+
 TEST_F(ActiveViewTest, PredicatesFollowTheKindTheDepthAndTheDialogs)
 {
     CScopeView* deep = nullptr;
