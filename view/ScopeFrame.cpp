@@ -211,7 +211,10 @@ LRESULT CScopeFrame::OnMessage(Message& m)
     case wm::ZoomChanged:
         m_horizontalRuler->SetZoom(int(m.wParam), int(m.lParam));
         m_verticalRuler->SetZoom(int(m.wParam), int(m.lParam));
-        m_view->ShowZoom();
+        // The zoom box belongs to the active window; a window zoomed behind it (a
+        // capture opened in the background) leaves it alone.
+        if (m_active)
+            m_view->ShowZoom();
         return 0;
     case wm::RepaintRulersAndView:
         m_horizontalRuler->update();
@@ -273,6 +276,8 @@ void CScopeFrame::OnMdiActivate(bool active)
 {
     m_active = active;
     // The main frame lays out its status bar for the kind of the active window.
+    if (!m_view)
+        return;
     if (active)
         m_view->OnActivateView(true, m_view, nullptr);
     if (QWidget* main = MainWindow())

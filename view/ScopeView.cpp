@@ -278,6 +278,11 @@ void CScopeView::UpdateAfterImageChange(unsigned flags)
     viewport()->update();
     if ((flags & UpdateGeometry) && m_image)
         ResetThirdsGuides();
+    if (m_frame->IsActiveChild()) {
+        if (flags & UpdateGeometry)
+            ShowZoom();
+        UpdateHistogramPane(true);
+    }
 }
 
 void CScopeView::ResetThirdsGuides()
@@ -292,6 +297,8 @@ void CScopeView::MarkImageModified(bool endSegmentation)
     InvalidateImageCaches();
     MarkModifiedKinds();
     viewport()->update();
+    if (m_frame->IsActiveChild())
+        UpdateHistogramPane(true);
 }
 
 const PackedDib* CScopeView::GetDrawableImage(int width, int height)

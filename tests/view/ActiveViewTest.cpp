@@ -206,9 +206,18 @@ TEST_F(ActiveViewTest, ActivationBringsTheUndoPaneZoomBoxAndHistogramToTheView)
     EXPECT_EQ(pane.Bins()[7], pane.Bins()[256 + 7] + 1) << "red first";
     EXPECT_EQ(pane.Bins()[3], pane.Bins()[256 + 3] - 1);
 
-    // Every zoom change of the view shows too.
+    // Every zoom change of the view shows too; a window behind it leaves the box.
     colour->SetZoomRatio(1, 4);
     EXPECT_EQ(g_shown.zooms.back(), (std::pair<unsigned, unsigned>(1, 4)));
+    grey->SetZoomRatio(5, 1);
+    EXPECT_EQ(g_shown.zooms.back(), (std::pair<unsigned, unsigned>(1, 4)));
+
+    // A new image of the active window refills the histogram; one behind it does not.
+    grey->SetImage(Grey24(8, 8), CScopeView::UpdateGeometry);
+    EXPECT_EQ(pane.Monochrome(), 0);
+    colour->SetImage(Grey24(10, 10), CScopeView::UpdateGeometry);
+    EXPECT_EQ(pane.Monochrome(), 1);
+    EXPECT_EQ(pane.Bins()[0], 1u);
 
     // With the pane hidden an image view clears it.
     pane.hide();
