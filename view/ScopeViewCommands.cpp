@@ -113,6 +113,7 @@ const MeasurementGroup kMeasurementGroups[] = {
 
 constexpr int kTemplateKind = 42;
 constexpr double kMetresPerInch = 0.0254;
+constexpr double kMicrometresPerMetre = 1e6;
 
 // Dots per inch and pixels per metre, each rounded to the nearest whole number and
 // held within the 32-bit range the image header and the dialog keep.
@@ -164,7 +165,8 @@ PackedDib* CopyDibRect(const PackedDib* dib, const QRect& rect)
 }
 
 // The resolution dialog's choices: the defined length units after the pixel and the
-// calibrated magnifications.
+// calibrated magnifications. The dialog counts in micrometres, the unit table in
+// units per metre.
 ResolutionChoices CurrentResolutionChoices()
 {
     ResolutionChoices choices;
@@ -172,7 +174,7 @@ ResolutionChoices CurrentResolutionChoices()
     for (int i = 1; i < defined; ++i) {
         const LengthUnit& unit = LengthUnitTable[std::size_t(i)];
         if (unit.used && unit.factor > 0)
-            choices.units.append({unit.name, unit.abbreviation, 1.0 / unit.factor});
+            choices.units.append({unit.name, unit.abbreviation, kMicrometresPerMetre / unit.factor});
     }
     for (const MagEntry& entry : Magnifications()) {
         if (entry.name[0] && entry.resolution > 0)

@@ -34,6 +34,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QDialog>
 #include <QFile>
 #include <QLineEdit>
@@ -602,12 +603,15 @@ TEST_F(ActiveViewTest, AResolutionOnlyChangesTheImageWhenItDiffers)
     view->RunCommand(ID_IMAGE_RESOLUTION);
     EXPECT_FALSE(view->Flags() & CScopeView::FlagImageModified);
 
+    // Typed in millimetres, kept in micrometres.
     WhenDialogShows([](QDialog* dialog) {
-        dialog->findChild<QLineEdit*>(QStringLiteral("1039"))->setText(QStringLiteral("2"));
+        auto* units = dialog->findChild<QComboBox*>(QStringLiteral("1143"));
+        units->setCurrentIndex(units->findText(QStringLiteral("(mm)"), Qt::MatchContains));
+        dialog->findChild<QLineEdit*>(QStringLiteral("1039"))->setText(QStringLiteral("0.002"));
         dialog->accept();
     });
     view->RunCommand(ID_IMAGE_RESOLUTION);
-    EXPECT_GT(view->Resolution(), 0.0);
+    EXPECT_DOUBLE_EQ(view->Resolution(), 2.0);
     EXPECT_TRUE(view->Flags() & CScopeView::FlagImageModified);
 }
 
