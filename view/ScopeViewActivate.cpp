@@ -3,7 +3,6 @@
 
 #include "view/ScopeView.h"
 
-#include "app/BrandInfo.h"
 #include "app/ProcessState.h"
 #include "app/LiveGeometry.h"
 #include "imaging/DibHistogram.h"
@@ -16,7 +15,6 @@
 #include "view/VideoFrame.h"
 #include "view/ViewTools.h"
 
-#include <QScrollBar>
 
 #include <algorithm>
 

@@ -6,7 +6,6 @@
 
 #include "app/BrandInfo.h"
 #include "app/LiveFrameAccess.h"
-#include "app/LiveGeometry.h"
 #include "app/Magnifications.h"
 #include "app/dialogs/DpiDlg.h"
 #include "app/dialogs/ResDlg.h"
@@ -24,11 +23,9 @@
 #include "view/ViewTools.h"
 
 #include <QApplication>
-#include <QBuffer>
 #include <QClipboard>
 #include <QImage>
 #include <QMimeData>
-#include <QScrollBar>
 #include <QSlider>
 
 #include <algorithm>

@@ -127,6 +127,6 @@ int LayerSetCurrentLayer(const LayerSet* set);
 int LayerSetLayerTotal(const LayerSet* set);
 void LayerSetAddDefaultLayer(LayerSet* set);
 void LayerSetMakeLayerCurrent(LayerSet* set, int index);
-// The set has a current layer whose object selection is empty.
+// No object of the set is selected.
 bool LayerSetSelectionEmpty(const LayerSet* set);
 bool IsDrawingMeasurementObject();
