@@ -517,6 +517,13 @@ TEST_F(ActiveViewTest, TheScaleBarGoesToTheCentreAndTheDrawingOrderToTheSelected
     EXPECT_EQ(g_zOrderStep, ZOrderDown);
     view->RunCommand(ID_LAYER_ORDER_TOP);
     EXPECT_EQ(g_zOrderStep, ZOrderTop);
+
+    // The zoom menu's 100 % and Ctrl+1 show the image at its size.
+    for (UINT id : {ID_ZOOM_100, ID_ZOOM_KEY_100}) {
+        view->SetZoomRatio(1, 2);
+        ASSERT_TRUE(view->RunCommand(id));
+        EXPECT_EQ(view->Zoom(), (ZoomRatio{100, 100})) << id;
+    }
 }
 
 TEST_F(ActiveViewTest, PredicatesFollowTheKindTheDepthAndTheDialogs)
