@@ -37,9 +37,9 @@ const QString kPaneSection = QStringLiteral("CameraPane");
 
 constexpr int kHisAutoFocusState = 36;
 constexpr int kNetAfState = 28;
-// The sam bridge's two flip values, shown in boxes 1398 and 1396.
-constexpr int kSamFlip1398 = 21;
-constexpr int kSamFlip1396 = 22;
+// The sam bridge's vertical and horizontal flip, shown in boxes 1398 and 1396.
+constexpr int kSamVFlip = 21;
+constexpr int kSamHFlip = 22;
 
 camsdk::NetDeviceInfo NetInfo(const NetDeviceRecord& record)
 {
@@ -672,13 +672,13 @@ void CCameraPane::OnBridgeNotify(std::uint32_t bits)
             SendMessage(main, WM_COMMAND, ID_CAPTURE_IMAGE);
     if (bits & 0x20)
         if (CCameraBaseDlg* flip = pane->Dialog(D::Flip); flip && samBridge) {
-            std::int32_t value1396 = 0, value1398 = 0;
-            velcor_get_sam(handle, kSamFlip1396, &value1396);
-            velcor_get_sam(handle, kSamFlip1398, &value1398);
+            std::int32_t horizontal = 0, vertical = 0;
+            velcor_get_sam(handle, kSamHFlip, &horizontal);
+            velcor_get_sam(handle, kSamVFlip, &vertical);
             if (auto* box = Child<QCheckBox>(flip, 1396))
-                box->setChecked(value1396 != 0);
+                box->setChecked(horizontal != 0);
             if (auto* box = Child<QCheckBox>(flip, 1398))
-                box->setChecked(value1398 != 0);
+                box->setChecked(vertical != 0);
         }
     if (bits & 0x400)
         if (auto* preview = static_cast<CCameraPreviewDlg*>(pane->Dialog(D::Preview)); preview && !preview->RecordRequested()) {
