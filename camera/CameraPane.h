@@ -174,7 +174,6 @@ private:
     std::int32_t m_colour = 1;
     NetDeviceRecord m_netDevice{};
     CameraModelRecord m_model{};
-    const void* m_modelRecord = nullptr;
     std::uint32_t m_bridgeFlags = 0;
     std::uint8_t m_formatType[2] = {1, 1};
     CameraCapabilities m_flags;

@@ -101,7 +101,7 @@ protected:
         qputenv("WRENLOX_MODELS", "SCM1200C,SCM1200M,SCM2000T,SCM5000S,MCAF4K,MCMOTOR");
         qputenv("WRENLOX_SCENE", "still");
         qputenv("QUORBEL_MODELS", "QNC200,QNC210C,QNC300U,QNC400G,QNC410CG,QNC4K");
-        qputenv("VELCOR_UVC_MODELS", "uvc,fbs,his1,sam,his10,nowb,a547his5,a547his10");
+        qputenv("VELCOR_UVC_MODELS", "uvc,fbs,his1,sam,his10,his45,his60,nowb,a547his5,a547his10");
         parlo_init(SourceDir() + "/res/parlo", "en");
         for (const char* section : {"Workspace", "CameraPane", "CameraSidebar"})
             AppProfile().DeleteSection(QString::fromLatin1(section));
@@ -360,6 +360,36 @@ TEST_F(CameraPaneCameraTest, TheAutofocusStateIsTheCamerasWhileItsGroupIsOpen)
     ASSERT_TRUE(Open(1, "SCM1200C"));
     Pane().CollapseAllGroups(false);
     EXPECT_EQ(GetAutoFocusState(), 0u);
+}
+
+TEST_F(CameraPaneCameraTest, ABridgesAutofocusStateIsReadOnceAndThenEverySecond)
+{
+    struct Row
+    {
+        const char* key;
+        CameraCapability flag;
+    };
+    for (const Row& row : {Row{"his45", CapSupportAF}, Row{"his60", CapSupportAFDM}}) {
+        SCOPED_TRACE(row.key);
+        ASSERT_TRUE(Open(3, row.key));
+        EXPECT_TRUE(Pane().Capabilities()[row.flag]);
+        HVELCOR handle = Live()->CaptureHandle();
+        std::int32_t state = 0;
+        ASSERT_GE(velcor_get_his(handle, 36, &state), 0);
+        const int group = GroupOf(Pane(), 27);
+        ASSERT_GT(group, 1);
+        EXPECT_EQ(GetAutoFocusState(), 0u) << "collapsed";
+        SetExpanded(group, true);
+        EXPECT_EQ(GetAutoFocusState(), std::uint32_t(state));
+        // Manual focus makes the bridge report "defocused"; the pane's timer
+        // catches up within a second.
+        ASSERT_GE(velcor_put_his(handle, 34, 0), 0);
+        std::int32_t changed = 0;
+        ASSERT_GE(velcor_get_his(handle, 36, &changed), 0);
+        ASSERT_NE(changed, state);
+        EXPECT_TRUE(WaitUntil([&] { return GetAutoFocusState() == std::uint32_t(changed); }, 3000));
+        Close();
+    }
 }
 
 TEST_F(CameraPaneCameraTest, A547CamerasTakeTheBridgeCodecListWhereTheLayoutHasACodecGroup)
