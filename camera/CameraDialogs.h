@@ -28,56 +28,56 @@
         void CreateControls() override;                                                \
     };
 
-NORVANE_CAMERA_GROUP_EX(CCameraNetOnceWBDlg, 1295, "IDD_CAMERAWB", \
+NORVANE_CAMERA_GROUP_EX(CCameraNetOnceWBDlg, 1295, "IDD_CAMERAWB",
     void OnNetParamChanged(int /*id*/, int /*value*/) {})
-NORVANE_CAMERA_GROUP_EX(CCameraNetCheckWBDlg, 1299, "IDD_CAMERAWB", \
+NORVANE_CAMERA_GROUP_EX(CCameraNetCheckWBDlg, 1299, "IDD_CAMERAWB",
     void OnNetParamChanged(int /*id*/, int /*value*/) {})
-NORVANE_CAMERA_GROUP_EX(CCameraNetOnceGainWBDlg, 1375, "IDD_CAMERAWB", \
+NORVANE_CAMERA_GROUP_EX(CCameraNetOnceGainWBDlg, 1375, "IDD_CAMERAWB",
     void OnNetGainChanged(int /*id*/, int /*value*/) {})
-NORVANE_CAMERA_GROUP_EX(CCameraNetHisWBDlg, 1607, "IDD_CAMERAWB", \
+NORVANE_CAMERA_GROUP_EX(CCameraNetHisWBDlg, 1607, "IDD_CAMERAWB",
     void OnNetGainChanged(int /*id*/, int /*value*/) {})
-NORVANE_CAMERA_GROUP_EX(CCameraNetCheckGainWBDlg, 1376, "IDD_CAMERAWB", \
+NORVANE_CAMERA_GROUP_EX(CCameraNetCheckGainWBDlg, 1376, "IDD_CAMERAWB",
     void OnNetGainChanged(int /*id*/, int /*value*/) {})
 NORVANE_CAMERA_GROUP(CCameraWBUvcDlg, 1277, "IDD_CAMERAWB")
 NORVANE_CAMERA_GROUP(CCameraWBRgbgainDlg, 1357, "IDD_CAMERAWB")
-NORVANE_CAMERA_GROUP_EX(CCameraWBFbsNxpDlg, 1373, "IDD_CAMERAWB", \
-    void CountFrame() { ++m_frames; } \
-    int FrameCount() const { return m_frames; } \
- \
-private: \
+NORVANE_CAMERA_GROUP_EX(CCameraWBFbsNxpDlg, 1373, "IDD_CAMERAWB",
+    void CountFrame() { ++m_frames; }
+    int FrameCount() const { return m_frames; }
+
+private:
     int m_frames = 0;)
-NORVANE_CAMERA_GROUP_EX(CCameraWBHisDlg, 1607, "IDD_CAMERAWB", \
-    void CountFrame() { ++m_frames; } \
-    int FrameCount() const { return m_frames; } \
- \
-private: \
+NORVANE_CAMERA_GROUP_EX(CCameraWBHisDlg, 1607, "IDD_CAMERAWB",
+    void CountFrame() { ++m_frames; }
+    int FrameCount() const { return m_frames; }
+
+private:
     int m_frames = 0;)
-NORVANE_CAMERA_GROUP_EX(CCameraWBSamDlg, 1647, "IDD_CAMERAWB", \
+NORVANE_CAMERA_GROUP_EX(CCameraWBSamDlg, 1647, "IDD_CAMERAWB",
     void RefreshGains() {})
-NORVANE_CAMERA_GROUP_EX(CCameraHSBDlg, 441, "IDD_CAMERAHSB", \
+NORVANE_CAMERA_GROUP_EX(CCameraHSBDlg, 441, "IDD_CAMERAHSB",
     void OnNetParamChanged(int /*id*/, int /*value*/) {})
-NORVANE_CAMERA_GROUP_EX(CCameraHSBUvcDlg, 1286, "IDD_CAMERAHSB", \
+NORVANE_CAMERA_GROUP_EX(CCameraHSBUvcDlg, 1286, "IDD_CAMERAHSB",
     void OnNetParamChanged(int /*id*/, int /*value*/) {})
 NORVANE_CAMERA_GROUP(CCameraHSBFbsDlg, 502, "IDD_CAMERAHSB")
-NORVANE_CAMERA_GROUP_EX(CCameraExposureUvcDlg, 1283, "IDD_CAMERAEXPOSURE", \
+NORVANE_CAMERA_GROUP_EX(CCameraExposureUvcDlg, 1283, "IDD_CAMERAEXPOSURE",
     void OnNetParamChanged(int /*id*/, int /*value*/) {})
-NORVANE_CAMERA_GROUP_EX(CCameraExposureFbsHisSamDlg, 501, "IDD_CAMERAEXPOSURE", \
-    void OnAutoExposure() {} \
+NORVANE_CAMERA_GROUP_EX(CCameraExposureFbsHisSamDlg, 501, "IDD_CAMERAEXPOSURE",
+    void OnAutoExposure() {}
     void ApplyExposure(unsigned /*time*/, int /*gain*/) {})
-NORVANE_CAMERA_GROUP_EX(CCameraExposureDlg, 125, "IDD_CAMERAEXPOSURE", \
-    void OnNetParamChanged(int /*id*/, int /*value*/) {} \
-    void OnAutoExposure() {} \
-    void ApplyExposure(unsigned /*time*/, int /*gain*/) {} \
+NORVANE_CAMERA_GROUP_EX(CCameraExposureDlg, 125, "IDD_CAMERAEXPOSURE",
+    void OnNetParamChanged(int /*id*/, int /*value*/) {}
+    void OnAutoExposure() {}
+    void ApplyExposure(unsigned /*time*/, int /*gain*/) {}
     void UpdateAutoModeStates() {})
 NORVANE_CAMERA_GROUP(CCameraLsUvcDlg, 1281, "IDD_CAMERALS")
 NORVANE_CAMERA_GROUP(CCameraLsDlg, 443, "IDD_CAMERALS")
-NORVANE_CAMERA_GROUP_EX(CCameraHistogramDlg, 127, "IDD_CAMERAHISTOGRAM", \
-    bool GetCameraLevels(int /*levels*/[2]) { return false; } \
+NORVANE_CAMERA_GROUP_EX(CCameraHistogramDlg, 127, "IDD_CAMERAHISTOGRAM",
+    bool GetCameraLevels(int /*levels*/[2]) { return false; }
     void ShowLevels(const int /*levels*/[2]) {})
 NORVANE_CAMERA_GROUP(CCameraSpeedDlg, 126, "IDD_CAMERASPEED")
 NORVANE_CAMERA_GROUP(CCameraPreciseDlg, 1645, "IDD_CAMERASPEED")
 NORVANE_CAMERA_GROUP(CCameraBpsDlg, 1269, "IDD_CAMERASPEED")
-NORVANE_CAMERA_GROUP_EX(CCameraLightSourceDlg, 1717, "IDD_CAMERALIGHTSOURCE", \
+NORVANE_CAMERA_GROUP_EX(CCameraLightSourceDlg, 1717, "IDD_CAMERALIGHTSOURCE",
     void OnNetLevelChanged(int /*id*/, int /*value*/) {})
 NORVANE_CAMERA_GROUP(CCameraCodecDlg, 1591, "IDD_CAMERACODEC")
 NORVANE_CAMERA_GROUP(CCameraModeDlg, 445, "IDD_CAMERAMODE")
@@ -89,17 +89,17 @@ NORVANE_CAMERA_GROUP(CCameraModeFbsDlg, 499, "IDD_CAMERAMODE")
 NORVANE_CAMERA_GROUP(CCameraBitDepthDlg, 1370, "IDD_CAMERABITDEPTH")
 NORVANE_CAMERA_GROUP(CCameraPixelFormatDlg, 1563, "IDD_CAMERAPIXELFORMAT")
 NORVANE_CAMERA_GROUP(CCameraDfcDlg, 1348, "IDD_CAMERADFC")
-NORVANE_CAMERA_GROUP_EX(CCameraFfcDlg, 1565, "IDD_CAMERAFFC", \
+NORVANE_CAMERA_GROUP_EX(CCameraFfcDlg, 1565, "IDD_CAMERAFFC",
     void RefreshFfcState() {})
 NORVANE_CAMERA_GROUP(CCameraMiscMicroDlg, 1578, "IDD_CAMERAMISC")
 NORVANE_CAMERA_GROUP(CCameraMiscAstroDlg, 1292, "IDD_CAMERAMISC")
-NORVANE_CAMERA_GROUP_EX(CCameraMiscUvcNetDlg, 1289, "IDD_CAMERAMISC", \
+NORVANE_CAMERA_GROUP_EX(CCameraMiscUvcNetDlg, 1289, "IDD_CAMERAMISC",
     void OnNetParamChanged(int /*id*/, int /*value*/) {})
 NORVANE_CAMERA_GROUP(CCameraMiscFbsDlg, 503, "IDD_CAMERAMISC")
-NORVANE_CAMERA_GROUP_EX(CCameraRoiDlg, 1371, "IDD_CAMERAROI", \
+NORVANE_CAMERA_GROUP_EX(CCameraRoiDlg, 1371, "IDD_CAMERAROI",
     void UpdateRoiSizeText() {})
 NORVANE_CAMERA_GROUP(CCameraFormatDlg, 1549, "IDD_CAMERAFORMAT")
-NORVANE_CAMERA_GROUP_EX(CCameraCoolDlg, 1380, "IDD_CAMERACOOL", \
+NORVANE_CAMERA_GROUP_EX(CCameraCoolDlg, 1380, "IDD_CAMERACOOL",
     void RefreshTemperatureUnit() {})
 NORVANE_CAMERA_GROUP(CCameraHeatDlg, 282, "IDD_CAMERACOOL")
 NORVANE_CAMERA_GROUP(CCameraLiveStackDlg, 1550, "IDD_CAMERALIVESTACK")
@@ -108,7 +108,7 @@ NORVANE_CAMERA_GROUP(CCameraUsmDlg, 1579, "IDD_CAMERAUSM")
 NORVANE_CAMERA_GROUP(CCameraNrDlg, 1695, "IDD_CAMERANR")
 NORVANE_CAMERA_GROUP(CCameraCGDlg, 115, "IDD_CAMERACG")
 NORVANE_CAMERA_GROUP(CCameraBinningDlg, 104, "IDD_CAMERABINNING")
-NORVANE_CAMERA_GROUP_EX(CCameraAfDlg, 1580, "IDD_CAMERAAF", \
+NORVANE_CAMERA_GROUP_EX(CCameraAfDlg, 1580, "IDD_CAMERAAF",
     void OnFocusChanged(int /*id*/, int /*value*/) {})
 NORVANE_CAMERA_GROUP(CCameraMotorDlg, 1592, "IDD_CAMERAMOTOR")
 NORVANE_CAMERA_GROUP(CCameraDynamicDefectDlg, 1727, "IDD_CAMERADYNAMIC_DEFECT")
