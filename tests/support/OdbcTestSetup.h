@@ -1,0 +1,43 @@
+#pragma once
+// The ODBC drivers a test sees: our own odbcinst.ini and an empty odbc.ini in a
+// temporary folder (ODBCSYSINI, ODBCINI), so no test depends on what the machine
+// has registered. Drivers Debian installs are named by their library's path; the
+// other names are listed only, for tests of the driver list.
+
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+class OdbcTestSetup
+{
+public:
+    static inline const QString kSqlite = QStringLiteral("SQLite3");
+    static inline const QString kPostgres = QStringLiteral("PostgreSQL Unicode");
+
+    // Registers the drivers in this order (the driver manager lists them so).
+    explicit OdbcTestSetup(const QStringList& drivers = {kSqlite, kPostgres});
+
+    // The library of a Debian ODBC driver ("psqlodbcw.so"); empty when missing.
+    static QString DriverLibrary(const QString& file);
+    // Whether the named driver has its library here.
+    bool HasDriver(const QString& name) const;
+    QString Folder() const { return m_folder.path(); }
+
+private:
+    QTemporaryDir m_folder;
+    QStringList m_installed;
+};
+
+// A fresh data folder (XDG_DATA_HOME) for the duration of one test; the previous
+// one comes back afterwards.
+class FreshDataFolder
+{
+public:
+    FreshDataFolder();
+    ~FreshDataFolder();
+    QString Path() const { return m_folder.path(); }
+
+private:
+    QTemporaryDir m_folder;
+    QByteArray m_previous;
+};
