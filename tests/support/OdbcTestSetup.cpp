@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 
 namespace {
 
@@ -68,4 +69,14 @@ FreshDataFolder::FreshDataFolder() : m_previous(qgetenv("XDG_DATA_HOME"))
 FreshDataFolder::~FreshDataFolder()
 {
     qputenv("XDG_DATA_HOME", m_previous);
+}
+
+QString RunSqlite3(const QString& file, const QString& sql, bool* ok)
+{
+    QProcess process;
+    process.start(QStringLiteral("sqlite3"), {QStringLiteral("-batch"), file, sql});
+    const bool finished = process.waitForFinished(30000);
+    if (ok)
+        *ok = finished && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
 }

@@ -4,6 +4,8 @@
 // has registered. Drivers Debian installs are named by their library's path; the
 // other names are listed only, for tests of the driver list.
 
+#include "database/OdbcSource.h"
+
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -41,3 +43,26 @@ private:
     QTemporaryDir m_folder;
     QByteArray m_previous;
 };
+
+// Connection settings without a dialog, as a test gives them.
+class TestOdbcSource : public COdbcSourceImpl
+{
+public:
+    TestOdbcSource(const QString& driver, const QString& hostName, const QString& userName,
+                   const QString& passwordText, const QString& databaseName)
+    {
+        drivers = {driver};
+        selected = 0;
+        host = hostName;
+        user = userName;
+        password = passwordText;
+        database = databaseName;
+    }
+
+protected:
+    void EnableOk(bool) override {}
+};
+
+// Runs the sqlite3 tool on a database file; its output in its list form
+// (fields separated by '|'). `ok` tells whether the tool succeeded.
+QString RunSqlite3(const QString& file, const QString& sql, bool* ok = nullptr);
