@@ -7,12 +7,11 @@
 #include "database/Db.h"
 #include "database/DbCreate.h"
 #include "database/DbFrame.h"
-#include "database/odbc/DbTransaction.h"
-#include "database/odbc/OdbcRecordset.h"
 #include "libs/parlo/parlo.h"
 #include "platform/Messages.h"
 #include "platform/ProfileStore.h"
 #include "res/CommandIds.h"
+#include "tests/database/DbChecks.h"
 #include "tests/support/OdbcTestSetup.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -310,50 +309,7 @@ TEST_F(EmbeddedDbTest, ParametersRoundTripAndTheStaticCursorJumps)
 {
     MessageBoxRecorder boxes;
     ASSERT_TRUE(Create("DIMAGE"));
-    OdbcConnection& c = CurrentDb->Connection();
-    ASSERT_FALSE(c.ExecuteSQL("CREATE TABLE T (n INTEGER, t NVARCHAR(100), d DOUBLE PRECISION, m DECIMAL(38, 2), "
-                              "b BOOLEAN)").Failed());
-    const DbStatement insert("INSERT INTO T VALUES (?, ?, ?, ?, ?)", {});
-    for (int i = 1; i <= 5; ++i) {
-        DbStatement s = insert;
-        s.parameters = {DbValue::Integer(i), DbValue::Text(QStringLiteral("it's \"%1\" 日本").arg(i)),
-                        DbValue::Double(i / 4.0), DbValue::Decimal(QStringLiteral("%1.25").arg(i)),
-                        DbValue::Bit(i % 2 == 1)};
-        ASSERT_FALSE(c.ExecuteSQL(s).Failed());
-    }
-    ASSERT_FALSE(c.ExecuteSQL({"INSERT INTO T VALUES (?, ?, ?, ?, ?)",
-                               {DbValue::Integer(6), DbValue::Null(), DbValue::Null(), DbValue::Null(), DbValue::Null()}})
-                     .Failed());
-
-    OdbcRecordset rs(c);
-    ASSERT_FALSE(rs.Open("SELECT n, t, d, m, b FROM T ORDER BY n", OdbcRecordset::Cursor::Static).Failed());
-    ASSERT_EQ(rs.ColumnCount(), 5);
-    EXPECT_EQ(rs.ColumnName(1), "t");
-    ASSERT_FALSE(rs.MoveAbsolute(3).Failed());
-    ASSERT_FALSE(rs.IsEOF());
-    EXPECT_EQ(rs.GetInt64(0), 3);
-    EXPECT_EQ(rs.GetText(1), QStringLiteral("it's \"3\" 日本"));
-    EXPECT_EQ(rs.GetDouble(2), 0.75);
-    EXPECT_EQ(rs.GetText(3), "3.25");
-    EXPECT_EQ(rs.GetInt64(4), 1);
-    ASSERT_FALSE(rs.MoveAbsolute(6).Failed());
-    EXPECT_EQ(rs.GetInt64(0), 6);
-    EXPECT_EQ(rs.GetText(1), std::nullopt);
-    EXPECT_EQ(rs.GetDouble(2), std::nullopt);
-    ASSERT_FALSE(rs.MoveAbsolute(1).Failed());
-    EXPECT_EQ(rs.GetInt64(0), 1);
-    ASSERT_FALSE(rs.MoveAbsolute(7).Failed());
-    EXPECT_TRUE(rs.IsEOF());
-    rs.Close();
-
-    // A transaction left without a commit leaves nothing behind.
-    {
-        DbTransaction transaction(&c);
-        EXPECT_TRUE(transaction.Begun());
-        ASSERT_FALSE(c.ExecuteSQL({"DELETE FROM T WHERE n > ?", {DbValue::Integer(2)}}).Failed());
-    }
-    EXPECT_EQ(CurrentDb->QueryInt("SELECT COUNT(*) FROM T"), 6);
-    EXPECT_EQ(CurrentDb->QueryInt("SELECT COUNT(*) FROM NoSuchTable"), 0);
+    CheckValuesAndCursor(*CurrentDb);
     EXPECT_TRUE(boxes.Boxes().empty());
 }
 
