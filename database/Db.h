@@ -91,7 +91,7 @@ struct DbFrameHost
 {
     const void* owner = nullptr;
     std::function<QWidget*(const std::function<QWidget*()>& create, unsigned iconId, bool layout)> createChildFrame;
-    // The database options dialog (31653); empty until it exists.
+    // The database options dialog (ID_DATABASE_OPTIONS); empty until it exists.
     std::function<void()> runOptionsDialog;
 };
 DbFrameHost& DbFrameHostTable();
@@ -104,8 +104,8 @@ void ReconnectDb();
 // `openFrame`, opens its window.
 void ReplaceCurrentDb(CDb* db, bool openFrame);
 
-// The commands: Connect (31627), Disconnect (31637), Options (31653), and the
-// automatic connection at start-up (WM_USER+146).
+// The commands ID_DATABASE_CONNECT, ID_DATABASE_DISCONNECT and ID_DATABASE_OPTIONS,
+// and the automatic connection at start-up (wm::DbConnect).
 void OnDbConnect();
 void OnDbDisconnect();
 void OnDbOptions();

@@ -30,7 +30,7 @@ std::vector<DbStatement> BuildSchemaStatements(const std::vector<DbColumn>& colu
 // of the current state changes. True on success.
 bool CreateImageDatabase(const COdbcSourceImpl& source, const std::vector<DbColumn>& columns);
 
-// Drop (31636): asks, closes the window, removes the tables (and the sequence) of
+// Drop (ID_DATABASE_DROP): asks, closes the window, removes the tables (and the sequence) of
 // the current database and ends the connection.
 void OnDbDrop();
 void OnUpdateDbDrop(CommandUi& ui);

@@ -2,43 +2,28 @@
 // application object: creation, the schema the sqlite3 tool finds, connecting,
 // loading the columns, the lifecycle of the current connection, and Drop.
 
-#include "app/MainFrame.h"
-#include "app/ScopeApp.h"
 #include "database/Db.h"
 #include "database/DbCreate.h"
 #include "database/DbFrame.h"
 #include "libs/parlo/parlo.h"
 #include "platform/Messages.h"
+#include "platform/CommandRouter.h"
 #include "platform/ProfileStore.h"
 #include "res/CommandIds.h"
 #include "tests/database/DbChecks.h"
 #include "tests/support/OdbcTestSetup.h"
+#include "tests/support/TestMainFrame.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 
 namespace {
-
-// Notes the messages the main frame receives.
-class RecordingFrame : public CMainFrame
-{
-public:
-    LRESULT OnMessage(Message& m) override
-    {
-        received.push_back({m.id, m.wParam});
-        return CMainFrame::OnMessage(m);
-    }
-    int CountOf(UINT id, WPARAM wParam) const
-    {
-        return int(std::count(received.begin(), received.end(), std::pair<UINT, WPARAM>{id, wParam}));
-    }
-    std::vector<std::pair<UINT, WPARAM>> received;
-};
 
 void Settle()
 {
@@ -85,7 +70,6 @@ protected:
         if (!s_setup->HasDriver(OdbcTestSetup::kSqlite))
             GTEST_SKIP() << "the SQLite ODBC driver (libsqliteodbc) is not installed";
         AppProfile().DeleteSection(QStringLiteral("Db"));
-        m_main.show();
     }
 
     void TearDown() override
@@ -110,7 +94,7 @@ protected:
 
     static OdbcTestSetup* s_setup;
     FreshDataFolder m_data;
-    RecordingFrame m_main;
+    TestMainFrame m_main;
 };
 
 OdbcTestSetup* EmbeddedDbTest::s_setup = nullptr;
@@ -161,13 +145,13 @@ TEST_F(EmbeddedDbTest, CreationMakesTheFileTheSchemaAndTheWindow)
     // Connect while connected only brings the window forward.
     CDb* const db = CurrentDb;
     CDbFrame* const frame = CurrentDbFrame;
-    CScopeApp::Instance()->RunCommand(ID_DATABASE_CONNECT);
+    AppCommands().Execute(ID_DATABASE_CONNECT);
     EXPECT_EQ(CurrentDb, db);
     EXPECT_EQ(CurrentDbFrame, frame);
     EXPECT_TRUE(boxes.Boxes().empty());
 
     // Disconnect closes the window and ends the connection.
-    CScopeApp::Instance()->RunCommand(ID_DATABASE_DISCONNECT);
+    AppCommands().Execute(ID_DATABASE_DISCONNECT);
     Settle();
     EXPECT_EQ(CurrentDb, nullptr);
     EXPECT_EQ(CurrentDbFrame, nullptr);
@@ -214,7 +198,7 @@ TEST_F(EmbeddedDbTest, StartUpReconnectionAndMissingSettings)
 
     // The automatic connection at start-up opens no window.
     StoreSettings("DIMAGE");
-    PostMessage(&m_main, wm::DbConnect);
+    PostMessage(m_main.Window(), wm::DbConnect);
     Settle();
     ASSERT_TRUE(CurrentDb);
     EXPECT_TRUE(CurrentDb->IsOpen());
@@ -280,7 +264,7 @@ TEST_F(EmbeddedDbTest, DropAsksThenRemovesTheTablesAndKeepsTheFile)
     CommandUi ui(ID_DATABASE_DROP);
     OnUpdateDbDrop(ui);
     EXPECT_TRUE(ui.IsEnabled());
-    CScopeApp::Instance()->RunCommand(ID_DATABASE_DROP);
+    AppCommands().Execute(ID_DATABASE_DROP);
     ASSERT_EQ(boxes.Boxes().size(), 1u);
     EXPECT_EQ(boxes.Boxes()[0].text, parlo_string("ids_dbdrop"));
     EXPECT_EQ(boxes.Boxes()[0].type & MB_DEFMASK, MB_DEFBUTTON2);
@@ -293,7 +277,7 @@ TEST_F(EmbeddedDbTest, DropAsksThenRemovesTheTablesAndKeepsTheFile)
     ASSERT_TRUE(ok);
     boxes.Clear();
     boxes.SetAnswer(IDYES);
-    CScopeApp::Instance()->RunCommand(ID_DATABASE_DROP);
+    AppCommands().Execute(ID_DATABASE_DROP);
     Settle();
     EXPECT_EQ(boxes.Boxes().size(), 2u); // the question and the missing table
     EXPECT_EQ(CurrentDb, nullptr);

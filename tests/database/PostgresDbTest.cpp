@@ -2,17 +2,17 @@
 // what psql finds, loading the columns, the connections the program refuses, and
 // Drop.
 
-#include "app/MainFrame.h"
-#include "app/ScopeApp.h"
 #include "database/Db.h"
 #include "database/DbCreate.h"
 #include "database/DbFrame.h"
 #include "database/DbPassword.h"
 #include "libs/parlo/parlo.h"
+#include "platform/CommandRouter.h"
 #include "platform/ProfileStore.h"
 #include "res/CommandIds.h"
 #include "tests/database/DbChecks.h"
 #include "tests/support/OdbcTestSetup.h"
+#include "tests/support/TestMainFrame.h"
 #include "tests/support/PostgresServer.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -69,7 +69,6 @@ protected:
             GTEST_SKIP() << m_server->SkipReason().toStdString();
         ASSERT_TRUE(m_server->IsRunning()) << m_server->Error().toStdString();
         AppProfile().DeleteSection(QStringLiteral("Db"));
-        m_main.show();
     }
 
     void TearDown() override
@@ -104,7 +103,7 @@ protected:
     static OdbcTestSetup* s_setup;
     PostgresServer* m_server = nullptr;
     FreshDataFolder m_data;
-    CMainFrame m_main;
+    TestMainFrame m_main;
 };
 
 OdbcTestSetup* PostgresDbTest::s_setup = nullptr;
@@ -191,7 +190,7 @@ TEST_F(PostgresDbTest, DropRemovesTablesAndSequenceAndEndsTheConnection)
     ASSERT_TRUE(CreateImageDatabase(Source("gone"), SampleColumns())) << boxes.Texts().join('\n').toStdString();
     // The sequence is gone already: its failure is shown, the tables still go.
     Psql("gone", "DROP SEQUENCE smainxl");
-    CScopeApp::Instance()->RunCommand(ID_DATABASE_DROP);
+    AppCommands().Execute(ID_DATABASE_DROP);
     Settle();
     EXPECT_EQ(boxes.Boxes().size(), 2u) << boxes.Texts().join('\n').toStdString();
     EXPECT_EQ(CurrentDb, nullptr);
