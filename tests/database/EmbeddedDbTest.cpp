@@ -3,6 +3,7 @@
 // loading the columns, the lifecycle of the current connection, and Drop.
 
 #include "database/Db.h"
+#include "database/DbConnectDlg.h"
 #include "database/DbCreate.h"
 #include "database/DbFrame.h"
 #include "libs/parlo/parlo.h"
@@ -17,7 +18,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QComboBox>
 #include <QCoreApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
 #include <QFileInfo>
 #include <QMainWindow>
 #include <QMdiArea>
@@ -157,6 +163,36 @@ TEST_F(EmbeddedDbTest, CreationMakesTheFileTheSchemaAndTheWindow)
     EXPECT_EQ(CurrentDbFrame, nullptr);
     EXPECT_TRUE(m_main.MdiClient()->subWindowList().isEmpty());
     EXPECT_EQ(m_main.CountOf(wm::ChildFrameDestroyed, 0), 1);
+}
+
+TEST_F(EmbeddedDbTest, ConnectAsksForTheSettingsThenOpensTheWindow)
+{
+    MessageBoxRecorder boxes;
+    ASSERT_TRUE(Create("Pics"));
+    OnDbDisconnect();
+    Settle();
+    // The user picks the embedded driver and names the database; Cancel changes
+    // nothing, OK connects.
+    for (const bool accept : {false, true}) {
+        QTimer::singleShot(0, [accept] {
+            auto* dialog = qobject_cast<CDbConnectDlg*>(QApplication::activeModalWidget());
+            ASSERT_TRUE(dialog);
+            dialog->Item<QComboBox>(COdbcSourceImpl::kDriverId)->setCurrentText(OdbcTestSetup::kSqlite);
+            dialog->Item<QLineEdit>(COdbcSourceImpl::kDatabaseId)->setText("Pics");
+            if (accept)
+                dialog->OkButton()->click();
+            else
+                dialog->reject();
+        });
+        AppCommands().Execute(ID_DATABASE_CONNECT);
+        Settle();
+        EXPECT_EQ(CurrentDb != nullptr, accept);
+        EXPECT_EQ(CurrentDbFrame != nullptr, accept);
+    }
+    ASSERT_TRUE(CurrentDb);
+    EXPECT_EQ(CurrentDb->databaseName, "Pics");
+    EXPECT_EQ(AppProfile().GetString("Db", "Db"), "Pics");
+    EXPECT_TRUE(boxes.Boxes().empty()) << boxes.Texts().join('\n').toStdString();
 }
 
 TEST_F(EmbeddedDbTest, AMistypedNameFailsWithTheDriversTextAndMakesNoFile)
