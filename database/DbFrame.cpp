@@ -4,6 +4,7 @@
 #include "libs/parlo/parlo.h"
 #include "platform/Messages.h"
 
+#include <QCloseEvent>
 #include <QEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -43,6 +44,13 @@ LRESULT CDbFrame::OnMessage(Message& m)
     default:
         return 0;
     }
+}
+
+void CDbFrame::closeEvent(QCloseEvent* e)
+{
+    if (CurrentDbFrame == this)
+        CurrentDbFrame = nullptr;
+    e->accept();
 }
 
 bool CDbFrame::event(QEvent* e)

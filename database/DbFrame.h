@@ -26,6 +26,8 @@ public:
 
 protected:
     bool event(QEvent* e) override;
+    // A closed window is no longer the database window, even before it is deleted.
+    void closeEvent(QCloseEvent* e) override;
 
 private:
     void WatchSubWindow();

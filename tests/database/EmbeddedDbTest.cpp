@@ -158,9 +158,9 @@ TEST_F(EmbeddedDbTest, CreationMakesTheFileTheSchemaAndTheWindow)
 
     // Disconnect closes the window and ends the connection.
     AppCommands().Execute(ID_DATABASE_DISCONNECT);
-    Settle();
     EXPECT_EQ(CurrentDb, nullptr);
-    EXPECT_EQ(CurrentDbFrame, nullptr);
+    EXPECT_EQ(CurrentDbFrame, nullptr); // at once, before the window is deleted
+    Settle();
     EXPECT_TRUE(m_main.MdiClient()->subWindowList().isEmpty());
     EXPECT_EQ(m_main.CountOf(wm::ChildFrameDestroyed, 0), 1);
 }
