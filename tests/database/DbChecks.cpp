@@ -53,6 +53,16 @@ void CheckValuesAndCursor(CDb& db)
     EXPECT_EQ(rs.GetText(0), longText);
     rs.Close();
 
+    // Binary values, also longer than one read of the driver.
+    const bool postgres = db.kind == DbmsPostgreSql;
+    ASSERT_FALSE(rs.Open(postgres ? "SELECT '\\x00ff10'::bytea, decode(repeat('ab', 100000), 'hex'), NULL::bytea"
+                                  : "SELECT X'00FF10', zeroblob(100000), NULL")
+                     .Failed());
+    EXPECT_EQ(rs.GetBinary(0), QByteArray::fromHex("00ff10"));
+    EXPECT_EQ(rs.GetBinary(1), QByteArray(100000, postgres ? char(0xAB) : char(0)));
+    EXPECT_EQ(rs.GetBinary(2), std::nullopt);
+    rs.Close();
+
     // A transaction left without a commit leaves nothing behind.
     {
         DbTransaction transaction(&c);
