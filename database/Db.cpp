@@ -211,8 +211,12 @@ std::unique_ptr<CDb> OpenFromProfile()
 
 void ReplaceCurrentDb(CDb* db, bool openFrame)
 {
-    if (CurrentDb != db)
+    if (CurrentDb != db) {
+        // The window shows the connection that goes: it goes first, so that there
+        // is never a second database window nor one on a deleted connection.
+        CloseDbFrame();
         delete CurrentDb;
+    }
     CurrentDb = db;
     if (openFrame && db)
         OpenDbFrame();

@@ -223,6 +223,14 @@ TEST_F(EmbeddedDbTest, AFailedCreationRollsBackAndKeepsTheCurrentConnection)
     EXPECT_TRUE(boxes.Boxes()[0].text.contains("TBIMGTX")) << boxes.Boxes()[0].text.toStdString();
     EXPECT_EQ(RunSqlite3(file, "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name"), "TBIMGTX");
     EXPECT_EQ(CurrentDb, previous);
+
+    // A database made while another is open replaces it and its window.
+    ASSERT_TRUE(Create("Third"));
+    EXPECT_NE(CurrentDb, previous);
+    EXPECT_EQ(CurrentDb->databaseName, "Third");
+    Settle();
+    ASSERT_EQ(m_main.MdiClient()->subWindowList().size(), 1);
+    EXPECT_EQ(m_main.MdiClient()->subWindowList().front()->widget(), CurrentDbFrame);
 }
 
 TEST_F(EmbeddedDbTest, StartUpReconnectionAndMissingSettings)
@@ -239,6 +247,11 @@ TEST_F(EmbeddedDbTest, StartUpReconnectionAndMissingSettings)
     ASSERT_TRUE(CurrentDb);
     EXPECT_TRUE(CurrentDb->IsOpen());
     EXPECT_EQ(CurrentDbFrame, nullptr);
+    // Connect then only opens the window, asking nothing.
+    CDb* const automatic = CurrentDb;
+    AppCommands().Execute(ID_DATABASE_CONNECT);
+    EXPECT_EQ(CurrentDb, automatic);
+    EXPECT_TRUE(CurrentDbFrame);
 
     // Reconnection from the profile: the window follows the connection.
     ReconnectDb();
