@@ -34,6 +34,8 @@
 #include "capture/CaptureSettings.h"
 #include "capture/SaveFolders.h"
 #include "compose/EdfEngine.h"
+#include "database/Db.h"
+#include "database/DbCreate.h"
 #include "database/DbSettings.h"
 #include "imaging/PackedDib.h"
 #include "libs/ostimar/olvo.h"
@@ -137,6 +139,7 @@ CScopeApp::CScopeApp(int& argc, char** argv)
     OnCommand(ID_WINDOW_RESET_LAYOUT, [this] { OnResetLayout(); });
     RegisterOpenCommands();
     RegisterMagnificationCommands();
+    RegisterDatabaseCommands();
     ViewServicesTable().addToRecentFileList = [](const QString& path) {
         if (CScopeApp* app = Instance(); app && app->RecentFileList())
             app->RecentFileList()->Add(path);
@@ -158,6 +161,18 @@ CScopeApp::CScopeApp(int& argc, char** argv)
         chain.push_back(this);
         return chain;
     });
+}
+
+void CScopeApp::RegisterDatabaseCommands()
+{
+    OnCommand(ID_DATABASE_CONNECT, [] { OnDbConnect(); });
+    OnCommand(ID_DATABASE_DISCONNECT, [] { OnDbDisconnect(); });
+    OnUpdateCommand(ID_DATABASE_DISCONNECT, [](CommandUi& ui) { ui.Enable(CurrentDb != nullptr); });
+    OnCommand(ID_DATABASE_DROP, [] { OnDbDrop(); });
+    OnUpdateCommand(ID_DATABASE_DROP, [](CommandUi& ui) { OnUpdateDbDrop(ui); });
+    OnCommand(ID_DATABASE_OPTIONS, [] { OnDbOptions(); });
+    OnUpdateCommand(ID_DATABASE_OPTIONS,
+                    [](CommandUi& ui) { ui.Enable(bool(DbFrameHostTable().runOptionsDialog)); });
 }
 
 CScopeApp::~CScopeApp()

@@ -176,6 +176,8 @@ private:
 
     void RegisterOpenCommands();
     void RegisterMagnificationCommands();
+    // Connect, Disconnect, Drop and the options of the image database.
+    void RegisterDatabaseCommands();
     // The recent-file commands ID_FILE_MRU_FILE1 to ID_FILE_MRU_FILE16: an entry
     // that cannot be opened leaves the list.
     void OnRecentFile(UINT id);
