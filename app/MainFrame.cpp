@@ -48,6 +48,7 @@
 #include "view/StitchFrame.h"
 #include "view/UrImplPane.h"
 #include "view/VideoFrame.h"
+#include "update/Updater.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -676,6 +677,10 @@ LRESULT CMainFrame::OnMessage(Message& m)
         return 0;
     case WM_COMMAND:
         RunCommand(LOWORD(m.wParam));
+        return 0;
+    case wm::RunUpdate:
+        // Starts a confirmed installer, as the about box's button does.
+        dvupdate_execute();
         return 0;
     case wm::RefillDeviceList:
         if (m_cameraPane && m.lParam != 0)

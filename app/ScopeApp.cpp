@@ -55,6 +55,7 @@
 #include "platform/ThreadHandOff.h"
 #include "res/CommandIds.h"
 #include "ui/UiStyle.h"
+#include "update/AboutDlg.h"
 #include "update/DlGetProgressDlg.h"
 #include "update/Updater.h"
 #include "view/GridPresets.h"
@@ -137,6 +138,7 @@ CScopeApp::CScopeApp(int& argc, char** argv)
     AttachOpenViewList(&OpenViewList);
     installEventFilter(m_messageFilter.get());
     OnCommand(ID_WINDOW_RESET_LAYOUT, [this] { OnResetLayout(); });
+    OnCommand(ID_APP_ABOUT, [this] { OnAppAbout(); });
     RegisterOpenCommands();
     RegisterMagnificationCommands();
     RegisterDatabaseCommands();
@@ -546,6 +548,12 @@ void CScopeApp::ApplyLayoutVersion()
 void CScopeApp::SetUiStyle(int style)
 {
     ApplyUiStyle(style, AppProfile(), g_pMainFrame);
+}
+
+void CScopeApp::OnAppAbout()
+{
+    CAboutDlg dialog(activeWindow());
+    dialog.DoModal();
 }
 
 void CScopeApp::OnResetLayout()

@@ -85,6 +85,8 @@ public:
     // Window > Reset Window Layout (ID_WINDOW_RESET_LAYOUT): the layout is reset at
     // the next start.
     void OnResetLayout();
+    // Help > About: the about box, modal.
+    void OnAppAbout();
 
     // The user's magnifications (ordinary edition) and targets (astronomy edition),
     // read at start-up. LoadTargets replaces Targets only when the whole file reads.
