@@ -275,11 +275,11 @@ QWidget* CScopeFrame::MainWindow()
 void CScopeFrame::OnMdiActivate(bool active)
 {
     m_active = active;
-    // The main frame lays out its status bar for the kind of the active window.
     if (!m_view)
         return;
     if (active)
         m_view->OnActivateView(true, m_view, nullptr);
+    // The main frame lays out its status bar for the kind of the active window.
     if (QWidget* main = MainWindow())
         SendMessage(main, IsVideoViewKind(m_kind) ? wm::StatusLayoutLive : wm::StatusLayoutImage, active ? 1 : 0);
     m_view->UpdateHistogramPane(active);
