@@ -20,8 +20,8 @@ constexpr std::int32_t kStatusNoMatch = 3;
 
 // Stars: fewer than this cannot be aligned; this many of the brightest are used.
 constexpr std::size_t kMinStars = 4;
-constexpr std::size_t kStarsUsed = 30;
-constexpr std::size_t kStarsMatched = 20;
+constexpr std::size_t kStarsUsed = 40;
+constexpr std::size_t kStarsMatched = 30;
 // A star stands this many noise deviations above the sky.
 constexpr double kStarSigmas = 5.0;
 // Triangles: shape tolerance, smallest longest side (pixels), scale range.
@@ -123,7 +123,7 @@ std::vector<cv::Point2f> FindStars(const cv::Mat& grey, std::size_t limit)
             const bool seen = std::any_of(found.begin(), found.end(),
                                           [&](const Found& f) { return cv::norm(f.centre - centre) < 3.0; });
             if (!seen)
-                found.push_back({centre, row[x]});
+                found.push_back({centre, float(sum)}); // by flux: saturated stars still differ
         }
     }
     std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) { return a.level > b.level; });
@@ -139,15 +139,21 @@ std::vector<std::pair<int, int>> MatchStars(const std::vector<cv::Point2f>& refe
     const std::vector<Triangle> ours = Triangles(reference), theirs = Triangles(frame);
     const int nr = int(std::min(reference.size(), kStarsMatched)), nf = int(std::min(frame.size(), kStarsMatched));
     std::vector<int> votes(std::size_t(nr) * std::size_t(nf), 0);
-    for (const Triangle& t : theirs)
-        for (const Triangle& r : ours) {
-            if (std::abs(t.shortRatio - r.shortRatio) > kShapeTolerance ||
-                std::abs(t.middleRatio - r.middleRatio) > kShapeTolerance || t.clockwise != r.clockwise ||
-                std::abs(t.longest / r.longest - 1.0) > kMaxScaleChange)
+    std::vector<Triangle> sorted = ours;
+    const auto byShortRatio = [](const Triangle& a, const Triangle& b) { return a.shortRatio < b.shortRatio; };
+    std::sort(sorted.begin(), sorted.end(), byShortRatio);
+    for (const Triangle& t : theirs) {
+        Triangle low = t;
+        low.shortRatio -= kShapeTolerance;
+        for (auto r = std::lower_bound(sorted.begin(), sorted.end(), low, byShortRatio);
+             r != sorted.end() && r->shortRatio <= t.shortRatio + kShapeTolerance; ++r) {
+            if (std::abs(t.middleRatio - r->middleRatio) > kShapeTolerance || t.clockwise != r->clockwise ||
+                std::abs(t.longest / r->longest - 1.0) > kMaxScaleChange)
                 continue;
             for (int v = 0; v < 3; ++v)
-                ++votes[std::size_t(r.vertices[v]) * nf + t.vertices[v]];
+                ++votes[std::size_t(r->vertices[v]) * nf + t.vertices[v]];
         }
+    }
     std::vector<std::pair<int, int>> pairs;
     for (int f = 0; f < nf; ++f) {
         int best = -1, bestVotes = 1;
@@ -295,7 +301,8 @@ bool LiveStack::AlignStars(const cv::Mat& frame, cv::Mat& aligned, std::int32_t&
     const cv::Mat transform =
         cv::estimateAffinePartial2D(from, to, inliers, cv::RANSAC, kInlierPixels, 2000, 0.99, 10);
     const int kept = int(std::count(inliers.begin(), inliers.end(), 1));
-    if (transform.empty() || kept < kMinInliers) {
+    // Chance agreements of an unrelated field are few; a true match carries most pairs.
+    if (transform.empty() || kept < std::max<int>(kMinInliers, int(pairs.size()) / 3)) {
         status = kStatusNoMatch;
         return false;
     }
