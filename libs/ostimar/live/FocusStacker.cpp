@@ -18,21 +18,11 @@ constexpr double kDecisionSigma = 3.0;
 // Keeps the weights of flat areas from vanishing (method 1).
 constexpr float kWeightFloor = 1e-3f;
 
-cv::Mat ContrastMeasure(const cv::Mat& bgr)
+// The single channel three times over, into `out` (kept between calls).
+void ThreeChannels(const cv::Mat& single, cv::Mat& out)
 {
-    cv::Mat grey, laplacian, energy;
-    cv::cvtColor(bgr, grey, cv::COLOR_BGR2GRAY);
-    cv::Laplacian(grey, laplacian, CV_32F, 3);
-    cv::multiply(laplacian, laplacian, energy);
-    cv::boxFilter(energy, energy, -1, cv::Size(kMeasureWindow, kMeasureWindow));
-    return energy;
-}
-
-cv::Mat ThreeChannels(const cv::Mat& single)
-{
-    cv::Mat out;
-    cv::merge(std::vector<cv::Mat>{single, single, single}, out);
-    return out;
+    const cv::Mat planes[] = {single, single, single};
+    cv::merge(planes, 3, out);
 }
 
 } // namespace
@@ -71,66 +61,78 @@ void FocusStacker::Process(Frame& frame)
     else if (size != m_size)
         return; // the first frame's size holds
     const cv::Mat bgr = frame.Rows8();
-    Merge(bgr, ContrastMeasure(bgr));
+    Measure(bgr);
+    Merge(bgr);
     if (StopRequested())
         return;
 
-    cv::Mat result;
-    if (m_stacked.depth() == CV_8U)
-        result = m_stacked;
-    else
-        m_stacked.convertTo(result, CV_8U);
+    const cv::Mat* result = &m_stacked;
+    if (m_stacked.depth() != CV_8U) {
+        m_stacked.convertTo(m_converted, CV_8U);
+        result = &m_converted;
+    }
     {
         std::lock_guard lock(m_resultMutex);
-        result.copyTo(m_result);
+        result->copyTo(m_result);
     }
     if (m_dataReady && !StopRequested())
         m_dataReady(m_user);
 }
 
-void FocusStacker::Merge(const cv::Mat& frame, const cv::Mat& measure)
+void FocusStacker::Measure(const cv::Mat& frame)
 {
+    cv::cvtColor(frame, m_grey, cv::COLOR_BGR2GRAY);
+    cv::Laplacian(m_grey, m_laplacian, CV_32F, 3);
+    cv::multiply(m_laplacian, m_laplacian, m_measure);
+    cv::boxFilter(m_measure, m_measure, -1, cv::Size(kMeasureWindow, kMeasureWindow));
+}
+
+void FocusStacker::Merge(const cv::Mat& frame)
+{
+    const cv::Mat& measure = m_measure;
     if (m_stacked.empty()) {
         m_best = measure.clone();
-        if (m_method == 0) {
+        if (m_method == 0)
             m_stacked = frame.clone();
-        } else {
+        else
             frame.convertTo(m_stacked, CV_32F);
-        }
         if (m_method == 1) {
-            m_weightSum = measure.mul(measure) + kWeightFloor;
-            m_weightedSum = m_stacked.mul(ThreeChannels(m_weightSum));
+            cv::multiply(measure, measure, m_weightSum);
+            m_weightSum += kWeightFloor;
+            ThreeChannels(m_weightSum, m_share3);
+            cv::multiply(m_stacked, m_share3, m_weightedSum);
         }
         return;
     }
     switch (m_method) {
-    case 0: {
-        const cv::Mat wins = measure > m_best;
-        frame.copyTo(m_stacked, wins);
+    case 0:
+        cv::compare(measure, m_best, m_wins, cv::CMP_GT);
+        frame.copyTo(m_stacked, m_wins);
         cv::max(m_best, measure, m_best);
         break;
-    }
-    case 1: {
-        const cv::Mat weight = measure.mul(measure) + kWeightFloor;
-        cv::Mat frameF;
-        frame.convertTo(frameF, CV_32F);
-        m_weightedSum += frameF.mul(ThreeChannels(weight));
-        m_weightSum += weight;
-        cv::divide(m_weightedSum, ThreeChannels(m_weightSum), m_stacked);
+    case 1:
+        cv::multiply(measure, measure, m_share);
+        m_share += kWeightFloor;
+        m_weightSum += m_share;
+        ThreeChannels(m_share, m_share3);
+        frame.convertTo(m_frameF, CV_32F);
+        cv::multiply(m_frameF, m_share3, m_frameF);
+        m_weightedSum += m_frameF;
+        ThreeChannels(m_weightSum, m_share3);
+        cv::divide(m_weightedSum, m_share3, m_stacked);
         break;
-    }
-    default: {
-        cv::Mat wins;
-        cv::Mat(measure > m_best).convertTo(wins, CV_32F, 1.0 / 255.0);
-        cv::GaussianBlur(wins, wins, cv::Size(), kDecisionSigma);
-        cv::Mat frameF;
-        frame.convertTo(frameF, CV_32F);
+    default:
+        cv::compare(measure, m_best, m_wins, cv::CMP_GT);
+        m_wins.convertTo(m_share, CV_32F, 1.0 / 255.0);
+        cv::GaussianBlur(m_share, m_share, cv::Size(), kDecisionSigma);
+        ThreeChannels(m_share, m_share3);
         // stacked += share x (frame - stacked)
-        cv::Mat change = frameF - m_stacked;
-        m_stacked += change.mul(ThreeChannels(wins));
+        frame.convertTo(m_frameF, CV_32F);
+        cv::subtract(m_frameF, m_stacked, m_change);
+        cv::multiply(m_change, m_share3, m_change);
+        m_stacked += m_change;
         cv::max(m_best, measure, m_best);
         break;
-    }
     }
 }
 

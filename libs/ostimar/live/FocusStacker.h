@@ -29,7 +29,8 @@ public:
 private:
     void Process(Frame& frame) override;
     void Failed(bool outOfMemory) override;
-    void Merge(const cv::Mat& frame, const cv::Mat& measure);
+    void Measure(const cv::Mat& frame);
+    void Merge(const cv::Mat& frame);
 
     const std::int32_t m_method;
     const OstimarEdfDataReady m_dataReady;
@@ -42,6 +43,9 @@ private:
     cv::Mat m_stacked;     // CV_32FC3 (methods 1 and 2) or CV_8UC3 (method 0)
     cv::Mat m_weightedSum; // CV_32FC3 (method 1)
     cv::Mat m_weightSum;   // CV_32F (method 1)
+    // Working pictures, kept from frame to frame: fresh memory of a large frame
+    // costs more than the work on it.
+    cv::Mat m_grey, m_laplacian, m_measure, m_wins, m_share, m_share3, m_frameF, m_change, m_converted;
 
     std::mutex m_resultMutex;
     cv::Mat m_result; // CV_8UC3, what ReadData hands out

@@ -34,21 +34,10 @@ constexpr double kInlierPixels = 2.0;
 // The phase correlation may move a planet this far past its centroid.
 constexpr double kMaxPlanetRefinement = 3.0;
 
-cv::Mat Grey(const cv::Mat& frame)
-{
-    cv::Mat grey, f;
-    cv::cvtColor(frame, grey, cv::COLOR_BGR2GRAY);
-    grey.convertTo(f, CV_32F);
-    return f;
-}
-
-cv::Mat Translated(const cv::Mat& picture, cv::Point2d by)
-{
-    const cv::Matx23d move(1, 0, by.x, 0, 1, by.y);
-    cv::Mat out;
-    cv::warpAffine(picture, out, move, picture.size(), cv::INTER_LINEAR, cv::BORDER_REPLICATE);
-    return out;
-}
+// A planet is refined by phase correlation over at most this much around it,
+// this far inside the frame's edges.
+constexpr int kPlanetWindow = 256;
+constexpr int kPlanetMargin = 16;
 
 struct Triangle
 {
@@ -208,32 +197,33 @@ void LiveStack::Process(Frame& frame)
         // Frames aligned and frames as they came do not mix: a new stack begins.
         m_frames.clear();
         m_sum = cv::Mat::zeros(size, CV_32FC3);
-        m_referenceGrey.release();
+        m_haveReference = false;
         m_referenceStars.clear();
         m_aligned = align;
     }
 
     const cv::Mat rows = frame.Rows();
-    cv::Mat aligned;
     if (!align) {
-        aligned = rows.clone();
+        rows.copyTo(m_slot);
     } else if (m_deepSky) {
         std::int32_t status = kStatusStacked;
-        if (!AlignStars(rows, aligned, status)) {
+        if (!AlignStars(rows, m_slot, status)) {
             Report(status);
             return;
         }
     } else {
-        AlignPlanet(rows, aligned);
+        AlignPlanet(rows, m_slot);
     }
     if (StopRequested())
         return;
 
-    cv::add(m_sum, aligned, m_sum, cv::noArray(), CV_32F);
-    m_frames.push_back(aligned);
+    cv::add(m_sum, m_slot, m_sum, cv::noArray(), CV_32F);
+    m_frames.push_back(std::move(m_slot));
+    m_slot = cv::Mat();
     const std::size_t number = std::size_t(std::clamp(m_number.load(), 1, 99));
     while (m_frames.size() > number) {
         cv::subtract(m_sum, m_frames.front(), m_sum, cv::noArray(), CV_32F);
+        m_slot = std::move(m_frames.front()); // its memory takes the next frame
         m_frames.pop_front();
     }
 
@@ -245,34 +235,55 @@ void LiveStack::Process(Frame& frame)
         m_result(m_context, m_output.data(), size.width, size.height, kStatusStacked, m_bitsPerPixel);
 }
 
-bool LiveStack::AlignPlanet(const cv::Mat& frame, cv::Mat& aligned)
+const cv::Mat& LiveStack::Grey(const cv::Mat& frame)
 {
-    const cv::Mat grey = Grey(frame);
-    cv::Mat smooth;
-    cv::GaussianBlur(grey, smooth, cv::Size(5, 5), 0);
+    cv::cvtColor(frame, m_grey8, cv::COLOR_BGR2GRAY);
+    m_grey8.convertTo(m_grey, CV_32F);
+    return m_grey;
+}
+
+void LiveStack::AlignPlanet(const cv::Mat& frame, cv::Mat& aligned)
+{
+    const cv::Mat& grey = Grey(frame);
+    cv::GaussianBlur(grey, m_smooth, cv::Size(5, 5), 0);
     double low = 0, high = 0;
-    cv::minMaxLoc(smooth, &low, &high);
-    const double threshold = 0.5 * (cv::mean(smooth)[0] + high);
-    const cv::Moments m = cv::moments(smooth > threshold, true);
+    cv::minMaxLoc(m_smooth, &low, &high);
+    cv::compare(m_smooth, 0.5 * (cv::mean(m_smooth)[0] + high), m_mask, cv::CMP_GT);
+    const cv::Moments m = cv::moments(m_mask, true);
     if (m.m00 <= 0) {
-        aligned = frame.clone(); // nothing bright enough to follow
-        return true;
+        frame.copyTo(aligned); // nothing bright enough to follow
+        return;
     }
     const cv::Point2d centre(m.m10 / m.m00, m.m01 / m.m00);
-    if (m_referenceGrey.empty()) {
-        m_referenceGrey = grey;
+    if (!m_haveReference) {
+        m_haveReference = true;
         m_referenceCentre = centre;
-        cv::createHanningWindow(m_window, grey.size(), CV_32F);
-        aligned = frame.clone();
-        return true;
+        const cv::Size size(std::min(kPlanetWindow, grey.cols - 2 * kPlanetMargin),
+                            std::min(kPlanetWindow, grey.rows - 2 * kPlanetMargin));
+        m_crop = cv::Rect();
+        if (size.width >= 16 && size.height >= 16) {
+            const cv::Point corner(
+                std::clamp(int(centre.x) - size.width / 2, kPlanetMargin, grey.cols - kPlanetMargin - size.width),
+                std::clamp(int(centre.y) - size.height / 2, kPlanetMargin, grey.rows - kPlanetMargin - size.height));
+            m_crop = cv::Rect(corner, size);
+            m_referenceCrop = grey(m_crop).clone();
+            cv::createHanningWindow(m_window, size, CV_32F);
+        }
+        frame.copyTo(aligned);
+        return;
     }
-    // frame(p) shows what the reference shows at p + (reference centre - centre).
+    // frame(p) shows what the reference shows at p + move: aligned(p) = frame(p - move).
     cv::Point2d move = m_referenceCentre - centre;
-    const merge::ShiftEstimate rest = merge::EstimateShift(m_referenceGrey, Translated(grey, move), m_window);
-    if (std::hypot(rest.shift.x, rest.shift.y) <= kMaxPlanetRefinement)
-        move -= rest.shift;
-    aligned = Translated(frame, move);
-    return true;
+    const cv::Point whole(int(std::lround(move.x)), int(std::lround(move.y)));
+    const cv::Rect there = m_crop - whole;
+    if (!m_crop.empty() && (there & cv::Rect(0, 0, grey.cols, grey.rows)) == there) {
+        const merge::ShiftEstimate rest = merge::EstimateShift(m_referenceCrop, grey(there), m_window);
+        const cv::Point2d refined = cv::Point2d(whole) + rest.shift;
+        if (cv::norm(refined - move) <= kMaxPlanetRefinement)
+            move = refined;
+    }
+    const cv::Matx23d translation(1, 0, move.x, 0, 1, move.y);
+    cv::warpAffine(frame, aligned, translation, frame.size(), cv::INTER_LINEAR, cv::BORDER_REPLICATE);
 }
 
 bool LiveStack::AlignStars(const cv::Mat& frame, cv::Mat& aligned, std::int32_t& status)
@@ -284,7 +295,7 @@ bool LiveStack::AlignStars(const cv::Mat& frame, cv::Mat& aligned, std::int32_t&
     }
     if (m_referenceStars.empty()) {
         m_referenceStars = stars;
-        aligned = frame.clone();
+        frame.copyTo(aligned);
         return true;
     }
     const auto pairs = MatchStars(m_referenceStars, stars);

@@ -34,8 +34,9 @@ private:
     void Failed(bool outOfMemory) override;
     void Report(std::int32_t status);
     // The frame aligned to the reference; false with the status to report.
-    bool AlignPlanet(const cv::Mat& frame, cv::Mat& aligned);
+    void AlignPlanet(const cv::Mat& frame, cv::Mat& aligned);
     bool AlignStars(const cv::Mat& frame, cv::Mat& aligned, std::int32_t& status);
+    const cv::Mat& Grey(const cv::Mat& frame);
 
     const bool m_additive;
     const bool m_deepSky;
@@ -50,8 +51,14 @@ private:
     bool m_aligned = false; // whether the frames in the stack were aligned
     std::deque<cv::Mat> m_frames; // the frames' own type
     cv::Mat m_sum;                // CV_32FC3; whole numbers, so adding and removing stays exact
-    cv::Mat m_referenceGrey;      // planets: CV_32F
+    cv::Mat m_slot;               // the buffer the next frame is aligned into
+    cv::Mat m_referenceCrop;      // planets: CV_32F around the disc
+    cv::Rect m_crop;              // where that is
     cv::Point2d m_referenceCentre;
+    bool m_haveReference = false;
+    // Working pictures, kept from frame to frame: fresh memory of a large frame
+    // costs more than the work on it.
+    cv::Mat m_grey8, m_grey, m_smooth, m_mask;
     std::vector<cv::Point2f> m_referenceStars;
     cv::Mat m_window;
     std::vector<std::uint8_t> m_output;

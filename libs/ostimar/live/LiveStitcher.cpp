@@ -39,21 +39,6 @@ constexpr int kChequerCell = 8;
 const cv::Vec3b kChequerLight(255, 255, 255);
 const cv::Vec3b kChequerDark(204, 204, 204);
 
-cv::Mat GreyFloat(const cv::Mat& bgr)
-{
-    cv::Mat grey, f;
-    cv::cvtColor(bgr, grey, cv::COLOR_BGR2GRAY);
-    grey.convertTo(f, CV_32F);
-    return f;
-}
-
-cv::Mat Reduced(cv::Mat picture, int steps)
-{
-    for (int i = 0; i < steps; ++i)
-        cv::pyrDown(picture, picture);
-    return picture;
-}
-
 } // namespace
 
 LiveStitcher::LiveStitcher(std::int32_t width, std::int32_t height, std::int32_t background,
@@ -94,15 +79,11 @@ void LiveStitcher::Process(Frame& frame)
 
     // Only this thread changes the canvas, so it reads it without the lock.
     const cv::Rect last(m_last, m_frameSize);
-    cv::Mat reference = GreyFloat(m_canvas(last));
-    const cv::Mat covered = m_covered(last);
-    if (std::size_t(cv::countNonZero(covered)) < covered.total())
-        reference.setTo(cv::mean(reference, covered), covered == 0); // no edge where stitching ends
-    const cv::Mat current = Reduced(GreyFloat(bgr), m_scaleSteps);
-    reference = Reduced(reference, m_scaleSteps);
-    if (m_window.size() != current.size())
-        cv::createHanningWindow(m_window, current.size(), CV_32F);
-    const merge::ShiftEstimate found = merge::EstimateShift(reference, current, m_window);
+    RegistrationPicture(m_canvas(last), m_covered(last), m_reference);
+    RegistrationPicture(bgr, cv::Mat(), m_current);
+    if (m_window.size() != m_current.size())
+        cv::createHanningWindow(m_window, m_current.size(), CV_32F);
+    const merge::ShiftEstimate found = merge::EstimateShift(m_reference, m_current, m_window);
     const double scale = double(1 << m_scaleSteps);
     cv::Rect place(m_last + cv::Point(int(std::lround(found.shift.x * scale)), int(std::lround(found.shift.y * scale))),
                    m_frameSize);
@@ -128,13 +109,30 @@ void LiveStitcher::Process(Frame& frame)
     }
     const bool changed = coveredPixels < place.area();
     if (changed) {
-        const cv::Mat uncovered = coveredHere == 0;
+        cv::compare(coveredHere, 0, m_mask, cv::CMP_EQ);
         std::lock_guard lock(m_canvasMutex);
-        bgr.copyTo(m_canvas(place), uncovered);
+        bgr.copyTo(m_canvas(place), m_mask);
         m_covered(place).setTo(255);
     }
     m_last = place.tl();
     ReportResult(m_last, kStateRegistered, score, changed, resized);
+}
+
+void LiveStitcher::RegistrationPicture(const cv::Mat& bgr, const cv::Mat& covered, cv::Mat& out)
+{
+    cv::cvtColor(bgr, m_grey, cv::COLOR_BGR2GRAY);
+    if (!covered.empty() && std::size_t(cv::countNonZero(covered)) < covered.total()) {
+        // No edge where the stitched area ends.
+        cv::compare(covered, 0, m_mask, cv::CMP_EQ);
+        m_grey.setTo(cv::mean(m_grey, covered), m_mask);
+    }
+    const cv::Mat* grey = &m_grey;
+    if (m_scaleSteps > 0) {
+        cv::resize(m_grey, m_small, cv::Size(m_grey.cols >> m_scaleSteps, m_grey.rows >> m_scaleSteps), 0, 0,
+                   cv::INTER_AREA);
+        grey = &m_small;
+    }
+    grey->convertTo(out, CV_32F);
 }
 
 bool LiveStitcher::Grow(cv::Rect& place)

@@ -42,6 +42,9 @@ public:
 private:
     void Process(Frame& frame) override;
     void Failed(bool outOfMemory) override;
+    // Grey levels reduced by 2^m_scaleSteps on each side, in floating point;
+    // uncovered canvas (covered given and zero) takes the mean of the rest.
+    void RegistrationPicture(const cv::Mat& bgr, const cv::Mat& covered, cv::Mat& out);
     bool Grow(cv::Rect& place);
     void ReportResult(const cv::Point& place, std::int32_t state, double score, bool changed, bool resized);
     void ReportStatus(std::int32_t code);
@@ -60,6 +63,9 @@ private:
     cv::Point m_last;   // the last registered place
     cv::Mat m_window;   // Hanning window of the registration size
     int m_scaleSteps = 0; // halvings before the registration
+    // Working pictures, kept from frame to frame: fresh memory of a large frame
+    // costs more than the work on it.
+    cv::Mat m_grey, m_small, m_mask, m_reference, m_current;
 
     std::mutex m_canvasMutex; // the canvas, its coverage and the origin
     cv::Mat m_canvas;         // CV_8UC3
