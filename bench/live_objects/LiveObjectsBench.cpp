@@ -3,7 +3,7 @@
 // of a registration), in one run:
 // - cost per frame: each frame fed once the last one was done (time per frame);
 // - frames dropped: frames fed at 30 per second from a camera thread, how many
-//   were replaced before the object took them.
+//   were replaced before the object took them (counted once it is idle again).
 //
 //   cmake --build build --target bench_live_objects && build/bin/bench_live_objects
 //
@@ -23,6 +23,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <algorithm>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -129,12 +130,18 @@ Figures Measure(const Subject& subject, const std::vector<std::vector<std::uint8
             next += period;
             subject.feed(object, frame.data(), size);
         }
-        std::this_thread::sleep_until(next + std::chrono::milliseconds(500));
-        f.fed = int(frames.size());
-        {
-            std::lock_guard lock(done.mutex);
-            f.processed = done.count;
+        // The frame in hand and the one waiting are finished before counting.
+        const auto quiet = std::chrono::milliseconds(int(std::max(3000.0, 5 * f.msPerFrame)));
+        int processed = -1;
+        for (;;) {
+            std::unique_lock lock(done.mutex);
+            if (done.count == processed)
+                break;
+            processed = done.count;
+            done.changed.wait_for(lock, quiet, [&] { return done.count != processed; });
         }
+        f.fed = int(frames.size());
+        f.processed = processed;
         subject.finish(object);
     }
     return f;

@@ -56,8 +56,8 @@ std::int32_t ostimar_demosaic(const void* raw, void* bgr, std::int32_t width, st
 // bottom-up, padded to 4 bytes, B, G, R bytes or three 16-bit samples. An object
 // takes the size of its first frame and ignores frames of another size. Once _stop
 // has returned no callback runs or starts and frames are ignored; _stop never
-// waits for a caller that is feeding a frame. _delete frees everything. A zero or
-// unknown handle is ignored by every call and by the feeds.
+// waits for a caller that is feeding a frame. An object starts once. _delete frees
+// everything. A zero or unknown handle is ignored by every call and by the feeds.
 
 using OstimarEdf = void*;
 using OstimarStitch = void*;

@@ -220,8 +220,10 @@ std::int32_t LiveStitcher::ReadData(std::uint8_t* pixels, std::int32_t width, st
                                     std::int32_t sourceX, std::int32_t sourceY, std::int32_t sourceWidth,
                                     std::int32_t sourceHeight)
 {
+    constexpr std::int32_t kFar = 1 << 28; // keeps every sum of coordinates within range
     if (!pixels || width <= 0 || height <= 0 || sourceWidth <= 0 || sourceHeight <= 0 || width >= (1 << 20) ||
-        height >= (1 << 20))
+        height >= (1 << 20) || sourceWidth > kFar || sourceHeight > kFar || std::abs(sourceX) > kFar ||
+        std::abs(sourceY) > kFar)
         return OSTIMAR_E_ARGUMENT;
     cv::Mat out(height, width, CV_8UC3, pixels, RowBytes(width, 24));
     PaintBackground(out, 0, 0);

@@ -213,12 +213,15 @@ const cv::Size kLive(320, 240);
 // Feeds the frame cut from the scene at (x, y) (top-left, rows from the top) and
 // waits for its result.
 StitchResult FeedCut(const OlvoFeedTable& feeds, void* stitcher, StitchEvents& events, const cv::Mat& scene,
-                     cv::Point at)
+                     cv::Point at, bool deep = false)
 {
-    const std::vector<std::uint8_t> rows = FrameRows(scene(cv::Rect(at, kLive)));
+    cv::Mat cut = scene(cv::Rect(at, kLive));
+    if (deep)
+        cut.convertTo(cut, CV_16UC3, 257.0);
+    const std::vector<std::uint8_t> rows = FrameRows(cut);
     const int before = events.results.Count();
-    EXPECT_EQ(feeds.stitch(stitcher, Value(rows.data()), std::uintptr_t(kLive.width), std::uintptr_t(kLive.height), 8,
-                           0),
+    EXPECT_EQ(feeds.stitch(stitcher, Value(rows.data()), std::uintptr_t(kLive.width), std::uintptr_t(kLive.height),
+                           deep ? 16 : 8, 0),
               0);
     EXPECT_TRUE(events.results.WaitFor(before + 1));
     return events.Last();
@@ -336,6 +339,25 @@ TEST_F(LiveStitching, StopKeepsTheCroppedOrWholeCanvasOrNothing)
         }
         ostimar_stitch_delete(stitcher);
     }
+}
+
+TEST_F(LiveStitching, FramesOfSixteenBitsAreStitchedAtEight)
+{
+    const cv::Mat scene = TexturedScene({400, 300}, 8);
+    void* stitcher = NewStitcher();
+    EXPECT_EQ(FeedCut(feeds, stitcher, events, scene, {10, 10}, true).state, 1);
+    const StitchResult second = FeedCut(feeds, stitcher, events, scene, {18, 10}, true);
+    EXPECT_EQ(second.state, 1);
+    EXPECT_NEAR(second.x, second.originX + 8, 2);
+    std::vector<std::uint8_t> rows(((320 * 24 + 31) / 32) * 4 * 240);
+    ASSERT_EQ(ostimar_stitch_readdata(stitcher, rows.data(), 320, 240, second.originX, second.originY, 320, 240), 0);
+    cv::Mat difference;
+    cv::absdiff(PictureOf(rows.data(), kLive), scene(cv::Rect({10, 10}, kLive)), difference);
+    EXPECT_LE(cv::mean(difference.reshape(1))[0], 1.0);
+    EXPECT_LT(ostimar_stitch_readdata(stitcher, nullptr, 320, 240, 0, 0, 320, 240), 0);
+    EXPECT_LT(ostimar_stitch_readdata(stitcher, rows.data(), 320, 240, 0, 0, 0, 240), 0);
+    DibFree(ostimar_stitch_stop(stitcher, 1, 1));
+    ostimar_stitch_delete(stitcher);
 }
 
 TEST_F(LiveStitching, UncoveredCanvasShowsTheBackground)
