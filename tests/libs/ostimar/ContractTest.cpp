@@ -23,8 +23,8 @@ TEST(OstimarContract, SharedRecordsHaveTheCallersLayout)
     EXPECT_EQ(offsetof(CountObject, perimeter), 40u);
 }
 
-// Until segmentation, merges and the live objects are built, every call answers
-// with a failure the callers handle: no handle, no image, a negative result.
+// Missing handles and images, and live objects asked for with arguments out of
+// range, get a failure the callers handle: no handle, no image, a negative result.
 TEST(OstimarContract, CallsStillToBeBuiltAnswerNo)
 {
     std::uint8_t rows[64] = {};
