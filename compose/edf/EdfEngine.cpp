@@ -29,6 +29,20 @@ int Processors()
     return n == 0 ? 1 : int(n);
 }
 
+// The image index a margin position i (relative to the image's first row or
+// column, outside 0 to n - 1) mirrors, the edge not repeated: -1 takes 1, n takes
+// n - 2, and so on back and forth.
+int Reflect(int i, int n)
+{
+    if (n == 1)
+        return 0;
+    const int period = 2 * (n - 1);
+    int m = i % period;
+    if (m < 0)
+        m += period;
+    return m < n ? m : period - m;
+}
+
 bool IsCheapOddPart(int b)
 {
     while (b % 2 == 0)
@@ -185,7 +199,7 @@ bool EdfEngine::SetupStore(int count, int width, int height)
 
 std::int32_t* EdfEngine::Plane(int id, int span)
 {
-    if (id < 0 || id + span > kPlaneIds || span < 1)
+    if (id < 0 || id >= kPlaneIds || span < 1)
         return nullptr;
     if (m_planes[id])
         return m_planes[id];
@@ -216,13 +230,15 @@ bool EdfEngine::TakeImage(int id, const std::uint8_t* rows)
             dst[c] = std::int32_t(src[0] | src[1] << 8 | src[2] << 16 | 1u << 24);
     }
     // Mirror the border, the edge row or column itself not repeated; marker 16.
+    // Images narrower (or lower) than their margin fold back and forth over
+    // themselves, so every margin value comes from an image value.
     auto mirrored = [](std::int32_t v) { return std::int32_t((std::uint32_t(v) & 0xFFFFFFu) | 16u << 24); };
     for (int j = 0; j < m_height; ++j) {
         std::int32_t* row = plane + std::size_t(b + j) * W;
         for (int x = 0; x < b; ++x)
-            row[x] = mirrored(row[2 * b - x]);
+            row[x] = mirrored(row[b + Reflect(x - b, m_width)]);
         for (int x = b + m_width; x < W; ++x)
-            row[x] = mirrored(row[2 * (b + m_width - 1) - x]);
+            row[x] = mirrored(row[b + Reflect(x - b, m_width)]);
     }
     auto copyRow = [&](int to, int from) {
         std::int32_t* dst = plane + std::size_t(to) * W;
@@ -231,9 +247,9 @@ bool EdfEngine::TakeImage(int id, const std::uint8_t* rows)
             dst[x] = mirrored(src[x]);
     };
     for (int y = 0; y < b; ++y)
-        copyRow(y, 2 * b - y);
+        copyRow(y, b + Reflect(y - b, m_height));
     for (int y = H - 1; y >= b + m_height; --y)
-        copyRow(y, 2 * (b + m_height - 1) - y);
+        copyRow(y, b + Reflect(y - b, m_height));
     return true;
 }
 
@@ -382,6 +398,8 @@ void EdfEngine::StoreResult(std::uint8_t* rows) const
             dst[1] = std::uint8_t(v >> 8);
             dst[2] = std::uint8_t(v >> 16);
         }
+        // The row padding too, so that a fresh block holds no stray bytes.
+        std::memset(dst, 0, stride - 3 * std::size_t(m_width));
     }
 }
 

@@ -123,8 +123,8 @@ public:
     void Dispatch(int task, const EdfTaskArgs& args);
     bool Cancelled() const;
 
-    // The plane with that id, allocated on first use; null when the store is full or
-    // the memory cannot be had.
+    // The plane with that id, allocated on first use as `span` planes in one block;
+    // null when the store is full or the memory cannot be had.
     std::int32_t* Plane(int id, int span = 1);
 
     int PaddedWidth() const { return m_paddedWidth; }

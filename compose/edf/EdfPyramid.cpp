@@ -382,10 +382,16 @@ std::int32_t* EdfEngine::LevelOf(std::int32_t* levelZero, std::int32_t* pyramid,
 bool EdfEngine::PrepareLevels(int method)
 {
     m_levels = MakeLevels(m_paddedWidth, m_paddedHeight);
-    if (m_planeValues == 0 || 3 * m_levels.total > m_planeValues)
+    if (m_planeValues == 0)
         return false;
+    // A pyramid plane holds three regions of T values (the weighted rule's 64-bit
+    // sums take two values each); small and thin images need more than one plane.
+    const auto planesFor = [&](std::size_t values) { return int((values + m_planeValues - 1) / m_planeValues); };
+    const int pyramidSpan = planesFor(3 * m_levels.total);
+    const int widePyramidSpan = planesFor(6 * m_levels.total);
     for (int id = kChannelBase; id <= kScratchB; ++id) {
-        if (!Plane(id))
+        const bool pyramid = id == kChannelPyramid || id == kContrastPyramid;
+        if (!Plane(id, pyramid ? pyramidSpan : 1))
             return false;
     }
     if (!Plane(kResultPlane))
@@ -399,9 +405,10 @@ bool EdfEngine::PrepareLevels(int method)
     };
     for (int c = 0; c < 3; ++c) {
         const bool ok = method == 1
-            ? cleared(kSumBase + 2 * c, 2) && cleared(kWeightBase + 2 * c, 2) && cleared(kSumPyramid + 2 * c, 2)
-            : cleared(kBestBase + c, 1) && cleared(kBestPyramid + c, 1) && cleared(kIndexBase + c, 1)
-                  && cleared(kEnergyBase + c, 1) && cleared(kEnergyPyramid + c, 1);
+            ? cleared(kSumBase + 2 * c, 2) && cleared(kWeightBase + 2 * c, 2)
+                  && cleared(kSumPyramid + 2 * c, widePyramidSpan)
+            : cleared(kBestBase + c, 1) && cleared(kBestPyramid + c, pyramidSpan) && cleared(kIndexBase + c, 1)
+                  && cleared(kEnergyBase + c, 1) && cleared(kEnergyPyramid + c, pyramidSpan);
         if (!ok)
             return false;
     }
