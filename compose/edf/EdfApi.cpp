@@ -12,7 +12,6 @@
 #include <QString>
 
 #include <atomic>
-#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -236,7 +235,6 @@ private:
 
 void EdfJobThread()
 {
-    errno = 0;
     const int usual = ::getpriority(PRIO_PROCESS, id_t(::gettid()));
     for (;;) {
         EdfJobEvent.Wait();

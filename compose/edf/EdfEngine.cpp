@@ -183,7 +183,10 @@ void* EdfEngine::Report(void* image, int width, int height, int status) const
 
 bool EdfEngine::SetupStore(int count, int width, int height)
 {
-    if (count < 1 || width < 1 || height < 1)
+    // Sides beyond any camera or stitched image are refused before the padded sizes
+    // and plane sizes are computed.
+    constexpr int kLargestSide = 1 << 20;
+    if (count < 1 || width < 1 || height < 1 || width > kLargestSide || height > kLargestSide)
         return false;
     m_count = count;
     m_width = width;
