@@ -3,13 +3,10 @@
 #include "compose/edf/EdfAlign.h"
 #include "compose/edf/EdfEngine.h"
 #include "compose/edf/EdfEvent.h"
-#include "imaging/PackedDib.h"
+#include "compose/edf/EdfFiles.h"
 #include "libs/ostimar/olvo.h"
-#include "libs/tessaro/Tessaro.h"
 
 #include <fftw3.h>
-
-#include <QString>
 
 #include <atomic>
 #include <cstring>
@@ -133,36 +130,16 @@ void EdfStackImages(const EdfJob& job)
     engine.Release();
 }
 
-struct DibCloser
-{
-    void operator()(PackedDib* dib) const { Tessaro_Free(dib); }
-};
-using OpenedFile = std::unique_ptr<PackedDib, DibCloser>;
-
-PackedDib* OpenFile(const void* name)
-{
-    if (!name)
-        return nullptr;
-    ImageFileInfo info;
-    ClearImageFileInfo(info);
-    return Tessaro_Open(QString::fromUtf16(static_cast<const char16_t*>(name)), &info);
-}
-
-int HeightOf(const PackedDib* dib)
-{
-    return dib->biHeight < 0 ? -dib->biHeight : dib->biHeight;
-}
-
 // Method 2 on files: every file opened and checked, then fused into the block.
 void StackFilesFourier(const EdfJob& job)
 {
     const int count = int(job.count);
-    std::unique_ptr<OpenedFile[]> files(new OpenedFile[std::size_t(count)]);
+    std::unique_ptr<EdfOpenedFile[]> files(new EdfOpenedFile[std::size_t(count)]);
     const std::uint8_t* pixels[EDF_MAX_IMAGES];
     int width = 0;
     int height = 0;
     for (int i = 0; i < count; ++i) {
-        files[i].reset(OpenFile(job.images[i]));
+        files[i].reset(EdfOpenFile(static_cast<const char16_t*>(job.images[i])));
         if (!files[i])
             return Fail(job, EDF_ERR_OPEN, std::uintptr_t(i));
         const PackedDib* dib = files[i].get();
@@ -170,14 +147,14 @@ void StackFilesFourier(const EdfJob& job)
             return Fail(job, EDF_ERR_DEPTH);
         if (i == 0) {
             width = dib->biWidth;
-            height = HeightOf(dib);
-        } else if (dib->biWidth != width || HeightOf(dib) != height) {
+            height = EdfHeightOf(dib);
+        } else if (dib->biWidth != width || EdfHeightOf(dib) != height) {
             return Fail(job, EDF_ERR_SIZE, std::uintptr_t(i));
         }
         if (EdfRunFlag.load() == 0)
             return Fail(job, EDF_ERR_CANCELLED);
         Call(job, nullptr, 0, 0, 10 * (i + 1) / count);
-        pixels[i] = reinterpret_cast<const std::uint8_t*>(dib) + DibPixelOffset(dib);
+        pixels[i] = EdfPixelsOf(dib);
     }
     auto* block = static_cast<std::uint8_t*>(Call(job, nullptr, width, height, EDF_NEED_BLOCK));
     if (!block)

@@ -1,11 +1,8 @@
 #include "compose/edf/EdfEngine.h"
 
-#include "imaging/PackedDib.h"
-#include "libs/tessaro/Tessaro.h"
+#include "compose/edf/EdfFiles.h"
 
 #include <fftw3.h>
-
-#include <QString>
 
 #include <algorithm>
 #include <cstring>
@@ -54,27 +51,6 @@ bool IsCheapOddPart(int b)
         return false;
     }
 }
-
-// Opens an image file of a job; the zeroed record asks for the image only.
-PackedDib* OpenJobFile(const char16_t* name)
-{
-    if (!name)
-        return nullptr;
-    ImageFileInfo info;
-    ClearImageFileInfo(info);
-    return Tessaro_Open(QString::fromUtf16(name), &info);
-}
-
-const std::uint8_t* PixelsOf(const PackedDib* dib)
-{
-    return reinterpret_cast<const std::uint8_t*>(dib) + DibPixelOffset(dib);
-}
-
-struct DibCloser
-{
-    void operator()(PackedDib* dib) const { Tessaro_Free(dib); }
-};
-using OpenedFile = std::unique_ptr<PackedDib, DibCloser>;
 
 } // namespace
 
@@ -291,7 +267,7 @@ bool EdfEngine::LoadFiles(const char16_t* const* names, int count)
     };
     if (!names || count < 1)
         return fail(0, EDF_ERR_MEMORY);
-    OpenedFile first(OpenJobFile(names[0]));
+    EdfOpenedFile first(EdfOpenFile(names[0]));
     if (!first)
         return fail(0, EDF_ERR_OPEN);
     if (first->biBitCount != 24)
@@ -300,13 +276,13 @@ bool EdfEngine::LoadFiles(const char16_t* const* names, int count)
         return first.reset(), fail(0, EDF_ERR_CANCELLED);
     Report(nullptr, 0, 0, 1);
     const int width = first->biWidth;
-    const int height = first->biHeight < 0 ? -first->biHeight : first->biHeight;
+    const int height = EdfHeightOf(first.get());
     if (!SetupStore(count, width, height))
         return first.reset(), fail(0, EDF_ERR_MEMORY);
     if (Cancelled())
         return first.reset(), fail(0, EDF_ERR_CANCELLED);
     Report(nullptr, 0, 0, 3);
-    if (!TakeImage(0, PixelsOf(first.get())))
+    if (!TakeImage(0, EdfPixelsOf(first.get())))
         return first.reset(), fail(0, EDF_ERR_MEMORY);
     std::memcpy(m_header, first.get(), sizeof m_header);
     first.reset();
@@ -314,15 +290,15 @@ bool EdfEngine::LoadFiles(const char16_t* const* names, int count)
         return fail(0, EDF_ERR_CANCELLED);
     Report(nullptr, 0, 0, 4);
     for (int i = 1; i < count; ++i) {
-        OpenedFile file(OpenJobFile(names[i]));
+        EdfOpenedFile file(EdfOpenFile(names[i]));
         if (!file)
             return fail(std::uintptr_t(i), EDF_ERR_OPEN);
         if (file->biBitCount != 24)
             return file.reset(), fail(0, EDF_ERR_DEPTH);
-        const int h = file->biHeight < 0 ? -file->biHeight : file->biHeight;
+        const int h = EdfHeightOf(file.get());
         if (file->biWidth != width || h != height)
             return file.reset(), fail(std::uintptr_t(i), EDF_ERR_SIZE);
-        if (!TakeImage(i, PixelsOf(file.get())))
+        if (!TakeImage(i, EdfPixelsOf(file.get())))
             return file.reset(), fail(0, EDF_ERR_MEMORY);
         file.reset();
         if (Cancelled())
