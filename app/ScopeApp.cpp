@@ -33,7 +33,7 @@
 #include "browse/MosaicTarget.h"
 #include "capture/CaptureSettings.h"
 #include "capture/SaveFolders.h"
-#include "compose/EdfEngine.h"
+#include "compose/edf/EdfApi.h"
 #include "database/Db.h"
 #include "database/DbCreate.h"
 #include "database/DbSettings.h"
