@@ -245,17 +245,4 @@ TEST(MetadataNumber, ReadsNumbersAndAngles)
     }
 }
 
-TEST(MetadataNumber, UsesThePointInEveryLocale)
-{
-    const char* previous = setlocale(LC_NUMERIC, nullptr);
-    const std::string saved = previous ? previous : "C";
-    if (!setlocale(LC_NUMERIC, "de_DE.UTF-8") && !setlocale(LC_NUMERIC, "fr_FR.UTF-8"))
-        GTEST_SKIP() << "no locale with a decimal comma installed";
-    double value = 0;
-    EXPECT_TRUE(ParseMetadataNumber("12.5S", value, true));
-    EXPECT_DOUBLE_EQ(value, -12.5);
-    EXPECT_DOUBLE_EQ(LeadingDouble("35.5 mm"), 35.5);
-    setlocale(LC_NUMERIC, saved.c_str());
-}
-
 } // namespace

@@ -43,7 +43,11 @@ protected:
         m_page->OnInitDialog();
         m_page->show();
     }
-    void SetUp() override { AppProfile().DeleteSection("Metadata"); }
+    void SetUp() override
+    {
+        parlo_init(SourceDir() + "/res/parlo", "en");
+        AppProfile().DeleteSection("Metadata");
+    }
     void TearDown() override
     {
         m_page.reset();
@@ -93,6 +97,8 @@ TEST_F(MetadataPageTest, ShowsTheRowsOfEachEdition)
     EXPECT_EQ(m_page->RowId(61), 1);
     EXPECT_EQ(m_page->RowId(AddRow()), kMetadataAddRowId);
     EXPECT_EQ(m_page->List()->horizontalHeaderItem(2)->text(), parlo_string("ids_en"));
+    EXPECT_FALSE(parlo_string("ids_en").isEmpty());
+    EXPECT_EQ(m_page->windowTitle(), "Metadata");
     QApplication::processEvents();
     m_page->List()->grab(); // every cell draws
 }
