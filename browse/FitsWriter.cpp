@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QUuid>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -138,6 +139,47 @@ void UpdateFloat(fitsfile* file, const char* keyword, float value, const char* c
     fits_update_key(file, TFLOAT, keyword, &value, const_cast<char*>(comment), status);
 }
 
+// One channel of a row of B, G, R pixels.
+template <class Sample>
+void ChannelOfRow(const Sample* __restrict pixels, int channel, Sample* __restrict out, int width)
+{
+    for (int x = 0; x < width; ++x)
+        out[x] = pixels[3 * x + channel];
+}
+
+// Writes the picture's rows top row first: one plane of grey bytes, or the R, G and
+// B planes of an RGB image, each plane whole before the next, so the file grows in
+// order. Bands of rows go through one reused buffer: CFITSIO writes large requests
+// straight to the file. CFITSIO's status, or -1 without memory for the buffer.
+template <class Sample>
+int WritePlanes(fitsfile* file, int dataType, const PackedDib* image, int planes)
+{
+    const int width = image->biWidth;
+    const int height = image->biHeight;
+    const int band = std::max(1, std::min(height, int((1 << 20) / (std::size_t(width) * sizeof(Sample)))));
+    std::unique_ptr<Sample[]> buffer(new (std::nothrow) Sample[std::size_t(width) * std::size_t(band)]);
+    if (!buffer)
+        return -1;
+    int status = 0;
+    for (int p = 0; p < planes && status == 0; ++p) {
+        const int channel = 2 - p; // R, G, B from B, G, R pixels
+        for (int top = 0; top < height && status == 0; top += band) {
+            const int rows = std::min(band, height - top);
+            for (int i = 0; i < rows; ++i) {
+                const auto* pixels = reinterpret_cast<const Sample*>(DibRow(image, top + i));
+                Sample* out = buffer.get() + std::size_t(i) * std::size_t(width);
+                if (planes == 1)
+                    std::memcpy(out, pixels, std::size_t(width) * sizeof(Sample));
+                else
+                    ChannelOfRow(pixels, channel, out, width);
+            }
+            LONGLONG first[3] = {1, top + 1, p + 1};
+            fits_write_pixll(file, dataType, first, LONGLONG(rows) * width, buffer.get(), &status);
+        }
+    }
+    return status;
+}
+
 // The samples of a one-plane raw frame, after its header.
 const std::uint8_t* RawSamples(const PackedDib* frame)
 {
@@ -261,7 +303,6 @@ int WriteImage(const QString& path, const PackedDib* image, const WriteArguments
     const int width = image->biWidth;
     const int height = image->biHeight;
     const int planes = rgb ? 3 : 1;
-    const std::size_t planeSamples = std::size_t(width) * std::size_t(height);
 
     FitsTarget target(path);
     if (const int status = target.Create(a.compression))
@@ -272,44 +313,12 @@ int WriteImage(const QString& path, const PackedDib* image, const WriteArguments
     if (fits_create_img(file, deep ? USHORT_IMG : BYTE_IMG, rgb ? 3 : 2, axes, &status))
         return status;
 
-    // Planes R, G, B; row 1 of the file is the top row of the picture.
-    if (deep) {
-        std::unique_ptr<std::uint16_t[]> samples(new (std::nothrow) std::uint16_t[planeSamples * 3]);
-        if (!samples)
-            return -1;
-        for (int y = 0; y < height; ++y) {
-            const auto* row = reinterpret_cast<const std::uint16_t*>(DibRow(image, y));
-            std::uint16_t* r = samples.get() + std::size_t(y) * std::size_t(width);
-            std::uint16_t* g = r + planeSamples;
-            std::uint16_t* b = g + planeSamples;
-            for (int x = 0; x < width; ++x) {
-                b[x] = row[3 * x];
-                g[x] = row[3 * x + 1];
-                r[x] = row[3 * x + 2];
-            }
-        }
-        fits_write_img(file, TUSHORT, 1, LONGLONG(planeSamples * 3), samples.get(), &status);
-    } else {
-        std::unique_ptr<std::uint8_t[]> samples(new (std::nothrow) std::uint8_t[planeSamples * std::size_t(planes)]);
-        if (!samples)
-            return -1;
-        for (int y = 0; y < height; ++y) {
-            const std::uint8_t* row = DibRow(image, y);
-            std::uint8_t* r = samples.get() + std::size_t(y) * std::size_t(width);
-            if (!rgb) {
-                std::memcpy(r, row, std::size_t(width));
-                continue;
-            }
-            std::uint8_t* g = r + planeSamples;
-            std::uint8_t* b = g + planeSamples;
-            for (int x = 0; x < width; ++x) {
-                b[x] = row[3 * x];
-                g[x] = row[3 * x + 1];
-                r[x] = row[3 * x + 2];
-            }
-        }
-        fits_write_img(file, TBYTE, 1, LONGLONG(planeSamples * std::size_t(planes)), samples.get(), &status);
-    }
+    // Planes R, G, B; row 1 of the file is the top row of the picture. Rows go out
+    // one at a time, so no second copy of a large image is made.
+    if (deep)
+        status = WritePlanes<std::uint16_t>(file, TUSHORT, image, planes);
+    else
+        status = WritePlanes<std::uint8_t>(file, TBYTE, image, planes);
     if (status)
         return status;
 
@@ -336,16 +345,15 @@ QString FitsSoftwareText()
 
 int WriteFitsRows(fitsfile* file, int dataType, int width, int height, const void* samples)
 {
+    // Last row of the buffer first; CFITSIO gathers the rows in its own buffers.
     const std::size_t rowBytes = std::size_t(width) * (dataType == TUSHORT ? 2 : 1);
-    const std::size_t bytes = rowBytes * std::size_t(height);
-    std::unique_ptr<std::uint8_t[]> flipped(new (std::nothrow) std::uint8_t[bytes]);
-    if (!flipped)
-        return -1;
     const auto* in = static_cast<const std::uint8_t*>(samples);
-    for (int y = 0; y < height; ++y)
-        std::memcpy(flipped.get() + std::size_t(y) * rowBytes, in + std::size_t(height - 1 - y) * rowBytes, rowBytes);
     int status = 0;
-    fits_write_img(file, dataType, 1, LONGLONG(std::size_t(width) * std::size_t(height)), flipped.get(), &status);
+    for (int y = 0; y < height && status == 0; ++y) {
+        LONGLONG first[2] = {1, y + 1};
+        fits_write_pixll(file, dataType, first, width,
+                         const_cast<std::uint8_t*>(in + std::size_t(height - 1 - y) * rowBytes), &status);
+    }
     return status;
 }
 

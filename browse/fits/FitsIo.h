@@ -25,8 +25,7 @@ void WriteFitsMetadata(fitsfile* file, const MetadataSnapshot& defs, std::uint32
                        std::uint32_t sequence, double exposure);
 
 // Writes a packed bottom-up sample buffer (width samples a row, 1 byte for TBYTE,
-// 2 for TUSHORT) as the image's pixels, top row first. CFITSIO's status, or -1 when
-// the row buffer cannot be had.
+// 2 for TUSHORT) as the image's pixels, top row first. CFITSIO's status.
 int WriteFitsRows(fitsfile* file, int dataType, int width, int height, const void* samples);
 
 // The text of "CREATOR", "PROGRAM" and "SWCREATE": the product's display name and

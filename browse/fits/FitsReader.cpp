@@ -79,34 +79,45 @@ void ShiftSamples(PackedDib* image, int shift)
     }
 }
 
+// One row of the R, G and B planes into B, G, R pixels (the planes never overlap
+// the image).
+template <class Sample>
+void MergeRow(const Sample* r, const Sample* g, const Sample* b, Sample* __restrict out, int width)
+{
+    for (int x = 0; x < width; ++x) {
+        out[3 * x] = b[x];
+        out[3 * x + 1] = g[x];
+        out[3 * x + 2] = r[x];
+    }
+}
+
 template <class Sample>
 void FillGrey(PackedDib* image, const Sample* samples)
 {
     const int width = image->biWidth;
     for (int y = 0; y < image->biHeight; ++y) {
-        auto* out = reinterpret_cast<Sample*>(DibRow(image, y));
         const Sample* in = samples + std::size_t(y) * std::size_t(width);
-        for (int x = 0; x < width; ++x)
-            out[3 * x] = out[3 * x + 1] = out[3 * x + 2] = in[x];
+        MergeRow(in, in, in, reinterpret_cast<Sample*>(DibRow(image, y)), width);
     }
 }
 
+// Reads the three planes row by row into the image: FITS row 1 is the top row.
 template <class Sample>
-void FillPlanes(PackedDib* image, const Sample* samples)
+bool ReadPlaneRows(fitsfile* file, int dataType, PackedDib* image, Sample* row)
 {
     const int width = image->biWidth;
-    const std::size_t plane = std::size_t(width) * std::size_t(image->biHeight);
+    int status = 0;
+    int anyNull = 0;
     for (int y = 0; y < image->biHeight; ++y) {
-        auto* out = reinterpret_cast<Sample*>(DibRow(image, y));
-        const Sample* r = samples + std::size_t(y) * std::size_t(width);
-        const Sample* g = r + plane;
-        const Sample* b = g + plane;
-        for (int x = 0; x < width; ++x) {
-            out[3 * x] = b[x];
-            out[3 * x + 1] = g[x];
-            out[3 * x + 2] = r[x];
+        for (int p = 0; p < 3; ++p) {
+            LONGLONG first[3] = {1, y + 1, p + 1};
+            if (fits_read_pixll(file, dataType, first, width, nullptr, row + std::size_t(p) * std::size_t(width),
+                                &anyNull, &status))
+                return false;
         }
+        MergeRow(row, row + width, row + 2 * std::size_t(width), reinterpret_cast<Sample*>(DibRow(image, y)), width);
     }
+    return true;
 }
 
 } // namespace
@@ -171,15 +182,30 @@ PackedDib* ReadFitsImage(const QString& path)
     if (count * std::uint64_t(sampleBytes) > std::uint64_t(fileSize))
         return nullptr;
 
+    // A one-plane image is read whole: it may be a mosaic for the demosaicing
+    // entry. Three planes go row by row straight into the image (the high-depth
+    // forms share the 48-bit layout; the bit count is settled below).
     HeldBuffer samples;
-    samples.block = std::malloc(std::size_t(count) * std::size_t(sampleBytes));
-    if (!samples.block)
-        return nullptr;
-    LONGLONG first[3] = {1, 1, 1};
+    DibHandle image;
     int anyNull = 0;
-    if (fits_read_pixll(file.get(), sampleBytes == 1 ? TBYTE : TUSHORT, first, LONGLONG(count), nullptr,
-                        samples.block, &anyNull, &status))
-        return nullptr;
+    if (planes == 1) {
+        samples.block = std::malloc(std::size_t(count) * std::size_t(sampleBytes));
+        LONGLONG first[2] = {1, 1};
+        if (!samples.block || fits_read_pixll(file.get(), sampleBytes == 1 ? TBYTE : TUSHORT, first,
+                                              LONGLONG(count), nullptr, samples.block, &anyNull, &status))
+            return nullptr;
+    } else {
+        image.reset(DibCreate(width, height, sampleBytes == 1 ? 24 : 48));
+        samples.block = std::malloc(std::size_t(width) * 3 * std::size_t(sampleBytes));
+        if (!image || !samples.block)
+            return nullptr;
+        const bool ok = sampleBytes == 1
+                            ? ReadPlaneRows(file.get(), TBYTE, image.get(), static_cast<std::uint8_t*>(samples.block))
+                            : ReadPlaneRows(file.get(), TUSHORT, image.get(),
+                                            static_cast<std::uint16_t*>(samples.block));
+        if (!ok)
+            return nullptr;
+    }
 
     // Values up to the FITS limit of 68 characters fit the buffer.
     char colorType[FLEN_VALUE] = {};
@@ -202,24 +228,21 @@ PackedDib* ReadFitsImage(const QString& path)
         else
             depth = DepthOfChannel(channelDepth);
     }
-    DibHandle image(DibCreate(width, height, sampleBytes == 1 ? 24 : depth.bitCount));
-    if (!image)
-        return nullptr;
-
-    if (pattern != 0 && demosaic) {
-        FlipRows(samples.block, width, height, sampleBytes);
-        demosaic(pattern, width, height, samples.block, DibBits(image.get()),
-                 std::uint8_t(sampleBytes == 1 ? 8 : channelDepth), std::uint8_t(sampleBytes == 1 ? 24 : 48));
-    } else if (planes == 1) {
-        if (sampleBytes == 1)
-            FillGrey(image.get(), static_cast<const std::uint8_t*>(samples.block));
-        else
-            FillGrey(image.get(), static_cast<const std::uint16_t*>(samples.block));
+    if (planes == 3) {
+        image->biBitCount = std::uint16_t(sampleBytes == 1 ? 24 : depth.bitCount);
     } else {
-        if (sampleBytes == 1)
-            FillPlanes(image.get(), static_cast<const std::uint8_t*>(samples.block));
-        else
-            FillPlanes(image.get(), static_cast<const std::uint16_t*>(samples.block));
+        image.reset(DibCreate(width, height, sampleBytes == 1 ? 24 : depth.bitCount));
+        if (!image)
+            return nullptr;
+        if (pattern != 0 && demosaic) {
+            FlipRows(samples.block, width, height, sampleBytes);
+            demosaic(pattern, width, height, samples.block, DibBits(image.get()),
+                     std::uint8_t(sampleBytes == 1 ? 8 : channelDepth), std::uint8_t(sampleBytes == 1 ? 24 : 48));
+        } else if (sampleBytes == 1) {
+            FillGrey(image.get(), static_cast<const std::uint8_t*>(samples.block));
+        } else {
+            FillGrey(image.get(), static_cast<const std::uint16_t*>(samples.block));
+        }
     }
     ShiftSamples(image.get(), depth.shift);
     return image.release();
