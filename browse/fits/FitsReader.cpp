@@ -159,17 +159,7 @@ PackedDib* ReadFitsImage(const QString& path)
     if (fits_get_hdu_type(file.get(), &hduType, &status) || hduType != IMAGE_HDU)
         return nullptr;
     int naxis = 0;
-    if (fits_get_img_dim(file.get(), &naxis, &status))
-        return nullptr;
-    // A compressed image (as the writers store one) follows an empty primary image.
-    if (naxis == 0) {
-        int next = 0;
-        if (fits_movabs_hdu(file.get(), 2, &next, &status) == 0 && fits_is_compressed_image(file.get(), &status) != 0)
-            fits_get_img_dim(file.get(), &naxis, &status);
-        if (status)
-            return nullptr;
-    }
-    if (naxis != 2 && naxis != 3)
+    if (fits_get_img_dim(file.get(), &naxis, &status) || (naxis != 2 && naxis != 3))
         return nullptr;
     LONGLONG axes[3] = {0, 0, 0};
     if (fits_get_img_sizell(file.get(), naxis, axes, &status))
@@ -189,11 +179,7 @@ PackedDib* ReadFitsImage(const QString& path)
     const int width = int(axes[0]);
     const int height = int(axes[1]);
     const std::uint64_t count = std::uint64_t(width) * std::uint64_t(height) * std::uint64_t(planes);
-    // (A compressed image holds at most a generous multiple of its file.)
-    int ignored = 0;
-    const bool compressed = fits_is_compressed_image(file.get(), &ignored) != 0;
-    const std::uint64_t limit = std::uint64_t(fileSize) * (compressed ? 16384u : 1u);
-    if (count * std::uint64_t(sampleBytes) > limit)
+    if (count * std::uint64_t(sampleBytes) > std::uint64_t(fileSize))
         return nullptr;
 
     // A one-plane image is read whole: it may be a mosaic for the demosaicing

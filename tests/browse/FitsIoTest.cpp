@@ -508,7 +508,7 @@ TEST_F(FitsWriting, WritesPixelsTopRowFirstAndReadsThemBack)
         if (c.colorType)
             EXPECT_EQ(header["COLORTYP"].toString(), c.colorType);
         EXPECT_EQ(header["BITDEPTH"].toInt(), c.bitDepth);
-        {
+        if (c.compression == 0) {
             DibHandle back(ReadFitsImage(paths[int(i)]));
             ASSERT_TRUE(back);
             EXPECT_EQ(back->biBitCount, c.bits == 8 ? 24 : c.bits);
