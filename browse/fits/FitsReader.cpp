@@ -5,6 +5,7 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -67,15 +68,21 @@ ResultDepth DepthOfChannel(int depth)
     return {48, 16 - depth};
 }
 
-void ShiftSamples(PackedDib* image, int shift)
+// Brings the samples to the image's depth: odd depths are shifted up to 16 bits,
+// and samples above the full scale of a 30-, 36- or 42-bit image (a file whose
+// "BITDEPTH" understates its data) are clipped, so that no reader of the image
+// meets a value beyond its scale.
+void SettleSamples(PackedDib* image, int shift)
 {
-    if (shift == 0)
+    const int bits = image->biBitCount;
+    if (shift == 0 && (bits == 24 || bits == 48))
         return;
+    const std::uint16_t fullScale = bits == 48 ? 0xFFFF : std::uint16_t((1u << (bits / 3)) - 1);
     const int width = image->biWidth;
     for (int y = 0; y < image->biHeight; ++y) {
         auto* row = reinterpret_cast<std::uint16_t*>(DibRow(image, y));
         for (int i = 0; i < 3 * width; ++i)
-            row[i] = std::uint16_t(row[i] << shift);
+            row[i] = std::min(std::uint16_t(row[i] << shift), fullScale);
     }
 }
 
@@ -244,6 +251,6 @@ PackedDib* ReadFitsImage(const QString& path)
             FillGrey(image.get(), static_cast<const std::uint16_t*>(samples.block));
         }
     }
-    ShiftSamples(image.get(), depth.shift);
+    SettleSamples(image.get(), depth.shift);
     return image.release();
 }

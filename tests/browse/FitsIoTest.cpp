@@ -74,6 +74,7 @@ w('grey8.fits', g8)
 w('grey16.fits', g16)
 w('grey16_bd12.fits', g16, BITDEPTH=12)
 w('grey16_bd11.fits', g16, BITDEPTH=11)
+w('grey16_bd12_over.fits', g16 + 3000, BITDEPTH=12)
 w('rgb8.fits', rgb8)
 w('rgb16.fits', rgb16)
 w('rgb16_bd36.fits', rgb16, BITDEPTH=36)
@@ -222,6 +223,7 @@ TEST_F(FitsFiles, ReadsImagesByTheirKind)
         {"grey16.fits", false, 48, [](int y, int x, int) { return G16(y, x); }},
         {"grey16_bd12.fits", false, 36, [](int y, int x, int) { return G16(y, x); }},
         {"grey16_bd11.fits", false, 48, [](int y, int x, int) { return G16(y, x) << 5; }},
+        {"grey16_bd12_over.fits", false, 36, [](int y, int x, int) { return std::min(G16(y, x) + 3000, 4095); }},
         {"rgb8.fits", false, 24, [](int y, int x, int c) { return G8(y, x) + 50 * (2 - c); }},
         {"rgb16.fits", false, 48, [](int y, int x, int c) { return G16(y, x) + 1000 * (2 - c); }},
         {"rgb16_bd36.fits", false, 36, [](int y, int x, int c) { return G16(y, x) + 1000 * (2 - c); }},
