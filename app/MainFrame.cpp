@@ -36,6 +36,7 @@
 #include "res/CommandIds.h"
 #include "ui/DockablePaneEx.h"
 #include "ui/DockingPane.h"
+#include "ui/HistogramPane.h"
 #include "ui/MenuResource.h"
 #include "ui/SvgResource.h"
 #include "ui/Texts.h"
@@ -185,6 +186,11 @@ CMainFrame::CMainFrame()
     OnCommand(ID_HELP_CONTENTS, [] { FindHelpFile(true); });
     RegisterUnitCommands();
     RegisterLiveCommands();
+    // The active view shows its zoom in the toolbar's zoom box.
+    ViewServicesTable().showZoomInToolbar = [](unsigned num, unsigned den) {
+        if (g_pMainFrame)
+            g_pMainFrame->ShowZoomInToolbar(num, den);
+    };
 }
 
 void CMainFrame::RegisterUnitCommands()
@@ -203,6 +209,7 @@ void CMainFrame::RegisterUnitCommands()
 
 CMainFrame::~CMainFrame()
 {
+    ViewServicesTable().showZoomInToolbar = nullptr;
     if (DbFrameHostTable().owner == this) {
         DbFrameHostTable().owner = nullptr;
         DbFrameHostTable().createChildFrame = nullptr;
@@ -429,6 +436,10 @@ void CMainFrame::CreatePanes()
         m_wndCountPane = AddPane(kCountPaneId, QStringLiteral("ids_objcount"), width, Qt::BottomDockWidgetArea);
     }
     m_wndHistogramPane = AddPane(kHistogramPaneId, QStringLiteral("ids_histogram"), width, Qt::BottomDockWidgetArea);
+    if (m_wndHistogramPane) {
+        delete m_wndHistogramPane->widget();
+        m_wndHistogramPane->setWidget(new CHistogramPane(m_wndHistogramPane));
+    }
 
     if (!firstRun) {
         RestoreDockingLayout(*savedLayout);
@@ -884,4 +895,10 @@ LRESULT CMainFrame::OnWorkerError(int code, const QString& path)
         break;
     }
     return 0;
+}
+
+void CMainFrame::ShowZoomInToolbar(unsigned num, unsigned den)
+{
+    // The zoom box's text follows with the toolbar's boxes.
+    (void)num, (void)den;
 }

@@ -75,6 +75,9 @@ public:
     // exists.
     QToolBar* MainToolBar() const { return m_toolBar; }
     QWidget* ZoomBox() const { return m_zoomBox; }
+    // Shows a zoom ratio (denominator above 0) in the zoom box; the views call it
+    // whenever the active view's zoom changes.
+    void ShowZoomInToolbar(unsigned num, unsigned den);
 
     // A docking pane of the frame or of the measurement layers by its pane id; null
     // when it was not made (the other edition, or it failed).

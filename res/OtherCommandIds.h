@@ -38,6 +38,7 @@ inline constexpr UINT ID_UNITX24 = 31311;
 inline constexpr UINT ID_ZOOM_25 = 31176;
 inline constexpr UINT ID_ZOOM_50 = 31177;
 inline constexpr UINT ID_ZOOM_75 = 31178;
+inline constexpr UINT ID_ZOOM_100 = 31179;
 inline constexpr UINT ID_ZOOM_150 = 31180;
 inline constexpr UINT ID_ZOOM_200 = 31181;
 inline constexpr UINT ID_ZOOM_300 = 31182;

@@ -135,6 +135,8 @@ CScopeView::CScopeView(CScopeFrame* frame, ViewKind kind, QWidget* parent)
     RegisterCommands();
     RegisterMouseCommands();
     RegisterSaveCommands();
+    RegisterEditCommands();
+    RegisterMeasurementCommands();
 }
 
 CScopeView::~CScopeView()
@@ -241,7 +243,9 @@ bool CScopeView::HasImage() const { return m_image != nullptr; }
 
 bool CScopeView::CanEditImage() const
 {
-    return m_image && m_kind != ViewKindSer;
+    const ViewServices& services = ViewServicesTable();
+    return m_image && m_kind != ViewKindSer && !(services.isSegmenting && services.isSegmenting(this))
+           && !m_dialogs.autoCount && !m_dialogs.manualCount;
 }
 
 bool CScopeView::ShouldDrawImage() const { return true; }
@@ -274,6 +278,11 @@ void CScopeView::UpdateAfterImageChange(unsigned flags)
     viewport()->update();
     if ((flags & UpdateGeometry) && m_image)
         ResetThirdsGuides();
+    if (m_frame->IsActiveChild()) {
+        if (flags & UpdateGeometry)
+            ShowZoom();
+        UpdateHistogramPane(true);
+    }
 }
 
 void CScopeView::ResetThirdsGuides()
@@ -288,6 +297,8 @@ void CScopeView::MarkImageModified(bool endSegmentation)
     InvalidateImageCaches();
     MarkModifiedKinds();
     viewport()->update();
+    if (m_frame->IsActiveChild())
+        UpdateHistogramPane(true);
 }
 
 const PackedDib* CScopeView::GetDrawableImage(int width, int height)
@@ -1071,17 +1082,6 @@ void CScopeView::OnLayerSetChanged(QWidget* owner)
     view->m_flags |= FlagLayersModified;
     if (!wasModified)
         view->UpdateTitle();
-}
-
-void CScopeView::OnMeasureChange(int code)
-{
-    m_lastMeasureChange = code;
-    if (code == 8) {
-        // Another layer's objects: a rubber band over the old ones ends.
-        m_flags &= ~std::uint32_t(FlagRubberBand);
-        ApplyCountRoi();
-    }
-    // The line profile that follows the layers refreshes on 6 and 8 once it exists.
 }
 
 void CScopeView::UpdateTitle()

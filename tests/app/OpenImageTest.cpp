@@ -628,6 +628,26 @@ TEST_F(OpenImageTest, PastingATopDown32BitImageGivesABottomUp24BitImage)
     EXPECT_EQ(Windows().size(), 1);
 }
 
+TEST_F(OpenImageTest, ACopiedSelectionPastedAsANewFileGivesBackItsPixels)
+{
+    theApp.OpenImageFile(Write("source.png", Picture(40, 36).get()));
+    CScopeView* source = ActiveView();
+    ASSERT_TRUE(source && source->Image());
+    source->SetSelection(QRectF(QPointF(10, 10), QPointF(20, 30)));
+    // The commands as the menu runs them: the active view first, then the application.
+    ASSERT_TRUE(AppCommands().Execute(ID_EDIT_COPY));
+    ASSERT_TRUE(AppCommands().Execute(ID_FILE_PASTE_AS_NEW));
+    ProcessEvents();
+
+    ASSERT_EQ(Windows().size(), 2);
+    CScopeView* copy = ActiveView();
+    ASSERT_TRUE(copy && copy != source && copy->Image());
+    ASSERT_EQ(copy->Image()->biWidth, 10);
+    ASSERT_EQ(copy->Image()->biHeight, 20);
+    for (int y = 0; y < 20; ++y)
+        ASSERT_EQ(std::memcmp(DibRow(copy->Image(), y), DibRow(source->Image(), 10 + y) + 30, 30), 0) << y;
+}
+
 TEST_F(OpenImageTest, ACaptureOpensBehindWhenTheNewWindowShouldNotTakeTheFocus)
 {
     CScopeFrame* current = theApp.OpenImageFile(Write("current.png", Picture(8, 8).get()));
