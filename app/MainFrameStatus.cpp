@@ -143,6 +143,8 @@ void CMainFrame::OnStatusLayoutMessage(UINT message, WPARAM wParam)
 void CMainFrame::ApplyStatusLayout(int layout)
 {
     m_nStatusLayout = layout;
+    if (!m_wndStatusBar)
+        return; // a frame that was never loaded has no bar
     if (layout == kStatusLayoutStitch) {
         m_stitchIconState = 0;
         if (!m_stitchIconsLoaded) {
@@ -188,7 +190,7 @@ void CMainFrame::ApplyDefaultStatusLayout()
 {
     m_nStatusLayout = kStatusLayoutDefault;
     m_paneTexts.clear();
-    if (!m_wndStatusBar->SetIndicators({kDefaultPaneId}))
+    if (!m_wndStatusBar || !m_wndStatusBar->SetIndicators({kDefaultPaneId}))
         return;
     m_wndStatusBar->SetPaneInfo(0, kDefaultPaneId, SBPS_STRETCH | SBPS_POPOUT, DpiScaleX(kDefaultPaneWidth));
     if (!m_hSmallIcon.isNull())
