@@ -109,7 +109,10 @@ void CMainFrame::UpdateStatusPanes()
 
 QString CMainFrame::StatusPaneText(UINT paneId) const
 {
-    return m_wndStatusBar ? m_wndStatusBar->PaneTextById(paneId) : QString();
+    // A text handed in for a pane of a layout still to come is what it will show.
+    if (!m_wndStatusBar || m_wndStatusBar->CommandToIndex(paneId) < 0)
+        return m_paneTexts.value(paneId);
+    return m_wndStatusBar->PaneTextById(paneId);
 }
 
 void CMainFrame::SetStatusPaneText(UINT paneId, const QString& text)
@@ -182,6 +185,9 @@ void CMainFrame::ApplyStatusLayout(int layout)
             m_wndStatusBar->SetPaneIcon(int(i), PaneIcon(pane.icon));
         if (pane.startText)
             m_wndStatusBar->SetPaneText(int(i), *pane.startText);
+        // Windows that wrote the pane directly keep their text.
+        if (const auto it = m_paneTexts.constFind(pane.id); it != m_paneTexts.cend())
+            m_wndStatusBar->SetPaneText(int(i), *it);
     }
     m_wndStatusBar->update();
 }
