@@ -17,6 +17,8 @@
 #include "camera/CameraPane.h"
 #include "app/dialogs/PromptSaveDlg.h"
 #include "compose/ColorComposite.h"
+#include "database/Db.h"
+#include "database/DbFrame.h"
 #include "imaging/DibGeometry.h"
 #include "libs/parlo/parlo.h"
 #include "libs/velcor/velcor.h"
@@ -35,6 +37,7 @@
 #include "res/CommandIds.h"
 #include "ui/DockablePaneEx.h"
 #include "ui/DockingPane.h"
+#include "ui/MenuBarNoState.h"
 #include "ui/MenuResource.h"
 #include "ui/SvgResource.h"
 #include "ui/Texts.h"
@@ -48,6 +51,7 @@
 #include "view/UrImplPane.h"
 #include "view/VideoFrame.h"
 #include "view/ViewServices.h"
+#include "update/Updater.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -150,6 +154,8 @@ UINT StatusLayoutMessage(const QWidget* frame)
         return wm::StatusLayoutLiveEdf;
     if (qobject_cast<const CScopeFrame*>(frame)) // still image and SER
         return wm::StatusLayoutImage;
+    if (qobject_cast<const CDbFrame*>(frame))
+        return wm::StatusLayoutDatabase;
     return 0;
 }
 
@@ -171,6 +177,10 @@ CMainFrame::CMainFrame()
     // Drops anywhere on the window (the MDI area, the bars) come here.
     setAcceptDrops(true);
     connect(m_mdiArea, &QMdiArea::subWindowActivated, this, &CMainFrame::TranslateMdiTabButtons);
+    // The database window is made the way every child frame is.
+    DbFrameHostTable().owner = this;
+    DbFrameHostTable().createChildFrame = [this](const std::function<QWidget*()>& create, unsigned iconId,
+                                                 bool layout) { return CreateChildFrame(create, iconId, layout); };
 
     OnCommand(ID_HELP_CONTENTS, [] { FindHelpFile(true); });
     RegisterUnitCommands();
@@ -205,6 +215,10 @@ void CMainFrame::RegisterUnitCommands()
 
 CMainFrame::~CMainFrame()
 {
+    if (DbFrameHostTable().owner == this) {
+        DbFrameHostTable().owner = nullptr;
+        DbFrameHostTable().createChildFrame = nullptr;
+    }
     // Live windows closed while the frame goes find no frame to tell.
     ReleaseLiveRoad();
     // The MDI area outlives this part of the object: the windows it closes while it
@@ -253,6 +267,7 @@ bool CMainFrame::CreateMenus(UINT resourceId)
     std::vector<MenuTableRow> rows;
     if (!LoadMenuTable(resourceId, rows))
         return false;
+    setMenuBar(new CMFCMenuBarNoState(this));
     m_wndMenuBar = menuBar();
     m_wndMenuBar->setObjectName(kMenuBarName);
     BuildMenuBar(m_wndMenuBar, rows, this);
@@ -654,6 +669,9 @@ LRESULT CMainFrame::OnMessage(Message& m)
     }
     case wm::CompositeResult:
         return OnCompositeResult(m.wParam, m.lParam);
+    case wm::DbConnect:
+        OnDbAutoConnect();
+        return 0;
     case WM_COMMAND:
         // A double click on a status-bar pane comes as the pane's id.
         if (const UINT command = PaneDoubleClickCommand(LOWORD(m.wParam)); command != 0)
@@ -694,6 +712,10 @@ LRESULT CMainFrame::OnMessage(Message& m)
         return 0;
     case wm::CloseAllChildrenBut:
         CloseChildWindows(reinterpret_cast<QWidget*>(m.wParam));
+        return 0;
+    case wm::RunUpdate:
+        // Starts a confirmed installer, as the about box's button does.
+        dvupdate_execute();
         return 0;
     case wm::RefillDeviceList:
         if (m_cameraPane && m.lParam != 0)

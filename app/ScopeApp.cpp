@@ -34,6 +34,8 @@
 #include "capture/CaptureSettings.h"
 #include "capture/SaveFolders.h"
 #include "compose/EdfEngine.h"
+#include "database/Db.h"
+#include "database/DbCreate.h"
 #include "database/DbSettings.h"
 #include "imaging/PackedDib.h"
 #include "libs/ostimar/olvo.h"
@@ -53,6 +55,7 @@
 #include "platform/ThreadHandOff.h"
 #include "res/CommandIds.h"
 #include "ui/UiStyle.h"
+#include "update/AboutDlg.h"
 #include "update/DlGetProgressDlg.h"
 #include "update/Updater.h"
 #include "view/GridPresets.h"
@@ -135,8 +138,10 @@ CScopeApp::CScopeApp(int& argc, char** argv)
     AttachOpenViewList(&OpenViewList);
     installEventFilter(m_messageFilter.get());
     OnCommand(ID_WINDOW_RESET_LAYOUT, [this] { OnResetLayout(); });
+    OnCommand(ID_APP_ABOUT, [this] { OnAppAbout(); });
     RegisterOpenCommands();
     RegisterMagnificationCommands();
+    RegisterDatabaseCommands();
     ViewServicesTable().addToRecentFileList = [](const QString& path) {
         if (CScopeApp* app = Instance(); app && app->RecentFileList())
             app->RecentFileList()->Add(path);
@@ -158,6 +163,18 @@ CScopeApp::CScopeApp(int& argc, char** argv)
         chain.push_back(this);
         return chain;
     });
+}
+
+void CScopeApp::RegisterDatabaseCommands()
+{
+    OnCommand(ID_DATABASE_CONNECT, [] { OnDbConnect(); });
+    OnCommand(ID_DATABASE_DISCONNECT, [] { OnDbDisconnect(); });
+    OnUpdateCommand(ID_DATABASE_DISCONNECT, [](CommandUi& ui) { ui.Enable(CurrentDb != nullptr); });
+    OnCommand(ID_DATABASE_DROP, [] { OnDbDrop(); });
+    OnUpdateCommand(ID_DATABASE_DROP, [](CommandUi& ui) { OnUpdateDbDrop(ui); });
+    OnCommand(ID_DATABASE_OPTIONS, [] { OnDbOptions(); });
+    OnUpdateCommand(ID_DATABASE_OPTIONS,
+                    [](CommandUi& ui) { ui.Enable(bool(DbFrameHostTable().runOptionsDialog)); });
 }
 
 CScopeApp::~CScopeApp()
@@ -531,6 +548,12 @@ void CScopeApp::ApplyLayoutVersion()
 void CScopeApp::SetUiStyle(int style)
 {
     ApplyUiStyle(style, AppProfile(), g_pMainFrame);
+}
+
+void CScopeApp::OnAppAbout()
+{
+    CAboutDlg dialog(activeWindow());
+    dialog.DoModal();
 }
 
 void CScopeApp::OnResetLayout()

@@ -54,6 +54,8 @@ inline constexpr UINT ID_MEASURE_REPORT = 31516;
 inline constexpr UINT ID_CAMERA_EXPAND_ALL = 30240;
 inline constexpr UINT ID_CAMERA_COLLAPSE_ALL = 30241;
 inline constexpr UINT ID_CAMERA_SETTINGS = 30242;
+inline constexpr UINT ID_CAMERA_EXPORT_SETTINGS_FILE = 31673;
+inline constexpr UINT ID_CAMERA_EXPORT_SETTINGS_CAMERA = 31674;
 
 // The main toolbar's reset item of the toolbar context menu.
 inline constexpr UINT ID_TOOLBAR_RESET = 30203;

@@ -253,8 +253,6 @@ bool Shape::GetVertexAngleDeviation(double& out) const
 
 bool Shape::GetIntensityStats(IntensityStats&) const { return false; }
 
-// The script-defined rows come with the measured values.
-bool Shape::GetDetails(ShapeDetails*, bool) { return false; }
 
 bool Shape::SetPoint(int index, const PointItem* item, char tag)
 {

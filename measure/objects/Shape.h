@@ -5,6 +5,7 @@
 // InvalidateResults, every property change in NotifyChange, and both reach the
 // layer set's change hub.
 
+#include "measure/objects/ShapeDetails.h"
 #include "measure/objects/ShapeTypes.h"
 
 #include <QCursor>
@@ -13,6 +14,7 @@
 
 class CLayer;
 class QBrush;
+struct Luaobj;
 class QPainter;
 struct LayerSet;
 
@@ -98,6 +100,8 @@ public:
     virtual bool GetSegmentLengthDeviation(double& out) const;
     virtual bool GetVertexAngleDeviation(double& out) const;
     virtual bool GetIntensityStats(IntensityStats& out) const;
+    // The base adds, when rows are asked, one row per script definition for this
+    // object's kind (the classes call it after their own rows).
     virtual bool GetDetails(ShapeDetails* details, bool useCache);
     // Index 0 is the first corner of bounds, 1 the second; the tag 'X' or 'Y'
     // takes only that coordinate of the item's point.
@@ -136,6 +140,101 @@ public:
     bool IsSelected() const;
     // The set of the object's layer, or null.
     LayerSet* Set() const;
+
+    // --- Calibration and the texts of measured values -------------------------
+    // Calibrated: the set's resolution is above DBL_EPSILON and the current unit's
+    // factor is positive. Getters of calibrated values divide pixel lengths by
+    // GetPixelsPerUnit (areas by its square); it is 1 while uncalibrated.
+    bool IsCalibrated() const;
+    double GetPixelsPerUnit() const;
+
+    // Formatters: each writes the value at the current decimals, without a unit,
+    // and answers false with an empty text when the object has no such value.
+    // Pairs follow the second value only where the object has one.
+    bool FormatArea(QString& out) const;
+    bool FormatLength(QString& out) const;
+    bool FormatAngle(QString& out) const;
+    bool FormatAngleInUnit(QString& out, int angleUnit) const;
+    bool FormatEndPointA(QString& out) const;
+    bool FormatEndPointB(QString& out) const;
+    bool FormatCenter(QString& out) const;
+    bool FormatRadius(QString& out) const;
+    bool FormatDiameter(QString& out) const;
+    bool FormatFirstArea(QString& out) const;
+    bool FormatSecondArea(QString& out) const;
+    bool FormatFirstRadius(QString& out) const;
+    bool FormatSecondRadius(QString& out) const;
+    bool FormatFirstDiameter(QString& out) const;
+    bool FormatSecondDiameter(QString& out) const;
+    bool FormatDistance(QString& out) const;
+    bool FormatWidth(QString& out) const;
+    bool FormatHeight(QString& out) const;
+    bool FormatEccentricity(QString& out) const;
+    bool FormatSegmentLengthAt(QString& out, unsigned index) const;
+    bool FormatVertexAngleAt(QString& out, unsigned index) const;
+    bool FormatMeanSegmentLength(QString& out) const;
+    bool FormatSegmentLengthDeviation(QString& out) const;
+    bool FormatMeanVertexAngle(QString& out) const;
+    bool FormatVertexAngleDeviation(QString& out) const;
+    // Smaller area x 100 / larger; no text for an infinite or undefined quotient.
+    bool FormatHollowness(QString& out) const;
+    // (larger - smaller) x 100 / larger of the two lengths.
+    bool FormatLengthDifference(QString& out) const;
+    // First length / second length.
+    bool FormatLengthRatio(QString& out) const;
+    bool FormatMeanIntensity(QString& out, bool useCache);
+    bool FormatVertexCount(QString& out) const;
+    bool FormatSegmentCount(QString& out) const;
+    bool FormatPolylineLength(QString& out) const;
+    bool FormatPerimeter(QString& out) const;
+    bool FormatKindName(QString& out) const;
+
+    // The mean of the pixel statistics. With the cache allowed a valid
+    // `intensity` answers at once; otherwise the statistics are measured again,
+    // and a failure leaves them stale.
+    bool GetMeanIntensity(double& out, bool useCache);
+    // The six intensity cells into details->stats, when the set has an image to
+    // measure on and the statistics can be had.
+    void CollectIntensityStats(ShapeDetails* details);
+
+    // Row builders: each appends one row with its value and unit, or the text of
+    // "ids_na". Names given are translated texts.
+    void AddAreaRow(ShapeDetails* details) const;
+    void AddLengthRow(ShapeDetails* details, const QString& name) const;
+    void AddWidthRow(ShapeDetails* details) const;
+    void AddHeightRow(ShapeDetails* details) const;
+    void AddPointRow(ShapeDetails* details, const QString& name, const QPoint& point) const;
+    void AddPointRowD(ShapeDetails* details, const QString& name, const QPointF& point) const;
+    void AddCenterRow(ShapeDetails* details, const QString& name) const;
+    void AddRadiusRow(ShapeDetails* details) const;
+    void AddDiameterRow(ShapeDetails* details) const;
+    void AddEccentricityRow(ShapeDetails* details) const;
+    void AddDistanceRow(ShapeDetails* details, const QString& name) const;
+    void AddLastSegmentLengthRow(ShapeDetails* details, const QString& name) const;
+    void AddMeanSegmentLengthRow(ShapeDetails* details, const QString& name) const;
+    void AddMeanVertexAngleRow(ShapeDetails* details) const;
+    void AddSegmentLengthDeviationRow(ShapeDetails* details) const;
+    void AddVertexAngleDeviationRow(ShapeDetails* details) const;
+    // No row when the object has no count.
+    void AddSegmentCountRow(ShapeDetails* details, const QString& name) const;
+    void AddHollownessRow(ShapeDetails* details) const;
+    // One angle row in the current unit, or, with "ShowAllAngle", one per unit.
+    void AddAngleRows(ShapeDetails* details) const;
+
+    // Property builders, in the order the grid shows them.
+    void AddLabelItemsProperty(ShapeDetails* details) const;
+    void AddLabelPosProperty(ShapeDetails* details) const;
+    void AddPenProperties(ShapeDetails* details, COLORREF defaultColour) const;
+    void AddBrushProperties(ShapeDetails* details, COLORREF defaultColour) const;
+    // Property appliers: false for ids that are not theirs; true for theirs, and a
+    // changed value repaints and raises MC_PROPERTY.
+    bool ApplyLabelPosProperty(const PropertyItem* item);
+    bool ApplyPenProperty(const PropertyItem* item);
+    bool ApplyBrushProperty(const PropertyItem* item);
+
+    // Runs a script definition for this finished object and caches its text
+    // under the column key; false when it cannot.
+    bool EvaluateLuaObject(const Luaobj& definition, int key);
 
     // --- Fields, in order ----------------------------------------------------
     ShapeRect bounds;

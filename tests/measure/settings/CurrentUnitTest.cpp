@@ -4,9 +4,14 @@
 
 #include "app/BrandInfo.h"
 #include "measure/layers/MeasurementHooks.h"
+#include "measure/layers/LayerSet.h"
 #include "measure/settings/LengthUnitTable.h"
+#include "measure/settings/MeasureSettings.h"
+#include "tests/measure/objects/TestShapes.h"
 
 #include <gtest/gtest.h>
+
+#include <QWidget>
 
 #include <vector>
 
@@ -61,6 +66,30 @@ TEST_F(CurrentUnitTest, WhileAFileLoadsOrInTheAstronomyEditionOnlyTheIndexChange
     SetCurrentUnit(5);
     EXPECT_EQ(CurrentLengthUnit, 5);
     EXPECT_TRUE(g_heard.empty());
+}
+
+TEST_F(CurrentUnitTest, AChosenUnitShowsInTheNextTextOfAnObject)
+{
+    SetCurrentUnit(0);
+    MeasureOptions() = MeasureSettings();
+    QWidget window;
+    LayerSet set;
+    LayerSetInit(&set, &window, nullptr);
+    LayerSetAddLayer(&set);
+    set.resolution = 2000.0; // pixels per metre
+    auto* shape = new TestShape(ShapeKind::Rect2, {0, 0, 10, 4});
+    LayerSetAddShape(&set, shape);
+    const auto width = [shape] {
+        ShapeDetails details;
+        shape->AddWidthRow(&details);
+        return details.rows.at(0).value;
+    };
+    EXPECT_EQ(width(), QStringLiteral("10px"));
+    SetCurrentUnit(3);
+    EXPECT_EQ(width(), QStringLiteral("5.00mm"));
+    SetCurrentUnit(2);
+    EXPECT_EQ(width(), QStringLiteral("0.50cm"));
+    LayerSetDestroy(&set);
 }
 
 } // namespace

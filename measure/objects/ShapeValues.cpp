@@ -1,0 +1,692 @@
+// The measured values of an object as texts: calibration, the formatters the
+// measurement list calls per column, the row and property builders the object
+// classes call from GetDetails, and the shared property appliers.
+
+#include "measure/objects/Shape.h"
+
+#include "libs/parlo/parlo.h"
+#include "measure/layers/Layer.h"
+#include "measure/layers/LayerSet.h"
+#include "measure/objects/MeasureText.h"
+#include "measure/objects/ScriptDefinitions.h"
+#include "measure/settings/LengthUnitTable.h"
+#include "measure/settings/MeasureSettings.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstdlib>
+
+namespace {
+
+QString NotAvailable()
+{
+    return parlo_string(QStringLiteral("ids_na"));
+}
+
+// The single form of a value, or the plain pair when a second value exists.
+bool SingleOrPair(QString& out, bool hasFirst, double first, bool hasSecond, double second)
+{
+    out.clear();
+    if (!hasFirst)
+        return false;
+    out = hasSecond ? FormatPlainPair(first, second) : FormatSingle(first);
+    return true;
+}
+
+bool Single(QString& out, bool has, double value)
+{
+    out.clear();
+    if (!has)
+        return false;
+    out = FormatSingle(value);
+    return true;
+}
+
+// A quotient that is infinite or undefined (a zero area or length) has no text.
+bool FiniteSingle(QString& out, double value)
+{
+    out.clear();
+    if (!std::isfinite(value))
+        return false;
+    out = FormatSingle(value);
+    return true;
+}
+
+double CurrentUnitFactor()
+{
+    if (CurrentLengthUnit < 0 || CurrentLengthUnit >= kLengthUnitSlots)
+        return -1.0;
+    return LengthUnitTable[std::size_t(CurrentLengthUnit)].factor;
+}
+
+using Formatter = bool (Shape::*)(QString&) const;
+enum class Unit
+{
+    None,
+    Length,
+    Area,
+    Angle,
+};
+
+// A row of a formatter's text with its unit, or "ids_na".
+void AddFormattedRow(const Shape& shape, ShapeDetails* details, Formatter format, const QString& name, int kind,
+                     Unit unit)
+{
+    if (!details)
+        return;
+    QString value;
+    if ((shape.*format)(value)) {
+        switch (unit) {
+        case Unit::Length: AppendLengthUnit(value, shape.IsCalibrated()); break;
+        case Unit::Area: AppendAreaUnit(value, shape.IsCalibrated()); break;
+        case Unit::Angle: AppendAngleUnit(value); break;
+        case Unit::None: break;
+        }
+    } else {
+        value = NotAvailable();
+    }
+    details->AddRow(name, value, kind);
+}
+
+QString Text(const char* key)
+{
+    return parlo_string(QLatin1String(key));
+}
+
+} // namespace
+
+// --- Calibration -------------------------------------------------------------------
+
+bool Shape::IsCalibrated() const
+{
+    const LayerSet* set = Set();
+    return set && set->resolution > DBL_EPSILON && CurrentUnitFactor() > 0.0;
+}
+
+double Shape::GetPixelsPerUnit() const
+{
+    return IsCalibrated() ? Set()->resolution / CurrentUnitFactor() : 1.0;
+}
+
+// --- Formatters ----------------------------------------------------------------------
+
+bool Shape::FormatArea(QString& out) const
+{
+    double first = 0.0;
+    double second = 0.0;
+    if (GetPartAreas(first, second))
+        return SingleOrPair(out, true, first, true, second);
+    const bool has = GetArea(first);
+    return Single(out, has, first);
+}
+
+bool Shape::FormatLength(QString& out) const
+{
+    double first = 0.0;
+    double second = 0.0;
+    const bool hasFirst = GetLength(first);
+    const bool hasSecond = hasFirst && GetSecondLength(second);
+    return SingleOrPair(out, hasFirst, first, hasSecond, second);
+}
+
+bool Shape::FormatAngle(QString& out) const
+{
+    return FormatAngleInUnit(out, AngleUnit);
+}
+
+bool Shape::FormatAngleInUnit(QString& out, int angleUnit) const
+{
+    double first = 0.0;
+    double second = 0.0;
+    const bool hasFirst = GetAngle(first);
+    const bool hasSecond = hasFirst && GetSecondAngle(second);
+    const double factor = AngleFactor(angleUnit);
+    return SingleOrPair(out, hasFirst, first * factor, hasSecond, second * factor);
+}
+
+namespace {
+
+using PointGetter = bool (Shape::*)(double&, double&) const;
+
+bool BracketedPoint(const Shape& shape, QString& out, PointGetter get)
+{
+    out.clear();
+    double x = 0.0;
+    double y = 0.0;
+    if (!(shape.*get)(x, y))
+        return false;
+    out = FormatBracketedPair(x, y);
+    return true;
+}
+
+} // namespace
+
+bool Shape::FormatEndPointA(QString& out) const { return BracketedPoint(*this, out, &Shape::GetEndPointA); }
+bool Shape::FormatEndPointB(QString& out) const { return BracketedPoint(*this, out, &Shape::GetEndPointB); }
+bool Shape::FormatCenter(QString& out) const { return BracketedPoint(*this, out, &Shape::GetCenter); }
+
+bool Shape::FormatRadius(QString& out) const
+{
+    double first = 0.0;
+    double second = 0.0;
+    if (GetRadii(first, second))
+        return SingleOrPair(out, true, first, true, second);
+    const bool has = GetRadius(first);
+    return Single(out, has, first);
+}
+
+bool Shape::FormatDiameter(QString& out) const
+{
+    double first = 0.0;
+    double second = 0.0;
+    if (GetRadii(first, second))
+        return SingleOrPair(out, true, 2 * first, true, 2 * second);
+    const bool has = GetRadius(first);
+    return Single(out, has, 2 * first);
+}
+
+bool Shape::FormatFirstArea(QString& out) const
+{
+    double first = 0.0;
+    double second = 0.0;
+    if (GetPartAreas(first, second))
+        return Single(out, true, first);
+    const bool has = GetArea(first);
+    return Single(out, has, first);
+}
+
+bool Shape::FormatSecondArea(QString& out) const
+{
+    double first = 0.0;
+    double second = 0.0;
+    const bool has = GetPartAreas(first, second);
+    return Single(out, has, second);
+}
+
+bool Shape::FormatFirstRadius(QString& out) const
+{
+    double first = 0.0;
+    double second = 0.0;
+    if (GetRadii(first, second))
+        return Single(out, true, first);
+    const bool has = GetRadius(first);
+    return Single(out, has, first);
+}
+
+bool Shape::FormatSecondRadius(QString& out) const
+{
+    double first = 0.0;
+    double second = 0.0;
+    const bool has = GetRadii(first, second);
+    return Single(out, has, second);
+}
+
+bool Shape::FormatFirstDiameter(QString& out) const
+{
+    double first = 0.0;
+    double second = 0.0;
+    if (GetRadii(first, second))
+        return Single(out, true, 2 * first);
+    const bool has = GetRadius(first);
+    return Single(out, has, 2 * first);
+}
+
+bool Shape::FormatSecondDiameter(QString& out) const
+{
+    double first = 0.0;
+    double second = 0.0;
+    const bool has = GetRadii(first, second);
+    return Single(out, has, 2 * second);
+}
+
+bool Shape::FormatDistance(QString& out) const
+{
+    double v = 0.0;
+    const bool has = GetDistance(v);
+    return Single(out, has, v);
+}
+
+bool Shape::FormatWidth(QString& out) const
+{
+    double v = 0.0;
+    const bool has = GetWidth(v);
+    return Single(out, has, v);
+}
+
+bool Shape::FormatHeight(QString& out) const
+{
+    double v = 0.0;
+    const bool has = GetHeight(v);
+    return Single(out, has, v);
+}
+
+bool Shape::FormatEccentricity(QString& out) const
+{
+    double v = 0.0;
+    const bool has = GetEccentricity(v);
+    return Single(out, has, v);
+}
+
+bool Shape::FormatSegmentLengthAt(QString& out, unsigned index) const
+{
+    double v = 0.0;
+    const bool has = GetSegmentLength(index, v);
+    return Single(out, has, v);
+}
+
+bool Shape::FormatVertexAngleAt(QString& out, unsigned index) const
+{
+    double v = 0.0;
+    const bool has = GetVertexAngle(index, v);
+    return Single(out, has, v * AngleFactor(AngleUnit));
+}
+
+bool Shape::FormatMeanSegmentLength(QString& out) const
+{
+    double v = 0.0;
+    const bool has = GetMeanSegmentLength(v);
+    return Single(out, has, v);
+}
+
+bool Shape::FormatSegmentLengthDeviation(QString& out) const
+{
+    double v = 0.0;
+    const bool has = GetSegmentLengthDeviation(v);
+    return Single(out, has, v);
+}
+
+bool Shape::FormatMeanVertexAngle(QString& out) const
+{
+    double v = 0.0;
+    const bool has = GetMeanVertexAngle(v);
+    return Single(out, has, v * AngleFactor(AngleUnit));
+}
+
+bool Shape::FormatVertexAngleDeviation(QString& out) const
+{
+    double v = 0.0;
+    const bool has = GetVertexAngleDeviation(v);
+    return Single(out, has, v * AngleFactor(AngleUnit));
+}
+
+bool Shape::FormatHollowness(QString& out) const
+{
+    out.clear();
+    double first = 0.0;
+    double second = 0.0;
+    if (!GetPartAreas(first, second))
+        return false;
+    return FiniteSingle(out, std::min(first, second) * 100.0 / std::max(first, second));
+}
+
+bool Shape::FormatLengthDifference(QString& out) const
+{
+    out.clear();
+    double first = 0.0;
+    double second = 0.0;
+    if (!GetLength(first) || !GetSecondLength(second))
+        return false;
+    const double larger = std::max(first, second);
+    return FiniteSingle(out, (larger - std::min(first, second)) * 100.0 / larger);
+}
+
+bool Shape::FormatLengthRatio(QString& out) const
+{
+    out.clear();
+    double first = 0.0;
+    double second = 0.0;
+    if (!GetLength(first) || !GetSecondLength(second))
+        return false;
+    return FiniteSingle(out, first / second);
+}
+
+bool Shape::FormatMeanIntensity(QString& out, bool useCache)
+{
+    double mean = 0.0;
+    const bool has = GetMeanIntensity(mean, useCache);
+    return Single(out, has, mean);
+}
+
+bool Shape::FormatVertexCount(QString& out) const
+{
+    out.clear();
+    if (GetTypeId() != 6)
+        return false;
+    out = QString::number(GetSegmentCount());
+    return true;
+}
+
+bool Shape::FormatSegmentCount(QString& out) const
+{
+    out.clear();
+    const int type = GetTypeId();
+    if (type != 17 && type != 19 && type != 25 && type != 28)
+        return false;
+    out = QString::number(GetSegmentCount());
+    return true;
+}
+
+bool Shape::FormatPolylineLength(QString& out) const
+{
+    out.clear();
+    return IsCurveTypeId(GetTypeId()) && FormatLength(out);
+}
+
+bool Shape::FormatPerimeter(QString& out) const
+{
+    out.clear();
+    return IsClosedTypeId(GetTypeId()) && FormatLength(out);
+}
+
+bool Shape::FormatKindName(QString& out) const
+{
+    out = GetShapeKindName(GetKind());
+    return !out.isEmpty();
+}
+
+// --- Pixel statistics --------------------------------------------------------------------
+
+bool Shape::GetMeanIntensity(double& out, bool useCache)
+{
+    if (!useCache || intensity.count < 0) {
+        IntensityStats fresh;
+        if (!GetIntensityStats(fresh)) {
+            intensity.count = -1;
+            return false;
+        }
+        intensity = fresh;
+    }
+    out = intensity.mean;
+    return true;
+}
+
+void Shape::CollectIntensityStats(ShapeDetails* details)
+{
+    const LayerSet* set = Set();
+    if (!details || !details->stats || !set || !set->image)
+        return;
+    if (intensity.count < 0) {
+        IntensityStats fresh;
+        if (!GetIntensityStats(fresh))
+            return;
+        intensity = fresh;
+    }
+    FormatIntensityRow(*details->stats, intensity);
+}
+
+// --- Row builders ----------------------------------------------------------------------
+
+void Shape::AddAreaRow(ShapeDetails* details) const
+{
+    AddFormattedRow(*this, details, &Shape::FormatArea, Text("ids_sheet4"), RowKind::Area, Unit::Area);
+}
+
+void Shape::AddLengthRow(ShapeDetails* details, const QString& name) const
+{
+    AddFormattedRow(*this, details, &Shape::FormatLength, name, RowKind::Length, Unit::Length);
+}
+
+namespace {
+
+// Width and height come from the bounds: whole pixels while uncalibrated.
+void AddExtentRow(const Shape& shape, ShapeDetails* details, int pixels, const QString& name, int kind)
+{
+    if (!details)
+        return;
+    const bool calibrated = shape.IsCalibrated();
+    QString value = calibrated ? FormatSingle(pixels / shape.GetPixelsPerUnit()) : QString::number(pixels);
+    AppendLengthUnit(value, calibrated);
+    details->AddRow(name, value, kind);
+}
+
+} // namespace
+
+void Shape::AddWidthRow(ShapeDetails* details) const
+{
+    AddExtentRow(*this, details, std::abs(bounds.right - bounds.left), Text("ids_width"), RowKind::Width);
+}
+
+void Shape::AddHeightRow(ShapeDetails* details) const
+{
+    AddExtentRow(*this, details, std::abs(bounds.bottom - bounds.top), Text("ids_height"), RowKind::Height);
+}
+
+void Shape::AddPointRow(ShapeDetails* details, const QString& name, const QPoint& point) const
+{
+    if (!details)
+        return;
+    QString value;
+    if (IsCalibrated()) {
+        const double scale = GetPixelsPerUnit();
+        value = FormatBracketedPair(point.x() / scale, point.y() / scale);
+    } else {
+        value = QStringLiteral("(%1, %2)").arg(point.x()).arg(point.y());
+    }
+    details->AddRow(name, value, RowKind::PixelPoint);
+}
+
+void Shape::AddPointRowD(ShapeDetails* details, const QString& name, const QPointF& point) const
+{
+    if (!details)
+        return;
+    const double scale = IsCalibrated() ? GetPixelsPerUnit() : 1.0;
+    details->AddRow(name, FormatBracketedPair(point.x() / scale, point.y() / scale), RowKind::ComputedPoint);
+}
+
+void Shape::AddCenterRow(ShapeDetails* details, const QString& name) const
+{
+    AddFormattedRow(*this, details, &Shape::FormatCenter, name, RowKind::Center, Unit::None);
+}
+
+void Shape::AddRadiusRow(ShapeDetails* details) const
+{
+    AddFormattedRow(*this, details, &Shape::FormatRadius, Text("ids_radius"), RowKind::Radius, Unit::Length);
+}
+
+void Shape::AddDiameterRow(ShapeDetails* details) const
+{
+    AddFormattedRow(*this, details, &Shape::FormatDiameter, Text("ids_sheet3"), RowKind::Diameter, Unit::Length);
+}
+
+void Shape::AddEccentricityRow(ShapeDetails* details) const
+{
+    AddFormattedRow(*this, details, &Shape::FormatEccentricity, Text("ids_ecce"), RowKind::Eccentricity,
+                    Unit::None);
+}
+
+void Shape::AddDistanceRow(ShapeDetails* details, const QString& name) const
+{
+    AddFormattedRow(*this, details, &Shape::FormatDistance, name, RowKind::Distance, Unit::Length);
+}
+
+void Shape::AddLastSegmentLengthRow(ShapeDetails* details, const QString& name) const
+{
+    if (!details)
+        return;
+    QString value;
+    // An index of -1 asks for the last segment.
+    if (FormatSegmentLengthAt(value, unsigned(-1)))
+        AppendLengthUnit(value, IsCalibrated());
+    else
+        value = NotAvailable();
+    details->AddRow(name, value, RowKind::LastSegment);
+}
+
+void Shape::AddMeanSegmentLengthRow(ShapeDetails* details, const QString& name) const
+{
+    AddFormattedRow(*this, details, &Shape::FormatMeanSegmentLength, name, RowKind::Mean, Unit::Length);
+}
+
+void Shape::AddMeanVertexAngleRow(ShapeDetails* details) const
+{
+    AddFormattedRow(*this, details, &Shape::FormatMeanVertexAngle, Text("ids_avgang"), RowKind::MeanVertexAngle,
+                    Unit::Angle);
+}
+
+void Shape::AddSegmentLengthDeviationRow(ShapeDetails* details) const
+{
+    AddFormattedRow(*this, details, &Shape::FormatSegmentLengthDeviation, Text("ids_starddev"), RowKind::Deviation,
+                    Unit::Length);
+}
+
+void Shape::AddVertexAngleDeviationRow(ShapeDetails* details) const
+{
+    AddFormattedRow(*this, details, &Shape::FormatVertexAngleDeviation, Text("ids_starddev"), RowKind::Deviation,
+                    Unit::Angle);
+}
+
+void Shape::AddSegmentCountRow(ShapeDetails* details, const QString& name) const
+{
+    QString value;
+    if (details && FormatSegmentCount(value))
+        details->AddRow(name, value, RowKind::SegmentCount);
+}
+
+void Shape::AddHollownessRow(ShapeDetails* details) const
+{
+    AddFormattedRow(*this, details, &Shape::FormatHollowness, Text("ids_hollowness"), RowKind::Hollowness,
+                    Unit::None);
+}
+
+void Shape::AddAngleRows(ShapeDetails* details) const
+{
+    if (!details)
+        return;
+    if (!MeasureOptions().showAllAngle) {
+        AddFormattedRow(*this, details, &Shape::FormatAngle, Text("ids_angle"), RowKind::Angle, Unit::Angle);
+        return;
+    }
+    // One row per unit; the unit is in the row's name, so the values carry no
+    // symbol.
+    static const char* const kUnitNames[3] = {"ids_angle0", "ids_angle1", "ids_angle2"};
+    const QString angle = Text("ids_angle");
+    for (int unit = 0; unit < 3; ++unit) {
+        QString value;
+        if (!FormatAngleInUnit(value, unit))
+            value = NotAvailable();
+        details->AddRow(QStringLiteral("%1 (%2)").arg(angle, Text(kUnitNames[unit])), value, RowKind::Angle);
+    }
+}
+
+// --- Properties ----------------------------------------------------------------------
+
+void Shape::AddLabelItemsProperty(ShapeDetails* details) const
+{
+    if (details)
+        details->AddLabelItems(PropertyId::LabelItems, GetTypeId(), labelMix);
+}
+
+void Shape::AddLabelPosProperty(ShapeDetails* details) const
+{
+    if (details)
+        details->AddProperty(PropertyId::LabelPos, labelpos);
+}
+
+void Shape::AddPenProperties(ShapeDetails* details, COLORREF defaultColour) const
+{
+    if (!details)
+        return;
+    details->AddProperty4(PropertyId::PenWidth, logpen.width.x(), 0, 8);
+    details->AddProperty3(PropertyId::PenColor, int(logpen.color), int(defaultColour));
+    details->AddProperty4(PropertyId::PenStyle, int(logpen.style), 0, 4);
+}
+
+void Shape::AddBrushProperties(ShapeDetails* details, COLORREF defaultColour) const
+{
+    if (!details)
+        return;
+    details->AddProperty(PropertyId::Fill, bBrush);
+    details->AddProperty3(PropertyId::FillColor, int(logbrush.color), int(defaultColour));
+}
+
+namespace {
+
+// Stores a property's value; a change repaints the object and tells the panes.
+template <typename T>
+bool Store(Shape& shape, T& field, T value)
+{
+    if (field == value)
+        return true;
+    field = value;
+    if (shape.layer)
+        shape.layer->OnShapeChanged(&shape);
+    shape.NotifyChange(MC_PROPERTY);
+    return true;
+}
+
+} // namespace
+
+// An item of another form than the numeric one is refused without a change.
+bool Shape::ApplyLabelPosProperty(const PropertyItem* item)
+{
+    if (!item || item->id != PropertyId::LabelPos)
+        return false;
+    const auto* values = std::get_if<PropertyValues>(&item->data);
+    return values && Store(*this, labelpos, std::uint8_t(values->value));
+}
+
+bool Shape::ApplyPenProperty(const PropertyItem* item)
+{
+    if (!item)
+        return false;
+    const auto* values = std::get_if<PropertyValues>(&item->data);
+    switch (item->id) {
+    case PropertyId::PenWidth: return values && Store(*this, logpen.width, QPoint(values->value, logpen.width.y()));
+    case PropertyId::PenColor: return values && Store(*this, logpen.color, COLORREF(values->value));
+    case PropertyId::PenStyle: return values && Store(*this, logpen.style, std::uint32_t(values->value));
+    default: return false;
+    }
+}
+
+bool Shape::ApplyBrushProperty(const PropertyItem* item)
+{
+    if (!item)
+        return false;
+    const auto* values = std::get_if<PropertyValues>(&item->data);
+    switch (item->id) {
+    case PropertyId::Fill: return values && Store(*this, bBrush, values->value != 0 ? 1 : 0);
+    case PropertyId::FillColor: return values && Store(*this, logbrush.color, COLORREF(values->value));
+    default: return false;
+    }
+}
+
+// --- Script rows -------------------------------------------------------------------------
+
+// The script runtime comes with the measurement scripts; until then no definition
+// can be evaluated and script rows read "ids_na".
+bool Shape::EvaluateLuaObject(const Luaobj&, int)
+{
+    return false;
+}
+
+bool Shape::GetDetails(ShapeDetails* details, bool useCache)
+{
+    if (!details)
+        return false;
+    if (!details->WantsRows() || !LuaObjectList)
+        return true;
+    for (const Luaobj& definition : *LuaObjectList) {
+        const int key = ScriptColumnKey(definition);
+        if (!definition.groupType.isEmpty() || key == 0 || definition.objectKind != GetKind())
+            continue;
+        QString value;
+        if (finished) {
+            auto cached = resultCache.find(key);
+            if (!useCache || cached == resultCache.end()) {
+                if (EvaluateLuaObject(definition, key))
+                    cached = resultCache.find(key);
+                else
+                    cached = resultCache.end();
+            }
+            if (cached != resultCache.end())
+                value = cached->second.text;
+            else
+                value = NotAvailable();
+        } else {
+            value = NotAvailable();
+        }
+        details->AddRow(LuaObjectDisplayName(definition), value, RowKind::Script);
+    }
+    return true;
+}
