@@ -6,12 +6,14 @@
 #include "app/FrameDialogHooks.h"
 #include "app/Magnifications.h"
 #include "app/MainFrame.h"
+#include "app/MeasurementChangeHook.h"
 #include "app/ProcessState.h"
 #include "app/ScopeApp.h"
 #include "app/WindowsManagerDialog.h"
 #include "imaging/PackedDib.h"
 #include "libs/parlo/parlo.h"
 #include "libs/velcor/velcor.h"
+#include "measure/layers/MeasurementHooks.h"
 #include "measure/layers/MeasurementPanes.h"
 #include "measure/settings/LengthUnitTable.h"
 #include "platform/CommandRouter.h"
@@ -61,9 +63,12 @@ public:
     {
         if (m.id == WM_COMMAND)
             commands.push_back(UINT(m.wParam));
+        if (m.id == wm::UnitOrScaleChanged)
+            changeCodes.push_back(int(m.wParam));
         return CMainFrame::OnMessage(m);
     }
     std::vector<UINT> commands;
+    std::vector<int> changeCodes;
 };
 
 struct FrameDeleter
@@ -476,9 +481,13 @@ TEST_F(FrameBarsTest, TheUnitBoxListsTheUnitsAndChoosesOne)
                                         ? unit.name
                                         : QStringLiteral("%1 (%2)").arg(unit.name, unit.abbreviation));
     }
+    const MeasurementHookTable hooks = MeasurementHooks();
+    MeasurementHooks().changeHook = MeasurementChangeHook;
     box->setCurrentIndex(2);
     emit box->activated(2);
     EXPECT_EQ(CurrentLengthUnit, 2);
+    EXPECT_EQ(frame->changeCodes, std::vector<int>{18}) << "the new unit is announced once";
+    MeasurementHooks() = hooks;
 
     // A unit's new name shows after a refill, which code 17 asks for.
     LengthUnitTable[1].name = "Renamed";
