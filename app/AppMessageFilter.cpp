@@ -17,6 +17,8 @@
 
 namespace {
 
+bool g_spaceBarHeld = false;
+
 bool IsKeyboardEvent(QEvent::Type t)
 {
     return t == QEvent::KeyPress || t == QEvent::KeyRelease || t == QEvent::ShortcutOverride ||
@@ -94,11 +96,29 @@ void CloseActiveChildOnDoubleClick(QWidget* window, const QEvent* event)
         QMetaObject::invokeMethod(active, &QWidget::close, Qt::QueuedConnection);
 }
 
+// Follows the space bar; a release that another program took is made good by the
+// next press or release.
+void TrackSpaceBar(const QEvent* event)
+{
+    const QEvent::Type t = event->type();
+    if (t != QEvent::KeyPress && t != QEvent::KeyRelease)
+        return;
+    const auto* key = static_cast<const QKeyEvent*>(event);
+    if (key->key() == Qt::Key_Space && !key->isAutoRepeat())
+        g_spaceBarHeld = t == QEvent::KeyPress;
+}
+
 } // namespace
+
+bool IsSpaceBarHeld()
+{
+    return g_spaceBarHeld;
+}
 
 bool AppMessageFilter::PreTranslateMessage(QWidget* window, QEvent* event)
 {
     CloseActiveChildOnDoubleClick(window, event);
+    TrackSpaceBar(event);
 
     const QEvent::Type type = event->type();
     const bool keyboard = IsKeyboardEvent(type);

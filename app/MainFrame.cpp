@@ -12,6 +12,7 @@
 #include "app/OpenFiles.h"
 #include "app/ProcessState.h"
 #include "app/ScopeApp.h"
+#include "app/StatusLayouts.h"
 #include "app/TextFormat.h"
 #include "camera/CameraPane.h"
 #include "app/dialogs/PromptSaveDlg.h"
@@ -37,6 +38,7 @@
 #include "ui/DockablePaneEx.h"
 #include "ui/DockingPane.h"
 #include "ui/HistogramPane.h"
+#include "ui/MenuBarNoState.h"
 #include "ui/MenuResource.h"
 #include "ui/SvgResource.h"
 #include "ui/Texts.h"
@@ -49,6 +51,7 @@
 #include "view/StitchFrame.h"
 #include "view/UrImplPane.h"
 #include "view/VideoFrame.h"
+#include "view/ViewServices.h"
 #include "update/Updater.h"
 
 #include <QApplication>
@@ -83,13 +86,10 @@ constexpr int kDockingLayoutVersion = 1;
 
 // Bar ids, as object names.
 const QString kMenuBarName = QStringLiteral("59398");
-const QString kStatusBarName = QStringLiteral("59393");
 const QString kToolBarName = QStringLiteral("59392");
-const QString kDefaultIndicatorName = QStringLiteral("122");
 
 constexpr UINT kAppIconResource = 101;
 constexpr int kPaneWidth = 300;
-constexpr int kIndicatorWidth = 200;
 // The extra programs of the Setup menu have these many commands.
 constexpr int kMaxExtraPrograms = int(ID_EXTRA_PROGRAM_LAST - ID_EXTRA_PROGRAM_FIRST + 1);
 
@@ -191,6 +191,18 @@ CMainFrame::CMainFrame()
         if (g_pMainFrame)
             g_pMainFrame->ShowZoomInToolbar(num, den);
     };
+    RegisterFrameCommands();
+    // The zoom box shows the zoom of the window that becomes active.
+    connect(m_mdiArea, &QMdiArea::subWindowActivated, this, [this] {
+        if (CScopeFrame* frame = ActiveScopeFrame())
+            if (const CScopeView* view = frame->View())
+                ShowZoomInToolbar(unsigned(view->Zoom().num), unsigned(std::max(1, view->Zoom().den)));
+    });
+    // The pipette's read-out and other direct pane texts reach the status bar.
+    ViewServicesTable().setStatusPaneText = [](int pane, const QString& text) {
+        if (g_pMainFrame)
+            g_pMainFrame->SetStatusPaneText(UINT(pane), text);
+    };
 }
 
 void CMainFrame::RegisterUnitCommands()
@@ -262,6 +274,7 @@ bool CMainFrame::CreateMenus(UINT resourceId)
     std::vector<MenuTableRow> rows;
     if (!LoadMenuTable(resourceId, rows))
         return false;
+    setMenuBar(new CMFCMenuBarNoState(this));
     m_wndMenuBar = menuBar();
     m_wndMenuBar->setObjectName(kMenuBarName);
     BuildMenuBar(m_wndMenuBar, rows, this);
@@ -313,23 +326,6 @@ void CMainFrame::SetTitle()
         setWindowTitle(*title);
 }
 
-void CMainFrame::CreateStatusBar()
-{
-    QStatusBar* bar = statusBar();
-    bar->setObjectName(kStatusBarName);
-    // The default layout: one stretching pane with the program's icon and title.
-    m_defaultIndicator = new QLabel(Brand().productName, bar);
-    m_defaultIndicator->setObjectName(kDefaultIndicatorName);
-    m_defaultIndicator->setMinimumWidth(DpiScaleX(kIndicatorWidth));
-    auto* icon = new QLabel(bar);
-    icon->setObjectName(kDefaultIndicatorName + QStringLiteral("icon"));
-    const int size = DpiScaleX(16);
-    if (!m_hSmallIcon.isNull())
-        icon->setPixmap(m_hSmallIcon.pixmap(size, size));
-    bar->addWidget(icon);
-    bar->addWidget(m_defaultIndicator, 1);
-}
-
 bool CMainFrame::CreateToolBar(UINT resourceId)
 {
     if (!LoadToolbarTable(resourceId))
@@ -344,6 +340,7 @@ bool CMainFrame::CreateToolBar(UINT resourceId)
     m_toolBar = m_wndToolBar;
     m_toolBarResource = resourceId;
     AppCommands().WatchToolBar(m_wndToolBar);
+    OnResetToolbar(resourceId);
     return true;
 }
 
@@ -687,7 +684,45 @@ LRESULT CMainFrame::OnMessage(Message& m)
         OnDbAutoConnect();
         return 0;
     case WM_COMMAND:
-        RunCommand(LOWORD(m.wParam));
+        // A double click on a status-bar pane comes as the pane's id.
+        if (const UINT command = PaneDoubleClickCommand(LOWORD(m.wParam)); command != 0)
+            PostMessage(this, WM_COMMAND, command);
+        else
+            RunCommand(LOWORD(m.wParam));
+        return 0;
+    case wm::StatusLayoutImage:
+    case wm::StatusLayoutLive:
+    case wm::StatusLayoutBrowse:
+    case wm::StatusLayoutThumbnails:
+    case wm::StatusLayoutLiveStitch:
+    case wm::StatusLayoutLiveEdf:
+    case wm::StatusLayoutCompare:
+    case wm::StatusLayoutDatabase:
+    case wm::ChildFrameDestroyed:
+        OnStatusLayoutMessage(m.id, m.wParam);
+        return 0;
+    case wm::StatusPaneRightClick:
+        OnStatusPaneRightClick(UINT(m.wParam), m.lParam);
+        return 0;
+    case wm::UnitOrScaleChanged:
+        FillUnitCombo(m.wParam == 17);
+        return 0;
+    case wm::MagnificationChanged:
+        FillMagnificationCombo(m.wParam != 0);
+        SyncUnitToMagnification();
+        if (g_pLiveFrame)
+            PostMessage(g_pLiveFrame, wm::MagnificationChanged, m.wParam, m.lParam);
+        return 0;
+    case wm::OpenDibInNewWindow:
+        OnOpenDibInNewWindow(m);
+        return 0;
+    case wm::UpdateCommandStates:
+        // Every menu item, button and pane takes its state now.
+        AppCommands().UpdateAll();
+        UpdateStatusPanes();
+        return 0;
+    case wm::CloseAllChildrenBut:
+        CloseChildWindows(reinterpret_cast<QWidget*>(m.wParam));
         return 0;
     case wm::RunUpdate:
         // Starts a confirmed installer, as the about box's button does.
@@ -897,8 +932,3 @@ LRESULT CMainFrame::OnWorkerError(int code, const QString& path)
     return 0;
 }
 
-void CMainFrame::ShowZoomInToolbar(unsigned num, unsigned den)
-{
-    // The zoom box's text follows with the toolbar's boxes.
-    (void)num, (void)den;
-}
