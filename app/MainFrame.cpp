@@ -46,6 +46,7 @@
 #include "view/StitchFrame.h"
 #include "view/UrImplPane.h"
 #include "view/VideoFrame.h"
+#include "view/ViewTools.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -685,6 +686,9 @@ CScopeFrame* CMainFrame::ActiveScopeFrame() const
 
 QWidget* CMainFrame::CreateChildFrame(const ChildFrameFactory& create, UINT iconId, bool layout)
 {
+    // A new window ends what the drawing tools are doing in the others.
+    if (LayerTools().endAllToolInteractions)
+        LayerTools().endAllToolInteractions();
     m_creatingChild = true;
     QWidget* frame = create ? create() : nullptr;
     if (frame) {
