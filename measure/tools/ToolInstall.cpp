@@ -34,12 +34,14 @@ bool LayersShown(const CScopeView& view)
     return !set.layers.empty() || (SelectTool().ButtonDown() && SelectTool().Drag() == CSelectTool::DragBand);
 }
 
+// Qt draws only in paint events: a pending redraw brings the label rectangles that
+// hit tests read up to date at once, and the paint follows.
 void FlushLayerRedraw(LayerSet* set)
 {
-    if (!set || !set->currentLayer)
+    if (!set || !set->redraw || !set->currentLayer)
         return;
     set->currentLayer->UpdateLabelRects();
-    if (set->redraw && set->ownerWindow)
+    if (set->ownerWindow)
         set->ownerWindow->update();
 }
 
@@ -47,7 +49,11 @@ void FlushLayerRedraw(LayerSet* set)
 
 void InstallMeasurementTools()
 {
-    SetTool(ToolSlot::Base, &BaseMeasureTool());
+    // Kinds whose tool is not installed yet still cancel and take the keys.
+    const CTool* none = ToolForKind(0);
+    for (int kind = 0; kind <= kLastShapeKind; ++kind)
+        if (ToolForKind(kind) == none)
+            SetTool(ToolSlotForKind(kind), &BaseMeasureTool());
     SetTool(ToolSlot::Select, &SelectTool());
     SetTool(ToolSlot::Point, &PointTool());
 
