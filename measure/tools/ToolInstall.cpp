@@ -41,8 +41,7 @@ void FlushLayerRedraw(LayerSet* set)
     if (!set || !set->redraw || !set->currentLayer)
         return;
     set->currentLayer->UpdateLabelRects();
-    if (set->ownerWindow)
-        set->ownerWindow->update();
+    LayerSetInvalidate(set);
 }
 
 } // namespace
