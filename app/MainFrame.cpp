@@ -16,6 +16,8 @@
 #include "camera/CameraPane.h"
 #include "app/dialogs/PromptSaveDlg.h"
 #include "compose/ColorComposite.h"
+#include "database/Db.h"
+#include "database/DbFrame.h"
 #include "imaging/DibGeometry.h"
 #include "libs/parlo/parlo.h"
 #include "libs/velcor/velcor.h"
@@ -47,6 +49,7 @@
 #include "view/UrImplPane.h"
 #include "view/VideoFrame.h"
 #include "view/ViewTools.h"
+#include "update/Updater.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -152,6 +155,8 @@ UINT StatusLayoutMessage(const QWidget* frame)
         return wm::StatusLayoutLiveEdf;
     if (qobject_cast<const CScopeFrame*>(frame)) // still image and SER
         return wm::StatusLayoutImage;
+    if (qobject_cast<const CDbFrame*>(frame))
+        return wm::StatusLayoutDatabase;
     return 0;
 }
 
@@ -173,6 +178,10 @@ CMainFrame::CMainFrame()
     // Drops anywhere on the window (the MDI area, the bars) come here.
     setAcceptDrops(true);
     connect(m_mdiArea, &QMdiArea::subWindowActivated, this, &CMainFrame::TranslateMdiTabButtons);
+    // The database window is made the way every child frame is.
+    DbFrameHostTable().owner = this;
+    DbFrameHostTable().createChildFrame = [this](const std::function<QWidget*()>& create, unsigned iconId,
+                                                 bool layout) { return CreateChildFrame(create, iconId, layout); };
 
     OnCommand(ID_HELP_CONTENTS, [] { FindHelpFile(true); });
     RegisterUnitCommands();
@@ -195,6 +204,10 @@ void CMainFrame::RegisterUnitCommands()
 
 CMainFrame::~CMainFrame()
 {
+    if (DbFrameHostTable().owner == this) {
+        DbFrameHostTable().owner = nullptr;
+        DbFrameHostTable().createChildFrame = nullptr;
+    }
     // Live windows closed while the frame goes find no frame to tell.
     ReleaseLiveRoad();
     // The MDI area outlives this part of the object: the windows it closes while it
@@ -660,8 +673,15 @@ LRESULT CMainFrame::OnMessage(Message& m)
     }
     case wm::CompositeResult:
         return OnCompositeResult(m.wParam, m.lParam);
+    case wm::DbConnect:
+        OnDbAutoConnect();
+        return 0;
     case WM_COMMAND:
         RunCommand(LOWORD(m.wParam));
+        return 0;
+    case wm::RunUpdate:
+        // Starts a confirmed installer, as the about box's button does.
+        dvupdate_execute();
         return 0;
     case wm::RefillDeviceList:
         if (m_cameraPane && m.lParam != 0)

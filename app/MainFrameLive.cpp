@@ -14,6 +14,7 @@
 #include "app/SharedHelpers.h"
 #include "app/StartFailureMessage.h"
 #include "app/dialogs/OpenurlDlg.h"
+#include "camera/CameraNoticeRoutes.h"
 #include "camera/CameraPane.h"
 #include "libs/parlo/parlo.h"
 #include "platform/DeviceChanges.h"
@@ -23,6 +24,7 @@
 #include "res/OtherCommandIds.h"
 #include "view/LiveWindowServices.h"
 #include "view/PlaybackFrame.h"
+#include "view/ScopeView.h"
 #include "view/VideoFrame.h"
 
 #include <QFileDialog>
@@ -85,6 +87,17 @@ bool IsLiveDeviceKind(int kind)
     return kind == VELCOR_KIND_CAMERA_SDK || kind == VELCOR_KIND_NETWORK || kind == VELCOR_KIND_VIDEO_CLASS;
 }
 
+// The live frame's camera events: some repaint the live view (erasing it), then
+// the camera pane routes each to the group that shows the value.
+int ForwardCameraEvent(int event, int value)
+{
+    CScopeFrame* live = g_pLiveFrame;
+    if (live && live->View() && CameraEventRepaintsLiveView(event, live->SourceKind()))
+        live->View()->viewport()->update();
+    CCameraPane* pane = g_liveRoadFrame ? g_liveRoadFrame->CameraPane() : nullptr;
+    return pane ? pane->OnCameraParamChanged(event, value) : 0;
+}
+
 void InstallLiveWindowServices()
 {
     LiveWindowServices& services = LiveWindowHooks();
@@ -96,6 +109,8 @@ void InstallLiveWindowServices()
         if (g_liveRoadFrame && g_liveRoadFrame->CameraPane())
             g_liveRoadFrame->CameraPane()->NotifyCaptureState(value, bits);
     };
+    services.forwardCameraEvent = &ForwardCameraEvent;
+    services.bridgeNotify = &CCameraPane::OnBridgeNotify;
     services.setStatusPaneText = [](unsigned paneId, const QString& text) {
         if (g_liveRoadFrame)
             g_liveRoadFrame->SetStatusPaneText(paneId, text);
@@ -290,6 +305,7 @@ void CMainFrame::SetCameraOfPanes(HVELCOR handle, void* camera, int kind, std::u
     if (m_cameraPane)
         m_cameraPane->AttachCamera(handle, camera, kind, flags, model);
 }
+
 
 QString CMainFrame::StatusPaneText(UINT paneId) const
 {

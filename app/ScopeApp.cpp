@@ -30,10 +30,13 @@
 #include "browse/BrowseStore.h"
 #include "browse/FitsWriter.h"
 #include "browse/MetadataDefs.h"
+#include "browse/fits/FitsReader.h"
 #include "browse/MosaicTarget.h"
 #include "capture/CaptureSettings.h"
 #include "capture/SaveFolders.h"
-#include "compose/EdfEngine.h"
+#include "compose/edf/EdfApi.h"
+#include "database/Db.h"
+#include "database/DbCreate.h"
 #include "database/DbSettings.h"
 #include "imaging/PackedDib.h"
 #include "libs/ostimar/olvo.h"
@@ -54,6 +57,7 @@
 #include "platform/ThreadHandOff.h"
 #include "res/CommandIds.h"
 #include "ui/UiStyle.h"
+#include "update/AboutDlg.h"
 #include "update/DlGetProgressDlg.h"
 #include "update/Updater.h"
 #include "view/GridPresets.h"
@@ -136,13 +140,16 @@ CScopeApp::CScopeApp(int& argc, char** argv)
     AttachOpenViewList(&OpenViewList);
     installEventFilter(m_messageFilter.get());
     OnCommand(ID_WINDOW_RESET_LAYOUT, [this] { OnResetLayout(); });
+    OnCommand(ID_APP_ABOUT, [this] { OnAppAbout(); });
     RegisterOpenCommands();
     RegisterMagnificationCommands();
+    RegisterDatabaseCommands();
     ViewServicesTable().addToRecentFileList = [](const QString& path) {
         if (CScopeApp* app = Instance(); app && app->RecentFileList())
             app->RecentFileList()->Add(path);
     };
     ViewServicesTable().downloadUrl = &DownloadForView;
+    ViewServicesTable().readFitsImage = &ReadFitsImage;
     InstallSaveServices();
     // Commands go to the active image or video window's view, then to that window,
     // the main frame and the application.
@@ -161,10 +168,24 @@ CScopeApp::CScopeApp(int& argc, char** argv)
     });
 }
 
+void CScopeApp::RegisterDatabaseCommands()
+{
+    OnCommand(ID_DATABASE_CONNECT, [] { OnDbConnect(); });
+    OnCommand(ID_DATABASE_DISCONNECT, [] { OnDbDisconnect(); });
+    OnUpdateCommand(ID_DATABASE_DISCONNECT, [](CommandUi& ui) { ui.Enable(CurrentDb != nullptr); });
+    OnCommand(ID_DATABASE_DROP, [] { OnDbDrop(); });
+    OnUpdateCommand(ID_DATABASE_DROP, [](CommandUi& ui) { OnUpdateDbDrop(ui); });
+    OnCommand(ID_DATABASE_OPTIONS, [] { OnDbOptions(); });
+    OnUpdateCommand(ID_DATABASE_OPTIONS,
+                    [](CommandUi& ui) { ui.Enable(bool(DbFrameHostTable().runOptionsDialog)); });
+}
+
 CScopeApp::~CScopeApp()
 {
     ViewServicesTable().addToRecentFileList = nullptr;
     ViewServicesTable().downloadUrl = nullptr;
+    ViewServicesTable().readFitsImage = nullptr;
+    SetFitsDemosaic(nullptr);
     SaveServicesTable() = SaveServices();
     AttachOpenViewList(nullptr);
     removeEventFilter(m_messageFilter.get());
@@ -301,6 +322,7 @@ void CScopeApp::InitCaptureLibraries()
     if (!g_wrenloxSdk.module)
         FatalStartupError(QStringLiteral("%1 is missing.").arg(brand.wrenloxSdk));
     ResolveWrenloxEntries(g_wrenloxSdk);
+    SetFitsDemosaic(g_wrenloxSdk.deBayerV2);
     g_quorbelSdk.module = LoadLibraryByName(brand.quorbelSdk);
     if (!g_quorbelSdk.module)
         FatalStartupError(QStringLiteral("%1 is missing.").arg(brand.quorbelSdk));
@@ -533,6 +555,12 @@ void CScopeApp::ApplyLayoutVersion()
 void CScopeApp::SetUiStyle(int style)
 {
     ApplyUiStyle(style, AppProfile(), g_pMainFrame);
+}
+
+void CScopeApp::OnAppAbout()
+{
+    CAboutDlg dialog(activeWindow());
+    dialog.DoModal();
 }
 
 void CScopeApp::OnResetLayout()

@@ -85,6 +85,8 @@ public:
     // Window > Reset Window Layout (ID_WINDOW_RESET_LAYOUT): the layout is reset at
     // the next start.
     void OnResetLayout();
+    // Help > About: the about box, modal.
+    void OnAppAbout();
 
     // The user's magnifications (ordinary edition) and targets (astronomy edition),
     // read at start-up. LoadTargets replaces Targets only when the whole file reads.
@@ -176,6 +178,8 @@ private:
 
     void RegisterOpenCommands();
     void RegisterMagnificationCommands();
+    // Connect, Disconnect, Drop and the options of the image database.
+    void RegisterDatabaseCommands();
     // The recent-file commands ID_FILE_MRU_FILE1 to ID_FILE_MRU_FILE16: an entry
     // that cannot be opened leaves the list.
     void OnRecentFile(UINT id);

@@ -1,6 +1,8 @@
 #include "camera/CameraDialogs.h"
 
+#include "app/ProcessState.h"
 #include "camera/CameraAnchors.h"
+#include "camera/CameraNoticeRoutes.h"
 #include "libs/parlo/parlo.h"
 #include "ui/SpinButtonCtrl.h"
 
@@ -10,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSet>
 #include <QSlider>
 
@@ -24,17 +27,18 @@ constexpr int kRowHeight = 24;
 constexpr int kMargin = 4;
 constexpr int kRightColumn = 56;
 
-enum class ControlKind { Label, Slider, Edit, Button, Check, Combo, UpDown, Graph };
+enum class ControlKind { Label, Slider, Edit, Button, Check, Radio, Combo, UpDown, Graph };
 
 ControlKind KindOf(int id)
 {
     static const QSet<int> sliders{1132, 1137, 1140, 1142, 1170, 1183, 1215, 1217, 1223, 1227, 1233,
-                                   1238, 1388, 1389, 1409, 1451, 1452, 1453, 1646};
+                                   1238, 1388, 1389, 1409, 1451, 1452, 1453, 1585, 1646, 1726};
     static const QSet<int> edits{1039, 1041, 1139, 1157, 1180, 1188, 1203, 1208, 1211, 1235, 1241,
                                  1314, 1341, 1391, 1393, 1454, 1455, 1456, 1552, 1576, 1698};
     static const QSet<int> buttons{1024, 1059, 1066, 1092, 1101, 1131, 1138, 1158, 1164, 1324, 1326,
-                                   1330, 1335, 1352, 1450, 1494, 1566, 1568, 1570, 1572};
-    static const QSet<int> checks{1129, 1463};
+                                   1330, 1335, 1352, 1450, 1494, 1566, 1568, 1570, 1572, 1093, 1251};
+    static const QSet<int> checks{1129, 1396, 1398, 1463};
+    static const QSet<int> radios{1016, 1018, 1121, 1124, 1127, 1394, 1395, 1586, 1587};
     static const QSet<int> combos{1053, 1072, 1104, 1106, 1143, 1147, 1344, 1354};
     static const QSet<int> upDowns{1149, 1167};
     if (sliders.contains(id))
@@ -45,6 +49,8 @@ ControlKind KindOf(int id)
         return ControlKind::Button;
     if (checks.contains(id))
         return ControlKind::Check;
+    if (radios.contains(id))
+        return ControlKind::Radio;
     if (combos.contains(id))
         return ControlKind::Combo;
     if (upDowns.contains(id))
@@ -69,6 +75,9 @@ QWidget* MakeControl(QWidget* parent, int id)
         break;
     case ControlKind::Check:
         control = new QCheckBox(parent);
+        break;
+    case ControlKind::Radio:
+        control = new QRadioButton(parent);
         break;
     case ControlKind::Combo:
         control = new QComboBox(parent);
@@ -187,7 +196,6 @@ NORVANE_PLAIN_GROUP(CCameraWBUvcDlg)
 NORVANE_PLAIN_GROUP(CCameraWBRgbgainDlg)
 NORVANE_PLAIN_GROUP(CCameraHSBDlg)
 NORVANE_PLAIN_GROUP(CCameraHSBFbsDlg)
-NORVANE_PLAIN_GROUP(CCameraLsUvcDlg)
 NORVANE_PLAIN_GROUP(CCameraLsDlg)
 NORVANE_PLAIN_GROUP(CCameraSpeedDlg)
 NORVANE_PLAIN_GROUP(CCameraPreciseDlg)
@@ -213,7 +221,6 @@ NORVANE_PLAIN_GROUP(CCameraUsmDlg)
 NORVANE_PLAIN_GROUP(CCameraNrDlg)
 NORVANE_PLAIN_GROUP(CCameraBinningDlg)
 NORVANE_PLAIN_GROUP(CCameraAfDlg)
-NORVANE_PLAIN_GROUP(CCameraAfdmDlg)
 NORVANE_PLAIN_GROUP(CCameraMotorDlg)
 NORVANE_PLAIN_GROUP(CCameraDynamicDefectDlg)
 NORVANE_PLAIN_GROUP(CCameraHdrDlg)
@@ -288,7 +295,7 @@ void CCameraHistogramDlg::CreateControls()
 
 void CCameraModeDlg::CreateControls()
 {
-    Build(this, {1143});
+    Build(this, {1016, 1018});
 }
 
 void CCameraModeFbsDlg::CreateControls()
@@ -298,12 +305,48 @@ void CCameraModeFbsDlg::CreateControls()
 
 void CCameraFlipDlg::CreateControls()
 {
-    Build(this, {1143, 1147});
+    Build(this, {1398, 1396});
 }
 
 void CCameraSampleDlg::CreateControls()
 {
-    Build(this, {1143});
+    Build(this, {1394, 1395});
+}
+
+void CCameraLsUvcDlg::CreateControls()
+{
+    Build(this, {1124, 1127, 1121});
+}
+
+void CCameraAfdmDlg::CreateControls()
+{
+    AddLayoutItems({{1585, 2}, {1092, 2}, {1101, 2}, {1141, 2}, {1182, 2}, {1586, 2}, {1587, 2}, {1570, 2}});
+    Build(this, {1726, 1177, 1131, 1093, 1251});
+}
+
+void CCameraAfdmDlg::OnResetDone()
+{
+    m_resetRunning = false;
+    if (auto* manual = findChild<QRadioButton*>(QStringLiteral("1587")))
+        manual->setChecked(true);
+    if (auto* automatic = findChild<QRadioButton*>(QStringLiteral("1586")))
+        automatic->setChecked(false);
+    for (int id : {1726, 1251, 1586, 1587, 1131, 1093, 1177})
+        if (QWidget* control = findChild<QWidget*>(QString::number(id)))
+            control->setEnabled(true);
+}
+
+void CCameraAfdmDlg::ShowZoom(int zoom)
+{
+    if (auto* button = findChild<QLabel*>(QStringLiteral("1177")))
+        button->setText(QString::asprintf("%d.%dX", zoom / 10, zoom % 10));
+}
+
+void CCameraPreviewDlg::OnCaptureStateChanged(int /*on*/, std::uint32_t bits)
+{
+    // A requested recording has started or stopped: a bridge may ask again.
+    if (bits & 0x1)
+        m_recordRequested = false;
 }
 
 void CCameraRotateDlg::CreateControls()
@@ -320,4 +363,11 @@ int CCameraWBTemptintDlg::TemplateId() const
 {
     const ParloLanguage* language = parlo_current();
     return TemptintTemplateFor(language ? language->code : QString());
+}
+
+void FormatBitRate(CCameraBaseDlg* dialog, int controlId, int value)
+{
+    const std::uint32_t bridge = dialog->State().bridgeFlags ? *dialog->State().bridgeFlags : 0;
+    if (QWidget* control = dialog->findChild<QWidget*>(QString::number(controlId)))
+        control->setProperty("text", BitRateText(value, bridge, g_decimalSeparator));
 }

@@ -5,7 +5,19 @@
 
 #include "camera/CameraBaseDlg.h"
 
-// A group whose controls are the ones its layout list names plus `extras`.
+// A group whose controls are the ones its layout list names plus `extras`; the _EX
+// form adds members: the entry points the pane calls, which do their work once the
+// group's own behaviour is built.
+#define NORVANE_CAMERA_GROUP_EX(Class, templateId, templateName, ...)                \
+    class Class : public CCameraBaseDlg                                                \
+    {                                                                                  \
+    public:                                                                            \
+        using CCameraBaseDlg::CCameraBaseDlg;                                          \
+        int TemplateId() const override { return templateId; }                         \
+        QString TemplateName() const override { return QStringLiteral(templateName); } \
+        void CreateControls() override;                                                \
+        __VA_ARGS__                                                                    \
+    };
 #define NORVANE_CAMERA_GROUP(Class, templateId, templateName)                         \
     class Class : public CCameraBaseDlg                                                \
     {                                                                                  \
@@ -16,30 +28,57 @@
         void CreateControls() override;                                                \
     };
 
-NORVANE_CAMERA_GROUP(CCameraPreviewDlg, 449, "IDD_CAMERATRIGGER")
-NORVANE_CAMERA_GROUP(CCameraNetOnceWBDlg, 1295, "IDD_CAMERAWB")
-NORVANE_CAMERA_GROUP(CCameraNetCheckWBDlg, 1299, "IDD_CAMERAWB")
-NORVANE_CAMERA_GROUP(CCameraNetOnceGainWBDlg, 1375, "IDD_CAMERAWB")
-NORVANE_CAMERA_GROUP(CCameraNetHisWBDlg, 1607, "IDD_CAMERAWB")
-NORVANE_CAMERA_GROUP(CCameraNetCheckGainWBDlg, 1376, "IDD_CAMERAWB")
+NORVANE_CAMERA_GROUP_EX(CCameraNetOnceWBDlg, 1295, "IDD_CAMERAWB",
+    void OnNetParamChanged(int /*id*/, int /*value*/) {})
+NORVANE_CAMERA_GROUP_EX(CCameraNetCheckWBDlg, 1299, "IDD_CAMERAWB",
+    void OnNetParamChanged(int /*id*/, int /*value*/) {})
+NORVANE_CAMERA_GROUP_EX(CCameraNetOnceGainWBDlg, 1375, "IDD_CAMERAWB",
+    void OnNetGainChanged(int /*id*/, int /*value*/) {})
+NORVANE_CAMERA_GROUP_EX(CCameraNetHisWBDlg, 1607, "IDD_CAMERAWB",
+    void OnNetGainChanged(int /*id*/, int /*value*/) {})
+NORVANE_CAMERA_GROUP_EX(CCameraNetCheckGainWBDlg, 1376, "IDD_CAMERAWB",
+    void OnNetGainChanged(int /*id*/, int /*value*/) {})
 NORVANE_CAMERA_GROUP(CCameraWBUvcDlg, 1277, "IDD_CAMERAWB")
 NORVANE_CAMERA_GROUP(CCameraWBRgbgainDlg, 1357, "IDD_CAMERAWB")
-NORVANE_CAMERA_GROUP(CCameraWBFbsNxpDlg, 1373, "IDD_CAMERAWB")
-NORVANE_CAMERA_GROUP(CCameraWBHisDlg, 1607, "IDD_CAMERAWB")
-NORVANE_CAMERA_GROUP(CCameraWBSamDlg, 1647, "IDD_CAMERAWB")
-NORVANE_CAMERA_GROUP(CCameraHSBDlg, 441, "IDD_CAMERAHSB")
-NORVANE_CAMERA_GROUP(CCameraHSBUvcDlg, 1286, "IDD_CAMERAHSB")
+NORVANE_CAMERA_GROUP_EX(CCameraWBFbsNxpDlg, 1373, "IDD_CAMERAWB",
+    void CountFrame() { ++m_frames; }
+    int FrameCount() const { return m_frames; }
+
+private:
+    int m_frames = 0;)
+NORVANE_CAMERA_GROUP_EX(CCameraWBHisDlg, 1607, "IDD_CAMERAWB",
+    void CountFrame() { ++m_frames; }
+    int FrameCount() const { return m_frames; }
+
+private:
+    int m_frames = 0;)
+NORVANE_CAMERA_GROUP_EX(CCameraWBSamDlg, 1647, "IDD_CAMERAWB",
+    void RefreshGains() {})
+NORVANE_CAMERA_GROUP_EX(CCameraHSBDlg, 441, "IDD_CAMERAHSB",
+    void OnNetParamChanged(int /*id*/, int /*value*/) {})
+NORVANE_CAMERA_GROUP_EX(CCameraHSBUvcDlg, 1286, "IDD_CAMERAHSB",
+    void OnNetParamChanged(int /*id*/, int /*value*/) {})
 NORVANE_CAMERA_GROUP(CCameraHSBFbsDlg, 502, "IDD_CAMERAHSB")
-NORVANE_CAMERA_GROUP(CCameraExposureUvcDlg, 1283, "IDD_CAMERAEXPOSURE")
-NORVANE_CAMERA_GROUP(CCameraExposureFbsHisSamDlg, 501, "IDD_CAMERAEXPOSURE")
-NORVANE_CAMERA_GROUP(CCameraExposureDlg, 125, "IDD_CAMERAEXPOSURE")
+NORVANE_CAMERA_GROUP_EX(CCameraExposureUvcDlg, 1283, "IDD_CAMERAEXPOSURE",
+    void OnNetParamChanged(int /*id*/, int /*value*/) {})
+NORVANE_CAMERA_GROUP_EX(CCameraExposureFbsHisSamDlg, 501, "IDD_CAMERAEXPOSURE",
+    void OnAutoExposure() {}
+    void ApplyExposure(unsigned /*time*/, int /*gain*/) {})
+NORVANE_CAMERA_GROUP_EX(CCameraExposureDlg, 125, "IDD_CAMERAEXPOSURE",
+    void OnNetParamChanged(int /*id*/, int /*value*/) {}
+    void OnAutoExposure() {}
+    void ApplyExposure(unsigned /*time*/, int /*gain*/) {}
+    void UpdateAutoModeStates() {})
 NORVANE_CAMERA_GROUP(CCameraLsUvcDlg, 1281, "IDD_CAMERALS")
 NORVANE_CAMERA_GROUP(CCameraLsDlg, 443, "IDD_CAMERALS")
-NORVANE_CAMERA_GROUP(CCameraHistogramDlg, 127, "IDD_CAMERAHISTOGRAM")
+NORVANE_CAMERA_GROUP_EX(CCameraHistogramDlg, 127, "IDD_CAMERAHISTOGRAM",
+    bool GetCameraLevels(int /*levels*/[2]) { return false; }
+    void ShowLevels(const int /*levels*/[2]) {})
 NORVANE_CAMERA_GROUP(CCameraSpeedDlg, 126, "IDD_CAMERASPEED")
 NORVANE_CAMERA_GROUP(CCameraPreciseDlg, 1645, "IDD_CAMERASPEED")
 NORVANE_CAMERA_GROUP(CCameraBpsDlg, 1269, "IDD_CAMERASPEED")
-NORVANE_CAMERA_GROUP(CCameraLightSourceDlg, 1717, "IDD_CAMERALIGHTSOURCE")
+NORVANE_CAMERA_GROUP_EX(CCameraLightSourceDlg, 1717, "IDD_CAMERALIGHTSOURCE",
+    void OnNetLevelChanged(int /*id*/, int /*value*/) {})
 NORVANE_CAMERA_GROUP(CCameraCodecDlg, 1591, "IDD_CAMERACODEC")
 NORVANE_CAMERA_GROUP(CCameraModeDlg, 445, "IDD_CAMERAMODE")
 NORVANE_CAMERA_GROUP(CCameraFlipDlg, 444, "IDD_CAMERAFLIP")
@@ -50,14 +89,18 @@ NORVANE_CAMERA_GROUP(CCameraModeFbsDlg, 499, "IDD_CAMERAMODE")
 NORVANE_CAMERA_GROUP(CCameraBitDepthDlg, 1370, "IDD_CAMERABITDEPTH")
 NORVANE_CAMERA_GROUP(CCameraPixelFormatDlg, 1563, "IDD_CAMERAPIXELFORMAT")
 NORVANE_CAMERA_GROUP(CCameraDfcDlg, 1348, "IDD_CAMERADFC")
-NORVANE_CAMERA_GROUP(CCameraFfcDlg, 1565, "IDD_CAMERAFFC")
+NORVANE_CAMERA_GROUP_EX(CCameraFfcDlg, 1565, "IDD_CAMERAFFC",
+    void RefreshFfcState() {})
 NORVANE_CAMERA_GROUP(CCameraMiscMicroDlg, 1578, "IDD_CAMERAMISC")
 NORVANE_CAMERA_GROUP(CCameraMiscAstroDlg, 1292, "IDD_CAMERAMISC")
-NORVANE_CAMERA_GROUP(CCameraMiscUvcNetDlg, 1289, "IDD_CAMERAMISC")
+NORVANE_CAMERA_GROUP_EX(CCameraMiscUvcNetDlg, 1289, "IDD_CAMERAMISC",
+    void OnNetParamChanged(int /*id*/, int /*value*/) {})
 NORVANE_CAMERA_GROUP(CCameraMiscFbsDlg, 503, "IDD_CAMERAMISC")
-NORVANE_CAMERA_GROUP(CCameraRoiDlg, 1371, "IDD_CAMERAROI")
+NORVANE_CAMERA_GROUP_EX(CCameraRoiDlg, 1371, "IDD_CAMERAROI",
+    void UpdateRoiSizeText() {})
 NORVANE_CAMERA_GROUP(CCameraFormatDlg, 1549, "IDD_CAMERAFORMAT")
-NORVANE_CAMERA_GROUP(CCameraCoolDlg, 1380, "IDD_CAMERACOOL")
+NORVANE_CAMERA_GROUP_EX(CCameraCoolDlg, 1380, "IDD_CAMERACOOL",
+    void RefreshTemperatureUnit() {})
 NORVANE_CAMERA_GROUP(CCameraHeatDlg, 282, "IDD_CAMERACOOL")
 NORVANE_CAMERA_GROUP(CCameraLiveStackDlg, 1550, "IDD_CAMERALIVESTACK")
 NORVANE_CAMERA_GROUP(CCameraBlackLevelDlg, 1553, "IDD_CAMERABLACKLEVEL")
@@ -65,13 +108,58 @@ NORVANE_CAMERA_GROUP(CCameraUsmDlg, 1579, "IDD_CAMERAUSM")
 NORVANE_CAMERA_GROUP(CCameraNrDlg, 1695, "IDD_CAMERANR")
 NORVANE_CAMERA_GROUP(CCameraCGDlg, 115, "IDD_CAMERACG")
 NORVANE_CAMERA_GROUP(CCameraBinningDlg, 104, "IDD_CAMERABINNING")
-NORVANE_CAMERA_GROUP(CCameraAfDlg, 1580, "IDD_CAMERAAF")
-NORVANE_CAMERA_GROUP(CCameraAfdmDlg, 1721, "IDD_CAMERAAF")
+NORVANE_CAMERA_GROUP_EX(CCameraAfDlg, 1580, "IDD_CAMERAAF",
+    void OnFocusChanged(int /*id*/, int /*value*/) {})
 NORVANE_CAMERA_GROUP(CCameraMotorDlg, 1592, "IDD_CAMERAMOTOR")
 NORVANE_CAMERA_GROUP(CCameraDynamicDefectDlg, 1727, "IDD_CAMERADYNAMIC_DEFECT")
 NORVANE_CAMERA_GROUP(CCameraHdrDlg, 1728, "IDD_HDR")
 
 #undef NORVANE_CAMERA_GROUP
+#undef NORVANE_CAMERA_GROUP_EX
+
+// The capture group of every device type but the trigger types.
+class CCameraPreviewDlg : public CCameraBaseDlg
+{
+public:
+    using CCameraBaseDlg::CCameraBaseDlg;
+    int TemplateId() const override { return 449; }
+    QString TemplateName() const override { return QStringLiteral("IDD_CAMERATRIGGER"); }
+    void CreateControls() override;
+    void OnCaptureStateChanged(int on, std::uint32_t bits) override;
+
+    // The still rule and the capture format come with the group's own behaviour.
+    bool NeedsStillCapture() const { return false; }
+    int CaptureFormat() const { return 0; }
+    // A bridge asked for a recording; cleared when the recording state changes.
+    bool RecordRequested() const { return m_recordRequested; }
+    void SetRecordRequested(bool on) { m_recordRequested = on; }
+
+private:
+    bool m_recordRequested = false;
+};
+
+// Focus and optical zoom with automatic focusing and a lens reset. Both sliders
+// run inverted: their position is the bound (or the sum of the bounds) minus the
+// value.
+class CCameraAfdmDlg : public CCameraBaseDlg
+{
+public:
+    using CCameraBaseDlg::CCameraBaseDlg;
+    int TemplateId() const override { return 1721; }
+    QString TemplateName() const override { return QStringLiteral("IDD_CAMERAAF"); }
+    void CreateControls() override;
+
+    // A lens reset runs until the focus is back at its default.
+    bool IsWaitingForReset() const { return m_resetRunning; }
+    void SetWaitingForReset(bool on) { m_resetRunning = on; }
+    // The reset is done: manual focus, the zoom controls enabled again.
+    void OnResetDone();
+    // The zoom button shows the zoom (tenths) as "%d.%dX".
+    void ShowZoom(int zoom);
+
+private:
+    bool m_resetRunning = false;
+};
 
 // The white-balance group of colour temperature and tint; its template depends on
 // the interface language.
@@ -96,6 +184,13 @@ public:
     QString TemplateName() const override { return QStringLiteral("IDD_CAMERATRIGGER"); }
     void CreateControls() override;
     int Mode() const { return m_mode; }
+
+    // Entry points of the trigger group's own behaviour.
+    bool CanEnableIspCapture() const { return false; }
+    int CaptureFormat() const { return 0; }
+    void ApplyExposure(unsigned /*time*/, int /*gain*/, int /*autoExposure*/) {}
+    void UpdateExposureControls() {}
+    void OnTriggerEvent(bool /*frameArrived*/) {}
 
 private:
     int m_mode;
@@ -125,3 +220,7 @@ class CCameraAbbMonoDlg : public CCameraAbbBaseDlg
 public:
     explicit CCameraAbbMonoDlg(const CameraState& state) : CCameraAbbBaseDlg(state, 0) {}
 };
+
+// Writes a bit rate into a text control: 0 as "0", the plain value behind a his
+// bridge (bridge flag 0x10), else kilobits made megabits with one decimal.
+void FormatBitRate(CCameraBaseDlg* dialog, int controlId, int value);

@@ -5,7 +5,10 @@
 #include "app/ProcessState.h"
 #include "camera/CameraDialogs.h"
 #include "camera/CameraPaneSettings.h"
+#include "capture/FileFilter.h"
+#include "libs/camsdk/CameraDevice.h"
 #include "libs/parlo/parlo.h"
+#include "platform/MessageBox.h"
 #include "platform/Messages.h"
 #include "platform/PostedMessage.h"
 #include "platform/ProfileStore.h"
@@ -18,9 +21,12 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QMenu>
 #include <QSlider>
+
+#include <cstring>
 
 namespace {
 
@@ -207,6 +213,27 @@ void SetColourAdjustRanges(CCameraBaseDlg* dialog)
     SetSliderRange(dialog, 1217, 20, 180);
 }
 
+// The export into the camera stays offered unless a camera whose firmware is newer
+// than 2018-01-01 cannot read its settings memory.
+bool CanExportIntoCamera(camsdk::ICameraDevice* camera)
+{
+    void* found = nullptr;
+    if (camera->QueryInterface(camsdk::kIidCameraRevision, &found) < 0 || !found)
+        return true;
+    auto* revision = static_cast<camsdk::ICameraRevision*>(found);
+    char date[64] = {};
+    bool enabled = true;
+    if (revision->GetRevisionDate(date) >= 0 && date[0] != 0) {
+        date[63] = 0;
+        if (std::strcmp(date, "20180101") > 0) {
+            std::uint8_t byte = 0;
+            enabled = camera->ReadBytes(0, &byte, 1) == 1;
+        }
+    }
+    revision->Release();
+    return enabled;
+}
+
 } // namespace
 
 void SetCameraGroupsHiddenByBrand(std::vector<std::int32_t> ids)
@@ -224,7 +251,7 @@ bool IsCameraGroupShown(int id)
 CCameraPane::CCameraPane(QWidget* parent) : CMFCTasksPaneEx(parent)
 {
     setObjectName(QStringLiteral("cameraPane"));
-    m_state = {&m_kind,   &m_captureHandle, &m_camera, &m_busyBits,  &m_colour,
+    m_state = {&m_kind,      &m_captureHandle, &m_camera,      &m_busyBits,  &m_colour,
                &m_netDevice, &m_model,      &m_bridgeFlags, m_formatType};
     for (int i = 0; i < kCameraDialogCount; ++i) {
         m_dialogs[size_t(i)] = MakeDialog(CameraDialog(i), m_state);
@@ -243,9 +270,7 @@ CCameraPane::CCameraPane(QWidget* parent) : CMFCTasksPaneEx(parent)
     m_colour = m_flags[CapColorMode] ? 1 : 0;
     SetMargins(2, 4);
     m_timer1.setInterval(1000);
-    connect(&m_timer1, &QTimer::timeout, this, [] {
-        // The bridge's autofocus state is read here once cameras attach to the pane.
-    });
+    connect(&m_timer1, &QTimer::timeout, this, &CCameraPane::OnPaneTimer1);
     m_styleListener = AddStyleChangeListener([this] { OnStyleChanged(); });
 }
 
@@ -469,14 +494,6 @@ bool CCameraPane::SaveState()
     return true;
 }
 
-void CCameraPane::UpdateOverlayVisibility()
-{
-    // Which overlays the expanded groups ask for is told once cameras attach to the
-    // pane; every shown group hears of the change now.
-    for (CCameraBaseDlg* dialog : ShownDialogs())
-        dialog->OnGroupVisibilityChanged();
-}
-
 std::vector<CCameraBaseDlg*> CCameraPane::ShownDialogs() const
 {
     std::vector<CCameraBaseDlg*> dialogs;
@@ -554,6 +571,13 @@ bool CCameraPane::OnBeforeShowPaneMenu(QMenu* menu)
 {
     // The docking items are already translated (CDockablePaneEx::BuildPaneMenu).
     // The settings item comes with the preferences sheet.
+    if (m_kind == CameraKindSdk && m_captureHandle && m_camera) {
+        menu->addSeparator();
+        menu->addAction(Text(u"ids_exsf"))->setData(ID_CAMERA_EXPORT_SETTINGS_FILE);
+        QAction* intoCamera = menu->addAction(Text(u"ids_exse"));
+        intoCamera->setData(ID_CAMERA_EXPORT_SETTINGS_CAMERA);
+        intoCamera->setEnabled(CanExportIntoCamera(static_cast<camsdk::ICameraDevice*>(m_camera)));
+    }
     menu->addSeparator();
     menu->addAction(Text(u"ids_collapseall"))->setData(ID_CAMERA_COLLAPSE_ALL);
     menu->addAction(Text(u"ids_expandall"))->setData(ID_CAMERA_EXPAND_ALL);
@@ -570,6 +594,12 @@ bool CCameraPane::OnPaneMenuCommand(UINT commandId)
     case ID_CAMERA_EXPAND_ALL:
         CollapseAllGroups(false);
         UpdateOverlayVisibility();
+        break;
+    case ID_CAMERA_EXPORT_SETTINGS_FILE:
+        ExportSettingsToFile();
+        break;
+    case ID_CAMERA_EXPORT_SETTINGS_CAMERA:
+        ExportSettingsToCamera();
         break;
     default:
         break;
@@ -597,20 +627,27 @@ CameraDialog CCameraPane::ExposureWindowOf(CameraDialog antiFlicker) const
     return CameraDialog::None;
 }
 
-void CCameraPane::AttachCamera(void* captureHandle, void* camera, int kind, std::uint32_t bridgeFlags,
-                               const void* model)
+void CCameraPane::ExportSettingsToFile()
 {
-    m_captureHandle = captureHandle;
-    m_camera = camera;
-    m_kind = kind;
-    m_bridgeFlags = bridgeFlags;
-    m_modelRecord = model;
+    if (m_kind != CameraKindSdk || !m_camera)
+        return;
+    QFileDialog dialog(MainWindowOfPane());
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setDefaultSuffix(QStringLiteral("ini"));
+    dialog.setNameFilters(QtNameFilters(MakeFileFilter(QStringLiteral("Ini Files|*.ini|JSON Files|*.json"))));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return;
+    const std::u16string path = dialog.selectedFiles().constFirst().toStdU16String();
+    // The camera writes the file; its answer is not shown.
+    static_cast<camsdk::ICameraDevice*>(m_camera)->ExportSettings(path.c_str());
 }
 
-void CCameraPane::NotifyCaptureState(int value, std::uint32_t bits)
+void CCameraPane::ExportSettingsToCamera()
 {
-    if (value)
-        m_busyBits |= bits;
-    else
-        m_busyBits &= ~bits;
+    if (m_kind != CameraKindSdk || !m_camera)
+        return;
+    if (static_cast<camsdk::ICameraDevice*>(m_camera)->ExportSettings(u"*") < 0)
+        AfxMessageBox(Text(u"ids_dfcexportfail"), MB_OK | MB_ICONSTOP);
 }

@@ -13,10 +13,30 @@
 #include <QTimer>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <vector>
 
 class CCameraBaseDlg;
+
+// What the pane asks of the live source's windows above it. The live frame fills
+// the entries it has built; an empty entry does nothing.
+struct CameraPaneServices
+{
+    // Switches the live source to a codec (a network codec index or a FourCC).
+    std::function<void(int codec)> setLiveCodec;
+    // Starts (1) or stops (0) recording the live source.
+    std::function<void(int start)> toggleLiveRecording;
+};
+CameraPaneServices& CameraPaneHooks();
+
+// The capture's busy bits through the pane: set (on) or cleared, then told to every
+// shown group with the caller's two values.
+void NotifyCaptureState(bool on, std::uint32_t bits);
+// Whether a snapshot takes the still path (the capture group's answer).
+bool UsesStillCapture();
+// The autofocus state the view shows; 0 without an expanded autofocus group.
+std::uint32_t GetAutoFocusState();
 
 // The groups the brand file hides by default (ids from its "camerapane" list).
 void SetCameraGroupsHiddenByBrand(std::vector<std::int32_t> ids);
@@ -47,17 +67,43 @@ public:
     void UpdateOverlayVisibility();
 
     // The live source the groups work on: its capture handle, camera object, kind,
-    // bridge flags and model record (nulls and 0 when the source closes). The pane
-    // keeps what it is given; the groups read it as they come.
+    // bridge flags and model record (nulls and 0 when the source closes). A camera
+    // of kind 1 to 3 sets the device type and capabilities (written to the profile
+    // and the groups rebuilt when they change); every shown group is set up again.
     void AttachCamera(void* captureHandle, void* camera, int kind, std::uint32_t bridgeFlags, const void* model);
-    // The capture's busy bits: `bits` set when `value` is non-zero, else cleared.
-    void NotifyCaptureState(int value, std::uint32_t bits);
+    // The capture's busy bits: `bits` set when `on` is non-zero, else cleared; every
+    // shown group hears of it, also when the word does not change.
+    void NotifyCaptureState(int on, std::uint32_t bits);
     void* CaptureHandle() const { return m_captureHandle; }
     void* Camera() const { return m_camera; }
     std::int32_t SourceKind() const { return m_kind; }
     std::uint32_t BridgeFlags() const { return m_bridgeFlags; }
-    const void* ModelRecord() const { return m_modelRecord; }
+    const CameraModelRecord& ModelRecord() const { return m_model; }
+    const NetDeviceRecord& NetDevice() const { return m_netDevice; }
     std::uint32_t BusyBits() const { return m_busyBits; }
+    std::int32_t ColourFlag() const { return m_colour; }
+
+    // Overlay notices to the main window (WM_USER+128).
+    void PostAutoExposureState();
+    void PostBridgeAutoExposureState();
+    void PostWhiteBalanceRoiState();
+
+    bool UsesStillCapture() const;
+    int GetCaptureFormat() const;
+    std::uint32_t GetAutoFocusState();
+    // Time, gain and the wish for automatic exposure, to the group that holds the
+    // exposure controls of the device type.
+    void ApplyExposure(unsigned time, int gain, int autoExposure);
+    void RefreshExposureControls();
+    void RefreshTemperatureUnit();
+    void RefreshRoiSize();
+    // A live frame arrived (true), or the capture library's event 7 (false).
+    static void OnLiveFrame(bool frameArrived);
+
+    // A camera's parameter notice, to the group that shows the value.
+    int OnCameraParamChanged(int id, int value);
+    // A bridge chip's event bits.
+    static void OnBridgeNotify(std::uint32_t bits);
 
     bool OnBeforeShowPaneMenu(QMenu* menu) override;
     bool OnPaneMenuCommand(UINT commandId) override;
@@ -80,6 +126,7 @@ public:
 
 protected:
     void OnTaskCommand(UINT commandId) override;
+    void OnPaneTimer1();
     void OnCaptionClicked(int group) override;
     void OnScrolled() override;
 
@@ -97,6 +144,19 @@ private:
     void OnStyleChanged();
     // The dialogs of groups 1 and up.
     std::vector<CCameraBaseDlg*> ShownDialogs() const;
+    // The main window the pane's notices go to.
+    QWidget* MainWindowOfPane() const;
+    void PostOverlay(bool show, int overlay);
+    // Control 1463 ("ROI") is checked in the group.
+    bool IsRoiChoiceChecked(CameraDialog which) const;
+    bool IsAutoExposureChecked(CameraDialog which) const;
+    bool IsExpanded(WatchedGroup which) const { return m_collapsed[which] == 0; }
+    void PersistCapabilities();
+    void PostAttachOverlays();
+    void CarryOutNotice(CameraDialog dialog, int action, int id, int value);
+    std::uint32_t ReadBridgeAutoFocusState();
+    void ExportSettingsToFile();
+    void ExportSettingsToCamera();
 
     CameraDeviceType m_deviceType = 0;
     CameraDeviceType m_previousDeviceType = 0;
@@ -114,7 +174,6 @@ private:
     std::int32_t m_colour = 1;
     NetDeviceRecord m_netDevice{};
     CameraModelRecord m_model{};
-    const void* m_modelRecord = nullptr;
     std::uint32_t m_bridgeFlags = 0;
     std::uint8_t m_formatType[2] = {1, 1};
     CameraCapabilities m_flags;

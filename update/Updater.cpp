@@ -1,42 +1,657 @@
 #include "update/Updater.h"
 
+#include "app/Md5.h"
 #include "platform/KnownFolders.h"
+#include "platform/RegistryFile.h"
+#include "platform/ShellOpen.h"
 
+#include <curl/curl.h>
+#include <pugixml.hpp>
+
+#include <QDateTime>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QLoggingCategory>
 
-#include <memory>
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+// The log's copy for a developer's console: off unless enabled with
+// QT_LOGGING_RULES="norvane.dvupdate.debug=true".
+Q_LOGGING_CATEGORY(lcUpdate, "norvane.dvupdate", QtInfoMsg)
 
 namespace {
 
-QString g_productName;
-QString g_version;
-// The log is written only when the user has made the file.
-std::unique_ptr<QFile> g_log;
+constexpr std::int64_t kRecordLifetime = 201600; // seconds: 56 hours
+constexpr qint64 kManifestLimit = 1 << 20;       // a manifest above 1 MiB is refused
+constexpr std::size_t kBlock = 32768;
+
+// The module's state lives for the whole process: a check thread that is never
+// joined may still read it while the program ends.
+struct UpdaterState
+{
+    QString product;
+    QString version;
+    QString waitingVersion;
+    UpdateReady ready{};
+    std::atomic<bool> readyFlag{false};
+    std::mutex logMutex;
+    FILE* log = nullptr;
+    dvupdate::Clock clock;
+    dvupdate::ThreadStart threadStart;
+};
+
+UpdaterState& State()
+{
+    static auto* state = new UpdaterState;
+    return *state;
+}
+
+std::int64_t Now()
+{
+    const UpdaterState& s = State();
+    return s.clock ? s.clock() : QDateTime::currentSecsSinceEpoch();
+}
+
+void dvupdate_log(int line, const QString& text)
+{
+    // Each line is made whole first and written with one call, then flushed.
+    const QByteArray entry = QStringLiteral("(%1): %2\n").arg(line).arg(text.left(4095)).toUtf8();
+    qCDebug(lcUpdate).noquote() << entry.trimmed();
+    UpdaterState& s = State();
+    std::lock_guard lock(s.logMutex);
+    if (s.log) {
+        std::fwrite(entry.constData(), 1, std::size_t(entry.size()), s.log);
+        std::fflush(s.log);
+    }
+}
+
+#define DVLOG(text) dvupdate_log(__LINE__, text)
+
+// A setup name from the manifest becomes a file name in the download folder: a
+// name that could leave the folder is refused like a malformed entry.
+bool IsPlainFileName(const QString& name)
+{
+    return !name.isEmpty() && name != u"." && name != u".." && !name.contains(u'/') && !name.contains(u'\\') &&
+           !name.contains(QChar(0));
+}
+
+void CopyInto(char16_t* target, std::size_t capacity, const QString& text)
+{
+    std::memset(target, 0, capacity * sizeof(char16_t));
+    const std::size_t count = std::min<std::size_t>(std::size_t(text.size()), capacity - 1);
+    std::memcpy(target, text.utf16(), count * sizeof(char16_t));
+}
+
+bool get_setup_path(QString& path, const QString& setup)
+{
+    const QString folder = dvupdate::DownloadFolder();
+    if (!QDir().mkpath(folder))
+        return false;
+    path = folder + u'/' + setup;
+    return true;
+}
+
+// ---- HTTP
+
+struct Transfer
+{
+    QByteArray memory;      // manifest fetches
+    QFile* file = nullptr;  // downloads
+    qint64 resumeFrom = 0;
+    bool started = false;
+    bool refused = false;   // status or length not acceptable
+    qint64 limit = -1;
+    CURL* curl = nullptr;
+};
+
+// Decides on the first block whether the answer is usable, as the headers are
+// only final then.
+bool AcceptAnswer(Transfer& t)
+{
+    long status = 0;
+    curl_off_t length = -1;
+    curl_easy_getinfo(t.curl, CURLINFO_RESPONSE_CODE, &status);
+    curl_easy_getinfo(t.curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+    if (length <= 0)
+        return false;
+    if (t.file) {
+        if (status == 206 && t.resumeFrom > 0)
+            return true;
+        if (status != 200)
+            return false;
+        // The server sent the whole body: start again from the first byte.
+        if (t.resumeFrom > 0 && !t.file->resize(0))
+            return false;
+        return true;
+    }
+    if (status != 200)
+        return false;
+    return t.limit < 0 || length <= t.limit;
+}
+
+size_t WriteBlock(char* data, size_t size, size_t count, void* context)
+{
+    auto& t = *static_cast<Transfer*>(context);
+    const size_t bytes = size * count;
+    if (!t.started) {
+        t.started = true;
+        if (!AcceptAnswer(t)) {
+            t.refused = true;
+            return 0;
+        }
+    }
+    if (t.file)
+        return t.file->write(data, qint64(bytes)) == qint64(bytes) ? bytes : 0;
+    if (t.limit >= 0 && t.memory.size() + qint64(bytes) > t.limit)
+        return 0;
+    t.memory.append(data, qsizetype(bytes));
+    return bytes;
+}
+
+struct CurlHandle
+{
+    CURL* curl = curl_easy_init();
+    curl_slist* headers = nullptr;
+    ~CurlHandle()
+    {
+        curl_slist_free_all(headers);
+        if (curl)
+            curl_easy_cleanup(curl);
+    }
+};
+
+// Reload from the server, keep nothing in any cache, never ask the user.
+void SetCommonOptions(CurlHandle& h, const QByteArray& url, Transfer& t)
+{
+    h.headers = curl_slist_append(h.headers, "Cache-Control: no-cache");
+    h.headers = curl_slist_append(h.headers, "Pragma: no-cache");
+    curl_easy_setopt(h.curl, CURLOPT_URL, url.constData());
+    curl_easy_setopt(h.curl, CURLOPT_USERAGENT, "dvupdate");
+    curl_easy_setopt(h.curl, CURLOPT_HTTPHEADER, h.headers);
+    curl_easy_setopt(h.curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(h.curl, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(h.curl, CURLOPT_CONNECTTIMEOUT, 30L);
+    // A server that stops sending for a minute ends the transfer.
+    curl_easy_setopt(h.curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(h.curl, CURLOPT_LOW_SPEED_TIME, 60L);
+    curl_easy_setopt(h.curl, CURLOPT_WRITEFUNCTION, WriteBlock);
+    curl_easy_setopt(h.curl, CURLOPT_WRITEDATA, &t);
+    t.curl = h.curl;
+}
+
+// The manifest, read whole into memory.
+bool get_http_file(const QString& url, QByteArray& text)
+{
+    CurlHandle h;
+    bool ok = false;
+    if (h.curl) {
+        Transfer t;
+        t.limit = kManifestLimit;
+        SetCommonOptions(h, url.toUtf8(), t);
+        const CURLcode code = curl_easy_perform(h.curl);
+        curl_off_t length = -1;
+        curl_easy_getinfo(h.curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+        ok = code == CURLE_OK && t.started && !t.refused && length > 0 && t.memory.size() == length;
+        if (ok)
+            text = t.memory;
+    }
+    if (ok)
+        DVLOG(QStringLiteral("%1: ok, url = %2").arg("get_http_file", url));
+    else
+        DVLOG(QStringLiteral("%1: failed, url = %2").arg("get_http_file", url));
+    return ok;
+}
+
+// Downloads into `path`; a file already there (an earlier run was cut off) is
+// continued with a Range request. A transfer cut off again keeps what arrived for
+// the next run; every other failure deletes the file.
+bool http_download_file(const QString& url, const QString& path)
+{
+    QFile file(path);
+    bool ok = false;
+    bool keep = false;
+    if (file.open(QIODevice::Append)) {
+        CurlHandle h;
+        if (h.curl) {
+            Transfer t;
+            t.file = &file;
+            t.resumeFrom = file.size();
+            SetCommonOptions(h, url.toUtf8(), t);
+            // A plain Range request: a server that ignores it sends the whole body,
+            // which then replaces what the file held.
+            const QByteArray range = QByteArray::number(t.resumeFrom) + '-';
+            if (t.resumeFrom > 0)
+                curl_easy_setopt(h.curl, CURLOPT_RANGE, range.constData());
+            const CURLcode code = curl_easy_perform(h.curl);
+            ok = code == CURLE_OK && t.started && !t.refused;
+            keep = !ok && t.started && !t.refused &&
+                   (code == CURLE_PARTIAL_FILE || code == CURLE_RECV_ERROR || code == CURLE_OPERATION_TIMEDOUT);
+        }
+        file.close();
+    }
+    if (ok) {
+        DVLOG(QStringLiteral("%1: ok, file = %2, url = %3").arg("http_download_file", path, url));
+        return true;
+    }
+    DVLOG(QStringLiteral("%1: failed, file = %2, url = %3").arg("http_download_file", path, url));
+    if (!keep)
+        QFile::remove(path);
+    return false;
+}
+
+// ---- the record
+
+struct Record
+{
+    QString version;
+    QString md5;
+    QString setup;
+    std::uint32_t time = 0;
+};
+
+bool ReadString(const RegistryFile& store, const QString& name, qsizetype capacity, QString& out)
+{
+    const std::optional<RegValue> value = store.Value(dvupdate::RegistryKey(), name);
+    if (!value || value->type != RegValue::Type::String || value->string.size() >= capacity)
+        return false;
+    out = value->string;
+    return true;
+}
+
+int check_exist(QString& version, QString& path)
+{
+    RegistryFile store(dvupdate::RegistryFilePath());
+    const bool opened = store.KeyExists(dvupdate::RegistryKey());
+    Record rec;
+    bool candidate = false;
+    if (opened && ReadString(store, QStringLiteral("version"), 260, rec.version) &&
+        ReadString(store, QStringLiteral("md5"), 63, rec.md5) && rec.md5.size() == 32 &&
+        ReadString(store, QStringLiteral("setup"), 260, rec.setup) && IsPlainFileName(rec.setup)) {
+        const std::optional<RegValue> time = store.Value(dvupdate::RegistryKey(), QStringLiteral("time"));
+        if (time && time->type == RegValue::Type::Dword) {
+            rec.time = time->dword;
+            // A time in the future counts as young.
+            const std::int64_t age = (Now() & 0xFFFFFFFF) - std::int64_t(rec.time);
+            if (age < kRecordLifetime) {
+                DVLOG(QStringLiteral("%1: open registry ok, version = %2, md5 = %3, setup = %4")
+                          .arg("check_exist", rec.version, rec.md5, rec.setup));
+                std::uint8_t digest[16];
+                QString file;
+                if (get_setup_path(file, rec.setup)) {
+                    if (dvupdate::hex_to_md5(rec.md5, digest) && dvupdate::check_file_md5(file, digest)) {
+                        candidate = true;
+                    } else {
+                        DVLOG(QStringLiteral("%1: check md5 failed, %2").arg("check_exist", file));
+                        QFile::remove(file);
+                    }
+                }
+            }
+        }
+    }
+    if (!candidate) {
+        if (opened)
+            store.DeleteKey(dvupdate::RegistryKey());
+        DVLOG(QStringLiteral("%1: clear all").arg("check_exist"));
+        return -1;
+    }
+    if (!dvupdate::version_less(State().version, rec.version))
+        return -1;
+    // A version that does not fit the offer is not offered.
+    if (rec.version.size() > 31)
+        return -1;
+    QString file;
+    std::uint8_t digest[16];
+    if (!get_setup_path(file, rec.setup) || !dvupdate::hex_to_md5(rec.md5, digest) ||
+        !dvupdate::check_file_md5(file, digest))
+        return -1;
+    DVLOG(QStringLiteral("%1: ok, %2").arg("check_exist", file));
+    version = rec.version;
+    path = file;
+    return 1;
+}
+
+void DeleteRecord()
+{
+    RegistryFile store(dvupdate::RegistryFilePath());
+    store.DeleteKey(dvupdate::RegistryKey());
+}
+
+// The download goes to "<setup>.part" and takes the setup name only once its MD5
+// matched, so an installer already there is never spoiled by a failed download.
+void download_file(const QString& setup, const QString& newVersion, const QString& md5, const QString& baseUrl)
+{
+    std::uint8_t digest[16];
+    QString path;
+    if (!dvupdate::hex_to_md5(md5, digest) || !get_setup_path(path, setup))
+        return;
+    const QString part = path + QStringLiteral(".part");
+    if (!http_download_file(baseUrl + setup, part))
+        return;
+    if (!dvupdate::check_file_md5(part, digest)) {
+        QFile::remove(part);
+        DVLOG(QStringLiteral("%1: bad md5").arg("download_file"));
+        return;
+    }
+    QFile::remove(path);
+    if (!QFile::rename(part, path)) {
+        QFile::remove(part);
+        DVLOG(QStringLiteral("%1: failed, file = %2, url = %3").arg("http_download_file", path, baseUrl + setup));
+        return;
+    }
+    RegistryFile store(dvupdate::RegistryFilePath());
+    const QString key = dvupdate::RegistryKey();
+    const bool written = store.SetValue(key, QStringLiteral("version"), RegValue::FromString(newVersion)) &&
+                         store.SetValue(key, QStringLiteral("md5"), RegValue::FromString(md5)) &&
+                         store.SetValue(key, QStringLiteral("setup"), RegValue::FromString(setup)) &&
+                         store.SetValue(key, QStringLiteral("time"),
+                                        RegValue::FromDword(std::uint32_t(Now() & 0xFFFFFFFF))) &&
+                         store.Flush();
+    if (written)
+        DVLOG(QStringLiteral("%1: finished").arg("download_file"));
+    else
+        DVLOG(QStringLiteral("%1: failed to create registry").arg("download_file"));
+}
+
+QString Attribute(const pugi::xml_node& node, const char* name)
+{
+    return QString::fromUtf8(node.attribute(name).value());
+}
+
+void update_url(const QString& url)
+{
+    UpdaterState& s = State();
+    DVLOG(QStringLiteral("%1: url = %2, curversion = %3").arg("update_url", url, s.version));
+    const qsizetype slash = url.lastIndexOf(u'/');
+    if (slash < 0)
+        return;
+    const QString base = url.left(slash + 1);
+
+    QByteArray text;
+    if (!get_http_file(url, text)) {
+        DVLOG(QStringLiteral("%1: error").arg("update_url"));
+        return;
+    }
+    // The text ends at its first NUL byte.
+    const qsizetype nul = text.indexOf('\0');
+    if (nul >= 0)
+        text.truncate(nul);
+    pugi::xml_document document;
+    if (!document.load_buffer(text.constData(), std::size_t(text.size()), pugi::parse_default)) {
+        DVLOG(QStringLiteral("%1: failed to load xml").arg("update_url"));
+        return;
+    }
+    const pugi::xml_node root = document.child("version");
+    if (!root) {
+        DVLOG(QStringLiteral("%1: error, wholesetup = %2, newver = %3").arg("update_url", QString(), QString()));
+        return;
+    }
+    const QString newVersion = Attribute(root, "ver");
+    const QString md5 = Attribute(root, "md5");
+    const QString setup = Attribute(root, "setup");
+    if (newVersion.isEmpty() || !IsPlainFileName(setup) || md5.size() != 32) {
+        DVLOG(QStringLiteral("%1: error, newver = %2, wholesetup = %3").arg("update_url", newVersion, setup));
+        return;
+    }
+    if (!dvupdate::version_less(s.version, newVersion)) {
+        DVLOG(QStringLiteral("%1: need not, curversion = %2, newVer = %3").arg("update_url", s.version, newVersion));
+        return;
+    }
+
+    QString updateSetup;
+    QString updateMd5;
+    for (pugi::xml_node child = root.first_child(); child; child = child.next_sibling()) {
+        if (child.type() != pugi::node_element)
+            continue;
+        const QString pattern = Attribute(child, "ver");
+        const QString childMd5 = Attribute(child, "md5");
+        const QString childSetup = Attribute(child, "setup");
+        if (!pattern.isEmpty() && dvupdate::match_pattern(pattern, s.version) && childMd5.size() == 32 &&
+            IsPlainFileName(childSetup)) {
+            updateSetup = childSetup;
+            updateMd5 = childMd5;
+        }
+    }
+
+    if (!s.waitingVersion.isEmpty()) {
+        if (!dvupdate::version_less(s.waitingVersion, newVersion)) {
+            s.readyFlag = true;
+            DVLOG(QStringLiteral("%1: need not, existversion = %2, newver = %3")
+                      .arg("update_url", s.waitingVersion, newVersion));
+            return;
+        }
+        DeleteRecord();
+    }
+
+    if (!updateSetup.isEmpty()) {
+        DVLOG(QStringLiteral("%1: update setup, setup = %2, newver = %3").arg("update_url", updateSetup, newVersion));
+        download_file(updateSetup, newVersion, updateMd5, base);
+    } else {
+        DVLOG(QStringLiteral("%1: whole setup, setup = %2, newver = %3").arg("update_url", setup, newVersion));
+        download_file(setup, newVersion, md5, base);
+    }
+}
+
+void StartCheckThread(std::function<void()> body)
+{
+    UpdaterState& s = State();
+    if (s.threadStart)
+        s.threadStart(std::move(body));
+    else
+        std::thread(std::move(body)).detach();
+}
 
 } // namespace
 
 void dvupdate_init(const QString& productName, const QString& version)
 {
-    g_productName = productName;
-    g_version = version;
-    auto log = std::make_unique<QFile>(DocumentsFolder() + u'/' + productName + QStringLiteral("/dvupdate.log"));
-    if (log->exists() && log->open(QIODevice::Append | QIODevice::Text))
-        g_log = std::move(log);
+    UpdaterState& s = State();
+    s.ready = UpdateReady{};
+    s.readyFlag = false;
+    s.waitingVersion.clear();
+    {
+        std::lock_guard lock(s.logMutex);
+        if (s.log) {
+            std::fclose(s.log);
+            s.log = nullptr;
+        }
+        const QString logPath = DocumentsFolder() + u'/' + productName + QStringLiteral("/dvupdate.log");
+        if (QFileInfo::exists(logPath))
+            s.log = std::fopen(QFile::encodeName(logPath).constData(), "wb");
+    }
+    s.product = productName;
+    s.version = version;
+    DVLOG(QStringLiteral("%1: %2, %3").arg("dvupdate_init", productName, version));
 }
 
 void dvupdate_update(const QString& manifestAddress)
 {
+    UpdaterState& s = State();
+    DVLOG(QStringLiteral("%1: %2").arg("dvupdate_update", manifestAddress));
     if (manifestAddress.isEmpty() || manifestAddress.startsWith(u'0'))
         return;
-    // The manifest check comes with the updater.
+    QString version;
+    QString path;
+    if (check_exist(version, path) == 1) {
+        s.waitingVersion = version;
+        CopyInto(s.ready.version, 32, version);
+        CopyInto(s.ready.path, 260, path);
+    }
+    static std::once_flag curlReady;
+    std::call_once(curlReady, [] { curl_global_init(CURL_GLOBAL_ALL); });
+    StartCheckThread([url = manifestAddress] { update_url(url); });
+}
+
+void dvupdate_get_ready(UpdateReady* ready)
+{
+    if (!ready)
+        return;
+    *ready = UpdateReady{};
+    const UpdaterState& s = State();
+    if (s.readyFlag)
+        *ready = s.ready;
+}
+
+int dvupdate_execute()
+{
+    QString version;
+    QString path;
+    const int found = check_exist(version, path);
+    if (found != 1)
+        return found;
+    DVLOG(QStringLiteral("%1: begin to execute, %2").arg("dvupdate_execute", path));
+    const int result = ShellOpen(path) ? 33 : 2;
+    if (result > 32) {
+        DVLOG(QStringLiteral("%1: execute ok, %2").arg("dvupdate_execute", path));
+        DeleteRecord();
+    }
+    return result;
 }
 
 void dvupdate_fini()
 {
-    g_log.reset();
-    g_productName.clear();
-    g_version.clear();
+    // Nothing is freed: a check thread may still be using the names.
 }
 
 // The program never makes a download manager.
 void StopDownloadManager() {}
+
+namespace dvupdate {
+
+void SetClock(Clock clock)
+{
+    State().clock = std::move(clock);
+}
+
+void SetThreadStart(ThreadStart start)
+{
+    State().threadStart = std::move(start);
+}
+
+QString RegistryFilePath()
+{
+    return ConfigHomeFolder() + QStringLiteral("/Drovetta/dvupdate.reg");
+}
+
+QString RegistryKey()
+{
+    return QStringLiteral("Software\\Drovetta\\dvupdate\\") + State().product;
+}
+
+QString DownloadFolder()
+{
+    return LocalAppDataFolder() + QStringLiteral("/dvupdate/") + State().product;
+}
+
+QString LogFilePath()
+{
+    return DocumentsFolder() + u'/' + State().product + QStringLiteral("/dvupdate.log");
+}
+
+bool ReadyFlag()
+{
+    return State().readyFlag;
+}
+
+bool hex_to_md5(const QString& text, std::uint8_t digest[16])
+{
+    if (text.size() != 32)
+        return false;
+    for (int i = 0; i < 16; ++i) {
+        int byte = 0;
+        for (int j = 0; j < 2; ++j) {
+            const char16_t c = text[2 * i + j].unicode();
+            int digit;
+            if (c >= u'0' && c <= u'9')
+                digit = c - u'0';
+            else if (c >= u'a' && c <= u'f')
+                digit = c - u'a' + 10;
+            else if (c >= u'A' && c <= u'F')
+                digit = c - u'A' + 10;
+            else
+                return false;
+            byte = byte * 16 + digit;
+        }
+        digest[i] = std::uint8_t(byte);
+    }
+    return true;
+}
+
+bool check_file_md5(const QString& path, const std::uint8_t expected[16])
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    Md5Context context;
+    Md5Init(&context);
+    std::vector<char> block(kBlock);
+    for (;;) {
+        const qint64 got = file.read(block.data(), qint64(block.size()));
+        if (got < 0)
+            return false;
+        if (got == 0)
+            break;
+        Md5Update(&context, block.data(), std::uint32_t(got));
+    }
+    std::uint8_t digest[16];
+    Md5Final(digest, &context);
+    return std::memcmp(digest, expected, 16) == 0;
+}
+
+bool version_less(const QString& a, const QString& b)
+{
+    QString left = a;
+    QString right = b;
+    const auto takeComponent = [](QString& text) {
+        const qsizetype dot = text.indexOf(u'.');
+        const QString part = dot < 0 ? text : text.left(dot);
+        text = dot < 0 ? QString() : text.mid(dot + 1);
+        std::uint32_t value = 0;
+        for (const QChar c : part) {
+            if (c < u'0' || c > u'9')
+                break;
+            value = value * 10 + std::uint32_t(c.unicode() - u'0');
+        }
+        return value;
+    };
+    while (!left.isEmpty() && !right.isEmpty()) {
+        const std::uint32_t x = takeComponent(left);
+        const std::uint32_t y = takeComponent(right);
+        if (x != y)
+            return x < y;
+    }
+    return left.isEmpty() && !right.isEmpty();
+}
+
+bool match_pattern(const QString& pattern, const QString& text)
+{
+    // Iterative wildcard match with one back-track point for the last '*'.
+    qsizetype p = 0;
+    qsizetype t = 0;
+    qsizetype star = -1;
+    qsizetype mark = 0;
+    while (t < text.size()) {
+        if (p < pattern.size() && (pattern[p] == u'?' || pattern[p] == text[t])) {
+            ++p;
+            ++t;
+        } else if (p < pattern.size() && pattern[p] == u'*') {
+            star = p++;
+            mark = t;
+        } else if (star >= 0) {
+            p = star + 1;
+            t = ++mark;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == u'*')
+        ++p;
+    return p == pattern.size();
+}
+
+} // namespace dvupdate

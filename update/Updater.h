@@ -1,17 +1,63 @@
 #pragma once
-// The updater: started at start-up with the product's name and version, it checks
-// the update manifest on a thread of its own; and the download manager.
+// The updater. At every start it checks the maker's update manifest on a thread of
+// its own, downloads the installer the manifest names into the user's data folder,
+// verifies it by MD5 and records it. From the next start on, a verified installer
+// newer than the running program is offered by the about box, whose "Software
+// upgrade" button starts it. It shows nothing: what it does goes to its log,
+// "dvupdate.log" in the product's folder under Documents, when the user has made
+// that file.
 
 #include <QString>
 
-// Keeps the product name and version for the check, and opens the log
-// "dvupdate.log" in the product's folder under Documents when that file exists.
+#include <cstdint>
+#include <functional>
+
+// The offer the about box shows.
+struct UpdateReady
+{
+    char16_t version[32]; // at most 31 characters, NUL-terminated
+    char16_t path[260];   // the waiting installer's full path, NUL-terminated
+};
+static_assert(sizeof(UpdateReady::version) == 32 * sizeof(char16_t));
+static_assert(sizeof(UpdateReady::path) == 260 * sizeof(char16_t));
+
+// Keeps the product name and version for the check and opens the log when its
+// file exists (emptied at each start).
 void dvupdate_init(const QString& productName, const QString& version);
-// Starts the check against the manifest address; nothing for a null or empty
-// address or one that begins with '0'.
+// Validates a waiting installer, then starts the check against the manifest
+// address; nothing for a null address or one that begins with '0'.
 void dvupdate_update(const QString& manifestAddress);
-// Frees what dvupdate_init kept.
+// The offer, zeroed unless the manifest has confirmed the waiting installer.
+void dvupdate_get_ready(UpdateReady* ready);
+// Starts the waiting installer: above 32 when it started, 2 when the opener
+// refused it, -1 when there is none.
+int dvupdate_execute();
+// Exit. The names stay for a check that may still run.
 void dvupdate_fini();
 
 // Cancels the downloads of the download manager and stops it, when there is one.
 void StopDownloadManager();
+
+// The pieces the check is made of, for tests.
+namespace dvupdate {
+
+// Seconds since 1 January 1970 UTC.
+using Clock = std::function<std::int64_t()>;
+// Runs the check's body, by default on a detached thread.
+using ThreadStart = std::function<void(std::function<void()>)>;
+void SetClock(Clock clock);         // null: the system clock
+void SetThreadStart(ThreadStart start); // null: a detached thread
+
+// The record's store and key, and the download folder.
+QString RegistryFilePath();
+QString RegistryKey();
+QString DownloadFolder();
+QString LogFilePath();
+bool ReadyFlag();
+
+bool version_less(const QString& a, const QString& b);
+bool match_pattern(const QString& pattern, const QString& text);
+bool hex_to_md5(const QString& text, std::uint8_t digest[16]);
+bool check_file_md5(const QString& path, const std::uint8_t expected[16]);
+
+} // namespace dvupdate

@@ -21,6 +21,10 @@ struct LiveWindowServices
                              const void* model) = nullptr;
     // The camera pane's busy bits: `bits` set when `value` is non-zero, else cleared.
     void (*notifyCaptureState)(int value, std::uint32_t bits) = nullptr;
+    // A camera's event (code, value) to the camera pane's routing; its result.
+    int (*forwardCameraEvent)(int event, int value) = nullptr;
+    // A bridge chip's event bits to the camera pane.
+    void (*bridgeNotify)(std::uint32_t bits) = nullptr;
     // The status-bar pane of a command id shows the text.
     void (*setStatusPaneText)(unsigned paneId, const QString& text) = nullptr;
     // Timer 64: the frame-rate pane and the other live status panes.

@@ -164,6 +164,8 @@ bool ModelCatalogue::parse(const std::string& json, std::vector<ModelSpec>& out,
             m.tecVoltageMax = j.value("tecVoltageMax", 0);
             m.sequencer = j.value("sequencer", false);
             m.startFailure = j.value("startFailure", std::uint32_t(0));
+            m.revision = j.value("revision", m.revision);
+            m.settingsMemory = j.value("settingsMemory", true);
             if (j.contains("focus"))
                 for (int i = 0; i < 5; ++i)
                     m.focus[i] = j.at("focus").at(i).get<int>();

@@ -43,6 +43,11 @@ struct ModelSpec
     // Focus motor: smallest, greatest, default position, distances (µm) at the
     // smallest and at the greatest position.
     int focus[5] = {0, 0, 0, 0, 0};
+    // The firmware date GetRevisionDate answers; empty: the camera has no revision
+    // interface.
+    std::string revision = "20210415";
+    // Without settings memory ReadBytes and the export into the camera fail.
+    bool settingsMemory = true;
 
     camsdk::CameraModel record{};
 

@@ -67,7 +67,7 @@ HRESULT SimCamera::QueryInterface(const CameraIid& iid, void** out)
         found = static_cast<ICameraPresets*>(&m_presetsInterface);
     else if (iid == kIidCameraStillResolution && !m_model.stills.empty())
         found = static_cast<ICameraStillResolution*>(&m_stillInterface);
-    else if (iid == kIidCameraRevision)
+    else if (iid == kIidCameraRevision && !m_model.revision.empty())
         found = static_cast<ICameraRevision*>(&m_revision);
     else if (iid == kIidCameraSerial)
         found = static_cast<ICameraSerial*>(&m_serial);

@@ -1160,6 +1160,8 @@ HRESULT SimCamera::ExportSettings(const char16_t* path)
         std::lock_guard lock(m_mutex);
         copy = m_s;
         if (path[0] == u'*' && path[1] == 0) {
+            if (!m_model.settingsMemory)
+                return E_FAIL;
             m_presets.storeInMemory(copy);
             return S_OK;
         }
@@ -1175,6 +1177,8 @@ HRESULT SimCamera::ExportSettings(const char16_t* path)
 
 HRESULT SimCamera::ReadBytes(unsigned offset, void* buffer, unsigned length)
 {
+    if (!m_model.settingsMemory)
+        return E_FAIL;
     std::lock_guard lock(m_mutex);
     return m_presets.readMemory(offset, buffer, length);
 }
@@ -1328,7 +1332,7 @@ HRESULT SimCamera::GetRevisionDate(char date[64])
     if (!date)
         return E_POINTER;
     std::memset(date, 0, 64);
-    std::strcpy(date, "20210415");
+    std::strncpy(date, m_model.revision.c_str(), 63);
     return S_OK;
 }
 

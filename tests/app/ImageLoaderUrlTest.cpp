@@ -4,7 +4,7 @@
 
 #include "libs/parlo/parlo.h"
 #include "libs/tessaro/Tessaro.h"
-#include "tests/app/LocalHttpServer.h"
+#include "tests/support/LocalHttpServer.h"
 #include "tests/support/MsmBlocks.h"
 #include "tests/support/TestEnvironment.h"
 #include "view/ImageLoader.h"

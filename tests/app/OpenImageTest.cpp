@@ -9,6 +9,7 @@
 #include "app/RecentFileList.h"
 #include "app/RecentFilesMenu.h"
 #include "app/ScopeApp.h"
+#include "browse/FitsWriter.h"
 #include "imaging/DibGeometry.h"
 #include "imaging/TftBitmap.h"
 #include "libs/parlo/parlo.h"
@@ -19,7 +20,7 @@
 #include "platform/RegistryFile.h"
 #include "platform/SingleInstance.h"
 #include "res/CommandIds.h"
-#include "tests/app/LocalHttpServer.h"
+#include "tests/support/LocalHttpServer.h"
 #include "tests/support/MsmBlocks.h"
 #include "tests/support/TestEnvironment.h"
 #include "ui/DibMimeData.h"
@@ -37,6 +38,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
@@ -52,6 +55,7 @@
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QProgressBar>
 #include <QTimer>
 #include <QUrl>
 
@@ -516,6 +520,53 @@ TEST_F(OpenImageTest, AUrlIsDownloadedAndOpened)
     EXPECT_TRUE(m_boxes.Boxes().empty());
 }
 
+TEST_F(OpenImageTest, TheProgressBarShowsWhatArrivedOfAKnownLength)
+{
+    const QString source = Write("served.png", Picture(640, 480).get());
+    QFile file(source);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray body = file.readAll();
+    for (HttpAnswer::Length length : {HttpAnswer::Length::Missing, HttpAnswer::Length::Exact}) {
+        LocalHttpServer server;
+        ASSERT_TRUE(server.IsListening());
+        server.SetAnswer("/image.png", HttpAnswer{200, body, length});
+        QList<int> values;
+        WhenModal([&](QWidget* modal) {
+            auto* dialog = qobject_cast<CDlGetProgressDlg*>(modal);
+            ASSERT_TRUE(dialog);
+            QObject::connect(dialog->ProgressBar(), &QProgressBar::valueChanged, [&](int v) { values << v; });
+        });
+        CScopeFrame* frame = theApp.OpenImageFile(server.Url("image.png"));
+        ASSERT_TRUE(frame && frame->View()->Image());
+        EXPECT_EQ(frame->View()->Image()->biWidth, 640);
+        if (length == HttpAnswer::Length::Missing) {
+            EXPECT_TRUE(values.isEmpty()) << "without a length the bar stays at 0";
+        } else {
+            ASSERT_FALSE(values.isEmpty());
+            EXPECT_TRUE(std::is_sorted(values.begin(), values.end()));
+            EXPECT_LE(values.last(), 100);
+        }
+        frame->close();
+        ProcessEvents();
+    }
+    EXPECT_TRUE(m_boxes.Boxes().empty());
+}
+
+TEST_F(OpenImageTest, APortNobodyListensOnShowsLibcurlsText)
+{
+    QString url;
+    {
+        LocalHttpServer gone;
+        url = gone.Url("image.png");
+    }
+    theApp.OpenImageFile(url);
+    ProcessEvents();
+    EXPECT_TRUE(Windows().isEmpty());
+    ASSERT_FALSE(m_boxes.Boxes().empty());
+    EXPECT_EQ(m_boxes.Boxes().front().text, "Couldn't connect to server");
+    EXPECT_TRUE(m_boxes.Boxes().front().type & MB_ICONEXCLAMATION);
+}
+
 TEST_F(OpenImageTest, ACancelledDownloadSaysOnlyThatTheUrlCouldNotBeOpened)
 {
     LocalHttpServer server(QByteArray(1 << 20, 'x'), true);
@@ -708,6 +759,26 @@ TEST_F(OpenImageTest, AstronomyEditionReadsSerAndFitsFilesFirst)
     EXPECT_EQ(m_boxes.Texts(), QStringList{parlo_string("ids_unsupportformat")});
 
     services = installed;
+    g_bAstronomy = false;
+}
+
+// File > Open in the astronomy edition reads a three-plane FITS file through the
+// FITS reader the application installed.
+TEST_F(OpenImageTest, AstronomyEditionOpensAThreePlaneFitsFile)
+{
+    g_bAstronomy = true;
+    ASSERT_TRUE(ViewServicesTable().readFitsImage);
+    DibHandle image = Picture(16, 12);
+    const QString fits = m_dir.filePath("m42 [colour].fits");
+    ASSERT_EQ(WriteFitsImage(fits, image.get(), false, 0, nullptr, 0, 0, 0, nullptr, nullptr, nullptr, nullptr,
+                             nullptr, nullptr, 0, 0, 0, 0, false, 0),
+              0);
+    CScopeFrame* frame = theApp.OpenImageFile(fits);
+    ASSERT_TRUE(frame && frame->View()->Image());
+    const PackedDib* shown = frame->View()->Image();
+    ASSERT_EQ(shown->biBitCount, 24);
+    for (int y = 0; y < 12; ++y)
+        ASSERT_EQ(std::memcmp(DibRow(shown, y), DibRow(image.get(), y), 16 * 3), 0) << y;
     g_bAstronomy = false;
 }
 

@@ -23,13 +23,21 @@ std::vector<SourceFormat> VideoFormats()
     return formats;
 }
 
+constexpr std::uint16_t kSimVendor = 0x5A50;
+
 SimulatedCameraModel Model(const char* key, const char* name, std::uint16_t product, int bridge,
-                           int hisVersion, bool stills)
+                           int hisVersion, bool stills, std::uint16_t vendor = kSimVendor)
 {
-    SimulatedCameraModel m{QString::fromLatin1(key), QString::fromLatin1(name), 0x5A50, product, bridge,
+    SimulatedCameraModel m{QString::fromLatin1(key), QString::fromLatin1(name), vendor, product, bridge,
                            hisVersion, VideoFormats(), {}};
     if (stills)
         m.stills = {{1920, 1080, 0, 24, 0}, {2592, 1944, 0, 24, 0}};
+    return m;
+}
+
+SimulatedCameraModel WithoutWhiteBalance(SimulatedCameraModel m)
+{
+    m.whiteBalance = false;
     return m;
 }
 
@@ -47,6 +55,10 @@ const std::vector<SimulatedCameraModel>& SimulatedCameraCatalogue()
         Model("his45", "Simulated UVC Camera (his 45)", 0x0106, 2, 45, false),
         Model("his60", "Simulated UVC Camera (his 60)", 0x0107, 2, 60, false),
         Model("sam", "Simulated UVC Camera (sam)", 0x0108, 3, 0, true),
+        WithoutWhiteBalance(Model("nowb", "Simulated UVC Camera (no white balance)", 0x0109, 0, 0, false)),
+        // His-bridge cameras of vendor a547, below and from chip version 10.
+        Model("a547his5", "Simulated UVC Camera (a547, his 5)", 0x010A, 2, 5, false, 0xA547),
+        Model("a547his10", "Simulated UVC Camera (a547, his 10)", 0x010B, 2, 10, false, 0xA547),
     };
     return catalogue;
 }
@@ -88,8 +100,10 @@ SimulatedVideoClassDevice::SimulatedVideoClassDevice(SimulatedCameraModel model)
     m_controls->Define(V4L2_CID_GAIN, {0, 100, 1, 0});
     m_controls->Define(V4L2_CID_SHARPNESS, {0, 6, 1, 3});
     m_controls->Define(V4L2_CID_BACKLIGHT_COMPENSATION, {0, 2, 1, 1});
-    m_controls->Define(V4L2_CID_AUTO_WHITE_BALANCE, {0, 1, 1, 1});
-    m_controls->Define(V4L2_CID_WHITE_BALANCE_TEMPERATURE, {2800, 6500, 10, 4600});
+    if (m_model.whiteBalance) {
+        m_controls->Define(V4L2_CID_AUTO_WHITE_BALANCE, {0, 1, 1, 1});
+        m_controls->Define(V4L2_CID_WHITE_BALANCE_TEMPERATURE, {2800, 6500, 10, 4600});
+    }
     m_controls->Define(V4L2_CID_POWER_LINE_FREQUENCY, {0, 2, 1, 1});
     m_controls->Define(V4L2_CID_EXPOSURE_AUTO, {0, 3, 1, V4L2_EXPOSURE_APERTURE_PRIORITY});
     m_controls->Define(V4L2_CID_EXPOSURE_ABSOLUTE, {1, 5000, 1, 156});

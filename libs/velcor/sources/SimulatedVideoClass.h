@@ -29,6 +29,7 @@ struct SimulatedCameraModel
     int hisVersion;        // the his chip's version
     std::vector<SourceFormat> formats;
     std::vector<SourceFormat> stills;
+    bool whiteBalance = true; // the white-balance controls exist
 };
 
 // The catalogue of simulated cameras.

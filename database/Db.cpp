@@ -1,0 +1,269 @@
+#include "database/Db.h"
+
+#include "app/AppDataPath.h"
+#include "database/DbConnectDlg.h"
+#include "database/DbFrame.h"
+#include "database/DbPassword.h"
+#include "database/OdbcSource.h"
+#include "database/odbc/OdbcRecordset.h"
+#include "libs/parlo/parlo.h"
+#include "platform/MessageBox.h"
+#include "platform/Messages.h"
+#include "platform/ProfileStore.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QDir>
+
+#include <memory>
+
+CDb* CurrentDb = nullptr;
+CDbFrame* CurrentDbFrame = nullptr;
+
+namespace {
+
+const QString kSection = QStringLiteral("Db");
+
+// The wait cursor while a blocking ODBC call runs (only where there is a screen).
+class WaitCursor
+{
+public:
+    WaitCursor() : m_shown(qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr)
+    {
+        if (m_shown)
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+    }
+    ~WaitCursor()
+    {
+        if (m_shown)
+            QApplication::restoreOverrideCursor();
+    }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+
+private:
+    bool m_shown;
+};
+
+} // namespace
+
+QString EmbeddedDatabasePath(const QString& dataFolder, const QString& name)
+{
+    return QDir(dataFolder).filePath(name + QStringLiteral(".db"));
+}
+
+QString DbConnectionString(DbmsKind kind, const QString& driver, const QString& host, const QString& user,
+                           const QString& password, const QString& database, bool withDatabase, bool creating,
+                           const QString& dataFolder)
+{
+    if (kind == DbmsSqlite) {
+        QString text = QStringLiteral("DRIVER={%1};DATABASE=%2").arg(driver, EmbeddedDatabasePath(dataFolder, database));
+        // Only the creation of a database may make its file: a mistyped name
+        // fails instead of leaving an empty file behind.
+        if (!creating)
+            text += QStringLiteral(";NoCreat=1");
+        return text;
+    }
+    const QString u = user.isEmpty() ? DefaultAdminUser(kind) : user;
+    auto credentials = [&] {
+        QString part;
+        if (!u.isEmpty())
+            part += QStringLiteral(";UID=") + u;
+        if (!password.isEmpty())
+            part += QStringLiteral(";PWD=") + password;
+        return part;
+    };
+    if (kind == DbmsOracle)
+        return QStringLiteral("DRIVER={%1};Dbq=%2/%3").arg(driver, host, database) + credentials() + QStringLiteral(";FWC=T");
+
+    QString text;
+    const QStringList parts = host.split(u':');
+    if (parts.size() == 2 && !parts[0].isEmpty() && !parts[1].isEmpty())
+        text = QStringLiteral("DRIVER={%1};SERVER=%2;PORT=%3").arg(driver, parts[0], parts[1]);
+    else
+        text = QStringLiteral("DRIVER={%1};SERVER=%2").arg(driver, host);
+    text += credentials();
+    if (kind == DbmsMySql)
+        text += QStringLiteral(";DYNAMIC_CURSOR=1");
+    // Debian's psqlODBC would load BOOLEAN columns as text.
+    if (kind == DbmsPostgreSql)
+        text += QStringLiteral(";BoolsAsChar=0");
+    if (withDatabase)
+        text += QStringLiteral(";DATABASE=") + database;
+    return text;
+}
+
+CDb::~CDb()
+{
+    columns.clear();
+    databaseName.clear();
+    m_connection.Close();
+}
+
+void CDb::Connect(const QString& driver, const QString& host, const QString& user, const QString& password,
+                  const QString& database, bool withDatabase, bool creating)
+{
+    kind = DbmsKindOf(driver);
+    databaseName = database;
+    const QString text = DbConnectionString(kind, driver, host, user, password, database, withDatabase, creating,
+                                            kind == DbmsSqlite ? UserDataFolder() : QString());
+    WaitCursor wait;
+    if (DbError error = m_connection.OpenEx(text, kDbLoginTimeoutSeconds); error.Failed())
+        ReportDbException(error);
+}
+
+void CDb::OpenConnection(const COdbcSourceImpl* source, bool withDatabase, bool creating)
+{
+    QString driver, host, user, password, database;
+    if (source) {
+        driver = source->Driver();
+        host = source->host;
+        user = source->user;
+        password = source->password;
+        database = source->database;
+    } else {
+        const ProfileStore& profile = AppProfile();
+        driver = profile.GetString(kSection, QStringLiteral("Source"));
+        host = profile.GetString(kSection, QStringLiteral("Host"), QStringLiteral("localhost"));
+        user = profile.GetString(kSection, QStringLiteral("User"));
+        const QString stored = profile.GetString(kSection, QStringLiteral("Password"));
+        if (!stored.isEmpty())
+            password = DecodeStoredPassword(stored);
+        database = profile.GetString(kSection, QStringLiteral("Db"));
+    }
+    const bool embedded = DbmsKindOf(driver) == DbmsSqlite;
+    if (driver.isEmpty() || database.isEmpty() || (!embedded && host.isEmpty()))
+        return;
+    // The embedded database's name becomes a file name: it must not leave the
+    // data folder.
+    if (embedded && !IsValidDbName(database))
+        return;
+    Connect(driver, host, user, password, database, withDatabase, creating);
+}
+
+bool CDb::Initialize()
+{
+    if (!LoadColumns())
+        return false;
+    if (kind == DbmsMySql)
+        (void)ExecuteSQL(QStringLiteral("SET GLOBAL max_allowed_packet=%1").arg(1073741824u));
+    return true;
+}
+
+int CDb::QueryInt(const DbStatement& statement)
+{
+    OdbcRecordset rs(m_connection);
+    if (rs.Open(statement).Failed() || rs.IsEOF())
+        return 0;
+    return int(rs.GetInt64(0).value_or(0));
+}
+
+QString FormatDbException(const DbError& error)
+{
+    if (!error.error.isEmpty()) {
+        const bool ended = error.error.endsWith(u'\n') || error.error.endsWith(u'.');
+        return (ended ? QStringLiteral("%1\r\n%2") : QStringLiteral("%1.\r\n%2")).arg(error.error, error.stateNativeOrigin);
+    }
+    if (!error.stateNativeOrigin.isEmpty())
+        return error.stateNativeOrigin;
+    return QStringLiteral("ODBC: %1").arg(error.retCode);
+}
+
+void ReportDbException(const DbError& error)
+{
+    AfxMessageBox(FormatDbException(error), MB_ICONEXCLAMATION);
+}
+
+DbFrameHost& DbFrameHostTable()
+{
+    static DbFrameHost host;
+    return host;
+}
+
+CDbFrame* OpenDbFrame()
+{
+    const DbFrameHost& host = DbFrameHostTable();
+    QWidget* frame = host.createChildFrame ? host.createChildFrame(&CDbFrame::CreateObject, kDbFrameIcon, true)
+                                           : nullptr;
+    CurrentDbFrame = qobject_cast<CDbFrame*>(frame);
+    return CurrentDbFrame;
+}
+
+namespace {
+
+void CloseDbFrame()
+{
+    if (CurrentDbFrame)
+        SendMessage(CurrentDbFrame, WM_CLOSE);
+}
+
+// A connection opened from the profile and initialised; null when it failed.
+std::unique_ptr<CDb> OpenFromProfile()
+{
+    auto db = std::make_unique<CDb>();
+    db->OpenConnection(nullptr, true);
+    if (!db->IsOpen() || !db->Initialize())
+        return nullptr;
+    return db;
+}
+
+} // namespace
+
+void ReplaceCurrentDb(CDb* db, bool openFrame)
+{
+    if (CurrentDb != db) {
+        // The window shows the connection that goes: it goes first, so that there
+        // is never a second database window nor one on a deleted connection.
+        CloseDbFrame();
+        delete CurrentDb;
+    }
+    CurrentDb = db;
+    if (openFrame && db)
+        OpenDbFrame();
+}
+
+void ReconnectDb()
+{
+    CloseDbFrame();
+    delete CurrentDb;
+    CurrentDb = nullptr;
+    if (std::unique_ptr<CDb> db = OpenFromProfile())
+        ReplaceCurrentDb(db.release(), true);
+}
+
+void OnDbConnect()
+{
+    if (CurrentDb && CurrentDb->IsOpen()) {
+        if (CurrentDbFrame)
+            CurrentDbFrame->Activate();
+        else
+            OpenDbFrame();
+        return;
+    }
+    CDbConnectDlg dialog(QApplication::activeWindow());
+    if (dialog.DoModal() != IDOK)
+        return;
+    auto db = std::make_unique<CDb>();
+    db->OpenConnection(&dialog, true);
+    if (db->IsOpen() && db->Initialize())
+        ReplaceCurrentDb(db.release(), true);
+}
+
+void OnDbDisconnect()
+{
+    CloseDbFrame();
+    delete CurrentDb;
+    CurrentDb = nullptr;
+}
+
+void OnDbOptions()
+{
+    if (const auto& run = DbFrameHostTable().runOptionsDialog)
+        run();
+}
+
+void OnDbAutoConnect()
+{
+    if (std::unique_ptr<CDb> db = OpenFromProfile())
+        ReplaceCurrentDb(db.release(), false);
+}

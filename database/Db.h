@@ -1,0 +1,112 @@
+#pragma once
+// The image database connection: CDb holds one ODBC connection with the database's
+// kind, its format mark and its columns. The application has one current
+// connection (CurrentDb) and at most one open record browser (CurrentDbFrame); both
+// change only on the UI thread. Every ODBC failure the user should see is reported
+// through ReportDbException.
+
+#include "database/DbSchema.h"
+#include "database/DbmsKind.h"
+#include "database/odbc/DbError.h"
+#include "database/odbc/OdbcConnection.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+class CDbFrame;
+class COdbcSourceImpl;
+class QWidget;
+
+// Seconds a connection attempt may take before the driver gives up.
+constexpr int kDbLoginTimeoutSeconds = 8;
+// The icon and status-bar switch of the database window.
+constexpr unsigned kDbFrameIcon = 565;
+
+// The ODBC connection string. `dataFolder` is where the embedded database files
+// lie. Without `withDatabase` the string names no database (the connection that
+// creates one); the embedded database always names its file, and only `creating`
+// lets the driver make it.
+QString DbConnectionString(DbmsKind kind, const QString& driver, const QString& host, const QString& user,
+                           const QString& password, const QString& database, bool withDatabase, bool creating,
+                           const QString& dataFolder);
+// The file of an embedded database.
+QString EmbeddedDatabasePath(const QString& dataFolder, const QString& name);
+
+class CDb
+{
+public:
+    CDb() = default;
+    ~CDb();
+    CDb(const CDb&) = delete;
+    CDb& operator=(const CDb&) = delete;
+
+    QString databaseName;
+    DbmsKind kind = DbmsOther;
+    std::int32_t formatVersion = 0;
+    std::vector<DbColumn> columns;
+
+    OdbcConnection& Connection() { return m_connection; }
+    bool IsOpen() const { return m_connection.IsOpen(); }
+
+    // Sets the kind and name, builds the string and opens it under the wait
+    // cursor; a refusal is reported. Test success with IsOpen.
+    void Connect(const QString& driver, const QString& host, const QString& user, const QString& password,
+                 const QString& database, bool withDatabase, bool creating = false);
+    // Connects with the settings of `source`, or of the profile when null. Nothing
+    // is tried, and nothing shown, when the driver, the host (but for the embedded
+    // database) or the database name is missing.
+    void OpenConnection(const COdbcSourceImpl* source, bool withDatabase, bool creating = false);
+    // Loads the columns (with the format check); on MySQL raises the packet size.
+    bool Initialize();
+    // The first column of the first row as an integer; 0 without a row or on any
+    // failure, which shows nothing.
+    int QueryInt(const DbStatement& statement);
+
+    // True when the database carries the current format mark; otherwise "ids_dbver".
+    bool CheckVersion();
+    // Rebuilds `columns`; false when the format check fails or fewer than three
+    // columns result.
+    bool LoadColumns();
+
+    [[nodiscard]] DbError ExecuteSQL(const DbStatement& statement) { return m_connection.ExecuteSQL(statement); }
+
+private:
+    OdbcConnection m_connection;
+};
+
+// The current connection and the open database window; null when none.
+extern CDb* CurrentDb;
+extern CDbFrame* CurrentDbFrame;
+
+// The text of a failure; ReportDbException shows it in an exclamation box.
+QString FormatDbException(const DbError& error);
+void ReportDbException(const DbError& error);
+
+// What the database needs from the main frame, which installs it: making an MDI
+// child frame (through its one way of making children).
+struct DbFrameHost
+{
+    const void* owner = nullptr;
+    std::function<QWidget*(const std::function<QWidget*()>& create, unsigned iconId, bool layout)> createChildFrame;
+    // The database options dialog (ID_DATABASE_OPTIONS); empty until it exists.
+    std::function<void()> runOptionsDialog;
+};
+DbFrameHost& DbFrameHostTable();
+
+// Opens the database window and makes it CurrentDbFrame.
+CDbFrame* OpenDbFrame();
+// Replaces the current connection by one from the profile; the window follows.
+void ReconnectDb();
+// Makes `db` the current connection (deleting the previous one) and, with
+// `openFrame`, opens its window.
+void ReplaceCurrentDb(CDb* db, bool openFrame);
+
+// The commands ID_DATABASE_CONNECT, ID_DATABASE_DISCONNECT and ID_DATABASE_OPTIONS,
+// and the automatic connection at start-up (wm::DbConnect).
+void OnDbConnect();
+void OnDbDisconnect();
+void OnDbOptions();
+void OnDbAutoConnect();

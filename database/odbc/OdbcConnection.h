@@ -1,0 +1,65 @@
+#pragma once
+// One connection to a database through the ODBC driver manager (unixODBC), with
+// the wide calls in UTF-16. Opening never shows a driver's own dialog. Statements
+// run with their parameters bound by type; a transaction is begun only where the
+// driver reports that it has them.
+
+#include "database/odbc/DbError.h"
+#include "database/odbc/DbValue.h"
+
+#include <QString>
+
+class OdbcConnection
+{
+public:
+    OdbcConnection();
+    ~OdbcConnection();
+    OdbcConnection(const OdbcConnection&) = delete;
+    OdbcConnection& operator=(const OdbcConnection&) = delete;
+
+    // Opens the connection string with the login time-out in seconds.
+    [[nodiscard]] DbError OpenEx(const QString& connectionString, int loginTimeoutSeconds);
+    bool IsOpen() const { return m_open; }
+    // Ends a transaction left open (rolled back) and disconnects.
+    void Close();
+
+    // Runs one statement directly; no rows are fetched. "No data" is a success.
+    [[nodiscard]] DbError ExecuteSQL(const DbStatement& statement);
+
+    // Whether the driver has transactions at all.
+    bool CanTransact() const;
+    // Begins a transaction (autocommit off); false when the driver has none or
+    // refused.
+    bool BeginTrans();
+    [[nodiscard]] DbError CommitTrans();
+    void Rollback();
+    bool InTransaction() const { return m_inTransaction; }
+
+    // The login time-out the connection holds, in seconds; -1 when unknown.
+    int LoginTimeout() const;
+
+    void* Handle() const { return m_dbc; }
+
+private:
+    void EndTransaction(bool commit, DbError* error);
+
+    void* m_env = nullptr;
+    void* m_dbc = nullptr;
+    bool m_open = false;
+    bool m_inTransaction = false;
+};
+
+// Binds the values to the markers of a prepared or about-to-run statement. The
+// buffers live in `storage` until the statement has run. Returns the failure of
+// the first binding that failed.
+struct OdbcParameterStorage;
+class OdbcParameters
+{
+public:
+    OdbcParameters();
+    ~OdbcParameters();
+    [[nodiscard]] DbError Bind(void* statementHandle, const std::vector<DbValue>& values);
+
+private:
+    OdbcParameterStorage* m_storage;
+};

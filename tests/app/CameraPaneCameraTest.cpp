@@ -1,0 +1,573 @@
+// The camera pane with the simulated cameras, opened in the live window as a user
+// opens them: each camera gives its device type and layout, the pane remembers the
+// last camera, tells the main window which overlays to show, and offers the
+// export of a camera's settings.
+
+#include "tests/app/BrandFixtures.h"
+#include "app/BrandInfo.h"
+#include "app/CameraSdks.h"
+#include "app/CaptureContract.h"
+#include "app/CaptureDevices.h"
+#include "app/MainFrame.h"
+#include "app/ProcessState.h"
+#include "app/ScopeApp.h"
+#include "camera/CameraDialogs.h"
+#include "camera/CameraGroups.h"
+#include "camera/CameraPane.h"
+#include "libs/camsdk/CameraDevice.h"
+#include "libs/parlo/parlo.h"
+#include "libs/velcor/velcor.h"
+#include "platform/MessageBox.h"
+#include "platform/Messages.h"
+#include "platform/PostedMessage.h"
+#include "platform/ProfileStore.h"
+#include "res/CommandIds.h"
+#include "tests/libs/velcor/VelcorTestSupport.h"
+#include "tests/support/TestEnvironment.h"
+#include "view/LiveWindowServices.h"
+#include "view/VideoFrame.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QFile>
+#include <QFileDialog>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTimer>
+
+namespace {
+
+using velcor_test::WaitUntil;
+
+// Records the overlay notices the pane posts to the main window.
+class OverlayRecorder : public QObject
+{
+public:
+    std::vector<std::pair<int, int>> notices;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == MessageEvent::EventType()) {
+            const Message& m = static_cast<MessageEvent*>(event)->message();
+            if (m.id == wm::CameraOverlayVisibility)
+                notices.emplace_back(int(m.wParam), int(m.lParam));
+        }
+        return false;
+    }
+};
+
+std::vector<int> GroupIds(const CCameraPane& pane)
+{
+    std::vector<int> ids;
+    for (int group = 1; group < pane.GetGroupCount(); ++group)
+        ids.push_back(int(pane.GetGroupUserData(group)));
+    return ids;
+}
+
+// The groups the pane's layout rules give its current description.
+std::vector<int> ExpectedGroupIds(const CCameraPane& pane)
+{
+    CameraLayoutInput input;
+    input.deviceType = pane.DeviceType();
+    input.formatType = pane.FormatType();
+    input.flags = pane.Capabilities();
+    input.exists = [&pane](CameraDialog d) { return pane.Dialog(d) != nullptr; };
+    input.shown = IsCameraGroupShown;
+    std::vector<int> ids;
+    for (const CameraLayoutGroup& group : LayOutCameraGroups(input).groups)
+        ids.push_back(group.id);
+    return ids;
+}
+
+int GroupOf(const CCameraPane& pane, int id)
+{
+    for (int group = 1; group < pane.GetGroupCount(); ++group)
+        if (int(pane.GetGroupUserData(group)) == id)
+            return group;
+    return -1;
+}
+
+class CameraPaneCameraTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        qputenv("WRENLOX_MODELS", "SCM1200C,SCM1200M,SCM2000T,SCM5000S,MCAF4K,MCMOTOR");
+        qputenv("WRENLOX_SCENE", "still");
+        qputenv("QUORBEL_MODELS", "QNC200,QNC210C,QNC300U,QNC400G,QNC410CG,QNC4K");
+        qputenv("VELCOR_UVC_MODELS", "uvc,fbs,his1,sam,his10,his45,his60,nowb,a547his5,a547his10");
+        parlo_init(SourceDir() + "/res/parlo", "en");
+        for (const char* section : {"Workspace", "CameraPane", "CameraSidebar"})
+            AppProfile().DeleteSection(QString::fromLatin1(section));
+        QFile xml(SourceDir() + "/tools/brandfile/dev/norvane.xml");
+        ASSERT_TRUE(xml.open(QIODevice::ReadOnly));
+        const BrandOutcome read = ReadBrandXml(xml.readAll());
+        ASSERT_TRUE(read.message.isEmpty()) << qPrintable(read.message);
+        Brand() = read.info;
+        g_bAstronomy = false;
+        static_cast<BrandLists&>(theApp) = read.lists;
+        SetCameraGroupsHiddenByBrand({});
+        // The network SDK's entry points, as start-up loads them.
+        if (!g_quorbelSdk.module) {
+            g_quorbelSdk.module = LoadLibraryByName(BinDir() + QStringLiteral("/libquorbel.so"));
+            ASSERT_TRUE(g_quorbelSdk.module);
+            ResolveQuorbelEntries(g_quorbelSdk);
+        }
+        MakeMainFrame();
+    }
+
+    void MakeMainFrame()
+    {
+        main = std::make_unique<CMainFrame>();
+        g_pMainFrame = main.get();
+        ASSERT_TRUE(main->LoadFrame(128));
+        main->resize(1600, 1200);
+        main->show();
+        main->installEventFilter(&overlays);
+        BrandInfo brand = Brand();
+        brand.wrenloxSdk = QStringLiteral("libwrenlox.so");
+        brand.quorbelSdk = QStringLiteral("libquorbel.so");
+        brand.networkCameras = true;
+        brand.videoClassCameras = true;
+        const VelcorInitRecord record = MakeCaptureContractRecord(brand, false, false, main.get(), false);
+        velcor_init(&record);
+        EnumerateCameras();
+        ASSERT_TRUE(EnumeratedCaptureDevices().has_value());
+        ASSERT_TRUE(main->CameraPane());
+    }
+
+    void TearDown() override
+    {
+        CloseAll();
+        main.reset();
+        g_pMainFrame = nullptr;
+        const VelcorInitRecord none{};
+        velcor_init(&none);
+        CameraPaneHooks() = {};
+    }
+
+    void CloseAll()
+    {
+        if (!main)
+            return;
+        for (QMdiSubWindow* child : main->MdiClient()->subWindowList())
+            child->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    CCameraPane& Pane() { return *main->CameraPane(); }
+    static CVideoFrame* Live() { return qobject_cast<CVideoFrame*>(g_pLiveFrame.Get()); }
+
+    // Opens a camera by kind and key (a model name for kinds 1 and 2, the
+    // simulation key for video-class cameras) and waits until the pane has it.
+    bool Open(int kind, const char* key)
+    {
+        const std::vector<CaptureDevice>& devices = *EnumeratedCaptureDevices();
+        const QString k = QString::fromLatin1(key);
+        for (std::size_t i = 0; i < devices.size(); ++i) {
+            const CaptureDevice& d = devices[i];
+            const bool match = kind == VELCOR_KIND_VIDEO_CLASS ? d.path.endsWith(u'#' + k) : d.name.contains(k);
+            if (d.kind == kind && match) {
+                main->RunCommand(ID_DEVICE_FIRST + UINT(i));
+                return WaitUntil([this] { return Live() && Pane().CaptureHandle() != nullptr; }, 15000);
+            }
+        }
+        ADD_FAILURE() << "no device " << key;
+        return false;
+    }
+
+    void Close()
+    {
+        if (CVideoFrame* live = Live())
+            live->parentWidget()->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    std::vector<std::pair<int, int>> TakeNotices()
+    {
+        QCoreApplication::sendPostedEvents(main.get(), MessageEvent::EventType());
+        return std::exchange(overlays.notices, {});
+    }
+
+    // Expands or collapses a group as a click on its caption does.
+    void SetExpanded(int group, bool expanded)
+    {
+        ASSERT_GT(group, 0);
+        Pane().CollapseGroup(group, !expanded);
+        Pane().UpdateOverlayVisibility();
+    }
+
+    QAction* MenuItem(QMenu& menu, UINT id)
+    {
+        for (QAction* action : menu.actions())
+            if (action->data().toUInt() == id)
+                return action;
+        return nullptr;
+    }
+
+    OverlayRecorder overlays;
+    std::unique_ptr<CMainFrame> main;
+};
+
+TEST_F(CameraPaneCameraTest, EveryDeviceTypeOpensWithItsLayoutWhichStaysAfterClosing)
+{
+    struct Row
+    {
+        int kind;
+        const char* key;
+        int deviceType;
+    };
+    const Row rows[] = {
+        {1, "SCM1200C", 0}, {3, "uvc", 1},       {2, "QNC200", 2},   {2, "QNC210C", 3},
+        {2, "QNC300U", 4},  {3, "fbs", 5},       {2, "QNC400G", 6},  {2, "QNC410CG", 7},
+        {1, "SCM2000T", 8}, {3, "nowb", 9},      {3, "his1", 10},    {2, "QNC4K", 11},
+        {3, "sam", 12},     {1, "SCM5000S", 13}, {3, "his10", 14},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.key);
+        ASSERT_TRUE(Open(row.kind, row.key));
+        EXPECT_EQ(Pane().SourceKind(), row.kind);
+        EXPECT_EQ(Pane().DeviceType(), row.deviceType);
+        EXPECT_EQ(AppProfile().GetInt("CameraPane", "DeviceType", -1), row.deviceType);
+        const std::vector<int> layout = GroupIds(Pane());
+        EXPECT_EQ(layout, ExpectedGroupIds(Pane()));
+        EXPECT_EQ(Pane().BusyBits(), 0u);
+        // The network and video-class cameras offer no settings export.
+        QMenu menu;
+        Pane().OnBeforeShowPaneMenu(&menu);
+        EXPECT_EQ(MenuItem(menu, ID_CAMERA_EXPORT_SETTINGS_FILE) != nullptr, row.kind == 1);
+        TakeNotices();
+
+        // Closing attaches nulls: the layout stays and no overlay notice goes out.
+        Pane().NotifyCaptureState(1, 0x40);
+        Close();
+        EXPECT_EQ(Pane().CaptureHandle(), nullptr);
+        EXPECT_EQ(Pane().SourceKind(), 0);
+        EXPECT_EQ(Pane().BusyBits(), 0u);
+        EXPECT_EQ(Pane().DeviceType(), row.deviceType);
+        EXPECT_EQ(GroupIds(Pane()), layout);
+        EXPECT_TRUE(TakeNotices().empty());
+    }
+}
+
+TEST_F(CameraPaneCameraTest, TheSameCameraAgainWritesNothingAndTheLastLayoutComesBackAfterARestart)
+{
+    ASSERT_TRUE(Open(1, "SCM2000T"));
+    const QStringList keys = {"DeviceType", "FormatType", "ColorMode", "IsCool", "IsSampling", "IsHeat",
+                              "SupportBps", "SupportLightSource", "SupportAF", "SupportAFDM", "SupportMotor",
+                              "SupportCG", "Precise", "SupportNR", "SupportHDR", "SupportCodec", "IsBlackLevel"};
+    for (const QString& key : keys)
+        EXPECT_NE(AppProfile().GetInt("CameraPane", key, -1), -1) << key.toStdString();
+    EXPECT_EQ(AppProfile().GetInt("CameraPane", "DeviceType", -1), 8);
+    const std::vector<int> layout = GroupIds(Pane());
+    Close();
+
+    // A key taken away stays away when the same model comes again: nothing is
+    // written, and an expanded group stays expanded (no rebuild).
+    AppProfile().DeleteEntry("CameraPane", "SupportHDR");
+    const int group = 2;
+    SetExpanded(group, true);
+    ASSERT_TRUE(Open(1, "SCM2000T"));
+    EXPECT_EQ(AppProfile().GetInt("CameraPane", "SupportHDR", -1), -1);
+    EXPECT_FALSE(Pane().IsGroupCollapsed(group));
+    EXPECT_EQ(GroupIds(Pane()), layout);
+
+    // Another model rewrites the description and rebuilds (every group collapsed).
+    Close();
+    ASSERT_TRUE(Open(1, "SCM1200C"));
+    EXPECT_EQ(AppProfile().GetInt("CameraPane", "DeviceType", -1), 0);
+    EXPECT_NE(AppProfile().GetInt("CameraPane", "SupportHDR", -1), -1);
+    for (int g = 2; g < Pane().GetGroupCount(); ++g)
+        EXPECT_TRUE(Pane().IsGroupCollapsed(g));
+    const std::vector<int> colourLayout = GroupIds(Pane());
+
+    // A restart without a camera shows the last camera's layout.
+    CloseAll();
+    main.reset();
+    MakeMainFrame();
+    EXPECT_EQ(Pane().DeviceType(), 0);
+    EXPECT_EQ(GroupIds(Pane()), colourLayout);
+}
+
+TEST_F(CameraPaneCameraTest, ExpandedGroupsAskTheMainWindowForTheirOverlays)
+{
+    ASSERT_TRUE(Open(1, "SCM1200C"));
+    // At attach: every overlay of a collapsed layout is off.
+    const auto atAttach = TakeNotices();
+    EXPECT_EQ(atAttach, (std::vector<std::pair<int, int>>{{0, 1}, {0, 2}, {0, 3}, {0, 0}}));
+
+    const struct { WatchedGroup group; int overlay; } rows[] = {
+        {WatchWhiteBalance, 1}, {WatchRoi, 2}, {WatchAbbRgb, 3}};
+    for (const auto& row : rows) {
+        const int group = Pane().GroupIndex(row.group);
+        SetExpanded(group, true);
+        EXPECT_EQ(TakeNotices(), (std::vector<std::pair<int, int>>{{1, row.overlay}})) << row.overlay;
+        SetExpanded(group, false);
+        EXPECT_EQ(TakeNotices(), (std::vector<std::pair<int, int>>{{0, row.overlay}})) << row.overlay;
+    }
+    // A group that did not change posts nothing.
+    Pane().UpdateOverlayVisibility();
+    EXPECT_TRUE(TakeNotices().empty());
+    Close();
+
+    // A monochrome camera never shows the white-balance rectangle.
+    ASSERT_TRUE(Open(1, "SCM1200M"));
+    EXPECT_EQ(Pane().GroupIndex(WatchWhiteBalance), -1);
+    for (const auto& [show, overlay] : TakeNotices()) {
+        if (overlay == 1) {
+            EXPECT_EQ(show, 0);
+        }
+    }
+    Close();
+
+    // The sam bridge shows it when its "ROI" choice is checked.
+    ASSERT_TRUE(Open(3, "sam"));
+    TakeNotices();
+    auto* roi = Pane().Dialog(CameraDialog::WBSam)->findChild<QCheckBox*>(QStringLiteral("1463"));
+    ASSERT_TRUE(roi);
+    roi->setChecked(true);
+    SetExpanded(Pane().GroupIndex(WatchWhiteBalance), true);
+    const auto notices = TakeNotices();
+    EXPECT_NE(std::find(notices.begin(), notices.end(), std::pair<int, int>{1, 1}), notices.end());
+    roi->setChecked(false);
+}
+
+TEST_F(CameraPaneCameraTest, TheAutofocusStateIsTheCamerasWhileItsGroupIsOpen)
+{
+    ASSERT_TRUE(Open(1, "MCAF4K"));
+    EXPECT_TRUE(Pane().Capabilities()[CapSupportAF]);
+    const int group = GroupOf(Pane(), 27);
+    ASSERT_GT(group, 1);
+    EXPECT_EQ(GetAutoFocusState(), 0u);
+    SetExpanded(group, true);
+    auto* camera = static_cast<camsdk::ICameraDevice*>(Pane().Camera());
+    int expected = -1;
+    ASSERT_GE(camera->GetOption(camsdk::kOptionAutoFocusState, &expected), 0);
+    EXPECT_EQ(GetAutoFocusState(), std::uint32_t(expected));
+    Close();
+
+    // A focus motor instead of autofocus, and a layout without a focus group.
+    ASSERT_TRUE(Open(1, "MCMOTOR"));
+    EXPECT_TRUE(Pane().Capabilities()[CapSupportMotor]);
+    EXPECT_FALSE(Pane().Capabilities()[CapSupportAF]);
+    Close();
+    ASSERT_TRUE(Open(1, "SCM1200C"));
+    Pane().CollapseAllGroups(false);
+    EXPECT_EQ(GetAutoFocusState(), 0u);
+}
+
+TEST_F(CameraPaneCameraTest, ABridgesAutofocusStateIsReadOnceAndThenEverySecond)
+{
+    struct Row
+    {
+        const char* key;
+        CameraCapability flag;
+    };
+    for (const Row& row : {Row{"his45", CapSupportAF}, Row{"his60", CapSupportAFDM}}) {
+        SCOPED_TRACE(row.key);
+        ASSERT_TRUE(Open(3, row.key));
+        EXPECT_TRUE(Pane().Capabilities()[row.flag]);
+        HVELCOR handle = Live()->CaptureHandle();
+        std::int32_t state = 0;
+        ASSERT_GE(velcor_get_his(handle, 36, &state), 0);
+        const int group = GroupOf(Pane(), 27);
+        ASSERT_GT(group, 1);
+        EXPECT_EQ(GetAutoFocusState(), 0u) << "collapsed";
+        SetExpanded(group, true);
+        EXPECT_EQ(GetAutoFocusState(), std::uint32_t(state));
+        // Manual focus makes the bridge report "defocused"; the pane's timer
+        // catches up within a second.
+        ASSERT_GE(velcor_put_his(handle, 34, 0), 0);
+        std::int32_t changed = 0;
+        ASSERT_GE(velcor_get_his(handle, 36, &changed), 0);
+        ASSERT_NE(changed, state);
+        EXPECT_TRUE(WaitUntil([&] { return GetAutoFocusState() == std::uint32_t(changed); }, 3000));
+        Close();
+    }
+}
+
+TEST_F(CameraPaneCameraTest, A547CamerasTakeTheBridgeCodecListWhereTheLayoutHasACodecGroup)
+{
+    ASSERT_TRUE(Open(3, "a547his5"));
+    EXPECT_EQ(Pane().DeviceType(), 10);
+    EXPECT_EQ(Pane().BridgeFlags() & 0x100, 0x100u);
+    EXPECT_TRUE(Pane().Capabilities()[CapSupportCodec]);
+    EXPECT_EQ(GroupOf(Pane(), 30), -1);
+    Close();
+    ASSERT_TRUE(Open(3, "a547his10"));
+    EXPECT_EQ(Pane().DeviceType(), 14);
+    EXPECT_EQ(Pane().BridgeFlags() & 0x100, 0x100u);
+    EXPECT_GT(GroupOf(Pane(), 30), 1);
+    Close();
+    // Another vendor's nxp camera gets neither.
+    ASSERT_TRUE(Open(3, "his1"));
+    EXPECT_EQ(Pane().BridgeFlags() & 0x100, 0u);
+    EXPECT_FALSE(Pane().Capabilities()[CapSupportCodec]);
+}
+
+TEST_F(CameraPaneCameraTest, BridgeAndCameraNoticesReachTheirGroups)
+{
+    // The sam bridge's flip event sets both boxes from the bridge's values.
+    ASSERT_TRUE(Open(3, "sam"));
+    HVELCOR handle = Live()->CaptureHandle();
+    ASSERT_GE(velcor_put_sam(handle, 22, 1), 0);
+    ASSERT_GE(velcor_put_sam(handle, 21, 0), 0);
+    CCameraBaseDlg* flip = Pane().Dialog(CameraDialog::Flip);
+    flip->findChild<QCheckBox*>(QStringLiteral("1398"))->setChecked(true);
+    CCameraPane::OnBridgeNotify(0x20);
+    EXPECT_TRUE(flip->findChild<QCheckBox*>(QStringLiteral("1396"))->isChecked());
+    EXPECT_FALSE(flip->findChild<QCheckBox*>(QStringLiteral("1398"))->isChecked());
+    Close();
+
+    // The live view forwards camera events to the pane's routing.
+    ASSERT_TRUE(Open(2, "QNC200"));
+    ASSERT_TRUE(LiveWindowHooks().forwardCameraEvent);
+    CCameraBaseDlg* mode = Pane().Dialog(CameraDialog::Mode);
+    LiveWindowHooks().forwardCameraEvent(38, 1);
+    EXPECT_TRUE(mode->findChild<QRadioButton*>(QStringLiteral("1018"))->isChecked());
+    LiveWindowHooks().forwardCameraEvent(38, 0);
+    EXPECT_TRUE(mode->findChild<QRadioButton*>(QStringLiteral("1016"))->isChecked());
+}
+
+// Models whose firmware dates and settings memory differ.
+constexpr char kExportCatalogue[] = R"({"models": [
+  {"name": "REV2019", "default": true, "scene": "cells", "flags": ["Cmos", "Raw8"], "revision": "20190101",
+   "resolutions": [[640, 480]], "pixelSize": [4.5, 4.5], "bitDepth": 8, "pattern": "RGGB",
+   "gain": [100, 2400, 100], "exposure": [50, 5000000, 10000], "maxFps": 30},
+  {"name": "REV2019NOMEM", "scene": "cells", "flags": ["Cmos", "Raw8"], "revision": "20190101",
+   "settingsMemory": false,
+   "resolutions": [[640, 480]], "pixelSize": [4.5, 4.5], "bitDepth": 8, "pattern": "RGGB",
+   "gain": [100, 2400, 100], "exposure": [50, 5000000, 10000], "maxFps": 30},
+  {"name": "REV2017", "scene": "cells", "flags": ["Cmos", "Raw8"], "revision": "20170101",
+   "resolutions": [[640, 480]], "pixelSize": [4.5, 4.5], "bitDepth": 8, "pattern": "RGGB",
+   "gain": [100, 2400, 100], "exposure": [50, 5000000, 10000], "maxFps": 30},
+  {"name": "REV2017NOMEM", "scene": "cells", "flags": ["Cmos", "Raw8"], "revision": "20170101",
+   "settingsMemory": false,
+   "resolutions": [[640, 480]], "pixelSize": [4.5, 4.5], "bitDepth": 8, "pattern": "RGGB",
+   "gain": [100, 2400, 100], "exposure": [50, 5000000, 10000], "maxFps": 30},
+  {"name": "NOREVISION", "scene": "cells", "flags": ["Cmos", "Raw8"], "revision": "", "settingsMemory": false,
+   "resolutions": [[640, 480]], "pixelSize": [4.5, 4.5], "bitDepth": 8, "pattern": "RGGB",
+   "gain": [100, 2400, 100], "exposure": [50, 5000000, 10000], "maxFps": 30}
+]})";
+
+class CameraSettingsExportTest : public CameraPaneCameraTest
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(folder.isValid());
+        const QString path = folder.filePath(QStringLiteral("catalogue.json"));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(kExportCatalogue);
+        file.close();
+        qputenv("WRENLOX_CATALOGUE", QFile::encodeName(path));
+        CameraPaneCameraTest::SetUp();
+        qputenv("WRENLOX_MODELS", "all");
+        EnumerateCameras();
+    }
+    void TearDown() override
+    {
+        CameraPaneCameraTest::TearDown();
+        SetMessageBoxHandler({});
+        qunsetenv("WRENLOX_CATALOGUE");
+    }
+
+    // Chooses the path in the save dialog the next command opens.
+    void AnswerSaveDialog(const QString& path)
+    {
+        QTimer::singleShot(0, [path] {
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (auto* dialog = qobject_cast<QFileDialog*>(top); dialog && dialog->isVisible()) {
+                    dialog->selectFile(path);
+                    QMetaObject::invokeMethod(dialog, "accept");
+                    return;
+                }
+        });
+    }
+
+    QTemporaryDir folder;
+};
+
+TEST_F(CameraSettingsExportTest, TheExportIntoTheCameraFollowsTheRevisionAndTheSettingsMemory)
+{
+    std::vector<QString> shown;
+    SetMessageBoxHandler([&shown](const MessageBoxRequest& request) {
+        shown.push_back(request.text);
+        EXPECT_EQ(request.type & MB_ICONMASK, UINT(MB_ICONSTOP));
+        return IDOK;
+    });
+    struct Row
+    {
+        const char* model;
+        bool enabled;
+        bool fails;
+    };
+    const Row rows[] = {{"REV2019", true, false},    {"REV2019NOMEM", false, true}, {"REV2017", true, false},
+                        {"REV2017NOMEM", true, true}, {"NOREVISION", true, true}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.model);
+        ASSERT_TRUE(Open(1, row.model));
+        QMenu menu;
+        Pane().OnBeforeShowPaneMenu(&menu);
+        QAction* toFile = MenuItem(menu, ID_CAMERA_EXPORT_SETTINGS_FILE);
+        QAction* toCamera = MenuItem(menu, ID_CAMERA_EXPORT_SETTINGS_CAMERA);
+        ASSERT_TRUE(toFile && toCamera);
+        EXPECT_EQ(toFile->text(), parlo_string(QStringLiteral("ids_exsf")));
+        EXPECT_EQ(toCamera->text(), parlo_string(QStringLiteral("ids_exse")));
+        EXPECT_TRUE(toFile->isEnabled());
+        EXPECT_EQ(toCamera->isEnabled(), row.enabled);
+
+        shown.clear();
+        Pane().OnPaneMenuCommand(ID_CAMERA_EXPORT_SETTINGS_CAMERA);
+        ASSERT_EQ(shown.size(), row.fails ? 1u : 0u);
+        if (row.fails) {
+            EXPECT_EQ(shown[0], parlo_string(QStringLiteral("ids_dfcexportfail")));
+        }
+        Close();
+    }
+}
+
+TEST_F(CameraSettingsExportTest, FilesWrittenThroughTheMenuHoldTheCamerasExposureAndGain)
+{
+    ASSERT_TRUE(Open(1, "REV2019"));
+    auto* camera = static_cast<camsdk::ICameraDevice*>(Pane().Camera());
+    ASSERT_GE(camera->SetAutoExposure(0), 0);
+    ASSERT_GE(camera->SetExposureTime(23456), 0);
+    ASSERT_GE(camera->SetGain(345), 0);
+
+    const QString ini = folder.filePath(QStringLiteral("settings.ini"));
+    AnswerSaveDialog(ini);
+    Pane().OnPaneMenuCommand(ID_CAMERA_EXPORT_SETTINGS_FILE);
+    QFile iniFile(ini);
+    ASSERT_TRUE(iniFile.open(QIODevice::ReadOnly));
+    const QString iniText = QString::fromUtf8(iniFile.readAll());
+    EXPECT_TRUE(iniText.contains(QStringLiteral("\nExposureTime=23456\n"))) << iniText.toStdString();
+    EXPECT_TRUE(iniText.contains(QStringLiteral("\nGain=345\n"))) << iniText.toStdString();
+
+    const QString json = folder.filePath(QStringLiteral("settings.json"));
+    AnswerSaveDialog(json);
+    Pane().OnPaneMenuCommand(ID_CAMERA_EXPORT_SETTINGS_FILE);
+    QFile jsonFile(json);
+    ASSERT_TRUE(jsonFile.open(QIODevice::ReadOnly));
+    const QJsonObject object = QJsonDocument::fromJson(jsonFile.readAll()).object();
+    EXPECT_EQ(object.value("ExposureTime").toInt(), 23456);
+    EXPECT_EQ(object.value("Gain").toInt(), 345);
+
+    // A cancelled dialog writes nothing.
+    QTimer::singleShot(0, [] {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* dialog = qobject_cast<QFileDialog*>(top); dialog && dialog->isVisible())
+                dialog->reject();
+    });
+    Pane().OnPaneMenuCommand(ID_CAMERA_EXPORT_SETTINGS_FILE);
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files).size(), 3);
+}
+
+} // namespace

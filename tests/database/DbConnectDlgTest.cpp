@@ -1,0 +1,158 @@
+// The connect dialog over the driver manager with drivers of our own registration:
+// which drivers it offers and selects, what enables OK, and what OK stores.
+
+#include "database/DbConnectDlg.h"
+#include "database/DbPassword.h"
+#include "database/OdbcSource.h"
+#include "database/odbc/OdbcCalls.h"
+#include "libs/parlo/parlo.h"
+#include "platform/ProfileStore.h"
+#include "tests/support/OdbcTestSetup.h"
+#include "tests/support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace {
+
+class DbConnectDlgTest : public testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        static OdbcTestSetup setup({"SQL Server", "MySQL ODBC 8.0 ANSI Driver", "MySQL ODBC 8.0 Unicode Driver",
+                                    "ODBC Driver 17 for SQL Server", "Microsoft Access Driver (*.mdb)",
+                                    "PostgreSQL ANSI", "PostgreSQL Unicode", "SQLite3"});
+        parlo_init(SourceDir() + QStringLiteral("/res/parlo"), QStringLiteral("en"));
+    }
+
+    void SetUp() override { AppProfile().DeleteSection(QStringLiteral("Db")); }
+
+    static QStringList Items(const QComboBox* list)
+    {
+        QStringList items;
+        for (int i = 0; i < list->count(); ++i)
+            items << list->itemText(i);
+        return items;
+    }
+};
+
+template <class T>
+T* Control(CDbConnectDlg& dialog, int id)
+{
+    return dialog.Item<T>(id);
+}
+
+TEST_F(DbConnectDlgTest, OffersTheUnicodeDriversOfKnownKindsAndSelectsByTheProfile)
+{
+    struct Row
+    {
+        const char* source;
+        const char* selected;
+    };
+    const Row rows[] = {
+        {"", "SQLite3"},                                // a new user: the embedded database
+        {"Gone Driver 9", "MySQL ODBC 8.0 Unicode Driver"}, // no longer installed: the first
+        {"postgresql unicode", "PostgreSQL Unicode"},   // compared without regard to case
+    };
+    for (const Row& r : rows) {
+        AppProfile().WriteString("Db", "Source", r.source);
+        CDbConnectDlg dialog;
+        dialog.show();
+        const auto* list = Control<QComboBox>(dialog, COdbcSourceImpl::kDriverId);
+        ASSERT_TRUE(list);
+        EXPECT_EQ(Items(list), QStringList({"MySQL ODBC 8.0 Unicode Driver", "ODBC Driver 17 for SQL Server",
+                                            "PostgreSQL Unicode", "SQLite3"}));
+        EXPECT_EQ(list->currentText(), QString::fromUtf8(r.selected)) << r.source;
+    }
+}
+
+TEST_F(DbConnectDlgTest, OkFollowsTheInputAndStoresTheSettings)
+{
+    AppProfile().WriteString("Db", "Source", "PostgreSQL Unicode");
+    AppProfile().WriteString("Db", "Password", EncodeStoredPassword("s3cret"));
+    CDbConnectDlg dialog;
+    dialog.show();
+    auto* list = Control<QComboBox>(dialog, COdbcSourceImpl::kDriverId);
+    auto* host = Control<QLineEdit>(dialog, COdbcSourceImpl::kHostId);
+    auto* user = Control<QLineEdit>(dialog, COdbcSourceImpl::kUserId);
+    auto* password = Control<QLineEdit>(dialog, COdbcSourceImpl::kPasswordId);
+    auto* name = Control<QLineEdit>(dialog, COdbcSourceImpl::kDatabaseId);
+    auto* autoConnect = Control<QCheckBox>(dialog, COdbcSourceImpl::kAutoConnectId);
+    ASSERT_TRUE(list && host && user && password && name && autoConnect);
+    EXPECT_EQ(host->text(), "localhost");
+    EXPECT_EQ(name->text(), "DIMAGE");
+    EXPECT_EQ(password->text(), "s3cret");
+    EXPECT_EQ(password->echoMode(), QLineEdit::Password);
+    EXPECT_TRUE(dialog.OkButton()->isEnabled());
+
+    struct Row
+    {
+        const char *driver, *host, *name;
+        bool ok;
+    };
+    const Row rows[] = {
+        {"PostgreSQL Unicode", "   ", "DIMAGE", false}, // a server is needed
+        {"SQLite3", "   ", "DIMAGE", true},             // the embedded database needs none
+        {"SQLite3", "", "1img", false},
+        {"PostgreSQL Unicode", "db01", "img 01", false},
+        {"PostgreSQL Unicode", "db01", "", false},
+        {"PostgreSQL Unicode", "  db01  ", "img01", true},
+    };
+    for (const Row& r : rows) {
+        list->setCurrentText(r.driver);
+        host->setText(r.host);
+        name->setText(r.name);
+        EXPECT_EQ(dialog.OkButton()->isEnabled(), r.ok) << r.driver << " '" << r.host << "' " << r.name;
+        const bool embedded = QString::fromUtf8(r.driver) == "SQLite3";
+        EXPECT_EQ(host->isEnabled(), !embedded);
+        EXPECT_EQ(user->isEnabled(), !embedded);
+        EXPECT_EQ(password->isEnabled(), !embedded);
+    }
+
+    user->setText(" ann ");
+    autoConnect->setChecked(true);
+    dialog.OkButton()->click();
+    EXPECT_EQ(dialog.result(), IDOK);
+    EXPECT_EQ(dialog.Driver(), "PostgreSQL Unicode");
+    EXPECT_EQ(dialog.host, "db01");
+    const ProfileStore& profile = AppProfile();
+    EXPECT_EQ(profile.GetString("Db", "Source"), "PostgreSQL Unicode");
+    EXPECT_EQ(profile.GetString("Db", "Host"), "db01");
+    EXPECT_EQ(profile.GetString("Db", "User"), "ann");
+    EXPECT_EQ(DecodeStoredPassword(profile.GetString("Db", "Password")), "s3cret");
+    EXPECT_EQ(profile.GetString("Db", "Db"), "img01");
+    EXPECT_EQ(profile.GetInt("Db", "AutoConnect", 0), 1);
+
+    // An empty password is stored empty.
+    CDbConnectDlg again;
+    again.show();
+    Control<QLineEdit>(again, COdbcSourceImpl::kPasswordId)->clear();
+    again.OkButton()->click();
+    EXPECT_EQ(AppProfile().GetString("Db", "Password", "x"), "");
+}
+
+TEST_F(DbConnectDlgTest, EnvironmentErrorsAreShownOneBoxEach)
+{
+    MessageBoxRecorder boxes;
+    ShowOdbcEnvError(nullptr, SQL_INVALID_HANDLE);
+    EXPECT_EQ(boxes.Texts(), QStringList{parlo_string("ids_odbchandle")});
+
+    // A driver list read from an environment without a declared ODBC version fails
+    // at once: the driver manager's record is shown.
+    SQLHENV environment = nullptr;
+    ASSERT_TRUE(OdbcSucceeded(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &environment)));
+    boxes.Clear();
+    std::vector<QString> drivers{"kept"};
+    EnumOdbcDrivers(environment, drivers);
+    SQLFreeHandle(SQL_HANDLE_ENV, environment);
+    EXPECT_EQ(drivers.front(), "kept");
+    ASSERT_EQ(boxes.Boxes().size(), 1u) << boxes.Texts().join('\n').toStdString();
+    EXPECT_TRUE(boxes.Boxes()[0].text.startsWith("odbc: [HY010]")) << boxes.Boxes()[0].text.toStdString();
+}
+
+} // namespace

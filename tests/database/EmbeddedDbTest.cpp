@@ -1,0 +1,349 @@
+// The embedded database through the real ODBC driver, with the real main frame and
+// application object: creation, the schema the sqlite3 tool finds, connecting,
+// loading the columns, the lifecycle of the current connection, and Drop.
+
+#include "database/Db.h"
+#include "database/DbConnectDlg.h"
+#include "database/DbCreate.h"
+#include "database/DbFrame.h"
+#include "libs/parlo/parlo.h"
+#include "platform/Messages.h"
+#include "platform/CommandRouter.h"
+#include "platform/ProfileStore.h"
+#include "res/CommandIds.h"
+#include "tests/database/DbChecks.h"
+#include "tests/support/OdbcTestSetup.h"
+#include "tests/support/TestMainFrame.h"
+#include "tests/support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QFileInfo>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+
+namespace {
+
+void Settle()
+{
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+// The fixed columns and three of the user's: "Weight" (double, indexed), "Order"
+// (text, indexed, a reserved word) and "Mass" (decimal, two places).
+std::vector<DbColumn> SampleColumns()
+{
+    std::vector<DbColumn> columns;
+    AddFixedColumns(columns);
+    auto add = [&](const char* name, std::int16_t type, bool indexed, int scale) {
+        DbColumn column;
+        column.name = QString::fromUtf8(name);
+        column.title = column.name + QStringLiteral(" title");
+        column.type = type;
+        column.indexed = indexed;
+        column.visible = true;
+        column.scale = scale;
+        columns.push_back(column);
+    };
+    add("Weight", DbTypeDouble, true, 0);
+    add("Order", DbTypeText, true, 0);
+    add("Mass", DbTypeDecimal, false, 2);
+    return columns;
+}
+
+class EmbeddedDbTest : public testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        static OdbcTestSetup setup;
+        s_setup = &setup;
+        parlo_init(SourceDir() + QStringLiteral("/res/parlo"), QStringLiteral("en"));
+    }
+
+    void SetUp() override
+    {
+        if (!s_setup->HasDriver(OdbcTestSetup::kSqlite))
+            GTEST_SKIP() << "the SQLite ODBC driver (libsqliteodbc) is not installed";
+        AppProfile().DeleteSection(QStringLiteral("Db"));
+    }
+
+    void TearDown() override
+    {
+        OnDbDisconnect();
+        Settle();
+    }
+
+    QString File(const QString& name) const { return EmbeddedDatabasePath(m_data.Path() + "/Drovetta/Norvane", name); }
+
+    bool Create(const QString& name)
+    {
+        TestOdbcSource source(OdbcTestSetup::kSqlite, QString(), QString(), QString(), name);
+        return CreateImageDatabase(source, SampleColumns());
+    }
+
+    void StoreSettings(const QString& name)
+    {
+        AppProfile().WriteString("Db", "Source", OdbcTestSetup::kSqlite);
+        AppProfile().WriteString("Db", "Db", name);
+    }
+
+    static OdbcTestSetup* s_setup;
+    FreshDataFolder m_data;
+    TestMainFrame m_main;
+};
+
+OdbcTestSetup* EmbeddedDbTest::s_setup = nullptr;
+
+TEST_F(EmbeddedDbTest, CreationMakesTheFileTheSchemaAndTheWindow)
+{
+    MessageBoxRecorder boxes;
+    ASSERT_TRUE(Create("DIMAGE")) << boxes.Texts().join('\n').toStdString();
+    EXPECT_TRUE(boxes.Boxes().empty());
+    const QString file = File("DIMAGE");
+    ASSERT_TRUE(QFileInfo::exists(file)) << file.toStdString();
+
+    EXPECT_EQ(RunSqlite3(file, "SELECT name FROM sqlite_master WHERE type = 'table' AND name LIKE 'TB%' ORDER BY name"),
+              "TBCFGPZ\nTBIMGTX\nTBMAINZY");
+    EXPECT_EQ(RunSqlite3(file, "SELECT name FROM sqlite_master WHERE type = 'index' AND name LIKE 'INDEX%' ORDER BY name"),
+              "INDEXCTIME\nINDEXOrder\nINDEXWeight");
+    EXPECT_EQ(RunSqlite3(file, "SELECT CORD, CDEF, CVLIST FROM TBCFGPZ WHERE CID = '@VER'"),
+              "-1||{c4f30363-df7b-4727-add9-238454d9bb41}");
+    EXPECT_EQ(RunSqlite3(file, "SELECT CID, CNAME, CTYPE, CDEF, CORD FROM TBCFGPZ WHERE CID <> '@VER' ORDER BY CORD"),
+              "CID|ID|-16|~|0\nCTIME|Time|11|~|1\nCIMAGE|Images|-8|~|2\n"
+              "Weight|Weight title|8||3\nOrder|Order title|-8||4\nMass|Mass title|3||5");
+
+    // The new connection is current, its columns loaded, its window open.
+    ASSERT_TRUE(CurrentDb);
+    EXPECT_EQ(CurrentDb->kind, DbmsSqlite);
+    ASSERT_TRUE(CurrentDbFrame);
+    EXPECT_EQ(m_main.MdiClient()->activeSubWindow()->widget(), CurrentDbFrame);
+    EXPECT_EQ(CurrentDbFrame->windowTitle(), parlo_string("ids_db"));
+    Settle();
+    EXPECT_GE(m_main.CountOf(wm::StatusLayoutDatabase, 1), 1);
+
+    const std::vector<DbColumn>& columns = CurrentDb->columns;
+    ASSERT_EQ(columns.size(), 6u);
+    const char* titles[] = {"ID", "Time", "Images", "Weight title", "Order title", "Mass title"};
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_EQ(columns[i].title, QString::fromUtf8(titles[i]));
+        EXPECT_EQ(columns[i].width, 166666);
+        EXPECT_EQ(columns[i].order, i);
+    }
+    EXPECT_EQ(columns[3].type, DbTypeDouble);
+    EXPECT_EQ(columns[4].type, DbTypeText);
+    EXPECT_EQ(columns[5].type, DbTypeDecimal);
+    EXPECT_EQ(columns[5].scale, 2);
+    EXPECT_TRUE(columns[3].indexed);
+    EXPECT_TRUE(columns[4].indexed);
+    EXPECT_FALSE(columns[5].indexed);
+
+    // Connect while connected only brings the window forward.
+    CDb* const db = CurrentDb;
+    CDbFrame* const frame = CurrentDbFrame;
+    AppCommands().Execute(ID_DATABASE_CONNECT);
+    EXPECT_EQ(CurrentDb, db);
+    EXPECT_EQ(CurrentDbFrame, frame);
+    EXPECT_TRUE(boxes.Boxes().empty());
+
+    // Disconnect closes the window and ends the connection.
+    AppCommands().Execute(ID_DATABASE_DISCONNECT);
+    EXPECT_EQ(CurrentDb, nullptr);
+    EXPECT_EQ(CurrentDbFrame, nullptr); // at once, before the window is deleted
+    Settle();
+    EXPECT_TRUE(m_main.MdiClient()->subWindowList().isEmpty());
+    EXPECT_EQ(m_main.CountOf(wm::ChildFrameDestroyed, 0), 1);
+}
+
+TEST_F(EmbeddedDbTest, ConnectAsksForTheSettingsThenOpensTheWindow)
+{
+    MessageBoxRecorder boxes;
+    ASSERT_TRUE(Create("Pics"));
+    OnDbDisconnect();
+    Settle();
+    // The user picks the embedded driver and names the database; Cancel changes
+    // nothing, OK connects.
+    for (const bool accept : {false, true}) {
+        QTimer::singleShot(0, [accept] {
+            auto* dialog = qobject_cast<CDbConnectDlg*>(QApplication::activeModalWidget());
+            ASSERT_TRUE(dialog);
+            dialog->Item<QComboBox>(COdbcSourceImpl::kDriverId)->setCurrentText(OdbcTestSetup::kSqlite);
+            dialog->Item<QLineEdit>(COdbcSourceImpl::kDatabaseId)->setText("Pics");
+            if (accept)
+                dialog->OkButton()->click();
+            else
+                dialog->reject();
+        });
+        AppCommands().Execute(ID_DATABASE_CONNECT);
+        Settle();
+        EXPECT_EQ(CurrentDb != nullptr, accept);
+        EXPECT_EQ(CurrentDbFrame != nullptr, accept);
+    }
+    ASSERT_TRUE(CurrentDb);
+    EXPECT_EQ(CurrentDb->databaseName, "Pics");
+    EXPECT_EQ(AppProfile().GetString("Db", "Db"), "Pics");
+    EXPECT_TRUE(boxes.Boxes().empty()) << boxes.Texts().join('\n').toStdString();
+}
+
+TEST_F(EmbeddedDbTest, AMistypedNameFailsWithTheDriversTextAndMakesNoFile)
+{
+    MessageBoxRecorder boxes;
+    CDb db;
+    TestOdbcSource source(OdbcTestSetup::kSqlite, QString(), QString(), QString(), "Missing");
+    db.OpenConnection(&source, true);
+    EXPECT_FALSE(db.IsOpen());
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_TRUE(boxes.Boxes()[0].text.contains("State:")) << boxes.Boxes()[0].text.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(File("Missing")));
+}
+
+TEST_F(EmbeddedDbTest, AFailedCreationRollsBackAndKeepsTheCurrentConnection)
+{
+    MessageBoxRecorder boxes;
+    ASSERT_TRUE(Create("Other"));
+    CDb* const previous = CurrentDb;
+    ASSERT_TRUE(previous);
+
+    const QString file = File("Clash");
+    bool ok = false;
+    RunSqlite3(file, "CREATE TABLE TBIMGTX (x INTEGER)", &ok);
+    ASSERT_TRUE(ok);
+    EXPECT_FALSE(Create("Clash"));
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_TRUE(boxes.Boxes()[0].text.contains("TBIMGTX")) << boxes.Boxes()[0].text.toStdString();
+    EXPECT_EQ(RunSqlite3(file, "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name"), "TBIMGTX");
+    EXPECT_EQ(CurrentDb, previous);
+
+    // A database made while another is open replaces it and its window.
+    ASSERT_TRUE(Create("Third"));
+    EXPECT_NE(CurrentDb, previous);
+    EXPECT_EQ(CurrentDb->databaseName, "Third");
+    Settle();
+    ASSERT_EQ(m_main.MdiClient()->subWindowList().size(), 1);
+    EXPECT_EQ(m_main.MdiClient()->subWindowList().front()->widget(), CurrentDbFrame);
+}
+
+TEST_F(EmbeddedDbTest, StartUpReconnectionAndMissingSettings)
+{
+    MessageBoxRecorder boxes;
+    ASSERT_TRUE(Create("DIMAGE"));
+    OnDbDisconnect();
+    Settle();
+
+    // The automatic connection at start-up opens no window.
+    StoreSettings("DIMAGE");
+    PostMessage(m_main.Window(), wm::DbConnect);
+    Settle();
+    ASSERT_TRUE(CurrentDb);
+    EXPECT_TRUE(CurrentDb->IsOpen());
+    EXPECT_EQ(CurrentDbFrame, nullptr);
+    // Connect then only opens the window, asking nothing.
+    CDb* const automatic = CurrentDb;
+    AppCommands().Execute(ID_DATABASE_CONNECT);
+    EXPECT_EQ(CurrentDb, automatic);
+    EXPECT_TRUE(CurrentDbFrame);
+
+    // Reconnection from the profile: the window follows the connection.
+    ReconnectDb();
+    Settle();
+    ASSERT_TRUE(CurrentDb);
+    EXPECT_TRUE(CurrentDbFrame);
+
+    // Failing settings leave no connection.
+    StoreSettings("Nowhere");
+    boxes.Clear();
+    ReconnectDb();
+    Settle();
+    EXPECT_EQ(CurrentDb, nullptr);
+    EXPECT_EQ(CurrentDbFrame, nullptr);
+    EXPECT_EQ(boxes.Boxes().size(), 1u);
+
+    // Settings without a driver, a name, or (on a server) a host make no attempt and
+    // show nothing.
+    struct Row
+    {
+        const char *driver, *host, *name;
+    };
+    const Row rows[] = {{"", "h", "DIMAGE"}, {"SQLite3", "", ""}, {"PostgreSQL Unicode", "", "DIMAGE"},
+                        {"SQLite3", "", "../DIMAGE"}};
+    boxes.Clear();
+    for (const Row& r : rows) {
+        AppProfile().WriteString("Db", "Source", r.driver);
+        AppProfile().WriteString("Db", "Host", r.host);
+        AppProfile().WriteString("Db", "Db", r.name);
+        CDb db;
+        db.OpenConnection(nullptr, true);
+        EXPECT_FALSE(db.IsOpen()) << r.driver << " " << r.name;
+    }
+    EXPECT_TRUE(boxes.Boxes().empty());
+}
+
+TEST_F(EmbeddedDbTest, AForeignFormatMarkRefusesTheConnection)
+{
+    MessageBoxRecorder boxes;
+    ASSERT_TRUE(Create("DIMAGE"));
+    OnDbDisconnect();
+    bool ok = false;
+    RunSqlite3(File("DIMAGE"), "UPDATE TBCFGPZ SET CVLIST = upper(CVLIST) WHERE CID = '@VER'", &ok);
+    ASSERT_TRUE(ok);
+    StoreSettings("DIMAGE");
+    boxes.Clear();
+    ReconnectDb();
+    EXPECT_EQ(CurrentDb, nullptr);
+    EXPECT_EQ(boxes.Texts(), QStringList{parlo_string("ids_dbver")});
+}
+
+TEST_F(EmbeddedDbTest, DropAsksThenRemovesTheTablesAndKeepsTheFile)
+{
+    MessageBoxRecorder boxes(IDNO);
+    ASSERT_TRUE(Create("DIMAGE"));
+    const QString file = File("DIMAGE");
+    CDb* const db = CurrentDb;
+
+    CommandUi ui(ID_DATABASE_DROP);
+    OnUpdateDbDrop(ui);
+    EXPECT_TRUE(ui.IsEnabled());
+    AppCommands().Execute(ID_DATABASE_DROP);
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(boxes.Boxes()[0].text, parlo_string("ids_dbdrop"));
+    EXPECT_EQ(boxes.Boxes()[0].type & MB_DEFMASK, MB_DEFBUTTON2);
+    EXPECT_EQ(CurrentDb, db);
+    EXPECT_TRUE(CurrentDbFrame);
+
+    // One table is gone already: its failure is shown, the rest still goes.
+    bool ok = false;
+    RunSqlite3(file, "DROP TABLE TBIMGTX", &ok);
+    ASSERT_TRUE(ok);
+    boxes.Clear();
+    boxes.SetAnswer(IDYES);
+    AppCommands().Execute(ID_DATABASE_DROP);
+    Settle();
+    EXPECT_EQ(boxes.Boxes().size(), 2u); // the question and the missing table
+    EXPECT_EQ(CurrentDb, nullptr);
+    EXPECT_EQ(CurrentDbFrame, nullptr);
+    EXPECT_TRUE(m_main.MdiClient()->subWindowList().isEmpty());
+    EXPECT_TRUE(QFileInfo::exists(file));
+    EXPECT_EQ(RunSqlite3(file, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name LIKE 'TB%'"), "0");
+    OnUpdateDbDrop(ui);
+    EXPECT_FALSE(ui.IsEnabled());
+}
+
+TEST_F(EmbeddedDbTest, ParametersRoundTripAndTheStaticCursorJumps)
+{
+    MessageBoxRecorder boxes;
+    ASSERT_TRUE(Create("DIMAGE"));
+    CheckValuesAndCursor(*CurrentDb);
+    EXPECT_TRUE(boxes.Boxes().empty());
+}
+
+} // namespace

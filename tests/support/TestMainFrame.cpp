@@ -1,0 +1,43 @@
+#include "tests/support/TestMainFrame.h"
+
+#include "app/MainFrame.h"
+
+#include <algorithm>
+
+class TestMainFrame::Frame : public CMainFrame
+{
+public:
+    LRESULT OnMessage(Message& m) override
+    {
+        received.emplace_back(m.id, m.wParam);
+        return CMainFrame::OnMessage(m);
+    }
+    std::vector<std::pair<UINT, WPARAM>> received;
+};
+
+TestMainFrame::TestMainFrame() : m_frame(std::make_unique<Frame>())
+{
+    m_frame->show();
+}
+
+TestMainFrame::~TestMainFrame() = default;
+
+QMainWindow* TestMainFrame::Window() const
+{
+    return m_frame.get();
+}
+
+QMdiArea* TestMainFrame::MdiClient() const
+{
+    return m_frame->MdiClient();
+}
+
+int TestMainFrame::CountOf(UINT id, WPARAM wParam) const
+{
+    return int(std::count(m_frame->received.begin(), m_frame->received.end(), std::pair<UINT, WPARAM>{id, wParam}));
+}
+
+void TestMainFrame::ClearMessages()
+{
+    m_frame->received.clear();
+}
