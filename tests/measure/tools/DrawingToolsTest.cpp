@@ -19,6 +19,7 @@
 #include "tests/measure/layers/HubRecorder.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/view/ViewFixtures.h"
+#include "view/ExportRender.h"
 #include "view/ImageFrame.h"
 #include "view/MouseMode.h"
 #include "view/ScopeView.h"
@@ -322,6 +323,20 @@ TEST_F(DrawingToolsTest, HiddenLayersAndHandlesOnScreenAndInAnExport)
     font.setPixelSize(PointsToPixelsY(20));
     font.setBold(true);
     EXPECT_EQ(point->labelRect.bottom - point->labelRect.top, QFontMetrics(font).height());
+}
+
+TEST_F(DrawingToolsTest, AnExportedImageCarriesThePointsAtOneToOne)
+{
+    AddPoint({100, 50});
+    view->SetZoomRatio(2, 1);
+    ProcessEvents();
+    DibHandle grey = GreyImage(200, 100);
+    DibHandle exported(RenderImageWithOverlays(view, grey.get(), 11, 0, nullptr));
+    ASSERT_TRUE(exported);
+    // The cross's left arm at image scale, whatever the view's zoom.
+    const std::uint8_t* row = DibRow(exported.get(), 50);
+    EXPECT_EQ(qRgb(row[3 * 92 + 2], row[3 * 92 + 1], row[3 * 92]), kPointColour);
+    EXPECT_EQ(set->selection->zoomNum, 2);
 }
 
 TEST_F(DrawingToolsTest, EndingTheInteractionDuringABandSelectsWhatItEnclosed)
