@@ -15,6 +15,7 @@
 class CLayer;
 class QBrush;
 struct Luaobj;
+class QColor;
 class QFont;
 class QPainter;
 struct LayerSet;
@@ -43,6 +44,13 @@ QPen CreateZoomedShapePen(const LogPen& logpen, int zoomNum, int zoomDen);
 QPen CreateZoomedDotPen(const LogPen& logpen, int zoomNum, int zoomDen);
 // A pen width at the zoom: 1 for a width of 0 or less, else at least 1.
 float ZoomedWidth(int width, int zoomNum, int zoomDen);
+// The guide line through points[index] perpendicular to points[0]-points[1]
+// across the box of two corners, with the painter's pen; the second form with a
+// one-pixel dotted pen of the given colour.
+void DrawExtensionLines(QPainter* dc, const QPoint& corner1, const QPoint& corner2, const QPoint& p0,
+                        const QPoint& p1, int index);
+void DrawExtensionLinesD2D(QPainter* target, const QColor& colour, const QPoint& corner1, const QPoint& corner2,
+                           const QPoint& p0, const QPoint& p1, int index);
 
 class Shape
 {

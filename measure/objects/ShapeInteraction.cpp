@@ -102,6 +102,26 @@ float ZoomedWidth(int width, int zoomNum, int zoomDen)
     return std::max(1.0f, float(zoomNum) * float(width) / float(zoomDen));
 }
 
+void DrawExtensionLines(QPainter* dc, const QPoint& corner1, const QPoint& corner2, const QPoint& p0,
+                        const QPoint& p1, int index)
+{
+    if (!dc)
+        return;
+    const std::array<QPoint, 3> line = ExtensionLinePoints(corner1, corner2, {p0, p1}, index);
+    dc->drawPolyline(line.data(), int(line.size()));
+}
+
+void DrawExtensionLinesD2D(QPainter* target, const QColor& colour, const QPoint& corner1, const QPoint& corner2,
+                           const QPoint& p0, const QPoint& p1, int index)
+{
+    if (!target)
+        return;
+    target->save();
+    target->setPen(QPen(colour, 0, Qt::DotLine));
+    DrawExtensionLines(target, corner1, corner2, p0, p1, index);
+    target->restore();
+}
+
 float Shape::GetZoomedPenWidth() const
 {
     return ZoomedWidth(logpen.width.x(), ZoomNum(), ZoomDen());
