@@ -125,14 +125,14 @@ bool AppMessageFilter::PreTranslateMessage(QWidget* window, QEvent* event)
     if (!keyboard && !IsMouseEvent(type) && !IsNonClientMouseEvent(type))
         return false;
 
-    if (!g_bAstronomy && g_drawingCapture) {
-        if (window == g_drawingCapture) {
+    if (!g_bAstronomy && DrawingWindow) {
+        if (window == DrawingWindow) {
             // Keys reach the drawing window, but no shortcut acts on them.
             if (type == QEvent::ShortcutOverride) {
                 event->accept();
                 return true;
             }
-        } else if (!IsSelfOrDescendant(window, g_drawingCapture) && !IsForZoomBox(window, event)) {
+        } else if (!IsSelfOrDescendant(window, DrawingWindow) && !IsForZoomBox(window, event)) {
             const Qt::MouseButton button = PressedButton(event);
             if (button == Qt::LeftButton || button == Qt::RightButton)
                 MessageBeep();

@@ -45,6 +45,7 @@
 #include "ui/ToolBarEx.h"
 #include "ui/UiStyle.h"
 #include "ui/VisualManager.h"
+#include "update/Updater.h"
 #include "view/EdfFrame.h"
 #include "view/ImageResults.h"
 #include "view/ScopeView.h"
@@ -52,7 +53,7 @@
 #include "view/UrImplPane.h"
 #include "view/VideoFrame.h"
 #include "view/ViewServices.h"
-#include "update/Updater.h"
+#include "view/ViewTools.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -751,6 +752,9 @@ CScopeFrame* CMainFrame::ActiveScopeFrame() const
 
 QWidget* CMainFrame::CreateChildFrame(const ChildFrameFactory& create, UINT iconId, bool layout)
 {
+    // A new window ends what the drawing tools are doing in the others.
+    if (LayerTools().endAllToolInteractions)
+        LayerTools().endAllToolInteractions();
     m_creatingChild = true;
     QWidget* frame = create ? create() : nullptr;
     if (frame) {

@@ -45,6 +45,7 @@
 #include "libs/velcor/velcor.h"
 #include "measure/layers/MeasurementHooks.h"
 #include "measure/settings/MeasurementModule.h"
+#include "measure/tools/DrawingTools.h"
 #include "measure/settings/ReportTemplates.h"
 #include "platform/Dpi.h"
 #include "platform/KnownFolders.h"
@@ -415,6 +416,7 @@ void CScopeApp::InitSharedStores()
 
     if (!g_bAstronomy) {
         InitMeasurementModule();
+        InstallMeasurementTools();
         MeasurementHooks().changeHook = MeasurementChangeHook;
         RecordStartupStep(StartupStage::MeasurementModule, QStringLiteral("measurement module"));
     }

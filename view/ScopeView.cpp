@@ -24,6 +24,7 @@
 #include "view/VideoFrame.h"
 #include "view/ViewMetrics.h"
 #include "view/ViewOverlays.h"
+#include "view/ViewTools.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -841,8 +842,42 @@ bool CScopeView::OnKeyDown(int key, Qt::KeyboardModifiers modifiers)
     return true;
 }
 
+bool CScopeView::OnToolKey(QKeyEvent* event, bool pressed)
+{
+    if (g_bAstronomy || m_mouseMode != MouseModeTool || !HasActiveLayer())
+        return false;
+    const int key = event->key();
+    if (key == Qt::Key_Control || key == Qt::Key_Shift) {
+        // The tool's preview follows the keys: the last move again with the keys as
+        // they are now.
+        if (LayerTools().toolMouseMove)
+            LayerTools().toolMouseMove(&m_layerSet, this, event->modifiers() | kToolRepeatedMove,
+                                       viewport()->mapFromGlobal(QCursor::pos()));
+        return pressed;
+    }
+    if (!pressed)
+        return false;
+    if (ToolForKind(g_currentShapeKind)->OnKeyDown(&m_layerSet, this, key, std::max(1, event->count()),
+                                                   event->modifiers())) {
+        viewport()->update();
+        if (ViewServicesTable().refreshProfileDialog)
+            ViewServicesTable().refreshProfileDialog(this);
+    }
+    return true;
+}
+
+void CScopeView::keyReleaseEvent(QKeyEvent* event)
+{
+    OnToolKey(event, false);
+    QAbstractScrollArea::keyReleaseEvent(event);
+}
+
 void CScopeView::keyPressEvent(QKeyEvent* event)
 {
+    if (OnToolKey(event, true)) {
+        event->accept();
+        return;
+    }
     if (OnKeyDown(event->key(), event->modifiers()))
         event->accept();
     else

@@ -442,6 +442,10 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    // Drawing mode's keys: Ctrl or Shift alone repeat the mouse move for the tool,
+    // others go to the tool. False when the view handles the key itself.
+    bool OnToolKey(QKeyEvent* event, bool pressed);
     void wheelEvent(QWheelEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;

@@ -22,6 +22,8 @@ void CTool::OnLButtonUp(LayerSet*, QWidget*, Qt::KeyboardModifiers, const QPoint
 void CTool::OnMouseMove(LayerSet*, QWidget*, Qt::KeyboardModifiers, const QPoint&) {}
 void CTool::OnRButtonDown(LayerSet*, QWidget*, Qt::KeyboardModifiers, const QPoint&) {}
 void CTool::OnRButtonUp(LayerSet*, QWidget*, Qt::KeyboardModifiers, const QPoint&) {}
+bool CTool::OnKeyDown(LayerSet*, QWidget*, int, int, Qt::KeyboardModifiers) { return false; }
+void CTool::DrawOverlayDC(LayerSet*, QPainter*) {}
 
 ToolSlot ToolSlotForKind(int kind)
 {

@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdint>
 
+class QPainter;
 class QWidget;
 struct LayerSet;
 
@@ -26,7 +27,16 @@ public:
     // Cancels: the unfinished object goes, else the current action ends.
     virtual void OnRButtonDown(LayerSet* set, QWidget* view, Qt::KeyboardModifiers flags, const QPoint& point);
     virtual void OnRButtonUp(LayerSet* set, QWidget* view, Qt::KeyboardModifiers flags, const QPoint& point);
+    // A key pressed `repeat` times in drawing mode; true when the tool used it (the
+    // view then repaints).
+    virtual bool OnKeyDown(LayerSet* set, QWidget* view, int key, int repeat, Qt::KeyboardModifiers flags);
+    // Drawn over the layers during the view's paint, in client pixels.
+    virtual void DrawOverlayDC(LayerSet* set, QPainter* dc);
 };
+
+// Added to the key flags of a mouse move the view repeats when Ctrl or Shift is
+// pressed or released in drawing mode.
+constexpr Qt::KeyboardModifiers kToolRepeatedMove = Qt::KeyboardModifiers::fromInt(0x1000);
 
 enum class ToolSlot
 {
