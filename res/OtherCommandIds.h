@@ -92,3 +92,6 @@ inline constexpr UINT ID_CAMERA_COLLAPSE_ALL = 30241;
 inline constexpr UINT ID_CAMERA_SETTINGS = 30242;
 inline constexpr UINT ID_CAMERA_EXPORT_SETTINGS_FILE = 31673;
 inline constexpr UINT ID_CAMERA_EXPORT_SETTINGS_CAMERA = 31674;
+
+// "Close All Temporary Images" of the tab menu.
+inline constexpr UINT ID_WINDOW_CLOSE_TEMPORARY = 30432;
