@@ -3,6 +3,7 @@
 #include "app/BrandInfo.h"
 #include "app/CameraSdks.h"
 #include "app/CaptureContract.h"
+#include "app/CloseAndSave.h"
 #include "app/CommandLineFiles.h"
 #include "app/ErrorBoxes.h"
 #include "app/HelpFile.h"
@@ -65,6 +66,7 @@
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QSet>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPixmap>
@@ -185,6 +187,7 @@ CMainFrame::CMainFrame()
                                                  bool layout) { return CreateChildFrame(create, iconId, layout); };
 
     OnCommand(ID_HELP_CONTENTS, [] { FindHelpFile(true); });
+    OnCommand(ID_WINDOW_CLOSE_ALL, [this] { CloseChildWindows(nullptr); });
     RegisterUnitCommands();
     RegisterLiveCommands();
     // The active view shows its zoom in the toolbar's zoom box.
@@ -605,16 +608,63 @@ bool CMainFrame::OnClose()
 
 bool CMainFrame::CloseChildWindows(QWidget* keep)
 {
-    bool closed = true;
-    for (QMdiSubWindow* child : m_mdiArea->subWindowList()) {
-        if (keep && (child == keep || child->widget() == keep))
+    // Windows already dealt with: closed (deleted later, hidden until then) or kept
+    // open by their own check, which failed or was cancelled.
+    QSet<QMdiSubWindow*> done;
+    const auto listed = [&] {
+        QList<QMdiSubWindow*> windows;
+        for (QMdiSubWindow* child : m_mdiArea->subWindowList()) {
+            if (done.contains(child) || (keep && (child == keep || child->widget() == keep)))
+                continue;
+            windows << child;
+        }
+        return windows;
+    };
+    const auto viewOf = [](QMdiSubWindow* child) -> CScopeView* {
+        auto* frame = qobject_cast<CScopeFrame*>(child->widget());
+        return frame ? frame->View() : nullptr;
+    };
+    const auto closeWindow = [&](QMdiSubWindow* child) {
+        done.insert(child);
+        child->close();
+    };
+
+    for (;;) {
+        QList<QMdiSubWindow*> remaining;
+        std::vector<CScopeView*> prompt;
+        for (QMdiSubWindow* child : listed()) {
+            CScopeView* view = viewOf(child);
+            if (ViewNeedsSaving(view)) {
+                remaining << child;
+                prompt.push_back(view);
+            } else {
+                closeWindow(child);
+            }
+        }
+        const bool go = PromptSaveModified(prompt, this);
+        const std::int32_t answer = SavePromptAnswer;
+        if (go && !remaining.isEmpty() && (answer == save_prompt::Yes || answer == save_prompt::No)) {
+            closeWindow(remaining.front());
             continue;
-        // Each window asks about its own unsaved image; a closed one is deleted
-        // later, and hidden until then.
-        closed = child->close() && closed;
+        }
+        if (go && answer != save_prompt::Cancel) {
+            for (QMdiSubWindow* child : remaining)
+                closeWindow(child);
+        } else if (!go && answer == save_prompt::BatchSave) {
+            for (QMdiSubWindow* child : remaining) {
+                CScopeView* view = viewOf(child);
+                if (!view || !ViewNeedsSaving(view))
+                    closeWindow(child);
+            }
+        }
+        break;
     }
-    SavePromptAnswer = 0;
-    return closed;
+    SavePromptAnswer = save_prompt::None;
+
+    for (QMdiSubWindow* child : m_mdiArea->subWindowList())
+        if (!(keep && (child == keep || child->widget() == keep)) && !child->isHidden())
+            return false;
+    return true;
 }
 
 // ---------------------------------------------------------------------------

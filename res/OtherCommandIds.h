@@ -64,3 +64,6 @@ inline constexpr UINT ID_TOOLBAR_RESET = 30203;
 inline constexpr UINT ID_SERVICE_SETTINGS = 31585;
 inline constexpr UINT ID_SERVICE_VENDOR_REQUEST = 31586;
 inline constexpr UINT ID_SERVICE_AD_OFFSET = 31678;
+
+// "Close All Temporary Images" of the tab menu.
+inline constexpr UINT ID_WINDOW_CLOSE_TEMPORARY = 30432;

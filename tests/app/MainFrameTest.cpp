@@ -179,7 +179,8 @@ TEST_F(MainFrameTest, EachEditionHasItsMenusBarsAndPanes)
         QMenu* window = bar->findChild<QMenu*>("menu_window");
         ASSERT_NE(window, nullptr);
         EXPECT_EQ(ShownCommands(window),
-                  (std::vector<UINT>{ID_WINDOW_ACTIVATE_VIDEO, ID_WINDOW_MANAGER, ID_WINDOW_RESET_LAYOUT}))
+                  (std::vector<UINT>{ID_WINDOW_ACTIVATE_VIDEO, ID_WINDOW_CLOSE_ALL, ID_WINDOW_MANAGER,
+                                     ID_WINDOW_RESET_LAYOUT}))
             << "only handled commands show";
         EXPECT_EQ(window->actions().back()->text(), "&Reset Window Layout");
 

@@ -529,7 +529,8 @@ TEST_F(OpenImageTest, TheProgressBarShowsWhatArrivedOfAKnownLength)
     for (HttpAnswer::Length length : {HttpAnswer::Length::Missing, HttpAnswer::Length::Exact}) {
         LocalHttpServer server;
         ASSERT_TRUE(server.IsListening());
-        server.SetAnswer("/image.png", HttpAnswer{200, body, length});
+        // The answer waits until the dialog is up and watched.
+        server.SetAnswer("/image.png", HttpAnswer{200, body, length, true, -1, false, 300});
         QList<int> values;
         WhenModal([&](QWidget* modal) {
             auto* dialog = qobject_cast<CDlGetProgressDlg*>(modal);
