@@ -38,6 +38,7 @@
 #include "compose/edf/EdfApi.h"
 #include "database/Db.h"
 #include "database/DbCreate.h"
+#include "database/DbFrame.h"
 #include "database/DbSettings.h"
 #include "imaging/PackedDib.h"
 #include "libs/ostimar/olvo.h"
@@ -176,6 +177,8 @@ CScopeApp::CScopeApp(int& argc, char** argv)
                 if (frame->View())
                     chain.push_back(frame->View());
                 chain.push_back(frame);
+            } else if (CurrentDbFrame && CurrentDbFrame->IsActiveFrame()) {
+                chain.push_back(CurrentDbFrame);
             }
             chain.push_back(g_pMainFrame);
         }
