@@ -39,6 +39,7 @@
 #include "database/Db.h"
 #include "database/DbCreate.h"
 #include "database/DbFrame.h"
+#include "database/DbOptionDlg.h"
 #include "database/DbSettings.h"
 #include "imaging/PackedDib.h"
 #include "libs/ostimar/olvo.h"
@@ -194,6 +195,10 @@ void CScopeApp::RegisterDatabaseCommands()
     OnUpdateCommand(ID_DATABASE_DISCONNECT, [](CommandUi& ui) { ui.Enable(CurrentDb != nullptr); });
     OnCommand(ID_DATABASE_DROP, [] { OnDbDrop(); });
     OnUpdateCommand(ID_DATABASE_DROP, [](CommandUi& ui) { OnUpdateDbDrop(ui); });
+    DbFrameHostTable().runOptionsDialog = [] {
+        CDbOptionDlg dialog(QApplication::activeWindow());
+        dialog.DoModal();
+    };
     OnCommand(ID_DATABASE_OPTIONS, [] { OnDbOptions(); });
     OnUpdateCommand(ID_DATABASE_OPTIONS,
                     [](CommandUi& ui) { ui.Enable(bool(DbFrameHostTable().runOptionsDialog)); });

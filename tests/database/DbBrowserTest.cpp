@@ -5,6 +5,7 @@
 #include "database/Db.h"
 #include "database/DbCreate.h"
 #include "database/DbFrame.h"
+#include "database/DbOptionDlg.h"
 #include "database/DbSearch.h"
 #include "database/DbSettings.h"
 #include "libs/parlo/parlo.h"
@@ -20,9 +21,16 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QComboBox>
 #include <QCoreApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
 
 #include <algorithm>
+#include <functional>
 #include <QDateTimeEdit>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -607,6 +615,99 @@ TEST_P(DbBrowserTest, CellsFollowTheFormats)
     EXPECT_EQ(Cell(0, "Weight"), "2,500");
     g_decimalSeparator = separator;
     SetDbNumberFormat(2);
+}
+
+// Runs the options dialog through its command; `change` sets its controls, then
+// OK is pressed.
+void RunOptions(const std::function<void(CDbOptionDlg&)>& change)
+{
+    bool ran = false;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<CDbOptionDlg*>(QApplication::activeModalWidget());
+        ASSERT_TRUE(dialog);
+        ran = true;
+        change(*dialog);
+        dialog->OkButton()->click();
+    });
+    ASSERT_TRUE(AppCommands().Execute(ID_DATABASE_OPTIONS));
+    Settle();
+    EXPECT_TRUE(ran);
+}
+
+TEST_P(DbBrowserTest, OptionsApplyToTheOpenWindowAndTheNextOne)
+{
+    if (GetParam() != Kind::Embedded)
+        GTEST_SKIP() << "the options do not depend on the database";
+    MessageBoxRecorder boxes;
+    AppProfile().WriteString("Db", "Source", OdbcTestSetup::kSqlite);
+    AppProfile().WriteString("Db", "Db", "Browse");
+
+    // The stored values are clamped when read.
+    const struct { int stored; int loaded; } formats[] = {{12, 8}, {-3, 0}, {4, 4}};
+    for (const auto& f : formats) {
+        AppProfile().WriteInt("Db", "DateFormat", f.stored);
+        LoadDbDateFormat();
+        EXPECT_EQ(g_dbDateFormat, f.loaded);
+    }
+    g_dbDateFormat = 0;
+    AppProfile().WriteInt("Db", "DateFormat", 0);
+    AppProfile().WriteInt("Db", "Decimal", 9);
+    RunOptions([](CDbOptionDlg& d) {
+        EXPECT_EQ(d.findChild<QComboBox*>("1143")->currentText(), "6");
+        EXPECT_TRUE(d.findChild<QRadioButton*>("1197")->isChecked());
+        EXPECT_EQ(d.findChild<QLabel*>("1141")->text(), parlo_string("ids_sqllike"));
+        EXPECT_EQ(d.findChild<QComboBox*>("1147")->count(), 8);
+        d.findChild<QComboBox*>("1143")->setCurrentIndex(2);
+    });
+
+    Row r;
+    r.id = 1;
+    r.weight = 2.5;
+    r.note = QStringLiteral("O'Brien");
+    r.taken = QStringLiteral("2023-04-09 14:05:00");
+    Insert(r);
+    r.id = 2;
+    r.note = QStringLiteral("Oscar");
+    Insert(r);
+    Query();
+    EXPECT_EQ(Cell(0, "Weight"), "2.50");
+
+    // Decimals alone reload the page.
+    RunOptions([](CDbOptionDlg& d) { d.findChild<QComboBox*>("1143")->setCurrentIndex(3); });
+    EXPECT_EQ(AppProfile().GetInt("Db", "Decimal", -1), 3);
+    EXPECT_EQ(Cell(0, "Weight"), "2.500");
+
+    // A new search mode runs the search again: "O%" is a pattern only in SQL mode.
+    Search("Note", "O%");
+    EXPECT_TRUE(Ids().empty());
+    RunOptions([](CDbOptionDlg& d) { d.findChild<QRadioButton*>("1207")->setChecked(true); });
+    EXPECT_EQ(AppProfile().GetInt("Db", "Search", -1), 1);
+    EXPECT_EQ(Ids(), (std::vector<int>{1, 2}));
+
+    // A new date format reconnects and builds a new window.
+    CDbFrame* const before = Frame();
+    RunOptions([](CDbOptionDlg& d) { d.findChild<QComboBox*>("1147")->setCurrentIndex(4); });
+    ASSERT_TRUE(Frame());
+    EXPECT_NE(Frame(), before);
+    EXPECT_EQ(g_dbDateFormat, 4);
+    EXPECT_EQ(Frame()->TimeTo()->displayFormat(), "MM/dd/yyyy HH:mm");
+    SetListRows(10);
+    Frame()->TimeFrom()->setDateTime(Today(0, 0));
+    Frame()->TimeTo()->setDateTime(Today(23, 59, 59));
+    Settle();
+    Search("Note", "Oscar");
+    EXPECT_EQ(Cell(0, "Taken"), "04/09/2023 14:05:00");
+
+    // Without a window the new formats wait for the next one.
+    CloseFrame();
+    RunOptions([](CDbOptionDlg& d) { d.findChild<QComboBox*>("1143")->setCurrentIndex(1); });
+    OpenFrame();
+    Frame()->TimeFrom()->setDateTime(Today(0, 0));
+    Frame()->TimeTo()->setDateTime(Today(23, 59, 59));
+    Settle();
+    EXPECT_EQ(Cell(0, "Weight"), "2.5");
+    EXPECT_TRUE(boxes.Boxes().empty()) << boxes.Texts().join('\n').toStdString();
+    g_dbDateFormat = 0;
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, DbBrowserTest, testing::Values(Kind::Embedded, Kind::Postgres),
