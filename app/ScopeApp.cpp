@@ -178,11 +178,13 @@ CScopeApp::CScopeApp(int& argc, char** argv)
                 if (frame->View())
                     chain.push_back(frame->View());
                 chain.push_back(frame);
-            } else if (CurrentDbFrame && CurrentDbFrame->IsActiveFrame()) {
-                chain.push_back(CurrentDbFrame);
             }
             chain.push_back(g_pMainFrame);
         }
+        // The database window, while active, answers its toolbar's commands, Refresh
+        // and the two panes of its status layout.
+        if (CurrentDbFrame && CurrentDbFrame->IsActiveFrame())
+            chain.insert(chain.begin(), CurrentDbFrame);
         chain.push_back(this);
         return chain;
     });

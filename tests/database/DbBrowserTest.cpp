@@ -321,6 +321,11 @@ TEST_P(DbBrowserTest, PagesGoToAndTheStatusPanes)
     EXPECT_EQ(Ids(), Range(1, 10));
     EXPECT_EQ(Pane(566), page + ": 1/3");
     EXPECT_EQ(Pane(563), total + ": 25");
+    // The main frame's panes ask the active database window.
+    EXPECT_TRUE(Frame()->IsActiveFrame());
+    CommandUi pane(566);
+    EXPECT_TRUE(AppCommands().RunUpdate(pane));
+    EXPECT_EQ(pane.Text(), page + ": 1/3");
     EXPECT_EQ(Frame()->PageEdit()->text(), "1");
     EXPECT_FALSE(Enabled(ID_DATABASE_FIRST_PAGE));
     EXPECT_FALSE(Enabled(ID_DATABASE_PREV_PAGE));
