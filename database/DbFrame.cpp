@@ -118,6 +118,11 @@ CDbListCtrl::CDbListCtrl(QWidget* parent) : QTableWidget(parent)
 {
     setObjectName(QStringLiteral("59649"));
     setShowGrid(true);
+    // One line per record, as a report list shows it.
+    setWordWrap(false);
+    setTextElideMode(Qt::ElideRight);
+    verticalHeader()->setMinimumSectionSize(1);
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -338,20 +343,19 @@ void CDbFrame::UpdateToolBar()
 
 void CDbFrame::UpdateListColors()
 {
-    QPalette palette = m_list->palette();
+    // The list takes the style's window colours; in the dark style the header
+    // writes its texts in the style's text colour.
     const QColor back = ToQColor(GetThemeBackColor());
     const QColor text = ToQColor(GetThemeTextColor());
+    QPalette palette = m_list->palette();
     palette.setColor(QPalette::Base, back);
     palette.setColor(QPalette::Window, back);
     palette.setColor(QPalette::Text, text);
     m_list->setPalette(palette);
-    // The dark style paints the header's texts in its text colour.
-    QPalette header = m_list->horizontalHeader()->palette();
+    QString css = QStringLiteral("QTableView { background: %1; color: %2; }").arg(back.name(), text.name());
     if (IsDarkStyleActive())
-        header.setColor(QPalette::ButtonText, text);
-    else
-        header = m_list->horizontalHeader()->style()->standardPalette();
-    m_list->horizontalHeader()->setPalette(header);
+        css += QStringLiteral(" QHeaderView::section { color: %1; }").arg(text.name());
+    m_list->setStyleSheet(css);
 }
 
 void CDbFrame::Activate()
