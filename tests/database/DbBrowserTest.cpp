@@ -11,6 +11,7 @@
 #include "libs/parlo/parlo.h"
 #include "app/ProcessState.h"
 #include "platform/CommandRouter.h"
+#include "platform/Dpi.h"
 #include "platform/Messages.h"
 #include "platform/ProfileStore.h"
 #include "res/CommandIds.h"
@@ -27,6 +28,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
 #include <QTimer>
 
 #include <algorithm>
@@ -457,6 +459,12 @@ TEST_P(DbBrowserTest, SearchesNumbersDatesAndTexts)
 
 TEST_P(DbBrowserTest, HistoryAndColumnAreKeptForTheNextWindow)
 {
+    // Only value, date and timestamp columns can be searched.
+    QStringList searchable;
+    for (int i = 0; i < Frame()->ColumnCombo()->count(); ++i)
+        searchable.append(Frame()->ColumnCombo()->itemText(i));
+    EXPECT_EQ(searchable, QStringList({"ID", "Time", "Weight", "Count", "Big", "Taken", "Day", "Note", "Order", "Mass"}));
+
     for (int i = 0; i < 11; ++i)
         Search("Note", QStringLiteral("text%1").arg(i));
     Search("Note", QStringLiteral("TEXT3")); // already listed
@@ -597,6 +605,14 @@ TEST_P(DbBrowserTest, CellsFollowTheFormats)
     EXPECT_EQ(Frame()->CellKeys().value("Report1"), "k7");
     EXPECT_EQ(Cell(1, "Report"), QString());
     EXPECT_FALSE(Frame()->CellKeys().contains("Report2"));
+
+    // Widths are millionths of the usable width.
+    CurrentDb->columns[3].width = 250000;
+    Frame()->ApplyColumnWidths();
+    CDbListCtrl* list = Frame()->List();
+    const std::int64_t usable =
+        list->width() - DpiScaleX(8) - list->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    EXPECT_EQ(list->columnWidth(CurrentDb->columns[3].order), int(250000 * usable / 1000000));
 
     const struct { int format; const char* taken; const char* day; } formats[] = {
         {4, "04/09/2023 14:05:00", "04/09/2023"},
