@@ -22,6 +22,8 @@
 #include "platform/Messages.h"
 #include "res/CommandIds.h"
 #include "res/OtherCommandIds.h"
+#include "ui/DockablePaneEx.h"
+#include "ui/HistogramPane.h"
 #include "view/LiveWindowServices.h"
 #include "view/PlaybackFrame.h"
 #include "view/ScopeView.h"
@@ -304,4 +306,9 @@ void CMainFrame::SetCameraOfPanes(HVELCOR handle, void* camera, int kind, std::u
 {
     if (m_cameraPane)
         m_cameraPane->AttachCamera(handle, camera, kind, flags, model);
+    // In the astronomy edition the histogram follows the camera; only camera-SDK
+    // sources (kind 1) carry a camera device that can feed it.
+    if (g_bAstronomy && m_wndHistogramPane)
+        if (auto* histogram = dynamic_cast<CHistogramPane*>(m_wndHistogramPane->widget()))
+            histogram->SetSource(kind == 1 ? static_cast<camsdk::ICameraDevice*>(camera) : nullptr, kind);
 }
