@@ -22,6 +22,7 @@
 #include "platform/Messages.h"
 #include "res/CommandIds.h"
 #include "res/OtherCommandIds.h"
+#include "view/LiveViewHooks.h"
 #include "view/LiveWindowServices.h"
 #include "view/PlaybackFrame.h"
 #include "view/ScopeView.h"
@@ -117,6 +118,7 @@ void InstallLiveWindowServices()
     };
     services.networkSdk = &g_quorbelSdk;
     LiveFrameHooks().readCameraOption = &ReadLiveCameraOption;
+    LiveViewHookTable().onLiveFrame = &CCameraPane::OnLiveFrame;
 }
 
 } // namespace
@@ -181,6 +183,12 @@ bool CMainFrame::OnLiveMessage(Message& m)
         return true;
     case WM_DEVICECHANGE:
         OnDeviceChange(std::uint32_t(m.wParam));
+        return true;
+    case wm::CameraOverlayVisibility:
+        OnCameraOverlayVisibility(m.wParam != 0, int(m.lParam));
+        return true;
+    case wm::LiveFlip:
+        OnLiveFlip(unsigned(m.wParam));
         return true;
     default:
         return false;
@@ -324,4 +332,19 @@ void CMainFrame::SetStatusPaneText(UINT paneId, const QString& text)
     }
     pane->setText(text);
     pane->setToolTip(QString());
+}
+
+// ---------------------------------------------------------------------------
+// The live view's camera rectangles
+
+void CMainFrame::OnCameraOverlayVisibility(bool shown, int overlay)
+{
+    if (CScopeFrame* live = g_pLiveFrame; live && live->View())
+        live->View()->OnOverlayVisibility(shown, overlay);
+}
+
+void CMainFrame::OnLiveFlip(unsigned flipBits)
+{
+    if (CScopeFrame* live = g_pLiveFrame; live && live->View())
+        live->View()->OnLiveFlip(flipBits);
 }

@@ -426,6 +426,11 @@ public:
     void FitLiveZoom();
     // The pair last given to SetZoom: denominator, numerator.
     std::array<int, 2> LastZoom() const { return m_lastZoom; }
+    // The main frame's WM_USER+128 (a show flag, as the source kind allows it) and
+    // WM_USER+130 (the rectangles re-read after a flip; a device with a version
+    // has its white-balance rectangle mirrored).
+    void OnOverlayVisibility(bool shown, int overlay);
+    void OnLiveFlip(unsigned flipBits);
     // The four show flags (exposure, white balance, ROI, black balance).
     void SetOverlayShown(int kind, bool shown);
     bool IsOverlayShown(int kind) const { return m_cameraRects[std::size_t(kind)].shown; }

@@ -539,6 +539,39 @@ void CScopeView::SetOverlayShown(int kind, bool shown)
         m_cameraRects[std::size_t(kind)].shown = shown;
 }
 
+void CScopeView::OnOverlayVisibility(bool shown, int overlay)
+{
+    if (!m_frame)
+        return;
+    const LiveCameraLink& link = m_frame->CameraLink();
+    OverlaySourceTraits source;
+    source.kind = m_frame->SourceKind();
+    source.subKind = m_frame->SourceSubKind();
+    source.bridgeVersion = m_frame->BridgeVersion();
+    source.supportsSensorRoi = m_frame->SupportsSensorRoi();
+    source.networkWhiteBalanceArea = (link.deviceFlags & kNetWhiteBalanceArea) != 0;
+    if (OverlayNoticeApplies(source, overlay))
+        SetOverlayShown(overlay, shown);
+    if (source.kind < kSourceSdkCamera || source.kind > kSourceCaptureDevice)
+        return;
+    if (overlay == OverlaySensorRegion && shown && LiveViewHookTable().updateRoiSizeText)
+        LiveViewHookTable().updateRoiSizeText();
+    viewport()->update();
+}
+
+void CScopeView::OnLiveFlip(unsigned flipBits)
+{
+    RefreshCameraRects();
+    if (m_frame && m_frame->BridgeVersion() != 0) {
+        const LiveGeometry& g = g_liveGeometry;
+        const int w = g.roiOn ? g.roiWidth : g.videoWidth;
+        const int h = g.roiOn ? g.roiHeight : g.videoHeight;
+        QRectF& rect = m_cameraRects[OverlayWhiteBalance].rect;
+        rect = ToRectF(MirrorWhiteBalanceRect(ToFloats(rect), flipBits, w, h));
+    }
+    viewport()->update();
+}
+
 bool GetLiveOverlayRect(const CScopeView* view, int kind, QRectF& out)
 {
     if (!view)

@@ -709,6 +709,11 @@ LRESULT CVideoFrame::OnMessage(Message& m)
     case wm::MagnificationChanged:
         RefreshLiveCalibration();
         return 0;
+    case wm::ZoomChanged:
+        // The rulers follow, and the library's scale bar gets the tick of the zoom.
+        CScopeFrame::OnMessage(m);
+        ApplyCalibrationScale();
+        return 0;
     default:
         return CScopeFrame::OnMessage(m);
     }
