@@ -15,7 +15,9 @@
 #include "libs/camsdk/CameraModel.h"
 #include "libs/parlo/parlo.h"
 #include "libs/velcor/velcor.h"
+#include "app/Magnifications.h"
 #include "measure/layers/LayerSet.h"
+#include "measure/layers/MeasurementHooks.h"
 #include "platform/Messages.h"
 #include "platform/PostedMessage.h"
 #include "platform/ProfileStore.h"
@@ -384,7 +386,17 @@ TEST_F(LiveViewTest, StreamStartKeepsTheZoomOfAnUnchangedSizeAndRefitsTheLayers)
     EXPECT_EQ(LayerSetLayerCount(&view->Layers()), 1u);
 
     // (0, 0): thirds, layers and the last zoom come back.
+    static std::vector<int> codes;
+    codes.clear();
+    const auto previousHook = MeasurementHooks().changeHook;
+    MeasurementHooks().changeHook = [](int code, QWidget*, const void*) { codes.push_back(code); };
     SendMessage(view, wm::CaptureStreamStarted, 0, 0);
+    MeasurementHooks().changeHook = previousHook;
+    const auto one = std::find(codes.begin(), codes.end(), 1);
+    EXPECT_NE(one, codes.end());
+    EXPECT_NE(std::find(one, codes.end(), 3), codes.end());
+    const LiveFrameRatio ratio = GetLiveFrameSize();
+    EXPECT_DOUBLE_EQ(view->Layers().resolution, CurrentMagnificationResolution(ratio.first, ratio.second));
     EXPECT_EQ(view->ThirdsGuides(), ThirdsRect(LiveImageWidth(), LiveImageHeight()));
     EXPECT_EQ(LayerSetLayerCount(&view->Layers()), 0u);
     EXPECT_EQ(view->Layers().imageRect.right, LiveImageWidth());
@@ -406,6 +418,30 @@ TEST_F(LiveViewTest, StreamStartKeepsTheZoomOfAnUnchangedSizeAndRefitsTheLayers)
     const ZoomRatio fitted = FitImageToMdiClient(view, LiveImageWidth(), LiveImageHeight(), false);
     EXPECT_EQ(std::make_pair(g_liveGeometry.zoomNumerator, g_liveGeometry.zoomDenominator),
               std::make_pair(fitted.num, fitted.den));
+}
+
+TEST_F(LiveViewTest, TheAstronomyReticleComesFromTheProfileWhenOutOfRange)
+{
+    ASSERT_TRUE(Open(VELCOR_KIND_CAMERA_SDK, "SCM1200C"));
+    g_bAstronomy = true;
+    ProfileStore& profile = AppProfile();
+    struct Row
+    {
+        QPoint centre, stored, expected;
+    } rows[] = {
+        {{-1, 5}, {40, 30}, {40, 30}},
+        {{LiveImageWidth() + 1, 5}, {41, 31}, {41, 31}},
+        {{-1, -1}, {LiveImageWidth() + 1, 31}, {-1, -1}},
+        {{10, 12}, {40, 30}, {10, 12}}, // in range: kept
+    };
+    for (const Row& row : rows) {
+        profile.WriteInt(QStringLiteral("Settings"), QStringLiteral("ptxDrawCrossCircle"), row.stored.x());
+        profile.WriteInt(QStringLiteral("Settings"), QStringLiteral("ptyDrawCrossCircle"), row.stored.y());
+        View()->SetReticleCentre(row.centre);
+        SendMessage(View(), wm::CaptureStreamStarted, 0, 0);
+        EXPECT_EQ(View()->ReticleCentre(), row.expected) << row.centre.x() << "," << row.centre.y();
+    }
+    g_bAstronomy = false;
 }
 
 } // namespace
