@@ -30,10 +30,11 @@
 #include "browse/BrowseStore.h"
 #include "browse/FitsWriter.h"
 #include "browse/MetadataDefs.h"
+#include "browse/fits/FitsReader.h"
 #include "browse/MosaicTarget.h"
 #include "capture/CaptureSettings.h"
 #include "capture/SaveFolders.h"
-#include "compose/EdfEngine.h"
+#include "compose/edf/EdfApi.h"
 #include "database/Db.h"
 #include "database/DbCreate.h"
 #include "database/DbSettings.h"
@@ -147,6 +148,7 @@ CScopeApp::CScopeApp(int& argc, char** argv)
             app->RecentFileList()->Add(path);
     };
     ViewServicesTable().downloadUrl = &DownloadForView;
+    ViewServicesTable().readFitsImage = &ReadFitsImage;
     InstallSaveServices();
     // Commands go to the active image or video window's view, then to that window,
     // the main frame and the application.
@@ -181,6 +183,8 @@ CScopeApp::~CScopeApp()
 {
     ViewServicesTable().addToRecentFileList = nullptr;
     ViewServicesTable().downloadUrl = nullptr;
+    ViewServicesTable().readFitsImage = nullptr;
+    SetFitsDemosaic(nullptr);
     SaveServicesTable() = SaveServices();
     AttachOpenViewList(nullptr);
     removeEventFilter(m_messageFilter.get());
@@ -317,6 +321,7 @@ void CScopeApp::InitCaptureLibraries()
     if (!g_wrenloxSdk.module)
         FatalStartupError(QStringLiteral("%1 is missing.").arg(brand.wrenloxSdk));
     ResolveWrenloxEntries(g_wrenloxSdk);
+    SetFitsDemosaic(g_wrenloxSdk.deBayerV2);
     g_quorbelSdk.module = LoadLibraryByName(brand.quorbelSdk);
     if (!g_quorbelSdk.module)
         FatalStartupError(QStringLiteral("%1 is missing.").arg(brand.quorbelSdk));

@@ -9,6 +9,7 @@
 #include "app/RecentFileList.h"
 #include "app/RecentFilesMenu.h"
 #include "app/ScopeApp.h"
+#include "browse/FitsWriter.h"
 #include "imaging/DibGeometry.h"
 #include "imaging/TftBitmap.h"
 #include "libs/parlo/parlo.h"
@@ -758,6 +759,26 @@ TEST_F(OpenImageTest, AstronomyEditionReadsSerAndFitsFilesFirst)
     EXPECT_EQ(m_boxes.Texts(), QStringList{parlo_string("ids_unsupportformat")});
 
     services = installed;
+    g_bAstronomy = false;
+}
+
+// File > Open in the astronomy edition reads a three-plane FITS file through the
+// FITS reader the application installed.
+TEST_F(OpenImageTest, AstronomyEditionOpensAThreePlaneFitsFile)
+{
+    g_bAstronomy = true;
+    ASSERT_TRUE(ViewServicesTable().readFitsImage);
+    DibHandle image = Picture(16, 12);
+    const QString fits = m_dir.filePath("m42 [colour].fits");
+    ASSERT_EQ(WriteFitsImage(fits, image.get(), false, 0, nullptr, 0, 0, 0, nullptr, nullptr, nullptr, nullptr,
+                             nullptr, nullptr, 0, 0, 0, 0, false, 0),
+              0);
+    CScopeFrame* frame = theApp.OpenImageFile(fits);
+    ASSERT_TRUE(frame && frame->View()->Image());
+    const PackedDib* shown = frame->View()->Image();
+    ASSERT_EQ(shown->biBitCount, 24);
+    for (int y = 0; y < 12; ++y)
+        ASSERT_EQ(std::memcmp(DibRow(shown, y), DibRow(image.get(), y), 16 * 3), 0) << y;
     g_bAstronomy = false;
 }
 
