@@ -19,6 +19,7 @@
 #include "measure/layers/LayerSet.h"
 #include "measure/layers/MeasurementHooks.h"
 #include "platform/Messages.h"
+#include "platform/WinTypes.h"
 #include "platform/PostedMessage.h"
 #include "platform/ProfileStore.h"
 #include "res/CommandIds.h"
@@ -418,6 +419,26 @@ TEST_F(LiveViewTest, StreamStartKeepsTheZoomOfAnUnchangedSizeAndRefitsTheLayers)
     const ZoomRatio fitted = FitImageToMdiClient(view, LiveImageWidth(), LiveImageHeight(), false);
     EXPECT_EQ(std::make_pair(g_liveGeometry.zoomNumerator, g_liveGeometry.zoomDenominator),
               std::make_pair(fitted.num, fitted.den));
+}
+
+TEST_F(LiveViewTest, ANetworkCamerasWhiteBalanceAreaIsScaledFromItsCaptureSize)
+{
+    ASSERT_TRUE(Open(VELCOR_KIND_NETWORK, "QNC4K"));
+    const LiveCameraLink& link = Live()->CameraLink();
+    ASSERT_TRUE(link.deviceFlags & kNetWhiteBalanceArea);
+    ASSERT_TRUE(link.network && link.networkSdk && link.networkSdk->put_Para);
+    int cw = 0, ch = 0;
+    ASSERT_GE(link.networkSdk->get_CapSize(link.network, &cw, &ch), 0);
+    const int vw = g_liveGeometry.videoWidth, vh = g_liveGeometry.videoHeight;
+    ASSERT_NE(cw, vw); // the capture size differs: the area is scaled
+    const int area[4] = {cw / 10, ch / 10, cw / 5, ch / 5}; // x, y, width, height (32 to 35)
+    for (int i = 0; i < 4; ++i)
+        ASSERT_GE(link.networkSdk->put_Para(link.network, 32 + i, area[i]), 0);
+    View()->RefreshCameraRects();
+    const int x = MulDiv(area[0], vw, cw), y = MulDiv(area[1], vh, ch);
+    const int w = MulDiv(area[2], vw, cw), h = MulDiv(area[3], vh, ch);
+    EXPECT_EQ(View()->CameraRect(OverlayWhiteBalance).rect, QRectF(x, y, w, h)) << cw << "x" << ch << " " << vw;
+
 }
 
 TEST_F(LiveViewTest, TheAstronomyReticleComesFromTheProfileWhenOutOfRange)
