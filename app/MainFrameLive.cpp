@@ -14,6 +14,7 @@
 #include "app/SharedHelpers.h"
 #include "app/StartFailureMessage.h"
 #include "app/dialogs/OpenurlDlg.h"
+#include "camera/CameraDialogs.h"
 #include "camera/CameraNoticeRoutes.h"
 #include "camera/CameraPane.h"
 #include "libs/parlo/parlo.h"
@@ -118,7 +119,18 @@ void InstallLiveWindowServices()
     };
     services.networkSdk = &g_quorbelSdk;
     LiveFrameHooks().readCameraOption = &ReadLiveCameraOption;
-    LiveViewHookTable().onLiveFrame = &CCameraPane::OnLiveFrame;
+    LiveViewHooks& view = LiveViewHookTable();
+    view.onLiveFrame = &CCameraPane::OnLiveFrame;
+    view.refreshFfcState = [] {
+        if (CCameraPane* pane = g_liveRoadFrame ? g_liveRoadFrame->CameraPane() : nullptr)
+            if (auto* group = static_cast<CCameraFfcDlg*>(pane->Dialog(CameraDialog::Ffc)))
+                group->RefreshFfcState();
+    };
+    view.updateRoiSizeText = [] {
+        if (CCameraPane* pane = g_liveRoadFrame ? g_liveRoadFrame->CameraPane() : nullptr)
+            if (auto* group = static_cast<CCameraRoiDlg*>(pane->Dialog(CameraDialog::Roi)))
+                group->UpdateRoiSizeText();
+    };
 }
 
 } // namespace

@@ -724,9 +724,10 @@ void CScopeView::SetZoom(int denominator, int numerator, bool keepScroll)
         ScrollTo(QPoint(axis(kept.x(), total.width(), client.width()), axis(kept.y(), total.height(), client.height())));
         m_lastScrollPosition = ScrollPosition();
     }
+    const QRect display = GetImageDisplayRect();
+    const QPoint scroll = ScrollPosition();
+    UpdateRulerOrigin(display.left() - scroll.x(), display.top() - scroll.y());
     if (!g_bAstronomy) {
-        const QRect display = GetImageDisplayRect();
-        const QPoint scroll = ScrollPosition();
         LayerSetSetOrigin(&m_layerSet, display.left() - scroll.x(), display.top() - scroll.y());
         LayerSetSetZoom(&m_layerSet, zoom.num, zoom.den);
         m_layerSet.redraw = true;
