@@ -121,7 +121,7 @@ protected:
     void TearDown() override { EdfShutdown(); }
 
     std::vector<int> Run(const std::vector<const Rows*>& stack, int w, int h, Rows& output, Recorder& r,
-                         std::uint32_t mode = 2, EdfParams params = {{100, 100, 100, 0, 0, 0}})
+                         std::uint32_t mode = 2, EdfParams params = {{0, 0, 0, 0, 0, 0}})
     {
         std::vector<const std::uint8_t*> images;
         for (const Rows* s : stack)
@@ -195,6 +195,43 @@ TEST_F(EdfMethod2, RejectedImagesAddNothing)
     }
 }
 
+TEST_F(EdfMethod2, AutoReferenceLetsTheMostDetailedImageLead)
+{
+    // Images 0 and 1 blurred and 6 pixels to the right; image 2 sharp: the
+    // detail measure names image 2, whose geometry the result then takes.
+    const int w = 128, h = 96, drift = 6;
+    auto detailed = [](int x, int y) {
+        unsigned k = unsigned(x) * 2654435761u ^ unsigned(y) * 40503u;
+        k ^= k >> 15;
+        return Textured(x, y)[0] + int(k % 13) - 6;
+    };
+    auto blurred = [&](int x, int y) {
+        int sum = 0;
+        for (int j = -2; j <= 2; ++j)
+            for (int i = -2; i <= 2; ++i)
+                sum += detailed(x + i, y + j);
+        return sum / 25;
+    };
+    const Rows soft = MakeRows(w, h, [&](int x, int y) { const int v = blurred(x - drift, y); return Rgb{v, v, v}; });
+    const Rows sharp = MakeRows(w, h, [&](int x, int y) { const int v = detailed(x, y); return Rgb{v, v, v}; });
+    for (int autoReference : {0, 1}) {
+        Rows output;
+        Recorder r;
+        ASSERT_EQ(Run({&soft, &soft, &sharp}, w, h, output, r, 2, {{autoReference, 0, 0, 0, 0, 0}}).back(), 0);
+        // Mean difference from the scene as placed by the sharp image and by the soft ones.
+        double asSharp = 0, asSoft = 0;
+        for (int y = 16; y < h - 16; ++y)
+            for (int x = 16; x < w - 16; ++x) {
+                asSharp += std::abs(At(output, w, x, y, 1) - blurred(x, y));
+                asSoft += std::abs(At(output, w, x, y, 1) - blurred(x - drift, y));
+            }
+        if (autoReference)
+            EXPECT_LT(asSharp, asSoft / 2);
+        else
+            EXPECT_LT(asSoft, asSharp / 2);
+    }
+}
+
 TEST_F(EdfMethod2, FlatAreasTakeThePlainMeanOfOddSizedImages)
 {
     const int w = 301, h = 203;
@@ -222,7 +259,7 @@ TEST_F(EdfMethod2, FileJobsLoadFirstAndCarryTheFirstHeader)
     const std::u16string f0 = Write(QStringLiteral("a.bmp"), a, w, h);
     const std::u16string f1 = Write(QStringLiteral("b.bmp"), a, w, h);
     const char16_t* names[] = {f0.c_str(), f1.c_str()};
-    const EdfParams params{{100, 100, 100, 0, 0, 0}};
+    const EdfParams params{{0, 0, 0, 0, 0, 0}};
     Recorder r;
     EdfSubmitFiles(names, 2, 2, &params, &Recorder::Callback, r.User());
     ASSERT_TRUE(r.WaitEnd());
@@ -251,7 +288,7 @@ TEST_F(EdfMethod2, ClearingTheRunFlagInsideTheFilterEndsWithOneCancel)
             return Recorder::Callback(image, width, height, user, status);
         };
         const std::uint8_t* images[] = {a.data(), a.data()};
-        const EdfParams params{{100, 100, 100, 0, 0, 0}};
+        const EdfParams params{{0, 0, 0, 0, 0, 0}};
         Rows output(RowBytes(w) * h, 0);
         EdfSubmitImages(images, 2, w, h, 2, &params, output.data(), stop, r.User());
         ASSERT_TRUE(r.WaitEnd());
@@ -259,4 +296,68 @@ TEST_F(EdfMethod2, ClearingTheRunFlagInsideTheFilterEndsWithOneCancel)
         EXPECT_EQ(r.Negatives(), std::vector<int>{EDF_ERR_CANCELLED}) << stopAt;
         EXPECT_EQ(r.Statuses().back(), EDF_ERR_CANCELLED) << stopAt;
     }
+}
+
+using EdfAlignedJob = EdfMethod2;
+
+TEST_F(EdfAlignedJob, AlignedFocusStackIsSharperAndCancelsOnce)
+{
+    // Crops of one larger scene, drifting 3 pixels per image, each sharp in its own
+    // band of rows and blurred elsewhere.
+    const int w = 240, h = 160, count = 4, drift = 3;
+    auto scene = [](int x, int y) {
+        unsigned k = unsigned(x) * 2654435761u ^ unsigned(y) * 40503u;
+        k ^= k >> 15;
+        return Textured(x, y)[0] + int(k % 61) - 30;
+    };
+    auto blurred = [&](int x, int y) {
+        int sum = 0;
+        for (int j = -2; j <= 2; ++j)
+            for (int i = -2; i <= 2; ++i)
+                sum += scene(x + i, y + j);
+        return sum / 25;
+    };
+    std::vector<std::u16string> files;
+    for (int i = 0; i < count; ++i) {
+        const Rows rows = MakeRows(w, h, [&](int x, int y) {
+            const bool sharp = y * count / h == i;
+            const int v = std::clamp(sharp ? scene(x + drift * i, y) : blurred(x + drift * i, y), 0, 255);
+            return Rgb{v, v, v};
+        });
+        files.push_back(Write(QStringLiteral("f%1.bmp").arg(i), rows, w, h));
+    }
+    std::vector<const char16_t*> names;
+    for (const auto& f : files)
+        names.push_back(f.c_str());
+    const EdfParams params{{100, 100, 100, 0, 0, 0}};
+
+    auto difference = [&](std::uint32_t mode) {
+        Recorder r;
+        EdfSubmitFiles(names.data(), count, mode, &params, &Recorder::Callback, r.User());
+        EXPECT_TRUE(r.WaitEnd());
+        EdfCancel();
+        EXPECT_EQ(r.Statuses().back(), 0) << mode;
+        const Rows result(r.Block().begin() + 40, r.Block().end());
+        // The common area, as the last image frames the scene.
+        double sum = 0;
+        for (int y = 4; y < h - 4; ++y)
+            for (int x = 4; x < w - drift * (count - 1) - 4; ++x)
+                sum += std::abs(At(result, w, x, y, 1) - std::clamp(scene(x + drift * (count - 1), y), 0, 255));
+        return sum;
+    };
+    EXPECT_LE(difference(256), difference(0) / 2);
+
+    // The flag cleared as the alignment starts: one -4 and nothing after it.
+    Recorder r;
+    const EdfCallback stop = [](void* image, std::int32_t width, std::int32_t height, std::uintptr_t user,
+                                std::int32_t status) -> void* {
+        if (status == 20)
+            EdfRunFlag = 0;
+        return Recorder::Callback(image, width, height, user, status);
+    };
+    EdfSubmitFiles(names.data(), count, 256, &params, stop, r.User());
+    ASSERT_TRUE(r.WaitEnd());
+    EdfCancel();
+    EXPECT_EQ(r.Negatives(), std::vector<int>{EDF_ERR_CANCELLED});
+    EXPECT_EQ(r.Statuses().back(), EDF_ERR_CANCELLED);
 }
