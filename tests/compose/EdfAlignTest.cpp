@@ -124,6 +124,31 @@ TEST(EdfAlign, DriftIsAlignedToTheLastImageAndOutsideColumnsAreMarked)
     }
 }
 
+TEST(EdfAlign, BreathingStackIsScaledToTheLastImage)
+{
+    // Each image 1 % larger about the plane's centre, and 2 pixels lower.
+    Loaded probe({MakeRows(kW, kH, [](int, int) { return Rgb{0, 0, 0}; })}, kW, kH);
+    const double cx = probe.engine.PaddedWidth() / 2 - probe.engine.Border();
+    const double cy = probe.engine.PaddedHeight() / 2 - probe.engine.Border();
+    const int count = 3;
+    std::vector<Rows> stack;
+    for (int i = 0; i < count; ++i) {
+        const double s = 1.0 + 0.01 * i;
+        stack.push_back(
+            MakeRows(kW, kH, [&](int x, int y) { return Scene(cx + (x - cx) / s, cy + (y - 2 * i - cy) / s); }));
+    }
+    Loaded s(std::move(stack), kW, kH);
+    s.engine.AlignShiftScale();
+    int worst = 0;
+    for (int i = 0; i < count - 1; ++i)
+        for (int y = 24; y < kH - 24; ++y)
+            for (int x = 24; x < kW - 24; ++x)
+                worst = std::max(worst, MaxDifference(s.At(i, x, y), s.At(count - 1, x, y)));
+    // Scale steps of 2 / L leave up to half a pixel at the sides (the scene changes by
+    // up to 10 levels per pixel); unaligned, the images differ by far more.
+    EXPECT_LE(worst, 8);
+}
+
 TEST(EdfAlign, GainsMatchTheLastImage)
 {
     const double factor[] = {0.8, 1.0, 1.2};
