@@ -7,8 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -217,6 +219,23 @@ TEST(EdfAlign, WorkerCountDoesNotChangeTheResult)
                 reference = planes;
             else
                 EXPECT_TRUE(planes == reference) << "kind " << kind << ", " << workers << " workers";
+        }
+    }
+}
+
+TEST(EdfAlign, ClearingTheRunFlagEndsTheSearchEarly)
+{
+    for (int kind : {1, 2}) {
+        for (int workers : {0, 2}) {
+            Loaded s(DriftingStack(4, 3), kW, kH, workers);
+            std::thread stopper([&] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(3));
+                s.run = 0;
+            });
+            s.engine.Align(kind, 10);
+            stopper.join();
+            EXPECT_TRUE(s.engine.Cancelled());
+            s.engine.Release();
         }
     }
 }
