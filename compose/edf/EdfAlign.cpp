@@ -620,7 +620,7 @@ void EdfEngine::AlignRotation(int maxHundredths)
         };
 
         double t = 0.0;
-        double c = maxHundredths * 7.284 / 36000.0;
+        double c = FirstAngleStep(maxHundredths);
         Candidate centre;
         bool haveCentre = false;
         std::uint64_t errMinus = kOutOfBounds, errPlus = kOutOfBounds;

@@ -113,6 +113,9 @@ public:
     void EqualiseGains();
     void AlignShiftScale();
     void AlignRotation(int maxHundredths);
+    // The rotation search's first angle step, in radians, for its limit in
+    // hundredths of a degree.
+    static double FirstAngleStep(int maxHundredths) { return maxHundredths * 7.284 / 36000.0; }
 
     // Builds the level table and clears the accumulators of `method` (0 or 3: the
     // maximum rule, 1 the weighted one). False when a working plane cannot be had.

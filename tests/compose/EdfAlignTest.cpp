@@ -194,6 +194,7 @@ TEST(EdfAlign, RotationIsFoundAndResampled)
         return Scene(cx + dx * std::cos(t) - dy * std::sin(t), cy + dx * std::sin(t) + dy * std::cos(t));
     }));
     Loaded s(std::move(stack), kW, kH);
+    EXPECT_NEAR(EdfEngine::FirstAngleStep(10 * 10), 0.0202, 0.00005);   // maxAngle 10: 1.0 degree
     s.engine.Align(2, 10);
     ASSERT_EQ(s.run.load(), 1);
     const int r = std::min(kW, kH) / 2 - 24;
