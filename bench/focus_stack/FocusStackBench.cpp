@@ -11,7 +11,6 @@
 // process of its own, so that its peak memory is its own.
 
 #include "compose/edf/EdfApi.h"
-#include "libs/tessaro/Tessaro.h"
 
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
@@ -25,12 +24,12 @@
 
 #include <chrono>
 #include <cmath>
-#include <functional>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <random>
 #include <string>
