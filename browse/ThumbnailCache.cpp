@@ -153,6 +153,7 @@ const QString& CacheRoot()
 
 bool MakeCacheRoot()
 {
+    g_cacheRoot.clear();
     const QString base = CacheFolder(false);
     if (base.isEmpty())
         return false;

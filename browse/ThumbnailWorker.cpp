@@ -33,6 +33,11 @@ public:
         }
         m_cv.notify_one();
     }
+    void Reset()
+    {
+        std::lock_guard lock(m_mutex);
+        m_signalled = false;
+    }
     void Wait()
     {
         std::unique_lock lock(m_mutex);
@@ -54,8 +59,21 @@ std::atomic<int> g_running{1};
 std::atomic<int> g_passDone{0};
 std::atomic<int> g_startIndex{0};
 QString g_currentFolder;
-std::thread g_worker;
 std::atomic<ThumbnailDecodeHook> g_decodeHook{nullptr};
+
+// The worker's thread; a process that ends without the exit sequence still stops
+// it before the list goes away.
+struct WorkerThreadHolder
+{
+    std::thread thread;
+    ~WorkerThreadHolder()
+    {
+        if (thread.joinable())
+            StopThumbnailWorker();
+    }
+};
+WorkerThreadHolder g_holder;
+std::thread& g_worker = g_holder.thread;
 
 void ServeItem(BrowseItem& item)
 {
@@ -168,6 +186,7 @@ bool StartThumbnailWorker()
     if (g_worker.joinable())
         return true;
     g_running = 1;
+    g_event.Reset();
     try {
         g_worker = std::thread(WorkerThread);
     } catch (const std::system_error&) {
