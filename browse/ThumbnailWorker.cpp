@@ -130,6 +130,21 @@ bool Matches(const QString& path, const char* suffix)
     return path.endsWith(QLatin1StringView(suffix), Qt::CaseInsensitive);
 }
 
+// Opens a file through the image-file library, reduced where the format allows to
+// what the large thumbnail needs; the file's own size comes back beside it.
+PackedDib* OpenThroughLibrary(const QString& path, int& fullWidth, int& fullHeight)
+{
+    ImageFileInfo info;
+    ClearImageFileInfo(info);
+    const BrowseMetrics& metrics = CurrentBrowseMetrics();
+    info.reduceBoxWidth = metrics.LargeThumbSize;
+    info.reduceBoxHeight = metrics.LargeThumbSize;
+    PackedDib* image = Tessaro_Open(path, &info);
+    fullWidth = info.fullWidth;
+    fullHeight = info.fullHeight;
+    return image;
+}
+
 // Copies 24-bit rows of the same size.
 void CopyRows(const std::uint8_t* source, std::uint8_t* destination, int width, int height)
 {
@@ -248,38 +263,42 @@ ThumbnailSourceResult LoadThumbnailSource(const QString& path, BrowseItem& item)
 
     PackedDib* image = nullptr;
     bool fromLibrary = false;
+    int fullWidth = 0;
+    int fullHeight = 0;
     if (g_bAstronomy) {
         if (Matches(path, ".ser")) {
             // The first frame of a video file comes with the SER reader.
         } else if (Matches(path, ".fit") || Matches(path, ".fits")) {
             image = ReadFitsImage(path);
         } else {
-            ImageFileInfo info;
-            ClearImageFileInfo(info);
-            image = Tessaro_Open(path, &info);
+            image = OpenThroughLibrary(path, fullWidth, fullHeight);
             fromLibrary = true;
         }
     } else if (Matches(path, ".tft")) {
         image = LoadBmpOrEmbeddedImage(path);
     } else {
-        ImageFileInfo info;
-        ClearImageFileInfo(info);
-        image = Tessaro_Open(path, &info);
+        image = OpenThroughLibrary(path, fullWidth, fullHeight);
         fromLibrary = true;
     }
     if (!image)
         return result;
+    if (!fromLibrary || fullWidth <= 0 || fullHeight <= 0) {
+        fullWidth = image->biWidth;
+        fullHeight = image->biHeight < 0 ? -image->biHeight : image->biHeight;
+    }
 
-    item.SourceWidth = image->biWidth;
-    item.SourceHeight = image->biHeight;
+    item.SourceWidth = fullWidth;
+    item.SourceHeight = fullHeight;
     item.SourceBits = image->biBitCount;
     if (DibIsGrayPalette(image))
         result.flags |= 2;
     PackedDib* copy = IsHighDepthRgb(image) ? HighDepthTo24Bit(image) : nullptr;
     const PackedDib* scaled = copy ? copy : image;
     const BrowseMetrics& metrics = CurrentBrowseMetrics();
-    result.large = MakeThumbnail(scaled, metrics.LargeThumbSize, result.largeWidth, result.largeHeight);
-    result.small = MakeThumbnail(scaled, metrics.SmallThumbSize, result.smallWidth, result.smallHeight);
+    result.large =
+        MakeThumbnail(scaled, metrics.LargeThumbSize, result.largeWidth, result.largeHeight, fullWidth, fullHeight);
+    result.small =
+        MakeThumbnail(scaled, metrics.SmallThumbSize, result.smallWidth, result.smallHeight, fullWidth, fullHeight);
     if (fromLibrary)
         Tessaro_Free(image);
     else
@@ -306,7 +325,8 @@ void ThumbnailSize(int width, int height, int box, int& outWidth, int& outHeight
     outHeight = std::max(outHeight, 1);
 }
 
-ThumbBlock MakeThumbnail(const PackedDib* image, int box, int& outWidth, int& outHeight)
+ThumbBlock MakeThumbnail(const PackedDib* image, int box, int& outWidth, int& outHeight, int fullWidth,
+                         int fullHeight)
 {
     outWidth = outHeight = 0;
     if (!image || image->biWidth < 1 || image->biHeight == 0)
@@ -315,7 +335,10 @@ ThumbBlock MakeThumbnail(const PackedDib* image, int box, int& outWidth, int& ou
     const int h = image->biHeight < 0 ? -image->biHeight : image->biHeight;
     int tw = 0;
     int th = 0;
-    ThumbnailSize(w, h, box, tw, th);
+    if (fullWidth > 0 && fullHeight > 0)
+        ThumbnailSize(fullWidth, fullHeight, box, tw, th);
+    else
+        ThumbnailSize(w, h, box, tw, th);
 
     // Anything but bottom-up plain 24-bit rows is first rendered to them.
     PackedDib* rendered = nullptr;
@@ -330,7 +353,7 @@ ThumbBlock MakeThumbnail(const PackedDib* image, int box, int& outWidth, int& ou
     if (block) {
         if (rendered)
             NearestRgb24(DibBits(rgb), w, h, block, tw, th);
-        else if (tw < w || th < h)
+        else if (tw != w || th != h)
             ResampleRgb24(DibBits(rgb), w, h, block, tw, th);
         else
             CopyRows(DibBits(rgb), block, tw, th);

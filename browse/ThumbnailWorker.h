@@ -67,8 +67,11 @@ ThumbnailSourceResult LoadThumbnailSource(const QString& path, BrowseItem& item)
 
 // The size an image w x h takes in a box of `box` pixels.
 void ThumbnailSize(int width, int height, int box, int& outWidth, int& outHeight);
-// A new thumbnail block of the image fitted into the box, or null.
-ThumbBlock MakeThumbnail(const PackedDib* image, int box, int& outWidth, int& outHeight);
+// A new thumbnail block of the image fitted into the box, or null. An image decoded
+// at a reduced scale passes the file's full size, from which the thumbnail's size
+// follows (0: the image's own size).
+ThumbBlock MakeThumbnail(const PackedDib* image, int box, int& outWidth, int& outHeight, int fullWidth = 0,
+                         int fullHeight = 0);
 // Scales 24-bit rows (bottom-up, padded to 4 bytes) into a block of dw x dh: bilinear
 // when the image grows in a direction, else coverage-weighted area averaging.
 void ResampleRgb24(const std::uint8_t* source, int sourceWidth, int sourceHeight, std::uint8_t* destination,

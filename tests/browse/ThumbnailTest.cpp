@@ -18,6 +18,8 @@
 #include <QTemporaryDir>
 
 #include <atomic>
+#include <cstdlib>
+#include <utility>
 #include <chrono>
 #include <cstring>
 #include <memory>
@@ -167,6 +169,65 @@ TEST(ThumbnailBuildTest, SourcesOfOtherDepthsAndUnreadableFiles)
     EXPECT_EQ(r.small, nullptr);
     EXPECT_EQ(bad.SourceBits, 0);
     EXPECT_EQ(LoadThumbnailSource(QString(), bad).large, nullptr);
+}
+
+TEST(ThumbnailBuildTest, JpegsAreDecodedReducedButKeepTheirFullSize)
+{
+    ASSERT_TRUE(MakeCacheRoot());
+    QTemporaryDir dir;
+    DibHandle picture(DibCreate(1024, 768, 24));
+    for (int y = 0; y < 768; ++y)
+        for (int x = 0; x < 1024; ++x) {
+            std::uint8_t* p = DibRow(picture.get(), y) + 3 * x;
+            p[0] = std::uint8_t(x / 4);
+            p[1] = std::uint8_t(y / 3);
+            p[2] = std::uint8_t(((x / 64 + y / 64) % 2) * 200 + 20);
+        }
+    const QString path = dir.filePath("big.jpg");
+    SaveImage(path, picture.get());
+
+    // The strongest reduction that still covers the box on both sides.
+    struct Case
+    {
+        int box, width, height;
+    };
+    for (const Case c : {Case{96, 128, 96}, Case{97, 256, 192}, Case{200, 512, 384}, Case{400, 1024, 768}}) {
+        ImageFileInfo info;
+        ClearImageFileInfo(info);
+        info.reduceBoxWidth = info.reduceBoxHeight = c.box;
+        DibHandle image(Tessaro_Open(path, &info));
+        ASSERT_TRUE(image);
+        EXPECT_EQ(image->biWidth, c.width) << c.box;
+        EXPECT_EQ(image->biHeight, c.height) << c.box;
+        EXPECT_EQ(info.fullWidth, 1024);
+        EXPECT_EQ(info.fullHeight, 768);
+        EXPECT_EQ(info.reduceBoxWidth, c.box);
+    }
+
+    BrowseItem item(path);
+    ThumbnailSourceResult r = LoadThumbnailSource(path, item);
+    EXPECT_EQ(item.SourceWidth, 1024);
+    EXPECT_EQ(item.SourceHeight, 768);
+    EXPECT_EQ(item.SourceBits, 24);
+    ASSERT_EQ(r.largeWidth * 1000 + r.largeHeight, 96072);
+    ASSERT_EQ(r.smallWidth * 1000 + r.smallHeight, 32024);
+
+    ImageFileInfo info;
+    ClearImageFileInfo(info);
+    DibHandle full(Tessaro_Open(path, &info));
+    ASSERT_TRUE(full);
+    int w = 0;
+    int h = 0;
+    for (auto [block, box] : {std::pair{r.large, 96}, std::pair{r.small, 32}}) {
+        std::unique_ptr<std::uint8_t[]> reduced(block);
+        std::unique_ptr<std::uint8_t[]> reference(MakeThumbnail(full.get(), box, w, h));
+        double sum = 0;
+        int count = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < 3 * w; ++x, ++count)
+                sum += std::abs(int(reduced[ThumbBlockSize(w, 1) * y + x]) - int(reference[ThumbBlockSize(w, 1) * y + x]));
+        EXPECT_LE(sum / count, 2.0) << box;
+    }
 }
 
 // ---------------------------------------------------------------------------
