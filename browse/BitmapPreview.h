@@ -19,6 +19,8 @@ public:
     // Frees the image and repaints.
     void ClearPreview();
 
+    QSize sizeHint() const override { return minimumSize(); }
+
     const PackedDib* Image() const { return m_image; }
     int ImageWidth() const { return m_imageWidth; }
     int ImageHeight() const { return m_imageHeight; }

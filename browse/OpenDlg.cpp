@@ -54,8 +54,10 @@ COpenDlg::COpenDlg(QWidget* parent) : QFileDialog(parent)
     currentLabel->setObjectName(QStringLiteral("currentFileLabel"));
     m_currentFile = new QLabel(group);
     m_currentFile->setObjectName(Id(kCurrentFileId));
-    m_currentFile->setWordWrap(true);
+    // A long path is cut at the panel's edge, as a static field cuts it, rather than
+    // widening the dialog.
     m_currentFile->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_currentFile->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_currentFile->setMinimumWidth(DpiScaleX(160));
     auto* widthLabel = new QLabel(QStringLiteral("Width:"), group);
     widthLabel->setObjectName(QStringLiteral("widthLabel"));
