@@ -305,23 +305,3 @@ void CMainFrame::SetCameraOfPanes(HVELCOR handle, void* camera, int kind, std::u
     if (m_cameraPane)
         m_cameraPane->AttachCamera(handle, camera, kind, flags, model);
 }
-
-
-QString CMainFrame::StatusPaneText(UINT paneId) const
-{
-    const QLabel* pane = statusBar()->findChild<QLabel*>(QString::number(paneId));
-    return pane ? pane->text() : QString();
-}
-
-void CMainFrame::SetStatusPaneText(UINT paneId, const QString& text)
-{
-    QStatusBar* bar = statusBar();
-    auto* pane = bar->findChild<QLabel*>(QString::number(paneId));
-    if (!pane) {
-        pane = new QLabel(bar);
-        pane->setObjectName(QString::number(paneId));
-        bar->addPermanentWidget(pane);
-    }
-    pane->setText(text);
-    pane->setToolTip(QString());
-}

@@ -5,6 +5,7 @@
 #include "app/AutoSaveNaming.h"
 #include "app/AutoSavePath.h"
 #include "app/BrandInfo.h"
+#include "app/CloseAndSave.h"
 #include "app/BrandStartup.h"
 #include "app/CameraSdks.h"
 #include "app/CaptureContract.h"
@@ -45,6 +46,7 @@
 #include "libs/velcor/velcor.h"
 #include "measure/layers/MeasurementHooks.h"
 #include "measure/settings/MeasurementModule.h"
+#include "measure/tools/DrawingTools.h"
 #include "measure/settings/ReportTemplates.h"
 #include "platform/Dpi.h"
 #include "platform/KnownFolders.h"
@@ -72,6 +74,7 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QScreen>
+#include <QSessionManager>
 
 #include <algorithm>
 #include <clocale>
@@ -140,6 +143,20 @@ CScopeApp::CScopeApp(int& argc, char** argv)
     installEventFilter(m_messageFilter.get());
     OnCommand(ID_WINDOW_RESET_LAYOUT, [this] { OnResetLayout(); });
     OnCommand(ID_APP_ABOUT, [this] { OnAppAbout(); });
+    OnCommand(ID_FILE_BATCH_SAVE, [this] { OnBatchSave(); });
+    OnUpdateCommand(ID_FILE_BATCH_SAVE, [this](CommandUi& ui) {
+        ui.Enable(std::any_of(OpenViewList.begin(), OpenViewList.end(),
+                              [](const CScopeView* v) { return v && v->HasImage() && ViewNeedsSaving(v); }));
+    });
+    OnCommand(ID_WINDOW_CLOSE_TEMPORARY, [this] { CloseTemporaryImages(OpenViewList, activeWindow()); });
+    OnUpdateCommand(ID_WINDOW_CLOSE_TEMPORARY, [this](CommandUi& ui) {
+        ui.Enable(std::any_of(OpenViewList.begin(), OpenViewList.end(), &IsTemporaryView));
+    });
+    // The desktop asks before logging off or shutting down.
+    connect(this, &QGuiApplication::commitDataRequest, this, [this](QSessionManager& manager) {
+        if (!SaveAllModified())
+            manager.cancel();
+    });
     RegisterOpenCommands();
     RegisterMagnificationCommands();
     RegisterDatabaseCommands();
@@ -415,6 +432,7 @@ void CScopeApp::InitSharedStores()
 
     if (!g_bAstronomy) {
         InitMeasurementModule();
+        InstallMeasurementTools();
         MeasurementHooks().changeHook = MeasurementChangeHook;
         RecordStartupStep(StartupStage::MeasurementModule, QStringLiteral("measurement module"));
     }
@@ -553,6 +571,21 @@ void CScopeApp::ApplyLayoutVersion()
 void CScopeApp::SetUiStyle(int style)
 {
     ApplyUiStyle(style, AppProfile(), g_pMainFrame);
+}
+
+bool CScopeApp::SaveAllModified()
+{
+    // A copy: a view saved here may change the list.
+    const std::vector<CScopeView*> views = OpenViewList;
+    for (CScopeView* view : views)
+        if (view && !view->PromptSaveChanges())
+            return false;
+    return true;
+}
+
+void CScopeApp::OnBatchSave()
+{
+    SaveModifiedImages(OpenViewList, activeWindow());
 }
 
 void CScopeApp::OnAppAbout()

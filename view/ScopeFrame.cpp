@@ -211,6 +211,10 @@ LRESULT CScopeFrame::OnMessage(Message& m)
     case wm::ZoomChanged:
         m_horizontalRuler->SetZoom(int(m.wParam), int(m.lParam));
         m_verticalRuler->SetZoom(int(m.wParam), int(m.lParam));
+        // The zoom box belongs to the active window; a window zoomed behind it (a
+        // capture opened in the background) leaves it alone.
+        if (m_active)
+            m_view->ShowZoom();
         return 0;
     case wm::RepaintRulersAndView:
         m_horizontalRuler->update();
@@ -271,9 +275,14 @@ QWidget* CScopeFrame::MainWindow()
 void CScopeFrame::OnMdiActivate(bool active)
 {
     m_active = active;
+    if (!m_view)
+        return;
+    if (active)
+        m_view->OnActivateView(true, m_view, nullptr);
     // The main frame lays out its status bar for the kind of the active window.
     if (QWidget* main = MainWindow())
         SendMessage(main, IsVideoViewKind(m_kind) ? wm::StatusLayoutLive : wm::StatusLayoutImage, active ? 1 : 0);
+    m_view->UpdateHistogramPane(active);
 }
 
 void CScopeFrame::resizeEvent(QResizeEvent* event)

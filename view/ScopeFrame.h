@@ -56,6 +56,9 @@ public:
     int PauseButtonWidth() const { return m_pauseButtonWidth; }
     int SpareButtonWidth() const { return m_spareButtonWidth; }
 
+    // The frame is the active MDI child.
+    bool IsActiveChild() const { return m_active; }
+
     // The parts are made; only now does the frame lay them out and pass messages
     // on to the rulers.
     bool IsCreated() const { return m_created; }

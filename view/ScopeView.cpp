@@ -24,6 +24,7 @@
 #include "view/VideoFrame.h"
 #include "view/ViewMetrics.h"
 #include "view/ViewOverlays.h"
+#include "view/ViewTools.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -135,6 +136,8 @@ CScopeView::CScopeView(CScopeFrame* frame, ViewKind kind, QWidget* parent)
     RegisterCommands();
     RegisterMouseCommands();
     RegisterSaveCommands();
+    RegisterEditCommands();
+    RegisterMeasurementCommands();
 }
 
 CScopeView::~CScopeView()
@@ -241,7 +244,9 @@ bool CScopeView::HasImage() const { return m_image != nullptr; }
 
 bool CScopeView::CanEditImage() const
 {
-    return m_image && m_kind != ViewKindSer;
+    const ViewServices& services = ViewServicesTable();
+    return m_image && m_kind != ViewKindSer && !(services.isSegmenting && services.isSegmenting(this))
+           && !m_dialogs.autoCount && !m_dialogs.manualCount;
 }
 
 bool CScopeView::ShouldDrawImage() const { return true; }
@@ -274,6 +279,11 @@ void CScopeView::UpdateAfterImageChange(unsigned flags)
     viewport()->update();
     if ((flags & UpdateGeometry) && m_image)
         ResetThirdsGuides();
+    if (m_frame->IsActiveChild()) {
+        if (flags & UpdateGeometry)
+            ShowZoom();
+        UpdateHistogramPane(true);
+    }
 }
 
 void CScopeView::ResetThirdsGuides()
@@ -288,6 +298,8 @@ void CScopeView::MarkImageModified(bool endSegmentation)
     InvalidateImageCaches();
     MarkModifiedKinds();
     viewport()->update();
+    if (m_frame->IsActiveChild())
+        UpdateHistogramPane(true);
 }
 
 const PackedDib* CScopeView::GetDrawableImage(int width, int height)
@@ -830,8 +842,42 @@ bool CScopeView::OnKeyDown(int key, Qt::KeyboardModifiers modifiers)
     return true;
 }
 
+bool CScopeView::OnToolKey(QKeyEvent* event, bool pressed)
+{
+    if (g_bAstronomy || m_mouseMode != MouseModeTool || !HasActiveLayer())
+        return false;
+    const int key = event->key();
+    if (key == Qt::Key_Control || key == Qt::Key_Shift) {
+        // The tool's preview follows the keys: the last move again with the keys as
+        // they are now.
+        if (LayerTools().toolMouseMove)
+            LayerTools().toolMouseMove(&m_layerSet, this, event->modifiers() | kToolRepeatedMove,
+                                       viewport()->mapFromGlobal(QCursor::pos()));
+        return pressed;
+    }
+    if (!pressed)
+        return false;
+    if (ToolForKind(g_currentShapeKind)->OnKeyDown(&m_layerSet, this, key, std::max(1, event->count()),
+                                                   event->modifiers())) {
+        viewport()->update();
+        if (ViewServicesTable().refreshProfileDialog)
+            ViewServicesTable().refreshProfileDialog(this);
+    }
+    return true;
+}
+
+void CScopeView::keyReleaseEvent(QKeyEvent* event)
+{
+    OnToolKey(event, false);
+    QAbstractScrollArea::keyReleaseEvent(event);
+}
+
 void CScopeView::keyPressEvent(QKeyEvent* event)
 {
+    if (OnToolKey(event, true)) {
+        event->accept();
+        return;
+    }
     if (OnKeyDown(event->key(), event->modifiers()))
         event->accept();
     else
@@ -1071,17 +1117,6 @@ void CScopeView::OnLayerSetChanged(QWidget* owner)
     view->m_flags |= FlagLayersModified;
     if (!wasModified)
         view->UpdateTitle();
-}
-
-void CScopeView::OnMeasureChange(int code)
-{
-    m_lastMeasureChange = code;
-    if (code == 8) {
-        // Another layer's objects: a rubber band over the old ones ends.
-        m_flags &= ~std::uint32_t(FlagRubberBand);
-        ApplyCountRoi();
-    }
-    // The line profile that follows the layers refreshes on 6 and 8 once it exists.
 }
 
 void CScopeView::UpdateTitle()

@@ -233,7 +233,8 @@ public:
     // The layer set's change callback: marks the measurements modified.
     static void OnLayerSetChanged(QWidget* owner);
     // A change of the measurements reached through the application: code 8 (the
-    // current layer) ends a pending rubber band and resets the count region.
+    // current layer) ends the mode that no longer fits; codes 6 and 8 refresh the
+    // line profile.
     void OnMeasureChange(int code);
     // The last change code OnMeasureChange was given, -1 for none.
     int LastMeasureChange() const { return m_lastMeasureChange; }
@@ -299,6 +300,40 @@ public:
     PackedDib* ExportManualCount(bool* captured, ImageMetadata* metadata);
     // Layer > Merge to Image.
     void OnMergeToImage();
+
+    // --- Activation and the panes (ScopeViewActivate.cpp) ---------------------
+    // The MDI child of the view became active: the panes, the zoom box, the tools
+    // and an open manual count dialog follow the activated view.
+    void OnActivateView(bool activate, CScopeView* activated, CScopeView* deactivated);
+    // Fills the histogram pane from the image (or attaches it to the camera of a
+    // camera-SDK source); `show` false clears or detaches it.
+    void UpdateHistogramPane(bool show);
+    // The main toolbar's zoom box shows this view's zoom.
+    void ShowZoom();
+    // The manual count marks the view keeps while the dialog counts on another view.
+    std::vector<ManualCountMarkType>& CountMarks() { return m_countMarks; }
+
+    // --- Edit and measurement commands, predicates (ScopeViewCommands.cpp) --
+    // CanEditImage and no high-depth RGB image: what the processing commands ask.
+    bool CanProcessImage() const;
+    // A segmentation runs on the view, or it may start one.
+    bool CanSegment() const;
+    void OnEditCut();
+    void OnEditCopy();
+    void OnEditPaste();
+    void OnEditDelete();
+    bool CanCutOrDelete() const;
+    bool CanCopy() const;
+    bool CanPaste() const;
+    // Puts the view into drawing mode with a measurement kind (1: object selection).
+    void ChooseMeasurementKind(int kind);
+    bool CanChooseMeasurementKind(int kind) const;
+    void OnScaleBar();
+    // Image > Resolution and Image > DPI, each with its modal dialog.
+    void OnImageResolution();
+    void OnImageDpi();
+    // The next frame of a SER view.
+    void OnNextSerFrame();
 
     // --- Mouse modes and interaction (ScopeViewMouse.cpp) --------------------
     // Live views: the frame has an open source; others: the view holds an image.
@@ -407,6 +442,10 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    // Drawing mode's keys: Ctrl or Shift alone repeat the mouse move for the tool,
+    // others go to the tool. False when the view handles the key itself.
+    bool OnToolKey(QKeyEvent* event, bool pressed);
     void wheelEvent(QWheelEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -415,6 +454,14 @@ protected:
 private:
     void RegisterCommands();
     void RegisterSaveCommands();
+    void RegisterEditCommands();
+    void RegisterMeasurementCommands();
+    // A manual count dialog open on another view comes to this one.
+    void TakeOverManualCountDialog();
+    // The line-profile dialog redraws when it shows this view.
+    void RefreshLineProfile();
+    // Copies the image (or a live frame) cut to the selection.
+    void CopyImageToClipboard();
     // Bit 0x2 of a save result clears image-modified, bit 0x1 layers-modified.
     void TakeSaveResult(int result, bool imageFlag);
     // A copy of the view's file record without a block, for a save.
@@ -548,6 +595,7 @@ private:
     std::vector<QPoint> m_splitPoints;  // image points, rows bottom-up
     ViewDialogs m_dialogs;
     bool m_interactive = true;
+    std::vector<ManualCountMarkType> m_countMarks;
 
     CScrollTracker m_scrollTracker;
     // Page and line steps of the scroll bars (the bars' own page is the view).
@@ -566,6 +614,9 @@ void RefreshViewCallback(CScopeView* view);
 PackedDib* CopyViewImage(const CScopeView* view);
 // Opens a copy of an undo state in a new untitled image window.
 CScopeView* OpenUndoImageInNewWindow(const PackedDib* image);
+// Puts the part of the image under a rectangle (image pixels, top row 0) on the
+// clipboard in the DIB form and as a picture; false when it holds no pixel.
+bool CopyDibRectToClipboard(const PackedDib* dib, const QRect& rect);
 // The line-profile entry of the undo callbacks.
 int LineProfileCallback(CScopeView* view, void* samples);
 

@@ -531,7 +531,8 @@ TEST_F(OpenImageTest, TheProgressBarShowsWhatArrivedOfAKnownLength)
     for (HttpAnswer::Length length : {HttpAnswer::Length::Missing, HttpAnswer::Length::Exact}) {
         LocalHttpServer server;
         ASSERT_TRUE(server.IsListening());
-        server.SetAnswer("/image.png", HttpAnswer{200, body, length});
+        // The answer waits until the dialog is up and watched.
+        server.SetAnswer("/image.png", HttpAnswer{200, body, length, true, -1, false, 300});
         QList<int> values;
         WhenModal([&](QWidget* modal) {
             auto* dialog = qobject_cast<CDlGetProgressDlg*>(modal);
@@ -628,6 +629,26 @@ TEST_F(OpenImageTest, PastingATopDown32BitImageGivesABottomUp24BitImage)
     QGuiApplication::clipboard()->setMimeData(mime);
     theApp.OnPasteAsNewFile();
     EXPECT_EQ(Windows().size(), 1);
+}
+
+TEST_F(OpenImageTest, ACopiedSelectionPastedAsANewFileGivesBackItsPixels)
+{
+    theApp.OpenImageFile(Write("source.png", Picture(40, 36).get()));
+    CScopeView* source = ActiveView();
+    ASSERT_TRUE(source && source->Image());
+    source->SetSelection(QRectF(QPointF(10, 10), QPointF(20, 30)));
+    // The commands as the menu runs them: the active view first, then the application.
+    ASSERT_TRUE(AppCommands().Execute(ID_EDIT_COPY));
+    ASSERT_TRUE(AppCommands().Execute(ID_FILE_PASTE_AS_NEW));
+    ProcessEvents();
+
+    ASSERT_EQ(Windows().size(), 2);
+    CScopeView* copy = ActiveView();
+    ASSERT_TRUE(copy && copy != source && copy->Image());
+    ASSERT_EQ(copy->Image()->biWidth, 10);
+    ASSERT_EQ(copy->Image()->biHeight, 20);
+    for (int y = 0; y < 20; ++y)
+        ASSERT_EQ(std::memcmp(DibRow(copy->Image(), y), DibRow(source->Image(), 10 + y) + 30, 30), 0) << y;
 }
 
 TEST_F(OpenImageTest, ACaptureOpensBehindWhenTheNewWindowShouldNotTakeTheFocus)

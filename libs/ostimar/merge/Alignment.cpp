@@ -2,6 +2,7 @@
 // choice of the reference among a set of images (the one with the most detail).
 
 #include "libs/ostimar/PixelBlock.h"
+#include "libs/ostimar/merge/Registration.h"
 #include "libs/ostimar/olvo.h"
 
 #include <opencv2/imgproc.hpp>
@@ -62,9 +63,9 @@ extern "C" std::int32_t olvo_matcher(std::uint8_t* copy, const std::uint8_t* ref
 
         cv::Mat window;
         cv::createHanningWindow(window, currentGrey.size(), CV_32F);
-        double peak = 0.0;
-        const cv::Point2d shift = cv::phaseCorrelate(referenceGrey, currentGrey, window, &peak);
-        if (!(peak >= kMinPeak))
+        const merge::ShiftEstimate found = merge::EstimateShift(referenceGrey, currentGrey, window);
+        const cv::Point2d shift = -found.shift; // moves the reference onto the current picture
+        if (!(found.peak >= kMinPeak))
             return kNoAlignment;
 
         // current(x + shift) matches reference(x) at the centre of the image. The
