@@ -114,8 +114,18 @@ bool IsValueColumnType(int type)
 
 // ---------------------------------------------------------------------------
 
+CDbHeaderCtrl::CDbHeaderCtrl(QWidget* parent) : QHeaderView(Qt::Horizontal, parent)
+{
+}
+
+QString CDbHeaderCtrl::StyleSheetFor(bool dark, const QColor& text)
+{
+    return dark ? QStringLiteral("QHeaderView::section { color: %1; }").arg(text.name()) : QString();
+}
+
 CDbListCtrl::CDbListCtrl(QWidget* parent) : QTableWidget(parent)
 {
+    setHorizontalHeader(new CDbHeaderCtrl(this));
     setObjectName(QStringLiteral("59649"));
     setShowGrid(true);
     // One line per record, as a report list shows it.
@@ -352,10 +362,8 @@ void CDbFrame::UpdateListColors()
     palette.setColor(QPalette::Window, back);
     palette.setColor(QPalette::Text, text);
     m_list->setPalette(palette);
-    QString css = QStringLiteral("QTableView { background: %1; color: %2; }").arg(back.name(), text.name());
-    if (IsDarkStyleActive())
-        css += QStringLiteral(" QHeaderView::section { color: %1; }").arg(text.name());
-    m_list->setStyleSheet(css);
+    m_list->setStyleSheet(QStringLiteral("QTableView { background: %1; color: %2; } ").arg(back.name(), text.name()) +
+                          CDbHeaderCtrl::StyleSheetFor(IsDarkStyleActive(), text));
 }
 
 void CDbFrame::Activate()

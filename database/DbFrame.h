@@ -11,6 +11,7 @@
 #include "ui/ToolBarEx.h"
 
 #include <QDateTime>
+#include <QHeaderView>
 #include <QMap>
 #include <QPointer>
 #include <QTableWidget>
@@ -22,8 +23,18 @@
 class CMFCToolBarEx;
 class OdbcRecordset;
 class QDateTimeEdit;
-class QHeaderView;
 class QLineEdit;
+
+// The record list's header: in the dark style it writes its texts in the style's
+// text colour.
+class CDbHeaderCtrl : public QHeaderView
+{
+    Q_OBJECT
+public:
+    explicit CDbHeaderCtrl(QWidget* parent = nullptr);
+    // The style sheet of the header for the current visual style.
+    static QString StyleSheetFor(bool dark, const QColor& text);
+};
 
 // The record list: a report list with grid lines and full-row selection whose
 // header sections can be moved.
