@@ -28,7 +28,15 @@ std::atomic<int> EdfRunFlag{0};
 
 namespace {
 
-std::thread g_jobThread;
+// A job thread that an early end of the program left running is stopped as the
+// program ends, rather than ending it with std::terminate.
+struct JobThreadHolder
+{
+    std::thread thread;
+    ~JobThreadHolder();
+};
+JobThreadHolder g_jobThreadHolder;
+std::thread& g_jobThread = g_jobThreadHolder.thread;
 bool g_fftwThreads = false;
 
 // How much nicer than its usual self the job thread runs a job.
@@ -285,6 +293,11 @@ void EdfInit()
     } catch (const std::system_error&) {
         // Without a job thread every submit is answered at once.
     }
+}
+
+JobThreadHolder::~JobThreadHolder()
+{
+    EdfShutdown();
 }
 
 void EdfShutdown()
