@@ -186,6 +186,38 @@ void RelaxFreeCells(const EdfTaskArgs& a, const GridTask& g)
 
 float* Floats(std::int32_t* plane) { return reinterpret_cast<float*>(plane); }
 
+// Whether a grid of w x h cells at that depth has no coarser grid below it.
+bool IsCoarsest(int w, int h, int depth)
+{
+    return std::max(w, h) < 64 || w / 2 + 2 < 16 || h / 2 + 2 < 16 || depth >= kMaxGrids;
+}
+
+// The coarsest grid of the hierarchy is relaxed until it rests (or for a bounded number
+// of passes): left at its restricted values, the middle of a large hole would stay near
+// 0, far below the depths around it.
+void RelaxToRest(std::int32_t* grid, const std::uint8_t* mask, int w, int h, std::int32_t* copy)
+{
+    const std::size_t cells = std::size_t(w) * h;
+    const int passes = 4 * std::max(w, h);
+    for (int pass = 0; pass < passes; ++pass) {
+        std::memcpy(copy, grid, cells * sizeof *grid);
+        bool changed = false;
+        for (int r = 1; r <= h - 2; ++r) {
+            for (int c = 1; c <= w - 2; ++c) {
+                const std::size_t cell = std::size_t(r) * w + c;
+                if (mask[cell])
+                    continue;
+                const std::int32_t* p = copy + cell;
+                const std::int32_t v = (p[-w] + p[-1] + p[0] + p[1] + p[w] + 3) / 5;
+                changed |= v != grid[cell];
+                grid[cell] = v;
+            }
+        }
+        if (!changed)
+            break;
+    }
+}
+
 } // namespace
 
 void EdfEngine::RunDepthTask(int task, const EdfTaskArgs& args)
@@ -431,7 +463,7 @@ void EdfEngine::FillCycle(std::int32_t* grid, std::uint8_t* mask, int w, int h, 
 {
     const int cw = w / 2 + 2;
     const int ch = h / 2 + 2;
-    if (std::max(w, h) < 64 || cw < 16 || ch < 16 || depth >= kMaxGrids)
+    if (IsCoarsest(w, h, depth))
         return;
     const std::size_t cells = std::size_t(cw) * ch;
     const std::size_t bytes = cells * sizeof(std::int32_t) + ((cells + 3) & ~std::size_t(3));
@@ -470,8 +502,11 @@ void EdfEngine::FillCycle(std::int32_t* grid, std::uint8_t* mask, int w, int h, 
     std::memset(coarseMask, 0, std::size_t(cw));
     std::memset(coarseMask + std::size_t(ch - 1) * cw, 0, std::size_t(cw));
 
-    for (int c = 0; c < 3; ++c)
-        FillCycle(coarse, coarseMask, cw, ch, depth + 1, freeOffset + bytes);
+    if (IsCoarsest(cw, ch, depth + 1))
+        RelaxToRest(coarse, coarseMask, cw, ch, m_planes[kCopyPlane]);
+    else
+        for (int c = 0; c < 3; ++c)
+            FillCycle(coarse, coarseMask, cw, ch, depth + 1, freeOffset + bytes);
 
     a.rows = h / 2;
     Dispatch(TaskProlongGrid, a);

@@ -197,7 +197,7 @@ TEST(EdfDepthMap, IslandsDropSmallRegions)
     }
 }
 
-TEST(EdfDepthMap, LargeHoleInARampIsFilledWithinTheRampsRange)
+TEST(EdfDepthMap, LargeHoleInARampFillsMonotonically)
 {
     const int w = 300, h = 300;
     const Rows flat = MakeRows(w, h, [](int, int) { return Grey(100); });
@@ -212,17 +212,20 @@ TEST(EdfDepthMap, LargeHoleInARampIsFilledWithinTheRampsRange)
         for (int x = x0; x < x0 + 200; ++x)
             l.DepthAt(x, y) = EdfEngine::kUndecided;
     ASSERT_TRUE(l.engine.FillDepth());
+    int worstStep = 0, below = 0, above = 0;
     for (int y = y0; y < y0 + 200; ++y) {
         for (int x = x0; x < x0 + 200; ++x) {
             const std::int32_t v = l.DepthAt(x, y);
             ASSERT_TRUE(Decided(v)) << x << "," << y;
-            ASSERT_LE(DepthOf(v), ramp(x0 + 200)) << x << "," << y;
+            below = std::max(below, ramp(x0 - 1) - DepthOf(v));
+            above = std::max(above, DepthOf(v) - ramp(x0 + 200));
+            worstStep = std::min(worstStep, DepthOf(v) - DepthOf(l.DepthAt(x - 1, y)));
         }
-        // Next to the hole's edges the fill continues the ramp.
-        EXPECT_NEAR(DepthOf(l.DepthAt(x0, y)), ramp(x0), 10) << y;
-        EXPECT_NEAR(DepthOf(l.DepthAt(x0 + 199, y)), ramp(x0 + 199), 10) << y;
     }
-    // Outside the hole the decided ramp is kept.
+    // Between the edges' values and never falling across.
+    EXPECT_LE(below, 0);
+    EXPECT_LE(above, 0);
+    EXPECT_GE(worstStep, 0);
     EXPECT_EQ(l.DepthAt(20, 150), EdfEngine::kDecided | ramp(20));
 }
 
