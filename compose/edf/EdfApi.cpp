@@ -128,6 +128,8 @@ void EdfStackImages(const EdfJob& job)
             Call(job, job.output, job.width, job.height, EDF_DONE);
         return;
     }
+    if (method == 3 && !EdfEngine::DepthMapAccepts(count, job.params.lowpass()))
+        return Fail(job, EDF_ERR_ALIGN);
     EdfEngine engine;
     engine.Setup(method == 3, &EdfRunFlag, job.callback, job.user);
     if (engine.LoadImages(images, count, job.width, job.height) && Fuse(job, engine, method)) {
@@ -179,6 +181,8 @@ void EdfStackFiles(const EdfJob& job)
     const int method = EdfMethodOf(job.mode);
     if (method == 2)
         return StackFilesFourier(job);
+    if (method == 3 && !EdfEngine::DepthMapAccepts(int(job.count), job.params.lowpass()))
+        return Fail(job, EDF_ERR_ALIGN);
     const char16_t* names[EDF_MAX_IMAGES];
     for (std::uint32_t i = 0; i < job.count; ++i)
         names[i] = static_cast<const char16_t*>(job.images[i]);
