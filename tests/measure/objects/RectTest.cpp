@@ -22,6 +22,8 @@
 #include <QPainter>
 #include <QWidget>
 
+#include <memory>
+
 namespace {
 
 // --- Plain geometry ------------------------------------------------------------------------
@@ -209,6 +211,24 @@ TEST_F(RectTest, SubKindsNameTheirTypesKindsAndHandles)
     line->GetHandlePos(at, 3);
     EXPECT_EQ(at, QPointF(30, 40));
     EXPECT_EQ(line->GetHandleCount(), 3);
+
+    // A copy keeps every field; the band takes a three-point line only with its P3.
+    line->arrow1 = line->arrow2 = 2;
+    line->rectFlags = kRectMidpoint;
+    std::unique_ptr<Rect> copy(static_cast<Rect*>(line->Clone(nullptr)));
+    EXPECT_EQ(copy->subKind, line->subKind);
+    EXPECT_EQ(copy->bounds, line->bounds);
+    EXPECT_EQ(copy->point3, line->point3);
+    EXPECT_EQ(copy->pointCount, 3);
+    EXPECT_EQ(copy->arrow2, 2);
+    EXPECT_EQ(copy->rectFlags, kRectMidpoint);
+    EXPECT_TRUE(line->IsInsideRect({0, 0, 60, 40}));
+    EXPECT_FALSE(line->IsInsideRect({0, 0, 60, 39}));
+    EXPECT_TRUE(Add(RectSubKind::Ellipse, {60, 30, 10, 10})->IsInsideRect({10, 10, 60, 30}));
+    double difference = 0.0;
+    EXPECT_TRUE(Add(RectSubKind::Ellipse, {0, 0, 200, 100})->GetAxisDifference(difference));
+    EXPECT_EQ(difference, 50.0);
+    EXPECT_FALSE(line->GetAxisDifference(difference));
 }
 
 TEST_F(RectTest, ValuesOfEachSubKindInTheirRows)
