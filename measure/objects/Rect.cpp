@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 namespace {
 
@@ -417,7 +418,7 @@ bool Rect::GetArea(double& out) const
     if (subKind == RectSubKind::Rectangle)
         out = area;
     else if (subKind == RectSubKind::Ellipse)
-        out = area * M_PI / 4;
+        out = area * std::numbers::pi / 4;
     else
         return false;
     return true;
