@@ -4,6 +4,7 @@
 // windows, the seek row along the bottom. Frame and view live and die together;
 // commands reach the view first.
 
+#include "imaging/PackedDib.h"
 #include "platform/CommandRouter.h"
 #include "platform/PostedMessage.h"
 #include "view/ViewKind.h"
@@ -16,6 +17,9 @@
 #include <memory>
 
 class CMFCToolBarEx;
+class QByteArray;
+struct ImageMetadata;
+struct VelcorFrameInfo;
 struct LiveCameraLink;
 class CScopeRuler;
 class CScopeView;
@@ -33,6 +37,9 @@ constexpr int kSeekBackdropId = 0xE907;
 constexpr UINT kPlaybackToolBarResource = 335;
 
 class CScopeFrame;
+// Fills the capture metadata of a frame of the live window: each key only when its
+// field is enabled. `info` (the grab's frame information) may be null.
+void FillCaptureMetadata(CScopeFrame* frame, ImageMetadata* meta, const VelcorFrameInfo* info, bool still);
 // The 32-bit value by which a drag record of the live picture names its frame.
 std::uint32_t FrameDragHandle(const CScopeFrame* frame);
 
@@ -109,6 +116,29 @@ public:
 
     LRESULT OnMessage(Message& m) override;
 
+    // --- Capturing a frame of the live source ---
+    // The current frame (still: the last still, at the still size) in a capture
+    // format (0 RGB24, 1 RAW, 2 RGB48), cut to the view's selection when `cut`, with
+    // its capture metadata when `meta` is given; null when there is none. The
+    // caller owns the image.
+    PackedDib* GrabLiveFrame(bool still, int format, ImageMetadata* meta, void* unused, bool cut);
+    // What a capture takes along: the measurements burnt in or as a block, and the
+    // grid.
+    void ApplyCaptureOverlays(PackedDib** dib, QByteArray* msm, bool still);
+    // Grabs a frame, then opens it in a new window, or for RAW saves it.
+    void SnapLiveFrame(bool still);
+    // The capture command: a still when the camera takes them, else a snapshot.
+    void Snap();
+    bool CanSnap() const;
+    bool CanRecord() const;
+    // The status text after a quick save of a capture.
+    void SetQuickSaveStatus(const QString& path);
+    QString QuickSaveStatus() const { return m_quickSaveStatus; }
+    bool IsStillPending() const { return m_stillPending; }
+    // Later features that block captures while they run.
+    void SetBatchRecording(bool on) { m_batchRecording = on; }
+    void SetFullScreenCapture(bool on) { m_fullScreen = on; }
+
 protected:
     using ViewFactory = CScopeView* (*)(CScopeFrame* frame, ViewKind kind, QWidget* parent);
     // `makeView` makes the view of kinds with a view class of their own.
@@ -139,6 +169,9 @@ private:
     int m_spareButtonWidth = -1;
     bool m_stillPending = false;
     bool m_timedCaptureRunning = false;
+    bool m_batchRecording = false;
+    bool m_fullScreen = false;
+    QString m_quickSaveStatus;
     QString m_sourcePath;
     QString m_sourceDisplayName;
     int m_sourceKind = 0;
