@@ -22,7 +22,10 @@
 #include "platform/Messages.h"
 #include "res/CommandIds.h"
 #include "res/OtherCommandIds.h"
+#include "app/LiveGeometry.h"
+#include "app/Magnifications.h"
 #include "view/LiveWindowServices.h"
+#include "view/SaveServices.h"
 #include "view/PlaybackFrame.h"
 #include "view/ScopeView.h"
 #include "view/VideoFrame.h"
@@ -82,6 +85,8 @@ QString VideoFilter(bool astronomy)
              parlo_string(QStringLiteral("ids_allfiles")));
 }
 
+void InstallCaptureHooks();
+
 bool IsLiveDeviceKind(int kind)
 {
     return kind == VELCOR_KIND_CAMERA_SDK || kind == VELCOR_KIND_NETWORK || kind == VELCOR_KIND_VIDEO_CLASS;
@@ -117,6 +122,7 @@ void InstallLiveWindowServices()
     };
     services.networkSdk = &g_quorbelSdk;
     LiveFrameHooks().readCameraOption = &ReadLiveCameraOption;
+    InstallCaptureHooks();
 }
 
 } // namespace
@@ -138,6 +144,15 @@ void CMainFrame::RegisterLiveCommands()
         OnCommand(ID_FILE_OPEN_URL, [this] { OnOpenUrl(); });
         OnUpdateCommand(ID_FILE_OPEN_URL, always);
     }
+    // Capture Image: the live window's capture, with or without its focus.
+    OnCommand(ID_CAPTURE_IMAGE, [] {
+        if (CScopeFrame* live = g_pLiveFrame)
+            live->Snap();
+    });
+    OnUpdateCommand(ID_CAPTURE_IMAGE, [](CommandUi& ui) {
+        const CScopeFrame* live = g_pLiveFrame;
+        ui.Enable(live && live->CanSnap());
+    });
     OnCommand(ID_WINDOW_ACTIVATE_VIDEO, [this] { OnActivateVideoWindow(); });
     OnUpdateCommand(ID_WINDOW_ACTIVATE_VIDEO, [](CommandUi& ui) { ui.Enable(g_pLiveFrame != nullptr); });
     // Image stacking (ID_PROCESS_STACKING) comes with its dialog; until then its
@@ -325,3 +340,40 @@ void CMainFrame::SetStatusPaneText(UINT paneId, const QString& text)
     pane->setText(text);
     pane->setToolTip(QString());
 }
+
+// ---------------------------------------------------------------------------
+// Capturing
+
+namespace {
+
+// What the live window's capture needs of the camera pane.
+void InstallCaptureHooks()
+{
+    LiveFrameHooks().snap = [](CScopeFrame* frame) {
+        if (frame)
+            frame->Snap();
+    };
+    LiveSaveHooks& live = LiveSaveHooksTable();
+    live.canSnap = [](const CScopeFrame* frame) { return frame && frame->CanSnap(); };
+    live.captureFormat = [](const CScopeFrame*) {
+        const CCameraPane* pane = g_liveRoadFrame ? g_liveRoadFrame->CameraPane() : nullptr;
+        return pane ? pane->GetCaptureFormat() : 0;
+    };
+    live.usesStillRoad = [](const CScopeFrame* frame) {
+        const auto* video = qobject_cast<const CVideoFrame*>(frame);
+        return (video && video->NetworkStill()) || UsesStillCapture();
+    };
+    live.grabLiveFrame = [](CScopeFrame* frame, int format, bool still, ImageMetadata* metadata) -> PackedDib* {
+        return frame ? frame->GrabLiveFrame(still, format, metadata, nullptr, true) : nullptr;
+    };
+    live.liveResolution = [](const CScopeFrame*, bool still) {
+        const LiveFrameRatio pair = still ? GetStillFrameSize() : GetLiveFrameSize();
+        return CurrentMagnificationResolution(pair.first, pair.second);
+    };
+    live.setQuickSaveStatus = [](CScopeFrame* frame, const QString& path) {
+        if (frame)
+            frame->SetQuickSaveStatus(path);
+    };
+}
+
+} // namespace

@@ -1,9 +1,11 @@
 #include "camera/CameraDialogs.h"
 
+#include "app/LiveGeometry.h"
 #include "app/ProcessState.h"
 #include "camera/CameraAnchors.h"
 #include "camera/CameraNoticeRoutes.h"
 #include "libs/parlo/parlo.h"
+#include "platform/ProfileStore.h"
 #include "ui/SpinButtonCtrl.h"
 
 #include <QCheckBox>
@@ -235,6 +237,15 @@ NORVANE_PLAIN_GROUP(CCameraWBTemptintDlg)
 void CCameraPreviewDlg::CreateControls()
 {
     Build(this, {1143});
+    const int format = AppProfile().GetInt(QStringLiteral("CameraPreview"), QStringLiteral("eCapture"), 0);
+    m_captureFormat = format >= 0 && format <= 2 ? format : 0;
+}
+
+bool CCameraPreviewDlg::NeedsStillCapture() const
+{
+    const LiveGeometry& g = g_liveGeometry;
+    return g.stillWidth != 0 && g.stillHeight != 0 &&
+           (g.stillWidth != g.videoWidth || g.stillHeight != g.videoHeight);
 }
 
 void CCameraTriggerDlg::CreateControls()

@@ -127,15 +127,19 @@ public:
     void CreateControls() override;
     void OnCaptureStateChanged(int on, std::uint32_t bits) override;
 
-    // The still rule and the capture format come with the group's own behaviour.
-    bool NeedsStillCapture() const { return false; }
-    int CaptureFormat() const { return 0; }
+    // Whether a snapshot takes the still path: the still size of the live
+    // geometry differs from its video size. (The still combo's own rules come with
+    // the group's behaviour.)
+    bool NeedsStillCapture() const;
+    // 0 RGB24, 1 RAW, 2 RGB48, from ("CameraPreview", "eCapture").
+    int CaptureFormat() const { return m_captureFormat; }
     // A bridge asked for a recording; cleared when the recording state changes.
     bool RecordRequested() const { return m_recordRequested; }
     void SetRecordRequested(bool on) { m_recordRequested = on; }
 
 private:
     bool m_recordRequested = false;
+    int m_captureFormat = 0;
 };
 
 // Focus and optical zoom with automatic focusing and a lens reset. Both sliders
