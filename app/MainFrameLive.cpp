@@ -197,6 +197,16 @@ bool CMainFrame::OnLiveMessage(Message& m)
     case WM_DEVICECHANGE:
         OnDeviceChange(std::uint32_t(m.wParam));
         return true;
+    case wm::StillResult:
+        // A still that arrives after the live window closed is dropped.
+        if (CScopeFrame* live = g_pLiveFrame) {
+            const StillRecord* still = m.Value<StillRecord>();
+            if (still && !still->data.isEmpty() && still->header.biSize != 0)
+                live->OnStillReady(*still, int(m.lParam));
+            else
+                live->OnStillReady(StillRecord(), int(m.lParam)); // only the clean-up
+        }
+        return true;
     default:
         return false;
     }
@@ -369,6 +379,10 @@ void InstallCaptureHooks()
     live.liveResolution = [](const CScopeFrame*, bool still) {
         const LiveFrameRatio pair = still ? GetStillFrameSize() : GetLiveFrameSize();
         return CurrentMagnificationResolution(pair.first, pair.second);
+    };
+    live.grabStill = [](CScopeFrame* frame, int action) {
+        if (frame)
+            frame->GrabStill(action);
     };
     live.setQuickSaveStatus = [](CScopeFrame* frame, const QString& path) {
         if (frame)

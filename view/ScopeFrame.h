@@ -9,6 +9,7 @@
 #include "platform/PostedMessage.h"
 #include "view/ViewKind.h"
 
+#include <QByteArray>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -17,7 +18,6 @@
 #include <memory>
 
 class CMFCToolBarEx;
-class QByteArray;
 struct ImageMetadata;
 struct VelcorFrameInfo;
 struct LiveCameraLink;
@@ -35,6 +35,18 @@ constexpr int kPlaybackToolBarId = 0xE906;
 constexpr int kSeekBackdropId = 0xE907;
 // The playback toolbar.
 constexpr UINT kPlaybackToolBarResource = 335;
+
+// A still as the camera or the capture library hands it over: its pixels (or a
+// compressed stream) and the bitmap header that describes them. The still
+// callback copies both and posts the record to the main frame.
+struct StillRecord
+{
+    QByteArray data;
+    BITMAPINFOHEADER header{};
+};
+// The still callback given to the network SDK: copies the still and posts it to
+// the main window (`context` is the action).
+void OnStillCaptured(const void* data, unsigned size, const BITMAPINFOHEADER* header, void* context);
 
 class CScopeFrame;
 // Fills the capture metadata of a frame of the live window: each key only when its
@@ -135,6 +147,15 @@ public:
     void SetQuickSaveStatus(const QString& path);
     QString QuickSaveStatus() const { return m_quickSaveStatus; }
     bool IsStillPending() const { return m_stillPending; }
+    // The still road: asks the camera for a separate still (action 0 open in a new
+    // window, 1 save as, 2 quick save, 3 quick save and open with the external
+    // program); the still arrives later through OnStillReady.
+    void GrabStill(int action);
+    // A still has arrived (the main frame's still message).
+    void OnStillReady(const StillRecord& still, int action);
+    // The camera's own capture button asked for a capture (the view's device
+    // request) once the library holds the still.
+    void OnDeviceCaptureRequest(int action);
     // Later features that block captures while they run.
     void SetBatchRecording(bool on) { m_batchRecording = on; }
     void SetFullScreenCapture(bool on) { m_fullScreen = on; }

@@ -6,6 +6,9 @@
 
 #include "app/BrandInfo.h"
 #include "app/LiveGeometry.h"
+#include "app/Magnifications.h"
+#include "app/ProcessState.h"
+#include "app/StartupSettings.h"
 #include "app/dialogs/SaveAsDialog.h"
 #include "libs/camsdk/CameraDevice.h"
 #include "libs/camsdk/CameraModel.h"
@@ -15,7 +18,10 @@
 #include "libs/velcor/velcor.h"
 #include "measure/layers/LayerSet.h"
 #include "platform/MessageBox.h"
+#include "platform/Messages.h"
+#include "platform/PostedMessage.h"
 #include "platform/ProfileStore.h"
+#include "ui/LibraryImage.h"
 #include "ui/MetadataConversion.h"
 #include "view/CaptureRules.h"
 #include "view/ImageSave.h"
@@ -26,6 +32,9 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QProcess>
+
+#include <atomic>
 
 #include <cfloat>
 #include <cstring>
@@ -498,4 +507,208 @@ bool CScopeFrame::CanRecord() const
 void CScopeFrame::SetQuickSaveStatus(const QString& path)
 {
     m_quickSaveStatus = QStringLiteral("%1: %2").arg(parlo_string(QStringLiteral("ids_quicksave")), path);
+}
+
+// ---------------------------------------------------------------------------
+// The still road
+
+namespace {
+
+// Where stills go: the main window of the live frame that asked for one. Set on
+// the UI thread before a still is asked for; read by the still callback.
+std::atomic<QObject*> g_stillReceiver{nullptr};
+
+void SetCaptureBusy(bool on)
+{
+    if (LiveWindowHooks().notifyCaptureState)
+        LiveWindowHooks().notifyCaptureState(on ? 1 : 0, 4);
+}
+
+void OpenWithExternalProgram(const QString& path)
+{
+    const QString program = g_startupSettings.externalProgram;
+    if (!program.isEmpty())
+        QProcess::startDetached(program, {path});
+}
+
+// The still as an image: uncompressed pixels after their header, or a JPEG stream
+// decoded; null for anything else or a still whose data does not fill its rows.
+PackedDib* StillImage(const StillRecord& still)
+{
+    const BITMAPINFOHEADER& header = still.header;
+    if (header.biCompression == 0x4745504a) { // "JPEG"
+        ImageFileInfo info;
+        ClearImageFileInfo(info);
+        PackedDib* decoded = Tessaro_OpenMemory(still.data.constData(), std::size_t(still.data.size()), &info);
+        return decoded ? AdoptLibraryImage(decoded) : nullptr;
+    }
+    if (header.biCompression != BI_RGB)
+        return nullptr;
+    const int bits = header.biBitCount;
+    if (header.biSize != sizeof(BITMAPINFOHEADER) || header.biWidth <= 0 || header.biHeight == 0 ||
+        (bits != 8 && bits != 24 && bits != 32 && !DibIsHighDepth(bits)) || header.biPlanes != 1)
+        return nullptr;
+    const std::size_t rows = std::size_t(std::abs(std::int64_t(header.biHeight)));
+    const std::size_t pixels = DibStride(&header) * rows;
+    if (std::size_t(still.data.size()) < pixels)
+        return nullptr;
+    const std::size_t offset = DibPixelOffset(&header);
+    const std::size_t table = offset - sizeof(BITMAPINFOHEADER);
+    PackedDib* image = DibAllocate(offset + pixels);
+    if (!image)
+        return nullptr;
+    *image = header;
+    image->biSizeImage = std::uint32_t(pixels);
+    auto* target = reinterpret_cast<std::uint8_t*>(image) + sizeof(BITMAPINFOHEADER);
+    if (table) {
+        // An 8-bit still comes without its table: a grey ramp.
+        auto* entries = reinterpret_cast<RGBQUAD*>(target);
+        for (std::size_t i = 0; i < table / sizeof(RGBQUAD); ++i)
+            entries[i] = {std::uint8_t(i), std::uint8_t(i), std::uint8_t(i), 0};
+    }
+    std::memcpy(target + table, still.data.constData(), pixels);
+    return image;
+}
+
+} // namespace
+
+void OnStillCaptured(const void* data, unsigned size, const BITMAPINFOHEADER* header, void* context)
+{
+    QObject* receiver = g_stillReceiver.load();
+    if (!receiver)
+        return;
+    StillRecord record;
+    if (data && size)
+        record.data = QByteArray(static_cast<const char*>(data), qsizetype(size));
+    if (header)
+        record.header = *header;
+    PostMessage(receiver, wm::StillResult, 0, LPARAM(reinterpret_cast<std::intptr_t>(context)),
+                MakeBlock(std::move(record)));
+}
+
+void CScopeFrame::GrabStill(int action)
+{
+    if (m_kind != ViewKindLive && m_kind != ViewKindPlayback)
+        return;
+    if (m_stillPending || m_batchRecording || m_timedCaptureRunning || m_fullScreen)
+        return;
+    CVideoFrame* video = VideoFrameOf(this);
+    if (!video)
+        return;
+    g_stillReceiver = MainWindow();
+    const QuorbelEntryPoints* sdk = LiveWindowHooks().networkSdk;
+    if (video->NetworkStill() && sdk && sdk->Capture && video->GetCaptureInterface()) {
+        SetCaptureBusy(true);
+        m_stillPending = true;
+        if (sdk->Capture(static_cast<QuorbelCamera*>(video->GetCaptureInterface()), 0, &OnStillCaptured,
+                         reinterpret_cast<void*>(std::intptr_t(action))) >= 0)
+            return;
+    } else if (UsesStillRoad(this) && video->CaptureHandle()) {
+        SetCaptureBusy(true);
+        m_stillPending = true;
+        if (velcor_grab_still(video->CaptureHandle(), CaptureFormatOf(this) == VELCOR_FORMAT_RAW ? 1 : 0, action) >= 0)
+            return;
+    } else {
+        return;
+    }
+    SetCaptureBusy(false);
+    m_stillPending = false;
+}
+
+void CScopeFrame::OnStillReady(const StillRecord& still, int action)
+{
+    DibHandle image(StillImage(still));
+    CVideoFrame* video = VideoFrameOf(this);
+    if (image && video) {
+        const int width = image->biWidth;
+        const int height = std::abs(image->biHeight);
+        // The network camera's own corrections, then its grey, negative and flips.
+        const QuorbelEntryPoints* sdk = LiveWindowHooks().networkSdk;
+        auto* camera = m_sourceKind == VELCOR_KIND_NETWORK ? static_cast<QuorbelCamera*>(video->GetCaptureInterface())
+                                                          : nullptr;
+        if (camera && sdk && sdk->get_Para) {
+            int grey = 0, negative = 0, hflip = 0, vflip = 0;
+            sdk->get_Para(camera, 0x80, &grey);
+            sdk->get_Para(camera, 0x83, &negative);
+            sdk->get_Para(camera, 0x82, &hflip);
+            sdk->get_Para(camera, 0x81, &vflip);
+            auto* bits = reinterpret_cast<std::uint8_t*>(image.get()) + DibPixelOffset(image.get());
+            const int bitCount = DibStorageBits(image->biBitCount);
+            if (sdk->Dfc)
+                sdk->Dfc(camera, bits, width, height);
+            if (grey)
+                marker_grey(bits, width, height, bitCount);
+            if (negative)
+                marker_negative(bits, width, height, bitCount);
+            if (hflip)
+                marker_flip(bits, width, height, bitCount, 1);
+            if (vflip)
+                marker_flip(bits, width, height, bitCount, 2);
+        }
+        const bool stillSize = width != g_liveGeometry.videoWidth || height != g_liveGeometry.videoHeight;
+        PackedDib* raw = image.release();
+        QByteArray block;
+        ApplyCaptureOverlays(&raw, &block, stillSize);
+        image.reset(raw);
+
+        ImageMetadata meta;
+        ClearImageMetadata(meta);
+        FillCaptureMetadata(this, &meta, nullptr, false);
+        const LiveFrameRatio pair = GetLiveFrameSize();
+        const int first = pair.first * g_liveGeometry.videoWidth;
+        const int second = pair.second * width;
+        double resolution = 0.0;
+        GetCurrentMagnificationResolution(resolution);
+        resolution = StillResolution(resolution, width, g_liveGeometry.videoWidth, pair.first, pair.second);
+        QString path;
+        switch (action) {
+        case 0:
+            if (SaveServicesTable().showCapturedImage)
+                SaveServicesTable().showCapturedImage(std::move(image), block, &meta, first, second,
+                                                      g_liveGeometry.zoomDenominator, g_liveGeometry.zoomNumerator);
+            break;
+        case 1:
+            if (m_view)
+                m_view->SaveAsInteractive(image.get(), false, stillSize, &meta, resolution);
+            break;
+        case 2:
+        case 3:
+            if (m_view && m_view->QuickSaveImage(image.get(), &meta, true, &path, stillSize, nullptr, resolution)) {
+                SetQuickSaveStatus(path);
+                if (action == 3)
+                    OpenWithExternalProgram(path);
+            }
+            break;
+        default:
+            break;
+        }
+    }
+    m_stillPending = false;
+    SetCaptureBusy(false);
+}
+
+void CScopeFrame::OnDeviceCaptureRequest(int action)
+{
+    QString path;
+    switch (action) {
+    case 0:
+        SnapLiveFrame(true);
+        break;
+    case 1:
+        if (m_view)
+            m_view->SaveLiveFrameAs(true);
+        break;
+    case 2:
+    case 3:
+        if (m_view && m_view->QuickSaveLiveFrame(&path, true)) {
+            SetQuickSaveStatus(path);
+            if (action == 3)
+                OpenWithExternalProgram(path);
+        }
+        break;
+    default:
+        break;
+    }
+    m_stillPending = false;
+    SetCaptureBusy(false);
 }

@@ -1161,6 +1161,8 @@ LRESULT CScopeView::OnMessage(Message& m)
             viewport()->update();
         else if (m.id == wm::CaptureStreamStarted)
             OnLiveStreamStarted(int(m.wParam), int(m.lParam));
+        else if (m.id == wm::CaptureDeviceTrigger)
+            m_frame->OnDeviceCaptureRequest(int(m.lParam));
     }
     return 0;
 }
