@@ -6,6 +6,7 @@
 #include "camera/CameraNoticeRoutes.h"
 #include "libs/parlo/parlo.h"
 #include "platform/ProfileStore.h"
+#include "view/VideoFrame.h"
 #include "ui/SpinButtonCtrl.h"
 
 #include <QCheckBox>
@@ -241,11 +242,26 @@ void CCameraPreviewDlg::CreateControls()
     m_captureFormat = format >= 0 && format <= 2 ? format : 0;
 }
 
-bool CCameraPreviewDlg::NeedsStillCapture() const
+namespace {
+
+// A still size is set and differs from the video size.
+bool StillSizeDiffers()
 {
     const LiveGeometry& g = g_liveGeometry;
     return g.stillWidth != 0 && g.stillHeight != 0 &&
            (g.stillWidth != g.videoWidth || g.stillHeight != g.videoHeight);
+}
+
+} // namespace
+
+bool CCameraPreviewDlg::NeedsStillCapture() const
+{
+    return StillSizeDiffers();
+}
+
+bool CCameraTriggerDlg::CanEnableIspCapture() const
+{
+    return m_mode == 0 && g_liveSourceValues.triggerMode == 0 && StillSizeDiffers();
 }
 
 void CCameraTriggerDlg::CreateControls()

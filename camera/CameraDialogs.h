@@ -189,8 +189,11 @@ public:
     void CreateControls() override;
     int Mode() const { return m_mode; }
 
+    // The still-path test: for the type-13 group in video mode, a still size set
+    // that differs from the video size. (The RAW on-camera processing branch comes
+    // with the group's own behaviour.)
+    bool CanEnableIspCapture() const;
     // Entry points of the trigger group's own behaviour.
-    bool CanEnableIspCapture() const { return false; }
     int CaptureFormat() const { return 0; }
     void ApplyExposure(unsigned /*time*/, int /*gain*/, int /*autoExposure*/) {}
     void UpdateExposureControls() {}

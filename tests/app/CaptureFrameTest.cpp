@@ -20,6 +20,8 @@
 #include "libs/parlo/parlo.h"
 #include "libs/tessaro/ImageMetadata.h"
 #include "libs/velcor/velcor.h"
+#include "platform/Messages.h"
+#include "platform/PostedMessage.h"
 #include "platform/ProfileStore.h"
 #include "res/CommandIds.h"
 #include "tests/libs/velcor/VelcorTestSupport.h"
@@ -370,6 +372,125 @@ TEST_F(CaptureFrameTest, ABusyCaptureDisablesTheCommandAndWithoutALiveWindowNoth
     LiveFrameHooks().snap(g_pLiveFrame);
     QCoreApplication::processEvents();
     EXPECT_EQ(ImageViews().size(), before + 1);
+}
+
+} // namespace
+
+namespace {
+
+// Mean absolute difference of two 24-bit images of one size; `mirror` compares the
+// first with the second mirrored left to right.
+double MeanDifference(const PackedDib* a, const PackedDib* b, bool mirror)
+{
+    const int w = a->biWidth, h = std::abs(a->biHeight);
+    const std::size_t stride = DibStride(a);
+    const auto* pa = reinterpret_cast<const std::uint8_t*>(a) + DibPixelOffset(a);
+    const auto* pb = reinterpret_cast<const std::uint8_t*>(b) + DibPixelOffset(b);
+    double sum = 0.0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            for (int c = 0; c < 3; ++c) {
+                const int xb = mirror ? w - 1 - x : x;
+                sum += std::abs(int(pa[y * stride + x * 3 + c]) - int(pb[y * stride + xb * 3 + c]));
+            }
+    return sum / (double(w) * h * 3);
+}
+
+class CaptureStillTest : public CaptureFrameTest
+{
+protected:
+    // Capture Image, then waits for the still's window.
+    CScopeView* CaptureStill()
+    {
+        const std::size_t before = ImageViews().size();
+        main->RunCommand(ID_CAPTURE_IMAGE);
+        if (!WaitUntil([&] { return ImageViews().size() == before + 1; }, 15000))
+            return nullptr;
+        EXPECT_TRUE(WaitUntil([] { return !Live()->IsStillPending(); }, 5000));
+        EXPECT_EQ(main->CameraPane()->BusyBits() & 4u, 0u);
+        return ImageViews().back();
+    }
+};
+
+TEST_F(CaptureStillTest, ACameraWithAStillResolutionOfItsOwnTakesTheStillRoad)
+{
+    ASSERT_TRUE(Open(VELCOR_KIND_CAMERA_SDK, "SCM5000S"));
+    // Preview at the second resolution (the resolution change of the preview group
+    // as the live window will carry it out).
+    auto* camera = static_cast<camsdk::ICameraDevice*>(Live()->GetCaptureInterface());
+    ASSERT_GE(camera->SetResolution(1), 0);
+    Live()->ReadLiveGeometry();
+    ASSERT_TRUE(WaitUntil([] { return velcor_can_grab(Live()->CaptureHandle(), 0) != 0; }, 5000));
+    ASSERT_EQ(g_liveGeometry.videoWidth, 1296);
+    ASSERT_GT(g_liveGeometry.stillWidth, 0);
+    ASSERT_NE(g_liveGeometry.stillWidth, g_liveGeometry.videoWidth);
+    ASSERT_TRUE(UsesStillCapture());
+    ASSERT_TRUE(CaptureEnabled());
+    CScopeView* view = CaptureStill();
+    ASSERT_TRUE(view);
+    EXPECT_EQ(view->Image()->biWidth, g_liveGeometry.stillWidth);
+    EXPECT_EQ(std::abs(view->Image()->biHeight), g_liveGeometry.stillHeight);
+}
+
+TEST_F(CaptureStillTest, TheNetworkCameraCapturesItsStillAndItArrivesMirroredWithAHorizontalFlip)
+{
+    ASSERT_TRUE(Open(VELCOR_KIND_NETWORK, "QNC200"));
+    ASSERT_TRUE(Live()->NetworkStill());
+    CScopeView* plain = CaptureStill();
+    ASSERT_TRUE(plain);
+    const camsdk::NetDeviceInfo& device = Live()->NetDevice();
+    const int width = device.stillWidth ? int(device.stillWidth) : g_liveGeometry.videoWidth;
+    EXPECT_EQ(plain->Image()->biWidth, width);
+
+    auto* camera = static_cast<QuorbelCamera*>(Live()->GetCaptureInterface());
+    ASSERT_GE(g_quorbelSdk.put_Para(camera, camsdk::kNetHFlip, 1), 0);
+    CScopeView* flipped = CaptureStill();
+    ASSERT_TRUE(flipped);
+    ASSERT_EQ(flipped->Image()->biWidth, plain->Image()->biWidth);
+    EXPECT_LT(MeanDifference(plain->Image(), flipped->Image(), true),
+              MeanDifference(plain->Image(), flipped->Image(), false) / 2);
+    g_quorbelSdk.put_Para(camera, camsdk::kNetHFlip, 0);
+}
+
+TEST_F(CaptureStillTest, AStillOfAnotherCompressionOrCutShortIsDroppedAndTheBusyStateCleared)
+{
+    ASSERT_TRUE(Open(VELCOR_KIND_NETWORK, "QNC200"));
+    // A first still makes the main window the receiver of stills.
+    ASSERT_TRUE(CaptureStill());
+    BITMAPINFOHEADER header{};
+    header.biSize = 40;
+    header.biWidth = 64;
+    header.biHeight = 48;
+    header.biPlanes = 1;
+    header.biBitCount = 24;
+    const QByteArray pixels(int(DibStride(&header)) * 48, '\x40');
+    struct Row
+    {
+        const char* what;
+        std::uint32_t compression;
+        qsizetype size;
+        bool opens;
+    };
+    const Row rows[] = {
+        {"whole", 0, pixels.size(), true},
+        {"another compression", 0x34363248 /* "H264" */, pixels.size(), false},
+        {"cut short", 0, pixels.size() - 1, false},
+        {"no data", 0, 0, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        Live()->SetStillPending(true);
+        main->CameraPane()->NotifyCaptureState(1, 4);
+        header.biCompression = row.compression;
+        const std::size_t before = ImageViews().size();
+        OnStillCaptured(pixels.constData(), unsigned(row.size), &header, nullptr);
+        // The callback posts to the window that asked last; here, the main window.
+        QCoreApplication::sendPostedEvents(main.get(), MessageEvent::EventType());
+        QCoreApplication::processEvents();
+        EXPECT_EQ(ImageViews().size(), before + (row.opens ? 1 : 0));
+        EXPECT_FALSE(Live()->IsStillPending());
+        EXPECT_EQ(main->CameraPane()->BusyBits() & 4u, 0u);
+    }
 }
 
 } // namespace
