@@ -380,6 +380,8 @@ void InstallCaptureHooks()
         const LiveFrameRatio pair = still ? GetStillFrameSize() : GetLiveFrameSize();
         return CurrentMagnificationResolution(pair.first, pair.second);
     };
+    live.saveFitsWithDialog = [](CScopeFrame* frame, const PackedDib* image, const ImageMetadata* metadata,
+                                 const QString& path) { return SaveFitsWithDialog(image, metadata, true, path, frame); };
     live.grabStill = [](CScopeFrame* frame, int action) {
         if (frame)
             frame->GrabStill(action);

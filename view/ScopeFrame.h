@@ -48,6 +48,17 @@ struct StillRecord
 // the main window (`context` is the action).
 void OnStillCaptured(const void* data, unsigned size, const BITMAPINFOHEADER* header, void* context);
 
+// A capture written as FITS: a raw one-plane frame through the one-plane writer,
+// anything else through the image writer, with the metadata's fields and the
+// exposure in seconds. True when written.
+bool WriteCaptureFits(const PackedDib* image, const ImageMetadata* meta, int compression, int stretch,
+                      const QString& path);
+// The same through the save dialog (FITS types only) when `dialog`, else straight
+// to `path` with ("Settings", "FitsStretch"). A failed write shows
+// "ids_savefilefail3". True when a file was written.
+bool SaveFitsWithDialog(const PackedDib* image, const ImageMetadata* meta, bool dialog, const QString& path,
+                        QWidget* parent = nullptr);
+
 class CScopeFrame;
 // Fills the capture metadata of a frame of the live window: each key only when its
 // field is enabled. `info` (the grab's frame information) may be null.

@@ -10,6 +10,7 @@
 #include "app/ProcessState.h"
 #include "app/StartupSettings.h"
 #include "app/dialogs/SaveAsDialog.h"
+#include "app/dialogs/SaveDlg.h"
 #include "libs/camsdk/CameraDevice.h"
 #include "libs/camsdk/CameraModel.h"
 #include "libs/parlo/parlo.h"
@@ -36,12 +37,16 @@
 
 #include <atomic>
 
+#include <algorithm>
 #include <cfloat>
 #include <cstring>
 
 namespace {
 
 const QString kSettings = QStringLiteral("Settings");
+// What a writer that cannot write the image answers (E_NOTIMPL); also the answer
+// without a writer.
+constexpr int kFitsNotWrittenResult = int(0x80004001u);
 
 CVideoFrame* VideoFrameOf(CScopeFrame* frame)
 {
@@ -434,14 +439,11 @@ void CScopeFrame::SnapLiveFrame(bool still)
     DibHandle image(GrabLiveFrame(still, format, &meta, nullptr, true));
     if (!image)
         return;
-    const LiveSaveHooks& live = LiveSaveHooksTable();
     if (format == VELCOR_FORMAT_RAW) {
         bool saved = false;
         if (g_bAstronomy) {
-            if (live.saveFitsWithDialog) {
-                live.saveFitsWithDialog(this, image.get(), &meta, QString());
-                return; // the FITS dialog reports its own failures
-            }
+            SaveFitsWithDialog(image.get(), &meta, true, QString(), this);
+            return; // it reports its own failures
         } else {
             ImageFileInfo record;
             ClearImageFileInfo(record);
@@ -711,4 +713,61 @@ void CScopeFrame::OnDeviceCaptureRequest(int action)
     }
     m_stillPending = false;
     SetCaptureBusy(false);
+}
+
+// ---------------------------------------------------------------------------
+// FITS
+
+bool WriteCaptureFits(const PackedDib* image, const ImageMetadata* meta, int compression, int stretch,
+                      const QString& path)
+{
+    if (!image || !meta)
+        return false;
+    const SaveServices& services = SaveServicesTable();
+    const double exposure = meta->exposureNumerator > 0 && meta->exposureDenominator > 0
+                                ? double(meta->exposureNumerator) / meta->exposureDenominator
+                                : 0.0;
+    const std::int64_t timestamp = std::int64_t((std::uint64_t(meta->timeStampHigh) << 32) | meta->timeStampLow);
+    int result = kFitsNotWrittenResult;
+    if (image->biCompression != BI_RGB) {
+        if (services.writeFitsMono)
+            result = services.writeFitsMono(path, image, true, std::uint32_t(meta->gain), meta->cameraModel,
+                                            meta->pixelWidth, meta->pixelHeight, meta->binning,
+                                            meta->dateTimeOriginal, meta->dateTimeDigitized, meta->objectName,
+                                            meta->sensorTemperature, meta->setTemperature, meta->imageType,
+                                            compression, stretch, timestamp, meta->sequenceNumber, exposure);
+    } else if (services.writeFitsImage) {
+        result = services.writeFitsImage(path, image, true, std::uint32_t(meta->gain), meta->cameraModel,
+                                         meta->pixelWidth, meta->pixelHeight, meta->binning, meta->dateTimeOriginal,
+                                         meta->dateTimeDigitized, meta->objectName, meta->sensorTemperature,
+                                         meta->setTemperature, meta->imageType, compression, stretch, timestamp,
+                                         meta->sequenceNumber, meta->monoSwitch != 0, exposure);
+    }
+    return result == 0;
+}
+
+bool SaveFitsWithDialog(const PackedDib* image, const ImageMetadata* meta, bool dialog, const QString& path,
+                        QWidget* parent)
+{
+    if (!image)
+        return false;
+    QString target = path;
+    int compression = 0;
+    int stretch = std::clamp(AppProfile().GetInt(kSettings, QStringLiteral("FitsStretch"), 1), 0, 1);
+    if (dialog) {
+        const int depth = image->biCompression == BI_RGB && image->biBitCount > 32 ? image->biBitCount / 3 : 8;
+        CSaveDlg saveDialog(depth, path, parent);
+        saveDialog.SetFilterList({{QStringLiteral("FITS (*.fit;*.fits)"), QStringLiteral("*.fit;*.fits")},
+                                  {QStringLiteral("All Files (*.*)"), QStringLiteral("*.*")}});
+        saveDialog.SelectInitialFilter(QStringLiteral("fit"));
+        if (saveDialog.DoModal() != IDOK)
+            return false;
+        target = saveDialog.PathName();
+        compression = saveDialog.TrailingOptions().fitsCompression;
+        stretch = saveDialog.TrailingOptions().fitsStretch;
+    }
+    if (WriteCaptureFits(image, meta, compression, stretch, target))
+        return true;
+    AfxMessageBox(parlo_string(QStringLiteral("ids_savefilefail3")), MB_OK | MB_ICONSTOP);
+    return false;
 }

@@ -272,8 +272,9 @@ TEST_F(CaptureFrameTest, TheSdkCameraFillsTheCaptureMetadata)
     EXPECT_STREQ(meta.dateTimeOriginal, meta.dateTimeDigitized);
     unsigned index = 1;
     ASSERT_GE(camera->GetResolutionIndex(&index), 0);
-    if (index == 0)
+    if (index == 0) {
         EXPECT_EQ(meta.binning, g_liveGeometry.binning); // index 0: the binning divisor itself
+    }
     EXPECT_GT(meta.pixelWidth, 0.0f);
 
     // With frame information its exposure and gain win.
