@@ -34,6 +34,8 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 
@@ -492,6 +494,80 @@ TEST_F(CaptureStillTest, AStillOfAnotherCompressionOrCutShortIsDroppedAndTheBusy
         EXPECT_FALSE(Live()->IsStillPending());
         EXPECT_EQ(main->CameraPane()->BusyBits() & 4u, 0u);
     }
+}
+
+} // namespace
+
+namespace {
+
+// The FITS writers as the capture calls them.
+struct FitsCall
+{
+    int writer = 0; // 1 image, 2 one plane
+    double exposure = -1;
+    std::uint32_t gain = 0;
+    QByteArray model;
+    bool onePlaneIfGrey = false;
+};
+FitsCall g_fitsCall;
+
+TEST(CaptureFitsTest, ARawFrameGoesToTheOnePlaneWriterAndAnythingElseToTheImageWriter)
+{
+    SaveServices& services = SaveServicesTable();
+    const SaveServices saved = services;
+    services.writeFitsImage = [](const QString&, const PackedDib*, bool, std::uint32_t gain, const char* model, float,
+                                 float, std::int32_t, const char*, const char*, const char*, const char*, const char*,
+                                 const char*, int, int, std::int64_t, std::uint32_t, bool grey, double exposure) {
+        g_fitsCall = {1, exposure, gain, model, grey};
+        return 0;
+    };
+    services.writeFitsMono = [](const QString&, const PackedDib*, bool, std::uint32_t gain, const char* model, float,
+                                float, std::int32_t, const char*, const char*, const char*, const char*, const char*,
+                                const char*, int, int, std::int64_t, std::uint32_t, double exposure) {
+        g_fitsCall = {2, exposure, gain, model, false};
+        return 0;
+    };
+    BITMAPINFOHEADER header{};
+    header.biSize = 40;
+    header.biWidth = 4;
+    header.biHeight = 4;
+    header.biPlanes = 1;
+    header.biBitCount = 16;
+    ImageMetadata meta;
+    ClearImageMetadata(meta);
+    meta.gain = 7;
+    std::strcpy(meta.cameraModel, "ATR3CMOS08300KPA");
+    meta.monoSwitch = 1;
+    struct Row
+    {
+        std::uint32_t compression;
+        std::int32_t numerator, denominator;
+        int writer;
+        double exposure;
+    };
+    const Row rows[] = {
+        {0x47425247 /* a mosaic code */, 250000, 1000000, 2, 0.25},
+        {0, 1, 8, 1, 0.125},
+        {0, 5, 0, 1, 0.0},
+        {0, -1, 1000, 1, 0.0},
+    };
+    for (const Row& row : rows) {
+        header.biCompression = row.compression;
+        meta.exposureNumerator = row.numerator;
+        meta.exposureDenominator = row.denominator;
+        g_fitsCall = {};
+        EXPECT_TRUE(WriteCaptureFits(&header, &meta, 0, 1, QStringLiteral("/tmp/x.fit")));
+        EXPECT_EQ(g_fitsCall.writer, row.writer);
+        EXPECT_DOUBLE_EQ(g_fitsCall.exposure, row.exposure);
+        EXPECT_EQ(g_fitsCall.gain, 7u);
+        EXPECT_EQ(g_fitsCall.model, "ATR3CMOS08300KPA");
+        EXPECT_EQ(g_fitsCall.onePlaneIfGrey, row.writer == 1);
+    }
+    // Without writers nothing is written.
+    services.writeFitsImage = nullptr;
+    header.biCompression = 0;
+    EXPECT_FALSE(WriteCaptureFits(&header, &meta, 0, 1, QStringLiteral("/tmp/x.fit")));
+    services = saved;
 }
 
 } // namespace
