@@ -17,6 +17,8 @@
 
 namespace {
 
+bool g_spaceBarHeld = false;
+
 bool IsKeyboardEvent(QEvent::Type t)
 {
     return t == QEvent::KeyPress || t == QEvent::KeyRelease || t == QEvent::ShortcutOverride ||
@@ -94,25 +96,43 @@ void CloseActiveChildOnDoubleClick(QWidget* window, const QEvent* event)
         QMetaObject::invokeMethod(active, &QWidget::close, Qt::QueuedConnection);
 }
 
+// Follows the space bar; a release that another program took is made good by the
+// next press or release.
+void TrackSpaceBar(const QEvent* event)
+{
+    const QEvent::Type t = event->type();
+    if (t != QEvent::KeyPress && t != QEvent::KeyRelease)
+        return;
+    const auto* key = static_cast<const QKeyEvent*>(event);
+    if (key->key() == Qt::Key_Space && !key->isAutoRepeat())
+        g_spaceBarHeld = t == QEvent::KeyPress;
+}
+
 } // namespace
+
+bool IsSpaceBarHeld()
+{
+    return g_spaceBarHeld;
+}
 
 bool AppMessageFilter::PreTranslateMessage(QWidget* window, QEvent* event)
 {
     CloseActiveChildOnDoubleClick(window, event);
+    TrackSpaceBar(event);
 
     const QEvent::Type type = event->type();
     const bool keyboard = IsKeyboardEvent(type);
     if (!keyboard && !IsMouseEvent(type) && !IsNonClientMouseEvent(type))
         return false;
 
-    if (!g_bAstronomy && g_drawingCapture) {
-        if (window == g_drawingCapture) {
+    if (!g_bAstronomy && DrawingWindow) {
+        if (window == DrawingWindow) {
             // Keys reach the drawing window, but no shortcut acts on them.
             if (type == QEvent::ShortcutOverride) {
                 event->accept();
                 return true;
             }
-        } else if (!IsSelfOrDescendant(window, g_drawingCapture) && !IsForZoomBox(window, event)) {
+        } else if (!IsSelfOrDescendant(window, DrawingWindow) && !IsForZoomBox(window, event)) {
             const Qt::MouseButton button = PressedButton(event);
             if (button == Qt::LeftButton || button == Qt::RightButton)
                 MessageBeep();

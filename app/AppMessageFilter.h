@@ -13,6 +13,10 @@
 
 #include <QObject>
 
+// The space bar is held down (the filter follows its presses and releases); the
+// service commands answer only then.
+bool IsSpaceBarHeld();
+
 class QEvent;
 class QWidget;
 

@@ -3,6 +3,7 @@
 #include "app/BrandInfo.h"
 #include "app/CameraSdks.h"
 #include "app/CaptureContract.h"
+#include "app/CloseAndSave.h"
 #include "app/CommandLineFiles.h"
 #include "app/ErrorBoxes.h"
 #include "app/HelpFile.h"
@@ -12,6 +13,7 @@
 #include "app/OpenFiles.h"
 #include "app/ProcessState.h"
 #include "app/ScopeApp.h"
+#include "app/StatusLayouts.h"
 #include "app/TextFormat.h"
 #include "camera/CameraPane.h"
 #include "app/dialogs/PromptSaveDlg.h"
@@ -36,19 +38,23 @@
 #include "res/CommandIds.h"
 #include "ui/DockablePaneEx.h"
 #include "ui/DockingPane.h"
+#include "ui/HistogramPane.h"
+#include "ui/MenuBarNoState.h"
 #include "ui/MenuResource.h"
 #include "ui/SvgResource.h"
 #include "ui/Texts.h"
 #include "ui/ToolBarEx.h"
 #include "ui/UiStyle.h"
 #include "ui/VisualManager.h"
+#include "update/Updater.h"
 #include "view/EdfFrame.h"
 #include "view/ImageResults.h"
 #include "view/ScopeView.h"
 #include "view/StitchFrame.h"
 #include "view/UrImplPane.h"
 #include "view/VideoFrame.h"
-#include "update/Updater.h"
+#include "view/ViewServices.h"
+#include "view/ViewTools.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -60,6 +66,7 @@
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QSet>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPixmap>
@@ -82,13 +89,10 @@ constexpr int kDockingLayoutVersion = 1;
 
 // Bar ids, as object names.
 const QString kMenuBarName = QStringLiteral("59398");
-const QString kStatusBarName = QStringLiteral("59393");
 const QString kToolBarName = QStringLiteral("59392");
-const QString kDefaultIndicatorName = QStringLiteral("122");
 
 constexpr UINT kAppIconResource = 101;
 constexpr int kPaneWidth = 300;
-constexpr int kIndicatorWidth = 200;
 // The extra programs of the Setup menu have these many commands.
 constexpr int kMaxExtraPrograms = int(ID_EXTRA_PROGRAM_LAST - ID_EXTRA_PROGRAM_FIRST + 1);
 
@@ -183,8 +187,26 @@ CMainFrame::CMainFrame()
                                                  bool layout) { return CreateChildFrame(create, iconId, layout); };
 
     OnCommand(ID_HELP_CONTENTS, [] { FindHelpFile(true); });
+    OnCommand(ID_WINDOW_CLOSE_ALL, [this] { CloseChildWindows(nullptr); });
     RegisterUnitCommands();
     RegisterLiveCommands();
+    // The active view shows its zoom in the toolbar's zoom box.
+    ViewServicesTable().showZoomInToolbar = [](unsigned num, unsigned den) {
+        if (g_pMainFrame)
+            g_pMainFrame->ShowZoomInToolbar(num, den);
+    };
+    RegisterFrameCommands();
+    // The zoom box shows the zoom of the window that becomes active.
+    connect(m_mdiArea, &QMdiArea::subWindowActivated, this, [this] {
+        if (CScopeFrame* frame = ActiveScopeFrame())
+            if (const CScopeView* view = frame->View())
+                ShowZoomInToolbar(unsigned(view->Zoom().num), unsigned(std::max(1, view->Zoom().den)));
+    });
+    // The pipette's read-out and other direct pane texts reach the status bar.
+    ViewServicesTable().setStatusPaneText = [](int pane, const QString& text) {
+        if (g_pMainFrame)
+            g_pMainFrame->SetStatusPaneText(UINT(pane), text);
+    };
 }
 
 void CMainFrame::RegisterUnitCommands()
@@ -203,6 +225,7 @@ void CMainFrame::RegisterUnitCommands()
 
 CMainFrame::~CMainFrame()
 {
+    ViewServicesTable().showZoomInToolbar = nullptr;
     if (DbFrameHostTable().owner == this) {
         DbFrameHostTable().owner = nullptr;
         DbFrameHostTable().createChildFrame = nullptr;
@@ -255,6 +278,7 @@ bool CMainFrame::CreateMenus(UINT resourceId)
     std::vector<MenuTableRow> rows;
     if (!LoadMenuTable(resourceId, rows))
         return false;
+    setMenuBar(new CMFCMenuBarNoState(this));
     m_wndMenuBar = menuBar();
     m_wndMenuBar->setObjectName(kMenuBarName);
     BuildMenuBar(m_wndMenuBar, rows, this);
@@ -306,23 +330,6 @@ void CMainFrame::SetTitle()
         setWindowTitle(*title);
 }
 
-void CMainFrame::CreateStatusBar()
-{
-    QStatusBar* bar = statusBar();
-    bar->setObjectName(kStatusBarName);
-    // The default layout: one stretching pane with the program's icon and title.
-    m_defaultIndicator = new QLabel(Brand().productName, bar);
-    m_defaultIndicator->setObjectName(kDefaultIndicatorName);
-    m_defaultIndicator->setMinimumWidth(DpiScaleX(kIndicatorWidth));
-    auto* icon = new QLabel(bar);
-    icon->setObjectName(kDefaultIndicatorName + QStringLiteral("icon"));
-    const int size = DpiScaleX(16);
-    if (!m_hSmallIcon.isNull())
-        icon->setPixmap(m_hSmallIcon.pixmap(size, size));
-    bar->addWidget(icon);
-    bar->addWidget(m_defaultIndicator, 1);
-}
-
 bool CMainFrame::CreateToolBar(UINT resourceId)
 {
     if (!LoadToolbarTable(resourceId))
@@ -337,6 +344,7 @@ bool CMainFrame::CreateToolBar(UINT resourceId)
     m_toolBar = m_wndToolBar;
     m_toolBarResource = resourceId;
     AppCommands().WatchToolBar(m_wndToolBar);
+    OnResetToolbar(resourceId);
     return true;
 }
 
@@ -429,6 +437,10 @@ void CMainFrame::CreatePanes()
         m_wndCountPane = AddPane(kCountPaneId, QStringLiteral("ids_objcount"), width, Qt::BottomDockWidgetArea);
     }
     m_wndHistogramPane = AddPane(kHistogramPaneId, QStringLiteral("ids_histogram"), width, Qt::BottomDockWidgetArea);
+    if (m_wndHistogramPane) {
+        delete m_wndHistogramPane->widget();
+        m_wndHistogramPane->setWidget(new CHistogramPane(m_wndHistogramPane));
+    }
 
     if (!firstRun) {
         RestoreDockingLayout(*savedLayout);
@@ -596,16 +608,63 @@ bool CMainFrame::OnClose()
 
 bool CMainFrame::CloseChildWindows(QWidget* keep)
 {
-    bool closed = true;
-    for (QMdiSubWindow* child : m_mdiArea->subWindowList()) {
-        if (keep && (child == keep || child->widget() == keep))
+    // Windows already dealt with: closed (deleted later, hidden until then) or kept
+    // open by their own check, which failed or was cancelled.
+    QSet<QMdiSubWindow*> done;
+    const auto listed = [&] {
+        QList<QMdiSubWindow*> windows;
+        for (QMdiSubWindow* child : m_mdiArea->subWindowList()) {
+            if (done.contains(child) || (keep && (child == keep || child->widget() == keep)))
+                continue;
+            windows << child;
+        }
+        return windows;
+    };
+    const auto viewOf = [](QMdiSubWindow* child) -> CScopeView* {
+        auto* frame = qobject_cast<CScopeFrame*>(child->widget());
+        return frame ? frame->View() : nullptr;
+    };
+    const auto closeWindow = [&](QMdiSubWindow* child) {
+        done.insert(child);
+        child->close();
+    };
+
+    for (;;) {
+        QList<QMdiSubWindow*> remaining;
+        std::vector<CScopeView*> prompt;
+        for (QMdiSubWindow* child : listed()) {
+            CScopeView* view = viewOf(child);
+            if (ViewNeedsSaving(view)) {
+                remaining << child;
+                prompt.push_back(view);
+            } else {
+                closeWindow(child);
+            }
+        }
+        const bool go = PromptSaveModified(prompt, this);
+        const std::int32_t answer = SavePromptAnswer;
+        if (go && !remaining.isEmpty() && (answer == save_prompt::Yes || answer == save_prompt::No)) {
+            closeWindow(remaining.front());
             continue;
-        // Each window asks about its own unsaved image; a closed one is deleted
-        // later, and hidden until then.
-        closed = child->close() && closed;
+        }
+        if (go && answer != save_prompt::Cancel) {
+            for (QMdiSubWindow* child : remaining)
+                closeWindow(child);
+        } else if (!go && answer == save_prompt::BatchSave) {
+            for (QMdiSubWindow* child : remaining) {
+                CScopeView* view = viewOf(child);
+                if (!view || !ViewNeedsSaving(view))
+                    closeWindow(child);
+            }
+        }
+        break;
     }
-    SavePromptAnswer = 0;
-    return closed;
+    SavePromptAnswer = save_prompt::None;
+
+    for (QMdiSubWindow* child : m_mdiArea->subWindowList())
+        if (!(keep && (child == keep || child->widget() == keep)) && !child->isHidden())
+            return false;
+    return true;
 }
 
 // ---------------------------------------------------------------------------
@@ -676,7 +735,45 @@ LRESULT CMainFrame::OnMessage(Message& m)
         OnDbAutoConnect();
         return 0;
     case WM_COMMAND:
-        RunCommand(LOWORD(m.wParam));
+        // A double click on a status-bar pane comes as the pane's id.
+        if (const UINT command = PaneDoubleClickCommand(LOWORD(m.wParam)); command != 0)
+            PostMessage(this, WM_COMMAND, command);
+        else
+            RunCommand(LOWORD(m.wParam));
+        return 0;
+    case wm::StatusLayoutImage:
+    case wm::StatusLayoutLive:
+    case wm::StatusLayoutBrowse:
+    case wm::StatusLayoutThumbnails:
+    case wm::StatusLayoutLiveStitch:
+    case wm::StatusLayoutLiveEdf:
+    case wm::StatusLayoutCompare:
+    case wm::StatusLayoutDatabase:
+    case wm::ChildFrameDestroyed:
+        OnStatusLayoutMessage(m.id, m.wParam);
+        return 0;
+    case wm::StatusPaneRightClick:
+        OnStatusPaneRightClick(UINT(m.wParam), m.lParam);
+        return 0;
+    case wm::UnitOrScaleChanged:
+        FillUnitCombo(m.wParam == 17);
+        return 0;
+    case wm::MagnificationChanged:
+        FillMagnificationCombo(m.wParam != 0);
+        SyncUnitToMagnification();
+        if (g_pLiveFrame)
+            PostMessage(g_pLiveFrame, wm::MagnificationChanged, m.wParam, m.lParam);
+        return 0;
+    case wm::OpenDibInNewWindow:
+        OnOpenDibInNewWindow(m);
+        return 0;
+    case wm::UpdateCommandStates:
+        // Every menu item, button and pane takes its state now.
+        AppCommands().UpdateAll();
+        UpdateStatusPanes();
+        return 0;
+    case wm::CloseAllChildrenBut:
+        CloseChildWindows(reinterpret_cast<QWidget*>(m.wParam));
         return 0;
     case wm::RunUpdate:
         // Starts a confirmed installer, as the about box's button does.
@@ -705,6 +802,9 @@ CScopeFrame* CMainFrame::ActiveScopeFrame() const
 
 QWidget* CMainFrame::CreateChildFrame(const ChildFrameFactory& create, UINT iconId, bool layout)
 {
+    // A new window ends what the drawing tools are doing in the others.
+    if (LayerTools().endAllToolInteractions)
+        LayerTools().endAllToolInteractions();
     m_creatingChild = true;
     QWidget* frame = create ? create() : nullptr;
     if (frame) {
@@ -885,3 +985,4 @@ LRESULT CMainFrame::OnWorkerError(int code, const QString& path)
     }
     return 0;
 }
+

@@ -12,15 +12,25 @@
 #include "platform/CommandRouter.h"
 #include "platform/PostedMessage.h"
 
+#include <QFont>
+#include <QHash>
 #include <QIcon>
 #include <QMainWindow>
+#include <QPointer>
+#include <QTimer>
 
+#include <array>
 #include <functional>
 #include <initializer_list>
 #include <memory>
 #include <vector>
 
 class CCameraPane;
+class CMFCStatusBarMoreClick;
+class CMFCToolBarComboBoxButtonTooltip;
+class QComboBox;
+class QMenu;
+class QToolButton;
 class DeviceChangeTimers;
 class DeviceWatcher;
 class TimerHost;
@@ -31,6 +41,7 @@ class CUrImplPane;
 struct LiveStartFailure;
 class GlobalHotKeys;
 class QCloseEvent;
+class QContextMenuEvent;
 class QDragEnterEvent;
 class QDragMoveEvent;
 class QDropEvent;
@@ -119,6 +130,10 @@ public:
     void OnCreateLiveFrame(LiveSourceDesc* desc);
     void OnCreatePlaybackFrame(const QString& path, bool stream);
     void OnLiveSourceFailed(const LiveStartFailure& failure);
+    // WM_USER+128 and WM_USER+130: the live view's camera rectangles shown or
+    // hidden by source kind, and re-read (and mirrored) after a flip.
+    void OnCameraOverlayVisibility(bool shown, int overlay);
+    void OnLiveFlip(unsigned flipBits);
     // WM_USER+140: the device list again; WM_USER+402 (0, 1) when it changed.
     void OnCameraRescan();
     // A device came or went (WM_DEVICECHANGE).
@@ -131,11 +146,58 @@ public:
     QString StatusPaneText(UINT paneId) const;
     void SetStatusPaneText(UINT paneId, const QString& text);
 
+    // --- Status bar --------------------------------------------------------
+    CMFCStatusBarMoreClick* StatusBar() const { return m_wndStatusBar; }
+    // The current layout (0 default, 1 image, 2 live, 3 browse, 4 thumbnails,
+    // 5 stitch, 6 focus stacking, 7 compare, 8 database).
+    int StatusLayout() const { return m_nStatusLayout; }
+    // What the pane widths are measured against: the width of a maximised window
+    // (0: the screen's available width) and the font of the measured samples.
+    void SetStatusMeasures(int maximizedWidth, const QFont& font);
+    // The panes take their texts from the update handlers of the active view and
+    // frame; the frame does so when idle.
+    void UpdateStatusPanes();
+    // The icon of a pane by index; a null icon takes the icon away.
+    void SetPaneIconEx(int index, const QIcon& icon);
+    // The icon of a stitching state (0-3; 4 counts as 2) in pane 151, in the stitch
+    // layout only.
+    void SetStitchStatusIcon(int state);
+    // The state whose icon pane 151 shows; 0 for none.
+    int StitchIconState() const { return m_stitchIconState; }
+
+    // Popup menus (status-bar panes, toolbar context menu, drop-down buttons) are
+    // shown through this; tests replace it to look at a menu instead.
+    using PopupShower = std::function<void(QMenu& menu, const QPoint& screenPoint)>;
+    void SetPopupShower(PopupShower shower) { m_popupShower = std::move(shower); }
+
+    // --- Main toolbar ------------------------------------------------------
+    // Builds the main toolbar's boxes and drop-down buttons (toolbar resource 128 in
+    // the ordinary edition, 129 in the astronomy edition; others are left alone).
+    void OnResetToolbar(UINT toolbarId);
+    // A box of the main toolbar by its command; null when the toolbar has none.
+    QComboBox* ToolbarBox(UINT commandId) const;
+    // A drop-down button of the main toolbar by its command; null when none.
+    QToolButton* DropDownButton(UINT commandId) const;
+    void FillUnitCombo(bool refill);
+    void FillMagnificationCombo(bool refill);
+    // Makes the unit of the current magnification current, as chosen in the unit box.
+    void SyncUnitToMagnification();
+    // Zooms the active window to the zoom box's text (the edit's or the chosen item's).
+    void ApplyZoomBox(bool useEditText);
+    void SetViewZoomPercent(CScopeFrame* frame, double percent);
+    // Shows numerator/denominator as a percentage in the zoom box.
+    void ShowZoomInToolbar(unsigned numerator, unsigned denominator);
+    QString ZoomText() const { return m_strZoomText; }
+    void RefreshTargetCombo();
+    // The toolbar context menu for a click on `clicked` at a screen point.
+    void OnToolbarContextMenu(QWidget* clicked, const QPoint& screenPoint);
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
     // Makes one docking pane; null when it cannot be made, and the pane is left out.
@@ -159,6 +221,23 @@ protected:
 
     QToolBar* m_toolBar = nullptr;
     QWidget* m_zoomBox = nullptr;
+
+    // The frame's commands that are not the live road's or the units'.
+    void RegisterFrameCommands();
+    void RegisterPaneCommands();
+    void RegisterToolbarCommands();
+    void RegisterStatusPaneUpdates();
+    // The status-layout messages (WM_USER+108 ... +143, +301).
+    void OnStatusLayoutMessage(UINT message, WPARAM wParam);
+    void ApplyStatusLayout(int layout);
+    void ApplyDefaultStatusLayout();
+    void OnStatusPaneRightClick(UINT paneId, LPARAM point);
+    // Shows the first drop-down of a popup menu table, translated.
+    void ShowPopupMenu(UINT menuResource, const QPoint& screenPoint, const std::function<void(QMenu&)>& prepare = {});
+    void ShowPopup(QMenu& menu, const QPoint& screenPoint);
+    // WM_USER+117: a packed image for a new image window.
+    void OnOpenDibInNewWindow(Message& m);
+    void ShowWindowsDialog();
 
 private:
     // The steps of making the window, in their order.
@@ -202,7 +281,19 @@ private:
     bool m_creatingChild = false;
     COleDropTargetEx m_dropTarget{this};
     QMenuBar* m_wndMenuBar = nullptr;
-    QLabel* m_defaultIndicator = nullptr;
+    CMFCStatusBarMoreClick* m_wndStatusBar = nullptr;
+    int m_nStatusLayout = 0;
+    int m_statusMaximizedWidth = 0;
+    QFont m_statusFont;
+    bool m_statusFontSet = false;
+    QTimer m_statusIdleTimer;
+    std::array<QIcon, 4> m_hStitchIcons;
+    bool m_stitchIconsLoaded = false;
+    int m_stitchIconState = 0;
+    PopupShower m_popupShower;
+    QString m_strZoomText;
+    // Pane texts that windows hand in directly, shown while their panes exist.
+    QHash<UINT, QString> m_paneTexts;
     CMFCToolBarEx* m_wndToolBar = nullptr;
     CDockablePaneEx* m_wndCameraPane = nullptr;
     CCameraPane* m_cameraPane = nullptr;

@@ -8,12 +8,15 @@
 #include "app/CaptureDevices.h"
 #include "app/ErrorBoxes.h"
 #include "app/LiveFrameAccess.h"
+#include "app/LiveGeometry.h"
+#include "app/Magnifications.h"
 #include "app/MainFrame.h"
 #include "app/ProcessState.h"
 #include "app/ScopeApp.h"
 #include "app/SharedHelpers.h"
 #include "app/StartFailureMessage.h"
 #include "app/dialogs/OpenurlDlg.h"
+#include "camera/CameraDialogs.h"
 #include "camera/CameraNoticeRoutes.h"
 #include "camera/CameraPane.h"
 #include "libs/parlo/parlo.h"
@@ -22,11 +25,12 @@
 #include "platform/Messages.h"
 #include "res/CommandIds.h"
 #include "res/OtherCommandIds.h"
-#include "app/LiveGeometry.h"
-#include "app/Magnifications.h"
+#include "ui/DockablePaneEx.h"
+#include "ui/HistogramPane.h"
+#include "view/LiveViewHooks.h"
 #include "view/LiveWindowServices.h"
-#include "view/SaveServices.h"
 #include "view/PlaybackFrame.h"
+#include "view/SaveServices.h"
 #include "view/ScopeView.h"
 #include "view/VideoFrame.h"
 
@@ -122,6 +126,18 @@ void InstallLiveWindowServices()
     };
     services.networkSdk = &g_quorbelSdk;
     LiveFrameHooks().readCameraOption = &ReadLiveCameraOption;
+    LiveViewHooks& view = LiveViewHookTable();
+    view.onLiveFrame = &CCameraPane::OnLiveFrame;
+    view.refreshFfcState = [] {
+        if (CCameraPane* pane = g_liveRoadFrame ? g_liveRoadFrame->CameraPane() : nullptr)
+            if (auto* group = static_cast<CCameraFfcDlg*>(pane->Dialog(CameraDialog::Ffc)))
+                group->RefreshFfcState();
+    };
+    view.updateRoiSizeText = [] {
+        if (CCameraPane* pane = g_liveRoadFrame ? g_liveRoadFrame->CameraPane() : nullptr)
+            if (auto* group = static_cast<CCameraRoiDlg*>(pane->Dialog(CameraDialog::Roi)))
+                group->UpdateRoiSizeText();
+    };
     InstallCaptureHooks();
 }
 
@@ -206,6 +222,12 @@ bool CMainFrame::OnLiveMessage(Message& m)
             else
                 live->OnStillReady(StillRecord(), int(m.lParam)); // only the clean-up
         }
+        return true;
+    case wm::CameraOverlayVisibility:
+        OnCameraOverlayVisibility(m.wParam != 0, int(m.lParam));
+        return true;
+    case wm::LiveFlip:
+        OnLiveFlip(unsigned(m.wParam));
         return true;
     default:
         return false;
@@ -329,26 +351,26 @@ void CMainFrame::SetCameraOfPanes(HVELCOR handle, void* camera, int kind, std::u
 {
     if (m_cameraPane)
         m_cameraPane->AttachCamera(handle, camera, kind, flags, model);
+    // In the astronomy edition the histogram follows the camera; only camera-SDK
+    // sources (kind 1) carry a camera device that can feed it.
+    if (g_bAstronomy && m_wndHistogramPane)
+        if (auto* histogram = dynamic_cast<CHistogramPane*>(m_wndHistogramPane->widget()))
+            histogram->SetSource(kind == 1 ? static_cast<camsdk::ICameraDevice*>(camera) : nullptr, kind);
 }
 
+// ---------------------------------------------------------------------------
+// The live view's camera rectangles
 
-QString CMainFrame::StatusPaneText(UINT paneId) const
+void CMainFrame::OnCameraOverlayVisibility(bool shown, int overlay)
 {
-    const QLabel* pane = statusBar()->findChild<QLabel*>(QString::number(paneId));
-    return pane ? pane->text() : QString();
+    if (CScopeFrame* live = g_pLiveFrame; live && live->View())
+        live->View()->OnOverlayVisibility(shown, overlay);
 }
 
-void CMainFrame::SetStatusPaneText(UINT paneId, const QString& text)
+void CMainFrame::OnLiveFlip(unsigned flipBits)
 {
-    QStatusBar* bar = statusBar();
-    auto* pane = bar->findChild<QLabel*>(QString::number(paneId));
-    if (!pane) {
-        pane = new QLabel(bar);
-        pane->setObjectName(QString::number(paneId));
-        bar->addPermanentWidget(pane);
-    }
-    pane->setText(text);
-    pane->setToolTip(QString());
+    if (CScopeFrame* live = g_pLiveFrame; live && live->View())
+        live->View()->OnLiveFlip(flipBits);
 }
 
 // ---------------------------------------------------------------------------

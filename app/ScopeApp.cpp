@@ -5,6 +5,7 @@
 #include "app/AutoSaveNaming.h"
 #include "app/AutoSavePath.h"
 #include "app/BrandInfo.h"
+#include "app/CloseAndSave.h"
 #include "app/BrandStartup.h"
 #include "app/CameraSdks.h"
 #include "app/CaptureContract.h"
@@ -31,10 +32,11 @@
 #include "browse/BrowseStore.h"
 #include "browse/FitsWriter.h"
 #include "browse/MetadataDefs.h"
+#include "browse/fits/FitsReader.h"
 #include "browse/MosaicTarget.h"
 #include "capture/CaptureSettings.h"
 #include "capture/SaveFolders.h"
-#include "compose/EdfEngine.h"
+#include "compose/edf/EdfApi.h"
 #include "database/Db.h"
 #include "database/DbCreate.h"
 #include "database/DbSettings.h"
@@ -45,6 +47,7 @@
 #include "libs/velcor/velcor.h"
 #include "measure/layers/MeasurementHooks.h"
 #include "measure/settings/MeasurementModule.h"
+#include "measure/tools/DrawingTools.h"
 #include "measure/settings/ReportTemplates.h"
 #include "platform/Dpi.h"
 #include "platform/KnownFolders.h"
@@ -73,6 +76,7 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QScreen>
+#include <QSessionManager>
 
 #include <algorithm>
 #include <clocale>
@@ -141,6 +145,20 @@ CScopeApp::CScopeApp(int& argc, char** argv)
     installEventFilter(m_messageFilter.get());
     OnCommand(ID_WINDOW_RESET_LAYOUT, [this] { OnResetLayout(); });
     OnCommand(ID_APP_ABOUT, [this] { OnAppAbout(); });
+    OnCommand(ID_FILE_BATCH_SAVE, [this] { OnBatchSave(); });
+    OnUpdateCommand(ID_FILE_BATCH_SAVE, [this](CommandUi& ui) {
+        ui.Enable(std::any_of(OpenViewList.begin(), OpenViewList.end(),
+                              [](const CScopeView* v) { return v && v->HasImage() && ViewNeedsSaving(v); }));
+    });
+    OnCommand(ID_WINDOW_CLOSE_TEMPORARY, [this] { CloseTemporaryImages(OpenViewList, activeWindow()); });
+    OnUpdateCommand(ID_WINDOW_CLOSE_TEMPORARY, [this](CommandUi& ui) {
+        ui.Enable(std::any_of(OpenViewList.begin(), OpenViewList.end(), &IsTemporaryView));
+    });
+    // The desktop asks before logging off or shutting down.
+    connect(this, &QGuiApplication::commitDataRequest, this, [this](QSessionManager& manager) {
+        if (!SaveAllModified())
+            manager.cancel();
+    });
     RegisterOpenCommands();
     RegisterMagnificationCommands();
     RegisterDatabaseCommands();
@@ -149,6 +167,7 @@ CScopeApp::CScopeApp(int& argc, char** argv)
             app->RecentFileList()->Add(path);
     };
     ViewServicesTable().downloadUrl = &DownloadForView;
+    ViewServicesTable().readFitsImage = &ReadFitsImage;
     InstallSaveServices();
     // Commands go to the active image or video window's view, then to that window,
     // the main frame and the application.
@@ -183,6 +202,8 @@ CScopeApp::~CScopeApp()
 {
     ViewServicesTable().addToRecentFileList = nullptr;
     ViewServicesTable().downloadUrl = nullptr;
+    ViewServicesTable().readFitsImage = nullptr;
+    SetFitsDemosaic(nullptr);
     SaveServicesTable() = SaveServices();
     AttachOpenViewList(nullptr);
     removeEventFilter(m_messageFilter.get());
@@ -319,6 +340,7 @@ void CScopeApp::InitCaptureLibraries()
     if (!g_wrenloxSdk.module)
         FatalStartupError(QStringLiteral("%1 is missing.").arg(brand.wrenloxSdk));
     ResolveWrenloxEntries(g_wrenloxSdk);
+    SetFitsDemosaic(g_wrenloxSdk.deBayerV2);
     g_quorbelSdk.module = LoadLibraryByName(brand.quorbelSdk);
     if (!g_quorbelSdk.module)
         FatalStartupError(QStringLiteral("%1 is missing.").arg(brand.quorbelSdk));
@@ -412,6 +434,7 @@ void CScopeApp::InitSharedStores()
 
     if (!g_bAstronomy) {
         InitMeasurementModule();
+        InstallMeasurementTools();
         MeasurementHooks().changeHook = MeasurementChangeHook;
         RecordStartupStep(StartupStage::MeasurementModule, QStringLiteral("measurement module"));
     }
@@ -550,6 +573,21 @@ void CScopeApp::ApplyLayoutVersion()
 void CScopeApp::SetUiStyle(int style)
 {
     ApplyUiStyle(style, AppProfile(), g_pMainFrame);
+}
+
+bool CScopeApp::SaveAllModified()
+{
+    // A copy: a view saved here may change the list.
+    const std::vector<CScopeView*> views = OpenViewList;
+    for (CScopeView* view : views)
+        if (view && !view->PromptSaveChanges())
+            return false;
+    return true;
+}
+
+void CScopeApp::OnBatchSave()
+{
+    SaveModifiedImages(OpenViewList, activeWindow());
 }
 
 void CScopeApp::OnAppAbout()

@@ -87,6 +87,11 @@ public:
     void OnResetLayout();
     // Help > About: the about box, modal.
     void OnAppAbout();
+    // Asks for every modified image, one by one; false when the user cancelled or
+    // a save failed (the desktop's log-off or shut-down is then refused).
+    bool SaveAllModified();
+    // File > Batch Save.
+    void OnBatchSave();
 
     // The user's magnifications (ordinary edition) and targets (astronomy edition),
     // read at start-up. LoadTargets replaces Targets only when the whole file reads.

@@ -1,15 +1,477 @@
 #include "browse/FitsWriter.h"
 
-int WriteFitsImage(const QString&, const PackedDib*, bool, std::uint32_t, const char*, float, float, std::int32_t,
-                   const char*, const char*, const char*, const char*, const char*, const char*, int, int,
-                   std::int64_t, std::uint32_t, bool, double)
+#include "app/BrandInfo.h"
+#include "app/ProcessState.h"
+#include "app/ProgramVersion.h"
+#include "browse/MetadataDefs.h"
+#include "browse/fits/FitsIo.h"
+#include "libs/tessaro/RawFrame.h"
+#include "libs/tessaro/Tessaro.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QUuid>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <vector>
+
+namespace {
+
+bool HasText(const char* text) { return text && *text; }
+
+// The mosaic keywords of a one-plane frame's code.
+struct MosaicKeywords
 {
-    return kFitsNotWritten;
+    std::uint32_t code;
+    const char* name;
+    unsigned offsetX;
+    unsigned offsetY;
+};
+
+constexpr MosaicKeywords kMosaics[] = {
+    {kRawRggb, "RGGB", 0, 0},
+    {kRawGrbg, "GRBG", 1, 0},
+    {kRawGbrg, "GBRG", 0, 1},
+    {kRawBggr, "BGGR", 1, 1},
+};
+
+int CompressionType(int compression)
+{
+    switch (compression) {
+    case 2:
+        return RICE_1;
+    case 3:
+        return HCOMPRESS_1;
+    default:
+        return GZIP_1;
+    }
 }
 
-int WriteFitsMono(const QString&, const PackedDib*, bool, std::uint32_t, const char*, float, float, std::int32_t,
-                  const char*, const char*, const char*, const char*, const char*, const char*, int, int,
-                  std::int64_t, std::uint32_t, double)
+// One file being written. The image goes to a new file beside the target, which
+// replaces the target only once it is complete and closed: a failed write leaves
+// the target as it was and removes its own file.
+class FitsTarget
 {
-    return kFitsNotWritten;
+public:
+    explicit FitsTarget(const QString& path) : m_path(path)
+    {
+        const QFileInfo info(path);
+        m_temp = info.dir().filePath(QStringLiteral(".%1.%2.part")
+                                         .arg(info.fileName(), QUuid::createUuid().toString(QUuid::WithoutBraces)));
+    }
+    ~FitsTarget()
+    {
+        if (m_file) {
+            int ignored = 0;
+            fits_close_file(m_file, &ignored);
+        }
+        if (!m_done)
+            std::remove(FitsFileName(m_temp).constData());
+    }
+    FitsTarget(const FitsTarget&) = delete;
+    FitsTarget& operator=(const FitsTarget&) = delete;
+
+    int Create(int compression)
+    {
+        int status = 0;
+        if (fits_create_diskfile(&m_file, FitsFileName(m_temp).constData(), &status)) {
+            m_file = nullptr;
+            return status;
+        }
+        if (compression != 0)
+            fits_set_compression_type(m_file, CompressionType(compression), &status);
+        return status;
+    }
+
+    fitsfile* File() const { return m_file; }
+
+    // Closes the file and puts it in place of the target; the result of the write.
+    int Finish()
+    {
+        int status = 0;
+        fits_close_file(m_file, &status);
+        m_file = nullptr;
+        if (status != 0)
+            return status;
+        if (std::rename(FitsFileName(m_temp).constData(), FitsFileName(m_path).constData()) != 0)
+            return FILE_NOT_CREATED;
+        m_done = true;
+        return 0;
+    }
+
+private:
+    QString m_path;
+    QString m_temp;
+    fitsfile* m_file = nullptr;
+    bool m_done = false;
+};
+
+void UpdateString(fitsfile* file, const char* keyword, const char* value, const char* comment, int* status)
+{
+    fits_update_key(file, TSTRING, keyword, const_cast<char*>(value), const_cast<char*>(comment), status);
+}
+
+void UpdateString(fitsfile* file, const QByteArray& keyword, const QByteArray& value, int* status)
+{
+    // COMMENT is a commentary keyword: it takes no value indicator.
+    if (keyword == "COMMENT")
+        fits_write_comment(file, value.constData(), status);
+    else
+        fits_update_key(file, TSTRING, keyword.constData(), const_cast<char*>(value.constData()), nullptr, status);
+}
+
+void UpdateUnsigned(fitsfile* file, const char* keyword, unsigned value, const char* comment, int* status)
+{
+    fits_update_key(file, TUINT, keyword, &value, const_cast<char*>(comment), status);
+}
+
+void UpdateDouble(fitsfile* file, const char* keyword, double value, const char* comment, int* status)
+{
+    fits_update_key(file, TDOUBLE, keyword, &value, const_cast<char*>(comment), status);
+}
+
+void UpdateFloat(fitsfile* file, const char* keyword, float value, const char* comment, int* status)
+{
+    fits_update_key(file, TFLOAT, keyword, &value, const_cast<char*>(comment), status);
+}
+
+// One channel of a row of B, G, R pixels.
+template <class Sample>
+void ChannelOfRow(const Sample* __restrict pixels, int channel, Sample* __restrict out, int width)
+{
+    for (int x = 0; x < width; ++x)
+        out[x] = pixels[3 * x + channel];
+}
+
+// Writes the picture's rows top row first: one plane of grey bytes, or the R, G and
+// B planes of an RGB image, each plane whole before the next, so the file grows in
+// order. Bands of rows go through one reused buffer: CFITSIO writes large requests
+// straight to the file. CFITSIO's status, or -1 without memory for the buffer.
+template <class Sample>
+int WritePlanes(fitsfile* file, int dataType, const PackedDib* image, int planes)
+{
+    const int width = image->biWidth;
+    const int height = image->biHeight;
+    const int band = std::max(1, std::min(height, int((1 << 20) / (std::size_t(width) * sizeof(Sample)))));
+    std::unique_ptr<Sample[]> buffer(new (std::nothrow) Sample[std::size_t(width) * std::size_t(band)]);
+    if (!buffer)
+        return -1;
+    int status = 0;
+    for (int p = 0; p < planes && status == 0; ++p) {
+        const int channel = 2 - p; // R, G, B from B, G, R pixels
+        for (int top = 0; top < height && status == 0; top += band) {
+            const int rows = std::min(band, height - top);
+            for (int i = 0; i < rows; ++i) {
+                const auto* pixels = reinterpret_cast<const Sample*>(DibRow(image, top + i));
+                Sample* out = buffer.get() + std::size_t(i) * std::size_t(width);
+                if (planes == 1)
+                    std::memcpy(out, pixels, std::size_t(width) * sizeof(Sample));
+                else
+                    ChannelOfRow(pixels, channel, out, width);
+            }
+            LONGLONG first[3] = {1, top + 1, p + 1};
+            fits_write_pixll(file, dataType, first, LONGLONG(rows) * width, buffer.get(), &status);
+        }
+    }
+    return status;
+}
+
+// The samples of a one-plane raw frame, after its header.
+const std::uint8_t* RawSamples(const PackedDib* frame)
+{
+    return reinterpret_cast<const std::uint8_t*>(frame) + frame->biSize;
+}
+
+bool IsWritableRawFrame(const PackedDib* frame)
+{
+    if (!frame || frame->biSize < sizeof(BITMAPINFOHEADER) || frame->biWidth <= 0 || frame->biHeight <= 0 ||
+        frame->biBitCount < 1 || frame->biBitCount > 16)
+        return false;
+    const std::size_t bytes = std::size_t(frame->biSize) + std::size_t(frame->biWidth) *
+                                                              std::size_t(frame->biHeight) *
+                                                              RawSampleBytes(frame->biBitCount);
+    return bytes <= DibBlockSize(frame);
+}
+
+struct WriteArguments
+{
+    bool writeMetadata;
+    std::uint32_t gain;
+    const char* cameraModel;
+    float pixelWidth;
+    float pixelHeight;
+    std::int32_t binning;
+    const char* observationDate;
+    const char* fileDate;
+    const char* objectName;
+    const char* sensorTemperature;
+    const char* sensorSetPoint;
+    const char* imageType;
+    int compression;
+    int scaleTo16;
+    std::int64_t timestamp;
+    std::uint32_t sequence;
+    double exposure;
+};
+
+void WriteMetadataOf(fitsfile* file, const WriteArguments& a)
+{
+    if (!a.writeMetadata)
+        return;
+    const MetadataSnapshot defs = g_metadataDefs ? g_metadataDefs->SnapshotForSave() : MetadataSnapshot{};
+    WriteFitsMetadata(file, defs, a.gain, a.cameraModel, a.pixelWidth, a.pixelHeight, a.binning, a.observationDate,
+                      a.fileDate, a.objectName, a.sensorTemperature, a.sensorSetPoint, a.imageType, a.timestamp,
+                      a.sequence, a.exposure);
+}
+
+int WriteMono(const QString& path, const PackedDib* frame, const WriteArguments& a)
+{
+    if (!IsWritableRawFrame(frame))
+        return kFitsNotWritten;
+    const int bits = frame->biBitCount;
+    const int width = frame->biWidth;
+    const int height = frame->biHeight;
+    const bool wide = bits > 8;
+
+    FitsTarget target(path);
+    if (const int status = target.Create(a.compression))
+        return status;
+    fitsfile* file = target.File();
+    int status = 0;
+    long axes[2] = {width, height};
+    if (fits_create_img(file, wide ? USHORT_IMG : BYTE_IMG, 2, axes, &status))
+        return status;
+
+    const bool stretch = bits >= 9 && bits <= 15 && a.scaleTo16;
+    if (stretch) {
+        const std::size_t count = std::size_t(width) * std::size_t(height);
+        std::unique_ptr<std::uint16_t[]> scaled(new (std::nothrow) std::uint16_t[count]);
+        if (!scaled)
+            return -1;
+        const auto* in = reinterpret_cast<const std::uint16_t*>(RawSamples(frame));
+        const int shift = 16 - bits;
+        for (std::size_t i = 0; i < count; ++i)
+            scaled[i] = std::uint16_t(in[i] << shift);
+        status = WriteFitsRows(file, TUSHORT, width, height, scaled.get());
+    } else {
+        status = WriteFitsRows(file, wide ? TUSHORT : TBYTE, width, height, RawSamples(frame));
+    }
+    if (status)
+        return status;
+
+    WriteMetadataOf(file, a);
+
+    for (const MosaicKeywords& mosaic : kMosaics) {
+        if (mosaic.code != frame->biCompression)
+            continue;
+        UpdateString(file, "COLORTYP", mosaic.name, "Bayer mosaic", &status);
+        UpdateString(file, "BAYERPAT", mosaic.name, "Bayer pattern", &status);
+        UpdateUnsigned(file, "BAYOFFX", mosaic.offsetX, "Bayer offset X", &status);
+        UpdateUnsigned(file, "BAYOFFY", mosaic.offsetY, "Bayer offset Y", &status);
+    }
+    if (bits >= 9 && bits <= 15 && !a.scaleTo16)
+        UpdateUnsigned(file, "BITDEPTH", unsigned(bits), "Bit Depth", &status);
+    if (status)
+        return status;
+    return target.Finish();
+}
+
+int WriteImage(const QString& path, const PackedDib* image, const WriteArguments& a, bool onePlaneIfGrey)
+{
+    if (!image || image->biWidth <= 0 || image->biHeight <= 0 || DibComputeSize(image) > DibBlockSize(image))
+        return kFitsNotWritten;
+    const int bits = image->biBitCount;
+
+    if (onePlaneIfGrey && bits % 3 == 0 && tessaro_checkgreyscale(image)) {
+        if (PackedDib* grey = tessaro_convertgreyscale(image, 0)) {
+            grey->biCompression = kRawMono;
+            const int result = WriteMono(path, grey, a);
+            Tessaro_Free(grey);
+            return result;
+        }
+    }
+
+    const bool deep = DibIsHighDepth(bits);
+    const bool rgb = deep || bits == 24;
+    if (!rgb && !(bits == 8 && DibIsGrayPalette(image)))
+        return kFitsNotWritten;
+
+    const int width = image->biWidth;
+    const int height = image->biHeight;
+    const int planes = rgb ? 3 : 1;
+
+    FitsTarget target(path);
+    if (const int status = target.Create(a.compression))
+        return status;
+    fitsfile* file = target.File();
+    int status = 0;
+    long axes[3] = {width, height, 3};
+    if (fits_create_img(file, deep ? USHORT_IMG : BYTE_IMG, rgb ? 3 : 2, axes, &status))
+        return status;
+
+    // Planes R, G, B; row 1 of the file is the top row of the picture. Rows go out
+    // one at a time, so no second copy of a large image is made.
+    if (deep)
+        status = WritePlanes<std::uint16_t>(file, TUSHORT, image, planes);
+    else
+        status = WritePlanes<std::uint8_t>(file, TBYTE, image, planes);
+    if (status)
+        return status;
+
+    if (bits > 8)
+        UpdateString(file, "COLORTYP", "RGB", "Color type", &status);
+    if (deep)
+        UpdateUnsigned(file, "BITDEPTH", unsigned(bits), "Bit Depth", &status);
+    if (status)
+        return status;
+    WriteMetadataOf(file, a);
+    return target.Finish();
+}
+
+} // namespace
+
+QString FitsSoftwareText()
+{
+    const BrandInfo& brand = Brand();
+    const QString name = brand.productDisplayName.isEmpty() ? brand.productName : brand.productDisplayName;
+    if (!brand.versionPrefix.isEmpty())
+        return QStringLiteral("%1 V%2.%3").arg(name, brand.versionPrefix, ProgramBuildPart());
+    return QStringLiteral("%1 V%2").arg(name, ProgramVersionText());
+}
+
+int WriteFitsRows(fitsfile* file, int dataType, int width, int height, const void* samples)
+{
+    // Last row of the buffer first; CFITSIO gathers the rows in its own buffers.
+    const std::size_t rowBytes = std::size_t(width) * (dataType == TUSHORT ? 2 : 1);
+    const auto* in = static_cast<const std::uint8_t*>(samples);
+    int status = 0;
+    for (int y = 0; y < height && status == 0; ++y) {
+        LONGLONG first[2] = {1, y + 1};
+        fits_write_pixll(file, dataType, first, width,
+                         const_cast<std::uint8_t*>(in + std::size_t(height - 1 - y) * rowBytes), &status);
+    }
+    return status;
+}
+
+void WriteFitsMetadata(fitsfile* file, const MetadataSnapshot& defs, std::uint32_t gain, const char* cameraModel,
+                       float pixelWidth, float pixelHeight, std::int32_t binning, const char* observationDate,
+                       const char* fileDate, const char* objectName, const char* sensorTemperature,
+                       const char* sensorSetPoint, const char* imageType, std::int64_t timestamp,
+                       std::uint32_t sequence, double exposure)
+{
+    int status = 0;
+    auto on = [&](const char* key) { return defs.IsEnabled(QString::fromLatin1(key)); };
+
+    if (HasText(observationDate) && on("datetimeorg"))
+        UpdateString(file, "DATE-OBS", observationDate, "date of the observation", &status);
+    if (HasText(fileDate) && on("datetimedig"))
+        UpdateString(file, "DATE", fileDate, "date of file creation", &status);
+    if (exposure > 0 && on("exptime"))
+        UpdateDouble(file, "EXPTIME", exposure, "Exposure time in seconds", &status);
+    if (exposure > 0 && on("exposure"))
+        UpdateDouble(file, "EXPOSURE", exposure, "Exposure time in seconds", &status);
+    if (gain > 0 && on("gain"))
+        UpdateUnsigned(file, "GAIN", gain, "Analog Gain", &status);
+    if (pixelWidth > 0 && on("xpixsz"))
+        UpdateFloat(file, "XPIXSZ", pixelWidth, "Pixel Width in microns", &status);
+    if (pixelHeight > 0 && on("ypixsz"))
+        UpdateFloat(file, "YPIXSZ", pixelHeight, "Pixel Height in microns", &status);
+    if (binning > 0 && on("xbinning"))
+        UpdateUnsigned(file, "XBINNING", unsigned(binning), "Binning level along the X-axis", &status);
+    if (binning > 0 && on("ybinning"))
+        UpdateUnsigned(file, "YBINNING", unsigned(binning), "Binning level along the Y-axis", &status);
+    if (HasText(cameraModel) && on("model"))
+        UpdateString(file, "INSTRUME", cameraModel, "Camera Model", &status);
+    if (HasText(objectName) && on("object"))
+        UpdateString(file, "OBJECT", objectName, "name of observed object", &status);
+    if (HasText(sensorTemperature) && on("ccdtemp"))
+        UpdateDouble(file, "CCD-TEMP", LeadingDouble(QString::fromUtf8(sensorTemperature)),
+                     "actual measured sensor temperature in degrees C", &status);
+    if (HasText(sensorSetPoint) && on("settemp"))
+        UpdateDouble(file, "SET-TEMP", LeadingDouble(QString::fromUtf8(sensorSetPoint)),
+                     "sensor temperature setpoint in degrees C", &status);
+    if (HasText(imageType) && on("imagetype"))
+        UpdateString(file, "IMAGETYP", imageType, "type of image", &status);
+
+    const bool creator = on("creator");
+    const bool program = on("program");
+    const bool swcreate = on("swcreate");
+    if (creator || program || swcreate) {
+        const QByteArray software = FitsSoftwareText().toUtf8();
+        const char* taskComment = "the name of the software task that created the file";
+        if (creator)
+            UpdateString(file, "CREATOR", software.constData(), taskComment, &status);
+        if (program)
+            UpdateString(file, "PROGRAM", software.constData(), taskComment, &status);
+        if (swcreate)
+            UpdateString(file, "SWCREATE", software.constData(),
+                         "string indicating the software used to create the file", &status);
+    }
+    if (timestamp != 0 && on("timestamp")) {
+        LONGLONG stamp = timestamp;
+        fits_update_key(file, TLONGLONG, "TIMESTAM", &stamp, const_cast<char*>("timestamp in microseconds"),
+                        &status);
+        UpdateUnsigned(file, "SEQUENCE", sequence, "sequence number", &status);
+    }
+
+    // The values the user typed for the other fields.
+    for (const MetadataField& field : defs.fields) {
+        if (!field.enabled || field.fitsKeyword.isEmpty() || field.value.isEmpty() || field.IsAuto())
+            continue;
+        const QByteArray keyword = field.fitsKeyword.toLatin1();
+        if (field.kind == QLatin1String("real")) {
+            double value = LeadingDouble(field.value);
+            fits_update_key(file, TDOUBLE, keyword.constData(), &value, nullptr, &status);
+        } else if (field.kind == QLatin1String("latitude") || field.kind == QLatin1String("longitude")) {
+            double value = 0;
+            if (ParseMetadataNumber(field.value, value, field.kind == QLatin1String("latitude")))
+                fits_update_key(file, TDOUBLE, keyword.constData(), &value, nullptr, &status);
+        } else {
+            UpdateString(file, keyword, field.value.toUtf8(), &status);
+        }
+    }
+
+    for (const UserFitsField& field : defs.userFields) {
+        if (!field.enabled || field.value.isEmpty())
+            continue;
+        const QByteArray keyword = field.name.toLatin1();
+        if (field.type == QLatin1String("int")) {
+            int value = int(LeadingInteger(field.value));
+            fits_update_key(file, TINT, keyword.constData(), &value, nullptr, &status);
+        } else if (field.type == QLatin1String("real")) {
+            double value = LeadingDouble(field.value);
+            fits_update_key(file, TDOUBLE, keyword.constData(), &value, nullptr, &status);
+        } else {
+            UpdateString(file, keyword, field.value.toUtf8(), &status);
+        }
+    }
+}
+
+int WriteFitsImage(const QString& path, const PackedDib* image, bool writeMetadata, std::uint32_t gain,
+                   const char* cameraModel, float pixelWidth, float pixelHeight, std::int32_t binning,
+                   const char* observationDate, const char* fileDate, const char* objectName,
+                   const char* sensorTemperature, const char* sensorSetPoint, const char* imageType, int compression,
+                   int scaleTo16, std::int64_t timestamp, std::uint32_t sequence, bool onePlaneIfGrey,
+                   double exposure)
+{
+    const WriteArguments a{writeMetadata, gain,           cameraModel,    pixelWidth,  pixelHeight, binning,
+                           observationDate, fileDate,     objectName,     sensorTemperature, sensorSetPoint,
+                           imageType,       compression,  scaleTo16,      timestamp,   sequence,    exposure};
+    return WriteImage(path, image, a, onePlaneIfGrey);
+}
+
+int WriteFitsMono(const QString& path, const PackedDib* image, bool writeMetadata, std::uint32_t gain,
+                  const char* cameraModel, float pixelWidth, float pixelHeight, std::int32_t binning,
+                  const char* observationDate, const char* fileDate, const char* objectName,
+                  const char* sensorTemperature, const char* sensorSetPoint, const char* imageType, int compression,
+                  int scaleTo16, std::int64_t timestamp, std::uint32_t sequence, double exposure)
+{
+    const WriteArguments a{writeMetadata, gain,           cameraModel,    pixelWidth,  pixelHeight, binning,
+                           observationDate, fileDate,     objectName,     sensorTemperature, sensorSetPoint,
+                           imageType,       compression,  scaleTo16,      timestamp,   sequence,    exposure};
+    return WriteMono(path, image, a);
 }

@@ -1,9 +1,9 @@
 #pragma once
 // The FITS writers: any displayable image (WriteFitsImage) and one-plane raw frames
 // (WriteFitsMono), with the capture metadata as header keywords. Both return 0 on
-// success; every other value is a failure.
-//
-// Until the writers over CFITSIO are built these write nothing and report failure.
+// success; every other value is a failure (CFITSIO's status, kFitsNotWritten for an
+// image they do not write, -1 when memory runs out). The top row of the picture is
+// FITS row 1. A file replaces the target only once it is wholly written.
 
 #include "imaging/PackedDib.h"
 

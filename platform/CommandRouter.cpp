@@ -176,6 +176,16 @@ void CommandRouter::Update(QAction* action, const Chain& ownChain)
         action->setText(ui.Text());
 }
 
+bool CommandRouter::RunUpdate(CommandUi& ui) const
+{
+    if (!m_chain)
+        return false;
+    for (CommandTarget* target : m_chain())
+        if (target && target->RunUpdate(ui))
+            return true;
+    return false;
+}
+
 void CommandRouter::UpdateAll()
 {
     for (QAction* action : std::as_const(m_actions))

@@ -104,6 +104,9 @@ public:
     // chain or the router's own.
     void Update(QAction* action, const Chain& chain = {});
     void Update(UINT id);
+    // Runs the first update handler of the chain for `ui`; false when none decides
+    // (status-bar panes, which are no actions, are updated this way).
+    bool RunUpdate(CommandUi& ui) const;
     // Updates the actions of every watched toolbar and every action made so far.
     void UpdateAll();
 

@@ -1,5 +1,7 @@
 #include "platform/MessageBox.h"
 
+#include <utility>
+
 #include <QApplication>
 #include <QMessageBox>
 #include <QMutex>
@@ -111,8 +113,25 @@ int AfxMessageBox(const QString& text, UINT type)
     return ShowMessageBox(owner, text, QGuiApplication::applicationDisplayName(), type);
 }
 
+namespace {
+std::function<void()>& BeepHook()
+{
+    static std::function<void()> hook;
+    return hook;
+}
+} // namespace
+
+std::function<void()> SetMessageBeepHook(std::function<void()> hook)
+{
+    return std::exchange(BeepHook(), std::move(hook));
+}
+
 void MessageBeep()
 {
+    if (BeepHook()) {
+        BeepHook()();
+        return;
+    }
     if (qobject_cast<QApplication*>(QCoreApplication::instance()))
         QApplication::beep();
 }

@@ -74,3 +74,6 @@ int DefaultMessageBoxResult(UINT type);
 
 // The short alert sound (MessageBeep).
 void MessageBeep();
+// Installs a hook that takes every beep instead of the sound (tests count them);
+// returns the one it replaces. An empty hook restores the sound.
+std::function<void()> SetMessageBeepHook(std::function<void()> hook);

@@ -26,27 +26,13 @@ inline constexpr UINT ID_DEVICE_LAST = 31230;
 
 // The unit menu of the rulers and the status bar: the pixel and units 1-11, the
 // units' options, the angle unit's options, then units 12-23 (the ids after 31175
-// are the zoom menu's).
+// are the zoom menu's, res/menus/345.txt).
 inline constexpr UINT ID_UNITX1 = 31162;
 inline constexpr UINT ID_UNITX12 = 31173;
 inline constexpr UINT ID_UINT_CUSTOMIZE = 31175;
-inline constexpr UINT ID_ANGLE_UNIT = 30233;
+// (The angle unit's options, ID_ANGLE_UNIT, are named by the ruler menu, 221.)
 inline constexpr UINT ID_UNITX13 = 31300;
 inline constexpr UINT ID_UNITX24 = 31311;
-
-// The zoom menu of the image and live windows.
-inline constexpr UINT ID_ZOOM_25 = 31176;
-inline constexpr UINT ID_ZOOM_50 = 31177;
-inline constexpr UINT ID_ZOOM_75 = 31178;
-inline constexpr UINT ID_ZOOM_150 = 31180;
-inline constexpr UINT ID_ZOOM_200 = 31181;
-inline constexpr UINT ID_ZOOM_300 = 31182;
-inline constexpr UINT ID_ZOOM_400 = 31183;
-inline constexpr UINT ID_ZOOM_FIT_WIDTH = 31185;
-inline constexpr UINT ID_ZOOM_FIT_HEIGHT = 31186;
-inline constexpr UINT ID_ZOOM_FIT_WINDOW = 31187;
-inline constexpr UINT ID_ZOOM_10 = 31384;
-inline constexpr UINT ID_ZOOM_20 = 31385;
 
 // The playback toolbar of a video or live window; its pause and resume buttons
 // are those of the main toolbar (ID_VIDEO_PAUSE, ID_VIDEO_RESUME).
@@ -55,26 +41,6 @@ inline constexpr UINT ID_PLAYBACK_FASTER = 31592;
 inline constexpr UINT ID_PLAYBACK_NORMAL = 31593;
 inline constexpr UINT ID_PLAYBACK_STEP = 31594;
 
-// The main toolbar's drop-down buttons, each opening a menu of measurements.
-inline constexpr UINT ID_MEASURE_CURVE_MENU = 1261;
-inline constexpr UINT ID_MEASURE_ANGLE_MENU = 30849;
-inline constexpr UINT ID_MEASURE_RECT_MENU = 30854;
-inline constexpr UINT ID_MEASURE_ELLIPSE_MENU = 30856;
-inline constexpr UINT ID_MEASURE_POLYGON_MENU = 30857;
-inline constexpr UINT ID_MEASURE_CIRCLE_MENU = 30927;
-inline constexpr UINT ID_MEASURE_ANNULUS_MENU = 30933;
-inline constexpr UINT ID_MEASURE_VERTICAL_MENU = 30944;
-inline constexpr UINT ID_MEASURE_TWO_CIRCLES_MENU = 30947;
-inline constexpr UINT ID_MEASURE_CUSTOM_MENU = 31620;
-inline constexpr UINT ID_MEASURE_PARALLEL_MENU = 31661;
-
-// The main toolbar's boxes.
-inline constexpr UINT ID_TOOLBAR_UNIT = 30232;
-inline constexpr UINT ID_TOOLBAR_ZOOM = 30980;
-inline constexpr UINT ID_TOOLBAR_IMAGE_TYPE = 31022;
-inline constexpr UINT ID_TOOLBAR_MAGNIFICATION = 31075;
-inline constexpr UINT ID_TOOLBAR_TARGET = 31456;
-
 // Buttons of the main toolbar whose commands no menu table lists yet.
 inline constexpr UINT ID_OPTIONS_CALIBRATE = 31002;
 inline constexpr UINT ID_PROCESS_EDF = 31078;
@@ -82,8 +48,6 @@ inline constexpr UINT ID_VIEW_GRAY_CALIBRATION = 31399;
 inline constexpr UINT ID_SETUP_ST4_TEST = 31402;
 inline constexpr UINT ID_PLAYBACK_NEXT_FRAME = 31446;
 inline constexpr UINT ID_PLAYBACK_PREVIOUS_FRAME = 31448;
-inline constexpr UINT ID_VIEW_HISTOGRAM_PANE = 31453;
-inline constexpr UINT ID_TOOLBAR_GOTO = 31457;
 inline constexpr UINT ID_MEASURE_REPORT = 31516;
 
 // The camera pane's own items of its pane menu.
@@ -92,3 +56,14 @@ inline constexpr UINT ID_CAMERA_COLLAPSE_ALL = 30241;
 inline constexpr UINT ID_CAMERA_SETTINGS = 30242;
 inline constexpr UINT ID_CAMERA_EXPORT_SETTINGS_FILE = 31673;
 inline constexpr UINT ID_CAMERA_EXPORT_SETTINGS_CAMERA = 31674;
+
+// The main toolbar's reset item of the toolbar context menu.
+inline constexpr UINT ID_TOOLBAR_RESET = 30203;
+
+// Service commands without a menu item, run only while the space bar is held.
+inline constexpr UINT ID_SERVICE_SETTINGS = 31585;
+inline constexpr UINT ID_SERVICE_VENDOR_REQUEST = 31586;
+inline constexpr UINT ID_SERVICE_AD_OFFSET = 31678;
+
+// "Close All Temporary Images" of the tab menu.
+inline constexpr UINT ID_WINDOW_CLOSE_TEMPORARY = 30432;

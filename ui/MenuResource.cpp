@@ -118,6 +118,72 @@ void BuildMenuBar(QMenuBar* bar, const std::vector<MenuTableRow>& rows, QWidget*
     ShowHandledCommands(bar);
 }
 
+std::unique_ptr<QMenu> BuildPopupMenu(UINT resourceId, QWidget* parent)
+{
+    std::vector<MenuTableRow> rows;
+    if (!LoadMenuTable(resourceId, rows))
+        return nullptr;
+    return BuildPopupMenu(rows, parent);
+}
+
+std::unique_ptr<QMenu> BuildPopupMenu(const std::vector<MenuTableRow>& rows, QWidget* parent)
+{
+    QString first;
+    for (const MenuTableRow& row : rows) {
+        if (!row.path.isEmpty()) {
+            first = row.path.front();
+            break;
+        }
+    }
+    if (first.isEmpty())
+        return nullptr;
+    auto root = std::make_unique<QMenu>(first, parent);
+    root->setObjectName(MenuObjectName({first}));
+    QMap<QStringList, QMenu*> menus;
+    menus.insert({first}, root.get());
+    // The menu of a path, its submenus made as rows first name them.
+    auto at = [&](const QStringList& path) {
+        QMenu* menu = root.get();
+        for (qsizetype depth = 2; depth <= path.size(); ++depth) {
+            const QStringList key = path.first(depth);
+            QMenu*& sub = menus[key];
+            if (!sub) {
+                sub = menu->addMenu(path[depth - 1]);
+                sub->setObjectName(MenuObjectName(key));
+            }
+            menu = sub;
+        }
+        return menu;
+    };
+    for (const MenuTableRow& row : rows) {
+        if (row.path.isEmpty() || row.path.front() != first)
+            continue;
+        switch (row.kind) {
+        case MenuTableRow::Kind::DropDown:
+            at(row.path);
+            break;
+        case MenuTableRow::Kind::Separator:
+            at(row.path)->addSeparator();
+            break;
+        case MenuTableRow::Kind::Item: {
+            QMenu* menu = at(row.path);
+            auto* action = new QAction(row.text, menu);
+            action->setData(row.commandId);
+            if (const QAction* command = AppCommands().FindAction(row.commandId))
+                action->setIcon(command->icon());
+            const UINT id = row.commandId;
+            QObject::connect(action, &QAction::triggered, menu, [id] { AppCommands().Execute(id); });
+            menu->addAction(action);
+            break;
+        }
+        case MenuTableRow::Kind::Accelerator:
+            break;
+        }
+    }
+    AppCommands().WatchMenu(root.get());
+    return root;
+}
+
 QMenu* FindDropDown(QMenuBar* bar, const QString& objectName)
 {
     return bar ? bar->findChild<QMenu*>(objectName) : nullptr;

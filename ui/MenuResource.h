@@ -10,6 +10,7 @@
 
 #include "ui/CommandTable.h"
 
+#include <memory>
 #include <vector>
 
 class QMenu;
@@ -27,6 +28,13 @@ bool LoadMenuTable(UINT resourceId, std::vector<MenuTableRow>& rows);
 // their MenuObjectName, items their command id (QAction::data), which is what the
 // translation library goes by.
 void BuildMenuBar(QMenuBar* bar, const std::vector<MenuTableRow>& rows, QWidget* acceleratorOwner);
+
+// A popup menu: the first drop-down of a menu table, with its items and submenus.
+// Its items stand for the commands of their ids (QAction::data) but are its own,
+// so their texts do not change the menu bar's. Null when the table does not exist
+// or has no drop-down.
+std::unique_ptr<QMenu> BuildPopupMenu(UINT resourceId, QWidget* parent = nullptr);
+std::unique_ptr<QMenu> BuildPopupMenu(const std::vector<MenuTableRow>& rows, QWidget* parent = nullptr);
 
 // The drop-down of the menu bar (at any depth) with that object name, or null.
 QMenu* FindDropDown(QMenuBar* bar, const QString& objectName);

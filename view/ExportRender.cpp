@@ -40,7 +40,14 @@ PackedDib* RenderImageWithOverlays(CScopeView* view, const PackedDib* image, int
             marks->DrawMarks(painter, 1, 1, fontWeight, fontHeight);
         } else if (view && LayerSetCountShapes(&view->Layers()) > 0) {
             painter.setBackgroundMode(Qt::TransparentMode);
-            LayerSetRender(&view->Layers(), &painter, true, fontHeight, fontWeight);
+            // The export is the image at 1:1: the objects are drawn at that zoom and
+            // the view's own zoom comes back afterwards.
+            LayerSet& layers = view->Layers();
+            const int num = layers.selection ? layers.selection->zoomNum : 1;
+            const int den = layers.selection ? layers.selection->zoomDen : 1;
+            LayerSetSetZoom(&layers, 1, 1);
+            LayerSetRender(&layers, &painter, true, fontHeight, fontWeight);
+            LayerSetSetZoom(&layers, num, den);
         }
     }
 

@@ -1,5 +1,8 @@
 #include "view/ScopeFrame.h"
 
+#include "app/LiveGeometry.h"
+#include "libs/camsdk/CameraDevice.h"
+
 #include "platform/MessageBox.h"
 #include "platform/Messages.h"
 #include "res/CommandIds.h"
@@ -211,6 +214,10 @@ LRESULT CScopeFrame::OnMessage(Message& m)
     case wm::ZoomChanged:
         m_horizontalRuler->SetZoom(int(m.wParam), int(m.lParam));
         m_verticalRuler->SetZoom(int(m.wParam), int(m.lParam));
+        // The zoom box belongs to the active window; a window zoomed behind it (a
+        // capture opened in the background) leaves it alone.
+        if (m_active)
+            m_view->ShowZoom();
         return 0;
     case wm::RepaintRulersAndView:
         m_horizontalRuler->update();
@@ -271,9 +278,14 @@ QWidget* CScopeFrame::MainWindow()
 void CScopeFrame::OnMdiActivate(bool active)
 {
     m_active = active;
+    if (!m_view)
+        return;
+    if (active)
+        m_view->OnActivateView(true, m_view, nullptr);
     // The main frame lays out its status bar for the kind of the active window.
     if (QWidget* main = MainWindow())
         SendMessage(main, IsVideoViewKind(m_kind) ? wm::StatusLayoutLive : wm::StatusLayoutImage, active ? 1 : 0);
+    m_view->UpdateHistogramPane(active);
 }
 
 void CScopeFrame::resizeEvent(QResizeEvent* event)
@@ -288,4 +300,19 @@ void CScopeFrame::closeEvent(QCloseEvent* event)
         event->accept();
     else
         event->ignore();
+}
+
+void CScopeFrame::RefreshLiveRoi()
+{
+    const LiveCameraLink& link = CameraLink();
+    if (m_sourceKind == kSourceSdkCamera && link.camera) {
+        unsigned x = 0, y = 0, w = 0, h = 0;
+        if (link.camera->GetRoi(&x, &y, &w, &h) >= 0) {
+            SetLiveRoi(int(w), int(h), int(x), int(y));
+            return;
+        }
+    }
+    LiveGeometry& g = g_liveGeometry;
+    g.roiWidth = g.roiHeight = g.roiX = g.roiY = 0;
+    g.roiOn = 0;
 }

@@ -86,6 +86,9 @@ public:
     int PauseButtonWidth() const { return m_pauseButtonWidth; }
     int SpareButtonWidth() const { return m_spareButtonWidth; }
 
+    // The frame is the active MDI child.
+    bool IsActiveChild() const { return m_active; }
+
     // The parts are made; only now does the frame lay them out and pass messages
     // on to the rulers.
     bool IsCreated() const { return m_created; }
@@ -133,6 +136,10 @@ public:
     }
     void SetStillPending(bool pending) { m_stillPending = pending; }
     void SetTimedCaptureRunning(bool running) { m_timedCaptureRunning = running; }
+    bool IsTimedCaptureRunning() const { return m_timedCaptureRunning; }
+    // The live geometry's ROI as the camera object reports it; cleared for other
+    // sources or a failed read.
+    void RefreshLiveRoi();
     // The open source's handles, through which the view's camera rectangles reach
     // the camera.
     LiveCameraLink& CameraLink();

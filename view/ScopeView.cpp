@@ -15,6 +15,7 @@
 #include "ui/MetadataConversion.h"
 #include "ui/Texts.h"
 #include "view/ImageLoader.h"
+#include "view/LiveWindowServices.h"
 #include "view/LoadFailureMessages.h"
 #include "view/MouseMode.h"
 #include "view/OpenViews.h"
@@ -24,6 +25,7 @@
 #include "view/VideoFrame.h"
 #include "view/ViewMetrics.h"
 #include "view/ViewOverlays.h"
+#include "view/ViewTools.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -135,6 +137,8 @@ CScopeView::CScopeView(CScopeFrame* frame, ViewKind kind, QWidget* parent)
     RegisterCommands();
     RegisterMouseCommands();
     RegisterSaveCommands();
+    RegisterEditCommands();
+    RegisterMeasurementCommands();
 }
 
 CScopeView::~CScopeView()
@@ -241,7 +245,9 @@ bool CScopeView::HasImage() const { return m_image != nullptr; }
 
 bool CScopeView::CanEditImage() const
 {
-    return m_image && m_kind != ViewKindSer;
+    const ViewServices& services = ViewServicesTable();
+    return m_image && m_kind != ViewKindSer && !(services.isSegmenting && services.isSegmenting(this))
+           && !m_dialogs.autoCount && !m_dialogs.manualCount;
 }
 
 bool CScopeView::ShouldDrawImage() const { return true; }
@@ -274,6 +280,11 @@ void CScopeView::UpdateAfterImageChange(unsigned flags)
     viewport()->update();
     if ((flags & UpdateGeometry) && m_image)
         ResetThirdsGuides();
+    if (m_frame->IsActiveChild()) {
+        if (flags & UpdateGeometry)
+            ShowZoom();
+        UpdateHistogramPane(true);
+    }
 }
 
 void CScopeView::ResetThirdsGuides()
@@ -288,6 +299,8 @@ void CScopeView::MarkImageModified(bool endSegmentation)
     InvalidateImageCaches();
     MarkModifiedKinds();
     viewport()->update();
+    if (m_frame->IsActiveChild())
+        UpdateHistogramPane(true);
 }
 
 const PackedDib* CScopeView::GetDrawableImage(int width, int height)
@@ -604,9 +617,11 @@ void CScopeView::SetZoomRatio(int num, int den)
     if (!IsUsableZoom({num, den}))
         return;
     const ZoomRatio zoom = ClampZoomRatio({num, den});
-    // Live views keep their zoom in the live geometry, which the live window sets.
-    if (IsVideoViewKind(m_kind))
+    // Live and playback views zoom through their own setter.
+    if (IsVideoViewKind(m_kind)) {
+        SetZoom(den, num, false);
         return;
+    }
 
     if (!m_image) {
         m_zoom = zoom;
@@ -659,6 +674,8 @@ void CScopeView::SetZoomPercent(int percent)
     }
     if (HasContent() && IsImageViewKind(m_kind))
         SetZoomRatio(percent, 100);
+    else if (HasContent() && IsVideoViewKind(m_kind))
+        SetZoom(100, percent, false);
 }
 
 void CScopeView::ZoomIn()
@@ -830,8 +847,42 @@ bool CScopeView::OnKeyDown(int key, Qt::KeyboardModifiers modifiers)
     return true;
 }
 
+bool CScopeView::OnToolKey(QKeyEvent* event, bool pressed)
+{
+    if (g_bAstronomy || m_mouseMode != MouseModeTool || !HasActiveLayer())
+        return false;
+    const int key = event->key();
+    if (key == Qt::Key_Control || key == Qt::Key_Shift) {
+        // The tool's preview follows the keys: the last move again with the keys as
+        // they are now.
+        if (LayerTools().toolMouseMove)
+            LayerTools().toolMouseMove(&m_layerSet, this, event->modifiers() | kToolRepeatedMove,
+                                       viewport()->mapFromGlobal(QCursor::pos()));
+        return pressed;
+    }
+    if (!pressed)
+        return false;
+    if (ToolForKind(g_currentShapeKind)->OnKeyDown(&m_layerSet, this, key, std::max(1, event->count()),
+                                                   event->modifiers())) {
+        viewport()->update();
+        if (ViewServicesTable().refreshProfileDialog)
+            ViewServicesTable().refreshProfileDialog(this);
+    }
+    return true;
+}
+
+void CScopeView::keyReleaseEvent(QKeyEvent* event)
+{
+    OnToolKey(event, false);
+    QAbstractScrollArea::keyReleaseEvent(event);
+}
+
 void CScopeView::keyPressEvent(QKeyEvent* event)
 {
+    if (OnToolKey(event, true)) {
+        event->accept();
+        return;
+    }
     if (OnKeyDown(event->key(), event->modifiers()))
         event->accept();
     else
@@ -934,25 +985,6 @@ void CScopeView::PaintPicture(QPainter& painter, const QRect& display)
     const bool copyOfDisplaySize = drawn != m_image.get() && drawnSize == display.size();
     const BlitRects r = ComputeBlitRects(display, client, scroll, drawnSize, m_zoom, copyOfDisplaySize);
     DrawDib(drawn, painter, r.dest.translated(display.topLeft()), r.source);
-}
-
-void CScopeView::OnLiveStreamStarted(int width, int height)
-{
-    // The library knows the delivered size once the first frame came: a source that
-    // did not know it at its start (files, streams) takes it now.
-    LiveGeometry& g = g_liveGeometry;
-    if (width > 0 && height > 0 && (width != g.videoWidth || height != g.videoHeight)) {
-        if (g.sensorWidth <= 0 || g.sensorHeight <= 0) {
-            g.sensorWidth = width;
-            g.sensorHeight = height;
-        }
-        SetLiveVideoSize(width, height, 0, 0);
-        const auto* frame = qobject_cast<const CVideoFrame*>(m_frame);
-        if (HVELCOR handle = frame ? frame->CaptureHandle() : nullptr)
-            velcor_put_size(handle, LiveImageWidth(), LiveImageHeight());
-        PostMessage(m_frame, wm::RepaintRulersAndView);
-    }
-    UpdateAfterImageChange(UpdateGeometry);
 }
 
 int CScopeView::DrawLiveFrame(QPainter& painter, const QRect& dest, const QRect& source, const QSize& live)
@@ -1073,17 +1105,6 @@ void CScopeView::OnLayerSetChanged(QWidget* owner)
         view->UpdateTitle();
 }
 
-void CScopeView::OnMeasureChange(int code)
-{
-    m_lastMeasureChange = code;
-    if (code == 8) {
-        // Another layer's objects: a rubber band over the old ones ends.
-        m_flags &= ~std::uint32_t(FlagRubberBand);
-        ApplyCountRoi();
-    }
-    // The line profile that follows the layers refreshes on 6 and 8 once it exists.
-}
-
 void CScopeView::UpdateTitle()
 {
     // Live windows keep the caption the live window gives them.
@@ -1157,12 +1178,32 @@ LRESULT CScopeView::OnMessage(Message& m)
         return OnCancelAction();
     if (IsVideoViewKind(m_kind)) {
         // A new frame of the live source, or its size is known now.
-        if (m.id == wm::CaptureNewFrame)
+        switch (m.id) {
+        case wm::CaptureNewFrame:
             viewport()->update();
-        else if (m.id == wm::CaptureStreamStarted)
-            OnLiveStreamStarted(int(m.wParam), int(m.lParam));
-        else if (m.id == wm::CaptureDeviceTrigger)
+            break;
+        case wm::CaptureStreamStarted:
+            OnStreamStarted(m.wParam, m.lParam);
+            break;
+        case wm::CaptureCameraEvent:
+            OnCameraEvent(int(m.wParam), int(m.lParam));
+            break;
+        case wm::CaptureMessage3:
+            OnCaptureStatus(int(m.wParam));
+            break;
+        case wm::StartSource:
+            OnSourceOpened();
+            break;
+        case wm::CaptureDeviceTrigger:
             m_frame->OnDeviceCaptureRequest(int(m.lParam));
+            break;
+        case wm::CaptureBridgeNotify:
+            if (LiveWindowHooks().bridgeNotify)
+                LiveWindowHooks().bridgeNotify(std::uint32_t(m.wParam));
+            break;
+        default:
+            break;
+        }
     }
     return 0;
 }

@@ -233,7 +233,8 @@ public:
     // The layer set's change callback: marks the measurements modified.
     static void OnLayerSetChanged(QWidget* owner);
     // A change of the measurements reached through the application: code 8 (the
-    // current layer) ends a pending rubber band and resets the count region.
+    // current layer) ends the mode that no longer fits; codes 6 and 8 refresh the
+    // line profile.
     void OnMeasureChange(int code);
     // The last change code OnMeasureChange was given, -1 for none.
     int LastMeasureChange() const { return m_lastMeasureChange; }
@@ -299,6 +300,40 @@ public:
     PackedDib* ExportManualCount(bool* captured, ImageMetadata* metadata);
     // Layer > Merge to Image.
     void OnMergeToImage();
+
+    // --- Activation and the panes (ScopeViewActivate.cpp) ---------------------
+    // The MDI child of the view became active: the panes, the zoom box, the tools
+    // and an open manual count dialog follow the activated view.
+    void OnActivateView(bool activate, CScopeView* activated, CScopeView* deactivated);
+    // Fills the histogram pane from the image (or attaches it to the camera of a
+    // camera-SDK source); `show` false clears or detaches it.
+    void UpdateHistogramPane(bool show);
+    // The main toolbar's zoom box shows this view's zoom.
+    void ShowZoom();
+    // The manual count marks the view keeps while the dialog counts on another view.
+    std::vector<ManualCountMarkType>& CountMarks() { return m_countMarks; }
+
+    // --- Edit and measurement commands, predicates (ScopeViewCommands.cpp) --
+    // CanEditImage and no high-depth RGB image: what the processing commands ask.
+    bool CanProcessImage() const;
+    // A segmentation runs on the view, or it may start one.
+    bool CanSegment() const;
+    void OnEditCut();
+    void OnEditCopy();
+    void OnEditPaste();
+    void OnEditDelete();
+    bool CanCutOrDelete() const;
+    bool CanCopy() const;
+    bool CanPaste() const;
+    // Puts the view into drawing mode with a measurement kind (1: object selection).
+    void ChooseMeasurementKind(int kind);
+    bool CanChooseMeasurementKind(int kind) const;
+    void OnScaleBar();
+    // Image > Resolution and Image > DPI, each with its modal dialog.
+    void OnImageResolution();
+    void OnImageDpi();
+    // The next frame of a SER view.
+    void OnNextSerFrame();
 
     // --- Mouse modes and interaction (ScopeViewMouse.cpp) --------------------
     // Live views: the frame has an open source; others: the view holds an image.
@@ -395,18 +430,59 @@ public:
     void ClickAutofocusZone(const QPoint& point);
     int AutofocusZone() const { return m_autofocusZone; }
     void SetAutofocusZone(int zone) { m_autofocusZone = zone; }
-    // A rectangle in sensor pixels as integers in the sensor's orientation.
-    QRect TransformSensorRect(const QRectF& rect) const;
+    // Maps a rectangle between the camera's sensor orientation and the displayed
+    // one (toSensor false: sensor to display) with the open source's flips and
+    // rotation.
+    QRectF TransformSensorRect(const QRectF& rect, bool toSensor) const;
 
     QPoint CentreMarkerPoint() const { return m_centreMarkerPoint; }
     bool CrossHairShown() const { return m_crossHairShown; }
     QPoint CrossHairPoint() const { return m_crossHairPoint; }
+
+    // --- Live view events (ScopeViewLive.cpp) --------------------------------
+    // WM_USER+104, +107, +102 and +106 of the capture library and the live frame.
+    void OnCameraEvent(int code, int value);
+    void OnStreamStarted(WPARAM wParam, LPARAM lParam);
+    void OnCaptureStatus(int state);
+    void OnSourceOpened();
+    // Reads every camera rectangle of the open source.
+    void RefreshCameraRects();
+    // Kind-1 cameras: the area centred in the sensor ROI, sent and read back.
+    void ResetWhiteBalanceRect();
+    void ResetBlackBalanceRect();
+    void ResetExposureRect();
+    // The his bridge's white-balance window.
+    void ReadHisWhiteBalanceRect();
+    // An overlay kind's rectangle in view pixels (before the image's offset).
+    bool GetOverlayViewRect(int kind, std::array<int, 4>& out) const;
+    void DrawCameraRects(QPainter& painter, const QRect& imageRect);
+    // The zoom setter of live and playback views (n / d).
+    void SetZoom(int denominator, int numerator, bool keepScroll);
+    void FitLiveZoom();
+    // The pair last given to SetZoom: denominator, numerator.
+    std::array<int, 2> LastZoom() const { return m_lastZoom; }
+    // The main frame's WM_USER+128 (a show flag, as the source kind allows it) and
+    // WM_USER+130 (the rectangles re-read after a flip; a device with a version
+    // has its white-balance rectangle mirrored).
+    void OnOverlayVisibility(bool shown, int overlay);
+    void OnLiveFlip(unsigned flipBits);
+    // The four show flags (exposure, white balance, ROI, black balance).
+    void SetOverlayShown(int kind, bool shown);
+    bool IsOverlayShown(int kind) const { return m_cameraRects[std::size_t(kind)].shown; }
+    // The astronomy reticle's centre (-1, -1 for none).
+    QPoint ReticleCentre() const { return m_centreMarkerPoint; }
+    void SetReticleCentre(const QPoint& centre) { m_centreMarkerPoint = centre; }
+    void SetReticleMode(int mode) { m_centreMarkerStyle = mode; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    // Drawing mode's keys: Ctrl or Shift alone repeat the mouse move for the tool,
+    // others go to the tool. False when the view handles the key itself.
+    bool OnToolKey(QKeyEvent* event, bool pressed);
     void wheelEvent(QWheelEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -415,6 +491,14 @@ protected:
 private:
     void RegisterCommands();
     void RegisterSaveCommands();
+    void RegisterEditCommands();
+    void RegisterMeasurementCommands();
+    // A manual count dialog open on another view comes to this one.
+    void TakeOverManualCountDialog();
+    // The line-profile dialog redraws when it shows this view.
+    void RefreshLineProfile();
+    // Copies the image (or a live frame) cut to the selection.
+    void CopyImageToClipboard();
     // Bit 0x2 of a save result clears image-modified, bit 0x1 layers-modified.
     void TakeSaveResult(int result, bool imageFlag);
     // A copy of the view's file record without a block, for a save.
@@ -450,8 +534,6 @@ private:
     // The live source's current frame through the capture library into `dest`; 1
     // when there is no frame to draw.
     int DrawLiveFrame(QPainter& painter, const QRect& dest, const QRect& source, const QSize& live);
-    // The capture library's stream-started notice (WM_USER+107, width, height).
-    void OnLiveStreamStarted(int width, int height);
     void DrawSelection(QPainter& painter);
 
     // Mouse handling (ScopeViewMouse.cpp).
@@ -476,6 +558,10 @@ private:
     void SetViewCursor(int slot);
     void SendRulerCursor(const QPoint& point);
     QSize FrameSize() const;
+    // Live view (ScopeViewLive.cpp).
+    void ResetCameraRect(int kind);
+    void OnLiveSizeChange();
+    void ReadLiveStillSize();
     // Camera rectangles (ScopeViewCameraRects.cpp).
     bool GrabCameraRect(const QPoint& point);
     int GrabbedCameraRect() const;
@@ -528,6 +614,7 @@ private:
     std::array<CameraOverlay, 4> m_cameraRects;
     bool m_greyCalibration = false;
     std::array<float, 4> m_guides{};
+    std::array<int, 2> m_lastZoom{0, 0};
     int m_centreMarkerStyle = 0;
     QPoint m_centreMarkerPoint{-1, -1};
     int m_autofocusZone = -1;
@@ -548,12 +635,24 @@ private:
     std::vector<QPoint> m_splitPoints;  // image points, rows bottom-up
     ViewDialogs m_dialogs;
     bool m_interactive = true;
+    std::vector<ManualCountMarkType> m_countMarks;
 
     CScrollTracker m_scrollTracker;
     // Page and line steps of the scroll bars (the bars' own page is the view).
     int m_pageStep[2] = {0, 0};
     int m_lineStep[2] = {0, 0};
 };
+
+// --- Live view events and camera rectangles (view/ScopeViewLive.cpp) ---------
+// The rectangle of an overlay kind in live pixels when it exists and is shown.
+bool GetLiveOverlayRect(const CScopeView* view, int kind, QRectF& out);
+// One labelled camera rectangle: outline clipped to `clip`, eight inverted
+// handles, the label on its top edge.
+void DrawOverlayRect(QPainter& painter, const QRect& clip, const QColor& colour, const QString& label,
+                     const QRect& rect);
+
+// Puts DrawCameraRects into the view's overlay order (done by every live window).
+void InstallCameraRectOverlay();
 
 // The workspace colour around images: the MDI area's background, or the system's.
 QColor GetWorkspaceColor(const QWidget* widget);
@@ -566,6 +665,9 @@ void RefreshViewCallback(CScopeView* view);
 PackedDib* CopyViewImage(const CScopeView* view);
 // Opens a copy of an undo state in a new untitled image window.
 CScopeView* OpenUndoImageInNewWindow(const PackedDib* image);
+// Puts the part of the image under a rectangle (image pixels, top row 0) on the
+// clipboard in the DIB form and as a picture; false when it holds no pixel.
+bool CopyDibRectToClipboard(const PackedDib* dib, const QRect& rect);
 // The line-profile entry of the undo callbacks.
 int LineProfileCallback(CScopeView* view, void* samples);
 

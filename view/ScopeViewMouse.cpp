@@ -212,8 +212,8 @@ void CScopeView::OnMouseModeSelect()
         return;
     if (m_mouseMode != MouseModeSelect) {
         g_mouseMode = m_mouseMode = MouseModeSelect;
-        if (!g_bAstronomy && LayerTools().setCurrentLayer)
-            LayerTools().setCurrentLayer(&m_layerSet, -1);
+        if (!g_bAstronomy)
+            LayerSetMakeLayerCurrent(&m_layerSet, -1);
         ClearMouseModeState();
     }
     if (m_flags & FlagSelection) {
@@ -401,12 +401,10 @@ void CScopeView::OnLButtonDown(Qt::KeyboardModifiers flags, const QPoint& point)
             layers.flushRedraw(&m_layerSet);
         if (LayerSetCurrentLayer(&m_layerSet) == -1 && g_currentShapeKind >= kFirstDrawingKind
             && g_currentShapeKind <= kLastShapeKind) {
-            if (LayerSetLayerTotal(&m_layerSet) == 0) {
-                if (layers.addLayer)
-                    layers.addLayer(&m_layerSet);
-            } else if (layers.setCurrentLayer) {
-                layers.setCurrentLayer(&m_layerSet, 0);
-            }
+            if (LayerSetLayerTotal(&m_layerSet) == 0)
+                LayerSetAddDefaultLayer(&m_layerSet);
+            else
+                LayerSetMakeLayerCurrent(&m_layerSet, 0);
         }
         if (LayerSetCurrentLayer(&m_layerSet) == -1)
             return;

@@ -7,8 +7,10 @@
 #include <QPoint>
 #include <QPointF>
 
+#include <utility>
 #include <vector>
 
+class CScopeView;
 class QPainter;
 
 // A mark type of manual counting: its marks in image pixels and its size index,
@@ -31,6 +33,22 @@ public:
     // The marks changed: the dialog refreshes its counts.
     virtual void MarksChanged() = 0;
     virtual void Close() = 0;
+
+    // Moving to the view that became active. The dialog lets go of its view: it keeps
+    // its mark types (without marks) as the default and hands the marks back, which
+    // the view keeps. The taking view then sets itself, exchanges its marks with the
+    // dialog's, picks the type and refills the type list.
+    virtual std::vector<ManualCountMarkType> DetachFromView() { return std::exchange(MarkTypes(), {}); }
+    virtual const std::vector<ManualCountMarkType>& DefaultTypes() const
+    {
+        static const std::vector<ManualCountMarkType> none;
+        return none;
+    }
+    virtual void SetView(CScopeView* view) { (void)view; }
+    // -1 (no type) also disables the type controls.
+    virtual void SetCurrentType(int type) { (void)type; }
+    virtual void FillTypeList() {}
+
     // Draws the marks of every type scaled by the zoom, with a label weight (0-2,
     // or a font weight such as 400) and a size scale in percent.
     virtual void DrawMarks(QPainter& painter, int zoomNum, int zoomDen, int weight, int scalePercent)

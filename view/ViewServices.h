@@ -61,5 +61,21 @@ struct ViewServices
     void (*refreshProfileDialog)(CScopeView* view) = nullptr;
     // The same when the view's selection is the profile line shown there.
     void (*refreshProfileIfShown)(CScopeView* view) = nullptr;
+
+    // What follows the active view. The main toolbar's zoom box shows a ratio.
+    void (*showZoomInToolbar)(unsigned num, unsigned den) = nullptr;
+    // The compare windows linked to views other than this one refresh.
+    void (*refreshCompareViewsExcept)(CScopeView* view) = nullptr;
+    // The count result list follows the view (true) or lets go of any view (false).
+    void (*attachCountResultList)(CScopeView* view, bool attach) = nullptr;
+    // A visible line-profile dialog shows this view, and refreshes when it does.
+    void (*pointProfileDialogAt)(CScopeView* view) = nullptr;
+    // An object segmentation runs on the view.
+    bool (*isSegmenting)(const CScopeView* view) = nullptr;
+    // Removes the current frame of the open SER file (the frames after it move down)
+    // and lowers the header's frame count; false when the file could not be changed.
+    // Empty: the view's own, for a state whose file is a QFile open for reading and
+    // writing.
+    bool (*deleteSerFrames)(SerState* state) = nullptr;
 };
 ViewServices& ViewServicesTable();

@@ -1,6 +1,9 @@
 #include "view/ViewTools.h"
 
+#include "measure/layers/LayerSet.h"
+
 int g_currentShapeKind = 0;
+std::uint32_t g_toolsLiveView = 0;
 
 namespace {
 
@@ -19,6 +22,8 @@ void CTool::OnLButtonUp(LayerSet*, QWidget*, Qt::KeyboardModifiers, const QPoint
 void CTool::OnMouseMove(LayerSet*, QWidget*, Qt::KeyboardModifiers, const QPoint&) {}
 void CTool::OnRButtonDown(LayerSet*, QWidget*, Qt::KeyboardModifiers, const QPoint&) {}
 void CTool::OnRButtonUp(LayerSet*, QWidget*, Qt::KeyboardModifiers, const QPoint&) {}
+bool CTool::OnKeyDown(LayerSet*, QWidget*, int, int, Qt::KeyboardModifiers) { return false; }
+void CTool::DrawOverlayDC(LayerSet*, QPainter*) {}
 
 ToolSlot ToolSlotForKind(int kind)
 {
@@ -58,12 +63,37 @@ LayerToolHooks& LayerTools()
 
 int LayerSetCurrentLayer(const LayerSet* set)
 {
-    return LayerTools().currentLayer ? LayerTools().currentLayer(set) : -1;
+    if (LayerTools().currentLayer)
+        return LayerTools().currentLayer(set);
+    return set ? set->currentIndex : -1;
 }
 
 int LayerSetLayerTotal(const LayerSet* set)
 {
-    return LayerTools().layerCount ? LayerTools().layerCount(set) : 0;
+    if (LayerTools().layerCount)
+        return LayerTools().layerCount(set);
+    return set ? int(set->layers.size()) : 0;
+}
+
+void LayerSetAddDefaultLayer(LayerSet* set)
+{
+    if (LayerTools().addLayer)
+        LayerTools().addLayer(set);
+    else
+        LayerSetAddLayer(set);
+}
+
+void LayerSetMakeLayerCurrent(LayerSet* set, int index)
+{
+    if (LayerTools().setCurrentLayer)
+        LayerTools().setCurrentLayer(set, index);
+    else
+        LayerSetSetCurrentLayer(set, index);
+}
+
+bool LayerSetSelectionEmpty(const LayerSet* set)
+{
+    return !set || !set->selection || set->selection->selected.empty();
 }
 
 bool IsDrawingMeasurementObject()

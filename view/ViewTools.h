@@ -9,7 +9,9 @@
 #include <Qt>
 
 #include <array>
+#include <cstdint>
 
+class QPainter;
 class QWidget;
 struct LayerSet;
 
@@ -25,7 +27,16 @@ public:
     // Cancels: the unfinished object goes, else the current action ends.
     virtual void OnRButtonDown(LayerSet* set, QWidget* view, Qt::KeyboardModifiers flags, const QPoint& point);
     virtual void OnRButtonUp(LayerSet* set, QWidget* view, Qt::KeyboardModifiers flags, const QPoint& point);
+    // A key pressed `repeat` times in drawing mode; true when the tool used it (the
+    // view then repaints).
+    virtual bool OnKeyDown(LayerSet* set, QWidget* view, int key, int repeat, Qt::KeyboardModifiers flags);
+    // Drawn over the layers during the view's paint, in client pixels.
+    virtual void DrawOverlayDC(LayerSet* set, QPainter* dc);
 };
+
+// Added to the key flags of a mouse move the view repeats when Ctrl or Shift is
+// pressed or released in drawing mode.
+constexpr Qt::KeyboardModifiers kToolRepeatedMove = Qt::KeyboardModifiers::fromInt(0x1000);
 
 enum class ToolSlot
 {
@@ -58,8 +69,9 @@ ToolSlot ToolSlotForKind(int kind);
 void SetTool(ToolSlot slot, CTool* tool);
 CTool* ToolForKind(int kind);
 
-// The layer operations that drawing mode needs. An empty entry is a layer set
-// that cannot do it.
+// The layer operations that drawing mode and the edit commands need. The layer,
+// count and current-layer entries fall back on the set itself when empty; an
+// empty entry among the others is an operation the layers cannot do yet.
 struct LayerToolHooks
 {
     // The current layer's index, -1 for none.
@@ -85,11 +97,46 @@ struct LayerToolHooks
     void (*flushRedraw)(LayerSet* set) = nullptr;
     // A measurement object is being drawn somewhere.
     bool (*isDrawingObject)() = nullptr;
+
+    // The edit commands on the current layer: its selected objects go (to the
+    // clipboard first when `cut`); they (all objects when none is selected) go to the
+    // clipboard; the clipboard's objects come into it.
+    void (*deleteSelection)(LayerSet* set, bool cut) = nullptr;
+    void (*copySelection)(LayerSet* set) = nullptr;
+    void (*paste)(LayerSet* set) = nullptr;
+    // The clipboard holds measurement objects.
+    bool (*clipboardHasObjects)() = nullptr;
+    // Exactly one object or group of the current layer is selected.
+    bool (*hasOneSelectedObject)(const LayerSet* set) = nullptr;
+    // The drawing order of the selected object: one of the ZOrder steps.
+    void (*zOrder)(LayerSet* set, int step) = nullptr;
+    // Asks for a length and adds a scale bar centred on an image point.
+    void (*addScalebar)(LayerSet* set, const QPoint& imagePoint) = nullptr;
+    // A new measurement kind was chosen: the tools drop their pending object template
+    // (unless `keepTemplate`) and their last hit object and handle.
+    void (*resetToolState)(bool keepTemplate) = nullptr;
 };
+
+enum ZOrderStep : int
+{
+    ZOrderTop = 0,
+    ZOrderBottom = 1,
+    ZOrderUp = 2,
+    ZOrderDown = 3,
+};
+
+// The tools' live-view switch: 1 while a live view is active, 0 for an image view;
+// the locked value leaves it as it is.
+extern std::uint32_t g_toolsLiveView;
+inline constexpr std::uint32_t kToolsLiveViewLocked = 0xFF000000;
 LayerToolHooks& LayerTools();
 
 // Convenience wrappers over the hooks, answering as if there were no layers when a
 // hook is missing.
 int LayerSetCurrentLayer(const LayerSet* set);
 int LayerSetLayerTotal(const LayerSet* set);
+void LayerSetAddDefaultLayer(LayerSet* set);
+void LayerSetMakeLayerCurrent(LayerSet* set, int index);
+// No object of the set is selected.
+bool LayerSetSelectionEmpty(const LayerSet* set);
 bool IsDrawingMeasurementObject();

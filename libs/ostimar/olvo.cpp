@@ -4,6 +4,7 @@
 
 #include "libs/ostimar/Allocator.h"
 #include "libs/ostimar/PixelBlock.h"
+#include "libs/ostimar/live/Feeds.h"
 
 #include <opencv2/core/ocl.hpp>
 
@@ -105,9 +106,10 @@ OlvoFeedTable olvo_init(OlvoAllocator allocator)
         cv::ocl::setUseOpenCL(false);
     } catch (...) {
     }
-    // The live stitching and focus-stacking objects come with the composition
-    // work; until then there is nothing to feed.
-    return OlvoFeedTable{};
+    OlvoFeedTable feeds;
+    feeds.stitch = &ostimar::FeedStitcher;
+    feeds.edf = &ostimar::FeedFocusStacker;
+    return feeds;
 }
 
 std::int32_t olvo_has_opencl()

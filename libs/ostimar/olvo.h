@@ -45,7 +45,7 @@ struct OlvoFeedTable
 };
 
 // Initialises the library and keeps the allocator of the images it returns; returns
-// its feed table. A feed is null while the library has no live object of that kind.
+// its feed table (both feeds set; see ostimar.h for the live objects they feed).
 OlvoFeedTable olvo_init(OlvoAllocator allocator);
 
 // 1 when an OpenCL device can be used, else 0.

@@ -48,58 +48,87 @@ std::int32_t ostimar_demosaic(const void* raw, void* bgr, std::int32_t width, st
 
 // ---------------------------------------------------------------------------
 // Live objects. Each is made, started, read, stopped and deleted on the UI thread;
-// its callbacks run on the library's threads and must not touch a window. Frames
-// reach the focus stacker and the stitcher through the feeds of olvo_init, the
-// stacker through ostimar_livestack_add. A null handle is refused by every call.
+// each works on a thread of its own, and its callbacks run there, never on the
+// caller's thread, and must not touch a window. Frames reach the focus stacker and
+// the stitcher through the feeds of olvo_init, the stack through
+// ostimar_livestack_add: these copy the frame and return at once; at most one
+// frame waits, a newer one replaces it. Frames are the capture library's rows:
+// bottom-up, padded to 4 bytes, B, G, R bytes or three 16-bit samples. An object
+// takes the size of its first frame and ignores frames of another size. Once _stop
+// has returned no callback runs or starts and frames are ignored; _stop never
+// waits for a caller that is feeding a frame. An object starts once. _delete frees
+// everything. A zero or unknown handle is ignored by every call and by the feeds.
 
 using OstimarEdf = void*;
 using OstimarStitch = void*;
 using OstimarLiveStack = void*;
 
-// Live focus stacking. dataReady(view): a new stacked image can be read;
-// error(view, code): the stacking stopped with a negative code.
+// Live focus stacking, over a local contrast measure (the squared Laplacian of the
+// grey levels averaged over a small neighbourhood). Methods: 0 contrast maximum
+// (each pixel from the frame where the measure was highest), 1 weighted average
+// (all frames weighted by the square of the measure), 2 smoothed decision (like 0
+// with the map of winning areas smoothed before blending, which hides seams).
+// Frames of 16 bits a channel are reduced to 8. dataReady(view): a new stacked
+// image can be read; error(view, code): 2 out of memory, 1 another failure.
 using OstimarEdfDataReady = void (*)(void* view);
 using OstimarEdfError = void (*)(void* view, std::int32_t code);
 // method 0..2; null when the stacker cannot be made.
 OstimarEdf ostimar_edf_new(std::int32_t method, OstimarEdfDataReady dataReady, OstimarEdfError error, void* view);
 std::int32_t ostimar_edf_start(OstimarEdf stacker);
-// Copies the current stacked image into the caller's rows (bottom-up, rowBytes
-// apart, the size of the live frames).
+// Copies the current stacked image (24-bit, the frames' size) into the caller's
+// rows (bottom-up, rowBytes apart, at most rowBytes bytes of each);
+// OSTIMAR_E_ARGUMENT while no frame has been stacked.
 std::int32_t ostimar_edf_readdata(OstimarEdf stacker, std::uint8_t* pixels, std::int32_t rowBytes);
 std::int32_t ostimar_edf_stop(OstimarEdf stacker);
 void ostimar_edf_delete(OstimarEdf stacker);
 
-// Live stitching. The result callback reports after each frame: the view, two
-// unused values, the canvas size, two unused values, a spare, the frame's place on
-// the canvas (y from the canvas's bottom row), the state, the match score, whether
-// the canvas content changed and whether it was resized. status(view, code)
-// reports a failure.
+// Live stitching. The canvas starts at 4W x 4H with the first frame at (2W, 2H)
+// and grows when frames reach past its edge; each frame is registered against the
+// canvas around its last place and merged when it shares enough with it. The
+// result callback reports after each frame: the view; a, b the place of the first
+// frame on the current canvas; the canvas size; c, d 0; the spare 0; the frame's
+// place (x of its left column, y of its lowest row from the canvas's bottom row);
+// the state (1 registered, 2 uncertain: shown but not merged, 3 lost: the last
+// place, 4 registered but not merged: too little in common with the canvas); the
+// score 0..1; whether the canvas content changed and whether it was resized.
+// status(view, code): 1 failure, 2 the canvas cannot grow (out of memory), 4 a
+// frame cannot be worked on (out of memory), 3 while the canvas grows, 0 after.
 using OstimarStitchResult = void (*)(void* view, std::intptr_t a, std::intptr_t b, std::int32_t canvasWidth,
                                      std::int32_t canvasHeight, std::intptr_t c, std::intptr_t d,
                                      std::int32_t spare, std::int32_t frameX, std::int32_t frameY,
                                      std::int32_t state, float score, std::int32_t contentChanged,
                                      std::int32_t resized);
 using OstimarStitchStatus = void (*)(void* view, std::int32_t code);
-// mode 1 for cameras that deliver frames of their own, else 0; the live frame size;
-// the canvas background as 0x00BBGGRR. Null when the stitcher cannot be made.
+// mode 0 or 1 (both work alike); the live frame size, which frames must have;
+// the background of uncovered canvas: 0 a chequer pattern, 1 white, 2 black. Null
+// when the stitcher cannot be made.
 OstimarStitch ostimar_stitch_new(std::int32_t mode, std::int32_t liveWidth, std::int32_t liveHeight,
                                  std::uint32_t background, OstimarStitchResult result,
                                  OstimarStitchStatus status, void* view);
 std::int32_t ostimar_stitch_start(OstimarStitch stitcher);
 // Renders the canvas area (sourceX, sourceY from the canvas's bottom row, source
-// size) scaled into 24-bit rows of width x height.
+// size) scaled into 24-bit rows of width x height (bottom-up, padded to 4 bytes);
+// uncovered canvas shows the background.
 std::int32_t ostimar_stitch_readdata(OstimarStitch stitcher, std::uint8_t* pixels, std::int32_t width,
                                      std::int32_t height, std::int32_t sourceX, std::int32_t sourceY,
                                      std::int32_t sourceWidth, std::int32_t sourceHeight);
-// Stops; with keep non-zero returns the panorama (cropped to its content when
-// autoCrop is non-zero) as a new image from olvo_init's allocator, owned by the
-// caller; else null.
+// Stops; with keep non-zero returns the panorama (cropped to the bounding box of
+// the covered canvas when autoCrop is non-zero, else the whole canvas, uncovered
+// parts in the background) as a new 24-bit image from olvo_init's allocator,
+// owned by the caller; else, or when nothing was stitched, null.
 BITMAPINFOHEADER* ostimar_stitch_stop(OstimarStitch stitcher, std::int32_t keep, std::int32_t autoCrop);
 void ostimar_stitch_delete(OstimarStitch stitcher);
 
-// Live stacking. The result callback runs after each frame with the context, the
-// stacked rows (bottom-up B, G, R), their width and height, the status (0 fine; 1,
-// 2, 3 failures) and the bits per pixel (non-zero when a stacked image is ready).
+// Live stacking: the last N frames summed (clipped at full scale) or averaged,
+// each aligned first when alignment is on: planets on the disc (centroid, then
+// phase correlation), deep sky on the stars (matched by their triangles, a
+// similarity transform). Turning alignment on or off starts a new stack. The
+// result callback runs after each frame with the context, the stacked rows (the
+// frames' form, bottom-up, padded to 4 bytes; valid during the call), their width
+// and height, the status and the bits per pixel: status 0 with 24 or 48 when a
+// stacked image is ready; null, 0, 0 and bit count 0 with status 1 (a frame of
+// another form or size than the first), 2 (a deep-sky frame with too few stars)
+// or 3 (its stars match nothing).
 using OstimarLiveStackResult = void (*)(void* context, const std::uint8_t* pixels, std::int32_t width,
                                         std::int32_t height, std::int32_t status, std::int32_t bitsPerPixel);
 // mode 1 additive, 2 average; type 1 planet, 2 deep sky. Null when it cannot be made.
@@ -107,7 +136,7 @@ OstimarLiveStack ostimar_livestack_new(std::int32_t mode, std::int32_t type, Ost
                                        void* context);
 // Alignment on (non-zero) or off, also while running.
 std::int32_t ostimar_livestack_setalign(OstimarLiveStack stack, std::int32_t align);
-// Frames per stack, 1..99.
+// Frames per stack, 1..99 (10 until set), also while running.
 std::int32_t ostimar_livestack_setnum(OstimarLiveStack stack, std::int32_t frames);
 std::int32_t ostimar_livestack_start(OstimarLiveStack stack);
 std::int32_t ostimar_livestack_stop(OstimarLiveStack stack);

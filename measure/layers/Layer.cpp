@@ -92,6 +92,48 @@ bool CLayer::DeleteShapesAt(const std::vector<int>& indices, bool shiftHeld)
     return true;
 }
 
+void CLayer::DeleteSelection(bool shiftHeld)
+{
+    if (!set || !set->selection || set->selection->selected.empty())
+        return;
+    if (!CsvLogOn && !shiftHeld
+        && AfxMessageBox(parlo_string(QStringLiteral("ids_removeitem")), MB_YESNO | MB_ICONQUESTION) != IDYES)
+        return;
+    if (set->changeCallback)
+        set->changeCallback(set->ownerWindow);
+    const std::vector<Shape*> selected = set->selection->selected;
+    if (visible)
+        LayerSetInvalidate(set);
+    std::vector<int> positions;
+    for (const Shape* shape : selected)
+        positions.push_back(IndexOfShape(shape));
+    int layerIndex = -1;
+    const auto it = std::find(set->layers.begin(), set->layers.end(), this);
+    if (it != set->layers.end())
+        layerIndex = int(it - set->layers.begin());
+    const MeasureChangeInfo info{0, int(selected.size()), layerIndex, positions.data()};
+    if (CsvLogOn && AppendToCsvLog)
+        AppendToCsvLog(selected);
+    set->selection->selected.clear();
+    for (Shape* shape : selected)
+        if (IndexOfShape(shape) >= 0)
+            DeleteShape(shape);
+    LayerSetInvalidate(set);
+    NotifyMeasurementChange(set, MC_OBJECT_REMOVED, &info);
+}
+
+void CLayer::DrawLabels(QPainter* dc)
+{
+    for (Shape* shape : shapes)
+        shape->DrawLabelGdi(dc, false);
+}
+
+void CLayer::UpdateLabelRects()
+{
+    for (Shape* shape : shapes)
+        shape->UpdateLabelRect();
+}
+
 void CLayer::Clear()
 {
     groups.clear();

@@ -9,6 +9,7 @@
 #include <list>
 #include <vector>
 
+class QPainter;
 class Shape;
 struct LayerSet;
 
@@ -51,6 +52,13 @@ public:
     bool DeleteShapesAt(const std::vector<int>& indices);
     // The same with the state of the Shift key given.
     bool DeleteShapesAt(const std::vector<int>& indices, bool shiftHeld);
+    // Deletes the set's selection from this layer after asking "ids_removeitem"
+    // (not with the CSV log on or Shift held); a No answer keeps everything.
+    void DeleteSelection(bool shiftHeld);
+    // Draws the labels of the layer's objects, and measures them without drawing
+    // so that label hit tests work before the next paint.
+    void DrawLabels(QPainter* dc);
+    void UpdateLabelRects();
     // Destroys every object and group.
     void Clear();
     int IndexOfShape(const Shape* shape) const;

@@ -7,6 +7,7 @@
 #include "measure/objects/Shape.h"
 #include "platform/MessageBox.h"
 
+#include <QAbstractScrollArea>
 #include <QIODevice>
 #include <QWidget>
 #include <QtEndian>
@@ -116,7 +117,12 @@ void LayerSetInvalidate(LayerSet* set)
     if (!set)
         return;
     set->redraw = true;
-    if (set->ownerWindow)
+    if (!set->ownerWindow)
+        return;
+    // A view draws its picture in its viewport, which repaints on its own.
+    if (auto* area = qobject_cast<QAbstractScrollArea*>(set->ownerWindow))
+        area->viewport()->update();
+    else
         set->ownerWindow->update();
 }
 

@@ -23,6 +23,7 @@
 #include <cstdio>
 #include <vector>
 
+class QFont;
 class QIODevice;
 class QWidget;
 
@@ -50,6 +51,8 @@ struct LayerSet
     // Pixels per unit; at or below DBL_EPSILON the image is uncalibrated.
     double resolution = 0.0;
     std::uint32_t storedValue = 0;
+    // The label font of an export render, replacing the module's while it runs.
+    const QFont* exportFont = nullptr;
     // Set by every change that needs the measurement layer repainted; the view
     // clears it when it repaints.
     bool redraw = true;

@@ -3,7 +3,10 @@
 // table of functions that start-up fills, and the window that draws a measurement
 // object right now.
 
+#include <vector>
+
 class QWidget;
+class Shape;
 
 // Called after every change of layers, objects, selection, pixel size or unit, with
 // the change code, the window the change concerns and its detail (both may be
@@ -17,9 +20,26 @@ struct MeasurementHookTable
 };
 MeasurementHookTable& MeasurementHooks();
 
-// The window that holds the mouse while a measurement object is being drawn; null
-// otherwise. Set by the drawing tools.
-extern QWidget* g_drawingCapture;
+// The window in which a measurement object is being created over several clicks;
+// null otherwise. Set by the drawing tools; input to other windows is discarded
+// while it is set.
+extern QWidget* DrawingWindow;
+
+// What the drawing tools are doing, as the objects need to know it: the slots of
+// the objects each tool is creating, and the select tool's drag. The tools live
+// above the layers and register here.
+struct ToolEditState
+{
+    std::vector<Shape**> pendingSlots;
+    bool selectButtonDown = false;
+    int selectDrag = 0; // 2 moving objects, 3 dragging a handle, 4 moving a part
+};
+ToolEditState& ToolEdits();
+// A destroyed object: every tool that was creating it forgets it, and with it
+// DrawingWindow.
+void ForgetToolShape(const Shape* shape);
+// The object is being created by a tool, or moved or reshaped by the select tool.
+bool IsShapeBeingEdited(const Shape* shape);
 
 // True while a measurement file is being read into a layer set: changes made on the
 // way raise nothing until the whole file is in.

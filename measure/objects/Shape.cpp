@@ -1,6 +1,7 @@
 #include "measure/objects/Shape.h"
 
 #include "measure/layers/LayerSet.h"
+#include "measure/layers/MeasurementHooks.h"
 #include "measure/settings/MeasureSettings.h"
 
 #include <QPainter>
@@ -10,6 +11,7 @@
 
 double PickTolerance = 3.2;
 int AngleMarkerRadius = 13;
+int HandleHalfSize = 3;
 
 namespace {
 
@@ -52,7 +54,11 @@ Shape::Shape(int typeId_) : typeId(typeId_) {}
 
 Shape::Shape(int typeId_, const ShapeRect& bounds_) : bounds(bounds_), typeId(typeId_) {}
 
-Shape::~Shape() = default;
+Shape::~Shape()
+{
+    // No tool may keep creating an object that is gone.
+    ForgetToolShape(this);
+}
 
 // --- Slots ---------------------------------------------------------------------
 
@@ -68,8 +74,6 @@ void Shape::GetGeometry(ShapeGeometry* geometry) const
     geometry->name = text.left(kShapeNameMax);
 }
 
-void Shape::DrawHandlesD2D(QPainter*, QBrush*) {}
-void Shape::DrawHandlesGdi(QPainter*) {}
 int Shape::GetHandleCount() const { return 8; }
 
 void Shape::GetHandlePos(QPointF& out, int handle) const
@@ -89,20 +93,6 @@ void Shape::GetHandlePos(QPointF& out, int handle) const
     }
 }
 
-void Shape::GetHandleRect(QRectF& out, int) const { out = QRectF(); }
-
-bool Shape::HitTest(const QPoint& p) const
-{
-    // The box of bounds widened by the pick tolerance in image pixels.
-    double zoom = 1.0;
-    if (const LayerSet* set = Set(); set && set->selection && set->selection->zoomDen != 0)
-        zoom = double(set->selection->zoomNum) / set->selection->zoomDen;
-    const double tolerance = zoom > 0 ? PickTolerance / zoom : PickTolerance;
-    const ShapeRect r = bounds.Normalized();
-    return p.x() >= r.left - tolerance && p.x() <= r.right + tolerance && p.y() >= r.top - tolerance
-           && p.y() <= r.bottom + tolerance;
-}
-
 bool Shape::IsInsideRect(const ShapeRect& rect) const
 {
     const ShapeRect outer = rect.Normalized();
@@ -111,90 +101,14 @@ bool Shape::IsInsideRect(const ShapeRect& rect) const
            && inner.bottom <= outer.bottom;
 }
 
-bool Shape::HitTestLabel(const QPoint& p, int* part) const
-{
-    if (labelRect.IsEmpty())
-        return false;
-    // The label rectangle's right and bottom edges lie outside it, as the system's.
-    if (p.x() < labelRect.left || p.x() >= labelRect.right || p.y() < labelRect.top || p.y() >= labelRect.bottom)
-        return false;
-    if (part)
-        *part = 0;
-    return true;
-}
-
 int Shape::HitTestPart(const QPoint&) const { return -1; }
 
-bool Shape::ClampOffset(int& dx, int& dy) const
-{
-    const LayerSet* set = Set();
-    if (!set || set->imageRect.IsEmpty())
-        return true;
-    const ShapeRect r = bounds.Normalized();
-    const ShapeRect& image = set->imageRect;
-    dx = std::clamp(dx, image.left - r.left, std::max(image.left - r.left, image.right - r.right));
-    dy = std::clamp(dy, image.top - r.top, std::max(image.top - r.top, image.bottom - r.bottom));
-    return true;
-}
-
-int Shape::HitTestHandle(const QPoint&, bool) const { return 0; }
 void Shape::BeginHandleDrag(int, unsigned) {}
-
-void Shape::DragHandle(int handle, int x, int y, unsigned flags)
-{
-    // Each handle owns the edges it lies on.
-    if (handle == 1 || handle == 7 || handle == 8)
-        bounds.left = x;
-    if (handle == 3 || handle == 4 || handle == 5)
-        bounds.right = x;
-    if (handle == 1 || handle == 2 || handle == 3)
-        bounds.top = y;
-    if (handle == 5 || handle == 6 || handle == 7)
-        bounds.bottom = y;
-    if (layer)
-        layer->OnShapeChanged(this);
-    InvalidateResults((flags & (kShapeFlagForce | kShapeFlagKeyboard)) == 0, layer != nullptr);
-}
 
 void Shape::TrackCreation(const QPoint&, unsigned) {}
 bool Shape::AddCreationPoint(const QPoint&, unsigned) { return false; }
 
-void Shape::Move(int dx, int dy, unsigned flags)
-{
-    ClampOffset(dx, dy);
-    bounds.left += dx;
-    bounds.right += dx;
-    bounds.top += dy;
-    bounds.bottom += dy;
-    if (layer)
-        layer->OnShapeChanged(this);
-    // A drag step keeps the cached results; the end of a move drops them.
-    InvalidateResults((flags & (kShapeFlagForce | kShapeFlagKeyboard)) == 0, layer != nullptr);
-}
-
 void Shape::MovePart(int, int, int, unsigned) {}
-
-void Shape::MoveLabel(int dx, int dy, int)
-{
-    labelOffset += QPoint(dx, dy);
-    if (layer)
-        layer->OnShapeChanged(this);
-}
-
-QCursor Shape::GetHandleCursor(int handle) const
-{
-    switch (handle) {
-    case 1:
-    case 5: return QCursor(Qt::SizeFDiagCursor);
-    case 2:
-    case 6: return QCursor(Qt::SizeVerCursor);
-    case 3:
-    case 7: return QCursor(Qt::SizeBDiagCursor);
-    case 4:
-    case 8: return QCursor(Qt::SizeHorCursor);
-    default: return QCursor(Qt::ArrowCursor);
-    }
-}
 
 void Shape::ShiftOrigin(int dx, int dy)
 {
@@ -274,8 +188,6 @@ bool Shape::SetPoint(int index, const PointItem* item, char tag)
 
 bool Shape::ApplyProperty(PropertyItem*) { return false; }
 bool Shape::PushLua(lua_State*) { return false; }
-bool Shape::DrawLabelD2D(QPainter*, QBrush*, bool) { return false; }
-bool Shape::DrawLabelGdi(QPainter*, bool) { return false; }
 int Shape::GetLabelAnchor(QPoint&) const { return 0; }
 bool Shape::FormatLabelText(QString&) const { return false; }
 bool Shape::IsMeasurable() const { return false; }
@@ -285,25 +197,6 @@ void Shape::DrawPartLabelsGdi(QPainter*, int, bool) {}
 void Shape::ResetPartLabelRects() {}
 void Shape::ReservedHook1(void*) {}
 void Shape::ReservedHook2(void*) {}
-
-float Shape::GetZoomedPenWidth() const
-{
-    double zoom = 1.0;
-    if (const LayerSet* set = Set(); set && set->selection && set->selection->zoomDen != 0)
-        zoom = double(set->selection->zoomNum) / set->selection->zoomDen;
-    return float(std::max(1.0, logpen.width.x() * zoom));
-}
-
-QPen Shape::CreateZoomedPen() const
-{
-    const COLORREF c = logpen.color;
-    QPen pen(QColor(GetRValue(c), GetGValue(c), GetBValue(c)));
-    pen.setWidthF(GetZoomedPenWidth());
-    static constexpr Qt::PenStyle kStyles[5] = {Qt::SolidLine, Qt::DashLine, Qt::DotLine, Qt::DashDotLine,
-                                                 Qt::DashDotDotLine};
-    pen.setStyle(logpen.style < 5 ? kStyles[logpen.style] : Qt::SolidLine);
-    return pen;
-}
 
 // --- Shared operations -----------------------------------------------------------
 

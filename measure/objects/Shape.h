@@ -15,6 +15,8 @@
 class CLayer;
 class QBrush;
 struct Luaobj;
+class QColor;
+class QFont;
 class QPainter;
 struct LayerSet;
 
@@ -27,6 +29,28 @@ constexpr unsigned kShapeFlagSynthetic = 0x4000; // the release that ends a tool
 // angle markers (13 at 96 dpi); both scaled once by the module's start-up.
 extern double PickTolerance;
 extern int AngleMarkerRadius;
+// Half the side of a handle square in screen pixels (3 at 96 dpi); handles keep
+// their size at every zoom.
+extern int HandleHalfSize;
+
+// The system's size-all cursor, shown over the handles of line-like objects.
+QCursor SizeAllCursor();
+
+// Pens of the objects: a width of 1 or less is a one-pixel cosmetic pen, a wider
+// one has flat caps; styles 0-4 are solid, dash, dot, dash-dot and dash-dot-dot.
+QPen CreateShapePen(const LogPen& logpen);
+// The same with the width scaled by the zoom (MulDiv), and with the dot style.
+QPen CreateZoomedShapePen(const LogPen& logpen, int zoomNum, int zoomDen);
+QPen CreateZoomedDotPen(const LogPen& logpen, int zoomNum, int zoomDen);
+// A pen width at the zoom: 1 for a width of 0 or less, else at least 1.
+float ZoomedWidth(int width, int zoomNum, int zoomDen);
+// The guide line through points[index] perpendicular to points[0]-points[1]
+// across the box of two corners, with the painter's pen; the second form with a
+// one-pixel dotted pen of the given colour.
+void DrawExtensionLines(QPainter* dc, const QPoint& corner1, const QPoint& corner2, const QPoint& p0,
+                        const QPoint& p1, int index);
+void DrawExtensionLinesD2D(QPainter* target, const QColor& colour, const QPoint& corner1, const QPoint& corner2,
+                           const QPoint& p0, const QPoint& p1, int index);
 
 class Shape
 {
@@ -123,6 +147,28 @@ public:
     virtual QPen CreateZoomedPen() const;
 
     // --- Shared operations ---------------------------------------------------
+    // Labels: whether the object shows one now, its text (cut to 255 characters),
+    // and one value line appended to a text ("%s: %s" with the key when the object
+    // shows several values).
+    bool IsLabelShown() const;
+    bool BuildLabelText(QString& out) const;
+    void AppendLabelValue(QString& text, const QString& value, const char* key) const;
+    // The label box of a text at an anchor with an alignment code, measured with
+    // the font and moved into window coordinates; empty when nothing measures.
+    ShapeRect CalcLabelRectGdi(const QFont& font, const QString& text, const QPoint& anchor, int code) const;
+    // Draws one label box at its zoomed anchor and returns it in window
+    // coordinates; a selected object's box is outlined unless `plain`.
+    ShapeRect DrawLabelTextGdi(QPainter* dc, const QString& text, const QPoint& anchor, int code, bool plain);
+    // Measures the combined label without drawing it (labelRect follows).
+    void UpdateLabelRect();
+    // Clamps x into the image's columns in place; returns the old value.
+    int ClampXToImage(int& x) const;
+    // The zoom of the set's view (1/1 without one) and the pick tolerance in image
+    // pixels there.
+    int ZoomNum() const;
+    int ZoomDen() const;
+    double PickToleranceInImage() const;
+
     // The display name: the user's name, else the automatic one ("L3"); false with
     // an empty text when there is none.
     bool GetName(QString& out) const;

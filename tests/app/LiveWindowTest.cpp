@@ -18,12 +18,14 @@
 #include "libs/velcor/velcor.h"
 #include "platform/MessageBox.h"
 #include "platform/DeviceChanges.h"
+#include "platform/Dpi.h"
 #include "platform/Messages.h"
 #include "platform/ProfileStore.h"
 #include "res/CommandIds.h"
 #include "res/OtherCommandIds.h"
 #include "tests/libs/velcor/VelcorTestSupport.h"
 #include "tests/support/TestEnvironment.h"
+#include "ui/StatusBarMoreClick.h"
 #include "view/LiveWindowServices.h"
 #include "view/PlaybackFrame.h"
 #include "view/ScopeView.h"
@@ -37,6 +39,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QDialog>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -56,7 +59,7 @@ class LiveWindowTest : public testing::Test
 protected:
     void SetUp() override
     {
-        qputenv("WRENLOX_MODELS", "SCM1200C");
+        qputenv("WRENLOX_MODELS", models);
         qputenv("WRENLOX_SCENE", "still");
         qputenv("VELCOR_UVC_MODELS", "uvc,fbs,his10,sam");
         parlo_init(SourceDir() + "/res/parlo", "en");
@@ -112,6 +115,9 @@ protected:
 
     static CVideoFrame* Live() { return qobject_cast<CVideoFrame*>(g_pLiveFrame.Get()); }
 
+    // The camera models of the simulated camera SDK.
+    QByteArray models = "SCM1200C";
+
     int LiveWindowCount() const
     {
         int count = 0;
@@ -139,6 +145,9 @@ protected:
         CVideoFrame* live = Live();
         ASSERT_TRUE(live);
         CScopeView* view = live->View();
+        // The stream start fits the picture into the window; compare at 1/1.
+        ASSERT_TRUE(WaitUntil([view] { return view->ThirdsGuides()[2] > 0; }));
+        view->SetZoom(1, 1, true);
         ASSERT_EQ(g_liveGeometry.zoomNumerator, g_liveGeometry.zoomDenominator);
         // Two grabs with the same pixels around the view's own paint: the picture did
         // not change while it was drawn.
@@ -545,6 +554,27 @@ TEST_F(LiveWindowTest, HisBridgesGiveTheirFlagsAndZoneGrids)
         Live()->parentWidget()->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
+}
+
+// A cooled camera: once it is open the status bar's temperature pane makes room
+// for its temperature.
+class CooledCameraTest : public LiveWindowTest
+{
+protected:
+    CooledCameraTest() { models = "ATR3CMOS08300KPA"; }
+};
+
+TEST_F(CooledCameraTest, TheTemperaturePaneMakesRoomForTheTemperature)
+{
+    CMFCStatusBarMoreClick* bar = main->StatusBar();
+    const auto temperatureWidth = [bar] { return bar->GetPaneWidth(bar->CommandToIndex(31260)); };
+    main->RunCommand(DeviceCommand(VELCOR_KIND_CAMERA_SDK));
+    ASSERT_TRUE(WaitForLiveVideo());
+    QCoreApplication::processEvents();
+    ASSERT_EQ(main->StatusLayout(), 2);
+    const QFontMetrics metrics(bar->font());
+    const QString sample = QStringLiteral("-999.9") + parlo_string(QStringLiteral("ids_ucelsius"));
+    EXPECT_EQ(temperatureWidth(), DpiScaleX(16) + DpiScaleX(8) + metrics.horizontalAdvance(sample) + DpiScaleX(24));
 }
 
 } // namespace

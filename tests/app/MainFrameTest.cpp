@@ -178,7 +178,9 @@ TEST_F(MainFrameTest, EachEditionHasItsMenusBarsAndPanes)
         }
         QMenu* window = bar->findChild<QMenu*>("menu_window");
         ASSERT_NE(window, nullptr);
-        EXPECT_EQ(ShownCommands(window), (std::vector<UINT>{ID_WINDOW_ACTIVATE_VIDEO, ID_WINDOW_RESET_LAYOUT}))
+        EXPECT_EQ(ShownCommands(window),
+                  (std::vector<UINT>{ID_WINDOW_ACTIVATE_VIDEO, ID_WINDOW_CLOSE_ALL, ID_WINDOW_MANAGER,
+                                     ID_WINDOW_RESET_LAYOUT}))
             << "only handled commands show";
         EXPECT_EQ(window->actions().back()->text(), "&Reset Window Layout");
 
@@ -190,13 +192,26 @@ TEST_F(MainFrameTest, EachEditionHasItsMenusBarsAndPanes)
 
         ASSERT_NE(frame->MainToolBar(), nullptr);
         EXPECT_EQ(frame->toolBarArea(frame->MainToolBar()), Qt::TopToolBarArea);
-        for (const QAction* button : frame->MainToolBar()->actions()) {
-            const UINT id = CommandRouter::CommandId(button);
-            EXPECT_EQ(button->isVisible(), !button->isSeparator() && HasCommandHandler(id))
-                << (button->isSeparator() ? "a separator with no button beside it" : "button ") << id;
+        const QList<QAction*> buttons = frame->MainToolBar()->actions();
+        bool shownBefore = false;
+        for (qsizetype i = 0; i < buttons.size(); ++i) {
+            const QAction* button = buttons[i];
+            if (!button->isSeparator()) {
+                EXPECT_EQ(button->isVisible(), HasCommandHandler(CommandRouter::CommandId(button)))
+                    << "button " << CommandRouter::CommandId(button);
+                shownBefore = shownBefore || button->isVisible();
+                continue;
+            }
+            if (!button->isVisible())
+                continue;
+            const bool shownAfter = std::any_of(buttons.begin() + i + 1, buttons.end(), [](const QAction* a) {
+                return !a->isSeparator() && a->isVisible();
+            });
+            EXPECT_TRUE(shownBefore && shownAfter) << "a separator with no button beside it at " << i;
+            EXPECT_FALSE(buttons[i - 1]->isSeparator() && buttons[i - 1]->isVisible()) << "two separators at " << i;
         }
         EXPECT_EQ(frame->MainToolBar()->windowTitle(), "Toolbar");
-        ASSERT_NE(frame->statusBar()->findChild<QLabel*>("122"), nullptr) << "the default status pane";
+        ASSERT_NE(frame->statusBar()->findChild<QWidget*>("122"), nullptr) << "the default status pane";
     }
 }
 

@@ -145,7 +145,7 @@ TEST_F(MeasurementLayersTest, EachImageWindowDrivesItsOwnSet)
     delete m_main.MdiClient()->subWindowList().back();
     ProcessEvents();
     EXPECT_FALSE(Listed(closed));
-    EXPECT_EQ(ActiveLayerSet(), nullptr);
+    EXPECT_EQ(ActiveLayerSet(), &first->Layers()) << "the window that became active brought its set";
     EXPECT_TRUE(Listed(&first->Layers()));
 }
 

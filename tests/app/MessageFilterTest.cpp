@@ -53,7 +53,7 @@ protected:
     }
     void TearDown() override
     {
-        g_drawingCapture = nullptr;
+        DrawingWindow = nullptr;
         g_bAstronomy = false;
         g_pMainFrame = nullptr;
     }
@@ -89,7 +89,7 @@ TEST_F(MessageFilterTest, WhileDrawingOnlyTheDrawingWindowAndTheZoomBoxGetInput)
 {
     QLineEdit* drawing = static_cast<QLineEdit*>(Editor(0));
     QLineEdit* other = static_cast<QLineEdit*>(Editor(1));
-    g_drawingCapture = drawing;
+    DrawingWindow = drawing;
 
     QTest::keyClicks(other, "xy");
     EXPECT_EQ(other->text(), "") << "keys to another window are dropped";
@@ -122,7 +122,7 @@ TEST_F(MessageFilterTest, WhileDrawingOnlyTheDrawingWindowAndTheZoomBoxGetInput)
     EXPECT_EQ(other->text(), "z");
 
     g_bAstronomy = false;
-    g_drawingCapture = nullptr;
+    DrawingWindow = nullptr;
     QTest::keyClicks(other, "w");
     EXPECT_EQ(other->text(), "zw") << "nothing is shut out once the drawing ends";
 }
@@ -143,7 +143,7 @@ TEST_F(MessageFilterTest, ShortcutsDoNotActOnKeysOfTheDrawingWindow)
     QTest::keyClick(&m_frame, Qt::Key_Delete);
     EXPECT_EQ(fired, 1) << "without a drawing the shortcut acts";
 
-    g_drawingCapture = drawing;
+    DrawingWindow = drawing;
     QTest::keyClick(&m_frame, Qt::Key_Delete);
     EXPECT_EQ(fired, 1) << "the key goes to the drawing window instead";
 }

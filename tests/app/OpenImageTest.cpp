@@ -9,6 +9,7 @@
 #include "app/RecentFileList.h"
 #include "app/RecentFilesMenu.h"
 #include "app/ScopeApp.h"
+#include "browse/FitsWriter.h"
 #include "imaging/DibGeometry.h"
 #include "imaging/TftBitmap.h"
 #include "libs/parlo/parlo.h"
@@ -528,7 +529,8 @@ TEST_F(OpenImageTest, TheProgressBarShowsWhatArrivedOfAKnownLength)
     for (HttpAnswer::Length length : {HttpAnswer::Length::Missing, HttpAnswer::Length::Exact}) {
         LocalHttpServer server;
         ASSERT_TRUE(server.IsListening());
-        server.SetAnswer("/image.png", HttpAnswer{200, body, length});
+        // The answer waits until the dialog is up and watched.
+        server.SetAnswer("/image.png", HttpAnswer{200, body, length, true, -1, false, 300});
         QList<int> values;
         WhenModal([&](QWidget* modal) {
             auto* dialog = qobject_cast<CDlGetProgressDlg*>(modal);
@@ -625,6 +627,26 @@ TEST_F(OpenImageTest, PastingATopDown32BitImageGivesABottomUp24BitImage)
     QGuiApplication::clipboard()->setMimeData(mime);
     theApp.OnPasteAsNewFile();
     EXPECT_EQ(Windows().size(), 1);
+}
+
+TEST_F(OpenImageTest, ACopiedSelectionPastedAsANewFileGivesBackItsPixels)
+{
+    theApp.OpenImageFile(Write("source.png", Picture(40, 36).get()));
+    CScopeView* source = ActiveView();
+    ASSERT_TRUE(source && source->Image());
+    source->SetSelection(QRectF(QPointF(10, 10), QPointF(20, 30)));
+    // The commands as the menu runs them: the active view first, then the application.
+    ASSERT_TRUE(AppCommands().Execute(ID_EDIT_COPY));
+    ASSERT_TRUE(AppCommands().Execute(ID_FILE_PASTE_AS_NEW));
+    ProcessEvents();
+
+    ASSERT_EQ(Windows().size(), 2);
+    CScopeView* copy = ActiveView();
+    ASSERT_TRUE(copy && copy != source && copy->Image());
+    ASSERT_EQ(copy->Image()->biWidth, 10);
+    ASSERT_EQ(copy->Image()->biHeight, 20);
+    for (int y = 0; y < 20; ++y)
+        ASSERT_EQ(std::memcmp(DibRow(copy->Image(), y), DibRow(source->Image(), 10 + y) + 30, 30), 0) << y;
 }
 
 TEST_F(OpenImageTest, ACaptureOpensBehindWhenTheNewWindowShouldNotTakeTheFocus)
@@ -758,6 +780,26 @@ TEST_F(OpenImageTest, AstronomyEditionReadsSerAndFitsFilesFirst)
     EXPECT_EQ(m_boxes.Texts(), QStringList{parlo_string("ids_unsupportformat")});
 
     services = installed;
+    g_bAstronomy = false;
+}
+
+// File > Open in the astronomy edition reads a three-plane FITS file through the
+// FITS reader the application installed.
+TEST_F(OpenImageTest, AstronomyEditionOpensAThreePlaneFitsFile)
+{
+    g_bAstronomy = true;
+    ASSERT_TRUE(ViewServicesTable().readFitsImage);
+    DibHandle image = Picture(16, 12);
+    const QString fits = m_dir.filePath("m42 [colour].fits");
+    ASSERT_EQ(WriteFitsImage(fits, image.get(), false, 0, nullptr, 0, 0, 0, nullptr, nullptr, nullptr, nullptr,
+                             nullptr, nullptr, 0, 0, 0, 0, false, 0),
+              0);
+    CScopeFrame* frame = theApp.OpenImageFile(fits);
+    ASSERT_TRUE(frame && frame->View()->Image());
+    const PackedDib* shown = frame->View()->Image();
+    ASSERT_EQ(shown->biBitCount, 24);
+    for (int y = 0; y < 12; ++y)
+        ASSERT_EQ(std::memcmp(DibRow(shown, y), DibRow(image.get(), y), 16 * 3), 0) << y;
     g_bAstronomy = false;
 }
 

@@ -25,7 +25,9 @@ TEST(ResourceTablesTest, MenuTablesAreCleanAndTheirTextsAreTheEnglishOnes)
     TextCatalog english;
     ASSERT_TRUE(english.Load(SourceDir() + "/res/parlo/en.txt"));
     const TextTable& texts = english.Menu();
-    for (const UINT menu : {128u, 129u}) {
+    // The two menu bars, the popup menus and the toolbar's drop-down menus.
+    for (const UINT menu : {128u, 129u, 221u, 345u, 346u, 370u, 416u, 196u, 1640u, 383u, 197u, 475u, 201u, 1688u,
+                            1692u, 1709u, 1712u, 1534u, 506u}) {
         SCOPED_TRACE(menu);
         std::vector<MenuTableRow> rows;
         QStringList problems;

@@ -23,8 +23,8 @@ TEST(OstimarContract, SharedRecordsHaveTheCallersLayout)
     EXPECT_EQ(offsetof(CountObject, perimeter), 40u);
 }
 
-// Until segmentation, merges and the live objects are built, every call answers
-// with a failure the callers handle: no handle, no image, a negative result.
+// Missing handles and images, and live objects asked for with arguments out of
+// range, get a failure the callers handle: no handle, no image, a negative result.
 TEST(OstimarContract, CallsStillToBeBuiltAnswerNo)
 {
     std::uint8_t rows[64] = {};
@@ -58,17 +58,19 @@ TEST(OstimarContract, CallsStillToBeBuiltAnswerNo)
     const std::uint8_t* images[2] = {rows, rows};
     EXPECT_LE(olvo_entropy(images, 2, 4, 4), 0);
 
-    EXPECT_EQ(ostimar_edf_new(0, nullptr, nullptr, nullptr), nullptr);
+    EXPECT_EQ(ostimar_edf_new(3, nullptr, nullptr, nullptr), nullptr);
     EXPECT_LT(ostimar_edf_start(nullptr), 0);
     EXPECT_LT(ostimar_edf_readdata(nullptr, rows, 12), 0);
     EXPECT_LT(ostimar_edf_stop(nullptr), 0);
     ostimar_edf_delete(nullptr);
-    EXPECT_EQ(ostimar_stitch_new(0, 640, 480, 0, nullptr, nullptr, nullptr), nullptr);
+    EXPECT_EQ(ostimar_stitch_new(0, 0, 480, 0, nullptr, nullptr, nullptr), nullptr);
+    EXPECT_EQ(ostimar_stitch_new(0, 640, 480, 3, nullptr, nullptr, nullptr), nullptr);
     EXPECT_LT(ostimar_stitch_start(nullptr), 0);
     EXPECT_LT(ostimar_stitch_readdata(nullptr, rows, 4, 4, 0, 0, 4, 4), 0);
     EXPECT_EQ(ostimar_stitch_stop(nullptr, 1, 1), nullptr);
     ostimar_stitch_delete(nullptr);
-    EXPECT_EQ(ostimar_livestack_new(1, 1, nullptr, nullptr), nullptr);
+    EXPECT_EQ(ostimar_livestack_new(0, 1, nullptr, nullptr), nullptr);
+    EXPECT_EQ(ostimar_livestack_new(1, 3, nullptr, nullptr), nullptr);
     EXPECT_LT(ostimar_livestack_setalign(nullptr, 1), 0);
     EXPECT_LT(ostimar_livestack_setnum(nullptr, 5), 0);
     EXPECT_LT(ostimar_livestack_start(nullptr), 0);

@@ -1,0 +1,229 @@
+#include "app/CloseAndSave.h"
+
+#include "app/AutoSavePath.h"
+#include "app/BrandInfo.h"
+#include "app/ScopeApp.h"
+#include "app/dialogs/PromptSaveDlg.h"
+#include "imaging/PackedDib.h"
+#include "libs/parlo/parlo.h"
+#include "measure/layers/LayerSet.h"
+#include "platform/MessageBox.h"
+#include "ui/Dialog.h"
+#include "view/ScopeFrame.h"
+#include "view/ScopeView.h"
+
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QLabel>
+#include <QMdiSubWindow>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+#include <cfloat>
+
+namespace {
+
+bool CloseFrame(CScopeFrame* frame)
+{
+    if (!frame)
+        return true;
+    // The frame lies in its MDI sub-window, whose close asks the frame.
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(frame->parentWidget()))
+        return sub->close();
+    return frame->close();
+}
+
+bool IsDeepImage(const PackedDib* image)
+{
+    if (!image)
+        return false;
+    const int bits = image->biBitCount;
+    return bits == 30 || bits == 36 || bits == 42 || bits == 48;
+}
+
+// The batch-save dialog until it has its own page: the start number of the
+// untitled images and whether they are numbered from it.
+class CBatchSaveDlg : public CDialog
+{
+public:
+    explicit CBatchSaveDlg(const BatchSaveChoice& choice, QWidget* parent) : CDialog(parent)
+    {
+        setWindowTitle(QStringLiteral("Batch Save"));
+        m_number = new QSpinBox(this);
+        m_number->setObjectName(QStringLiteral("startNumber"));
+        m_number->setRange(0, 999999);
+        m_number->setValue(choice.startNumber);
+        m_numbering = new QCheckBox(this);
+        m_numbering->setObjectName(QStringLiteral("numbering"));
+        m_numbering->setChecked(choice.numbering);
+        auto* form = new QFormLayout;
+        m_numberLabel = new QLabel(this);
+        form->addRow(m_numberLabel, m_number);
+        form->addRow(m_numbering);
+        auto* layout = new QVBoxLayout(this);
+        layout->addLayout(form);
+        layout->addWidget(MakeOkCancelButtons());
+    }
+    BatchSaveChoice Choice() const { return {m_number->value(), m_numbering->isChecked()}; }
+
+protected:
+    void OnInitDialog() override
+    {
+        parlo_dialog(this, QStringLiteral("IDD_BATCHSAVE"));
+        m_numberLabel->setText(parlo_string(QStringLiteral("ids_startnumber")));
+        m_numbering->setText(parlo_string(QStringLiteral("ids_numbering")));
+    }
+
+private:
+    QSpinBox* m_number;
+    QCheckBox* m_numbering;
+    QLabel* m_numberLabel;
+};
+
+// An untitled view saved under an automatic name.
+bool SaveUntitled(CScopeView* view, int number)
+{
+    CScopeApp* app = CScopeApp::Instance();
+    if (!app)
+        return false;
+    AutoSaveState base = app->AutoSaveNamingState();
+    // A view the user named keeps that name as the title of its automatic name.
+    const QString title = view->IsNamedByUser() ? view->Title() : base.title;
+    AutoSaveState state{base.extension, title,         base.nameStyle,      base.subfolder, base.astroSubfolder,
+                        base.target,    base.mutex,    base.counter,        base.lastPath,  base.nextNumber};
+    AutoSaveRequest request;
+    const QDateTime created = view->CreatedAt();
+    request.time = created.isValid() ? &created : nullptr;
+    const LayerSet& layers = view->Layers();
+    if (LayerSetLayerCount(&layers) > 0 || view->Resolution() > DBL_EPSILON)
+        request.blockSize = LayerSetGetMsmSize(&layers);
+    request.deep = IsDeepImage(view->Image());
+    request.runningNumber = number;
+    ImageFileInfo options{};
+    const QString path = BuildAutoSavePath(state, request, &options);
+    if (path.isEmpty())
+        return false;
+    return view->SaveImage(path, &options);
+}
+
+} // namespace
+
+bool ViewNeedsSaving(const CScopeView* view)
+{
+    if (!view)
+        return false;
+    return (view->Flags() & CScopeView::FlagImageModified) != 0 || view->HasUnsavedLayers();
+}
+
+bool IsTemporaryView(const CScopeView* view)
+{
+    return view && view->IsCaptured() && !view->HasFileExtension() && !view->IsNamedByUser();
+}
+
+bool RunBatchSaveDialog(BatchSaveChoice& choice, QWidget* parent)
+{
+    CBatchSaveDlg dialog(choice, parent);
+    if (dialog.DoModal() != IDOK)
+        return false;
+    choice = dialog.Choice();
+    return true;
+}
+
+bool PromptSaveModified(const std::vector<CScopeView*>& views, QWidget* parent)
+{
+    int count = 0;
+    for (const CScopeView* view : views)
+        count += ViewNeedsSaving(view) ? 1 : 0;
+    if (count < 2) {
+        SavePromptAnswer = save_prompt::None;
+        return true;
+    }
+    CPromptSaveDlg dialog(parent);
+    if (dialog.DoModal() != IDOK) {
+        SavePromptAnswer = save_prompt::Cancel;
+        return false;
+    }
+    if (SavePromptAnswer == save_prompt::Cancel)
+        return false;
+    if (SavePromptAnswer == save_prompt::BatchSave)
+        return SaveModifiedImages(views, parent);
+    return true;
+}
+
+bool SaveModifiedImages(const std::vector<CScopeView*>& views, QWidget* parent)
+{
+    if (views.empty())
+        return true;
+    const auto toSave = [](const CScopeView* view) { return view && view->HasImage() && ViewNeedsSaving(view); };
+    bool untitled = false;
+    for (const CScopeView* view : views)
+        untitled = untitled || (toSave(view) && !view->HasFileExtension());
+
+    if (untitled) {
+        BatchSaveChoice choice;
+        if (RunBatchSaveDialog(choice, parent)) {
+            int number = choice.startNumber;
+            for (CScopeView* view : views) {
+                if (!toSave(view))
+                    continue;
+                if (view->HasFileExtension()) {
+                    view->SaveImage();
+                } else {
+                    SaveUntitled(view, choice.numbering ? number : int(view->UntitledNumber()));
+                    if (choice.numbering)
+                        ++number;
+                }
+            }
+        }
+    } else {
+        for (CScopeView* view : views)
+            if (toSave(view))
+                view->SaveImage();
+    }
+    for (const CScopeView* view : views)
+        if (toSave(view))
+            return false;
+    return true;
+}
+
+void CloseTemporaryImages(const std::vector<CScopeView*>& openViews, QWidget* parent)
+{
+    std::vector<CScopeView*> remaining = openViews;
+    for (;;) {
+        std::vector<CScopeView*> temporary;
+        for (CScopeView* view : remaining)
+            if (IsTemporaryView(view))
+                temporary.push_back(view);
+        if (temporary.empty())
+            break;
+        std::vector<CScopeView*> prompt;
+        for (CScopeView* view : temporary) {
+            if (ViewNeedsSaving(view))
+                prompt.push_back(view);
+            else if (CloseFrame(view->Frame()))
+                std::erase(remaining, view);
+        }
+        if (prompt.empty())
+            break;
+        const bool go = PromptSaveModified(prompt, parent);
+        const std::int32_t answer = SavePromptAnswer;
+        if (go && (answer == save_prompt::Yes || answer == save_prompt::No)) {
+            // A window whose own check fails stays open, and the others go on.
+            CScopeView* first = prompt.front();
+            CloseFrame(first->Frame());
+            std::erase(remaining, first);
+            continue;
+        }
+        if (go && answer != save_prompt::Cancel) {
+            for (CScopeView* view : prompt)
+                CloseFrame(view->Frame());
+        } else if (!go && answer == save_prompt::BatchSave) {
+            for (CScopeView* view : prompt)
+                if (!ViewNeedsSaving(view))
+                    CloseFrame(view->Frame());
+        }
+        break;
+    }
+    SavePromptAnswer = save_prompt::None;
+}

@@ -1,0 +1,184 @@
+// The frame's own commands: showing and hiding the panes, the toolbar context menu,
+// browse, the options and service dialogs, the windows dialog, and the messages
+// other windows send to the frame.
+
+#include "app/MainFrame.h"
+
+#include "app/AppMessageFilter.h"
+#include "app/BrandInfo.h"
+#include "app/CaptureDevices.h"
+#include "app/FrameDialogHooks.h"
+#include "app/OpenFiles.h"
+#include "app/ProcessState.h"
+#include "app/WindowsManagerDialog.h"
+#include "imaging/PackedDib.h"
+#include "libs/parlo/parlo.h"
+#include "libs/velcor/velcor.h"
+#include "measure/layers/MeasurementPanes.h"
+#include "measure/settings/MeasurementOptions.h"
+#include "platform/CommandRouter.h"
+#include "platform/Messages.h"
+#include "platform/PostedMessage.h"
+#include "platform/ProfileStore.h"
+#include "res/CommandIds.h"
+#include "ui/DockablePaneEx.h"
+#include "ui/MenuResource.h"
+#include "ui/Texts.h"
+#include "ui/ToolBarEx.h"
+#include "view/ScopeFrame.h"
+
+#include <QContextMenuEvent>
+#include <QDockWidget>
+#include <QMenu>
+#include <QMenuBar>
+
+FrameDialogHooks& FrameDialogs()
+{
+    static FrameDialogHooks hooks;
+    return hooks;
+}
+
+namespace {
+
+// The live window shows a camera of the camera SDK.
+bool LiveShowsCameraSdkCamera()
+{
+    return g_pLiveFrame && g_pLiveFrame->SourceKind() == VELCOR_KIND_CAMERA_SDK;
+}
+
+} // namespace
+
+void CMainFrame::RegisterPaneCommands()
+{
+    struct PaneCommand
+    {
+        UINT id;
+        std::function<CDockablePaneEx*()> pane;
+    };
+    const PaneCommand commands[] = {
+        {ID_VIEW_CAMERA_PANE, [this] { return m_wndCameraPane; }},
+        {ID_VIEW_FOLDERS_PANE, [this] { return m_wndFoldersPane; }},
+        {ID_VIEW_UNDO_PANE, [this] { return m_wndUndoPane; }},
+        {ID_VIEW_LAYER_PANE, [] { return g_pLayerPane; }},
+        {ID_VIEW_MEASUREMENT_PANE, [] { return g_pPropertyPane; }},
+        {ID_VIEW_MEASUREMENT_SHEET, [] { return g_pMeasurementPane; }},
+        {ID_VIEW_HISTOGRAM, [this] { return m_wndHistogramPane; }},
+        {ID_VIEW_HISTOGRAM_PANE, [this] { return m_wndHistogramPane; }},
+        {ID_VIEW_COUNT, [this] { return m_wndCountPane; }},
+    };
+    for (const PaneCommand& command : commands) {
+        const auto pane = command.pane;
+        OnCommand(command.id, [pane] {
+            CDockablePaneEx* p = pane();
+            if (!p)
+                return;
+            if (p->isHidden()) {
+                p->show();
+            } else {
+                p->hide();
+            }
+        });
+        OnUpdateCommand(command.id, [pane](CommandUi& ui) {
+            const CDockablePaneEx* p = pane();
+            ui.Enable();
+            ui.SetCheck(p && !p->isHidden() ? 1 : 0);
+        });
+    }
+}
+
+void CMainFrame::RegisterFrameCommands()
+{
+    RegisterPaneCommands();
+    RegisterToolbarCommands();
+    RegisterStatusPaneUpdates();
+
+    OnCommand(ID_VIEW_BROWSE, [this] {
+        if (g_bFullScreen)
+            return;
+        if (FrameDialogs().showBrowseFrame)
+            FrameDialogs().showBrowseFrame();
+        const bool autoFolders =
+            AppProfile().GetInt(QStringLiteral("Settings"), QStringLiteral("AutoFoldersPane"), 0) != 0;
+        if (autoFolders && m_wndFoldersPane && m_wndFoldersPane->isHidden()) {
+            m_wndFoldersPane->show();
+            m_wndFoldersPane->raise();
+            m_wndFoldersPane->setFocus();
+        }
+    });
+    OnCommand(ID_OPTIONS_MEASUREMENT, [] { ShowMeasurementOptions(0); });
+    OnCommand(ID_OPTIONS_AUTO_CORRECTION, [this] {
+        if (FrameDialogs().autoCorrection)
+            FrameDialogs().autoCorrection(this);
+    });
+    OnCommand(ID_WINDOW_MANAGER, [this] { ShowWindowsDialog(); });
+
+    // The service commands answer only while the space bar is held down.
+    OnCommand(ID_SERVICE_SETTINGS, [this] {
+        if (!IsSpaceBarHeld() || !FrameDialogs().serviceSettings)
+            return;
+        if (FrameDialogs().serviceSettings(this) && EnumerateCameras())
+            PostMessage(this, wm::RefillDeviceList, 0, 1);
+    });
+    OnCommand(ID_SERVICE_VENDOR_REQUEST, [this] {
+        if (IsSpaceBarHeld() && LiveShowsCameraSdkCamera() && FrameDialogs().vendorRequest)
+            FrameDialogs().vendorRequest(this);
+    });
+    OnCommand(ID_SERVICE_AD_OFFSET, [this] {
+        if (IsSpaceBarHeld() && LiveShowsCameraSdkCamera() && FrameDialogs().adOffset)
+            FrameDialogs().adOffset(this);
+    });
+}
+
+void CMainFrame::ShowWindowsDialog()
+{
+    CMFCWindowsManagerDialogEx dialog(m_mdiArea, this);
+    dialog.DoModal();
+}
+
+void CMainFrame::OnToolbarContextMenu(QWidget* clicked, const QPoint& screenPoint)
+{
+    std::unique_ptr<QMenu> menu = BuildPopupMenu(g_bAstronomy ? 370 : 416, this);
+    if (!menu)
+        return;
+    const bool onMainToolBar = clicked && m_wndToolBar &&
+                               (clicked == m_wndToolBar || m_wndToolBar->isAncestorOf(clicked));
+    // The menu bar lies in the same dock as the main toolbar: a click there counts
+    // as one on the toolbar's dock.
+    const bool onToolBarDock = clicked && (clicked == menuBar() || menuBar()->isAncestorOf(clicked));
+    if (onMainToolBar) {
+        menu->addSeparator();
+        auto* reset = new QAction(Text(u"ids_toolbarreset"), menu.get());
+        reset->setData(ID_TOOLBAR_RESET);
+        connect(reset, &QAction::triggered, this, [] { AppCommands().Execute(ID_TOOLBAR_RESET); });
+        menu->addAction(reset);
+    } else if (!onToolBarDock && menu->actions().size() > 2) {
+        // Customize Toolbar... and its separator are only for the main toolbar.
+        const QList<QAction*> actions = menu->actions();
+        menu->removeAction(actions[actions.size() - 1]);
+        menu->removeAction(actions[actions.size() - 2]);
+    }
+    parlo_menu(menu.get());
+    ShowPopup(*menu, screenPoint);
+}
+
+void CMainFrame::OnOpenDibInNewWindow(Message& m)
+{
+    // The page belongs to the frame now; a window that cannot be made frees it.
+    DibHandle page;
+    if (!m.TakeValue(page) || !page)
+        return;
+    OpenDibInImageWindow(std::move(page), 0.0, nullptr, false);
+}
+
+void CMainFrame::contextMenuEvent(QContextMenuEvent* event)
+{
+    QWidget* clicked = childAt(event->pos());
+    for (QWidget* w = clicked; w && w != this; w = w->parentWidget()) {
+        if (qobject_cast<QToolBar*>(w) || qobject_cast<QDockWidget*>(w) || qobject_cast<QMenuBar*>(w)) {
+            OnToolbarContextMenu(clicked, event->globalPos());
+            event->accept();
+            return;
+        }
+    }
+    QMainWindow::contextMenuEvent(event);
+}

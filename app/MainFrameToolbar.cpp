@@ -1,0 +1,429 @@
+// The main toolbar's boxes (zoom, unit, magnification, target, image type) and its
+// drop-down buttons, made whenever the toolbar is built from its table.
+
+#include "app/MainFrame.h"
+
+#include "app/BrandInfo.h"
+#include "app/Magnifications.h"
+#include "app/ProcessState.h"
+#include "app/ScopeApp.h"
+#include "app/ZoomText.h"
+#include "libs/parlo/parlo.h"
+#include "measure/settings/CurrentUnit.h"
+#include "measure/settings/LengthUnitTable.h"
+#include "platform/CommandRouter.h"
+#include "platform/Dpi.h"
+#include "platform/Messages.h"
+#include "platform/PostedMessage.h"
+#include "platform/ProfileStore.h"
+#include "res/CommandIds.h"
+#include "ui/MenuResource.h"
+#include "ui/Texts.h"
+#include "ui/ToolBarEx.h"
+#include "ui/ToolBarMenuButton.h"
+#include "view/ScopeFrame.h"
+#include "view/ScopeView.h"
+
+#include <QApplication>
+#include <QFontMetrics>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QSignalBlocker>
+#include <QWidgetAction>
+
+#include <cmath>
+
+namespace {
+
+const QString kSettings = QStringLiteral("Settings");
+const QString kImageTypeEntry = QStringLiteral("ImageType");
+const QString kTargetEntry = QStringLiteral("Target");
+const QString kNoTarget = QStringLiteral("NA");
+
+// The drop-down buttons of the ordinary edition, in their order, with their menus
+// and text keys; then the astronomy edition's one.
+struct DropDown
+{
+    UINT command;
+    UINT menu;
+    const char16_t* key;
+};
+constexpr DropDown kOrdinaryDropDowns[] = {
+    {ID_MEASURE_CIRCLE_MENU, 196, u"ids_circle"},
+    {ID_MEASURE_ANNULUS_MENU, 1640, u"ids_annulus"},
+    {ID_MEASURE_TWO_CIRCLES_MENU, 383, u"ids_twocircles"},
+    {ID_MEASURE_VERTICAL_MENU, 197, u"ids_vertical"},
+    {ID_MEASURE_ANGLE_MENU, 475, u"ids_angle"},
+    {ID_MEASURE_CUSTOM_MENU, 201, u"ids_custommo"},
+    {ID_MEASURE_ELLIPSE_MENU, 1688, u"ids_ellipse"},
+    {ID_MEASURE_RECT_MENU, 1692, u"ids_rect"},
+    {ID_MEASURE_PARALLEL_MENU, 1709, u"ids_parallel"},
+    {ID_MEASURE_POLYGON_MENU, 1712, u"ids_polygon"},
+    {ID_MEASURE_CURVE_MENU, 1534, u"ids_curve"},
+};
+constexpr DropDown kAstronomyDropDown = {ID_TOOLBAR_GOTO, 506, u"ids_toolbargoto"};
+
+const char16_t* const kImageTypeKeys[] = {u"ids_lightf", u"ids_biasf", u"ids_darkf", u"ids_flatf", u"ids_tricolor"};
+
+const char* const kZoomItems[] = {"10%", "20%", "25%", "33%", "50%", "67%", "75%", "100%",
+                                  "150%", "200%", "300%", "400%"};
+constexpr int kHundredPercentItem = 7;
+
+std::array<QString, 3> FitTexts()
+{
+    return {Text(u"ids_zoom0"), Text(u"ids_zoom1"), Text(u"ids_zoom2")};
+}
+
+QString MagnificationName(const MagEntry& entry)
+{
+    return QString::fromUtf16(entry.name, std::char_traits<char16_t>::length(entry.name));
+}
+
+QString MagnificationUnit(const MagEntry& entry)
+{
+    return QString::fromUtf16(entry.unit, std::char_traits<char16_t>::length(entry.unit));
+}
+
+QString UnitItemText(const LengthUnit& unit)
+{
+    if (unit.name == unit.abbreviation)
+        return unit.name;
+    return QStringLiteral("%1 (%2)").arg(unit.name, unit.abbreviation);
+}
+
+// The toolbar's action for a command: its button, or the box or drop-down that
+// took the button's place.
+QAction* CommandButton(QToolBar* bar, UINT id)
+{
+    for (QAction* action : bar->actions())
+        if (!action->isSeparator() && CommandRouter::CommandId(action) == id)
+            return action;
+    return nullptr;
+}
+
+// Puts `widget` in the place of the command's button; false (and the widget
+// deleted) when the toolbar has no such button.
+bool ReplaceButton(QToolBar* bar, UINT id, QWidget* widget)
+{
+    QAction* old = CommandButton(bar, id);
+    if (!old) {
+        delete widget;
+        return false;
+    }
+    auto* action = new QWidgetAction(bar);
+    action->setDefaultWidget(widget);
+    action->setData(id);
+    action->setIcon(AppCommands().Action(id)->icon());
+    bar->insertAction(old, action);
+    bar->removeAction(old);
+    if (old->parent() == bar)
+        delete old;
+    return true;
+}
+
+} // namespace
+
+void CMainFrame::RegisterToolbarCommands()
+{
+    // The boxes act on their own signals; their commands are handled so that their
+    // places on the toolbar show.
+    for (UINT id : {ID_TOOLBAR_ZOOM, ID_TOOLBAR_UNIT, ID_TOOLBAR_MAGNIFICATION, ID_TOOLBAR_IMAGE_TYPE})
+        OnCommand(id, [] {});
+    OnCommand(ID_TOOLBAR_TARGET, [this] {
+        auto* box = ToolbarBox(ID_TOOLBAR_TARGET);
+        CScopeApp* app = CScopeApp::Instance();
+        if (!box || !app)
+            return;
+        const int index = box->currentIndex();
+        app->TargetName = index >= 0 && index < app->Targets.size() ? app->Targets[index] : kNoTarget;
+        AppProfile().WriteString(kSettings, kTargetEntry, app->TargetName);
+    });
+    // The drop-down buttons open their menus; while no view decides about them they
+    // are disabled.
+    std::vector<DropDown> dropDowns(std::begin(kOrdinaryDropDowns), std::end(kOrdinaryDropDowns));
+    dropDowns.push_back(kAstronomyDropDown);
+    for (const DropDown& d : dropDowns) {
+        const UINT id = d.command;
+        OnCommand(id, [this, id] {
+            if (auto* button = qobject_cast<CMFCToolBarMenuButtonNoCustomize*>(DropDownButton(id)))
+                button->OnClick();
+        });
+        if (id != ID_TOOLBAR_GOTO)
+            OnUpdateCommand(id, [](CommandUi& ui) { ui.Enable(false); });
+    }
+    OnUpdateCommand(ID_SETUP_VIDEO_WATERMARK, [](CommandUi& ui) { ui.Enable(false); });
+}
+
+QComboBox* CMainFrame::ToolbarBox(UINT commandId) const
+{
+    if (!m_wndToolBar)
+        return nullptr;
+    auto* action = qobject_cast<QWidgetAction*>(CommandButton(m_wndToolBar, commandId));
+    return action ? qobject_cast<QComboBox*>(action->defaultWidget()) : nullptr;
+}
+
+QToolButton* CMainFrame::DropDownButton(UINT commandId) const
+{
+    if (!m_wndToolBar)
+        return nullptr;
+    auto* action = qobject_cast<QWidgetAction*>(CommandButton(m_wndToolBar, commandId));
+    return action ? qobject_cast<QToolButton*>(action->defaultWidget()) : nullptr;
+}
+
+void CMainFrame::OnResetToolbar(UINT toolbarId)
+{
+    if (!m_wndToolBar || toolbarId != (g_bAstronomy ? 129u : 128u))
+        return;
+    const QFontMetrics metrics(QApplication::font());
+    const auto width = [&metrics](const QString& text) { return metrics.horizontalAdvance(text); };
+    const int menuImage = DpiScaleX(16);
+    // Focus goes back to the window being worked on once a box has done its job.
+    const auto focusActiveChild = [this] {
+        if (QMdiSubWindow* child = m_mdiArea->activeSubWindow())
+            child->setFocus();
+    };
+
+    // The zoom box.
+    auto* zoom = new CMFCToolBarComboBoxButtonTooltip(ID_TOOLBAR_ZOOM);
+    zoom->setObjectName(QString::number(ID_TOOLBAR_ZOOM));
+    zoom->setEditable(true);
+    zoom->setInsertPolicy(QComboBox::NoInsert);
+    int zoomWidth = DpiScaleX(80);
+    for (const char* item : kZoomItems)
+        zoom->addItem(QString::fromLatin1(item));
+    for (const QString& fit : FitTexts()) {
+        zoom->addItem(fit);
+        zoomWidth = std::max(zoomWidth, width(fit) + DpiScaleX(8));
+    }
+    zoom->setFixedWidth(zoomWidth + zoom->style()->pixelMetric(QStyle::PM_ScrollBarExtent));
+    zoom->setCurrentIndex(kHundredPercentItem);
+    m_strZoomText = zoom->itemText(kHundredPercentItem);
+    connect(zoom->lineEdit(), &QLineEdit::returnPressed, this, [this] { ApplyZoomBox(true); });
+    connect(zoom, &QComboBox::activated, this, [this, focusActiveChild] {
+        ApplyZoomBox(false);
+        focusActiveChild();
+    });
+    if (ReplaceButton(m_wndToolBar, ID_TOOLBAR_ZOOM, zoom))
+        m_zoomBox = zoom;
+    else
+        m_zoomBox = nullptr;
+
+    if (g_bAstronomy) {
+        // The target box.
+        auto* target = new CMFCToolBarComboBoxButtonTooltip(ID_TOOLBAR_TARGET);
+        target->setObjectName(QString::number(ID_TOOLBAR_TARGET));
+        int targetWidth = std::max(DpiScaleX(80), width(Text(u"ids_na")) + DpiScaleX(24));
+        if (const CScopeApp* app = CScopeApp::Instance())
+            for (const QString& name : app->Targets)
+                targetWidth = std::max(targetWidth, width(name) + DpiScaleX(24));
+        target->setFixedWidth(targetWidth + target->style()->pixelMetric(QStyle::PM_ScrollBarExtent));
+        connect(target, &QComboBox::activated, this, [this, focusActiveChild] {
+            RunCommand(ID_TOOLBAR_TARGET);
+            focusActiveChild();
+        });
+        if (ReplaceButton(m_wndToolBar, ID_TOOLBAR_TARGET, target))
+            RefreshTargetCombo();
+
+        // The image-type box.
+        auto* imageType = new CMFCToolBarComboBoxButtonTooltip(ID_TOOLBAR_IMAGE_TYPE);
+        imageType->setObjectName(QString::number(ID_TOOLBAR_IMAGE_TYPE));
+        int typeWidth = std::max(DpiScaleX(80), width(Text(u"ids_na")) + DpiScaleX(24));
+        for (const char16_t* key : kImageTypeKeys) {
+            imageType->addItem(Text(key));
+            typeWidth = std::max(typeWidth, width(Text(key)) + DpiScaleX(24));
+        }
+        imageType->setFixedWidth(typeWidth + imageType->style()->pixelMetric(QStyle::PM_ScrollBarExtent));
+        const QString chosen =
+            AppProfile().GetString(kSettings, kImageTypeEntry, QStringLiteral("Light Frame"));
+        imageType->setCurrentIndex(std::max(0, imageType->findText(chosen, Qt::MatchExactly)));
+        connect(imageType, &QComboBox::activated, this, [imageType] {
+            const QString text = imageType->currentIndex() >= 0 ? imageType->currentText() : kNoTarget;
+            AppProfile().WriteString(kSettings, kImageTypeEntry, text);
+        });
+        ReplaceButton(m_wndToolBar, ID_TOOLBAR_IMAGE_TYPE, imageType);
+    } else {
+        // The unit box.
+        auto* unit = new CMFCToolBarComboBoxButtonTooltip(ID_TOOLBAR_UNIT);
+        unit->setObjectName(QString::number(ID_TOOLBAR_UNIT));
+        int unitWidth = DpiScaleX(90);
+        for (int n = 1; n < DefinedUnitCount(); ++n) {
+            const LengthUnit& u = LengthUnitTable[std::size_t(n)];
+            unitWidth = std::max(unitWidth, width(QStringLiteral("%1 (%2)").arg(u.name, u.abbreviation)) +
+                                                DpiScaleX(12) + 2 * menuImage);
+        }
+        unit->setFixedWidth(unitWidth);
+        connect(unit, &QComboBox::activated, this, [this, unit, focusActiveChild] {
+            if (unit->currentIndex() >= 0)
+                SetCurrentUnit(unit->currentIndex());
+            focusActiveChild();
+        });
+        if (ReplaceButton(m_wndToolBar, ID_TOOLBAR_UNIT, unit))
+            FillUnitCombo(true);
+
+        // The magnification box.
+        auto* magnification = new CMFCToolBarComboBoxButtonTooltip(ID_TOOLBAR_MAGNIFICATION);
+        magnification->setObjectName(QString::number(ID_TOOLBAR_MAGNIFICATION));
+        int magWidth = std::max(DpiScaleX(80), width(Text(u"ids_na")) + DpiScaleX(12) + 2 * menuImage);
+        for (const MagEntry& entry : Magnifications()) {
+            const QString name = MagnificationName(entry);
+            if (name.isEmpty())
+                break;
+            magWidth = std::max(magWidth, width(name) + DpiScaleX(12) + 2 * menuImage);
+        }
+        magnification->setFixedWidth(magWidth);
+        connect(magnification, &QComboBox::activated, this, [this, magnification, focusActiveChild] {
+            const int index = magnification->currentIndex();
+            CurrentMagIndex = index >= 0 && index < kMagEntryCount &&
+                                      !MagnificationName(Magnifications()[std::size_t(index)]).isEmpty()
+                                  ? index
+                                  : -1;
+            SyncUnitToMagnification();
+            if (g_pLiveFrame)
+                PostMessage(g_pLiveFrame, wm::MagnificationChanged, 0, 1);
+            focusActiveChild();
+        });
+        if (ReplaceButton(m_wndToolBar, ID_TOOLBAR_MAGNIFICATION, magnification))
+            FillMagnificationCombo(true);
+    }
+
+    // The drop-down buttons, in table order.
+    std::vector<DropDown> dropDowns;
+    if (g_bAstronomy)
+        dropDowns.push_back(kAstronomyDropDown);
+    else
+        dropDowns.assign(std::begin(kOrdinaryDropDowns), std::end(kOrdinaryDropDowns));
+    for (const DropDown& d : dropDowns) {
+        std::unique_ptr<QMenu> menu = BuildPopupMenu(d.menu);
+        if (menu)
+            parlo_menu(menu.get());
+        auto* button = new CMFCToolBarMenuButtonNoCustomize(d.command, std::move(menu));
+        button->setObjectName(QString::number(d.command));
+        button->setIcon(AppCommands().Action(d.command)->icon());
+        button->setText(Text(d.key));
+        button->setToolTip(ToolbarTooltip(d.command));
+        button->setAutoRaise(true);
+        ReplaceButton(m_wndToolBar, d.command, button);
+    }
+    ::ShowHandledCommands(m_wndToolBar);
+}
+
+void CMainFrame::FillUnitCombo(bool refill)
+{
+    QComboBox* box = ToolbarBox(ID_TOOLBAR_UNIT);
+    if (!box)
+        return;
+    const QSignalBlocker quiet(box);
+    if (refill) {
+        box->clear();
+        box->addItem(LengthUnitTable[0].name);
+        for (int n = 1; n < DefinedUnitCount(); ++n)
+            box->addItem(UnitItemText(LengthUnitTable[std::size_t(n)]));
+    }
+    box->setCurrentIndex(CurrentLengthUnit);
+    box->update();
+}
+
+void CMainFrame::FillMagnificationCombo(bool refill)
+{
+    QComboBox* box = ToolbarBox(ID_TOOLBAR_MAGNIFICATION);
+    if (!box)
+        return;
+    const QSignalBlocker quiet(box);
+    const MagnificationTable& table = Magnifications();
+    const int used = UsedMagnificationCount(table);
+    if (refill) {
+        box->clear();
+        for (int i = 0; i < used; ++i)
+            box->addItem(MagnificationName(table[std::size_t(i)]));
+        box->addItem(Text(u"ids_na"));
+    }
+    const bool valid = CurrentMagIndex >= 0 && CurrentMagIndex < kMagEntryCount &&
+                       !MagnificationName(table[std::size_t(CurrentMagIndex)]).isEmpty();
+    box->setCurrentIndex(valid ? CurrentMagIndex : used);
+    box->update();
+}
+
+void CMainFrame::SyncUnitToMagnification()
+{
+    if (CurrentMagIndex < 0 || CurrentMagIndex >= kMagEntryCount)
+        return;
+    const MagEntry& entry = Magnifications()[std::size_t(CurrentMagIndex)];
+    const QString unit = MagnificationUnit(entry);
+    if (MagnificationName(entry).isEmpty() || unit.isEmpty())
+        return;
+    QComboBox* box = ToolbarBox(ID_TOOLBAR_UNIT);
+    for (int n = 1; n < DefinedUnitCount(); ++n) {
+        if (LengthUnitTable[std::size_t(n)].abbreviation != unit)
+            continue;
+        if (box) {
+            const QSignalBlocker quiet(box);
+            box->setCurrentIndex(n);
+        }
+        SetCurrentUnit(n);
+    }
+}
+
+void CMainFrame::RefreshTargetCombo()
+{
+    QComboBox* box = ToolbarBox(ID_TOOLBAR_TARGET);
+    const CScopeApp* app = CScopeApp::Instance();
+    if (!box || !app)
+        return;
+    const QSignalBlocker quiet(box);
+    box->clear();
+    box->addItems(app->Targets);
+    box->addItem(Text(u"ids_na"));
+    const int found = app->TargetName == kNoTarget ? -1 : int(app->Targets.indexOf(app->TargetName));
+    box->setCurrentIndex(found >= 0 ? found : box->count() - 1);
+    box->update();
+}
+
+void CMainFrame::ApplyZoomBox(bool useEditText)
+{
+    auto* box = qobject_cast<QComboBox*>(m_zoomBox);
+    if (!box)
+        return;
+    const int index = box->currentIndex();
+    const bool itemChosen = !useEditText && index >= 0;
+    const QString text = itemChosen ? box->itemText(index) : box->currentText();
+    m_strZoomText = text;
+    const ZoomBoxRequest request = ParseZoomBoxText(text, FitTexts(), g_decimalSeparator);
+    if (request.kind == ZoomBoxRequest::Kind::None)
+        return;
+    CScopeFrame* frame = ActiveScopeFrame();
+    if (!frame || !frame->View())
+        return;
+    if (request.kind == ZoomBoxRequest::Kind::Fit)
+        frame->View()->SetZoomPercent(request.fitMode);
+    else if (request.percent > 0)
+        SetViewZoomPercent(frame, request.percent);
+}
+
+void CMainFrame::SetViewZoomPercent(CScopeFrame* frame, double percent)
+{
+    CScopeView* view = frame ? frame->View() : nullptr;
+    if (!view)
+        return;
+    if (view->Kind() == ViewKindLive || view->Kind() == ViewKindPlayback) {
+        // The live view zooms in whole percents and does nothing without a picture.
+        view->SetZoomPercent(int(std::lround(percent)));
+        return;
+    }
+    if (!view->HasImage())
+        return;
+    view->SetZoomRatio(int(std::lround(percent * 10.0)), 1000);
+}
+
+void CMainFrame::ShowZoomInToolbar(unsigned numerator, unsigned denominator)
+{
+    auto* box = qobject_cast<QComboBox*>(m_zoomBox);
+    if (!box || denominator == 0)
+        return;
+    const QString text = ZoomBoxText(numerator, denominator, g_decimalSeparator);
+    if (text == m_strZoomText)
+        return;
+    m_strZoomText = text;
+    box->setEditText(text);
+}

@@ -1,0 +1,162 @@
+#include "app/WindowsManagerDialog.h"
+
+#include "libs/parlo/parlo.h"
+#include "platform/CommandRouter.h"
+#include "res/CommandIds.h"
+
+#include <QGridLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+
+namespace {
+
+// Control ids of the dialog and the keys of their translated texts.
+constexpr int kLabelId = 0xFFFF;
+constexpr int kListId = 16919;
+constexpr int kActivateId = 16920;
+constexpr int kSaveId = 16921;
+constexpr int kCloseId = 16922;
+constexpr int kTileHorizontallyId = 16924;
+constexpr int kMinimizeId = 16925;
+constexpr int kCascadeId = 16926;
+constexpr int kTileVerticallyId = 16928;
+
+struct ControlText
+{
+    int id;
+    const char* key;
+};
+constexpr ControlText kControlTexts[] = {
+    {kLabelId, "ids_wmdselwin"},     {kActivateId, "ids_wmdactivate"}, {IDOK, "ids_ok"},
+    {kSaveId, "ids_wmdsave"},        {kCloseId, "ids_wmdclose"},       {kCascadeId, "ids_wmdcasc"},
+    {kTileHorizontallyId, "ids_wmdtileh"}, {kTileVerticallyId, "ids_wmdtilev"}, {kMinimizeId, "ids_wmdmini"},
+};
+
+// The dialog's own texts are those of the English language file.
+QString EnglishText(const char* key)
+{
+    return parlo_string(QString::fromLatin1(key));
+}
+
+} // namespace
+
+CMFCWindowsManagerDialogEx::CMFCWindowsManagerDialogEx(QMdiArea* area, QWidget* parent)
+    : CDialog(parent), m_area(area), m_list(new QListWidget(this))
+{
+    setWindowTitle(EnglishText("ids_wmdtitle"));
+    auto* grid = new QGridLayout(this);
+    auto* label = new QLabel(this);
+    label->setObjectName(ControlName(kLabelId));
+    label->setBuddy(m_list);
+    m_list->setObjectName(ControlName(kListId));
+    m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    grid->addWidget(label, 0, 0);
+    grid->addWidget(m_list, 1, 0, 8, 1);
+    int row = 1;
+    for (const ControlText& control : kControlTexts) {
+        if (control.id == kLabelId)
+            continue;
+        auto* button = new QPushButton(this);
+        button->setObjectName(ControlName(control.id));
+        grid->addWidget(button, row++, 1);
+    }
+    for (const ControlText& control : kControlTexts) {
+        QWidget* item = GetDlgItem(control.id);
+        const QString text = EnglishText(control.key);
+        if (auto* l = qobject_cast<QLabel*>(item))
+            l->setText(text);
+        else if (auto* b = qobject_cast<QPushButton*>(item))
+            b->setText(text);
+    }
+    auto* ok = Item<QPushButton>(IDOK);
+    ok->setDefault(true);
+    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+    connect(Item<QPushButton>(kActivateId), &QPushButton::clicked, this, &CMFCWindowsManagerDialogEx::Activate);
+    connect(m_list, &QListWidget::itemDoubleClicked, this, &CMFCWindowsManagerDialogEx::Activate);
+    connect(Item<QPushButton>(kSaveId), &QPushButton::clicked, this, &CMFCWindowsManagerDialogEx::SaveSelected);
+    connect(Item<QPushButton>(kCloseId), &QPushButton::clicked, this, &CMFCWindowsManagerDialogEx::CloseSelected);
+    connect(Item<QPushButton>(kMinimizeId), &QPushButton::clicked, this,
+            &CMFCWindowsManagerDialogEx::MinimizeSelected);
+    connect(Item<QPushButton>(kCascadeId), &QPushButton::clicked, this, [this] {
+        m_area->setViewMode(QMdiArea::SubWindowView);
+        m_area->cascadeSubWindows();
+    });
+    for (int id : {kTileHorizontallyId, kTileVerticallyId})
+        connect(Item<QPushButton>(id), &QPushButton::clicked, this, [this] {
+            m_area->setViewMode(QMdiArea::SubWindowView);
+            m_area->tileSubWindows();
+        });
+}
+
+void CMFCWindowsManagerDialogEx::OnInitDialog()
+{
+    Refill();
+    if (parlo_current()->code == QLatin1String("en"))
+        return;
+    const QString title = parlo_string(QStringLiteral("ids_wmdtitle"));
+    if (!title.isEmpty())
+        setWindowTitle(title);
+    for (const ControlText& control : kControlTexts) {
+        const QString text = parlo_string(QString::fromLatin1(control.key));
+        if (text.isEmpty())
+            continue;
+        QWidget* item = GetDlgItem(control.id);
+        if (auto* l = qobject_cast<QLabel*>(item))
+            l->setText(text);
+        else if (auto* b = qobject_cast<QPushButton*>(item))
+            b->setText(text);
+    }
+}
+
+void CMFCWindowsManagerDialogEx::Refill()
+{
+    m_list->clear();
+    for (QMdiSubWindow* child : m_area->subWindowList()) {
+        auto* item = new QListWidgetItem(child->windowTitle(), m_list);
+        item->setData(Qt::UserRole, QVariant::fromValue<QObject*>(child));
+        if (child == m_area->activeSubWindow())
+            m_list->setCurrentItem(item);
+    }
+}
+
+QList<QMdiSubWindow*> CMFCWindowsManagerDialogEx::Selected() const
+{
+    QList<QMdiSubWindow*> windows;
+    for (QListWidgetItem* item : m_list->selectedItems())
+        if (auto* child = qobject_cast<QMdiSubWindow*>(item->data(Qt::UserRole).value<QObject*>()))
+            windows << child;
+    return windows;
+}
+
+void CMFCWindowsManagerDialogEx::Activate()
+{
+    const QList<QMdiSubWindow*> windows = Selected();
+    if (windows.size() != 1)
+        return;
+    m_area->setActiveSubWindow(windows.front());
+    accept();
+}
+
+void CMFCWindowsManagerDialogEx::SaveSelected()
+{
+    for (QMdiSubWindow* child : Selected()) {
+        m_area->setActiveSubWindow(child);
+        AppCommands().Execute(ID_FILE_SAVE);
+    }
+}
+
+void CMFCWindowsManagerDialogEx::CloseSelected()
+{
+    for (QMdiSubWindow* child : Selected())
+        child->close();
+    Refill();
+}
+
+void CMFCWindowsManagerDialogEx::MinimizeSelected()
+{
+    for (QMdiSubWindow* child : Selected())
+        child->showMinimized();
+}

@@ -1,0 +1,163 @@
+// The histogram that activating an image window hands to the histogram pane (bins
+// and the monochrome test) of a 100-megapixel 24-bit and 48-bit image, beside
+// `vips hist_find` on the same pixels stored as a vips file, in one run.
+//
+//   cmake --build build --target histogram && build/bin/histogram [repeats]
+//
+// vips runs as its own process with its default threads, reading its file from the
+// page cache; its figure is the whole run less that of `vipsheader` on the same file
+// (which starts vips and opens the file without visiting the pixels); `vips max`,
+// which visits every pixel once, is shown beside it. Ours is the
+// call alone, on the cores ParallelRows gives it. Every figure is the best of the repeats, in milliseconds.
+
+#include "imaging/DibHistogram.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <limits>
+#include <random>
+
+namespace {
+
+constexpr int kWidth = 12240;
+constexpr int kHeight = 8170; // 100 megapixels
+constexpr double kNone = std::numeric_limits<double>::infinity();
+
+// Smooth shading with noise, so that the bins are not trivial; a grey image would
+// let the monochrome test run to the end, so the channels differ.
+DibHandle MakePicture(int bitCount)
+{
+    DibHandle dib(DibCreate(kWidth, kHeight, bitCount));
+    if (!dib)
+        return dib;
+    std::mt19937 random(5);
+    std::uniform_int_distribution<int> noise(0, 15);
+    for (int y = 0; y < kHeight; ++y) {
+        std::uint8_t* row = DibRow(dib.get(), y);
+        for (int x = 0; x < kWidth; ++x) {
+            const int base = (x * 200 / kWidth + y * 40 / kHeight) + noise(random);
+            const int channel[3] = {base, base / 2 + 60, 250 - base}; // blue, green, red
+            for (int c = 0; c < 3; ++c) {
+                if (bitCount == 24) {
+                    row[3 * x + c] = std::uint8_t(std::clamp(channel[c], 0, 255));
+                } else {
+                    const std::uint16_t v = std::uint16_t(std::clamp(channel[c], 0, 255) * 257 + noise(random));
+                    std::memcpy(row + 6 * x + 2 * c, &v, 2);
+                }
+            }
+        }
+    }
+    return dib;
+}
+
+// The picture as a binary PPM (R, G, B, top row first; 16-bit samples big-endian),
+// which vips reads; it is then copied into a vips file.
+bool WritePpm(const QString& path, const PackedDib* dib)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    const bool deep = dib->biBitCount == 48;
+    file.write(QByteArray("P6\n") + QByteArray::number(dib->biWidth) + ' ' + QByteArray::number(dib->biHeight)
+               + (deep ? "\n65535\n" : "\n255\n"));
+    const int sample = deep ? 2 : 1;
+    QByteArray row(3 * sample * dib->biWidth, Qt::Uninitialized);
+    for (int y = 0; y < dib->biHeight; ++y) {
+        const std::uint8_t* p = DibRow(dib, y);
+        for (int x = 0; x < dib->biWidth; ++x) {
+            for (int c = 0; c < 3; ++c) {
+                // Stored blue, green, red; the file wants red first.
+                if (deep) {
+                    std::uint16_t v;
+                    std::memcpy(&v, p + 6 * x + 2 * (2 - c), 2);
+                    row[6 * x + 2 * c] = char(v >> 8);
+                    row[6 * x + 2 * c + 1] = char(v & 0xFF);
+                } else {
+                    row[3 * x + c] = char(p[3 * x + 2 - c]);
+                }
+            }
+        }
+        if (file.write(row) != row.size())
+            return false;
+    }
+    return true;
+}
+
+bool Run(const QStringList& arguments, const QString& program = QStringLiteral("vips"))
+{
+    QProcess process;
+    process.start(program, arguments);
+    return process.waitForFinished(-1) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
+double Best(int repeats, const std::function<bool()>& action)
+{
+    double best = kNone;
+    for (int i = 0; i < repeats; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        if (!action())
+            return kNone;
+        best = std::min(best, timer.nsecsElapsed() / 1e6);
+    }
+    return best;
+}
+
+void Measure(int bitCount, int repeats, const QTemporaryDir& dir, bool vips)
+{
+    DibHandle dib = MakePicture(bitCount);
+    if (!dib) {
+        std::printf("%d-bit: no memory for the picture\n", bitCount);
+        return;
+    }
+    DibHistogram histogram;
+    const double ours = Best(repeats, [&] { return ComputeDibHistogram(dib.get(), histogram); });
+
+    double theirs = kNone;
+    if (vips) {
+        const QString ppm = dir.filePath(QStringLiteral("picture.ppm"));
+        const QString image = dir.filePath(QStringLiteral("picture.v"));
+        const QString out = dir.filePath(QStringLiteral("hist.v"));
+        if (WritePpm(ppm, dib.get()) && Run({QStringLiteral("copy"), ppm, image})) {
+            QFile::remove(ppm);
+            dib.reset();
+            const double full = Best(repeats, [&] { return Run({QStringLiteral("hist_find"), image, out}); });
+            const double floor = Best(repeats, [&] { return Run({image}, QStringLiteral("vipsheader")); });
+            const double max = Best(repeats, [&] { return Run({QStringLiteral("max"), image}); });
+            theirs = std::max(0.0, full - floor);
+            std::printf("%2d-bit  vips hist_find run %8.0f, vipsheader run %8.0f (vips max run %8.0f)\n", bitCount,
+                        full, floor, max);
+        }
+        QFile::remove(image);
+        QFile::remove(out);
+    }
+    std::printf("%2d-bit  ours %8.0f   vips hist_find %8s   ratio %s\n", bitCount, ours,
+                std::isinf(theirs) ? "n/a" : qPrintable(QString::number(theirs, 'f', 0)),
+                std::isinf(theirs) || theirs <= 0 ? "n/a" : qPrintable(QString::number(ours / theirs, 'f', 2)));
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const int repeats = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+    const bool vips = !QStandardPaths::findExecutable(QStringLiteral("vips")).isEmpty();
+    if (!vips)
+        std::printf("vips is not installed (Debian package libvips-tools): our figures only\n");
+    QTemporaryDir dir;
+    std::printf("histogram of a %d x %d image, best of %d, milliseconds\n", kWidth, kHeight, repeats);
+    Measure(24, repeats, dir, vips);
+    Measure(48, repeats, dir, vips);
+    return 0;
+}

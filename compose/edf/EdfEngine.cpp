@@ -1,0 +1,409 @@
+#include "compose/edf/EdfEngine.h"
+
+#include "compose/edf/EdfFiles.h"
+
+#include <fftw3.h>
+
+#include <algorithm>
+#include <cstring>
+#include <system_error>
+
+namespace {
+
+std::atomic<int> g_forcedWorkers{-1};
+
+// Spare bytes in front of every plane.
+constexpr std::size_t kPlaneSpare = 4096;
+
+std::size_t RowStride(int width)
+{
+    return std::size_t((std::int64_t(width) * 24 + 31) / 8) & ~std::size_t(3);
+}
+
+int Processors()
+{
+    const unsigned n = std::thread::hardware_concurrency();
+    return n == 0 ? 1 : int(n);
+}
+
+// The image index a margin position i (relative to the image's first row or
+// column, outside 0 to n - 1) mirrors, the edge not repeated: -1 takes 1, n takes
+// n - 2, and so on back and forth.
+int Reflect(int i, int n)
+{
+    if (n == 1)
+        return 0;
+    const int period = 2 * (n - 1);
+    int m = i % period;
+    if (m < 0)
+        m += period;
+    return m < n ? m : period - m;
+}
+
+bool IsCheapOddPart(int b)
+{
+    while (b % 2 == 0)
+        b /= 2;
+    switch (b) {
+    case 1: case 3: case 5: case 7: case 9: case 15: case 21: case 25: case 27:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+int EdfEngine::PaddedSize(int a)
+{
+    const int first = a + 4;
+    for (int b = first; b < first + 2000; ++b) {
+        if (b % 4 == 0 && IsCheapOddPart(b))
+            return b;
+    }
+    // No cheap size near enough (very large sides): the next multiple of 4.
+    return (first + 3) / 4 * 4;
+}
+
+EdfLevelTable EdfEngine::MakeLevels(int paddedWidth, int paddedHeight)
+{
+    EdfLevelTable t;
+    t.level[0] = {paddedWidth + 4, paddedHeight + 4, paddedWidth, paddedHeight, 0};
+    auto next = [](const EdfLevel& prev, std::size_t offset) {
+        EdfLevel l;
+        l.innerWidth = (prev.width - 4) / 2;
+        l.innerHeight = (prev.height - 4) / 2;
+        l.width = l.innerWidth + 4 + ((l.innerWidth + 4) & 1);
+        l.height = l.innerHeight + 4 + ((l.innerHeight + 4) & 1);
+        l.offset = offset;
+        return l;
+    };
+    std::size_t offset = 0;
+    int k = 0;
+    do {
+        ++k;
+        t.level[k] = next(t.level[k - 1], offset);
+        offset += std::size_t(t.level[k].width) * std::size_t(t.level[k].height);
+    } while (!(t.level[k].width == 6 && t.level[k].height == 6) && k < EdfLevelTable::kMaxTop);
+    t.top = k;
+    t.level[k + 1] = next(t.level[k], offset);
+    offset += std::size_t(t.level[k + 1].width) * std::size_t(t.level[k + 1].height);
+    t.total = offset;
+    return t;
+}
+
+int EdfEngine::WorkerCount(int paddedWidth, int paddedHeight, int count, int width, int height,
+                           int processors)
+{
+    const std::int64_t load = std::int64_t(paddedWidth) * paddedHeight * count / 4194304;
+    if (count < 4 || load < 2 || width < 128 || height < 128 || processors < 2)
+        return 0;
+    std::int64_t n = std::min(processors, 4);
+    n = std::min(n, load);
+    if (n % 2 != 0)
+        --n;
+    return n <= 1 ? 0 : int(n);
+}
+
+void EdfEngine::ForceWorkerCount(int workers)
+{
+    g_forcedWorkers = workers;
+}
+
+int EdfEngine::SliceCount(int task, int rows, int workers)
+{
+    if (workers <= 1)
+        return 1;
+    switch (task) {
+    case TaskReduce: case TaskExpand: case TaskDetail:
+    case TaskContrastReduce: case TaskContrastExpand: case TaskContrastDetail:
+    case TaskSmooth: case TaskCollapseMaximum: case TaskCollapseWeighted:
+        return rows >= workers ? workers : 1;
+    case TaskSelectLevel: case TaskWeighLevel:
+        return rows > workers ? workers : 1;
+    case TaskBlur:
+        return rows > 510 ? workers : 1;
+    default:
+        return workers;
+    }
+}
+
+void EdfEngine::Setup(bool method3, std::atomic<int>* runFlag, EdfCallback callback, std::uintptr_t user)
+{
+    Release();
+    m_method3 = method3;
+    m_runFlag = runFlag;
+    m_callback = callback;
+    m_user = user;
+    m_planeValues = 0;
+    m_blockLimit = 0;
+    m_blocksUsed = 0;
+    m_count = 0;
+    m_border = 0;
+    m_levels = {};
+    m_paddedHeight = m_paddedWidth = m_height = m_width = 0;
+    m_foreground = m_brightness = m_background = 100;
+    m_task = 0;
+    std::memset(m_header, 0, sizeof m_header);
+}
+
+bool EdfEngine::Cancelled() const
+{
+    return m_runFlag && m_runFlag->load() == 0;
+}
+
+void* EdfEngine::Report(void* image, int width, int height, int status) const
+{
+    return m_callback ? m_callback(image, width, height, m_user, status) : nullptr;
+}
+
+bool EdfEngine::SetupStore(int count, int width, int height)
+{
+    // Sides beyond any camera or stitched image are refused before the padded sizes
+    // and plane sizes are computed.
+    constexpr int kLargestSide = 1 << 20;
+    if (count < 1 || width < 1 || height < 1 || width > kLargestSide || height > kLargestSide)
+        return false;
+    m_count = count;
+    m_width = width;
+    m_height = height;
+    m_paddedWidth = PaddedSize(width);
+    m_paddedHeight = PaddedSize(height);
+    m_border = std::min((m_paddedHeight - height) / 2, (m_paddedWidth - width) / 2);
+    m_planeValues = std::size_t(m_paddedWidth + 16) * std::size_t(m_paddedHeight + 16);
+    m_blockLimit = count + 64;
+    m_blocksUsed = 0;
+    return true;
+}
+
+std::int32_t* EdfEngine::Plane(int id, int span)
+{
+    if (id < 0 || id >= kPlaneIds || span < 1)
+        return nullptr;
+    if (m_planes[id])
+        return m_planes[id];
+    if (m_planeValues == 0 || m_blocksUsed + span > m_blockLimit)
+        return nullptr;
+    void* block = fftwf_malloc(kPlaneSpare + m_planeValues * sizeof(std::int32_t) * std::size_t(span));
+    if (!block)
+        return nullptr;
+    m_blocksUsed += span;
+    m_blocks[id] = block;
+    m_planes[id] = reinterpret_cast<std::int32_t*>(static_cast<char*>(block) + kPlaneSpare);
+    return m_planes[id];
+}
+
+bool EdfEngine::TakeImage(int id, const std::uint8_t* rows)
+{
+    std::int32_t* plane = Plane(id);
+    if (!plane)
+        return false;
+    const int W = m_paddedWidth;
+    const int b = m_border;
+    const std::size_t stride = RowStride(m_width);
+    for (int j = 0; j < m_height; ++j) {
+        const std::uint8_t* src = rows + std::size_t(j) * stride;
+        std::int32_t* dst = plane + std::size_t(b + j) * W + b;
+        for (int c = 0; c < m_width; ++c, src += 3)
+            dst[c] = std::int32_t(src[0] | src[1] << 8 | src[2] << 16 | 1u << 24);
+    }
+    MirrorBorder(plane);
+    return true;
+}
+
+void EdfEngine::MirrorBorder(std::int32_t* plane) const
+{
+    const int W = m_paddedWidth;
+    const int H = m_paddedHeight;
+    const int b = m_border;
+    // Mirror the border, the edge row or column itself not repeated; marker 16.
+    // Images narrower (or lower) than their margin fold back and forth over
+    // themselves, so every margin value comes from an image value.
+    auto mirrored = [](std::int32_t v) { return std::int32_t((std::uint32_t(v) & 0xFFFFFFu) | 16u << 24); };
+    for (int j = 0; j < m_height; ++j) {
+        std::int32_t* row = plane + std::size_t(b + j) * W;
+        for (int x = 0; x < b; ++x)
+            row[x] = mirrored(row[b + Reflect(x - b, m_width)]);
+        for (int x = b + m_width; x < W; ++x)
+            row[x] = mirrored(row[b + Reflect(x - b, m_width)]);
+    }
+    auto copyRow = [&](int to, int from) {
+        std::int32_t* dst = plane + std::size_t(to) * W;
+        const std::int32_t* src = plane + std::size_t(from) * W;
+        for (int x = 0; x < W; ++x)
+            dst[x] = mirrored(src[x]);
+    };
+    for (int y = 0; y < b; ++y)
+        copyRow(y, b + Reflect(y - b, m_height));
+    for (int y = H - 1; y >= b + m_height; --y)
+        copyRow(y, b + Reflect(y - b, m_height));
+}
+
+bool EdfEngine::LoadImages(const std::uint8_t* const* images, int count, int width, int height)
+{
+    if (!images || !SetupStore(count, width, height)) {
+        Report(nullptr, 0, 0, EDF_ERR_MEMORY);
+        return false;
+    }
+    if (Cancelled()) {
+        Report(nullptr, 0, 0, EDF_ERR_CANCELLED);
+        return false;
+    }
+    Report(nullptr, 0, 0, 2);
+    for (int i = 0; i < count; ++i) {
+        if (!images[i] || !TakeImage(i, images[i])) {
+            Report(nullptr, 0, 0, EDF_ERR_MEMORY);
+            return false;
+        }
+        Report(reinterpret_cast<void*>(std::uintptr_t(i)), 0, 0, EDF_IMAGE_STORED);
+        if (Cancelled()) {
+            Report(nullptr, 0, 0, EDF_ERR_CANCELLED);
+            return false;
+        }
+        Report(nullptr, 0, 0, 2 + 16 * i / count);
+    }
+    StartWorkers();
+    return true;
+}
+
+bool EdfEngine::LoadFiles(const char16_t* const* names, int count)
+{
+    auto fail = [this](std::uintptr_t index, int status) {
+        Report(reinterpret_cast<void*>(index), 0, 0, status);
+        return false;
+    };
+    if (!names || count < 1)
+        return fail(0, EDF_ERR_MEMORY);
+    EdfOpenedFile first(EdfOpenFile(names[0]));
+    if (!first)
+        return fail(0, EDF_ERR_OPEN);
+    if (first->biBitCount != 24)
+        return first.reset(), fail(0, EDF_ERR_DEPTH);
+    if (Cancelled())
+        return first.reset(), fail(0, EDF_ERR_CANCELLED);
+    Report(nullptr, 0, 0, 1);
+    const int width = first->biWidth;
+    const int height = EdfHeightOf(first.get());
+    if (!SetupStore(count, width, height))
+        return first.reset(), fail(0, EDF_ERR_MEMORY);
+    if (Cancelled())
+        return first.reset(), fail(0, EDF_ERR_CANCELLED);
+    Report(nullptr, 0, 0, 3);
+    if (!TakeImage(0, EdfPixelsOf(first.get())))
+        return first.reset(), fail(0, EDF_ERR_MEMORY);
+    std::memcpy(m_header, first.get(), sizeof m_header);
+    first.reset();
+    if (Cancelled())
+        return fail(0, EDF_ERR_CANCELLED);
+    Report(nullptr, 0, 0, 4);
+    for (int i = 1; i < count; ++i) {
+        EdfOpenedFile file(EdfOpenFile(names[i]));
+        if (!file)
+            return fail(std::uintptr_t(i), EDF_ERR_OPEN);
+        if (file->biBitCount != 24)
+            return file.reset(), fail(0, EDF_ERR_DEPTH);
+        const int h = EdfHeightOf(file.get());
+        if (file->biWidth != width || h != height)
+            return file.reset(), fail(std::uintptr_t(i), EDF_ERR_SIZE);
+        if (!TakeImage(i, EdfPixelsOf(file.get())))
+            return file.reset(), fail(0, EDF_ERR_MEMORY);
+        file.reset();
+        if (Cancelled())
+            return fail(0, EDF_ERR_CANCELLED);
+        Report(nullptr, 0, 0, 4 + 16 * i / count);
+    }
+    StartWorkers();
+    return true;
+}
+
+void EdfEngine::StartWorkers()
+{
+    const int forced = g_forcedWorkers.load();
+    const int wanted = forced >= 0
+        ? forced
+        : WorkerCount(m_paddedWidth, m_paddedHeight, m_count, m_width, m_height, Processors());
+    m_workers.clear();
+    for (int k = 0; k < wanted; ++k) {
+        auto worker = std::make_unique<Worker>();
+        try {
+            worker->thread = std::thread(&EdfEngine::WorkerLoop, this, worker.get());
+        } catch (const std::system_error&) {
+            // Runs with the workers that did start: any number serves the row slices.
+            break;
+        }
+        m_workers.push_back(std::move(worker));
+    }
+}
+
+void EdfEngine::WorkerLoop(Worker* worker)
+{
+    for (;;) {
+        worker->start.Wait();
+        const int task = m_task;
+        if (task == TaskQuit)
+            return;
+        RunTask(task, worker->args);
+        worker->done.Set();
+    }
+}
+
+void EdfEngine::Dispatch(int task, const EdfTaskArgs& args)
+{
+    const int slices = SliceCount(task, args.rows, Workers());
+    if (m_workers.empty()) {
+        EdfTaskArgs own = args;
+        own.k = 0;
+        own.n = 1;
+        RunTask(task, own);
+        return;
+    }
+    m_task = task;
+    for (int k = 0; k < slices; ++k) {
+        m_workers[k]->args = args;
+        m_workers[k]->args.k = k;
+        m_workers[k]->args.n = slices;
+    }
+    for (int k = 0; k < slices; ++k)
+        m_workers[k]->start.Set();
+    for (int k = 0; k < slices; ++k)
+        m_workers[k]->done.Wait();
+}
+
+void EdfEngine::StoreResult(std::uint8_t* rows) const
+{
+    const std::int32_t* plane = m_planes[kResultPlane];
+    if (!rows || !plane)
+        return;
+    const std::size_t stride = RowStride(m_width);
+    for (int i = 0; i < m_height; ++i) {
+        const std::int32_t* src = plane + std::size_t(m_border + i) * m_paddedWidth + m_border;
+        std::uint8_t* dst = rows + std::size_t(i) * stride;
+        for (int j = 0; j < m_width; ++j, dst += 3) {
+            const std::uint32_t v = std::uint32_t(src[j]);
+            dst[0] = std::uint8_t(v);
+            dst[1] = std::uint8_t(v >> 8);
+            dst[2] = std::uint8_t(v >> 16);
+        }
+        // The row padding too, so that a fresh block holds no stray bytes.
+        std::memset(dst, 0, stride - 3 * std::size_t(m_width));
+    }
+}
+
+void EdfEngine::Release()
+{
+    if (!m_workers.empty()) {
+        m_task = TaskQuit;
+        for (auto& worker : m_workers)
+            worker->start.Set();
+        for (auto& worker : m_workers)
+            worker->thread.join();
+        m_workers.clear();
+    }
+    for (int id = 0; id < kPlaneIds; ++id) {
+        if (m_blocks[id])
+            fftwf_free(m_blocks[id]);
+        m_blocks[id] = nullptr;
+        m_planes[id] = nullptr;
+    }
+    m_blocksUsed = 0;
+}

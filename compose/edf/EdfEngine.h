@@ -1,0 +1,208 @@
+#pragma once
+// The workspace of one focus-stacking job: equally sized, padded 32-bit planes for
+// the input images, the pyramids and the result, and a small pool of workers that
+// run the heavy loops in row slices. The job runners drive it: Setup, LoadImages or
+// LoadFiles, (Align), PrepareLevels, one add per image, a finish step, StoreResult,
+// and Release in every outcome.
+//
+// Plane ids: 0 to count - 1 the images, count a copy of the result, 512 the fused
+// result, 515 and 517 to 523 the depth-map method, 524 and up working planes.
+
+#include "compose/edf/EdfEvent.h"
+#include "compose/edf/EdfJob.h"
+
+#include <array>
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <thread>
+#include <vector>
+
+// One level of the fusion pyramid: an even-sized plane whose inner area lies inside a
+// frame of 2 values on each side.
+struct EdfLevel
+{
+    int width = 0;
+    int height = 0;
+    int innerWidth = 0;    // computed inner columns; one fewer than width - 4 when odd
+    int innerHeight = 0;
+    std::size_t offset = 0;   // levels 1 and up: start inside a pyramid region
+};
+
+struct EdfLevelTable
+{
+    static constexpr int kMaxTop = 25;
+    int top = 0;                   // L: the coarsest detail level
+    std::size_t total = 0;         // T: values of levels 1 to L + 1 together
+    std::array<EdfLevel, kMaxTop + 2> level{};   // 0 to L + 1
+};
+
+// The argument record of one sliced step. A routine takes the rows k, k + n, ... of
+// its range.
+struct EdfTaskArgs
+{
+    int k = 0;
+    int n = 1;
+    int rows = 0;              // the range sliced
+    int width = 0;             // row length of the planes read and written
+    int width2 = 0;            // row length of a second level (the coarser one)
+    int columns = 0;           // values per row where a step does not take whole rows
+    int level = 0;
+    int image = 0;
+    int shift = 0;             // which byte of a pixel a channel step reads
+    int gain1 = 0;
+    int gain2 = 0;
+    const std::int32_t* in[4] = {};
+    std::int32_t* out[4] = {};
+    std::int64_t* wide[2] = {};
+    void* context = nullptr;   // a step's own record (the alignment steps)
+};
+
+class EdfEngine
+{
+public:
+    // Plane ids.
+    static constexpr int kResultPlane = 512;
+    static constexpr int kFirstWorkPlane = 524;
+    static constexpr int kPlaneIds = 576;
+
+    // Task codes of the sliced steps.
+    enum Task : int
+    {
+        TaskQuit = 1,
+        TaskRed = 2, TaskGreen = 3, TaskBlue = 4,
+        TaskBlur = 5, TaskReduce = 6, TaskExpand = 7, TaskDetail = 8,
+        TaskSelectLevel = 9, TaskSelectBase = 10,
+        TaskWeighLevel = 11, TaskWeighBase = 12,
+        TaskGrey = 13,
+        TaskContrastReduce = 14, TaskContrastExpand = 15, TaskContrastDetail = 16,
+        // Alignment.
+        TaskGridError = 24, TaskDiscError = 25, TaskAlignReduce = 26,
+        TaskResampleShift = 27, TaskResampleRotation = 28, TaskRotate = 29,
+        // Collapsing the pyramid in the finish steps.
+        TaskSmooth = 30, TaskCollapseMaximum = 31, TaskCollapseWeighted = 32, TaskToPixels = 33,
+    };
+
+    EdfEngine() = default;
+    ~EdfEngine() { Release(); }
+    EdfEngine(const EdfEngine&) = delete;
+    EdfEngine& operator=(const EdfEngine&) = delete;
+
+    // The padded side for an image side: the smallest multiple of 4 from a + 4 on
+    // whose odd part is 1, 3, 5, 7, 9, 15, 21, 25 or 27 (cheap transforms).
+    static int PaddedSize(int a);
+    // The pyramid levels of a padded plane.
+    static EdfLevelTable MakeLevels(int paddedWidth, int paddedHeight);
+    // 0, 2 or 4 workers for a job.
+    static int WorkerCount(int paddedWidth, int paddedHeight, int count, int width, int height,
+                           int processors);
+    // Test seam: a count >= 0 replaces the rule for the following jobs; -1 restores it.
+    static void ForceWorkerCount(int workers);
+    // How many workers run a step of `task` over `rows` rows when `workers` exist.
+    static int SliceCount(int task, int rows, int workers);
+
+    void Setup(bool method3, std::atomic<int>* runFlag, EdfCallback callback, std::uintptr_t user);
+    bool LoadImages(const std::uint8_t* const* images, int count, int width, int height);
+    bool LoadFiles(const char16_t* const* names, int count);
+
+    // Alignment of the loaded images (kind 1 or 2).
+    void Align(int kind, int maxAngle);
+    // Its steps: colour gains toward the last image, then the searches and the
+    // resampling into the last image's geometry.
+    void EqualiseGains();
+    void AlignShiftScale();
+    void AlignRotation(int maxHundredths);
+    // The rotation search's first angle step, in radians, for its limit in
+    // hundredths of a degree.
+    static double FirstAngleStep(int maxHundredths) { return maxHundredths * 7.284 / 36000.0; }
+
+    // Builds the level table and clears the accumulators of `method` (0 or 3: the
+    // maximum rule, 1 the weighted one). False when a working plane cannot be had.
+    bool PrepareLevels(int method);
+    void AddImageMaximum(int i);
+    void AddImageWeighted(int i);
+    void FinishMaximum(int brightness, int foreground, int background);
+    void FinishWeighted(int brightness, int foreground, int background);
+    // The depth-map method; false when it has reported its failure.
+    bool FinishDepthMap(int depthLevels, int islands, int lowpass, int highpass, int contrast);
+
+    // Mirrors the image area of a plane into its border again, marker 16 there.
+    void MirrorBorder(std::int32_t* plane) const;
+
+    // Writes the fused plane into bottom-up 24-bit rows of the image size.
+    void StoreResult(std::uint8_t* rows) const;
+    // Stops the workers and frees every plane; safe at any time.
+    void Release();
+
+    void Dispatch(int task, const EdfTaskArgs& args);
+    bool Cancelled() const;
+
+    // The plane with that id, allocated on first use as `span` planes in one block;
+    // null when the store is full or the memory cannot be had.
+    std::int32_t* Plane(int id, int span = 1);
+
+    int PaddedWidth() const { return m_paddedWidth; }
+    int PaddedHeight() const { return m_paddedHeight; }
+    int Width() const { return m_width; }
+    int Height() const { return m_height; }
+    int Border() const { return m_border; }
+    int Count() const { return m_count; }
+    int Workers() const { return int(m_workers.size()); }
+    const EdfLevelTable& Levels() const { return m_levels; }
+    // The first file's 40-byte header (file jobs).
+    const std::uint8_t* ResultHeader() const { return m_header; }
+    std::size_t PlaneValues() const { return m_planeValues; }
+
+    // Status through the job's callback.
+    void* Report(void* image, int width, int height, int status) const;
+
+private:
+    struct Worker
+    {
+        std::thread thread;
+        EdfEvent start;
+        EdfEvent done;
+        EdfTaskArgs args;
+    };
+
+    bool SetupStore(int count, int width, int height);
+    bool TakeImage(int plane, const std::uint8_t* rows);
+    void StartWorkers();
+    void WorkerLoop(Worker* worker);
+    void RunTask(int task, const EdfTaskArgs& args);
+    static void RunAlignTask(int task, const EdfTaskArgs& args);
+
+
+    // Pyramid building blocks (the pixel routines live in EdfPyramid.cpp).
+    std::int32_t* LevelOf(std::int32_t* levelZero, std::int32_t* pyramid, int k) const;
+    void BuildPyramid(int image, int levelZeroTask);
+    void CollapseStep(int a, std::int32_t* coarse, std::int32_t*& up);
+    void WritePixels(std::int32_t* const levelZero[3], int brightness, int scale);
+
+    bool m_method3 = false;
+    std::atomic<int>* m_runFlag = nullptr;
+    EdfCallback m_callback = nullptr;
+    std::uintptr_t m_user = 0;
+
+    std::size_t m_planeValues = 0;   // values of one plane
+    int m_blockLimit = 0;            // planes the store may hold
+    int m_blocksUsed = 0;
+
+    int m_count = 0;
+    int m_border = 0;
+    EdfLevelTable m_levels;
+    int m_paddedHeight = 0;
+    int m_paddedWidth = 0;
+    int m_height = 0;
+    int m_width = 0;
+    int m_foreground = 100;
+    int m_brightness = 100;
+    int m_background = 100;
+    int m_task = 0;
+    std::uint8_t m_header[40] = {};
+
+    std::vector<std::unique_ptr<Worker>> m_workers;
+    std::array<void*, kPlaneIds> m_blocks{};   // as allocated, 4096 spare bytes in front
+    std::array<std::int32_t*, kPlaneIds> m_planes{};
+};

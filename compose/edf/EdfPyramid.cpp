@@ -1,0 +1,680 @@
+// Pyramid fusion: each colour channel of each image is split into detail levels, a
+// contrast pyramid of the grey value says how sharp the image is at each level and
+// place, and the details are either selected (the sharpest image wins) or averaged
+// by contrast energy. The fused pyramid is then collapsed with three user gains.
+//
+// All values are signed 32-bit integers but the weighted sums, which are 64-bit so
+// that deep stacks cannot overflow them. Colour values carry 4 fractional bits.
+
+#include "compose/edf/EdfEngine.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+// Working planes. Per image (rebuilt for every image and channel):
+constexpr int kChannelBase = 539;     // level 0 of a channel, then its detail
+constexpr int kChannelPyramid = 540;  // its levels 1 to L + 1: region 1 detail, region 2 Gaussian
+constexpr int kGreyBase = 541;        // level 0 of the grey value, then its energy
+constexpr int kContrastPyramid = 542; // the grey value's energy levels (region 1)
+constexpr int kScratchA = 543;        // blurred level; replicated level when collapsing
+constexpr int kScratchB = 544;        // expanded level; smoothed level when collapsing
+// Maximum rule, per channel (red, green, blue):
+constexpr int kBestBase = 524;        // best level-0 detail
+constexpr int kBestPyramid = 527;     // best detail, last Gaussian, index records (regions 1-3)
+constexpr int kIndexBase = 530;       // level-0 index records
+constexpr int kEnergyBase = 533;      // best level-0 energy
+constexpr int kEnergyPyramid = 536;   // best energy levels (region 1)
+// Weighted rule, per channel, two planes each (64-bit values):
+constexpr int kSumBase = 546;         // level-0 weighted sums
+constexpr int kWeightBase = 552;      // level-0 weight sums
+constexpr int kSumPyramid = 558;      // sums, Gaussian / 16 (32-bit), weight sums
+
+constexpr int kChannelShift[3] = {16, 8, 0};   // red, green, blue bytes of a pixel
+
+// Fills the 2-value frame of a level by repeating the nearest inner row or column;
+// where the inner size came from an odd one, the extra column (row) repeats the last
+// computed one first.
+void FillFrame2(std::int32_t* p, const EdfLevel& l)
+{
+    const int w = l.width;
+    const int h = l.height;
+    const bool extraColumn = w - 4 > l.innerWidth;
+    for (int r = 2; r <= h - 3; ++r) {
+        std::int32_t* row = p + std::size_t(r) * w;
+        if (extraColumn)
+            row[2 + l.innerWidth] = row[1 + l.innerWidth];
+        row[0] = row[1] = row[2];
+        row[w - 2] = row[w - 1] = row[w - 3];
+    }
+    auto copyRow = [&](int to, int from) {
+        std::memcpy(p + std::size_t(to) * w, p + std::size_t(from) * w, std::size_t(w) * sizeof *p);
+    };
+    if (h - 4 > l.innerHeight)
+        copyRow(2 + l.innerHeight, 1 + l.innerHeight);
+    copyRow(0, 2);
+    copyRow(1, 2);
+    copyRow(h - 2, h - 3);
+    copyRow(h - 1, h - 3);
+}
+
+// The outermost ring only, after the detail steps.
+void FillFrame1(std::int32_t* p, const EdfLevel& l)
+{
+    const int w = l.width;
+    const int h = l.height;
+    for (int r = 1; r <= h - 2; ++r) {
+        std::int32_t* row = p + std::size_t(r) * w;
+        row[0] = row[1];
+        row[w - 1] = row[w - 2];
+    }
+    std::memcpy(p, p + w, std::size_t(w) * sizeof *p);
+    std::memcpy(p + std::size_t(h - 1) * w, p + std::size_t(h - 2) * w, std::size_t(w) * sizeof *p);
+}
+
+// 3 x 3 binomial sum (1 2 1 / 2 4 2 / 1 2 1) around p.
+inline std::int32_t Binomial(const std::int32_t* p, int w)
+{
+    const std::int32_t* a = p - w;
+    const std::int32_t* c = p + w;
+    return a[-1] + 2 * a[0] + a[1] + 2 * (p[-1] + 2 * p[0] + p[1]) + c[-1] + 2 * c[0] + c[1];
+}
+
+void LevelZeroOfChannel(const EdfTaskArgs& a)
+{
+    const int W = a.width;
+    for (int y = a.k; y < a.rows; y += a.n) {
+        const std::int32_t* src = a.in[0] + std::size_t(y) * W;
+        std::int32_t* dst = a.out[0] + std::size_t(y + 2) * (W + 4) + 2;
+        for (int x = 0; x < W; ++x)
+            dst[x] = ((std::uint32_t(src[x]) >> a.shift) & 255u) * 16;
+    }
+}
+
+void LevelZeroOfGrey(const EdfTaskArgs& a)
+{
+    const int W = a.width;
+    for (int y = a.k; y < a.rows; y += a.n) {
+        const std::int32_t* src = a.in[0] + std::size_t(y) * W;
+        std::int32_t* dst = a.out[0] + std::size_t(y + 2) * (W + 4) + 2;
+        for (int x = 0; x < W; ++x) {
+            const std::uint32_t v = std::uint32_t(src[x]);
+            dst[x] = std::int32_t(((v & 255u) + (v >> 8 & 255u) + (v >> 16 & 255u)) / 3);
+        }
+    }
+}
+
+// A copy of the level whose inner values are the rounded 5 x 5 means, with a running
+// sum of column sums along each row.
+void Blur(const EdfTaskArgs& a)
+{
+    const int w = a.width;
+    const int h = a.rows;
+    std::vector<std::int32_t> columns(std::size_t(w), 0);
+    for (int r = a.k; r < h; r += a.n) {
+        const std::int32_t* src = a.in[0] + std::size_t(r) * w;
+        std::int32_t* dst = a.out[0] + std::size_t(r) * w;
+        if (r < 2 || r > h - 3) {
+            std::memcpy(dst, src, std::size_t(w) * sizeof *dst);
+            continue;
+        }
+        for (int x = 0; x < w; ++x)
+            columns[x] = src[x - 2 * w] + src[x - w] + src[x] + src[x + w] + src[x + 2 * w];
+        dst[0] = src[0];
+        dst[1] = src[1];
+        dst[w - 2] = src[w - 2];
+        dst[w - 1] = src[w - 1];
+        std::int32_t sum = columns[0] + columns[1] + columns[2] + columns[3] + columns[4];
+        for (int x = 2; x <= w - 3; ++x) {
+            dst[x] = (sum + 12) / 25;
+            if (x + 3 < w)
+                sum += columns[x + 3] - columns[x - 2];
+        }
+    }
+}
+
+// Each inner value of the coarser level is the truncated mean of a 2 x 2 block of the
+// finer one; the Laplacian keeps a second copy (the Gaussian level).
+void Reduce(const EdfTaskArgs& a)
+{
+    const int wf = a.width;
+    const int wc = a.width2;
+    for (int y = a.k; y < a.rows; y += a.n) {
+        const std::int32_t* f0 = a.in[0] + std::size_t(2 * y + 2) * wf + 2;
+        const std::int32_t* f1 = f0 + wf;
+        std::int32_t* c1 = a.out[0] + std::size_t(y + 2) * wc + 2;
+        std::int32_t* c2 = a.out[1] ? a.out[1] + std::size_t(y + 2) * wc + 2 : nullptr;
+        for (int x = 0; x < a.columns; ++x) {
+            const std::int32_t v = (f0[2 * x] + f0[2 * x + 1] + f1[2 * x] + f1[2 * x + 1]) / 4;
+            c1[x] = v;
+            if (c2)
+                c2[x] = v;
+        }
+    }
+}
+
+// Each inner value of the coarser level into a 2 x 2 block of a finer-sized plane.
+void Replicate(const EdfTaskArgs& a)
+{
+    const int wf = a.width;
+    const int wc = a.width2;
+    for (int y = a.k; y < a.rows; y += a.n) {
+        const std::int32_t* c = a.in[0] + std::size_t(y + 2) * wc + 2;
+        std::int32_t* f0 = a.out[0] + std::size_t(2 * y + 2) * wf + 2;
+        std::int32_t* f1 = f0 + wf;
+        for (int x = 0; x < a.columns; ++x)
+            f0[2 * x] = f0[2 * x + 1] = f1[2 * x] = f1[2 * x + 1] = c[x];
+    }
+}
+
+// Level minus the binomial-smoothed replication: the detail, or its square (energy).
+template <bool Squared>
+void Detail(const EdfTaskArgs& a)
+{
+    const int w = a.width;
+    for (int r = a.k; r < a.rows; r += a.n) {
+        if (r < 1 || r > a.rows - 2)
+            continue;
+        const std::int32_t* e = a.in[0] + std::size_t(r) * w;
+        std::int32_t* v = a.out[0] + std::size_t(r) * w;
+        for (int x = 1; x <= w - 2; ++x) {
+            const std::int32_t d = v[x] - Binomial(e + x, w) / 16;
+            v[x] = Squared ? d * d : d;
+        }
+    }
+}
+
+// The binomial-smoothed replication alone (collapsing the pyramid).
+void Smooth(const EdfTaskArgs& a)
+{
+    const int w = a.width;
+    for (int r = a.k; r < a.rows; r += a.n) {
+        if (r < 1 || r > a.rows - 2)
+            continue;
+        const std::int32_t* e = a.in[0] + std::size_t(r) * w;
+        std::int32_t* up = a.out[0] + std::size_t(r) * w;
+        for (int x = 1; x <= w - 2; ++x)
+            up[x] = Binomial(e + x, w) / 16;
+    }
+}
+
+// Maximum rule: the detail of the image with the larger contrast energy (ties keep the
+// earlier one). The index record names the last image whose detail exceeded, in
+// magnitude, the best detail held before it.
+void Select(const EdfTaskArgs& a)
+{
+    const int w = a.width;
+    const std::int32_t record = std::int32_t(std::uint32_t(a.image) << 16 | 1u);
+    for (int r = a.k; r < a.rows; r += a.n) {
+        const std::size_t o = std::size_t(r) * w;
+        const std::int32_t* detail = a.in[0] + o;
+        const std::int32_t* energy = a.in[2] + o;
+        std::int32_t* best = a.out[0] + o;
+        std::int32_t* bestEnergy = a.out[2] + o;
+        std::int32_t* index = a.out[3] + o;
+        for (int x = 0; x < w; ++x) {
+            if (std::abs(detail[x]) > std::abs(best[x]))
+                index[x] = record;
+            if (std::abs(bestEnergy[x]) < std::abs(energy[x])) {
+                best[x] = detail[x];
+                bestEnergy[x] = energy[x];
+            }
+        }
+        if (a.in[1])
+            std::memcpy(a.out[1] + o, a.in[1] + o, std::size_t(w) * sizeof(std::int32_t));
+    }
+}
+
+// Weighted rule: sums of energy x detail / 16 and of energies, halved together once a
+// sum reaches 2^32.
+void Weigh(const EdfTaskArgs& a)
+{
+    const int w = a.width;
+    for (int r = a.k; r < a.rows; r += a.n) {
+        const std::size_t o = std::size_t(r) * w;
+        const std::int32_t* detail = a.in[0] + o;
+        const std::int32_t* energy = a.in[2] + o;
+        std::int64_t* sums = a.wide[0] + o;
+        std::int64_t* weights = a.wide[1] + o;
+        for (int x = 0; x < w; ++x) {
+            std::int64_t weight = energy[x];
+            std::int64_t sum = sums[x] + weight * (detail[x] >> 4);
+            if (sum >= (std::int64_t(1) << 32)) {
+                sum /= 2;
+                weights[x] /= 2;
+                weight /= 2;
+            }
+            sums[x] = sum;
+            weights[x] += weight;
+        }
+        if (a.in[1]) {
+            const std::int32_t* gauss = a.in[1] + o;
+            std::int32_t* kept = a.out[1] + o;
+            for (int x = 0; x < w; ++x)
+                kept[x] = gauss[x] >> 4;
+        }
+    }
+}
+
+// One level of the maximum rule's collapse: gain1 is g (detail gain), gain2 e.
+void CollapseMaximumLevel(const EdfTaskArgs& a)
+{
+    const int w = a.width;
+    for (int r = a.k; r < a.rows; r += a.n) {
+        const std::size_t o = std::size_t(r) * w;
+        const std::int32_t* up = a.in[0] + o;
+        std::int32_t* v = a.out[0] + o;
+        for (int x = 0; x < w; ++x) {
+            if (a.level == 1)
+                v[x] = a.gain1 * v[x] / 100 + up[x];
+            else
+                v[x] = a.gain2 * up[x] / 100 + a.gain1 * v[x] / 100;
+        }
+    }
+}
+
+// One level of the weighted rule's collapse: gain1 is h (detail gain), gain2 f.
+void CollapseWeightedLevel(const EdfTaskArgs& a)
+{
+    const int w = a.width;
+    for (int r = a.k; r < a.rows; r += a.n) {
+        const std::size_t o = std::size_t(r) * w;
+        const std::int32_t* up = a.in[0] + o;
+        const std::int64_t* sums = a.wide[0] + o;
+        const std::int64_t* weights = a.wide[1] + o;
+        std::int32_t* v = a.out[0] + o;
+        for (int x = 0; x < w; ++x) {
+            const std::int64_t d = weights[x] * 100 / a.gain1;
+            if (a.level == 1)
+                v[x] = d != 0 ? std::int32_t(sums[x] / d + up[x]) : up[x];
+            else
+                v[x] = d != 0 ? std::int32_t(sums[x] / d + a.gain2 * up[x] / 100) : a.gain2 * up[x] / 100;
+        }
+    }
+}
+
+void ToPixels(const EdfTaskArgs& a)
+{
+    const int W = a.width;
+    auto pixel = [&](std::int32_t v) -> std::uint32_t {
+        const std::int64_t p = std::int64_t(v) * a.gain2 * a.gain1 / 1600;
+        return p < 0 ? 0u : p > 255 ? 255u : std::uint32_t(p);
+    };
+    for (int y = a.k; y < a.rows; y += a.n) {
+        const std::size_t o = std::size_t(y + 2) * (W + 4) + 2;
+        const std::int32_t* red = a.in[0] + o;
+        const std::int32_t* green = a.in[1] + o;
+        const std::int32_t* blue = a.in[2] + o;
+        std::int32_t* dst = a.out[0] + std::size_t(y) * W;
+        for (int x = 0; x < W; ++x)
+            dst[x] = std::int32_t(pixel(blue[x]) | pixel(green[x]) << 8 | pixel(red[x]) << 16 | 1u << 24);
+    }
+}
+
+// The gains are percentages of 10 to 240; outside values would divide by zero or
+// overflow the level arithmetic.
+int ClampGain(int gain)
+{
+    return gain < 10 ? 10 : gain > 240 ? 240 : gain;
+}
+
+std::int64_t* Wide(std::int32_t* p)
+{
+    return reinterpret_cast<std::int64_t*>(p);
+}
+
+} // namespace
+
+void EdfEngine::RunTask(int task, const EdfTaskArgs& args)
+{
+    switch (task) {
+    case TaskRed: case TaskGreen: case TaskBlue:
+        LevelZeroOfChannel(args);
+        break;
+    case TaskGrey:
+        LevelZeroOfGrey(args);
+        break;
+    case TaskBlur:
+        Blur(args);
+        break;
+    case TaskReduce: case TaskContrastReduce:
+        Reduce(args);
+        break;
+    case TaskExpand: case TaskContrastExpand:
+        Replicate(args);
+        break;
+    case TaskDetail:
+        Detail<false>(args);
+        break;
+    case TaskContrastDetail:
+        Detail<true>(args);
+        break;
+    case TaskSelectLevel: case TaskSelectBase:
+        Select(args);
+        break;
+    case TaskWeighLevel: case TaskWeighBase:
+        Weigh(args);
+        break;
+    case TaskSmooth:
+        Smooth(args);
+        break;
+    case TaskCollapseMaximum:
+        CollapseMaximumLevel(args);
+        break;
+    case TaskCollapseWeighted:
+        CollapseWeightedLevel(args);
+        break;
+    case TaskToPixels:
+        ToPixels(args);
+        break;
+    default:
+        RunAlignTask(task, args);
+        break;
+    }
+}
+
+std::int32_t* EdfEngine::LevelOf(std::int32_t* levelZero, std::int32_t* pyramid, int k) const
+{
+    return k == 0 ? levelZero : pyramid + m_levels.level[k].offset;
+}
+
+bool EdfEngine::PrepareLevels(int method)
+{
+    m_levels = MakeLevels(m_paddedWidth, m_paddedHeight);
+    if (m_planeValues == 0)
+        return false;
+    // A pyramid plane holds three regions of T values (the weighted rule's 64-bit
+    // sums take two values each); small and thin images need more than one plane.
+    const auto planesFor = [&](std::size_t values) { return int((values + m_planeValues - 1) / m_planeValues); };
+    const int pyramidSpan = planesFor(3 * m_levels.total);
+    const int widePyramidSpan = planesFor(6 * m_levels.total);
+    for (int id = kChannelBase; id <= kScratchB; ++id) {
+        const bool pyramid = id == kChannelPyramid || id == kContrastPyramid;
+        if (!Plane(id, pyramid ? pyramidSpan : 1))
+            return false;
+    }
+    if (!Plane(kResultPlane))
+        return false;
+    const std::size_t bytes = m_planeValues * sizeof(std::int32_t);
+    auto cleared = [&](int id, int span) {
+        std::int32_t* p = Plane(id, span);
+        if (p)
+            std::memset(p, 0, bytes * std::size_t(span));
+        return p != nullptr;
+    };
+    for (int c = 0; c < 3; ++c) {
+        const bool ok = method == 1
+            ? cleared(kSumBase + 2 * c, 2) && cleared(kWeightBase + 2 * c, 2)
+                  && cleared(kSumPyramid + 2 * c, widePyramidSpan)
+            : cleared(kBestBase + c, 1) && cleared(kBestPyramid + c, pyramidSpan) && cleared(kIndexBase + c, 1)
+                  && cleared(kEnergyBase + c, 1) && cleared(kEnergyPyramid + c, pyramidSpan);
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
+// Level 0 of the image's channel (or grey value) and its pyramid. The Laplacian blurs
+// before reducing and keeps the Gaussian levels in region 2; the contrast pyramid
+// reduces the level itself and squares the detail.
+void EdfEngine::BuildPyramid(int image, int levelZeroTask)
+{
+    const bool contrast = levelZeroTask == TaskGrey;
+    std::int32_t* base = m_planes[contrast ? kGreyBase : kChannelBase];
+    std::int32_t* pyramid = m_planes[contrast ? kContrastPyramid : kChannelPyramid];
+    std::int32_t* blurred = m_planes[kScratchA];
+    std::int32_t* expanded = m_planes[kScratchB];
+    const std::size_t T = m_levels.total;
+
+    EdfTaskArgs a;
+    a.in[0] = m_planes[image];
+    a.out[0] = base;
+    a.rows = m_paddedHeight;
+    a.width = m_paddedWidth;
+    a.shift = contrast ? 0 : kChannelShift[levelZeroTask - TaskRed];
+    Dispatch(levelZeroTask, a);
+    FillFrame2(base, m_levels.level[0]);
+
+    for (int k = 0; k <= m_levels.top; ++k) {
+        const EdfLevel& fine = m_levels.level[k];
+        const EdfLevel& coarse = m_levels.level[k + 1];
+        std::int32_t* level = LevelOf(base, pyramid, k);
+        std::int32_t* next = pyramid + coarse.offset;
+        const std::int32_t* source = level;
+        if (!contrast) {
+            EdfTaskArgs b;
+            b.in[0] = level;
+            b.out[0] = blurred;
+            b.rows = fine.height;
+            b.width = fine.width;
+            Dispatch(TaskBlur, b);
+            source = blurred;
+        }
+        EdfTaskArgs r;
+        r.in[0] = source;
+        r.out[0] = next;
+        r.out[1] = contrast ? nullptr : next + T;
+        r.rows = coarse.innerHeight;
+        r.columns = coarse.innerWidth;
+        r.width = fine.width;
+        r.width2 = coarse.width;
+        Dispatch(contrast ? TaskContrastReduce : TaskReduce, r);
+        FillFrame2(next, coarse);
+        if (!contrast)
+            FillFrame2(next + T, coarse);
+
+        EdfTaskArgs e = r;
+        e.in[0] = next;
+        e.out[0] = expanded;
+        e.out[1] = nullptr;
+        Dispatch(contrast ? TaskContrastExpand : TaskExpand, e);
+        FillFrame2(expanded, fine);
+
+        EdfTaskArgs d;
+        d.in[0] = expanded;
+        d.out[0] = level;
+        d.rows = fine.height;
+        d.width = fine.width;
+        Dispatch(contrast ? TaskContrastDetail : TaskDetail, d);
+        FillFrame1(level, fine);
+    }
+}
+
+void EdfEngine::AddImageMaximum(int i)
+{
+    BuildPyramid(i, TaskGrey);
+    const std::size_t T = m_levels.total;
+    for (int c = 0; c < 3; ++c) {
+        BuildPyramid(i, TaskRed + c);
+        for (int k = m_levels.top; k >= 0; --k) {
+            const EdfLevel& l = m_levels.level[k];
+            const std::size_t o = l.offset;
+            EdfTaskArgs a;
+            a.rows = l.height;
+            a.width = l.width;
+            a.image = i;
+            if (k > 0) {
+                a.in[0] = m_planes[kChannelPyramid] + o;
+                a.in[1] = m_planes[kChannelPyramid] + T + o;
+                a.in[2] = m_planes[kContrastPyramid] + o;
+                a.out[0] = m_planes[kBestPyramid + c] + o;
+                a.out[1] = m_planes[kBestPyramid + c] + T + o;
+                a.out[2] = m_planes[kEnergyPyramid + c] + o;
+                a.out[3] = m_planes[kBestPyramid + c] + 2 * T + o;
+            } else {
+                a.in[0] = m_planes[kChannelBase];
+                a.in[2] = m_planes[kGreyBase];
+                a.out[0] = m_planes[kBestBase + c];
+                a.out[2] = m_planes[kEnergyBase + c];
+                a.out[3] = m_planes[kIndexBase + c];
+            }
+            Dispatch(k > 0 ? TaskSelectLevel : TaskSelectBase, a);
+        }
+    }
+}
+
+void EdfEngine::AddImageWeighted(int i)
+{
+    BuildPyramid(i, TaskGrey);
+    const std::size_t T = m_levels.total;
+    for (int c = 0; c < 3; ++c) {
+        BuildPyramid(i, TaskRed + c);
+        std::int32_t* acc = m_planes[kSumPyramid + 2 * c];
+        for (int k = m_levels.top; k >= 0; --k) {
+            const EdfLevel& l = m_levels.level[k];
+            const std::size_t o = l.offset;
+            EdfTaskArgs a;
+            a.rows = l.height;
+            a.width = l.width;
+            a.image = i;
+            if (k > 0) {
+                a.in[0] = m_planes[kChannelPyramid] + o;
+                a.in[1] = m_planes[kChannelPyramid] + T + o;
+                a.in[2] = m_planes[kContrastPyramid] + o;
+                a.wide[0] = Wide(acc) + o;
+                a.out[1] = acc + 2 * T + o;
+                a.wide[1] = Wide(acc + 4 * T) + o;
+            } else {
+                a.in[0] = m_planes[kChannelBase];
+                a.in[2] = m_planes[kGreyBase];
+                a.wide[0] = Wide(m_planes[kSumBase + 2 * c]);
+                a.wide[1] = Wide(m_planes[kWeightBase + 2 * c]);
+            }
+            Dispatch(k > 0 ? TaskWeighLevel : TaskWeighBase, a);
+        }
+    }
+}
+
+// Replicates level a into a plane of level a - 1's size and smooths it: `up`.
+void EdfEngine::CollapseStep(int a, std::int32_t* coarse, std::int32_t*& up)
+{
+    const EdfLevel& fine = m_levels.level[a - 1];
+    const EdfLevel& from = m_levels.level[a];
+    std::int32_t* replicated = m_planes[kScratchA];
+    up = m_planes[kScratchB];
+
+    EdfTaskArgs r;
+    r.in[0] = coarse;
+    r.out[0] = replicated;
+    r.rows = from.innerHeight;
+    r.columns = from.innerWidth;
+    r.width = fine.width;
+    r.width2 = from.width;
+    Dispatch(TaskExpand, r);
+    FillFrame2(replicated, fine);
+
+    EdfTaskArgs s;
+    s.in[0] = replicated;
+    s.out[0] = up;
+    s.rows = fine.height;
+    s.width = fine.width;
+    Dispatch(TaskSmooth, s);
+    FillFrame1(up, fine);
+}
+
+void EdfEngine::WritePixels(std::int32_t* const levelZero[3], int brightness, int scale)
+{
+    std::int32_t* result = m_planes[kResultPlane];
+    EdfTaskArgs a;
+    a.in[0] = levelZero[0];
+    a.in[1] = levelZero[1];
+    a.in[2] = levelZero[2];
+    a.out[0] = result;
+    a.rows = m_paddedHeight;
+    a.width = m_paddedWidth;
+    a.gain1 = brightness;
+    a.gain2 = scale;
+    Dispatch(TaskToPixels, a);
+}
+
+void EdfEngine::FinishMaximum(int brightness, int foreground, int background)
+{
+    brightness = ClampGain(brightness);
+    foreground = ClampGain(foreground);
+    background = ClampGain(background);
+    m_brightness = brightness;
+    m_foreground = foreground;
+    m_background = background;
+    const int L = m_levels.top;
+    const std::size_t T = m_levels.total;
+    std::int32_t* results[3];
+    for (int c = 0; c < 3; ++c) {
+        std::int32_t* base = m_planes[kBestBase + c];
+        std::int32_t* pyramid = m_planes[kBestPyramid + c];
+        const EdfLevel& top = m_levels.level[L];
+        std::int32_t* v = pyramid + top.offset;
+        const std::int32_t* gauss = v + T;
+        for (std::size_t x = 0; x < std::size_t(top.width) * top.height; ++x)
+            v[x] += gauss[x] * background / 100;
+        for (int a = L; a >= 1; --a) {
+            std::int32_t* up = nullptr;
+            CollapseStep(a, pyramid + m_levels.level[a].offset, up);
+            const EdfLevel& fine = m_levels.level[a - 1];
+            EdfTaskArgs m;
+            m.in[0] = up;
+            m.out[0] = LevelOf(base, pyramid, a - 1);
+            m.rows = fine.height;
+            m.width = fine.width;
+            m.level = a;
+            m.gain1 = a < 4 ? 100 + (foreground - 100) * (12 - a) / 12 : 100;
+            m.gain2 = std::abs(a - L) < 4 ? 100 : 100 + a * (background - 100) * a / (L * L);
+            Dispatch(TaskCollapseMaximum, m);
+        }
+        results[c] = base;
+    }
+    WritePixels(results, brightness, 1);
+}
+
+void EdfEngine::FinishWeighted(int brightness, int foreground, int background)
+{
+    brightness = ClampGain(brightness);
+    foreground = ClampGain(foreground);
+    background = ClampGain(background);
+    m_brightness = brightness;
+    m_foreground = foreground;
+    m_background = background;
+    const int L = m_levels.top;
+    const std::size_t T = m_levels.total;
+    // The collapsed levels replace the Gaussian copies (region 2); level 0 goes to a
+    // per-image plane, free once every image has been added.
+    std::int32_t* results[3] = {m_planes[kChannelBase], m_planes[kChannelPyramid], m_planes[kGreyBase]};
+    for (int c = 0; c < 3; ++c) {
+        std::int32_t* acc = m_planes[kSumPyramid + 2 * c];
+        std::int32_t* collapsed = acc + 2 * T;
+        const std::int64_t* sums = Wide(acc);
+        const std::int64_t* weights = Wide(acc + 4 * T);
+        const EdfLevel& top = m_levels.level[L];
+        for (std::size_t x = 0; x < std::size_t(top.width) * top.height; ++x) {
+            const std::size_t o = top.offset + x;
+            std::int32_t v = collapsed[o] * background / 100;
+            if (weights[o] != 0)
+                v += std::int32_t(sums[o] / weights[o]);
+            collapsed[o] = v;
+        }
+        for (int a = L; a >= 1; --a) {
+            std::int32_t* up = nullptr;
+            CollapseStep(a, collapsed + m_levels.level[a].offset, up);
+            const EdfLevel& fine = m_levels.level[a - 1];
+            EdfTaskArgs m;
+            m.in[0] = up;
+            if (a == 1) {
+                m.out[0] = results[c];
+                m.wide[0] = Wide(m_planes[kSumBase + 2 * c]);
+                m.wide[1] = Wide(m_planes[kWeightBase + 2 * c]);
+            } else {
+                m.out[0] = collapsed + fine.offset;
+                m.wide[0] = Wide(acc) + fine.offset;
+                m.wide[1] = Wide(acc + 4 * T) + fine.offset;
+            }
+            m.rows = fine.height;
+            m.width = fine.width;
+            m.level = a;
+            m.gain1 = a < 4 ? 100 + (foreground - 100) * (12 - a) / 12 : 100;
+            m.gain2 = std::abs(a - L) < 2 ? 100 : 100 + a * (background - 100) / (L * 8);
+            Dispatch(TaskCollapseWeighted, m);
+        }
+    }
+    WritePixels(results, brightness, 16);
+}

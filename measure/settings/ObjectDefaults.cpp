@@ -1,0 +1,7 @@
+#include "measure/settings/ObjectDefaults.h"
+
+ObjectDefaultsRecord& ObjectDefaults()
+{
+    static ObjectDefaultsRecord record;
+    return record;
+}

@@ -1,0 +1,411 @@
+#include "measure/tools/DrawingTools.h"
+
+#include "measure/layers/LayerSet.h"
+#include "measure/layers/MeasurementHooks.h"
+#include "measure/objects/Point.h"
+#include "measure/settings/MeasureSettings.h"
+#include "measure/settings/MeasurementModule.h"
+#include "measure/settings/ObjectDefaults.h"
+#include "platform/MessageBox.h"
+#include "view/ViewMetrics.h"
+
+#include <QAbstractScrollArea>
+#include <QPainter>
+
+#include <algorithm>
+
+namespace {
+
+std::vector<CMeasureTool*>& Tools()
+{
+    static std::vector<CMeasureTool*> tools;
+    return tools;
+}
+
+// The cursor and the client rectangle are the viewport's in a scroll area.
+QWidget* Surface(QWidget* view)
+{
+    if (auto* area = qobject_cast<QAbstractScrollArea*>(view))
+        return area->viewport();
+    return view;
+}
+
+bool InClient(QWidget* view, const QPoint& point)
+{
+    return view && Surface(view)->rect().contains(point);
+}
+
+void SetCursorOf(QWidget* view, const QCursor& cursor)
+{
+    if (view)
+        Surface(view)->setCursor(cursor);
+}
+
+QPoint ToImage(QWidget* view, const QPoint& point)
+{
+    QPoint p = point;
+    WindowToImagePoint(p, view);
+    return p;
+}
+
+bool HasCurrentLayer(const LayerSet* set)
+{
+    return set && set->currentLayer && set->selection;
+}
+
+const QCursor& MoveCursor()
+{
+    return ViewCursors()[CursorLine];
+}
+
+} // namespace
+
+unsigned KeyFlags(Qt::KeyboardModifiers modifiers)
+{
+    unsigned flags = 0;
+    if (modifiers.testFlag(Qt::ShiftModifier))
+        flags |= MK_SHIFT;
+    if (modifiers.testFlag(Qt::ControlModifier))
+        flags |= MK_CONTROL;
+    if (modifiers & kToolRepeatedMove)
+        flags |= kShapeFlagForce;
+    return flags;
+}
+
+// --- Framework -------------------------------------------------------------------------
+
+CMeasureTool::CMeasureTool()
+{
+    Tools().push_back(this);
+    ToolEdits().pendingSlots.push_back(&pending);
+}
+
+CMeasureTool::~CMeasureTool()
+{
+    auto& registered = ToolEdits().pendingSlots;
+    registered.erase(std::remove(registered.begin(), registered.end(), &pending), registered.end());
+    Tools().erase(std::remove(Tools().begin(), Tools().end(), this), Tools().end());
+}
+
+void CMeasureTool::OnRButtonDown(LayerSet* set, QWidget*, Qt::KeyboardModifiers, const QPoint&)
+{
+    if (pending) {
+        // Removing destroys the object, which every tool then forgets.
+        Shape* doomed = pending;
+        if (set && set->currentLayer)
+            set->currentLayer->RemoveShape(doomed);
+        DrawingWindow = nullptr;
+        pending = nullptr;
+        return;
+    }
+    LayerSetClearSelection(set);
+    g_currentShapeKind = kShapeKindSelect;
+}
+
+bool CMeasureTool::OnKeyDown(LayerSet* set, QWidget*, int key, int repeat, Qt::KeyboardModifiers flags)
+{
+    if (!set)
+        return false;
+    const int n = std::max(1, repeat);
+    switch (key) {
+    case Qt::Key_Delete:
+        if (set->currentLayer)
+            set->currentLayer->DeleteSelection(flags.testFlag(Qt::ShiftModifier));
+        return true;
+    case Qt::Key_A:
+        if (!flags.testFlag(Qt::ControlModifier))
+            return false;
+        LayerSetSelectAll(set);
+        return true;
+    case Qt::Key_Left: return LayerSetMoveSelection(set, QPoint(-n, 0), kShapeFlagKeyboard);
+    case Qt::Key_Up: return LayerSetMoveSelection(set, QPoint(0, -n), kShapeFlagKeyboard);
+    case Qt::Key_Right: return LayerSetMoveSelection(set, QPoint(n, 0), kShapeFlagKeyboard);
+    case Qt::Key_Down: return LayerSetMoveSelection(set, QPoint(0, n), kShapeFlagKeyboard);
+    default: return false;
+    }
+}
+
+CMeasureTool& BaseMeasureTool()
+{
+    static CMeasureTool tool;
+    return tool;
+}
+
+CPointTool& PointTool()
+{
+    static CPointTool tool;
+    return tool;
+}
+
+CSelectTool& SelectTool()
+{
+    static CSelectTool tool;
+    return tool;
+}
+
+const std::vector<CMeasureTool*>& MeasureTools()
+{
+    return Tools();
+}
+
+void ToolBeep()
+{
+    MessageBeep();
+}
+
+bool IsPointInImage(const QPoint& windowPoint, QWidget* window)
+{
+    const LayerSet* set = FindLayerSet(window);
+    if (set) {
+        const QPoint p = ToImage(window, windowPoint);
+        if (set->imageRect.Contains(p.x(), p.y()))
+            return true;
+    }
+    SetCursorOf(window, QCursor(Qt::ArrowCursor));
+    return false;
+}
+
+void SetDrawingCursor(QWidget* view)
+{
+    static constexpr int kCursorIds[4] = {0, 555, 273, 272};
+    const int style = std::clamp(MeasureOptions().cursor, 0, 3);
+    SetCursorOf(view, style == 0 ? QCursor(Qt::CrossCursor) : MeasurementCursor(kCursorIds[style]));
+}
+
+void EndToolInteraction(LayerSet* set)
+{
+    if (!HasCurrentLayer(set))
+        return;
+    SelectTool().EndInteraction(set);
+    PointTool().pending = nullptr;
+    for (CMeasureTool* tool : MeasureTools()) {
+        if (tool == &PointTool() || !tool->pending)
+            continue;
+        if (set->currentLayer->IndexOfShape(tool->pending) < 0)
+            continue;
+        Shape* doomed = tool->pending;
+        set->currentLayer->RemoveShape(doomed);
+        tool->pending = nullptr;
+    }
+}
+
+void EndAllToolInteractions()
+{
+    // Ending may remove objects and raise changes: walk a copy of the list.
+    const std::vector<LayerSet*> sets = LayerSetList();
+    for (LayerSet* set : sets)
+        EndToolInteraction(set);
+}
+
+// --- Point ---------------------------------------------------------------------------------
+
+void CPointTool::OnLButtonDown(LayerSet* set, QWidget* view, Qt::KeyboardModifiers, const QPoint& point)
+{
+    if (!InClient(view, point))
+        return;
+    if (!IsPointInImage(point, view)) {
+        ToolBeep();
+        return;
+    }
+    if (!HasCurrentLayer(set))
+        return;
+    const PointDefaults& defaults = ObjectDefaults().point;
+    auto* shape = new Point(ToImage(view, point), defaults.len);
+    shape->logpen = defaults.logpen;
+    shape->labelMix = defaults.labelMix;
+    pending = shape;
+    LayerSetAddShape(set, shape);
+    LayerSetSelect(set, shape, false, false);
+    shape->FinishCreation(true);
+    // A point is complete from its one click.
+    pending = nullptr;
+}
+
+void CPointTool::OnMouseMove(LayerSet*, QWidget* view, Qt::KeyboardModifiers, const QPoint& point)
+{
+    if (InClient(view, point) && IsPointInImage(point, view))
+        SetDrawingCursor(view);
+}
+
+// --- Select -------------------------------------------------------------------------------
+
+QRect CSelectTool::Band() const
+{
+    return QRect(m_bandStart, m_bandEnd).normalized();
+}
+
+void CSelectTool::SetDrag(int drag, bool buttonDown)
+{
+    m_drag = drag;
+    m_buttonDown = buttonDown;
+    ToolEdits().selectDrag = drag;
+    ToolEdits().selectButtonDown = buttonDown;
+}
+
+void CSelectTool::OnLButtonDown(LayerSet* set, QWidget* view, Qt::KeyboardModifiers flags, const QPoint& point)
+{
+    if (!InClient(view, point))
+        return;
+    const QPoint p = ToImage(view, point);
+    const unsigned keys = KeyFlags(flags);
+    int drag = DragNone;
+    if (HasCurrentLayer(set)) {
+        const std::vector<Shape*>& selected = set->selection->selected;
+        if (selected.size() == 1 && set->currentLayer->IndexOfShape(selected.front()) >= 0) {
+            m_handle = selected.front()->HitTestHandle(p, true);
+            if (m_handle > 0) {
+                drag = DragHandle;
+                selected.front()->BeginHandleDrag(m_handle, keys);
+            }
+        }
+        if (drag == DragNone) {
+            int part = 0;
+            if (Shape* hit = LayerSetHitTest(set, p)) {
+                if ((keys & MK_CONTROL) && ShapeSelectionSelectPart(set->selection, hit, p) >= 0) {
+                    drag = DragPart;
+                } else {
+                    drag = DragObjects;
+                    if (!hit->IsSelected())
+                        LayerSetSelect(set, hit, (keys & MK_SHIFT) != 0, true);
+                }
+            } else if (Shape* labelled = LayerSetHitTestLabel(set, point, &part)) {
+                m_labelPart = part;
+                drag = DragLabel;
+                if (!labelled->IsSelected())
+                    LayerSetSelect(set, labelled, false, false);
+            } else {
+                if (!(keys & MK_SHIFT))
+                    LayerSetClearSelection(set);
+                drag = DragBand;
+            }
+        }
+    }
+    m_last = p;
+    m_pressFlags = keys;
+    m_bandStart = m_bandEnd = point;
+    m_set = set;
+    SetDrag(drag, true);
+}
+
+void CSelectTool::Hover(LayerSet* set, QWidget* view, const QPoint& point, const QPoint& p)
+{
+    if (!HasCurrentLayer(set)) {
+        SetCursorOf(view, QCursor(Qt::ArrowCursor));
+        return;
+    }
+    const std::vector<Shape*>& selected = set->selection->selected;
+    if (selected.size() == 1 && set->currentLayer->IndexOfShape(selected.front()) >= 0) {
+        if (const int handle = selected.front()->HitTestHandle(p, true); handle > 0) {
+            SetCursorOf(view, selected.front()->GetHandleCursor(handle));
+            return;
+        }
+    }
+    if (LayerSetHitTest(set, p))
+        SetCursorOf(view, MoveCursor());
+    else if (LayerSetHitTestLabel(set, point, nullptr))
+        SetCursorOf(view, MeasurementCursor(536));
+    else
+        SetCursorOf(view, QCursor(Qt::ArrowCursor));
+}
+
+void CSelectTool::OnMouseMove(LayerSet* set, QWidget* view, Qt::KeyboardModifiers, const QPoint& point)
+{
+    const QPoint p = ToImage(view, point);
+    if (!m_buttonDown || set != m_set) {
+        Hover(set, view, point, p);
+        return;
+    }
+    const QPoint d = p - m_last;
+    switch (m_drag) {
+    case DragBand:
+        // The band is drawn over the layers during the view's paint.
+        m_bandShown = true;
+        m_bandEnd = point;
+        if (view)
+            Surface(view)->update();
+        break;
+    case DragObjects:
+        LayerSetMoveSelection(set, d, m_pressFlags);
+        SetCursorOf(view, MoveCursor());
+        break;
+    case DragPart:
+        if (HasCurrentLayer(set) && set->selection->hotPart >= 0 && !set->selection->selected.empty())
+            set->selection->selected.front()->MovePart(d.x(), d.y(), set->selection->hotPart, m_pressFlags);
+        SetCursorOf(view, MoveCursor());
+        break;
+    case DragLabel:
+        if (!d.isNull())
+            LayerSetMoveSelectedLabel(set, d, m_labelPart);
+        SetCursorOf(view, MeasurementCursor(536));
+        break;
+    case DragHandle:
+        if (HasCurrentLayer(set)) {
+            const std::vector<Shape*> selected = set->selection->selected;
+            for (Shape* shape : selected)
+                shape->DragHandle(m_handle, p.x(), p.y(), m_pressFlags);
+            if (!selected.empty())
+                SetCursorOf(view, selected.back()->GetHandleCursor(m_handle));
+        }
+        break;
+    default: break;
+    }
+    m_last = p;
+    m_bandEnd = point;
+}
+
+void CSelectTool::Finish(LayerSet* set, QWidget* view)
+{
+    if (m_drag == DragBand) {
+        m_bandShown = false;
+        const QRect band = Band();
+        if (m_bandStart.x() != m_bandEnd.x() && m_bandStart.y() != m_bandEnd.y()) {
+            if (view)
+                Surface(view)->update();
+            if (HasCurrentLayer(set))
+                set->currentLayer->SelectInRect({band.left(), band.top(), band.right(), band.bottom()},
+                                                (m_pressFlags & MK_SHIFT) != 0);
+        }
+    } else if (m_drag != DragNone && view) {
+        Surface(view)->update();
+    }
+    if (HasCurrentLayer(set)) {
+        if (m_drag == DragObjects || m_drag == DragPart || m_drag == DragHandle)
+            LayerSetInvalidateSelectedResults(set);
+        else if (m_drag == DragLabel && set->selection->selected.size() == 1)
+            set->selection->selected.front()->MoveLabel(0, 0, -1);
+    }
+    m_set = nullptr;
+    SetDrag(DragNone, false);
+}
+
+void CSelectTool::OnLButtonUp(LayerSet* set, QWidget* view, Qt::KeyboardModifiers, const QPoint& point)
+{
+    if (!m_buttonDown)
+        return;
+    if (m_drag == DragBand)
+        m_bandEnd = point;
+    Finish(set, view);
+}
+
+void CSelectTool::EndInteraction(LayerSet* set)
+{
+    if (!m_buttonDown || set != m_set)
+        return;
+    Finish(set, set ? set->ownerWindow : nullptr);
+}
+
+void CSelectTool::DrawOverlayDC(LayerSet* set, QPainter* dc)
+{
+    if (!dc || !m_bandShown || !m_buttonDown || set != m_set)
+        return;
+    if (m_bandStart.x() == m_bandEnd.x() || m_bandStart.y() == m_bandEnd.y())
+        return;
+    const QRect band = Band();
+    // A dotted focus rectangle: inverted dots show on any background.
+    dc->save();
+    dc->setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+    dc->setPen(QPen(Qt::white, 0, Qt::DotLine));
+    dc->setBrush(Qt::NoBrush);
+    dc->drawRect(band.adjusted(0, 0, -1, -1)); // the right and bottom edges lie outside
+    dc->restore();
+}

@@ -1,0 +1,108 @@
+#pragma once
+// The drawing tools of the measurement layers: one instance of each, chosen by
+// the current measurement kind. They turn the view's mouse and keys into new
+// objects and into selection edits on the view's layer set.
+
+#include "view/ViewTools.h"
+
+#include <QPoint>
+#include <QRect>
+
+#include <vector>
+
+class Shape;
+
+// MK_ key flags of object operations, from the keyboard state of an event.
+constexpr unsigned MK_SHIFT = 0x4;
+constexpr unsigned MK_CONTROL = 0x8;
+unsigned KeyFlags(Qt::KeyboardModifiers modifiers);
+
+// The base of every measurement tool: the object it is creating, the cancel on the
+// right button, and the keys (Delete, Ctrl+A, arrows).
+class CMeasureTool : public CTool
+{
+public:
+    CMeasureTool();
+    ~CMeasureTool() override;
+    CMeasureTool(const CMeasureTool&) = delete;
+    CMeasureTool& operator=(const CMeasureTool&) = delete;
+
+    void OnRButtonDown(LayerSet* set, QWidget* view, Qt::KeyboardModifiers flags, const QPoint& point) override;
+    bool OnKeyDown(LayerSet* set, QWidget* view, int key, int repeat, Qt::KeyboardModifiers flags) override;
+
+    // The object this tool is creating; it already lives in the current layer.
+    Shape* pending = nullptr;
+};
+
+// One click makes a finished point with the point defaults.
+class CPointTool : public CMeasureTool
+{
+public:
+    void OnLButtonDown(LayerSet* set, QWidget* view, Qt::KeyboardModifiers flags, const QPoint& point) override;
+    void OnMouseMove(LayerSet* set, QWidget* view, Qt::KeyboardModifiers flags, const QPoint& point) override;
+};
+
+// Selects, moves, reshapes and relabels objects, and selects with a rubber band.
+class CSelectTool : public CMeasureTool
+{
+public:
+    enum SelectDrag : int
+    {
+        DragNone = 0,
+        DragBand = 1,
+        DragObjects = 2,
+        DragHandle = 3,
+        DragPart = 4,
+        DragLabel = 5,
+    };
+
+    void OnLButtonDown(LayerSet* set, QWidget* view, Qt::KeyboardModifiers flags, const QPoint& point) override;
+    void OnLButtonUp(LayerSet* set, QWidget* view, Qt::KeyboardModifiers flags, const QPoint& point) override;
+    void OnMouseMove(LayerSet* set, QWidget* view, Qt::KeyboardModifiers flags, const QPoint& point) override;
+    void DrawOverlayDC(LayerSet* set, QPainter* dc) override;
+
+    // Ends a drag on the set as a release would, selecting what the band holds.
+    void EndInteraction(LayerSet* set);
+    int Drag() const { return m_drag; }
+    bool ButtonDown() const { return m_buttonDown; }
+    // The band in client pixels, normalised.
+    QRect Band() const;
+
+private:
+    void SetDrag(int drag, bool buttonDown);
+    void Hover(LayerSet* set, QWidget* view, const QPoint& point, const QPoint& imagePoint);
+    void Finish(LayerSet* set, QWidget* view);
+
+    int m_drag = DragNone;
+    bool m_buttonDown = false;
+    bool m_bandShown = false;
+    int m_handle = 0;
+    int m_labelPart = 0;
+    unsigned m_pressFlags = 0;
+    QPoint m_last;
+    QPoint m_bandStart;
+    QPoint m_bandEnd;
+    LayerSet* m_set = nullptr;
+};
+
+CMeasureTool& BaseMeasureTool();
+CPointTool& PointTool();
+CSelectTool& SelectTool();
+// Every tool instance, for the interaction's end.
+const std::vector<CMeasureTool*>& MeasureTools();
+
+// Ends whatever the tools are doing on a set: the band selects, unfinished objects
+// go. The second does it for every set of the program.
+void EndToolInteraction(LayerSet* set);
+void EndAllToolInteractions();
+// The drawing cursor of the "Cursor" setting over the view.
+void SetDrawingCursor(QWidget* view);
+// The client point lies on the image of the window's set; otherwise the arrow
+// cursor is set.
+bool IsPointInImage(const QPoint& windowPoint, QWidget* window);
+// The beep of a press outside the image.
+void ToolBeep();
+
+// Registers the tools with the views, the layer operations they need and the
+// drawing of the layers in every view.
+void InstallMeasurementTools();

@@ -1,0 +1,78 @@
+// Wires the measurement tools into the image views: the tool of each kind, the
+// layer operations the view's drawing mode asks for, and the drawing of the
+// layers with the tool's overlay in every view.
+
+#include "measure/layers/LayerSet.h"
+#include "measure/layers/LayerSetRender.h"
+#include "measure/layers/MeasurementHooks.h"
+#include "measure/tools/DrawingTools.h"
+#include "view/ScopeView.h"
+#include "view/ViewOverlays.h"
+
+#include <QPainter>
+
+namespace {
+
+void PaintLayers(QPainter& painter, CScopeView& view, const QRect& display)
+{
+    LayerSet* set = &view.Layers();
+    if (!set->selection)
+        return;
+    // The painter works in the view's document pixels, where the image starts at
+    // the display rectangle; objects draw relative to image pixel (0, 0).
+    painter.translate(display.topLeft());
+    LayerSetRender(set, &painter, false, 0, 0);
+    // The tools draw in client pixels, whose image origin the selection holds.
+    painter.translate(-set->selection->originX, -set->selection->originY);
+    ToolForKind(g_currentShapeKind)->DrawOverlayDC(set, &painter);
+    set->redraw = false;
+}
+
+bool LayersShown(const CScopeView& view)
+{
+    const LayerSet& set = view.Layers();
+    return !set.layers.empty() || (SelectTool().ButtonDown() && SelectTool().Drag() == CSelectTool::DragBand);
+}
+
+// Qt draws only in paint events: a pending redraw brings the label rectangles that
+// hit tests read up to date at once, and the paint follows.
+void FlushLayerRedraw(LayerSet* set)
+{
+    if (!set || !set->redraw || !set->currentLayer)
+        return;
+    set->currentLayer->UpdateLabelRects();
+    LayerSetInvalidate(set);
+}
+
+} // namespace
+
+void InstallMeasurementTools()
+{
+    // Kinds whose tool is not installed yet still cancel and take the keys.
+    const CTool* none = ToolForKind(0);
+    for (int kind = 0; kind <= kLastShapeKind; ++kind)
+        if (ToolForKind(kind) == none)
+            SetTool(ToolSlotForKind(kind), &BaseMeasureTool());
+    SetTool(ToolSlot::Select, &SelectTool());
+    SetTool(ToolSlot::Point, &PointTool());
+
+    LayerToolHooks& hooks = LayerTools();
+    hooks.currentLayer = [](const LayerSet* set) { return set ? set->currentIndex : -1; };
+    hooks.layerCount = [](const LayerSet* set) { return set ? int(set->layers.size()) : 0; };
+    hooks.addLayer = [](LayerSet* set) { LayerSetAddLayer(set); };
+    hooks.setCurrentLayer = [](LayerSet* set, int index) { LayerSetSetCurrentLayer(set, index); };
+    hooks.toolMouseMove = [](LayerSet* set, QWidget* view, Qt::KeyboardModifiers flags, const QPoint& point) {
+        ToolForKind(g_currentShapeKind)->OnMouseMove(set, view, flags, point);
+    };
+    hooks.endToolInteraction = EndToolInteraction;
+    hooks.endAllToolInteractions = EndAllToolInteractions;
+    hooks.selectAll = LayerSetSelectAll;
+    hooks.clearObjectSelection = LayerSetClearSelection;
+    hooks.currentLayerHasObjects = [](const LayerSet* set) {
+        return set && set->currentLayer && !set->currentLayer->shapes.empty();
+    };
+    hooks.flushRedraw = FlushLayerRedraw;
+    hooks.isDrawingObject = [] { return DrawingWindow != nullptr; };
+
+    SetViewOverlay(ViewOverlaySlot::Layers, {LayersShown, PaintLayers});
+}

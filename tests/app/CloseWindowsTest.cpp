@@ -1,0 +1,310 @@
+// Closing several image windows at once: the one question for the set, Close All,
+// temporary images, Batch Save and the desktop's log-off question.
+
+#include "app/AutoSavePath.h"
+#include "app/BrandInfo.h"
+#include "app/CloseAndSave.h"
+#include "app/MainFrame.h"
+#include "app/ProcessState.h"
+#include "app/ScopeApp.h"
+#include "app/dialogs/PromptSaveDlg.h"
+#include "capture/SaveFolders.h"
+#include "imaging/PackedDib.h"
+#include "libs/parlo/parlo.h"
+#include "libs/tessaro/Tessaro.h"
+#include "platform/CommandRouter.h"
+#include "platform/ProfileStore.h"
+#include "res/CommandIds.h"
+#include "tests/support/ReadOnlyFolder.h"
+#include "tests/support/TestEnvironment.h"
+#include "ui/Texts.h"
+#include "view/ScopeFrame.h"
+#include "view/ScopeView.h"
+#include "view/UndoHistory.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QCheckBox>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <cstring>
+#include <functional>
+
+namespace {
+
+void ProcessEvents()
+{
+    for (int i = 0; i < 5; ++i) {
+        QCoreApplication::processEvents();
+        // Closed windows are deleted later: their views leave the open list then.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+// Answers every modal dialog that opens while alive: `act` gets each one and
+// records its class.
+class ModalAnswerer
+{
+public:
+    explicit ModalAnswerer(std::function<void(QWidget*)> act) : m_act(std::move(act))
+    {
+        m_timer.setInterval(5);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!modal || modal == m_last)
+                return;
+            m_last = modal;
+            m_seen << QString::fromLatin1(modal->metaObject()->className());
+            m_act(modal);
+        });
+        m_timer.start();
+    }
+    QStringList Seen() const { return m_seen; }
+
+private:
+    std::function<void(QWidget*)> m_act;
+    QTimer m_timer;
+    QPointer<QWidget> m_last;
+    QStringList m_seen;
+};
+
+void Press(QWidget* dialog, int id)
+{
+    auto* button = dialog->findChild<QPushButton*>(CDialog::ControlName(id));
+    ASSERT_TRUE(button) << id;
+    button->click();
+}
+
+class CloseWindowsTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        parlo_init(BinDir() + "/../parlo", "en");
+        g_bAstronomy = false;
+        InitUndoHistories();
+        g_pMainFrame = &m_main;
+        m_main.resize(1200, 900);
+        m_main.show();
+        SetSaveFolderRules({GetProfileSaveFolder, AppendDateSubfolder, ::AppendSaveSubfolder});
+        QDir().mkpath(m_dir.filePath("Auto"));
+        AppProfile().WriteString(QStringLiteral("Auto"), QStringLiteral("Path"), m_dir.filePath("Auto"));
+        theApp.AutoSaveNameStyle = 6;
+        theApp.AutoSaveExtension = QStringLiteral("tif");
+        theApp.AutoSaveSubfolder = 0;
+        SavePromptAnswer = 0;
+    }
+    void TearDown() override
+    {
+        for (QMdiSubWindow* child : m_main.MdiClient()->subWindowList())
+            delete child;
+        ProcessEvents();
+        g_pMainFrame = nullptr;
+        g_bAstronomy = false;
+    }
+
+    static DibHandle Picture(int width, int height)
+    {
+        DibHandle image(DibCreate(width, height, 24));
+        for (int y = 0; y < height; ++y)
+            std::memset(DibRow(image.get(), y), 0x40 + y, std::size_t(3 * width));
+        return image;
+    }
+    // An image window on a file of its own, modified or not.
+    CScopeView* OpenFile(const QString& name, bool modified, const QString& folder = QString())
+    {
+        const QString path = (folder.isEmpty() ? m_dir.path() : folder) + '/' + name;
+        DibHandle image = Picture(40, 30);
+        ImageFileInfo info;
+        ClearImageFileInfo(info);
+        EXPECT_EQ(Tessaro_Save(path, image.get(), &info), 1);
+        CScopeFrame* frame = theApp.OpenImageFile(path);
+        EXPECT_TRUE(frame && frame->View());
+        if (modified)
+            frame->View()->SetImageModifiedFlag(true);
+        return frame->View();
+    }
+    // A captured image without a file, as a capture leaves it.
+    CScopeView* Captured(bool modified)
+    {
+        DibHandle image = Picture(32, 24);
+        CScopeView* view = theApp.OpenDibInNewWindow(image, QByteArray(), nullptr, true, 0, false, 0, 0, QString());
+        EXPECT_TRUE(view);
+        view->SetImageModifiedFlag(modified);
+        return view;
+    }
+    int OpenWindows() const
+    {
+        int count = 0;
+        for (QMdiSubWindow* child : m_main.MdiClient()->subWindowList())
+            count += child->isVisible() ? 1 : 0;
+        return count;
+    }
+    bool Enabled(UINT id)
+    {
+        CommandUi ui(id);
+        theApp.RunUpdate(ui);
+        return ui.IsEnabled();
+    }
+
+    CMainFrame m_main;
+    QTemporaryDir m_dir;
+    MessageBoxRecorder m_boxes{IDNO};
+};
+
+TEST_F(CloseWindowsTest, OneModifiedImageIsAskedForByItselfAfterTheCleanOnesClose)
+{
+    OpenFile("a.tif", false);
+    OpenFile("b.tif", true);
+    OpenFile("c.tif", false);
+    OpenFile("d.tif", false);
+    ModalAnswerer answerer([](QWidget* modal) { qobject_cast<QDialog*>(modal)->reject(); });
+    ASSERT_TRUE(AppCommands().Execute(ID_WINDOW_CLOSE_ALL));
+    ProcessEvents();
+    EXPECT_TRUE(answerer.Seen().isEmpty()) << "no six-answer prompt";
+    EXPECT_EQ(m_boxes.Texts(), QStringList{Text(u"ids_saveimage")});
+    EXPECT_EQ(OpenWindows(), 0);
+    EXPECT_EQ(SavePromptAnswer, 0);
+}
+
+TEST_F(CloseWindowsTest, TwoModifiedImagesAreAskedForOnce)
+{
+    const struct
+    {
+        const char* name;
+        int button; // 0: the prompt's window button
+        int windowsLeft;
+        int boxes;
+    } rows[] = {
+        {"No to All", 1311, 0, 0},
+        {"Yes", 1304, 0, 1}, // the first saves, the second asks for itself
+        {"window button", 0, 2, 0},
+        {"Cancel", 1307, 2, 0},
+    };
+    for (const auto& row : rows) {
+        m_boxes.Clear();
+        const QString tag = QString::number(row.button);
+        CScopeView* first = OpenFile("first" + tag + ".tif", true);
+        OpenFile("second" + tag + ".tif", true);
+        ModalAnswerer answerer([&](QWidget* modal) {
+            if (row.button)
+                Press(modal, row.button);
+            else
+                qobject_cast<QDialog*>(modal)->reject();
+        });
+        const QString firstPath = first->Path();
+        QFile::remove(firstPath);
+        m_main.CloseChildWindows(nullptr);
+        ProcessEvents();
+        EXPECT_EQ(answerer.Seen(), QStringList{"CPromptSaveDlg"}) << row.name;
+        EXPECT_EQ(OpenWindows(), row.windowsLeft) << row.name;
+        EXPECT_EQ(int(m_boxes.Boxes().size()), row.boxes) << row.name;
+        EXPECT_EQ(SavePromptAnswer, 0) << row.name;
+        EXPECT_EQ(QFile::exists(firstPath), row.button == 1304) << row.name << ": only Yes saves the first";
+        for (QMdiSubWindow* child : m_main.MdiClient()->subWindowList())
+            delete child;
+        ProcessEvents();
+    }
+}
+
+TEST_F(CloseWindowsTest, BatchSaveNamesUntitledImagesFromTheStartNumber)
+{
+    EXPECT_FALSE(Enabled(ID_FILE_BATCH_SAVE)) << "nothing needs saving";
+    CScopeView* a = Captured(true);
+    CScopeView* b = Captured(true);
+    EXPECT_TRUE(Enabled(ID_FILE_BATCH_SAVE));
+    ModalAnswerer answerer([](QWidget* modal) {
+        modal->findChild<QSpinBox*>("startNumber")->setValue(5);
+        modal->findChild<QCheckBox*>("numbering")->setChecked(true);
+        qobject_cast<QDialog*>(modal)->accept();
+    });
+    ASSERT_TRUE(AppCommands().Execute(ID_FILE_BATCH_SAVE));
+    const QString folder = m_dir.filePath("Auto");
+    EXPECT_TRUE(QFile::exists(folder + "/0005.tif"));
+    EXPECT_TRUE(QFile::exists(folder + "/0006.tif"));
+    EXPECT_EQ(a->Path(), folder + "/0005.tif");
+    EXPECT_EQ(b->Path(), folder + "/0006.tif");
+    EXPECT_FALSE(a->Frame()->windowTitle().contains('*'));
+    EXPECT_FALSE(ViewNeedsSaving(a) || ViewNeedsSaving(b));
+    EXPECT_FALSE(Enabled(ID_FILE_BATCH_SAVE));
+}
+
+TEST_F(CloseWindowsTest, ABatchSaveThatFailsClosesOnlyTheSavedWindows)
+{
+    const QString locked = m_dir.filePath("locked");
+    QDir().mkpath(locked);
+    CScopeView* own = OpenFile("own.tif", true, locked);
+    Captured(true);
+    ReadOnlyFolder readOnly(locked);
+    if (!readOnly.Holds())
+        GTEST_SKIP() << "the folder cannot be made read-only here";
+    QFile::remove(own->Path());
+    ModalAnswerer answerer([](QWidget* modal) {
+        if (qobject_cast<CPromptSaveDlg*>(modal))
+            Press(modal, 1312);
+        else
+            qobject_cast<QDialog*>(modal)->accept();
+    });
+    m_main.CloseChildWindows(nullptr);
+    ProcessEvents();
+    EXPECT_EQ(OpenWindows(), 1);
+    EXPECT_TRUE(own->Frame()->isVisible()) << "the window whose save failed stays";
+    EXPECT_TRUE(ViewNeedsSaving(own));
+}
+
+TEST_F(CloseWindowsTest, TemporaryImagesCloseWithTheirOwnRule)
+{
+    OpenFile("kept.tif", true);
+    EXPECT_FALSE(Enabled(ID_WINDOW_CLOSE_TEMPORARY));
+    Captured(false);
+    EXPECT_TRUE(Enabled(ID_WINDOW_CLOSE_TEMPORARY));
+    Captured(true);
+    Captured(true);
+    ModalAnswerer answerer([](QWidget* modal) { Press(modal, 1311); });
+    ASSERT_TRUE(AppCommands().Execute(ID_WINDOW_CLOSE_TEMPORARY));
+    ProcessEvents();
+    EXPECT_EQ(answerer.Seen(), QStringList{"CPromptSaveDlg"});
+    EXPECT_EQ(OpenWindows(), 1) << "only the file's window stays";
+    EXPECT_FALSE(Enabled(ID_WINDOW_CLOSE_TEMPORARY));
+    EXPECT_EQ(SavePromptAnswer, 0);
+}
+
+TEST_F(CloseWindowsTest, ClosingTheMainWindowAsksOnceAndCancelKeepsEverything)
+{
+    OpenFile("one.tif", true);
+    OpenFile("two.tif", true);
+    ModalAnswerer answerer([](QWidget* modal) { Press(modal, 1307); });
+    EXPECT_FALSE(m_main.close());
+    ProcessEvents();
+    EXPECT_EQ(answerer.Seen(), QStringList{"CPromptSaveDlg"});
+    EXPECT_EQ(OpenWindows(), 2);
+    EXPECT_TRUE(m_main.isVisible());
+}
+
+TEST_F(CloseWindowsTest, AstronomyLayersAloneNeedNoSavingAndLogOffAsksPerImage)
+{
+    g_bAstronomy = true;
+    CScopeView* layersOnly = OpenFile("layers.tif", false);
+    layersOnly->SetLayersModifiedFlag(true);
+    EXPECT_FALSE(ViewNeedsSaving(layersOnly));
+
+    OpenFile("m1.tif", true);
+    OpenFile("m2.tif", true);
+    m_boxes.SetAnswer(IDNO);
+    EXPECT_TRUE(theApp.SaveAllModified());
+    EXPECT_EQ(m_boxes.Boxes().size(), 2u) << "once per modified image";
+
+    m_boxes.Clear();
+    m_boxes.SetAnswer(IDCANCEL);
+    EXPECT_FALSE(theApp.SaveAllModified());
+    EXPECT_EQ(m_boxes.Boxes().size(), 1u) << "the first Cancel ends it";
+}
+
+} // namespace

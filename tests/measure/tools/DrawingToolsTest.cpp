@@ -1,0 +1,385 @@
+// Points and the select tool in a real image view: what the layers draw, the
+// clicks, drags, keys and hovers that create and edit objects, and the ends of a
+// tool's interaction.
+
+#include "measure/tools/DrawingTools.h"
+
+#include "app/BrandInfo.h"
+#include "libs/parlo/parlo.h"
+#include "measure/layers/LayerSet.h"
+#include "measure/layers/LayerSetRender.h"
+#include "measure/objects/LabelFonts.h"
+#include "measure/objects/Point.h"
+#include "measure/settings/LengthUnitTable.h"
+#include "measure/settings/MeasureSettings.h"
+#include "measure/settings/MeasurementModule.h"
+#include "platform/Dpi.h"
+#include "platform/MessageBox.h"
+#include "platform/Messages.h"
+#include "tests/measure/layers/HubRecorder.h"
+#include "tests/support/TestEnvironment.h"
+#include "tests/view/ViewFixtures.h"
+#include "view/ExportRender.h"
+#include "view/ImageFrame.h"
+#include "view/MouseMode.h"
+#include "view/ScopeView.h"
+#include "view/ViewMetrics.h"
+#include "view/ViewOverlays.h"
+
+#include <gtest/gtest.h>
+
+#include <QFont>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QApplication>
+#include <QImage>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTest>
+
+namespace {
+
+constexpr QRgb kGrey = 0xFF6496C8; // (100, 150, 200)
+constexpr QRgb kInverted = 0xFF9B6937;
+constexpr QRgb kPointColour = 0xFF003EFF; // RGB(0, 62, 255)
+
+DibHandle GreyImage(int width, int height)
+{
+    DibHandle dib(DibCreate(width, height, 24));
+    for (int y = 0; y < height; ++y) {
+        std::uint8_t* row = DibRow(dib.get(), y);
+        for (int x = 0; x < width; ++x) {
+            row[3 * x] = qBlue(kGrey);
+            row[3 * x + 1] = qGreen(kGrey);
+            row[3 * x + 2] = qRed(kGrey);
+        }
+    }
+    return dib;
+}
+
+class DrawingToolsTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        parlo_init(BinDir() + "/../parlo", "en");
+        g_bAstronomy = false;
+        SetScreenDpi(96, 96);
+        MeasureOptions() = MeasureSettings();
+        LoadLengthUnits(QStringLiteral("/nonexistent/norvane.unit"));
+        CurrentLengthUnit = 0;
+        PickTolerance = 3.2;
+        HandleHalfSize = 3;
+        CreateLabelFonts();
+        LoadViewCursors();
+        LoadMeasurementCursors();
+        InstallMeasurementTools();
+        m_previousBeep = SetMessageBeepHook([this] { ++m_beeps; });
+        m_previousBox = SetMessageBoxHandler([this](const MessageBoxRequest& r) {
+            m_asked.push_back(r.text);
+            return m_answer;
+        });
+        auto* frame = new CImageFrame;
+        main.Add(frame, QSize(420, 320)); // a 400 x 300 view
+        frame->View()->SetImage(GreyImage(200, 100), CScopeView::UpdateGeometry);
+        ProcessEvents();
+        view = frame->View();
+        set = &view->Layers();
+        SetActiveLayerSet(view);
+        ChooseKind(kShapeKindSelect);
+    }
+    void TearDown() override
+    {
+        SetMessageBeepHook(m_previousBeep);
+        SetMessageBoxHandler(m_previousBox);
+        SetViewOverlay(ViewOverlaySlot::Layers, {});
+        g_currentShapeKind = 0;
+    }
+
+    // What the Measurements menu's kind commands do to the view.
+    void ChooseKind(int kind)
+    {
+        g_currentShapeKind = kind;
+        view->SetMouseMode(MouseModeTool);
+        g_mouseMode = MouseModeTool;
+    }
+    QPoint Origin() const { return QPoint(set->selection->originX, set->selection->originY); }
+    QPoint At(int x, int y) const { return Origin() + QPoint(x, y) * set->selection->zoomNum / set->selection->zoomDen; }
+    QImage Grab() const { return view->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32); }
+    Point* AddPoint(QPoint at, std::uint64_t labelMix = 0)
+    {
+        if (!set->currentLayer)
+            LayerSetAddLayer(set);
+        auto* point = new Point(at);
+        point->logpen.color = 0xFF3E00;
+        point->labelMix = labelMix;
+        set->currentLayer->AddShape(point);
+        return point;
+    }
+    std::vector<Shape*>& Selected() { return set->selection->selected; }
+    QWidget* Port() const { return view->viewport(); }
+    void Click(QPoint at, Qt::KeyboardModifiers mods = {}) { QTest::mouseClick(Port(), Qt::LeftButton, mods, at); }
+    void Drag(QPoint from, QPoint to, int steps = 4)
+    {
+        QTest::mousePress(Port(), Qt::LeftButton, {}, from);
+        for (int i = 1; i <= steps; ++i)
+            QTest::mouseMove(Port(), from + (to - from) * i / steps);
+    }
+    void Release(QPoint at) { QTest::mouseRelease(Port(), Qt::LeftButton, {}, at); }
+
+    TestMainWindow main;
+    CScopeView* view = nullptr;
+    LayerSet* set = nullptr;
+    int m_beeps = 0;
+    int m_answer = IDNO;
+    std::vector<QString> m_asked;
+    std::function<void()> m_previousBeep;
+    MessageBoxHandler m_previousBox;
+};
+
+TEST_F(DrawingToolsTest, APointDrawsItsCrossAndAnInvertedHandleAtEveryZoom)
+{
+    Point* point = AddPoint({100, 50});
+    for (int zoom : {1, 2}) {
+        view->SetZoomRatio(zoom, 1);
+        ProcessEvents();
+        LayerSetClearSelection(set);
+        QImage image = Grab();
+        const QPoint c = At(100, 50);
+        const int arm = 8 * zoom;
+        // The cross in the point colour; as the system's lines, without their last pixel.
+        for (int d : {-arm, -1, 1, arm - 1}) {
+            EXPECT_EQ(image.pixel(c.x() + d, c.y()), kPointColour) << zoom << " dx " << d;
+            EXPECT_EQ(image.pixel(c.x(), c.y() + d), kPointColour) << zoom << " dy " << d;
+        }
+        EXPECT_EQ(image.pixel(c.x() - arm - 1, c.y()), kGrey);
+        EXPECT_EQ(image.pixel(c.x() + arm + 1, c.y()), kGrey);
+        EXPECT_EQ(image.pixel(c.x() + 1, c.y() + 1), kGrey);
+
+        LayerSetSelect(set, point, false, false);
+        image = Grab();
+        // A 7 x 7 square of inverted pixels at either zoom.
+        for (QPoint corner : {QPoint(-3, -3), QPoint(3, -3), QPoint(3, 3), QPoint(-3, 3), QPoint(-3, 2)})
+            EXPECT_EQ(image.pixel(c + corner), kInverted) << zoom << " " << corner.x() << "," << corner.y();
+        for (QPoint outside : {QPoint(-4, -4), QPoint(4, 4), QPoint(-2, -2), QPoint(4, -3)})
+            EXPECT_EQ(image.pixel(c + outside), kGrey) << zoom << " " << outside.x() << "," << outside.y();
+    }
+}
+
+TEST_F(DrawingToolsTest, LabelsSitAboveThePointAndNameItsValues)
+{
+    Point* first = AddPoint({100, 50}, (1u << 11) | (1u << 1));
+    Point* second = AddPoint({20, 80}, 1u << 11);
+    Grab();
+    EXPECT_EQ(first->labelRect.left, Origin().x() + 100);
+    EXPECT_EQ(first->labelRect.bottom, Origin().y() + 42);
+    const QFontMetrics metrics(LabelFont());
+    QString text;
+    first->BuildLabelText(text);
+    EXPECT_EQ(first->labelRect.right - first->labelRect.left, metrics.horizontalAdvance(text));
+    EXPECT_EQ(first->labelRect.bottom - first->labelRect.top, metrics.height());
+    ASSERT_TRUE(second->BuildLabelText(text));
+    EXPECT_EQ(text, QStringLiteral("Pt2"));
+    // The name item alone without automatic names: no label at all.
+    MeasureOptions().autoName = false;
+    Grab();
+    EXPECT_TRUE(second->labelRect.IsEmpty());
+}
+
+TEST_F(DrawingToolsTest, ThePointToolMakesOneFinishedSelectedPointPerClickInTheImage)
+{
+    ChooseKind(ShapeKind::Point);
+    ASSERT_TRUE(set->layers.empty());
+    Click(At(30, 40));
+    ASSERT_EQ(set->layers.size(), 1u); // a first layer is made
+    ASSERT_EQ(set->currentLayer->shapes.size(), 1u);
+    auto* point = dynamic_cast<Point*>(set->currentLayer->shapes[0]);
+    ASSERT_NE(point, nullptr);
+    EXPECT_EQ(point->Position(), QPoint(30, 40));
+    EXPECT_TRUE(point->finished);
+    EXPECT_EQ(point->len, 8);
+    EXPECT_EQ(Selected(), std::vector<Shape*>{point});
+    EXPECT_EQ(PointTool().pending, nullptr);
+    // Ending the interaction removes nothing: a point is complete from its click.
+    EndToolInteraction(set);
+    EXPECT_EQ(set->currentLayer->shapes.size(), 1u);
+
+    Click(At(-20, 10));
+    EXPECT_EQ(m_beeps, 1);
+    EXPECT_EQ(set->currentLayer->shapes.size(), 1u);
+}
+
+TEST_F(DrawingToolsTest, TheSelectToolClicksShiftClicksAndBands)
+{
+    Point* a = AddPoint({30, 30});
+    Point* b = AddPoint({60, 30});
+    Point* c = AddPoint({150, 70});
+    Click(At(31, 29));
+    EXPECT_EQ(Selected(), std::vector<Shape*>{a});
+    Click(At(150, 72), Qt::ShiftModifier);
+    EXPECT_EQ(Selected(), (std::vector<Shape*>{a, c}));
+    Click(At(100, 90));
+    EXPECT_TRUE(Selected().empty());
+
+    Drag(At(15, 15), At(75, 45));
+    EXPECT_TRUE(Selected().empty()); // the band selects at the release
+    Release(At(75, 45));
+    EXPECT_EQ(Selected(), (std::vector<Shape*>{a, b}));
+}
+
+TEST_F(DrawingToolsTest, DraggingTheSelectionMovesItWithStepsAndOneFinalInvalidation)
+{
+    Point* a = AddPoint({30, 30});
+    Point* b = AddPoint({60, 30});
+    LayerSetSelectAll(set);
+    HubRecorder hub;
+    Drag(At(30, 30), At(40, 35), 2);
+    std::vector<int> flags;
+    for (const HeardChange& h : HubRecorder::Heard())
+        if (h.code == MC_RESULTS)
+            flags.push_back(h.info.flag);
+    EXPECT_EQ(flags, (std::vector<int>{1, 1, 1, 1}));
+    hub.Clear();
+    Release(At(40, 35));
+    ASSERT_EQ(hub.Codes(), std::vector<int>{MC_RESULTS});
+    EXPECT_EQ(HubRecorder::Heard()[0].info.flag, 0);
+    EXPECT_EQ(a->Position(), QPoint(40, 35));
+    EXPECT_EQ(b->Position(), QPoint(70, 35));
+}
+
+TEST_F(DrawingToolsTest, KeysNudgeSelectAllAndDeleteAfterAsking)
+{
+    Point* a = AddPoint({30, 30});
+    AddPoint({60, 30});
+    for (int i = 0; i < 3; ++i)
+        QTest::keyClick(view, Qt::Key_Left);
+    EXPECT_EQ(a->Position(), QPoint(30, 30)); // nothing selected: not handled
+    LayerSetSelect(set, a, false, false);
+    for (int i = 0; i < 3; ++i)
+        QTest::keyClick(view, Qt::Key_Left);
+    EXPECT_EQ(a->Position(), QPoint(27, 30));
+    QTest::keyClick(view, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(Selected().size(), 2u);
+    QTest::keyClick(view, Qt::Key_Delete);
+    EXPECT_EQ(m_asked, std::vector<QString>{parlo_string(QStringLiteral("ids_removeitem"))});
+    EXPECT_EQ(set->currentLayer->shapes.size(), 2u);
+    m_answer = IDYES;
+    QTest::keyClick(view, Qt::Key_Delete);
+    EXPECT_TRUE(set->currentLayer->shapes.empty());
+    EXPECT_TRUE(Selected().empty());
+}
+
+TEST_F(DrawingToolsTest, ARightClickWithNothingPendingClearsTheSelectionAndSelects)
+{
+    Point* a = AddPoint({30, 30});
+    LayerSetSelect(set, a, false, false);
+    ChooseKind(ShapeKind::Point);
+    QTest::mouseClick(Port(), Qt::RightButton, {}, At(100, 60));
+    EXPECT_TRUE(Selected().empty());
+    EXPECT_EQ(g_currentShapeKind, kShapeKindSelect);
+}
+
+TEST_F(DrawingToolsTest, HoverCursorsShowWhatAPressWouldDo)
+{
+    Point* a = AddPoint({30, 30}, 1u << 1);
+    AddPoint({100, 50});
+    Grab(); // lays out the labels
+    LayerSetSelect(set, a, false, false);
+    const auto cursorAt = [this](QPoint at) {
+        // A move without a button, as mouse tracking delivers it.
+        QMouseEvent move(QEvent::MouseMove, at, Port()->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(Port(), &move);
+        return Port()->cursor();
+    };
+    for (int id : {536, 555, 273, 272})
+        ASSERT_EQ(MeasurementCursor(id).shape(), Qt::BitmapCursor) << id;
+    ASSERT_EQ(ViewCursors()[CursorLine].shape(), Qt::BitmapCursor);
+    EXPECT_EQ(cursorAt(At(33, 30)).shape(), Qt::SizeAllCursor);
+    const QCursor overObject = cursorAt(At(102, 50));
+    EXPECT_EQ(overObject.pixmap().cacheKey(), ViewCursors()[CursorLine].pixmap().cacheKey());
+    const QPoint label(a->labelRect.left + 2, a->labelRect.top + 2);
+    const QCursor overLabel = cursorAt(label);
+    EXPECT_EQ(overLabel.pixmap().cacheKey(), MeasurementCursor(536).pixmap().cacheKey());
+    EXPECT_EQ(cursorAt(At(150, 90)).shape(), Qt::ArrowCursor);
+}
+
+TEST_F(DrawingToolsTest, HiddenLayersAndHandlesOnScreenAndInAnExport)
+{
+    Point* point = AddPoint({100, 50}, 1u << 1);
+    LayerSetSelect(set, point, false, false);
+    LayerSetAddLayer(set); // the hidden one must not be current
+    set->layers[0]->visible = false;
+    const QImage screen = Grab();
+    EXPECT_EQ(screen.pixel(At(95, 50)), kGrey);
+
+    QImage exported(200, 100, QImage::Format_RGB32);
+    exported.fill(kGrey);
+    QPainter painter(&exported);
+    LayerSetRender(set, &painter, true, 20, 1);
+    painter.end();
+    EXPECT_EQ(exported.pixel(95, 50), kPointColour);
+    EXPECT_EQ(exported.pixel(97, 47), kGrey); // no handle in an export
+    QFont font(LabelFont().family());
+    font.setPixelSize(PointsToPixelsY(20));
+    font.setBold(true);
+    EXPECT_EQ(point->labelRect.bottom - point->labelRect.top, QFontMetrics(font).height());
+}
+
+TEST_F(DrawingToolsTest, AnExportedImageCarriesThePointsAtOneToOne)
+{
+    AddPoint({100, 50});
+    view->SetZoomRatio(2, 1);
+    ProcessEvents();
+    DibHandle grey = GreyImage(200, 100);
+    DibHandle exported(RenderImageWithOverlays(view, grey.get(), 11, 0, nullptr));
+    ASSERT_TRUE(exported);
+    // The cross's left arm at image scale, whatever the view's zoom.
+    const std::uint8_t* row = DibRow(exported.get(), 50);
+    EXPECT_EQ(qRgb(row[3 * 92 + 2], row[3 * 92 + 1], row[3 * 92]), kPointColour);
+    EXPECT_EQ(set->selection->zoomNum, 2);
+}
+
+TEST_F(DrawingToolsTest, EndingTheInteractionDuringABandSelectsWhatItEnclosed)
+{
+    Point* a = AddPoint({30, 30});
+    AddPoint({150, 70});
+    Drag(At(15, 15), At(45, 45));
+    SendMessage(view, wm::CancelDrawing);
+    EXPECT_EQ(Selected(), std::vector<Shape*>{a});
+    EXPECT_FALSE(SelectTool().ButtonDown());
+}
+
+TEST_F(DrawingToolsTest, HideMovingHidesADraggedLabelUntilTheRelease)
+{
+    MeasureOptions().hideMoving = true;
+    Point* a = AddPoint({30, 50}, 1u << 1);
+    LayerSetSelect(set, a, false, false);
+    Grab();
+    ASSERT_FALSE(a->labelRect.IsEmpty());
+    Drag(At(30, 50), At(40, 60), 2);
+    Grab();
+    EXPECT_TRUE(a->labelRect.IsEmpty());
+    Release(At(40, 60));
+    Grab();
+    EXPECT_FALSE(a->labelRect.IsEmpty());
+}
+
+TEST_F(DrawingToolsTest, DrawingCursorsFollowTheSetting)
+{
+    struct Row
+    {
+        int setting;
+        int id; // 0: the cross
+    };
+    for (const Row row : {Row{-1, 0}, Row{0, 0}, Row{1, 555}, Row{2, 273}, Row{3, 272}, Row{5, 272}}) {
+        MeasureOptions().cursor = row.setting;
+        SetDrawingCursor(view);
+        const QCursor cursor = Port()->cursor();
+        if (row.id == 0)
+            EXPECT_EQ(cursor.shape(), Qt::CrossCursor) << row.setting;
+        else
+            EXPECT_EQ(cursor.pixmap().cacheKey(), MeasurementCursor(row.id).pixmap().cacheKey()) << row.setting;
+    }
+}
+
+} // namespace

@@ -1,0 +1,728 @@
+// The active view: what follows it on activation (undo pane, zoom box, histogram,
+// count list, tools, a manual count dialog), its reaction to measurement changes,
+// the edit and measurement commands, the predicates, the resolution and DPI
+// dialogs and deleting SER frames.
+
+#include "ViewFixtures.h"
+
+#include "app/BrandInfo.h"
+#include "libs/camsdk/CameraDevice.h"
+#include "libs/camsdk/WrenloxExports.h"
+#include "libs/velcor/velcor.h"
+#include "app/LiveFrameAccess.h"
+#include "view/SaveServices.h"
+#include "measure/settings/LengthUnitTable.h"
+#include "platform/Dpi.h"
+#include "platform/MessageBox.h"
+#include "res/CommandIds.h"
+#include "tests/libs/SdkLibrary.h"
+#include "ui/DibMimeData.h"
+#include "ui/HistogramPane.h"
+#include "ui/Texts.h"
+#include "view/CameraRoi.h"
+#include "view/ImageFrame.h"
+#include "view/MouseMode.h"
+#include "view/ScopeView.h"
+#include "view/SerFrame.h"
+#include "view/SerFrames.h"
+#include "view/UndoHistory.h"
+#include "view/UndoList.h"
+#include "view/VideoFrame.h"
+#include "view/ViewTools.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDialog>
+#include <QFile>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QSlider>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <cfloat>
+#include <cstring>
+
+namespace {
+
+class RowList : public IUndoList
+{
+public:
+    std::vector<QString> rows;
+    void InsertRow(int row, int, const QString& label) override { rows.insert(rows.begin() + row, label); }
+    void DeleteRow(int row) override { rows.erase(rows.begin() + row); }
+    void DeleteAllRows() override { rows.clear(); }
+    int RowCount() const override { return int(rows.size()); }
+    void SetMarks(int) override {}
+    void SetSingleSelection(bool) override {}
+    void Renumber() override {}
+    std::vector<int> SelectedRows() const override { return {}; }
+};
+
+// A manual count dialog as the counting dialog behaves when it moves between views.
+class MovingManualCount : public IManualCountDialog
+{
+public:
+    std::vector<ManualCountMarkType>& MarkTypes() override { return types; }
+    int CurrentType() const override { return current; }
+    bool IsDeleteMode() const override { return false; }
+    void MarksChanged() override {}
+    void Close() override {}
+    std::vector<ManualCountMarkType> DetachFromView() override
+    {
+        defaults = types;
+        for (ManualCountMarkType& t : defaults)
+            t.marks.clear();
+        view = nullptr;
+        return std::exchange(types, {});
+    }
+    const std::vector<ManualCountMarkType>& DefaultTypes() const override { return defaults; }
+    void SetView(CScopeView* v) override { view = v; }
+    void SetCurrentType(int type) override { current = type; }
+    void FillTypeList() override { ++fills; }
+
+    std::vector<ManualCountMarkType> types, defaults;
+    int current = -1;
+    CScopeView* view = nullptr;
+    int fills = 0;
+};
+
+struct Shown
+{
+    std::vector<std::pair<unsigned, unsigned>> zooms;
+    std::vector<std::pair<CScopeView*, bool>> countList;
+    int profileRefreshes = 0;
+    int pastes = 0;
+    std::vector<bool> toolResets;
+    bool clipboardHasObjects = false;
+};
+Shown g_shown;
+
+DibHandle Grey24(int width, int height)
+{
+    DibHandle dib(DibCreate(width, height, 24));
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            std::memset(DibRow(dib.get(), y) + 3 * x, (x + y) & 0xFF, 3);
+    return dib;
+}
+
+class ActiveViewTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        SetScreenDpi(96, 96);
+        InitUndoHistories();
+        SetUndoPaneList(&list);
+        g_shown = Shown();
+        saved = ViewServicesTable();
+        ViewServices& services = ViewServicesTable();
+        services.showZoomInToolbar = [](unsigned num, unsigned den) { g_shown.zooms.emplace_back(num, den); };
+        services.attachCountResultList = [](CScopeView* view, bool attach) {
+            g_shown.countList.emplace_back(view, attach);
+        };
+        services.refreshProfileDialog = [](CScopeView*) { ++g_shown.profileRefreshes; };
+        LayerToolHooks& tools = LayerTools();
+        tools.paste = [](LayerSet*) { ++g_shown.pastes; };
+        tools.clipboardHasObjects = [] { return g_shown.clipboardHasObjects; };
+        tools.resetToolState = [](bool keepTemplate) { g_shown.toolResets.push_back(keepTemplate); };
+        pane.show();
+        g_toolsLiveView = 0;
+    }
+    void TearDown() override
+    {
+        SetUndoPaneList(nullptr);
+        ViewServicesTable() = saved;
+        LayerTools() = LayerToolHooks();
+        g_mouseMode = MouseModeTrack;
+        g_currentShapeKind = 0;
+        g_bAstronomy = false;
+    }
+    // An image window showing the image at the zoom.
+    QMdiSubWindow* AddImage(DibHandle image, ZoomRatio zoom, CScopeView** view)
+    {
+        auto* frame = new CImageFrame;
+        QMdiSubWindow* sub = main.Add(frame);
+        *view = frame->View();
+        (*view)->SetImage(std::move(image), CScopeView::UpdateGeometry, 0);
+        (*view)->SetZoomRatio(zoom.num, zoom.den);
+        return sub;
+    }
+    void Activate(QMdiSubWindow* sub)
+    {
+        main.area->setActiveSubWindow(sub);
+        ProcessEvents();
+    }
+    bool Enabled(CScopeView* view, UINT id)
+    {
+        CommandUi ui(id);
+        EXPECT_TRUE(view->RunUpdate(ui)) << id;
+        return ui.IsEnabled();
+    }
+    bool Checked(CScopeView* view, UINT id)
+    {
+        CommandUi ui(id);
+        view->RunUpdate(ui);
+        return ui.IsChecked();
+    }
+
+    ViewServices saved;
+    RowList list;
+    CHistogramPane pane;
+    TestMainWindow main;
+};
+
+TEST_F(ActiveViewTest, ActivationBringsTheUndoPaneZoomBoxAndHistogramToTheView)
+{
+    CScopeView* grey = nullptr;
+    CScopeView* colour = nullptr;
+    QMdiSubWindow* greySub = AddImage(Grey24(40, 30), {1, 2}, &grey);
+    DibHandle coloured = Grey24(50, 20);
+    DibRow(coloured.get(), 3)[2] = 7; // one pixel's red differs
+    QMdiSubWindow* colourSub = AddImage(std::move(coloured), {3, 1}, &colour);
+    UndoHistoryPush(colour, QStringLiteral("second"), colour->Image(), UndoImageState, NextUndoStepId());
+
+    Activate(greySub);
+    EXPECT_EQ(UndoPaneView(), grey);
+    EXPECT_EQ(list.rows.size(), 1u);
+    ASSERT_FALSE(g_shown.zooms.empty());
+    EXPECT_EQ(g_shown.zooms.back(), (std::pair<unsigned, unsigned>(1, 2)));
+    EXPECT_EQ(pane.BitsPerChannel(), 8);
+    EXPECT_EQ(pane.Monochrome(), 1);
+    EXPECT_EQ(pane.Bins()[0], 1u) << "pixel (0, 0) alone has level 0";
+    EXPECT_EQ(g_shown.countList.back(), (std::pair<CScopeView*, bool>(grey, true)));
+    EXPECT_EQ(g_toolsLiveView, 0u);
+
+    Activate(colourSub);
+    EXPECT_EQ(UndoPaneView(), colour);
+    EXPECT_EQ(list.rows.size(), 2u);
+    EXPECT_EQ(g_shown.zooms.back(), (std::pair<unsigned, unsigned>(3, 1)));
+    EXPECT_EQ(pane.Monochrome(), 0);
+    EXPECT_EQ(pane.Bins().size(), 3u * 256);
+    // Pixel (0, 3) had level 3; its red is 7 now.
+    EXPECT_EQ(pane.Bins()[7], pane.Bins()[256 + 7] + 1) << "red first";
+    EXPECT_EQ(pane.Bins()[3], pane.Bins()[256 + 3] - 1);
+
+    // Every zoom change of the view shows too; a window behind it leaves the box.
+    colour->SetZoomRatio(1, 4);
+    EXPECT_EQ(g_shown.zooms.back(), (std::pair<unsigned, unsigned>(1, 4)));
+    grey->SetZoomRatio(5, 1);
+    EXPECT_EQ(g_shown.zooms.back(), (std::pair<unsigned, unsigned>(1, 4)));
+
+    // A new image of the active window refills the histogram; one behind it does not.
+    grey->SetImage(Grey24(8, 8), CScopeView::UpdateGeometry);
+    EXPECT_EQ(pane.Monochrome(), 0);
+    colour->SetImage(Grey24(10, 10), CScopeView::UpdateGeometry);
+    EXPECT_EQ(pane.Monochrome(), 1);
+    EXPECT_EQ(pane.Bins()[0], 1u);
+
+    // With the pane hidden an image view clears it.
+    pane.hide();
+    Activate(greySub);
+    EXPECT_EQ(pane.BitsPerChannel(), 0);
+    EXPECT_TRUE(pane.Bins().empty());
+
+    // The locked switch of the tools stays as it is.
+    g_toolsLiveView = kToolsLiveViewLocked;
+    Activate(colourSub);
+    EXPECT_EQ(g_toolsLiveView, kToolsLiveViewLocked);
+}
+
+TEST_F(ActiveViewTest, ALiveViewDetachesTheCountListAndFeedsTheHistogramOnlyFromAnSdkCamera)
+{
+    static SdkLibrary wrenlox("libwrenlox.so");
+    ASSERT_TRUE(wrenlox.loaded()) << wrenlox.error();
+    setenv("WRENLOX_MODELS", "SCM1200C", 1);
+    auto open = wrenlox.entry<WrenloxOpenFn>("Wrenlox_Open");
+    ASSERT_TRUE(open);
+    camsdk::ICameraDevice* camera = open(nullptr);
+    ASSERT_TRUE(camera);
+
+    CScopeView* image = nullptr;
+    QMdiSubWindow* imageSub = AddImage(Grey24(20, 20), {1, 1}, &image);
+    auto* live = new CVideoFrame;
+    live->SetLiveSource(3, 1, 0); // a capture-library device
+    QMdiSubWindow* liveSub = main.Add(live);
+    EXPECT_EQ(g_shown.countList.back(), (std::pair<CScopeView*, bool>(live->View(), false)));
+    EXPECT_EQ(g_toolsLiveView, 1u);
+    EXPECT_EQ(pane.Source(), nullptr);
+
+    Activate(imageSub);
+    pane.SetData(8, 1, std::vector<std::uint32_t>(256, 5));
+    live->SetLiveSource(kSourceSdkCamera, 0, 0);
+    live->CameraLink().sourceKind = kSourceSdkCamera;
+    live->CameraLink().camera = camera;
+    // The image view leaves nothing behind; the camera view attaches its camera.
+    Activate(liveSub);
+    EXPECT_EQ(pane.Source(), camera);
+    EXPECT_EQ(pane.SourceKind(), kSourceSdkCamera);
+    Activate(imageSub);
+    EXPECT_EQ(pane.Source(), nullptr) << "leaving the live view detaches the camera";
+    EXPECT_EQ(pane.BitsPerChannel(), 8);
+
+    live->CameraLink() = LiveCameraLink();
+    camera->Release();
+}
+
+TEST_F(ActiveViewTest, AManualCountDialogMovesToTheActivatedViewAndBack)
+{
+    CScopeView* first = nullptr;
+    CScopeView* second = nullptr;
+    QMdiSubWindow* firstSub = AddImage(Grey24(30, 30), {1, 1}, &first);
+    QMdiSubWindow* secondSub = AddImage(Grey24(30, 30), {1, 1}, &second);
+    Activate(firstSub);
+    MovingManualCount dialog;
+    dialog.types.resize(3);
+    dialog.types[0].marks = {{1, 1}, {2, 2}};
+    dialog.types[1].sizeIndex = 7;
+    dialog.current = 2;
+    dialog.view = first;
+    first->Dialogs().manualCount = &dialog;
+
+    Activate(secondSub);
+    EXPECT_EQ(second->Dialogs().manualCount, &dialog);
+    EXPECT_EQ(first->Dialogs().manualCount, nullptr);
+    EXPECT_EQ(dialog.view, second);
+    ASSERT_EQ(first->CountMarks().size(), 3u) << "the marks stay with the view they were set on";
+    EXPECT_EQ(first->CountMarks()[0].marks.size(), 2u);
+    ASSERT_EQ(dialog.types.size(), 3u) << "the new view starts from the dialog's types";
+    EXPECT_TRUE(dialog.types[0].marks.empty());
+    EXPECT_EQ(dialog.types[1].sizeIndex, 7);
+    EXPECT_EQ(dialog.current, 2);
+    EXPECT_EQ(dialog.fills, 1);
+
+    Activate(firstSub);
+    EXPECT_EQ(first->Dialogs().manualCount, &dialog);
+    ASSERT_EQ(dialog.types.size(), 3u);
+    EXPECT_EQ(dialog.types[0].marks, (std::vector<QPoint>{{1, 1}, {2, 2}}));
+    EXPECT_EQ(second->CountMarks().size(), 3u);
+    first->Dialogs().manualCount = nullptr;
+}
+
+TEST_F(ActiveViewTest, CurrentLayerChangesEndTheModeThatNoLongerFits)
+{
+    CScopeView* view = nullptr;
+    AddImage(Grey24(60, 40), {1, 1}, &view);
+    struct Case
+    {
+        bool layer;
+        int mode;
+        int modeAfter;
+        bool selectionAfter;
+    };
+    const Case cases[] = {
+        {false, MouseModeTool, MouseModeTrack, true},
+        {false, MouseModeSelect, MouseModeSelect, true},
+        {true, MouseModeSelect, MouseModeTrack, false},
+        {true, MouseModeTool, MouseModeTool, true},
+    };
+    for (const Case& c : cases) {
+        LayerSetClear(&view->Layers());
+        if (c.layer)
+            LayerSetAddLayer(&view->Layers());
+        view->SetMouseMode(c.mode);
+        view->SetSelection(QRectF(QPointF(1, 1), QPointF(10, 10)));
+        const int refreshes = g_shown.profileRefreshes;
+        view->OnMeasureChange(8);
+        EXPECT_EQ(view->MouseMode(), c.modeAfter) << c.layer << " " << c.mode;
+        EXPECT_EQ((view->Flags() & CScopeView::FlagSelection) != 0, c.selectionAfter) << c.layer << " " << c.mode;
+        EXPECT_EQ(g_shown.profileRefreshes, refreshes + 1);
+    }
+    const int refreshes = g_shown.profileRefreshes;
+    view->OnMeasureChange(6);
+    view->OnMeasureChange(7);
+    EXPECT_EQ(g_shown.profileRefreshes, refreshes + 1) << "6 refreshes the profile, 7 does not";
+}
+
+// The DIB form on the clipboard, read back as a drop or paste reads it.
+DibHandle ClipboardImage()
+{
+    const QMimeData* data = QApplication::clipboard()->mimeData();
+    if (!data || !HasDibMimeData(data))
+        return DibHandle();
+    const QByteArray bytes = DibBytesFromMimeData(data);
+    return DibHandle(DibFromBytes(bytes.constData(), std::size_t(bytes.size())));
+}
+
+TEST_F(ActiveViewTest, CopyPutsTheSelectedPixelsOrTheWholeImageOnTheClipboard)
+{
+    CScopeView* view = nullptr;
+    AddImage(PatternImage(64, 48), {1, 1}, &view);
+    EXPECT_TRUE(Enabled(view, ID_EDIT_COPY));
+    view->SetSelection(QRectF(QPointF(10, 10), QPointF(20, 30)));
+    ASSERT_TRUE(view->RunCommand(ID_EDIT_COPY));
+    DibHandle copy = ClipboardImage();
+    ASSERT_TRUE(copy);
+    ASSERT_EQ(copy->biWidth, 10);
+    ASSERT_EQ(copy->biHeight, 20);
+    ASSERT_EQ(copy->biBitCount, 24);
+    for (int y = 0; y < 20; ++y)
+        ASSERT_EQ(std::memcmp(DibRow(copy.get(), y), DibRow(view->Image(), 10 + y) + 30, 30), 0) << y;
+    EXPECT_FALSE(QApplication::clipboard()->image().isNull()) << "a picture for other programs";
+
+    view->ClearSelection();
+    view->RunCommand(ID_EDIT_COPY);
+    copy = ClipboardImage();
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(DibComputeSize(copy.get()), DibComputeSize(view->Image()));
+    EXPECT_EQ(std::memcmp(DibBits(copy.get()), DibBits(view->Image()), DibStride(view->Image()) * 48), 0);
+
+    // With a current layer Copy is about objects: an empty selection copies nothing.
+    LayerSetAddLayer(&view->Layers());
+    EXPECT_FALSE(Enabled(view, ID_EDIT_COPY));
+    EXPECT_FALSE(Enabled(view, ID_EDIT_CUT));
+    EXPECT_FALSE(Enabled(view, ID_EDIT_DELETE));
+}
+
+TEST_F(ActiveViewTest, ALiveViewCopiesAGrabbedFrameWhileNoCaptureIsBusy)
+{
+    auto* live = new CVideoFrame;
+    main.Add(live);
+    CScopeView* view = live->View();
+    EXPECT_FALSE(Enabled(view, ID_EDIT_COPY)) << "no source";
+
+    const VelcorInitRecord none{};
+    velcor_init(&none);
+    std::u16string path = u"sim:vid_5a50&pid_0100#uvc", name = u"uvc";
+    const VelcorSourceDesc desc{path.data(), name.data(), VELCOR_KIND_VIDEO_CLASS, 0, nullptr};
+    HVELCOR handle = velcor_device(live, view, &desc);
+    ASSERT_TRUE(handle);
+    live->SetCaptureHandle(handle);
+    LiveFrameHooks().canGrab = [](const CScopeFrame*) { return true; };
+    LiveSaveHooksTable().grabLiveFrame = [](CScopeFrame*, int, bool, ImageMetadata*) -> PackedDib* {
+        return PatternImage(64, 48).release();
+    };
+    EXPECT_TRUE(Enabled(view, ID_EDIT_COPY));
+    live->SetStillPending(true);
+    EXPECT_FALSE(Enabled(view, ID_EDIT_COPY)) << "a still is pending";
+    live->SetStillPending(false);
+    live->SetTimedCaptureRunning(true);
+    EXPECT_FALSE(Enabled(view, ID_EDIT_COPY)) << "a timed capture runs";
+    live->SetTimedCaptureRunning(false);
+
+    view->SetSelection(QRectF(QPointF(5, 5), QPointF(15, 25)));
+    view->RunCommand(ID_EDIT_COPY);
+    DibHandle copy = ClipboardImage();
+    DibHandle frame = PatternImage(64, 48);
+    ASSERT_TRUE(copy);
+    ASSERT_EQ(copy->biWidth, 10);
+    ASSERT_EQ(copy->biHeight, 20);
+    for (int y = 0; y < 20; ++y)
+        ASSERT_EQ(std::memcmp(DibRow(copy.get(), y), DibRow(frame.get(), 5 + y) + 15, 30), 0) << y;
+    // A selection beyond the frame copies the whole frame.
+    view->SetSelection(QRectF(QPointF(50, 40), QPointF(80, 60)));
+    view->RunCommand(ID_EDIT_COPY);
+    copy = ClipboardImage();
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(copy->biWidth, 64);
+
+    LiveFrameHooks() = LiveFrameAccess();
+    LiveSaveHooksTable() = LiveSaveHooks();
+    live->SetCaptureHandle(nullptr);
+}
+
+TEST_F(ActiveViewTest, PasteIntoAnImageWithoutLayersMakesOneAndTakesTheObjects)
+{
+    CScopeView* view = nullptr;
+    AddImage(Grey24(40, 40), {1, 1}, &view);
+    EXPECT_FALSE(Enabled(view, ID_EDIT_PASTE)) << "no objects on the clipboard";
+    g_shown.clipboardHasObjects = true;
+    ASSERT_TRUE(Enabled(view, ID_EDIT_PASTE));
+    view->RunCommand(ID_EDIT_PASTE);
+    EXPECT_EQ(LayerSetLayerTotal(&view->Layers()), 1);
+    EXPECT_EQ(LayerSetCurrentLayer(&view->Layers()), 0);
+    EXPECT_EQ(g_shown.pastes, 1);
+    EXPECT_EQ(view->MouseMode(), MouseModeTool);
+    EXPECT_EQ(g_mouseMode, MouseModeTool);
+    EXPECT_EQ(g_currentShapeKind, kShapeKindSelect);
+    EXPECT_EQ(g_shown.profileRefreshes, 1);
+
+    // A set that has a layer but none current takes no paste.
+    LayerSetSetCurrentLayer(&view->Layers(), -1);
+    EXPECT_FALSE(Enabled(view, ID_EDIT_PASTE));
+    view->RunCommand(ID_EDIT_PASTE);
+    EXPECT_EQ(LayerSetLayerTotal(&view->Layers()), 1);
+    EXPECT_EQ(g_shown.pastes, 1);
+}
+
+TEST_F(ActiveViewTest, MeasurementKindsNeedTheirLayersAndAreCheckedOnlyInDrawingMode)
+{
+    CScopeView* first = nullptr;
+    CScopeView* drawing = nullptr;
+    CScopeView* scrolling = nullptr;
+    AddImage(Grey24(40, 40), {1, 1}, &first);
+    AddImage(Grey24(40, 40), {1, 1}, &drawing);
+    AddImage(Grey24(40, 40), {1, 1}, &scrolling);
+
+    EXPECT_FALSE(Enabled(first, ID_MEASURE_OBJECT_SELECT)) << "object selection needs a layer";
+    first->RunCommand(ID_MEASURE_OBJECT_SELECT);
+    EXPECT_EQ(first->MouseMode(), MouseModeTrack);
+    EXPECT_TRUE(Enabled(first, ID_MEASURE_POINT)) << "the layers know the image rectangle";
+
+    drawing->SetMouseMode(MouseModeTool);
+    first->SetSplitStrokeMode(true);
+    first->RunCommand(ID_MEASURE_LINE);
+    EXPECT_EQ(g_currentShapeKind, 5);
+    EXPECT_EQ(first->MouseMode(), MouseModeTool);
+    EXPECT_FALSE(first->IsSplitStrokeMode());
+    EXPECT_TRUE(Checked(first, ID_MEASURE_LINE));
+    EXPECT_TRUE(Checked(drawing, ID_MEASURE_LINE));
+    EXPECT_FALSE(Checked(scrolling, ID_MEASURE_LINE));
+    EXPECT_EQ(scrolling->MouseMode(), MouseModeTrack);
+    EXPECT_FALSE(Checked(first, ID_MEASURE_POINT));
+
+    // The group buttons follow the kind whatever the mode.
+    first->RunCommand(ID_MEASURE_ELLIPSE_5POINTS);
+    EXPECT_TRUE(Checked(scrolling, ID_MEASURE_ELLIPSE_MENU));
+    EXPECT_FALSE(Checked(scrolling, ID_MEASURE_RECT_MENU));
+    // Only the template kind keeps the pending object template.
+    first->ChooseMeasurementKind(42);
+    EXPECT_EQ(g_shown.toolResets, (std::vector<bool>{false, false, true}));
+
+    // With a layer, object selection makes it current.
+    LayerSetAddLayer(&first->Layers());
+    LayerSetSetCurrentLayer(&first->Layers(), -1);
+    EXPECT_TRUE(Enabled(first, ID_MEASURE_OBJECT_SELECT));
+    first->RunCommand(ID_MEASURE_OBJECT_SELECT);
+    EXPECT_EQ(g_currentShapeKind, 1);
+    EXPECT_EQ(LayerSetCurrentLayer(&first->Layers()), 0);
+}
+
+QPoint g_scalebarAt;
+int g_zOrderStep = -1;
+
+TEST_F(ActiveViewTest, TheScaleBarGoesToTheCentreAndTheDrawingOrderToTheSelectedObject)
+{
+    CScopeView* view = nullptr;
+    AddImage(Grey24(400, 300), {1, 2}, &view); // 200 x 150 on the screen, centred
+    LayerToolHooks& tools = LayerTools();
+    tools.addScalebar = [](LayerSet* set, const QPoint& at) {
+        g_scalebarAt = at;
+        LayerSetAddLayer(set);
+    };
+    view->RunCommand(ID_MEASURE_SCALE_BAR);
+    EXPECT_EQ(g_scalebarAt, QPoint(200, 150));
+    EXPECT_EQ(view->MouseMode(), MouseModeTool) << "object selection follows";
+    EXPECT_EQ(g_currentShapeKind, kShapeKindSelect);
+
+    EXPECT_FALSE(Enabled(view, ID_LAYER_ORDER_TOP)) << "nothing selected";
+    tools.hasOneSelectedObject = [](const LayerSet*) { return true; };
+    tools.zOrder = [](LayerSet*, int step) { g_zOrderStep = step; };
+    EXPECT_TRUE(Enabled(view, ID_LAYER_ORDER_DOWN));
+    view->RunCommand(ID_LAYER_ORDER_DOWN);
+    EXPECT_EQ(g_zOrderStep, ZOrderDown);
+    view->RunCommand(ID_LAYER_ORDER_TOP);
+    EXPECT_EQ(g_zOrderStep, ZOrderTop);
+
+    // The zoom menu's 100 % and Ctrl+1 show the image at its size.
+    for (UINT id : {ID_ZOOM_100, ID_ZOOM_KEY_100}) {
+        view->SetZoomRatio(1, 2);
+        ASSERT_TRUE(view->RunCommand(id));
+        EXPECT_EQ(view->Zoom(), (ZoomRatio{100, 100})) << id;
+    }
+}
+
+TEST_F(ActiveViewTest, PredicatesFollowTheKindTheDepthAndTheDialogs)
+{
+    CScopeView* deep = nullptr;
+    AddImage(DeepImage(10, 10, 1, 2, 3), {1, 1}, &deep);
+    EXPECT_TRUE(deep->CanEditImage());
+    EXPECT_FALSE(deep->CanProcessImage());
+    EXPECT_TRUE(deep->CanSegment());
+    EXPECT_TRUE(Enabled(deep, ID_IMAGE_RESOLUTION));
+
+    MovingManualCount counting;
+    deep->Dialogs().manualCount = &counting;
+    EXPECT_FALSE(deep->CanEditImage());
+    EXPECT_FALSE(deep->CanSegment());
+    EXPECT_FALSE(Enabled(deep, ID_IMAGE_RESOLUTION));
+    EXPECT_FALSE(Enabled(deep, ID_IMAGE_DPI));
+    EXPECT_FALSE(Enabled(deep, ID_IMAGE_INVERT));
+    deep->Dialogs().manualCount = nullptr;
+    EXPECT_TRUE(Enabled(deep, ID_IMAGE_INVERT));
+
+    CScopeView* grey = nullptr;
+    AddImage(Grey24(10, 10), {1, 1}, &grey);
+    EXPECT_TRUE(grey->CanProcessImage());
+    ViewServicesTable().isSegmenting = [](const CScopeView*) { return true; };
+    EXPECT_FALSE(grey->CanEditImage());
+    EXPECT_TRUE(grey->CanSegment());
+    ViewServicesTable().isSegmenting = nullptr;
+
+    auto* ser = new CSerFrame;
+    main.Add(ser);
+    ser->View()->SetImage(Grey24(10, 10), CScopeView::UpdateGeometry);
+    EXPECT_FALSE(ser->View()->CanEditImage());
+    EXPECT_FALSE(Enabled(ser->View(), ID_IMAGE_DPI));
+}
+
+// Answers the next modal dialog once it shows.
+void WhenDialogShows(std::function<void(QDialog*)> act)
+{
+    QTimer::singleShot(0, [act] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_TRUE(dialog);
+        act(dialog);
+    });
+}
+
+TEST_F(ActiveViewTest, DpiIsShownAndTakenInDotsPerInch)
+{
+    CScopeView* view = nullptr;
+    AddImage(Grey24(10, 10), {1, 1}, &view);
+    view->Image()->biXPelsPerMeter = 3780; // 96 dpi
+    view->SetImageModifiedFlag(false);
+
+    QString shown;
+    WhenDialogShows([&shown](QDialog* dialog) {
+        shown = dialog->findChild<QLineEdit*>(QStringLiteral("1039"))->text();
+        dialog->accept();
+    });
+    view->RunCommand(ID_IMAGE_DPI);
+    EXPECT_EQ(shown, QStringLiteral("96"));
+    EXPECT_FALSE(view->Flags() & CScopeView::FlagImageModified) << "confirmed without a change";
+    EXPECT_EQ(view->Image()->biXPelsPerMeter, 3780);
+
+    WhenDialogShows([](QDialog* dialog) {
+        dialog->findChild<QLineEdit*>(QStringLiteral("1039"))->setText(QStringLiteral("300"));
+        dialog->accept();
+    });
+    view->RunCommand(ID_IMAGE_DPI);
+    EXPECT_EQ(view->Image()->biXPelsPerMeter, 11811);
+    EXPECT_EQ(view->Image()->biYPelsPerMeter, 11811);
+    EXPECT_TRUE(view->Flags() & CScopeView::FlagImageModified);
+}
+
+TEST_F(ActiveViewTest, AResolutionOnlyChangesTheImageWhenItDiffers)
+{
+    LoadLengthUnits(QStringLiteral("/nonexistent/units.unit"));
+    CScopeView* view = nullptr;
+    AddImage(Grey24(10, 10), {1, 1}, &view);
+    view->SetImageModifiedFlag(false);
+    view->SetCalibration(view->Resolution() + DBL_EPSILON / 2);
+    EXPECT_FALSE(view->Flags() & CScopeView::FlagImageModified);
+
+    WhenDialogShows([](QDialog* dialog) { dialog->reject(); });
+    view->RunCommand(ID_IMAGE_RESOLUTION);
+    EXPECT_FALSE(view->Flags() & CScopeView::FlagImageModified);
+
+    // Typed in millimetres, kept in micrometres.
+    WhenDialogShows([](QDialog* dialog) {
+        auto* units = dialog->findChild<QComboBox*>(QStringLiteral("1143"));
+        units->setCurrentIndex(units->findText(QStringLiteral("(mm)"), Qt::MatchContains));
+        dialog->findChild<QLineEdit*>(QStringLiteral("1039"))->setText(QStringLiteral("0.002"));
+        dialog->accept();
+    });
+    view->RunCommand(ID_IMAGE_RESOLUTION);
+    EXPECT_DOUBLE_EQ(view->Resolution(), 2.0);
+    EXPECT_TRUE(view->Flags() & CScopeView::FlagImageModified);
+}
+
+// --- SER frames -------------------------------------------------------------------
+
+void PutInt32(QByteArray& bytes, int offset, std::int32_t value)
+{
+    for (int i = 0; i < 4; ++i)
+        bytes[offset + i] = char(std::uint32_t(value) >> (8 * i));
+}
+
+// A mono 8 x 8 movie whose frame i is filled with i + 1.
+QByteArray Movie(int count)
+{
+    QByteArray bytes(178, '\0');
+    std::memcpy(bytes.data(), "LUCAM-RECORDER", 14);
+    PutInt32(bytes, 26, 8);
+    PutInt32(bytes, 30, 8);
+    PutInt32(bytes, 34, 8);
+    PutInt32(bytes, 38, count);
+    for (int i = 0; i < count; ++i)
+        bytes.append(QByteArray(64, char(i + 1)));
+    return bytes;
+}
+
+// The SER entries as the SER reader fills them: a QFile open for reading and writing,
+// frames as 24-bit images whose first byte is the frame's fill byte.
+void InstallSerReader()
+{
+    ViewServices& services = ViewServicesTable();
+    services.readSerHeader = [](const QString& path, SerState* state) {
+        auto file = std::make_shared<QFile>(path);
+        if (!file->open(QIODevice::ReadWrite))
+            return -1;
+        const QByteArray header = file->read(178);
+        std::memcpy(state->header.data(), header.constData(), 178);
+        std::memcpy(&state->frameCount, header.constData() + 38, 4);
+        state->file = file;
+        return 0;
+    };
+    services.readSerFrame = [](SerState* state, int which) -> PackedDib* {
+        int index = which == 0 ? 0 : which == 1 ? state->currentFrame + 1 : state->currentFrame;
+        index = std::clamp(index, 0, state->frameCount - 1);
+        state->currentFrame = index;
+        auto* file = static_cast<QFile*>(state->file.get());
+        file->seek(178 + index * 64);
+        const QByteArray frame = file->read(64);
+        PackedDib* dib = DibCreate(8, 8, 24);
+        DibRow(dib, 0)[0] = std::uint8_t(frame.at(0));
+        return dib;
+    };
+    services.deleteSerFrames = [](SerState* state) {
+        return DeleteSerFrames(*static_cast<QFile*>(state->file.get()), *state);
+    };
+}
+
+TEST_F(ActiveViewTest, DeletingASerFrameAsksFirstAndShowsTheNextFrame)
+{
+    g_bAstronomy = true;
+    InstallSerReader();
+    QTemporaryDir dir;
+    auto write = [&dir](const QString& name, const QByteArray& bytes) {
+        const QString path = dir.filePath(name);
+        QFile file(path);
+        file.open(QIODevice::WriteOnly);
+        file.write(bytes);
+        return path;
+    };
+    int answer = IDNO;
+    QStringList asked;
+    const MessageBoxHandler previous = SetMessageBoxHandler([&](const MessageBoxRequest& r) {
+        asked << r.text;
+        return answer;
+    });
+
+    auto* single = new CSerFrame;
+    main.Add(single);
+    ASSERT_TRUE(single->View()->LoadFile(write(QStringLiteral("one.ser"), Movie(1))));
+    EXPECT_FALSE(Enabled(single->View(), ID_EDIT_DELETE)) << "one frame";
+
+    const QByteArray bytes = Movie(3);
+    const QString path = write(QStringLiteral("three.ser"), bytes);
+    auto* frame = new CSerFrame;
+    main.Add(frame);
+    CScopeView* view = frame->View();
+    ASSERT_TRUE(view->LoadFile(path));
+    ASSERT_TRUE(Enabled(view, ID_EDIT_DELETE));
+    view->RunCommand(ID_EDIT_DELETE);
+    EXPECT_EQ(asked, QStringList{Text(u"ids_pddeletesure")});
+    {
+        QFile file(path);
+        file.open(QIODevice::ReadOnly);
+        EXPECT_EQ(file.readAll(), bytes) << "declined: the file is unchanged";
+    }
+
+    answer = IDYES;
+    view->RunCommand(ID_EDIT_DELETE);
+    EXPECT_EQ(QFile(path).size(), 178 + 2 * 64);
+    EXPECT_EQ(DibRow(view->Image(), 0)[0], 2) << "the frame after the deleted one";
+    EXPECT_EQ(view->Ser().frameCount, 2);
+    EXPECT_EQ(frame->SeekSlider()->maximum(), 2);
+    EXPECT_EQ(frame->SeekSlider()->value(), 1);
+
+    SetMessageBoxHandler(previous);
+}
+
+} // namespace

@@ -1,0 +1,262 @@
+#include "ui/StatusBarMoreClick.h"
+
+#include "platform/CommandRouter.h"
+#include "platform/Dpi.h"
+#include "platform/Messages.h"
+#include "platform/PostedMessage.h"
+#include "ui/UiStyle.h"
+#include "ui/VisualManager.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStyle>
+#include <QStyleOption>
+
+// One pane: a sunken frame holding the icon and the text, with an optional
+// progress bar behind the text.
+class StatusBarPane : public QWidget
+{
+public:
+    explicit StatusBarPane(QWidget* parent) : QWidget(parent) {}
+
+    UINT id = 0;
+    UINT style = SBPS_NORMAL;
+    int width = 0;
+    QString text;
+    QIcon icon;
+    long progressCurrent = 0;
+    long progressTotal = 0;
+
+    QSize sizeHint() const override
+    {
+        const QFontMetrics metrics(font());
+        return {width, metrics.height() + DpiScaleY(6)};
+    }
+    QSize minimumSizeHint() const override { return {(style & SBPS_STRETCH) ? width : 0, sizeHint().height()}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        const QRect area = rect();
+        if (area.isEmpty())
+            return;
+        QPainter painter(this);
+        const VisualColors& colors = InstalledVisualManager().Colors();
+        if (style & SBPS_POPOUT) {
+            painter.setPen(colors.barDark.isValid() ? colors.barDark : palette().mid().color());
+            painter.drawRect(area.adjusted(0, 0, -1, -1));
+        }
+        QRect inner = area.adjusted(DpiScaleX(3), 1, -DpiScaleX(3), -1);
+        const QColor textColor = colors.faceText.isValid() ? colors.faceText : palette().windowText().color();
+        if (progressTotal > 0) {
+            const COLORREF dark = GetDarkStyleTextColor() != COLORREF(-1) ? kDarkProgressColor : COLORREF(-1);
+            const QColor bar = dark != COLORREF(-1) ? ToQColor(dark) : palette().highlight().color();
+            const long done = std::clamp(progressCurrent, 0L, progressTotal);
+            QRect filled = inner.adjusted(0, 1, 0, -1);
+            filled.setWidth(int(qint64(filled.width()) * done / progressTotal));
+            painter.fillRect(filled, bar);
+            // The text stays readable over the bar, centred on one line.
+            if (!text.isEmpty()) {
+                painter.setPen(textColor);
+                painter.drawText(inner, Qt::AlignCenter | Qt::TextSingleLine, text);
+            }
+            return;
+        }
+        if (!icon.isNull()) {
+            const int size = DpiScaleX(16);
+            const QRect iconRect(inner.left(), inner.top() + (inner.height() - size) / 2, size, size);
+            icon.paint(&painter, iconRect);
+            inner.setLeft(iconRect.right() + DpiScaleX(4));
+        }
+        painter.setPen(isEnabled() ? textColor : palette().color(QPalette::Disabled, QPalette::WindowText));
+        painter.drawText(inner, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
+                         fontMetrics().elidedText(text, Qt::ElideRight, inner.width()));
+    }
+};
+
+CMFCStatusBarMoreClick::CMFCStatusBarMoreClick(QWidget* parent) : QStatusBar(parent)
+{
+    setSizeGripEnabled(true);
+}
+
+CMFCStatusBarMoreClick::~CMFCStatusBarMoreClick() = default;
+
+QObject* CMFCStatusBarMoreClick::Owner() const
+{
+    return m_owner ? m_owner.data() : parent();
+}
+
+bool CMFCStatusBarMoreClick::SetIndicators(const std::vector<UINT>& ids)
+{
+    if (ids.empty())
+        return false;
+    for (StatusBarPane* pane : m_panes) {
+        removeWidget(pane);
+        delete pane;
+    }
+    m_panes.clear();
+    for (UINT id : ids) {
+        auto* pane = new StatusBarPane(this);
+        pane->id = id;
+        pane->setObjectName(QString::number(id));
+        m_panes.push_back(pane);
+        addWidget(pane);
+        pane->show();
+    }
+    return true;
+}
+
+int CMFCStatusBarMoreClick::CommandToIndex(UINT id) const
+{
+    for (std::size_t i = 0; i < m_panes.size(); ++i)
+        if (m_panes[i]->id == id)
+            return int(i);
+    return -1;
+}
+
+UINT CMFCStatusBarMoreClick::GetItemID(int index) const
+{
+    return index >= 0 && index < GetCount() ? m_panes[std::size_t(index)]->id : 0;
+}
+
+QWidget* CMFCStatusBarMoreClick::PaneWidget(int index) const
+{
+    return index >= 0 && index < GetCount() ? m_panes[std::size_t(index)] : nullptr;
+}
+
+void CMFCStatusBarMoreClick::SetPaneInfo(int index, UINT id, UINT style, int width)
+{
+    if (index < 0 || index >= GetCount())
+        return;
+    StatusBarPane* pane = m_panes[std::size_t(index)];
+    pane->id = id;
+    pane->setObjectName(QString::number(id));
+    pane->style = style;
+    pane->width = width;
+    removeWidget(pane);
+    if (style & SBPS_STRETCH) {
+        pane->setMinimumWidth(width);
+        pane->setMaximumWidth(QWIDGETSIZE_MAX);
+        insertWidget(index, pane, 1);
+    } else {
+        pane->setFixedWidth(width);
+        insertWidget(index, pane, 0);
+    }
+    pane->show();
+}
+
+UINT CMFCStatusBarMoreClick::GetPaneStyle(int index) const
+{
+    return index >= 0 && index < GetCount() ? m_panes[std::size_t(index)]->style : 0;
+}
+
+int CMFCStatusBarMoreClick::GetPaneWidth(int index) const
+{
+    return index >= 0 && index < GetCount() ? m_panes[std::size_t(index)]->width : 0;
+}
+
+void CMFCStatusBarMoreClick::SetPaneText(int index, const QString& text)
+{
+    if (index < 0 || index >= GetCount())
+        return;
+    StatusBarPane* pane = m_panes[std::size_t(index)];
+    if (pane->text == text)
+        return;
+    pane->text = text;
+    pane->update();
+}
+
+QString CMFCStatusBarMoreClick::GetPaneText(int index) const
+{
+    return index >= 0 && index < GetCount() ? m_panes[std::size_t(index)]->text : QString();
+}
+
+void CMFCStatusBarMoreClick::SetPaneTextById(UINT id, const QString& text)
+{
+    SetPaneText(CommandToIndex(id), text);
+}
+
+QString CMFCStatusBarMoreClick::PaneTextById(UINT id) const
+{
+    return GetPaneText(CommandToIndex(id));
+}
+
+void CMFCStatusBarMoreClick::SetPaneIcon(int index, const QIcon& icon)
+{
+    if (index < 0 || index >= GetCount())
+        return;
+    StatusBarPane* pane = m_panes[std::size_t(index)];
+    pane->icon = icon;
+    pane->update();
+}
+
+QIcon CMFCStatusBarMoreClick::GetPaneIcon(int index) const
+{
+    return index >= 0 && index < GetCount() ? m_panes[std::size_t(index)]->icon : QIcon();
+}
+
+bool CMFCStatusBarMoreClick::HasPaneIcon(int index) const
+{
+    return !GetPaneIcon(index).isNull();
+}
+
+void CMFCStatusBarMoreClick::SetPaneProgress(int index, long current, long total)
+{
+    if (index < 0 || index >= GetCount())
+        return;
+    StatusBarPane* pane = m_panes[std::size_t(index)];
+    pane->progressCurrent = current;
+    pane->progressTotal = total;
+    pane->update();
+}
+
+void CMFCStatusBarMoreClick::OnUpdateCmdUI(const std::function<bool(CommandUi&)>& update)
+{
+    for (StatusBarPane* pane : m_panes) {
+        CommandUi ui(pane->id);
+        // A pane that no window updates stays enabled with its text.
+        if (!update || !update(ui)) {
+            pane->setEnabled(true);
+            continue;
+        }
+        pane->setEnabled(ui.IsEnabled());
+        if (ui.TextSet() && pane->text != ui.Text()) {
+            pane->text = ui.Text();
+            pane->update();
+        }
+    }
+}
+
+int CMFCStatusBarMoreClick::HitTest(const QPoint& point) const
+{
+    for (std::size_t i = 0; i < m_panes.size(); ++i)
+        if (m_panes[i]->isVisible() && m_panes[i]->geometry().contains(point))
+            return int(i);
+    return -1;
+}
+
+void CMFCStatusBarMoreClick::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::RightButton) {
+        QStatusBar::mouseReleaseEvent(event);
+        return;
+    }
+    const QPoint point = event->position().toPoint();
+    const int index = HitTest(point);
+    if (index < 0)
+        return;
+    const LPARAM where = LPARAM((std::uint32_t(point.y() & 0xFFFF) << 16) | std::uint32_t(point.x() & 0xFFFF));
+    if (QObject* owner = Owner())
+        PostMessage(owner, wm::StatusPaneRightClick, WPARAM(GetItemID(index)), where);
+}
+
+void CMFCStatusBarMoreClick::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    const int index = event->button() == Qt::LeftButton ? HitTest(event->position().toPoint()) : -1;
+    if (index < 0) {
+        QStatusBar::mouseDoubleClickEvent(event);
+        return;
+    }
+    if (QObject* owner = Owner())
+        SendMessage(owner, WM_COMMAND, WPARAM(GetItemID(index)));
+}

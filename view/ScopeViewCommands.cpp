@@ -1,0 +1,500 @@
+// The view's command handlers: Cut, Copy, Paste and Delete, the measurement kinds
+// and their toolbar groups, the drawing order, the resolution and DPI of the image,
+// the 100 % commands, and the predicates that tell what the view allows now.
+
+#include "view/ScopeView.h"
+
+#include "app/BrandInfo.h"
+#include "app/LiveFrameAccess.h"
+#include "app/Magnifications.h"
+#include "app/dialogs/DpiDlg.h"
+#include "app/dialogs/ResDlg.h"
+#include "measure/settings/LengthUnitTable.h"
+#include "measure/settings/MeasureSettings.h"
+#include "platform/MessageBox.h"
+#include "platform/Messages.h"
+#include "res/CommandIds.h"
+#include "ui/DibMimeData.h"
+#include "ui/Texts.h"
+#include "view/MouseMode.h"
+#include "view/SaveServices.h"
+#include "view/ScopeFrame.h"
+#include "view/VideoFrame.h"
+#include "view/ViewTools.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QImage>
+#include <QMimeData>
+#include <QSlider>
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <memory>
+
+namespace {
+
+struct MeasurementCommand
+{
+    UINT id;
+    int kind;
+};
+
+// One command per measurement kind.
+constexpr MeasurementCommand kMeasurementCommands[] = {
+    {ID_MEASURE_OBJECT_SELECT, 1},
+    {ID_MEASURE_POINT, 2},
+    {ID_MEASURE_ANGLE_3POINTS, 3},
+    {ID_MEASURE_ANGLE_4POINTS, 4},
+    {ID_MEASURE_LINE, 5},
+    {ID_MEASURE_RECT_2POINTS, 6},
+    {ID_MEASURE_ELLIPSE_2POINTS, 7},
+    {ID_MEASURE_POLYGON_MULTIPOINT, 8},
+    {ID_MEASURE_TEXT, 9},
+    {ID_MEASURE_PARALLEL_4POINTS, 10},
+    {ID_MEASURE_VERTICAL_4POINTS, 11},
+    {ID_MEASURE_ARC, 12},
+    {ID_MEASURE_CIRCLE_CENTER_RADIUS, 13},
+    {ID_MEASURE_CIRCLE_2POINTS, 14},
+    {ID_MEASURE_CIRCLE_3POINTS, 15},
+    {ID_MEASURE_ANNULUS_CENTER_RADIUS, 16},
+    {ID_MEASURE_ANNULUS_3POINTS, 17},
+    {ID_MEASURE_VERTICAL_3POINTS, 18},
+    {ID_MEASURE_LINE_VERTICAL, 19},
+    {ID_MEASURE_LINE_HORIZONTAL, 20},
+    {ID_MEASURE_TWO_CIRCLES_3POINTS, 21},
+    {ID_MEASURE_TWO_CIRCLES_CENTER_RADIUS, 22},
+    {ID_MEASURE_PARALLEL_8POINTS, 23},
+    {ID_MEASURE_CURVE_RANDOM, 24},
+    {ID_MEASURE_CURVE_MULTIPOINT, 25},
+    {ID_MEASURE_ARROW, 26},
+    {ID_MEASURE_LINE3P, 27},
+    {ID_MEASURE_LINE3P_VERTICAL, 28},
+    {ID_MEASURE_LINE3P_HORIZONTAL, 29},
+    {ID_MEASURE_LINE_MULTIPOINT, 30},
+    {ID_MEASURE_ELLIPSE_5POINTS, 31},
+    {ID_MEASURE_ELLIPSE_3POINTS, 32},
+    {ID_MEASURE_RECT_3POINTS, 33},
+    {ID_MEASURE_POLYGON_RANDOM, 34},
+    {ID_MEASURE_PROFILE_DEGREE, 35},
+    {ID_MEASURE_CIRCLE_HOLLOWNESS, 36},
+    {ID_MEASURE_POLYGON_HOLLOWNESS, 37},
+    {ID_MEASURE_FLATNESS_RATIO, 38},
+    {ID_MEASURE_PARALLEL, 39},
+    {ID_MEASURE_PARALLEL_3POINTS, 40},
+    {ID_MEASURE_VERTICAL, 41},
+};
+
+struct MeasurementGroup
+{
+    UINT id;
+    std::initializer_list<int> kinds;
+};
+
+// The main toolbar's group buttons and the kinds each stands for.
+const MeasurementGroup kMeasurementGroups[] = {
+    {ID_MEASURE_ANGLE_MENU, {3, 4}},
+    {ID_MEASURE_RECT_MENU, {6, 33}},
+    {ID_MEASURE_ELLIPSE_MENU, {7, 31, 32}},
+    {ID_MEASURE_POLYGON_MENU, {8, 34}},
+    {ID_MEASURE_CIRCLE_MENU, {13, 14, 15}},
+    {ID_MEASURE_ANNULUS_MENU, {16, 17}},
+    {ID_MEASURE_VERTICAL_MENU, {11, 18, 41}},
+    {ID_MEASURE_TWO_CIRCLES_MENU, {21, 22}},
+    {ID_MEASURE_PARALLEL_MENU, {10, 23, 39, 40}},
+    {ID_MEASURE_CURVE_MENU, {24, 25}},
+};
+
+constexpr int kTemplateKind = 42;
+constexpr double kMetresPerInch = 0.0254;
+constexpr double kMicrometresPerMetre = 1e6;
+
+// Dots per inch and pixels per metre, each rounded to the nearest whole number and
+// held within the 32-bit range the image header and the dialog keep.
+std::int32_t RoundToInt32(double value)
+{
+    if (!(value > 0))
+        return 0;
+    if (value >= double(std::numeric_limits<std::int32_t>::max()))
+        return std::numeric_limits<std::int32_t>::max();
+    return std::int32_t(std::lround(value));
+}
+std::int32_t DotsPerInch(std::int32_t pixelsPerMetre) { return RoundToInt32(pixelsPerMetre * kMetresPerInch); }
+std::int32_t PixelsPerMetre(std::int32_t dotsPerInch) { return RoundToInt32(dotsPerInch / kMetresPerInch); }
+
+// The part of a bottom-up image under a rectangle of top-down image rows, as a new
+// image with the same bit count and colour table; null when the rectangle holds no
+// pixel or memory runs out.
+PackedDib* CopyDibRect(const PackedDib* dib, const QRect& rect)
+{
+    const QRect inside = rect & QRect(0, 0, dib->biWidth, std::abs(dib->biHeight));
+    if (inside.isEmpty())
+        return nullptr;
+    PackedDib* part = DibCreate(inside.width(), inside.height(), dib->biBitCount, DibColorTableSize(dib));
+    if (!part)
+        return nullptr;
+    if (const std::uint32_t colours = DibColorTableSize(dib))
+        std::memcpy(DibColorTable(part), DibColorTable(dib), colours * sizeof(RGBQUAD));
+    part->biXPelsPerMeter = dib->biXPelsPerMeter;
+    part->biYPelsPerMeter = dib->biYPelsPerMeter;
+    const int bits = DibStorageBits(dib->biBitCount);
+    for (int y = 0; y < inside.height(); ++y) {
+        const std::uint8_t* from = DibRow(dib, inside.top() + y);
+        std::uint8_t* to = DibRow(part, y);
+        if (bits % 8 == 0) {
+            std::memcpy(to, from + std::size_t(inside.left()) * std::size_t(bits / 8),
+                        std::size_t(inside.width()) * std::size_t(bits / 8));
+            continue;
+        }
+        // 1 and 4 bits: pixel by pixel, most significant bits first.
+        const int perByte = 8 / bits;
+        const unsigned mask = (1u << bits) - 1;
+        for (int x = 0; x < inside.width(); ++x) {
+            const int sx = inside.left() + x;
+            const unsigned value = (from[sx / perByte] >> (8 - bits * (sx % perByte + 1))) & mask;
+            to[x / perByte] |= std::uint8_t(value << (8 - bits * (x % perByte + 1)));
+        }
+    }
+    return part;
+}
+
+// The resolution dialog's choices: the defined length units after the pixel and the
+// calibrated magnifications. The dialog counts in micrometres, the unit table in
+// units per metre.
+ResolutionChoices CurrentResolutionChoices()
+{
+    ResolutionChoices choices;
+    const int defined = DefinedUnitCount();
+    for (int i = 1; i < defined; ++i) {
+        const LengthUnit& unit = LengthUnitTable[std::size_t(i)];
+        if (unit.used && unit.factor > 0)
+            choices.units.append({unit.name, unit.abbreviation, kMicrometresPerMetre / unit.factor});
+    }
+    for (const MagEntry& entry : Magnifications()) {
+        if (entry.name[0] && entry.resolution > 0)
+            choices.magnifications.append({QString::fromUtf16(entry.name), entry.resolution});
+    }
+    choices.decimalPlaces = MeasureOptions().decimals;
+    return choices;
+}
+
+} // namespace
+
+// --- Predicates ----------------------------------------------------------------
+
+bool CScopeView::CanProcessImage() const
+{
+    return CanEditImage() && !DibIsHighDepth(m_image->biBitCount);
+}
+
+bool CScopeView::CanSegment() const
+{
+    const ViewServices& services = ViewServicesTable();
+    if (services.isSegmenting && services.isSegmenting(this))
+        return true;
+    return !m_dialogs.manualCount && m_image
+           && (m_image->biBitCount == 24 || DibIsHighDepth(m_image->biBitCount));
+}
+
+// --- Registration --------------------------------------------------------------
+
+void CScopeView::RegisterEditCommands()
+{
+    OnCommand(ID_EDIT_CUT, [this] { OnEditCut(); });
+    OnCommand(ID_EDIT_COPY, [this] { OnEditCopy(); });
+    OnCommand(ID_EDIT_PASTE, [this] { OnEditPaste(); });
+    OnCommand(ID_EDIT_DELETE, [this] { OnEditDelete(); });
+    OnUpdateCommand(ID_EDIT_CUT, [this](CommandUi& ui) { ui.Enable(CanCutOrDelete()); });
+    OnUpdateCommand(ID_EDIT_COPY, [this](CommandUi& ui) { ui.Enable(CanCopy()); });
+    OnUpdateCommand(ID_EDIT_PASTE, [this](CommandUi& ui) { ui.Enable(CanPaste()); });
+    OnUpdateCommand(ID_EDIT_DELETE, [this](CommandUi& ui) {
+        if (m_kind == ViewKindSer)
+            ui.Enable(m_serState.file && m_serState.frameCount >= 2);
+        else
+            ui.Enable(CanCutOrDelete());
+    });
+
+    OnCommand(ID_IMAGE_RESOLUTION, [this] { OnImageResolution(); });
+    OnCommand(ID_IMAGE_DPI, [this] { OnImageDpi(); });
+    OnUpdateCommand(ID_IMAGE_RESOLUTION, [this](CommandUi& ui) { ui.Enable(CanEditImage()); });
+    OnUpdateCommand(ID_IMAGE_DPI, [this](CommandUi& ui) { ui.Enable(CanEditImage()); });
+
+    // Processing commands the image processing carries out, enabled here.
+    for (UINT id : {ID_IMAGE_COLOR_QUANTIZE, ID_IMAGE_FILTER_COLOR, ID_IMAGE_INVERT, ID_IMAGE_FLIP_HORIZONTAL,
+                    ID_IMAGE_FLIP_VERTICAL})
+        OnUpdateCommand(id, [this](CommandUi& ui) { ui.Enable(CanEditImage()); });
+
+    // The other 100 % commands: the zoom menu's and Ctrl+1.
+    for (UINT id : {ID_ZOOM_100, ID_ZOOM_KEY_100})
+        OnCommand(id, [this] { if (HasContent()) SetZoomPercent(100); });
+}
+
+void CScopeView::RegisterMeasurementCommands()
+{
+    for (const MeasurementCommand& c : kMeasurementCommands) {
+        OnCommand(c.id, [this, kind = c.kind] { ChooseMeasurementKind(kind); });
+        OnUpdateCommand(c.id, [this, kind = c.kind](CommandUi& ui) {
+            ui.Enable(CanChooseMeasurementKind(kind));
+            ui.SetCheck(m_mouseMode == MouseModeTool && g_currentShapeKind == kind ? 1 : 0);
+        });
+    }
+    for (const MeasurementGroup& g : kMeasurementGroups) {
+        OnUpdateCommand(g.id, [this, kinds = std::vector<int>(g.kinds)](CommandUi& ui) {
+            ui.Enable(HasImageOrSource());
+            ui.SetCheck(std::find(kinds.begin(), kinds.end(), g_currentShapeKind) != kinds.end() ? 1 : 0);
+        });
+    }
+
+    OnCommand(ID_MEASURE_SCALE_BAR, [this] { OnScaleBar(); });
+    OnUpdateCommand(ID_MEASURE_SCALE_BAR, [this](CommandUi& ui) { ui.Enable(!g_bAstronomy && HasImageOrSource()); });
+
+    const std::pair<UINT, int> zOrder[] = {{ID_LAYER_ORDER_TOP, ZOrderTop},
+                                           {ID_LAYER_ORDER_BOTTOM, ZOrderBottom},
+                                           {ID_LAYER_ORDER_UP, ZOrderUp},
+                                           {ID_LAYER_ORDER_DOWN, ZOrderDown}};
+    for (const auto& [id, step] : zOrder) {
+        OnCommand(id, [this, step = step] {
+            if (HasActiveLayer() && LayerTools().zOrder)
+                LayerTools().zOrder(&m_layerSet, step);
+        });
+        OnUpdateCommand(id, [this](CommandUi& ui) {
+            const LayerToolHooks& layers = LayerTools();
+            ui.Enable(HasActiveLayer() && layers.hasOneSelectedObject && layers.hasOneSelectedObject(&m_layerSet));
+        });
+    }
+}
+
+// --- Measurement kinds ---------------------------------------------------------
+
+bool CScopeView::CanChooseMeasurementKind(int kind) const
+{
+    if (!HasImageOrSource())
+        return false;
+    if (kind == kShapeKindSelect)
+        return LayerSetLayerTotal(&m_layerSet) >= 1;
+    return !m_layerSet.imageRect.IsEmpty();
+}
+
+void CScopeView::ChooseMeasurementKind(int kind)
+{
+    if (!HasImageOrSource())
+        return;
+    if (kind == kShapeKindSelect && LayerSetLayerTotal(&m_layerSet) < 1)
+        return;
+    m_splitStroke = false;
+    // Only this view changes its mode; the process-wide mode is what new views take.
+    g_mouseMode = m_mouseMode = MouseModeTool;
+    g_currentShapeKind = kind;
+    if (LayerTools().resetToolState)
+        LayerTools().resetToolState(kind == kTemplateKind);
+    if (kind == kShapeKindSelect && LayerSetCurrentLayer(&m_layerSet) == -1)
+        LayerSetMakeLayerCurrent(&m_layerSet, 0);
+    viewport()->update();
+}
+
+void CScopeView::OnScaleBar()
+{
+    if (g_bAstronomy || !HasImageOrSource())
+        return;
+    // The image pixel under the centre of the window.
+    const QSize client = ClientSize();
+    const QPoint scroll = ScrollPosition();
+    const QRect display = GetImageDisplayRect();
+    const ZoomRatio zoom = DisplayZoom();
+    const QPoint centre((client.width() / 2 + scroll.x() - display.left()) * zoom.den / zoom.num,
+                        (client.height() / 2 + scroll.y() - display.top()) * zoom.den / zoom.num);
+    if (LayerTools().addScalebar)
+        LayerTools().addScalebar(&m_layerSet, centre);
+    if (LayerSetLayerTotal(&m_layerSet) >= 1)
+        ChooseMeasurementKind(kShapeKindSelect);
+    viewport()->update();
+}
+
+// --- Edit commands ---------------------------------------------------------------
+
+bool CScopeView::CanCutOrDelete() const
+{
+    if (!HasActiveLayer())
+        return false;
+    const int current = LayerSetCurrentLayer(&m_layerSet);
+    return !LayerSetGetLayer(&m_layerSet, current) || !LayerSetSelectionEmpty(&m_layerSet);
+}
+
+bool CScopeView::CanCopy() const
+{
+    if (IsVideoViewKind(m_kind)) {
+        const auto* video = qobject_cast<const CVideoFrame*>(m_frame);
+        const LiveFrameAccess& live = LiveFrameHooks();
+        return video && video->CaptureHandle() && !m_frame->IsCaptureBusy() && live.canGrab && live.canGrab(m_frame);
+    }
+    if (g_bAstronomy || !HasActiveLayer())
+        return m_image != nullptr;
+    const int current = LayerSetCurrentLayer(&m_layerSet);
+    return !LayerSetGetLayer(&m_layerSet, current) || !LayerSetSelectionEmpty(&m_layerSet);
+}
+
+bool CScopeView::CanPaste() const
+{
+    const LayerToolHooks& layers = LayerTools();
+    const bool available = layers.clipboardHasObjects && layers.clipboardHasObjects();
+    if (g_bAstronomy || !HasActiveLayer())
+        return LayerSetLayerTotal(&m_layerSet) == 0 && available;
+    return LayerSetGetLayer(&m_layerSet, LayerSetCurrentLayer(&m_layerSet)) && available;
+}
+
+void CScopeView::OnEditCut()
+{
+    if (!HasActiveLayer())
+        return;
+    if (LayerTools().deleteSelection)
+        LayerTools().deleteSelection(&m_layerSet, true);
+    RefreshLineProfile();
+}
+
+void CScopeView::OnEditDelete()
+{
+    if (m_kind == ViewKindSer) {
+        if (!m_serState.file || m_serState.frameCount < 2)
+            return;
+        if (AfxMessageBox(Text(u"ids_pddeletesure"), MB_YESNO | MB_ICONQUESTION) != IDYES)
+            return;
+        const ViewServices& services = ViewServicesTable();
+        if (!services.deleteSerFrames || !services.deleteSerFrames(&m_serState))
+            return;
+        m_frame->ShowSeekSlider(m_serState.frameCount);
+        OnNextSerFrame();
+        return;
+    }
+    if (!HasActiveLayer())
+        return;
+    if (LayerTools().deleteSelection)
+        LayerTools().deleteSelection(&m_layerSet, false);
+    RefreshLineProfile();
+}
+
+void CScopeView::OnEditCopy()
+{
+    if (HasActiveLayer()) {
+        if (LayerTools().copySelection)
+            LayerTools().copySelection(&m_layerSet);
+        return;
+    }
+    CopyImageToClipboard();
+}
+
+void CScopeView::CopyImageToClipboard()
+{
+    const PackedDib* source = m_image.get();
+    DibHandle grabbed;
+    if (IsVideoViewKind(m_kind)) {
+        // A frame grabbed for this copy, in the camera pane's capture format.
+        const LiveSaveHooks& live = LiveSaveHooksTable();
+        if (!CanCopy() || !live.grabLiveFrame)
+            return;
+        const int format = live.captureFormat ? live.captureFormat(m_frame) : 0;
+        grabbed.reset(live.grabLiveFrame(m_frame, format, false, nullptr));
+        source = grabbed.get();
+    }
+    if (!source)
+        return;
+    QRect part(0, 0, source->biWidth, std::abs(source->biHeight));
+    if (m_flags & FlagSelection) {
+        const QRect selection = GetSelectionRect();
+        // A live selection counts only while it lies within the frame.
+        if (IsImageViewKind(m_kind) || part.contains(selection))
+            part &= selection;
+    }
+    CopyDibRectToClipboard(source, part);
+}
+
+void CScopeView::OnEditPaste()
+{
+    if (!g_bAstronomy && HasActiveLayer()) {
+        if (LayerTools().paste)
+            LayerTools().paste(&m_layerSet);
+        RefreshLineProfile();
+        return;
+    }
+    if (LayerSetLayerTotal(&m_layerSet) > 0)
+        return;
+    LayerSetAddDefaultLayer(&m_layerSet);
+    if (LayerSetCurrentLayer(&m_layerSet) != -1 && LayerTools().paste)
+        LayerTools().paste(&m_layerSet);
+    RefreshLineProfile();
+    if (HasContent() && LayerSetLayerTotal(&m_layerSet) > 0) {
+        // The pasted objects are ready to be moved: object selection in drawing mode.
+        g_mouseMode = m_mouseMode = MouseModeTool;
+        g_currentShapeKind = kShapeKindSelect;
+        if (LayerTools().resetToolState)
+            LayerTools().resetToolState(false);
+        if (LayerSetCurrentLayer(&m_layerSet) == -1)
+            LayerSetMakeLayerCurrent(&m_layerSet, 0);
+        viewport()->update();
+    }
+}
+
+bool CopyDibRectToClipboard(const PackedDib* dib, const QRect& rect)
+{
+    if (!dib)
+        return false;
+    DibHandle part(CopyDibRect(dib, rect));
+    if (!part)
+        return false;
+    auto data = std::make_unique<QMimeData>();
+    if (!SetDibMimeData(data.get(), part.get()))
+        return false;
+    // The picture in Qt's own form as well, for programs that do not read BMP; deep
+    // images have none.
+    const QImage picture = QImage::fromData(data->data(kDibMimeType), "BMP");
+    if (!picture.isNull())
+        data->setImageData(picture);
+    QApplication::clipboard()->setMimeData(data.release());
+    return true;
+}
+
+// --- Resolution and DPI ------------------------------------------------------------
+
+void CScopeView::OnImageResolution()
+{
+    if (!CanEditImage())
+        return;
+    CResDlg dialog(Resolution(), CurrentResolutionChoices(), this);
+    if (dialog.DoModal() != IDOK)
+        return;
+    if (std::fabs(dialog.Value() - Resolution()) >= DBL_EPSILON)
+        SetCalibration(dialog.Value());
+}
+
+void CScopeView::OnImageDpi()
+{
+    if (!CanEditImage())
+        return;
+    // The header keeps pixels per metre; the dialog shows and takes dots per inch.
+    const std::int32_t shown = DotsPerInch(m_image->biXPelsPerMeter);
+    CDpiDlg dialog(shown, this);
+    if (dialog.DoModal() != IDOK || dialog.Value() == shown)
+        return;
+    const std::int32_t pixelsPerMetre = PixelsPerMetre(dialog.Value());
+    m_image->biXPelsPerMeter = pixelsPerMetre;
+    m_image->biYPelsPerMeter = pixelsPerMetre;
+    SetImageModifiedFlag(true);
+}
+
+// --- SER frames ---------------------------------------------------------------------
+
+void CScopeView::OnNextSerFrame()
+{
+    const ViewServices& services = ViewServicesTable();
+    if (m_kind != ViewKindSer || !services.readSerFrame)
+        return;
+    if (PackedDib* frame = services.readSerFrame(&m_serState, 1)) {
+        m_image.reset(frame);
+        UpdateAfterImageChange(0);
+    }
+    if (QSlider* slider = m_frame->SeekSlider())
+        slider->setValue(m_serState.currentFrame + 1);
+    PostMessage(window(), wm::SerFramePosition, WPARAM(m_serState.currentFrame), LPARAM(m_serState.frameCount));
+}
