@@ -398,6 +398,8 @@ void CDbFrame::closeEvent(QCloseEvent* e)
     if (CurrentDbFrame == this)
         CurrentDbFrame = nullptr;
     SaveState();
+    // The connection may end before the window is deleted: its statement goes now.
+    m_recordset.reset();
     e->accept();
 }
 
@@ -772,7 +774,8 @@ void CDbFrame::QueryCounts(const DbStatement* clause)
 
 void CDbFrame::OnQuery(bool keepPage)
 {
-    if (!CurrentDb || !CurrentDb->IsOpen())
+    // A closed window waiting for its deletion queries nothing.
+    if (!CurrentDb || !CurrentDb->IsOpen() || CurrentDbFrame != this)
         return;
     QueryCounts(nullptr);
     DbSearchState state;

@@ -37,6 +37,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMdiSubWindow>
+#include <QPointer>
 
 namespace {
 
@@ -378,6 +379,16 @@ TEST_P(DbBrowserTest, PagesGoToAndTheStatusPanes)
     Frame()->GoToPage(1);
     EXPECT_EQ(Frame()->Page(), 2);
     EXPECT_TRUE(boxes.Boxes().empty()) << boxes.Texts().join('\n').toStdString();
+
+    // Disconnecting ends the connection before the closed window is deleted: the
+    // window has let go of its statement by then.
+    const QPointer<CDbFrame> frame = Frame();
+    OnDbDisconnect();
+    ASSERT_TRUE(frame);
+    EXPECT_FALSE(frame->RecordsetOpen());
+    PostMessage(frame, wm::DbRequery, 0);
+    Settle();
+    EXPECT_FALSE(frame);
 }
 
 TEST_P(DbBrowserTest, SearchesNumbersDatesAndTexts)
