@@ -377,7 +377,7 @@ void CScopeRuler::mousePressEvent(QMouseEvent* event)
         m_dragPosition = GridLinePositions().at(std::size_t(hit));
         m_view->BeginGridLineDrag(ToScreen(m_dragPosition), vertical);
     }
-    grabMouse();
+    // The press grabs the mouse for this ruler until the release.
     update();
 }
 
@@ -404,7 +404,6 @@ void CScopeRuler::mouseReleaseEvent(QMouseEvent* event)
 
 void CScopeRuler::EndDrag(bool)
 {
-    releaseMouse();
     m_dragging = false;
     m_view->PlaceGridLine(ToScreen(m_dragPosition), m_dragIndex, m_orientation == Horizontal);
     update();
