@@ -306,7 +306,8 @@ void CScopeRuler::DrawMarkers(QPainter& painter)
         return;
     const int R = CScopeFrame::RulerThickness();
     const bool horizontal = m_orientation == Horizontal;
-    DrawMarker(painter, horizontal ? R : -4);
+    // The inner start: centred on R along the top, hanging from y = -4 down the left.
+    DrawMarker(painter, horizontal ? R : -4 + DpiScaleY(16) / 2);
     if (m_dragging)
         DrawMarker(painter, m_dragPosition);
     for (int p : GridLinePositions())

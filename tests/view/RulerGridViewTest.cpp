@@ -10,8 +10,10 @@
 #include "platform/MessageBox.h"
 #include "platform/ProfileStore.h"
 #include "tests/support/TestEnvironment.h"
+#include "ui/ColorButton.h"
 #include "ui/Texts.h"
 #include "view/GridDialogs.h"
+#include "view/GridPresetManager.h"
 #include "view/GridPresets.h"
 #include "view/ImageFrame.h"
 #include "view/ScopeRuler.h"
@@ -19,6 +21,9 @@
 #include "view/VideoFrame.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QTemporaryDir>
+#include <QTreeWidget>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -316,6 +321,98 @@ TEST_F(RulerGridViewTest, LiveLinesAddTheRegionOrigin)
     Drag(view, true, CScopeFrame::RulerThickness(), RulerAt(view, true, 50));
     ASSERT_EQ(view->GridLines().size(), 1u);
     EXPECT_EQ(view->GridLines()[0].position, 150);
+}
+
+TEST_F(RulerGridViewTest, PresetManager)
+{
+    const std::vector<GridPreset> three = {{"a", {GridLine{1, 10, 0.0}}}, {"b", {}}, {"c", {}}};
+    CGridManDlg dialog(three);
+    dialog.show();
+    ProcessEvents();
+    ASSERT_EQ(dialog.List()->topLevelItemCount(), 3);
+    EXPECT_EQ(dialog.List()->topLevelItem(2)->text(0), "3");
+    auto select = [&](int row) {
+        dialog.List()->clearSelection();
+        dialog.List()->topLevelItem(row)->setSelected(true);
+    };
+    auto names = [&] {
+        QStringList n;
+        for (const GridPreset& p : dialog.Presets())
+            n << p.name;
+        return n;
+    };
+    // Up on the first row and Down on the last: enabled, nothing changes.
+    select(0);
+    EXPECT_TRUE(dialog.findChild<QPushButton*>("1346")->isEnabled());
+    dialog.MoveUp();
+    select(2);
+    EXPECT_TRUE(dialog.findChild<QPushButton*>("1350")->isEnabled());
+    dialog.MoveDown();
+    EXPECT_EQ(names(), (QStringList{"a", "b", "c"}));
+    select(0);
+    dialog.MoveDown();
+    EXPECT_EQ(names(), (QStringList{"b", "a", "c"}));
+    EXPECT_EQ(dialog.List()->selectedItems().value(0)->text(1), "a");
+
+    // Rename refuses the factory-settings text and another preset's name.
+    for (const QString& refused : {Text(u"ids_fset"), QString("c")}) {
+        m_boxes.clear();
+        CGridPresetRenameDlg rename(dialog.Presets(), 0);
+        rename.show();
+        rename.NameEdit()->setText(refused);
+        rename.accept();
+        EXPECT_TRUE(rename.isVisible()) << refused.toStdString();
+        EXPECT_EQ(m_boxes, QStringList{Text(u"ids_errsamename")});
+    }
+    CGridPresetRenameDlg same(dialog.Presets(), 0);
+    same.show();
+    same.accept(); // its own name, unchanged
+    EXPECT_FALSE(same.isVisible());
+
+    // Import reports damaged and missing files; export then import round-trips.
+    QTemporaryDir dir;
+    QFile bad(dir.filePath("bad.grid"));
+    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+    bad.write(QByteArray(40, 'x'));
+    bad.close();
+    m_boxes.clear();
+    dialog.Import(dir.filePath("bad.grid"));
+    dialog.Import(dir.filePath("missing.grid"));
+    EXPECT_EQ(m_boxes, (QStringList{Text(u"ids_errfileformat"), Text(u"ids_erropenfile")}));
+    EXPECT_TRUE(dialog.Presets().empty());
+    ASSERT_EQ(WriteGridPresets(dir.filePath("good.grid"), three), 0);
+    dialog.Import(dir.filePath("good.grid"));
+    EXPECT_EQ(names(), (QStringList{"a", "b", "c"}));
+    select(1);
+    dialog.Remove();
+    EXPECT_EQ(names(), (QStringList{"a", "c"}));
+    EXPECT_FALSE(dialog.findChild<QPushButton*>("1340")->isEnabled());
+}
+
+TEST_F(RulerGridViewTest, GridPageApplyRepaintsWithTheNewPen)
+{
+    CScopeView* view = NewView(300, 200);
+    view->DivideGrid(50, 0.0);
+    ProcessEvents();
+    const QRect d = view->GetImageDisplayRect();
+    EXPECT_TRUE(IsRed(Grab(view->viewport()).pixel(d.left() + 50, d.top() + 10)));
+
+    CGridPage page;
+    page.StyleBox()->setCurrentIndex(0);
+    page.WidthBox()->setCurrentIndex(2); // width 3
+    page.GridColor()->SetColor(RGB(0, 0, 255));
+    EXPECT_TRUE(page.IsModified());
+    page.OnApply(&main);
+    EXPECT_EQ(AppProfile().GetInt(kRuler, "clrGrid", -1), int(RGB(0, 0, 255)));
+    EXPECT_EQ(AppProfile().GetInt(kRuler, "GridStyle", -1), 0);
+    EXPECT_EQ(AppProfile().GetInt(kRuler, "GridPixel", -1), 3);
+    ProcessEvents();
+    const QImage shown = Grab(view->viewport());
+    for (int dx : {-1, 0, 1})
+        EXPECT_EQ(shown.pixel(d.left() + 50 + dx, d.top() + 10), qRgb(0, 0, 255)) << dx;
+    page.WidthBox()->setCurrentIndex(0);
+    page.OnApply(nullptr);
+    EXPECT_EQ(g_viewSettings.gridPixel, 0);
 }
 
 } // namespace
