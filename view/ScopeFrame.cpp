@@ -1,7 +1,6 @@
 #include "view/ScopeFrame.h"
 
 #include "app/LiveGeometry.h"
-#include "app/StatusLayouts.h"
 #include "measure/settings/LengthUnitTable.h"
 #include "platform/Dpi.h"
 #include "platform/MessageBox.h"
@@ -64,7 +63,7 @@ CScopeFrame::CScopeFrame(ViewKind kind, ViewFactory makeView)
 {
     CreateParts(makeView ? makeView : &MakeScopeView);
     OnCommand(ID_FILE_CLOSE, [this] { CloseWindow(); });
-    OnUpdateCommand(kUnitPaneId, [this](CommandUi& ui) { ui.SetText(UnitCaption()); });
+    OnUpdateCommand(ID_INDICATOR_UNIT, [this](CommandUi& ui) { ui.SetText(UnitCaption()); });
 }
 
 QString CScopeFrame::UnitCaption() const

@@ -8,7 +8,10 @@
 #include "libs/parlo/parlo.h"
 #include "platform/Dpi.h"
 #include "platform/MessageBox.h"
+#include "measure/settings/LengthUnitTable.h"
+#include "platform/CommandRouter.h"
 #include "platform/ProfileStore.h"
+#include "res/CommandIds.h"
 #include "tests/support/TestEnvironment.h"
 #include "ui/ColorButton.h"
 #include "ui/Texts.h"
@@ -413,6 +416,28 @@ TEST_F(RulerGridViewTest, GridPageApplyRepaintsWithTheNewPen)
     page.WidthBox()->setCurrentIndex(0);
     page.OnApply(nullptr);
     EXPECT_EQ(g_viewSettings.gridPixel, 0);
+}
+
+TEST_F(RulerGridViewTest, UnitPaneShowsTheRulersDecade)
+{
+    LoadLengthUnits(QStringLiteral("/nonexistent/norvane.unit"));
+    const int keep = CurrentLengthUnit;
+    CScopeView* view = NewView(300, 200);
+    CScopeFrame* frame = view->Frame();
+    AppCommands().SetChain([frame] { return std::vector<CommandTarget*>{frame}; });
+    auto pane = [] {
+        CommandUi ui(ID_INDICATOR_UNIT);
+        EXPECT_TRUE(AppCommands().RunUpdate(ui));
+        return ui.Text();
+    };
+    CurrentLengthUnit = 4; // micrometres
+    EXPECT_EQ(pane(), LengthUnitTable[0].name); // uncalibrated
+    view->SetCalibration(180.0 * 1e6 / 42000);
+    EXPECT_EQ(pane(), LengthUnitTable[4].name + " x10000");
+    CurrentLengthUnit = 0;
+    EXPECT_EQ(pane(), LengthUnitTable[0].name);
+    CurrentLengthUnit = keep;
+    AppCommands().SetChain({});
 }
 
 } // namespace
