@@ -342,6 +342,9 @@ int CScopeRuler::HitTest(const QPoint& point) const
 
 bool CScopeRuler::event(QEvent* e)
 {
+    // Another window taking the mouse ends a drag as its release would.
+    if (m_dragging && (e->type() == QEvent::WindowDeactivate || e->type() == QEvent::UngrabMouse))
+        EndDrag(true);
     if (e->type() == QEvent::HoverMove || e->type() == QEvent::MouseMove) {
         const auto* mouse = static_cast<QSinglePointEvent*>(e);
         if (!m_dragging) {
