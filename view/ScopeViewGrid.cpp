@@ -76,7 +76,7 @@ void CScopeView::RegisterGridCommands()
     OnCommand(ID_GRID_DIVIDE, [this] {
         const bool uncalibrated = g_bAstronomy || !(Resolution() > DBL_EPSILON) || IsVideoViewKind(m_kind);
         CDivideDlg dialog(uncalibrated, this);
-        if (dialog.exec() == QDialog::Accepted)
+        if (dialog.DoModal() == IDOK)
             DivideGrid(dialog.PixelMode() ? dialog.PixelSpacing() : 0, dialog.LengthSpacing());
     });
     OnUpdateCommand(ID_GRID_DIVIDE, [this](CommandUi& ui) {
@@ -84,10 +84,10 @@ void CScopeView::RegisterGridCommands()
         ui.SetCheck(m_gridStyle == 3);
     });
     OnCommand(ID_GRID_ADD_PRESET, [this] {
-        if (!CanAddGridPreset())
+        if (!g_gridPresets || !CanAddGridPreset())
             return;
-        CGridPresetNameDlg dialog(g_gridPresets ? *g_gridPresets : std::vector<GridPreset>(), this);
-        if (dialog.exec() == QDialog::Accepted)
+        CGridPresetNameDlg dialog(*g_gridPresets, this);
+        if (dialog.DoModal() == IDOK)
             AddGridPreset(dialog.Name());
     });
     OnUpdateCommand(ID_GRID_ADD_PRESET, [this](CommandUi& ui) { ui.Enable(CanAddGridPreset()); });
