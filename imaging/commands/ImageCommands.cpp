@@ -132,7 +132,7 @@ void RunHelper(CScopeView* view, int (*helper)(PackedDib**, CScopeView*), bool r
     if (!helper || !view->CanProcessImage())
         return;
     SaveOriginal(view);
-    if (!helper(view->ImageSlot(), view))
+    if (!view->RunOnImageSlot([&](PackedDib** slot) { return helper(slot, view); }))
         return;
     if (relayout)
         Relayout(view);
@@ -144,7 +144,7 @@ void OnRotate(CScopeView* view, int code)
     if (!view->CanProcessImage())
         return;
     SaveOriginal(view);
-    if (!RunRotateCommand(view->ImageSlot(), view, code))
+    if (!view->RunOnImageSlot([&](PackedDib** slot) { return RunRotateCommand(slot, view, code); }))
         return;
     Relayout(view);
     Mark(view);
@@ -311,7 +311,7 @@ void RunAdjustDialog(CScopeView* view, const std::function<int(const ImageDialog
     if (!view->CanProcessImage())
         return;
     SaveOriginal(view);
-    if (dialog(ContextOf(view)) != IDOK)
+    if (view->RunOnImageSlot([&](PackedDib**) { return dialog(ContextOf(view)); }) != IDOK)
         return;
     if (refreshFirst)
         view->UpdateAfterImageChange(0);
@@ -335,8 +335,6 @@ void OnChannelCommand(CScopeView* view, bool extract)
         return; // a failed step never reaches the history
     Push(view, QStringLiteral("%1: %2").arg(Text(extract ? u"ids_pdextractcolor" : u"ids_pdfiltercolor"),
                                            ChannelText(channel)));
-    if (extract)
-        Relayout(view);
     Mark(view);
 }
 
@@ -347,8 +345,10 @@ void OnFilterSheet(CScopeView* view)
         return;
     SaveOriginal(view);
     UndoCallbacks().SheetApplied = 0;
-    const int result = d.filterSheet(ContextOf(view), Text(u"ids_pdfilters"), DibBlockSize(view->Image()),
-                                     int(FilterSheetPage()));
+    const std::size_t blockSize = DibBlockSize(view->Image());
+    const int result = view->RunOnImageSlot([&](PackedDib**) {
+        return d.filterSheet(ContextOf(view), Text(u"ids_pdfilters"), blockSize, int(FilterSheetPage()));
+    });
     if (result == IDOK || UndoCallbacks().SheetApplied)
         Mark(view);
 }
@@ -442,9 +442,8 @@ const Registration kCommands[] = {
          if (!v->CanEditImage() || !ImageDialogEntries().runColorBitsDialog)
              return;
          SaveOriginal(v);
-         if (!ImageDialogEntries().runColorBitsDialog(v->ImageSlot(), v))
+         if (!v->RunOnImageSlot([v](PackedDib** slot) { return ImageDialogEntries().runColorBitsDialog(slot, v); }))
              return;
-         Relayout(v);
          Mark(v);
      }},
     {ID_IMAGE_DECOLORIZATION, true, R::U6, nullptr, &OnDecolorize},

@@ -520,6 +520,43 @@ TEST_F(ImageCommandsTest, EmptyEntriesLeaveTheirCommandsOut)
     EXPECT_TRUE(Run(view, ID_IMAGE_INVERT));
 }
 
+TEST_F(ImageCommandsTest, PreviewProtocolStartsEveryPreviewFromTheSavedCopy)
+{
+    CScopeView* view = Open("rose.png");
+    const Bytes opened = BlockOf(view->Image());
+    DibHandle inverted(DibDuplicate(view->Image()));
+    DibInvert(inverted.get());
+    PackedDib** slot = view->ImageSlot();
+    UndoHistorySaveOriginal(view, view->Image()); // as the commands do first
+    for (const int answer : {IDCANCEL, IDOK}) {
+        UndoCallbacks().Applied = 7;
+        const int kept = RunPreviewDialog(
+            slot, view,
+            [&] {
+                const UndoCallbacksRecord& state = UndoCallbacks();
+                EXPECT_EQ(state.PreviewView, view);
+                EXPECT_EQ(state.Applied, 0);
+                EXPECT_EQ(std::size_t(state.SavedImageSize), DibBlockSize(*slot));
+                for (int i = 0; i < 2; ++i) {
+                    std::memcpy(*slot, state.SavedImage, std::size_t(state.SavedImageSize));
+                    DibInvert(*slot);
+                    state.refresh(state.PreviewView);
+                }
+                return answer;
+            },
+            [&] {
+                UndoCallbacks().push(view, QStringLiteral("kept"), *slot);
+                UndoCallbacks().Applied = 1;
+            });
+        EXPECT_EQ(UndoCallbacks().SavedImage, nullptr);
+        EXPECT_EQ(kept, answer == IDOK ? 1 : 0);
+        EXPECT_EQ(BlockOf(view->Image()), answer == IDOK ? BlockOf(inverted.get()) : opened);
+        EXPECT_EQ(Labels(view).size(), answer == IDOK ? 2u : 1u);
+    }
+    PackedDib* none = nullptr;
+    EXPECT_EQ(RunPreviewDialog(&none, view, [] { return IDOK; }, [] {}), 0);
+}
+
 TEST_F(ImageCommandsTest, RotateArbitraryThroughItsDialog)
 {
     struct Seen
