@@ -130,6 +130,10 @@ public:
     void OnCreateLiveFrame(LiveSourceDesc* desc);
     void OnCreatePlaybackFrame(const QString& path, bool stream);
     void OnLiveSourceFailed(const LiveStartFailure& failure);
+    // WM_USER+128 and WM_USER+130: the live view's camera rectangles shown or
+    // hidden by source kind, and re-read (and mirrored) after a flip.
+    void OnCameraOverlayVisibility(bool shown, int overlay);
+    void OnLiveFlip(unsigned flipBits);
     // WM_USER+140: the device list again; WM_USER+402 (0, 1) when it changed.
     void OnCameraRescan();
     // A device came or went (WM_DEVICECHANGE).

@@ -14,6 +14,7 @@
 #include "app/SharedHelpers.h"
 #include "app/StartFailureMessage.h"
 #include "app/dialogs/OpenurlDlg.h"
+#include "camera/CameraDialogs.h"
 #include "camera/CameraNoticeRoutes.h"
 #include "camera/CameraPane.h"
 #include "libs/parlo/parlo.h"
@@ -22,6 +23,9 @@
 #include "platform/Messages.h"
 #include "res/CommandIds.h"
 #include "res/OtherCommandIds.h"
+#include "ui/DockablePaneEx.h"
+#include "ui/HistogramPane.h"
+#include "view/LiveViewHooks.h"
 #include "view/LiveWindowServices.h"
 #include "view/PlaybackFrame.h"
 #include "view/ScopeView.h"
@@ -117,6 +121,18 @@ void InstallLiveWindowServices()
     };
     services.networkSdk = &g_quorbelSdk;
     LiveFrameHooks().readCameraOption = &ReadLiveCameraOption;
+    LiveViewHooks& view = LiveViewHookTable();
+    view.onLiveFrame = &CCameraPane::OnLiveFrame;
+    view.refreshFfcState = [] {
+        if (CCameraPane* pane = g_liveRoadFrame ? g_liveRoadFrame->CameraPane() : nullptr)
+            if (auto* group = static_cast<CCameraFfcDlg*>(pane->Dialog(CameraDialog::Ffc)))
+                group->RefreshFfcState();
+    };
+    view.updateRoiSizeText = [] {
+        if (CCameraPane* pane = g_liveRoadFrame ? g_liveRoadFrame->CameraPane() : nullptr)
+            if (auto* group = static_cast<CCameraRoiDlg*>(pane->Dialog(CameraDialog::Roi)))
+                group->UpdateRoiSizeText();
+    };
 }
 
 } // namespace
@@ -181,6 +197,12 @@ bool CMainFrame::OnLiveMessage(Message& m)
         return true;
     case WM_DEVICECHANGE:
         OnDeviceChange(std::uint32_t(m.wParam));
+        return true;
+    case wm::CameraOverlayVisibility:
+        OnCameraOverlayVisibility(m.wParam != 0, int(m.lParam));
+        return true;
+    case wm::LiveFlip:
+        OnLiveFlip(unsigned(m.wParam));
         return true;
     default:
         return false;
@@ -304,4 +326,24 @@ void CMainFrame::SetCameraOfPanes(HVELCOR handle, void* camera, int kind, std::u
 {
     if (m_cameraPane)
         m_cameraPane->AttachCamera(handle, camera, kind, flags, model);
+    // In the astronomy edition the histogram follows the camera; only camera-SDK
+    // sources (kind 1) carry a camera device that can feed it.
+    if (g_bAstronomy && m_wndHistogramPane)
+        if (auto* histogram = dynamic_cast<CHistogramPane*>(m_wndHistogramPane->widget()))
+            histogram->SetSource(kind == 1 ? static_cast<camsdk::ICameraDevice*>(camera) : nullptr, kind);
+}
+
+// ---------------------------------------------------------------------------
+// The live view's camera rectangles
+
+void CMainFrame::OnCameraOverlayVisibility(bool shown, int overlay)
+{
+    if (CScopeFrame* live = g_pLiveFrame; live && live->View())
+        live->View()->OnOverlayVisibility(shown, overlay);
+}
+
+void CMainFrame::OnLiveFlip(unsigned flipBits)
+{
+    if (CScopeFrame* live = g_pLiveFrame; live && live->View())
+        live->View()->OnLiveFlip(flipBits);
 }

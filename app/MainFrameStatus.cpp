@@ -128,9 +128,14 @@ void CMainFrame::OnStatusLayoutMessage(UINT message, WPARAM wParam)
     if (layout < 0 || m_creatingChild)
         return;
     if (layout == kStatusLayoutDefault) {
-        // A child frame went: the remaining active window keeps its layout.
-        if (m_mdiArea->activeSubWindow())
+        // A child frame went: the remaining active window keeps its layout, and an
+        // image window refreshes the histogram from its image.
+        if (QMdiSubWindow* active = m_mdiArea->activeSubWindow()) {
+            if (auto* frame = qobject_cast<CScopeFrame*>(active->widget()))
+                if (CScopeView* view = frame->View())
+                    view->UpdateHistogramPane(true);
             return;
+        }
         if (m_nStatusLayout != kStatusLayoutDefault)
             ApplyDefaultStatusLayout();
         return;

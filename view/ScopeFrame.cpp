@@ -1,5 +1,8 @@
 #include "view/ScopeFrame.h"
 
+#include "app/LiveGeometry.h"
+#include "libs/camsdk/CameraDevice.h"
+
 #include "platform/MessageBox.h"
 #include "platform/Messages.h"
 #include "res/CommandIds.h"
@@ -297,4 +300,19 @@ void CScopeFrame::closeEvent(QCloseEvent* event)
         event->accept();
     else
         event->ignore();
+}
+
+void CScopeFrame::RefreshLiveRoi()
+{
+    const LiveCameraLink& link = CameraLink();
+    if (m_sourceKind == kSourceSdkCamera && link.camera) {
+        unsigned x = 0, y = 0, w = 0, h = 0;
+        if (link.camera->GetRoi(&x, &y, &w, &h) >= 0) {
+            SetLiveRoi(int(w), int(h), int(x), int(y));
+            return;
+        }
+    }
+    LiveGeometry& g = g_liveGeometry;
+    g.roiWidth = g.roiHeight = g.roiX = g.roiY = 0;
+    g.roiOn = 0;
 }

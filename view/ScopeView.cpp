@@ -15,6 +15,7 @@
 #include "ui/MetadataConversion.h"
 #include "ui/Texts.h"
 #include "view/ImageLoader.h"
+#include "view/LiveWindowServices.h"
 #include "view/LoadFailureMessages.h"
 #include "view/MouseMode.h"
 #include "view/OpenViews.h"
@@ -630,9 +631,11 @@ void CScopeView::SetZoomRatio(int num, int den)
     if (!IsUsableZoom({num, den}))
         return;
     const ZoomRatio zoom = ClampZoomRatio({num, den});
-    // Live views keep their zoom in the live geometry, which the live window sets.
-    if (IsVideoViewKind(m_kind))
+    // Live and playback views zoom through their own setter.
+    if (IsVideoViewKind(m_kind)) {
+        SetZoom(den, num, false);
         return;
+    }
 
     if (!m_image) {
         m_zoom = zoom;
@@ -685,6 +688,8 @@ void CScopeView::SetZoomPercent(int percent)
     }
     if (HasContent() && IsImageViewKind(m_kind))
         SetZoomRatio(percent, 100);
+    else if (HasContent() && IsVideoViewKind(m_kind))
+        SetZoom(100, percent, false);
 }
 
 void CScopeView::ZoomIn()
@@ -996,25 +1001,6 @@ void CScopeView::PaintPicture(QPainter& painter, const QRect& display)
     DrawDib(drawn, painter, r.dest.translated(display.topLeft()), r.source);
 }
 
-void CScopeView::OnLiveStreamStarted(int width, int height)
-{
-    // The library knows the delivered size once the first frame came: a source that
-    // did not know it at its start (files, streams) takes it now.
-    LiveGeometry& g = g_liveGeometry;
-    if (width > 0 && height > 0 && (width != g.videoWidth || height != g.videoHeight)) {
-        if (g.sensorWidth <= 0 || g.sensorHeight <= 0) {
-            g.sensorWidth = width;
-            g.sensorHeight = height;
-        }
-        SetLiveVideoSize(width, height, 0, 0);
-        const auto* frame = qobject_cast<const CVideoFrame*>(m_frame);
-        if (HVELCOR handle = frame ? frame->CaptureHandle() : nullptr)
-            velcor_put_size(handle, LiveImageWidth(), LiveImageHeight());
-        PostMessage(m_frame, wm::RepaintRulersAndView);
-    }
-    UpdateAfterImageChange(UpdateGeometry);
-}
-
 int CScopeView::DrawLiveFrame(QPainter& painter, const QRect& dest, const QRect& source, const QSize& live)
 {
     const auto* frame = qobject_cast<const CVideoFrame*>(m_frame);
@@ -1206,10 +1192,29 @@ LRESULT CScopeView::OnMessage(Message& m)
         return OnCancelAction();
     if (IsVideoViewKind(m_kind)) {
         // A new frame of the live source, or its size is known now.
-        if (m.id == wm::CaptureNewFrame)
+        switch (m.id) {
+        case wm::CaptureNewFrame:
             viewport()->update();
-        else if (m.id == wm::CaptureStreamStarted)
-            OnLiveStreamStarted(int(m.wParam), int(m.lParam));
+            break;
+        case wm::CaptureStreamStarted:
+            OnStreamStarted(m.wParam, m.lParam);
+            break;
+        case wm::CaptureCameraEvent:
+            OnCameraEvent(int(m.wParam), int(m.lParam));
+            break;
+        case wm::CaptureMessage3:
+            OnCaptureStatus(int(m.wParam));
+            break;
+        case wm::StartSource:
+            OnSourceOpened();
+            break;
+        case wm::CaptureBridgeNotify:
+            if (LiveWindowHooks().bridgeNotify)
+                LiveWindowHooks().bridgeNotify(std::uint32_t(m.wParam));
+            break;
+        default:
+            break;
+        }
     }
     return 0;
 }

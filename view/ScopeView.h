@@ -442,12 +442,49 @@ public:
     void ClickAutofocusZone(const QPoint& point);
     int AutofocusZone() const { return m_autofocusZone; }
     void SetAutofocusZone(int zone) { m_autofocusZone = zone; }
-    // A rectangle in sensor pixels as integers in the sensor's orientation.
-    QRect TransformSensorRect(const QRectF& rect) const;
+    // Maps a rectangle between the camera's sensor orientation and the displayed
+    // one (toSensor false: sensor to display) with the open source's flips and
+    // rotation.
+    QRectF TransformSensorRect(const QRectF& rect, bool toSensor) const;
 
     QPoint CentreMarkerPoint() const { return m_centreMarkerPoint; }
     bool CrossHairShown() const { return m_crossHairShown; }
     QPoint CrossHairPoint() const { return m_crossHairPoint; }
+
+    // --- Live view events (ScopeViewLive.cpp) --------------------------------
+    // WM_USER+104, +107, +102 and +106 of the capture library and the live frame.
+    void OnCameraEvent(int code, int value);
+    void OnStreamStarted(WPARAM wParam, LPARAM lParam);
+    void OnCaptureStatus(int state);
+    void OnSourceOpened();
+    // Reads every camera rectangle of the open source.
+    void RefreshCameraRects();
+    // Kind-1 cameras: the area centred in the sensor ROI, sent and read back.
+    void ResetWhiteBalanceRect();
+    void ResetBlackBalanceRect();
+    void ResetExposureRect();
+    // The his bridge's white-balance window.
+    void ReadHisWhiteBalanceRect();
+    // An overlay kind's rectangle in view pixels (before the image's offset).
+    bool GetOverlayViewRect(int kind, std::array<int, 4>& out) const;
+    void DrawCameraRects(QPainter& painter, const QRect& imageRect);
+    // The zoom setter of live and playback views (n / d).
+    void SetZoom(int denominator, int numerator, bool keepScroll);
+    void FitLiveZoom();
+    // The pair last given to SetZoom: denominator, numerator.
+    std::array<int, 2> LastZoom() const { return m_lastZoom; }
+    // The main frame's WM_USER+128 (a show flag, as the source kind allows it) and
+    // WM_USER+130 (the rectangles re-read after a flip; a device with a version
+    // has its white-balance rectangle mirrored).
+    void OnOverlayVisibility(bool shown, int overlay);
+    void OnLiveFlip(unsigned flipBits);
+    // The four show flags (exposure, white balance, ROI, black balance).
+    void SetOverlayShown(int kind, bool shown);
+    bool IsOverlayShown(int kind) const { return m_cameraRects[std::size_t(kind)].shown; }
+    // The astronomy reticle's centre (-1, -1 for none).
+    QPoint ReticleCentre() const { return m_centreMarkerPoint; }
+    void SetReticleCentre(const QPoint& centre) { m_centreMarkerPoint = centre; }
+    void SetReticleMode(int mode) { m_centreMarkerStyle = mode; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -509,8 +546,6 @@ private:
     // The live source's current frame through the capture library into `dest`; 1
     // when there is no frame to draw.
     int DrawLiveFrame(QPainter& painter, const QRect& dest, const QRect& source, const QSize& live);
-    // The capture library's stream-started notice (WM_USER+107, width, height).
-    void OnLiveStreamStarted(int width, int height);
     void DrawSelection(QPainter& painter);
 
     // Mouse handling (ScopeViewMouse.cpp).
@@ -535,6 +570,10 @@ private:
     void SetViewCursor(int slot);
     void SendRulerCursor(const QPoint& point);
     QSize FrameSize() const;
+    // Live view (ScopeViewLive.cpp).
+    void ResetCameraRect(int kind);
+    void OnLiveSizeChange();
+    void ReadLiveStillSize();
     // Camera rectangles (ScopeViewCameraRects.cpp).
     bool GrabCameraRect(const QPoint& point);
     int GrabbedCameraRect() const;
@@ -587,6 +626,7 @@ private:
     std::array<CameraOverlay, 4> m_cameraRects;
     bool m_greyCalibration = false;
     std::array<float, 4> m_guides{};
+    std::array<int, 2> m_lastZoom{0, 0};
     int m_centreMarkerStyle = 0;
     QPoint m_centreMarkerPoint{-1, -1};
     int m_autofocusZone = -1;
@@ -614,6 +654,17 @@ private:
     int m_pageStep[2] = {0, 0};
     int m_lineStep[2] = {0, 0};
 };
+
+// --- Live view events and camera rectangles (view/ScopeViewLive.cpp) ---------
+// The rectangle of an overlay kind in live pixels when it exists and is shown.
+bool GetLiveOverlayRect(const CScopeView* view, int kind, QRectF& out);
+// One labelled camera rectangle: outline clipped to `clip`, eight inverted
+// handles, the label on its top edge.
+void DrawOverlayRect(QPainter& painter, const QRect& clip, const QColor& colour, const QString& label,
+                     const QRect& rect);
+
+// Puts DrawCameraRects into the view's overlay order (done by every live window).
+void InstallCameraRectOverlay();
 
 // The workspace colour around images: the MDI area's background, or the system's.
 QColor GetWorkspaceColor(const QWidget* widget);

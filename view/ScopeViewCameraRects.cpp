@@ -28,15 +28,6 @@ bool IsCaptureDevice(const LiveCameraLink& link, int subKind)
 
 } // namespace
 
-QRect CScopeView::TransformSensorRect(const QRectF& rect) const
-{
-    // The camera's flips and rotation come with the live window; until then the
-    // display and the sensor share one orientation.
-    const int l = int(std::lround(rect.left())), t = int(std::lround(rect.top()));
-    const int r = int(std::lround(rect.right())), b = int(std::lround(rect.bottom()));
-    return QRect(l, t, r - l, b - t);
-}
-
 QRect CScopeView::CameraRectViewRect(int kind) const
 {
     const QRectF& r = m_cameraRects[std::size_t(kind)].rect;
@@ -206,7 +197,9 @@ namespace {
 // region's offset while a region is in force.
 QRect SensorRectForCamera(const CScopeView& view, const QRectF& rect)
 {
-    QRect r = view.TransformSensorRect(rect);
+    const QRectF s = view.TransformSensorRect(rect, true);
+    const int l = int(std::lround(s.left())), t = int(std::lround(s.top()));
+    QRect r(QPoint(l, t), QSize(int(std::lround(s.right())) - l, int(std::lround(s.bottom())) - t));
     if (g_liveGeometry.roiOn)
         r.translate(g_liveGeometry.roiX, g_liveGeometry.roiY);
     return r;

@@ -13,6 +13,7 @@
 #include "platform/ProfileStore.h"
 #include "ui/Texts.h"
 #include "view/LiveScale.h"
+#include "view/CameraRoi.h"
 #include "view/LiveWindowServices.h"
 #include "view/ScopeRuler.h"
 #include "view/ScopeView.h"
@@ -97,6 +98,7 @@ CVideoFrame::CVideoFrame(ViewKind kind) : CScopeFrame(kind)
 {
     // A new live window starts from no known picture.
     ResetLiveGeometry();
+    InstallCameraRectOverlay();
     g_pLiveFrame = this;
     m_timer62.setInterval(kKeepAwakeInterval);
     m_timer63.setInterval(kSeekInterval);
@@ -300,8 +302,10 @@ void CVideoFrame::OnStartSource()
         }
     }
 
+    UpdateCameraLink();
     if (CaptureHandle()) {
         ReadLiveGeometry();
+        CameraLink().sensor = QSize(g_liveGeometry.videoWidth, g_liveGeometry.videoHeight);
         RefreshLiveCalibration();
         if (SeekSlider()) {
             SeekSlider()->show();
@@ -432,8 +436,34 @@ std::uint32_t CVideoFrame::ComputeBridgeFlags()
     return 0x32;
 }
 
+void CVideoFrame::UpdateCameraLink()
+{
+    LiveCameraLink& link = CameraLink();
+    link = LiveCameraLink();
+    HVELCOR handle = CaptureHandle();
+    if (!handle)
+        return;
+    const int kind = SourceKind();
+    link.sourceKind = kind;
+    link.subKind = SourceSubKind();
+    link.deviceVersion = BridgeVersion();
+    link.capture = handle;
+    if (kind == VELCOR_KIND_CAMERA_SDK && m_camera) {
+        link.camera = CameraDevice(m_camera);
+        if (const auto* model = static_cast<const camsdk::CameraModel*>(m_model))
+            link.modelFlags = FirstFlagWord(model);
+    } else if (kind == VELCOR_KIND_NETWORK && m_camera) {
+        link.network = static_cast<QuorbelCamera*>(m_camera);
+        link.networkSdk = LiveWindowHooks().networkSdk;
+        link.deviceFlags = m_netDevice.flags;
+    }
+    link.roiEditable = g_liveGeometry.sensorRoi != 0;
+    link.afZoneGrid = (std::uint32_t(m_hisZoneGrid[0]) << 16) | std::uint32_t(m_hisZoneGrid[1]);
+}
+
 void CVideoFrame::ReleaseCamera()
 {
+    CameraLink() = LiveCameraLink();
     if (m_camera && SourceKind() == VELCOR_KIND_CAMERA_SDK)
         CameraDevice(m_camera)->Release();
     m_camera = nullptr;
@@ -678,6 +708,11 @@ LRESULT CVideoFrame::OnMessage(Message& m)
         return 0;
     case wm::MagnificationChanged:
         RefreshLiveCalibration();
+        return 0;
+    case wm::ZoomChanged:
+        // The rulers follow, and the library's scale bar gets the tick of the zoom.
+        CScopeFrame::OnMessage(m);
+        ApplyCalibrationScale();
         return 0;
     default:
         return CScopeFrame::OnMessage(m);

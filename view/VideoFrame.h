@@ -115,6 +115,8 @@ private:
     std::uint32_t ComputeBridgeFlags();
     void DetachPanes();
     void ReleaseCamera();
+    // The handles through which the view's camera rectangles reach the source.
+    void UpdateCameraLink();
     void ReadTriggerMode();
     void KeepAwake();
     QWidget* MainWindowOfFrame() const;

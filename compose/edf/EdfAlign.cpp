@@ -1,16 +1,730 @@
 #include "compose/edf/EdfAlign.h"
 #include "compose/edf/EdfEngine.h"
 
-// The alignment of the loaded stack; until it exists the images stay as loaded.
-void EdfEngine::Align(int kind, int maxAngle) {}
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <vector>
 
-// The Fourier method is not available yet: the job ends as when nothing could be
-// aligned.
-bool EdfAlignAndFilter(const std::uint8_t* const* images, int count, int width, int height,
-                       std::uint8_t* output, const EdfParams& params, EdfCallback callback,
-                       std::uintptr_t user, int progressShare)
+// Registration of a stack: every image is matched to its predecessor (shift and
+// scale, optionally a rotation), then all images but the last are resampled into
+// the last image's geometry. The match errors compare sparse sample grids away from
+// the borders; the heavy loops run in row slices on the engine's workers.
+
+namespace {
+
+constexpr std::uint64_t kOutOfBounds = std::uint64_t(1) << 60;
+constexpr std::uint32_t kMarkerOutside = 16;
+constexpr double kTwoPi = 6.28318;
+
+inline int Channel(std::int32_t v, int c)
 {
-    if (callback)
-        callback(nullptr, 0, 0, user, EDF_ERR_ALIGN);
-    return false;
+    return int((std::uint32_t(v) >> (8 * c)) & 0xFF);
+}
+
+inline std::uint32_t Marker(std::int32_t v)
+{
+    return std::uint32_t(v) >> 24;
+}
+
+inline std::int32_t Pack(int c0, int c1, int c2, std::uint32_t marker)
+{
+    return std::int32_t(std::uint32_t(c0) | std::uint32_t(c1) << 8 | std::uint32_t(c2) << 16 | marker << 24);
+}
+
+inline std::uint64_t PixelError(std::int32_t ref, std::int32_t mov)
+{
+    std::uint64_t e = 0;
+    for (int c = 0; c < 3; ++c) {
+        const int d = Channel(ref, c) - Channel(mov, c);
+        e += std::uint64_t(d * d) >> 4;
+    }
+    return e;
+}
+
+// One level of an alignment pyramid.
+struct AlignLevel
+{
+    int w = 0;
+    int h = 0;
+    const std::int32_t* data = nullptr;
+};
+
+// Level 0 is the plane itself; each next level is the 2 x 2 rounded mean of the
+// one before, made while both sides of the last level exceed 32.
+struct AlignPyramid
+{
+    std::vector<AlignLevel> levels;
+    std::vector<std::vector<std::int32_t>> storage;
+};
+
+struct ErrorJob
+{
+    const std::int32_t* ref = nullptr;
+    const std::int32_t* mov = nullptr;
+    int w = 0;
+    int h = 0;
+    int sx = 0;
+    int sy = 0;
+    float scale = 1.0f;
+    std::uint64_t partial[8] = {};
+};
+
+inline int Limit(int v, int lo, int hi)
+{
+    return v < lo ? lo : (v > hi ? hi : v);
+}
+
+inline int SourcePoint(int x, int shift, int half, float scale)
+{
+    return int(float((x - shift) - half) / scale + float(half) + 0.5f);
+}
+
+void GridError(const EdfTaskArgs& a)
+{
+    auto* job = static_cast<ErrorJob*>(a.context);
+    const int w = job->w, h = job->h;
+    const int stepX = std::max(2, w / 1000), stepY = std::max(2, h / 1000);
+    const int d = w - w / 32;
+    const int xLo = d / 16, xHi = 15 * d / 16, yLo = h / 16, yHi = 15 * h / 16;
+    std::uint64_t sum = 0;
+    for (int y = h / 32 + a.k * stepY; y < h - h / 32; y += a.n * stepY) {
+        const int yy = Limit(SourcePoint(y, job->sy, h / 2, job->scale), yLo, yHi);
+        const std::int32_t* ref = job->ref + std::size_t(y) * w;
+        const std::int32_t* mov = job->mov + std::size_t(yy) * w;
+        for (int x = w / 32; x < d; x += stepX)
+            sum += PixelError(ref[x], mov[Limit(SourcePoint(x, job->sx, w / 2, job->scale), xLo, xHi)]);
+    }
+    job->partial[a.k] = sum;
+}
+
+void DiscError(const EdfTaskArgs& a)
+{
+    auto* job = static_cast<ErrorJob*>(a.context);
+    const int w = job->w, h = job->h;
+    const int stepX = std::max(2, w / 1000), stepY = std::max(2, h / 1000);
+    const int cx = w / 2 - w / 32, cy = h / 2 - h / 32;
+    const int r = std::min(cx, cy) - std::min(w, h) / 16;
+    const std::int64_t r2 = std::int64_t(r) * r;
+    const int xHi = std::min(w - 1, (cx + r) * 17 / 16), yHi = std::min(h - 1, (cy + r) * 17 / 16);
+    std::uint64_t sum = 0;
+    for (int y = cy - r + a.k * stepY; y < cy + r; y += a.n * stepY) {
+        if (y < 0)
+            continue;
+        const int yy = Limit(SourcePoint(y, job->sy, h / 2, job->scale), 2, yHi);
+        const std::int32_t* ref = job->ref + std::size_t(y) * w;
+        const std::int32_t* mov = job->mov + std::size_t(yy) * w;
+        const std::int64_t dy2 = std::int64_t(y - cy) * (y - cy);
+        for (int x = std::max(0, cx - r); x < cx + r; x += stepX) {
+            if (std::int64_t(x - cx) * (x - cx) + dy2 > r2)
+                continue;
+            sum += PixelError(ref[x], mov[Limit(SourcePoint(x, job->sx, w / 2, job->scale), 2, xHi)]);
+        }
+    }
+    job->partial[a.k] = sum;
+}
+
+// in[0]: a level of a.width x 2 * a.rows values; out[0]: a.rows rows of a.columns.
+void AlignReduce(const EdfTaskArgs& a)
+{
+    for (int y = a.k; y < a.rows; y += a.n) {
+        const std::int32_t* r0 = a.in[0] + std::size_t(2 * y) * a.width;
+        const std::int32_t* r1 = r0 + a.width;
+        std::int32_t* out = a.out[0] + std::size_t(y) * a.columns;
+        for (int x = 0; x < a.columns; ++x) {
+            int c[3];
+            for (int ch = 0; ch < 3; ++ch)
+                c[ch] = (Channel(r0[2 * x], ch) + Channel(r0[2 * x + 1], ch) + Channel(r1[2 * x], ch)
+                         + Channel(r1[2 * x + 1], ch) + 2) / 4;
+            out[x] = Pack(c[0], c[1], c[2], 0);
+        }
+    }
+}
+
+// The kind-1 resampling: per column and row of the plane a limited source index,
+// its 11-bit fraction and whether it was limited.
+struct ShiftResampleJob
+{
+    const std::int32_t* src = nullptr;
+    std::int32_t* dst = nullptr;
+    int W = 0;
+    int border = 0;
+    int width = 0;
+    int height = 0;
+    std::vector<int> colIndex, colFraction, rowIndex, rowFraction;
+    std::vector<std::uint8_t> colLimited, rowLimited;
+};
+
+void ResampleShift(const EdfTaskArgs& a)
+{
+    auto* job = static_cast<ShiftResampleJob*>(a.context);
+    const int W = job->W;
+    for (int j = a.k; j < job->height; j += a.n) {
+        const int y = job->border + j;
+        const int iy = job->rowIndex[y];
+        const int fy = job->rowFraction[y];
+        const std::int32_t* s0 = job->src + std::size_t(iy) * W;
+        const std::int32_t* s1 = s0 + W;
+        std::int32_t* out = job->dst + std::size_t(y) * W;
+        for (int x = job->border; x < job->border + job->width; ++x) {
+            const int ix = job->colIndex[x];
+            const int fx = job->colFraction[x];
+            const std::int64_t w00 = std::int64_t(2048 - fx) * (2048 - fy), w10 = std::int64_t(fx) * (2048 - fy);
+            const std::int64_t w01 = std::int64_t(2048 - fx) * fy, w11 = std::int64_t(fx) * fy;
+            const std::int32_t p00 = s0[ix], p10 = s0[ix + 1], p01 = s1[ix], p11 = s1[ix + 1];
+            int c[3];
+            for (int ch = 0; ch < 3; ++ch) {
+                const std::int64_t v = (w00 * Channel(p00, ch) + w10 * Channel(p10, ch) + w01 * Channel(p01, ch)
+                                        + w11 * Channel(p11, ch)) >> 22;
+                c[ch] = int(std::clamp<std::int64_t>(v, 0, 255));
+            }
+            std::uint32_t marker = Marker(p00) | Marker(p10) | Marker(p01) | Marker(p11);
+            if (job->colLimited[x] || job->rowLimited[y])
+                marker |= kMarkerOutside;
+            out[x] = Pack(c[0], c[1], c[2], marker & 0xFF);
+        }
+    }
+}
+
+// Turns a plane about its centre (nearest source pixel, coordinates wrapped).
+struct RotateJob
+{
+    const std::int32_t* src = nullptr;
+    std::int32_t* dst = nullptr;
+    int W = 0;
+    int H = 0;
+    std::int64_t sine = 0;     // x 2048
+    std::int64_t cosine = 0;
+};
+
+inline int Wrap(std::int64_t v, int n)
+{
+    v %= n;
+    return int(v < 0 ? v + n : v);
+}
+
+void Rotate(const EdfTaskArgs& a)
+{
+    auto* job = static_cast<RotateJob*>(a.context);
+    const int W = job->W, H = job->H;
+    for (int y = a.k; y < H; y += a.n) {
+        const std::int64_t dy = y - H / 2;
+        std::int32_t* out = job->dst + std::size_t(y) * W;
+        for (int x = 0; x < W; ++x) {
+            const std::int64_t dx = x - W / 2;
+            const std::int64_t sx = ((dy * job->sine + dx * job->cosine + 1024) >> 11) + W / 2;
+            const std::int64_t sy = ((dy * job->cosine - dx * job->sine + 1024) >> 11) + H / 2;
+            out[x] = job->src[std::size_t(Wrap(sy, H)) * W + std::size_t(Wrap(sx, W))];
+        }
+    }
+}
+
+// The kind-2 resampling (double precision, wrapped source points).
+struct RotationResampleJob
+{
+    const std::int32_t* src = nullptr;
+    std::int32_t* dst = nullptr;
+    int W = 0;
+    int H = 0;
+    double scale = 1.0;
+    double sine = 0.0;
+    double cosine = 1.0;
+    int shiftX = 0;
+    int shiftY = 0;
+};
+
+void ResampleRotation(const EdfTaskArgs& a)
+{
+    auto* job = static_cast<RotationResampleJob*>(a.context);
+    const int W = job->W, H = job->H;
+    for (int y = a.k; y < H; y += a.n) {
+        const double dy = double(y - H / 2) * job->scale;
+        std::int32_t* out = job->dst + std::size_t(y) * W;
+        for (int x = 0; x < W; ++x) {
+            const double dx = double(x - W / 2) * job->scale;
+            double X = dy * job->sine + dx * job->cosine + W / 2 - job->shiftX;
+            double Y = dy * job->cosine - dx * job->sine + H / 2 - job->shiftY;
+            bool outside = false;
+            while (X < 0) { X += W; outside = true; }
+            while (X >= W) { X -= W; outside = true; }
+            while (Y < 0) { Y += H; outside = true; }
+            while (Y >= H) { Y -= H; outside = true; }
+            const int ix = std::min(W - 1, int(X)), iy = std::min(H - 1, int(Y));
+            const double fx = X - ix, fy = Y - iy;
+            const int ix1 = ix + 1 < W ? ix + 1 : 0, iy1 = iy + 1 < H ? iy + 1 : 0;
+            const std::int32_t p00 = job->src[std::size_t(iy) * W + ix], p10 = job->src[std::size_t(iy) * W + ix1];
+            const std::int32_t p01 = job->src[std::size_t(iy1) * W + ix], p11 = job->src[std::size_t(iy1) * W + ix1];
+            int c[3];
+            for (int ch = 0; ch < 3; ++ch) {
+                const double v = (1 - fx) * (1 - fy) * Channel(p00, ch) + fx * (1 - fy) * Channel(p10, ch)
+                                 + (1 - fx) * fy * Channel(p01, ch) + fx * fy * Channel(p11, ch);
+                c[ch] = std::clamp(int(v), 0, 255);
+            }
+            const std::uint32_t marker = outside ? kMarkerOutside
+                                                 : (Marker(p00) | Marker(p10) | Marker(p01) | Marker(p11));
+            out[x] = Pack(c[0], c[1], c[2], marker & 0xFF);
+        }
+    }
+}
+
+} // namespace
+
+void EdfEngine::RunAlignTask(int task, const EdfTaskArgs& args)
+{
+    switch (task) {
+    case TaskGridError:
+        GridError(args);
+        break;
+    case TaskDiscError:
+        DiscError(args);
+        break;
+    case TaskAlignReduce:
+        AlignReduce(args);
+        break;
+    case TaskResampleShift:
+        ResampleShift(args);
+        break;
+    case TaskResampleRotation:
+        ResampleRotation(args);
+        break;
+    case TaskRotate:
+        Rotate(args);
+        break;
+    default:
+        break;
+    }
+}
+
+// The searches of one alignment, on the engine's workers.
+class EdfAligner
+{
+public:
+    explicit EdfAligner(EdfEngine& engine) : m_engine(engine) {}
+
+    AlignPyramid Build(const std::int32_t* plane)
+    {
+        AlignPyramid p;
+        p.levels.push_back({m_engine.PaddedWidth(), m_engine.PaddedHeight(), plane});
+        while (p.levels.back().w > 32 && p.levels.back().h > 32) {
+            if (m_engine.Cancelled())
+                return p;
+            const AlignLevel& last = p.levels.back();
+            const int w = last.w / 2, h = last.h / 2;
+            p.storage.emplace_back(std::size_t(w) * h);
+            EdfTaskArgs a;
+            a.rows = h;
+            a.columns = w;
+            a.width = last.w;
+            a.in[0] = last.data;
+            a.out[0] = p.storage.back().data();
+            m_engine.Dispatch(EdfEngine::TaskAlignReduce, a);
+            p.levels.push_back({w, h, p.storage.back().data()});
+        }
+        return p;
+    }
+
+    std::uint64_t Error(int task, const AlignLevel& ref, const AlignLevel& mov, int sx, int sy, float scale)
+    {
+        if (std::abs(sx) > ref.w / 8 || std::abs(sy) > ref.h / 8)
+            return kOutOfBounds;
+        const float inverse = 1.0f / scale;
+        if (!(inverse >= 0.95f && inverse <= 1.05f))
+            return kOutOfBounds;
+        ErrorJob job;
+        job.ref = ref.data;
+        job.mov = mov.data;
+        job.w = ref.w;
+        job.h = ref.h;
+        job.sx = sx;
+        job.sy = sy;
+        job.scale = scale;
+        EdfTaskArgs a;
+        a.rows = ref.h;
+        a.context = &job;
+        m_engine.Dispatch(task, a);
+        std::uint64_t sum = 0;
+        for (std::uint64_t p : job.partial)
+            sum += p;
+        return sum;
+    }
+
+    // The x +- 1 and y +- 1 steps until neither improves; false when cancelled.
+    bool ShiftSteps(const AlignLevel& ref, const AlignLevel& mov, int& sx, int& sy, float scale,
+                    std::uint64_t& best, bool& moved)
+    {
+        moved = false;
+        for (;;) {
+            if (m_engine.Cancelled())
+                return false;
+            bool improved = false;
+            const int x0 = sx, y0 = sy;
+            for (int dx : {-1, 1}) {
+                const std::uint64_t e = Error(EdfEngine::TaskGridError, ref, mov, x0 + dx, sy, scale);
+                if (e < best) {
+                    best = e;
+                    sx = x0 + dx;
+                    improved = true;
+                }
+            }
+            for (int dy : {-1, 1}) {
+                const std::uint64_t e = Error(EdfEngine::TaskGridError, ref, mov, sx, y0 + dy, scale);
+                if (e < best) {
+                    best = e;
+                    sy = y0 + dy;
+                    improved = true;
+                }
+            }
+            if (!improved)
+                return true;
+            moved = true;
+        }
+    }
+
+    // Shift and scale from the coarsest level to full size; false when cancelled.
+    bool Search(const AlignPyramid& ref, const AlignPyramid& mov, int& sx, int& sy, float& scale)
+    {
+        sx = sy = 0;
+        scale = 1.0f;
+        const int top = int(std::min(ref.levels.size(), mov.levels.size())) - 1;
+        for (int level = top; level >= 0; --level) {
+            const AlignLevel& r = ref.levels[std::size_t(level)];
+            const AlignLevel& m = mov.levels[std::size_t(level)];
+            const int L = std::max(r.w, r.h);
+            const float step = float(L + 2) / float(L) - 1.0f;
+            std::uint64_t best = Error(EdfEngine::TaskGridError, r, m, sx, sy, scale);
+            for (;;) {
+                bool moved = false;
+                if (!ShiftSteps(r, m, sx, sy, scale, best, moved))
+                    return false;
+                const float start = scale;
+                float bestScale = scale;
+                // Upward while not worse than the best so far.
+                for (float t = start + step;; t += step) {
+                    if (m_engine.Cancelled())
+                        return false;
+                    const std::uint64_t e = Error(EdfEngine::TaskGridError, r, m, sx, sy, t);
+                    if (e >= kOutOfBounds || e > best)
+                        break;
+                    if (e < best) {
+                        best = e;
+                        bestScale = t;
+                    }
+                }
+                // Downward while not worse than the previous step.
+                std::uint64_t previous = Error(EdfEngine::TaskGridError, r, m, sx, sy, start);
+                for (float t = start - step;; t -= step) {
+                    if (m_engine.Cancelled())
+                        return false;
+                    const std::uint64_t e = Error(EdfEngine::TaskGridError, r, m, sx, sy, t);
+                    if (e >= kOutOfBounds || e > previous)
+                        break;
+                    previous = e;
+                    if (e < best) {
+                        best = e;
+                        bestScale = t;
+                    }
+                }
+                if (bestScale == start)
+                    break;
+                scale = bestScale;
+            }
+            if (level > 0) {
+                sx *= 2;
+                sy *= 2;
+            }
+        }
+        std::uint64_t best = Error(EdfEngine::TaskGridError, ref.levels[0], mov.levels[0], sx, sy, scale);
+        bool moved = false;
+        return ShiftSteps(ref.levels[0], mov.levels[0], sx, sy, scale, best, moved);
+    }
+
+private:
+    EdfEngine& m_engine;
+};
+
+void EdfEngine::EqualiseGains()
+{
+    const int W = m_paddedWidth, H = m_paddedHeight;
+    const int rowStep = H / 100 + 1, colStep = W / 100 + 1;
+    std::vector<std::array<std::uint64_t, 3>> sums;
+    sums.resize(std::size_t(m_count));
+    for (int i = 0; i < m_count; ++i) {
+        if (Cancelled())
+            return;
+        const std::int32_t* plane = m_planes[std::size_t(i)];
+        std::array<std::uint64_t, 3> s{};
+        for (int y = 0; y < H; y += rowStep)
+            for (int x = 0; x < W; x += colStep)
+                for (int c = 0; c < 3; ++c)
+                    s[std::size_t(c)] += std::uint64_t(Channel(plane[std::size_t(y) * W + x], c));
+        for (auto& v : s)
+            v = std::max<std::uint64_t>(v, 1);
+        sums[std::size_t(i)] = s;
+    }
+    const auto& reference = sums.back();
+    for (int i = 0; i < m_count; ++i) {
+        if (Cancelled())
+            return;
+        std::int64_t gain[3];
+        int table[3][256];
+        for (int c = 0; c < 3; ++c) {
+            gain[c] = std::int64_t(reference[std::size_t(c)] * 64 / sums[std::size_t(i)][std::size_t(c)]);
+            for (int v = 0; v < 256; ++v)
+                table[c][v] = int(std::min<std::int64_t>(255, v * gain[c] / 64));
+        }
+        std::int32_t* plane = m_planes[std::size_t(i)];
+        for (std::size_t p = 0; p < std::size_t(W) * H; ++p) {
+            const std::int32_t v = plane[p];
+            int c[3];
+            const int t0 = table[0][Channel(v, 0)], t1 = table[1][Channel(v, 1)], t2 = table[2][Channel(v, 2)];
+            if (t0 != 255 && t1 != 255 && t2 != 255) {
+                c[0] = t0; c[1] = t1; c[2] = t2;
+            } else {
+                // Saturated: keep the hue, the largest channel becomes 255.
+                std::int64_t s[3];
+                for (int ch = 0; ch < 3; ++ch)
+                    s[ch] = Channel(v, ch) * gain[ch] / 64;
+                const std::int64_t m = std::max<std::int64_t>(1, std::max({s[0], s[1], s[2]}));
+                for (int ch = 0; ch < 3; ++ch)
+                    c[ch] = int(std::min<std::int64_t>(255, s[ch] * 255 / m));
+            }
+            plane[p] = Pack(c[0], c[1], c[2], Marker(v));
+        }
+    }
+}
+
+void EdfEngine::AlignShiftScale()
+{
+    EdfAligner aligner(*this);
+    const int n = m_count;
+    std::vector<int> shiftX(std::size_t(n), 0), shiftY(std::size_t(n), 0);
+    std::vector<float> scale(std::size_t(n), 1.0f);
+    AlignPyramid previous = aligner.Build(m_planes[0]);
+    for (int i = 1; i < n; ++i) {
+        if (Cancelled())
+            return;
+        AlignPyramid current = aligner.Build(m_planes[std::size_t(i)]);
+        if (Cancelled())
+            return;
+        if (!aligner.Search(previous, current, shiftX[std::size_t(i)], shiftY[std::size_t(i)], scale[std::size_t(i)]))
+            return;
+        previous = std::move(current);
+    }
+    previous = {};
+
+    const int W = m_paddedWidth, H = m_paddedHeight;
+    std::int32_t* work = Plane(kFirstWorkPlane + 40);
+    if (!work)
+        return;
+    int totalX = 0, totalY = 0;
+    float totalScale = 1.0f;
+    for (int w = n - 2; w >= 0; --w) {
+        if (Cancelled())
+            return;
+        totalX -= shiftX[std::size_t(w + 1)];
+        totalY -= shiftY[std::size_t(w + 1)];
+        totalScale *= scale[std::size_t(w + 1)];
+        if (totalX == 0 && totalY == 0 && totalScale > 0.9999f && totalScale < 1.0001f)
+            continue;
+        std::int32_t* plane = m_planes[std::size_t(w)];
+        std::memcpy(work, plane, m_planeValues * sizeof(std::int32_t));
+        std::fill(plane, plane + m_planeValues, Pack(0, 0, 0, kMarkerOutside));
+
+        ShiftResampleJob job;
+        job.src = work;
+        job.dst = plane;
+        job.W = W;
+        job.border = m_border;
+        job.width = m_width;
+        job.height = m_height;
+        auto table = [&](int size, int total, int length, std::vector<int>& index, std::vector<int>& fraction,
+                         std::vector<std::uint8_t>& limited) {
+            index.resize(std::size_t(size));
+            fraction.resize(std::size_t(size));
+            limited.resize(std::size_t(size));
+            const int lo = m_border, hi = m_border + std::max(0, length - 2);
+            for (int k = 0; k < size; ++k) {
+                const float x = float((k - total) - size / 2) * totalScale + float(size / 2);
+                const int whole = int(std::floor(x));
+                const int at = Limit(whole, lo, hi);
+                // A limited point takes the nearest edge column (fraction 0 or 1).
+                const int f = int((x - float(at)) * 2048.0f);
+                index[std::size_t(k)] = at;
+                fraction[std::size_t(k)] = length < 2 ? 0 : Limit(f, 0, 2048);
+                limited[std::size_t(k)] = whole != at;
+            }
+        };
+        table(W, totalX, m_width, job.colIndex, job.colFraction, job.colLimited);
+        table(H, totalY, m_height, job.rowIndex, job.rowFraction, job.rowLimited);
+        EdfTaskArgs a;
+        a.rows = m_height;
+        a.context = &job;
+        Dispatch(TaskResampleShift, a);
+        MirrorBorder(plane);
+    }
+    for (int i = 0; i < n; ++i)
+        MirrorBorder(m_planes[std::size_t(i)]);
+}
+
+void EdfEngine::AlignRotation(int maxHundredths)
+{
+    EdfAligner aligner(*this);
+    const int n = m_count;
+    const int W = m_paddedWidth, H = m_paddedHeight;
+    std::vector<int> shiftX(std::size_t(n), 0), shiftY(std::size_t(n), 0);
+    std::vector<float> scale(std::size_t(n), 1.0f);
+    std::vector<double> angle(std::size_t(n), 0.0);
+    std::int32_t* turned = Plane(kFirstWorkPlane + 41);
+    if (!turned)
+        return;
+
+    struct Candidate
+    {
+        std::uint64_t error = kOutOfBounds;
+        int sx = 0;
+        int sy = 0;
+        float scale = 1.0f;
+        double angle = 0.0;
+    };
+
+    AlignPyramid previous = aligner.Build(m_planes[0]);
+    for (int i = 1; i < n; ++i) {
+        if (Cancelled())
+            return;
+        const std::int32_t* moving = m_planes[std::size_t(i)];
+        // Turns image i by t, searches shift and scale, and takes the disc error.
+        auto evaluate = [&](double t, Candidate& out) -> bool {
+            RotateJob rj;
+            rj.src = moving;
+            rj.dst = turned;
+            rj.W = W;
+            rj.H = H;
+            rj.sine = std::int64_t(std::lround(std::sin(t) * 2048.0));
+            rj.cosine = std::int64_t(std::lround(std::cos(t) * 2048.0));
+            EdfTaskArgs a;
+            a.rows = H;
+            a.context = &rj;
+            Dispatch(TaskRotate, a);
+            if (Cancelled())
+                return false;
+            AlignPyramid p = aligner.Build(turned);
+            if (Cancelled())
+                return false;
+            out.angle = t;
+            if (!aligner.Search(previous, p, out.sx, out.sy, out.scale))
+                return false;
+            out.error = aligner.Error(TaskDiscError, previous.levels[0], p.levels[0], out.sx, out.sy, out.scale);
+            return !Cancelled();
+        };
+
+        double t = 0.0;
+        double c = FirstAngleStep(maxHundredths);
+        Candidate centre;
+        bool haveCentre = false;
+        std::uint64_t errMinus = kOutOfBounds, errPlus = kOutOfBounds;
+        for (;;) {
+            if (Cancelled())
+                return;
+            if (haveCentre) {
+                const std::uint64_t tolerance = centre.error / 1000;
+                auto near = [&](std::uint64_t e) {
+                    return (e > centre.error ? e - centre.error : centre.error - e) <= tolerance;
+                };
+                if (near(errMinus) && near(errPlus))
+                    break;
+            }
+            Candidate minus, plus;
+            if (!evaluate(t - c, minus))
+                return;
+            if (!haveCentre) {
+                if (!evaluate(t, centre))
+                    return;
+                haveCentre = true;
+            }
+            if (!evaluate(t + c, plus))
+                return;
+            errMinus = minus.error;
+            errPlus = plus.error;
+            const std::uint64_t startError = centre.error;
+            Candidate best = centre;
+            if (minus.error < best.error)
+                best = minus;
+            if (plus.error < best.error)
+                best = plus;
+            t = best.angle;
+            const double denominator = double(errMinus) + double(errPlus) - 2.0 * double(best.error);
+            if (denominator != 0.0) {
+                const double fitted = t + (c / 2) * (double(errMinus) - double(errPlus)) / denominator;
+                if (std::abs(fitted - t) < c / 2) {
+                    t = fitted;
+                    c /= 2;
+                }
+            }
+            best.angle = t;
+            centre = best;
+            if (best.error == startError)
+                c /= 2;
+            if (c * 360000.0 / kTwoPi < 1.0)
+                break;
+            if (std::abs(t) * 36000.0 / kTwoPi > 4500.0) {
+                centre = Candidate{};
+                break;
+            }
+        }
+        shiftX[std::size_t(i)] = centre.sx;
+        shiftY[std::size_t(i)] = centre.sy;
+        scale[std::size_t(i)] = centre.scale;
+        angle[std::size_t(i)] = centre.angle;
+        previous = aligner.Build(m_planes[std::size_t(i)]);
+    }
+    previous = {};
+
+    std::int32_t* work = turned;
+    int totalX = 0, totalY = 0;
+    double totalAngle = 0.0;
+    double totalScale = 1.0;
+    for (int j = n - 2; j >= 0; --j) {
+        if (Cancelled())
+            return;
+        totalX -= shiftX[std::size_t(j + 1)];
+        totalY -= shiftY[std::size_t(j + 1)];
+        totalAngle -= angle[std::size_t(j + 1)];
+        totalScale /= scale[std::size_t(j + 1)];
+        const int tenThousandths = std::max(1, int(totalScale * 10000.0));
+        const int handed = int(36000.0 - totalAngle * 36000.0 / kTwoPi);
+        std::int32_t* plane = m_planes[std::size_t(j)];
+        std::memcpy(work, plane, m_planeValues * sizeof(std::int32_t));
+        RotationResampleJob job;
+        job.src = work;
+        job.dst = plane;
+        job.W = W;
+        job.H = H;
+        job.scale = 10000.0 / tenThousandths;
+        const double a = (36000 - handed) * kTwoPi / 36000.0;
+        job.sine = std::sin(a);
+        job.cosine = std::cos(a);
+        job.shiftX = totalX;
+        job.shiftY = totalY;
+        EdfTaskArgs args;
+        args.rows = H;
+        args.context = &job;
+        Dispatch(TaskResampleRotation, args);
+    }
+    for (int i = 0; i < n; ++i)
+        MirrorBorder(m_planes[std::size_t(i)]);
+}
+
+void EdfEngine::Align(int kind, int maxAngle)
+{
+    if (kind == 0 || m_count < 1)
+        return;
+    EqualiseGains();
+    if (Cancelled())
+        return;
+    if (kind == 1)
+        AlignShiftScale();
+    else
+        AlignRotation(maxAngle * 10);
 }

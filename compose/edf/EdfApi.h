@@ -5,7 +5,11 @@
 
 #include "compose/edf/EdfJob.h"
 
+#include <atomic>
 #include <cstdint>
+
+// 1 while a job may run on; cleared to make the running job stop at its next check.
+extern std::atomic<int> EdfRunFlag;
 
 // Starts the engine (once, at start-up).
 void EdfInit();

@@ -199,7 +199,6 @@ bool EdfEngine::TakeImage(int id, const std::uint8_t* rows)
     if (!plane)
         return false;
     const int W = m_paddedWidth;
-    const int H = m_paddedHeight;
     const int b = m_border;
     const std::size_t stride = RowStride(m_width);
     for (int j = 0; j < m_height; ++j) {
@@ -208,6 +207,15 @@ bool EdfEngine::TakeImage(int id, const std::uint8_t* rows)
         for (int c = 0; c < m_width; ++c, src += 3)
             dst[c] = std::int32_t(src[0] | src[1] << 8 | src[2] << 16 | 1u << 24);
     }
+    MirrorBorder(plane);
+    return true;
+}
+
+void EdfEngine::MirrorBorder(std::int32_t* plane) const
+{
+    const int W = m_paddedWidth;
+    const int H = m_paddedHeight;
+    const int b = m_border;
     // Mirror the border, the edge row or column itself not repeated; marker 16.
     // Images narrower (or lower) than their margin fold back and forth over
     // themselves, so every margin value comes from an image value.
@@ -229,7 +237,6 @@ bool EdfEngine::TakeImage(int id, const std::uint8_t* rows)
         copyRow(y, b + Reflect(y - b, m_height));
     for (int y = H - 1; y >= b + m_height; --y)
         copyRow(y, b + Reflect(y - b, m_height));
-    return true;
 }
 
 bool EdfEngine::LoadImages(const std::uint8_t* const* images, int count, int width, int height)

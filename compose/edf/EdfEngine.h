@@ -56,6 +56,7 @@ struct EdfTaskArgs
     const std::int32_t* in[4] = {};
     std::int32_t* out[4] = {};
     std::int64_t* wide[2] = {};
+    void* context = nullptr;   // a step's own record (the alignment steps)
 };
 
 class EdfEngine
@@ -76,6 +77,9 @@ public:
         TaskWeighLevel = 11, TaskWeighBase = 12,
         TaskGrey = 13,
         TaskContrastReduce = 14, TaskContrastExpand = 15, TaskContrastDetail = 16,
+        // Alignment.
+        TaskGridError = 24, TaskDiscError = 25, TaskAlignReduce = 26,
+        TaskResampleShift = 27, TaskResampleRotation = 28, TaskRotate = 29,
         // Collapsing the pyramid in the finish steps.
         TaskSmooth = 30, TaskCollapseMaximum = 31, TaskCollapseWeighted = 32, TaskToPixels = 33,
     };
@@ -104,6 +108,14 @@ public:
 
     // Alignment of the loaded images (kind 1 or 2).
     void Align(int kind, int maxAngle);
+    // Its steps: colour gains toward the last image, then the searches and the
+    // resampling into the last image's geometry.
+    void EqualiseGains();
+    void AlignShiftScale();
+    void AlignRotation(int maxHundredths);
+    // The rotation search's first angle step, in radians, for its limit in
+    // hundredths of a degree.
+    static double FirstAngleStep(int maxHundredths) { return maxHundredths * 7.284 / 36000.0; }
 
     // Builds the level table and clears the accumulators of `method` (0 or 3: the
     // maximum rule, 1 the weighted one). False when a working plane cannot be had.
@@ -114,6 +126,9 @@ public:
     void FinishWeighted(int brightness, int foreground, int background);
     // The depth-map method; false when it has reported its failure.
     bool FinishDepthMap(int depthLevels, int islands, int lowpass, int highpass, int contrast);
+
+    // Mirrors the image area of a plane into its border again, marker 16 there.
+    void MirrorBorder(std::int32_t* plane) const;
 
     // Writes the fused plane into bottom-up 24-bit rows of the image size.
     void StoreResult(std::uint8_t* rows) const;
@@ -156,6 +171,8 @@ private:
     void StartWorkers();
     void WorkerLoop(Worker* worker);
     void RunTask(int task, const EdfTaskArgs& args);
+    static void RunAlignTask(int task, const EdfTaskArgs& args);
+
 
     // Pyramid building blocks (the pixel routines live in EdfPyramid.cpp).
     std::int32_t* LevelOf(std::int32_t* levelZero, std::int32_t* pyramid, int k) const;

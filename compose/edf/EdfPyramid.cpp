@@ -370,6 +370,7 @@ void EdfEngine::RunTask(int task, const EdfTaskArgs& args)
         ToPixels(args);
         break;
     default:
+        RunAlignTask(task, args);
         break;
     }
 }

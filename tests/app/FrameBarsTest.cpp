@@ -383,16 +383,19 @@ TEST_F(FrameBarsTest, EachEditionHasItsBoxesAndDropDowns)
 {
     Load();
     EXPECT_EQ(DropDownsOf(*frame),
-              (std::vector<UINT>{30927, 30933, 30947, 30944, 30849, 31620, 30856, 30854, 31661, 30857, 1261}));
+              (std::vector<UINT>{ID_MEASURE_CIRCLE_MENU, ID_MEASURE_ANNULUS_MENU, ID_MEASURE_TWO_CIRCLES_MENU,
+                                 ID_MEASURE_VERTICAL_MENU, ID_MEASURE_ANGLE_MENU, ID_MEASURE_CUSTOM_MENU,
+                                 ID_MEASURE_ELLIPSE_MENU, ID_MEASURE_RECT_MENU, ID_MEASURE_PARALLEL_MENU,
+                                 ID_MEASURE_POLYGON_MENU, ID_MEASURE_CURVE_MENU}));
     for (UINT id : {ID_TOOLBAR_ZOOM, ID_TOOLBAR_UNIT, ID_TOOLBAR_MAGNIFICATION})
         EXPECT_NE(frame->ToolbarBox(id), nullptr) << id;
     EXPECT_EQ(frame->ToolbarBox(ID_TOOLBAR_TARGET), nullptr);
     EXPECT_EQ(frame->ZoomBox(), frame->ToolbarBox(ID_TOOLBAR_ZOOM));
     EXPECT_EQ(frame->ZoomText(), "100%");
-    QMenu* circle = frame->DropDownButton(30927)->menu();
+    QMenu* circle = frame->DropDownButton(ID_MEASURE_CIRCLE_MENU)->menu();
     ASSERT_NE(circle, nullptr);
     EXPECT_EQ(circle->actions().size(), 3);
-    EXPECT_EQ(frame->DropDownButton(30927)->text(), Text(u"ids_circle"));
+    EXPECT_EQ(frame->DropDownButton(ID_MEASURE_CIRCLE_MENU)->text(), Text(u"ids_circle"));
 
     UseEdition(true);
     Load();

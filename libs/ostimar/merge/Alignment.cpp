@@ -20,6 +20,9 @@ constexpr double kMinPeak = 0.03;
 // remaining shift in pixels.
 constexpr double kMaxRotationRadians = 0.1;
 constexpr double kMaxRefinementShift = 8.0;
+// A turn below this moves no pixel of even a large image by a tenth of a pixel;
+// it is taken as none (identical images refine to angles of about 1e-12).
+constexpr double kMinRotationRadians = 1e-5;
 // The smallest side the matcher works with.
 constexpr int kMinSide = 16;
 constexpr std::int32_t kNoAlignment = -1;
@@ -80,7 +83,8 @@ extern "C" std::int32_t olvo_matcher(std::uint8_t* copy, const std::uint8_t* ref
                                  cv::TermCriteria(cv::TermCriteria::COUNT + cv::TermCriteria::EPS, 50, 1e-5),
                                  cv::noArray(), 5);
             const double found = std::atan2(double(refined(1, 0)), double(refined(0, 0)));
-            if (std::isfinite(found) && std::abs(found) <= kMaxRotationRadians)
+            if (std::isfinite(found) && std::abs(found) <= kMaxRotationRadians
+                && std::abs(found) >= kMinRotationRadians)
                 angle = found;
         } catch (const cv::Exception&) {
             // No convergence: the translation alone stands.

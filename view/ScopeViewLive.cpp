@@ -1,0 +1,754 @@
+// The live view's side of the capture library's traffic: its notices, the work of
+// a stream start or size change, the camera rectangles read from the source and
+// drawn over the picture, and the zoom setter of live and playback views.
+
+#include "view/ScopeView.h"
+
+#include "app/BrandInfo.h"
+#include "app/LiveGeometry.h"
+#include "app/Magnifications.h"
+#include "libs/camsdk/CameraDevice.h"
+#include "libs/camsdk/CameraModel.h"
+#include "libs/parlo/parlo.h"
+#include "measure/layers/MeasureChange.h"
+#include "platform/Dpi.h"
+#include "platform/Messages.h"
+#include "platform/ProfileStore.h"
+#include "platform/WinTypes.h"
+#include "ui/Texts.h"
+#include "view/CameraRectRules.h"
+#include "view/CameraRoi.h"
+#include "view/LiveViewHooks.h"
+#include "view/LiveWindowServices.h"
+#include "view/ScopeFrame.h"
+#include "view/VideoFrame.h"
+#include "view/ViewMetrics.h"
+#include "view/ViewOverlays.h"
+#include "view/ZoomSteps.h"
+
+#include <QApplication>
+#include <QPainter>
+#include <QScrollBar>
+
+#include <algorithm>
+#include <cmath>
+
+LiveViewHooks& LiveViewHookTable()
+{
+    static LiveViewHooks hooks;
+    return hooks;
+}
+
+namespace {
+
+// Event codes of the capture library.
+constexpr int kEventStopped = -1;
+constexpr int kEventFrame = 7;
+constexpr int kEventFlatField = 9;
+constexpr int kEventDarkField = 10;
+constexpr int kEventFrameRate = 11;
+constexpr int kEventLevelRange = 12;
+constexpr int kEventForwarded = 132;
+constexpr int kEventSizeChange = 32769;
+// Busy bits of the camera pane.
+constexpr std::uint32_t kBusyRecording = 0x1;
+constexpr std::uint32_t kBusyStarting = 0x2;
+constexpr std::uint32_t kBusyBroadcasting = 0x10;
+// Model flags: a camera with a level range (second word).
+constexpr std::uint32_t kModelLevelRange2 = 0x200;
+// Camera option: the camera's rotation.
+constexpr unsigned kOptionRotation = 24;
+// The label's room to the right of a rectangle, at 96 dpi.
+constexpr int kLabelRoom = 512;
+
+CameraRectF ToFloats(const QRectF& r)
+{
+    return {float(r.left()), float(r.top()), float(r.right()), float(r.bottom())};
+}
+
+QRectF ToRectF(const CameraRectF& r) { return QRectF(QPointF(r[0], r[1]), QPointF(r[2], r[3])); }
+
+QRectF ToRectF(const camsdk::CameraRect& r)
+{
+    return QRectF(QPointF(r.left, r.top), QPointF(r.right, r.bottom));
+}
+
+CVideoFrame* VideoFrameOf(CScopeFrame* frame) { return qobject_cast<CVideoFrame*>(frame); }
+
+void NotifyBusy(int value, std::uint32_t bits)
+{
+    if (LiveWindowHooks().notifyCaptureState)
+        LiveWindowHooks().notifyCaptureState(value, bits);
+}
+
+void ForwardEvent(int code, int value)
+{
+    if (LiveWindowHooks().forwardCameraEvent)
+        LiveWindowHooks().forwardCameraEvent(code, value);
+}
+
+// W, H: the live size before rotation.
+QSize LiveSizeBeforeRotation()
+{
+    const LiveGeometry& g = g_liveGeometry;
+    return g.roiOn ? QSize(g.roiWidth, g.roiHeight) : QSize(g.videoWidth, g.videoHeight);
+}
+
+QSize VideoSize() { return QSize(g_liveGeometry.videoWidth, g_liveGeometry.videoHeight); }
+
+// The video ratio pair of a source: (1, 1), or the camera's for its resolution.
+std::pair<int, int> VideoRatio(const LiveCameraLink& link)
+{
+    int first = 1, second = 1;
+    if (link.sourceKind == kSourceSdkCamera && link.camera) {
+        unsigned index = 0;
+        link.camera->GetResolutionIndex(&index);
+        link.camera->GetResolutionRatio(index, &first, &second);
+    }
+    return {first, second};
+}
+
+bool IsMonochrome(const LiveCameraLink& link) { return (link.modelFlags & kModelNoWhiteBalanceArea) != 0; }
+
+} // namespace
+
+// --- Orientation -------------------------------------------------------------
+
+QRectF CScopeView::TransformSensorRect(const QRectF& rect, bool toSensor) const
+{
+    if (!m_frame)
+        return rect;
+    const LiveCameraLink& link = m_frame->CameraLink();
+    SensorOrientation o;
+    if (link.sourceKind == kSourceSdkCamera && link.camera) {
+        link.camera->GetHFlip(&o.hflip);
+        link.camera->GetVFlip(&o.vflip);
+        link.camera->GetOption(kOptionRotation, &o.rotation);
+    } else if (link.sourceKind == kSourceCaptureDevice && link.subKind == kSubKindFbsBridge && link.capture) {
+        velcor_get_fbs(link.capture, 3, &o.hflip);
+        velcor_get_fbs(link.capture, 4, &o.vflip);
+    } else if (link.sourceKind == kSourceCaptureDevice && link.deviceVersion != 0 && link.capture) {
+        velcor_get_his(link.capture, 2, &o.hflip);
+        velcor_get_his(link.capture, 3, &o.vflip);
+    } else if (link.sourceKind == kSourceNetworkCamera && (link.deviceFlags & kNetWhiteBalanceArea) && link.network
+               && link.networkSdk && link.networkSdk->get_Para) {
+        link.networkSdk->get_Para(link.network, 37, &o.hflip);
+        link.networkSdk->get_Para(link.network, 36, &o.vflip);
+    } else {
+        return rect;
+    }
+    const QSize size = LiveSizeBeforeRotation();
+    return ToRectF(::TransformSensorRect(ToFloats(rect), toSensor, o, size.width(), size.height(),
+                                         g_liveGeometry.rotation));
+}
+
+// --- Notices -----------------------------------------------------------------
+
+void CScopeView::OnCameraEvent(int code, int value)
+{
+    CVideoFrame* frame = VideoFrameOf(m_frame);
+    HVELCOR handle = frame ? frame->CaptureHandle() : nullptr;
+    if (!IsVideoViewKind(m_kind) || !handle)
+        return;
+    const LiveViewHooks& hooks = LiveViewHookTable();
+    const int kind = frame->SourceKind();
+    if (kind == kSourceNetworkCamera) {
+        if (code == kEventStopped)
+            velcor_stop(handle, 0);
+        ForwardEvent(code, value);
+        return;
+    }
+    if (kind == kSourceSdkCamera && code == kEventStopped) {
+        if (hooks.startExposureProgress)
+            hooks.startExposureProgress(frame, 0, 0);
+        return;
+    }
+    switch (code) {
+    case kEventFrame:
+        if (AppProfile().GetInt(QStringLiteral("CameraTrigger"), QStringLiteral("Trigger"), 0) != 0
+            && hooks.onLiveFrame)
+            hooks.onLiveFrame(false);
+        break;
+    case kEventFlatField:
+        if (hooks.refreshFfcState)
+            hooks.refreshFfcState();
+        break;
+    case kEventDarkField:
+        if (hooks.refreshDfcState)
+            hooks.refreshDfcState();
+        break;
+    case kEventFrameRate:
+        if (hooks.reloadFrameRateValues)
+            hooks.reloadFrameRateValues();
+        break;
+    case kEventLevelRange: {
+        const auto* model = static_cast<const camsdk::CameraModel*>(frame->Model());
+        if (kind == kSourceSdkCamera && frame->CameraLink().camera && model
+            && (std::uint32_t(model->flags >> 32) & kModelLevelRange2) && hooks.levelRangeChanged)
+            hooks.levelRangeChanged();
+        break;
+    }
+    case kEventForwarded:
+        ForwardEvent(code, value);
+        break;
+    case kEventSizeChange:
+        OnLiveSizeChange();
+        break;
+    case 128:
+    case 129:
+    case 130:
+    case 133:
+        // The camera reports a failure.
+        if (kind == kSourceSdkCamera) {
+            if (frame->IsTimedCaptureRunning() && hooks.toggleAutoCapture)
+                hooks.toggleAutoCapture(frame);
+            velcor_stop(handle, code);
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void CScopeView::ReadLiveStillSize()
+{
+    CVideoFrame* frame = VideoFrameOf(m_frame);
+    HVELCOR handle = frame ? frame->CaptureHandle() : nullptr;
+    std::int32_t w = 0, h = 0;
+    if (!handle || !velcor_still_size(handle, &w, &h))
+        return;
+    int first = 1, second = 1;
+    const LiveCameraLink& link = m_frame->CameraLink();
+    if (link.sourceKind == kSourceSdkCamera && link.camera) {
+        void* still = nullptr;
+        if (link.camera->QueryInterface(camsdk::kIidCameraStillResolution, &still) >= 0 && still) {
+            auto* stills = static_cast<camsdk::ICameraStillResolution*>(still);
+            if (stills->GetStillResolutionCount() != 0) {
+                unsigned index = 0;
+                stills->GetStillResolution(&index);
+                link.camera->GetResolutionRatio(index, &first, &second);
+            }
+            stills->Release();
+        }
+    }
+    LiveGeometry& g = g_liveGeometry;
+    g.stillWidth = w;
+    g.stillHeight = h;
+    g.stillRatioFirst = first;
+    g.stillRatioSecond = second;
+}
+
+void CScopeView::OnLiveSizeChange()
+{
+    CVideoFrame* frame = VideoFrameOf(m_frame);
+    std::int32_t w = 0, h = 0;
+    bool changed = false;
+    if (velcor_video_size(frame->CaptureHandle(), &w, &h)) {
+        changed = w != g_liveGeometry.videoWidth || h != g_liveGeometry.videoHeight;
+        const auto [first, second] = VideoRatio(m_frame->CameraLink());
+        SetLiveVideoSize(w, h, first, second);
+    }
+    ReadLiveStillSize();
+    if (changed)
+        FitLiveZoom();
+}
+
+void CScopeView::OnStreamStarted(WPARAM wParam, LPARAM lParam)
+{
+    CVideoFrame* frame = VideoFrameOf(m_frame);
+    if (!IsVideoViewKind(m_kind) || !frame)
+        return;
+    HVELCOR handle = frame->CaptureHandle();
+    LiveGeometry& g = g_liveGeometry;
+    if (wParam != 0 || lParam != 0) {
+        std::int32_t w = 0, h = 0;
+        // A size that cannot be read, or the same size, changes nothing.
+        if (!handle || !velcor_video_size(handle, &w, &h))
+            return;
+        const auto [first, second] = VideoRatio(m_frame->CameraLink());
+        if (SetLiveVideoSize(w, h, first, second) == 1)
+            return;
+        // Sources that did not know their size at the start take it now.
+        if (g.sensorWidth <= 0 || g.sensorHeight <= 0) {
+            g.sensorWidth = w;
+            g.sensorHeight = h;
+        }
+        if (m_centreMarkerStyle != 0 && LiveImageWidth() > 0 && LiveImageHeight() > 0)
+            m_centreMarkerPoint = QPoint(m_centreMarkerPoint.x() * g.videoWidth / LiveImageWidth(),
+                                         m_centreMarkerPoint.y() * g.videoHeight / LiveImageHeight());
+        m_frame->RefreshLiveRoi();
+        m_lastZoom = {0, 0};
+        velcor_put_size(handle, LiveImageWidth(), LiveImageHeight());
+    }
+
+    m_guides = ThirdsRect(LiveImageWidth(), LiveImageHeight());
+    const LiveViewHooks& hooks = LiveViewHookTable();
+    if (hooks.destroyCountDialog)
+        hooks.destroyCountDialog(this);
+
+    if (g_bAstronomy && m_kind == ViewKindLive) {
+        const QPoint c = m_centreMarkerPoint;
+        if (c.x() < 0 || c.y() < 0 || c.x() > LiveImageWidth() || c.y() > LiveImageHeight()) {
+            const ProfileStore& profile = AppProfile();
+            QPoint loaded(profile.GetInt(QStringLiteral("Settings"), QStringLiteral("ptxDrawCrossCircle"), -1),
+                          profile.GetInt(QStringLiteral("Settings"), QStringLiteral("ptyDrawCrossCircle"), -1));
+            if (loaded.x() > LiveImageWidth() || loaded.y() > LiveImageHeight())
+                loaded = QPoint(-1, -1);
+            m_centreMarkerPoint = loaded;
+        }
+    }
+
+    if (m_flags & FlagSelection)
+        ClampSelectionRect();
+    RefreshCameraRects();
+    ReadHisWhiteBalanceRect();
+
+    NotifyBusy(0, kBusyStarting);
+    if (handle) {
+        NotifyBusy(velcor_fcapturing(handle), kBusyRecording);
+        NotifyBusy(velcor_fbroadcasting(handle), kBusyBroadcasting);
+    }
+
+    if (!g_bAstronomy) {
+        LayerSet* set = &m_layerSet;
+        LayerSetClear(set);
+        LayerSetClearSelection(set);
+        LayerSetSetCurrentLayer(set, -1);
+        LayerSetSetImageRect(set, {0, 0, 0, 0});
+        LayerSetSetResolution(set, 0.0);
+        NotifyMeasurementChange(set, 1, nullptr);
+        LayerSetSetImageRect(set, {0, 0, LiveImageWidth(), LiveImageHeight()});
+        const LiveFrameRatio ratio = GetLiveFrameSize();
+        LayerSetSetResolution(set, CurrentMagnificationResolution(ratio.first, ratio.second));
+        LayerSetInvalidate(set);
+        NotifyMeasurementChange(set, 3, nullptr);
+    }
+
+    ReadLiveStillSize();
+    PostMessage(m_frame, wm::CaptureStreamStarted, 0, 0);
+    if (m_lastZoom[0] != 0 && m_lastZoom[1] != 0)
+        SetZoom(m_lastZoom[0], m_lastZoom[1], false);
+    else
+        FitLiveZoom();
+}
+
+void CScopeView::OnCaptureStatus(int state)
+{
+    CVideoFrame* frame = VideoFrameOf(m_frame);
+    HVELCOR handle = frame ? frame->CaptureHandle() : nullptr;
+    if (!IsVideoViewKind(m_kind) || !handle)
+        return;
+    NotifyBusy(velcor_fcapturing(handle), kBusyRecording);
+    NotifyBusy(velcor_fbroadcasting(handle), kBusyBroadcasting);
+    if (LiveViewHookTable().onRecordingStopped)
+        LiveViewHookTable().onRecordingStopped(frame, state);
+}
+
+void CScopeView::OnSourceOpened()
+{
+    SetActiveLayerSet(this);
+    const LiveViewHooks& hooks = LiveViewHookTable();
+    if (hooks.resetCountResults)
+        hooks.resetCountResults();
+    if (hooks.updateHistogramPane)
+        hooks.updateHistogramPane(this);
+}
+
+// --- Reading the rectangles --------------------------------------------------
+
+void CScopeView::RefreshCameraRects()
+{
+    if (!IsVideoViewKind(m_kind) || !m_frame)
+        return;
+    const LiveCameraLink& link = m_frame->CameraLink();
+    const LiveGeometry& g = g_liveGeometry;
+    const QSize live = LiveSizeBeforeRotation();
+    const QSize video = VideoSize();
+    QRectF& wb = m_cameraRects[OverlayWhiteBalance].rect;
+    QRectF& bb = m_cameraRects[OverlayBlackBalance].rect;
+    QRectF& ae = m_cameraRects[OverlayExposure].rect;
+    QRectF& roi = m_cameraRects[OverlaySensorRegion].rect;
+
+    if (link.sourceKind == kSourceSdkCamera && link.camera) {
+        camsdk::ICameraDevice* camera = link.camera;
+        const bool mono = IsMonochrome(link);
+        // A read that fails leaves the central area, which the inside test keeps
+        // or replaces like any other rectangle.
+        const QRectF central = ToRectF(CentralArea(video.width(), video.height()));
+        auto read = [&](HRESULT (camsdk::ICameraDevice::*get)(camsdk::CameraRect*), QRectF& out) {
+            camsdk::CameraRect r{};
+            out = (camera->*get)(&r) >= 0 ? ToRectF(r) : central;
+        };
+        if (!mono)
+            read(&camsdk::ICameraDevice::GetWhiteBalanceRect, wb);
+        read(&camsdk::ICameraDevice::GetBlackBalanceRect, bb);
+        read(&camsdk::ICameraDevice::GetExposureRect, ae);
+
+        unsigned x = 0, y = 0, w = 0, h = 0;
+        camera->GetRoi(&x, &y, &w, &h);
+        // A camera that reports no size has the whole video as its region.
+        if (w == 0 || h == 0) {
+            x = y = 0;
+            w = unsigned(video.width());
+            h = unsigned(video.height());
+        }
+        roi = QRectF(QPointF(x, y), QPointF(x + w, y + h));
+        const CameraRectF roiF = ToFloats(roi);
+        if (!mono && !LiesInside(ToFloats(wb), roiF))
+            ResetWhiteBalanceRect();
+        if (!LiesInside(ToFloats(bb), roiF))
+            ResetBlackBalanceRect();
+        if (!LiesInside(ToFloats(ae), roiF))
+            ResetExposureRect();
+
+        if (g.roiOn) {
+            const QPointF offset(g.roiX, g.roiY);
+            if (!mono)
+                wb.translate(-offset);
+            bb.translate(-offset);
+            ae.translate(-offset);
+        }
+        roi = IsVideoRotatedQuarter() ? QRectF(0, 0, live.height(), live.width())
+                                      : QRectF(0, 0, live.width(), live.height());
+        if (!mono)
+            wb = TransformSensorRect(wb, false);
+        bb = TransformSensorRect(bb, false);
+        ae = TransformSensorRect(ae, false);
+    } else if (link.sourceKind == kSourceCaptureDevice) {
+        roi = QRectF(0, 0, live.width(), live.height());
+        HVELCOR h = link.capture;
+        if (link.subKind == kSubKindFbsBridge) {
+            wb = ToRectF(CentralArea(video.width(), video.height()));
+            std::int32_t l = 0, r = 0, t = 0, b = 0;
+            if (h && velcor_get_fbs(h, 113, &l) >= 0 && velcor_get_fbs(h, 114, &r) >= 0
+                && velcor_get_fbs(h, 115, &t) >= 0 && velcor_get_fbs(h, 116, &b) >= 0
+                && IsValidFbsWindow(l, t, r, b, video.width(), video.height()))
+                wb = TransformSensorRect(QRectF(QPointF(l, t), QPointF(r, b)), false);
+        } else if (link.subKind == kSubKindSamBridge) {
+            auto readSam = [&](int idL, int idR, int idT, int idB, QRectF& out) {
+                std::int32_t l = 0, r = 0, t = 0, b = 0;
+                if (h && velcor_get_sam(h, idL, &l) >= 0 && velcor_get_sam(h, idR, &r) >= 0
+                    && velcor_get_sam(h, idT, &t) >= 0 && velcor_get_sam(h, idB, &b) >= 0
+                    && IsValidSamWindow(l, t, r, b, live.width(), live.height(), g.roiX, g.roiY)) {
+                    out = QRectF(QPointF(l - g.roiX, t - g.roiY), QPointF(r - g.roiX, b - g.roiY));
+                    return true;
+                }
+                out = ToRectF(CentralArea(live.width(), live.height()));
+                return false;
+            };
+            if (!readSam(9, 11, 10, 12, ae))
+                ApplyExposureRoi();
+            if (!readSam(14, 16, 15, 17, wb))
+                ApplyWhiteBalanceRoi(true);
+        }
+    } else if (link.sourceKind == kSourceNetworkCamera && (link.deviceFlags & kNetWhiteBalanceArea)) {
+        wb = ToRectF(CentralArea(video.width(), video.height()));
+        const QuorbelEntryPoints* sdk = link.networkSdk;
+        int x = 0, y = 0, w = 0, hgt = 0;
+        if (link.network && sdk && sdk->get_Para && sdk->get_Para(link.network, 32, &x) >= 0
+            && sdk->get_Para(link.network, 33, &y) >= 0 && sdk->get_Para(link.network, 34, &w) >= 0
+            && sdk->get_Para(link.network, 35, &hgt) >= 0) {
+            int cw = 0, ch = 0;
+            if (sdk->get_CapSize && sdk->get_CapSize(link.network, &cw, &ch) >= 0 && cw != 0 && ch != 0
+                && (cw != video.width() || ch != video.height())) {
+                x = MulDiv(x, video.width(), cw);
+                w = MulDiv(w, video.width(), cw);
+                y = MulDiv(y, video.height(), ch);
+                hgt = MulDiv(hgt, video.height(), ch);
+            }
+            if (x >= 0 && y >= 0 && x + w <= video.width() && y + hgt <= video.height())
+                wb = TransformSensorRect(QRectF(QPointF(x, y), QPointF(x + w, y + hgt)), false);
+        }
+    }
+
+    if (g.sensorRoi && LiveViewHookTable().updateRoiSizeText)
+        LiveViewHookTable().updateRoiSizeText();
+    viewport()->update();
+}
+
+void CScopeView::ResetCameraRect(int kind)
+{
+    if (!m_frame)
+        return;
+    const LiveCameraLink& link = m_frame->CameraLink();
+    if (link.sourceKind != kSourceSdkCamera || !link.camera)
+        return;
+    // The ROI as the reading left it: raw sensor pixels.
+    QRectF centred = ToRectF(CentredInRoi(ToFloats(m_cameraRects[OverlaySensorRegion].rect)));
+    const LiveGeometry& g = g_liveGeometry;
+    if (g.roiOn)
+        centred.translate(-g.roiX, -g.roiY);
+    QRectF& rect = m_cameraRects[std::size_t(kind)].rect;
+    rect = TransformSensorRect(centred, false);
+    camsdk::CameraRect back{};
+    HRESULT read = -1;
+    switch (kind) {
+    case OverlayWhiteBalance:
+        ApplyWhiteBalanceRoi(false);
+        read = link.camera->GetWhiteBalanceRect(&back);
+        break;
+    case OverlayBlackBalance:
+        ApplyBlackBalanceRoi();
+        read = link.camera->GetBlackBalanceRect(&back);
+        break;
+    default:
+        ApplyExposureRoi();
+        read = link.camera->GetExposureRect(&back);
+        break;
+    }
+    // What the camera took, in raw sensor pixels like the other reads.
+    rect = read >= 0 ? ToRectF(back) : TransformSensorRect(rect, true).translated(g.roiOn ? g.roiX : 0,
+                                                                                  g.roiOn ? g.roiY : 0);
+}
+
+void CScopeView::ResetWhiteBalanceRect()
+{
+    if (m_frame && !IsMonochrome(m_frame->CameraLink()))
+        ResetCameraRect(OverlayWhiteBalance);
+}
+
+void CScopeView::ResetBlackBalanceRect() { ResetCameraRect(OverlayBlackBalance); }
+
+void CScopeView::ResetExposureRect() { ResetCameraRect(OverlayExposure); }
+
+void CScopeView::ReadHisWhiteBalanceRect()
+{
+    if (!IsVideoViewKind(m_kind) || !m_frame)
+        return;
+    const LiveCameraLink& link = m_frame->CameraLink();
+    if (m_frame->BridgeVersion() == 0 || !link.capture)
+        return;
+    const QSize video = VideoSize();
+    std::int32_t x = 0, w = 0, y = 0, h = 0;
+    QRectF& wb = m_cameraRects[OverlayWhiteBalance].rect;
+    if (velcor_get_his(link.capture, 6, &x) >= 0 && velcor_get_his(link.capture, 7, &w) >= 0
+        && velcor_get_his(link.capture, 8, &y) >= 0 && velcor_get_his(link.capture, 10, &h) >= 0
+        && IsValidHisWindow(x, y, w, h, video.width(), video.height())) {
+        wb = TransformSensorRect(QRectF(x, y, w, h), false);
+        return;
+    }
+    wb = ToRectF(CentralArea(video.width(), video.height()));
+    ApplyWhiteBalanceRoi(true);
+}
+
+// --- Overlays ----------------------------------------------------------------
+
+void CScopeView::SetOverlayShown(int kind, bool shown)
+{
+    if (kind >= 0 && kind < int(m_cameraRects.size()))
+        m_cameraRects[std::size_t(kind)].shown = shown;
+}
+
+void CScopeView::OnOverlayVisibility(bool shown, int overlay)
+{
+    if (!m_frame)
+        return;
+    const LiveCameraLink& link = m_frame->CameraLink();
+    OverlaySourceTraits source;
+    source.kind = m_frame->SourceKind();
+    source.subKind = m_frame->SourceSubKind();
+    source.bridgeVersion = m_frame->BridgeVersion();
+    source.supportsSensorRoi = m_frame->SupportsSensorRoi();
+    source.networkWhiteBalanceArea = (link.deviceFlags & kNetWhiteBalanceArea) != 0;
+    if (OverlayNoticeApplies(source, overlay))
+        SetOverlayShown(overlay, shown);
+    if (source.kind < kSourceSdkCamera || source.kind > kSourceCaptureDevice)
+        return;
+    if (overlay == OverlaySensorRegion && shown && LiveViewHookTable().updateRoiSizeText)
+        LiveViewHookTable().updateRoiSizeText();
+    viewport()->update();
+}
+
+void CScopeView::OnLiveFlip(unsigned flipBits)
+{
+    RefreshCameraRects();
+    if (m_frame && m_frame->BridgeVersion() != 0) {
+        const LiveGeometry& g = g_liveGeometry;
+        const int w = g.roiOn ? g.roiWidth : g.videoWidth;
+        const int h = g.roiOn ? g.roiHeight : g.videoHeight;
+        QRectF& rect = m_cameraRects[OverlayWhiteBalance].rect;
+        rect = ToRectF(MirrorWhiteBalanceRect(ToFloats(rect), flipBits, w, h));
+    }
+    viewport()->update();
+}
+
+bool GetLiveOverlayRect(const CScopeView* view, int kind, QRectF& out)
+{
+    if (!view)
+        return false;
+    if (kind == OverlayGuides) {
+        const auto& t = view->ThirdsGuides();
+        out = ToRectF(CameraRectF{t[0], t[1], t[2], t[3]});
+        return true;
+    }
+    if (kind < 0 || kind > OverlayBlackBalance || view->Kind() != ViewKindLive || !view->Frame()
+        || !view->IsOverlayShown(kind))
+        return false;
+    CScopeFrame* frame = view->Frame();
+    const LiveCameraLink& link = frame->CameraLink();
+    bool exists = false;
+    if (link.camera || link.network)
+        exists = true;
+    else if (kind == OverlayWhiteBalance)
+        exists = frame->SourceKind() == kSourceCaptureDevice && frame->SupportsWhiteBalanceRoi();
+    else if (kind == OverlayExposure)
+        exists = frame->SourceKind() == kSourceCaptureDevice && frame->SupportsExposureRoi();
+    else if (kind == OverlaySensorRegion)
+        exists = frame->SupportsSensorRoi();
+    if (!exists)
+        return false;
+    out = view->CameraRect(kind).rect;
+    return true;
+}
+
+bool CScopeView::GetOverlayViewRect(int kind, std::array<int, 4>& out) const
+{
+    QRectF rect;
+    if (!GetLiveOverlayRect(this, kind, rect))
+        return false;
+    const CameraRectF r = ToFloats(rect);
+    if (!IsVideoViewKind(m_kind)) {
+        for (std::size_t i = 0; i < 4; ++i)
+            out[i] = int(float(m_zoom.num) * r[i] / float(m_zoom.den));
+        return true;
+    }
+    const ZoomRatio zoom = DisplayZoom();
+    const int divisor = kind == OverlayGuides ? 1 : std::max(1, int(g_liveGeometry.binning));
+    out = OverlayToViewPixels(r, zoom.num, zoom.den, divisor);
+    return true;
+}
+
+void DrawOverlayRect(QPainter& painter, const QRect& clip, const QColor& colour, const QString& label,
+                     const QRect& rect)
+{
+    // Edges as left, top, right, bottom with right and bottom outside.
+    int l = std::max(rect.left(), clip.left());
+    int t = std::max(rect.top(), clip.top());
+    int r = std::min(rect.left() + rect.width(), clip.left() + clip.width() - 1);
+    int b = std::min(rect.top() + rect.height(), clip.top() + clip.height() - 1);
+    painter.save();
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(colour, 1));
+    // GDI's outline: columns l .. r - 1 and rows t .. b - 1.
+    painter.drawRect(QRect(l, t, r - l - 1, b - t - 1));
+
+    const int h = DpiScaleX(3);
+    const int mx = (l + r) / 2, my = (t + b) / 2;
+    painter.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+    painter.setPen(QPen(Qt::white, 1));
+    for (const QPoint& p : {QPoint(l, t), QPoint(mx, t), QPoint(r, t), QPoint(r, my), QPoint(r, b), QPoint(mx, b),
+                            QPoint(l, b), QPoint(l, my)})
+        painter.drawRect(QRect(p.x() - h, p.y() - h, 2 * h, 2 * h));
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+
+    painter.setPen(colour);
+    painter.setFont(QApplication::font());
+    // Single line, no prefix processing: an '&' shows as itself.
+    const QRect labelRect(QPoint(l, 0), QPoint(r + DpiScaleX(kLabelRoom), t - 1));
+    painter.drawText(labelRect, Qt::AlignLeft | Qt::AlignBottom | Qt::TextSingleLine, label);
+    painter.restore();
+}
+
+void CScopeView::DrawCameraRects(QPainter& painter, const QRect& imageRect)
+{
+    if (!m_frame)
+        return;
+    const LiveCameraLink& link = m_frame->CameraLink();
+    const int kind = m_frame->SourceKind();
+    auto draw = [&](int overlay, const QColor& colour, const QString& label) {
+        std::array<int, 4> v{};
+        if (!GetOverlayViewRect(overlay, v))
+            return;
+        const QRect r = QRect(QPoint(v[0], v[1]), QPoint(v[2] - 1, v[3] - 1)).translated(imageRect.topLeft());
+        DrawOverlayRect(painter, imageRect, colour, label, r);
+    };
+    const QColor red(255, 0, 0), pink(255, 0, 128), green(0, 255, 0), blue(0, 0, 255);
+    if (kind == kSourceSdkCamera) {
+        if (!IsMonochrome(link))
+            draw(OverlayWhiteBalance, red, parlo_string(QStringLiteral("ids_whitebalance")));
+        draw(OverlayBlackBalance, pink, parlo_string(QStringLiteral("ids_blackbalance")));
+        draw(OverlayExposure, green, parlo_string(QStringLiteral("ids_exposure")));
+    } else if (kind == kSourceCaptureDevice) {
+        const int sub = m_frame->SourceSubKind();
+        if (sub == kSubKindFbsBridge || sub == kSubKindSamBridge || m_frame->BridgeVersion() != 0)
+            draw(OverlayWhiteBalance, red, parlo_string(QStringLiteral("ids_whitebalance")));
+        if (sub == kSubKindSamBridge)
+            draw(OverlayExposure, green, parlo_string(QStringLiteral("ids_exposure")));
+    } else if (kind == kSourceNetworkCamera && (link.deviceFlags & kNetWhiteBalanceArea)) {
+        draw(OverlayWhiteBalance, red, parlo_string(QStringLiteral("ids_whitebalance")));
+    }
+    if (g_liveGeometry.sensorRoi) {
+        const RoiLabelSize size = ComputeRoiLabelSize(ToFloats(TransformSensorRect(
+                                                          m_cameraRects[OverlaySensorRegion].rect, true)),
+                                                      g_liveGeometry.rotation, g_liveGeometry.binning);
+        const QString label = QStringLiteral("%1 (%2%3%4)")
+                                  .arg(parlo_string(QStringLiteral("ids_roi")))
+                                  .arg(size.width)
+                                  .arg(parlo_string(QStringLiteral("ids_mul")))
+                                  .arg(size.height);
+        draw(OverlaySensorRegion, blue, label);
+    }
+}
+
+// --- Zoom --------------------------------------------------------------------
+
+void CScopeView::SetZoom(int denominator, int numerator, bool keepScroll)
+{
+    if (!IsUsableZoom({numerator, denominator}))
+        return;
+    const ZoomRatio zoom = ClampZoomRatio({numerator, denominator});
+    const ZoomRatio old = DisplayZoom();
+    const QSize client = ClientSize();
+    QPointF kept;
+    if (!keepScroll) {
+        // The image point under the client centre, in live pixels.
+        const QRect display = GetImageDisplayRect();
+        const QPoint scroll = ScrollPosition();
+        kept = QPointF(double(scroll.x() + client.width() / 2 - display.left()) * old.den / old.num,
+                       double(scroll.y() + client.height() / 2 - display.top()) * old.den / old.num);
+    }
+    m_zoom = zoom;
+    m_lastZoom = {zoom.den, zoom.num};
+    g_liveGeometry.zoomDenominator = zoom.den;
+    g_liveGeometry.zoomNumerator = zoom.num;
+
+    const QSize total = ZoomedSize();
+    SetScrollSizes(total);
+    UpdateScrollSteps();
+    if (!keepScroll) {
+        auto axis = [&](double point, int size, int page) {
+            if (size <= page)
+                return 0;
+            return std::max(0, int(point * zoom.num / zoom.den - page / 2.0));
+        };
+        ScrollTo(QPoint(axis(kept.x(), total.width(), client.width()), axis(kept.y(), total.height(), client.height())));
+        m_lastScrollPosition = ScrollPosition();
+    }
+    const QRect display = GetImageDisplayRect();
+    const QPoint scroll = ScrollPosition();
+    UpdateRulerOrigin(display.left() - scroll.x(), display.top() - scroll.y());
+    if (!g_bAstronomy) {
+        LayerSetSetOrigin(&m_layerSet, display.left() - scroll.x(), display.top() - scroll.y());
+        LayerSetSetZoom(&m_layerSet, zoom.num, zoom.den);
+        m_layerSet.redraw = true;
+    }
+    viewport()->update();
+    PostMessage(m_frame, wm::ZoomChanged, WPARAM(zoom.num), LPARAM(zoom.den));
+}
+
+void CScopeView::FitLiveZoom()
+{
+    const ZoomRatio zoom = FitImageToMdiClient(this, LiveImageWidth(), LiveImageHeight(), false);
+    SetZoom(zoom.den, zoom.num, true);
+}
+
+void InstallCameraRectOverlay()
+{
+    SetViewOverlay(ViewOverlaySlot::CameraRects,
+                   {[](const CScopeView& view) {
+                        return IsVideoViewKind(view.Kind()) && view.Frame() && view.Frame()->HasOpenSource();
+                    },
+                    [](QPainter& painter, CScopeView& view, const QRect& display) {
+                        view.DrawCameraRects(painter, display);
+                    }});
+}
