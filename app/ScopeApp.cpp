@@ -18,6 +18,7 @@
 #include "app/MainFrame.h"
 #include "app/MeasurementChangeHook.h"
 #include "app/OpenFiles.h"
+#include "res/OtherCommandIds.h"
 #include "app/ProcessState.h"
 #include "app/ProgramVersion.h"
 #include "app/RecentFileList.h"
@@ -40,6 +41,7 @@
 #include "database/DbCreate.h"
 #include "database/DbSettings.h"
 #include "imaging/PackedDib.h"
+#include "imaging/commands/ImageCommands.h"
 #include "libs/ostimar/olvo.h"
 #include "libs/parlo/parlo.h"
 #include "libs/tessaro/Tessaro.h"
@@ -70,6 +72,7 @@
 #include "view/ViewServices.h"
 #include "view/ViewMetrics.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QLocale>
@@ -167,6 +170,7 @@ CScopeApp::CScopeApp(int& argc, char** argv)
     ViewServicesTable().downloadUrl = &DownloadForView;
     ViewServicesTable().readFitsImage = &ReadFitsImage;
     InstallSaveServices();
+    InstallImageCommands();
     // Commands go to the active image or video window's view, then to that window,
     // the main frame and the application.
     AppCommands().SetChain([this] {
@@ -201,6 +205,7 @@ CScopeApp::~CScopeApp()
     ViewServicesTable().addToRecentFileList = nullptr;
     ViewServicesTable().downloadUrl = nullptr;
     ViewServicesTable().readFitsImage = nullptr;
+    RemoveImageCommands();
     SetFitsDemosaic(nullptr);
     SaveServicesTable() = SaveServices();
     AttachOpenViewList(nullptr);
@@ -697,6 +702,14 @@ void InstallSaveServices()
     save.profileSaveFolder = &GetProfileSaveFolder;
     save.autoSaveState = [] { return theApp.AutoSaveNamingState(); };
     save.openDibInImageWindow = &OpenDibInImageWindow;
+    save.showCapturedImage = &ShowCapturedImage;
+    save.captureObjectName = [] { return theApp.TargetName; };
+    save.captureImageType = [] {
+        // The image-type box of the main toolbar (command id 31022), where it exists.
+        const auto* box = g_pMainFrame ? g_pMainFrame->findChild<QComboBox*>(QString::number(ID_TOOLBAR_IMAGE_TYPE))
+                                       : nullptr;
+        return box ? box->currentText() : QString();
+    };
 }
 
 AutoSaveState CScopeApp::AutoSaveNamingState()

@@ -139,6 +139,8 @@ CScopeView::CScopeView(CScopeFrame* frame, ViewKind kind, QWidget* parent)
     RegisterSaveCommands();
     RegisterEditCommands();
     RegisterMeasurementCommands();
+    if (ViewServicesTable().installViewCommands)
+        ViewServicesTable().installViewCommands(this);
 }
 
 CScopeView::~CScopeView()
@@ -312,6 +314,18 @@ const PackedDib* CScopeView::GetDrawableImage(int width, int height)
 }
 
 void CScopeView::SetDisplayCopiesAllowed(bool allowed) { m_displayCopiesAllowed = allowed; }
+
+int CScopeView::RunOnImageSlot(const std::function<int(PackedDib**)>& operation)
+{
+    const PackedDib* before = m_image.get();
+    const int result = operation(m_image.Slot());
+    if (m_image.get() != before) {
+        // The old block is gone: nothing may keep pointing at it.
+        InvalidateImageCaches();
+        LayerSetSetImage(&m_layerSet, m_image.get());
+    }
+    return result;
+}
 
 // --- Loading -----------------------------------------------------------------
 
@@ -1195,6 +1209,9 @@ LRESULT CScopeView::OnMessage(Message& m)
             break;
         case wm::StartSource:
             OnSourceOpened();
+            break;
+        case wm::CaptureDeviceTrigger:
+            m_frame->OnDeviceCaptureRequest(int(m.lParam));
             break;
         case wm::CaptureBridgeNotify:
             if (LiveWindowHooks().bridgeNotify)

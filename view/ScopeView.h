@@ -15,6 +15,7 @@
 #include "view/ScrollTracker.h"
 #include "view/ViewDialogs.h"
 #include "view/ViewGeometry.h"
+#include "view/ViewImage.h"
 #include "view/ViewKind.h"
 #include "view/ViewServices.h"
 
@@ -103,6 +104,17 @@ public:
     // Drops the content: path, flags, file record, image (with its display copy)
     // and the SER file.
     void ClearImage();
+    // The image slot: an operation may free the block and store another one in it,
+    // which the view then holds.
+    PackedDib** ImageSlot() { return m_image.Slot(); }
+    // Runs an operation on the image slot. Nothing is redrawn; the caller relayouts
+    // or marks as its command requires. Returns the operation's result.
+    int RunOnImageSlot(const std::function<int(PackedDib**)>& operation);
+
+    // Commands of libraries above the views (the Image and Process commands) hook
+    // into each view through these; ViewServices::installViewCommands calls them.
+    void AddViewCommand(UINT id, std::function<void()> handler) { OnCommand(id, std::move(handler)); }
+    void AddViewUpdate(UINT id, std::function<void(CommandUi&)> handler) { OnUpdateCommand(id, std::move(handler)); }
 
     // --- Loading --------------------------------------------------------------
     // Loads a file or URL into the view (WM_USER+101 carries the path) through
@@ -625,7 +637,7 @@ private:
     unsigned m_untitledNumber = 0;
     QString m_path;
     QString m_title;
-    DibHandle m_image;
+    ViewImage m_image;
     ImageFileInfo m_fileInfo;
     LayerSet m_layerSet;
     int m_lastMeasureChange = -1;
