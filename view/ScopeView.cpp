@@ -175,6 +175,7 @@ void CScopeView::OnInitialUpdate()
 
 void CScopeView::RegisterCommands()
 {
+    RegisterGridCommands();
     OnCommand(ID_VIEW_BEST_FIT, [this] { ZoomToFit(kFitWhole); });
     OnCommand(ID_ZOOM_KEY_FIT, [this] { ZoomToFit(kFitWhole); });
     OnCommand(ID_ZOOM_FIT_WINDOW, [this] { if (HasContent()) ZoomToFit(kFitWhole); });
@@ -930,7 +931,7 @@ bool CScopeView::WantsBufferedPaint() const
 {
     if ((m_flags & (FlagSelection | FlagRubberBand)) || m_greyCalibration)
         return true;
-    if (m_gridStyle == 1 || ((m_gridStyle == 2 || m_gridStyle == 3) && !m_gridLines.empty()))
+    if (m_gridStyle == 1 || ((m_gridStyle == 2 || m_gridStyle == 3) && (!m_gridLines.empty() || m_gridDrag.active)))
         return true;
     for (ViewOverlaySlot slot : {ViewOverlaySlot::Layers, ViewOverlaySlot::CountMarks, ViewOverlaySlot::GridLines,
                                  ViewOverlaySlot::CameraRects, ViewOverlaySlot::CalibrationLine,
@@ -1052,6 +1053,7 @@ void CScopeView::PaintBuffered(QPainter& painter, const QRect& display)
     paintOverlay(ViewOverlaySlot::Layers);
     paintOverlay(ViewOverlaySlot::CountMarks);
     paintOverlay(ViewOverlaySlot::GridLines);
+    DrawGridLines(painter, display);
     DrawSelection(painter);
     paintOverlay(ViewOverlaySlot::CameraRects);
     paintOverlay(ViewOverlaySlot::CalibrationLine);
