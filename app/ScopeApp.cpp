@@ -43,6 +43,7 @@
 #include "database/DbOptionDlg.h"
 #include "database/DbSettings.h"
 #include "imaging/PackedDib.h"
+#include "imaging/commands/ImageCommands.h"
 #include "libs/ostimar/olvo.h"
 #include "libs/parlo/parlo.h"
 #include "libs/tessaro/Tessaro.h"
@@ -171,6 +172,7 @@ CScopeApp::CScopeApp(int& argc, char** argv)
     ViewServicesTable().downloadUrl = &DownloadForView;
     ViewServicesTable().readFitsImage = &ReadFitsImage;
     InstallSaveServices();
+    InstallImageCommands();
     // Commands go to the active image or video window's view, then to that window,
     // the main frame and the application.
     AppCommands().SetChain([this] {
@@ -213,6 +215,7 @@ CScopeApp::~CScopeApp()
     ViewServicesTable().addToRecentFileList = nullptr;
     ViewServicesTable().downloadUrl = nullptr;
     ViewServicesTable().readFitsImage = nullptr;
+    RemoveImageCommands();
     SetFitsDemosaic(nullptr);
     SaveServicesTable() = SaveServices();
     AttachOpenViewList(nullptr);
