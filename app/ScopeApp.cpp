@@ -39,6 +39,8 @@
 #include "compose/edf/EdfApi.h"
 #include "database/Db.h"
 #include "database/DbCreate.h"
+#include "database/DbFrame.h"
+#include "database/DbOptionDlg.h"
 #include "database/DbSettings.h"
 #include "imaging/PackedDib.h"
 #include "imaging/commands/ImageCommands.h"
@@ -183,6 +185,10 @@ CScopeApp::CScopeApp(int& argc, char** argv)
             }
             chain.push_back(g_pMainFrame);
         }
+        // The database window, while active, answers its toolbar's commands, Refresh
+        // and the two panes of its status layout.
+        if (CurrentDbFrame && CurrentDbFrame->IsActiveFrame())
+            chain.insert(chain.begin(), CurrentDbFrame);
         chain.push_back(this);
         return chain;
     });
@@ -195,6 +201,10 @@ void CScopeApp::RegisterDatabaseCommands()
     OnUpdateCommand(ID_DATABASE_DISCONNECT, [](CommandUi& ui) { ui.Enable(CurrentDb != nullptr); });
     OnCommand(ID_DATABASE_DROP, [] { OnDbDrop(); });
     OnUpdateCommand(ID_DATABASE_DROP, [](CommandUi& ui) { OnUpdateDbDrop(ui); });
+    DbFrameHostTable().runOptionsDialog = [] {
+        CDbOptionDlg dialog(QApplication::activeWindow());
+        dialog.DoModal();
+    };
     OnCommand(ID_DATABASE_OPTIONS, [] { OnDbOptions(); });
     OnUpdateCommand(ID_DATABASE_OPTIONS,
                     [](CommandUi& ui) { ui.Enable(bool(DbFrameHostTable().runOptionsDialog)); });

@@ -1,14 +1,62 @@
 #pragma once
 // The database window: the MDI child in which the user browses the records of the
-// image database. At most one exists (CurrentDbFrame). It tells the main frame when
-// it becomes active or inactive (the status bar takes its two panes) and when it
-// is gone.
+// image database one page at a time, with a toolbar along its bottom edge for the
+// pages, the search and the time filter. At most one exists (CurrentDbFrame). It
+// tells the main frame when it becomes active or inactive (the status bar takes
+// its two panes) and when it is gone.
 
+#include "database/odbc/DbValue.h"
 #include "platform/CommandRouter.h"
 #include "platform/PostedMessage.h"
+#include "ui/ToolBarEx.h"
 
+#include <QDateTime>
+#include <QHeaderView>
+#include <QMap>
 #include <QPointer>
+#include <QTableWidget>
 #include <QWidget>
+
+#include <cstdint>
+#include <memory>
+
+class CMFCToolBarEx;
+class OdbcRecordset;
+class QDateTimeEdit;
+class QLineEdit;
+
+// The record list's header: in the dark style it writes its texts in the style's
+// text colour.
+class CDbHeaderCtrl : public QHeaderView
+{
+    Q_OBJECT
+public:
+    explicit CDbHeaderCtrl(QWidget* parent = nullptr);
+    // The style sheet of the header for the current visual style.
+    static QString StyleSheetFor(bool dark, const QColor& text);
+};
+
+// The record list: a report list with grid lines and full-row selection whose
+// header sections can be moved.
+class CDbListCtrl : public QTableWidget
+{
+    Q_OBJECT
+public:
+    explicit CDbListCtrl(QWidget* parent = nullptr);
+    // The rows that fit wholly in the viewport.
+    int CountPerPage() const;
+};
+
+// The text combo of the search: a new text goes to the head of its list.
+class CMFCToolBarComboBoxButtonFindstr : public CMFCToolBarComboBoxButtonTooltip
+{
+    Q_OBJECT
+public:
+    explicit CMFCToolBarComboBoxButtonFindstr(UINT commandId, QWidget* parent = nullptr);
+    // Adds a text not yet listed (case-insensitive) at the head; the first text
+    // ever added becomes the edit text. Returns its index.
+    int AddItem(const QString& text);
+};
 
 class CDbFrame : public MessageReceiver<QWidget>, public CommandTarget
 {
@@ -24,8 +72,51 @@ public:
 
     LRESULT OnMessage(Message& m) override;
 
+    // Pages and the search, as the toolbar and other windows run them.
+    void GoToPage(int page);
+    void OnFirstPage();
+    void OnPrevPage();
+    void OnNextPage();
+    void OnLastPage();
+    void OnGoToPage();
+    void OnFind();
+    void OnTimeFilter();
+    void OnQuery(bool keepPage);
+    void RebuildColumns();
+    void ApplyColumnWidths();
+    void FillFindColumns();
+    // Sorting by a click on the header at list position `position`.
+    void OnColumnClick(int position);
+
+    bool IsActiveFrame() const { return m_active; }
+    int RowsPerPage() const;
+    int PageCount() const;
+    int Page() const { return m_page; }
+    int MatchCount() const { return m_matchCount; }
+    int TotalCount() const { return m_totalCount; }
+    bool RecordsetOpen() const;
+    const QString& FindText() const { return m_findText; }
+    void ClearFindText() { m_findText.clear(); }
+    const QString& OrderBy() const { return m_orderBy; }
+    const QMap<QString, QString>& CellKeys() const { return m_cellKeys; }
+
+    CDbListCtrl* List() const { return m_list; }
+    CMFCToolBarEx* ToolBar() const { return m_toolBar; }
+    QLineEdit* PageEdit() const { return m_pageEdit; }
+    CMFCToolBarComboBoxButtonTooltip* ColumnCombo() const { return m_columnCombo; }
+    CMFCToolBarComboBoxButtonFindstr* TextCombo() const { return m_textCombo; }
+    QDateTimeEdit* TimeFrom() const { return m_timeFrom; }
+    QDateTimeEdit* TimeTo() const { return m_timeTo; }
+
+    // The literals of the time filter's two ends (an end at 23:59:59 becomes the
+    // next midnight).
+    void GetTimeRangeLiterals(DbStatement& from, DbStatement& to) const;
+    // Updates the toolbar's buttons from the update handlers.
+    void UpdateToolBar();
+
 protected:
     bool event(QEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
     // A closed window is no longer the database window, even before it is deleted.
     void closeEvent(QCloseEvent* e) override;
 
@@ -34,7 +125,45 @@ private:
     void OnMdiActivate(bool active);
     QWidget* MainWindow();
 
+    void BuildToolBar();
+    void RecalcLayout();
+    void UpdateListColors();
+    void FillPage();
+    void QueryCounts(const DbStatement* clause);
+    bool MoveTo(std::int64_t row);
+    void SaveState();
+    int RegisterUpdates();
+
+    CDbListCtrl* m_list = nullptr;
+    CMFCToolBarEx* m_toolBar = nullptr;
+    QLineEdit* m_pageEdit = nullptr;
+    CMFCToolBarComboBoxButtonTooltip* m_columnCombo = nullptr;
+    CMFCToolBarComboBoxButtonFindstr* m_textCombo = nullptr;
+    QDateTimeEdit* m_timeFrom = nullptr;
+    QDateTimeEdit* m_timeTo = nullptr;
+
+    std::unique_ptr<OdbcRecordset> m_recordset;
+    bool m_recordsetEmpty = true;
+    std::int32_t m_matchCount = -1;
+    std::int32_t m_totalCount = -1;
+    std::int32_t m_page = 0;
+    bool m_findEscaped = false;
+    QString m_findColumn;
+    QString m_findText;
+    QString m_orderBy;
+    DbStatement m_timeFromLiteral;
+    DbStatement m_timeToLiteral;
+    QMap<QString, QString> m_cellKeys;
+    int m_styleListener = -1;
+    bool m_saved = false;
+
     QPointer<QWidget> m_subWindow;
     QPointer<QWidget> m_mainWindow;
     bool m_active = false;
 };
+
+// The index in CurrentDb's columns of the visible column at a list position; -1
+// when there is none.
+int DbColumnAtListPosition(int position);
+// Types that can carry a default value and a value list.
+bool IsValueColumnType(int type);

@@ -1,5 +1,6 @@
 #include "database/DbSettings.h"
 
+#include "app/ProcessState.h"
 #include "platform/ProfileStore.h"
 
 #include <algorithm>
@@ -9,4 +10,14 @@ int g_dbDateFormat = 0;
 void LoadDbDateFormat()
 {
     g_dbDateFormat = std::clamp(AppProfile().GetInt(QStringLiteral("Db"), QStringLiteral("DateFormat"), 0), 0, 8);
+}
+
+int DbDecimalPlaces()
+{
+    return std::clamp(AppProfile().GetInt(QStringLiteral("Db"), QStringLiteral("Decimal"), 2), 0, 6);
+}
+
+void SetDbNumberFormat(int decimals)
+{
+    g_dbNumberFormat = QString::asprintf("%%.%df", decimals);
 }

@@ -68,6 +68,9 @@ inline constexpr UINT ID_SERVICE_AD_OFFSET = 31678;
 // "Close All Temporary Images" of the tab menu.
 inline constexpr UINT ID_WINDOW_CLOSE_TEMPORARY = 30432;
 
+// Browse > Refresh of the database window: the query again, keeping the page.
+inline constexpr UINT ID_DATABASE_REFRESH = 31257;
+
 // The status bar's length-unit pane: the frames answer its update with the unit
 // caption of their rulers.
 inline constexpr UINT ID_INDICATOR_UNIT = 31259;
