@@ -715,7 +715,7 @@ void InstallSaveServices()
     save.showCapturedImage = &ShowCapturedImage;
     save.captureObjectName = [] { return theApp.TargetName; };
     save.captureImageType = [] {
-        // The image-type box of the main toolbar (command id 31022), where it exists.
+        // The image-type box of the main toolbar, where it exists.
         const auto* box = g_pMainFrame ? g_pMainFrame->findChild<QComboBox*>(QString::number(ID_TOOLBAR_IMAGE_TYPE))
                                        : nullptr;
         return box ? box->currentText() : QString();

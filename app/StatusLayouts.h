@@ -3,6 +3,7 @@
 // with their styles, widths, icons and start texts.
 
 #include "platform/WinTypes.h"
+#include "res/CommandIds.h"
 
 #include <QString>
 
@@ -58,7 +59,7 @@ constexpr UINT kImageFilePaneId = 149;
 constexpr UINT kZoomPaneId = 152;
 constexpr UINT kImageSizePaneId = 154;
 constexpr UINT kStitchQualityPaneId = 151;
-constexpr UINT kUnitPaneId = 31259;
+constexpr UINT kUnitPaneId = ID_INDICATOR_UNIT;
 constexpr UINT kTemperaturePaneId = 31260;
 constexpr UINT kBrowseFocusPaneId = 141;
 constexpr UINT kBrowseCountPaneId = 142;

@@ -206,9 +206,9 @@ TEST_F(FrameBarsTest, EachLayoutHasItsPanesAndWidths)
         std::vector<UINT> panes;
         std::map<UINT, int> widths;
     } rows[] = {
-        {false, wm::StatusLayoutImage, {149, 154, 283, 152, 156, 179, 31259, 158}, {{149, 320}, {283, 128}, {158, 384}}},
+        {false, wm::StatusLayoutImage, {149, 154, 283, 152, 156, 179, ID_INDICATOR_UNIT, 158}, {{149, 320}, {283, 128}, {158, 384}}},
         {true, wm::StatusLayoutImage, {149, 154, 283, 152, 156, 179, 159}, {{149, 436}}},
-        {false, wm::StatusLayoutLive, {140, 31263, 173, 147, 31262, 31260, 31259}, {}},
+        {false, wm::StatusLayoutLive, {140, 31263, 173, 147, 31262, 31260, ID_INDICATOR_UNIT}, {}},
         {true, wm::StatusLayoutLive, {140, 31263, 173, 147, 31260}, {}},
         {false, wm::StatusLayoutBrowse, {141, 144, 142}, {{144, 375}}},
         {false, wm::StatusLayoutThumbnails, {169}, {{169, DpiScaleX(256)}}},
@@ -333,7 +333,7 @@ TEST_F(FrameBarsTest, ClicksOnPanesOpenMenusAndPostCommands)
         UINT command;
     } rows[] = {
         {149, "menu_imagefile", ID_IMAGE_FILE_PROPERTIES}, {152, "menu_zoom", ID_VIEW_ACTUAL_SIZE},
-        {31259, "menu_ruler", ID_UINT_CUSTOMIZE},          {154, "", ID_IMAGE_SIZE},
+        {ID_INDICATOR_UNIT, "menu_ruler", ID_UINT_CUSTOMIZE},          {154, "", ID_IMAGE_SIZE},
         {158, "", ID_IMAGE_RESOLUTION},                    {283, "", 0},
     };
     for (const Row& r : rows) {
@@ -345,7 +345,7 @@ TEST_F(FrameBarsTest, ClicksOnPanesOpenMenusAndPostCommands)
         QTest::mouseClick(pane, Qt::RightButton, {}, pane->rect().center());
         Settle();
         EXPECT_EQ(popups, r.menu.isEmpty() ? QStringList() : QStringList{r.menu});
-        if (r.pane == 31259) {
+        if (r.pane == ID_INDICATOR_UNIT) {
             EXPECT_GT(firstSubmenuItems, DefinedUnitCount()) << "the unit list is filled";
         }
 
