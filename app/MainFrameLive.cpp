@@ -8,6 +8,8 @@
 #include "app/CaptureDevices.h"
 #include "app/ErrorBoxes.h"
 #include "app/LiveFrameAccess.h"
+#include "app/LiveGeometry.h"
+#include "app/Magnifications.h"
 #include "app/MainFrame.h"
 #include "app/ProcessState.h"
 #include "app/ScopeApp.h"
@@ -28,6 +30,7 @@
 #include "view/LiveViewHooks.h"
 #include "view/LiveWindowServices.h"
 #include "view/PlaybackFrame.h"
+#include "view/SaveServices.h"
 #include "view/ScopeView.h"
 #include "view/VideoFrame.h"
 
@@ -86,6 +89,8 @@ QString VideoFilter(bool astronomy)
              parlo_string(QStringLiteral("ids_allfiles")));
 }
 
+void InstallCaptureHooks();
+
 bool IsLiveDeviceKind(int kind)
 {
     return kind == VELCOR_KIND_CAMERA_SDK || kind == VELCOR_KIND_NETWORK || kind == VELCOR_KIND_VIDEO_CLASS;
@@ -133,6 +138,7 @@ void InstallLiveWindowServices()
             if (auto* group = static_cast<CCameraRoiDlg*>(pane->Dialog(CameraDialog::Roi)))
                 group->UpdateRoiSizeText();
     };
+    InstallCaptureHooks();
 }
 
 } // namespace
@@ -154,6 +160,15 @@ void CMainFrame::RegisterLiveCommands()
         OnCommand(ID_FILE_OPEN_URL, [this] { OnOpenUrl(); });
         OnUpdateCommand(ID_FILE_OPEN_URL, always);
     }
+    // Capture Image: the live window's capture, with or without its focus.
+    OnCommand(ID_CAPTURE_IMAGE, [] {
+        if (CScopeFrame* live = g_pLiveFrame)
+            live->Snap();
+    });
+    OnUpdateCommand(ID_CAPTURE_IMAGE, [](CommandUi& ui) {
+        const CScopeFrame* live = g_pLiveFrame;
+        ui.Enable(live && live->CanSnap());
+    });
     OnCommand(ID_WINDOW_ACTIVATE_VIDEO, [this] { OnActivateVideoWindow(); });
     OnUpdateCommand(ID_WINDOW_ACTIVATE_VIDEO, [](CommandUi& ui) { ui.Enable(g_pLiveFrame != nullptr); });
     // Image stacking (ID_PROCESS_STACKING) comes with its dialog; until then its
@@ -197,6 +212,16 @@ bool CMainFrame::OnLiveMessage(Message& m)
         return true;
     case WM_DEVICECHANGE:
         OnDeviceChange(std::uint32_t(m.wParam));
+        return true;
+    case wm::StillResult:
+        // A still that arrives after the live window closed is dropped.
+        if (CScopeFrame* live = g_pLiveFrame) {
+            const StillRecord* still = m.Value<StillRecord>();
+            if (still && !still->data.isEmpty() && still->header.biSize != 0)
+                live->OnStillReady(*still, int(m.lParam));
+            else
+                live->OnStillReady(StillRecord(), int(m.lParam)); // only the clean-up
+        }
         return true;
     case wm::CameraOverlayVisibility:
         OnCameraOverlayVisibility(m.wParam != 0, int(m.lParam));
@@ -347,3 +372,46 @@ void CMainFrame::OnLiveFlip(unsigned flipBits)
     if (CScopeFrame* live = g_pLiveFrame; live && live->View())
         live->View()->OnLiveFlip(flipBits);
 }
+
+// ---------------------------------------------------------------------------
+// Capturing
+
+namespace {
+
+// What the live window's capture needs of the camera pane.
+void InstallCaptureHooks()
+{
+    LiveFrameHooks().snap = [](CScopeFrame* frame) {
+        if (frame)
+            frame->Snap();
+    };
+    LiveSaveHooks& live = LiveSaveHooksTable();
+    live.canSnap = [](const CScopeFrame* frame) { return frame && frame->CanSnap(); };
+    live.captureFormat = [](const CScopeFrame*) {
+        const CCameraPane* pane = g_liveRoadFrame ? g_liveRoadFrame->CameraPane() : nullptr;
+        return pane ? pane->GetCaptureFormat() : 0;
+    };
+    live.usesStillRoad = [](const CScopeFrame* frame) {
+        const auto* video = qobject_cast<const CVideoFrame*>(frame);
+        return (video && video->NetworkStill()) || UsesStillCapture();
+    };
+    live.grabLiveFrame = [](CScopeFrame* frame, int format, bool still, ImageMetadata* metadata) -> PackedDib* {
+        return frame ? frame->GrabLiveFrame(still, format, metadata, nullptr, true) : nullptr;
+    };
+    live.liveResolution = [](const CScopeFrame*, bool still) {
+        const LiveFrameRatio pair = still ? GetStillFrameSize() : GetLiveFrameSize();
+        return CurrentMagnificationResolution(pair.first, pair.second);
+    };
+    live.saveFitsWithDialog = [](CScopeFrame* frame, const PackedDib* image, const ImageMetadata* metadata,
+                                 const QString& path) { return SaveFitsWithDialog(image, metadata, true, path, frame); };
+    live.grabStill = [](CScopeFrame* frame, int action) {
+        if (frame)
+            frame->GrabStill(action);
+    };
+    live.setQuickSaveStatus = [](CScopeFrame* frame, const QString& path) {
+        if (frame)
+            frame->SetQuickSaveStatus(path);
+    };
+}
+
+} // namespace

@@ -7,6 +7,7 @@
 #include "app/ProcessState.h"
 #include "app/RecentFileList.h"
 #include "app/ScopeApp.h"
+#include "browse/OpenDlg.h"
 #include "imaging/DibConvert.h"
 #include "libs/parlo/parlo.h"
 #include "platform/Dpi.h"
@@ -148,12 +149,10 @@ void CScopeApp::OnFileOpen()
     const OpenFilter filter = BuildOpenFilter(g_bAstronomy, parlo_string(QStringLiteral("ids_allsupported")),
                                               QStringLiteral("All Files (*.*)"));
     const QStringList names = DialogNameFilters(filter);
-    // The program's own dialog, so that every edition shows the same filters.
-    QFileDialog dialog(g_pMainFrame);
-    dialog.setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::HideNameFilterDetails |
-                      QFileDialog::ReadOnly);
-    dialog.setFileMode(QFileDialog::ExistingFiles);
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    // The program's own dialog, so that every edition shows the same filters, with
+    // the preview of the file under the cursor.
+    COpenDlg dialog(g_pMainFrame);
+    dialog.setOption(QFileDialog::HideNameFilterDetails);
     dialog.setNameFilters(names);
     dialog.selectNameFilter(names.at(filter.initialIndex));
     // Like the system's dialog: big enough for its columns, and back in the folder

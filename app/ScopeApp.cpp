@@ -18,6 +18,7 @@
 #include "app/MainFrame.h"
 #include "app/MeasurementChangeHook.h"
 #include "app/OpenFiles.h"
+#include "res/OtherCommandIds.h"
 #include "app/ProcessState.h"
 #include "app/ProgramVersion.h"
 #include "app/RecentFileList.h"
@@ -70,6 +71,7 @@
 #include "view/ViewServices.h"
 #include "view/ViewMetrics.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QLocale>
@@ -697,6 +699,14 @@ void InstallSaveServices()
     save.profileSaveFolder = &GetProfileSaveFolder;
     save.autoSaveState = [] { return theApp.AutoSaveNamingState(); };
     save.openDibInImageWindow = &OpenDibInImageWindow;
+    save.showCapturedImage = &ShowCapturedImage;
+    save.captureObjectName = [] { return theApp.TargetName; };
+    save.captureImageType = [] {
+        // The image-type box of the main toolbar (command id 31022), where it exists.
+        const auto* box = g_pMainFrame ? g_pMainFrame->findChild<QComboBox*>(QString::number(ID_TOOLBAR_IMAGE_TYPE))
+                                       : nullptr;
+        return box ? box->currentText() : QString();
+    };
 }
 
 AutoSaveState CScopeApp::AutoSaveNamingState()

@@ -1,9 +1,9 @@
 #include "browse/BrowseStore.h"
 
-#include "platform/KnownFolders.h"
+#include "browse/BrowseList.h"
+#include "browse/ThumbnailCache.h"
+#include "browse/ThumbnailWorker.h"
 #include "platform/ProfileStore.h"
-
-#include <QDir>
 
 namespace {
 
@@ -51,12 +51,22 @@ bool BrowseInit()
     g_settings.SortBy = profile.GetInt(kSection, QStringLiteral("sortby"), 0);
     g_settings.SortMode = profile.GetInt(kSection, QStringLiteral("sortmode"), 0);
     g_settings.LargeMode = profile.GetInt(kSection, QStringLiteral("bLargemode"), 1);
-    // The thumbnail cache is shared by the maker's programs. The worker that fills
-    // it comes with the browse view.
-    return QDir().mkpath(LocalAppDataFolder(true) + QStringLiteral("/Drovetta/cache"));
+    CurrentFolder().clear();
+    // The list and its lock are static and usable before anything here can fail:
+    // without a cache folder or a worker the browser still lists files, it only
+    // shows no thumbnails.
+    if (!MakeCacheRoot())
+        return false;
+    return StartThumbnailWorker();
 }
 
-void StopThumbnailWorkerAtExit() {}
+void StopThumbnailWorkerAtExit()
+{
+    const bool started = ThumbnailWorkerStarted();
+    StopThumbnailWorker();
+    if (started)
+        ClearBrowseItems();
+}
 
 void WriteBrowseSettings()
 {

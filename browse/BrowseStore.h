@@ -31,10 +31,12 @@ const BrowseMetrics& CurrentBrowseMetrics();
 // cell sizes from them.
 void ScaleBrowseMetrics(int (*scale)(int));
 
-// Start of the browser's state: the settings, the thumbnail cache folder. True when
-// all is up; start-up ignores the result.
+// Start of the browser's state: the settings, the thumbnail cache folder and the
+// thumbnail worker (idle until resumed). True when all is up; start-up ignores the
+// result.
 bool BrowseInit();
-// The browser's part of exit: stops the thumbnail worker.
+// The browser's part of exit: stops the thumbnail worker, waiting for the file it
+// is decoding, and frees the list.
 void StopThumbnailWorkerAtExit();
 // Writes the sorting and icon mode back to the profile.
 void WriteBrowseSettings();

@@ -1,9 +1,12 @@
 #include "camera/CameraDialogs.h"
 
+#include "app/LiveGeometry.h"
 #include "app/ProcessState.h"
 #include "camera/CameraAnchors.h"
 #include "camera/CameraNoticeRoutes.h"
 #include "libs/parlo/parlo.h"
+#include "platform/ProfileStore.h"
+#include "view/VideoFrame.h"
 #include "ui/SpinButtonCtrl.h"
 
 #include <QCheckBox>
@@ -235,6 +238,30 @@ NORVANE_PLAIN_GROUP(CCameraWBTemptintDlg)
 void CCameraPreviewDlg::CreateControls()
 {
     Build(this, {1143});
+    const int format = AppProfile().GetInt(QStringLiteral("CameraPreview"), QStringLiteral("eCapture"), 0);
+    m_captureFormat = format >= 0 && format <= 2 ? format : 0;
+}
+
+namespace {
+
+// A still size is set and differs from the video size.
+bool StillSizeDiffers()
+{
+    const LiveGeometry& g = g_liveGeometry;
+    return g.stillWidth != 0 && g.stillHeight != 0 &&
+           (g.stillWidth != g.videoWidth || g.stillHeight != g.videoHeight);
+}
+
+} // namespace
+
+bool CCameraPreviewDlg::NeedsStillCapture() const
+{
+    return StillSizeDiffers();
+}
+
+bool CCameraTriggerDlg::CanEnableIspCapture() const
+{
+    return m_mode == 0 && g_liveSourceValues.triggerMode == 0 && StillSizeDiffers();
 }
 
 void CCameraTriggerDlg::CreateControls()

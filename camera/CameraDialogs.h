@@ -123,15 +123,19 @@ public:
     void CreateControls() override;
     void OnCaptureStateChanged(int on, std::uint32_t bits) override;
 
-    // The still rule and the capture format come with the group's own behaviour.
-    bool NeedsStillCapture() const { return false; }
-    int CaptureFormat() const { return 0; }
+    // Whether a snapshot takes the still path: the still size of the live
+    // geometry differs from its video size. (The still combo's own rules come with
+    // the group's behaviour.)
+    bool NeedsStillCapture() const;
+    // 0 RGB24, 1 RAW, 2 RGB48, from ("CameraPreview", "eCapture").
+    int CaptureFormat() const { return m_captureFormat; }
     // A bridge asked for a recording; cleared when the recording state changes.
     bool RecordRequested() const { return m_recordRequested; }
     void SetRecordRequested(bool on) { m_recordRequested = on; }
 
 private:
     bool m_recordRequested = false;
+    int m_captureFormat = 0;
 };
 
 // Focus and optical zoom with automatic focusing and a lens reset. Both sliders
@@ -181,8 +185,11 @@ public:
     void CreateControls() override;
     int Mode() const { return m_mode; }
 
+    // The still-path test: for the type-13 group in video mode, a still size set
+    // that differs from the video size. (The RAW on-camera processing branch comes
+    // with the group's own behaviour.)
+    bool CanEnableIspCapture() const;
     // Entry points of the trigger group's own behaviour.
-    bool CanEnableIspCapture() const { return false; }
     int CaptureFormat() const { return 0; }
     void ApplyExposure(unsigned /*time*/, int /*gain*/, int /*autoExposure*/) {}
     void UpdateExposureControls() {}

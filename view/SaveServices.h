@@ -7,6 +7,7 @@
 
 #include "imaging/PackedDib.h"
 
+#include <QByteArray>
 #include <QString>
 
 #include <cstdint>
@@ -48,6 +49,20 @@ struct SaveServices
                                  bool captured) = nullptr;
     // The thumbnail strip refreshes the entry of a still-image view.
     void (*refreshThumbnail)(CScopeView* view) = nullptr;
+    // Opens a capture in a new unsaved window with its measurement block and
+    // metadata, at the magnification's resolution scaled by b / a and the zoom
+    // given; it takes the image.
+    void (*showCapturedImage)(DibHandle image, const QByteArray& measurements, const ImageMetadata* metadata, int a,
+                              int b, int zoomDen, int zoomNum) = nullptr;
+    // The text of a metadata field's definition; empty without one.
+    QString (*metadataText)(const QString& key) = nullptr;
+    // A metadata field's text as a number (latitude: the hemisphere letters N/S);
+    // false when it holds none.
+    bool (*metadataNumber)(const QString& key, bool latitude, double& value) = nullptr;
+    // The astronomy edition's current target and the image type chosen in the main
+    // toolbar.
+    QString (*captureObjectName)() = nullptr;
+    QString (*captureImageType)() = nullptr;
 };
 SaveServices& SaveServicesTable();
 

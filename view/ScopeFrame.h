@@ -4,10 +4,12 @@
 // windows, the seek row along the bottom. Frame and view live and die together;
 // commands reach the view first.
 
+#include "imaging/PackedDib.h"
 #include "platform/CommandRouter.h"
 #include "platform/PostedMessage.h"
 #include "view/ViewKind.h"
 
+#include <QByteArray>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -16,6 +18,8 @@
 #include <memory>
 
 class CMFCToolBarEx;
+struct ImageMetadata;
+struct VelcorFrameInfo;
 struct LiveCameraLink;
 class CScopeRuler;
 class CScopeView;
@@ -32,7 +36,33 @@ constexpr int kSeekBackdropId = 0xE907;
 // The playback toolbar.
 constexpr UINT kPlaybackToolBarResource = 335;
 
+// A still as the camera or the capture library hands it over: its pixels (or a
+// compressed stream) and the bitmap header that describes them. The still
+// callback copies both and posts the record to the main frame.
+struct StillRecord
+{
+    QByteArray data;
+    BITMAPINFOHEADER header{};
+};
+// The still callback given to the network SDK: copies the still and posts it to
+// the main window (`context` is the action).
+void OnStillCaptured(const void* data, unsigned size, const BITMAPINFOHEADER* header, void* context);
+
+// A capture written as FITS: a raw one-plane frame through the one-plane writer,
+// anything else through the image writer, with the metadata's fields and the
+// exposure in seconds. True when written.
+bool WriteCaptureFits(const PackedDib* image, const ImageMetadata* meta, int compression, int stretch,
+                      const QString& path);
+// The same through the save dialog (FITS types only) when `dialog`, else straight
+// to `path` with ("Settings", "FitsStretch"). A failed write shows
+// "ids_savefilefail3". True when a file was written.
+bool SaveFitsWithDialog(const PackedDib* image, const ImageMetadata* meta, bool dialog, const QString& path,
+                        QWidget* parent = nullptr);
+
 class CScopeFrame;
+// Fills the capture metadata of a frame of the live window: each key only when its
+// field is enabled. `info` (the grab's frame information) may be null.
+void FillCaptureMetadata(CScopeFrame* frame, ImageMetadata* meta, const VelcorFrameInfo* info, bool still);
 // The 32-bit value by which a drag record of the live picture names its frame.
 std::uint32_t FrameDragHandle(const CScopeFrame* frame);
 
@@ -116,6 +146,38 @@ public:
 
     LRESULT OnMessage(Message& m) override;
 
+    // --- Capturing a frame of the live source ---
+    // The current frame (still: the last still, at the still size) in a capture
+    // format (0 RGB24, 1 RAW, 2 RGB48), cut to the view's selection when `cut`, with
+    // its capture metadata when `meta` is given; null when there is none. The
+    // caller owns the image.
+    PackedDib* GrabLiveFrame(bool still, int format, ImageMetadata* meta, void* unused, bool cut);
+    // What a capture takes along: the measurements burnt in or as a block, and the
+    // grid.
+    void ApplyCaptureOverlays(PackedDib** dib, QByteArray* msm, bool still);
+    // Grabs a frame, then opens it in a new window, or for RAW saves it.
+    void SnapLiveFrame(bool still);
+    // The capture command: a still when the camera takes them, else a snapshot.
+    void Snap();
+    bool CanSnap() const;
+    bool CanRecord() const;
+    // The status text after a quick save of a capture.
+    void SetQuickSaveStatus(const QString& path);
+    QString QuickSaveStatus() const { return m_quickSaveStatus; }
+    bool IsStillPending() const { return m_stillPending; }
+    // The still road: asks the camera for a separate still (action 0 open in a new
+    // window, 1 save as, 2 quick save, 3 quick save and open with the external
+    // program); the still arrives later through OnStillReady.
+    void GrabStill(int action);
+    // A still has arrived (the main frame's still message).
+    void OnStillReady(const StillRecord& still, int action);
+    // The camera's own capture button asked for a capture (the view's device
+    // request) once the library holds the still.
+    void OnDeviceCaptureRequest(int action);
+    // Later features that block captures while they run.
+    void SetBatchRecording(bool on) { m_batchRecording = on; }
+    void SetFullScreenCapture(bool on) { m_fullScreen = on; }
+
 protected:
     using ViewFactory = CScopeView* (*)(CScopeFrame* frame, ViewKind kind, QWidget* parent);
     // `makeView` makes the view of kinds with a view class of their own.
@@ -146,6 +208,9 @@ private:
     int m_spareButtonWidth = -1;
     bool m_stillPending = false;
     bool m_timedCaptureRunning = false;
+    bool m_batchRecording = false;
+    bool m_fullScreen = false;
+    QString m_quickSaveStatus;
     QString m_sourcePath;
     QString m_sourceDisplayName;
     int m_sourceKind = 0;

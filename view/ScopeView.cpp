@@ -1194,6 +1194,9 @@ LRESULT CScopeView::OnMessage(Message& m)
         case wm::StartSource:
             OnSourceOpened();
             break;
+        case wm::CaptureDeviceTrigger:
+            m_frame->OnDeviceCaptureRequest(int(m.lParam));
+            break;
         case wm::CaptureBridgeNotify:
             if (LiveWindowHooks().bridgeNotify)
                 LiveWindowHooks().bridgeNotify(std::uint32_t(m.wParam));

@@ -11,6 +11,7 @@
 #include "platform/KeepAwake.h"
 #include "platform/Messages.h"
 #include "platform/ProfileStore.h"
+#include "res/CommandIds.h"
 #include "ui/Texts.h"
 #include "view/LiveScale.h"
 #include "view/CameraRoi.h"
@@ -104,6 +105,9 @@ CVideoFrame::CVideoFrame(ViewKind kind) : CScopeFrame(kind)
     m_timer63.setInterval(kSeekInterval);
     m_timer64.setInterval(kStatusInterval);
     m_timer65.setInterval(kTemperatureInterval);
+    // A live picture dropped on the main window asks its frame for a capture.
+    OnCommand(ID_CAPTURE_IMAGE, [this] { Snap(); });
+    OnUpdateCommand(ID_CAPTURE_IMAGE, [this](CommandUi& ui) { ui.Enable(CanSnap()); });
     connect(&m_timer62, &QTimer::timeout, this, &CVideoFrame::KeepAwake);
     connect(&m_timer63, &QTimer::timeout, this, [this] {
         if (SeekSlider() && !SeekSlider()->isSliderDown())

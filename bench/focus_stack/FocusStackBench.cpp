@@ -1,6 +1,8 @@
 // Focus stacking of a drifting, breathing stack: the engine (method 0 with
 // shift-and-scale alignment) beside the Hugin tools' align_image_stack followed by
 // enfuse with contrast weights and hard masks, on the same TIFF files, in one run.
+// The engine's depth-map method runs on the same stack too; its time and sharpness
+// are printed beside method 0's.
 //
 //   cmake --build build --target bench_focus_stack && build/bin/bench_focus_stack [scale]
 //
@@ -133,8 +135,10 @@ Measured InChild(const std::function<int()>& body)
     return m;
 }
 
-// The engine on the files; the result written as ours.tif.
-int RunOurs(const std::vector<std::string>& files, const std::string& out)
+// The engine on the files with a method (bits 0-7 of the mode) and its values; the
+// result written to `out`.
+int RunOurs(const std::vector<std::string>& files, const std::string& out, std::uint32_t mode,
+            const EdfParams& params)
 {
     EdfInit();
     std::vector<std::u16string> names;
@@ -151,8 +155,7 @@ int RunOurs(const std::vector<std::string>& files, const std::string& out)
         int status = 1;
         int width = 0, height = 0;
     } result;
-    const EdfParams params{{100, 100, 100, 0, 0, 0}};
-    EdfSubmitFiles(list.data(), std::uint32_t(list.size()), 256, &params,
+    EdfSubmitFiles(list.data(), std::uint32_t(list.size()), mode, &params,
                    [](void* image, std::int32_t width, std::int32_t height, std::uintptr_t user,
                       std::int32_t status) -> void* {
                        auto* r = reinterpret_cast<Result*>(user);
@@ -209,7 +212,10 @@ int main(int argc, char** argv)
     }
 
     const std::string ours = (dir / "ours.tif").string();
-    const Measured a = InChild([&] { return RunOurs(files, ours); });
+    const Measured a = InChild([&] { return RunOurs(files, ours, 256, EdfParams{{100, 100, 100, 0, 0, 0}}); });
+    // The depth-map method on the same stack, with its usual values (no goal).
+    const std::string depthMap = (dir / "ours_depth_map.tif").string();
+    const Measured c = InChild([&] { return RunOurs(files, depthMap, 256 | 3, EdfParams{{3, 5, 250, 750, 5, 0}}); });
 
     std::string command = "cd '" + dir.string() + "' && align_image_stack -m -a aligned_";
     for (const auto& f : files)
@@ -221,6 +227,9 @@ int main(int argc, char** argv)
     const cv::Mat ourImage = cv::imread(ours), theirImage = cv::imread((dir / "theirs.tif").string());
     std::printf("ours:   %s %.1f s, peak %.0f MB, sharpness %.1f\n", a.ok ? "ok" : "FAILED", a.seconds, a.peakMegabytes,
                 ourImage.empty() ? 0.0 : Sharpness(ourImage));
+    const cv::Mat depthMapImage = cv::imread(depthMap);
+    std::printf("ours, depth map: %s %.1f s, peak %.0f MB, sharpness %.1f\n", c.ok ? "ok" : "FAILED", c.seconds,
+                c.peakMegabytes, depthMapImage.empty() ? 0.0 : Sharpness(depthMapImage));
     std::printf("theirs: %s %.1f s, peak %.0f MB, sharpness %.1f\n", b.ok ? "ok" : "FAILED", b.seconds,
                 b.peakMegabytes, theirImage.empty() ? 0.0 : Sharpness(theirImage));
     if (a.ok && b.ok)

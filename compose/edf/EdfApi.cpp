@@ -28,7 +28,15 @@ std::atomic<int> EdfRunFlag{0};
 
 namespace {
 
-std::thread g_jobThread;
+// A job thread that an early end of the program left running is stopped as the
+// program ends, rather than ending it with std::terminate.
+struct JobThreadHolder
+{
+    std::thread thread;
+    ~JobThreadHolder();
+};
+JobThreadHolder g_jobThreadHolder;
+std::thread& g_jobThread = g_jobThreadHolder.thread;
 bool g_fftwThreads = false;
 
 // How much nicer than its usual self the job thread runs a job.
@@ -120,6 +128,8 @@ void EdfStackImages(const EdfJob& job)
             Call(job, job.output, job.width, job.height, EDF_DONE);
         return;
     }
+    if (method == 3 && !EdfEngine::DepthMapAccepts(count, job.params.lowpass()))
+        return Fail(job, EDF_ERR_ALIGN);
     EdfEngine engine;
     engine.Setup(method == 3, &EdfRunFlag, job.callback, job.user);
     if (engine.LoadImages(images, count, job.width, job.height) && Fuse(job, engine, method)) {
@@ -171,6 +181,8 @@ void EdfStackFiles(const EdfJob& job)
     const int method = EdfMethodOf(job.mode);
     if (method == 2)
         return StackFilesFourier(job);
+    if (method == 3 && !EdfEngine::DepthMapAccepts(int(job.count), job.params.lowpass()))
+        return Fail(job, EDF_ERR_ALIGN);
     const char16_t* names[EDF_MAX_IMAGES];
     for (std::uint32_t i = 0; i < job.count; ++i)
         names[i] = static_cast<const char16_t*>(job.images[i]);
@@ -285,6 +297,11 @@ void EdfInit()
     } catch (const std::system_error&) {
         // Without a job thread every submit is answered at once.
     }
+}
+
+JobThreadHolder::~JobThreadHolder()
+{
+    EdfShutdown();
 }
 
 void EdfShutdown()

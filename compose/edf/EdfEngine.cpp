@@ -173,7 +173,7 @@ bool EdfEngine::SetupStore(int count, int width, int height)
     m_planeValues = std::size_t(m_paddedWidth + 16) * std::size_t(m_paddedHeight + 16);
     m_blockLimit = count + 64;
     m_blocksUsed = 0;
-    return true;
+    return !m_method3 || MakeDepthPlans();
 }
 
 std::int32_t* EdfEngine::Plane(int id, int span)
@@ -406,4 +406,5 @@ void EdfEngine::Release()
         m_planes[id] = nullptr;
     }
     m_blocksUsed = 0;
+    DestroyDepthPlans();
 }

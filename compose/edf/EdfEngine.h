@@ -19,6 +19,8 @@
 #include <thread>
 #include <vector>
 
+struct fftwf_plan_s;
+
 // One level of the fusion pyramid: an even-sized plane whose inner area lies inside a
 // frame of 2 values on each side.
 struct EdfLevel
@@ -77,6 +79,9 @@ public:
         TaskWeighLevel = 11, TaskWeighBase = 12,
         TaskGrey = 13,
         TaskContrastReduce = 14, TaskContrastExpand = 15, TaskContrastDetail = 16,
+        // Depth map: the hole filling.
+        TaskSeedFillGrid = 17, TaskMarkSeeded = 18, TaskSmoothFreeCells = 19, TaskStoreFilledDepth = 20,
+        TaskRestrictGrid = 21, TaskProlongGrid = 22, TaskRelaxFreeCells = 23,
         // Alignment.
         TaskGridError = 24, TaskDiscError = 25, TaskAlignReduce = 26,
         TaskResampleShift = 27, TaskResampleRotation = 28, TaskRotate = 29,
@@ -124,8 +129,35 @@ public:
     void AddImageWeighted(int i);
     void FinishMaximum(int brightness, int foreground, int background);
     void FinishWeighted(int brightness, int foreground, int background);
-    // The depth-map method; false when it has reported its failure.
+    // The depth-map method; false when it has reported its failure. A cleared run flag
+    // ends it after the step in progress (true: the runner reports the cancel).
     bool FinishDepthMap(int depthLevels, int islands, int lowpass, int highpass, int contrast);
+    // Whether a depth-map job with these values can run at all (lowpass divides, and
+    // a depth names its image in 8 bits).
+    static bool DepthMapAccepts(int count, int lowpass) { return lowpass > 0 && count <= 256; }
+
+    // The depth-map steps (planes of the depth-map method). Those returning bool give
+    // false when a plane or buffer cannot be had.
+    static constexpr int kDepthPlane = 515;
+    static constexpr int kTransformPlane = 517;   // 517 to 519
+    static constexpr int kGainPlane = 523;
+    static constexpr std::int32_t kUndecided = 0x10000;
+    static constexpr std::int32_t kDecided = 0x20000;
+    bool DecideDepth(int levels, int threshold);
+    bool RemoveIslands(int islands);
+    bool FillDepth();
+    bool BuildLowpassKernel(int lowpass);
+    bool BuildHighpassKernel(int highpass);
+    bool LowpassDepth();
+    bool AssembleFromDepth();
+    bool KeepResult();
+    bool SharpenResult();
+    bool StretchContrast(int contrast);
+    // The pair of in-place transforms of the padded size; false when they cannot be made.
+    bool MakeDepthPlans();
+    bool HasDepthPlans() const { return m_forwardPlan && m_backwardPlan; }
+    // Floats per transform row: the plane's height padded for the half spectrum.
+    int TransformRow() const { return 2 * (m_paddedHeight / 2 + 1); }
 
     // Mirrors the image area of a plane into its border again, marker 16 there.
     void MirrorBorder(std::int32_t* plane) const;
@@ -172,6 +204,17 @@ private:
     void WorkerLoop(Worker* worker);
     void RunTask(int task, const EdfTaskArgs& args);
     static void RunAlignTask(int task, const EdfTaskArgs& args);
+    static void RunDepthTask(int task, const EdfTaskArgs& args);
+
+    // Depth-map internals (EdfDepthMap.cpp).
+    bool DecideChannel(int channel, int n, int threshold, std::vector<std::int32_t>& copy);
+    void VoteDepth();
+    void GrowRegions(bool sameImage, std::vector<std::int32_t>& labels, std::vector<std::int32_t>& sizes,
+                     std::vector<std::uint8_t>& visited);
+    void FillCycle(std::int32_t* grid, std::uint8_t* mask, int w, int h, int depth, std::size_t freeOffset);
+    void ApplyGain(int arrays);
+    void ChannelsToArrays();
+    void DestroyDepthPlans();
 
 
     // Pyramid building blocks (the pixel routines live in EdfPyramid.cpp).
@@ -181,6 +224,10 @@ private:
     void WritePixels(std::int32_t* const levelZero[3], int brightness, int scale);
 
     bool m_method3 = false;
+    fftwf_plan_s* m_forwardPlan = nullptr;
+    fftwf_plan_s* m_backwardPlan = nullptr;
+    int m_planWidth = 0;
+    int m_planHeight = 0;
     std::atomic<int>* m_runFlag = nullptr;
     EdfCallback m_callback = nullptr;
     std::uintptr_t m_user = 0;

@@ -370,7 +370,10 @@ void EdfEngine::RunTask(int task, const EdfTaskArgs& args)
         ToPixels(args);
         break;
     default:
-        RunAlignTask(task, args);
+        if (task >= TaskSeedFillGrid && task <= TaskRelaxFreeCells)
+            RunDepthTask(task, args);
+        else
+            RunAlignTask(task, args);
         break;
     }
 }

@@ -84,6 +84,8 @@ struct DecodeJob
     bool imageOnly = false;          // the open flag: skip metadata
     QString extension;               // of the file's name, lower case; empty from memory
     ImageFileInfo* info = nullptr;   // metadata goes here (never null)
+    int reduceBoxWidth = 0;          // a reader that can may decode reduced to cover this box
+    int reduceBoxHeight = 0;
 
     DibHandle image;
     std::vector<std::uint8_t> measurements;

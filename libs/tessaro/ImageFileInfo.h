@@ -40,7 +40,14 @@ struct ImageFileInfo
 {
     std::int32_t format;                 // library format id; set on open and by the save dialog
     TessaroOptions options;              // format option, option bytes 1 and 2, open flag, bytes 3 to 6
-    std::uint8_t reserved1[16];
+    // An open's request: a reader that can decode at a reduced scale (JPEG) may return
+    // the image at the smallest scale that still covers this box on both sides; 0 asks
+    // for the full size.
+    std::int32_t reduceBoxWidth;
+    std::int32_t reduceBoxHeight;
+    // Set by an open: the file's own size, also when the image came back reduced.
+    std::int32_t fullWidth;
+    std::int32_t fullHeight;
 
     std::uint32_t exposureNumerator;     // exposure time as a fraction
     std::uint32_t exposureDenominator;   // 1000000 when set

@@ -43,3 +43,32 @@ inline void ClearImageMetadata(ImageMetadata& meta)
 {
     std::memset(static_cast<void*>(&meta), 0, sizeof meta);
 }
+
+// The record is copied whole and handed across the savers as bytes: its layout is
+// fixed.
+#include <cstddef>
+static_assert(sizeof(ImageMetadata) == 1640);
+static_assert(offsetof(ImageMetadata, exposureDenominator) == 4);
+static_assert(offsetof(ImageMetadata, gain) == 8);
+static_assert(offsetof(ImageMetadata, binning) == 12);
+static_assert(offsetof(ImageMetadata, pixelWidth) == 16);
+static_assert(offsetof(ImageMetadata, pixelHeight) == 20);
+static_assert(offsetof(ImageMetadata, latitude) == 28);
+static_assert(offsetof(ImageMetadata, longitude) == 32);
+static_assert(offsetof(ImageMetadata, timeStampLow) == 40);
+static_assert(offsetof(ImageMetadata, timeStampHigh) == 44);
+static_assert(offsetof(ImageMetadata, sequenceNumber) == 48);
+static_assert(offsetof(ImageMetadata, imageIdSwitch) == 52);
+static_assert(offsetof(ImageMetadata, dateTimeOriginal) == 53);
+static_assert(offsetof(ImageMetadata, dateTimeDigitized) == 77);
+static_assert(offsetof(ImageMetadata, cameraModel) == 101);
+static_assert(offsetof(ImageMetadata, serialNumber) == 133);
+static_assert(offsetof(ImageMetadata, copyright) == 165);
+static_assert(offsetof(ImageMetadata, observer) == 421);
+static_assert(offsetof(ImageMetadata, comment) == 677);
+static_assert(offsetof(ImageMetadata, description) == 933);
+static_assert(offsetof(ImageMetadata, sensorTemperature) == 1189);
+static_assert(offsetof(ImageMetadata, setTemperature) == 1221);
+static_assert(offsetof(ImageMetadata, objectName) == 1253);
+static_assert(offsetof(ImageMetadata, imageType) == 1509);
+static_assert(offsetof(ImageMetadata, monoSwitch) == 1637);

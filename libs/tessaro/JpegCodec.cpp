@@ -192,9 +192,24 @@ public:
             return false;
         }
         ReadMarkers(&cinfo, job, &meta, &haveMeta);
+        job.info->fullWidth = std::int32_t(cinfo.image_width);
+        job.info->fullHeight = std::int32_t(cinfo.image_height);
+        // A preview or thumbnail needs far fewer pixels: the DCT scaling gives the
+        // strongest reduction whose result still covers the asked box.
+        if (job.reduceBoxWidth > 0 && job.reduceBoxHeight > 0) {
+            for (unsigned denom : {8u, 4u, 2u}) {
+                if ((cinfo.image_width + denom - 1) / denom >= unsigned(job.reduceBoxWidth)
+                    && (cinfo.image_height + denom - 1) / denom >= unsigned(job.reduceBoxHeight)) {
+                    cinfo.scale_num = 1;
+                    cinfo.scale_denom = denom;
+                    break;
+                }
+            }
+        }
+        jpeg_calc_output_dimensions(&cinfo);
         if (cmyk)
-            cmykRow.resize(std::size_t(cinfo.image_width) * 4);
-        dib = DibCreate(int(cinfo.image_width), int(cinfo.image_height), grey ? 8 : 24);
+            cmykRow.resize(std::size_t(cinfo.output_width) * 4);
+        dib = DibCreate(int(cinfo.output_width), int(cinfo.output_height), grey ? 8 : 24);
         if (!dib) {
             jpeg_destroy_decompress(&cinfo);
             return job.Fail(NoMemoryText());

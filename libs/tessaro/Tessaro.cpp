@@ -15,15 +15,20 @@ using namespace tessaro;
 
 namespace {
 
-// Clears what an open fills, keeping the caller's two requests: whether to return
-// an embedded block and the open flag. Nothing after the open part is touched.
+// Clears what an open fills, keeping the caller's requests: whether to return an
+// embedded block, the open flag and the reduced-scale box. Nothing after the open
+// part is touched.
 void ResetOpenRecord(ImageFileInfo* info, bool* wantMeasurements, bool* imageOnly)
 {
     *wantMeasurements = info->ExtraSize != 0;
     *imageOnly = info->options.openFlag != 0;
     const std::uint8_t openFlag = info->options.openFlag;
+    const std::int32_t boxWidth = info->reduceBoxWidth;
+    const std::int32_t boxHeight = info->reduceBoxHeight;
     std::memset(static_cast<void*>(info), 0, kOpenRecordSize);
     info->options.openFlag = openFlag;
+    info->reduceBoxWidth = boxWidth;
+    info->reduceBoxHeight = boxHeight;
 }
 
 PackedDib* OpenBytes(Bytes bytes, const QString& extension, ImageFileInfo* info)
@@ -38,6 +43,8 @@ PackedDib* OpenBytes(Bytes bytes, const QString& extension, ImageFileInfo* info)
     job.input = bytes;
     job.extension = extension;
     job.info = info;
+    job.reduceBoxWidth = info->reduceBoxWidth;
+    job.reduceBoxHeight = info->reduceBoxHeight;
 
     const ImageCodec* codec = CodecForContent(bytes, extension);
     if (!codec) {
@@ -61,6 +68,10 @@ PackedDib* OpenBytes(Bytes bytes, const QString& extension, ImageFileInfo* info)
         info->format = TESSARO_FMT_NONE;
         info->SetError(job.error.isEmpty() ? QStringLiteral("decoding failed") : job.error);
         return nullptr;
+    }
+    if (info->fullWidth == 0 && info->fullHeight == 0) {
+        info->fullWidth = job.image->biWidth;
+        info->fullHeight = job.image->biHeight < 0 ? -job.image->biHeight : job.image->biHeight;
     }
     if (job.hasMeasurements && !job.measurements.empty() && job.measurements.size() <= 0xFFFFFFFFu) {
         // Library blocks of every kind are released the same way (Tessaro_Free).

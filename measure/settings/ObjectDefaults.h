@@ -13,9 +13,47 @@ struct PointDefaults
     int len = 8;
 };
 
+// Rectangles and two-point ellipses: an outline that may be filled.
+struct FilledShapeDefaults
+{
+    LogPen logpen;
+    int bBrush = 0;
+    LogBrush logbrush{0, 0xC0C0C0, 0};
+    std::uint64_t labelMix = 0;
+};
+
+struct LineDefaults
+{
+    LogPen logpen{0, QPoint(0, 0), 0x0000FF};
+    std::uint64_t labelMix = 0x4;
+    int arrow1 = 0;
+    int arrow2 = 0;
+    int labelpos = 0;
+    int midpoint = 0;
+    int auxiliary = 0;
+};
+
+struct Line3pDefaults
+{
+    LogPen logpen{0, QPoint(0, 0), 0x0000FF};
+    std::uint64_t labelMix = 0x4;
+    int arrow = 0; // both ends
+};
+
+struct ArrowDefaults
+{
+    LogPen logpen{0, QPoint(0, 0), 0x0000FF};
+    int arrow = 0; // the head style
+};
+
 struct ObjectDefaultsRecord
 {
     PointDefaults point;
+    FilledShapeDefaults rectangle{{0, QPoint(0, 0), 0x805000}, 0, {0, 0xC0C0C0, 0}, 0x200};
+    FilledShapeDefaults ellipse{{0, QPoint(0, 0), 0x0042FF}, 0, {0, 0xC0C0C0, 0}, 0x20};
+    LineDefaults line;
+    Line3pDefaults line3p;
+    ArrowDefaults arrow;
 };
 
 ObjectDefaultsRecord& ObjectDefaults();

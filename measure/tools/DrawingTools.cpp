@@ -3,6 +3,7 @@
 #include "measure/layers/LayerSet.h"
 #include "measure/layers/MeasurementHooks.h"
 #include "measure/objects/Point.h"
+#include "measure/objects/Rect.h"
 #include "measure/settings/MeasureSettings.h"
 #include "measure/settings/MeasurementModule.h"
 #include "measure/settings/ObjectDefaults.h"
@@ -131,6 +132,30 @@ CMeasureTool& BaseMeasureTool()
     return tool;
 }
 
+CRectTool& RectTool()
+{
+    static CRectTool tool;
+    return tool;
+}
+
+CLine3pTool& Line3pTool()
+{
+    static CLine3pTool tool;
+    return tool;
+}
+
+CHLine3pTool& HLine3pTool()
+{
+    static CHLine3pTool tool;
+    return tool;
+}
+
+CVLine3pTool& VLine3pTool()
+{
+    static CVLine3pTool tool;
+    return tool;
+}
+
 CPointTool& PointTool()
 {
     static CPointTool tool;
@@ -225,6 +250,98 @@ void CPointTool::OnMouseMove(LayerSet*, QWidget* view, Qt::KeyboardModifiers, co
 {
     if (InClient(view, point) && IsPointInImage(point, view))
         SetDrawingCursor(view);
+}
+
+// --- Two-point objects and three-point lines -----------------------------------------------
+
+namespace {
+
+// The common steps of a press that starts an object: inside the client and the
+// image (else a beep), then the new object of the sub-kind around the image
+// point, added to the current layer and selected alone.
+Rect* StartRect(LayerSet* set, QWidget* view, const QPoint& point, int subKind)
+{
+    if (!InClient(view, point))
+        return nullptr;
+    if (!IsPointInImage(point, view)) {
+        ToolBeep();
+        return nullptr;
+    }
+    if (!HasCurrentLayer(set))
+        return nullptr;
+    const QPoint p = ToImage(view, point);
+    auto* shape = new Rect(subKind, {p.x(), p.y(), p.x(), p.y()});
+    LayerSetAddShape(set, shape);
+    LayerSetSelect(set, shape, false, false);
+    return shape;
+}
+
+void FinishPending(CMeasureTool& tool)
+{
+    Shape* shape = tool.pending;
+    DrawingWindow = nullptr;
+    tool.pending = nullptr;
+    shape->FinishCreation(true);
+}
+
+// The shared move of the creating tools: the drawing cursor over the image, and
+// the object being created follows the mouse.
+void TrackPending(CMeasureTool& tool, QWidget* view, Qt::KeyboardModifiers flags, const QPoint& point)
+{
+    if (InClient(view, point) && IsPointInImage(point, view))
+        SetDrawingCursor(view);
+    if (!tool.pending)
+        return;
+    tool.pending->TrackCreation(ToImage(view, point), KeyFlags(flags));
+    if (tool.pending && tool.pending->layer)
+        tool.pending->layer->OnShapeChanged(tool.pending);
+}
+
+} // namespace
+
+void CRectTool::OnLButtonDown(LayerSet* set, QWidget* view, Qt::KeyboardModifiers, const QPoint& point)
+{
+    if (pending) {
+        FinishPending(*this);
+        return;
+    }
+    const int subKind = RectSubKindForKind(g_currentShapeKind);
+    if (subKind < RectSubKind::Rectangle || subKind > RectSubKind::Arrow)
+        return;
+    if (Rect* shape = StartRect(set, view, point, subKind)) {
+        pending = shape;
+        DrawingWindow = view;
+    }
+}
+
+void CRectTool::OnMouseMove(LayerSet*, QWidget* view, Qt::KeyboardModifiers flags, const QPoint& point)
+{
+    TrackPending(*this, view, flags, point);
+}
+
+void CLine3pTool::OnLButtonDown(LayerSet* set, QWidget* view, Qt::KeyboardModifiers flags, const QPoint& point)
+{
+    if (pending) {
+        if (pending->AddCreationPoint(ToImage(view, point), KeyFlags(flags))) {
+            if (pending->layer)
+                pending->layer->OnShapeChanged(pending);
+        } else {
+            FinishPending(*this);
+        }
+        return;
+    }
+    const int subKind = RectSubKindForKind(g_currentShapeKind);
+    if (subKind < RectSubKind::Line3p || subKind > RectSubKind::HLine3p)
+        return;
+    if (Rect* shape = StartRect(set, view, point, subKind)) {
+        pending = shape;
+        DrawingWindow = view;
+    }
+}
+
+void CLine3pTool::OnMouseMove(LayerSet*, QWidget* view, Qt::KeyboardModifiers flags, const QPoint& point)
+{
+    TrackPending(*this, view, flags, point);
 }
 
 // --- Select -------------------------------------------------------------------------------

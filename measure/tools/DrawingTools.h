@@ -85,7 +85,44 @@ private:
     LayerSet* m_set = nullptr;
 };
 
+// Two clicks make a rectangle, an ellipse, a line or an arrow: the first places
+// both corners, moves track the second, the next click finishes it.
+class CRectTool : public CMeasureTool
+{
+public:
+    void OnLButtonDown(LayerSet* set, QWidget* view, Qt::KeyboardModifiers flags, const QPoint& point) override;
+    void OnMouseMove(LayerSet* set, QWidget* view, Qt::KeyboardModifiers flags, const QPoint& point) override;
+};
+
+// Three clicks make a three-point line: the ends of the measured line, then the
+// point that places its dimension line.
+class CLine3pTool : public CMeasureTool
+{
+public:
+    void OnLButtonDown(LayerSet* set, QWidget* view, Qt::KeyboardModifiers flags, const QPoint& point) override;
+    void OnMouseMove(LayerSet* set, QWidget* view, Qt::KeyboardModifiers flags, const QPoint& point) override;
+
+    // 0 arbitrary, 1 horizontal, 2 vertical.
+    int lineKind = 0;
+};
+
+class CHLine3pTool : public CLine3pTool
+{
+public:
+    CHLine3pTool() { lineKind = 1; }
+};
+
+class CVLine3pTool : public CLine3pTool
+{
+public:
+    CVLine3pTool() { lineKind = 2; }
+};
+
 CMeasureTool& BaseMeasureTool();
+CRectTool& RectTool();
+CLine3pTool& Line3pTool();
+CHLine3pTool& HLine3pTool();
+CVLine3pTool& VLine3pTool();
 CPointTool& PointTool();
 CSelectTool& SelectTool();
 // Every tool instance, for the interaction's end.

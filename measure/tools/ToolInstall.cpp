@@ -55,6 +55,10 @@ void InstallMeasurementTools()
             SetTool(ToolSlotForKind(kind), &BaseMeasureTool());
     SetTool(ToolSlot::Select, &SelectTool());
     SetTool(ToolSlot::Point, &PointTool());
+    SetTool(ToolSlot::Rect, &RectTool());
+    SetTool(ToolSlot::Line3p, &Line3pTool());
+    SetTool(ToolSlot::VLine3p, &VLine3pTool());
+    SetTool(ToolSlot::HLine3p, &HLine3pTool());
 
     LayerToolHooks& hooks = LayerTools();
     hooks.currentLayer = [](const LayerSet* set) { return set ? set->currentIndex : -1; };

@@ -13,6 +13,9 @@
 #include "libs/tessaro/Tessaro.h"
 #include "measure/layers/LayerSet.h"
 #include "measure/layers/MeasurementHooks.h"
+#include "measure/tools/DrawingTools.h"
+#include "platform/MessageBox.h"
+#include "res/CommandIds.h"
 #include "tests/support/MsmBlocks.h"
 #include "tests/support/TestEnvironment.h"
 #include "view/ScopeFrame.h"
@@ -26,6 +29,7 @@
 #include <QMdiSubWindow>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <algorithm>
 #include <vector>
@@ -176,6 +180,43 @@ TEST_F(MeasurementLayersTest, TheProgramsOwnFileCarriesItsBlock)
     EXPECT_EQ(reread, block);
     EXPECT_EQ(ActiveLayerSet(), &frame->View()->Layers());
     EXPECT_TRUE(m_boxes.Boxes().empty()) << m_boxes.Texts().join('\n').toStdString();
+}
+
+// While an object is half drawn in one image window, the others are shut out.
+TEST_F(MeasurementLayersTest, AClickIntoAnotherWindowWhileDrawingBeepsAndDoesNothing)
+{
+    InstallMeasurementTools();
+    CScopeView* first = Open(QStringLiteral("first.png"), 200, 100);
+    CScopeView* second = Open(QStringLiteral("second.png"), 200, 100);
+    ASSERT_TRUE(first && second);
+    // Side by side, each large enough for its image.
+    m_main.MdiClient()->setViewMode(QMdiArea::SubWindowView);
+    int left = 0;
+    for (QMdiSubWindow* child : m_main.MdiClient()->subWindowList()) {
+        child->showNormal();
+        child->setGeometry(left, 0, 400, 300);
+        left += 450;
+    }
+    ProcessEvents();
+    int beeps = 0;
+    const auto previous = SetMessageBeepHook([&beeps] { ++beeps; });
+    SetActiveLayerSet(first);
+    ASSERT_TRUE(first->RunCommand(ID_MEASURE_LINE));
+    const auto inImage = [](CScopeView* view) { return view->ImageToClientPoint(QPoint(20, 20)); };
+    QTest::mouseClick(first->viewport(), Qt::LeftButton, {}, inImage(first));
+    ASSERT_EQ(DrawingWindow, first);
+    ASSERT_TRUE(first->Layers().currentLayer);
+    EXPECT_EQ(first->Layers().currentLayer->shapes.size(), 1u);
+
+    QTest::mouseClick(second->viewport(), Qt::LeftButton, {}, inImage(second));
+    EXPECT_EQ(beeps, 1);
+    EXPECT_EQ(DrawingWindow, first) << "the line is still being drawn";
+    EXPECT_TRUE(!second->Layers().currentLayer || second->Layers().currentLayer->shapes.empty());
+
+    EndAllToolInteractions();
+    EXPECT_TRUE(first->Layers().currentLayer->shapes.empty());
+    EXPECT_EQ(DrawingWindow, nullptr);
+    SetMessageBeepHook(previous);
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "app/RecentFilesMenu.h"
 #include "app/ScopeApp.h"
 #include "browse/FitsWriter.h"
+#include "browse/OpenDlg.h"
 #include "imaging/DibGeometry.h"
 #include "imaging/TftBitmap.h"
 #include "libs/parlo/parlo.h"
@@ -242,6 +243,7 @@ TEST_F(OpenImageTest, OpenDialogStartsWithEverySupportedFileAndOpensTheChosenFil
     WhenModal([&](QWidget* modal) {
         auto* dialog = qobject_cast<QFileDialog*>(modal);
         ASSERT_TRUE(dialog);
+        EXPECT_TRUE(qobject_cast<COpenDlg*>(modal));   // with the preview panel
         filters = dialog->nameFilters();
         selected = dialog->selectedNameFilter();
         dialog->setDirectory(m_dir.path());

@@ -175,22 +175,6 @@ TEST_F(EdfApi, NoBlockEndsTheJobWithMemoryStatus)
     EXPECT_EQ(r.Negatives(), std::vector<int>{EDF_ERR_MEMORY});
 }
 
-TEST_F(EdfApi, MethodsNotBuiltHereEndWithAlignmentStatus)
-{
-    const int w = 24, h = 24;
-    const Rows a = Scene(w, h, 1), b = Scene(w, h, 2);
-    const std::uint8_t* images[] = {a.data(), b.data()};
-    const EdfParams params = Gains();
-    for (std::uint32_t mode : {3u}) {
-        Rows output(RowBytes(w) * h, 0);
-        Recorder r;
-        EdfSubmitImages(images, 2, w, h, mode, &params, output.data(), &Recorder::Callback, r.User());
-        ASSERT_TRUE(r.WaitEnd());
-        EdfCancel();
-        EXPECT_EQ(r.Negatives(), std::vector<int>{EDF_ERR_ALIGN}) << mode;
-    }
-}
-
 TEST_F(EdfApi, CancelStopsARunningJobAndTheEngineGoesOn)
 {
     EdfCancel();   // idle: returns after the two empty jobs

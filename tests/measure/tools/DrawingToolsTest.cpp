@@ -7,15 +7,18 @@
 #include "app/BrandInfo.h"
 #include "libs/parlo/parlo.h"
 #include "measure/layers/LayerSet.h"
+#include "measure/layers/MeasurementHooks.h"
 #include "measure/layers/LayerSetRender.h"
 #include "measure/objects/LabelFonts.h"
 #include "measure/objects/Point.h"
+#include "measure/objects/Rect.h"
 #include "measure/settings/LengthUnitTable.h"
 #include "measure/settings/MeasureSettings.h"
 #include "measure/settings/MeasurementModule.h"
 #include "platform/Dpi.h"
 #include "platform/MessageBox.h"
 #include "platform/Messages.h"
+#include "res/CommandIds.h"
 #include "tests/measure/layers/HubRecorder.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/view/ViewFixtures.h"
@@ -126,6 +129,20 @@ protected:
             QTest::mouseMove(Port(), from + (to - from) * i / steps);
     }
     void Release(QPoint at) { QTest::mouseRelease(Port(), Qt::LeftButton, {}, at); }
+    // A mouse move with keys held, as the view receives it.
+    void MoveTo(QPoint at, Qt::KeyboardModifiers mods = {})
+    {
+        QMouseEvent move(QEvent::MouseMove, QPointF(at), Port()->mapToGlobal(QPointF(at)), Qt::NoButton,
+                         Qt::NoButton, mods);
+        QApplication::sendEvent(Port(), &move);
+    }
+    // The only object of the current layer, as a two-point object.
+    Rect* OnlyRect()
+    {
+        if (!set->currentLayer || set->currentLayer->shapes.size() != 1)
+            return nullptr;
+        return dynamic_cast<Rect*>(set->currentLayer->shapes.front());
+    }
 
     TestMainWindow main;
     CScopeView* view = nullptr;
@@ -379,6 +396,115 @@ TEST_F(DrawingToolsTest, DrawingCursorsFollowTheSetting)
             EXPECT_EQ(cursor.shape(), Qt::CrossCursor) << row.setting;
         else
             EXPECT_EQ(cursor.pixmap().cacheKey(), MeasurementCursor(row.id).pixmap().cacheKey()) << row.setting;
+    }
+}
+
+// --- Two-point objects and three-point lines ----------------------------------------------
+
+TEST_F(DrawingToolsTest, TwoClicksDrawEachTwoPointKindWithItsKeyConstraints)
+{
+    struct Kind
+    {
+        UINT command;
+        int kind;
+        int subKind;
+    };
+    const Kind kinds[] = {{ID_MEASURE_LINE, 5, RectSubKind::Line},
+                          {ID_MEASURE_RECT_2POINTS, 6, RectSubKind::Rectangle},
+                          {ID_MEASURE_ELLIPSE_2POINTS, 7, RectSubKind::Ellipse},
+                          {ID_MEASURE_ARROW, 26, RectSubKind::Arrow},
+                          {ID_MEASURE_LINE_VERTICAL, 19, RectSubKind::VLine},
+                          {ID_MEASURE_LINE_HORIZONTAL, 20, RectSubKind::HLine}};
+    const Qt::KeyboardModifiers keys[] = {{}, Qt::ControlModifier, Qt::ShiftModifier,
+                                          Qt::ControlModifier | Qt::ShiftModifier};
+    for (const Kind& k : kinds) {
+        for (const Qt::KeyboardModifiers mods : keys) {
+            if (set->currentLayer)
+                set->currentLayer->Clear();
+            ASSERT_TRUE(view->RunCommand(k.command));
+            ASSERT_EQ(g_currentShapeKind, k.kind);
+            Click(At(20, 20));
+            EXPECT_EQ(DrawingWindow, view);
+            MoveTo(At(70, 40), mods);
+            MoveTo(At(120, 70), mods);
+            Click(At(120, 70), mods);
+            Rect* shape = OnlyRect();
+            ASSERT_TRUE(shape) << k.kind;
+            EXPECT_EQ(shape->subKind, k.subKind);
+            QPoint p2(120, 70);
+            if (mods.testFlag(Qt::ControlModifier) || k.subKind == RectSubKind::HLine)
+                p2.setY(20);
+            else if (mods.testFlag(Qt::ShiftModifier) || k.subKind == RectSubKind::VLine)
+                p2.setX(20);
+            EXPECT_EQ(shape->P1(), QPoint(20, 20)) << k.kind << " keys " << int(mods);
+            EXPECT_EQ(shape->P2(), p2) << k.kind << " keys " << int(mods);
+            EXPECT_EQ(Selected(), std::vector<Shape*>{shape});
+            EXPECT_TRUE(shape->finished);
+            EXPECT_EQ(DrawingWindow, nullptr);
+            EXPECT_EQ(RectTool().pending, nullptr);
+        }
+    }
+}
+
+TEST_F(DrawingToolsTest, AHalfDrawnLineGoesWithTheEndOfTheInteractionOrARightClick)
+{
+    ASSERT_TRUE(view->RunCommand(ID_MEASURE_LINE));
+    Click(At(205, 20)); // outside the image: a beep and nothing
+    EXPECT_EQ(m_beeps, 1);
+    EXPECT_EQ(DrawingWindow, nullptr);
+
+    Click(At(20, 20));
+    MoveTo(At(60, 60));
+    ASSERT_TRUE(OnlyRect());
+    // Other windows are shut out while this one draws.
+    EXPECT_EQ(DrawingWindow, view);
+    SendMessage(view, wm::CancelDrawing);
+    EXPECT_TRUE(set->currentLayer->shapes.empty());
+    EXPECT_EQ(DrawingWindow, nullptr);
+    EXPECT_EQ(RectTool().pending, nullptr);
+
+    Click(At(20, 20));
+    MoveTo(At(60, 60));
+    ASSERT_TRUE(OnlyRect());
+    QTest::mouseClick(Port(), Qt::RightButton, {}, At(60, 60));
+    EXPECT_TRUE(set->currentLayer->shapes.empty());
+    EXPECT_EQ(DrawingWindow, nullptr);
+    EXPECT_EQ(g_currentShapeKind, 5); // the cancel keeps the tool
+}
+
+TEST_F(DrawingToolsTest, ThreeClicksPlaceAThreePointLineAndItsDimensionLine)
+{
+    struct Row
+    {
+        UINT command;
+        int subKind;
+        QPoint p2;
+    };
+    const Row rows[] = {{ID_MEASURE_LINE3P, RectSubKind::Line3p, {120, 60}},
+                        {ID_MEASURE_LINE3P_HORIZONTAL, RectSubKind::HLine3p, {120, 20}},
+                        {ID_MEASURE_LINE3P_VERTICAL, RectSubKind::VLine3p, {20, 60}}};
+    for (const Row& r : rows) {
+        if (set->currentLayer)
+            set->currentLayer->Clear();
+        ASSERT_TRUE(view->RunCommand(r.command));
+        Click(At(20, 20));
+        MoveTo(At(120, 60));
+        Click(At(120, 60));
+        Rect* line = OnlyRect();
+        ASSERT_TRUE(line);
+        EXPECT_EQ(line->subKind, r.subKind);
+        EXPECT_EQ(line->P2(), r.p2);
+        EXPECT_EQ(line->pointCount, 3);
+        EXPECT_EQ(DrawingWindow, view);
+        MoveTo(At(150, 80));
+        EXPECT_EQ(line->point3, QPoint(150, 80));
+        EXPECT_EQ(line->P2(), r.p2); // the ends stay
+        Click(At(150, 80));
+        EXPECT_TRUE(line->finished);
+        EXPECT_EQ(DrawingWindow, nullptr);
+        EXPECT_EQ(Line3pTool().pending, nullptr);
+        EXPECT_EQ(HLine3pTool().pending, nullptr);
+        EXPECT_EQ(VLine3pTool().pending, nullptr);
     }
 }
 

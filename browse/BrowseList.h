@@ -1,0 +1,45 @@
+#pragma once
+// The operations on the browse list: filling it from a folder, noticing changes,
+// sorting. The UI thread runs them between SuspendThumbnailWorker and
+// ResumeThumbnailWorker (or with BrowseLock held).
+//
+// A shortcut here is a symbolic link whose name ends in ".lnk": it is listed when
+// its target is a file of an enabled format, and its target is what is decoded,
+// opened and typed. A regular file named ".lnk" is not a shortcut and not listed.
+
+#include "browse/BrowseItem.h"
+
+#include <QString>
+
+// Frees one item with its thumbnails.
+void FreeBrowseItem(BrowseItem* item);
+// Frees every item and empties the list, under BrowseLock.
+void ClearBrowseItems();
+
+// The target of a ".lnk" symbolic link (a relative target is taken against the
+// link's folder). False when the link cannot be read or names no existing file.
+bool ResolveShortcut(const QString& shortcutPath, QString& target);
+
+// 1 for a listed image, -1 for a shortcut to one (its target in `target`), 0 for a
+// file that is not listed. A bare name is taken in CurrentFolder().
+int ClassifyBrowseFile(const QString& path, QString* target = nullptr);
+
+// Rebuilds the list from CurrentFolder(), in the order of the directory listing.
+void ScanBrowseFolder();
+// Appends the listed files of the folder that have no item yet (names compared
+// ignoring case); true when it appended any.
+bool AddNewBrowseFiles(const QString& folder);
+// 0 unchanged (or never loaded), 1 gone, 2 changed (its thumbnails and cache file
+// are dropped).
+int CheckBrowseItemChanged(BrowseItem* item);
+// Drops the item's thumbnails so that the worker builds them again.
+void ResetBrowseItemThumbnails(BrowseItem* item);
+
+// The position of the source's extension in the image-file library's extension
+// list; -1 without an extension or a match.
+int GetBrowseItemTypeIndex(const BrowseItem* item);
+// The two orders of SortBy (0 name, 1 type, 2 size, 3 width, 4 height, else path).
+bool BrowseItemBefore(const BrowseItem* a, const BrowseItem* b, int sortBy);
+bool BrowseItemAfter(const BrowseItem* a, const BrowseItem* b, int sortBy);
+// Sorts the list by the current SortBy and SortMode; true when the order changed.
+bool SortBrowseItems();

@@ -1,0 +1,58 @@
+#pragma once
+// The thumbnail cache: one small file per source image holding its two thumbnails,
+// under "Drovetta/cache/" in the user's cache folder, in 256 subfolders named by the
+// first byte of the MD5 of the source path.
+//
+// File layout (little-endian, no magic): the source path as 260 UTF-16LE units,
+// NUL-padded; a 40-byte bitmap header and the large pixels; a 40-byte header and the
+// small pixels. biPlanes carries SourceFlags | 1, biXPelsPerMeter/biYPelsPerMeter
+// the source's size and biClrUsed its bit depth. A file is valid for a source when
+// it is strictly newer than the source and its path matches ignoring case.
+
+#include "browse/BrowseItem.h"
+
+#include <QString>
+
+#include <cstdint>
+
+class QFileDevice;
+
+// The cache root with its trailing slash; empty until MakeCacheRoot succeeded.
+const QString& CacheRoot();
+// Builds and creates the cache root (once, at start-up). False when it cannot be made.
+bool MakeCacheRoot();
+
+// Test hook: the file-system type (statfs f_type) of a path; null restores statfs.
+using FileSystemTypeProbe = long (*)(const QString& path);
+void SetFileSystemTypeProbe(FileSystemTypeProbe probe);
+
+// The cache file of a source, or empty when the source gets none: not an absolute
+// path on a local file system, a removable mount, or too long for the path field.
+QString GetThumbnailCachePath(const QString& sourcePath);
+
+// Opens a cache file (a QFile or QSaveFile), creating its missing folders.
+bool OpenCacheFile(QFileDevice& file, int openMode);
+
+// Fills the item from its valid cache file. A stale or damaged file is deleted and
+// false returned, so that the caller builds the thumbnails again.
+bool LoadThumbnailCache(BrowseItem& item);
+
+// Hands the blocks (either may be null) to the item, sets Loaded and SourceFlags,
+// and stores a cache file when both exist. False when neither exists.
+bool WriteThumbnailCache(BrowseItem& item, ThumbBlock large, int largeWidth, int largeHeight,
+                         ThumbBlock small, int smallWidth, int smallHeight, std::uint16_t sourceFlags);
+
+// Keeps a cache file whose stored path names an existing file or folder; deletes
+// it when that path is gone or the 520 bytes cannot be read; leaves it alone when
+// it cannot be opened.
+void CheckThumbnailCacheFile(const QString& cachePath);
+// Checks every file of one subfolder (0..255).
+void CleanThumbnailCacheSubfolder(int index);
+// The clean-up timer's work: one subfolder chosen at random.
+void CleanThumbnailCacheFolder();
+// Deletes every file of the 256 subfolders; the folders stay.
+void ClearThumbnailCache();
+
+// The 520-byte path field and the two 40-byte headers.
+inline constexpr int kCachePathUnits = 260;
+inline constexpr int kCachePathBytes = 2 * kCachePathUnits;

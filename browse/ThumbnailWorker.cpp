@@ -1,0 +1,450 @@
+#include "browse/ThumbnailWorker.h"
+
+#include "app/BrandInfo.h"
+#include "browse/BrowseStore.h"
+#include "browse/BrowseViewLink.h"
+#include "browse/ThumbnailCache.h"
+#include "browse/fits/FitsReader.h"
+#include "imaging/DibConvert.h"
+#include "libs/tessaro/Tessaro.h"
+#include "ui/LibraryImage.h"
+
+#include <QFileInfo>
+
+#include <pthread.h>
+#include <sched.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstring>
+#include <thread>
+
+namespace {
+
+// An auto-reset event: one Wait consumes one Signal.
+class AutoResetEvent
+{
+public:
+    void Signal()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_signalled = true;
+        }
+        m_cv.notify_one();
+    }
+    void Reset()
+    {
+        std::lock_guard lock(m_mutex);
+        m_signalled = false;
+    }
+    void Wait()
+    {
+        std::unique_lock lock(m_mutex);
+        m_cv.wait(lock, [this] { return m_signalled; });
+        m_signalled = false;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_cv;
+    bool m_signalled = false;
+};
+
+std::vector<BrowseItem*> g_list;
+std::recursive_mutex g_lock;
+AutoResetEvent g_event;
+std::atomic<int> g_state{kWorkerRun};
+std::atomic<int> g_running{1};
+std::atomic<int> g_passDone{0};
+std::atomic<int> g_startIndex{0};
+QString g_currentFolder;
+std::atomic<ThumbnailDecodeHook> g_decodeHook{nullptr};
+
+// The worker's thread; a process that ends without the exit sequence still stops
+// it before the list goes away.
+struct WorkerThreadHolder
+{
+    std::thread thread;
+    ~WorkerThreadHolder()
+    {
+        if (thread.joinable())
+            StopThumbnailWorker();
+    }
+};
+WorkerThreadHolder g_holder;
+std::thread& g_worker = g_holder.thread;
+
+void ServeItem(BrowseItem& item)
+{
+    if (item.Loaded.load() || LoadThumbnailCache(item))
+        return;
+    const ThumbnailSourceResult r = LoadThumbnailSource(item.SourcePath(), item);
+    WriteThumbnailCache(item, r.large, r.largeWidth, r.largeHeight, r.small, r.smallWidth, r.smallHeight, r.flags);
+}
+
+// One pass over the list, visible items first. False when asked to stop.
+bool RunPass()
+{
+    const int count = int(g_list.size());
+    for (;;) {
+        bool restart = false;
+        const int first = g_startIndex.load();
+        for (int loop = 0; loop < 2 && !restart; ++loop) {
+            for (int i = loop == 0 ? std::max(first, 0) : 0; i < count; ++i) {
+                ServeItem(*g_list[std::size_t(i)]);
+                if (g_state.load() == kWorkerStop)
+                    return false;
+                int expected = kWorkerRestart;
+                if (g_state.compare_exchange_strong(expected, kWorkerRun)) {
+                    restart = true;
+                    break;
+                }
+            }
+        }
+        if (!restart)
+            return true;
+    }
+}
+
+void WorkerThread()
+{
+    // Thumbnails are background work: the scheduler gives this thread only time
+    // that nothing else wants.
+    sched_param param {};
+    pthread_setschedparam(pthread_self(), SCHED_IDLE, &param);
+    for (;;) {
+        g_event.Wait();
+        if (g_running.load() == 0)
+            return;
+        std::lock_guard lock(g_lock);
+        if (RunPass()) {
+            g_passDone.exchange(1);
+            PostThumbnailPassDone();
+        }
+    }
+}
+
+bool Matches(const QString& path, const char* suffix)
+{
+    return path.endsWith(QLatin1StringView(suffix), Qt::CaseInsensitive);
+}
+
+// Opens a file through the image-file library, reduced where the format allows to
+// what the large thumbnail needs; the file's own size comes back beside it.
+PackedDib* OpenThroughLibrary(const QString& path, int& fullWidth, int& fullHeight)
+{
+    ImageFileInfo info;
+    ClearImageFileInfo(info);
+    const BrowseMetrics& metrics = CurrentBrowseMetrics();
+    info.reduceBoxWidth = metrics.LargeThumbSize;
+    info.reduceBoxHeight = metrics.LargeThumbSize;
+    PackedDib* image = Tessaro_Open(path, &info);
+    fullWidth = info.fullWidth;
+    fullHeight = info.fullHeight;
+    return image;
+}
+
+// Copies 24-bit rows of the same size.
+void CopyRows(const std::uint8_t* source, std::uint8_t* destination, int width, int height)
+{
+    std::memcpy(destination, source, ThumbBlockSize(width, height));
+}
+
+// Nearest-pixel scaling of 24-bit rows.
+void NearestRgb24(const std::uint8_t* source, int sw, int sh, std::uint8_t* destination, int dw, int dh)
+{
+    const std::size_t sstride = ThumbBlockSize(sw, 1);
+    const std::size_t dstride = ThumbBlockSize(dw, 1);
+    for (int y = 0; y < dh; ++y) {
+        const std::uint8_t* srow = source + std::size_t(std::int64_t(y) * sh / dh) * sstride;
+        std::uint8_t* drow = destination + std::size_t(y) * dstride;
+        for (int x = 0; x < dw; ++x)
+            std::memcpy(drow + 3 * x, srow + 3 * (std::int64_t(x) * sw / dw), 3);
+    }
+}
+
+} // namespace
+
+std::vector<BrowseItem*>& BrowseList()
+{
+    return g_list;
+}
+
+std::recursive_mutex& BrowseLock()
+{
+    return g_lock;
+}
+
+std::atomic<int>& WorkerState()
+{
+    return g_state;
+}
+
+std::atomic<int>& PassDone()
+{
+    return g_passDone;
+}
+
+std::atomic<int>& StartIndex()
+{
+    return g_startIndex;
+}
+
+QString& CurrentFolder()
+{
+    return g_currentFolder;
+}
+
+bool StartThumbnailWorker()
+{
+    if (g_worker.joinable())
+        return true;
+    g_running = 1;
+    g_event.Reset();
+    try {
+        g_worker = std::thread(WorkerThread);
+    } catch (const std::system_error&) {
+        return false;
+    }
+    return true;
+}
+
+void StopThumbnailWorker()
+{
+    g_state.exchange(kWorkerStop);
+    g_running = 0;
+    g_event.Signal();
+    if (g_worker.joinable())
+        g_worker.join();
+}
+
+bool ThumbnailWorkerStarted()
+{
+    return g_worker.joinable();
+}
+
+void SuspendThumbnailWorker()
+{
+    g_state.exchange(kWorkerStop);
+    g_lock.lock();
+}
+
+void ResumeThumbnailWorker(int firstVisible)
+{
+    g_passDone.exchange(0);
+    g_startIndex.exchange(firstVisible);
+    g_lock.unlock();
+    g_state.exchange(kWorkerRun);
+    g_event.Signal();
+}
+
+void RestartThumbnailWorkerAt(int firstVisible)
+{
+    if (g_passDone.load() == 0 && firstVisible != g_startIndex.load()) {
+        g_state.exchange(kWorkerRestart);
+        g_startIndex.exchange(firstVisible);
+        g_event.Signal();
+    }
+}
+
+void SetThumbnailDecodeHook(ThumbnailDecodeHook hook)
+{
+    g_decodeHook = hook;
+}
+
+ThumbnailSourceResult LoadThumbnailSource(const QString& path, BrowseItem& item)
+{
+    ThumbnailSourceResult result;
+    if (path.isEmpty())
+        return result;
+    if (const ThumbnailDecodeHook hook = g_decodeHook.load())
+        hook(path);
+
+    PackedDib* image = nullptr;
+    bool fromLibrary = false;
+    int fullWidth = 0;
+    int fullHeight = 0;
+    if (g_bAstronomy) {
+        if (Matches(path, ".ser")) {
+            // The first frame of a video file comes with the SER reader.
+        } else if (Matches(path, ".fit") || Matches(path, ".fits")) {
+            image = ReadFitsImage(path);
+        } else {
+            image = OpenThroughLibrary(path, fullWidth, fullHeight);
+            fromLibrary = true;
+        }
+    } else if (Matches(path, ".tft")) {
+        image = LoadBmpOrEmbeddedImage(path);
+    } else {
+        image = OpenThroughLibrary(path, fullWidth, fullHeight);
+        fromLibrary = true;
+    }
+    if (!image)
+        return result;
+    if (!fromLibrary || fullWidth <= 0 || fullHeight <= 0) {
+        fullWidth = image->biWidth;
+        fullHeight = image->biHeight < 0 ? -image->biHeight : image->biHeight;
+    }
+
+    item.SourceWidth = fullWidth;
+    item.SourceHeight = fullHeight;
+    item.SourceBits = image->biBitCount;
+    if (DibIsGrayPalette(image))
+        result.flags |= 2;
+    PackedDib* copy = IsHighDepthRgb(image) ? HighDepthTo24Bit(image) : nullptr;
+    const PackedDib* scaled = copy ? copy : image;
+    const BrowseMetrics& metrics = CurrentBrowseMetrics();
+    result.large =
+        MakeThumbnail(scaled, metrics.LargeThumbSize, result.largeWidth, result.largeHeight, fullWidth, fullHeight);
+    result.small =
+        MakeThumbnail(scaled, metrics.SmallThumbSize, result.smallWidth, result.smallHeight, fullWidth, fullHeight);
+    if (fromLibrary)
+        Tessaro_Free(image);
+    else
+        DibFree(image);
+    DibFree(copy);
+    return result;
+}
+
+void ThumbnailSize(int width, int height, int box, int& outWidth, int& outHeight)
+{
+    if (width <= box && height <= box) {
+        outWidth = width;
+        outHeight = height;
+    } else if (width > height) {
+        outWidth = box;
+        outHeight = int(std::int64_t(height) * box / width);
+    } else if (height > width) {
+        outWidth = int(std::int64_t(width) * box / height);
+        outHeight = box;
+    } else {
+        outWidth = outHeight = box;
+    }
+    outWidth = std::max(outWidth, 1);
+    outHeight = std::max(outHeight, 1);
+}
+
+ThumbBlock MakeThumbnail(const PackedDib* image, int box, int& outWidth, int& outHeight, int fullWidth,
+                         int fullHeight)
+{
+    outWidth = outHeight = 0;
+    if (!image || image->biWidth < 1 || image->biHeight == 0)
+        return nullptr;
+    const int w = image->biWidth;
+    const int h = image->biHeight < 0 ? -image->biHeight : image->biHeight;
+    int tw = 0;
+    int th = 0;
+    if (fullWidth > 0 && fullHeight > 0)
+        ThumbnailSize(fullWidth, fullHeight, box, tw, th);
+    else
+        ThumbnailSize(w, h, box, tw, th);
+
+    // Anything but bottom-up plain 24-bit rows is first rendered to them.
+    PackedDib* rendered = nullptr;
+    const PackedDib* rgb = image;
+    if (image->biBitCount != 24 || image->biCompression != BI_RGB || image->biHeight < 0) {
+        rendered = RenderDibTo24Bit(image);
+        if (!rendered)
+            return nullptr;
+        rgb = rendered;
+    }
+    ThumbBlock block = new (std::nothrow) std::uint8_t[ThumbBlockSize(tw, th)];
+    if (block) {
+        if (rendered)
+            NearestRgb24(DibBits(rgb), w, h, block, tw, th);
+        else if (tw != w || th != h)
+            ResampleRgb24(DibBits(rgb), w, h, block, tw, th);
+        else
+            CopyRows(DibBits(rgb), block, tw, th);
+        outWidth = tw;
+        outHeight = th;
+    }
+    DibFree(rendered);
+    return block;
+}
+
+void ResampleRgb24(const std::uint8_t* source, int sw, int sh, std::uint8_t* destination, int dw, int dh)
+{
+    const std::size_t sstride = ThumbBlockSize(sw, 1);
+    const std::size_t dstride = ThumbBlockSize(dw, 1);
+    std::memset(destination, 0, dstride * std::size_t(dh));
+    const float fx = float(sw) / float(dw);
+    const float fy = float(sh) / float(dh);
+    auto limit = [](float v) { return std::uint8_t(std::min(v + 0.5f, 255.0f)); };
+
+    if (dw >= sw || dh >= sh) {
+        for (int Y = 0; Y < dh; ++Y) {
+            const float y = float(Y) * fy;
+            const int y0 = std::min(int(y), sh - 1);
+            const int y1 = std::min(y0 + 1, sh - 1);
+            const float ty = y - float(y0);
+            const std::uint8_t* r0 = source + std::size_t(y0) * sstride;
+            const std::uint8_t* r1 = source + std::size_t(y1) * sstride;
+            std::uint8_t* out = destination + std::size_t(Y) * dstride;
+            for (int X = 0; X < dw; ++X) {
+                const float x = float(X) * fx;
+                const int x0 = std::min(int(x), sw - 1);
+                const int x1 = std::min(x0 + 1, sw - 1);
+                const float tx = x - float(x0);
+                for (int c = 0; c < 3; ++c) {
+                    const float left = float(r0[3 * x0 + c]) * (1 - ty) + float(r1[3 * x0 + c]) * ty;
+                    const float right = float(r0[3 * x1 + c]) * (1 - ty) + float(r1[3 * x1 + c]) * ty;
+                    out[3 * X + c] = limit(left * (1 - tx) + right * tx);
+                }
+            }
+        }
+        return;
+    }
+
+    // Area averaging. Each destination column or row spans more than one source
+    // pixel, so a source pixel is split between at most two of them.
+    constexpr float kEps = 1e-4f;
+    std::vector<int> column(static_cast<std::size_t>(sw));
+    std::vector<float> firstShare(static_cast<std::size_t>(sw));
+    for (int x = 0, X = 0; x < sw; ++x) {
+        while (X + 1 < dw && float(X + 1) * fx <= float(x) + kEps)
+            ++X;
+        const float boundary = float(X + 1) * fx;
+        column[std::size_t(x)] = X;
+        firstShare[std::size_t(x)] = (float(x + 1) <= boundary + kEps || X + 1 >= dw) ? 1.0f : boundary - float(x);
+    }
+    std::vector<float> current(std::size_t(dw) * 3, 0.0f);
+    std::vector<float> next(std::size_t(dw) * 3, 0.0f);
+    std::vector<float> line(static_cast<std::size_t>(dw) * 3);
+    const float area = fx * fy;
+    int Y = 0;
+    auto flushRow = [&] {
+        std::uint8_t* out = destination + std::size_t(Y) * dstride;
+        for (std::size_t i = 0; i < current.size(); ++i)
+            out[i] = limit(current[i] / area);
+        current.swap(next);
+        std::fill(next.begin(), next.end(), 0.0f);
+        ++Y;
+    };
+    for (int y = 0; y < sh && Y < dh; ++y) {
+        std::fill(line.begin(), line.end(), 0.0f);
+        const std::uint8_t* row = source + std::size_t(y) * sstride;
+        for (int x = 0; x < sw; ++x) {
+            const std::size_t X = std::size_t(column[std::size_t(x)]);
+            const float share = firstShare[std::size_t(x)];
+            for (int c = 0; c < 3; ++c) {
+                const float v = float(row[3 * x + c]);
+                line[3 * X + c] += v * share;
+                if (share < 1.0f)
+                    line[3 * (X + 1) + c] += v * (1.0f - share);
+            }
+        }
+        const float boundary = float(Y + 1) * fy;
+        const bool last = Y + 1 >= dh;
+        const float share = (float(y + 1) <= boundary + kEps || last) ? 1.0f : boundary - float(y);
+        for (std::size_t i = 0; i < line.size(); ++i) {
+            current[i] += line[i] * share;
+            next[i] += line[i] * (1.0f - share);
+        }
+        if (!last && float(y + 1) >= boundary - kEps)
+            flushRow();
+    }
+    if (Y < dh)
+        flushRow();
+}

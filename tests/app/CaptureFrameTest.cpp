@@ -1,0 +1,573 @@
+// Capturing a frame of the live window with the simulated cameras: the capture
+// command opens the frame in a new unsaved window, cut to the selection, in the
+// pane's capture format, with its capture metadata; the command is disabled while
+// a capture is busy.
+
+#include "tests/app/BrandFixtures.h"
+#include "app/BrandInfo.h"
+#include "app/CameraSdks.h"
+#include "app/CaptureContract.h"
+#include "app/CaptureDevices.h"
+#include "app/LiveFrameAccess.h"
+#include "app/LiveGeometry.h"
+#include "app/Magnifications.h"
+#include "app/MainFrame.h"
+#include "app/ProcessState.h"
+#include "app/ScopeApp.h"
+#include "browse/MetadataDefs.h"
+#include "camera/CameraPane.h"
+#include "libs/camsdk/CameraDevice.h"
+#include "libs/parlo/parlo.h"
+#include "libs/tessaro/ImageMetadata.h"
+#include "libs/velcor/velcor.h"
+#include "platform/Messages.h"
+#include "platform/PostedMessage.h"
+#include "platform/ProfileStore.h"
+#include "res/CommandIds.h"
+#include "tests/libs/velcor/VelcorTestSupport.h"
+#include "tests/support/TestEnvironment.h"
+#include "view/SaveServices.h"
+#include "view/ScopeView.h"
+#include "view/VideoFrame.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+
+#include <cstring>
+
+namespace {
+
+using velcor_test::WaitUntil;
+
+class CaptureFrameTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        qputenv("WRENLOX_MODELS", "SCM1200C,SCM1200M,SCM5000S");
+        qputenv("WRENLOX_SCENE", "still");
+        qputenv("QUORBEL_MODELS", "QNC200,QNC4K");
+        qputenv("VELCOR_UVC_MODELS", "uvc,fbs,sam");
+        parlo_init(SourceDir() + "/res/parlo", "en");
+        for (const char* section : {"Workspace", "CameraPane", "CameraSidebar", "CameraPreview"})
+            AppProfile().DeleteSection(QString::fromLatin1(section));
+        // The preview group reads its capture format when it is made.
+        if (presetFormat >= 0)
+            AppProfile().WriteInt(QStringLiteral("CameraPreview"), QStringLiteral("eCapture"), presetFormat);
+        if (!g_metadataDefs)
+            g_metadataDefs = new MetadataDefs;
+        QFile xml(SourceDir() + "/tools/brandfile/dev/norvane.xml");
+        ASSERT_TRUE(xml.open(QIODevice::ReadOnly));
+        const BrandOutcome read = ReadBrandXml(xml.readAll());
+        ASSERT_TRUE(read.message.isEmpty()) << qPrintable(read.message);
+        Brand() = read.info;
+        g_bAstronomy = false;
+        static_cast<BrandLists&>(theApp) = read.lists;
+        if (!g_quorbelSdk.module) {
+            g_quorbelSdk.module = LoadLibraryByName(BinDir() + QStringLiteral("/libquorbel.so"));
+            ASSERT_TRUE(g_quorbelSdk.module);
+            ResolveQuorbelEntries(g_quorbelSdk);
+        }
+        main = std::make_unique<CMainFrame>();
+        g_pMainFrame = main.get();
+        ASSERT_TRUE(main->LoadFrame(128));
+        main->resize(1600, 1200);
+        main->show();
+        BrandInfo brand = Brand();
+        brand.wrenloxSdk = QStringLiteral("libwrenlox.so");
+        brand.quorbelSdk = QStringLiteral("libquorbel.so");
+        brand.networkCameras = true;
+        brand.videoClassCameras = true;
+        const VelcorInitRecord record = MakeCaptureContractRecord(brand, false, false, main.get(), false);
+        velcor_init(&record);
+        EnumerateCameras();
+        ASSERT_TRUE(EnumeratedCaptureDevices().has_value());
+    }
+
+    void TearDown() override
+    {
+        // Captures are unsaved: their windows close without asking.
+        if (main)
+            for (QMdiSubWindow* child : main->MdiClient()->subWindowList()) {
+                auto* frame = qobject_cast<CScopeFrame*>(child->widget());
+                if (frame && frame != Live())
+                    frame->CloseWithoutCheck();
+                else
+                    child->close();
+            }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        main.reset();
+        g_pMainFrame = nullptr;
+        const VelcorInitRecord none{};
+        velcor_init(&none);
+        ClearMagnifications();
+    }
+
+    static CVideoFrame* Live() { return qobject_cast<CVideoFrame*>(g_pLiveFrame.Get()); }
+
+    bool Open(int kind, const char* key)
+    {
+        const std::vector<CaptureDevice>& devices = *EnumeratedCaptureDevices();
+        const QString k = QString::fromLatin1(key);
+        for (std::size_t i = 0; i < devices.size(); ++i) {
+            const CaptureDevice& d = devices[i];
+            const bool match = kind == VELCOR_KIND_VIDEO_CLASS ? d.path.endsWith(u'#' + k) : d.name.contains(k);
+            if (d.kind == kind && match) {
+                main->RunCommand(ID_DEVICE_FIRST + UINT(i));
+                return WaitUntil(
+                    [] {
+                        CVideoFrame* live = Live();
+                        return live && live->CaptureHandle() && LiveImageWidth() > 0 &&
+                               velcor_can_grab(live->CaptureHandle(), 0);
+                    },
+                    15000);
+            }
+        }
+        ADD_FAILURE() << "no device " << key;
+        return false;
+    }
+
+    bool CaptureEnabled()
+    {
+        CommandUi ui(ID_CAPTURE_IMAGE);
+        main->RunUpdate(ui);
+        return ui.IsEnabled();
+    }
+
+    // The image windows other than the live one.
+    std::vector<CScopeView*> ImageViews()
+    {
+        std::vector<CScopeView*> views;
+        for (QMdiSubWindow* child : main->MdiClient()->subWindowList()) {
+            auto* frame = qobject_cast<CScopeFrame*>(child->widget());
+            if (frame && frame != Live() && frame->View())
+                views.push_back(frame->View());
+        }
+        return views;
+    }
+
+    // Runs Capture Image and returns the window it opened.
+    CScopeView* Capture()
+    {
+        const std::size_t before = ImageViews().size();
+        main->RunCommand(ID_CAPTURE_IMAGE);
+        QCoreApplication::processEvents();
+        const std::vector<CScopeView*> views = ImageViews();
+        return views.size() == before + 1 ? views.back() : nullptr;
+    }
+
+    int presetFormat = -1;
+    std::unique_ptr<CMainFrame> main;
+};
+
+class CaptureFrameRgb48Test : public CaptureFrameTest
+{
+protected:
+    CaptureFrameRgb48Test() { presetFormat = 2; }
+};
+
+TEST_F(CaptureFrameTest, CaptureImageOpensTheLiveFrameInANewUnsavedWindowAtTheMagnificationsResolution)
+{
+    ClearMagnifications();
+    std::u16string name = u"10x";
+    std::memcpy(Magnifications()[0].name, name.c_str(), (name.size() + 1) * sizeof(char16_t));
+    Magnifications()[0].resolution = 2.5;
+    CurrentMagIndex = 0;
+    ASSERT_TRUE(Open(VELCOR_KIND_CAMERA_SDK, "SCM1200C"));
+    ASSERT_TRUE(CaptureEnabled());
+
+    CScopeView* view = Capture();
+    ASSERT_TRUE(view);
+    const PackedDib* image = view->Image();
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->biWidth, LiveImageWidth());
+    EXPECT_EQ(std::abs(image->biHeight), LiveImageHeight());
+    EXPECT_EQ(image->biBitCount, 24);
+    EXPECT_TRUE(view->IsCaptured());
+    EXPECT_TRUE(view->Title().isEmpty() || !view->Title().contains(u'/'));
+    const LiveFrameRatio pair = GetLiveFrameSize();
+    EXPECT_DOUBLE_EQ(view->Resolution(), CurrentMagnificationResolution(pair.first, pair.second));
+    EXPECT_GT(view->Resolution(), 0.0);
+
+    // The frame's pixels: the still scene does not change between two grabs.
+    DibHandle again(Live()->GrabLiveFrame(false, 0, nullptr, nullptr, false));
+    ASSERT_TRUE(again);
+    const std::size_t bytes = DibStride(image) * std::size_t(std::abs(image->biHeight));
+    EXPECT_EQ(std::memcmp(reinterpret_cast<const char*>(image) + DibPixelOffset(image),
+                          reinterpret_cast<const char*>(again.get()) + DibPixelOffset(again.get()), bytes),
+              0);
+}
+
+TEST_F(CaptureFrameTest, TheCaptureCutsToASelectionStrictlyInsideTheLiveImage)
+{
+    ASSERT_TRUE(Open(VELCOR_KIND_CAMERA_SDK, "SCM1200C"));
+    const int w = LiveImageWidth(), h = LiveImageHeight();
+    DibHandle whole(Live()->GrabLiveFrame(false, 0, nullptr, nullptr, false));
+    ASSERT_TRUE(whole);
+    struct Row
+    {
+        const char* what;
+        QRectF selection;
+        QSize expected;
+    };
+    const Row rows[] = {
+        {"inside", QRectF(10, 20, 100, 60), QSize(100, 60)},
+        {"touching the right edge", QRectF(w - 100, 20, 100, 60), QSize(w, h)},
+        {"touching the bottom edge", QRectF(10, h - 60, 100, 60), QSize(w, h)},
+        {"empty", QRectF(), QSize(w, h)},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        Live()->View()->SetSelection(row.selection);
+        CScopeView* view = Capture();
+        ASSERT_TRUE(view);
+        const PackedDib* image = view->Image();
+        EXPECT_EQ(QSize(image->biWidth, std::abs(image->biHeight)), row.expected);
+        if (row.expected == QSize(100, 60)) {
+            // The cut's top row is live row 20, from column 10.
+            const std::size_t wholeStride = DibStride(whole.get());
+            const auto* source = reinterpret_cast<const std::uint8_t*>(whole.get()) + DibPixelOffset(whole.get()) +
+                                 std::size_t(h - 1 - 20) * wholeStride + 10 * 3;
+            const auto* cut = reinterpret_cast<const std::uint8_t*>(image) + DibPixelOffset(image) +
+                              std::size_t(59) * DibStride(image);
+            EXPECT_EQ(std::memcmp(source, cut, 100 * 3), 0);
+        }
+    }
+}
+
+TEST_F(CaptureFrameRgb48Test, TheRgb48FormatOfThePreviewGroupGivesA48BitImage)
+{
+    ASSERT_TRUE(Open(VELCOR_KIND_CAMERA_SDK, "SCM1200C"));
+    ASSERT_EQ(main->CameraPane()->GetCaptureFormat(), 2);
+    CScopeView* view = Capture();
+    ASSERT_TRUE(view);
+    EXPECT_EQ(view->Image()->biBitCount, 48);
+    EXPECT_EQ(view->Image()->biWidth, LiveImageWidth());
+}
+
+TEST_F(CaptureFrameTest, TheSdkCameraFillsTheCaptureMetadata)
+{
+    ASSERT_TRUE(Open(VELCOR_KIND_CAMERA_SDK, "SCM1200C"));
+    auto* camera = static_cast<camsdk::ICameraDevice*>(Live()->GetCaptureInterface());
+    ASSERT_TRUE(camera);
+    unsigned us = 0;
+    unsigned short gain = 0;
+    ASSERT_GE(camera->GetExposureTime(&us), 0);
+    ASSERT_GE(camera->GetGain(&gain), 0);
+
+    ImageMetadata meta;
+    ClearImageMetadata(meta);
+    // Without frame information the camera answers.
+    FillCaptureMetadata(Live(), &meta, nullptr, false);
+    EXPECT_STREQ(meta.cameraModel, "SCM1200C");
+    EXPECT_EQ(meta.exposureNumerator, std::int32_t(us));
+    EXPECT_EQ(meta.exposureDenominator, 1000000);
+    EXPECT_EQ(meta.gain, gain);
+    EXPECT_EQ(meta.monoSwitch, 0);
+    EXPECT_EQ(std::strlen(meta.dateTimeOriginal), 19u);
+    EXPECT_STREQ(meta.dateTimeOriginal, meta.dateTimeDigitized);
+    unsigned index = 1;
+    ASSERT_GE(camera->GetResolutionIndex(&index), 0);
+    if (index == 0) {
+        EXPECT_EQ(meta.binning, g_liveGeometry.binning); // index 0: the binning divisor itself
+    }
+    EXPECT_GT(meta.pixelWidth, 0.0f);
+
+    // With frame information its exposure and gain win.
+    VelcorFrameInfo info{};
+    info.flags = VELCOR_FRAMEINFO_EXPOSURE | VELCOR_FRAMEINFO_GAIN | VELCOR_FRAMEINFO_TIME;
+    info.exposureUs = 123457;
+    info.gain = 0x10000 | 321;
+    info.sequence = 9;
+    info.timestamp = 0x2'0000'0005ull;
+    ClearImageMetadata(meta);
+    FillCaptureMetadata(Live(), &meta, &info, false);
+    EXPECT_EQ(meta.exposureNumerator, 123457);
+    EXPECT_EQ(meta.gain, 321);
+    EXPECT_EQ(meta.sequenceNumber, 9u);
+    EXPECT_EQ(meta.timeStampLow, 5u);
+    EXPECT_EQ(meta.timeStampHigh, 2u);
+
+    // A disabled field stays zero.
+    SaveServicesTable().isMetadataFieldEnabled = [](const QString& key) { return key != "gain" && key != "model"; };
+    ClearImageMetadata(meta);
+    FillCaptureMetadata(Live(), &meta, &info, false);
+    EXPECT_EQ(meta.gain, 0);
+    EXPECT_STREQ(meta.cameraModel, "");
+    EXPECT_EQ(meta.exposureNumerator, 123457);
+    SaveServicesTable().isMetadataFieldEnabled = &IsMetadataFieldEnabled;
+}
+
+TEST_F(CaptureFrameTest, TheMonochromeCameraIsMarkedMonochrome)
+{
+    ASSERT_TRUE(Open(VELCOR_KIND_CAMERA_SDK, "SCM1200M"));
+    ImageMetadata meta;
+    ClearImageMetadata(meta);
+    FillCaptureMetadata(Live(), &meta, nullptr, false);
+    EXPECT_EQ(meta.monoSwitch, 1);
+    EXPECT_STREQ(meta.cameraModel, "SCM1200M");
+}
+
+TEST_F(CaptureFrameTest, TheNetworkCameraTakesModelAndSerialFromItsDeviceRecord)
+{
+    ASSERT_TRUE(Open(VELCOR_KIND_NETWORK, "QNC4K"));
+    ImageMetadata meta;
+    ClearImageMetadata(meta);
+    FillCaptureMetadata(Live(), &meta, nullptr, false);
+    const camsdk::NetDeviceInfo& device = Live()->NetDevice();
+    EXPECT_STREQ(meta.cameraModel, QByteArray(device.model, qstrnlen(device.model, 64)).left(31).constData());
+    EXPECT_STREQ(meta.serialNumber, QByteArray(device.serial, qstrnlen(device.serial, 128)).left(31).constData());
+    EXPECT_EQ(meta.exposureDenominator, 1000000);
+    int exposure = 0;
+    ASSERT_GE(g_quorbelSdk.get_Para(static_cast<QuorbelCamera*>(Live()->GetCaptureInterface()), 1, &exposure), 0);
+    EXPECT_EQ(meta.exposureNumerator, exposure);
+}
+
+TEST_F(CaptureFrameTest, VideoClassBridgesGiveTheirExposureInMilliseconds)
+{
+    for (const char* key : {"fbs", "sam"}) {
+        SCOPED_TRACE(key);
+        ASSERT_TRUE(Open(VELCOR_KIND_VIDEO_CLASS, key));
+        ImageMetadata meta;
+        ClearImageMetadata(meta);
+        FillCaptureMetadata(Live(), &meta, nullptr, false);
+        EXPECT_EQ(meta.exposureDenominator, 1000);
+        EXPECT_STRNE(meta.cameraModel, "");
+        Live()->parentWidget()->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_TRUE(WaitUntil([] { return !Live(); }, 5000));
+    }
+}
+
+TEST_F(CaptureFrameTest, ABusyCaptureDisablesTheCommandAndWithoutALiveWindowNothingHappens)
+{
+    EXPECT_FALSE(CaptureEnabled());
+    LiveFrameHooks().snap(nullptr); // the hot key without a live window
+    EXPECT_TRUE(ImageViews().empty());
+
+    ASSERT_TRUE(Open(VELCOR_KIND_CAMERA_SDK, "SCM1200C"));
+    EXPECT_TRUE(CaptureEnabled());
+    const struct
+    {
+        const char* what;
+        void (*set)(CScopeFrame*, bool);
+    } busy[] = {
+        {"still pending", [](CScopeFrame* f, bool on) { f->SetStillPending(on); }},
+        {"timed capture", [](CScopeFrame* f, bool on) { f->SetTimedCaptureRunning(on); }},
+        {"batch recording", [](CScopeFrame* f, bool on) { f->SetBatchRecording(on); }},
+        {"full screen", [](CScopeFrame* f, bool on) { f->SetFullScreenCapture(on); }},
+    };
+    for (const auto& row : busy) {
+        SCOPED_TRACE(row.what);
+        row.set(Live(), true);
+        EXPECT_FALSE(CaptureEnabled());
+        row.set(Live(), false);
+        EXPECT_TRUE(CaptureEnabled());
+    }
+    // The capture hot key takes a picture too.
+    const std::size_t before = ImageViews().size();
+    LiveFrameHooks().snap(g_pLiveFrame);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ImageViews().size(), before + 1);
+}
+
+} // namespace
+
+namespace {
+
+// Mean absolute difference of two 24-bit images of one size; `mirror` compares the
+// first with the second mirrored left to right.
+double MeanDifference(const PackedDib* a, const PackedDib* b, bool mirror)
+{
+    const int w = a->biWidth, h = std::abs(a->biHeight);
+    const std::size_t stride = DibStride(a);
+    const auto* pa = reinterpret_cast<const std::uint8_t*>(a) + DibPixelOffset(a);
+    const auto* pb = reinterpret_cast<const std::uint8_t*>(b) + DibPixelOffset(b);
+    double sum = 0.0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            for (int c = 0; c < 3; ++c) {
+                const int xb = mirror ? w - 1 - x : x;
+                sum += std::abs(int(pa[y * stride + x * 3 + c]) - int(pb[y * stride + xb * 3 + c]));
+            }
+    return sum / (double(w) * h * 3);
+}
+
+class CaptureStillTest : public CaptureFrameTest
+{
+protected:
+    // Capture Image, then waits for the still's window.
+    CScopeView* CaptureStill()
+    {
+        const std::size_t before = ImageViews().size();
+        main->RunCommand(ID_CAPTURE_IMAGE);
+        if (!WaitUntil([&] { return ImageViews().size() == before + 1; }, 15000))
+            return nullptr;
+        EXPECT_TRUE(WaitUntil([] { return !Live()->IsStillPending(); }, 5000));
+        EXPECT_EQ(main->CameraPane()->BusyBits() & 4u, 0u);
+        return ImageViews().back();
+    }
+};
+
+TEST_F(CaptureStillTest, ACameraWithAStillResolutionOfItsOwnTakesTheStillRoad)
+{
+    ASSERT_TRUE(Open(VELCOR_KIND_CAMERA_SDK, "SCM5000S"));
+    // Preview at the second resolution (the resolution change of the preview group
+    // as the live window will carry it out).
+    auto* camera = static_cast<camsdk::ICameraDevice*>(Live()->GetCaptureInterface());
+    ASSERT_GE(camera->SetResolution(1), 0);
+    Live()->ReadLiveGeometry();
+    ASSERT_TRUE(WaitUntil([] { return velcor_can_grab(Live()->CaptureHandle(), 0) != 0; }, 5000));
+    ASSERT_EQ(g_liveGeometry.videoWidth, 1296);
+    ASSERT_GT(g_liveGeometry.stillWidth, 0);
+    ASSERT_NE(g_liveGeometry.stillWidth, g_liveGeometry.videoWidth);
+    ASSERT_TRUE(UsesStillCapture());
+    ASSERT_TRUE(CaptureEnabled());
+    CScopeView* view = CaptureStill();
+    ASSERT_TRUE(view);
+    EXPECT_EQ(view->Image()->biWidth, g_liveGeometry.stillWidth);
+    EXPECT_EQ(std::abs(view->Image()->biHeight), g_liveGeometry.stillHeight);
+}
+
+TEST_F(CaptureStillTest, TheNetworkCameraCapturesItsStillAndItArrivesMirroredWithAHorizontalFlip)
+{
+    ASSERT_TRUE(Open(VELCOR_KIND_NETWORK, "QNC200"));
+    ASSERT_TRUE(Live()->NetworkStill());
+    CScopeView* plain = CaptureStill();
+    ASSERT_TRUE(plain);
+    const camsdk::NetDeviceInfo& device = Live()->NetDevice();
+    const int width = device.stillWidth ? int(device.stillWidth) : g_liveGeometry.videoWidth;
+    EXPECT_EQ(plain->Image()->biWidth, width);
+
+    auto* camera = static_cast<QuorbelCamera*>(Live()->GetCaptureInterface());
+    ASSERT_GE(g_quorbelSdk.put_Para(camera, camsdk::kNetHFlip, 1), 0);
+    CScopeView* flipped = CaptureStill();
+    ASSERT_TRUE(flipped);
+    ASSERT_EQ(flipped->Image()->biWidth, plain->Image()->biWidth);
+    EXPECT_LT(MeanDifference(plain->Image(), flipped->Image(), true),
+              MeanDifference(plain->Image(), flipped->Image(), false) / 2);
+    g_quorbelSdk.put_Para(camera, camsdk::kNetHFlip, 0);
+}
+
+TEST_F(CaptureStillTest, AStillOfAnotherCompressionOrCutShortIsDroppedAndTheBusyStateCleared)
+{
+    ASSERT_TRUE(Open(VELCOR_KIND_NETWORK, "QNC200"));
+    // A first still makes the main window the receiver of stills.
+    ASSERT_TRUE(CaptureStill());
+    BITMAPINFOHEADER header{};
+    header.biSize = 40;
+    header.biWidth = 64;
+    header.biHeight = 48;
+    header.biPlanes = 1;
+    header.biBitCount = 24;
+    const QByteArray pixels(int(DibStride(&header)) * 48, '\x40');
+    struct Row
+    {
+        const char* what;
+        std::uint32_t compression;
+        qsizetype size;
+        bool opens;
+    };
+    const Row rows[] = {
+        {"whole", 0, pixels.size(), true},
+        {"another compression", 0x34363248 /* "H264" */, pixels.size(), false},
+        {"cut short", 0, pixels.size() - 1, false},
+        {"no data", 0, 0, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        Live()->SetStillPending(true);
+        main->CameraPane()->NotifyCaptureState(1, 4);
+        header.biCompression = row.compression;
+        const std::size_t before = ImageViews().size();
+        OnStillCaptured(pixels.constData(), unsigned(row.size), &header, nullptr);
+        // The callback posts to the window that asked last; here, the main window.
+        QCoreApplication::sendPostedEvents(main.get(), MessageEvent::EventType());
+        QCoreApplication::processEvents();
+        EXPECT_EQ(ImageViews().size(), before + (row.opens ? 1 : 0));
+        EXPECT_FALSE(Live()->IsStillPending());
+        EXPECT_EQ(main->CameraPane()->BusyBits() & 4u, 0u);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The FITS writers as the capture calls them.
+struct FitsCall
+{
+    int writer = 0; // 1 image, 2 one plane
+    double exposure = -1;
+    std::uint32_t gain = 0;
+    QByteArray model;
+    bool onePlaneIfGrey = false;
+};
+FitsCall g_fitsCall;
+
+TEST(CaptureFitsTest, ARawFrameGoesToTheOnePlaneWriterAndAnythingElseToTheImageWriter)
+{
+    SaveServices& services = SaveServicesTable();
+    const SaveServices saved = services;
+    services.writeFitsImage = [](const QString&, const PackedDib*, bool, std::uint32_t gain, const char* model, float,
+                                 float, std::int32_t, const char*, const char*, const char*, const char*, const char*,
+                                 const char*, int, int, std::int64_t, std::uint32_t, bool grey, double exposure) {
+        g_fitsCall = {1, exposure, gain, model, grey};
+        return 0;
+    };
+    services.writeFitsMono = [](const QString&, const PackedDib*, bool, std::uint32_t gain, const char* model, float,
+                                float, std::int32_t, const char*, const char*, const char*, const char*, const char*,
+                                const char*, int, int, std::int64_t, std::uint32_t, double exposure) {
+        g_fitsCall = {2, exposure, gain, model, false};
+        return 0;
+    };
+    BITMAPINFOHEADER header{};
+    header.biSize = 40;
+    header.biWidth = 4;
+    header.biHeight = 4;
+    header.biPlanes = 1;
+    header.biBitCount = 16;
+    ImageMetadata meta;
+    ClearImageMetadata(meta);
+    meta.gain = 7;
+    std::strcpy(meta.cameraModel, "ATR3CMOS08300KPA");
+    meta.monoSwitch = 1;
+    struct Row
+    {
+        std::uint32_t compression;
+        std::int32_t numerator, denominator;
+        int writer;
+        double exposure;
+    };
+    const Row rows[] = {
+        {0x47425247 /* a mosaic code */, 250000, 1000000, 2, 0.25},
+        {0, 1, 8, 1, 0.125},
+        {0, 5, 0, 1, 0.0},
+        {0, -1, 1000, 1, 0.0},
+    };
+    for (const Row& row : rows) {
+        header.biCompression = row.compression;
+        meta.exposureNumerator = row.numerator;
+        meta.exposureDenominator = row.denominator;
+        g_fitsCall = {};
+        EXPECT_TRUE(WriteCaptureFits(&header, &meta, 0, 1, QStringLiteral("/tmp/x.fit")));
+        EXPECT_EQ(g_fitsCall.writer, row.writer);
+        EXPECT_DOUBLE_EQ(g_fitsCall.exposure, row.exposure);
+        EXPECT_EQ(g_fitsCall.gain, 7u);
+        EXPECT_EQ(g_fitsCall.model, "ATR3CMOS08300KPA");
+        EXPECT_EQ(g_fitsCall.onePlaneIfGrey, row.writer == 1);
+    }
+    // Without writers nothing is written.
+    services.writeFitsImage = nullptr;
+    header.biCompression = 0;
+    EXPECT_FALSE(WriteCaptureFits(&header, &meta, 0, 1, QStringLiteral("/tmp/x.fit")));
+    services = saved;
+}
+
+} // namespace

@@ -1,0 +1,773 @@
+// Capturing a frame of the live window: the grab with its cut to the selection,
+// the capture metadata, what a capture takes along, and the capture command with
+// its enabling.
+
+#include "view/ScopeFrame.h"
+
+#include "app/BrandInfo.h"
+#include "app/LiveGeometry.h"
+#include "app/Magnifications.h"
+#include "app/ProcessState.h"
+#include "app/StartupSettings.h"
+#include "app/dialogs/SaveAsDialog.h"
+#include "app/dialogs/SaveDlg.h"
+#include "libs/camsdk/CameraDevice.h"
+#include "libs/camsdk/CameraModel.h"
+#include "libs/parlo/parlo.h"
+#include "libs/tessaro/ImageMetadata.h"
+#include "libs/tessaro/Tessaro.h"
+#include "libs/velcor/velcor.h"
+#include "measure/layers/LayerSet.h"
+#include "platform/MessageBox.h"
+#include "platform/Messages.h"
+#include "platform/PostedMessage.h"
+#include "platform/ProfileStore.h"
+#include "ui/LibraryImage.h"
+#include "ui/MetadataConversion.h"
+#include "view/CaptureRules.h"
+#include "view/ImageSave.h"
+#include "view/LiveWindowServices.h"
+#include "view/SaveServices.h"
+#include "view/ScopeView.h"
+#include "view/VideoFrame.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QProcess>
+
+#include <atomic>
+
+#include <algorithm>
+#include <cfloat>
+#include <cstring>
+
+namespace {
+
+const QString kSettings = QStringLiteral("Settings");
+// What a writer that cannot write the image answers (E_NOTIMPL); also the answer
+// without a writer.
+constexpr int kFitsNotWrittenResult = int(0x80004001u);
+
+CVideoFrame* VideoFrameOf(CScopeFrame* frame)
+{
+    return qobject_cast<CVideoFrame*>(frame);
+}
+
+const CVideoFrame* VideoFrameOf(const CScopeFrame* frame)
+{
+    return qobject_cast<const CVideoFrame*>(frame);
+}
+
+bool FieldEnabled(const char* key)
+{
+    const SaveServices& services = SaveServicesTable();
+    return !services.isMetadataFieldEnabled || services.isMetadataFieldEnabled(QString::fromLatin1(key));
+}
+
+template <std::size_t N>
+void CopyText(char (&field)[N], const QByteArray& utf8)
+{
+    CopyMetadataText(field, N, utf8.constData());
+}
+
+template <std::size_t N>
+void CopyText(char (&field)[N], const QString& text)
+{
+    CopyText(field, text.toUtf8());
+}
+
+// "%.1f" with the point as decimal separator in every locale: FITS and EXIF
+// readers parse these texts.
+QByteArray OneDecimal(double value)
+{
+    return QByteArray::number(value, 'f', 1);
+}
+
+// The cut rectangle's rows copied into a new image of its size.
+PackedDib* CutRows(const PackedDib* image, const QRect& cut)
+{
+    const int bits = image->biBitCount;
+    const int bytesPerPixel = DibStorageBits(bits) / 8;
+    const std::size_t sourceStride = DibStride(image);
+    BITMAPINFOHEADER header = *image;
+    header.biWidth = cut.width();
+    header.biHeight = cut.height();
+    const std::size_t stride = DibStride(&header);
+    header.biSizeImage = std::uint32_t(stride * std::size_t(cut.height()));
+    const std::size_t offset = DibPixelOffset(image);
+    PackedDib* result = DibAllocate(offset + stride * std::size_t(cut.height()));
+    if (!result)
+        return nullptr;
+    std::memcpy(result, image, offset);
+    *result = header;
+    const auto* source = reinterpret_cast<const std::uint8_t*>(image) + offset;
+    auto* target = reinterpret_cast<std::uint8_t*>(result) + offset;
+    const int height = image->biHeight;
+    for (int y = 0; y < cut.height(); ++y) {
+        // Rows are stored bottom-up in both images.
+        const int sourceRow = height - 1 - (cut.top() + y);
+        const int targetRow = cut.height() - 1 - y;
+        std::memcpy(target + std::size_t(targetRow) * stride,
+                    source + std::size_t(sourceRow) * sourceStride + std::size_t(cut.left()) * bytesPerPixel,
+                    std::size_t(cut.width()) * bytesPerPixel);
+    }
+    return result;
+}
+
+int CaptureFormatOf(const CScopeFrame* frame)
+{
+    const LiveSaveHooks& live = LiveSaveHooksTable();
+    const int format = live.captureFormat ? live.captureFormat(frame) : 0;
+    return format >= 0 && format <= 2 ? format : 0;
+}
+
+bool UsesStillRoad(const CScopeFrame* frame)
+{
+    const LiveSaveHooks& live = LiveSaveHooksTable();
+    return live.usesStillRoad && live.usesStillRoad(frame);
+}
+
+// Kind 1: resolution index, pixel size and binning.
+void FillSdkCameraSize(camsdk::ICameraDevice* camera, ImageMetadata* meta, bool still)
+{
+    const bool binning = FieldEnabled("xbinning") && FieldEnabled("ybinning");
+    const bool pixelSize = FieldEnabled("xpixsz") && FieldEnabled("ypixsz");
+    if (!binning && !pixelSize)
+        return;
+    unsigned index = 0;
+    bool haveIndex = false;
+    if (still) {
+        void* interface = nullptr;
+        if (camera->QueryInterface(camsdk::kIidCameraStillResolution, &interface) >= 0 && interface) {
+            auto* stills = static_cast<camsdk::ICameraStillResolution*>(interface);
+            if (stills->GetStillResolutionCount() != 0)
+                haveIndex = stills->GetStillResolution(&index) >= 0;
+            else if (camera->IsIspCapable())
+                haveIndex = camera->GetResolutionIndex(&index) >= 0;
+            stills->Release();
+        }
+    } else {
+        haveIndex = camera->GetResolutionIndex(&index) >= 0;
+    }
+    if (!haveIndex)
+        return;
+    if (pixelSize) {
+        float x = 0.0f, y = 0.0f;
+        if (camera->GetPixelSize(index, &x, &y) >= 0) {
+            meta->pixelWidth = x;
+            meta->pixelHeight = y;
+        }
+    }
+    if (binning) {
+        if (index == 0) {
+            meta->binning = 1;
+        } else {
+            int first = 0, second = 0;
+            if (camera->GetResolutionRatio(index, &first, &second) >= 0 && first > 0 && second > 0 &&
+                first % second == 0)
+                meta->binning = first / second;
+        }
+        meta->binning *= g_liveGeometry.binning;
+    }
+}
+
+void FillSdkCamera(const CVideoFrame* frame, ImageMetadata* meta, const FrameInfoValues& info, bool still)
+{
+    auto* camera = static_cast<camsdk::ICameraDevice*>(frame->GetCaptureInterface());
+    const auto* model = static_cast<const camsdk::CameraModel*>(frame->Model());
+    if (!camera)
+        return;
+    const std::uint64_t flags = model ? model->flags : 0;
+    int grey = 0;
+    if ((flags & camsdk::kModelFlagMono) || (camera->GetChrome(&grey) >= 0 && grey != 0))
+        meta->monoSwitch = 1;
+    if (FieldEnabled("model") && model && model->name)
+        CopyText(meta->cameraModel, QString::fromUtf16(model->name));
+    if (FieldEnabled("sn")) {
+        void* interface = nullptr;
+        if (camera->QueryInterface(camsdk::kIidCameraSerial, &interface) >= 0 && interface) {
+            auto* serial = static_cast<camsdk::ICameraSerial*>(interface);
+            char text[32] = {};
+            if (serial->GetSerialNumber(text) >= 0) {
+                text[31] = '\0';
+                CopyText(meta->serialNumber, QByteArray(text));
+            }
+            serial->Release();
+        }
+    }
+    if (FieldEnabled("exptime")) {
+        unsigned us = info.exposureUs;
+        if (info.hasExposure || camera->GetExposureTime(&us) >= 0) {
+            meta->exposureNumerator = std::int32_t(us);
+            meta->exposureDenominator = 1000000;
+        }
+    }
+    if (FieldEnabled("gain")) {
+        unsigned short gain = info.gain;
+        if (info.hasGain || camera->GetGain(&gain) >= 0)
+            meta->gain = gain;
+    }
+    FillSdkCameraSize(camera, meta, still);
+}
+
+void FillNetworkCamera(const CVideoFrame* frame, ImageMetadata* meta)
+{
+    const camsdk::NetDeviceInfo& device = frame->NetDevice();
+    if (FieldEnabled("model"))
+        CopyText(meta->cameraModel, QByteArray(device.model, qstrnlen(device.model, sizeof device.model)));
+    if (FieldEnabled("sn"))
+        CopyText(meta->serialNumber, QByteArray(device.serial, qstrnlen(device.serial, sizeof device.serial)));
+    const QuorbelEntryPoints* sdk = LiveWindowHooks().networkSdk;
+    auto* camera = static_cast<QuorbelCamera*>(frame->GetCaptureInterface());
+    if (!sdk || !camera)
+        return;
+    int value = 0;
+    if (FieldEnabled("exptime") && sdk->get_Para && sdk->get_Para(camera, 1, &value) >= 0) {
+        meta->exposureNumerator = value;
+        meta->exposureDenominator = 1000000;
+    }
+    if (FieldEnabled("gain") && sdk->get_Para && sdk->get_Para(camera, 2, &value) >= 0)
+        meta->gain = value;
+    int grey = 0;
+    if (device.params[38].fixed != 0) {
+        if (sdk->get_Chrome)
+            sdk->get_Chrome(camera, &grey);
+    } else if (sdk->get_Para) {
+        sdk->get_Para(camera, 38, &grey);
+    }
+    if (grey != 0)
+        meta->monoSwitch = 1;
+}
+
+void FillVideoClassCamera(const CScopeFrame* frame, HVELCOR handle, ImageMetadata* meta)
+{
+    if (FieldEnabled("model"))
+        CopyText(meta->cameraModel, frame->SourceDisplayName());
+    const int subKind = frame->SourceSubKind();
+    std::int32_t value = 0;
+    if (FieldEnabled("sn") && subKind == VELCOR_BRIDGE_HIS && frame->BridgeVersion() > 10 &&
+        velcor_get_his(handle, 39, &value) >= 0 && value != 0)
+        CopyText(meta->serialNumber, QByteArray::number(std::uint32_t(value), 16).toUpper().rightJustified(8, '0'));
+    if (FieldEnabled("exptime")) {
+        bool known = false;
+        if (subKind == VELCOR_BRIDGE_FBS)
+            known = velcor_get_fbs(handle, 12, &value) >= 0;
+        else if (subKind == VELCOR_BRIDGE_HIS && frame->BridgeVersion() != 0)
+            known = velcor_get_his(handle, 17, &value) >= 0;
+        else if (subKind == VELCOR_BRIDGE_SAM)
+            known = velcor_get_sam(handle, 6, &value) >= 0;
+        if (known) {
+            meta->exposureNumerator = value;
+            meta->exposureDenominator = 1000;
+        }
+        // The DirectShow exposure control of plain video-class cameras is not
+        // reached on this platform: the field keeps its value.
+    }
+    if (FieldEnabled("gain") && subKind == VELCOR_BRIDGE_SAM && velcor_get_sam(handle, 5, &value) >= 0)
+        meta->gain = value;
+    bool grey = false;
+    if (subKind == VELCOR_BRIDGE_FBS)
+        grey = velcor_get_fbs(handle, 1, &value) >= 0 && value == 1;
+    else
+        grey = velcor_get_chrome(handle) != 0;
+    if (grey)
+        meta->monoSwitch = 1;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Metadata
+
+void FillCaptureMetadata(CScopeFrame* frame, ImageMetadata* meta, const VelcorFrameInfo* info, bool still)
+{
+    const CVideoFrame* video = VideoFrameOf(frame);
+    if (!meta || !video)
+        return;
+    const FrameInfoValues values = ReadFrameInfo(info);
+    if (!g_bAstronomy)
+        meta->imageIdSwitch = FieldEnabled("imageid") ? 1 : 0;
+    if (values.hasTime) {
+        meta->timeStampLow = std::uint32_t(values.timestamp & 0xFFFFFFFFu);
+        meta->timeStampHigh = std::uint32_t(values.timestamp >> 32);
+        meta->sequenceNumber = values.sequence;
+    }
+    const QByteArray now = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")).toLatin1();
+    if (FieldEnabled("datetimeorg"))
+        CopyText(meta->dateTimeOriginal, now);
+    if (FieldEnabled("datetimedig"))
+        CopyText(meta->dateTimeDigitized, now);
+
+    const SaveServices& services = SaveServicesTable();
+    if (services.metadataText) {
+        const struct
+        {
+            const char* key;
+            char* field;
+            std::size_t size;
+        } texts[] = {{"copyright", meta->copyright, sizeof meta->copyright},
+                     {"observer", meta->observer, sizeof meta->observer},
+                     {"comment", meta->comment, sizeof meta->comment},
+                     {"description", meta->description, sizeof meta->description}};
+        for (const auto& text : texts) {
+            if (!FieldEnabled(text.key))
+                continue;
+            const QString value = services.metadataText(QString::fromLatin1(text.key));
+            if (!value.isEmpty())
+                CopyMetadataText(text.field, text.size, value.toUtf8().constData());
+        }
+    }
+
+    const int kind = frame->SourceKind();
+    if (g_bAstronomy) {
+        if (FieldEnabled("object") && services.captureObjectName) {
+            const QString object = services.captureObjectName();
+            if (!object.isEmpty())
+                CopyText(meta->objectName, object);
+        }
+        if (FieldEnabled("imagetype") && services.captureImageType)
+            CopyText(meta->imageType, services.captureImageType());
+        auto* camera = static_cast<camsdk::ICameraDevice*>(video->GetCaptureInterface());
+        const auto* model = static_cast<const camsdk::CameraModel*>(video->Model());
+        if (kind == VELCOR_KIND_CAMERA_SDK && camera && model) {
+            short temperature = 0;
+            if (FieldEnabled("ccdtemp") && (model->flags & camsdk::kModelFlagGetTemperature) &&
+                camera->GetTemperature(&temperature) >= 0)
+                CopyText(meta->sensorTemperature, OneDecimal(temperature / 10.0));
+            int target = 0;
+            if (FieldEnabled("settemp") && (model->flags & camsdk::kModelFlagTecOnOff) &&
+                camera->GetOption(camsdk::kOptionTargetTemperature, &target) >= 0)
+                CopyText(meta->setTemperature, OneDecimal(target / 10.0));
+        }
+    }
+
+    if (services.metadataNumber && FieldEnabled("latitude") && FieldEnabled("longitude")) {
+        double latitude = 0.0, longitude = 0.0;
+        if (services.metadataNumber(QStringLiteral("latitude"), true, latitude) &&
+            services.metadataNumber(QStringLiteral("longitude"), false, longitude)) {
+            meta->latitude = std::int32_t(latitude * 1000000.0);
+            meta->longitude = std::int32_t(longitude * 1000000.0);
+        }
+    }
+
+    if (kind == VELCOR_KIND_VIDEO_CLASS)
+        FillVideoClassCamera(frame, video->CaptureHandle(), meta);
+    else if (kind == VELCOR_KIND_CAMERA_SDK)
+        FillSdkCamera(video, meta, values, still);
+    else if (kind == VELCOR_KIND_NETWORK)
+        FillNetworkCamera(video, meta);
+}
+
+// ---------------------------------------------------------------------------
+// Grab
+
+PackedDib* CScopeFrame::GrabLiveFrame(bool still, int format, ImageMetadata* meta, void* /*unused*/, bool cut)
+{
+    CVideoFrame* video = VideoFrameOf(this);
+    const HVELCOR handle = video ? video->CaptureHandle() : nullptr;
+    if (!handle)
+        return nullptr;
+    const int w = still ? g_liveGeometry.stillWidth : LiveImageWidth();
+    const int h = still ? g_liveGeometry.stillHeight : LiveImageHeight();
+    if (w <= 0 || h <= 0)
+        return nullptr;
+    QRect selection;
+    if (cut && m_view)
+        selection = m_view->GetSelectionRect();
+    // The default region of the still resolution (region presets) joins here once
+    // the presets exist.
+    const QRect rect = CaptureCutRect(cut, format, selection, LiveImageWidth(), LiveImageHeight(), still, w, h);
+    if (rect.isNull())
+        return nullptr;
+
+    const int bits = format == VELCOR_FORMAT_RGB48 ? 48 : 24;
+    const std::size_t bytes = CaptureBufferBytes(w, h, bits, still && IsVideoRotatedQuarter());
+    DibHandle buffer(DibAllocate(sizeof(BITMAPINFOHEADER) + bytes));
+    if (!buffer)
+        return nullptr;
+    VelcorFrameInfo info{};
+    if (velcor_grab(handle, buffer.get(), &info, std::uint32_t(bytes), format, still ? 1 : 0, rect.left(), rect.top(),
+                    w - (rect.left() + rect.width()), h - (rect.top() + rect.height())) < 0)
+        return nullptr;
+    const int dpi = AppProfile().GetInt(kSettings, QStringLiteral("CaptureDPI"), 0);
+    buffer->biXPelsPerMeter = dpi;
+    buffer->biYPelsPerMeter = dpi;
+    if (meta)
+        FillCaptureMetadata(this, meta, &info, still);
+    // The library grabs the whole frame; the cut is the program's.
+    if (rect == QRect(0, 0, buffer->biWidth, std::abs(buffer->biHeight)) ||
+        format == VELCOR_FORMAT_RAW)
+        return buffer.release();
+    if (rect.right() >= buffer->biWidth || rect.bottom() >= std::abs(buffer->biHeight))
+        return buffer.release();
+    return CutRows(buffer.get(), rect);
+}
+
+// ---------------------------------------------------------------------------
+// Overlays, snapshot and the command
+
+void CScopeFrame::ApplyCaptureOverlays(PackedDib** dib, QByteArray* msm, bool still)
+{
+    if (!dib || !*dib || !m_view)
+        return;
+    if (!still && !g_bAstronomy) {
+        const LayerSet& layers = m_view->Layers();
+        const int mode = AppProfile().GetInt(kSettings, QStringLiteral("CaptureWithMeasurement"), 1);
+        const bool objects = LayerSetCountShapes(&layers) > 0;
+        if (mode == 0 && !DibIsHighDepth((*dib)->biBitCount) && objects) {
+            if (PackedDib* burnt = m_view->RenderForExport(*dib, nullptr)) {
+                DibFree(*dib);
+                *dib = burnt;
+            }
+        } else if (mode == 1 && msm && objects && LayerSetHasContent(&layers)) {
+            QByteArray block(qsizetype(LayerSetGetMsmSize(&layers)) + 1024, '\0');
+            if (LayerSetWriteMsm(&layers, block.data()))
+                *msm = std::move(block);
+            else
+                msm->clear();
+        }
+    }
+    // The grid burnt in (("Settings", "CaptureWithGrid")) comes with the grid's own
+    // burning; until then captures carry no grid.
+}
+
+void CScopeFrame::SnapLiveFrame(bool still)
+{
+    ImageMetadata meta;
+    ClearImageMetadata(meta);
+    const int format = CaptureFormatOf(this);
+    DibHandle image(GrabLiveFrame(still, format, &meta, nullptr, true));
+    if (!image)
+        return;
+    if (format == VELCOR_FORMAT_RAW) {
+        bool saved = false;
+        if (g_bAstronomy) {
+            SaveFitsWithDialog(image.get(), &meta, true, QString(), this);
+            return; // it reports its own failures
+        } else {
+            ImageFileInfo record;
+            ClearImageFileInfo(record);
+            MetadataToFileInfoWithFits(&record, &meta);
+            QString path;
+            if (!RunSaveAsDialog(image.get(), path, record, this))
+                return;
+            saved = SaveWithImageFileLibrary(path, image.get(), &record, true) >= 0;
+        }
+        if (!saved)
+            AfxMessageBox(parlo_string(QStringLiteral("ids_savefilefail3")), MB_OK | MB_ICONSTOP);
+        return;
+    }
+    PackedDib* raw = image.release();
+    QByteArray block;
+    ApplyCaptureOverlays(&raw, still ? nullptr : &block, still);
+    image.reset(raw);
+    const SaveServices& services = SaveServicesTable();
+    if (!services.showCapturedImage)
+        return;
+    const LiveFrameRatio pair = still ? GetStillFrameSize() : GetLiveFrameSize();
+    services.showCapturedImage(std::move(image), block, &meta, pair.first, pair.second,
+                               still ? 0 : g_liveGeometry.zoomDenominator, still ? 0 : g_liveGeometry.zoomNumerator);
+}
+
+void CScopeFrame::Snap()
+{
+    const LiveSaveHooks& live = LiveSaveHooksTable();
+    if (UsesStillRoad(this)) {
+        if (live.grabStill)
+            live.grabStill(this, 0);
+        return;
+    }
+    SnapLiveFrame(false);
+}
+
+bool CScopeFrame::CanSnap() const
+{
+    if (m_stillPending || m_timedCaptureRunning || m_batchRecording || m_fullScreen)
+        return false;
+    const CVideoFrame* video = VideoFrameOf(this);
+    const HVELCOR handle = video ? video->CaptureHandle() : nullptr;
+    if (!handle)
+        return false;
+    const bool stillRoad = UsesStillRoad(this);
+    if (m_sourceKind == VELCOR_KIND_VIDEO_CLASS && stillRoad && velcor_fcapturing(handle))
+        return false;
+    if (m_sourceKind == VELCOR_KIND_CAMERA_SDK && stillRoad)
+        return true;
+    return velcor_can_grab(handle, CaptureFormatOf(this)) != 0;
+}
+
+bool CScopeFrame::CanRecord() const
+{
+    const CVideoFrame* video = VideoFrameOf(this);
+    const HVELCOR handle = video ? video->CaptureHandle() : nullptr;
+    if (m_kind != ViewKindLive || !handle || m_stillPending || m_batchRecording || m_timedCaptureRunning)
+        return false;
+    return velcor_fpreviewing(handle) && velcor_fsource(handle) && !velcor_fcapturing(handle) &&
+           (m_sourceKind == VELCOR_KIND_CAMERA_SDK || m_sourceKind == VELCOR_KIND_VIDEO_CLASS);
+}
+
+void CScopeFrame::SetQuickSaveStatus(const QString& path)
+{
+    m_quickSaveStatus = QStringLiteral("%1: %2").arg(parlo_string(QStringLiteral("ids_quicksave")), path);
+}
+
+// ---------------------------------------------------------------------------
+// The still road
+
+namespace {
+
+// Where stills go: the main window of the live frame that asked for one. Set on
+// the UI thread before a still is asked for; read by the still callback.
+std::atomic<QObject*> g_stillReceiver{nullptr};
+
+void SetCaptureBusy(bool on)
+{
+    if (LiveWindowHooks().notifyCaptureState)
+        LiveWindowHooks().notifyCaptureState(on ? 1 : 0, 4);
+}
+
+void OpenWithExternalProgram(const QString& path)
+{
+    const QString program = g_startupSettings.externalProgram;
+    if (!program.isEmpty())
+        QProcess::startDetached(program, {path});
+}
+
+// The still as an image: uncompressed pixels after their header, or a JPEG stream
+// decoded; null for anything else or a still whose data does not fill its rows.
+PackedDib* StillImage(const StillRecord& still)
+{
+    const BITMAPINFOHEADER& header = still.header;
+    if (header.biCompression == 0x4745504a) { // "JPEG"
+        ImageFileInfo info;
+        ClearImageFileInfo(info);
+        PackedDib* decoded = Tessaro_OpenMemory(still.data.constData(), std::size_t(still.data.size()), &info);
+        return decoded ? AdoptLibraryImage(decoded) : nullptr;
+    }
+    if (header.biCompression != BI_RGB)
+        return nullptr;
+    const int bits = header.biBitCount;
+    if (header.biSize != sizeof(BITMAPINFOHEADER) || header.biWidth <= 0 || header.biHeight == 0 ||
+        (bits != 8 && bits != 24 && bits != 32 && !DibIsHighDepth(bits)) || header.biPlanes != 1)
+        return nullptr;
+    const std::size_t rows = std::size_t(std::abs(std::int64_t(header.biHeight)));
+    const std::size_t pixels = DibStride(&header) * rows;
+    if (std::size_t(still.data.size()) < pixels)
+        return nullptr;
+    const std::size_t offset = DibPixelOffset(&header);
+    const std::size_t table = offset - sizeof(BITMAPINFOHEADER);
+    PackedDib* image = DibAllocate(offset + pixels);
+    if (!image)
+        return nullptr;
+    *image = header;
+    image->biSizeImage = std::uint32_t(pixels);
+    auto* target = reinterpret_cast<std::uint8_t*>(image) + sizeof(BITMAPINFOHEADER);
+    if (table) {
+        // An 8-bit still comes without its table: a grey ramp.
+        auto* entries = reinterpret_cast<RGBQUAD*>(target);
+        for (std::size_t i = 0; i < table / sizeof(RGBQUAD); ++i)
+            entries[i] = {std::uint8_t(i), std::uint8_t(i), std::uint8_t(i), 0};
+    }
+    std::memcpy(target + table, still.data.constData(), pixels);
+    return image;
+}
+
+} // namespace
+
+void OnStillCaptured(const void* data, unsigned size, const BITMAPINFOHEADER* header, void* context)
+{
+    QObject* receiver = g_stillReceiver.load();
+    if (!receiver)
+        return;
+    StillRecord record;
+    if (data && size)
+        record.data = QByteArray(static_cast<const char*>(data), qsizetype(size));
+    if (header)
+        record.header = *header;
+    PostMessage(receiver, wm::StillResult, 0, LPARAM(reinterpret_cast<std::intptr_t>(context)),
+                MakeBlock(std::move(record)));
+}
+
+void CScopeFrame::GrabStill(int action)
+{
+    if (m_kind != ViewKindLive && m_kind != ViewKindPlayback)
+        return;
+    if (m_stillPending || m_batchRecording || m_timedCaptureRunning || m_fullScreen)
+        return;
+    CVideoFrame* video = VideoFrameOf(this);
+    if (!video)
+        return;
+    g_stillReceiver = MainWindow();
+    const QuorbelEntryPoints* sdk = LiveWindowHooks().networkSdk;
+    if (video->NetworkStill() && sdk && sdk->Capture && video->GetCaptureInterface()) {
+        SetCaptureBusy(true);
+        m_stillPending = true;
+        if (sdk->Capture(static_cast<QuorbelCamera*>(video->GetCaptureInterface()), 0, &OnStillCaptured,
+                         reinterpret_cast<void*>(std::intptr_t(action))) >= 0)
+            return;
+    } else if (UsesStillRoad(this) && video->CaptureHandle()) {
+        SetCaptureBusy(true);
+        m_stillPending = true;
+        if (velcor_grab_still(video->CaptureHandle(), CaptureFormatOf(this) == VELCOR_FORMAT_RAW ? 1 : 0, action) >= 0)
+            return;
+    } else {
+        return;
+    }
+    SetCaptureBusy(false);
+    m_stillPending = false;
+}
+
+void CScopeFrame::OnStillReady(const StillRecord& still, int action)
+{
+    DibHandle image(StillImage(still));
+    CVideoFrame* video = VideoFrameOf(this);
+    if (image && video) {
+        const int width = image->biWidth;
+        const int height = std::abs(image->biHeight);
+        // The network camera's own corrections, then its grey, negative and flips.
+        const QuorbelEntryPoints* sdk = LiveWindowHooks().networkSdk;
+        auto* camera = m_sourceKind == VELCOR_KIND_NETWORK ? static_cast<QuorbelCamera*>(video->GetCaptureInterface())
+                                                          : nullptr;
+        if (camera && sdk && sdk->get_Para) {
+            int grey = 0, negative = 0, hflip = 0, vflip = 0;
+            sdk->get_Para(camera, 0x80, &grey);
+            sdk->get_Para(camera, 0x83, &negative);
+            sdk->get_Para(camera, 0x82, &hflip);
+            sdk->get_Para(camera, 0x81, &vflip);
+            auto* bits = reinterpret_cast<std::uint8_t*>(image.get()) + DibPixelOffset(image.get());
+            const int bitCount = DibStorageBits(image->biBitCount);
+            if (sdk->Dfc)
+                sdk->Dfc(camera, bits, width, height);
+            if (grey)
+                marker_grey(bits, width, height, bitCount);
+            if (negative)
+                marker_negative(bits, width, height, bitCount);
+            if (hflip)
+                marker_flip(bits, width, height, bitCount, 1);
+            if (vflip)
+                marker_flip(bits, width, height, bitCount, 2);
+        }
+        const bool stillSize = width != g_liveGeometry.videoWidth || height != g_liveGeometry.videoHeight;
+        PackedDib* raw = image.release();
+        QByteArray block;
+        ApplyCaptureOverlays(&raw, &block, stillSize);
+        image.reset(raw);
+
+        ImageMetadata meta;
+        ClearImageMetadata(meta);
+        FillCaptureMetadata(this, &meta, nullptr, false);
+        const LiveFrameRatio pair = GetLiveFrameSize();
+        const int first = pair.first * g_liveGeometry.videoWidth;
+        const int second = pair.second * width;
+        double resolution = 0.0;
+        GetCurrentMagnificationResolution(resolution);
+        resolution = StillResolution(resolution, width, g_liveGeometry.videoWidth, pair.first, pair.second);
+        QString path;
+        switch (action) {
+        case 0:
+            if (SaveServicesTable().showCapturedImage)
+                SaveServicesTable().showCapturedImage(std::move(image), block, &meta, first, second,
+                                                      g_liveGeometry.zoomDenominator, g_liveGeometry.zoomNumerator);
+            break;
+        case 1:
+            if (m_view)
+                m_view->SaveAsInteractive(image.get(), false, stillSize, &meta, resolution);
+            break;
+        case 2:
+        case 3:
+            if (m_view && m_view->QuickSaveImage(image.get(), &meta, true, &path, stillSize, nullptr, resolution)) {
+                SetQuickSaveStatus(path);
+                if (action == 3)
+                    OpenWithExternalProgram(path);
+            }
+            break;
+        default:
+            break;
+        }
+    }
+    m_stillPending = false;
+    SetCaptureBusy(false);
+}
+
+void CScopeFrame::OnDeviceCaptureRequest(int action)
+{
+    QString path;
+    switch (action) {
+    case 0:
+        SnapLiveFrame(true);
+        break;
+    case 1:
+        if (m_view)
+            m_view->SaveLiveFrameAs(true);
+        break;
+    case 2:
+    case 3:
+        if (m_view && m_view->QuickSaveLiveFrame(&path, true)) {
+            SetQuickSaveStatus(path);
+            if (action == 3)
+                OpenWithExternalProgram(path);
+        }
+        break;
+    default:
+        break;
+    }
+    m_stillPending = false;
+    SetCaptureBusy(false);
+}
+
+// ---------------------------------------------------------------------------
+// FITS
+
+bool WriteCaptureFits(const PackedDib* image, const ImageMetadata* meta, int compression, int stretch,
+                      const QString& path)
+{
+    if (!image || !meta)
+        return false;
+    const SaveServices& services = SaveServicesTable();
+    const double exposure = meta->exposureNumerator > 0 && meta->exposureDenominator > 0
+                                ? double(meta->exposureNumerator) / meta->exposureDenominator
+                                : 0.0;
+    const std::int64_t timestamp = std::int64_t((std::uint64_t(meta->timeStampHigh) << 32) | meta->timeStampLow);
+    int result = kFitsNotWrittenResult;
+    if (image->biCompression != BI_RGB) {
+        if (services.writeFitsMono)
+            result = services.writeFitsMono(path, image, true, std::uint32_t(meta->gain), meta->cameraModel,
+                                            meta->pixelWidth, meta->pixelHeight, meta->binning,
+                                            meta->dateTimeOriginal, meta->dateTimeDigitized, meta->objectName,
+                                            meta->sensorTemperature, meta->setTemperature, meta->imageType,
+                                            compression, stretch, timestamp, meta->sequenceNumber, exposure);
+    } else if (services.writeFitsImage) {
+        result = services.writeFitsImage(path, image, true, std::uint32_t(meta->gain), meta->cameraModel,
+                                         meta->pixelWidth, meta->pixelHeight, meta->binning, meta->dateTimeOriginal,
+                                         meta->dateTimeDigitized, meta->objectName, meta->sensorTemperature,
+                                         meta->setTemperature, meta->imageType, compression, stretch, timestamp,
+                                         meta->sequenceNumber, meta->monoSwitch != 0, exposure);
+    }
+    return result == 0;
+}
+
+bool SaveFitsWithDialog(const PackedDib* image, const ImageMetadata* meta, bool dialog, const QString& path,
+                        QWidget* parent)
+{
+    if (!image)
+        return false;
+    QString target = path;
+    int compression = 0;
+    int stretch = std::clamp(AppProfile().GetInt(kSettings, QStringLiteral("FitsStretch"), 1), 0, 1);
+    if (dialog) {
+        const int depth = image->biCompression == BI_RGB && image->biBitCount > 32 ? image->biBitCount / 3 : 8;
+        CSaveDlg saveDialog(depth, path, parent);
+        saveDialog.SetFilterList({{QStringLiteral("FITS (*.fit;*.fits)"), QStringLiteral("*.fit;*.fits")},
+                                  {QStringLiteral("All Files (*.*)"), QStringLiteral("*.*")}});
+        saveDialog.SelectInitialFilter(QStringLiteral("fit"));
+        if (saveDialog.DoModal() != IDOK)
+            return false;
+        target = saveDialog.PathName();
+        compression = saveDialog.TrailingOptions().fitsCompression;
+        stretch = saveDialog.TrailingOptions().fitsStretch;
+    }
+    if (WriteCaptureFits(image, meta, compression, stretch, target))
+        return true;
+    AfxMessageBox(parlo_string(QStringLiteral("ids_savefilefail3")), MB_OK | MB_ICONSTOP);
+    return false;
+}
