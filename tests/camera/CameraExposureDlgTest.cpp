@@ -12,6 +12,7 @@
 #include "platform/ProfileStore.h"
 #include "tests/libs/SdkLibrary.h"
 #include "tests/support/TestEnvironment.h"
+#include "ui/Texts.h"
 
 #include <gtest/gtest.h>
 
@@ -262,6 +263,141 @@ TEST_F(ExposureGroupTest, StitchingSuspendsAutomaticExposureUntilItEnds)
         camera->GetAutoExposure(&on);
         EXPECT_EQ(on, userClicks ? 0 : 1);
     }
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// The same group on simulated network cameras.
+
+#include "libs/camsdk/SdkEntryPoints.h"
+#include "view/LiveWindowServices.h"
+
+#include <cstring>
+
+namespace {
+
+SdkLibrary& Quorbel()
+{
+    static SdkLibrary library("libquorbel.so");
+    return library;
+}
+
+class NetExposureGroupTest : public testing::Test
+{
+protected:
+    NetExposureGroupTest()
+    {
+        parlo_init(SourceDir() + "/res/parlo", "en");
+        camsdk::ResolveEntryPoints(sdk, [](const char* name) { return Quorbel().entry<void*>(name); });
+        previousSdk = LiveWindowHooks().networkSdk;
+        LiveWindowHooks().networkSdk = &sdk;
+    }
+    ~NetExposureGroupTest() override
+    {
+        group.reset();
+        if (camera)
+            sdk.CloseCamera(camera);
+        LiveWindowHooks().networkSdk = previousSdk;
+        unsetenv("QUORBEL_MODELS");
+    }
+
+    void Open(const char* model)
+    {
+        ASSERT_TRUE(sdk.OpenCamera && sdk.get_Device && sdk.get_Para) << Quorbel().error();
+        setenv("QUORBEL_MODELS", model, 1);
+        camera = sdk.OpenCamera(nullptr);
+        ASSERT_TRUE(camera);
+        handle = camera;
+        const camsdk::NetDeviceInfo info = sdk.get_Device(camera);
+        std::memcpy(record.data(), &info, sizeof info);
+        CameraState state;
+        state.kind = &kind;
+        state.camera = &handle;
+        state.busyBits = &busy;
+        state.netDevice = &record;
+        group = std::make_unique<CCameraExposureDlg>(state);
+        group->AddLayoutItems({{1129, 0}, {1141, 0}, {1132, 1}, {1139, 2}, {1137, 1}, {1144, 256},
+                               {1142, 1}, {1157, 256}, {1316, 4}});
+        group->CreateControls();
+        group->show();
+        group->InitCameraDialog(group->TemplateName());
+        QApplication::processEvents();
+    }
+
+    template <class T = QWidget>
+    T* Item(int id) const
+    {
+        return group->findChild<T*>(QString::number(id));
+    }
+    int Param(int id) const
+    {
+        int value = -1;
+        sdk.get_Para(camera, id, &value);
+        return value;
+    }
+
+    QuorbelEntryPoints sdk;
+    const QuorbelEntryPoints* previousSdk = nullptr;
+    QuorbelCamera* camera = nullptr;
+    void* handle = nullptr;
+    std::int32_t kind = CameraKindNetwork;
+    std::uint32_t busy = 0;
+    NetDeviceRecord record{};
+    std::unique_ptr<CCameraExposureDlg> group;
+};
+
+TEST_F(NetExposureGroupTest, TargetOrCompensationAndTheRequestForAutomaticExposure)
+{
+    struct { const char* model; const char16_t* label; int low, high; bool autoOnRequest; } const cases[] = {
+        {"QNC200", u"ids_expta", 16, 220, false},
+        {"QNC210C", u"ids_ec", -10, 10, false},
+        {"QNC400G", u"ids_expta", 16, 220, true},
+    };
+    for (const auto& c : cases) {
+        ASSERT_NO_FATAL_FAILURE(Open(c.model));
+        EXPECT_EQ(Item(1141)->property("text").toString(), Text(c.label) + ":") << c.model;
+        EXPECT_EQ(Item<QSlider>(1132)->minimum(), c.low) << c.model;
+        EXPECT_EQ(Item<QSlider>(1132)->maximum(), c.high) << c.model;
+        EXPECT_EQ(Item<QSlider>(1137)->maximum(), 1000) << c.model;
+
+        Item<QCheckBox>(1129)->setChecked(false);
+        group->OnAutoExposure();
+        EXPECT_EQ(Param(camsdk::kNetAutoExposure), 0);
+        EXPECT_TRUE(Item(1137)->isEnabled());
+        group->OnExposureRefresh(2);
+        EXPECT_EQ(Item<QCheckBox>(1129)->isChecked(), c.autoOnRequest) << c.model;
+        EXPECT_EQ(Param(camsdk::kNetAutoExposure), c.autoOnRequest ? 1 : 0) << c.model;
+        EXPECT_EQ(Item(1137)->isEnabled(), !c.autoOnRequest) << c.model;
+        group.reset();
+        sdk.CloseCamera(camera);
+        camera = nullptr;
+    }
+}
+
+TEST_F(NetExposureGroupTest, ADraggedTrackbarIgnoresTheCameraUntilReleased)
+{
+    ASSERT_NO_FATAL_FAILURE(Open("QNC200"));
+    Item<QCheckBox>(1129)->setChecked(false);
+    group->OnAutoExposure();
+    auto* gain = Item<QSlider>(1142);
+    gain->setSliderDown(true);
+    gain->setSliderPosition(400);
+    gain->triggerAction(QAbstractSlider::SliderMove);
+    EXPECT_EQ(Param(camsdk::kNetGain), 400);
+    group->OnNetParamChanged(camsdk::kNetGain, 900); // the camera reports while dragging
+    EXPECT_EQ(gain->value(), 400);
+    EXPECT_EQ(Item<QPushButton>(1157)->text(), "400");
+    gain->setSliderDown(false); // released: the camera's value is shown
+    EXPECT_EQ(gain->value(), Param(camsdk::kNetGain));
+    group->OnNetParamChanged(camsdk::kNetGain, 900);
+    EXPECT_EQ(gain->value(), 900);
+    EXPECT_EQ(Item<QPushButton>(1157)->text(), "900");
+
+    // The time: a notice moves trackbar and button.
+    group->OnNetParamChanged(camsdk::kNetExposureTime, 125000);
+    EXPECT_EQ(Item<QSlider>(1137)->value(), int(ExposureToSlider(125000, 100, 1000000)));
+    EXPECT_EQ(Item<QPushButton>(1144)->text(), FormatExposureTime(unsigned(Param(camsdk::kNetExposureTime))));
 }
 
 } // namespace
