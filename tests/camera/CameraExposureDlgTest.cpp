@@ -274,6 +274,7 @@ TEST_F(ExposureGroupTest, StitchingSuspendsAutomaticExposureUntilItEnds)
 #include "view/LiveWindowServices.h"
 
 #include <cstring>
+#include <functional>
 
 namespace {
 
@@ -302,14 +303,17 @@ protected:
         unsetenv("QUORBEL_MODELS");
     }
 
-    void Open(const char* model)
+    // `adjust` changes the record as a camera of another kind would report it.
+    void Open(const char* model, const std::function<void(camsdk::NetDeviceInfo&)>& adjust = {})
     {
         ASSERT_TRUE(sdk.OpenCamera && sdk.get_Device && sdk.get_Para) << Quorbel().error();
         setenv("QUORBEL_MODELS", model, 1);
         camera = sdk.OpenCamera(nullptr);
         ASSERT_TRUE(camera);
         handle = camera;
-        const camsdk::NetDeviceInfo info = sdk.get_Device(camera);
+        camsdk::NetDeviceInfo info = sdk.get_Device(camera);
+        if (adjust)
+            adjust(info);
         std::memcpy(record.data(), &info, sizeof info);
         CameraState state;
         state.kind = &kind;
@@ -398,6 +402,31 @@ TEST_F(NetExposureGroupTest, ADraggedTrackbarIgnoresTheCameraUntilReleased)
     group->OnNetParamChanged(camsdk::kNetExposureTime, 125000);
     EXPECT_EQ(Item<QSlider>(1137)->value(), int(ExposureToSlider(125000, 100, 1000000)));
     EXPECT_EQ(Item<QPushButton>(1144)->text(), FormatExposureTime(unsigned(Param(camsdk::kNetExposureTime))));
+}
+
+TEST_F(NetExposureGroupTest, WithoutManualExposureOrCompensationTheControlsStayDisabled)
+{
+    ASSERT_NO_FATAL_FAILURE(Open("QNC200", [](camsdk::NetDeviceInfo& info) { info.noManualExposure = 1; }));
+    for (int id : {1129, 1137, 1142, 1144, 1157, 1316})
+        EXPECT_FALSE(Item(id)->isEnabled()) << id;
+    group->OnNetParamChanged(camsdk::kNetAutoExposure, 0); // the camera reports manual
+    for (int id : {1137, 1142, 1144, 1157})
+        EXPECT_FALSE(Item(id)->isEnabled()) << id;
+    const int time = Param(camsdk::kNetExposureTime);
+    group->ApplyExposure(50000, 200); // nothing is written
+    EXPECT_EQ(Param(camsdk::kNetExposureTime), time);
+    group.reset();
+    sdk.CloseCamera(camera);
+    camera = nullptr;
+
+    ASSERT_NO_FATAL_FAILURE(Open("QNC210C", [](camsdk::NetDeviceInfo& info) {
+        info.params[camsdk::kNetCompensation].fixed = 1;
+    }));
+    EXPECT_EQ(Item(1141)->property("text").toString(), Text(u"ids_expta") + ":");
+    EXPECT_FALSE(Item(1132)->isEnabled());
+    Item<QCheckBox>(1129)->setChecked(true);
+    group->OnAutoExposure();
+    EXPECT_FALSE(Item(1132)->isEnabled()); // stays as the set-up left it
 }
 
 } // namespace
