@@ -101,6 +101,34 @@ protected:
     std::unique_ptr<CCameraExposureDlg> group;
 };
 
+TEST(ExposureButton, IsAButtonOnlyUnderTheMouse)
+{
+    QWidget parent;
+    auto* button = new CExposureButton(&parent);
+    button->setGeometry(0, 0, 120, 24);
+    button->setText("12s345.678ms");
+    parent.show();
+    const QImage plain = button->grab().toImage();
+    EXPECT_FALSE(button->IsHovered());
+    QMouseEvent move(QEvent::MouseMove, QPointF(60, 12), button->mapToGlobal(QPointF(60, 12)), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(button, &move);
+    EXPECT_TRUE(button->IsHovered());
+    EXPECT_NE(button->grab().toImage(), plain); // painted as a push button now
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(button, &leave);
+    EXPECT_FALSE(button->IsHovered());
+    EXPECT_EQ(button->grab().toImage(), plain);
+    // The label form: the text at the right edge, nothing at the left.
+    const QColor background = CCameraBaseDlg::BackgroundColor();
+    EXPECT_EQ(plain.pixelColor(2, 12), background);
+    bool inkOnTheRight = false;
+    for (int x = 100; x < 118 && !inkOnTheRight; ++x)
+        for (int y = 0; y < 24; ++y)
+            inkOnTheRight = inkOnTheRight || plain.pixelColor(x, y) != background;
+    EXPECT_TRUE(inkOnTheRight);
+}
+
 TEST_F(ExposureGroupTest, TheTimeTrackbarSetsTheCameraAndTheButtonShowsIt)
 {
     ASSERT_NO_FATAL_FAILURE(Open("SCM1200C"));
