@@ -408,6 +408,11 @@ void InstallCaptureHooks()
         if (frame)
             frame->GrabStill(action);
     };
+    // A snapshot for a new image window (the only purpose its callers give).
+    live.snapLiveFrame = [](CScopeFrame* frame, int purpose) {
+        if (frame && purpose == 0)
+            frame->SnapLiveFrame(false);
+    };
     live.setQuickSaveStatus = [](CScopeFrame* frame, const QString& path) {
         if (frame)
             frame->SetQuickSaveStatus(path);

@@ -41,6 +41,7 @@
 #include "database/DbCreate.h"
 #include "database/DbSettings.h"
 #include "imaging/PackedDib.h"
+#include "imaging/commands/ImageCommands.h"
 #include "libs/ostimar/olvo.h"
 #include "libs/parlo/parlo.h"
 #include "libs/tessaro/Tessaro.h"
@@ -169,6 +170,7 @@ CScopeApp::CScopeApp(int& argc, char** argv)
     ViewServicesTable().downloadUrl = &DownloadForView;
     ViewServicesTable().readFitsImage = &ReadFitsImage;
     InstallSaveServices();
+    InstallImageCommands();
     // Commands go to the active image or video window's view, then to that window,
     // the main frame and the application.
     AppCommands().SetChain([this] {
@@ -203,6 +205,7 @@ CScopeApp::~CScopeApp()
     ViewServicesTable().addToRecentFileList = nullptr;
     ViewServicesTable().downloadUrl = nullptr;
     ViewServicesTable().readFitsImage = nullptr;
+    RemoveImageCommands();
     SetFitsDemosaic(nullptr);
     SaveServicesTable() = SaveServices();
     AttachOpenViewList(nullptr);

@@ -11,3 +11,32 @@
 // an image, for a count of 0 that leaves nothing to copy, a count beyond the block,
 // or when the memory cannot be had.
 PackedDib* DibDuplicate(const PackedDib* dib, std::size_t bytes = 0);
+
+// --- Quarter turns, mirrors, rotation and cropping ---------------------------
+// Operations on the image slot put a new block there and free the old one when
+// they succeed; when they fail the slot keeps the very same block. Results: 1 done,
+// 0 nothing done.
+
+// Exact quarter turns of 1-, 4-, 8- and 24-bit images (the new block keeps the
+// header, with width and height swapped for the 90-degree turns, and the table).
+int DibRotate90Cw(PackedDib** slot);
+int DibRotate180(PackedDib** slot);
+int DibRotate90Ccw(PackedDib** slot);
+
+// Mirrors the pixels of every row in place: 1, 4, 8, 24, 32 bits and the
+// high-depth forms.
+int DibFlipHorizontal(PackedDib* dib);
+// Puts the rows in reverse order, in place, whatever the depth.
+int DibFlipVertical(PackedDib* dib);
+
+// Rotates clockwise by `angle` degrees. The angle is first reduced to the turn it
+// ends in, keeping its sign; within 0.01 of 0 nothing happens (0), within 0.01 of
+// 90, 180 or 270 the exact quarter turn runs. Other angles need the resampling
+// path (`sampling`: 0 bilinear, other values bicubic), which is not built yet:
+// they report 0 and leave the slot as it was.
+int DibRotate(PackedDib** slot, int sampling, float angle);
+
+// Keeps the inclusive rectangle (left, top, right, bottom; picture coordinates)
+// of a 1-, 4-, 8- or 24-bit image. A rectangle not wholly inside the image is
+// refused (0).
+int DibCrop(PackedDib** slot, int left, int top, int right, int bottom);

@@ -47,3 +47,18 @@ std::optional<DibPalette> DibCreatePalette(const PackedDib* dib)
         palette.Set(i, {table[i].rgbRed, table[i].rgbGreen, table[i].rgbBlue});
     return palette;
 }
+
+int DibIsColor(const PackedDib* dib)
+{
+    if (!dib)
+        return 0;
+    const std::uint32_t entries = DibColorTableSize(dib);
+    if (entries == 0)
+        return 1;
+    const RGBQUAD* table = DibColorTable(dib);
+    for (std::uint32_t i = 0; i < entries; ++i) {
+        if (table[i].rgbBlue != table[i].rgbGreen || table[i].rgbGreen != table[i].rgbRed)
+            return 1;
+    }
+    return 0;
+}

@@ -42,3 +42,7 @@ private:
 // says, taken from the colour table. A shorter table gives its entries and black for
 // the rest, so no byte outside the table is read as a colour. Other depths have none.
 std::optional<DibPalette> DibCreatePalette(const PackedDib* dib);
+
+// 0 for no image and for an image whose colour table holds only grey entries
+// (blue = green = red); 1 otherwise, also for images without a table.
+int DibIsColor(const PackedDib* dib);

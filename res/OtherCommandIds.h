@@ -67,3 +67,7 @@ inline constexpr UINT ID_SERVICE_AD_OFFSET = 31678;
 
 // "Close All Temporary Images" of the tab menu.
 inline constexpr UINT ID_WINDOW_CLOSE_TEMPORARY = 30432;
+
+// The status bar's length-unit pane: the frames answer its update with the unit
+// caption of their rulers.
+inline constexpr UINT ID_INDICATOR_UNIT = 31259;

@@ -80,6 +80,8 @@ struct LiveSaveHooks
     // Asks for a still; it is handled by purpose (1 Save As, 2 Quick Save, 3 external
     // program) when it arrives.
     void (*grabStill)(CScopeFrame* frame, int purpose) = nullptr;
+    // Takes the current live frame as a new image window (purpose as grabStill's).
+    void (*snapLiveFrame)(CScopeFrame* frame, int purpose) = nullptr;
     // The live frame (or the last still) in the capture format, with its capture
     // metadata; null when none can be had. The caller owns the image.
     PackedDib* (*grabLiveFrame)(CScopeFrame* frame, int format, bool still, ImageMetadata* metadata) = nullptr;

@@ -2,7 +2,8 @@
 
 #include "app/LiveGeometry.h"
 #include "libs/camsdk/CameraDevice.h"
-
+#include "measure/settings/LengthUnitTable.h"
+#include "platform/Dpi.h"
 #include "platform/MessageBox.h"
 #include "platform/Messages.h"
 #include "res/CommandIds.h"
@@ -10,6 +11,7 @@
 #include "ui/ToolBarEx.h"
 #include "view/CameraRoi.h"
 #include "view/FrameLayout.h"
+#include "view/RulerSteps.h"
 #include "view/ScopeRuler.h"
 #include "view/ScopeView.h"
 #include "view/ViewMetrics.h"
@@ -62,6 +64,21 @@ CScopeFrame::CScopeFrame(ViewKind kind, ViewFactory makeView)
 {
     CreateParts(makeView ? makeView : &MakeScopeView);
     OnCommand(ID_FILE_CLOSE, [this] { CloseWindow(); });
+    OnUpdateCommand(ID_INDICATOR_UNIT, [this](CommandUi& ui) { ui.SetText(UnitCaption()); });
+}
+
+QString CScopeFrame::UnitCaption() const
+{
+    const int unit = CurrentLengthUnit;
+    const bool chosen = unit > 0 && unit < kLengthUnitSlots;
+    const QString pixel = LengthUnitTable[0].name;
+    const QString name = chosen ? LengthUnitTable[std::size_t(unit)].name : pixel;
+    const double factor = chosen ? LengthUnitTable[std::size_t(unit)].factor : 0.0;
+    const int dpi = ScreenDpiY() > 0 ? ScreenDpiY() : 96;
+    if (IsVideoViewKind(m_kind))
+        return VideoUnitCaption(name, pixel, g_liveGeometry, factor, IsLiveUncalibrated(), dpi);
+    return ImageUnitCaption(name, pixel, m_horizontalRuler->ZoomNumerator(), m_horizontalRuler->ZoomDenominator(),
+                            m_horizontalRuler->Resolution(), factor, chosen, dpi);
 }
 
 LiveCameraLink& CScopeFrame::CameraLink()

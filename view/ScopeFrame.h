@@ -96,6 +96,9 @@ public:
     // Thickness of the rulers and height of the seek slider, as start-up scaled
     // them for the screen.
     static int RulerThickness();
+    // The text of the status bar's unit pane: the unit, with the decade the
+    // rulers' labels leave out.
+    QString UnitCaption() const;
     static int SliderHeight();
 
     // Shows the seek slider for `count` frames.

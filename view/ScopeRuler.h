@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include <climits>
+#include <vector>
 
 class CScopeFrame;
 class CScopeView;
@@ -42,10 +43,37 @@ public:
     // WM_USER+200 (origin) and WM_USER+201 (cursor marker, screen coordinates).
     LRESULT OnMessage(Message& m) override;
 
+    bool IsDragging() const { return m_dragging; }
+
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
+    // Grid lines can be dragged out of the rulers in grid style 2 only.
+    bool GridMouseActive() const;
+    // The ruler position (along it) of the image origin: x + R on the horizontal
+    // ruler, y on the vertical one.
+    int Base() const;
+    void DrawTicks(QPainter& painter, const QRect& clip);
+    void DrawLabel(QPainter& painter, const QRect& clip, int position, const QString& text, int exponent, bool zero);
+    void DrawMarkers(QPainter& painter);
+    void DrawMarker(QPainter& painter, int position);
+    // Ruler positions of the grid lines that cross this ruler.
+    std::vector<int> GridLinePositions() const;
+    // What lies under a ruler point: -2 nothing, -1 the inner start, else the
+    // number of the grid line among those shown.
+    int HitTest(const QPoint& point) const;
+    int Along(const QPoint& point) const { return m_orientation == Horizontal ? point.x() : point.y(); }
+    int ToScreen(int along) const;
+    int FromScreen(int screen) const;
+    QRect MarkerBand(int position) const;
+    void EndDrag(bool place);
+    void ShowRulerMenu(const QPoint& screen);
+
     void SetOrigin(int x, int y);
     void SetCursorMarker(int screenX, int screenY);
     QRect CursorBand() const;
@@ -61,4 +89,7 @@ private:
     int m_originY = kUnknownOrigin;
     QPoint m_cursor;
     bool m_cursorShown = false;
+    bool m_dragging = false;
+    int m_dragPosition = 0; // along the ruler
+    int m_dragIndex = -1;
 };

@@ -139,6 +139,8 @@ CScopeView::CScopeView(CScopeFrame* frame, ViewKind kind, QWidget* parent)
     RegisterSaveCommands();
     RegisterEditCommands();
     RegisterMeasurementCommands();
+    if (ViewServicesTable().installViewCommands)
+        ViewServicesTable().installViewCommands(this);
 }
 
 CScopeView::~CScopeView()
@@ -173,6 +175,7 @@ void CScopeView::OnInitialUpdate()
 
 void CScopeView::RegisterCommands()
 {
+    RegisterGridCommands();
     OnCommand(ID_VIEW_BEST_FIT, [this] { ZoomToFit(kFitWhole); });
     OnCommand(ID_ZOOM_KEY_FIT, [this] { ZoomToFit(kFitWhole); });
     OnCommand(ID_ZOOM_FIT_WINDOW, [this] { if (HasContent()) ZoomToFit(kFitWhole); });
@@ -311,6 +314,18 @@ const PackedDib* CScopeView::GetDrawableImage(int width, int height)
 }
 
 void CScopeView::SetDisplayCopiesAllowed(bool allowed) { m_displayCopiesAllowed = allowed; }
+
+int CScopeView::RunOnImageSlot(const std::function<int(PackedDib**)>& operation)
+{
+    const PackedDib* before = m_image.get();
+    const int result = operation(m_image.Slot());
+    if (m_image.get() != before) {
+        // The old block is gone: nothing may keep pointing at it.
+        InvalidateImageCaches();
+        LayerSetSetImage(&m_layerSet, m_image.get());
+    }
+    return result;
+}
 
 // --- Loading -----------------------------------------------------------------
 
@@ -916,7 +931,7 @@ bool CScopeView::WantsBufferedPaint() const
 {
     if ((m_flags & (FlagSelection | FlagRubberBand)) || m_greyCalibration)
         return true;
-    if (m_gridStyle == 1 || ((m_gridStyle == 2 || m_gridStyle == 3) && !m_gridLines.empty()))
+    if (m_gridStyle == 1 || ((m_gridStyle == 2 || m_gridStyle == 3) && (!m_gridLines.empty() || m_gridDrag.active)))
         return true;
     for (ViewOverlaySlot slot : {ViewOverlaySlot::Layers, ViewOverlaySlot::CountMarks, ViewOverlaySlot::GridLines,
                                  ViewOverlaySlot::CameraRects, ViewOverlaySlot::CalibrationLine,
@@ -1038,6 +1053,7 @@ void CScopeView::PaintBuffered(QPainter& painter, const QRect& display)
     paintOverlay(ViewOverlaySlot::Layers);
     paintOverlay(ViewOverlaySlot::CountMarks);
     paintOverlay(ViewOverlaySlot::GridLines);
+    DrawGridLines(painter, display);
     DrawSelection(painter);
     paintOverlay(ViewOverlaySlot::CameraRects);
     paintOverlay(ViewOverlaySlot::CalibrationLine);

@@ -15,6 +15,7 @@
 #include "view/ScrollTracker.h"
 #include "view/ViewDialogs.h"
 #include "view/ViewGeometry.h"
+#include "view/ViewImage.h"
 #include "view/ViewKind.h"
 #include "view/ViewServices.h"
 
@@ -103,6 +104,17 @@ public:
     // Drops the content: path, flags, file record, image (with its display copy)
     // and the SER file.
     void ClearImage();
+    // The image slot: an operation may free the block and store another one in it,
+    // which the view then holds.
+    PackedDib** ImageSlot() { return m_image.Slot(); }
+    // Runs an operation on the image slot. Nothing is redrawn; the caller relayouts
+    // or marks as its command requires. Returns the operation's result.
+    int RunOnImageSlot(const std::function<int(PackedDib**)>& operation);
+
+    // Commands of libraries above the views (the Image and Process commands) hook
+    // into each view through these; ViewServices::installViewCommands calls them.
+    void AddViewCommand(UINT id, std::function<void()> handler) { OnCommand(id, std::move(handler)); }
+    void AddViewUpdate(UINT id, std::function<void(CommandUi&)> handler) { OnUpdateCommand(id, std::move(handler)); }
 
     // --- Loading --------------------------------------------------------------
     // Loads a file or URL into the view (WM_USER+101 carries the path) through
@@ -244,6 +256,38 @@ public:
     int MouseMode() const { return m_mouseMode; }
     int GridStyle() const { return m_gridStyle; }
     const std::vector<GridLine>& GridLines() const { return m_gridLines; }
+
+    // --- Grid (ScopeViewGrid.cpp) ----------------------------------------------
+    // Sets the grid style (0 none, 1 automatic, 2 manual lines, 3 divided), keeping
+    // only the records the style shows, writes ("Ruler", "Grid") and repaints.
+    void SetGridStyle(int style);
+    // Writes the grid lines to ("Ruler", "GridLineV2").
+    void SaveGridLines();
+    // Replaces the grid lines (a preset, Divide); the caller stores them.
+    void SetGridLines(std::vector<GridLine> lines) { m_gridLines = std::move(lines); }
+    // Screen positions (x, or y) of the vertical (horizontal) lines inside the
+    // image; false when there is none.
+    bool GetVerticalGridLines(std::vector<int>& positions) const;
+    bool GetHorizontalGridLines(std::vector<int>& positions) const;
+    // The index of the n-th vertical (horizontal) line inside the image; -1 none.
+    int GridLineIndex(int n, bool vertical) const;
+    // A line dragged out of a ruler: its screen coordinate along the ruler.
+    void BeginGridLineDrag(int screen, bool vertical);
+    void TrackGridLine(int screen, int oldScreen, bool vertical);
+    // Ends the drag: index -1 adds a line, else moves line index (or removes it
+    // when dropped outside the image).
+    void PlaceGridLine(int screen, int index, bool vertical);
+    // The guide line of a drag, in document coordinates; null while none is shown.
+    bool GridDragActive() const { return m_gridDrag.active; }
+    // Divide: one record spacing the lines `pixels` apart, or `length` (metres)
+    // apart when pixels is 0.
+    void DivideGrid(int pixels, double length);
+    // Applies the preset with this index of the process-wide list.
+    void ApplyGridPreset(int index);
+    // Whether Add Preset may run: a grid to keep and room in the menu.
+    bool CanAddGridPreset() const;
+    // Appends a preset with the view's lines under `name` and writes the list.
+    void AddGridPreset(const QString& name);
     int TftVariant() const { return m_tftVariant; }
     int HitHandle() const { return m_hitHandle; }
     const std::array<float, 4>& ThirdsGuides() const { return m_guides; }
@@ -538,6 +582,17 @@ private:
 
     // Mouse handling (ScopeViewMouse.cpp).
     void RegisterMouseCommands();
+    void RegisterGridCommands();
+    bool GridLinePositions(std::vector<int>& positions, bool vertical) const;
+    QSize GridImageSize() const;
+    // The grid over the picture: the automatic grid, or the view's lines.
+    void DrawGridLines(QPainter& painter, const QRect& rect);
+    void DrawFixedGrid(QPainter& painter, const QRect& rect);
+    void DrawLiveGridLines(QPainter& painter, const QRect& rect);
+    void DrawGridLine(int position, bool vertical, const QRect& rect, QPainter& painter);
+    QPen GridPen() const;
+    QRect GridGuideBand(const QPoint& point, bool vertical) const;
+    void RepaintFrameRulersAndView();
     void ClearMouseModeState();
     bool HasMouseCapture() const { return m_mouseCaptured; }
     void CaptureMouse() { m_mouseCaptured = true; }
@@ -582,7 +637,7 @@ private:
     unsigned m_untitledNumber = 0;
     QString m_path;
     QString m_title;
-    DibHandle m_image;
+    ViewImage m_image;
     ImageFileInfo m_fileInfo;
     LayerSet m_layerSet;
     int m_lastMeasureChange = -1;
@@ -607,6 +662,12 @@ private:
     QPoint m_rubberBandEnd;
     std::array<int, 4> m_fullScreenState{};
     std::vector<GridLine> m_gridLines;
+    struct GridDrag
+    {
+        bool active = false;
+        QPoint point; // document coordinates
+        bool vertical = false;
+    } m_gridDrag;
     bool m_crossHairShown = false;
     QPoint m_crossHairPoint;
     // The live camera rectangles by overlay kind (0 exposure, 1 white balance,

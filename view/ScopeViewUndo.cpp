@@ -33,9 +33,10 @@ int CScopeView::ApplyUndoEntry(CScopeView* view, const QString& label, const Pac
 
     const QPoint origin(originX, originY);
     if (origin != view->m_imageOrigin && !g_bAstronomy) {
-        // The layers follow the image's top-left; the astronomy edition has none.
-        // Their records are kept as read and hold no positions of their own yet, so
-        // only the change is noted for saving.
+        // The measurement objects keep their place on the picture when a state of
+        // another crop comes back; the astronomy edition has none.
+        LayerSetOffsetShapes(&view->m_layerSet, origin.x() - view->m_imageOrigin.x(),
+                             origin.y() - view->m_imageOrigin.y());
         view->m_flags |= FlagLayersModified;
     }
     view->m_imageOrigin = origin;

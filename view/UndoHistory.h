@@ -29,9 +29,25 @@ struct UndoCallbacksRecord
     void (*refresh)(CScopeView* view) = nullptr;
     int (*lineProfile)(CScopeView* view, void* samples) = nullptr;
     CScopeView* (*openImage)(const PackedDib* image) = nullptr;
+
+    // The preview state of the processing dialogs; one modal preview at a time.
+    // Non-zero once a page of the filter sheet applied a filter during its run.
+    std::int32_t SheetApplied = 0;
+    // The filter sheet being shown, null otherwise.
+    void* ActiveSheet = nullptr;
+    // Byte size of SavedImage.
+    std::int32_t SavedImageSize = 0;
+    // The view whose image the open preview dialog edits.
+    CScopeView* PreviewView = nullptr;
+    // 1 once the dialog's result was kept.
+    std::int32_t Applied = 0;
+    // The image as it was when the preview dialog opened; only while it is open.
+    PackedDib* SavedImage = nullptr;
+    // The one modeless line profile dialog, created on first use and kept.
+    void* ProfileDialog = nullptr;
 };
 // Filled at start-up (restore current, remove last, push, open image), by each view
-// (line profile) and by the processing dialogs (refresh).
+// (line profile) and by the processing dialogs (refresh and the preview state).
 UndoCallbacksRecord& UndoCallbacks();
 
 // Entry kinds.

@@ -77,5 +77,8 @@ struct ViewServices
     // Empty: the view's own, for a state whose file is a QFile open for reading and
     // writing.
     bool (*deleteSerFrames)(SerState* state) = nullptr;
+    // Adds the commands of a library above the views (the Image and Process
+    // commands) to a view as it is made.
+    void (*installViewCommands)(CScopeView* view) = nullptr;
 };
 ViewServices& ViewServicesTable();

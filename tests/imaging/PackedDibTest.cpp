@@ -1,5 +1,7 @@
 #include "imaging/PackedDib.h"
 
+#include "imaging/DibPalette.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -129,3 +131,20 @@ TEST(PackedDib, ForeignBytesAreCopiedIntoABlockOfOurOwn)
 }
 
 } // namespace
+
+TEST(DibIsColor, GreyTablesOnlyAreNotColour)
+{
+    EXPECT_EQ(DibIsColor(nullptr), 0);
+    DibHandle grey(DibCreate(2, 2, 8));
+    EXPECT_EQ(DibIsColor(grey.get()), 0);
+    // Any grey table counts, not only the ramp.
+    DibColorTable(grey.get())[3] = RGBQUAD{9, 9, 9, 0};
+    EXPECT_EQ(DibIsColor(grey.get()), 0);
+    DibColorTable(grey.get())[255].rgbGreen = 1;
+    EXPECT_EQ(DibIsColor(grey.get()), 1);
+    DibHandle rgb(DibCreate(2, 2, 24));
+    EXPECT_EQ(DibIsColor(rgb.get()), 1);
+    DibHandle bits(DibCreate(2, 2, 1));
+    DibColorTable(bits.get())[1] = RGBQUAD{255, 255, 255, 0};
+    EXPECT_EQ(DibIsColor(bits.get()), 0);
+}

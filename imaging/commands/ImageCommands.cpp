@@ -1,0 +1,634 @@
+#include "imaging/commands/ImageCommands.h"
+
+#include "app/ErrorBoxes.h"
+#include "app/ProcessState.h"
+#include "app/BrandInfo.h"
+#include "imaging/DibGeometry.h"
+#include "imaging/DibPalette.h"
+#include "imaging/DibTone.h"
+#include "imaging/commands/ImageCommandDialogs.h"
+#include "imaging/commands/ImageFormats.h"
+#include "imaging/commands/ProcessingSettings.h"
+#include "libs/ostimar/olvo.h"
+#include "measure/layers/LayerSet.h"
+#include "platform/MessageBox.h"
+#include "res/CommandIds.h"
+#include "ui/Texts.h"
+#include "view/SaveServices.h"
+#include "view/ScopeFrame.h"
+#include "view/ScopeView.h"
+#include "view/UndoHistory.h"
+#include "view/ViewServices.h"
+
+#include <QApplication>
+#include <QCursor>
+
+#include <cstring>
+
+ImageCommandDialogs& ImageDialogEntries()
+{
+    static ImageCommandDialogs entries;
+    return entries;
+}
+
+namespace {
+
+// Every flag of the view's update: the size may have changed.
+constexpr unsigned kRelayout = ~0u;
+
+// The wait cursor while a library call blocks the UI thread.
+class WaitCursor
+{
+public:
+    explicit WaitCursor(bool on = true) : m_on(on)
+    {
+        if (m_on)
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+    }
+    ~WaitCursor() { End(); }
+    void End()
+    {
+        if (m_on)
+            QApplication::restoreOverrideCursor();
+        m_on = false;
+    }
+
+private:
+    bool m_on;
+};
+
+void SaveOriginal(CScopeView* view) { UndoHistorySaveOriginal(view, view->Image()); }
+
+void Push(CScopeView* view, const QString& label) { UndoHistoryPush(view, label, view->Image(), 0, 0); }
+
+void Mark(CScopeView* view) { view->MarkImageModified(true); }
+
+void Relayout(CScopeView* view) { view->UpdateAfterImageChange(kRelayout); }
+
+void ShowUnsupportedFormat() { AfxMessageBox(Text(u"ids_unsupportformat"), MB_OK | MB_ICONINFORMATION); }
+
+QString ChannelText(int channel)
+{
+    if (channel == DibChannelRed)
+        return Text(u"ids_red");
+    if (channel == DibChannelGreen)
+        return Text(u"ids_green");
+    return Text(u"ids_blue");
+}
+
+QString TurnLabel(int degrees)
+{
+    return QStringLiteral("%1: %2%3").arg(Text(u"ids_rotate")).arg(degrees).arg(Text(u"ids_anglesym1"));
+}
+
+ImageDialogContext ContextOf(CScopeView* view) { return {view->ImageSlot(), &RefreshViewImage, view}; }
+
+// --- Direct commands ----------------------------------------------------------
+
+// Pattern 2: the operation in place or on the slot; on success push, relayout
+// when the size may change, mark. A failure changes nothing and says nothing.
+void RunDirect(CScopeView* view, const std::function<int(PackedDib**)>& operation, const QString& label,
+               bool relayout = false)
+{
+    if (!view->CanProcessImage())
+        return;
+    SaveOriginal(view);
+    if (!view->RunOnImageSlot(operation))
+        return;
+    Push(view, label);
+    if (relayout)
+        Relayout(view);
+    Mark(view);
+}
+
+// Invert and the flips ask only CanEditImage (high-depth images too).
+void RunDirectEditable(CScopeView* view, int (*operation)(PackedDib*), const QString& label)
+{
+    if (!view->CanEditImage())
+        return;
+    SaveOriginal(view);
+    if (!operation(view->Image()))
+        return;
+    Push(view, label);
+    Mark(view);
+}
+
+void OnAutoTone(CScopeView* view, bool contrast)
+{
+    const ClipFractions f = contrast ? AutoContrastFractions() : AutoLevelFractions();
+    RunDirect(
+        view,
+        [&](PackedDib** slot) {
+            return contrast ? DibAutoContrast(*slot, f.lower, f.upper) : DibAutoLevel(*slot, f.lower, f.upper);
+        },
+        Text(contrast ? u"ids_pdautocontrast" : u"ids_pdautolevel"));
+}
+
+// --- Helper commands ------------------------------------------------------------
+
+// Pattern 3: the helper pushes its own entry.
+void RunHelper(CScopeView* view, int (*helper)(PackedDib**, CScopeView*), bool relayout)
+{
+    if (!helper || !view->CanProcessImage())
+        return;
+    SaveOriginal(view);
+    if (!view->RunOnImageSlot([&](PackedDib** slot) { return helper(slot, view); }))
+        return;
+    if (relayout)
+        Relayout(view);
+    Mark(view);
+}
+
+void OnRotate(CScopeView* view, int code)
+{
+    if (!view->CanProcessImage())
+        return;
+    SaveOriginal(view);
+    if (!view->RunOnImageSlot([&](PackedDib** slot) { return RunRotateCommand(slot, view, code); }))
+        return;
+    Relayout(view);
+    Mark(view);
+}
+
+// --- Crop -------------------------------------------------------------------------
+
+void OnCrop(CScopeView* view)
+{
+    if (view->Kind() == ViewKindLive || view->Kind() == ViewKindPlayback) {
+        // A live or playback window takes a picture instead.
+        CScopeFrame* frame = view->Frame();
+        const LiveSaveHooks& live = LiveSaveHooksTable();
+        if (live.usesStillRoad && live.usesStillRoad(frame)) {
+            if (live.grabStill)
+                live.grabStill(frame, 0);
+        } else if (live.snapLiveFrame) {
+            live.snapLiveFrame(frame, 0);
+        }
+        return;
+    }
+    if (!view->CanProcessImage() || !(view->Flags() & CScopeView::FlagSelection))
+        return;
+    const QRect selection = view->GetSelectionRect();
+    int left = selection.left();
+    int top = selection.top();
+    int right = selection.left() + selection.width() - 1;
+    int bottom = selection.top() + selection.height() - 1;
+    if (right < left || bottom < top)
+        return;
+    view->ClearSelection();
+    view->ApplyCountRoi();
+    if (left < 0 || top < 0)
+        return;
+    // A selection reaching past the right or bottom edge keeps only its part on the
+    // image; one with nothing left changes nothing.
+    const PackedDib* image = view->Image();
+    right = std::min(right, image->biWidth - 1);
+    bottom = std::min(bottom, std::abs(image->biHeight) - 1);
+    if (right < left || bottom < top)
+        return;
+    SaveOriginal(view);
+    if (!view->RunOnImageSlot([&](PackedDib** slot) { return DibCrop(slot, left, top, right, bottom); }))
+        return;
+    // The new origin is recorded by the push, so the newest entry holds it.
+    view->SetImageOrigin(view->ImageOrigin() + QPoint(left, top));
+    Push(view, Text(u"ids_pdcrop"));
+    Relayout(view);
+    if (!g_bAstronomy)
+        LayerSetOffsetShapes(&view->Layers(), left, top);
+    Mark(view);
+}
+
+// --- Library commands ---------------------------------------------------------------
+
+// Pattern 4: an in-place filter of the image-processing library.
+void RunLibraryFilter(CScopeView* view, std::int32_t (*filter)(BITMAPINFOHEADER*), const QString& label,
+                      bool waitCursor = true)
+{
+    if (!view->CanEditImage())
+        return;
+    if (!IsFilterableImage(view)) {
+        ShowUnsupportedFormat();
+        return;
+    }
+    WaitCursor wait(waitCursor);
+    SaveOriginal(view);
+    const int r = filter(view->Image());
+    wait.End();
+    if (r < 0) {
+        // Whatever the call left behind is neither in the history nor marked.
+        UndoRestoreCurrent(view);
+        ShowProcessingError(r);
+        return;
+    }
+    Push(view, label);
+    Mark(view);
+}
+
+// Pattern 6.
+void OnDecolorize(CScopeView* view)
+{
+    if (!view->CanProcessImage() || view->Image()->biBitCount != 24)
+        return;
+    WaitCursor wait;
+    SaveOriginal(view);
+    std::int32_t status = 0;
+    PackedDib* grey = olvo_decolor(view->Image(), &status);
+    if (grey) {
+        view->RunOnImageSlot([grey](PackedDib** slot) {
+            DibFree(*slot);
+            *slot = grey;
+            return 1;
+        });
+        Push(view, Text(u"ids_decolor"));
+        Relayout(view);
+        view->SetImageModifiedFlag(true);
+    }
+    wait.End();
+    if (status < 0) {
+        if (!grey)
+            UndoRestoreCurrent(view);
+        ShowProcessingError(status);
+    }
+}
+
+// Pattern 5: the library's filter dialogs.
+enum class FilterTest
+{
+    ProcessRgb24OrGray8, // Non Local Means, Histogram Equalization, Local Color Correction
+    EditFilterable,      // Bilateral Filter, UnSharp Mask
+    EditDeepOrRgb24,     // Edge Preserving Smooth, Detail Enhance: silent
+    Bm3d,
+};
+
+void RunFilterDialog(CScopeView* view, int (*dialog)(const FilterDialogState&), FilterTest test, const QString& label)
+{
+    if (!dialog)
+        return;
+    const PackedDib* image = view->Image();
+    switch (test) {
+    case FilterTest::ProcessRgb24OrGray8:
+        if (!view->CanProcessImage())
+            return;
+        if (!IsRgb24OrGray8(view)) {
+            ShowUnsupportedFormat();
+            return;
+        }
+        break;
+    case FilterTest::EditFilterable:
+        if (!view->CanEditImage())
+            return;
+        if (!IsFilterableImage(view)) {
+            ShowUnsupportedFormat();
+            return;
+        }
+        break;
+    case FilterTest::EditDeepOrRgb24:
+        if (!view->CanEditImage() || !(IsHighDepthRgbImage(image) || image->biBitCount == 24))
+            return;
+        break;
+    case FilterTest::Bm3d:
+        if (!view->CanEditImage() || !IsFilterableImage(view))
+            return;
+        if (!(image->biBitCount == 8 && DibIsGrayPalette(image))) {
+            ShowUnsupportedFormat();
+            return;
+        }
+        break;
+    }
+    SaveOriginal(view);
+    if (dialog(FilterDialogState{&RefreshViewImage, view, 1}) != IDOK)
+        return;
+    Push(view, label);
+    Mark(view);
+}
+
+// --- Dialog commands ------------------------------------------------------------------
+
+// Pattern 1.
+void RunAdjustDialog(CScopeView* view, const std::function<int(const ImageDialogContext&)>& dialog,
+                     const std::function<QString()>& label, bool refreshFirst = false)
+{
+    if (!view->CanProcessImage())
+        return;
+    SaveOriginal(view);
+    if (view->RunOnImageSlot([&](PackedDib**) { return dialog(ContextOf(view)); }) != IDOK)
+        return;
+    if (refreshFirst)
+        view->UpdateAfterImageChange(0);
+    Push(view, label());
+    Mark(view);
+}
+
+void OnChannelCommand(CScopeView* view, bool extract)
+{
+    ImageCommandDialogs& d = ImageDialogEntries();
+    if (!d.chooseChannel || !(extract ? view->CanProcessImage() : view->CanEditImage()))
+        return;
+    int channel = 1;
+    if (d.chooseChannel(1, &channel) != IDOK)
+        return;
+    SaveOriginal(view);
+    const int done = view->RunOnImageSlot([&](PackedDib** slot) {
+        return extract ? DibExtractChannel(slot, channel) : DibRemoveChannel(*slot, channel);
+    });
+    if (!done)
+        return; // a failed step never reaches the history
+    Push(view, QStringLiteral("%1: %2").arg(Text(extract ? u"ids_pdextractcolor" : u"ids_pdfiltercolor"),
+                                           ChannelText(channel)));
+    Mark(view);
+}
+
+void OnFilterSheet(CScopeView* view)
+{
+    ImageCommandDialogs& d = ImageDialogEntries();
+    if (!d.filterSheet || !view->CanProcessImage())
+        return;
+    SaveOriginal(view);
+    UndoCallbacks().SheetApplied = 0;
+    const std::size_t blockSize = DibBlockSize(view->Image());
+    const int result = view->RunOnImageSlot([&](PackedDib**) {
+        return d.filterSheet(ContextOf(view), Text(u"ids_pdfilters"), blockSize, int(FilterSheetPage()));
+    });
+    if (result == IDOK || UndoCallbacks().SheetApplied)
+        Mark(view);
+}
+
+void OnSurfacePlot(CScopeView* view)
+{
+    ImageCommandDialogs& d = ImageDialogEntries();
+    if (!d.surfacePlot || !view->HasImage() || view->Image()->biBitCount != 24)
+        return;
+    DibHandle copy(DibDuplicate(view->Image()));
+    if (copy)
+        d.surfacePlot(copy.get());
+}
+
+bool ProfileAllowed(const CScopeView* view)
+{
+    const CScopeFrame* frame = view->Frame();
+    return ProfileRuleEnables(int(view->Kind()), view->HasImage(), frame && frame->HasOpenSource());
+}
+
+void OnProfile(CScopeView* view)
+{
+    ImageCommandDialogs& d = ImageDialogEntries();
+    if (!d.showProfileDialog || !ProfileAllowed(view))
+        return;
+    d.showProfileDialog();
+    if (d.profileDialogVisible && d.profileDialogVisible() && d.profileDialogShowView)
+        d.profileDialogShowView(view);
+}
+
+// --- Registration ---------------------------------------------------------------------
+
+ImageCommandState StateOf(const CScopeView* view)
+{
+    return {view->Image(), view->CanEditImage(), view->HasImage() && view->CanProcessImage(),
+            (view->Flags() & CScopeView::FlagSelection) != 0};
+}
+
+struct Registration
+{
+    UINT id;
+    bool hasUpdate;
+    ImageUpdateRule rule;
+    // Null: always there; otherwise the command is there only with its dialog.
+    bool (*available)();
+    void (*run)(CScopeView* view);
+};
+
+template <auto Member>
+bool Has()
+{
+    return ImageDialogEntries().*Member != nullptr;
+}
+
+using R = ImageUpdateRule;
+using D = ImageCommandDialogs;
+
+const Registration kCommands[] = {
+    {ID_IMAGE_ADJUST_COLOR, true, R::U1, &Has<&D::adjustColor>,
+     [](CScopeView* v) {
+         RunAdjustDialog(v, ImageDialogEntries().adjustColor, [] { return Text(u"ids_pdcoloradj"); });
+     }},
+    {ID_IMAGE_ADJUST_HMS, true, R::U1, &Has<&D::adjustHms>,
+     [](CScopeView* v) { RunAdjustDialog(v, ImageDialogEntries().adjustHms, [] { return Text(u"ids_pdhmsadj"); }); }},
+    {ID_IMAGE_AUTO_CONTRAST, true, R::U1, nullptr, [](CScopeView* v) { OnAutoTone(v, true); }},
+    {ID_IMAGE_AUTO_LEVEL, true, R::U1, nullptr, [](CScopeView* v) { OnAutoTone(v, false); }},
+    {ID_IMAGE_ADJUST_BRIGHTNESS_CONTRAST, true, R::U1, &Has<&D::adjustBrightnessContrast>,
+     [](CScopeView* v) {
+         RunAdjustDialog(v, ImageDialogEntries().adjustBrightnessContrast, [] { return Text(u"ids_pdbcadj"); });
+     }},
+    {ID_IMAGE_CURVE, true, R::U1, &Has<&D::runCurveDialog>,
+     [](CScopeView* v) { RunHelper(v, ImageDialogEntries().runCurveDialog, false); }},
+    {ID_IMAGE_EXTRACT_COLOR, true, R::U1, &Has<&D::chooseChannel>, [](CScopeView* v) { OnChannelCommand(v, true); }},
+    {ID_IMAGE_FILTER_COLOR, false, R::U1, &Has<&D::chooseChannel>, [](CScopeView* v) { OnChannelCommand(v, false); }},
+    {ID_IMAGE_INVERT, false, R::U1, nullptr,
+     [](CScopeView* v) { RunDirectEditable(v, &DibInvert, Text(u"ids_pdinvert")); }},
+    {ID_IMAGE_EDGE_PRESERVING_SMOOTH, true, R::U4, &Has<&D::edgePreservingSmooth>,
+     [](CScopeView* v) {
+         RunFilterDialog(v, ImageDialogEntries().edgePreservingSmooth, FilterTest::EditDeepOrRgb24, Text(u"ids_smooth"));
+     }},
+    {ID_IMAGE_DETAIL_ENHANCE, true, R::U4, &Has<&D::detailEnhance>,
+     [](CScopeView* v) {
+         RunFilterDialog(v, ImageDialogEntries().detailEnhance, FilterTest::EditDeepOrRgb24,
+                         Text(u"ids_detailenhance"));
+     }},
+    {ID_IMAGE_GRAY_SCALE, true, R::U8, nullptr,
+     [](CScopeView* v) { RunDirect(v, &DibToGray, Text(u"ids_pdgray")); }},
+    {ID_IMAGE_COLOR_QUANTIZE, false, R::U1, &Has<&D::runColorBitsDialog>,
+     [](CScopeView* v) {
+         // Color Quantize asks only CanEditImage: high-depth images become 24 bits.
+         if (!v->CanEditImage() || !ImageDialogEntries().runColorBitsDialog)
+             return;
+         SaveOriginal(v);
+         if (!v->RunOnImageSlot([v](PackedDib** slot) { return ImageDialogEntries().runColorBitsDialog(slot, v); }))
+             return;
+         Mark(v);
+     }},
+    {ID_IMAGE_DECOLORIZATION, true, R::U6, nullptr, &OnDecolorize},
+    {ID_IMAGE_FLIP_HORIZONTAL, false, R::U1, nullptr,
+     [](CScopeView* v) { RunDirectEditable(v, &DibFlipHorizontal, Text(u"ids_pdfliphorz")); }},
+    {ID_IMAGE_FLIP_VERTICAL, false, R::U1, nullptr,
+     [](CScopeView* v) { RunDirectEditable(v, &DibFlipVertical, Text(u"ids_pdflipvert")); }},
+    {ID_IMAGE_ROTATE_90, true, R::U1, nullptr, [](CScopeView* v) { OnRotate(v, 90); }},
+    {ID_IMAGE_ROTATE_180, true, R::U1, nullptr,
+     [](CScopeView* v) {
+         RunDirect(v, [](PackedDib** s) { return DibRotate(s, 3, 180.0f); }, TurnLabel(180), true);
+     }},
+    {ID_IMAGE_ROTATE_270, true, R::U1, nullptr,
+     [](CScopeView* v) {
+         RunDirect(v, [](PackedDib** s) { return DibRotate(s, 3, 270.0f); }, TurnLabel(270), true);
+     }},
+    {ID_IMAGE_ROTATE_ARBITRARY, true, R::U1, &Has<&D::rotate>, [](CScopeView* v) { OnRotate(v, 50); }},
+    {ID_IMAGE_CROP, true, R::U7, nullptr, &OnCrop},
+    {ID_IMAGE_SIZE, true, R::U1, &Has<&D::runImageSizeDialog>,
+     [](CScopeView* v) { RunHelper(v, ImageDialogEntries().runImageSizeDialog, true); }},
+    {ID_IMAGE_HISTOGRAM, true, R::U11, &Has<&D::runHistogramDialog>,
+     [](CScopeView* v) {
+         if (v->HasImage() && ImageDialogEntries().runHistogramDialog)
+             ImageDialogEntries().runHistogramDialog(v->Image());
+     }},
+    {ID_PROCESS_BINARY, true, R::U1, &Has<&D::runThresholdDialog>,
+     [](CScopeView* v) { RunHelper(v, ImageDialogEntries().runThresholdDialog, false); }},
+    {ID_PROCESS_FILTER, true, R::U2, &Has<&D::filterSheet>, &OnFilterSheet},
+    {ID_PROCESS_RANGE, true, R::U1, &Has<&D::runRangeDialog>,
+     [](CScopeView* v) { RunHelper(v, ImageDialogEntries().runRangeDialog, false); }},
+    {ID_PROCESS_PSEUDO_COLOR, true, R::U9, &Has<&D::pseudoColor>,
+     [](CScopeView* v) {
+         RunAdjustDialog(
+             v,
+             [v](const ImageDialogContext& c) {
+                 return ImageDialogEntries().pseudoColor(c, DibBlockSize(v->Image()));
+             },
+             [] { return Text(u"ids_pdpseudocolor"); }, true);
+     }},
+    {ID_PROCESS_SURFACE_PLOT, true, R::U10, &Has<&D::surfacePlot>, &OnSurfacePlot},
+    {ID_PROCESS_PROFILE, false, R::U1, &Has<&D::showProfileDialog>, &OnProfile},
+    {ID_PROCESS_GAMMA, true, R::U1, &Has<&D::adjustGamma>,
+     [](CScopeView* v) {
+         double gamma = 1.0;
+         RunAdjustDialog(
+             v,
+             [&gamma](const ImageDialogContext& c) {
+                 return ImageDialogEntries().adjustGamma(c, 10, QStringLiteral("1.0").toDouble(), &gamma);
+             },
+             [&gamma] { return QStringLiteral("%1: %2").arg(Text(u"ids_pdgammaadj"), QString::asprintf("%1.f", gamma)); });
+     }},
+    {ID_PROCESS_HISTOGRAM_EQUALIZATION, true, R::U2, &Has<&D::histogramEqualization>,
+     [](CScopeView* v) {
+         RunFilterDialog(v, ImageDialogEntries().histogramEqualization, FilterTest::ProcessRgb24OrGray8,
+                         Text(u"ids_pdhistogram"));
+     }},
+    {ID_PROCESS_LOCAL_COLOR_CORRECTION, true, R::U2, &Has<&D::localColorCorrection>,
+     [](CScopeView* v) {
+         RunFilterDialog(v, ImageDialogEntries().localColorCorrection, FilterTest::ProcessRgb24OrGray8,
+                         Text(u"ids_llc"));
+     }},
+    {ID_PROCESS_AMSR, true, R::U3, nullptr, [](CScopeView* v) { RunLibraryFilter(v, &olvo_amsr, Text(u"ids_amsr")); }},
+    {ID_PROCESS_NON_LOCAL_MEANS, true, R::U2, &Has<&D::nonLocalMeans>,
+     [](CScopeView* v) {
+         RunFilterDialog(v, ImageDialogEntries().nonLocalMeans, FilterTest::ProcessRgb24OrGray8, Text(u"ids_den"));
+     }},
+    {ID_PROCESS_BM3D, true, R::U5, &Has<&D::bm3d>,
+     [](CScopeView* v) { RunFilterDialog(v, ImageDialogEntries().bm3d, FilterTest::Bm3d, QStringLiteral("BM3D")); }},
+    {ID_PROCESS_BILATERAL_FILTER, true, R::U3, &Has<&D::bilateralFilter>,
+     [](CScopeView* v) {
+         RunFilterDialog(v, ImageDialogEntries().bilateralFilter, FilterTest::EditFilterable, Text(u"ids_den"));
+     }},
+    {ID_PROCESS_ADAPTIVE_WIENER_FILTER, true, R::U3, nullptr,
+     [](CScopeView* v) { RunLibraryFilter(v, &olvo_awf, Text(u"ids_den")); }},
+    {ID_PROCESS_LAPLACIAN_SHARPEN, true, R::U3, nullptr,
+     [](CScopeView* v) { RunLibraryFilter(v, &olvo_laplaciansharp, Text(u"ids_sharpen")); }},
+    {ID_PROCESS_UNSHARP_MASK, true, R::U3, &Has<&D::unsharpMask>,
+     [](CScopeView* v) {
+         RunFilterDialog(v, ImageDialogEntries().unsharpMask, FilterTest::EditFilterable, Text(u"ids_sharpen"));
+     }},
+    {ID_PROCESS_DEINTERLACE, true, R::U3, nullptr,
+     [](CScopeView* v) { RunLibraryFilter(v, &olvo_deinterlace, Text(u"ids_deinterlace"), false); }},
+};
+
+bool Available(const Registration& r) { return !r.available || r.available(); }
+
+} // namespace
+
+void RefreshViewImage(CScopeView* view)
+{
+    if (view)
+        view->UpdateAfterImageChange(0);
+}
+
+bool IsRgb24OrGray8(const CScopeView* view) { return IsRgb24OrGray8Image(view->Image()); }
+
+bool IsFilterableImage(const CScopeView* view) { return IsFilterableDib(view->Image()); }
+
+void ShowProcessingError(int result)
+{
+    if (result == OSTIMAR_E_MEMORY) {
+        ShowOutOfMemoryBox();
+        return;
+    }
+    if (result < 0)
+        AfxMessageBox(Text(u"ids_actionfailed"), MB_OK | MB_ICONEXCLAMATION);
+}
+
+int RunRotateCommand(PackedDib** slot, CScopeView* view, int code)
+{
+    if (code == 90 || code == 180 || code == 270) {
+        if (!DibRotate(slot, 3, float(code)))
+            return 0;
+        UndoHistoryPush(view, TurnLabel(code), *slot, 0, 0);
+        return 1;
+    }
+    ImageCommandDialogs& d = ImageDialogEntries();
+    if (!d.rotate)
+        return 0;
+    int direction = 1;
+    float angle = 0.0f;
+    int method = RotateQuality();
+    if (d.rotate(&direction, &angle, &method) != IDOK || (method != 0 && method != 1))
+        return 0;
+    if (!DibRotate(slot, method, float(direction) * angle))
+        return 0;
+    const QString number = QString::asprintf("%.2f", double(angle)).replace(QLatin1Char('.'), g_decimalSeparator);
+    UndoHistoryPush(view,
+                    QStringLiteral("%1: %2%3")
+                        .arg(Text(direction == 1 ? u"ids_pdrotatecw" : u"ids_pdrotateccw"), number,
+                             Text(u"ids_anglesym1")),
+                    *slot, 0, 0);
+    return 1;
+}
+
+int RunPreviewDialog(PackedDib** slot, CScopeView* view, const std::function<int()>& dialog,
+                     const std::function<void()>& keep, bool restore)
+{
+    UndoCallbacksRecord& state = UndoCallbacks();
+    if (!slot || !*slot)
+        return 0;
+    state.SavedImageSize = std::int32_t(DibBlockSize(*slot));
+    state.SavedImage = DibDuplicate(*slot);
+    if (!state.SavedImage)
+        return 0;
+    state.refresh = &RefreshViewImage;
+    state.PreviewView = view;
+    state.Applied = 0;
+    if (dialog() == IDOK) {
+        keep();
+    } else {
+        if (restore && state.restoreCurrent)
+            state.restoreCurrent(state.PreviewView);
+        state.refresh(state.PreviewView);
+    }
+    DibFree(state.SavedImage);
+    state.SavedImage = nullptr;
+    return state.Applied;
+}
+
+void AddImageCommands(CScopeView* view)
+{
+    for (const Registration& r : kCommands) {
+        if (!Available(r))
+            continue;
+        view->AddViewCommand(r.id, [view, run = r.run] { run(view); });
+        if (r.id == ID_PROCESS_PROFILE) {
+            view->AddViewUpdate(r.id, [view](CommandUi& ui) {
+                ui.Enable(ProfileAllowed(view));
+                ImageCommandDialogs& d = ImageDialogEntries();
+                ui.SetCheck(d.profileDialogVisible && d.profileDialogVisible() ? 1 : 0);
+            });
+        } else if (r.hasUpdate) {
+            view->AddViewUpdate(r.id, [view, rule = r.rule](CommandUi& ui) { ui.Enable(ImageRuleEnables(rule, StateOf(view))); });
+        }
+    }
+}
+
+void InstallImageCommands()
+{
+    for (const Registration& r : kCommands) {
+        if (Available(r))
+            DeclareCommandHandlers(r.id, r.id);
+    }
+    ViewServicesTable().installViewCommands = &AddImageCommands;
+}
+
+void RemoveImageCommands() { ViewServicesTable().installViewCommands = nullptr; }

@@ -1,0 +1,45 @@
+#pragma once
+// The Image and Process commands of the image views: every command that changes
+// the pixels of a view's image, with its update handler. Each follows one pattern:
+// the untouched image is saved in the history's opening entry, the operation runs
+// in place or through the image slot, one undo entry is pushed with the command's
+// label, the view is laid out again where the size may change, and the image is
+// marked modified.
+
+#include "imaging/PackedDib.h"
+
+#include <functional>
+
+class CScopeView;
+
+// Hooks the commands into every image view made from now on (start-up) and
+// declares them for the menus; RemoveImageCommands undoes it.
+void InstallImageCommands();
+void RemoveImageCommands();
+// Adds the commands to one view.
+void AddImageCommands(CScopeView* view);
+
+// The view's image is RGB24 or grey 8.
+bool IsRgb24OrGray8(const CScopeView* view);
+// The view's image can go through the library's filters.
+bool IsFilterableImage(const CScopeView* view);
+
+// The box for a negative result of the image-processing library: -2 the
+// out-of-memory text, other negative values "ids_actionfailed"; nothing for 0 and
+// more.
+void ShowProcessingError(int result);
+
+// Rotate 90, 180, 270 directly, any other code through the rotate dialog; pushes
+// its own entry and returns non-zero when it kept a result.
+int RunRotateCommand(PackedDib** slot, CScopeView* view, int code);
+
+// The preview protocol of the curve, threshold and range helpers: keeps a copy of
+// the image in UndoCallbacks().SavedImage for the previews, runs the dialog, calls
+// `keep` on IDOK and otherwise puts back the current undo entry (`restore`) and
+// refreshes; frees the copy. Returns UndoCallbacks().Applied (0 without an image
+// or when the copy cannot be made).
+int RunPreviewDialog(PackedDib** slot, CScopeView* view, const std::function<int()>& dialog,
+                     const std::function<void()>& keep, bool restore = true);
+
+// The refresh callback handed to the dialogs: redraws the view's image.
+void RefreshViewImage(CScopeView* view);

@@ -1,0 +1,287 @@
+#include "view/GridPresetManager.h"
+
+#include "app/BrandInfo.h"
+#include "app/ProcessState.h"
+#include "app/StartupSettings.h"
+#include "libs/parlo/parlo.h"
+#include "platform/Dpi.h"
+#include "platform/MessageBox.h"
+#include "platform/Messages.h"
+#include "platform/PostedMessage.h"
+#include "platform/ProfileStore.h"
+#include "ui/ColorButton.h"
+#include "ui/Texts.h"
+#include "view/GridDialogs.h"
+
+#include <QComboBox>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QStyle>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kRuler = QStringLiteral("Ruler");
+const QString kGridFilter = QStringLiteral("Grid Files (*.grid);;All Files (*)");
+
+} // namespace
+
+CGridManDlg::CGridManDlg(std::vector<GridPreset> presets, QWidget* parent)
+    : CResizableDialog(parent), m_presets(std::move(presets))
+{
+    setWindowTitle(QStringLiteral("Preset Management"));
+    resize(460, 300);
+    m_list = new QTreeWidget(this);
+    m_list->setObjectName(ControlName(kListId));
+    m_list->setGeometry(8, 8, 340, 250);
+    m_list->setRootIsDecorated(false);
+    m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_list->setColumnCount(2);
+    const struct { int id; const char* text; void (CGridManDlg::*action)(); } buttons[] = {
+        {kRenameId, "&Rename...", &CGridManDlg::Rename}, {kRemoveId, "Re&move", &CGridManDlg::Remove},
+        {kUpId, "&Up", &CGridManDlg::MoveUp},            {kDownId, "&Down", &CGridManDlg::MoveDown},
+        {kImportId, "&Import...", nullptr},              {kExportId, "&Export...", nullptr},
+    };
+    int y = 8;
+    for (const auto& b : buttons) {
+        auto* button = new QPushButton(QString::fromLatin1(b.text), this);
+        button->setObjectName(ControlName(b.id));
+        button->setGeometry(356, y, 96, 26);
+        y += 32;
+        if (b.action)
+            connect(button, &QPushButton::clicked, this, b.action);
+    }
+    connect(Item<QPushButton>(kImportId), &QPushButton::clicked, this, [this] {
+        const QString path = QFileDialog::getOpenFileName(this, QString(), QString(), kGridFilter);
+        if (!path.isEmpty())
+            Import(path);
+    });
+    connect(Item<QPushButton>(kExportId), &QPushButton::clicked, this, [this] {
+        QString path = QFileDialog::getSaveFileName(this, QString(), QString(), kGridFilter);
+        if (path.isEmpty())
+            return;
+        if (!path.endsWith(QStringLiteral(".grid"), Qt::CaseInsensitive) && !path.contains(QLatin1Char('.')))
+            path += QStringLiteral(".grid");
+        Export(path);
+    });
+    auto* ok = new QPushButton(QStringLiteral("OK"), this);
+    ok->setObjectName(ControlName(IDOK));
+    ok->setGeometry(276, 266, 84, 26);
+    ok->setDefault(true);
+    auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    cancel->setObjectName(ControlName(IDCANCEL));
+    cancel->setGeometry(368, 266, 84, 26);
+    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_list, &QTreeWidget::itemSelectionChanged, this, &CGridManDlg::UpdateButtons);
+}
+
+void CGridManDlg::OnInitDialog()
+{
+    parlo_dialog(this, QStringLiteral("IDD_PRESETMAN"));
+    AnchorDlgItem(kListId, kAnchorTopLeft, kAnchorBottomRight);
+    for (int id : {kRenameId, kRemoveId, kUpId, kDownId, kImportId, kExportId})
+        AnchorDlgItem(id, kAnchorTopRight);
+    AnchorDlgItem(IDOK, kAnchorBottomRight);
+    AnchorDlgItem(IDCANCEL, kAnchorBottomRight);
+    m_list->setHeaderLabels({Text(u"ids_index"), Text(u"ids_name")});
+    const int index = DpiScaleX(50);
+    m_list->setColumnWidth(0, index);
+    m_list->setColumnWidth(1, m_list->viewport()->width() - index -
+                                  style()->pixelMetric(QStyle::PM_ScrollBarExtent) - 8);
+    Fill(-1);
+}
+
+void CGridManDlg::Fill(int selected)
+{
+    m_list->clear();
+    for (std::size_t i = 0; i < m_presets.size(); ++i)
+        new QTreeWidgetItem(m_list, {QString::number(i + 1), m_presets[i].name});
+    if (selected >= 0 && selected < m_list->topLevelItemCount()) {
+        QTreeWidgetItem* item = m_list->topLevelItem(selected);
+        item->setSelected(true);
+        m_list->setCurrentItem(item);
+    }
+    UpdateButtons();
+}
+
+int CGridManDlg::SelectedRow() const
+{
+    const QList<QTreeWidgetItem*> selected = m_list->selectedItems();
+    return selected.size() == 1 ? m_list->indexOfTopLevelItem(selected.front()) : -1;
+}
+
+void CGridManDlg::UpdateButtons()
+{
+    const bool one = SelectedRow() >= 0;
+    Item<QPushButton>(kRenameId)->setEnabled(one);
+    Item<QPushButton>(kRemoveId)->setEnabled(one);
+    Item<QPushButton>(kUpId)->setEnabled(one && m_presets.size() >= 2);
+    Item<QPushButton>(kDownId)->setEnabled(one && m_presets.size() >= 2);
+}
+
+void CGridManDlg::Rename()
+{
+    const int row = SelectedRow();
+    if (row < 0)
+        return;
+    CGridPresetRenameDlg dialog(m_presets, row, this);
+    if (dialog.DoModal() != IDOK)
+        return;
+    m_presets[std::size_t(row)].name = dialog.Name();
+    m_list->topLevelItem(row)->setText(1, dialog.Name());
+}
+
+void CGridManDlg::Remove()
+{
+    const int row = SelectedRow();
+    if (row < 0)
+        return;
+    m_presets.erase(m_presets.begin() + row);
+    Fill(-1);
+}
+
+void CGridManDlg::MoveUp()
+{
+    const int row = SelectedRow();
+    if (row <= 0)
+        return;
+    std::swap(m_presets[std::size_t(row)], m_presets[std::size_t(row - 1)]);
+    Fill(row - 1);
+}
+
+void CGridManDlg::MoveDown()
+{
+    const int row = SelectedRow();
+    if (row < 0 || std::size_t(row + 1) >= m_presets.size())
+        return;
+    std::swap(m_presets[std::size_t(row)], m_presets[std::size_t(row + 1)]);
+    Fill(row + 1);
+}
+
+void CGridManDlg::ReportFileResult(int result)
+{
+    const char16_t* key = result == kGridFileBadFormat    ? u"ids_errfileformat"
+                          : result == kGridFileCannotOpen ? u"ids_erropenfile"
+                                                          : u"ids_errgeneric";
+    AfxMessageBox(Text(key), MB_ICONEXCLAMATION);
+}
+
+void CGridManDlg::Import(const QString& path)
+{
+    const int result = LoadGridFile(path, m_presets);
+    Fill(-1);
+    if (result != kGridFileOk)
+        ReportFileResult(result);
+}
+
+void CGridManDlg::Export(const QString& path)
+{
+    const int result = WriteGridPresets(path, m_presets);
+    if (result != kGridFileOk)
+        ReportFileResult(result);
+}
+
+void RunGridPresetManager(QWidget* parent)
+{
+    if (!g_gridPresets)
+        return;
+    CGridManDlg dialog(*g_gridPresets, parent);
+    if (dialog.DoModal() != IDOK)
+        return;
+    *g_gridPresets = dialog.Presets();
+    SaveGridPresets(*g_gridPresets);
+}
+
+// --- The grid page ---------------------------------------------------------------
+
+CGridPage::CGridPage(QWidget* parent) : QWidget(parent)
+{
+    auto* gridGroup = new QGroupBox(QStringLiteral("Grid"), this);
+    gridGroup->setObjectName(QStringLiteral("1141"));
+    m_style = new QComboBox(gridGroup);
+    m_style->setObjectName(QString::number(kStyleBoxId));
+    for (const char16_t* key : {u"ids_linestylesolid", u"ids_linestyledash", u"ids_linestyledot", u"ids_linestyledashdot"})
+        m_style->addItem(Text(key));
+    m_width = new QComboBox(gridGroup);
+    m_width->setObjectName(QString::number(kWidthBoxId));
+    m_width->addItems({QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")});
+    m_gridColor = new CColorButton(255, gridGroup);
+    m_gridColor->setObjectName(QString::number(kGridColorId));
+    auto* manager = new QPushButton(QStringLiteral("Preset Management..."), gridGroup);
+    manager->setObjectName(QString::number(kManagerButtonId));
+    auto* styleLabel = new QLabel(QStringLiteral("Line style:"), gridGroup);
+    styleLabel->setObjectName(QStringLiteral("styleLabel"));
+    auto* widthLabel = new QLabel(QStringLiteral("Line width:"), gridGroup);
+    widthLabel->setObjectName(QStringLiteral("widthLabel"));
+    auto* colorLabel = new QLabel(QStringLiteral("Colour:"), gridGroup);
+    colorLabel->setObjectName(QStringLiteral("colorLabel"));
+    auto* gridLayout = new QGridLayout(gridGroup);
+    gridLayout->addWidget(styleLabel, 0, 0);
+    gridLayout->addWidget(m_style, 0, 1);
+    gridLayout->addWidget(widthLabel, 1, 0);
+    gridLayout->addWidget(m_width, 1, 1);
+    gridLayout->addWidget(colorLabel, 2, 0);
+    gridLayout->addWidget(m_gridColor, 2, 1);
+    gridLayout->addWidget(manager, 3, 1);
+
+    auto* reticuleGroup = new QGroupBox(QStringLiteral("Reticule"), this);
+    reticuleGroup->setObjectName(QStringLiteral("1177"));
+    auto* reticuleLabel = new QLabel(QStringLiteral("Colour:"), reticuleGroup);
+    reticuleLabel->setObjectName(QStringLiteral("1182"));
+    m_reticuleColor = new CColorButton(255, reticuleGroup);
+    m_reticuleColor->setObjectName(QString::number(kReticuleColorId));
+    auto* reticuleLayout = new QGridLayout(reticuleGroup);
+    reticuleLayout->addWidget(reticuleLabel, 0, 0);
+    reticuleLayout->addWidget(m_reticuleColor, 0, 1);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(gridGroup);
+    layout->addWidget(reticuleGroup);
+    layout->addStretch();
+    parlo_dialog(this, QStringLiteral("IDD_GRID"));
+    // The group boxes and the reticule belong to the astronomy edition.
+    if (!g_bAstronomy) {
+        gridGroup->setFlat(true);
+        gridGroup->setTitle(QString());
+        reticuleGroup->hide();
+    }
+
+    const ViewSettings& s = g_viewSettings;
+    m_style->setCurrentIndex(std::clamp(s.gridStyle, 0, 3));
+    m_width->setCurrentIndex(s.gridPixel <= 1 ? 0 : std::min(s.gridPixel - 1, 2));
+    m_gridColor->SetColor(s.gridColor == 255 ? kAutomaticColor : s.gridColor);
+    m_reticuleColor->SetColor(s.reticuleColor == 255 ? kAutomaticColor : s.reticuleColor);
+    connect(m_style, &QComboBox::currentIndexChanged, this, &CGridPage::SetModified);
+    connect(m_width, &QComboBox::currentIndexChanged, this, &CGridPage::SetModified);
+    connect(m_gridColor, &QPushButton::clicked, this, &CGridPage::SetModified);
+    connect(m_reticuleColor, &QPushButton::clicked, this, &CGridPage::SetModified);
+    connect(manager, &QPushButton::clicked, this, [this] { RunGridPresetManager(this); });
+}
+
+void CGridPage::OnApply(QWidget* mainWindow)
+{
+    ViewSettings& s = g_viewSettings;
+    s.gridColor = m_gridColor->EffectiveColor();
+    s.gridStyle = m_style->currentIndex();
+    const int width = m_width->currentIndex();
+    s.gridPixel = width <= 0 ? 0 : width + 1;
+    ProfileStore& profile = AppProfile();
+    profile.WriteInt(kRuler, QStringLiteral("clrGrid"), int(s.gridColor));
+    profile.WriteInt(kRuler, QStringLiteral("GridStyle"), s.gridStyle);
+    profile.WriteInt(kRuler, QStringLiteral("GridPixel"), s.gridPixel);
+    if (g_bAstronomy) {
+        s.reticuleColor = m_reticuleColor->EffectiveColor();
+        profile.WriteInt(kRuler, QStringLiteral("clrReticule"), int(s.reticuleColor));
+    }
+    m_modified = false;
+    if (mainWindow)
+        SendMessageToDescendants(mainWindow, wm::RepaintRulersAndView);
+}
