@@ -55,6 +55,13 @@ void CCameraBaseDlg::InitCameraDialog(const QString& templateName)
     SetupFromCamera();
 }
 
+void CCameraBaseDlg::SetLayoutRect(int controlId, const QRect& rect)
+{
+    for (CameraLayoutItem& item : m_layout)
+        if (item.controlId == controlId)
+            item.rect = rect;
+}
+
 void CCameraBaseDlg::RelayoutControls()
 {
     const QRect current(QPoint(0, 0), size());

@@ -63,6 +63,8 @@ public:
     // The first entry of the control, or an all-zero entry.
     CameraLayoutItem FindLayoutItem(int controlId) const;
     const std::vector<CameraLayoutItem>& LayoutItems() const { return m_layout; }
+    // Gives every entry of the control a new rectangle (RelayoutControls applies it).
+    void SetLayoutRect(int controlId, const QRect& rect);
 
     void SetPane(CCameraPane* pane) { m_pane = pane; }
     CCameraPane* Pane() const { return m_pane; }

@@ -4,6 +4,7 @@
 // comes with that group. The pane gives most of them their layout lists.
 
 #include "camera/CameraBaseDlg.h"
+#include "camera/CameraExposureDlg.h"
 
 // A group whose controls are the ones its layout list names plus `extras`; the _EX
 // form adds members: the entry points the pane calls, which do their work once the
@@ -64,11 +65,6 @@ NORVANE_CAMERA_GROUP_EX(CCameraExposureUvcDlg, 1283, "IDD_CAMERAEXPOSURE",
 NORVANE_CAMERA_GROUP_EX(CCameraExposureFbsHisSamDlg, 501, "IDD_CAMERAEXPOSURE",
     void OnAutoExposure() {}
     void ApplyExposure(unsigned /*time*/, int /*gain*/) {})
-NORVANE_CAMERA_GROUP_EX(CCameraExposureDlg, 125, "IDD_CAMERAEXPOSURE",
-    void OnNetParamChanged(int /*id*/, int /*value*/) {}
-    void OnAutoExposure() {}
-    void ApplyExposure(unsigned /*time*/, int /*gain*/) {}
-    void UpdateAutoModeStates() {})
 NORVANE_CAMERA_GROUP(CCameraLsUvcDlg, 1281, "IDD_CAMERALS")
 NORVANE_CAMERA_GROUP(CCameraLsDlg, 443, "IDD_CAMERALS")
 NORVANE_CAMERA_GROUP_EX(CCameraHistogramDlg, 127, "IDD_CAMERAHISTOGRAM",

@@ -358,6 +358,10 @@ void CCameraPane::SetUpAtCreation(CameraDialog which, CCameraBaseDlg* dialog)
         }
         SetEditText(dialog, 1139, QStringLiteral("0"));
         break;
+    case D::Exposure:
+        SetSliderRange(dialog, 1132, 16, 220);
+        static_cast<CCameraExposureDlg*>(dialog)->OnDefault();
+        break;
     case D::WBUvc:
         SetSliderRange(dialog, 1170, 2000, 15000);
         if (auto* slider = Control<QSlider>(dialog, 1170))

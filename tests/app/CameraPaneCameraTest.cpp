@@ -298,9 +298,10 @@ TEST_F(CameraPaneCameraTest, TheSameCameraAgainWritesNothingAndTheLastLayoutCome
 TEST_F(CameraPaneCameraTest, ExpandedGroupsAskTheMainWindowForTheirOverlays)
 {
     ASSERT_TRUE(Open(1, "SCM1200C"));
-    // At attach: every overlay of a collapsed layout is off.
+    // At attach: every overlay of a collapsed layout is off (the exposure group's
+    // set-up reports its box first).
     const auto atAttach = TakeNotices();
-    EXPECT_EQ(atAttach, (std::vector<std::pair<int, int>>{{0, 1}, {0, 2}, {0, 3}, {0, 0}}));
+    EXPECT_EQ(atAttach, (std::vector<std::pair<int, int>>{{0, 0}, {0, 1}, {0, 2}, {0, 3}, {0, 0}}));
 
     const struct { WatchedGroup group; int overlay; } rows[] = {
         {WatchWhiteBalance, 1}, {WatchRoi, 2}, {WatchAbbRgb, 3}};

@@ -318,6 +318,7 @@ TEST_F(LiveViewTest, CameraEventsStopOnlyTheSourcesTheyConcern)
     };
 
     ASSERT_TRUE(Open(VELCOR_KIND_CAMERA_SDK, "SCM1200C"));
+    progressResets = 0; // the exposure group starts the display as the camera opens
     SendMessage(View(), wm::CaptureCameraEvent, WPARAM(-1), 0);
     EXPECT_EQ(progressResets, 1);
     EXPECT_EQ(velcor_get_state(Live()->CaptureHandle()), 1);

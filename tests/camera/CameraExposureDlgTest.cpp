@@ -1,0 +1,460 @@
+// The exposure and gain group on a simulated camera of the camera SDK.
+
+#include "app/BrandInfo.h"
+#include "app/ProcessState.h"
+#include "camera/CameraExposureDlg.h"
+#include "camera/ExposureButton.h"
+#include "camera/ExposureEntryDlgs.h"
+#include "camera/ExposureScale.h"
+#include "libs/camsdk/CameraDevice.h"
+#include "libs/camsdk/WrenloxExports.h"
+#include "libs/parlo/parlo.h"
+#include "platform/ProfileStore.h"
+#include "tests/libs/SdkLibrary.h"
+#include "tests/support/TestEnvironment.h"
+#include "ui/Texts.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QFontMetrics>
+#include <QSlider>
+#include <QTest>
+#include <QTimer>
+
+#include <cstdlib>
+#include <memory>
+#include <thread>
+
+namespace {
+
+SdkLibrary& Wrenlox()
+{
+    static SdkLibrary library("libwrenlox.so");
+    return library;
+}
+
+class ExposureGroupTest : public testing::Test
+{
+protected:
+    ExposureGroupTest()
+    {
+        parlo_init(SourceDir() + "/res/parlo", "en");
+        AppProfile().DeleteSection("Stitch");
+        AppProfile().DeleteSection("Settings");
+    }
+    ~ExposureGroupTest() override
+    {
+        group.reset();
+        if (camera)
+            camera->Release();
+        g_bAstronomy = false;
+    }
+
+    // Opens the model and makes the group for it, as the pane does.
+    void Open(const char* model)
+    {
+        auto open = Wrenlox().entry<WrenloxOpenFn>("Wrenlox_Open");
+        ASSERT_TRUE(open) << Wrenlox().error();
+        setenv("WRENLOX_MODELS", model, 1); // the first camera found
+        camera = open(nullptr);
+        ASSERT_TRUE(camera);
+        handle = camera;
+        kind = CameraKindSdk;
+        CameraState state;
+        state.kind = &kind;
+        state.camera = &handle;
+        state.busyBits = &busy;
+        state.netDevice = &record;
+        group = std::make_unique<CCameraExposureDlg>(state);
+        group->AddLayoutItems({{1129, 0}, {1141, 0}, {1132, 1}, {1139, 2}, {1137, 1}, {1144, 256},
+                               {1142, 1}, {1157, 256}, {1316, 4}});
+        group->CreateControls();
+        group->show(); // inside the shown pane
+        group->InitCameraDialog(group->TemplateName());
+    }
+
+    template <class T = QWidget>
+    T* Item(int id) const
+    {
+        return group->findChild<T*>(QString::number(id));
+    }
+    QSlider* Slider(int id) const { return Item<QSlider>(id); }
+    void Drag(int id, int position)
+    {
+        Slider(id)->setSliderPosition(position);
+        Slider(id)->triggerAction(QAbstractSlider::SliderMove);
+    }
+    unsigned CameraTime() const
+    {
+        unsigned t = 0;
+        camera->GetExposureTime(&t);
+        return t;
+    }
+
+    camsdk::ICameraDevice* camera = nullptr;
+    void* handle = nullptr;
+    std::int32_t kind = CameraKindNone;
+    std::uint32_t busy = 0;
+    NetDeviceRecord record{};
+    std::unique_ptr<CCameraExposureDlg> group;
+};
+
+TEST(ExposureButton, IsAButtonOnlyUnderTheMouse)
+{
+    QWidget parent;
+    auto* button = new CExposureButton(&parent);
+    button->setGeometry(0, 0, 120, 24);
+    button->setText("12s345.678ms");
+    parent.show();
+    const QImage plain = button->grab().toImage();
+    EXPECT_FALSE(button->IsHovered());
+    QMouseEvent move(QEvent::MouseMove, QPointF(60, 12), button->mapToGlobal(QPointF(60, 12)), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(button, &move);
+    EXPECT_TRUE(button->IsHovered());
+    EXPECT_NE(button->grab().toImage(), plain); // painted as a push button now
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(button, &leave);
+    EXPECT_FALSE(button->IsHovered());
+    EXPECT_EQ(button->grab().toImage(), plain);
+    // The label form: the text at the right edge, nothing at the left.
+    const QColor background = CCameraBaseDlg::BackgroundColor();
+    EXPECT_EQ(plain.pixelColor(2, 12), background);
+    bool inkOnTheRight = false;
+    for (int x = 100; x < 118 && !inkOnTheRight; ++x)
+        for (int y = 0; y < 24; ++y)
+            inkOnTheRight = inkOnTheRight || plain.pixelColor(x, y) != background;
+    EXPECT_TRUE(inkOnTheRight);
+}
+
+TEST_F(ExposureGroupTest, TheTimeTrackbarSetsTheCameraAndTheButtonShowsIt)
+{
+    ASSERT_NO_FATAL_FAILURE(Open("SCM1200C"));
+    EXPECT_EQ(group->ExposureMin(), 100u);
+    EXPECT_EQ(group->ExposureMax(), 15000000u);
+    EXPECT_EQ(Slider(1137)->minimum(), int(ExposureSliderMin(100, 15000000)));
+    EXPECT_EQ(Slider(1137)->maximum(), 15000);
+    EXPECT_EQ(Item<QPushButton>(1144)->text(), FormatExposureTime(CameraTime()));
+    camera->SetAutoExposure(0);
+    group->ReloadValues(0);
+    Drag(1137, 3000);
+    EXPECT_EQ(CameraTime(), SliderToExposure(3000, 100, 15000000));
+    EXPECT_EQ(Item<QPushButton>(1144)->text(), FormatExposureTime(CameraTime()));
+    EXPECT_TRUE(qobject_cast<CExposureButton*>(Item(1144)));
+
+    // Gain: one position per unit, shown in percent of the minimum.
+    Drag(1142, 250);
+    unsigned short gain = 0;
+    camera->GetGain(&gain);
+    EXPECT_EQ(gain, 250);
+    EXPECT_EQ(Item<QPushButton>(1157)->text(), "250%");
+    g_bAstronomy = true;
+    group->ShowGain(250);
+    EXPECT_EQ(Item<QPushButton>(1157)->text(), "2.50");
+}
+
+TEST_F(ExposureGroupTest, AutomaticExposurePolicyDecidesWhatStaysManual)
+{
+    ASSERT_NO_FATAL_FAILURE(Open("SCM1200C"));
+    struct { int policy; bool time, gain; } const cases[] = {
+        {0, false, true}, {1, false, false}, {2, true, false}, {3, false, false},
+    };
+    auto* box = Item<QCheckBox>(1129);
+    for (const auto& c : cases) {
+        camera->SetOption(camsdk::kOptionAutoExposurePolicy, c.policy);
+        box->setChecked(true);
+        group->OnAutoExposure();
+        int on = 0;
+        camera->GetAutoExposure(&on);
+        EXPECT_EQ(on, 1);
+        EXPECT_EQ(Item(1137)->isEnabled(), c.time) << c.policy;
+        EXPECT_EQ(Item(1144)->isEnabled(), c.time) << c.policy;
+        EXPECT_EQ(Item(1142)->isEnabled(), c.gain) << c.policy;
+        EXPECT_EQ(Item(1157)->isEnabled(), c.gain) << c.policy;
+        EXPECT_TRUE(Item(1132)->isEnabled());
+        box->setChecked(false);
+        group->OnAutoExposure();
+        for (int id : {1137, 1144, 1142, 1157})
+            EXPECT_TRUE(Item(id)->isEnabled()) << id;
+        EXPECT_FALSE(Item(1132)->isEnabled());
+    }
+}
+
+TEST_F(ExposureGroupTest, TheCameraThreadsCallbackBringsTheNewTime)
+{
+    ASSERT_NO_FATAL_FAILURE(Open("SCM1200C"));
+    camera->SetAutoExposure(0);
+    camera->SetExposureTime(40000);
+    std::thread sdkThread(&CCameraExposureDlg::ExposureRefreshCallback, group.get());
+    sdkThread.join();
+    QApplication::processEvents();
+    EXPECT_EQ(group->CurrentTime(), 40000u);
+    EXPECT_EQ(Slider(1137)->value(), int(ExposureToSlider(40000, 100, 15000000)));
+    EXPECT_EQ(Item<QPushButton>(1144)->text(), "40ms");
+
+    // Once the window is gone, a late call posts nothing.
+    void* gone = group.get();
+    group.reset();
+    CCameraExposureDlg::ExposureRefreshCallback(gone);
+    QApplication::processEvents();
+}
+
+TEST_F(ExposureGroupTest, DefaultsAndApplyExposure)
+{
+    ASSERT_NO_FATAL_FAILURE(Open("SCM1200C"));
+    unsigned minimum = 0, maximum = 0, defaultTime = 0;
+    camera->GetExposureTimeRange(&minimum, &maximum, &defaultTime);
+    unsigned short gmin = 0, gmax = 0, gdef = 0;
+    camera->GetGainRange(&gmin, &gmax, &gdef);
+    camera->SetAutoExposureTarget(60);
+    camera->SetExposureTime(5000);
+    camera->SetGain(300);
+    Item<QPushButton>(1316)->click();
+    unsigned short target = 0, gain = 0;
+    camera->GetAutoExposureTarget(&target);
+    camera->GetGain(&gain);
+    EXPECT_EQ(target, 120);
+    EXPECT_EQ(CameraTime(), defaultTime);
+    EXPECT_EQ(gain, gdef);
+    EXPECT_EQ(Slider(1132)->value(), 120);
+    EXPECT_EQ(Item(1139)->property("text").toString(), "120");
+
+    group->ApplyExposure(20000, 200);
+    camera->GetGain(&gain);
+    EXPECT_EQ(CameraTime(), 20000u);
+    EXPECT_EQ(gain, 200);
+    group->ApplyExposure(maximum + 1, gmax + 1); // outside both ranges: nothing
+    camera->GetGain(&gain);
+    EXPECT_EQ(CameraTime(), 20000u);
+    EXPECT_EQ(gain, 200);
+}
+
+TEST_F(ExposureGroupTest, ButtonsWidenForTheLongestTimeAndNarrowAgainForANetworkCamera)
+{
+    ASSERT_NO_FATAL_FAILURE(Open("SCM1200C"));
+    const int needed = QFontMetrics(group->font()).horizontalAdvance("15s999.999ms") +
+                       qRound(16 * group->logicalDpiX() / 96.0);
+    for (int id : {1144, 1157})
+        EXPECT_GE(Item(id)->width(), needed) << id;
+    // A network camera without its SDK: the set-up reads nothing but restores the width.
+    kind = CameraKindNetwork;
+    group->SetupFromCamera();
+    for (int id : {1144, 1157})
+        EXPECT_LT(Item(id)->width(), needed) << id;
+    kind = CameraKindSdk;
+}
+
+TEST_F(ExposureGroupTest, TheTimeButtonOpensTheDialogOfTheRange)
+{
+    for (const auto& [model, secondsDialog] : {std::pair{"SCM1200C", true}, std::pair{"MCAF4K", false}}) {
+        ASSERT_NO_FATAL_FAILURE(Open(model));
+        bool sawSeconds = false, sawMilliseconds = false;
+        QTimer::singleShot(0, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            sawSeconds = qobject_cast<CExposureTimeSecDlg*>(modal) != nullptr;
+            sawMilliseconds = qobject_cast<CExposureTimeDlg*>(modal) != nullptr;
+            if (auto* dialog = qobject_cast<QDialog*>(modal))
+                dialog->reject();
+        });
+        group->OnTimeButton();
+        EXPECT_EQ(sawSeconds, secondsDialog) << model;
+        EXPECT_EQ(sawMilliseconds, !secondsDialog) << model;
+        group.reset();
+        camera->Release();
+        camera = nullptr;
+    }
+}
+
+TEST_F(ExposureGroupTest, StitchingSuspendsAutomaticExposureUntilItEnds)
+{
+    ASSERT_NO_FATAL_FAILURE(Open("SCM1200C"));
+    AppProfile().WriteInt("Stitch", "DisableAutoExpo", 1);
+    auto* box = Item<QCheckBox>(1129);
+    int on = 0;
+    for (bool userClicks : {false, true}) {
+        box->setChecked(true);
+        group->OnAutoExposure();
+        busy = 0x400;
+        group->OnCaptureStateChanged(1, 0x400);
+        EXPECT_FALSE(box->isChecked());
+        camera->GetAutoExposure(&on);
+        EXPECT_EQ(on, 0);
+        if (userClicks) {
+            box->click(); // on, then off again by hand
+            box->click();
+        }
+        busy = 0;
+        group->OnCaptureStateChanged(0, 0x400);
+        EXPECT_EQ(box->isChecked(), !userClicks);
+        camera->GetAutoExposure(&on);
+        EXPECT_EQ(on, userClicks ? 0 : 1);
+    }
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// The same group on simulated network cameras.
+
+#include "libs/camsdk/SdkEntryPoints.h"
+#include "view/LiveWindowServices.h"
+
+#include <cstring>
+#include <functional>
+
+namespace {
+
+SdkLibrary& Quorbel()
+{
+    static SdkLibrary library("libquorbel.so");
+    return library;
+}
+
+class NetExposureGroupTest : public testing::Test
+{
+protected:
+    NetExposureGroupTest()
+    {
+        parlo_init(SourceDir() + "/res/parlo", "en");
+        camsdk::ResolveEntryPoints(sdk, [](const char* name) { return Quorbel().entry<void*>(name); });
+        previousSdk = LiveWindowHooks().networkSdk;
+        LiveWindowHooks().networkSdk = &sdk;
+    }
+    ~NetExposureGroupTest() override
+    {
+        group.reset();
+        if (camera)
+            sdk.CloseCamera(camera);
+        LiveWindowHooks().networkSdk = previousSdk;
+        unsetenv("QUORBEL_MODELS");
+    }
+
+    // `adjust` changes the record as a camera of another kind would report it.
+    void Open(const char* model, const std::function<void(camsdk::NetDeviceInfo&)>& adjust = {})
+    {
+        ASSERT_TRUE(sdk.OpenCamera && sdk.get_Device && sdk.get_Para) << Quorbel().error();
+        setenv("QUORBEL_MODELS", model, 1);
+        camera = sdk.OpenCamera(nullptr);
+        ASSERT_TRUE(camera);
+        handle = camera;
+        camsdk::NetDeviceInfo info = sdk.get_Device(camera);
+        if (adjust)
+            adjust(info);
+        std::memcpy(record.data(), &info, sizeof info);
+        CameraState state;
+        state.kind = &kind;
+        state.camera = &handle;
+        state.busyBits = &busy;
+        state.netDevice = &record;
+        group = std::make_unique<CCameraExposureDlg>(state);
+        group->AddLayoutItems({{1129, 0}, {1141, 0}, {1132, 1}, {1139, 2}, {1137, 1}, {1144, 256},
+                               {1142, 1}, {1157, 256}, {1316, 4}});
+        group->CreateControls();
+        group->show();
+        group->InitCameraDialog(group->TemplateName());
+        QApplication::processEvents();
+    }
+
+    template <class T = QWidget>
+    T* Item(int id) const
+    {
+        return group->findChild<T*>(QString::number(id));
+    }
+    int Param(int id) const
+    {
+        int value = -1;
+        sdk.get_Para(camera, id, &value);
+        return value;
+    }
+
+    QuorbelEntryPoints sdk;
+    const QuorbelEntryPoints* previousSdk = nullptr;
+    QuorbelCamera* camera = nullptr;
+    void* handle = nullptr;
+    std::int32_t kind = CameraKindNetwork;
+    std::uint32_t busy = 0;
+    NetDeviceRecord record{};
+    std::unique_ptr<CCameraExposureDlg> group;
+};
+
+TEST_F(NetExposureGroupTest, TargetOrCompensationAndTheRequestForAutomaticExposure)
+{
+    struct { const char* model; const char16_t* label; int low, high; bool autoOnRequest; } const cases[] = {
+        {"QNC200", u"ids_expta", 16, 220, false},
+        {"QNC210C", u"ids_ec", -10, 10, false},
+        {"QNC400G", u"ids_expta", 16, 220, true},
+    };
+    for (const auto& c : cases) {
+        ASSERT_NO_FATAL_FAILURE(Open(c.model));
+        EXPECT_EQ(Item(1141)->property("text").toString(), Text(c.label) + ":") << c.model;
+        EXPECT_EQ(Item<QSlider>(1132)->minimum(), c.low) << c.model;
+        EXPECT_EQ(Item<QSlider>(1132)->maximum(), c.high) << c.model;
+        EXPECT_EQ(Item<QSlider>(1137)->maximum(), 1000) << c.model;
+
+        Item<QCheckBox>(1129)->setChecked(false);
+        group->OnAutoExposure();
+        EXPECT_EQ(Param(camsdk::kNetAutoExposure), 0);
+        EXPECT_TRUE(Item(1137)->isEnabled());
+        group->OnExposureRefresh(2);
+        EXPECT_EQ(Item<QCheckBox>(1129)->isChecked(), c.autoOnRequest) << c.model;
+        EXPECT_EQ(Param(camsdk::kNetAutoExposure), c.autoOnRequest ? 1 : 0) << c.model;
+        EXPECT_EQ(Item(1137)->isEnabled(), !c.autoOnRequest) << c.model;
+        group.reset();
+        sdk.CloseCamera(camera);
+        camera = nullptr;
+    }
+}
+
+TEST_F(NetExposureGroupTest, ADraggedTrackbarIgnoresTheCameraUntilReleased)
+{
+    ASSERT_NO_FATAL_FAILURE(Open("QNC200"));
+    Item<QCheckBox>(1129)->setChecked(false);
+    group->OnAutoExposure();
+    auto* gain = Item<QSlider>(1142);
+    gain->setSliderDown(true);
+    gain->setSliderPosition(400);
+    gain->triggerAction(QAbstractSlider::SliderMove);
+    EXPECT_EQ(Param(camsdk::kNetGain), 400);
+    group->OnNetParamChanged(camsdk::kNetGain, 900); // the camera reports while dragging
+    EXPECT_EQ(gain->value(), 400);
+    EXPECT_EQ(Item<QPushButton>(1157)->text(), "400");
+    gain->setSliderDown(false); // released: the camera's value is shown
+    EXPECT_EQ(gain->value(), Param(camsdk::kNetGain));
+    group->OnNetParamChanged(camsdk::kNetGain, 900);
+    EXPECT_EQ(gain->value(), 900);
+    EXPECT_EQ(Item<QPushButton>(1157)->text(), "900");
+
+    // The time: a notice moves trackbar and button.
+    group->OnNetParamChanged(camsdk::kNetExposureTime, 125000);
+    EXPECT_EQ(Item<QSlider>(1137)->value(), int(ExposureToSlider(125000, 100, 1000000)));
+    EXPECT_EQ(Item<QPushButton>(1144)->text(), FormatExposureTime(unsigned(Param(camsdk::kNetExposureTime))));
+}
+
+TEST_F(NetExposureGroupTest, WithoutManualExposureOrCompensationTheControlsStayDisabled)
+{
+    ASSERT_NO_FATAL_FAILURE(Open("QNC200", [](camsdk::NetDeviceInfo& info) { info.noManualExposure = 1; }));
+    for (int id : {1129, 1137, 1142, 1144, 1157, 1316})
+        EXPECT_FALSE(Item(id)->isEnabled()) << id;
+    group->OnNetParamChanged(camsdk::kNetAutoExposure, 0); // the camera reports manual
+    for (int id : {1137, 1142, 1144, 1157})
+        EXPECT_FALSE(Item(id)->isEnabled()) << id;
+    const int time = Param(camsdk::kNetExposureTime);
+    group->ApplyExposure(50000, 200); // nothing is written
+    EXPECT_EQ(Param(camsdk::kNetExposureTime), time);
+    group.reset();
+    sdk.CloseCamera(camera);
+    camera = nullptr;
+
+    ASSERT_NO_FATAL_FAILURE(Open("QNC210C", [](camsdk::NetDeviceInfo& info) {
+        info.params[camsdk::kNetCompensation].fixed = 1;
+    }));
+    EXPECT_EQ(Item(1141)->property("text").toString(), Text(u"ids_expta") + ":");
+    EXPECT_FALSE(Item(1132)->isEnabled());
+    Item<QCheckBox>(1129)->setChecked(true);
+    group->OnAutoExposure();
+    EXPECT_FALSE(Item(1132)->isEnabled()); // stays as the set-up left it
+}
+
+} // namespace
