@@ -123,6 +123,23 @@ void CEntryDlgBase::Inform(QWidget* field, const QString& text)
     AfxMessageBox(text, MB_ICONINFORMATION);
 }
 
+void CEntryDlgBase::AcceptMilliseconds(QLineEdit* field)
+{
+    const ExposureEntry entry = CheckExposureMilliseconds(field->text(), m_min, m_max, g_decimalSeparator);
+    switch (entry.error) {
+    case ExposureEntry::Error::Empty:
+        return Inform(field, Text(u"ids_exptimeempty"));
+    case ExposureEntry::Error::Invalid:
+        return Inform(field, Text(u"ids_exptimeinvalid"));
+    case ExposureEntry::Error::OutOfRange:
+        return Inform(field, OutOfRangeText(m_min, m_max));
+    case ExposureEntry::Error::None:
+        break;
+    }
+    m_value = entry.value;
+    CDialog::OnOK();
+}
+
 QString CEntryDlgBase::OutOfRangeText(std::uint32_t minMicroseconds, std::uint32_t maxMicroseconds) const
 {
     return FillTextFields(Text(u"ids_exptimeoutofrange"),
@@ -164,19 +181,7 @@ void CExposureTimeDlg::OnInitDialog()
 
 void CExposureTimeDlg::OnOK()
 {
-    const ExposureEntry entry = CheckExposureMilliseconds(m_edit->text(), m_min, m_max, g_decimalSeparator);
-    switch (entry.error) {
-    case ExposureEntry::Error::Empty:
-        return Inform(m_edit, Text(u"ids_exptimeempty"));
-    case ExposureEntry::Error::Invalid:
-        return Inform(m_edit, Text(u"ids_exptimeinvalid"));
-    case ExposureEntry::Error::OutOfRange:
-        return Inform(m_edit, OutOfRangeText(m_min, m_max));
-    case ExposureEntry::Error::None:
-        break;
-    }
-    m_value = entry.value;
-    CDialog::OnOK();
+    AcceptMilliseconds(m_edit);
 }
 
 // ---------------------------------------------------------------------------
@@ -290,19 +295,7 @@ void CExposureTimeSamDlg::OnInitDialog()
 
 void CExposureTimeSamDlg::OnOK()
 {
-    const ExposureEntry entry = CheckExposureMilliseconds(m_edit->text(), m_min, m_max, g_decimalSeparator);
-    switch (entry.error) {
-    case ExposureEntry::Error::Empty:
-        return Inform(m_edit, Text(u"ids_exptimeempty"));
-    case ExposureEntry::Error::Invalid:
-        return Inform(m_edit, Text(u"ids_exptimeinvalid"));
-    case ExposureEntry::Error::OutOfRange:
-        return Inform(m_edit, OutOfRangeText(m_min, m_max));
-    case ExposureEntry::Error::None:
-        break;
-    }
-    m_value = entry.value;
-    CDialog::OnOK();
+    AcceptMilliseconds(m_edit);
 }
 
 // ---------------------------------------------------------------------------

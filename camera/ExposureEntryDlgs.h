@@ -62,6 +62,9 @@ protected:
     // Moves the focus to `field` (when given) and shows the text in an information box.
     void Inform(QWidget* field, const QString& text);
     QString OutOfRangeText(std::uint32_t minMicroseconds, std::uint32_t maxMicroseconds) const;
+    // Reads the field as milliseconds within the range into m_value and ends the
+    // dialog with OK; a refused entry is said and the dialog stays.
+    void AcceptMilliseconds(QLineEdit* field);
 
     std::uint32_t m_min = 0;
     std::uint32_t m_max = 0;
