@@ -495,6 +495,21 @@ TEST_F(CaptureStillTest, TheNetworkCameraCapturesItsStillAndItArrivesMirroredWit
     g_quorbelSdk.put_Para(camera, camsdk::kNetHFlip, 0);
 }
 
+TEST_F(CaptureStillTest, TheFourKCamerasJpegStillIsDecodedAtItsStillSize)
+{
+    ASSERT_TRUE(Open(VELCOR_KIND_NETWORK, "QNC4K"));
+    CScopeView* view = CaptureStill();
+    ASSERT_TRUE(view);
+    const PackedDib* image = view->Image();
+    EXPECT_EQ(image->biWidth, 3840);
+    EXPECT_EQ(std::abs(image->biHeight), 2160);
+    EXPECT_EQ(image->biBitCount, 24);
+    // A picture, not a blank: its rows differ.
+    const auto* pixels = reinterpret_cast<const std::uint8_t*>(image) + DibPixelOffset(image);
+    const std::size_t stride = DibStride(image);
+    EXPECT_NE(std::memcmp(pixels, pixels + stride * 1080, stride), 0);
+}
+
 TEST_F(CaptureStillTest, AStillOfAnotherCompressionOrCutShortIsDroppedAndTheBusyStateCleared)
 {
     ASSERT_TRUE(Open(VELCOR_KIND_NETWORK, "QNC200"));
