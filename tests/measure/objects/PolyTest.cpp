@@ -205,6 +205,12 @@ TEST_F(PolyTest, FreehandPolygonIsAreaClosedButLengthOpen)
     EXPECT_TRUE(shape->HitTest({70, 70}));
     EXPECT_FALSE(shape->HitTest({130, 70}));
 
+    // A filled outline follows the alternate rule: the middle of a star is out.
+    Poly* star = Freehand(26, {{100, 25}, {129, 115}, {52, 59}, {147, 59}, {71, 115}});
+    star->bBrush = 1;
+    EXPECT_FALSE(star->HitTest({100, 75}));
+    EXPECT_TRUE(star->HitTest({100, 35}));
+
     // Freehand vertices closer than 9 pixels are skipped unless forced.
     Poly* curve = New(16);
     EXPECT_TRUE(curve->AddCreationPoint({10, 10}, 0));

@@ -17,6 +17,7 @@
 #include "measure/settings/MeasurementModule.h"
 #include "platform/Dpi.h"
 #include "platform/MessageBox.h"
+#include "platform/WinTypes.h"
 #include "res/CommandIds.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/view/ViewFixtures.h"
@@ -423,15 +424,20 @@ TEST_F(PolyToolTest, EveryKindDrawsInTheView)
     EXPECT_EQ(colourAt(165, 75), QColor(0x00, 0x80, 0x50)) << "polygon edge";
     EXPECT_EQ(colourAt(32, 20), QColor(0xC0, 0x50, 0x50)) << "inner outline";
     EXPECT_EQ(colourAt(80, 95), QColor(0xFF, 0x42, 0x00)) << "ellipse side";
-    // Segment labels of the multipoint line: text beside the middle of each segment.
-    const auto darkIn = [&](QRect r) {
+    // Segment labels of the multipoint line: text in the label colour right of the
+    // middle of each segment (anchor 4 pixels right of it, vertically centred).
+    const COLORREF label = MeasureOptions().labelColor;
+    const QColor labelColour(GetRValue(label), GetGValue(label), GetBValue(label));
+    const auto labelIn = [&](QRect r) {
         for (int y = r.top(); y <= r.bottom(); ++y)
             for (int x = r.left(); x <= r.right(); ++x)
-                if (qGray(shot.pixel(At(x, y))) < 128 && QColor(shot.pixel(At(x, y))) != QColor(0x00, 0x80, 0x50))
+                if (QColor(shot.pixel(At(x, y))) == labelColour)
                     return true;
         return false;
     };
-    EXPECT_TRUE(darkIn(QRect(34, 128, 16, 8)) || line->labelMix != 0x2000);
+    EXPECT_TRUE(labelIn(QRect(34, 130, 30, 10))) << "first segment";
+    EXPECT_TRUE(labelIn(QRect(74, 140, 30, 9))) << "second segment";
+    EXPECT_FALSE(labelIn(QRect(10, 142, 20, 7))) << "nothing left of the first middle";
 }
 
 } // namespace
