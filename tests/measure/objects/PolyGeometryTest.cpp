@@ -126,8 +126,9 @@ TEST(PolyGeometryTest, CirclesArcsEllipsesAndPerimeters)
         EXPECT_NEAR(fit.centre.y(), e.centre.y(), 1e-6) << r.what;
         EXPECT_NEAR(fit.a, e.a, 1e-6) << r.what;
         EXPECT_NEAR(fit.b, e.b, 1e-6) << r.what;
-        if (!std::isnan(e.theta))
+        if (!std::isnan(e.theta)) {
             EXPECT_NEAR(fit.theta, e.theta, 1e-9) << r.what;
+        }
         EXPECT_NEAR(fit.focus1.x(), e.focus1.x(), 1e-6) << r.what;
         EXPECT_NEAR(fit.focus1.y(), e.focus1.y(), 1e-6) << r.what;
         EXPECT_NEAR(fit.focus2.x(), e.focus2.x(), 1e-6) << r.what;
