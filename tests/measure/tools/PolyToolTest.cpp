@@ -407,7 +407,13 @@ TEST_F(PolyToolTest, EveryKindDrawsInTheView)
         MoveTo(At(150 + 12 * i, 10 + (i % 2) * 25), {}, Qt::LeftButton);
     QTest::mouseRelease(Port(), Qt::LeftButton, {}, At(198, 10));
     RightClickAt(198, 10);
-    ASSERT_EQ(set->currentLayer->shapes.size(), 8u);
+    ASSERT_TRUE(view->RunCommand(ID_MEASURE_POLYGON_RANDOM));
+    QTest::mousePress(Port(), Qt::LeftButton, {}, At(95, 115));
+    for (const QPoint& p : {QPoint(122, 115), QPoint(122, 145), QPoint(95, 145), QPoint(95, 130)})
+        MoveTo(At(p.x(), p.y()), {}, Qt::LeftButton);
+    QTest::mouseRelease(Port(), Qt::LeftButton, {}, At(95, 130));
+    RightClickAt(95, 130);
+    ASSERT_EQ(set->currentLayer->shapes.size(), 9u);
     auto* line = dynamic_cast<Poly*>(set->currentLayer->shapes[5]);
     ASSERT_TRUE(line && line->typeId == PolyType::LineMulti);
     auto* polygon = dynamic_cast<Poly*>(set->currentLayer->shapes[6]);
@@ -424,6 +430,7 @@ TEST_F(PolyToolTest, EveryKindDrawsInTheView)
     EXPECT_EQ(colourAt(165, 75), QColor(0x00, 0x80, 0x50)) << "polygon edge";
     EXPECT_EQ(colourAt(32, 20), QColor(0xC0, 0x50, 0x50)) << "inner outline";
     EXPECT_EQ(colourAt(80, 95), QColor(0xFF, 0x42, 0x00)) << "ellipse side";
+    EXPECT_EQ(colourAt(95, 138), QColor(0x00, 0x80, 0x50)) << "closing side of the freehand polygon";
     // Segment labels of the multipoint line: text in the label colour right of the
     // middle of each segment (anchor 4 pixels right of it, vertically centred).
     const COLORREF label = MeasureOptions().labelColor;
