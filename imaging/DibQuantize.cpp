@@ -66,10 +66,15 @@ public:
         }
     }
 
-    // Learns from the bytes as one sequence of (blue, green, red) triples read at a
-    // prime step, row filler included.
-    void Learn(const std::uint8_t* bytes, std::size_t length)
+    // Learns from samples taken at a prime step through the pixel area as one
+    // sequence of bytes, row filler included. Each sample is the whole pixel its
+    // byte falls in (the last pixel of the row for a filler byte): a triple read
+    // straight at the position would mix the channels of neighbouring pixels
+    // wherever the rows do not hold a multiple of three bytes.
+    void Learn(const std::uint8_t* bytes, std::size_t stride, int width, int height)
     {
+        const std::size_t length = stride * std::size_t(height);
+        const std::size_t lastPixel = std::size_t(width - 1) * 3;
         const std::size_t samples = length / (3 * kSampleFactor);
         // Fewer than 100 samples would make a cycle of none and a division by it;
         // without any sample the starting network stays.
@@ -92,17 +97,12 @@ public:
             step = 3 * kPrime4;
         std::size_t position = 0;
         for (std::size_t i = 0; i < samples;) {
-            // A triple that would reach past the end reads the missing bytes as 0.
-            int b, g, r;
-            if (position + 2 < length) {
-                b = bytes[position];
-                g = bytes[position + 1];
-                r = bytes[position + 2];
-            } else {
-                b = bytes[position];
-                g = position + 1 < length ? bytes[position + 1] : 0;
-                r = 0;
-            }
+            const std::size_t row = position / stride;
+            const std::size_t offset = std::min(position - row * stride, lastPixel + 2) / 3 * 3;
+            const std::uint8_t* pixel = bytes + row * stride + offset;
+            int b = pixel[0];
+            int g = pixel[1];
+            int r = pixel[2];
             b <<= kNetBiasShift;
             g <<= kNetBiasShift;
             r <<= kNetBiasShift;
@@ -344,7 +344,7 @@ PackedDib* Reduce(const PackedDib* old, int targetBits)
     fresh->biClrImportant = 0;
 
     NeuQuant network(colours);
-    network.Learn(DibBits(old), DibStride(old) * std::size_t(height));
+    network.Learn(DibBits(old), DibStride(old), width, height);
     network.Finish();
     std::copy(network.Table().begin(), network.Table().end(), DibColorTable(fresh));
 
