@@ -57,12 +57,13 @@ class NeuQuant
 {
 public:
     explicit NeuQuant(int size)
-        : m_size(size), m_network(std::size_t(size)), m_bias(std::size_t(size), 0),
-          m_frequency(std::size_t(size), kIntBias / size)
+        : m_size(size), m_blue(std::size_t(size)), m_green(std::size_t(size)), m_red(std::size_t(size)),
+          m_bias(std::size_t(size), 0), m_frequency(std::size_t(size), kIntBias / size),
+          m_distance(std::size_t(size)), m_biasDistance(std::size_t(size)), m_network(std::size_t(size))
     {
         for (int j = 0; j < size; ++j) {
             const int start = (j << (kNetBiasShift + 8)) / size;
-            m_network[std::size_t(j)] = {start, start, start, 0};
+            m_blue[std::size_t(j)] = m_green[std::size_t(j)] = m_red[std::size_t(j)] = start;
         }
     }
 
@@ -126,16 +127,13 @@ public:
     // Back to whole levels, the index of each neuron set, and the green index built.
     void Finish()
     {
-        for (int j = 0; j < m_size; ++j) {
-            Neuron& n = m_network[std::size_t(j)];
-            for (int c = 0; c < 3; ++c)
-                n[std::size_t(c)] = std::clamp((n[std::size_t(c)] + (1 << (kNetBiasShift - 1))) >> kNetBiasShift, 0, 255);
-            n[3] = j;
-        }
+        auto level = [](int c) { return std::clamp((c + (1 << (kNetBiasShift - 1))) >> kNetBiasShift, 0, 255); };
         m_table.resize(std::size_t(m_size));
         for (int j = 0; j < m_size; ++j) {
-            const Neuron& n = m_network[std::size_t(j)];
-            m_table[std::size_t(j)] = RGBQUAD{std::uint8_t(n[0]), std::uint8_t(n[1]), std::uint8_t(n[2]), 0};
+            const std::size_t k = std::size_t(j);
+            m_network[k] = {level(m_blue[k]), level(m_green[k]), level(m_red[k]), j};
+            m_table[k] = RGBQUAD{std::uint8_t(m_network[k][0]), std::uint8_t(m_network[k][1]),
+                                 std::uint8_t(m_network[k][2]), 0};
         }
         BuildIndex();
     }
@@ -229,41 +227,51 @@ private:
     }
 
     // The winner by biased distance; the frequencies and biases move towards the
-    // neuron that is nearest without bias.
+    // neuron that is nearest without bias. The first smallest wins each tie.
     int Contest(int b, int g, int r)
     {
-        int bestDistance = 0x7FFFFFFF;
-        int bestBiasDistance = bestDistance;
-        int best = -1;
-        int bestBias = -1;
-        for (int i = 0; i < m_size; ++i) {
-            const Neuron& n = m_network[std::size_t(i)];
-            const int distance = std::abs(n[0] - b) + std::abs(n[1] - g) + std::abs(n[2] - r);
-            if (distance < bestDistance) {
-                bestDistance = distance;
-                best = i;
-            }
-            const int biasDistance = distance - (m_bias[std::size_t(i)] >> (kIntBiasShift - kNetBiasShift));
-            if (biasDistance < bestBiasDistance) {
-                bestBiasDistance = biasDistance;
-                bestBias = i;
-            }
-            const int betaFrequency = m_frequency[std::size_t(i)] >> kBetaShift;
-            m_frequency[std::size_t(i)] -= betaFrequency;
-            m_bias[std::size_t(i)] += betaFrequency << kGammaShift;
+        const int n = m_size;
+        int* blue = m_blue.data();
+        int* green = m_green.data();
+        int* red = m_red.data();
+        int* bias = m_bias.data();
+        int* frequency = m_frequency.data();
+        int* distance = m_distance.data();
+        int* biasDistance = m_biasDistance.data();
+        // One pass the compiler can vectorise, then the first smallest of each.
+        for (int i = 0; i < n; ++i) {
+            const int d = std::abs(blue[i] - b) + std::abs(green[i] - g) + std::abs(red[i] - r);
+            distance[i] = d;
+            biasDistance[i] = d - (bias[i] >> (kIntBiasShift - kNetBiasShift));
+            const int betaFrequency = frequency[i] >> kBetaShift;
+            frequency[i] -= betaFrequency;
+            bias[i] += betaFrequency << kGammaShift;
         }
-        m_frequency[std::size_t(best)] += kBeta;
-        m_bias[std::size_t(best)] -= kBetaGamma;
-        return bestBias;
+        const int best = FirstSmallest(distance, n);
+        frequency[best] += kBeta;
+        bias[best] -= kBetaGamma;
+        return FirstSmallest(biasDistance, n);
     }
 
-    void AlterSingle(int alpha, int i, int b, int g, int r)
+    static int FirstSmallest(const int* values, int n)
     {
-        Neuron& n = m_network[std::size_t(i)];
-        n[0] -= (alpha * (n[0] - b)) / kInitAlpha;
-        n[1] -= (alpha * (n[1] - g)) / kInitAlpha;
-        n[2] -= (alpha * (n[2] - r)) / kInitAlpha;
+        int smallest = values[0];
+        for (int i = 1; i < n; ++i)
+            smallest = std::min(smallest, values[i]);
+        int i = 0;
+        while (values[i] != smallest)
+            ++i;
+        return i;
     }
+
+    void Move(std::size_t i, int amount, int scale, int b, int g, int r)
+    {
+        m_blue[i] -= (amount * (m_blue[i] - b)) / scale;
+        m_green[i] -= (amount * (m_green[i] - g)) / scale;
+        m_red[i] -= (amount * (m_red[i] - r)) / scale;
+    }
+
+    void AlterSingle(int alpha, int i, int b, int g, int r) { Move(std::size_t(i), alpha, kInitAlpha, b, g, r); }
 
     void AlterNeighbours(int rad, int i, int b, int g, int r, const std::vector<int>& weights)
     {
@@ -274,18 +282,10 @@ private:
         int distance = 1;
         while (up < high || down > low) {
             const int a = weights[std::size_t(distance++)];
-            if (up < high) {
-                Neuron& p = m_network[std::size_t(up++)];
-                p[0] -= (a * (p[0] - b)) / kAlphaRadBias;
-                p[1] -= (a * (p[1] - g)) / kAlphaRadBias;
-                p[2] -= (a * (p[2] - r)) / kAlphaRadBias;
-            }
-            if (down > low) {
-                Neuron& p = m_network[std::size_t(down--)];
-                p[0] -= (a * (p[0] - b)) / kAlphaRadBias;
-                p[1] -= (a * (p[1] - g)) / kAlphaRadBias;
-                p[2] -= (a * (p[2] - r)) / kAlphaRadBias;
-            }
+            if (up < high)
+                Move(std::size_t(up++), a, kAlphaRadBias, b, g, r);
+            if (down > low)
+                Move(std::size_t(down--), a, kAlphaRadBias, b, g, r);
         }
     }
 
@@ -321,11 +321,58 @@ private:
     }
 
     int m_size;
-    std::vector<Neuron> m_network;
+    // While learning: the components in 1/16 levels, the bias and frequency of
+    // each neuron, and the distances of the current sample.
+    std::vector<int> m_blue;
+    std::vector<int> m_green;
+    std::vector<int> m_red;
     std::vector<int> m_bias;
     std::vector<int> m_frequency;
+    std::vector<int> m_distance;
+    std::vector<int> m_biasDistance;
+    // After learning: blue, green, red and the table index, sorted by green.
+    std::vector<Neuron> m_network;
     std::array<int, 256> m_index{};
     std::vector<RGBQUAD> m_table;
+};
+
+// Remembers the index found for recent colours: the pixels of a picture repeat
+// colours often, and a look-up costs less than the search. The cache grows with
+// the picture, up to 2^20 colours.
+class MapCache
+{
+public:
+    explicit MapCache(std::size_t pixels)
+        : m_bits(CacheBits(pixels)), m_keys(std::size_t(1) << m_bits, 0), m_indices(std::size_t(1) << m_bits, 0)
+    {
+    }
+
+    int Map(const NeuQuant& network, int b, int g, int r)
+    {
+        const std::uint32_t colour = std::uint32_t(b) | std::uint32_t(g) << 8 | std::uint32_t(r) << 16;
+        const std::uint32_t key = colour | kValid;
+        const std::size_t slot = (colour * 2654435761u) >> (32 - m_bits);
+        if (m_keys[slot] != key) {
+            m_keys[slot] = key;
+            m_indices[slot] = std::uint8_t(network.Map(b, g, r));
+        }
+        return m_indices[slot];
+    }
+
+private:
+    static constexpr std::uint32_t kValid = 1u << 24;
+
+    static int CacheBits(std::size_t pixels)
+    {
+        int bits = 10;
+        while (bits < 20 && (std::size_t(1) << bits) < pixels)
+            ++bits;
+        return bits;
+    }
+
+    int m_bits;
+    std::vector<std::uint32_t> m_keys;
+    std::vector<std::uint8_t> m_indices;
 };
 
 // A new t-bit block with the learned table and the pixels mapped to it.
@@ -348,12 +395,13 @@ PackedDib* Reduce(const PackedDib* old, int targetBits)
     network.Finish();
     std::copy(network.Table().begin(), network.Table().end(), DibColorTable(fresh));
 
+    MapCache cache(std::size_t(width) * std::size_t(height));
     for (int y = 0; y < height; ++y) {
         const std::uint8_t* in = DibRow(old, y);
         std::uint8_t* out = DibRow(fresh, y);
         for (int x = 0; x < width; ++x) {
             const std::uint8_t* p = in + std::size_t(x) * 3;
-            const int index = network.Map(p[0], p[1], p[2]);
+            const int index = cache.Map(network, p[0], p[1], p[2]);
             if (targetBits == 8)
                 out[x] = std::uint8_t(index);
             else if (targetBits == 4)

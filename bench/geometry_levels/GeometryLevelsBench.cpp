@@ -227,7 +227,8 @@ int main(int argc, char** argv)
     std::printf("\nvips: resize 0.5 and 2 (its default kernel), rotate 45. ImageMagick: -resize 50%% and\n"
                 "200%%, -rotate 45, +dither -colors 256. Goals: the library resize within 1.5 x vips; our\n"
                 "rotation and quantisation faster than ImageMagick. Tool figures are less their plain copy\n"
-                "(vips %s, convert %s).\n",
+                "(vips %s, convert %s), so a reduction can come out at 0. n/a: not measured, or the tool\n"
+                "failed (ImageMagick's resource policy may refuse a picture of 80 megapixels).\n",
                 qPrintable(Figure(vipsCopy).trimmed()), qPrintable(Figure(imCopy).trimmed()));
     return 0;
 }
