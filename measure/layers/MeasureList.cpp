@@ -144,6 +144,7 @@ CMeasureList::CMeasureList(QWidget* parent) : CListCtrlCy(parent), m_model(new M
     setAllColumnsShowFocus(true);
     header()->setStretchLastSection(false);
     header()->setSectionsMovable(false);
+    header()->setMinimumSectionSize(kMinColumnWidth);
     ApplyHeaderStyle();
     connect(this, &QAbstractItemView::clicked, this, [this] { OnClicked(); });
     RegisterMeasureListReceiver(this);
@@ -302,9 +303,9 @@ void CMeasureList::TrackSelectedShape()
     scrollTo(index);
 }
 
-std::vector<Shape*> CMeasureList::ShapesOfRows(const std::vector<int>& rows) const
+std::vector<::Shape*> CMeasureList::ShapesOfRows(const std::vector<int>& rows) const
 {
-    std::vector<Shape*> shapes;
+    std::vector<::Shape*> shapes;
     const std::vector<MeasureRowItem>& items = m_model->Items();
     for (int row : rows) {
         if (row < 0 || row >= int(items.size()))
@@ -331,7 +332,7 @@ void CMeasureList::OnClicked()
                         return a.row() < b.row();
                     })->row();
     ShapeGroup group;
-    if (Shape* shape = layer->GetMeasureRow(row, group)) {
+    if (::Shape* shape = layer->GetMeasureRow(row, group)) {
         ShapeSelectRequest request;
         request.shape = shape;
         request.wholeGroup = true;
@@ -341,7 +342,7 @@ void CMeasureList::OnClicked()
     if (group.members.empty())
         return;
     const auto& current = set->selection->selected;
-    const bool allSelected = std::all_of(group.members.begin(), group.members.end(), [&current](Shape* s) {
+    const bool allSelected = std::all_of(group.members.begin(), group.members.end(), [&current](::Shape* s) {
         return std::find(current.begin(), current.end(), s) != current.end();
     });
     if (!allSelected)
@@ -358,7 +359,7 @@ void CMeasureList::DeleteSelectedRows(bool shiftHeld)
         rows.push_back(index.row());
     std::sort(rows.begin(), rows.end());
     std::vector<int> positions;
-    for (Shape* shape : ShapesOfRows(rows))
+    for (::Shape* shape : ShapesOfRows(rows))
         positions.push_back(layer->IndexOfShape(shape));
     if (!positions.empty())
         layer->DeleteShapesAt(positions, shiftHeld);

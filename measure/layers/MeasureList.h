@@ -12,6 +12,7 @@
 
 class MeasureListModel;
 class QColor;
+class Shape;
 
 class CMeasureList : public CListCtrlCy, public MeasureListReceiver
 {
@@ -53,7 +54,7 @@ public:
     void ApplyHeaderStyle();
 
     // The rows' objects: an object row its object, a group row its members.
-    std::vector<Shape*> ShapesOfRows(const std::vector<int>& rows) const;
+    std::vector<::Shape*> ShapesOfRows(const std::vector<int>& rows) const;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

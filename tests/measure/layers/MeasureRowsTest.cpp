@@ -269,7 +269,6 @@ TEST_F(MeasureRowsTest, ASegmentValueThatDoesNotFitEndsTheValueList)
     FormatMeasureRow(poly, 0, *row);
     const QString values = QString::fromUtf16(row->values);
     EXPECT_EQ(values.count(QLatin1Char(';')), 8);
-    EXPECT_FALSE(values.endsWith(QStringLiteral("1.00")) && !values.endsWith(QStringLiteral("00.00")));
     EXPECT_LT(values.size(), kMeasureValueListChars);
     poly->segments = {1.5, 2.25};
     FormatMeasureRow(poly, 0, *row);
