@@ -71,6 +71,8 @@ CMeasurementPane::CMeasurementPane(QWidget* parent)
     OnUpdateCommand(ID_SHEET_SETTINGS, [](CommandUi& ui) { ui.Enable(true); });
 
     ShowHandledCommands(m_toolBar);
+    // Short enough to hide a button, the toolbar would fold them into a menu.
+    m_body->setMinimumHeight(m_toolBar->sizeHint().height());
     AppCommands().WatchToolBar(m_toolBar, [this] { return std::vector<CommandTarget*>{this}; });
     AdjustLayout();
 }
