@@ -152,6 +152,49 @@ TEST_F(MeasureRowsTest, AngleStatisticsFollowTheAngleUnit)
     }
 }
 
+// An object of two areas: the hollowness column shows its ratio only for the
+// two-circle types; any other type shows its script value or nothing.
+class TwoAreaShape : public TestShape
+{
+public:
+    explicit TwoAreaShape(int type) : TestShape(ShapeKind::Line, {0, 0, 10, 10}, type) {}
+    bool GetPartAreas(double& first, double& second) const override
+    {
+        first = 50.0;
+        second = 200.0;
+        return true;
+    }
+};
+
+TEST_F(MeasureRowsTest, HollownessShowsForTwoCircleTypesElseTheScriptValue)
+{
+    constexpr int kHollownessKind = 17;
+    std::vector<Luaobj> definitions(1);
+    definitions[0].columnKind = kHollownessKind;
+    definitions[0].objectKind = ShapeKind::Line;
+    const struct
+    {
+        int type;
+        bool scripts;
+        QString text;
+    } cases[] = {
+        {21, false, QStringLiteral("25.00")},
+        {22, true, QStringLiteral("25.00")},
+        {6, false, QString()},
+        {6, true, QStringLiteral("script")},
+    };
+    for (const auto& c : cases) {
+        m_layer->Clear();
+        auto* shape = new TwoAreaShape(c.type);
+        shape->finished = true;
+        shape->resultCache[kHollownessKind] = {QStringLiteral("script"), 7.0};
+        m_layer->AddShape(shape);
+        LuaObjectList = c.scripts ? &definitions : nullptr;
+        EXPECT_EQ(Cell(0, kHollownessKind), c.text) << c.type << c.scripts;
+    }
+    LuaObjectList = nullptr;
+}
+
 TEST_F(MeasureRowsTest, TextsScaleBarsAndArrowsHaveNoRowsAndNoStatisticRows)
 {
     AllStatistics(true);

@@ -221,6 +221,15 @@ TEST_F(MeasurementPaneTest, AGroupRowSelectsExactlyItsMembers)
     m_pane->OnShowSubobj();
     EXPECT_EQ(List().CellText(1, 1), QStringLiteral("Gap1"));
     EXPECT_EQ(AppUserStore().Value(MeasureSettingsKey(), QStringLiteral("ShowSubobj"))->dword, 0u);
+    // A member's change redraws its group's row and the statistic rows.
+    QSignalSpy redrawn(List().model(), &QAbstractItemModel::dataChanged);
+    const int member = 1;
+    const MeasureChangeInfo info{0, 1, 0, &member};
+    NotifyMeasurementChange(&m_set, MC_RESULTS, &info);
+    std::vector<int> rows;
+    for (const QList<QVariant>& signal : redrawn)
+        rows.push_back(signal.at(0).value<QModelIndex>().row());
+    EXPECT_EQ(rows, (std::vector<int>{1, 2}));
     m_pane->OnShowSubobj();
     EXPECT_EQ(List().RowCount(), 4 + kStatisticRowCount);
     EXPECT_EQ(AppUserStore().Value(MeasureSettingsKey(), QStringLiteral("ShowSubobj"))->dword, 1u);
