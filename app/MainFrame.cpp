@@ -225,6 +225,8 @@ void CMainFrame::RegisterUnitCommands()
 
 CMainFrame::~CMainFrame()
 {
+    if (m_measureColorsListener >= 0)
+        RemoveStyleChangeListener(m_measureColorsListener);
     ViewServicesTable().showZoomInToolbar = nullptr;
     if (DbFrameHostTable().owner == this) {
         DbFrameHostTable().owner = nullptr;
@@ -419,6 +421,13 @@ CDockablePaneEx* CMainFrame::AddPane(UINT paneId, const QString& captionKey, int
     return pane;
 }
 
+// The measurement panes in the theme's colours; their grid lines black in the dark
+// style, their own elsewhere.
+void CMainFrame::ApplyMeasurementPaneColors()
+{
+    SetMeasurementPaneColors(GetThemeTextColor(), GetThemeBackColor(), IsDarkStyleActive() ? 0 : COLORREF(-1));
+}
+
 void CMainFrame::CreatePanes()
 {
     setDockOptions(QMainWindow::AnimatedDocks | QMainWindow::AllowNestedDocks | QMainWindow::AllowTabbedDocks);
@@ -434,6 +443,8 @@ void CMainFrame::CreatePanes()
                             {m_wndFoldersPane, m_wndCameraPane});
     if (!g_bAstronomy) {
         m_wndMeasurementPane = CreateMeasurementPanes(this, m_wndUndoPane, width, firstRun);
+        ApplyMeasurementPaneColors();
+        m_measureColorsListener = AddStyleChangeListener([] { ApplyMeasurementPaneColors(); });
         m_wndCountPane = AddPane(kCountPaneId, QStringLiteral("ids_objcount"), width, Qt::BottomDockWidgetArea);
     }
     m_wndHistogramPane = AddPane(kHistogramPaneId, QStringLiteral("ids_histogram"), width, Qt::BottomDockWidgetArea);

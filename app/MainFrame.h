@@ -248,6 +248,7 @@ private:
     bool CreateToolBar(UINT resourceId);
     void TakePauseImages(UINT resourceId);
     void CreatePanes();
+    static void ApplyMeasurementPaneColors();
     // Puts the camera pane into its docking pane and makes its groups.
     void CreateCameraPane();
     void InitCaptureLibrary();
@@ -310,6 +311,7 @@ private:
     int m_atomCaptureHotKey;
     int m_atomActivateHotKey;
     bool m_created = false;
+    int m_measureColorsListener = -1;
     std::unique_ptr<TimerHost> m_deviceTimerHost;
     std::unique_ptr<DeviceChangeTimers> m_deviceChanges;
     DeviceWatcher* m_deviceWatcher = nullptr;

@@ -51,6 +51,7 @@
 #include "libs/tessaro/Tessaro.h"
 #include "libs/velcor/velcor.h"
 #include "measure/layers/MeasurementHooks.h"
+#include "measure/layers/MeasurementPane.h"
 #include "measure/settings/MeasurementModule.h"
 #include "measure/tools/DrawingTools.h"
 #include "measure/settings/ReportTemplates.h"
@@ -191,6 +192,9 @@ CScopeApp::CScopeApp(int& argc, char** argv)
         // and the two panes of its status layout.
         if (CurrentDbFrame && CurrentDbFrame->IsActiveFrame())
             chain.insert(chain.begin(), CurrentDbFrame);
+        // The measurement sheet's toolbar commands.
+        if (CMeasurementPane* sheet = CMeasurementPane::Instance())
+            chain.push_back(sheet);
         chain.push_back(this);
         return chain;
     });
