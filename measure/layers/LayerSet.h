@@ -116,6 +116,15 @@ void LayerSetSelect(LayerSet* set, Shape* shape, bool add, bool wholeGroup);
 void LayerSetSelectAll(LayerSet* set);
 void LayerSetClearSelection(LayerSet* set);
 void LayerSetShowSelection(LayerSet* set);
+// The object the drawing-order commands work on: the one selected object; of
+// several the first, when it belongs to no group or every selected object is a
+// member of its group. Null without a current layer or a selection.
+Shape* LayerSetGetSelectedObject(const LayerSet* set);
+// Combine: two or more objects selected, none of them in a group of the current
+// layer. Uncombine: two or more selected that are exactly the members of the
+// Combine group (no definition) holding the first one.
+bool LayerSetCanCombine(const LayerSet* set);
+bool LayerSetCanUncombine(const LayerSet* set);
 // The topmost object of the current layer under an image point.
 Shape* LayerSetHitTest(const LayerSet* set, const QPoint& imagePoint);
 // The topmost object whose shown label holds a window point (visible current
