@@ -265,6 +265,39 @@ void CScopeView::RegisterMeasurementCommands()
             ui.Enable(HasActiveLayer() && layers.hasOneSelectedObject && layers.hasOneSelectedObject(&m_layerSet));
         });
     }
+
+    // Combine and Uncombine work on the view's own set, which lies below the view.
+    const std::pair<UINT, bool> grouping[] = {{ID_LAYER_COMBINE, true}, {ID_LAYER_UNCOMBINE, false}};
+    for (const auto& [id, combine] : grouping) {
+        OnCommand(id, [this, combine = combine] {
+            if (!g_bAstronomy && m_layerSet.currentLayer && m_layerSet.selection
+                && m_layerSet.selection->selected.size() > 1)
+                m_layerSet.currentLayer->GroupSelection(combine);
+            viewport()->update();
+        });
+        OnUpdateCommand(id, [this, combine = combine](CommandUi& ui) {
+            ui.Enable(!g_bAstronomy
+                      && (combine ? LayerSetCanCombine(&m_layerSet) : LayerSetCanUncombine(&m_layerSet)));
+        });
+    }
+
+    // The layer dialogs; all but New need a layer, Rename a current one too.
+    for (UINT id : {UINT(ID_LAYER_NEW), UINT(ID_LAYER_RENAME), UINT(ID_LAYER_REMOVE), UINT(ID_LAYER_SHOW_HIDE),
+                    UINT(ID_LAYER_CURRENT)}) {
+        OnCommand(id, [this, id] {
+            if (!g_bAstronomy && LayerTools().layerMenuCommand)
+                LayerTools().layerMenuCommand(&m_layerSet, window(), id);
+        });
+        OnUpdateCommand(id, [this, id](CommandUi& ui) {
+            const bool hasLayer = !m_layerSet.layers.empty();
+            if (id == ID_LAYER_NEW)
+                ui.Enable(true);
+            else if (id == ID_LAYER_RENAME)
+                ui.Enable(hasLayer && m_layerSet.currentIndex >= 0);
+            else
+                ui.Enable(hasLayer);
+        });
+    }
 }
 
 // --- Measurement kinds ---------------------------------------------------------

@@ -78,6 +78,19 @@ void InstallMeasurementTools()
     };
     hooks.flushRedraw = FlushLayerRedraw;
     hooks.isDrawingObject = [] { return DrawingWindow != nullptr; };
+    hooks.hasOneSelectedObject = [](const LayerSet* set) { return LayerSetGetSelectedObject(set) != nullptr; };
+    hooks.zOrder = [](LayerSet* set, int step) {
+        CLayer* layer = set ? set->currentLayer : nullptr;
+        if (!layer)
+            return;
+        switch (step) {
+        case ZOrderTop: layer->BringToTop(); break;
+        case ZOrderBottom: layer->SendToBottom(); break;
+        case ZOrderUp: layer->MoveUp(); break;
+        case ZOrderDown: layer->MoveDown(); break;
+        default: break;
+        }
+    };
     hooks.resetToolState = [](bool) { PolyTool().lastClick = QPoint(-1, -1); };
 
     SetViewOverlay(ViewOverlaySlot::Layers, {LayersShown, PaintLayers});
