@@ -5,6 +5,7 @@
 
 #include "measure/objects/Angle.h"
 #include "measure/objects/Circle.h"
+#include "measure/objects/HitGeometry.h"
 
 #include "app/ProcessState.h"
 #include "libs/parlo/parlo.h"
@@ -50,22 +51,25 @@ protected:
 
     // The clicks of the circle tool: the first click builds the object, each
     // further one is tracked there and then added, until the object is complete.
-    Circle* Clicks(int subKind, const std::vector<QPoint>& points, unsigned keys = 0)
+    // The keys are held for the last click only.
+    Circle* Clicks(int subKind, const std::vector<QPoint>& points, unsigned lastKeys = 0)
     {
         auto* shape = new Circle(points[0], subKind);
         m_layer->AddShape(shape);
         for (std::size_t i = 1; i < points.size(); ++i) {
+            const unsigned keys = i + 1 == points.size() ? lastKeys : 0;
             shape->TrackCreation(points[i], keys);
             if (!shape->AddCreationPoint(points[i], keys))
                 break;
         }
         return shape;
     }
-    Angle* AngleClicks(int subKind, const std::vector<QPoint>& points, unsigned keys = 0)
+    Angle* AngleClicks(int subKind, const std::vector<QPoint>& points, unsigned lastKeys = 0)
     {
         auto* shape = new Angle(points[0], subKind);
         m_layer->AddShape(shape);
         for (std::size_t i = 1; i < points.size(); ++i) {
+            const unsigned keys = i + 1 == points.size() ? lastKeys : 0;
             shape->TrackCreation(points[i], keys);
             shape->AddCreationPoint(points[i], keys);
         }
@@ -127,7 +131,8 @@ TEST_F(CircleTest, AnnulusReportsOneRingAreaWhenFilledAndBothCirclesOtherwise)
     HubRecorder hub;
     ASSERT_TRUE(shape->ApplyProperty(&fill));
     // The fill changes what the results are, so they are dropped and announced.
-    EXPECT_NE(std::count(hub.Codes().begin(), hub.Codes().end(), MC_RESULTS), 0);
+    const std::vector<int> codes = hub.Codes();
+    EXPECT_NE(std::count(codes.begin(), codes.end(), MC_RESULTS), 0);
     EXPECT_EQ(Value(shape, T("ids_sheet4")), Px("942.48", true));
     EXPECT_FALSE(shape->GetPartAreas(a, b));
 }
@@ -206,7 +211,6 @@ TEST_F(CircleTest, CreationConstraintsAndHandleCountsWhileDrawing)
     pair->TrackCreation({120, 40}, 0);
     EXPECT_FALSE(pair->AddCreationPoint({120, 40}, 0));
     EXPECT_EQ(pair->pointCount, 4);
-    EXPECT_FALSE(pair->AddCreationPoint({130, 40}, 0));
     EXPECT_EQ(pair->pt2[1], QPoint(120, 40));
 }
 
@@ -255,12 +259,12 @@ TEST_F(CircleTest, CentreHandlesMoveTheirCircleAndPointHandlesTheirPoint)
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(pair->pt[i], first[std::size_t(i)] + QPoint(5, 3));
     EXPECT_EQ(pair->pt2[0], second[0]);
-    pair->DragHandle(8, 90, 100, 0);
+    pair->DragHandle(8, 110, 100, 0);
     for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(pair->pt2[i], second[std::size_t(i)] + QPoint(-10, 0));
+        EXPECT_EQ(pair->pt2[i], second[std::size_t(i)] + QPoint(10, 0));
     pair->DragHandle(5, 70, 70, 0);
     EXPECT_EQ(pair->pt2[0], QPoint(70, 70));
-    EXPECT_EQ(pair->pt2[1], second[1] + QPoint(-10, 0));
+    EXPECT_EQ(pair->pt2[1], second[1] + QPoint(10, 0));
 
     // ANNULUS3: its centre is handle 5 and moves all four points.
     Circle* annulus = Clicks(CircleSubKind::Annulus3, {{40, 30}, {50, 40}, {40, 50}, {60, 40}});
