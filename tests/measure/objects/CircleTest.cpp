@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <QPainter>
 #include <QWidget>
 
 #include <numbers>
@@ -396,6 +398,110 @@ TEST_F(CircleTest, EditingAnAnglePointAnnouncesTheNewValue)
     EXPECT_EQ(hub.Codes(), std::vector<int>{MC_RESULTS});
     EXPECT_EQ(Value(shape, T("ids_angle")), Deg("90.00"));
     EXPECT_FALSE(shape->SetPoint(2, &item, 0));
+}
+
+} // namespace
+
+namespace {
+
+class CircleDrawTest : public CircleTest
+{
+protected:
+    // The object drawn alone on white at the zoom, without its label.
+    QImage Render(Shape* shape, int zoom = 1)
+    {
+        m_set.selection->zoomNum = zoom;
+        m_set.selection->zoomDen = 1;
+        shape->labelMix = 0;
+        QImage image(200 * zoom, 150 * zoom, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        shape->DrawGdi(&painter, true);
+        return image;
+    }
+    static bool Inked(const QImage& image, int x, int y) { return QColor(image.pixel(x, y)) != QColor(Qt::white); }
+    static int InkedCount(const QImage& image, const std::vector<QPoint>& points)
+    {
+        int n = 0;
+        for (const QPoint& p : points)
+            n += Inked(image, p.x(), p.y()) ? 1 : 0;
+        return n;
+    }
+};
+
+TEST_F(CircleDrawTest, TheCentreCrossKeepsItsScreenSizeAtEveryZoom)
+{
+    Circle* shape = Clicks(CircleSubKind::CenterRadius, {{40, 30}, {46, 38}});
+    shape->circleFlags = kCircleDiameterLine | kCircleCenterCross;
+    for (const int zoom : {1, 4}) {
+        const QImage image = Render(shape, zoom);
+        const int cx = 40 * zoom, cy = 30 * zoom;
+        for (int d = -3; d <= 3; ++d) {
+            EXPECT_TRUE(Inked(image, cx + d, cy)) << zoom << " " << d;
+            EXPECT_TRUE(Inked(image, cx, cy + d)) << zoom << " " << d;
+        }
+        for (const int d : {-4, 4}) {
+            EXPECT_FALSE(Inked(image, cx + d, cy)) << zoom << " " << d;
+            EXPECT_FALSE(Inked(image, cx, cy + d)) << zoom << " " << d;
+        }
+        // The diameter line runs through P1 and its mirror image.
+        EXPECT_TRUE(Inked(image, 46 * zoom, 38 * zoom)) << zoom;
+        EXPECT_TRUE(Inked(image, 34 * zoom, 22 * zoom)) << zoom;
+        // The outline crosses the horizontal through the centre one radius away.
+        EXPECT_GT(InkedCount(image, {{cx + 10 * zoom - 1, cy}, {cx + 10 * zoom, cy}}), 0) << zoom;
+    }
+}
+
+TEST_F(CircleDrawTest, RingsArcsAndUndefinedCircles)
+{
+    Circle* annulus = Clicks(CircleSubKind::Annulus, {{100, 75}, {110, 75}, {120, 75}});
+    annulus->bBrush = 1;
+    annulus->logbrush.color = 0x0000FF;
+    QImage image = Render(annulus);
+    EXPECT_EQ(QColor(image.pixel(100, 60)), QColor(Qt::red)); // in the ring
+    EXPECT_EQ(QColor(image.pixel(100, 75)), QColor(Qt::white)); // the hole
+    EXPECT_EQ(QColor(image.pixel(100, 50)), QColor(Qt::white)); // outside
+
+    // Clockwise on the screen from the start through the middle point.
+    Circle* arc = Clicks(CircleSubKind::Arc, {{50, 60}, {60, 50}, {50, 40}});
+    image = Render(arc);
+    EXPECT_GT(InkedCount(image, {{59, 50}, {60, 50}, {61, 50}}), 0);
+    EXPECT_EQ(InkedCount(image, {{39, 50}, {40, 50}, {41, 50}}), 0);
+
+    Circle* collinear = Clicks(CircleSubKind::ThreePoint, {{20, 100}, {60, 100}, {100, 100}});
+    image = Render(collinear);
+    EXPECT_TRUE(Inked(image, 80, 100));
+    EXPECT_FALSE(Inked(image, 110, 100));
+}
+
+TEST_F(CircleDrawTest, AngleMarkersAndExtensionLines)
+{
+    Angle* acute = AngleClicks(AngleSubKind::ThreePoint, {{100, 50}, {50, 50}, {100, 0}});
+    acute->flags = kAngleMarker;
+    QImage image = Render(acute);
+    // An arc of radius 13 around the vertex, half way between the arms.
+    EXPECT_GT(InkedCount(image, {{61, 45}, {62, 45}, {62, 46}, {61, 44}}), 0);
+    Angle* right = AngleClicks(AngleSubKind::ThreePoint, {{100, 50}, {50, 50}, {50, 0}});
+    right->flags = kAngleMarker;
+    image = Render(right);
+    EXPECT_TRUE(Inked(image, 63, 44)); // the square's side
+    EXPECT_FALSE(Inked(image, 62, 45)); // no arc
+
+    // The second line stops short of the meeting point: a dotted extension
+    // reaches it from (30, 20).
+    Angle* lines = AngleClicks(AngleSubKind::FourPoint, {{10, 10}, {110, 10}, {30, 20}, {130, 120}});
+    image = Render(lines);
+    std::vector<QPoint> extension;
+    for (int i = 1; i < 10; ++i)
+        extension.emplace_back(20 + i, 10 + i);
+    const int inked = InkedCount(image, extension);
+    EXPECT_GT(inked, 2);
+    EXPECT_LT(inked, 9); // dotted
+    EXPECT_FALSE(Inked(image, 15, 5));
+    Angle* parallel = AngleClicks(AngleSubKind::FourPoint, {{10, 10}, {110, 10}, {30, 20}, {130, 20}});
+    parallel->flags = kAngleMarker;
+    image = Render(parallel);
+    EXPECT_EQ(InkedCount(image, {{20, 15}, {25, 20}, {5, 10}, {20, 20}}), 0);
 }
 
 } // namespace
