@@ -8,6 +8,7 @@
 #include "database/DbFrame.h"
 #include "database/DbSearch.h"
 #include "database/DbSettings.h"
+#include "database/DbSheet.h"
 #include "database/DbShowDlg.h"
 #include "database/odbc/OdbcRecordset.h"
 #include "libs/parlo/parlo.h"
@@ -537,6 +538,107 @@ TEST_P(DbColumnsTest, CellsEditedInPlace)
     EXPECT_EQ(boxes.Texts().size(), 1);
     EXPECT_EQ(Cell(2, "Note"), "n3");
 }
+
+// A new user's road: View > Database > Setup > New..., the wizard with one
+// column, Finish; the database exists, its window shows the column, and the next
+// start connects to it. New again (after Drop) finds the database there.
+class DbNewTest : public testing::TestWithParam<Kind>
+{
+protected:
+    void SetUp() override
+    {
+        static OdbcTestSetup setup;
+        parlo_init(SourceDir() + QStringLiteral("/res/parlo"), QStringLiteral("en"));
+        AppProfile().DeleteSection(QStringLiteral("Db"));
+        const QString driver = GetParam() == Kind::Embedded ? OdbcTestSetup::kSqlite : OdbcTestSetup::kPostgres;
+        if (!setup.HasDriver(driver))
+            GTEST_SKIP() << "the ODBC driver " << driver.toStdString() << " is not installed";
+        if (GetParam() == Kind::Postgres) {
+            PostgresServer& server = PostgresServer::Shared();
+            if (!server.SkipReason().isEmpty())
+                GTEST_SKIP() << server.SkipReason().toStdString();
+            ASSERT_TRUE(server.IsRunning()) << server.Error().toStdString();
+        }
+    }
+
+    void TearDown() override
+    {
+        OnDbDisconnect();
+        Settle();
+    }
+
+    // Runs New through its menu command, filling the wizard.
+    void RunNew()
+    {
+        const bool postgres = GetParam() == Kind::Postgres;
+        AnswerDialog<CDbSheet>([postgres](CDbSheet& sheet) {
+            CDbStep1Page* step1 = sheet.Step1();
+            auto field = [step1](int id) { return step1->findChild<QLineEdit*>(QString::number(id)); };
+            auto* drivers = step1->findChild<QComboBox*>(QString::number(COdbcSourceImpl::kDriverId));
+            if (postgres) {
+                PostgresServer& server = PostgresServer::Shared();
+                drivers->setCurrentIndex(drivers->findText(OdbcTestSetup::kPostgres));
+                field(COdbcSourceImpl::kHostId)->setText(server.Host());
+                field(COdbcSourceImpl::kUserId)->setText(server.User());
+                field(COdbcSourceImpl::kPasswordId)->setText(server.Password());
+            } else {
+                EXPECT_EQ(drivers->currentText(), OdbcTestSetup::kSqlite);
+            }
+            EXPECT_EQ(field(COdbcSourceImpl::kDatabaseId)->text(), "DIMAGE");
+            step1->findChild<QCheckBox*>(QString::number(COdbcSourceImpl::kAutoConnectId))->setChecked(true);
+            sheet.next();
+            AnswerDialog<CDbColumnDlg>([](CDbColumnDlg& dialog) {
+                dialog.IdentifierEdit()->setText("Weight");
+                dialog.SelectType(DbTypeDouble);
+                dialog.accept();
+            });
+            sheet.Step2()->OnAdd();
+            EXPECT_EQ(sheet.Step2()->columns.size(), 4u);
+            sheet.accept();
+        });
+        EXPECT_TRUE(AppCommands().Execute(ID_DATABASE_NEW));
+        Settle();
+    }
+
+    FreshDataFolder m_data;
+    TestMainFrame m_main;
+};
+
+TEST_P(DbNewTest, ANewDatabaseFromTheWizard)
+{
+    MessageBoxRecorder boxes(IDYES);
+    RunNew();
+    EXPECT_TRUE(boxes.Texts().isEmpty()) << boxes.Texts().join("|").toStdString();
+    ASSERT_TRUE(CurrentDb && CurrentDb->IsOpen());
+    ASSERT_TRUE(CurrentDbFrame);
+    ASSERT_EQ(CurrentDb->columns.size(), 4u);
+    EXPECT_EQ(CurrentDb->columns[3].name, "Weight");
+    EXPECT_EQ(CurrentDbFrame->List()->columnCount(), 4);
+    if (GetParam() == Kind::Embedded)
+        EXPECT_TRUE(QFile::exists(EmbeddedDatabasePath(m_data.Path() + "/Drovetta/Norvane", "DIMAGE")));
+
+    // The next start connects by itself.
+    OnDbDisconnect();
+    Settle();
+    ASSERT_EQ(AppProfile().GetInt("Db", "AutoConnect", 0), 1);
+    OnDbAutoConnect();
+    ASSERT_TRUE(CurrentDb && CurrentDb->IsOpen());
+    EXPECT_EQ(CurrentDb->columns.size(), 4u);
+
+    // New again on the same database: the existing database is no failure.
+    AppCommands().Execute(ID_DATABASE_DROP);
+    Settle();
+    boxes.Clear();
+    RunNew();
+    EXPECT_TRUE(boxes.Texts().isEmpty()) << boxes.Texts().join("|").toStdString();
+    ASSERT_TRUE(CurrentDb && CurrentDb->IsOpen());
+    EXPECT_EQ(CurrentDb->columns.size(), 4u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, DbNewTest, testing::Values(Kind::Embedded, Kind::Postgres),
+                         [](const testing::TestParamInfo<Kind>& info) {
+                             return info.param == Kind::Embedded ? "Embedded" : "Postgres";
+                         });
 
 INSTANTIATE_TEST_SUITE_P(Kinds, DbColumnsTest, testing::Values(Kind::Embedded, Kind::Postgres),
                          [](const testing::TestParamInfo<Kind>& info) {
