@@ -30,6 +30,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMainWindow>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPushButton>
@@ -490,11 +491,33 @@ TEST_P(DbColumnsTest, CellsEditedInPlace)
         EXPECT_EQ(Cell(1, "Note"), "n2");
         EXPECT_EQ(Stored(2, "Note"), "n2");
     }
-    // A divider drag stores the edit first.
+    // A divider dragged with the mouse stores the edit first, then the width.
     ClickCell(1, "Note");
     List()->TextEditor()->setText("dragged");
-    List()->OnHeaderBeginTrack();
+    QHeaderView* header = List()->horizontalHeader();
+    const int note = Position("Note");
+    const int divider = header->sectionViewportPosition(note) + header->sectionSize(note) - 1;
+    const int y = header->height() / 2;
+    QTest::mousePress(header->viewport(), Qt::LeftButton, {}, QPoint(divider, y));
+    QTest::mouseMove(header->viewport(), QPoint(divider + 40, y));
+    QTest::mouseRelease(header->viewport(), Qt::LeftButton, {}, QPoint(divider + 40, y));
+    Settle();
     EXPECT_EQ(Stored(2, "Note"), "dragged");
+    EXPECT_EQ(Config("CWIDTH", "Note"), DbWidthPerMillion(header->sectionSize(note), List()->UsableWidth()));
+    EXPECT_NE(Config("CWIDTH", "Note"), 0);
+
+    // Focus leaving the list stores the edit.
+    m_main.Window()->show();
+    m_main.Window()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_main.Window()));
+    ClickCell(1, "Note");
+    ASSERT_TRUE(List()->TextEditor());
+    List()->TextEditor()->setFocus();
+    List()->TextEditor()->setText("left");
+    Frame()->PageEdit()->setFocus();
+    Settle();
+    EXPECT_EQ(Stored(2, "Note"), "left");
+    EXPECT_EQ(Cell(1, "Note"), "left");
 
     // A bit cell: the second item stores 0.
     ClickCell(1, "Ok");
