@@ -351,7 +351,8 @@ void CDbColumnDlg::OnOK()
     // Nothing is stored in the record until every check has passed.
     const int type = IsFixedColumn() ? m_column.type : SelectedType();
     int scale = m_column.scale;
-    if (!IsFixedColumn() && type == DbTypeDecimal) {
+    const bool scaleLocked = m_scaleLocked && m_indexInTable >= 0 && m_column.type == DbTypeDecimal;
+    if (!IsFixedColumn() && type == DbTypeDecimal && !scaleLocked) {
         const std::optional<std::int64_t> digits = ReadDbIntegerText(m_scale->text().trimmed());
         if (!digits) {
             Refuse(m_scale, Text("ids_integerinvalid"));

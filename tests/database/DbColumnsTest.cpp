@@ -381,6 +381,38 @@ TEST_P(DbColumnsTest, ModifyAddAndDeleteColumns)
     CurrentDb->LoadColumns();
     EXPECT_FALSE(CurrentDb->columns[std::size_t(IndexOf("Weight"))].indexed);
 
+    // The digits of a decimal column change where the server can change its type.
+    const bool embedded = GetParam() == Kind::Embedded;
+    Frame()->menuColumn = Position("Price");
+    AnswerDialog<CDbColumnDlg>([embedded](CDbColumnDlg& dialog) {
+        EXPECT_EQ(dialog.ScaleEdit()->isEnabled(), !embedded);
+        dialog.ScaleEdit()->setText("3");
+        dialog.accept();
+    });
+    Frame()->OnModifyColumn();
+    Settle();
+    ASSERT_TRUE(CurrentDbFrame);
+    EXPECT_EQ(CurrentDb->columns[std::size_t(IndexOf("Price"))].scale, embedded ? 2 : 3);
+    EXPECT_TRUE(boxes.Texts().isEmpty()) << boxes.Texts().join("|").toStdString();
+
+    // A failed Add leaves no configuration row behind.
+    ASSERT_FALSE(CurrentDb->ExecuteSQL(DbStatement(QStringLiteral("ALTER TABLE TBMAINZY ADD %1 %2")
+                                                       .arg(QuoteIdentifier("Extra", CurrentDb->kind),
+                                                            SqlTypeName(CurrentDb->kind, DbTypeText))))
+                     .Failed());
+    AnswerDialog<CDbColumnDlg>([](CDbColumnDlg& dialog) {
+        dialog.IdentifierEdit()->setText("Extra");
+        dialog.accept();
+    });
+    frame = Frame();
+    Frame()->OnAddColumn();
+    Settle();
+    EXPECT_EQ(boxes.Texts().size(), 1);
+    EXPECT_EQ(CurrentDbFrame, frame);
+    EXPECT_EQ(Config("COUNT(*)", "Extra"), 0);
+    EXPECT_EQ(IndexOf("Extra"), -1);
+    boxes.Clear();
+
     // A decimal column with 2 places: the table changes and the window comes again.
     AnswerDialog<CDbColumnDlg>([](CDbColumnDlg& dialog) {
         dialog.IdentifierEdit()->setText("Mass");
@@ -477,6 +509,15 @@ TEST_P(DbColumnsTest, CellsEditedInPlace)
             EXPECT_EQ(stored, QString::fromUtf8(r.stored));
         }
     }
+
+    // A number with the user's decimal separator.
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    ClickCell(0, "Weight");
+    List()->TextEditor()->setText("2,5");
+    QTest::keyClick(List()->TextEditor(), Qt::Key_Return);
+    QLocale::setDefault(QLocale::c());
+    EXPECT_EQ(Stored(1, "Weight"), "2.5");
+    EXPECT_TRUE(boxes.Texts().isEmpty()) << boxes.Texts().join("|").toStdString();
 
     // Esc leaves the cell; a refill ends an edit without storing it.
     for (const bool refill : {false, true}) {
