@@ -23,27 +23,6 @@ namespace {
 
 constexpr UINT kColumnMenu = 1705;
 
-// The wait cursor while statements run (only where there is a screen).
-class StatementCursor
-{
-public:
-    StatementCursor() : m_shown(qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr)
-    {
-        if (m_shown)
-            QApplication::setOverrideCursor(Qt::WaitCursor);
-    }
-    ~StatementCursor()
-    {
-        if (m_shown)
-            QApplication::restoreOverrideCursor();
-    }
-    StatementCursor(const StatementCursor&) = delete;
-    StatementCursor& operator=(const StatementCursor&) = delete;
-
-private:
-    bool m_shown;
-};
-
 bool Connected()
 {
     return CurrentDb && CurrentDb->IsOpen();
@@ -64,7 +43,7 @@ bool Run(const DbStatement& statement)
 // everything back. True when all ran and were committed.
 bool RunAll(const std::vector<DbStatement>& statements)
 {
-    StatementCursor cursor;
+    DbWaitCursor cursor;
     DbTransaction transaction(&CurrentDb->Connection());
     for (const DbStatement& statement : statements)
         if (!Run(statement))
@@ -82,7 +61,7 @@ void SaveColumnVisibility(int index)
 {
     if (!CurrentDb || index < 0 || std::size_t(index) >= CurrentDb->columns.size())
         return;
-    StatementCursor cursor;
+    DbWaitCursor cursor;
     Run(BuildVisibilityUpdate(CurrentDb->columns[std::size_t(index)], CurrentDb->kind));
 }
 
@@ -249,7 +228,7 @@ void CDbFrame::OnModifyColumn()
         column.title = copy.title;
     }
     if (appearance) {
-        StatementCursor cursor;
+        DbWaitCursor cursor;
         if (Run(user ? BuildAppearanceUpdate(column, kind) : BuildTitleUpdate(column, kind))) {
             if (QTableWidgetItem* headerItem = m_list->horizontalHeaderItem(menuColumn))
                 headerItem->setText(column.title);
@@ -260,7 +239,7 @@ void CDbFrame::OnModifyColumn()
     if (!user)
         return;
     bool reconnect = false;
-    StatementCursor cursor;
+    DbWaitCursor cursor;
     if (column.type == DbTypeDecimal && copy.scale != column.scale &&
         Run(BuildAlterScaleStatement(column, copy.scale, kind))) {
         column.scale = copy.scale;

@@ -35,27 +35,6 @@ QString Text(const char* key)
     return parlo_string(QString::fromLatin1(key));
 }
 
-// The wait cursor while a statement runs (only where there is a screen).
-class StatementCursor
-{
-public:
-    StatementCursor() : m_shown(qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr)
-    {
-        if (m_shown)
-            QApplication::setOverrideCursor(Qt::WaitCursor);
-    }
-    ~StatementCursor()
-    {
-        if (m_shown)
-            QApplication::restoreOverrideCursor();
-    }
-    StatementCursor(const StatementCursor&) = delete;
-    StatementCursor& operator=(const StatementCursor&) = delete;
-
-private:
-    bool m_shown;
-};
-
 // A cell text as a date: the formats the list writes, then the user's locale.
 QDateTime ReadCellDate(const QString& text)
 {
@@ -177,7 +156,7 @@ void CDbListCtrl::OnHeaderEndTrack(int position, int width)
     if (!column.visible)
         return;
     column.width = DbWidthPerMillion(width, UsableWidth());
-    StatementCursor cursor;
+    DbWaitCursor cursor;
     const DbError error = CurrentDb->ExecuteSQL(BuildWidthUpdate(column, CurrentDb->kind));
     if (error.Failed())
         ReportDbException(error);
@@ -527,7 +506,7 @@ bool CDbListCtrl::UpdateCell(int row, int position, const QVariant& value, QStri
     }
     statement.text += QStringLiteral(" WHERE CID = %1").arg(id);
     {
-        StatementCursor cursor;
+        DbWaitCursor cursor;
         if (const DbError error = CurrentDb->ExecuteSQL(statement); error.Failed()) {
             ReportDbException(error);
             return false;
