@@ -42,6 +42,7 @@
 #include "database/DbFrame.h"
 #include "database/DbOptionDlg.h"
 #include "database/DbSettings.h"
+#include "database/DbSheet.h"
 #include "imaging/DibGeometry.h"
 #include "imaging/PackedDib.h"
 #include "imaging/commands/ImageCommands.h"
@@ -205,6 +206,7 @@ void CScopeApp::RegisterDatabaseCommands()
     OnCommand(ID_DATABASE_CONNECT, [] { OnDbConnect(); });
     OnCommand(ID_DATABASE_DISCONNECT, [] { OnDbDisconnect(); });
     OnUpdateCommand(ID_DATABASE_DISCONNECT, [](CommandUi& ui) { ui.Enable(CurrentDb != nullptr); });
+    OnCommand(ID_DATABASE_NEW, [] { OnDbNew(); });
     OnCommand(ID_DATABASE_DROP, [] { OnDbDrop(); });
     OnUpdateCommand(ID_DATABASE_DROP, [](CommandUi& ui) { OnUpdateDbDrop(ui); });
     DbFrameHostTable().runOptionsDialog = [] {
