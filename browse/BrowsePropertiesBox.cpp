@@ -3,11 +3,14 @@
 #include "browse/BrowseItem.h"
 #include "libs/parlo/parlo.h"
 
+#include <QDBusConnection>
+#include <QDBusMessage>
 #include <QDialogButtonBox>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QLabel>
 #include <QLocale>
+#include <QUrl>
 #include <QVBoxLayout>
 
 namespace {
@@ -26,6 +29,16 @@ QString Permissions(const QFileInfo& info)
 }
 
 } // namespace
+
+bool ShowFileManagerProperties(const QString& path)
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
+        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItemProperties"));
+    call << QStringList{QUrl::fromLocalFile(path).toString()} << QString();
+    const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, 3000);
+    return reply.type() == QDBusMessage::ReplyMessage;
+}
 
 CBrowsePropertiesBox::CBrowsePropertiesBox(const QString& path, const BrowseItem* item, QWidget* parent)
     : QDialog(parent)

@@ -14,3 +14,7 @@ public:
     // `item` may be null; it is read only here.
     CBrowsePropertiesBox(const QString& path, const BrowseItem* item, QWidget* parent = nullptr);
 };
+
+// The file manager's own properties window for the file, through the desktop's
+// FileManager1 interface on the session bus; false when no file manager answers.
+bool ShowFileManagerProperties(const QString& path);

@@ -21,8 +21,6 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QDBusConnection>
-#include <QDBusMessage>
 #include <QDir>
 #include <QDrag>
 #include <QFileInfo>
@@ -93,17 +91,6 @@ bool PathStillThere(const QString& path)
 {
     const QFileInfo info(path);
     return info.exists() || info.isSymLink();
-}
-
-// The file manager's properties window over D-Bus; false when none answers.
-bool FileManagerProperties(const QString& path)
-{
-    QDBusMessage call = QDBusMessage::createMethodCall(
-        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
-        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItemProperties"));
-    call << QStringList{QUrl::fromLocalFile(path).toString()} << QString();
-    const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, 3000);
-    return reply.type() == QDBusMessage::ReplyMessage;
 }
 
 } // namespace
@@ -386,8 +373,8 @@ void CBrowseView::LayoutItems()
     const int cellWidth = CellWidth();
     const int cellHeight = CellHeight();
     const BrowseGrid grid =
-        LayoutBrowseGrid(int(list.size()), viewport()->width(), viewport()->height(),
-                         verticalScrollBar()->isVisible(), horizontalScrollBar()->isVisible(), bar, cellWidth, cellHeight);
+        LayoutBrowseGrid(int(list.size()), viewport()->width(), viewport()->height(), verticalScrollBar()->isVisible(),
+                         horizontalScrollBar()->isVisible(), bar, cellWidth, cellHeight);
     m_columns = grid.columns;
     m_rows = grid.rows;
     const bool large = CurrentBrowseSettings().LargeMode != 0;
@@ -743,7 +730,7 @@ void CBrowseView::OnProperties()
     if (!item)
         return;
     const QString path = item->FilePath;
-    const bool shown = showShellProperties ? showShellProperties(path) : FileManagerProperties(path);
+    const bool shown = showShellProperties ? showShellProperties(path) : ShowFileManagerProperties(path);
     if (!shown)
         ShowPropertiesBox(path);
 }
@@ -880,7 +867,8 @@ bool CBrowseView::PasteFiles(const QStringList& files, std::uint32_t effect, con
     if (effect == kDropEffectLink) {
         const ShortcutQuestion ask = [this](const QString& name) {
             const QString text = Tr("ids_browseshutcut").replace(QStringLiteral("%s"), name);
-            switch (ShowMessageBox(this, text, QApplication::applicationDisplayName(), MB_YESNOCANCEL | MB_ICONQUESTION)) {
+            const QString caption = QApplication::applicationDisplayName();
+            switch (ShowMessageBox(this, text, caption, MB_YESNOCANCEL | MB_ICONQUESTION)) {
             case IDYES:
                 return ShortcutAnswer::Yes;
             case IDNO:

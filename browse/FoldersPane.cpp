@@ -94,7 +94,8 @@ CFoldersPane::CFoldersPane(QWidget* parent)
     setFocusProxy(m_tree);
 
     if (AppProfile().GetInt(kSettings, QStringLiteral("SaveCurrentDirectory"), 1) != 0) {
-        const std::optional<QByteArray> saved = AppProfile().GetBinary(QStringLiteral("titleext"), QStringLiteral("bdir"));
+        const std::optional<QByteArray> saved =
+            AppProfile().GetBinary(QStringLiteral("titleext"), QStringLiteral("bdir"));
         if (saved && !saved->isEmpty())
             SelectFolder(DecodeFolder(*saved));
     }
