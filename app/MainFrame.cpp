@@ -18,6 +18,7 @@
 #include "app/TextFormat.h"
 #include "browse/BrowseFrame.h"
 #include "browse/BrowseHost.h"
+#include "browse/BrowseView.h"
 #include "browse/FoldersPane.h"
 #include "camera/CameraPane.h"
 #include "capture/SaveFolders.h"
@@ -236,6 +237,7 @@ void CMainFrame::InstallBrowseHost()
     };
     host.detachPanesFromActiveView = &DetachPanesFromActiveView;
     FrameDialogs().showBrowseFrame = [] { ShowBrowseFrame(); };
+    DeclareBrowseViewCommands();
 }
 
 void CMainFrame::RegisterUnitCommands()

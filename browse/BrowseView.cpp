@@ -95,6 +95,15 @@ bool PathStillThere(const QString& path)
 
 } // namespace
 
+void DeclareBrowseViewCommands()
+{
+    for (UINT id : {ID_BROWSE_OPEN, ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_PASTE, ID_EDIT_PASTE_SHORTCUT, ID_EDIT_DELETE,
+                    ID_EDIT_SELECT_ALL, ID_EDIT_SELECT_NONE, ID_BROWSE_LARGE_ICONS, ID_BROWSE_SMALL_ICONS,
+                    ID_BROWSE_REFRESH, ID_BROWSE_PROPERTIES, ID_BROWSE_CLEAR_CACHE})
+        DeclareCommandHandlers(id, id);
+    DeclareCommandHandlers(ID_BROWSE_SORT_NAME, ID_BROWSE_SORT_DESCENDING);
+}
+
 CBrowseView::CBrowseView(QWidget* parent) : MessageReceiver<QAbstractScrollArea>(parent)
 {
     setObjectName(QStringLiteral("59648")); // AFX_IDW_PANE_FIRST

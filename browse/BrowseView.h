@@ -124,3 +124,7 @@ private:
     QTimer m_cleanupTimer; // timer 2
     QWidget* m_propertiesBox = nullptr;
 };
+
+// Declares the commands the browse view handles, so that their menu items show
+// before the first browse window exists.
+void DeclareBrowseViewCommands();

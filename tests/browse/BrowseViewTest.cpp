@@ -504,6 +504,15 @@ TEST_F(BrowseViewTest, DropsAndDeletes)
     CurrentFolder() = Folder("A");
     EXPECT_TRUE(QFile::exists(Folder("A") + "x.jpg"));
     EXPECT_FALSE(QFile::exists(Folder("B") + "x.jpg"));
+    // Shortcuts of a drop go to the folder shown when they are made.
+    QMimeData link;
+    link.setUrls({QUrl::fromLocalFile(Folder("A") + "x.jpg")});
+    EXPECT_EQ(view->DropEffectFor(&link, Qt::AltModifier), 4u);
+    ASSERT_TRUE(view->DropData(&link, 4));
+    CurrentFolder() = Folder("C");
+    QCoreApplication::processEvents();
+    CurrentFolder() = Folder("A");
+    EXPECT_EQ(QFileInfo(Folder("C") + "x.jpg.lnk").symLinkTarget(), Folder("A") + "x.jpg");
 
     // Delete: to the trash at once, and the items leave the list.
     BrowseList()[0]->Selected.store(1);
