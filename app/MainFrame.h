@@ -256,6 +256,8 @@ private:
     // The unit menu's commands: a unit becomes current, or the measurement options
     // open on the units' or the angle unit's page.
     void RegisterUnitCommands();
+    // What the browse window and the folders pane need of the frame.
+    void InstallBrowseHost();
     // The live road's commands and the live window's services.
     void RegisterLiveCommands();
     void OnOpenVideo();

@@ -29,7 +29,9 @@
 #include "app/StartupValues.h"
 #include "app/UnitFile.h"
 #include "app/brevo/core/kelt_init.h"
+#include "browse/BrowseFrame.h"
 #include "browse/BrowseStore.h"
+#include "browse/BrowseView.h"
 #include "browse/FitsWriter.h"
 #include "browse/MetadataDefs.h"
 #include "browse/fits/FitsReader.h"
@@ -196,6 +198,10 @@ CScopeApp::CScopeApp(int& argc, char** argv)
         // The measurement sheet's toolbar commands.
         if (CMeasurementPane* sheet = CMeasurementPane::Instance())
             chain.push_back(sheet);
+        // The browse view, while its window is active, answers the browse commands
+        // and the panes of the browse layout.
+        if (CBrowseFrame* browse = CurrentBrowseFrame(); browse && browse->IsActiveFrame() && browse->View())
+            chain.insert(chain.begin(), browse->View());
         chain.push_back(this);
         return chain;
     });

@@ -216,7 +216,7 @@ int CDbFrame::RegisterUpdates()
     OnCommand(ID_DATABASE_TIME_FILTER, [this] { OnTimeFilter(); });
     OnCommand(ID_DATABASE_TIME_FROM, [this] { OnTimeFilter(); });
     OnCommand(ID_DATABASE_TIME_TO, [this] { OnTimeFilter(); });
-    OnCommand(ID_DATABASE_REFRESH, [this] { PostMessage(this, wm::DbRequery, 1); });
+    OnCommand(ID_BROWSE_REFRESH, [this] { PostMessage(this, wm::DbRequery, 1); });
     OnCommand(ID_DATABASE_OPTIONS, [] { OnDbOptions(); });
     RegisterColumnCommands();
     auto firstPrev = [this](CommandUi& ui) { ui.Enable(RecordsetOpen() && m_page > 0); };
