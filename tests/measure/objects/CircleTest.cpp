@@ -502,6 +502,10 @@ TEST_F(CircleDrawTest, AngleMarkersAndExtensionLines)
     parallel->flags = kAngleMarker;
     image = Render(parallel);
     EXPECT_EQ(InkedCount(image, {{20, 15}, {25, 20}, {5, 10}, {20, 20}}), 0);
+    // Lines meeting beyond the image are not extended.
+    Angle* beyond = AngleClicks(AngleSubKind::FourPoint, {{10, 140}, {60, 140}, {190, 100}, {195, 110}});
+    image = Render(beyond);
+    EXPECT_EQ(InkedCount(image, {{100, 140}, {150, 140}, {197, 114}, {198, 116}}), 0);
 }
 
 } // namespace
