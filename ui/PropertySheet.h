@@ -116,7 +116,7 @@ public:
 
     // The designed size of the page area at 96 dpi.
     static constexpr int kPageWidth = 460;
-    static constexpr int kPageHeight = 360;
+    static constexpr int kPageHeight = 330;
 
 protected:
     void OnInitDialog() override;
