@@ -17,6 +17,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QPixmap>
 #include <QStyle>
 #include <QVBoxLayout>
 
@@ -26,8 +27,10 @@ namespace {
 
 const QString kSettings = QStringLiteral("Settings");
 
-// Icons of the top-level groups, by index into the tree's image list.
+// The tree's image list: first the blank cell that check boxes and radio buttons
+// draw their glyphs in, then the icons of the top-level groups.
 enum GroupIcon {
+    kIconBlank,
     kIconCamera,
     kIconImage,
     kIconClock,
@@ -47,10 +50,12 @@ enum GroupIcon {
 
 std::vector<QIcon> GroupIcons()
 {
-    const char* names[kIconCount] = {"prefcamera", "prefimage",  "prefclock", "preftemp",  "prefpanes",
+    QPixmap blank(16, 16);
+    blank.fill(Qt::transparent);
+    const char* names[kIconCount - 1] = {"prefcamera", "prefimage",  "prefclock", "preftemp",  "prefpanes",
                                      "prefcompose", "prefexport", "prefprogram", "prefzoom", "prefcursor",
                                      "prefstyle",  "preflanguage", "prefopencl", "prefprivacy"};
-    std::vector<QIcon> icons;
+    std::vector<QIcon> icons{QIcon(blank)};
     for (const char* name : names)
         icons.emplace_back(QStringLiteral(":/icons/%1.svg").arg(QLatin1String(name)));
     return icons;
