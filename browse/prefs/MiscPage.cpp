@@ -97,6 +97,13 @@ constexpr const char* kUiStyleNames[kUiStyleCount] = {
     "Windows",        "Windows 7", "Visual Studio 2008", "Luna Blue", "Obsidian Black", "Aqua",
     "Silver", "Visual Studio 2005", "Office 2003",        "Office XP", "Visual Studio 97"};
 
+// The largest maximum gain: ten times the camera's default, within the 16 bits the
+// value is kept in.
+int MaxGainBound(int defaultGain)
+{
+    return std::min(10 * defaultGain, 65535);
+}
+
 constexpr const char* kEdfSizes[] = {"40%", "35%", "30%", "25%", "20%", "15%", "10%"};
 
 } // namespace
@@ -262,6 +269,7 @@ void CMiscPage::BuildTree()
     Radio(Text(u"ids_ae2"), m_policyGroup, app.autoExpoPolicy == 2, QStringLiteral("ids_ae2"));
     Radio(Text(u"ids_ae3"), m_policyGroup, app.autoExpoPolicy == 3, QStringLiteral("ids_ae3"));
     const int g = app.aeDefaultGain;
+    const int gainMax = MaxGainBound(g);
     m_exposureItem = Remember(QStringLiteral("ids_aeexpmax"),
                               m_tree->InsertItem(QStringLiteral("%1 (%2:[%3, %4], %5:%6ms)")
                                                      .arg(Text(u"ids_aeexpmax"), Text(u"ids_range"))
@@ -275,7 +283,7 @@ void CMiscPage::BuildTree()
                           m_tree->InsertItem(QStringLiteral("%1 (%2:[%3, %4], %5:%6%)")
                                                  .arg(Text(u"ids_aegainmax"), Text(u"ids_range"))
                                                  .arg(100)
-                                                 .arg(10 * g)
+                                                 .arg(gainMax)
                                                  .arg(Text(u"ids_default"))
                                                  .arg(g),
                                              ae));
@@ -536,7 +544,7 @@ bool CMiscPage::DoDataExchange(bool saving)
     if (saving && app.aeMaxExpTime != exposure0)
         profile.WriteInt(kSettings, QStringLiteral("AeMaxExpTime"), app.aeMaxExpTime);
     int gain = app.aeMaxGain;
-    if (!ExchangeNumber(dx, m_gainItem, gain, 100, 10 * app.aeDefaultGain))
+    if (!ExchangeNumber(dx, m_gainItem, gain, 100, MaxGainBound(app.aeDefaultGain)))
         return false;
     if (saving && gain != gain0) {
         app.aeMaxGain = std::uint16_t(gain);

@@ -2,6 +2,7 @@
 
 #include "app/BrandInfo.h"
 #include "app/FileFormatTable.h"
+#include "app/HelpFile.h"
 #include "app/ProcessState.h"
 #include "browse/prefs/FilefmtPage.h"
 #include "browse/prefs/MetadataPage.h"
@@ -100,7 +101,8 @@ CPreferencesSheet::CPreferencesSheet(QWidget* parent, void* camera, int startPag
     SetListWidth(MeasureListWidth());
     for (PageId id : PageOrder(g_bAstronomy))
         AddPage(m_pages[id].get());
-    Button(kHelpId)->setEnabled(true);
+    // Help opens the program's help file, as Help > Contents does.
+    connect(Button(kHelpId), &QPushButton::clicked, this, [] { FindHelpFile(true); });
 }
 
 CPreferencesSheet::~CPreferencesSheet()

@@ -488,6 +488,17 @@ TEST_F(PreferencesTest, NumbersOutsideTheirRangeKeepThePage)
         }
     }
     EXPECT_EQ(g_startupSettings.aeMaxGain, 500);
+
+    // A default gain whose tenfold does not fit the stored 16 bits is bounded by them.
+    g_startupSettings = StartupSettings{};
+    g_startupSettings.aeDefaultGain = 10000;
+    m_boxes.Clear();
+    OpenPage(false);
+    EXPECT_TRUE(Item("ids_aegainmax")->text(0).contains("[100, 65535]"));
+    SetValue("ids_aegainmax", "70000");
+    EXPECT_FALSE(m_page->OnKillActive());
+    ASSERT_EQ(m_boxes.Boxes().size(), 1u);
+    EXPECT_TRUE(m_boxes.Texts().first().contains("100 and 65535"));
 }
 
 TEST_F(PreferencesTest, LanguageChoiceIsStoredByCode)
@@ -538,6 +549,8 @@ TEST_F(PreferencesTest, ApplyResizesTheRecentFilesAndForgetsTheFolder)
     ASSERT_TRUE(folder.has_value());
     EXPECT_TRUE(folder->isEmpty());
     EXPECT_EQ(m_calls.focusStackNotices, 1);
+    // An unchanged temperature unit is not written.
+    EXPECT_EQ(AppProfile().GetInt(kSettings, "Centigrade", -1), -1);
 }
 
 TEST_F(PreferencesTest, LeavingWritesSomeValuesAndApplyTheRest)
