@@ -6,6 +6,7 @@
 #include "app/FileFormatTable.h"
 #include "app/ProcessState.h"
 #include "app/SideFile.h"
+#include "browse/BrowseList.h"
 #include "browse/prefs/FilefmtPage.h"
 #include "browse/prefs/MiscPage.h"
 #include "browse/prefs/PreferencesServices.h"
@@ -349,9 +350,10 @@ TEST_F(FilefmtTest, ApplyHidesTheFormatFromTheBrowserAndCancelKeepsIt)
             m_sheet->Button(IDOK)->click();
         else
             m_sheet->Button(IDCANCEL)->click();
-        EXPECT_EQ(IsFileFormatEnabled("jpg"), apply ? 0 : 1);
-        EXPECT_EQ(IsFileFormatEnabled("JPG"), apply ? 0 : 1);
-        EXPECT_EQ(IsFileFormatEnabled("png"), 1);
+        // What the browse window's scan keeps.
+        EXPECT_EQ(ClassifyBrowseFile("/pictures/a.jpg"), apply ? 0 : 1);
+        EXPECT_EQ(ClassifyBrowseFile("/pictures/b.JPG"), apply ? 0 : 1);
+        EXPECT_EQ(ClassifyBrowseFile("/pictures/c.png"), 1);
     }
 }
 
