@@ -709,6 +709,8 @@ void InstallSaveServices()
     save.writeFitsImage = &WriteFitsImage;
     save.writeFitsMono = &WriteFitsMono;
     save.isMetadataFieldEnabled = &IsMetadataFieldEnabled;
+    save.metadataText = &MetadataFieldText;
+    save.metadataNumber = &MetadataFieldNumber;
     save.profileSaveFolder = &GetProfileSaveFolder;
     save.autoSaveState = [] { return theApp.AutoSaveNamingState(); };
     save.openDibInImageWindow = &OpenDibInImageWindow;

@@ -16,7 +16,10 @@
 #include "camera/CameraDialogs.h"
 #include "camera/CameraGroups.h"
 #include "camera/CameraPane.h"
+#include "camera/ExposureScale.h"
+#include "imaging/PackedDib.h"
 #include "libs/camsdk/CameraDevice.h"
+#include "libs/camsdk/QuorbelExports.h"
 #include "libs/parlo/parlo.h"
 #include "libs/velcor/velcor.h"
 #include "platform/MessageBox.h"
@@ -33,6 +36,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QJsonDocument>
@@ -42,6 +46,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSlider>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -437,6 +442,94 @@ TEST_F(CameraPaneCameraTest, BridgeAndCameraNoticesReachTheirGroups)
     EXPECT_TRUE(mode->findChild<QRadioButton*>(QStringLiteral("1018"))->isChecked());
     LiveWindowHooks().forwardCameraEvent(38, 0);
     EXPECT_TRUE(mode->findChild<QRadioButton*>(QStringLiteral("1016"))->isChecked());
+}
+
+// The mean of a frame grabbed from the live source.
+double LiveMean(HVELCOR handle)
+{
+    int width = 0, height = 0;
+    if (!velcor_video_size(handle, &width, &height))
+        return -1;
+    const std::size_t bytes = DibStride(width, 24) * std::size_t(height);
+    DibHandle dib(DibAllocate(sizeof(BITMAPINFOHEADER) + bytes));
+    if (!dib || velcor_grab(handle, dib.get(), nullptr, std::uint32_t(bytes), VELCOR_FORMAT_RGB24, 0, 0, 0, 0, 0) < 0)
+        return -1;
+    const auto* pixels = reinterpret_cast<const std::uint8_t*>(dib.get()) + sizeof(BITMAPINFOHEADER);
+    double sum = 0;
+    for (std::size_t i = 0; i < bytes; ++i)
+        sum += pixels[i];
+    return sum / double(bytes);
+}
+
+// Lets the source deliver a few frames at the current settings.
+void LetFramesPass()
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < 600)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+TEST_F(CameraPaneCameraTest, TheTimeTrackbarOfTheLiveCameraMakesItsFramesBrighter)
+{
+    ASSERT_TRUE(Open(1, "SCM1200C"));
+    CCameraBaseDlg* group = Pane().Dialog(CameraDialog::Exposure);
+    ASSERT_TRUE(group);
+    auto* automatic = group->findChild<QCheckBox*>(QStringLiteral("1129"));
+    auto* time = group->findChild<QSlider*>(QStringLiteral("1137"));
+    auto* button = group->findChild<QPushButton*>(QStringLiteral("1144"));
+    ASSERT_TRUE(automatic && time && button);
+    if (automatic->isChecked())
+        automatic->click();
+    ASSERT_TRUE(time->isEnabled());
+    auto* camera = static_cast<camsdk::ICameraDevice*>(Live()->GetCaptureInterface());
+    ASSERT_TRUE(camera);
+    const auto drag = [&](unsigned us) {
+        time->setSliderPosition(int(ExposureToSlider(us, 100, 15000000)));
+        time->triggerAction(QAbstractSlider::SliderMove);
+        LetFramesPass();
+    };
+
+    drag(1000);
+    const double dark = LiveMean(Live()->CaptureHandle());
+    drag(8000);
+    unsigned us = 0;
+    ASSERT_GE(camera->GetExposureTime(&us), 0);
+    EXPECT_EQ(us, SliderToExposure(unsigned(time->value()), 100, 15000000));
+    EXPECT_EQ(button->text(), FormatExposureTime(us));
+    const double bright = LiveMean(Live()->CaptureHandle());
+    ASSERT_GE(dark, 0);
+    EXPECT_GT(bright, dark * 1.5) << dark << " -> " << bright;
+}
+
+TEST_F(CameraPaneCameraTest, ANetworkCamerasAutomaticExposureReachesItsGroupThroughTheLiveView)
+{
+    ASSERT_TRUE(Open(2, "QNC400G"));
+    CCameraBaseDlg* group = Pane().Dialog(CameraDialog::Exposure);
+    ASSERT_TRUE(group);
+    auto* time = group->findChild<QSlider*>(QStringLiteral("1137"));
+    auto* button = group->findChild<QPushButton*>(QStringLiteral("1144"));
+    ASSERT_TRUE(time && button);
+    auto* camera = static_cast<QuorbelCamera*>(Live()->GetCaptureInterface());
+    ASSERT_GE(g_quorbelSdk.put_Para(camera, camsdk::kNetAutoExposure, 1), 0);
+    int start = 0;
+    ASSERT_GE(g_quorbelSdk.get_Para(camera, camsdk::kNetExposureTime, &start), 0);
+    // A far brighter target makes the camera lengthen its time, frame by frame.
+    ASSERT_GE(g_quorbelSdk.put_Para(camera, camsdk::kNetAeTarget, 220), 0);
+    const auto cameraTime = [&] {
+        int value = 0;
+        g_quorbelSdk.get_Para(camera, camsdk::kNetExposureTime, &value);
+        return value;
+    };
+    EXPECT_TRUE(WaitUntil([&] { return cameraTime() != start; }, 10000));
+    // Once the camera settles, the group shows the time it reported last.
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            const int now = cameraTime();
+            return time->value() == int(ExposureToSlider(unsigned(now), 100, 1000000)) &&
+                   button->text() == FormatExposureTime(unsigned(now));
+        },
+        10000));
 }
 
 // Models whose firmware dates and settings memory differ.
