@@ -444,30 +444,32 @@ TEST_F(CameraPaneCameraTest, BridgeAndCameraNoticesReachTheirGroups)
     EXPECT_TRUE(mode->findChild<QRadioButton*>(QStringLiteral("1016"))->isChecked());
 }
 
-// The mean of a frame grabbed from the live source.
-double LiveMean(HVELCOR handle)
+// The mean of the first frame the live source grabs at this exposure time (the
+// frames already under way were exposed at the old one); -1 when none comes.
+double LiveMeanAt(HVELCOR handle, unsigned exposureUs)
 {
     int width = 0, height = 0;
     if (!velcor_video_size(handle, &width, &height))
         return -1;
     const std::size_t bytes = DibStride(width, 24) * std::size_t(height);
     DibHandle dib(DibAllocate(sizeof(BITMAPINFOHEADER) + bytes));
-    if (!dib || velcor_grab(handle, dib.get(), nullptr, std::uint32_t(bytes), VELCOR_FORMAT_RGB24, 0, 0, 0, 0, 0) < 0)
+    if (!dib)
         return -1;
-    const auto* pixels = reinterpret_cast<const std::uint8_t*>(dib.get()) + sizeof(BITMAPINFOHEADER);
-    double sum = 0;
-    for (std::size_t i = 0; i < bytes; ++i)
-        sum += pixels[i];
-    return sum / double(bytes);
-}
-
-// Lets the source deliver a few frames at the current settings.
-void LetFramesPass()
-{
     QElapsedTimer timer;
     timer.start();
-    while (timer.elapsed() < 600)
+    while (timer.elapsed() < 10000) {
+        VelcorFrameInfo info{};
+        if (velcor_grab(handle, dib.get(), &info, std::uint32_t(bytes), VELCOR_FORMAT_RGB24, 0, 0, 0, 0, 0) >= 0 &&
+            (info.flags & VELCOR_FRAMEINFO_EXPOSURE) && info.exposureUs == exposureUs) {
+            const auto* pixels = reinterpret_cast<const std::uint8_t*>(dib.get()) + sizeof(BITMAPINFOHEADER);
+            double sum = 0;
+            for (std::size_t i = 0; i < bytes; ++i)
+                sum += pixels[i];
+            return sum / double(bytes);
+        }
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return -1;
 }
 
 TEST_F(CameraPaneCameraTest, TheTimeTrackbarOfTheLiveCameraMakesItsFramesBrighter)
@@ -484,20 +486,20 @@ TEST_F(CameraPaneCameraTest, TheTimeTrackbarOfTheLiveCameraMakesItsFramesBrighte
     ASSERT_TRUE(time->isEnabled());
     auto* camera = static_cast<camsdk::ICameraDevice*>(Live()->GetCaptureInterface());
     ASSERT_TRUE(camera);
+    // Moves the trackbar as the user does; the time the camera then has.
     const auto drag = [&](unsigned us) {
         time->setSliderPosition(int(ExposureToSlider(us, 100, 15000000)));
         time->triggerAction(QAbstractSlider::SliderMove);
-        LetFramesPass();
+        unsigned set = 0;
+        camera->GetExposureTime(&set);
+        return set;
     };
 
-    drag(1000);
-    const double dark = LiveMean(Live()->CaptureHandle());
-    drag(8000);
-    unsigned us = 0;
-    ASSERT_GE(camera->GetExposureTime(&us), 0);
+    const double dark = LiveMeanAt(Live()->CaptureHandle(), drag(1000));
+    const unsigned us = drag(8000);
     EXPECT_EQ(us, SliderToExposure(unsigned(time->value()), 100, 15000000));
     EXPECT_EQ(button->text(), FormatExposureTime(us));
-    const double bright = LiveMean(Live()->CaptureHandle());
+    const double bright = LiveMeanAt(Live()->CaptureHandle(), us);
     ASSERT_GE(dark, 0);
     EXPECT_GT(bright, dark * 1.5) << dark << " -> " << bright;
 }
