@@ -29,7 +29,9 @@
 #include "app/StartupValues.h"
 #include "app/UnitFile.h"
 #include "app/brevo/core/kelt_init.h"
+#include "browse/BrowseFrame.h"
 #include "browse/BrowseStore.h"
+#include "browse/BrowseView.h"
 #include "browse/FitsWriter.h"
 #include "browse/MetadataDefs.h"
 #include "browse/fits/FitsReader.h"
@@ -42,6 +44,7 @@
 #include "database/DbFrame.h"
 #include "database/DbOptionDlg.h"
 #include "database/DbSettings.h"
+#include "database/DbSheet.h"
 #include "imaging/DibGeometry.h"
 #include "imaging/PackedDib.h"
 #include "imaging/commands/ImageCommands.h"
@@ -196,6 +199,10 @@ CScopeApp::CScopeApp(int& argc, char** argv)
         // The measurement sheet's toolbar commands.
         if (CMeasurementPane* sheet = CMeasurementPane::Instance())
             chain.push_back(sheet);
+        // The browse view, while its window is active, answers the browse commands
+        // and the panes of the browse layout.
+        if (CBrowseFrame* browse = CurrentBrowseFrame(); browse && browse->IsActiveFrame() && browse->View())
+            chain.insert(chain.begin(), browse->View());
         chain.push_back(this);
         return chain;
     });
@@ -206,6 +213,7 @@ void CScopeApp::RegisterDatabaseCommands()
     OnCommand(ID_DATABASE_CONNECT, [] { OnDbConnect(); });
     OnCommand(ID_DATABASE_DISCONNECT, [] { OnDbDisconnect(); });
     OnUpdateCommand(ID_DATABASE_DISCONNECT, [](CommandUi& ui) { ui.Enable(CurrentDb != nullptr); });
+    OnCommand(ID_DATABASE_NEW, [] { OnDbNew(); });
     OnCommand(ID_DATABASE_DROP, [] { OnDbDrop(); });
     OnUpdateCommand(ID_DATABASE_DROP, [](CommandUi& ui) { OnUpdateDbDrop(ui); });
     DbFrameHostTable().runOptionsDialog = [] {
