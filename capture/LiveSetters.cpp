@@ -135,13 +135,48 @@ void SetLiveResolution(int index, bool still)
             g.stillRatioSecond = second;
             frame->ApplyCalibrationScale();
         }
-    } else if (index >= 0 && std::size_t(index) < rois.size() && rois[std::size_t(index)].right > rois[std::size_t(index)].left
-               && rois[std::size_t(index)].bottom > rois[std::size_t(index)].top) {
-        const VelcorRect& r = rois[std::size_t(index)];
-        SetLiveRoi(r.right - r.left, r.bottom - r.top, r.left, r.top);
-    } else if (kind == kSourceNetworkCamera) {
-        frame->RefetchCameraObject();
+        view->setFocus();
+        return;
     }
+
+    const VelcorRect* region = nullptr;
+    if (index >= 0 && std::size_t(index) < rois.size()) {
+        const VelcorRect& r = rois[std::size_t(index)];
+        if (r.right > r.left && r.bottom > r.top)
+            region = &r;
+    }
+    if (!region && kind == kSourceNetworkCamera)
+        frame->RefetchCameraObject();
+    // The new video size, the region the camera now has (or its default region),
+    // and the view laid out for them.
+    view->RelayoutLive(
+        [&] {
+            std::int32_t w = 0, h = 0;
+            if (velcor_video_size(handle, &w, &h)) {
+                int first = 1, second = 1;
+                unsigned current = 0;
+                if (camera && camera->GetResolutionIndex(&current) >= 0)
+                    camera->GetResolutionRatio(current, &first, &second);
+                else
+                    first = second = 0;
+                SetLiveVideoSize(w, h, first, second);
+            }
+            if (camera) {
+                // A camera without a region reports none or the whole video.
+                unsigned x = 0, y = 0, rw = 0, rh = 0;
+                LiveGeometry& live = g_liveGeometry;
+                if (camera->GetRoi(&x, &y, &rw, &rh) >= 0 && rw != 0 && rh != 0) {
+                    SetLiveRoi(int(rw), int(rh), int(x), int(y));
+                } else {
+                    live.roiOn = 0;
+                    live.roiX = live.roiY = live.roiWidth = live.roiHeight = 0;
+                }
+            }
+            if (region)
+                SetLiveRoi(region->right - region->left, region->bottom - region->top, region->left, region->top);
+        },
+        nullptr);
+    frame->ApplyCalibrationScale();
     view->setFocus();
 }
 
