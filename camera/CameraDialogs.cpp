@@ -232,10 +232,6 @@ NORVANE_PLAIN_GROUP(CCameraWBTemptintDlg)
 
 #undef NORVANE_PLAIN_GROUP
 
-// Groups with a check box or choice the pane reads: the auto-exposure box 1129 of
-// the exposure and trigger groups, the "ROI" choice 1463 of the white-balance
-// groups that offer one.
-
 namespace {
 
 // A still size is set and differs from the video size.
@@ -253,6 +249,9 @@ bool CCameraTriggerDlg::CanEnableIspCapture() const
     return m_mode == 0 && g_liveSourceValues.triggerMode == 0 && StillSizeDiffers();
 }
 
+// Groups with a check box or choice the pane reads: the auto-exposure box 1129 of
+// the exposure and trigger groups, the "ROI" choice 1463 of the white-balance
+// groups that offer one.
 void CCameraTriggerDlg::CreateControls()
 {
     Build(this, {1129, 1132});

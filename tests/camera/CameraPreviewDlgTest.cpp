@@ -311,4 +311,37 @@ TEST_F(PreviewGroupTest, RecordingTurnsTheStillComboOffWithoutOwnStills)
     EXPECT_FALSE(Button(1101)->isEnabled());
 }
 
+TEST_F(PreviewGroupTest, RecordAndSnapBySourceKind)
+{
+    Open("SCM1200C", kHandle);
+    // A still size unlike the video: a snapshot takes the still path.
+    g_liveGeometry.videoWidth = 640;
+    g_liveGeometry.videoHeight = 480;
+    g_liveGeometry.stillWidth = 1280;
+    g_liveGeometry.stillHeight = 960;
+    struct Case
+    {
+        std::int32_t kind;
+        std::uint32_t busy;
+        bool record;
+        bool snap;
+    };
+    const Case cases[] = {
+        {CameraKindSdk, 0x1, true, true},
+        {CameraKindVideoClass, 0x1, true, false},  // recording needs the still path
+        {CameraKindVideoClass, 0x10, false, false}, // so does broadcasting, which blocks Record
+        {CameraKindVideoClass, 0x0, true, true},
+        {4, 0x0, false, true},                     // a video file
+        {5, 0x0, false, true},                     // a stream
+        {CameraKindSdk, 0x8, false, false},        // a timed capture
+    };
+    for (const Case& c : cases) {
+        kind = c.kind;
+        busy = c.busy;
+        group->OnCaptureStateChanged(1, 0x1);
+        EXPECT_EQ(Button(1101)->isEnabled(), c.record) << c.kind << " busy " << c.busy;
+        EXPECT_EQ(Button(1092)->isEnabled(), c.snap) << c.kind << " busy " << c.busy;
+    }
+}
+
 } // namespace
