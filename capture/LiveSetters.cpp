@@ -152,7 +152,16 @@ void SetLiveResolution(int index, bool still)
     view->RelayoutLive(
         [&] {
             std::int32_t w = 0, h = 0;
-            if (velcor_video_size(handle, &w, &h)) {
+            // The library learns a network camera's new size from its next frames;
+            // the camera knows it now.
+            const LiveCameraLink& link = frame->CameraLink();
+            int nw = 0, nh = 0;
+            const bool network = kind == kSourceNetworkCamera && link.network && link.networkSdk &&
+                                 link.networkSdk->get_Size && link.networkSdk->get_Size(link.network, &nw, &nh) >= 0 &&
+                                 nw > 0 && nh > 0;
+            if (network) {
+                SetLiveVideoSize(nw, nh, 0, 0);
+            } else if (velcor_video_size(handle, &w, &h)) {
                 int first = 1, second = 1;
                 unsigned current = 0;
                 if (camera && camera->GetResolutionIndex(&current) >= 0)

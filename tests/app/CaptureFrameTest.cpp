@@ -661,6 +661,11 @@ TEST_F(LiveGeometryChangeTest, APreviewResolutionChosenInTheGroupReachesTheLiveV
     EXPECT_FLOAT_EQ(thirds[2], 1024.0f - 1024.0f / 3);
     EXPECT_FLOAT_EQ(thirds[3], 768.0f - 768.0f / 3);
     EXPECT_EQ(view->SensorRoiRect(), QRectF(0, 0, 1024, 768));
+    // A resolution the camera does not have changes nothing.
+    view->CameraRect(OverlayExposure).handle = 5;
+    SetLiveResolution(7, false);
+    EXPECT_EQ(g_liveGeometry.videoWidth, 1024);
+    EXPECT_EQ(view->CameraRect(OverlayExposure).handle, 5);
 
     // A default region of resolution 1: the change back to it puts it on the camera,
     // and a source start hands it to the library.
@@ -777,6 +782,12 @@ TEST_F(LiveGeometryChangeTest, ANetworkCameraWithAFixedCaptureSize)
     const int stillWidth = g_liveGeometry.stillWidth;
     Choose(1147, 0);
     EXPECT_EQ(g_liveGeometry.stillWidth, stillWidth);
+    // Another preview size is posted and the live video takes it.
+    ASSERT_GT(Combo(1143)->count(), 1);
+    const int other = Combo(1143)->currentIndex() == 0 ? 1 : 0;
+    const QStringList size = Combo(1143)->itemText(other).split(u' ');
+    Choose(1143, other);
+    EXPECT_TRUE(WaitForVideo(size.first().toInt(), size.last().toInt()));
     // Another codec: the stream goes on.
     SetLiveCodec(1);
     QCoreApplication::processEvents();
