@@ -42,9 +42,11 @@
 #include "database/DbFrame.h"
 #include "database/DbOptionDlg.h"
 #include "database/DbSettings.h"
+#include "imaging/DibGeometry.h"
 #include "imaging/PackedDib.h"
 #include "imaging/commands/ImageCommands.h"
 #include "libs/ostimar/olvo.h"
+#include "libs/ostimar/ostimar.h"
 #include "libs/parlo/parlo.h"
 #include "libs/tessaro/Tessaro.h"
 #include "libs/velcor/velcor.h"
@@ -379,6 +381,8 @@ void CScopeApp::ReadSettingsAndLibraries()
     // Images the processing library returns end in a DibHandle and are freed with
     // DibFree: they must be the program's own blocks.
     g_processingHooks = olvo_init([](std::size_t bytes) -> void* { return DibAllocate(bytes); });
+    // Resizing 24-bit images tries the processing library before its own resampling.
+    DibSetLibraryResize(&ostimar_resize);
     RecordStartupStep(StartupStage::Libraries, QStringLiteral("updater, focus stacking, image processing"));
 
     ApplyLayoutVersion();
@@ -709,6 +713,8 @@ void InstallSaveServices()
     save.writeFitsImage = &WriteFitsImage;
     save.writeFitsMono = &WriteFitsMono;
     save.isMetadataFieldEnabled = &IsMetadataFieldEnabled;
+    save.metadataText = &MetadataFieldText;
+    save.metadataNumber = &MetadataFieldNumber;
     save.profileSaveFolder = &GetProfileSaveFolder;
     save.autoSaveState = [] { return theApp.AutoSaveNamingState(); };
     save.openDibInImageWindow = &OpenDibInImageWindow;
