@@ -26,10 +26,12 @@ QLabel* MakeText(QWidget* parent, int id, const QString& text)
     return label;
 }
 
-QLabel* MakeCaption(QWidget* parent, const char* name, const QString& text)
+QLabel* MakeCaption(QWidget* parent, const char* name, const QString& text, QWidget* buddy = nullptr)
 {
     auto* label = new QLabel(text, parent);
     label->setObjectName(QLatin1String(name));
+    if (buddy)
+        label->setBuddy(buddy);
     return label;
 }
 
@@ -126,10 +128,10 @@ CAdjustBCDlg::CAdjustBCDlg(const ImageDialogContext& context, QWidget* parent)
     m_contrastText = MakeText(this, kContrastText, QStringLiteral("0"));
 
     auto* grid = new QGridLayout;
-    grid->addWidget(MakeCaption(this, "brightnessLabel", QStringLiteral("Brightness:")), 0, 0);
+    grid->addWidget(MakeCaption(this, "brightnessLabel", QStringLiteral("&Brightness:"), m_brightnessSlider), 0, 0);
     grid->addWidget(m_brightnessSlider, 0, 1);
     grid->addWidget(m_brightnessText, 0, 2);
-    grid->addWidget(MakeCaption(this, "contrastLabel", QStringLiteral("Contrast:")), 1, 0);
+    grid->addWidget(MakeCaption(this, "contrastLabel", QStringLiteral("&Contrast:"), m_contrastSlider), 1, 0);
     grid->addWidget(m_contrastSlider, 1, 1);
     grid->addWidget(m_contrastText, 1, 2);
     auto* layout = new QVBoxLayout(this);
@@ -261,7 +263,7 @@ CAdjustGammaDlg::CAdjustGammaDlg(const ImageDialogContext& context, int position
     m_slider = MakeSlider(kSlider, 0, 30, 1);
     m_text = MakeText(this, kText, PositionText(position));
     auto* row = new QHBoxLayout;
-    row->addWidget(MakeCaption(this, "gammaLabel", QStringLiteral("Gamma:")));
+    row->addWidget(MakeCaption(this, "gammaLabel", QStringLiteral("&Gamma:"), m_slider));
     row->addWidget(m_slider);
     row->addWidget(m_text);
     auto* layout = new QVBoxLayout(this);
