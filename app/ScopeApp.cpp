@@ -30,7 +30,9 @@
 #include "app/StartupValues.h"
 #include "app/UnitFile.h"
 #include "app/brevo/core/kelt_init.h"
+#include "browse/BrowseFrame.h"
 #include "browse/BrowseStore.h"
+#include "browse/BrowseView.h"
 #include "browse/FitsWriter.h"
 #include "browse/MetadataDefs.h"
 #include "browse/fits/FitsReader.h"
@@ -43,6 +45,7 @@
 #include "database/DbFrame.h"
 #include "database/DbOptionDlg.h"
 #include "database/DbSettings.h"
+#include "database/DbSheet.h"
 #include "imaging/DibGeometry.h"
 #include "imaging/PackedDib.h"
 #include "imaging/commands/ImageCommands.h"
@@ -53,6 +56,7 @@
 #include "libs/tessaro/Tessaro.h"
 #include "libs/velcor/velcor.h"
 #include "measure/layers/MeasurementHooks.h"
+#include "measure/layers/MeasurementPane.h"
 #include "measure/settings/MeasurementModule.h"
 #include "measure/tools/DrawingTools.h"
 #include "measure/settings/ReportTemplates.h"
@@ -196,6 +200,13 @@ CScopeApp::CScopeApp(int& argc, char** argv)
         // and the two panes of its status layout.
         if (CurrentDbFrame && CurrentDbFrame->IsActiveFrame())
             chain.insert(chain.begin(), CurrentDbFrame);
+        // The measurement sheet's toolbar commands.
+        if (CMeasurementPane* sheet = CMeasurementPane::Instance())
+            chain.push_back(sheet);
+        // The browse view, while its window is active, answers the browse commands
+        // and the panes of the browse layout.
+        if (CBrowseFrame* browse = CurrentBrowseFrame(); browse && browse->IsActiveFrame() && browse->View())
+            chain.insert(chain.begin(), browse->View());
         chain.push_back(this);
         return chain;
     });
@@ -206,6 +217,7 @@ void CScopeApp::RegisterDatabaseCommands()
     OnCommand(ID_DATABASE_CONNECT, [] { OnDbConnect(); });
     OnCommand(ID_DATABASE_DISCONNECT, [] { OnDbDisconnect(); });
     OnUpdateCommand(ID_DATABASE_DISCONNECT, [](CommandUi& ui) { ui.Enable(CurrentDb != nullptr); });
+    OnCommand(ID_DATABASE_NEW, [] { OnDbNew(); });
     OnCommand(ID_DATABASE_DROP, [] { OnDbDrop(); });
     OnUpdateCommand(ID_DATABASE_DROP, [](CommandUi& ui) { OnUpdateDbDrop(ui); });
     DbFrameHostTable().runOptionsDialog = [] {
