@@ -2,7 +2,6 @@
 
 #include "libs/parlo/parlo.h"
 #include "ui/Texts.h"
-#include "ui/UiStyle.h"
 
 #include <QComboBox>
 #include <QFrame>
