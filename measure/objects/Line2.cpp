@@ -4,6 +4,7 @@
 #include "measure/layers/LayerSet.h"
 #include "measure/layers/MeasureChange.h"
 #include "measure/layers/MeasurementHooks.h"
+#include "measure/layers/ShapeSelection.h"
 #include "measure/objects/HitGeometry.h"
 #include "measure/settings/ObjectDefaults.h"
 #include "platform/WinTypes.h"
@@ -836,8 +837,12 @@ bool Line2::HitTestLabel(const QPoint& point, int* part) const
         return true;
     }
     if ((subKind == Line2SubKind::Parallel2 || subKind == Line2SubKind::Parallel4) && HasLabelItem(4, labelMix)) {
+        // Window pixels to image pixels: the image starts at the selection's origin.
         const double z = double(ZoomNum()) / ZoomDen();
-        const QPointF image(point.x() / z, point.y() / z);
+        QPointF origin;
+        if (const LayerSet* set = Set(); set && set->selection)
+            origin = QPointF(set->selection->originX, set->selection->originY);
+        const QPointF image((point.x() - origin.x()) / z, (point.y() - origin.y()) / z);
         QPointF m, f, r0, r1, t0, t1;
         if (GetDimensionLine(m, f, r0, r1, t0, t1) &&
             PointNearSegmentD(m, f, image, auxPen.width.x(), PickToleranceInImage())) {

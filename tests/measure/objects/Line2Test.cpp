@@ -389,6 +389,11 @@ TEST_F(Line2Test, DimensionLineSlidesWithTheLabel)
     ASSERT_TRUE(p->GetDimensionLine(m, f, r0, r1, t0, t1));
     EXPECT_EQ(m, QPointF(100, 20));
     EXPECT_EQ(f, QPointF(100, 60));
+    // The dimension line itself grabs the label's part 1.
+    int part = -1;
+    EXPECT_TRUE(p->HitTestLabel(QPoint(100, 45), &part));
+    EXPECT_EQ(part, 1);
+    EXPECT_FALSE(p->HitTestLabel(QPoint(85, 45), &part));
     p->MoveLabel(40, 5, 1);
     ASSERT_TRUE(p->GetDimensionLine(m, f, r0, r1, t0, t1));
     EXPECT_EQ(m, QPointF(140, 20)); // beyond line A: joined by an extension line
