@@ -18,6 +18,8 @@
 #include "camera/CameraPane.h"
 #include "app/dialogs/PromptSaveDlg.h"
 #include "compose/ColorComposite.h"
+#include "counting/results/CountResultPane.h"
+#include "counting/view/CountResultList.h"
 #include "database/Db.h"
 #include "database/DbFrame.h"
 #include "imaging/DibGeometry.h"
@@ -196,6 +198,12 @@ CMainFrame::CMainFrame()
             g_pMainFrame->ShowZoomInToolbar(num, den);
     };
     RegisterFrameCommands();
+    // The count result list follows the active image view; live and playback
+    // views leave it without one.
+    ViewServicesTable().attachCountResultList = [](CScopeView* view, bool attach) {
+        if (ICountResultList* list = CountResultList())
+            list->SetView(attach ? view : nullptr, true);
+    };
     // The zoom box shows the zoom of the window that becomes active.
     connect(m_mdiArea, &QMdiArea::subWindowActivated, this, [this] {
         if (CScopeFrame* frame = ActiveScopeFrame())
@@ -226,6 +234,7 @@ void CMainFrame::RegisterUnitCommands()
 CMainFrame::~CMainFrame()
 {
     ViewServicesTable().showZoomInToolbar = nullptr;
+    ViewServicesTable().attachCountResultList = nullptr;
     if (DbFrameHostTable().owner == this) {
         DbFrameHostTable().owner = nullptr;
         DbFrameHostTable().createChildFrame = nullptr;
@@ -435,6 +444,10 @@ void CMainFrame::CreatePanes()
     if (!g_bAstronomy) {
         m_wndMeasurementPane = CreateMeasurementPanes(this, m_wndUndoPane, width, firstRun);
         m_wndCountPane = AddPane(kCountPaneId, QStringLiteral("ids_objcount"), width, Qt::BottomDockWidgetArea);
+        if (m_wndCountPane) {
+            delete m_wndCountPane->widget();
+            m_wndCountPane->setWidget(new CCountResultPane(m_wndCountPane));
+        }
     }
     m_wndHistogramPane = AddPane(kHistogramPaneId, QStringLiteral("ids_histogram"), width, Qt::BottomDockWidgetArea);
     if (m_wndHistogramPane) {
