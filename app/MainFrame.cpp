@@ -6,6 +6,7 @@
 #include "app/CloseAndSave.h"
 #include "app/CommandLineFiles.h"
 #include "app/ErrorBoxes.h"
+#include "app/FrameDialogHooks.h"
 #include "app/HelpFile.h"
 #include "app/LiveFrameAccess.h"
 #include "app/MainToolbarTooltips.h"
@@ -15,7 +16,13 @@
 #include "app/ScopeApp.h"
 #include "app/StatusLayouts.h"
 #include "app/TextFormat.h"
+#include "browse/BrowseFrame.h"
+#include "browse/BrowseHost.h"
+#include "browse/BrowseView.h"
+#include "browse/FoldersPane.h"
 #include "camera/CameraPane.h"
+#include "capture/SaveFolders.h"
+#include "app/DetachPanes.h"
 #include "app/dialogs/PromptSaveDlg.h"
 #include "compose/ColorComposite.h"
 #include "counting/results/CountResultPane.h"
@@ -162,6 +169,8 @@ UINT StatusLayoutMessage(const QWidget* frame)
         return wm::StatusLayoutImage;
     if (qobject_cast<const CDbFrame*>(frame))
         return wm::StatusLayoutDatabase;
+    if (qobject_cast<const CBrowseFrame*>(frame))
+        return wm::StatusLayoutBrowse;
     return 0;
 }
 
@@ -187,6 +196,7 @@ CMainFrame::CMainFrame()
     DbFrameHostTable().owner = this;
     DbFrameHostTable().createChildFrame = [this](const std::function<QWidget*()>& create, unsigned iconId,
                                                  bool layout) { return CreateChildFrame(create, iconId, layout); };
+    InstallBrowseHost();
 
     OnCommand(ID_HELP_CONTENTS, [] { FindHelpFile(true); });
     OnCommand(ID_WINDOW_CLOSE_ALL, [this] { CloseChildWindows(nullptr); });
@@ -217,6 +227,27 @@ CMainFrame::CMainFrame()
     };
 }
 
+void CMainFrame::InstallBrowseHost()
+{
+    BrowseHost& host = BrowseHostTable();
+    host.mainWindow = this;
+    host.createChildFrame = [this](const std::function<QWidget*()>& create, unsigned iconId, bool layout) {
+        return CreateChildFrame(create, iconId, layout);
+    };
+    host.captureFolder = [](QString& folder, bool create) {
+        return GetProfileSaveFolder(folder, g_bAstronomy ? QStringLiteral("Autoastro") : QStringLiteral("Auto"), create);
+    };
+    host.recordFolder = [] {
+        char16_t buffer[260] = {};
+        velcor_record_dir(buffer);
+        buffer[259] = 0;
+        return QString::fromUtf16(buffer);
+    };
+    host.detachPanesFromActiveView = &DetachPanesFromActiveView;
+    FrameDialogs().showBrowseFrame = [] { ShowBrowseFrame(); };
+    DeclareBrowseViewCommands();
+}
+
 void CMainFrame::RegisterUnitCommands()
 {
     constexpr int kUnitPage = 1;
@@ -233,12 +264,17 @@ void CMainFrame::RegisterUnitCommands()
 
 CMainFrame::~CMainFrame()
 {
+    if (m_measureColorsListener >= 0)
+        RemoveStyleChangeListener(m_measureColorsListener);
     ViewServicesTable().showZoomInToolbar = nullptr;
     ViewServicesTable().attachCountResultList = nullptr;
     if (DbFrameHostTable().owner == this) {
         DbFrameHostTable().owner = nullptr;
         DbFrameHostTable().createChildFrame = nullptr;
     }
+    if (BrowseHostTable().mainWindow == this)
+        BrowseHostTable() = BrowseHost();
+    FrameDialogs().showBrowseFrame = nullptr;
     // Live windows closed while the frame goes find no frame to tell.
     ReleaseLiveRoad();
     // The MDI area outlives this part of the object: the windows it closes while it
@@ -428,6 +464,13 @@ CDockablePaneEx* CMainFrame::AddPane(UINT paneId, const QString& captionKey, int
     return pane;
 }
 
+// The measurement panes in the theme's colours; their grid lines black in the dark
+// style, their own elsewhere.
+void CMainFrame::ApplyMeasurementPaneColors()
+{
+    SetMeasurementPaneColors(GetThemeTextColor(), GetThemeBackColor(), IsDarkStyleActive() ? 0 : COLORREF(-1));
+}
+
 void CMainFrame::CreatePanes()
 {
     setDockOptions(QMainWindow::AnimatedDocks | QMainWindow::AllowNestedDocks | QMainWindow::AllowTabbedDocks);
@@ -439,10 +482,16 @@ void CMainFrame::CreatePanes()
     CreateCameraPane();
     m_wndFoldersPane =
         AddPane(kFoldersPaneId, QStringLiteral("ids_folders"), width, Qt::LeftDockWidgetArea, {m_wndCameraPane});
+    if (m_wndFoldersPane) {
+        delete m_wndFoldersPane->widget();
+        m_wndFoldersPane->setWidget(new CFoldersPane(m_wndFoldersPane));
+    }
     m_wndUndoPane = AddPane(kUndoPaneId, QStringLiteral("ids_undoredo"), width, Qt::LeftDockWidgetArea,
                             {m_wndFoldersPane, m_wndCameraPane});
     if (!g_bAstronomy) {
         m_wndMeasurementPane = CreateMeasurementPanes(this, m_wndUndoPane, width, firstRun);
+        ApplyMeasurementPaneColors();
+        m_measureColorsListener = AddStyleChangeListener([] { ApplyMeasurementPaneColors(); });
         m_wndCountPane = AddPane(kCountPaneId, QStringLiteral("ids_objcount"), width, Qt::BottomDockWidgetArea);
         if (m_wndCountPane) {
             delete m_wndCountPane->widget();

@@ -248,6 +248,7 @@ private:
     bool CreateToolBar(UINT resourceId);
     void TakePauseImages(UINT resourceId);
     void CreatePanes();
+    static void ApplyMeasurementPaneColors();
     // Puts the camera pane into its docking pane and makes its groups.
     void CreateCameraPane();
     void InitCaptureLibrary();
@@ -255,6 +256,8 @@ private:
     // The unit menu's commands: a unit becomes current, or the measurement options
     // open on the units' or the angle unit's page.
     void RegisterUnitCommands();
+    // What the browse window and the folders pane need of the frame.
+    void InstallBrowseHost();
     // The live road's commands and the live window's services.
     void RegisterLiveCommands();
     void OnOpenVideo();
@@ -310,6 +313,7 @@ private:
     int m_atomCaptureHotKey;
     int m_atomActivateHotKey;
     bool m_created = false;
+    int m_measureColorsListener = -1;
     std::unique_ptr<TimerHost> m_deviceTimerHost;
     std::unique_ptr<DeviceChangeTimers> m_deviceChanges;
     DeviceWatcher* m_deviceWatcher = nullptr;

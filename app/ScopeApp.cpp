@@ -29,7 +29,9 @@
 #include "app/StartupValues.h"
 #include "app/UnitFile.h"
 #include "app/brevo/core/kelt_init.h"
+#include "browse/BrowseFrame.h"
 #include "browse/BrowseStore.h"
+#include "browse/BrowseView.h"
 #include "browse/FitsWriter.h"
 #include "browse/MetadataDefs.h"
 #include "browse/fits/FitsReader.h"
@@ -42,13 +44,17 @@
 #include "database/DbFrame.h"
 #include "database/DbOptionDlg.h"
 #include "database/DbSettings.h"
+#include "database/DbSheet.h"
+#include "imaging/DibGeometry.h"
 #include "imaging/PackedDib.h"
 #include "imaging/commands/ImageCommands.h"
 #include "libs/ostimar/olvo.h"
+#include "libs/ostimar/ostimar.h"
 #include "libs/parlo/parlo.h"
 #include "libs/tessaro/Tessaro.h"
 #include "libs/velcor/velcor.h"
 #include "measure/layers/MeasurementHooks.h"
+#include "measure/layers/MeasurementPane.h"
 #include "measure/settings/MeasurementModule.h"
 #include "measure/tools/DrawingTools.h"
 #include "measure/settings/ReportTemplates.h"
@@ -189,6 +195,13 @@ CScopeApp::CScopeApp(int& argc, char** argv)
         // and the two panes of its status layout.
         if (CurrentDbFrame && CurrentDbFrame->IsActiveFrame())
             chain.insert(chain.begin(), CurrentDbFrame);
+        // The measurement sheet's toolbar commands.
+        if (CMeasurementPane* sheet = CMeasurementPane::Instance())
+            chain.push_back(sheet);
+        // The browse view, while its window is active, answers the browse commands
+        // and the panes of the browse layout.
+        if (CBrowseFrame* browse = CurrentBrowseFrame(); browse && browse->IsActiveFrame() && browse->View())
+            chain.insert(chain.begin(), browse->View());
         chain.push_back(this);
         return chain;
     });
@@ -199,6 +212,7 @@ void CScopeApp::RegisterDatabaseCommands()
     OnCommand(ID_DATABASE_CONNECT, [] { OnDbConnect(); });
     OnCommand(ID_DATABASE_DISCONNECT, [] { OnDbDisconnect(); });
     OnUpdateCommand(ID_DATABASE_DISCONNECT, [](CommandUi& ui) { ui.Enable(CurrentDb != nullptr); });
+    OnCommand(ID_DATABASE_NEW, [] { OnDbNew(); });
     OnCommand(ID_DATABASE_DROP, [] { OnDbDrop(); });
     OnUpdateCommand(ID_DATABASE_DROP, [](CommandUi& ui) { OnUpdateDbDrop(ui); });
     DbFrameHostTable().runOptionsDialog = [] {
@@ -379,6 +393,8 @@ void CScopeApp::ReadSettingsAndLibraries()
     // Images the processing library returns end in a DibHandle and are freed with
     // DibFree: they must be the program's own blocks.
     g_processingHooks = olvo_init([](std::size_t bytes) -> void* { return DibAllocate(bytes); });
+    // Resizing 24-bit images tries the processing library before its own resampling.
+    DibSetLibraryResize(&ostimar_resize);
     RecordStartupStep(StartupStage::Libraries, QStringLiteral("updater, focus stacking, image processing"));
 
     ApplyLayoutVersion();
@@ -709,6 +725,8 @@ void InstallSaveServices()
     save.writeFitsImage = &WriteFitsImage;
     save.writeFitsMono = &WriteFitsMono;
     save.isMetadataFieldEnabled = &IsMetadataFieldEnabled;
+    save.metadataText = &MetadataFieldText;
+    save.metadataNumber = &MetadataFieldNumber;
     save.profileSaveFolder = &GetProfileSaveFolder;
     save.autoSaveState = [] { return theApp.AutoSaveNamingState(); };
     save.openDibInImageWindow = &OpenDibInImageWindow;

@@ -193,6 +193,13 @@ bool MetadataDefs::IsEnabled(const QString& key) const
     return FindMetadataDef(key).enabled;
 }
 
+QString MetadataDefs::UserValue(const QString& key) const
+{
+    std::lock_guard lock(m_mutex);
+    const MetadataField& field = FindMetadataDef(key);
+    return field.IsAuto() ? QString() : field.value;
+}
+
 const MetadataField* MetadataDefs::BuiltInById(int id) const
 {
     const int index = id - kFirstBuiltInMetadataId;
@@ -328,4 +335,15 @@ void MetadataDefs::LoadUserFields()
 bool IsMetadataFieldEnabled(const QString& key)
 {
     return g_metadataDefs && g_metadataDefs->IsEnabled(key);
+}
+
+QString MetadataFieldText(const QString& key)
+{
+    return g_metadataDefs ? g_metadataDefs->UserValue(key) : QString();
+}
+
+bool MetadataFieldNumber(const QString& key, bool isLatitude, double& value)
+{
+    const QString text = MetadataFieldText(key).trimmed();
+    return !text.isEmpty() && ParseMetadataNumber(text, value, isLatitude);
 }

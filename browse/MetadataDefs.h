@@ -72,6 +72,9 @@ public:
     const MetadataField& FindMetadataDef(const QString& key) const;
     // The switch of the first built-in field with exactly this key; false for none.
     bool IsEnabled(const QString& key) const;
+    // The text the user gave the first built-in field with this key; empty for an
+    // automatic field, an empty one or none.
+    QString UserValue(const QString& key) const;
 
     static int BuiltInId(int index) { return kFirstBuiltInMetadataId + index; }
     // The built-in field behind a row id, or null.
@@ -117,6 +120,11 @@ QString UnescapeMetadataValue(const QString& value);
 // Whether a metadata field is switched on for saving, in the run's definitions
 // (g_metadataDefs); false without them or for an unknown key. Safe on any thread.
 bool IsMetadataFieldEnabled(const QString& key);
+// The user's text of a field in the run's definitions (see MetadataDefs::UserValue),
+// and that text read as a number or angle (ParseMetadataNumber); false when the
+// field has no text or it is not a number. Safe on any thread.
+QString MetadataFieldText(const QString& key);
+bool MetadataFieldNumber(const QString& key, bool isLatitude, double& value);
 
 // Reads a number or an angle ("12.5", "12.5S", "S33.51.0", "N12º30'36\"",
 // "12.30.15", "52º31'12\"N"); isLatitude chooses the hemisphere letters N/S, else

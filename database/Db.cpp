@@ -24,28 +24,19 @@ namespace {
 
 const QString kSection = QStringLiteral("Db");
 
-// The wait cursor while a blocking ODBC call runs (only where there is a screen).
-class WaitCursor
-{
-public:
-    WaitCursor() : m_shown(qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr)
-    {
-        if (m_shown)
-            QApplication::setOverrideCursor(Qt::WaitCursor);
-    }
-    ~WaitCursor()
-    {
-        if (m_shown)
-            QApplication::restoreOverrideCursor();
-    }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-
-private:
-    bool m_shown;
-};
-
 } // namespace
+
+DbWaitCursor::DbWaitCursor() : m_shown(qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr)
+{
+    if (m_shown)
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+}
+
+DbWaitCursor::~DbWaitCursor()
+{
+    if (m_shown)
+        QApplication::restoreOverrideCursor();
+}
 
 QString EmbeddedDatabasePath(const QString& dataFolder, const QString& name)
 {
@@ -107,7 +98,7 @@ void CDb::Connect(const QString& driver, const QString& host, const QString& use
     databaseName = database;
     const QString text = DbConnectionString(kind, driver, host, user, password, database, withDatabase, creating,
                                             kind == DbmsSqlite ? UserDataFolder() : QString());
-    WaitCursor wait;
+    DbWaitCursor wait;
     if (DbError error = m_connection.OpenEx(text, kDbLoginTimeoutSeconds); error.Failed())
         ReportDbException(error);
 }

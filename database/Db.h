@@ -25,6 +25,19 @@ constexpr int kDbLoginTimeoutSeconds = 8;
 // The icon and status-bar switch of the database window.
 constexpr unsigned kDbFrameIcon = 565;
 
+// The wait cursor while a blocking ODBC call runs (only where there is a screen).
+class DbWaitCursor
+{
+public:
+    DbWaitCursor();
+    ~DbWaitCursor();
+    DbWaitCursor(const DbWaitCursor&) = delete;
+    DbWaitCursor& operator=(const DbWaitCursor&) = delete;
+
+private:
+    bool m_shown;
+};
+
 // The ODBC connection string. `dataFolder` is where the embedded database files
 // lie. Without `withDatabase` the string names no database (the connection that
 // creates one); the embedded database always names its file, and only `creating`

@@ -143,6 +143,7 @@ CDbListCtrl::CDbListCtrl(QWidget* parent) : QTableWidget(parent)
     horizontalHeader()->setHighlightSections(false);
     horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     horizontalHeader()->setStretchLastSection(false);
+    WireHeader();
 }
 
 int CDbListCtrl::CountPerPage() const
@@ -215,8 +216,9 @@ int CDbFrame::RegisterUpdates()
     OnCommand(ID_DATABASE_TIME_FILTER, [this] { OnTimeFilter(); });
     OnCommand(ID_DATABASE_TIME_FROM, [this] { OnTimeFilter(); });
     OnCommand(ID_DATABASE_TIME_TO, [this] { OnTimeFilter(); });
-    OnCommand(ID_DATABASE_REFRESH, [this] { PostMessage(this, wm::DbRequery, 1); });
+    OnCommand(ID_BROWSE_REFRESH, [this] { PostMessage(this, wm::DbRequery, 1); });
     OnCommand(ID_DATABASE_OPTIONS, [] { OnDbOptions(); });
+    RegisterColumnCommands();
     auto firstPrev = [this](CommandUi& ui) { ui.Enable(RecordsetOpen() && m_page > 0); };
     auto nextLast = [this](CommandUi& ui) {
         ui.Enable(RowsPerPage() > 0 && RecordsetOpen() && m_page + 1 < PageCount());
@@ -388,6 +390,12 @@ LRESULT CDbFrame::OnMessage(Message& m)
     case wm::DbRequery:
         OnQuery(m.wParam != 0);
         return 0;
+    case wm::DbValueRefused:
+        OnInvalidCellValue(int(m.wParam), m.lParam == 1);
+        return 0;
+    case wm::DbColumnsReordered:
+        OnColumnsReordered();
+        return 0;
     default:
         return 0;
     }
@@ -499,8 +507,11 @@ void CDbFrame::RebuildColumns()
                 c.order = int(i);
                 break;
             }
+    m_list->EndCellEdit(false);
     m_list->clear();
     m_list->setRowCount(0);
+    // New sections: the header's moved order starts again from the list positions.
+    m_list->setColumnCount(0);
     m_list->setColumnCount(int(sorted.size()));
     QStringList titles;
     for (const DbColumn& c : sorted)
@@ -528,8 +539,7 @@ void CDbFrame::ApplyColumnWidths()
 {
     if (!CurrentDb)
         return;
-    const std::int64_t usable = std::int64_t(m_list->width()) - DpiScaleX(8) -
-                                m_list->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    const std::int64_t usable = m_list->UsableWidth();
     for (int i = 0; i < m_list->columnCount(); ++i) {
         const int index = DbColumnAtListPosition(i);
         if (index < 0)
@@ -829,6 +839,8 @@ void CDbFrame::FillPage()
     const int pageSize = RowsPerPage();
     if (m_pageEdit)
         m_pageEdit->setText(QString::number(m_page + 1));
+    // A refill ends an edit without storing it.
+    m_list->EndCellEdit(false);
     m_list->setUpdatesEnabled(false);
     m_list->setRowCount(0);
     m_cellKeys.clear();

@@ -5,12 +5,16 @@
 // tells the main frame when it becomes active or inactive (the status bar takes
 // its two panes) and when it is gone.
 
+#include "database/DbSchema.h"
 #include "database/odbc/DbValue.h"
 #include "platform/CommandRouter.h"
 #include "platform/PostedMessage.h"
 #include "ui/ToolBarEx.h"
 
+#include <QComboBox>
 #include <QDateTime>
+#include <QDateTimeEdit>
+#include <QLineEdit>
 #include <QHeaderView>
 #include <QMap>
 #include <QPointer>
@@ -22,8 +26,10 @@
 
 class CMFCToolBarEx;
 class OdbcRecordset;
+class QComboBox;
 class QDateTimeEdit;
 class QLineEdit;
+class QMenu;
 
 // The record list's header: in the dark style it writes its texts in the style's
 // text colour.
@@ -36,15 +42,94 @@ public:
     static QString StyleSheetFor(bool dark, const QColor& text);
 };
 
+// The editors of a cell: made over the cell (object name "3"), hidden when the
+// edit ends and destroyed when the next one begins.
+class CDbEdit : public QLineEdit
+{
+    Q_OBJECT
+public:
+    explicit CDbEdit(QWidget* parent);
+};
+
+class CDbDateTimeCtrl : public QDateTimeEdit
+{
+    Q_OBJECT
+public:
+    explicit CDbDateTimeCtrl(QWidget* parent);
+};
+
+class CDbComboBox : public QComboBox
+{
+    Q_OBJECT
+public:
+    explicit CDbComboBox(QWidget* parent);
+};
+
 // The record list: a report list with grid lines and full-row selection whose
-// header sections can be moved.
+// header sections can be moved. A click on a user column's cell edits it in
+// place; the header's right click opens the column menu, and its divider and
+// section drags store widths and orders.
 class CDbListCtrl : public QTableWidget
 {
     Q_OBJECT
 public:
+    // The object name of every cell editor.
+    static constexpr int kEditorId = 3;
+
     explicit CDbListCtrl(QWidget* parent = nullptr);
+    ~CDbListCtrl() override;
     // The rows that fit wholly in the viewport.
     int CountPerPage() const;
+
+    // The cell being edited (-1 when none) and the guard against ending an edit
+    // twice while its editor loses the focus.
+    std::int32_t editRow = -1;
+    std::int32_t editColumn = -1;
+    bool editEnding = false;
+
+    // Opens the editor of the cell at `row` and list position `position`.
+    void BeginCellEdit(const QRect& rect, int row, int position);
+    // Ends the edit; with `commit` a changed value is stored.
+    void EndCellEdit(bool commit);
+    // Checks and stores one value; `text` receives the cell's new text. A string
+    // for texts and numbers, a bool for bits, a QDateTime or QDate for times.
+    bool UpdateCell(int row, int position, const QVariant& value, QString& text);
+
+    // The editors; null when not made.
+    QLineEdit* TextEditor() const { return m_edit; }
+    QComboBox* ValueEditor() const { return m_combo; }
+    QDateTimeEdit* DateEditor() const { return m_date; }
+
+    // Header notifications: a divider drag begins and ends, a section was moved,
+    // a right click at a point of the header.
+    void OnHeaderBeginTrack();
+    void OnHeaderEndTrack(int position, int width);
+    void OnHeaderEndDrag();
+    void OnHeaderRClick(const QPoint& pos);
+
+    // The list's width less its margin and a vertical scroll bar, in pixels.
+    int UsableWidth() const;
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void WireHeader();
+    void DestroyEditors();
+    void WatchEditor(QWidget* editor);
+    bool IsEditor(QObject* object) const;
+    void ShowCellText(int row, int position, const QString& text);
+    QString CellText(int row, int position) const;
+    void PostToFrame(UINT id, WPARAM wParam, LPARAM lParam);
+
+    QPointer<CDbEdit> m_edit;
+    QPointer<CDbDateTimeCtrl> m_date;
+    QPointer<CDbComboBox> m_combo;
+    bool m_headerPressed = false;
+    bool m_tracking = false;
+    int m_trackSection = -1;
+    int m_trackWidth = -1;
 };
 
 // The text combo of the search: a new text goes to the head of its list.
@@ -64,6 +149,10 @@ class CDbFrame : public MessageReceiver<QWidget>, public CommandTarget
 public:
     CDbFrame();
     ~CDbFrame() override;
+
+    // The list position of the header item under the last right click; -1 beside
+    // the items.
+    int menuColumn = -1;
 
     static QWidget* CreateObject() { return new CDbFrame; }
 
@@ -87,6 +176,18 @@ public:
     void FillFindColumns();
     // Sorting by a click on the header at list position `position`.
     void OnColumnClick(int position);
+
+    // The column menu and its commands.
+    std::unique_ptr<QMenu> BuildColumnMenu();
+    void OnHideColumn();
+    void OnSelectColumns();
+    void OnModifyColumn();
+    void OnAddColumn();
+    void OnDeleteColumn();
+    // The header's sections were moved (wm::DbColumnsReordered).
+    void OnColumnsReordered();
+    // A cell value was refused (wm::DbValueRefused): the message of its type.
+    void OnInvalidCellValue(int type, bool outOfRange);
 
     bool IsActiveFrame() const { return m_active; }
     int RowsPerPage() const;
@@ -133,6 +234,9 @@ private:
     bool MoveTo(std::int64_t row);
     void SaveState();
     int RegisterUpdates();
+    void RegisterColumnCommands();
+    // Shows the columns again after a visibility change; the sort goes with its column.
+    void ShowColumnsAgain();
 
     CDbListCtrl* m_list = nullptr;
     CMFCToolBarEx* m_toolBar = nullptr;
@@ -167,3 +271,14 @@ private:
 int DbColumnAtListPosition(int position);
 // Types that can carry a default value and a value list.
 bool IsValueColumnType(int type);
+
+// Stores one column's visibility (CVISIBLE); a failure is shown.
+void SaveColumnVisibility(int index);
+// Stores every column's order (CORD) in one transaction; a failure is shown and
+// leaves the stored orders as they were. False on failure.
+bool SaveColumnOrders();
+// Reads one stored value of the record `id` back as the list shows it; false
+// when there is no row or the read failed.
+bool ReadCellText(QString& text, const DbColumn& column, int id);
+// A pixel width in millionths of the usable width.
+std::int32_t DbWidthPerMillion(int width, int usableWidth);

@@ -1,7 +1,12 @@
 #include "imaging/DibGeometry.h"
 
+#include "imaging/DibPalette.h"
+#include "imaging/DibResample.h"
+
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 PackedDib* DibDuplicate(const PackedDib* dib, std::size_t bytes)
@@ -182,9 +187,111 @@ int DibFlipVertical(PackedDib* dib)
     return 1;
 }
 
+namespace {
+
+// The palette the samplers map colours back through; none at 24 bits.
+std::optional<DibPalette> SamplingPalette(const PackedDib* dib)
+{
+    return dib->biBitCount == 24 ? std::nullopt : DibCreatePalette(dib);
+}
+
+DibSampleSource SampleSource(const PackedDib* dib, const std::optional<DibPalette>& palette)
+{
+    DibSampleSource source;
+    source.bits = DibBits(dib);
+    source.width = dib->biWidth;
+    source.height = dib->biHeight;
+    source.stride = DibStride(dib);
+    source.image = dib;
+    source.palette = palette ? &*palette : nullptr;
+    return source;
+}
+
+DibSampleTarget SampleTarget(PackedDib* dib)
+{
+    return {DibBits(dib), dib->biWidth, dib->biHeight, DibStride(dib)};
+}
+
+// The byte the canvas of a turned image is filled with: 0xFF, white at 24 bits
+// and the last entry of a full table. An indexed image whose table is shorter
+// would get an index past its table: it gets the entry nearest to white instead.
+std::uint8_t BackgroundByte(const PackedDib* dib, const std::optional<DibPalette>& palette)
+{
+    const int bits = dib->biBitCount;
+    const std::uint32_t entries = DibColorTableSize(dib);
+    if (bits == 24 || !palette || entries >= (1u << bits))
+        return 0xFF;
+    const int index = palette->NearestIndex(255, 255, 255, int(entries));
+    switch (bits) {
+    case 1: return index ? 0xFF : 0x00;
+    case 4: return std::uint8_t(index << 4 | index);
+    default: return std::uint8_t(index);
+    }
+}
+
+int RotateArbitrary(PackedDib** slot, int sampling, double degrees)
+{
+    const PackedDib* old = *slot;
+    if (!IsIndexedOrRgb24(old) || old->biWidth <= 0 || old->biHeight <= 0)
+        return 0;
+    const float theta = float(degrees / 180.0 * 3.14159265358979323846);
+    const float c = std::cos(theta);
+    const float s = std::sin(theta);
+    const float w = float(old->biWidth);
+    const float h = float(old->biHeight);
+    const float newW = std::max(std::fabs(w * c - h * s), std::fabs(w * c + h * s)) + 0.5f;
+    const float newH = std::max(std::fabs(h * c - w * s), std::fabs(w * s + h * c)) + 0.5f;
+    const int width = std::max(1, int(newW));
+    const int height = std::max(1, int(newH));
+    PackedDib* fresh = AllocateLike(old, width, height);
+    if (!fresh)
+        return 0;
+    const std::optional<DibPalette> palette = SamplingPalette(old);
+    std::memset(DibBits(fresh), BackgroundByte(old, palette), DibStride(fresh) * std::size_t(height));
+    const DibSampleSource source = SampleSource(old, palette);
+    const DibSampleTarget target = SampleTarget(fresh);
+    for (int row = 0; row < height; ++row)
+        for (int column = 0; column < width; ++column)
+            DibRotateByAngle(source, c, s, column, row, sampling, target);
+    Install(slot, fresh);
+    return 1;
+}
+
+DibLibraryResize g_libraryResize = nullptr;
+
+// number * numerator / denominator rounded half away from zero, -1 when the
+// denominator is 0 or the result does not fit: the rule the resolution has always
+// been scaled by.
+std::int32_t ScaleResolution(std::int32_t number, std::int32_t numerator, std::int32_t denominator)
+{
+    if (denominator == 0)
+        return -1;
+    const std::int64_t product = std::int64_t(number) * numerator;
+    std::int64_t quotient = product / denominator;
+    const std::int64_t remainder = product % denominator;
+    if (2 * (remainder < 0 ? -remainder : remainder) >= (denominator < 0 ? -std::int64_t(denominator) : denominator))
+        quotient += ((product < 0) != (denominator < 0)) ? -1 : 1;
+    if (quotient > INT32_MAX || quotient < INT32_MIN)
+        return -1;
+    return std::int32_t(quotient);
+}
+
+// The header and colour table of the resized image, as step one writes them and
+// as the own path writes them again after a failed library call.
+void WriteResizedHeader(const PackedDib* old, PackedDib* fresh, int width, int height)
+{
+    std::memcpy(fresh, old, DibPixelOffset(old));
+    fresh->biWidth = width;
+    fresh->biHeight = height;
+    fresh->biSizeImage = std::uint32_t(DibStride(width, old->biBitCount) * std::size_t(height));
+    fresh->biXPelsPerMeter = ScaleResolution(old->biXPelsPerMeter, width, old->biWidth);
+    fresh->biYPelsPerMeter = ScaleResolution(old->biYPelsPerMeter, height, old->biHeight);
+}
+
+} // namespace
+
 int DibRotate(PackedDib** slot, int sampling, float angle)
 {
-    (void)sampling; // used by the arbitrary-angle path
     if (!slot || !*slot)
         return 0;
     // Keeps the fraction and the sign of the angle: -90 stays -90.
@@ -198,7 +305,52 @@ int DibRotate(PackedDib** slot, int sampling, float angle)
         return DibRotate180(slot);
     if (std::fabs(r - 270.0) < 0.01)
         return DibRotate90Ccw(slot);
-    return 0;
+    return RotateArbitrary(slot, sampling, r);
+}
+
+void DibSetLibraryResize(DibLibraryResize resize) { g_libraryResize = resize; }
+DibLibraryResize DibGetLibraryResize() { return g_libraryResize; }
+
+int DibResize(PackedDib** slot, int newWidth, int newHeight, int method)
+{
+    if (!slot || !*slot)
+        return 0;
+    const PackedDib* old = *slot;
+    if (newWidth == old->biWidth && newHeight == old->biHeight)
+        return 0;
+    // Depths the samplers cannot write would come out as a black image.
+    if (newWidth < 1 || newHeight < 1 || (method != 1 && method != 2) || !IsIndexedOrRgb24(old) ||
+        old->biWidth <= 0 || old->biHeight <= 0)
+        return 0;
+    const std::size_t offset = DibPixelOffset(old);
+    const std::size_t pixelBytes = DibStride(newWidth, old->biBitCount) * std::size_t(newHeight);
+    PackedDib* fresh = DibAllocate(offset + pixelBytes);
+    if (!fresh)
+        return 0;
+    WriteResizedHeader(old, fresh, newWidth, newHeight);
+    if (old->biBitCount == 24 && g_libraryResize && g_libraryResize(old, fresh, 0) >= 0) {
+        Install(slot, fresh);
+        return 1;
+    }
+    // A failed library call may have written anything into the block.
+    WriteResizedHeader(old, fresh, newWidth, newHeight);
+    std::memset(DibBits(fresh), 0, pixelBytes);
+    const std::optional<DibPalette> palette = SamplingPalette(old);
+    const DibSampleSource source = SampleSource(old, palette);
+    const DibSampleTarget target = SampleTarget(fresh);
+    const float ratioX = float(old->biWidth) / float(newWidth);
+    const float ratioY = float(old->biHeight) / float(newHeight);
+    for (int row = 0; row < newHeight; ++row) {
+        const float y = float(row) * ratioY;
+        const int y0 = std::min(int(y), old->biHeight - 1);
+        for (int column = 0; column < newWidth; ++column) {
+            const float x = float(column) * ratioX;
+            const int x0 = std::min(int(x), old->biWidth - 1);
+            DibSamplePixel(x0, y0, x, y, column, row, source, target, method);
+        }
+    }
+    Install(slot, fresh);
+    return 1;
 }
 
 int DibCrop(PackedDib** slot, int left, int top, int right, int bottom)
@@ -230,4 +382,31 @@ int DibCrop(PackedDib** slot, int left, int top, int right, int bottom)
     }
     Install(slot, fresh);
     return 1;
+}
+
+PackedDib* DibCopyRect(const PackedDib* dib, int left, int top, int width, int height)
+{
+    if (!dib || !IsIndexedOrRgb24(dib) || dib->biWidth <= 0 || dib->biHeight <= 0)
+        return nullptr;
+    // Outside the image the copy would read and write past both blocks.
+    if (left < 0 || top < 0 || width < 1 || height < 1 || width > dib->biWidth - left ||
+        height > dib->biHeight - top)
+        return nullptr;
+    const int bits = dib->biBitCount;
+    PackedDib* fresh = AllocateLike(dib, width, height);
+    if (!fresh)
+        return nullptr;
+    fresh->biSizeImage = 0;
+    for (int y = 0; y < height; ++y) {
+        const std::uint8_t* in = DibRow(dib, top + y);
+        std::uint8_t* out = DibRow(fresh, y);
+        if (bits == 8 || bits == 24) {
+            const std::size_t bytes = std::size_t(bits / 8);
+            std::memcpy(out, in + std::size_t(left) * bytes, std::size_t(width) * bytes);
+        } else {
+            for (int x = 0; x < width; ++x)
+                WritePixel(out, x, bits, ReadPixel(in, left + x, bits));
+        }
+    }
+    return fresh;
 }

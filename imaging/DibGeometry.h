@@ -5,6 +5,7 @@
 #include "imaging/PackedDib.h"
 
 #include <cstddef>
+#include <cstdint>
 
 // A new block holding a byte-for-byte copy of the first `bytes` bytes of the image
 // (0: the whole heap block, including any bytes after the pixel rows). Null without
@@ -31,12 +32,37 @@ int DibFlipVertical(PackedDib* dib);
 
 // Rotates clockwise by `angle` degrees. The angle is first reduced to the turn it
 // ends in, keeping its sign; within 0.01 of 0 nothing happens (0), within 0.01 of
-// 90, 180 or 270 the exact quarter turn runs. Other angles need the resampling
-// path (`sampling`: 0 bilinear, other values bicubic), which is not built yet:
-// they report 0 and leave the slot as it was.
+// 90, 180 or 270 the exact quarter turn runs. Any other angle (-90 among them)
+// makes a 1-, 4-, 8- or 24-bit image on a canvas that holds the whole turned
+// picture, filled with 0xFF bytes where no source pixel lands (white at 24 bits),
+// each pixel resampled (`sampling`: 0 bilinear, other values bicubic).
 int DibRotate(PackedDib** slot, int sampling, float angle);
+
+// Resizes a 1-, 4-, 8- or 24-bit image to newWidth x newHeight; the resolution is
+// scaled with it, so that the physical size stays. 24-bit images go through the
+// image-processing library's resize when the program has installed it
+// (DibSetLibraryResize) and it succeeds; otherwise, and at other depths, each pixel
+// is resampled (`method` 1 bilinear, 2 bicubic) at (x * W / newWidth,
+// y * H / newHeight). 0 for the same size, a size below 1, an unknown method, an
+// unsupported depth or no memory.
+int DibResize(PackedDib** slot, int newWidth, int newHeight, int method);
+
+// The resize of the image-processing library: fills `target`, whose header already
+// holds the new size, from `source` (both 24-bit); negative on failure.
+using DibLibraryResize = std::int32_t (*)(const BITMAPINFOHEADER* source, BITMAPINFOHEADER* target,
+                                          std::int32_t mode);
+// Installs (or, with null, removes) the library's resize for DibResize. The pixel
+// library lies below the image-processing library, so the program hands it over.
+void DibSetLibraryResize(DibLibraryResize resize);
+DibLibraryResize DibGetLibraryResize();
 
 // Keeps the inclusive rectangle (left, top, right, bottom; picture coordinates)
 // of a 1-, 4-, 8- or 24-bit image. A rectangle not wholly inside the image is
 // refused (0).
 int DibCrop(PackedDib** slot, int left, int top, int right, int bottom);
+
+// A new block holding the rectangle (left, top, width, height; picture
+// coordinates) of a 1-, 4-, 8- or 24-bit image, with biSizeImage 0; the caller owns
+// it. Null without an image, for an unsupported depth, a rectangle not wholly
+// inside the image, or no memory.
+PackedDib* DibCopyRect(const PackedDib* dib, int left, int top, int width, int height);

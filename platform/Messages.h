@@ -28,10 +28,12 @@ constexpr UINT OpenPath = WM_USER + 101;             // wParam: heap path (view 
 constexpr UINT EditReturn = WM_USER + 101;           // Return pressed in an edit that reports it
 constexpr UINT CameraGroupReread = WM_USER + 101;    // a camera group re-reads its exposure values
 constexpr UINT CameraGroupRanges = WM_USER + 105;    // a camera group re-reads its ranges
+constexpr UINT BrowsePassDone = WM_USER + 105;       // browse view: the thumbnail worker's pass ended
 constexpr UINT StartSource = WM_USER + 106;          // live frame: start the source
 constexpr UINT StatusLayoutLive = WM_USER + 108;     // child-frame status layouts to the main frame
 constexpr UINT StatusLayoutBrowse = WM_USER + 109;
 constexpr UINT StatusLayoutImage = WM_USER + 110;
+constexpr UINT BrowseDropFiles = WM_USER + 111;     // browse view: block of a drop (folder, file list)
 constexpr UINT RepaintRulersAndView = WM_USER + 112;
 constexpr UINT MagnificationChanged = WM_USER + 114;
 constexpr UINT OpenDibInNewWindow = WM_USER + 117;   // lParam/block: a PackedDib owned by the receiver
@@ -70,6 +72,10 @@ constexpr UINT ZoomChanged = WM_USER + 202;
 constexpr UINT ClearPointerMark = WM_USER + 205;
 constexpr UINT UnitOrScaleChanged = WM_USER + 206;
 constexpr UINT StatusPaneRightClick = WM_USER + 300;
+// Browse view: the folders pane's selection changed (a registered message there).
+constexpr UINT ChangeCurrentFolder = 0xC000;
+// Browse view: the worker asks for a cell to be painted again (lParam: the item).
+constexpr UINT BrowseInvalidateItem = 0xC001;
 constexpr UINT ChildFrameDestroyed = WM_USER + 301;
 constexpr UINT TimedCaptureNotice = WM_USER + 302;
 constexpr UINT RefillDeviceList = WM_USER + 402;

@@ -43,7 +43,6 @@ inline constexpr UINT ID_PLAYBACK_STEP = 31594;
 
 // Buttons of the main toolbar whose commands no menu table lists yet.
 inline constexpr UINT ID_OPTIONS_CALIBRATE = 31002;
-inline constexpr UINT ID_PROCESS_EDF = 31078;
 inline constexpr UINT ID_VIEW_GRAY_CALIBRATION = 31399;
 inline constexpr UINT ID_SETUP_ST4_TEST = 31402;
 inline constexpr UINT ID_PLAYBACK_NEXT_FRAME = 31446;
@@ -67,9 +66,6 @@ inline constexpr UINT ID_SERVICE_AD_OFFSET = 31678;
 
 // "Close All Temporary Images" of the tab menu.
 inline constexpr UINT ID_WINDOW_CLOSE_TEMPORARY = 30432;
-
-// Browse > Refresh of the database window: the query again, keeping the page.
-inline constexpr UINT ID_DATABASE_REFRESH = 31257;
 
 // The status bar's length-unit pane: the frames answer its update with the unit
 // caption of their rulers.

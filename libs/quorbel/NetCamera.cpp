@@ -5,7 +5,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+
+#include <jpeglib.h>
 
 namespace quorbel {
 
@@ -14,7 +19,52 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 constexpr int kDarkOffset = 3; // the camera's own black offset in 8-bit steps
+constexpr std::uint32_t kJpegCompression = 0x4745504a; // "JPEG"
+
+struct JpegError
+{
+    jpeg_error_mgr manager;
+    std::jmp_buf jump;
+};
+
+void OnJpegError(j_common_ptr codec)
+{
+    std::longjmp(reinterpret_cast<JpegError*>(codec->err)->jump, 1);
 }
+
+// Bottom-up BGR rows as a JPEG stream, as the 4K camera sends its stills; empty
+// when the encoder fails.
+std::vector<std::uint8_t> EncodeJpeg(const std::uint8_t* rows, int width, int height, std::size_t stride)
+{
+    jpeg_compress_struct codec{};
+    JpegError error{};
+    codec.err = jpeg_std_error(&error.manager);
+    error.manager.error_exit = OnJpegError;
+    unsigned char* stream = nullptr;
+    unsigned long size = 0;
+    std::vector<std::uint8_t> out;
+    if (setjmp(error.jump) == 0) {
+        jpeg_create_compress(&codec);
+        jpeg_mem_dest(&codec, &stream, &size);
+        codec.image_width = JDIMENSION(width);
+        codec.image_height = JDIMENSION(height);
+        codec.input_components = 3;
+        codec.in_color_space = JCS_EXT_BGR;
+        jpeg_set_defaults(&codec);
+        jpeg_set_quality(&codec, 92, TRUE);
+        jpeg_start_compress(&codec, TRUE);
+        while (codec.next_scanline < codec.image_height) {
+            auto* row = const_cast<JSAMPLE*>(rows + stride * std::size_t(height - 1 - int(codec.next_scanline)));
+            jpeg_write_scanlines(&codec, &row, 1);
+        }
+        jpeg_finish_compress(&codec);
+        out.assign(stream, stream + size);
+    }
+    jpeg_destroy_compress(&codec);
+    std::free(stream);
+    return out;
+}
+} // namespace
 
 NetCamera::NetCamera(const NetModel& model)
     : m_model(model)
@@ -297,7 +347,12 @@ void NetCamera::run()
             const std::size_t stride = Bgr24Stride(f.width);
             std::vector<std::uint8_t> pixels(stride * std::size_t(f.height));
             wrenlox::CopyFrame(f, pixels.data(), 24, -int(stride));
-            const BITMAPINFOHEADER header = Bgr24Header(f.width, f.height);
+            BITMAPINFOHEADER header = Bgr24Header(f.width, f.height);
+            if (m_model.jpegStills) {
+                pixels = EncodeJpeg(pixels.data(), f.width, f.height, stride);
+                header.biCompression = kJpegCompression;
+                header.biSizeImage = std::uint32_t(pixels.size());
+            }
             if (callback)
                 callback(pixels.data(), unsigned(pixels.size()), &header, context);
             lock.lock();

@@ -31,19 +31,24 @@ struct Recipe
     bool lightSource;
     bool uvcFlips;       // flips through the dedicated calls
     std::uint32_t stillWidth, stillHeight;
+    bool jpegStills;     // stills come JPEG-compressed
+    bool autoOnly;       // automatic exposure only: no manual time or gain
+    bool compensationFixed; // reports compensation, yet its parameter cannot be set
 };
 
 constexpr Recipe kRecipes[] = {
-    {"QNC200", kNetFlagStill, false, false, false, false, false, 0, 0},
-    {"QNC210C", kNetFlagStill | kNetFlagWbCheck, true, true, false, false, false, 0, 0},
-    {"QNC300U", kNetFlagUvc, false, true, true, false, true, 0, 0},
-    {"QNC400G", kNetFlagStill | kNetFlagWbGain | kNetFlagAutoExposureOn, false, false, true, true, false, 0, 0},
-    {"QNC410CG", kNetFlagStill | kNetFlagWbCheck | kNetFlagWbGain, true, false, false, false, false, 0, 0},
+    {"QNC200", kNetFlagStill, false, false, false, false, false, 0, 0, false, false, false},
+    {"QNC210C", kNetFlagStill | kNetFlagWbCheck, true, true, false, false, false, 0, 0, false, false, false},
+    {"QNC300U", kNetFlagUvc, false, true, true, false, true, 0, 0, false, false, false},
+    {"QNC400G", kNetFlagStill | kNetFlagWbGain | kNetFlagAutoExposureOn, false, false, true, true, false, 0, 0, false, false, false},
+    {"QNC410CG", kNetFlagStill | kNetFlagWbCheck | kNetFlagWbGain, true, false, false, false, false, 0, 0, false, false, false},
     {"QNC4K", kNetFlagStill | kNetFlagWbGain | kNetFlagWbHis | kNetFlagAutoFocus | kNetFlagAutoFocusZoom, false,
-     true, true, false, false, 3840, 2160},
+     true, true, false, false, 3840, 2160, true, false, false},
+    {"QNC150A", kNetFlagStill, false, false, false, false, false, 0, 0, false, true, false},
+    {"QNC220C", kNetFlagStill | kNetFlagWbCheck, true, false, false, false, false, 0, 0, false, false, true},
     // A camera the program lists but does not open ("(!)" in its name); only named
     // ones are present, not "all".
-    {"QNC100(!)", kNetFlagStill, false, false, false, false, false, 0, 0},
+    {"QNC100(!)", kNetFlagStill, false, false, false, false, false, 0, 0, false, false, false},
 };
 
 NetModel Build(const Recipe& r, int index)
@@ -68,6 +73,7 @@ NetModel Build(const Recipe& r, int index)
     info.sizes[1] = sizes[1];
     info.stillWidth = r.stillWidth;
     info.stillHeight = r.stillHeight;
+    m.jpegStills = r.jpegStills;
 
     for (auto& e : info.params)
         e = {1, 0, 0, 0};
@@ -98,8 +104,12 @@ NetModel Build(const Recipe& r, int index)
         Entry(info, kNetTint, 200, 2500, 1000);
         Entry(info, kNetWhiteBalanceMode, 0, 1, 0);
     }
-    if (r.compensation)
+    if (r.compensation && !r.compensationFixed)
         Entry(info, kNetCompensation, -10, 10, 0);
+    if (r.autoOnly) {
+        info.noManualExposure = 1;
+        Entry(info, kNetAutoExposure, 1, 1, 1);
+    }
     if (r.bitRate)
         Entry(info, kNetBitRate, 512, 16384, 4096);
     if (r.codecs) {

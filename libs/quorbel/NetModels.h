@@ -17,6 +17,7 @@ struct NetModel
     camsdk::NetDeviceInfo info{};
     wrenlox::ModelSpec sensor;           // what the frame pipeline renders
     std::vector<std::string> codecs;
+    bool jpegStills = false;             // stills sent as a JPEG stream, not as pixels
 };
 
 // Every model, built once.

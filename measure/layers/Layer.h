@@ -7,11 +7,15 @@
 #include <QString>
 
 #include <list>
+#include <string>
 #include <vector>
 
 class QPainter;
 class Shape;
 struct LayerSet;
+struct MeasureRowItem;
+struct MeasureRowTable;
+struct Luaobj;
 
 // Objects of one layer tied together: selected, ordered, copied and listed as one.
 struct ShapeGroup
@@ -71,6 +75,42 @@ public:
     // The rubber band: selects the objects inside a window rectangle (with their
     // groups); without `keep` a non-empty selection is cleared first.
     void SelectInRect(const ShapeRect& windowRect, bool keep);
+
+    // --- Rows of the measurement table ------------------------------------------
+    // The objects that have rows (all but texts, scale bars and arrows) and the
+    // typed groups (those of a measurement type) in row order: with "ShowSubobj"
+    // every object, each complete group after its last member; without it the
+    // objects of no typed group and a row per complete group at its last member.
+    int GetMeasureRowCount() const;
+    // The object of a row; a group row copies the group and gives null; null and
+    // `group` untouched past the rows.
+    Shape* GetMeasureRow(int row, ShapeGroup& group) const;
+    void CollectRowItems(std::vector<MeasureRowItem>& items) const;
+    // In a typed group, complete or not; the last member of a complete one.
+    bool IsInGroup(const Shape* shape) const;
+    bool EndsGroup(const Shape* shape) const;
+    // The row of the complete typed group holding the object at `index`, or -1.
+    int GroupRowOfShape(int index) const;
+    // Appends the rows, then the statistic and user rows (none without rows).
+    void BuildResultRows(MeasureRowTable& table);
+
+    // Column statistics over the row sequence (kind 6 in the angle unit); the
+    // in/out arguments add to what they hold.
+    void CountColumnValues(int kind, bool useCache, int& count);
+    void SumColumnValues(int kind, bool useCache, int& count, double& sum);
+    void CollectColumnValues(int kind, bool useCache, std::vector<double>& values);
+    void MaxColumnValue(int kind, bool useCache, bool& found, double& value);
+    void MinColumnValue(int kind, bool useCache, bool& found, double& value);
+    // The statistic cells; each leaves the cell untouched with nothing to show.
+    void FormatCountCell(QString& cell, int kind, bool useCache);
+    void FormatMeanCell(QString& cell, int kind, bool useCache);
+    void FormatMaxCell(QString& cell, int kind, bool useCache);
+    void FormatMinCell(QString& cell, int kind, bool useCache);
+    void FormatDeviationCell(QString& cell, int kind, bool useCache, bool population);
+    // The cell of a statistic or user row by its GUID; false when it gives nothing.
+    bool FormatRowTypeCell(QString& cell, const std::string& guid, int kind, bool useCache);
+    // A script over the layer's measurable objects into the cell; false without one.
+    bool RunLayerScript(QString& cell, const Luaobj& definition);
 
     // The name shown for a layer without one: the text of "ids_noname".
     QString displayName;

@@ -3,6 +3,7 @@
 #include "app/BrandInfo.h"
 #include "app/Md5.h"
 #include "libs/parlo/parlo.h"
+#include "measure/layers/MeasureRows.h"
 #include "measure/layers/MeasurementHooks.h"
 #include "measure/objects/Shape.h"
 #include "platform/MessageBox.h"
@@ -75,7 +76,7 @@ bool ParseRead(LayerSet* set, const std::uint8_t* head, std::vector<std::uint8_t
 } // namespace
 
 bool CsvLogOn = false;
-void (*AppendToCsvLog)(const std::vector<Shape*>& shapes) = nullptr;
+void (*AppendToCsvLog)(const std::vector<Shape*>& shapes) = &AppendShapesToCsvLog;
 
 namespace {
 

@@ -1,7 +1,11 @@
 #include "measure/layers/MeasurementPanes.h"
 
+#include "app/BrandInfo.h"
+#include "measure/layers/MeasureList.h"
+#include "measure/layers/MeasurementPane.h"
 #include "ui/DockablePaneEx.h"
 #include "ui/DockingPane.h"
+#include "ui/VisualManager.h"
 
 #include <QMainWindow>
 
@@ -33,7 +37,8 @@ void AttachOrDock(QMainWindow* frame, CDockablePaneEx* to, CDockablePaneEx* pane
 
 CDockablePaneEx* CreateMeasurementPanes(QMainWindow* frame, CDockablePaneEx* undoPane, int width, bool firstRun)
 {
-    CDockablePaneEx* sheet = CreateDockingPane(frame, kMeasurementSheetPaneId, QStringLiteral("ids_sheet"), width);
+    auto* sheet = new CMeasurementPane(frame);
+    SetUpDockingPane(frame, sheet, kMeasurementSheetPaneId, width);
     frame->addDockWidget(Qt::BottomDockWidgetArea, sheet);
     Track(g_pMeasurementPane, sheet);
 
@@ -52,11 +57,22 @@ CDockablePaneEx* CreateMeasurementPanes(QMainWindow* frame, CDockablePaneEx* und
     return sheet;
 }
 
-// The panes show nothing of their own yet: a repaint is all a change needs.
 void RedrawMeasurementList()
 {
-    if (g_pMeasurementPane)
-        g_pMeasurementPane->update();
+    if (CMeasurementPane* pane = CMeasurementPane::Instance())
+        pane->List()->RedrawAllRows();
+}
+
+void SetMeasurementPaneColors(COLORREF text, COLORREF background, COLORREF)
+{
+    if (g_bAstronomy)
+        return;
+    // The layer list and the property grid take their colours here too once they
+    // are filled.
+    if (CMeasurementPane* pane = CMeasurementPane::Instance()) {
+        pane->List()->SetColors(ToQColor(text), ToQColor(background));
+        pane->List()->ApplyHeaderStyle();
+    }
 }
 
 void RefreshPropertyPane(int)

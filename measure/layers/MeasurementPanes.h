@@ -23,6 +23,9 @@ extern CDockablePaneEx* g_pPropertyPane;
 // property pane as a tab of the layer pane, shown and active. Returns the sheet.
 CDockablePaneEx* CreateMeasurementPanes(QMainWindow* frame, CDockablePaneEx* undoPane, int width, bool firstRun);
 
+// The measurement list's text and background (and the line colour of the panes
+// that draw lines); nothing in the astronomy edition.
+void SetMeasurementPaneColors(COLORREF text, COLORREF background, COLORREF line);
 // Redraws every row of the measurement list, when the sheet exists.
 void RedrawMeasurementList();
 // The property pane's answer to a change of units, scale or decimals (codes 17-21).

@@ -9,6 +9,8 @@
 
 #include <vector>
 
+struct Rowtype;
+
 // A user column of the measurement list.
 struct Coltype
 {
@@ -29,6 +31,8 @@ struct Luaobj
     // "mguid": the id text of the object-group definition it is for; empty for
     // scripts on single objects.
     QString groupType;
+    // "rguid": the summary row it fills, for scripts over a whole layer.
+    const Rowtype* rowType = nullptr;
 };
 
 // The process-wide definitions, or null while none are loaded.

@@ -4,6 +4,7 @@
 #include "measure/objects/Shape.h"
 #include "measure/settings/LengthUnitTable.h"
 #include "measure/settings/MeasureSettings.h"
+#include "measure/settings/MeasureTables.h"
 #include "platform/Dpi.h"
 #include "platform/ProfileStore.h"
 #include "platform/RegistryFile.h"
@@ -34,6 +35,9 @@ void InitMeasurementModule()
     // key reads as empty, which leaves every default.
     const RegistryFile& store = AppUserStore();
     LoadGeneralMeasureSettings(store, MeasureSettingsKey());
+    // The statistic rows follow their flags; the user's row types join them when
+    // their file is read.
+    RebuildStatisticRows();
     LoadLengthUnits();
     CreateLabelFonts();
     LoadMeasurementCursors();

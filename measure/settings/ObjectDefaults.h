@@ -46,6 +46,19 @@ struct ArrowDefaults
     int arrow = 0; // the head style
 };
 
+// The point-list objects: polygons, curves, the multipoint line and the polygon
+// hollowness object. Fill, label position and vertex crosses apply only to the
+// types that offer them.
+struct PolyDefaults
+{
+    LogPen logpen{0, QPoint(0, 0), 0x508000};
+    int bBrush = 0;
+    LogBrush logbrush{0, 0xC0C0C0, 0};
+    std::uint64_t labelMix = 0x200;
+    int labelpos = 0;
+    int bConnectionPoint = 0;
+};
+
 struct ObjectDefaultsRecord
 {
     PointDefaults point;
@@ -54,6 +67,12 @@ struct ObjectDefaultsRecord
     LineDefaults line;
     Line3pDefaults line3p;
     ArrowDefaults arrow;
+    PolyDefaults poly;                                                        // "POLY"
+    PolyDefaults poly2;                                                       // "POLY2"
+    PolyDefaults curve1{{0, QPoint(0, 0), 0x508000}, 0, {0, 0xC0C0C0, 0}, 0x4, 0, 1};       // "CURVE1"
+    PolyDefaults curve2{{0, QPoint(0, 0), 0x508000}, 0, {0, 0xC0C0C0, 0}, 0x4000, 0, 1};    // "CURVE2"
+    PolyDefaults lineMulti{{0, QPoint(0, 0), 0x508000}, 0, {0, 0xC0C0C0, 0}, 0x2000, 0, 0}; // "LINEMULTI"
+    PolyDefaults polyHollowness{{0, QPoint(0, 0), 0x5050C0}, 0, {0, 0xC0C0C0, 0}, 0x20000, 0, 0}; // "POLYHOLLOWNESS"
 };
 
 ObjectDefaultsRecord& ObjectDefaults();

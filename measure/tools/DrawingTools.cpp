@@ -3,6 +3,7 @@
 #include "measure/layers/LayerSet.h"
 #include "measure/layers/MeasurementHooks.h"
 #include "measure/objects/Point.h"
+#include "measure/objects/Poly.h"
 #include "measure/objects/Rect.h"
 #include "measure/settings/MeasureSettings.h"
 #include "measure/settings/MeasurementModule.h"
@@ -129,6 +130,12 @@ bool CMeasureTool::OnKeyDown(LayerSet* set, QWidget*, int key, int repeat, Qt::K
 CMeasureTool& BaseMeasureTool()
 {
     static CMeasureTool tool;
+    return tool;
+}
+
+CPolyTool& PolyTool()
+{
+    static CPolyTool tool;
     return tool;
 }
 
@@ -342,6 +349,188 @@ void CLine3pTool::OnLButtonDown(LayerSet* set, QWidget* view, Qt::KeyboardModifi
 void CLine3pTool::OnMouseMove(LayerSet*, QWidget* view, Qt::KeyboardModifiers flags, const QPoint& point)
 {
     TrackPending(*this, view, flags, point);
+}
+
+// --- Point lists ------------------------------------------------------------------------------
+
+namespace {
+
+bool IsFreehand(const Poly* shape)
+{
+    return shape->typeId == PolyType::Curve || shape->typeId == PolyType::FreePolygon;
+}
+
+void TellLayer(Shape* shape)
+{
+    if (shape && shape->layer)
+        shape->layer->OnShapeChanged(shape);
+}
+
+// Three-point shapes are complete at their third vertex, the five-point ellipse at
+// its fifth.
+bool IsComplete(const Poly* shape)
+{
+    const int handles = shape->GetHandleCount();
+    if (shape->typeId == PolyType::Ellipse)
+        return handles == (shape->IsThreePointEllipse() ? 3 : 5);
+    return shape->typeId == PolyType::Rect3 && handles == 3;
+}
+
+} // namespace
+
+void CPolyTool::OnLButtonDown(LayerSet* set, QWidget* view, Qt::KeyboardModifiers flags, const QPoint& point)
+{
+    buttonDown = true;
+    const unsigned keys = KeyFlags(flags);
+    if (auto* shape = static_cast<Poly*>(pending)) {
+        if (point == lastClick)
+            return;
+        const QPoint p = ToImage(view, point);
+        if (IsFreehand(shape)) {
+            if (shape->AddCreationPoint(p, keys | kShapeFlagForce)) {
+                lastClick = point;
+                TellLayer(shape);
+            }
+            return;
+        }
+        shape->TrackCreation(p, keys);
+        if (IsComplete(shape)) {
+            TellLayer(shape);
+            FinishPending(*this);
+            return;
+        }
+        shape->AddCreationPoint(p, keys);
+        lastClick = point;
+        // The first click of an inner outline also places its moving vertex.
+        if (shape->typeId == PolyType::Hollowness && shape->onSecondOutline && shape->vertices2.size() == 1)
+            shape->AddCreationPoint(p, keys);
+        TellLayer(shape);
+        return;
+    }
+    if (!InClient(view, point))
+        return;
+    if (!IsPointInImage(point, view)) {
+        ToolBeep();
+        return;
+    }
+    int typeId = 0;
+    std::uint32_t polyFlags = 0;
+    if (!HasCurrentLayer(set) || !PolyTypeForKind(g_currentShapeKind, typeId, polyFlags))
+        return;
+    const QPoint p = ToImage(view, point);
+    lastClick = point;
+    DrawingWindow = view;
+    auto* shape = new Poly({p.x(), p.y(), p.x(), p.y()}, typeId, polyFlags);
+    pending = shape;
+    LayerSetAddShape(set, shape);
+    LayerSetSelect(set, shape, false, false);
+    shape->AddCreationPoint(p, keys);
+    if (!IsFreehand(shape))
+        shape->AddCreationPoint(p, keys);
+    TellLayer(shape);
+}
+
+void CPolyTool::OnMouseMove(LayerSet*, QWidget* view, Qt::KeyboardModifiers flags, const QPoint& point)
+{
+    if (!InClient(view, point) || !IsPointInImage(point, view))
+        return;
+    SetDrawingCursor(view);
+    auto* shape = static_cast<Poly*>(pending);
+    if (!shape || point == lastClick)
+        return;
+    const QPoint p = ToImage(view, point);
+    const unsigned keys = KeyFlags(flags);
+    if (!IsFreehand(shape)) {
+        shape->TrackCreation(p, keys);
+    } else {
+        if (buttonDown) {
+            if (!shape->AddCreationPoint(p, keys))
+                return;
+        } else {
+            shape->TrackCreation(p, keys);
+        }
+        lastClick = point;
+    }
+    TellLayer(pending);
+}
+
+void CPolyTool::OnLButtonUp(LayerSet*, QWidget* view, Qt::KeyboardModifiers flags, const QPoint& point)
+{
+    buttonDown = false;
+    if (!IsPointInImage(point, view)) {
+        ToolBeep();
+        return;
+    }
+    auto* shape = static_cast<Poly*>(pending);
+    if (!shape || shape->typeId != PolyType::Curve)
+        return;
+    if (shape->AddCreationPoint(ToImage(view, point), KeyFlags(flags) | kShapeFlagForce)) {
+        lastClick = point;
+        TellLayer(shape);
+    }
+}
+
+void CPolyTool::OnRButtonDown(LayerSet* set, QWidget* view, Qt::KeyboardModifiers flags, const QPoint& point)
+{
+    if (!InClient(view, point))
+        return;
+    const QPoint p = ToImage(view, point);
+    const auto discard = [this, set] {
+        Shape* doomed = pending;
+        DrawingWindow = nullptr;
+        pending = nullptr;
+        if (set && set->currentLayer && set->currentLayer->IndexOfShape(doomed) >= 0)
+            set->currentLayer->RemoveShape(doomed);
+    };
+    if (auto* shape = static_cast<Poly*>(pending)) {
+        if (shape->typeId == PolyType::Rect3 || shape->typeId == PolyType::Ellipse) {
+            if (!shape->RemoveLastVertex()) {
+                discard();
+                return;
+            }
+            shape->TrackCreation(p, KeyFlags(flags) | kShapeFlagForce);
+            TellLayer(shape);
+            return;
+        }
+        if (shape->typeId == PolyType::Hollowness) {
+            if (shape->onSecondOutline) {
+                if (shape->RemoveLastVertex())
+                    FinishPending(*this);
+            } else if (!shape->RemoveLastVertex()) {
+                discard();
+            }
+            return;
+        }
+        FinishPending(*this);
+        if (!shape->RemoveLastVertex() && set && set->currentLayer && set->currentLayer->IndexOfShape(shape) >= 0)
+            set->currentLayer->RemoveShape(shape);
+        return;
+    }
+    if (HasCurrentLayer(set) && set->selection->selected.size() == 1) {
+        Shape* selected = set->selection->selected.front();
+        if (selected->typeId == PolyType::Polygon || selected->typeId == PolyType::Hollowness) {
+            if (const int handle = selected->HitTestHandle(p, true); handle > 0) {
+                auto* shape = static_cast<Poly*>(selected);
+                const int first = int(shape->vertices.size());
+                if (handle - 1 < first)
+                    shape->RemoveVertexAt(handle - 1, 0);
+                else
+                    shape->RemoveVertexAt(handle - 1 - first, 1);
+                return;
+            }
+        }
+    }
+    CMeasureTool::OnRButtonDown(set, view, flags, point);
+}
+
+bool CPolyTool::OnKeyDown(LayerSet* set, QWidget* view, int key, int repeat, Qt::KeyboardModifiers flags)
+{
+    if (key == Qt::Key_Delete) {
+        // Never the selection: only an unfinished object goes.
+        EndToolInteraction(set);
+        return true;
+    }
+    return CMeasureTool::OnKeyDown(set, view, key, repeat, flags);
 }
 
 // --- Select -------------------------------------------------------------------------------

@@ -118,7 +118,26 @@ public:
     CVLine3pTool() { lineKind = 2; }
 };
 
+// Polygons, curves, multipoint lines, hollowness objects, three-point rectangles
+// and fitted ellipses: a vertex per click (the last one follows the mouse) or, for
+// the freehand kinds, a vertex on every long enough move while the button is held.
+// The right button ends an outline or removes a vertex of the selected polygon.
+class CPolyTool : public CMeasureTool
+{
+public:
+    void OnLButtonDown(LayerSet* set, QWidget* view, Qt::KeyboardModifiers flags, const QPoint& point) override;
+    void OnLButtonUp(LayerSet* set, QWidget* view, Qt::KeyboardModifiers flags, const QPoint& point) override;
+    void OnMouseMove(LayerSet* set, QWidget* view, Qt::KeyboardModifiers flags, const QPoint& point) override;
+    void OnRButtonDown(LayerSet* set, QWidget* view, Qt::KeyboardModifiers flags, const QPoint& point) override;
+    bool OnKeyDown(LayerSet* set, QWidget* view, int key, int repeat, Qt::KeyboardModifiers flags) override;
+
+    bool buttonDown = false;
+    // The window point of the last vertex placed; (-1, -1) after a kind is chosen.
+    QPoint lastClick{-1, -1};
+};
+
 CMeasureTool& BaseMeasureTool();
+CPolyTool& PolyTool();
 CRectTool& RectTool();
 CLine3pTool& Line3pTool();
 CHLine3pTool& HLine3pTool();

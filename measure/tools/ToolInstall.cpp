@@ -56,6 +56,7 @@ void InstallMeasurementTools()
     SetTool(ToolSlot::Select, &SelectTool());
     SetTool(ToolSlot::Point, &PointTool());
     SetTool(ToolSlot::Rect, &RectTool());
+    SetTool(ToolSlot::Poly, &PolyTool());
     SetTool(ToolSlot::Line3p, &Line3pTool());
     SetTool(ToolSlot::VLine3p, &VLine3pTool());
     SetTool(ToolSlot::HLine3p, &HLine3pTool());
@@ -77,6 +78,7 @@ void InstallMeasurementTools()
     };
     hooks.flushRedraw = FlushLayerRedraw;
     hooks.isDrawingObject = [] { return DrawingWindow != nullptr; };
+    hooks.resetToolState = [](bool) { PolyTool().lastClick = QPoint(-1, -1); };
 
     SetViewOverlay(ViewOverlaySlot::Layers, {LayersShown, PaintLayers});
 }

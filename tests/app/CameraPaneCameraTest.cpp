@@ -14,7 +14,10 @@
 #include "camera/CameraDialogs.h"
 #include "camera/CameraGroups.h"
 #include "camera/CameraPane.h"
+#include "camera/ExposureScale.h"
+#include "imaging/PackedDib.h"
 #include "libs/camsdk/CameraDevice.h"
+#include "libs/camsdk/QuorbelExports.h"
 #include "libs/parlo/parlo.h"
 #include "libs/velcor/velcor.h"
 #include "platform/MessageBox.h"
@@ -31,6 +34,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QJsonDocument>
@@ -38,7 +42,9 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QPushButton>
 #include <QRadioButton>
+#include <QSlider>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -434,6 +440,96 @@ TEST_F(CameraPaneCameraTest, BridgeAndCameraNoticesReachTheirGroups)
     EXPECT_TRUE(mode->findChild<QRadioButton*>(QStringLiteral("1018"))->isChecked());
     LiveWindowHooks().forwardCameraEvent(38, 0);
     EXPECT_TRUE(mode->findChild<QRadioButton*>(QStringLiteral("1016"))->isChecked());
+}
+
+// The mean of the first frame the live source grabs at this exposure time (the
+// frames already under way were exposed at the old one); -1 when none comes.
+double LiveMeanAt(HVELCOR handle, unsigned exposureUs)
+{
+    int width = 0, height = 0;
+    if (!velcor_video_size(handle, &width, &height))
+        return -1;
+    const std::size_t bytes = DibStride(width, 24) * std::size_t(height);
+    DibHandle dib(DibAllocate(sizeof(BITMAPINFOHEADER) + bytes));
+    if (!dib)
+        return -1;
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < 10000) {
+        VelcorFrameInfo info{};
+        if (velcor_grab(handle, dib.get(), &info, std::uint32_t(bytes), VELCOR_FORMAT_RGB24, 0, 0, 0, 0, 0) >= 0 &&
+            (info.flags & VELCOR_FRAMEINFO_EXPOSURE) && info.exposureUs == exposureUs) {
+            const auto* pixels = reinterpret_cast<const std::uint8_t*>(dib.get()) + sizeof(BITMAPINFOHEADER);
+            double sum = 0;
+            for (std::size_t i = 0; i < bytes; ++i)
+                sum += pixels[i];
+            return sum / double(bytes);
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return -1;
+}
+
+TEST_F(CameraPaneCameraTest, TheTimeTrackbarOfTheLiveCameraMakesItsFramesBrighter)
+{
+    ASSERT_TRUE(Open(1, "SCM1200C"));
+    CCameraBaseDlg* group = Pane().Dialog(CameraDialog::Exposure);
+    ASSERT_TRUE(group);
+    auto* automatic = group->findChild<QCheckBox*>(QStringLiteral("1129"));
+    auto* time = group->findChild<QSlider*>(QStringLiteral("1137"));
+    auto* button = group->findChild<QPushButton*>(QStringLiteral("1144"));
+    ASSERT_TRUE(automatic && time && button);
+    if (automatic->isChecked())
+        automatic->click();
+    ASSERT_TRUE(time->isEnabled());
+    auto* camera = static_cast<camsdk::ICameraDevice*>(Live()->GetCaptureInterface());
+    ASSERT_TRUE(camera);
+    // Moves the trackbar as the user does; the time the camera then has.
+    const auto drag = [&](unsigned us) {
+        time->setSliderPosition(int(ExposureToSlider(us, 100, 15000000)));
+        time->triggerAction(QAbstractSlider::SliderMove);
+        unsigned set = 0;
+        camera->GetExposureTime(&set);
+        return set;
+    };
+
+    const double dark = LiveMeanAt(Live()->CaptureHandle(), drag(1000));
+    const unsigned us = drag(8000);
+    EXPECT_EQ(us, SliderToExposure(unsigned(time->value()), 100, 15000000));
+    EXPECT_EQ(button->text(), FormatExposureTime(us));
+    const double bright = LiveMeanAt(Live()->CaptureHandle(), us);
+    ASSERT_GE(dark, 0);
+    EXPECT_GT(bright, dark * 1.5) << dark << " -> " << bright;
+}
+
+TEST_F(CameraPaneCameraTest, ANetworkCamerasAutomaticExposureReachesItsGroupThroughTheLiveView)
+{
+    ASSERT_TRUE(Open(2, "QNC400G"));
+    CCameraBaseDlg* group = Pane().Dialog(CameraDialog::Exposure);
+    ASSERT_TRUE(group);
+    auto* time = group->findChild<QSlider*>(QStringLiteral("1137"));
+    auto* button = group->findChild<QPushButton*>(QStringLiteral("1144"));
+    ASSERT_TRUE(time && button);
+    auto* camera = static_cast<QuorbelCamera*>(Live()->GetCaptureInterface());
+    ASSERT_GE(g_quorbelSdk.put_Para(camera, camsdk::kNetAutoExposure, 1), 0);
+    int start = 0;
+    ASSERT_GE(g_quorbelSdk.get_Para(camera, camsdk::kNetExposureTime, &start), 0);
+    // A far brighter target makes the camera lengthen its time, frame by frame.
+    ASSERT_GE(g_quorbelSdk.put_Para(camera, camsdk::kNetAeTarget, 220), 0);
+    const auto cameraTime = [&] {
+        int value = 0;
+        g_quorbelSdk.get_Para(camera, camsdk::kNetExposureTime, &value);
+        return value;
+    };
+    EXPECT_TRUE(WaitUntil([&] { return cameraTime() != start; }, 10000));
+    // Once the camera settles, the group shows the time it reported last.
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            const int now = cameraTime();
+            return time->value() == int(ExposureToSlider(unsigned(now), 100, 1000000)) &&
+                   button->text() == FormatExposureTime(unsigned(now));
+        },
+        10000));
 }
 
 // Models whose firmware dates and settings memory differ.

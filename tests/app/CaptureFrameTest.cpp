@@ -304,6 +304,46 @@ TEST_F(CaptureFrameTest, TheSdkCameraFillsTheCaptureMetadata)
     SaveServicesTable().isMetadataFieldEnabled = &IsMetadataFieldEnabled;
 }
 
+TEST_F(CaptureFrameTest, TheUsersMetadataTextsAndPlaceGoIntoTheCapture)
+{
+    ASSERT_TRUE(Open(VELCOR_KIND_CAMERA_SDK, "SCM1200C"));
+    const auto idOf = [](const char* key) {
+        const auto& fields = g_metadataDefs->Fields();
+        for (std::size_t i = 0; i < fields.size(); ++i)
+            if (fields[i].key == QLatin1String(key))
+                return MetadataDefs::BuiltInId(int(i));
+        return -1;
+    };
+    const struct
+    {
+        const char* key;
+        const char* text;
+    } values[] = {{"observer", "Ann Example"}, {"latitude", "52\u00ba31'12\"N"}, {"longitude", "13.5W"}};
+    for (const auto& v : values)
+        g_metadataDefs->SetMetadataValue(idOf(v.key), QString::fromUtf8(v.text));
+    SaveServices& services = SaveServicesTable();
+    services.metadataText = &MetadataFieldText;
+    services.metadataNumber = &MetadataFieldNumber;
+
+    ImageMetadata meta;
+    ClearImageMetadata(meta);
+    FillCaptureMetadata(Live(), &meta, nullptr, false);
+    EXPECT_STREQ(meta.observer, "Ann Example");
+    EXPECT_STREQ(meta.copyright, "");
+    EXPECT_NEAR(meta.latitude, 52520000, 1);
+    EXPECT_NEAR(meta.longitude, -13500000, 1);
+
+    // A place that is not a number leaves both coordinates out.
+    g_metadataDefs->SetMetadataValue(idOf("longitude"), QStringLiteral("far west"));
+    ClearImageMetadata(meta);
+    FillCaptureMetadata(Live(), &meta, nullptr, false);
+    EXPECT_EQ(meta.latitude, 0);
+    EXPECT_EQ(meta.longitude, 0);
+
+    for (const auto& v : values)
+        g_metadataDefs->SetMetadataValue(idOf(v.key), std::nullopt);
+}
+
 TEST_F(CaptureFrameTest, TheMonochromeCameraIsMarkedMonochrome)
 {
     ASSERT_TRUE(Open(VELCOR_KIND_CAMERA_SDK, "SCM1200M"));
@@ -453,6 +493,21 @@ TEST_F(CaptureStillTest, TheNetworkCameraCapturesItsStillAndItArrivesMirroredWit
     EXPECT_LT(MeanDifference(plain->Image(), flipped->Image(), true),
               MeanDifference(plain->Image(), flipped->Image(), false) / 2);
     g_quorbelSdk.put_Para(camera, camsdk::kNetHFlip, 0);
+}
+
+TEST_F(CaptureStillTest, TheFourKCamerasJpegStillIsDecodedAtItsStillSize)
+{
+    ASSERT_TRUE(Open(VELCOR_KIND_NETWORK, "QNC4K"));
+    CScopeView* view = CaptureStill();
+    ASSERT_TRUE(view);
+    const PackedDib* image = view->Image();
+    EXPECT_EQ(image->biWidth, 3840);
+    EXPECT_EQ(std::abs(image->biHeight), 2160);
+    EXPECT_EQ(image->biBitCount, 24);
+    // A picture, not a blank: its rows differ.
+    const auto* pixels = reinterpret_cast<const std::uint8_t*>(image) + DibPixelOffset(image);
+    const std::size_t stride = DibStride(image);
+    EXPECT_NE(std::memcmp(pixels, pixels + stride * 1080, stride), 0);
 }
 
 TEST_F(CaptureStillTest, AStillOfAnotherCompressionOrCutShortIsDroppedAndTheBusyStateCleared)

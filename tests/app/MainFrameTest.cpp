@@ -10,6 +10,9 @@
 #include "camera/CameraPane.h"
 #include "libs/parlo/parlo.h"
 #include "libs/velcor/velcor.h"
+#include "measure/layers/MeasureChange.h"
+#include "measure/layers/MeasureList.h"
+#include "measure/layers/MeasurementPane.h"
 #include "platform/CommandRouter.h"
 #include "platform/Messages.h"
 #include "platform/ProfileStore.h"
@@ -19,6 +22,8 @@
 #include "tests/support/TestEnvironment.h"
 #include "ui/DockablePaneEx.h"
 #include "ui/ToolBarEx.h"
+#include "ui/UiStyle.h"
+#include "ui/VisualManager.h"
 #include "view/ImageFrame.h"
 #include "view/VideoFrame.h"
 
@@ -29,6 +34,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMdiArea>
@@ -630,6 +636,34 @@ TEST_F(MainFrameTest, EscapeEndsTheLiveWindowsFullScreen)
     g_bFullScreen = true;
     pressEscape();
     EXPECT_EQ(recorder.commands, std::vector<UINT>{ID_VIEW_FULLSCREEN});
+}
+
+TEST_F(MainFrameTest, TheMeasurementSheetHoldsTheListAndItsToolbarInTheOrdinaryEditionOnly)
+{
+    {
+        const auto frame = Load();
+        auto* sheet = qobject_cast<CMeasurementPane*>(frame->Pane(541));
+        ASSERT_NE(sheet, nullptr);
+        EXPECT_EQ(sheet->objectName(), "pane541");
+        EXPECT_EQ(RegisteredMeasureList(), sheet->List());
+        ASSERT_EQ(sheet->List()->header()->count(), 13);
+        EXPECT_EQ(sheet->List()->model()->headerData(0, Qt::Horizontal).toString(), parlo_string("ids_index"));
+        std::vector<UINT> shown;
+        for (QAction* action : sheet->ToolBar()->actions())
+            if (action->isVisible() && !action->isSeparator())
+                shown.push_back(CommandRouter::CommandId(action));
+        EXPECT_EQ(shown, (std::vector<UINT>{ID_SHEET_CSV_LOG, ID_SHEET_SHOW_SUBOBJ}));
+
+        // The dark style recolours the list at once.
+        ApplyUiStyle(kDarkUiStyle, AppProfile(), frame.get());
+        EXPECT_EQ(sheet->List()->palette().color(QPalette::Base), ToQColor(GetThemeBackColor()));
+        EXPECT_EQ(sheet->List()->palette().color(QPalette::Text), ToQColor(GetThemeTextColor()));
+        ApplyUiStyle(0, AppProfile(), frame.get());
+    }
+    UseEdition(true);
+    const auto frame = Load();
+    EXPECT_EQ(CMeasurementPane::Instance(), nullptr);
+    EXPECT_EQ(RegisteredMeasureList(), nullptr);
 }
 
 } // namespace

@@ -27,7 +27,7 @@ TEST(ResourceTablesTest, MenuTablesAreCleanAndTheirTextsAreTheEnglishOnes)
     const TextTable& texts = english.Menu();
     // The two menu bars, the popup menus and the toolbar's drop-down menus.
     for (const UINT menu : {128u, 129u, 221u, 345u, 346u, 370u, 416u, 196u, 1640u, 383u, 197u, 475u, 201u, 1688u,
-                            1692u, 1709u, 1712u, 1534u, 506u}) {
+                            1692u, 1709u, 1712u, 1534u, 506u, 428u, 469u}) {
         SCOPED_TRACE(menu);
         std::vector<MenuTableRow> rows;
         QStringList problems;
@@ -52,8 +52,8 @@ TEST(ResourceTablesTest, MenuTablesAreCleanAndTheirTextsAreTheEnglishOnes)
 
 TEST(ResourceTablesTest, EveryToolbarButtonHasItsIcon)
 {
-    // The two main toolbars and the undo pane's.
-    for (const UINT toolbar : {128u, 129u, 288u}) {
+    // The two main toolbars, the undo pane's and the folders pane's.
+    for (const UINT toolbar : {128u, 129u, 288u, 292u}) {
         SCOPED_TRACE(toolbar);
         std::vector<ToolbarTableRow> rows;
         QStringList problems;

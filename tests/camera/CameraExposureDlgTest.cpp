@@ -331,17 +331,14 @@ protected:
         unsetenv("QUORBEL_MODELS");
     }
 
-    // `adjust` changes the record as a camera of another kind would report it.
-    void Open(const char* model, const std::function<void(camsdk::NetDeviceInfo&)>& adjust = {})
+    void Open(const char* model)
     {
         ASSERT_TRUE(sdk.OpenCamera && sdk.get_Device && sdk.get_Para) << Quorbel().error();
         setenv("QUORBEL_MODELS", model, 1);
         camera = sdk.OpenCamera(nullptr);
         ASSERT_TRUE(camera);
         handle = camera;
-        camsdk::NetDeviceInfo info = sdk.get_Device(camera);
-        if (adjust)
-            adjust(info);
+        const camsdk::NetDeviceInfo info = sdk.get_Device(camera);
         std::memcpy(record.data(), &info, sizeof info);
         CameraState state;
         state.kind = &kind;
@@ -434,7 +431,7 @@ TEST_F(NetExposureGroupTest, ADraggedTrackbarIgnoresTheCameraUntilReleased)
 
 TEST_F(NetExposureGroupTest, WithoutManualExposureOrCompensationTheControlsStayDisabled)
 {
-    ASSERT_NO_FATAL_FAILURE(Open("QNC200", [](camsdk::NetDeviceInfo& info) { info.noManualExposure = 1; }));
+    ASSERT_NO_FATAL_FAILURE(Open("QNC150A"));
     for (int id : {1129, 1137, 1142, 1144, 1157, 1316})
         EXPECT_FALSE(Item(id)->isEnabled()) << id;
     group->OnNetParamChanged(camsdk::kNetAutoExposure, 0); // the camera reports manual
@@ -447,9 +444,7 @@ TEST_F(NetExposureGroupTest, WithoutManualExposureOrCompensationTheControlsStayD
     sdk.CloseCamera(camera);
     camera = nullptr;
 
-    ASSERT_NO_FATAL_FAILURE(Open("QNC210C", [](camsdk::NetDeviceInfo& info) {
-        info.params[camsdk::kNetCompensation].fixed = 1;
-    }));
+    ASSERT_NO_FATAL_FAILURE(Open("QNC220C"));
     EXPECT_EQ(Item(1141)->property("text").toString(), Text(u"ids_expta") + ":");
     EXPECT_FALSE(Item(1132)->isEnabled());
     Item<QCheckBox>(1129)->setChecked(true);

@@ -359,7 +359,7 @@ TEST_P(DbBrowserTest, PagesGoToAndTheStatusPanes)
 
     // Refresh after new rows keeps the page; a full last page.
     InsertNumbered(5, 26);
-    Frame()->RunCommand(ID_DATABASE_REFRESH);
+    Frame()->RunCommand(ID_BROWSE_REFRESH);
     Settle();
     EXPECT_EQ(Frame()->Page(), 1);
     EXPECT_EQ(Ids(), Range(11, 20));

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -149,8 +150,9 @@ TEST(DibRotate, ReducesTheAngleAndTakesTheQuarterTurnPath)
     const Case cases[] = {
         {90.f, 1, 5}, {450.f, 1, 5}, {180.f, 1, 13}, {270.004f, 1, 5}, {0.f, 0, 13},
         {360.005f, 0, 13}, {-720.f, 0, 13},
-        // The arbitrary path is not there yet: nothing changes.
-        {45.f, 0, 13}, {-90.f, 0, 13},
+        // The arbitrary path: trunc(13 x 0.7071 + 5 x 0.7071 + 0.5), and -90 as
+        // old height x old width.
+        {45.f, 1, 13}, {-90.f, 1, 5},
     };
     for (const Case& c : cases) {
         DibHandle source = Numbered(13, 5, 8);
@@ -252,4 +254,251 @@ TEST(DibCrop, KeepsTheInclusiveRectangleAndRefusesOneOutsideTheImage)
     DibHandle deep(DibCreate(4, 4, 48));
     PackedDib* deepSlot = deep.get();
     EXPECT_EQ(DibCrop(&deepSlot, 0, 0, 1, 1), 0);
+}
+
+// --- Rotation by any angle, resizing and rectangle copies ----------------------
+
+namespace arbitrary {
+
+using turns::Numbered;
+using turns::Pixel;
+
+// A 24-bit image of one colour.
+DibHandle Filled(int width, int height, std::uint8_t blue, std::uint8_t green, std::uint8_t red)
+{
+    DibHandle dib(DibCreate(width, height, 24));
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            std::uint8_t* p = DibRow(dib.get(), y) + 3 * x;
+            p[0] = blue;
+            p[1] = green;
+            p[2] = red;
+        }
+    return dib;
+}
+
+// An 8-bit image whose `entries` table colours are not grey, its pixels spread
+// over all of them.
+DibHandle Palette8(int width, int height, std::uint32_t entries)
+{
+    DibHandle dib(DibCreate(width, height, 8, entries == 256 ? 0 : entries));
+    RGBQUAD* table = DibColorTable(dib.get());
+    for (std::uint32_t i = 0; i < entries; ++i)
+        table[i] = RGBQUAD{std::uint8_t(i * 53), std::uint8_t(i * 29 + 7), std::uint8_t(255 - i * 3), 0};
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            DibRow(dib.get(), y)[x] = std::uint8_t((x / 3 + y / 2) % int(entries));
+    return dib;
+}
+
+std::uint32_t MaxIndex(const PackedDib* dib)
+{
+    std::uint32_t most = 0;
+    for (int y = 0; y < dib->biHeight; ++y)
+        for (int x = 0; x < dib->biWidth; ++x)
+            most = std::max(most, Pixel(dib, x, y));
+    return most;
+}
+
+} // namespace arbitrary
+
+TEST(DibRotate, AnyAngleMakesACanvasForTheWholePictureOnWhite)
+{
+    using namespace arbitrary;
+    for (const int sampling : {0, 1}) {
+        PackedDib* slot = Filled(100, 50, 10, 120, 230).release();
+        slot->biXPelsPerMeter = 3937;
+        ASSERT_EQ(DibRotate(&slot, sampling, 45.f), 1);
+        DibHandle turned(slot);
+        ASSERT_EQ(turned->biWidth, 106);
+        ASSERT_EQ(turned->biHeight, 106);
+        EXPECT_EQ(turned->biXPelsPerMeter, 3937);
+        for (const auto& corner : {std::pair{0, 0}, std::pair{105, 0}, std::pair{0, 105}, std::pair{105, 105}})
+            EXPECT_EQ(Pixel(turned.get(), corner.first, corner.second), 0xFFFFFFu) << sampling;
+        EXPECT_EQ(Pixel(turned.get(), 53, 53), 0xE6780Au) << sampling;
+    }
+
+    // -90 is not a quarter turn: the same size as the counter-clockwise turn, the
+    // column that no source pixel reaches left white.
+    DibHandle source = Numbered(100, 50, 24);
+    PackedDib* slot = DibDuplicate(source.get());
+    ASSERT_EQ(DibRotate(&slot, 0, -90.f), 1);
+    DibHandle turned(slot);
+    ASSERT_EQ(turned->biWidth, 50);
+    ASSERT_EQ(turned->biHeight, 100);
+    for (int y = 0; y < 100; ++y)
+        ASSERT_EQ(Pixel(turned.get(), 0, y), 0xFFFFFFu) << y;
+}
+
+TEST(DibRotate, IndexedImagesKeepToTheirTable)
+{
+    using namespace arbitrary;
+    for (const std::uint32_t entries : {256u, 7u}) {
+        DibHandle source = Palette8(40, 30, entries);
+        PackedDib* slot = DibDuplicate(source.get());
+        ASSERT_EQ(DibRotate(&slot, 1, 30.f), 1);
+        DibHandle turned(slot);
+        EXPECT_EQ(std::memcmp(DibColorTable(turned.get()), DibColorTable(source.get()), entries * 4), 0);
+        EXPECT_LT(MaxIndex(turned.get()), entries) << entries;
+        // The canvas corner: 0xFF with a full table, the entry nearest to white
+        // (entry 4, (243, 123, 212)) when 0xFF would lie past the table.
+        EXPECT_EQ(Pixel(turned.get(), 0, 0), entries == 256 ? 255u : 4u) << entries;
+    }
+    DibHandle mono(DibCreate(20, 10, 1));
+    PackedDib* slot = mono.release();
+    ASSERT_EQ(DibRotate(&slot, 0, 10.f), 1);
+    DibFree(slot);
+}
+
+TEST(DibRotate, AFailedAllocationKeepsTheSlot)
+{
+    using namespace arbitrary;
+    DibHandle image = Filled(10, 10, 1, 2, 3);
+    PackedDib* slot = image.get();
+    DibFailNextAllocation();
+    EXPECT_EQ(DibRotate(&slot, 0, 33.f), 0);
+    EXPECT_EQ(slot, image.get());
+}
+
+namespace arbitrary {
+
+int g_libraryCalls = 0;
+
+// Stands in for the image-processing library: marks the result so that the test
+// sees whose pixels ended in the image.
+std::int32_t MarkingResize(const BITMAPINFOHEADER*, BITMAPINFOHEADER* target, std::int32_t mode)
+{
+    ++g_libraryCalls;
+    EXPECT_EQ(mode, 0);
+    std::memset(DibBits(target), 0x42, DibStride(target) * std::size_t(target->biHeight));
+    return 0;
+}
+
+std::int32_t FailingResize(const BITMAPINFOHEADER*, BITMAPINFOHEADER* target, std::int32_t)
+{
+    ++g_libraryCalls;
+    // A failing library may have scribbled over the block already.
+    std::memset(target, 0x99, DibBlockSize(target));
+    return -2;
+}
+
+class LibraryResizeScope
+{
+public:
+    explicit LibraryResizeScope(DibLibraryResize resize)
+        : m_old(DibGetLibraryResize())
+    {
+        DibSetLibraryResize(resize);
+        g_libraryCalls = 0;
+    }
+    ~LibraryResizeScope() { DibSetLibraryResize(m_old); }
+
+private:
+    DibLibraryResize m_old;
+};
+
+} // namespace arbitrary
+
+TEST(DibResize, TheSameSizeReportsNothingAndKeepsTheBlock)
+{
+    using namespace arbitrary;
+    DibHandle image = Filled(8, 6, 1, 2, 3);
+    PackedDib* slot = image.get();
+    EXPECT_EQ(DibResize(&slot, 8, 6, 2), 0);
+    EXPECT_EQ(slot, image.get());
+    const int refused[][3] = {{0, 6, 1}, {8, -1, 1}, {4, 3, 0}, {4, 3, 3}};
+    for (const auto& r : refused) {
+        EXPECT_EQ(DibResize(&slot, r[0], r[1], r[2]), 0) << r[0] << "x" << r[1] << " " << r[2];
+        EXPECT_EQ(slot, image.get());
+    }
+    DibFailNextAllocation();
+    EXPECT_EQ(DibResize(&slot, 4, 3, 1), 0);
+    EXPECT_EQ(slot, image.get());
+    // Other depths would come out black: refused.
+    DibHandle deep(DibCreate(4, 4, 48));
+    PackedDib* deepSlot = deep.get();
+    EXPECT_EQ(DibResize(&deepSlot, 8, 8, 1), 0);
+    EXPECT_EQ(deepSlot, deep.get());
+}
+
+TEST(DibResize, ScalesTheHeaderAndGoesThroughTheLibraryFirst)
+{
+    using namespace arbitrary;
+    const LibraryResizeScope library(&MarkingResize);
+    PackedDib* slot = Filled(10, 8, 5, 6, 7).release();
+    slot->biXPelsPerMeter = 2835;
+    slot->biYPelsPerMeter = 1000;
+    ASSERT_EQ(DibResize(&slot, 20, 3, 2), 1);
+    DibHandle resized(slot);
+    EXPECT_EQ(g_libraryCalls, 1);
+    EXPECT_EQ(resized->biWidth, 20);
+    EXPECT_EQ(resized->biHeight, 3);
+    EXPECT_EQ(resized->biXPelsPerMeter, 5670);
+    EXPECT_EQ(resized->biYPelsPerMeter, 375);
+    EXPECT_EQ(resized->biSizeImage, 60u * 3u);
+    EXPECT_EQ(DibBlockSize(resized.get()), DibComputeSize(resized.get()));
+    EXPECT_EQ(Pixel(resized.get(), 19, 2), 0x424242u);
+}
+
+TEST(DibResize, OwnResamplingWhenTheLibraryFailsAndForOtherDepths)
+{
+    using namespace arbitrary;
+    DibHandle source = Numbered(12, 9, 24);
+    for (const int method : {1, 2}) {
+        // Without the library and with a failing one, the same pixels.
+        PackedDib* own = DibDuplicate(source.get());
+        ASSERT_EQ(DibResize(&own, 7, 15, method), 1);
+        DibHandle expected(own);
+        const LibraryResizeScope library(&FailingResize);
+        PackedDib* slot = DibDuplicate(source.get());
+        ASSERT_EQ(DibResize(&slot, 7, 15, method), 1);
+        DibHandle resized(slot);
+        EXPECT_EQ(g_libraryCalls, 1);
+        ASSERT_EQ(DibBlockSize(resized.get()), DibBlockSize(expected.get()));
+        EXPECT_EQ(std::memcmp(resized.get(), expected.get(), DibBlockSize(expected.get())), 0) << method;
+        // No half-pixel offset: pixel (0, bottom row) is the source's.
+        EXPECT_EQ(Pixel(resized.get(), 0, 14), Pixel(source.get(), 0, 8)) << method;
+    }
+    for (const int method : {1, 2}) {
+        DibHandle palette = Palette8(30, 20, 9);
+        PackedDib* slot = DibDuplicate(palette.get());
+        ASSERT_EQ(DibResize(&slot, 60, 40, method), 1);
+        DibHandle doubled(slot);
+        EXPECT_EQ(doubled->biWidth, 60);
+        EXPECT_EQ(doubled->biClrUsed, 9u);
+        EXPECT_LT(MaxIndex(doubled.get()), 9u) << method;
+        // Enlarging by two: every even position is a source pixel.
+        EXPECT_EQ(Pixel(doubled.get(), 20, 37), Pixel(palette.get(), 10, 18)) << method;
+    }
+}
+
+TEST(DibCopyRect, CopiesTheRectangleIntoANewBlock)
+{
+    using namespace turns;
+    for (const int bits : {1, 4, 8, 24}) {
+        DibHandle source = Numbered(21, 10, bits);
+        const std::vector<std::uint8_t> before = Block(source.get());
+        const int rects[][4] = {{3, 0, 11, 10}, {0, 4, 21, 6}, {20, 9, 1, 1}};
+        for (const auto& r : rects) {
+            DibHandle copy(DibCopyRect(source.get(), r[0], r[1], r[2], r[3]));
+            ASSERT_TRUE(copy) << bits;
+            EXPECT_EQ(copy->biWidth, r[2]);
+            EXPECT_EQ(copy->biHeight, r[3]);
+            EXPECT_EQ(copy->biSizeImage, 0u);
+            EXPECT_EQ(DibBlockSize(copy.get()) - DibPixelOffset(copy.get()),
+                      DibStride(r[2], bits) * std::size_t(r[3]));
+            for (int y = 0; y < r[3]; ++y)
+                for (int x = 0; x < r[2]; ++x)
+                    ASSERT_EQ(Pixel(copy.get(), x, y), Pixel(source.get(), r[0] + x, r[1] + y)) << bits;
+        }
+        EXPECT_EQ(Block(source.get()), before);
+    }
+    DibHandle source = Numbered(21, 10, 8);
+    const int outside[][4] = {{-1, 0, 2, 2}, {0, -1, 2, 2}, {20, 0, 2, 1}, {0, 9, 1, 2}, {0, 0, 0, 1},
+                              {0, 0, 22, 10}, {0, 0, 21, 11}};
+    for (const auto& r : outside)
+        EXPECT_EQ(DibCopyRect(source.get(), r[0], r[1], r[2], r[3]), nullptr) << r[0] << "," << r[1];
+    EXPECT_EQ(DibCopyRect(nullptr, 0, 0, 1, 1), nullptr);
+    DibHandle deep(DibCreate(4, 4, 48));
+    EXPECT_EQ(DibCopyRect(deep.get(), 0, 0, 1, 1), nullptr);
 }

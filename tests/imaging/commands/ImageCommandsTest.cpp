@@ -594,10 +594,15 @@ TEST_F(ImageCommandsTest, RotateArbitraryThroughItsDialog)
         EXPECT_EQ(Labels(view).back(), Text(u"ids_pdrotatecw") + ": 90" + decimal + "00" + Text(u"ids_anglesym1"));
     }
     g_decimalSeparator = separator;
-    // -90 takes the arbitrary path, which the pixel library does not have yet.
+    // -90 takes the arbitrary path: the turned picture on a canvas of its own.
     direction = -1;
-    EXPECT_EQ(RunRotateCommand(view->ImageSlot(), view, 50), 0);
-    EXPECT_EQ(Labels(view).size(), 3u);
+    const int width = view->Image()->biWidth;
+    const int height = view->Image()->biHeight;
+    ASSERT_EQ(RunRotateCommand(view->ImageSlot(), view, 50), 1);
+    EXPECT_EQ(Labels(view).size(), 4u);
+    EXPECT_EQ(Labels(view).back(), Text(u"ids_pdrotateccw") + ": 90.00" + Text(u"ids_anglesym1"));
+    EXPECT_EQ(view->Image()->biWidth, height);
+    EXPECT_EQ(view->Image()->biHeight, width);
     AppUserStore().DeleteValue(QStringLiteral("zentil\\Rotate"), QStringLiteral("Quality"));
 }
 

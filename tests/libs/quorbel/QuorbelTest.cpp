@@ -124,7 +124,7 @@ TEST(Quorbel, DeviceRecordsHoldTheirFieldsAtTheirOffsets)
     EXPECT_EQ(Q(Enum, Enum)(list), 0u) << "no network cameras unless asked for";
     setenv("QUORBEL_MODELS", "all", 1);
     const unsigned count = Q(Enum, Enum)(list);
-    ASSERT_EQ(count, 6u);
+    ASSERT_EQ(count, 8u);
     std::vector<int> types;
     for (unsigned i = 0; i < count; ++i) {
         SCOPED_TRACE(list[i].id);
@@ -159,7 +159,7 @@ TEST(Quorbel, DeviceRecordsHoldTheirFieldsAtTheirOffsets)
         EXPECT_EQ(n, 2);
         Q(CloseCamera, CloseCamera)(cam);
     }
-    EXPECT_EQ(types, (std::vector<int>{2, 3, 4, 6, 7, 11}));
+    EXPECT_EQ(types, (std::vector<int>{2, 3, 4, 6, 7, 11, 2, 3}));
 }
 
 TEST(Quorbel, ParametersKeepTheirRanges)
@@ -254,10 +254,19 @@ TEST(Quorbel, StillsComeAtTheStillSizeForTheReceiverToFinish)
     EXPECT_EQ(still.header.biWidth, 3840);
     EXPECT_EQ(still.header.biHeight, 2160);
     EXPECT_EQ(still.header.biBitCount, 24);
-    EXPECT_EQ(still.size, 3840u * 3 * 2160);
-    const std::uint8_t before = still.bits[0];
-    ASSERT_EQ(Q(Dfc, Dfc)(cam.camera, still.bits.data(), 3840, 2160), 0);
-    EXPECT_EQ(still.bits[0], before >= 3 ? before - 3 : 0);
+    // This model sends its stills as a JPEG stream.
+    EXPECT_EQ(still.header.biCompression, 0x4745504au);
+    EXPECT_EQ(still.size, still.header.biSizeImage);
+    ASSERT_GT(still.bits.size(), 4u);
+    EXPECT_EQ(still.bits[0], 0xFF);
+    EXPECT_EQ(still.bits[1], 0xD8);
+    EXPECT_LT(still.size, 3840u * 3 * 2160 / 4);
+    // The receiver takes the camera's black offset off the decoded pixels.
+    std::vector<std::uint8_t> pixels(3840u * 3 * 2160, 10);
+    pixels[1] = 2;
+    ASSERT_EQ(Q(Dfc, Dfc)(cam.camera, pixels.data(), 3840, 2160), 0);
+    EXPECT_EQ(pixels[0], 7);
+    EXPECT_EQ(pixels[1], 0);
     const char* codecs[64] = {};
     EXPECT_EQ(Q(GetCodec, get_Codec)(cam.camera, codecs), 3);
     EXPECT_STREQ(codecs[0], "H264");

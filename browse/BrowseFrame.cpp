@@ -1,0 +1,140 @@
+#include "browse/BrowseFrame.h"
+
+#include "browse/BrowseHost.h"
+#include "browse/BrowseView.h"
+#include "libs/parlo/parlo.h"
+#include "platform/Messages.h"
+
+#include <QCloseEvent>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+
+namespace {
+
+constexpr unsigned kBrowseFrameIcon = 131;
+CBrowseFrame* g_frame = nullptr;
+CBrowseView* g_view = nullptr;
+
+} // namespace
+
+BrowseHost& BrowseHostTable()
+{
+    static BrowseHost host;
+    return host;
+}
+
+CBrowseFrame* CurrentBrowseFrame()
+{
+    return g_frame;
+}
+
+CBrowseView* CurrentBrowseView()
+{
+    return g_view;
+}
+
+bool ShowBrowseFrame()
+{
+    if (g_frame) {
+        g_frame->Activate();
+        return true;
+    }
+    const BrowseHost& host = BrowseHostTable();
+    QWidget* frame = host.createChildFrame ? host.createChildFrame(&CBrowseFrame::CreateObject, kBrowseFrameIcon, true)
+                                           : nullptr;
+    return qobject_cast<CBrowseFrame*>(frame) != nullptr;
+}
+
+CBrowseFrame::CBrowseFrame()
+{
+    g_frame = this;
+    setWindowTitle(parlo_string(QStringLiteral("ids_browse")));
+    m_view = new CBrowseView(this);
+    g_view = m_view;
+}
+
+CBrowseFrame::~CBrowseFrame()
+{
+    if (g_frame == this)
+        g_frame = nullptr;
+    if (g_view == m_view)
+        g_view = nullptr;
+    // The view goes first: it stops the worker and empties the list.
+    delete m_view;
+    if (QWidget* main = BrowseHostTable().mainWindow)
+        PostMessage(main, wm::ChildFrameDestroyed);
+}
+
+void CBrowseFrame::Activate()
+{
+    auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget());
+    if (sub && sub->mdiArea() && sub->mdiArea()->activeSubWindow() != sub)
+        sub->mdiArea()->setActiveSubWindow(sub);
+}
+
+LRESULT CBrowseFrame::OnMessage(Message& m)
+{
+    switch (m.id) {
+    case WM_CLOSE:
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
+            sub->close();
+        else
+            close();
+        return 0;
+    default:
+        return 0;
+    }
+}
+
+bool CBrowseFrame::event(QEvent* e)
+{
+    if (e->type() == QEvent::ParentChange)
+        WatchSubWindow();
+    return MessageReceiver<QWidget>::event(e);
+}
+
+void CBrowseFrame::resizeEvent(QResizeEvent* e)
+{
+    QWidget::resizeEvent(e);
+    if (m_view)
+        m_view->setGeometry(rect());
+}
+
+void CBrowseFrame::closeEvent(QCloseEvent* e)
+{
+    e->accept();
+}
+
+void CBrowseFrame::WatchSubWindow()
+{
+    auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget());
+    if (sub == m_subWindow)
+        return;
+    if (m_subWindow)
+        disconnect(m_subWindow, nullptr, this, nullptr);
+    m_subWindow = sub;
+    if (!sub)
+        return;
+    sub->setWindowTitle(windowTitle());
+    connect(sub, &QMdiSubWindow::windowStateChanged, this, [this](Qt::WindowStates, Qt::WindowStates now) {
+        const bool active = now.testFlag(Qt::WindowActive);
+        if (active != m_active)
+            OnMdiActivate(active);
+    });
+}
+
+void CBrowseFrame::OnMdiActivate(bool active)
+{
+    m_active = active;
+    if (active) {
+        const BrowseHost& host = BrowseHostTable();
+        if (host.closeOtherCountDialogs)
+            host.closeOtherCountDialogs();
+        if (host.detachPanesFromActiveView)
+            host.detachPanesFromActiveView();
+    }
+    if (QWidget* main = BrowseHostTable().mainWindow)
+        SendMessage(main, wm::StatusLayoutBrowse, active ? 1 : 0);
+    if (m_view)
+        m_view->viewport()->update();
+}

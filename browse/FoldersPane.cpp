@@ -1,0 +1,295 @@
+#include "browse/FoldersPane.h"
+
+#include "browse/BrowseFrame.h"
+#include "browse/BrowseHost.h"
+#include "browse/BrowseView.h"
+#include "libs/parlo/parlo.h"
+#include "platform/Dpi.h"
+#include "platform/Messages.h"
+#include "platform/ProfileStore.h"
+#include "platform/ShellOpen.h"
+#include "res/CommandIds.h"
+#include "ui/CommandTable.h"
+#include "ui/MenuResource.h"
+#include "ui/ToolBarEx.h"
+#include "ui/UiStyle.h"
+#include "ui/VisualManager.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFileSystemModel>
+#include <QHeaderView>
+#include <QTreeView>
+
+namespace {
+
+constexpr UINT kFolderToolbarId = 292;
+CFoldersPane* g_pane = nullptr;
+
+const QString kSettings = QStringLiteral("Settings");
+
+QString WithSlash(const QString& path)
+{
+    return path.endsWith(u'/') ? path : path + u'/';
+}
+
+// The remembered folder: the path in UTF-16LE.
+QByteArray EncodeFolder(const QString& path)
+{
+    QByteArray bytes;
+    for (const QChar c : path) {
+        bytes.append(char(c.unicode() & 0xFF));
+        bytes.append(char(c.unicode() >> 8));
+    }
+    return bytes;
+}
+
+QString DecodeFolder(const QByteArray& bytes)
+{
+    QString path;
+    for (qsizetype i = 0; i + 1 < bytes.size(); i += 2) {
+        const char16_t unit = char16_t(std::uint8_t(bytes[i]) | (std::uint8_t(bytes[i + 1]) << 8));
+        if (unit == 0)
+            break;
+        path.append(QChar(unit));
+    }
+    return path;
+}
+
+} // namespace
+
+CFoldersPane* CurrentFoldersPane()
+{
+    return g_pane;
+}
+
+CFoldersPane::CFoldersPane(QWidget* parent)
+    : QWidget(parent), m_model(new QFileSystemModel(this)), m_tree(new QTreeView(this)),
+      m_toolBar(new CMFCToolBarEx(this))
+{
+    g_pane = this;
+    m_model->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Drives);
+    m_model->setRootPath(QDir::rootPath());
+    m_tree->setObjectName(QStringLiteral("1"));
+    m_tree->setModel(m_model);
+    for (int column = 1; column < m_model->columnCount(); ++column)
+        m_tree->hideColumn(column);
+    m_tree->header()->hide();
+    m_tree->setFrameShape(QFrame::StyledPanel);
+    m_tree->setSelectionMode(QAbstractItemView::SingleSelection);
+    // A double click opens the browse window instead of expanding the folder while
+    // "DblclickFolders" is set.
+    const bool openOnDoubleClick = AppProfile().GetInt(kSettings, QStringLiteral("DblclickFolders"), 1) != 0;
+    m_tree->setExpandsOnDoubleClick(!openOnDoubleClick);
+    connect(m_tree->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { OnSelectionChanged(); });
+    connect(m_tree, &QTreeView::doubleClicked, this, [this, openOnDoubleClick] {
+        if (openOnDoubleClick)
+            OnDoubleClick();
+    });
+    UpdateTreeColors();
+    m_styleListener = AddStyleChangeListener([this] { UpdateTreeColors(); });
+    BuildToolBar();
+    setFocusProxy(m_tree);
+
+    if (AppProfile().GetInt(kSettings, QStringLiteral("SaveCurrentDirectory"), 1) != 0) {
+        const std::optional<QByteArray> saved =
+            AppProfile().GetBinary(QStringLiteral("titleext"), QStringLiteral("bdir"));
+        if (saved && !saved->isEmpty())
+            SelectFolder(DecodeFolder(*saved));
+    }
+    UpdateToolBar();
+}
+
+CFoldersPane::~CFoldersPane()
+{
+    RemoveStyleChangeListener(m_styleListener);
+    if (g_pane == this)
+        g_pane = nullptr;
+}
+
+void CFoldersPane::BuildToolBar()
+{
+    m_toolBar->setObjectName(QStringLiteral("2"));
+    m_toolBar->SetPermanent(true);
+    m_toolBar->setMovable(false);
+    m_toolBar->setFloatable(false);
+    m_toolBar->setIconSize(QSize(DpiScaleX(16), DpiScaleY(16)));
+    OnCommand(ID_FOLDERS_BACK, [this] { OnBack(); });
+    OnCommand(ID_FOLDERS_FORWARD, [this] { OnForward(); });
+    OnCommand(ID_FOLDERS_BROWSE, [] { ShowBrowseFrame(); });
+    OnCommand(ID_FOLDERS_CAPTURE_FOLDER, [this] { OnCaptureFolder(); });
+    OnCommand(ID_FOLDERS_EXPLORE_CAPTURE, [this] { OnExploreCaptureFolder(); });
+    OnCommand(ID_FOLDERS_EXPLORE_RECORD, [this] { OnExploreRecordFolder(); });
+
+    QFile file(QStringLiteral(":/toolbars/%1.txt").arg(kFolderToolbarId));
+    std::vector<ToolbarTableRow> rows;
+    if (!file.open(QIODevice::ReadOnly) || !ParseToolbarTable(QString::fromUtf8(file.readAll()), rows))
+        return;
+    for (const ToolbarTableRow& row : rows) {
+        if (row.commandId == 0) {
+            m_toolBar->addSeparator();
+            continue;
+        }
+        auto* action = new QAction(QIcon(ToolbarIconPath(row.icon)), QString(), m_toolBar);
+        action->setData(row.commandId);
+        connect(action, &QAction::triggered, this, [this, id = row.commandId] {
+            RunCommand(id);
+            UpdateToolBar();
+        });
+        m_toolBar->addAction(action);
+    }
+}
+
+QAction* CFoldersPane::Action(UINT commandId) const
+{
+    for (QAction* action : m_toolBar->actions())
+        if (!action->isSeparator() && action->data().toUInt() == commandId)
+            return action;
+    return nullptr;
+}
+
+void CFoldersPane::UpdateToolBar()
+{
+    const BrowseHost& host = BrowseHostTable();
+    QString capture;
+    // The folder is not made for a tooltip.
+    const bool haveCapture = host.captureFolder && host.captureFolder(capture, false);
+    const QString record = host.recordFolder ? host.recordFolder() : QString();
+    auto set = [this](UINT id, bool enabled, const QString& tip) {
+        if (QAction* action = Action(id)) {
+            action->setEnabled(enabled);
+            action->setToolTip(tip);
+            action->setText(tip);
+        }
+    };
+    set(ID_FOLDERS_BACK, m_backHistory.size() >= 2, parlo_string(QStringLiteral("ids_back")));
+    set(ID_FOLDERS_FORWARD, !m_forwardHistory.empty(), parlo_string(QStringLiteral("ids_forward")));
+    set(ID_FOLDERS_BROWSE, true, parlo_string(QStringLiteral("ids_browse")));
+    set(ID_FOLDERS_CAPTURE_FOLDER, true,
+        haveCapture ? parlo_string(QStringLiteral("ids_browse")) + u' ' + capture : QString());
+    set(ID_FOLDERS_EXPLORE_CAPTURE, true,
+        haveCapture ? parlo_string(QStringLiteral("ids_open")) + u' ' + capture : QString());
+    set(ID_FOLDERS_EXPLORE_RECORD, true,
+        record.isEmpty() ? QString() : parlo_string(QStringLiteral("ids_open")) + u' ' + record);
+}
+
+bool CFoldersPane::GetSelectedFolder(QString& folder) const
+{
+    const QModelIndex index = m_tree->currentIndex();
+    if (!index.isValid())
+        return false;
+    const QString path = m_model->filePath(index);
+    if (path.isEmpty())
+        return false;
+    folder = WithSlash(path);
+    return true;
+}
+
+bool CFoldersPane::SelectFolder(const QString& folder)
+{
+    const QString clean = QDir::cleanPath(folder);
+    if (!QFileInfo(clean).isDir())
+        return false;
+    const QModelIndex index = m_model->index(clean);
+    if (!index.isValid())
+        return false;
+    m_tree->expand(index);
+    m_tree->setCurrentIndex(index);
+    m_tree->scrollTo(index);
+    return true;
+}
+
+void CFoldersPane::UpdateTreeColors()
+{
+    QPalette palette = m_tree->palette();
+    palette.setColor(QPalette::Base, ToQColor(GetThemeBackColor()));
+    palette.setColor(QPalette::Window, ToQColor(GetThemeBackColor()));
+    palette.setColor(QPalette::Text, ToQColor(GetThemeTextColor()));
+    m_tree->setPalette(palette);
+}
+
+void CFoldersPane::OnSelectionChanged()
+{
+    const QModelIndex index = m_tree->currentIndex();
+    if (!index.isValid())
+        return;
+    const QString path = m_model->filePath(index);
+    if (AppProfile().GetInt(kSettings, QStringLiteral("SaveCurrentDirectory"), 1) != 0)
+        AppProfile().WriteBinary(QStringLiteral("titleext"), QStringLiteral("bdir"), EncodeFolder(path));
+    if (!path.isEmpty())
+        m_backHistory.push_back(path);
+    if (CBrowseView* view = CurrentBrowseView())
+        PostMessage(view, wm::ChangeCurrentFolder);
+    UpdateToolBar();
+}
+
+void CFoldersPane::OnBack()
+{
+    if (m_backHistory.size() < 2)
+        return;
+    m_forwardHistory.push_back(m_backHistory.back());
+    m_backHistory.pop_back();
+    const QString previous = m_backHistory.back();
+    m_backHistory.pop_back();
+    // Selecting it appends it again.
+    if (!SelectFolder(previous))
+        m_backHistory.push_back(previous);
+    UpdateToolBar();
+}
+
+void CFoldersPane::OnForward()
+{
+    if (m_forwardHistory.empty())
+        return;
+    const QString next = m_forwardHistory.back();
+    m_forwardHistory.pop_back();
+    SelectFolder(next);
+    UpdateToolBar();
+}
+
+void CFoldersPane::OnDoubleClick()
+{
+    QString folder;
+    if (GetSelectedFolder(folder))
+        ShowBrowseFrame();
+}
+
+void CFoldersPane::OnCaptureFolder()
+{
+    QString folder;
+    const BrowseHost& host = BrowseHostTable();
+    if (host.captureFolder && host.captureFolder(folder, true))
+        SelectFolder(folder);
+}
+
+void CFoldersPane::OnExploreCaptureFolder()
+{
+    QString folder;
+    const BrowseHost& host = BrowseHostTable();
+    if (host.captureFolder && host.captureFolder(folder, true))
+        ShellOpen(folder);
+}
+
+void CFoldersPane::OnExploreRecordFolder()
+{
+    const BrowseHost& host = BrowseHostTable();
+    const QString folder = host.recordFolder ? host.recordFolder() : QString();
+    if (!folder.isEmpty())
+        ShellOpen(folder);
+}
+
+void CFoldersPane::resizeEvent(QResizeEvent* e)
+{
+    QWidget::resizeEvent(e);
+    const int toolBarHeight = m_toolBar->sizeHint().height();
+    m_toolBar->setGeometry(0, 0, width(), toolBarHeight);
+    m_tree->setGeometry(1, toolBarHeight + 1, std::max(0, width() - 2), std::max(0, height() - toolBarHeight - 2));
+}
+
+void CFoldersPane::focusInEvent(QFocusEvent* e)
+{
+    QWidget::focusInEvent(e);
+    m_tree->setFocus();
+}

@@ -1,0 +1,32 @@
+#pragma once
+// The column chooser: one check box per column of the current database, checked
+// while the column is shown. At least two columns stay shown. OK stores each
+// changed visibility at once and tells the caller whether anything changed.
+
+#include "ui/ResizableDialog.h"
+
+class QListWidget;
+class QPushButton;
+
+class CDbShowDlg : public CResizableDialog
+{
+    Q_OBJECT
+public:
+    enum { kListId = 1136 };
+
+    explicit CDbShowDlg(bool* changed, QWidget* parent = nullptr);
+
+    QListWidget* List() const { return m_list; }
+    QPushButton* OkButton() const { return m_ok; }
+
+protected:
+    void OnInitDialog() override;
+    void OnOK() override;
+
+private:
+    void UpdateOk();
+
+    bool* m_changed;
+    QListWidget* m_list;
+    QPushButton* m_ok = nullptr;
+};

@@ -1,0 +1,228 @@
+#include "imaging/DibResample.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+float FloatAbs(float value)
+{
+    std::uint32_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    bits &= 0x7FFFFFFFu;
+    std::memcpy(&value, &bits, sizeof bits);
+    return value;
+}
+
+float CubicWeight(float t)
+{
+    const float a = FloatAbs(t);
+    if (a < 1.0f)
+        return 1.0f - 2.0f * a * a + a * a * a;
+    if (a < 2.0f)
+        return 4.0f - 8.0f * a + 5.0f * a * a - a * a * a;
+    return 0.0f;
+}
+
+namespace {
+
+constexpr int kBilinear = 1;
+constexpr int kBicubic = 2;
+
+// Blue, green and red of a source pixel: the pixel itself at 24 bits, else the
+// palette entry of its index.
+struct Bgr
+{
+    float blue;
+    float green;
+    float red;
+};
+
+class SourceReader
+{
+public:
+    explicit SourceReader(const DibSampleSource& source)
+        : m_source(source), m_bits(source.image->biBitCount)
+    {
+    }
+
+    Bgr At(int column, int row) const
+    {
+        const std::uint8_t* line = m_source.bits + std::size_t(row) * m_source.stride;
+        if (m_bits == 24) {
+            const std::uint8_t* p = line + std::size_t(column) * 3;
+            return {float(p[0]), float(p[1]), float(p[2])};
+        }
+        int index;
+        if (m_bits == 8)
+            index = line[column];
+        else if (m_bits == 4)
+            index = (column & 1) ? (line[column >> 1] & 0x0F) : (line[column >> 1] >> 4);
+        else
+            index = (line[column >> 3] >> (7 - (column & 7))) & 1;
+        const DibPalette::Entry& e = m_source.palette->At(index);
+        return {float(e.blue), float(e.green), float(e.red)};
+    }
+
+private:
+    const DibSampleSource& m_source;
+    int m_bits;
+};
+
+bool CanSample(const DibSampleSource& source)
+{
+    if (!source.image || !source.bits || source.width <= 0 || source.height <= 0)
+        return false;
+    const int bits = source.image->biBitCount;
+    if (bits == 24)
+        return true;
+    return (bits == 1 || bits == 4 || bits == 8) && source.palette;
+}
+
+std::uint8_t ClampChannel(float value)
+{
+    // Clamped, then truncated toward zero.
+    return std::uint8_t(std::clamp(value, 0.0f, 255.0f));
+}
+
+void WriteColour(const DibSampleSource& source, const DibSampleTarget& target, int column, int row,
+                 const Bgr& colour)
+{
+    std::uint8_t* line = target.bits + std::size_t(row) * target.stride;
+    const std::uint8_t blue = ClampChannel(colour.blue);
+    const std::uint8_t green = ClampChannel(colour.green);
+    const std::uint8_t red = ClampChannel(colour.red);
+    const int bits = source.image->biBitCount;
+    if (bits == 24) {
+        std::uint8_t* p = line + std::size_t(column) * 3;
+        p[0] = blue;
+        p[1] = green;
+        p[2] = red;
+        return;
+    }
+    // Only the entries the table really holds take part.
+    const int among = int(std::min<std::uint32_t>(DibColorTableSize(source.image), 256));
+    const int index = source.palette->NearestIndex(red, green, blue, among > 0 ? among : 256);
+    if (bits == 8) {
+        line[column] = std::uint8_t(index);
+    } else if (bits == 4) {
+        std::uint8_t& byte = line[column >> 1];
+        byte = (column & 1) ? std::uint8_t((byte & 0xF0) | (index & 0x0F))
+                            : std::uint8_t((byte & 0x0F) | ((index & 0x0F) << 4));
+    } else {
+        std::uint8_t& byte = line[column >> 3];
+        const std::uint8_t mask = std::uint8_t(0x80u >> (column & 7));
+        byte = (index & 1) ? std::uint8_t(byte | mask) : std::uint8_t(byte & ~mask);
+    }
+}
+
+// The two columns (or rows) bilinear sampling reads around `base`: base and
+// base + 1, moved back by one at the far edge; the single one twice in an image
+// one pixel across.
+void BilinearPair(int base, int extent, int& first, int& second)
+{
+    if (extent < 2) {
+        first = second = 0;
+    } else if (base + 1 < extent - 1) {
+        first = base;
+        second = base + 1;
+    } else {
+        first = extent - 2;
+        second = extent - 1;
+    }
+}
+
+// The four columns (or rows) bicubic sampling reads for the offsets -1, 0, 1, 2,
+// each moved inwards at the edges.
+void CubicTaps(int base, int extent, int taps[4])
+{
+    const bool first = base == 0;
+    const bool last = base == extent - 1;
+    taps[0] = first ? base : base - 1;
+    taps[1] = base;
+    taps[2] = last ? base : base + 1;
+    if (base + 2 < extent)
+        taps[3] = base + 2;
+    else if (base + 1 < extent)
+        taps[3] = base + 1;
+    else
+        taps[3] = base;
+}
+
+void Sample(int x0, int y0, float fx, float fy, int column, int row, const DibSampleSource& source,
+            const DibSampleTarget& target, bool bicubic)
+{
+    const SourceReader reader(source);
+    Bgr out{0.0f, 0.0f, 0.0f};
+    if (!bicubic) {
+        int c0, c1, r0, r1;
+        BilinearPair(x0, source.width, c0, c1);
+        BilinearPair(y0, source.height, r0, r1);
+        const Bgr p00 = reader.At(c0, r0);
+        const Bgr p10 = reader.At(c1, r0);
+        const Bgr p01 = reader.At(c0, r1);
+        const Bgr p11 = reader.At(c1, r1);
+        const float w00 = (1.0f - fx) * (1.0f - fy);
+        const float w10 = fx * (1.0f - fy);
+        const float w01 = (1.0f - fx) * fy;
+        const float w11 = fx * fy;
+        out.blue = p00.blue * w00 + p10.blue * w10 + p01.blue * w01 + p11.blue * w11;
+        out.green = p00.green * w00 + p10.green * w10 + p01.green * w01 + p11.green * w11;
+        out.red = p00.red * w00 + p10.red * w10 + p01.red * w01 + p11.red * w11;
+    } else {
+        int columns[4];
+        int rows[4];
+        CubicTaps(x0, source.width, columns);
+        CubicTaps(y0, source.height, rows);
+        const float wx[4] = {CubicWeight(1.0f + fx), CubicWeight(fx), CubicWeight(1.0f - fx), CubicWeight(2.0f - fx)};
+        const float wy[4] = {CubicWeight(1.0f + fy), CubicWeight(fy), CubicWeight(1.0f - fy), CubicWeight(2.0f - fy)};
+        for (int k = 0; k < 4; ++k) {
+            Bgr inner{0.0f, 0.0f, 0.0f};
+            for (int r = 0; r < 4; ++r) {
+                const Bgr p = reader.At(columns[k], rows[r]);
+                inner.blue += wy[r] * p.blue;
+                inner.green += wy[r] * p.green;
+                inner.red += wy[r] * p.red;
+            }
+            out.blue += wx[k] * inner.blue;
+            out.green += wx[k] * inner.green;
+            out.red += wx[k] * inner.red;
+        }
+    }
+    WriteColour(source, target, column, row, out);
+}
+
+bool InsideTarget(const DibSampleTarget& target, int column, int row)
+{
+    return target.bits && column >= 0 && row >= 0 && column < target.width && row < target.height;
+}
+
+} // namespace
+
+void DibSamplePixel(int x0, int y0, float x, float y, int column, int row, const DibSampleSource& source,
+                    const DibSampleTarget& target, int method)
+{
+    if ((method != kBilinear && method != kBicubic) || !CanSample(source) || !InsideTarget(target, column, row))
+        return;
+    if (x0 < 0 || y0 < 0 || x0 >= source.width || y0 >= source.height)
+        return;
+    Sample(x0, y0, x - float(x0), y - float(y0), column, row, source, target, method == kBicubic);
+}
+
+void DibRotateByAngle(const DibSampleSource& source, float cosTheta, float sinTheta, int column, int row,
+                      int method, const DibSampleTarget& target)
+{
+    if (!CanSample(source) || !InsideTarget(target, column, row))
+        return;
+    const int a = column - target.width / 2;
+    const int b = target.height / 2 - row;
+    const float sx = float(a) * cosTheta + float(b) * sinTheta + float(source.width / 2);
+    const float sy = float(a) * sinTheta - float(b) * cosTheta + float(source.height / 2);
+    // Outside by far: no truncation to an int that cannot hold it.
+    if (!(sx > -1.0f && sy > -1.0f && sx < float(source.width) && sy < float(source.height)))
+        return;
+    const int x0 = int(sx);
+    const int y0 = int(sy);
+    if (x0 < 0 || y0 < 0 || x0 >= source.width || y0 >= source.height)
+        return;
+    Sample(x0, y0, sx - float(x0), sy - float(y0), column, row, source, target, method != 0);
+}

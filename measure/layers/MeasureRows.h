@@ -1,0 +1,113 @@
+#pragma once
+// The rows of the measurement table: fixed-size formatted rows for the exports,
+// the cell texts of the measurement list, the texts of script results, the export
+// column filter, the display names of object groups and the CSV log's lines. The
+// row sequence and the column statistics of a layer are CLayer's (Layer.h).
+
+#include "measure/objects/ShapeTypes.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstdio>
+#include <variant>
+#include <vector>
+
+class CLayer;
+class Shape;
+struct Luaobj;
+struct LayerSet;
+struct MeasureColumnTable;
+struct ShapeGroup;
+
+inline constexpr int kMeasureCellChars = 128;
+inline constexpr int kMeasureValueListChars = 1024;
+
+// One formatted row, zero-filled before use: a cell per column slot, each ending
+// in a zero, and the segment lengths of a polygon-like object, ";"-separated.
+struct MeasureRow
+{
+    char16_t cells[128][kMeasureCellChars];
+    char16_t values[kMeasureValueListChars];
+};
+static_assert(sizeof(MeasureRow) == (128 * kMeasureCellChars + kMeasureValueListChars) * sizeof(char16_t));
+
+// Rows kept in one contiguous block, and whether their lengths are calibrated.
+struct MeasureRowTable
+{
+    std::vector<MeasureRow> rows;
+    bool calibrated = false;
+};
+
+// A cell's text, cut to 127 units and ended; and back.
+void SetMeasureCell(char16_t* cell, const QString& text);
+QString MeasureCellText(const char16_t* cell);
+
+// One entry of a layer's row sequence: an object or a typed group.
+struct MeasureRowItem
+{
+    Shape* shape = nullptr;
+    const ShapeGroup* group = nullptr;
+};
+
+// Zeroes the row and fills the cells of the shown slots for the object at row
+// `rowIndex`; always true.
+bool FormatMeasureRow(Shape* shape, int rowIndex, MeasureRow& row);
+// The rows of every layer of the set in order, then the calibrated flag.
+void LayerSetBuildResultRows(LayerSet* set, MeasureRowTable& table);
+// The set is calibrated: resolution above DBL_EPSILON and a unit factor above 0.
+bool LayerSetIsCalibrated(const LayerSet* set);
+
+// The value of a column kind that the measurement list shows for an object: the
+// built-in formatter where the kind has one and its condition holds, else the
+// object's script cell. False with an empty text when there is neither.
+bool FormatListCell(Shape* shape, int kind, QString& out);
+// The cell of any row of the list: object, group or statistic/user row (row
+// numbers from 0; `items` is the layer's row sequence).
+QString MeasureListCellText(CLayer* layer, const std::vector<MeasureRowItem>& items, int row, int kind);
+// The list row of the layer's object at `index` when it has a row of its own, -1
+// otherwise.
+int MeasureListRowOfShape(const CLayer* layer, int index);
+
+// A script's result: nothing, a truth value, a number or narrow text.
+using ScriptResult = std::variant<std::monostate, bool, double, QByteArray>;
+// The text of a script result: text as it is, a number with the value format
+// (times the angle factor for results declared as angles), "ids_true" or
+// "ids_false", and "ids_typemis" for anything else.
+void FormatScriptResult(QString& out, const Luaobj& definition, const ScriptResult& result);
+void FormatScriptResultCell(char16_t* cell, const Luaobj& definition, const ScriptResult& result);
+// Runs a measurement script over objects; null until scripts can run.
+using MeasureScriptRunner = ScriptResult (*)(const Luaobj& definition, const std::vector<Shape*>& shapes);
+extern MeasureScriptRunner RunMeasureScript;
+
+// Script cells of objects and groups: the definition for the kind and the
+// object's kind (group: its measurement type), its cached text or "ids_na".
+// False and nothing written when no definition matches or none are loaded.
+bool FormatScriptCell(Shape* shape, int kind, QString& out, bool useCache);
+bool EvaluateScriptCell(Shape* shape, int kind, bool useCache, double& value);
+bool FormatGroupScriptCell(int kind, QString& out, const ShapeGroup& group, bool useCache);
+bool EvaluateGroupScriptCell(int kind, const ShapeGroup& group, bool useCache, double& value);
+
+// A copy of the live column table with every slot from 1 on hidden that no row
+// of the table fills.
+void PrepareExportColumns(MeasureColumnTable& out, const MeasureRowTable& table);
+
+// The group's own name, else its definition's name with its number among the
+// layer's groups of that definition ("Gap1"); false and `out` untouched for an
+// unnamed group of no definition.
+bool ShapeGroupGetDisplayName(const ShapeGroup& group, QString& out);
+
+// A CSV cell: enclosed in double quotes, inner ones doubled, when it holds a comma
+// or a double quote.
+QString CsvCell(const QString& text);
+// Appends one line per object to the log file: the shown columns of the live
+// table without the row number and name, CR LF after each; UTF-8 or the
+// locale's character set. False when a write fails.
+bool WriteShapeRowsCsv(std::FILE* file, bool utf8, const std::vector<Shape*>& shapes);
+
+// The CSV log: the file the user chose for it, empty until then.
+QString& CsvLogPath();
+// Appends the objects' rows to the log file (nothing without a path), starting a
+// new file with the UTF-8 mark when ("Settings", "CSVUTF8") is set and keeping
+// an existing file's encoding; every failure shows the last error's box.
+void AppendShapesToCsvLog(const std::vector<Shape*>& shapes);

@@ -1,0 +1,177 @@
+#include "measure/layers/MeasurementPane.h"
+
+#include "app/BrandInfo.h"
+#include "capture/FileFilter.h"
+#include "libs/parlo/parlo.h"
+#include "measure/layers/LayerSet.h"
+#include "measure/layers/MeasureList.h"
+#include "measure/layers/MeasureRows.h"
+#include "measure/layers/MeasurementHooks.h"
+#include "measure/layers/MeasurementPanes.h"
+#include "measure/settings/MeasureSettings.h"
+#include "platform/ProfileStore.h"
+#include "platform/RegistryFile.h"
+#include "res/CommandIds.h"
+#include "ui/MenuResource.h"
+#include "ui/ToolBarEx.h"
+
+#include <QEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QPainter>
+
+namespace {
+
+constexpr UINT kToolbarId = 308;
+constexpr int kListId = 1;
+constexpr int kToolbarControlId = 2;
+
+const ToolTipEntry kToolTips[] = {
+    {ID_SHEET_EXPORT_EXCEL, u"ids_exportexcel"},
+    {ID_SHEET_EXPORT_CSV, u"ids_exportcsv"},
+    {ID_SHEET_EXPORT_HTML, u"ids_toolbarhtml"},
+    {ID_SHEET_CSV_LOG, u"ids_csvplus"},
+    {ID_SHEET_SHOW_SUBOBJ, u"ids_showsub"},
+    {ID_SHEET_SETTINGS, u"ids_settings"},
+    {0, nullptr},
+};
+
+CMeasurementPane* g_instance = nullptr;
+CMeasurementPane::CsvLogChooser g_chooser;
+
+} // namespace
+
+CMeasurementPane::CMeasurementPane(QWidget* parent)
+    : CDockablePaneEx(parlo_string(QStringLiteral("ids_sheet")), parent),
+      m_body(new QWidget(this)),
+      m_toolBar(new CMFCToolBarEx(m_body)),
+      m_list(new CMeasureList(m_body))
+{
+    g_instance = this;
+    setWidget(m_body);
+    m_body->installEventFilter(this);
+    m_body->setFocusProxy(m_list);
+    m_list->setObjectName(QString::number(kListId));
+    m_list->CreateColumns();
+
+    m_toolBar->setObjectName(QString::number(kToolbarControlId));
+    m_toolBar->setOrientation(Qt::Vertical);
+    m_toolBar->setIconSize(QSize(16, 16));
+    if (LoadToolbarTable(kToolbarId))
+        m_toolBar->LoadWithTooltips(kToolbarId, true, kToolTips);
+
+    OnCommand(ID_SHEET_CSV_LOG, [this] { OnCsvLog(); });
+    OnUpdateCommand(ID_SHEET_CSV_LOG, [](CommandUi& ui) { ui.SetCheck(CsvLogOn ? 1 : 0); });
+    OnCommand(ID_SHEET_SHOW_SUBOBJ, [this] { OnShowSubobj(); });
+    OnUpdateCommand(ID_SHEET_SHOW_SUBOBJ, [](CommandUi& ui) { ui.SetCheck(MeasureOptions().showSubobj ? 1 : 0); });
+    // The exports and the options get their commands with their own windows; the
+    // state of their buttons is the pane's.
+    for (UINT id : {UINT(ID_SHEET_EXPORT_EXCEL), UINT(ID_SHEET_EXPORT_CSV), UINT(ID_SHEET_EXPORT_HTML)})
+        OnUpdateCommand(id, [](CommandUi& ui) { ui.Enable(CanExport()); });
+    OnUpdateCommand(ID_SHEET_SETTINGS, [](CommandUi& ui) { ui.Enable(true); });
+
+    ShowHandledCommands(m_toolBar);
+    // Short enough to hide a button, the toolbar would fold them into a menu.
+    m_body->setMinimumHeight(m_toolBar->sizeHint().height());
+    AppCommands().WatchToolBar(m_toolBar, [this] { return std::vector<CommandTarget*>{this}; });
+    AdjustLayout();
+}
+
+CMeasurementPane::~CMeasurementPane()
+{
+    if (g_instance == this)
+        g_instance = nullptr;
+}
+
+CMeasurementPane* CMeasurementPane::Instance()
+{
+    return g_instance;
+}
+
+void CMeasurementPane::AdjustLayout()
+{
+    const QRect client = m_body->rect();
+    const QSize bar = m_toolBar->sizeHint();
+    m_toolBar->setGeometry(client.left(), client.top(), bar.width(), client.height());
+    m_list->setGeometry(client.left() + bar.width() + 1, client.top() + 1, client.width() - bar.width() - 2,
+                        client.height() - 2);
+}
+
+bool CMeasurementPane::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_body) {
+        if (event->type() == QEvent::Resize) {
+            AdjustLayout();
+        } else if (event->type() == QEvent::Paint) {
+            QPainter painter(m_body);
+            painter.setPen(m_body->palette().color(QPalette::Dark));
+            painter.drawRect(m_list->geometry().adjusted(-1, -1, 0, 0));
+        }
+    }
+    return CDockablePaneEx::eventFilter(watched, event);
+}
+
+void CMeasurementPane::SetCsvLogChooser(CsvLogChooser chooser)
+{
+    g_chooser = std::move(chooser);
+}
+
+QString CMeasurementPane::ChooseCsvLogFile()
+{
+    if (g_chooser)
+        return g_chooser();
+    const QStringList filters = QtNameFilters(MakeFileFilter(QStringLiteral("CSV Files|*.csv")));
+    QString path = QFileDialog::getSaveFileName(this, QString(), QString(), filters.join(QStringLiteral(";;")),
+                                                nullptr, QFileDialog::DontConfirmOverwrite);
+    if (!path.isEmpty() && QFileInfo(path).suffix().isEmpty())
+        path += QStringLiteral(".csv");
+    return path;
+}
+
+void CMeasurementPane::OnCsvLog()
+{
+    if (CsvLogOn) {
+        CsvLogOn = false;
+        return;
+    }
+    const QString path = ChooseCsvLogFile();
+    if (path.isEmpty())
+        return;
+    CsvLogPath() = path;
+    CsvLogOn = true;
+}
+
+void CMeasurementPane::OnShowSubobj()
+{
+    MeasureSettings& options = MeasureOptions();
+    options.showSubobj = !options.showSubobj;
+    AppUserStore().SetValue(MeasureSettingsKey(), QStringLiteral("ShowSubobj"),
+                            RegValue::FromDword(options.showSubobj ? 1 : 0));
+    if (LoadingMsm || g_bAstronomy)
+        return;
+    m_list->RebuildRows();
+    RefreshPropertyPane(28);
+    if (MeasurementChangeHookFn hook = MeasurementHooks().changeHook)
+        hook(28, nullptr, nullptr);
+}
+
+bool CMeasurementPane::CanExport()
+{
+    const LayerSet* set = ActiveLayerSet();
+    if (!set)
+        return false;
+    for (const CLayer* layer : set->layers)
+        if (!layer->shapes.empty())
+            return true;
+    return false;
+}
+
+bool CMeasurementPane::BuildExcelTable(MeasureRowTable& table)
+{
+    LayerSet* set = ActiveLayerSet();
+    if (!set || !set->currentLayer || set->currentLayer->shapes.empty())
+        return false;
+    set->currentLayer->BuildResultRows(table);
+    table.calibrated = LayerSetIsCalibrated(set);
+    return true;
+}

@@ -1,0 +1,59 @@
+#pragma once
+// The measurement sheet: the measurement list with its toolbar (resource 308)
+// along the left edge. The toolbar switches the CSV log of deleted objects and
+// the rows of group members, and starts the exports and the options.
+
+#include "platform/CommandRouter.h"
+#include "ui/DockablePaneEx.h"
+
+#include <functional>
+
+class CMeasureList;
+class CMFCToolBarEx;
+struct MeasureRowTable;
+
+class CMeasurementPane : public CDockablePaneEx, public CommandTarget
+{
+    Q_OBJECT
+public:
+    explicit CMeasurementPane(QWidget* parent = nullptr);
+    ~CMeasurementPane() override;
+
+    // The one pane while it exists.
+    static CMeasurementPane* Instance();
+
+    CMeasureList* List() const { return m_list; }
+    CMFCToolBarEx* ToolBar() const { return m_toolBar; }
+
+    // Places the toolbar at the left, full height, and the list beside it inside
+    // a one-pixel frame.
+    void AdjustLayout();
+
+    // The CSV log command: off when on; else asks for the file (no overwrite
+    // question) and is on once one is chosen.
+    void OnCsvLog();
+    // The sub-object rows command: inverts and stores "ShowSubobj", then rebuilds.
+    void OnShowSubobj();
+
+    // The export buttons are enabled while any layer of the active set holds an
+    // object.
+    static bool CanExport();
+    // The Excel export's table: the current layer's rows with the calibrated flag;
+    // false when the current layer holds no object.
+    static bool BuildExcelTable(MeasureRowTable& table);
+
+    // How the log file is chosen: returns the path, empty for Cancel. Tests answer
+    // without a dialog; an empty chooser restores the dialog.
+    using CsvLogChooser = std::function<QString()>;
+    static void SetCsvLogChooser(CsvLogChooser chooser);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QString ChooseCsvLogFile();
+
+    QWidget* m_body;
+    CMFCToolBarEx* m_toolBar;
+    CMeasureList* m_list;
+};

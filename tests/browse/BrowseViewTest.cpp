@@ -1,0 +1,616 @@
+// The browse window with its view and the folders pane, offscreen: folders shown,
+// rescans, sorting, layout, selection by mouse, the status texts, opening,
+// properties, the clipboard, drops and deleting.
+
+#include "app/FileFormatTable.h"
+#include "browse/BrowseFrame.h"
+#include "browse/BrowseHost.h"
+#include "browse/BrowseList.h"
+#include "browse/BrowseSelection.h"
+#include "browse/BrowseStore.h"
+#include "browse/BrowseView.h"
+#include "browse/FoldersPane.h"
+#include "browse/ThumbnailCache.h"
+#include "browse/ThumbnailWorker.h"
+#include "libs/parlo/parlo.h"
+#include "platform/MessageBox.h"
+#include "platform/Messages.h"
+#include "platform/PostedMessage.h"
+#include "platform/ProfileStore.h"
+#include "platform/ShellOpen.h"
+#include "res/CommandIds.h"
+#include "tests/support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMimeData>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+#include <QTreeView>
+#include <QUrl>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+template <class Pred>
+bool WaitFor(Pred pred, int ms = 30000)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!pred()) {
+        if (clock.elapsed() > ms)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
+    return true;
+}
+
+void MakeImage(const QString& path, int width, int height, int secondsAgo = 60)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(QColor(40, 120, 200));
+    ASSERT_TRUE(image.save(path, "JPG"));
+    timespec times[2] {};
+    clock_gettime(CLOCK_REALTIME, &times[0]);
+    times[0].tv_sec -= secondsAgo;
+    times[1] = times[0];
+    ASSERT_EQ(utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+}
+
+// The main window as the browser sees it: it only collects what is posted to it.
+class MainStandIn : public MessageReceiver<QWidget>
+{
+public:
+    LRESULT OnMessage(Message& m) override
+    {
+        QString path;
+        if (m.id == wm::OpenPath && m.TakeValue(path))
+            opened << path;
+        else
+            others << m.id;
+        return 0;
+    }
+    QStringList opened;
+    QList<UINT> others;
+};
+
+QStringList Names()
+{
+    QStringList names;
+    for (const BrowseItem* item : BrowseList())
+        names << QFileInfo(item->FilePath).fileName();
+    return names;
+}
+
+class BrowseViewTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        parlo_init(SourceDir() + QStringLiteral("/res/parlo"), QStringLiteral("en"));
+        ASSERT_TRUE(MakeCacheRoot());
+        FileFormats().Build(AppProfile(), false);
+        if (!ThumbnailWorkerStarted())
+            ASSERT_TRUE(StartThumbnailWorker());
+        CurrentBrowseSettings() = BrowseSettings();
+        for (const char* name : {"A", "B", "C"})
+            ASSERT_TRUE(QDir().mkpath(Folder(name)));
+        AppProfile().WriteInt("Settings", "SaveCurrentDirectory", 1);
+        AppProfile().WriteInt("Settings", "DblclickFolders", 1);
+
+        BrowseHost& host = BrowseHostTable();
+        host.mainWindow = &main;
+        host.createChildFrame = [this](const std::function<QWidget*()>& create, unsigned, bool) {
+            ++created;
+            QWidget* frame = create();
+            QMdiSubWindow* sub = area.addSubWindow(frame);
+            sub->setAttribute(Qt::WA_DeleteOnClose);
+            sub->show();
+            area.setActiveSubWindow(sub);
+            return frame;
+        };
+        area.resize(800, 600);
+        area.show();
+    }
+    void TearDown() override
+    {
+        CloseAll();
+        delete pane;
+        BrowseHostTable() = BrowseHost();
+        SetMessageBoxHandler({});
+        QApplication::clipboard()->clear();
+        CurrentBrowseSettings() = BrowseSettings();
+    }
+    void CloseAll()
+    {
+        area.closeAllSubWindows();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+    }
+    QString Folder(const char* name) const { return dir.path() + "/" + name + "/"; }
+
+    // The pane on folder `name`, the browse window open and its first pass done.
+    CBrowseView* Browse(const char* name)
+    {
+        if (!pane)
+            pane = new CFoldersPane;
+        pane->SelectFolder(Folder(name));
+        CurrentFolder().clear();
+        EXPECT_TRUE(ShowBrowseFrame());
+        CBrowseView* view = CurrentBrowseView();
+        EXPECT_NE(view, nullptr);
+        view->resize(600, 400);
+        const QString folder = Folder(name);
+        EXPECT_TRUE(WaitFor([&] { return CurrentFolder() == folder && PassDone().load() == 1; }));
+        QCoreApplication::processEvents();
+        return view;
+    }
+    bool WaitForPass()
+    {
+        return WaitFor([] { return PassDone().load() == 1; });
+    }
+    bool Enabled(CBrowseView* view, UINT id, bool* checked = nullptr)
+    {
+        CommandUi ui(id);
+        view->RunUpdate(ui);
+        if (checked)
+            *checked = ui.IsChecked();
+        return ui.IsEnabled();
+    }
+    QPoint CellCentre(CBrowseView* view, int index)
+    {
+        const BrowseRect& c = BrowseList()[std::size_t(index)]->LargeCell;
+        return QPoint((c.left + c.right) / 2, (c.top + c.bottom) / 2) -
+               QPoint(view->horizontalScrollBar()->value(), view->verticalScrollBar()->value());
+    }
+
+    QTemporaryDir dir;
+    QMdiArea area;
+    MainStandIn main;
+    CFoldersPane* pane = nullptr;
+    int created = 0;
+};
+
+} // namespace
+
+TEST_F(BrowseViewTest, OneWindowShowsTheSelectedFolderWithThumbnails)
+{
+    MakeImage(Folder("A") + "b.jpg", 64, 48);
+    MakeImage(Folder("A") + "a.jpg", 32, 32);
+    QFile(Folder("A") + "notes.txt").open(QIODevice::WriteOnly);
+    CBrowseView* view = Browse("A");
+    EXPECT_TRUE(ShowBrowseFrame());
+    EXPECT_EQ(created, 1) << "a second call only activates the window";
+    EXPECT_EQ(area.subWindowList().size(), 1);
+    EXPECT_EQ(CurrentFolder(), Folder("A"));
+    EXPECT_EQ(Names(), (QStringList{"a.jpg", "b.jpg"}));
+    ASSERT_TRUE(WaitForPass());
+    for (const BrowseItem* item : BrowseList())
+        EXPECT_NE(item->LargeThumb.load(), nullptr) << item->FilePath.toStdString();
+    EXPECT_EQ(BrowseList()[1]->SourceWidth, 64);
+
+    // Another folder in the pane: the view follows; an empty one gives an empty list
+    // and the sort commands stay disabled.
+    pane->SelectFolder(Folder("B"));
+    ASSERT_TRUE(WaitFor([] { return CurrentFolder().endsWith("/B/"); }));
+    EXPECT_TRUE(BrowseList().empty());
+    EXPECT_EQ(view->Columns(), 0);
+
+    // Closing the window empties the list; reopening shows the pane's folder again.
+    CloseAll();
+    EXPECT_EQ(CurrentBrowseView(), nullptr);
+    EXPECT_EQ(PassDone().load(), 0);
+    pane->SelectFolder(Folder("A"));
+    Browse("A");
+    EXPECT_EQ(Names().size(), 2);
+    EXPECT_EQ(created, 2);
+}
+
+TEST_F(BrowseViewTest, RescanNoticesNewGoneAndRewrittenFiles)
+{
+    for (const char* name : {"b.jpg", "d.jpg", "f.jpg"})
+        MakeImage(Folder("A") + name, 20, 20);
+    ASSERT_TRUE(QFile::link(Folder("C") + "t.jpg", Folder("A") + "s.lnk"));
+    MakeImage(Folder("C") + "t.jpg", 10, 10);
+    CBrowseView* view = Browse("A");
+    ASSERT_TRUE(WaitForPass());
+    ASSERT_EQ(Names(), (QStringList{"b.jpg", "d.jpg", "f.jpg", "s.lnk"}));
+
+    // Copied in by another process: at the end until "Sort by Name".
+    ASSERT_TRUE(QFile::copy(Folder("A") + "b.jpg", Folder("A") + "c.jpg"));
+    view->OnTimer1();
+    EXPECT_EQ(Names().last(), "c.jpg");
+    EXPECT_TRUE(view->IsUnsorted());
+    ASSERT_TRUE(WaitForPass());
+    view->RunCommand(ID_BROWSE_SORT_NAME);
+    EXPECT_EQ(Names(), (QStringList{"b.jpg", "c.jpg", "d.jpg", "f.jpg", "s.lnk"}));
+    EXPECT_FALSE(view->IsUnsorted());
+
+    // Deleted, rewritten in place, and a shortcut whose target went.
+    ASSERT_TRUE(WaitForPass());
+    QFile::remove(Folder("A") + "d.jpg");
+    QFile::remove(Folder("C") + "t.jpg");
+    BrowseItem* rewritten = BrowseList()[3];
+    const QString cache = GetThumbnailCachePath(rewritten->FilePath);
+    ASSERT_TRUE(QFile::exists(cache));
+    const std::int64_t before = rewritten->LastWrite;
+    MakeImage(Folder("A") + "f.jpg", 40, 30, 5);
+    view->OnTimer1();
+    EXPECT_EQ(Names(), (QStringList{"b.jpg", "c.jpg", "f.jpg"}));
+    ASSERT_TRUE(WaitForPass());
+    EXPECT_NE(rewritten->LastWrite, before);
+    EXPECT_EQ(rewritten->SourceWidth, 40);
+    EXPECT_NE(rewritten->LargeThumb.load(), nullptr);
+}
+
+TEST_F(BrowseViewTest, SortItemsWaitForThePassAndSizeKeysSortAfterIt)
+{
+    MakeImage(Folder("A") + "a.jpg", 50, 50);
+    MakeImage(Folder("A") + "b.jpg", 10, 10);
+    MakeImage(Folder("A") + "c.jpg", 30, 30);
+    CurrentBrowseSettings().SortBy = 2;
+    CBrowseView* view = Browse("A");
+    ASSERT_TRUE(WaitForPass());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Names(), (QStringList{"b.jpg", "c.jpg", "a.jpg"})) << "sorted by size once the sizes are known";
+    bool checked = false;
+    EXPECT_TRUE(Enabled(view, ID_BROWSE_SORT_SIZE, &checked));
+    EXPECT_TRUE(checked);
+    EXPECT_TRUE(Enabled(view, ID_BROWSE_SORT_ASCENDING, &checked));
+    EXPECT_TRUE(checked);
+
+    // During a pass every sort item is disabled and does nothing.
+    PassDone().store(0);
+    EXPECT_FALSE(Enabled(view, ID_BROWSE_SORT_NAME));
+    EXPECT_FALSE(Enabled(view, ID_BROWSE_SORT_DESCENDING));
+    view->RunCommand(ID_BROWSE_SORT_DESCENDING);
+    EXPECT_EQ(CurrentBrowseSettings().SortMode, 0);
+    PassDone().store(1);
+
+    view->RunCommand(ID_BROWSE_SORT_DESCENDING);
+    EXPECT_EQ(Names(), (QStringList{"a.jpg", "c.jpg", "b.jpg"}));
+    view->RunCommand(ID_BROWSE_SORT_NAME);
+    EXPECT_EQ(Names(), (QStringList{"c.jpg", "b.jpg", "a.jpg"}));
+    // Name order is there at once after a refresh.
+    view->RunCommand(ID_BROWSE_SORT_ASCENDING);
+    view->Refresh();
+    EXPECT_EQ(Names(), (QStringList{"a.jpg", "b.jpg", "c.jpg"}));
+    ASSERT_TRUE(WaitForPass());
+
+    CurrentBrowseSettings().SortBy = 7;
+    for (UINT id = ID_BROWSE_SORT_NAME; id <= ID_BROWSE_SORT_HEIGHT; ++id) {
+        EXPECT_TRUE(Enabled(view, id, &checked));
+        EXPECT_FALSE(checked) << id;
+    }
+}
+
+TEST_F(BrowseViewTest, LayoutColumnsRowsAndRescanPeriod)
+{
+    for (int i = 0; i < 25; ++i)
+        MakeImage(Folder("A") + QStringLiteral("%1.jpg").arg(i, 2, 10, QChar('0')), 8, 8);
+    CBrowseView* view = Browse("A");
+    view->resize(600, 300);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view->Columns(), 5);
+    EXPECT_EQ(view->Rows(), 5);
+    EXPECT_TRUE(view->verticalScrollBar()->maximum() > 0);
+    EXPECT_EQ(view->RescanPeriod(), 2000);
+    view->resize(60, 300);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view->Columns(), 1);
+    EXPECT_GT(view->horizontalScrollBar()->maximum(), 0);
+}
+
+TEST_F(BrowseViewTest, SelectionByClickCtrlClickAndBand)
+{
+    for (int i = 0; i < 10; ++i)
+        MakeImage(Folder("A") + QStringLiteral("%1.jpg").arg(i), 8, 8);
+    CBrowseView* view = Browse("A");
+    view->resize(600, 400);
+    QCoreApplication::processEvents();
+    QWidget* vp = view->viewport();
+    auto selected = [] {
+        QList<int> s;
+        for (std::size_t i = 0; i < BrowseList().size(); ++i)
+            if (BrowseList()[i]->Selected.load())
+                s << int(i);
+        return s;
+    };
+    QTest::mouseClick(vp, Qt::LeftButton, {}, CellCentre(view, 1));
+    EXPECT_EQ(selected(), QList<int>{1});
+    EXPECT_EQ(view->CountText(), "2/10");
+    QTest::mouseClick(vp, Qt::LeftButton, Qt::ControlModifier, CellCentre(view, 3));
+    EXPECT_EQ(selected(), (QList<int>{1, 3}));
+    EXPECT_EQ(view->CountText(), "2, 10");
+    QTest::mouseClick(vp, Qt::LeftButton, Qt::ControlModifier, CellCentre(view, 1));
+    EXPECT_EQ(selected(), QList<int>{3});
+
+    // Empty space: with Ctrl nothing changes; without, the selection clears on release.
+    const QPoint empty(590, 390);
+    QTest::mouseClick(vp, Qt::LeftButton, Qt::ControlModifier, empty);
+    EXPECT_EQ(selected(), QList<int>{3});
+    QTest::mousePress(vp, Qt::LeftButton, {}, empty);
+    EXPECT_EQ(selected(), QList<int>{3});
+    QTest::mouseRelease(vp, Qt::LeftButton, {}, empty);
+    EXPECT_TRUE(selected().isEmpty());
+
+    // Ctrl+band over items 6 and 7 keeps 3.
+    QTest::mouseClick(vp, Qt::LeftButton, {}, CellCentre(view, 3));
+    const QPoint from = CellCentre(view, 6) + QPoint(-5, -5);
+    QTest::mousePress(vp, Qt::LeftButton, Qt::ControlModifier, from);
+    QMouseEvent move(QEvent::MouseMove, CellCentre(view, 7) + QPoint(5, 5), vp->mapToGlobal(CellCentre(view, 7)),
+                     Qt::NoButton, Qt::LeftButton, Qt::ControlModifier);
+    QApplication::sendEvent(vp, &move);
+    QTest::mouseRelease(vp, Qt::LeftButton, Qt::ControlModifier, CellCentre(view, 7) + QPoint(5, 5));
+    EXPECT_EQ(selected(), (QList<int>{3, 6, 7}));
+    // A purely horizontal band acts as a click.
+    QTest::mousePress(vp, Qt::LeftButton, {}, empty);
+    QMouseEvent flat(QEvent::MouseMove, empty - QPoint(300, 0), vp->mapToGlobal(empty), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(vp, &flat);
+    QTest::mouseRelease(vp, Qt::LeftButton, {}, empty - QPoint(300, 0));
+    EXPECT_TRUE(selected().isEmpty());
+
+    // Select All renumbers every item in list order.
+    SelectBrowseItem(BrowseList()[5]);
+    view->RunCommand(ID_EDIT_SELECT_ALL);
+    for (std::size_t i = 1; i < BrowseList().size(); ++i)
+        EXPECT_EQ(BrowseList()[i]->SelectionOrder, BrowseList()[i - 1]->SelectionOrder + 1);
+    EXPECT_EQ(selected().size(), 10);
+    view->RunCommand(ID_EDIT_SELECT_NONE);
+    EXPECT_TRUE(selected().isEmpty());
+}
+
+TEST_F(BrowseViewTest, OpenPostsEachSourceAndPropertiesShowOurBox)
+{
+    MakeImage(Folder("A") + "a.jpg", 64, 48);
+    MakeImage(Folder("C") + "t.jpg", 8, 8);
+    ASSERT_TRUE(QFile::link(Folder("C") + "t.jpg", Folder("A") + "s.lnk"));
+    CBrowseView* view = Browse("A");
+    ASSERT_TRUE(WaitForPass());
+    EXPECT_FALSE(Enabled(view, ID_BROWSE_PROPERTIES));
+    view->RunCommand(ID_EDIT_SELECT_ALL);
+    EXPECT_FALSE(Enabled(view, ID_BROWSE_PROPERTIES));
+    view->RunCommand(ID_BROWSE_OPEN);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(main.opened, (QStringList{Folder("A") + "a.jpg", Folder("C") + "t.jpg"}));
+    EXPECT_EQ(view->SizeText(), "");
+
+    // Double click on one item opens it.
+    main.opened.clear();
+    view->RunCommand(ID_EDIT_SELECT_NONE);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, CellCentre(view, 0));
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, CellCentre(view, 0));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(main.opened, QStringList{Folder("A") + "a.jpg"});
+    EXPECT_EQ(view->SizeText(), "64 x 48");
+
+    QString asked;
+    view->showShellProperties = [&](const QString& path) {
+        asked = path;
+        return false;
+    };
+    ASSERT_TRUE(Enabled(view, ID_BROWSE_PROPERTIES));
+    view->RunCommand(ID_BROWSE_PROPERTIES);
+    EXPECT_EQ(asked, Folder("A") + "a.jpg");
+    ASSERT_NE(view->PropertiesBox(), nullptr);
+    auto text = [view](const char* name) {
+        const auto* label = view->PropertiesBox()->findChild<QLabel*>(name);
+        return label ? label->text() : QString("<none>");
+    };
+    EXPECT_EQ(text("name"), "a.jpg");
+    EXPECT_TRUE(text("size").contains(QString::number(QFileInfo(Folder("A") + "a.jpg").size())));
+    EXPECT_EQ(text("pixels"), "64 x 48");
+    view->PropertiesBox()->close();
+}
+
+TEST_F(BrowseViewTest, CopyCutPasteAndShortcutsThroughTheClipboard)
+{
+    MakeImage(Folder("A") + "photo.jpg", 8, 8);
+    MakeImage(Folder("A") + "q.jpg", 8, 8);
+    CBrowseView* view = Browse("A");
+    EXPECT_FALSE(Enabled(view, ID_EDIT_COPY));
+    view->RunCommand(ID_EDIT_SELECT_ALL);
+    view->RunCommand(ID_EDIT_COPY);
+    ASSERT_TRUE(Enabled(view, ID_EDIT_PASTE));
+    EXPECT_TRUE(Enabled(view, ID_EDIT_PASTE_SHORTCUT));
+    view->RunCommand(ID_EDIT_PASTE);
+    EXPECT_TRUE(QFile::exists(Folder("A") + "photo (2).jpg"));
+
+    pane->SelectFolder(Folder("B"));
+    ASSERT_TRUE(WaitFor([this] { return CurrentFolder() == Folder("B"); }));
+    view->RunCommand(ID_EDIT_PASTE);
+    EXPECT_EQ(QFile(Folder("B") + "photo.jpg").size(), QFile(Folder("A") + "photo.jpg").size());
+    {
+        QFile x(Folder("A") + "q.jpg"), y(Folder("B") + "q.jpg");
+        ASSERT_TRUE(x.open(QIODevice::ReadOnly) && y.open(QIODevice::ReadOnly));
+        EXPECT_EQ(x.readAll(), y.readAll());
+    }
+    // Paste Shortcut: photo.jpg.lnk; an existing one asks and Cancel stops the rest.
+    QDir(Folder("B")).remove("q.jpg");
+    view->RunCommand(ID_EDIT_PASTE_SHORTCUT);
+    EXPECT_EQ(QFileInfo(Folder("B") + "photo.jpg.lnk").symLinkTarget(), Folder("A") + "photo.jpg");
+    QDir(Folder("B")).remove("q.jpg.lnk");
+    int asked = 0;
+    SetMessageBoxHandler([&](const MessageBoxRequest& r) {
+        ++asked;
+        EXPECT_TRUE(r.text.contains("photo.jpg.lnk")) << r.text.toStdString();
+        return IDCANCEL;
+    });
+    view->RunCommand(ID_EDIT_PASTE_SHORTCUT);
+    EXPECT_EQ(asked, 1);
+    EXPECT_FALSE(QFileInfo::exists(Folder("B") + "q.jpg.lnk")) << "Cancel stops the remaining files";
+
+    // Cut: Paste moves and empties the clipboard; Paste Shortcut is then disabled.
+    pane->SelectFolder(Folder("A"));
+    ASSERT_TRUE(WaitFor([this] { return CurrentFolder() == Folder("A") && !BrowseList().empty(); }));
+    BrowseList()[0]->Selected.store(1);
+    const QString moved = QFileInfo(BrowseList()[0]->FilePath).fileName();
+    view->RunCommand(ID_EDIT_CUT);
+    EXPECT_FALSE(Enabled(view, ID_EDIT_PASTE_SHORTCUT));
+    pane->SelectFolder(Folder("C"));
+    ASSERT_TRUE(WaitFor([this] { return CurrentFolder() == Folder("C"); }));
+    view->RunCommand(ID_EDIT_PASTE);
+    EXPECT_TRUE(QFile::exists(Folder("C") + moved));
+    EXPECT_FALSE(QFile::exists(Folder("A") + moved));
+    EXPECT_FALSE(Enabled(view, ID_EDIT_PASTE));
+
+    // A file manager's cut is a move too.
+    auto* mime = new QMimeData;
+    mime->setUrls({QUrl::fromLocalFile(Folder("A") + "q.jpg")});
+    mime->setData("x-special/gnome-copied-files", "cut\n" + QUrl::fromLocalFile(Folder("A") + "q.jpg").toEncoded());
+    QApplication::clipboard()->setMimeData(mime);
+    view->RunCommand(ID_EDIT_PASTE);
+    EXPECT_TRUE(QFile::exists(Folder("C") + "q.jpg"));
+    EXPECT_FALSE(QFile::exists(Folder("A") + "q.jpg"));
+}
+
+TEST_F(BrowseViewTest, DropsAndDeletes)
+{
+    MakeImage(Folder("A") + "a.jpg", 8, 8);
+    MakeImage(Folder("A") + "b.jpg", 8, 8);
+    MakeImage(Folder("A") + "c.jpg", 8, 8);
+    MakeImage(Folder("B") + "x.jpg", 8, 8);
+    CBrowseView* view = Browse("A");
+
+    // A drop from outside with no key moves into the folder of the drop time.
+    QMimeData outside;
+    outside.setUrls({QUrl::fromLocalFile(Folder("B") + "x.jpg")});
+    const std::uint32_t effect = view->DropEffectFor(&outside, Qt::NoModifier);
+    EXPECT_EQ(effect, 2u);
+    EXPECT_EQ(view->DropEffectFor(&outside, Qt::ControlModifier), 1u);
+    ASSERT_TRUE(view->DropData(&outside, effect));
+    CurrentFolder() = Folder("C"); // the block keeps the folder of the drop time
+    QCoreApplication::processEvents();
+    CurrentFolder() = Folder("A");
+    EXPECT_TRUE(QFile::exists(Folder("A") + "x.jpg"));
+    EXPECT_FALSE(QFile::exists(Folder("B") + "x.jpg"));
+    // Shortcuts of a drop go to the folder shown when they are made.
+    QMimeData link;
+    link.setUrls({QUrl::fromLocalFile(Folder("A") + "x.jpg")});
+    EXPECT_EQ(view->DropEffectFor(&link, Qt::AltModifier), 4u);
+    ASSERT_TRUE(view->DropData(&link, 4));
+    CurrentFolder() = Folder("C");
+    QCoreApplication::processEvents();
+    CurrentFolder() = Folder("A");
+    EXPECT_EQ(QFileInfo(Folder("C") + "x.jpg.lnk").symLinkTarget(), Folder("A") + "x.jpg");
+
+    // Delete: to the trash at once, and the items leave the list.
+    BrowseList()[0]->Selected.store(1);
+    const QString first = BrowseList()[0]->FilePath;
+    QTest::keyClick(view, Qt::Key_Delete);
+    EXPECT_FALSE(QFile::exists(first));
+    EXPECT_TRUE(QFile::exists(qEnvironmentVariable("XDG_DATA_HOME") + "/Trash/info/" + QFileInfo(first).fileName() +
+                              ".trashinfo"));
+    EXPECT_EQ(BrowseList().size(), 2u);
+
+    // Shift+Delete asks first; No keeps the files.
+    view->RunCommand(ID_EDIT_SELECT_ALL);
+    QString question;
+    int answer = IDNO;
+    SetMessageBoxHandler([&](const MessageBoxRequest& r) {
+        question = r.text;
+        return answer;
+    });
+    QTest::keyClick(view, Qt::Key_Delete, Qt::ShiftModifier);
+    EXPECT_EQ(question, "Do you want to delete these 2 items?");
+    EXPECT_EQ(BrowseList().size(), 2u);
+    view->RunCommand(ID_EDIT_SELECT_NONE);
+    BrowseList()[1]->Selected.store(1);
+    answer = IDYES;
+    const QString last = BrowseList()[1]->FilePath;
+    QTest::keyClick(view, Qt::Key_Delete, Qt::ShiftModifier);
+    EXPECT_EQ(question, "Do you want to delete the selected item?");
+    EXPECT_FALSE(QFile::exists(last));
+    EXPECT_FALSE(QFile::exists(qEnvironmentVariable("XDG_DATA_HOME") + "/Trash/info/" + QFileInfo(last).fileName() +
+                               ".trashinfo"));
+    EXPECT_EQ(BrowseList().size(), 1u);
+}
+
+TEST_F(BrowseViewTest, FoldersPaneHistoryAndSettings)
+{
+    pane = new CFoldersPane;
+    auto folderOf = [this] {
+        QString f;
+        return pane->GetSelectedFolder(f) ? f : QString();
+    };
+    for (const char* name : {"A", "B", "C"})
+        ASSERT_TRUE(pane->SelectFolder(Folder(name)));
+    EXPECT_EQ(folderOf(), Folder("C"));
+    EXPECT_TRUE(pane->Action(ID_FOLDERS_BACK)->isEnabled());
+    EXPECT_FALSE(pane->Action(ID_FOLDERS_FORWARD)->isEnabled());
+    pane->OnBack();
+    pane->OnBack();
+    EXPECT_EQ(folderOf(), Folder("A"));
+    ASSERT_EQ(pane->ForwardHistory().size(), 2u);
+    EXPECT_EQ(pane->ForwardHistory()[0] + "/", Folder("C"));
+    EXPECT_EQ(pane->ForwardHistory()[1] + "/", Folder("B"));
+    pane->OnForward();
+    EXPECT_EQ(folderOf(), Folder("B"));
+
+    // The last folder comes back at the next start; with the switch off nothing is written.
+    delete pane;
+    pane = new CFoldersPane;
+    EXPECT_EQ(folderOf(), Folder("B"));
+    EXPECT_EQ(pane->BackHistory().size(), 1u);
+    EXPECT_FALSE(pane->Action(ID_FOLDERS_BACK)->isEnabled());
+    AppProfile().WriteInt("Settings", "SaveCurrentDirectory", 0);
+    const auto saved = AppProfile().GetBinary("titleext", "bdir");
+    pane->SelectFolder(Folder("C"));
+    EXPECT_EQ(AppProfile().GetBinary("titleext", "bdir"), saved);
+    delete pane;
+    pane = new CFoldersPane;
+    EXPECT_EQ(folderOf(), QString());
+
+    // Double click opens the browse window only while "DblclickFolders" is set.
+    pane->SelectFolder(Folder("A"));
+    emit pane->Tree()->doubleClicked(pane->Tree()->currentIndex());
+    EXPECT_EQ(created, 1);
+    CloseAll();
+    AppProfile().WriteInt("Settings", "DblclickFolders", 0);
+    delete pane;
+    pane = new CFoldersPane;
+    pane->SelectFolder(Folder("A"));
+    emit pane->Tree()->doubleClicked(pane->Tree()->currentIndex());
+    EXPECT_EQ(created, 1);
+
+    // The capture folder: selected by 30206, handed to the file manager by 31569.
+    BrowseHostTable().captureFolder = [this](QString& folder, bool) {
+        folder = Folder("C");
+        return true;
+    };
+    QStringList opened;
+    const ShellOpenHandler previous = SetShellOpenHandler([&](const QString& path) {
+        opened << path;
+        return true;
+    });
+    pane->RunCommand(ID_FOLDERS_CAPTURE_FOLDER);
+    EXPECT_EQ(folderOf(), Folder("C"));
+    pane->RunCommand(ID_FOLDERS_EXPLORE_CAPTURE);
+    EXPECT_EQ(opened, QStringList{Folder("C")});
+    pane->RunCommand(ID_FOLDERS_EXPLORE_RECORD);
+    EXPECT_EQ(opened.size(), 1) << "no record folder, nothing opened";
+    pane->UpdateToolBar();
+    EXPECT_EQ(pane->Action(ID_FOLDERS_EXPLORE_CAPTURE)->toolTip(), "Open " + Folder("C"));
+    EXPECT_EQ(pane->Action(ID_FOLDERS_EXPLORE_RECORD)->toolTip(), "");
+    SetShellOpenHandler(previous);
+}

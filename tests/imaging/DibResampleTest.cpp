@@ -1,0 +1,203 @@
+#include "imaging/DibResample.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <optional>
+#include <random>
+
+namespace {
+
+// An image with distinct colours: random 24-bit pixels, or random indices into a
+// table of distinct colours.
+DibHandle Distinct(int width, int height, int bits, unsigned seed)
+{
+    DibHandle dib(DibCreate(width, height, bits));
+    std::mt19937 random(seed);
+    if (bits != 24) {
+        RGBQUAD* table = DibColorTable(dib.get());
+        for (std::uint32_t i = 0; i < DibColorTableSize(dib.get()); ++i)
+            table[i] = RGBQUAD{std::uint8_t(i * 37 + 11), std::uint8_t(255 - i), std::uint8_t(i * 5 + 3), 0};
+    }
+    const int colours = bits == 24 ? 256 : 1 << bits;
+    for (int y = 0; y < height; ++y) {
+        std::uint8_t* row = DibRow(dib.get(), y);
+        for (int x = 0; x < width; ++x) {
+            const int v = int(random() % unsigned(colours));
+            switch (bits) {
+            case 1: row[x / 8] = std::uint8_t(row[x / 8] | (v << (7 - x % 8))); break;
+            case 4: row[x / 2] = std::uint8_t(row[x / 2] | (x % 2 ? v : v << 4)); break;
+            case 8: row[x] = std::uint8_t(v); break;
+            default:
+                row[3 * x] = std::uint8_t(v);
+                row[3 * x + 1] = std::uint8_t(random());
+                row[3 * x + 2] = std::uint8_t(random());
+            }
+        }
+    }
+    return dib;
+}
+
+// Pixel (x, stored row r) as a number: the index, or B | G << 8 | R << 16.
+std::uint32_t At(const std::uint8_t* bits, std::size_t stride, int depth, int x, int r)
+{
+    const std::uint8_t* row = bits + std::size_t(r) * stride;
+    switch (depth) {
+    case 1: return (row[x / 8] >> (7 - x % 8)) & 1u;
+    case 4: return x % 2 ? row[x / 2] & 0x0Fu : row[x / 2] >> 4u;
+    case 8: return row[x];
+    default: return row[3 * x] | row[3 * x + 1] << 8 | std::uint32_t(row[3 * x + 2]) << 16;
+    }
+}
+
+struct Sampling
+{
+    explicit Sampling(const PackedDib* source)
+        : palette(source->biBitCount == 24 ? std::nullopt : DibCreatePalette(source)),
+          target(DibCreate(source->biWidth, source->biHeight, source->biBitCount))
+    {
+        from = {DibBits(source), source->biWidth, source->biHeight, DibStride(source), source,
+                palette ? &*palette : nullptr};
+        to = {DibBits(target.get()), target->biWidth, target->biHeight, DibStride(target.get())};
+    }
+    std::uint32_t Out(int x, int r) const { return At(to.bits, to.stride, target->biBitCount, x, r); }
+    std::uint32_t In(int x, int r) const { return At(from.bits, from.stride, target->biBitCount, x, r); }
+
+    std::optional<DibPalette> palette;
+    DibHandle target;
+    DibSampleSource from;
+    DibSampleTarget to;
+};
+
+} // namespace
+
+TEST(CubicWeight, KernelValues)
+{
+    const float cases[][2] = {{0.f, 1.f}, {1.f, 0.f}, {0.5f, 0.625f}, {1.5f, -0.125f}, {2.f, 0.f},
+                              {-0.5f, 0.625f}, {-1.5f, -0.125f}, {3.f, 0.f}};
+    for (const auto& c : cases)
+        EXPECT_FLOAT_EQ(CubicWeight(c[0]), c[1]) << c[0];
+    EXPECT_EQ(FloatAbs(-2.5f), 2.5f);
+    EXPECT_EQ(FloatAbs(-0.0f), 0.0f);
+}
+
+TEST(DibSamplePixel, BilinearAtAPixelGivesItExceptInTheLastColumnAndRow)
+{
+    for (const int bits : {1, 4, 8, 24}) {
+        DibHandle source = Distinct(7, 5, bits, 3);
+        Sampling s(source.get());
+        for (int r = 0; r < 5; ++r)
+            for (int x = 0; x < 7; ++x)
+                DibSamplePixel(x, r, float(x), float(r), x, r, s.from, s.to, 1);
+        for (int r = 0; r < 5; ++r)
+            for (int x = 0; x < 7; ++x)
+                // The pair is moved back from the far edge, the fraction stays 0.
+                ASSERT_EQ(s.Out(x, r), s.In(std::min(x, 5), std::min(r, 3))) << bits << " " << x << "," << r;
+    }
+}
+
+TEST(DibSamplePixel, OnePixelAcrossIsReadTwiceNotOutside)
+{
+    DibHandle column = Distinct(1, 4, 24, 9);
+    Sampling s(column.get());
+    for (int r = 0; r < 4; ++r)
+        DibSamplePixel(0, r, 0.f, float(r), 0, r, s.from, s.to, 1);
+    for (int r = 0; r < 4; ++r)
+        EXPECT_EQ(s.Out(0, r), s.In(0, std::min(r, 2))) << r;
+}
+
+TEST(DibSamplePixel, BicubicKeepsAUniformImageUniformAtTheEdges)
+{
+    DibHandle source(DibCreate(6, 4, 24));
+    std::memset(DibBits(source.get()), 200, DibStride(source.get()) * 4);
+    Sampling s(source.get());
+    for (const float fraction : {0.f, 0.25f, 0.5f, 0.75f}) // weights exact in binary
+        for (int r = 0; r < 4; ++r)
+            for (int x = 0; x < 6; ++x) {
+                DibSamplePixel(x, r, float(x) + fraction, float(r) + fraction, x, r, s.from, s.to, 2);
+                ASSERT_EQ(s.Out(x, r), 0xC8C8C8u) << fraction << " " << x << "," << r;
+            }
+}
+
+TEST(DibSamplePixel, IndexedImagesGetIndicesOfTheirTableAndKeepTheOtherBits)
+{
+    // 1 bit: between a dark and a light entry the nearest of the two is written,
+    // the other seven pixels of the byte are kept.
+    DibHandle mono(DibCreate(2, 1, 1));
+    RGBQUAD* table = DibColorTable(mono.get());
+    table[0] = RGBQUAD{10, 20, 30, 0};
+    table[1] = RGBQUAD{200, 180, 160, 0};
+    DibRow(mono.get(), 0)[0] = 0x40; // pixel 1 light
+    Sampling s(mono.get());
+    s.to.bits[0] = 0xBF; // all pixels light but pixel 1
+    DibSamplePixel(0, 0, 0.8f, 0.f, 1, 0, s.from, s.to, 1);
+    EXPECT_EQ(s.to.bits[0], 0xFF);
+    DibSamplePixel(0, 0, 0.2f, 0.f, 1, 0, s.from, s.to, 1);
+    EXPECT_EQ(s.to.bits[0], 0xBF);
+
+    // 4 bits with 3 entries: only the three are ever written; the neighbour
+    // nibble stays.
+    DibHandle nibbles(DibCreate(5, 3, 4, 3));
+    RGBQUAD* entries = DibColorTable(nibbles.get());
+    entries[0] = RGBQUAD{0, 0, 0, 0};
+    entries[1] = RGBQUAD{0, 0, 255, 0};
+    entries[2] = RGBQUAD{255, 255, 255, 0};
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 5; ++x) {
+            std::uint8_t& b = DibRow(nibbles.get(), y)[x / 2];
+            b = std::uint8_t(b | ((x + y) % 3) << (x % 2 ? 0 : 4));
+        }
+    Sampling n(nibbles.get());
+    std::memset(n.to.bits, 0xEE, n.to.stride * 3);
+    for (const float f : {0.3f, 0.5f, 0.7f})
+        for (int x = 0; x < 5; x += 2) {
+            DibSamplePixel(x, 1, float(x) + f, 1.f + f, x, 1, n.from, n.to, 2);
+            EXPECT_LT(n.Out(x, 1), 3u) << x;
+            if (x + 1 < 5)
+                EXPECT_EQ(n.Out(x + 1, 1), 0xEu) << x;
+        }
+}
+
+TEST(DibSamplePixel, WritesNothingForOtherMethodsAndDepths)
+{
+    DibHandle source = Distinct(4, 4, 24, 1);
+    Sampling s(source.get());
+    std::memset(s.to.bits, 0x11, s.to.stride * 4);
+    DibSamplePixel(1, 1, 1.f, 1.f, 1, 1, s.from, s.to, 0);
+    DibSamplePixel(1, 1, 1.f, 1.f, 1, 1, s.from, s.to, 3);
+    EXPECT_EQ(s.Out(1, 1), 0x111111u);
+    DibHandle deep(DibCreate(4, 4, 32));
+    DibSampleSource from{DibBits(deep.get()), 4, 4, DibStride(deep.get()), deep.get(), nullptr};
+    DibSamplePixel(1, 1, 1.f, 1.f, 1, 1, from, s.to, 1);
+    EXPECT_EQ(s.Out(1, 1), 0x111111u);
+}
+
+TEST(DibRotateByAngle, ZeroAngleReproducesTheSource)
+{
+    for (const int bits : {1, 4, 8, 24}) {
+        for (const int method : {0, 1}) {
+            DibHandle source = Distinct(9, 6, bits, 5);
+            Sampling s(source.get());
+            for (int r = 0; r < 6; ++r)
+                for (int x = 0; x < 9; ++x)
+                    DibRotateByAngle(s.from, 1.f, 0.f, x, r, method, s.to);
+            for (int r = 0; r < 6; ++r)
+                for (int x = 0; x < 9; ++x) {
+                    // Bilinear reads the pixel before in the last column and row.
+                    const int sx = method == 0 ? std::min(x, 7) : x;
+                    const int sr = method == 0 ? std::min(r, 4) : r;
+                    ASSERT_EQ(s.Out(x, r), s.In(sx, sr)) << bits << " " << method << " " << x << "," << r;
+                }
+        }
+    }
+}
+
+TEST(DibRotateByAngle, LeavesPixelsOutsideTheSourceAlone)
+{
+    DibHandle source = Distinct(4, 4, 24, 2);
+    Sampling s(source.get());
+    std::memset(s.to.bits, 0xFF, s.to.stride * 4);
+    // A quarter turn about the centre of a 4 x 4 image moves column 0 outside.
+    DibRotateByAngle(s.from, 0.f, 1.f, 0, 0, 1, s.to);
+    EXPECT_EQ(s.Out(0, 0), 0xFFFFFFu);
+}
