@@ -303,9 +303,12 @@ void CScopeView::OnCountManual()
 
 void CScopeView::RegisterCountCommands()
 {
-    OnCommand(ID_PROCESS_COUNT_AUTO, [this] { OnCountAuto(); });
+    // A command whose dialog is not there stays hidden: no view handles it.
+    if (CountDialogs().openAuto)
+        OnCommand(ID_PROCESS_COUNT_AUTO, [this] { OnCountAuto(); });
     OnUpdateCommand(ID_PROCESS_COUNT_AUTO, [this](CommandUi& ui) { ui.Enable(CanCountAuto()); });
-    OnCommand(ID_PROCESS_COUNT_MANUAL, [this] { OnCountManual(); });
+    if (CountDialogs().openManual)
+        OnCommand(ID_PROCESS_COUNT_MANUAL, [this] { OnCountManual(); });
     OnUpdateCommand(ID_PROCESS_COUNT_MANUAL, [this](CommandUi& ui) { ui.Enable(CanCountManual()); });
     OnUpdateCommand(ID_OBJECT_SPLIT, [this](CommandUi& ui) {
         ui.Enable(CanSplitObjects());

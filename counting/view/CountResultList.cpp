@@ -1,5 +1,8 @@
 #include "counting/view/CountResultList.h"
 
+#include "platform/CommandRouter.h"
+#include "res/CommandIds.h"
+
 namespace {
 ICountResultList* g_countResultList = nullptr;
 }
@@ -11,4 +14,13 @@ CountDialogEntries& CountDialogs()
 {
     static CountDialogEntries entries;
     return entries;
+}
+
+void SetCountDialogs(const CountDialogEntries& entries)
+{
+    CountDialogs() = entries;
+    if (entries.openAuto)
+        DeclareCommandHandlers(ID_PROCESS_COUNT_AUTO, ID_PROCESS_COUNT_AUTO);
+    if (entries.openManual)
+        DeclareCommandHandlers(ID_PROCESS_COUNT_MANUAL, ID_PROCESS_COUNT_MANUAL);
 }

@@ -26,12 +26,14 @@ public:
 ICountResultList* CountResultList();
 void SetCountResultList(ICountResultList* list);
 
-class QWidget;
-// The two counting dialogs are opened through these; an empty entry keeps its
-// command hidden.
+// The two counting dialogs are opened through these. An empty entry keeps its
+// command hidden: views handle a counting command only while its entry is set.
 struct CountDialogEntries
 {
     void (*openAuto)(CScopeView* view) = nullptr;
     void (*openManual)(CScopeView* view) = nullptr;
 };
 CountDialogEntries& CountDialogs();
+// Fills the entries at start-up, before the main window builds its menus, and
+// declares the commands of the filled ones so that their items show.
+void SetCountDialogs(const CountDialogEntries& entries);

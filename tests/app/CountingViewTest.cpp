@@ -31,6 +31,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -551,18 +552,24 @@ TEST_F(CountingViewTest, TheOptionDialogReadsItsLimits)
 
 TEST_F(CountingViewTest, CommandsFollowTheDialogEntriesAndTheImage)
 {
-    CScopeView* view = Open(WriteDiscs());
+    static int opened = 0;
+    CScopeView* without = Open(WriteDiscs());
+    ASSERT_TRUE(without);
+    EXPECT_FALSE(without->HandlesCommand(ID_PROCESS_COUNT_AUTO)) << "no dialog to open: hidden";
+    EXPECT_FALSE(without->HandlesCommand(ID_PROCESS_COUNT_MANUAL));
+
+    SetCountDialogs({[](CScopeView*) { ++opened; }, nullptr});
+    EXPECT_TRUE(HasCommandHandler(ID_PROCESS_COUNT_AUTO));
+    const QString second = m_dir.filePath(QStringLiteral("second.png"));
+    ASSERT_TRUE(QFile::copy(m_dir.filePath(QStringLiteral("discs.png")), second));
+    CScopeView* view = Open(second);
     ASSERT_TRUE(view);
+    ASSERT_NE(view, without);
     auto enabled = [view](UINT id) {
         CommandUi ui(id);
         view->RunUpdate(ui);
         return ui.IsEnabled();
     };
-    EXPECT_FALSE(enabled(ID_PROCESS_COUNT_AUTO)) << "no dialog to open yet";
-    int opened = 0;
-    static int* counter = nullptr;
-    counter = &opened;
-    CountDialogs().openAuto = [](CScopeView*) { ++*counter; };
     EXPECT_TRUE(enabled(ID_PROCESS_COUNT_AUTO));
     view->RunCommand(ID_PROCESS_COUNT_AUTO);
     EXPECT_EQ(opened, 1);

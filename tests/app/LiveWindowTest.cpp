@@ -236,8 +236,7 @@ TEST_F(LiveWindowTest, SimulatedCameraOpensThroughItsDeviceCommandAndShowsItsFra
 TEST_F(LiveWindowTest, TheLiveWindowLeavesTheCountListEmptyAndCountsManuallyOnlyWhenItCanGrab)
 {
     // Both counting dialogs can be opened; an image window with a count comes first.
-    CountDialogs().openAuto = [](CScopeView*) {};
-    CountDialogs().openManual = [](CScopeView*) {};
+    SetCountDialogs({[](CScopeView*) {}, [](CScopeView*) {}});
     DibHandle image(DibCreate(64, 48, 24));
     std::memset(DibBits(image.get()), 0, DibStride(image.get()) * 48);
     ASSERT_TRUE(OpenDibInImageWindow(std::move(image), 0, nullptr, false));
