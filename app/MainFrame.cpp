@@ -202,6 +202,7 @@ CMainFrame::CMainFrame()
     OnCommand(ID_WINDOW_CLOSE_ALL, [this] { CloseChildWindows(nullptr); });
     RegisterUnitCommands();
     RegisterLiveCommands();
+    RegisterPreferences();
     // The active view shows its zoom in the toolbar's zoom box.
     ViewServicesTable().showZoomInToolbar = [](unsigned num, unsigned den) {
         if (g_pMainFrame)

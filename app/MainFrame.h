@@ -187,6 +187,8 @@ public:
     void SetViewZoomPercent(CScopeFrame* frame, double percent);
     // Shows numerator/denominator as a percentage in the zoom box.
     void ShowZoomInToolbar(unsigned numerator, unsigned denominator);
+    // The preferences sheet at the start page, over the main frame.
+    void OpenPreferences(int startPage);
     QString ZoomText() const { return m_strZoomText; }
     void RefreshTargetCombo();
     // The toolbar context menu for a click on `clicked` at a screen point.
@@ -260,6 +262,8 @@ private:
     void InstallBrowseHost();
     // The live road's commands and the live window's services.
     void RegisterLiveCommands();
+    // The preferences' openers and the services its pages use.
+    void RegisterPreferences();
     void OnOpenVideo();
     void OnOpenBroadcast();
     void OnOpenUrl();

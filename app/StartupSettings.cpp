@@ -62,6 +62,8 @@ StartupSettings ReadStartupSettings(const ProfileStore& profile, bool astronomy,
     r.aeMaxGain = std::uint16_t((gain < 100 || gain > 10 * gainFallback) ? gainFallback : gain);
 
     r.aeThreshold = ClampOrDefault(profile.GetInt(s, "AeThreshold", 5), 2, 15, 5);
+    r.aeDefaultExpTime = exposureFallback;
+    r.aeDefaultGain = gainFallback;
     return r;
 }
 

@@ -32,6 +32,10 @@ struct StartupSettings
     int aeMaxExpTime = 350;              // "AeMaxExpTime": 10-5000 ms
     std::uint16_t aeMaxGain = 500;       // "AeMaxGain": percent
     int aeThreshold = 5;                 // "AeThreshold": 2-15
+    // The camera SDK's defaults behind the two limits above (350 ms and 500 when
+    // it gave none): the options page shows them and bounds the gain by them.
+    int aeDefaultExpTime = 350;
+    int aeDefaultGain = 500;
 };
 
 // True when the user's nation is the one whose calibration lines carry end marks

@@ -574,7 +574,6 @@ void CCameraPane::OnScrolled()
 bool CCameraPane::OnBeforeShowPaneMenu(QMenu* menu)
 {
     // The docking items are already translated (CDockablePaneEx::BuildPaneMenu).
-    // The settings item comes with the preferences sheet.
     if (m_kind == CameraKindSdk && m_captureHandle && m_camera) {
         menu->addSeparator();
         menu->addAction(Text(u"ids_exsf"))->setData(ID_CAMERA_EXPORT_SETTINGS_FILE);
@@ -585,6 +584,8 @@ bool CCameraPane::OnBeforeShowPaneMenu(QMenu* menu)
     menu->addSeparator();
     menu->addAction(Text(u"ids_collapseall"))->setData(ID_CAMERA_COLLAPSE_ALL);
     menu->addAction(Text(u"ids_expandall"))->setData(ID_CAMERA_EXPAND_ALL);
+    menu->addSeparator();
+    menu->addAction(QStringLiteral("%1...").arg(Text(u"ids_settings")))->setData(ID_CAMERA_SETTINGS);
     return true;
 }
 
@@ -604,6 +605,11 @@ bool CCameraPane::OnPaneMenuCommand(UINT commandId)
         break;
     case ID_CAMERA_EXPORT_SETTINGS_CAMERA:
         ExportSettingsToCamera();
+        break;
+    case ID_CAMERA_SETTINGS:
+        // The preferences open at their options page.
+        if (CameraPaneHooks().openPreferences)
+            CameraPaneHooks().openPreferences(g_bAstronomy ? 8 : 7);
         break;
     default:
         break;

@@ -27,6 +27,8 @@ struct CameraPaneServices
     std::function<void(int codec)> setLiveCodec;
     // Starts (1) or stops (0) recording the live source.
     std::function<void(int start)> toggleLiveRecording;
+    // Opens the preferences over the main window at the start page.
+    std::function<void(int startPage)> openPreferences;
 };
 CameraPaneServices& CameraPaneHooks();
 

@@ -35,6 +35,11 @@ extern int HandleHalfSize;
 
 // The system's size-all cursor, shown over the handles of line-like objects.
 QCursor SizeAllCursor();
+// The program's move cursor (an arrow with a four-way cross) over the handles that
+// move a whole object or one of its circles; the views install theirs, and until
+// then it is the size-all cursor.
+QCursor ShapeMoveCursor();
+void SetShapeMoveCursorSource(QCursor (*source)());
 
 // Pens of the objects: a width of 1 or less is a one-pixel cosmetic pen, a wider
 // one has flat caps; styles 0-4 are solid, dash, dot, dash-dot and dash-dot-dot.

@@ -65,6 +65,20 @@ QCursor SizeAllCursor()
     return QCursor(Qt::SizeAllCursor);
 }
 
+namespace {
+QCursor (*g_moveCursorSource)() = nullptr;
+} // namespace
+
+QCursor ShapeMoveCursor()
+{
+    return g_moveCursorSource ? g_moveCursorSource() : SizeAllCursor();
+}
+
+void SetShapeMoveCursorSource(QCursor (*source)())
+{
+    g_moveCursorSource = source;
+}
+
 QPen CreateShapePen(const LogPen& logpen)
 {
     static constexpr Qt::PenStyle kStyles[5] = {Qt::SolidLine, Qt::DashLine, Qt::DotLine, Qt::DashDotLine,

@@ -59,6 +59,28 @@ struct PolyDefaults
     int bConnectionPoint = 0;
 };
 
+// Circles by centre and radius, two diameter ends or three points: their fill,
+// the diameter line and centre cross they start with, and the label position.
+struct CircleDefaults
+{
+    LogPen logpen{0, QPoint(0, 0), 0x00C0C0};
+    int bBrush = 0;
+    LogBrush logbrush{0, 0xC0C0C0, 0};
+    std::uint64_t labelMix = 0x80;
+    int bDiameter = 1;
+    int bCenter = 0;
+    int labelpos = 0;
+};
+
+// Both forms of the angle; the arrow is the four-point form's end arrow (0-2).
+struct AngleDefaults
+{
+    LogPen logpen{0, QPoint(0, 0), 0x00FFFF};
+    std::uint64_t labelMix = 0x100;
+    int arrow = 0;
+    int marker = 0;
+};
+
 struct ObjectDefaultsRecord
 {
     PointDefaults point;
@@ -73,6 +95,13 @@ struct ObjectDefaultsRecord
     PolyDefaults curve2{{0, QPoint(0, 0), 0x508000}, 0, {0, 0xC0C0C0, 0}, 0x4000, 0, 1};    // "CURVE2"
     PolyDefaults lineMulti{{0, QPoint(0, 0), 0x508000}, 0, {0, 0xC0C0C0, 0}, 0x2000, 0, 0}; // "LINEMULTI"
     PolyDefaults polyHollowness{{0, QPoint(0, 0), 0x5050C0}, 0, {0, 0xC0C0C0, 0}, 0x20000, 0, 0}; // "POLYHOLLOWNESS"
+    CircleDefaults circle;                                                                  // "CIRCLE"
+    FilledShapeDefaults arc{{0, QPoint(0, 0), 0x00FFD2}, 0, {0, 0xC0C0C0, 0}, 0x4};           // "ARC"
+    FilledShapeDefaults annulus{{0, QPoint(0, 0), 0x00C0C0}, 0, {0, 0xC0C0C0, 0}, 0x80};      // "ANNULUS"
+    FilledShapeDefaults twoCircle{{0, QPoint(0, 0), 0x00C026}, 0, {0, 0xC0C0C0, 0}, 0x10};    // "TWOCIRCLE"
+    FilledShapeDefaults circleHollowness{{0, QPoint(0, 0), 0x6078FF}, 0, {0, 0xC0C0C0, 0}, 0x20000}; // "CIRCLEHOLLOWNESS"
+    AngleDefaults angle;                                                                    // "ANGLE"
+    AngleDefaults angle4p;                                                                  // "ANGLE4P"
 };
 
 ObjectDefaultsRecord& ObjectDefaults();

@@ -2,6 +2,8 @@
 
 #include "measure/layers/LayerSet.h"
 #include "measure/layers/MeasurementHooks.h"
+#include "measure/objects/Angle.h"
+#include "measure/objects/Circle.h"
 #include "measure/objects/Point.h"
 #include "measure/objects/Poly.h"
 #include "measure/objects/Rect.h"
@@ -136,6 +138,18 @@ CMeasureTool& BaseMeasureTool()
 CPolyTool& PolyTool()
 {
     static CPolyTool tool;
+    return tool;
+}
+
+CCircleTool& CircleTool()
+{
+    static CCircleTool tool;
+    return tool;
+}
+
+CAngleTool& AngleTool()
+{
+    static CAngleTool tool;
     return tool;
 }
 
@@ -347,6 +361,79 @@ void CLine3pTool::OnLButtonDown(LayerSet* set, QWidget* view, Qt::KeyboardModifi
 }
 
 void CLine3pTool::OnMouseMove(LayerSet*, QWidget* view, Qt::KeyboardModifiers flags, const QPoint& point)
+{
+    TrackPending(*this, view, flags, point);
+}
+
+// --- Circles and angles ---------------------------------------------------------------------
+
+namespace {
+
+// A further click of a multi-click object: true from the object means more points
+// are needed, false that it is complete.
+void AddPendingPoint(CMeasureTool& tool, QWidget* view, Qt::KeyboardModifiers flags, const QPoint& point)
+{
+    if (tool.pending->AddCreationPoint(ToImage(view, point), KeyFlags(flags))) {
+        if (tool.pending->layer)
+            tool.pending->layer->OnShapeChanged(tool.pending);
+    } else {
+        FinishPending(tool);
+    }
+}
+
+// The common start of a multi-click object: inside the client and the image (else
+// a beep), with a current layer; the object is then added and selected alone.
+bool CanStart(LayerSet* set, QWidget* view, const QPoint& point)
+{
+    if (!InClient(view, point))
+        return false;
+    if (!IsPointInImage(point, view)) {
+        ToolBeep();
+        return false;
+    }
+    return HasCurrentLayer(set);
+}
+
+void Start(CMeasureTool& tool, LayerSet* set, QWidget* view, Shape* shape)
+{
+    DrawingWindow = view;
+    LayerSetAddShape(set, shape);
+    LayerSetSelect(set, shape, false, false);
+    tool.pending = shape;
+}
+
+} // namespace
+
+void CCircleTool::OnLButtonDown(LayerSet* set, QWidget* view, Qt::KeyboardModifiers flags, const QPoint& point)
+{
+    if (pending) {
+        AddPendingPoint(*this, view, flags, point);
+        return;
+    }
+    const int subKind = CircleSubKindForKind(g_currentShapeKind);
+    if (subKind < 0 || !CanStart(set, view, point))
+        return;
+    Start(*this, set, view, new Circle(ToImage(view, point), subKind));
+}
+
+void CCircleTool::OnMouseMove(LayerSet*, QWidget* view, Qt::KeyboardModifiers flags, const QPoint& point)
+{
+    TrackPending(*this, view, flags, point);
+}
+
+void CAngleTool::OnLButtonDown(LayerSet* set, QWidget* view, Qt::KeyboardModifiers flags, const QPoint& point)
+{
+    if (pending) {
+        AddPendingPoint(*this, view, flags, point);
+        return;
+    }
+    if (!CanStart(set, view, point))
+        return;
+    const int subKind = g_currentShapeKind == ShapeKind::Angle4 ? AngleSubKind::FourPoint : AngleSubKind::ThreePoint;
+    Start(*this, set, view, new Angle(ToImage(view, point), subKind));
+}
+
+void CAngleTool::OnMouseMove(LayerSet*, QWidget* view, Qt::KeyboardModifiers flags, const QPoint& point)
 {
     TrackPending(*this, view, flags, point);
 }

@@ -118,6 +118,24 @@ public:
     CVLine3pTool() { lineKind = 2; }
 };
 
+// Circles, arcs, annuli and circle pairs: the first click places the first points,
+// every further click fixes the moving point until the object has all of them.
+class CCircleTool : public CMeasureTool
+{
+public:
+    void OnLButtonDown(LayerSet* set, QWidget* view, Qt::KeyboardModifiers flags, const QPoint& point) override;
+    void OnMouseMove(LayerSet* set, QWidget* view, Qt::KeyboardModifiers flags, const QPoint& point) override;
+};
+
+// Angles of three points (first arm end, vertex, second arm end) or of four (the
+// ends of two lines), one click each.
+class CAngleTool : public CMeasureTool
+{
+public:
+    void OnLButtonDown(LayerSet* set, QWidget* view, Qt::KeyboardModifiers flags, const QPoint& point) override;
+    void OnMouseMove(LayerSet* set, QWidget* view, Qt::KeyboardModifiers flags, const QPoint& point) override;
+};
+
 // Polygons, curves, multipoint lines, hollowness objects, three-point rectangles
 // and fitted ellipses: a vertex per click (the last one follows the mouse) or, for
 // the freehand kinds, a vertex on every long enough move while the button is held.
@@ -143,6 +161,8 @@ CLine3pTool& Line3pTool();
 CHLine3pTool& HLine3pTool();
 CVLine3pTool& VLine3pTool();
 CPointTool& PointTool();
+CCircleTool& CircleTool();
+CAngleTool& AngleTool();
 CSelectTool& SelectTool();
 // Every tool instance, for the interaction's end.
 const std::vector<CMeasureTool*>& MeasureTools();

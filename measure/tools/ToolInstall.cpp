@@ -5,8 +5,10 @@
 #include "measure/layers/LayerSet.h"
 #include "measure/layers/LayerSetRender.h"
 #include "measure/layers/MeasurementHooks.h"
+#include "measure/objects/Shape.h"
 #include "measure/tools/DrawingTools.h"
 #include "view/ScopeView.h"
+#include "view/ViewMetrics.h"
 #include "view/ViewOverlays.h"
 
 #include <QPainter>
@@ -57,6 +59,9 @@ void InstallMeasurementTools()
     SetTool(ToolSlot::Point, &PointTool());
     SetTool(ToolSlot::Rect, &RectTool());
     SetTool(ToolSlot::Poly, &PolyTool());
+    SetTool(ToolSlot::Circle, &CircleTool());
+    SetTool(ToolSlot::Angle, &AngleTool());
+    SetShapeMoveCursorSource([] { return ViewCursors()[CursorLine]; });
     SetTool(ToolSlot::Line3p, &Line3pTool());
     SetTool(ToolSlot::VLine3p, &VLine3pTool());
     SetTool(ToolSlot::HLine3p, &HLine3pTool());

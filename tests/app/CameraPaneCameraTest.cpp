@@ -11,6 +11,8 @@
 #include "app/MainFrame.h"
 #include "app/ProcessState.h"
 #include "app/ScopeApp.h"
+#include "browse/prefs/MiscPage.h"
+#include "browse/prefs/PreferencesSheet.h"
 #include "camera/CameraDialogs.h"
 #include "camera/CameraGroups.h"
 #include "camera/CameraPane.h"
@@ -552,6 +554,52 @@ constexpr char kExportCatalogue[] = R"({"models": [
    "resolutions": [[640, 480]], "pixelSize": [4.5, 4.5], "bitDepth": 8, "pattern": "RGGB",
    "gain": [100, 2400, 100], "exposure": [50, 5000000, 10000], "maxFps": 30}
 ]})";
+
+// The three openers of the preferences, each at its page; the options page's
+// threshold reaches the live camera through OK.
+TEST_F(CameraPaneCameraTest, ThePreferencesOpenAtTheirPagesAndReachTheLiveCamera)
+{
+    ASSERT_TRUE(Open(1, "SCM1200C"));
+    QMenu menu;
+    Pane().OnBeforeShowPaneMenu(&menu);
+    QAction* settings = MenuItem(menu, ID_CAMERA_SETTINGS);
+    ASSERT_TRUE(settings);
+    EXPECT_EQ(settings->text(), parlo_string(QStringLiteral("ids_settings")) + QStringLiteral("..."));
+
+    auto* camera = static_cast<camsdk::ICameraDevice*>(Pane().Camera());
+    int before = 0;
+    ASSERT_GE(camera->GetOption(camsdk::kOptionAutoExposureThreshold, &before), 0);
+    const int wanted = before == 9 ? 8 : 9;
+    int shownPage = -1;
+    const auto onSheet = [&](std::function<void(CPreferencesSheet&)> act) {
+        QTimer::singleShot(0, [&shownPage, act] {
+            auto* sheet = qobject_cast<CPreferencesSheet*>(QApplication::activeModalWidget());
+            if (!sheet)
+                return;
+            shownPage = sheet->GetActiveIndex();
+            act(*sheet);
+        });
+    };
+    onSheet([wanted](CPreferencesSheet& sheet) {
+        CMiscPage* page = sheet.MiscPage();
+        page->Tree()->SetItemValueText(page->ItemByKey(QStringLiteral("ids_threshold")), QString::number(wanted));
+        sheet.Button(IDOK)->click();
+    });
+    Pane().OnPaneMenuCommand(ID_CAMERA_SETTINGS);
+    EXPECT_EQ(shownPage, 7);
+    int after = 0;
+    ASSERT_GE(camera->GetOption(camsdk::kOptionAutoExposureThreshold, &after), 0);
+    EXPECT_EQ(after, wanted);
+    EXPECT_EQ(AppProfile().GetInt(QStringLiteral("Settings"), QStringLiteral("AeThreshold"), 0), wanted);
+
+    const std::pair<UINT, int> openers[] = {{ID_OPTIONS_PREFERENCES, 0}, {ID_GRID_SETTINGS, 4}};
+    for (const auto& [command, page] : openers) {
+        shownPage = -1;
+        onSheet([](CPreferencesSheet& sheet) { sheet.Button(IDCANCEL)->click(); });
+        main->RunCommand(command);
+        EXPECT_EQ(shownPage, page) << command;
+    }
+}
 
 class CameraSettingsExportTest : public CameraPaneCameraTest
 {

@@ -1,0 +1,83 @@
+// The preferences sheet's openers and what its pages ask of the main frame, the
+// camera pane, the live windows and the application.
+
+#include "app/MainFrame.h"
+
+#include "app/AutoSavePath.h"
+#include "app/BrandInfo.h"
+#include "app/ProcessState.h"
+#include "app/RecentFileList.h"
+#include "app/ScopeApp.h"
+#include "app/StatusLayouts.h"
+#include "browse/prefs/PreferencesServices.h"
+#include "browse/prefs/PreferencesSheet.h"
+#include "camera/CameraPane.h"
+#include "platform/CommandRouter.h"
+#include "platform/Messages.h"
+#include "platform/PostedMessage.h"
+#include "res/CommandIds.h"
+#include "view/ScopeFrame.h"
+#include "view/ScopeView.h"
+
+#include <QMdiArea>
+#include <QMdiSubWindow>
+
+namespace {
+
+// The camera of the camera pane, handed to the sheet's automatic-capture page.
+void* CameraPaneCamera()
+{
+    const CCameraPane* pane = CCameraPane::Instance();
+    return pane ? pane->Camera() : nullptr;
+}
+
+} // namespace
+
+void CMainFrame::OpenPreferences(int startPage)
+{
+    ShowPreferences(this, CameraPaneCamera(), startPage);
+}
+
+void CMainFrame::RegisterPreferences()
+{
+    OnCommand(ID_OPTIONS_PREFERENCES, [this] { OpenPreferences(0); });
+    OnCommand(ID_GRID_SETTINGS, [this] { OpenPreferences(CPreferencesSheet::GridsPageIndex(g_bAstronomy)); });
+    CameraPaneHooks().openPreferences = [this](int startPage) { OpenPreferences(startPage); };
+
+    InstallLiveCameraPreferencesServices();
+    PreferencesServices& hooks = PreferencesHooks();
+    hooks.mainFrame = [this]() -> QWidget* { return this; };
+    hooks.isCameraGroupShown = &IsCameraGroupShown;
+    hooks.rebuildCameraGroups = [this] { PostMessage(this, wm::RebuildCameraGroups); };
+    hooks.refreshExposureControls = [] {
+        if (CCameraPane* pane = CCameraPane::Instance())
+            pane->RefreshExposureControls();
+    };
+    hooks.refreshTemperatureUnit = [] {
+        if (CCameraPane* pane = CCameraPane::Instance())
+            pane->RefreshTemperatureUnit();
+    };
+    hooks.updateTemperatureStatus = [this] {
+        // The live layout shows the temperature in the unit just chosen.
+        if (g_pLiveFrame && m_nStatusLayout == kStatusLayoutLive)
+            ApplyStatusLayout(kStatusLayoutLive);
+    };
+    hooks.setUiStyle = [](int style) { theApp.SetUiStyle(style); };
+    hooks.recentFileCount = []() -> int {
+        const CRecentFileListEx* list = theApp.RecentFileList();
+        return list ? list->GetVisibleCount() : 0;
+    };
+    hooks.setRecentFileCount = [](int count) {
+        if (CRecentFileListEx* list = theApp.RecentFileList())
+            list->SetVisibleCount(count);
+    };
+    hooks.fixAutoSaveFormat = [] { FixAutoSaveFormat(theApp.AutoSaveExtension); };
+    hooks.targetNames = [] { return theApp.Targets; };
+    hooks.notifyFocusStackView = [this] {
+        for (QMdiSubWindow* sub : m_mdiArea->subWindowList()) {
+            auto* frame = qobject_cast<CScopeFrame*>(sub->widget());
+            if (frame && frame->Kind() == ViewKindLiveEdf && frame->View())
+                PostMessage(frame->View(), wm::EdfInsetChanged);
+        }
+    };
+}

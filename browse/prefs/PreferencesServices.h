@@ -1,0 +1,50 @@
+#pragma once
+// What the preferences' options page asks of the windows above it: the camera pane,
+// the main frame, the live camera, the recent-file list and the focus-stacking
+// view. The main frame fills the entries when it starts; an empty entry does
+// nothing (or answers as if the part were absent), so the page also runs alone.
+
+#include <QStringList>
+
+#include <functional>
+
+class QWidget;
+
+struct PreferencesServices
+{
+    // The main frame (parent of the messages the page sends); null when absent.
+    std::function<QWidget*()> mainFrame;
+    // The camera pane: whether a group is shown, rebuilding after a change of the
+    // shown groups (WM_USER+500 to the main frame), the exposure controls after a
+    // change of the automatic-exposure policy, the cooling group's unit.
+    std::function<bool(int groupId)> isCameraGroupShown;
+    std::function<void()> rebuildCameraGroups;
+    std::function<void()> refreshExposureControls;
+    std::function<void()> refreshTemperatureUnit;
+    // The live frame's temperature in the status bar.
+    std::function<void()> updateTemperatureStatus;
+    // A camera of the camera SDK is live; then its options and limits can be set.
+    std::function<bool()> liveSdkCamera;
+    std::function<void(unsigned option, int value)> setLiveCameraOption;
+    std::function<void(unsigned maxTimeUs, unsigned short maxGain)> setLiveAutoExposureLimits;
+    // The visual style (stores "UIStyle" and applies it at once).
+    std::function<void(int style)> setUiStyle;
+    // The recent-file list's visible count.
+    std::function<int()> recentFileCount;
+    std::function<void(int count)> setRecentFileCount;
+    // The measuring cursor's style (0 cross, 1 crosshair, 2 point, 3 none): read
+    // when `saving` is false, set when true.
+    std::function<void(bool saving, int& style)> exchangeCursorStyle;
+    // The application's automatic save extension after ("Auto", "BMP") changed.
+    std::function<void()> fixAutoSaveFormat;
+    // The application's astronomy target names.
+    std::function<QStringList()> targetNames;
+    // Tells the live focus-stacking view to re-read its inset size (WM_USER+910).
+    std::function<void()> notifyFocusStackView;
+};
+
+PreferencesServices& PreferencesHooks();
+
+// The entries the page can fill from what lies below it: the live camera of the
+// live frame and the main frame's repaint.
+void InstallLiveCameraPreferencesServices();

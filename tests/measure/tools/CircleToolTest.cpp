@@ -1,0 +1,299 @@
+// The circle and angle tools in a real image view: each kind drawn with clicks
+// and modifier keys, the values its objects then report, and the cursor over the
+// handles that move a whole object.
+
+#include "measure/tools/DrawingTools.h"
+
+#include "app/BrandInfo.h"
+#include "app/ProcessState.h"
+#include "libs/parlo/parlo.h"
+#include "measure/layers/LayerSet.h"
+#include "measure/layers/MeasurementHooks.h"
+#include "measure/objects/Angle.h"
+#include "measure/objects/Circle.h"
+#include "measure/objects/HitGeometry.h"
+#include "measure/objects/LabelFonts.h"
+#include "measure/objects/MeasureText.h"
+#include "measure/settings/LengthUnitTable.h"
+#include "measure/settings/MeasureSettings.h"
+#include "measure/settings/MeasurementModule.h"
+#include "platform/Dpi.h"
+#include "platform/MessageBox.h"
+#include "platform/WinTypes.h"
+#include "res/CommandIds.h"
+#include "tests/support/TestEnvironment.h"
+#include "tests/view/ViewFixtures.h"
+#include "view/ImageFrame.h"
+#include "view/MouseMode.h"
+#include "view/ScopeView.h"
+#include "view/ViewMetrics.h"
+#include "view/ViewOverlays.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QMouseEvent>
+#include <QTest>
+
+#include <numbers>
+
+namespace {
+
+DibHandle WhiteImage(int width, int height)
+{
+    DibHandle dib(DibCreate(width, height, 24));
+    for (int y = 0; y < height; ++y)
+        std::memset(DibRow(dib.get(), y), 0xFF, std::size_t(width) * 3);
+    return dib;
+}
+
+class CircleToolTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        parlo_init(BinDir() + "/../parlo", "en");
+        g_bAstronomy = false;
+        g_decimalSeparator = u'.';
+        SetScreenDpi(96, 96);
+        MeasureOptions() = MeasureSettings();
+        LoadLengthUnits(QStringLiteral("/nonexistent/norvane.unit"));
+        CurrentLengthUnit = 0;
+        AngleUnit = 1;
+        PickTolerance = 3.2;
+        HandleHalfSize = 3;
+        CreateLabelFonts();
+        LoadViewCursors();
+        LoadMeasurementCursors();
+        InstallMeasurementTools();
+        m_previousBeep = SetMessageBeepHook([] {});
+        auto* frame = new CImageFrame;
+        main.Add(frame, QSize(420, 320));
+        frame->View()->SetImage(WhiteImage(200, 150), CScopeView::UpdateGeometry);
+        ProcessEvents();
+        view = frame->View();
+        set = &view->Layers();
+        SetActiveLayerSet(view);
+        ASSERT_EQ(set->selection->zoomNum, set->selection->zoomDen);
+    }
+    void TearDown() override
+    {
+        SetMessageBeepHook(m_previousBeep);
+        SetViewOverlay(ViewOverlaySlot::Layers, {});
+        g_currentShapeKind = 0;
+    }
+
+    QPoint At(int x, int y) const { return QPoint(set->selection->originX + x, set->selection->originY + y); }
+    QWidget* Port() const { return view->viewport(); }
+    void Choose(UINT command)
+    {
+        if (set->currentLayer)
+            set->currentLayer->Clear();
+        ASSERT_TRUE(view->RunCommand(command));
+    }
+    void MoveTo(QPoint at, Qt::KeyboardModifiers mods = {}, Qt::MouseButtons buttons = Qt::NoButton)
+    {
+        QMouseEvent move(QEvent::MouseMove, QPointF(at), Port()->mapToGlobal(QPointF(at)), Qt::NoButton, buttons,
+                         mods);
+        QApplication::sendEvent(Port(), &move);
+    }
+    // A move to the image point, then a click there.
+    void ClickAt(int x, int y, Qt::KeyboardModifiers mods = {})
+    {
+        MoveTo(At(x, y), mods);
+        QTest::mouseClick(Port(), Qt::LeftButton, mods, At(x, y));
+    }
+    void ClickAll(const std::vector<QPoint>& points, Qt::KeyboardModifiers mods = {})
+    {
+        for (const QPoint& p : points)
+            ClickAt(p.x(), p.y(), mods);
+    }
+    void RightClickAt(int x, int y) { QTest::mouseClick(Port(), Qt::RightButton, {}, At(x, y)); }
+    template <typename T>
+    T* Only() const
+    {
+        if (!set->currentLayer || set->currentLayer->shapes.size() != 1)
+            return nullptr;
+        return dynamic_cast<T*>(set->currentLayer->shapes.front());
+    }
+    static QString T(const char* key) { return parlo_string(QLatin1String(key)); }
+    static std::vector<ResultRow> Rows(Shape* shape)
+    {
+        ShapeDetails details;
+        details.flags = kDetailsRows;
+        shape->GetDetails(&details, false);
+        return details.rows;
+    }
+    static QString Value(Shape* shape, const QString& name)
+    {
+        for (const ResultRow& row : Rows(shape))
+            if (row.name == name)
+                return row.value;
+        return QStringLiteral("<none>");
+    }
+    static QString Px(const char* value, bool area = false)
+    {
+        QString text = QLatin1String(value);
+        area ? AppendAreaUnit(text, false) : AppendLengthUnit(text, false);
+        return text;
+    }
+
+    static QString Deg(const char* value)
+    {
+        QString text = QLatin1String(value);
+        AppendAngleUnit(text);
+        return text;
+    }
+
+    TestMainWindow main;
+    CScopeView* view = nullptr;
+    LayerSet* set = nullptr;
+    std::function<void()> m_previousBeep;
+};
+
+
+TEST_F(CircleToolTest, ACircleByCentreAndRadiusPointMeasuresInPixelsAndCalibrated)
+{
+    Choose(ID_MEASURE_CIRCLE_CENTER_RADIUS);
+    ClickAt(100, 75);
+    auto* shape = Only<Circle>();
+    ASSERT_TRUE(shape);
+    EXPECT_EQ(DrawingWindow, view);
+    EXPECT_EQ(shape->subKind, CircleSubKind::CenterRadius);
+    ClickAt(110, 75);
+    EXPECT_EQ(DrawingWindow, nullptr);
+    EXPECT_EQ(CircleTool().pending, nullptr);
+    EXPECT_TRUE(shape->finished);
+    EXPECT_EQ(Value(shape, T("ids_center")), QStringLiteral("(100.00, 75.00)"));
+    EXPECT_EQ(Value(shape, T("ids_sheet3")), Px("20.00"));
+    EXPECT_EQ(Value(shape, T("ids_radius")), Px("10.00"));
+    EXPECT_EQ(Value(shape, T("ids_perimeter")), Px("62.83"));
+    EXPECT_EQ(Value(shape, T("ids_sheet4")), Px("314.16", true));
+
+    // Two pixels per unit of the current unit.
+    CurrentLengthUnit = 2;
+    ASSERT_GT(LengthUnitTable[2].factor, 0);
+    LayerSetSetResolution(set, 2.0 * LengthUnitTable[2].factor);
+    QString area = QStringLiteral("78.54");
+    AppendAreaUnit(area, true);
+    QString radius = QStringLiteral("5.00");
+    AppendLengthUnit(radius, true);
+    EXPECT_EQ(Value(shape, T("ids_sheet4")), area);
+    EXPECT_EQ(Value(shape, T("ids_radius")), radius);
+}
+
+TEST_F(CircleToolTest, EachCircleCommandDrawsItsKindWithItsClicks)
+{
+    struct Case
+    {
+        UINT command;
+        int subKind;
+        std::vector<QPoint> clicks;
+        int pointCount;
+    };
+    const std::vector<Case> cases = {
+        {ID_MEASURE_CIRCLE_2POINTS, CircleSubKind::Diameter, {{90, 75}, {110, 75}}, 0},
+        {ID_MEASURE_CIRCLE_3POINTS, CircleSubKind::ThreePoint, {{90, 75}, {100, 65}, {110, 75}}, 3},
+        {ID_MEASURE_ARC, CircleSubKind::Arc, {{50, 60}, {60, 50}, {50, 40}}, 3},
+        {ID_MEASURE_ANNULUS_CENTER_RADIUS, CircleSubKind::Annulus, {{100, 75}, {110, 75}, {120, 75}}, 3},
+        {ID_MEASURE_ANNULUS_3POINTS, CircleSubKind::Annulus3, {{90, 75}, {100, 65}, {110, 75}, {120, 75}}, 4},
+        {ID_MEASURE_TWO_CIRCLES_CENTER_RADIUS, CircleSubKind::TwoCircles, {{40, 75}, {50, 75}, {120, 75}, {140, 75}}, 4},
+        {ID_MEASURE_TWO_CIRCLES_3POINTS, CircleSubKind::TwoCircles3,
+         {{30, 75}, {40, 65}, {50, 75}, {110, 75}, {120, 65}, {130, 75}}, 6},
+        {ID_MEASURE_CIRCLE_HOLLOWNESS, CircleSubKind::Hollowness,
+         {{95, 75}, {100, 70}, {105, 75}, {90, 75}, {100, 65}, {110, 75}}, 6},
+    };
+    for (const Case& c : cases) {
+        Choose(c.command);
+        for (std::size_t i = 0; i < c.clicks.size(); ++i) {
+            EXPECT_EQ(i == 0 ? nullptr : CircleTool().pending, Only<Circle>()) << c.subKind << " " << i;
+            ClickAt(c.clicks[i].x(), c.clicks[i].y());
+        }
+        auto* shape = Only<Circle>();
+        ASSERT_TRUE(shape) << c.subKind;
+        EXPECT_EQ(shape->subKind, c.subKind);
+        EXPECT_EQ(shape->pointCount, c.pointCount) << c.subKind;
+        EXPECT_EQ(CircleTool().pending, nullptr) << c.subKind;
+        EXPECT_TRUE(shape->finished) << c.subKind;
+        EXPECT_TRUE(shape->IsMeasurable()) << c.subKind;
+    }
+    // The mean rows of the two circles of radii 10 and 20.
+    Choose(ID_MEASURE_TWO_CIRCLES_CENTER_RADIUS);
+    for (const QPoint& p : cases[5].clicks)
+        ClickAt(p.x(), p.y());
+    std::vector<QString> means;
+    for (const ResultRow& row : Rows(Only<Circle>()))
+        if (row.name == T("ids_avg"))
+            means.push_back(row.value);
+    EXPECT_EQ(means, (std::vector<QString>{QStringLiteral("30.00"), QStringLiteral("15.00"),
+                                           QStringLiteral("94.25"), QStringLiteral("785.40")}));
+}
+
+TEST_F(CircleToolTest, ModifierKeysConstrainTheClickedPoints)
+{
+    // Ctrl on the third click of an annulus: P2 on the ray through P0 and P1.
+    Choose(ID_MEASURE_ANNULUS_CENTER_RADIUS);
+    ClickAt(50, 50);
+    ClickAt(60, 60);
+    ClickAt(90, 70, Qt::ControlModifier);
+    auto* annulus = Only<Circle>();
+    ASSERT_TRUE(annulus);
+    EXPECT_EQ(annulus->pt[2].x() - 50, annulus->pt[2].y() - 50);
+
+    // Shift on the third click of a 3-point angle: a right angle with its square.
+    Choose(ID_MEASURE_ANGLE_3POINTS);
+    ClickAt(100, 50);
+    ClickAt(50, 50);
+    ClickAt(100, 0, Qt::ShiftModifier);
+    auto* angle = Only<Angle>();
+    ASSERT_TRUE(angle);
+    EXPECT_EQ(AngleTool().pending, nullptr);
+    EXPECT_TRUE(angle->IsComplete());
+    EXPECT_EQ(Value(angle, T("ids_angle")), Deg("90.00"));
+    EXPECT_EQ(AngleMarkerFor(std::numbers::pi / 2), AngleMarkerShape::Square);
+}
+
+TEST_F(CircleToolTest, AnglesOfThreeAndFourPoints)
+{
+    Choose(ID_MEASURE_ANGLE_3POINTS);
+    ClickAll({{100, 50}, {50, 50}, {100, 0}});
+    auto* three = Only<Angle>();
+    ASSERT_TRUE(three);
+    EXPECT_EQ(three->GetKind(), ShapeKind::Angle3);
+    EXPECT_EQ(Value(three, T("ids_angle")), Deg("45.00"));
+    // The label's top-left corner sits at the vertex.
+    QPoint anchor;
+    EXPECT_EQ(three->GetLabelAnchor(anchor), kLabelTopLeft);
+    EXPECT_EQ(anchor, QPoint(50, 50));
+
+    Choose(ID_MEASURE_ANGLE_4POINTS);
+    ClickAll({{10, 10}, {110, 10}, {30, 20}});
+    auto* four = Only<Angle>();
+    ASSERT_TRUE(four);
+    EXPECT_EQ(AngleTool().pending, four);
+    ClickAt(130, 120);
+    EXPECT_EQ(AngleTool().pending, nullptr);
+    EXPECT_EQ(four->GetKind(), ShapeKind::Angle4);
+    EXPECT_EQ(Value(four, T("ids_angle")), Deg("45.00"));
+    EXPECT_EQ(Value(four, T("ids_intersection")), QStringLiteral("(20.00, 10.00)"));
+
+    Choose(ID_MEASURE_ANGLE_4POINTS);
+    ClickAll({{10, 10}, {110, 10}, {130, 120}, {30, 20}});
+    EXPECT_EQ(Value(Only<Angle>(), T("ids_angle")), Deg("135.00"));
+}
+
+TEST_F(CircleToolTest, CentreHandlesShowTheMoveCursor)
+{
+    Choose(ID_MEASURE_ANNULUS_3POINTS);
+    ClickAll({{90, 75}, {100, 65}, {110, 75}, {120, 75}});
+    auto* shape = Only<Circle>();
+    ASSERT_TRUE(shape);
+    ASSERT_EQ(shape->GetHandleCount(), 5);
+    const QCursor move = ViewCursors()[CursorLine];
+    EXPECT_EQ(shape->GetHandleCursor(5).hotSpot(), move.hotSpot());
+    EXPECT_EQ(shape->GetHandleCursor(5).shape(), move.shape());
+    EXPECT_EQ(shape->GetHandleCursor(4).shape(), Qt::SizeAllCursor);
+}
+
+} // namespace
