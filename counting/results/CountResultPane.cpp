@@ -2,6 +2,7 @@
 
 #include "app/ProcessState.h"
 #include "app/StartupSettings.h"
+#include "counting/auto/CountOptionDlg.h"
 #include "counting/results/MFCListCtrlCountResult.h"
 #include "platform/ProfileStore.h"
 #include "res/CommandIds.h"
@@ -211,7 +212,13 @@ void CCountResultPane::OnSettings()
     CScopeView* view = m_list->AttachedView();
     if (view)
         view->SetInteractive(false);
-    const bool ok = GlobalSettingsDialog() && GlobalSettingsDialog()(this);
+    bool ok = false;
+    if (GlobalSettingsDialog()) {
+        ok = GlobalSettingsDialog()(this);
+    } else {
+        CCountGlobalDlg dialog(this);
+        ok = dialog.DoModal() == IDOK;
+    }
     if (view)
         view->SetInteractive(true);
     if (ok)

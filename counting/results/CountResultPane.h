@@ -32,7 +32,7 @@ public:
     void SwitchMode(bool perObject);
     // 31670: the settings dialog, then its settings applied.
     void OnSettings();
-    // Runs the global settings dialog; true on OK. Replaceable for tests.
+    // When set, runs in place of the global settings dialog (tests); true for OK.
     static std::function<bool(QWidget* parent)>& GlobalSettingsDialog();
 
 protected:

@@ -7,6 +7,8 @@
 #include "app/ProcessState.h"
 #include "app/ScopeApp.h"
 #include "app/StartupSettings.h"
+#include "app/OpenFiles.h"
+#include "counting/CountAutoDlg.h"
 #include "counting/auto/CountOptionDlg.h"
 #include "counting/results/CountResultPane.h"
 #include "counting/results/MFCListCtrlCountResult.h"
@@ -453,6 +455,22 @@ TEST_F(CountingViewTest, ThePaneModesAndTheCountRegion)
     EXPECT_FALSE(List()->horizontalHeader()->isSortIndicatorShown());
     EXPECT_EQ(List()->TableModel()->columnCount(), 8);
     EXPECT_EQ(List()->TableModel()->headerData(3, Qt::Horizontal, Qt::DisplayRole).toString(), Text(u"ids_radius"));
+
+    // The settings button: the dialog runs while the view waits, then its settings apply.
+    static bool interactive = true;
+    static CScopeView* shown = nullptr;
+    shown = view;
+    CCountResultPane::GlobalSettingsDialog() = [](QWidget*) {
+        interactive = shown->IsInteractive();
+        g_countGlobals->shape = 2;
+        return true;
+    };
+    Pane()->RunCommand(ID_COUNT_SETTINGS);
+    CCountResultPane::GlobalSettingsDialog() = nullptr;
+    EXPECT_FALSE(interactive);
+    EXPECT_TRUE(view->IsInteractive());
+    EXPECT_EQ(List()->TableModel()->headerData(3, Qt::Horizontal, Qt::DisplayRole).toString(), Text(u"ids_labelaxis"));
+    EXPECT_EQ(ObjectRows(), 2);
 }
 
 TEST_F(CountingViewTest, ColumnWidthsAreSavedOnlyOnceApplied)
@@ -580,6 +598,39 @@ TEST_F(CountingViewTest, CommandsFollowTheDialogEntriesAndTheImage)
     EXPECT_TRUE(Pane()->Button(ID_OBJECT_SPLIT)->isEnabled());
     EXPECT_TRUE(Pane()->Button(ID_PROCESS_COUNT_AUTO)->isEnabled());
     CountDialogs() = CountDialogEntries();
+}
+
+TEST_F(CountingViewTest, ARefusedImageGetsNoSegmentationAndEndingClearsTheState)
+{
+    // An 8-bit grey image: the library refuses it.
+    DibHandle grey(DibCreate(40, 30, 8, 256));
+    ASSERT_TRUE(OpenDibInImageWindow(std::move(grey), 0, nullptr, false));
+    ProcessEvents();
+    CScopeView* view = List()->AttachedView();
+    ASSERT_TRUE(view);
+    view->SetImageModifiedFlag(false);
+    CCountAutoDlg automatic;
+    automatic.SetPickingMode(CCountAutoDlg::PickColor);
+    view->Dialogs().autoCount = &automatic;
+    view->StartSegmentation();
+    EXPECT_EQ(view->SegmHandle(), 0);
+    EXPECT_EQ(GetUndoHistory(view).entries.size(), 1u) << "no undo entry";
+    const QByteArray before = Pixels(view->Image());
+    view->PreviewCountMethod(CountMethodParam(), SegmRenderBlock{});
+    EXPECT_EQ(Pixels(view->Image()), before);
+    const PixelColor probe = view->GetSegmPixelColor(view->ImageToClientPoint(QPoint(5, 5)));
+    EXPECT_FALSE(probe.IsValid());
+    EXPECT_EQ(probe.r, -1);
+
+    // Ending without a segmentation still clears the counting state.
+    view->CountCategories().push_back(CountCategory());
+    view->SetSplitStrokeMode(true);
+    view->EndSegmentation();
+    EXPECT_TRUE(view->CountCategories().empty());
+    EXPECT_FALSE(view->IsSplitStrokeMode());
+    EXPECT_EQ(view->Dialogs().autoCount, nullptr);
+    EXPECT_FALSE(automatic.IsOpen());
+    EXPECT_TRUE(ListTags().empty());
 }
 
 } // namespace
