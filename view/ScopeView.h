@@ -30,6 +30,7 @@
 #include <QString>
 
 #include <array>
+#include <functional>
 #include <cstdint>
 #include <vector>
 
@@ -513,6 +514,29 @@ public:
     // The four show flags (exposure, white balance, ROI, black balance).
     void SetOverlayShown(int kind, bool shown);
     bool IsOverlayShown(int kind) const { return m_cameraRects[std::size_t(kind)].shown; }
+    // --- Live geometry changes (ScopeViewLiveGeometry.cpp) ----------------------
+    // Before a geometry change: the count dialog closes, the calibration dialog too
+    // (unless it shows a message) with its line reset, drags end, the count region
+    // follows the selection and no camera rectangle is grabbed.
+    void ClearLiveOverlays();
+    // After a geometry change: thirds, scroll sizes, the layer set's image
+    // rectangle and offset, the rulers' origin, repaint.
+    void UpdateLiveScroll();
+    // The re-layout around a change: overlays cleared, `changeGeometry`, the
+    // library's displayed size when it changed, `changeCamera` (told whether the
+    // displayed size changed), camera rectangles and scroll.
+    void RelayoutLive(const std::function<void()>& changeGeometry, const std::function<void()>& changeCamera);
+    // The ROI selection (displayed orientation, live pixels).
+    QRectF SensorRoiRect() const { return m_cameraRects[OverlaySensorRegion].rect; }
+    void SetSensorRoiRect(const QRectF& rect) { m_cameraRects[OverlaySensorRegion].rect = rect; }
+    // The ROI selection in sensor pixels {left, top, right, bottom}; false when it is
+    // below the source's minimum size.
+    bool ComputeSensorRoi(std::array<int, 4>& out) const;
+    // Sets a sensor region {left, top, right, bottom}; nothing when the camera has it.
+    void ApplyRoi(const std::array<int, 4>& sensorRect);
+    // Applies the ROI selection (set) or clears the region in force.
+    void SetRoi(bool set);
+
     // The astronomy reticle's centre (-1, -1 for none).
     QPoint ReticleCentre() const { return m_centreMarkerPoint; }
     void SetReticleCentre(const QPoint& centre) { m_centreMarkerPoint = centre; }

@@ -88,6 +88,8 @@ public:
     // The line drawn on the image, in image pixels.
     virtual void SetLine(const QPointF& first, const QPointF& second) = 0;
     virtual void Close() = 0;
+    // A message box of the dialog is open (the dialog must outlive it).
+    virtual bool IsShowingMessage() const { return false; }
 };
 
 // The dialogs open on one view; null while closed.
