@@ -104,12 +104,23 @@ protected:
         shape->DrawGdi(&painter, true);
         return image;
     }
-    static QRect Ink(const QImage& image, QRgb colour)
+    // The box of the pixels in the colour, antialiased edges included (the colour
+    // mixed with the white ground).
+    static bool Near(QRgb pixel, QRgb colour)
+    {
+        const QRgb white = qRgb(255, 255, 255);
+        if (pixel == white)
+            return false;
+        const auto channel = [&](int p, int c) { return c == 255 ? p >= 200 : p <= 200; };
+        return channel(qRed(pixel), qRed(colour)) && channel(qGreen(pixel), qGreen(colour))
+            && channel(qBlue(pixel), qBlue(colour));
+    }
+    static QRect Ink(const QImage& image, QRgb colour, int row = -1)
     {
         QRect r;
-        for (int y = 0; y < image.height(); ++y)
+        for (int y = row < 0 ? 0 : row; y < (row < 0 ? image.height() : row + 1); ++y)
             for (int x = 0; x < image.width(); ++x)
-                if (image.pixel(x, y) == colour)
+                if (Near(image.pixel(x, y), colour))
                     r |= QRect(x, y, 1, 1);
         return r;
     }
@@ -232,13 +243,10 @@ TEST_F(AnnotationTest, TurnedBarsCarryTheirTextAboutTheAnchor)
     struct Case
     {
         int rotation;
-        QPoint textProbe; // a point on the text's side of the anchor (200, 200)
-        QPoint emptyProbe; // the opposite side
+        QPoint toText; // from the anchor (200, 200) towards the text
     };
-    const Case cases[] = {{0, {200, 192}, {200, 208}},
-                          {1, {208, 200}, {192, 200}},
-                          {2, {200, 208}, {200, 192}},
-                          {3, {192, 200}, {208, 200}}};
+    const Case cases[] = {{0, {0, -1}}, {1, {1, 0}}, {2, {0, 1}}, {3, {-1, 0}}};
+    const QPoint anchor(200, 200);
     for (const Case& c : cases) {
         Scalebar* bar = Bar({200, 200}, 100);
         bar->rotation = c.rotation;
@@ -250,11 +258,13 @@ TEST_F(AnnotationTest, TurnedBarsCarryTheirTextAboutTheAnchor)
         EXPECT_NEAR(vertical ? red.height() : red.width(), 101, 3) << c.rotation;
         EXPECT_EQ(bar->Anchor(), QPoint(200, 200));
         ASSERT_GT(bar->textWidth, 0);
-        // The text lies on the expected side and is hit there.
-        EXPECT_TRUE(bar->HitTest(c.textProbe)) << c.rotation;
-        const QPoint far = c.textProbe + (c.textProbe - QPoint(200, 200)) * 2;
-        EXPECT_TRUE(bar->HitTest(far)) << c.rotation; // within the text's height
-        EXPECT_FALSE(bar->HitTest(c.emptyProbe + (c.emptyProbe - QPoint(200, 200)) * 3)) << c.rotation;
+        // The text is drawn on its side and is hit there; the other side is empty.
+        const int reach = bar->PenWidth() + bar->textHeight / 2;
+        const QPoint textEnd = anchor + c.toText * reach;
+        EXPECT_TRUE(red.contains(textEnd)) << c.rotation;
+        EXPECT_FALSE(red.contains(anchor - c.toText * reach)) << c.rotation;
+        EXPECT_TRUE(bar->HitTest(anchor + c.toText * (bar->PenWidth() + bar->textHeight / 2))) << c.rotation;
+        EXPECT_FALSE(bar->HitTest(anchor - c.toText * (bar->PenWidth() + bar->textHeight / 2))) << c.rotation;
         m_layer->DeleteShape(bar);
     }
 }
@@ -303,10 +313,7 @@ TEST_F(AnnotationTest, CentredTextCentresEveryLine)
     ASSERT_FALSE(red.isEmpty());
     // Each line's ink is centred on the box's middle.
     for (const int lineY : {red.top() + 2, red.bottom() - 2}) {
-        QRect line;
-        for (int x = 0; x < image.width(); ++x)
-            if (image.pixel(x, lineY) == qRgb(255, 0, 0))
-                line |= QRect(x, lineY, 1, 1);
+        const QRect line = Ink(image, qRgb(255, 0, 0), lineY);
         ASSERT_FALSE(line.isEmpty());
         EXPECT_NEAR(line.center().x(), box.center().x(), 3);
     }
