@@ -505,6 +505,9 @@ bool Scalebar::ApplyProperty(PropertyItem* item)
         changed = set(styleFlags, flags);
         break;
     }
+    case ScalebarPropertyId::PenColor:
+        // The grid offers the bar's colour, so it must take it back.
+        return ApplyPenProperty(item);
     default:
         return Shape::ApplyProperty(item);
     }

@@ -198,6 +198,9 @@ TEST_F(AnnotationTest, SizesFollowTheImageHeightAndTheProperties)
     EXPECT_EQ(hub.Codes(), (std::vector<int>{MC_PROPERTY, MC_PROPERTY}));
     EXPECT_TRUE(bar->ApplyProperty(&font)); // unchanged: nothing raised
     EXPECT_EQ(hub.Codes().size(), 2u);
+    PropertyItem colour{ScalebarPropertyId::PenColor, PropertyValues{0x00FF00}};
+    EXPECT_TRUE(bar->ApplyProperty(&colour));
+    EXPECT_EQ(bar->logpen.color, 0x00FF00u);
 
     struct Case
     {
