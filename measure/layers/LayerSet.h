@@ -74,6 +74,12 @@ void LayerSetClear(LayerSet* set);
 // The set of a window, or null.
 LayerSet* FindLayerSet(QWidget* window);
 
+// Asks a scale bar's length (in pixels on an uncalibrated set or without a real
+// current unit, else in the current unit) and adds the bar at the image point to
+// the current layer, making or choosing one when there is none; selected alone
+// when the selection is enabled. Cancel or a length of 0 or less adds nothing.
+void LayerSetAddScalebar(LayerSet* set, const QPoint& imagePoint);
+
 // --- Layers -----------------------------------------------------------------
 // Appends a layer (MC_LAYER_ADDED) and makes it current.
 CLayer* LayerSetAddLayer(LayerSet* set, const QString& name = QString());
