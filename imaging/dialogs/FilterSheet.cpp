@@ -387,6 +387,7 @@ void CEnhancePage::UpdateControls()
         b->setObjectName(CDialog::ControlName(kDynamic0 + int(m_dynamic.size())));
         b->setFont(font());
         grid->addWidget(b, row, column);
+        b->show();
         m_dynamic.push_back(b);
         connect(b, &QAbstractButton::clicked, this, [this] { DynamicClicked(); });
     };
