@@ -7,11 +7,18 @@
 #include "imaging/DibGeometry.h"
 #include "imaging/dialogs/ChoiceDialogs.h"
 #include "imaging/dialogs/FilterSheet.h"
+#include "imaging/commands/ImageCommandDialogs.h"
+#include "imaging/commands/ImageCommands.h"
+#include "imaging/dialogs/ImageDialogs.h"
 #include "imaging/dialogs/KernelEditor.h"
 #include "libs/parlo/parlo.h"
 #include "platform/ProfileStore.h"
+#include "res/CommandIds.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/view/ViewFixtures.h"
 #include "ui/Texts.h"
+#include "view/ImageFrame.h"
+#include "view/ScopeView.h"
 #include "view/UndoHistory.h"
 
 #include <gtest/gtest.h>
@@ -351,6 +358,71 @@ TEST_F(FilterSheetTest, AnEmptyKernelListAppliesNothing)
     sheet->ApplyButton()->click();
     EXPECT_TRUE(SameImage(g_image, before.get()));
     EXPECT_TRUE(g_labels.isEmpty());
+}
+
+// The filter command on an image window: steps go into the window's history and
+// Undo on the sheet takes them out again.
+class FilterCommandTest : public FilterSheetTest
+{
+protected:
+    void SetUp() override
+    {
+        FilterSheetTest::SetUp();
+        InitUndoHistories();
+        UndoCallbacks().restoreCurrent = &UndoRestoreCurrent;
+        UndoCallbacks().push = [](CScopeView* view, const QString& label, const PackedDib* image) {
+            return UndoHistoryPush(view, label, image, 0, 0);
+        };
+        UndoCallbacks().removeLast = &UndoRemoveLast;
+        ImageDialogEntries() = ImageCommandDialogs();
+        InstallImageDialogs();
+        InstallImageCommands();
+    }
+    void TearDown() override
+    {
+        RemoveImageCommands();
+        ImageDialogEntries() = ImageCommandDialogs();
+        FilterSheetTest::TearDown();
+    }
+    TestMainWindow main;
+};
+
+TEST_F(FilterCommandTest, TheCommandOpensOnTheStoredPageAndUndoesIntoTheWindow)
+{
+    auto* frame = new CImageFrame;
+    main.Add(frame);
+    frame->View()->SetImage(DibHandle(Pattern(64, 48, 8)), CScopeView::UpdateGeometry, 0);
+    CScopeView* view = frame->View();
+    const std::size_t rows = GetUndoHistory(view).entries.size();
+    const std::vector<std::uint8_t> start(reinterpret_cast<const std::uint8_t*>(view->Image()),
+                                          reinterpret_cast<const std::uint8_t*>(view->Image()) +
+                                              DibComputeSize(view->Image()));
+    Store("Share_Data", "CurrentPage", kEdgePage);
+    bool checked = false;
+    QTimer::singleShot(0, [&] {
+        CFilterSheet* sheet = nullptr;
+        for (int i = 0; i < 200 && !sheet; ++i) {
+            sheet = dynamic_cast<CFilterSheet*>(QApplication::activeModalWidget());
+            if (!sheet)
+                QTest::qWait(10);
+        }
+        ASSERT_NE(sheet, nullptr);
+        EXPECT_EQ(sheet->ActiveIndex(), kEdgePage);
+        Item<QRadioButton>(sheet->EdgePage(), CEdgePage::kFilter0)->click(); // Sobel
+        sheet->ApplyButton()->click();
+        EXPECT_EQ(GetUndoHistory(view).entries.size(), rows + 1);
+        EXPECT_EQ(GetUndoHistory(view).entries.back().label, Text(u"ids_pdedge"));
+        sheet->UndoButton()->click();
+        EXPECT_EQ(GetUndoHistory(view).entries.size(), rows);
+        EXPECT_EQ(std::memcmp(view->Image(), start.data(), start.size()), 0);
+        sheet->ApplyButton()->click();
+        checked = true;
+        sheet->reject();
+    });
+    EXPECT_TRUE(view->RunCommand(ID_PROCESS_FILTER));
+    ASSERT_TRUE(checked);
+    EXPECT_EQ(GetUndoHistory(view).entries.size(), rows + 1) << "Cancel keeps the step";
+    EXPECT_NE(view->Flags() & CScopeView::FlagImageModified, 0u);
 }
 
 } // namespace
