@@ -259,7 +259,7 @@ TEST_F(FilterSheetTest, ThePreviewShowsTheFilteredPartAndMovesWithinTheImage)
     DibHandle part(DibCopyRect(g_image, preview->Offset().x(), preview->Offset().y(), preview->width(),
                                preview->height()));
     RunPageFilter(part.get(), kEdgePage);
-    const QImage shown = preview->Render();
+    const QImage shown = preview->grab().toImage();
     EXPECT_EQ(qGray(shown.pixel(5, 7)), DibRow(part.get(), preview->height() - 1 - 7)[5]);
     EXPECT_EQ(qGray(shown.pixel(100, 50)), DibRow(part.get(), preview->height() - 1 - 50)[100]);
 
