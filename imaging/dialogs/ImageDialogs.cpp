@@ -6,6 +6,7 @@
 #include "imaging/dialogs/AdjustDialogs.h"
 #include "imaging/dialogs/AutoClippingDlg.h"
 #include "imaging/dialogs/ChoiceDialogs.h"
+#include "imaging/dialogs/FilterSheet.h"
 #include "imaging/dialogs/HisDlg.h"
 #include "ui/SvgResource.h"
 #include "ui/Texts.h"
@@ -72,6 +73,11 @@ int ChooseChannel(int initialChannel, int* channel)
     return result;
 }
 
+int FilterSheet(const ImageDialogContext& context, const QString& caption, std::size_t, int page)
+{
+    return RunFilterSheet(context.slot, context.refresh, context.view, caption, page);
+}
+
 } // namespace
 
 int RunColorBitsDialog(PackedDib** slot, CScopeView* view)
@@ -125,4 +131,5 @@ void InstallImageDialogs()
     d.chooseChannel = &ChooseChannel;
     d.runColorBitsDialog = &RunColorBitsDialog;
     d.runHistogramDialog = &RunHistogramDialog;
+    d.filterSheet = &FilterSheet;
 }
