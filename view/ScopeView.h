@@ -13,6 +13,7 @@
 #include "view/GridLine.h"
 #include "view/IScroll.h"
 #include "view/ScrollTracker.h"
+#include "view/StatusPaneTexts.h"
 #include "view/ViewDialogs.h"
 #include "view/ViewGeometry.h"
 #include "view/ViewImage.h"
@@ -135,6 +136,9 @@ public:
     // The pixel size (pixels per unit; below DBL_EPSILON uncalibrated). Setting it
     // marks the image modified unless the value stays within DBL_EPSILON.
     double Resolution() const { return m_fileInfo.resolution; }
+    // The texts of the status-bar panes that describe the image (all empty without
+    // one), in the current unit, decimals and decimal separator.
+    ViewStatusTexts StatusTexts() const;
     void SetCalibration(double resolution);
     // The undo history's way back: the view's image becomes a copy of the bytes;
     // 1 when done.
