@@ -151,3 +151,44 @@ TEST(HistogramVertices, LinearRoundsAndLogarithmicNeedsCountsOfTwo)
     EXPECT_EQ(points[1].y, 49);
     EXPECT_EQ(points[2].y, -1);
 }
+
+#include "imaging/histogram/HistogramExport.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+TEST(HistogramExport, OneLinePerLevelWithCrLf)
+{
+    QTemporaryDir dir;
+    struct Row
+    {
+        int planes, levels;
+        const char* first;
+        const char* last;
+    } rows[] = {{3, 256, "0 1 2 3", "255 256 257 258"}, {1, 65536, "0 1", "65535 65536"}};
+    for (const Row& r : rows) {
+        std::vector<std::uint32_t> counts(std::size_t(r.planes) * r.levels);
+        for (int p = 0; p < r.planes; ++p)
+            for (int i = 0; i < r.levels; ++i)
+                counts[std::size_t(p) * r.levels + i] = std::uint32_t(i + 1 + p);
+        const QString path = dir.filePath(QStringLiteral("h%1.txt").arg(r.planes));
+        ASSERT_TRUE(WriteHistogramText(path, counts.data(), r.planes, r.levels));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QList<QByteArray> lines = file.readAll().split('\n');
+        ASSERT_EQ(lines.size(), r.levels + 1);
+        EXPECT_TRUE(lines.back().isEmpty());
+        EXPECT_EQ(lines.front(), QByteArray(r.first) + '\r');
+        EXPECT_EQ(lines[r.levels - 1], QByteArray(r.last) + '\r');
+    }
+}
+
+TEST(HistogramExport, UnwritablePathFailsAndLeavesNothing)
+{
+    QTemporaryDir dir;
+    const std::vector<std::uint32_t> counts(256, 1);
+    const QString path = dir.filePath(QStringLiteral("missing/h.txt"));
+    EXPECT_FALSE(WriteHistogramText(path, counts.data(), 1, 256));
+    EXPECT_FALSE(QFile::exists(path));
+    EXPECT_FALSE(WriteHistogramText(dir.filePath(QStringLiteral("n.txt")), nullptr, 1, 256));
+}
