@@ -141,6 +141,7 @@ CScopeView::CScopeView(CScopeFrame* frame, ViewKind kind, QWidget* parent)
     RegisterMouseCommands();
     RegisterSaveCommands();
     RegisterEditCommands();
+    RegisterFileCommands();
     RegisterMeasurementCommands();
     if (ViewServicesTable().installViewCommands)
         ViewServicesTable().installViewCommands(this);

@@ -139,6 +139,9 @@ public:
     // The texts of the status-bar panes that describe the image (all empty without
     // one), in the current unit, decimals and decimal separator.
     ViewStatusTexts StatusTexts() const;
+    // The file the tab menu's file commands act on: the image's own path, or for a
+    // live or playback view the video file its frame plays (else empty).
+    QString CommandFilePath() const;
     void SetCalibration(double resolution);
     // The undo history's way back: the view's image becomes a copy of the bytes;
     // 1 when done.
@@ -540,6 +543,7 @@ private:
     void RegisterCommands();
     void RegisterSaveCommands();
     void RegisterEditCommands();
+    void RegisterFileCommands();
     void RegisterMeasurementCommands();
     // A manual count dialog open on another view comes to this one.
     void TakeOverManualCountDialog();
