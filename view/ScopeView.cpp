@@ -4,6 +4,7 @@
 #include "app/LiveGeometry.h"
 #include "app/Magnifications.h"
 #include "app/ProcessState.h"
+#include "counting/view/CountResultList.h"
 #include "imaging/DibGeometry.h"
 #include "platform/Dpi.h"
 #include "platform/FileNames.h"
@@ -139,6 +140,7 @@ CScopeView::CScopeView(CScopeFrame* frame, ViewKind kind, QWidget* parent)
     LayerSetInit(&m_layerSet, this, &CScopeView::OnLayerSetChanged);
     RegisterCommands();
     RegisterMouseCommands();
+    RegisterCountCommands();
     RegisterSaveCommands();
     RegisterEditCommands();
     RegisterFileCommands();
@@ -150,6 +152,8 @@ CScopeView::CScopeView(CScopeFrame* frame, ViewKind kind, QWidget* parent)
 CScopeView::~CScopeView()
 {
     ClearImage();
+    if (ICountResultList* list = CountResultList())
+        list->SetView(this, false);
     DeleteUndoHistory(this);
     // Leaving the list also makes the set inactive when it was the active one.
     LayerSetDestroy(&m_layerSet);
@@ -245,6 +249,8 @@ void CScopeView::StartUndoHistory(int undoKind)
 
 void CScopeView::ClearImage()
 {
+    if (m_image)
+        EndSegmentation();
     m_path.clear();
     m_flags = 0;
     m_fileInfo.FreeExtra();
@@ -261,7 +267,8 @@ bool CScopeView::HasImage() const { return m_image != nullptr; }
 bool CScopeView::CanEditImage() const
 {
     const ViewServices& services = ViewServicesTable();
-    return m_image && m_kind != ViewKindSer && !(services.isSegmenting && services.isSegmenting(this))
+    return m_image && m_kind != ViewKindSer && m_segmHandle == 0
+           && !(services.isSegmenting && services.isSegmenting(this))
            && !m_dialogs.autoCount && !m_dialogs.manualCount;
 }
 
@@ -278,6 +285,7 @@ void CScopeView::InvalidateImageCaches() { m_displayCopy.Drop(); }
 
 void CScopeView::UpdateAfterImageChange(unsigned flags)
 {
+    EndSegmentation();
     InvalidateImageCaches();
     LayerSetSetImage(&m_layerSet, m_image.get());
     if ((flags & UpdateGeometry) && m_image)
@@ -311,6 +319,8 @@ void CScopeView::ResetThirdsGuides()
 
 void CScopeView::MarkImageModified(bool endSegmentation)
 {
+    if (endSegmentation)
+        EndSegmentation();
     InvalidateImageCaches();
     MarkModifiedKinds();
     viewport()->update();
