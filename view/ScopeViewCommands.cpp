@@ -13,9 +13,11 @@
 #include "measure/settings/MeasureSettings.h"
 #include "platform/MessageBox.h"
 #include "platform/Messages.h"
+#include "platform/ShellOpen.h"
 #include "res/CommandIds.h"
 #include "ui/DibMimeData.h"
 #include "ui/Texts.h"
+#include "view/CameraRoi.h"
 #include "view/MouseMode.h"
 #include "view/SaveServices.h"
 #include "view/ScopeFrame.h"
@@ -197,6 +199,47 @@ bool CScopeView::CanSegment() const
         return true;
     return !m_dialogs.manualCount && m_image
            && (m_image->biBitCount == 24 || DibIsHighDepth(m_image->biBitCount));
+}
+
+// --- The tab menu's file commands -------------------------------------------------
+
+namespace {
+
+// The folder part of a path; empty when the path names no folder.
+QString FolderOf(const QString& path)
+{
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    if (slash < 0)
+        return {};
+    return slash == 0 ? QStringLiteral("/") : path.left(slash);
+}
+
+} // namespace
+
+QString CScopeView::CommandFilePath() const
+{
+    // An untitled image has a bare number for its name and no file yet.
+    if (IsImageViewKind(m_kind))
+        return FolderOf(m_path).isEmpty() ? QString() : m_path;
+    if (IsVideoViewKind(m_kind) && m_frame && m_frame->SourceKind() == kSourceVideoFile)
+        return m_frame->SourcePath();
+    return {};
+}
+
+void CScopeView::RegisterFileCommands()
+{
+    OnCommand(ID_FILE_COPY_FULL_PATH, [this] {
+        const QString path = CommandFilePath();
+        if (!path.isEmpty())
+            QApplication::clipboard()->setText(path);
+    });
+    OnUpdateCommand(ID_FILE_COPY_FULL_PATH, [this](CommandUi& ui) { ui.Enable(!CommandFilePath().isEmpty()); });
+    OnCommand(ID_FILE_OPEN_FOLDER, [this] {
+        const QString folder = FolderOf(CommandFilePath());
+        if (!folder.isEmpty())
+            ShellOpen(folder);
+    });
+    OnUpdateCommand(ID_FILE_OPEN_FOLDER, [this](CommandUi& ui) { ui.Enable(!FolderOf(CommandFilePath()).isEmpty()); });
 }
 
 // --- Registration --------------------------------------------------------------
