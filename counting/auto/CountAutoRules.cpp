@@ -98,3 +98,65 @@ void WriteCubeTolerances(ProfileStore& profile, int bitsPerPixel, const CubeTole
     profile.WriteInt(kCubeSection, ToleranceKey('g', bitsPerPixel), tolerances.green);
     profile.WriteInt(kCubeSection, ToleranceKey('b', bitsPerPixel), tolerances.blue);
 }
+
+CountColorRange RangeFromMarkers(const CountMarkers& m)
+{
+    const auto lo = [&](int c) { return std::int32_t(std::min(m.lows[c], m.highs[c])); };
+    const auto hi = [&](int c) { return std::int32_t(std::max(m.lows[c], m.highs[c])); };
+    return {lo(2), hi(2), lo(1), hi(1), lo(0), hi(0)};
+}
+
+CountMarkers MarkersFromRange(const CountColorRange& r)
+{
+    CountMarkers m;
+    m.lows[0] = std::uint16_t(r.bmin);
+    m.lows[1] = std::uint16_t(r.gmin);
+    m.lows[2] = std::uint16_t(r.rmin);
+    m.highs[0] = std::uint16_t(r.bmax);
+    m.highs[1] = std::uint16_t(r.gmax);
+    m.highs[2] = std::uint16_t(r.rmax);
+    return m;
+}
+
+CountMarkers NewCategoryMarkers(int maxLevel, const std::uint16_t* suggestions)
+{
+    CountMarkers m;
+    for (int c = 0; c < 3; ++c)
+        m.highs[c] = suggestions ? suggestions[2 - c] : std::uint16_t(maxLevel);
+    return m;
+}
+
+void ApplyMarkerEdit(CountMarkers& m, bool low, int channel, unsigned value, int maxLevel)
+{
+    if (channel < 0 || channel > 2)
+        return;
+    const auto v = std::uint16_t(std::min<unsigned>(value, unsigned(std::max(maxLevel, 0))));
+    std::uint16_t& lowLevel = m.lows[channel];
+    std::uint16_t& highLevel = m.highs[channel];
+    if (low) {
+        lowLevel = v;
+        if (highLevel < v) {
+            lowLevel = highLevel;
+            highLevel = v;
+        }
+    } else {
+        highLevel = v;
+        if (v < lowLevel) {
+            highLevel = lowLevel;
+            lowLevel = v;
+        }
+    }
+}
+
+int LevelEditDigits(int maxLevel)
+{
+    return int(QString::number(std::max(maxLevel, 0)).size());
+}
+
+QString HistogramProbeText(bool rgb, int c0, int c1, int c2)
+{
+    const QString model = rgb ? QStringLiteral("RGB") : QStringLiteral("HSV");
+    if (c0 < 0)
+        return model + QStringLiteral(": ");
+    return QStringLiteral("%1: %2, %3, %4").arg(model).arg(unsigned(c0)).arg(unsigned(c1)).arg(unsigned(c2));
+}

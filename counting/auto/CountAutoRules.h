@@ -62,3 +62,26 @@ struct CubeTolerances
 };
 CubeTolerances ReadCubeTolerances(const ProfileStore& profile, int bitsPerPixel);
 void WriteCubeTolerances(ProfileStore& profile, int bitsPerPixel, const CubeTolerances& tolerances);
+
+// The histogram page's markers, in the graph's channel order (0 blue or hue,
+// 1 green or saturation, 2 red or value).
+struct CountMarkers
+{
+    std::uint16_t lows[3] = {0, 0, 0};
+    std::uint16_t highs[3] = {0, 0, 0};
+};
+// Each pair ordered: red (or value) from channel 2, green from 1, blue (or hue) from 0.
+CountColorRange RangeFromMarkers(const CountMarkers& markers);
+// An existing category's range as markers, each level cut to 16 bits.
+CountMarkers MarkersFromRange(const CountColorRange& range);
+// A new category: lows 0, highs the library's suggestions in reverse channel order
+// (suggestion 0 is channel 2), or the top level when there are none.
+CountMarkers NewCategoryMarkers(int maxLevel, const std::uint16_t* suggestions);
+// A value typed into the low or high edit of a channel, clamped to 0..maxLevel; a
+// low above the high (or a high below the low) swaps the two.
+void ApplyMarkerEdit(CountMarkers& markers, bool low, int channel, unsigned value, int maxLevel);
+// The characters a level edit takes: the decimal digits of the top level.
+int LevelEditDigits(int maxLevel);
+// The probe line of the histogram page: "RGB: " (or "HSV: ") off the image, else
+// the three levels.
+QString HistogramProbeText(bool rgb, int c0, int c1, int c2);

@@ -138,3 +138,50 @@ TEST(CountAutoRules, TolerancesPerDepth)
 }
 
 } // namespace
+
+namespace {
+
+TEST(CountAutoRules, HistogramMarkers)
+{
+    const std::uint16_t suggestions[3] = {180, 90, 40};
+    CountMarkers m = NewCategoryMarkers(255, suggestions);
+    EXPECT_EQ(m.highs[2], 180);   // suggestion 0 goes to channel 2
+    EXPECT_EQ(m.highs[0], 40);
+    EXPECT_EQ(NewCategoryMarkers(65535, nullptr).highs[1], 65535);
+
+    // A low typed above the high swaps; a high below the low swaps; levels are cut.
+    ApplyMarkerEdit(m, true, 2, 200, 255);
+    EXPECT_EQ(m.lows[2], 180);
+    EXPECT_EQ(m.highs[2], 200);
+    m.lows[0] = 30;
+    ApplyMarkerEdit(m, false, 0, 10, 255);
+    EXPECT_EQ(m.lows[0], 10);
+    EXPECT_EQ(m.highs[0], 30);
+    ApplyMarkerEdit(m, false, 1, 70000, 255);
+    EXPECT_EQ(m.highs[1], 255);
+
+    // Red (or value) in r, hue in b; a reversed pair is ordered.
+    m.lows[1] = 250;
+    m.highs[1] = 20;
+    const CountColorRange range = RangeFromMarkers(m);
+    EXPECT_EQ(range.rmin, 180);
+    EXPECT_EQ(range.rmax, 200);
+    EXPECT_EQ(range.gmin, 20);
+    EXPECT_EQ(range.gmax, 250);
+    EXPECT_EQ(range.bmin, 10);
+    EXPECT_EQ(range.bmax, 30);
+    const CountMarkers back = MarkersFromRange(range);
+    EXPECT_EQ(back.lows[2], 180);
+    EXPECT_EQ(back.highs[0], 30);
+}
+
+TEST(CountAutoRules, HistogramPageTexts)
+{
+    EXPECT_EQ(LevelEditDigits(255), 3);
+    EXPECT_EQ(LevelEditDigits(65535), 5);
+    EXPECT_EQ(HistogramProbeText(true, 220, 20, 20), QStringLiteral("RGB: 220, 20, 20"));
+    EXPECT_EQ(HistogramProbeText(true, -1, -1, -1), QStringLiteral("RGB: "));
+    EXPECT_EQ(HistogramProbeText(false, 160, 255, 255), QStringLiteral("HSV: 160, 255, 255"));
+}
+
+} // namespace
