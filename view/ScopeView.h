@@ -474,6 +474,9 @@ public:
     void ClickAutofocusZone(const QPoint& point);
     int AutofocusZone() const { return m_autofocusZone; }
     void SetAutofocusZone(int zone) { m_autofocusZone = zone; }
+    // When the zone was last clicked (the autofocus clock); -1 never.
+    std::int64_t AutofocusClickTime() const { return m_autofocusClickTime; }
+    void SetAutofocusClickTime(std::int64_t time) { m_autofocusClickTime = time; }
     // Maps a rectangle between the camera's sensor orientation and the displayed
     // one (toSensor false: sensor to display) with the open source's flips and
     // rotation.
@@ -679,6 +682,7 @@ private:
     int m_centreMarkerStyle = 0;
     QPoint m_centreMarkerPoint{-1, -1};
     int m_autofocusZone = -1;
+    std::int64_t m_autofocusClickTime = -1;
     std::uint32_t m_autofocusClickTick = 0;
     QPoint m_imageOrigin;
 
