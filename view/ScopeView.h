@@ -431,6 +431,13 @@ public:
     // The calibration line in image pixels.
     QLineF CalibrationLine() const { return m_calibrationLine; }
     void SetCalibrationLine(const QLineF& line) { m_calibrationLine = line; }
+    // A new line at mid height from 10 % to 90 % of the visible width, for the
+    // picture's present size.
+    void ResetCalibrationLine();
+    // The line's end points in view pixels (times the zoom, truncated).
+    QLine GetCalibrationLine() const;
+    // The picture size the line was placed for.
+    QSize CalibrationImageSize() const { return m_calibrationImageSize; }
     int CalibrationPart() const { return m_calibrationPart; }
     void DragGuideRect(const QPoint& point);
     void DragCalibrationLine(const QPoint& point);
@@ -695,6 +702,7 @@ private:
     bool m_guidesShown = false;
     int m_guideHandle = -1;
     QLineF m_calibrationLine;
+    QSize m_calibrationImageSize;
     int m_calibrationPart = -1;
     bool m_splitStroke = false;
     std::vector<QPoint> m_splitPoints;  // image points, rows bottom-up
