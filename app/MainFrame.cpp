@@ -25,6 +25,8 @@
 #include "app/DetachPanes.h"
 #include "app/dialogs/PromptSaveDlg.h"
 #include "compose/ColorComposite.h"
+#include "counting/results/CountResultPane.h"
+#include "counting/view/CountResultList.h"
 #include "database/Db.h"
 #include "database/DbFrame.h"
 #include "imaging/DibGeometry.h"
@@ -207,6 +209,12 @@ CMainFrame::CMainFrame()
             g_pMainFrame->ShowZoomInToolbar(num, den);
     };
     RegisterFrameCommands();
+    // The count result list follows the active image view; live and playback
+    // views leave it without one.
+    ViewServicesTable().attachCountResultList = [](CScopeView* view, bool attach) {
+        if (ICountResultList* list = CountResultList())
+            list->SetView(attach ? view : nullptr, true);
+    };
     // The zoom box shows the zoom of the window that becomes active.
     connect(m_mdiArea, &QMdiArea::subWindowActivated, this, [this] {
         if (CScopeFrame* frame = ActiveScopeFrame())
@@ -260,6 +268,7 @@ CMainFrame::~CMainFrame()
     if (m_measureColorsListener >= 0)
         RemoveStyleChangeListener(m_measureColorsListener);
     ViewServicesTable().showZoomInToolbar = nullptr;
+    ViewServicesTable().attachCountResultList = nullptr;
     if (DbFrameHostTable().owner == this) {
         DbFrameHostTable().owner = nullptr;
         DbFrameHostTable().createChildFrame = nullptr;
@@ -485,6 +494,10 @@ void CMainFrame::CreatePanes()
         ApplyMeasurementPaneColors();
         m_measureColorsListener = AddStyleChangeListener([] { ApplyMeasurementPaneColors(); });
         m_wndCountPane = AddPane(kCountPaneId, QStringLiteral("ids_objcount"), width, Qt::BottomDockWidgetArea);
+        if (m_wndCountPane) {
+            delete m_wndCountPane->widget();
+            m_wndCountPane->setWidget(new CCountResultPane(m_wndCountPane));
+        }
     }
     m_wndHistogramPane = AddPane(kHistogramPaneId, QStringLiteral("ids_histogram"), width, Qt::BottomDockWidgetArea);
     if (m_wndHistogramPane) {

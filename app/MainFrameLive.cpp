@@ -20,6 +20,9 @@
 #include "capture/LiveStatusPanes.h"
 #include "camera/CameraNoticeRoutes.h"
 #include "camera/CameraPane.h"
+#include "camera/RoiPresets.h"
+#include "libs/camsdk/CameraModel.h"
+#include "capture/LiveSetters.h"
 #include "libs/parlo/parlo.h"
 #include "platform/DeviceChanges.h"
 #include "platform/MessageBox.h"
@@ -135,6 +138,17 @@ void InstallLiveWindowServices()
     };
     InstallLiveStatusPanes();
     services.networkSdk = &g_quorbelSdk;
+    services.setPaneCamera = [](void* camera) {
+        if (CCameraPane* pane = g_liveRoadFrame ? g_liveRoadFrame->CameraPane() : nullptr)
+            pane->SetCameraObject(camera);
+    };
+    // The list lives until the next call: the library reads it within its call.
+    services.defaultRois = [](const void* model) -> const VelcorRect* {
+        static std::vector<VelcorRect> rois;
+        rois = GetDefaultRois(static_cast<const camsdk::CameraModel*>(model));
+        return rois.empty() ? nullptr : rois.data();
+    };
+    CameraPaneHooks().setLiveCodec = &SetLiveCodec;
     LiveFrameHooks().readCameraOption = &ReadLiveCameraOption;
     LiveViewHooks& view = LiveViewHookTable();
     view.onLiveFrame = &CCameraPane::OnLiveFrame;
@@ -238,6 +252,10 @@ bool CMainFrame::OnLiveMessage(Message& m)
         return true;
     case wm::LiveFlip:
         OnLiveFlip(unsigned(m.wParam));
+        return true;
+    case wm::LiveResolution:
+        if (g_pLiveFrame)
+            SetLiveResolution(int(m.wParam), m.lParam != 0);
         return true;
     default:
         return false;

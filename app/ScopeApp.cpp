@@ -11,6 +11,7 @@
 #include "app/CaptureContract.h"
 #include "app/CaptureDevices.h"
 #include "app/CommandLineFiles.h"
+#include "app/FrameDialogHooks.h"
 #include "app/FatalStartupError.h"
 #include "app/FileFormatTable.h"
 #include "app/LiveGeometry.h"
@@ -48,6 +49,7 @@
 #include "imaging/DibGeometry.h"
 #include "imaging/PackedDib.h"
 #include "imaging/commands/ImageCommands.h"
+#include "imaging/dialogs/ImageDialogs.h"
 #include "libs/ostimar/olvo.h"
 #include "libs/ostimar/ostimar.h"
 #include "libs/parlo/parlo.h"
@@ -178,6 +180,9 @@ CScopeApp::CScopeApp(int& argc, char** argv)
     ViewServicesTable().downloadUrl = &DownloadForView;
     ViewServicesTable().readFitsImage = &ReadFitsImage;
     InstallSaveServices();
+    // The dialogs first: the commands show only where their dialog is there.
+    InstallImageDialogs();
+    FrameDialogs().autoCorrection = &RunAutoClippingDialog;
     InstallImageCommands();
     // Commands go to the active image or video window's view, then to that window,
     // the main frame and the application.

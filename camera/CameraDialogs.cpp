@@ -232,16 +232,6 @@ NORVANE_PLAIN_GROUP(CCameraWBTemptintDlg)
 
 #undef NORVANE_PLAIN_GROUP
 
-// Groups with a check box or choice the pane reads: the auto-exposure box 1129 of
-// the exposure and trigger groups, the "ROI" choice 1463 of the white-balance
-// groups that offer one.
-void CCameraPreviewDlg::CreateControls()
-{
-    Build(this, {1143});
-    const int format = AppProfile().GetInt(QStringLiteral("CameraPreview"), QStringLiteral("eCapture"), 0);
-    m_captureFormat = format >= 0 && format <= 2 ? format : 0;
-}
-
 namespace {
 
 // A still size is set and differs from the video size.
@@ -254,16 +244,14 @@ bool StillSizeDiffers()
 
 } // namespace
 
-bool CCameraPreviewDlg::NeedsStillCapture() const
-{
-    return StillSizeDiffers();
-}
-
 bool CCameraTriggerDlg::CanEnableIspCapture() const
 {
     return m_mode == 0 && g_liveSourceValues.triggerMode == 0 && StillSizeDiffers();
 }
 
+// Groups with a check box or choice the pane reads: the auto-exposure box 1129 of
+// the exposure and trigger groups, the "ROI" choice 1463 of the white-balance
+// groups that offer one.
 void CCameraTriggerDlg::CreateControls()
 {
     Build(this, {1129, 1132});
@@ -367,13 +355,6 @@ void CCameraAfdmDlg::ShowZoom(int zoom)
 {
     if (auto* button = findChild<QLabel*>(QStringLiteral("1177")))
         button->setText(QString::asprintf("%d.%dX", zoom / 10, zoom % 10));
-}
-
-void CCameraPreviewDlg::OnCaptureStateChanged(int /*on*/, std::uint32_t bits)
-{
-    // A requested recording has started or stopped: a bridge may ask again.
-    if (bits & 0x1)
-        m_recordRequested = false;
 }
 
 void CCameraRotateDlg::CreateControls()

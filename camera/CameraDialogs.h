@@ -5,6 +5,7 @@
 
 #include "camera/CameraBaseDlg.h"
 #include "camera/CameraExposureDlg.h"
+#include "camera/CameraPreviewDlg.h"
 
 // A group whose controls are the ones its layout list names plus `extras`; the _EX
 // form adds members: the entry points the pane calls, which do their work once the
@@ -113,30 +114,6 @@ NORVANE_CAMERA_GROUP(CCameraHdrDlg, 1728, "IDD_HDR")
 #undef NORVANE_CAMERA_GROUP
 #undef NORVANE_CAMERA_GROUP_EX
 
-// The capture group of every device type but the trigger types.
-class CCameraPreviewDlg : public CCameraBaseDlg
-{
-public:
-    using CCameraBaseDlg::CCameraBaseDlg;
-    int TemplateId() const override { return 449; }
-    QString TemplateName() const override { return QStringLiteral("IDD_CAMERATRIGGER"); }
-    void CreateControls() override;
-    void OnCaptureStateChanged(int on, std::uint32_t bits) override;
-
-    // Whether a snapshot takes the still path: the still size of the live
-    // geometry differs from its video size. (The still combo's own rules come with
-    // the group's behaviour.)
-    bool NeedsStillCapture() const;
-    // 0 RGB24, 1 RAW, 2 RGB48, from ("CameraPreview", "eCapture").
-    int CaptureFormat() const { return m_captureFormat; }
-    // A bridge asked for a recording; cleared when the recording state changes.
-    bool RecordRequested() const { return m_recordRequested; }
-    void SetRecordRequested(bool on) { m_recordRequested = on; }
-
-private:
-    bool m_recordRequested = false;
-    int m_captureFormat = 0;
-};
 
 // Focus and optical zoom with automatic focusing and a lens reset. Both sliders
 // run inverted: their position is the bound (or the sum of the bounds) minus the

@@ -78,6 +78,9 @@ public:
     void NotifyCaptureState(int on, std::uint32_t bits);
     void* CaptureHandle() const { return m_captureHandle; }
     void* Camera() const { return m_camera; }
+    // The same source hands another camera object (a network camera after a codec
+    // or resolution change).
+    void SetCameraObject(void* camera) { m_camera = camera; }
     std::int32_t SourceKind() const { return m_kind; }
     std::uint32_t BridgeFlags() const { return m_bridgeFlags; }
     const CameraModelRecord& ModelRecord() const { return m_model; }

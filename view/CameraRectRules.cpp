@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 #include <utility>
 
 namespace {
@@ -154,4 +155,67 @@ bool OverlayNoticeApplies(const OverlaySourceTraits& s, int overlay)
     default:
         return false;
     }
+}
+
+namespace {
+
+int DownToEven(int v) { return v - (v & 1); }
+int UpToEven(int v) { return v + (v & 1); }
+
+} // namespace
+
+bool ComputeSensorRoiRect(const CameraRectF& selection, const SensorRoiSource& s, std::array<int, 4>& out)
+{
+    const int x = int(selection[0]), y = int(selection[1]);
+    const int width = int(selection[2] - selection[0]), height = int(selection[3] - selection[1]);
+    const int minimum = s.kind == 1 ? 17 : 33;
+    // The selection as drawn decides: an even adjustment does not make a small one
+    // large enough.
+    if (width < minimum || height < minimum)
+        return false;
+    int l = DownToEven(x), t = DownToEven(y);
+    int r = UpToEven(l + width), b = UpToEven(t + height);
+
+    const int wc = s.roiOn ? s.roiWidth : s.videoWidth;
+    const int hc = s.roiOn ? s.roiHeight : s.videoHeight;
+    switch (s.rotation) {
+    case 90:
+        std::tie(l, t, r, b) = std::make_tuple(t, hc - r, b, hc - l);
+        break;
+    case 180:
+        std::tie(l, t, r, b) = std::make_tuple(wc - r, hc - b, wc - l, hc - t);
+        break;
+    case 270:
+        std::tie(l, t, r, b) = std::make_tuple(wc - b, l, wc - t, r);
+        break;
+    default:
+        break;
+    }
+    if (s.roiOn) {
+        const int dx = s.hflip ? s.videoWidth - s.roiWidth - s.roiX : s.roiX;
+        const int dy = s.vflip ? s.videoHeight - s.roiHeight - s.roiY : s.roiY;
+        l += dx;
+        r += dx;
+        t += dy;
+        b += dy;
+    }
+    if (s.hflip)
+        std::tie(l, r) = std::make_pair(s.videoWidth - r, s.videoWidth - l);
+    if (s.vflip)
+        std::tie(t, b) = std::make_pair(s.videoHeight - b, s.videoHeight - t);
+    out = {l, t, r, b};
+    return true;
+}
+
+SensorRoiPixels RoiSelectionInSensorPixels(const CameraRectF& selection, int divisor)
+{
+    const float d = float(divisor > 0 ? divisor : 1);
+    const int l = int(selection[0] / d), t = int(selection[1] / d);
+    const int r = int(selection[2] / d), b = int(selection[3] / d);
+    SensorRoiPixels p;
+    p.x = DownToEven(l);
+    p.y = DownToEven(t);
+    p.width = UpToEven(r) - p.x;
+    p.height = UpToEven(b) - p.y;
+    return p;
 }

@@ -73,3 +73,28 @@ struct OverlaySourceTraits
     bool networkWhiteBalanceArea = false; // record flag 0x800
 };
 bool OverlayNoticeApplies(const OverlaySourceTraits& source, int overlay);
+
+// The sensor region a ROI selection of the live view asks for: the selection
+// (displayed orientation, live pixels) with edges made even, turned back to the
+// sensor's orientation, moved by the region in force and mirrored by the flips.
+struct SensorRoiSource
+{
+    int kind = 0;                       // live source kind: 1 needs 17 pixels, others 33
+    int hflip = 0;
+    int vflip = 0;
+    int rotation = 0;                   // the live rotation in degrees
+    bool roiOn = false;                 // a region is in force
+    int roiX = 0, roiY = 0, roiWidth = 0, roiHeight = 0;
+    int videoWidth = 0, videoHeight = 0;
+};
+// False when the selection is smaller than the source's minimum in either side.
+bool ComputeSensorRoiRect(const CameraRectF& selection, const SensorRoiSource& source, std::array<int, 4>& out);
+
+// The selection in sensor pixels for the ROI group and dialog: each edge divided
+// by the binning divisor and truncated, the origin rounded down and the far edges
+// up to even numbers.
+struct SensorRoiPixels
+{
+    int x = 0, y = 0, width = 0, height = 0;
+};
+SensorRoiPixels RoiSelectionInSensorPixels(const CameraRectF& selection, int divisor);

@@ -33,6 +33,8 @@ struct LiveViewHooks
     void (*updateHistogramPane)(CScopeView* view) = nullptr;
     // The camera pane's ROI group shows the region's size.
     void (*updateRoiSizeText)() = nullptr;
+    // The calibration line goes back to its start (the calibration dialog's part).
+    void (*resetCalibrationLine)(CScopeView* view) = nullptr;
 };
 
 LiveViewHooks& LiveViewHookTable();

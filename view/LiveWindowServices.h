@@ -40,6 +40,8 @@ struct LiveWindowServices
     void (*closeLiveDialogs)(CVideoFrame* frame) = nullptr;
     // The network-camera SDK's entry points (start-up loads them).
     const QuorbelEntryPoints* networkSdk = nullptr;
+    // The camera pane keeps another camera object of the same source.
+    void (*setPaneCamera)(void* camera) = nullptr;
     // Default regions of a camera-SDK model for velcor_start; null for none.
     const VelcorRect* (*defaultRois)(const void* model) = nullptr;
 };

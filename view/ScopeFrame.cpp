@@ -241,6 +241,15 @@ LRESULT CScopeFrame::OnMessage(Message& m)
         m_verticalRuler->update();
         m_view->viewport()->update();
         return 0;
+    case wm::UnitOrScaleChanged:
+        // The rulers show the new unit; the count labels and list follow it.
+        if (m_created) {
+            m_horizontalRuler->update();
+            m_verticalRuler->update();
+        }
+        m_view->viewport()->update();
+        m_view->OnCountUnitChange(int(m.wParam));
+        return 0;
     case wm::CloseWithoutCheck:
         CloseWithoutCheck();
         return 0;

@@ -3,6 +3,7 @@
 #include "app/BrandInfo.h"
 #include "app/LiveGeometry.h"
 #include "app/ProcessState.h"
+#include "counting/view/CountResultList.h"
 #include "imaging/DibGeometry.h"
 #include "platform/Dpi.h"
 #include "platform/FileNames.h"
@@ -136,6 +137,7 @@ CScopeView::CScopeView(CScopeFrame* frame, ViewKind kind, QWidget* parent)
     LayerSetInit(&m_layerSet, this, &CScopeView::OnLayerSetChanged);
     RegisterCommands();
     RegisterMouseCommands();
+    RegisterCountCommands();
     RegisterSaveCommands();
     RegisterEditCommands();
     RegisterMeasurementCommands();
@@ -146,6 +148,8 @@ CScopeView::CScopeView(CScopeFrame* frame, ViewKind kind, QWidget* parent)
 CScopeView::~CScopeView()
 {
     ClearImage();
+    if (ICountResultList* list = CountResultList())
+        list->SetView(this, false);
     DeleteUndoHistory(this);
     // Leaving the list also makes the set inactive when it was the active one.
     LayerSetDestroy(&m_layerSet);
@@ -233,6 +237,8 @@ void CScopeView::StartUndoHistory(int undoKind)
 
 void CScopeView::ClearImage()
 {
+    if (m_image)
+        EndSegmentation();
     m_path.clear();
     m_flags = 0;
     m_fileInfo.FreeExtra();
@@ -249,7 +255,8 @@ bool CScopeView::HasImage() const { return m_image != nullptr; }
 bool CScopeView::CanEditImage() const
 {
     const ViewServices& services = ViewServicesTable();
-    return m_image && m_kind != ViewKindSer && !(services.isSegmenting && services.isSegmenting(this))
+    return m_image && m_kind != ViewKindSer && m_segmHandle == 0
+           && !(services.isSegmenting && services.isSegmenting(this))
            && !m_dialogs.autoCount && !m_dialogs.manualCount;
 }
 
@@ -266,6 +273,7 @@ void CScopeView::InvalidateImageCaches() { m_displayCopy.Drop(); }
 
 void CScopeView::UpdateAfterImageChange(unsigned flags)
 {
+    EndSegmentation();
     InvalidateImageCaches();
     LayerSetSetImage(&m_layerSet, m_image.get());
     if ((flags & UpdateGeometry) && m_image)
@@ -299,6 +307,8 @@ void CScopeView::ResetThirdsGuides()
 
 void CScopeView::MarkImageModified(bool endSegmentation)
 {
+    if (endSegmentation)
+        EndSegmentation();
     InvalidateImageCaches();
     MarkModifiedKinds();
     viewport()->update();

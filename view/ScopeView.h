@@ -9,6 +9,7 @@
 #include "libs/tessaro/ImageFileInfo.h"
 #include "platform/CommandRouter.h"
 #include "platform/PostedMessage.h"
+#include "counting/view/CountRecords.h"
 #include "view/DisplayCopy.h"
 #include "view/GridLine.h"
 #include "view/IScroll.h"
@@ -30,6 +31,7 @@
 #include <QString>
 
 #include <array>
+#include <functional>
 #include <cstdint>
 #include <vector>
 
@@ -402,8 +404,9 @@ public:
     // Holds the selection inside the image; an empty one is dropped. The count
     // region follows in every case.
     void ClampSelectionRect();
-    // The object count follows the selection (the whole image without one).
-    void ApplyCountRoi();
+    // The object count follows the selection (the whole image without one): the
+    // library's answer, 0 without a segmentation.
+    int ApplyCountRoi();
     // The selection in image pixels as left, top, right, bottom.
     QRectF Selection() const;
 
@@ -457,9 +460,45 @@ public:
     bool IsSplitStrokeMode() const { return m_splitStroke; }
     const std::vector<QPoint>& SplitStroke() const { return m_splitPoints; }
 
-    // The colour of the image pixel under a client point for the counting
-    // dialogs; -1 each off the image and for images other than 24 and 32 bits.
-    PixelColor GetSegmPixelColor(const QPoint& client) const;
+    // --- Counting (ScopeViewCounting.cpp) --------------------------------------
+    // The library's segmentation of the image; 0 for none. While it exists the
+    // image is the library's rendered result.
+    OlvoSegmHandle SegmHandle() const { return m_segmHandle; }
+    // Makes sure a segmentation exists: the untouched image is kept by the undo
+    // history and the start gets an "ids_objcount" entry. Nothing when the library
+    // refuses the image.
+    void StartSegmentation();
+    // Ends it and clears the counting state; the image keeps the last result.
+    void EndSegmentation();
+    // After every change of the result: labels, repaint, result list. The cleared
+    // form drops the selected objects first.
+    void RefreshCount(bool clearSelection);
+    // Burns the object labels into the image as the label setting says.
+    void DrawCountLabels();
+    // The selected rows of the result list become the selected objects.
+    void SelectCountObjectsFromList();
+    // Shows one method's result alone (the method pages).
+    void PreviewCountMethod(const CountMethodParam& param, const SegmRenderBlock& render);
+    // The colour under a client point for the open method page of the automatic
+    // counting dialog; -1 each without one.
+    PixelColor GetSegmPixelColor(const QPoint& client);
+    // WM_USER+206 with code 18: the labels follow the new length unit.
+    void OnCountUnitChange(int code);
+    std::vector<CountCategory>& CountCategories() { return m_countCategories; }
+    const std::vector<std::uint32_t>& SelectedCountIds() const { return m_selectedCountIds; }
+    void ClearSelectedCountIds() { m_selectedCountIds.clear(); }
+    // The count is limited to the selection rectangle (the result pane's switch).
+    bool CountRoiEnabled() const { return m_countRoiEnabled; }
+    void SetCountRoiEnabled(bool on) { m_countRoiEnabled = on; }
+    // The colour-cube page's probe: 0 one pixel, 1 3 x 3, 2 5 x 5.
+    int PickNeighbourhood() const { return m_pickNeighbourhood; }
+    void SetPickNeighbourhood(int n) { m_pickNeighbourhood = n; }
+    // The counting commands (31672, 30237) and the split button's state (30260).
+    void OnCountAuto();
+    void OnCountManual();
+    bool CanCountAuto() const;
+    bool CanCountManual() const;
+    bool CanSplitObjects() const;
     // Hover feedback over the guide rectangle's handles; false when none is hit.
     bool UpdateGuideRectCursor(const QPoint& point);
 
@@ -523,6 +562,29 @@ public:
     // The four show flags (exposure, white balance, ROI, black balance).
     void SetOverlayShown(int kind, bool shown);
     bool IsOverlayShown(int kind) const { return m_cameraRects[std::size_t(kind)].shown; }
+    // --- Live geometry changes (ScopeViewLiveGeometry.cpp) ----------------------
+    // Before a geometry change: the count dialog closes, the calibration dialog too
+    // (unless it shows a message) with its line reset, drags end, the count region
+    // follows the selection and no camera rectangle is grabbed.
+    void ClearLiveOverlays();
+    // After a geometry change: thirds, scroll sizes, the layer set's image
+    // rectangle and offset, the rulers' origin, repaint.
+    void UpdateLiveScroll();
+    // The re-layout around a change: overlays cleared, `changeGeometry`, the
+    // library's displayed size when it changed, `changeCamera` (told whether the
+    // displayed size changed), camera rectangles and scroll.
+    void RelayoutLive(const std::function<void()>& changeGeometry, const std::function<void()>& changeCamera);
+    // The ROI selection (displayed orientation, live pixels).
+    QRectF SensorRoiRect() const { return m_cameraRects[OverlaySensorRegion].rect; }
+    void SetSensorRoiRect(const QRectF& rect) { m_cameraRects[OverlaySensorRegion].rect = rect; }
+    // The ROI selection in sensor pixels {left, top, right, bottom}; false when it is
+    // below the source's minimum size.
+    bool ComputeSensorRoi(std::array<int, 4>& out) const;
+    // Sets a sensor region {left, top, right, bottom}; nothing when the camera has it.
+    void ApplyRoi(const std::array<int, 4>& sensorRect);
+    // Applies the ROI selection (set) or clears the region in force.
+    void SetRoi(bool set);
+
     // The astronomy reticle's centre (-1, -1 for none).
     QPoint ReticleCentre() const { return m_centreMarkerPoint; }
     void SetReticleCentre(const QPoint& centre) { m_centreMarkerPoint = centre; }
@@ -614,6 +676,9 @@ private:
     void MoveSelection(const QPoint& point);
     void FinishSelectionDrag(bool released, const QPoint& point);
     void EndSplitStroke(bool released);
+    void DrawSplitSegment(const QPoint& from, const QPoint& to);
+    void AddSplit(const std::vector<QPoint>& stroke, unsigned id);
+    void RegisterCountCommands();
     void ShowPipetteText(const QPoint& point);
     // True when the point is over an overlay's handle, whose cursor it shows.
     bool UpdateHoverCursor(const QPoint& point);
@@ -709,6 +774,11 @@ private:
     ViewDialogs m_dialogs;
     bool m_interactive = true;
     std::vector<ManualCountMarkType> m_countMarks;
+    OlvoSegmHandle m_segmHandle = 0;
+    std::vector<std::uint32_t> m_selectedCountIds;
+    bool m_countRoiEnabled = false;
+    int m_pickNeighbourhood = 0;
+    std::vector<CountCategory> m_countCategories;
 
     CScrollTracker m_scrollTracker;
     // Page and line steps of the scroll bars (the bars' own page is the view).

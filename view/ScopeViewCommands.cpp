@@ -193,7 +193,7 @@ bool CScopeView::CanProcessImage() const
 bool CScopeView::CanSegment() const
 {
     const ViewServices& services = ViewServicesTable();
-    if (services.isSegmenting && services.isSegmenting(this))
+    if (m_segmHandle != 0 || (services.isSegmenting && services.isSegmenting(this)))
         return true;
     return !m_dialogs.manualCount && m_image
            && (m_image->biBitCount == 24 || DibIsHighDepth(m_image->biBitCount));

@@ -35,8 +35,6 @@
 #include <cmath>
 #include <cstring>
 
-unsigned g_splitCounter = 0;
-
 namespace {
 
 // At 96 dpi: the squares around the calibration line's ends reach 6 pixels each
@@ -250,11 +248,6 @@ void CScopeView::OnSelectNone()
     }
 }
 
-void CScopeView::ApplyCountRoi()
-{
-    // The object count that follows the selection belongs to the counting
-    // subsystem, which takes it from here once it is built.
-}
 
 // --- Geometry ----------------------------------------------------------------------
 
@@ -467,22 +460,6 @@ bool CScopeView::ManualCountClick(const QPoint& point)
     return true;
 }
 
-PixelColor CScopeView::GetSegmPixelColor(const QPoint& client) const
-{
-    PixelColor color;
-    QPoint p;
-    if (!m_image || !ClientToImagePoint(client, p))
-        return color;
-    const int bits = m_image->biBitCount;
-    if (bits != 24 && bits != 32)
-        return color;
-    const std::uint8_t* px = DibRow(m_image.get(), p.y()) + std::size_t(p.x()) * std::size_t(bits / 8);
-    color.r = px[2];
-    color.g = px[1];
-    color.b = px[0];
-    return color;
-}
-
 bool CScopeView::StartDragOut(Qt::KeyboardModifiers flags, const QPoint& point)
 {
     if (!HasCtrlOrShift(flags) || HasMouseCapture())
@@ -645,8 +622,8 @@ void CScopeView::OnMouseMove(Qt::KeyboardModifiers flags, const QPoint& point)
             QPoint p;
             ClientToImagePoint(point, p);
             m_splitPoints.emplace_back(p.x(), FrameSize().height() - 1 - p.y());
-            if (m_splitPoints.size() >= 2 && SplitStrokes().drawSegment) {
-                SplitStrokes().drawSegment(this, m_splitPoints[m_splitPoints.size() - 2], m_splitPoints.back());
+            if (m_splitPoints.size() >= 2) {
+                DrawSplitSegment(m_splitPoints[m_splitPoints.size() - 2], m_splitPoints.back());
                 InvalidateImageCaches();
             }
             viewport()->update();
@@ -968,9 +945,8 @@ void CScopeView::EndSplitStroke(bool released)
 {
     ReleaseMouseCapture();
     if (released && m_splitPoints.size() >= 2) {
-        const unsigned id = ++g_splitCounter;
-        if (SplitStrokes().addSplit)
-            SplitStrokes().addSplit(this, m_splitPoints, id);
+        const unsigned id = ++SegmIdCounter;
+        AddSplit(m_splitPoints, id);
         InvalidateImageCaches();
         viewport()->update();
         UndoHistoryPush(this, Text(u"ids_objsplit"), nullptr, kUndoSplit, id);

@@ -14,19 +14,20 @@ int CScopeView::ApplyUndoEntry(CScopeView* view, const QString& label, const Pac
                                unsigned kind, int originX, int originY, unsigned id)
 {
     Q_UNUSED(label);
-    Q_UNUSED(id);
     if (!view)
         return 0;
-    if (kind != UndoImageState) {
-        // The segmentation's own states are set back by the counting, which keeps
-        // them; until it exists there is nothing of the view to change.
+    if (kind == UndoObjectSplit || kind == UndoSegmentationStart) {
+        // The library keeps every state of the segmentation under its id.
+        if (view->m_segmHandle != 0 && view->m_image)
+            olvo_segm_split_uid(view->m_segmHandle, view->m_image.get(), std::int32_t(id));
+        view->RefreshCount(true);
         return 1;
     }
     if (!image || size == 0)
         return 0;
     DibHandle copy(DibAllocate(size));
     if (!copy)
-        return 0; // the view keeps its image, and Redo leaves the mark where it is
+        return 1; // the view keeps its image; the history moves on as asked
     std::memcpy(copy.get(), image, size);
     view->m_image = std::move(copy);
     view->InvalidateImageCaches();
@@ -48,11 +49,12 @@ int CScopeView::ApplyUndoEntry(CScopeView* view, const QString& label, const Pac
 
 void CScopeView::OnUndoSplitRemoved(CScopeView* view, unsigned kind, unsigned id)
 {
-    Q_UNUSED(id);
-    // Only splits are removed from a segmentation, which the counting keeps; until
-    // it exists no view holds one.
+    // Only single split entries are deleted from a segmentation.
     if (!view || kind != UndoObjectSplit)
         return;
+    if (view->m_segmHandle != 0 && view->m_image)
+        olvo_segm_split_del(view->m_segmHandle, view->m_image.get(), std::int32_t(id));
+    view->RefreshCount(true);
 }
 
 int CScopeView::GetLineProfile(void* samples) const

@@ -379,6 +379,28 @@ void UndoStepBack(CScopeView* view)
     SetMarks(*history);
 }
 
+void UndoHistoryCutSegmentation(CScopeView* view)
+{
+    UndoHistory* history = FindHistory(view);
+    if (!history)
+        return;
+    const auto first = std::find_if(history->entries.begin(), history->entries.end(),
+                                    [](const UndoEntry& e) { return e.kind == UndoSegmentationStart; });
+    if (first == history->entries.end())
+        return;
+    const int i = int(first - history->entries.begin());
+    // The index compares unsigned: -1 (empty) is above every i - 1.
+    if (i > 0 && unsigned(history->current) > unsigned(i - 1))
+        history->current = i - 1;
+    history->entries.erase(first, history->entries.end());
+    if (IUndoList* list = ListOf(*history)) {
+        while (list->RowCount() > history->current + 1 && list->RowCount() > 0)
+            list->DeleteRow(list->RowCount() - 1);
+        list->SetMarks(history->current);
+    }
+    SetSelectionMode(*history);
+}
+
 void UndoStepForward(CScopeView* view)
 {
     UndoHistory* history = FindHistory(view);

@@ -116,6 +116,10 @@ int UndoHistoryPush(CScopeView* view, const QString& label, const PackedDib* ima
 // Called before a processing step changes the image: the opened state gets its copy
 // while it is the only entry and has none; nonzero when a copy was stored.
 int UndoHistorySaveOriginal(CScopeView* view, const PackedDib* image);
+// The segmentation of the view ended: its entries, from the first segmentation
+// start on, leave the history and the pane's list (no callback is called); the
+// current index falls back to the entry before them.
+void UndoHistoryCutSegmentation(CScopeView* view);
 // Removes the view's history and frees its copies (the view is going).
 void DeleteUndoHistory(const CScopeView* view);
 // Puts the current entry's image back into the view; 1 when done.

@@ -467,6 +467,17 @@ void CVideoFrame::UpdateCameraLink()
     link.afZoneGrid = (std::uint32_t(m_hisZoneGrid[0]) << 16) | std::uint32_t(m_hisZoneGrid[1]);
 }
 
+void CVideoFrame::RefetchCameraObject()
+{
+    HVELCOR handle = CaptureHandle();
+    if (!handle || SourceKind() != VELCOR_KIND_NETWORK)
+        return;
+    m_camera = velcor_get_interface(handle, nullptr);
+    UpdateCameraLink();
+    if (LiveWindowHooks().setPaneCamera)
+        LiveWindowHooks().setPaneCamera(m_camera);
+}
+
 void CVideoFrame::ReleaseCamera()
 {
     CameraLink() = LiveCameraLink();

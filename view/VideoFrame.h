@@ -66,6 +66,10 @@ public:
     // the network camera's handle (kind 2); null otherwise.
     void* GetCaptureInterface() const { return m_camera; }
     const void* Model() const { return m_model; }
+    // A network source's camera object may change with its codec or resolution:
+    // takes the library's current one into the frame, its camera link and the
+    // camera pane.
+    void RefetchCameraObject();
     const camsdk::NetDeviceInfo& NetDevice() const { return m_netDevice; }
     bool NetworkStill() const { return m_networkStill; }
     int HisZoneColumns() const { return m_hisZoneGrid[0]; }

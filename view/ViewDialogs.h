@@ -74,6 +74,9 @@ public:
     virtual bool ShowsHsvPage() const = 0;
     // A dialog of its own is open over it (the split stroke waits then).
     virtual bool HasChildDialog() const = 0;
+    // The method page that is open: 0 none, 1 the colour cube, 2 the RGB histogram,
+    // 3 the HSV histogram.
+    virtual int OpenMethodPage() const { return ShowsHsvPage() ? 3 : IsPicking() ? 1 : 0; }
     virtual void ShowPixelColor(const PixelColor& color) = 0;
     virtual void AddPickedColor(const PixelColor& color) = 0;
     virtual void Close() = 0;
@@ -88,6 +91,8 @@ public:
     // The line drawn on the image, in image pixels.
     virtual void SetLine(const QPointF& first, const QPointF& second) = 0;
     virtual void Close() = 0;
+    // A message box of the dialog is open (the dialog must outlive it).
+    virtual bool IsShowingMessage() const { return false; }
 };
 
 // The dialogs open on one view; null while closed.
@@ -102,9 +107,9 @@ struct ViewDialogs
 class CScopeView;
 class QDialog;
 
-// What object splitting needs of the counting subsystem: drawing a stroke's
-// segment into the image and handing a finished stroke to the segmentation. Empty
-// entries draw and split nothing; the stroke and its undo entry still happen.
+// What object splitting does with a stroke: drawing a segment into the image and
+// handing a finished stroke to the segmentation. Empty entries take the view's
+// own (the image-processing library's line and split); tests put recorders here.
 struct SplitStrokeHooks
 {
     // Draws the segment between two image points (rows bottom-up) into the image.
@@ -114,8 +119,6 @@ struct SplitStrokeHooks
     void (*addSplit)(CScopeView* view, const std::vector<QPoint>& stroke, unsigned id) = nullptr;
 };
 SplitStrokeHooks& SplitStrokes();
-// The process-wide split counter; every applied stroke takes the next number.
-extern unsigned g_splitCounter;
 
 // Closes the modeless dialogs of every open view that is interactive: the
 // calibration and guiding dialogs unless pinned, and both counting dialogs.

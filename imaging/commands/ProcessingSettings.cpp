@@ -15,6 +15,13 @@ DWORD ReadProcessingDword(const QString& subkey, const QString& name, DWORD defa
     return value->dword;
 }
 
+bool WriteProcessingDword(const QString& subkey, const QString& name, DWORD value)
+{
+    if (!g_zentilKey.IsOpen())
+        return false;
+    return AppUserStore().SetValue(g_zentilKey.path + QLatin1Char('\\') + subkey, name, RegValue::FromDword(value));
+}
+
 namespace {
 
 ClipFractions Fractions(const QString& low, const QString& high)

@@ -9,6 +9,9 @@
 
 // The DWORD `name` of the subkey, or the default.
 DWORD ReadProcessingDword(const QString& subkey, const QString& name, DWORD defaultValue);
+// Stores the DWORD, making the subkey when needed; false while the key is not open
+// or the store refuses it.
+bool WriteProcessingDword(const QString& subkey, const QString& name, DWORD value);
 
 // The clipping fractions of Auto Contrast ("low_contrast", "high_contrast") or Auto
 // Level ("low_level", "high_level"): value / 10000 and 1 - value / 10000, the

@@ -324,7 +324,8 @@ HRESULT SimCamera::SetOption(unsigned option, int value)
         return S_OK;
     case kOptionBlackLevel: return set(s.blackLevel, 0, 31 << (OutputDepth(m, s) - 8));
     case kOptionBinning: {
-        const int n = value & 0x7F;
+        // The factor is in bits 0-3; the bits above it name the binning's mode.
+        const int n = value & 0x0F;
         if ((value & ~0xFF) || !inRange(n, 1, 8))
             return E_INVALIDARG;
         s.binning = value;

@@ -81,6 +81,18 @@ struct AngleDefaults
     int marker = 0;
 };
 
+// The parallel and perpendicular line objects and the two line comparisons: the
+// object's pen and label items, and the pen of their auxiliary lines (extension,
+// centre and dimension lines), dotted unless changed.
+struct Line2Defaults
+{
+    LogPen logpen;
+    std::uint64_t labelMix = 0x10;
+    int bPenX = 1;
+    LogPen logpenx{2, QPoint(0, 0), 0};
+    int cumulative = 0; // PARALLELANY only
+};
+
 struct ObjectDefaultsRecord
 {
     PointDefaults point;
@@ -102,6 +114,14 @@ struct ObjectDefaultsRecord
     FilledShapeDefaults circleHollowness{{0, QPoint(0, 0), 0x6078FF}, 0, {0, 0xC0C0C0, 0}, 0x20000}; // "CIRCLEHOLLOWNESS"
     AngleDefaults angle;                                                                    // "ANGLE"
     AngleDefaults angle4p;                                                                  // "ANGLE4P"
+    Line2Defaults parallel{{0, QPoint(0, 0), 0xC000FF}, 0x10, 1, {2, QPoint(0, 0), 0xC000FF}};       // "PARALLEL"
+    Line2Defaults parallel4{{0, QPoint(0, 0), 0x800080}, 0x10, 1, {2, QPoint(0, 0), 0x800080}};      // "PARALLEL4"
+    Line2Defaults parallel3{{0, QPoint(0, 0), 0x8000FF}, 0x10, 0, {0, QPoint(0, 0), 0}};             // "PARALLEL3"
+    Line2Defaults parallelAny{{0, QPoint(0, 0), 0x800080}, 0x300000, 1, {2, QPoint(0, 0), 0x800080}}; // "PARALLELANY"
+    Line2Defaults vertical{{0, QPoint(0, 0), 0x008000}, 0x4, 1, {2, QPoint(0, 0), 0x008000}};        // "VERTICAL"
+    Line2Defaults verticalAny{{0, QPoint(0, 0), 0x008000}, 0x300004, 1, {2, QPoint(0, 0), 0x008000}}; // "VERTICALANY"
+    Line2Defaults profileDegree{{0, QPoint(0, 0), 0x605078}, 0x10000, 0, {0, QPoint(0, 0), 0}};      // "PROFILEDEGREE"
+    Line2Defaults flatnessRatio{{0, QPoint(0, 0), 0x60C060}, 0x40000, 0, {0, QPoint(0, 0), 0}};      // "FLATNESSRATIO"
 };
 
 ObjectDefaultsRecord& ObjectDefaults();

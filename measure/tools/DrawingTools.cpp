@@ -4,6 +4,7 @@
 #include "measure/layers/MeasurementHooks.h"
 #include "measure/objects/Angle.h"
 #include "measure/objects/Circle.h"
+#include "measure/objects/Line2.h"
 #include "measure/objects/Point.h"
 #include "measure/objects/Poly.h"
 #include "measure/objects/Rect.h"
@@ -150,6 +151,12 @@ CCircleTool& CircleTool()
 CAngleTool& AngleTool()
 {
     static CAngleTool tool;
+    return tool;
+}
+
+CLine2Tool& Line2Tool()
+{
+    static CLine2Tool tool;
     return tool;
 }
 
@@ -436,6 +443,55 @@ void CAngleTool::OnLButtonDown(LayerSet* set, QWidget* view, Qt::KeyboardModifie
 void CAngleTool::OnMouseMove(LayerSet*, QWidget* view, Qt::KeyboardModifiers flags, const QPoint& point)
 {
     TrackPending(*this, view, flags, point);
+}
+
+// --- Parallel and perpendicular lines ----------------------------------------------------------
+
+void CLine2Tool::OnLButtonDown(LayerSet* set, QWidget* view, Qt::KeyboardModifiers flags, const QPoint& point)
+{
+    if (pending) {
+        AddPendingPoint(*this, view, flags, point);
+        return;
+    }
+    const int subKind = Line2SubKindForKind(g_currentShapeKind);
+    if (subKind < 0 || !CanStart(set, view, point))
+        return;
+    const QPoint p = ToImage(view, point);
+    Start(*this, set, view, new Line2(subKind, {p.x(), p.y(), p.x(), p.y()}));
+}
+
+void CLine2Tool::OnMouseMove(LayerSet*, QWidget* view, Qt::KeyboardModifiers flags, const QPoint& point)
+{
+    // Only the image counts here: a point beyond the client still tracks.
+    if (IsPointInImage(point, view))
+        SetDrawingCursor(view);
+    if (pending)
+        pending->TrackCreation(ToImage(view, point), KeyFlags(flags));
+}
+
+void CLine2Tool::OnRButtonDown(LayerSet* set, QWidget* view, Qt::KeyboardModifiers flags, const QPoint& point)
+{
+    if (!pending) {
+        CMeasureTool::OnRButtonDown(set, view, flags, point);
+        return;
+    }
+    auto* shape = static_cast<Line2*>(pending);
+    if (!shape->IsListKind())
+        return;
+    // The moving point goes; what remains is a finished list, or too little.
+    if (!shape->pointList.empty())
+        shape->pointList.pop_back();
+    if (shape->pointList.size() >= 3) {
+        if (shape->layer)
+            shape->layer->OnShapeChanged(shape);
+        FinishPending(*this);
+        return;
+    }
+    Shape* doomed = pending;
+    DrawingWindow = nullptr;
+    pending = nullptr;
+    if (set && set->currentLayer && set->currentLayer->IndexOfShape(doomed) >= 0)
+        set->currentLayer->RemoveShape(doomed);
 }
 
 // --- Point lists ------------------------------------------------------------------------------

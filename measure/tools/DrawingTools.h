@@ -136,6 +136,17 @@ public:
     void OnMouseMove(LayerSet* set, QWidget* view, Qt::KeyboardModifiers flags, const QPoint& point) override;
 };
 
+// Parallel and perpendicular lines, their lists and the two line comparisons: a
+// click per point under the constraints of the kind. The list kinds take clicks
+// until the right button ends them.
+class CLine2Tool : public CMeasureTool
+{
+public:
+    void OnLButtonDown(LayerSet* set, QWidget* view, Qt::KeyboardModifiers flags, const QPoint& point) override;
+    void OnMouseMove(LayerSet* set, QWidget* view, Qt::KeyboardModifiers flags, const QPoint& point) override;
+    void OnRButtonDown(LayerSet* set, QWidget* view, Qt::KeyboardModifiers flags, const QPoint& point) override;
+};
+
 // Polygons, curves, multipoint lines, hollowness objects, three-point rectangles
 // and fitted ellipses: a vertex per click (the last one follows the mouse) or, for
 // the freehand kinds, a vertex on every long enough move while the button is held.
@@ -163,6 +174,7 @@ CVLine3pTool& VLine3pTool();
 CPointTool& PointTool();
 CCircleTool& CircleTool();
 CAngleTool& AngleTool();
+CLine2Tool& Line2Tool();
 CSelectTool& SelectTool();
 // Every tool instance, for the interaction's end.
 const std::vector<CMeasureTool*>& MeasureTools();

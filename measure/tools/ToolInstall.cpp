@@ -61,6 +61,7 @@ void InstallMeasurementTools()
     SetTool(ToolSlot::Poly, &PolyTool());
     SetTool(ToolSlot::Circle, &CircleTool());
     SetTool(ToolSlot::Angle, &AngleTool());
+    SetTool(ToolSlot::Line2, &Line2Tool());
     SetShapeMoveCursorSource([] { return ViewCursors()[CursorLine]; });
     SetTool(ToolSlot::Line3p, &Line3pTool());
     SetTool(ToolSlot::VLine3p, &VLine3pTool());

@@ -1,7 +1,8 @@
 // Capturing a frame of the live window with the simulated cameras: the capture
 // command opens the frame in a new unsaved window, cut to the selection, in the
 // pane's capture format, with its capture metadata; the command is disabled while
-// a capture is busy.
+// a capture is busy. Then changes of the live geometry: resolutions chosen in the
+// preview group, binning, rotation and the region command.
 
 #include "tests/app/BrandFixtures.h"
 #include "app/BrandInfo.h"
@@ -16,6 +17,12 @@
 #include "app/ScopeApp.h"
 #include "browse/MetadataDefs.h"
 #include "camera/CameraPane.h"
+#include "camera/CameraPreviewDlg.h"
+#include "camera/RoiPresets.h"
+#include "capture/LiveSetters.h"
+#include "libs/camsdk/CameraModel.h"
+#include "platform/MessageBox.h"
+#include "view/LiveWindowServices.h"
 #include "libs/camsdk/CameraDevice.h"
 #include "libs/parlo/parlo.h"
 #include "libs/tessaro/ImageMetadata.h"
@@ -33,6 +40,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -244,6 +252,10 @@ TEST_F(CaptureFrameTest, TheCaptureCutsToASelectionStrictlyInsideTheLiveImage)
 TEST_F(CaptureFrameRgb48Test, TheRgb48FormatOfThePreviewGroupGivesA48BitImage)
 {
     ASSERT_TRUE(Open(VELCOR_KIND_CAMERA_SDK, "SCM1200C"));
+    // RGB48 is offered while the camera delivers more than 8 bits.
+    auto* camera = static_cast<camsdk::ICameraDevice*>(Live()->GetCaptureInterface());
+    ASSERT_GE(camera->SetOption(camsdk::kOptionHighBitDepth, 1), 0);
+    main->CameraPane()->Dialog(CameraDialog::Preview)->SetupFromCamera();
     ASSERT_EQ(main->CameraPane()->GetCaptureFormat(), 2);
     CScopeView* view = Capture();
     ASSERT_TRUE(view);
@@ -623,6 +635,246 @@ TEST(CaptureFitsTest, ARawFrameGoesToTheOnePlaneWriterAndAnythingElseToTheImageW
     header.biCompression = 0;
     EXPECT_FALSE(WriteCaptureFits(&header, &meta, 0, 1, QStringLiteral("/tmp/x.fit")));
     services = saved;
+}
+
+} // namespace
+
+namespace {
+
+// Changing the live source's geometry through the preview group and the setters.
+class LiveGeometryChangeTest : public CaptureStillTest
+{
+protected:
+    void SetUp() override
+    {
+        CaptureStillTest::SetUp();
+        // The two models with stills of their own besides the usual ones.
+        qputenv("WRENLOX_MODELS", "SCM1200C,SCM3000ST,SCM1600S1");
+        EnumerateCameras();
+        AppProfile().DeleteSection(QStringLiteral("Roi"));
+        SetMessageBoxHandler([this](const MessageBoxRequest& request) {
+            boxes << request.text;
+            return IDOK;
+        });
+    }
+    void TearDown() override
+    {
+        SetMessageBoxHandler({});
+        AppProfile().DeleteSection(QStringLiteral("Roi"));
+        CaptureStillTest::TearDown();
+    }
+
+    CCameraPreviewDlg* Preview() const
+    {
+        return static_cast<CCameraPreviewDlg*>(main->CameraPane()->Dialog(CameraDialog::Preview));
+    }
+    QComboBox* Combo(int id) const { return Preview()->findChild<QComboBox*>(QString::number(id)); }
+    // The user's choice in a combo of the preview group; the main window takes what
+    // it posts.
+    void Choose(int id, int index)
+    {
+        Combo(id)->setCurrentIndex(index);
+        emit Combo(id)->activated(index);
+        QCoreApplication::processEvents();
+    }
+    camsdk::ICameraDevice* Camera() const { return static_cast<camsdk::ICameraDevice*>(Live()->GetCaptureInterface()); }
+    QRect CameraRoi() const
+    {
+        unsigned x = 0, y = 0, w = 0, h = 0;
+        Camera()->GetRoi(&x, &y, &w, &h);
+        return QRect(int(x), int(y), int(w), int(h));
+    }
+    bool WaitForVideo(int width, int height)
+    {
+        return WaitUntil([=] { return g_liveGeometry.videoWidth == width && g_liveGeometry.videoHeight == height; },
+                         10000);
+    }
+
+    QStringList boxes;
+};
+
+TEST_F(LiveGeometryChangeTest, APreviewResolutionChosenInTheGroupReachesTheLiveView)
+{
+    ASSERT_TRUE(Open(VELCOR_KIND_CAMERA_SDK, "SCM1200C"));
+    const QString x = parlo_string(QStringLiteral("ids_mul"));
+    QStringList items;
+    for (int i = 0; i < Combo(1143)->count(); ++i)
+        items << Combo(1143)->itemText(i);
+    EXPECT_EQ(items, (QStringList{"2048 " + x + " 1536", "1024 " + x + " 768", "680 " + x + " 510"}));
+
+    Choose(1143, 1);
+    ASSERT_TRUE(WaitForVideo(1024, 768));
+    EXPECT_EQ(LiveImageWidth(), 1024);
+    EXPECT_EQ(LiveImageHeight(), 768);
+    unsigned index = 0;
+    Camera()->GetResolutionIndex(&index);
+    EXPECT_EQ(index, 1u);
+    CScopeView* view = Live()->View();
+    ASSERT_TRUE(WaitUntil([&] { return velcor_can_grab(Live()->CaptureHandle(), 0) != 0; }, 5000));
+    EXPECT_EQ(view->ZoomedSize(), QSize(LiveZoomedWidth(), LiveZoomedHeight()));
+    const auto& thirds = view->ThirdsGuides();
+    EXPECT_FLOAT_EQ(thirds[2], 1024.0f - 1024.0f / 3);
+    EXPECT_FLOAT_EQ(thirds[3], 768.0f - 768.0f / 3);
+    EXPECT_EQ(view->SensorRoiRect(), QRectF(0, 0, 1024, 768));
+    // A resolution the camera does not have changes nothing.
+    view->CameraRect(OverlayExposure).handle = 5;
+    SetLiveResolution(7, false);
+    EXPECT_EQ(g_liveGeometry.videoWidth, 1024);
+    EXPECT_EQ(view->CameraRect(OverlayExposure).handle, 5);
+
+    // A default region of resolution 1: the change back to it puts it on the camera,
+    // and a source start hands it to the library.
+    const auto* model = static_cast<const camsdk::CameraModel*>(Live()->Model());
+    RoiPreset preset;
+    preset.left = 100;
+    preset.top = 60;
+    preset.right = 612;
+    preset.bottom = 444;
+    preset.def = 1;
+    preset.name = QStringLiteral("centre");
+    AppProfile().WriteBinary("Roi", "SCM1200C1", WriteRoiPresets(*model, 1, {preset}));
+    const VelcorRect* rois = LiveWindowHooks().defaultRois(model);
+    ASSERT_TRUE(rois);
+    EXPECT_EQ(rois[1].left, 100);
+    EXPECT_EQ(rois[1].bottom, 444);
+    EXPECT_EQ(rois[0].right, 0);
+
+    Choose(1143, 0);
+    ASSERT_TRUE(WaitForVideo(2048, 1536));
+    Choose(1143, 1);
+    ASSERT_TRUE(WaitForVideo(1024, 768));
+    EXPECT_EQ(CameraRoi(), QRect(100, 60, 512, 384));
+    EXPECT_TRUE(g_liveGeometry.roiOn);
+    EXPECT_TRUE(WaitUntil([] { return LiveImageWidth() == 512 && LiveImageHeight() == 384; }, 5000));
+}
+
+TEST_F(LiveGeometryChangeTest, BinningRotationAndTheRegionCommand)
+{
+    ASSERT_TRUE(Open(VELCOR_KIND_CAMERA_SDK, "SCM1200C"));
+    CScopeView* view = Live()->View();
+    ASSERT_EQ(LiveImageWidth(), 2048);
+
+    SetLiveBinning(0x12, false);
+    EXPECT_EQ(g_liveGeometry.binning, 2);
+    EXPECT_EQ(LiveImageWidth(), 1024);
+    EXPECT_EQ(LiveImageHeight(), 768);
+    int option = 0;
+    Camera()->GetOption(23, &option);
+    EXPECT_EQ(option, 0x12);
+    // The camera's value again does nothing (no drag is ended), unless forced.
+    view->CameraRect(OverlayExposure).handle = 5;
+    SetLiveBinning(0x12, false);
+    EXPECT_EQ(view->CameraRect(OverlayExposure).handle, 5);
+    SetLiveBinning(0x12, true);
+    EXPECT_EQ(view->CameraRect(OverlayExposure).handle, -1);
+    SetLiveBinning(1, false);
+    EXPECT_EQ(LiveImageWidth(), 2048);
+
+    SetLiveRotation(90, false);
+    EXPECT_EQ(LiveImageWidth(), 1536);
+    EXPECT_EQ(LiveImageHeight(), 2048);
+    SetLiveRotation(0, false);
+    EXPECT_EQ(LiveImageWidth(), 2048);
+
+    // Apply on a drawn selection sets the camera's region.
+    view->SetSensorRoiRect(QRectF(101, 100, 400, 300));
+    ApplyRoiToView(true);
+    // The odd left edge is made even; the width is kept.
+    EXPECT_EQ(CameraRoi(), QRect(100, 100, 400, 300));
+    EXPECT_EQ(LiveImageWidth(), 400);
+    int x = 0, y = 0, w = 0, h = 0;
+    EXPECT_TRUE(GetRoiInSensorPixels(&x, &y, &w, &h));
+    EXPECT_EQ(QRect(x, y, w, h), QRect(0, 0, 400, 300)); // the selection is the whole region now
+    // The same region again calls nothing: the drag state stays.
+    view->SetSensorRoiRect(QRectF(0, 0, 400, 300));
+    view->CameraRect(OverlayExposure).handle = 5;
+    ApplyRoiToView(true);
+    EXPECT_EQ(view->CameraRect(OverlayExposure).handle, 5);
+    // 16 pixels high is too small: the region stays.
+    view->SetSensorRoiRect(QRectF(0, 0, 100, 16));
+    ApplyRoiToView(true);
+    EXPECT_EQ(boxes, QStringList{parlo_string(QStringLiteral("ids_roitosmall"))});
+    EXPECT_EQ(CameraRoi(), QRect(100, 100, 400, 300));
+
+    ApplyRoiToView(false);
+    EXPECT_FALSE(g_liveGeometry.roiOn);
+    EXPECT_EQ(LiveImageWidth(), 2048);
+    // Clearing without a region does nothing.
+    view->CameraRect(OverlayExposure).handle = 5;
+    ApplyRoiToView(false);
+    EXPECT_EQ(view->CameraRect(OverlayExposure).handle, 5);
+}
+
+TEST_F(LiveGeometryChangeTest, AnotherStillResolutionIsPostedAndTheNextCaptureHasItsSize)
+{
+    ASSERT_TRUE(Open(VELCOR_KIND_CAMERA_SDK, "SCM3000ST"));
+    ASSERT_TRUE(Combo(1147)->isEnabled());
+    Choose(1147, 1);
+    ASSERT_TRUE(WaitUntil([] { return g_liveGeometry.stillWidth == 1536; }, 5000));
+    EXPECT_EQ(g_liveGeometry.stillHeight, 1024);
+    // The repeated preview size: differing selections take the still road.
+    EXPECT_TRUE(UsesStillCapture());
+    CScopeView* still = CaptureStill();
+    ASSERT_TRUE(still);
+    EXPECT_EQ(still->Image()->biWidth, 1536);
+    EXPECT_EQ(std::abs(still->Image()->biHeight), 1024);
+}
+
+TEST_F(LiveGeometryChangeTest, ANetworkCameraWithAFixedCaptureSize)
+{
+    const QString x = parlo_string(QStringLiteral("ids_mul"));
+    auto items = [&](int id) {
+        QStringList list;
+        for (int i = 0; i < Combo(id)->count(); ++i)
+            list << Combo(id)->itemText(i);
+        return list;
+    };
+    // A fixed capture size is the one still choice; choosing it posts nothing.
+    ASSERT_TRUE(Open(VELCOR_KIND_NETWORK, "QNC4K"));
+    EXPECT_EQ(items(1147), QStringList{"3840 " + x + " 2160"});
+    EXPECT_TRUE(Combo(1147)->isEnabled());
+    EXPECT_EQ(Preview()->StillFlags(), CCameraPreviewDlg::StillFixed);
+    const int stillWidth = g_liveGeometry.stillWidth;
+    Choose(1147, 0);
+    EXPECT_EQ(g_liveGeometry.stillWidth, stillWidth);
+    // Another preview size is posted and the live video takes it.
+    ASSERT_GT(Combo(1143)->count(), 1);
+    const int other = Combo(1143)->currentIndex() == 0 ? 1 : 0;
+    const QStringList size = Combo(1143)->itemText(other).split(u' ');
+    Choose(1143, other);
+    EXPECT_TRUE(WaitForVideo(size.first().toInt(), size.last().toInt()));
+    // Another codec: the stream goes on.
+    SetLiveCodec(1);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(WaitUntil([] { return velcor_can_grab(Live()->CaptureHandle(), 0) != 0; }, 5000));
+    EXPECT_TRUE(Live()->GetCaptureInterface());
+    EXPECT_EQ(main->CameraPane()->Camera(), Live()->GetCaptureInterface());
+}
+
+TEST_F(LiveGeometryChangeTest, AVideoClassCameraPostsPackedSizes)
+{
+    const QString x = parlo_string(QStringLiteral("ids_mul"));
+    auto items = [&](int id) {
+        QStringList list;
+        for (int i = 0; i < Combo(id)->count(); ++i)
+            list << Combo(id)->itemText(i);
+        return list;
+    };
+    // Each size once, whatever FourCCs offer it; a choice is posted as a packed size.
+    ASSERT_TRUE(Open(VELCOR_KIND_VIDEO_CLASS, "uvc"));
+    EXPECT_EQ(items(1143), (QStringList{"640 " + x + " 480", "1280 " + x + " 720", "1920 " + x + " 1080"}));
+    EXPECT_EQ(items(1147), (QStringList{"1920 " + x + " 1080", "2592 " + x + " 1944"}));
+    EXPECT_EQ(Combo(1143)->itemData(1).toInt(), 1280 | (720 << 16));
+    Choose(1143, 1);
+    ASSERT_TRUE(WaitForVideo(1280, 720));
+    Choose(1147, 1);
+    EXPECT_TRUE(WaitUntil([] { return g_liveGeometry.stillWidth == 2592; }, 5000));
+    SetLiveCodec(int(camsdk::MakeFourCc('Y', 'U', 'Y', 'V')));
+    EXPECT_EQ(velcor_get_fourcc(Live()->CaptureHandle()), camsdk::MakeFourCc('Y', 'U', 'Y', 'V'));
+    EXPECT_EQ(g_liveGeometry.videoWidth, 1280);
+    EXPECT_TRUE(WaitUntil([] { return velcor_can_grab(Live()->CaptureHandle(), 0) != 0; }, 5000));
+    SetLiveCodec(0);
+    EXPECT_EQ(velcor_get_fourcc(Live()->CaptureHandle()), 0u);
 }
 
 } // namespace

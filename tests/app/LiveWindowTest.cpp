@@ -11,9 +11,13 @@
 #include "app/LiveGeometry.h"
 #include "app/MainFrame.h"
 #include "app/ProcessState.h"
+#include "app/OpenFiles.h"
 #include "app/ScopeApp.h"
 #include "app/SequenceList.h"
 #include "camera/CameraPane.h"
+#include "counting/results/CountResultPane.h"
+#include "counting/results/MFCListCtrlCountResult.h"
+#include "counting/view/CountResultList.h"
 #include "libs/parlo/parlo.h"
 #include "libs/velcor/velcor.h"
 #include "platform/MessageBox.h"
@@ -227,6 +231,37 @@ TEST_F(LiveWindowTest, SimulatedCameraOpensThroughItsDeviceCommandAndShowsItsFra
     EXPECT_EQ(LiveWindowCount(), 1);
     EXPECT_EQ(Live()->CaptureHandle(), handle);
     EXPECT_EQ(Live()->SourceKind(), VELCOR_KIND_CAMERA_SDK);
+}
+
+TEST_F(LiveWindowTest, TheLiveWindowLeavesTheCountListEmptyAndCountsManuallyOnlyWhenItCanGrab)
+{
+    // Both counting dialogs can be opened; an image window with a count comes first.
+    SetCountDialogs({[](CScopeView*) {}, [](CScopeView*) {}});
+    DibHandle image(DibCreate(64, 48, 24));
+    std::memset(DibBits(image.get()), 0, DibStride(image.get()) * 48);
+    ASSERT_TRUE(OpenDibInImageWindow(std::move(image), 0, nullptr, false));
+    ASSERT_TRUE(CountResultPane());
+    CMFCListCtrlCountResult* list = CountResultPane()->List();
+    CScopeView* imageView = list->AttachedView();
+    ASSERT_NE(imageView, nullptr);
+    imageView->SetImageModifiedFlag(false); // closes without asking
+
+    main->RunCommand(DeviceCommand(VELCOR_KIND_CAMERA_SDK));
+    ASSERT_TRUE(WaitForLiveVideo());
+    CScopeView* view = Live()->View();
+    EXPECT_EQ(list->AttachedView(), nullptr);
+    EXPECT_EQ(list->model()->rowCount(), 0);
+    CountResultPane()->UpdateButtons();
+    EXPECT_FALSE(CountResultPane()->Button(ID_PROCESS_COUNT_AUTO)->isEnabled());
+    AppCommands().Update(ID_PROCESS_COUNT_AUTO);
+    EXPECT_FALSE(AppCommands().Action(ID_PROCESS_COUNT_AUTO)->isEnabled());
+    CommandUi automatic(ID_PROCESS_COUNT_AUTO);
+    ASSERT_TRUE(view->RunUpdate(automatic));
+    EXPECT_FALSE(automatic.IsEnabled());
+    CommandUi manual(ID_PROCESS_COUNT_MANUAL);
+    ASSERT_TRUE(view->RunUpdate(manual));
+    EXPECT_EQ(manual.IsEnabled(), velcor_can_grab(Live()->CaptureHandle(), 0) != 0);
+    CountDialogs() = CountDialogEntries();
 }
 
 TEST_F(LiveWindowTest, VideoClassCamerasOpenWithTheirBridgeFlags)

@@ -150,4 +150,83 @@ TEST(CameraRectRules, OverlayNoticesBySourceKind)
                 << "kind " << c.s.kind << " sub " << c.s.subKind << " overlay " << overlay;
 }
 
+TEST(CameraRectRules, SensorRoiFromTheSelection)
+{
+    SensorRoiSource kind1;
+    kind1.kind = 1;
+    kind1.videoWidth = 1920;
+    kind1.videoHeight = 1080;
+    SensorRoiSource kind3 = kind1;
+    kind3.kind = 3;
+    SensorRoiSource turned = kind1;
+    turned.rotation = 90;
+    SensorRoiSource flipped = kind1;
+    flipped.hflip = flipped.vflip = 1;
+    SensorRoiSource region = kind1;
+    region.roiOn = true;
+    region.roiX = 100;
+    region.roiY = 60;
+    region.roiWidth = 800;
+    region.roiHeight = 600;
+    SensorRoiSource regionFlipped = region;
+    regionFlipped.hflip = 1;
+    SensorRoiSource region180 = region;
+    region180.rotation = 180;
+    SensorRoiSource turned270 = kind1;
+    turned270.rotation = 270;
+    struct Case
+    {
+        const char* what;
+        CameraRectF selection;
+        SensorRoiSource source;
+        bool accepted;
+        std::array<int, 4> out;
+    };
+    const Case cases[] = {
+        {"odd x, width 20", {3, 0, 23, 40}, kind1, true, {2, 0, 22, 40}},
+        {"odd x, width 21", {3, 0, 24, 40}, kind1, true, {2, 0, 24, 40}},
+        {"kind 1, 16 high", {0, 0, 40, 16}, kind1, false, {}},
+        {"kind 1, 16 high at an odd top", {0, 1, 40, 17}, kind1, false, {}},
+        {"kind 1, 17 high", {0, 0, 40, 17}, kind1, true, {0, 0, 40, 18}},
+        {"kind 3, 32 wide", {0, 0, 32, 40}, kind3, false, {}},
+        {"kind 3, 33 wide", {0, 0, 33, 40}, kind3, true, {0, 0, 34, 40}},
+        {"rotation 90", {0, 0, 100, 50}, turned, true, {0, 980, 50, 1080}},
+        {"rotation 270", {0, 0, 100, 50}, turned270, true, {1870, 0, 1920, 100}},
+        {"both flips", {100, 50, 300, 250}, flipped, true, {1620, 830, 1820, 1030}},
+        {"region offset", {10, 20, 110, 120}, region, true, {110, 80, 210, 180}},
+        // The flipped offset, then the mirror in the video width: X + RW - right.
+        {"region offset flipped", {10, 20, 110, 120}, regionFlipped, true, {790, 80, 890, 180}},
+        {"rotation 180 in a region", {10, 20, 110, 120}, region180, true, {790, 540, 890, 640}},
+    };
+    for (const Case& c : cases) {
+        std::array<int, 4> out{-1, -1, -1, -1};
+        EXPECT_EQ(ComputeSensorRoiRect(c.selection, c.source, out), c.accepted) << c.what;
+        if (c.accepted)
+            EXPECT_EQ(out, c.out) << c.what;
+    }
+}
+
+TEST(CameraRectRules, RoiSelectionInSensorPixels)
+{
+    struct Case
+    {
+        CameraRectF selection;
+        int divisor;
+        SensorRoiPixels expected;
+    };
+    const Case cases[] = {
+        {{101, 51, 301, 251}, 2, {50, 24, 100, 102}},
+        {{101, 51, 301, 251}, 1, {100, 50, 202, 202}},
+        {{0, 0, 2048, 1536}, 2, {0, 0, 1024, 768}},
+        {{3, 3, 9, 9}, 0, {2, 2, 8, 8}}, // no divisor counts as 1
+    };
+    for (const Case& c : cases) {
+        const SensorRoiPixels p = RoiSelectionInSensorPixels(c.selection, c.divisor);
+        EXPECT_EQ(p.x, c.expected.x);
+        EXPECT_EQ(p.y, c.expected.y);
+        EXPECT_EQ(p.width, c.expected.width);
+        EXPECT_EQ(p.height, c.expected.height);
+    }
+}
+
 } // namespace

@@ -489,13 +489,13 @@ TEST_F(MouseInteractionTest, ASplitStrokeIsHandedOnWithItsRowsBottomUpAndLeavesA
         g_splitId = id;
     };
     view->SetSplitStrokeMode(true);
-    const unsigned before = g_splitCounter;
+    const unsigned before = SegmIdCounter;
     const std::size_t entries = GetUndoHistory(view).entries.size();
 
     QTest::mousePress(Port(), Qt::LeftButton, {}, origin + QPoint(10, 0));
     QTest::mouseMove(Port(), origin + QPoint(20, 5));
     QTest::mouseRelease(Port(), Qt::LeftButton, {}, origin + QPoint(30, 99));
-    EXPECT_EQ(g_splitCounter, before + 1);
+    EXPECT_EQ(SegmIdCounter, before + 1);
     EXPECT_EQ(g_splitId, before + 1);
     EXPECT_EQ(g_splitStroke, (std::vector<QPoint>{{10, 99}, {20, 94}}));
     const UndoHistory& history = GetUndoHistory(view);
@@ -506,7 +506,7 @@ TEST_F(MouseInteractionTest, ASplitStrokeIsHandedOnWithItsRowsBottomUpAndLeavesA
 
     // A stroke of one point splits nothing.
     QTest::mouseClick(Port(), Qt::LeftButton, {}, origin + QPoint(50, 50));
-    EXPECT_EQ(g_splitCounter, before + 1);
+    EXPECT_EQ(SegmIdCounter, before + 1);
     SplitStrokes() = SplitStrokeHooks();
 }
 

@@ -1,0 +1,24 @@
+#pragma once
+// The setters through which the camera groups and the main frame change the live
+// source's codec, resolution, region of interest, binning and rotation. Each acts
+// on the live frame and its view, changes the camera or the capture library, keeps
+// the live geometry consistent and re-lays out the view. Each does nothing for
+// source kinds it does not serve and for the value the camera already has (unless
+// forced).
+
+// Codec of a network camera (an index) or video format of a video-class camera
+// (a FourCC).
+void SetLiveCodec(int codec);
+// Preview (still false) or still resolution: the resolution index of a camera-SDK
+// or network camera, the packed size (width in the low word) of a video-class one.
+void SetLiveResolution(int index, bool still);
+// Camera option 23; the divisor of the displayed size is value & 0xf.
+void SetLiveBinning(int value, bool force);
+// Camera option 24: 0, 90, 180 or 270 degrees.
+void SetLiveRotation(int degrees, bool force);
+// The ROI command: applies the view's ROI selection (set) or clears the region, for
+// a camera-SDK source with a camera object or a video-class source.
+void ApplyRoiToView(bool set);
+// The live view's ROI selection in sensor pixels, made even; false without a live
+// camera view that has a selection and a source that takes a region.
+bool GetRoiInSensorPixels(int* x, int* y, int* width, int* height);

@@ -1,0 +1,39 @@
+#pragma once
+// How an image view reaches the one count result list of the main window, which
+// lives above the views: the list implements this and registers itself.
+
+#include <vector>
+
+class CScopeView;
+
+class ICountResultList
+{
+public:
+    virtual ~ICountResultList() = default;
+    // The view whose count the list shows; null for none.
+    virtual CScopeView* AttachedView() const = 0;
+    virtual void SetView(CScopeView* view, bool attach) = 0;
+    // Reads the attached view's objects again and rebuilds the rows.
+    virtual void LoadResults() = 0;
+    // Rebuilds the rows from what was read.
+    virtual void FillList() = 0;
+    // The tags of the selected rows in row order: object ids, -1 for the total row
+    // and -2 for the average row.
+    virtual std::vector<int> SelectedRowTags() const = 0;
+};
+
+// The registered list; null while the main window has none.
+ICountResultList* CountResultList();
+void SetCountResultList(ICountResultList* list);
+
+// The two counting dialogs are opened through these. An empty entry keeps its
+// command hidden: views handle a counting command only while its entry is set.
+struct CountDialogEntries
+{
+    void (*openAuto)(CScopeView* view) = nullptr;
+    void (*openManual)(CScopeView* view) = nullptr;
+};
+CountDialogEntries& CountDialogs();
+// Fills the entries at start-up, before the main window builds its menus, and
+// declares the commands of the filled ones so that their items show.
+void SetCountDialogs(const CountDialogEntries& entries);

@@ -1,0 +1,636 @@
+// Counting on an image opened in the real main window: the segmentation and its
+// undo entries, split strokes, the labels burnt into the image, the unit change,
+// the result pane with its modes and count region, and the option dialogs.
+
+#include "app/BrandInfo.h"
+#include "app/MainFrame.h"
+#include "app/ProcessState.h"
+#include "app/ScopeApp.h"
+#include "app/StartupSettings.h"
+#include "app/OpenFiles.h"
+#include "counting/CountAutoDlg.h"
+#include "counting/auto/CountOptionDlg.h"
+#include "counting/results/CountResultPane.h"
+#include "counting/results/MFCListCtrlCountResult.h"
+#include "libs/parlo/parlo.h"
+#include "measure/objects/MeasureText.h"
+#include "measure/settings/LengthUnitTable.h"
+#include "platform/Messages.h"
+#include "platform/ProfileStore.h"
+#include "res/CommandIds.h"
+#include "tests/support/TestEnvironment.h"
+#include "ui/ColorButton.h"
+#include "ui/DibText.h"
+#include "ui/Texts.h"
+#include "view/MouseMode.h"
+#include "view/OpenViews.h"
+#include "view/ScopeFrame.h"
+#include "view/ScopeView.h"
+#include "view/UndoHistory.h"
+#include "view/UndoList.h"
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QProcess>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cfloat>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+void ProcessEvents()
+{
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+}
+
+QByteArray Pixels(const PackedDib* image) { return QByteArray(reinterpret_cast<const char*>(DibBits(image)), qsizetype(DibStride(image) * std::size_t(std::abs(image->biHeight)))); }
+
+std::vector<CountObject> Objects(const CScopeView* view)
+{
+    CountObject* block = nullptr;
+    const int n = olvo_segm_result(view->SegmHandle(), nullptr, &block);
+    std::vector<CountObject> objects(block, block + std::max(0, n));
+    std::free(block);
+    return objects;
+}
+
+class CountingViewTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        parlo_init(BinDir() + "/../parlo", "en");
+        g_bAstronomy = false;
+        LoadLengthUnits(m_dir.filePath(QStringLiteral("none.unit")));
+        CurrentLengthUnit = 0;
+        delete g_countGlobals;
+        g_countGlobals = new CountGlobals();
+        InitUndoHistories();
+        InstallUndoCallbacks();
+        g_pMainFrame = m_main.get();
+        // The panes come with the frame's window, as start-up makes it.
+        ASSERT_TRUE(m_main->LoadFrame(128));
+        m_main->resize(1200, 900);
+        m_main->show();
+        ProcessEvents();
+    }
+    void TearDown() override
+    {
+        for (QMdiSubWindow* child : m_main->MdiClient()->subWindowList())
+            delete child;
+        ProcessEvents();
+        m_main.reset();
+        g_pMainFrame = nullptr;
+        g_decimalSeparator = u'.';
+        CurrentLengthUnit = 0;
+    }
+
+    // Five red discs of radii 40 to 80 and three blue squares on black, written by
+    // ImageMagick.
+    QString WriteDiscs()
+    {
+        const QString path = m_dir.filePath(QStringLiteral("discs.png"));
+        const QStringList args{"-size", "800x600", "xc:black", "-fill", "rgb(220,20,20)",
+                               "-draw", "circle 100,100 140,100", "-draw", "circle 300,110 350,110",
+                               "-draw", "circle 540,130 600,130", "-draw", "circle 150,400 220,400",
+                               "-draw", "circle 420,420 500,420", "-fill", "rgb(20,20,220)",
+                               "-draw", "rectangle 650,350 700,400", "-draw", "rectangle 650,450 720,520",
+                               "-draw", "rectangle 240,530 290,570", "PNG24:" + path};
+        EXPECT_EQ(QProcess::execute(QStringLiteral("convert"), args), 0);
+        return path;
+    }
+    CScopeView* Open(const QString& path)
+    {
+        CScopeFrame* frame = theApp.OpenDocumentFile(path);
+        ProcessEvents();
+        return frame ? frame->View() : nullptr;
+    }
+    // One RGB category run as the automatic dialog runs it.
+    void Count(CScopeView* view)
+    {
+        CountCategory red = NewCountCategory(AppProfile());
+        red.name = QStringLiteral("Red");
+        red.param.enable = 1;
+        red.param.method = 0;
+        red.param.range = {200, 255, 0, 50, 0, 50};
+        view->CountCategories() = {red};
+        view->StartSegmentation();
+        ASSERT_NE(view->SegmHandle(), 0);
+        const CountCategory& c = view->CountCategories()[0];
+        const SegmMethodBlock method = MakeSegmRenderParams(c.param);
+        const SegmRenderBlock render = MakeSegmRenderBlock(c.color, c.extra, CountLevelScale(view->Image()->biBitCount));
+        ASSERT_GE(olvo_segm_pro(view->SegmHandle(), view->Image(), 1, &method, &render), 0);
+        view->RefreshCount(true);
+    }
+    CCountResultPane* Pane() const { return CountResultPane(); }
+    CMFCListCtrlCountResult* List() const { return Pane()->List(); }
+    std::vector<int> ListTags() const
+    {
+        std::vector<int> tags;
+        for (const CountResultRow& row : List()->TableModel()->Rows())
+            tags.push_back(row.tag);
+        return tags;
+    }
+    int ObjectRows() const
+    {
+        int n = 0;
+        for (int tag : ListTags())
+            n += tag >= 0;
+        return n;
+    }
+    QStringList HistoryLabels(const CScopeView* view) const
+    {
+        QStringList labels;
+        for (const UndoEntry& e : GetUndoHistory(view).entries)
+            labels << e.label;
+        return labels;
+    }
+    // A stroke through image points at 100 %.
+    void Stroke(CScopeView* view, const std::vector<QPoint>& points)
+    {
+        QWidget* port = view->viewport();
+        QTest::mousePress(port, Qt::LeftButton, {}, view->ImageToClientPoint(points.front()));
+        for (std::size_t i = 1; i < points.size(); ++i)
+            QTest::mouseMove(port, view->ImageToClientPoint(points[i]));
+        QTest::mouseRelease(port, Qt::LeftButton, {}, view->ImageToClientPoint(points.back()));
+        ProcessEvents();
+    }
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<CMainFrame> m_main = std::make_unique<CMainFrame>();
+    MessageBoxRecorder m_boxes;
+};
+
+TEST_F(CountingViewTest, SegmentationSplitsAndTheUndoHistory)
+{
+    CScopeView* view = Open(WriteDiscs());
+    ASSERT_TRUE(view && view->Image());
+    ASSERT_EQ(view->Image()->biBitCount, 24);
+    const QByteArray untouched = Pixels(view->Image());
+    EXPECT_TRUE(view->CanEditImage());
+
+    Count(view);
+    EXPECT_EQ(HistoryLabels(view), (QStringList{Text(u"ids_open"), Text(u"ids_objcount")}));
+    EXPECT_EQ(GetUndoHistory(view).entries[1].kind, UndoSegmentationStart);
+    view->StartSegmentation();
+    EXPECT_EQ(GetUndoHistory(view).entries.size(), 2u) << "a second start pushes nothing";
+    EXPECT_EQ(List()->AttachedView(), view);
+    EXPECT_EQ(ListTags().size(), 7u);
+    EXPECT_EQ(ObjectRows(), 5);
+    EXPECT_EQ(ListTags()[5], kCountAverageRowTag);
+    EXPECT_EQ(ListTags()[6], kCountTotalRowTag);
+    EXPECT_FALSE(view->CanEditImage()) << "the processing commands wait while a count is shown";
+
+    // Splits at 100 %.
+    view->SetZoomRatio(1, 1);
+    view->ScrollToImagePoint(QPoint(420, 420));
+    ProcessEvents();
+    Pane()->RunCommand(ID_OBJECT_SPLIT);
+    ASSERT_TRUE(view->IsSplitStrokeMode());
+    std::vector<QPoint> across;
+    for (int x = 320; x <= 520; x += 25)
+        across.emplace_back(x, 420);
+    Stroke(view, across);
+    EXPECT_EQ(ObjectRows(), 6);
+    EXPECT_EQ(HistoryLabels(view).back(), Text(u"ids_objsplit"));
+    ASSERT_TRUE(UndoPaneList());
+    EXPECT_EQ(UndoPaneList()->RowCount(), 3);
+    Stroke(view, {QPoint(420, 300)});
+    EXPECT_EQ(GetUndoHistory(view).entries.size(), 3u) << "a one-point stroke adds nothing";
+    EXPECT_EQ(ObjectRows(), 6);
+
+    UndoJumpTo(view, 1);
+    EXPECT_EQ(ObjectRows(), 5);
+    UndoJumpTo(view, 2);
+    EXPECT_EQ(ObjectRows(), 6);
+    auto* undoList = dynamic_cast<QTableWidget*>(UndoPaneList());
+    ASSERT_TRUE(undoList);
+    undoList->clearSelection();
+    undoList->selectRow(2);
+    UndoDeleteSelected(view);
+    EXPECT_EQ(ObjectRows(), 5);
+    EXPECT_EQ(GetUndoHistory(view).entries.size(), 2u);
+
+    UndoJumpTo(view, 0);
+    EXPECT_EQ(view->SegmHandle(), 0);
+    EXPECT_EQ(HistoryLabels(view), QStringList{Text(u"ids_open")});
+    EXPECT_EQ(GetUndoHistory(view).current, 0);
+    EXPECT_EQ(UndoPaneList()->RowCount(), 1);
+    EXPECT_TRUE(ListTags().empty());
+    EXPECT_TRUE(view->CountCategories().empty());
+    EXPECT_FALSE(view->IsSplitStrokeMode());
+    EXPECT_EQ(Pixels(view->Image()), untouched);
+    EXPECT_TRUE(view->CanEditImage());
+}
+
+TEST_F(CountingViewTest, LabelsAreBurntIntoTheImage)
+{
+    CScopeView* view = Open(WriteDiscs());
+    ASSERT_TRUE(view);
+    Count(view);
+    const std::vector<CountObject> objects = Objects(view);
+    ASSERT_EQ(objects.size(), 5u);
+    const int width = view->Image()->biWidth, height = view->Image()->biHeight;
+    auto render = [&] {
+        olvo_segm_outimg(view->SegmHandle(), view->Image());
+        return Pixels(view->Image());
+    };
+    // Every changed pixel: inside the box of a labelled object, and inverted or
+    // of the label colour.
+    auto check = [&](const QByteArray& before, const QByteArray& after, const std::vector<int>& labelled,
+                     bool inverted) -> int {
+        const std::size_t stride = std::size_t((width * 3 + 3) & ~3);
+        int changed = 0;
+        for (int row = 0; row < height; ++row)
+            for (int x = 0; x < width; ++x) {
+                const std::size_t at = std::size_t(row) * stride + std::size_t(x) * 3;
+                if (std::memcmp(before.constData() + at, after.constData() + at, 3) == 0)
+                    continue;
+                ++changed;
+                bool inside = false;
+                for (const CountObject& o : objects)
+                    if (std::find(labelled.begin(), labelled.end(), o.id) != labelled.end()
+                        && std::abs(x - int(o.labelX)) <= 40 && std::abs(row - int(o.labelY)) <= 12)
+                        inside = true;
+                EXPECT_TRUE(inside) << x << ", " << row;
+                if (!inside)
+                    return -1;
+                for (int c = 0; c < 3; ++c) {
+                    const auto b = std::uint8_t(before[qsizetype(at) + c]), a = std::uint8_t(after[qsizetype(at) + c]);
+                    const int want = inverted ? 255 - b : (c == 1 ? 255 : 0); // the label colour 65280
+                    EXPECT_EQ(a, want) << x << ", " << row;
+                    if (a != want)
+                        return -1;
+                }
+            }
+        return changed;
+    };
+    std::vector<int> all;
+    for (const CountObject& o : objects)
+        all.push_back(o.id);
+
+    g_countGlobals->label = 0;
+    QByteArray before = render();
+    view->DrawCountLabels();
+    EXPECT_GT(check(before, Pixels(view->Image()), all, true), 0);
+
+    g_countGlobals->label = 1;
+    before = render();
+    view->DrawCountLabels();
+    EXPECT_GT(check(before, Pixels(view->Image()), all, false), 0);
+
+    g_countGlobals->label = 2;
+    before = render();
+    view->DrawCountLabels();
+    EXPECT_EQ(Pixels(view->Image()), before) << "nothing without selected objects";
+    List()->selectionModel()->select(List()->model()->index(1, 0),
+                                     QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    List()->selectionModel()->select(List()->model()->index(3, 0),
+                                     QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    const std::vector<int> chosen{ListTags()[1], ListTags()[3]};
+    EXPECT_EQ(view->SelectedCountIds(), (std::vector<std::uint32_t>{std::uint32_t(chosen[0]), std::uint32_t(chosen[1])}));
+    const QByteArray selected = Pixels(view->Image());
+    EXPECT_GT(check(before, selected, chosen, true), 0);
+    view->SelectCountObjectsFromList();
+    EXPECT_EQ(Pixels(view->Image()), selected) << "the same selection renders nothing";
+
+    // WM_USER+206 with 18: mode 2 only refills the list.
+    List()->clearSelection();
+    EXPECT_TRUE(view->SelectedCountIds().empty());
+    olvo_segm_inimg(view->SegmHandle(), view->Image());
+    const QByteArray input = Pixels(view->Image());
+    SendMessage(view->Frame(), wm::UnitOrScaleChanged, 18, 0);
+    EXPECT_EQ(Pixels(view->Image()), input);
+    for (int mode : {0, 1}) {
+        g_countGlobals->label = mode;
+        olvo_segm_inimg(view->SegmHandle(), view->Image());
+        SendMessage(view->Frame(), wm::UnitOrScaleChanged, 18, 0);
+        const QByteArray relabelled = Pixels(view->Image());
+        EXPECT_NE(relabelled, input) << mode;
+        EXPECT_GT(check(render(), relabelled, all, mode == 0), 0) << mode;
+    }
+}
+
+TEST_F(CountingViewTest, AreaLabelsReadAsTheirCells)
+{
+    int mm = -1;
+    for (int i = 0; i < kLengthUnitSlots; ++i)
+        if (LengthUnitTable[std::size_t(i)].key == QStringLiteral("mm"))
+            mm = i;
+    ASSERT_GT(mm, 0);
+    struct Row
+    {
+        const char* what;
+        int unit;
+        double resolution;
+        QChar separator;
+        double factor;
+    };
+    const Row rows[] = {
+        {"uncalibrated", 0, 0, u'.', 1.0},
+        {"mm at 2000 pixels per metre", mm, 2000, u'.', 0.25},
+        {"decimal comma", 0, 0, u',', 1.0},
+    };
+    const QString path = WriteDiscs();
+    g_countGlobals->labelType = 1;
+    for (const Row& r : rows) {
+        CurrentLengthUnit = r.unit;
+        g_decimalSeparator = r.separator;
+        CScopeView* view = Open(path);
+        ASSERT_TRUE(view);
+        view->SetCalibration(r.resolution);
+        Count(view);
+        const std::vector<CountObject> objects = Objects(view);
+        ASSERT_EQ(objects.size(), 5u);
+        // The area cells of the list.
+        QStringList cells;
+        for (const CountResultRow& row : List()->TableModel()->Rows())
+            if (row.tag >= 0)
+                for (const CountObject& o : objects)
+                    if (o.id == row.tag)
+                        cells << row.cells[4];
+        // The same texts stamped on the unlabelled result.
+        DibHandle expected(DibAllocate(DibBlockSize(view->Image())));
+        olvo_segm_outimg(view->SegmHandle(), view->Image());
+        std::memcpy(expected.get(), view->Image(), DibBlockSize(view->Image()));
+        const DibTextContext context = CreateDibTextContext(expected.get());
+        QStringList texts;
+        for (const CountObject& o : objects) {
+            const QString text = FormatSingle(o.area * r.factor);
+            texts << text;
+            StampTextOnDib(text, int(o.labelX), int(o.labelY), 65280, true, context);
+        }
+        view->DrawCountLabels();
+        EXPECT_EQ(Pixels(view->Image()), Pixels(expected.get())) << r.what;
+        std::sort(cells.begin(), cells.end());
+        std::sort(texts.begin(), texts.end());
+        EXPECT_EQ(cells, texts) << r.what;
+        if (r.separator == u',') {
+            EXPECT_TRUE(texts.join(' ').contains(u',')) << texts.join(' ').toStdString();
+        }
+        view->Frame()->close();
+        ProcessEvents();
+    }
+}
+
+TEST_F(CountingViewTest, ThePaneModesAndTheCountRegion)
+{
+    ASSERT_TRUE(Pane());
+    EXPECT_EQ(List()->AttachedView(), nullptr);
+    Pane()->SwitchMode(false);
+    EXPECT_EQ(List()->TableModel()->columnCount(), 10) << "the header follows without a view";
+    EXPECT_EQ(AppProfile().GetInt(QStringLiteral("CountResult"), QStringLiteral("Object"), -1), 0);
+    Pane()->SwitchMode(true);
+    EXPECT_EQ(List()->TableModel()->columnCount(), 7);
+    EXPECT_EQ(AppProfile().GetInt(QStringLiteral("CountResult"), QStringLiteral("Object"), -1), 1);
+
+    // A 100-row image: a red bar near the top (rows 12-19) and one near the bottom.
+    const QString path = m_dir.filePath(QStringLiteral("bars.png"));
+    ASSERT_EQ(QProcess::execute(QStringLiteral("convert"),
+                                {"-size", "100x100", "xc:black", "-fill", "rgb(220,20,20)", "-draw",
+                                 "rectangle 20,12 60,19", "-draw", "rectangle 20,75 60,84", "PNG24:" + path}),
+              0);
+    CScopeView* view = Open(path);
+    ASSERT_TRUE(view);
+    Count(view);
+    EXPECT_EQ(ObjectRows(), 2);
+    Pane()->RunCommand(ID_COUNT_PER_CATEGORY);
+    List()->Sort(1, false, false);
+    Pane()->RunCommand(ID_COUNT_PER_OBJECT);
+    List()->Sort(2, false, false);
+    Pane()->RunCommand(ID_COUNT_PER_CATEGORY);
+    EXPECT_EQ(List()->Model().SortColumn(), 1) << "each mode keeps its sort";
+    EXPECT_FALSE(List()->Model().SortAscending());
+    Pane()->RunCommand(ID_COUNT_PER_OBJECT);
+    EXPECT_EQ(List()->Model().SortColumn(), 2);
+    EXPECT_TRUE(view->SelectedCountIds().empty());
+
+    // The region: rows 10 to 29 from the top hold only the upper bar.
+    view->OnMouseModeSelect();
+    view->SetSelection(QRectF(QPointF(0, 10), QPointF(100, 30)));
+    Pane()->RunCommand(ID_COUNT_ROI);
+    EXPECT_TRUE(view->CountRoiEnabled());
+    const std::vector<CountObject> inside = Objects(view);
+    ASSERT_EQ(inside.size(), 1u);
+    EXPECT_GT(inside[0].labelY, 70) << "rows are passed counted from the bottom";
+    double total = 0;
+    CountObject* block = nullptr;
+    olvo_segm_result(view->SegmHandle(), &total, &block);
+    std::free(block);
+    EXPECT_EQ(total, 100 * 20);
+    EXPECT_EQ(ObjectRows(), 1);
+
+    view->SetSelection(QRectF(0, 0, 100, 100));
+    EXPECT_EQ(view->ApplyCountRoi(), 1);
+    EXPECT_EQ(Objects(view).size(), 2u) << "a selection of the whole image counts it all";
+
+    view->ClearSelection();
+    view->OnMouseModeNone();
+    view->SetSelection(QRectF(QPointF(0, 10), QPointF(100, 30)));
+    view->ApplyCountRoi();
+    view->ClearSelection();
+    view->ApplyCountRoi();
+    EXPECT_EQ(Objects(view).size(), 2u);
+    EXPECT_EQ(view->MouseMode(), MouseModeSelect) << "the user can draw the region now";
+
+    // Shape 0 to 1 per object: the arrow goes and the radius column comes in.
+    List()->Sort(4, true, false);
+    g_countGlobals->shape = 1;
+    List()->ApplyGlobalSettings(0);
+    EXPECT_FALSE(List()->horizontalHeader()->isSortIndicatorShown());
+    EXPECT_EQ(List()->TableModel()->columnCount(), 8);
+    EXPECT_EQ(List()->TableModel()->headerData(3, Qt::Horizontal, Qt::DisplayRole).toString(), Text(u"ids_radius"));
+
+    // The settings button: the dialog runs while the view waits, then its settings apply.
+    static bool interactive = true;
+    static CScopeView* shown = nullptr;
+    shown = view;
+    CCountResultPane::GlobalSettingsDialog() = [](QWidget*) {
+        interactive = shown->IsInteractive();
+        g_countGlobals->shape = 2;
+        return true;
+    };
+    Pane()->RunCommand(ID_COUNT_SETTINGS);
+    CCountResultPane::GlobalSettingsDialog() = nullptr;
+    EXPECT_FALSE(interactive);
+    EXPECT_TRUE(view->IsInteractive());
+    EXPECT_EQ(List()->TableModel()->headerData(3, Qt::Horizontal, Qt::DisplayRole).toString(), Text(u"ids_labelaxis"));
+    EXPECT_EQ(ObjectRows(), 2);
+}
+
+TEST_F(CountingViewTest, ColumnWidthsAreSavedOnlyOnceApplied)
+{
+    CMFCListCtrlCountResult* list = List();
+    list->resize(1000, 200);
+    const QString entry = QStringLiteral("CountResult7");
+    AppProfile().WriteBinary(QStringLiteral("Workspace"), entry, QByteArray());
+    EXPECT_FALSE(list->WidthsApplied());
+    list->SaveColumnWidths();
+    EXPECT_EQ(AppProfile().GetBinary(QStringLiteral("Workspace"), entry), QByteArray());
+    list->ApplyColumnWidths(true);
+    ASSERT_TRUE(list->WidthsApplied());
+    list->SaveColumnWidths();
+    const auto saved = AppProfile().GetBinary(QStringLiteral("Workspace"), entry);
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->size(), 7 * 8);
+}
+
+TEST_F(CountingViewTest, TheOptionDialogReadsItsLimits)
+{
+    struct Row
+    {
+        const char* what;
+        bool area;
+        const char16_t* minText;
+        const char16_t* maxText;
+        QChar separator;
+        bool accepted;
+        double minArea, maxArea;
+        int errorEdit; // the edit that keeps the focus
+    };
+    const Row rows[] = {
+        {"area off", false, u"5", u"9", u'.', true, 0, FLT_MAX, 0},
+        {"empty maximum", true, u"3", u"", u'.', true, 3, FLT_MAX, 0},
+        {"blanks", true, u" 10 ", u"20", u'.', true, 10, 20, 0},
+        {"trailing letter", true, u"10x", u"20", u'.', false, 0, 0, 1039},
+        {"no number", true, u"1", u"abc", u'.', false, 0, 0, 1041},
+        {"comma locale", true, u"1,5", u"", u',', true, 1.5, FLT_MAX, 0},
+        {"point locale", true, u"1,5", u"", u'.', false, 0, 0, 1039},
+    };
+    for (const Row& r : rows) {
+        g_decimalSeparator = r.separator;
+        m_boxes.Clear();
+        CCountOptionDlg dialog(nullptr, 255, CountExtra());
+        dialog.show();
+        auto* ok = dialog.Item<QPushButton>(1);
+        ASSERT_TRUE(ok);
+        EXPECT_FALSE(ok->isEnabled());
+        QLineEdit* minPerimeter = dialog.Item<QLineEdit>(1044);
+        QTest::keyClicks(minPerimeter, QStringLiteral("4"));
+        EXPECT_FALSE(ok->isEnabled()) << "the perimeter limits alone do not enable OK";
+        auto* area = dialog.Item<QCheckBox>(1066);
+        area->click();
+        if (area->isChecked() != r.area)
+            area->click();
+        EXPECT_TRUE(ok->isEnabled());
+        if (r.area) {
+            dialog.Item<QLineEdit>(1039)->setText(QString::fromUtf16(r.minText));
+            dialog.Item<QLineEdit>(1041)->setText(QString::fromUtf16(r.maxText));
+        }
+        dialog.accept();
+        if (r.accepted) {
+            EXPECT_EQ(dialog.result(), QDialog::Accepted) << r.what;
+            EXPECT_EQ(dialog.Extra().minArea, r.minArea) << r.what;
+            EXPECT_EQ(dialog.Extra().maxArea, r.maxArea) << r.what;
+            if (!r.area)
+                EXPECT_TRUE(dialog.Extra().strminArea.isEmpty() && dialog.Extra().strmaxArea.isEmpty());
+            EXPECT_TRUE(m_boxes.Boxes().empty()) << r.what;
+        } else {
+            EXPECT_TRUE(dialog.isVisible()) << r.what;
+            EXPECT_EQ(m_boxes.Texts(), QStringList{Text(u"ids_inputv")}) << r.what;
+            EXPECT_EQ(dialog.focusWidget(), dialog.GetDlgItem(r.errorEdit)) << r.what;
+        }
+    }
+    // The automatic entries store the automatic colours.
+    CCountOptionDlg dialog(nullptr, 0x123456, CountExtra());
+    dialog.show();
+    dialog.Item<CColorButton>(1082)->SetColor(kAutomaticColor);
+    dialog.Item<CColorButton>(1078)->SetColor(kAutomaticColor);
+    dialog.accept();
+    EXPECT_EQ(AppProfile().GetInt(QStringLiteral("CountOption"), QStringLiteral("ocolor"), 0), 255);
+    EXPECT_EQ(AppProfile().GetInt(QStringLiteral("CountOption"), QStringLiteral("color"), 0), 65280);
+
+    // The global settings write withholes as 0 or 1.
+    g_countGlobals->withHoles = 7;
+    CCountGlobalDlg global;
+    global.show();
+    auto* holes = global.Item<QCheckBox>(1447);
+    EXPECT_TRUE(holes->isChecked());
+    global.Item<QComboBox>(1065)->setCurrentIndex(2);
+    global.accept();
+    EXPECT_EQ(AppProfile().GetInt(QStringLiteral("CountGlobal"), QStringLiteral("withholes"), -1), 1);
+    EXPECT_EQ(AppProfile().GetInt(QStringLiteral("CountGlobal"), QStringLiteral("shape"), -1), 2);
+    EXPECT_EQ(g_countGlobals->withHoles, 1);
+}
+
+TEST_F(CountingViewTest, CommandsFollowTheDialogEntriesAndTheImage)
+{
+    static int opened = 0;
+    CScopeView* without = Open(WriteDiscs());
+    ASSERT_TRUE(without);
+    EXPECT_FALSE(without->HandlesCommand(ID_PROCESS_COUNT_AUTO)) << "no dialog to open: hidden";
+    EXPECT_FALSE(without->HandlesCommand(ID_PROCESS_COUNT_MANUAL));
+
+    SetCountDialogs({[](CScopeView*) { ++opened; }, nullptr});
+    EXPECT_TRUE(HasCommandHandler(ID_PROCESS_COUNT_AUTO));
+    const QString second = m_dir.filePath(QStringLiteral("second.png"));
+    ASSERT_TRUE(QFile::copy(m_dir.filePath(QStringLiteral("discs.png")), second));
+    CScopeView* view = Open(second);
+    ASSERT_TRUE(view);
+    ASSERT_NE(view, without);
+    auto enabled = [view](UINT id) {
+        CommandUi ui(id);
+        view->RunUpdate(ui);
+        return ui.IsEnabled();
+    };
+    EXPECT_TRUE(enabled(ID_PROCESS_COUNT_AUTO));
+    view->RunCommand(ID_PROCESS_COUNT_AUTO);
+    EXPECT_EQ(opened, 1);
+    EXPECT_FALSE(enabled(ID_OBJECT_SPLIT)) << "no segmentation yet";
+    Count(view);
+    EXPECT_TRUE(enabled(ID_OBJECT_SPLIT));
+    Pane()->UpdateButtons();
+    EXPECT_TRUE(Pane()->Button(ID_OBJECT_SPLIT)->isEnabled());
+    EXPECT_TRUE(Pane()->Button(ID_PROCESS_COUNT_AUTO)->isEnabled());
+    CountDialogs() = CountDialogEntries();
+}
+
+TEST_F(CountingViewTest, ARefusedImageGetsNoSegmentationAndEndingClearsTheState)
+{
+    // An 8-bit grey image: the library refuses it.
+    DibHandle grey(DibCreate(40, 30, 8, 256));
+    ASSERT_TRUE(OpenDibInImageWindow(std::move(grey), 0, nullptr, false));
+    ProcessEvents();
+    CScopeView* view = List()->AttachedView();
+    ASSERT_TRUE(view);
+    view->SetImageModifiedFlag(false);
+    CCountAutoDlg automatic;
+    automatic.SetPickingMode(CCountAutoDlg::PickColor);
+    view->Dialogs().autoCount = &automatic;
+    view->StartSegmentation();
+    EXPECT_EQ(view->SegmHandle(), 0);
+    EXPECT_EQ(GetUndoHistory(view).entries.size(), 1u) << "no undo entry";
+    const QByteArray before = Pixels(view->Image());
+    view->PreviewCountMethod(CountMethodParam(), SegmRenderBlock{});
+    EXPECT_EQ(Pixels(view->Image()), before);
+    const PixelColor probe = view->GetSegmPixelColor(view->ImageToClientPoint(QPoint(5, 5)));
+    EXPECT_FALSE(probe.IsValid());
+    EXPECT_EQ(probe.r, -1);
+
+    // Ending without a segmentation still clears the counting state.
+    view->CountCategories().push_back(CountCategory());
+    view->SetSplitStrokeMode(true);
+    view->EndSegmentation();
+    EXPECT_TRUE(view->CountCategories().empty());
+    EXPECT_FALSE(view->IsSplitStrokeMode());
+    EXPECT_EQ(view->Dialogs().autoCount, nullptr);
+    EXPECT_FALSE(automatic.IsOpen());
+    EXPECT_TRUE(ListTags().empty());
+}
+
+} // namespace

@@ -1,0 +1,185 @@
+// The live view's part in a change of the live source's geometry: what it clears
+// before, how it lays itself out after, and the region of interest it applies to
+// the camera or clears.
+
+#include "view/ScopeView.h"
+
+#include "app/BrandInfo.h"
+#include "app/LiveGeometry.h"
+#include "libs/camsdk/CameraDevice.h"
+#include "measure/layers/MeasureChange.h"
+#include "platform/MessageBox.h"
+#include "ui/Texts.h"
+#include "view/CameraRectRules.h"
+#include "view/CameraRoi.h"
+#include "view/LiveViewHooks.h"
+#include "view/ScopeFrame.h"
+#include "view/VideoFrame.h"
+
+namespace {
+
+CVideoFrame* VideoFrameOf(CScopeFrame* frame) { return qobject_cast<CVideoFrame*>(frame); }
+
+HVELCOR CaptureOf(CScopeFrame* frame)
+{
+    CVideoFrame* video = VideoFrameOf(frame);
+    return video ? video->CaptureHandle() : nullptr;
+}
+
+} // namespace
+
+void CScopeView::ClearLiveOverlays()
+{
+    const LiveViewHooks& hooks = LiveViewHookTable();
+    if (hooks.destroyCountDialog)
+        hooks.destroyCountDialog(this);
+    ICalibrationDialog* calibration = m_dialogs.calibration;
+    // A dialog with its message box open must stay until the box is answered.
+    if (!calibration || !calibration->IsShowingMessage()) {
+        if (calibration) {
+            m_dialogs.calibration = nullptr;
+            calibration->Close();
+        }
+        if (hooks.resetCalibrationLine)
+            hooks.resetCalibrationLine(this);
+    }
+    m_flags &= ~std::uint32_t(FlagRubberBand);
+    m_hitHandle = -1;
+    ApplyCountRoi();
+    for (CameraOverlay& overlay : m_cameraRects)
+        overlay.handle = -1;
+}
+
+void CScopeView::UpdateLiveScroll()
+{
+    const int w = LiveImageWidth(), h = LiveImageHeight();
+    m_guides = ThirdsRect(w, h);
+    SetScrollSizes(QSize(LiveZoomedWidth(), LiveZoomedHeight()));
+    UpdateScrollSteps();
+    const QRect display = GetImageDisplayRect();
+    const QPoint scroll = ScrollPosition();
+    const QPoint offset(display.left() - scroll.x(), display.top() - scroll.y());
+    if (!g_bAstronomy) {
+        LayerSet* set = &m_layerSet;
+        if (w > 0 && h > 0) {
+            LayerSetSetImageRect(set, {0, 0, w, h});
+            NotifyMeasurementChange(set, 4, nullptr);
+        }
+        LayerSetSetOrigin(set, offset.x(), offset.y());
+        set->redraw = true;
+    }
+    UpdateRulerOrigin(offset.x(), offset.y());
+    RepaintFrameRulersAndView();
+}
+
+void CScopeView::RelayoutLive(const std::function<void()>& changeGeometry, const std::function<void()>& changeCamera)
+{
+    const int oldWidth = LiveImageWidth(), oldHeight = LiveImageHeight();
+    ClearLiveOverlays();
+    if (changeGeometry)
+        changeGeometry();
+    const int width = LiveImageWidth(), height = LiveImageHeight();
+    if (HVELCOR handle = CaptureOf(m_frame); handle && (width != oldWidth || height != oldHeight))
+        velcor_put_size(handle, width, height);
+    if (changeCamera)
+        changeCamera();
+    RefreshCameraRects();
+    UpdateLiveScroll();
+}
+
+bool CScopeView::ComputeSensorRoi(std::array<int, 4>& out) const
+{
+    if (!m_frame)
+        return false;
+    const LiveCameraLink& link = m_frame->CameraLink();
+    const LiveGeometry& g = g_liveGeometry;
+    SensorRoiSource source;
+    source.kind = m_frame->SourceKind();
+    if (source.kind == kSourceSdkCamera && link.camera) {
+        link.camera->GetHFlip(&source.hflip);
+        link.camera->GetVFlip(&source.vflip);
+    } else if (source.kind == kSourceCaptureDevice && link.capture) {
+        const std::int32_t flip = velcor_get_flip(link.capture);
+        source.hflip = flip & 1;
+        source.vflip = (flip >> 1) & 1;
+    }
+    source.rotation = g.rotation;
+    source.roiOn = g.roiOn != 0;
+    source.roiX = g.roiX;
+    source.roiY = g.roiY;
+    source.roiWidth = g.roiWidth;
+    source.roiHeight = g.roiHeight;
+    source.videoWidth = g.videoWidth;
+    source.videoHeight = g.videoHeight;
+    const QRectF r = SensorRoiRect();
+    const CameraRectF selection{float(r.left()), float(r.top()), float(r.right()), float(r.bottom())};
+    return ComputeSensorRoiRect(selection, source, out);
+}
+
+void CScopeView::ApplyRoi(const std::array<int, 4>& rect)
+{
+    if (!m_frame)
+        return;
+    const LiveCameraLink& link = m_frame->CameraLink();
+    HVELCOR handle = CaptureOf(m_frame);
+    const bool sdk = m_frame->SourceKind() == kSourceSdkCamera;
+    if (sdk ? !link.camera : !handle)
+        return;
+    const int x = rect[0], y = rect[1], w = rect[2] - rect[0], h = rect[3] - rect[1];
+    if (w <= 0 || h <= 0)
+        return;
+    std::int32_t cx = -1, cy = -1, cw = -1, ch = -1;
+    if (sdk) {
+        unsigned ux = 0, uy = 0, uw = 0, uh = 0;
+        if (link.camera->GetRoi(&ux, &uy, &uw, &uh) >= 0) {
+            cx = std::int32_t(ux);
+            cy = std::int32_t(uy);
+            cw = std::int32_t(uw);
+            ch = std::int32_t(uh);
+        }
+    } else {
+        velcor_get_roi(handle, &cx, &cy, &cw, &ch);
+    }
+    if (cx == x && cy == y && cw == w && ch == h)
+        return;
+    RelayoutLive([&] { SetLiveRoi(w, h, x, y); },
+                 [&] {
+                     if (sdk)
+                         link.camera->SetRoi(unsigned(x), unsigned(y), unsigned(w), unsigned(h));
+                     else
+                         velcor_put_roi(handle, x, y, w, h);
+                 });
+}
+
+void CScopeView::SetRoi(bool set)
+{
+    if (!m_frame)
+        return;
+    if (set) {
+        std::array<int, 4> sensor{};
+        if (ComputeSensorRoi(sensor))
+            ApplyRoi(sensor);
+        else
+            AfxMessageBox(Text(u"ids_roitosmall"), MB_OK | MB_ICONSTOP);
+        return;
+    }
+    if (!g_liveGeometry.roiOn)
+        return;
+    const LiveCameraLink& link = m_frame->CameraLink();
+    HVELCOR handle = CaptureOf(m_frame);
+    const bool sdk = m_frame->SourceKind() == kSourceSdkCamera;
+    RelayoutLive(
+        [] {
+            LiveGeometry& g = g_liveGeometry;
+            g.roiOn = 0;
+            g.roiX = g.roiY = g.roiWidth = g.roiHeight = 0;
+        },
+        [&] {
+            if (sdk) {
+                if (link.camera)
+                    link.camera->SetRoi(0, 0, 0, 0);
+            } else if (handle) {
+                velcor_put_roi(handle, 0, 0, 0, 0);
+            }
+        });
+}
