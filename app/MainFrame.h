@@ -145,6 +145,9 @@ public:
     // The text of a status-bar pane by its id (the live source's name: 140).
     QString StatusPaneText(UINT paneId) const;
     void SetStatusPaneText(UINT paneId, const QString& text);
+    // A shown pane's tip (empty: none) and progress bar (below 0: off).
+    void SetStatusPaneTip(UINT paneId, const QString& tip);
+    void SetStatusPaneProgress(UINT paneId, int percent);
 
     // --- Status bar --------------------------------------------------------
     CMFCStatusBarMoreClick* StatusBar() const { return m_wndStatusBar; }

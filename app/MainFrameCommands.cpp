@@ -26,6 +26,7 @@
 #include "ui/Texts.h"
 #include "ui/ToolBarEx.h"
 #include "view/ScopeFrame.h"
+#include "view/VideoFrame.h"
 
 #include <QContextMenuEvent>
 #include <QDockWidget>
@@ -111,6 +112,11 @@ void CMainFrame::RegisterFrameCommands()
             FrameDialogs().autoCorrection(this);
     });
     OnCommand(ID_WINDOW_MANAGER, [this] { ShowWindowsDialog(); });
+    // The capture library's diagnosis, of the live source when there is one.
+    OnCommand(ID_HELP_DIAGNOSE, [this] {
+        const auto* live = qobject_cast<const CVideoFrame*>(g_pLiveFrame.Get());
+        velcor_diagnose(live ? live->CaptureHandle() : nullptr, this);
+    });
 
     // The service commands answer only while the space bar is held down.
     OnCommand(ID_SERVICE_SETTINGS, [this] {

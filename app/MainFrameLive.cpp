@@ -17,6 +17,7 @@
 #include "app/StartFailureMessage.h"
 #include "app/dialogs/OpenurlDlg.h"
 #include "camera/CameraDialogs.h"
+#include "capture/LiveStatusPanes.h"
 #include "camera/CameraNoticeRoutes.h"
 #include "camera/CameraPane.h"
 #include "camera/RoiPresets.h"
@@ -127,6 +128,15 @@ void InstallLiveWindowServices()
         if (g_liveRoadFrame)
             g_liveRoadFrame->SetStatusPaneText(paneId, text);
     };
+    services.setStatusPaneTip = [](unsigned paneId, const QString& tip) {
+        if (g_liveRoadFrame)
+            g_liveRoadFrame->SetStatusPaneTip(paneId, tip);
+    };
+    services.setStatusPaneProgress = [](unsigned paneId, int percent) {
+        if (g_liveRoadFrame)
+            g_liveRoadFrame->SetStatusPaneProgress(paneId, percent);
+    };
+    InstallLiveStatusPanes();
     services.networkSdk = &g_quorbelSdk;
     services.setPaneCamera = [](void* camera) {
         if (CCameraPane* pane = g_liveRoadFrame ? g_liveRoadFrame->CameraPane() : nullptr)

@@ -24,6 +24,8 @@
 #include "view/ScopeView.h"
 #include "view/VideoFrame.h"
 
+#include <algorithm>
+
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QMdiArea>
@@ -120,6 +122,20 @@ void CMainFrame::SetStatusPaneText(UINT paneId, const QString& text)
     m_paneTexts.insert(paneId, text);
     if (m_wndStatusBar)
         m_wndStatusBar->SetPaneTextById(paneId, text);
+}
+
+void CMainFrame::SetStatusPaneTip(UINT paneId, const QString& tip)
+{
+    const int index = m_wndStatusBar ? m_wndStatusBar->CommandToIndex(paneId) : -1;
+    if (QWidget* pane = index >= 0 ? m_wndStatusBar->PaneWidget(index) : nullptr)
+        pane->setToolTip(tip);
+}
+
+void CMainFrame::SetStatusPaneProgress(UINT paneId, int percent)
+{
+    const int index = m_wndStatusBar ? m_wndStatusBar->CommandToIndex(paneId) : -1;
+    if (index >= 0)
+        m_wndStatusBar->SetPaneProgress(index, std::max(percent, 0), percent < 0 ? 0 : 100);
 }
 
 void CMainFrame::OnStatusLayoutMessage(UINT message, WPARAM wParam)

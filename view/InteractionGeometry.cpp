@@ -225,3 +225,53 @@ std::vector<QLine> CrossHairLines(int setting, const QPoint& point, const QRect&
         lines.emplace_back(l, point.y() + offset, r, point.y() + offset);
     return lines;
 }
+
+QLineF PlaceCalibrationLine(const QRect& display, const QPoint& scroll, const QSize& client, int numerator,
+                            int denominator)
+{
+    if (numerator <= 0 || denominator <= 0)
+        return {};
+    const double toImage = double(denominator) / numerator;
+    const double y = display.height() > client.height() ? scroll.y() + client.height() / 2
+                                                        : client.height() / 2 - display.top();
+    double x1, x2;
+    if (display.width() > client.width()) {
+        x1 = (scroll.x() + 0.1 * client.width()) * toImage;
+        x2 = (scroll.x() + 0.9 * client.width()) * toImage;
+    } else {
+        x1 = 0.1 * display.width() * toImage;
+        x2 = 0.9 * display.width() * toImage;
+    }
+    return QLineF(x1, y * toImage, x2, y * toImage);
+}
+
+namespace {
+
+// Zone sizes in whole pixels; zero when the grid is finer than the image.
+QSize AfZoneSize(int columns, int rows, const QSize& image)
+{
+    if (columns < 1 || rows < 1)
+        return {};
+    return QSize(image.width() / columns, image.height() / rows);
+}
+
+} // namespace
+
+int AfZoneFromPoint(const QPoint& livePoint, int columns, int rows, const QSize& image)
+{
+    const QSize zone = AfZoneSize(columns, rows, image);
+    if (zone.width() <= 0 || zone.height() <= 0)
+        return -1;
+    const int column = std::clamp(int(float(livePoint.x()) / float(zone.width())), 0, columns - 1);
+    const int row = std::clamp(int(float(livePoint.y()) / float(zone.height())), 0, rows - 1);
+    return row * columns + column;
+}
+
+QRect AfZoneRect(int zone, int columns, int rows, const QSize& image)
+{
+    const QSize size = AfZoneSize(columns, rows, image);
+    if (zone < 0 || size.isEmpty() || zone >= columns * rows)
+        return {};
+    const int column = zone % columns, row = zone / columns;
+    return QRect(column * size.width(), row * size.height(), size.width(), size.height());
+}

@@ -110,6 +110,20 @@ enum CalibrationPart : int
 // keeps its length.
 QLineF MoveCalibrationLine(const QLineF& line, double dx, double dy, int part, const QSizeF& image);
 
+// Where a new calibration line goes, in image pixels: at the middle of the visible
+// height, from 10 % to 90 % of the visible width. `display` is the image's
+// rectangle in the client area, `scroll` the scroll position, `client` the client
+// size and `numerator` / `denominator` the zoom.
+QLineF PlaceCalibrationLine(const QRect& display, const QPoint& scroll, const QSize& client, int numerator,
+                            int denominator);
+
+// The autofocus zone (row x columns + column) of a live image point in a grid of
+// `columns` x `rows` zones over an image of `image` pixels; -1 for a grid with no
+// zones or with more zones across than the image has pixels.
+int AfZoneFromPoint(const QPoint& livePoint, int columns, int rows, const QSize& image);
+// The outline of `zone` in live image pixels; empty for a zone outside the grid.
+QRect AfZoneRect(int zone, int columns, int rows, const QSize& image);
+
 // --- Cross hair ----------------------------------------------------------------
 
 // The lines of the cross hair setting around `point` in the client rectangle:

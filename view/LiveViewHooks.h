@@ -20,8 +20,9 @@ struct LiveViewHooks
     void (*levelRangeChanged)() = nullptr;
     // Timed capture stops (it runs when this is called).
     void (*toggleAutoCapture)(CScopeFrame* frame) = nullptr;
-    // The exposure progress display restarts with (total, elapsed).
-    void (*startExposureProgress)(CScopeFrame* frame, int total, int elapsed) = nullptr;
+    // The exposure progress display restarts with (tenths of a second per frame,
+    // mode: 0 off, 1 exposure, 3 delay).
+    void (*startExposureProgress)(CScopeFrame* frame, int tenths, int mode) = nullptr;
     // The capture state code of WM_USER+102 (1: a recording ended).
     void (*onRecordingStopped)(CScopeFrame* frame, int state) = nullptr;
     // The view's automatic counting dialog closes.

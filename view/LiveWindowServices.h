@@ -27,6 +27,10 @@ struct LiveWindowServices
     void (*bridgeNotify)(std::uint32_t bits) = nullptr;
     // The status-bar pane of a command id shows the text.
     void (*setStatusPaneText)(unsigned paneId, const QString& text) = nullptr;
+    // The pane's tip; an empty text removes it.
+    void (*setStatusPaneTip)(unsigned paneId, const QString& tip) = nullptr;
+    // The pane's progress bar (range 100) at `percent`; below 0 it is switched off.
+    void (*setStatusPaneProgress)(unsigned paneId, int percent) = nullptr;
     // Timer 64: the frame-rate pane and the other live status panes.
     void (*updateLiveStatus)(CVideoFrame* frame) = nullptr;
     // Timer 65: the camera's temperature.

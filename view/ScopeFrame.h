@@ -167,6 +167,8 @@ public:
     // The status text after a quick save of a capture.
     void SetQuickSaveStatus(const QString& path);
     QString QuickSaveStatus() const { return m_quickSaveStatus; }
+    // Counts quick saves, so that the status pane sees each new one.
+    unsigned QuickSaveCount() const { return m_quickSaveCount; }
     bool IsStillPending() const { return m_stillPending; }
     // The still road: asks the camera for a separate still (action 0 open in a new
     // window, 1 save as, 2 quick save, 3 quick save and open with the external
@@ -214,6 +216,7 @@ private:
     bool m_batchRecording = false;
     bool m_fullScreen = false;
     QString m_quickSaveStatus;
+    unsigned m_quickSaveCount = 0;
     QString m_sourcePath;
     QString m_sourceDisplayName;
     int m_sourceKind = 0;

@@ -509,6 +509,7 @@ bool CScopeFrame::CanRecord() const
 void CScopeFrame::SetQuickSaveStatus(const QString& path)
 {
     m_quickSaveStatus = QStringLiteral("%1: %2").arg(parlo_string(QStringLiteral("ids_quicksave")), path);
+    ++m_quickSaveCount;
 }
 
 // ---------------------------------------------------------------------------

@@ -441,6 +441,13 @@ public:
     // The calibration line in image pixels.
     QLineF CalibrationLine() const { return m_calibrationLine; }
     void SetCalibrationLine(const QLineF& line) { m_calibrationLine = line; }
+    // A new line at mid height from 10 % to 90 % of the visible width, for the
+    // picture's present size.
+    void ResetCalibrationLine();
+    // The line's end points in view pixels (times the zoom, truncated).
+    QLine GetCalibrationLine() const;
+    // The picture size the line was placed for.
+    QSize CalibrationImageSize() const { return m_calibrationImageSize; }
     int CalibrationPart() const { return m_calibrationPart; }
     void DragGuideRect(const QPoint& point);
     void DragCalibrationLine(const QPoint& point);
@@ -520,6 +527,9 @@ public:
     void ClickAutofocusZone(const QPoint& point);
     int AutofocusZone() const { return m_autofocusZone; }
     void SetAutofocusZone(int zone) { m_autofocusZone = zone; }
+    // When the zone was last clicked (the autofocus clock); -1 never.
+    std::int64_t AutofocusClickTime() const { return m_autofocusClickTime; }
+    void SetAutofocusClickTime(std::int64_t time) { m_autofocusClickTime = time; }
     // Maps a rectangle between the camera's sensor orientation and the displayed
     // one (toSensor false: sensor to display) with the open source's flips and
     // rotation.
@@ -752,6 +762,7 @@ private:
     int m_centreMarkerStyle = 0;
     QPoint m_centreMarkerPoint{-1, -1};
     int m_autofocusZone = -1;
+    std::int64_t m_autofocusClickTime = -1;
     std::uint32_t m_autofocusClickTick = 0;
     QPoint m_imageOrigin;
 
@@ -764,6 +775,7 @@ private:
     bool m_guidesShown = false;
     int m_guideHandle = -1;
     QLineF m_calibrationLine;
+    QSize m_calibrationImageSize;
     int m_calibrationPart = -1;
     bool m_splitStroke = false;
     std::vector<QPoint> m_splitPoints;  // image points, rows bottom-up

@@ -258,6 +258,22 @@ QSize CScopeView::FrameSize() const
     return m_image ? QSize(m_image->biWidth, std::abs(m_image->biHeight)) : QSize();
 }
 
+void CScopeView::ResetCalibrationLine()
+{
+    if (IsVideoViewKind(m_kind) || m_image)
+        m_calibrationImageSize = FrameSize();
+    const ZoomRatio zoom = DisplayZoom();
+    m_calibrationLine = PlaceCalibrationLine(GetImageDisplayRect(), ScrollPosition(), ClientSize(), zoom.num, zoom.den);
+}
+
+QLine CScopeView::GetCalibrationLine() const
+{
+    const ZoomRatio zoom = DisplayZoom();
+    auto scale = [&](double v) { return int(v * zoom.num / zoom.den); };
+    return QLine(scale(m_calibrationLine.x1()), scale(m_calibrationLine.y1()), scale(m_calibrationLine.x2()),
+                 scale(m_calibrationLine.y2()));
+}
+
 QSizeF CScopeView::OverlayBound() const
 {
     return QSizeF(FrameSize());

@@ -13,6 +13,7 @@
 #include "platform/ProfileStore.h"
 #include "res/CommandIds.h"
 #include "ui/Texts.h"
+#include "view/AutofocusDisplay.h"
 #include "view/LiveScale.h"
 #include "view/CameraRoi.h"
 #include "view/LiveWindowServices.h"
@@ -100,6 +101,7 @@ CVideoFrame::CVideoFrame(ViewKind kind) : CScopeFrame(kind)
     // A new live window starts from no known picture.
     ResetLiveGeometry();
     InstallCameraRectOverlay();
+    InstallAutofocusDisplay();
     g_pLiveFrame = this;
     m_timer62.setInterval(kKeepAwakeInterval);
     m_timer63.setInterval(kSeekInterval);

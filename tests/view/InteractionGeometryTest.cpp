@@ -207,3 +207,53 @@ TEST(InteractionGeometryTest, CrossHairLinesFollowTheSetting)
 }
 
 } // namespace
+
+// --- Calibration line placement and autofocus zones ----------------------------
+
+namespace {
+
+TEST(InteractionGeometryTest, ANewCalibrationLineSpansTheVisibleWidthAtMidHeight)
+{
+    struct Case
+    {
+        QRect display;
+        QPoint scroll;
+        int num, den;
+        QLineF line;
+    } cases[] = {
+        // 1000 x 500 at 1/1 in an 800 x 600 client, scrolled to x 100, centred vertically.
+        {QRect(0, 50, 1000, 500), QPoint(100, 0), 1, 1, QLineF(180, 250, 820, 250)},
+        // The same image at 1/2 fits: 10 % to 90 % of the whole width.
+        {QRect(150, 175, 500, 250), QPoint(0, 0), 1, 2, QLineF(100, 250, 900, 250)},
+        // Taller than the client: the middle of the scrolled part.
+        {QRect(0, 0, 400, 1200), QPoint(0, 300), 2, 1, QLineF(20, 300, 180, 300)},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PlaceCalibrationLine(c.display, c.scroll, QSize(800, 600), c.num, c.den), c.line)
+            << c.num << "/" << c.den;
+}
+
+TEST(InteractionGeometryTest, APointPicksTheZoneOfItsColumnAndRow)
+{
+    struct Case
+    {
+        QPoint point;
+        int columns, rows;
+        QSize image;
+        int zone;
+    } cases[] = {
+        {QPoint(999, 0), 3, 1, QSize(1000, 10), 2},     // the last column, never one past it
+        {QPoint(0, 0), 3, 1, QSize(1000, 10), 0},
+        {QPoint(500, 0), 0, 1, QSize(1000, 10), -1},    // no columns
+        {QPoint(500, 0), 3, 0, QSize(1000, 10), -1},    // no rows
+        {QPoint(5, 5), 20, 2, QSize(10, 10), -1},       // finer than the image: no zone size
+        {QPoint(260, 260), 4, 4, QSize(400, 400), 10},  // row 2, column 2
+        {QPoint(-5, 900), 4, 4, QSize(400, 400), 12},   // clamped into the grid
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(AfZoneFromPoint(c.point, c.columns, c.rows, c.image), c.zone) << c.point.x() << "," << c.point.y();
+    EXPECT_EQ(AfZoneRect(10, 4, 4, QSize(400, 400)), QRect(200, 200, 100, 100));
+    EXPECT_TRUE(AfZoneRect(16, 4, 4, QSize(400, 400)).isNull());
+}
+
+} // namespace

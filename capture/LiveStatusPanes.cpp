@@ -1,0 +1,202 @@
+#include "capture/LiveStatusPanes.h"
+
+#include "capture/LiveStatusText.h"
+#include "libs/camsdk/CameraDevice.h"
+#include "libs/velcor/velcor.h"
+#include "platform/ProfileStore.h"
+#include "view/LiveViewHooks.h"
+#include "view/LiveWindowServices.h"
+#include "view/ScopeFrame.h"
+#include "view/VideoFrame.h"
+#include "view/ViewKind.h"
+
+#include <QFileInfo>
+
+#include <chrono>
+#include <filesystem>
+#include <system_error>
+
+namespace {
+
+constexpr unsigned kFrameRatePane = 173;
+constexpr unsigned kCapturePane = 140;
+constexpr unsigned kTemperaturePane = 31260;
+constexpr unsigned kExposurePane = 31263;
+constexpr std::int64_t kQuickSaveShownMs = 10000;
+constexpr std::int64_t kMinTicksPerRecordingSecond = 1000;
+constexpr int kPathChars = 260;
+
+void SetPane(unsigned pane, const QString& text)
+{
+    if (LiveWindowHooks().setStatusPaneText)
+        LiveWindowHooks().setStatusPaneText(pane, text);
+}
+
+void SetProgress(unsigned pane, int percent)
+{
+    if (LiveWindowHooks().setStatusPaneProgress)
+        LiveWindowHooks().setStatusPaneProgress(pane, percent);
+}
+
+std::int64_t Now()
+{
+    return LiveStatusEnv().clock();
+}
+
+QString RecordingPath(HVELCOR handle)
+{
+    char16_t path[kPathChars + 1] = {};
+    if (velcor_filepath(handle, path) != 0)
+        return {};
+    return QString::fromUtf16(path);
+}
+
+// The free space of the file's folder, read when not read yet, on every other
+// tick, or while the file is still empty.
+std::uint64_t FreeSpaceFor(const QString& file, bool refresh)
+{
+    LiveStatusState& s = LiveStatus();
+    if (s.freeBytes < 0 || refresh)
+        s.freeBytes = std::int64_t(LiveStatusEnv().freeSpace(QFileInfo(file).absolutePath()));
+    return std::uint64_t(std::max<std::int64_t>(s.freeBytes, 0));
+}
+
+} // namespace
+
+LiveStatusEnvironment& LiveStatusEnv()
+{
+    static LiveStatusEnvironment env{
+        // The capture library's tick: its recording start times count on it.
+        [] {
+            return std::int64_t(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                    std::chrono::steady_clock::now().time_since_epoch())
+                                    .count());
+        },
+        [](const QString& folder) -> std::uint64_t {
+            std::error_code error;
+            const auto space = std::filesystem::space(folder.toStdString(), error);
+            return error ? 0 : std::uint64_t(space.available);
+        },
+        [](const QString& file) -> std::uint64_t {
+            const QFileInfo info(file);
+            return info.exists() ? std::uint64_t(info.size()) : 0;
+        },
+    };
+    return env;
+}
+
+LiveStatusState& LiveStatus()
+{
+    static LiveStatusState state;
+    return state;
+}
+
+void UpdateFrameRateStatus(CVideoFrame* frame)
+{
+    const HVELCOR handle = frame ? frame->CaptureHandle() : nullptr;
+    QString rate, frames;
+    if (handle) {
+        char16_t frameText[64] = {}, rateText[64] = {};
+        if (velcor_get_property(handle, frameText, rateText) == 0) {
+            frames = QString::fromUtf16(frameText);
+            rate = QString::fromUtf16(rateText);
+        }
+    }
+    const LiveStatusState& s = LiveStatus();
+    SetPane(kFrameRatePane, FormatFrameRateStatus(s.triggerSource, s.triggeredFrames, s.expectedFrames, rate,
+                                                  frames, DefaultStatusTexts()));
+}
+
+void UpdateCaptureStatus(CVideoFrame* frame)
+{
+    if (!frame)
+        return;
+    LiveStatusState& s = LiveStatus();
+    const bool refresh = (s.refreshTick++ & 1) != 0;
+    if (frame->QuickSaveCount() != s.quickSaveSeen) {
+        s.quickSaveSeen = frame->QuickSaveCount();
+        s.quickSaveTime = Now();
+    }
+    const HVELCOR handle = frame->CaptureHandle();
+    if (handle && velcor_fcapturing(handle)) {
+        const QString path = RecordingPath(handle);
+        RecordingProgress p;
+        const std::uint32_t started = velcor_get_capstarttime(handle);
+        const std::uint32_t tick = std::uint32_t(Now());
+        p.elapsed = unsigned((tick - started) / kMinTicksPerRecordingSecond);
+        p.timeLimit = unsigned(std::max(0, velcor_get_timelimit(handle)));
+        p.frameLimit = unsigned(std::max(0, velcor_get_framelimit(handle)));
+        p.frames = unsigned(std::max(0, velcor_get_framecount(handle)));
+        p.fileBytes = LiveStatusEnv().fileSize(path);
+        p.freeBytes = FreeSpaceFor(path, refresh || p.fileBytes == 0);
+        const QString text = FormatRecordingStatus(p, DefaultStatusTexts());
+        SetPane(kCapturePane, text);
+        if (LiveWindowHooks().setStatusPaneTip)
+            LiveWindowHooks().setStatusPaneTip(kCapturePane, text);
+        return;
+    }
+    if (LiveWindowHooks().setStatusPaneTip)
+        LiveWindowHooks().setStatusPaneTip(kCapturePane, QString());
+    const bool recent = s.quickSaveTime >= 0 && Now() - s.quickSaveTime < kQuickSaveShownMs;
+    SetPane(kCapturePane, recent && !frame->QuickSaveStatus().isEmpty() ? frame->QuickSaveStatus()
+                                                                        : frame->SourceDisplayName());
+}
+
+void UpdateTemperatureStatus(CVideoFrame* frame)
+{
+    auto* camera = frame ? static_cast<camsdk::ICameraDevice*>(frame->GetCaptureInterface()) : nullptr;
+    if (!camera)
+        return;
+    short tenths = 0;
+    if (camera->GetTemperature(&tenths) < 0)
+        return;
+    const bool centigrade = AppProfile().GetInt(QStringLiteral("Settings"), QStringLiteral("Centigrade"), 1) != 0;
+    SetPane(kTemperaturePane, FormatTemperature(tenths, centigrade, DefaultStatusTexts()));
+}
+
+void StartExposureProgress(CScopeFrame* frame, unsigned tenths, int mode)
+{
+    LiveStatusState& s = LiveStatus();
+    s.exposureMode = mode;
+    auto* video = qobject_cast<CVideoFrame*>(frame);
+    if (video && frame->Kind() == ViewKindLive) {
+        s.exposureFrames = 1;
+        if (mode == 1) {
+            if (auto* camera = static_cast<camsdk::ICameraDevice*>(video->GetCaptureInterface())) {
+                unsigned short frames = 0;
+                if (camera->GetFramesPerTrigger(&frames) >= 0 && frames > 0)
+                    s.exposureFrames = frames;
+            }
+        }
+        s.exposureTotal = tenths;
+        s.exposureStart = Now();
+    } else {
+        s.exposureFrames = 0;
+        s.exposureTotal = 0;
+    }
+    UpdateExposureProgress(frame);
+}
+
+void UpdateExposureProgress(CScopeFrame*)
+{
+    const LiveStatusState& s = LiveStatus();
+    const ExposureProgress p = ComputeExposureProgress(s.exposureMode, s.exposureTotal, s.exposureFrames,
+                                                       std::uint64_t(std::max<std::int64_t>(0, Now() - s.exposureStart)),
+                                                       DefaultStatusTexts());
+    SetPane(kExposurePane, p.text);
+    SetProgress(kExposurePane, p.shown ? p.percent : -1);
+}
+
+void InstallLiveStatusPanes()
+{
+    LiveWindowServices& services = LiveWindowHooks();
+    services.updateLiveStatus = [](CVideoFrame* frame) {
+        UpdateFrameRateStatus(frame);
+        UpdateCaptureStatus(frame);
+        UpdateExposureProgress(frame);
+    };
+    services.updateTemperature = UpdateTemperatureStatus;
+    LiveViewHookTable().startExposureProgress = [](CScopeFrame* frame, int total, int mode) {
+        StartExposureProgress(frame, unsigned(std::max(0, total)), mode);
+    };
+}

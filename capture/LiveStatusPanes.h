@@ -1,0 +1,51 @@
+#pragma once
+// The live window's status panes kept current by its timers: frame rate (173),
+// capture and recording progress (140), temperature (31260) and exposure progress
+// (31263). Each update hands its text to the pane of its id through the live
+// window's services, which do nothing when the main frame shows no such pane.
+
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+
+class CScopeFrame;
+class CVideoFrame;
+
+// What the panes read besides the capture library; tests set their own.
+struct LiveStatusEnvironment
+{
+    std::function<std::int64_t()> clock;                            // milliseconds, steady
+    std::function<std::uint64_t(const QString& folder)> freeSpace;  // bytes free on its disk
+    std::function<std::uint64_t(const QString& file)> fileSize;     // bytes; 0 when missing
+};
+LiveStatusEnvironment& LiveStatusEnv();
+
+// The frame's progress state that the camera dialogs, the trigger group and the
+// batch recording set; one live frame exists at a time.
+struct LiveStatusState
+{
+    int exposureMode = 0;           // 0 off, 1 exposure, 3 delay
+    unsigned exposureTotal = 0;     // tenths of a second per frame
+    unsigned exposureFrames = 1;
+    std::int64_t exposureStart = 0; // clock at the start of the current frame
+    int triggerSource = 0;          // a triggered series runs: 1 software, 2 hardware
+    unsigned triggeredFrames = 0;
+    unsigned expectedFrames = 0;
+    unsigned refreshTick = 0;       // disk figures are re-read on every other tick
+    std::int64_t freeBytes = -1;    // -1: not read yet
+    std::int64_t quickSaveTime = -1;
+    unsigned quickSaveSeen = 0;     // the frame's quick-save count last seen
+};
+LiveStatusState& LiveStatus();
+
+void UpdateFrameRateStatus(CVideoFrame* frame);
+void UpdateCaptureStatus(CVideoFrame* frame);
+void UpdateTemperatureStatus(CVideoFrame* frame);
+// Mode 1 (exposure) or 3 (delay) with the tenths of a second per frame; mode 0
+// and other kinds of frame switch the display off.
+void StartExposureProgress(CScopeFrame* frame, unsigned tenths, int mode);
+void UpdateExposureProgress(CScopeFrame* frame);
+
+// Fills the live window's timer hooks with the updates above.
+void InstallLiveStatusPanes();

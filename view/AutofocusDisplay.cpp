@@ -1,0 +1,164 @@
+#include "view/AutofocusDisplay.h"
+
+#include "app/LiveGeometry.h"
+#include "libs/parlo/parlo.h"
+#include "platform/WinTypes.h"
+#include "view/CameraRoi.h"
+#include "view/InteractionGeometry.h"
+#include "view/ScopeFrame.h"
+#include "view/ScopeView.h"
+#include "view/ViewKind.h"
+#include "view/ViewOverlays.h"
+
+#include <QElapsedTimer>
+#include <QFont>
+#include <QPainter>
+#include <QPen>
+
+namespace {
+
+constexpr std::int64_t kZoneShownMs = 3000;
+// Capability bits of a network camera that reports its focus state.
+constexpr std::uint32_t kNetFocusState = 0x100 | 0x8000;
+// A camera-SDK model that reports its focus state.
+constexpr std::uint32_t kModelFocusState = 0x800000;
+constexpr int kFirstZonedVersion = 40;
+
+QSize LiveImageSize()
+{
+    return QSize(LiveImageWidth(), LiveImageHeight());
+}
+
+const LiveCameraLink* LinkOf(const CScopeView& view)
+{
+    if (view.Kind() != ViewKindLive || !view.Frame() || !view.Frame()->HasOpenSource())
+        return nullptr;
+    return &view.Frame()->CameraLink();
+}
+
+int GridColumns(const LiveCameraLink& link)
+{
+    return int((link.afZoneGrid >> 16) & 0xFF);
+}
+
+int GridRows(const LiveCameraLink& link)
+{
+    return int(link.afZoneGrid & 0xFFFF);
+}
+
+bool ZoneShown(const CScopeView& view)
+{
+    const LiveCameraLink* link = LinkOf(view);
+    if (!link || view.AutofocusZone() < 0 || view.AutofocusClickTime() < 0)
+        return false;
+    if (AutofocusClock()() - view.AutofocusClickTime() >= kZoneShownMs)
+        return false;
+    return !AfZoneRect(view.AutofocusZone(), GridColumns(*link), GridRows(*link), LiveImageSize()).isEmpty();
+}
+
+void PaintZone(QPainter& painter, CScopeView& view, const QRect& display)
+{
+    const LiveCameraLink& link = *LinkOf(view);
+    const QRect zone = AfZoneRect(view.AutofocusZone(), GridColumns(link), GridRows(link), LiveImageSize());
+    const std::int64_t num = g_liveGeometry.zoomNumerator, den = std::max(1, g_liveGeometry.zoomDenominator);
+    auto scale = [&](int v) { return int(v * num / den); };
+    const QRect outline(QPoint(display.left() + scale(zone.left()), display.top() + scale(zone.top())),
+                        QPoint(display.left() + scale(zone.left() + zone.width()),
+                               display.top() + scale(zone.top() + zone.height())));
+    painter.setPen(QPen(Qt::red, 1));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(QRect(outline.topLeft(), outline.size() - QSize(1, 1)));
+}
+
+bool ReportsFocusState(const LiveCameraLink& link)
+{
+    switch (link.sourceKind) {
+    case kSourceNetworkCamera:
+        return (link.deviceFlags & kNetFocusState) != 0;
+    case kSourceSdkCamera:
+        return (link.modelFlags & kModelFocusState) != 0;
+    case kSourceCaptureDevice:
+        return link.deviceVersion >= kFirstZonedVersion;
+    default:
+        return false;
+    }
+}
+
+QString StatusText(const CScopeView& view)
+{
+    const LiveCameraLink* link = LinkOf(view);
+    if (!link || !ReportsFocusState(*link) || !AutofocusStateSource())
+        return {};
+    const char* key = AutofocusStateKey(AutofocusStateSource()());
+    return key ? parlo_string(QString::fromLatin1(key)) : QString();
+}
+
+void PaintStatus(QPainter& painter, CScopeView& view, const QRect& display)
+{
+    const QString text = StatusText(view);
+    // The visible part of the picture, where the view lets this overlay draw.
+    const QRect visible = QRect(view.ScrollPosition(), view.viewport()->size()) & display;
+    const int inset = MulDiv(10, view.logicalDpiX(), 96);
+    QFont font = view.font();
+    font.setBold(true);
+    painter.setFont(font);
+    painter.setPen(Qt::red);
+    painter.drawText(visible.adjusted(0, inset, -inset, 0), Qt::AlignRight | Qt::AlignTop | Qt::TextSingleLine, text);
+}
+
+} // namespace
+
+std::function<std::int64_t()>& AutofocusClock()
+{
+    static std::function<std::int64_t()> clock = [] {
+        static QElapsedTimer timer;
+        if (!timer.isValid())
+            timer.start();
+        // Never 0 or below: a click time below 0 means no click.
+        return timer.elapsed() + kZoneShownMs + 1;
+    };
+    return clock;
+}
+
+std::function<std::uint32_t()>& AutofocusStateSource()
+{
+    static std::function<std::uint32_t()> source;
+    return source;
+}
+
+const char* AutofocusStateKey(std::uint32_t state)
+{
+    switch (state) {
+    case 1:
+        return "ids_affocused";
+    case 2:
+        return "ids_affocusing";
+    case 3:
+        return "ids_afdefocus";
+    case 4:
+        return "ids_up";
+    case 5:
+        return "ids_down";
+    default:
+        return nullptr;
+    }
+}
+
+void ShowAfZones(CScopeView* view)
+{
+    if (!view)
+        return;
+    view->SetAutofocusClickTime(AutofocusClock()());
+    view->viewport()->update();
+}
+
+void InstallAutofocusDisplay()
+{
+    AutofocusZones().zoneFromPoint = [](const QPoint& livePoint, int columns, int rows) {
+        return AfZoneFromPoint(livePoint, columns, rows, LiveImageSize());
+    };
+    AutofocusZones().showZones = ShowAfZones;
+    SetViewOverlay(ViewOverlaySlot::AfZones, {ZoneShown, PaintZone});
+    SetViewOverlay(ViewOverlaySlot::AfStatus,
+                   {[](const CScopeView& view) { return !StatusText(view).isEmpty(); }, PaintStatus});
+}
