@@ -579,6 +579,15 @@ int RunRotateCommand(PackedDib** slot, CScopeView* view, int code)
     return 1;
 }
 
+namespace {
+
+bool SameBlock(const PackedDib* a, const PackedDib* b)
+{
+    return a && b && DibBlockSize(a) == DibBlockSize(b) && std::memcmp(a, b, DibBlockSize(a)) == 0;
+}
+
+} // namespace
+
 int RunPreviewDialog(PackedDib** slot, CScopeView* view, const std::function<int()>& dialog,
                      const std::function<void()>& keep, bool restore)
 {
@@ -594,7 +603,9 @@ int RunPreviewDialog(PackedDib** slot, CScopeView* view, const std::function<int
     state.Applied = 0;
     if (dialog() == IDOK) {
         keep();
-    } else {
+    } else if (!SameBlock(*slot, state.SavedImage)) {
+        // Only a preview that changed the image is undone: restoring marks the
+        // window modified, which a dialog cancelled untouched must not do.
         if (restore && state.restoreCurrent)
             state.restoreCurrent(state.PreviewView);
         state.refresh(state.PreviewView);
