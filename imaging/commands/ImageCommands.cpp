@@ -603,10 +603,13 @@ int RunPreviewDialog(PackedDib** slot, CScopeView* view, const std::function<int
     state.Applied = 0;
     if (dialog() == IDOK) {
         keep();
+    } else if (!restore) {
+        // The dialog has put the saved copy back itself.
+        state.refresh(state.PreviewView);
     } else if (!SameBlock(*slot, state.SavedImage)) {
         // Only a preview that changed the image is undone: restoring marks the
         // window modified, which a dialog cancelled untouched must not do.
-        if (restore && state.restoreCurrent)
+        if (state.restoreCurrent)
             state.restoreCurrent(state.PreviewView);
         state.refresh(state.PreviewView);
     }

@@ -7,6 +7,7 @@
 #include "imaging/dialogs/AutoClippingDlg.h"
 #include "imaging/dialogs/ChoiceDialogs.h"
 #include "imaging/dialogs/HisDlg.h"
+#include "imaging/dialogs/RangeDlg.h"
 #include "ui/SvgResource.h"
 #include "ui/Texts.h"
 #include "view/UndoHistory.h"
@@ -125,4 +126,5 @@ void InstallImageDialogs()
     d.chooseChannel = &ChooseChannel;
     d.runColorBitsDialog = &RunColorBitsDialog;
     d.runHistogramDialog = &RunHistogramDialog;
+    d.runRangeDialog = &RunRangeDialog;
 }
