@@ -8,6 +8,7 @@
 #include "imaging/dialogs/ChoiceDialogs.h"
 #include "imaging/dialogs/HisDlg.h"
 #include "imaging/dialogs/RangeDlg.h"
+#include "imaging/dialogs/ThresholdDlg.h"
 #include "ui/SvgResource.h"
 #include "ui/Texts.h"
 #include "view/UndoHistory.h"
@@ -127,4 +128,5 @@ void InstallImageDialogs()
     d.runColorBitsDialog = &RunColorBitsDialog;
     d.runHistogramDialog = &RunHistogramDialog;
     d.runRangeDialog = &RunRangeDialog;
+    d.runThresholdDialog = &RunThresholdDialog;
 }

@@ -32,12 +32,12 @@ QFont LevelLabelFont()
 
 namespace {
 
-std::array<LevelHistogram, 4> Histograms(const RangeRecord* record)
+std::array<LevelHistogram, 4> Histograms(const std::uint32_t (*bins)[256])
 {
     std::array<LevelHistogram, 4> histograms{};
-    if (record) {
+    if (bins) {
         for (int h = 0; h < 4; ++h)
-            std::copy(record->histograms[h], record->histograms[h] + 256, histograms[h].begin());
+            std::copy(bins[h], bins[h] + 256, histograms[h].begin());
     }
     return histograms;
 }
@@ -66,7 +66,9 @@ void DrawTicks(QPainter& painter, const LevelPlot& plot, std::uint32_t largest)
     }
 }
 
-void DrawMarker(QPainter& painter, const LevelPlot& plot, int level)
+} // namespace
+
+void DrawLevelMarker(QPainter& painter, const LevelPlot& plot, int level)
 {
     const LevelRect& p = plot.Plot();
     const int x = plot.MarkerX(level);
@@ -76,7 +78,33 @@ void DrawMarker(QPainter& painter, const LevelPlot& plot, int level)
     painter.drawLine(x + 3, p.top, x + 3, p.bottom + DpiScaleX(16));
 }
 
-} // namespace
+bool PaintLevelPlot(QPainter& painter, const QWidget* control, const std::uint32_t (*bins)[256], int mode,
+                    const QFont& font)
+{
+    painter.fillRect(control->rect(), control->palette().button());
+    painter.setPen(Qt::black);
+    painter.drawRect(control->rect().adjusted(0, 0, -1, -1));
+    if (mode != 1 && mode != 4)
+        return false;
+    const auto histograms = Histograms(bins);
+    const std::uint32_t largest = LargestShownBin(histograms.data(), mode);
+    if (largest == 0)
+        return false;
+    painter.setFont(font);
+    const LevelPlot plot({0, 0, control->width(), control->height()}, ScreenDpiX());
+    DrawTicks(painter, plot, largest);
+    const QColor one[] = {QColor(255, 0, 0)};
+    const QColor four[] = {Qt::black, QColor(255, 0, 0), QColor(0, 255, 0), QColor(0, 0, 255)};
+    const QColor* pens = mode == 1 ? one : four;
+    for (int h = 0; h < (mode == 1 ? 1 : 4); ++h) {
+        QPolygon line;
+        for (const LevelPoint& point : plot.Polyline(histograms[h], largest))
+            line << QPoint(point.x, point.y);
+        painter.setPen(pens[h]);
+        painter.drawPolyline(line);
+    }
+    return true;
+}
 
 // --- The control -------------------------------------------------------------------------
 
@@ -180,31 +208,11 @@ void CRangeCtrl::Notify()
 void CRangeCtrl::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    painter.fillRect(rect(), palette().button());
-    painter.setPen(Qt::black);
-    painter.drawRect(rect().adjusted(0, 0, -1, -1));
-    if (m_mode != 1 && m_mode != 4)
+    if (!PaintLevelPlot(painter, this, m_record ? m_record->histograms : nullptr, m_mode, m_font))
         return;
-    const auto histograms = Histograms(m_record);
-    const std::uint32_t largest = LargestShownBin(histograms.data(), m_mode);
-    if (largest == 0)
-        return;
-    painter.setFont(m_font);
     const LevelPlot plot = Plot();
-    DrawTicks(painter, plot, largest);
-
-    const QColor one[] = {QColor(255, 0, 0)};
-    const QColor four[] = {Qt::black, QColor(255, 0, 0), QColor(0, 255, 0), QColor(0, 0, 255)};
-    const QColor* pens = m_mode == 1 ? one : four;
-    for (int h = 0; h < (m_mode == 1 ? 1 : 4); ++h) {
-        QPolygon line;
-        for (const LevelPoint& point : plot.Polyline(histograms[h], largest))
-            line << QPoint(point.x, point.y);
-        painter.setPen(pens[h]);
-        painter.drawPolyline(line);
-    }
-    DrawMarker(painter, plot, m_low);
-    DrawMarker(painter, plot, DrawnHighLevel(m_low, m_high));
+    DrawLevelMarker(painter, plot, m_low);
+    DrawLevelMarker(painter, plot, DrawnHighLevel(m_low, m_high));
 }
 
 void CRangeCtrl::mousePressEvent(QMouseEvent* event)

@@ -12,10 +12,18 @@
 
 class CScopeView;
 class QLineEdit;
+class QPainter;
 class QPushButton;
 
 // The font of the level labels: the UI font at 8 points with a light weight.
 QFont LevelLabelFont();
+
+// The frame, axes and histograms of a range or threshold control (display mode 1
+// one histogram, 4 four); false when no markers belong on it (mode 0, or no counts).
+bool PaintLevelPlot(QPainter& painter, const QWidget* control, const std::uint32_t (*histograms)[256], int mode,
+                    const QFont& font);
+// A level's marker: a green line and a blue one 3 pixels to its right.
+void DrawLevelMarker(QPainter& painter, const LevelPlot& plot, int level);
 
 class CRangeCtrl : public QWidget
 {

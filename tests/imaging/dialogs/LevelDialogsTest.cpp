@@ -1,4 +1,4 @@
-// The range dialog on the view's image: histograms, typed limits, the band drag,
+// The range and binary dialogs on the view's image: histograms, typed limits, the band drag,
 // Reset, Best Fit, Invert, OK and Cancel, read back from the pixels and undo rows.
 
 #include "tests/view/ViewFixtures.h"
@@ -9,6 +9,7 @@
 #include "imaging/commands/ImageCommands.h"
 #include "imaging/dialogs/ImageDialogs.h"
 #include "imaging/dialogs/RangeDlg.h"
+#include "imaging/dialogs/ThresholdDlg.h"
 #include "libs/parlo/parlo.h"
 #include "res/CommandIds.h"
 #include "tests/support/TestEnvironment.h"
@@ -29,6 +30,7 @@
 
 #include <cstring>
 #include <functional>
+#include <type_traits>
 
 namespace {
 
@@ -40,12 +42,13 @@ Bytes BlockOf(const PackedDib* dib)
     return {p, p + DibComputeSize(dib)};
 }
 
-void OnRangeDialog(std::function<void(CRangeDlg*)> act)
+template <class D = CRangeDlg>
+void OnRangeDialog(std::type_identity_t<std::function<void(D*)>> act)
 {
     QTimer::singleShot(0, [act] {
-        CRangeDlg* dialog = nullptr;
+        D* dialog = nullptr;
         for (int i = 0; i < 200 && !dialog; ++i) {
-            dialog = dynamic_cast<CRangeDlg*>(QApplication::activeModalWidget());
+            dialog = dynamic_cast<D*>(QApplication::activeModalWidget());
             if (!dialog)
                 QTest::qWait(10);
         }
@@ -70,7 +73,7 @@ void Click(CRangeDlg* dialog, int id)
     QTest::mouseClick(dialog->Item<QPushButton>(id), Qt::LeftButton);
 }
 
-class RangeDlgTest : public ::testing::Test
+class LevelDialogsTest : public ::testing::Test
 {
 protected:
     static void SetUpTestSuite()
@@ -128,9 +131,9 @@ protected:
     TestMainWindow main;
 };
 
-QTemporaryDir* RangeDlgTest::s_dir = nullptr;
+QTemporaryDir* LevelDialogsTest::s_dir = nullptr;
 
-TEST_F(RangeDlgTest, ColourShowsFourHistogramsAndGreyOne)
+TEST_F(LevelDialogsTest, ColourShowsFourHistogramsAndGreyOne)
 {
     for (auto [name, mode] : {std::pair{"rose.png", 4}, std::pair{"grey.png", 1}}) {
         CScopeView* view = Open(name);
@@ -146,7 +149,7 @@ TEST_F(RangeDlgTest, ColourShowsFourHistogramsAndGreyOne)
     }
 }
 
-TEST_F(RangeDlgTest, TypedLimitsPreviewAndCancelGivesTheImageBack)
+TEST_F(LevelDialogsTest, TypedLimitsPreviewAndCancelGivesTheImageBack)
 {
     CScopeView* view = Open("rose.png");
     const Bytes original = BlockOf(view->Image());
@@ -176,7 +179,7 @@ TEST_F(RangeDlgTest, TypedLimitsPreviewAndCancelGivesTheImageBack)
     EXPECT_EQ(UndoCallbacks().SavedImage, nullptr);
 }
 
-TEST_F(RangeDlgTest, OkAppliesTheRangeToTheSavedImage)
+TEST_F(LevelDialogsTest, OkAppliesTheRangeToTheSavedImage)
 {
     enum Step { Invert, BestFit };
     for (const Step step : {Invert, BestFit}) {
@@ -202,7 +205,7 @@ TEST_F(RangeDlgTest, OkAppliesTheRangeToTheSavedImage)
     }
 }
 
-TEST_F(RangeDlgTest, BandPushedAgainstAnEndNarrowsByAtMostOneLevel)
+TEST_F(LevelDialogsTest, BandPushedAgainstAnEndNarrowsByAtMostOneLevel)
 {
     CScopeView* view = Open("rose.png");
     OnRangeDialog([&](CRangeDlg* dialog) {
@@ -225,6 +228,67 @@ TEST_F(RangeDlgTest, BandPushedAgainstAnEndNarrowsByAtMostOneLevel)
         dialog->reject();
     });
     EXPECT_TRUE(view->RunCommand(ID_PROCESS_RANGE));
+}
+
+TEST_F(LevelDialogsTest, BinaryOpensAtTheAutomaticLevelAndKeepsTheLastPreview)
+{
+    for (const int answer : {IDCANCEL, IDOK}) {
+        CScopeView* view = Open("rose.png");
+        const Bytes original = BlockOf(view->Image());
+        const std::vector<QString> rows = Labels(view);
+        const int automatic = DibMedianLuminance(view->Image());
+        auto thresholded = [&](int level) {
+            DibHandle copy(DibAllocate(original.size()));
+            std::memcpy(copy.get(), original.data(), original.size());
+            PackedDib* block = copy.release();
+            DibThreshold(&block, level);
+            DibHandle result(block);
+            return BlockOf(result.get());
+        };
+        OnRangeDialog<CThresholdDlg>([&](CThresholdDlg* dialog) {
+            EXPECT_EQ(dialog->Control()->Level(), automatic);
+            EXPECT_EQ(dialog->Control()->Mode(), 4);
+            EXPECT_EQ(BlockOf(view->Image()), thresholded(automatic));
+            auto* edit = dialog->Item<QLineEdit>(CThresholdDlg::kLevelEdit);
+            EXPECT_EQ(edit->text(), QString::number(automatic));
+            edit->setText(QStringLiteral("300"));
+            EXPECT_EQ(edit->text(), QString::number(automatic));
+            edit->setText(QStringLiteral("60"));
+            edit->setText(QStringLiteral("90"));
+            EXPECT_EQ(BlockOf(view->Image()), thresholded(90));
+            EXPECT_EQ(view->Image()->biBitCount, 1);
+            if (answer == IDOK)
+                dialog->accept();
+            else
+                dialog->reject();
+        });
+        EXPECT_TRUE(view->RunCommand(ID_PROCESS_BINARY));
+        EXPECT_EQ(UndoCallbacks().SavedImage, nullptr);
+        if (answer == IDOK) {
+            EXPECT_EQ(BlockOf(view->Image()), thresholded(90));
+            EXPECT_EQ(Labels(view).back(), QStringLiteral("%1: 90").arg(Text(u"ids_pdbinary")));
+        } else {
+            EXPECT_EQ(BlockOf(view->Image()), original);
+            EXPECT_EQ(Labels(view), rows);
+        }
+    }
+}
+
+TEST_F(LevelDialogsTest, BinaryPreviewWithoutMemoryKeepsTheImage)
+{
+    CScopeView* view = Open("grey.png");
+    MessageBoxRecorder boxes(IDOK);
+    OnRangeDialog<CThresholdDlg>([&](CThresholdDlg* dialog) {
+        EXPECT_EQ(dialog->Control()->Mode(), 1);
+        const Bytes shown = BlockOf(view->Image());
+        // The next allocation fails: the out-of-memory box, and the image stays whole.
+        DibFailNextAllocation();
+        dialog->Item<QLineEdit>(CThresholdDlg::kLevelEdit)->setText(QStringLiteral("10"));
+        EXPECT_EQ(BlockOf(view->Image()), shown);
+        dialog->reject();
+    });
+    EXPECT_TRUE(view->RunCommand(ID_PROCESS_BINARY));
+    EXPECT_EQ(boxes.Boxes().size(), 1u);
 }
 
 } // namespace
