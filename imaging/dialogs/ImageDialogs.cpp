@@ -8,6 +8,7 @@
 #include "imaging/dialogs/ChoiceDialogs.h"
 #include "imaging/dialogs/HisDlg.h"
 #include "imaging/dialogs/RangeDlg.h"
+#include "imaging/dialogs/RotateDlg.h"
 #include "imaging/dialogs/ThresholdDlg.h"
 #include "ui/SvgResource.h"
 #include "ui/Texts.h"
@@ -129,4 +130,5 @@ void InstallImageDialogs()
     d.runHistogramDialog = &RunHistogramDialog;
     d.runRangeDialog = &RunRangeDialog;
     d.runThresholdDialog = &RunThresholdDialog;
+    d.rotate = &RunRotateDialog;
 }

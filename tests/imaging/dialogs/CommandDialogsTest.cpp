@@ -1,4 +1,4 @@
-// The range and binary dialogs on the view's image: histograms, typed limits, the band drag,
+// The range, binary and rotate dialogs on the view's image: histograms, typed limits, the band drag,
 // Reset, Best Fit, Invert, OK and Cancel, read back from the pixels and undo rows.
 
 #include "tests/view/ViewFixtures.h"
@@ -9,8 +9,13 @@
 #include "imaging/commands/ImageCommands.h"
 #include "imaging/dialogs/ImageDialogs.h"
 #include "imaging/dialogs/RangeDlg.h"
+#include "imaging/dialogs/RotateDlg.h"
+#include "imaging/commands/ProcessingSettings.h"
+#include "imaging/DibGeometry.h"
 #include "imaging/dialogs/ThresholdDlg.h"
+#include "app/ProcessState.h"
 #include "libs/parlo/parlo.h"
+#include "platform/ProfileStore.h"
 #include "res/CommandIds.h"
 #include "tests/support/TestEnvironment.h"
 #include "ui/Texts.h"
@@ -23,7 +28,9 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QProcess>
+#include <QComboBox>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -43,7 +50,7 @@ Bytes BlockOf(const PackedDib* dib)
 }
 
 template <class D = CRangeDlg>
-void OnRangeDialog(std::type_identity_t<std::function<void(D*)>> act)
+void OnDialog(std::type_identity_t<std::function<void(D*)>> act)
 {
     QTimer::singleShot(0, [act] {
         D* dialog = nullptr;
@@ -73,7 +80,7 @@ void Click(CRangeDlg* dialog, int id)
     QTest::mouseClick(dialog->Item<QPushButton>(id), Qt::LeftButton);
 }
 
-class LevelDialogsTest : public ::testing::Test
+class CommandDialogsTest : public ::testing::Test
 {
 protected:
     static void SetUpTestSuite()
@@ -103,6 +110,7 @@ protected:
     {
         RemoveImageCommands();
         ImageDialogEntries() = ImageCommandDialogs();
+        g_zentilKey.path.clear();
     }
     CScopeView* Open(const char* name)
     {
@@ -131,13 +139,13 @@ protected:
     TestMainWindow main;
 };
 
-QTemporaryDir* LevelDialogsTest::s_dir = nullptr;
+QTemporaryDir* CommandDialogsTest::s_dir = nullptr;
 
-TEST_F(LevelDialogsTest, ColourShowsFourHistogramsAndGreyOne)
+TEST_F(CommandDialogsTest, ColourShowsFourHistogramsAndGreyOne)
 {
     for (auto [name, mode] : {std::pair{"rose.png", 4}, std::pair{"grey.png", 1}}) {
         CScopeView* view = Open(name);
-        OnRangeDialog([mode](CRangeDlg* dialog) {
+        OnDialog([mode](CRangeDlg* dialog) {
             EXPECT_EQ(dialog->Control()->Mode(), mode);
             EXPECT_EQ(Edit(dialog, CRangeDlg::kLowEdit)->text(), QStringLiteral("0"));
             EXPECT_EQ(Edit(dialog, CRangeDlg::kHighEdit)->text(), QStringLiteral("255"));
@@ -149,12 +157,12 @@ TEST_F(LevelDialogsTest, ColourShowsFourHistogramsAndGreyOne)
     }
 }
 
-TEST_F(LevelDialogsTest, TypedLimitsPreviewAndCancelGivesTheImageBack)
+TEST_F(CommandDialogsTest, TypedLimitsPreviewAndCancelGivesTheImageBack)
 {
     CScopeView* view = Open("rose.png");
     const Bytes original = BlockOf(view->Image());
     const std::vector<QString> rows = Labels(view);
-    OnRangeDialog([&](CRangeDlg* dialog) {
+    OnDialog([&](CRangeDlg* dialog) {
         // Reset at 0-255 does nothing.
         Click(dialog, CRangeDlg::kReset);
         EXPECT_EQ(BlockOf(view->Image()), original);
@@ -179,7 +187,7 @@ TEST_F(LevelDialogsTest, TypedLimitsPreviewAndCancelGivesTheImageBack)
     EXPECT_EQ(UndoCallbacks().SavedImage, nullptr);
 }
 
-TEST_F(LevelDialogsTest, OkAppliesTheRangeToTheSavedImage)
+TEST_F(CommandDialogsTest, OkAppliesTheRangeToTheSavedImage)
 {
     enum Step { Invert, BestFit };
     for (const Step step : {Invert, BestFit}) {
@@ -190,7 +198,7 @@ TEST_F(LevelDialogsTest, OkAppliesTheRangeToTheSavedImage)
             DibHandle copy(DibDuplicate(view->Image()));
             DibAutoRange(copy.get(), &low, &high);
         }
-        OnRangeDialog([&](CRangeDlg* dialog) {
+        OnDialog([&](CRangeDlg* dialog) {
             Type(dialog, CRangeDlg::kLowEdit, QStringLiteral("50"));
             Click(dialog, step == Invert ? CRangeDlg::kInvert : CRangeDlg::kBestFit);
             if (step == BestFit) {
@@ -205,10 +213,10 @@ TEST_F(LevelDialogsTest, OkAppliesTheRangeToTheSavedImage)
     }
 }
 
-TEST_F(LevelDialogsTest, BandPushedAgainstAnEndNarrowsByAtMostOneLevel)
+TEST_F(CommandDialogsTest, BandPushedAgainstAnEndNarrowsByAtMostOneLevel)
 {
     CScopeView* view = Open("rose.png");
-    OnRangeDialog([&](CRangeDlg* dialog) {
+    OnDialog([&](CRangeDlg* dialog) {
         CRangeCtrl* control = dialog->Control();
         for (const bool right : {true, false}) {
             Type(dialog, CRangeDlg::kLowEdit, QStringLiteral("100"));
@@ -230,7 +238,7 @@ TEST_F(LevelDialogsTest, BandPushedAgainstAnEndNarrowsByAtMostOneLevel)
     EXPECT_TRUE(view->RunCommand(ID_PROCESS_RANGE));
 }
 
-TEST_F(LevelDialogsTest, BinaryOpensAtTheAutomaticLevelAndKeepsTheLastPreview)
+TEST_F(CommandDialogsTest, BinaryOpensAtTheAutomaticLevelAndKeepsTheLastPreview)
 {
     for (const int answer : {IDCANCEL, IDOK}) {
         CScopeView* view = Open("rose.png");
@@ -245,7 +253,7 @@ TEST_F(LevelDialogsTest, BinaryOpensAtTheAutomaticLevelAndKeepsTheLastPreview)
             DibHandle result(block);
             return BlockOf(result.get());
         };
-        OnRangeDialog<CThresholdDlg>([&](CThresholdDlg* dialog) {
+        OnDialog<CThresholdDlg>([&](CThresholdDlg* dialog) {
             EXPECT_EQ(dialog->Control()->Level(), automatic);
             EXPECT_EQ(dialog->Control()->Mode(), 4);
             EXPECT_EQ(BlockOf(view->Image()), thresholded(automatic));
@@ -274,11 +282,11 @@ TEST_F(LevelDialogsTest, BinaryOpensAtTheAutomaticLevelAndKeepsTheLastPreview)
     }
 }
 
-TEST_F(LevelDialogsTest, BinaryPreviewWithoutMemoryKeepsTheImage)
+TEST_F(CommandDialogsTest, BinaryPreviewWithoutMemoryKeepsTheImage)
 {
     CScopeView* view = Open("grey.png");
     MessageBoxRecorder boxes(IDOK);
-    OnRangeDialog<CThresholdDlg>([&](CThresholdDlg* dialog) {
+    OnDialog<CThresholdDlg>([&](CThresholdDlg* dialog) {
         EXPECT_EQ(dialog->Control()->Mode(), 1);
         const Bytes shown = BlockOf(view->Image());
         // The next allocation fails: the out-of-memory box, and the image stays whole.
@@ -289,6 +297,40 @@ TEST_F(LevelDialogsTest, BinaryPreviewWithoutMemoryKeepsTheImage)
     });
     EXPECT_TRUE(view->RunCommand(ID_PROCESS_BINARY));
     EXPECT_EQ(boxes.Boxes().size(), 1u);
+}
+
+TEST_F(CommandDialogsTest, RotateWaitsForADirectionOrAngleAndKeepsTheMethod)
+{
+    g_zentilKey.path = QStringLiteral("zentil");
+    AppUserStore().DeleteValue(QStringLiteral("zentil\\Rotate"), QStringLiteral("Quality"));
+    CScopeView* view = Open("rose.png");
+    DibHandle expected(DibDuplicate(view->Image()));
+    PackedDib* block = expected.release();
+    ASSERT_TRUE(DibRotate(&block, 1, -30.0f));
+    expected.reset(block);
+    OnDialog<CRotateDlg>([&](CRotateDlg* dialog) {
+        EXPECT_FALSE(dialog->OkButton()->isEnabled());
+        dialog->Item<QComboBox>(CRotateDlg::kMethod)->setCurrentIndex(1);
+        EXPECT_FALSE(dialog->OkButton()->isEnabled()); // a method alone does not do
+        dialog->Item<QRadioButton>(CRotateDlg::kCounterClockwise)->click();
+        EXPECT_TRUE(dialog->OkButton()->isEnabled());
+        auto* angle = dialog->Item<QLineEdit>(CRotateDlg::kAngle);
+        angle->selectAll();
+        QTest::keyClicks(angle, QStringLiteral("30"));
+        QTest::mouseClick(dialog->OkButton(), Qt::LeftButton);
+    });
+    EXPECT_TRUE(view->RunCommand(ID_IMAGE_ROTATE_ARBITRARY));
+    EXPECT_EQ(BlockOf(view->Image()), BlockOf(expected.get()));
+    EXPECT_EQ(Labels(view).back(), Text(u"ids_pdrotateccw") + QStringLiteral(": 30.00") + Text(u"ids_anglesym1"));
+    EXPECT_EQ(ReadProcessingDword(QStringLiteral("Rotate"), QStringLiteral("Quality"), 7), 1u);
+
+    // An angle edit alone enables OK too.
+    OnDialog<CRotateDlg>([&](CRotateDlg* dialog) {
+        QTest::keyClicks(dialog->Item<QLineEdit>(CRotateDlg::kAngle), QStringLiteral("5"));
+        EXPECT_TRUE(dialog->OkButton()->isEnabled());
+        dialog->reject();
+    });
+    EXPECT_TRUE(view->RunCommand(ID_IMAGE_ROTATE_ARBITRARY));
 }
 
 } // namespace
