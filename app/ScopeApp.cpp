@@ -55,6 +55,7 @@
 #include "libs/parlo/parlo.h"
 #include "libs/tessaro/Tessaro.h"
 #include "libs/velcor/velcor.h"
+#include "measure/layers/LayerDialogs.h"
 #include "measure/layers/MeasurementHooks.h"
 #include "measure/layers/MeasurementPane.h"
 #include "measure/settings/MeasurementModule.h"
@@ -469,6 +470,7 @@ void CScopeApp::InitSharedStores()
     if (!g_bAstronomy) {
         InitMeasurementModule();
         InstallMeasurementTools();
+        InstallLayerMenuCommands();
         MeasurementHooks().changeHook = MeasurementChangeHook;
         RecordStartupStep(StartupStage::MeasurementModule, QStringLiteral("measurement module"));
     }

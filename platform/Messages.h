@@ -64,6 +64,7 @@ constexpr UINT DbColumnsReordered = WM_USER + 147;
 constexpr UINT CountRerun = WM_USER + 148;
 constexpr UINT FocusEditComplete = WM_USER + 150;
 constexpr UINT LiveStackStatus = WM_USER + 151;
+constexpr UINT HistogramData = WM_USER + 103;       // histogram control: (0, 0) new counts, else (bits, one plane)
 constexpr UINT HistogramToolbar = WM_USER + 153;
 constexpr UINT ShowHintBox = WM_USER + 154;
 constexpr UINT RulerOrigin = WM_USER + 200;

@@ -70,3 +70,12 @@ inline constexpr UINT ID_WINDOW_CLOSE_TEMPORARY = 30432;
 // The status bar's length-unit pane: the frames answer its update with the unit
 // caption of their rulers.
 inline constexpr UINT ID_INDICATOR_UNIT = 31259;
+
+// The status-bar panes that describe the active view's image; the views answer
+// their updates with the texts.
+inline constexpr UINT ID_INDICATOR_IMAGE_FILE = 149;
+inline constexpr UINT ID_INDICATOR_ZOOM = 152;
+inline constexpr UINT ID_INDICATOR_IMAGE_SIZE = 154;
+inline constexpr UINT ID_INDICATOR_SELECTION = 156;
+inline constexpr UINT ID_INDICATOR_RESOLUTION = 158;
+inline constexpr UINT ID_INDICATOR_BITS = 283;

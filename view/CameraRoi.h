@@ -23,6 +23,7 @@ class ICameraDevice;
 constexpr int kSourceSdkCamera = 1;
 constexpr int kSourceNetworkCamera = 2;
 constexpr int kSourceCaptureDevice = 3;
+constexpr int kSourceVideoFile = 4;
 // Sub-kinds of a capture-library device that carry a bridge chip.
 constexpr int kSubKindFbsBridge = 1;
 constexpr int kSubKindSamBridge = 3;

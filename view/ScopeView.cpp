@@ -2,6 +2,7 @@
 
 #include "app/BrandInfo.h"
 #include "app/LiveGeometry.h"
+#include "app/Magnifications.h"
 #include "app/ProcessState.h"
 #include "counting/view/CountResultList.h"
 #include "imaging/DibGeometry.h"
@@ -14,6 +15,8 @@
 #include "res/CommandIds.h"
 #include "ui/DrawDib.h"
 #include "ui/MetadataConversion.h"
+#include "measure/objects/MeasureText.h"
+#include "measure/settings/LengthUnitTable.h"
 #include "ui/Texts.h"
 #include "view/ImageLoader.h"
 #include "view/LiveWindowServices.h"
@@ -140,6 +143,7 @@ CScopeView::CScopeView(CScopeFrame* frame, ViewKind kind, QWidget* parent)
     RegisterCountCommands();
     RegisterSaveCommands();
     RegisterEditCommands();
+    RegisterFileCommands();
     RegisterMeasurementCommands();
     if (ViewServicesTable().installViewCommands)
         ViewServicesTable().installViewCommands(this);
@@ -196,6 +200,14 @@ void CScopeView::RegisterCommands()
         ui.Enable(IsImageViewKind(m_kind) && m_image && !(m_zoom == ZoomRatio{1, 1}));
     });
     OnUpdateCommand(ID_VIEW_BEST_FIT, [this](CommandUi& ui) { ui.Enable(IsImageViewKind(m_kind) && HasContent()); });
+
+    // The status-bar panes of the image.
+    OnUpdateCommand(ID_INDICATOR_IMAGE_FILE, [this](CommandUi& ui) { ui.SetText(StatusTexts().file); });
+    OnUpdateCommand(ID_INDICATOR_ZOOM, [this](CommandUi& ui) { ui.SetText(StatusTexts().zoom); });
+    OnUpdateCommand(ID_INDICATOR_IMAGE_SIZE, [this](CommandUi& ui) { ui.SetText(StatusTexts().size); });
+    OnUpdateCommand(ID_INDICATOR_SELECTION, [this](CommandUi& ui) { ui.SetText(StatusTexts().selection); });
+    OnUpdateCommand(ID_INDICATOR_RESOLUTION, [this](CommandUi& ui) { ui.SetText(StatusTexts().resolution); });
+    OnUpdateCommand(ID_INDICATOR_BITS, [this](CommandUi& ui) { ui.SetText(StatusTexts().bits); });
 }
 
 // --- The image ---------------------------------------------------------------
@@ -579,6 +591,27 @@ void CScopeView::ClearSelection()
 {
     m_flags &= ~FlagSelection;
     viewport()->update();
+}
+
+ViewStatusTexts CScopeView::StatusTexts() const
+{
+    ViewStatusFacts facts;
+    facts.hasImage = m_image != nullptr;
+    if (m_image) {
+        const BITMAPINFOHEADER& header = *m_image.get();
+        facts.width = header.biWidth;
+        facts.height = std::abs(header.biHeight);
+        facts.bitCount = header.biBitCount;
+    }
+    facts.path = m_path;
+    facts.zoom = m_zoom;
+    facts.hasSelection = (m_flags & FlagSelection) != 0;
+    facts.selection = GetSelectionRect();
+    facts.resolution = Resolution();
+    const int unitIndex = CurrentLengthUnit;
+    const LengthUnit* unit = unitIndex > 0 && unitIndex < kLengthUnitSlots ? &LengthUnitTable[std::size_t(unitIndex)]
+                                                                          : nullptr;
+    return MakeViewStatusTexts(facts, Magnifications(), CurrentDecimals(), unit, g_decimalSeparator);
 }
 
 QRect CScopeView::GetSelectionRect() const

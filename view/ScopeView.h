@@ -14,6 +14,7 @@
 #include "view/GridLine.h"
 #include "view/IScroll.h"
 #include "view/ScrollTracker.h"
+#include "view/StatusPaneTexts.h"
 #include "view/ViewDialogs.h"
 #include "view/ViewGeometry.h"
 #include "view/ViewImage.h"
@@ -137,6 +138,12 @@ public:
     // The pixel size (pixels per unit; below DBL_EPSILON uncalibrated). Setting it
     // marks the image modified unless the value stays within DBL_EPSILON.
     double Resolution() const { return m_fileInfo.resolution; }
+    // The texts of the status-bar panes that describe the image (all empty without
+    // one), in the current unit, decimals and decimal separator.
+    ViewStatusTexts StatusTexts() const;
+    // The file the tab menu's file commands act on: the image's own path, or for a
+    // live or playback view the video file its frame plays (else empty).
+    QString CommandFilePath() const;
     void SetCalibration(double resolution);
     // The undo history's way back: the view's image becomes a copy of the bytes;
     // 1 when done.
@@ -598,6 +605,7 @@ private:
     void RegisterCommands();
     void RegisterSaveCommands();
     void RegisterEditCommands();
+    void RegisterFileCommands();
     void RegisterMeasurementCommands();
     // A manual count dialog open on another view comes to this one.
     void TakeOverManualCountDialog();

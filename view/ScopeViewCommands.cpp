@@ -13,9 +13,11 @@
 #include "measure/settings/MeasureSettings.h"
 #include "platform/MessageBox.h"
 #include "platform/Messages.h"
+#include "platform/ShellOpen.h"
 #include "res/CommandIds.h"
 #include "ui/DibMimeData.h"
 #include "ui/Texts.h"
+#include "view/CameraRoi.h"
 #include "view/MouseMode.h"
 #include "view/SaveServices.h"
 #include "view/ScopeFrame.h"
@@ -199,6 +201,47 @@ bool CScopeView::CanSegment() const
            && (m_image->biBitCount == 24 || DibIsHighDepth(m_image->biBitCount));
 }
 
+// --- The tab menu's file commands -------------------------------------------------
+
+namespace {
+
+// The folder part of a path; empty when the path names no folder.
+QString FolderOf(const QString& path)
+{
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    if (slash < 0)
+        return {};
+    return slash == 0 ? QStringLiteral("/") : path.left(slash);
+}
+
+} // namespace
+
+QString CScopeView::CommandFilePath() const
+{
+    // An untitled image has a bare number for its name and no file yet.
+    if (IsImageViewKind(m_kind))
+        return FolderOf(m_path).isEmpty() ? QString() : m_path;
+    if (IsVideoViewKind(m_kind) && m_frame && m_frame->SourceKind() == kSourceVideoFile)
+        return m_frame->SourcePath();
+    return {};
+}
+
+void CScopeView::RegisterFileCommands()
+{
+    OnCommand(ID_FILE_COPY_FULL_PATH, [this] {
+        const QString path = CommandFilePath();
+        if (!path.isEmpty())
+            QApplication::clipboard()->setText(path);
+    });
+    OnUpdateCommand(ID_FILE_COPY_FULL_PATH, [this](CommandUi& ui) { ui.Enable(!CommandFilePath().isEmpty()); });
+    OnCommand(ID_FILE_OPEN_FOLDER, [this] {
+        const QString folder = FolderOf(CommandFilePath());
+        if (!folder.isEmpty())
+            ShellOpen(folder);
+    });
+    OnUpdateCommand(ID_FILE_OPEN_FOLDER, [this](CommandUi& ui) { ui.Enable(!FolderOf(CommandFilePath()).isEmpty()); });
+}
+
 // --- Registration --------------------------------------------------------------
 
 void CScopeView::RegisterEditCommands()
@@ -263,6 +306,39 @@ void CScopeView::RegisterMeasurementCommands()
         OnUpdateCommand(id, [this](CommandUi& ui) {
             const LayerToolHooks& layers = LayerTools();
             ui.Enable(HasActiveLayer() && layers.hasOneSelectedObject && layers.hasOneSelectedObject(&m_layerSet));
+        });
+    }
+
+    // Combine and Uncombine work on the view's own set, which lies below the view.
+    const std::pair<UINT, bool> grouping[] = {{ID_LAYER_COMBINE, true}, {ID_LAYER_UNCOMBINE, false}};
+    for (const auto& [id, combine] : grouping) {
+        OnCommand(id, [this, combine = combine] {
+            if (!g_bAstronomy && m_layerSet.currentLayer && m_layerSet.selection
+                && m_layerSet.selection->selected.size() > 1)
+                m_layerSet.currentLayer->GroupSelection(combine);
+            viewport()->update();
+        });
+        OnUpdateCommand(id, [this, combine = combine](CommandUi& ui) {
+            ui.Enable(!g_bAstronomy
+                      && (combine ? LayerSetCanCombine(&m_layerSet) : LayerSetCanUncombine(&m_layerSet)));
+        });
+    }
+
+    // The layer dialogs; all but New need a layer, Rename a current one too.
+    for (UINT id : {UINT(ID_LAYER_NEW), UINT(ID_LAYER_RENAME), UINT(ID_LAYER_REMOVE), UINT(ID_LAYER_SHOW_HIDE),
+                    UINT(ID_LAYER_CURRENT)}) {
+        OnCommand(id, [this, id] {
+            if (!g_bAstronomy && LayerTools().layerMenuCommand)
+                LayerTools().layerMenuCommand(&m_layerSet, window(), id);
+        });
+        OnUpdateCommand(id, [this, id](CommandUi& ui) {
+            const bool hasLayer = !m_layerSet.layers.empty();
+            if (id == ID_LAYER_NEW)
+                ui.Enable(true);
+            else if (id == ID_LAYER_RENAME)
+                ui.Enable(hasLayer && m_layerSet.currentIndex >= 0);
+            else
+                ui.Enable(hasLayer);
         });
     }
 }

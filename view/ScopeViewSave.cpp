@@ -523,7 +523,7 @@ PackedDib* CScopeView::RenderForExport(const PackedDib* image, const ExportFont*
         font = *options;
     } else {
         const int height = image->biHeight < 0 ? -image->biHeight : image->biHeight;
-        CExportOptionsDlg dialog(height);
+        CExportOptionsDlg dialog(height, this);
         if (AppProfile().GetInt(QStringLiteral("ExportOptions"), QStringLiteral("ShowDlg"), 1) != 0 &&
             LayerSetCountShapes(&m_layerSet) > 0 && dialog.DoModal() != IDOK)
             return nullptr;
@@ -587,7 +587,9 @@ PackedDib* CScopeView::ExportManualCount(bool* captured, ImageMetadata* metadata
     }
     if (!image)
         return nullptr;
-    CManualCountExportDlg dialog = ManualCountExportStart(image->biHeight < 0 ? -image->biHeight : image->biHeight);
+    const ManualCountExportValues start =
+        ManualCountExportStart(image->biHeight < 0 ? -image->biHeight : image->biHeight);
+    CManualCountExportDlg dialog(start.base, start.zoom, start.weight, this);
     if (dialog.DoModal() != IDOK)
         return nullptr;
     return RenderImageWithOverlays(this, image, dialog.ResultSize(), dialog.Weight(), m_dialogs.manualCount);

@@ -112,6 +112,9 @@ struct LayerToolHooks
     void (*zOrder)(LayerSet* set, int step) = nullptr;
     // Asks for a length and adds a scale bar centred on an image point.
     void (*addScalebar)(LayerSet* set, const QPoint& imagePoint) = nullptr;
+    // The Layer menu's dialogs (New, Rename, Remove, Show/Hide, Current) on a
+    // view's set, over the given frame.
+    void (*layerMenuCommand)(LayerSet* set, QWidget* frame, unsigned id) = nullptr;
     // A new measurement kind was chosen: the tools drop their pending object template
     // (unless `keepTemplate`) and their last hit object and handle.
     void (*resetToolState)(bool keepTemplate) = nullptr;

@@ -6,6 +6,7 @@
 #include "imaging/dialogs/AdjustDialogs.h"
 #include "imaging/dialogs/AutoClippingDlg.h"
 #include "imaging/dialogs/ChoiceDialogs.h"
+#include "imaging/dialogs/FilterSheet.h"
 #include "imaging/dialogs/HisDlg.h"
 #include "imaging/dialogs/RangeDlg.h"
 #include "imaging/dialogs/RotateDlg.h"
@@ -75,6 +76,11 @@ int ChooseChannel(int initialChannel, int* channel)
     return result;
 }
 
+int FilterSheet(const ImageDialogContext& context, const QString& caption, std::size_t, int page)
+{
+    return RunFilterSheet(context.slot, context.refresh, context.view, caption, page);
+}
+
 } // namespace
 
 int RunColorBitsDialog(PackedDib** slot, CScopeView* view)
@@ -131,4 +137,5 @@ void InstallImageDialogs()
     d.runRangeDialog = &RunRangeDialog;
     d.runThresholdDialog = &RunThresholdDialog;
     d.rotate = &RunRotateDialog;
+    d.filterSheet = &FilterSheet;
 }

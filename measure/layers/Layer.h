@@ -72,6 +72,22 @@ public:
     // The first group whose members hold the object, or null.
     ShapeGroup* FindGroupOf(const Shape* shape);
     bool IsShapeSelected(const Shape* shape) const;
+
+    // --- Drawing order and groups -----------------------------------------------
+    // The set's selected object (LayerSetGetSelectedObject) moves; a grouped one
+    // moves with its group as the run of its members in group order, gathered
+    // where they were apart. Each raises MC_ZORDER and repaints, even when nothing
+    // moved; without a selected object nothing happens at all.
+    void BringToTop();
+    void SendToBottom();
+    // One step: past the neighbouring object, or past the whole of a group the
+    // neighbour belongs to.
+    void MoveUp();
+    void MoveDown();
+    // Combine appends a complete, unnamed group of the selected objects in
+    // selection order; Uncombine removes every group whose first member is
+    // selected. The objects stay where they are; no change code is raised.
+    void GroupSelection(bool combine);
     // The rubber band: selects the objects inside a window rectangle (with their
     // groups); without `keep` a non-empty selection is cleared first.
     void SelectInRect(const ShapeRect& windowRect, bool keep);

@@ -74,6 +74,12 @@ void LayerSetClear(LayerSet* set);
 // The set of a window, or null.
 LayerSet* FindLayerSet(QWidget* window);
 
+// Asks a scale bar's length (in pixels on an uncalibrated set or without a real
+// current unit, else in the current unit) and adds the bar at the image point to
+// the current layer, making or choosing one when there is none; selected alone
+// when the selection is enabled. Cancel or a length of 0 or less adds nothing.
+void LayerSetAddScalebar(LayerSet* set, const QPoint& imagePoint);
+
 // --- Layers -----------------------------------------------------------------
 // Appends a layer (MC_LAYER_ADDED) and makes it current.
 CLayer* LayerSetAddLayer(LayerSet* set, const QString& name = QString());
@@ -116,6 +122,15 @@ void LayerSetSelect(LayerSet* set, Shape* shape, bool add, bool wholeGroup);
 void LayerSetSelectAll(LayerSet* set);
 void LayerSetClearSelection(LayerSet* set);
 void LayerSetShowSelection(LayerSet* set);
+// The object the drawing-order commands work on: the one selected object; of
+// several the first, when it belongs to no group or every selected object is a
+// member of its group. Null without a current layer or a selection.
+Shape* LayerSetGetSelectedObject(const LayerSet* set);
+// Combine: two or more objects selected, none of them in a group of the current
+// layer. Uncombine: two or more selected that are exactly the members of the
+// Combine group (no definition) holding the first one.
+bool LayerSetCanCombine(const LayerSet* set);
+bool LayerSetCanUncombine(const LayerSet* set);
 // The topmost object of the current layer under an image point.
 Shape* LayerSetHitTest(const LayerSet* set, const QPoint& imagePoint);
 // The topmost object whose shown label holds a window point (visible current

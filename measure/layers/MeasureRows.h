@@ -97,8 +97,8 @@ void PrepareExportColumns(MeasureColumnTable& out, const MeasureRowTable& table)
 // unnamed group of no definition.
 bool ShapeGroupGetDisplayName(const ShapeGroup& group, QString& out);
 
-// A CSV cell: enclosed in double quotes, inner ones doubled, when it holds a comma
-// or a double quote.
+// A CSV cell: enclosed in double quotes, inner ones doubled, when it holds a comma,
+// a double quote, CR or LF.
 QString CsvCell(const QString& text);
 // Appends one line per object to the log file: the shown columns of the live
 // table without the row number and name, CR LF after each; UTF-8 or the

@@ -8,6 +8,7 @@
 #include "measure/layers/MeasureRows.h"
 #include "measure/layers/MeasurementHooks.h"
 #include "measure/layers/MeasurementPanes.h"
+#include "measure/settings/MeasureExports.h"
 #include "measure/settings/MeasureSettings.h"
 #include "platform/ProfileStore.h"
 #include "platform/RegistryFile.h"
@@ -64,8 +65,15 @@ CMeasurementPane::CMeasurementPane(QWidget* parent)
     OnUpdateCommand(ID_SHEET_CSV_LOG, [](CommandUi& ui) { ui.SetCheck(CsvLogOn ? 1 : 0); });
     OnCommand(ID_SHEET_SHOW_SUBOBJ, [this] { OnShowSubobj(); });
     OnUpdateCommand(ID_SHEET_SHOW_SUBOBJ, [](CommandUi& ui) { ui.SetCheck(MeasureOptions().showSubobj ? 1 : 0); });
-    // The exports and the options get their commands with their own windows; the
-    // state of their buttons is the pane's.
+    OnCommand(ID_SHEET_EXPORT_CSV, [] { ExportMeasurementsToCsv(); });
+    OnCommand(ID_SHEET_EXPORT_HTML, [] { ExportMeasurementsToHtml(); });
+    OnCommand(ID_SHEET_EXPORT_EXCEL, [] {
+        std::vector<MeasureRowTable> tables(1);
+        if (BuildExcelTable(tables.front()))
+            ExportMeasurementsToExcel(tables);
+    });
+    // The options get their command with their own window; the state of its button
+    // is the pane's.
     for (UINT id : {UINT(ID_SHEET_EXPORT_EXCEL), UINT(ID_SHEET_EXPORT_CSV), UINT(ID_SHEET_EXPORT_HTML)})
         OnUpdateCommand(id, [](CommandUi& ui) { ui.Enable(CanExport()); });
     OnUpdateCommand(ID_SHEET_SETTINGS, [](CommandUi& ui) { ui.Enable(true); });

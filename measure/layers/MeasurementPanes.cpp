@@ -1,6 +1,8 @@
 #include "measure/layers/MeasurementPanes.h"
 
 #include "app/BrandInfo.h"
+#include "measure/layers/LayerList.h"
+#include "measure/layers/LayerPane.h"
 #include "measure/layers/MeasureList.h"
 #include "measure/layers/MeasurementPane.h"
 #include "ui/DockablePaneEx.h"
@@ -42,7 +44,8 @@ CDockablePaneEx* CreateMeasurementPanes(QMainWindow* frame, CDockablePaneEx* und
     frame->addDockWidget(Qt::BottomDockWidgetArea, sheet);
     Track(g_pMeasurementPane, sheet);
 
-    CDockablePaneEx* layers = CreateDockingPane(frame, kLayerPaneId, QStringLiteral("ids_layer"), width);
+    auto* layers = new CLayerPane(frame);
+    SetUpDockingPane(frame, layers, kLayerPaneId, width);
     AttachOrDock(frame, undoPane, layers);
     Track(g_pLayerPane, layers);
 
@@ -67,9 +70,12 @@ void SetMeasurementPaneColors(COLORREF text, COLORREF background, COLORREF)
 {
     if (g_bAstronomy)
         return;
-    // The layer list and the property grid take their colours here too once they
-    // are filled.
+    // The property grid takes its colours here too once it is filled.
     if (CMeasurementPane* pane = CMeasurementPane::Instance()) {
+        pane->List()->SetColors(ToQColor(text), ToQColor(background));
+        pane->List()->ApplyHeaderStyle();
+    }
+    if (CLayerPane* pane = CLayerPane::Instance()) {
         pane->List()->SetColors(ToQColor(text), ToQColor(background));
         pane->List()->ApplyHeaderStyle();
     }

@@ -38,3 +38,8 @@ const QFont& LabelFont()
         CreateLabelFonts();
     return Font();
 }
+
+QString LabelFaceName()
+{
+    return QGuiApplication::font().family();
+}

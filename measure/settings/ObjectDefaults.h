@@ -2,6 +2,7 @@
 // The drawing records new objects copy, one per object type. Reading and saving
 // them comes with the settings store; until then each holds its factory values.
 
+#include "measure/objects/ShapeDetails.h"
 #include "measure/objects/ShapeTypes.h"
 
 #include <cstdint>
@@ -93,6 +94,38 @@ struct Line2Defaults
     int cumulative = 0; // PARALLELANY only
 };
 
+// The scale bar: pen width and font size in percent of the image height's share
+// (100 = 1/128 and 1/64 of it), colours, and the style choices the bar starts
+// with: "SCALEBAR_bkmode" 1 draws no background, "SCALEBAR_hstyle" 0 no ticks,
+// 1 both ways, 2 up only, "SCALEBAR_fnWeight" 0 normal, 1 bold, 2 heavy.
+struct ScalebarDefaults
+{
+    LogPen logpen{0, QPoint(100, 0), 0x0000FF};
+    int fontsizePercent = 100;
+    COLORREF color = 0x0000FF;
+    COLORREF bkcolor = 0xFFFFFF;
+    int bkmode = 1;
+    int hstyle = 1;
+    int fnWeight = 0;
+    int rotate = 0;
+};
+
+// The text annotation: frame, background, font (height in points), text colour
+// and alignment (0 left, 1 centre, 2 right).
+struct TextDefaults
+{
+    int bPen = 0;
+    LogPen logpen{0, QPoint(0, 0), 0x800000};
+    int bBrush = 0;
+    LogBrush logbrush{0, 0xC0C0C0, 0};
+    LogFontRecord logfont = DefaultTextFont();
+    COLORREF color = 0x0000FF;
+    int format = 1;
+
+    // Twice the menu font's height, weight 400, character set 1, the menu font's face.
+    static LogFontRecord DefaultTextFont();
+};
+
 struct ObjectDefaultsRecord
 {
     PointDefaults point;
@@ -121,6 +154,8 @@ struct ObjectDefaultsRecord
     Line2Defaults vertical{{0, QPoint(0, 0), 0x008000}, 0x4, 1, {2, QPoint(0, 0), 0x008000}};        // "VERTICAL"
     Line2Defaults verticalAny{{0, QPoint(0, 0), 0x008000}, 0x300004, 1, {2, QPoint(0, 0), 0x008000}}; // "VERTICALANY"
     Line2Defaults profileDegree{{0, QPoint(0, 0), 0x605078}, 0x10000, 0, {0, QPoint(0, 0), 0}};      // "PROFILEDEGREE"
+    ScalebarDefaults scalebar;                                                              // "SCALEBAR"
+    TextDefaults text;                                                                      // "TEXT"
     Line2Defaults flatnessRatio{{0, QPoint(0, 0), 0x60C060}, 0x40000, 0, {0, QPoint(0, 0), 0}};      // "FLATNESSRATIO"
 };
 

@@ -3,11 +3,13 @@
 #include "measure/layers/LayerSet.h"
 #include "measure/layers/MeasurementHooks.h"
 #include "measure/objects/Angle.h"
+#include "measure/objects/AnnotationDialogs.h"
 #include "measure/objects/Circle.h"
 #include "measure/objects/Line2.h"
 #include "measure/objects/Point.h"
 #include "measure/objects/Poly.h"
 #include "measure/objects/Rect.h"
+#include "measure/objects/Text.h"
 #include "measure/settings/MeasureSettings.h"
 #include "measure/settings/MeasurementModule.h"
 #include "measure/settings/ObjectDefaults.h"
@@ -151,6 +153,12 @@ CCircleTool& CircleTool()
 CAngleTool& AngleTool()
 {
     static CAngleTool tool;
+    return tool;
+}
+
+CTextTool& TextTool()
+{
+    static CTextTool tool;
     return tool;
 }
 
@@ -343,6 +351,46 @@ void CRectTool::OnLButtonDown(LayerSet* set, QWidget* view, Qt::KeyboardModifier
 }
 
 void CRectTool::OnMouseMove(LayerSet*, QWidget* view, Qt::KeyboardModifiers flags, const QPoint& point)
+{
+    TrackPending(*this, view, flags, point);
+}
+
+void CTextTool::OnLButtonDown(LayerSet* set, QWidget* view, Qt::KeyboardModifiers flags, const QPoint& point)
+{
+    if (!pending) {
+        if (!InClient(view, point))
+            return;
+        if (!IsPointInImage(point, view)) {
+            ToolBeep();
+            return;
+        }
+        if (!HasCurrentLayer(set))
+            return;
+        const QPoint p = ToImage(view, point);
+        auto* shape = new Text(ShapeRect{p.x(), p.y(), p.x(), p.y()});
+        LayerSetAddShape(set, shape);
+        LayerSetSelect(set, shape, false, false);
+        pending = shape;
+        DrawingWindow = view;
+        return;
+    }
+    Text* text = static_cast<Text*>(pending);
+    text->TrackCreation(ToImage(view, point), KeyFlags(flags));
+    FinishPending(*this);
+    QString edited = text->text;
+    CLayer* layer = text->layer;
+    const bool ok = AskText(view, edited);
+    if (ok && edited != text->text) {
+        text->text = edited;
+        if (layer)
+            layer->OnShapeChanged(text);
+    }
+    if ((!ok || text->text.isEmpty()) && layer) {
+        layer->RemoveShape(text);
+    }
+}
+
+void CTextTool::OnMouseMove(LayerSet*, QWidget* view, Qt::KeyboardModifiers flags, const QPoint& point)
 {
     TrackPending(*this, view, flags, point);
 }

@@ -165,7 +165,17 @@ public:
     QPoint lastClick{-1, -1};
 };
 
+// Two clicks span a text's box; the text dialog then asks for its text, and an
+// empty text or Cancel takes the object away again.
+class CTextTool : public CMeasureTool
+{
+public:
+    void OnLButtonDown(LayerSet* set, QWidget* view, Qt::KeyboardModifiers flags, const QPoint& point) override;
+    void OnMouseMove(LayerSet* set, QWidget* view, Qt::KeyboardModifiers flags, const QPoint& point) override;
+};
+
 CMeasureTool& BaseMeasureTool();
+CTextTool& TextTool();
 CPolyTool& PolyTool();
 CRectTool& RectTool();
 CLine3pTool& Line3pTool();

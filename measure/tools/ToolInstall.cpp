@@ -62,6 +62,7 @@ void InstallMeasurementTools()
     SetTool(ToolSlot::Circle, &CircleTool());
     SetTool(ToolSlot::Angle, &AngleTool());
     SetTool(ToolSlot::Line2, &Line2Tool());
+    SetTool(ToolSlot::Text, &TextTool());
     SetShapeMoveCursorSource([] { return ViewCursors()[CursorLine]; });
     SetTool(ToolSlot::Line3p, &Line3pTool());
     SetTool(ToolSlot::VLine3p, &VLine3pTool());
@@ -83,7 +84,21 @@ void InstallMeasurementTools()
         return set && set->currentLayer && !set->currentLayer->shapes.empty();
     };
     hooks.flushRedraw = FlushLayerRedraw;
+    hooks.addScalebar = LayerSetAddScalebar;
     hooks.isDrawingObject = [] { return DrawingWindow != nullptr; };
+    hooks.hasOneSelectedObject = [](const LayerSet* set) { return LayerSetGetSelectedObject(set) != nullptr; };
+    hooks.zOrder = [](LayerSet* set, int step) {
+        CLayer* layer = set ? set->currentLayer : nullptr;
+        if (!layer)
+            return;
+        switch (step) {
+        case ZOrderTop: layer->BringToTop(); break;
+        case ZOrderBottom: layer->SendToBottom(); break;
+        case ZOrderUp: layer->MoveUp(); break;
+        case ZOrderDown: layer->MoveDown(); break;
+        default: break;
+        }
+    };
     hooks.resetToolState = [](bool) { PolyTool().lastClick = QPoint(-1, -1); };
 
     SetViewOverlay(ViewOverlaySlot::Layers, {LayersShown, PaintLayers});

@@ -12,6 +12,8 @@
 #include "libs/velcor/velcor.h"
 #include "measure/layers/MeasureChange.h"
 #include "measure/layers/MeasureList.h"
+#include "measure/layers/LayerList.h"
+#include "measure/layers/LayerPane.h"
 #include "measure/layers/MeasurementPane.h"
 #include "platform/CommandRouter.h"
 #include "platform/Messages.h"
@@ -654,14 +656,23 @@ TEST_F(MainFrameTest, TheMeasurementSheetHoldsTheListAndItsToolbarInTheOrdinaryE
                 shown.push_back(CommandRouter::CommandId(action));
         EXPECT_EQ(shown, (std::vector<UINT>{ID_SHEET_CSV_LOG, ID_SHEET_SHOW_SUBOBJ}));
 
+        // The layer pane keeps the name saved layouts know it by and lists the
+        // active image's layers.
+        auto* layers = qobject_cast<CLayerPane*>(frame->Pane(520));
+        ASSERT_NE(layers, nullptr);
+        EXPECT_EQ(layers->objectName(), "pane520");
+        EXPECT_EQ(RegisteredLayerList(), layers->List());
+
         // The dark style recolours the list at once.
         ApplyUiStyle(kDarkUiStyle, AppProfile(), frame.get());
         EXPECT_EQ(sheet->List()->palette().color(QPalette::Base), ToQColor(GetThemeBackColor()));
         EXPECT_EQ(sheet->List()->palette().color(QPalette::Text), ToQColor(GetThemeTextColor()));
+        EXPECT_EQ(layers->List()->palette().color(QPalette::Base), ToQColor(GetThemeBackColor()));
         ApplyUiStyle(0, AppProfile(), frame.get());
     }
     UseEdition(true);
     const auto frame = Load();
+    EXPECT_EQ(CLayerPane::Instance(), nullptr);
     EXPECT_EQ(CMeasurementPane::Instance(), nullptr);
     EXPECT_EQ(RegisteredMeasureList(), nullptr);
 }

@@ -18,6 +18,8 @@
 #include "libs/parlo/parlo.h"
 #include "libs/tessaro/ImageMetadata.h"
 #include "libs/tessaro/Tessaro.h"
+#include "measure/layers/LayerSet.h"
+#include "measure/objects/Rect.h"
 #include "platform/ProfileStore.h"
 #include "tests/support/MsmBlocks.h"
 #include "tests/support/ReadOnlyFolder.h"
@@ -36,6 +38,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QSlider>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -750,6 +755,7 @@ TEST_F(SaveImageTest, TheManualCountExportScalesItsLabelsWithTheImageHeight)
         bool captured = true;
         ImageMetadata metadata;
         ClearImageMetadata(metadata);
+        WhenModal<CManualCountExportDlg>([](CManualCountExportDlg* dialog) { dialog->accept(); });
         DibHandle result(view->ExportManualCount(&captured, &metadata));
         ASSERT_TRUE(result);
         EXPECT_EQ(marks.lastScale, r.scale) << r.zoom;
@@ -757,6 +763,107 @@ TEST_F(SaveImageTest, TheManualCountExportScalesItsLabelsWithTheImageHeight)
         EXPECT_FALSE(captured);
     }
     view->Dialogs().manualCount = nullptr;
+}
+
+TEST_F(SaveImageTest, ExportOptionsClampTheStoredValuesAndSizeWithTheImage)
+{
+    const struct
+    {
+        int height;
+        int storedZoom;
+        int storedWeight;
+        int base;
+        int zoom;
+        int weight;
+        int size;
+    } cases[] = {
+        {1024, 10, 5, 16, 25, 2, 4},   {1024, 1000, -1, 16, 400, 0, 64}, {2048, 50, 1, 32, 50, 1, 16},
+        {100, 400, 0, 1, 400, 0, 4},   {100, 100, 1, 1, 100, 1, 1},
+    };
+    for (const auto& c : cases) {
+        AppProfile().WriteInt("ExportOptions", "fontzoom", c.storedZoom);
+        AppProfile().WriteInt("ExportOptions", "fontweight", c.storedWeight);
+        CExportOptionsDlg dialog(c.height);
+        EXPECT_EQ(dialog.Base(), c.base) << c.height;
+        EXPECT_EQ(dialog.Zoom(), c.zoom) << c.storedZoom;
+        EXPECT_EQ(dialog.FontWeight(), c.weight) << c.storedWeight;
+        EXPECT_EQ(dialog.FontHeight(), c.size) << c.height << " " << c.storedZoom;
+    }
+    const ManualCountExportValues start = ManualCountExportStart(2048);
+    EXPECT_EQ(start.base, 200);
+}
+
+TEST_F(SaveImageTest, ExportOptionsDefaultsThenCancelWriteNothingAndOkWritesZoomAndWeight)
+{
+    AppProfile().WriteInt("ExportOptions", "fontzoom", 250);
+    AppProfile().WriteInt("ExportOptions", "fontweight", 2);
+    CExportOptionsDlg dialog(2048);
+    WhenModal<CExportOptionsDlg>([](CExportOptionsDlg* shown) {
+        EXPECT_EQ(shown->Slider()->minimum(), 25);
+        EXPECT_EQ(shown->Slider()->maximum(), 400);
+        EXPECT_EQ(shown->Slider()->tickInterval(), 25);
+        EXPECT_EQ(shown->Slider()->value(), 250);
+        EXPECT_EQ(shown->Item<QLabel>(CExportFontDlgBase::kBaseId)->text(), "32");
+        EXPECT_EQ(shown->Item<QLabel>(CExportFontDlgBase::kSizeId)->text(), "80");
+        EXPECT_EQ(shown->WeightList()->count(), 3);
+        EXPECT_EQ(shown->WeightList()->itemText(2), Text(u"ids_fontweightheavy"));
+        EXPECT_EQ(shown->windowTitle(), "Export Options");
+        shown->OnDefaults();
+        EXPECT_EQ(shown->Slider()->value(), 100);
+        EXPECT_EQ(shown->WeightList()->currentIndex(), 1);
+        EXPECT_EQ(shown->Item<QLabel>(CExportFontDlgBase::kSizeId)->text(), "32");
+        shown->reject();
+    });
+    EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+    EXPECT_EQ(AppProfile().GetInt("ExportOptions", "fontzoom", 0), 250);
+    EXPECT_EQ(AppProfile().GetInt("ExportOptions", "fontweight", 0), 2);
+
+    WhenModal<CExportOptionsDlg>([](CExportOptionsDlg* shown) {
+        shown->Slider()->setValue(50);
+        shown->WeightList()->setCurrentIndex(0);
+        shown->accept();
+    });
+    EXPECT_EQ(dialog.DoModal(), IDOK);
+    EXPECT_EQ(dialog.FontHeight(), 16);
+    EXPECT_EQ(AppProfile().GetInt("ExportOptions", "fontzoom", 0), 50);
+    EXPECT_EQ(AppProfile().GetInt("ExportOptions", "fontweight", -1), 0);
+
+    // The manual count's dialog shows its size in percent and writes its own section.
+    AppProfile().WriteInt("ManualCountExport", "zoom", 100);
+    CManualCountExportDlg count(200, 150, 1);
+    WhenModal<CManualCountExportDlg>([](CManualCountExportDlg* shown) {
+        EXPECT_EQ(shown->Item<QLabel>(CExportFontDlgBase::kBaseId)->text(), "300%");
+        EXPECT_EQ(shown->GetDlgItem(CExportFontDlgBase::kSizeId), nullptr);
+        shown->accept();
+    });
+    EXPECT_EQ(count.DoModal(), IDOK);
+    EXPECT_EQ(AppProfile().GetInt("ManualCountExport", "zoom", 0), 150);
+}
+
+TEST_F(SaveImageTest, RenderForExportAsksOnlyWhileShowDlgIsSetAndTheLayersHoldObjects)
+{
+    CScopeView* view = OpenUntitled(Picture(16, 16));
+    ASSERT_TRUE(view);
+    AppProfile().WriteInt("ExportOptions", "ShowDlg", 1);
+    int shown = 0;
+    auto cancel = [&](CExportOptionsDlg* dialog) {
+        ++shown;
+        dialog->reject();
+    };
+    DibHandle empty(view->RenderForExport(view->Image(), nullptr));
+    EXPECT_TRUE(empty) << "no objects, no question";
+
+    LayerSetAddLayer(&view->Layers())->AddShape(new Rect(RectSubKind::Rectangle, {1, 1, 5, 5}));
+    WhenModal<CExportOptionsDlg>(cancel);
+    DibHandle cancelled(view->RenderForExport(view->Image(), nullptr));
+    EXPECT_FALSE(cancelled);
+    EXPECT_EQ(shown, 1);
+
+    AppProfile().WriteInt("ExportOptions", "ShowDlg", 0);
+    DibHandle silent(view->RenderForExport(view->Image(), nullptr));
+    EXPECT_TRUE(silent);
+    EXPECT_EQ(shown, 1);
+    AppProfile().WriteInt("ExportOptions", "ShowDlg", 1);
 }
 
 TEST_F(SaveImageTest, MergeToImageOpensTheRenderedImageInANewWindow)

@@ -436,7 +436,7 @@ TEST_F(CsvLogTest, TheUtf8MarkStartsNewFilesOnlyAndExistingFilesKeepTheirs)
 TEST_F(CsvLogTest, CellsWithCommasOrQuotesAreQuotedAndAClosingSetAppendsAll)
 {
     EXPECT_EQ(CsvCell(QStringLiteral("a\"b")), QStringLiteral("\"a\"\"b\""));
-    EXPECT_EQ(CsvCell(QStringLiteral(" a\nb")), QStringLiteral(" a\nb"));
+    EXPECT_EQ(CsvCell(QStringLiteral(" a\nb")), QStringLiteral("\" a\nb\"")) << "line breaks are quoted too";
     AddRect({0, 0, 10, 4});
     AddRect({0, 0, 10, 4});
     CsvLogOn = true;

@@ -10,6 +10,7 @@
 #include "measure/layers/MeasureRows.h"
 #include "measure/layers/MeasurementPanes.h"
 #include "measure/objects/Rect.h"
+#include "measure/settings/MeasureExports.h"
 #include "measure/settings/MeasureSettings.h"
 #include "measure/settings/MeasureTables.h"
 #include "platform/Dpi.h"
@@ -282,14 +283,16 @@ TEST_F(MeasurementPaneTest, DeleteAsksUnlessShiftIsHeld)
     EXPECT_EQ(List().RowCount(), 1 + kStatisticRowCount);
 }
 
-TEST_F(MeasurementPaneTest, TheToolbarShowsTheLogAndSubobjectButtons)
+TEST_F(MeasurementPaneTest, TheToolbarShowsTheExportLogAndSubobjectButtons)
 {
     QStringList shown;
     for (QAction* action : m_pane->ToolBar()->actions())
         if (action->isVisible() && !action->isSeparator())
             shown << QString::number(CommandRouter::CommandId(action)) + QLatin1Char(' ')
                          + m_pane->ToolBar()->TooltipFor(action);
-    EXPECT_EQ(shown, QStringList({"31567 " + Text("ids_csvplus"), "31584 " + Text("ids_showsub")}));
+    EXPECT_EQ(shown, QStringList({"31565 " + Text("ids_exportexcel"), "31566 " + Text("ids_exportcsv"),
+                                  "30327 " + Text("ids_toolbarhtml"), "31567 " + Text("ids_csvplus"),
+                                  "31584 " + Text("ids_showsub")}));
 
     // The export buttons follow any layer of the set, not only the current one.
     EXPECT_FALSE(CMeasurementPane::CanExport());
@@ -301,6 +304,16 @@ TEST_F(MeasurementPaneTest, TheToolbarShowsTheLogAndSubobjectButtons)
     LayerSetSetCurrentLayer(&m_set, 0);
     ASSERT_TRUE(CMeasurementPane::BuildExcelTable(table));
     EXPECT_EQ(table.rows.size(), 1u + kStatisticRowCount);
+
+    // The CSV button runs the export, which asks for its file.
+    int asked = 0;
+    SetCsvExportPathChooser([&] {
+        ++asked;
+        return QString();
+    });
+    EXPECT_TRUE(m_pane->RunCommand(ID_SHEET_EXPORT_CSV));
+    EXPECT_EQ(asked, 1);
+    SetCsvExportPathChooser({});
 }
 
 TEST_F(MeasurementPaneTest, TheCsvLogAsksForItsFileEachTimeItIsSwitchedOn)

@@ -226,6 +226,48 @@ TEST_F(DrawingToolsTest, ThePointToolMakesOneFinishedSelectedPointPerClickInTheI
     EXPECT_EQ(set->currentLayer->shapes.size(), 1u);
 }
 
+TEST_F(DrawingToolsTest, TheArrangementCommandsOfTheViewCombineAndReorder)
+{
+    Point* a = AddPoint({30, 30});
+    Point* b = AddPoint({60, 30});
+    Point* c = AddPoint({150, 70});
+    const auto enabled = [this](UINT id) {
+        CommandUi ui(id);
+        EXPECT_TRUE(view->RunUpdate(ui));
+        return ui.IsEnabled();
+    };
+    EXPECT_FALSE(enabled(ID_LAYER_COMBINE));
+    EXPECT_FALSE(enabled(ID_LAYER_ORDER_TOP)) << "nothing selected";
+    Click(At(30, 30));
+    Click(At(150, 70), Qt::ShiftModifier);
+    ASSERT_EQ(Selected(), (std::vector<Shape*>{a, c}));
+    EXPECT_TRUE(enabled(ID_LAYER_COMBINE));
+    EXPECT_FALSE(enabled(ID_LAYER_UNCOMBINE));
+    ASSERT_TRUE(view->RunCommand(ID_LAYER_COMBINE));
+    ASSERT_EQ(set->currentLayer->groups.size(), 1u);
+    EXPECT_FALSE(enabled(ID_LAYER_COMBINE));
+    EXPECT_TRUE(enabled(ID_LAYER_UNCOMBINE));
+
+    // The group moves as one: below b, gathered.
+    ASSERT_TRUE(enabled(ID_LAYER_ORDER_BOTTOM));
+    ASSERT_TRUE(view->RunCommand(ID_LAYER_ORDER_BOTTOM));
+    EXPECT_EQ(set->currentLayer->shapes, (std::vector<Shape*>{a, c, b}));
+    ASSERT_TRUE(view->RunCommand(ID_LAYER_ORDER_UP));
+    EXPECT_EQ(set->currentLayer->shapes, (std::vector<Shape*>{b, a, c}));
+
+    ASSERT_TRUE(view->RunCommand(ID_LAYER_UNCOMBINE));
+    EXPECT_TRUE(set->currentLayer->groups.empty());
+    EXPECT_EQ(set->currentLayer->shapes.size(), 3u);
+
+    // The Layer menu: every dialog but New needs a layer.
+    EXPECT_TRUE(enabled(ID_LAYER_NEW));
+    EXPECT_TRUE(enabled(ID_LAYER_REMOVE));
+    LayerSetClear(set);
+    EXPECT_TRUE(enabled(ID_LAYER_NEW));
+    for (UINT id : {ID_LAYER_RENAME, ID_LAYER_REMOVE, ID_LAYER_SHOW_HIDE, ID_LAYER_CURRENT})
+        EXPECT_FALSE(enabled(id)) << id;
+}
+
 TEST_F(DrawingToolsTest, TheSelectToolClicksShiftClicksAndBands)
 {
     Point* a = AddPoint({30, 30});

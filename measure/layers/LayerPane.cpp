@@ -1,0 +1,157 @@
+#include "measure/layers/LayerPane.h"
+
+#include "libs/parlo/parlo.h"
+#include "measure/layers/LayerDialogs.h"
+#include "measure/layers/LayerList.h"
+#include "measure/layers/LayerSet.h"
+#include "platform/Dpi.h"
+#include "res/CommandIds.h"
+#include "ui/MenuResource.h"
+#include "ui/ToolBarEx.h"
+
+#include <QEvent>
+#include <QHeaderView>
+#include <QPainter>
+
+namespace {
+
+constexpr UINT kToolbarId = 304;
+constexpr int kToolbarControlId = 2;
+
+const ToolTipEntry kToolTips[] = {
+    {ID_LTOOLBAR_NEW, u"ids_new"},
+    {ID_LTOOLBAR_REMOVE, u"ids_remove"},
+    {ID_LTOOLBAR_CURRENT, u"ids_current"},
+    {ID_LTOOLBAR_SHOW, u"ids_ltoolbarshow"},
+    {ID_LTOOLBAR_RENAME, u"ids_rename"},
+    {ID_LTOOLBAR_CLEAR, u"ids_layercleartip"},
+    {ID_LTOOLBAR_CLEAR_OBJECTS, u"ids_layerclearobjtip"},
+    {0, nullptr},
+};
+
+CLayerPane* g_instance = nullptr;
+
+int LayerTotal()
+{
+    const LayerSet* set = ActiveLayerSet();
+    return set ? int(set->layers.size()) : 0;
+}
+
+} // namespace
+
+CLayerPane::CLayerPane(QWidget* parent)
+    : CDockablePaneEx(parlo_string(QStringLiteral("ids_layer")), parent),
+      m_body(new QWidget(this)),
+      m_toolBar(new CMFCToolBarEx(m_body)),
+      m_list(new CLayerList(m_body))
+{
+    g_instance = this;
+    setWidget(m_body);
+    m_body->installEventFilter(this);
+    m_body->setFocusProxy(m_list);
+    // The pane stands even when the list's columns cannot be made.
+    m_list->SetUpList();
+
+    m_toolBar->setObjectName(QString::number(kToolbarControlId));
+    m_toolBar->setIconSize(QSize(16, 16));
+    if (LoadToolbarTable(kToolbarId))
+        m_toolBar->LoadWithTooltips(kToolbarId, true, kToolTips);
+    RegisterToolbarCommands();
+    ShowHandledCommands(m_toolBar);
+    AppCommands().WatchToolBar(m_toolBar, [this] { return std::vector<CommandTarget*>{this}; });
+    AdjustLayout();
+}
+
+CLayerPane::~CLayerPane()
+{
+    if (g_instance == this)
+        g_instance = nullptr;
+}
+
+CLayerPane* CLayerPane::Instance()
+{
+    return g_instance;
+}
+
+int CLayerPane::SingleSelectedRow() const
+{
+    const std::vector<int> rows = m_list->SelectedRows();
+    return rows.size() == 1 ? rows.front() : -1;
+}
+
+void CLayerPane::RegisterToolbarCommands()
+{
+    // Remove and Show/Hide: one layer row selected that is not the current layer's.
+    const auto otherLayerRow = [this] {
+        const LayerSet* set = ActiveLayerSet();
+        const int row = SingleSelectedRow();
+        return set && row >= 1 && row <= LayerTotal() && row != set->currentIndex + 1 ? row : -1;
+    };
+    OnCommand(ID_LTOOLBAR_NEW, [this] { NewLayerDialog(this); });
+    OnUpdateCommand(ID_LTOOLBAR_NEW, [](CommandUi& ui) { ui.Enable(ActiveLayerSet() != nullptr); });
+
+    OnCommand(ID_LTOOLBAR_REMOVE, [this] {
+        const int row = SingleSelectedRow();
+        if (ActiveLayerSet() && row >= 1 && row <= LayerTotal())
+            LayerSetDeleteLayer(ActiveLayerSet(), row - 1, true);
+    });
+    OnUpdateCommand(ID_LTOOLBAR_REMOVE, [otherLayerRow](CommandUi& ui) { ui.Enable(otherLayerRow() >= 1); });
+
+    OnCommand(ID_LTOOLBAR_CURRENT, [this] {
+        const int row = SingleSelectedRow();
+        if (ActiveLayerSet() && row >= 0 && row <= LayerTotal())
+            LayerSetSetCurrentLayer(ActiveLayerSet(), row - 1);
+    });
+    OnUpdateCommand(ID_LTOOLBAR_CURRENT,
+                    [this](CommandUi& ui) { ui.Enable(ActiveLayerSet() && SingleSelectedRow() >= 0); });
+
+    OnCommand(ID_LTOOLBAR_SHOW, [this] {
+        const int row = SingleSelectedRow();
+        if (ActiveLayerSet() && row >= 1 && row <= LayerTotal())
+            LayerSetToggleLayerVisible(row - 1);
+    });
+    OnUpdateCommand(ID_LTOOLBAR_SHOW, [otherLayerRow](CommandUi& ui) { ui.Enable(otherLayerRow() >= 1); });
+
+    OnCommand(ID_LTOOLBAR_RENAME, [this] {
+        const int row = SingleSelectedRow();
+        if (ActiveLayerSet() && row >= 1)
+            LayerSetRenameLayerDialog(ActiveLayerSet(), this, row - 1);
+    });
+    OnUpdateCommand(ID_LTOOLBAR_RENAME,
+                    [this](CommandUi& ui) { ui.Enable(LayerTotal() > 0 && SingleSelectedRow() >= 1); });
+
+    OnCommand(ID_LTOOLBAR_CLEAR, [] { ClearLayersCommand(false); });
+    OnUpdateCommand(ID_LTOOLBAR_CLEAR, [](CommandUi& ui) { ui.Enable(LayerTotal() > 0); });
+
+    OnCommand(ID_LTOOLBAR_CLEAR_OBJECTS, [] { ClearLayersCommand(true); });
+    OnUpdateCommand(ID_LTOOLBAR_CLEAR_OBJECTS, [](CommandUi& ui) {
+        const LayerSet* set = ActiveLayerSet();
+        ui.Enable(set && LayerTotal() > 0 && LayerSetCountShapes(set) > 0);
+    });
+}
+
+void CLayerPane::AdjustLayout()
+{
+    const QRect client = m_body->rect();
+    const int h = m_toolBar->sizeHint().height();
+    m_toolBar->setGeometry(client.left(), client.top(), client.width(), h);
+    m_list->setGeometry(client.left() + 1, client.top() + h + 1, client.width() - 2, client.height() - h - 2);
+    const int remaining = client.width() - DpiScaleX(6) - m_list->columnWidth(CLayerList::ColumnVisible)
+                          - m_list->columnWidth(CLayerList::ColumnCurrent);
+    if (remaining > DpiScaleX(64))
+        m_list->setColumnWidth(CLayerList::ColumnName, remaining);
+}
+
+bool CLayerPane::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_body) {
+        if (event->type() == QEvent::Resize) {
+            AdjustLayout();
+        } else if (event->type() == QEvent::Paint) {
+            QPainter painter(m_body);
+            painter.setPen(m_body->palette().color(QPalette::Dark));
+            painter.drawRect(m_list->geometry().adjusted(-1, -1, 0, 0));
+        }
+    }
+    return CDockablePaneEx::eventFilter(watched, event);
+}

@@ -1,0 +1,42 @@
+#pragma once
+// The layer pane: its toolbar (resource 304) at the top and the layer list below
+// it inside a one-pixel frame. The toolbar's commands act on the active image's
+// layers and the row selected in the list.
+
+#include "platform/CommandRouter.h"
+#include "ui/DockablePaneEx.h"
+
+#include <vector>
+
+class CLayerList;
+class CMFCToolBarEx;
+
+class CLayerPane : public CDockablePaneEx, public CommandTarget
+{
+    Q_OBJECT
+public:
+    explicit CLayerPane(QWidget* parent = nullptr);
+    ~CLayerPane() override;
+
+    // The one pane while it exists.
+    static CLayerPane* Instance();
+
+    CLayerList* List() const { return m_list; }
+    CMFCToolBarEx* ToolBar() const { return m_toolBar; }
+
+    // The toolbar across the top, the list below it; the name column takes the
+    // width the other two leave when that is more than 64 pixels at 96 dpi.
+    void AdjustLayout();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void RegisterToolbarCommands();
+    // The one selected row, or -1 when none or several are selected.
+    int SingleSelectedRow() const;
+
+    QWidget* m_body;
+    CMFCToolBarEx* m_toolBar;
+    CLayerList* m_list;
+};

@@ -1,0 +1,384 @@
+#include "measure/settings/MeasureExports.h"
+
+#include "app/ErrorBoxes.h"
+#include "capture/FileFilter.h"
+#include "libs/parlo/parlo.h"
+#include "measure/layers/Layer.h"
+#include "measure/layers/LayerSet.h"
+#include "measure/layers/MeasureChange.h"
+#include "measure/layers/MeasureRows.h"
+#include "measure/objects/MeasureText.h"
+#include "measure/objects/ScriptDefinitions.h"
+#include "measure/settings/LengthUnitTable.h"
+#include "measure/settings/MeasureSettings.h"
+#include "measure/settings/MeasureTables.h"
+#include "platform/MessageBox.h"
+#include "platform/ProfileStore.h"
+#include "platform/ShellOpen.h"
+#include "platform/ooxml/ColumnName.h"
+#include "platform/ooxml/OpenWithDesktop.h"
+#include "platform/ooxml/XlsxWriter.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QTemporaryFile>
+
+#include <cerrno>
+#include <cfloat>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+CsvExportPathChooser g_chooser;
+CsvExportWriteFault g_fault;
+QString g_lastFile;
+
+// Slot 0 (the row number) and the slots of a kind; shown and not hidden by the
+// preparation.
+bool IsExported(const MeasureColumnTable& columns, int slot)
+{
+    return columns.visible[std::size_t(slot)] && (slot == 0 || columns.kind[std::size_t(slot)] != 0);
+}
+
+std::vector<int> ExportedSlots(const MeasureColumnTable& columns)
+{
+    std::vector<int> exported;
+    for (int slot = 0; slot < kColumnSlots; ++slot)
+        if (IsExported(columns, slot))
+            exported.push_back(slot);
+    return exported;
+}
+
+class WaitCursor
+{
+public:
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
+QString ChooseCsvPath()
+{
+    if (g_chooser)
+        return g_chooser();
+    const QStringList filters = QtNameFilters(MakeFileFilter(QStringLiteral("CSV Files|*.csv")));
+    QString path = QFileDialog::getSaveFileName(QApplication::activeWindow(), QString(), QString(),
+                                                filters.join(QStringLiteral(";;")));
+    if (!path.isEmpty() && QFileInfo(path).suffix().isEmpty())
+        path += QStringLiteral(".csv");
+    return path;
+}
+
+// A unique file of that ending in the system's temporary folder, kept after the
+// program ends so that the application it is handed to can still read it.
+QString NewTemporaryFile(const QString& suffix)
+{
+    QTemporaryFile file(QDir(QDir::tempPath()).filePath(QStringLiteral("measure-XXXXXX") + suffix));
+    if (!file.open())
+        return QString();
+    file.setAutoRemove(false);
+    return file.fileName();
+}
+
+// The unit the lengths of the set are written in: the current one when the set is
+// calibrated, else the pixel.
+const LengthUnit& ExportLengthUnit(const LayerSet* set)
+{
+    const bool calibrated = set && set->resolution > DBL_EPSILON && CurrentLengthUnit >= 0
+        && CurrentLengthUnit < kLengthUnitSlots && LengthUnitTable[std::size_t(CurrentLengthUnit)].factor > 0;
+    return LengthUnitTable[calibrated ? std::size_t(CurrentLengthUnit) : 0];
+}
+
+// The declared result type of a user column's script: 1 length, 2 angle, 3 area;
+// 0 when no script fills it.
+int UserColumnType(int kind)
+{
+    if (!LuaObjectList)
+        return 0;
+    for (const Luaobj& definition : *LuaObjectList)
+        if (ScriptColumnKey(definition) == kind)
+            return definition.valueType;
+    return 0;
+}
+
+bool IsLengthColumn(int kind)
+{
+    switch (kind) {
+    case 3: case 5: case 9: case 10: case 11: case 14: case 16: case 21:
+        return true;
+    default:
+        return kind > 127 && UserColumnType(kind) == 1;
+    }
+}
+
+bool IsAreaColumn(int kind)
+{
+    return kind == 4 || (kind > 127 && UserColumnType(kind) == 3);
+}
+
+bool IsAngleColumn(int kind)
+{
+    return kind == 6 || kind == 13 || (kind > 127 && UserColumnType(kind) == 2);
+}
+
+QString WorkbookTitle(const MeasureColumnTable& columns, int slot, bool calibrated)
+{
+    const QString title = columns.title[std::size_t(slot)];
+    if (!MeasureOptions().showUnit)
+        return title;
+    const int kind = columns.kind[std::size_t(slot)];
+    if (IsAngleColumn(kind)) {
+        const char* symbol = AngleUnit == 0 ? "ids_anglesym0" : AngleUnit == 1 ? "ids_anglesym1" : "ids_anglesym2";
+        return QStringLiteral("%1(%2)").arg(title, parlo_string(QString::fromLatin1(symbol)));
+    }
+    QString unit;
+    if (calibrated && IsLengthColumn(kind))
+        AppendLengthUnit(unit, true);
+    else if (calibrated && IsAreaColumn(kind))
+        AppendAreaUnit(unit, true);
+    else
+        return title;
+    return title + QLatin1Char('(') + unit + QLatin1Char(')');
+}
+
+// The value list of a row, up to its end mark.
+QString ValueListText(const MeasureRow& row)
+{
+    qsizetype n = 0;
+    while (n < kMeasureValueListChars && row.values[n])
+        ++n;
+    return QString::fromUtf16(row.values, n);
+}
+
+QString HtmlCell(const QString& text)
+{
+    return text.isEmpty() ? QStringLiteral("&nbsp;") : text.toHtmlEscaped();
+}
+
+} // namespace
+
+CsvExportPathChooser SetCsvExportPathChooser(CsvExportPathChooser chooser)
+{
+    return std::exchange(g_chooser, std::move(chooser));
+}
+
+CsvExportWriteFault SetCsvExportWriteFault(CsvExportWriteFault fault)
+{
+    return std::exchange(g_fault, std::move(fault));
+}
+
+QString LastMeasurementExportFile()
+{
+    return g_lastFile;
+}
+
+QString WorkbookMimeType()
+{
+    return QStringLiteral("application/vnd.openxmlformats-officedocument.spreadsheetml.sheet");
+}
+
+void FreeMeasureRowTable(MeasureRowTable& table)
+{
+    std::vector<MeasureRow>().swap(table.rows);
+}
+
+void ExportMeasurementsToCsv()
+{
+    LayerSet* set = ActiveLayerSet();
+    if (!set)
+        return;
+    MeasureRowTable table;
+    LayerSetBuildResultRows(set, table);
+    if (table.rows.empty())
+        return;
+    auto columns = std::make_unique<MeasureColumnTable>();
+    PrepareExportColumns(*columns, table);
+    const std::vector<int> exported = ExportedSlots(*columns);
+
+    const QString path = ChooseCsvPath();
+    if (path.isEmpty())
+        return;
+    const bool utf8 = AppProfile().GetInt(QStringLiteral("Settings"), QStringLiteral("CSVUTF8"), 0) != 0;
+    auto encode = [utf8](const QString& line) { return utf8 ? line.toUtf8() : line.toLocal8Bit(); };
+
+    // Written beside the target and renamed into place: a failure leaves no
+    // partial file, and an existing file stays as it was.
+    QSaveFile file(path);
+    errno = 0;
+    if (!file.open(QIODevice::WriteOnly)) {
+        if (errno == 0)
+            errno = EACCES;
+        ShowLastErrorBox();
+        return;
+    }
+    QStringList cells;
+    for (int slot : exported)
+        cells << CsvCell(columns->title[std::size_t(slot)]);
+    QList<QByteArray> lines;
+    lines << (utf8 ? QByteArray("\xEF\xBB\xBF") : QByteArray()) + encode(cells.join(QLatin1Char(',')) + QStringLiteral("\r\n"));
+    for (const MeasureRow& row : table.rows) {
+        cells.clear();
+        for (int slot : exported)
+            cells << CsvCell(MeasureCellText(row.cells[slot]));
+        lines << encode(cells.join(QLatin1Char(',')) + QStringLiteral("\r\n"));
+    }
+    FreeMeasureRowTable(table);
+    for (int line = 0; line < lines.size(); ++line) {
+        errno = 0;
+        const int fault = g_fault ? g_fault(line) : 0;
+        if (fault != 0 || file.write(lines[line]) != lines[line].size()) {
+            const int code = fault != 0 ? fault : (errno != 0 ? errno : EIO);
+            file.cancelWriting();
+            errno = code;
+            ShowLastErrorBox();
+            return;
+        }
+    }
+    errno = 0;
+    if (!file.commit()) {
+        if (errno == 0)
+            errno = EIO;
+        ShowLastErrorBox();
+    }
+}
+
+void ExportMeasurementsToHtml()
+{
+    LayerSet* set = ActiveLayerSet();
+    if (!set)
+        return;
+    auto columns = std::make_unique<MeasureColumnTable>();
+    {
+        MeasureRowTable table;
+        LayerSetBuildResultRows(set, table);
+        PrepareExportColumns(*columns, table);
+    }
+    const std::vector<int> exported = ExportedSlots(*columns);
+
+    const QString path = NewTemporaryFile(QStringLiteral(".html"));
+    if (path.isEmpty())
+        return;
+    QString page = QStringLiteral("<html><head>\r\n"
+                                  "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">\r\n"
+                                  "</head><body><br>\r\n"
+                                  "<table border=\"1\" align=\"center\" width=\"100%\">\r\n");
+    page += QStringLiteral("<tr align=\"center\"><th>") + parlo_string(QStringLiteral("ids_layername")).toHtmlEscaped()
+        + QStringLiteral("</th>");
+    for (int slot : exported)
+        page += QStringLiteral("<th>") + columns->title[std::size_t(slot)].toHtmlEscaped() + QStringLiteral("</th>");
+    page += QStringLiteral("</tr>\r\n");
+
+    for (CLayer* layer : set->layers) {
+        MeasureRowTable table;
+        layer->BuildResultRows(table);
+        for (std::size_t i = 0; i < table.rows.size(); ++i) {
+            page += QStringLiteral("<tr align=\"center\">");
+            if (i == 0) {
+                const QString name = layer->name.isEmpty() ? layer->displayName : layer->name;
+                page += QStringLiteral("<th rowspan=%1>").arg(table.rows.size()) + name.toHtmlEscaped()
+                    + QStringLiteral("</th>");
+            }
+            for (int slot : exported)
+                page += QStringLiteral("<td>") + HtmlCell(MeasureCellText(table.rows[i].cells[slot]))
+                    + QStringLiteral("</td>");
+            page += QStringLiteral("</tr>\r\n");
+        }
+    }
+
+    page += QStringLiteral("<tr><td align=\"right\" colspan=%1><font size=-2>").arg(exported.size() + 1);
+    page += parlo_string(QStringLiteral("ids_lengthunit")) + QLatin1Char(':')
+        + ExportLengthUnit(set).name.toHtmlEscaped() + QStringLiteral(", ")
+        + parlo_string(QStringLiteral("ids_angleunit")) + QLatin1Char(':');
+    if (AngleUnit >= 0 && AngleUnit <= 2)
+        page += parlo_string(QStringLiteral("ids_angle%1").arg(AngleUnit)).toHtmlEscaped();
+    page += QStringLiteral("</font></td></tr>\r\n</table></body></html>");
+
+    QFile file(path);
+    const QByteArray bytes = page.toUtf8();
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size()) {
+        file.close();
+        QFile::remove(path);
+        return;
+    }
+    file.close();
+    g_lastFile = path;
+    ShellOpen(path);
+}
+
+void ExportMeasurementsToExcel(std::vector<MeasureRowTable>& tables)
+{
+    auto columns = std::make_unique<MeasureColumnTable>(MeasureColumns());
+    for (int slot = 1; slot < kColumnSlots; ++slot) {
+        if (!IsExported(*columns, slot))
+            continue;
+        bool filled = false;
+        for (const MeasureRowTable& table : tables)
+            for (const MeasureRow& row : table.rows)
+                filled = filled || row.cells[slot][0] != 0;
+        if (!filled)
+            columns->visible[std::size_t(slot)] = 0;
+    }
+    std::vector<int> exported;
+    for (int slot = 1; slot < kColumnSlots; ++slot)
+        if (columns->visible[std::size_t(slot)] && columns->kind[std::size_t(slot)] != 0)
+            exported.push_back(slot);
+
+    WaitCursor wait;
+    const QString path = NewTemporaryFile(QStringLiteral(".xlsx"));
+    QString error;
+    bool written = false;
+    if (!path.isEmpty()) {
+        XlsxWriter writer(path);
+        const bool calibrated = !tables.empty() && tables.front().calibrated;
+        for (std::size_t column = 0; column < exported.size(); ++column)
+            writer.WriteText(CellName(int(column), 1), WorkbookTitle(*columns, exported[column], calibrated));
+        int sheetRow = 2;
+        for (const MeasureRowTable& table : tables) {
+            for (const MeasureRow& row : table.rows) {
+                for (std::size_t column = 0; column < exported.size(); ++column) {
+                    const QString text = MeasureCellText(row.cells[exported[column]]);
+                    if (!text.isEmpty())
+                        writer.WriteText(CellName(int(column), sheetRow), text);
+                }
+                const QString values = ValueListText(row);
+                if (!values.isEmpty()) {
+                    int column = int(exported.size());
+                    for (const QString& piece : values.split(QLatin1Char(';')))
+                        writer.WriteText(CellName(column++, sheetRow), piece);
+                }
+                ++sheetRow;
+            }
+        }
+        for (std::size_t column = 0; column < exported.size(); ++column)
+            writer.FitColumn(int(column));
+        written = writer.Close(&error);
+    } else {
+        error = QString::fromLocal8Bit(std::strerror(errno));
+    }
+
+    if (written) {
+        g_lastFile = path;
+        switch (OpenWithDesktop(path, WorkbookMimeType())) {
+        case DesktopOpenResult::Opened:
+            return;
+        case DesktopOpenResult::NoHandler:
+            QFile::remove(path);
+            AfxMessageBox(parlo_string(QStringLiteral("ids_noexcel")), MB_ICONEXCLAMATION);
+            return;
+        case DesktopOpenResult::Failed:
+            error.clear();
+            break;
+        }
+    }
+    if (error.isEmpty()) {
+        constexpr unsigned kGenericFailure = 0x80004005u;
+        error = QString::asprintf("%s. hr = 0x%08x", parlo_string(QStringLiteral("ids_errgeneric")).toUtf8().constData(),
+                                  kGenericFailure);
+    }
+    AfxMessageBox(error, MB_ICONINFORMATION);
+}

@@ -1,0 +1,38 @@
+#pragma once
+// The measurement list's exports: every layer's rows to a CSV file the user names
+// or to an HTML page the browser opens, and the current layer's rows to a new
+// workbook opened with the desktop's spreadsheet application. They show the
+// columns the list shows, less those that no row fills.
+
+#include <QString>
+
+#include <functional>
+#include <vector>
+
+struct MeasureRowTable;
+
+// The rows of every layer of the active set to a CSV file chosen in the save
+// dialog. No rows: nothing is asked.
+void ExportMeasurementsToCsv();
+// The rows of every layer of the active set to an HTML page in the system's
+// temporary folder, handed to ShellOpen. It stays when the program ends.
+void ExportMeasurementsToHtml();
+// The rows of the tables to a new workbook, from the second sheet row on, opened
+// with the desktop's application for .xlsx files.
+void ExportMeasurementsToExcel(std::vector<MeasureRowTable>& tables);
+// Releases the rows of a table.
+void FreeMeasureRowTable(MeasureRowTable& table);
+
+// The MIME type of the workbook that the desktop is asked to open.
+QString WorkbookMimeType();
+
+// Test seams. The CSV export's save dialog (returns the chosen path, empty for
+// Cancel); and a fault in its writing: called before each line with its 0-based
+// number, a non-zero errno value fails the write there. Each returns the one it
+// replaces; an empty one restores the default.
+using CsvExportPathChooser = std::function<QString()>;
+CsvExportPathChooser SetCsvExportPathChooser(CsvExportPathChooser chooser);
+using CsvExportWriteFault = std::function<int(int line)>;
+CsvExportWriteFault SetCsvExportWriteFault(CsvExportWriteFault fault);
+// The files the HTML and workbook exports wrote last (empty before).
+QString LastMeasurementExportFile();

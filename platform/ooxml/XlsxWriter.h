@@ -1,0 +1,44 @@
+#pragma once
+// A new workbook of one sheet: text into cells by name, column widths, and widths
+// fitted to the texts written. Nothing reaches the target file until Close, which
+// writes a temporary file and renames it into place.
+
+#include <QString>
+
+#include <map>
+
+struct lxw_workbook;
+struct lxw_worksheet;
+
+class XlsxWriter
+{
+public:
+    explicit XlsxWriter(const QString& path);
+    ~XlsxWriter();
+    XlsxWriter(const XlsxWriter&) = delete;
+    XlsxWriter& operator=(const XlsxWriter&) = delete;
+
+    // False when the workbook could not be started (Close then reports why).
+    bool IsOpen() const { return m_sheet != nullptr; }
+    // Writes text to the cell named "A1", "AA7" ...; false when the name, the
+    // cell or the text (over 32767 bytes of UTF-8) is not accepted.
+    bool WriteText(const QString& cellName, const QString& text);
+    // Width in characters of the default font.
+    bool SetColumnWidth(int column, double width);
+    // Sets the column's width from the longest text written to it, as a
+    // spreadsheet's autofit measures it: its characters plus padding.
+    bool FitColumn(int column);
+    // Writes the file; false with the reason when it could not.
+    bool Close(QString* error = nullptr);
+
+    // The width that fits `characters` characters of the default font.
+    static double FittedWidth(int characters);
+
+private:
+    QString m_path;
+    QString m_temporary;
+    lxw_workbook* m_book = nullptr;
+    lxw_worksheet* m_sheet = nullptr;
+    std::map<int, int> m_longest;
+    QString m_error;
+};

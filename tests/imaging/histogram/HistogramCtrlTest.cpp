@@ -1,0 +1,136 @@
+#include "imaging/histogram/HistogramCtrl.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QTest>
+
+#include <cstdint>
+#include <thread>
+#include <vector>
+
+namespace {
+
+std::vector<std::uint32_t> Ramp(std::size_t size)
+{
+    std::vector<std::uint32_t> counts(size);
+    for (std::size_t i = 0; i < size; ++i)
+        counts[i] = std::uint32_t(i % 256 + 2);
+    return counts;
+}
+
+struct ControlFixture : ::testing::Test
+{
+    CHistogramCtrl control;
+    void SetUp() override { control.resize(400, 200); }
+    void Paint() { (void)control.grab(); }
+};
+
+} // namespace
+
+TEST_F(ControlFixture, BitsOutsideOneToSixteenClearTheControl)
+{
+    struct Row
+    {
+        int bits;
+        int kept;
+    } rows[] = {{8, 8}, {16, 16}, {1, 1}, {0, 0}, {17, 0}, {255, 0}, {0x108, 8}};
+    for (const Row& r : rows) {
+        control.SetFormat(r.bits, true, false);
+        EXPECT_EQ(control.Bits(), r.kept) << r.bits;
+        EXPECT_EQ(control.HasData(), r.kept != 0) << r.bits;
+    }
+}
+
+TEST_F(ControlFixture, LivePoolQueuesThreeBuffersAndDropsTheRest)
+{
+    control.SetFormat(8, true, true);
+    EXPECT_FALSE(control.HasData());
+    const std::vector<std::uint32_t> counts = Ramp(256);
+    EXPECT_TRUE(control.PushLiveBins(counts.data(), 8, true));
+    EXPECT_FALSE(control.PushLiveBins(counts.data(), 10, true)) << "another format is dropped";
+    EXPECT_TRUE(control.PushLiveBins(counts.data(), 8, true));
+    EXPECT_TRUE(control.PushLiveBins(counts.data(), 8, true));
+    EXPECT_FALSE(control.PushLiveBins(counts.data(), 8, true)) << "all three in use";
+    Paint(); // one filled buffer becomes the shown one
+    ASSERT_TRUE(control.HasData());
+    EXPECT_EQ(control.Current()[5], 7u);
+    EXPECT_FALSE(control.PushLiveBins(counts.data(), 8, true)) << "two still queued, one shown";
+    Paint(); // the shown one returns to the free queue
+    EXPECT_TRUE(control.PushLiveBins(counts.data(), 8, true));
+}
+
+TEST_F(ControlFixture, CallbackOfAnotherFormatChangesItAndTheNextOneShows)
+{
+    control.SetFormat(8, true, true);
+    const std::vector<std::uint32_t> colour = Ramp(3 * 1024);
+    std::thread camera([&] { HistogramFrameCallback(colour.data(), 10, &control); });
+    camera.join();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(control.Bits(), 10);
+    EXPECT_FALSE(control.Mono());
+    EXPECT_FALSE(control.HasData()) << "the histogram that announced the format is dropped";
+    camera = std::thread([&] { HistogramFrameCallback(colour.data(), 10, &control); });
+    camera.join();
+    QCoreApplication::processEvents();
+    Paint();
+    ASSERT_TRUE(control.HasData());
+    EXPECT_EQ(control.Current()[1024 + 3], colour[1024 + 3]);
+    HistogramFrameCallback(colour.data(), 10, nullptr); // no control: nothing
+}
+
+TEST_F(ControlFixture, StatisticsLineIsDrawnWhenShown)
+{
+    control.SetShowStats(true);
+    control.SetLinear(true);
+    control.SetFormat(8, true, false);
+    std::vector<std::uint32_t> counts(256, 0);
+    counts[10] = 1;
+    counts[30] = 1;
+    control.PushBins(counts.data());
+    Paint();
+    EXPECT_TRUE(control.StatisticsLine().contains(QStringLiteral(": 30; ")));
+    EXPECT_TRUE(control.StatisticsLine().contains(QStringLiteral("20.00; ")));
+    EXPECT_TRUE(control.StatisticsLine().endsWith(QStringLiteral(": 10.00")));
+
+    // Single counts on the logarithmic scale draw no curve, so no statistics.
+    control.SetLinear(false);
+    Paint();
+    EXPECT_TRUE(control.StatisticsLine().isEmpty());
+}
+
+TEST_F(ControlFixture, PanningNeedsAZoomedAxis)
+{
+    control.SetFormat(8, false, false);
+    const std::vector<std::uint32_t> counts = Ramp(3 * 256);
+    control.PushBins(counts.data());
+    control.show();
+    const QPoint inside(200, 80);
+    QTest::mousePress(&control, Qt::LeftButton, {}, inside);
+    EXPECT_FALSE(control.IsPanning());
+    QTest::mouseRelease(&control, Qt::LeftButton, {}, inside);
+    EXPECT_EQ(control.cursor().shape(), Qt::ArrowCursor);
+
+    control.ZoomIn(false);
+    EXPECT_EQ(control.ZoomY(), 150);
+    EXPECT_NE(control.cursor().shape(), Qt::ArrowCursor) << "the hand shows over the whole control";
+    const int scrollY = control.ScrollY();
+    QTest::mousePress(&control, Qt::LeftButton, {}, inside);
+    EXPECT_TRUE(control.IsPanning());
+    QTest::mouseRelease(&control, Qt::LeftButton, {}, inside + QPoint(0, -20));
+    EXPECT_FALSE(control.IsPanning());
+    EXPECT_EQ(control.ScrollY(), scrollY - 20);
+
+    // A new format puts both zooms back to 100.
+    control.SetFormat(8, true, false);
+    EXPECT_EQ(control.ZoomY(), 100);
+    EXPECT_EQ(control.cursor().shape(), Qt::ArrowCursor);
+}
+
+TEST_F(ControlFixture, ZoomDoesNothingWithoutData)
+{
+    control.ZoomIn(true);
+    control.ZoomIn(false);
+    EXPECT_EQ(control.ZoomX(), 100);
+    EXPECT_EQ(control.ZoomY(), 100);
+}

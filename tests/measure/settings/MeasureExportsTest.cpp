@@ -1,0 +1,389 @@
+// The measurement exports: CSV cells and files, the HTML page, and the workbook
+// read back cell by cell.
+
+#include "measure/settings/MeasureExports.h"
+
+#include "libs/parlo/parlo.h"
+#include "measure/layers/LayerSet.h"
+#include "measure/layers/MeasureChange.h"
+#include "measure/layers/MeasureRows.h"
+#include "measure/objects/MeasureText.h"
+#include "measure/objects/Rect.h"
+#include "measure/settings/LengthUnitTable.h"
+#include "measure/settings/MeasureSettings.h"
+#include "measure/settings/MeasureTables.h"
+#include "platform/ProfileStore.h"
+#include "platform/ShellOpen.h"
+#include "platform/ooxml/OpenWithDesktop.h"
+#include "platform/ooxml/XlsxReader.h"
+#include "tests/support/TestEnvironment.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+QString Text(const char* key)
+{
+    return parlo_string(QString::fromLatin1(key));
+}
+
+QByteArray ReadAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+class MeasureExportsTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        parlo_init(BinDir() + "/../parlo", "en");
+        m_options = MeasureOptions();
+        m_columns = std::make_unique<MeasureColumnTable>(MeasureColumns());
+        m_units = LengthUnitTable;
+        m_currentUnit = CurrentLengthUnit;
+        m_angleUnit = AngleUnit;
+        SetFactoryColumnLayout(MeasureColumns());
+        LoadLengthUnits(m_dir.filePath(QStringLiteral("none.unit")));
+        LayerSetInit(&m_set, &m_window, nullptr);
+        m_layer = LayerSetAddLayer(&m_set, QStringLiteral("First"));
+        SetActiveLayerSet(&m_window);
+        m_previousOpen = SetShellOpenHandler([this](const QString& path) {
+            m_opened << path;
+            return true;
+        });
+        m_previousQuery = SetMimeDefaultQuery([this](const QString& type) {
+            m_askedType = type;
+            return m_application;
+        });
+        SetCsvExportPathChooser([this] { return m_csvPath; });
+        m_utf8 = AppProfile().GetInt(QStringLiteral("Settings"), QStringLiteral("CSVUTF8"), 0);
+    }
+    void TearDown() override
+    {
+        LayerSetDestroy(&m_set);
+        MakeLayerSetActive(nullptr);
+        MeasureOptions() = m_options;
+        MeasureColumns() = *m_columns;
+        LengthUnitTable = m_units;
+        CurrentLengthUnit = m_currentUnit;
+        AngleUnit = m_angleUnit;
+        SetShellOpenHandler(m_previousOpen);
+        SetMimeDefaultQuery(m_previousQuery);
+        SetCsvExportPathChooser({});
+        SetCsvExportWriteFault({});
+        AppProfile().WriteInt(QStringLiteral("Settings"), QStringLiteral("CSVUTF8"), m_utf8);
+        for (const QString& path : m_opened)
+            QFile::remove(path);
+    }
+
+    Rect* AddRect(CLayer* layer, int width, const QString& name = QString(), int subKind = RectSubKind::Rectangle)
+    {
+        auto* rect = new Rect(subKind, {0, 0, width, 5});
+        layer->AddShape(rect);
+        if (!name.isEmpty())
+            rect->SetName(name);
+        return rect;
+    }
+    // Shows only these slots, with these kinds and titles.
+    static void ShowColumns(std::initializer_list<std::tuple<int, int, const char*>> columns)
+    {
+        MeasureColumnTable& table = MeasureColumns();
+        for (int slot = 0; slot < kColumnSlots; ++slot) {
+            table.visible[std::size_t(slot)] = 0;
+            table.kind[std::size_t(slot)] = 0;
+            table.title[std::size_t(slot)].clear();
+        }
+        for (const auto& [slot, kind, title] : columns) {
+            table.visible[std::size_t(slot)] = 1;
+            table.kind[std::size_t(slot)] = kind;
+            table.title[std::size_t(slot)] = QString::fromUtf8(title);
+        }
+    }
+
+    QTemporaryDir m_dir;
+    QWidget m_window;
+    LayerSet m_set;
+    CLayer* m_layer = nullptr;
+    QString m_csvPath;
+    QStringList m_opened;
+    QString m_application = QStringLiteral("calc.desktop");
+    QString m_askedType;
+    MeasureSettings m_options;
+    std::unique_ptr<MeasureColumnTable> m_columns;
+    LengthUnitSlots m_units;
+    int m_currentUnit = 0;
+    int m_angleUnit = 1;
+    int m_utf8 = 0;
+    ShellOpenHandler m_previousOpen;
+    MimeDefaultQuery m_previousQuery;
+};
+
+TEST(CsvCellTest, CommasQuotesAndLineBreaksAreQuoted)
+{
+    const struct
+    {
+        const char* text;
+        const char* cell;
+    } cases[] = {
+        {"", ""},
+        {"plain", "plain"},
+        {" leading", " leading"},
+        {"a,b", "\"a,b\""},
+        {"x\"y", "\"x\"\"y\""},
+        {"two\nlines", "\"two\nlines\""},
+        {"cr\rhere", "\"cr\rhere\""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CsvCell(QString::fromUtf8(c.text)), QString::fromUtf8(c.cell)) << c.text;
+}
+
+TEST_F(MeasureExportsTest, CsvWritesTitlesAndRowsOfEveryLayerWithCrLf)
+{
+    ShowColumns({{1, 1, "Name,of"}, {3, 10, "Width µ"}, {40, 200, "Never filled"}});
+    AddRect(m_layer, 10, QStringLiteral("a,b"));
+    CLayer* second = LayerSetAddLayer(&m_set, QStringLiteral("Second"));
+    AddRect(second, 20, QStringLiteral("x\"y"));
+    AddRect(second, 30, QStringLiteral("two\nlines"));
+    MeasureRowTable rows;
+    LayerSetBuildResultRows(&m_set, rows);
+    ASSERT_GE(rows.rows.size(), 3u);
+
+    const struct
+    {
+        int utf8;
+        QByteArray start;
+    } cases[] = {{1, "\xEF\xBB\xBF\"Name,of\",Width \xC2\xB5\r\n"}, {0, "\"Name,of\",Width "}};
+    for (const auto& c : cases) {
+        AppProfile().WriteInt(QStringLiteral("Settings"), QStringLiteral("CSVUTF8"), c.utf8);
+        m_csvPath = m_dir.filePath(QStringLiteral("out%1.csv").arg(c.utf8));
+        ExportMeasurementsToCsv();
+        const QByteArray bytes = ReadAll(m_csvPath);
+        EXPECT_TRUE(bytes.startsWith(c.start)) << bytes.left(40).toHex().constData();
+        if (c.utf8 == 0)
+            EXPECT_FALSE(bytes.startsWith("\xEF\xBB\xBF"));
+        EXPECT_FALSE(bytes.contains("Never filled"));
+        EXPECT_TRUE(bytes.contains("\r\n\"a,b\","));
+        EXPECT_TRUE(bytes.contains("\r\n\"x\"\"y\","));
+        EXPECT_TRUE(bytes.contains("\r\n\"two\nlines\","));
+        EXPECT_TRUE(bytes.endsWith("\r\n"));
+        EXPECT_EQ(bytes.count("\r\n"), qsizetype(rows.rows.size()) + 1);
+        EXPECT_EQ(bytes.count("\n"), bytes.count("\r\n") + 1) << "the one bare LF is inside its cell";
+    }
+}
+
+TEST_F(MeasureExportsTest, CsvWithoutRowsAsksNothingAndFailuresLeaveNoFile)
+{
+    int asked = 0;
+    SetCsvExportPathChooser([&] {
+        ++asked;
+        return m_csvPath;
+    });
+    ExportMeasurementsToCsv();
+    EXPECT_EQ(asked, 0);
+
+    AddRect(m_layer, 10, QStringLiteral("r"));
+    MessageBoxRecorder boxes;
+    m_csvPath = m_dir.filePath(QStringLiteral("missing/out.csv"));
+    ExportMeasurementsToCsv();
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_FALSE(boxes.Texts().front().isEmpty());
+
+    // A write that fails midway keeps the old file as it was and leaves nothing else.
+    m_csvPath = m_dir.filePath(QStringLiteral("kept.csv"));
+    {
+        QFile old(m_csvPath);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("old contents");
+    }
+    SetCsvExportWriteFault([](int line) { return line == 1 ? ENOSPC : 0; });
+    boxes.Clear();
+    ExportMeasurementsToCsv();
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_TRUE(boxes.Texts().front().contains(QString::fromLocal8Bit(std::strerror(ENOSPC))))
+        << boxes.Texts().front().toStdString();
+    EXPECT_EQ(ReadAll(m_csvPath), QByteArray("old contents"));
+    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("kept.csv")});
+    EXPECT_EQ(asked, 2);
+}
+
+TEST_F(MeasureExportsTest, HtmlGroupsRowsByLayerEscapesTextAndNamesThePixelUnit)
+{
+    ShowColumns({{1, 1, "Name"}, {3, 10, "Width"}, {40, 200, "Never filled"}});
+    AddRect(m_layer, 10, QStringLiteral("one"));
+    AddRect(m_layer, 11, QString(), RectSubKind::Line); // no width
+    AddRect(m_layer, 12, QStringLiteral("3 < 4"));
+    LayerSetAddLayer(&m_set, QStringLiteral("Empty"));
+    AddRect(LayerSetAddLayer(&m_set, QStringLiteral("<b>&")), 13, QStringLiteral("x"));
+    AngleUnit = 1;
+
+    ExportMeasurementsToHtml();
+    ASSERT_EQ(m_opened.size(), 1);
+    const QString path = m_opened.front();
+    EXPECT_EQ(QFileInfo(path).absolutePath(), QFileInfo(QDir::tempPath()).absoluteFilePath());
+    EXPECT_TRUE(path.endsWith(QStringLiteral(".html")));
+    const QString page = QString::fromUtf8(ReadAll(path));
+    EXPECT_TRUE(page.startsWith(QStringLiteral("<html><head>\r\n<meta http-equiv=\"Content-Type\"")));
+    EXPECT_EQ(page.count(QStringLiteral("<th rowspan=3>First</th>")), 1);
+    EXPECT_EQ(page.count(QStringLiteral("<th rowspan=1>&lt;b&gt;&amp;</th>")), 1);
+    EXPECT_FALSE(page.contains(QStringLiteral("Empty")));
+    EXPECT_FALSE(page.contains(QStringLiteral("Never filled")));
+    EXPECT_EQ(page.count(QStringLiteral("<tr align=\"center\">")), 1 + 4);
+    EXPECT_TRUE(page.contains(QStringLiteral("<td>&nbsp;</td>"))) << page.toStdString();
+    EXPECT_FALSE(LengthUnitTable[0].name.isEmpty());
+    EXPECT_TRUE(page.contains(QStringLiteral("<td>3 &lt; 4</td>")));
+    EXPECT_TRUE(page.contains(QStringLiteral("<tr><td align=\"right\" colspan=3><font size=-2>") + Text("ids_lengthunit")
+                              + QLatin1Char(':') + LengthUnitTable[0].name + QStringLiteral(", ")
+                              + Text("ids_angleunit") + QLatin1Char(':') + Text("ids_angle1")
+                              + QStringLiteral("</font></td></tr>\r\n</table></body></html>")));
+}
+
+class WorkbookExportTest : public MeasureExportsTest
+{
+protected:
+    void SetUp() override
+    {
+        MeasureExportsTest::SetUp();
+        // Slot 0 the row number, then name, angle, length, an area never filled,
+        // and 24 more name-like columns: 27 exported columns end in AA.
+        ShowColumns({{0, 0, "#"}, {1, 1, "Name"}, {2, 6, "Angle"}, {3, 3, "Length"}, {4, 4, "Area"}});
+        for (int slot = 5; slot <= 28; ++slot) {
+            MeasureColumns().visible[std::size_t(slot)] = 1;
+            MeasureColumns().kind[std::size_t(slot)] = 1;
+            MeasureColumns().title[std::size_t(slot)] = QStringLiteral("X%1").arg(slot);
+        }
+        m_tables.resize(1);
+        m_tables[0].calibrated = true;
+        m_tables[0].rows.resize(2);
+        for (std::size_t i = 0; i < 2; ++i) {
+            MeasureRow& row = m_tables[0].rows[i];
+            std::memset(&row, 0, sizeof row);
+            SetMeasureCell(row.cells[0], QString::number(i + 1));
+            SetMeasureCell(row.cells[1], QStringLiteral("n%1").arg(i));
+            SetMeasureCell(row.cells[3], QStringLiteral("1.5"));
+            for (int slot = 5; slot <= 28; ++slot)
+                SetMeasureCell(row.cells[slot], QStringLiteral("v%1").arg(slot));
+        }
+        SetMeasureCell(m_tables[0].rows[0].cells[2], QStringLiteral("45"));
+        const QString values = QStringLiteral("1; 2; 3");
+        std::copy(values.utf16(), values.utf16() + values.size(), m_tables[0].rows[0].values);
+        // Three UTF-8 bytes each: a value list of about 3 KB.
+        std::fill_n(m_tables[0].rows[1].values, kMeasureValueListChars - 1, u'€');
+
+        LengthUnitTable[1].used = 1;
+        LengthUnitTable[1].factor = 1000.0;
+        LengthUnitTable[1].name = QStringLiteral("Millimetre");
+        LengthUnitTable[1].abbreviation = QStringLiteral("mm");
+        CurrentLengthUnit = 1;
+        AngleUnit = 1;
+        MeasureOptions().showUnit = true;
+    }
+
+    std::vector<MeasureRowTable> m_tables;
+};
+
+TEST_F(WorkbookExportTest, CellsReadBackWithUnitsValueListsAndNoRowNumbers)
+{
+    MessageBoxRecorder boxes;
+    ExportMeasurementsToExcel(m_tables);
+    EXPECT_TRUE(boxes.Boxes().empty()) << boxes.Texts().join(QLatin1Char('|')).toStdString();
+    ASSERT_EQ(m_opened.size(), 1);
+    EXPECT_EQ(m_askedType, WorkbookMimeType());
+    EXPECT_TRUE(m_opened.front().endsWith(QStringLiteral(".xlsx")));
+    EXPECT_EQ(QFileInfo(m_opened.front()).absolutePath(), QFileInfo(QDir::tempPath()).absoluteFilePath());
+
+    XlsxReader reader;
+    ASSERT_TRUE(reader.Open(m_opened.front()));
+    QString lengthUnit;
+    AppendLengthUnit(lengthUnit, true);
+    EXPECT_TRUE(lengthUnit.contains(QStringLiteral("mm")));
+    const QString angleTitle = QStringLiteral("Angle(") + Text("ids_anglesym1") + QLatin1Char(')');
+    const struct
+    {
+        const char* cell;
+        QString text;
+    } cases[] = {
+        {"A1", QStringLiteral("Name")},
+        {"B1", angleTitle},
+        {"C1", QStringLiteral("Length(") + lengthUnit + QLatin1Char(')')},
+        {"D1", QStringLiteral("X5")},
+        {"AA1", QStringLiteral("X28")},
+        {"AB1", QString()},
+        {"A2", QStringLiteral("n0")},
+        {"B2", QStringLiteral("45")},
+        {"C2", QStringLiteral("1.5")},
+        {"AA2", QStringLiteral("v28")},
+        {"AB2", QStringLiteral("1")},
+        {"AC2", QStringLiteral(" 2")},
+        {"AD2", QStringLiteral(" 3")},
+        {"A3", QStringLiteral("n1")},
+        {"B3", QString()},
+        {"C3", QStringLiteral("1.5")},
+        {"AB3", QString(kMeasureValueListChars - 1, QChar(u'€'))},
+        {"AC3", QString()},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(reader.Cell(QString::fromLatin1(c.cell)), c.text) << c.cell;
+    EXPECT_FALSE(reader.Cells().values().contains(QStringLiteral("#")));
+}
+
+TEST_F(WorkbookExportTest, AnUncalibratedTableKeepsAngleUnitsOnly)
+{
+    m_tables[0].calibrated = false;
+    ExportMeasurementsToExcel(m_tables);
+    ASSERT_EQ(m_opened.size(), 1);
+    XlsxReader reader;
+    ASSERT_TRUE(reader.Open(m_opened.front()));
+    EXPECT_EQ(reader.Cell(QStringLiteral("B1")), QStringLiteral("Angle(") + Text("ids_anglesym1") + QLatin1Char(')'));
+    EXPECT_EQ(reader.Cell(QStringLiteral("C1")), QStringLiteral("Length"));
+}
+
+TEST_F(WorkbookExportTest, WithoutASpreadsheetApplicationNothingIsOpened)
+{
+    m_application.clear();
+    MessageBoxRecorder boxes;
+    ExportMeasurementsToExcel(m_tables);
+    EXPECT_TRUE(m_opened.isEmpty());
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(boxes.Boxes().front().text, Text("ids_noexcel"));
+    EXPECT_EQ(boxes.Boxes().front().type & 0xF0u, MB_ICONEXCLAMATION);
+}
+
+TEST_F(WorkbookExportTest, LibreOfficeReadsTheSameCells)
+{
+    const QString office = QStandardPaths::findExecutable(QStringLiteral("soffice"));
+    if (office.isEmpty())
+        GTEST_SKIP() << "LibreOffice is not installed";
+    ExportMeasurementsToExcel(m_tables);
+    ASSERT_EQ(m_opened.size(), 1);
+    QTemporaryDir profile;
+    QProcess process;
+    process.start(office, {QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(profile.path()).toString(),
+                           QStringLiteral("--headless"), QStringLiteral("--convert-to"),
+                           QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76"), QStringLiteral("--outdir"),
+                           m_dir.path(), m_opened.front()});
+    ASSERT_TRUE(process.waitForFinished(120000));
+    const QString csv = QString::fromUtf8(
+        ReadAll(QDir(m_dir.path()).filePath(QFileInfo(m_opened.front()).completeBaseName() + QStringLiteral(".csv"))));
+    const QStringList lines = csv.split(QLatin1Char('\n'));
+    ASSERT_GE(lines.size(), 3);
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("Name,Angle(")));
+    EXPECT_TRUE(lines[1].startsWith(QStringLiteral("n0,45,1.5,v5")));
+    EXPECT_TRUE(lines[2].startsWith(QStringLiteral("n1,,1.5,v5")));
+}
+
+} // namespace

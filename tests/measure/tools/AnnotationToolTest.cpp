@@ -1,0 +1,216 @@
+// The text tool and the scale-bar command in a real image view: the text's box
+// from two clicks and its text from the dialog, and the bar the command places
+// on an uncalibrated and a calibrated image.
+
+#include "measure/tools/DrawingTools.h"
+
+#include "app/BrandInfo.h"
+#include "app/ProcessState.h"
+#include "libs/parlo/parlo.h"
+#include "measure/layers/LayerSet.h"
+#include "measure/layers/MeasurementHooks.h"
+#include "measure/layers/ShapeSelection.h"
+#include "measure/objects/AnnotationDialogs.h"
+#include "measure/objects/LabelFonts.h"
+#include "measure/objects/Scalebar.h"
+#include "measure/objects/Text.h"
+#include "measure/settings/LengthUnitTable.h"
+#include "measure/settings/MeasureSettings.h"
+#include "measure/settings/MeasurementModule.h"
+#include "platform/Dpi.h"
+#include "platform/MessageBox.h"
+#include "platform/WinTypes.h"
+#include "res/CommandIds.h"
+#include "tests/support/TestEnvironment.h"
+#include "tests/view/ViewFixtures.h"
+#include "view/ImageFrame.h"
+#include "view/MouseMode.h"
+#include "view/ScopeView.h"
+#include "view/ViewMetrics.h"
+#include "view/ViewOverlays.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <cstring>
+#include <functional>
+
+namespace {
+
+constexpr int kMicrometre = 4;
+constexpr int kMillimetre = 3;
+
+DibHandle WhiteImage(int width, int height)
+{
+    DibHandle dib(DibCreate(width, height, 24));
+    for (int y = 0; y < height; ++y)
+        std::memset(DibRow(dib.get(), y), 0xFF, std::size_t(width) * 3);
+    return dib;
+}
+
+template <class D>
+void OnNextModal(std::function<void(D*)> act)
+{
+    QTimer::singleShot(0, [act] {
+        D* dialog = nullptr;
+        for (int i = 0; i < 200 && !dialog; ++i) {
+            dialog = dynamic_cast<D*>(QApplication::activeModalWidget());
+            if (!dialog)
+                QTest::qWait(10);
+        }
+        ASSERT_NE(dialog, nullptr);
+        act(dialog);
+    });
+}
+
+template <class T = QWidget>
+T* Item(QWidget* dialog, int id)
+{
+    return dialog->findChild<T*>(QString::number(id));
+}
+
+class AnnotationToolTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        parlo_init(BinDir() + "/../parlo", "en");
+        g_bAstronomy = false;
+        g_decimalSeparator = u'.';
+        SetScreenDpi(96, 96);
+        MeasureOptions() = MeasureSettings();
+        MeasureOptions().unitSpace = true;
+        LoadLengthUnits(QStringLiteral("/nonexistent/norvane.unit"));
+        CurrentLengthUnit = 0;
+        PickTolerance = 3.2;
+        HandleHalfSize = 3;
+        CreateLabelFonts();
+        LoadViewCursors();
+        LoadMeasurementCursors();
+        InstallMeasurementTools();
+        m_previousBeep = SetMessageBeepHook([] {});
+        auto* frame = new CImageFrame;
+        main.Add(frame, QSize(420, 320));
+        frame->View()->SetImage(WhiteImage(200, 150), CScopeView::UpdateGeometry);
+        ProcessEvents();
+        view = frame->View();
+        set = &view->Layers();
+        SetActiveLayerSet(view);
+    }
+    void TearDown() override
+    {
+        SetMessageBeepHook(m_previousBeep);
+        SetViewOverlay(ViewOverlaySlot::Layers, {});
+        g_currentShapeKind = 0;
+        CurrentLengthUnit = 0;
+    }
+
+    QPoint At(int x, int y) const { return QPoint(set->selection->originX + x, set->selection->originY + y); }
+    QWidget* Port() const { return view->viewport(); }
+    void ClickAt(int x, int y)
+    {
+        QMouseEvent move(QEvent::MouseMove, QPointF(At(x, y)), Port()->mapToGlobal(QPointF(At(x, y))), Qt::NoButton,
+                         Qt::NoButton, {});
+        QApplication::sendEvent(Port(), &move);
+        QTest::mouseClick(Port(), Qt::LeftButton, {}, At(x, y));
+    }
+    std::vector<Shape*> Shapes() const
+    {
+        return set->currentLayer ? set->currentLayer->shapes : std::vector<Shape*>();
+    }
+
+    TestMainWindow main;
+    CScopeView* view = nullptr;
+    LayerSet* set = nullptr;
+    std::function<void()> m_previousBeep;
+};
+
+TEST_F(AnnotationToolTest, TwoClicksAndTheDialogMakeAText)
+{
+    struct Case
+    {
+        const char* typed; // null: Cancel
+        bool kept;
+    };
+    const Case cases[] = {{"Sample", true}, {nullptr, false}, {"", false}};
+    for (const Case& c : cases) {
+        if (set->currentLayer)
+            set->currentLayer->Clear();
+        ASSERT_TRUE(view->RunCommand(ID_MEASURE_TEXT));
+        ClickAt(20, 20);
+        ASSERT_NE(DrawingWindow, nullptr);
+        OnNextModal<CTextDlg>([c](CTextDlg* dialog) {
+            if (!c.typed) {
+                Item<QPushButton>(dialog, IDCANCEL)->click();
+                return;
+            }
+            Item<QPlainTextEdit>(dialog, kIdcTextEdit)->setPlainText(QString::fromUtf8(c.typed));
+            Item<QPushButton>(dialog, IDOK)->click();
+        });
+        ClickAt(120, 60);
+        EXPECT_EQ(DrawingWindow, nullptr);
+        EXPECT_EQ(TextTool().pending, nullptr);
+        const auto shapes = Shapes();
+        ASSERT_EQ(shapes.size(), c.kept ? 1u : 0u) << (c.typed ? c.typed : "cancel");
+        if (!c.kept)
+            continue;
+        auto* text = dynamic_cast<Text*>(shapes[0]);
+        ASSERT_NE(text, nullptr);
+        EXPECT_EQ(text->text, QStringLiteral("Sample"));
+        EXPECT_EQ(text->bounds, (ShapeRect{20, 20, 120, 60}));
+    }
+}
+
+TEST_F(AnnotationToolTest, ScaleBarOnAnUncalibratedImageCountsPixels)
+{
+    OnNextModal<CScalebarpxdlg>([](CScalebarpxdlg* dialog) {
+        EXPECT_EQ(Item<QLineEdit>(dialog, kIdcScalebarLength)->text(), QStringLiteral("100"));
+        Item<QPushButton>(dialog, IDOK)->click();
+    });
+    ASSERT_TRUE(view->RunCommand(ID_MEASURE_SCALE_BAR));
+    const auto shapes = Shapes();
+    ASSERT_EQ(shapes.size(), 1u);
+    auto* bar = dynamic_cast<Scalebar*>(shapes[0]);
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->pixelLength, 100);
+    EXPECT_EQ(bar->FormatText(), QStringLiteral("100 ") + LengthUnitTable[0].abbreviation);
+    EXPECT_EQ(set->selection->selected, std::vector<Shape*>{bar});
+    EXPECT_EQ(g_currentShapeKind, kShapeKindSelect);
+}
+
+TEST_F(AnnotationToolTest, ScaleBarOnACalibratedImageAsksTheCurrentUnit)
+{
+    LayerSetSetResolution(set, 1000000.0);
+    CurrentLengthUnit = kMicrometre;
+    OnNextModal<CScalebarlenDlg>([](CScalebarlenDlg* dialog) {
+        EXPECT_EQ(Item<QComboBox>(dialog, kIdcScalebarUnit)->currentIndex(), kMicrometre - 1);
+        Item<QLineEdit>(dialog, kIdcScalebarLength)->setText(QStringLiteral("50"));
+        Item<QPushButton>(dialog, IDOK)->click();
+    });
+    ASSERT_TRUE(view->RunCommand(ID_MEASURE_SCALE_BAR));
+    const auto shapes = Shapes();
+    ASSERT_EQ(shapes.size(), 1u);
+    auto* bar = dynamic_cast<Scalebar*>(shapes[0]);
+    ASSERT_NE(bar, nullptr);
+    int a = 0;
+    ASSERT_TRUE(bar->BarLength(a));
+    EXPECT_EQ(a, 50);
+    EXPECT_EQ(bar->FormatText(), QStringLiteral("50 ") + LengthUnitTable[kMicrometre].abbreviation);
+    CurrentLengthUnit = kMillimetre;
+    EXPECT_EQ(bar->FormatText(), QStringLiteral("0.05 ") + LengthUnitTable[kMillimetre].abbreviation);
+
+    // Cancel adds nothing.
+    OnNextModal<CScalebarlenDlg>([](CScalebarlenDlg* dialog) { Item<QPushButton>(dialog, IDCANCEL)->click(); });
+    ASSERT_TRUE(view->RunCommand(ID_MEASURE_SCALE_BAR));
+    EXPECT_EQ(Shapes().size(), 1u);
+}
+
+} // namespace

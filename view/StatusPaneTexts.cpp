@@ -1,0 +1,65 @@
+#include "view/StatusPaneTexts.h"
+
+#include "libs/parlo/parlo.h"
+#include "measure/settings/LengthUnitTable.h"
+#include "platform/WinTypes.h"
+
+#include <cfloat>
+#include <cmath>
+
+namespace {
+
+QString Tr(const char* key) { return parlo_string(QString::fromLatin1(key)); }
+
+QString Number(double value, int decimals, QChar separator)
+{
+    QString text = QString::number(value, 'f', decimals);
+    if (separator != QLatin1Char('.'))
+        text.replace(QLatin1Char('.'), separator);
+    return text;
+}
+
+} // namespace
+
+QString ResolutionPaneText(double resolution, const MagnificationTable& magnifications, int decimals,
+                           const LengthUnit* unit, QChar decimalSeparator)
+{
+    if (resolution <= 0)
+        return Tr("ids_na");
+    QString name;
+    for (const MagEntry& entry : magnifications) {
+        if (entry.name[0] == u'\0')
+            break;
+        if (std::fabs(entry.resolution - resolution) < DBL_EPSILON) {
+            name = QString::fromUtf16(entry.name);
+            break;
+        }
+    }
+    const bool perUnit = unit && unit->factor > 0;
+    const QString value = perUnit ? QStringLiteral("%1 p/%2").arg(
+                                        Number(resolution / unit->factor, decimals, decimalSeparator),
+                                        unit->abbreviation)
+                                  : QStringLiteral("%1 p/m").arg(Number(resolution, decimals, decimalSeparator));
+    return name.isEmpty() ? value : QStringLiteral("%1: %2").arg(name, value);
+}
+
+ViewStatusTexts MakeViewStatusTexts(const ViewStatusFacts& facts, const MagnificationTable& magnifications,
+                                    int decimals, const LengthUnit* unit, QChar decimalSeparator)
+{
+    ViewStatusTexts texts;
+    if (!facts.hasImage)
+        return texts;
+    const QString times = Tr("ids_mul");
+    texts.file = facts.path;
+    texts.zoom = QStringLiteral("%1: %2%").arg(Tr("ids_zoom")).arg(MulDiv(facts.zoom.num, 100, facts.zoom.den));
+    texts.size = QStringLiteral("%1 %2 %3").arg(facts.width).arg(times).arg(facts.height);
+    if (facts.hasSelection)
+        texts.selection = QStringLiteral("%1: %2 %3 %4")
+                              .arg(Tr("ids_selection"))
+                              .arg(facts.selection.width())
+                              .arg(times)
+                              .arg(facts.selection.height());
+    texts.resolution = ResolutionPaneText(facts.resolution, magnifications, decimals, unit, decimalSeparator);
+    texts.bits = QStringLiteral("%1: %2").arg(Tr("ids_bpp")).arg(facts.bitCount);
+    return texts;
+}
