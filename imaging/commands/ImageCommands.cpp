@@ -579,6 +579,15 @@ int RunRotateCommand(PackedDib** slot, CScopeView* view, int code)
     return 1;
 }
 
+namespace {
+
+bool SameBlock(const PackedDib* a, const PackedDib* b)
+{
+    return a && b && DibBlockSize(a) == DibBlockSize(b) && std::memcmp(a, b, DibBlockSize(a)) == 0;
+}
+
+} // namespace
+
 int RunPreviewDialog(PackedDib** slot, CScopeView* view, const std::function<int()>& dialog,
                      const std::function<void()>& keep, bool restore)
 {
@@ -594,8 +603,13 @@ int RunPreviewDialog(PackedDib** slot, CScopeView* view, const std::function<int
     state.Applied = 0;
     if (dialog() == IDOK) {
         keep();
-    } else {
-        if (restore && state.restoreCurrent)
+    } else if (!restore) {
+        // The dialog has put the saved copy back itself.
+        state.refresh(state.PreviewView);
+    } else if (!SameBlock(*slot, state.SavedImage)) {
+        // Only a preview that changed the image is undone: restoring marks the
+        // window modified, which a dialog cancelled untouched must not do.
+        if (state.restoreCurrent)
             state.restoreCurrent(state.PreviewView);
         state.refresh(state.PreviewView);
     }

@@ -35,8 +35,9 @@ int RunRotateCommand(PackedDib** slot, CScopeView* view, int code);
 
 // The preview protocol of the curve, threshold and range helpers: keeps a copy of
 // the image in UndoCallbacks().SavedImage for the previews, runs the dialog, calls
-// `keep` on IDOK and otherwise puts back the current undo entry (`restore`) and
-// refreshes; frees the copy. Returns UndoCallbacks().Applied (0 without an image
+// `keep` on IDOK and otherwise, when a preview changed the image, puts back the
+// current undo entry and refreshes (without `restore` it only refreshes: the
+// dialog has put the copy back itself); frees the copy. Returns UndoCallbacks().Applied (0 without an image
 // or when the copy cannot be made).
 int RunPreviewDialog(PackedDib** slot, CScopeView* view, const std::function<int()>& dialog,
                      const std::function<void()>& keep, bool restore = true);

@@ -97,6 +97,7 @@ void CAdjustPreviewDialog::Refresh()
 void CAdjustPreviewDialog::Preview()
 {
     // Every preview starts again from the image in the current undo entry.
+    m_previewed = true;
     Restore();
     const bool changed = m_context.slot && *m_context.slot && Apply(*m_context.slot);
     if (changed)
@@ -111,8 +112,10 @@ void CAdjustPreviewDialog::OnOK()
 
 void CAdjustPreviewDialog::OnCancel()
 {
-    Restore();
-    Refresh();
+    if (m_previewed) {
+        Restore();
+        Refresh();
+    }
     CDialog::OnCancel();
 }
 

@@ -50,6 +50,9 @@ private:
 
     ImageDialogContext m_context;
     QPushButton* m_ok = nullptr;
+    // A preview has touched the image; Cancel restores only then, so an untouched
+    // dialog leaves the window's modified flag alone.
+    bool m_previewed = false;
 };
 
 class CAdjustBCDlg : public CAdjustPreviewDialog

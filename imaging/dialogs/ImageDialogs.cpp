@@ -8,6 +8,9 @@
 #include "imaging/dialogs/ChoiceDialogs.h"
 #include "imaging/dialogs/FilterSheet.h"
 #include "imaging/dialogs/HisDlg.h"
+#include "imaging/dialogs/RangeDlg.h"
+#include "imaging/dialogs/RotateDlg.h"
+#include "imaging/dialogs/ThresholdDlg.h"
 #include "ui/SvgResource.h"
 #include "ui/Texts.h"
 #include "view/UndoHistory.h"
@@ -131,5 +134,8 @@ void InstallImageDialogs()
     d.chooseChannel = &ChooseChannel;
     d.runColorBitsDialog = &RunColorBitsDialog;
     d.runHistogramDialog = &RunHistogramDialog;
+    d.runRangeDialog = &RunRangeDialog;
+    d.runThresholdDialog = &RunThresholdDialog;
+    d.rotate = &RunRotateDialog;
     d.filterSheet = &FilterSheet;
 }

@@ -557,6 +557,27 @@ TEST_F(ImageCommandsTest, PreviewProtocolStartsEveryPreviewFromTheSavedCopy)
     EXPECT_EQ(RunPreviewDialog(&none, view, [] { return IDOK; }, [] {}), 0);
 }
 
+TEST_F(ImageCommandsTest, CancelWithoutAChangeLeavesTheWindowUnmarked)
+{
+    for (const bool previewed : {false, true}) {
+        CScopeView* view = Open("rose.png");
+        ASSERT_FALSE(Modified(view));
+        const Bytes opened = BlockOf(view->Image());
+        PackedDib** slot = view->ImageSlot();
+        UndoHistorySaveOriginal(view, view->Image());
+        RunPreviewDialog(
+            slot, view,
+            [&] {
+                if (previewed)
+                    DibInvert(*slot);
+                return IDCANCEL;
+            },
+            [] {});
+        EXPECT_EQ(BlockOf(view->Image()), opened) << previewed;
+        EXPECT_EQ(Modified(view), previewed) << previewed;
+    }
+}
+
 TEST_F(ImageCommandsTest, RotateArbitraryThroughItsDialog)
 {
     struct Seen

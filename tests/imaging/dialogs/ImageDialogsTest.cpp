@@ -254,6 +254,8 @@ TEST_F(ImageDialogsTest, PreviewDialogsOpenedAndCancelledChangeNothing)
         EXPECT_TRUE(view->RunCommand(id)) << id;
         EXPECT_EQ(BlockOf(view->Image()), original) << id;
         EXPECT_EQ(Labels(view), rows) << id;
+        // Nothing was previewed: the window is not marked modified.
+        EXPECT_FALSE(view->Flags() & CScopeView::FlagImageModified) << id;
     }
 }
 

@@ -1,0 +1,336 @@
+// The range, binary and rotate dialogs on the view's image: histograms, typed limits, the band drag,
+// Reset, Best Fit, Invert, OK and Cancel, read back from the pixels and undo rows.
+
+#include "tests/view/ViewFixtures.h"
+
+#include "imaging/DibGeometry.h"
+#include "imaging/DibLevels.h"
+#include "imaging/commands/ImageCommandDialogs.h"
+#include "imaging/commands/ImageCommands.h"
+#include "imaging/dialogs/ImageDialogs.h"
+#include "imaging/dialogs/RangeDlg.h"
+#include "imaging/dialogs/RotateDlg.h"
+#include "imaging/commands/ProcessingSettings.h"
+#include "imaging/DibGeometry.h"
+#include "imaging/dialogs/ThresholdDlg.h"
+#include "app/ProcessState.h"
+#include "libs/parlo/parlo.h"
+#include "platform/ProfileStore.h"
+#include "res/CommandIds.h"
+#include "tests/support/TestEnvironment.h"
+#include "ui/Texts.h"
+#include "view/ImageFrame.h"
+#include "view/ScopeView.h"
+#include "view/UndoHistory.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QProcess>
+#include <QComboBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <cstring>
+#include <functional>
+#include <type_traits>
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes BlockOf(const PackedDib* dib)
+{
+    const auto* p = reinterpret_cast<const std::uint8_t*>(dib);
+    return {p, p + DibComputeSize(dib)};
+}
+
+template <class D = CRangeDlg>
+void OnDialog(std::type_identity_t<std::function<void(D*)>> act)
+{
+    QTimer::singleShot(0, [act] {
+        D* dialog = nullptr;
+        for (int i = 0; i < 200 && !dialog; ++i) {
+            dialog = dynamic_cast<D*>(QApplication::activeModalWidget());
+            if (!dialog)
+                QTest::qWait(10);
+        }
+        ASSERT_NE(dialog, nullptr);
+        act(dialog);
+    });
+}
+
+QLineEdit* Edit(CRangeDlg* dialog, int id)
+{
+    return dialog->Item<QLineEdit>(id);
+}
+
+// The whole value at once, as a paste does (every keystroke would be a value of its own).
+void Type(CRangeDlg* dialog, int id, const QString& text)
+{
+    Edit(dialog, id)->setText(text);
+}
+
+void Click(CRangeDlg* dialog, int id)
+{
+    QTest::mouseClick(dialog->Item<QPushButton>(id), Qt::LeftButton);
+}
+
+class CommandDialogsTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        s_dir = new QTemporaryDir;
+        const QString dir = s_dir->path();
+        for (const QStringList& args :
+             {QStringList{"rose:", dir + "/rose.png"},
+              QStringList{"rose:", "-colorspace", "Gray", "-depth", "8", "PNG8:" + dir + "/grey.png"}})
+            ASSERT_EQ(QProcess::execute(QStringLiteral("convert"), args), 0) << args.join(' ').toStdString();
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_dir;
+        s_dir = nullptr;
+    }
+    void SetUp() override
+    {
+        parlo_init(SourceDir() + "/res/parlo", "en");
+        InitUndoHistories();
+        UndoCallbacks().restoreCurrent = &UndoRestoreCurrent;
+        ImageDialogEntries() = ImageCommandDialogs();
+        InstallImageDialogs();
+        InstallImageCommands();
+    }
+    void TearDown() override
+    {
+        RemoveImageCommands();
+        ImageDialogEntries() = ImageCommandDialogs();
+        g_zentilKey.path.clear();
+    }
+    CScopeView* Open(const char* name)
+    {
+        auto* frame = new CImageFrame;
+        main.Add(frame);
+        EXPECT_TRUE(frame->View()->LoadFile(s_dir->filePath(QLatin1String(name)))) << name;
+        return frame->View();
+    }
+    static std::vector<QString> Labels(const CScopeView* view)
+    {
+        std::vector<QString> labels;
+        for (const UndoEntry& e : GetUndoHistory(view).entries)
+            labels.push_back(e.label);
+        return labels;
+    }
+    // The image as it was, with the range applied.
+    static Bytes Ranged(const Bytes& original, int low, int high)
+    {
+        DibHandle copy(DibAllocate(original.size()));
+        std::memcpy(copy.get(), original.data(), original.size());
+        DibApplyRange(copy.get(), &low, &high);
+        return BlockOf(copy.get());
+    }
+
+    static QTemporaryDir* s_dir;
+    TestMainWindow main;
+};
+
+QTemporaryDir* CommandDialogsTest::s_dir = nullptr;
+
+TEST_F(CommandDialogsTest, ColourShowsFourHistogramsAndGreyOne)
+{
+    for (auto [name, mode] : {std::pair{"rose.png", 4}, std::pair{"grey.png", 1}}) {
+        CScopeView* view = Open(name);
+        OnDialog([mode](CRangeDlg* dialog) {
+            EXPECT_EQ(dialog->Control()->Mode(), mode);
+            EXPECT_EQ(Edit(dialog, CRangeDlg::kLowEdit)->text(), QStringLiteral("0"));
+            EXPECT_EQ(Edit(dialog, CRangeDlg::kHighEdit)->text(), QStringLiteral("255"));
+            EXPECT_EQ(Edit(dialog, CRangeDlg::kLowEdit)->maxLength(), 3);
+            dialog->reject();
+        });
+        EXPECT_TRUE(view->RunCommand(ID_PROCESS_RANGE)) << name;
+        EXPECT_EQ(UndoCallbacks().SavedImage, nullptr);
+    }
+}
+
+TEST_F(CommandDialogsTest, TypedLimitsPreviewAndCancelGivesTheImageBack)
+{
+    CScopeView* view = Open("rose.png");
+    const Bytes original = BlockOf(view->Image());
+    const std::vector<QString> rows = Labels(view);
+    OnDialog([&](CRangeDlg* dialog) {
+        // Reset at 0-255 does nothing.
+        Click(dialog, CRangeDlg::kReset);
+        EXPECT_EQ(BlockOf(view->Image()), original);
+        Type(dialog, CRangeDlg::kHighEdit, QStringLiteral("200"));
+        EXPECT_EQ(BlockOf(view->Image()), Ranged(original, 0, 200));
+        // 300 puts the previous value back.
+        Type(dialog, CRangeDlg::kHighEdit, QStringLiteral("300"));
+        EXPECT_EQ(Edit(dialog, CRangeDlg::kHighEdit)->text(), QStringLiteral("200"));
+        EXPECT_EQ(dialog->Control()->High(), 200);
+        // A low above the high swaps them; the preview starts from the saved image.
+        Type(dialog, CRangeDlg::kLowEdit, QStringLiteral("250"));
+        EXPECT_EQ(dialog->Control()->Low(), 200);
+        EXPECT_EQ(dialog->Control()->High(), 250);
+        EXPECT_EQ(Edit(dialog, CRangeDlg::kLowEdit)->text(), QStringLiteral("200"));
+        EXPECT_EQ(Edit(dialog, CRangeDlg::kHighEdit)->text(), QStringLiteral("250"));
+        EXPECT_EQ(BlockOf(view->Image()), Ranged(original, 200, 250));
+        dialog->reject();
+    });
+    EXPECT_TRUE(view->RunCommand(ID_PROCESS_RANGE));
+    EXPECT_EQ(BlockOf(view->Image()), original);
+    EXPECT_EQ(Labels(view), rows);
+    EXPECT_EQ(UndoCallbacks().SavedImage, nullptr);
+}
+
+TEST_F(CommandDialogsTest, OkAppliesTheRangeToTheSavedImage)
+{
+    enum Step { Invert, BestFit };
+    for (const Step step : {Invert, BestFit}) {
+        CScopeView* view = Open("rose.png");
+        const Bytes original = BlockOf(view->Image());
+        int low = 50, high = 255;
+        if (step == BestFit) {
+            DibHandle copy(DibDuplicate(view->Image()));
+            DibAutoRange(copy.get(), &low, &high);
+        }
+        OnDialog([&](CRangeDlg* dialog) {
+            Type(dialog, CRangeDlg::kLowEdit, QStringLiteral("50"));
+            Click(dialog, step == Invert ? CRangeDlg::kInvert : CRangeDlg::kBestFit);
+            if (step == BestFit) {
+                EXPECT_EQ(Edit(dialog, CRangeDlg::kLowEdit)->text(), QString::number(low));
+                EXPECT_EQ(dialog->Control()->High(), high);
+            }
+            dialog->accept();
+        });
+        EXPECT_TRUE(view->RunCommand(ID_PROCESS_RANGE));
+        EXPECT_EQ(BlockOf(view->Image()), Ranged(original, low, high)) << step;
+        EXPECT_EQ(Labels(view).back(), QStringLiteral("%1: %2 %3").arg(Text(u"ids_pdrange")).arg(low).arg(high));
+    }
+}
+
+TEST_F(CommandDialogsTest, BandPushedAgainstAnEndNarrowsByAtMostOneLevel)
+{
+    CScopeView* view = Open("rose.png");
+    OnDialog([&](CRangeDlg* dialog) {
+        CRangeCtrl* control = dialog->Control();
+        for (const bool right : {true, false}) {
+            Type(dialog, CRangeDlg::kLowEdit, QStringLiteral("100"));
+            Type(dialog, CRangeDlg::kHighEdit, QStringLiteral("200"));
+            const LevelPlot plot = control->Plot();
+            const QPoint press(plot.LevelX(150), (plot.Plot().top + plot.Plot().bottom) / 2);
+            QTest::mousePress(control, Qt::LeftButton, {}, press);
+            QTest::mouseMove(control, QPoint(right ? control->width() + 500 : -500, press.y()));
+            QTest::mouseRelease(control, Qt::LeftButton, {}, QPoint(right ? control->width() - 1 : 0, press.y()));
+            if (right)
+                EXPECT_EQ(control->High(), 255);
+            else
+                EXPECT_EQ(control->Low(), 0);
+            EXPECT_GE(control->High() - control->Low(), 99) << right;
+            EXPECT_EQ(Edit(dialog, CRangeDlg::kLowEdit)->text(), QString::number(control->Low()));
+        }
+        dialog->reject();
+    });
+    EXPECT_TRUE(view->RunCommand(ID_PROCESS_RANGE));
+}
+
+TEST_F(CommandDialogsTest, BinaryOpensAtTheAutomaticLevelAndKeepsTheLastPreview)
+{
+    for (const int answer : {IDCANCEL, IDOK}) {
+        CScopeView* view = Open("rose.png");
+        const Bytes original = BlockOf(view->Image());
+        const std::vector<QString> rows = Labels(view);
+        const int automatic = DibMedianLuminance(view->Image());
+        auto thresholded = [&](int level) {
+            DibHandle copy(DibAllocate(original.size()));
+            std::memcpy(copy.get(), original.data(), original.size());
+            PackedDib* block = copy.release();
+            DibThreshold(&block, level);
+            DibHandle result(block);
+            return BlockOf(result.get());
+        };
+        OnDialog<CThresholdDlg>([&](CThresholdDlg* dialog) {
+            EXPECT_EQ(dialog->Control()->Level(), automatic);
+            EXPECT_EQ(dialog->Control()->Mode(), 4);
+            EXPECT_EQ(BlockOf(view->Image()), thresholded(automatic));
+            auto* edit = dialog->Item<QLineEdit>(CThresholdDlg::kLevelEdit);
+            EXPECT_EQ(edit->text(), QString::number(automatic));
+            edit->setText(QStringLiteral("300"));
+            EXPECT_EQ(edit->text(), QString::number(automatic));
+            edit->setText(QStringLiteral("60"));
+            edit->setText(QStringLiteral("90"));
+            EXPECT_EQ(BlockOf(view->Image()), thresholded(90));
+            EXPECT_EQ(view->Image()->biBitCount, 1);
+            if (answer == IDOK)
+                dialog->accept();
+            else
+                dialog->reject();
+        });
+        EXPECT_TRUE(view->RunCommand(ID_PROCESS_BINARY));
+        EXPECT_EQ(UndoCallbacks().SavedImage, nullptr);
+        if (answer == IDOK) {
+            EXPECT_EQ(BlockOf(view->Image()), thresholded(90));
+            EXPECT_EQ(Labels(view).back(), QStringLiteral("%1: 90").arg(Text(u"ids_pdbinary")));
+        } else {
+            EXPECT_EQ(BlockOf(view->Image()), original);
+            EXPECT_EQ(Labels(view), rows);
+        }
+    }
+}
+
+TEST_F(CommandDialogsTest, BinaryPreviewWithoutMemoryKeepsTheImage)
+{
+    CScopeView* view = Open("grey.png");
+    MessageBoxRecorder boxes(IDOK);
+    OnDialog<CThresholdDlg>([&](CThresholdDlg* dialog) {
+        EXPECT_EQ(dialog->Control()->Mode(), 1);
+        const Bytes shown = BlockOf(view->Image());
+        // The next allocation fails: the out-of-memory box, and the image stays whole.
+        DibFailNextAllocation();
+        dialog->Item<QLineEdit>(CThresholdDlg::kLevelEdit)->setText(QStringLiteral("10"));
+        EXPECT_EQ(BlockOf(view->Image()), shown);
+        dialog->reject();
+    });
+    EXPECT_TRUE(view->RunCommand(ID_PROCESS_BINARY));
+    EXPECT_EQ(boxes.Boxes().size(), 1u);
+}
+
+TEST_F(CommandDialogsTest, RotateWaitsForADirectionOrAngleAndKeepsTheMethod)
+{
+    g_zentilKey.path = QStringLiteral("zentil");
+    AppUserStore().DeleteValue(QStringLiteral("zentil\\Rotate"), QStringLiteral("Quality"));
+    CScopeView* view = Open("rose.png");
+    DibHandle expected(DibDuplicate(view->Image()));
+    PackedDib* block = expected.release();
+    ASSERT_TRUE(DibRotate(&block, 1, -30.0f));
+    expected.reset(block);
+    OnDialog<CRotateDlg>([&](CRotateDlg* dialog) {
+        EXPECT_FALSE(dialog->OkButton()->isEnabled());
+        dialog->Item<QComboBox>(CRotateDlg::kMethod)->setCurrentIndex(1);
+        EXPECT_FALSE(dialog->OkButton()->isEnabled()); // a method alone does not do
+        dialog->Item<QRadioButton>(CRotateDlg::kCounterClockwise)->click();
+        EXPECT_TRUE(dialog->OkButton()->isEnabled());
+        auto* angle = dialog->Item<QLineEdit>(CRotateDlg::kAngle);
+        angle->selectAll();
+        QTest::keyClicks(angle, QStringLiteral("30"));
+        QTest::mouseClick(dialog->OkButton(), Qt::LeftButton);
+    });
+    EXPECT_TRUE(view->RunCommand(ID_IMAGE_ROTATE_ARBITRARY));
+    EXPECT_EQ(BlockOf(view->Image()), BlockOf(expected.get()));
+    EXPECT_EQ(Labels(view).back(), Text(u"ids_pdrotateccw") + QStringLiteral(": 30.00") + Text(u"ids_anglesym1"));
+    EXPECT_EQ(ReadProcessingDword(QStringLiteral("Rotate"), QStringLiteral("Quality"), 7), 1u);
+
+    // An angle edit alone enables OK too.
+    OnDialog<CRotateDlg>([&](CRotateDlg* dialog) {
+        QTest::keyClicks(dialog->Item<QLineEdit>(CRotateDlg::kAngle), QStringLiteral("5"));
+        EXPECT_TRUE(dialog->OkButton()->isEnabled());
+        dialog->reject();
+    });
+    EXPECT_TRUE(view->RunCommand(ID_IMAGE_ROTATE_ARBITRARY));
+}
+
+} // namespace
