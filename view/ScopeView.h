@@ -500,7 +500,8 @@ public:
     // The colour-cube page's probe: 0 one pixel, 1 3 x 3, 2 5 x 5.
     int PickNeighbourhood() const { return m_pickNeighbourhood; }
     void SetPickNeighbourhood(int n) { m_pickNeighbourhood = n; }
-    // The counting commands (31672, 30237) and the split button's state (30260).
+    // The counting commands (ID_PROCESS_COUNT_AUTO, ID_PROCESS_COUNT_MANUAL) and the
+    // split button's state (ID_OBJECT_SPLIT).
     void OnCountAuto();
     void OnCountManual();
     bool CanCountAuto() const;

@@ -30,7 +30,7 @@ public:
     void UpdateButtons();
     // Switches between one row per object and one per category.
     void SwitchMode(bool perObject);
-    // 31670: the settings dialog, then its settings applied.
+    // ID_COUNT_SETTINGS: the settings dialog, then its settings applied.
     void OnSettings();
     // When set, runs in place of the global settings dialog (tests); true for OK.
     static std::function<bool(QWidget* parent)>& GlobalSettingsDialog();

@@ -593,7 +593,8 @@ TEST_F(BrowseViewTest, FoldersPaneHistoryAndSettings)
     emit pane->Tree()->doubleClicked(pane->Tree()->currentIndex());
     EXPECT_EQ(created, 1);
 
-    // The capture folder: selected by 30206, handed to the file manager by 31569.
+    // The capture folder: selected by ID_FOLDERS_CAPTURE_FOLDER, handed to the file
+    // manager by ID_FOLDERS_EXPLORE_CAPTURE.
     BrowseHostTable().captureFolder = [this](QString& folder, bool) {
         folder = Folder("C");
         return true;

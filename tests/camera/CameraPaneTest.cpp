@@ -230,7 +230,8 @@ TEST_F(CameraPaneFixture, ThePaneMenuCollapsesAndExpandsEveryGroup)
     QStringList texts;
     for (QAction* a : menu->actions())
         texts << a->text();
-    EXPECT_EQ(texts, (QStringList{"&Floating", "&Docking", "&Auto Hide", "&Hide", "", "Collapse All", "Expand All"}));
+    EXPECT_EQ(texts, (QStringList{"&Floating", "&Docking", "&Auto Hide", "&Hide", "", "Collapse All", "Expand All", "",
+                                  "Settings..."}));
 
     menu->actions()[6]->trigger();
     for (int group = 0; group < pane->GetGroupCount(); ++group)

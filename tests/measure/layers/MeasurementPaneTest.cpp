@@ -290,9 +290,10 @@ TEST_F(MeasurementPaneTest, TheToolbarShowsTheExportLogAndSubobjectButtons)
         if (action->isVisible() && !action->isSeparator())
             shown << QString::number(CommandRouter::CommandId(action)) + QLatin1Char(' ')
                          + m_pane->ToolBar()->TooltipFor(action);
-    EXPECT_EQ(shown, QStringList({"31565 " + Text("ids_exportexcel"), "31566 " + Text("ids_exportcsv"),
-                                  "30327 " + Text("ids_toolbarhtml"), "31567 " + Text("ids_csvplus"),
-                                  "31584 " + Text("ids_showsub")}));
+    const auto row = [](UINT id, const char* tip) { return QString::number(id) + QLatin1Char(' ') + Text(tip); };
+    EXPECT_EQ(shown, QStringList({row(ID_SHEET_EXPORT_EXCEL, "ids_exportexcel"), row(ID_SHEET_EXPORT_CSV, "ids_exportcsv"),
+                                  row(ID_SHEET_EXPORT_HTML, "ids_toolbarhtml"), row(ID_SHEET_CSV_LOG, "ids_csvplus"),
+                                  row(ID_SHEET_SHOW_SUBOBJ, "ids_showsub")}));
 
     // The export buttons follow any layer of the set, not only the current one.
     EXPECT_FALSE(CMeasurementPane::CanExport());
