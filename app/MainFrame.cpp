@@ -415,7 +415,30 @@ void CMainFrame::TakePauseImages(UINT resourceId)
     if (resume >= 0) {
         // The live window shows the resume image on the pause button while paused.
         m_nResumeImage = resume;
+        m_pauseIcon = AppCommands().Action(ID_VIDEO_PAUSE)->icon();
+        m_resumeIcon = AppCommands().Action(ID_VIDEO_RESUME)->icon();
         m_wndToolBar->removeAction(AppCommands().Action(ID_VIDEO_RESUME));
+    }
+}
+
+void CMainFrame::UpdatePauseToolbarImage(bool paused)
+{
+    if (m_nResumeImage < 0 || m_nPauseImage == 0)
+        return;
+    AppCommands().Action(ID_VIDEO_PAUSE)->setIcon(paused ? m_resumeIcon : m_pauseIcon);
+}
+
+void CMainFrame::ShowBarsForFullScreen(bool fullScreen)
+{
+    if (fullScreen) {
+        if (m_wndToolBar && m_wndToolBar->isVisible())
+            m_wndToolBar->hide();
+        if (menuBar()->isVisible())
+            menuBar()->hide();
+    } else {
+        if (m_wndToolBar)
+            m_wndToolBar->show();
+        menuBar()->show();
     }
 }
 

@@ -100,6 +100,11 @@ public:
     // has no such button. An image index counts the buttons of the toolbar resource.
     int PauseImage() const { return m_nPauseImage; }
     int ResumeImage() const { return m_nResumeImage; }
+    // The pause button 31597 shows the resume image while paused; only when the
+    // toolbar has both images.
+    void UpdatePauseToolbarImage(bool paused);
+    // Entering full screen hides the toolbar and the menu bar; leaving shows them.
+    void ShowBarsForFullScreen(bool fullScreen);
     QIcon ToolBarImage(int index) const;
 
     // The hot-key ids of Ctrl+Alt+Shift+F8 (capture) and F6 (activate the live
@@ -316,6 +321,8 @@ private:
     UINT m_toolBarResource = 0;
     int m_nResumeImage = -1;
     int m_nPauseImage = -1;
+    QIcon m_pauseIcon;
+    QIcon m_resumeIcon;
     std::unique_ptr<GlobalHotKeys> m_hotKeys;
     int m_atomCaptureHotKey;
     int m_atomActivateHotKey;

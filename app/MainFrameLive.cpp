@@ -136,6 +136,14 @@ void InstallLiveWindowServices()
         if (g_liveRoadFrame)
             g_liveRoadFrame->SetStatusPaneProgress(paneId, percent);
     };
+    services.setPauseImage = [](bool paused) {
+        if (g_pMainFrame)
+            g_pMainFrame->UpdatePauseToolbarImage(paused);
+    };
+    services.showBarsForFullScreen = [](bool fullScreen) {
+        if (g_pMainFrame)
+            g_pMainFrame->ShowBarsForFullScreen(fullScreen);
+    };
     InstallLiveStatusPanes();
     services.networkSdk = &g_quorbelSdk;
     services.setPaneCamera = [](void* camera) {

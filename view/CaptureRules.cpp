@@ -112,3 +112,19 @@ double StillResolution(double resolution, int imageWidth, int videoWidth, int ra
         return resolution;
     return resolution * second / first;
 }
+
+int NextFreezeState(int state, bool videoFile)
+{
+    if (state == 1)
+        return 2;
+    if (state == 2 || (videoFile && state == 3))
+        return 1;
+    return 0;
+}
+
+bool FreezeEnabled(bool playback, bool astronomy, bool previewing, bool recording)
+{
+    if (playback || !astronomy)
+        return previewing || recording;
+    return recording;
+}

@@ -54,3 +54,10 @@ FrameInfoValues ReadFrameInfo(const VelcorFrameInfo* info);
 // over the video width (in the frame ratio pair first : second); the plain
 // resolution when either product is 0.
 double StillResolution(double resolution, int imageWidth, int videoWidth, int ratioFirst, int ratioSecond);
+
+// Pause and freeze: the state a source goes to from `state` (1 running, 2 paused,
+// 3 ended); 0 when the command leaves it. Only a video file restarts from its end.
+int NextFreezeState(int state, bool videoFile);
+// Whether pause/freeze is enabled: playback windows and the ordinary edition while
+// previewing or recording; astronomy live windows only while recording.
+bool FreezeEnabled(bool playback, bool astronomy, bool previewing, bool recording);

@@ -31,6 +31,10 @@ struct LiveWindowServices
     void (*setStatusPaneTip)(unsigned paneId, const QString& tip) = nullptr;
     // The pane's progress bar (range 100) at `percent`; below 0 it is switched off.
     void (*setStatusPaneProgress)(unsigned paneId, int percent) = nullptr;
+    // The main toolbar's pause button shows the resume image while paused.
+    void (*setPauseImage)(bool paused) = nullptr;
+    // Full screen: the main window's toolbar and menu bar are hidden (true) or shown.
+    void (*showBarsForFullScreen)(bool fullScreen) = nullptr;
     // Timer 64: the frame-rate pane and the other live status panes.
     void (*updateLiveStatus)(CVideoFrame* frame) = nullptr;
     // Timer 65: the camera's temperature.

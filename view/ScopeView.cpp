@@ -184,6 +184,7 @@ void CScopeView::OnInitialUpdate()
 void CScopeView::RegisterCommands()
 {
     RegisterGridCommands();
+    RegisterFullScreenCommand();
     OnCommand(ID_VIEW_BEST_FIT, [this] { ZoomToFit(kFitWhole); });
     OnCommand(ID_ZOOM_KEY_FIT, [this] { ZoomToFit(kFitWhole); });
     OnCommand(ID_ZOOM_FIT_WINDOW, [this] { if (HasContent()) ZoomToFit(kFitWhole); });

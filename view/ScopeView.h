@@ -90,6 +90,10 @@ public:
 
     ViewKind Kind() const { return m_kind; }
     CScopeFrame* Frame() const { return m_frame; }
+    // Command 30234: the live or playback view moves into a frameless window over
+    // the main window's screen, and back.
+    void ToggleFullScreen();
+    bool IsFullScreen() const { return m_fullScreen; }
     QDateTime CreatedAt() const { return m_createdAt; }
 
     // After the frame has made its parts: the scroll state and the grid lines of
@@ -603,6 +607,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
     void keyPressEvent(QKeyEvent* event) override;
+    // A close request (Alt+F4) leaves full screen; the view itself never closes.
+    void closeEvent(QCloseEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
     // Drawing mode's keys: Ctrl or Shift alone repeat the mouse move for the tool,
     // others go to the tool. False when the view handles the key itself.
@@ -617,6 +623,7 @@ private:
     void RegisterSaveCommands();
     void RegisterEditCommands();
     void RegisterFileCommands();
+    void RegisterFullScreenCommand();
     void RegisterMeasurementCommands();
     // A manual count dialog open on another view comes to this one.
     void TakeOverManualCountDialog();
@@ -742,6 +749,11 @@ private:
     int m_hitHandle = -1;
     std::array<float, 4> m_selection{};
     QPoint m_lastScrollPosition;
+    // Full screen: the zoom pair and scroll position to return to.
+    bool m_fullScreen = false;
+    int m_fullScreenZoomNum = 1;
+    int m_fullScreenZoomDen = 1;
+    QPoint m_fullScreenScroll;
     QPoint m_rubberBandStart;
     QPoint m_rubberBandEnd;
     std::array<int, 4> m_fullScreenState{};

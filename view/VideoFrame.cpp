@@ -14,6 +14,7 @@
 #include "res/CommandIds.h"
 #include "ui/Texts.h"
 #include "view/AutofocusDisplay.h"
+#include "view/CaptureRules.h"
 #include "view/LiveScale.h"
 #include "view/CameraRoi.h"
 #include "view/LiveWindowServices.h"
@@ -110,6 +111,12 @@ CVideoFrame::CVideoFrame(ViewKind kind) : CScopeFrame(kind)
     // A live picture dropped on the main window asks its frame for a capture.
     OnCommand(ID_CAPTURE_IMAGE, [this] { Snap(); });
     OnUpdateCommand(ID_CAPTURE_IMAGE, [this](CommandUi& ui) { ui.Enable(CanSnap()); });
+    OnCommand(ID_SETUP_FREEZE, [this] { OnFreeze(); });
+    OnUpdateCommand(ID_SETUP_FREEZE, [this](CommandUi& ui) { ui.Enable(CanFreeze()); });
+    if (Kind() == ViewKindPlayback) {
+        OnCommand(ID_VIDEO_PAUSE, [this] { OnFreeze(); });
+        OnUpdateCommand(ID_VIDEO_PAUSE, [this](CommandUi& ui) { ui.Enable(CanFreeze()); });
+    }
     connect(&m_timer62, &QTimer::timeout, this, &CVideoFrame::KeepAwake);
     connect(&m_timer63, &QTimer::timeout, this, [this] {
         if (SeekSlider() && !SeekSlider()->isSliderDown())
@@ -734,4 +741,41 @@ LRESULT CVideoFrame::OnMessage(Message& m)
     default:
         return CScopeFrame::OnMessage(m);
     }
+}
+
+void CVideoFrame::OnFreeze()
+{
+    HVELCOR handle = CaptureHandle();
+    if (!handle)
+        return;
+    const int state = velcor_get_state(handle);
+    const int next = NextFreezeState(state, SourceKind() == VELCOR_KIND_FILE);
+    if (next == 0)
+        return;
+    velcor_put_state(handle, next);
+    if (next == 2) {
+        // The main frame's command states follow the paused source.
+        if (QWidget* main = MainWindowOfFrame())
+            PostMessage(main, wm::UpdateCommandStates, 1);
+    }
+    UpdatePauseButton();
+}
+
+bool CVideoFrame::CanFreeze() const
+{
+    HVELCOR handle = CaptureHandle();
+    if (!handle)
+        return false;
+    return FreezeEnabled(Kind() == ViewKindPlayback, g_bAstronomy, velcor_fpreviewing(handle) != 0,
+                         velcor_fcapturing(handle) != 0);
+}
+
+void CVideoFrame::UpdatePauseButton()
+{
+    HVELCOR handle = CaptureHandle();
+    if (!handle || !LiveWindowHooks().setPauseImage)
+        return;
+    const int state = velcor_get_state(handle);
+    if (state == 1 || state == 2)
+        LiveWindowHooks().setPauseImage(state == 2);
 }

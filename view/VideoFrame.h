@@ -96,6 +96,11 @@ public:
     void ApplyCalibrationScale();
     // Moves the seek slider to the playback position.
     void UpdateSeekPosition();
+    // Pause and freeze (commands 31246 and, in playback windows, 31597).
+    void OnFreeze();
+    bool CanFreeze() const;
+    // The pause button's image follows the source's state (1 running, 2 paused).
+    void UpdatePauseButton();
 
     // The frame's timers by their ids, for the tests.
     const QTimer& Timer(int id) const;

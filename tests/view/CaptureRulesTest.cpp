@@ -134,3 +134,33 @@ TEST(CaptureRulesTest, AStillScalesTheResolutionByItsWidthOverTheVideoWidth)
 }
 
 } // namespace
+
+TEST(CaptureRulesTest, FreezeTogglesRunningAndPausedAndRestartsOnlyAVideoFileAtItsEnd)
+{
+    struct Case
+    {
+        int state;
+        bool videoFile;
+        int next;
+    } const cases[] = {
+        {1, false, 2}, {2, false, 1}, {3, false, 0}, {0, false, 0},
+        {1, true, 2},  {2, true, 1},  {3, true, 1},  {0, true, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(NextFreezeState(c.state, c.videoFile), c.next) << c.state << " file " << c.videoFile;
+}
+
+TEST(CaptureRulesTest, AstronomyLiveWindowsFreezeOnlyWhileRecording)
+{
+    struct Case
+    {
+        bool playback, astronomy, previewing, recording, enabled;
+    } const cases[] = {
+        {false, false, true, false, true},  {false, false, false, false, false},
+        {false, true, true, false, false},  {false, true, true, true, true},
+        {true, true, true, false, true},    {true, false, false, true, true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FreezeEnabled(c.playback, c.astronomy, c.previewing, c.recording), c.enabled)
+            << c.playback << c.astronomy << c.previewing << c.recording;
+}

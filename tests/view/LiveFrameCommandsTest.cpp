@@ -1,0 +1,142 @@
+// Freeze and full screen of the live window on a simulated video-class camera.
+
+#include "ViewFixtures.h"
+
+#include "app/BrandInfo.h"
+#include "app/LiveGeometry.h"
+#include "app/ProcessState.h"
+#include "libs/velcor/velcor.h"
+#include "platform/Messages.h"
+#include "res/CommandIds.h"
+#include "view/LiveWindowServices.h"
+#include "view/ScopeView.h"
+#include "view/VideoFrame.h"
+
+#include <gtest/gtest.h>
+
+#include <QGuiApplication>
+#include <QScreen>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<bool> g_pauseImages;
+std::vector<bool> g_barsHidden;
+
+class LiveFrameCommandsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        saved = LiveWindowHooks();
+        LiveWindowHooks().setPauseImage = [](bool paused) { g_pauseImages.push_back(paused); };
+        LiveWindowHooks().showBarsForFullScreen = [](bool hidden) { g_barsHidden.push_back(hidden); };
+        g_pauseImages.clear();
+        g_barsHidden.clear();
+        live = new CVideoFrame;
+        main.Add(live, QSize(640, 480));
+        view = live->View();
+
+        std::u16string path = u"sim:vid_5a50&pid_0100#his60", name = u"sim";
+        VelcorSourceDesc desc{path.data(), name.data(), VELCOR_KIND_VIDEO_CLASS, 0, nullptr};
+        HVELCOR capture = velcor_device(&sink, &sink, &desc);
+        ASSERT_TRUE(capture);
+        ASSERT_EQ(velcor_start(capture, nullptr), 0);
+        live->SetCaptureHandle(capture);
+        live->SetLiveSource(VELCOR_KIND_VIDEO_CLASS, 0, 0);
+        std::int32_t width = 0, height = 0;
+        velcor_video_size(capture, &width, &height);
+        g_liveGeometry.videoWidth = width;
+        g_liveGeometry.videoHeight = height;
+        view->UpdateAfterImageChange(CScopeView::UpdateGeometry);
+        ProcessEvents();
+    }
+    void TearDown() override
+    {
+        g_bAstronomy = false;
+        if (view && view->IsFullScreen())
+            view->ToggleFullScreen();
+        LiveWindowHooks() = saved;
+        ResetLiveGeometry();
+    }
+    bool Enabled(UINT id) const
+    {
+        CommandUi ui(id);
+        EXPECT_TRUE(live->RunUpdate(ui) || view->RunUpdate(ui));
+        return ui.IsEnabled();
+    }
+    HVELCOR Capture() const { return live->CaptureHandle(); }
+
+    LiveWindowServices saved;
+    TestMainWindow main;
+    QObject sink;
+    CVideoFrame* live = nullptr;
+    CScopeView* view = nullptr;
+};
+
+TEST_F(LiveFrameCommandsTest, FreezePausesWithACommandStateNoticeAndResumes)
+{
+    ASSERT_EQ(velcor_get_state(Capture()), 1);
+    ASSERT_TRUE(Enabled(ID_SETUP_FREEZE));
+    ASSERT_TRUE(live->RunCommand(ID_SETUP_FREEZE));
+    ProcessEvents();
+    EXPECT_EQ(velcor_get_state(Capture()), 2);
+    EXPECT_EQ(main.CountOf(wm::UpdateCommandStates), 1);
+
+    live->RunCommand(ID_SETUP_FREEZE);
+    ProcessEvents();
+    EXPECT_EQ(velcor_get_state(Capture()), 1);
+    EXPECT_EQ(main.CountOf(wm::UpdateCommandStates), 1);
+    EXPECT_EQ(g_pauseImages, (std::vector<bool>{true, false}));
+    // The pause button belongs to playback windows only.
+    EXPECT_FALSE(live->HandlesCommand(ID_VIDEO_PAUSE));
+}
+
+TEST_F(LiveFrameCommandsTest, AstronomyFreezeWaitsForARecording)
+{
+    g_bAstronomy = true;
+    EXPECT_FALSE(Enabled(ID_SETUP_FREEZE));
+    g_bAstronomy = false;
+    EXPECT_TRUE(Enabled(ID_SETUP_FREEZE));
+}
+
+TEST_F(LiveFrameCommandsTest, FullScreenCoversTheScreenAndReturnsToTheFramedZoomAndScroll)
+{
+    view->SetZoom(1, 2, false); // 200 %: the picture scrolls
+    ProcessEvents();
+    view->ScrollByDelta(30, 20);
+    const QPoint scroll = view->ScrollPosition();
+    const QRect framed = view->geometry();
+    ASSERT_TRUE(Enabled(ID_VIEW_FULLSCREEN));
+
+    // As the main frame's Esc filter and the menu send it.
+    SendMessage(live, WM_COMMAND, ID_VIEW_FULLSCREEN);
+    ProcessEvents();
+    EXPECT_TRUE(g_bFullScreen);
+    EXPECT_TRUE(view->isWindow());
+    EXPECT_EQ(view->geometry(), main.screen()->geometry());
+    EXPECT_FALSE(main.isVisible());
+    EXPECT_EQ(g_barsHidden, std::vector<bool>{true});
+
+    // A close request (Alt+F4) leaves full screen and closes nothing.
+    view->close();
+    ProcessEvents();
+    EXPECT_FALSE(g_bFullScreen);
+    EXPECT_FALSE(view->isWindow());
+    EXPECT_EQ(view->parentWidget(), live);
+    EXPECT_TRUE(main.isVisible());
+    EXPECT_EQ(g_barsHidden, (std::vector<bool>{true, false}));
+    EXPECT_EQ(view->Zoom().num, 2);
+    EXPECT_EQ(view->Zoom().den, 1);
+    EXPECT_EQ(view->geometry(), framed);
+    EXPECT_EQ(view->ScrollPosition(), scroll);
+
+    // Outside full screen a close request is ignored.
+    view->close();
+    ProcessEvents();
+    EXPECT_TRUE(view->isVisible());
+}
+
+} // namespace
