@@ -128,3 +128,10 @@ bool FreezeEnabled(bool playback, bool astronomy, bool previewing, bool recordin
         return previewing || recording;
     return recording;
 }
+
+std::int64_t SeekTime(std::int64_t duration, int percent)
+{
+    // Split so that the product cannot overflow: duration = 100 q + r.
+    const std::int64_t q = duration / 100, r = duration % 100;
+    return q * percent + (r * percent + 50) / 100;
+}

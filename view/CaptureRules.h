@@ -61,3 +61,7 @@ int NextFreezeState(int state, bool videoFile);
 // Whether pause/freeze is enabled: playback windows and the ordinary edition while
 // previewing or recording; astronomy live windows only while recording.
 bool FreezeEnabled(bool playback, bool astronomy, bool previewing, bool recording);
+
+// The playback time (100 ns units) of seek position `percent` (0..100) in a video
+// of `duration`, rounded to nearest; exact for any 64-bit duration.
+std::int64_t SeekTime(std::int64_t duration, int percent);

@@ -323,6 +323,12 @@ void CVideoFrame::OnStartSource()
         if (SeekSlider()) {
             SeekSlider()->show();
             m_timer63.start();
+            if (Kind() == ViewKindPlayback) {
+                connect(SeekSlider(), &QAbstractSlider::actionTriggered, this, &CVideoFrame::OnSeekAction,
+                        Qt::UniqueConnection);
+                connect(SeekSlider(), &QAbstractSlider::sliderReleased, this, &CVideoFrame::OnSeekReleased,
+                        Qt::UniqueConnection);
+            }
         }
         m_timer64.start();
     }
@@ -778,4 +784,24 @@ void CVideoFrame::UpdatePauseButton()
     const int state = velcor_get_state(handle);
     if (state == 1 || state == 2)
         LiveWindowHooks().setPauseImage(state == 2);
+}
+
+void CVideoFrame::OnSeekAction(int action)
+{
+    // Dragging the thumb only marks the slider (timer 63 leaves it alone); the
+    // release applies the position.
+    if (action == QAbstractSlider::SliderMove || action == QAbstractSlider::SliderNoAction)
+        return;
+    ApplySeekPosition(SeekSlider()->sliderPosition());
+}
+
+void CVideoFrame::OnSeekReleased() { ApplySeekPosition(SeekSlider()->sliderPosition()); }
+
+void CVideoFrame::ApplySeekPosition(int percent)
+{
+    HVELCOR handle = CaptureHandle();
+    std::int64_t duration = 0;
+    if (!handle || velcor_get_seek(handle, &duration) < 0 || duration == 0)
+        return;
+    velcor_put_pos(handle, SeekTime(duration, percent));
 }

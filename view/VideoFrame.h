@@ -96,6 +96,8 @@ public:
     void ApplyCalibrationScale();
     // Moves the seek slider to the playback position.
     void UpdateSeekPosition();
+    // A playback window's seek slider moved by the user: the video follows.
+    void OnSeekAction(int action);
     // Pause and freeze (commands 31246 and, in playback windows, 31597).
     void OnFreeze();
     bool CanFreeze() const;
@@ -129,6 +131,8 @@ private:
     void ReadTriggerMode();
     void KeepAwake();
     QWidget* MainWindowOfFrame() const;
+    void OnSeekReleased();
+    void ApplySeekPosition(int percent);
 
     std::atomic<HVELCOR> m_captureHandle{nullptr};
     void* m_camera = nullptr;

@@ -164,3 +164,23 @@ TEST(CaptureRulesTest, AstronomyLiveWindowsFreezeOnlyWhileRecording)
         EXPECT_EQ(FreezeEnabled(c.playback, c.astronomy, c.previewing, c.recording), c.enabled)
             << c.playback << c.astronomy << c.previewing << c.recording;
 }
+
+TEST(CaptureRulesTest, SeekTimesAreExactBeyondThirtyTwoBits)
+{
+    const std::int64_t tenMinutes = 6'000'000'000; // 100 ns units
+    struct Case
+    {
+        std::int64_t duration;
+        int percent;
+        std::int64_t time;
+    } const cases[] = {
+        {tenMinutes, 0, 0},
+        {tenMinutes, 10, 600'000'000},
+        {tenMinutes, 36, 2'160'000'000}, // past 3.5 minutes: beyond a 32-bit value
+        {tenMinutes, 100, tenMinutes},
+        {199, 50, 100},                  // rounded to nearest
+        {INT64_MAX, 100, INT64_MAX},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(SeekTime(c.duration, c.percent), c.time) << c.duration << " at " << c.percent;
+}
