@@ -331,6 +331,42 @@ TEST_F(LiveWindowTest, VideoFileOpensInAPlaybackWindowWhoseSliderFollows)
     EXPECT_EQ(LiveWindowCount(), 1);
 }
 
+TEST_F(LiveWindowTest, PlaybackPausesAndSeeksFromItsSlider)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("seek.avi"));
+    ASSERT_TRUE(velcor_test::MakePatternVideo(path, 160, 120, 50, 10, {"-c:v", "ffv1"}));
+    PostMessage(main.get(), wm::CreatePlaybackFrame, 0, 0, MakeBlock(path));
+    ASSERT_TRUE(WaitForLiveVideo());
+    auto* playback = qobject_cast<CPlaybackFrame*>(Live());
+    ASSERT_TRUE(playback);
+    HVELCOR handle = playback->CaptureHandle();
+
+    // The playback toolbar's pause button pauses and resumes.
+    ASSERT_TRUE(playback->RunCommand(ID_VIDEO_PAUSE));
+    EXPECT_EQ(velcor_get_state(handle), 2);
+    playback->RunCommand(ID_VIDEO_PAUSE);
+    EXPECT_EQ(velcor_get_state(handle), 1);
+
+    std::int64_t duration = 0;
+    ASSERT_GE(velcor_get_seek(handle, &duration), 0);
+    ASSERT_GT(duration, 0);
+    QSlider* slider = playback->SeekSlider();
+    const std::int64_t frame = duration / 50;
+    // End jumps to the last frames sooner than playing could reach them.
+    slider->triggerAction(QAbstractSlider::SliderToMaximum);
+    EXPECT_TRUE(WaitUntil([&] { return velcor_get_pos(handle) >= duration - 2 * frame; }, 1500))
+        << velcor_get_pos(handle) << " of " << duration;
+    // Home and a page step go back to a tenth, and playing goes on from there.
+    slider->triggerAction(QAbstractSlider::SliderToMinimum);
+    slider->triggerAction(QAbstractSlider::SliderPageStepAdd);
+    EXPECT_EQ(slider->value(), 10);
+    EXPECT_TRUE(WaitUntil([&] {
+        const std::int64_t pos = velcor_get_pos(handle);
+        return pos >= duration / 10 - frame && pos <= duration / 10 + 5 * frame;
+    }, 4000)) << velcor_get_pos(handle) << " of " << duration;
+}
+
 TEST_F(LiveWindowTest, MjpegStreamOpensByItsAddress)
 {
     velcor_test::MjpegTestServer server(320, 240, 100000, 15);
