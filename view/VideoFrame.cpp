@@ -2,6 +2,7 @@
 
 #include "app/BrandInfo.h"
 #include "app/LiveGeometry.h"
+#include "app/MainFrame.h"
 #include "app/Magnifications.h"
 #include "app/ProcessState.h"
 #include "app/SharedHelpers.h"
@@ -113,6 +114,8 @@ CVideoFrame::CVideoFrame(ViewKind kind) : CScopeFrame(kind)
     OnUpdateCommand(ID_CAPTURE_IMAGE, [this](CommandUi& ui) { ui.Enable(CanSnap()); });
     OnCommand(ID_SETUP_FREEZE, [this] { OnFreeze(); });
     OnUpdateCommand(ID_SETUP_FREEZE, [this](CommandUi& ui) { ui.Enable(CanFreeze()); });
+    RegisterWaterMarkCommands();
+    RegisterDriverDialogCommands();
     if (Kind() == ViewKindPlayback) {
         OnCommand(ID_VIDEO_PAUSE, [this] { OnFreeze(); });
         OnUpdateCommand(ID_VIDEO_PAUSE, [this](CommandUi& ui) { ui.Enable(CanFreeze()); });
@@ -804,4 +807,80 @@ void CVideoFrame::ApplySeekPosition(int percent)
     if (!handle || velcor_get_seek(handle, &duration) < 0 || duration == 0)
         return;
     velcor_put_pos(handle, SeekTime(duration, percent));
+}
+
+namespace {
+
+// The water mark's position: x in the low 32 bits, y in the high ones.
+QPoint WaterMarkPosition(HVELCOR handle)
+{
+    const std::uint64_t both = std::uint64_t(velcor_water_move(handle, 0, 0));
+    return QPoint(std::int32_t(std::uint32_t(both)), std::int32_t(std::uint32_t(both >> 32)));
+}
+
+} // namespace
+
+void CVideoFrame::RegisterWaterMarkCommands()
+{
+    auto can = [this] { return CaptureHandle() && velcor_water_can(CaptureHandle()) != 0; };
+    OnCommand(ID_SETUP_WATERMARK_MOVE, [this, can] {
+        if (can())
+            velcor_water_movedlg(CaptureHandle(), this);
+    });
+    OnCommand(ID_SETUP_WATERMARK_ROTATE, [this, can] {
+        if (can())
+            velcor_water_rotatedlg(CaptureHandle(), this);
+    });
+    OnCommand(ID_SETUP_WATERMARK_MOVE_ZERO, [this, can] {
+        if (!can())
+            return;
+        const QPoint at = WaterMarkPosition(CaptureHandle());
+        velcor_water_move(CaptureHandle(), -at.x(), -at.y());
+    });
+    OnCommand(ID_SETUP_WATERMARK_ROTATE_ZERO, [this, can] {
+        if (can())
+            velcor_water_rotate(CaptureHandle(), -velcor_water_rotate(CaptureHandle(), 0));
+    });
+    OnUpdateCommand(ID_SETUP_WATERMARK_MOVE, [can](CommandUi& ui) { ui.Enable(can()); });
+    OnUpdateCommand(ID_SETUP_WATERMARK_ROTATE, [can](CommandUi& ui) { ui.Enable(can()); });
+    OnUpdateCommand(ID_SETUP_WATERMARK_MOVE_ZERO, [this, can](CommandUi& ui) {
+        ui.Enable(can() && !WaterMarkPosition(CaptureHandle()).isNull());
+    });
+    OnUpdateCommand(ID_SETUP_WATERMARK_ROTATE_ZERO, [this, can](CommandUi& ui) {
+        ui.Enable(can() && velcor_water_rotate(CaptureHandle(), 0) != 0);
+    });
+}
+
+void CVideoFrame::RegisterDriverDialogCommands()
+{
+    struct DriverDialog
+    {
+        UINT id;
+        int which;
+        std::uint32_t busyBit;
+    };
+    static constexpr DriverDialog kDialogs[] = {{ID_SETUP_VIDEO_PROPERTIES, 0, 0x20}, {ID_SETUP_VIDEO_FORMAT, 1, 0x100}};
+    for (const DriverDialog& d : kDialogs) {
+        OnCommand(d.id, [this, d] {
+            HVELCOR handle = CaptureHandle();
+            if (m_camera) {
+                // A camera with its own object is set up in the camera pane.
+                if (QWidget* main = MainWindowOfFrame())
+                    PostMessage(main, wm::ShowPane, kCameraPaneId);
+                return;
+            }
+            if (!handle)
+                return;
+            velcor_dialog(handle, d.which);
+            if (LiveWindowHooks().notifyCaptureState)
+                LiveWindowHooks().notifyCaptureState(0, d.busyBit);
+        });
+        OnUpdateCommand(d.id, [this, d](CommandUi& ui) {
+            HVELCOR handle = CaptureHandle();
+            bool on = handle && !m_camera && !IsCaptureBusy() && velcor_fdialog(handle) != 0;
+            if (d.id == ID_SETUP_VIDEO_FORMAT && on)
+                on = velcor_fcapturing(handle) == 0;
+            ui.Enable(on);
+        });
+    }
 }

@@ -101,6 +101,10 @@ public:
     // Pause and freeze (commands 31246 and, in playback windows, 31597).
     void OnFreeze();
     bool CanFreeze() const;
+    // The water mark's move and rotate commands (dialogs and back to zero).
+    void RegisterWaterMarkCommands();
+    // The video-class driver dialogs (30801 controls, 30802 format).
+    void RegisterDriverDialogCommands();
     // The pause button's image follows the source's state (1 running, 2 paused).
     void UpdatePauseButton();
 

@@ -14,9 +14,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QByteArray>
 #include <QGuiApplication>
 #include <QScreen>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -137,6 +139,42 @@ TEST_F(LiveFrameCommandsTest, FullScreenCoversTheScreenAndReturnsToTheFramedZoom
     view->close();
     ProcessEvents();
     EXPECT_TRUE(view->isVisible());
+}
+
+TEST_F(LiveFrameCommandsTest, MoveToZeroBringsTheWaterMarkBackAndThenDisablesItself)
+{
+    EXPECT_FALSE(Enabled(ID_SETUP_WATERMARK_MOVE));
+    QByteArray block(40 + 4 * 2 * 4, char(0xFF)); // a 4 x 2 opaque white picture
+    BITMAPINFOHEADER header{40, 4, 2, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    std::memcpy(block.data(), &header, 40);
+    ASSERT_EQ(velcor_set_water(Capture(), nullptr, reinterpret_cast<const BITMAPINFOHEADER*>(block.constData()),
+                               g_liveGeometry.videoWidth, g_liveGeometry.videoHeight, 0),
+              0);
+    EXPECT_TRUE(Enabled(ID_SETUP_WATERMARK_MOVE));
+    EXPECT_FALSE(Enabled(ID_SETUP_WATERMARK_MOVE_ZERO));
+
+    velcor_water_move(Capture(), 30, 40);
+    velcor_water_rotate(Capture(), 15000);
+    ASSERT_TRUE(Enabled(ID_SETUP_WATERMARK_MOVE_ZERO));
+    ASSERT_TRUE(Enabled(ID_SETUP_WATERMARK_ROTATE_ZERO));
+    live->RunCommand(ID_SETUP_WATERMARK_MOVE_ZERO);
+    live->RunCommand(ID_SETUP_WATERMARK_ROTATE_ZERO);
+    EXPECT_EQ(velcor_water_move(Capture(), 0, 0), 0);
+    EXPECT_EQ(velcor_water_rotate(Capture(), 0), 0);
+    EXPECT_FALSE(Enabled(ID_SETUP_WATERMARK_MOVE_ZERO));
+    EXPECT_FALSE(Enabled(ID_SETUP_WATERMARK_ROTATE_ZERO));
+}
+
+TEST_F(LiveFrameCommandsTest, DriverDialogsNeedAVideoClassSourceAndNoPendingCapture)
+{
+    const bool dialogs = velcor_fdialog(Capture()) != 0;
+    ASSERT_TRUE(dialogs); // a video-class camera has driver dialogs
+    EXPECT_EQ(Enabled(ID_SETUP_VIDEO_PROPERTIES), dialogs);
+    EXPECT_EQ(Enabled(ID_SETUP_VIDEO_FORMAT), dialogs);
+    live->SetStillPending(true);
+    EXPECT_FALSE(Enabled(ID_SETUP_VIDEO_PROPERTIES));
+    EXPECT_FALSE(Enabled(ID_SETUP_VIDEO_FORMAT));
+    live->SetStillPending(false);
 }
 
 } // namespace
