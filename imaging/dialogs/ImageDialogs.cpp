@@ -10,6 +10,7 @@
 #include "imaging/dialogs/HisDlg.h"
 #include "imaging/dialogs/RangeDlg.h"
 #include "imaging/dialogs/RotateDlg.h"
+#include "imaging/dialogs/ScaleDlg.h"
 #include "imaging/dialogs/ThresholdDlg.h"
 #include "ui/SvgResource.h"
 #include "ui/Texts.h"
@@ -137,5 +138,6 @@ void InstallImageDialogs()
     d.runRangeDialog = &RunRangeDialog;
     d.runThresholdDialog = &RunThresholdDialog;
     d.rotate = &RunRotateDialog;
+    d.runImageSizeDialog = &RunImageSizeDialog;
     d.filterSheet = &FilterSheet;
 }

@@ -10,6 +10,7 @@
 #include "imaging/dialogs/ImageDialogs.h"
 #include "imaging/dialogs/RangeDlg.h"
 #include "imaging/dialogs/RotateDlg.h"
+#include "imaging/dialogs/ScaleDlg.h"
 #include "imaging/commands/ProcessingSettings.h"
 #include "imaging/DibGeometry.h"
 #include "imaging/dialogs/ThresholdDlg.h"
@@ -28,6 +29,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QProcess>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QPushButton>
 #include <QRadioButton>
@@ -331,6 +333,93 @@ TEST_F(CommandDialogsTest, RotateWaitsForADirectionOrAngleAndKeepsTheMethod)
         dialog->reject();
     });
     EXPECT_TRUE(view->RunCommand(ID_IMAGE_ROTATE_ARBITRARY));
+}
+
+TEST_F(CommandDialogsTest, ImageSizeKeepsProportionsAndRefusesBadSizes)
+{
+    MessageBoxRecorder boxes(IDOK);
+    CScaleDlg dialog(4000, 3000, 0);
+    dialog.show();
+    auto* width = dialog.Item<QLineEdit>(CScaleDlg::kWidth);
+    auto* height = dialog.Item<QLineEdit>(CScaleDlg::kHeight);
+    auto type = [](QLineEdit* edit, const char* text) {
+        edit->selectAll();
+        QTest::keyClicks(edit, QString::fromLatin1(text));
+    };
+    EXPECT_EQ(width->maxLength(), 5);
+    EXPECT_FALSE(dialog.OkButton()->isEnabled());
+    type(width, "1000");
+    EXPECT_EQ(height->text(), QStringLiteral("750"));
+    EXPECT_TRUE(dialog.OkButton()->isEnabled());
+
+    // Proportions off, a width of its own; on again: the height follows the width and
+    // the width that height.
+    dialog.Item<QCheckBox>(CScaleDlg::kProportions)->click();
+    type(width, "1001");
+    EXPECT_EQ(height->text(), QStringLiteral("750"));
+    dialog.Item<QCheckBox>(CScaleDlg::kProportions)->click();
+    EXPECT_EQ(height->text(), QStringLiteral("750"));
+    EXPECT_EQ(width->text(), QStringLiteral("1000"));
+
+    QTest::mouseClick(dialog.Item<QPushButton>(CScaleDlg::kReset), Qt::LeftButton);
+    EXPECT_EQ(width->text(), QStringLiteral("4000"));
+    EXPECT_EQ(height->text(), QStringLiteral("3000"));
+    EXPECT_FALSE(dialog.OkButton()->isEnabled());
+
+    // The height is read first; a refused value keeps the dialog open on that edit.
+    for (const char* refused : {"0", "65535", "x"}) {
+        boxes.Clear();
+        height->setText(QString::fromLatin1(refused));
+        width->setText(QStringLiteral("0"));
+        dialog.accept();
+        ASSERT_EQ(boxes.Texts(), QStringList{Text(u"ids_pdinvalidheight")}) << refused;
+        EXPECT_EQ(dialog.focusWidget(), height) << refused;
+        EXPECT_TRUE(dialog.isVisible());
+    }
+    height->setText(QStringLiteral("65534"));
+    boxes.Clear();
+    dialog.accept();
+    EXPECT_EQ(dialog.focusWidget(), width);
+    width->setText(QStringLiteral("65534"));
+    boxes.Clear();
+    dialog.accept();
+    EXPECT_TRUE(boxes.Boxes().empty());
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(dialog.NewWidth(), 65534);
+    EXPECT_EQ(dialog.NewHeight(), 65534);
+}
+
+TEST_F(CommandDialogsTest, ImageSizeResizesPushesAndKeepsTheMethod)
+{
+    g_zentilKey.path = QStringLiteral("zentil");
+    AppUserStore().DeleteValue(QStringLiteral("zentil\\ImageScale"), QStringLiteral("Method"));
+    CScopeView* view = Open("rose.png");
+    const Bytes original = BlockOf(view->Image());
+    const std::size_t rows = Labels(view).size();
+
+    // An unchanged size, even with OK, pushes nothing.
+    OnDialog<CScaleDlg>([](CScaleDlg* dialog) { dialog->accept(); });
+    view->RunCommand(ID_IMAGE_SIZE);
+    EXPECT_EQ(BlockOf(view->Image()), original);
+    EXPECT_EQ(Labels(view).size(), rows);
+
+    DibHandle expected(DibDuplicate(view->Image()));
+    PackedDib* block = expected.release();
+    ASSERT_TRUE(DibResize(&block, 35, 23, 2));
+    expected.reset(block);
+    OnDialog<CScaleDlg>([](CScaleDlg* dialog) {
+        dialog->Item<QComboBox>(CScaleDlg::kMethod)->setCurrentIndex(1);
+        auto* width = dialog->Item<QLineEdit>(CScaleDlg::kWidth);
+        width->selectAll();
+        QTest::keyClicks(width, QStringLiteral("35"));
+        EXPECT_EQ(dialog->Item<QLineEdit>(CScaleDlg::kHeight)->text(), QStringLiteral("23"));
+        QTest::mouseClick(dialog->OkButton(), Qt::LeftButton);
+    });
+    EXPECT_TRUE(view->RunCommand(ID_IMAGE_SIZE));
+    EXPECT_EQ(BlockOf(view->Image()), BlockOf(expected.get()));
+    EXPECT_EQ(Labels(view).back(), Text(u"ids_pdimagescale") + QStringLiteral(": 35 ") + Text(u"ids_mul") +
+                                       QStringLiteral(" 23"));
+    EXPECT_EQ(ReadProcessingDword(QStringLiteral("ImageScale"), QStringLiteral("Method"), 7), 1u);
 }
 
 } // namespace
