@@ -9,6 +9,7 @@
 #include "imaging/dialogs/FilterSheet.h"
 #include "imaging/dialogs/HisDlg.h"
 #include "imaging/dialogs/RangeDlg.h"
+#include "imaging/dialogs/Curve3Dlg.h"
 #include "imaging/dialogs/RotateDlg.h"
 #include "imaging/dialogs/ScaleDlg.h"
 #include "imaging/dialogs/ThresholdDlg.h"
@@ -138,6 +139,7 @@ void InstallImageDialogs()
     d.runRangeDialog = &RunRangeDialog;
     d.runThresholdDialog = &RunThresholdDialog;
     d.rotate = &RunRotateDialog;
+    d.runCurveDialog = &RunCurveDialog;
     d.runImageSizeDialog = &RunImageSizeDialog;
     d.filterSheet = &FilterSheet;
 }

@@ -7,6 +7,7 @@
 #include "imaging/DibLevels.h"
 #include "imaging/commands/ImageCommandDialogs.h"
 #include "imaging/commands/ImageCommands.h"
+#include "imaging/dialogs/Curve3Dlg.h"
 #include "imaging/dialogs/ImageDialogs.h"
 #include "imaging/dialogs/RangeDlg.h"
 #include "imaging/dialogs/RotateDlg.h"
@@ -420,6 +421,136 @@ TEST_F(CommandDialogsTest, ImageSizeResizesPushesAndKeepsTheMethod)
     EXPECT_EQ(Labels(view).back(), Text(u"ids_pdimagescale") + QStringLiteral(": 35 ") + Text(u"ids_mul") +
                                        QStringLiteral(" 23"));
     EXPECT_EQ(ReadProcessingDword(QStringLiteral("ImageScale"), QStringLiteral("Method"), 7), 1u);
+}
+
+// Mouse positions of a level pair: a press reads the input level one to the left.
+QPoint PressAt(int input, int output) { return {input + 1, 255 - output}; }
+QPoint DragAt(int input, int output) { return {input, 255 - output}; }
+
+TEST(CurveControlTest, PressesMoveInsertAndDeletePoints)
+{
+    CurveRecord record;
+    ASSERT_TRUE(InitCurveRecord(record));
+    int previews = 0;
+    static int* s_previews;
+    s_previews = &previews;
+    record.preview = [](CurveRecord*) { ++*s_previews; };
+    record.points[0][0] = {20, 0};
+    CCurve3Ctrl control(&record);
+    control.show();
+    auto points = [&] { return std::vector<CurvePoint>(record.points[0], record.points[0] + record.counts[0]); };
+
+    // Left of the first point: the first point moves there.
+    QTest::mousePress(&control, Qt::LeftButton, {}, PressAt(5, 30));
+    QTest::mouseRelease(&control, Qt::LeftButton, {}, PressAt(5, 30));
+    EXPECT_EQ(points(), (std::vector<CurvePoint>{{5, 30}, {255, 255}}));
+    // Near a point's x but far from its y: neither inserted nor selected.
+    QTest::mousePress(&control, Qt::LeftButton, {}, PressAt(8, 100));
+    EXPECT_EQ(control.Selected(), -1);
+    EXPECT_EQ(record.counts[0], 2);
+    QTest::mouseRelease(&control, Qt::LeftButton, {}, PressAt(8, 100));
+
+    EXPECT_EQ(previews, 1);
+    previews = 0;
+    // Inserted, then dragged onto the last point's neighbourhood: deleted with three points.
+    QTest::mousePress(&control, Qt::LeftButton, {}, PressAt(128, 100));
+    EXPECT_EQ(control.Selected(), 1);
+    EXPECT_EQ(record.counts[0], 3);
+    QTest::mouseMove(&control, DragAt(250, 100));
+    EXPECT_EQ(points(), (std::vector<CurvePoint>{{5, 30}, {255, 255}}));
+    QTest::mouseRelease(&control, Qt::LeftButton, {}, DragAt(250, 100));
+    EXPECT_EQ(previews, 1);
+
+    // With two points the dragged point stays.
+    QTest::mousePress(&control, Qt::LeftButton, {}, PressAt(255, 255));
+    EXPECT_EQ(control.Selected(), 1);
+    QTest::mouseMove(&control, DragAt(10, 255));
+    QTest::mouseRelease(&control, Qt::LeftButton, {}, DragAt(10, 255));
+    EXPECT_EQ(points(), (std::vector<CurvePoint>{{5, 30}, {255, 255}}));
+    for (CurvePoint* p : record.points)
+        std::free(p);
+}
+
+TEST_F(CommandDialogsTest, CurveGreyKeepsTheMasterAndResetFollowsTheMode)
+{
+    CScopeView* view = Open("grey.png");
+    const Bytes original = BlockOf(view->Image());
+    const std::size_t rows = Labels(view).size();
+    OnDialog<CCurve3Dlg>([&](CCurve3Dlg* dialog) {
+        CurveRecord* record = dialog->Record();
+        dialog->Item<QPushButton>(CCurve3Dlg::kChannelRed)->click();
+        EXPECT_EQ(record->channel, 0);
+        EXPECT_TRUE(dialog->Item<QPushButton>(CCurve3Dlg::kChannelAll)->isChecked());
+        EXPECT_FALSE(dialog->Item<QPushButton>(CCurve3Dlg::kChannelRed)->isChecked());
+        EXPECT_EQ(BlockOf(view->Image()), original);
+
+        // A point in points mode, then a free-hand stroke without gaps.
+        CCurve3Ctrl* control = dialog->Control();
+        QTest::mousePress(control, Qt::LeftButton, {}, PressAt(128, 200));
+        QTest::mouseRelease(control, Qt::LeftButton, {}, PressAt(128, 200));
+        EXPECT_EQ(record->counts[0], 3);
+        dialog->Item<QPushButton>(CCurve3Dlg::kFreeHand)->click();
+        EXPECT_EQ(record->mode, 1);
+        QTest::mousePress(control, Qt::LeftButton, {}, PressAt(10, 10));
+        QTest::mouseMove(control, DragAt(50, 90));
+        QTest::mouseRelease(control, Qt::LeftButton, {}, DragAt(50, 90));
+        for (int x = 11; x <= 50; ++x)
+            EXPECT_EQ(record->freeHand[0][x], 10 + 2 * (x - 10)) << x;
+        EXPECT_NE(BlockOf(view->Image()), original);
+
+        // Free-hand Reset: every table back to the identity, the points stay.
+        dialog->Item<QPushButton>(CCurve3Dlg::kReset)->click();
+        for (int c = 0; c < 4; ++c)
+            for (int x = 0; x < 256; ++x)
+                ASSERT_TRUE(record->freeHand[c][x] == x && record->curves[c][x] == x) << c << ' ' << x;
+        EXPECT_EQ(record->counts[0], 3);
+        // Points Reset: only the points.
+        QTest::mousePress(control, Qt::LeftButton, {}, DragAt(10, 10));
+        QTest::mouseMove(control, DragAt(20, 30));
+        QTest::mouseRelease(control, Qt::LeftButton, {}, DragAt(20, 30));
+        dialog->Item<QPushButton>(CCurve3Dlg::kPoints)->click();
+        dialog->Item<QPushButton>(CCurve3Dlg::kReset)->click();
+        EXPECT_EQ(record->counts[0], 2);
+        EXPECT_EQ(record->freeHand[0][20], 30);
+        dialog->Item<QPushButton>(CCurve3Dlg::kCancel)->click();
+    });
+    view->RunCommand(ID_IMAGE_CURVE);
+    EXPECT_EQ(BlockOf(view->Image()), original);
+    EXPECT_EQ(Labels(view).size(), rows);
+    EXPECT_EQ(UndoCallbacks().SavedImage, nullptr);
+}
+
+TEST_F(CommandDialogsTest, CurveApplyTwiceAndOkPushThreeRows)
+{
+    CScopeView* view = Open("rose.png");
+    const Bytes original = BlockOf(view->Image());
+    const std::size_t rows = Labels(view).size();
+    std::vector<std::int32_t> curves;
+    OnDialog<CCurve3Dlg>([&](CCurve3Dlg* dialog) {
+        EXPECT_TRUE(dialog->Item<QPushButton>(CCurve3Dlg::kApply)->isVisible());
+        dialog->Item<QPushButton>(CCurve3Dlg::kChannelRed)->click();
+        EXPECT_EQ(dialog->Record()->channel, 1);
+        QTest::mousePress(dialog->Control(), Qt::LeftButton, {}, PressAt(100, 60));
+        QTest::mouseMove(dialog->Control(), DragAt(100, 40));
+        QTest::mouseRelease(dialog->Control(), Qt::LeftButton, {}, DragAt(100, 40));
+        dialog->Item<QPushButton>(CCurve3Dlg::kApply)->click();
+        dialog->Item<QPushButton>(CCurve3Dlg::kApply)->click();
+        const auto* c = &dialog->Record()->curves[0][0];
+        curves.assign(c, c + 4 * 256);
+        dialog->Item<QPushButton>(CCurve3Dlg::kOk)->click();
+    });
+    EXPECT_TRUE(view->RunCommand(ID_IMAGE_CURVE));
+    const std::vector<QString> labels = Labels(view);
+    ASSERT_EQ(labels.size(), rows + 3);
+    for (std::size_t i = rows; i < labels.size(); ++i)
+        EXPECT_EQ(labels[i], Text(u"ids_pdcurve"));
+    ASSERT_EQ(curves.size(), 1024u);
+    EXPECT_EQ(curves[1 * 256 + 100], 40);
+    DibHandle expected(DibAllocate(original.size()));
+    std::memcpy(expected.get(), original.data(), original.size());
+    DibApplyCurves(expected.get(), curves.data());
+    EXPECT_EQ(BlockOf(view->Image()), BlockOf(expected.get()));
+    EXPECT_NE(BlockOf(view->Image()), original);
 }
 
 } // namespace
