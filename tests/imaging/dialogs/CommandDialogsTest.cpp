@@ -7,6 +7,7 @@
 #include "imaging/DibLevels.h"
 #include "imaging/commands/ImageCommandDialogs.h"
 #include "imaging/commands/ImageCommands.h"
+#include "imaging/dialogs/ChannelDlg.h"
 #include "imaging/dialogs/Curve3Dlg.h"
 #include "imaging/dialogs/ImageDialogs.h"
 #include "imaging/dialogs/RangeDlg.h"
@@ -551,6 +552,39 @@ TEST_F(CommandDialogsTest, CurveApplyTwiceAndOkPushThreeRows)
     DibApplyCurves(expected.get(), curves.data());
     EXPECT_EQ(BlockOf(view->Image()), BlockOf(expected.get()));
     EXPECT_NE(BlockOf(view->Image()), original);
+}
+
+TEST(ChannelDialogTest, OkNeedsATickedBox)
+{
+    CChannelDlg dialog;
+    dialog.show();
+    const int ids[4] = {CChannelDlg::kRed, CChannelDlg::kGreen, CChannelDlg::kBlue, CChannelDlg::kBrightness};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_TRUE(dialog.OkButton()->isEnabled()) << i;
+        dialog.Item<QCheckBox>(ids[i])->click();
+    }
+    EXPECT_FALSE(dialog.OkButton()->isEnabled());
+    dialog.Item<QCheckBox>(CChannelDlg::kBlue)->click();
+    EXPECT_TRUE(dialog.OkButton()->isEnabled());
+    dialog.accept();
+    EXPECT_EQ(dialog.Channels(), (std::array<bool, 4>{false, false, true, false}));
+}
+
+TEST(RefGraphTest, PaintsOneColumnPerLevelInItsChannelColour)
+{
+    for (auto [channel, mask] : {std::pair{1, qRgb(1, 0, 0)}, std::pair{0, qRgb(1, 1, 1)}}) {
+        CRefGraph graph;
+        graph.SetChannel(channel);
+        graph.resize(258, 20);
+        const QImage image = graph.grab().toImage();
+        ASSERT_EQ(image.width(), 258);
+        for (int k = 0; k < 256; ++k) {
+            const QRgb expected = qRgb(qRed(mask) * k, qGreen(mask) * k, qBlue(mask) * k);
+            ASSERT_EQ(image.pixel(1 + k, 1), expected) << channel << ' ' << k;
+            ASSERT_EQ(image.pixel(1 + k, 18), expected) << channel << ' ' << k;
+        }
+        EXPECT_NE(image.pixel(0, 5), image.pixel(1, 5));
+    }
 }
 
 } // namespace
