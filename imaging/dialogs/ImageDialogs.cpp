@@ -10,6 +10,7 @@
 #include "imaging/dialogs/HisDlg.h"
 #include "imaging/dialogs/RangeDlg.h"
 #include "imaging/dialogs/Curve3Dlg.h"
+#include "imaging/dialogs/PseudoColorDlg.h"
 #include "imaging/dialogs/RotateDlg.h"
 #include "imaging/dialogs/ScaleDlg.h"
 #include "imaging/dialogs/ThresholdDlg.h"
@@ -139,6 +140,7 @@ void InstallImageDialogs()
     d.runRangeDialog = &RunRangeDialog;
     d.runThresholdDialog = &RunThresholdDialog;
     d.rotate = &RunRotateDialog;
+    d.pseudoColor = &RunPseudoColorDialog;
     d.runCurveDialog = &RunCurveDialog;
     d.runImageSizeDialog = &RunImageSizeDialog;
     d.filterSheet = &FilterSheet;

@@ -10,6 +10,7 @@
 #include "imaging/dialogs/ChannelDlg.h"
 #include "imaging/dialogs/Curve3Dlg.h"
 #include "imaging/dialogs/ImageDialogs.h"
+#include "imaging/dialogs/PseudoColorDlg.h"
 #include "imaging/dialogs/RangeDlg.h"
 #include "imaging/dialogs/RotateDlg.h"
 #include "imaging/dialogs/ScaleDlg.h"
@@ -31,6 +32,8 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QProcess>
+#include "ui/ColorButton.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QPushButton>
@@ -585,6 +588,51 @@ TEST(RefGraphTest, PaintsOneColumnPerLevelInItsChannelColour)
         }
         EXPECT_NE(image.pixel(0, 5), image.pixel(1, 5));
     }
+}
+
+TEST_F(CommandDialogsTest, PseudoColourGradesTheGreyTableAndCancelGivesItBack)
+{
+    CScopeView* view = Open("grey.png");
+    ASSERT_EQ(view->Image()->biBitCount, 8);
+    const Bytes original = BlockOf(view->Image());
+    const std::size_t rows = Labels(view).size();
+    auto table = [view] {
+        return reinterpret_cast<const RGBQUAD*>(reinterpret_cast<const std::uint8_t*>(view->Image()) +
+                                                view->Image()->biSize);
+    };
+    auto rgb = [](const RGBQUAD& q) { return qRgb(q.rgbRed, q.rgbGreen, q.rgbBlue); };
+    // The steps accumulate in float through hue, lightness and saturation: the last
+    // entry may land one level short of the end colour.
+    auto near = [](QRgb a, QRgb b) {
+        return std::abs(qRed(a) - qRed(b)) <= 1 && std::abs(qGreen(a) - qGreen(b)) <= 1 &&
+               std::abs(qBlue(a) - qBlue(b)) <= 1;
+    };
+    OnDialog<CPseudoColorDlg>([&](CPseudoColorDlg* dialog) {
+        EXPECT_EQ(rgb(table()[0]), qRgb(255, 0, 0));
+        EXPECT_TRUE(near(rgb(table()[255]), qRgb(255, 128, 64)));
+        EXPECT_NE(rgb(table()[128]), rgb(table()[0]));
+        dialog->EndButton()->SetColor(RGB(0, 0, 255));
+        emit dialog->EndButton()->clicked();
+        EXPECT_TRUE(near(rgb(table()[255]), qRgb(0, 0, 255)));
+        EXPECT_EQ(rgb(table()[0]), qRgb(255, 0, 0));
+        dialog->reject();
+    });
+    view->RunCommand(ID_PROCESS_PSEUDO_COLOR);
+    EXPECT_EQ(BlockOf(view->Image()), original);
+    EXPECT_EQ(Labels(view).size(), rows);
+
+    OnDialog<CPseudoColorDlg>([](CPseudoColorDlg* dialog) { dialog->accept(); });
+    view->RunCommand(ID_PROCESS_PSEUDO_COLOR);
+    EXPECT_TRUE(near(rgb(table()[255]), qRgb(255, 128, 64)));
+    EXPECT_EQ(Labels(view).back(), Text(u"ids_pdpseudocolor"));
+
+    // No memory for the saved copy: a box, and the image stays.
+    const Bytes coloured = BlockOf(view->Image());
+    MessageBoxRecorder boxes(IDOK);
+    DibFailNextAllocation();
+    view->RunCommand(ID_PROCESS_PSEUDO_COLOR);
+    EXPECT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(BlockOf(view->Image()), coloured);
 }
 
 } // namespace
