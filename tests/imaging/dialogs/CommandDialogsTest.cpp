@@ -471,6 +471,16 @@ TEST(CurveControlTest, PressesMoveInsertAndDeletePoints)
     QTest::mouseMove(&control, DragAt(10, 255));
     QTest::mouseRelease(&control, Qt::LeftButton, {}, DragAt(10, 255));
     EXPECT_EQ(points(), (std::vector<CurvePoint>{{5, 30}, {255, 255}}));
+
+    // A fit that fails runs no preview and keeps the tables.
+    previews = 0;
+    control.RunPreview();
+    EXPECT_EQ(previews, 1);
+    const std::vector<std::int32_t> before(&record.curves[0][0], &record.curves[0][0] + 1024);
+    record.points[2][1] = {kMaxCurveChain + 10, 0};
+    control.RunPreview();
+    EXPECT_EQ(previews, 1);
+    EXPECT_EQ(std::vector<std::int32_t>(&record.curves[0][0], &record.curves[0][0] + 1024), before);
     for (CurvePoint* p : record.points)
         std::free(p);
 }
