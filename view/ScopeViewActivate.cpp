@@ -6,7 +6,7 @@
 #include "app/ProcessState.h"
 #include "app/LiveGeometry.h"
 #include "imaging/DibHistogram.h"
-#include "ui/HistogramPane.h"
+#include "imaging/histogram/HistogramPane.h"
 #include "view/CameraRoi.h"
 #include "view/MouseMode.h"
 #include "view/OpenViews.h"
