@@ -4,6 +4,7 @@
 #include "libs/camsdk/CameraDevice.h"
 #include "libs/camsdk/WrenloxExports.h"
 #include "libs/parlo/parlo.h"
+#include "platform/ProfileStore.h"
 #include "res/OtherCommandIds.h"
 #include "tests/libs/SdkLibrary.h"
 #include "tests/support/TestEnvironment.h"
@@ -11,6 +12,11 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QTimer>
 #include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
@@ -116,6 +122,40 @@ TEST_F(PaneFixture, StillDataReplacesAndClears)
     EXPECT_TRUE(pane.Bins().empty());
     pane.SetData(8, 0, std::vector<std::uint32_t>(10, 1));
     EXPECT_TRUE(pane.Bins().empty()) << "too few counts clear rather than read past the end";
+}
+
+TEST_F(PaneFixture, OptionsDialogWritesBothValuesOnOkAndNothingOnCancel)
+{
+    struct Row
+    {
+        bool accept;
+        int scale;
+        bool stats;
+        bool linear;
+        bool shown;
+    };
+    const bool linear0 = pane.Control()->Linear();
+    const bool stats0 = pane.Control()->ShowStats();
+    const Row rows[] = {{false, linear0 ? 1 : 0, !stats0, linear0, stats0},
+                        {true, 0, true, true, true},
+                        {true, 1, false, false, false}};
+    for (const Row& row : rows) {
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            ASSERT_TRUE(dialog);
+            EXPECT_EQ(dialog->windowTitle(), "Histogram Options");
+            dialog->findChild<QComboBox*>("1143")->setCurrentIndex(row.scale);
+            dialog->findChild<QCheckBox*>("1059")->setChecked(row.stats);
+            row.accept ? dialog->accept() : dialog->reject();
+        });
+        pane.OnCommand(ID_HISTOGRAM_OPTIONS);
+        EXPECT_EQ(pane.Control()->Linear(), row.linear);
+        EXPECT_EQ(pane.Control()->ShowStats(), row.shown);
+        if (row.accept) {
+            EXPECT_EQ(AppProfile().GetInt("Histogram", "Linear", -1), row.linear ? 1 : 0);
+            EXPECT_EQ(AppProfile().GetInt("Histogram", "Var", -1), row.stats ? 1 : 0);
+        }
+    }
 }
 
 // The simulated Wrenlox camera streaming through its real library.
