@@ -8,6 +8,7 @@
 #include "platform/Messages.h"
 #include "platform/ProfileStore.h"
 #include "res/OtherCommandIds.h"
+#include "ui/MenuResource.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -18,6 +19,7 @@
 #include <QFormLayout>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
 #include <QPainter>
 #include <QToolBar>
@@ -72,21 +74,22 @@ struct ToolButton
     unsigned id;     // 0: a separator
     const char* key; // its tooltip
     const char* prefix;
+    const char* icon;
 };
 
 // The buttons in their order; the zoom tooltips carry the axis in front.
 constexpr ToolButton kButtons[] = {
-    {ID_HISTOGRAM_PAUSE, "ids_pause", ""},
-    {0, nullptr, nullptr},
-    {ID_HISTOGRAM_OPTIONS, "ids_options", ""},
-    {0, nullptr, nullptr},
-    {ID_HISTOGRAM_FIT, "ids_pdbestfit", ""},
-    {ID_HISTOGRAM_ZOOMIN_X, "ids_zoomin", "X "},
-    {ID_HISTOGRAM_ZOOMOUT_X, "ids_zoomout", "X "},
-    {ID_HISTOGRAM_ZOOMIN_Y, "ids_zoomin", "Y "},
-    {ID_HISTOGRAM_ZOOMOUT_Y, "ids_zoomout", "Y "},
-    {0, nullptr, nullptr},
-    {ID_HISTOGRAM_EXPORT, "ids_export", ""},
+    {ID_HISTOGRAM_PAUSE, "ids_pause", "", "pause"},
+    {0, nullptr, nullptr, nullptr},
+    {ID_HISTOGRAM_OPTIONS, "ids_options", "", "countsettings"},
+    {0, nullptr, nullptr, nullptr},
+    {ID_HISTOGRAM_FIT, "ids_pdbestfit", "", "bestfit"},
+    {ID_HISTOGRAM_ZOOMIN_X, "ids_zoomin", "X ", "histzoominx"},
+    {ID_HISTOGRAM_ZOOMOUT_X, "ids_zoomout", "X ", "histzoomoutx"},
+    {ID_HISTOGRAM_ZOOMIN_Y, "ids_zoomin", "Y ", "histzoominy"},
+    {ID_HISTOGRAM_ZOOMOUT_Y, "ids_zoomout", "Y ", "histzoomouty"},
+    {0, nullptr, nullptr, nullptr},
+    {ID_HISTOGRAM_EXPORT, "ids_export", "", "prefexport"},
 };
 } // namespace
 
@@ -111,14 +114,14 @@ CHistogramPane::CHistogramPane(QWidget* parent) : MessageReceiver<QWidget>(paren
     m_toolBar->setOrientation(Qt::Vertical);
     m_toolBar->setMovable(false);
     m_toolBar->setFloatable(false);
-    m_toolBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    m_toolBar->setIconSize(QSize(16, 16));
     for (const ToolButton& button : kButtons) {
         if (!button.id) {
             m_toolBar->addSeparator();
             continue;
         }
         const QString tip = QString::fromLatin1(button.prefix) + parlo_string(QString::fromLatin1(button.key));
-        QAction* action = m_toolBar->addAction(tip);
+        QAction* action = m_toolBar->addAction(QIcon(ToolbarIconPath(QString::fromLatin1(button.icon))), tip);
         action->setToolTip(tip);
         action->setData(button.id);
         action->setCheckable(button.id == ID_HISTOGRAM_PAUSE);
