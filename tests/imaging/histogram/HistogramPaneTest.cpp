@@ -63,7 +63,9 @@ TEST_F(PaneFixture, ToolbarHoldsTheButtonsInOrderWithTheAxisInFrontOfTheZoomTips
     std::vector<unsigned> order;
     for (QAction* action : pane.ToolBar()->actions())
         order.push_back(action->isSeparator() ? 0u : action->data().toUInt());
-    EXPECT_EQ(order, (std::vector<unsigned>{31473, 0, 31469, 0, 31472, 31459, 31460, 31461, 31462, 0, 31659}));
+    EXPECT_EQ(order, (std::vector<unsigned>{ID_HISTOGRAM_PAUSE, 0, ID_HISTOGRAM_OPTIONS, 0, ID_HISTOGRAM_FIT,
+                                            ID_HISTOGRAM_ZOOMIN_X, ID_HISTOGRAM_ZOOMOUT_X, ID_HISTOGRAM_ZOOMIN_Y,
+                                            ID_HISTOGRAM_ZOOMOUT_Y, 0, ID_HISTOGRAM_EXPORT}));
     for (const Row& row : rows)
         EXPECT_EQ(pane.Action(row.id)->toolTip(), QString::fromLatin1(row.tip)) << row.id;
 }
