@@ -1,0 +1,306 @@
+#include "counting/auto/CountAutoDlg.h"
+
+#include "counting/auto/CountAutoRules.h"
+#include "counting/auto/CountOptionDlg.h"
+#include "counting/view/CountResultList.h"
+#include "libs/parlo/parlo.h"
+#include "ui/MenuResource.h"
+#include "ui/Texts.h"
+#include "view/ScopeView.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QStyledItemDelegate>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kTemplate = QStringLiteral("IDD_COUNT_AUTO");
+constexpr int kIdrCountAuto = 341;
+
+QColor FromColorRef(std::uint32_t c) { return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)); }
+
+// Paints a row from the category it shows: check box, right-aligned name,
+// two inset swatches, in the selection colours when selected.
+class CountAutoRowDelegate : public QStyledItemDelegate
+{
+public:
+    explicit CountAutoRowDelegate(CCountAutoDlg* owner) : QStyledItemDelegate(owner), m_owner(owner) {}
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        const bool selected = option.state & QStyle::State_Selected;
+        const QPalette& pal = option.palette;
+        painter->fillRect(option.rect, selected ? pal.highlight() : pal.base());
+        const auto& categories = m_owner->Categories();
+        if (index.row() < 0 || index.row() >= int(categories.size()))
+            return;
+        const CountCategory& category = categories[size_t(index.row())];
+        switch (index.column()) {
+        case CountColumnEnable: {
+            QStyleOptionButton box;
+            const QStyle* style = option.widget ? option.widget->style() : QApplication::style();
+            const int w = style->pixelMetric(QStyle::PM_IndicatorWidth);
+            const int h = style->pixelMetric(QStyle::PM_IndicatorHeight);
+            box.rect = QRect(option.rect.left(), option.rect.top() + (option.rect.height() - h) / 2, w, h);
+            box.state = QStyle::State_Enabled | (category.param.enable ? QStyle::State_On : QStyle::State_Off);
+            if (selected)
+                box.state |= QStyle::State_MouseOver;
+            style->drawPrimitive(QStyle::PE_IndicatorCheckBox, &box, painter, option.widget);
+            break;
+        }
+        case CountColumnName: {
+            const QRect r = option.rect.adjusted(3, 0, -3, 0);
+            painter->setPen(selected ? pal.highlightedText().color() : pal.text().color());
+            painter->drawText(r, Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine,
+                              option.fontMetrics.elidedText(category.name, Qt::ElideRight, r.width()));
+            break;
+        }
+        case CountColumnColor:
+        case CountColumnLabelColor:
+            painter->fillRect(option.rect.adjusted(3, 2, -3, -2),
+                              FromColorRef(index.column() == CountColumnColor ? category.color
+                                                                               : category.extra.labelcolor));
+            break;
+        default:
+            break;
+        }
+    }
+
+private:
+    CCountAutoDlg* m_owner;
+};
+
+template <class T>
+T* Named(T* widget, int id)
+{
+    widget->setObjectName(CDialog::ControlName(id));
+    return widget;
+}
+
+} // namespace
+
+CCountAutoDlg::CCountAutoDlg(CScopeView* view)
+    : CDialog(view),
+      m_view(view),
+      m_list(Named(new QTableWidget(this), 1136)),
+      m_add(Named(new QPushButton(this), 1092)),
+      m_delete(Named(new QPushButton(this), 1101)),
+      m_edit(Named(new QPushButton(this), 1131)),
+      m_options(Named(new QPushButton(this), 1093)),
+      m_preset(Named(new QPushButton(this), 1542))
+{
+    m_list->setColumnCount(4);
+    m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_list->verticalHeader()->hide();
+    m_list->setShowGrid(false);
+    m_list->setItemDelegate(new CountAutoRowDelegate(this));
+
+    auto* buttons = new QVBoxLayout;
+    for (QPushButton* b : {m_add, m_delete, m_edit, m_options, m_preset})
+        buttons->addWidget(b);
+    buttons->addStretch();
+    auto* layout = new QHBoxLayout(this);
+    layout->addWidget(m_list, 1);
+    layout->addLayout(buttons);
+
+    // The method pages open from the menu; the preset menu comes with the presets.
+    m_add->setMenu(BuildPopupMenu(kIdrCountAuto, m_add).release());
+    m_preset->setEnabled(false);
+
+    connect(m_delete, &QPushButton::clicked, this, &CCountAutoDlg::OnDelete);
+    connect(m_options, &QPushButton::clicked, this, &CCountAutoDlg::OnOptions);
+    connect(m_list, &QTableWidget::itemSelectionChanged, this, &CCountAutoDlg::OnListItemChanged);
+    connect(m_list, &QTableWidget::cellClicked, this, [this](int row, int column) {
+        if (column == CountColumnEnable)
+            ToggleEnable(row);
+    });
+    connect(m_list, &QTableWidget::cellDoubleClicked, this, [this](int row, int column) {
+        if (column != CountColumnName || row >= int(Categories().size()))
+            return;
+        auto* edit = new QLineEdit(Categories()[size_t(row)].name, m_list);
+        m_list->setCellWidget(row, column, edit);
+        edit->setFocus();
+        connect(edit, &QLineEdit::editingFinished, this, [this, edit, row] {
+            const QString text = edit->text();
+            m_list->removeCellWidget(row, CountColumnName);
+            RenameRow(row, text);
+        });
+    });
+}
+
+CCountAutoDlg::~CCountAutoDlg()
+{
+    // OnDestroy: the categories, the segmentation and the result stay with the view.
+    if (m_view && m_view->Dialogs().autoCount == this)
+        m_view->Dialogs().autoCount = nullptr;
+}
+
+void CCountAutoDlg::OpenForView(CScopeView* view)
+{
+    if (!view || view->Dialogs().autoCount)
+        return;
+    auto* dialog = new CCountAutoDlg(view);
+    view->Dialogs().autoCount = dialog;
+    dialog->show();
+}
+
+std::vector<CountCategory>& CCountAutoDlg::Categories() const { return m_view->CountCategories(); }
+
+void CCountAutoDlg::OnInitDialog()
+{
+    parlo_dialog(this, kTemplate);
+    m_list->setHorizontalHeaderLabels(
+        {Text(u"ids_en"), Text(u"ids_cate"), Text(u"ids_color"), Text(u"ids_llcolor")});
+    const QFontMetrics metrics(font());
+    int others = 0;
+    int minima[4];
+    for (int c = 0; c < 4; ++c) {
+        minima[c] = std::max(24, metrics.horizontalAdvance(m_list->horizontalHeaderItem(c)->text()) + 16);
+        if (c != CountColumnName)
+            others += minima[c];
+    }
+    for (int c = 0; c < 4; ++c)
+        m_list->setColumnWidth(c, c == CountColumnName
+                                      ? std::max(minima[c], m_list->viewport()->width() - others - 4)
+                                      : minima[c]);
+    m_delete->setEnabled(false);
+    m_edit->setEnabled(false);
+    m_options->setEnabled(false);
+    FillRows();
+}
+
+void CCountAutoDlg::FillRows() { m_list->setRowCount(int(Categories().size())); }
+
+int CCountAutoDlg::SelectedRow() const
+{
+    const auto rows = m_list->selectionModel()->selectedRows();
+    if (rows.size() != 1)
+        return -1;
+    const int row = rows.front().row();
+    return row < int(Categories().size()) ? row : -1;
+}
+
+void CCountAutoDlg::OnListItemChanged()
+{
+    const bool one = m_list->selectionModel()->selectedRows().size() == 1;
+    m_delete->setEnabled(one);
+    m_edit->setEnabled(one);
+    m_options->setEnabled(one);
+}
+
+void CCountAutoDlg::PostRecount() { QMetaObject::invokeMethod(this, &CCountAutoDlg::OnRecount, Qt::QueuedConnection); }
+
+void CCountAutoDlg::OnRecount()
+{
+    m_view->StartSegmentation();
+    const OlvoSegmHandle handle = m_view->SegmHandle();
+    if (!handle)
+        return;
+    RunCountCategories(handle, m_view->Image(), Categories(), CountLevelScale(m_view->Image()->biBitCount));
+    m_view->RefreshCount(true);
+}
+
+void CCountAutoDlg::ToggleEnable(int row)
+{
+    if (row < 0 || row >= int(Categories().size()))
+        return;
+    auto& enable = Categories()[size_t(row)].param.enable;
+    enable = enable ? 0 : 1;
+    PostRecount();
+    m_list->viewport()->update();
+}
+
+void CCountAutoDlg::RenameRow(int row, const QString& typed)
+{
+    if (row < 0 || row >= int(Categories().size()))
+        return;
+    CountCategory& category = Categories()[size_t(row)];
+    if (const auto name = RenamedCategory(typed, category.name)) {
+        category.name = *name;
+        m_list->viewport()->update();
+        PostRecount();
+    }
+}
+
+void CCountAutoDlg::ChooseColor(int row, int column, int colour)
+{
+    if (row < 0 || row >= int(Categories().size()))
+        return;
+    if (SetChosenColor(Categories()[size_t(row)], column, colour)) {
+        m_list->viewport()->update();
+        PostRecount();
+    }
+}
+
+void CCountAutoDlg::OnDelete()
+{
+    const int row = SelectedRow();
+    if (row < 0)
+        return;
+    Categories().erase(Categories().begin() + row);
+    m_list->removeRow(row);
+    if (const OlvoSegmHandle handle = m_view->SegmHandle()) {
+        olvo_segm_del(handle, m_view->Image(), row);
+        m_view->RefreshCount(false);
+    }
+}
+
+void CCountAutoDlg::OnOptions()
+{
+    const int row = SelectedRow();
+    if (row < 0)
+        return;
+    CountCategory& category = Categories()[size_t(row)];
+    CCountOptionDlg options(this, category.color, category.extra, this);
+    if (DoModalForView(&options, m_view) != IDOK)
+        return;
+    category.color = options.ObjectColor();
+    category.extra = options.Extra();
+    m_list->viewport()->update();
+    PostRecount();
+}
+
+void CCountAutoDlg::OnPageClosed(bool accepted, int index, const CountCategory& category)
+{
+    m_pageOpen = false;
+    if (accepted && index < 0) {
+        Categories().push_back(category);
+        m_list->setRowCount(int(Categories().size()));
+        PostRecount();
+    } else if (accepted && index < int(Categories().size())) {
+        Categories()[size_t(index)] = category;
+        m_list->viewport()->update();
+        PostRecount();
+    } else if (!accepted) {
+        if (const OlvoSegmHandle handle = m_view->SegmHandle()) {
+            olvo_segm_outimg(handle, m_view->Image());
+            m_view->RefreshCount(false);
+        }
+    }
+}
+
+// OK, Cancel and closing all end the dialog: the view forgets it at once and the
+// object goes once its events are done.
+void CCountAutoDlg::Destroy()
+{
+    if (m_view && m_view->Dialogs().autoCount == this)
+        m_view->Dialogs().autoCount = nullptr;
+    hide();
+    deleteLater();
+}
+
+void CCountAutoDlg::Close() { Destroy(); }
+void CCountAutoDlg::OnOK() { Destroy(); }
+void CCountAutoDlg::OnCancel() { Destroy(); }

@@ -1,0 +1,74 @@
+#pragma once
+// The modeless automatic counting dialog of one image view: the list of the
+// view's categories (enable, name, colour, label colour), Delete, Edit... and
+// Options..., and the full re-run of every category after each change.
+
+#include "counting/view/CountRecords.h"
+#include "ui/Dialog.h"
+#include "view/ViewDialogs.h"
+
+#include <vector>
+
+class CScopeView;
+class QPushButton;
+class QTableWidget;
+
+class CCountAutoDlg : public CDialog, public IAutoCountDialog
+{
+    Q_OBJECT
+public:
+    explicit CCountAutoDlg(CScopeView* view);
+    ~CCountAutoDlg() override;
+
+    // Opens the view's dialog (command 31672); the entry of SetCountDialogs.
+    static void OpenForView(CScopeView* view);
+
+    // IAutoCountDialog
+    bool IsPicking() const override { return false; }
+    bool ShowsHsvPage() const override { return IsHsvHistogram(); }
+    bool HasChildDialog() const override { return HasOpenSubDialog(); }
+    void ShowPixelColor(const PixelColor&) override {}
+    void AddPickedColor(const PixelColor&) override {}
+    void Close() override;
+
+    bool IsHsvHistogram() const { return false; }
+    bool HasOpenSubDialog() const { return m_pageOpen; }
+
+    // What a method page hands over when it closes; index -1 for a new category.
+    void OnPageClosed(bool accepted, int index, const CountCategory& category);
+
+    // The list's clicks by cell, also used by the list's mouse handling.
+    void ToggleEnable(int row);
+    void RenameRow(int row, const QString& typed);
+    void ChooseColor(int row, int column, int colour);
+
+    QTableWidget* List() const { return m_list; }
+    std::vector<CountCategory>& Categories() const;
+
+public slots:
+    // WM_USER+148: runs every category; posted after each change.
+    void OnRecount();
+    void OnDelete();
+    void OnOptions();
+
+protected:
+    void OnInitDialog() override;
+    void OnOK() override;
+    void OnCancel() override;
+
+private:
+    void Destroy();
+    void PostRecount();
+    void OnListItemChanged();
+    void FillRows();
+    int SelectedRow() const;
+
+    CScopeView* m_view;
+    bool m_pageOpen = false;
+    QTableWidget* m_list;
+    QPushButton* m_add;
+    QPushButton* m_delete;
+    QPushButton* m_edit;
+    QPushButton* m_options;
+    QPushButton* m_preset;
+};
