@@ -2,7 +2,9 @@
 
 #include "counting/auto/CountAutoRules.h"
 #include "counting/auto/CountOptionDlg.h"
+#include "counting/CountPalette.h"
 #include "counting/view/CountResultList.h"
+#include "ui/MFCColorPopupMenuEx.h"
 #include "libs/parlo/parlo.h"
 #include "ui/MenuResource.h"
 #include "ui/Texts.h"
@@ -125,6 +127,8 @@ CCountAutoDlg::CCountAutoDlg(CScopeView* view)
     connect(m_list, &QTableWidget::cellClicked, this, [this](int row, int column) {
         if (column == CountColumnEnable)
             ToggleEnable(row);
+        else if (column == CountColumnColor || column == CountColumnLabelColor)
+            ShowCountColorPopup(row, column);
     });
     connect(m_list, &QTableWidget::cellDoubleClicked, this, [this](int row, int column) {
         if (column != CountColumnName || row >= int(Categories().size()))
@@ -243,6 +247,38 @@ void CCountAutoDlg::ChooseColor(int row, int column, int colour)
         PostRecount();
     }
 }
+
+void CCountAutoDlg::ShowCountColorPopup(int row, int column)
+{
+    if (m_popup) {
+        m_popup->close();
+        m_popup = nullptr;
+        return;
+    }
+    if (row < 0 || row >= int(Categories().size()))
+        return;
+    m_editedRow = row;
+    m_editedColumn = column;
+    const CountCategory& category = Categories()[size_t(row)];
+    ColorBarOptions options;
+    options.colors = QList<COLORREF>(CountPalette.begin(), CountPalette.end());
+    options.currentColor = column == CountColumnColor ? category.color : category.extra.labelcolor;
+    options.automaticText = Text(u"ids_default");
+    options.otherText = Text(u"ids_colorbuttonother");
+    options.columns = 5;
+    options.automaticColor = column == CountColumnColor ? 255 : 65280;
+    m_popup = new CMFCColorPopupMenuEx(options, this);
+    m_popup->Bar()->SetListener(this);
+    const QRect cell = m_list->visualRect(m_list->model()->index(row, column));
+    m_popup->Popup(m_list->viewport()->mapToGlobal(cell.bottomLeft()));
+}
+
+void CCountAutoDlg::OnColorChosen(COLORREF color)
+{
+    ChooseColor(m_editedRow, m_editedColumn, color == kAutomaticColor ? -1 : int(color));
+}
+
+void CCountAutoDlg::OnPopupClosed() { m_popup = nullptr; }
 
 void CCountAutoDlg::OnDelete()
 {

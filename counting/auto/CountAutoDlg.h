@@ -4,8 +4,12 @@
 // Options..., and the full re-run of every category after each change.
 
 #include "counting/view/CountRecords.h"
+#include "ui/ColorBarListener.h"
+#include "ui/MFCColorPopupMenuEx.h"
 #include "ui/Dialog.h"
 #include "view/ViewDialogs.h"
+
+#include <QPointer>
 
 #include <vector>
 
@@ -13,7 +17,7 @@ class CScopeView;
 class QPushButton;
 class QTableWidget;
 
-class CCountAutoDlg : public CDialog, public IAutoCountDialog
+class CCountAutoDlg : public CDialog, public IAutoCountDialog, private ColorBarListener
 {
     Q_OBJECT
 public:
@@ -42,6 +46,10 @@ public:
     void RenameRow(int row, const QString& typed);
     void ChooseColor(int row, int column, int colour);
 
+    // A click on a colour cell: closes an open popup, else opens one for the cell.
+    void ShowCountColorPopup(int row, int column);
+    CMFCColorPopupMenuEx* ColorPopup() const { return m_popup; }
+
     QTableWidget* List() const { return m_list; }
     std::vector<CountCategory>& Categories() const;
 
@@ -57,6 +65,9 @@ protected:
     void OnCancel() override;
 
 private:
+    void OnColorChosen(COLORREF color) override;
+    void OnPopupClosed() override;
+    void OnColorDialog(bool) override {}
     void Destroy();
     void PostRecount();
     void OnListItemChanged();
@@ -71,4 +82,7 @@ private:
     QPushButton* m_edit;
     QPushButton* m_options;
     QPushButton* m_preset;
+    QPointer<CMFCColorPopupMenuEx> m_popup;
+    int m_editedRow = -1;
+    int m_editedColumn = -1;
 };

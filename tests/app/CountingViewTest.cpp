@@ -11,6 +11,7 @@
 #include "counting/auto/CountAutoDlg.h"
 #include "counting/auto/CountAutoRules.h"
 #include "counting/auto/CountOptionDlg.h"
+#include "ui/MFCColorPopupMenuEx.h"
 #include "counting/results/CountResultPane.h"
 #include "counting/results/MFCListCtrlCountResult.h"
 #include "libs/parlo/parlo.h"
@@ -42,6 +43,8 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QProcess>
+#include <QPointer>
+#include <QToolButton>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -759,13 +762,23 @@ TEST_F(CountingViewTest, TheAutomaticDialogEditsTheCategoriesAndRecounts)
         EXPECT_EQ(g_recounts.size(), before + (r.recount ? 1 : 0)) << r.typed;
     }
 
-    // The popup's automatic entry.
-    dialog->ChooseColor(1, CountColumnColor, 0x123456);
-    dialog->ChooseColor(1, CountColumnColor, -1);
-    dialog->ChooseColor(1, CountColumnLabelColor, -1);
+    // The popup's automatic entry; a click while a popup is open only closes it.
+    view->CountCategories()[1].color = 0x123456;
+    view->CountCategories()[1].extra.labelcolor = 0x654321;
+    for (int column : {int(CountColumnColor), int(CountColumnLabelColor)}) {
+        dialog->ShowCountColorPopup(1, column);
+        QPointer<CMFCColorPopupMenuEx> popup = dialog->ColorPopup();
+        ASSERT_TRUE(popup);
+        dialog->ShowCountColorPopup(1, column);
+        ProcessEvents();
+        EXPECT_FALSE(dialog->ColorPopup());
+        dialog->ShowCountColorPopup(1, column);
+        ASSERT_TRUE(dialog->ColorPopup());
+        dialog->ColorPopup()->Bar()->AutomaticButton()->click();
+        ProcessEvents();
+    }
     EXPECT_EQ(view->CountCategories()[1].color, 255u);
     EXPECT_EQ(view->CountCategories()[1].extra.labelcolor, 65280u);
-    ProcessEvents();
 
     // Cancelling a page restores the last result; the list keeps its rows.
     const std::size_t runs = g_recounts.size();
