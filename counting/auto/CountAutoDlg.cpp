@@ -15,6 +15,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
@@ -110,8 +111,11 @@ CCountAutoDlg::CCountAutoDlg(CScopeView* view)
     m_list->setItemDelegate(new CountAutoRowDelegate(this));
 
     auto* buttons = new QVBoxLayout;
-    for (QPushButton* b : {m_add, m_delete, m_edit, m_options, m_preset})
+    // Return ends the dialog like OK: no button is the default.
+    for (QPushButton* b : {m_add, m_delete, m_edit, m_options, m_preset}) {
+        b->setAutoDefault(false);
         buttons->addWidget(b);
+    }
     buttons->addStretch();
     auto* layout = new QHBoxLayout(this);
     layout->addWidget(m_list, 1);
@@ -127,20 +131,14 @@ CCountAutoDlg::CCountAutoDlg(CScopeView* view)
     connect(m_list, &QTableWidget::cellClicked, this, [this](int row, int column) {
         if (column == CountColumnEnable)
             ToggleEnable(row);
+        else if (column == CountColumnName)
+            ClickName(row);
         else if (column == CountColumnColor || column == CountColumnLabelColor)
             ShowCountColorPopup(row, column);
     });
-    connect(m_list, &QTableWidget::cellDoubleClicked, this, [this](int row, int column) {
-        if (column != CountColumnName || row >= int(Categories().size()))
-            return;
-        auto* edit = new QLineEdit(Categories()[size_t(row)].name, m_list);
-        m_list->setCellWidget(row, column, edit);
-        edit->setFocus();
-        connect(edit, &QLineEdit::editingFinished, this, [this, edit, row] {
-            const QString text = edit->text();
-            m_list->removeCellWidget(row, CountColumnName);
-            RenameRow(row, text);
-        });
+    connect(m_list->horizontalHeader(), &QHeaderView::sectionResized, this, [this] {
+        if (m_nameEdit)
+            EndNameEdit(true);
     });
 }
 
@@ -279,6 +277,61 @@ void CCountAutoDlg::OnColorChosen(COLORREF color)
 }
 
 void CCountAutoDlg::OnPopupClosed() { m_popup = nullptr; }
+
+void CCountAutoDlg::ClickName(int row)
+{
+    if (row < 0 || row >= int(Categories().size()))
+        return;
+    if (row != m_editedRow) {
+        if (m_nameEdit)
+            EndNameEdit(true);
+        m_editedRow = row;
+        return;
+    }
+    if (m_nameEdit) {
+        EndNameEdit(false);
+        return;
+    }
+    m_nameEdit = new QLineEdit(Categories()[size_t(row)].name);
+    m_nameEdit->setFont(m_list->font());
+    m_nameEdit->installEventFilter(this);
+    connect(m_nameEdit, &QLineEdit::editingFinished, this, [this] {
+        // Return and the focus leaving the edit save the name.
+        if (m_nameEdit)
+            EndNameEdit(true);
+    });
+    m_list->setCellWidget(row, CountColumnName, m_nameEdit);
+    m_nameEdit->setFocus();
+}
+
+void CCountAutoDlg::EndNameEdit(bool save)
+{
+    // Taken out first: removing the cell widget moves the focus, which ends
+    // the edit again.
+    QPointer<QLineEdit> edit = std::exchange(m_nameEdit, nullptr);
+    if (!edit)
+        return;
+    const QString typed = edit->text();
+    const int row = m_editedRow;
+    m_list->removeCellWidget(row, CountColumnName);
+    m_list->setFocus();
+    if (save)
+        RenameRow(row, typed);
+}
+
+bool CCountAutoDlg::eventFilter(QObject* watched, QEvent* event)
+{
+    // Return saves and Escape drops the name; either key stops here, so it does
+    // not also end the dialog.
+    if (watched == m_nameEdit && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Escape || key == Qt::Key_Return || key == Qt::Key_Enter) {
+            EndNameEdit(key != Qt::Key_Escape);
+            return true;
+        }
+    }
+    return CDialog::eventFilter(watched, event);
+}
 
 void CCountAutoDlg::OnDelete()
 {

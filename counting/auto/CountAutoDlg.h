@@ -9,11 +9,13 @@
 #include "ui/Dialog.h"
 #include "view/ViewDialogs.h"
 
+#include <QLineEdit>
 #include <QPointer>
 
 #include <vector>
 
 class CScopeView;
+class QLineEdit;
 class QPushButton;
 class QTableWidget;
 
@@ -50,6 +52,13 @@ public:
     void ShowCountColorPopup(int row, int column);
     CMFCColorPopupMenuEx* ColorPopup() const { return m_popup; }
 
+    // A click on a name cell: the edited row's cell opens (or drops) the in-place
+    // edit; another row ends an open edit with saving and becomes the edited row.
+    void ClickName(int row);
+    // Ends the in-place edit; with save the typed name goes through RenameRow.
+    void EndNameEdit(bool save);
+    QLineEdit* NameEdit() const { return m_nameEdit; }
+
     QTableWidget* List() const { return m_list; }
     std::vector<CountCategory>& Categories() const;
 
@@ -61,6 +70,7 @@ public slots:
 
 protected:
     void OnInitDialog() override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void OnOK() override;
     void OnCancel() override;
 
@@ -83,6 +93,7 @@ private:
     QPushButton* m_options;
     QPushButton* m_preset;
     QPointer<CMFCColorPopupMenuEx> m_popup;
+    QPointer<QLineEdit> m_nameEdit;
     int m_editedRow = -1;
     int m_editedColumn = -1;
 };

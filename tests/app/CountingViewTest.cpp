@@ -762,6 +762,25 @@ TEST_F(CountingViewTest, TheAutomaticDialogEditsTheCategoriesAndRecounts)
         EXPECT_EQ(g_recounts.size(), before + (r.recount ? 1 : 0)) << r.typed;
     }
 
+    // The in-place edit: Escape drops it (the dialog stays), Return saves.
+    dialog->ClickName(1);
+    dialog->ClickName(1);
+    ASSERT_TRUE(dialog->NameEdit());
+    dialog->NameEdit()->setText(QStringLiteral("Lost"));
+    QTest::keyClick(dialog->NameEdit(), Qt::Key_Escape);
+    ProcessEvents();
+    EXPECT_FALSE(dialog->NameEdit());
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(view->CountCategories()[1].name, QStringLiteral("Squares"));
+    dialog->ClickName(1);
+    ASSERT_TRUE(dialog->NameEdit());
+    dialog->NameEdit()->setText(QStringLiteral("Blue squares"));
+    QTest::keyClick(dialog->NameEdit(), Qt::Key_Return);
+    ProcessEvents();
+    EXPECT_FALSE(dialog->NameEdit());
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(view->CountCategories()[1].name, QStringLiteral("Blue squares"));
+
     // The popup's automatic entry; a click while a popup is open only closes it.
     view->CountCategories()[1].color = 0x123456;
     view->CountCategories()[1].extra.labelcolor = 0x654321;
@@ -795,7 +814,7 @@ TEST_F(CountingViewTest, TheAutomaticDialogEditsTheCategoriesAndRecounts)
     ProcessEvents();
     EXPECT_EQ(g_recounts.size(), runs);
     ASSERT_EQ(view->CountCategories().size(), 1u);
-    EXPECT_EQ(view->CountCategories()[0].name, QStringLiteral("Squares"));
+    EXPECT_EQ(view->CountCategories()[0].name, QStringLiteral("Blue squares"));
     EXPECT_EQ(dialog->List()->rowCount(), 1);
 
     // Reopening shows the same categories; after the segmentation ended none.
