@@ -166,13 +166,18 @@ void CCountAutoDlg::OnInitDialog()
     m_list->setHorizontalHeaderLabels(
         {Text(u"ids_en"), Text(u"ids_cate"), Text(u"ids_color"), Text(u"ids_llcolor")});
     const QFontMetrics metrics(font());
-    int others = 0;
     int minima[4];
+    int others = 0;
     for (int c = 0; c < 4; ++c) {
         minima[c] = std::max(24, metrics.horizontalAdvance(m_list->horizontalHeaderItem(c)->text()) + 16);
         if (c != CountColumnName)
             others += minima[c];
     }
+    // Room for every column at its minimum; the list's client width is known
+    // once the dialog is laid out at its size.
+    m_list->setMinimumWidth(others + minima[CountColumnName] + 4 + 2 * m_list->frameWidth());
+    resize(sizeHint());
+    layout()->activate();
     for (int c = 0; c < 4; ++c)
         m_list->setColumnWidth(c, c == CountColumnName
                                       ? std::max(minima[c], m_list->viewport()->width() - others - 4)
@@ -313,6 +318,8 @@ void CCountAutoDlg::EndNameEdit(bool save)
         return;
     const QString typed = edit->text();
     const int row = m_editedRow;
+    edit->hide();
+    edit->deleteLater();
     m_list->removeCellWidget(row, CountColumnName);
     m_list->setFocus();
     if (save)
