@@ -26,7 +26,7 @@ public:
     explicit CCountAutoDlg(CScopeView* view);
     ~CCountAutoDlg() override;
 
-    // Opens the view's dialog (command 31672); the entry of SetCountDialogs.
+    // Opens the view's dialog (ID_PROCESS_COUNT_AUTO); the entry of SetCountDialogs.
     static void OpenForView(CScopeView* view);
 
     // IAutoCountDialog
