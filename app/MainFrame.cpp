@@ -47,7 +47,7 @@
 #include "res/CommandIds.h"
 #include "ui/DockablePaneEx.h"
 #include "ui/DockingPane.h"
-#include "ui/HistogramPane.h"
+#include "imaging/histogram/HistogramPane.h"
 #include "ui/MenuBarNoState.h"
 #include "ui/MenuResource.h"
 #include "ui/SvgResource.h"
@@ -267,6 +267,7 @@ CMainFrame::~CMainFrame()
 {
     if (m_measureColorsListener >= 0)
         RemoveStyleChangeListener(m_measureColorsListener);
+    SetHistogramPaneShownHook({});
     ViewServicesTable().showZoomInToolbar = nullptr;
     ViewServicesTable().attachCountResultList = nullptr;
     if (DbFrameHostTable().owner == this) {
@@ -526,6 +527,12 @@ void CMainFrame::CreatePanes()
     if (m_wndHistogramPane) {
         delete m_wndHistogramPane->widget();
         m_wndHistogramPane->setWidget(new CHistogramPane(m_wndHistogramPane));
+        // Shown without a camera, the pane asks the active image window for its counts.
+        SetHistogramPaneShownHook([this] {
+            if (CScopeFrame* frame = ActiveScopeFrame())
+                if (frame->View())
+                    frame->View()->UpdateHistogramPane(true);
+        });
     }
 
     if (!firstRun) {

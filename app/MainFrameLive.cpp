@@ -30,7 +30,7 @@
 #include "res/CommandIds.h"
 #include "res/OtherCommandIds.h"
 #include "ui/DockablePaneEx.h"
-#include "ui/HistogramPane.h"
+#include "imaging/histogram/HistogramPane.h"
 #include "view/LiveViewHooks.h"
 #include "view/LiveWindowServices.h"
 #include "view/PlaybackFrame.h"

@@ -50,6 +50,8 @@
 #include "imaging/PackedDib.h"
 #include "imaging/commands/ImageCommands.h"
 #include "imaging/dialogs/ImageDialogs.h"
+#include "counting/auto/CountAutoDlg.h"
+#include "counting/view/CountResultList.h"
 #include "libs/ostimar/olvo.h"
 #include "libs/ostimar/ostimar.h"
 #include "libs/parlo/parlo.h"
@@ -183,6 +185,7 @@ CScopeApp::CScopeApp(int& argc, char** argv)
     InstallSaveServices();
     // The dialogs first: the commands show only where their dialog is there.
     InstallImageDialogs();
+    SetCountDialogs({&CCountAutoDlg::OpenForView, CountDialogs().openManual});
     FrameDialogs().autoCorrection = &RunAutoClippingDialog;
     InstallImageCommands();
     // Commands go to the active image or video window's view, then to that window,

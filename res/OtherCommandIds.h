@@ -77,3 +77,13 @@ inline constexpr UINT ID_INDICATOR_IMAGE_SIZE = 154;
 inline constexpr UINT ID_INDICATOR_SELECTION = 156;
 inline constexpr UINT ID_INDICATOR_RESOLUTION = 158;
 inline constexpr UINT ID_INDICATOR_BITS = 283;
+
+// The histogram pane's toolbar; its commands go to the pane alone.
+inline constexpr UINT ID_HISTOGRAM_ZOOMIN_X = 31459;
+inline constexpr UINT ID_HISTOGRAM_ZOOMOUT_X = 31460;
+inline constexpr UINT ID_HISTOGRAM_ZOOMIN_Y = 31461;
+inline constexpr UINT ID_HISTOGRAM_ZOOMOUT_Y = 31462;
+inline constexpr UINT ID_HISTOGRAM_OPTIONS = 31469;
+inline constexpr UINT ID_HISTOGRAM_FIT = 31472;
+inline constexpr UINT ID_HISTOGRAM_PAUSE = 31473;
+inline constexpr UINT ID_HISTOGRAM_EXPORT = 31659;

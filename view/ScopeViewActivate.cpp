@@ -6,7 +6,7 @@
 #include "app/ProcessState.h"
 #include "app/LiveGeometry.h"
 #include "imaging/DibHistogram.h"
-#include "ui/HistogramPane.h"
+#include "imaging/histogram/HistogramPane.h"
 #include "view/CameraRoi.h"
 #include "view/MouseMode.h"
 #include "view/OpenViews.h"
@@ -144,7 +144,7 @@ void CScopeView::UpdateHistogramPane(bool show)
     if (IsImageViewKind(m_kind))
         SetHistogramPaneData(0, 1, {});
     else if (m_kind == ViewKindLive)
-        pane->SetSource(nullptr, 0);
+        pane->SetSource(m_frame->CameraLink().camera, 0); // detaches, keeping what is shown
 }
 
 void CScopeView::RefreshLineProfile()

@@ -9,7 +9,10 @@
 #include "imaging/dialogs/FilterSheet.h"
 #include "imaging/dialogs/HisDlg.h"
 #include "imaging/dialogs/RangeDlg.h"
+#include "imaging/dialogs/Curve3Dlg.h"
+#include "imaging/dialogs/PseudoColorDlg.h"
 #include "imaging/dialogs/RotateDlg.h"
+#include "imaging/dialogs/ScaleDlg.h"
 #include "imaging/dialogs/ThresholdDlg.h"
 #include "ui/SvgResource.h"
 #include "ui/Texts.h"
@@ -137,5 +140,8 @@ void InstallImageDialogs()
     d.runRangeDialog = &RunRangeDialog;
     d.runThresholdDialog = &RunThresholdDialog;
     d.rotate = &RunRotateDialog;
+    d.pseudoColor = &RunPseudoColorDialog;
+    d.runCurveDialog = &RunCurveDialog;
+    d.runImageSizeDialog = &RunImageSizeDialog;
     d.filterSheet = &FilterSheet;
 }

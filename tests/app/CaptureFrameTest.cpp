@@ -13,6 +13,7 @@
 #include "app/LiveGeometry.h"
 #include "app/Magnifications.h"
 #include "app/MainFrame.h"
+#include "app/dialogs/SaveDlg.h"
 #include "app/ProcessState.h"
 #include "app/ScopeApp.h"
 #include "browse/MetadataDefs.h"
@@ -43,6 +44,10 @@
 #include <QComboBox>
 #include <QFile>
 #include <QFileInfo>
+#include <QLineEdit>
+#include <QTimer>
+#include <QStandardPaths>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -179,6 +184,50 @@ class CaptureFrameRgb48Test : public CaptureFrameTest
 protected:
     CaptureFrameRgb48Test() { presetFormat = 2; }
 };
+
+class CaptureFrameRawTest : public CaptureFrameTest
+{
+protected:
+    CaptureFrameRawTest() { presetFormat = 1; }
+
+    // Answers the next save-as dialog with this path.
+    static void AnswerSaveDialog(const QString& path)
+    {
+        auto* timer = new QTimer;
+        timer->setInterval(10);
+        QObject::connect(timer, &QTimer::timeout, [timer, path] {
+            if (auto* dialog = qobject_cast<CSaveDlg*>(QApplication::activeModalWidget())) {
+                timer->stop();
+                timer->deleteLater();
+                // A full path, accepted at once (the folder listing would put the
+                // proposed name back).
+                dialog->NameBox()->setText(path);
+                dialog->accept();
+            }
+        });
+        timer->start();
+    }
+};
+
+TEST_F(CaptureFrameRawTest, ARawCaptureIsSavedAsADngOfTheSensorsPattern)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("raw-identify")).isEmpty())
+        GTEST_SKIP() << "raw-identify (libraw-bin) is not installed";
+    ASSERT_TRUE(Open(VELCOR_KIND_CAMERA_SDK, "SCM1200C"));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("capture.dng"));
+    AnswerSaveDialog(path);
+    const std::size_t before = ImageViews().size();
+    main->RunCommand(ID_CAPTURE_IMAGE);
+    EXPECT_EQ(ImageViews().size(), before) << "a raw frame goes to a file, not to a window";
+    ASSERT_TRUE(QFileInfo::exists(path));
+    QProcess identify;
+    identify.start(QStringLiteral("raw-identify"), {QStringLiteral("-v"), path});
+    ASSERT_TRUE(identify.waitForFinished(30000));
+    const QString report = QString::fromLocal8Bit(identify.readAllStandardOutput());
+    EXPECT_TRUE(report.contains(QStringLiteral("SCM1200C"))) << qPrintable(report);
+    EXPECT_TRUE(report.contains(QStringLiteral("RGGB"))) << qPrintable(report);
+}
 
 TEST_F(CaptureFrameTest, CaptureImageOpensTheLiveFrameInANewUnsavedWindowAtTheMagnificationsResolution)
 {

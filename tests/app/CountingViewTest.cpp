@@ -8,8 +8,10 @@
 #include "app/ScopeApp.h"
 #include "app/StartupSettings.h"
 #include "app/OpenFiles.h"
-#include "counting/CountAutoDlg.h"
+#include "counting/auto/CountAutoDlg.h"
+#include "counting/auto/CountAutoRules.h"
 #include "counting/auto/CountOptionDlg.h"
+#include "ui/MFCColorPopupMenuEx.h"
 #include "counting/results/CountResultPane.h"
 #include "counting/results/MFCListCtrlCountResult.h"
 #include "libs/parlo/parlo.h"
@@ -19,6 +21,8 @@
 #include "platform/ProfileStore.h"
 #include "res/CommandIds.h"
 #include "tests/support/TestEnvironment.h"
+
+#include <functional>
 #include "ui/ColorButton.h"
 #include "ui/DibText.h"
 #include "ui/Texts.h"
@@ -39,6 +43,8 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QProcess>
+#include <QPointer>
+#include <QToolButton>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -49,6 +55,51 @@
 #include <cstring>
 
 namespace {
+
+// A stand-in for the automatic counting dialog: what the view reads of it.
+class AutoCountStandIn : public IAutoCountDialog
+{
+public:
+    enum PickingMode
+    {
+        PickNone = 0,
+        PickColor = 1,   // a click adds a colour range around the pixel's colour
+    };
+
+    bool IsPicking() const override { return m_pickingMode != PickNone; }
+    void SetPickingMode(int mode) { m_pickingMode = mode; }
+    bool ShowsHsvPage() const override { return m_hsvPage; }
+    void SetHsvPageShown(bool shown) { m_hsvPage = shown; }
+    bool HasChildDialog() const override { return m_childDialog; }
+    void SetChildDialogOpen(bool open) { m_childDialog = open; }
+
+    void ShowPixelColor(const PixelColor& color) override
+    {
+        if (m_showPixelColor)
+            m_showPixelColor(color);
+    }
+    void AddPickedColor(const PixelColor& color) override
+    {
+        if (m_addPickedColor)
+            m_addPickedColor(color);
+    }
+    void SetColorHandlers(std::function<void(const PixelColor&)> show, std::function<void(const PixelColor&)> add)
+    {
+        m_showPixelColor = std::move(show);
+        m_addPickedColor = std::move(add);
+    }
+    void Close() override { m_open = false; }
+    bool IsOpen() const { return m_open; }
+
+private:
+    int m_pickingMode = PickNone;
+    bool m_hsvPage = false;
+    bool m_childDialog = false;
+    bool m_open = true;
+    std::function<void(const PixelColor&)> m_showPixelColor;
+    std::function<void(const PixelColor&)> m_addPickedColor;
+};
+
 
 void ProcessEvents()
 {
@@ -571,6 +622,7 @@ TEST_F(CountingViewTest, TheOptionDialogReadsItsLimits)
 TEST_F(CountingViewTest, CommandsFollowTheDialogEntriesAndTheImage)
 {
     static int opened = 0;
+    CountDialogs() = CountDialogEntries();
     CScopeView* without = Open(WriteDiscs());
     ASSERT_TRUE(without);
     EXPECT_FALSE(without->HandlesCommand(ID_PROCESS_COUNT_AUTO)) << "no dialog to open: hidden";
@@ -609,8 +661,8 @@ TEST_F(CountingViewTest, ARefusedImageGetsNoSegmentationAndEndingClearsTheState)
     CScopeView* view = List()->AttachedView();
     ASSERT_TRUE(view);
     view->SetImageModifiedFlag(false);
-    CCountAutoDlg automatic;
-    automatic.SetPickingMode(CCountAutoDlg::PickColor);
+    AutoCountStandIn automatic;
+    automatic.SetPickingMode(AutoCountStandIn::PickColor);
     view->Dialogs().autoCount = &automatic;
     view->StartSegmentation();
     EXPECT_EQ(view->SegmHandle(), 0);
@@ -634,3 +686,157 @@ TEST_F(CountingViewTest, ARefusedImageGetsNoSegmentationAndEndingClearsTheState)
 }
 
 } // namespace
+
+namespace {
+// The recount's library call, recorded and then run.
+struct RecountCall
+{
+    std::int32_t n = -1;
+    bool nullArrays = false;
+    std::vector<std::int32_t> enables;
+};
+std::vector<RecountCall> g_recounts;
+std::int32_t RecordRecount(OlvoSegmHandle handle, BITMAPINFOHEADER* image, std::int32_t n,
+                           const SegmMethodBlock* methods, const SegmRenderBlock* renders)
+{
+    RecountCall call{n, methods == nullptr && renders == nullptr, {}};
+    for (std::int32_t i = 0; i < n; ++i)
+        call.enables.push_back(methods[i].enable);
+    g_recounts.push_back(call);
+    return olvo_segm_pro(handle, image, n, methods, renders);
+}
+} // namespace
+
+TEST_F(CountingViewTest, TheAutomaticDialogEditsTheCategoriesAndRecounts)
+{
+    SetCountDialogs({&CCountAutoDlg::OpenForView, nullptr});
+    const auto restore = CountRunEntry();
+    CountRunEntry() = &RecordRecount;
+    g_recounts.clear();
+    CScopeView* view = Open(WriteDiscs());
+    ASSERT_TRUE(view);
+    view->RunCommand(ID_PROCESS_COUNT_AUTO);
+    ProcessEvents();
+    auto* dialog = dynamic_cast<CCountAutoDlg*>(view->Dialogs().autoCount);
+    ASSERT_TRUE(dialog);
+    ASSERT_TRUE(dialog->isVisible());
+    EXPECT_FALSE(dialog->Item<QPushButton>(1101)->isEnabled());
+
+    // No category: the library still runs, with n 0 and two null arrays.
+    dialog->OnRecount();
+    ASSERT_EQ(g_recounts.size(), 1u);
+    EXPECT_EQ(g_recounts[0].n, 0);
+    EXPECT_TRUE(g_recounts[0].nullArrays);
+
+    // An accepted page appends its category; the posted recount fills the list.
+    CountCategory red = NewCountCategory(AppProfile());
+    red.name = QStringLiteral("Red");
+    red.param.enable = 1;
+    red.param.range = {200, 255, 0, 50, 0, 50};
+    dialog->OnPageClosed(true, -1, red);
+    ProcessEvents();
+    ASSERT_EQ(g_recounts.size(), 2u);
+    EXPECT_EQ(dialog->List()->rowCount(), 1);
+    EXPECT_EQ(ObjectRows(), 5);
+
+    // A disabled category is passed at its index with enable 0.
+    CountCategory blue = red;
+    blue.name = QStringLiteral("Blue");
+    blue.param.range = {0, 50, 0, 50, 200, 255};
+    dialog->OnPageClosed(true, -1, blue);
+    ProcessEvents();
+    EXPECT_EQ(ObjectRows(), 8);
+    dialog->ToggleEnable(0);
+    ProcessEvents();
+    EXPECT_EQ(g_recounts.back().enables, (std::vector<std::int32_t>{0, 1}));
+    EXPECT_EQ(ObjectRows(), 3);
+
+    // Renames: only a trimmed, non-empty, different name changes and re-runs.
+    const struct { const char* typed; const char* name; bool recount; } renames[] = {
+        {"Blue", "Blue", false}, {"", "Blue", false}, {"   ", "Blue", false}, {"  Squares ", "Squares", true}};
+    for (const auto& r : renames) {
+        const std::size_t before = g_recounts.size();
+        dialog->RenameRow(1, QString::fromLatin1(r.typed));
+        ProcessEvents();
+        EXPECT_EQ(view->CountCategories()[1].name, QString::fromLatin1(r.name)) << r.typed;
+        EXPECT_EQ(g_recounts.size(), before + (r.recount ? 1 : 0)) << r.typed;
+    }
+
+    // The in-place edit: Escape drops it (the dialog stays), Return saves.
+    dialog->ClickName(1);
+    dialog->ClickName(1);
+    ASSERT_TRUE(dialog->NameEdit());
+    dialog->NameEdit()->setText(QStringLiteral("Lost"));
+    QTest::keyClick(dialog->NameEdit(), Qt::Key_Escape);
+    ProcessEvents();
+    EXPECT_FALSE(dialog->NameEdit());
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(view->CountCategories()[1].name, QStringLiteral("Squares"));
+    dialog->ClickName(1);
+    ASSERT_TRUE(dialog->NameEdit());
+    dialog->NameEdit()->setText(QStringLiteral("Blue squares"));
+    QTest::keyClick(dialog->NameEdit(), Qt::Key_Return);
+    ProcessEvents();
+    EXPECT_FALSE(dialog->NameEdit());
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(view->CountCategories()[1].name, QStringLiteral("Blue squares"));
+
+    // The popup's automatic entry; a click while a popup is open only closes it.
+    view->CountCategories()[1].color = 0x123456;
+    view->CountCategories()[1].extra.labelcolor = 0x654321;
+    for (int column : {int(CountColumnColor), int(CountColumnLabelColor)}) {
+        dialog->ShowCountColorPopup(1, column);
+        QPointer<CMFCColorPopupMenuEx> popup = dialog->ColorPopup();
+        ASSERT_TRUE(popup);
+        dialog->ShowCountColorPopup(1, column);
+        ProcessEvents();
+        EXPECT_FALSE(dialog->ColorPopup());
+        dialog->ShowCountColorPopup(1, column);
+        ASSERT_TRUE(dialog->ColorPopup());
+        dialog->ColorPopup()->Bar()->AutomaticButton()->click();
+        ProcessEvents();
+    }
+    EXPECT_EQ(view->CountCategories()[1].color, 255u);
+    EXPECT_EQ(view->CountCategories()[1].extra.labelcolor, 65280u);
+
+    // Cancelling a page restores the last result; the list keeps its rows.
+    const std::size_t runs = g_recounts.size();
+    dialog->OnPageClosed(false, -1, red);
+    ProcessEvents();
+    EXPECT_EQ(g_recounts.size(), runs);
+    EXPECT_EQ(ObjectRows(), 3);
+
+    // Delete removes the selected row without a re-run.
+    dialog->List()->selectRow(0);
+    EXPECT_TRUE(dialog->Item<QPushButton>(1101)->isEnabled());
+    EXPECT_TRUE(dialog->Item<QPushButton>(1093)->isEnabled());
+    dialog->OnDelete();
+    ProcessEvents();
+    EXPECT_EQ(g_recounts.size(), runs);
+    ASSERT_EQ(view->CountCategories().size(), 1u);
+    EXPECT_EQ(view->CountCategories()[0].name, QStringLiteral("Blue squares"));
+    EXPECT_EQ(dialog->List()->rowCount(), 1);
+
+    // Reopening shows the same categories; after the segmentation ended none.
+    dialog->close();
+    ProcessEvents();
+    EXPECT_EQ(view->Dialogs().autoCount, nullptr);
+    view->RunCommand(ID_PROCESS_COUNT_AUTO);
+    ProcessEvents();
+    dialog = dynamic_cast<CCountAutoDlg*>(view->Dialogs().autoCount);
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(dialog->List()->rowCount(), 1);
+    view->EndSegmentation();
+    ProcessEvents();
+    EXPECT_EQ(view->Dialogs().autoCount, nullptr);
+    view->RunCommand(ID_PROCESS_COUNT_AUTO);
+    ProcessEvents();
+    dialog = dynamic_cast<CCountAutoDlg*>(view->Dialogs().autoCount);
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(dialog->List()->rowCount(), 0);
+    dialog->close();
+    ProcessEvents();
+
+    CountRunEntry() = restore;
+    CountDialogs() = CountDialogEntries();
+}

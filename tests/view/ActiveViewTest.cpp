@@ -17,7 +17,7 @@
 #include "res/CommandIds.h"
 #include "tests/libs/SdkLibrary.h"
 #include "ui/DibMimeData.h"
-#include "ui/HistogramPane.h"
+#include "imaging/histogram/HistogramPane.h"
 #include "ui/Texts.h"
 #include "view/CameraRoi.h"
 #include "view/ImageFrame.h"

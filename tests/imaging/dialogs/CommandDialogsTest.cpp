@@ -7,9 +7,13 @@
 #include "imaging/DibLevels.h"
 #include "imaging/commands/ImageCommandDialogs.h"
 #include "imaging/commands/ImageCommands.h"
+#include "imaging/dialogs/ChannelDlg.h"
+#include "imaging/dialogs/Curve3Dlg.h"
 #include "imaging/dialogs/ImageDialogs.h"
+#include "imaging/dialogs/PseudoColorDlg.h"
 #include "imaging/dialogs/RangeDlg.h"
 #include "imaging/dialogs/RotateDlg.h"
+#include "imaging/dialogs/ScaleDlg.h"
 #include "imaging/commands/ProcessingSettings.h"
 #include "imaging/DibGeometry.h"
 #include "imaging/dialogs/ThresholdDlg.h"
@@ -28,6 +32,9 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QProcess>
+#include "ui/ColorButton.h"
+
+#include <QCheckBox>
 #include <QComboBox>
 #include <QPushButton>
 #include <QRadioButton>
@@ -331,6 +338,311 @@ TEST_F(CommandDialogsTest, RotateWaitsForADirectionOrAngleAndKeepsTheMethod)
         dialog->reject();
     });
     EXPECT_TRUE(view->RunCommand(ID_IMAGE_ROTATE_ARBITRARY));
+}
+
+TEST_F(CommandDialogsTest, ImageSizeKeepsProportionsAndRefusesBadSizes)
+{
+    MessageBoxRecorder boxes(IDOK);
+    CScaleDlg dialog(4000, 3000, 0);
+    dialog.show();
+    auto* width = dialog.Item<QLineEdit>(CScaleDlg::kWidth);
+    auto* height = dialog.Item<QLineEdit>(CScaleDlg::kHeight);
+    auto type = [](QLineEdit* edit, const char* text) {
+        edit->selectAll();
+        QTest::keyClicks(edit, QString::fromLatin1(text));
+    };
+    EXPECT_EQ(width->maxLength(), 5);
+    EXPECT_FALSE(dialog.OkButton()->isEnabled());
+    type(width, "1000");
+    EXPECT_EQ(height->text(), QStringLiteral("750"));
+    EXPECT_TRUE(dialog.OkButton()->isEnabled());
+
+    // Proportions off, a width of its own; on again: the height follows the width and
+    // the width that height.
+    dialog.Item<QCheckBox>(CScaleDlg::kProportions)->click();
+    type(width, "1001");
+    EXPECT_EQ(height->text(), QStringLiteral("750"));
+    dialog.Item<QCheckBox>(CScaleDlg::kProportions)->click();
+    EXPECT_EQ(height->text(), QStringLiteral("750"));
+    EXPECT_EQ(width->text(), QStringLiteral("1000"));
+
+    QTest::mouseClick(dialog.Item<QPushButton>(CScaleDlg::kReset), Qt::LeftButton);
+    EXPECT_EQ(width->text(), QStringLiteral("4000"));
+    EXPECT_EQ(height->text(), QStringLiteral("3000"));
+    EXPECT_FALSE(dialog.OkButton()->isEnabled());
+
+    // The height is read first; a refused value keeps the dialog open on that edit.
+    for (const char* refused : {"0", "65535", "x"}) {
+        boxes.Clear();
+        height->setText(QString::fromLatin1(refused));
+        width->setText(QStringLiteral("0"));
+        dialog.accept();
+        ASSERT_EQ(boxes.Texts(), QStringList{Text(u"ids_pdinvalidheight")}) << refused;
+        EXPECT_EQ(dialog.focusWidget(), height) << refused;
+        EXPECT_TRUE(dialog.isVisible());
+    }
+    height->setText(QStringLiteral("65534"));
+    boxes.Clear();
+    dialog.accept();
+    EXPECT_EQ(dialog.focusWidget(), width);
+    width->setText(QStringLiteral("65534"));
+    boxes.Clear();
+    dialog.accept();
+    EXPECT_TRUE(boxes.Boxes().empty());
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(dialog.NewWidth(), 65534);
+    EXPECT_EQ(dialog.NewHeight(), 65534);
+}
+
+TEST_F(CommandDialogsTest, ImageSizeResizesPushesAndKeepsTheMethod)
+{
+    g_zentilKey.path = QStringLiteral("zentil");
+    AppUserStore().DeleteValue(QStringLiteral("zentil\\ImageScale"), QStringLiteral("Method"));
+    CScopeView* view = Open("rose.png");
+    const Bytes original = BlockOf(view->Image());
+    const std::size_t rows = Labels(view).size();
+
+    // An unchanged size, even with OK, pushes nothing.
+    OnDialog<CScaleDlg>([](CScaleDlg* dialog) { dialog->accept(); });
+    view->RunCommand(ID_IMAGE_SIZE);
+    EXPECT_EQ(BlockOf(view->Image()), original);
+    EXPECT_EQ(Labels(view).size(), rows);
+
+    DibHandle expected(DibDuplicate(view->Image()));
+    PackedDib* block = expected.release();
+    ASSERT_TRUE(DibResize(&block, 35, 23, 2));
+    expected.reset(block);
+    OnDialog<CScaleDlg>([](CScaleDlg* dialog) {
+        dialog->Item<QComboBox>(CScaleDlg::kMethod)->setCurrentIndex(1);
+        auto* width = dialog->Item<QLineEdit>(CScaleDlg::kWidth);
+        width->selectAll();
+        QTest::keyClicks(width, QStringLiteral("35"));
+        EXPECT_EQ(dialog->Item<QLineEdit>(CScaleDlg::kHeight)->text(), QStringLiteral("23"));
+        QTest::mouseClick(dialog->OkButton(), Qt::LeftButton);
+    });
+    EXPECT_TRUE(view->RunCommand(ID_IMAGE_SIZE));
+    EXPECT_EQ(BlockOf(view->Image()), BlockOf(expected.get()));
+    EXPECT_EQ(Labels(view).back(), Text(u"ids_pdimagescale") + QStringLiteral(": 35 ") + Text(u"ids_mul") +
+                                       QStringLiteral(" 23"));
+    EXPECT_EQ(ReadProcessingDword(QStringLiteral("ImageScale"), QStringLiteral("Method"), 7), 1u);
+}
+
+// Mouse positions of a level pair: a press reads the input level one to the left.
+QPoint PressAt(int input, int output) { return {input + 1, 255 - output}; }
+QPoint DragAt(int input, int output) { return {input, 255 - output}; }
+
+TEST(CurveControlTest, PressesMoveInsertAndDeletePoints)
+{
+    CurveRecord record;
+    ASSERT_TRUE(InitCurveRecord(record));
+    int previews = 0;
+    static int* s_previews;
+    s_previews = &previews;
+    record.preview = [](CurveRecord*) { ++*s_previews; };
+    record.points[0][0] = {20, 0};
+    CCurve3Ctrl control(&record);
+    control.show();
+    auto points = [&] { return std::vector<CurvePoint>(record.points[0], record.points[0] + record.counts[0]); };
+
+    // Left of the first point: the first point moves there.
+    QTest::mousePress(&control, Qt::LeftButton, {}, PressAt(5, 30));
+    QTest::mouseRelease(&control, Qt::LeftButton, {}, PressAt(5, 30));
+    EXPECT_EQ(points(), (std::vector<CurvePoint>{{5, 30}, {255, 255}}));
+    // Near a point's x but far from its y: neither inserted nor selected.
+    QTest::mousePress(&control, Qt::LeftButton, {}, PressAt(8, 100));
+    EXPECT_EQ(control.Selected(), -1);
+    EXPECT_EQ(record.counts[0], 2);
+    QTest::mouseRelease(&control, Qt::LeftButton, {}, PressAt(8, 100));
+
+    EXPECT_EQ(previews, 1);
+    previews = 0;
+    // Inserted, then dragged onto the last point's neighbourhood: deleted with three points.
+    QTest::mousePress(&control, Qt::LeftButton, {}, PressAt(128, 100));
+    EXPECT_EQ(control.Selected(), 1);
+    EXPECT_EQ(record.counts[0], 3);
+    QTest::mouseMove(&control, DragAt(250, 100));
+    EXPECT_EQ(points(), (std::vector<CurvePoint>{{5, 30}, {255, 255}}));
+    QTest::mouseRelease(&control, Qt::LeftButton, {}, DragAt(250, 100));
+    EXPECT_EQ(previews, 1);
+
+    // With two points the dragged point stays.
+    QTest::mousePress(&control, Qt::LeftButton, {}, PressAt(255, 255));
+    EXPECT_EQ(control.Selected(), 1);
+    QTest::mouseMove(&control, DragAt(10, 255));
+    QTest::mouseRelease(&control, Qt::LeftButton, {}, DragAt(10, 255));
+    EXPECT_EQ(points(), (std::vector<CurvePoint>{{5, 30}, {255, 255}}));
+
+    // A fit that fails runs no preview and keeps the tables.
+    previews = 0;
+    control.RunPreview();
+    EXPECT_EQ(previews, 1);
+    const std::vector<std::int32_t> before(&record.curves[0][0], &record.curves[0][0] + 1024);
+    record.points[2][1] = {kMaxCurveChain + 10, 0};
+    control.RunPreview();
+    EXPECT_EQ(previews, 1);
+    EXPECT_EQ(std::vector<std::int32_t>(&record.curves[0][0], &record.curves[0][0] + 1024), before);
+    for (CurvePoint* p : record.points)
+        std::free(p);
+}
+
+TEST_F(CommandDialogsTest, CurveGreyKeepsTheMasterAndResetFollowsTheMode)
+{
+    CScopeView* view = Open("grey.png");
+    const Bytes original = BlockOf(view->Image());
+    const std::size_t rows = Labels(view).size();
+    OnDialog<CCurve3Dlg>([&](CCurve3Dlg* dialog) {
+        CurveRecord* record = dialog->Record();
+        dialog->Item<QPushButton>(CCurve3Dlg::kChannelRed)->click();
+        EXPECT_EQ(record->channel, 0);
+        EXPECT_TRUE(dialog->Item<QPushButton>(CCurve3Dlg::kChannelAll)->isChecked());
+        EXPECT_FALSE(dialog->Item<QPushButton>(CCurve3Dlg::kChannelRed)->isChecked());
+        EXPECT_EQ(BlockOf(view->Image()), original);
+
+        // A point in points mode, then a free-hand stroke without gaps.
+        CCurve3Ctrl* control = dialog->Control();
+        QTest::mousePress(control, Qt::LeftButton, {}, PressAt(128, 200));
+        QTest::mouseRelease(control, Qt::LeftButton, {}, PressAt(128, 200));
+        EXPECT_EQ(record->counts[0], 3);
+        dialog->Item<QPushButton>(CCurve3Dlg::kFreeHand)->click();
+        EXPECT_EQ(record->mode, 1);
+        QTest::mousePress(control, Qt::LeftButton, {}, PressAt(10, 10));
+        QTest::mouseMove(control, DragAt(50, 90));
+        QTest::mouseRelease(control, Qt::LeftButton, {}, DragAt(50, 90));
+        for (int x = 11; x <= 50; ++x)
+            EXPECT_EQ(record->freeHand[0][x], 10 + 2 * (x - 10)) << x;
+        EXPECT_NE(BlockOf(view->Image()), original);
+
+        // Free-hand Reset: every table back to the identity, the points stay.
+        dialog->Item<QPushButton>(CCurve3Dlg::kReset)->click();
+        for (int c = 0; c < 4; ++c)
+            for (int x = 0; x < 256; ++x)
+                ASSERT_TRUE(record->freeHand[c][x] == x && record->curves[c][x] == x) << c << ' ' << x;
+        EXPECT_EQ(record->counts[0], 3);
+        // Points Reset: only the points.
+        QTest::mousePress(control, Qt::LeftButton, {}, DragAt(10, 10));
+        QTest::mouseMove(control, DragAt(20, 30));
+        QTest::mouseRelease(control, Qt::LeftButton, {}, DragAt(20, 30));
+        dialog->Item<QPushButton>(CCurve3Dlg::kPoints)->click();
+        dialog->Item<QPushButton>(CCurve3Dlg::kReset)->click();
+        EXPECT_EQ(record->counts[0], 2);
+        EXPECT_EQ(record->freeHand[0][20], 30);
+        dialog->Item<QPushButton>(CCurve3Dlg::kCancel)->click();
+    });
+    view->RunCommand(ID_IMAGE_CURVE);
+    EXPECT_EQ(BlockOf(view->Image()), original);
+    EXPECT_EQ(Labels(view).size(), rows);
+    EXPECT_EQ(UndoCallbacks().SavedImage, nullptr);
+}
+
+TEST_F(CommandDialogsTest, CurveApplyTwiceAndOkPushThreeRows)
+{
+    CScopeView* view = Open("rose.png");
+    const Bytes original = BlockOf(view->Image());
+    const std::size_t rows = Labels(view).size();
+    std::vector<std::int32_t> curves;
+    OnDialog<CCurve3Dlg>([&](CCurve3Dlg* dialog) {
+        EXPECT_TRUE(dialog->Item<QPushButton>(CCurve3Dlg::kApply)->isVisible());
+        dialog->Item<QPushButton>(CCurve3Dlg::kChannelRed)->click();
+        EXPECT_EQ(dialog->Record()->channel, 1);
+        QTest::mousePress(dialog->Control(), Qt::LeftButton, {}, PressAt(100, 60));
+        QTest::mouseMove(dialog->Control(), DragAt(100, 40));
+        QTest::mouseRelease(dialog->Control(), Qt::LeftButton, {}, DragAt(100, 40));
+        dialog->Item<QPushButton>(CCurve3Dlg::kApply)->click();
+        dialog->Item<QPushButton>(CCurve3Dlg::kApply)->click();
+        const auto* c = &dialog->Record()->curves[0][0];
+        curves.assign(c, c + 4 * 256);
+        dialog->Item<QPushButton>(CCurve3Dlg::kOk)->click();
+    });
+    EXPECT_TRUE(view->RunCommand(ID_IMAGE_CURVE));
+    const std::vector<QString> labels = Labels(view);
+    ASSERT_EQ(labels.size(), rows + 3);
+    for (std::size_t i = rows; i < labels.size(); ++i)
+        EXPECT_EQ(labels[i], Text(u"ids_pdcurve"));
+    ASSERT_EQ(curves.size(), 1024u);
+    EXPECT_EQ(curves[1 * 256 + 100], 40);
+    DibHandle expected(DibAllocate(original.size()));
+    std::memcpy(expected.get(), original.data(), original.size());
+    DibApplyCurves(expected.get(), curves.data());
+    EXPECT_EQ(BlockOf(view->Image()), BlockOf(expected.get()));
+    EXPECT_NE(BlockOf(view->Image()), original);
+}
+
+TEST(ChannelDialogTest, OkNeedsATickedBox)
+{
+    CChannelDlg dialog;
+    dialog.show();
+    const int ids[4] = {CChannelDlg::kRed, CChannelDlg::kGreen, CChannelDlg::kBlue, CChannelDlg::kBrightness};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_TRUE(dialog.OkButton()->isEnabled()) << i;
+        dialog.Item<QCheckBox>(ids[i])->click();
+    }
+    EXPECT_FALSE(dialog.OkButton()->isEnabled());
+    dialog.Item<QCheckBox>(CChannelDlg::kBlue)->click();
+    EXPECT_TRUE(dialog.OkButton()->isEnabled());
+    dialog.accept();
+    EXPECT_EQ(dialog.Channels(), (std::array<bool, 4>{false, false, true, false}));
+}
+
+TEST(RefGraphTest, PaintsOneColumnPerLevelInItsChannelColour)
+{
+    for (auto [channel, mask] : {std::pair{1, qRgb(1, 0, 0)}, std::pair{0, qRgb(1, 1, 1)}}) {
+        CRefGraph graph;
+        graph.SetChannel(channel);
+        graph.resize(258, 20);
+        const QImage image = graph.grab().toImage();
+        ASSERT_EQ(image.width(), 258);
+        for (int k = 0; k < 256; ++k) {
+            const QRgb expected = qRgb(qRed(mask) * k, qGreen(mask) * k, qBlue(mask) * k);
+            ASSERT_EQ(image.pixel(1 + k, 1), expected) << channel << ' ' << k;
+            ASSERT_EQ(image.pixel(1 + k, 18), expected) << channel << ' ' << k;
+        }
+        EXPECT_NE(image.pixel(0, 5), image.pixel(1, 5));
+    }
+}
+
+TEST_F(CommandDialogsTest, PseudoColourGradesTheGreyTableAndCancelGivesItBack)
+{
+    CScopeView* view = Open("grey.png");
+    ASSERT_EQ(view->Image()->biBitCount, 8);
+    const Bytes original = BlockOf(view->Image());
+    const std::size_t rows = Labels(view).size();
+    auto table = [view] {
+        return reinterpret_cast<const RGBQUAD*>(reinterpret_cast<const std::uint8_t*>(view->Image()) +
+                                                view->Image()->biSize);
+    };
+    auto rgb = [](const RGBQUAD& q) { return qRgb(q.rgbRed, q.rgbGreen, q.rgbBlue); };
+    // The steps accumulate in float through hue, lightness and saturation: the last
+    // entry may land one level short of the end colour.
+    auto near = [](QRgb a, QRgb b) {
+        return std::abs(qRed(a) - qRed(b)) <= 1 && std::abs(qGreen(a) - qGreen(b)) <= 1 &&
+               std::abs(qBlue(a) - qBlue(b)) <= 1;
+    };
+    OnDialog<CPseudoColorDlg>([&](CPseudoColorDlg* dialog) {
+        EXPECT_EQ(rgb(table()[0]), qRgb(255, 0, 0));
+        EXPECT_TRUE(near(rgb(table()[255]), qRgb(255, 128, 64)));
+        EXPECT_NE(rgb(table()[128]), rgb(table()[0]));
+        dialog->EndButton()->SetColor(RGB(0, 0, 255));
+        emit dialog->EndButton()->clicked();
+        EXPECT_TRUE(near(rgb(table()[255]), qRgb(0, 0, 255)));
+        EXPECT_EQ(rgb(table()[0]), qRgb(255, 0, 0));
+        dialog->reject();
+    });
+    view->RunCommand(ID_PROCESS_PSEUDO_COLOR);
+    EXPECT_EQ(BlockOf(view->Image()), original);
+    EXPECT_EQ(Labels(view).size(), rows);
+
+    OnDialog<CPseudoColorDlg>([](CPseudoColorDlg* dialog) { dialog->accept(); });
+    view->RunCommand(ID_PROCESS_PSEUDO_COLOR);
+    EXPECT_TRUE(near(rgb(table()[255]), qRgb(255, 128, 64)));
+    EXPECT_EQ(Labels(view).back(), Text(u"ids_pdpseudocolor"));
+
+    // No memory for the saved copy: a box, and the image stays.
+    const Bytes coloured = BlockOf(view->Image());
+    MessageBoxRecorder boxes(IDOK);
+    DibFailNextAllocation();
+    view->RunCommand(ID_PROCESS_PSEUDO_COLOR);
+    EXPECT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(BlockOf(view->Image()), coloured);
 }
 
 } // namespace
