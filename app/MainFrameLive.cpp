@@ -456,3 +456,4 @@ void InstallCaptureHooks()
 }
 
 } // namespace
+static_assert(kLiveCameraPaneId == kCameraPaneId, "the live window shows the camera pane by its id");

@@ -54,3 +54,5 @@ LiveWindowServices& LiveWindowHooks();
 
 // The status-bar pane that shows the live source's name.
 inline constexpr unsigned kSourceNamePaneId = 140;
+// The camera pane's id in the main frame (WM_USER+903 shows it).
+inline constexpr unsigned kLiveCameraPaneId = 407;

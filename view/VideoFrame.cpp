@@ -2,7 +2,6 @@
 
 #include "app/BrandInfo.h"
 #include "app/LiveGeometry.h"
-#include "app/MainFrame.h"
 #include "app/Magnifications.h"
 #include "app/ProcessState.h"
 #include "app/SharedHelpers.h"
@@ -866,7 +865,7 @@ void CVideoFrame::RegisterDriverDialogCommands()
             if (m_camera) {
                 // A camera with its own object is set up in the camera pane.
                 if (QWidget* main = MainWindowOfFrame())
-                    PostMessage(main, wm::ShowPane, kCameraPaneId);
+                    PostMessage(main, wm::ShowPane, kLiveCameraPaneId);
                 return;
             }
             if (!handle)
