@@ -100,7 +100,7 @@ public:
     // has no such button. An image index counts the buttons of the toolbar resource.
     int PauseImage() const { return m_nPauseImage; }
     int ResumeImage() const { return m_nResumeImage; }
-    // The pause button 31597 shows the resume image while paused; only when the
+    // The pause button (ID_VIDEO_PAUSE) shows the resume image while paused; only when the
     // toolbar has both images.
     void UpdatePauseToolbarImage(bool paused);
     // Entering full screen hides the toolbar and the menu bar; leaving shows them.

@@ -90,7 +90,7 @@ public:
 
     ViewKind Kind() const { return m_kind; }
     CScopeFrame* Frame() const { return m_frame; }
-    // Command 30234: the live or playback view moves into a frameless window over
+    // ID_VIEW_FULLSCREEN: the live or playback view moves into a frameless window over
     // the main window's screen, and back.
     void ToggleFullScreen();
     bool IsFullScreen() const { return m_fullScreen; }

@@ -98,12 +98,12 @@ public:
     void UpdateSeekPosition();
     // A playback window's seek slider moved by the user: the video follows.
     void OnSeekAction(int action);
-    // Pause and freeze (commands 31246 and, in playback windows, 31597).
+    // Pause and freeze (ID_SETUP_FREEZE and, in playback windows, ID_VIDEO_PAUSE).
     void OnFreeze();
     bool CanFreeze() const;
     // The water mark's move and rotate commands (dialogs and back to zero).
     void RegisterWaterMarkCommands();
-    // The video-class driver dialogs (30801 controls, 30802 format).
+    // The video-class driver dialogs (ID_SETUP_VIDEO_PROPERTIES controls, ID_SETUP_VIDEO_FORMAT format).
     void RegisterDriverDialogCommands();
     // The pause button's image follows the source's state (1 running, 2 paused).
     void UpdatePauseButton();
