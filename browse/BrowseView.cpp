@@ -135,6 +135,9 @@ CBrowseView::~CBrowseView()
     m_rescanTimer.stop();
     m_cleanupTimer.stop();
     WorkerState().store(kWorkerStop);
+    // Under the list's lock: a pass still running finishes first, so its "done"
+    // cannot land after this reset.
+    std::lock_guard lock(BrowseLock());
     ClearBrowseItems();
     ::PassDone().store(0);
 }
@@ -253,6 +256,7 @@ void CBrowseView::Refresh()
 {
     if (CurrentFolder().isEmpty()) {
         WorkerState().store(kWorkerStop);
+        std::lock_guard lock(BrowseLock());
         ClearBrowseItems();
         LayoutItems();
         ::PassDone().store(0);

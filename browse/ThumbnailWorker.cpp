@@ -118,7 +118,9 @@ void WorkerThread()
         if (g_running.load() == 0)
             return;
         std::lock_guard lock(g_lock);
-        if (RunPass()) {
+        // A pass over an empty list finishes even after a stop; only a pass that
+        // was not stopped counts as done.
+        if (RunPass() && g_state.load() != kWorkerStop) {
             g_passDone.exchange(1);
             PostThumbnailPassDone();
         }
