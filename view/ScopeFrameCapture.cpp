@@ -451,7 +451,7 @@ void CScopeFrame::SnapLiveFrame(bool still)
             QString path;
             if (!RunSaveAsDialog(image.get(), path, record, this))
                 return;
-            saved = SaveWithImageFileLibrary(path, image.get(), &record, true) >= 0;
+            saved = SaveWithImageFileLibrary(path, image.get(), &record, true) != 0;
         }
         if (!saved)
             AfxMessageBox(parlo_string(QStringLiteral("ids_savefilefail3")), MB_OK | MB_ICONSTOP);

@@ -229,6 +229,24 @@ TEST_F(CaptureFrameRawTest, ARawCaptureIsSavedAsADngOfTheSensorsPattern)
     EXPECT_TRUE(report.contains(QStringLiteral("RGGB"))) << qPrintable(report);
 }
 
+TEST_F(CaptureFrameRawTest, ARawCaptureThatCannotBeWrittenStopsWithTheFailureBox)
+{
+    ASSERT_TRUE(Open(VELCOR_KIND_CAMERA_SDK, "SCM1200C"));
+    QTemporaryDir dir;
+    // A folder that does not exist: the writer fails, whoever runs the test.
+    const QString path = dir.filePath(QStringLiteral("missing/capture.dng"));
+    AnswerSaveDialog(path);
+    MessageBoxRecorder boxes;
+    const std::size_t before = ImageViews().size();
+    main->RunCommand(ID_CAPTURE_IMAGE);
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(boxes.Texts(), QStringList{parlo_string(QStringLiteral("ids_savefilefail3"))});
+    EXPECT_EQ(boxes.Boxes().front().type & MB_ICONMASK, MB_ICONSTOP);
+    EXPECT_FALSE(QFileInfo::exists(path));
+    EXPECT_EQ(ImageViews().size(), before);
+    EXPECT_TRUE(CaptureEnabled()) << "the failure leaves the capture free for the next try";
+}
+
 TEST_F(CaptureFrameTest, CaptureImageOpensTheLiveFrameInANewUnsavedWindowAtTheMagnificationsResolution)
 {
     ClearMagnifications();
