@@ -139,7 +139,7 @@ std::vector<StatusPaneSpec> LiveLayout(const StatusLayoutMeasures& m)
         {147, a ? 100 : 80, Measured(m, SizeSample(9999)), 0, empty},
     };
     if (!a)
-        rows.push_back({31262, 150, MagnificationWidth(m) + DpiScaleX(16), kMagnificationIcon, empty});
+        rows.push_back({ID_INDICATOR_MAGNIFICATION, 150, MagnificationWidth(m) + DpiScaleX(16), kMagnificationIcon, empty});
     rows.push_back({kTemperaturePaneId, a ? 100 : 70, TemperatureWidth(m), kTemperatureIcon, empty});
     if (!a)
         rows.push_back({kUnitPaneId, 170, UnitWidth(m), 0, empty});
@@ -225,7 +225,7 @@ UINT PaneDoubleClickCommand(UINT paneId)
         return ID_HELP_DIAGNOSE;
     case kUnitPaneId:
         return ID_UINT_CUSTOMIZE;
-    case 31262:
+    case ID_INDICATOR_MAGNIFICATION:
         return ID_OPTIONS_MAGNIFICATION;
     default:
         return 0;

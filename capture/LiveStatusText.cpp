@@ -54,11 +54,6 @@ QString Tenths(unsigned t, unsigned total)
 
 } // namespace
 
-StatusTextLookup DefaultStatusTexts()
-{
-    return [](const char* key) { return parlo_string(QString::fromLatin1(key)); };
-}
-
 QString FormatRecordingStatus(const RecordingProgress& p, const StatusTextLookup& text)
 {
     QString s;
@@ -152,29 +147,4 @@ QString FormatFrameRateStatus(int triggerSource, unsigned triggered, unsigned ex
                                     T(text, "ids_framerate").constData(), rateText.constData(),
                                     T(text, "ids_frame").constData(), frameText.constData())
                 : QString::asprintf("%s%u/%u", p.constData(), triggered, expected);
-}
-
-QString FormatPlaybackPosition(std::int64_t position, std::int64_t duration)
-{
-    const std::int64_t p = std::max<std::int64_t>(position, 0) / 10000000, d = std::max<std::int64_t>(duration, 0) / 10000000;
-    return QString::asprintf("%d:%02d:%02d/%d:%02d:%02d", int(p / 3600), int(p / 60 % 60), int(p % 60),
-                             int(d / 3600), int(d / 60 % 60), int(d % 60));
-}
-
-QString FormatMagnificationPane(const QString& name, double pixelsPerMetre, double unitFactor,
-                                const QString& unitAbbreviation, unsigned decimals, const StatusTextLookup& text)
-{
-    if (name.isEmpty())
-        return QString::asprintf("%s: %s", T(text, "ids_pixel").constData(), T(text, "ids_na").constData());
-    const QByteArray n = name.toUtf8();
-    if (unitFactor <= 0)
-        return QString::asprintf("%s: %.2f p/m", n.constData(), pixelsPerMetre);
-    const QByteArray format = QString::asprintf("%%s: %%.%uf p/%%s", std::min(decimals, 15u)).toUtf8();
-    return QString::asprintf(format.constData(), n.constData(), pixelsPerMetre / unitFactor,
-                             unitAbbreviation.toUtf8().constData());
-}
-
-QString FormatImageSizePane(bool live, unsigned width, unsigned height, const StatusTextLookup& text)
-{
-    return live ? QString::asprintf("%u %s %u", width, T(text, "ids_mul").constData(), height) : QString();
 }

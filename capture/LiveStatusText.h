@@ -4,14 +4,13 @@
 // timers gather those values; everything shown is decided here, so that every
 // format can be checked without a camera or a clock.
 
+#include "view/StatusPaneTexts.h"
+
 #include <QString>
 
 #include <cstdint>
 #include <functional>
 
-// Looks a translated text up by its key; the panes use parlo_string.
-using StatusTextLookup = std::function<QString(const char* key)>;
-StatusTextLookup DefaultStatusTexts();
 
 // Pane 140 while a recording runs or a batch recording pauses between recordings.
 struct RecordingProgress
@@ -64,14 +63,3 @@ QString FormatTemperature(int tenthsCelsius, bool centigrade, const StatusTextLo
 // it gave none.
 QString FormatFrameRateStatus(int triggerSource, unsigned triggered, unsigned expected, const QString& rate,
                               const QString& frames, const StatusTextLookup& text);
-
-// Pane 31261 of a video file: position and duration in 100 ns units.
-QString FormatPlaybackPosition(std::int64_t position, std::int64_t duration);
-
-// Pane 31262: the magnification's name and pixels per metre; an empty name means
-// none. `unitFactor` <= 0 means no length unit.
-QString FormatMagnificationPane(const QString& name, double pixelsPerMetre, double unitFactor,
-                                const QString& unitAbbreviation, unsigned decimals, const StatusTextLookup& text);
-
-// Pane 147: the live image size; empty for a view without a capture handle.
-QString FormatImageSizePane(bool live, unsigned width, unsigned height, const StatusTextLookup& text);

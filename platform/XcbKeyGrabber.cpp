@@ -115,8 +115,14 @@ int XcbKeyGrabber::HandleEvent(const xcb_generic_event_t* event, bool& consumed)
     bool onRoot = false;
     for (xcb_window_t root : m_roots)
         onRoot = onRoot || key->event == root;
-    if (!onRoot)
+    if (!onRoot) {
+        // While one of this connection's own windows has the focus, the server
+        // reports the release of a grabbed key to that window rather than to the
+        // root: it still ends the press, or the key would never count again.
+        if (type == XCB_KEY_RELEASE)
+            return ReleaseGrabbed(key, consumed);
         return 0;
+    }
     const std::uint16_t state = key->state & kModifierBits & ~kIgnoredMasks;
     for (auto& [id, grabbed] : m_keys) {
         if (grabbed.keycode != key->detail || grabbed.modifiers != state)
@@ -134,13 +140,18 @@ int XcbKeyGrabber::HandleEvent(const xcb_generic_event_t* event, bool& consumed)
         return repeat ? 0 : id;
     }
     // The release of a grabbed key may come after its modifiers were let go.
-    if (type == XCB_KEY_RELEASE) {
-        for (auto& [id, grabbed] : m_keys) {
-            if (grabbed.keycode == key->detail && grabbed.down) {
-                grabbed.down = false;
-                grabbed.releasedAt = key->time;
-                consumed = true;
-            }
+    if (type == XCB_KEY_RELEASE)
+        return ReleaseGrabbed(key, consumed);
+    return 0;
+}
+
+int XcbKeyGrabber::ReleaseGrabbed(const xcb_key_release_event_t* key, bool& consumed)
+{
+    for (auto& [id, grabbed] : m_keys) {
+        if (grabbed.keycode == key->detail && grabbed.down) {
+            grabbed.down = false;
+            grabbed.releasedAt = key->time;
+            consumed = true;
         }
     }
     return 0;

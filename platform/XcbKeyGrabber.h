@@ -42,6 +42,8 @@ private:
     };
 
     void UngrabKey(const Grabbed& key);
+    // Ends the press of a grabbed key that is down; always 0.
+    int ReleaseGrabbed(const xcb_key_release_event_t* key, bool& consumed);
 
     xcb_connection_t* m_connection;
     std::vector<xcb_window_t> m_roots;

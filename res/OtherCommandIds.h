@@ -78,6 +78,14 @@ inline constexpr UINT ID_INDICATOR_SELECTION = 156;
 inline constexpr UINT ID_INDICATOR_RESOLUTION = 158;
 inline constexpr UINT ID_INDICATOR_BITS = 283;
 
+// The live window's panes that the live view answers: the current magnification
+// and the live image size.
+inline constexpr UINT ID_INDICATOR_MAGNIFICATION = 31262;
+inline constexpr UINT ID_INDICATOR_LIVE_SIZE = 147;
+// The live frame's video-marker pane: the playback position, or the marker and
+// water-mark placement.
+inline constexpr UINT ID_INDICATOR_VIDEO_MARKER = 31261;
+
 // The histogram pane's toolbar; its commands go to the pane alone.
 inline constexpr UINT ID_HISTOGRAM_ZOOMIN_X = 31459;
 inline constexpr UINT ID_HISTOGRAM_ZOOMOUT_X = 31460;

@@ -209,6 +209,13 @@ void CScopeView::RegisterCommands()
     OnUpdateCommand(ID_INDICATOR_SELECTION, [this](CommandUi& ui) { ui.SetText(StatusTexts().selection); });
     OnUpdateCommand(ID_INDICATOR_RESOLUTION, [this](CommandUi& ui) { ui.SetText(StatusTexts().resolution); });
     OnUpdateCommand(ID_INDICATOR_BITS, [this](CommandUi& ui) { ui.SetText(StatusTexts().bits); });
+    // The live window's panes.
+    OnUpdateCommand(ID_INDICATOR_MAGNIFICATION, [](CommandUi& ui) { ui.SetText(MagnificationPaneText()); });
+    OnUpdateCommand(ID_INDICATOR_LIVE_SIZE, [this](CommandUi& ui) {
+        const auto* frame = qobject_cast<const CVideoFrame*>(m_frame);
+        ui.SetText(FormatImageSizePane(frame && frame->CaptureHandle(), unsigned(std::max(0, LiveImageWidth())),
+                                       unsigned(std::max(0, LiveImageHeight())), DefaultStatusTexts()));
+    });
 }
 
 // --- The image ---------------------------------------------------------------
@@ -592,6 +599,23 @@ void CScopeView::ClearSelection()
 {
     m_flags &= ~FlagSelection;
     viewport()->update();
+}
+
+QString CScopeView::MagnificationPaneText()
+{
+    const int index = CurrentMagIndex;
+    QString name;
+    double resolution = 0;
+    if (index >= 0 && index < kMagEntryCount) {
+        const MagEntry& entry = Magnifications()[std::size_t(index)];
+        name = QString::fromUtf16(entry.name);
+        resolution = entry.resolution;
+    }
+    const int unitIndex = CurrentLengthUnit;
+    const LengthUnit* unit = unitIndex > 0 && unitIndex < kLengthUnitSlots ? &LengthUnitTable[std::size_t(unitIndex)]
+                                                                          : nullptr;
+    return FormatMagnificationPane(name, resolution, unit ? unit->factor : 0.0, unit ? unit->abbreviation : QString(),
+                                   unsigned(std::max(0, CurrentDecimals())), DefaultStatusTexts());
 }
 
 ViewStatusTexts CScopeView::StatusTexts() const

@@ -145,6 +145,9 @@ public:
     // The texts of the status-bar panes that describe the image (all empty without
     // one), in the current unit, decimals and decimal separator.
     ViewStatusTexts StatusTexts() const;
+    // The live window's magnification pane: the current magnification in the
+    // current length unit.
+    static QString MagnificationPaneText();
     // The file the tab menu's file commands act on: the image's own path, or for a
     // live or playback view the video file its frame plays (else empty).
     QString CommandFilePath() const;

@@ -4,6 +4,7 @@
 #include "measure/settings/LengthUnitTable.h"
 #include "platform/WinTypes.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 
@@ -62,4 +63,34 @@ ViewStatusTexts MakeViewStatusTexts(const ViewStatusFacts& facts, const Magnific
     texts.resolution = ResolutionPaneText(facts.resolution, magnifications, decimals, unit, decimalSeparator);
     texts.bits = QStringLiteral("%1: %2").arg(Tr("ids_bpp")).arg(facts.bitCount);
     return texts;
+}
+
+StatusTextLookup DefaultStatusTexts()
+{
+    return [](const char* key) { return parlo_string(QString::fromLatin1(key)); };
+}
+
+QString FormatMagnificationPane(const QString& name, double pixelsPerMetre, double unitFactor,
+                                const QString& unitAbbreviation, unsigned decimals, const StatusTextLookup& text)
+{
+    if (name.isEmpty())
+        return QString::asprintf("%s: %s", text("ids_pixel").toUtf8().constData(), text("ids_na").toUtf8().constData());
+    const QByteArray n = name.toUtf8();
+    if (unitFactor <= 0)
+        return QString::asprintf("%s: %.2f p/m", n.constData(), pixelsPerMetre);
+    const QByteArray format = QString::asprintf("%%s: %%.%uf p/%%s", std::min(decimals, 15u)).toUtf8();
+    return QString::asprintf(format.constData(), n.constData(), pixelsPerMetre / unitFactor,
+                             unitAbbreviation.toUtf8().constData());
+}
+
+QString FormatImageSizePane(bool live, unsigned width, unsigned height, const StatusTextLookup& text)
+{
+    return live ? QString::asprintf("%u %s %u", width, text("ids_mul").toUtf8().constData(), height) : QString();
+}
+
+QString FormatPlaybackPosition(std::int64_t position, std::int64_t duration)
+{
+    const std::int64_t p = std::max<std::int64_t>(position, 0) / 10000000, d = std::max<std::int64_t>(duration, 0) / 10000000;
+    return QString::asprintf("%d:%02d:%02d/%d:%02d:%02d", int(p / 3600), int(p / 60 % 60), int(p % 60),
+                             int(d / 3600), int(d / 60 % 60), int(d % 60));
 }

@@ -9,7 +9,14 @@
 #include <QRect>
 #include <QString>
 
+#include <cstdint>
+#include <functional>
+
 struct LengthUnit;
+
+// Looks a translated text up by its key; the panes use parlo_string.
+using StatusTextLookup = std::function<QString(const char* key)>;
+StatusTextLookup DefaultStatusTexts();
 
 struct ViewStatusFacts
 {
@@ -38,3 +45,14 @@ QString ResolutionPaneText(double resolution, const MagnificationTable& magnific
 // Every pane's text; all empty without an image.
 ViewStatusTexts MakeViewStatusTexts(const ViewStatusFacts& facts, const MagnificationTable& magnifications,
                                     int decimals, const LengthUnit* unit, QChar decimalSeparator);
+
+// The video-marker pane of a video file: position and duration in 100 ns units.
+QString FormatPlaybackPosition(std::int64_t position, std::int64_t duration);
+
+// The live view's magnification pane: the current magnification's name and pixels
+// per metre; an empty name means none. `unitFactor` <= 0 means no length unit.
+QString FormatMagnificationPane(const QString& name, double pixelsPerMetre, double unitFactor,
+                                const QString& unitAbbreviation, unsigned decimals, const StatusTextLookup& text);
+
+// The live view's image-size pane; empty for a view without a capture handle.
+QString FormatImageSizePane(bool live, unsigned width, unsigned height, const StatusTextLookup& text);

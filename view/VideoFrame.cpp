@@ -5,6 +5,7 @@
 #include "app/Magnifications.h"
 #include "app/ProcessState.h"
 #include "app/SharedHelpers.h"
+#include "app/TextFormat.h"
 #include "libs/camsdk/CameraDevice.h"
 #include "libs/camsdk/CameraModel.h"
 #include "libs/parlo/parlo.h"
@@ -20,6 +21,7 @@
 #include "view/LiveWindowServices.h"
 #include "view/ScopeRuler.h"
 #include "view/ScopeView.h"
+#include "view/StatusPaneTexts.h"
 
 #include <QFileInfo>
 #include <QSlider>
@@ -115,6 +117,7 @@ CVideoFrame::CVideoFrame(ViewKind kind) : CScopeFrame(kind)
     OnUpdateCommand(ID_SETUP_FREEZE, [this](CommandUi& ui) { ui.Enable(CanFreeze()); });
     RegisterWaterMarkCommands();
     RegisterDriverDialogCommands();
+    OnUpdateCommand(ID_INDICATOR_VIDEO_MARKER, [this](CommandUi& ui) { ui.SetText(VideoMarkerText()); });
     if (Kind() == ViewKindPlayback) {
         OnCommand(ID_VIDEO_PAUSE, [this] { OnFreeze(); });
         OnUpdateCommand(ID_VIDEO_PAUSE, [this](CommandUi& ui) { ui.Enable(CanFreeze()); });
@@ -811,13 +814,37 @@ void CVideoFrame::ApplySeekPosition(int percent)
 namespace {
 
 // The water mark's position: x in the low 32 bits, y in the high ones.
-QPoint WaterMarkPosition(HVELCOR handle)
+// A position the library answers in one 64-bit word: x low, y high.
+QPoint UnpackPosition(std::int64_t word)
 {
-    const std::uint64_t both = std::uint64_t(velcor_water_move(handle, 0, 0));
+    const std::uint64_t both = std::uint64_t(word);
     return QPoint(std::int32_t(std::uint32_t(both)), std::int32_t(std::uint32_t(both >> 32)));
 }
 
+QPoint WaterMarkPosition(HVELCOR handle)
+{
+    return UnpackPosition(velcor_water_move(handle, 0, 0));
+}
+
 } // namespace
+
+QString CVideoFrame::VideoMarkerText() const
+{
+    const HVELCOR handle = CaptureHandle();
+    if (!handle)
+        return {};
+    std::int64_t duration = 0;
+    if (velcor_get_seek(handle, &duration) == 0 && duration != 0)
+        return FormatPlaybackPosition(velcor_get_pos(handle), duration);
+    if (!velcor_fpreviewing(handle) && !velcor_fcapturing(handle))
+        return {};
+    const QPoint marker = UnpackPosition(velcor_markergeo_move(handle, 0, 0));
+    const QPoint water = WaterMarkPosition(handle);
+    const double angle = velcor_water_rotate(handle, 0) / 1000.0;
+    return FillTextFields(parlo_string(QStringLiteral("ids_videomarker")),
+                          {QString::number(marker.x()), QString::number(marker.y()), QString::number(water.x()),
+                           QString::number(water.y()), QString::number(angle, 'f', 3)});
+}
 
 void CVideoFrame::RegisterWaterMarkCommands()
 {

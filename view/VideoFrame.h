@@ -103,6 +103,9 @@ public:
     bool CanFreeze() const;
     // The water mark's move and rotate commands (dialogs and back to zero).
     void RegisterWaterMarkCommands();
+    // The video-marker pane: a video file's position, else while the source runs
+    // the marker's and the water mark's placement.
+    QString VideoMarkerText() const;
     // The video-class driver dialogs (ID_SETUP_VIDEO_PROPERTIES controls, ID_SETUP_VIDEO_FORMAT format).
     void RegisterDriverDialogCommands();
     // The pause button's image follows the source's state (1 running, 2 paused).

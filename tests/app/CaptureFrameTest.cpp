@@ -22,13 +22,18 @@
 #include "camera/RoiPresets.h"
 #include "capture/LiveSetters.h"
 #include "libs/camsdk/CameraModel.h"
+#include "measure/settings/LengthUnitTable.h"
+#include "measure/settings/MeasureSettings.h"
 #include "platform/MessageBox.h"
 #include "view/LiveWindowServices.h"
 #include "libs/camsdk/CameraDevice.h"
 #include "libs/parlo/parlo.h"
 #include "libs/tessaro/ImageMetadata.h"
+#include "libs/tessaro/Tessaro.h"
 #include "libs/velcor/velcor.h"
+#include "platform/CommandRouter.h"
 #include "platform/Messages.h"
+#include "platform/XcbKeyGrabber.h"
 #include "platform/PostedMessage.h"
 #include "platform/ProfileStore.h"
 #include "res/CommandIds.h"
@@ -41,7 +46,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QScopeGuard>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -53,6 +60,8 @@
 #include <QMdiSubWindow>
 
 #include <cstring>
+
+#include <xcb/xtest.h>
 
 namespace {
 
@@ -552,6 +561,102 @@ TEST_F(CaptureStillTest, ACameraWithAStillResolutionOfItsOwnTakesTheStillRoad)
     ASSERT_TRUE(view);
     EXPECT_EQ(view->Image()->biWidth, g_liveGeometry.stillWidth);
     EXPECT_EQ(std::abs(view->Image()->biHeight), g_liveGeometry.stillHeight);
+}
+
+TEST_F(CaptureFrameTest, TheCaptureHotKeyCapturesWhileAnotherWindowHasTheFocus)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "needs an X11 display";
+    xcb_connection_t* typing = xcb_connect(nullptr, nullptr);
+    ASSERT_FALSE(xcb_connection_has_error(typing));
+    const auto disconnect = qScopeGuard([typing] { xcb_disconnect(typing); });
+    const XcbKeyGrabber keys(typing); // keycodes only
+    const auto press = [&] {
+        constexpr xcb_keysym_t kF8 = 0xFFC5, kControlL = 0xFFE3, kAltL = 0xFFE9, kShiftL = 0xFFE1;
+        const auto fake = [&](std::uint8_t type, xcb_keysym_t keysym) {
+            const xcb_keycode_t code = keys.KeycodeOf(keysym);
+            ASSERT_NE(code, 0);
+            // Each event a few milliseconds after the one before: a press at the
+            // moment of a release is how the server repeats a held key.
+            xcb_test_fake_input(typing, type, code, 5, XCB_NONE, 0, 0, 0);
+        };
+        for (xcb_keysym_t key : {kControlL, kAltL, kShiftL, kF8})
+            fake(XCB_KEY_PRESS, key);
+        for (xcb_keysym_t key : {kF8, kShiftL, kAltL, kControlL})
+            fake(XCB_KEY_RELEASE, key);
+        xcb_flush(typing);
+        free(xcb_get_input_focus_reply(typing, xcb_get_input_focus(typing), nullptr));
+    };
+
+    QWidget other;
+    other.resize(200, 100);
+    other.show();
+    other.activateWindow();
+    WaitUntil([&] { return QApplication::activeWindow() == &other; }, 2000);
+
+    {
+        SCOPED_TRACE("without a live window the key does nothing");
+        press();
+        WaitUntil([] { return false; }, 1000);
+        EXPECT_TRUE(ImageViews().empty());
+    }
+    ASSERT_TRUE(Open(VELCOR_KIND_CAMERA_SDK, "SCM1200C"));
+    other.activateWindow();
+    WaitUntil([&] { return QApplication::activeWindow() == &other; }, 2000);
+    press();
+    EXPECT_TRUE(WaitUntil([&] { return ImageViews().size() == 1; }, 10000));
+    // Every press counts, also after presses made while one of the program's own
+    // windows had the keyboard.
+    press();
+    EXPECT_TRUE(WaitUntil([&] { return ImageViews().size() == 2; }, 10000));
+}
+
+TEST_F(CaptureFrameTest, TheLiveViewShowsTheMagnificationAndTheLiveImageSizeInItsPanes)
+{
+    ASSERT_TRUE(Open(VELCOR_KIND_CAMERA_SDK, "SCM1200C"));
+    const auto paneShows = [&](UINT pane, const QString& text) {
+        return WaitUntil([&] {
+            PostMessage(main.get(), wm::UpdateCommandStates);
+            return main->StatusPaneText(pane) == text;
+        });
+    };
+    const QString size = QStringLiteral("%1 %2 %3").arg(LiveImageWidth()).arg(parlo_string("ids_mul")).arg(LiveImageHeight());
+    EXPECT_TRUE(paneShows(ID_INDICATOR_LIVE_SIZE, size)) << qPrintable(main->StatusPaneText(ID_INDICATOR_LIVE_SIZE));
+    EXPECT_TRUE(paneShows(ID_INDICATOR_MAGNIFICATION, parlo_string("ids_pixel") + ": " + parlo_string("ids_na")))
+        << qPrintable(main->StatusPaneText(ID_INDICATOR_MAGNIFICATION));
+
+    // "10x" at 2,000,000 pixels per metre, shown in micrometres with 2 decimals.
+    const int micrometre = int(std::find_if(LengthUnitTable.begin(), LengthUnitTable.end(),
+                                            [](const LengthUnit& u) { return u.factor == 1e6; }) -
+                               LengthUnitTable.begin());
+    ASSERT_LT(micrometre, kLengthUnitSlots);
+    const int savedUnit = CurrentLengthUnit, savedDecimals = MeasureOptions().decimals;
+    const auto restore = qScopeGuard([&] {
+        CurrentLengthUnit = savedUnit;
+        MeasureOptions().decimals = savedDecimals;
+    });
+    MagEntry& entry = Magnifications()[0];
+    const std::u16string name = u"10x";
+    std::copy(name.begin(), name.end() + 1, entry.name);
+    entry.resolution = 2000000;
+    CurrentMagIndex = 0;
+    CurrentLengthUnit = micrometre;
+    MeasureOptions().decimals = 2;
+    const QString expected = "10x: 2.00 p/" + LengthUnitTable[std::size_t(micrometre)].abbreviation;
+    EXPECT_TRUE(paneShows(ID_INDICATOR_MAGNIFICATION, expected))
+        << qPrintable(main->StatusPaneText(ID_INDICATOR_MAGNIFICATION));
+
+    // The video-marker pane of a running camera: where the marker and the water mark are.
+    const auto markerText = [&] {
+        CommandUi ui(ID_INDICATOR_VIDEO_MARKER);
+        AppCommands().RunUpdate(ui);
+        return ui.Text();
+    };
+    EXPECT_EQ(markerText(), QString::fromUtf8("Marker: 0, 0; Watermark: 0, 0; 0.000\u00b0"));
+    if (velcor_markergeo_can(Live()->CaptureHandle())) {
+        velcor_markergeo_move(Live()->CaptureHandle(), 30, -40);
+        EXPECT_EQ(markerText(), QString::fromUtf8("Marker: 30, -40; Watermark: 0, 0; 0.000\u00b0"));
+    }
 }
 
 TEST_F(CaptureStillTest, TheNetworkCameraCapturesItsStillAndItArrivesMirroredWithAHorizontalFlip)

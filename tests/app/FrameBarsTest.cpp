@@ -208,7 +208,7 @@ TEST_F(FrameBarsTest, EachLayoutHasItsPanesAndWidths)
     } rows[] = {
         {false, wm::StatusLayoutImage, {149, 154, 283, 152, 156, 179, ID_INDICATOR_UNIT, 158}, {{149, 320}, {283, 128}, {158, 384}}},
         {true, wm::StatusLayoutImage, {149, 154, 283, 152, 156, 179, 159}, {{149, 436}}},
-        {false, wm::StatusLayoutLive, {140, 31263, 173, 147, 31262, 31260, ID_INDICATOR_UNIT}, {}},
+        {false, wm::StatusLayoutLive, {140, 31263, 173, 147, ID_INDICATOR_MAGNIFICATION, 31260, ID_INDICATOR_UNIT}, {}},
         {true, wm::StatusLayoutLive, {140, 31263, 173, 147, 31260}, {}},
         {false, wm::StatusLayoutBrowse, {141, 144, 142}, {{144, 375}}},
         {false, wm::StatusLayoutThumbnails, {169}, {{169, DpiScaleX(256)}}},
