@@ -7,7 +7,9 @@
 void CWizardPage::SetWizardButtons(int buttons)
 {
     m_buttons = buttons;
-    // The wizard asks the page again for Next and Finish.
+    // Setting the final flag makes the wizard ask the page again for Next and
+    // Finish.
+    setFinalPage((buttons & PSWIZB_FINISH) != 0);
     emit completeChanged();
     emit wizardButtonsChanged();
 }

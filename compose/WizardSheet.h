@@ -30,8 +30,8 @@ public:
     // The template id Next goes to, -1 for none.
     virtual int NextPageId() const { return -1; }
 
-    bool isComplete() const override { return true; }
-    bool isFinalPage() const { return (m_buttons & PSWIZB_FINISH) != 0; }
+    // Next and Finish are offered only as the page set them.
+    bool isComplete() const override { return (m_buttons & (PSWIZB_NEXT | PSWIZB_FINISH)) != 0; }
     int nextId() const override;
     bool validatePage() override { return OnKillActive(); }
     void cleanupPage() override { OnKillActive(); }

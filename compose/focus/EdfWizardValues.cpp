@@ -9,7 +9,9 @@ int EdfAngleTenthsOf(int position)
 
 int EdfAnglePositionOf(int tenths)
 {
-    return tenths <= 10 ? (100 * tenths - 91) / 9 : (10 * tenths - 100) / 9 + 101;
+    // The first position that shows the angle: rounding down would start the
+    // slider one step below it, so that every Finish stored a smaller angle.
+    return tenths <= 10 ? (100 * tenths - 91 + 8) / 9 : (10 * tenths - 100 + 8) / 9 + 101;
 }
 
 EdfParams EdfEngineParams(const EdfSheetParams& values)

@@ -14,7 +14,7 @@
 
 // Slider positions 1..101 map to 0.1 to 1.0 degrees, 102..201 to 1.0 to 10.0.
 int EdfAngleTenthsOf(int position);
-// The slider position that shows t tenths.
+// The first slider position that shows t tenths (1..100).
 int EdfAnglePositionOf(int tenths);
 
 // The wizard's nine parameters; the engine takes the first six.
