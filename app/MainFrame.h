@@ -230,6 +230,8 @@ protected:
     // files, HDR of files) finished. The message carries the worker's reference
     // to the context; the handler shows the result or the failure and drops it.
     void OnStitchDone(Message& m);
+    // The states of Process > Stitch and Process > High Dynamic Range.
+    void RegisterMultiImageUpdates();
     void OnStitchFilesResult(Message& m);
     void OnHdrFilesResult(Message& m);
     // WM_USER+122: a composition shows, releases or hands over its result image.

@@ -4,7 +4,12 @@
 #include "app/ScopeApp.h"
 #include "compose/jobs/MultiImageJobs.h"
 #include "libs/parlo/parlo.h"
+#include "camera/CameraPane.h"
+#include "platform/CommandRouter.h"
 #include "platform/MessageBox.h"
+#include "res/CommandIds.h"
+#include "view/ScopeFrame.h"
+#include "view/ViewKind.h"
 
 namespace {
 
@@ -68,4 +73,23 @@ void CMainFrame::OnHdrFilesResult(Message& m)
         OpenResult(*context, false, 0.0);
     else if (context->cancel.load() == 0)
         ShowStop("ids_hdrfail");
+}
+
+void CMainFrame::RegisterMultiImageUpdates()
+{
+    OnUpdateCommand(ID_PROCESS_STITCH, [this](CommandUi& ui) {
+        const std::uint32_t busy = m_cameraPane ? m_cameraPane->BusyBits() : 0;
+        // Live stitching runs: the command ends it.
+        if (busy & 0x400) {
+            ui.Enable();
+            return;
+        }
+        const CScopeFrame* active = ActiveScopeFrame();
+        if (active && IsVideoViewKind(active->Kind())) {
+            ui.Enable(!(busy & 0x800) && active->CanSnap());
+            return;
+        }
+        ui.Enable(TwoViewsOfOneDepth(theApp.OpenViewList));
+    });
+    OnUpdateCommand(ID_PROCESS_HDR, [](CommandUi& ui) { ui.Enable(TwoViewsOfOneDepth(theApp.OpenViewList)); });
 }

@@ -159,6 +159,18 @@ StitchImageSources CopyStitchImageSources(const OpenImageRefs& refs)
     return sources;
 }
 
+bool TwoViewsOfOneDepth(const std::vector<CScopeView*>& views)
+{
+    int bits = 0;
+    int offered = 0;
+    for (CScopeView* view : views) {
+        OpenImageRef ref;
+        if (view && view->GetImageSource(ref, bits) && ++offered >= 2)
+            return true;
+    }
+    return false;
+}
+
 void ReleaseContextRef(JobContextRef& holder) { holder.reset(); }
 
 std::int32_t StitchProgressCallback(void* user, std::int32_t percent)

@@ -21,6 +21,7 @@
 #include <memory>
 #include <vector>
 
+class CScopeView;
 class QWidget;
 
 // The ten stitch options in the order the context keeps them. Mode is always 0.
@@ -141,6 +142,11 @@ struct StitchImageSources
     bool complete = true; // false when a copy could not be made
 };
 StitchImageSources CopyStitchImageSources(const OpenImageRefs& refs);
+
+// True when at least two of the views offer their image for a job: the first
+// that offers one fixes the depth (8, 24 bits or deep RGB), the others must have
+// it too.
+bool TwoViewsOfOneDepth(const std::vector<CScopeView*>& views);
 
 // What a command shows when the worker thread cannot be made.
 enum class LaunchFailureBox { StitchFailed, None };

@@ -11,7 +11,9 @@
 #include "imaging/PackedDib.h"
 #include "libs/ostimar/olvo.h"
 #include "libs/parlo/parlo.h"
+#include "platform/CommandRouter.h"
 #include "platform/MessageBox.h"
+#include "res/CommandIds.h"
 #include "tests/support/TestEnvironment.h"
 #include "view/OpenViews.h"
 #include "view/ScopeFrame.h"
@@ -154,6 +156,7 @@ protected:
         for (int i = 0; i < 3; ++i)
             ASSERT_TRUE(Convert({small, "-evaluate", "multiply", gains[i], "PNG24:" + Exposure(i)}));
         ASSERT_TRUE(Convert({small, "-colorspace", "Gray", "-depth", "8", "PNG8:" + Path("grey.png")}));
+        ASSERT_TRUE(Convert({small, "-colorspace", "Gray", "-depth", "8", "PNG8:" + Path("grey2.png")}));
         ASSERT_TRUE(Convert({small, "-resize", "300x200!", "PNG24:" + Path("other.png")}));
     }
     static QString Path(const char* name) { return s_dir.filePath(QString::fromLatin1(name)); }
@@ -445,6 +448,40 @@ TEST_F(StitchOpenImagesTest, ACancelledJobWithoutAResultOpensAndShowsNothing)
     EXPECT_EQ(OpenWindowCount(), before);
     EXPECT_TRUE(m_boxes.Boxes().empty());
     EXPECT_EQ(m_log.count.load(), 1);
+}
+
+TEST_F(MultiImageJobsTest, StitchAndHdrNeedTwoOpenImagesOfOneDepth)
+{
+    const auto enabled = [this](UINT id) {
+        CommandUi ui(id);
+        EXPECT_TRUE(m_main->RunUpdate(ui));
+        return ui.IsEnabled();
+    };
+    const auto open = [](const QString& path) {
+        CScopeFrame* frame = theApp.OpenDocumentFile(path);
+        ProcessEvents();
+        return frame ? frame->View() : nullptr;
+    };
+    ASSERT_NE(open(Path("grey.png")), nullptr);
+    CScopeView* colour = open(Crop(0));
+    ASSERT_NE(colour, nullptr);
+    EXPECT_FALSE(enabled(ID_PROCESS_HDR));
+    EXPECT_FALSE(enabled(ID_PROCESS_STITCH));
+    OpenImageRef ref;
+    int bits = 8;
+    EXPECT_FALSE(colour->GetImageSource(ref, bits));
+    bits = 0;
+    EXPECT_TRUE(colour->GetImageSource(ref, bits));
+    EXPECT_EQ(bits, 24);
+    EXPECT_EQ(ref.imageSlot, colour->ImageSlot());
+    EXPECT_EQ(ref.path, Crop(0));
+
+    // The first view that offers its image fixes the depth: the grey one.
+    ASSERT_NE(open(Crop(1)), nullptr);
+    EXPECT_FALSE(enabled(ID_PROCESS_HDR));
+    ASSERT_NE(open(Path("grey2.png")), nullptr);
+    EXPECT_TRUE(enabled(ID_PROCESS_HDR));
+    EXPECT_TRUE(enabled(ID_PROCESS_STITCH));
 }
 
 } // namespace
