@@ -147,9 +147,16 @@ void* CEDFProgessDlg::EdfDialogCallback(void* image, std::int32_t width, std::in
 
 LRESULT CEDFProgessDlg::OnMessage(Message& m)
 {
-    if (m.id != wm::EdfProgress || m_closing)
+    if (m.id != wm::EdfProgress)
         return 0;
     const int status = int(m.lParam);
+    if (m_closing) {
+        // A file job's result that came in while the dialog was closing: its
+        // block is ours to free.
+        if (m_source == 0 && status >= 0 && status <= 100 && m.wParam != 0)
+            DibFree(reinterpret_cast<PackedDib*>(m.wParam));
+        return 0;
+    }
     if (status < 0) {
         StopAndClose();
         if (m_source == 0) {
