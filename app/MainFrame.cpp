@@ -824,6 +824,15 @@ LRESULT CMainFrame::OnMessage(Message& m)
     }
     case wm::CompositeResult:
         return OnCompositeResult(m.wParam, m.lParam);
+    case wm::StitchResult:
+        OnStitchDone(m);
+        return 0;
+    case wm::StitchFilesResult:
+        OnStitchFilesResult(m);
+        return 0;
+    case wm::HdrResult:
+        OnHdrFilesResult(m);
+        return 0;
     case wm::DbConnect:
         OnDbAutoConnect();
         return 0;

@@ -226,6 +226,14 @@ protected:
     LRESULT OnCopyData(const Message& m);
     // WM_USER+909 from worker code: the error box of a negative code.
     LRESULT OnWorkerError(int code, const QString& path);
+    // WM_USER+131, +132, +135: a multi-image job (stitching open images, stitching
+    // files, HDR of files) finished. The message carries the worker's reference
+    // to the context; the handler shows the result or the failure and drops it.
+    void OnStitchDone(Message& m);
+    // The states of Process > Stitch and Process > High Dynamic Range.
+    void RegisterMultiImageUpdates();
+    void OnStitchFilesResult(Message& m);
+    void OnHdrFilesResult(Message& m);
     // WM_USER+122: a composition shows, releases or hands over its result image.
     LRESULT OnCompositeResult(WPARAM record, LPARAM action);
 

@@ -92,6 +92,7 @@ void CMainFrame::RegisterFrameCommands()
     RegisterPaneCommands();
     RegisterToolbarCommands();
     RegisterStatusPaneUpdates();
+    RegisterMultiImageUpdates();
 
     OnCommand(ID_VIEW_BROWSE, [this] {
         if (g_bFullScreen)

@@ -5,9 +5,17 @@
 
 #include <system_error>
 
+namespace {
+std::atomic<bool> g_failNextWorker{false};
+}
+
+void ProcessContextBase::FailNextWorkerForTest() { g_failNextWorker.store(true); }
+
 bool ProcessContextBase::CreateWorkerSuspended(std::function<void()> job)
 {
     if (m_thread.joinable() || !job)
+        return false;
+    if (g_failNextWorker.exchange(false))
         return false;
     try {
         m_thread = std::thread([this, finished = m_finished, job = std::move(job)] {

@@ -9,6 +9,7 @@
 // window to go to.
 
 #include "app/brevo/core/kelt_smartptr_mtbase.h"
+#include "imaging/PackedDib.h"
 
 #include <QObject>
 
@@ -37,6 +38,12 @@ public:
 
     // Set to 1 by the progress dialog's Cancel; the job polls it.
     std::atomic<int> cancel{0};
+    // The job's result, null until the worker finishes; whoever shows it takes it.
+    DibHandle result;
+
+    // Test hook: the next CreateWorkerSuspended fails as if the system could not
+    // make another thread.
+    static void FailNextWorkerForTest();
 
     // The window that receives wm::Progress (the progress dialog), null for none.
     void SetProgressWindow(QObject* window);

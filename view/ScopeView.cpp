@@ -272,6 +272,26 @@ bool CScopeView::IsRgb24Image() const { return m_image && m_image->biBitCount ==
 bool CScopeView::IsDeepRgbImage() const { return m_image && DibIsHighDepth(m_image->biBitCount); }
 bool CScopeView::HasImage() const { return m_image != nullptr; }
 
+bool CScopeView::GetImageSource(OpenImageRef& source, int& bits)
+{
+    if (!m_image)
+        return false;
+    const int depth = m_image->biBitCount;
+    if (bits != 0) {
+        if (depth != bits)
+            return false;
+    } else {
+        if (!IsDeepRgbImage() && depth != 24 && depth != 8)
+            return false;
+        bits = depth;
+    }
+    source.view = this;
+    source.path = m_path.isEmpty() ? m_title : m_path;
+    source.imageSlot = ImageSlot();
+    source.resolution = Resolution();
+    return true;
+}
+
 bool CScopeView::CanEditImage() const
 {
     const ViewServices& services = ViewServicesTable();

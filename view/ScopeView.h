@@ -12,6 +12,7 @@
 #include "counting/view/CountRecords.h"
 #include "view/DisplayCopy.h"
 #include "view/GridLine.h"
+#include "view/OpenImageRef.h"
 #include "view/IScroll.h"
 #include "view/ScrollTracker.h"
 #include "view/StatusPaneTexts.h"
@@ -181,6 +182,10 @@ public:
     unsigned UntitledNumber() const { return m_untitledNumber; }
     bool IsRgb24Image() const;
     bool IsDeepRgbImage() const;
+    // Offers the image to a composition job: false without an image. A requested
+    // depth (bits non-zero) must match exactly; with 0 the image must be deep RGB,
+    // 24 or 8 bits, and bits receives its depth.
+    bool GetImageSource(OpenImageRef& source, int& bits);
 
     virtual bool HasImage() const;
     virtual bool CanEditImage() const;
