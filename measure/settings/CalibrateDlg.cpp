@@ -86,13 +86,13 @@ void PaintLine(QPainter& painter, CScopeView& view, const QRect& display)
     auto* dialog = dynamic_cast<CCalibrateDlg*>(view.Dialogs().calibration);
     const QLine line = view.GetCalibrationLine().translated(display.topLeft());
     const QColor red(255, 0, 0);
-    painter.setRenderHint(QPainter::Antialiasing);
+    // Thin crisp lines, as the view's other marks.
+    painter.setRenderHint(QPainter::Antialiasing, false);
     painter.setPen(QPen(red, 1));
     painter.drawLine(line);
     if (g_calibrationEndPointStyle == 0) {
         // Small inverted squares that stay visible on any picture.
         const int half = DpiScaleX(3);
-        painter.setRenderHint(QPainter::Antialiasing, false);
         painter.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
         for (const QPoint& end : {line.p1(), line.p2()})
             painter.fillRect(QRect(end - QPoint(half, half), QSize(2 * half + 1, 2 * half + 1)), Qt::white);
