@@ -308,8 +308,6 @@ void CScopeFrame::OnMdiActivate(bool active)
         return;
     if (active)
         m_view->OnActivateView(true, m_view, nullptr);
-    else
-        m_view->CloseCalibrateDlg();
     // The main frame lays out its status bar for the kind of the active window.
     if (QWidget* main = MainWindow())
         SendMessage(main, IsVideoViewKind(m_kind) ? wm::StatusLayoutLive : wm::StatusLayoutImage, active ? 1 : 0);
