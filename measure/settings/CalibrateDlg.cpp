@@ -31,7 +31,6 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
-#include <QScreen>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -141,6 +140,7 @@ CCalibrateDlg::CCalibrateDlg(CScopeView* view)
     setModal(false);
     m_nameBox->setEditable(true);
     m_nameBox->setInsertPolicy(QComboBox::NoInsert);
+    m_units->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     m_pixels->setReadOnly(true);
     m_resolution->setReadOnly(true);
     m_endPoint->setToolButtonStyle(Qt::ToolButtonTextOnly);
