@@ -19,6 +19,7 @@
 #include "tests/support/TestEnvironment.h"
 #include "ui/Texts.h"
 #include "view/ScopeFrame.h"
+#include "view/ScopeRuler.h"
 #include "view/ScopeView.h"
 #include "view/UndoHistory.h"
 
@@ -249,6 +250,7 @@ TEST_F(CalibrationTest, OkStoresTheNamedMagnificationAndCalibratesTheImage)
         EXPECT_DOUBLE_EQ(entry.resolution, expected);
         EXPECT_EQ(CurrentMagIndex, stored);
         EXPECT_DOUBLE_EQ(view->Resolution(), expected) << "the image takes it";
+        EXPECT_DOUBLE_EQ(view->Frame()->HorizontalRuler()->Resolution(), expected) << "and its rulers";
         ++stored;
     }
     // The file holds the table with the newest entry current.

@@ -156,6 +156,39 @@ TEST_F(MagDlgTest, ExportClearAllAndImportGiveTheSameEntries)
     EXPECT_EQ(m_asked, (QStringList{"save " + Brand().productName, "open "})) << "named after the application";
 }
 
+TEST_F(MagDlgTest, AnExportThatCannotBeWrittenSaysSo)
+{
+    ChooseFile(m_dir.filePath("missing/folder/list.magn"));
+    Button(1115)->click();
+    ASSERT_EQ(m_boxes.Boxes().size(), 1u);
+    EXPECT_EQ(m_boxes.Boxes()[0].text, Text(u"ids_errorfile"));
+    EXPECT_EQ(m_boxes.Boxes()[0].type & MB_ICONMASK, MB_ICONSTOP);
+}
+
+TEST_F(MagDlgTest, ADoubleClickEditsTheRowInPlace)
+{
+    // The edit dialog is modal: answer it once it is up.
+    auto* timer = new QTimer;
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer] {
+        auto* edit = qobject_cast<CMagEditDlg*>(QApplication::activeModalWidget());
+        if (!edit)
+            return;
+        timer->stop();
+        timer->deleteLater();
+        edit->findChild<QComboBox*>("1147")->setEditText("63");
+        edit->findChild<QLineEdit*>("1057")->setText("4500.5");
+        edit->findChild<QComboBox*>("1143")->setCurrentIndex(0);
+        edit->accept();
+    });
+    timer->start();
+    Select(1);
+    emit m_dialog->List()->itemDoubleClicked(m_dialog->List()->topLevelItem(1), 0);
+    EXPECT_EQ(Rows(), (QStringList{"10X 1000.00", "63X 4500.50", "100X 3000.00"}));
+    EXPECT_EQ(MagnificationName(m_dialog->WorkingTable()[1]), "63X");
+    EXPECT_EQ(MagnificationName(Magnifications()[1]), "40X") << "the stored table waits for OK";
+}
+
 TEST_F(MagDlgTest, ImportingOverEntriesAsksAndADamagedFileChangesNothing)
 {
     const QString damaged = m_dir.filePath("damaged.magn");
