@@ -143,16 +143,17 @@ int ClampMagnificationIndex(int index, int count)
     return std::min(index, count - 1);
 }
 
-void ReadMagnificationFile(MagnificationTable& table, int& index, const QString& path)
+bool ReadMagnificationFile(MagnificationTable& table, int& index, const QString& path)
 {
     QByteArray file;
     // One byte more than the largest layout tells a larger file from it.
     if (ReadSideFile(path, kCurrentFileSize + 1, file) && ReadMagnificationBytes(table, index, file)) {
         index = ClampMagnificationIndex(index, UsedMagnificationCount(table));
-        return;
+        return true;
     }
     std::memset(static_cast<void*>(table.data()), 0, sizeof(MagnificationTable));
     index = -1;
+    return false;
 }
 
 bool WriteMagnificationFile(const MagnificationTable& table, int index, const QString& path)

@@ -34,8 +34,9 @@ int ClampMagnificationIndex(int index, int count);
 
 // Reads a ".magn" file of any of its layouts (chosen by the file's size) into the
 // table and the index, the index then clamped. A file that cannot be read, of no
-// known size or with a wrong digest empties the table and sets the index to -1.
-void ReadMagnificationFile(MagnificationTable& table, int& index, const QString& path);
+// known size or with a wrong digest empties the table, sets the index to -1 and
+// gives false.
+bool ReadMagnificationFile(MagnificationTable& table, int& index, const QString& path);
 // Writes the table and the index as a whole; false, with the old file kept, when
 // it cannot.
 bool WriteMagnificationFile(const MagnificationTable& table, int index, const QString& path);

@@ -60,6 +60,7 @@
 #include "measure/layers/LayerDialogs.h"
 #include "measure/layers/MeasurementHooks.h"
 #include "measure/layers/MeasurementPane.h"
+#include "measure/settings/CalibrateDlg.h"
 #include "measure/settings/MeasurementModule.h"
 #include "measure/tools/DrawingTools.h"
 #include "measure/settings/ReportTemplates.h"
@@ -186,6 +187,7 @@ CScopeApp::CScopeApp(int& argc, char** argv)
     // The dialogs first: the commands show only where their dialog is there.
     InstallImageDialogs();
     SetCountDialogs({&CCountAutoDlg::OpenForView, CountDialogs().openManual});
+    CCalibrateDlg::Install();
     FrameDialogs().autoCorrection = &RunAutoClippingDialog;
     InstallImageCommands();
     // Commands go to the active image or video window's view, then to that window,
@@ -390,6 +392,7 @@ void CScopeApp::ReadSettingsAndLibraries()
     ProfileStore& profile = AppProfile();
     const AeDefaults ae = CameraSdkAeDefaults(g_wrenloxSdk);
     g_startupSettings = ReadStartupSettings(profile, g_bAstronomy, ae, UserNationUsesEndMarks());
+    g_calibrationEndPointStyle = g_startupSettings.endPoint;
     g_clipboardFormat = kLiveDragFormat;
     RecordStartupStep(StartupStage::Settings, QStringLiteral("settings exposure %1 gain %2")
                    .arg(g_startupSettings.aeMaxExpTime)

@@ -141,6 +141,7 @@ CScopeView::CScopeView(CScopeFrame* frame, ViewKind kind, QWidget* parent)
     RegisterCommands();
     RegisterMouseCommands();
     RegisterCountCommands();
+    RegisterCalibrationCommand();
     RegisterSaveCommands();
     RegisterEditCommands();
     RegisterFileCommands();
@@ -151,6 +152,9 @@ CScopeView::CScopeView(CScopeFrame* frame, ViewKind kind, QWidget* parent)
 
 CScopeView::~CScopeView()
 {
+    // The calibration dialog belongs to this view and goes with it.
+    if (ICalibrationDialog* calibration = std::exchange(m_dialogs.calibration, nullptr))
+        calibration->Close();
     ClearImage();
     if (ICountResultList* list = CountResultList())
         list->SetView(this, false);

@@ -519,6 +519,15 @@ public:
     bool CanCountAuto() const;
     bool CanCountManual() const;
     bool CanSplitObjects() const;
+    // The calibration command (ID_OPTIONS_CALIBRATE): a new line and the dialog.
+    void OnCalibrate();
+    bool CanCalibrate() const;
+    // Closes the calibration dialog unless it is pinned or shows a message box,
+    // and forgets the line's drag (window switches, full screen, closing).
+    void CloseCalibrateDlg();
+    // The calibration dialog ended by itself: the view forgets it and its drag,
+    // and repaints without the line.
+    void OnCalibrationDialogClosed(ICalibrationDialog* dialog);
     // Hover feedback over the guide rectangle's handles; false when none is hit.
     bool UpdateGuideRectCursor(const QPoint& point);
 
@@ -703,6 +712,7 @@ private:
     void DrawSplitSegment(const QPoint& from, const QPoint& to);
     void AddSplit(const std::vector<QPoint>& stroke, unsigned id);
     void RegisterCountCommands();
+    void RegisterCalibrationCommand();
     void ShowPipetteText(const QPoint& point);
     // True when the point is over an overlay's handle, whose cursor it shows.
     bool UpdateHoverCursor(const QPoint& point);

@@ -49,6 +49,11 @@ bool HasCaptureHandle(const CScopeFrame* frame)
 void CScopeView::OnActivateView(bool activate, CScopeView* activated, CScopeView*)
 {
     if (activate && activated == this) {
+        // Another window's calibration dialog ends with the switch. (Moving the
+        // focus into a dialog deactivates no window, so only a switch counts.)
+        for (CScopeView* view : ViewsInOrder())
+            if (view != this)
+                view->CloseCalibrateDlg();
         const ViewServices& services = ViewServicesTable();
         if (services.refreshCompareViewsExcept)
             services.refreshCompareViewsExcept(this);

@@ -8,6 +8,7 @@
 #include "app/LiveFrameAccess.h"
 #include "app/LiveGeometry.h"
 #include "app/ProcessState.h"
+#include "platform/CommandRouter.h"
 #include "platform/Dpi.h"
 #include "platform/Messages.h"
 #include "platform/WinTypes.h"
@@ -99,6 +100,63 @@ SplitStrokeHooks& SplitStrokes()
 
 // --- Dialogs of the view -------------------------------------------------------
 
+namespace {
+OpenCalibrationDialogFn g_openCalibrationDialog = nullptr;
+} // namespace
+
+OpenCalibrationDialogFn CalibrationDialogOpener() { return g_openCalibrationDialog; }
+
+void SetCalibrationDialogOpener(OpenCalibrationDialogFn open)
+{
+    g_openCalibrationDialog = open;
+    if (open)
+        DeclareCommandHandlers(ID_OPTIONS_CALIBRATE, ID_OPTIONS_CALIBRATE);
+}
+
+void CScopeView::RegisterCalibrationCommand()
+{
+    if (g_openCalibrationDialog)
+        OnCommand(ID_OPTIONS_CALIBRATE, [this] { OnCalibrate(); });
+    OnUpdateCommand(ID_OPTIONS_CALIBRATE, [this](CommandUi& ui) { ui.Enable(CanCalibrate()); });
+}
+
+bool CScopeView::CanCalibrate() const
+{
+    return g_openCalibrationDialog && !m_dialogs.calibration && HasImageOrSource();
+}
+
+void CScopeView::OnCalibrate()
+{
+    if (!CanCalibrate())
+        return;
+    ResetCalibrationLine();
+    ICalibrationDialog* dialog = g_openCalibrationDialog(this);
+    if (!dialog)
+        return;
+    m_dialogs.calibration = dialog;
+    dialog->SetLine(m_calibrationLine.p1(), m_calibrationLine.p2());
+    viewport()->update();
+}
+
+void CScopeView::CloseCalibrateDlg()
+{
+    ICalibrationDialog* dialog = m_dialogs.calibration;
+    // A dialog with its message box open must stay until the box is answered.
+    if (!dialog || dialog->IsPinned() || dialog->IsShowingMessage())
+        return;
+    m_dialogs.calibration = nullptr;
+    dialog->Close();
+    OnCalibrationDialogClosed(nullptr);
+}
+
+void CScopeView::OnCalibrationDialogClosed(ICalibrationDialog* dialog)
+{
+    if (dialog && m_dialogs.calibration == dialog)
+        m_dialogs.calibration = nullptr;
+    m_calibrationPart = CalibrationNone;
+    viewport()->update();
+}
+
 void CloseModelessViewDialogs()
 {
     const ScopeViewList* views = AttachedOpenViewList();
@@ -108,10 +166,7 @@ void CloseModelessViewDialogs()
         if (!view->IsInteractive())
             continue;
         ViewDialogs& d = view->Dialogs();
-        if (d.calibration && !d.calibration->IsPinned()) {
-            std::exchange(d.calibration, nullptr)->Close();
-            view->SetCalibrationLine(QLineF());
-        }
+        view->CloseCalibrateDlg();
         if (d.autoCount)
             std::exchange(d.autoCount, nullptr)->Close();
         if (d.guiding && !d.guiding->IsPinned())

@@ -3,26 +3,62 @@
 // the stored magnifications on a working copy of the application's table.
 
 #include "app/Magnifications.h"
-#include "platform/MessageBox.h"
+#include "ui/ResizableDialog.h"
 
+#include <functional>
 #include <memory>
 
-class QWidget;
+class QPushButton;
+class QTreeWidget;
 
-class CMagDlg
+class CMagDlg : public CResizableDialog
 {
+    Q_OBJECT
 public:
     explicit CMagDlg(QWidget* parent = nullptr);
-    ~CMagDlg();
+    ~CMagDlg() override;
 
-    // The table the dialog edits; the caller fills it before DoModal.
+    // The table the dialog edits; the caller fills it before DoModal. OK copies it
+    // back into the application's table; Cancel leaves that table untouched.
     MagnificationTable& WorkingTable() { return *m_table; }
 
-    // Runs the dialog. IDOK once the working table has been copied back into the
-    // application's table; IDCANCEL leaves that table untouched.
-    int DoModal();
+    QTreeWidget* List() const { return m_list; }
+
+    void OnEdit();
+    void OnDelete();
+    void OnClearAll();
+    void OnUp();
+    void OnDown();
+    void OnExport();
+    void OnImport();
+    // Export... and Clear All follow whether the working table has entries.
+    void UpdateButtons();
+
+    // Asks for the file to export to (`save`) or to import; an empty path when the
+    // user cancels. Tests replace it.
+    using FileChooser = std::function<QString(QWidget* parent, bool save, const QString& defaultName)>;
+    static FileChooser& ChooseFile();
+
+protected:
+    void OnInitDialog() override;
+    void OnOK() override;
 
 private:
-    QWidget* m_parent;
+    void FillList();
+    void OnItemChanged();
+    int SelectedRow() const;
+    void SelectRow(int row);
+    void MoveSelected(int step);
+
     std::unique_ptr<MagnificationTable> m_table;
+    QTreeWidget* m_list;
+    QPushButton* m_down;
+    QPushButton* m_up;
+    QPushButton* m_delete;
+    QPushButton* m_clearAll;
+    QPushButton* m_edit;
+    QPushButton* m_export;
+    QPushButton* m_import;
+    QPushButton* m_ok;
+    QPushButton* m_cancel;
 };

@@ -20,12 +20,30 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QFile>
+#include <QPointer>
+#include <QTimer>
 
 #include <cstring>
 #include <vector>
 
 namespace {
+
+// Answers the next modal dialog by calling `slot` ("accept" or "reject") on it.
+void AnswerNextModal(const char* slot)
+{
+    auto* timer = new QTimer;
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, slot] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            timer->stop();
+            timer->deleteLater();
+            QMetaObject::invokeMethod(modal, slot);
+        }
+    });
+    timer->start();
+}
 
 TEST(ApplicationCommandsTest, ResetLayoutTakesEffectAtTheNextStart)
 {
@@ -107,13 +125,15 @@ TEST(ApplicationCommandsTest, EditedMagnificationsAreStoredAndAnnounced)
     ASSERT_TRUE(GetAppDataFilePath(path, ".magn"));
     QFile::remove(path);
 
+    AnswerNextModal("reject");
     ASSERT_TRUE(AppCommands().Execute(ID_OPTIONS_MAGNIFICATION));
     QCoreApplication::sendPostedEvents(&frame);
     EXPECT_EQ(CurrentMagIndex, 9) << "the manager was cancelled";
     EXPECT_FALSE(QFile::exists(path));
     EXPECT_TRUE(frame.received.empty());
 
-    theApp.StoreEditedMagnifications();
+    AnswerNextModal("accept");
+    ASSERT_TRUE(AppCommands().Execute(ID_OPTIONS_MAGNIFICATION));
     QCoreApplication::sendPostedEvents(&frame);
     EXPECT_EQ(CurrentMagIndex, 2);
     EXPECT_EQ(frame.received, (std::vector<std::pair<UINT, WPARAM>>{{wm::MagnificationChanged, 1}}));

@@ -18,6 +18,9 @@
 #include "app/Magnifications.h"
 #include "measure/layers/LayerSet.h"
 #include "measure/layers/MeasurementHooks.h"
+#include "measure/settings/CalibrateDlg.h"
+#include "measure/settings/LengthUnitTable.h"
+#include "measure/settings/MagnificationList.h"
 #include "platform/Messages.h"
 #include "platform/WinTypes.h"
 #include "platform/PostedMessage.h"
@@ -35,6 +38,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QFile>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -464,6 +470,42 @@ TEST_F(LiveViewTest, TheAstronomyReticleComesFromTheProfileWhenOutOfRange)
         EXPECT_EQ(View()->ReticleCentre(), row.expected) << row.centre.x() << "," << row.centre.y();
     }
     g_bAstronomy = false;
+}
+
+} // namespace
+
+namespace {
+
+// The live window's calibration: the dialog has no Apply there; OK stores the
+// magnification and the live window takes it through the main frame.
+TEST_F(LiveViewTest, CalibratingTheLiveWindowGoesThroughTheMainFrame)
+{
+    CCalibrateDlg::Install();
+    ClearMagnifications();
+    CurrentLengthUnit = 0;
+    AppProfile().WriteInt("Settings", "Man2DlgCombo", 4);
+    ASSERT_TRUE(Open(VELCOR_KIND_CAMERA_SDK, "SCM1200C"));
+    MessageBoxRecorder boxes;
+    View()->RunCommand(ID_OPTIONS_CALIBRATE);
+    auto* dialog = dynamic_cast<CCalibrateDlg*>(View()->Dialogs().calibration);
+    ASSERT_TRUE(dialog);
+    EXPECT_TRUE(dialog->findChild<QPushButton*>("1093")->isHidden());
+    dialog->SetLine({0, 0}, {400, 0});
+    dialog->findChild<QLineEdit*>("1041")->setText("100");
+    dialog->findChild<QComboBox*>("1147")->setEditText("4");
+    QMetaObject::invokeMethod(dialog, "accept");
+    Settle();
+
+    EXPECT_EQ(View()->Dialogs().calibration, nullptr);
+    ASSERT_EQ(UsedMagnificationCount(Magnifications()), 1);
+    EXPECT_EQ(MagnificationName(Magnifications()[0]), "4X");
+    EXPECT_EQ(CurrentMagIndex, 0);
+    EXPECT_TRUE(WaitUntil([] { return g_liveGeometry.calibration == 4e6; }, 5000))
+        << "the live window's calibration: " << g_liveGeometry.calibration;
+    EXPECT_TRUE(boxes.Boxes().empty());
+    ClearMagnifications();
+    CurrentLengthUnit = 0;
+    SetCalibrationDialogOpener(nullptr);
 }
 
 } // namespace

@@ -1,0 +1,123 @@
+#include "measure/settings/MagEditDlg.h"
+
+#include "app/ProcessState.h"
+#include "libs/parlo/parlo.h"
+#include "measure/settings/CalibrateDlg.h"
+#include "measure/settings/CalibrationText.h"
+#include "measure/settings/LengthUnitTable.h"
+#include "measure/settings/MagnificationList.h"
+#include "measure/settings/MeasureSettings.h"
+#include "ui/Texts.h"
+
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+template <class T>
+T* Named(T* widget, int id)
+{
+    widget->setObjectName(CDialog::ControlName(id));
+    return widget;
+}
+
+QLabel* NamedLabel(QWidget* parent, const char* name)
+{
+    auto* label = new QLabel(parent);
+    label->setObjectName(QLatin1String(name));
+    return label;
+}
+
+QString FormatWithName(const QString& key, const QString& name)
+{
+    QString text = Text(key);
+    const qsizetype at = text.indexOf(QLatin1String("%s"));
+    return at < 0 ? text : text.replace(at, 2, name);
+}
+
+} // namespace
+
+CMagEditDlg::CMagEditDlg(MagnificationTable& table, int index, QWidget* parent)
+    : CDialog(parent),
+      m_table(table),
+      m_index(index),
+      m_name(Named(new QComboBox(this), 1147)),
+      m_resolution(Named(new QLineEdit(this), 1057)),
+      m_units(Named(new QComboBox(this), 1143))
+{
+    m_name->setEditable(true);
+    m_name->setInsertPolicy(QComboBox::NoInsert);
+
+    auto* form = new QFormLayout;
+    form->addRow(NamedLabel(this, "nameLabel"), m_name);
+    auto* resolutionRow = new QHBoxLayout;
+    resolutionRow->addWidget(m_resolution, 1);
+    resolutionRow->addWidget(NamedLabel(this, "perMeterLabel"));
+    form->addRow(NamedLabel(this, "resolutionLabel"), resolutionRow);
+    form->addRow(NamedLabel(this, "unitLabel"), m_units);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addWidget(MakeOkCancelButtons());
+}
+
+void CMagEditDlg::OnInitDialog()
+{
+    parlo_dialog(this, QStringLiteral("IDD_CALIBRATE"));
+    // The controls share the calibration dialog's texts; the title is "Edit".
+    parlo_dialog(this, QStringLiteral("IDD_EDIT"));
+    const MagEntry& entry = m_table[std::size_t(m_index)];
+    m_name->setEditText(MagnificationName(entry));
+    m_resolution->setText(FormatFixedDecimals(entry.resolution, MeasureOptions().decimals, g_decimalSeparator));
+
+    const QString unit = MagnificationUnit(entry);
+    int selected = -1;
+    for (int i = 1; i < kLengthUnitSlots && LengthUnitTable[std::size_t(i)].used; ++i) {
+        const LengthUnit& u = LengthUnitTable[std::size_t(i)];
+        m_units->addItem(QStringLiteral("%1 (%2)").arg(u.name, u.abbreviation));
+        if (u.abbreviation == unit)
+            selected = i - 1;
+    }
+    m_units->setCurrentIndex(selected);
+}
+
+void CMagEditDlg::OnOK()
+{
+    const QString name = GetMagnificationNameText(m_name);
+    if (name.isEmpty() || name.size() > kMaxMagnificationName) {
+        m_name->setFocus();
+        AfxMessageBox(Text(u"ids_calibratedlgmagnification"), MB_OK | MB_ICONSTOP);
+        return;
+    }
+    if (FindMagnificationName(m_table, name, m_index) >= 0) {
+        m_name->setFocus();
+        AfxMessageBox(FormatWithName(QStringLiteral("ids_calibratedlgmagnificationexists"), name), MB_OK | MB_ICONSTOP);
+        return;
+    }
+    const int selected = m_units->currentIndex();
+    if (selected < 0) {
+        m_units->setFocus();
+        return;
+    }
+    double resolution = 0;
+    if (!ParsePlainNumber(m_resolution->text(), g_decimalSeparator, resolution)) {
+        m_resolution->setFocus();
+        AfxMessageBox(Text(u"ids_inputv"), MB_OK | MB_ICONSTOP);
+        return;
+    }
+    if (!IsStorableResolution(resolution)) {
+        m_resolution->setFocus();
+        AfxMessageBox(Text(u"ids_outofrange"), MB_OK | MB_ICONSTOP);
+        return;
+    }
+    MagEntry& entry = m_table[std::size_t(m_index)];
+    entry.resolution = resolution;
+    SetMagnificationUnit(entry, LengthUnitTable[std::size_t(selected + 1)].abbreviation);
+    SetMagnificationName(entry, name);
+    EndDialog(IDOK);
+}

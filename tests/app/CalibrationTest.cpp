@@ -1,0 +1,441 @@
+// Calibrating an image opened in the real main window: the calibration dialog
+// over the view's line, the magnification it stores with the main frame's
+// follow-up, the end-point menu and the dialog's life with the view.
+
+#include "app/AppDataPath.h"
+#include "app/BrandInfo.h"
+#include "app/MainFrame.h"
+#include "app/Magnifications.h"
+#include "app/ProcessState.h"
+#include "app/ScopeApp.h"
+#include "libs/parlo/parlo.h"
+#include "measure/settings/CalibrateDlg.h"
+#include "measure/settings/LengthUnitTable.h"
+#include "measure/settings/MagnificationList.h"
+#include "measure/settings/MeasureSettings.h"
+#include "platform/Messages.h"
+#include "platform/ProfileStore.h"
+#include "res/CommandIds.h"
+#include "tests/support/TestEnvironment.h"
+#include "ui/Texts.h"
+#include "view/ScopeFrame.h"
+#include "view/ScopeRuler.h"
+#include "view/ScopeView.h"
+#include "view/UndoHistory.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QComboBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QToolButton>
+
+#include <cstring>
+#include <memory>
+
+namespace {
+
+void ProcessEvents()
+{
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+    }
+}
+
+constexpr int kMicrometre = 4; // the unit the dialog starts with: factor 1e6
+
+class CalibrationTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        parlo_init(BinDir() + "/../parlo", "en");
+        g_bAstronomy = false;
+        LoadLengthUnits(m_dir.filePath(QStringLiteral("none.unit")));
+        CurrentLengthUnit = 0;
+        MeasureOptions().decimals = 2;
+        g_calibrationEndPointStyle = 0;
+        AppProfile().WriteInt("Settings", "Man2DlgCombo", kMicrometre);
+        ClearMagnifications();
+        ASSERT_TRUE(GetAppDataFilePath(m_magnPath, ".magn"));
+        QFile::remove(m_magnPath);
+        CCalibrateDlg::Install();
+        InitUndoHistories();
+        InstallUndoCallbacks();
+        g_pMainFrame = m_main.get();
+        ASSERT_TRUE(m_main->LoadFrame(128));
+        m_main->resize(1200, 900);
+        m_main->show();
+        ProcessEvents();
+    }
+    void TearDown() override
+    {
+        for (QMdiSubWindow* child : m_main->MdiClient()->subWindowList())
+            delete child;
+        ProcessEvents();
+        m_main.reset();
+        g_pMainFrame = nullptr;
+        CurrentLengthUnit = 0;
+        ClearMagnifications();
+        CCalibrateDlg::EndPointMenuRunner() = [](QMenu& menu, const QPoint& at) { return menu.exec(at); };
+    }
+
+    CScopeView* Open(const QString& name)
+    {
+        const QString path = m_dir.filePath(name);
+        EXPECT_EQ(QProcess::execute("convert", {"-size", "1200x800", "xc:rgb(40,60,80)", "PNG24:" + path}), 0);
+        CScopeFrame* frame = theApp.OpenDocumentFile(path);
+        ProcessEvents();
+        return frame ? frame->View() : nullptr;
+    }
+    // The menu command on the active window.
+    CCalibrateDlg* Calibrate(CScopeView* view)
+    {
+        AppCommands().Execute(ID_OPTIONS_CALIBRATE);
+        ProcessEvents();
+        return dynamic_cast<CCalibrateDlg*>(view->Dialogs().calibration);
+    }
+    // A horizontal line of `pixels` image pixels handed over as the view does.
+    static void SetLine(CScopeView* view, double pixels)
+    {
+        view->SetCalibrationLine(QLineF(100, 200, 100 + pixels, 200));
+        view->Dialogs().calibration->SetLine({100, 200}, {100 + pixels, 200});
+    }
+    template <class T>
+    static T* Control(CCalibrateDlg* dialog, int id)
+    {
+        return dialog->findChild<T*>(QString::number(id));
+    }
+    static bool Enabled(CScopeView* view, UINT id)
+    {
+        CommandUi ui(id);
+        view->RunUpdate(ui);
+        return ui.IsEnabled();
+    }
+    static int RedPixels(CScopeView* view)
+    {
+        const QImage picture = view->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        int red = 0;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x) {
+                const QColor c = picture.pixelColor(x, y);
+                red += c.red() > 200 && c.green() < 60 && c.blue() < 60;
+            }
+        return red;
+    }
+
+    QTemporaryDir m_dir;
+    QString m_magnPath;
+    std::unique_ptr<CMainFrame> m_main = std::make_unique<CMainFrame>();
+    MessageBoxRecorder m_boxes;
+};
+
+TEST_F(CalibrationTest, TheCommandShowsTheDialogAndTheLineThatItsEndsUpdate)
+{
+    CScopeView* view = Open("image.png");
+    ASSERT_TRUE(view);
+    EXPECT_EQ(RedPixels(view), 0);
+    EXPECT_TRUE(Enabled(view, ID_OPTIONS_CALIBRATE));
+    CCalibrateDlg* dialog = Calibrate(view);
+    ASSERT_TRUE(dialog);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_FALSE(Enabled(view, ID_OPTIONS_CALIBRATE)) << "one dialog per view";
+
+    // A horizontal line across most of the visible width.
+    const QLineF line = view->CalibrationLine();
+    EXPECT_EQ(line.y1(), line.y2());
+    EXPECT_GT(line.length(), 0);
+    EXPECT_EQ(Control<QLineEdit>(dialog, 1050)->text(), QString::asprintf("%.3f", line.length()));
+    EXPECT_FALSE(Control<QPushButton>(dialog, IDOK)->isEnabled());
+    EXPECT_FALSE(Control<QPushButton>(dialog, 1093)->isEnabled());
+    EXPECT_FALSE(Control<QPushButton>(dialog, 1093)->isHidden()) << "an image window can apply";
+    EXPECT_EQ(Control<QComboBox>(dialog, 1143)->currentIndex(), kMicrometre - 1);
+    ProcessEvents();
+    EXPECT_GT(RedPixels(view), 0) << "the red line";
+
+    view->NudgeCalibrationEnd(1, 10, 0);
+    EXPECT_EQ(Control<QLineEdit>(dialog, 1050)->text(), QString::asprintf("%.3f", line.length() + 10));
+    Control<QLineEdit>(dialog, 1041)->setText("100");
+    const QString unit = LengthUnitTable[kMicrometre].abbreviation;
+    EXPECT_EQ(dialog->FormatLineLabel(),
+              QString::asprintf("%.3f ", line.length() + 10) + Text(u"ids_calibratedlgpixels") + ", 100.000 " + unit);
+    Control<QLineEdit>(dialog, 1041)->setText("abc");
+    EXPECT_TRUE(dialog->FormatLineLabel().endsWith(", 0.000 " + unit));
+
+    // Cancel: the view forgets the dialog and the line goes.
+    QMetaObject::invokeMethod(dialog, "reject");
+    ProcessEvents();
+    EXPECT_EQ(view->Dialogs().calibration, nullptr);
+    EXPECT_EQ(view->CalibrationPart(), -1);
+    EXPECT_EQ(RedPixels(view), 0);
+    EXPECT_TRUE(Enabled(view, ID_OPTIONS_CALIBRATE));
+}
+
+TEST_F(CalibrationTest, TheResolutionFieldShowsTheResultOrWhyThereIsNone)
+{
+    CScopeView* view = Open("image.png");
+    CCalibrateDlg* dialog = Calibrate(view);
+    ASSERT_TRUE(dialog);
+    auto* length = Control<QLineEdit>(dialog, 1041);
+    auto* resolution = Control<QLineEdit>(dialog, 1057);
+    auto* ok = Control<QPushButton>(dialog, IDOK);
+    Control<QComboBox>(dialog, 1147)->setEditText("40");
+    struct Case
+    {
+        double pixels;
+        const char* length;
+        QString shown;
+        bool okEnabled;
+    };
+    const Case cases[] = {
+        {1000, "100", "10000000.00", true},
+        {1000, " 100 ", "10000000.00", true},
+        {1000, "100 µm", "", false},
+        {1000, "", "", false},
+        {1000, "0", Text(u"ids_calibratedlgtoobig"), false},
+        {1000, "-5", Text(u"ids_calibratedlgtoosmall"), false},
+        {0, "10", Text(u"ids_calibratedlgtoobig"), false},
+    };
+    for (const Case& c : cases) {
+        length->setText(QString::fromUtf8(c.length));
+        SetLine(view, c.pixels);
+        EXPECT_EQ(resolution->text(), c.shown) << c.length;
+        EXPECT_EQ(ok->isEnabled(), c.okEnabled) << c.length;
+        EXPECT_EQ(Control<QPushButton>(dialog, 1093)->isEnabled(), c.okEnabled) << c.length;
+    }
+    // The unit in use is remembered whenever the result is worked out.
+    AppProfile().WriteInt("Settings", "Man2DlgCombo", 1);
+    Control<QComboBox>(dialog, 1143)->setCurrentIndex(2);
+    EXPECT_EQ(AppProfile().GetInt("Settings", "Man2DlgCombo", 0), 3);
+    // No name: no OK, though the resolution is there.
+    length->setText("100");
+    Control<QComboBox>(dialog, 1147)->setEditText("  ");
+    EXPECT_FALSE(ok->isEnabled());
+    EXPECT_FALSE(resolution->text().isEmpty());
+    EXPECT_TRUE(m_boxes.Boxes().empty());
+}
+
+TEST_F(CalibrationTest, OkStoresTheNamedMagnificationAndCalibratesTheImage)
+{
+    const std::pair<const char*, const char*> names[] = {
+        {"40", "40X"}, {"10x", "10X"}, {"20 x", "20 x"}, {"Objective", "Objective"},
+        {"abcdefghijklmnopqrstuvwxyz01234", "abcdefghijklmnopqrstuvwxyz01234"},
+    };
+    CScopeView* view = Open("image.png");
+    ASSERT_TRUE(view);
+    int stored = 0;
+    for (const auto& [typed, name] : names) {
+        CCalibrateDlg* dialog = Calibrate(view);
+        ASSERT_TRUE(dialog) << typed;
+        SetLine(view, 1000 + 100 * stored);
+        Control<QLineEdit>(dialog, 1041)->setText("100");
+        Control<QComboBox>(dialog, 1147)->setEditText(QString::fromUtf8(typed));
+        QMetaObject::invokeMethod(dialog, "accept");
+        ProcessEvents();
+        EXPECT_EQ(view->Dialogs().calibration, nullptr) << typed;
+        const double expected = (1000 + 100 * stored) / 100.0 * 1e6;
+        ASSERT_EQ(UsedMagnificationCount(Magnifications()), stored + 1);
+        const MagEntry& entry = Magnifications()[std::size_t(stored)];
+        EXPECT_EQ(MagnificationName(entry), QString::fromUtf8(name));
+        EXPECT_EQ(MagnificationUnit(entry), LengthUnitTable[kMicrometre].abbreviation);
+        EXPECT_DOUBLE_EQ(entry.resolution, expected);
+        EXPECT_EQ(CurrentMagIndex, stored);
+        EXPECT_DOUBLE_EQ(view->Resolution(), expected) << "the image takes it";
+        EXPECT_DOUBLE_EQ(view->Frame()->HorizontalRuler()->Resolution(), expected) << "and its rulers";
+        ++stored;
+    }
+    // The file holds the table with the newest entry current.
+    auto read = std::make_unique<MagnificationTable>();
+    int index = -1;
+    ASSERT_TRUE(ReadMagnificationFile(*read, index, m_magnPath));
+    EXPECT_EQ(UsedMagnificationCount(*read), stored);
+    EXPECT_EQ(index, stored - 1);
+    // The main frame lists it and makes its unit current.
+    EXPECT_EQ(CurrentLengthUnit, kMicrometre);
+    QComboBox* box = m_main->ToolbarBox(ID_TOOLBAR_MAGNIFICATION);
+    ASSERT_TRUE(box);
+    EXPECT_GE(box->findText("40X"), 0);
+    EXPECT_TRUE(m_boxes.Boxes().empty()) << m_boxes.Texts().join('\n').toStdString();
+}
+
+TEST_F(CalibrationTest, RefusedNamesKeepTheDialogOpenWithAStopBox)
+{
+    AppendMagnification(Magnifications(), "40X", "mm", 5.0);
+    CScopeView* view = Open("image.png");
+    const double before = view->Resolution();
+    CCalibrateDlg* dialog = Calibrate(view);
+    ASSERT_TRUE(dialog);
+    SetLine(view, 1000);
+    Control<QLineEdit>(dialog, 1041)->setText("100");
+    const std::pair<QString, QString> cases[] = {
+        {"40x", Text(u"ids_calibratedlgmagnificationexists").replace("%s", "40X")},
+        {QString(32, u'n'), Text(u"ids_calibratedlgmagnification")},
+    };
+    for (const auto& [typed, text] : cases) {
+        m_boxes.Clear();
+        Control<QComboBox>(dialog, 1147)->setEditText(typed);
+        QMetaObject::invokeMethod(dialog, "accept");
+        ProcessEvents();
+        ASSERT_EQ(m_boxes.Boxes().size(), 1u) << typed.toStdString();
+        EXPECT_EQ(m_boxes.Boxes()[0].text, text);
+        EXPECT_EQ(m_boxes.Boxes()[0].type & MB_ICONMASK, MB_ICONSTOP);
+        EXPECT_EQ(view->Dialogs().calibration, dialog);
+    }
+    EXPECT_EQ(UsedMagnificationCount(Magnifications()), 1);
+    EXPECT_FALSE(QFile::exists(m_magnPath));
+    EXPECT_EQ(view->Resolution(), before) << "nothing applied";
+}
+
+TEST_F(CalibrationTest, ApplyCalibratesTheImageAndStoresNothing)
+{
+    CScopeView* view = Open("image.png");
+    CCalibrateDlg* dialog = Calibrate(view);
+    ASSERT_TRUE(dialog);
+    SetLine(view, 500);
+    Control<QLineEdit>(dialog, 1041)->setText("10");
+    Control<QPushButton>(dialog, 1093)->click();
+    ProcessEvents();
+    EXPECT_DOUBLE_EQ(view->Resolution(), 5e7);
+    EXPECT_EQ(view->Dialogs().calibration, dialog);
+    EXPECT_EQ(UsedMagnificationCount(Magnifications()), 0);
+    EXPECT_FALSE(QFile::exists(m_magnPath));
+}
+
+TEST_F(CalibrationTest, AFullTableStillCalibratesAndSaysThatNothingWasStored)
+{
+    for (int i = 0; i < kMagEntryCount; ++i)
+        AppendMagnification(Magnifications(), QString::number(i) + "X", "mm", 1.0);
+    CScopeView* view = Open("image.png");
+    CCalibrateDlg* dialog = Calibrate(view);
+    ASSERT_TRUE(dialog);
+    SetLine(view, 1000);
+    Control<QLineEdit>(dialog, 1041)->setText("100");
+    Control<QComboBox>(dialog, 1147)->setEditText("Extra");
+    QMetaObject::invokeMethod(dialog, "accept");
+    ProcessEvents();
+    ASSERT_EQ(m_boxes.Boxes().size(), 1u);
+    EXPECT_EQ(m_boxes.Boxes()[0].text, Text(u"ids_magtablefull"));
+    EXPECT_EQ(m_boxes.Boxes()[0].type & MB_ICONMASK, MB_ICONINFORMATION);
+    EXPECT_EQ(view->Dialogs().calibration, nullptr);
+    EXPECT_DOUBLE_EQ(view->Resolution(), 1e7);
+    EXPECT_EQ(FindMagnificationName(Magnifications(), "Extra"), -1);
+    EXPECT_FALSE(QFile::exists(m_magnPath));
+}
+
+TEST_F(CalibrationTest, WithoutLengthUnitsNothingIsSelectedOrComputed)
+{
+    const LengthUnitSlots saved = LengthUnitTable;
+    for (int i = 1; i < kLengthUnitSlots; ++i)
+        LengthUnitTable[std::size_t(i)] = LengthUnit();
+    CScopeView* view = Open("image.png");
+    CCalibrateDlg* dialog = Calibrate(view);
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(Control<QComboBox>(dialog, 1143)->count(), 0);
+    EXPECT_EQ(Control<QComboBox>(dialog, 1143)->currentIndex(), -1);
+    SetLine(view, 1000);
+    Control<QLineEdit>(dialog, 1041)->setText("100");
+    EXPECT_TRUE(Control<QLineEdit>(dialog, 1057)->text().isEmpty());
+    EXPECT_TRUE(dialog->FormatLineLabel().isEmpty());
+    LengthUnitTable = saved;
+}
+
+TEST_F(CalibrationTest, TheEndPointMenuSwitchesTheStyleAndTheDrawing)
+{
+    CScopeView* view = Open("image.png");
+    CCalibrateDlg* dialog = Calibrate(view);
+    ASSERT_TRUE(dialog);
+    // The line at mid height; style 1 adds guide lines across the picture.
+    const QLineF line = view->CalibrationLine();
+    auto redAbove = [&] {
+        const QImage picture = view->viewport()->grab().toImage();
+        const QPoint end = view->GetCalibrationLine().p1() - view->ScrollPosition() + view->GetImageDisplayRect().topLeft();
+        int red = 0;
+        for (int y = 0; y < end.y() - 40; ++y) {
+            const QColor c = picture.pixelColor(end.x(), y);
+            red += c.red() > 200 && c.green() < 60;
+        }
+        return red;
+    };
+    ASSERT_GT(line.length(), 0);
+    struct Step
+    {
+        UINT chosen; // 0: the menu closed without a choice
+        int style;
+    };
+    const Step steps[] = {{ID_ENDPOINT_HSTYLE, 1}, {ID_ENDPOINT_HSTYLE, 1}, {0, 0}, {ID_ENDPOINT_HSTYLE, 1},
+                          {ID_ENDPOINT_NORMAL, 0}};
+    for (const Step& step : steps) {
+        UINT checked = 0;
+        QStringList texts;
+        CCalibrateDlg::EndPointMenuRunner() = [&](QMenu& menu, const QPoint&) -> QAction* {
+            QAction* chosen = nullptr;
+            for (QAction* action : menu.actions()) {
+                texts << action->text();
+                if (action->isChecked())
+                    checked = action->data().toUInt();
+                if (action->data().toUInt() == step.chosen)
+                    chosen = action;
+            }
+            return chosen;
+        };
+        const int before = g_calibrationEndPointStyle;
+        Control<QToolButton>(dialog, 1092)->click();
+        ProcessEvents();
+        EXPECT_EQ(texts, (QStringList{"&Normal", "&H Style"}));
+        EXPECT_EQ(checked, before == 1 ? ID_ENDPOINT_HSTYLE : ID_ENDPOINT_NORMAL);
+        EXPECT_EQ(g_calibrationEndPointStyle, step.style);
+        EXPECT_EQ(AppProfile().GetInt("Settings", "EndPoint", -1), step.style);
+        EXPECT_EQ(redAbove() > 0, step.style == 1) << "guide lines only with style 1";
+    }
+}
+
+TEST_F(CalibrationTest, SwitchingWindowsClosesTheDialogUnlessItsMessageBoxShows)
+{
+    CScopeView* first = Open("first.png");
+    CScopeView* second = Open("second.png");
+    ASSERT_TRUE(first && second);
+    QMdiArea* area = m_main->MdiClient();
+    QMdiSubWindow* firstWindow = area->subWindowList()[0];
+    QMdiSubWindow* secondWindow = area->subWindowList()[1];
+    area->setActiveSubWindow(firstWindow);
+    ProcessEvents();
+    CCalibrateDlg* dialog = Calibrate(first);
+    ASSERT_TRUE(dialog);
+    SetLine(first, 1000);
+    Control<QLineEdit>(dialog, 1041)->setText("100");
+
+    // While the name box shows, the switch leaves the dialog open.
+    bool openDuringBox = false;
+    const MessageBoxHandler previous = SetMessageBoxHandler([&](const MessageBoxRequest&) {
+        area->setActiveSubWindow(secondWindow);
+        ProcessEvents();
+        openDuringBox = first->Dialogs().calibration == dialog && dialog->IsShowingMessage();
+        return IDOK;
+    });
+    QMetaObject::invokeMethod(dialog, "accept"); // no name
+    SetMessageBoxHandler(previous);
+    EXPECT_TRUE(openDuringBox);
+    ProcessEvents();
+    EXPECT_EQ(first->Dialogs().calibration, dialog);
+    EXPECT_FALSE(dialog->IsShowingMessage());
+
+    QPointer<CCalibrateDlg> watched(dialog);
+    area->setActiveSubWindow(firstWindow);
+    ProcessEvents();
+    area->setActiveSubWindow(secondWindow);
+    ProcessEvents();
+    EXPECT_EQ(first->Dialogs().calibration, nullptr);
+    EXPECT_TRUE(watched.isNull());
+    EXPECT_EQ(RedPixels(first), 0);
+}
+
+} // namespace
