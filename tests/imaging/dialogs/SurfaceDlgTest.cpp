@@ -6,7 +6,9 @@
 #include "imaging/dialogs/3DDlg.h"
 
 #include "app/ProcessState.h"
+#include "imaging/commands/ImageCommandDialogs.h"
 #include "imaging/commands/ProcessingSettings.h"
+#include "imaging/dialogs/ImageDialogs.h"
 #include "imaging/dialogs/LightingDlg.h"
 #include "imaging/dialogs/RenderModeDlg.h"
 #include "imaging/dialogs/Surface3D.h"
@@ -56,6 +58,16 @@ DibHandle Photo()
         const double ridge = std::exp(-std::pow((x - 150) / 30.0, 2) - std::pow((y - 70) / 25.0, 2));
         return qRgb(int(40 + 200 * ridge), int(60 + 150 * hill * (1 - ridge)), int(200 - 120 * hill));
     });
+}
+
+// Pixels of the picture that are not the white background.
+int Drawn(const QImage& picture)
+{
+    int drawn = 0;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            drawn += (picture.pixel(x, y) & 0xFFFFFF) != 0xFFFFFF;
+    return drawn;
 }
 
 DWORD Stored(const char* name)
@@ -281,6 +293,15 @@ TEST_F(SurfaceDlgTest, MouseTurnsAndPansAndTheWheelZoomsOverTheViewOnly)
     EXPECT_EQ(surface->turn, 90.0f);
 }
 
+TEST_F(SurfaceDlgTest, TheSurfacePlotCommandOpensItForTwentyFourBitImagesOnly)
+{
+    InstallImageDialogs();
+    ASSERT_EQ(ImageDialogEntries().surfacePlot, &RunSurfacePlot);
+    DibHandle grey(DibCreate(20, 20, 8));
+    EXPECT_EQ(RunSurfacePlot(grey.get()), IDCANCEL);
+    EXPECT_EQ(RunSurfacePlot(nullptr), IDCANCEL);
+}
+
 TEST_F(SurfaceDlgTest, ThePictureShowsTheSurface)
 {
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
@@ -292,14 +313,26 @@ TEST_F(SurfaceDlgTest, ThePictureShowsTheSurface)
     const QImage picture = dialog->Surface()->grabFramebuffer();
     ASSERT_FALSE(picture.isNull());
     EXPECT_FALSE(dialog->Surface()->setupPending);
-    EXPECT_EQ(dialog->Surface()->turn, 10.0f);
-    int other = 0;
-    for (int y = 0; y < picture.height(); ++y)
-        for (int x = 0; x < picture.width(); ++x)
-            other += (picture.pixel(x, y) & 0xFFFFFF) != 0xFFFFFF;
-    EXPECT_GT(other, picture.width() * picture.height() / 20);
+    EXPECT_GT(Drawn(picture), picture.width() * picture.height() / 20);
     if (qEnvironmentVariableIsSet("NORVANE_SURFACE_SHOT"))
         picture.save(qEnvironmentVariable("NORVANE_SURFACE_SHOT"));
+    // Only the first paint after a reset adds the initial angles.
+    EXPECT_EQ(dialog->Surface()->turn, 10.0f);
+    dialog->Surface()->grabFramebuffer();
+    EXPECT_EQ(dialog->Surface()->turn, 10.0f);
+    EXPECT_EQ(dialog->Surface()->tilt, -44.0f);
+}
+
+TEST_F(SurfaceDlgTest, AUniformImageDrawsAFlatSurface)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "OpenGL needs an X display";
+    const DibHandle grey = MakeImage(120, 90, [](int, int) { return qRgb(90, 90, 90); });
+    auto dialog = Open(grey.get());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get(), 10000));
+    const QImage picture = dialog->Surface()->grabFramebuffer();
+    ASSERT_FALSE(picture.isNull());
+    EXPECT_GT(Drawn(picture), picture.width() * picture.height() / 50);
 }
 
 } // namespace
