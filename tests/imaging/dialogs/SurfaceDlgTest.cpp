@@ -19,6 +19,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QCursor>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -89,6 +90,9 @@ protected:
 
     std::unique_ptr<C3DDlg> Open(const PackedDib* image)
     {
+        // On a real display the pointer stays away from the view: only the test moves
+        // over it.
+        QCursor::setPos(0, 0);
         auto dialog = std::make_unique<C3DDlg>(image);
         dialog->show();
         return dialog;
@@ -240,6 +244,11 @@ TEST_F(SurfaceDlgTest, ResetRestoresTheDefaultsAndKeepsTheStoredChoices)
     EXPECT_EQ(Item<QSlider>(dialog.get(), C3DDlg::kTurnSlider)->value(), 10);
     EXPECT_EQ(Stored("Axis"), 1u);
     EXPECT_EQ(Stored("EnableLight"), 1u);
+
+    // The next opening shows the stored axes again.
+    auto next = Open(photo.get());
+    EXPECT_TRUE(Item<QCheckBox>(next.get(), C3DDlg::kAxisShown)->isChecked());
+    EXPECT_TRUE(next->Surface()->axesShown);
 }
 
 TEST_F(SurfaceDlgTest, ABlackImageGivesTheHeightOfTheLightOnePosition)
