@@ -430,16 +430,45 @@ QPoint CGraphBase::MapPoint(int index, int value) const
     return QPoint(int(x), int(std::clamp<std::int64_t>(y, -(1 << 24), 1 << 24)));
 }
 
+void CollapseColumnRuns(QPolygon& points)
+{
+    qsizetype out = 0;
+    for (qsizetype begin = 0; begin < points.size();) {
+        qsizetype end = begin + 1;
+        int low = points[begin].y();
+        int high = low;
+        while (end < points.size() && points[end].x() == points[begin].x()) {
+            low = std::min(low, points[end].y());
+            high = std::max(high, points[end].y());
+            ++end;
+        }
+        const QPoint first = points[begin];
+        const QPoint last = points[end - 1];
+        if (end - begin <= 4) {
+            for (qsizetype k = begin; k < end; ++k)
+                points[out++] = points[k];
+        } else {
+            points[out++] = first;
+            points[out++] = QPoint(first.x(), low);
+            points[out++] = QPoint(first.x(), high);
+            points[out++] = last;
+        }
+        begin = end;
+    }
+    points.resize(out);
+}
+
 void CGraphBase::DrawCurve(QPainter& painter, const int* values) const
 {
     QPolygon points;
-    points.reserve(std::min(m_end - m_start, m_plot.Width() * 4 + 2));
+    points.reserve(m_end - m_start);
     for (int i = m_start; i < m_end && i < int(m_count); ++i) {
         const QPoint point = MapPoint(i, values[i]);
         points << point;
         if (i > m_start && point.x() > m_plot.right)
             break;
     }
+    CollapseColumnRuns(points);
     if (points.size() == 1)
         painter.drawPoint(points.front());
     else

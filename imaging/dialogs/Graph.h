@@ -10,6 +10,7 @@
 #include "platform/WinTypes.h"
 
 #include <QFont>
+#include <QPolygon>
 #include <QWidget>
 
 #include <array>
@@ -187,6 +188,12 @@ protected:
 private:
     void UpdateCursor(QPoint point);
 };
+
+// Long profiles put many samples on one pixel column. A run of points with the same
+// x covers the span between its lowest and highest point, so its first, lowest,
+// highest and last point draw the same pixels as all of them: runs longer than four
+// are cut to those four.
+void CollapseColumnRuns(QPolygon& points);
 
 // The dialog's holder of its graph: converts profiles and forwards.
 class CGraph

@@ -14,6 +14,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <QWheelEvent>
 
@@ -289,6 +290,35 @@ TEST_F(GraphTest, AClientSmallerThanTheMarginsShowsTheBackgroundOnly)
     const QImage image = Render();
     ASSERT_EQ(image.size(), QSize(30, 20));
     EXPECT_EQ(CountPixels(image, qRgb(10, 20, 30)), 30 * 20);
+}
+
+TEST(GraphCurve, CollapsedColumnsDrawTheSamePixels)
+{
+    // A noisy curve of 20000 samples over 300 columns, drawn whole and collapsed.
+    QPolygon points;
+    std::uint32_t seed = 7;
+    for (int i = 0; i < 20000; ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        points << QPoint(10 + i * 300 / 20000, 20 + int(seed >> 24) % 150 + (i / 2000) * 5);
+    }
+    QPolygon collapsed = points;
+    CollapseColumnRuns(collapsed);
+    EXPECT_LE(collapsed.size(), 4 * 300);
+    const auto draw = [](const QPolygon& polyline) {
+        QImage image(400, 250, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        QPen pen(Qt::black, 0);
+        pen.setCosmetic(true);
+        painter.setPen(pen);
+        painter.drawPolyline(polyline);
+        return image;
+    };
+    EXPECT_EQ(draw(collapsed), draw(points));
+    // Short runs stay as they are.
+    QPolygon few{QPoint(1, 5), QPoint(1, 9), QPoint(2, 3)};
+    CollapseColumnRuns(few);
+    EXPECT_EQ(few, (QPolygon{QPoint(1, 5), QPoint(1, 9), QPoint(2, 3)}));
 }
 
 } // namespace
