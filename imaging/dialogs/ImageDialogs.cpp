@@ -3,6 +3,7 @@
 #include "imaging/DibConvert.h"
 #include "imaging/DibQuantize.h"
 #include "imaging/commands/ImageCommandDialogs.h"
+#include "imaging/dialogs/3DDlg.h"
 #include "imaging/dialogs/AdjustDialogs.h"
 #include "imaging/dialogs/AutoClippingDlg.h"
 #include "imaging/dialogs/ChoiceDialogs.h"
@@ -144,4 +145,5 @@ void InstallImageDialogs()
     d.runCurveDialog = &RunCurveDialog;
     d.runImageSizeDialog = &RunImageSizeDialog;
     d.filterSheet = &FilterSheet;
+    d.surfacePlot = &RunSurfacePlot;
 }
