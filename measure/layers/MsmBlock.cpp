@@ -146,8 +146,10 @@ bool ShapeGroupRead(BinaryReader& in, ShapeGroup& group, const std::vector<Shape
     group.meaobjId = nullptr;
     group.members.clear();
     const std::uint32_t count = in.Get<std::uint32_t>();
-    if (!in.Ok() || std::uint64_t(count) * 4 > std::uint64_t(in.Remaining()))
+    if (!in.Ok() || std::uint64_t(count) * 4 > std::uint64_t(in.Remaining())) {
+        in.Skip(in.Remaining() + 1); // a count beyond the data: the data is cut short
         return false;
+    }
     // The whole record is read even past a bad position, so the next one is found.
     bool resolved = true;
     for (std::uint32_t i = 0; i < count; ++i) {
