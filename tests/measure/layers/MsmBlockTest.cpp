@@ -11,6 +11,9 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QFile>
+#include <QImage>
+#include <QPainter>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -351,6 +354,107 @@ TEST_F(SampleBlockTest, AGroupNamingNoObjectDropsTheLayersLaterGroups)
     // The next layer is still found.
     ASSERT_EQ(read.layers.size(), 2u);
     EXPECT_EQ(read.layers[1]->shapes.size(), 2u);
+}
+
+// Blocks of older versions, made from the record tables by
+// tests/data/measure/make_fixtures.py with digests from md5sum.
+class FixtureTest : public MsmBlockTest
+{
+protected:
+    // The fixture read into `set`, through the file reader.
+    bool ReadFixture(const char* name, LayerSet& set)
+    {
+        QFile file(SourceDir() + "/tests/data/measure/" + name);
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name;
+        return LayerSetReadMsmFile(&set, &file);
+    }
+};
+
+TEST_F(FixtureTest, OldVersionsReadAsTheirTablesSay)
+{
+    LayerSet v1;
+    ASSERT_TRUE(ReadFixture("v1-ansi-name.msm", v1));
+    ASSERT_EQ(v1.layers.size(), 1u);
+    EXPECT_EQ(v1.layers[0]->name, QStringLiteral("Maß ä"));
+    ASSERT_EQ(v1.layers[0]->shapes.size(), 1u);
+    const auto* point = dynamic_cast<Point*>(v1.layers[0]->shapes[0]);
+    ASSERT_TRUE(point);
+    EXPECT_EQ(point->len, 7);
+    EXPECT_EQ(point->Position(), QPoint(10, 20));
+    EXPECT_TRUE(point->name.isEmpty());
+
+    LayerSet v3;
+    ASSERT_TRUE(ReadFixture("v3-parallelany.msm", v3));
+    const auto* list = dynamic_cast<Line2*>(v3.layers[0]->shapes[0]);
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->subKind, Line2SubKind::ParallelAny);
+    EXPECT_TRUE(list->pointList.empty());
+    EXPECT_EQ(list->partLabelOffset, QPoint());
+    EXPECT_EQ(list->auxPen.color, 0xFF00u);
+    // Kept, and guarded: no value, no label, nothing drawn.
+    double length = 0.0;
+    EXPECT_FALSE(v3.layers[0]->shapes[0]->GetLength(length));
+    QString label;
+    EXPECT_FALSE(v3.layers[0]->shapes[0]->FormatLabelText(label));
+    QImage canvas(64, 64, QImage::Format_RGB32);
+    canvas.fill(Qt::white);
+    QPainter painter(&canvas);
+    v3.layers[0]->shapes[0]->DrawGdi(&painter, false);
+    painter.end();
+    EXPECT_EQ(canvas.pixel(2, 3), qRgb(255, 255, 255));
+
+    LayerSet v4;
+    v4.resolution = 12.5;
+    ASSERT_TRUE(ReadFixture("v4-short-header.msm", v4));
+    EXPECT_EQ(v4.resolution, 12.5);
+    const auto* line = dynamic_cast<Rect*>(v4.layers[0]->shapes[0]);
+    ASSERT_TRUE(line);
+    EXPECT_EQ(line->subKind, RectSubKind::Line);
+    EXPECT_EQ(line->arrow1, 2);
+    EXPECT_EQ(line->arrow2, 5);
+    EXPECT_EQ(line->rectFlags, 0u);
+
+    LayerSet v7;
+    v7.imageRect = ShapeRect{0, 0, 1600, 1280};
+    ASSERT_TRUE(ReadFixture("v7-scalebar.msm", v7));
+    ASSERT_EQ(v7.layers[0]->shapes.size(), 2u);
+    for (const Shape* shape : v7.layers[0]->shapes) {
+        const auto* bar = dynamic_cast<const Scalebar*>(shape);
+        ASSERT_TRUE(bar);
+        EXPECT_EQ(bar->fontSize, 100);
+        EXPECT_EQ(bar->logpen.width.x(), 100);
+        EXPECT_EQ(bar->rotation, 1);
+    }
+
+    LayerSet v10;
+    ASSERT_TRUE(ReadFixture("v10-label-item.msm", v10));
+    EXPECT_EQ(v10.layers[0]->shapes[0]->labelMix, std::uint64_t(1) << 9);
+    EXPECT_EQ(v10.layers[0]->shapes[1]->labelMix, 0u);
+    EXPECT_EQ(v10.layers[0]->shapes[1]->name, QStringLiteral("N"));
+
+    LayerSet v11;
+    ASSERT_TRUE(ReadFixture("v11-angles.msm", v11));
+    const std::vector<Shape*>& four = v11.layers[0]->shapes;
+    ASSERT_EQ(four.size(), 4u);
+    EXPECT_FALSE(static_cast<Angle*>(four[0])->IsFourPoint());
+    EXPECT_EQ(static_cast<Point*>(four[1])->len, 3);
+    EXPECT_TRUE(static_cast<Angle*>(four[2])->IsFourPoint());
+    EXPECT_EQ(static_cast<Angle*>(four[2])->pt3, QPoint(10, 10));
+    EXPECT_EQ(static_cast<Point*>(four[3])->len, 4);
+
+    LayerSet v12;
+    ASSERT_TRUE(ReadFixture("v12-circle.msm", v12));
+    const auto* circle = dynamic_cast<Circle*>(v12.layers[0]->shapes[0]);
+    ASSERT_TRUE(circle);
+    EXPECT_EQ(circle->subKind, CircleSubKind::TwoCircles);
+    EXPECT_EQ(circle->pt2[1], QPoint(220, 200));
+    EXPECT_EQ(circle->partLabelOffset[1], QPoint(3, 4));
+    EXPECT_EQ(circle->circleFlags, 0u);
+
+    LayerSet v15;
+    ASSERT_TRUE(ReadFixture("v15-byte60.msm", v15));
+    EXPECT_EQ(v15.layers[0]->shapes[0]->labelMix, 0x802u);
+    EXPECT_TRUE(Shown().isEmpty());
 }
 
 } // namespace
