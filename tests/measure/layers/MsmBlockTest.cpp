@@ -161,8 +161,9 @@ TEST_F(MsmBlockTest, FileReadersCheckTheSizeAgainstTheFile)
             }
             EXPECT_EQ(ok, r.read) << r.name << " stdio " << stdio;
             EXPECT_EQ(Shown(), r.read ? QStringList() : QStringList{"ids_errordata"}) << r.name << " stdio " << stdio;
-            if (r.read)
+            if (r.read) {
                 EXPECT_EQ(LayerSetMsmBytes(&set), block);
+            }
         }
     }
 }
