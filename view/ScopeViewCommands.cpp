@@ -326,15 +326,17 @@ void CScopeView::RegisterMeasurementCommands()
 
     // The layer dialogs; all but New need a layer, Rename a current one too.
     for (UINT id : {UINT(ID_LAYER_NEW), UINT(ID_LAYER_RENAME), UINT(ID_LAYER_REMOVE), UINT(ID_LAYER_SHOW_HIDE),
-                    UINT(ID_LAYER_CURRENT)}) {
+                    UINT(ID_LAYER_CURRENT), UINT(ID_LAYER_IMPORT), UINT(ID_LAYER_EXPORT)}) {
         OnCommand(id, [this, id] {
             if (!g_bAstronomy && LayerTools().layerMenuCommand)
                 LayerTools().layerMenuCommand(&m_layerSet, window(), id);
         });
         OnUpdateCommand(id, [this, id](CommandUi& ui) {
             const bool hasLayer = !m_layerSet.layers.empty();
-            if (id == ID_LAYER_NEW)
+            if (id == ID_LAYER_NEW || id == ID_LAYER_IMPORT)
                 ui.Enable(true);
+            else if (id == ID_LAYER_EXPORT)
+                ui.Enable(LayerSetCountShapes(&m_layerSet) > 0);
             else if (id == ID_LAYER_RENAME)
                 ui.Enable(hasLayer && m_layerSet.currentIndex >= 0);
             else

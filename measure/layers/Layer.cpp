@@ -2,6 +2,7 @@
 
 #include "libs/parlo/parlo.h"
 #include "measure/layers/LayerSet.h"
+#include "measure/layers/ObjectClipboard.h"
 #include "measure/objects/Shape.h"
 #include "platform/MessageBox.h"
 
@@ -92,16 +93,18 @@ bool CLayer::DeleteShapesAt(const std::vector<int>& indices, bool shiftHeld)
     return true;
 }
 
-void CLayer::DeleteSelection(bool shiftHeld)
+void CLayer::DeleteSelection(bool shiftHeld, bool cut)
 {
     if (!set || !set->selection || set->selection->selected.empty())
         return;
-    if (!CsvLogOn && !shiftHeld
+    if (!CsvLogOn && !shiftHeld && !cut
         && AfxMessageBox(parlo_string(QStringLiteral("ids_removeitem")), MB_YESNO | MB_ICONQUESTION) != IDYES)
         return;
     if (set->changeCallback)
         set->changeCallback(set->ownerWindow);
     const std::vector<Shape*> selected = set->selection->selected;
+    if (cut)
+        CopySelectionToClipboard(selected, set->selection->view);
     if (visible)
         LayerSetInvalidate(set);
     std::vector<int> positions;
@@ -112,7 +115,7 @@ void CLayer::DeleteSelection(bool shiftHeld)
     if (it != set->layers.end())
         layerIndex = int(it - set->layers.begin());
     const MeasureChangeInfo info{0, int(selected.size()), layerIndex, positions.data()};
-    if (CsvLogOn && AppendToCsvLog)
+    if (CsvLogOn && !cut && AppendToCsvLog)
         AppendToCsvLog(selected);
     set->selection->selected.clear();
     for (Shape* shape : selected)

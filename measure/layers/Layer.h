@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+class BinaryReader;
+class BinaryWriter;
 class QPainter;
 class Shape;
 struct LayerSet;
@@ -32,6 +34,19 @@ struct ShapeGroup
     // results are dropped.
     ResultCache cache;
 };
+
+// The group record of the measurement block and the clipboard: the member count,
+// each member's position in `objects`, the definition id in narrow characters and
+// the name in UTF-16, each behind a length byte. Members missing from `objects`
+// are left out. GetSize counts 3 bytes more than the record, as the block does.
+std::uint32_t ShapeGroupGetSize(const ShapeGroup& group, const std::vector<Shape*>& objects);
+void ShapeGroupWrite(BinaryWriter& out, const ShapeGroup& group, const std::vector<Shape*>& objects);
+// Reads one group record for a format version (names from version 10), resolving
+// positions against `objects` and the id against the loaded measurement-object
+// definitions (an unknown id leaves an ordinary group). The whole record is read
+// even when a position names no object; the result is then false and the group
+// empty.
+bool ShapeGroupRead(BinaryReader& in, ShapeGroup& group, const std::vector<Shape*>& objects, int version);
 
 class CLayer
 {
@@ -57,14 +72,25 @@ public:
     // The same with the state of the Shift key given.
     bool DeleteShapesAt(const std::vector<int>& indices, bool shiftHeld);
     // Deletes the set's selection from this layer after asking "ids_removeitem"
-    // (not with the CSV log on or Shift held); a No answer keeps everything.
-    void DeleteSelection(bool shiftHeld);
+    // (not with the CSV log on or Shift held); a No answer keeps everything. A cut
+    // asks nothing, puts the objects on the clipboard first and logs nothing.
+    void DeleteSelection(bool shiftHeld, bool cut = false);
+    // Appends the clipboard's objects on top, with their groups, as the new
+    // selection; raises MC_OBJECT_ADDED and MC_SELECTION. Nothing when the
+    // clipboard holds no readable objects.
+    void Paste();
     // Draws the labels of the layer's objects, and measures them without drawing
     // so that label hit tests work before the next paint.
     void DrawLabels(QPainter* dc);
     void UpdateLabelRects();
     // Destroys every object and group.
     void Clear();
+    // Replaces the layer's content by a layer record of the block of `version`.
+    // An object record that cannot be read clears the layer, shows
+    // "ids_errorfile" and sets `reported`; a group that cannot be resolved shows
+    // it too, and the layer's later groups are dropped. False when the record is
+    // damaged or cut short.
+    bool ReadRecord(BinaryReader& in, int version, bool* reported = nullptr);
     int IndexOfShape(const Shape* shape) const;
     // Repaints when the layer is visible and an object is given, then tells the
     // set's owner through the change callback.

@@ -2,6 +2,7 @@
 
 #include "libs/parlo/parlo.h"
 #include "measure/layers/LayerSet.h"
+#include "measure/layers/MsmFiles.h"
 #include "platform/Dpi.h"
 #include "platform/MessageBox.h"
 #include "res/CommandIds.h"
@@ -308,6 +309,12 @@ void InstallLayerMenuCommands()
             dialog.DoModal();
             break;
         }
+        case ID_LAYER_IMPORT:
+            LayerSetOpenMsm(set, frame);
+            break;
+        case ID_LAYER_EXPORT:
+            LayerSetSaveMsmAs(set, frame);
+            break;
         case ID_LAYER_CURRENT: {
             CLayerCurrentDlg dialog(set, frame);
             if (dialog.DoModal() == IDOK)

@@ -4,11 +4,11 @@
 // mapping. Every image view embeds one set; all sets stand in LayerSetList() and
 // one of them is the active set, the one the measurement panes show.
 //
-// The measurement block (a 16-byte format id per version, the MD5 digest of the
-// rest, the block's size, the layer count, the current layer, a stored value and,
-// from version 5 on, the pixel size, then the layer records) is not parsed into
-// objects yet: a set keeps an accepted block whole and gives it back byte for byte,
-// so nothing measured on an image is lost on its way through the program.
+// A set is stored as one measurement block (a 16-byte format id per version, the
+// MD5 digest of the rest, the block's size, the layer count, the current layer, a
+// stored value and, from version 5 on, the pixel size, then the layer records with
+// their objects and groups): in ".msm" files, in the program's own image files and
+// beside the images that other formats carry.
 
 #include "imaging/PackedDib.h"
 #include "measure/layers/Layer.h"
@@ -16,6 +16,7 @@
 #include "measure/layers/ShapeSelection.h"
 #include "measure/objects/ShapeTypes.h"
 
+#include <QByteArray>
 #include <QString>
 
 #include <cstddef>
@@ -57,8 +58,6 @@ struct LayerSet
     // clears it when it repaints.
     bool redraw = true;
     ShapeSelection* selection = nullptr;
-    // The measurement block the set was read from, whole; empty without one.
-    std::vector<std::uint8_t> block;
 };
 
 // Every set, in creation order.
@@ -68,7 +67,7 @@ std::vector<LayerSet*>& LayerSetList();
 void LayerSetInit(LayerSet* set, QWidget* ownerWindow, LayerSetChangeCallback changeCallback);
 // Teardown: clears the set, frees the selection and leaves LayerSetList.
 void LayerSetDestroy(LayerSet* set);
-// Raises MC_CLEARED, then destroys every layer and the carried block and empties
+// Raises MC_CLEARED, then destroys every layer and empties
 // the selection; the active set becomes none when it was this one.
 void LayerSetClear(LayerSet* set);
 // The set of a window, or null.
@@ -98,7 +97,7 @@ void LayerSetToggleLayerVisible(int index);
 bool LayerSetFindLayerByName(const LayerSet* set, const QString& name, int& index);
 // The text of "ids_layerbackground", looked up once.
 QString GetBackgroundLayerName();
-// Layers of the set: those of the carried block while the set holds one.
+// Layers of the set.
 std::uint32_t LayerSetLayerCount(const LayerSet* set);
 
 // --- Objects ----------------------------------------------------------------
@@ -158,12 +157,14 @@ extern void (*AppendToCsvLog)(const std::vector<Shape*>& shapes);
 // The version 1-19 of a block's format id, or 0 for an id of no version.
 int MsmBlockVersion(const std::uint8_t* formatId);
 
-// Takes the block at `block`, of which `available` bytes are readable: the set is
-// cleared (raising nothing, as while a file is read), keeps the block whole, takes
-// its pixel size from version 5 on and raises MC_LOADED. A format id of no version
-// shows "ids_errorfile", a wrong digest or a block that claims more bytes than
-// there are "ids_errordata"; the set is then unchanged. A block too short for its
-// own header clears the set and shows "ids_errordata". The caller keeps the block.
+// Replaces the set's layers by those of the block at `block`, of which `available`
+// bytes are readable. A format id of no version shows "ids_errorfile", a wrong
+// digest or a block that claims more bytes than there are "ids_errordata"; the set
+// is then unchanged. Reading starts with the set cleared and the change hub silent
+// (LoadingMsm) and ends with MC_LOADED, which makes the set active. An object
+// record that cannot be read shows "ids_errorfile", any other damage
+// "ids_errordata"; the set is then empty with no current layer. Pixel sizes come
+// from version 5 on; older blocks keep the set's. The caller keeps the block.
 bool LayerSetParseMsm(LayerSet* set, const void* block, std::size_t available);
 
 // Read one block at the position of an open file and parse it. A head that is
@@ -172,8 +173,11 @@ bool LayerSetParseMsm(LayerSet* set, const void* block, std::size_t available);
 bool LayerSetReadMsmFile(LayerSet* set, QIODevice* file);
 bool LayerSetReadMsmStdio(LayerSet* set, std::FILE* stream);
 
-// The byte size of the set's block, and the block itself written into a buffer of
-// that size: the block the set was read from, else an empty block of the current
-// version holding the set's pixel size.
+// The byte size of the set's block, and the block itself (version 19) written
+// into a buffer of that size. Each layer's groups are written with the positions of
+// their members in the layer; a member outside it is left out, and so is a group
+// left empty. The bytes after the last group (3 per group) are zero.
 std::uint32_t LayerSetGetMsmSize(const LayerSet* set);
 bool LayerSetWriteMsm(const LayerSet* set, void* buffer);
+// The same block in a byte array; empty when a record cannot be written.
+QByteArray LayerSetMsmBytes(const LayerSet* set);

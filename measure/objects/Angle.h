@@ -58,6 +58,8 @@ public:
     QCursor GetHandleCursor(int handle) const override;
     Shape* Clone(CLayer* layer) const override;
     void ShiftOrigin(int dx, int dy) override;
+    bool Write(BinaryWriter& out, int originX, int originY) const override;
+    bool Read(BinaryReader& in, std::uint32_t recordSize, int version) override;
     std::uint32_t GetSerializedSize() const override;
     int GetPoints(std::vector<double>& out) const override;
     bool GetAngle(double& radians) const override;

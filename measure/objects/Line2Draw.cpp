@@ -90,6 +90,9 @@ void Line2::DrawLines(QPainter* dc)
     const auto z = [&](const QPoint& p) { return QPointF(MulDiv(p.x(), num, den), MulDiv(p.y(), num, den)); };
     const auto zf = [&](const QPointF& p) { return QPointF(p.x() * num / den, p.y() * num / den); };
     if (IsListKind()) {
+        // A list read from an old record may be empty: nothing to draw.
+        if (pointList.size() < 2)
+            return;
         const QPointF a(pointList[0]), b(pointList[1]);
         dc->drawLine(z(pointList[0]), z(pointList[1]));
         for (std::size_t k = 2; k < pointList.size(); ++k) {

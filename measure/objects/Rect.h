@@ -70,6 +70,8 @@ public:
     void Move(int dx, int dy, unsigned flags) override;
     QCursor GetHandleCursor(int handle) const override;
     Shape* Clone(CLayer* layer) const override;
+    bool Write(BinaryWriter& out, int originX, int originY) const override;
+    bool Read(BinaryReader& in, std::uint32_t recordSize, int version) override;
     std::uint32_t GetSerializedSize() const override;
     int GetPoints(std::vector<double>& out) const override;
     bool GetArea(double& out) const override;

@@ -119,8 +119,6 @@ void Shape::ShiftOrigin(int dx, int dy)
 }
 
 // The records are written and read with the measurement block.
-bool Shape::Write(std::uint8_t*&, int, int) const { return false; }
-bool Shape::Read(const std::uint8_t*&, std::uint32_t, int) { return false; }
 
 bool Shape::EditWithDialog() { return false; }
 int Shape::GetPoints(std::vector<double>&) const { return 0; }

@@ -12,6 +12,8 @@
 #include <QPen>
 #include <QRectF>
 
+class BinaryReader;
+class BinaryWriter;
 class CLayer;
 class QBrush;
 struct Luaobj;
@@ -99,8 +101,11 @@ public:
     virtual Shape* Clone(CLayer* layer) const = 0;
     virtual void ShiftOrigin(int dx, int dy);
     // The stored record; written and read with the measurement block.
-    virtual bool Write(std::uint8_t*& cursor, int originX, int originY) const;
-    virtual bool Read(const std::uint8_t*& cursor, std::uint32_t recordSize, int version);
+    // Write appends the record with bounds minus the origin; Read takes the
+    // record after its size and type id, for a format version, from a reader
+    // bounded by the record's declared size.
+    virtual bool Write(BinaryWriter& out, int originX, int originY) const;
+    virtual bool Read(BinaryReader& in, std::uint32_t recordSize, int version);
     virtual std::uint32_t GetSerializedSize() const = 0;
     virtual bool EditWithDialog();
     virtual int GetPoints(std::vector<double>& out) const;

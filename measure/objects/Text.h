@@ -36,6 +36,8 @@ public:
     bool DrawGdi(QPainter* dc, bool plain) override;
     void TrackCreation(const QPoint& imagePoint, unsigned flags) override;
     Shape* Clone(CLayer* layer) const override;
+    bool Write(BinaryWriter& out, int originX, int originY) const override;
+    bool Read(BinaryReader& in, std::uint32_t recordSize, int version) override;
     std::uint32_t GetSerializedSize() const override;
     bool EditWithDialog() override;
     bool GetCenter(double& x, double& y) const override;

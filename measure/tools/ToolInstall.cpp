@@ -5,12 +5,14 @@
 #include "measure/layers/LayerSet.h"
 #include "measure/layers/LayerSetRender.h"
 #include "measure/layers/MeasurementHooks.h"
+#include "measure/layers/ObjectClipboard.h"
 #include "measure/objects/Shape.h"
 #include "measure/tools/DrawingTools.h"
 #include "view/ScopeView.h"
 #include "view/ViewMetrics.h"
 #include "view/ViewOverlays.h"
 
+#include <QGuiApplication>
 #include <QPainter>
 
 namespace {
@@ -100,6 +102,22 @@ void InstallMeasurementTools()
         }
     };
     hooks.resetToolState = [](bool) { PolyTool().lastClick = QPoint(-1, -1); };
+    hooks.deleteSelection = [](LayerSet* set, bool cut) {
+        if (set && set->currentLayer)
+            set->currentLayer->DeleteSelection(QGuiApplication::keyboardModifiers().testFlag(Qt::ShiftModifier), cut);
+    };
+    hooks.copySelection = [](LayerSet* set) {
+        if (!set || !set->currentLayer || !set->selection)
+            return;
+        // Nothing selected copies the whole current layer.
+        const std::vector<Shape*>& selected = set->selection->selected;
+        CopySelectionToClipboard(selected.empty() ? set->currentLayer->shapes : selected, set->selection->view);
+    };
+    hooks.paste = [](LayerSet* set) {
+        if (set && set->currentLayer)
+            set->currentLayer->Paste();
+    };
+    hooks.clipboardHasObjects = ClipboardHasObjects;
 
     SetViewOverlay(ViewOverlaySlot::Layers, {LayersShown, PaintLayers});
 }

@@ -1,0 +1,74 @@
+#include "measure/layers/MsmFiles.h"
+
+#include "app/ErrorBoxes.h"
+#include "capture/FileFilter.h"
+#include "measure/layers/LayerSet.h"
+
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <cerrno>
+
+namespace {
+
+MsmFileChooser g_chooser;
+
+QString ChooseMsmFile(QWidget* parent, bool save)
+{
+    if (g_chooser)
+        return g_chooser(save);
+    const QString filter = QtNameFilters(MakeFileFilter(save ? QStringLiteral("Measurement File|*.msm")
+                                                             : QStringLiteral("Measurement Files|*.msm")))
+                               .join(QStringLiteral(";;"));
+    QString path = save ? QFileDialog::getSaveFileName(parent, QString(), QString(), filter)
+                        : QFileDialog::getOpenFileName(parent, QString(), QString(), filter);
+    if (save && !path.isEmpty() && QFileInfo(path).suffix().isEmpty())
+        path += QStringLiteral(".msm");
+    return path;
+}
+
+} // namespace
+
+void SetMsmFileChooser(MsmFileChooser chooser)
+{
+    g_chooser = std::move(chooser);
+}
+
+bool LayerSetSaveMsmAs(LayerSet* set, QWidget* parent)
+{
+    if (!set)
+        return false;
+    const QString path = ChooseMsmFile(parent, true);
+    if (path.isEmpty())
+        return false;
+    errno = 0;
+    const QByteArray block = LayerSetMsmBytes(set);
+    QSaveFile file(path);
+    if (block.isEmpty() || !file.open(QIODevice::WriteOnly) || file.write(block) != block.size() || !file.commit()) {
+        const int error = errno;
+        file.cancelWriting();
+        errno = error;
+        ShowLastErrorBox();
+        return false;
+    }
+    return true;
+}
+
+bool LayerSetOpenMsm(LayerSet* set, QWidget* parent)
+{
+    if (!set)
+        return false;
+    const QString path = ChooseMsmFile(parent, false);
+    if (path.isEmpty())
+        return false;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const double resolution = set->resolution;
+    const bool read = LayerSetReadMsmFile(set, &file);
+    set->resolution = resolution;
+    LayerSetInvalidate(set);
+    return read;
+}

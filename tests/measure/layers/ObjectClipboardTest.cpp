@@ -1,0 +1,181 @@
+// Objects between two image windows' sets through the clipboard: copy, cut and
+// paste with their groups.
+
+#include "measure/layers/ObjectClipboard.h"
+
+#include "app/BrandInfo.h"
+#include "libs/parlo/parlo.h"
+#include "measure/layers/LayerSet.h"
+#include "platform/BinaryIo.h"
+#include "platform/MessageBox.h"
+#include "tests/measure/layers/HubRecorder.h"
+#include "tests/support/MeasurementSamples.h"
+#include "tests/support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QWidget>
+
+namespace {
+
+int g_logged = 0;
+void CountLogged(const std::vector<Shape*>& shapes)
+{
+    g_logged += int(shapes.size());
+}
+
+class ObjectClipboardTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        parlo_init(BinDir() + "/../parlo", "en");
+        g_bAstronomy = false;
+        QGuiApplication::clipboard()->clear();
+        LayerSetInit(&m_source, &m_sourceWindow, nullptr);
+        LayerSetInit(&m_target, &m_targetWindow, nullptr);
+        m_from = LayerSetAddLayer(&m_source);
+        m_objects = EveryKindOfObject(m_from);
+        m_to = LayerSetAddLayer(&m_target);
+    }
+    void TearDown() override
+    {
+        LayerSetDestroy(&m_source);
+        LayerSetDestroy(&m_target);
+        delete MeatypeList;
+        MeatypeList = nullptr;
+        CsvLogOn = false;
+    }
+
+    // Each object's record, which holds all it is.
+    static QByteArray Bytes(const Shape* shape)
+    {
+        BinaryWriter out;
+        shape->Write(out, 0, 0);
+        return out.Take();
+    }
+
+    QWidget m_sourceWindow;
+    QWidget m_targetWindow;
+    LayerSet m_source;
+    LayerSet m_target;
+    CLayer* m_from = nullptr;
+    CLayer* m_to = nullptr;
+    std::vector<Shape*> m_objects;
+};
+
+TEST_F(ObjectClipboardTest, PastedObjectsKeepTheirImageCoordinatesAndAreSelected)
+{
+    m_to->AddShape(new Point(QPoint(1, 1)));
+    LayerSetSelect(&m_target, m_to->shapes.front(), false, false);
+    CopySelectionToClipboard({m_objects[3], m_objects[20]}, &m_sourceWindow);
+    ASSERT_TRUE(ClipboardHasObjects());
+
+    HubRecorder hub;
+    m_to->Paste();
+    ASSERT_EQ(m_to->shapes.size(), 3u);
+    EXPECT_EQ(Bytes(m_to->shapes[1]), Bytes(m_objects[3]));
+    EXPECT_EQ(Bytes(m_to->shapes[2]), Bytes(m_objects[20]));
+    EXPECT_EQ(m_to->shapes[1]->layer, m_to);
+    EXPECT_EQ(m_target.selection->selected, (std::vector<Shape*>{m_to->shapes[1], m_to->shapes[2]}));
+    const std::vector<int> codes = hub.Codes();
+    ASSERT_GE(codes.size(), 2u);
+    EXPECT_EQ(std::vector<int>(codes.end() - 2, codes.end()), (std::vector<int>{MC_OBJECT_ADDED, MC_SELECTION}));
+
+    // A second paste gives an independent copy, which is then the selection.
+    m_to->Paste();
+    ASSERT_EQ(m_to->shapes.size(), 5u);
+    EXPECT_NE(m_to->shapes[3], m_to->shapes[1]);
+    EXPECT_EQ(m_target.selection->selected, (std::vector<Shape*>{m_to->shapes[3], m_to->shapes[4]}));
+    m_to->shapes[3]->Move(5, 5, 0);
+    EXPECT_EQ(Bytes(m_to->shapes[1]), Bytes(m_objects[3]));
+}
+
+TEST_F(ObjectClipboardTest, GroupsComeAlongByTheirPositionsAmongTheCopiedObjects)
+{
+    // The whole layer: its groups come back as they were.
+    m_from->groups.push_back(ShapeGroup{nullptr, true, {m_objects[0], m_objects[1]}, QString(), {}});
+    m_from->groups.push_back(
+        ShapeGroup{LoadGapDefinition().guid.c_str(), true, {m_objects[2], m_objects[4]}, QStringLiteral("Gap 1"), {}});
+    CopySelectionToClipboard(m_from->shapes, &m_sourceWindow);
+    m_to->Paste();
+    ASSERT_EQ(m_to->shapes.size(), m_objects.size());
+    ASSERT_EQ(m_to->groups.size(), 2u);
+    EXPECT_EQ(m_to->groups.front().members, (std::vector<Shape*>{m_to->shapes[0], m_to->shapes[1]}));
+    EXPECT_EQ(m_to->groups.back().members, (std::vector<Shape*>{m_to->shapes[2], m_to->shapes[4]}));
+    EXPECT_EQ(m_to->groups.back().meaobjId, LoadGapDefinition().guid.c_str());
+    EXPECT_EQ(m_to->groups.back().name, QStringLiteral("Gap 1"));
+
+    // The second and third objects of a layer where they form a group.
+    m_to->Clear();
+    m_from->groups.clear();
+    m_from->groups.push_back(ShapeGroup{nullptr, true, {m_objects[1], m_objects[2]}, QString(), {}});
+    CopySelectionToClipboard({m_objects[1], m_objects[2]}, &m_sourceWindow);
+    m_to->Paste();
+    ASSERT_EQ(m_to->shapes.size(), 2u);
+    ASSERT_EQ(m_to->groups.size(), 1u);
+    EXPECT_EQ(m_to->groups.front().members, (std::vector<Shape*>{m_to->shapes[0], m_to->shapes[1]}));
+}
+
+TEST_F(ObjectClipboardTest, CutAsksNothingAndLogsNothing)
+{
+    MessageBoxRecorder boxes;
+    CsvLogOn = true;
+    AppendToCsvLog = &CountLogged;
+    g_logged = 0;
+    LayerSetSelect(&m_source, m_objects[0], false, false);
+    LayerSetSelect(&m_source, m_objects[5], true, false);
+    const QByteArray first = Bytes(m_objects[0]);
+    m_from->DeleteSelection(false, true);
+    EXPECT_TRUE(boxes.Boxes().empty());
+    EXPECT_EQ(g_logged, 0);
+    EXPECT_EQ(m_from->shapes.size(), m_objects.size() - 2);
+    m_to->Paste();
+    ASSERT_EQ(m_to->shapes.size(), 2u);
+    EXPECT_EQ(Bytes(m_to->shapes[0]), first);
+}
+
+TEST_F(ObjectClipboardTest, TheBlockAndWhatIsNotPasted)
+{
+    m_from->groups.push_back(ShapeGroup{nullptr, true, {m_objects[0], m_objects[1]}, QString(), {}});
+    const std::vector<Shape*> copied = {m_objects[0], m_objects[1], m_objects[2]};
+    const QByteArray block = BuildObjectsBlock(copied);
+    std::uint32_t size = 47;
+    for (const Shape* shape : copied)
+        size += shape->GetSerializedSize();
+    size += ShapeGroupGetSize(m_from->groups.front(), copied);
+    EXPECT_EQ(std::uint32_t(block.size()), size);
+    EXPECT_EQ(block.left(39), QByteArray(kObjectsFormatGuid, 39));
+    EXPECT_EQ(block.right(3), QByteArray(3, '\0'));
+
+    QByteArray otherHead = block;
+    otherHead[1] = 'C';
+    QByteArray damaged = block;
+    const std::uint32_t noClass = 2;
+    std::memcpy(damaged.data() + 43 + m_objects[0]->GetSerializedSize() + 4, &noClass, 4);
+    const struct
+    {
+        const char* name;
+        QByteArray data;
+    } rows[] = {
+        {"data not starting with the GUID text", otherHead},
+        {"a record that yields no object", damaged},
+        {"data cut inside a record", block.left(300)},
+        {"data cut inside the groups", block.left(block.size() - 10)},
+    };
+    for (const auto& r : rows) {
+        auto* data = new QMimeData;
+        data->setData(ObjectsMimeType(), r.data);
+        QGuiApplication::clipboard()->setMimeData(data);
+        HubRecorder hub;
+        m_to->Paste();
+        EXPECT_TRUE(m_to->shapes.empty()) << r.name;
+        EXPECT_TRUE(m_to->groups.empty()) << r.name;
+        EXPECT_TRUE(hub.Codes().empty()) << r.name;
+    }
+}
+
+} // namespace
