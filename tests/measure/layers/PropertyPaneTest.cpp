@@ -18,6 +18,7 @@
 #include "platform/ooxml/OpenWithDesktop.h"
 #include "platform/ooxml/XlsxReader.h"
 #include "tests/measure/layers/HubRecorder.h"
+#include "tests/measure/objects/TestShapes.h"
 #include "tests/support/TestEnvironment.h"
 #include "ui/CheckComboBox.h"
 #include "ui/MFCColorBarEx.h"
@@ -494,6 +495,68 @@ TEST_F(PropertyPaneTest, IndicesPastTheDetailsAndUnknownIdsAreIgnored)
     EXPECT_TRUE(CPropertyList::PropertyName(36).isEmpty());
     EXPECT_EQ(CPropertyList::PropertyName(6), Text("ids_arrow") + QStringLiteral("1"));
     EXPECT_EQ(CPropertyList::PropertyName(18), Text("ids_fontsize") + QStringLiteral("(%)"));
+}
+
+// An object whose reported properties a test sets, and which records the flags of
+// every request.
+class ReportingShape : public TestShape
+{
+public:
+    explicit ReportingShape(int type) : TestShape(ShapeKind::Line, {10, 10, 20, 20}, type) {}
+    bool GetDetails(ShapeDetails* details, bool useCache) override
+    {
+        requests.push_back(details->flags);
+        if (details->WantsProperties()) {
+            details->AddProperty4(PropertyId::PenWidth, penWidth, 1, 8);
+            if (withFill)
+                details->AddProperty(PropertyId::Fill, 1);
+        }
+        return Shape::GetDetails(details, useCache);
+    }
+    int penWidth = 2;
+    bool withFill = false;
+    std::vector<int> requests;
+};
+
+TEST_F(PropertyPaneTest, APropertyChangeShowsNewValuesButNewIdsOnlyWithTheNextSelection)
+{
+    auto* shape = new ReportingShape(ShapeTypeId::LineLike);
+    m_layer->AddShape(shape);
+    Select({shape});
+    ASSERT_EQ(Names(CPropertyList::kAppearance), QStringList{Text("ids_linewidth")});
+    CMFCPropertyGridProperty* width = Group(CPropertyList::kAppearance)->GetSubItem(0);
+
+    shape->penWidth = 5;
+    shape->NotifyChange(MC_PROPERTY);
+    EXPECT_EQ(Group(CPropertyList::kAppearance)->GetSubItem(0), width);
+    EXPECT_EQ(width->GetValue(), QVariant(5));
+
+    shape->withFill = true;
+    shape->penWidth = 6;
+    shape->NotifyChange(MC_PROPERTY);
+    EXPECT_EQ(Group(CPropertyList::kAppearance)->GetSubItemsCount(), 1);
+    EXPECT_EQ(width->GetValue(), QVariant(5));
+
+    Select({});
+    Select({shape});
+    EXPECT_EQ(Names(CPropertyList::kAppearance), (QStringList{Text("ids_linewidth"), Text("ids_fill")}));
+}
+
+TEST_F(PropertyPaneTest, AUnitChangeRereadsAScaleBarsPropertiesAndOtherwiseTheRows)
+{
+    const struct
+    {
+        int type;
+        int flags;
+    } cases[] = {{ShapeTypeId::Scalebar, kDetailsProperties}, {ShapeTypeId::LineLike, kDetailsRows}};
+    for (const auto& c : cases) {
+        auto* shape = new ReportingShape(c.type);
+        m_layer->AddShape(shape);
+        Select({shape});
+        shape->requests.clear();
+        NotifyMeasurementChange(nullptr, MC_UNIT, nullptr);
+        EXPECT_EQ(shape->requests, std::vector<int>{c.flags}) << c.type;
+    }
 }
 
 } // namespace
