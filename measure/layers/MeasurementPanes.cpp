@@ -88,7 +88,9 @@ void SetMeasurementPaneColors(COLORREF text, COLORREF background, COLORREF line)
         PropertyGridColors colors;
         colors.background = colors.descriptionBackground = ToQColor(background);
         colors.text = colors.groupText = colors.descriptionText = ToQColor(text);
-        colors.groupBackground = colors.line = ToQColor(line);
+        // No line colour (light styles): the grid keeps its palette's.
+        if (line != COLORREF(-1))
+            colors.groupBackground = colors.line = ToQColor(line);
         pane->List()->SetCustomColors(colors);
     }
 }
