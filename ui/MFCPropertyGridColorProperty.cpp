@@ -6,7 +6,9 @@
 #include "ui/MFCColorPopupMenuEx.h"
 #include "ui/VisualManager.h"
 
+#include <QCheckBox>
 #include <QFontDialog>
+#include <QGroupBox>
 #include <QLineEdit>
 #include <QPainter>
 
@@ -220,11 +222,14 @@ void CMFCPropertyGridFontProperty::OnClickButton(const QPoint&)
     if (g_fontRunner) {
         chosen = g_fontRunner(grid, initial);
     } else {
-        bool ok = false;
-        const QFont font = QFontDialog::getFont(&ok, initial, grid, QString(),
-                                                QFontDialog::ScalableFonts | QFontDialog::DontUseNativeDialog);
-        if (ok)
-            chosen = font;
+        QFontDialog dialog(initial, grid);
+        dialog.setOptions(QFontDialog::ScalableFonts | QFontDialog::DontUseNativeDialog);
+        // No effects: the record keeps the face, size, weight and slant only.
+        for (QGroupBox* box : dialog.findChildren<QGroupBox*>())
+            if (box->findChild<QCheckBox*>())
+                box->hide();
+        if (dialog.exec() == QDialog::Accepted)
+            chosen = dialog.selectedFont();
     }
     if (!chosen)
         return;
