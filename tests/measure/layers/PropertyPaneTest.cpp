@@ -5,6 +5,12 @@
 
 #include "measure/layers/PropertyPane.h"
 
+#include "measure/layers/MeasureList.h"
+#include "measure/layers/MeasurementPane.h"
+#include "measure/layers/MeasurementPanes.h"
+#include "measure/settings/MeasureTables.h"
+#include "ui/VisualManager.h"
+
 #include "libs/parlo/parlo.h"
 #include "measure/layers/LayerSet.h"
 #include "measure/layers/PropertyGridItems.h"
@@ -30,6 +36,7 @@
 #include <QClipboard>
 #include <QDialog>
 #include <QFile>
+#include <QMainWindow>
 #include <QLineEdit>
 #include <QSpinBox>
 #include <QTemporaryDir>
@@ -260,6 +267,35 @@ TEST_F(PropertyPaneTest, TypedValuesAreClampedShownBackAndAppliedOnce)
     EXPECT_EQ(rect->bounds.right, 100);
 }
 
+TEST_F(PropertyPaneTest, TheFrameMakesThePaneWithItsLookAndForgetsItWhenItGoes)
+{
+    m_pane.reset();
+    auto frame = std::make_unique<QMainWindow>();
+    CreateMeasurementPanes(frame.get(), nullptr, 200, false);
+    auto* pane = qobject_cast<CPropertyPane*>(g_pPropertyPane);
+    ASSERT_NE(pane, nullptr);
+    EXPECT_EQ(pane->objectName(), QStringLiteral("pane535"));
+    EXPECT_EQ(pane->windowTitle(), Text("ids_measurement"));
+    EXPECT_EQ(pane->List()->objectName(), QStringLiteral("1"));
+    EXPECT_EQ(pane->List()->TrueLabel(), Text("ids_true"));
+    EXPECT_TRUE(pane->List()->isHeaderHidden());
+    QStringList groups;
+    for (int g = 0; g < pane->List()->GetPropertyCount(); ++g)
+        groups << pane->List()->Group(g)->GetName();
+    EXPECT_EQ(groups, (QStringList{Text("ids_appearance"), Text("ids_geometry"), Text("ids_intensity"),
+                                   Text("ids_coordinates")}));
+
+    SetMeasurementPaneColors(RGB(250, 250, 250), RGB(30, 30, 30), RGB(0, 0, 0));
+    EXPECT_EQ(pane->List()->BackgroundColor(), QColor(30, 30, 30));
+    EXPECT_EQ(pane->List()->TextColor(), QColor(250, 250, 250));
+    EXPECT_EQ(pane->List()->GroupBackgroundColor(), QColor(0, 0, 0));
+    EXPECT_EQ(pane->List()->CustomColors().descriptionText, QColor(250, 250, 250));
+
+    frame.reset();
+    EXPECT_EQ(g_pPropertyPane, nullptr);
+    EXPECT_EQ(RegisteredPropertyPane(), nullptr);
+}
+
 TEST_F(PropertyPaneTest, TheAutomaticColourStoresTheItemsAutomaticColour)
 {
     Rect* rect = AddRect();
@@ -307,6 +343,8 @@ TEST_F(PropertyPaneTest, TickingLabelItemsShowsThemInTheLabel)
 
 TEST_F(PropertyPaneTest, TheNameDialogRenamesTheObject)
 {
+    SetFactoryColumnLayout(MeasureColumns());
+    CMeasurementPane sheet;
     Rect* rect = AddRect();
     Select({rect});
     HubRecorder hub;
@@ -321,6 +359,11 @@ TEST_F(PropertyPaneTest, TheNameDialogRenamesTheObject)
     QTRY_COMPARE_WITH_TIMEOUT(rect->name, QStringLiteral("Cell A"), 10000);
     EXPECT_EQ(title, Text("ids_name"));
     EXPECT_EQ(Count(hub, MC_LABELS), 1);
+    QStringList cells;
+    for (int row = 0; row < sheet.List()->RowCount(); ++row)
+        for (int column = 0; column < 4; ++column)
+            cells << sheet.List()->CellText(row, column);
+    EXPECT_TRUE(cells.contains(QStringLiteral("Cell A"))) << cells.join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(Item(CPropertyList::kAppearance, Text("ids_name"))->GetValue().toString(), QStringLiteral("C..."));
 }
 
@@ -510,11 +553,14 @@ public:
             details->AddProperty4(PropertyId::PenWidth, penWidth, 1, 8);
             if (withFill)
                 details->AddProperty(PropertyId::Fill, 1);
+            if (align >= 0)
+                details->AddProperty4(PropertyId::TextAlign, align, 0, 2);
         }
         return Shape::GetDetails(details, useCache);
     }
     int penWidth = 2;
     bool withFill = false;
+    int align = -1;
     std::vector<int> requests;
 };
 
@@ -540,6 +586,18 @@ TEST_F(PropertyPaneTest, APropertyChangeShowsNewValuesButNewIdsOnlyWithTheNextSe
     Select({});
     Select({shape});
     EXPECT_EQ(Names(CPropertyList::kAppearance), (QStringList{Text("ids_linewidth"), Text("ids_fill")}));
+}
+
+TEST_F(PropertyPaneTest, AComboShowsItsValueClampedToTheBounds)
+{
+    auto* shape = new ReportingShape(ShapeTypeId::LineLike);
+    shape->align = 5;
+    m_layer->AddShape(shape);
+    Select({shape});
+    CMFCPropertyGridProperty* align = Item(CPropertyList::kAppearance, Text("ids_textalign"));
+    ASSERT_NE(align, nullptr);
+    EXPECT_EQ(align->GetValue().toString(), Text("ids_textright"));
+    EXPECT_EQ(align->GetOptionCount(), 3);
 }
 
 TEST_F(PropertyPaneTest, AUnitChangeRereadsAScaleBarsPropertiesAndOtherwiseTheRows)
