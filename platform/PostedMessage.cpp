@@ -1,6 +1,8 @@
 #include "platform/PostedMessage.h"
 
 #include <QCoreApplication>
+#include <QHash>
+#include <QMutex>
 #include <QMetaObject>
 #include <QThread>
 #include <QWidget>
@@ -65,4 +67,17 @@ void SendMessageToDescendants(QWidget* parent, UINT id, WPARAM wParam, LPARAM lP
     for (const QPointer<QWidget>& child : children)
         if (child)
             SendMessage(child, id, wParam, lParam);
+}
+
+UINT RegisterWindowMessage(const QString& name)
+{
+    static QMutex mutex;
+    static QHash<QString, UINT> numbers;
+    const QMutexLocker lock(&mutex);
+    const auto it = numbers.constFind(name);
+    if (it != numbers.constEnd())
+        return *it;
+    const UINT number = 0xC000u + UINT(numbers.size());
+    numbers.insert(name, number);
+    return number;
 }

@@ -11,6 +11,7 @@
 #include <QEvent>
 #include <QObject>
 #include <QPointer>
+#include <QString>
 
 #include <memory>
 #include <utility>
@@ -121,3 +122,7 @@ LRESULT SendMessage(QObject* receiver, UINT id, WPARAM wParam = 0, LPARAM lParam
 // takes messages; the parent itself is not included.
 class QWidget;
 void SendMessageToDescendants(QWidget* parent, UINT id, WPARAM wParam = 0, LPARAM lParam = 0);
+
+// A message number of the program's own for a name, the same for the same name
+// for the life of the process (0xC000 and up, above every fixed message number).
+UINT RegisterWindowMessage(const QString& name);

@@ -88,57 +88,6 @@ void ReactMeasureList(MeasureListReceiver* list, int code, bool active, const vo
     }
 }
 
-void ReactPropertyPane(PropertyPaneReceiver* pane, int code, const void* detail)
-{
-    // Clearing, creating and loading a set rebuild the pane whether it shows or not.
-    if (code == MC_CLEARED || code == MC_CREATED || code == MC_LOADED || code == MC_LAYERS_CLEARED) {
-        pane->RebuildFromSelection();
-        return;
-    }
-    if (!pane->IsPaneVisible())
-        return;
-    switch (code) {
-    case MC_LAYER_ADDED:
-    case MC_LAYER_REMOVED:
-    case MC_CURRENT_LAYER:
-    case MC_OBJECT_ADDED:
-    case MC_OBJECT_REMOVED:
-    case MC_MEAOBJ_DONE:
-    case MC_SELECTION:
-        pane->RebuildFromSelection();
-        break;
-    case MC_RESOLUTION:
-    case MC_UNIT_TABLE:
-    case MC_UNIT:
-    case MC_ANGLE_UNIT:
-    case MC_DECIMALS:
-        pane->RefreshValues(0);
-        break;
-    case MC_RESULTS: {
-        const auto* info = static_cast<const MeasureChangeInfo*>(detail);
-        pane->RefreshValues(info ? std::uint8_t(info->flag) : 1);
-        break;
-    }
-    case MC_VALUES:
-    case MC_OFFSET:
-        pane->RefreshValues(1);
-        break;
-    case MC_PROPERTY:
-    case MC_LABELS:
-        pane->RereadProperties();
-        break;
-    case MC_ANGLE_DISPLAY:
-        pane->ForgetShownObjectAndRebuild();
-        break;
-    case MC_IMAGE:
-        pane->RefreshValues(0);
-        pane->RereadResultRows();
-        break;
-    default:
-        break;
-    }
-}
-
 } // namespace
 
 void RegisterLayerListReceiver(LayerListReceiver* receiver) { g_layerList = receiver; }
@@ -147,6 +96,20 @@ void RegisterPropertyPaneReceiver(PropertyPaneReceiver* receiver) { g_propertyPa
 LayerListReceiver* RegisteredLayerList() { return g_layerList; }
 MeasureListReceiver* RegisteredMeasureList() { return g_measureList; }
 PropertyPaneReceiver* RegisteredPropertyPane() { return g_propertyPane; }
+
+void RefreshPropertyPane(int code, const void* detail)
+{
+    PropertyPaneReceiver* pane = g_propertyPane;
+    if (!pane)
+        return;
+    // Clearing, creating and loading a set rebuild the pane whether it shows or not.
+    if (code == MC_CLEARED || code == MC_CREATED || code == MC_LOADED || code == MC_LAYERS_CLEARED) {
+        pane->RebuildFromSelection();
+        return;
+    }
+    if (pane->IsPaneVisible())
+        pane->Refresh(code, detail);
+}
 
 LayerSet* ActiveLayerSet() { return g_activeSet; }
 void MakeLayerSetActive(LayerSet* set) { g_activeSet = set; }
@@ -163,8 +126,7 @@ void NotifyMeasurementChange(LayerSet* set, int code, const void* detail)
         ReactLayerList(g_layerList, code, active);
     if (g_measureList)
         ReactMeasureList(g_measureList, code, active, detail);
-    if (g_propertyPane)
-        ReactPropertyPane(g_propertyPane, code, detail);
+    RefreshPropertyPane(code, detail);
     if (MeasurementChangeHookFn hook = MeasurementHooks().changeHook)
         hook(code, set ? set->ownerWindow : nullptr, detail);
 }

@@ -97,11 +97,8 @@ public:
     virtual ~PropertyPaneReceiver() = default;
     virtual bool IsPaneVisible() const = 0;
     virtual void RebuildFromSelection() = 0;
-    virtual void RefreshValues(int flag) = 0;
-    // Re-reads the shown object's properties and updates the grid where they differ.
-    virtual void RereadProperties() = 0;
-    virtual void ForgetShownObjectAndRebuild() = 0;
-    virtual void RereadResultRows() = 0;
+    // The pane's reaction to any other code while it is visible.
+    virtual void Refresh(int code, const void* detail) = 0;
 };
 
 // A pane registers while its window exists and passes null when it goes.
@@ -119,6 +116,11 @@ extern bool MeaobjDefinitionActive;
 // Announces a change. `detail` is what the code's table says (the set, an index,
 // a MeasureIndexPair, a MeasureChangeInfo, ...) or null.
 void NotifyMeasurementChange(LayerSet* set, int code, const void* detail);
+
+// The property pane's part of a change (the hub's step for it, also taken by the
+// changes that bypass the hub): codes 0, 1, 2 and 30 rebuild it from the selection
+// even while it is hidden; every other code reaches it only while it is visible.
+void RefreshPropertyPane(int code, const void* detail = nullptr);
 
 // Makes the layer set of a view window the active one (none for null); raises no
 // change. Does nothing in the astronomy edition.

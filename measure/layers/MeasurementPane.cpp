@@ -6,6 +6,7 @@
 #include "measure/layers/LayerSet.h"
 #include "measure/layers/MeasureList.h"
 #include "measure/layers/MeasureRows.h"
+#include "measure/layers/MeasureChange.h"
 #include "measure/layers/MeasurementHooks.h"
 #include "measure/layers/MeasurementPanes.h"
 #include "measure/settings/MeasureExports.h"

@@ -5,6 +5,9 @@
 #include "measure/layers/LayerPane.h"
 #include "measure/layers/MeasureList.h"
 #include "measure/layers/MeasurementPane.h"
+#include "measure/layers/PropertyList.h"
+#include "measure/layers/PropertyPane.h"
+#include "libs/parlo/parlo.h"
 #include "ui/DockablePaneEx.h"
 #include "ui/DockingPane.h"
 #include "ui/VisualManager.h"
@@ -49,7 +52,10 @@ CDockablePaneEx* CreateMeasurementPanes(QMainWindow* frame, CDockablePaneEx* und
     AttachOrDock(frame, undoPane, layers);
     Track(g_pLayerPane, layers);
 
-    CDockablePaneEx* properties = CreateDockingPane(frame, kPropertyPaneId, QStringLiteral("ids_measurement"), width);
+    auto* properties = new CPropertyPane(frame);
+    SetUpDockingPane(frame, properties, kPropertyPaneId, width);
+    properties->List()->SetVSDotNetLook(true);
+    properties->List()->SetBoolLabels(parlo_string(QStringLiteral("ids_true")), parlo_string(QStringLiteral("ids_false")));
     AttachOrDock(frame, layers, properties);
     Track(g_pPropertyPane, properties);
     properties->show();
@@ -66,11 +72,10 @@ void RedrawMeasurementList()
         pane->List()->RedrawAllRows();
 }
 
-void SetMeasurementPaneColors(COLORREF text, COLORREF background, COLORREF)
+void SetMeasurementPaneColors(COLORREF text, COLORREF background, COLORREF line)
 {
     if (g_bAstronomy)
         return;
-    // The property grid takes its colours here too once it is filled.
     if (CMeasurementPane* pane = CMeasurementPane::Instance()) {
         pane->List()->SetColors(ToQColor(text), ToQColor(background));
         pane->List()->ApplyHeaderStyle();
@@ -79,10 +84,13 @@ void SetMeasurementPaneColors(COLORREF text, COLORREF background, COLORREF)
         pane->List()->SetColors(ToQColor(text), ToQColor(background));
         pane->List()->ApplyHeaderStyle();
     }
-}
-
-void RefreshPropertyPane(int)
-{
-    if (g_pPropertyPane)
-        g_pPropertyPane->update();
+    if (CPropertyPane* pane = CPropertyPane::Instance()) {
+        PropertyGridColors colors;
+        colors.background = colors.descriptionBackground = ToQColor(background);
+        colors.text = colors.groupText = colors.descriptionText = ToQColor(text);
+        // No line colour (light styles): the grid keeps its palette's.
+        if (line != COLORREF(-1))
+            colors.groupBackground = colors.line = ToQColor(line);
+        pane->List()->SetCustomColors(colors);
+    }
 }

@@ -28,5 +28,3 @@ CDockablePaneEx* CreateMeasurementPanes(QMainWindow* frame, CDockablePaneEx* und
 void SetMeasurementPaneColors(COLORREF text, COLORREF background, COLORREF line);
 // Redraws every row of the measurement list, when the sheet exists.
 void RedrawMeasurementList();
-// The property pane's answer to a change of units, scale or decimals (codes 17-21).
-void RefreshPropertyPane(int code);

@@ -2,6 +2,7 @@
 
 #include "app/BrandInfo.h"
 #include "measure/layers/MeasurementHooks.h"
+#include "measure/layers/MeasureChange.h"
 #include "measure/layers/MeasurementPanes.h"
 #include "measure/settings/LengthUnitTable.h"
 

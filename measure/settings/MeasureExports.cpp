@@ -8,6 +8,7 @@
 #include "measure/layers/MeasureChange.h"
 #include "measure/layers/MeasureRows.h"
 #include "measure/objects/MeasureText.h"
+#include "measure/objects/Shape.h"
 #include "measure/objects/ScriptDefinitions.h"
 #include "measure/settings/LengthUnitTable.h"
 #include "measure/settings/MeasureSettings.h"
@@ -20,6 +21,7 @@
 #include "platform/ooxml/XlsxWriter.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -381,4 +383,93 @@ void ExportMeasurementsToExcel(std::vector<MeasureRowTable>& tables)
                                   kGenericFailure);
     }
     AfxMessageBox(error, MB_ICONINFORMATION);
+}
+
+namespace {
+
+// The workbook export of a segment table: the values down the first column of a
+// new workbook, handed to the desktop's spreadsheet application.
+void ExportValuesToWorkbook(const QStringList& values)
+{
+    WaitCursor wait;
+    const QString path = NewTemporaryFile(QStringLiteral(".xlsx"));
+    QString error;
+    bool written = false;
+    if (!path.isEmpty()) {
+        XlsxWriter writer(path);
+        for (int row = 0; row < values.size(); ++row)
+            writer.WriteText(CellName(0, row + 1), values[row]);
+        written = writer.Close(&error);
+    } else {
+        error = QString::fromLocal8Bit(std::strerror(errno));
+    }
+    if (written) {
+        g_lastFile = path;
+        switch (OpenWithDesktop(path, WorkbookMimeType())) {
+        case DesktopOpenResult::Opened:
+            return;
+        case DesktopOpenResult::NoHandler:
+            QFile::remove(path);
+            AfxMessageBox(parlo_string(QStringLiteral("ids_noexcel")), MB_ICONEXCLAMATION);
+            return;
+        case DesktopOpenResult::Failed:
+            error.clear();
+            break;
+        }
+    }
+    if (error.isEmpty()) {
+        constexpr unsigned kGenericFailure = 0x80004005u;
+        error = QString::asprintf("%s. hr = 0x%08x", parlo_string(QStringLiteral("ids_errgeneric")).toUtf8().constData(),
+                                  kGenericFailure);
+    }
+    AfxMessageBox(error, MB_ICONINFORMATION);
+}
+
+} // namespace
+
+bool Shape::ExportSegmentTable(bool lengths, int mode) const
+{
+    QStringList values;
+    const unsigned count = lengths ? GetSegmentCount() : GetVertexAngleCount();
+    for (unsigned i = 0; i < count; ++i) {
+        QString text;
+        if (lengths)
+            FormatSegmentLengthAt(text, i);
+        else
+            FormatVertexAngleAt(text, i);
+        if (!text.isEmpty())
+            values << text;
+    }
+    const QString line = values.join(QLatin1Char(','));
+    switch (mode) {
+    case 0:
+        QGuiApplication::clipboard()->setText(line);
+        return true;
+    case 1: {
+        const QString path = ChooseCsvPath();
+        if (path.isEmpty())
+            return false;
+        QSaveFile file(path);
+        errno = 0;
+        if (!file.open(QIODevice::WriteOnly)) {
+            // The write error of the device, as the system words it.
+            errno = errno ? errno : EACCES;
+            ShowLastErrorBox();
+            return false;
+        }
+        // One line in the locale's character set, without a line end.
+        file.write(line.toLocal8Bit());
+        if (!file.commit()) {
+            errno = errno ? errno : EIO;
+            ShowLastErrorBox();
+            return false;
+        }
+        return true;
+    }
+    case 2:
+        ExportValuesToWorkbook(values);
+        return true;
+    default:
+        return false;
+    }
 }
