@@ -292,6 +292,7 @@ void CCameraTriggerDlg::InitCameraDialog(const QString& templateName)
     parlo_dialog(this, templateName);
     OnInitDialog();
     InitDialogControls();
+    m_initialWidth = width();
     CCameraBaseDlg::InitCameraDialog(templateName);
 }
 
@@ -359,7 +360,7 @@ void CCameraTriggerDlg::RelayoutControls()
     CCameraBaseDlg::RelayoutControls();
     if (!IsInitialised())
         return;
-    const int shift = width() - (FindLayoutItem(kTrigGain).rect.right() + 4 + 14);
+    const int shift = width() - m_initialWidth;
     // The gain row keeps its distance from the right edge.
     for (int id : {kTrigGainLabel, kTrigGain, kTrigGainUpDown}) {
         const QRect r = FindLayoutItem(id).rect;
@@ -992,7 +993,7 @@ void CCameraTriggerDlg::SetBurstCountFromSequence(unsigned steps)
 void CCameraTriggerDlg::ApplyTriggerOptions()
 {
     CVideoFrame* frame = LiveFrame();
-    auto* camera = frame ? static_cast<camsdk::ICameraDevice*>(frame->GetCaptureInterface()) : Camera();
+    auto* camera = frame && frame->GetCaptureInterface() ? static_cast<camsdk::ICameraDevice*>(frame->GetCaptureInterface()) : Camera();
     if (!camera)
         return;
     int value = TriggerMode();
@@ -1071,6 +1072,11 @@ void CCameraTriggerDlg::OnTriggerMode()
     if (m_cameraEx)
         m_cameraEx->SetModeExposureTime(0, m_videoExposure);
     Control<QRadioButton>(kTriggerRadio)->setChecked(true);
+    // The gain edit shows the camera's gain before anything reads it.
+    unsigned short gain = 0;
+    if (Camera()->GetGain(&gain) >= 0)
+        Control<QLineEdit>(kTrigGain)->setText(QString::number(gain));
+    m_gainEdited = false;
     if (HasExternal()) {
         const int index = Control<QComboBox>(kSource)->currentIndex();
         const bool software = IoLineCount() != 0 ? index == kSoftwareIoSource : index == 0;
@@ -1094,7 +1100,6 @@ void CCameraTriggerDlg::OnTriggerMode()
     PutTrigger(0);
     ApplyTriggerOptions();
     RefreshTriggerState();
-    ReadCameraValues();
     UpdateFrameRate();
     ClearProgress();
 }

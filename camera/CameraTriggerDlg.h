@@ -165,6 +165,7 @@ private:
     void OnBurstEdited();
 
     int m_noStillCombo;
+    int m_initialWidth = 0; // the width the layout rectangles were recorded at
     QIcon m_recordIcons[2];
     QIcon m_snapIcon;
     CExposureButton* m_exposureButton = nullptr;
