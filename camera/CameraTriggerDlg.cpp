@@ -1835,8 +1835,10 @@ void CCameraTriggerDlg::OnCaptureStateChanged(int /*on*/, std::uint32_t bits)
         return;
     if (bits & kBusyRestarted) {
         ReadCameraRanges();
+        // The restart ended any run: no button may still offer to stop it.
         TriggerRunState() = 0;
         m_timer2.stop();
+        RestoreCaptions();
         if (TriggerMode() != 0) {
             PutTrigger(0);
             ApplyTriggerOptions();
