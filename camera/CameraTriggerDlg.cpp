@@ -1715,7 +1715,7 @@ void CCameraTriggerDlg::OnAutoExposure()
     camsdk::ICameraDevice* camera = Camera();
     if (!camera || TriggerMode() != 0)
         return;
-    m_autoSuspended = false;
+    m_suspension.Forget();
     camera->SetAutoExposure(Control<QCheckBox>(kAutoBox)->isChecked() ? 1 : 0);
     UpdateExposureControls();
     PostPaneAutoExposure();
@@ -1878,18 +1878,20 @@ void CCameraTriggerDlg::OnCaptureStateChanged(int /*on*/, std::uint32_t bits)
         Enable(kVideoRadio, handle && !(busy & kChangesThatEnable));
         Enable(kTriggerRadio, handle && !(busy & kChangesThatEnable));
     }
+    // Stitching and focus stacking keep automatic exposure off while they run.
     QCheckBox* box = Control<QCheckBox>(kAutoBox);
-    if (AutoExposureBlockedByMode(bits)) {
-        if (AutoExposureBlockedByMode(busy)) {
-            if (box->isChecked()) {
-                box->setChecked(false);
-                OnAutoExposure();
-                m_autoSuspended = true;
-            }
-        } else if (m_autoSuspended && !box->isChecked()) {
-            box->setChecked(true);
-            OnAutoExposure();
-        }
+    switch (m_suspension.OnCaptureStateChanged(bits, busy, box->isChecked(), AppProfile())) {
+    case AutoExposureSuspension::Action::SwitchOff:
+        box->setChecked(false);
+        OnAutoExposure();
+        m_suspension.NoteSwitchedOff();
+        break;
+    case AutoExposureSuspension::Action::SwitchOn:
+        box->setChecked(true);
+        OnAutoExposure();
+        break;
+    case AutoExposureSuspension::Action::None:
+        break;
     }
 }
 

@@ -7,6 +7,7 @@
 // Snap and Record buttons. In video mode it shows the ordinary exposure controls.
 
 #include "camera/CameraBaseDlg.h"
+#include "camera/ExposureScale.h"
 
 #include <QIcon>
 #include <QTimer>
@@ -173,7 +174,7 @@ private:
     camsdk::ICameraDeviceEx* m_cameraEx = nullptr;
     bool m_updating = false;
     bool m_recordLatch = false;
-    bool m_autoSuspended = false;
+    AutoExposureSuspension m_suspension;
     bool m_gainEdited = false;
     std::uint16_t m_gainMin = 0, m_gainMax = 0, m_gainDefault = 0;
     std::uint32_t m_exposureMin = 0, m_exposureMax = 0, m_exposureDefault = 0;

@@ -107,7 +107,7 @@ protected:
     TriggerGroupTest()
     {
         parlo_init(SourceDir() + "/res/parlo", "en");
-        for (const char* section : {"CameraTrigger", "Settings", "Record"})
+        for (const char* section : {"CameraTrigger", "Settings", "Record", "Stitch"})
             AppProfile().DeleteSection(section);
         ResetLiveGeometry();
         g_liveSourceValues = LiveSourceValues();
@@ -744,6 +744,21 @@ TEST_F(TriggerGroupTest, VideoModeExposureAndGainReachTheCamera)
     g_bAstronomy = true;
     group->ShowGainText(250);
     EXPECT_EQ(C<QPushButton>(1157)->text(), "2.50");
+
+    // Stitching that blocks automatic exposure switches it off, then on again.
+    box->setChecked(true);
+    group->OnAutoExposure();
+    AppProfile().WriteInt("Stitch", "DisableAutoExpo", 1);
+    busy |= 0x400;
+    group->OnCaptureStateChanged(1, 0x400);
+    EXPECT_FALSE(box->isChecked());
+    camera->GetAutoExposure(&automatic);
+    EXPECT_EQ(automatic, 0);
+    busy &= ~0x400u;
+    group->OnCaptureStateChanged(0, 0x400);
+    EXPECT_TRUE(box->isChecked());
+    camera->GetAutoExposure(&automatic);
+    EXPECT_EQ(automatic, 1);
 }
 
 TEST_F(TriggerGroupTest, StreamRestartsLiveFrameClosingAndFactoryReload)
