@@ -209,13 +209,14 @@ void CCameraTriggerDlg::CreateControls()
     const int videoBottom = y;
 
     // The trigger block, made below the video block; OnInitDialog moves it up.
-    make(new QLabel(this), kSourceLabel, QRect(margin, y + 2, labelWidth, row - 4));
-    make(new QComboBox(this), kSource, QRect(margin + labelWidth, y, full - labelWidth, row - 4));
+    constexpr int sourceLabelWidth = 96;
+    make(new QLabel(this), kSourceLabel, QRect(margin, y + 2, sourceLabelWidth, row - 4));
+    make(new QComboBox(this), kSource, QRect(margin + sourceLabelWidth, y, full - sourceLabelWidth, row - 4));
     y += row;
     make(new QLabel(this), kTimeLabel, QRect(margin, y, full, row - 4));
     y += row;
     const int column = full / 3;
-    const int edit = column - 30;
+    const int edit = column - 36;
     const std::pair<int, int> parts[] = {{kSeconds, kSecondsUpDown}, {kMillis, kMillisUpDown},
                                          {kMicros, kMicrosUpDown}};
     const int units[] = {kUnitS, kUnitMs, kUnitUs};
@@ -225,10 +226,10 @@ void CCameraTriggerDlg::CreateControls()
         auto* spin = static_cast<CSpinButtonCtrl*>(
             make(new CSpinButtonCtrl(this), parts[i].second, QRect(left + edit, y, 12, row - 4)));
         spin->SetBuddy(e);
-        make(new QLabel(this), units[i], QRect(left + edit + 13, y + 2, 16, row - 4));
+        make(new QLabel(this), units[i], QRect(left + edit + 14, y + 2, 20, row - 4));
     }
     y += row;
-    make(new QLabel(this), kTrigGainLabel, QRect(margin, y + 2, labelWidth, row - 4));
+    make(new QLabel(this), kTrigGainLabel, QRect(width - margin - right - labelWidth, y + 2, labelWidth, row - 4));
     auto* gain = static_cast<QLineEdit*>(
         make(new QLineEdit(this), kTrigGain, QRect(width - margin - right, y, right - 14, row - 4)));
     static_cast<CSpinButtonCtrl*>(make(new CSpinButtonCtrl(this), kTrigGainUpDown,
@@ -305,10 +306,11 @@ void CCameraTriggerDlg::OnInitDialog()
     if (!sourceLabel || !box || !multiple || !gainSlider)
         return;
     const int up = sourceLabel->geometry().top() - box->geometry().top();
+    // Measured before the move: what the trigger block adds below the video block.
+    const int shorter = multiple->geometry().bottom() - gainSlider->geometry().bottom();
     for (int id : kTriggerControls)
         if (QWidget* c = Control<QWidget>(id))
             c->move(c->x(), c->y() - up);
-    const int shorter = multiple->geometry().bottom() - gainSlider->geometry().bottom();
     if (shorter > 0) {
         for (int id : {kSnap, kRecord})
             if (QWidget* c = Control<QWidget>(id))
