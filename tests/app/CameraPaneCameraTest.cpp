@@ -37,6 +37,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
@@ -327,7 +328,11 @@ TEST_F(CameraPaneCameraTest, TheTriggerGroupRunsOnTheLiveCamera)
         }
     } spy;
     qApp->installEventFilter(&spy);
-    ASSERT_TRUE(Open(1, "SCM2000T"));
+    // Every second software trigger of the camera is lost and reported (event 7).
+    qputenv("WRENLOX_LOSE_TRIGGER", "2");
+    const bool opened = Open(1, "SCM2000T");
+    qunsetenv("WRENLOX_LOSE_TRIGGER");
+    ASSERT_TRUE(opened);
     ASSERT_TRUE(WaitUntil([&] { return spy.started; }, 15000));
     qApp->removeEventFilter(&spy);
     ASSERT_EQ(Pane().DeviceType(), 8);
@@ -335,6 +340,12 @@ TEST_F(CameraPaneCameraTest, TheTriggerGroupRunsOnTheLiveCamera)
     ASSERT_TRUE(trigger);
     trigger->findChild<QRadioButton*>("1461")->click();
     ASSERT_EQ(TriggerMode(), 1);
+    // RAW on a camera with on-camera processing takes the still road when the
+    // camera and the library allow it.
+    trigger->findChild<QComboBox*>("1166")->setCurrentIndex(1);
+    emit trigger->findChild<QComboBox*>("1166")->activated(1);
+    ASSERT_EQ(trigger->CaptureFormat(), 1);
+    EXPECT_EQ(Pane().UsesStillCapture(), velcor_en_isp(Live()->CaptureHandle()) != 0);
     auto* single = trigger->findChild<QPushButton*>("1467");
     const QString caption = single->text();
     single->click();
@@ -370,7 +381,10 @@ TEST_F(CameraPaneCameraTest, TheTriggerGroupRunsOnTheLiveCamera)
     EXPECT_EQ(TriggerStartTick(), 0u);
     trigger->OnWatchdog();
     EXPECT_EQ(TriggerStartTick(), later);
-    ASSERT_TRUE(WaitUntil([] { return TriggerRunState() == 0; }, 15000)); // its frame came
+    // That trigger was the camera's second and is lost; its event 7 reaches the
+    // group through the live view, which triggers again (the clock stands still,
+    // so the watchdog does not), and the frame comes.
+    ASSERT_TRUE(WaitUntil([] { return TriggerRunState() == 0; }, 15000));
     SetTriggerClock(clock);
 
     trigger->findChild<QRadioButton*>("1162")->click();
