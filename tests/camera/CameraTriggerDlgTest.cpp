@@ -296,6 +296,42 @@ TEST_F(TriggerGroupTest, TriggerModeSetsTheCameraOptionBySourceAndMixFlag)
     }
 }
 
+TEST_F(TriggerGroupTest, TheCamerasSequencerGetsTheStepsWithTheirEffectiveValues)
+{
+    // Step 1 keeps the time of step 0 and sets a gain; step 2 sets a time only.
+    Live(2, {{15000, 200, 0}, {0, 300, 0}, {25000, 0, 0}});
+    Open("SCM2000T");
+    g_liveSourceValues.uartSupported = true;
+    ToTrigger(5);
+    EXPECT_EQ(Option(camsdk::kOptionSequencer), 1);
+    EXPECT_EQ(Option(camsdk::kOptionSequencerSteps), 3);
+    EXPECT_EQ(Option(1 | camsdk::kOptionSequenceExposure), 15000);
+    EXPECT_EQ(Option(1 | camsdk::kOptionSequenceGain), 300);
+    EXPECT_EQ(Option(2 | camsdk::kOptionSequenceExposure), 25000);
+    EXPECT_EQ(Option(2 | camsdk::kOptionSequenceGain), 300);
+}
+
+TEST_F(TriggerGroupTest, InExternalModeTheEditsActWhileTyping)
+{
+    Open("SCM1300TE");
+    ToTrigger(1);
+    ASSERT_EQ(TriggerMode(), 2);
+    SetTime("0", "42", "0");
+    emit C<QLineEdit>(1480)->textEdited("42");
+    void* ex = nullptr;
+    ASSERT_EQ(camera->QueryInterface(camsdk::kIidCameraDeviceEx, &ex), S_OK);
+    unsigned time = 0;
+    static_cast<camsdk::ICameraDeviceEx*>(ex)->GetModeExposureTime(1, &time);
+    static_cast<camsdk::ICameraDeviceEx*>(ex)->Release();
+    EXPECT_EQ(time, 42000u);
+    C<QLineEdit>(1433)->setText("700");
+    emit C<QLineEdit>(1433)->textEdited("700");
+    unsigned short gain = 0;
+    camera->GetGain(&gain);
+    EXPECT_EQ(gain, 700);
+    EXPECT_TRUE(boxes.empty());
+}
+
 TEST_F(TriggerGroupTest, OnlyTheTypeThirteenGroupHasTheStillCombo)
 {
     Open("SCM5000S", false);
@@ -473,6 +509,11 @@ TEST_F(TriggerGroupTest, ATriggeredRecordingTheLibraryDoesNotConfirmLeavesTheRun
     EXPECT_EQ(Calls(1) + Calls(0xFFFF), 0u);
     // In video mode each click sends the record command once until the state changes.
     C<QRadioButton>(1162)->click();
+    main.Take(WM_COMMAND);
+    C<QPushButton>(1092)->click();
+    const auto snap = main.Take(WM_COMMAND);
+    ASSERT_EQ(snap.size(), 1u);
+    EXPECT_EQ(snap[0].wParam, WPARAM(ID_CAPTURE_IMAGE));
     C<QPushButton>(1101)->click();
     C<QPushButton>(1101)->click();
     EXPECT_EQ(main.Take(WM_COMMAND).size(), 1u);
