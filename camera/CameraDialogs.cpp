@@ -232,31 +232,9 @@ NORVANE_PLAIN_GROUP(CCameraWBTemptintDlg)
 
 #undef NORVANE_PLAIN_GROUP
 
-namespace {
-
-// A still size is set and differs from the video size.
-bool StillSizeDiffers()
-{
-    const LiveGeometry& g = g_liveGeometry;
-    return g.stillWidth != 0 && g.stillHeight != 0 &&
-           (g.stillWidth != g.videoWidth || g.stillHeight != g.videoHeight);
-}
-
-} // namespace
-
-bool CCameraTriggerDlg::CanEnableIspCapture() const
-{
-    return m_mode == 0 && g_liveSourceValues.triggerMode == 0 && StillSizeDiffers();
-}
-
 // Groups with a check box or choice the pane reads: the auto-exposure box 1129 of
 // the exposure and trigger groups, the "ROI" choice 1463 of the white-balance
 // groups that offer one.
-void CCameraTriggerDlg::CreateControls()
-{
-    Build(this, {1129, 1132});
-}
-
 void CCameraExposureDlg::CreateControls()
 {
     Build(this, {1129, 1132, 1144, 1157});

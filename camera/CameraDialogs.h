@@ -6,6 +6,7 @@
 #include "camera/CameraBaseDlg.h"
 #include "camera/CameraExposureDlg.h"
 #include "camera/CameraPreviewDlg.h"
+#include "camera/CameraTriggerDlg.h"
 
 // A group whose controls are the ones its layout list names plus `extras`; the _EX
 // form adds members: the entry points the pane calls, which do their work once the
@@ -151,30 +152,6 @@ public:
 
 // The template of CCameraWBTemptintDlg for a language code.
 int TemptintTemplateFor(const QString& languageCode);
-
-// The trigger group: the capture group of device types 8 (mode 1) and 13 (mode 0).
-class CCameraTriggerDlg : public CCameraBaseDlg
-{
-public:
-    CCameraTriggerDlg(const CameraState& state, int mode) : CCameraBaseDlg(state), m_mode(mode) {}
-    int TemplateId() const override { return m_mode == 1 ? 1381 : 1689; }
-    QString TemplateName() const override { return QStringLiteral("IDD_CAMERATRIGGER"); }
-    void CreateControls() override;
-    int Mode() const { return m_mode; }
-
-    // The still-path test: for the type-13 group in video mode, a still size set
-    // that differs from the video size. (The RAW on-camera processing branch comes
-    // with the group's own behaviour.)
-    bool CanEnableIspCapture() const;
-    // Entry points of the trigger group's own behaviour.
-    int CaptureFormat() const { return 0; }
-    void ApplyExposure(unsigned /*time*/, int /*gain*/, int /*autoExposure*/) {}
-    void UpdateExposureControls() {}
-    void OnTriggerEvent(bool /*frameArrived*/) {}
-
-private:
-    int m_mode;
-};
 
 // The black-balance groups of a colour (colour argument 1) and a monochrome camera.
 class CCameraAbbBaseDlg : public CCameraBaseDlg

@@ -26,6 +26,7 @@
 #include "view/SaveServices.h"
 #include "view/ScopeFrame.h"
 #include "view/UndoHistory.h"
+#include "view/LiveViewHooks.h"
 #include "view/VideoFrame.h"
 #include "view/ViewMetrics.h"
 #include "view/ViewOverlays.h"
@@ -1289,6 +1290,9 @@ LRESULT CScopeView::OnMessage(Message& m)
         switch (m.id) {
         case wm::CaptureNewFrame:
             viewport()->update();
+            // In trigger mode every frame moves the trigger group's run on.
+            if (g_liveSourceValues.triggerMode != 0 && LiveViewHookTable().onLiveFrame)
+                LiveViewHookTable().onLiveFrame(true);
             break;
         case wm::CaptureStreamStarted:
             OnStreamStarted(m.wParam, m.lParam);

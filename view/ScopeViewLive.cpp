@@ -165,8 +165,8 @@ void CScopeView::OnCameraEvent(int code, int value)
     }
     switch (code) {
     case kEventFrame:
-        if (AppProfile().GetInt(QStringLiteral("CameraTrigger"), QStringLiteral("Trigger"), 0) != 0
-            && hooks.onLiveFrame)
+        // A trigger brought no frame: the trigger group may trigger again.
+        if (g_liveSourceValues.triggerMode != 0 && hooks.onLiveFrame)
             hooks.onLiveFrame(false);
         break;
     case kEventFlatField:

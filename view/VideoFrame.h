@@ -16,6 +16,7 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <utility>
 
 // What the main frame is told when a source does not start (WM_USER+405).
 struct LiveStartFailure
@@ -75,6 +76,19 @@ public:
     int HisZoneColumns() const { return m_hisZoneGrid[0]; }
     int HisZoneRows() const { return m_hisZoneGrid[1]; }
     const SequenceItem& TriggerSequence() const { return m_triggerSequence; }
+    void SetTriggerSequence(SequenceItem item) { m_triggerSequence = std::move(item); }
+    // How the active trigger sequence runs: 0 none, 1 stepped by the program,
+    // 2 by the camera's own sequencer.
+    std::uint8_t SequenceMode() const { return m_sequenceMode; }
+    void SetSequenceMode(std::uint8_t mode) { m_sequenceMode = mode; }
+    // The trigger group's burst: frames asked for and frames received.
+    unsigned BurstTotal() const { return m_burstTotal; }
+    unsigned BurstDone() const { return m_burstDone; }
+    void SetBurst(unsigned total, unsigned done)
+    {
+        m_burstTotal = total;
+        m_burstDone = done;
+    }
     const LiveUartSettings& UartSettings() const { return m_uart; }
     std::uint32_t BridgeFlags() const { return m_bridgeFlags; }
 
@@ -148,6 +162,9 @@ private:
     bool m_networkStill = false;
     int m_hisZoneGrid[2] = {0, 0};
     SequenceItem m_triggerSequence;
+    std::uint8_t m_sequenceMode = 0;
+    unsigned m_burstTotal = 0;
+    unsigned m_burstDone = 0;
     LiveUartSettings m_uart;
     std::uint32_t m_bridgeFlags = 0;
     bool m_windowsExist = true;

@@ -81,6 +81,14 @@ WRENLOX_EXPORT int Wrenlox_read_UART(camsdk::ICameraDevice* camera, unsigned cha
     return sim ? sim->UartRead(buffer, length) : E_POINTER;
 }
 
+// Not part of the SDK: how often a simulated camera was triggered with `count`,
+// so that tests can see what a caller asked of the camera.
+WRENLOX_EXPORT unsigned WrenloxSim_TriggerCalls(camsdk::ICameraDevice* camera, unsigned short count)
+{
+    auto* sim = dynamic_cast<SimCamera*>(camera);
+    return sim ? sim->TriggerCalls(count) : 0;
+}
+
 WRENLOX_EXPORT void DllputPrivateFlag(unsigned value, unsigned mask)
 {
     unsigned current = g_privateFlags.load();

@@ -163,6 +163,8 @@ bool ModelCatalogue::parse(const std::string& json, std::vector<ModelSpec>& out,
             m.lightSourceMax = j.value("lightSourceMax", 0);
             m.tecVoltageMax = j.value("tecVoltageMax", 0);
             m.sequencer = j.value("sequencer", false);
+            m.loseTrigger = std::max(0, j.value("loseTrigger", 0));
+            m.loseSilently = j.value("loseSilently", false);
             m.startFailure = j.value("startFailure", std::uint32_t(0));
             m.revision = j.value("revision", m.revision);
             m.settingsMemory = j.value("settingsMemory", true);

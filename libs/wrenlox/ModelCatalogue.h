@@ -38,6 +38,10 @@ struct ModelSpec
     int lightSourceMax = 0;
     int tecVoltageMax = 0;
     bool sequencer = false;
+    // Every n-th software trigger brings no frame (0: none is lost). The camera
+    // then reports the lost trigger (event 7), or says nothing when `loseSilently`.
+    int loseTrigger = 0;
+    bool loseSilently = false;
     // The code StartPullMode fails with (0x800700AA busy, 0x80070017 data error), or 0.
     std::uint32_t startFailure = 0;
     // Focus motor: smallest, greatest, default position, distances (µm) at the

@@ -44,6 +44,15 @@ SimCamera::SimCamera(const ModelSpec& model, std::string id, std::shared_ptr<con
     , m_presets(m_s)
     , m_ports(model, *m_clock)
 {
+    m_loseEvery = model.loseTrigger;
+    m_loseSilently = model.loseSilently;
+    // WRENLOX_LOSE_TRIGGER="n" or "n,silent" loses every n-th software trigger of
+    // any model, for runs that have no catalogue of their own.
+    if (const char* lose = std::getenv("WRENLOX_LOSE_TRIGGER"); lose && *lose) {
+        const std::string text(lose);
+        m_loseEvery = std::max(0, std::atoi(text.c_str()));
+        m_loseSilently = text.find("silent") != std::string::npos;
+    }
 }
 
 SimCamera::~SimCamera()
@@ -201,14 +210,30 @@ HRESULT SimCamera::Snap(unsigned index)
 
 HRESULT SimCamera::Trigger(unsigned short count)
 {
+    std::lock_guard lock(m_mutex);
+    ++m_triggerCalls[count];
     if (!m_model.has(kModelFlagsTrigger))
         return E_NOTIMPL;
-    std::lock_guard lock(m_mutex);
     if (m_s.triggerMode == 0)
         return E_FAIL;
+    if (count != 0 && count != 0xFFFF && m_loseEvery > 0 && ++m_softwareTriggers % unsigned(m_loseEvery) == 0) {
+        // This trigger is lost: no frame comes; the stream thread reports it.
+        if (!m_loseSilently) {
+            ++m_lostEvents;
+            m_wake.notify_all();
+        }
+        return S_OK;
+    }
     m_triggers.request(count);
     m_wake.notify_all();
     return S_OK;
+}
+
+unsigned SimCamera::TriggerCalls(unsigned short count) const
+{
+    std::lock_guard lock(m_mutex);
+    const auto it = m_triggerCalls.find(count);
+    return it == m_triggerCalls.end() ? 0 : it->second;
 }
 
 HRESULT SimCamera::GetFrameSize(int* width, int* height)
@@ -267,13 +292,20 @@ bool SimCamera::waitForNextFrame(std::unique_lock<std::mutex>& lock, StreamClock
     const bool external = m_s.triggerMode >= 2;
     const auto wakeAt = external ? m_triggers.nextInputPulse() : StreamClock::now() + std::chrono::seconds(1);
     m_wake.wait_until(lock, std::max(next, wakeAt), [&] {
-        return m_stopRequested || m_stillRequest >= 0 || m_s.triggerMode == 0
+        return m_stopRequested || m_stillRequest >= 0 || m_s.triggerMode == 0 || m_lostEvents > 0
             || (!m_paused && m_triggers.owesFrames() && StreamClock::now() >= next);
     });
     if (m_stopRequested || m_stillRequest >= 0)
         return true;
     if (m_s.triggerMode == 0)
         return false;
+    if (m_lostEvents > 0) {
+        --m_lostEvents;
+        lock.unlock();
+        emitEvent(kCameraEventTriggerNoFrame, 0);
+        lock.lock();
+        return false;
+    }
     const auto now = StreamClock::now();
     if (external) // a pulse on the simulated trigger input asks for a burst of frames
         m_triggers.takeInputPulse(now, m_s.framesPerTrigger);

@@ -25,6 +25,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <memory>
+#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -50,6 +51,8 @@ public:
     HRESULT PullStillImage(void* buffer, int bits, int rowPitch, camsdk::FrameInfo* info) override;
     HRESULT Snap(unsigned index) override;
     HRESULT Trigger(unsigned short count) override;
+    // How often Trigger was called with `count` (for tests of the callers).
+    unsigned TriggerCalls(unsigned short count) const;
     HRESULT GetFrameSize(int* width, int* height) override;
     HRESULT SetName(const char* name) override;
 
@@ -256,6 +259,13 @@ private:
 
     // The parts, guarded by m_mutex.
     TriggerSchedule m_triggers;
+    // Lost software triggers: every m_loseEvery-th is lost (0 none); m_lostEvents
+    // are the reports the stream thread still owes.
+    int m_loseEvery = 0;
+    bool m_loseSilently = false;
+    unsigned m_softwareTriggers = 0;
+    unsigned m_lostEvents = 0;
+    std::map<unsigned, unsigned> m_triggerCalls; // Trigger calls by argument
     FrameFeedback m_feedback;
     FieldCorrection m_fields;
     ThermalModel m_thermal;

@@ -17,6 +17,7 @@
 #include "camera/CameraGroups.h"
 #include "camera/CameraPane.h"
 #include "camera/ExposureScale.h"
+#include "capture/TriggerState.h"
 #include "imaging/PackedDib.h"
 #include "libs/camsdk/CameraDevice.h"
 #include "libs/camsdk/QuorbelExports.h"
@@ -36,11 +37,13 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -301,6 +304,93 @@ TEST_F(CameraPaneCameraTest, TheSameCameraAgainWritesNothingAndTheLastLayoutCome
     MakeMainFrame();
     EXPECT_EQ(Pane().DeviceType(), 0);
     EXPECT_EQ(GroupIds(Pane()), colourLayout);
+}
+
+// The trigger group of a device-type-8 camera in the live window: the frame of a
+// single trigger reaches it through the live view, and a triggered recording
+// writes the triggered frames until Record is clicked again.
+TEST_F(CameraPaneCameraTest, TheTriggerGroupRunsOnTheLiveCamera)
+{
+    AppProfile().DeleteSection("CameraTrigger");
+    AppProfile().WriteInt("CameraTrigger", "IoSource", 5); // software trigger
+    AppProfile().WriteInt("Record", "QuickRecord", 1);
+    AppProfile().WriteInt("Record", "ShowRenameDlg", 0);
+    // The stream's start ends any run; the runs below begin after it.
+    struct StartSpy : QObject
+    {
+        bool started = false;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() == MessageEvent::EventType() &&
+                static_cast<MessageEvent*>(event)->message().id == wm::CaptureStreamStarted)
+                started = true;
+            return false;
+        }
+    } spy;
+    qApp->installEventFilter(&spy);
+    // Every second software trigger of the camera is lost and reported (event 7).
+    qputenv("WRENLOX_LOSE_TRIGGER", "2");
+    const bool opened = Open(1, "SCM2000T");
+    qunsetenv("WRENLOX_LOSE_TRIGGER");
+    ASSERT_TRUE(opened);
+    ASSERT_TRUE(WaitUntil([&] { return spy.started; }, 15000));
+    qApp->removeEventFilter(&spy);
+    ASSERT_EQ(Pane().DeviceType(), 8);
+    auto* trigger = static_cast<CCameraTriggerDlg*>(Pane().Dialog(CameraDialog::Trigger1));
+    ASSERT_TRUE(trigger);
+    trigger->findChild<QRadioButton*>("1461")->click();
+    ASSERT_EQ(TriggerMode(), 1);
+    // RAW on a camera with on-camera processing takes the still road when the
+    // camera and the library allow it.
+    trigger->findChild<QComboBox*>("1166")->setCurrentIndex(1);
+    emit trigger->findChild<QComboBox*>("1166")->activated(1);
+    ASSERT_EQ(trigger->CaptureFormat(), 1);
+    EXPECT_EQ(Pane().UsesStillCapture(), velcor_en_isp(Live()->CaptureHandle()) != 0);
+    auto* single = trigger->findChild<QPushButton*>("1467");
+    const QString caption = single->text();
+    single->click();
+    EXPECT_EQ(TriggerRunState(), 1);
+    EXPECT_EQ(single->text(), "Stop");
+    ASSERT_TRUE(WaitUntil([] { return TriggerRunState() == 0; }, 15000));
+    EXPECT_EQ(single->text(), caption);
+
+    HVELCOR handle = Live()->CaptureHandle();
+    auto* record = trigger->findChild<QPushButton*>("1101");
+    ASSERT_TRUE(record->isEnabled());
+    record->click();
+    EXPECT_EQ(TriggerRunState(), 3);
+    EXPECT_TRUE(velcor_fcapturing(handle));
+    EXPECT_TRUE(Pane().BusyBits() & 0x1);
+    ASSERT_TRUE(WaitUntil([&] { return velcor_get_framecount(handle) >= 3; }, 15000));
+    record->click();
+    EXPECT_EQ(TriggerRunState(), 0);
+    EXPECT_FALSE(velcor_fcapturing(handle));
+    EXPECT_FALSE(Pane().BusyBits() & 0x1);
+    char16_t path[260] = {};
+    ASSERT_EQ(velcor_filepath(handle, path), 0);
+    QFile::remove(QString::fromUtf16(path));
+
+    // Only the group of the current device type watches a run.
+    auto* other = static_cast<CCameraTriggerDlg*>(Pane().Dialog(CameraDialog::Trigger2));
+    ASSERT_TRUE(other);
+    const std::uint64_t later = std::uint64_t(1) << 40;
+    const TriggerClockFn clock = SetTriggerClock([later] { return later; });
+    TriggerStartTick() = 0;
+    TriggerRunState() = 4; // a burst whose frame is missing
+    other->OnWatchdog();
+    EXPECT_EQ(TriggerStartTick(), 0u);
+    trigger->OnWatchdog();
+    EXPECT_EQ(TriggerStartTick(), later);
+    // That trigger was the camera's second and is lost; its event 7 reaches the
+    // group through the live view, which triggers again (the clock stands still,
+    // so the watchdog does not), and the frame comes.
+    ASSERT_TRUE(WaitUntil([] { return TriggerRunState() == 0; }, 15000));
+    SetTriggerClock(clock);
+
+    trigger->findChild<QRadioButton*>("1162")->click();
+    EXPECT_EQ(TriggerMode(), 0);
+    Close();
+    EXPECT_EQ(TriggerMode(), 0);
 }
 
 TEST_F(CameraPaneCameraTest, ExpandedGroupsAskTheMainWindowForTheirOverlays)

@@ -43,6 +43,8 @@ void CameraHarness::onEvent(int event, int, void* context)
         ++self->images;
     else if (event == kCameraEventStillImage)
         ++self->stills;
+    else if (event == kCameraEventTriggerNoFrame)
+        ++self->lostTriggers;
 }
 
 bool CameraHarness::start()

@@ -48,6 +48,7 @@ public:
     std::atomic<int> stills{0};
     std::atomic<int> events{0};
     std::atomic<int> lastEvent{0};
+    std::atomic<int> lostTriggers{0}; // event 7: a trigger brought no frame
 
 private:
     static void onEvent(int event, int value, void* context);

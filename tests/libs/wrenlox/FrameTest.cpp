@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <thread>
 
 using namespace camsdk;
@@ -302,6 +303,42 @@ TEST(WrenloxFrames, SoftwareTriggerDeliversExactlyTheFramesAsked)
     ASSERT_TRUE(cam.snapAndWait());
     ASSERT_TRUE(cam.snapAndWait());
     EXPECT_EQ(cam.images.load(), settled);
+}
+
+// Every third software trigger is lost: no frame comes for it, and the camera
+// reports it with event 7 unless it is set to stay silent. The calls are counted
+// by argument for the tests of the callers.
+TEST(WrenloxFrames, LostSoftwareTriggersAreReportedOrLeftSilent)
+{
+    using TriggerCallsFn = unsigned (*)(camsdk::ICameraDevice*, unsigned short);
+    auto calls = Wrenlox().entry<TriggerCallsFn>("WrenloxSim_TriggerCalls");
+    ASSERT_TRUE(calls);
+    for (const bool silent : {false, true}) {
+        SCOPED_TRACE(silent);
+        setenv("WRENLOX_LOSE_TRIGGER", silent ? "3,silent" : "3", 1);
+        CameraHarness cam("SCM0800TS");
+        unsetenv("WRENLOX_LOSE_TRIGGER");
+        ASSERT_EQ(cam->SetResolution(1), S_OK);
+        ASSERT_EQ(cam->SetOption(kOptionTrigger, 1), S_OK);
+        ASSERT_TRUE(cam.start());
+        for (int i = 1; i <= 6; ++i) {
+            ASSERT_EQ(cam->Trigger(1), S_OK);
+            const int expectedImages = i - i / 3;
+            const int expectedLost = silent ? 0 : i / 3;
+            if (i % 3 == 0 && silent) {
+                ASSERT_TRUE(cam.snapAndWait()); // a frame begun would have arrived by now
+            } else {
+                const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+                while ((cam.images.load() < expectedImages || cam.lostTriggers.load() < expectedLost) &&
+                       std::chrono::steady_clock::now() < until)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+            EXPECT_EQ(cam.images.load(), expectedImages) << i;
+            EXPECT_EQ(cam.lostTriggers.load(), expectedLost) << i;
+        }
+        EXPECT_EQ(calls(cam.get(), 1), 6u);
+        EXPECT_EQ(calls(cam.get(), 0), 0u);
+    }
 }
 
 TEST(WrenloxFrames, ExternalTriggerDeliversBurstsOfFramesPerTrigger)

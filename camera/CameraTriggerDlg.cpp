@@ -1,0 +1,1946 @@
+#include "camera/CameraTriggerDlg.h"
+
+#include "app/BrandInfo.h"
+#include "app/LiveGeometry.h"
+#include "app/ProcessState.h"
+#include "app/TextFormat.h"
+#include "camera/CameraAnchors.h"
+#include "camera/CameraPane.h"
+#include "camera/ExposureButton.h"
+#include "camera/ExposureEntryDlgs.h"
+#include "camera/ExposureScale.h"
+#include "capture/LiveStatusPanes.h"
+#include "capture/TriggerState.h"
+#include "libs/camsdk/CameraDevice.h"
+#include "libs/camsdk/CameraModel.h"
+#include "libs/parlo/parlo.h"
+#include "libs/velcor/velcor.h"
+#include "platform/Dpi.h"
+#include "platform/MessageBox.h"
+#include "platform/Messages.h"
+#include "platform/PostedMessage.h"
+#include "platform/ProfileStore.h"
+#include "res/CommandIds.h"
+#include "ui/SpinButtonCtrl.h"
+#include "view/LiveViewHooks.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+#include <set>
+
+namespace {
+
+// Controls.
+constexpr int kSnap = 1092, kRecord = 1101;
+constexpr int kPreview = 1147, kStill = 1047, kFormat = 1166, kSource = 1496;
+constexpr int kVideoRadio = 1162, kTriggerRadio = 1461;
+constexpr int kAutoBox = 1129, kTargetLabel = 1465, kTargetText = 1139, kTargetSlider = 1132;
+constexpr int kExposureLabel = 1466, kExposureButton = 1144, kExposureSlider = 1137;
+constexpr int kGainLabel = 2000, kGainButton = 1157, kGainSlider = 1142;
+constexpr int kSourceLabel = 1104, kTimeLabel = 2001;
+constexpr int kSeconds = 1434, kSecondsUpDown = 1431, kMillis = 1480, kMillisUpDown = 1436;
+constexpr int kMicros = 1435, kMicrosUpDown = 1154, kUnitS = 1486, kUnitMs = 1488, kUnitUs = 1490;
+constexpr int kTrigGainLabel = 2002, kTrigGain = 1433, kTrigGainUpDown = 1430;
+constexpr int kSingle = 1467, kLoop = 1468, kMultiple = 1471;
+constexpr int kBurst = 1474, kBurstUpDown = 1476, kOptions = 1478;
+
+constexpr int kVideoControls[] = {1129, 1465, 1139, 1132, 1466, 1144, 1137, 2000, 1157, 1142};
+constexpr int kTriggerControls[] = {1104, 1496, 2001, 2002, 1486, 1488, 1490, 1434, 1480, 1435, 1433,
+                                    1431, 1436, 1154, 1430, 1467, 1468, 1471, 1474, 1476, 1478};
+constexpr int kTimeEdits[] = {kSeconds, kSecondsUpDown, kMillis, kMillisUpDown, kMicros, kMicrosUpDown};
+
+// Busy bits of the camera pane.
+constexpr std::uint32_t kBusyRecording = 0x1;
+constexpr std::uint32_t kBusyRestarted = 0x2;
+constexpr std::uint32_t kBusyTimedCapture = 0x8;
+constexpr std::uint32_t kBusyLiveClosed = 0x40;
+constexpr std::uint32_t kBusyTriggerChanged = 0x80;
+constexpr std::uint32_t kBusyRecordBlocked = 0x1D;
+constexpr std::uint32_t kBusyStreamWork = 0xE11;
+constexpr std::uint32_t kChangesThatEnable = 0xE1D;
+
+constexpr unsigned short kTriggerContinuous = 0xFFFF;
+constexpr int kSoftwareIoSource = 5;
+constexpr unsigned kIoTriggerSource = 14;
+constexpr unsigned kIoBurstCount = 18;
+constexpr unsigned kBurstMax = 65534;
+constexpr unsigned kDefaultTarget = 120;
+constexpr std::uint32_t kSliderMaxCap = 5000000;
+
+const QString kSection = QStringLiteral("CameraTrigger");
+
+QString Str(const char* key) { return parlo_string(QString::fromLatin1(key)); }
+
+QString SizeText(int width, int height)
+{
+    return QStringLiteral("%1 %2 %3").arg(width).arg(Str("ids_mul")).arg(height);
+}
+
+bool IsRawFourCc(std::uint32_t fourcc)
+{
+    return fourcc == camsdk::kFourCcMono || fourcc == camsdk::kFourCcRggb || fourcc == camsdk::kFourCcGrbg ||
+           fourcc == camsdk::kFourCcGbrg || fourcc == camsdk::kFourCcBggr;
+}
+
+camsdk::ICameraStillResolution* QueryStills(camsdk::ICameraDevice* camera)
+{
+    void* object = nullptr;
+    if (!camera || camera->QueryInterface(camsdk::kIidCameraStillResolution, &object) < 0)
+        return nullptr;
+    return static_cast<camsdk::ICameraStillResolution*>(object);
+}
+
+// The groups whose windows exist, for the camera thread's exposure callback.
+std::mutex g_groupsMutex;
+std::set<void*> g_groups;
+
+void ExposureCallback(void* context)
+{
+    std::lock_guard lock(g_groupsMutex);
+    if (g_groups.count(context) != 0) {
+        auto* group = static_cast<CCameraTriggerDlg*>(context);
+        QMetaObject::invokeMethod(group, [group] { group->OnExposureRefresh(); }, Qt::QueuedConnection);
+    }
+}
+
+} // namespace
+
+CCameraTriggerDlg::CCameraTriggerDlg(const CameraState& state, int noStillCombo)
+    : CCameraBaseDlg(state), m_noStillCombo(noStillCombo)
+{
+    const int format = AppProfile().GetInt(kSection, QStringLiteral("eCapture"), 0);
+    m_captureFormat = format >= 0 && format <= 2 ? format : 0;
+    m_timer1.setInterval(500);
+    m_timer2.setSingleShot(false);
+    connect(&m_timer1, &QTimer::timeout, this, [this] { OnWatchdog(); });
+    connect(&m_timer2, &QTimer::timeout, this, [this] { OnStepDelay(); });
+    std::lock_guard lock(g_groupsMutex);
+    g_groups.insert(this);
+}
+
+CCameraTriggerDlg::~CCameraTriggerDlg()
+{
+    {
+        std::lock_guard lock(g_groupsMutex);
+        g_groups.erase(this);
+    }
+    if (m_cameraEx)
+        m_cameraEx->Release();
+}
+
+// ---------------------------------------------------------------------------
+// Controls
+
+void CCameraTriggerDlg::CreateControls()
+{
+    AddLayoutItems({{kSnap, AnchorLeftHalf}, {kRecord, AnchorRightHalf}, {kPreview, AnchorStretch},
+                    {kSource, AnchorStretch}, {kFormat, AnchorStretch}, {kVideoRadio, AnchorLeftHalf},
+                    {kTriggerRadio, AnchorRightHalf}, {kTargetText, AnchorRight},
+                    {kExposureButton, AnchorRightToo}, {kGainButton, AnchorRightToo}, {kTargetSlider, AnchorStretch},
+                    {kExposureSlider, AnchorStretch}, {kGainSlider, AnchorStretch}, {kSingle, AnchorLeftHalf},
+                    {kLoop, AnchorRightHalf}, {kTrigGainLabel, AnchorNone}, {kTrigGain, AnchorNone},
+                    {kTrigGainUpDown, AnchorNone}, {kUnitS, AnchorNone}, {kUnitMs, AnchorNone},
+                    {kUnitUs, AnchorNone}, {kMultiple, AnchorNone}, {kOptions, AnchorNone}, {kBurst, AnchorNone},
+                    {kBurstUpDown, AnchorNone}});
+    if (!m_noStillCombo)
+        AddLayoutItems({{kStill, AnchorStretch}});
+
+    constexpr int width = 220, margin = 4, row = 24, labelWidth = 56, right = 64;
+    const int full = width - 2 * margin;
+    int y = margin;
+    auto make = [this](QWidget* w, int id, const QRect& rect) {
+        w->setObjectName(QString::number(id));
+        w->setGeometry(rect);
+        return w;
+    };
+    auto label = [this](const char* name, const QRect& rect) {
+        auto* l = new QLabel(this);
+        l->setObjectName(QString::fromLatin1(name));
+        l->setGeometry(rect);
+    };
+    // Resolutions and format.
+    label("liveLabel", QRect(margin, y + 2, labelWidth, row - 4));
+    make(new QComboBox(this), kPreview, QRect(margin + labelWidth, y, full - labelWidth, row - 4));
+    y += row;
+    if (!m_noStillCombo) {
+        label("snapLabel", QRect(margin, y + 2, labelWidth, row - 4));
+        make(new QComboBox(this), kStill, QRect(margin + labelWidth, y, full - labelWidth, row - 4));
+        y += row;
+    }
+    label("formatLabel", QRect(margin, y + 2, labelWidth, row - 4));
+    make(new QComboBox(this), kFormat, QRect(margin + labelWidth, y, full - labelWidth, row - 4));
+    y += row;
+    const int half = width / 2;
+    make(new QRadioButton(this), kVideoRadio, QRect(margin, y, half - margin - 2, row - 4));
+    make(new QRadioButton(this), kTriggerRadio, QRect(half + 2, y, half - margin - 2, row - 4));
+    y += row;
+
+    // The video block.
+    const int videoTop = y;
+    make(new QCheckBox(this), kAutoBox, QRect(margin, y, full, row - 4));
+    y += row;
+    make(new QLabel(this), kTargetLabel, QRect(margin, y, full - right, row - 4));
+    make(new QLabel(this), kTargetText, QRect(width - margin - right, y, right, row - 4));
+    y += row;
+    make(new QSlider(Qt::Horizontal, this), kTargetSlider, QRect(margin, y, full, row - 4));
+    y += row;
+    make(new QLabel(this), kExposureLabel, QRect(margin, y, full - right, row - 4));
+    m_exposureButton = new CExposureButton(this);
+    make(m_exposureButton, kExposureButton, QRect(width - margin - right, y, right, row - 4));
+    y += row;
+    make(new QSlider(Qt::Horizontal, this), kExposureSlider, QRect(margin, y, full, row - 4));
+    y += row;
+    make(new QLabel(this), kGainLabel, QRect(margin, y, full - right, row - 4));
+    m_gainButton = new CExposureButton(this);
+    make(m_gainButton, kGainButton, QRect(width - margin - right, y, right, row - 4));
+    y += row;
+    make(new QSlider(Qt::Horizontal, this), kGainSlider, QRect(margin, y, full, row - 4));
+    y += row;
+    const int videoBottom = y;
+
+    // The trigger block, made below the video block; OnInitDialog moves it up.
+    constexpr int sourceLabelWidth = 96;
+    make(new QLabel(this), kSourceLabel, QRect(margin, y + 2, sourceLabelWidth, row - 4));
+    make(new QComboBox(this), kSource, QRect(margin + sourceLabelWidth, y, full - sourceLabelWidth, row - 4));
+    y += row;
+    make(new QLabel(this), kTimeLabel, QRect(margin, y, full, row - 4));
+    y += row;
+    const int column = full / 3;
+    const int edit = column - 36;
+    const std::pair<int, int> parts[] = {{kSeconds, kSecondsUpDown}, {kMillis, kMillisUpDown},
+                                         {kMicros, kMicrosUpDown}};
+    const int units[] = {kUnitS, kUnitMs, kUnitUs};
+    for (int i = 0; i < 3; ++i) {
+        const int left = margin + i * column;
+        auto* e = static_cast<QLineEdit*>(make(new QLineEdit(this), parts[i].first, QRect(left, y, edit, row - 4)));
+        auto* spin = static_cast<CSpinButtonCtrl*>(
+            make(new CSpinButtonCtrl(this), parts[i].second, QRect(left + edit, y, 12, row - 4)));
+        spin->SetBuddy(e);
+        make(new QLabel(this), units[i], QRect(left + edit + 14, y + 2, 20, row - 4));
+    }
+    y += row;
+    make(new QLabel(this), kTrigGainLabel, QRect(width - margin - right - labelWidth, y + 2, labelWidth, row - 4));
+    auto* gain = static_cast<QLineEdit*>(
+        make(new QLineEdit(this), kTrigGain, QRect(width - margin - right, y, right - 14, row - 4)));
+    static_cast<CSpinButtonCtrl*>(make(new CSpinButtonCtrl(this), kTrigGainUpDown,
+                                       QRect(width - margin - 13, y, 12, row - 4)))
+        ->SetBuddy(gain);
+    y += row;
+    make(new QPushButton(this), kSingle, QRect(margin, y, half - margin - 2, row - 2));
+    make(new QPushButton(this), kLoop, QRect(half + 2, y, half - margin - 2, row - 2));
+    y += row;
+    make(new QPushButton(this), kMultiple, QRect(margin, y, column - 2, row - 2));
+    auto* burst = static_cast<QLineEdit*>(make(new QLineEdit(this), kBurst, QRect(margin + column, y, column - 14, row - 4)));
+    static_cast<CSpinButtonCtrl*>(
+        make(new CSpinButtonCtrl(this), kBurstUpDown, QRect(margin + 2 * column - 14, y, 12, row - 4)))
+        ->SetBuddy(burst);
+    make(new QPushButton(this), kOptions, QRect(margin + 2 * column, y, column, row - 2));
+    y += row;
+    Q_UNUSED(videoTop);
+    Q_UNUSED(videoBottom);
+
+    // Snap and Record.
+    const int buttonHeight = DpiScaleY(32) + 8;
+    for (int id : {kSnap, kRecord}) {
+        auto* button = static_cast<QPushButton*>(
+            make(new QPushButton(this), id, QRect(id == kSnap ? margin : half + 2, y, half - margin - 2, buttonHeight)));
+        button->setIconSize(QSize(DpiScaleX(32), DpiScaleY(32)));
+    }
+    resize(width, y + buttonHeight + margin);
+
+    connect(Control<QRadioButton>(kVideoRadio), &QRadioButton::clicked, this, [this] { OnVideoMode(); });
+    connect(Control<QRadioButton>(kTriggerRadio), &QRadioButton::clicked, this, [this] { OnTriggerMode(); });
+    connect(Control<QComboBox>(kSource), &QComboBox::activated, this, [this] { OnTriggerSourceChanged(); });
+    connect(Control<QComboBox>(kPreview), &QComboBox::activated, this, [this] { OnPreviewChanged(); });
+    if (!m_noStillCombo)
+        connect(Control<QComboBox>(kStill), &QComboBox::activated, this, [this] { OnStillChanged(); });
+    connect(Control<QComboBox>(kFormat), &QComboBox::activated, this, [this] { OnFormatChanged(); });
+    connect(Control<QPushButton>(kSingle), &QPushButton::clicked, this, [this] { OnSingle(); });
+    connect(Control<QPushButton>(kLoop), &QPushButton::clicked, this, [this] { OnLoop(); });
+    connect(Control<QPushButton>(kMultiple), &QPushButton::clicked, this, [this] { OnMultiple(); });
+    connect(Control<QPushButton>(kRecord), &QPushButton::clicked, this, [this] { OnRecord(); });
+    connect(Control<QPushButton>(kSnap), &QPushButton::clicked, this, [this] { OnSnap(); });
+    connect(Control<QPushButton>(kOptions), &QPushButton::clicked, this, [this] { OnOptions(); });
+    connect(Control<QCheckBox>(kAutoBox), &QCheckBox::clicked, this, [this] { OnAutoExposure(); });
+    connect(m_exposureButton, &QPushButton::clicked, this, [this] { OnExposureButton(); });
+    connect(m_gainButton, &QPushButton::clicked, this, [this] { OnGainButton(); });
+    for (int id : {kTargetSlider, kExposureSlider, kGainSlider}) {
+        QSlider* slider = Control<QSlider>(id);
+        // Only the user's moves reach the camera, not setValue.
+        connect(slider, &QSlider::actionTriggered, this, [this, id, slider] {
+            OnSliderMoved(id, slider->sliderPosition());
+        });
+    }
+    for (int id : {kSeconds, kMillis, kMicros})
+        connect(Control<QLineEdit>(id), &QLineEdit::textEdited, this, [this] { OnTimeEdited(); });
+    connect(Control<QLineEdit>(kTrigGain), &QLineEdit::textEdited, this, [this] { OnGainEdited(); });
+    connect(Control<QLineEdit>(kBurst), &QLineEdit::textEdited, this, [this] { OnBurstEdited(); });
+}
+
+void CCameraTriggerDlg::InitCameraDialog(const QString& templateName)
+{
+    ThemeChildren(false);
+    parlo_dialog(this, templateName);
+    OnInitDialog();
+    InitDialogControls();
+    m_initialWidth = width();
+    CCameraBaseDlg::InitCameraDialog(templateName);
+}
+
+void CCameraTriggerDlg::OnInitDialog()
+{
+    QWidget* sourceLabel = Control<QWidget>(kSourceLabel);
+    QWidget* box = Control<QWidget>(kAutoBox);
+    QWidget* multiple = Control<QWidget>(kMultiple);
+    QWidget* gainSlider = Control<QWidget>(kGainSlider);
+    if (!sourceLabel || !box || !multiple || !gainSlider)
+        return;
+    const int up = sourceLabel->geometry().top() - box->geometry().top();
+    // Measured before the move: what the trigger block adds below the video block.
+    const int shorter = multiple->geometry().bottom() - gainSlider->geometry().bottom();
+    for (int id : kTriggerControls)
+        if (QWidget* c = Control<QWidget>(id))
+            c->move(c->x(), c->y() - up);
+    if (shorter > 0) {
+        for (int id : {kSnap, kRecord})
+            if (QWidget* c = Control<QWidget>(id))
+                c->move(c->x(), c->y() - shorter);
+        resize(width(), height() - shorter);
+    }
+}
+
+void CCameraTriggerDlg::InitDialogControls()
+{
+    if (QLabel* us = Control<QLabel>(kUnitUs))
+        us->setText(Str("ids_us"));
+    for (int id : {kVideoRadio, kTriggerRadio})
+        if (QRadioButton* radio = Control<QRadioButton>(id))
+            radio->resize(radio->sizeHint().width(), radio->height());
+    m_captions[0] = Control<QPushButton>(kMultiple)->text();
+    m_captions[1] = Control<QPushButton>(kLoop)->text();
+    m_captions[2] = Control<QPushButton>(kSingle)->text();
+    Control<QSlider>(kTargetSlider)->setRange(16, 220);
+    Control<QLineEdit>(kBurst)->setMaxLength(5);
+    Control<CSpinButtonCtrl>(kBurstUpDown)->SetRange32(1, int(kBurstMax));
+    int count = AppProfile().GetInt(kSection, QStringLiteral("SeqNum"), 1);
+    if (count < 1 || count > int(kBurstMax))
+        count = 1;
+    m_burstCount = std::uint16_t(count);
+    Control<QLineEdit>(kBurst)->setText(QString::number(count));
+    Control<QLineEdit>(kTrigGain)->setMaxLength(5);
+    for (int id : {kSeconds, kMillis, kMicros})
+        Control<QLineEdit>(id)->setMaxLength(6);
+    Control<CSpinButtonCtrl>(kMillisUpDown)->SetRange32(0, 999999);
+    Control<CSpinButtonCtrl>(kMicrosUpDown)->SetRange32(0, 999999);
+    Enable(kPreview, false);
+    Control<QSlider>(kTargetSlider)->setValue(int(kDefaultTarget));
+    Control<QLabel>(kTargetText)->setText(QString::number(kDefaultTarget));
+    ShowGainText(m_gainDefault);
+    Control<QSlider>(kGainSlider)->setValue(m_gainDefault);
+    Control<QSlider>(kExposureSlider)->setValue(0);
+    m_updating = true;
+    QComboBox* format = Control<QComboBox>(kFormat);
+    format->addItem(QStringLiteral("RGB"), 0);
+    format->addItem(QStringLiteral("RAW"), 1);
+    format->setCurrentIndex(std::max(0, format->findData(m_captureFormat)));
+    m_updating = false;
+    RefreshTriggerState();
+}
+
+void CCameraTriggerDlg::RelayoutControls()
+{
+    CCameraBaseDlg::RelayoutControls();
+    if (!IsInitialised())
+        return;
+    const int shift = width() - m_initialWidth;
+    // The gain row keeps its distance from the right edge.
+    for (int id : {kTrigGainLabel, kTrigGain, kTrigGainUpDown}) {
+        const QRect r = FindLayoutItem(id).rect;
+        if (QWidget* c = Control<QWidget>(id); c && r.isValid())
+            c->move(r.left() + shift, c->y());
+    }
+    // Multiple, the burst count and Options in three equal columns.
+    QWidget* multiple = Control<QWidget>(kMultiple);
+    QWidget* burst = Control<QWidget>(kBurst);
+    QWidget* upDown = Control<QWidget>(kBurstUpDown);
+    QWidget* options = Control<QWidget>(kOptions);
+    if (!multiple || !burst || !upDown || !options)
+        return;
+    const int margin = FindLayoutItem(kMultiple).rect.left();
+    const int gap = 4;
+    const int column = (width() - 2 * margin - 2 * gap) / 3;
+    multiple->setGeometry(margin, multiple->y(), column, multiple->height());
+    const int spin = upDown->width();
+    burst->setGeometry(margin + column + gap, burst->y(), column - spin, burst->height());
+    upDown->setGeometry(margin + 2 * column + gap - spin, upDown->y(), spin, upDown->height());
+    options->setGeometry(margin + 2 * (column + gap), options->y(), column, options->height());
+}
+
+// ---------------------------------------------------------------------------
+// Helpers
+
+void CCameraTriggerDlg::Enable(int id, bool on) const
+{
+    if (QWidget* c = Control<QWidget>(id))
+        c->setEnabled(on);
+}
+
+void CCameraTriggerDlg::Show(int id, bool on) const
+{
+    if (QWidget* c = Control<QWidget>(id))
+        c->setVisible(on);
+}
+
+camsdk::ICameraDevice* CCameraTriggerDlg::Camera() const
+{
+    if (!State().kind || *State().kind != CameraKindSdk || !State().camera)
+        return nullptr;
+    return static_cast<camsdk::ICameraDevice*>(*State().camera);
+}
+
+void* CCameraTriggerDlg::Handle() const { return State().captureHandle ? *State().captureHandle : nullptr; }
+
+std::uint64_t CCameraTriggerDlg::ModelFlags() const
+{
+    camsdk::CameraModel model{};
+    if (State().model)
+        std::memcpy(&model, State().model->data(), sizeof model);
+    return model.flags;
+}
+
+int CCameraTriggerDlg::IoLineCount() const
+{
+    camsdk::CameraModel model{};
+    if (State().model)
+        std::memcpy(&model, State().model->data(), sizeof model);
+    return int(model.ioLineCount);
+}
+
+bool CCameraTriggerDlg::HasExternal() const { return (ModelFlags() & camsdk::kModelFlagTriggerExternal) != 0; }
+bool CCameraTriggerDlg::HasAnyTrigger() const { return (ModelFlags() & camsdk::kModelFlagsTrigger) != 0; }
+bool CCameraTriggerDlg::SingleFrameOnly() const { return (ModelFlags() & camsdk::kModelFlagTriggerSingle) != 0; }
+bool CCameraTriggerDlg::SoftwareAllowed() const { return TriggerMode() == 1 || TriggerMix() != 0; }
+
+CVideoFrame* CCameraTriggerDlg::LiveFrame() const { return qobject_cast<CVideoFrame*>(g_pLiveFrame.Get()); }
+
+int CCameraTriggerDlg::SequenceMode() const
+{
+    const CVideoFrame* frame = LiveFrame();
+    return frame ? frame->SequenceMode() : 0;
+}
+
+unsigned CCameraTriggerDlg::SequenceSteps() const
+{
+    const CVideoFrame* frame = LiveFrame();
+    return frame ? unsigned(frame->TriggerSequence().steps.size()) : 0;
+}
+
+bool CCameraTriggerDlg::SequenceActive() const { return SequenceMode() != 0 && SequenceSteps() > 0; }
+
+bool CCameraTriggerDlg::IsCurrentGroup() const
+{
+    const CCameraPane* pane = Pane();
+    return !pane || pane->DeviceType() == (m_noStillCombo ? 8 : 13);
+}
+
+QWidget* CCameraTriggerDlg::MainWindow() const
+{
+    QWidget* top = window();
+    while (top && top->parentWidget())
+        top = top->parentWidget()->window();
+    return top != this ? top : nullptr;
+}
+
+void CCameraTriggerDlg::AnnounceTriggerChanged() { NotifyCaptureState(false, kBusyTriggerChanged); }
+
+void CCameraTriggerDlg::PostPaneAutoExposure()
+{
+    if (CCameraPane* pane = Pane())
+        pane->PostAutoExposureState();
+}
+
+void CCameraTriggerDlg::UpdateFrameRate()
+{
+    LiveStatusState& status = LiveStatus();
+    if (TriggerRunState() == TriggerBurst || (TriggerMode() == 2 && m_burstCount > 1)) {
+        status.triggerSource = TriggerMode() == 2 && !TriggerMix() ? 2 : 1;
+        status.triggeredFrames = m_burstDone;
+        status.expectedFrames = m_burstCount;
+    } else {
+        status.triggerSource = 0;
+    }
+    if (CVideoFrame* frame = LiveFrame())
+        UpdateFrameRateStatus(frame);
+}
+
+void CCameraTriggerDlg::ShowProgress(std::uint32_t time, int mode)
+{
+    CScopeFrame* frame = g_pLiveFrame.Get();
+    if (!frame)
+        return;
+    // Modes 1 and 2 count microseconds, mode 3 milliseconds; the pane counts tenths.
+    const unsigned tenths = mode == 3 ? time / 100 : time / 100000;
+    StartExposureProgress(frame, mode == 0 ? 0 : std::max(1u, tenths), mode == 3 ? 3 : (mode == 0 ? 0 : 1));
+}
+
+void CCameraTriggerDlg::PutTrigger(int state)
+{
+    if (void* handle = Handle())
+        velcor_put_trigger(static_cast<HVELCOR>(handle), TriggerMode(), state);
+}
+
+void CCameraTriggerDlg::Trigger(unsigned short count)
+{
+    if (camsdk::ICameraDevice* camera = Camera())
+        camera->Trigger(count);
+}
+
+void CCameraTriggerDlg::RestoreCaptions()
+{
+    Control<QPushButton>(kLoop)->setText(m_captions[1]);
+    Control<QPushButton>(kSingle)->setText(m_captions[2]);
+    SetMultipleCaption();
+}
+
+void CCameraTriggerDlg::SetMultipleCaption()
+{
+    Control<QPushButton>(kMultiple)->setText(TriggerMode() != 0 && SequenceMode() != 0 ? Str("ids_squ")
+                                                                                        : m_captions[0]);
+}
+
+void CCameraTriggerDlg::StoreTriggerExposure(std::uint32_t exposure)
+{
+    if (m_cameraEx)
+        m_cameraEx->SetModeExposureTime(1, exposure);
+    m_triggerExposure = exposure;
+}
+
+void CCameraTriggerDlg::Inform(QWidget* focus, const QString& text, unsigned type)
+{
+    if (focus)
+        focus->setFocus();
+    AfxMessageBox(text, type);
+}
+
+// ---------------------------------------------------------------------------
+// Set-up
+
+void CCameraTriggerDlg::OnCameraDetach()
+{
+    if (camsdk::ICameraDevice* camera = Camera())
+        camera->SetExposureCallback(nullptr, nullptr);
+}
+
+void CCameraTriggerDlg::SetupFromCamera()
+{
+    if (!IsInitialised())
+        return;
+    camsdk::ICameraDevice* camera = Camera();
+    if (m_cameraEx) {
+        m_cameraEx->Release();
+        m_cameraEx = nullptr;
+    }
+    if (!camera) {
+        for (int id : {kVideoRadio, kTriggerRadio, kSnap, kRecord, kAutoBox, kTargetSlider, kExposureSlider,
+                       kGainSlider, kExposureButton, kGainButton, kSingle, kLoop, kMultiple, kBurst, kBurstUpDown,
+                       kOptions, kTrigGain, kTrigGainUpDown})
+            Enable(id, false);
+        for (int id : kTimeEdits)
+            Enable(id, false);
+        m_gainMin = m_gainMax = m_gainDefault = 0;
+        m_exposureMin = m_exposureMax = m_exposureDefault = 0;
+        m_shownExposure = m_videoExposure = 0;
+        TriggerMode() = 0;
+        TriggerRunState() = 0;
+        TriggerMix() = 0;
+        RestoreCaptions();
+        Control<QComboBox>(kPreview)->clear();
+        Enable(kPreview, false);
+        Enable(kFormat, false);
+        Enable(kSource, false);
+        if (!m_noStillCombo)
+            Enable(kStill, false);
+        m_timer1.stop();
+        m_timer2.stop();
+        return;
+    }
+    m_recordLatch = false;
+    m_snapIcon = QIcon(QStringLiteral(":/icons/457.svg"));
+    m_snapIcon.addFile(QStringLiteral(":/icons/460.svg"), QSize(), QIcon::Active);
+    Control<QPushButton>(kSnap)->setIcon(m_snapIcon);
+    ShowRecordIcons(false);
+    void* ex = nullptr;
+    if (camera->QueryInterface(camsdk::kIidCameraDeviceEx, &ex) >= 0)
+        m_cameraEx = static_cast<camsdk::ICameraDeviceEx*>(ex);
+
+    m_updating = true;
+    QComboBox* source = Control<QComboBox>(kSource);
+    source->clear();
+    if (IoLineCount() != 0) {
+        for (const char* key : {"ids_ioctrlii", "ids_ioctrlg0", "ids_ioctrlg1", "ids_ioctrlco", "ids_ioctrlpw", "ids_sw"})
+            source->addItem(Str(key));
+        source->setCurrentIndex(std::clamp(AppProfile().GetInt(kSection, QStringLiteral("IoSource"), 0), 0, 5));
+    } else {
+        source->addItem(Str("ids_sw"));
+        source->addItem(Str("ids_extrigger"));
+        source->setCurrentIndex(std::clamp(AppProfile().GetInt(kSection, QStringLiteral("Source"), 0), 0, 1));
+    }
+    m_updating = false;
+    source->setEnabled(HasExternal());
+
+    unsigned short gmin = 0, gmax = 0, gdef = 0;
+    if (camera->GetGainRange(&gmin, &gmax, &gdef) >= 0)
+        m_gainMin = gmin, m_gainMax = gmax, m_gainDefault = gdef;
+    camera->GetExposureTimeRange(&m_exposureMin, &m_exposureMax, &m_exposureDefault);
+    unsigned trigger = m_exposureDefault;
+    if (!m_cameraEx || m_cameraEx->GetModeExposureTime(1, &trigger) < 0)
+        trigger = m_exposureDefault;
+    m_triggerExposure = trigger;
+    ShowTriggerExposure(trigger);
+    TriggerMix() = 0;
+    Control<QRadioButton>(kVideoRadio)->setChecked(TriggerMode() == 0);
+    Control<QRadioButton>(kTriggerRadio)->setChecked(TriggerMode() != 0);
+    for (int id : {kVideoRadio, kTriggerRadio, kSnap, kRecord, kAutoBox})
+        Enable(id, true);
+    RefreshTriggerState();
+    UpdateFrameRate();
+    if (HasExternal())
+        ApplyBurstCount(false);
+    camera->SetExposureCallback(&ExposureCallback, this);
+    ReadCameraRanges();
+    FillResolutionCombos();
+    FitExposureButton();
+    Enable(kFormat, true);
+    m_timer1.start();
+    if (TriggerMode() != 0) {
+        const std::uint32_t t = ReadTriggerExposure(false);
+        if (t >= m_exposureMin && t <= m_exposureMax && t != 0)
+            StoreTriggerExposure(t);
+    }
+}
+
+void CCameraTriggerDlg::FitExposureButton()
+{
+    const QString longest = QStringLiteral("%1s999.999ms").arg(m_exposureMax / 1000000);
+    const int w = QFontMetrics(m_exposureButton->font()).horizontalAdvance(longest);
+    if (w <= 0)
+        return;
+    QRect rect = FindLayoutItem(kExposureButton).rect;
+    if (!rect.isValid())
+        return;
+    rect.setLeft(rect.right() - (w + DpiScaleX(16)));
+    SetLayoutRect(kExposureButton, rect);
+    RelayoutControls();
+}
+
+void CCameraTriggerDlg::ShowRecordIcons(bool recording)
+{
+    QIcon icon(QStringLiteral(":/icons/%1.svg").arg(recording ? 456 : 455));
+    icon.addFile(QStringLiteral(":/icons/%1.svg").arg(recording ? 459 : 458), QSize(), QIcon::Active);
+    Control<QPushButton>(kRecord)->setIcon(icon);
+    Control<QPushButton>(kRecord)->setProperty("recording", recording);
+}
+
+void CCameraTriggerDlg::ReadCameraRanges()
+{
+    camsdk::ICameraDevice* camera = Camera();
+    if (!camera)
+        return;
+    unsigned short gmin = 0, gmax = 0, gdef = 0;
+    if (camera->GetGainRange(&gmin, &gmax, &gdef) >= 0)
+        m_gainMin = gmin, m_gainMax = gmax, m_gainDefault = gdef;
+    camera->GetExposureTimeRange(&m_exposureMin, &m_exposureMax, &m_exposureDefault);
+    m_sliderMax = std::min(m_exposureMax, kSliderMaxCap);
+    Control<QSlider>(kExposureSlider)->setRange(int(ExposureSliderMin(m_exposureMin, m_sliderMax)),
+                                                int(ExposureSliderMax(m_sliderMax)));
+    Control<CSpinButtonCtrl>(kSecondsUpDown)->SetRange32(0, int(m_exposureMax / 1000000));
+    Control<QSlider>(kGainSlider)->setRange(m_gainMin, m_gainMax);
+    Control<CSpinButtonCtrl>(kTrigGainUpDown)->SetRange32(m_gainMin, m_gainMax);
+    unsigned video = m_videoExposure;
+    if (TriggerMode() == 0)
+        camera->GetExposureTime(&video);
+    else if (m_cameraEx)
+        m_cameraEx->GetModeExposureTime(0, &video);
+    m_videoExposure = video;
+    ReadCameraValues();
+    if (TriggerMode() == 0)
+        ShowProgress(m_videoExposure, 1);
+    else
+        ClearProgress();
+}
+
+void CCameraTriggerDlg::ReadCameraValues()
+{
+    camsdk::ICameraDevice* camera = Camera();
+    if (!camera)
+        return;
+    if (TriggerRunState() == 0 || TriggerMode() == 0) {
+        unsigned t = m_exposureDefault;
+        if (!m_cameraEx || m_cameraEx->GetModeExposureTime(1, &t) < 0)
+            t = m_exposureDefault;
+        m_triggerExposure = t;
+        ShowTriggerExposure(t);
+    }
+    int automatic = 1;
+    camera->GetAutoExposure(&automatic);
+    Control<QCheckBox>(kAutoBox)->setChecked(automatic != 0);
+    UpdateExposureControls();
+    PostPaneAutoExposure();
+    QMetaObject::invokeMethod(this, [this] { OnExposureRefresh(); }, Qt::QueuedConnection);
+    unsigned short target = kDefaultTarget;
+    camera->GetAutoExposureTarget(&target);
+    Control<QSlider>(kTargetSlider)->setValue(target);
+    Control<QLabel>(kTargetText)->setText(QString::number(target));
+    if (TriggerMode() == 0) {
+        unsigned stored = 0;
+        if (m_cameraEx && m_cameraEx->GetModeExposureTime(0, &stored) >= 0)
+            m_cameraEx->SetModeExposureTime(0, stored);
+        unsigned video = m_videoExposure;
+        if (camera->GetExposureTime(&video) >= 0)
+            m_videoExposure = video;
+    } else if (m_cameraEx) {
+        unsigned video = m_videoExposure;
+        if (m_cameraEx->GetModeExposureTime(0, &video) >= 0)
+            m_videoExposure = video;
+    }
+    ShowVideoExposure(m_videoExposure);
+    unsigned short gain = 0;
+    if (camera->GetGain(&gain) >= 0) {
+        if (TriggerMode() != 0) {
+            Control<QLineEdit>(kTrigGain)->setText(QString::number(gain));
+            m_gainEdited = false;
+        } else {
+            Control<QSlider>(kGainSlider)->setValue(gain);
+            ShowGainText(gain);
+        }
+    }
+}
+
+void CCameraTriggerDlg::ShowVideoExposure(std::uint32_t exposure)
+{
+    Control<QSlider>(kExposureSlider)->setValue(int(ExposureToSlider(exposure, m_exposureMin, m_sliderMax)));
+    if (exposure != m_shownExposure || m_exposureButton->text().isEmpty()) {
+        m_shownExposure = exposure;
+        m_exposureButton->setText(FormatExposureTime(exposure));
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Mode refresh and enabling
+
+void CCameraTriggerDlg::RefreshTriggerState()
+{
+    if (MagicSwitch())
+        AppProfile().WriteInt(kSection, QStringLiteral("Trigger"), TriggerMode());
+    SetMultipleCaption();
+    const bool camera = Camera() != nullptr;
+    Enable(kSnap, camera);
+    if (TriggerMode() != 0) {
+        for (int id : {kAutoBox, kTargetSlider, kExposureSlider, kGainSlider, kExposureButton, kGainButton, kRecord})
+            Enable(id, false);
+        Enable(kTrigGain, camera);
+        Enable(kTrigGainUpDown, camera);
+        UpdateTriggerControls();
+    } else {
+        if (camsdk::ICameraDevice* cam = Camera()) {
+            unsigned t = m_videoExposure;
+            if (cam->GetExposureTime(&t) >= 0)
+                m_videoExposure = t;
+            ShowVideoExposure(m_videoExposure);
+        }
+        for (int id : kTimeEdits)
+            Enable(id, false);
+        for (int id : {kTrigGain, kTrigGainUpDown, kBurst, kBurstUpDown, kOptions, kSource})
+            Enable(id, false);
+        UpdateTriggerButtons();
+        Enable(kRecord, camera && Handle());
+        Enable(kAutoBox, camera);
+        UpdateExposureControls();
+        if (camera)
+            QMetaObject::invokeMethod(this, [this] { OnExposureRefresh(); }, Qt::QueuedConnection);
+        Control<QPushButton>(kLoop)->setText(m_captions[1]);
+        Control<QPushButton>(kSingle)->setText(m_captions[2]);
+        Enable(kPreview, Control<QComboBox>(kPreview)->count() > 0);
+    }
+    const bool video = TriggerMode() == 0;
+    for (int id : kVideoControls)
+        Show(id, video);
+    for (int id : kTriggerControls)
+        Show(id, !video);
+}
+
+void CCameraTriggerDlg::UpdateTriggerControls()
+{
+    if (TriggerMode() == 0)
+        return;
+    const bool camera = Camera() != nullptr;
+    const bool idle = TriggerRunState() == 0;
+    const bool hasItems = Control<QComboBox>(kPreview)->count() > 0;
+    bool editsOn = false, previewOn = false;
+    if (HasExternal()) {
+        Enable(kSource, camera);
+        if (SoftwareAllowed()) {
+            editsOn = idle;
+            previewOn = hasItems && idle;
+        } else {
+            editsOn = true;
+            previewOn = hasItems;
+        }
+    } else {
+        Control<QComboBox>(kSource)->setCurrentIndex(0);
+        Enable(kSource, false);
+        editsOn = idle;
+        previewOn = hasItems && idle;
+    }
+    editsOn = editsOn && camera;
+    for (int id : kTimeEdits)
+        Enable(id, editsOn);
+    for (int id : {kBurst, kBurstUpDown, kOptions, kTrigGain, kTrigGainUpDown})
+        Enable(id, editsOn);
+    if (HasExternal() && !SoftwareAllowed() && SingleFrameOnly()) {
+        Control<QLineEdit>(kBurst)->setText(QStringLiteral("1"));
+        Enable(kBurst, false);
+        Enable(kBurstUpDown, false);
+    }
+    Enable(kPreview, previewOn && camera);
+    UpdateTriggerButtons();
+    UpdateRecordButton();
+    AnnounceTriggerChanged();
+}
+
+void CCameraTriggerDlg::UpdateTriggerButtons()
+{
+    if (!HasAnyTrigger())
+        return;
+    const bool camera = Camera() != nullptr;
+    if (!camera || TriggerMode() == 0 || (HasExternal() && TriggerMode() == 2 && !TriggerMix())) {
+        for (int id : {kSingle, kLoop, kMultiple})
+            Enable(id, false);
+        return;
+    }
+    const int run = TriggerRunState();
+    Enable(kSingle, run == 0 || run == 1);
+    Enable(kLoop, run == 0 || run == 2);
+    Enable(kMultiple, run == 0 || run == 4);
+}
+
+void CCameraTriggerDlg::UpdateRecordButton()
+{
+    if (!HasAnyTrigger())
+        return;
+    const std::uint32_t busy = State().busyBits ? *State().busyBits : 0;
+    bool on = false;
+    if (!Handle() || !Camera())
+        on = false;
+    else if (busy & kBusyRecordBlocked)
+        on = (busy & kBusyRecording) != 0;
+    else if (TriggerMode() != 0 && HasExternal() && TriggerMode() == 2 && !TriggerMix())
+        on = false;
+    else if (TriggerMode() != 0)
+        on = TriggerRunState() == 0 || TriggerRunState() == 3;
+    else
+        on = true;
+    Enable(kRecord, on);
+}
+
+// ---------------------------------------------------------------------------
+// Trigger exposure, gain and burst count
+
+std::uint32_t CCameraTriggerDlg::ReadTriggerExposure(bool silent)
+{
+    QLineEdit* fields[3] = {Control<QLineEdit>(kSeconds), Control<QLineEdit>(kMillis), Control<QLineEdit>(kMicros)};
+    // The total first, against the widest range: only the text can be wrong here.
+    const ExposureEntry entry = CheckExposureParts(fields[0]->text(), fields[1]->text(), fields[2]->text(), 0,
+                                                   0xFFFFFFFFu, g_decimalSeparator);
+    if (entry.error == ExposureEntry::Error::Invalid) {
+        if (!silent)
+            Inform(fields[std::clamp(entry.invalidField, 0, 2)], Str("ids_exptimeinvalid"), MB_ICONINFORMATION);
+        return 0;
+    }
+    const bool above32 = entry.error == ExposureEntry::Error::OutOfRange;
+    const std::uint32_t total = above32 ? 0 : entry.value;
+    const bool outside = above32 || (total != 0 && (total < m_exposureMin || total > m_exposureMax));
+    if (m_exposureMin == 0 || m_exposureMax == 0 || !outside)
+        return total;
+    const bool anyEmpty = fields[0]->text().trimmed().isEmpty() || fields[1]->text().trimmed().isEmpty() ||
+                          fields[2]->text().trimmed().isEmpty();
+    if (silent || anyEmpty)
+        return 0;
+    const QString text = FillTextFields(Str("ids_exptimeoutofrange"),
+                                        {FormatExposureTime(m_exposureMin), FormatExposureTime(m_exposureMax)});
+    if (AfxMessageBox(text, MB_OKCANCEL | MB_ICONINFORMATION | MB_DEFBUTTON2) == IDOK)
+        ShowTriggerExposure(!above32 && total < m_exposureMin ? m_exposureMin : m_exposureMax);
+    return 0;
+}
+
+void CCameraTriggerDlg::ShowTriggerExposure(std::uint32_t exposure)
+{
+    Control<QLineEdit>(kSeconds)->setText(QString::number(exposure / 1000000));
+    Control<QLineEdit>(kMillis)->setText(QString::number(exposure % 1000000 / 1000));
+    Control<QLineEdit>(kMicros)->setText(QString::number(exposure % 1000));
+}
+
+int CCameraTriggerDlg::ReadTriggerGain()
+{
+    QLineEdit* edit = Control<QLineEdit>(kTrigGain);
+    bool ok = false;
+    const unsigned value = edit->text().trimmed().toUInt(&ok);
+    if (!ok) {
+        Inform(edit, FillTextFields(QStringLiteral("%s: %s"), {Str("ids_gain"), Str("ids_inputv")}), MB_ICONSTOP);
+        return -1;
+    }
+    if (value < m_gainMin || value > m_gainMax) {
+        Inform(edit,
+               FillTextFields(QStringLiteral("%s: %s\r\n[%hu, %hu]"),
+                              {Str("ids_gain"), Str("ids_outofrange"), QString::number(m_gainMin),
+                               QString::number(m_gainMax)}),
+               MB_ICONINFORMATION);
+        return -1;
+    }
+    return int(value);
+}
+
+void CCameraTriggerDlg::ApplyEditedGain()
+{
+    camsdk::ICameraDevice* camera = Camera();
+    if (!camera || (!m_gainEdited && !SequenceActive()))
+        return;
+    const int gain = ReadTriggerGain();
+    if (gain < 0)
+        return;
+    camera->SetGain(std::uint16_t(gain));
+    m_gainEdited = false;
+}
+
+void CCameraTriggerDlg::ShowGainText(std::uint16_t gain)
+{
+    QString text;
+    if (g_bAstronomy)
+        text = m_gainMin == 0 ? QString::number(gain) : QString::asprintf("%.2f", double(gain) / m_gainMin);
+    else
+        text = m_gainMin == 0 ? QString::number(gain) + QLatin1Char('%')
+                              : QString::number(unsigned(gain) * 100u / m_gainMin) + QLatin1Char('%');
+    m_gainButton->setText(text);
+    m_gainButton->update();
+}
+
+void CCameraTriggerDlg::OnTimeEdited()
+{
+    if (!Camera() || TriggerMode() != 2 || SequenceMode() == 2)
+        return;
+    const std::uint32_t t = ReadTriggerExposure(false);
+    if (t != 0 && t >= m_exposureMin && t <= m_exposureMax)
+        StoreTriggerExposure(t);
+}
+
+void CCameraTriggerDlg::OnGainEdited()
+{
+    if (!Camera() || TriggerMode() != 2 || SequenceMode() == 2)
+        return;
+    m_gainEdited = true;
+    ApplyEditedGain();
+}
+
+void CCameraTriggerDlg::OnBurstEdited()
+{
+    if (Camera() && !m_updating)
+        ApplyBurstCount(true);
+}
+
+bool CCameraTriggerDlg::ApplyBurstCount(bool showMessages)
+{
+    if (TriggerMode() != 2)
+        return false;
+    QLineEdit* edit = Control<QLineEdit>(kBurst);
+    bool ok = false;
+    const qulonglong count = edit->text().trimmed().toULongLong(&ok);
+    if (!ok) {
+        if (showMessages)
+            Inform(edit, Str("ids_integerinvalid"), MB_ICONINFORMATION);
+        return false;
+    }
+    if (count < 1 || count > kBurstMax) {
+        if (showMessages)
+            Inform(edit, FillTextFields(Str("ids_intminmax"), {QStringLiteral("1"), QString::number(kBurstMax)}),
+                   MB_ICONINFORMATION);
+        return false;
+    }
+    m_burstCount = std::uint16_t(count);
+    AppProfile().WriteInt(kSection, QStringLiteral("SeqNum"), int(count));
+    if (camsdk::ICameraDevice* camera = Camera())
+        camera->IoControl(0, kIoBurstCount, int(count), nullptr);
+    return true;
+}
+
+void CCameraTriggerDlg::SetBurstCountFromSequence(unsigned steps)
+{
+    if (SequenceActive())
+        Control<QLineEdit>(kBurst)->setText(QString::number(steps));
+    SetMultipleCaption();
+}
+
+// ---------------------------------------------------------------------------
+// Mode changes
+
+void CCameraTriggerDlg::ApplyTriggerOptions()
+{
+    CVideoFrame* frame = LiveFrame();
+    auto* camera = frame && frame->GetCaptureInterface() ? static_cast<camsdk::ICameraDevice*>(frame->GetCaptureInterface()) : Camera();
+    if (!camera)
+        return;
+    int value = TriggerMode();
+    if (TriggerMode() == 2 && CameraHasSequencer())
+        value = TriggerMix() ? 3 : 2;
+    camera->SetOption(camsdk::kOptionTrigger, value);
+    if (!CameraHasSequencer() || TriggerMode() == 0)
+        return;
+    const int mode = SequenceMode();
+    camera->SetOption(camsdk::kOptionSequencer, mode == 2 ? 1 : 0);
+    if (mode != 2)
+        return;
+    const unsigned n = SequenceSteps();
+    camera->SetOption(camsdk::kOptionSequencerSteps, int(n));
+    for (unsigned i = 1; i < n; ++i) {
+        camera->SetOption(i | camsdk::kOptionSequenceExposure, int(StepExposure(i)));
+        camera->SetOption(i | camsdk::kOptionSequenceGain, int(StepGain(i)));
+    }
+}
+
+std::uint32_t CCameraTriggerDlg::StepExposure(unsigned step) const
+{
+    const CVideoFrame* frame = LiveFrame();
+    if (!frame)
+        return 0;
+    const auto& steps = frame->TriggerSequence().steps;
+    for (int i = int(std::min<std::size_t>(step, steps.size() - 1)); i >= 0; --i)
+        if (steps[std::size_t(i)].exposure != 0)
+            return steps[std::size_t(i)].exposure;
+    return 0;
+}
+
+std::uint32_t CCameraTriggerDlg::StepGain(unsigned step) const
+{
+    const CVideoFrame* frame = LiveFrame();
+    if (!frame)
+        return 0;
+    const auto& steps = frame->TriggerSequence().steps;
+    for (int i = int(std::min<std::size_t>(step, steps.size() - 1)); i >= 0; --i)
+        if (steps[std::size_t(i)].gain != 0)
+            return steps[std::size_t(i)].gain;
+    return 0;
+}
+
+void CCameraTriggerDlg::OnVideoMode()
+{
+    if (!Camera() || TriggerMode() == 0)
+        return;
+    TriggerMode() = 0;
+    TriggerRunState() = 0;
+    TriggerMix() = 0;
+    m_timer2.stop();
+    ApplyEditedGain();
+    unsigned short gain = 0;
+    if (Camera()->GetGain(&gain) >= 0) {
+        Control<QSlider>(kGainSlider)->setValue(gain);
+        ShowGainText(gain);
+    }
+    AnnounceTriggerChanged();
+    PostPaneAutoExposure();
+    PutTrigger(0);
+    if (m_cameraEx)
+        m_cameraEx->SetModeExposureTime(0, m_videoExposure);
+    ApplyTriggerOptions();
+    Control<QRadioButton>(kVideoRadio)->setChecked(true);
+    RefreshTriggerState();
+    UpdateFrameRate();
+    ShowProgress(m_videoExposure, 1);
+}
+
+void CCameraTriggerDlg::OnTriggerMode()
+{
+    if (!Camera() || TriggerMode() != 0)
+        return;
+    TriggerRunState() = 0;
+    if (m_cameraEx)
+        m_cameraEx->SetModeExposureTime(0, m_videoExposure);
+    Control<QRadioButton>(kTriggerRadio)->setChecked(true);
+    // The gain edit shows the camera's gain before anything reads it.
+    unsigned short gain = 0;
+    if (Camera()->GetGain(&gain) >= 0)
+        Control<QLineEdit>(kTrigGain)->setText(QString::number(gain));
+    m_gainEdited = false;
+    if (HasExternal()) {
+        const int index = Control<QComboBox>(kSource)->currentIndex();
+        const bool software = IoLineCount() != 0 ? index == kSoftwareIoSource : index == 0;
+        TriggerMode() = software ? 1 : 2;
+        if (TriggerMode() == 2) {
+            OnTriggerSourceChanged();
+            PostPaneAutoExposure();
+            ClearProgress();
+            return;
+        }
+        TriggerMix() = 0;
+    } else {
+        TriggerMode() = 1;
+        TriggerMix() = 0;
+    }
+    const std::uint32_t t = ReadTriggerExposure(false);
+    if (t != 0 && t >= m_exposureMin && t <= m_exposureMax)
+        StoreTriggerExposure(t);
+    PostPaneAutoExposure();
+    AnnounceTriggerChanged();
+    PutTrigger(0);
+    ApplyTriggerOptions();
+    RefreshTriggerState();
+    UpdateFrameRate();
+    ClearProgress();
+}
+
+void CCameraTriggerDlg::OnTriggerSourceChanged()
+{
+    if (!Camera() || m_updating)
+        return;
+    const int index = Control<QComboBox>(kSource)->currentIndex();
+    if (IoLineCount() != 0) {
+        AppProfile().WriteInt(kSection, QStringLiteral("IoSource"), index);
+        if (TriggerMode() != 0)
+            TriggerMode() = index == kSoftwareIoSource ? 1 : 2;
+    } else if (HasExternal()) {
+        AppProfile().WriteInt(kSection, QStringLiteral("Source"), index);
+        if (TriggerMode() != 0)
+            TriggerMode() = index == 1 ? 2 : 1;
+    }
+    if (TriggerMode() == 0)
+        return;
+    m_timer2.stop();
+    TriggerRunState() = 0;
+    if (TriggerMode() == 2) {
+        TriggerMix() = CameraHasSequencer()
+                           ? std::uint8_t(AppProfile().GetInt(QStringLiteral("Settings"), QStringLiteral("TriggerMix"), TriggerMix()) != 0)
+                           : 0;
+        Control<QPushButton>(kLoop)->setText(m_captions[1]);
+        Control<QPushButton>(kSingle)->setText(m_captions[2]);
+        if (SingleFrameOnly())
+            Control<QLineEdit>(kBurst)->setText(QStringLiteral("1"));
+    } else {
+        TriggerMix() = 0;
+    }
+    SetMultipleCaption();
+    PutTrigger(0);
+    ApplyTriggerOptions();
+    if (IoLineCount() != 0)
+        Camera()->IoControl(0, kIoTriggerSource, index, nullptr);
+    RefreshTriggerState();
+    if (TriggerMode() == 2) {
+        StartBurst(false);
+    } else {
+        UpdateTriggerControls();
+        UpdateFrameRate();
+    }
+    if (MagicSwitch())
+        AppProfile().WriteInt(kSection, QStringLiteral("Trigger"), TriggerMode());
+}
+
+// ---------------------------------------------------------------------------
+// Runs
+
+bool CCameraTriggerDlg::StartRun(int runState, int buttonId)
+{
+    std::uint32_t exposure = 0;
+    int gain = 0;
+    if (SequenceMode() != 2) {
+        exposure = ReadTriggerExposure(false);
+        if (exposure == 0 || exposure < m_exposureMin || exposure > m_exposureMax)
+            return false;
+        gain = ReadTriggerGain();
+        if (gain < 0)
+            return false;
+    }
+    TriggerRunState() = std::uint8_t(runState);
+    if (buttonId)
+        Control<QPushButton>(buttonId)->setText(Str("ids_stop"));
+    UpdateTriggerControls();
+    UpdateFrameRate();
+    PutTrigger(runState);
+    if (SequenceMode() == 2) {
+        ClearProgress();
+    } else {
+        if (gain > 0) {
+            Camera()->SetGain(std::uint16_t(gain));
+            m_gainEdited = false;
+        }
+        StoreTriggerExposure(exposure);
+        ShowProgress(exposure, 2);
+    }
+    return true;
+}
+
+void CCameraTriggerDlg::StopRun(int buttonId)
+{
+    m_timer2.stop();
+    Trigger(0);
+    if (buttonId == kMultiple)
+        SetMultipleCaption();
+    else if (buttonId)
+        Control<QPushButton>(buttonId)->setText(m_captions[buttonId == kLoop ? 1 : 2]);
+    TriggerRunState() = 0;
+    UpdateTriggerControls();
+    UpdateFrameRate();
+    ClearProgress();
+}
+
+void CCameraTriggerDlg::OnSingle()
+{
+    if (!Camera() || !SoftwareAllowed())
+        return;
+    if (TriggerRunState() == TriggerSingle) {
+        StopRun(kSingle);
+        return;
+    }
+    if (TriggerRunState() != 0 || !StartRun(TriggerSingle, kSingle))
+        return;
+    TriggerStartTick() = TriggerNow();
+    Trigger(1);
+}
+
+void CCameraTriggerDlg::OnLoop()
+{
+    if (!Camera() || !SoftwareAllowed())
+        return;
+    if (TriggerRunState() == TriggerLoop) {
+        StopRun(kLoop);
+        return;
+    }
+    if (TriggerRunState() != 0 || !StartRun(TriggerLoop, kLoop))
+        return;
+    if (SequenceActive() || Camera()->NeedsSingleTriggers()) {
+        TriggerStartTick() = TriggerNow();
+        Trigger(1);
+    } else {
+        Trigger(kTriggerContinuous);
+    }
+}
+
+void CCameraTriggerDlg::OnRecord()
+{
+    camsdk::ICameraDevice* camera = Camera();
+    if (!camera)
+        return;
+    if (TriggerMode() == 0) {
+        if (m_recordLatch)
+            return;
+        m_recordLatch = true;
+        SaveExposureTimes();
+        if (QWidget* main = MainWindow())
+            SendMessage(main, WM_COMMAND, ID_CAPTURE_RECORD);
+        return;
+    }
+    if (!SoftwareAllowed())
+        return;
+    auto* handle = static_cast<HVELCOR>(Handle());
+    if (TriggerRunState() == TriggerRecording) {
+        Trigger(0);
+        if (handle)
+            velcor_stop_capture(handle);
+        TriggerRunState() = 0;
+        UpdateTriggerControls();
+        UpdateFrameRate();
+        ClearProgress();
+        NotifyCaptureState(handle && velcor_fcapturing(handle), kBusyRecording);
+        return;
+    }
+    if (TriggerRunState() != 0 || !handle)
+        return;
+    std::uint32_t exposure = 0;
+    int gain = 0;
+    if (SequenceMode() != 2) {
+        exposure = ReadTriggerExposure(false);
+        if (exposure == 0 || exposure < m_exposureMin || exposure > m_exposureMax)
+            return;
+        gain = ReadTriggerGain();
+        if (gain < 0)
+            return;
+    }
+    if (CVideoFrame* frame = LiveFrame())
+        frame->SetBurst(0, 0);
+    if (g_bAstronomy) {
+        // The astronomy edition's file name comes with the recording settings; the
+        // library names the file itself when it is given none.
+        velcor_start_capture_astro(handle, u"", 0, 0);
+    } else {
+        std::int32_t showRename = AppProfile().GetInt(QStringLiteral("Record"), QStringLiteral("ShowRenameDlg"), 1);
+        const std::int32_t before = showRename;
+        velcor_start_capture_micro(handle, AppProfile().GetInt(QStringLiteral("Record"), QStringLiteral("QuickRecord"), 0),
+                                   &showRename);
+        if (showRename != before)
+            AppProfile().WriteInt(QStringLiteral("Record"), QStringLiteral("ShowRenameDlg"), showRename);
+    }
+    if (!velcor_fcapturing(handle))
+        return; // not confirmed: the run does not start
+    TriggerRunState() = TriggerRecording;
+    UpdateTriggerControls();
+    UpdateFrameRate();
+    PutTrigger(TriggerRecording);
+    if (SequenceMode() == 2) {
+        ClearProgress();
+    } else {
+        if (gain > 0) {
+            camera->SetGain(std::uint16_t(gain));
+            m_gainEdited = false;
+        }
+        StoreTriggerExposure(exposure);
+        ShowProgress(exposure, 2);
+    }
+    if (camera->NeedsSingleTriggers()) {
+        TriggerStartTick() = TriggerNow();
+        Trigger(1);
+    } else {
+        Trigger(kTriggerContinuous);
+    }
+    NotifyCaptureState(true, kBusyRecording);
+}
+
+void CCameraTriggerDlg::SaveExposureTimes()
+{
+    if (!m_cameraEx)
+        return;
+    m_cameraEx->SetModeExposureTime(0, m_videoExposure);
+    const std::uint32_t t = ReadTriggerExposure(true);
+    if (t != 0 && t >= m_exposureMin && t <= m_exposureMax)
+        m_cameraEx->SetModeExposureTime(1, t);
+}
+
+void CCameraTriggerDlg::StartBurst(bool start)
+{
+    camsdk::ICameraDevice* camera = Camera();
+    if (!camera || TriggerMode() == 0)
+        return;
+    if (TriggerRunState() == TriggerBurst && SoftwareAllowed()) {
+        StopRun(kMultiple);
+        return;
+    }
+    if (!((SoftwareAllowed() && TriggerRunState() == 0) || TriggerMode() == 2))
+        return;
+    std::uint32_t exposure = 0;
+    int gain = 0;
+    if (SequenceMode() != 2) {
+        exposure = ReadTriggerExposure(false);
+        if (exposure == 0 || exposure < m_exposureMin || exposure > m_exposureMax)
+            return;
+        gain = ReadTriggerGain();
+        if (gain < 0)
+            return;
+    }
+    CVideoFrame* frame = LiveFrame();
+    if (frame && SequenceActive()) {
+        // The first step takes the time and gain of the edits.
+        SequenceItem sequence = frame->TriggerSequence();
+        sequence.steps.front().exposure = exposure;
+        sequence.steps.front().gain = std::uint32_t(gain);
+        frame->SetTriggerSequence(std::move(sequence));
+    }
+    QLineEdit* edit = Control<QLineEdit>(kBurst);
+    bool ok = false;
+    const qulonglong count = edit->text().trimmed().toULongLong(&ok);
+    if (!ok) {
+        Inform(edit, Str("ids_integerinvalid"), MB_ICONINFORMATION);
+        return;
+    }
+    if (count < 1 || count > kBurstMax) {
+        Inform(edit, FillTextFields(Str("ids_intminmax"), {QStringLiteral("1"), QString::number(kBurstMax)}),
+               MB_ICONINFORMATION);
+        return;
+    }
+    if (TriggerMode() == 2 && count > 1 && SingleFrameOnly())
+        return;
+    if (TriggerMode() == 2 && IoLineCount() != 0)
+        camera->IoControl(0, kIoBurstCount, int(count), nullptr);
+    m_burstCount = std::uint16_t(count);
+    AppProfile().WriteInt(kSection, QStringLiteral("SeqNum"), int(count));
+    if (start && SoftwareAllowed()) {
+        TriggerRunState() = TriggerBurst;
+        Control<QPushButton>(kMultiple)->setText(Str("ids_stop"));
+    }
+    UpdateTriggerControls();
+    if (frame)
+        frame->SetBurst(unsigned(count), 0);
+    PutTrigger(TriggerRunState());
+    m_burstDone = 0;
+    UpdateFrameRate();
+    if (SoftwareAllowed() && SequenceMode() == 1) {
+        if (start)
+            StartNextSequenceStep();
+        return;
+    }
+    if (SequenceMode() == 2) {
+        ClearProgress();
+    } else {
+        if (SoftwareAllowed())
+            ShowProgress(exposure, 2);
+        else
+            ClearProgress();
+        StoreTriggerExposure(exposure);
+        m_gainEdited = false;
+        camera->SetGain(std::uint16_t(gain));
+    }
+    if (start && SoftwareAllowed()) {
+        TriggerStartTick() = TriggerNow();
+        ShowProgress(m_triggerExposure, 2);
+        Trigger(1);
+    }
+}
+
+void CCameraTriggerDlg::StartNextSequenceStep()
+{
+    const unsigned n = SequenceSteps();
+    if (SoftwareAllowed() && SequenceMode() == 1 && n > 0) {
+        const unsigned step = m_burstDone % n;
+        const std::uint32_t delay = LiveFrame()->TriggerSequence().steps[step].delay;
+        if (delay > 0) {
+            m_timer2.start(int(delay));
+            ShowProgress(delay, 3);
+        } else {
+            ApplySequenceStep(step);
+        }
+        return;
+    }
+    ShowProgress(m_triggerExposure, 2);
+    TriggerStartTick() = TriggerNow();
+    Trigger(1);
+}
+
+void CCameraTriggerDlg::ApplySequenceStep(unsigned step)
+{
+    camsdk::ICameraDevice* camera = Camera();
+    CVideoFrame* frame = LiveFrame();
+    if (!camera || !frame || step >= SequenceSteps())
+        return;
+    ShowProgress(StepExposure(step), 2);
+    const SequenceStep& s = frame->TriggerSequence().steps[step];
+    if (s.exposure != 0 && m_cameraEx)
+        m_cameraEx->SetModeExposureTime(1, s.exposure);
+    if (s.gain != 0)
+        camera->SetGain(std::uint16_t(s.gain));
+    TriggerStartTick() = TriggerNow();
+    Trigger(1);
+}
+
+void CCameraTriggerDlg::OnStepDelay()
+{
+    ClearProgress();
+    m_timer2.stop();
+    const unsigned n = SequenceSteps();
+    if (TriggerRunState() == TriggerBurst && SoftwareAllowed() && m_burstDone < m_burstCount &&
+        SequenceMode() == 1 && n > 0)
+        ApplySequenceStep(m_burstDone % n);
+}
+
+void CCameraTriggerDlg::OnTriggerEvent(bool frame)
+{
+    camsdk::ICameraDevice* camera = Camera();
+    if (!camera)
+        return;
+    if (!frame) {
+        // The camera reports a trigger that brought no frame: trigger again.
+        if (!SoftwareAllowed() || !HasAnyTrigger())
+            return;
+        const int run = TriggerRunState();
+        const bool again = run == TriggerSingle ||
+                           ((run == TriggerLoop || run == TriggerRecording) &&
+                            (SequenceActive() || camera->NeedsSingleTriggers())) ||
+                           (run == TriggerBurst && m_burstDone < m_burstCount);
+        if (again) {
+            ShowProgress(m_triggerExposure, 2);
+            Trigger(1);
+        }
+        return;
+    }
+    switch (TriggerRunState()) {
+    case TriggerIdle:
+        if (TriggerMode() == 2 && m_burstCount != 0) {
+            ++m_burstDone;
+            if (m_burstDone == m_burstCount)
+                UpdateFrameRate();
+        }
+        break;
+    case TriggerSingle:
+        TriggerRunState() = 0;
+        UpdateTriggerControls();
+        ClearProgress();
+        Control<QPushButton>(kSingle)->setText(m_captions[2]);
+        UpdateFrameRate();
+        break;
+    case TriggerLoop:
+    case TriggerRecording:
+        if (LiveStatus().exposureMode == 1 && LiveStatus().exposureTotal != 0)
+            ShowProgress(m_triggerExposure, 2);
+        if (!SequenceActive() && !camera->NeedsSingleTriggers())
+            break;
+        TriggerStartTick() = TriggerNow();
+        Trigger(1);
+        break;
+    case TriggerBurst:
+        ++m_burstDone;
+        if (CVideoFrame* live = LiveFrame())
+            live->SetBurst(m_burstCount, m_burstDone);
+        if (m_burstDone >= m_burstCount) {
+            TriggerRunState() = 0;
+            UpdateTriggerControls();
+            ClearProgress();
+            SetMultipleCaption();
+            UpdateFrameRate();
+            ApplyBurstCount(false);
+        } else {
+            UpdateFrameRate();
+            StartNextSequenceStep();
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void CCameraTriggerDlg::OnWatchdog()
+{
+    camsdk::ICameraDevice* camera = Camera();
+    if (!camera || !IsCurrentGroup() || !HasAnyTrigger() || !SoftwareAllowed())
+        return;
+    const int run = TriggerRunState();
+    const bool watch = ((run >= TriggerSingle && run <= TriggerRecording) &&
+                        (SequenceActive() || camera->NeedsSingleTriggers())) ||
+                       (run == TriggerBurst && m_burstDone < m_burstCount && !SequenceActive());
+    if (!watch)
+        return;
+    unsigned percent = 102, extra = 4000, minimum = 8000;
+    camera->GetTriggerTimeout(&percent, &extra, &minimum);
+    const std::uint64_t allowed = TriggerAllowedMs(m_triggerExposure, percent, extra, minimum);
+    const std::uint64_t now = TriggerNow();
+    // A clock that went back (a test's, or a restarted run) is no reason to fire.
+    if (now < TriggerStartTick() || now - TriggerStartTick() <= allowed)
+        return;
+    ShowProgress(m_triggerExposure, 2);
+    TriggerStartTick() = now;
+    Trigger(1);
+}
+
+// ---------------------------------------------------------------------------
+// Resolutions, formats, Snap
+
+void CCameraTriggerDlg::FillResolutionCombos()
+{
+    camsdk::ICameraDevice* camera = Camera();
+    QComboBox* preview = Control<QComboBox>(kPreview);
+    QComboBox* still = m_noStillCombo ? nullptr : Control<QComboBox>(kStill);
+    m_updating = true;
+    preview->clear();
+    if (still)
+        still->clear();
+    if (camera) {
+        const int count = camera->GetResolutionCount();
+        for (int i = 0; i < count; ++i) {
+            int w = 0, h = 0;
+            if (camera->GetResolution(unsigned(i), &w, &h) < 0)
+                continue;
+            preview->addItem(SizeText(w, h), i);
+            if (still)
+                still->addItem(SizeText(w, h), i);
+        }
+        unsigned index = 0;
+        if (camera->GetResolutionIndex(&index) >= 0)
+            preview->setCurrentIndex(std::max(0, preview->findData(int(index))));
+        if (still)
+            if (camsdk::ICameraStillResolution* stills = QueryStills(camera)) {
+                unsigned s = 0;
+                if (stills->GetStillResolution(&s) >= 0)
+                    still->setCurrentIndex(std::max(0, still->findData(int(s))));
+                stills->Release();
+            }
+    }
+    preview->setEnabled(preview->count() > 0);
+    if (still)
+        still->setEnabled(still->count() > 0);
+    m_updating = false;
+    FillCaptureFormats();
+}
+
+void CCameraTriggerDlg::FillCaptureFormats()
+{
+    QComboBox* format = Control<QComboBox>(kFormat);
+    m_updating = true;
+    format->clear();
+    if (!Handle()) {
+        format->setEnabled(false);
+        m_updating = false;
+        return;
+    }
+    format->setEnabled(true);
+    format->addItem(QStringLiteral("RGB24"), 0);
+    bool raw = false, deep = false;
+    if (camsdk::ICameraDevice* camera = Camera()) {
+        unsigned fourcc = 0, depth = 0;
+        if (camera->GetRawFormat(&fourcc, &depth) >= 0 && IsRawFourCc(fourcc)) {
+            format->addItem(QStringLiteral("RAW"), 1);
+            raw = true;
+            if (depth > 8) {
+                format->addItem(QStringLiteral("RGB48"), 2);
+                deep = true;
+            }
+        }
+    }
+    if (deep) {
+        if (m_captureFormat == 0 &&
+            AppProfile().GetInt(QStringLiteral("Settings"), QStringLiteral("CaptureRGB48"), 1) != 0)
+            m_captureFormat = 2;
+    } else if (raw) {
+        if (m_captureFormat == 2)
+            m_captureFormat = 0;
+    } else {
+        m_captureFormat = 0;
+    }
+    const int at = format->findData(m_captureFormat);
+    if (at < 0)
+        m_captureFormat = 0;
+    format->setCurrentIndex(std::max(0, at));
+    velcor_put_capture(static_cast<HVELCOR>(Handle()), m_captureFormat);
+    m_updating = false;
+}
+
+void CCameraTriggerDlg::OnFormatChanged()
+{
+    if (m_updating || !Camera())
+        return;
+    const int format = Control<QComboBox>(kFormat)->currentData().toInt();
+    if (format < 0 || format > 2)
+        return;
+    m_captureFormat = format;
+    if (void* handle = Handle())
+        velcor_put_capture(static_cast<HVELCOR>(handle), format);
+    AppProfile().WriteInt(kSection, QStringLiteral("eCapture"), format);
+}
+
+void CCameraTriggerDlg::OnPreviewChanged()
+{
+    camsdk::ICameraDevice* camera = Camera();
+    if (m_updating || !camera)
+        return;
+    const int index = Control<QComboBox>(kPreview)->currentData().toInt();
+    unsigned current = 0;
+    if (camera->GetResolutionIndex(&current) >= 0 && int(current) == index)
+        return;
+    SaveExposureTimes();
+    if (QWidget* main = MainWindow())
+        PostMessage(main, wm::LiveResolution, WPARAM(index), 0);
+}
+
+void CCameraTriggerDlg::OnStillChanged()
+{
+    camsdk::ICameraDevice* camera = Camera();
+    if (m_updating || !camera || m_noStillCombo)
+        return;
+    const int index = Control<QComboBox>(kStill)->currentData().toInt();
+    if (camsdk::ICameraStillResolution* stills = QueryStills(camera)) {
+        unsigned current = 0;
+        const bool same = stills->GetStillResolution(&current) >= 0 && int(current) == index;
+        stills->Release();
+        if (same)
+            return;
+    }
+    if (QWidget* main = MainWindow())
+        PostMessage(main, wm::LiveResolution, WPARAM(index), 1);
+}
+
+void CCameraTriggerDlg::OnSnap()
+{
+    if (!Camera())
+        return;
+    if (QWidget* main = MainWindow())
+        SendMessage(main, WM_COMMAND, ID_CAPTURE_IMAGE);
+}
+
+void CCameraTriggerDlg::OnOptions()
+{
+    // The trigger options sheet opens over the live frame once it exists; until
+    // then the button has nothing to open.
+    if (!Camera() || TriggerMode() == 0 || !LiveFrame())
+        return;
+}
+
+bool CCameraTriggerDlg::CanEnableIspCapture() const
+{
+    camsdk::ICameraDevice* camera = Camera();
+    if (camera && m_captureFormat == 1 && Handle() && (ModelFlags() & camsdk::kModelFlagIsp) &&
+        camera->IsIspCapable() && velcor_en_isp(static_cast<HVELCOR>(Handle())))
+        return true;
+    if (!m_noStillCombo && TriggerMode() == 0) {
+        const LiveGeometry& g = g_liveGeometry;
+        return g.stillWidth != 0 && g.stillHeight != 0 &&
+               (g.stillWidth != g.videoWidth || g.stillHeight != g.videoHeight);
+    }
+    return false;
+}
+
+// ---------------------------------------------------------------------------
+// Video-mode exposure
+
+void CCameraTriggerDlg::UpdateExposureControls()
+{
+    camsdk::ICameraDevice* camera = Camera();
+    if (!camera)
+        return;
+    const bool automatic = Control<QCheckBox>(kAutoBox)->isChecked();
+    int policy = AppProfile().GetInt(QStringLiteral("Settings"), QStringLiteral("AutoExpoPolicy"), 1);
+    int cameraPolicy = 0;
+    if (camera->GetOption(camsdk::kOptionAutoExposurePolicy, &cameraPolicy) >= 0)
+        policy = cameraPolicy;
+    const bool video = TriggerMode() == 0;
+    Enable(kTargetSlider, video && automatic);
+    const bool timeOn = video && !(automatic && policy != 2);
+    const bool gainOn = video && !(automatic && policy != 0);
+    Enable(kExposureSlider, timeOn);
+    Enable(kExposureButton, timeOn);
+    Enable(kGainSlider, gainOn);
+    Enable(kGainButton, gainOn);
+}
+
+void CCameraTriggerDlg::OnAutoExposure()
+{
+    camsdk::ICameraDevice* camera = Camera();
+    if (!camera || TriggerMode() != 0)
+        return;
+    m_suspension.Forget();
+    camera->SetAutoExposure(Control<QCheckBox>(kAutoBox)->isChecked() ? 1 : 0);
+    UpdateExposureControls();
+    PostPaneAutoExposure();
+    QMetaObject::invokeMethod(this, [this] { OnExposureRefresh(); }, Qt::QueuedConnection);
+}
+
+void CCameraTriggerDlg::SetVideoExposure(std::uint32_t exposure)
+{
+    camsdk::ICameraDevice* camera = Camera();
+    unsigned before = 0;
+    camera->GetExposureTime(&before);
+    m_videoExposure = exposure;
+    if (m_cameraEx)
+        m_cameraEx->SetModeExposureTime(0, exposure);
+    ShowVideoExposure(exposure);
+    unsigned after = 0;
+    if (camera->GetExposureTime(&after) >= 0 && after != before)
+        ShowProgress(after, 1);
+}
+
+void CCameraTriggerDlg::OnSliderMoved(int id, int position)
+{
+    camsdk::ICameraDevice* camera = Camera();
+    if (!camera || TriggerMode() != 0)
+        return;
+    if (id == kTargetSlider) {
+        camera->SetAutoExposureTarget(std::uint16_t(position & 0xFF));
+        Control<QLabel>(kTargetText)->setText(QString::number(position));
+    } else if (id == kExposureSlider) {
+        SetVideoExposure(SliderToExposure(unsigned(position), m_exposureMin, m_sliderMax));
+    } else if (id == kGainSlider) {
+        ShowGainText(std::uint16_t(position));
+        camera->SetGain(std::uint16_t(position));
+    }
+}
+
+void CCameraTriggerDlg::OnExposureButton()
+{
+    if (!Camera() || TriggerMode() != 0)
+        return;
+    CExposureTimeDlg dialog(this);
+    dialog.SetValues(m_exposureMin, m_sliderMax, m_videoExposure);
+    if (dialog.DoModal() == IDOK)
+        SetVideoExposure(dialog.Value());
+}
+
+void CCameraTriggerDlg::OnGainButton()
+{
+    camsdk::ICameraDevice* camera = Camera();
+    if (!camera || TriggerMode() != 0)
+        return;
+    CGainDlg dialog(this);
+    const int position = Control<QSlider>(kGainSlider)->value();
+    dialog.SetValues(m_gainMin, m_gainMax, unsigned(position));
+    if (dialog.DoModal() == IDOK && int(dialog.Value()) != position) {
+        Control<QSlider>(kGainSlider)->setValue(int(dialog.Value()));
+        ShowGainText(std::uint16_t(dialog.Value()));
+        camera->SetGain(std::uint16_t(dialog.Value()));
+    }
+}
+
+void CCameraTriggerDlg::OnExposureRefresh()
+{
+    camsdk::ICameraDevice* camera = Camera();
+    if (!camera || TriggerMode() != 0)
+        return;
+    unsigned short target = kDefaultTarget;
+    camera->GetAutoExposureTarget(&target);
+    Control<QSlider>(kTargetSlider)->setValue(target);
+    Control<QLabel>(kTargetText)->setText(QString::number(target));
+    unsigned time = 0;
+    if (camera->GetExposureTime(&time) >= 0 && time != m_videoExposure) {
+        m_videoExposure = time;
+        ShowProgress(time, 1);
+    }
+    ShowVideoExposure(m_videoExposure);
+    unsigned short gain = 0;
+    if (camera->GetGain(&gain) >= 0) {
+        Control<QSlider>(kGainSlider)->setValue(gain);
+        ShowGainText(gain);
+    }
+}
+
+void CCameraTriggerDlg::ApplyExposure(unsigned exposure, int gain, int automatic)
+{
+    camsdk::ICameraDevice* camera = Camera();
+    if (!camera)
+        return;
+    QCheckBox* box = Control<QCheckBox>(kAutoBox);
+    if (box->isChecked()) {
+        if (automatic)
+            return;
+        box->setChecked(false);
+        OnAutoExposure();
+    } else if (automatic) {
+        box->setChecked(true);
+        OnAutoExposure();
+        return;
+    }
+    if (TriggerMode() != 0)
+        return;
+    if (exposure >= m_exposureMin && exposure <= m_sliderMax)
+        SetVideoExposure(exposure);
+    if (gain >= m_gainMin && gain <= m_gainMax) {
+        Control<QSlider>(kGainSlider)->setValue(gain);
+        ShowGainText(std::uint16_t(gain));
+        camera->SetGain(std::uint16_t(gain));
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Capture state
+
+void CCameraTriggerDlg::OnCaptureStateChanged(int /*on*/, std::uint32_t bits)
+{
+    if (!Camera())
+        return;
+    if (bits & kBusyRestarted) {
+        ReadCameraRanges();
+        // The restart ended any run: no button may still offer to stop it.
+        TriggerRunState() = 0;
+        m_timer2.stop();
+        RestoreCaptions();
+        if (TriggerMode() != 0) {
+            PutTrigger(0);
+            ApplyTriggerOptions();
+            RefreshTriggerState();
+            UpdateFrameRate();
+            if (HasExternal())
+                ApplyBurstCount(false);
+            if (MagicSwitch() && IoLineCount() != 0 && TriggerMode() == 2)
+                Camera()->IoControl(0, kIoTriggerSource, Control<QComboBox>(kSource)->currentIndex(), nullptr);
+        }
+    } else if (bits & kBusyLiveClosed) {
+        TriggerMode() = 0;
+        TriggerRunState() = 0;
+        TriggerMix() = 0;
+        m_timer2.stop();
+        SaveExposureTimes();
+    }
+    const std::uint32_t busy = State().busyBits ? *State().busyBits : 0;
+    if (bits & kChangesThatEnable) {
+        const bool handle = Handle() != nullptr;
+        if (handle) {
+            if (busy & kBusyTimedCapture) {
+                Enable(kPreview, false);
+                Enable(kFormat, false);
+            } else {
+                Enable(kPreview, !(busy & kBusyStreamWork) && Control<QComboBox>(kPreview)->count() > 0);
+                Enable(kFormat, true);
+            }
+        }
+        if (bits & kBusyRecording) {
+            m_recordLatch = false;
+            ShowRecordIcons((busy & kBusyRecording) != 0);
+            UpdateRecordButton();
+        }
+        if (bits & kBusyTimedCapture)
+            Enable(kSnap, !(busy & kBusyTimedCapture));
+        Enable(kVideoRadio, handle && !(busy & kChangesThatEnable));
+        Enable(kTriggerRadio, handle && !(busy & kChangesThatEnable));
+    }
+    // Stitching and focus stacking keep automatic exposure off while they run.
+    QCheckBox* box = Control<QCheckBox>(kAutoBox);
+    switch (m_suspension.OnCaptureStateChanged(bits, busy, box->isChecked(), AppProfile())) {
+    case AutoExposureSuspension::Action::SwitchOff:
+        box->setChecked(false);
+        OnAutoExposure();
+        m_suspension.NoteSwitchedOff();
+        break;
+    case AutoExposureSuspension::Action::SwitchOn:
+        box->setChecked(true);
+        OnAutoExposure();
+        break;
+    case AutoExposureSuspension::Action::None:
+        break;
+    }
+}
+
+void CCameraTriggerDlg::ReloadValues(int factory)
+{
+    camsdk::ICameraDevice* camera = Camera();
+    if (!camera)
+        return;
+    if (!factory) {
+        ReadCameraValues();
+        return;
+    }
+    m_updating = true;
+    unsigned index = 0;
+    if (camera->GetResolutionIndex(&index) >= 0)
+        Control<QComboBox>(kPreview)->setCurrentIndex(std::max(0, Control<QComboBox>(kPreview)->findData(int(index))));
+    if (!m_noStillCombo)
+        if (camsdk::ICameraStillResolution* stills = QueryStills(camera)) {
+            unsigned s = 0;
+            if (stills->GetStillResolution(&s) >= 0)
+                Control<QComboBox>(kStill)->setCurrentIndex(std::max(0, Control<QComboBox>(kStill)->findData(int(s))));
+            stills->Release();
+        }
+    m_captureFormat = 0;
+    Control<QComboBox>(kFormat)->setCurrentIndex(std::max(0, Control<QComboBox>(kFormat)->findData(0)));
+    m_updating = false;
+    if (void* handle = Handle())
+        velcor_put_capture(static_cast<HVELCOR>(handle), 0);
+    AppProfile().WriteInt(kSection, QStringLiteral("eCapture"), 0);
+    TriggerMode() = 0;
+    TriggerRunState() = 0;
+    TriggerMix() = 0;
+    m_timer2.stop();
+    Control<QRadioButton>(kVideoRadio)->setChecked(true);
+    AnnounceTriggerChanged();
+    PostPaneAutoExposure();
+    PutTrigger(0);
+    if (m_cameraEx) {
+        unsigned t = m_videoExposure;
+        if (m_cameraEx->GetModeExposureTime(0, &t) >= 0)
+            m_videoExposure = t;
+        if (m_cameraEx->GetModeExposureTime(1, &t) >= 0)
+            m_triggerExposure = t;
+    }
+    RefreshTriggerState();
+    UpdateFrameRate();
+    ShowProgress(m_videoExposure, 1);
+    ReadCameraValues();
+    ShowTriggerExposure(m_triggerExposure);
+}

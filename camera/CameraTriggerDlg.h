@@ -1,0 +1,191 @@
+#pragma once
+// The trigger group: the capture group of cameras that can be triggered (device
+// types 8 and 13). It switches the camera between free-running video and
+// triggered capture, fires software triggers (one frame, a loop, a burst, a
+// triggered recording), runs the software side of trigger sequences, holds the
+// trigger exposure and gain, and offers the resolutions, capture formats and the
+// Snap and Record buttons. In video mode it shows the ordinary exposure controls.
+
+#include "camera/CameraBaseDlg.h"
+#include "camera/ExposureScale.h"
+
+#include <QIcon>
+#include <QTimer>
+
+#include <cstdint>
+
+class CExposureButton;
+class CSpinButtonCtrl;
+class CVideoFrame;
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QSlider;
+struct SequenceItem;
+
+namespace camsdk {
+class ICameraDevice;
+class ICameraDeviceEx;
+}
+
+class CCameraTriggerDlg : public CCameraBaseDlg
+{
+    Q_OBJECT
+public:
+    // `noStillCombo` 1: the device-type-8 group (template 1381); 0: the type-13 one
+    // with the still resolution combo (template 1689).
+    CCameraTriggerDlg(const CameraState& state, int noStillCombo);
+    ~CCameraTriggerDlg() override;
+
+    int TemplateId() const override { return m_noStillCombo ? 1381 : 1689; }
+    QString TemplateName() const override { return QStringLiteral("IDD_CAMERATRIGGER"); }
+    int Mode() const { return m_noStillCombo; }
+    void CreateControls() override;
+    void InitCameraDialog(const QString& templateName) override;
+    void OnCameraDetach() override;
+    void SetupFromCamera() override;
+    void OnCaptureStateChanged(int on, std::uint32_t bits) override;
+    void ReloadValues(int factory) override;
+    void RelayoutControls() override;
+
+    // One-time set-up after the controls were made and translated.
+    void InitDialogControls();
+    // Moves the trigger block over the video block and shortens the group.
+    void OnInitDialog();
+
+    // The pane's routes.
+    bool CanEnableIspCapture() const;
+    int CaptureFormat() const { return m_captureFormat; }
+    void ApplyExposure(unsigned exposure, int gain, int automatic);
+    void UpdateExposureControls();
+    // A new live frame (true) or the capture library's trigger-without-frame event.
+    void OnTriggerEvent(bool frame);
+    // The sequence page applied a sequence of `steps` steps.
+    void SetBurstCountFromSequence(unsigned steps);
+
+    // The buttons and choices, as the user's clicks reach them.
+    void OnVideoMode();
+    void OnTriggerMode();
+    void OnTriggerSourceChanged();
+    void OnSingle();
+    void OnLoop();
+    void OnMultiple() { StartBurst(true); }
+    void OnRecord();
+    void OnSnap();
+    void OnOptions();
+    void OnAutoExposure();
+    void OnPreviewChanged();
+    void OnStillChanged();
+    void OnFormatChanged();
+
+    void StartBurst(bool start);
+    bool ApplyBurstCount(bool showMessages);
+    // 0 when the edits hold no valid time (a message was shown unless silent).
+    std::uint32_t ReadTriggerExposure(bool silent);
+    void ShowTriggerExposure(std::uint32_t exposure);
+    // -1 when the gain edit holds no valid gain (a message was shown).
+    int ReadTriggerGain();
+    void ApplyEditedGain();
+    void ShowGainText(std::uint16_t gain);
+    void FillResolutionCombos();
+    void FillCaptureFormats();
+    void ReadCameraRanges();
+    void ReadCameraValues();
+    void RefreshTriggerState();
+    void UpdateTriggerControls();
+    void UpdateTriggerButtons();
+    void UpdateRecordButton();
+    void ApplyTriggerOptions();
+    void SaveExposureTimes();
+
+    // Timer 1: re-triggers a run whose frame did not come in time.
+    void OnWatchdog();
+    // Timer 2: a sequence step's delay ended.
+    void OnStepDelay();
+    void StartNextSequenceStep();
+    void ApplySequenceStep(unsigned step);
+
+    // WM_USER+101 (0, 1): the exposure values changed on the camera.
+    void OnExposureRefresh();
+
+    std::uint16_t BurstCount() const { return m_burstCount; }
+    std::uint16_t BurstFramesDone() const { return m_burstDone; }
+    std::uint32_t TriggerExposure() const { return m_triggerExposure; }
+    std::uint32_t VideoExposure() const { return m_videoExposure; }
+    bool RecordLatch() const { return m_recordLatch; }
+    const QTimer& WatchdogTimer() const { return m_timer1; }
+    const QTimer& StepTimer() const { return m_timer2; }
+
+private:
+    template <class T>
+    T* Control(int id) const { return findChild<T*>(QString::number(id)); }
+    void Enable(int id, bool on) const;
+    void Show(int id, bool on) const;
+    camsdk::ICameraDevice* Camera() const;
+    void* Handle() const;
+    std::uint64_t ModelFlags() const;
+    int IoLineCount() const;
+    bool HasExternal() const;
+    bool HasAnyTrigger() const;
+    bool SingleFrameOnly() const;
+    // Mode 1, or the software buttons also work in external mode.
+    bool SoftwareAllowed() const;
+    bool SequenceActive() const;
+    unsigned SequenceSteps() const;
+    int SequenceMode() const;
+    CVideoFrame* LiveFrame() const;
+    bool IsCurrentGroup() const;
+    QWidget* MainWindow() const;
+    void AnnounceTriggerChanged();
+    void PostPaneAutoExposure();
+    void UpdateFrameRate();
+    // `mode` 1 and 2 take microseconds, 3 milliseconds; 0 clears.
+    void ShowProgress(std::uint32_t time, int mode);
+    void ClearProgress() { ShowProgress(0, 0); }
+    void PutTrigger(int state);
+    void Trigger(unsigned short count);
+    void RestoreCaptions();
+    void SetMultipleCaption();
+    void StoreTriggerExposure(std::uint32_t exposure);
+    std::uint32_t StepExposure(unsigned step) const;
+    std::uint32_t StepGain(unsigned step) const;
+    bool StartRun(int runState, int buttonId);
+    void StopRun(int buttonId);
+    void ShowVideoExposure(std::uint32_t exposure);
+    void SetVideoExposure(std::uint32_t exposure);
+    void ShowRecordIcons(bool recording);
+    void FitExposureButton();
+    void Inform(QWidget* focus, const QString& text, unsigned type);
+    void OnSliderMoved(int id, int position);
+    void OnExposureButton();
+    void OnGainButton();
+    void OnTimeEdited();
+    void OnGainEdited();
+    void OnBurstEdited();
+
+    int m_noStillCombo;
+    int m_initialWidth = 0; // the width the layout rectangles were recorded at
+    QIcon m_recordIcons[2];
+    QIcon m_snapIcon;
+    CExposureButton* m_exposureButton = nullptr;
+    CExposureButton* m_gainButton = nullptr;
+    camsdk::ICameraDeviceEx* m_cameraEx = nullptr;
+    bool m_updating = false;
+    bool m_recordLatch = false;
+    AutoExposureSuspension m_suspension;
+    bool m_gainEdited = false;
+    std::uint16_t m_gainMin = 0, m_gainMax = 0, m_gainDefault = 0;
+    std::uint32_t m_exposureMin = 0, m_exposureMax = 0, m_exposureDefault = 0;
+    std::uint32_t m_sliderMax = 0;
+    std::uint32_t m_shownExposure = 0;
+    std::uint32_t m_videoExposure = 0;
+    std::uint16_t m_burstDone = 0;
+    std::uint16_t m_burstCount = 1;
+    QString m_captions[3]; // Multiple, Loop, Single
+    int m_captureFormat = 0;
+    std::uint32_t m_triggerExposure = 0;
+    QTimer m_timer1; // watchdog
+    QTimer m_timer2; // sequence step delay
+};

@@ -1,0 +1,47 @@
+#include "capture/TriggerState.h"
+
+#include "app/ProcessState.h"
+
+#include <algorithm>
+#include <chrono>
+
+namespace {
+
+std::uint8_t g_triggerMix = 0;
+std::uint64_t g_triggerStartTick = 0;
+
+TriggerClockFn& Clock()
+{
+    static TriggerClockFn clock;
+    return clock;
+}
+
+} // namespace
+
+std::uint8_t& TriggerMix() { return g_triggerMix; }
+std::uint64_t& TriggerStartTick() { return g_triggerStartTick; }
+bool MagicSwitch() { return g_bMultiInstance; }
+
+TriggerClockFn SetTriggerClock(TriggerClockFn clock)
+{
+    TriggerClockFn old = std::move(Clock());
+    Clock() = std::move(clock);
+    return old;
+}
+
+std::uint64_t TriggerNow()
+{
+    if (Clock())
+        return Clock()();
+    using namespace std::chrono;
+    return std::uint64_t(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+std::uint64_t TriggerAllowedMs(std::uint32_t exposureUs, std::uint32_t percent, std::uint32_t extraMs,
+                               std::uint32_t minimumMs)
+{
+    const std::uint64_t t = exposureUs;
+    const std::uint64_t scaled = (std::uint64_t(percent) * t / 100 + std::uint64_t(extraMs) * 1000) / 1000;
+    const std::uint64_t plain = t / 1000 + minimumMs;
+    return std::max(scaled, plain);
+}
