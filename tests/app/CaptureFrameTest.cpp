@@ -225,6 +225,8 @@ TEST_F(CaptureFrameRawTest, ARawCaptureIsSavedAsADngOfTheSensorsPattern)
     ASSERT_TRUE(Open(VELCOR_KIND_CAMERA_SDK, "SCM1200C"));
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("capture.dng"));
+    // A busy machine may still be setting the raw stream up.
+    ASSERT_TRUE(WaitUntil([&] { return CaptureEnabled(); }, 15000));
     AnswerSaveDialog(path);
     const std::size_t before = ImageViews().size();
     main->RunCommand(ID_CAPTURE_IMAGE);
@@ -244,6 +246,7 @@ TEST_F(CaptureFrameRawTest, ARawCaptureThatCannotBeWrittenStopsWithTheFailureBox
     QTemporaryDir dir;
     // A folder that does not exist: the writer fails, whoever runs the test.
     const QString path = dir.filePath(QStringLiteral("missing/capture.dng"));
+    ASSERT_TRUE(WaitUntil([&] { return CaptureEnabled(); }, 15000));
     AnswerSaveDialog(path);
     MessageBoxRecorder boxes;
     const std::size_t before = ImageViews().size();
