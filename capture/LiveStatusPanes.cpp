@@ -1,12 +1,18 @@
 #include "capture/LiveStatusPanes.h"
 
+#include "capture/CaptureSettings.h"
 #include "capture/LiveStatusText.h"
+#include "capture/TriggerState.h"
 #include "libs/camsdk/CameraDevice.h"
 #include "libs/velcor/velcor.h"
+#include "platform/Messages.h"
+#include "platform/PostedMessage.h"
 #include "platform/ProfileStore.h"
 #include "view/LiveViewHooks.h"
 #include "view/LiveWindowServices.h"
+#include "view/SaveServices.h"
 #include "view/ScopeFrame.h"
+#include "view/ScopeView.h"
 #include "view/VideoFrame.h"
 #include "view/ViewKind.h"
 
@@ -187,6 +193,30 @@ void UpdateExposureProgress(CScopeFrame*)
     SetProgress(kExposurePane, p.shown ? p.percent : -1);
 }
 
+void OnSdkFrameArrived(CScopeView* view)
+{
+    auto* frame = view ? qobject_cast<CVideoFrame*>(view->Frame()) : nullptr;
+    if (!frame)
+        return;
+    LiveStatusState& s = LiveStatus();
+    if (s.exposureMode == 1) {
+        s.exposureStart = Now();
+        UpdateExposureProgress(frame);
+    }
+    if (!IsWaitingForTrigger())
+        return;
+    ++s.triggeredFrames;
+    const bool raw = LiveSaveHooksTable().captureFormat &&
+                     LiveSaveHooksTable().captureFormat(frame) == VELCOR_FORMAT_RAW;
+    if (g_sequenceSettings.seqMode == 2 || raw) {
+        s.triggeredFrames += unsigned(RemovePostedMessages(view, wm::CaptureNewFrame));
+        UpdateFrameRateStatus(frame);
+    } else if (g_sequenceSettings.seqMode == 1) {
+        frame->Snap();
+        RemovePostedMessages(view, wm::CaptureNewFrame);
+    }
+}
+
 void InstallLiveStatusPanes()
 {
     LiveWindowServices& services = LiveWindowHooks();
@@ -196,6 +226,7 @@ void InstallLiveStatusPanes()
         UpdateExposureProgress(frame);
     };
     services.updateTemperature = UpdateTemperatureStatus;
+    LiveViewHookTable().sdkFrameArrived = OnSdkFrameArrived;
     LiveViewHookTable().startExposureProgress = [](CScopeFrame* frame, int total, int mode) {
         StartExposureProgress(frame, unsigned(std::max(0, total)), mode);
     };

@@ -10,6 +10,7 @@
 #include <functional>
 
 class CScopeFrame;
+class CScopeView;
 class CVideoFrame;
 
 // What the panes read besides the capture library; tests set their own.
@@ -46,6 +47,12 @@ void UpdateTemperatureStatus(CVideoFrame* frame);
 // and other kinds of frame switch the display off.
 void StartExposureProgress(CScopeFrame* frame, unsigned tenths, int mode);
 void UpdateExposureProgress(CScopeFrame* frame);
+
+// A camera-SDK frame arrived at the live view: a running exposure display starts
+// its next frame; a frame the trigger group waits for counts as triggered, and with
+// the capture sequence set (or a RAW stream) the notices already queued behind it
+// count too and are dropped (sequence 1 captures this frame first).
+void OnSdkFrameArrived(CScopeView* view);
 
 // Fills the live window's timer hooks with the updates above.
 void InstallLiveStatusPanes();

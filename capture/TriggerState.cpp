@@ -22,6 +22,12 @@ std::uint8_t& TriggerMix() { return g_triggerMix; }
 std::uint64_t& TriggerStartTick() { return g_triggerStartTick; }
 bool MagicSwitch() { return g_bMultiInstance; }
 
+bool IsWaitingForTrigger()
+{
+    const std::uint8_t mode = TriggerMode(), run = TriggerRunState();
+    return (mode == 2 && run == TriggerIdle) || (run == TriggerBurst && (mode == 1 || TriggerMix() != 0));
+}
+
 TriggerClockFn SetTriggerClock(TriggerClockFn clock)
 {
     TriggerClockFn old = std::move(Clock());

@@ -32,6 +32,10 @@ inline bool CameraHasSequencer() { return g_liveSourceValues.uartSupported; }
 // The hidden start-up switch: the trigger mode carries over between runs.
 bool MagicSwitch();
 
+// Whether an arriving frame answers a trigger the group waits for: an external
+// trigger while idle, or a burst run by software (or by both with the mix flag).
+bool IsWaitingForTrigger();
+
 // Milliseconds of a monotonic clock; tests install their own.
 using TriggerClockFn = std::function<std::uint64_t()>;
 // Installs a clock (an empty one restores the steady clock); returns the old one.

@@ -7,10 +7,78 @@
 #include <QThread>
 #include <QWidget>
 
-MessageEvent::MessageEvent(Message m) : QEvent(EventType()), m_message(std::move(m)) {}
+namespace {
+
+// The posted messages still waiting for their receivers, so that a receiver can
+// take some back before they are handled.
+struct WaitingMessages
+{
+    QMutex lock;
+    QHash<QObject*, QList<MessageEvent*>> byReceiver;
+};
+
+WaitingMessages& Waiting()
+{
+    static WaitingMessages waiting;
+    return waiting;
+}
+
+void Forget(QObject* receiver, MessageEvent* event)
+{
+    WaitingMessages& w = Waiting();
+    const auto it = w.byReceiver.find(receiver);
+    if (it == w.byReceiver.end())
+        return;
+    it->removeOne(event);
+    if (it->isEmpty())
+        w.byReceiver.erase(it);
+}
+
+} // namespace
+
+MessageEvent::MessageEvent(Message m, QObject* receiver)
+    : QEvent(EventType()), m_message(std::move(m)), m_receiver(receiver)
+{
+    if (m_receiver) {
+        QMutexLocker locker(&Waiting().lock);
+        Waiting().byReceiver[m_receiver].append(this);
+    }
+}
 
 // Also freed undelivered, on the receiver's thread, when the receiver has gone.
-MessageEvent::~MessageEvent() { MarkTakenOver(this); }
+MessageEvent::~MessageEvent()
+{
+    if (m_receiver) {
+        QMutexLocker locker(&Waiting().lock);
+        Forget(m_receiver, this);
+    }
+    MarkTakenOver(this);
+}
+
+bool MessageEvent::TakeForDelivery()
+{
+    QMutexLocker locker(&Waiting().lock);
+    if (m_receiver) {
+        Forget(m_receiver, this);
+        m_receiver = nullptr;
+    }
+    return !m_removed;
+}
+
+int RemovePostedMessages(QObject* receiver, UINT id)
+{
+    QMutexLocker locker(&Waiting().lock);
+    int removed = 0;
+    const auto it = Waiting().byReceiver.constFind(receiver);
+    if (it == Waiting().byReceiver.cend())
+        return 0;
+    for (MessageEvent* event : *it)
+        if (!event->m_removed && event->m_message.id == id) {
+            event->m_removed = true;
+            ++removed;
+        }
+    return removed;
+}
 
 QEvent::Type MessageEvent::EventType()
 {
@@ -25,7 +93,7 @@ bool PostMessage(QObject* receiver, UINT id, WPARAM wParam, LPARAM lParam,
         return false; // the block is freed here
     Message m{id, wParam, lParam, std::move(block)};
     // postEvent takes ownership of the event even when the receiver dies first.
-    auto* event = new MessageEvent(std::move(m));
+    auto* event = new MessageEvent(std::move(m), receiver);
     MarkHandedOff(event);
     QCoreApplication::postEvent(receiver, event);
     return true;

@@ -68,14 +68,24 @@ struct Message
 class MessageEvent final : public QEvent
 {
 public:
-    explicit MessageEvent(Message m);
+    explicit MessageEvent(Message m, QObject* receiver = nullptr);
     ~MessageEvent() override;
     static QEvent::Type EventType();
     Message& message() { return m_message; }
+    // Called as the receiver takes the message: false when the message was taken
+    // back from the queue (RemovePostedMessages) and must not be handled.
+    bool TakeForDelivery();
 
 private:
+    friend int RemovePostedMessages(QObject* receiver, UINT id);
     Message m_message;
+    QObject* m_receiver;   // set while the message waits in the queue
+    bool m_removed = false;
 };
+
+// Takes every message of this id still waiting for the receiver out of the queue:
+// they are freed unhandled. Returns how many there were.
+int RemovePostedMessages(QObject* receiver, UINT id);
 
 // Implemented by every object that receives messages.
 class MessageTarget
@@ -100,7 +110,9 @@ protected:
         // A message may come from another thread (PostMessage).
         MarkTakenOver(e);
         if (e->type() == MessageEvent::EventType()) {
-            OnMessage(static_cast<MessageEvent*>(e)->message());
+            auto* message = static_cast<MessageEvent*>(e);
+            if (message->TakeForDelivery())
+                OnMessage(message->message());
             return true;
         }
         return Base::event(e);

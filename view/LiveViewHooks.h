@@ -10,6 +10,10 @@ struct LiveViewHooks
 {
     // The trigger group registers a frame (event 7 with the trigger on).
     void (*onLiveFrame)(bool frameArrived) = nullptr;
+    // A frame of a camera-SDK source arrived (WM_USER+1100): the exposure
+    // progress restarts, and a frame the trigger group waits for is counted and
+    // handled as its capture sequence says.
+    void (*sdkFrameArrived)(CScopeView* view) = nullptr;
     // Events 9, 10 and 11: the flat-field and dark-field groups refresh their
     // state, the frame-rate group reloads its values.
     void (*refreshFfcState)() = nullptr;

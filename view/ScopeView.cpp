@@ -1289,10 +1289,7 @@ LRESULT CScopeView::OnMessage(Message& m)
         // A new frame of the live source, or its size is known now.
         switch (m.id) {
         case wm::CaptureNewFrame:
-            viewport()->update();
-            // In trigger mode every frame moves the trigger group's run on.
-            if (g_liveSourceValues.triggerMode != 0 && LiveViewHookTable().onLiveFrame)
-                LiveViewHookTable().onLiveFrame(true);
+            OnLiveFrameReady(m.wParam);
             break;
         case wm::CaptureStreamStarted:
             OnStreamStarted(m.wParam, m.lParam);

@@ -563,6 +563,8 @@ public:
 
     // --- Live view events (ScopeViewLive.cpp) --------------------------------
     // WM_USER+104, +107, +102 and +106 of the capture library and the live frame.
+    // WM_USER+1100: a new frame of the live source (wParam 1: repaint).
+    void OnLiveFrameReady(WPARAM repaint);
     void OnCameraEvent(int code, int value);
     void OnStreamStarted(WPARAM wParam, LPARAM lParam);
     void OnCaptureStatus(int state);

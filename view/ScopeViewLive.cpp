@@ -144,6 +144,27 @@ QRectF CScopeView::TransformSensorRect(const QRectF& rect, bool toSensor) const
 
 // --- Notices -----------------------------------------------------------------
 
+void CScopeView::OnLiveFrameReady(WPARAM repaint)
+{
+    if (repaint == 1)
+        viewport()->update();
+    CVideoFrame* frame = VideoFrameOf(m_frame);
+    if (!frame || !frame->CaptureHandle())
+        return;
+    const LiveViewHooks& hooks = LiveViewHookTable();
+    if (frame->BridgeVersion() != 0) {
+        // The his bridge: the trigger group and the white-balance group count it.
+        if (hooks.onLiveFrame)
+            hooks.onLiveFrame(true);
+    } else if (frame->SourceKind() == kSourceSdkCamera) {
+        if (hooks.sdkFrameArrived)
+            hooks.sdkFrameArrived(this);
+        // In trigger mode every frame moves the trigger group's run on.
+        if (g_liveSourceValues.triggerMode != 0 && hooks.onLiveFrame)
+            hooks.onLiveFrame(true);
+    }
+}
+
 void CScopeView::OnCameraEvent(int code, int value)
 {
     CVideoFrame* frame = VideoFrameOf(m_frame);

@@ -1,15 +1,21 @@
 // The live window's status panes as its timers update them, on a live frame
 // without a camera: what each pane is handed and when.
 
+#include "capture/CaptureSettings.h"
 #include "capture/LiveStatusPanes.h"
+#include "capture/TriggerState.h"
 #include "libs/parlo/parlo.h"
 #include "tests/support/TestEnvironment.h"
 #include "view/LiveWindowServices.h"
+#include "platform/Messages.h"
+#include "platform/PostedMessage.h"
+#include "view/ScopeView.h"
 #include "view/VideoFrame.h"
 
 #include <gtest/gtest.h>
 
 #include <QMap>
+#include <QScopeGuard>
 
 namespace {
 
@@ -78,6 +84,82 @@ TEST_F(LiveStatusPanesTest, TheExposureBarRunsFromThreeSecondsAndStopsWithModeZe
     StartExposureProgress(live, 0, 0);
     EXPECT_EQ(g_progress.value(31263), -1);
     EXPECT_EQ(g_panes.value(31263), "");
+}
+
+} // namespace
+
+namespace {
+
+TEST(TriggerState, AFrameAnswersATriggerOnlyWhileTheGroupWaitsForOne)
+{
+    struct Row
+    {
+        std::uint8_t mode, run, mix;
+        bool waiting;
+    };
+    const Row rows[] = {
+        {2, TriggerIdle, 0, true},      {2, TriggerSingle, 0, false}, {2, TriggerBurst, 0, false},
+        {2, TriggerBurst, 1, true},     {1, TriggerBurst, 0, true},   {0, TriggerBurst, 0, false},
+        {0, TriggerBurst, 1, true},     {1, TriggerIdle, 0, false},   {0, TriggerIdle, 1, false},
+    };
+    for (const Row& r : rows) {
+        TriggerMode() = r.mode;
+        TriggerRunState() = r.run;
+        TriggerMix() = r.mix;
+        EXPECT_EQ(IsWaitingForTrigger(), r.waiting) << int(r.mode) << " " << int(r.run) << " " << int(r.mix);
+    }
+    TriggerMode() = 0;
+    TriggerRunState() = TriggerIdle;
+    TriggerMix() = 0;
+}
+
+TEST_F(LiveStatusPanesTest, ACameraFrameRestartsTheExposureAndCountsTheTriggeredFramesQueuedBehindIt)
+{
+    CScopeView* view = live->View();
+    ASSERT_TRUE(view);
+    const SequenceSettings savedSequence = g_sequenceSettings;
+    const auto restore = qScopeGuard([&] {
+        g_sequenceSettings = savedSequence;
+        TriggerMode() = 0;
+        TriggerRunState() = TriggerIdle;
+        RemovePostedMessages(view, wm::CaptureNewFrame);
+    });
+    {
+        SCOPED_TRACE("video mode: the exposure display starts its next frame, nothing is counted");
+        StartExposureProgress(live, 45, 1);
+        g_now += 1200;
+        OnSdkFrameArrived(view);
+        EXPECT_EQ(LiveStatus().exposureStart, g_now);
+        EXPECT_EQ(LiveStatus().triggeredFrames, 0u);
+    }
+    TriggerMode() = 2;
+    {
+        SCOPED_TRACE("no capture sequence: only this frame counts, the queued notices stay");
+        g_sequenceSettings.seqMode = 0;
+        PostMessage(view, wm::CaptureNewFrame);
+        OnSdkFrameArrived(view);
+        EXPECT_EQ(LiveStatus().triggeredFrames, 1u);
+        EXPECT_EQ(RemovePostedMessages(view, wm::CaptureNewFrame), 1);
+    }
+    {
+        SCOPED_TRACE("sequence 2: the queued notices count and are dropped, pane 173 shows the count");
+        g_sequenceSettings.seqMode = 2;
+        LiveStatus().triggerSource = 2;
+        LiveStatus().expectedFrames = 10;
+        PostMessage(view, wm::CaptureNewFrame);
+        PostMessage(view, wm::CaptureNewFrame);
+        OnSdkFrameArrived(view);
+        EXPECT_EQ(LiveStatus().triggeredFrames, 4u);
+        EXPECT_EQ(RemovePostedMessages(view, wm::CaptureNewFrame), 0);
+        EXPECT_TRUE(g_panes.value(173).contains("4/10")) << qPrintable(g_panes.value(173));
+    }
+    {
+        SCOPED_TRACE("a burst the group runs by itself in video mode is not waited for");
+        TriggerMode() = 0;
+        TriggerRunState() = TriggerBurst;
+        OnSdkFrameArrived(view);
+        EXPECT_EQ(LiveStatus().triggeredFrames, 4u);
+    }
 }
 
 } // namespace

@@ -100,6 +100,26 @@ TEST(PostedMessage, PostsArriveInOrderAndSendReturnsTheResult)
     EXPECT_EQ(SendMessage(&plain, WM_USER + 3, 4, 5), 0);
 }
 
+TEST(PostedMessage, WaitingMessagesOfOneIdCanBeTakenBackUnhandled)
+{
+    g_liveBlocks = 0;
+    Receiver r, other;
+    PostMessage(&r, WM_USER + 1, 0, 0, std::make_unique<CountingBlock>());
+    PostMessage(&r, WM_USER + 2);
+    PostMessage(&r, WM_USER + 1, 0, 0, std::make_unique<CountingBlock>());
+    PostMessage(&other, WM_USER + 1);
+    EXPECT_EQ(RemovePostedMessages(&r, WM_USER + 1), 2);
+    EXPECT_EQ(RemovePostedMessages(&r, WM_USER + 1), 0) << "each message is taken back once";
+    PostMessage(&r, WM_USER + 1);
+    QCoreApplication::sendPostedEvents(&r);
+    QCoreApplication::sendPostedEvents(&other);
+    EXPECT_EQ(r.ids, (std::vector<UINT>{WM_USER + 2, WM_USER + 1})) << "a message posted afterwards arrives";
+    EXPECT_EQ(other.ids, std::vector<UINT>{WM_USER + 1}) << "another receiver keeps its own";
+    EXPECT_EQ(g_liveBlocks, 0) << "taken-back messages free their blocks";
+    EXPECT_EQ(RemovePostedMessages(&r, WM_USER + 1), 0) << "handled messages are no longer waiting";
+    EXPECT_EQ(RemovePostedMessages(nullptr, WM_USER + 1), 0);
+}
+
 TEST(PostedMessage, ValueBlocksCarryTypedValues)
 {
     Receiver r;
