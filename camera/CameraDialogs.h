@@ -5,6 +5,7 @@
 
 #include "camera/CameraBaseDlg.h"
 #include "camera/CameraExposureDlg.h"
+#include "camera/CameraPresetDlg.h"
 #include "camera/CameraPreviewDlg.h"
 
 // A group whose controls are the ones its layout list names plus `extras`; the _EX
@@ -80,7 +81,6 @@ NORVANE_CAMERA_GROUP(CCameraCodecDlg, 1591, "IDD_CAMERACODEC")
 NORVANE_CAMERA_GROUP(CCameraModeDlg, 445, "IDD_CAMERAMODE")
 NORVANE_CAMERA_GROUP(CCameraFlipDlg, 444, "IDD_CAMERAFLIP")
 NORVANE_CAMERA_GROUP(CCameraSampleDlg, 446, "IDD_CAMERASAMPLE")
-NORVANE_CAMERA_GROUP(CCameraPresetDlg, 1250, "IDD_CAMERAPRESET")
 NORVANE_CAMERA_GROUP(CCameraRotateDlg, 1560, "IDD_CAMERAROTATE")
 NORVANE_CAMERA_GROUP(CCameraModeFbsDlg, 499, "IDD_CAMERAMODE")
 NORVANE_CAMERA_GROUP(CCameraBitDepthDlg, 1370, "IDD_CAMERABITDEPTH")

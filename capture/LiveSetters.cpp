@@ -254,3 +254,36 @@ bool GetRoiInSensorPixels(int* x, int* y, int* width, int* height)
     *height = p.height;
     return true;
 }
+
+bool ResetLiveGeometryForFactory()
+{
+    camsdk::ICameraDevice* camera = SdkCamera(LiveVideoFrame());
+    if (!camera)
+        return false;
+    unsigned index = 0;
+    int first = 0, second = 0;
+    camera->GetResolutionIndex(&index);
+    camera->GetResolutionRatio(index, &first, &second);
+    LiveGeometry& g = g_liveGeometry;
+    g.roiX = g.roiY = g.roiWidth = g.roiHeight = 0;
+    g.roiOn = 0;
+    SetLiveBinning(1);
+    SetLiveRotation(0);
+    const camsdk::CameraModel* model = camera->GetModel();
+    if (model && index < model->previewCount && index < unsigned(camsdk::kMaxResolutions))
+        SetLiveVideoSize(int(model->res[index].width), int(model->res[index].height), first, second);
+    return true;
+}
+
+void RelayoutLiveAfterFactory()
+{
+    CVideoFrame* frame = LiveVideoFrame();
+    if (!SdkCamera(frame))
+        return;
+    CScopeView* view = frame->View();
+    view->ClearLiveOverlays();
+    ResetLiveGeometryForFactory();
+    view->RefreshCameraRects();
+    view->UpdateLiveScroll();
+    frame->ApplyCalibrationScale();
+}

@@ -22,3 +22,11 @@ void ApplyRoiToView(bool set);
 // The live view's ROI selection in sensor pixels, made even; false without a live
 // camera view that has a selection and a source that takes a region.
 bool GetRoiInSensorPixels(int* x, int* y, int* width, int* height);
+// The factory settings were loaded into the live camera of the SDK: the region
+// of interest off, binning 1, rotation 0 and the video size of the camera's
+// current resolution. False (nothing changed) without such a source.
+bool ResetLiveGeometryForFactory();
+// Once the groups re-read their values: the view's overlays cleared, the geometry
+// reset again, the camera rectangles re-read and the view and calibration laid
+// out for the full video.
+void RelayoutLiveAfterFactory();
