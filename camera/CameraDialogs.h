@@ -6,6 +6,7 @@
 #include "camera/CameraBaseDlg.h"
 #include "camera/CameraExposureDlg.h"
 #include "camera/CameraPresetDlg.h"
+#include "camera/CameraRoiDlg.h"
 #include "camera/CameraPreviewDlg.h"
 
 // A group whose controls are the ones its layout list names plus `extras`; the _EX
@@ -93,8 +94,6 @@ NORVANE_CAMERA_GROUP(CCameraMiscAstroDlg, 1292, "IDD_CAMERAMISC")
 NORVANE_CAMERA_GROUP_EX(CCameraMiscUvcNetDlg, 1289, "IDD_CAMERAMISC",
     void OnNetParamChanged(int /*id*/, int /*value*/) {})
 NORVANE_CAMERA_GROUP(CCameraMiscFbsDlg, 503, "IDD_CAMERAMISC")
-NORVANE_CAMERA_GROUP_EX(CCameraRoiDlg, 1371, "IDD_CAMERAROI",
-    void UpdateRoiSizeText() {})
 NORVANE_CAMERA_GROUP(CCameraFormatDlg, 1549, "IDD_CAMERAFORMAT")
 NORVANE_CAMERA_GROUP_EX(CCameraCoolDlg, 1380, "IDD_CAMERACOOL",
     void RefreshTemperatureUnit() {})

@@ -1,7 +1,6 @@
 #include "camera/CameraPresetDlg.h"
 
 #include "app/ProcessState.h"
-#include "camera/CameraAnchors.h"
 #include "camera/CameraPane.h"
 #include "camera/PresetManDlg.h"
 #include "libs/camsdk/CameraDevice.h"
@@ -59,11 +58,7 @@ void CCameraPresetDlg::CreateControls()
         button->setGeometry(left ? margin : half + 2, y, half - margin - 2, row - 4);
     }
     resize(width, margin + 3 * row + margin);
-    AddLayoutItems({{kComboId, AnchorStretch},
-                    {kSaveId, AnchorRightHalf},
-                    {kLoadId, AnchorLeftHalf},
-                    {kOverwriteId, AnchorLeftHalf},
-                    {kManagementId, AnchorRightHalf}});
+    // The pane lists the anchors: the combo stretches, the buttons share the width.
     connect(combo, &QComboBox::activated, this, [this] { UpdatePresetButtons(); });
     connect(Button(kSaveId), &QPushButton::clicked, this, &CCameraPresetDlg::OnSave);
     connect(Button(kLoadId), &QPushButton::clicked, this, &CCameraPresetDlg::OnLoad);
