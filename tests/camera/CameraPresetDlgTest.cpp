@@ -231,6 +231,24 @@ TEST_F(PresetGroupTest, TheFactoryItemIsLoadedOnlyWhileNothingCaptures)
     EXPECT_TRUE(load->isEnabled());
 }
 
+TEST_F(PresetGroupTest, ThePresetInterfaceIsReleasedAfterEachUse)
+{
+    ASSERT_NO_FATAL_FAILURE(Open("SCM1200C"));
+    const auto references = [this] {
+        camera->AddRef();
+        return camera->Release();
+    };
+    const unsigned before = references();
+    Save({QStringLiteral("Day")});
+    Choose(1);
+    group->OnLoad();
+    group->OnOverwrite();
+    AnswerDialog<CPresetManDlg>([](CPresetManDlg& manager) { manager.accept(); });
+    group->OnManagement();
+    group->RefreshPresets(0);
+    EXPECT_EQ(references(), before);
+}
+
 TEST_F(PresetGroupTest, ANetworkCameraLeavesTheComboEmpty)
 {
     ASSERT_NO_FATAL_FAILURE(Open("SCM1200C", CameraKindNetwork));

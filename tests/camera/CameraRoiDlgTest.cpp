@@ -283,6 +283,54 @@ TEST_F(RoiGroupTest, ButtonsFollowTheSourceAndTheCaptureState)
     EXPECT_FALSE(Button(CCameraRoiDlg::kSizeId)->isEnabled());
 }
 
+TEST_F(RoiGroupTest, TheThreeButtonsShareTheGroupsWidth)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    group.reset();
+    CameraState state;
+    state.kind = &kind;
+    state.camera = &object;
+    state.busyBits = &busy;
+    state.bridgeFlags = &bridge;
+    group = std::make_unique<CCameraRoiDlg>(state);
+    group->AddLayoutItems({{1464, 0}, {1462, 0}, {1054, 0}, {1572, 4}});
+    group->CreateControls();
+    group->InitCameraDialog(group->TemplateName());
+    const int m = Button(CCameraRoiDlg::kApplyId)->x();
+    group->show();
+    group->resize(400, group->height());
+    const int w = (400 - 4 * m) / 3;
+    const int ids[] = {CCameraRoiDlg::kApplyId, CCameraRoiDlg::kMaximumId, CCameraRoiDlg::kPresetId};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(Button(ids[i])->x(), m + i * (m + w)) << ids[i];
+        EXPECT_EQ(Button(ids[i])->width(), w) << ids[i];
+    }
+}
+
+TEST_F(RoiGroupTest, ThePresetButtonRunsTheChosenCommand)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    bool managerShown = false;
+    auto attempt = std::make_shared<std::function<void()>>();
+    *attempt = [&, attempt] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu || !menu->isVisible()) {
+            QTimer::singleShot(10, *attempt);
+            return;
+        }
+        AnswerDialog<CRoimanDlg>([&](CRoimanDlg& manager) {
+            managerShown = true;
+            manager.reject();
+        });
+        QAction* manage = Find(menu, ID_ROI_PRESET_MANAGE);
+        menu->setActiveAction(manage);
+        QTest::keyClick(menu, Qt::Key_Return);
+    };
+    QTimer::singleShot(0, *attempt);
+    Button(CCameraRoiDlg::kPresetId)->click();
+    EXPECT_TRUE(managerShown);
+}
+
 TEST_F(RoiGroupTest, ABridgeChipSetsTheRegionWithoutPresets)
 {
     ASSERT_NO_FATAL_FAILURE(Open(CameraKindVideoClass, 0x8));
@@ -374,11 +422,20 @@ TEST_F(RoiGroupTest, TheManagerKeepsOneDefaultAndItsFilesBelongToTheModelAndReso
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(blob);
     }
-    for (const QString& path : {otherModel, otherResolution, empty, dir.filePath(QStringLiteral("missing.roi"))})
+    // A file larger than any list is refused before it is read.
+    const QString huge = dir.filePath(QStringLiteral("huge.roi"));
+    {
+        QFile f(huge);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(f.resize(kMaxRoiPresetFileSize + 1));
+    }
+    for (const QString& path :
+         {otherModel, otherResolution, empty, dir.filePath(QStringLiteral("missing.roi")), huge})
         manager.Import(path);
     manager.Export(dir.filePath(QStringLiteral("no/folder/x.roi")));
     EXPECT_EQ(boxes.Take(), (QStringList{Text("ids_errmsgproduct"), Text("ids_errmode"), Text("ids_erropenfile"),
-                                         Text("ids_erropenfile"), Text("ids_erropenfile")}));
+                                         Text("ids_erropenfile"), Text("ids_errfileformat"),
+                                         Text("ids_erropenfile")}));
     EXPECT_EQ(manager.Presets().size(), 3u);
 }
 
