@@ -3,13 +3,13 @@
 #include "app/ProcessState.h"
 #include "camera/CameraPane.h"
 #include "camera/PresetManDlg.h"
+#include "capture/LiveSetters.h"
 #include "libs/camsdk/CameraDevice.h"
 #include "libs/camsdk/CameraModel.h"
 #include "libs/parlo/parlo.h"
 #include "platform/MessageBox.h"
 #include "ui/PresetError.h"
 #include "ui/Texts.h"
-#include "capture/LiveSetters.h"
 #include "view/VideoFrame.h"
 
 #include <QComboBox>
@@ -48,17 +48,21 @@ void CCameraPresetDlg::CreateControls()
     auto* combo = new QComboBox(this);
     combo->setObjectName(QString::number(kComboId));
     combo->setGeometry(margin, margin, width - 2 * margin, row - 4);
+    // Two rows of button pairs under the combo: Load and Save, Overwrite and
+    // Management. The pane lists the anchors that keep them sharing the width.
     const int half = width / 2;
-    const int ids[] = {kSaveId, kLoadId, kOverwriteId, kManagementId};
-    for (int i = 0; i < 4; ++i) {
+    const struct
+    {
+        int id;
+        bool left;
+        int row;
+    } buttons[] = {{kLoadId, true, 1}, {kSaveId, false, 1}, {kOverwriteId, true, 2}, {kManagementId, false, 2}};
+    for (const auto& b : buttons) {
         auto* button = new QPushButton(this);
-        button->setObjectName(QString::number(ids[i]));
-        const bool left = ids[i] == kLoadId || ids[i] == kOverwriteId;
-        const int y = margin + row * (1 + (i == 2 || i == 3 ? 1 : 0));
-        button->setGeometry(left ? margin : half + 2, y, half - margin - 2, row - 4);
+        button->setObjectName(QString::number(b.id));
+        button->setGeometry(b.left ? margin : half + 2, margin + b.row * row, half - margin - 2, row - 4);
     }
     resize(width, margin + 3 * row + margin);
-    // The pane lists the anchors: the combo stretches, the buttons share the width.
     connect(combo, &QComboBox::activated, this, [this] { UpdatePresetButtons(); });
     connect(Button(kSaveId), &QPushButton::clicked, this, &CCameraPresetDlg::OnSave);
     connect(Button(kLoadId), &QPushButton::clicked, this, &CCameraPresetDlg::OnLoad);
