@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -86,6 +87,7 @@ protected:
         if (camera)
             camera->Release();
         g_liveSourceValues.triggerState = 0;
+        qunsetenv("WRENLOX_CATALOGUE");
     }
 
     void Open(const char* name, std::int32_t cameraKind = CameraKindSdk)
@@ -95,8 +97,8 @@ protected:
         setenv("WRENLOX_MODELS", name, 1);
         camera = open(nullptr);
         ASSERT_TRUE(camera);
-        ASSERT_GE(camera->QueryInterface(camsdk::kIidCameraPresets, presets.out()), 0);
-        presets->SetPresets(nullptr, 0);
+        if (camera->QueryInterface(camsdk::kIidCameraPresets, presets.out()) >= 0)
+            presets->SetPresets(nullptr, 0);
         object = camera;
         kind = cameraKind;
         CameraState state;
@@ -247,6 +249,30 @@ TEST_F(PresetGroupTest, ThePresetInterfaceIsReleasedAfterEachUse)
     group->OnManagement();
     group->RefreshPresets(0);
     EXPECT_EQ(references(), before);
+}
+
+TEST_F(PresetGroupTest, ACameraWithoutPresetsOffersTheFactoryItemOnly)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("catalogue.json"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(R"({"models": [
+  {"name": "NOPRESET", "default": true, "scene": "cells", "flags": ["Cmos", "Raw8"], "presets": false,
+   "resolutions": [[640, 480]], "pixelSize": [4.5, 4.5], "bitDepth": 8, "pattern": "RGGB",
+   "gain": [100, 2400, 100], "exposure": [50, 5000000, 10000], "maxFps": 30}]})");
+    file.close();
+    qputenv("WRENLOX_CATALOGUE", QFile::encodeName(path));
+    ASSERT_NO_FATAL_FAILURE(Open("NOPRESET"));
+    ASSERT_FALSE(presets);
+    EXPECT_EQ(Items(), QStringList{Text("ids_fset")});
+    EXPECT_FALSE(Button(CCameraPresetDlg::kManagementId)->isEnabled());
+    EXPECT_TRUE(Button(CCameraPresetDlg::kSaveId)->isEnabled());
+    // The commands do nothing: no dialog opens, no box shows.
+    group->OnSave();
+    group->OnLoad();
+    group->OnManagement();
+    EXPECT_TRUE(boxes.isEmpty());
 }
 
 TEST_F(PresetGroupTest, ANetworkCameraLeavesTheComboEmpty)
