@@ -5,6 +5,8 @@
 
 #include "camera/CameraBaseDlg.h"
 #include "camera/CameraExposureDlg.h"
+#include "camera/CameraPresetDlg.h"
+#include "camera/CameraRoiDlg.h"
 #include "camera/CameraPreviewDlg.h"
 #include "camera/CameraTriggerDlg.h"
 
@@ -81,7 +83,6 @@ NORVANE_CAMERA_GROUP(CCameraCodecDlg, 1591, "IDD_CAMERACODEC")
 NORVANE_CAMERA_GROUP(CCameraModeDlg, 445, "IDD_CAMERAMODE")
 NORVANE_CAMERA_GROUP(CCameraFlipDlg, 444, "IDD_CAMERAFLIP")
 NORVANE_CAMERA_GROUP(CCameraSampleDlg, 446, "IDD_CAMERASAMPLE")
-NORVANE_CAMERA_GROUP(CCameraPresetDlg, 1250, "IDD_CAMERAPRESET")
 NORVANE_CAMERA_GROUP(CCameraRotateDlg, 1560, "IDD_CAMERAROTATE")
 NORVANE_CAMERA_GROUP(CCameraModeFbsDlg, 499, "IDD_CAMERAMODE")
 NORVANE_CAMERA_GROUP(CCameraBitDepthDlg, 1370, "IDD_CAMERABITDEPTH")
@@ -94,8 +95,6 @@ NORVANE_CAMERA_GROUP(CCameraMiscAstroDlg, 1292, "IDD_CAMERAMISC")
 NORVANE_CAMERA_GROUP_EX(CCameraMiscUvcNetDlg, 1289, "IDD_CAMERAMISC",
     void OnNetParamChanged(int /*id*/, int /*value*/) {})
 NORVANE_CAMERA_GROUP(CCameraMiscFbsDlg, 503, "IDD_CAMERAMISC")
-NORVANE_CAMERA_GROUP_EX(CCameraRoiDlg, 1371, "IDD_CAMERAROI",
-    void UpdateRoiSizeText() {})
 NORVANE_CAMERA_GROUP(CCameraFormatDlg, 1549, "IDD_CAMERAFORMAT")
 NORVANE_CAMERA_GROUP_EX(CCameraCoolDlg, 1380, "IDD_CAMERACOOL",
     void RefreshTemperatureUnit() {})

@@ -507,6 +507,12 @@ std::vector<CCameraBaseDlg*> CCameraPane::ShownDialogs() const
     return dialogs;
 }
 
+void CCameraPane::ReloadGroupValues(int resetMode)
+{
+    for (CCameraBaseDlg* dialog : ShownDialogs())
+        dialog->ReloadValues(resetMode);
+}
+
 void CCameraPane::RepaintGroups()
 {
     viewport()->update();

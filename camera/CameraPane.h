@@ -102,6 +102,8 @@ public:
     void RefreshExposureControls();
     void RefreshTemperatureUnit();
     void RefreshRoiSize();
+    // Every shown group re-reads its values (non-zero: after the factory settings).
+    void ReloadGroupValues(int resetMode);
     // A live frame arrived (true), or the capture library's event 7 (false).
     static void OnLiveFrame(bool frameArrived);
 

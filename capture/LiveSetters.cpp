@@ -254,3 +254,74 @@ bool GetRoiInSensorPixels(int* x, int* y, int* width, int* height)
     *height = p.height;
     return true;
 }
+
+bool ResetLiveGeometryForFactory()
+{
+    camsdk::ICameraDevice* camera = SdkCamera(LiveVideoFrame());
+    if (!camera)
+        return false;
+    unsigned index = 0;
+    int first = 0, second = 0;
+    camera->GetResolutionIndex(&index);
+    camera->GetResolutionRatio(index, &first, &second);
+    LiveGeometry& g = g_liveGeometry;
+    g.roiX = g.roiY = g.roiWidth = g.roiHeight = 0;
+    g.roiOn = 0;
+    SetLiveBinning(1);
+    SetLiveRotation(0);
+    const camsdk::CameraModel* model = camera->GetModel();
+    if (model && index < model->previewCount && index < unsigned(camsdk::kMaxResolutions))
+        SetLiveVideoSize(int(model->res[index].width), int(model->res[index].height), first, second);
+    return true;
+}
+
+void RelayoutLiveAfterFactory()
+{
+    CVideoFrame* frame = LiveVideoFrame();
+    if (!SdkCamera(frame))
+        return;
+    CScopeView* view = frame->View();
+    view->ClearLiveOverlays();
+    ResetLiveGeometryForFactory();
+    view->RefreshCameraRects();
+    view->UpdateLiveScroll();
+    frame->ApplyCalibrationScale();
+}
+
+void ApplyLiveSensorRoi(const std::array<int, 4>& sensorRect)
+{
+    if (CVideoFrame* frame = LiveVideoFrame())
+        frame->View()->ApplyRoi(sensorRect);
+}
+
+QRectF RoiSelectionFromSensor(unsigned x, unsigned y, unsigned width, unsigned height, int binning, int limitX,
+                              int limitY)
+{
+    const float b = float(std::max(binning, 1));
+    float left = b * float(x), top = b * float(y);
+    float right = left + b * float(width), bottom = top + b * float(height);
+    if (right > float(limitX)) {
+        right = float(limitX);
+        left = std::max(0.0f, float(limitX) - b * float(width));
+    }
+    if (bottom > float(limitY)) {
+        bottom = float(limitY);
+        top = std::max(0.0f, float(limitY) - b * float(height));
+    }
+    return QRectF(QPointF(left, top), QPointF(right, bottom));
+}
+
+void SetLiveRoiSelection(unsigned x, unsigned y, unsigned width, unsigned height)
+{
+    CVideoFrame* frame = LiveVideoFrame();
+    if (!frame)
+        return;
+    const LiveGeometry& g = g_liveGeometry;
+    int limitX = g.roiOn ? g.roiWidth : g.videoWidth;
+    int limitY = g.roiOn ? g.roiHeight : g.videoHeight;
+    if (g.rotation == 90 || g.rotation == 270)
+        std::swap(limitX, limitY);
+    CScopeView* view = frame->View();
+    view->SetSensorRoiRect(RoiSelectionFromSensor(x, y, width, height, g.binning, limitX, limitY));
+    view->viewport()->update();
+}

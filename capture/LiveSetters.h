@@ -16,9 +16,32 @@ void SetLiveResolution(int index, bool still);
 void SetLiveBinning(int value, bool force);
 // Camera option 24: 0, 90, 180 or 270 degrees.
 void SetLiveRotation(int degrees, bool force);
+#include <QRectF>
+
+#include <array>
+
 // The ROI command: applies the view's ROI selection (set) or clears the region, for
 // a camera-SDK source with a camera object or a video-class source.
 void ApplyRoiToView(bool set);
 // The live view's ROI selection in sensor pixels, made even; false without a live
 // camera view that has a selection and a source that takes a region.
 bool GetRoiInSensorPixels(int* x, int* y, int* width, int* height);
+// The factory settings were loaded into the live camera of the SDK: the region
+// of interest off, binning 1, rotation 0 and the video size of the camera's
+// current resolution. False (nothing changed) without such a source.
+bool ResetLiveGeometryForFactory();
+// Once the groups re-read their values: the view's overlays cleared, the geometry
+// reset again, the camera rectangles re-read and the view and calibration laid
+// out for the full video.
+void RelayoutLiveAfterFactory();
+// A sensor region {left, top, right, bottom} for the live view's camera
+// (CScopeView::ApplyRoi); nothing without a live view.
+void ApplyLiveSensorRoi(const std::array<int, 4>& sensorRect);
+// The live view's ROI selection from a region typed in sensor pixels: scaled by
+// the binning divisor and pushed back inside the limits (the region in force, else
+// the video; swapped for a quarter turn). The view repaints; the camera keeps its
+// region until the selection is applied.
+void SetLiveRoiSelection(unsigned x, unsigned y, unsigned width, unsigned height);
+// The selection rectangle of that rule, for a divisor and limits.
+QRectF RoiSelectionFromSensor(unsigned x, unsigned y, unsigned width, unsigned height, int binning, int limitX,
+                              int limitY);

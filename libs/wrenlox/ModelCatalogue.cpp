@@ -168,6 +168,7 @@ bool ModelCatalogue::parse(const std::string& json, std::vector<ModelSpec>& out,
             m.startFailure = j.value("startFailure", std::uint32_t(0));
             m.revision = j.value("revision", m.revision);
             m.settingsMemory = j.value("settingsMemory", true);
+            m.presets = j.value("presets", true);
             if (j.contains("focus"))
                 for (int i = 0; i < 5; ++i)
                     m.focus[i] = j.at("focus").at(i).get<int>();

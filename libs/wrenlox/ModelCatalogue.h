@@ -52,6 +52,8 @@ struct ModelSpec
     std::string revision = "20210415";
     // Without settings memory ReadBytes and the export into the camera fail.
     bool settingsMemory = true;
+    // Without presets the camera has no preset interface.
+    bool presets = true;
 
     camsdk::CameraModel record{};
 

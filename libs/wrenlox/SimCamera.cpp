@@ -72,7 +72,7 @@ HRESULT SimCamera::QueryInterface(const CameraIid& iid, void** out)
         found = static_cast<ICameraDevice*>(this);
     else if (iid == kIidCameraDeviceEx)
         found = static_cast<ICameraDeviceEx*>(&m_ex);
-    else if (iid == kIidCameraPresets)
+    else if (iid == kIidCameraPresets && m_model.presets)
         found = static_cast<ICameraPresets*>(&m_presetsInterface);
     else if (iid == kIidCameraStillResolution && !m_model.stills.empty())
         found = static_cast<ICameraStillResolution*>(&m_stillInterface);

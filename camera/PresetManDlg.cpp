@@ -1,0 +1,222 @@
+#include "camera/PresetManDlg.h"
+
+#include "capture/FileFilter.h"
+#include "libs/camsdk/CameraDevice.h"
+#include "libs/parlo/parlo.h"
+#include "platform/Dpi.h"
+#include "platform/MessageBox.h"
+#include "ui/PresetError.h"
+#include "ui/Texts.h"
+
+#include <QFileDialog>
+#include <QPushButton>
+#include <QStyle>
+#include <QTreeWidget>
+
+#include <algorithm>
+#include <cstring>
+
+QString PresetFileFilter()
+{
+    return QtNameFilters(MakeFileFilter(QStringLiteral("Preset Files|*.pgt"))).join(QStringLiteral(";;"));
+}
+
+CPresetManDlg::CPresetManDlg(camsdk::ICameraPresets* presets, QWidget* parent)
+    : CResizableDialog(parent), m_interface(presets)
+{
+    if (m_interface) {
+        char16_t name[64] = {};
+        if (m_interface->GetModelName(name) >= 0)
+            std::memcpy(m_modelName.data(), name, m_modelName.size());
+        const int count = m_interface->GetCount();
+        for (int i = 0; i < count; ++i) {
+            CameraPreset p;
+            m_interface->GetPreset(unsigned(i), p.bytes.data());
+            m_presets.push_back(p);
+        }
+    }
+    setWindowTitle(QStringLiteral("Management"));
+    resize(460, 300);
+    m_list = new QTreeWidget(this);
+    m_list->setObjectName(ControlName(kListId));
+    m_list->setGeometry(8, 8, 340, 250);
+    m_list->setRootIsDecorated(false);
+    m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_list->setColumnCount(2);
+    const struct
+    {
+        int id;
+        const char* text;
+    } buttons[] = {{kRenameId, "&Rename..."}, {kRemoveId, "Re&move"},      {kUpId, "&Up"},
+                   {kDownId, "&Down"},        {kImportId, "&Import..."}, {kExportId, "&Export..."}};
+    int y = 8;
+    for (const auto& b : buttons) {
+        auto* button = new QPushButton(QString::fromLatin1(b.text), this);
+        button->setObjectName(ControlName(b.id));
+        button->setGeometry(356, y, 96, 26);
+        y += 32;
+    }
+    connect(Item<QPushButton>(kRenameId), &QPushButton::clicked, this, &CPresetManDlg::Rename);
+    connect(Item<QPushButton>(kRemoveId), &QPushButton::clicked, this, &CPresetManDlg::Remove);
+    connect(Item<QPushButton>(kUpId), &QPushButton::clicked, this, &CPresetManDlg::MoveUp);
+    connect(Item<QPushButton>(kDownId), &QPushButton::clicked, this, &CPresetManDlg::MoveDown);
+    connect(Item<QPushButton>(kImportId), &QPushButton::clicked, this, [this] {
+        const QString path = QFileDialog::getOpenFileName(this, QString(), QString(), PresetFileFilter());
+        if (!path.isEmpty())
+            Import(path);
+    });
+    connect(Item<QPushButton>(kExportId), &QPushButton::clicked, this, [this] {
+        QString path = QFileDialog::getSaveFileName(this, QString(), QString(), PresetFileFilter());
+        if (path.isEmpty())
+            return;
+        if (!path.contains(QLatin1Char('.')))
+            path += QStringLiteral(".pgt");
+        Export(path);
+    });
+    auto* ok = new QPushButton(QStringLiteral("OK"), this);
+    ok->setObjectName(ControlName(IDOK));
+    ok->setGeometry(276, 266, 84, 26);
+    ok->setDefault(true);
+    auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    cancel->setObjectName(ControlName(IDCANCEL));
+    cancel->setGeometry(368, 266, 84, 26);
+    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_list, &QTreeWidget::itemSelectionChanged, this, &CPresetManDlg::UpdateButtons);
+    Fill(-1);
+}
+
+void CPresetManDlg::OnInitDialog()
+{
+    parlo_dialog(this, QStringLiteral("IDD_PRESETMAN"));
+    AnchorDlgItem(kListId, kAnchorTopLeft, kAnchorBottomRight);
+    for (int id : {kRenameId, kRemoveId, kUpId, kDownId, kImportId, kExportId})
+        AnchorDlgItem(id, kAnchorTopRight);
+    AnchorDlgItem(IDOK, kAnchorBottomRight);
+    AnchorDlgItem(IDCANCEL, kAnchorBottomRight);
+    m_list->setHeaderLabels({Text(u"ids_index"), Text(u"ids_name")});
+    const int index = DpiScaleX(50);
+    m_list->setColumnWidth(0, index);
+    m_list->setColumnWidth(1, m_list->viewport()->width() - index -
+                                  style()->pixelMetric(QStyle::PM_ScrollBarExtent) - 8);
+    Fill(-1);
+}
+
+void CPresetManDlg::Fill(int selected)
+{
+    m_list->clear();
+    for (std::size_t i = 0; i < m_presets.size(); ++i)
+        new QTreeWidgetItem(m_list, {QString::number(i + 1), m_presets[i].Name()});
+    SelectRow(selected);
+}
+
+void CPresetManDlg::SelectRow(int row)
+{
+    m_list->clearSelection();
+    if (row >= 0 && row < m_list->topLevelItemCount()) {
+        QTreeWidgetItem* item = m_list->topLevelItem(row);
+        item->setSelected(true);
+        m_list->setCurrentItem(item);
+    }
+    UpdateButtons();
+}
+
+int CPresetManDlg::SelectedRow() const
+{
+    const QList<QTreeWidgetItem*> selected = m_list->selectedItems();
+    return selected.size() == 1 ? m_list->indexOfTopLevelItem(selected.front()) : -1;
+}
+
+void CPresetManDlg::UpdateButtons()
+{
+    const bool one = SelectedRow() >= 0;
+    Item<QPushButton>(kRenameId)->setEnabled(one);
+    Item<QPushButton>(kRemoveId)->setEnabled(one);
+    Item<QPushButton>(kUpId)->setEnabled(one && m_presets.size() > 1);
+    Item<QPushButton>(kDownId)->setEnabled(one && m_presets.size() > 1);
+}
+
+void CPresetManDlg::Rename()
+{
+    const int row = SelectedRow();
+    if (row < 0)
+        return;
+    CCameraPresetRenameDlg dialog(m_presets, row, this);
+    if (dialog.DoModal() != IDOK)
+        return;
+    m_presets[std::size_t(row)].SetName(dialog.Name());
+    m_list->topLevelItem(row)->setText(1, m_presets[std::size_t(row)].Name());
+}
+
+void CPresetManDlg::Remove()
+{
+    const int row = SelectedRow();
+    if (row < 0)
+        return;
+    m_presets.erase(m_presets.begin() + row);
+    Fill(-1);
+}
+
+void CPresetManDlg::MoveUp()
+{
+    const int row = SelectedRow();
+    if (row <= 0)
+        return;
+    std::swap(m_presets[std::size_t(row)], m_presets[std::size_t(row - 1)]);
+    Fill(row - 1);
+}
+
+void CPresetManDlg::MoveDown()
+{
+    const int row = SelectedRow();
+    if (row < 0 || std::size_t(row + 1) >= m_presets.size())
+        return;
+    std::swap(m_presets[std::size_t(row)], m_presets[std::size_t(row + 1)]);
+    Fill(row + 1);
+}
+
+void CPresetManDlg::Import(const QString& path)
+{
+    const int result = ReadCameraPresetFile(path, m_presets, m_modelName);
+    if (result < 0) {
+        ShowPresetError(result, this);
+        return;
+    }
+    Fill(-1);
+}
+
+void CPresetManDlg::Export(const QString& path)
+{
+    if (const int result = WriteCameraPresets(m_presets, path, m_modelName); result < 0)
+        ShowPresetError(result, this);
+}
+
+void CPresetManDlg::OnOK()
+{
+    if (m_interface)
+        m_interface->SetPresets(m_presets.empty() ? nullptr : m_presets.front().bytes.data(),
+                                unsigned(m_presets.size()));
+    CResizableDialog::OnOK();
+}
+
+CCameraPresetRenameDlg::CCameraPresetRenameDlg(const CameraPresetList& presets, int index, QWidget* parent)
+    : CNameDlg(presets.at(std::size_t(index)).Name(), CameraPreset::kMaxNameLength + 1, true, parent)
+    , m_presets(presets)
+    , m_oldName(presets.at(std::size_t(index)).Name())
+{
+}
+
+void CCameraPresetRenameDlg::OnOK()
+{
+    ReadName();
+    if (m_oldName.isEmpty() || m_name != m_oldName) {
+        const bool taken = std::any_of(m_presets.begin(), m_presets.end(),
+                                       [this](const CameraPreset& p) { return p.Name() == m_name; });
+        if (taken) {
+            AfxMessageBox(Text(u"ids_errsamename"), MB_ICONINFORMATION);
+            return;
+        }
+    }
+    CNameDlg::OnOK();
+}

@@ -1,0 +1,76 @@
+#pragma once
+// The manager of a camera's own presets: a working copy of the camera's list that
+// the user renames, removes, reorders, imports from and exports to a ".pgt" file.
+// OK hands the whole list back to the camera; Cancel leaves the camera untouched.
+
+#include "camera/CameraPresetFile.h"
+#include "ui/NameDlg.h"
+#include "ui/ResizableDialog.h"
+
+class QTreeWidget;
+
+namespace camsdk {
+class ICameraPresets;
+}
+
+class CPresetManDlg : public CResizableDialog
+{
+    Q_OBJECT
+public:
+    static constexpr int kListId = 1136;
+    static constexpr int kRenameId = 1340;
+    static constexpr int kRemoveId = 1343;
+    static constexpr int kUpId = 1346;
+    static constexpr int kDownId = 1350;
+    static constexpr int kImportId = 1334;
+    static constexpr int kExportId = 1329;
+
+    // Copies the camera's model name and presets.
+    CPresetManDlg(camsdk::ICameraPresets* presets, QWidget* parent = nullptr);
+
+    const CameraPresetList& Presets() const { return m_presets; }
+    QTreeWidget* List() const { return m_list; }
+    // Selects exactly this row (-1: none).
+    void SelectRow(int row);
+
+    void Rename();
+    void Remove();
+    void MoveUp();
+    void MoveDown();
+    // The file commands once a file was chosen; errors are shown.
+    void Import(const QString& path);
+    void Export(const QString& path);
+
+protected:
+    void OnInitDialog() override;
+    void OnOK() override;
+
+private:
+    void Fill(int selected);
+    int SelectedRow() const;
+    void UpdateButtons();
+
+    camsdk::ICameraPresets* m_interface;
+    CameraModelNameBuffer m_modelName{};
+    CameraPresetList m_presets;
+    QTreeWidget* m_list;
+};
+
+// Renames a preset of the manager's list: a name that any record of the list has
+// is refused, unless it is the unchanged name.
+class CCameraPresetRenameDlg : public CNameDlg
+{
+    Q_OBJECT
+public:
+    CCameraPresetRenameDlg(const CameraPresetList& presets, int index, QWidget* parent = nullptr);
+
+protected:
+    void OnOK() override;
+
+private:
+    const CameraPresetList& m_presets;
+    QString m_oldName;
+};
+
+// The ".pgt" filter of the open and save dialogs.
+QString PresetFileFilter();
