@@ -107,12 +107,16 @@ bool RunPass()
     }
 }
 
+std::atomic<bool> g_idlePriority{true};
+
 void WorkerThread()
 {
     // Thumbnails are background work: the scheduler gives this thread only time
     // that nothing else wants.
-    sched_param param {};
-    pthread_setschedparam(pthread_self(), SCHED_IDLE, &param);
+    if (g_idlePriority.load()) {
+        sched_param param {};
+        pthread_setschedparam(pthread_self(), SCHED_IDLE, &param);
+    }
     for (;;) {
         g_event.Wait();
         if (g_running.load() == 0)
@@ -196,6 +200,11 @@ std::atomic<int>& StartIndex()
 QString& CurrentFolder()
 {
     return g_currentFolder;
+}
+
+void SetThumbnailWorkerIdlePriority(bool idle)
+{
+    g_idlePriority = idle;
 }
 
 bool StartThumbnailWorker()

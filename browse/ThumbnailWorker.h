@@ -35,6 +35,10 @@ QString& CurrentFolder();
 
 // Starts the worker (idle priority); false when it cannot be started.
 bool StartThumbnailWorker();
+// Idle priority (the default) gives the worker only time that nothing else wants.
+// Tests that share a machine kept busy by other tests run it at normal priority,
+// so that its passes end within their waits. Takes effect when the worker starts.
+void SetThumbnailWorkerIdlePriority(bool idle);
 // Stops the worker and waits for the item at hand; the list and lock stay usable.
 void StopThumbnailWorker();
 bool ThumbnailWorkerStarted();

@@ -109,6 +109,7 @@ protected:
         parlo_init(SourceDir() + QStringLiteral("/res/parlo"), QStringLiteral("en"));
         ASSERT_TRUE(MakeCacheRoot());
         FileFormats().Build(AppProfile(), false);
+        SetThumbnailWorkerIdlePriority(false);
         if (!ThumbnailWorkerStarted())
             ASSERT_TRUE(StartThumbnailWorker());
         CurrentBrowseSettings() = BrowseSettings();

@@ -297,6 +297,7 @@ protected:
 
     void SetUp() override
     {
+        SetThumbnailWorkerIdlePriority(false);
         ASSERT_TRUE(BrowseInit());
         ClearThumbnailCache();
         SetBrowseViewReceiver(&counter);
