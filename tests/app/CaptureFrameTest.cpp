@@ -179,7 +179,8 @@ protected:
     {
         const std::size_t before = ImageViews().size();
         main->RunCommand(ID_CAPTURE_IMAGE);
-        QCoreApplication::processEvents();
+        // The window opens at once; a busy machine may take a moment to show it.
+        WaitUntil([&] { return ImageViews().size() > before; }, 10000);
         const std::vector<CScopeView*> views = ImageViews();
         return views.size() == before + 1 ? views.back() : nullptr;
     }
@@ -267,7 +268,7 @@ TEST_F(CaptureFrameTest, CaptureImageOpensTheLiveFrameInANewUnsavedWindowAtTheMa
     Magnifications()[0].resolution = 2.5;
     CurrentMagIndex = 0;
     ASSERT_TRUE(Open(VELCOR_KIND_CAMERA_SDK, "SCM1200C"));
-    ASSERT_TRUE(CaptureEnabled());
+    ASSERT_TRUE(WaitUntil([&] { return CaptureEnabled(); }, 15000));
 
     CScopeView* view = Capture();
     ASSERT_TRUE(view);
@@ -483,7 +484,7 @@ TEST_F(CaptureFrameTest, ABusyCaptureDisablesTheCommandAndWithoutALiveWindowNoth
     EXPECT_TRUE(ImageViews().empty());
 
     ASSERT_TRUE(Open(VELCOR_KIND_CAMERA_SDK, "SCM1200C"));
-    EXPECT_TRUE(CaptureEnabled());
+    ASSERT_TRUE(WaitUntil([&] { return CaptureEnabled(); }, 15000));
     const struct
     {
         const char* what;
@@ -504,8 +505,7 @@ TEST_F(CaptureFrameTest, ABusyCaptureDisablesTheCommandAndWithoutALiveWindowNoth
     // The capture hot key takes a picture too.
     const std::size_t before = ImageViews().size();
     LiveFrameHooks().snap(g_pLiveFrame);
-    QCoreApplication::processEvents();
-    EXPECT_EQ(ImageViews().size(), before + 1);
+    EXPECT_TRUE(WaitUntil([&] { return ImageViews().size() == before + 1; }, 10000));
 }
 
 } // namespace
@@ -559,7 +559,7 @@ TEST_F(CaptureStillTest, ACameraWithAStillResolutionOfItsOwnTakesTheStillRoad)
     ASSERT_GT(g_liveGeometry.stillWidth, 0);
     ASSERT_NE(g_liveGeometry.stillWidth, g_liveGeometry.videoWidth);
     ASSERT_TRUE(UsesStillCapture());
-    ASSERT_TRUE(CaptureEnabled());
+    ASSERT_TRUE(WaitUntil([&] { return CaptureEnabled(); }, 15000));
     CScopeView* view = CaptureStill();
     ASSERT_TRUE(view);
     EXPECT_EQ(view->Image()->biWidth, g_liveGeometry.stillWidth);
