@@ -4,6 +4,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace {
 
@@ -206,24 +207,69 @@ bool ClipBox(const PixelSource& source, ScanBox& box)
     return box.left < box.right && box.top < box.bottom;
 }
 
-// The runs of the pixels of the box for which inside(x, y) holds.
+// The runs of one row of the box for which inside(x, y) holds, pixel by pixel.
 template <class Inside>
-void CollectSpans(const ScanBox& box, Inside&& inside, std::vector<Span>& spans)
+void CollectRowSpans(const ScanBox& box, int y, Inside&& inside, std::vector<Span>& spans)
 {
-    for (int y = box.top; y < box.bottom; ++y) {
-        int start = -1;
-        for (int x = box.left; x < box.right; ++x) {
-            if (inside(x, y)) {
-                if (start < 0)
-                    start = x;
-            } else if (start >= 0) {
-                spans.push_back({y, start, x});
-                start = -1;
-            }
+    int start = -1;
+    for (int x = box.left; x < box.right; ++x) {
+        if (inside(x, y)) {
+            if (start < 0)
+                start = x;
+        } else if (start >= 0) {
+            spans.push_back({y, start, x});
+            start = -1;
         }
-        if (start >= 0)
-            spans.push_back({y, start, box.right});
     }
+    if (start >= 0)
+        spans.push_back({y, start, box.right});
+}
+
+// The run of row y of a convex shape: each row crosses it in one run, so from a
+// pixel near `middle` (the middle of the row's chord) that passes the inside test
+// the run's ends are found by bisection on the test itself. The pixels are those
+// the test accepts, at a few tests per row instead of one per pixel. A chord that
+// misses the three pixels around its middle is shorter than a pixel and holds
+// none: the row is empty. Without a middle (NaN) the row is tested pixel by pixel.
+template <class Inside>
+void ConvexRowSpan(const ScanBox& box, int y, double middle, Inside&& inside, std::vector<Span>& spans)
+{
+    if (std::isnan(middle)) {
+        CollectRowSpans(box, y, inside, spans);
+        return;
+    }
+    const double clamped = std::clamp(middle, double(box.left) - 1.0, double(box.right));
+    const int centre = int(std::lround(clamped));
+    int seed = INT_MIN;
+    for (int probe : {centre, centre - 1, centre + 1})
+        if (probe >= box.left && probe < box.right && inside(probe, y)) {
+            seed = probe;
+            break;
+        }
+    if (seed == INT_MIN)
+        return;
+    int outside = box.left - 1; // first end: the last pixel outside before the run
+    int in = seed;
+    while (in - outside > 1) {
+        const int mid = outside + (in - outside) / 2;
+        (inside(mid, y) ? in : outside) = mid;
+    }
+    const int x0 = in;
+    in = seed;
+    outside = box.right;
+    while (outside - in > 1) {
+        const int mid = in + (outside - in) / 2;
+        (inside(mid, y) ? in : outside) = mid;
+    }
+    spans.push_back({y, x0, in + 1});
+}
+
+// The runs of a convex shape given the middle of each row's chord.
+template <class Inside, class Middle>
+void ConvexSpans(const ScanBox& box, Inside&& inside, Middle&& middle, std::vector<Span>& spans)
+{
+    for (int y = box.top; y < box.bottom; ++y)
+        ConvexRowSpan(box, y, middle(y), inside, spans);
 }
 
 // The common frame of every scan: the image opened, the box clipped, the runs
@@ -248,11 +294,12 @@ bool RunScan(const PackedDib* image, ScanBox box, IntensityStats& out, Collect&&
     return true;
 }
 
-template <class Inside>
-bool ScanWith(const PackedDib* image, const ScanBox& box, IntensityStats& out, Inside inside)
+template <class Inside, class Middle>
+bool ScanConvex(const PackedDib* image, const ScanBox& box, IntensityStats& out, Inside inside, Middle middle)
 {
-    return RunScan(image, box, out,
-                   [&](const ScanBox& clipped, std::vector<Span>& spans) { CollectSpans(clipped, inside, spans); });
+    return RunScan(image, box, out, [&](const ScanBox& clipped, std::vector<Span>& spans) {
+        ConvexSpans(clipped, inside, middle, spans);
+    });
 }
 
 int TruncToInt(double v)
@@ -393,32 +440,56 @@ ScanBox VertexBox(const std::vector<ScanVertex>& vertices)
 
 bool ScanDisc(const PackedDib* image, const ScanBox& box, ScanPoint c, double r2, IntensityStats& out)
 {
-    return ScanWith(image, box, out, [&](int x, int y) {
+    const auto inside = [&](int x, int y) {
         const double dx = x - c.x;
         const double dy = y - c.y;
         return dx * dx + dy * dy <= r2;
-    });
+    };
+    return ScanConvex(image, box, out, inside, [&](int) { return c.x; });
 }
 
+// The ring is the disc of the outer radius less the open disc of the inner one;
+// both are convex, so each row is its outer run less its inner run.
 bool ScanRing(const PackedDib* image, const ScanBox& box, ScanPoint c, double rin2, double rout2,
               IntensityStats& out)
 {
-    return ScanWith(image, box, out, [&](int x, int y) {
+    const auto d2 = [&](int x, int y) {
         const double dx = x - c.x;
         const double dy = y - c.y;
-        const double d2 = dx * dx + dy * dy;
-        return rin2 <= d2 && d2 <= rout2;
+        return dx * dx + dy * dy;
+    };
+    const auto outer = [&](int x, int y) { return d2(x, y) <= rout2; };
+    const auto inner = [&](int x, int y) { return d2(x, y) < rin2; };
+    return RunScan(image, box, out, [&](const ScanBox& clipped, std::vector<Span>& spans) {
+        std::vector<Span> hole;
+        for (int y = clipped.top; y < clipped.bottom; ++y) {
+            const std::size_t first = spans.size();
+            ConvexRowSpan(clipped, y, c.x, outer, spans);
+            if (spans.size() == first)
+                continue;
+            hole.clear();
+            ConvexRowSpan(clipped, y, c.x, inner, hole);
+            if (hole.empty())
+                continue;
+            const Span run = spans.back();
+            spans.pop_back();
+            if (run.x0 < hole[0].x0)
+                spans.push_back({y, run.x0, std::min(run.x1, hole[0].x0)});
+            if (hole[0].x1 < run.x1)
+                spans.push_back({y, std::max(run.x0, hole[0].x1), run.x1});
+        }
     });
 }
 
 bool ScanAxisEllipse(const PackedDib* image, const ScanBox& box, ScanPoint c, double a2, double b2,
                      IntensityStats& out)
 {
-    return ScanWith(image, box, out, [&](int x, int y) {
+    const auto inside = [&](int x, int y) {
         const double dx = x - c.x;
         const double dy = y - c.y;
         return dx * dx / a2 + dy * dy / b2 <= 1.0;
-    });
+    };
+    return ScanConvex(image, box, out, inside, [&](int) { return c.x; });
 }
 
 bool ScanRect(const PackedDib* image, const ScanBox& box, IntensityStats& out)
@@ -441,17 +512,55 @@ bool ScanRotatedRect(const PackedDib* image, const ScanBox& box, double c, doubl
                      IntensityStats& out)
 {
     const auto strictlyBetween = [](double v, double a, double b) { return (a < v && v < b) || (b < v && v < a); };
-    return ScanWith(image, box, out, [&](int x, int y) {
+    const auto inside = [&](int x, int y) {
         return strictlyBetween(x * c - y * s, r.u0, r.u1) && strictlyBetween(y * c + x * s, r.v0, r.v1);
-    });
+    };
+    // Along a row both rotated coordinates are linear in x: each range gives an
+    // interval of x, and the chord is their intersection.
+    const auto middle = [&](int y) {
+        double lo = -std::numeric_limits<double>::infinity();
+        double hi = std::numeric_limits<double>::infinity();
+        const auto limit = [&](double slope, double offset, double a, double b) {
+            // a < slope x + offset < b (either order of a and b)
+            if (slope == 0.0)
+                return strictlyBetween(offset, a, b);
+            double x1 = (a - offset) / slope;
+            double x2 = (b - offset) / slope;
+            lo = std::max(lo, std::min(x1, x2));
+            hi = std::min(hi, std::max(x1, x2));
+            return true;
+        };
+        if (!limit(c, -y * s, r.u0, r.u1) || !limit(s, y * c, r.v0, r.v1) || !(lo <= hi) || !std::isfinite(lo) ||
+            !std::isfinite(hi))
+            return std::numeric_limits<double>::quiet_NaN();
+        return (lo + hi) / 2;
+    };
+    return ScanConvex(image, box, out, inside, middle);
 }
 
 bool ScanFocalEllipse(const PackedDib* image, const ScanBox& box, ScanPoint f1, ScanPoint f2, double twoA,
                       IntensityStats& out)
 {
-    return ScanWith(image, box, out, [&](int x, int y) {
+    const auto inside = [&](int x, int y) {
         const double d1 = std::sqrt((x - f1.x) * (x - f1.x) + (y - f1.y) * (y - f1.y));
         const double d2 = std::sqrt((x - f2.x) * (x - f2.x) + (y - f2.y) * (y - f2.y));
         return d1 + d2 < twoA;
-    });
+    };
+    // The middles of the horizontal chords lie on a line through the centre: with
+    // the ellipse as A dx^2 + B dx dy + C dy^2 = 1, at dx = -B dy / (2 A).
+    const double cx = (f1.x + f2.x) / 2;
+    const double cy = (f1.y + f2.y) / 2;
+    const double a = twoA / 2;
+    const double f = std::hypot(f2.x - f1.x, f2.y - f1.y) / 2;
+    const double b2 = a * a - f * f;
+    double slope = std::numeric_limits<double>::quiet_NaN();
+    if (b2 > 0 && a > 0) {
+        const double theta = std::atan2(f2.y - f1.y, f2.x - f1.x);
+        const double cs = std::cos(theta);
+        const double sn = std::sin(theta);
+        const double A = cs * cs / (a * a) + sn * sn / b2;
+        const double B = 2 * sn * cs * (1 / (a * a) - 1 / b2);
+        slope = -B / (2 * A);
+    }
+    return ScanConvex(image, box, out, inside, [&](int y) { return cx + (y - cy) * slope; });
 }

@@ -18,6 +18,7 @@
 
 #include <QWidget>
 
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <random>
@@ -204,6 +205,85 @@ TEST(IntensityStatsTest, PolygonRunsMatchTheWindingRulePixelByPixel)
         EXPECT_EQ(measured, expected >= 2) << "round " << round;
         if (measured)
             EXPECT_EQ(s.count, expected) << "round " << round;
+    }
+}
+
+// The scans find each row's run by bisection; they must count exactly the pixels
+// the inside test accepts one by one.
+TEST(IntensityStatsTest, ConvexRunsMatchTheInsideTestPixelByPixel)
+{
+    constexpr int kSide = 40;
+    DibHandle image = Make(kSide, kSide, 24);
+    for (int y = 0; y < kSide; ++y)
+        for (int x = 0; x < kSide; ++x)
+            SetRgb(image.get(), x, y, 0, 0, std::uint8_t((x * 7 + y * 13) % 256));
+    const auto check = [&](const char* what, int round, const ScanBox& box,
+                           const std::function<bool(int, int)>& inside,
+                           const std::function<bool(IntensityStats&)>& scan) {
+        int count = 0;
+        std::uint64_t sum = 0;
+        for (int y = std::max(box.top, 0); y < std::min(box.bottom, kSide); ++y)
+            for (int x = std::max(box.left, 0); x < std::min(box.right, kSide); ++x)
+                if (inside(x, y)) {
+                    ++count;
+                    unsigned v = 0;
+                    PixelLuminance(image.get(), x, y, v);
+                    sum += v;
+                }
+        IntensityStats s;
+        const bool measured = scan(s);
+        ASSERT_EQ(measured, count >= 2) << what << " " << round;
+        if (measured) {
+            EXPECT_EQ(s.count, count) << what << " " << round;
+            EXPECT_DOUBLE_EQ(s.mean, double(sum) / count) << what << " " << round;
+        }
+    };
+    std::mt19937 random(3);
+    std::uniform_real_distribution<double> position(-8, 48);
+    std::uniform_real_distribution<double> size(0, 25);
+    std::uniform_real_distribution<double> turn(-4, 4);
+    for (int round = 0; round < 200; ++round) {
+        const ScanPoint c{position(random), position(random)};
+        const double r1 = size(random);
+        const double r2 = size(random);
+        const auto d2 = [c](int x, int y) { return (x - c.x) * (x - c.x) + (y - c.y) * (y - c.y); };
+        const ScanBox disc = DiscBox(c, r1);
+        check("disc", round, disc, [&](int x, int y) { return d2(x, y) <= r1 * r1; },
+              [&](IntensityStats& s) { return ScanDisc(image.get(), disc, c, r1 * r1, s); });
+        const double rin = std::min(r1, r2);
+        const double rout = std::max(r1, r2);
+        const ScanBox ring = DiscBox(c, rout);
+        check("ring", round, ring, [&](int x, int y) { return rin * rin <= d2(x, y) && d2(x, y) <= rout * rout; },
+              [&](IntensityStats& s) { return ScanRing(image.get(), ring, c, rin * rin, rout * rout, s); });
+        const ScanBox axis{int(c.x - r1), int(c.y - r2), int(c.x + r1), int(c.y + r2)};
+        check("axis ellipse", round, axis,
+              [&](int x, int y) {
+                  return (x - c.x) * (x - c.x) / (r1 * r1) + (y - c.y) * (y - c.y) / (r2 * r2) <= 1.0;
+              },
+              [&](IntensityStats& s) { return ScanAxisEllipse(image.get(), axis, c, r1 * r1, r2 * r2, s); });
+        const double theta = turn(random);
+        const ScanPoint f1{c.x + rin * std::cos(theta), c.y + rin * std::sin(theta)};
+        const ScanPoint f2{c.x - rin * std::cos(theta), c.y - rin * std::sin(theta)};
+        const double twoA = 2 * rout;
+        const ScanBox focal = DiscBox(c, rout);
+        check("focal ellipse", round, focal,
+              [&](int x, int y) {
+                  return std::sqrt((x - f1.x) * (x - f1.x) + (y - f1.y) * (y - f1.y)) +
+                             std::sqrt((x - f2.x) * (x - f2.x) + (y - f2.y) * (y - f2.y)) <
+                         twoA;
+              },
+              [&](IntensityStats& s) { return ScanFocalEllipse(image.get(), focal, f1, f2, twoA, s); });
+        const double cs = std::cos(theta);
+        const double sn = std::sin(theta);
+        const RotatedRanges ranges{position(random), position(random), position(random), position(random)};
+        const auto between = [](double v, double a, double b) { return (a < v && v < b) || (b < v && v < a); };
+        const ScanBox all{0, 0, kSide, kSide};
+        check("rotated rectangle", round, all,
+              [&](int x, int y) {
+                  return between(x * cs - y * sn, ranges.u0, ranges.u1) &&
+                         between(y * cs + x * sn, ranges.v0, ranges.v1);
+              },
+              [&](IntensityStats& s) { return ScanRotatedRect(image.get(), all, cs, sn, ranges, s); });
     }
 }
 
