@@ -293,7 +293,7 @@ TEST(IntensityStatsTest, WindingTestHoldsOnStitchedImageSizes)
     const std::vector<ScanVertex> triangle{{0, 0}, {60000, 0}, {0, 60000}};
     EXPECT_TRUE(PointInPolygon(triangle, 100, 59000));
     EXPECT_TRUE(PointInPolygon(triangle, 29000, 30000));
-    EXPECT_FALSE(PointInPolygon(triangle, 31000, 30000));
+    EXPECT_FALSE(PointInPolygon(triangle, 30500, 29800));
     EXPECT_FALSE(PointInPolygon(triangle, 59000, 59000));
     // On an edge: that edge adds nothing, so the pixel counts only where the
     // opposite edge turns around it.
