@@ -1,5 +1,7 @@
 #include "measure/objects/IntensityStats.h"
 
+#include "imaging/DibConvert.h"
+
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -68,7 +70,7 @@ bool OpenSource(const PackedDib* image, PixelSource& source)
     if (image->biCompression != BI_RGB && image->biCompression != BI_BITFIELDS)
         return false;
     const int n = image->biBitCount;
-    if (DibIsHighDepth(n))
+    if (IsHighDepthRgb(image))
         source.layout = Layout::HighDepth;
     else if (n >= 24)
         source.layout = Layout::Rgb;

@@ -184,6 +184,16 @@ TEST_F(TwoShapeMeasuresTest, PairsWithoutAnEntryAndNumberedDistances)
     EXPECT_EQ(Measure(Line(0, 0, 10, 10), pair), (Rows{{Tr("ids_angle"), "45.00"}}));
     pair->pointCount = 2;
     EXPECT_TRUE(Measure(point, pair, false).empty());
+
+    // A perpendicular pair: the line against each of its lines, numbered.
+    auto* perpendicular = Add(new Line2(Line2SubKind::Vertical4, {0, 0, 20, 10}));
+    perpendicular->pt[0] = {0, 0};
+    perpendicular->pt[1] = {20, 0};
+    perpendicular->pt[2] = {5, 0};
+    perpendicular->pt[3] = {5, 10};
+    perpendicular->pointCount = 4;
+    EXPECT_EQ(Measure(perpendicular, Line(0, 0, 10, 0)),
+              (Rows{{Numbered("ids_angle", 1), "0.00"}, {Numbered("ids_angle", 2), "90.00"}}));
 }
 
 TEST(TwoShapePercentTest, RatioAndDifference)
