@@ -8,6 +8,7 @@
 #include "measure/objects/MeasureText.h"
 #include "measure/objects/ScriptDefinitions.h"
 #include "measure/objects/Shape.h"
+#include "measure/objects/TwoShapeMeasures.h"
 #include "measure/settings/LengthUnitTable.h"
 #include "measure/settings/MeasureSettings.h"
 #include "measure/settings/MeasureTables.h"
@@ -128,13 +129,13 @@ bool BuiltInValue(Shape* shape, int kind, bool useCache, double& value, bool& no
         return !HasTwoRadii(type) && shape->GetRadius(value);
     case 17:
         if (shape->GetPartAreas(a, b)) {
-            value = 100.0 * std::min(a, b) / std::max(a, b);
+            value = RatioPercent(a, b);
             return Finite(value);
         }
         return false;
     case 18:
         if (shape->GetLength(a) && shape->GetSecondLength(b)) {
-            value = 100.0 * (std::max(a, b) - std::min(a, b)) / std::max(a, b);
+            value = DifferencePercent(a, b);
             return Finite(value);
         }
         return false;

@@ -8,6 +8,7 @@
 #include "measure/layers/ShapeSelection.h"
 #include "measure/objects/MeasureText.h"
 #include "measure/objects/Shape.h"
+#include "measure/objects/TwoShapeMeasures.h"
 #include "measure/settings/MeasureSettings.h"
 
 #include <QComboBox>
@@ -262,13 +263,6 @@ bool SamePointKinds(const std::vector<PointItem>& a, const std::vector<PointItem
 bool SamePropertyValues(const PropertyItem& a, const PropertyItem& b)
 {
     return a.id == b.id && a.data == b.data;
-}
-
-// The values measured between two objects. None are measured yet: the pair view
-// stays empty.
-bool MeasureTwoShapes(ShapeDetails*, ::Shape*, ::Shape*)
-{
-    return false;
 }
 
 // The object's change comes back here and replaces the shown details while the

@@ -81,6 +81,7 @@ public:
     bool GetRadii(double& first, double& second) const override;
     bool GetSecondLength(double& out) const override;
     bool GetDistance(double& out) const override;
+    bool GetIntensityStats(IntensityStats& out) const override;
     bool GetDetails(ShapeDetails* details, bool useCache) override;
     bool SetPoint(int index, const PointItem* item, char tag) override;
     bool ApplyProperty(PropertyItem* item) override;

@@ -81,6 +81,7 @@ public:
     bool GetSegmentLength(unsigned index, double& out) const override;
     unsigned GetVertexAngleCount() const override;
     bool GetVertexAngle(unsigned index, double& out) const override;
+    bool GetIntensityStats(IntensityStats& out) const override;
     bool GetDetails(ShapeDetails* details, bool useCache) override;
     bool SetPoint(int index, const PointItem* item, char tag) override;
     bool ApplyProperty(PropertyItem* item) override;

@@ -84,6 +84,7 @@ public:
     bool GetWidth(double& out) const override;
     bool GetHeight(double& out) const override;
     bool GetEccentricity(double& out) const override;
+    bool GetIntensityStats(IntensityStats& out) const override;
     bool GetDetails(ShapeDetails* details, bool useCache) override;
     bool SetPoint(int index, const PointItem* item, char tag) override;
     bool ApplyProperty(PropertyItem* item) override;

@@ -3,6 +3,7 @@
 // brush, the cached pixel statistics and script values, the plain geometry it
 // hands out, and the type-id and kind tables that name it.
 
+#include "measure/objects/IntensityStats.h"
 #include "platform/WinTypes.h"
 
 #include <QPoint>
@@ -48,18 +49,6 @@ struct LogBrush
     COLORREF color = 0;
     std::uint32_t hatch = 0;
     bool operator==(const LogBrush&) const = default;
-};
-
-// Pixel statistics of the area of an object; count -1 means not measured (stale).
-struct IntensityStats
-{
-    int count = -1;
-    int min = 2147483647;
-    int max = -2147483647 - 1;
-    double mean = 0.0;
-    double stdDev = 0.0;
-    double sampleStdDev = 0.0;
-    bool operator==(const IntensityStats&) const = default;
 };
 
 // One cached value of a script-defined column: its text and its typed value.

@@ -9,6 +9,7 @@
 #include "measure/layers/LayerSet.h"
 #include "measure/objects/MeasureText.h"
 #include "measure/objects/ScriptDefinitions.h"
+#include "measure/objects/TwoShapeMeasures.h"
 #include "measure/settings/LengthUnitTable.h"
 #include "measure/settings/MeasureSettings.h"
 
@@ -317,7 +318,7 @@ bool Shape::FormatHollowness(QString& out) const
     double second = 0.0;
     if (!GetPartAreas(first, second))
         return false;
-    return FiniteSingle(out, std::min(first, second) * 100.0 / std::max(first, second));
+    return FiniteSingle(out, RatioPercent(first, second));
 }
 
 bool Shape::FormatLengthDifference(QString& out) const
@@ -327,8 +328,7 @@ bool Shape::FormatLengthDifference(QString& out) const
     double second = 0.0;
     if (!GetLength(first) || !GetSecondLength(second))
         return false;
-    const double larger = std::max(first, second);
-    return FiniteSingle(out, (larger - std::min(first, second)) * 100.0 / larger);
+    return FiniteSingle(out, DifferencePercent(first, second));
 }
 
 bool Shape::FormatLengthRatio(QString& out) const

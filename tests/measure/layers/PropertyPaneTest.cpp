@@ -18,6 +18,7 @@
 #include "measure/layers/ShapeSelection.h"
 #include "measure/objects/Poly.h"
 #include "measure/objects/Rect.h"
+#include "measure/objects/Text.h"
 #include "measure/settings/MeasureExports.h"
 #include "measure/settings/MeasureSettings.h"
 #include "platform/ShellOpen.h"
@@ -242,6 +243,36 @@ TEST_F(PropertyPaneTest, PairsAndWholeTypedGroups)
     EXPECT_EQ(offered, QStringLiteral("Cells"));
     EXPECT_EQ(Count(hub, MC_LABELS), 1);
     EXPECT_EQ(List().ShownGroup().name, QStringLiteral("Nuclei"));
+}
+
+TEST_F(PropertyPaneTest, ThePairViewShowsTheValuesBetweenTwoObjectsAndFollowsThem)
+{
+    MeasureOptions().decimals = 2;
+    Rect* large = AddRect({0, 0, 8, 5});
+    Rect* small = AddRect({20, 0, 25, 2});
+    Select({large, small});
+    const auto values = [this] {
+        QStringList out;
+        for (int i = 0; i < Group(CPropertyList::kGeometry)->GetSubItemsCount(); ++i)
+            out << Group(CPropertyList::kGeometry)->GetSubItem(i)->GetValue().toString();
+        return out;
+    };
+    EXPECT_EQ(Names(CPropertyList::kGeometry), (QStringList{Text("ids_sheet9"), Text("ids_sheet4") + ".1",
+                                                            Text("ids_sheet4") + ".2", Text("ids_avg"),
+                                                            Text("ids_ratio")}));
+    EXPECT_EQ(values(), (QStringList{"18.56", "40.00", "10.00", "25.00", "4.00"}));
+
+    // Moving the second object refreshes the shown rows.
+    small->bounds = {20, 0, 30, 2};
+    small->InvalidateResults(false, true);
+    EXPECT_EQ(values().value(2), "20.00");
+
+    // A text has no values with anything.
+    auto* text = new ::Text(ShapeRect{0, 0, 30, 10});
+    text->finished = true;
+    m_layer->AddShape(text);
+    Select({text, static_cast<Shape*>(large)});
+    EXPECT_EQ(Group(CPropertyList::kGeometry)->GetSubItemsCount(), 0);
 }
 
 TEST_F(PropertyPaneTest, TypedValuesAreClampedShownBackAndAppliedOnce)
