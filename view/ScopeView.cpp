@@ -1290,6 +1290,9 @@ LRESULT CScopeView::OnMessage(Message& m)
         switch (m.id) {
         case wm::CaptureNewFrame:
             viewport()->update();
+            // The line profile follows the video.
+            if (ViewServicesTable().refreshProfileIfShown)
+                ViewServicesTable().refreshProfileIfShown(this);
             // In trigger mode every frame moves the trigger group's run on.
             if (g_liveSourceValues.triggerMode != 0 && LiveViewHookTable().onLiveFrame)
                 LiveViewHookTable().onLiveFrame(true);
