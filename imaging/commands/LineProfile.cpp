@@ -112,36 +112,49 @@ int SampleImageAlong(const PackedDib* image, const std::vector<QPoint>& points, 
     const int bits = image->biBitCount;
     const RGBQUAD* table = DibColorTable(image);
     const std::uint32_t entries = DibColorTableSize(image);
+    const std::uint8_t* first = image->biHeight > 0 ? DibRow(image, 0) : DibBits(image);
+    // Rows of a bottom-up image go backwards from the top one.
+    const std::ptrdiff_t step = image->biHeight > 0 ? -std::ptrdiff_t(DibStride(image)) : std::ptrdiff_t(DibStride(image));
     const std::size_t before = samples.size();
-    for (const QPoint& p : points) {
-        if (p.x() < 0 || p.x() >= width || p.y() < 0 || p.y() >= height)
-            continue;
-        const std::uint8_t* row = DibRow(image, p.y());
-        const int x = p.x();
-        COLORREF16 s;
-        if (DibIsHighDepth(bits)) {
-            const std::uint8_t* px = row + std::size_t(x) * 6;
-            s = {Sample16(px + 4), Sample16(px + 2), Sample16(px)};
-        } else {
+    samples.reserve(before + points.size());
+    auto inside = [width, height](const QPoint& p) {
+        return unsigned(p.x()) < unsigned(width) && unsigned(p.y()) < unsigned(height);
+    };
+    auto row = [first, step](int y) { return first + step * y; };
+    if (DibIsHighDepth(bits)) {
+        for (const QPoint& p : points) {
+            if (!inside(p))
+                continue;
+            const std::uint8_t* px = row(p.y()) + std::size_t(p.x()) * 6;
+            samples.push_back({Sample16(px + 4), Sample16(px + 2), Sample16(px)});
+        }
+    } else if (bits == 24 || bits == 32) {
+        const std::size_t bytes = std::size_t(bits / 8);
+        for (const QPoint& p : points) {
+            if (!inside(p))
+                continue;
+            const std::uint8_t* px = row(p.y()) + std::size_t(p.x()) * bytes;
+            samples.push_back({px[2], px[1], px[0]});
+        }
+    } else {
+        for (const QPoint& p : points) {
+            if (!inside(p))
+                continue;
+            const std::uint8_t* r = row(p.y());
+            const int x = p.x();
             switch (bits) {
-            case 1: s = TableSample(table, entries, (row[x >> 3] >> (7 - (x & 7))) & 1); break;
-            case 4: s = TableSample(table, entries, (row[x >> 1] >> ((x & 1) ? 0 : 4)) & 15); break;
-            case 8: s = TableSample(table, entries, row[x]); break;
-            case 16: {
-                // 5-5-5: each five-bit value spread to eight bits as the screen shows it.
-                const unsigned v = Sample16(row + std::size_t(x) * 2);
-                auto expand = [](unsigned c) { return std::uint16_t((c << 3) | (c >> 2)); };
-                s = {expand((v >> 10) & 31), expand((v >> 5) & 31), expand(v & 31)};
-                break;
-            }
+            case 1: samples.push_back(TableSample(table, entries, (r[x >> 3] >> (7 - (x & 7))) & 1)); break;
+            case 4: samples.push_back(TableSample(table, entries, (r[x >> 1] >> ((x & 1) ? 0 : 4)) & 15)); break;
+            case 8: samples.push_back(TableSample(table, entries, r[x])); break;
             default: {
-                const std::uint8_t* px = row + std::size_t(x) * std::size_t(bits / 8);
-                s = {px[2], px[1], px[0]};
+                // 5-5-5: each five-bit value spread to eight bits as the screen shows it.
+                const unsigned v = Sample16(r + std::size_t(x) * 2);
+                auto expand = [](unsigned c) { return std::uint16_t((c << 3) | (c >> 2)); };
+                samples.push_back({expand((v >> 10) & 31), expand((v >> 5) & 31), expand(v & 31)});
                 break;
             }
             }
         }
-        samples.push_back(s);
     }
     if (samples.size() == before)
         return 0;

@@ -9,6 +9,7 @@
 
 #include <QPoint>
 
+#include <algorithm>
 #include <vector>
 
 class CScopeView;
@@ -21,14 +22,27 @@ void LineDda(QPoint from, QPoint to, Visit&& visit)
 {
     const long long dx = (long long)to.x() - from.x();
     const long long dy = (long long)to.y() - from.y();
-    const long long n = std::max(dx < 0 ? -dx : dx, dy < 0 ? -dy : dy);
-    // The minor axis rounds half away from the start: i * d / n + 0.5, symmetric in sign.
-    auto step = [n](long long d, long long i) {
-        const long long t = 2 * i * d;
-        return t >= 0 ? (t + n) / (2 * n) : -((-t + n) / (2 * n));
-    };
-    for (long long i = 0; i < n; ++i)
-        visit(int(from.x() + step(dx, i)), int(from.y() + step(dy, i)));
+    const long long ax = dx < 0 ? -dx : dx;
+    const long long ay = dy < 0 ? -dy : dy;
+    const long long n = std::max(ax, ay);
+    // Point i lies at i x d / n from the start on each axis, rounded half away
+    // from the start: (2 i |d| + n) / 2n, kept as a running quotient and remainder.
+    const int sx = dx < 0 ? -1 : 1;
+    const int sy = dy < 0 ? -1 : 1;
+    long long qx = 0, rx = n, qy = 0, ry = n;
+    for (long long i = 0; i < n; ++i) {
+        visit(int(from.x() + sx * qx), int(from.y() + sy * qy));
+        rx += 2 * ax;
+        if (rx >= 2 * n) {
+            ++qx;
+            rx -= 2 * n;
+        }
+        ry += 2 * ay;
+        if (ry >= 2 * n) {
+            ++qy;
+            ry -= 2 * n;
+        }
+    }
 }
 
 // Appends the point unless it repeats the last one.
