@@ -50,6 +50,7 @@
 #include "imaging/PackedDib.h"
 #include "imaging/commands/ImageCommands.h"
 #include "imaging/dialogs/ImageDialogs.h"
+#include "imaging/profile/ProfileDlg.h"
 #include "counting/auto/CountAutoDlg.h"
 #include "counting/view/CountResultList.h"
 #include "libs/ostimar/olvo.h"
@@ -186,6 +187,7 @@ CScopeApp::CScopeApp(int& argc, char** argv)
     InstallSaveServices();
     // The dialogs first: the commands show only where their dialog is there.
     InstallImageDialogs();
+    InstallProfileDialog();
     SetCountDialogs({&CCountAutoDlg::OpenForView, CountDialogs().openManual});
     CCalibrateDlg::Install();
     FrameDialogs().autoCorrection = &RunAutoClippingDialog;

@@ -66,6 +66,7 @@ constexpr UINT FocusEditComplete = WM_USER + 150;
 constexpr UINT LiveStackStatus = WM_USER + 151;
 constexpr UINT HistogramData = WM_USER + 103;       // histogram control: (0, 0) new counts, else (bits, one plane)
 constexpr UINT HistogramToolbar = WM_USER + 153;
+constexpr UINT ProfileToolbar = WM_USER + 153;         // line profile dialog: update the toolbar states
 constexpr UINT ShowHintBox = WM_USER + 154;
 constexpr UINT RulerOrigin = WM_USER + 200;
 constexpr UINT RulerCursor = WM_USER + 201;          // (-1, -1) off the image

@@ -86,11 +86,8 @@ inline constexpr UINT ID_INDICATOR_LIVE_SIZE = 147;
 // water-mark placement.
 inline constexpr UINT ID_INDICATOR_VIDEO_MARKER = 31261;
 
-// The histogram pane's toolbar; its commands go to the pane alone.
-inline constexpr UINT ID_HISTOGRAM_ZOOMIN_X = 31459;
-inline constexpr UINT ID_HISTOGRAM_ZOOMOUT_X = 31460;
-inline constexpr UINT ID_HISTOGRAM_ZOOMIN_Y = 31461;
-inline constexpr UINT ID_HISTOGRAM_ZOOMOUT_Y = 31462;
+// The histogram pane's toolbar; its commands go to the pane alone. Its zoom ids
+// are named by the profile dialog's toolbar table (toolbars/323.txt).
 inline constexpr UINT ID_HISTOGRAM_OPTIONS = 31469;
 inline constexpr UINT ID_HISTOGRAM_FIT = 31472;
 inline constexpr UINT ID_HISTOGRAM_PAUSE = 31473;

@@ -28,6 +28,7 @@
 #include "view/ImageSave.h"
 #include "view/LiveWindowServices.h"
 #include "view/SaveServices.h"
+#include "view/ViewServices.h"
 #include "view/ScopeView.h"
 #include "view/VideoFrame.h"
 
@@ -427,8 +428,12 @@ void CScopeFrame::ApplyCaptureOverlays(PackedDib** dib, QByteArray* msm, bool st
                 msm->clear();
         }
     }
-    // The grid burnt in (("Settings", "CaptureWithGrid")) comes with the grid's own
-    // burning; until then captures carry no grid.
+    const int style = m_view->GridStyle();
+    const auto burn = ViewServicesTable().burnGridLines;
+    if (burn && style >= 1 && style <= 3 && AppProfile().GetInt(kSettings, QStringLiteral("CaptureWithGrid"), 0) != 0) {
+        const LiveFrameRatio pair = still ? GetStillFrameSize() : GetLiveFrameSize();
+        burn(m_view, *dib, pair.first, pair.second);
+    }
 }
 
 void CScopeFrame::SnapLiveFrame(bool still)

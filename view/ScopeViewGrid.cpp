@@ -64,8 +64,7 @@ void CScopeView::RegisterGridCommands()
     OnUpdateCommand(ID_GRID_REMOVE_ALL, [this](CommandUi& ui) {
         ui.Enable((m_gridStyle == 2 || m_gridStyle == 3) && !m_gridLines.empty());
     });
-    // Merging the grid into the image comes with burning it into captures; until
-    // then the command only shows when it would apply.
+    // The command itself comes with the image commands, which burn the grid.
     OnUpdateCommand(ID_GRID_MERGE_TO_IMAGE, [this](CommandUi& ui) {
         const bool rgb = m_image && (m_image->biBitCount == 24 || m_image->biBitCount == 30 ||
                                      m_image->biBitCount == 36 || m_image->biBitCount == 42 ||

@@ -24,6 +24,7 @@
 #include "view/VideoFrame.h"
 #include "view/ViewMetrics.h"
 #include "view/ViewOverlays.h"
+#include "view/ViewServices.h"
 #include "view/ZoomSteps.h"
 
 #include <QApplication>
@@ -163,6 +164,9 @@ void CScopeView::OnLiveFrameReady(WPARAM repaint)
         if (g_liveSourceValues.triggerMode != 0 && hooks.onLiveFrame)
             hooks.onLiveFrame(true);
     }
+    // The line profile follows the video.
+    if (ViewServicesTable().refreshProfileIfShown)
+        ViewServicesTable().refreshProfileIfShown(this);
 }
 
 void CScopeView::OnCameraEvent(int code, int value)

@@ -5,6 +5,7 @@
 
 #include "app/BrandInfo.h"
 #include "view/UndoHistory.h"
+#include "view/ViewServices.h"
 
 #include <QScrollBar>
 
@@ -59,9 +60,8 @@ void CScopeView::OnUndoSplitRemoved(CScopeView* view, unsigned kind, unsigned id
 
 int CScopeView::GetLineProfile(void* samples) const
 {
-    Q_UNUSED(samples);
-    // There is no line selection to sample yet.
-    return -1;
+    const auto sample = ViewServicesTable().lineProfile;
+    return sample ? sample(const_cast<CScopeView*>(this), samples) : -1;
 }
 
 int LineProfileCallback(CScopeView* view, void* samples)

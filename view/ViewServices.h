@@ -61,6 +61,12 @@ struct ViewServices
     void (*refreshProfileDialog)(CScopeView* view) = nullptr;
     // The same when the view's selection is the profile line shown there.
     void (*refreshProfileIfShown)(CScopeView* view) = nullptr;
+    // Samples the view's profile line into a std::vector<COLORREF16>: the full
+    // scale, 0 with nothing to sample, -1 without a line. Empty: no line.
+    int (*lineProfile)(CScopeView* view, void* samples) = nullptr;
+    // Burns the view's grid into a captured frame; the ratio pair of the capture
+    // against the calibrated image picks the magnification's resolution.
+    void (*burnGridLines)(CScopeView* view, PackedDib* image, int a, int b) = nullptr;
 
     // What follows the active view. The main toolbar's zoom box shows a ratio.
     void (*showZoomInToolbar)(unsigned num, unsigned den) = nullptr;

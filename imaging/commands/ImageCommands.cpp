@@ -1,5 +1,8 @@
 #include "imaging/commands/ImageCommands.h"
 
+#include "imaging/commands/GridBurn.h"
+#include "imaging/commands/LineProfile.h"
+
 #include "app/ErrorBoxes.h"
 #include "app/ProcessState.h"
 #include "app/BrandInfo.h"
@@ -620,6 +623,7 @@ int RunPreviewDialog(PackedDib** slot, CScopeView* view, const std::function<int
 
 void AddImageCommands(CScopeView* view)
 {
+    AddGridBurnCommands(view);
     for (const Registration& r : kCommands) {
         if (!Available(r))
             continue;
@@ -643,6 +647,14 @@ void InstallImageCommands()
             DeclareCommandHandlers(r.id, r.id);
     }
     ViewServicesTable().installViewCommands = &AddImageCommands;
+    InstallLineProfile();
+    InstallGridBurning();
 }
 
-void RemoveImageCommands() { ViewServicesTable().installViewCommands = nullptr; }
+void RemoveImageCommands()
+{
+    ViewServices& services = ViewServicesTable();
+    services.installViewCommands = nullptr;
+    services.lineProfile = nullptr;
+    services.burnGridLines = nullptr;
+}

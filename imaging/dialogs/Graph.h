@@ -6,6 +6,7 @@
 // CGraph holder; the graph takes the place of a placeholder widget of the dialog.
 
 #include "imaging/PackedDib.h"
+#include "imaging/ProfileSample.h"
 #include "imaging/dialogs/GraphScale.h"
 #include "platform/WinTypes.h"
 
@@ -19,13 +20,6 @@
 
 class QPainter;
 
-// One sample of a line: red, green, blue.
-struct COLORREF16
-{
-    std::uint16_t red = 0;
-    std::uint16_t green = 0;
-    std::uint16_t blue = 0;
-};
 
 class IGraph
 {

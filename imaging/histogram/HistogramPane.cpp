@@ -7,7 +7,7 @@
 #include "libs/parlo/parlo.h"
 #include "platform/Messages.h"
 #include "platform/ProfileStore.h"
-#include "res/OtherCommandIds.h"
+#include "res/CommandIds.h"
 #include "ui/MenuResource.h"
 
 #include <QAction>

@@ -66,6 +66,15 @@ bool XlsxWriter::WriteText(const QString& cellName, const QString& text)
     return true;
 }
 
+bool XlsxWriter::WriteNumber(const QString& cellName, double value)
+{
+    int column = 0;
+    int row = 0;
+    if (!m_sheet || !ParseCellName(cellName, column, row) || column >= kMaxColumns || row > kMaxRows)
+        return false;
+    return worksheet_write_number(m_sheet, lxw_row_t(row - 1), lxw_col_t(column), value, nullptr) == LXW_NO_ERROR;
+}
+
 bool XlsxWriter::SetColumnWidth(int column, double width)
 {
     return m_sheet && column >= 0 && column < kMaxColumns

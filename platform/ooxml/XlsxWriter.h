@@ -23,6 +23,8 @@ public:
     // Writes text to the cell named "A1", "AA7" ...; false when the name, the
     // cell or the text (over 32767 bytes of UTF-8) is not accepted.
     bool WriteText(const QString& cellName, const QString& text);
+    // Writes a number to the named cell; false when the name or cell is not accepted.
+    bool WriteNumber(const QString& cellName, double value);
     // Width in characters of the default font.
     bool SetColumnWidth(int column, double width);
     // Sets the column's width from the longest text written to it, as a

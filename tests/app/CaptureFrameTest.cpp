@@ -42,6 +42,8 @@
 #include "view/SaveServices.h"
 #include "view/ScopeView.h"
 #include "view/VideoFrame.h"
+#include "view/GridLine.h"
+#include "imaging/commands/ImageCommands.h"
 
 #include <gtest/gtest.h>
 
@@ -1053,3 +1055,49 @@ TEST_F(LiveGeometryChangeTest, AVideoClassCameraPostsPackedSizes)
 }
 
 } // namespace
+
+namespace {
+
+// Tessaro's saved file read back: whether the column and the row hold only `color`.
+bool LineOfColour(const QImage& image, int position, bool vertical, QRgb color)
+{
+    const int n = vertical ? image.height() : image.width();
+    for (int i = 0; i < n; ++i)
+        if ((vertical ? image.pixel(position, i) : image.pixel(i, position)) != color)
+            return false;
+    return n > 0;
+}
+
+} // namespace
+
+TEST_F(CaptureFrameTest, ACaptureWithTheGridSettingHoldsTheUserLinesInTheSavedFile)
+{
+    InstallImageCommands();
+    const auto restore = qScopeGuard([] {
+        RemoveImageCommands();
+        AppProfile().WriteInt("Settings", "CaptureWithGrid", 0);
+    });
+    ASSERT_TRUE(Open(VELCOR_KIND_VIDEO_CLASS, "uvc"));
+    ASSERT_TRUE(WaitUntil([&] { return CaptureEnabled(); }, 15000));
+    AppProfile().WriteInt("Settings", "CaptureWithGrid", 1);
+    CScopeView* live = Live()->View();
+    live->SetGridLines({GridLine{GridLine::Vertical, 50, 0.0}, GridLine{0, 30, 0.0}});
+    live->SetGridStyle(2);
+    const auto style = qScopeGuard([live] { live->SetGridStyle(0); });
+
+    CScopeView* view = Capture();
+    ASSERT_TRUE(view);
+    ASSERT_TRUE(view->Image());
+    QTemporaryDir dir;
+    const QString path = dir.filePath("grid.png");
+    ImageFileInfo info;
+    ClearImageFileInfo(info);
+    ASSERT_TRUE(Tessaro_Save(path, view->Image(), &info));
+    const QImage saved(path);
+    ASSERT_FALSE(saved.isNull());
+    const std::uint32_t c = g_viewSettings.gridColor;
+    const QRgb grid = qRgb(int(c & 0xff), int((c >> 8) & 0xff), int((c >> 16) & 0xff));
+    EXPECT_TRUE(LineOfColour(saved, 50, true, grid));
+    EXPECT_TRUE(LineOfColour(saved, 30, false, grid));
+    EXPECT_FALSE(LineOfColour(saved, 51, true, grid));
+}

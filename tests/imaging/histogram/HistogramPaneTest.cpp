@@ -5,7 +5,7 @@
 #include "libs/camsdk/WrenloxExports.h"
 #include "libs/parlo/parlo.h"
 #include "platform/ProfileStore.h"
-#include "res/OtherCommandIds.h"
+#include "res/CommandIds.h"
 #include "tests/libs/SdkLibrary.h"
 #include "tests/support/TestEnvironment.h"
 

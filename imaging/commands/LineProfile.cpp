@@ -1,0 +1,215 @@
+#include "imaging/commands/LineProfile.h"
+
+#include "libs/velcor/velcor.h"
+#include "measure/layers/LayerSet.h"
+#include "measure/layers/ShapeSelection.h"
+#include "measure/objects/ShapeTypes.h"
+#include "view/ScopeView.h"
+#include "view/VideoFrame.h"
+#include "view/ViewServices.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+QPoint ToPoint(const QPointF& p) { return QPoint(int(std::lround(p.x())), int(std::lround(p.y()))); }
+
+void CollectSegment(QPoint from, QPoint to, std::vector<QPoint>& points)
+{
+    LineDda(from, to, [&points](int x, int y) { LineDdaCollect(x, y, points); });
+}
+
+int HighDepthFullScale(int bits)
+{
+    switch (bits) {
+    case 30: return 1023;
+    case 36: return 4095;
+    case 42: return 16383;
+    default: return 65535;
+    }
+}
+
+std::uint16_t Sample16(const std::uint8_t* p)
+{
+    return std::uint16_t(p[0] | (p[1] << 8));
+}
+
+// The colour of an indexed pixel from the table; an index past the table is black.
+COLORREF16 TableSample(const RGBQUAD* table, std::uint32_t entries, unsigned index)
+{
+    if (index >= entries)
+        return {};
+    const RGBQUAD& q = table[index];
+    return {q.rgbRed, q.rgbGreen, q.rgbBlue};
+}
+
+bool ReadsDepth(const PackedDib* image)
+{
+    if (image->biCompression != BI_RGB)
+        return false;
+    switch (image->biBitCount) {
+    case 1: case 4: case 8: case 16: case 24: case 32:
+        return true;
+    default:
+        return DibIsHighDepth(image->biBitCount);
+    }
+}
+
+HVELCOR CaptureHandleOf(const CScopeView* view)
+{
+    const auto* video = qobject_cast<const CVideoFrame*>(view->Frame());
+    return video ? video->CaptureHandle() : nullptr;
+}
+
+int ViewLineProfile(CScopeView* view, void* samples)
+{
+    return view && samples ? GetLineProfile(view, *static_cast<std::vector<COLORREF16>*>(samples)) : -1;
+}
+
+} // namespace
+
+void LineDdaCollect(int x, int y, std::vector<QPoint>& points)
+{
+    const QPoint p(x, y);
+    if (points.empty() || points.back() != p)
+        points.push_back(p);
+}
+
+bool IsProfileLineType(int typeId)
+{
+    switch (typeId) {
+    case 2: case 6: case 16: case 17: case 19: case 26:
+        return true;
+    default:
+        return false;
+    }
+}
+
+std::vector<QPoint> ProfileLinePoints(const ShapeGeometry& geometry)
+{
+    std::vector<QPoint> points;
+    if (geometry.typeId == 2) {
+        const ShapeRect& r = geometry.bounds;
+        CollectSegment(QPoint(r.left, r.top), QPoint(r.right, r.bottom), points);
+        return points;
+    }
+    const std::vector<QPointF>& corners = geometry.points;
+    for (std::size_t i = 1; i < corners.size(); ++i)
+        CollectSegment(ToPoint(corners[i - 1]), ToPoint(corners[i]), points);
+    const bool closed = geometry.typeId == 6 || geometry.typeId == 26;
+    if (closed && !corners.empty())
+        CollectSegment(ToPoint(corners.back()), ToPoint(corners.front()), points);
+    return points;
+}
+
+int SampleImageAlong(const PackedDib* image, const std::vector<QPoint>& points, std::vector<COLORREF16>& samples)
+{
+    if (!image || !ReadsDepth(image))
+        return 0;
+    const int width = image->biWidth;
+    const int height = std::abs(image->biHeight);
+    const int bits = image->biBitCount;
+    const RGBQUAD* table = DibColorTable(image);
+    const std::uint32_t entries = DibColorTableSize(image);
+    const std::uint8_t* first = image->biHeight > 0 ? DibRow(image, 0) : DibBits(image);
+    // Rows of a bottom-up image go backwards from the top one.
+    const std::ptrdiff_t step = image->biHeight > 0 ? -std::ptrdiff_t(DibStride(image)) : std::ptrdiff_t(DibStride(image));
+    const std::size_t before = samples.size();
+    samples.reserve(before + points.size());
+    auto inside = [width, height](const QPoint& p) {
+        return unsigned(p.x()) < unsigned(width) && unsigned(p.y()) < unsigned(height);
+    };
+    auto row = [first, step](int y) { return first + step * y; };
+    if (DibIsHighDepth(bits)) {
+        for (const QPoint& p : points) {
+            if (!inside(p))
+                continue;
+            const std::uint8_t* px = row(p.y()) + std::size_t(p.x()) * 6;
+            samples.push_back({Sample16(px + 4), Sample16(px + 2), Sample16(px)});
+        }
+    } else if (bits == 24 || bits == 32) {
+        const std::size_t bytes = std::size_t(bits / 8);
+        for (const QPoint& p : points) {
+            if (!inside(p))
+                continue;
+            const std::uint8_t* px = row(p.y()) + std::size_t(p.x()) * bytes;
+            samples.push_back({px[2], px[1], px[0]});
+        }
+    } else {
+        for (const QPoint& p : points) {
+            if (!inside(p))
+                continue;
+            const std::uint8_t* r = row(p.y());
+            const int x = p.x();
+            switch (bits) {
+            case 1: samples.push_back(TableSample(table, entries, (r[x >> 3] >> (7 - (x & 7))) & 1)); break;
+            case 4: samples.push_back(TableSample(table, entries, (r[x >> 1] >> ((x & 1) ? 0 : 4)) & 15)); break;
+            case 8: samples.push_back(TableSample(table, entries, r[x])); break;
+            default: {
+                // 5-5-5: each five-bit value spread to eight bits as the screen shows it.
+                const unsigned v = Sample16(r + std::size_t(x) * 2);
+                auto expand = [](unsigned c) { return std::uint16_t((c << 3) | (c >> 2)); };
+                samples.push_back({expand((v >> 10) & 31), expand((v >> 5) & 31), expand(v & 31)});
+                break;
+            }
+            }
+        }
+    }
+    if (samples.size() == before)
+        return 0;
+    return DibIsHighDepth(bits) ? HighDepthFullScale(bits) : 255;
+}
+
+bool HasProfileLine(CScopeView* view)
+{
+    if (!view)
+        return false;
+    LayerSet& set = view->Layers();
+    if (!set.currentLayer || !set.selection || set.selection->selected.size() != 1)
+        return false;
+    set.selection->focusIndex = 0;
+    ShapeGeometry geometry;
+    LayerSetGetFocusedGeometry(&set, &geometry);
+    const bool lineLike = IsProfileLineType(geometry.typeId);
+    DestroyShapeGeometry(&geometry);
+    return lineLike;
+}
+
+int GetLineProfile(CScopeView* view, std::vector<COLORREF16>& samples)
+{
+    samples.clear();
+    if (!HasProfileLine(view))
+        return -1;
+    const bool video = IsVideoViewKind(view->Kind());
+    if (!video && !view->Image())
+        return 0;
+    ShapeGeometry geometry;
+    LayerSetGetFocusedGeometry(&view->Layers(), &geometry);
+    const std::vector<QPoint> points = ProfileLinePoints(geometry);
+    DestroyShapeGeometry(&geometry);
+    if (points.size() < 2)
+        return 0;
+    if (!video)
+        return SampleImageAlong(view->Image(), points, samples);
+
+    const HVELCOR source = CaptureHandleOf(view);
+    if (!source)
+        return 0;
+    std::vector<VelcorPoint> at(points.size());
+    for (std::size_t i = 0; i < points.size(); ++i)
+        at[i] = VelcorPoint{points[i].x(), points[i].y()};
+    samples.resize(points.size());
+    std::uint16_t fullScale = 0;
+    static_assert(sizeof(COLORREF16) == 3 * sizeof(std::uint16_t));
+    const std::int32_t got = velcor_get_pixel(source, at.data(), std::int32_t(at.size()),
+                                              reinterpret_cast<std::uint16_t*>(samples.data()), &fullScale);
+    if (got < 0) {
+        samples.clear();
+        return 0;
+    }
+    samples.resize(std::min(samples.size(), std::size_t(got)));
+    return fullScale;
+}
+
+void InstallLineProfile() { ViewServicesTable().lineProfile = &ViewLineProfile; }
