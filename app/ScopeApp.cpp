@@ -51,6 +51,7 @@
 #include "imaging/commands/ImageCommands.h"
 #include "imaging/dialogs/ImageDialogs.h"
 #include "counting/auto/CountAutoDlg.h"
+#include "counting/manual/CountManualDlg.h"
 #include "counting/view/CountResultList.h"
 #include "libs/ostimar/olvo.h"
 #include "libs/ostimar/ostimar.h"
@@ -186,7 +187,7 @@ CScopeApp::CScopeApp(int& argc, char** argv)
     InstallSaveServices();
     // The dialogs first: the commands show only where their dialog is there.
     InstallImageDialogs();
-    SetCountDialogs({&CCountAutoDlg::OpenForView, CountDialogs().openManual});
+    SetCountDialogs({&CCountAutoDlg::OpenForView, &CCountManualDlg::OpenForView});
     CCalibrateDlg::Install();
     FrameDialogs().autoCorrection = &RunAutoClippingDialog;
     InstallImageCommands();
