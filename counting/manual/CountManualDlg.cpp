@@ -300,8 +300,7 @@ CCountManualDlg::CCountManualDlg(CScopeView* view, std::vector<ManualCountMarkTy
         if (m_nameEdit)
             EndNameEdit(true);
     });
-    if (view)
-        connect(view, &QObject::destroyed, this, [this] { Destroy(); });
+    SetView(view);
 }
 
 CCountManualDlg::~CCountManualDlg()
@@ -399,6 +398,10 @@ void CCountManualDlg::RepaintView()
         m_view->viewport()->update();
 }
 
+CMFCColorPopupMenuEx* CCountManualDlg::ColorPopup() const { return m_popup; }
+
+QLineEdit* CCountManualDlg::NameEdit() const { return m_nameEdit; }
+
 void CCountManualDlg::MarksChanged() { m_list->viewport()->update(); }
 
 void CCountManualDlg::SetView(CScopeView* view)
@@ -406,8 +409,12 @@ void CCountManualDlg::SetView(CScopeView* view)
     if (m_view)
         disconnect(m_view, &QObject::destroyed, this, nullptr);
     m_view = view;
+    // A view that closes takes its dialog along; its types go with it.
     if (view)
-        connect(view, &QObject::destroyed, this, [this] { Destroy(); });
+        connect(view, &QObject::destroyed, this, [this] {
+            m_view = nullptr;
+            Destroy();
+        });
 }
 
 void CCountManualDlg::SetCurrentType(int type)

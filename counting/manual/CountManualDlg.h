@@ -114,8 +114,9 @@ public:
     CScopeView* View() const { return m_view; }
     bool ShowsSequence() const { return m_showSequence; }
     QTableWidget* List() const { return m_list; }
-    CMFCColorPopupMenuEx* ColorPopup() const { return m_popup; }
-    QLineEdit* NameEdit() const { return m_nameEdit; }
+    // The open colour popup and name edit of the list; null while closed.
+    CMFCColorPopupMenuEx* ColorPopup() const;
+    QLineEdit* NameEdit() const;
 
     // The buttons.
     void OnAdd();

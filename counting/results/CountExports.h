@@ -50,10 +50,10 @@ bool WriteTextWorkbook(const QString& path, const std::vector<QStringList>& rows
 // a box shows; the wait cursor shows throughout.
 void OpenNewWorkbook(const std::function<bool(const QString& path, QString* error)>& write, CScopeView* view);
 
-// Pane command 30230: the save dialog, then the CSV file. Needs an attached view
+// The pane command ID_COUNT_EXPORT_CSV: the save dialog, then the CSV file. Needs an attached view
 // and rows.
 void ExportCountCsv(CMFCListCtrlCountResult& list);
-// Pane command 30209: the rows and the picture to a new workbook.
+// The pane command ID_COUNT_EXPORT_EXCEL: the rows and the picture to a new workbook.
 void ExportCountExcel(CMFCListCtrlCountResult& list);
 
 // Test seams: the CSV save dialog (returns the path, empty for Cancel) and a fault

@@ -38,6 +38,7 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPointer>
 #include <QProcess>
 #include <QPushButton>
 #include <QScrollBar>
@@ -476,4 +477,22 @@ TEST_F(ManualCountTest, TheResultListToCsvAndToAWorkbook)
     EXPECT_EQ(reader.Cell("A2"), QStringLiteral("Red, dark"));
     EXPECT_EQ(reader.Cell("A3"), QStringLiteral("Red, dark"));
     EXPECT_EQ(reader.Cell("A4"), QString()) << "no average or total rows";
+}
+
+TEST_F(ManualCountTest, ClosingTheViewTakesTheDialogAlong)
+{
+    CScopeView* view = Open(WriteDiscs());
+    ASSERT_TRUE(view);
+    QPointer<CCountManualDlg> dialog = OpenDialog(view);
+    ASSERT_TRUE(dialog);
+    AddType(dialog, QStringLiteral("kept"));
+    Click(view, QPoint(30, 30));
+    view->SetImageModifiedFlag(false);
+    for (QMdiSubWindow* child : m_main->MdiClient()->subWindowList())
+        delete child;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(dialog) << "the dialog went with its view";
+    ASSERT_EQ(CCountManualDlg::SharedDefaultTypes().size(), 1u);
+    EXPECT_EQ(CCountManualDlg::SharedDefaultTypes()[0].name, QStringLiteral("kept"));
+    EXPECT_TRUE(CCountManualDlg::SharedDefaultTypes()[0].marks.empty());
 }

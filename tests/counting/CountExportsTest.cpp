@@ -258,6 +258,22 @@ TEST_F(CountWorkbookTest, ObjectsWithThePictureBelowTheData)
     EXPECT_TRUE(drawing.contains("<xdr:row>4</xdr:row>")) << drawing.constData();
 }
 
+TEST_F(CountWorkbookTest, HighDepthPicturesAreTheirTwentyFourBitForm)
+{
+    // A 48-bit image stores six bytes a pixel: read as its bit count says, the
+    // picture would be cut short.
+    DibHandle deep(DibCreate(5, 3, 48));
+    ASSERT_TRUE(deep);
+    auto* row = reinterpret_cast<std::uint16_t*>(DibRow(deep.get(), 2));
+    row[3 * 4 + 1] = 0xFFFF; // green at the bottom right
+    QImage picture;
+    ASSERT_TRUE(picture.loadFromData(CountPicturePng(deep.get()), "PNG"));
+    EXPECT_EQ(picture.size(), QSize(5, 3));
+    EXPECT_EQ(qGreen(picture.pixel(4, 2)), 255);
+    EXPECT_EQ(qRed(picture.pixel(4, 2)), 0);
+    EXPECT_TRUE(CountPicturePng(nullptr).isEmpty());
+}
+
 TEST_F(CountWorkbookTest, CategoriesCountAsNumbers)
 {
     CountResultModel model;
