@@ -22,6 +22,7 @@
 #include "platform/ooxml/XlsxReader.h"
 #include "res/CommandIds.h"
 #include "tests/support/TestEnvironment.h"
+#include "ui/MFCColorPopupMenuEx.h"
 #include "ui/Texts.h"
 #include "view/ExportDialogs.h"
 #include "view/SaveServices.h"
@@ -46,6 +47,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 
 #include <cerrno>
 
@@ -495,4 +497,44 @@ TEST_F(ManualCountTest, ClosingTheViewTakesTheDialogAlong)
     ASSERT_EQ(CCountManualDlg::SharedDefaultTypes().size(), 1u);
     EXPECT_EQ(CCountManualDlg::SharedDefaultTypes()[0].name, QStringLiteral("kept"));
     EXPECT_TRUE(CCountManualDlg::SharedDefaultTypes()[0].marks.empty());
+}
+
+TEST_F(ManualCountTest, TheListRenamesAndRecoloursATypeInPlace)
+{
+    CScopeView* view = Open(WriteDiscs());
+    ASSERT_TRUE(view);
+    CCountManualDlg* dialog = OpenDialog(view);
+    ASSERT_TRUE(dialog);
+    AddType(dialog, QStringLiteral("a"));
+    AddType(dialog, QStringLiteral("b"));
+    auto& types = dialog->MarkTypes();
+
+    dialog->ClickName(0);
+    dialog->ClickName(0);
+    ASSERT_TRUE(dialog->NameEdit());
+    dialog->NameEdit()->setText(QStringLiteral("  renamed  "));
+    QTest::keyClick(dialog->NameEdit(), Qt::Key_Return);
+    ProcessEvents();
+    EXPECT_FALSE(dialog->NameEdit());
+    EXPECT_TRUE(dialog->isVisible()) << "Return ends the edit, not the dialog";
+    EXPECT_EQ(types[0].name, QStringLiteral("renamed"));
+    dialog->ClickName(0);
+    ASSERT_TRUE(dialog->NameEdit());
+    dialog->NameEdit()->setText(QStringLiteral("   "));
+    QTest::keyClick(dialog->NameEdit(), Qt::Key_Return);
+    ProcessEvents();
+    EXPECT_EQ(types[0].name, QStringLiteral("renamed")) << "an empty name changes nothing";
+
+    // The automatic entry is the row's default colour.
+    types[1].color = 0x123456;
+    dialog->ShowCountColorPopup(1);
+    ASSERT_TRUE(dialog->ColorPopup());
+    dialog->ShowCountColorPopup(1);
+    ProcessEvents();
+    EXPECT_FALSE(dialog->ColorPopup()) << "a second click closes the popup";
+    dialog->ShowCountColorPopup(1);
+    ASSERT_TRUE(dialog->ColorPopup());
+    dialog->ColorPopup()->Bar()->AutomaticButton()->click();
+    ProcessEvents();
+    EXPECT_EQ(types[1].color, 0x00FF00u);
 }
