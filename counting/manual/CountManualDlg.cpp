@@ -28,6 +28,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
@@ -289,9 +290,7 @@ CCountManualDlg::CCountManualDlg(CScopeView* view, std::vector<ManualCountMarkTy
     connect(m_list, &QTableWidget::cellClicked, this, [this](int row, int column) {
         if (row < 0 || row >= int(m_types.size()))
             return;
-        if (column == ColumnCurrent)
-            ClickCheck(row);
-        else if (column == ColumnName)
+        if (column == ColumnName)
             ClickName(row);
         else if (column == ColumnColor)
             ShowCountColorPopup(row);
@@ -300,6 +299,8 @@ CCountManualDlg::CCountManualDlg(CScopeView* view, std::vector<ManualCountMarkTy
         if (m_nameEdit)
             EndNameEdit(true);
     });
+    // The check box takes clicks inside its glyph only.
+    m_list->viewport()->installEventFilter(this);
     SetView(view);
 }
 
@@ -590,6 +591,18 @@ bool CCountManualDlg::eventFilter(QObject* watched, QEvent* event)
         if (key == Qt::Key_Escape || key == Qt::Key_Return || key == Qt::Key_Enter) {
             EndNameEdit(key != Qt::Key_Escape);
             return true;
+        }
+    }
+    if (watched == m_list->viewport() && event->type() == QEvent::MouseButtonPress) {
+        const QPoint pos = static_cast<QMouseEvent*>(event)->position().toPoint();
+        const QModelIndex index = m_list->indexAt(pos);
+        if (index.isValid() && index.column() == ColumnCurrent && index.row() < int(m_types.size())) {
+            const QRect cell = m_list->visualRect(index);
+            const int w = m_list->style()->pixelMetric(QStyle::PM_IndicatorWidth);
+            const int h = m_list->style()->pixelMetric(QStyle::PM_IndicatorHeight);
+            const QRect box(cell.left(), cell.top() + (cell.height() - h) / 2, w, h);
+            if (box.contains(pos))
+                ClickCheck(index.row());
         }
     }
     return CDialog::eventFilter(watched, event);

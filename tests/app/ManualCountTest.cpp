@@ -509,6 +509,16 @@ TEST_F(ManualCountTest, TheListRenamesAndRecoloursATypeInPlace)
     AddType(dialog, QStringLiteral("b"));
     auto& types = dialog->MarkTypes();
 
+    // The check box of a row takes clicks inside its glyph.
+    dialog->ClickCheck(1);
+    ASSERT_EQ(dialog->CurrentType(), -1);
+    QWidget* rows = dialog->List()->viewport();
+    const QRect check = dialog->List()->visualRect(dialog->List()->model()->index(0, 0));
+    QTest::mouseClick(rows, Qt::LeftButton, {}, QPoint(check.left() + 3, check.center().y()));
+    EXPECT_EQ(dialog->CurrentType(), 0);
+    QTest::mouseClick(rows, Qt::LeftButton, {}, QPoint(check.right() - 1, check.center().y()));
+    EXPECT_EQ(dialog->CurrentType(), 0) << "beside the glyph nothing changes";
+
     dialog->ClickName(0);
     dialog->ClickName(0);
     ASSERT_TRUE(dialog->NameEdit());
