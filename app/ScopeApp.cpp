@@ -52,6 +52,7 @@
 #include "imaging/dialogs/ImageDialogs.h"
 #include "imaging/profile/ProfileDlg.h"
 #include "counting/auto/CountAutoDlg.h"
+#include "counting/manual/CountManualDlg.h"
 #include "counting/view/CountResultList.h"
 #include "libs/ostimar/olvo.h"
 #include "libs/ostimar/ostimar.h"
@@ -188,7 +189,7 @@ CScopeApp::CScopeApp(int& argc, char** argv)
     // The dialogs first: the commands show only where their dialog is there.
     InstallImageDialogs();
     InstallProfileDialog();
-    SetCountDialogs({&CCountAutoDlg::OpenForView, CountDialogs().openManual});
+    SetCountDialogs({&CCountAutoDlg::OpenForView, &CCountManualDlg::OpenForView});
     CCalibrateDlg::Install();
     FrameDialogs().autoCorrection = &RunAutoClippingDialog;
     InstallImageCommands();

@@ -225,6 +225,8 @@ public:
 
     // --- Zoom and scrolling --------------------------------------------------
     ZoomRatio Zoom() const { return m_zoom; }
+    // The zoom the picture is shown at: the live zoom in live views.
+    ZoomRatio DisplayZoom() const;
     // The zoom held within 1/20 .. 16/1, keeping the image point under the centre.
     void SetZoomRatio(int num, int den);
     // -1 fits the width, -2 the height, any other value the whole image.
@@ -734,8 +736,6 @@ private:
     QRect CameraRectViewRect(int kind) const;
     QSizeF CameraRectBound(int kind) const;
     bool CameraRectGrabbable(int kind) const;
-    // The zoom the picture is shown at: the live zoom in live views.
-    ZoomRatio DisplayZoom() const;
     QSizeF OverlayBound() const;
     // The delta in image pixels from the last drag point to `point` (plus scroll).
     QPointF DragDelta(const QPoint& point);

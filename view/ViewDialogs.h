@@ -6,6 +6,9 @@
 
 #include <QPoint>
 #include <QPointF>
+#include <QString>
+
+#include <cstdint>
 
 #include <utility>
 #include <vector>
@@ -13,12 +16,17 @@
 class CScopeView;
 class QPainter;
 
-// A mark type of manual counting: its marks in image pixels and its size index,
-// which also sets how near a click must come to delete a mark.
+// A mark type of manual counting: its name, colour (0x00BBGGRR), size (1-7: half
+// the side of a mark at 100 % and 96 dpi, which also sets how near a click must
+// come to delete a mark), shape (0-6) and its marks in image pixels in the order
+// they were added.
 struct ManualCountMarkType
 {
     std::vector<QPoint> marks;
     int sizeIndex = 4;
+    QString name;
+    std::uint32_t color = 0x0000FF;
+    int shape = 0;
 };
 
 class IManualCountDialog

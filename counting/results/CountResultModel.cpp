@@ -1,6 +1,7 @@
 #include "counting/results/CountResultModel.h"
 
 #include "measure/objects/MeasureText.h"
+#include "measure/objects/PolyGeometry.h"
 #include "ui/Texts.h"
 
 #include <QtEndian>
@@ -33,13 +34,8 @@ bool LessPair(double a1, double a2, double b1, double b2)
     return Less(a2, b2);
 }
 
-double EllipsePerimeter(double a, double b)
-{
-    if (a + b <= 0)
-        return 0;
-    const double h = ((a - b) / (a + b)) * ((a - b) / (a + b));
-    return kPi * (a + b) * (1 + 3 * h / (10 + std::sqrt(4 - 3 * h)));
-}
+// A fit without axes has no perimeter.
+double FittedEllipsePerimeter(double a, double b) { return a + b <= 0 ? 0 : EllipsePerimeter(a, b); }
 
 // The perimeter and area of an object in pixels, from its fitted shape.
 void ShapeMeasures(const CountObject& o, int shape, double& p, double& a)
@@ -49,7 +45,7 @@ void ShapeMeasures(const CountObject& o, int shape, double& p, double& a)
         p = 2 * kPi * sa;
         a = kPi * sa * sa;
     } else if (shape == 2) {
-        p = EllipsePerimeter(sa, sb);
+        p = FittedEllipsePerimeter(sa, sb);
         a = kPi * sa * sb;
     } else {
         p = o.perimeter;

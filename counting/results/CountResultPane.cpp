@@ -78,10 +78,6 @@ CCountResultPane::CCountResultPane(QWidget* parent)
         for (const ButtonTip& tip : kTips)
             if (tip.id == id)
                 action->setToolTip(Text(tip.key));
-        // The exports are written by the result exports, which are not part of the
-        // list yet.
-        if (id == ID_COUNT_EXPORT_EXCEL || id == ID_COUNT_EXPORT_CSV)
-            action->setVisible(false);
         connect(action, &QAction::triggered, this, [this, id] { RunCommand(id); });
     }
 
@@ -141,7 +137,7 @@ void CCountResultPane::UpdateButtons()
             break;
         case ID_COUNT_EXPORT_EXCEL:
         case ID_COUNT_EXPORT_CSV:
-            enabled = m_list->GetRowCount() > 0;
+            enabled = view && m_list->GetRowCount() > 0;
             break;
         case ID_COUNT_SETTINGS:
             enabled = true;
@@ -184,6 +180,12 @@ void CCountResultPane::RunCommand(unsigned id)
         break;
     case ID_COUNT_SETTINGS:
         OnSettings();
+        break;
+    case ID_COUNT_EXPORT_EXCEL:
+        m_list->ExportExcel();
+        break;
+    case ID_COUNT_EXPORT_CSV:
+        m_list->ExportCsv();
         break;
     default:
         break;

@@ -1,6 +1,7 @@
 #include "counting/results/MFCListCtrlCountResult.h"
 
 #include "app/ProcessState.h"
+#include "counting/results/CountExports.h"
 #include "app/StartupSettings.h"
 #include "measure/settings/LengthUnitTable.h"
 #include "platform/Dpi.h"
@@ -294,3 +295,7 @@ bool CMFCListCtrlCountResult::eventFilter(QObject* watched, QEvent* event)
         SaveColumnWidths();
     return QTableView::eventFilter(watched, event);
 }
+
+void CMFCListCtrlCountResult::ExportCsv() { ExportCountCsv(*this); }
+
+void CMFCListCtrlCountResult::ExportExcel() { ExportCountExcel(*this); }

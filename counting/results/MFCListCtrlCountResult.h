@@ -55,6 +55,9 @@ public:
     // After the settings dialog's OK; `previousShape` is the shape before it.
     void ApplyGlobalSettings(int previousShape);
     int GetRowCount() const { return m_model.GetRowCount(); }
+    // The shown rows to a CSV file or a new workbook; only with a view and rows.
+    void ExportCsv();
+    void ExportExcel();
 
     bool IsFilling() const { return m_filling; }
     bool WidthsApplied() const { return m_widthsApplied; }

@@ -72,7 +72,37 @@ bool XlsxWriter::WriteNumber(const QString& cellName, double value)
     int row = 0;
     if (!m_sheet || !ParseCellName(cellName, column, row) || column >= kMaxColumns || row > kMaxRows)
         return false;
-    return worksheet_write_number(m_sheet, lxw_row_t(row - 1), lxw_col_t(column), value, nullptr) == LXW_NO_ERROR;
+    if (worksheet_write_number(m_sheet, lxw_row_t(row - 1), lxw_col_t(column), value, nullptr) != LXW_NO_ERROR)
+        return false;
+    int& longest = m_longest[column];
+    longest = std::max(longest, int(QString::number(value).size()));
+    return true;
+}
+
+bool XlsxWriter::InsertPng(const QString& cellName, const QByteArray& png, double scale)
+{
+    int column = 0;
+    int row = 0;
+    if (!m_sheet || png.isEmpty() || !(scale > 0) || !ParseCellName(cellName, column, row) || column >= kMaxColumns
+        || row > kMaxRows)
+        return false;
+    m_pictures.push_back(png);
+    const QByteArray& kept = m_pictures.back();
+    lxw_image_options options{};
+    options.x_scale = scale;
+    options.y_scale = scale;
+    // Moves with the cells but keeps its size, as a pasted picture does.
+    options.object_position = LXW_OBJECT_MOVE_DONT_SIZE;
+    char description[] = "";
+    options.description = description;
+    if (worksheet_insert_image_buffer_opt(m_sheet, lxw_row_t(row - 1), lxw_col_t(column),
+                                          reinterpret_cast<const unsigned char*>(kept.constData()),
+                                          std::size_t(kept.size()), &options)
+        != LXW_NO_ERROR) {
+        m_pictures.pop_back();
+        return false;
+    }
+    return true;
 }
 
 bool XlsxWriter::SetColumnWidth(int column, double width)

@@ -3,9 +3,11 @@
 // fitted to the texts written. Nothing reaches the target file until Close, which
 // writes a temporary file and renames it into place.
 
+#include <QByteArray>
 #include <QString>
 
 #include <map>
+#include <vector>
 
 struct lxw_workbook;
 struct lxw_worksheet;
@@ -23,8 +25,12 @@ public:
     // Writes text to the cell named "A1", "AA7" ...; false when the name, the
     // cell or the text (over 32767 bytes of UTF-8) is not accepted.
     bool WriteText(const QString& cellName, const QString& text);
-    // Writes a number to the named cell; false when the name or cell is not accepted.
+    // Writes a number to the cell named; false when the name is not accepted.
     bool WriteNumber(const QString& cellName, double value);
+    // Places a PNG picture with its top left corner in the cell named, scaled
+    // (1 = its pixels at 96 dpi), its aspect kept; false when the cell or the
+    // picture is not accepted.
+    bool InsertPng(const QString& cellName, const QByteArray& png, double scale);
     // Width in characters of the default font.
     bool SetColumnWidth(int column, double width);
     // Sets the column's width from the longest text written to it, as a
@@ -42,5 +48,7 @@ private:
     lxw_workbook* m_book = nullptr;
     lxw_worksheet* m_sheet = nullptr;
     std::map<int, int> m_longest;
+    // The pictures' bytes, which the library reads only when the book is closed.
+    std::vector<QByteArray> m_pictures;
     QString m_error;
 };

@@ -15,6 +15,7 @@
 #include "app/ScopeApp.h"
 #include "app/SequenceList.h"
 #include "camera/CameraPane.h"
+#include "counting/manual/CountManualDlg.h"
 #include "counting/results/CountResultPane.h"
 #include "counting/results/MFCListCtrlCountResult.h"
 #include "counting/view/CountResultList.h"
@@ -261,6 +262,31 @@ TEST_F(LiveWindowTest, TheLiveWindowLeavesTheCountListEmptyAndCountsManuallyOnly
     CommandUi manual(ID_PROCESS_COUNT_MANUAL);
     ASSERT_TRUE(view->RunUpdate(manual));
     EXPECT_EQ(manual.IsEnabled(), velcor_can_grab(Live()->CaptureHandle(), 0) != 0);
+    CountDialogs() = CountDialogEntries();
+}
+
+TEST_F(LiveWindowTest, ManualCountMarksAreDrawnOverTheFrames)
+{
+    SetCountDialogs({nullptr, &CCountManualDlg::OpenForView});
+    main->RunCommand(DeviceCommand(VELCOR_KIND_CAMERA_SDK));
+    ASSERT_TRUE(WaitForLiveVideo());
+    CScopeView* view = Live()->View();
+    ASSERT_NE(velcor_can_grab(Live()->CaptureHandle(), 0), 0);
+    view->RunCommand(ID_PROCESS_COUNT_MANUAL);
+    auto* dialog = dynamic_cast<CCountManualDlg*>(view->Dialogs().manualCount);
+    ASSERT_TRUE(dialog);
+    ManualCountMarkType type;
+    type.color = 0xFF00FF;
+    type.sizeIndex = 7;
+    type.marks = {QPoint(20, 20)};
+    dialog->MarkTypes() = {type};
+    dialog->FillTypeList();
+    view->viewport()->repaint();
+    const QImage shown = view->viewport()->grab().toImage();
+    EXPECT_EQ(QColor(shown.pixel(view->ImageToClientPoint(QPoint(20, 20)))), QColor(255, 0, 255));
+    dialog->Close();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view->Dialogs().manualCount, nullptr);
     CountDialogs() = CountDialogEntries();
 }
 

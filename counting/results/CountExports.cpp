@@ -1,0 +1,314 @@
+#include "counting/results/CountExports.h"
+
+#include "app/ErrorBoxes.h"
+#include "capture/FileFilter.h"
+#include "counting/results/CountResultModel.h"
+#include "counting/results/MFCListCtrlCountResult.h"
+#include "imaging/DibConvert.h"
+#include "imaging/PackedDib.h"
+#include "measure/layers/MeasureRows.h"
+#include "platform/MessageBox.h"
+#include "platform/ProfileStore.h"
+#include "platform/ooxml/ColumnName.h"
+#include "platform/ooxml/OpenWithDesktop.h"
+#include "platform/ooxml/XlsxWriter.h"
+#include "ui/Texts.h"
+#include "view/ScopeView.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QImage>
+#include <QSaveFile>
+#include <QTemporaryFile>
+
+#include <cerrno>
+#include <cstring>
+
+namespace {
+
+CountCsvPathChooser g_chooser;
+CountCsvWriteFault g_fault;
+QString g_lastWorkbook;
+
+class WaitCursor
+{
+public:
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
+// Clears the view's interaction for the life of a dialog or box over it.
+class NoInteraction
+{
+public:
+    explicit NoInteraction(CScopeView* view) : m_view(view)
+    {
+        if (m_view)
+            m_view->SetInteractive(false);
+    }
+    ~NoInteraction()
+    {
+        if (m_view)
+            m_view->SetInteractive(true);
+    }
+    NoInteraction(const NoInteraction&) = delete;
+    NoInteraction& operator=(const NoInteraction&) = delete;
+
+private:
+    CScopeView* m_view;
+};
+
+QString WorkbookMimeTypeName()
+{
+    return QStringLiteral("application/vnd.openxmlformats-officedocument.spreadsheetml.sheet");
+}
+
+QString ChooseCsvPath(CScopeView* view)
+{
+    NoInteraction quiet(view);
+    if (g_chooser)
+        return g_chooser();
+    const QStringList filters = QtNameFilters(MakeFileFilter(QStringLiteral("CSV Files|*.csv")));
+    // The dialog asks before it replaces an existing file.
+    QString path = QFileDialog::getSaveFileName(QApplication::activeWindow(), QString(), QString(),
+                                                filters.join(QStringLiteral(";;")));
+    if (!path.isEmpty() && QFileInfo(path).suffix().isEmpty())
+        path += QStringLiteral(".csv");
+    return path;
+}
+
+} // namespace
+
+CountCsvPathChooser SetCountCsvPathChooser(CountCsvPathChooser chooser)
+{
+    return std::exchange(g_chooser, std::move(chooser));
+}
+
+CountCsvWriteFault SetCountCsvWriteFault(CountCsvWriteFault fault)
+{
+    return std::exchange(g_fault, std::move(fault));
+}
+
+QString LastCountWorkbookFile() { return g_lastWorkbook; }
+
+std::vector<QStringList> CountExportRows(const CountResultModel& model, double f)
+{
+    std::vector<QStringList> rows;
+    for (const CountResultRow& row : model.Rows(f)) {
+        if (model.PerObject() && row.tag < 0)
+            continue; // the average and total rows
+        QStringList cells = row.cells;
+        if (model.PerObject() && !cells.isEmpty())
+            cells.removeFirst(); // the index
+        rows.push_back(cells);
+    }
+    return rows;
+}
+
+QStringList CountExportHeaders(const CountResultModel& model)
+{
+    QStringList headers = model.Headers();
+    if (model.PerObject() && !headers.isEmpty())
+        headers.removeFirst();
+    return headers;
+}
+
+QByteArray CountCsvBytes(const CountResultModel& model, double f, bool utf8)
+{
+    const bool dropShare = model.PerObject() && !(model.TotalArea() > 0);
+    QStringList lines;
+    for (QStringList cells : CountExportRows(model, f)) {
+        if (dropShare && cells.size() >= 2)
+            cells.removeAt(cells.size() - 2);
+        for (QString& cell : cells)
+            cell = CsvCell(cell);
+        lines << cells.join(QLatin1Char(','));
+    }
+    const QString text = lines.join(QStringLiteral("\r\n"));
+    if (utf8)
+        return QByteArray("\xEF\xBB\xBF") + text.toUtf8();
+    return text.toLocal8Bit();
+}
+
+QByteArray CountPicturePng(const PackedDib* image)
+{
+    if (!image || image->biWidth <= 0 || image->biHeight == 0)
+        return {};
+    // Every picture is the 24-bit form: the rows of a high-depth image are wider
+    // than its bit count says.
+    DibHandle converted;
+    const PackedDib* source = image;
+    if (IsHighDepthRgb(image)) {
+        converted.reset(HighDepthTo24Bit(image));
+        source = converted.get();
+    }
+    if (!source || source->biBitCount != 24)
+        return {};
+    const int width = source->biWidth;
+    const int height = source->biHeight < 0 ? -source->biHeight : source->biHeight;
+    QImage picture(width, height, QImage::Format_RGB888);
+    if (picture.isNull())
+        return {};
+    for (int y = 0; y < height; ++y) {
+        const std::uint8_t* in = DibRow(source, y);
+        uchar* out = picture.scanLine(y);
+        for (int x = 0; x < width; ++x) {
+            out[3 * x] = in[3 * x + 2];
+            out[3 * x + 1] = in[3 * x + 1];
+            out[3 * x + 2] = in[3 * x];
+        }
+    }
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    if (!picture.save(&buffer, "PNG"))
+        return {};
+    return png;
+}
+
+bool WriteTextWorkbook(const QString& path, const std::vector<QStringList>& rows, QString* error)
+{
+    XlsxWriter writer(path);
+    int columns = 0;
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        for (int c = 0; c < rows[r].size(); ++c)
+            if (!rows[r][c].isEmpty())
+                writer.WriteText(CellName(c, int(r) + 1), rows[r][c]);
+        columns = std::max(columns, int(rows[r].size()));
+    }
+    for (int c = 0; c < columns; ++c)
+        writer.FitColumn(c);
+    return writer.Close(error);
+}
+
+bool WriteCountWorkbook(const QString& path, const CountResultModel& model, double f, const PackedDib* image,
+                        QString* error)
+{
+    XlsxWriter writer(path);
+    const QStringList headers = CountExportHeaders(model);
+    for (int c = 0; c < headers.size(); ++c)
+        writer.WriteText(CellName(c, 1), headers[c]);
+    const std::vector<QStringList> rows = CountExportRows(model, f);
+    int sheetRow = 2;
+    for (const QStringList& cells : rows) {
+        for (int c = 0; c < cells.size(); ++c) {
+            if (cells[c].isEmpty())
+                continue;
+            // Per category the count is a number; every other cell is text.
+            if (!model.PerObject() && c == 1)
+                writer.WriteNumber(CellName(c, sheetRow), cells[c].toDouble());
+            else
+                writer.WriteText(CellName(c, sheetRow), cells[c]);
+        }
+        ++sheetRow;
+    }
+    for (int c = 0; c < headers.size(); ++c)
+        writer.FitColumn(c);
+    if (image) {
+        // Below the data with one row between; two thirds of the image's pixel
+        // count in points, which is 8/9 of its pixels at 96 dpi.
+        const QByteArray png = CountPicturePng(image);
+        if (!png.isEmpty())
+            writer.InsertPng(CellName(0, int(rows.size()) + 3), png, 8.0 / 9.0);
+    }
+    return writer.Close(error);
+}
+
+void OpenNewWorkbook(const std::function<bool(const QString& path, QString* error)>& write, CScopeView* view)
+{
+    WaitCursor wait;
+    QString path;
+    {
+        QTemporaryFile file(QDir(QDir::tempPath()).filePath(QStringLiteral("count-XXXXXX.xlsx")));
+        if (file.open()) {
+            file.setAutoRemove(false);
+            path = file.fileName();
+        }
+    }
+    if (path.isEmpty()) {
+        const int code = errno != 0 ? errno : EACCES;
+        NoInteraction quiet(view);
+        ShowErrorCodeBox(std::uint32_t(code));
+        return;
+    }
+    QString error;
+    if (!write(path, &error)) {
+        QFile::remove(path);
+        NoInteraction quiet(view);
+        AfxMessageBox(error.isEmpty() ? Text(u"ids_errgeneric") : error, MB_ICONINFORMATION);
+        return;
+    }
+    g_lastWorkbook = path;
+    switch (OpenWithDesktop(path, WorkbookMimeTypeName())) {
+    case DesktopOpenResult::Opened:
+        return;
+    case DesktopOpenResult::NoHandler: {
+        QFile::remove(path);
+        NoInteraction quiet(view);
+        AfxMessageBox(Text(u"ids_noexcel"), MB_ICONEXCLAMATION);
+        return;
+    }
+    case DesktopOpenResult::Failed: {
+        constexpr std::uint32_t kGenericFailure = 0x80004005u;
+        NoInteraction quiet(view);
+        ShowErrorCodeBox(kGenericFailure);
+        return;
+    }
+    }
+}
+
+void ExportCountCsv(CMFCListCtrlCountResult& list)
+{
+    CScopeView* view = list.AttachedView();
+    if (!view || list.GetRowCount() <= 0)
+        return;
+    // The rows as shown now, before the dialog gives the list a chance to change.
+    const bool utf8 = AppProfile().GetInt(QStringLiteral("Settings"), QStringLiteral("CSVUTF8"), 0) != 0;
+    const QByteArray bytes = CountCsvBytes(list.Model(), list.PixelSize(), utf8);
+    const QString path = ChooseCsvPath(view);
+    if (path.isEmpty())
+        return;
+    // Written beside the target and renamed into place: a failure leaves no
+    // partial file and an existing file as it was.
+    QSaveFile file(path);
+    errno = 0;
+    if (!file.open(QIODevice::WriteOnly)) {
+        if (errno == 0)
+            errno = EACCES;
+        ShowLastErrorBox();
+        return;
+    }
+    errno = 0;
+    const int fault = g_fault ? g_fault() : 0;
+    if (fault != 0 || file.write(bytes) != bytes.size()) {
+        const int code = fault != 0 ? fault : (errno != 0 ? errno : EIO);
+        file.cancelWriting();
+        errno = code;
+        ShowLastErrorBox();
+        return;
+    }
+    errno = 0;
+    if (!file.commit()) {
+        if (errno == 0)
+            errno = EIO;
+        ShowLastErrorBox();
+    }
+}
+
+void ExportCountExcel(CMFCListCtrlCountResult& list)
+{
+    CScopeView* view = list.AttachedView();
+    if (!view || list.GetRowCount() <= 0)
+        return;
+    const CountResultModel& model = list.Model();
+    const double f = list.PixelSize();
+    const PackedDib* image = view->Image();
+    OpenNewWorkbook(
+        [&](const QString& path, QString* error) { return WriteCountWorkbook(path, model, f, image, error); },
+        view);
+}

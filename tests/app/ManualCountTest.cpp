@@ -1,0 +1,550 @@
+// Manual counting on images opened in the real main window: the types of the
+// dialog, marks set and erased by clicks, closing and reopening, and the exports
+// of the manual table and the result list.
+
+#include "app/BrandInfo.h"
+#include "app/MainFrame.h"
+#include "app/OpenFiles.h"
+#include "app/ProcessState.h"
+#include "app/ScopeApp.h"
+#include "counting/auto/CountAutoDlg.h"
+#include "counting/auto/CountAutoRules.h"
+#include "counting/manual/CountManualDlg.h"
+#include "counting/results/CountExports.h"
+#include "counting/results/CountResultPane.h"
+#include "counting/results/MFCListCtrlCountResult.h"
+#include "libs/parlo/parlo.h"
+#include "measure/settings/LengthUnitTable.h"
+#include "platform/Dpi.h"
+#include "platform/ProfileStore.h"
+#include "platform/ShellOpen.h"
+#include "platform/ooxml/OpenWithDesktop.h"
+#include "platform/ooxml/XlsxReader.h"
+#include "res/CommandIds.h"
+#include "tests/support/TestEnvironment.h"
+#include "ui/MFCColorPopupMenuEx.h"
+#include "ui/Texts.h"
+#include "view/ExportDialogs.h"
+#include "view/SaveServices.h"
+#include "view/ScopeFrame.h"
+#include "view/ScopeView.h"
+#include "view/UndoHistory.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
+#include <QProcess>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include <cerrno>
+
+namespace {
+
+void ProcessEvents()
+{
+    for (int i = 0; i < 3; ++i)
+        QApplication::processEvents();
+}
+
+// Runs `action` once the next modal window of type T is up.
+template <typename T>
+void WhenModal(std::function<void(T*)> action)
+{
+    auto* timer = new QTimer;
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, action] {
+        if (auto* modal = qobject_cast<T*>(QApplication::activeModalWidget())) {
+            timer->stop();
+            timer->deleteLater();
+            action(modal);
+        }
+    });
+    timer->start();
+}
+
+class AutoCountStandIn : public IAutoCountDialog
+{
+public:
+    bool IsPicking() const override { return false; }
+    bool ShowsHsvPage() const override { return false; }
+    bool HasChildDialog() const override { return false; }
+    void ShowPixelColor(const PixelColor&) override {}
+    void AddPickedColor(const PixelColor&) override {}
+    void Close() override {}
+};
+
+class ManualCountTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        parlo_init(BinDir() + "/../parlo", "en");
+        g_bAstronomy = false;
+        SetScreenDpi(96, 96);
+        LoadLengthUnits(m_dir.filePath(QStringLiteral("none.unit")));
+        CurrentLengthUnit = 0;
+        delete g_countGlobals;
+        g_countGlobals = new CountGlobals();
+        InitUndoHistories();
+        InstallUndoCallbacks();
+        g_pMainFrame = m_main.get();
+        ASSERT_TRUE(m_main->LoadFrame(128));
+        m_main->resize(1200, 900);
+        m_main->show();
+        ProcessEvents();
+        SetCountDialogs({&CCountAutoDlg::OpenForView, &CCountManualDlg::OpenForView});
+        AppProfile().WriteInt(QStringLiteral("CountManual"), QStringLiteral("showSeq"), 0);
+    }
+    void TearDown() override
+    {
+        CCountManualDlg::AddDialogRunner() = nullptr;
+        for (QMdiSubWindow* child : m_main->MdiClient()->subWindowList())
+            delete child;
+        ProcessEvents();
+        m_main.reset();
+        g_pMainFrame = nullptr;
+        CountDialogs() = CountDialogEntries();
+    }
+
+    QString WriteDiscs(const char* name = "discs.png")
+    {
+        const QString path = m_dir.filePath(QString::fromLatin1(name));
+        const QStringList args{"-size", "400x300", "xc:black", "-fill", "rgb(220,20,20)",
+                               "-draw", "circle 100,100 140,100", "-draw", "circle 300,110 330,110",
+                               "PNG24:" + path};
+        EXPECT_EQ(QProcess::execute(QStringLiteral("convert"), args), 0);
+        return path;
+    }
+    CScopeView* Open(const QString& path)
+    {
+        CScopeFrame* frame = theApp.OpenDocumentFile(path);
+        ProcessEvents();
+        return frame ? frame->View() : nullptr;
+    }
+    // Opens the view's dialog; fresh drops the types an earlier test left as the
+    // shared default.
+    CCountManualDlg* OpenDialog(CScopeView* view, bool fresh = true)
+    {
+        view->RunCommand(ID_PROCESS_COUNT_MANUAL);
+        ProcessEvents();
+        auto* dialog = dynamic_cast<CCountManualDlg*>(view->Dialogs().manualCount);
+        if (dialog && fresh) {
+            dialog->MarkTypes().clear();
+            dialog->SetCurrentType(-1);
+            dialog->FillTypeList();
+        }
+        return dialog;
+    }
+    // Adds a type through the add dialog, named and sized as given.
+    void AddType(CCountManualDlg* dialog, const QString& name, int size = 3, int shape = 0)
+    {
+        CCountManualDlg::AddDialogRunner() = [=](CCountManualAddDlg& add) {
+            add.NameEdit()->setText(name);
+            add.SizeList()->setCurrentIndex(size - 1);
+            add.ShapeList()->setCurrentIndex(shape);
+            return IDOK;
+        };
+        dialog->OnAdd();
+    }
+    // One RGB category run as the automatic dialog runs it.
+    void Count(CScopeView* view)
+    {
+        CountCategory red = NewCountCategory(AppProfile());
+        red.name = QStringLiteral("Red, dark");
+        red.param.enable = 1;
+        red.param.method = 0;
+        red.param.range = {200, 255, 0, 50, 0, 50};
+        view->CountCategories() = {red};
+        view->StartSegmentation();
+        ASSERT_NE(view->SegmHandle(), 0);
+        const CountCategory& c = view->CountCategories()[0];
+        const SegmMethodBlock method = MakeSegmRenderParams(c.param);
+        const SegmRenderBlock render = MakeSegmRenderBlock(c.color, c.extra, CountLevelScale(view->Image()->biBitCount));
+        ASSERT_GE(olvo_segm_pro(view->SegmHandle(), view->Image(), 1, &method, &render), 0);
+        view->RefreshCount(true);
+    }
+    void Click(CScopeView* view, const QPoint& imagePoint)
+    {
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->ImageToClientPoint(imagePoint));
+        ProcessEvents();
+    }
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<CMainFrame> m_main = std::make_unique<CMainFrame>();
+    MessageBoxRecorder m_boxes;
+};
+
+} // namespace
+
+TEST_F(ManualCountTest, TypesTheirColoursAndTheTotalRow)
+{
+    CScopeView* view = Open(WriteDiscs());
+    ASSERT_TRUE(view);
+    CCountManualDlg* dialog = OpenDialog(view);
+    ASSERT_TRUE(dialog);
+    EXPECT_FALSE(dialog->GetDlgItem(CCountManualDlg::kExportId)->isEnabled()) << "no types: nothing to export";
+
+    AppProfile().WriteInt(QStringLiteral("CountManual"), QStringLiteral("size"), 6);
+    AppProfile().WriteInt(QStringLiteral("CountManual"), QStringLiteral("shape"), 4);
+    int openedSize = 0, openedShape = -1;
+    CCountManualDlg::AddDialogRunner() = [&](CCountManualAddDlg& add) {
+        openedSize = add.SizeList()->currentIndex() + 1;
+        openedShape = add.ShapeList()->currentIndex();
+        add.NameEdit()->setText(QStringLiteral("  first  "));
+        return IDOK;
+    };
+    dialog->OnAdd();
+    EXPECT_EQ(openedSize, 6);
+    EXPECT_EQ(openedShape, 4);
+    ASSERT_EQ(dialog->MarkTypes().size(), 1u);
+    EXPECT_EQ(dialog->MarkTypes()[0].name, QStringLiteral("first")) << "trimmed";
+    EXPECT_EQ(dialog->CurrentType(), 0) << "the new type is the current one";
+    EXPECT_EQ(dialog->List()->rowCount(), 1) << "one type: no total row";
+    EXPECT_TRUE(dialog->GetDlgItem(CCountManualDlg::kExportId)->isEnabled());
+
+    CCountManualDlg::AddDialogRunner() = [](CCountManualAddDlg&) { return IDCANCEL; };
+    dialog->OnAdd();
+    EXPECT_EQ(dialog->MarkTypes().size(), 1u) << "cancel adds nothing";
+
+    for (int i = 1; i < 21; ++i)
+        AddType(dialog, QString());
+    ASSERT_EQ(dialog->MarkTypes().size(), 21u);
+    EXPECT_EQ(dialog->List()->rowCount(), 22) << "the total row";
+    EXPECT_EQ(dialog->MarkTypes()[0].color, 0x0000FFu);
+    EXPECT_EQ(dialog->MarkTypes()[2].color, 0xFF0000u);
+    EXPECT_EQ(dialog->MarkTypes()[19].color, 0x00C0A8u);
+    EXPECT_EQ(dialog->MarkTypes()[20].color, 0x00C0A8u);
+
+    while (dialog->MarkTypes().size() > 1) {
+        dialog->ClickCheck(0);
+        ASSERT_EQ(dialog->CurrentType(), 0);
+        dialog->OnDelete();
+        EXPECT_EQ(dialog->CurrentType(), -1);
+    }
+    EXPECT_EQ(dialog->List()->rowCount(), 1) << "back to one type: the total row goes";
+    dialog->OnDelete();
+    EXPECT_EQ(dialog->MarkTypes().size(), 1u) << "no current type: delete does nothing";
+}
+
+TEST_F(ManualCountTest, ClicksAddAndEraseMarksAtAnyZoom)
+{
+    CScopeView* view = Open(WriteDiscs());
+    ASSERT_TRUE(view);
+    view->SetZoomRatio(2, 1);
+    ProcessEvents();
+    view->horizontalScrollBar()->setValue(60);
+    view->verticalScrollBar()->setValue(40);
+    ProcessEvents();
+    CCountManualDlg* dialog = OpenDialog(view);
+    ASSERT_TRUE(dialog);
+    AddType(dialog, QStringLiteral("small"), 1);
+    AddType(dialog, QStringLiteral("large"), 7);
+    auto& types = dialog->MarkTypes();
+
+    Click(view, QPoint(100, 100));
+    ASSERT_EQ(types[1].marks.size(), 1u);
+    EXPECT_EQ(types[1].marks[0], QPoint(100, 100)) << "the image point under the cursor";
+    dialog->ClickCheck(1);
+    EXPECT_EQ(dialog->CurrentType(), -1) << "ticking the current type again clears it";
+    Click(view, QPoint(120, 120));
+    EXPECT_EQ(types[1].marks.size(), 1u) << "no current type: clicks add nothing";
+    dialog->OnReset();
+    EXPECT_EQ(types[1].marks.size(), 1u) << "no current type: reset does nothing";
+
+    dialog->ClickCheck(0);
+    Click(view, QPoint(100, 100));
+    Click(view, QPoint(150, 80));
+    dialog->ClickCheck(1);
+    Click(view, QPoint(150, 80));
+    ASSERT_EQ(types[0].marks.size(), 2u);
+    ASSERT_EQ(types[1].marks.size(), 2u);
+    const std::size_t marksOnly = types[0].marks.size() + types[1].marks.size();
+
+    dialog->OnErase(true);
+    EXPECT_EQ(dialog->CurrentType(), -1) << "erase mode clears the current type";
+    // Two marks of different types under the click: both go.
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->ImageToClientPoint(QPoint(150, 80)) + QPoint(2, 0));
+    ProcessEvents();
+    EXPECT_EQ(types[0].marks.size() + types[1].marks.size(), marksOnly - 2);
+    // The small type is hit within 2 px only, the large one within 7 px, whatever the zoom.
+    const QPoint at = view->ImageToClientPoint(QPoint(100, 100));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at + QPoint(6, 0));
+    ProcessEvents();
+    EXPECT_EQ(types[0].marks.size(), 1u) << "size 1 is not hit at 6 px";
+    EXPECT_EQ(types[1].marks.size(), 0u) << "size 7 is hit at 6 px";
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at + QPoint(40, 40));
+    ProcessEvents();
+    EXPECT_EQ(types[0].marks.size(), 1u) << "a click on nothing changes nothing";
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at + QPoint(2, 0));
+    ProcessEvents();
+    EXPECT_EQ(types[0].marks.size(), 0u) << "size 1 is hit at 2 px";
+
+    // Two marks of one type need two clicks.
+    dialog->ClickCheck(0);
+    EXPECT_FALSE(dialog->IsDeleteMode()) << "choosing a type ends erase mode";
+    Click(view, QPoint(50, 50));
+    Click(view, QPoint(50, 50));
+    dialog->OnErase(true);
+    Click(view, QPoint(50, 50));
+    EXPECT_EQ(types[0].marks.size(), 1u);
+    Click(view, QPoint(50, 50));
+    EXPECT_EQ(types[0].marks.size(), 0u);
+}
+
+TEST_F(ManualCountTest, MarksAreDrawnOverTheImageWhileTheDialogIsOpen)
+{
+    CScopeView* view = Open(WriteDiscs());
+    ASSERT_TRUE(view);
+    CCountManualDlg* dialog = OpenDialog(view);
+    ASSERT_TRUE(dialog);
+    AddType(dialog, QStringLiteral("green"), 5);
+    dialog->MarkTypes()[0].color = 0x00FF00;
+    Click(view, QPoint(200, 250));
+    dialog->OnShowSequence(true);
+    EXPECT_EQ(AppProfile().GetInt(QStringLiteral("CountManual"), QStringLiteral("showSeq"), 0), 1);
+    view->viewport()->repaint();
+    const QImage shown = view->viewport()->grab().toImage();
+    EXPECT_EQ(QColor(shown.pixel(view->ImageToClientPoint(QPoint(200, 250)))), QColor(0, 255, 0));
+}
+
+TEST_F(ManualCountTest, ClosingKeepsTheMarksAndAnotherViewStartsWithTheTypes)
+{
+    CScopeView* first = Open(WriteDiscs("first.png"));
+    ASSERT_TRUE(first);
+    CCountManualDlg* dialog = OpenDialog(first);
+    ASSERT_TRUE(dialog);
+    AddType(dialog, QStringLiteral("a"), 4, 2);
+    Click(first, QPoint(40, 40));
+    Click(first, QPoint(60, 60));
+    dialog->Close();
+    ProcessEvents();
+    EXPECT_EQ(first->Dialogs().manualCount, nullptr);
+    ASSERT_EQ(first->CountMarks().size(), 1u);
+    EXPECT_EQ(first->CountMarks()[0].marks.size(), 2u);
+
+    dialog = OpenDialog(first, false);
+    ASSERT_TRUE(dialog);
+    ASSERT_EQ(dialog->MarkTypes().size(), 1u);
+    EXPECT_EQ(dialog->MarkTypes()[0].marks.size(), 2u) << "reopened on the same view: every mark";
+    dialog->Close();
+    ProcessEvents();
+
+    CScopeView* second = Open(WriteDiscs("second.png"));
+    ASSERT_TRUE(second);
+    dialog = OpenDialog(second, false);
+    ASSERT_TRUE(dialog);
+    ASSERT_EQ(dialog->MarkTypes().size(), 1u);
+    EXPECT_EQ(dialog->MarkTypes()[0].name, QStringLiteral("a"));
+    EXPECT_EQ(dialog->MarkTypes()[0].shape, 2);
+    EXPECT_TRUE(dialog->MarkTypes()[0].marks.empty()) << "the types without marks";
+    dialog->Close();
+    ProcessEvents();
+
+    AutoCountStandIn automatic;
+    second->Dialogs().autoCount = &automatic;
+    CommandUi ui(ID_PROCESS_COUNT_MANUAL);
+    second->RunUpdate(ui);
+    EXPECT_FALSE(ui.IsEnabled()) << "refused while the automatic dialog is open";
+    second->Dialogs().autoCount = nullptr;
+}
+
+TEST_F(ManualCountTest, TheManualExports)
+{
+    CScopeView* view = Open(WriteDiscs());
+    ASSERT_TRUE(view);
+    CCountManualDlg* dialog = OpenDialog(view);
+    ASSERT_TRUE(dialog);
+    QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+    dialog->OnExport(ID_COUNT_MANUAL_EXPORT_CLIPBOARD);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("before")) << "no types: nothing";
+
+    AddType(dialog, QStringLiteral("a"));
+    Click(view, QPoint(10, 10));
+    AddType(dialog, QString());
+    Click(view, QPoint(20, 10));
+    dialog->OnExport(ID_COUNT_MANUAL_EXPORT_CLIPBOARD);
+    EXPECT_TRUE(QGuiApplication::clipboard()->text().endsWith(Text(u"ids_total") + QStringLiteral("\t2\t100%")));
+
+    // No application for workbooks: the box, and nothing opened.
+    QStringList opened;
+    const auto previousOpen = SetShellOpenHandler([&](const QString& path) {
+        opened << path;
+        return true;
+    });
+    const auto previousQuery = SetMimeDefaultQuery([](const QString&) { return QString(); });
+    dialog->OnExport(ID_COUNT_MANUAL_EXPORT_EXCEL);
+    ASSERT_EQ(m_boxes.Texts(), QStringList{Text(u"ids_noexcel")});
+    EXPECT_TRUE(opened.isEmpty());
+    EXPECT_TRUE(view->IsInteractive());
+
+    SetMimeDefaultQuery([](const QString&) { return QStringLiteral("calc.desktop"); });
+    dialog->OnExport(ID_COUNT_MANUAL_EXPORT_EXCEL);
+    ASSERT_EQ(opened.size(), 1);
+    XlsxReader reader;
+    ASSERT_TRUE(reader.Open(opened.front()));
+    EXPECT_EQ(reader.Cell("A3"), Text(u"ids_noname"));
+    EXPECT_EQ(reader.Cell("B4"), QStringLiteral("2"));
+    SetShellOpenHandler(previousOpen);
+    SetMimeDefaultQuery(previousQuery);
+
+    // The image: a new untitled window with the marks at the chosen size.
+    SaveServicesTable().openDibInImageWindow = &OpenDibInImageWindow;
+    const int windows = m_main->MdiClient()->subWindowList().size();
+    dialog->MarkTypes()[0].color = 0x00FF00;
+    dialog->MarkTypes()[0].marks = {QPoint(200, 150)};
+    WhenModal<CManualCountExportDlg>([](CManualCountExportDlg* d) { d->accept(); });
+    dialog->OnExport(ID_COUNT_MANUAL_EXPORT_IMAGE);
+    ProcessEvents();
+    ASSERT_EQ(m_main->MdiClient()->subWindowList().size(), windows + 1);
+    EXPECT_TRUE(view->IsInteractive());
+    CScopeView* made = nullptr;
+    for (QMdiSubWindow* child : m_main->MdiClient()->subWindowList())
+        if (auto* frame = qobject_cast<CScopeFrame*>(child->widget()); frame && frame->View() != view)
+            made = frame->View();
+    ASSERT_TRUE(made && made->Image());
+    const std::uint8_t* pixel = DibRow(made->Image(), 150) + 3 * 200;
+    EXPECT_EQ(pixel[1], 255) << "the mark is burnt in";
+    EXPECT_EQ(pixel[2], 0);
+}
+
+TEST_F(ManualCountTest, TheResultListToCsvAndToAWorkbook)
+{
+    CScopeView* view = Open(WriteDiscs());
+    ASSERT_TRUE(view);
+    Count(view);
+    CCountResultPane* pane = CountResultPane();
+    ASSERT_TRUE(pane);
+    ASSERT_EQ(pane->List()->AttachedView(), view);
+    pane->UpdateButtons();
+    ASSERT_TRUE(pane->Button(ID_COUNT_EXPORT_CSV)->isEnabled());
+    ASSERT_TRUE(pane->Button(ID_COUNT_EXPORT_EXCEL)->isEnabled());
+
+    const QString path = m_dir.filePath(QStringLiteral("result.csv"));
+    bool interactiveInDialog = true;
+    const auto previousChooser = SetCountCsvPathChooser([&] {
+        interactiveInDialog = view->IsInteractive();
+        return path;
+    });
+    pane->RunCommand(ID_COUNT_EXPORT_CSV);
+    EXPECT_FALSE(interactiveInDialog) << "the view rests while the save dialog is open";
+    EXPECT_TRUE(view->IsInteractive());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    file.close();
+    const QList<QByteArray> lines = bytes.split('\n');
+    ASSERT_EQ(lines.size(), 2) << bytes.constData();
+    EXPECT_TRUE(lines[0].startsWith("\"Red, dark\",\"(")) << "the name with a comma is quoted";
+    EXPECT_TRUE(lines[0].endsWith("\r"));
+    EXPECT_FALSE(bytes.endsWith("\n")) << "no line end after the last row";
+
+    // A write that fails leaves the file as it was and says why.
+    const auto previousFault = SetCountCsvWriteFault([] { return ENOSPC; });
+    pane->RunCommand(ID_COUNT_EXPORT_CSV);
+    SetCountCsvWriteFault(previousFault);
+    ASSERT_EQ(m_boxes.Boxes().size(), 1u);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), bytes);
+    file.close();
+    SetCountCsvPathChooser(previousChooser);
+    m_boxes.Clear();
+
+    QStringList opened;
+    const auto previousOpen = SetShellOpenHandler([&](const QString& opening) {
+        opened << opening;
+        return true;
+    });
+    const auto previousQuery = SetMimeDefaultQuery([](const QString&) { return QStringLiteral("calc.desktop"); });
+    pane->RunCommand(ID_COUNT_EXPORT_EXCEL);
+    SetShellOpenHandler(previousOpen);
+    SetMimeDefaultQuery(previousQuery);
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_TRUE(m_boxes.Boxes().empty());
+    XlsxReader reader;
+    ASSERT_TRUE(reader.Open(opened.front()));
+    EXPECT_EQ(reader.Cell("A1"), Text(u"ids_cate"));
+    EXPECT_EQ(reader.Cell("A2"), QStringLiteral("Red, dark"));
+    EXPECT_EQ(reader.Cell("A3"), QStringLiteral("Red, dark"));
+    EXPECT_EQ(reader.Cell("A4"), QString()) << "no average or total rows";
+}
+
+TEST_F(ManualCountTest, ClosingTheViewTakesTheDialogAlong)
+{
+    CScopeView* view = Open(WriteDiscs());
+    ASSERT_TRUE(view);
+    QPointer<CCountManualDlg> dialog = OpenDialog(view);
+    ASSERT_TRUE(dialog);
+    AddType(dialog, QStringLiteral("kept"));
+    Click(view, QPoint(30, 30));
+    view->SetImageModifiedFlag(false);
+    for (QMdiSubWindow* child : m_main->MdiClient()->subWindowList())
+        delete child;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(dialog) << "the dialog went with its view";
+    ASSERT_EQ(CCountManualDlg::SharedDefaultTypes().size(), 1u);
+    EXPECT_EQ(CCountManualDlg::SharedDefaultTypes()[0].name, QStringLiteral("kept"));
+    EXPECT_TRUE(CCountManualDlg::SharedDefaultTypes()[0].marks.empty());
+}
+
+TEST_F(ManualCountTest, TheListRenamesAndRecoloursATypeInPlace)
+{
+    CScopeView* view = Open(WriteDiscs());
+    ASSERT_TRUE(view);
+    CCountManualDlg* dialog = OpenDialog(view);
+    ASSERT_TRUE(dialog);
+    AddType(dialog, QStringLiteral("a"));
+    AddType(dialog, QStringLiteral("b"));
+    auto& types = dialog->MarkTypes();
+
+    // The check box of a row takes clicks inside its glyph.
+    dialog->ClickCheck(1);
+    ASSERT_EQ(dialog->CurrentType(), -1);
+    QWidget* rows = dialog->List()->viewport();
+    const QRect check = dialog->List()->visualRect(dialog->List()->model()->index(0, 0));
+    QTest::mouseClick(rows, Qt::LeftButton, {}, QPoint(check.left() + 3, check.center().y()));
+    EXPECT_EQ(dialog->CurrentType(), 0);
+    QTest::mouseClick(rows, Qt::LeftButton, {}, QPoint(check.right() - 1, check.center().y()));
+    EXPECT_EQ(dialog->CurrentType(), 0) << "beside the glyph nothing changes";
+
+    dialog->ClickName(0);
+    dialog->ClickName(0);
+    ASSERT_TRUE(dialog->NameEdit());
+    dialog->NameEdit()->setText(QStringLiteral("  renamed  "));
+    QTest::keyClick(dialog->NameEdit(), Qt::Key_Return);
+    ProcessEvents();
+    EXPECT_FALSE(dialog->NameEdit());
+    EXPECT_TRUE(dialog->isVisible()) << "Return ends the edit, not the dialog";
+    EXPECT_EQ(types[0].name, QStringLiteral("renamed"));
+    dialog->ClickName(0);
+    ASSERT_TRUE(dialog->NameEdit());
+    dialog->NameEdit()->setText(QStringLiteral("   "));
+    QTest::keyClick(dialog->NameEdit(), Qt::Key_Return);
+    ProcessEvents();
+    EXPECT_EQ(types[0].name, QStringLiteral("renamed")) << "an empty name changes nothing";
+
+    // The automatic entry is the row's default colour.
+    types[1].color = 0x123456;
+    dialog->ShowCountColorPopup(1);
+    ASSERT_TRUE(dialog->ColorPopup());
+    dialog->ShowCountColorPopup(1);
+    ProcessEvents();
+    EXPECT_FALSE(dialog->ColorPopup()) << "a second click closes the popup";
+    dialog->ShowCountColorPopup(1);
+    ASSERT_TRUE(dialog->ColorPopup());
+    dialog->ColorPopup()->Bar()->AutomaticButton()->click();
+    ProcessEvents();
+    EXPECT_EQ(types[1].color, 0x00FF00u);
+}
