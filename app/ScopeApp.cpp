@@ -39,6 +39,7 @@
 #include "browse/MosaicTarget.h"
 #include "capture/CaptureSettings.h"
 #include "capture/SaveFolders.h"
+#include "capture/TriggerOutput.h"
 #include "compose/edf/EdfApi.h"
 #include "database/Db.h"
 #include "database/DbCreate.h"
@@ -556,6 +557,17 @@ void CScopeApp::FinishStartup()
     AutoSaveNameStyle = naming.nameStyle;
     AutoSaveSubfolder = naming.subfolder;
     SetSaveFolderRules({GetProfileSaveFolder, AppendDateSubfolder, ::AppendSaveSubfolder});
+    // The trigger sheet's output page edits these values in place.
+    AutoCaptureNaming().get = [this] {
+        return AutoSaveNaming{AutoSaveTitle, AutoSaveExtension, AutoSaveNameStyle, AutoSaveSubfolder};
+    };
+    AutoCaptureNaming().set = [this](const AutoSaveNaming& n, int) {
+        std::lock_guard lock(AutoSaveMutex);
+        AutoSaveTitle = n.title;
+        AutoSaveExtension = n.extension.toLower();
+        AutoSaveNameStyle = n.nameStyle;
+        AutoSaveSubfolder = n.subfolder;
+    };
     RecordStartupStep(StartupStage::AutoSaveNaming, QStringLiteral("auto-save \"%1\" %2 %3 %4")
                    .arg(AutoSaveTitle, AutoSaveExtension)
                    .arg(AutoSaveNameStyle)
