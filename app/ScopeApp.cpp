@@ -37,6 +37,7 @@
 #include "browse/MetadataDefs.h"
 #include "browse/fits/FitsReader.h"
 #include "browse/MosaicTarget.h"
+#include "capture/CameraUart.h"
 #include "capture/CaptureSettings.h"
 #include "capture/SaveFolders.h"
 #include "capture/TriggerOutput.h"
@@ -379,6 +380,7 @@ void CScopeApp::InitCaptureLibraries()
     if (!g_wrenloxSdk.module)
         FatalStartupError(QStringLiteral("%1 is missing.").arg(brand.wrenloxSdk));
     ResolveWrenloxEntries(g_wrenloxSdk);
+    CameraUart() = {g_wrenloxSdk.write_UART, g_wrenloxSdk.read_UART};
     SetFitsDemosaic(g_wrenloxSdk.deBayerV2);
     g_quorbelSdk.module = LoadLibraryByName(brand.quorbelSdk);
     if (!g_quorbelSdk.module)

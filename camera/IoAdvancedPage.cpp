@@ -1,7 +1,7 @@
 #include "camera/IoAdvancedPage.h"
 
-#include "app/CameraSdks.h"
 #include "app/LiveGeometry.h"
+#include "capture/CameraUart.h"
 #include "capture/SequenceRules.h"
 #include "capture/TriggerState.h"
 #include "libs/camsdk/CameraDevice.h"
@@ -239,16 +239,16 @@ void CIoAdvancedPage::OnSend()
         AfxMessageBox(Str("ids_inputv"), MB_ICONINFORMATION);
         return;
     }
-    if (g_wrenloxSdk.write_UART && m_context.camera)
-        g_wrenloxSdk.write_UART(m_context.camera, &*byte, 1);
+    if (CameraUart().write && m_context.camera)
+        CameraUart().write(m_context.camera, &*byte, 1);
 }
 
 void CIoAdvancedPage::OnReceive()
 {
-    if (!g_wrenloxSdk.read_UART || !m_context.camera)
+    if (!CameraUart().read || !m_context.camera)
         return;
     unsigned char buffer[2] = {0, 0};
-    const int got = g_wrenloxSdk.read_UART(m_context.camera, buffer, 2);
+    const int got = CameraUart().read(m_context.camera, buffer, 2);
     QString text;
     if (got == 2)
         text = QStringLiteral("%1").arg(unsigned(buffer[0] | buffer[1] << 8), 4, 16, QLatin1Char('0'));
