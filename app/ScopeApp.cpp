@@ -561,9 +561,9 @@ void CScopeApp::FinishStartup()
     SetSaveFolderRules({GetProfileSaveFolder, AppendDateSubfolder, ::AppendSaveSubfolder});
     // The trigger sheet's output page edits these values in place.
     AutoCaptureNaming().get = [this] {
-        return AutoSaveNaming{AutoSaveTitle, AutoSaveExtension, AutoSaveNameStyle, AutoSaveSubfolder};
+        return AutoCaptureNamingValues{AutoSaveTitle, AutoSaveExtension, AutoSaveNameStyle, AutoSaveSubfolder};
     };
-    AutoCaptureNaming().set = [this](const AutoSaveNaming& n, int) {
+    AutoCaptureNaming().set = [this](const AutoCaptureNamingValues& n, int) {
         std::lock_guard lock(AutoSaveMutex);
         AutoSaveTitle = n.title;
         AutoSaveExtension = n.extension.toLower();

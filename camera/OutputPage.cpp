@@ -56,7 +56,7 @@ COutputPage::COutputPage(const TriggerSheetContext& context, QWidget* parent)
 {
     SetCaption(Str("ids_ioctrlop"));
     m_fileTypes = TriggerOutputFileTypes(IsRaw(), g_bAstronomy);
-    const AutoSaveNaming naming = CurrentAutoSaveNaming();
+    const AutoCaptureNamingValues naming = CurrentAutoSaveNaming();
     m_prefix = naming.title;
     m_fileType = naming.extension;
     m_nameFormat = naming.nameStyle;
@@ -284,7 +284,7 @@ bool COutputPage::OnApply()
         profile.WriteInt(AutoSection(), QStringLiteral("Subdir"), m_subfolder);
         if (!m_folder.isEmpty())
             profile.WriteString(AutoSection(), QStringLiteral("Path"), m_folder);
-        AutoSaveNaming naming = CurrentAutoSaveNaming();
+        AutoCaptureNamingValues naming = CurrentAutoSaveNaming();
         naming.title = m_prefix;
         naming.extension = m_fileType;
         naming.nameStyle = m_nameFormat;

@@ -15,7 +15,7 @@
 class ProfileStore;
 
 // The library keeps at most this many named sequences: their "Preset" menu items
-// take the command ids 30400 to 30431 and no more.
+// take the command ids ID_SEQUENCE_FIRST to ID_SEQUENCE_LAST and no more.
 inline constexpr int kSequenceLibraryMax = 32;
 // A step count the page takes: 1 to 255.
 inline constexpr unsigned kSequenceStepsMax = 255;

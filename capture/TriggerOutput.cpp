@@ -61,13 +61,13 @@ AutoCaptureNamingHooks& AutoCaptureNaming()
     return hooks;
 }
 
-AutoSaveNaming CurrentAutoSaveNaming()
+AutoCaptureNamingValues CurrentAutoSaveNaming()
 {
     if (AutoCaptureNaming().get)
         return AutoCaptureNaming().get();
     // Without the application (tests, tools): the stored values as they are.
     const ProfileStore& profile = AppProfile();
-    AutoSaveNaming naming;
+    AutoCaptureNamingValues naming;
     naming.title = profile.GetString(QStringLiteral("titleext"), QStringLiteral("title"));
     naming.extension = profile.GetString(QStringLiteral("titleext"), QStringLiteral("ext"),
                                          g_bAstronomy ? QStringLiteral("png") : QStringLiteral("tif"));
@@ -76,7 +76,7 @@ AutoSaveNaming CurrentAutoSaveNaming()
     return naming;
 }
 
-void SetAutoSaveNaming(const AutoSaveNaming& naming, int formatId)
+void SetAutoSaveNaming(const AutoCaptureNamingValues& naming, int formatId)
 {
     if (AutoCaptureNaming().set) {
         AutoCaptureNaming().set(naming, formatId);

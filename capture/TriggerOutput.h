@@ -3,8 +3,6 @@
 // page shows, and the way its naming reaches the application's automatic-capture
 // values (which live above this layer and are written back at exit).
 
-#include "app/AutoSaveNaming.h"
-
 #include <QString>
 #include <QStringList>
 
@@ -36,16 +34,23 @@ struct OutputSample
 };
 QString BuildOutputSamplePath(const OutputSample& sample, bool astronomy, const QString& target = QString());
 
-// The application's automatic-capture naming as the output page edits it. The
-// application installs both; without them the naming is read from and written to
-// the profile.
+// The application's automatic-capture naming as the output page edits it.
+struct AutoCaptureNamingValues
+{
+    QString title;     // file-name prefix
+    QString extension; // without the dot
+    int nameStyle = 0; // 0-5 time stamps, 6 running number
+    int subfolder = 0; // date subfolder mode, ordinary edition
+};
+// How the page reaches them: the application installs both; without them the
+// naming is read from and written to the profile.
 struct AutoCaptureNamingHooks
 {
-    std::function<AutoSaveNaming()> get;
-    std::function<void(const AutoSaveNaming&, int formatId)> set;
+    std::function<AutoCaptureNamingValues()> get;
+    std::function<void(const AutoCaptureNamingValues&, int formatId)> set;
 };
 AutoCaptureNamingHooks& AutoCaptureNaming();
-AutoSaveNaming CurrentAutoSaveNaming();
+AutoCaptureNamingValues CurrentAutoSaveNaming();
 // Sets the application's naming values (prefix, extension, name style, subfolder)
 // and the format id of its extension.
-void SetAutoSaveNaming(const AutoSaveNaming& naming, int formatId);
+void SetAutoSaveNaming(const AutoCaptureNamingValues& naming, int formatId);
