@@ -5,6 +5,7 @@
 
 #include "app/BrandInfo.h"
 #include "app/LiveGeometry.h"
+#include "camera/ExposureEntryDlgs.h"
 #include "camera/IoAdvancedPage.h"
 #include "camera/IoControlPage.h"
 #include "camera/OutputPage.h"
@@ -635,6 +636,19 @@ TEST_F(TriggerSheetTest, TheDelayDialogTakesSecondsWithAFractionAndMilliseconds)
     });
     page->OnListDoubleClick(1, 2);
     EXPECT_EQ(page->List()->topLevelItem(1)->text(2), "250");
+    // A camera whose longest time is below 10 s takes milliseconds.
+    WhenModal([](QDialog* dialog) {
+        EXPECT_TRUE(qobject_cast<CExposureTimeDlg*>(dialog));
+        In<QLineEdit>(dialog, 1039)->setText("2.5");
+        dialog->accept();
+    });
+    page->OnListDoubleClick(1, 1);
+    EXPECT_EQ(page->List()->topLevelItem(1)->text(1), "2.5ms");
+    ASSERT_TRUE(page->OnApply());
+    EXPECT_EQ(active.steps.size(), 2u);
+    EXPECT_EQ(active.steps[1].exposure, 2500u);
+    EXPECT_EQ(active.steps[1].gain, 250u);
+    EXPECT_EQ(active.steps[0].delay, 1520u);
     // Row 0's time and gain are the group's.
     page->OnListDoubleClick(0, 2);
     EXPECT_EQ(page->List()->topLevelItem(0)->text(2), Str("ids_current"));
@@ -804,6 +818,16 @@ TEST_F(TriggerSheetTest, TheSampleShowsTheNumberAndAnInvalidPrefixIsRefused)
     EXPECT_EQ(boxes.Texts(), QStringList{Str("ids_filenr")});
 
     Type(In<QLineEdit>(page, COutputPage::kPrefix), "trig");
+    // A folder that cannot be made is refused.
+    QFile blocker(folder.filePath("file"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    Type(In<QLineEdit>(page, COutputPage::kFolder), folder.filePath("file/sub"));
+    boxes.Clear();
+    EXPECT_FALSE(page->OnApply());
+    EXPECT_EQ(boxes.Texts(), QStringList{Str("ids_invaliddir")});
+    EXPECT_EQ(AppProfile().GetInt("Sequence", "SeqStart", 0), 0);
+    Type(In<QLineEdit>(page, COutputPage::kFolder), folder.path());
     ASSERT_TRUE(page->OnApply());
     EXPECT_EQ(AppProfile().GetInt("Sequence", "SeqStart", 0), 5);
     EXPECT_EQ(AppProfile().GetInt("Sequence", "SeqEnable", 0), 1);
