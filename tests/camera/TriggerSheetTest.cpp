@@ -5,7 +5,9 @@
 
 #include "app/BrandInfo.h"
 #include "app/LiveGeometry.h"
+#include "app/TextFormat.h"
 #include "camera/ExposureEntryDlgs.h"
+#include "camera/ExposureScale.h"
 #include "camera/IoAdvancedPage.h"
 #include "camera/IoControlPage.h"
 #include "camera/OutputPage.h"
@@ -557,6 +559,16 @@ TEST_F(TriggerSheetTest, ApplyChecksTheStepsAndTheType)
     EXPECT_EQ(boxes.Texts(), QStringList{Str("ids_inputv")});
     page->List()->topLevelItem(1)->setText(2, "100");
     EXPECT_TRUE(page->OnApply());
+
+    // A stored time the camera cannot take: the range is filled in as values.
+    StoreSavedSequences(AppProfile(), {SequenceItem{"long", {{0, 0, 0}, {9000000, 100, 0}}}});
+    Reopen();
+    page = Page<CSequencePage>(1);
+    page->OnPresetCommand(ID_SEQUENCE_FIRST);
+    boxes.Clear();
+    EXPECT_FALSE(page->OnApply());
+    EXPECT_EQ(boxes.Texts(), QStringList{FillTextFields(Str("ids_exptimeoutofrange"),
+                                                        {FormatExposureTime(50), FormatExposureTime(5000000)})});
 }
 
 TEST_F(TriggerSheetTest, TheCameraSequencerGetsTheStepsOnceAndTheGroupTheirCount)
