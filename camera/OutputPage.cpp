@@ -122,9 +122,10 @@ COutputPage::COutputPage(const TriggerSheetContext& context, QWidget* parent)
             OnSampleInputChanged();
         }
     });
-    for (int id : {kFolder, kNumber, kPrefix})
+    for (int id : {kFolder, kPrefix})
         connect(findChild<QLineEdit*>(QString::number(id)), &QLineEdit::textEdited, this,
                 [this] { OnSampleInputChanged(); });
+    // Typed or stepped by the up-down.
     connect(number, &QLineEdit::textChanged, this, [this] { OnSampleInputChanged(); });
     for (int id : {kSubfolder, kNameFormat})
         connect(findChild<QComboBox*>(QString::number(id)), &QComboBox::activated, this,
@@ -212,6 +213,8 @@ void COutputPage::OnFileTypeChanged()
 
 void COutputPage::OnSampleInputChanged()
 {
+    if (!m_initialised)
+        return; // the set-up filling the controls
     UpdateEnabling();
     UpdateSample();
     SetModified();
