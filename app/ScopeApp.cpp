@@ -37,8 +37,10 @@
 #include "browse/MetadataDefs.h"
 #include "browse/fits/FitsReader.h"
 #include "browse/MosaicTarget.h"
+#include "capture/CameraUart.h"
 #include "capture/CaptureSettings.h"
 #include "capture/SaveFolders.h"
+#include "capture/TriggerOutput.h"
 #include "compose/edf/EdfApi.h"
 #include "database/Db.h"
 #include "database/DbCreate.h"
@@ -381,6 +383,7 @@ void CScopeApp::InitCaptureLibraries()
     if (!g_wrenloxSdk.module)
         FatalStartupError(QStringLiteral("%1 is missing.").arg(brand.wrenloxSdk));
     ResolveWrenloxEntries(g_wrenloxSdk);
+    CameraUart() = {g_wrenloxSdk.write_UART, g_wrenloxSdk.read_UART};
     SetFitsDemosaic(g_wrenloxSdk.deBayerV2);
     g_quorbelSdk.module = LoadLibraryByName(brand.quorbelSdk);
     if (!g_quorbelSdk.module)
@@ -559,6 +562,17 @@ void CScopeApp::FinishStartup()
     AutoSaveNameStyle = naming.nameStyle;
     AutoSaveSubfolder = naming.subfolder;
     SetSaveFolderRules({GetProfileSaveFolder, AppendDateSubfolder, ::AppendSaveSubfolder});
+    // The trigger sheet's output page edits these values in place.
+    AutoCaptureNaming().get = [this] {
+        return AutoCaptureNamingValues{AutoSaveTitle, AutoSaveExtension, AutoSaveNameStyle, AutoSaveSubfolder};
+    };
+    AutoCaptureNaming().set = [this](const AutoCaptureNamingValues& n, int) {
+        std::lock_guard lock(AutoSaveMutex);
+        AutoSaveTitle = n.title;
+        AutoSaveExtension = n.extension.toLower();
+        AutoSaveNameStyle = n.nameStyle;
+        AutoSaveSubfolder = n.subfolder;
+    };
     RecordStartupStep(StartupStage::AutoSaveNaming, QStringLiteral("auto-save \"%1\" %2 %3 %4")
                    .arg(AutoSaveTitle, AutoSaveExtension)
                    .arg(AutoSaveNameStyle)

@@ -9,6 +9,7 @@
 #include "camera/ExposureButton.h"
 #include "camera/ExposureEntryDlgs.h"
 #include "camera/ExposureScale.h"
+#include "camera/TriggerSheet.h"
 #include "capture/LiveStatusPanes.h"
 #include "capture/TriggerState.h"
 #include "libs/camsdk/CameraDevice.h"
@@ -1673,6 +1674,34 @@ void CCameraTriggerDlg::OnOptions()
     // then the button has nothing to open.
     if (!Camera() || TriggerMode() == 0 || !LiveFrame())
         return;
+    // In software mode (or with the software buttons on in external mode) a run
+    // must end first.
+    if ((TriggerMode() == 1 || TriggerMix()) && TriggerRunState() != TriggerIdle)
+        return;
+    CVideoFrame* frame = LiveFrame();
+    TriggerSheetContext context;
+    context.captureFormat = m_captureFormat;
+    context.camera = frame->GetCaptureInterface() ? static_cast<camsdk::ICameraDevice*>(frame->GetCaptureInterface())
+                                                  : Camera();
+    context.lineCount = IoLineCount();
+    if (const camsdk::CameraModel* model = context.camera->GetModel(); model && model->name)
+        context.modelName = QString::fromUtf16(model->name);
+    context.sequenceMode = &frame->SequenceModeRef();
+    context.activeSequence = &frame->TriggerSequenceRef();
+    context.uart = &frame->UartSettingsRef();
+    context.mainWindow = MainWindow();
+    context.sequenceApplied = [this](unsigned steps) { SetBurstCountFromSequence(steps); };
+    context.triggerMixChanged = [this] { OnTriggerMixChanged(); };
+    CTriggerSheet sheet(frame, context);
+    m_openSheet = &sheet;
+    sheet.DoModal();
+    m_openSheet = nullptr;
+}
+
+void CCameraTriggerDlg::OnTriggerMixChanged()
+{
+    UpdateTriggerButtons();
+    SetMultipleCaption();
 }
 
 bool CCameraTriggerDlg::CanEnableIspCapture() const

@@ -15,6 +15,7 @@
 #include <cstdint>
 
 class CExposureButton;
+class CTriggerSheet;
 class CSpinButtonCtrl;
 class CVideoFrame;
 class QCheckBox;
@@ -75,6 +76,11 @@ public:
     void OnRecord();
     void OnSnap();
     void OnOptions();
+    // The advanced page changed TriggerMix: the software buttons and the Multiple
+    // caption follow.
+    void OnTriggerMixChanged();
+    // The trigger options sheet while it is open (tests drive it).
+    CTriggerSheet* OpenSheet() const { return m_openSheet; }
     void OnAutoExposure();
     void OnPreviewChanged();
     void OnStillChanged();
@@ -188,4 +194,5 @@ private:
     std::uint32_t m_triggerExposure = 0;
     QTimer m_timer1; // watchdog
     QTimer m_timer2; // sequence step delay
+    CTriggerSheet* m_openSheet = nullptr;
 };

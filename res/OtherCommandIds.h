@@ -92,3 +92,8 @@ inline constexpr UINT ID_HISTOGRAM_OPTIONS = 31469;
 inline constexpr UINT ID_HISTOGRAM_FIT = 31472;
 inline constexpr UINT ID_HISTOGRAM_PAUSE = 31473;
 inline constexpr UINT ID_HISTOGRAM_EXPORT = 31659;
+
+// The saved trigger sequences of the sequence page's "Preset" menu, one command
+// per library entry (at most 32).
+inline constexpr UINT ID_SEQUENCE_FIRST = 30400;
+inline constexpr UINT ID_SEQUENCE_LAST = 30431;

@@ -50,8 +50,11 @@ void CSpinButtonCtrl::Step(int delta)
     bool ok = false;
     const qlonglong current = m_buddy->text().trimmed().toLongLong(&ok);
     const qlonglong next = ok ? current + delta : m_lower;
-    m_buddy->setText(QString::number(std::clamp<qlonglong>(next, m_lower, m_upper)));
+    const int position = int(std::clamp<qlonglong>(next, m_lower, m_upper));
+    m_buddy->setText(QString::number(position));
     m_buddy->setModified(true);
+    if (m_stepHandler)
+        m_stepHandler(position);
 }
 
 bool CSpinButtonCtrl::eventFilter(QObject* watched, QEvent* event)

@@ -5,6 +5,8 @@
 
 #include <QWidget>
 
+#include <functional>
+
 class QLineEdit;
 class QToolButton;
 
@@ -21,6 +23,9 @@ public:
     // Steps the buddy's number by delta, kept in the range; a text that is no
     // number starts from the lower end.
     void Step(int delta);
+    // Called after each step with the buddy's new number (the owner that acts on
+    // the position rather than on what was typed).
+    void SetStepHandler(std::function<void(int)> handler) { m_stepHandler = std::move(handler); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -31,4 +36,5 @@ private:
     QToolButton* m_down;
     int m_lower = 0;
     int m_upper = 100;
+    std::function<void(int)> m_stepHandler;
 };

@@ -77,6 +77,10 @@ public:
     int HisZoneRows() const { return m_hisZoneGrid[1]; }
     const SequenceItem& TriggerSequence() const { return m_triggerSequence; }
     void SetTriggerSequence(SequenceItem item) { m_triggerSequence = std::move(item); }
+    // What the trigger options sheet edits in place.
+    SequenceItem& TriggerSequenceRef() { return m_triggerSequence; }
+    std::uint8_t& SequenceModeRef() { return m_sequenceMode; }
+    LiveUartSettings& UartSettingsRef() { return m_uart; }
     // How the active trigger sequence runs: 0 none, 1 stepped by the program,
     // 2 by the camera's own sequencer.
     std::uint8_t SequenceMode() const { return m_sequenceMode; }

@@ -26,6 +26,19 @@ constexpr LineRange kLineRanges[] = {
     {52, 0, 65535},
 };
 
+// The counter, the PWM source, the strobe and the user value belong to the
+// camera, not to a line: whichever line index they are read or written with, they
+// are one setting.
+bool IsCameraWide(unsigned writeType)
+{
+    switch (writeType) {
+    case 20: case 22: case 24: case 30: case 34: case 36: case 38: case 40:
+        return true;
+    default:
+        return false;
+    }
+}
+
 const LineRange* FindRange(unsigned type)
 {
     auto r = std::find_if(std::begin(kLineRanges), std::end(kLineRanges),
@@ -49,18 +62,22 @@ HRESULT CameraPorts::ioControl(CameraSettings& s, unsigned line, unsigned type, 
         return E_NOTIMPL;
     if (line >= unsigned(std::max(lines, 1)))
         return E_INVALIDARG;
-    const unsigned key = line << 8 | (type & ~1u);
+    const unsigned settingLine = IsCameraWide((type + 1) & ~1u) ? 0 : line;
+    const unsigned key = settingLine << 8 | (type & ~1u);
     if (type & 1) {
         if (!out)
             return E_POINTER;
         if (type == 1) {
-            *out = line == 0 ? 1 : line == 1 ? 2 : 3;
+            if (line < m_model.lineCaps.size())
+                *out = m_model.lineCaps[line];
+            else
+                *out = line == 0 ? 1 : line == 1 ? 2 : 3;
             return S_OK;
         }
         const unsigned writeType = type + 1;
         if (!FindRange(writeType))
             return E_NOTIMPL;
-        auto it = s.io.find(line << 8 | writeType);
+        auto it = s.io.find(settingLine << 8 | writeType);
         int defaultValue = writeType == 22 || writeType == 34 ? 1 : 0;
         if (writeType == 18)
             defaultValue = s.framesPerTrigger;
@@ -73,7 +90,7 @@ HRESULT CameraPorts::ioControl(CameraSettings& s, unsigned line, unsigned type, 
     if (value < r->lo || value > r->hi)
         return E_INVALIDARG;
     if (type == 24) {
-        s.io.erase(line << 8 | 22);
+        s.io.erase(0u << 8 | 22);
         return S_OK;
     }
     if (type == 18)

@@ -159,6 +159,7 @@ bool ModelCatalogue::parse(const std::string& json, std::vector<ModelSpec>& out,
             m.maxSpeed = j.value("maxSpeed", 0);
             m.fanMaxSpeed = j.value("fanMaxSpeed", 0);
             m.ioLines = j.value("ioLines", 0);
+            m.lineCaps = j.value("lineCaps", std::vector<int>());
             m.heaterMax = j.value("heaterMax", 0);
             m.lightSourceMax = j.value("lightSourceMax", 0);
             m.tecVoltageMax = j.value("tecVoltageMax", 0);

@@ -34,6 +34,10 @@ struct ModelSpec
     int maxSpeed = 0;
     int fanMaxSpeed = 0;
     int ioLines = 0;
+    // Capabilities of each input/output line (bit 0 input, bit 1 output) where the
+    // catalogue gives them; a line without an entry is input-only (line 0),
+    // output-only (line 1) or both (the GPIO lines).
+    std::vector<int> lineCaps;
     int heaterMax = 0;
     int lightSourceMax = 0;
     int tecVoltageMax = 0;

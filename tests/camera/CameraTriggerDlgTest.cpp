@@ -8,6 +8,10 @@
 #include "app/LiveGeometry.h"
 #include "app/ProcessState.h"
 #include "camera/CameraTriggerDlg.h"
+#include "camera/IoAdvancedPage.h"
+#include "camera/SequencePage.h"
+#include "camera/TriggerSheet.h"
+#include "capture/SequenceRules.h"
 #include "capture/LiveStatusPanes.h"
 #include "capture/TriggerState.h"
 #include "libs/camsdk/CameraDevice.h"
@@ -28,6 +32,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QLabel>
@@ -35,6 +40,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
+#include <QTimer>
 
 #include <atomic>
 #include <cstdlib>
@@ -832,6 +838,58 @@ TEST_F(TriggerGroupTest, TheModeIsStoredOnlyWithTheHiddenSwitch)
     g_bMultiInstance = true;
     ToTrigger(1);
     EXPECT_EQ(AppProfile().GetInt("CameraTrigger", "Trigger", -1), 2);
+}
+
+TEST_F(TriggerGroupTest, OptionsOpensTheSheetWhosePagesReachTheGroup)
+{
+    AppProfile().DeleteSection("Sequencer");
+    AppProfile().DeleteSection("IoControl");
+    StoreSavedSequences(AppProfile(), {SequenceItem{"four", {{0, 0, 0}, {1000, 100, 0}, {0, 0, 500}, {2000, 0, 0}}}});
+    Live(0, {});
+    Open("SCM2000T");
+    g_liveSourceValues.uartSupported = true;
+    ToTrigger(0);
+    ASSERT_EQ(TriggerMode(), 2);
+    for (int id : {1467, 1468, 1471})
+        EXPECT_FALSE(W(id)->isEnabled()) << id;
+    main.Take(wm::LiveFlip);
+
+    bool opened = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        CTriggerSheet* sheet = group->OpenSheet();
+        if (!sheet || QApplication::activeModalWidget() != sheet)
+            return;
+        poll.stop();
+        opened = true;
+        EXPECT_EQ(sheet->GetPageCount(), 4);
+        ASSERT_TRUE(sheet->SetActivePage(3));
+        sheet->IoAdvancedPage()->findChild<QCheckBox*>("1059")->click();
+        ASSERT_TRUE(sheet->SetActivePage(1));
+        CSequencePage* page = sheet->SequencePage();
+        page->OnPresetCommand(ID_SEQUENCE_FIRST);
+        auto* type = page->findChild<QComboBox*>("1143");
+        type->setCurrentIndex(1);
+        emit type->activated(1);
+        sheet->accept();
+    });
+    poll.start(5);
+    group->OnOptions();
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(group->OpenSheet(), nullptr);
+
+    EXPECT_EQ(TriggerMix(), 1);
+    for (int id : {1467, 1468, 1471})
+        EXPECT_TRUE(W(id)->isEnabled()) << id;
+    EXPECT_EQ(live->SequenceMode(), 1);
+    EXPECT_EQ(live->TriggerSequence().steps.size(), 4u);
+    EXPECT_EQ(C<QLineEdit>(1474)->text(), "4");
+    EXPECT_EQ(C<QPushButton>(1471)->text(), parlo_string("ids_squ"));
+    const std::vector<MainWindow::Record> flips = main.Take(wm::LiveFlip);
+    ASSERT_EQ(flips.size(), 2u);
+    EXPECT_EQ(flips[0].wParam, 1u);
+    EXPECT_EQ(flips[1].wParam, 2u);
+    AppProfile().DeleteSection("Sequencer");
 }
 
 } // namespace
