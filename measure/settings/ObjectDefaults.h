@@ -160,3 +160,7 @@ struct ObjectDefaultsRecord
 };
 
 ObjectDefaultsRecord& ObjectDefaults();
+
+// Every record back to its factory values (the initialisers above; the text font
+// from the menu font), and the factory column layout.
+void ResetMeasurementDefaults();
