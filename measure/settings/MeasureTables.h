@@ -79,12 +79,14 @@ const Meatype* FindMeatype(const char* id);
 // A user column of the measurement list. `kind` is its kind in the
 // MeasureColumnTable and its key in the result caches: a number above 128 given
 // when the record is made (NewColumnKind) and never reused in the run. `visible`
-// is not stored with the record: it mirrors the column's slot.
+// is not stored with the record: it mirrors the column's slot. A record just read
+// is visible, so that start-up shows a new column until a stored layout says
+// otherwise.
 struct Coltype
 {
     std::string guid;
     QString name;
-    bool visible = false;
+    bool visible = true;
     int kind = NewColumnKind();
 
     static int NewColumnKind();
