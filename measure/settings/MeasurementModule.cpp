@@ -158,6 +158,16 @@ bool ReadMeasureRegDword(const QString& name, std::uint32_t& out, std::uint32_t 
     return true;
 }
 
+bool ReadMeasureRegQword(const QString& name, std::uint64_t& out, std::uint64_t defaultValue)
+{
+    out = defaultValue;
+    const std::optional<RegValue> value = StoredValue(name);
+    if (!value || value->type != RegValue::Type::Qword)
+        return false;
+    out = value->qword;
+    return true;
+}
+
 void ReadMeasureRegBool(const QString& name, bool& inOut)
 {
     std::uint32_t value = 0;

@@ -34,6 +34,8 @@ void SetMeasureRegString(const QString& name, const QString& text);
 // Readers of the settings key: each gives the default unless the value has exactly
 // the expected type and size.
 bool ReadMeasureRegDword(const QString& name, std::uint32_t& out, std::uint32_t defaultValue);
+// A 64-bit value (the label-item masks): only a QWORD counts.
+bool ReadMeasureRegQword(const QString& name, std::uint64_t& out, std::uint64_t defaultValue);
 void ReadMeasureRegBool(const QString& name, bool& inOut);
 void ReadMeasureRegPenStyle(const QString& name, std::uint32_t& out, std::uint32_t defaultValue);
 // maxUnits counts the terminator; an empty or longer text gives the default.

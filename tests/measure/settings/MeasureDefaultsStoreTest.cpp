@@ -421,6 +421,13 @@ TEST_F(MeasureDefaultsStoreTest, ServicesOfTheOptionPages)
     Store(QStringLiteral("Pen"), RegValue::FromDword(5));
     ReadMeasureRegPenStyle(QStringLiteral("Pen"), style, 2);
     EXPECT_EQ(style, 2u);
+    std::uint64_t mix = 0;
+    Store(QStringLiteral("Mix"), RegValue::FromDword(7));
+    EXPECT_FALSE(ReadMeasureRegQword(QStringLiteral("Mix"), mix, 5));
+    EXPECT_EQ(mix, 5u) << "a DWORD is not a 64-bit value";
+    Store(QStringLiteral("Mix"), RegValue::FromQword(1ull << 40));
+    EXPECT_TRUE(ReadMeasureRegQword(QStringLiteral("Mix"), mix, 5));
+    EXPECT_EQ(mix, 1ull << 40);
     QByteArray block;
     Store(QStringLiteral("Block"), RegValue::FromBinary(QByteArray(52, '\1')));
     EXPECT_EQ(ReadMeasureRegBinary(QStringLiteral("Block"), block, 512, {}), 52);
