@@ -40,6 +40,14 @@ std::optional<QByteArray> ProfileStore::GetBinary(const QString& section, const 
     return v->binary;
 }
 
+std::uint64_t ProfileStore::GetQword(const QString& section, const QString& entry, std::uint64_t defaultValue) const
+{
+    const auto v = m_file->Value(SectionKey(section), entry);
+    if (!v || v->type != RegValue::Type::Qword)
+        return defaultValue;
+    return v->qword;
+}
+
 bool ProfileStore::WriteInt(const QString& section, const QString& entry, int value)
 {
     return m_file->SetValue(SectionKey(section), entry, RegValue::FromDword(std::uint32_t(value)));
@@ -53,6 +61,11 @@ bool ProfileStore::WriteString(const QString& section, const QString& entry, con
 bool ProfileStore::WriteBinary(const QString& section, const QString& entry, const QByteArray& value)
 {
     return m_file->SetValue(SectionKey(section), entry, RegValue::FromBinary(value));
+}
+
+bool ProfileStore::WriteQword(const QString& section, const QString& entry, std::uint64_t value)
+{
+    return m_file->SetValue(SectionKey(section), entry, RegValue::FromQword(value));
 }
 
 bool ProfileStore::DeleteEntry(const QString& section, const QString& entry)

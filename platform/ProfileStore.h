@@ -11,6 +11,7 @@
 #include <QString>
 
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <optional>
 
@@ -25,10 +26,13 @@ public:
                       const QString& defaultValue = QString()) const;
     // nullopt when the value is absent or not binary.
     std::optional<QByteArray> GetBinary(const QString& section, const QString& entry) const;
+    // A 64-bit value; the default when absent or of another type (a DWORD too).
+    std::uint64_t GetQword(const QString& section, const QString& entry, std::uint64_t defaultValue) const;
 
     bool WriteInt(const QString& section, const QString& entry, int value);
     bool WriteString(const QString& section, const QString& entry, const QString& value);
     bool WriteBinary(const QString& section, const QString& entry, const QByteArray& value);
+    bool WriteQword(const QString& section, const QString& entry, std::uint64_t value);
     bool DeleteEntry(const QString& section, const QString& entry);
     bool DeleteSection(const QString& section);
     bool SectionExists(const QString& section) const;

@@ -499,6 +499,14 @@ QByteArray RegistryFile::SerializeLocked() const
             case RegValue::Type::String:
                 out += '"' + EscapeText(e.value.string) + '"';
                 break;
+            case RegValue::Type::Qword:
+                out += "hex(b):";
+                for (int i = 0; i < 8; ++i) {
+                    if (i > 0)
+                        out += ',';
+                    out += QByteArray::number(uint((e.value.qword >> (8 * i)) & 0xFF), 16).rightJustified(2, '0');
+                }
+                break;
             case RegValue::Type::Binary: {
                 out += "hex:";
                 const QByteArray& b = e.value.binary;
@@ -593,6 +601,14 @@ bool RegistryFile::Parse(const QByteArray& text, std::vector<Key>& keys)
             if (!ParseHex(hex, bytes))
                 continue;
             value = RegValue::FromBinary(bytes);
+        } else if (data.startsWith("hex(b):")) {
+            QByteArray bytes;
+            if (!ParseHex(data.mid(7), bytes) || bytes.size() != 8)
+                continue;
+            std::uint64_t v = 0;
+            for (int b = 7; b >= 0; --b)
+                v = (v << 8) | uchar(bytes[b]);
+            value = RegValue::FromQword(v);
         } else {
             continue;
         }

@@ -6,6 +6,7 @@
 //   "AeThreshold"=dword:00000005
 //   "External"="/usr/bin/gimp"
 //   "Preset"=hex:00,01,ff
+//   "Mask"=hex(b):02,08,00,00,00,00,00,00
 //
 // Key paths use backslashes. Keys and value names are compared without regard to
 // case, keeping the case they were first written with. Every change is written at
@@ -35,15 +36,19 @@
 
 struct RegValue
 {
-    enum class Type { Dword, String, Binary };
+    // Qword: a 64-bit number, stored as registry exports write it: "hex(b):"
+    // followed by its eight bytes, least significant first.
+    enum class Type { Dword, String, Binary, Qword };
     Type type = Type::Dword;
     std::uint32_t dword = 0;
     QString string;
     QByteArray binary;
+    std::uint64_t qword = 0;
 
     static RegValue FromDword(std::uint32_t v) { return {Type::Dword, v, {}, {}}; }
     static RegValue FromString(QString v) { return {Type::String, 0, std::move(v), {}}; }
     static RegValue FromBinary(QByteArray v) { return {Type::Binary, 0, {}, std::move(v)}; }
+    static RegValue FromQword(std::uint64_t v) { return {Type::Qword, 0, {}, {}, v}; }
     bool operator==(const RegValue&) const = default;
 };
 

@@ -218,7 +218,7 @@ int CMeasureList::WantedRowCount() const
     if (!layer)
         return 0;
     const int rows = layer->GetMeasureRowCount();
-    return rows > 0 && RowTypeList ? rows + int(RowTypeList->size()) : rows;
+    return rows > 0 && RowtypeTable ? rows + int(RowtypeTable->size()) : rows;
 }
 
 void CMeasureList::RebuildRows()

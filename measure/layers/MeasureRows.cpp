@@ -181,7 +181,7 @@ bool ItemValue(const MeasureRowItem& item, int kind, bool useCache, double& valu
         if (!taken && !noFallback)
             taken = EvaluateScriptCell(item.shape, kind, useCache, value);
     } else if (item.group) {
-        if (!LuaObjectList || item.group->members.empty())
+        if (!LuaobjTable || item.group->members.empty())
             return false;
         taken = EvaluateGroupScriptCell(kind, *item.group, useCache, value);
     }
@@ -252,10 +252,10 @@ bool ListConditionHolds(const Shape* shape, int kind)
 
 const Luaobj* ShapeDefinition(const Shape* shape, int kind)
 {
-    if (!LuaObjectList)
+    if (!LuaobjTable)
         return nullptr;
-    for (const Luaobj& definition : *LuaObjectList)
-        if (definition.groupType.isEmpty() && definition.objectKind == shape->GetKind()
+    for (const Luaobj& definition : *LuaobjTable)
+        if (!definition.measurementType && definition.objectKind == shape->GetKind()
             && ScriptColumnKey(definition) == kind)
             return &definition;
     return nullptr;
@@ -264,10 +264,10 @@ const Luaobj* ShapeDefinition(const Shape* shape, int kind)
 const Luaobj* GroupDefinition(const ShapeGroup& group, int kind)
 {
     const Meatype* type = FindMeatype(group.meaobjId);
-    if (!LuaObjectList || !type)
+    if (!LuaobjTable || !type)
         return nullptr;
-    for (const Luaobj& definition : *LuaObjectList)
-        if (definition.groupType == QString::fromStdString(type->guid) && ScriptColumnKey(definition) == kind)
+    for (const Luaobj& definition : *LuaobjTable)
+        if (definition.measurementType == type && ScriptColumnKey(definition) == kind)
             return &definition;
     return nullptr;
 }
@@ -628,15 +628,15 @@ bool CLayer::FormatRowTypeCell(QString& cell, const std::string& guid, int kind,
         cell = value;
         return true;
     }
-    if (!LuaObjectList || !RowTypeList)
+    if (!LuaobjTable || !RowtypeTable)
         return false;
     // The user row's scripts for this column; the last one that gives a result stays.
     bool any = false;
-    for (const Luaobj& definition : *LuaObjectList) {
+    for (const Luaobj& definition : *LuaobjTable) {
         if (!definition.rowType || definition.rowType->guid != guid)
             continue;
-        const bool matches = kind <= kLastScriptKind ? !definition.userColumn && definition.columnKind == kind
-                                                     : definition.userColumn && definition.userColumn->key == kind;
+        const bool matches = kind <= kLastScriptKind ? !definition.columnType && definition.column == kind
+                                                     : definition.columnType && definition.columnType->kind == kind;
         if (matches)
             any = RunLayerScript(cell, definition) || any;
     }
@@ -715,10 +715,10 @@ void CLayer::BuildResultRows(MeasureRowTable& table)
         }
         SetMeasureCell(row.cells[0], QString::number(i + 1));
     }
-    if (n == 0 || !RowTypeList)
+    if (n == 0 || !RowtypeTable)
         return;
     int number = n;
-    for (const Rowtype& type : *RowTypeList) {
+    for (const Rowtype& type : *RowtypeTable) {
         MeasureRow& row = table.rows.emplace_back();
         std::memset(&row, 0, sizeof row);
         SetMeasureCell(row.cells[0], QString::number(++number));
@@ -792,13 +792,13 @@ QString MeasureListCellText(CLayer* layer, const std::vector<MeasureRowItem>& it
             FormatListCell(item.shape, kind, text);
         else if (kind == 1)
             ShapeGroupGetDisplayName(*item.group, text);
-        else if (LuaObjectList)
+        else if (LuaobjTable)
             FormatGroupScriptCell(kind, text, *item.group, true);
         return text;
     }
-    if (!RowTypeList || n == 0 || row - n >= int(RowTypeList->size()))
+    if (!RowtypeTable || n == 0 || row - n >= int(RowtypeTable->size()))
         return text;
-    auto type = RowTypeList->begin();
+    auto type = RowtypeTable->begin();
     std::advance(type, row - n);
     if (kind == 1)
         return type->name;

@@ -4,11 +4,9 @@
 
 #include <iterator>
 
-std::vector<Luaobj>* LuaObjectList = nullptr;
-
 int ScriptColumnKey(const Luaobj& definition)
 {
-    return definition.userColumn ? definition.userColumn->key : definition.columnKind;
+    return definition.columnType ? definition.columnType->kind : definition.column;
 }
 
 QString ColumnKindName(int kind)
@@ -28,8 +26,8 @@ QString ColumnKindName(int kind)
 
 QString LuaObjectDisplayName(const Luaobj& definition)
 {
-    if (definition.userColumn)
-        return definition.userColumn->name;
-    const QString key = ColumnKindName(definition.columnKind);
+    if (definition.columnType)
+        return definition.columnType->name;
+    const QString key = ColumnKindName(definition.column);
     return key.isEmpty() ? QString() : parlo_string(key);
 }

@@ -4,16 +4,26 @@
 
 namespace {
 
-// "mtype" names by kind; null for kinds without a name of their own.
-constexpr const char* kKindNames[ShapeKind::Count] = {
-    "NONE",          nullptr,          "POINT",        "ANGLE3",        "ANGLE4",        "LINE",
-    "RECT2",         nullptr,          "POLY",         nullptr,         "PARALLEL2",     "VERTICAL4",
-    "ARC",           "CIRCLE1",        "CIRCLE2",      "CIRCLE3",       "ANNULUS",       "ANNULUS3",
-    "VERTICAL3",     "VLINE",          "HLINE",        "TWOCIRCLE3",    "TWOCIRCLE1",    "PARALLEL4",
-    "CURVE1",        "CURVE2",         nullptr,        "LINE3P",        "VLINE3P",       "HLINE3P",
-    "LINEMULTI",     "ELLIPSE2P",      "ELLIPSE3P",    "RECT3",         "POLY2",         "PROFILEDEGREE",
-    "CIRCLEHOLLOWNESS", "POLYHOLLOWNESS", "FLATNESSRATIO", "PARALLELANY", "PARALLEL3",    "VERTICALANY",
-    "MEAOBJ",        nullptr,
+struct ShapeKindNamePair
+{
+    int code;
+    const char* name;
+};
+
+// The names of the kinds in the measurement tables' JSON, searched from the top
+// both ways: 31 is written "ELLIPSE2P" and read from both of its names. Kinds
+// without an entry are written "NONE". The two-point ellipse (7) comes last so
+// that every older name keeps its code.
+constexpr ShapeKindNamePair kShapeKindNames[] = {
+    {0, "NONE"},          {2, "POINT"},           {3, "ANGLE3"},        {4, "ANGLE4"},         {5, "LINE"},
+    {6, "RECT2"},         {33, "RECT3"},          {31, "ELLIPSE2P"},    {31, "ELLIPSE5P"},     {32, "ELLIPSE3P"},
+    {8, "POLY"},          {34, "POLY2"},          {10, "PARALLEL2"},    {11, "VERTICAL4"},     {12, "ARC"},
+    {13, "CIRCLE1"},      {14, "CIRCLE2"},        {15, "CIRCLE3"},      {16, "ANNULUS"},       {17, "ANNULUS3"},
+    {18, "VERTICAL3"},    {19, "VLINE"},          {20, "HLINE"},        {21, "TWOCIRCLE3"},    {22, "TWOCIRCLE1"},
+    {23, "PARALLEL4"},    {24, "CURVE1"},         {25, "CURVE2"},       {27, "LINE3P"},        {28, "VLINE3P"},
+    {29, "HLINE3P"},      {30, "LINEMULTI"},      {35, "PROFILEDEGREE"}, {36, "CIRCLEHOLLOWNESS"},
+    {37, "POLYHOLLOWNESS"}, {38, "FLATNESSRATIO"}, {42, "MEAOBJ"},      {39, "PARALLELANY"},   {40, "PARALLEL3"},
+    {41, "VERTICALANY"},  {7, "ELLIPSE2POINT"},
 };
 
 constexpr int kNamePrefixSlots[ShapeKind::Count] = {
@@ -94,21 +104,20 @@ void DestroyShapeGeometry(ShapeGeometry* geometry)
     ShapeGeometryFree(geometry);
 }
 
-QString ShapeKindName(int kind)
+const char* ShapeKindToName(int kind)
 {
-    if (kind < 0 || kind >= ShapeKind::Count || !kKindNames[kind])
-        return QStringLiteral("NONE");
-    return QString::fromLatin1(kKindNames[kind]);
+    for (const ShapeKindNamePair& pair : kShapeKindNames)
+        if (pair.code == kind)
+            return pair.name;
+    return "NONE";
 }
 
-int ShapeKindFromName(const QString& name)
+int ShapeKindFromName(std::string_view name)
 {
-    if (name == QLatin1String("ELLIPSE5P"))
-        return ShapeKind::Ellipse2P;
-    for (int kind = 0; kind < ShapeKind::Count; ++kind)
-        if (kKindNames[kind] && name == QLatin1String(kKindNames[kind]))
-            return kind;
-    return -1;
+    for (const ShapeKindNamePair& pair : kShapeKindNames)
+        if (name == pair.name)
+            return pair.code;
+    return ShapeKind::None;
 }
 
 int NamePrefixSlot(int kind)

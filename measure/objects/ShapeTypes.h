@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <map>
+#include <string_view>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -137,11 +138,12 @@ enum : int
 };
 }
 
-// The "mtype" name of a kind; kinds without a name of their own give "NONE".
-QString ShapeKindName(int kind);
-// The kind a name stands for ("ELLIPSE5P" is an older name of 31); -1 for an
-// unknown name.
-int ShapeKindFromName(const QString& name);
+// The name of a kind in the measurement tables' JSON; kinds without a name give
+// "NONE".
+const char* ShapeKindToName(int kind);
+// The kind a name stands for ("ELLIPSE5P" is an older name of 31); 0 (None) for a
+// name that is not in the table.
+int ShapeKindFromName(std::string_view name);
 
 // The automatic-name category (1-26) of a kind; 0 gives no automatic name.
 int NamePrefixSlot(int kind);

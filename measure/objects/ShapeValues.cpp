@@ -664,11 +664,11 @@ bool Shape::GetDetails(ShapeDetails* details, bool useCache)
 {
     if (!details)
         return false;
-    if (!details->WantsRows() || !LuaObjectList)
+    if (!details->WantsRows() || !LuaobjTable)
         return true;
-    for (const Luaobj& definition : *LuaObjectList) {
+    for (const Luaobj& definition : *LuaobjTable) {
         const int key = ScriptColumnKey(definition);
-        if (!definition.groupType.isEmpty() || key == 0 || definition.objectKind != GetKind())
+        if (definition.measurementType || key == 0 || definition.objectKind != GetKind())
             continue;
         QString value;
         if (finished) {

@@ -11,6 +11,7 @@
 #include "platform/Dpi.h"
 #include "platform/WinTypes.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QPainter>
 
@@ -86,7 +87,10 @@ LogFontRecord MakeLogFont(const QString& face, int height, int weight, bool ital
 
 LogFontRecord TextDefaults::DefaultTextFont()
 {
-    const QFont menu = QGuiApplication::instance() ? QGuiApplication::font() : QFont();
+    // Qt's menu font stands for the system's menu font.
+    const QFont menu = qobject_cast<QApplication*>(QCoreApplication::instance()) ? QApplication::font("QMenu")
+                       : QGuiApplication::instance()                               ? QGuiApplication::font()
+                                                                                   : QFont();
     const int points = menu.pointSize() > 0 ? menu.pointSize() : 9;
     return MakeLogFont(menu.family(), MulDiv(-points, 200, 100), 400, false);
 }

@@ -100,9 +100,9 @@ const LengthUnit& ExportLengthUnit(const LayerSet* set)
 // 0 when no script fills it.
 int UserColumnType(int kind)
 {
-    if (!LuaObjectList)
+    if (!LuaobjTable)
         return 0;
-    for (const Luaobj& definition : *LuaObjectList)
+    for (const Luaobj& definition : *LuaobjTable)
         if (ScriptColumnKey(definition) == kind)
             return definition.valueType;
     return 0;

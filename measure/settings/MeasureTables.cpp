@@ -4,11 +4,15 @@
 #include "measure/objects/ScriptDefinitions.h"
 #include "measure/settings/MeasureSettings.h"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 
-std::list<Rowtype>* RowTypeList = nullptr;
-std::list<Meatype>* MeatypeList = nullptr;
-std::vector<Colpreset>* ColumnPresetList = nullptr;
+std::list<Rowtype>* RowtypeTable = nullptr;
+std::list<Meatype>* MeatypeTable = nullptr;
+std::list<Coltype>* ColtypeTable = nullptr;
+std::list<Luaobj>* LuaobjTable = nullptr;
+std::vector<Colpreset>* ColpresetTable = nullptr;
 
 namespace {
 
@@ -89,11 +93,11 @@ void AddStatisticRows(std::list<Rowtype>& rows)
 
 void RebuildStatisticRows()
 {
-    if (RowTypeList) {
-        RowTypeList->remove_if([](const Rowtype& row) { return IsStatisticRowGuid(row.guid); });
-        if (RowTypeList->empty()) {
-            delete RowTypeList;
-            RowTypeList = nullptr;
+    if (RowtypeTable) {
+        RowtypeTable->remove_if([](const Rowtype& row) { return IsStatisticRowGuid(row.guid); });
+        if (RowtypeTable->empty()) {
+            delete RowtypeTable;
+            RowtypeTable = nullptr;
         }
     }
     bool any = false;
@@ -101,16 +105,16 @@ void RebuildStatisticRows()
         any = any || MeasureOptions().*info.flag;
     if (!any)
         return;
-    if (!RowTypeList)
-        RowTypeList = new std::list<Rowtype>;
-    AddStatisticRows(*RowTypeList);
+    if (!RowtypeTable)
+        RowtypeTable = new std::list<Rowtype>;
+    AddStatisticRows(*RowtypeTable);
 }
 
 const Meatype* FindMeatype(const char* id)
 {
-    if (!id || !MeatypeList)
+    if (!id || !MeatypeTable)
         return nullptr;
-    for (const Meatype& type : *MeatypeList)
+    for (const Meatype& type : *MeatypeTable)
         if (type.guid.c_str() == id || type.guid == id)
             return &type;
     return nullptr;
@@ -118,7 +122,156 @@ const Meatype* FindMeatype(const char* id)
 
 Colpreset GetColumnPresetAt(int index)
 {
-    if (!ColumnPresetList || index < 0 || index >= int(ColumnPresetList->size()))
+    if (!ColpresetTable || index < 0 || index >= int(ColpresetTable->size()))
         return {};
-    return (*ColumnPresetList)[std::size_t(index)];
+    return (*ColpresetTable)[std::size_t(index)];
+}
+
+int Coltype::NewColumnKind()
+{
+    // Above the preset's user-column marker 128; never handed out twice in a run.
+    static int next = 129;
+    return next++;
+}
+
+const Coltype* FindColtypeByKind(int kind)
+{
+    if (!ColtypeTable || kind <= 128)
+        return nullptr;
+    for (const Coltype& type : *ColtypeTable)
+        if (type.kind == kind)
+            return &type;
+    return nullptr;
+}
+
+int ColtypeIndexOfKind(int kind)
+{
+    if (!ColtypeTable || kind <= 128)
+        return -1;
+    int index = 0;
+    for (const Coltype& type : *ColtypeTable) {
+        if (type.kind == kind)
+            return index;
+        ++index;
+    }
+    return -1;
+}
+
+const Coltype* ColtypeAt(int index)
+{
+    if (!ColtypeTable || index < 0 || index >= int(ColtypeTable->size()))
+        return nullptr;
+    return &*std::next(ColtypeTable->begin(), index);
+}
+
+bool IsCompleteMeatype(const Meatype& type)
+{
+    return !type.guid.empty() && !type.name.isEmpty() && !type.steps.empty();
+}
+
+bool IsCompleteColtype(const Coltype& type)
+{
+    return !type.guid.empty() && !type.name.isEmpty();
+}
+
+bool IsCompleteRowtype(const Rowtype& type)
+{
+    return !type.guid.empty() && !type.name.isEmpty();
+}
+
+bool IsCompleteLuaobj(const Luaobj& object)
+{
+    if (object.guid.empty() || object.code.empty())
+        return false;
+    const bool column = object.column == 0 ? object.columnType != nullptr
+                                           : std::ranges::find(kLuaobjColumnKinds, object.column)
+                                                 != std::end(kLuaobjColumnKinds);
+    if (!column)
+        return false;
+    if (object.objectKind == 42)
+        return object.measurementType != nullptr;
+    if (object.objectKind == 0)
+        return object.rowType != nullptr;
+    return std::ranges::find(kLuaobjObjectKinds, object.objectKind) != std::end(kLuaobjObjectKinds);
+}
+
+bool IsValidColpresetItem(const ColpresetItem& item)
+{
+    return item.width >= 0 && (item.mtype <= 128 || !item.guid.empty());
+}
+
+void RemoveInvalidLuaobjs(std::list<Luaobj>& objects)
+{
+    objects.remove_if([](const Luaobj& object) { return !IsCompleteLuaobj(object); });
+}
+
+std::vector<ColpresetItem>::iterator PruneColumnEntries(std::vector<ColpresetItem>::iterator first,
+                                                        std::vector<ColpresetItem>::iterator last)
+{
+    return std::remove_if(first, last, [](const ColpresetItem& item) {
+        if (item.mtype <= 25)
+            return false;
+        if (item.mtype <= 127 || !ColtypeTable)
+            return true;
+        return std::ranges::none_of(*ColtypeTable, [&](const Coltype& type) { return type.guid == item.guid; });
+    });
+}
+
+namespace {
+template <typename Container>
+void SwapTable(Container* table, Container& other)
+{
+    if (table && table != &other)
+        table->swap(other);
+}
+} // namespace
+
+void SwapMeatypeTable(std::list<Meatype>& other)
+{
+    SwapTable(MeatypeTable, other);
+}
+
+void SwapColtypeTable(std::list<Coltype>& other)
+{
+    SwapTable(ColtypeTable, other);
+}
+
+void SwapRowtypeTable(std::list<Rowtype>& other)
+{
+    SwapTable(RowtypeTable, other);
+}
+
+void SwapLuaobjTable(std::list<Luaobj>& other)
+{
+    SwapTable(LuaobjTable, other);
+}
+
+void SwapColpresetTable(std::vector<Colpreset>& other)
+{
+    SwapTable(ColpresetTable, other);
+}
+
+void DeleteMeatypeList(std::list<Meatype>* table)
+{
+    delete table;
+}
+
+void DeleteColtypeList(std::list<Coltype>* table)
+{
+    delete table;
+}
+
+void DeleteRowtypeList(std::list<Rowtype>* table)
+{
+    delete table;
+}
+
+void DeleteLuaobjList(std::list<Luaobj>* table)
+{
+    delete table;
+}
+
+void FreeColumnPresets(std::vector<Colpreset>& presets)
+{
+    presets.clear();
 }

@@ -1,10 +1,15 @@
 #include "measure/settings/MeasurementModule.h"
 
+#include "measure/layers/LayerSet.h"
 #include "measure/objects/LabelFonts.h"
 #include "measure/objects/Shape.h"
+#include "measure/settings/ColumnLayout.h"
 #include "measure/settings/LengthUnitTable.h"
 #include "measure/settings/MeasureSettings.h"
+#include "measure/settings/MeasureTableFiles.h"
 #include "measure/settings/MeasureTables.h"
+#include "measure/settings/ObjectDefaults.h"
+#include "measure/settings/ObjectDefaultsStore.h"
 #include "platform/Dpi.h"
 #include "platform/ProfileStore.h"
 #include "platform/RegistryFile.h"
@@ -14,7 +19,11 @@
 #include <QCursor>
 #include <QPixmap>
 
+#include <QWidget>
+
 #include <map>
+#include <optional>
+#include <utility>
 
 namespace {
 // The drawing constants of the objects, given at 96 dpi.
@@ -22,8 +31,10 @@ constexpr double kPickTolerance96 = 3.2;
 constexpr int kAngleMarkerRadius96 = 13;
 } // namespace
 
-// The object defaults, the other tables and the tool cursors come with the
-// measurement settings.
+namespace {
+bool g_keyOpen = false;
+} // namespace
+
 void InitMeasurementModule()
 {
     EnsureScreenDpi();
@@ -31,16 +42,168 @@ void InitMeasurementModule()
     AngleMarkerRadius = MulDiv(kAngleMarkerRadius96, ScreenDpiX(), 96);
     HandleHalfSize = MulDiv(3, ScreenDpiX(), 96);
     LoadPropertyTitles();
-    // The store is a file: its keys open as long as it can be read, and a missing
-    // key reads as empty, which leaves every default.
+    ResetMeasurementDefaults();
+    // The store is a file: its keys open as long as it can be written, and a
+    // missing key reads as empty, which leaves every default. A store that cannot
+    // be written (read-only) leaves the module without settings, tables and tool
+    // cursors, and the saver without a key.
+    g_keyOpen = !AppUserStore().IsReadOnly();
+    if (!g_keyOpen)
+        return;
+    LoadMeasurementSettings();
+    LoadMeasurementTables();
+    LoadMeasurementCursors();
+}
+
+bool MeasureSettingsKeyOpen()
+{
+    return g_keyOpen;
+}
+
+void LoadMeasurementSettings()
+{
     const RegistryFile& store = AppUserStore();
     LoadGeneralMeasureSettings(store, MeasureSettingsKey());
-    // The statistic rows follow their flags; the user's row types join them when
-    // their file is read.
-    RebuildStatisticRows();
-    LoadLengthUnits();
+    LoadObjectDefaults(store, MeasureSettingsKey());
     CreateLabelFonts();
-    LoadMeasurementCursors();
+}
+
+void LoadMeasurementTables()
+{
+    LoadLengthUnits();
+    // Script objects point into the other tables: they go first when the tables
+    // are read again.
+    DeleteLuaobjList(std::exchange(LuaobjTable, nullptr));
+    LoadMeatypes();
+    LoadColtypes();
+    LoadRowtypes();
+    LoadLuaobjs();
+    LoadColumnPresets();
+
+    MeasureColumnTable& columns = MeasureColumns();
+    AppendVisibleColumnTypes(columns);
+    MeasureColumnTable copy = columns;
+    if (LoadColumnLayout(AppUserStore(), MeasureSettingsKey(), copy))
+        columns = copy;
+    RefreshColumnTitles(columns);
+}
+
+void SaveMeasurementSettings()
+{
+    if (!g_keyOpen)
+        return;
+    RegistryFile& store = AppUserStore();
+    const QString key = MeasureSettingsKey();
+    // One write of the store's file for all of it.
+    RegistryFile::DeferWrites defer(store);
+    SaveObjectDefaults(store, key);
+    const MeasureSettings& s = MeasureOptions();
+    const auto dword = [&](const char* name, std::uint32_t value) {
+        store.SetValue(key, QString::fromLatin1(name), RegValue::FromDword(value));
+    };
+    dword("Decimal", std::uint32_t(s.decimals));
+    dword("DrawSize_Unit", s.showUnit ? 1 : 0);
+    dword("DrawSize_Space", s.unitSpace ? 1 : 0);
+    dword("ShowAllAngle", s.showAllAngle ? 1 : 0);
+    dword("Label_FontSize", std::uint32_t(s.labelFontSize));
+    dword("Label_Color", s.labelColor);
+    dword("Auto_Name", s.autoName ? 1 : 0);
+    dword("Cursor", std::uint32_t(s.cursor));
+
+    const MeasureColumnTable& columns = MeasureColumns();
+    ColumnLayoutArray order{};
+    for (int slot = 1; slot < kColumnSlots; ++slot)
+        order[std::size_t(slot)] = StoredColumnOrder(columns.kind[std::size_t(slot)]);
+    store.SetValue(key, QStringLiteral("MeasureListOrder"), RegValue::FromBinary(ColumnLayoutBytes(order)));
+    store.SetValue(key, QStringLiteral("MeasureListVisible"), RegValue::FromBinary(ColumnLayoutBytes(columns.visible)));
+    store.SetValue(key, QStringLiteral("MeasureListWidth"), RegValue::FromBinary(ColumnLayoutBytes(columns.width)));
+}
+
+int ExchangeCursorStyle(const int* newStyle)
+{
+    const int current = MeasureOptions().cursor;
+    if (newStyle)
+        MeasureOptions().cursor = *newStyle;
+    return current;
+}
+
+void RedrawAllLayerSets()
+{
+    for (LayerSet* set : LayerSetList()) {
+        set->redraw = true;
+        if (set->ownerWindow)
+            set->ownerWindow->update();
+    }
+}
+
+void SetMeasureRegString(const QString& name, const QString& text)
+{
+    AppUserStore().SetValue(MeasureSettingsKey(), name, RegValue::FromString(text));
+}
+
+namespace {
+std::optional<RegValue> StoredValue(const QString& name)
+{
+    return AppUserStore().Value(MeasureSettingsKey(), name);
+}
+} // namespace
+
+bool ReadMeasureRegDword(const QString& name, std::uint32_t& out, std::uint32_t defaultValue)
+{
+    out = defaultValue;
+    const std::optional<RegValue> value = StoredValue(name);
+    if (!value || value->type != RegValue::Type::Dword)
+        return false;
+    out = value->dword;
+    return true;
+}
+
+bool ReadMeasureRegQword(const QString& name, std::uint64_t& out, std::uint64_t defaultValue)
+{
+    out = defaultValue;
+    const std::optional<RegValue> value = StoredValue(name);
+    if (!value || value->type != RegValue::Type::Qword)
+        return false;
+    out = value->qword;
+    return true;
+}
+
+void ReadMeasureRegBool(const QString& name, bool& inOut)
+{
+    std::uint32_t value = 0;
+    if (ReadMeasureRegDword(name, value, inOut ? 1 : 0))
+        inOut = value != 0;
+}
+
+void ReadMeasureRegPenStyle(const QString& name, std::uint32_t& out, std::uint32_t defaultValue)
+{
+    std::uint32_t value = 0;
+    out = ReadMeasureRegDword(name, value, defaultValue) && value <= 4 ? value : defaultValue;
+}
+
+void ReadMeasureRegString(const QString& name, QString& out, int maxUnits, const QString& defaultValue)
+{
+    const std::optional<RegValue> value = StoredValue(name);
+    const bool usable = value && value->type == RegValue::Type::String && !value->string.isEmpty()
+                        && value->string.size() < maxUnits;
+    out = usable ? value->string : defaultValue;
+}
+
+int ReadMeasureRegBinary(const QString& name, QByteArray& out, int size, const QByteArray& defaultBlock)
+{
+    out = defaultBlock.size() == size ? defaultBlock : QByteArray(size, '\0');
+    const std::optional<RegValue> value = StoredValue(name);
+    if (!value)
+        return size;
+    if (value->type == RegValue::Type::Binary && value->binary.size() == size)
+        out = value->binary;
+    switch (value->type) {
+    case RegValue::Type::Dword: return 4;
+    case RegValue::Type::Qword: return 8;
+    case RegValue::Type::String: return int((value->string.size() + 1) * 2);
+    case RegValue::Type::Binary: return int(value->binary.size());
+    }
+    return size;
 }
 
 namespace {
@@ -78,4 +241,3 @@ const QCursor& MeasurementCursor(int id)
     return it != CursorTable().end() ? it->second : arrow;
 }
 
-void SaveMeasurementSettings() {}

@@ -2,10 +2,47 @@
 // The measurement module's settings store: loaded once at start-up (ordinary
 // edition), saved at exit.
 
-// Loads the measurement settings, tables, user length units and tool cursors.
+#include <QByteArray>
+#include <QString>
+
+#include <cstdint>
+
+// Start-up of the module: drawing constants, label titles, the factory defaults,
+// then (with the settings key open) the stored settings, the tables and the
+// cursors.
 void InitMeasurementModule();
-// Writes every measurement default back to the user's store.
+// The stored settings over the factory values: general options, then every object
+// type's record.
+void LoadMeasurementSettings();
+// Units, the five tables, the visible user columns appended to the factory layout,
+// then the stored layout over a copy when it is valid, and the titles.
+void LoadMeasurementTables();
+// Writes every object default, general option and the column layout back (exit,
+// ordinary edition), in one write of the store. Nothing while the key is not open.
 void SaveMeasurementSettings();
+// Whether start-up opened the settings key.
+bool MeasureSettingsKeyOpen();
+
+// The measuring cursor style (0 cross, 1 crosshair, 2 point, 3 none): returns the
+// current one and, given a new one, keeps that.
+int ExchangeCursorStyle(const int* newStyle);
+// Marks every layer set for redraw and repaints its window.
+void RedrawAllLayerSets();
+// Writes a string value under the settings key (the object-name prefixes).
+void SetMeasureRegString(const QString& name, const QString& text);
+
+// Readers of the settings key: each gives the default unless the value has exactly
+// the expected type and size.
+bool ReadMeasureRegDword(const QString& name, std::uint32_t& out, std::uint32_t defaultValue);
+// A 64-bit value (the label-item masks): only a QWORD counts.
+bool ReadMeasureRegQword(const QString& name, std::uint64_t& out, std::uint64_t defaultValue);
+void ReadMeasureRegBool(const QString& name, bool& inOut);
+void ReadMeasureRegPenStyle(const QString& name, std::uint32_t& out, std::uint32_t defaultValue);
+// maxUnits counts the terminator; an empty or longer text gives the default.
+void ReadMeasureRegString(const QString& name, QString& out, int maxUnits, const QString& defaultValue);
+// A binary value of exactly `size` bytes, else the default block (or zeros).
+// Returns the size the store holds for the value (`size` when absent).
+int ReadMeasureRegBinary(const QString& name, QByteArray& out, int size, const QByteArray& defaultBlock);
 
 class QCursor;
 // The module's cursors: the label-move cursor 536 and the drawing cursors 555, 273

@@ -12,6 +12,8 @@ struct PointDefaults
     LogPen logpen{0, QPoint(0, 0), 0xFF3E00};
     std::uint64_t labelMix = 0x2;
     int len = 8;
+
+    bool operator==(const PointDefaults&) const = default;
 };
 
 // Rectangles and two-point ellipses: an outline that may be filled.
@@ -21,6 +23,8 @@ struct FilledShapeDefaults
     int bBrush = 0;
     LogBrush logbrush{0, 0xC0C0C0, 0};
     std::uint64_t labelMix = 0;
+
+    bool operator==(const FilledShapeDefaults&) const = default;
 };
 
 struct LineDefaults
@@ -32,6 +36,8 @@ struct LineDefaults
     int labelpos = 0;
     int midpoint = 0;
     int auxiliary = 0;
+
+    bool operator==(const LineDefaults&) const = default;
 };
 
 struct Line3pDefaults
@@ -39,12 +45,16 @@ struct Line3pDefaults
     LogPen logpen{0, QPoint(0, 0), 0x0000FF};
     std::uint64_t labelMix = 0x4;
     int arrow = 0; // both ends
+
+    bool operator==(const Line3pDefaults&) const = default;
 };
 
 struct ArrowDefaults
 {
     LogPen logpen{0, QPoint(0, 0), 0x0000FF};
     int arrow = 0; // the head style
+
+    bool operator==(const ArrowDefaults&) const = default;
 };
 
 // The point-list objects: polygons, curves, the multipoint line and the polygon
@@ -58,6 +68,8 @@ struct PolyDefaults
     std::uint64_t labelMix = 0x200;
     int labelpos = 0;
     int bConnectionPoint = 0;
+
+    bool operator==(const PolyDefaults&) const = default;
 };
 
 // Circles by centre and radius, two diameter ends or three points: their fill,
@@ -71,6 +83,8 @@ struct CircleDefaults
     int bDiameter = 1;
     int bCenter = 0;
     int labelpos = 0;
+
+    bool operator==(const CircleDefaults&) const = default;
 };
 
 // Both forms of the angle; the arrow is the four-point form's end arrow (0-2).
@@ -80,6 +94,8 @@ struct AngleDefaults
     std::uint64_t labelMix = 0x100;
     int arrow = 0;
     int marker = 0;
+
+    bool operator==(const AngleDefaults&) const = default;
 };
 
 // The parallel and perpendicular line objects and the two line comparisons: the
@@ -92,6 +108,8 @@ struct Line2Defaults
     int bPenX = 1;
     LogPen logpenx{2, QPoint(0, 0), 0};
     int cumulative = 0; // PARALLELANY only
+
+    bool operator==(const Line2Defaults&) const = default;
 };
 
 // The scale bar: pen width and font size in percent of the image height's share
@@ -108,6 +126,8 @@ struct ScalebarDefaults
     int hstyle = 1;
     int fnWeight = 0;
     int rotate = 0;
+
+    bool operator==(const ScalebarDefaults&) const = default;
 };
 
 // The text annotation: frame, background, font (height in points), text colour
@@ -124,6 +144,8 @@ struct TextDefaults
 
     // Twice the menu font's height, weight 400, character set 1, the menu font's face.
     static LogFontRecord DefaultTextFont();
+
+    bool operator==(const TextDefaults&) const = default;
 };
 
 struct ObjectDefaultsRecord
@@ -157,6 +179,12 @@ struct ObjectDefaultsRecord
     ScalebarDefaults scalebar;                                                              // "SCALEBAR"
     TextDefaults text;                                                                      // "TEXT"
     Line2Defaults flatnessRatio{{0, QPoint(0, 0), 0x60C060}, 0x40000, 0, {0, QPoint(0, 0), 0}};      // "FLATNESSRATIO"
+
+    bool operator==(const ObjectDefaultsRecord&) const = default;
 };
 
 ObjectDefaultsRecord& ObjectDefaults();
+
+// Every record back to its factory values (the initialisers above; the text font
+// from the menu font), and the factory column layout.
+void ResetMeasurementDefaults();

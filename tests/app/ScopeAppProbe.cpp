@@ -16,13 +16,17 @@
 //                             "Light year"), make unit 11 current and a the angle
 //                             unit, and store one magnification ("10x", at
 //                             2.5e6 x (a + 1))
+//   NORVANE_PROBE_MEASURE     before exit, set every object default off its factory
+//                             value
 //   NORVANE_PROBE_READONLY    exit as a user who may not write to the data folder
 //                             (the test makes the folder read-only; root loses the
 //                             capability that would pass over that)
 //
 // After start-up the ordinary edition reports its units as
 // "units: <count> current <n> angle <a> user <name>|<name>..." and its
-// magnifications as "magnifications: <count> current <index>".
+// magnifications as "magnifications: <count> current <index>", and its object
+// defaults as "measure defaults: factory", "changed" (NORVANE_PROBE_MEASURE's) or
+// "other".
 // A run that gets through start-up and exit ends with code 3, distinct from the 0 of
 // a start-up that ended early.
 
@@ -33,9 +37,11 @@
 #include "app/ScopeApp.h"
 #include "app/StartupRecorder.h"
 #include "measure/settings/LengthUnitTable.h"
+#include "measure/settings/ObjectDefaults.h"
 #include "platform/KnownFolders.h"
 #include "platform/MessageBox.h"
 #include "platform/ProfileStore.h"
+#include "tests/support/MeasureDefaultsSamples.h"
 #include "tests/support/ReadOnlyFolder.h"
 
 #include <QDir>
@@ -167,8 +173,14 @@ int main(int argc, char* argv[])
     ProbeApp app(argc, argv);
     app.InitInstance();
     PrintSdkEntries();
-    if (!g_bAstronomy)
+    if (!g_bAstronomy) {
         PrintUnitsAndMagnifications();
+        ObjectDefaultsRecord changed;
+        ChangeEveryRecord(changed);
+        const ObjectDefaultsRecord& now = ObjectDefaults();
+        PrintLine(QStringLiteral("measure defaults: %1")
+                      .arg(now == ObjectDefaultsRecord() ? "factory" : now == changed ? "changed" : "other"));
+    }
     PrintLine(QStringLiteral("started"));
 
     if (Env("NORVANE_PROBE_RUN")) {
@@ -199,6 +211,8 @@ int main(int argc, char* argv[])
 
     if (Env("NORVANE_PROBE_CALIBRATE"))
         Calibrate(qEnvironmentVariableIntValue("NORVANE_PROBE_CALIBRATE"));
+    if (Env("NORVANE_PROBE_MEASURE"))
+        ChangeEveryRecord(ObjectDefaults());
     if (Env("NORVANE_PROBE_READONLY"))
         ReadOnlyFolder::SetPermissionOverride(false);
 

@@ -397,6 +397,35 @@ TEST(StartupProcessTest, TheAstronomyEditionKeepsTargetsAndNoUnits)
     EXPECT_FALSE(QFileInfo::exists(probe.DataFile("Calpenor", ".magn")));
 }
 
+TEST(StartupProcessTest, ExitKeepsTheObjectDefaultsOfTheOrdinaryEditionOnly)
+{
+    {
+        SCOPED_TRACE("ordinary edition");
+        ProbeInstall probe(kOrdinaryBrand);
+        QProcessEnvironment env = probe.Environment();
+        env.insert("NORVANE_PROBE_MEASURE", "1");
+        const ProbeOutput first = probe.Run({}, env);
+        EXPECT_EQ(first.exitCode, 3) << qPrintable(first.out + first.err);
+        EXPECT_TRUE(first.Has("measure defaults: factory")) << qPrintable(first.out);
+        const QString store = QString::fromUtf8(FileBytes(probe.ProfilePath("Norvane")));
+        EXPECT_TRUE(store.contains("\"POINT_labelMix\"=hex(b):00,08,00,00,00,00,00,00")) << qPrintable(store);
+        EXPECT_TRUE(store.contains("\"TEXT_logfont.lfFaceName\"=\"Serif Test\""));
+        EXPECT_TRUE(store.contains("\"scalebar_hstyle\"=dword:00000000"));
+        EXPECT_TRUE(store.contains("\"MeasureListOrder\"=hex:"));
+        const ProbeOutput next = probe.Run();
+        EXPECT_TRUE(next.Has("measure defaults: changed")) << qPrintable(next.out);
+    }
+    {
+        SCOPED_TRACE("astronomy edition");
+        ProbeInstall probe(kAstronomyBrand);
+        QProcessEnvironment env = probe.Environment();
+        env.insert("NORVANE_PROBE_MEASURE", "1");
+        const ProbeOutput run = probe.Run({}, env);
+        EXPECT_EQ(run.exitCode, 3) << qPrintable(run.out + run.err);
+        EXPECT_FALSE(QString::fromUtf8(FileBytes(probe.ProfilePath("Calpenor"))).contains("labelMix"));
+    }
+}
+
 TEST(StartupProcessTest, ExitFinishesTheJobBeingWrittenAndRemovesTheTemporaryFolder)
 {
     ProbeInstall probe(kOrdinaryBrand);

@@ -70,6 +70,31 @@ TEST_F(ProfileFixture, TextsAndBinaryValuesRoundTripThroughTheFile)
     EXPECT_EQ(reread.GetString("sec]tion", "na\"me"), awkward);
 }
 
+TEST_F(ProfileFixture, QwordsAreStoredAsRegistryExportsWriteThem)
+{
+    profile.WriteQword("Settings", "Mix", 0x0123456789ABCDEFull);
+    profile.WriteInt("Settings", "Narrow", 2);
+    EXPECT_TRUE(file->Serialize().contains("\"Mix\"=hex(b):ef,cd,ab,89,67,45,23,01\n"));
+
+    ProfileStore reread(std::make_shared<RegistryFile>(path()), "Norvane");
+    EXPECT_EQ(reread.GetQword("Settings", "Mix", 7), 0x0123456789ABCDEFull);
+    // Only the exact type counts: a DWORD is not a QWORD and the other way round.
+    EXPECT_EQ(reread.GetQword("Settings", "Narrow", 7), 7u);
+    EXPECT_EQ(reread.GetInt("Settings", "Mix", 5), 5);
+    EXPECT_FALSE(reread.GetBinary("Settings", "Mix").has_value());
+}
+
+TEST_F(ProfileFixture, AQwordOfAnotherLengthIsNotRead)
+{
+    QFile out(path());
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write("[Norvane\\Settings]\n\"Short\"=hex(b):01,02,03\n\"Good\"=hex(b):ff,ff,ff,ff,ff,ff,ff,ff\n");
+    out.close();
+    ProfileStore reread(std::make_shared<RegistryFile>(path()), "Norvane");
+    EXPECT_EQ(reread.GetQword("Settings", "Short", 9), 9u);
+    EXPECT_EQ(reread.GetQword("Settings", "Good", 9), ~std::uint64_t(0));
+}
+
 TEST_F(ProfileFixture, DeletingASectionTakesItsSubkeys)
 {
     profile.WriteInt("Workspace", "A", 1);

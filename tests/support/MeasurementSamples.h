@@ -21,12 +21,12 @@ inline const char* kGapDefinitionId = "{6F1C2A9E-0000-4000-8000-00000000GAP1}";
 // Loads the measurement-object definition "Gap" (once).
 inline const Meatype& LoadGapDefinition()
 {
-    if (!MeatypeList)
-        MeatypeList = new std::list<Meatype>;
-    for (const Meatype& type : *MeatypeList)
+    if (!MeatypeTable)
+        MeatypeTable = new std::list<Meatype>;
+    for (const Meatype& type : *MeatypeTable)
         if (type.guid == kGapDefinitionId)
             return type;
-    return MeatypeList->emplace_back(Meatype{kGapDefinitionId, QStringLiteral("Gap"), {5, 5}});
+    return MeatypeTable->emplace_back(Meatype{kGapDefinitionId, QStringLiteral("Gap"), {5, 5}});
 }
 
 inline void PutShape(CLayer* layer, Shape* shape)

@@ -52,8 +52,8 @@ protected:
         MeasureOptions() = m_options;
         AngleUnit = m_angleUnit;
         RebuildStatisticRows();
-        delete MeatypeList;
-        MeatypeList = nullptr;
+        delete MeatypeTable;
+        MeatypeTable = nullptr;
         CsvLogOn = false;
         CsvLogPath().clear();
     }
@@ -85,10 +85,10 @@ protected:
     // The "Gap" definition and a three-member group of it.
     ShapeGroup& AddGap(bool complete)
     {
-        if (!MeatypeList)
-            MeatypeList = new std::list<Meatype>{{"6f1c2a9e-0000-4000-8000-000000000001", QStringLiteral("Gap"), {5, 5, 5}}};
+        if (!MeatypeTable)
+            MeatypeTable = new std::list<Meatype>{{"6f1c2a9e-0000-4000-8000-000000000001", QStringLiteral("Gap"), {5, 5, 5}}};
         ShapeGroup& group = m_layer->groups.emplace_back();
-        group.meaobjId = MeatypeList->front().guid.c_str();
+        group.meaobjId = MeatypeTable->front().guid.c_str();
         group.complete = complete;
         for (int i = 0; i < 3; ++i)
             group.members.push_back(AddTestShape());
@@ -169,9 +169,9 @@ public:
 TEST_F(MeasureRowsTest, HollownessShowsForTwoCircleTypesElseTheScriptValue)
 {
     constexpr int kHollownessKind = 17;
-    std::vector<Luaobj> definitions(1);
-    definitions[0].columnKind = kHollownessKind;
-    definitions[0].objectKind = ShapeKind::Line;
+    std::list<Luaobj> definitions(1);
+    definitions.front().column = kHollownessKind;
+    definitions.front().objectKind = ShapeKind::Line;
     const struct
     {
         int type;
@@ -189,10 +189,10 @@ TEST_F(MeasureRowsTest, HollownessShowsForTwoCircleTypesElseTheScriptValue)
         shape->finished = true;
         shape->resultCache[kHollownessKind] = {QStringLiteral("script"), 7.0};
         m_layer->AddShape(shape);
-        LuaObjectList = c.scripts ? &definitions : nullptr;
+        LuaobjTable = c.scripts ? &definitions : nullptr;
         EXPECT_EQ(Cell(0, kHollownessKind), c.text) << c.type << c.scripts;
     }
-    LuaObjectList = nullptr;
+    LuaobjTable = nullptr;
 }
 
 TEST_F(MeasureRowsTest, TextsScaleBarsAndArrowsHaveNoRowsAndNoStatisticRows)
@@ -350,20 +350,20 @@ TEST_F(MeasureRowsTest, ScriptResultsReadByTheirType)
 TEST(MeasureTables, StatisticRowsComeFirstInTheirOwnOrder)
 {
     MeasureSettings saved = MeasureOptions();
-    RowTypeList = new std::list<Rowtype>{{"a", QStringLiteral("A")}, {"b", QStringLiteral("B")}};
+    RowtypeTable = new std::list<Rowtype>{{"a", QStringLiteral("A")}, {"b", QStringLiteral("B")}};
     MeasureOptions().staMax = true;
     MeasureOptions().staCount = true;
     RebuildStatisticRows();
-    ASSERT_NE(RowTypeList, nullptr);
+    ASSERT_NE(RowtypeTable, nullptr);
     std::vector<std::string> guids;
-    for (const Rowtype& r : *RowTypeList)
+    for (const Rowtype& r : *RowtypeTable)
         guids.push_back(r.guid);
     EXPECT_EQ(guids, (std::vector<std::string>{StatisticRowGuid(StatisticRow::Count),
                                                StatisticRowGuid(StatisticRow::Max), "a", "b"}));
-    RowTypeList->remove_if([](const Rowtype& r) { return !IsStatisticRowGuid(r.guid); });
+    RowtypeTable->remove_if([](const Rowtype& r) { return !IsStatisticRowGuid(r.guid); });
     MeasureOptions() = MeasureSettings{};
     RebuildStatisticRows();
-    EXPECT_EQ(RowTypeList, nullptr);
+    EXPECT_EQ(RowtypeTable, nullptr);
     MeasureOptions() = saved;
     EXPECT_FALSE(IsStatisticRowGuid("D03E285C-B110-44B0-B434-D05B24832546"));
     EXPECT_TRUE(GetColumnPresetAt(3).items.empty());

@@ -209,10 +209,10 @@ TEST_F(MeasurementPaneTest, SelectionGoesBothWays)
 
 TEST_F(MeasurementPaneTest, AGroupRowSelectsExactlyItsMembers)
 {
-    MeatypeList = new std::list<Meatype>{{"0b7e0000-0000-4000-8000-00000000000a", QStringLiteral("Gap"), {5, 5}}};
+    MeatypeTable = new std::list<Meatype>{{"0b7e0000-0000-4000-8000-00000000000a", QStringLiteral("Gap"), {5, 5}}};
     AddRect(10);
     ShapeGroup& group = m_layer->groups.emplace_back();
-    group.meaobjId = MeatypeList->front().guid.c_str();
+    group.meaobjId = MeatypeTable->front().guid.c_str();
     group.members = {AddRect(11), AddRect(12)};
     List().RebuildRows();
     ASSERT_EQ(List().CellText(3, 1), QStringLiteral("Gap1"));
@@ -235,8 +235,8 @@ TEST_F(MeasurementPaneTest, AGroupRowSelectsExactlyItsMembers)
     EXPECT_EQ(List().RowCount(), 4 + kStatisticRowCount);
     EXPECT_EQ(AppUserStore().Value(MeasureSettingsKey(), QStringLiteral("ShowSubobj"))->dword, 1u);
     m_layer->groups.clear();
-    delete MeatypeList;
-    MeatypeList = nullptr;
+    delete MeatypeTable;
+    MeatypeTable = nullptr;
 }
 
 TEST_F(MeasurementPaneTest, CtrlCCopiesTheSelectedRowOrEveryRow)

@@ -192,8 +192,8 @@ protected:
     }
     void TearDown() override
     {
-        delete MeatypeList;
-        MeatypeList = nullptr;
+        delete MeatypeTable;
+        MeatypeTable = nullptr;
     }
 
     static QByteArray Resealed(QByteArray block)
@@ -322,8 +322,8 @@ TEST_F(SampleBlockTest, GroupsKeepWhatCanBeWrittenAndReadBack)
     EXPECT_EQ(block, m_block);
 
     // Without the definition loaded the group reads as an ordinary one.
-    delete MeatypeList;
-    MeatypeList = nullptr;
+    delete MeatypeTable;
+    MeatypeTable = nullptr;
     LayerSet read;
     ASSERT_TRUE(LayerSetParseMsm(&read, block.constData(), std::size_t(block.size())));
     ASSERT_EQ(read.layers[0]->groups.size(), 2u);

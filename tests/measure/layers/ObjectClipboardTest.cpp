@@ -45,8 +45,8 @@ protected:
     {
         LayerSetDestroy(&m_source);
         LayerSetDestroy(&m_target);
-        delete MeatypeList;
-        MeatypeList = nullptr;
+        delete MeatypeTable;
+        MeatypeTable = nullptr;
         CsvLogOn = false;
     }
 

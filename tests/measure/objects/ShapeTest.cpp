@@ -7,6 +7,7 @@
 #include "libs/parlo/parlo.h"
 #include "measure/layers/LayerSet.h"
 #include "measure/settings/MeasureSettings.h"
+#include "measure/settings/MeasureTables.h"
 #include "platform/ProfileStore.h"
 #include "platform/RegistryFile.h"
 #include "tests/measure/layers/HubRecorder.h"
@@ -27,17 +28,21 @@ TEST(ShapeTablesTest, KindNamesReadAndWriteBothWays)
         const char* written;
     };
     const Row rows[] = {
-        {0, "NONE"},  {1, "NONE"},      {2, "POINT"},     {5, "LINE"},    {7, "NONE"},
+        {0, "NONE"},  {1, "NONE"},      {2, "POINT"},     {5, "LINE"},    {7, "ELLIPSE2POINT"},
         {9, "NONE"},  {26, "NONE"},     {31, "ELLIPSE2P"}, {42, "MEAOBJ"}, {43, "NONE"},
         {-1, "NONE"}, {44, "NONE"},     {41, "VERTICALANY"},
     };
     for (const Row& r : rows)
-        EXPECT_EQ(ShapeKindName(r.kind), QString::fromLatin1(r.written)) << r.kind;
-    EXPECT_EQ(ShapeKindFromName(QStringLiteral("ELLIPSE5P")), 31);
-    EXPECT_EQ(ShapeKindFromName(QStringLiteral("ELLIPSE2P")), 31);
-    EXPECT_EQ(ShapeKindFromName(QStringLiteral("VLINE")), 19);
-    EXPECT_EQ(ShapeKindFromName(QStringLiteral("NONE")), 0);
-    EXPECT_EQ(ShapeKindFromName(QStringLiteral("line")), -1);
+        EXPECT_STREQ(ShapeKindToName(r.kind), r.written) << r.kind;
+    EXPECT_EQ(ShapeKindFromName("ELLIPSE5P"), 31);
+    EXPECT_EQ(ShapeKindFromName("ELLIPSE2P"), 31);
+    EXPECT_EQ(ShapeKindFromName("ELLIPSE2POINT"), 7);
+    EXPECT_EQ(ShapeKindFromName("VLINE"), 19);
+    EXPECT_EQ(ShapeKindFromName("NONE"), 0);
+    EXPECT_EQ(ShapeKindFromName("line"), 0);
+    // Every kind a table record may hold comes back from its name.
+    for (int kind : kLuaobjObjectKinds)
+        EXPECT_EQ(ShapeKindFromName(ShapeKindToName(kind)), kind) << kind;
 }
 
 TEST(ShapeTablesTest, LabelItemsAreMaskedToTheType)

@@ -102,7 +102,7 @@ protected:
         CurrentLengthUnit = 0;
         AngleUnit = 1;
         MeasureOptions() = MeasureSettings();
-        LuaObjectList = nullptr;
+        LuaobjTable = nullptr;
     }
 
     // The value of the first row of a kind, or "absent".
@@ -602,19 +602,25 @@ TEST_F(ValueTextTest, BaseDetailsAddScriptRowsForTheObjectsKind)
     EXPECT_TRUE(m_shape->GetDetails(&details, true));
     EXPECT_TRUE(details.rows.empty()) << "no definitions loaded";
 
-    Coltype column{QStringLiteral("guid"), QStringLiteral("Roundness"), 0, 200};
-    std::vector<Luaobj> definitions(5);
-    definitions[0].columnKind = 4;                 // area column, this kind
-    definitions[0].objectKind = ShapeKind::Rect2;
-    definitions[1].userColumn = &column;           // a user column, this kind
-    definitions[1].objectKind = ShapeKind::Rect2;
-    definitions[2].columnKind = 5;                 // another kind
-    definitions[2].objectKind = ShapeKind::Line;
-    definitions[3].columnKind = 5;                 // a group script
-    definitions[3].objectKind = 42;
-    definitions[3].groupType = QStringLiteral("g");
-    definitions[4].objectKind = ShapeKind::Rect2;  // no column
-    LuaObjectList = &definitions;
+    Coltype column{"guid", QStringLiteral("Roundness")};
+    Meatype group{"g", QStringLiteral("Group"), {5}};
+    std::list<Luaobj> definitions(5);
+    auto d = definitions.begin();
+    d->column = 4;                     // area column, this kind
+    d->objectKind = ShapeKind::Rect2;
+    ++d;
+    d->columnType = &column;           // a user column, this kind
+    d->objectKind = ShapeKind::Rect2;
+    ++d;
+    d->column = 5;                     // another kind
+    d->objectKind = ShapeKind::Line;
+    ++d;
+    d->column = 5;                     // a group script
+    d->objectKind = 42;
+    d->measurementType = &group;
+    ++d;
+    d->objectKind = ShapeKind::Rect2;  // no column
+    LuaobjTable = &definitions;
     m_shape->resultCache[4] = {QStringLiteral("7.5"), 7.5};
 
     // Not finished: nothing is evaluated.

@@ -1,0 +1,175 @@
+#include "measure/settings/TableBundle.h"
+
+#include "measure/settings/ColumnLayout.h"
+#include "measure/settings/MeasureTableFiles.h"
+
+#include <QFile>
+
+#include <nlohmann/json.hpp>
+
+#include <exception>
+
+using nlohmann::json;
+
+namespace {
+
+// {1690A580-B62D-43CC-9A64-6F2B5330F766}
+constexpr std::uint8_t kBundleId[16] = {0x80, 0xA5, 0x90, 0x16, 0x2D, 0xB6, 0xCC, 0x43,
+                                        0x9A, 0x64, 0x6F, 0x2B, 0x53, 0x30, 0xF7, 0x66};
+
+QByteArray BundleIdBytes()
+{
+    return QByteArray(reinterpret_cast<const char*>(kBundleId), sizeof kBundleId);
+}
+
+std::vector<std::uint8_t> Bytes(const QByteArray& content)
+{
+    return std::vector<std::uint8_t>(content.begin(), content.end());
+}
+
+QByteArray Content(const std::vector<std::uint8_t>& bytes)
+{
+    return QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
+}
+
+// The tables an import would install, parsed before anything changes.
+struct ImportedTables
+{
+    std::list<Rowtype> rowtypes;
+    std::list<Meatype> meatypes;
+    std::list<Coltype> coltypes;
+    std::vector<Colpreset> colpresets;
+};
+
+// An empty vector is an empty table; anything else must parse.
+template <typename Container, typename Parse>
+bool ParseEmbedded(const std::vector<std::uint8_t>& bytes, Container& target, Parse parse)
+{
+    return bytes.empty() || parse(Content(bytes), target);
+}
+
+void ApplyImportedLayout(TableBundle& bundle)
+{
+    ColumnLayoutArray order{};
+    ColumnLayoutArray width{};
+    ColumnLayoutArray visible{};
+    for (int i = 0; i < kColumnSlots; ++i) {
+        const std::size_t s = std::size_t(i);
+        order[s] = std::int32_t(bundle.order[s]);
+        width[s] = std::int32_t(bundle.width[s]);
+        visible[s] = bundle.visible[s];
+    }
+    for (int i = 1; i < 26; ++i)
+        if (order[std::size_t(i)] == 0)
+            order[std::size_t(i)] = i;
+    MeasureColumnTable layout{};
+    if (ApplyColumnLayout(layout, order, width, visible)) {
+        MeasureColumns() = layout;
+    } else {
+        // The column types may have changed: the live layout must not keep kinds of
+        // types that are gone, so it is built as start-up builds it.
+        SetFactoryColumnLayout(MeasureColumns());
+        AppendVisibleColumnTypes(MeasureColumns());
+    }
+    RefreshColumnTitles(MeasureColumns());
+}
+
+} // namespace
+
+void TableBundleToJson(json& j, const TableBundle& bundle)
+{
+    j = json{
+        {"meatype", bundle.meatype}, {"coltype", bundle.coltype}, {"rowtype", bundle.rowtype},
+        {"luaobj", bundle.luaobj},   {"colpreset", bundle.colpreset}, {"width", bundle.width},
+        {"visible", bundle.visible}, {"order", bundle.order},
+    };
+}
+
+void TableBundleFromJson(const json& j, TableBundle& bundle)
+{
+    bundle.meatype = j.at("meatype").get<std::vector<std::uint8_t>>();
+    bundle.coltype = j.at("coltype").get<std::vector<std::uint8_t>>();
+    bundle.rowtype = j.at("rowtype").get<std::vector<std::uint8_t>>();
+    bundle.luaobj = j.at("luaobj").get<std::vector<std::uint8_t>>();
+    bundle.colpreset = j.at("colpreset").get<std::vector<std::uint8_t>>();
+    bundle.width = j.at("width").get<std::vector<std::uint32_t>>();
+    bundle.visible = j.at("visible").get<std::vector<std::int32_t>>();
+    bundle.order = j.at("order").get<std::vector<std::uint32_t>>();
+}
+
+bool ExportTableBundle(const MeasureColumnTable& layout, const QString& path)
+{
+    TableBundle bundle;
+    if (MeatypeTable)
+        bundle.meatype = Bytes(FormatMeatypeTable(*MeatypeTable));
+    if (ColtypeTable)
+        bundle.coltype = Bytes(FormatColtypeTable(*ColtypeTable));
+    if (RowtypeTable)
+        bundle.rowtype = Bytes(FormatRowtypeTable(*RowtypeTable));
+    if (LuaobjTable)
+        bundle.luaobj = Bytes(FormatLuaobjTable(*LuaobjTable));
+    if (ColpresetTable)
+        bundle.colpreset = Bytes(FormatColpresetTable(*ColpresetTable));
+    for (int slot = 0; slot < kColumnSlots; ++slot) {
+        const std::size_t s = std::size_t(slot);
+        bundle.width.push_back(std::uint32_t(layout.width[s]));
+        bundle.visible.push_back(layout.visible[s]);
+        bundle.order.push_back(std::uint32_t(StoredColumnOrder(layout.kind[s])));
+    }
+    json j;
+    TableBundleToJson(j, bundle);
+    const std::string text = j.dump(-1, ' ', false, json::error_handler_t::replace);
+    return WriteMeasureFile(path, BundleIdBytes() + QByteArray(text.data(), qsizetype(text.size())));
+}
+
+bool ImportTableBundle(const QString& path)
+{
+    TableBundle bundle;
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly) || file.size() <= 16)
+            return false;
+        const QByteArray content = file.readAll();
+        if (!content.startsWith(BundleIdBytes()))
+            return false;
+        try {
+            TableBundleFromJson(json::parse(content.constBegin() + 16, content.constEnd()), bundle);
+        } catch (const std::exception&) {
+            return false;
+        }
+    }
+    if (bundle.width.size() != kColumnSlots || bundle.visible.size() != kColumnSlots
+        || bundle.order.size() != kColumnSlots)
+        return false;
+
+    // Every embedded table is read before any is replaced: a broken one changes
+    // nothing. Script objects are only checked here; they are read for good once
+    // the tables they refer to are in place.
+    ImportedTables tables;
+    std::list<Luaobj> scratch;
+    if (!ParseEmbedded(bundle.rowtype, tables.rowtypes, ParseRowtypeTable)
+        || !ParseEmbedded(bundle.meatype, tables.meatypes, ParseMeatypeTable)
+        || !ParseEmbedded(bundle.coltype, tables.coltypes, ParseColtypeTable)
+        || !ParseEmbedded(bundle.luaobj, scratch, ParseLuaobjTable)
+        || !ParseEmbedded(bundle.colpreset, tables.colpresets, ParseColpresetTable))
+        return false;
+
+    // Script objects point into the tables about to be replaced.
+    DeleteLuaobjList(std::exchange(LuaobjTable, nullptr));
+    ReplaceRowtypeTable(tables.rowtypes);
+    SaveRowtypes();
+    ReplaceMeatypeTable(tables.meatypes);
+    SaveMeatypes();
+    ReplaceColtypeTable(tables.coltypes);
+    SaveColtypes();
+    std::list<Luaobj> scripts;
+    if (!bundle.luaobj.empty())
+        ParseLuaobjTable(Content(bundle.luaobj), scripts);
+    ReplaceLuaobjTable(scripts);
+    SaveLuaobjs();
+    ReplaceColpresetTable(tables.colpresets);
+    SaveColumnPresets();
+
+    ApplyImportedLayout(bundle);
+    return true;
+}
