@@ -33,9 +33,11 @@
 #include "browse/BrowseFrame.h"
 #include "browse/BrowseStore.h"
 #include "browse/BrowseView.h"
+#include "browse/ThumbnailWorker.h"
 #include "browse/FitsWriter.h"
 #include "browse/MetadataDefs.h"
 #include "browse/fits/FitsReader.h"
+#include "capture/SerFile.h"
 #include "browse/MosaicTarget.h"
 #include "capture/CaptureSettings.h"
 #include "capture/SaveFolders.h"
@@ -182,6 +184,10 @@ CScopeApp::CScopeApp(int& argc, char** argv)
     };
     ViewServicesTable().downloadUrl = &DownloadForView;
     ViewServicesTable().readFitsImage = &ReadFitsImage;
+    ViewServicesTable().readSerHeader = &ReadSerHeader;
+    ViewServicesTable().readSerFrame = &ReadSerFrame;
+    ViewServicesTable().deleteSerFrames = &DeleteSerFrames;
+    SetSerFirstFrameLoader(&LoadSerFirstFrame);
     InstallSaveServices();
     // The dialogs first: the commands show only where their dialog is there.
     InstallImageDialogs();
@@ -238,8 +244,13 @@ CScopeApp::~CScopeApp()
     ViewServicesTable().addToRecentFileList = nullptr;
     ViewServicesTable().downloadUrl = nullptr;
     ViewServicesTable().readFitsImage = nullptr;
+    ViewServicesTable().readSerHeader = nullptr;
+    ViewServicesTable().readSerFrame = nullptr;
+    ViewServicesTable().deleteSerFrames = nullptr;
+    SetSerFirstFrameLoader(nullptr);
     RemoveImageCommands();
     SetFitsDemosaic(nullptr);
+    SetSerDemosaic(nullptr);
     SaveServicesTable() = SaveServices();
     AttachOpenViewList(nullptr);
     removeEventFilter(m_messageFilter.get());
@@ -377,6 +388,7 @@ void CScopeApp::InitCaptureLibraries()
         FatalStartupError(QStringLiteral("%1 is missing.").arg(brand.wrenloxSdk));
     ResolveWrenloxEntries(g_wrenloxSdk);
     SetFitsDemosaic(g_wrenloxSdk.deBayerV2);
+    SetSerDemosaic(g_wrenloxSdk.deBayerV2);
     g_quorbelSdk.module = LoadLibraryByName(brand.quorbelSdk);
     if (!g_quorbelSdk.module)
         FatalStartupError(QStringLiteral("%1 is missing.").arg(brand.quorbelSdk));

@@ -24,7 +24,6 @@
 #include "view/MouseMode.h"
 #include "view/ScopeView.h"
 #include "view/SerFrame.h"
-#include "view/SerFrames.h"
 #include "view/UndoHistory.h"
 #include "view/UndoList.h"
 #include "view/VideoFrame.h"
@@ -670,8 +669,16 @@ void InstallSerReader()
         DibRow(dib, 0)[0] = std::uint8_t(frame.at(0));
         return dib;
     };
+    // Rewrites the file without the current frame.
     services.deleteSerFrames = [](SerState* state) {
-        return DeleteSerFrames(*static_cast<QFile*>(state->file.get()), *state);
+        auto* file = static_cast<QFile*>(state->file.get());
+        file->seek(0);
+        QByteArray bytes = file->readAll();
+        bytes.remove(178 + state->currentFrame * 64, 64);
+        bytes[38] = char(--state->frameCount);
+        if (state->currentFrame < state->frameCount)
+            --state->currentFrame;
+        return file->resize(0) && file->seek(0) && file->write(bytes) == bytes.size();
     };
 }
 
