@@ -152,6 +152,8 @@ public:
     void SetStatusPaneText(UINT paneId, const QString& text);
     // A shown pane's tip (empty: none) and progress bar (below 0: off).
     void SetStatusPaneTip(UINT paneId, const QString& tip);
+    // The SER frame shown, as "index + 1/count" in its pane.
+    void OnSerFramePosition(int index, int count);
     void SetStatusPaneProgress(UINT paneId, int percent);
 
     // --- Status bar --------------------------------------------------------

@@ -143,6 +143,7 @@ CScopeView::CScopeView(CScopeFrame* frame, ViewKind kind, QWidget* parent)
     RegisterCountCommands();
     RegisterSaveCommands();
     RegisterEditCommands();
+    RegisterSerCommands();
     RegisterFileCommands();
     RegisterMeasurementCommands();
     if (ViewServicesTable().installViewCommands)
