@@ -144,6 +144,7 @@ CScopeView::CScopeView(CScopeFrame* frame, ViewKind kind, QWidget* parent)
     RegisterSaveCommands();
     RegisterEditCommands();
     RegisterSerCommands();
+    RegisterGuidingCommand();
     RegisterFileCommands();
     RegisterMeasurementCommands();
     if (ViewServicesTable().installViewCommands)

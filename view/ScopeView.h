@@ -394,6 +394,10 @@ public:
     void OnPreviousSerFrame();
     // The SER frame's seek slider moved to `position`: frame position - 1 (0 for 0).
     void OnSerSeek(int position);
+    // Setup > ST4 Test: opens the guiding dialog, or closes it unless pinned.
+    void OnSt4Test();
+    // A live camera of the camera SDK whose model has a guide port.
+    bool CanGuide() const;
 
     // --- Mouse modes and interaction (ScopeViewMouse.cpp) --------------------
     // Live views: the frame has an open source; others: the view holds an image.
@@ -626,6 +630,7 @@ private:
     void RegisterSaveCommands();
     void RegisterEditCommands();
     void RegisterSerCommands();
+    void RegisterGuidingCommand();
     // Reads a SER frame by its selector; the image changes only when one comes, the
     // slider and the status pane follow the current index either way.
     void StepSerFrame(int which, bool moveSlider);
