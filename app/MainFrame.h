@@ -275,6 +275,9 @@ private:
     // The preferences' openers and the services its pages use.
     void RegisterPreferences();
     void OnOpenVideo();
+    // Process > Image Stacking: the frames of a chosen video averaged into a new image.
+    void OnImageStacking();
+    void StackVideoFile(const QString& path);
     void OnOpenBroadcast();
     void OnOpenUrl();
     void OnActivateVideoWindow();
