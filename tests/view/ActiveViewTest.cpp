@@ -14,6 +14,7 @@
 #include "measure/settings/LengthUnitTable.h"
 #include "platform/Dpi.h"
 #include "platform/MessageBox.h"
+#include "platform/Messages.h"
 #include "res/CommandIds.h"
 #include "tests/libs/SdkLibrary.h"
 #include "ui/DibMimeData.h"
@@ -730,6 +731,46 @@ TEST_F(ActiveViewTest, DeletingASerFrameAsksFirstAndShowsTheNextFrame)
     EXPECT_EQ(frame->SeekSlider()->value(), 1);
 
     SetMessageBoxHandler(previous);
+}
+
+
+// A frame that cannot be read leaves the image as it was; the slider and the main
+// frame's position still follow the index the reader moved to.
+TEST_F(ActiveViewTest, AnUnreadableSerFrameKeepsTheImageButMovesThePosition)
+{
+    g_bAstronomy = true;
+    InstallSerReader();
+    ViewServices& services = ViewServicesTable();
+    const auto readFrame = services.readSerFrame;
+    services.readSerFrame = [](SerState* state, int which) -> PackedDib* {
+        if (which == 0) {
+            state->currentFrame = 0;
+            return DibCreate(8, 8, 24);
+        }
+        state->currentFrame = std::min(state->currentFrame + 1, state->frameCount - 1);
+        return nullptr;
+    };
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("three.ser"));
+    {
+        QFile file(path);
+        file.open(QIODevice::WriteOnly);
+        file.write(Movie(3));
+    }
+    auto* frame = new CSerFrame;
+    main.Add(frame);
+    CScopeView* view = frame->View();
+    ASSERT_TRUE(view->LoadFile(path));
+    const PackedDib* shown = view->Image();
+    ProcessEvents();
+    main.messages.clear();
+
+    ASSERT_TRUE(view->RunCommand(ID_PLAYBACK_NEXT_FRAME));
+    ProcessEvents();
+    EXPECT_EQ(view->Image(), shown);
+    EXPECT_EQ(frame->SeekSlider()->value(), 2);
+    ASSERT_EQ(main.CountOf(wm::SerFramePosition), 1);
+    services.readSerFrame = readFrame;
 }
 
 } // namespace
