@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 namespace {
@@ -110,18 +111,32 @@ void SwapSampleBytes(std::uint8_t* samples, std::size_t count)
         std::swap(samples[2 * i], samples[2 * i + 1]);
 }
 
-void ReverseRows(std::uint8_t* samples, std::size_t rowBytes, int height)
+// Reads `height` rows stored top row first at `offset` into a bottom-up buffer: the
+// rows land in reversed order straight from the file, many rows a call.
+bool ReadRowsReversed(int fd, std::uint8_t* samples, std::size_t rowBytes, int height, std::int64_t offset)
 {
-    std::unique_ptr<std::uint8_t[]> temp(new (std::nothrow) std::uint8_t[rowBytes]);
-    if (!temp)
-        return;
-    for (int i = 0; i < height / 2; ++i) {
-        std::uint8_t* a = samples + std::size_t(i) * rowBytes;
-        std::uint8_t* b = samples + std::size_t(height - 1 - i) * rowBytes;
-        std::memcpy(temp.get(), a, rowBytes);
-        std::memcpy(a, b, rowBytes);
-        std::memcpy(b, temp.get(), rowBytes);
+    constexpr int kBatch = 512;
+    iovec parts[kBatch];
+    for (int first = 0; first < height; first += kBatch) {
+        const int count = std::min(kBatch, height - first);
+        for (int k = 0; k < count; ++k) {
+            parts[k].iov_base = samples + std::size_t(height - 1 - (first + k)) * rowBytes;
+            parts[k].iov_len = rowBytes;
+        }
+        const std::int64_t at = offset + std::int64_t(first) * std::int64_t(rowBytes);
+        const std::int64_t wanted = std::int64_t(count) * std::int64_t(rowBytes);
+        ssize_t n;
+        do {
+            n = ::preadv(fd, parts, count, off_t(at));
+        } while (n < 0 && errno == EINTR);
+        if (n == wanted)
+            continue;
+        // A short read: row by row, which goes on after partial transfers.
+        for (int k = 0; k < count; ++k)
+            if (!ReadFully(fd, parts[k].iov_base, std::int64_t(rowBytes), at + std::int64_t(k) * std::int64_t(rowBytes)))
+                return false;
     }
+    return true;
 }
 
 // Without the SDK every raw sample becomes a grey pixel of the same value.
@@ -248,11 +263,12 @@ PackedDib* ReadSerFrame(SerState* state, int which)
     DibHandle image(DibCreate(g.width, g.height, SerImageBitCount(g.depth)));
     if (!raw || !image)
         return nullptr;
-    if (!ReadFully(SerFileDescriptor(*state), raw.get(), g.FrameBytes(), g.FrameOffset(index)))
+    // The file holds the top row first; the image is bottom-up.
+    if (!ReadRowsReversed(SerFileDescriptor(*state), raw.get(), std::size_t(g.width) * std::size_t(b), g.height,
+                          g.FrameOffset(index)))
         return nullptr;
     if (b == 2 && g.byteOrder != 0)
         SwapSampleBytes(raw.get(), rawBytes / 2);
-    ReverseRows(raw.get(), std::size_t(g.width) * std::size_t(b), g.height);
 
     const WrenloxDeBayerV2Fn demosaic = g_demosaic;
     const int outBits = b == 2 ? 48 : 24;

@@ -103,6 +103,9 @@ void CStackingDlg::OnFrame(const void* bits, const BITMAPINFOHEADER* header, voi
         // A first frame that cannot be summed ends the stacking as too short.
         PostMessage(self, wm::VideoStackingStep, kStepEnd);
         break;
+    case VideoStack::Outcome::NoMemory:
+        PostMessage(self, wm::VideoStackingStep, kStepFailed);
+        break;
     case VideoStack::Outcome::Added:
     case VideoStack::Outcome::Skipped:
         PostMessage(self, wm::VideoStackingStep, kStepAdded);

@@ -18,12 +18,12 @@ bool VideoStack::SameForm(const BITMAPINFOHEADER& header) const
         && header.biBitCount == m_header.biBitCount;
 }
 
-bool VideoStack::Start(const BITMAPINFOHEADER& header)
+VideoStack::Outcome VideoStack::Start(const BITMAPINFOHEADER& header)
 {
     // Only 24-bit frames are summed as three bytes per pixel.
     if (header.biBitCount != 24 || header.biWidth <= 0 || header.biHeight <= 0 || header.biWidth > kMaximumSide
         || header.biHeight > kMaximumSide)
-        return false;
+        return Outcome::Refused;
     m_header = header;
     m_stride = DibStride(header.biWidth, 24);
     const std::size_t bytes = m_stride * std::size_t(header.biHeight);
@@ -31,22 +31,22 @@ bool VideoStack::Start(const BITMAPINFOHEADER& header)
     m_reference.reset(new (std::nothrow) std::uint8_t[bytes]);
     m_current.reset(new (std::nothrow) std::uint8_t[bytes]);
     if (!m_reference || !m_current)
-        return false;
+        return Outcome::NoMemory;
     try {
         for (auto& sum : m_sums)
             sum.assign(pixels, 0);
     } catch (const std::bad_alloc&) {
-        return false;
+        return Outcome::NoMemory;
     }
-    return true;
+    return Outcome::Added;
 }
 
 VideoStack::Outcome VideoStack::Add(const void* bits, const BITMAPINFOHEADER& header)
 {
     const std::size_t bytes = m_stride * std::size_t(header.biHeight);
     if (m_added == 0) {
-        if (!Start(header))
-            return Outcome::Refused;
+        if (const Outcome started = Start(header); started != Outcome::Added)
+            return started;
         std::memcpy(m_reference.get(), bits, m_stride * std::size_t(m_header.biHeight));
         Accumulate(m_reference.get());
         return Outcome::Added;

@@ -15,7 +15,8 @@ public:
     {
         Added,
         Skipped,   // no alignment found, or a frame unlike the first one
-        Refused,   // a first frame that is not 24-bit, or memory ran out
+        Refused,   // a first frame that is not 24-bit
+        NoMemory,  // the buffers of the first frame could not be had
     };
 
     // Adds one bottom-up 24-bit frame (rows padded to 4 bytes).
@@ -29,7 +30,7 @@ public:
     DibHandle Average() const;
 
 private:
-    bool Start(const BITMAPINFOHEADER& header);
+    Outcome Start(const BITMAPINFOHEADER& header);
     void Accumulate(const std::uint8_t* rows);
     bool SameForm(const BITMAPINFOHEADER& header) const;
 
