@@ -885,6 +885,9 @@ LRESULT CMainFrame::OnMessage(Message& m)
         if (m_cameraPane && m.lParam != 0)
             m_cameraPane->FillDeviceList();
         return 0;
+    case wm::SerFramePosition:
+        OnSerFramePosition(int(m.wParam), int(m.lParam));
+        return 0;
     case wm::RebuildCameraGroups:
         if (m_cameraPane) {
             m_cameraPane->RebuildGroups();

@@ -152,6 +152,8 @@ public:
     void SetStatusPaneText(UINT paneId, const QString& text);
     // A shown pane's tip (empty: none) and progress bar (below 0: off).
     void SetStatusPaneTip(UINT paneId, const QString& tip);
+    // The SER frame shown, as "index + 1/count" in its pane.
+    void OnSerFramePosition(int index, int count);
     void SetStatusPaneProgress(UINT paneId, int percent);
 
     // --- Status bar --------------------------------------------------------
@@ -281,6 +283,9 @@ private:
     // The preferences' openers and the services its pages use.
     void RegisterPreferences();
     void OnOpenVideo();
+    // Process > Image Stacking: the frames of a chosen video averaged into a new image.
+    void OnImageStacking();
+    void StackVideoFile(const QString& path);
     void OnOpenBroadcast();
     void OnOpenUrl();
     void OnActivateVideoWindow();

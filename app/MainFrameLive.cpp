@@ -18,6 +18,7 @@
 #include "app/dialogs/OpenurlDlg.h"
 #include "camera/CameraDialogs.h"
 #include "capture/LiveStatusPanes.h"
+#include "capture/StackingDlg.h"
 #include "camera/CameraNoticeRoutes.h"
 #include "camera/CameraPane.h"
 #include "camera/RoiPresets.h"
@@ -203,8 +204,8 @@ void CMainFrame::RegisterLiveCommands()
     });
     OnCommand(ID_WINDOW_ACTIVATE_VIDEO, [this] { OnActivateVideoWindow(); });
     OnUpdateCommand(ID_WINDOW_ACTIVATE_VIDEO, [](CommandUi& ui) { ui.Enable(g_pLiveFrame != nullptr); });
-    // Image stacking (ID_PROCESS_STACKING) comes with its dialog; until then its
-    // item stays hidden.
+    OnCommand(ID_PROCESS_STACKING, [this] { OnImageStacking(); });
+    OnUpdateCommand(ID_PROCESS_STACKING, always);
 
     m_deviceTimerHost = std::make_unique<QtTimerHost>(this, [this](int id) { m_deviceChanges->OnTimer(id); });
     m_deviceChanges = std::make_unique<DeviceChangeTimers>(
@@ -350,6 +351,30 @@ void CMainFrame::OnOpenVideo()
         return;
     }
     PostMessage(this, wm::CreatePlaybackFrame, 0, 0, MakeBlock(path));
+}
+
+void CMainFrame::OnImageStacking()
+{
+    QFileDialog dialog(this);
+    dialog.setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::ReadOnly);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setNameFilter(VideoFilter(false));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return;
+    StackVideoFile(dialog.selectedFiles().constFirst());
+}
+
+void CMainFrame::StackVideoFile(const QString& path)
+{
+    if (path.isEmpty())
+        return;
+    CStackingDlg stacking(g_quorbelSdk, path, this);
+    if (stacking.DoModal() != IDOK)
+        return;
+    DibHandle image = stacking.Stack().Average();
+    if (image)
+        theApp.OpenDibInNewWindow(image, QByteArray(), nullptr, false, 0.0, true, 0, 0, QString());
 }
 
 void CMainFrame::OnOpenBroadcast()

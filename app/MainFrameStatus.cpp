@@ -40,6 +40,8 @@ const QString kStatusBarName = QStringLiteral("59393");
 constexpr int kDefaultPaneWidth = 200;
 constexpr int kStatusIdleInterval = 200;
 constexpr UINT kStitchIconResources[4] = {0, 176, 178, 177};
+// The pane of the image layout that shows the SER frame and the frame count.
+constexpr UINT kSerFramePane = 159;
 
 QIcon PaneIcon(UINT resource)
 {
@@ -122,6 +124,12 @@ void CMainFrame::SetStatusPaneText(UINT paneId, const QString& text)
     m_paneTexts.insert(paneId, text);
     if (m_wndStatusBar)
         m_wndStatusBar->SetPaneTextById(paneId, text);
+}
+
+void CMainFrame::OnSerFramePosition(int index, int count)
+{
+    SetStatusPaneText(kSerFramePane, QString::asprintf("%d/%d", index + 1, count));
+    SetStatusPaneTip(kSerFramePane, QString());
 }
 
 void CMainFrame::SetStatusPaneTip(UINT paneId, const QString& tip)

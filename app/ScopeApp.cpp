@@ -33,9 +33,11 @@
 #include "browse/BrowseFrame.h"
 #include "browse/BrowseStore.h"
 #include "browse/BrowseView.h"
+#include "browse/ThumbnailWorker.h"
 #include "browse/FitsWriter.h"
 #include "browse/MetadataDefs.h"
 #include "browse/fits/FitsReader.h"
+#include "capture/SerFile.h"
 #include "browse/MosaicTarget.h"
 #include "capture/CameraUart.h"
 #include "capture/CaptureSettings.h"
@@ -187,6 +189,10 @@ CScopeApp::CScopeApp(int& argc, char** argv)
     };
     ViewServicesTable().downloadUrl = &DownloadForView;
     ViewServicesTable().readFitsImage = &ReadFitsImage;
+    ViewServicesTable().readSerHeader = &ReadSerHeader;
+    ViewServicesTable().readSerFrame = &ReadSerFrame;
+    ViewServicesTable().deleteSerFrames = &DeleteSerFrames;
+    SetSerFirstFrameLoader(&LoadSerFirstFrame);
     InstallSaveServices();
     // The dialogs first: the commands show only where their dialog is there.
     InstallImageDialogs();
@@ -245,8 +251,13 @@ CScopeApp::~CScopeApp()
     ViewServicesTable().addToRecentFileList = nullptr;
     ViewServicesTable().downloadUrl = nullptr;
     ViewServicesTable().readFitsImage = nullptr;
+    ViewServicesTable().readSerHeader = nullptr;
+    ViewServicesTable().readSerFrame = nullptr;
+    ViewServicesTable().deleteSerFrames = nullptr;
+    SetSerFirstFrameLoader(nullptr);
     RemoveImageCommands();
     SetFitsDemosaic(nullptr);
+    SetSerDemosaic(nullptr);
     SaveServicesTable() = SaveServices();
     AttachOpenViewList(nullptr);
     removeEventFilter(m_messageFilter.get());
@@ -385,6 +396,7 @@ void CScopeApp::InitCaptureLibraries()
     ResolveWrenloxEntries(g_wrenloxSdk);
     CameraUart() = {g_wrenloxSdk.write_UART, g_wrenloxSdk.read_UART};
     SetFitsDemosaic(g_wrenloxSdk.deBayerV2);
+    SetSerDemosaic(g_wrenloxSdk.deBayerV2);
     g_quorbelSdk.module = LoadLibraryByName(brand.quorbelSdk);
     if (!g_quorbelSdk.module)
         FatalStartupError(QStringLiteral("%1 is missing.").arg(brand.quorbelSdk));

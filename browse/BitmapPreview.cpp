@@ -1,6 +1,7 @@
 #include "browse/BitmapPreview.h"
 
 #include "app/BrandInfo.h"
+#include "browse/ThumbnailWorker.h"
 #include "browse/fits/FitsReader.h"
 #include "imaging/DibConvert.h"
 #include "libs/tessaro/Tessaro.h"
@@ -43,7 +44,7 @@ bool CBitmapPreview::LoadPreview(const QString& path)
     PackedDib* image = nullptr;
     bool own = true;
     if (g_bAstronomy && Matches(path, ".ser")) {
-        // The first frame of a video file comes with the SER reader.
+        image = LoadSerFirstFrameIfAny(path);
     } else if (g_bAstronomy && (Matches(path, ".fits") || Matches(path, ".fit"))) {
         image = ReadFitsImage(path);
     } else if (!g_bAstronomy && Matches(path, ".tft")) {

@@ -60,6 +60,7 @@ std::atomic<int> g_passDone{0};
 std::atomic<int> g_startIndex{0};
 QString g_currentFolder;
 std::atomic<ThumbnailDecodeHook> g_decodeHook{nullptr};
+std::atomic<SerFirstFrameLoader> g_serLoader{nullptr};
 
 // The worker's thread; a process that ends without the exit sequence still stops
 // it before the list goes away.
@@ -259,6 +260,14 @@ void RestartThumbnailWorkerAt(int firstVisible)
     }
 }
 
+void SetSerFirstFrameLoader(SerFirstFrameLoader load) { g_serLoader = load; }
+
+PackedDib* LoadSerFirstFrameIfAny(const QString& path)
+{
+    const SerFirstFrameLoader load = g_serLoader;
+    return load ? load(path) : nullptr;
+}
+
 void SetThumbnailDecodeHook(ThumbnailDecodeHook hook)
 {
     g_decodeHook = hook;
@@ -278,7 +287,7 @@ ThumbnailSourceResult LoadThumbnailSource(const QString& path, BrowseItem& item)
     int fullHeight = 0;
     if (g_bAstronomy) {
         if (Matches(path, ".ser")) {
-            // The first frame of a video file comes with the SER reader.
+            image = LoadSerFirstFrameIfAny(path);
         } else if (Matches(path, ".fit") || Matches(path, ".fits")) {
             image = ReadFitsImage(path);
         } else {

@@ -4,6 +4,7 @@
 #include "app/CaptureDeviceList.h"
 #include "app/ProcessState.h"
 #include "camera/CameraDialogs.h"
+#include "camera/CameraLiveStackDlg.h"
 #include "camera/CameraPaneSettings.h"
 #include "capture/FileFilter.h"
 #include "libs/camsdk/CameraDevice.h"

@@ -50,6 +50,7 @@ constexpr UINT StitchResult = WM_USER + 131;       // main frame: stitching of o
 constexpr UINT StitchFilesResult = WM_USER + 132;  // main frame: stitching of files finished
 constexpr UINT OpenStream = WM_USER + 134;           // source record
 constexpr UINT HdrResult = WM_USER + 135;          // main frame: HDR of files finished
+constexpr UINT VideoStackingStep = WM_USER + 136;   // 0 start, 1 failed, 2 end of file, 3 frame added
 constexpr UINT StatusLayoutThumbnails = WM_USER + 137;
 constexpr UINT StatusLayoutLiveStitch = WM_USER + 138;
 constexpr UINT StatusLayoutLiveEdf = WM_USER + 139;

@@ -42,9 +42,6 @@ inline constexpr UINT ID_PLAYBACK_NORMAL = 31593;
 inline constexpr UINT ID_PLAYBACK_STEP = 31594;
 
 // Buttons of the main toolbar whose commands no menu table lists yet.
-inline constexpr UINT ID_SETUP_ST4_TEST = 31402;
-inline constexpr UINT ID_PLAYBACK_NEXT_FRAME = 31446;
-inline constexpr UINT ID_PLAYBACK_PREVIOUS_FRAME = 31448;
 inline constexpr UINT ID_MEASURE_REPORT = 31516;
 
 // The camera pane's own items of its pane menu.

@@ -120,6 +120,11 @@ void CScopeFrame::CreateParts(ViewFactory makeView)
         m_seekSlider->setPageStep(10);
         m_seekSlider->hide();
     }
+    if (m_kind == ViewKindSer) {
+        // The user's moves only: the view sets the position itself as it steps.
+        connect(m_seekSlider, &QAbstractSlider::actionTriggered, m_view,
+                [this] { m_view->OnSerSeek(m_seekSlider->sliderPosition()); });
+    }
     m_created = true;
     m_view->OnInitialUpdate();
     RecalcLayout();

@@ -145,6 +145,8 @@ CScopeView::CScopeView(CScopeFrame* frame, ViewKind kind, QWidget* parent)
     RegisterCalibrationCommand();
     RegisterSaveCommands();
     RegisterEditCommands();
+    RegisterSerCommands();
+    RegisterGuidingCommand();
     RegisterFileCommands();
     RegisterMeasurementCommands();
     if (ViewServicesTable().installViewCommands)

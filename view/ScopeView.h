@@ -399,8 +399,15 @@ public:
     // Image > Resolution and Image > DPI, each with its modal dialog.
     void OnImageResolution();
     void OnImageDpi();
-    // The next frame of a SER view.
+    // The next and the previous frame of a SER view.
     void OnNextSerFrame();
+    void OnPreviousSerFrame();
+    // The SER frame's seek slider moved to `position`: frame position - 1 (0 for 0).
+    void OnSerSeek(int position);
+    // Setup > ST4 Test: opens the guiding dialog, or closes it unless pinned.
+    void OnSt4Test();
+    // A live camera of the camera SDK whose model has a guide port.
+    bool CanGuide() const;
 
     // --- Mouse modes and interaction (ScopeViewMouse.cpp) --------------------
     // Live views: the frame has an open source; others: the view holds an image.
@@ -643,6 +650,11 @@ private:
     void RegisterCommands();
     void RegisterSaveCommands();
     void RegisterEditCommands();
+    void RegisterSerCommands();
+    void RegisterGuidingCommand();
+    // Reads a SER frame by its selector; the image changes only when one comes, the
+    // slider and the status pane follow the current index either way.
+    void StepSerFrame(int which, bool moveSlider);
     void RegisterFileCommands();
     void RegisterFullScreenCommand();
     void RegisterMeasurementCommands();

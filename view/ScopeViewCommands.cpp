@@ -563,16 +563,37 @@ void CScopeView::OnImageDpi()
 
 // --- SER frames ---------------------------------------------------------------------
 
-void CScopeView::OnNextSerFrame()
+void CScopeView::RegisterSerCommands()
+{
+    OnCommand(ID_PLAYBACK_NEXT_FRAME, [this] { OnNextSerFrame(); });
+    OnCommand(ID_PLAYBACK_PREVIOUS_FRAME, [this] { OnPreviousSerFrame(); });
+    OnUpdateCommand(ID_PLAYBACK_NEXT_FRAME, [this](CommandUi& ui) {
+        ui.Enable(m_serState.frameCount != 0 && m_serState.currentFrame + 1 < m_serState.frameCount);
+    });
+    OnUpdateCommand(ID_PLAYBACK_PREVIOUS_FRAME,
+                    [this](CommandUi& ui) { ui.Enable(m_serState.frameCount != 0 && m_serState.currentFrame > 0); });
+}
+
+void CScopeView::StepSerFrame(int which, bool moveSlider)
 {
     const ViewServices& services = ViewServicesTable();
     if (m_kind != ViewKindSer || !services.readSerFrame)
         return;
-    if (PackedDib* frame = services.readSerFrame(&m_serState, 1)) {
+    if (PackedDib* frame = services.readSerFrame(&m_serState, which)) {
         m_image.reset(frame);
         UpdateAfterImageChange(0);
     }
-    if (QSlider* slider = m_frame->SeekSlider())
+    if (QSlider* slider = m_frame->SeekSlider(); slider && moveSlider) {
         slider->setValue(m_serState.currentFrame + 1);
+        slider->update();
+    }
     PostMessage(window(), wm::SerFramePosition, WPARAM(m_serState.currentFrame), LPARAM(m_serState.frameCount));
 }
+
+void CScopeView::OnNextSerFrame() { StepSerFrame(1, true); }
+
+// The reader's selector of the previous frame: the lowest 32-bit value.
+void CScopeView::OnPreviousSerFrame() { StepSerFrame(std::numeric_limits<int>::min(), true); }
+
+// Position p selects ~(p - 1), the reader's form of index p - 1; 0 reads the first.
+void CScopeView::OnSerSeek(int position) { StepSerFrame(position > 0 ? ~(position - 1) : 0, false); }

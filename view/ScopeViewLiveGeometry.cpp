@@ -43,6 +43,8 @@ void CScopeView::ClearLiveOverlays()
         if (hooks.resetCalibrationLine)
             hooks.resetCalibrationLine(this);
     }
+    if (ICalibrationDialog* guiding = m_dialogs.guiding; guiding && !guiding->IsShowingMessage())
+        std::exchange(m_dialogs.guiding, nullptr)->Close();
     m_flags &= ~std::uint32_t(FlagRubberBand);
     m_hitHandle = -1;
     ApplyCountRoi();

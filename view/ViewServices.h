@@ -19,6 +19,9 @@ struct SerState
     std::array<std::uint8_t, 178> header{};
     int frameCount = 0;
     int currentFrame = 0;
+
+    // Closes the file and clears the record.
+    void Close() { *this = SerState(); }
 };
 
 class CScopeView;
@@ -80,8 +83,6 @@ struct ViewServices
     bool (*isSegmenting)(const CScopeView* view) = nullptr;
     // Removes the current frame of the open SER file (the frames after it move down)
     // and lowers the header's frame count; false when the file could not be changed.
-    // Empty: the view's own, for a state whose file is a QFile open for reading and
-    // writing.
     bool (*deleteSerFrames)(SerState* state) = nullptr;
     // Adds the commands of a library above the views (the Image and Process
     // commands) to a view as it is made.

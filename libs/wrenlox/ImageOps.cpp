@@ -51,12 +51,15 @@ int DeBayer(std::uint32_t pattern, int width, int height, const void* raw, void*
         return -1;
     try {
         cv::Mat in(height, width, wide ? CV_16UC1 : CV_8UC1, const_cast<void*>(raw));
-        cv::Mat bgr;
-        if (pattern == kFourCcMono)
-            cv::cvtColor(in, bgr, cv::COLOR_GRAY2BGR);
-        else
-            cv::cvtColor(in, bgr, OpenCvBayerCode(pattern));
         cv::Mat dst(height, width, outBits == 24 ? CV_8UC3 : CV_16UC3, out, Stride(width, outBits));
+        const int code = pattern == kFourCcMono ? int(cv::COLOR_GRAY2BGR) : OpenCvBayerCode(pattern);
+        // Samples that keep their width are demosaicked straight into the output.
+        if (wide == (outBits == 48)) {
+            cv::cvtColor(in, dst, code);
+            return 0;
+        }
+        cv::Mat bgr;
+        cv::cvtColor(in, bgr, code);
         if (outBits == 24)
             bgr.convertTo(dst, CV_8UC3, wide ? 1.0 / double(1 << (rawBits - 8)) : 1.0);
         else

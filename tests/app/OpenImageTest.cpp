@@ -805,6 +805,63 @@ TEST_F(OpenImageTest, AstronomyEditionOpensAThreePlaneFitsFile)
     g_bAstronomy = false;
 }
 
+// A SER movie opened in the astronomy edition steps through its frames by the View
+// menu's items and by its slider; the status pane says which frame shows.
+TEST_F(OpenImageTest, ASerMovieStepsThroughItsFramesAndShowsWhereItStands)
+{
+    g_bAstronomy = true;
+    ASSERT_TRUE(ViewServicesTable().readSerHeader && ViewServicesTable().readSerFrame);
+    // Ten 8 x 8 grey frames; every byte of frame i holds i * 10 + 5.
+    QByteArray bytes(178, '\0');
+    std::memcpy(bytes.data(), "LUCAM-RECORDER", 14);
+    const auto put = [&bytes](int offset, int value) { std::memcpy(bytes.data() + offset, &value, 4); };
+    put(26, 8);
+    put(30, 8);
+    put(34, 8);
+    put(38, 10);
+    for (int i = 0; i < 10; ++i)
+        bytes.append(QByteArray(64, char(i * 10 + 5)));
+    CScopeFrame* frame = theApp.OpenImageFile(WriteBytes("m42.ser", bytes));
+    ASSERT_TRUE(frame && frame->View()->Image());
+    CScopeView* view = frame->View();
+    const auto shown = [view] { return int(DibRow(view->Image(), 4)[3]); };
+    const auto enabled = [view](UINT id) {
+        CommandUi ui(id);
+        view->RunUpdate(ui);
+        return ui.IsEnabled();
+    };
+    ProcessEvents();
+    EXPECT_EQ(m_main.StatusPaneText(159), "1/10");
+    EXPECT_EQ(shown(), 5);
+    EXPECT_TRUE(enabled(ID_PLAYBACK_NEXT_FRAME));
+    EXPECT_FALSE(enabled(ID_PLAYBACK_PREVIOUS_FRAME)) << "the first frame";
+
+    ASSERT_TRUE(view->RunCommand(ID_PLAYBACK_NEXT_FRAME));
+    ProcessEvents();
+    EXPECT_EQ(shown(), 15);
+    EXPECT_EQ(frame->SeekSlider()->value(), 2);
+    EXPECT_EQ(m_main.StatusPaneText(159), "2/10");
+    EXPECT_TRUE(enabled(ID_PLAYBACK_PREVIOUS_FRAME));
+
+    // The slider at 5 shows the fifth frame.
+    frame->SeekSlider()->setSliderPosition(5);
+    ProcessEvents();
+    EXPECT_EQ(shown(), 45);
+    EXPECT_EQ(m_main.StatusPaneText(159), "5/10");
+
+    ASSERT_TRUE(view->RunCommand(ID_PLAYBACK_PREVIOUS_FRAME));
+    ProcessEvents();
+    EXPECT_EQ(shown(), 35);
+    EXPECT_EQ(frame->SeekSlider()->value(), 4);
+    EXPECT_EQ(m_main.StatusPaneText(159), "4/10");
+
+    frame->SeekSlider()->setSliderPosition(10);
+    EXPECT_EQ(shown(), 95);
+    EXPECT_FALSE(enabled(ID_PLAYBACK_NEXT_FRAME)) << "the last frame";
+    EXPECT_TRUE(enabled(ID_PLAYBACK_PREVIOUS_FRAME));
+    g_bAstronomy = false;
+}
+
 // --- The undo pane -----------------------------------------------------------
 
 // What a processing step does to the view: the opened state is saved, the image

@@ -14,6 +14,7 @@
 #include "measure/settings/LengthUnitTable.h"
 #include "platform/Dpi.h"
 #include "platform/MessageBox.h"
+#include "platform/Messages.h"
 #include "res/CommandIds.h"
 #include "tests/libs/SdkLibrary.h"
 #include "ui/DibMimeData.h"
@@ -24,7 +25,6 @@
 #include "view/MouseMode.h"
 #include "view/ScopeView.h"
 #include "view/SerFrame.h"
-#include "view/SerFrames.h"
 #include "view/UndoHistory.h"
 #include "view/UndoList.h"
 #include "view/VideoFrame.h"
@@ -670,8 +670,16 @@ void InstallSerReader()
         DibRow(dib, 0)[0] = std::uint8_t(frame.at(0));
         return dib;
     };
+    // Rewrites the file without the current frame.
     services.deleteSerFrames = [](SerState* state) {
-        return DeleteSerFrames(*static_cast<QFile*>(state->file.get()), *state);
+        auto* file = static_cast<QFile*>(state->file.get());
+        file->seek(0);
+        QByteArray bytes = file->readAll();
+        bytes.remove(178 + state->currentFrame * 64, 64);
+        bytes[38] = char(--state->frameCount);
+        if (state->currentFrame < state->frameCount)
+            --state->currentFrame;
+        return file->resize(0) && file->seek(0) && file->write(bytes) == bytes.size();
     };
 }
 
@@ -723,6 +731,46 @@ TEST_F(ActiveViewTest, DeletingASerFrameAsksFirstAndShowsTheNextFrame)
     EXPECT_EQ(frame->SeekSlider()->value(), 1);
 
     SetMessageBoxHandler(previous);
+}
+
+
+// A frame that cannot be read leaves the image as it was; the slider and the main
+// frame's position still follow the index the reader moved to.
+TEST_F(ActiveViewTest, AnUnreadableSerFrameKeepsTheImageButMovesThePosition)
+{
+    g_bAstronomy = true;
+    InstallSerReader();
+    ViewServices& services = ViewServicesTable();
+    const auto readFrame = services.readSerFrame;
+    services.readSerFrame = [](SerState* state, int which) -> PackedDib* {
+        if (which == 0) {
+            state->currentFrame = 0;
+            return DibCreate(8, 8, 24);
+        }
+        state->currentFrame = std::min(state->currentFrame + 1, state->frameCount - 1);
+        return nullptr;
+    };
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("three.ser"));
+    {
+        QFile file(path);
+        file.open(QIODevice::WriteOnly);
+        file.write(Movie(3));
+    }
+    auto* frame = new CSerFrame;
+    main.Add(frame);
+    CScopeView* view = frame->View();
+    ASSERT_TRUE(view->LoadFile(path));
+    const PackedDib* shown = view->Image();
+    ProcessEvents();
+    main.messages.clear();
+
+    ASSERT_TRUE(view->RunCommand(ID_PLAYBACK_NEXT_FRAME));
+    ProcessEvents();
+    EXPECT_EQ(view->Image(), shown);
+    EXPECT_EQ(frame->SeekSlider()->value(), 2);
+    ASSERT_EQ(main.CountOf(wm::SerFramePosition), 1);
+    services.readSerFrame = readFrame;
 }
 
 } // namespace

@@ -1,0 +1,344 @@
+#include "capture/SerFile.h"
+
+#include <QFile>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/uio.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr std::int64_t kHeaderSize = 178;
+constexpr int kMinimumSide = 8;
+constexpr int kMaximumSide = 8192;
+// The most the frame mover holds at once: large blocks keep the number of system
+// calls low on big movies without holding much of them in memory.
+constexpr std::int64_t kMoveBlock = 64 * 1024 * 1024;
+
+std::atomic<WrenloxDeBayerV2Fn> g_demosaic{nullptr};
+
+// The open descriptor of a state's file; closed with the last reference.
+struct SerHandle
+{
+    explicit SerHandle(int descriptor) : fd(descriptor) {}
+    ~SerHandle() { ::close(fd); }
+    SerHandle(const SerHandle&) = delete;
+    SerHandle& operator=(const SerHandle&) = delete;
+    int fd;
+};
+
+std::int32_t Int32At(const std::uint8_t* bytes, std::size_t offset)
+{
+    return std::int32_t(std::uint32_t(bytes[offset]) | std::uint32_t(bytes[offset + 1]) << 8
+                        | std::uint32_t(bytes[offset + 2]) << 16 | std::uint32_t(bytes[offset + 3]) << 24);
+}
+
+void PutInt32(std::uint8_t* bytes, std::size_t offset, std::int32_t value)
+{
+    for (int i = 0; i < 4; ++i)
+        bytes[offset + std::size_t(i)] = std::uint8_t(std::uint32_t(value) >> (8 * i));
+}
+
+// Reads or writes all `size` bytes at `offset`, going on after short transfers.
+bool ReadFully(int fd, void* data, std::int64_t size, std::int64_t offset)
+{
+    auto* p = static_cast<char*>(data);
+    while (size > 0) {
+        const ssize_t n = ::pread(fd, p, std::size_t(std::min<std::int64_t>(size, 1 << 30)), off_t(offset));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        p += n;
+        size -= n;
+        offset += n;
+    }
+    return true;
+}
+
+bool WriteFully(int fd, const void* data, std::int64_t size, std::int64_t offset)
+{
+    const auto* p = static_cast<const char*>(data);
+    while (size > 0) {
+        const ssize_t n = ::pwrite(fd, p, std::size_t(std::min<std::int64_t>(size, 1 << 30)), off_t(offset));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        p += n;
+        size -= n;
+        offset += n;
+    }
+    return true;
+}
+
+bool Truncate(int fd, std::int64_t size)
+{
+    int result;
+    do {
+        result = ::ftruncate(fd, off_t(size));
+    } while (result != 0 && errno == EINTR);
+    return result == 0;
+}
+
+// The pattern code the SDK demosaics a bottom-up buffer with, for each colour id.
+std::uint32_t PatternCode(std::int32_t colourId)
+{
+    switch (colourId) {
+    case 8: return camsdk::kFourCcGrbg;
+    case 9: return camsdk::kFourCcBggr;
+    case 10: return camsdk::kFourCcRggb;
+    case 11: return camsdk::kFourCcGbrg;
+    default: return camsdk::kFourCcMono;
+    }
+}
+
+bool IsSupportedColour(std::int32_t colourId) { return colourId == 0 || (colourId >= 8 && colourId <= 11); }
+
+void SwapSampleBytes(std::uint8_t* samples, std::size_t count)
+{
+    for (std::size_t i = 0; i < count; ++i)
+        std::swap(samples[2 * i], samples[2 * i + 1]);
+}
+
+// Reads `height` rows stored top row first at `offset` into a bottom-up buffer: the
+// rows land in reversed order straight from the file, many rows a call.
+bool ReadRowsReversed(int fd, std::uint8_t* samples, std::size_t rowBytes, int height, std::int64_t offset)
+{
+    constexpr int kBatch = 512;
+    iovec parts[kBatch];
+    for (int first = 0; first < height; first += kBatch) {
+        const int count = std::min(kBatch, height - first);
+        for (int k = 0; k < count; ++k) {
+            parts[k].iov_base = samples + std::size_t(height - 1 - (first + k)) * rowBytes;
+            parts[k].iov_len = rowBytes;
+        }
+        const std::int64_t at = offset + std::int64_t(first) * std::int64_t(rowBytes);
+        const std::int64_t wanted = std::int64_t(count) * std::int64_t(rowBytes);
+        ssize_t n;
+        do {
+            n = ::preadv(fd, parts, count, off_t(at));
+        } while (n < 0 && errno == EINTR);
+        if (n == wanted)
+            continue;
+        // A short read: row by row, which goes on after partial transfers.
+        for (int k = 0; k < count; ++k)
+            if (!ReadFully(fd, parts[k].iov_base, std::int64_t(rowBytes), at + std::int64_t(k) * std::int64_t(rowBytes)))
+                return false;
+    }
+    return true;
+}
+
+// Without the SDK every raw sample becomes a grey pixel of the same value.
+void FillGrey(PackedDib* image, const std::uint8_t* raw, int width, int height, int bytesPerSample)
+{
+    // Rows in storage order: the raw buffer is bottom-up like the image.
+    const std::size_t stride = DibStride(image);
+    for (int y = 0; y < height; ++y) {
+        std::uint8_t* out = DibBits(image) + std::size_t(y) * stride;
+        const std::uint8_t* in = raw + std::size_t(y) * std::size_t(width) * std::size_t(bytesPerSample);
+        if (bytesPerSample == 1) {
+            for (int x = 0; x < width; ++x, out += 3)
+                out[0] = out[1] = out[2] = in[x];
+        } else {
+            for (int x = 0; x < width; ++x, out += 6)
+                for (int c = 0; c < 3; ++c) {
+                    out[2 * c] = in[2 * x];
+                    out[2 * c + 1] = in[2 * x + 1];
+                }
+        }
+    }
+}
+
+int OpenExclusive(const QString& path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = ::open(name.constData(), O_RDWR | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    // Nobody else may change the movie while it is open here (another view that
+    // deletes frames would move them under this one).
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+} // namespace
+
+void SetSerDemosaic(WrenloxDeBayerV2Fn demosaic) { g_demosaic = demosaic; }
+
+SerGeometry SerGeometryOf(const SerState& state)
+{
+    const std::uint8_t* h = state.header.data();
+    SerGeometry g;
+    g.colourId = Int32At(h, 18);
+    g.byteOrder = Int32At(h, 22);
+    g.width = Int32At(h, 26);
+    g.height = Int32At(h, 30);
+    g.depth = Int32At(h, 34);
+    g.frameCount = Int32At(h, 38);
+    return g;
+}
+
+int SerImageBitCount(int depth)
+{
+    switch (depth) {
+    case 8:
+    case 10:
+    case 12:
+    case 14:
+    case 16: return 3 * depth;
+    default: return depth > 8 ? 48 : 24;
+    }
+}
+
+int SerFileDescriptor(const SerState& state)
+{
+    return state.file ? static_cast<const SerHandle*>(state.file.get())->fd : -1;
+}
+
+int ReadSerHeader(const QString& path, SerState* state)
+{
+    state->Close();
+    const int fd = OpenExclusive(path);
+    if (fd < 0)
+        return kSerCannotOpen;
+    auto handle = std::make_shared<SerHandle>(fd);
+
+    std::array<std::uint8_t, 178> header{};
+    if (!ReadFully(fd, header.data(), kHeaderSize, 0))
+        return kSerInvalid;
+    SerState checked;
+    checked.header = header;
+    const SerGeometry g = SerGeometryOf(checked);
+    if (std::memcmp(header.data(), "LUCAM-RECORDER", 14) != 0 || g.width < kMinimumSide || g.width > kMaximumSide
+        || g.height < kMinimumSide || g.height > kMaximumSide || g.frameCount < 1 || g.depth < 1 || g.depth > 16)
+        return kSerInvalid;
+    if (!IsSupportedColour(g.colourId))
+        return kSerUnsupportedColour;
+    struct stat info{};
+    if (::fstat(fd, &info) != 0 || std::int64_t(info.st_size) < g.FrameOffset(g.frameCount))
+        return kSerInvalid;
+
+    checked.file = std::move(handle);
+    checked.frameCount = g.frameCount;
+    *state = std::move(checked);
+    return kSerOk;
+}
+
+PackedDib* ReadSerFrame(SerState* state, int which)
+{
+    if (!state || !state->file || state->frameCount < 1)
+        return nullptr;
+    std::int64_t index;
+    if (which == 0)
+        index = 0;
+    else if (which == 1)
+        index = std::int64_t(state->currentFrame) + 1;
+    else if (which == kSerPreviousFrame)
+        index = std::int64_t(state->currentFrame) - 1;
+    else if (which < 0)
+        index = ~which;
+    else
+        index = state->currentFrame;
+    index = std::clamp<std::int64_t>(index, 0, state->frameCount - 1);
+    state->currentFrame = int(index);
+
+    const SerGeometry g = SerGeometryOf(*state);
+    const int b = g.BytesPerSample();
+    const std::size_t rawBytes = std::size_t(g.FrameBytes());
+    std::unique_ptr<std::uint8_t[]> raw(new (std::nothrow) std::uint8_t[rawBytes]);
+    DibHandle image(DibCreate(g.width, g.height, SerImageBitCount(g.depth)));
+    if (!raw || !image)
+        return nullptr;
+    // The file holds the top row first; the image is bottom-up.
+    if (!ReadRowsReversed(SerFileDescriptor(*state), raw.get(), std::size_t(g.width) * std::size_t(b), g.height,
+                          g.FrameOffset(index)))
+        return nullptr;
+    if (b == 2 && g.byteOrder != 0)
+        SwapSampleBytes(raw.get(), rawBytes / 2);
+
+    const WrenloxDeBayerV2Fn demosaic = g_demosaic;
+    const int outBits = b == 2 ? 48 : 24;
+    const int rawBits = std::max(8, int(g.depth));
+    if (!demosaic
+        || demosaic(PatternCode(g.colourId), g.width, g.height, raw.get(), DibBits(image.get()),
+                    std::uint8_t(rawBits), std::uint8_t(outBits))
+               != 0)
+        FillGrey(image.get(), raw.get(), g.width, g.height, b);
+    return image.release();
+}
+
+bool DeleteSerFrames(SerState* state)
+{
+    if (!state || !state->file)
+        return false;
+    const int fd = SerFileDescriptor(*state);
+    struct stat info{};
+    if (::fstat(fd, &info) != 0)
+        return false;
+    const std::int64_t size = info.st_size;
+    const SerGeometry g = SerGeometryOf(*state);
+    const std::int64_t s = g.FrameBytes();
+    const std::int32_t count = g.frameCount;
+    const std::int64_t current = state->currentFrame;
+    // A movie without frames cannot be opened again: the last one stays.
+    if (s <= 0 || count < 2 || current < 0 || current >= count)
+        return false;
+
+    std::int64_t start = g.FrameOffset(current);
+    std::int64_t next = start + s;
+    bool movedDown = false;
+    if (next < size) {
+        // Moving forward block by block never overwrites bytes not yet read: each
+        // block is read whole before it is written s bytes lower.
+        const std::int64_t block = std::min(size - next, std::max(s, kMoveBlock / s * s));
+        std::unique_ptr<char[]> buffer(new (std::nothrow) char[std::size_t(block)]);
+        if (!buffer)
+            return false;
+        while (next < size) {
+            const std::int64_t chunk = std::min(block, size - next);
+            if (!ReadFully(fd, buffer.get(), chunk, next) || !WriteFully(fd, buffer.get(), chunk, start))
+                return false;
+            start += chunk;
+            next += chunk;
+        }
+        if (!Truncate(fd, size - s))
+            return false;
+        movedDown = true;
+    } else if (!Truncate(fd, start)) {
+        return false;
+    }
+
+    std::array<std::uint8_t, 178> header = state->header;
+    PutInt32(header.data(), 38, count - 1);
+    if (!WriteFully(fd, header.data(), kHeaderSize, 0))
+        return false;
+    state->header = header;
+    state->frameCount = count - 1;
+    if (movedDown)
+        --state->currentFrame;
+    return true;
+}
+
+PackedDib* LoadSerFirstFrame(const QString& path)
+{
+    SerState state;
+    if (ReadSerHeader(path, &state) != kSerOk)
+        return nullptr;
+    PackedDib* frame = ReadSerFrame(&state, 0);
+    state.Close();
+    return frame;
+}

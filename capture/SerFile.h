@@ -1,0 +1,71 @@
+#pragma once
+// Reading and editing SER movies: a 178-byte header followed by uncompressed frames
+// of equal size. The open file lives in the view's SerState; these functions fill the
+// view's SER entries (ViewServices) and give the browser its first frames.
+
+#include "imaging/PackedDib.h"
+#include "libs/camsdk/WrenloxExports.h"
+#include "view/ViewServices.h"
+
+#include <QString>
+
+#include <cstdint>
+
+// Results of ReadSerHeader.
+constexpr int kSerOk = 0;
+constexpr int kSerCannotOpen = -1;
+constexpr int kSerInvalid = -2;
+constexpr int kSerUnsupportedColour = -3;
+
+// The selector of ReadSerFrame that steps one frame back.
+constexpr int kSerPreviousFrame = int(0x80000000u);
+
+// The demosaicing entry of the camera SDK; null reads colour movies as grey images of
+// their raw samples.
+void SetSerDemosaic(WrenloxDeBayerV2Fn demosaic);
+
+// Opens the file for reading and writing, held exclusively, and checks its header:
+// the file id, a frame size of 8 to 8192 on each side, a frame count of at least 1,
+// a depth of 1 to 16 bits, and the frames all present. 0, or one of the negative
+// results above; on failure the file is closed and the state cleared.
+int ReadSerHeader(const QString& path, SerState* state);
+
+// A frame as a bottom-up 24-bit image (depths up to 8) or 48-bit layout (above),
+// owned by the caller; null when it cannot be read. `which`: 0 the first frame, 1 the
+// next, kSerPreviousFrame the previous, another negative n the frame at index ~n,
+// another positive value the current frame again. The index is clamped to the
+// frames there are and becomes the current one.
+PackedDib* ReadSerFrame(SerState* state, int which);
+
+// Removes the current frame: the frames after it move down, the file is cut by one
+// frame and the header's frame count goes down by one (written last). When a later
+// frame moved into place the current index goes down by one, so that stepping to the
+// next frame shows it. False, with the header untouched, when the file could not be
+// changed; the only frame left is never deleted.
+bool DeleteSerFrames(SerState* state);
+
+// Frame 0 of a movie, the file closed again; null when it cannot be read.
+PackedDib* LoadSerFirstFrame(const QString& path);
+
+// The descriptor of an open state's file, -1 without one.
+int SerFileDescriptor(const SerState& state);
+
+// The header fields the reader uses, little-endian at their offsets.
+struct SerGeometry
+{
+    std::int32_t colourId = 0;
+    std::int32_t byteOrder = 0;
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    std::int32_t depth = 0;
+    std::int32_t frameCount = 0;
+
+    int BytesPerSample() const { return depth > 8 ? 2 : 1; }
+    std::int64_t FrameBytes() const { return std::int64_t(width) * height * BytesPerSample(); }
+    std::int64_t FrameOffset(std::int64_t index) const { return 178 + index * FrameBytes(); }
+};
+SerGeometry SerGeometryOf(const SerState& state);
+
+// The bit count of the image a frame of that depth becomes: three times the depth for
+// 8, 10, 12, 14 and 16 bits, else 24 up to 8 bits and 48 above.
+int SerImageBitCount(int depth);
