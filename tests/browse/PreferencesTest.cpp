@@ -366,6 +366,8 @@ TEST_F(PreferencesTest, EachEditionBuildsItsOwnTree)
     const QStringList astronomyOnly = {"ids_fnew", "camera:ids_cvtgain", "camera:ids_livestack"};
     for (bool astronomy : {false, true}) {
         SCOPED_TRACE(astronomy);
+        // The round before may have stored the splash option, when the file was there.
+        AppProfile().DeleteEntry(kSettings, "SplashWnd");
         CMiscPage& page = OpenPage(astronomy);
         // (Another test may have made the splash file for a moment.)
         EXPECT_EQ(Item("ids_miscsplash") != nullptr, page.HasSplash());
