@@ -664,6 +664,40 @@ TEST_F(CaptureFrameTest, TheLiveViewShowsTheMagnificationAndTheLiveImageSizeInIt
     }
 }
 
+TEST_F(CaptureStillTest, QuickSaveOnAStillCameraSavesTheStillWhenTheCameraAsksForIt)
+{
+    ASSERT_TRUE(Open(VELCOR_KIND_CAMERA_SDK, "SCM5000S"));
+    auto* camera = static_cast<camsdk::ICameraDevice*>(Live()->GetCaptureInterface());
+    ASSERT_GE(camera->SetResolution(1), 0);
+    Live()->ReadLiveGeometry();
+    ASSERT_TRUE(WaitUntil([] { return velcor_can_grab(Live()->CaptureHandle(), 0) != 0; }, 5000));
+    ASSERT_TRUE(UsesStillCapture());
+    QTemporaryDir dir;
+    AppProfile().WriteString(QStringLiteral("QuickSave"), QStringLiteral("Path"), dir.path());
+    g_startupSettings.quickSaveShowRenameDlg = false;
+    // What the start-up reads from the profile; this test frame has no start-up.
+    const auto restore = qScopeGuard([saved = theApp.AutoSaveExtension] { theApp.AutoSaveExtension = saved; });
+    theApp.AutoSaveExtension = QStringLiteral("png");
+    MessageBoxRecorder boxes;
+    const std::size_t before = ImageViews().size();
+    // Quick Save asks the camera for its still, which comes back as the camera's
+    // capture request with action 2: that request saves it.
+    Live()->View()->QuickSave();
+    const auto files = [&] { return QDir(dir.path()).entryList(QDir::Files); };
+    ASSERT_TRUE(WaitUntil([&] { return !files().isEmpty() || !boxes.Boxes().empty(); }, 15000));
+    ASSERT_TRUE(boxes.Boxes().empty()) << qPrintable(boxes.Texts().join(u'|'));
+    ASSERT_EQ(files().size(), 1);
+    const QString path = QDir(dir.path()).filePath(files().front());
+    EXPECT_TRUE(WaitUntil([&] { return Live()->QuickSaveStatus().endsWith(path); }, 5000))
+        << qPrintable(Live()->QuickSaveStatus());
+    EXPECT_EQ(ImageViews().size(), before);
+    EXPECT_TRUE(WaitUntil([] { return !Live()->IsStillPending(); }, 5000));
+    PackedDib* saved = Tessaro_Open(path, nullptr);
+    ASSERT_NE(saved, nullptr);
+    EXPECT_EQ(saved->biWidth, g_liveGeometry.stillWidth);
+    Tessaro_Free(saved);
+}
+
 TEST_F(CaptureStillTest, TheNetworkCameraCapturesItsStillAndItArrivesMirroredWithAHorizontalFlip)
 {
     ASSERT_TRUE(Open(VELCOR_KIND_NETWORK, "QNC200"));
