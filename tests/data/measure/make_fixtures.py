@@ -7,6 +7,7 @@ import subprocess
 
 IDS = {
     1: "90 53 a2 a5 9a c8 56 47 a9 ce 03 a8 f4 2b 2e 6a",
+    2: "8a 3e 26 26 15 f6 65 4f 87 68 c7 d7 da 92 e9 08",
     3: "4b 96 6d dc 6c 6e 0c 45 88 b6 a9 3c 52 44 29 48",
     4: "d3 69 a4 10 42 37 39 47 95 6a 0e 2d 8a 55 53 ba",
     7: "51 26 76 df 6e 9b c8 44 a7 9b 86 aa 8b 90 70 b2",
@@ -84,6 +85,16 @@ def write(name, data):
 
 # Version 1: an ANSI layer name with "ä", 212 skipped bytes, a point of 60 + 4 bytes.
 write("v1-ansi-name.msm", block(1, [layer(1, [base(1, 0, point_tail(7))], name="Maß ä")]))
+# Version 2: a layer name of 64 ANSI characters with no NUL (63 are kept); a text
+# with its LOGFONTA and a two-line ANSI text; a TWOCIRCLE1 of 56 bytes; then a point
+# that must read intact.
+logfont_a = struct.pack("<5i8B", 12, 0, 0, 0, 700, 1, 0, 0, 0, 0, 0, 0, 0) + b"Arial".ljust(32, b"\0")
+ansi_text = "Größe\r\nµm".encode("cp1252") + b"\0"
+text = logfont_a + struct.pack("<IiI", 0x0000FF, 1, len(ansi_text)) + ansi_text
+circle2 = struct.pack("<I", 5) + struct.pack("<6i", 100, 100, 130, 100, 0, 0) + struct.pack("<i", 4) \
+    + struct.pack("<6i", 200, 200, 220, 200, 0, 0)
+write("v2-long-name.msm", block(2, [layer(2, [base(2, 7, text), base(2, 10, circle2), base(2, 0, point_tail(6))],
+                                          name="Maß" + "x" * 60 + "Z")]))
 # Version 3: a PARALLELANY record without its list (and without label offset).
 line2 = struct.pack("<Ii", 6, 0) + struct.pack("<8i", 1, 2, 3, 4, 0, 0, 0, 0) + bytes(32) \
     + struct.pack("<i", 1) + struct.pack("<IiiI", 2, 3, 0, 0xFF00)

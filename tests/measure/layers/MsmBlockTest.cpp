@@ -384,6 +384,31 @@ TEST_F(FixtureTest, OldVersionsReadAsTheirTablesSay)
     EXPECT_EQ(point->Position(), QPoint(10, 20));
     EXPECT_TRUE(point->name.isEmpty());
 
+    LayerSet v2;
+    ASSERT_TRUE(ReadFixture("v2-long-name.msm", v2));
+    ASSERT_EQ(v2.layers.size(), 1u);
+    EXPECT_EQ(v2.layers[0]->name, QStringLiteral("Maß") + QString(60, u'x')) << "64 bytes keep 63 characters";
+    ASSERT_EQ(v2.layers[0]->shapes.size(), 3u);
+    const auto* text = dynamic_cast<Text*>(v2.layers[0]->shapes[0]);
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text->text, QStringLiteral("Größe\r\nµm"));
+    EXPECT_EQ(text->color, 0xFFu);
+    EXPECT_EQ(text->format, 1);
+    std::int32_t fontNumbers[5] = {};
+    std::memcpy(fontNumbers, text->logfont.bytes.data(), sizeof fontNumbers);
+    EXPECT_EQ(fontNumbers[0], 12);
+    EXPECT_EQ(fontNumbers[4], 700);
+    EXPECT_EQ(text->logfont.bytes[20], 1) << "italic";
+    EXPECT_EQ(QString::fromUtf16(reinterpret_cast<const char16_t*>(text->logfont.bytes.data() + 28)),
+              QStringLiteral("Arial"));
+    const auto* twoCircles = dynamic_cast<Circle*>(v2.layers[0]->shapes[1]);
+    ASSERT_TRUE(twoCircles);
+    EXPECT_EQ(twoCircles->subKind, CircleSubKind::TwoCircles);
+    EXPECT_EQ(twoCircles->pointCount, 4);
+    EXPECT_EQ(twoCircles->pt2[1], QPoint(220, 200));
+    EXPECT_EQ(twoCircles->partLabelOffset[1], QPoint());
+    EXPECT_EQ(static_cast<Point*>(v2.layers[0]->shapes[2])->len, 6);
+
     LayerSet v3;
     ASSERT_TRUE(ReadFixture("v3-parallelany.msm", v3));
     const auto* list = dynamic_cast<Line2*>(v3.layers[0]->shapes[0]);

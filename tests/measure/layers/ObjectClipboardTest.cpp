@@ -15,8 +15,14 @@
 #include <gtest/gtest.h>
 
 #include <QClipboard>
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QFile>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
 #include <QWidget>
 
 namespace {
@@ -176,6 +182,52 @@ TEST_F(ObjectClipboardTest, TheBlockAndWhatIsNotPasted)
         EXPECT_TRUE(m_to->groups.empty()) << r.name;
         EXPECT_TRUE(hub.Codes().empty()) << r.name;
     }
+}
+
+// Between instances of the program: the clipboard is the display's, and the data
+// come from the process that copied them while it runs its event loop.
+TEST_F(ObjectClipboardTest, ASecondProcessPastesTheObjectsThisOneCopied)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "needs an X11 display";
+    m_from->groups.push_back(ShapeGroup{nullptr, true, {m_objects[1], m_objects[2]}, QString(), {}});
+    const std::vector<Shape*> copied = {m_objects[1], m_objects[2], m_objects[20]};
+    CopySelectionToClipboard(copied, &m_sourceWindow);
+    ASSERT_TRUE(ClipboardHasObjects());
+
+    QTemporaryDir dir;
+    const QString written = dir.filePath(QStringLiteral("pasted.msm"));
+    QProcess second;
+    second.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    QEventLoop loop;
+    QObject::connect(&second, &QProcess::finished, &loop, &QEventLoop::quit);
+    QObject::connect(&second, &QProcess::errorOccurred, &loop, &QEventLoop::quit);
+    QTimer limit;
+    limit.setSingleShot(true);
+    QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
+    limit.start(60000);
+    second.start(QCoreApplication::applicationDirPath() + QStringLiteral("/object_paste_probe"), {written});
+    loop.exec();
+    if (second.state() != QProcess::NotRunning) {
+        second.kill();
+        second.waitForFinished();
+        FAIL() << "the second process did not finish";
+    }
+    ASSERT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_EQ(second.readAllStandardOutput().trimmed(), QByteArray("selected 3"));
+
+    QFile file(written);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    LayerSet pasted;
+    ASSERT_TRUE(LayerSetReadMsmFile(&pasted, &file));
+    ASSERT_EQ(pasted.layers.size(), 1u);
+    const CLayer* layer = pasted.layers.front();
+    ASSERT_EQ(layer->shapes.size(), copied.size());
+    for (std::size_t i = 0; i < copied.size(); ++i)
+        EXPECT_EQ(Bytes(layer->shapes[i]), Bytes(copied[i])) << i;
+    ASSERT_EQ(layer->groups.size(), 1u);
+    EXPECT_EQ(layer->groups.front().members, (std::vector<Shape*>{layer->shapes[0], layer->shapes[1]}));
 }
 
 } // namespace
