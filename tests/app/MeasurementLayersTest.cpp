@@ -11,20 +11,32 @@
 #include "imaging/DibGeometry.h"
 #include "libs/parlo/parlo.h"
 #include "libs/tessaro/Tessaro.h"
+#include "measure/layers/LayerDialogs.h"
 #include "measure/layers/LayerSet.h"
 #include "measure/layers/MeasurementHooks.h"
+#include "measure/layers/MsmFiles.h"
 #include "measure/tools/DrawingTools.h"
+#include "platform/BinaryIo.h"
+#include "platform/CommandRouter.h"
 #include "platform/MessageBox.h"
 #include "res/CommandIds.h"
+#include "tests/support/MeasurementSamples.h"
 #include "tests/support/MsmBlocks.h"
+#include "tests/support/ReadOnlyFolder.h"
 #include "tests/support/TestEnvironment.h"
+#include "view/MouseMode.h"
 #include "view/ScopeFrame.h"
 #include "view/ScopeView.h"
 #include "view/UndoHistory.h"
+#include "view/ViewTools.h"
 
 #include <gtest/gtest.h>
 
+#include <QClipboard>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QScrollBar>
@@ -217,6 +229,203 @@ TEST_F(MeasurementLayersTest, AClickIntoAnotherWindowWhileDrawingBeepsAndDoesNot
     EXPECT_TRUE(first->Layers().currentLayer->shapes.empty());
     EXPECT_EQ(DrawingWindow, nullptr);
     SetMessageBeepHook(previous);
+    LayerTools() = LayerToolHooks();
+}
+
+// Each object's record, which holds all it is.
+QByteArray Record(const Shape* shape)
+{
+    BinaryWriter out;
+    shape->Write(out, 0, 0);
+    return out.Take();
+}
+
+std::vector<QByteArray> Records(const CLayer* layer)
+{
+    std::vector<QByteArray> records;
+    for (const Shape* shape : layer->shapes)
+        records.push_back(Record(shape));
+    return records;
+}
+
+// The commands of the Edit and Layer menus as the program runs them: through the
+// active image window, with the measurement tools and the layer dialogs in place.
+class MeasurementCommandsTest : public MeasurementLayersTest
+{
+protected:
+    void SetUp() override
+    {
+        MeasurementLayersTest::SetUp();
+        InstallMeasurementTools();
+        InstallLayerMenuCommands();
+        QGuiApplication::clipboard()->clear();
+    }
+    void TearDown() override
+    {
+        SetMsmFileChooser({});
+        MeasurementLayersTest::TearDown();
+        LayerTools() = LayerToolHooks();
+        g_mouseMode = MouseModeTrack;
+        g_currentShapeKind = 0;
+    }
+
+    void Activate(CScopeView* view)
+    {
+        for (QMdiSubWindow* child : m_main.MdiClient()->subWindowList())
+            if (child->widget() == view->Frame())
+                m_main.MdiClient()->setActiveSubWindow(child);
+        ProcessEvents();
+        ASSERT_EQ(ActiveLayerSet(), &view->Layers());
+    }
+    bool Run(CScopeView* view, unsigned id)
+    {
+        Activate(view);
+        return AppCommands().Execute(id);
+    }
+
+    // An image window with one layer of every kind of object and a Combine group of
+    // the second and third.
+    CScopeView* OpenMeasured(const QString& name, const QByteArray& block = QByteArray())
+    {
+        CScopeView* view = Open(name, 800, 600, block);
+        if (!view)
+            return nullptr;
+        CLayer* layer = LayerSetAddLayer(&view->Layers(), QStringLiteral("Measured"));
+        m_objects = EveryKindOfObject(layer);
+        layer->groups.push_back(ShapeGroup{nullptr, true, {m_objects[1], m_objects[2]}, QString(), {}});
+        return view;
+    }
+
+    std::vector<Shape*> m_objects;
+};
+
+TEST_F(MeasurementCommandsTest, ExportedObjectsImportIntoAnotherImageThatKeepsItsCalibration)
+{
+    CScopeView* source = OpenMeasured(QStringLiteral("source.png"));
+    ASSERT_TRUE(source);
+    source->SetCalibration(4.0e6);
+    const QString path = m_dir.filePath(QStringLiteral("objects.msm"));
+    SetMsmFileChooser([&path](bool) { return path; });
+    ASSERT_TRUE(Run(source, ID_LAYER_EXPORT));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), LayerSetMsmBytes(&source->Layers()));
+    file.close();
+
+    CScopeView* target = Open(QStringLiteral("target.png"), 800, 600);
+    ASSERT_TRUE(target);
+    target->SetCalibration(2500.0);
+    Heard().clear();
+    ASSERT_TRUE(Run(target, ID_LAYER_IMPORT));
+    EXPECT_EQ(target->Layers().resolution, 2500.0);
+    EXPECT_EQ(target->Resolution(), 2500.0);
+    EXPECT_NE(std::find(Heard().begin(), Heard().end(), int(MC_LOADED)), Heard().end());
+    EXPECT_EQ(ActiveLayerSet(), &target->Layers());
+    ASSERT_EQ(target->Layers().layers.size(), 1u);
+    const CLayer* imported = target->Layers().layers.front();
+    EXPECT_EQ(imported->name, QStringLiteral("Measured"));
+    EXPECT_EQ(target->Layers().currentLayer, imported);
+    EXPECT_EQ(Records(imported), Records(source->Layers().layers.front()));
+    ASSERT_EQ(imported->groups.size(), 1u);
+    EXPECT_EQ(imported->groups.front().members, (std::vector<Shape*>{imported->shapes[1], imported->shapes[2]}));
+    EXPECT_TRUE(m_boxes.Boxes().empty()) << m_boxes.Texts().join('\n').toStdString();
+
+    // Cancelling either dialog changes nothing.
+    SetMsmFileChooser([](bool) { return QString(); });
+    EXPECT_TRUE(Run(target, ID_LAYER_IMPORT));
+    EXPECT_EQ(Records(target->Layers().layers.front()), Records(source->Layers().layers.front()));
+    EXPECT_TRUE(m_boxes.Boxes().empty());
+}
+
+TEST_F(MeasurementCommandsTest, AnExportThatCannotBeWrittenSaysSoAndKeepsTheOldFile)
+{
+    CScopeView* source = OpenMeasured(QStringLiteral("source.png"));
+    ASSERT_TRUE(source);
+    const QString folder = m_dir.filePath(QStringLiteral("locked"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString path = folder + QStringLiteral("/old.msm");
+    {
+        QFile old(path);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("the measurements of before");
+    }
+    SetMsmFileChooser([&path](bool) { return path; });
+    {
+        const ReadOnlyFolder locked(folder);
+        ASSERT_TRUE(Run(source, ID_LAYER_EXPORT));
+    }
+    ASSERT_EQ(m_boxes.Boxes().size(), 1u);
+    EXPECT_FALSE(m_boxes.Boxes().front().text.isEmpty());
+    QFile old(path);
+    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+    EXPECT_EQ(old.readAll(), QByteArray("the measurements of before"));
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{QStringLiteral("old.msm")});
+}
+
+TEST_F(MeasurementCommandsTest, ImagesSavedWithObjectsReopenWithThem)
+{
+    for (const char* name : {"measured.tif", "measured.tft"}) {
+        // The program's own file always carries a block, here one without layers.
+        const bool own = QByteArray(name).endsWith(".tft");
+        CScopeView* view = OpenMeasured(QString::fromLatin1(name), own ? MsmBlock(0.0, 0) : QByteArray());
+        ASSERT_TRUE(view) << name;
+        view->SetCalibration(2500.0);
+        const QByteArray saved = LayerSetMsmBytes(&view->Layers());
+        const QString path = m_dir.filePath(QString::fromLatin1(name));
+        ASSERT_TRUE(view->Save()) << name;
+        delete m_main.MdiClient()->subWindowList().back();
+        ProcessEvents();
+
+        CScopeFrame* frame = theApp.OpenImageFile(path);
+        ASSERT_TRUE(frame) << name;
+        const LayerSet& reopened = frame->View()->Layers();
+        EXPECT_EQ(LayerSetMsmBytes(&reopened), saved) << name;
+        ASSERT_EQ(reopened.layers.size(), 1u) << name;
+        EXPECT_EQ(reopened.layers.front()->shapes.size(), m_objects.size()) << name;
+        EXPECT_EQ(frame->View()->Resolution(), 2500.0) << name;
+        delete m_main.MdiClient()->subWindowList().back();
+        ProcessEvents();
+    }
+    EXPECT_TRUE(m_boxes.Boxes().empty()) << m_boxes.Texts().join('\n').toStdString();
+}
+
+TEST_F(MeasurementCommandsTest, ObjectsCopiedInOneImageWindowPasteIntoAnother)
+{
+    CScopeView* source = OpenMeasured(QStringLiteral("source.png"));
+    CScopeView* target = Open(QStringLiteral("target.png"), 800, 600);
+    ASSERT_TRUE(source && target);
+    LayerSet* from = &source->Layers();
+    LayerSetSelect(from, m_objects[3], false, false);
+    LayerSetSelect(from, m_objects[20], true, false);
+    ASSERT_TRUE(Run(source, ID_EDIT_COPY));
+
+    // The target has no layers: the paste makes one, unnamed, and the select tool
+    // takes over.
+    ASSERT_TRUE(Run(target, ID_EDIT_PASTE));
+    LayerSet* to = &target->Layers();
+    ASSERT_EQ(to->layers.size(), 1u);
+    CLayer* layer = to->layers.front();
+    EXPECT_TRUE(layer->name.isEmpty());
+    EXPECT_EQ(to->currentLayer, layer);
+    EXPECT_EQ(Records(layer), (std::vector<QByteArray>{Record(m_objects[3]), Record(m_objects[20])}));
+    EXPECT_EQ(to->selection->selected, (std::vector<Shape*>{layer->shapes[0], layer->shapes[1]}));
+    EXPECT_EQ(g_currentShapeKind, kShapeKindSelect);
+    EXPECT_EQ(target->MouseMode(), MouseModeTool);
+    EXPECT_TRUE(target->Flags() & CScopeView::FlagLayersModified);
+
+    // Select All, Copy, Paste: the whole layer with its group, on top and selected.
+    ASSERT_TRUE(Run(source, ID_EDIT_SELECT_ALL));
+    EXPECT_EQ(from->selection->selected.size(), m_objects.size());
+    ASSERT_TRUE(Run(source, ID_EDIT_COPY));
+    ASSERT_TRUE(Run(target, ID_EDIT_PASTE));
+    ASSERT_EQ(layer->shapes.size(), 2 + m_objects.size());
+    const std::vector<QByteArray> all = Records(layer);
+    EXPECT_EQ(std::vector<QByteArray>(all.begin() + 2, all.end()), Records(from->layers.front()));
+    ASSERT_EQ(layer->groups.size(), 1u);
+    EXPECT_EQ(layer->groups.front().members, (std::vector<Shape*>{layer->shapes[3], layer->shapes[4]}));
+    EXPECT_EQ(to->selection->selected.size(), m_objects.size());
+    EXPECT_EQ(to->selection->selected.front(), layer->shapes[2]);
+    EXPECT_TRUE(m_boxes.Boxes().empty()) << m_boxes.Texts().join('\n').toStdString();
 }
 
 } // namespace

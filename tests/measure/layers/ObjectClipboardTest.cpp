@@ -54,6 +54,7 @@ protected:
         delete MeatypeTable;
         MeatypeTable = nullptr;
         CsvLogOn = false;
+        AppendToCsvLog = m_logWriter;
     }
 
     // Each object's record, which holds all it is.
@@ -71,6 +72,8 @@ protected:
     CLayer* m_from = nullptr;
     CLayer* m_to = nullptr;
     std::vector<Shape*> m_objects;
+    // The program's log writer, which a test may stand in for.
+    void (*const m_logWriter)(const std::vector<Shape*>&) = AppendToCsvLog;
 };
 
 TEST_F(ObjectClipboardTest, PastedObjectsKeepTheirImageCoordinatesAndAreSelected)
