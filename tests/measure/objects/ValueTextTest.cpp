@@ -87,6 +87,7 @@ protected:
         g_bAstronomy = false;
         g_decimalSeparator = u'.';
         MeasureOptions() = MeasureSettings();
+        m_units = LengthUnitTable;
         LoadLengthUnits(QStringLiteral("/nonexistent/norvane.unit"));
         CurrentLengthUnit = 0;
         AngleUnit = 1;
@@ -99,6 +100,8 @@ protected:
     {
         LayerSetDestroy(&m_set);
         g_decimalSeparator = u'.';
+        // Loading the table again does not bring back a program unit a test changed.
+        LengthUnitTable = m_units;
         CurrentLengthUnit = 0;
         AngleUnit = 1;
         MeasureOptions() = MeasureSettings();
@@ -128,6 +131,7 @@ protected:
     LayerSet m_set;
     CLayer* m_layer = nullptr;
     ValueShape* m_shape = nullptr;
+    LengthUnitSlots m_units;
 };
 
 TEST_F(ValueTextTest, NumberFormsFollowDecimalsAndTheUsersSeparator)

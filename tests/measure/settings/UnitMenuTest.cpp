@@ -49,6 +49,16 @@ protected:
         parlo_init(SourceDir() + "/res/parlo", "en");
         LoadLengthUnits(QStringLiteral("/nonexistent/norvane.unit"));
     }
+    // The tests write over the program's units, which loading the table again
+    // does not bring back: the next test finds the table as this one did.
+    ~UnitMenuTest() override
+    {
+        LengthUnitTable = m_table;
+        CurrentLengthUnit = m_current;
+    }
+
+    const LengthUnitSlots m_table = LengthUnitTable;
+    const int m_current = CurrentLengthUnit;
 };
 
 // Units 1-5 defined: the pixel, five units and the three fixed items. A user's
