@@ -97,6 +97,11 @@ protected:
         ProcessEvents();
         MeasurementHooks().changeHook = nullptr;
         g_pMainFrame = nullptr;
+        // The tools and the mouse mode a test chose would reach the next test's
+        // windows: they are the program's, not a window's.
+        LayerTools() = LayerToolHooks();
+        g_mouseMode = MouseModeTrack;
+        g_currentShapeKind = 0;
     }
 
     CScopeView* Open(const QString& name, int width, int height, const QByteArray& block = QByteArray())
@@ -229,7 +234,6 @@ TEST_F(MeasurementLayersTest, AClickIntoAnotherWindowWhileDrawingBeepsAndDoesNot
     EXPECT_TRUE(first->Layers().currentLayer->shapes.empty());
     EXPECT_EQ(DrawingWindow, nullptr);
     SetMessageBeepHook(previous);
-    LayerTools() = LayerToolHooks();
 }
 
 // Each object's record, which holds all it is.
@@ -264,9 +268,6 @@ protected:
     {
         SetMsmFileChooser({});
         MeasurementLayersTest::TearDown();
-        LayerTools() = LayerToolHooks();
-        g_mouseMode = MouseModeTrack;
-        g_currentShapeKind = 0;
     }
 
     void Activate(CScopeView* view)
