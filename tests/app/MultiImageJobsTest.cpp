@@ -20,6 +20,7 @@
 #include "view/ScopeView.h"
 
 #include <gtest/gtest.h>
+#include <functional>
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -204,12 +205,15 @@ protected:
         return frame ? frame->View() : nullptr;
     }
     // Presses Cancel on the progress dialog once it shows.
-    void CancelWhenShown()
+    // Cancels once the progress dialog shows and, where given, once the worker has
+    // got as far as the test needs.
+    void CancelWhenShown(std::function<bool()> ready = [] { return true; })
     {
         auto* timer = new QTimer(m_main.get());
         timer->setInterval(5);
-        QObject::connect(timer, &QTimer::timeout, timer, [timer] {
-            if (auto* dialog = qobject_cast<CProgressDlg*>(QApplication::activeModalWidget())) {
+        QObject::connect(timer, &QTimer::timeout, timer, [timer, ready] {
+            auto* dialog = qobject_cast<CProgressDlg*>(QApplication::activeModalWidget());
+            if (dialog && ready()) {
                 timer->stop();
                 timer->deleteLater();
                 QMetaObject::invokeMethod(dialog, [dialog] { dialog->reject(); }, Qt::QueuedConnection);
@@ -332,7 +336,7 @@ TEST_F(MultiImageJobsTest, CancellingTheHdrLoadStopsBeforeTheNextFileAndShowsNot
         while (c.cancel.load() == 0 && !deadline.hasExpired())
             QThread::yieldCurrentThread();
     });
-    CancelWhenShown();
+    CancelWhenShown([&] { return opens.load() > 0; });
     auto* context = new Counted<HdrFileContext>(m_log, QStringList{Exposure(0), Exposure(1), Exposure(2)});
     ASSERT_TRUE(Run(context, &HdrFilesThread, LaunchFailureBox::None, m_log));
     EXPECT_EQ(opens.load(), 1);

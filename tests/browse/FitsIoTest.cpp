@@ -14,6 +14,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -22,9 +23,13 @@
 #include <QTemporaryDir>
 
 #include <atomic>
+#include <csignal>
 #include <cstring>
 #include <functional>
 #include <thread>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -634,6 +639,43 @@ TEST_F(FitsWriting, RefusesImagesItCannotWriteAndKeepsTargets)
     // A folder that does not exist: a CFITSIO error and nothing left behind.
     EXPECT_NE(WriteImage(Path("nosuch/x.fits"), image.get()), 0);
     EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 4);
+}
+
+// A write that cannot complete leaves the file it would replace byte for byte and
+// no temporary file beside it: cut short by a file-size limit (in a child, so the
+// limit stays there), or refused at the final rename.
+TEST_F(FitsWriting, AFailedWriteKeepsTheOldFileAndLeavesNothingBehind)
+{
+    const QString path = Path("kept.fits");
+    const QByteArray before(4000, 'k');
+    {
+        QFile old(path);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write(before);
+    }
+    DibHandle large(DibCreate(600, 400, 24));
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{8192, 8192};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        _exit(WriteImage(path, large.get()) != 0 ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the limited write reported success";
+    QFile kept(path);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), before);
+    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"kept.fits"});
+
+    // A folder in the target's place cannot be renamed over.
+    ASSERT_TRUE(QDir(m_dir.path()).mkpath("busy.fits/inside"));
+    EXPECT_NE(WriteImage(Path("busy.fits"), large.get()), 0);
+    EXPECT_TRUE(QFileInfo(Path("busy.fits")).isDir());
+    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"kept.fits"});
 }
 
 TEST_F(FitsWriting, WritesTheSwitchedOnMetadata)
