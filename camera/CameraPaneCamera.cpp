@@ -20,6 +20,7 @@
 #include "view/ScopeFrame.h"
 #include "view/VideoFrame.h"
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -255,7 +256,7 @@ void CCameraPane::PostOverlay(bool show, int overlay)
 
 bool CCameraPane::IsRoiChoiceChecked(CameraDialog which) const
 {
-    const auto* box = Child<QCheckBox>(Dialog(which), 1463);
+    const auto* box = Child<QAbstractButton>(Dialog(which), 1463);
     return box && box->isChecked();
 }
 
