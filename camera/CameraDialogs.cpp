@@ -333,12 +333,27 @@ void BuildBalanceGroup(CCameraBaseDlg* dialog, std::initializer_list<int> labels
         Make<QCheckBox>(dialog, {1347});
     if (radios)
         Make<QRadioButton>(dialog, {1162, 1461, 1463});
-    std::vector<int> extras(labels);
+    std::vector<int> extras;
     if (autoBox)
         extras.push_back(1347);
     if (radios)
         extras.insert(extras.end(), {1162, 1461, 1463});
     Build(dialog, extras);
+    // Each label gets a row of its own right above its slider.
+    static const std::pair<int, int> kLabelOf[] = {{1161, 1170}, {1173, 1183}, {1459, 1451},
+                                                   {1457, 1452}, {1458, 1453}, {1460, 1452}};
+    for (const auto& [labelId, sliderId] : kLabelOf) {
+        auto* label = dialog->findChild<QLabel*>(QString::number(labelId));
+        QWidget* slider = dialog->findChild<QWidget*>(QString::number(sliderId));
+        if (!label || !slider || std::find(labels.begin(), labels.end(), labelId) == labels.end())
+            continue;
+        const int top = slider->y();
+        for (QWidget* child : dialog->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (child != label && child->y() >= top)
+                child->move(child->x(), child->y() + kRowHeight);
+        label->setGeometry(kMargin, top, kGroupWidth - 2 * kMargin, kRowHeight - 4);
+        dialog->resize(kGroupWidth, dialog->height() + kRowHeight);
+    }
     // The note is a text, whatever the generic maker made of its id.
     if (auto* note = dialog->findChild<QPushButton*>(QStringLiteral("1138"))) {
         auto* label = new QLabel(dialog);

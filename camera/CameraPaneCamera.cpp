@@ -569,7 +569,7 @@ void CCameraPane::CarryOutNotice(CameraDialog which, int action, int id, int val
     case NoticeAction::TemperatureSlider: {
         // The user's own drag wins over the camera.
         auto* slider = Child<QSlider>(dialog, 1170);
-        if (slider && slider->isSliderDown())
+        if (static_cast<CCameraWBUvcDlg*>(dialog)->TemperatureDragging())
             break;
         if (slider)
             slider->setValue(value);
