@@ -454,10 +454,11 @@ void CCameraWBUvcDlg::SetupNetwork()
 {
     const wb::NetEntry temperature = Entry(kNetTemperature);
     const wb::NetEntry mode = Entry(kNetMode);
-    int value = 0;
-    NetGet(kNetTemperature, value);
-    SetSliderRange(kTemperatureSlider, temperature.minimum, temperature.maximum);
-    ShowValue(kTemperatureSlider, kTemperatureText, value);
+    // A failed read leaves the slider as it was.
+    if (int value = 0; NetGet(kNetTemperature, value)) {
+        SetSliderRange(kTemperatureSlider, temperature.minimum, temperature.maximum);
+        ShowValue(kTemperatureSlider, kTemperatureText, value);
+    }
     if (!mode.supported) {
         Enable(kAutoBox, false);
         SetChecked(kAutoBox, mode.defaultValue != 0);
