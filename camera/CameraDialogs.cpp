@@ -179,24 +179,9 @@ void Build(CCameraBaseDlg* dialog, const std::vector<int>& extras = {})
 
 } // namespace
 
-int TemptintTemplateFor(const QString& languageCode)
-{
-    if (languageCode == QLatin1String("pl"))
-        return 1358;
-    if (languageCode == QLatin1String("hans") || languageCode == QLatin1String("hant"))
-        return 1359;
-    return 124;
-}
-
 #define NORVANE_PLAIN_GROUP(Class) \
     void Class::CreateControls() { Build(this); }
 
-NORVANE_PLAIN_GROUP(CCameraNetOnceWBDlg)
-NORVANE_PLAIN_GROUP(CCameraNetCheckWBDlg)
-NORVANE_PLAIN_GROUP(CCameraNetOnceGainWBDlg)
-NORVANE_PLAIN_GROUP(CCameraNetCheckGainWBDlg)
-NORVANE_PLAIN_GROUP(CCameraWBUvcDlg)
-NORVANE_PLAIN_GROUP(CCameraWBRgbgainDlg)
 NORVANE_PLAIN_GROUP(CCameraHSBDlg)
 NORVANE_PLAIN_GROUP(CCameraHSBFbsDlg)
 NORVANE_PLAIN_GROUP(CCameraLsDlg)
@@ -224,8 +209,6 @@ NORVANE_PLAIN_GROUP(CCameraAfDlg)
 NORVANE_PLAIN_GROUP(CCameraMotorDlg)
 NORVANE_PLAIN_GROUP(CCameraDynamicDefectDlg)
 NORVANE_PLAIN_GROUP(CCameraHdrDlg)
-NORVANE_PLAIN_GROUP(CCameraAbbBaseDlg)
-NORVANE_PLAIN_GROUP(CCameraWBTemptintDlg)
 
 #undef NORVANE_PLAIN_GROUP
 
@@ -245,26 +228,6 @@ void CCameraExposureUvcDlg::CreateControls()
 void CCameraExposureFbsHisSamDlg::CreateControls()
 {
     Build(this, {1129, 1132, 1137, 1142, 1139, 1157});
-}
-
-void CCameraWBFbsNxpDlg::CreateControls()
-{
-    Build(this, {1463});
-}
-
-void CCameraWBHisDlg::CreateControls()
-{
-    Build(this, {1463});
-}
-
-void CCameraWBSamDlg::CreateControls()
-{
-    Build(this, {1463});
-}
-
-void CCameraNetHisWBDlg::CreateControls()
-{
-    Build(this, {1463});
 }
 
 void CCameraHSBUvcDlg::CreateControls()
@@ -342,15 +305,121 @@ void CCameraCGDlg::CreateControls()
     Build(this, {1143});
 }
 
-int CCameraWBTemptintDlg::TemplateId() const
-{
-    const ParloLanguage* language = parlo_current();
-    return TemptintTemplateFor(language ? language->code : QString());
-}
-
 void FormatBitRate(CCameraBaseDlg* dialog, int controlId, int value)
 {
     const std::uint32_t bridge = dialog->State().bridgeFlags ? *dialog->State().bridgeFlags : 0;
     if (QWidget* control = dialog->findChild<QWidget*>(QString::number(controlId)))
         control->setProperty("text", BitRateText(value, bridge, g_decimalSeparator));
+}
+
+// The balance groups: labels, the automatic box and the mode radios besides the
+// controls of their layout lists.
+namespace {
+
+template <class T>
+void Make(QWidget* dialog, std::initializer_list<int> ids)
+{
+    for (int id : ids)
+        if (!dialog->findChild<QWidget*>(QString::number(id))) {
+            auto* control = new T(dialog);
+            control->setObjectName(QString::number(id));
+        }
+}
+
+void BuildBalanceGroup(CCameraBaseDlg* dialog, std::initializer_list<int> labels, bool autoBox, bool radios)
+{
+    Make<QLabel>(dialog, labels);
+    if (autoBox)
+        Make<QCheckBox>(dialog, {1347});
+    if (radios)
+        Make<QRadioButton>(dialog, {1162, 1461, 1463});
+    std::vector<int> extras;
+    if (autoBox)
+        extras.push_back(1347);
+    if (radios)
+        extras.insert(extras.end(), {1162, 1461, 1463});
+    Build(dialog, extras);
+    // Each label gets a row of its own right above its slider.
+    static const std::pair<int, int> kLabelOf[] = {{1161, 1170}, {1173, 1183}, {1459, 1451},
+                                                   {1457, 1452}, {1458, 1453}, {1460, 1452}};
+    for (const auto& [labelId, sliderId] : kLabelOf) {
+        auto* label = dialog->findChild<QLabel*>(QString::number(labelId));
+        QWidget* slider = dialog->findChild<QWidget*>(QString::number(sliderId));
+        if (!label || !slider || std::find(labels.begin(), labels.end(), labelId) == labels.end())
+            continue;
+        const int top = slider->y();
+        for (QWidget* child : dialog->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (child != label && child->y() >= top)
+                child->move(child->x(), child->y() + kRowHeight);
+        label->setGeometry(kMargin, top, kGroupWidth - 2 * kMargin, kRowHeight - 4);
+        dialog->resize(kGroupWidth, dialog->height() + kRowHeight);
+    }
+    // The note is a text, whatever the generic maker made of its id.
+    if (auto* note = dialog->findChild<QPushButton*>(QStringLiteral("1138"))) {
+        auto* label = new QLabel(dialog);
+        label->setObjectName(QStringLiteral("1138"));
+        label->setWordWrap(true);
+        label->setGeometry(note->geometry());
+        delete note;
+    }
+}
+
+} // namespace
+
+void CCameraWBBaseDlg::CreateControls()
+{
+    BuildBalanceGroup(this, {1161, 1173}, false, false);
+}
+
+void CCameraNetCheckWBDlg::CreateControls()
+{
+    BuildBalanceGroup(this, {1161, 1173}, true, false);
+}
+
+void CCameraWBRgbgainDlg::CreateControls()
+{
+    BuildBalanceGroup(this, {1459, 1457, 1458}, false, false);
+}
+
+void CCameraWBUvcDlg::CreateControls()
+{
+    BuildBalanceGroup(this, {1161}, true, false);
+}
+
+void CCameraWBFbsNxpDlg::CreateControls()
+{
+    BuildBalanceGroup(this, {1459, 1458}, false, true);
+}
+
+void CCameraWBHisDlg::CreateControls()
+{
+    BuildBalanceGroup(this, {1459, 1458, 1457}, false, true);
+}
+
+void CCameraWBSamDlg::CreateControls()
+{
+    BuildBalanceGroup(this, {1459, 1458, 1457}, false, true);
+}
+
+void CCameraNetOnceGainWBDlg::CreateControls()
+{
+    BuildBalanceGroup(this, {1459, 1457, 1458}, false, false);
+}
+
+void CCameraNetCheckGainWBDlg::CreateControls()
+{
+    BuildBalanceGroup(this, {1459, 1457, 1458}, true, false);
+}
+
+void CCameraNetHisWBDlg::CreateControls()
+{
+    BuildBalanceGroup(this, {1459, 1458, 1457}, false, true);
+}
+
+void CCameraAbbBaseDlg::CreateControls()
+{
+    if (IsRgb())
+        BuildBalanceGroup(this, {1459, 1457, 1458}, false, false);
+    else
+        BuildBalanceGroup(this, {1460}, false, false);
 }

@@ -4,6 +4,8 @@
 // comes with that group. The pane gives most of them their layout lists.
 
 #include "camera/CameraBaseDlg.h"
+#include "camera/CameraBlackBalanceDlg.h"
+#include "camera/CameraWhiteBalanceDlgs.h"
 #include "camera/CameraExposureDlg.h"
 #include "camera/CameraPresetDlg.h"
 #include "camera/CameraRoiDlg.h"
@@ -33,32 +35,6 @@
         void CreateControls() override;                                                \
     };
 
-NORVANE_CAMERA_GROUP_EX(CCameraNetOnceWBDlg, 1295, "IDD_CAMERAWB",
-    void OnNetParamChanged(int /*id*/, int /*value*/) {})
-NORVANE_CAMERA_GROUP_EX(CCameraNetCheckWBDlg, 1299, "IDD_CAMERAWB",
-    void OnNetParamChanged(int /*id*/, int /*value*/) {})
-NORVANE_CAMERA_GROUP_EX(CCameraNetOnceGainWBDlg, 1375, "IDD_CAMERAWB",
-    void OnNetGainChanged(int /*id*/, int /*value*/) {})
-NORVANE_CAMERA_GROUP_EX(CCameraNetHisWBDlg, 1607, "IDD_CAMERAWB",
-    void OnNetGainChanged(int /*id*/, int /*value*/) {})
-NORVANE_CAMERA_GROUP_EX(CCameraNetCheckGainWBDlg, 1376, "IDD_CAMERAWB",
-    void OnNetGainChanged(int /*id*/, int /*value*/) {})
-NORVANE_CAMERA_GROUP(CCameraWBUvcDlg, 1277, "IDD_CAMERAWB")
-NORVANE_CAMERA_GROUP(CCameraWBRgbgainDlg, 1357, "IDD_CAMERAWB")
-NORVANE_CAMERA_GROUP_EX(CCameraWBFbsNxpDlg, 1373, "IDD_CAMERAWB",
-    void CountFrame() { ++m_frames; }
-    int FrameCount() const { return m_frames; }
-
-private:
-    int m_frames = 0;)
-NORVANE_CAMERA_GROUP_EX(CCameraWBHisDlg, 1607, "IDD_CAMERAWB",
-    void CountFrame() { ++m_frames; }
-    int FrameCount() const { return m_frames; }
-
-private:
-    int m_frames = 0;)
-NORVANE_CAMERA_GROUP_EX(CCameraWBSamDlg, 1647, "IDD_CAMERAWB",
-    void RefreshGains() {})
 NORVANE_CAMERA_GROUP_EX(CCameraHSBDlg, 441, "IDD_CAMERAHSB",
     void OnNetParamChanged(int /*id*/, int /*value*/) {})
 NORVANE_CAMERA_GROUP_EX(CCameraHSBUvcDlg, 1286, "IDD_CAMERAHSB",
@@ -135,45 +111,6 @@ public:
 
 private:
     bool m_resetRunning = false;
-};
-
-// The white-balance group of colour temperature and tint; its template depends on
-// the interface language.
-class CCameraWBTemptintDlg : public CCameraBaseDlg
-{
-public:
-    using CCameraBaseDlg::CCameraBaseDlg;
-    int TemplateId() const override;
-    QString TemplateName() const override { return QStringLiteral("IDD_CAMERAWB"); }
-    void CreateControls() override;
-};
-
-// The template of CCameraWBTemptintDlg for a language code.
-int TemptintTemplateFor(const QString& languageCode);
-
-// The black-balance groups of a colour (colour argument 1) and a monochrome camera.
-class CCameraAbbBaseDlg : public CCameraBaseDlg
-{
-public:
-    CCameraAbbBaseDlg(const CameraState& state, int colour) : CCameraBaseDlg(state), m_colour(colour) {}
-    int TemplateId() const override { return m_colour ? 549 : 550; }
-    QString TemplateName() const override { return QStringLiteral("IDD_CAMERAABB"); }
-    void CreateControls() override;
-
-private:
-    int m_colour;
-};
-
-class CCameraAbbRgbDlg : public CCameraAbbBaseDlg
-{
-public:
-    explicit CCameraAbbRgbDlg(const CameraState& state) : CCameraAbbBaseDlg(state, 1) {}
-};
-
-class CCameraAbbMonoDlg : public CCameraAbbBaseDlg
-{
-public:
-    explicit CCameraAbbMonoDlg(const CameraState& state) : CCameraAbbBaseDlg(state, 0) {}
 };
 
 // Writes a bit rate into a text control: 0 as "0", the plain value behind a his

@@ -414,6 +414,14 @@ int CCameraPane::OnCreate()
     AddLayout();
     RestoreCollapsedStates();
     m_timer1.start();
+    // After the live view sent a white-balance rectangle, the bridge group shows
+    // the gains the chip found there.
+    SetWhiteBalanceRefresh([] {
+        if (CCameraPane* pane = Instance())
+            for (CameraDialog which : {CameraDialog::WBHis, CameraDialog::WBFbsNxp})
+                if (auto* group = static_cast<CCameraWBFbsHisBaseDlg*>(pane->Dialog(which)); group)
+                    group->RefreshGains();
+    });
     return 0;
 }
 

@@ -20,6 +20,7 @@
 #include "view/ScopeFrame.h"
 #include "view/VideoFrame.h"
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -255,7 +256,7 @@ void CCameraPane::PostOverlay(bool show, int overlay)
 
 bool CCameraPane::IsRoiChoiceChecked(CameraDialog which) const
 {
-    const auto* box = Child<QCheckBox>(Dialog(which), 1463);
+    const auto* box = Child<QAbstractButton>(Dialog(which), 1463);
     return box && box->isChecked();
 }
 
@@ -568,7 +569,7 @@ void CCameraPane::CarryOutNotice(CameraDialog which, int action, int id, int val
     case NoticeAction::TemperatureSlider: {
         // The user's own drag wins over the camera.
         auto* slider = Child<QSlider>(dialog, 1170);
-        if (slider && slider->isSliderDown())
+        if (static_cast<CCameraWBUvcDlg*>(dialog)->TemperatureDragging())
             break;
         if (slider)
             slider->setValue(value);

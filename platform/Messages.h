@@ -22,6 +22,10 @@ namespace wm {
 constexpr UINT TreeFocusEditor = WM_USER + 1;
 constexpr UINT TreeReopenEditors = WM_USER + 2;
 constexpr UINT OnePushDone = WM_USER + 3;
+// Camera balance groups: the camera's one push finished.
+constexpr UINT WhiteBalanceDone = WM_USER + 1;       // wParam temperature, lParam tint
+constexpr UINT WhiteBalanceGainDone = WM_USER + 2;
+constexpr UINT BlackBalanceDone = WM_USER + 3;
 
 // Views, frames and the main frame.
 constexpr UINT OpenPath = WM_USER + 101;             // wParam: heap path (view or main frame)

@@ -203,6 +203,10 @@ wrenlox::CameraSettings NetCamera::settingsFromParameters() const
         s.temperature = p[kNetTemperature];
         s.tint = p[kNetTint];
     }
+    // Mode 2 balances on the camera's white-balance rectangle instead of the centre.
+    if ((m_model.info.flags & kNetFlagWbHis) && p[kNetWhiteBalanceMode] == 2)
+        s.wbRect = {p[kNetWbRoiX], p[kNetWbRoiY], p[kNetWbRoiX] + p[kNetWbRoiWidth],
+                    p[kNetWbRoiY] + p[kNetWbRoiHeight]};
     s.hue = p[kNetHue];
     s.saturation = p[kNetSaturation];
     s.brightness = p[kNetBrightness];

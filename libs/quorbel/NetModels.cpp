@@ -34,21 +34,24 @@ struct Recipe
     bool jpegStills;     // stills come JPEG-compressed
     bool autoOnly;       // automatic exposure only: no manual time or gain
     bool compensationFixed; // reports compensation, yet its parameter cannot be set
+    bool temperatureFixed;  // lists colour temperature and tint, yet its temperature cannot be set
 };
 
 constexpr Recipe kRecipes[] = {
-    {"QNC200", kNetFlagStill, false, false, false, false, false, 0, 0, false, false, false},
-    {"QNC210C", kNetFlagStill | kNetFlagWbCheck, true, true, false, false, false, 0, 0, false, false, false},
-    {"QNC300U", kNetFlagUvc, false, true, true, false, true, 0, 0, false, false, false},
-    {"QNC400G", kNetFlagStill | kNetFlagWbGain | kNetFlagAutoExposureOn, false, false, true, true, false, 0, 0, false, false, false},
-    {"QNC410CG", kNetFlagStill | kNetFlagWbCheck | kNetFlagWbGain, true, false, false, false, false, 0, 0, false, false, false},
+    {"QNC200", kNetFlagStill, false, false, false, false, false, 0, 0, false, false, false, false},
+    {"QNC210C", kNetFlagStill | kNetFlagWbCheck, true, true, false, false, false, 0, 0, false, false, false, false},
+    {"QNC300U", kNetFlagUvc, false, true, true, false, true, 0, 0, false, false, false, false},
+    {"QNC400G", kNetFlagStill | kNetFlagWbGain | kNetFlagAutoExposureOn, false, false, true, true, false, 0, 0, false, false, false, false},
+    {"QNC410CG", kNetFlagStill | kNetFlagWbCheck | kNetFlagWbGain, true, false, false, false, false, 0, 0, false, false, false, false},
     {"QNC4K", kNetFlagStill | kNetFlagWbGain | kNetFlagWbHis | kNetFlagAutoFocus | kNetFlagAutoFocusZoom, false,
-     true, true, false, false, 3840, 2160, true, false, false},
-    {"QNC150A", kNetFlagStill, false, false, false, false, false, 0, 0, false, true, false},
-    {"QNC220C", kNetFlagStill | kNetFlagWbCheck, true, false, false, false, false, 0, 0, false, false, true},
+     true, true, false, false, 3840, 2160, true, false, false, false},
+    {"QNC150A", kNetFlagStill, false, false, false, false, false, 0, 0, false, true, false, false},
+    // A one-push camera whose temperature entry is marked not supported.
+    {"QNC205", kNetFlagStill, false, false, false, false, false, 0, 0, false, false, false, true},
+    {"QNC220C", kNetFlagStill | kNetFlagWbCheck, true, false, false, false, false, 0, 0, false, false, true, false},
     // A camera the program lists but does not open ("(!)" in its name); only named
     // ones are present, not "all".
-    {"QNC100(!)", kNetFlagStill, false, false, false, false, false, 0, 0, false, false, false},
+    {"QNC100(!)", kNetFlagStill, false, false, false, false, false, 0, 0, false, false, false, false},
 };
 
 NetModel Build(const Recipe& r, int index)
@@ -103,6 +106,8 @@ NetModel Build(const Recipe& r, int index)
         Entry(info, kNetTemperature, 2000, 15000, 6503);
         Entry(info, kNetTint, 200, 2500, 1000);
         Entry(info, kNetWhiteBalanceMode, 0, 1, 0);
+        if (r.temperatureFixed)
+            info.params[kNetTemperature].fixed = 1;
     }
     if (r.compensation && !r.compensationFixed)
         Entry(info, kNetCompensation, -10, 10, 0);

@@ -428,13 +428,52 @@ TEST_F(CameraPaneCameraTest, ExpandedGroupsAskTheMainWindowForTheirOverlays)
     // The sam bridge shows it when its "ROI" choice is checked.
     ASSERT_TRUE(Open(3, "sam"));
     TakeNotices();
-    auto* roi = Pane().Dialog(CameraDialog::WBSam)->findChild<QCheckBox*>(QStringLiteral("1463"));
+    auto* roi = Pane().Dialog(CameraDialog::WBSam)->findChild<QRadioButton*>(QStringLiteral("1463"));
     ASSERT_TRUE(roi);
     roi->setChecked(true);
     SetExpanded(Pane().GroupIndex(WatchWhiteBalance), true);
     const auto notices = TakeNotices();
     EXPECT_NE(std::find(notices.begin(), notices.end(), std::pair<int, int>{1, 1}), notices.end());
-    roi->setChecked(false);
+    Pane().Dialog(CameraDialog::WBSam)->findChild<QRadioButton*>(QStringLiteral("1461"))->setChecked(true);
+}
+
+TEST_F(CameraPaneCameraTest, WhiteBalanceModesDriveTheRectangleAndTheCameraNotices)
+{
+    // The mode radios of a network camera post the rectangle's state.
+    ASSERT_TRUE(Open(2, "QNC4K"));
+    auto* group = static_cast<CCameraNetHisWBDlg*>(Pane().Dialog(CameraDialog::NetHisWB));
+    ASSERT_TRUE(group);
+    SetExpanded(Pane().GroupIndex(WatchWhiteBalance), true);
+    TakeNotices();
+    group->findChild<QRadioButton*>(QStringLiteral("1463"))->click();
+    EXPECT_EQ(TakeNotices(), (std::vector<std::pair<int, int>>{{1, 1}}));
+    group->findChild<QRadioButton*>(QStringLiteral("1461"))->click();
+    EXPECT_EQ(TakeNotices(), (std::vector<std::pair<int, int>>{{0, 1}}));
+    Close();
+
+    // A network camera's notices of 4 and 5 reach the temperature and tint sliders.
+    ASSERT_TRUE(Open(2, "QNC200"));
+    CCameraBaseDlg* wb = Pane().Dialog(CameraDialog::NetOnceWB);
+    ASSERT_TRUE(wb);
+    Pane().OnCameraParamChanged(4, 5200);
+    Pane().OnCameraParamChanged(5, 1100);
+    EXPECT_EQ(wb->findChild<QSlider*>(QStringLiteral("1170"))->value(), 5200);
+    EXPECT_EQ(wb->findChild<QSlider*>(QStringLiteral("1183"))->value(), 1100);
+    Close();
+
+    // The his chip's gains are read only while the group is open.
+    ASSERT_TRUE(Open(3, "his10"));
+    auto* his = static_cast<CCameraWBHisDlg*>(Pane().Dialog(CameraDialog::WBHis));
+    ASSERT_TRUE(his);
+    HVELCOR handle = Live()->CaptureHandle();
+    ASSERT_TRUE(his->findChild<QRadioButton*>(QStringLiteral("1162"))->isChecked());
+    SetExpanded(Pane().GroupIndex(WatchWhiteBalance), false);
+    ASSERT_GE(velcor_put_his(handle, 29, 90), 0); // the green gain: the chip keeps it
+    his->OnTimer(1);
+    EXPECT_NE(his->GreenGain(), 90);
+    SetExpanded(Pane().GroupIndex(WatchWhiteBalance), true);
+    his->OnTimer(1);
+    EXPECT_EQ(his->GreenGain(), 90);
 }
 
 TEST_F(CameraPaneCameraTest, TheAutofocusStateIsTheCamerasWhileItsGroupIsOpen)

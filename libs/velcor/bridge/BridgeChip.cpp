@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 namespace velcor {
 
@@ -236,6 +237,10 @@ HResult BridgeChip::Put(int id, int value)
             m_values[his::AfState].value = value == 0 ? 3 : 1; // manual: defocused until moved
         if (m_family == BridgeFamily::Sam && (id == sam::HFlip || id == sam::VFlip))
             raise = kBridgeEventFlip;
+        // ROI mode written (again) to the fbs chip or the nxp form measures the window once.
+        if (value == 2 && ((m_family == BridgeFamily::Fbs && id == fbs::WbMode) ||
+                           (m_family == BridgeFamily::His && m_version < 10 && id == his::WbMode)))
+            m_measureWindowOnce = true;
     }
     if (raise)
         Raise(raise);
@@ -248,8 +253,105 @@ void BridgeChip::Raise(std::uint32_t bits)
         m_host->OnBridgeEvent(bits);
 }
 
+namespace {
+
+// Sums of B, G, R over a window of an 8-bit frame (clipped to the frame).
+std::array<std::uint64_t, 3> WindowSums(const VideoFrame& frame, int left, int top, int right, int bottom)
+{
+    const int l = std::clamp(left, 0, frame.Width()), r = std::clamp(right, 0, frame.Width());
+    const int t = std::clamp(top, 0, frame.Height()), b = std::clamp(bottom, 0, frame.Height());
+    std::array<std::uint64_t, 3> sum{0, 0, 0};
+    for (int y = t; y < b; ++y) {
+        const std::uint8_t* p = frame.Row(y) + std::size_t(l) * 3;
+        for (int x = l; x < r; ++x, p += 3)
+            for (int c = 0; c < 3; ++c)
+                sum[c] += p[c];
+    }
+    return sum;
+}
+
+// The gain value (unity at `unity`) that brings a channel's sum to green's; a
+// change of under 2 % keeps the current value, so a grey picture keeps unity.
+int BalancedGain(std::uint64_t channel, std::uint64_t green, int unity, int current, int minimum, int maximum)
+{
+    if (channel == 0 || green == 0)
+        return current;
+    const double wanted = double(unity) * double(green) / double(channel);
+    if (std::abs(wanted - current) <= 0.02 * current)
+        return current;
+    return std::clamp(int(std::lround(wanted)), minimum, maximum);
+}
+
+} // namespace
+
+std::uint32_t BridgeChip::BalanceWhite(const VideoFrame& frame)
+{
+    if (frame.BitsPerChannel() != 8)
+        return 0;
+    enum class Area { None, Frame, Window } area = Area::None;
+    int l = 0, t = 0, r = 0, b = 0;
+    {
+        std::lock_guard lock(m_mutex);
+        switch (m_family) {
+        case BridgeFamily::Fbs:
+            if (ValueOf(fbs::WbMode) == 1)
+                area = Area::Frame;
+            else if (ValueOf(fbs::WbMode) == 2 && m_measureWindowOnce)
+                area = Area::Window;
+            l = ValueOf(fbs::WbLeft), t = ValueOf(fbs::WbTop), r = ValueOf(fbs::WbRight), b = ValueOf(fbs::WbBottom);
+            break;
+        case BridgeFamily::His:
+            l = ValueOf(his::WbX), t = ValueOf(his::WbY);
+            r = l + ValueOf(his::WbWidth), b = t + ValueOf(his::WbHeight);
+            if (ValueOf(his::WbMode) == 1)
+                area = Area::Frame;
+            else if (ValueOf(his::WbMode) == 2 && (m_version >= 10 || m_measureWindowOnce))
+                area = Area::Window;
+            break;
+        case BridgeFamily::Sam:
+            if (ValueOf(sam::WbMode) == 1)
+                area = Area::Frame;
+            break;
+        }
+        m_measureWindowOnce = false;
+    }
+    if (area == Area::None)
+        return 0;
+    const auto sum = area == Area::Frame ? WindowSums(frame, 0, 0, frame.Width(), frame.Height())
+                                         : WindowSums(frame, l, t, r, b);
+    std::lock_guard lock(m_mutex);
+    auto balance = [&](int id, std::uint64_t channel, int unity) {
+        Value& v = m_values[id];
+        v.value = BalancedGain(channel, sum[1], unity, v.value, v.minimum, v.maximum);
+    };
+    switch (m_family) {
+    case BridgeFamily::Fbs:
+        balance(fbs::RedGain, sum[2], 32);
+        balance(fbs::BlueGain, sum[0], 32);
+        break;
+    case BridgeFamily::His:
+        if (m_version < 10) {
+            Value& v = m_values[his::NxpGains];
+            const int red = BalancedGain(sum[2], sum[1], 128, v.value & 0xFF, 0, 255);
+            const int blue = BalancedGain(sum[0], sum[1], 128, (v.value >> 8) & 0xFF, 0, 255);
+            v.value = blue * 256 + red;
+        } else {
+            const int green = m_values[his::GreenGain].value;
+            balance(his::RedGain, sum[2], green);
+            balance(his::BlueGain, sum[0], green);
+        }
+        break;
+    case BridgeFamily::Sam:
+        balance(sam::RedGain, sum[2], m_values[sam::GreenGain].value);
+        balance(sam::BlueGain, sum[0], m_values[sam::GreenGain].value);
+        break;
+    }
+    return 0;
+}
+
 void BridgeChip::Process(VideoFrame& frame)
 {
+    BalanceWhite(frame);
     bool hflip = false, vflip = false, grey = false, negative = false;
     std::array<int, 3> gain{256, 256, 256}; // B, G, R in 1/256
     bool onePush = false, levels = false;

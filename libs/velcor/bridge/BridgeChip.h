@@ -78,6 +78,10 @@ private:
     void DefineHis(int w, int h);
     void DefineSam(int w, int h);
     int ValueOf(int id) const; // under the lock
+    // The chip's automatic white balance on this frame (before its gains apply):
+    // the gains that make the measured area grey become the chip's. Returns the
+    // event bits to raise.
+    std::uint32_t BalanceWhite(const VideoFrame& frame);
     void Raise(std::uint32_t bits);
 
     BridgeFamily m_family;
@@ -86,6 +90,7 @@ private:
     mutable std::mutex m_mutex;
     std::map<int, Value> m_values;
     bool m_levelsPending = false;
+    bool m_measureWindowOnce = false; // a one-shot white balance on the window is due
 };
 
 } // namespace velcor

@@ -30,6 +30,17 @@ bool ControlStore::Read(std::uint32_t id, std::int32_t& value) const
 
 bool ControlStore::Write(std::uint32_t id, std::int32_t value)
 {
+    {
+        std::lock_guard lock(m_mutex);
+        const auto it = m_entries.find(id);
+        if (it == m_entries.end() || it->second.info.readOnly)
+            return false;
+    }
+    return Store(id, value);
+}
+
+bool ControlStore::Store(std::uint32_t id, std::int32_t value)
+{
     std::lock_guard lock(m_mutex);
     const auto it = m_entries.find(id);
     if (it == m_entries.end())

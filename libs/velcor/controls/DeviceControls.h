@@ -15,6 +15,7 @@ struct ControlInfo
     std::int32_t maximum = 0;
     std::int32_t step = 1;
     std::int32_t defaultValue = 0;
+    bool readOnly = false; // the device sets it itself; writes are refused
 };
 
 class DeviceControls
@@ -36,6 +37,8 @@ public:
     bool Query(std::uint32_t id, ControlInfo& info) const override;
     bool Read(std::uint32_t id, std::int32_t& value) const override;
     bool Write(std::uint32_t id, std::int32_t value) override;
+    // The device's own change of a value, read-only ones included.
+    bool Store(std::uint32_t id, std::int32_t value);
 
 private:
     struct Entry

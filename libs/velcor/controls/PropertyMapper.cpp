@@ -107,7 +107,8 @@ HResult PropertyMapper::GetRange(PropertySet set, std::int32_t property, std::in
         *step = info.step;
         *defaultValue = std::min(info.defaultValue, *maximum);
     }
-    *capsFlags = VelcorFlagsManual | (hasAuto ? VelcorFlagsAuto : 0);
+    // A value the device only sets itself cannot be set by hand.
+    *capsFlags = (info.readOnly ? 0 : VelcorFlagsManual) | (hasAuto ? VelcorFlagsAuto : 0);
     return kOk;
 }
 

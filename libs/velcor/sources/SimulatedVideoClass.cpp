@@ -35,9 +35,18 @@ SimulatedCameraModel Model(const char* key, const char* name, std::uint16_t prod
     return m;
 }
 
+// The temperature at which the simulated light is white.
+constexpr int kNeutralTemperature = 4600;
+
 SimulatedCameraModel WithoutWhiteBalance(SimulatedCameraModel m)
 {
     m.whiteBalance = false;
+    return m;
+}
+
+SimulatedCameraModel AutomaticWhiteBalanceOnly(SimulatedCameraModel m)
+{
+    m.whiteBalanceManual = false;
     return m;
 }
 
@@ -59,6 +68,8 @@ const std::vector<SimulatedCameraModel>& SimulatedCameraCatalogue()
         // His-bridge cameras of vendor a547, below and from chip version 10.
         Model("a547his5", "Simulated UVC Camera (a547, his 5)", 0x010A, 2, 5, false, 0xA547),
         Model("a547his10", "Simulated UVC Camera (a547, his 10)", 0x010B, 2, 10, false, 0xA547),
+        AutomaticWhiteBalanceOnly(
+            Model("awb", "Simulated UVC Camera (automatic white balance)", 0x010C, 0, 0, false)),
     };
     return catalogue;
 }
@@ -102,7 +113,8 @@ SimulatedVideoClassDevice::SimulatedVideoClassDevice(SimulatedCameraModel model)
     m_controls->Define(V4L2_CID_BACKLIGHT_COMPENSATION, {0, 2, 1, 1});
     if (m_model.whiteBalance) {
         m_controls->Define(V4L2_CID_AUTO_WHITE_BALANCE, {0, 1, 1, 1});
-        m_controls->Define(V4L2_CID_WHITE_BALANCE_TEMPERATURE, {2800, 6500, 10, 4600});
+        m_controls->Define(V4L2_CID_WHITE_BALANCE_TEMPERATURE,
+                           {2800, 6500, 10, kNeutralTemperature, !m_model.whiteBalanceManual});
     }
     m_controls->Define(V4L2_CID_POWER_LINE_FREQUENCY, {0, 2, 1, 1});
     m_controls->Define(V4L2_CID_EXPOSURE_AUTO, {0, 3, 1, V4L2_EXPOSURE_APERTURE_PRIORITY});
@@ -202,9 +214,27 @@ int SimulatedVideoClassDevice::ReadFrame(VideoFrame& frame, int timeoutMs)
     return 1;
 }
 
+void SimulatedVideoClassDevice::BalanceWhite(VideoFrame& frame)
+{
+    std::int32_t temperature = kNeutralTemperature, automatic = 0;
+    if (!m_controls->Read(V4L2_CID_WHITE_BALANCE_TEMPERATURE, temperature))
+        return;
+    if (m_controls->Read(V4L2_CID_AUTO_WHITE_BALANCE, automatic) && automatic && temperature != kNeutralTemperature) {
+        // An eighth of the way back each frame, at least one step of the control.
+        const int distance = kNeutralTemperature - temperature;
+        int move = distance / 8 / 10 * 10;
+        if (move == 0)
+            move = distance > 0 ? std::min(10, distance) : std::max(-10, distance);
+        temperature += move;
+        m_controls->Store(V4L2_CID_WHITE_BALANCE_TEMPERATURE, temperature);
+    }
+    TestPattern::ApplyWhiteBalance(frame, temperature, kNeutralTemperature);
+}
+
 void SimulatedVideoClassDevice::Render(VideoFrame& frame, std::uint32_t sequence, std::uint32_t fourcc)
 {
     m_pattern.Render(frame, sequence);
+    BalanceWhite(frame);
     if (fourcc == kFourccYuyv) {
         // Through 4:2:2 and back, as a camera delivering YUYV would give it.
         const std::size_t stride = std::size_t((frame.Width() + 1) / 2) * 4;

@@ -30,6 +30,7 @@ struct SimulatedCameraModel
     std::vector<SourceFormat> formats;
     std::vector<SourceFormat> stills;
     bool whiteBalance = true; // the white-balance controls exist
+    bool whiteBalanceManual = true; // false: the temperature is the camera's alone
 };
 
 // The catalogue of simulated cameras.
@@ -63,6 +64,9 @@ public:
 
 private:
     void Render(VideoFrame& frame, std::uint32_t sequence, std::uint32_t fourcc);
+    // The white-balance temperature seen in the picture; with automatic white
+    // balance on, the camera moves it a step back toward neutral each frame.
+    void BalanceWhite(VideoFrame& frame);
 
     SimulatedCameraModel m_model;
     std::shared_ptr<ControlStore> m_controls;

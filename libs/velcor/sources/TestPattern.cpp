@@ -1,5 +1,7 @@
 #include "libs/velcor/sources/TestPattern.h"
 
+#include <cmath>
+
 #include <algorithm>
 #include <cstring>
 
@@ -77,6 +79,37 @@ void TestPattern::Render(VideoFrame& frame, std::uint32_t sequence)
             auto* q = reinterpret_cast<std::uint16_t*>(frame.Row(y));
             for (std::size_t i = 0; i < rowBytes; ++i)
                 q[i] = std::uint16_t(out[i] * 257);
+        }
+    }
+}
+
+void TestPattern::ApplyWhiteBalance(VideoFrame& frame, int temperature, int neutral)
+{
+    if (temperature == neutral || temperature <= 0 || neutral <= 0)
+        return;
+    const double ratio = double(temperature) / neutral;
+    const double red = std::pow(ratio, 0.8), blue = 1.0 / red;
+    const int w = frame.Width(), h = frame.Height();
+    if (frame.BitsPerChannel() == 8) {
+        std::uint8_t redTable[256], blueTable[256];
+        for (int v = 0; v < 256; ++v) {
+            redTable[v] = std::uint8_t(std::clamp(int(std::lround(v * red)), 0, 255));
+            blueTable[v] = std::uint8_t(std::clamp(int(std::lround(v * blue)), 0, 255));
+        }
+        for (int y = 0; y < h; ++y) {
+            std::uint8_t* p = frame.Row(y);
+            for (int x = 0; x < w; ++x, p += 3) {
+                p[0] = blueTable[p[0]];
+                p[2] = redTable[p[2]];
+            }
+        }
+        return;
+    }
+    for (int y = 0; y < h; ++y) {
+        auto* p = reinterpret_cast<std::uint16_t*>(frame.Row(y));
+        for (int x = 0; x < w; ++x, p += 3) {
+            p[0] = std::uint16_t(std::clamp(std::lround(p[0] * blue), 0L, 65535L));
+            p[2] = std::uint16_t(std::clamp(std::lround(p[2] * red), 0L, 65535L));
         }
     }
 }

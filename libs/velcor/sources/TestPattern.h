@@ -20,6 +20,11 @@ public:
     // 8-bit ones times 257).
     void Render(VideoFrame& frame, std::uint32_t sequence);
 
+    // Renders the light as the camera's white-balance setting sees it: at the
+    // neutral temperature the picture is left as drawn; a higher setting makes it
+    // warmer (more red, less blue), a lower one cooler.
+    static void ApplyWhiteBalance(VideoFrame& frame, int temperature, int neutral);
+
 private:
     void Prepare(int width, int height);
 

@@ -79,7 +79,8 @@ public:
         q.id = id;
         if (*m_fd < 0 || Ioctl(*m_fd, VIDIOC_QUERYCTRL, &q) < 0 || (q.flags & V4L2_CTRL_FLAG_DISABLED))
             return false;
-        info = ControlInfo{q.minimum, q.maximum, std::max(1, q.step), q.default_value};
+        info = ControlInfo{q.minimum, q.maximum, std::max(1, q.step), q.default_value,
+                           (q.flags & V4L2_CTRL_FLAG_READ_ONLY) != 0};
         return true;
     }
     bool Read(std::uint32_t id, std::int32_t& value) const override

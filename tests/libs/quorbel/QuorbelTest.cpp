@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -124,7 +125,7 @@ TEST(Quorbel, DeviceRecordsHoldTheirFieldsAtTheirOffsets)
     EXPECT_EQ(Q(Enum, Enum)(list), 0u) << "no network cameras unless asked for";
     setenv("QUORBEL_MODELS", "all", 1);
     const unsigned count = Q(Enum, Enum)(list);
-    ASSERT_EQ(count, 8u);
+    ASSERT_EQ(count, 9u);
     std::vector<int> types;
     for (unsigned i = 0; i < count; ++i) {
         SCOPED_TRACE(list[i].id);
@@ -159,7 +160,7 @@ TEST(Quorbel, DeviceRecordsHoldTheirFieldsAtTheirOffsets)
         EXPECT_EQ(n, 2);
         Q(CloseCamera, CloseCamera)(cam);
     }
-    EXPECT_EQ(types, (std::vector<int>{2, 3, 4, 6, 7, 11, 2, 3}));
+    EXPECT_EQ(types, (std::vector<int>{2, 3, 4, 6, 7, 11, 2, 2, 3}));
 }
 
 TEST(Quorbel, ParametersKeepTheirRanges)
@@ -220,6 +221,32 @@ TEST(Quorbel, AutomaticChangesArriveAsParameterEvents)
     const int images = events.images.load();
     std::this_thread::sleep_for(std::chrono::milliseconds(150));
     EXPECT_EQ(events.images.load(), images);
+}
+
+TEST(Quorbel, RoiWhiteBalanceMeasuresTheCamerasRectangle)
+{
+    OpenCamera cam("QNC4K");
+    Events events;
+    ASSERT_EQ(Q(StartPullMode, StartPullMode)(cam.camera, &Events::callback, &events), 0);
+    auto gains = [&] {
+        std::array<int, 3> g{};
+        for (int i = 0; i < 3; ++i)
+            Q(GetPara, get_Para)(cam.camera, kNetRedGain + i, &g[size_t(i)]);
+        return g;
+    };
+    auto settle = [&](std::array<int, 3> from) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (gains() == from && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return gains();
+    };
+    // Automatic over the centre, then ROI over a corner: other light, other gains.
+    ASSERT_EQ(Q(PutPara, put_Para)(cam.camera, kNetWhiteBalanceMode, 1), 0);
+    const std::array<int, 3> centre = settle(gains());
+    for (auto [id, v] : {std::pair{kNetWbRoiX, 0}, {kNetWbRoiY, 0}, {kNetWbRoiWidth, 200}, {kNetWbRoiHeight, 120}})
+        ASSERT_EQ(Q(PutPara, put_Para)(cam.camera, id, v), 0);
+    ASSERT_EQ(Q(PutPara, put_Para)(cam.camera, kNetWhiteBalanceMode, 2), 0);
+    EXPECT_NE(settle(centre), centre);
 }
 
 TEST(Quorbel, StillsComeAtTheStillSizeForTheReceiverToFinish)

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <linux/videodev2.h>
 
 using namespace velcor_test;
@@ -53,6 +55,7 @@ TEST(BridgeChip, FlipsAndColourModeChangeTheFrame)
     for (int y = 0; y < 2; ++y)
         std::memcpy(frame.Row(y), pixels[y], 6);
     velcor::BridgeChip fbs(velcor::BridgeFamily::Fbs, 0, 2, 2);
+    ASSERT_EQ(fbs.Put(8, 0), 0); // manual white balance: the gains stay at unity
     ASSERT_EQ(fbs.Put(3, 1), 0); // horizontal
     fbs.Process(frame);
     EXPECT_EQ(frame.Row(0)[0], 40);
@@ -60,6 +63,42 @@ TEST(BridgeChip, FlipsAndColourModeChangeTheFrame)
     ASSERT_EQ(fbs.Put(1, 2), 0); // negative mode
     fbs.Process(frame);
     EXPECT_EQ(frame.Row(0)[0], 255 - 40);
+}
+
+TEST(BridgeChip, GlobalAutoBalancesTheFrameAndRoiItsWindowOnce)
+{
+    // A reddish frame: the left half a little redder than the right.
+    velcor::VideoFrame frame(4, 2, 8);
+    auto fill = [&] {
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < 4; ++x) {
+                std::uint8_t* p = frame.Row(y) + x * 3;
+                p[0] = 100, p[1] = 100, p[2] = std::uint8_t(x < 2 ? 150 : 120);
+            }
+    };
+    velcor::BridgeChip fbs(velcor::BridgeFamily::Fbs, 0, 4, 2);
+    fill();
+    fbs.Process(frame); // Global Auto is the chip's default
+    int red = 0, blue = 0;
+    fbs.Get(69, red);
+    fbs.Get(71, blue);
+    EXPECT_EQ(red, int(std::lround(32 * 100.0 / 135)));
+    EXPECT_EQ(blue, 32);
+
+    // ROI: the window (right half) is measured once, when mode 2 is written.
+    ASSERT_EQ(fbs.Put(69, 40), 0);
+    for (auto [id, v] : {std::pair{113, 2}, {114, 4}, {115, 0}, {116, 2}})
+        ASSERT_EQ(fbs.Put(id, v), 0);
+    ASSERT_EQ(fbs.Put(8, 2), 0);
+    fill();
+    fbs.Process(frame);
+    fbs.Get(69, red);
+    EXPECT_EQ(red, int(std::lround(32 * 100.0 / 120)));
+    ASSERT_EQ(fbs.Put(69, 40), 0);
+    fill();
+    fbs.Process(frame);
+    fbs.Get(69, red);
+    EXPECT_EQ(red, 40) << "measured once, not every frame";
 }
 
 TEST(LiveSource, BridgeValuesReachThroughTheHandleOnlyForTheirChip)

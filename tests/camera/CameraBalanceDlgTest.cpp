@@ -1,0 +1,868 @@
+// The white- and black-balance groups on the simulated cameras: the camera SDK's,
+// the network cameras and the video-class cameras with their bridge chips.
+
+#include "camera/CameraBlackBalanceDlg.h"
+#include "camera/CameraWhiteBalanceDlgs.h"
+#include "imaging/PackedDib.h"
+#include "libs/camsdk/CameraDevice.h"
+#include "libs/camsdk/NetDeviceInfo.h"
+#include "libs/camsdk/QuorbelExports.h"
+#include "libs/camsdk/SdkEntryPoints.h"
+#include "libs/parlo/parlo.h"
+#include "libs/velcor/VideoClassInterfaces.h"
+#include "libs/velcor/velcor.h"
+#include "platform/Messages.h"
+#include "tests/libs/SdkLibrary.h"
+#include "tests/libs/wrenlox/CameraHarness.h"
+#include "tests/support/TestEnvironment.h"
+#include "view/LiveWindowServices.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSlider>
+#include <QTest>
+
+#include <array>
+#include <cstring>
+#include <thread>
+#include <map>
+#include <memory>
+
+namespace {
+
+// A timer source the test ticks by hand.
+class ManualTimers final : public TimerHost
+{
+public:
+    void StartTimer(int id, int milliseconds) override { running[id] = milliseconds; }
+    void KillTimer(int id) override { running.erase(id); }
+    std::map<int, int> running;
+};
+
+// The camera state a pane would hand its groups, with room for every path.
+struct PaneState
+{
+    std::int32_t kind = CameraKindNone;
+    void* capture = nullptr;
+    void* camera = nullptr;
+    std::uint32_t busy = 0;
+    std::int32_t colour = 1;
+    NetDeviceRecord net{};
+    CameraModelRecord model{};
+    std::uint32_t bridge = 0;
+    std::uint8_t format[2] = {1, 1};
+
+    CameraState State()
+    {
+        CameraState s;
+        s.kind = &kind;
+        s.captureHandle = &capture;
+        s.camera = &camera;
+        s.busyBits = &busy;
+        s.colour = &colour;
+        s.netDevice = &net;
+        s.model = &model;
+        s.bridgeFlags = &bridge;
+        s.formatType = format;
+        return s;
+    }
+};
+
+// The layout lists the pane gives these groups.
+const std::map<int, std::vector<CameraLayoutPair>>& Layouts()
+{
+    static const std::map<int, std::vector<CameraLayoutPair>> lists = {
+        {124, {{1180, 2}, {1188, 2}, {1170, 1}, {1183, 1}, {1158, 32}, {1164, 64}, {1138, 1}}},
+        {1295, {{1180, 2}, {1188, 2}, {1170, 1}, {1183, 1}, {1158, 32}, {1164, 64}}},
+        {1299, {{1180, 2}, {1188, 2}, {1170, 1}, {1183, 1}, {1164, 4}}},
+        {1375, {{1454, 2}, {1455, 2}, {1456, 2}, {1451, 1}, {1452, 1}, {1453, 1}, {1158, 32}, {1164, 64}}},
+        {1357, {{1454, 2}, {1455, 2}, {1456, 2}, {1451, 1}, {1452, 1}, {1453, 1}, {1158, 32}, {1164, 64}}},
+        {1607, {{1454, 2}, {1456, 2}, {1455, 2}, {1451, 1}, {1453, 1}, {1452, 1}, {1164, 64}}},
+        {1376, {{1454, 2}, {1455, 2}, {1456, 2}, {1451, 1}, {1452, 1}, {1453, 1}, {1164, 4}}},
+        {1277, {{1180, 2}, {1170, 1}, {1164, 4}}},
+        {1373, {{1454, 2}, {1456, 2}, {1451, 1}, {1453, 1}, {1158, 32}, {1164, 64}}},
+        {1647, {{1454, 2}, {1456, 2}, {1455, 2}, {1451, 1}, {1453, 1}, {1452, 1}, {1158, 32}, {1164, 64}}},
+        {549, {{1566, 32}, {1568, 64}, {1451, 1}, {1452, 1}, {1453, 1}, {1454, 2}, {1455, 2}, {1456, 2}}},
+        {550, {{1566, 32}, {1568, 64}, {1452, 1}, {1455, 2}}},
+    };
+    return lists;
+}
+
+template <class T>
+std::unique_ptr<T> MakeGroup(PaneState& pane, TimerHost* timers = nullptr)
+{
+    auto group = std::make_unique<T>(pane.State());
+    if (timers)
+        group->SetTimerHost(timers);
+    const auto& items = Layouts().at(group->TemplateId() == 1358 || group->TemplateId() == 1359 ? 124
+                                                                                                : group->TemplateId());
+    group->AddLayoutItems(items.data(), int(items.size()));
+    group->CreateControls();
+    group->show();
+    group->InitCameraDialog(group->TemplateName());
+    return group;
+}
+
+QWidget* Item(QWidget* group, int id)
+{
+    return group->findChild<QWidget*>(QString::number(id));
+}
+QSlider* Slider(QWidget* group, int id)
+{
+    return qobject_cast<QSlider*>(Item(group, id));
+}
+QString TextOf(QWidget* group, int id)
+{
+    return Item(group, id)->property("text").toString();
+}
+void Drag(QWidget* group, int id, int position)
+{
+    Slider(group, id)->setSliderPosition(position);
+    Slider(group, id)->triggerAction(QAbstractSlider::SliderMove);
+}
+void Release(QWidget* group, int id)
+{
+    emit Slider(group, id)->sliderReleased();
+}
+void Click(QWidget* group, int id)
+{
+    qobject_cast<QAbstractButton*>(Item(group, id))->click();
+}
+bool Checked(QWidget* group, int id)
+{
+    return qobject_cast<QAbstractButton*>(Item(group, id))->isChecked();
+}
+bool Enabled(QWidget* group, int id)
+{
+    return Item(group, id)->isEnabled();
+}
+
+class BalanceGroupTest : public testing::Test
+{
+protected:
+    BalanceGroupTest() { parlo_init(SourceDir() + "/res/parlo", "en"); }
+};
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Without a camera
+
+TEST_F(BalanceGroupTest, WithoutACameraEveryControlIsDisabled)
+{
+    PaneState pane;
+    ManualTimers timers;
+    std::vector<std::unique_ptr<CBalanceGroupDlg>> groups;
+    auto temptint = MakeGroup<CCameraWBTemptintDlg>(pane, &timers);
+    groups.push_back(MakeGroup<CCameraNetOnceWBDlg>(pane, &timers));
+    groups.push_back(MakeGroup<CCameraNetCheckWBDlg>(pane, &timers));
+    groups.push_back(MakeGroup<CCameraWBRgbgainDlg>(pane, &timers));
+    groups.push_back(MakeGroup<CCameraWBUvcDlg>(pane, &timers));
+    groups.push_back(MakeGroup<CCameraWBFbsNxpDlg>(pane, &timers));
+    groups.push_back(MakeGroup<CCameraWBHisDlg>(pane, &timers));
+    groups.push_back(MakeGroup<CCameraWBSamDlg>(pane, &timers));
+    groups.push_back(MakeGroup<CCameraNetOnceGainWBDlg>(pane, &timers));
+    groups.push_back(MakeGroup<CCameraNetCheckGainWBDlg>(pane, &timers));
+    groups.push_back(MakeGroup<CCameraNetHisWBDlg>(pane, &timers));
+    groups.push_back(MakeGroup<CCameraAbbRgbDlg>(pane, &timers));
+    groups.push_back(MakeGroup<CCameraAbbMonoDlg>(pane, &timers));
+    EXPECT_EQ(TextOf(temptint.get(), 1180), "6503");
+    EXPECT_EQ(TextOf(temptint.get(), 1188), "1000");
+    EXPECT_EQ(Slider(temptint.get(), 1170)->value(), 6503);
+    EXPECT_EQ(Slider(temptint.get(), 1183)->value(), 1000);
+    groups.push_back(std::move(temptint));
+    for (auto& group : groups) {
+        group->SetupFromCamera();
+        for (QWidget* child : group->findChildren<QWidget*>()) {
+            if (qobject_cast<QLabel*>(child) || qobject_cast<QLineEdit*>(child))
+                continue; // texts
+            EXPECT_FALSE(child->isEnabled()) << group->TemplateId() << " control " << qPrintable(child->objectName());
+        }
+    }
+    // Every template text is translated.
+    auto* check = groups[1].get();
+    EXPECT_EQ(TextOf(check, 1347), "Auto White Balance");
+    EXPECT_EQ(TextOf(groups.back().get(), 1158), "White Balance");
+    EXPECT_EQ(TextOf(groups.back().get(), 1164), "Defaults");
+    EXPECT_EQ(TextOf(groups[5].get(), 1461), "Manual");
+    EXPECT_EQ(TextOf(groups[10].get(), 1568), "Defaults");
+}
+
+// ---------------------------------------------------------------------------
+// Camera SDK
+
+class SdkBalanceTest : public BalanceGroupTest
+{
+protected:
+    void Attach(const char* model)
+    {
+        camera = std::make_unique<CameraHarness>(model);
+        ASSERT_TRUE(camera->get()) << Wrenlox().error();
+        ASSERT_TRUE(camera->start());
+        pane.kind = CameraKindSdk;
+        pane.camera = camera->get();
+        pane.colour = camera->get()->IsMonochrome() ? 0 : 1;
+    }
+    ~SdkBalanceTest() override
+    {
+        if (camera)
+            camera->stop();
+    }
+    double RedToBlue()
+    {
+        PulledFrame f;
+        EXPECT_TRUE(camera->freshFrame(f, 24));
+        return MeanChannel8(f, 2, 3) / std::max(1.0, MeanChannel8(f, 0, 3));
+    }
+
+    PaneState pane;
+    ManualTimers timers;
+    std::unique_ptr<CameraHarness> camera;
+};
+
+TEST_F(SdkBalanceTest, TemperatureAndTintGoToTheCameraTogether)
+{
+    ASSERT_NO_FATAL_FAILURE(Attach("SCM1200C"));
+    auto group = MakeGroup<CCameraWBTemptintDlg>(pane, &timers);
+    group->SetupFromCamera();
+    for (int id : {1170, 1183, 1158, 1164})
+        EXPECT_TRUE(Enabled(group.get(), id)) << id;
+    int t = 0, n = 0;
+    ASSERT_GE(camera->get()->GetTempTint(&t, &n), 0);
+    EXPECT_EQ(Slider(group.get(), 1170)->value(), t);
+
+    const double before = RedToBlue();
+    Drag(group.get(), 1170, 10000);
+    camera->get()->GetTempTint(&t, &n);
+    EXPECT_EQ(t, 10000);
+    EXPECT_EQ(TextOf(group.get(), 1180), "10000");
+    EXPECT_GT(RedToBlue(), before * 1.05);
+
+    Drag(group.get(), 1183, 1500);
+    camera->get()->GetTempTint(&t, &n);
+    EXPECT_EQ(t, 10000) << "the tint carries the current temperature";
+    EXPECT_EQ(n, 1500);
+
+    // One push: the camera answers on its own thread; the group shows the result.
+    Click(group.get(), 1158);
+    QTRY_VERIFY_WITH_TIMEOUT(Slider(group.get(), 1170)->value() != 10000, 15000);
+    camera->get()->GetTempTint(&t, &n);
+    EXPECT_EQ(Slider(group.get(), 1170)->value(), t);
+    EXPECT_EQ(Slider(group.get(), 1183)->value(), n);
+    EXPECT_EQ(TextOf(group.get(), 1188), QString::number(n));
+
+    Click(group.get(), 1164);
+    camera->get()->GetTempTint(&t, &n);
+    EXPECT_EQ(t, 6503);
+    EXPECT_EQ(n, 1000);
+}
+
+TEST_F(SdkBalanceTest, RgbGainsAndTheirOnePush)
+{
+    ASSERT_NO_FATAL_FAILURE(Attach("SCM1200C"));
+    auto group = MakeGroup<CCameraWBRgbgainDlg>(pane, &timers);
+    group->SetupFromCamera();
+    EXPECT_EQ(Slider(group.get(), 1451)->minimum(), -127);
+    EXPECT_EQ(Slider(group.get(), 1451)->maximum(), 127);
+    PulledFrame f;
+    ASSERT_TRUE(camera->freshFrame(f, 24));
+    const double red = MeanChannel8(f, 2, 3);
+    Drag(group.get(), 1451, 60);
+    int gain[3] = {9, 9, 9};
+    camera->get()->GetWhiteBalanceGain(gain);
+    EXPECT_EQ(gain[0], 60);
+    EXPECT_EQ(gain[1], 0);
+    ASSERT_TRUE(camera->freshFrame(f, 24));
+    EXPECT_GT(MeanChannel8(f, 2, 3), red + 2);
+
+    Click(group.get(), 1158);
+    QTRY_VERIFY_WITH_TIMEOUT(Slider(group.get(), 1451)->value() != 60, 15000);
+    camera->get()->GetWhiteBalanceGain(gain);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(Slider(group.get(), 1451 + i)->value(), gain[i]);
+
+    Click(group.get(), 1164);
+    camera->get()->GetWhiteBalanceGain(gain);
+    EXPECT_EQ(gain[0] | gain[1] | gain[2], 0);
+    EXPECT_EQ(TextOf(group.get(), 1454), "0");
+}
+
+TEST_F(SdkBalanceTest, BlackOffsetsFollowTheSampleDepth)
+{
+    ASSERT_NO_FATAL_FAILURE(Attach("SCM1200C"));
+    auto rgb = MakeGroup<CCameraAbbRgbDlg>(pane, &timers);
+    auto mono = MakeGroup<CCameraAbbMonoDlg>(pane, &timers);
+    rgb->SetupFromCamera();
+    mono->SetupFromCamera();
+    EXPECT_EQ(Slider(rgb.get(), 1451)->maximum(), 255);
+    EXPECT_FALSE(Enabled(mono.get(), 1452));
+    EXPECT_TRUE(Enabled(rgb.get(), 1566));
+
+    ASSERT_GE(camera->get()->SetOption(camsdk::kOptionHighBitDepth, 1), 0);
+    SendMessage(rgb.get(), wm::CameraGroupRanges);
+    EXPECT_EQ(Slider(rgb.get(), 1453)->maximum(), 4095);
+    ASSERT_GE(camera->get()->SetOption(camsdk::kOptionHighBitDepth, 0), 0);
+    SendMessage(rgb.get(), wm::CameraGroupRanges);
+    EXPECT_EQ(Slider(rgb.get(), 1453)->maximum(), 255);
+
+    Drag(rgb.get(), 1452, 7);
+    Drag(rgb.get(), 1451, 40);
+    unsigned short offset[3] = {1, 1, 1};
+    camera->get()->GetBlackBalance(offset);
+    EXPECT_EQ(offset[0], 40);
+    EXPECT_EQ(offset[1], 7);
+    EXPECT_EQ(offset[2], 0);
+
+    Click(rgb.get(), 1566);
+    QTRY_VERIFY_WITH_TIMEOUT(Slider(rgb.get(), 1451)->value() != 40, 15000);
+    camera->get()->GetBlackBalance(offset);
+    EXPECT_EQ(Slider(rgb.get(), 1452)->value(), offset[1]);
+
+    Click(rgb.get(), 1568);
+    camera->get()->GetBlackBalance(offset);
+    EXPECT_EQ(offset[0] | offset[1] | offset[2], 0);
+    EXPECT_EQ(TextOf(rgb.get(), 1456), "0");
+}
+
+TEST_F(SdkBalanceTest, TheMonochromeFormSendsOneValueThreeTimes)
+{
+    ASSERT_NO_FATAL_FAILURE(Attach("SCM1200M"));
+    ASSERT_EQ(pane.colour, 0);
+    auto rgb = MakeGroup<CCameraAbbRgbDlg>(pane, &timers);
+    auto mono = MakeGroup<CCameraAbbMonoDlg>(pane, &timers);
+    auto temptint = MakeGroup<CCameraWBTemptintDlg>(pane, &timers);
+    for (CBalanceGroupDlg* g : std::initializer_list<CBalanceGroupDlg*>{rgb.get(), mono.get(), temptint.get()})
+        g->SetupFromCamera();
+    EXPECT_FALSE(Enabled(rgb.get(), 1451));
+    EXPECT_FALSE(Enabled(temptint.get(), 1170)) << "no white balance for a monochrome camera";
+    EXPECT_TRUE(Enabled(mono.get(), 1452));
+    Drag(mono.get(), 1452, 12);
+    unsigned short offset[3] = {0, 0, 0};
+    camera->get()->GetBlackBalance(offset);
+    EXPECT_EQ(offset[0], 12);
+    EXPECT_EQ(offset[1], 12);
+    EXPECT_EQ(offset[2], 12);
+    EXPECT_EQ(TextOf(mono.get(), 1455), "12");
+    // The rgb form is not this camera's: the range message leaves it alone.
+    Slider(rgb.get(), 1451)->setMaximum(77);
+    SendMessage(rgb.get(), wm::CameraGroupRanges);
+    EXPECT_EQ(Slider(rgb.get(), 1451)->maximum(), 77);
+}
+
+TEST_F(SdkBalanceTest, NetworkAndVideoClassCamerasHaveNoBlackBalance)
+{
+    PaneState other;
+    auto rgb = MakeGroup<CCameraAbbRgbDlg>(other, &timers);
+    auto mono = MakeGroup<CCameraAbbMonoDlg>(other, &timers);
+    for (int kind : {CameraKindNetwork, CameraKindVideoClass}) {
+        other.kind = kind;
+        other.camera = &other; // any object: these groups must not use it
+        rgb->SetupFromCamera();
+        mono->SetupFromCamera();
+        EXPECT_FALSE(Enabled(rgb.get(), 1566) || Enabled(rgb.get(), 1451) || Enabled(mono.get(), 1452)) << kind;
+        Click(rgb.get(), 1568); // nothing to send to
+    }
+}
+
+// The one-push callbacks reach their group only while it exists.
+TEST_F(SdkBalanceTest, ALateOnePushCallbackPostsNothing)
+{
+    void* contexts[3];
+    {
+        PaneState none;
+        auto temptint = MakeGroup<CCameraWBTemptintDlg>(none, &timers);
+        auto gains = MakeGroup<CCameraWBRgbgainDlg>(none, &timers);
+        auto black = MakeGroup<CCameraAbbRgbDlg>(none, &timers);
+        contexts[0] = temptint->OnePushContext();
+        contexts[1] = gains->OnePushContext();
+        contexts[2] = black->OnePushContext();
+        EXPECT_TRUE(OnePushHandle::Post(contexts[0], wm::WhiteBalanceDone, 5000, 900));
+        QApplication::processEvents();
+        EXPECT_EQ(Slider(temptint.get(), 1170)->value(), 6503) << "kind 1 only";
+    }
+    // The groups are gone: each callback, from any thread, finds nothing.
+    const int gain[3] = {1, 2, 3};
+    const unsigned short offset[3] = {1, 2, 3};
+    std::thread([&] {
+        CCameraWBBaseDlg::TempTintCallback(5000, 900, contexts[0]);
+        CCameraWBRgbgainDlg::GainCallback(gain, contexts[1]);
+        CCameraAbbBaseDlg::OffsetCallback(offset, contexts[2]);
+    }).join();
+    for (void* context : contexts)
+        EXPECT_FALSE(OnePushHandle::Post(context, wm::WhiteBalanceDone));
+    QApplication::processEvents();
+}
+
+// ---------------------------------------------------------------------------
+// Network cameras
+
+namespace {
+
+SdkLibrary& QuorbelLibrary()
+{
+    static SdkLibrary library("libquorbel.so");
+    return library;
+}
+
+class NetBalanceTest : public BalanceGroupTest
+{
+protected:
+    NetBalanceTest()
+    {
+        camsdk::ResolveEntryPoints(sdk, [](const char* name) { return QuorbelLibrary().entry<void*>(name); });
+        previousSdk = LiveWindowHooks().networkSdk;
+        LiveWindowHooks().networkSdk = &sdk;
+    }
+    ~NetBalanceTest() override
+    {
+        Close();
+        LiveWindowHooks().networkSdk = previousSdk;
+        unsetenv("QUORBEL_MODELS");
+    }
+    void Attach(const char* model)
+    {
+        Close();
+        ASSERT_TRUE(sdk.OpenCamera && sdk.get_Device && sdk.get_Para) << QuorbelLibrary().error();
+        setenv("QUORBEL_MODELS", model, 1);
+        camera = sdk.OpenCamera(nullptr);
+        ASSERT_TRUE(camera);
+        const camsdk::NetDeviceInfo info = sdk.get_Device(camera);
+        std::memcpy(pane.net.data(), &info, sizeof info);
+        pane.kind = CameraKindNetwork;
+        pane.camera = camera;
+    }
+    void Close()
+    {
+        if (camera)
+            sdk.CloseCamera(camera);
+        camera = nullptr;
+        pane.camera = nullptr;
+    }
+    int Param(int id) const
+    {
+        int value = -1;
+        sdk.get_Para(camera, id, &value);
+        return value;
+    }
+
+    QuorbelEntryPoints sdk;
+    const QuorbelEntryPoints* previousSdk = nullptr;
+    QuorbelCamera* camera = nullptr;
+    PaneState pane;
+    ManualTimers timers;
+};
+
+} // namespace
+
+TEST_F(NetBalanceTest, OnePushTemperatureAndTintWithDraggingFlags)
+{
+    ASSERT_NO_FATAL_FAILURE(Attach("QNC200"));
+    auto group = MakeGroup<CCameraNetOnceWBDlg>(pane, &timers);
+    group->SetupFromCamera();
+    for (int id : {1170, 1183, 1158, 1164})
+        EXPECT_TRUE(Enabled(group.get(), id)) << id;
+    Drag(group.get(), 1170, 5000);
+    EXPECT_EQ(Param(camsdk::kNetTemperature), 5000);
+    Release(group.get(), 1170);
+    Drag(group.get(), 1183, 1300);
+    EXPECT_EQ(Param(camsdk::kNetTint), 1300);
+    EXPECT_TRUE(group->TintDragging());
+    // While the tint slider is held, the camera's notice does not move it.
+    group->OnNetParamChanged(camsdk::kNetTint, 700);
+    EXPECT_EQ(Slider(group.get(), 1183)->value(), 1300);
+    group->OnNetParamChanged(camsdk::kNetTemperature, 4100);
+    EXPECT_EQ(Slider(group.get(), 1170)->value(), 4100);
+    // After release the value is read back once.
+    sdk.put_Para(camera, camsdk::kNetTint, 1234);
+    Release(group.get(), 1183);
+    EXPECT_FALSE(group->TintDragging());
+    EXPECT_EQ(Slider(group.get(), 1183)->value(), 1234);
+    EXPECT_EQ(TextOf(group.get(), 1188), "1234");
+
+    Click(group.get(), 1158);
+    EXPECT_EQ(Param(camsdk::kNetWhiteBalanceMode), 1);
+    Click(group.get(), 1164);
+    EXPECT_EQ(Param(camsdk::kNetTemperature), 6503);
+    EXPECT_EQ(Param(camsdk::kNetTint), 1000);
+}
+
+TEST_F(NetBalanceTest, AnUnsupportedTemperatureKeepsTheControlsOffUntilTheNextCamera)
+{
+    ASSERT_NO_FATAL_FAILURE(Attach("QNC205"));
+    auto group = MakeGroup<CCameraNetOnceWBDlg>(pane, &timers);
+    group->SetupFromCamera();
+    EXPECT_FALSE(group->ManualAllowed());
+    for (int id : {1170, 1183, 1164, 1158})
+        EXPECT_FALSE(Enabled(group.get(), id)) << id;
+    const int tint = Param(camsdk::kNetTint);
+    Click(group.get(), 1164); // stays out of the camera while manual is not allowed
+    Drag(group.get(), 1183, 2000);
+    EXPECT_EQ(Param(camsdk::kNetTint), tint);
+
+    ASSERT_NO_FATAL_FAILURE(Attach("QNC200"));
+    group->SetupFromCamera();
+    EXPECT_TRUE(group->ManualAllowed());
+    for (int id : {1170, 1183, 1164})
+        EXPECT_TRUE(Enabled(group.get(), id)) << id;
+}
+
+TEST_F(NetBalanceTest, TheAutomaticSwitchDisablesBothSliders)
+{
+    ASSERT_NO_FATAL_FAILURE(Attach("QNC210C"));
+    auto group = MakeGroup<CCameraNetCheckWBDlg>(pane, &timers);
+    group->SetupFromCamera();
+    ASSERT_TRUE(Enabled(group.get(), 1347));
+    Click(group.get(), 1347);
+    EXPECT_EQ(Param(camsdk::kNetWhiteBalanceMode), 1);
+    EXPECT_FALSE(Enabled(group.get(), 1170) || Enabled(group.get(), 1183));
+    Click(group.get(), 1347);
+    EXPECT_EQ(Param(camsdk::kNetWhiteBalanceMode), 0);
+    EXPECT_TRUE(Enabled(group.get(), 1170) && Enabled(group.get(), 1183));
+    // A later set-up reads the switch back from the camera.
+    sdk.put_Para(camera, camsdk::kNetWhiteBalanceMode, 1);
+    group->SetupFromCamera();
+    EXPECT_TRUE(Checked(group.get(), 1347));
+}
+
+TEST_F(NetBalanceTest, GainSlidersTakeTheirEntriesAndSendTheirParameters)
+{
+    struct Row
+    {
+        const char* model;
+        int templateId;
+    } rows[] = {{"QNC400G", 1375}, {"QNC410CG", 1376}, {"QNC4K", 1607}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.model);
+        ASSERT_NO_FATAL_FAILURE(Attach(r.model));
+        std::unique_ptr<CCameraNetGainWBDlg> group;
+        if (r.templateId == 1375)
+            group = MakeGroup<CCameraNetOnceGainWBDlg>(pane, &timers);
+        else if (r.templateId == 1376)
+            group = MakeGroup<CCameraNetCheckGainWBDlg>(pane, &timers);
+        else
+            group = MakeGroup<CCameraNetHisWBDlg>(pane, &timers);
+        group->SetupFromCamera();
+        const camsdk::NetDeviceInfo info = sdk.get_Device(camera);
+        for (int i = 0; i < 3; ++i) {
+            const int id = 1451 + i, param = camsdk::kNetRedGain + i;
+            EXPECT_EQ(Slider(group.get(), id)->minimum(), info.params[param].minimum);
+            EXPECT_EQ(Slider(group.get(), id)->maximum(), info.params[param].maximum);
+            if (r.templateId == 1607)
+                Click(group.get(), 1461); // Manual
+            Drag(group.get(), id, 90 + i);
+            EXPECT_EQ(Param(param), 90 + i);
+            group->OnNetGainChanged(param, 30); // dragged: not shown
+            EXPECT_EQ(Slider(group.get(), id)->value(), 90 + i);
+            Release(group.get(), id);
+            group->OnNetGainChanged(param, 31);
+            EXPECT_EQ(Slider(group.get(), id)->value(), 31);
+        }
+        if (r.templateId == 1375) {
+            Click(group.get(), 1158);
+            EXPECT_EQ(Param(camsdk::kNetWhiteBalanceMode), 1);
+        } else if (r.templateId == 1376) {
+            ASSERT_TRUE(Enabled(group.get(), 1347));
+            Click(group.get(), 1347);
+            EXPECT_EQ(Param(camsdk::kNetWhiteBalanceMode), 1);
+        } else {
+            Click(group.get(), 1162);
+            EXPECT_EQ(Param(camsdk::kNetWhiteBalanceMode), 1);
+            EXPECT_FALSE(Enabled(group.get(), 1451));
+            Click(group.get(), 1461);
+            EXPECT_EQ(Param(camsdk::kNetWhiteBalanceMode), 0);
+            EXPECT_TRUE(Enabled(group.get(), 1451));
+            Click(group.get(), 1463);
+            EXPECT_EQ(Param(camsdk::kNetWhiteBalanceMode), 2);
+            EXPECT_FALSE(Enabled(group.get(), 1453));
+            // Defaults: the gains and the entry's default mode.
+            Click(group.get(), 1164);
+            EXPECT_EQ(Param(camsdk::kNetWhiteBalanceMode), info.params[camsdk::kNetWhiteBalanceMode].defaultValue);
+            EXPECT_EQ(Param(camsdk::kNetRedGain), info.params[camsdk::kNetRedGain].defaultValue);
+            EXPECT_TRUE(Checked(group.get(), 1461));
+        }
+    }
+}
+
+TEST_F(NetBalanceTest, ANetworkVideoClassCameraUsesTheTemperatureGroup)
+{
+    ASSERT_NO_FATAL_FAILURE(Attach("QNC300U"));
+    auto group = MakeGroup<CCameraWBUvcDlg>(pane, &timers);
+    EXPECT_EQ(timers.running.at(1), 1000);
+    group->SetupFromCamera();
+    ASSERT_TRUE(Enabled(group.get(), 1347));
+    if (Checked(group.get(), 1347))
+        Click(group.get(), 1347);
+    EXPECT_EQ(Param(camsdk::kNetWhiteBalanceMode), 0);
+    ASSERT_TRUE(Enabled(group.get(), 1170));
+    Drag(group.get(), 1170, 4800);
+    EXPECT_EQ(Param(camsdk::kNetTemperature), 4800);
+    EXPECT_TRUE(group->TemperatureDragging());
+    Release(group.get(), 1170);
+    EXPECT_FALSE(group->TemperatureDragging());
+    Click(group.get(), 1347);
+    EXPECT_EQ(Param(camsdk::kNetWhiteBalanceMode), 1);
+    EXPECT_FALSE(Enabled(group.get(), 1170));
+}
+
+// ---------------------------------------------------------------------------
+// Video-class cameras and their bridge chips
+
+namespace {
+
+class VideoBalanceTest : public BalanceGroupTest
+{
+protected:
+    VideoBalanceTest() { qputenv("VELCOR_UVC_MODELS", "uvc,awb,fbs,his1,his10,sam"); }
+    ~VideoBalanceTest() override
+    {
+        groupWb.reset();
+        if (handle) {
+            velcor_stop(handle, 0);
+            velcor_free(handle);
+        }
+    }
+    // Opens the simulated camera and starts its stream.
+    void Attach(const char* key, int subKind, std::uint32_t bridge)
+    {
+        const QString path = QStringLiteral("sim:vid_5a50&pid_0000#") + QLatin1String(key);
+        std::u16string p = path.toStdU16String(), name = u"test";
+        VelcorSourceDesc desc{p.data(), name.data(), VELCOR_KIND_VIDEO_CLASS, subKind, nullptr};
+        handle = velcor_device(&frameWindow, &viewWindow, &desc);
+        ASSERT_TRUE(handle);
+        ASSERT_EQ(velcor_start(handle, nullptr), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(velcor_can_grab(handle, VELCOR_FORMAT_RGB24) != 0, 15000);
+        pane.kind = CameraKindVideoClass;
+        pane.capture = handle;
+        pane.bridge = bridge;
+    }
+    // Means of B, G, R over an area (top-down) of the current frame.
+    std::array<double, 3> Means(const QRect& area)
+    {
+        int w = 0, h = 0;
+        velcor_video_size(handle, &w, &h);
+        const std::size_t stride = DibStride(w, 24);
+        DibHandle dib(DibAllocate(40 + stride * std::size_t(h)));
+        EXPECT_EQ(velcor_grab(handle, dib.get(), nullptr, std::uint32_t(stride * h), VELCOR_FORMAT_RGB24, 0, 0, 0, 0,
+                              0),
+                  0);
+        std::array<double, 3> sum{0, 0, 0};
+        const std::uint8_t* bits = DibBits(dib.get());
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                for (int c = 0; c < 3; ++c)
+                    sum[size_t(c)] += bits[std::size_t(h - 1 - y) * stride + std::size_t(x) * 3 + size_t(c)];
+        const double n = double(area.width()) * area.height();
+        return {sum[0] / n, sum[1] / n, sum[2] / n};
+    }
+    // A frame made after every change so far.
+    std::array<double, 3> FreshMeans(const QRect& area)
+    {
+        QTest::qWait(150); // a few frames at 30 a second
+        return Means(area);
+    }
+    static bool Neutral(const std::array<double, 3>& m)
+    {
+        const double hi = std::max({m[0], m[1], m[2]}), lo = std::min({m[0], m[1], m[2]});
+        return hi <= lo * 1.03;
+    }
+    int Fbs(int id)
+    {
+        int v = -1;
+        velcor_get_fbs(handle, id, &v);
+        return v;
+    }
+    int His(int id)
+    {
+        int v = -1;
+        velcor_get_his(handle, id, &v);
+        return v;
+    }
+    int Sam(int id)
+    {
+        int v = -1;
+        velcor_get_sam(handle, id, &v);
+        return v;
+    }
+
+    QObject frameWindow, viewWindow;
+    HVELCOR handle = nullptr;
+    PaneState pane;
+    ManualTimers timers;
+    std::unique_ptr<CBalanceGroupDlg> groupWb;
+    const QRect greyRamp{200, 400, 240, 60}; // the ramp under the bars, middle of the width
+};
+
+} // namespace
+
+TEST_F(VideoBalanceTest, TheVideoClassTemperatureMovesThePictureAndFollowsTheCamera)
+{
+    ASSERT_NO_FATAL_FAILURE(Attach("uvc", VELCOR_BRIDGE_NONE, 0));
+    auto group = MakeGroup<CCameraWBUvcDlg>(pane, &timers);
+    group->SetupFromCamera();
+    EXPECT_EQ(group->CapabilityBits(), 3u);
+    EXPECT_TRUE(Enabled(group.get(), 1347));
+    EXPECT_TRUE(Checked(group.get(), 1347)) << "the camera starts in automatic";
+    EXPECT_TRUE(Neutral(FreshMeans(greyRamp)));
+    Click(group.get(), 1347); // manual
+    ASSERT_TRUE(Enabled(group.get(), 1170));
+    Drag(group.get(), 1170, 2800);
+    auto* procAmp = static_cast<IProcAmpControl*>(velcor_get_interface(handle, &velcor_iid::kProcAmpControl));
+    ASSERT_TRUE(procAmp);
+    int value = 0, flags = 0;
+    procAmp->GetWhiteBalance(&value, &flags);
+    EXPECT_EQ(value, 2800);
+    EXPECT_EQ(flags, VelcorFlagsManual);
+    const auto cool = FreshMeans(greyRamp);
+    EXPECT_GT(cool[0], cool[2] * 1.1) << "a low setting makes the picture cooler";
+
+    // Automatic: the camera walks back to neutral, the poll shows its value.
+    Click(group.get(), 1347);
+    EXPECT_FALSE(Enabled(group.get(), 1170));
+    procAmp->GetWhiteBalance(&value, &flags);
+    EXPECT_EQ(flags, VelcorFlagsAuto);
+    bool followed = false;
+    for (int tick = 0; tick < 5 && !followed; ++tick) {
+        QTest::qWait(1000);
+        group->OnTimer(1);
+        procAmp->GetWhiteBalance(&value, &flags);
+        followed = Slider(group.get(), 1170)->value() == value && value == 4600;
+    }
+    EXPECT_TRUE(followed) << value;
+    EXPECT_TRUE(Neutral(FreshMeans(greyRamp)));
+    procAmp->Release();
+
+    // Defaults: automatic at the camera's default.
+    Click(group.get(), 1347);
+    Drag(group.get(), 1170, 6000);
+    Click(group.get(), 1164);
+    EXPECT_TRUE(Checked(group.get(), 1347));
+    EXPECT_EQ(TextOf(group.get(), 1180), "4600");
+}
+
+TEST_F(VideoBalanceTest, AnAutomaticOnlyCameraOffersNoManualControls)
+{
+    ASSERT_NO_FATAL_FAILURE(Attach("awb", VELCOR_BRIDGE_NONE, 0));
+    auto group = MakeGroup<CCameraWBUvcDlg>(pane, &timers);
+    group->SetupFromCamera();
+    EXPECT_EQ(group->CapabilityBits(), 1u);
+    for (int id : {1347, 1170, 1164})
+        EXPECT_FALSE(Enabled(group.get(), id)) << id;
+}
+
+TEST_F(VideoBalanceTest, FbsGainsModesAndTheWindow)
+{
+    ASSERT_NO_FATAL_FAILURE(Attach("fbs", VELCOR_BRIDGE_FBS, 0x1));
+    auto group = MakeGroup<CCameraWBFbsNxpDlg>(pane, &timers);
+    EXPECT_EQ(timers.running.at(2), 250);
+    group->OnTimer(2);
+    EXPECT_EQ(timers.running.count(2), 0u);
+    EXPECT_EQ(timers.running.at(1), 1000);
+    group->SetupFromCamera();
+    EXPECT_TRUE(Checked(group.get(), 1162)) << "mode 8 is Global Auto";
+    EXPECT_FALSE(Enabled(group.get(), 1451) || Enabled(group.get(), 1158));
+
+    Click(group.get(), 1461);
+    EXPECT_EQ(Fbs(8), 0);
+    ASSERT_TRUE(Enabled(group.get(), 1451) && Enabled(group.get(), 1453));
+    EXPECT_EQ(Slider(group.get(), 1451)->maximum(), 63);
+    Drag(group.get(), 1451, 50);
+    Drag(group.get(), 1453, 10);
+    EXPECT_EQ(Fbs(69), 50);
+    EXPECT_EQ(Fbs(71), 10);
+    Click(group.get(), 1164);
+    EXPECT_EQ(Fbs(69), 18);
+    EXPECT_EQ(Fbs(71), 20);
+
+    // Global Auto: the chip balances the frame and the next tick shows its gains.
+    Click(group.get(), 1162);
+    QTRY_VERIFY_WITH_TIMEOUT(Fbs(69) != 18, 5000);
+    group->OnTimer(1);
+    EXPECT_EQ(Slider(group.get(), 1451)->value(), Fbs(69));
+    EXPECT_EQ(TextOf(group.get(), 1456), QString::number(Fbs(71)));
+
+    // ROI: a tinted picture, the window on the grey ramp, one push.
+    Click(group.get(), 1461);
+    Drag(group.get(), 1451, 63);
+    for (auto [id, v] : {std::pair{113, 200}, {114, 440}, {115, 400}, {116, 460}})
+        ASSERT_GE(velcor_put_fbs(handle, id, v), 0);
+    EXPECT_FALSE(Neutral(FreshMeans(greyRamp)));
+    Click(group.get(), 1463);
+    EXPECT_TRUE(Enabled(group.get(), 1158));
+    Click(group.get(), 1158);
+    QTRY_VERIFY_WITH_TIMEOUT(Fbs(69) != 63, 5000);
+    EXPECT_TRUE(Neutral(FreshMeans(greyRamp)));
+    group->OnTimer(1);
+    EXPECT_EQ(Slider(group.get(), 1451)->value(), Fbs(69));
+}
+
+TEST_F(VideoBalanceTest, TheNxpFormPacksRedAndBlue)
+{
+    ASSERT_NO_FATAL_FAILURE(Attach("his1", VELCOR_BRIDGE_HIS, 0x2));
+    auto group = MakeGroup<CCameraWBFbsNxpDlg>(pane, &timers);
+    group->SetupFromCamera();
+    Click(group.get(), 1461);
+    EXPECT_EQ(His(16), 0);
+    EXPECT_EQ(Slider(group.get(), 1451)->maximum(), 255);
+    Drag(group.get(), 1451, 100);
+    Drag(group.get(), 1453, 150);
+    EXPECT_EQ(His(14), 150 * 256 + 100);
+    Release(group.get(), 1453); // sent once more
+    EXPECT_EQ(His(14), 150 * 256 + 100);
+    Click(group.get(), 1164);
+    EXPECT_EQ(His(14), 0x8080);
+    EXPECT_EQ(TextOf(group.get(), 1454), "128");
+}
+
+TEST_F(VideoBalanceTest, TheHisChipHasThreeGainsWithTheirOwnRanges)
+{
+    ASSERT_NO_FATAL_FAILURE(Attach("his10", VELCOR_BRIDGE_HIS, 0x12));
+    auto group = MakeGroup<CCameraWBHisDlg>(pane, &timers);
+    group->SetupFromCamera();
+    EXPECT_TRUE(Checked(group.get(), 1162));
+    Click(group.get(), 1461);
+    EXPECT_EQ(Slider(group.get(), 1452)->maximum(), 255);
+    Drag(group.get(), 1451, 90);
+    Drag(group.get(), 1452, 100);
+    Drag(group.get(), 1453, 110);
+    EXPECT_EQ(His(28), 90);
+    EXPECT_EQ(His(29), 100);
+    EXPECT_EQ(His(30), 110);
+    Click(group.get(), 1164);
+    EXPECT_EQ(His(16), 1) << "the default mode";
+    EXPECT_TRUE(Checked(group.get(), 1162));
+    EXPECT_EQ(His(29), 128);
+    EXPECT_EQ(TextOf(group.get(), 1455), "128");
+    EXPECT_FALSE(Enabled(group.get(), 1451));
+}
+
+TEST_F(VideoBalanceTest, SamGainsDefaultsAndTheOnePush)
+{
+    ASSERT_NO_FATAL_FAILURE(Attach("sam", VELCOR_BRIDGE_SAM, 0x8));
+    auto group = MakeGroup<CCameraWBSamDlg>(pane, &timers);
+    group->SetupFromCamera();
+    EXPECT_EQ(Slider(group.get(), 1451)->minimum(), 1);
+    EXPECT_EQ(Slider(group.get(), 1451)->maximum(), 255);
+    Click(group.get(), 1461);
+    Drag(group.get(), 1451, 200);
+    EXPECT_EQ(Sam(18), 200);
+    Click(group.get(), 1164);
+    EXPECT_EQ(Sam(18), 128);
+    EXPECT_EQ(Sam(19), 64);
+    EXPECT_EQ(Sam(20), 128);
+
+    // ROI one push on the grey ramp: the chip measures once and reports it.
+    Drag(group.get(), 1451, 250);
+    for (auto [id, v] : {std::pair{14, 200}, {15, 400}, {16, 440}, {17, 460}})
+        ASSERT_GE(velcor_put_sam(handle, id, v), 0);
+    Click(group.get(), 1463);
+    EXPECT_FALSE(Enabled(group.get(), 1164));
+    Click(group.get(), 1158);
+    QTRY_VERIFY_WITH_TIMEOUT(Sam(13) == 0, 5000);
+    group->RefreshGains(); // the pane's answer to the chip's notice
+    EXPECT_EQ(Slider(group.get(), 1451)->value(), Sam(18));
+    EXPECT_TRUE(Neutral(FreshMeans(greyRamp)));
+}
