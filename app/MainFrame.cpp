@@ -24,7 +24,7 @@
 #include "capture/SaveFolders.h"
 #include "app/DetachPanes.h"
 #include "app/dialogs/PromptSaveDlg.h"
-#include "compose/ColorComposite.h"
+#include "compose/composite/ColorCompositeDlg.h"
 #include "counting/results/CountResultPane.h"
 #include "counting/view/CountResultList.h"
 #include "database/Db.h"

@@ -43,6 +43,10 @@
 #include "capture/CaptureSettings.h"
 #include "capture/SaveFolders.h"
 #include "capture/TriggerOutput.h"
+#include "compose/composite/ColorCompositeDlg.h"
+#include "compose/composite/CompositeCommands.h"
+#include "camera/CameraPane.h"
+#include "camera/ExposureScale.h"
 #include "compose/edf/EdfApi.h"
 #include "database/Db.h"
 #include "database/DbCreate.h"
@@ -201,6 +205,12 @@ CScopeApp::CScopeApp(int& argc, char** argv)
     CCalibrateDlg::Install();
     FrameDialogs().autoCorrection = &RunAutoClippingDialog;
     InstallImageCommands();
+    InstallCompositeCommands();
+    CompositeCamera().applyExposure = [](unsigned time, int gain, int autoExposure) {
+        if (g_pMainFrame && g_pMainFrame->CameraPane())
+            g_pMainFrame->CameraPane()->ApplyExposure(time, gain, autoExposure);
+    };
+    CompositeCamera().formatExposureTime = [](std::uint32_t microseconds) { return FormatExposureTime(microseconds); };
     // Commands go to the active image or video window's view, then to that window,
     // the main frame and the application.
     AppCommands().SetChain([this] {
