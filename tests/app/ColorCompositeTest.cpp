@@ -25,6 +25,7 @@
 #include <QMdiSubWindow>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QListWidget>
 #include <QTreeWidget>
 
 #include <cstring>

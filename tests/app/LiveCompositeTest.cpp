@@ -161,6 +161,7 @@ protected:
     static QTreeWidget* List() { return LiveColorComposite().Window()->findChild<QTreeWidget*>("1185"); }
 
     std::unique_ptr<CMainFrame> main;
+    MessageBoxRecorder boxes{IDNO}; // the output window closes without saving
 };
 
 } // namespace
@@ -232,6 +233,18 @@ TEST_F(LiveCompositeTest, CapturesChannelsFromTheLiveCameraThroughTheWorker)
     dialog.SetMode(0);
     dialog.BestFit();
     ASSERT_TRUE(WaitUntil([&] { return !dialog.State().bestFitPending; }, 15000));
+
+    // A third channel; a look at the dialog and the output window when asked for.
+    dialog.AssignChannel();
+    DyeWith(1276);
+    dialog.AssignChannel();
+    ASSERT_EQ(dialog.Channels().size(), 3u);
+    EXPECT_EQ(dialog.FirstPending(), -1);
+    if (const QString shots = qEnvironmentVariable("COMPOSITE_SHOT_DIR"); !shots.isEmpty()) {
+        QCoreApplication::processEvents();
+        dialog.Window()->grab().save(shots + "/live-composite-dialog.png");
+        main->grab().save(shots + "/live-composite-main.png");
+    }
 
     // Closing while frames arrive stops the worker, frees everything and releases
     // the output window.
