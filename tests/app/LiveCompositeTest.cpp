@@ -189,17 +189,21 @@ TEST_F(LiveCompositeTest, CapturesChannelsFromTheLiveCameraThroughTheWorker)
     EXPECT_EQ(dialog.PendingColour(), 0x00FF00u);
     EXPECT_TRUE(add->isEnabled());
     ASSERT_TRUE(WaitUntil([this] { return Output() != nullptr; }, 15000));
-    // The output only ever shows green.
-    ASSERT_TRUE(WaitUntil([this] {
-        const PackedDib* image = Output()->Image();
-        for (int y = 0; y < image->biHeight; y += 5)
-            for (int x = 0; x < image->biWidth; x += 5) {
-                const std::uint8_t* p = DibRow(image, y) + 3 * x;
-                if (p[0] || p[2])
-                    return false;
-            }
-        return true;
-    }));
+    // The frames reach the output in green only.
+    ASSERT_TRUE(WaitUntil(
+        [this] {
+            const PackedDib* image = Output()->Image();
+            bool green = false;
+            for (int y = 0; y < image->biHeight; y += 5)
+                for (int x = 0; x < image->biWidth; x += 5) {
+                    const std::uint8_t* p = DibRow(image, y) + 3 * x;
+                    if (p[0] || p[2])
+                        return false;
+                    green = green || p[1];
+                }
+            return green;
+        },
+        15000));
 
     // Add records the frame and the exposure; the next "Dye..." makes a second
     // pending channel, edited again by a further "Dye...".
@@ -241,7 +245,10 @@ TEST_F(LiveCompositeTest, CapturesChannelsFromTheLiveCameraThroughTheWorker)
     ASSERT_EQ(dialog.Channels().size(), 3u);
     EXPECT_EQ(dialog.FirstPending(), -1);
     if (const QString shots = qEnvironmentVariable("COMPOSITE_SHOT_DIR"); !shots.isEmpty()) {
-        QCoreApplication::processEvents();
+        WaitUntil([this] {
+            const PackedDib* image = Output()->Image();
+            return DibRow(image, image->biHeight / 2)[3 * (image->biWidth / 2) + 1] != 0;
+        });
         dialog.Window()->grab().save(shots + "/live-composite-dialog.png");
         main->grab().save(shots + "/live-composite-main.png");
     }
