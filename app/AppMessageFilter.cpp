@@ -4,7 +4,7 @@
 #include "app/MainFrame.h"
 #include "app/ProcessState.h"
 #include "app/SplashWnd.h"
-#include "compose/ColorComposite.h"
+#include "compose/composite/ColorCompositeDlg.h"
 #include "measure/layers/MeasurementHooks.h"
 #include "platform/MessageBox.h"
 

@@ -24,7 +24,7 @@
 #include "capture/SaveFolders.h"
 #include "app/DetachPanes.h"
 #include "app/dialogs/PromptSaveDlg.h"
-#include "compose/ColorComposite.h"
+#include "compose/composite/ColorCompositeDlg.h"
 #include "counting/results/CountResultPane.h"
 #include "counting/view/CountResultList.h"
 #include "database/Db.h"
@@ -1003,8 +1003,9 @@ LRESULT CMainFrame::OnCompositeResult(WPARAM wParam, LPARAM action)
     };
     switch (action) {
     case 0: {
+        // Nothing to show: the sender learns that no window took a result.
         if (!record || !record->image)
-            return 0;
+            return -1;
         CScopeView* view = openView();
         if (view) {
             if (record->mutex) {

@@ -43,6 +43,10 @@
 #include "capture/CaptureSettings.h"
 #include "capture/SaveFolders.h"
 #include "capture/TriggerOutput.h"
+#include "compose/composite/ColorCompositeDlg.h"
+#include "compose/composite/CompositeCommands.h"
+#include "camera/CameraPane.h"
+#include "camera/ExposureScale.h"
 #include "compose/edf/EdfApi.h"
 #include "database/Db.h"
 #include "database/DbCreate.h"
@@ -62,7 +66,9 @@
 #include "libs/ostimar/ostimar.h"
 #include "libs/parlo/parlo.h"
 #include "libs/tessaro/Tessaro.h"
+#include "libs/camsdk/CameraDevice.h"
 #include "libs/velcor/velcor.h"
+#include "view/VideoFrame.h"
 #include "measure/layers/LayerDialogs.h"
 #include "measure/layers/MeasurementHooks.h"
 #include "measure/layers/MeasurementPane.h"
@@ -106,6 +112,68 @@
 #include <ctime>
 
 namespace {
+
+// The live source's exposure as the colour composite records it per channel: the
+// auto-exposure flag and, when it is off, the exposure time (us) and the gain.
+// Negative when the source cannot tell.
+int LiveExposureSettings(CScopeFrame* frame, std::uint32_t& time, std::uint32_t& gain, int& automatic)
+{
+    constexpr int kUnexpected = int(0x8000FFFFu);
+    auto* video = dynamic_cast<CVideoFrame*>(frame);
+    if (!video)
+        return kUnexpected;
+    if (video->SourceKind() == 1) {
+        auto* camera = static_cast<camsdk::ICameraDevice*>(video->GetCaptureInterface());
+        if (!camera)
+            return kUnexpected;
+        int on = 0;
+        if (HRESULT hr = camera->GetAutoExposure(&on); hr < 0)
+            return hr;
+        automatic = on ? 1 : 0;
+        if (automatic)
+            return 0;
+        unsigned us = 0;
+        unsigned short percent = 0;
+        if (HRESULT hr = camera->GetExposureTime(&us); hr < 0)
+            return hr;
+        if (HRESULT hr = camera->GetGain(&percent); hr < 0)
+            return hr;
+        time = us;
+        gain = percent;
+        return 0;
+    }
+    HVELCOR h = video->CaptureHandle();
+    if (video->SourceKind() != 3 || !h)
+        return kUnexpected;
+    // The library's property tables: auto flag, exposure, gain items of each kind.
+    std::int32_t items[3];
+    VELCOR_HRESULT (*get)(HVELCOR, std::int32_t, std::int32_t*) = nullptr;
+    int scale = 1;
+    if (video->SourceSubKind() == 1) {
+        get = &velcor_get_fbs;
+        items[0] = 7, items[1] = 12, items[2] = 14;
+        scale = 1000;
+    } else if (video->SourceSubKind() == 3) {
+        get = &velcor_get_sam;
+        items[0] = 7, items[1] = 6, items[2] = 5;
+    } else {
+        return kUnexpected;
+    }
+    std::int32_t value = 0;
+    if (VELCOR_HRESULT hr = get(h, items[0], &value); hr < 0)
+        return hr;
+    automatic = value ? 1 : 0;
+    if (automatic)
+        return 0;
+    std::int32_t exposure = 0, g = 0;
+    if (VELCOR_HRESULT hr = get(h, items[1], &exposure); hr < 0)
+        return hr;
+    if (VELCOR_HRESULT hr = get(h, items[2], &g); hr < 0)
+        return hr;
+    time = std::uint32_t(exposure) * std::uint32_t(scale);
+    gain = std::uint32_t(g);
+    return 0;
+}
 
 // The program's instance key: the first copy of each user holds it.
 const QString kInstanceKey = QStringLiteral("{1330F37E-709F-44BF-850A-EF43FBFD1662}");
@@ -201,6 +269,13 @@ CScopeApp::CScopeApp(int& argc, char** argv)
     CCalibrateDlg::Install();
     FrameDialogs().autoCorrection = &RunAutoClippingDialog;
     InstallImageCommands();
+    InstallCompositeCommands();
+    CompositeCamera().applyExposure = [](unsigned time, int gain, int autoExposure) {
+        if (g_pMainFrame && g_pMainFrame->CameraPane())
+            g_pMainFrame->CameraPane()->ApplyExposure(time, gain, autoExposure);
+    };
+    CompositeCamera().getExposureSettings = &LiveExposureSettings;
+    CompositeCamera().formatExposureTime = [](std::uint32_t microseconds) { return FormatExposureTime(microseconds); };
     // Commands go to the active image or video window's view, then to that window,
     // the main frame and the application.
     AppCommands().SetChain([this] {

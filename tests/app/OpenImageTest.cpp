@@ -683,6 +683,8 @@ TEST_F(OpenImageTest, ACompositionFeedsItsWindowUntilItLetsGo)
 {
     DibHandle first = Picture(12, 8);
     CompositeResultRecord record;
+    EXPECT_EQ(SendMessage(&m_main, wm::CompositeResult, WPARAM(&record), 0), -1) << "no image, no window";
+    EXPECT_FALSE(record.view);
     record.image = first.get();
     record.resolution = 3.0;
     SendMessage(&m_main, wm::CompositeResult, WPARAM(&record), 0);

@@ -1,0 +1,158 @@
+#include "compose/composite/CompositeCommands.h"
+
+#include "app/LiveGeometry.h"
+#include "compose/composite/ColorCompositeDlg.h"
+#include "compose/composite/Dyes.h"
+#include "libs/velcor/velcor.h"
+#include "platform/CommandRouter.h"
+#include "res/CommandIds.h"
+#include "view/OpenViews.h"
+#include "view/ScopeFrame.h"
+#include "view/ScopeView.h"
+#include "view/VideoFrame.h"
+#include "view/ViewKind.h"
+#include "view/ViewServices.h"
+
+#include <QObject>
+#include <QScreen>
+
+#include <map>
+#include <memory>
+
+namespace {
+
+// The view commands installed before ours; they are added first.
+void (*g_previousInstall)(CScopeView*) = nullptr;
+
+void InstallForView(CScopeView* view)
+{
+    if (g_previousInstall)
+        g_previousInstall(view);
+    AddCompositeCommands(view);
+}
+
+constexpr int kCompositeLock = 0x1;
+
+bool CompositeOpen() { return FilesColorComposite().Window() || LiveColorComposite().Window(); }
+
+HVELCOR SourceOf(CScopeView* view)
+{
+    auto* video = dynamic_cast<CVideoFrame*>(view->Frame());
+    return video ? video->CaptureHandle() : nullptr;
+}
+
+std::map<CScopeView*, std::unique_ptr<LiveDyeTint>>& Tints()
+{
+    static std::map<CScopeView*, std::unique_ptr<LiveDyeTint>> tints;
+    return tints;
+}
+
+void CentreAndShow(QWidget* window, QWidget* over)
+{
+    window->adjustSize();
+    if (over) {
+        const QPoint centre = over->mapToGlobal(over->rect().center());
+        window->move(centre - window->rect().center());
+    }
+    window->show();
+}
+
+} // namespace
+
+void InstallCompositeCommands()
+{
+    DeclareCommandHandlers(ID_PROCESS_COLOR_COMPOSITE, ID_PROCESS_COLOR_COMPOSITE);
+    ViewServices& services = ViewServicesTable();
+    if (services.installViewCommands == &InstallForView)
+        return;
+    g_previousInstall = services.installViewCommands;
+    services.installViewCommands = &InstallForView;
+}
+
+void AddCompositeCommands(CScopeView* view)
+{
+    view->AddViewCommand(ID_PROCESS_COLOR_COMPOSITE, [view] { OnColorComposite(view); });
+    view->AddViewUpdate(ID_PROCESS_COLOR_COMPOSITE, [view](CommandUi& ui) { ui.Enable(ColorCompositeAllowed(view)); });
+    QObject::connect(view, &QObject::destroyed, [view] { Tints().erase(view); });
+}
+
+bool ColorCompositeAllowed(CScopeView* view)
+{
+    if (CompositeOpen())
+        return false;
+    if (IsImageViewKind(view->Kind()))
+        return view->Image() && view->Locked() == 0 && CheckCompositeSourceImage(view->Image());
+    if (IsVideoViewKind(view->Kind())) {
+        HVELCOR source = SourceOf(view);
+        return source && velcor_fsource(source);
+    }
+    return false;
+}
+
+void OnColorComposite(CScopeView* view)
+{
+    if (CompositeOpen())
+        return;
+    QWidget* main = view->window();
+    if (IsVideoViewKind(view->Kind())) {
+        StopLiveDyeTint(view);
+        CDialogColorComposite& dialog = LiveColorComposite();
+        if (dialog.OpenLive(view->Frame(), LiveImageWidth(), LiveImageHeight(), main, main))
+            CentreAndShow(dialog.Window(), main);
+        return;
+    }
+    const PackedDib* own = view->Image();
+    if (!own || !CheckCompositeSourceImage(own))
+        return;
+    std::vector<CompositeSourceItem> items;
+    std::vector<CScopeView*> locked;
+    if (const ScopeViewList* views = AttachedOpenViewList()) {
+        for (CScopeView* other : *views) {
+            PackedDib* image = other->Image();
+            if (!image || !IsImageViewKind(other->Kind()) || image->biWidth != own->biWidth ||
+                image->biHeight != own->biHeight || !CheckCompositeSourceImage(image))
+                continue;
+            items.push_back({other->Path(), image, other->Resolution()});
+            other->SetLocked(other->Locked() | kCompositeLock);
+            locked.push_back(other);
+        }
+    }
+    CDialogColorComposite& dialog = FilesColorComposite();
+    if (dialog.OpenWithImages(main, items, main)) {
+        CentreAndShow(dialog.Window(), main);
+        return;
+    }
+    for (CScopeView* other : locked)
+        other->SetLocked(other->Locked() & ~kCompositeLock);
+}
+
+LiveDyeTint& LiveDyeTintOf(CScopeView* view)
+{
+    std::unique_ptr<LiveDyeTint>& tint = Tints()[view];
+    if (!tint)
+        tint = std::make_unique<LiveDyeTint>();
+    return *tint;
+}
+
+void TintLiveFrameCallback(void* user, std::uint8_t* pixels, std::int32_t width, std::int32_t height,
+                           std::int32_t bitsPerChannel)
+{
+    auto* tint = static_cast<LiveDyeTint*>(user);
+    if (!tint)
+        return;
+    const COLORREF colour = tint->colour.load();
+    if (colour != kNoColor)
+        TintImageWithDye(pixels, width, height, bitsPerChannel, colour);
+}
+
+void StopLiveDyeTint(CScopeView* view)
+{
+    const auto found = Tints().find(view);
+    if (found == Tints().end() || found->second->colour.load() == kNoColor)
+        return;
+    LiveDyeTint& tint = *found->second;
+    tint.colour = kNoColor;
+    if (tint.source)
+        velcor_frame_pre(static_cast<HVELCOR>(tint.source), 0, &TintLiveFrameCallback, nullptr);
+    tint.source = nullptr;
+}

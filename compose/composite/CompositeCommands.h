@@ -1,0 +1,33 @@
+#pragma once
+// The view's Color Composite command: on an image view it composes the open images
+// of that size, on the live window the live camera's frames.
+
+#include "compose/composite/CompositeMath.h"
+
+#include <atomic>
+
+class CScopeView;
+
+// Adds the command to every image view made from now on (start-up), after the
+// commands already installed.
+void InstallCompositeCommands();
+void AddCompositeCommands(CScopeView* view);
+
+// The command's update rule and the command itself.
+bool ColorCompositeAllowed(CScopeView* view);
+void OnColorComposite(CScopeView* view);
+
+// The dye tint of a live view: the colour the live frames are multiplied by
+// (kNoColor: off) and the source the tint callback is installed on.
+struct LiveDyeTint
+{
+    std::atomic<COLORREF> colour{kNoColor};
+    void* source = nullptr;
+};
+// The tint of a view (made on first use, dropped with the view).
+LiveDyeTint& LiveDyeTintOf(CScopeView* view);
+// The capture library's per-frame callback of the tint; `user` is the LiveDyeTint.
+void TintLiveFrameCallback(void* user, std::uint8_t* pixels, std::int32_t width, std::int32_t height,
+                           std::int32_t bitsPerChannel);
+// Switches a live view's tint off and removes its callback.
+void StopLiveDyeTint(CScopeView* view);

@@ -1,0 +1,275 @@
+// The colour composite of open images, run as the view's command runs it in the
+// real main window: the sources it offers, the locks on their windows, channels
+// added with dyes, the output window, the source order, Reset, Export and closing.
+#include "app/MainFrame.h"
+#include "app/ProcessState.h"
+#include "app/ScopeApp.h"
+#include "compose/composite/ColorCompositeDlg.h"
+#include "compose/composite/CompositeAvaDlg.h"
+#include "compose/composite/CompositeCommands.h"
+#include "compose/composite/DyePicker.h"
+#include "imaging/DibGeometry.h"
+#include "libs/parlo/parlo.h"
+#include "libs/tessaro/Tessaro.h"
+#include "res/CommandIds.h"
+#include "tests/support/TestEnvironment.h"
+#include "view/ScopeFrame.h"
+#include "view/ScopeView.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QListWidget>
+#include <QTreeWidget>
+
+#include <cstring>
+#include <functional>
+#include <memory>
+
+namespace {
+
+void ProcessEvents()
+{
+    for (int i = 0; i < 5; ++i) {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+// Answers the next modal dialog of type T with `act`, once it shows.
+template <class T>
+void AnswerDialog(std::function<void(T&)> act)
+{
+    auto attempt = std::make_shared<std::function<void()>>();
+    *attempt = [act, attempt] {
+        if (auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget())) {
+            act(*dialog);
+            return;
+        }
+        QTimer::singleShot(10, *attempt);
+    };
+    QTimer::singleShot(0, *attempt);
+}
+
+// A picture whose pixels differ from place to place and from picture to picture.
+DibHandle Picture(int width, int height, int seed)
+{
+    DibHandle image(DibCreate(width, height, 24));
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width * 3; ++x)
+            DibRow(image.get(), y)[x] = std::uint8_t((x * 11 + y * 17 + seed * 53) & 0xFF);
+    return image;
+}
+
+bool SamePixels(const PackedDib* a, const PackedDib* b)
+{
+    if (!a || !b || a->biWidth != b->biWidth || a->biHeight != b->biHeight || a->biBitCount != b->biBitCount)
+        return false;
+    return std::memcmp(DibBits(a), DibBits(b), DibStride(a) * std::size_t(std::abs(a->biHeight))) == 0;
+}
+
+class ColorCompositeTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        parlo_init(BinDir() + "/../parlo", "en");
+        InstallCompositeCommands();
+        g_pMainFrame = m_main.get();
+        ASSERT_TRUE(m_main->LoadFrame(128));
+        m_main->resize(1200, 900);
+        m_main->show();
+        ProcessEvents();
+    }
+    void TearDown() override
+    {
+        if (QWidget* window = FilesColorComposite().Window())
+            window->close();
+        ProcessEvents();
+        for (CScopeView* view : theApp.OpenViewList)
+            view->SetLocked(0);
+        for (QMdiSubWindow* child : m_main->MdiClient()->subWindowList())
+            delete child;
+        ProcessEvents();
+        m_main.reset();
+        g_pMainFrame = nullptr;
+    }
+
+    CScopeView* Open(const char* name, const PackedDib* image, double resolution = 0.0)
+    {
+        const QString path = m_dir.filePath(QString::fromLatin1(name));
+        ImageFileInfo info;
+        ClearImageFileInfo(info);
+        EXPECT_EQ(Tessaro_Save(path, image, &info), 1);
+        CScopeFrame* frame = theApp.OpenImageFile(path);
+        EXPECT_TRUE(frame);
+        if (!frame)
+            return nullptr;
+        if (resolution > 0)
+            frame->View()->SetCalibration(resolution);
+        return frame->View();
+    }
+    CScopeView* ViewTitled(const QString& title) const
+    {
+        for (CScopeView* view : theApp.OpenViewList)
+            if (view->Path() == title)
+                return view;
+        return nullptr;
+    }
+    CScopeView* LastView() const
+    {
+        const QList<QMdiSubWindow*> children = m_main->MdiClient()->subWindowList();
+        auto* frame = children.isEmpty() ? nullptr : qobject_cast<CScopeFrame*>(children.last()->widget());
+        return frame ? frame->View() : nullptr;
+    }
+    static QTreeWidget* List() { return FilesColorComposite().Window()->findChild<QTreeWidget*>("1185"); }
+    static QComboBox* Sources() { return FilesColorComposite().Window()->findChild<QComboBox*>("1178"); }
+    static QWidget* Control(int id) { return FilesColorComposite().Window()->findChild<QWidget*>(QString::number(id)); }
+    // "Add" with the fixed colour button `button` of the picker.
+    static void AddWithButton(int button)
+    {
+        AnswerDialog<CDialogAddImage>([button](CDialogAddImage& picker) {
+            qobject_cast<QAbstractButton*>(picker.GetDlgItem(button))->click();
+            picker.accept();
+        });
+        FilesColorComposite().AssignChannel();
+    }
+
+    std::unique_ptr<CMainFrame> m_main = std::make_unique<CMainFrame>();
+    QTemporaryDir m_dir;
+    MessageBoxRecorder m_boxes;
+};
+
+} // namespace
+
+TEST_F(ColorCompositeTest, ComposesOpenImagesOfOneSizeIntoTheOutputWindow)
+{
+    DibHandle pictures[3] = {Picture(12, 8, 1), Picture(12, 8, 2), Picture(12, 8, 3)};
+    CScopeView* views[3] = {Open("red.png", pictures[0].get(), 2.5), Open("green.png", pictures[1].get()),
+                            Open("blue.png", pictures[2].get())};
+    DibHandle other = Picture(10, 8, 4);
+    CScopeView* odd = Open("other.png", other.get());
+    ASSERT_TRUE(views[0] && views[1] && views[2] && odd);
+    EXPECT_TRUE(ColorCompositeAllowed(views[0]));
+
+    OnColorComposite(views[1]);
+    ASSERT_TRUE(FilesColorComposite().Window());
+    EXPECT_TRUE(FilesColorComposite().Window()->isVisible());
+    EXPECT_FALSE(ColorCompositeAllowed(views[0])) << "one composite at a time";
+    ASSERT_EQ(Sources()->count(), 3);
+    EXPECT_EQ(Sources()->itemText(0), "red.png");
+    EXPECT_EQ(List()->topLevelItemCount(), 0);
+    EXPECT_FALSE(Control(1181)->isEnabled()) << "Item needs rows";
+
+    // The three sources cannot close while the composite uses them; the other can.
+    for (CScopeView* view : views) {
+        EXPECT_FALSE(view->Frame()->QueryClose());
+    }
+    ASSERT_EQ(m_boxes.Boxes().size(), 3u);
+    EXPECT_EQ(m_boxes.Boxes()[0].text, parlo_string("ids_filelock"));
+    EXPECT_EQ(odd->Locked(), 0);
+
+    // Red, green and blue, in the order of the combo box.
+    for (int button : {1174, 1642, 1276})
+        AddWithButton(button);
+    ASSERT_EQ(List()->topLevelItemCount(), 3);
+    EXPECT_EQ(Sources()->count(), 0);
+    EXPECT_FALSE(Control(1175)->isEnabled());
+    const std::vector<CompositeChannel>& channels = FilesColorComposite().Channels();
+    EXPECT_EQ(channels[0].colour, 0x0300FFu) << "the red button's own value";
+
+    CompositeState expected;
+    expected.width = 12;
+    expected.height = 8;
+    DibHandle result(CreateCompositeResult(12, 8, 8));
+    expected.result = result.get();
+    expected.channels = channels;
+    ComputeComposite(expected);
+    CScopeView* output = ViewTitled(parlo_string("ids_comp"));
+    ASSERT_TRUE(output);
+    EXPECT_TRUE(SamePixels(output->Image(), result.get()));
+    EXPECT_DOUBLE_EQ(output->Resolution(), 2.5) << "the first channel's pixel size";
+    EXPECT_TRUE(output->Locked() & 1);
+
+    // Export of the first channel at brightness 60: an adjusted copy, own pixel size.
+    List()->setCurrentItem(List()->topLevelItem(0));
+    FilesColorComposite().SetLevel(0, 60);
+    const int windows = int(m_main->MdiClient()->subWindowList().size());
+    FilesColorComposite().OnItemCommand(ID_COMPOSITE_EXPORT);
+    ProcessEvents();
+    ASSERT_EQ(int(m_main->MdiClient()->subWindowList().size()), windows + 1);
+    DibHandle adjusted(DibDuplicate(pictures[0].get()));
+    ApplyBrightnessContrastGamma(adjusted.get(), 60, 50, 50);
+    CScopeView* exported = LastView();
+    ASSERT_TRUE(exported);
+    EXPECT_TRUE(SamePixels(exported->Image(), adjusted.get()));
+    EXPECT_DOUBLE_EQ(exported->Resolution(), 2.5);
+
+    // "&Reset" lets go of the output window and returns every channel.
+    FilesColorComposite().OnItemCommand(ID_COMPOSITE_RESET);
+    ProcessEvents();
+    EXPECT_FALSE(ViewTitled(parlo_string("ids_comp")));
+    EXPECT_EQ(Sources()->count(), 3);
+    EXPECT_EQ(List()->topLevelItemCount(), 0);
+
+    // Closing releases every window.
+    FilesColorComposite().Window()->close();
+    ProcessEvents();
+    EXPECT_FALSE(FilesColorComposite().Window());
+    for (CScopeView* view : views)
+        EXPECT_EQ(view->Locked(), 0);
+    EXPECT_TRUE(ColorCompositeAllowed(views[0]));
+}
+
+TEST_F(ColorCompositeTest, SourceOrderResetsTheChannelsAndNeedsTwoSources)
+{
+    DibHandle a = Picture(6, 4, 1), b = Picture(6, 4, 2), lone = Picture(7, 5, 3);
+    CScopeView* first = Open("a.png", a.get());
+    Open("b.png", b.get());
+    CScopeView* single = Open("lone.png", lone.get());
+    ASSERT_TRUE(first && single);
+
+    OnColorComposite(single);
+    ASSERT_TRUE(FilesColorComposite().Window());
+    EXPECT_FALSE(Control(1101)->isEnabled()) << "one source has no order";
+    FilesColorComposite().Window()->close();
+    ProcessEvents();
+
+    OnColorComposite(first);
+    AddWithButton(1642);
+    ASSERT_EQ(List()->topLevelItemCount(), 1);
+    EXPECT_TRUE(Control(1101)->isEnabled());
+    AnswerDialog<CCompositeAvaDlg>([](CCompositeAvaDlg& order) {
+        order.List()->setCurrentRow(0);
+        order.MoveDown();
+        order.accept();
+    });
+    FilesColorComposite().OnSourceOrder();
+    const std::vector<CompositeChannel>& channels = FilesColorComposite().Channels();
+    ASSERT_EQ(channels.size(), 2u);
+    EXPECT_EQ(channels[0].name, u"b.png");
+    EXPECT_EQ(List()->topLevelItemCount(), 0) << "every channel went back to the sources";
+    EXPECT_EQ(channels[1].colour, kWhiteColor);
+}
+
+TEST_F(ColorCompositeTest, Tooltips)
+{
+    DibHandle a = Picture(6, 4, 1);
+    CScopeView* view = Open("a.png", a.get());
+    OnColorComposite(view);
+    AddWithButton(1642);
+    CDialogColorComposite& dialog = FilesColorComposite();
+    const QString colour = parlo_string("ids_color");
+    const auto found = dialog.DyeNames().find(0x00FF00);
+    const QString dye = found == dialog.DyeNames().end() ? QString() : found->second;
+    const QString expected =
+        dye.isEmpty() ? colour + ": 0, 255, 0" : colour + ": 0, 255, 0; " + parlo_string("ids_dye") + ": " + dye;
+    EXPECT_EQ(dialog.GetItemTip(0), expected);
+    EXPECT_EQ(dialog.GetItemTip(1), QString()) << "no such row";
+}
