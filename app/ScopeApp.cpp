@@ -495,6 +495,7 @@ void CScopeApp::InitSharedStores()
         InitMeasurementModule();
         InstallMeasurementTools();
         InstallLayerMenuCommands();
+        InstallViewReportRunner();
         MeasurementHooks().changeHook = MeasurementChangeHook;
         RecordStartupStep(StartupStage::MeasurementModule, QStringLiteral("measurement module"));
     }
@@ -543,6 +544,7 @@ void CScopeApp::CreateMainWindow()
     if (m_singleInstance)
         m_singleInstance->SetReceiver(m_mainFrame.get());
     WatchRecentFilesMenu(m_recentFiles.get());
+    WatchReportMenus();
     if (m_mainFrame->RestoreWindowPlacement()) {
         m_mainFrame->show();
     } else {
