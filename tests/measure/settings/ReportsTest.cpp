@@ -12,7 +12,12 @@
 #include "platform/ooxml/XlsxReader.h"
 #include "tests/support/TestEnvironment.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QUrl>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -321,6 +326,53 @@ TEST_F(ReportsTest, SheetTableMarksInsertRowsAndMoveWhatLiesBelow)
     const QByteArray drawing = *package.ReadPart(QStringLiteral("xl/drawings/drawing1.xml"));
     EXPECT_TRUE(drawing.contains("<xdr:row>18</xdr:row>"));
     EXPECT_TRUE(drawing.contains("<xdr:row>21</xdr:row>"));
+}
+
+TEST_F(ReportsTest, APictureThatCannotBeMadeLeavesItsPlaceholder)
+{
+    m_images.push_back(nullptr);
+    const QString path = Path("unmade.docx");
+    ASSERT_TRUE(MakeDocx(path, Picture(QStringLiteral("{{IP1}}"), 20, 20)));
+    DocxDocument filled;
+    FillWord(path, {}, filled);
+    ASSERT_EQ(filled.Pictures().size(), 1u);
+    EXPECT_EQ(filled.Pictures().front().title, QStringLiteral("{{IP1}}"));
+    EXPECT_NEAR(filled.Pictures().front().width, 20, 0.01);
+}
+
+// LibreOffice reads the filled files as they were meant: converted to text and
+// CSV, they hold the values.
+TEST_F(ReportsTest, LibreOfficeReadsTheFilledValues)
+{
+    const QString office = QStandardPaths::findExecutable(QStringLiteral("soffice"));
+    if (office.isEmpty())
+        GTEST_SKIP() << "LibreOffice is not installed";
+    ShowColumns(2);
+    std::vector<MeasureRowTable> tables{Rows(2, {1, 2})};
+    const QString document = Path("office.docx");
+    const QString workbook = Path("office.xlsx");
+    ASSERT_TRUE(MakeDocx(document, Paragraph(QStringLiteral("{{YYYY}}-{{mm}}-{{DD}}"))
+                                       + Table({{QStringLiteral("{{MH}}"), QString()}, {QStringLiteral("{{MT}}"), QString()}})));
+    ASSERT_TRUE(MakeXlsx(workbook, QStringLiteral("<sheetData><row r=\"1\">") + InlineCell(QStringLiteral("A1"), QStringLiteral("{{MH}}"))
+                                       + QStringLiteral("</row><row r=\"2\">") + InlineCell(QStringLiteral("A2"), QStringLiteral("{{MT}}"))
+                                       + QStringLiteral("</row></sheetData>")));
+    ASSERT_TRUE(FillWordReport(document, m_images, tables));
+    ASSERT_TRUE(FillExcelReport(workbook, m_images, tables));
+    const auto convert = [&](const QString& path, const QString& filter, const QString& extension) {
+        QTemporaryDir profile;
+        QProcess process;
+        process.start(office, {QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(profile.path()).toString(),
+                               QStringLiteral("--headless"), QStringLiteral("--convert-to"), filter,
+                               QStringLiteral("--outdir"), m_dir.path(), path});
+        process.waitForFinished(120000);
+        QFile file(QDir(m_dir.path()).filePath(QFileInfo(path).completeBaseName() + extension));
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    };
+    const QString text = convert(document, QStringLiteral("txt:Text (encoded):UTF8"), QStringLiteral(".txt"));
+    EXPECT_TRUE(text.contains(QLatin1String("2005-03-05"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QLatin1String("r2c2"))) << text.toStdString();
+    const QString csv = convert(workbook, QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76"), QStringLiteral(".csv"));
+    EXPECT_TRUE(csv.startsWith(QLatin1String("T1,T2\nr1c1,r1c2\nr2c1,r2c2"))) << csv.toStdString();
 }
 
 TEST(ShiftFormulaRowsTest, ReferencesAtOrBelowTheRowMove)
