@@ -125,6 +125,7 @@ CReportPage::CReportPage(QWidget* parent) : CMFCPropertyPage(parent)
     m_tips = new QPlainTextEdit(this);
     m_tips->setObjectName(CDialog::ControlName(kTipsId));
     m_tips->setReadOnly(true);
+    m_tips->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 
     auto* templateBox = new QGroupBox(QStringLiteral("Template"), this);
     templateBox->setObjectName(QStringLiteral("group_template"));

@@ -57,7 +57,7 @@ void RunReport(std::vector<PackedDib*>& images, const std::vector<MeasureRowTabl
 // The copy the last report was filled in (tests); empty before.
 QString LastReportFile();
 
-// The popup's template items: one per template (command 30650 + i, "&" doubled),
+// The popup's template items: one per template (ID_FILE_REPORT_FIRST + i, "&" doubled),
 // greyed when not enabled; one disabled "None" item when there is none.
 void BuildReportMenu(QMenu* popup, bool enabled);
 // Rebuilds every popup that holds the first template item each time it opens,
