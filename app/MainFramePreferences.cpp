@@ -12,6 +12,7 @@
 #include "browse/prefs/PreferencesServices.h"
 #include "browse/prefs/PreferencesSheet.h"
 #include "camera/CameraPane.h"
+#include "measure/settings/ReportPage.h"
 #include "platform/CommandRouter.h"
 #include "platform/Messages.h"
 #include "platform/PostedMessage.h"
@@ -47,6 +48,7 @@ void CMainFrame::RegisterPreferences()
     InstallLiveCameraPreferencesServices();
     PreferencesServices& hooks = PreferencesHooks();
     hooks.mainFrame = [this]() -> QWidget* { return this; };
+    hooks.makeReportPage = []() -> CMFCPropertyPage* { return new CReportPage; };
     hooks.isCameraGroupShown = &IsCameraGroupShown;
     hooks.rebuildCameraGroups = [this] { PostMessage(this, wm::RebuildCameraGroups); };
     hooks.refreshExposureControls = [] {

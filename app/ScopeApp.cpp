@@ -570,6 +570,7 @@ void CScopeApp::InitSharedStores()
         InitMeasurementModule();
         InstallMeasurementTools();
         InstallLayerMenuCommands();
+        InstallViewReportRunner();
         MeasurementHooks().changeHook = MeasurementChangeHook;
         RecordStartupStep(StartupStage::MeasurementModule, QStringLiteral("measurement module"));
     }
@@ -618,6 +619,7 @@ void CScopeApp::CreateMainWindow()
     if (m_singleInstance)
         m_singleInstance->SetReceiver(m_mainFrame.get());
     WatchRecentFilesMenu(m_recentFiles.get());
+    WatchReportMenus();
     if (m_mainFrame->RestoreWindowPlacement()) {
         m_mainFrame->show();
     } else {

@@ -41,8 +41,9 @@ inline constexpr UINT ID_PLAYBACK_FASTER = 31592;
 inline constexpr UINT ID_PLAYBACK_NORMAL = 31593;
 inline constexpr UINT ID_PLAYBACK_STEP = 31594;
 
-// Buttons of the main toolbar whose commands no menu table lists yet.
-inline constexpr UINT ID_MEASURE_REPORT = 31516;
+// The report templates of the File menu's report popup, one command per entry from
+// ID_FILE_REPORT_FIRST (the item the menu table shows) up to this.
+inline constexpr UINT ID_FILE_REPORT_LAST = 30681;
 
 // The camera pane's own items of its pane menu.
 inline constexpr UINT ID_CAMERA_EXPAND_ALL = 30240;

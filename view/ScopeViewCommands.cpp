@@ -9,6 +9,7 @@
 #include "app/Magnifications.h"
 #include "app/dialogs/DpiDlg.h"
 #include "app/dialogs/ResDlg.h"
+#include "measure/layers/MeasureRows.h"
 #include "measure/settings/LengthUnitTable.h"
 #include "measure/settings/MeasureSettings.h"
 #include "platform/MessageBox.h"
@@ -19,6 +20,7 @@
 #include "ui/Texts.h"
 #include "view/CameraRoi.h"
 #include "view/MouseMode.h"
+#include "view/ReportCommands.h"
 #include "view/SaveServices.h"
 #include "view/ScopeFrame.h"
 #include "view/VideoFrame.h"
@@ -226,6 +228,31 @@ QString CScopeView::CommandFilePath() const
     return {};
 }
 
+namespace {
+
+// The view's measurement rows appended to a result table.
+void AppendLayerResults(CScopeView& view, MeasureRowTable& table)
+{
+    LayerSetBuildResultRows(&view.Layers(), table);
+}
+
+// Fills a report from the template (the default one when null) with the image
+// rendered for export and the rows of the view's layers.
+void RunViewReport(CScopeView& view, const QString* templateName)
+{
+    if (!ViewReports().runReport || !view.HasImage())
+        return;
+    PackedDib* rendered = view.RenderForExport(view.Image(), nullptr);
+    if (!rendered)
+        return;
+    std::vector<PackedDib*> images{rendered};
+    std::vector<MeasureRowTable> tables(1);
+    AppendLayerResults(view, tables.front());
+    ViewReports().runReport(images, tables, templateName);
+}
+
+} // namespace
+
 void CScopeView::RegisterFileCommands()
 {
     OnCommand(ID_FILE_COPY_FULL_PATH, [this] {
@@ -240,6 +267,23 @@ void CScopeView::RegisterFileCommands()
             ShellOpen(folder);
     });
     OnUpdateCommand(ID_FILE_OPEN_FOLDER, [this](CommandUi& ui) { ui.Enable(!FolderOf(CommandFilePath()).isEmpty()); });
+
+    // Reports: the default template, or entry n of the template list as it stands now.
+    OnCommand(ID_MEASURE_REPORT, [this] { RunViewReport(*this, nullptr); });
+    OnUpdateCommand(ID_MEASURE_REPORT, [this](CommandUi& ui) { ui.Enable(HasImage()); });
+    OnCommandRange(ID_FILE_REPORT_FIRST, ID_FILE_REPORT_LAST, [this](UINT id) {
+        const QStringList names = ViewReports().listTemplates ? ViewReports().listTemplates() : QStringList();
+        const qsizetype index = qsizetype(id - ID_FILE_REPORT_FIRST);
+        if (index < names.size())
+            RunViewReport(*this, &names[index]);
+    });
+    OnUpdateCommandRange(ID_FILE_REPORT_FIRST, ID_FILE_REPORT_LAST, [this](CommandUi& ui) { ui.Enable(HasImage()); });
+}
+
+ViewReportHooks& ViewReports()
+{
+    static ViewReportHooks hooks;
+    return hooks;
 }
 
 // --- Registration --------------------------------------------------------------

@@ -8,6 +8,7 @@
 
 #include <functional>
 
+class CMFCPropertyPage;
 class QWidget;
 
 struct PreferencesServices
@@ -41,6 +42,9 @@ struct PreferencesServices
     std::function<QStringList()> targetNames;
     // Tells the live focus-stacking view to re-read its inset size (WM_USER+910).
     std::function<void()> notifyFocusStackView;
+    // Makes the report templates page (the sheet owns it); without it the page
+    // stays empty.
+    std::function<CMFCPropertyPage*()> makeReportPage;
 };
 
 PreferencesServices& PreferencesHooks();

@@ -86,6 +86,9 @@ CPreferencesSheet::CPreferencesSheet(QWidget* parent, void* camera, int startPag
         m_pages[kMetadata] = std::move(meta);
     }
 
+    if (PreferencesHooks().makeReportPage)
+        m_pages[kReport].reset(PreferencesHooks().makeReportPage());
+
     // Pages that other parts of the program fill hold their place, so that the order
     // and the start indices stay.
     for (auto& page : m_pages)

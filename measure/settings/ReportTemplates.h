@@ -1,13 +1,67 @@
 #pragma once
-// The Word and Excel report templates of the user's report folder.
+// The Word and Excel report templates of the user's report folder, the report
+// driver that fills a copy of one and hands it to the desktop's application, the
+// shipped templates and the File menu's report popup.
 
+#include "imaging/PackedDib.h"
+
+#include <QString>
 #include <QStringList>
+
+#include <optional>
+#include <vector>
+
+class QMenu;
+struct MeasureRowTable;
 
 // The folder where the user's report templates live (the user data folder).
 QString ReportTemplateFolder();
 // Appends the names of the templates in the user's report folder: "*.docx", then
-// "*.xlsx".
+// "*.xlsx", each group in the order the file system lists them.
 void ListReportTemplates(QStringList& names);
-// Copies the templates shipped in the folder "mso" beside the program into the
-// user's report folder.
+QStringList ListReportTemplates();
+
+// The folder "mso" beside the program's folder, where the shipped templates lie.
+QString ShippedReportTemplateFolder();
+// Makes another folder the shipped one (tests); empty restores the default.
+// Returns the one it replaces.
+QString SetShippedReportTemplateFolder(const QString& folder);
+// The name a shipped file is installed under: an "@" name's hexadecimal digits
+// before its last dot read as UTF-16LE, with the file's extension; other names as
+// they are. Nothing for a name that cannot be decoded or is no valid file name.
+std::optional<QString> InstalledTemplateName(const QString& shippedName);
+// Copies the shipped templates matching the pattern into the report folder,
+// replacing files of the same name.
+void InstallReportTemplatesOfType(const QString& pattern);
+// "*.docx", then "*.xlsx".
 void InstallDefaultReportTemplates();
+
+// Office keeps no recovery folder here, so there is nothing to clean: these do
+// nothing.
+void DeleteAllOfficeRecoveryLeftovers();
+void DeleteOfficeRecoveryLeftovers(bool word);
+bool GetWordAutoRecoverPath(QString& path);
+
+// The template of a report: folder/name when a name is given, else the name in
+// ("Settings", "Report"), ".docx" added when it names neither kind; the product's
+// ".docx" when that value is empty.
+QString ReportTemplatePath(const QString& folder, const QString* templateName);
+
+// Makes a report of the images and the measurement tables (table t for image t)
+// from the named template, or the default one; every failure ends in one message.
+void GenerateReport(const std::vector<PackedDib*>& images, const std::vector<MeasureRowTable>& tables,
+                    const QString* templateName);
+// GenerateReport, then frees the images. The caller keeps the tables.
+void RunReport(std::vector<PackedDib*>& images, const std::vector<MeasureRowTable>& tables,
+               const QString* templateName);
+// The copy the last report was filled in (tests); empty before.
+QString LastReportFile();
+
+// The popup's template items: one per template (ID_FILE_REPORT_FIRST + i, "&" doubled),
+// greyed when not enabled; one disabled "None" item when there is none.
+void BuildReportMenu(QMenu* popup, bool enabled);
+// Rebuilds every popup that holds the first template item each time it opens,
+// enabled as the commands' update handlers decide.
+void WatchReportMenus();
+// Sets the image windows' report commands to the driver.
+void InstallViewReportRunner();
