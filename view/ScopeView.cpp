@@ -151,6 +151,8 @@ CScopeView::CScopeView(CScopeFrame* frame, ViewKind kind, QWidget* parent)
     RegisterMeasurementCommands();
     if (ViewServicesTable().installViewCommands)
         ViewServicesTable().installViewCommands(this);
+    if (ViewServicesTable().installCompareCommands)
+        ViewServicesTable().installCompareCommands(this);
 }
 
 CScopeView::~CScopeView()
@@ -165,6 +167,8 @@ CScopeView::~CScopeView()
     // Leaving the list also makes the set inactive when it was the active one.
     LayerSetDestroy(&m_layerSet);
     UnregisterOpenView(this);
+    if (ViewServicesTable().compareViewClosing)
+        ViewServicesTable().compareViewClosing(this);
     if (g_bAstronomy && m_kind == ViewKindLive && m_centreMarkerPoint.x() >= 0 && m_centreMarkerPoint.y() >= 0) {
         AppProfile().WriteInt(QStringLiteral("Settings"), QStringLiteral("ptxDrawCrossCircle"), m_centreMarkerPoint.x());
         AppProfile().WriteInt(QStringLiteral("Settings"), QStringLiteral("ptyDrawCrossCircle"), m_centreMarkerPoint.y());
@@ -316,7 +320,12 @@ bool CScopeView::HasContent() const
     return m_image != nullptr;
 }
 
-void CScopeView::InvalidateImageCaches() { m_displayCopy.Drop(); }
+void CScopeView::InvalidateImageCaches()
+{
+    m_displayCopy.Drop();
+    if (IsImageViewKind(m_kind) && ViewServicesTable().compareImageChanged)
+        ViewServicesTable().compareImageChanged(this);
+}
 
 void CScopeView::UpdateAfterImageChange(unsigned flags)
 {
@@ -1056,6 +1065,8 @@ void CScopeView::paintEvent(QPaintEvent* event)
     painter.restore();
     // Last, over everything, in client coordinates.
     DrawCrossHair(painter);
+    if (IsVideoViewKind(m_kind) && ViewServicesTable().liveViewPainted)
+        ViewServicesTable().liveViewPainted(this);
 }
 
 void CScopeView::EraseBackground(QPainter& painter, const QRect& display)
