@@ -30,38 +30,9 @@ QString FileNamePart(const QString& path)
     return path.mid(slash + 1).left(kMaxFileName);
 }
 
-// The live marker in place of an image.
-PackedDib** LiveMarker()
-{
-    return reinterpret_cast<PackedDib**>(std::uintptr_t(1));
-}
-
-// The path of the view's file; empty for images never saved and for cameras,
-// whose path text is only a name.
-QString FilePath(const CScopeView* view)
-{
-    return view->HasFileExtension() ? view->Path() : QString();
-}
-
-// A view's compare source: the live marker for live views, else its image.
-bool GetCompareSource(CScopeView* view, OpenImageRef& source)
-{
-    source = OpenImageRef();
-    if (!view)
-        return false;
-    if (IsVideoViewKind(view->Kind())) {
-        source = {view, FilePath(view), LiveMarker(), 0.0};
-        return true;
-    }
-    if (!view->HasImage())
-        return false;
-    source = {view, FilePath(view), view->ImageSlot(), 0.0};
-    return true;
-}
-
 QSize SourceSize(const OpenImageRef& source)
 {
-    if (source.imageSlot == LiveMarker())
+    if (source.imageSlot == LiveImageMarker())
         return QSize(LiveImageWidth(), LiveImageHeight());
     const PackedDib* image = source.imageSlot ? *source.imageSlot : nullptr;
     return image ? QSize(image->biWidth, std::abs(image->biHeight)) : QSize();
@@ -72,23 +43,23 @@ QSize SourceSize(const OpenImageRef& source)
 std::vector<OpenImageRef> GatherCompareCandidates(CScopeView* view, OpenImageRef& current)
 {
     std::vector<OpenImageRef> candidates;
-    if (!GetCompareSource(view, current))
+    if (!view || !view->GetCompareSource(current))
         return candidates;
     const QSize size = SourceSize(current);
     // The live video can be in one compare window at most.
     if (CScopeFrame* live = g_pLiveFrame.Get(); live && (!LiveCompareView || !LiveCompareHasVideo())) {
         OpenImageRef source;
-        if (GetCompareSource(live->View(), source) && source.view != view
+        if (live->View() && live->View()->GetCompareSource(source) && source.view != view
             && QSize(LiveImageWidth(), LiveImageHeight()) == size)
             candidates.push_back(source);
     }
     if (const ScopeViewList* list = AttachedOpenViewList()) {
         for (CScopeView* other : *list) {
-            if (other == view || !other->HasImage())
+            OpenImageRef source;
+            if (other == view || !other->HasImage() || !other->GetCompareSource(source))
                 continue;
-            const PackedDib* image = other->Image();
-            if (QSize(image->biWidth, std::abs(image->biHeight)) == size)
-                candidates.push_back({other, FilePath(other), other->ImageSlot(), 0.0});
+            if (SourceSize(source) == size)
+                candidates.push_back(source);
         }
     }
     return candidates;

@@ -87,14 +87,14 @@ void CCompareFrame::WatchSubWindow()
     if (!sub)
         return;
     sub->setWindowTitle(windowTitle());
-    // No system menu: the window is always maximised.
-    sub->setSystemMenu(nullptr);
-    sub->showMaximized();
     connect(sub, &QMdiSubWindow::windowStateChanged, this, [this](Qt::WindowStates, Qt::WindowStates now) {
         const bool active = now.testFlag(Qt::WindowActive);
         if (active != m_active)
             OnMdiActivate(active);
     });
+    // No system menu: the window is always maximised.
+    sub->setSystemMenu(nullptr);
+    sub->setWindowState(sub->windowState() | Qt::WindowMaximized);
 }
 
 void CCompareFrame::OnMdiActivate(bool active)
@@ -157,6 +157,8 @@ void InstallCompareHooks()
                 return;
             }
     };
+    // Image and live windows made later answer View > Compare.
+    DeclareCommandHandlers(ID_VIEW_COMPARE, ID_VIEW_COMPARE);
     services.installCompareCommands = [](CScopeView* view) {
         view->AddViewCommand(ID_VIEW_COMPARE, [view] { OnCompare(view); });
         view->AddViewUpdate(ID_VIEW_COMPARE, [view](CommandUi& ui) { ui.Enable(CanCompare(view)); });

@@ -225,8 +225,10 @@ void CCompareView::ImageChanged(CScopeView* view)
 
 void CCompareView::CloseFrame()
 {
+    // Posted: the view that left may be in the middle of its window's destruction,
+    // when the MDI area must not switch windows yet.
     if (QWidget* frame = parentWidget(); frame && frame->inherits("CCompareFrame"))
-        SendMessage(frame, WM_CLOSE);
+        PostMessage(frame, WM_CLOSE);
 }
 
 void CCompareView::SetZoomPercent(int percent)
@@ -318,6 +320,7 @@ void CCompareView::UpdateScrollBars()
         }
         const int maximum = std::max(0, extent - std::max(page, 1));
         scrollBar->setPageStep(std::max(page, 1));
+        scrollBar->setSingleStep(std::max(page / 20, 1));
         scrollBar->setRange(0, maximum);
     };
     setHorizontalScrollBarPolicy(need.horizontal ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
@@ -561,16 +564,26 @@ void CCompareView::paintEvent(QPaintEvent* event)
         painter.fillRect(event->rect(), BackgroundColor());
         return;
     }
-    DrawImages(painter, false);
+    // A paint of the live cells alone (a new live frame) leaves the splitters and
+    // the image cells as they are.
+    const QRegion live = LiveCellRegion();
+    const bool videoOnly = !live.isEmpty() && (event->region() - live).isEmpty();
+    DrawImages(painter, videoOnly);
 }
 
-void CCompareView::RefreshLiveCells()
+QRegion CCompareView::LiveCellRegion() const
 {
     const CompareGrid grid = Grid();
     QRegion live;
     for (int i = 0; i < int(m_cells.size()); ++i)
         if (IsLiveView(m_cells[std::size_t(i)].view))
             live += grid.CellRect(i);
+    return live;
+}
+
+void CCompareView::RefreshLiveCells()
+{
+    const QRegion live = LiveCellRegion();
     if (!live.isEmpty())
         viewport()->update(live);
 }

@@ -12,6 +12,7 @@
 #include "view/ScrollTracker.h"
 
 #include <QAbstractScrollArea>
+#include <QRegion>
 
 #include <vector>
 
@@ -105,6 +106,7 @@ private:
     void MakeCopy(CompareCell& cell);
     QColor BackgroundColor() const;
     void CloseFrame();
+    QRegion LiveCellRegion() const;
 
     QSize m_common;
     CompareZoom m_zoom;

@@ -283,6 +283,20 @@ bool CScopeView::IsRgb24Image() const { return m_image && m_image->biBitCount ==
 bool CScopeView::IsDeepRgbImage() const { return m_image && DibIsHighDepth(m_image->biBitCount); }
 bool CScopeView::HasImage() const { return m_image != nullptr; }
 
+bool CScopeView::GetCompareSource(OpenImageRef& source)
+{
+    source = OpenImageRef();
+    const QString file = m_hasFileExtension ? m_path : QString();
+    if (IsVideoViewKind(m_kind)) {
+        source = {this, file, LiveImageMarker(), 0.0};
+        return true;
+    }
+    if (!m_image)
+        return false;
+    source = {this, file, m_image.Slot(), 0.0};
+    return true;
+}
+
 bool CScopeView::GetImageSource(OpenImageRef& source, int& bits)
 {
     if (!m_image)

@@ -15,6 +15,7 @@
 #include "platform/Messages.h"
 #include "res/CommandIds.h"
 #include "tests/support/TestEnvironment.h"
+#include "view/OpenViews.h"
 #include "view/ScopeFrame.h"
 #include "view/ScopeView.h"
 #include "view/UndoHistory.h"
@@ -58,6 +59,14 @@ void WhenModal(std::function<void(QWidget*)> action)
         }
     });
     timer->start();
+}
+
+CompareCells Cells(std::initializer_list<CScopeView*> views)
+{
+    CompareCells cells;
+    for (CScopeView* view : views)
+        cells.push_back({view, nullptr});
+    return cells;
 }
 
 class CompareWindowTest : public testing::Test
@@ -187,7 +196,7 @@ TEST_F(CompareWindowTest, ClosingComparedWindowsEmptiesCellsThenClosesTheWindow)
 {
     CScopeView* a = Open(64, 48);
     CScopeView* b = Open(64, 48);
-    CompareCells two{{a, nullptr}, {b, nullptr}};
+    CompareCells two = Cells({a, b});
     ASSERT_TRUE(OpenCompareWindow(two));
     EXPECT_EQ(CompareWindowCount(), 1);
     Close(b);
@@ -196,7 +205,7 @@ TEST_F(CompareWindowTest, ClosingComparedWindowsEmptiesCellsThenClosesTheWindow)
     CScopeView* c = Open(64, 48);
     CScopeView* d = Open(64, 48);
     CScopeView* e = Open(64, 48);
-    CompareCells four{{a, nullptr}, {c, nullptr}, {d, nullptr}, {e, nullptr}};
+    CompareCells four = Cells({a, c, d, e});
     CCompareFrame* frame = OpenCompareWindow(four);
     ASSERT_TRUE(frame);
     Close(c);
@@ -212,7 +221,8 @@ TEST_F(CompareWindowTest, ClosingComparedWindowsEmptiesCellsThenClosesTheWindow)
 
 TEST_F(CompareWindowTest, ZoomBoxAndCommandsReachTheActiveCompareWindow)
 {
-    CompareCells cells{{Open(1000, 800), nullptr}, {Open(1000, 800), nullptr}};
+    ASSERT_TRUE(m_main.LoadFrame(128));
+    CompareCells cells = Cells({Open(1000, 800), Open(1000, 800)});
     CCompareFrame* frame = OpenCompareWindow(cells);
     ASSERT_TRUE(frame);
     ProcessEvents();
@@ -248,7 +258,7 @@ TEST_F(CompareWindowTest, ImagesOfAnotherSizeShowTheImageAreaAndCopiesFollowTheR
     ProcessEvents();
     const QImage shot = view->viewport()->grab().toImage();
     const QRect cell = view->Grid().CellRect(1);
-    EXPECT_EQ(QColor(shot.pixel(cell.center())), GetWorkspaceColor(view.get()));
+    EXPECT_EQ(QColor(shot.pixel(cell.center())).rgb(), GetWorkspaceColor(view.get()).rgb());
 }
 
 TEST_F(CompareWindowTest, CompareDialogOffersImagesOfTheSameSizeWithAFile)
@@ -430,11 +440,11 @@ TEST_F(MosaicSheetTest, NineImagesOnTwoByTwoPagesOpenThreeWindows)
     const PackedDib* last = views.back()->Image();
     const MosaicLayout layout = LayoutMosaic(9, false, 2, 2, MosaicSettings(), QFontMetrics(sheet.PageFont).height());
     const QRect second = layout.cells[0][1];
-    const std::uint8_t* pixel = DibRow(last, 1280 - 1 - second.center().y()) + 3 * second.center().x();
+    const std::uint8_t* pixel = DibRow(last, second.center().y()) + 3 * second.center().x();
     EXPECT_EQ(pixel[0], 255);
     // The first picture of the third page is drawn (black, as made).
     const QRect first = MosaicPictureRect(QSize(48, 30), layout.cells[0][0], 16);
-    const std::uint8_t* picture = DibRow(last, 1280 - 1 - first.center().y()) + 3 * first.center().x();
+    const std::uint8_t* picture = DibRow(last, first.center().y()) + 3 * first.center().x();
     EXPECT_EQ(picture[0], 0);
 
     // Applying again without a change draws nothing.
