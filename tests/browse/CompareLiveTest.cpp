@@ -97,6 +97,8 @@ protected:
         return theApp.OpenDibInNewWindow(image, QByteArray(), nullptr, false, 0.0, true, 0, 0, name);
     }
 
+    // Closing the unsaved images at the end answers No.
+    MessageBoxRecorder boxes{IDNO};
     std::unique_ptr<CMainFrame> main;
 };
 
@@ -137,7 +139,10 @@ TEST_F(CompareLiveTest, TheLiveVideoIsComparedInOneWindowAtMost)
 
     // Closing the image closes the compare window and frees the video again.
     delete qobject_cast<QMdiSubWindow*>(a->Frame()->parentWidget());
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
     EXPECT_EQ(LiveCompareView, nullptr);
     EXPECT_FALSE(LiveCompareHasVideo());
     EXPECT_TRUE(CanCompare(live));
