@@ -92,9 +92,6 @@ void CCompareFrame::WatchSubWindow()
         if (active != m_active)
             OnMdiActivate(active);
     });
-    // No system menu: the window is always maximised.
-    sub->setSystemMenu(nullptr);
-    sub->setWindowState(sub->windowState() | Qt::WindowMaximized);
 }
 
 void CCompareFrame::OnMdiActivate(bool active)
