@@ -18,6 +18,7 @@
 #include "app/TextFormat.h"
 #include "browse/BrowseFrame.h"
 #include "browse/BrowseHost.h"
+#include "browse/CompareFrame.h"
 #include "browse/BrowseView.h"
 #include "browse/FoldersPane.h"
 #include "camera/CameraPane.h"
@@ -245,6 +246,7 @@ void CMainFrame::InstallBrowseHost()
         return QString::fromUtf16(buffer);
     };
     host.detachPanesFromActiveView = &DetachPanesFromActiveView;
+    InstallCompareHooks();
     FrameDialogs().showBrowseFrame = [] { ShowBrowseFrame(); };
     DeclareBrowseViewCommands();
 }

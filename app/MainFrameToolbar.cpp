@@ -3,6 +3,9 @@
 
 #include "app/MainFrame.h"
 
+#include "browse/CompareFrame.h"
+#include "browse/CompareView.h"
+
 #include "app/BrandInfo.h"
 #include "app/Magnifications.h"
 #include "app/ProcessState.h"
@@ -392,6 +395,13 @@ void CMainFrame::ApplyZoomBox(bool useEditText)
     const ZoomBoxRequest request = ParseZoomBoxText(text, FitTexts(), g_decimalSeparator);
     if (request.kind == ZoomBoxRequest::Kind::None)
         return;
+    if (CCompareFrame* compare = ActiveCompareFrame()) {
+        if (request.kind == ZoomBoxRequest::Kind::Fit)
+            compare->View()->SetZoomPercent(request.fitMode);
+        else if (request.percent > 0)
+            compare->View()->SetZoomValue(request.percent);
+        return;
+    }
     CScopeFrame* frame = ActiveScopeFrame();
     if (!frame || !frame->View())
         return;

@@ -38,6 +38,9 @@
 #include "browse/MetadataDefs.h"
 #include "browse/fits/FitsReader.h"
 #include "capture/SerFile.h"
+#include "browse/CompareFrame.h"
+#include "browse/CompareView.h"
+#include "browse/MosaicSheet.h"
 #include "browse/MosaicTarget.h"
 #include "capture/CameraUart.h"
 #include "capture/CaptureSettings.h"
@@ -251,6 +254,7 @@ CScopeApp::CScopeApp(int& argc, char** argv)
     RegisterOpenCommands();
     RegisterMagnificationCommands();
     RegisterDatabaseCommands();
+    RegisterMosaicCommand();
     ViewServicesTable().addToRecentFileList = [](const QString& path) {
         if (CScopeApp* app = Instance(); app && app->RecentFileList())
             app->RecentFileList()->Add(path);
@@ -299,9 +303,35 @@ CScopeApp::CScopeApp(int& argc, char** argv)
         // and the panes of the browse layout.
         if (CBrowseFrame* browse = CurrentBrowseFrame(); browse && browse->IsActiveFrame() && browse->View())
             chain.insert(chain.begin(), browse->View());
+        // The active compare window: its view first, then the frame.
+        if (CCompareFrame* compare = ActiveCompareFrame()) {
+            chain.insert(chain.begin(), compare);
+            chain.insert(chain.begin(), compare->View());
+        }
         chain.push_back(this);
         return chain;
     });
+}
+
+void CScopeApp::RegisterMosaicCommand()
+{
+    // The open images that can go on a mosaic page: every view with an image that
+    // is not of high depth, in the order of the open-view list.
+    const auto mosaicImages = [this] {
+        std::vector<MosaicImageEntry> records;
+        for (CScopeView* view : OpenViewList)
+            if (view->HasImage() && !DibIsHighDepth(view->Image()->biBitCount))
+                records.push_back({view->Path().isEmpty() ? view->Title() : view->Path(), view->ImageSlot()});
+        return records;
+    };
+    OnCommand(ID_IMAGE_MOSAIC, [mosaicImages] {
+        std::vector<MosaicImageEntry> records = mosaicImages();
+        if (records.empty())
+            return;
+        records.push_back({});
+        ShowMosaicSheet(records, g_pMainFrame);
+    });
+    OnUpdateCommand(ID_IMAGE_MOSAIC, [mosaicImages](CommandUi& ui) { ui.Enable(!mosaicImages().empty()); });
 }
 
 void CScopeApp::RegisterDatabaseCommands()

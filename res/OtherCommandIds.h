@@ -95,3 +95,7 @@ inline constexpr UINT ID_HISTOGRAM_EXPORT = 31659;
 // per library entry (at most 32).
 inline constexpr UINT ID_SEQUENCE_FIRST = 30400;
 inline constexpr UINT ID_SEQUENCE_LAST = 30431;
+
+// The MDI tab menu of child windows that are no image windows.
+inline constexpr UINT ID_MDI_CLOSE_ALL_BUT_THIS = 31097;
+inline constexpr UINT ID_MDI_CLOSE = 31101;

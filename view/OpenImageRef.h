@@ -8,6 +8,7 @@
 
 #include <QString>
 
+#include <cstdint>
 #include <vector>
 
 class CScopeView;
@@ -21,3 +22,9 @@ struct OpenImageRef
 };
 
 using OpenImageRefs = std::vector<OpenImageRef>;
+
+// The image slot of a live source: the live video stands in for an image.
+inline PackedDib** LiveImageMarker()
+{
+    return reinterpret_cast<PackedDib**>(std::uintptr_t(1));
+}

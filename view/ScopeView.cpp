@@ -151,6 +151,8 @@ CScopeView::CScopeView(CScopeFrame* frame, ViewKind kind, QWidget* parent)
     RegisterMeasurementCommands();
     if (ViewServicesTable().installViewCommands)
         ViewServicesTable().installViewCommands(this);
+    if (ViewServicesTable().installCompareCommands)
+        ViewServicesTable().installCompareCommands(this);
 }
 
 CScopeView::~CScopeView()
@@ -165,6 +167,8 @@ CScopeView::~CScopeView()
     // Leaving the list also makes the set inactive when it was the active one.
     LayerSetDestroy(&m_layerSet);
     UnregisterOpenView(this);
+    if (ViewServicesTable().compareViewClosing)
+        ViewServicesTable().compareViewClosing(this);
     if (g_bAstronomy && m_kind == ViewKindLive && m_centreMarkerPoint.x() >= 0 && m_centreMarkerPoint.y() >= 0) {
         AppProfile().WriteInt(QStringLiteral("Settings"), QStringLiteral("ptxDrawCrossCircle"), m_centreMarkerPoint.x());
         AppProfile().WriteInt(QStringLiteral("Settings"), QStringLiteral("ptyDrawCrossCircle"), m_centreMarkerPoint.y());
@@ -279,6 +283,20 @@ bool CScopeView::IsRgb24Image() const { return m_image && m_image->biBitCount ==
 bool CScopeView::IsDeepRgbImage() const { return m_image && DibIsHighDepth(m_image->biBitCount); }
 bool CScopeView::HasImage() const { return m_image != nullptr; }
 
+bool CScopeView::GetCompareSource(OpenImageRef& source)
+{
+    source = OpenImageRef();
+    const QString file = m_hasFileExtension ? m_path : QString();
+    if (IsVideoViewKind(m_kind)) {
+        source = {this, file, LiveImageMarker(), 0.0};
+        return true;
+    }
+    if (!m_image)
+        return false;
+    source = {this, file, m_image.Slot(), 0.0};
+    return true;
+}
+
 bool CScopeView::GetImageSource(OpenImageRef& source, int& bits)
 {
     if (!m_image)
@@ -316,7 +334,12 @@ bool CScopeView::HasContent() const
     return m_image != nullptr;
 }
 
-void CScopeView::InvalidateImageCaches() { m_displayCopy.Drop(); }
+void CScopeView::InvalidateImageCaches()
+{
+    m_displayCopy.Drop();
+    if (IsImageViewKind(m_kind) && ViewServicesTable().compareImageChanged)
+        ViewServicesTable().compareImageChanged(this);
+}
 
 void CScopeView::UpdateAfterImageChange(unsigned flags)
 {
@@ -1056,6 +1079,8 @@ void CScopeView::paintEvent(QPaintEvent* event)
     painter.restore();
     // Last, over everything, in client coordinates.
     DrawCrossHair(painter);
+    if (IsVideoViewKind(m_kind) && ViewServicesTable().liveViewPainted)
+        ViewServicesTable().liveViewPainted(this);
 }
 
 void CScopeView::EraseBackground(QPainter& painter, const QRect& display)

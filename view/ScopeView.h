@@ -186,6 +186,11 @@ public:
     // depth (bits non-zero) must match exactly; with 0 the image must be deep RGB,
     // 24 or 8 bits, and bits receives its depth.
     bool GetImageSource(OpenImageRef& source, int& bits);
+    // Offers the view to a compare window: a live view always, with the live
+    // marker (kLiveImageMarker) in place of the image; other views only with an
+    // image. The path is the view's file, empty for an image never saved and for a
+    // camera.
+    bool GetCompareSource(OpenImageRef& source);
 
     virtual bool HasImage() const;
     virtual bool CanEditImage() const;

@@ -75,6 +75,13 @@ struct ViewServices
     void (*showZoomInToolbar)(unsigned num, unsigned den) = nullptr;
     // The compare windows linked to views other than this one refresh.
     void (*refreshCompareViewsExcept)(CScopeView* view) = nullptr;
+    // The view's image changed: the compare windows drop their display copy of it.
+    void (*compareImageChanged)(CScopeView* view) = nullptr;
+    // A live view painted a frame: the compare window showing it redraws its live
+    // cells.
+    void (*liveViewPainted)(CScopeView* view) = nullptr;
+    // The view is closing: its cells in the compare windows empty.
+    void (*compareViewClosing)(CScopeView* view) = nullptr;
     // The count result list follows the view (true) or lets go of any view (false).
     void (*attachCountResultList)(CScopeView* view, bool attach) = nullptr;
     // A visible line-profile dialog shows this view, and refreshes when it does.
@@ -87,5 +94,7 @@ struct ViewServices
     // Adds the commands of a library above the views (the Image and Process
     // commands) to a view as it is made.
     void (*installViewCommands)(CScopeView* view) = nullptr;
+    // Adds the Compare command of image and live windows to a view as it is made.
+    void (*installCompareCommands)(CScopeView* view) = nullptr;
 };
 ViewServices& ViewServicesTable();

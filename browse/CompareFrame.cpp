@@ -1,0 +1,170 @@
+#include "browse/CompareFrame.h"
+
+#include "browse/BrowseHost.h"
+#include "browse/CompareDlg.h"
+#include "browse/CompareView.h"
+#include "libs/parlo/parlo.h"
+#include "platform/Messages.h"
+#include "res/CommandIds.h"
+#include "view/ScopeView.h"
+#include "view/ViewServices.h"
+
+#include <QMdiArea>
+#include <QMdiSubWindow>
+
+#include <algorithm>
+
+namespace {
+
+QMdiSubWindow* SubWindowOf(const QWidget* widget)
+{
+    return widget ? qobject_cast<QMdiSubWindow*>(widget->parentWidget()) : nullptr;
+}
+
+bool IsActiveTab(const QWidget* widget)
+{
+    const QMdiSubWindow* sub = nullptr;
+    for (QWidget* w = widget ? widget->parentWidget() : nullptr; w && !sub; w = w->parentWidget())
+        sub = qobject_cast<QMdiSubWindow*>(w);
+    return sub && sub->mdiArea() && sub->mdiArea()->activeSubWindow() == sub;
+}
+
+} // namespace
+
+CCompareFrame::CCompareFrame()
+{
+    setWindowTitle(parlo_string(QStringLiteral("ids_compare")));
+    m_view = new CCompareView(this);
+    // The tab menu's Close and Close All But This, as for the other child windows.
+    OnCommand(ID_MDI_CLOSE, [this] { SendMessage(this, WM_CLOSE); });
+    OnCommand(ID_MDI_CLOSE_ALL_BUT_THIS, [this] {
+        if (QWidget* main = BrowseHostTable().mainWindow)
+            SendMessage(main, wm::CloseAllChildrenBut, WPARAM(this));
+    });
+}
+
+CCompareFrame::~CCompareFrame()
+{
+    if (QWidget* main = BrowseHostTable().mainWindow)
+        PostMessage(main, wm::ChildFrameDestroyed);
+    delete m_view;
+    m_view = nullptr;
+}
+
+LRESULT CCompareFrame::OnMessage(Message& m)
+{
+    if (m.id == WM_CLOSE) {
+        if (auto* sub = SubWindowOf(this))
+            sub->close();
+        else
+            close();
+    }
+    return 0;
+}
+
+bool CCompareFrame::event(QEvent* e)
+{
+    if (e->type() == QEvent::ParentChange)
+        WatchSubWindow();
+    return MessageReceiver<QWidget>::event(e);
+}
+
+void CCompareFrame::resizeEvent(QResizeEvent* e)
+{
+    QWidget::resizeEvent(e);
+    if (m_view)
+        m_view->setGeometry(rect());
+}
+
+void CCompareFrame::WatchSubWindow()
+{
+    auto* sub = SubWindowOf(this);
+    if (sub == m_subWindow)
+        return;
+    if (m_subWindow)
+        disconnect(m_subWindow, nullptr, this, nullptr);
+    m_subWindow = sub;
+    if (!sub)
+        return;
+    sub->setWindowTitle(windowTitle());
+    connect(sub, &QMdiSubWindow::windowStateChanged, this, [this](Qt::WindowStates, Qt::WindowStates now) {
+        const bool active = now.testFlag(Qt::WindowActive);
+        if (active != m_active)
+            OnMdiActivate(active);
+    });
+}
+
+void CCompareFrame::OnMdiActivate(bool active)
+{
+    m_active = active;
+    if (active) {
+        const BrowseHost& host = BrowseHostTable();
+        if (host.closeOtherCountDialogs)
+            host.closeOtherCountDialogs();
+        if (m_view) {
+            const CompareZoom zoom = m_view->Zoom();
+            if (const auto show = ViewServicesTable().showZoomInToolbar)
+                show(unsigned(zoom.num), unsigned(zoom.den));
+        }
+    }
+    if (QWidget* main = BrowseHostTable().mainWindow)
+        SendMessage(main, wm::StatusLayoutCompare, active ? 1 : 0);
+    if (m_view)
+        m_view->viewport()->update();
+}
+
+CCompareFrame* ActiveCompareFrame()
+{
+    for (CCompareView* view : CompareViewList)
+        if (auto* frame = qobject_cast<CCompareFrame*>(view->parentWidget()); frame && frame->IsActiveFrame())
+            return frame;
+    return nullptr;
+}
+
+CCompareFrame* OpenCompareWindow(CompareCells& cells)
+{
+    const BrowseHost& host = BrowseHostTable();
+    QWidget* made = host.createChildFrame
+                            ? host.createChildFrame(&CCompareFrame::CreateObject, kCompareFrameResource, true)
+                            : nullptr;
+    auto* frame = qobject_cast<CCompareFrame*>(made);
+    if (!frame)
+        return nullptr;
+    frame->View()->SetViews(cells);
+    return frame;
+}
+
+void InstallCompareHooks()
+{
+    ViewServices& services = ViewServicesTable();
+    services.refreshCompareViewsExcept = [](CScopeView*) {
+        for (CCompareView* view : CompareViewList)
+            view->viewport()->update();
+    };
+    services.compareImageChanged = [](CScopeView* changed) {
+        for (CCompareView* view : CompareViewList)
+            view->ImageChanged(changed);
+    };
+    services.liveViewPainted = [](CScopeView* live) {
+        if (!LiveCompareView || !IsActiveTab(LiveCompareView))
+            return;
+        for (const CompareCell& cell : LiveCompareView->Cells())
+            if (cell.view == live) {
+                LiveCompareView->RefreshLiveCells();
+                return;
+            }
+    };
+    // Image and live windows made later answer View > Compare.
+    DeclareCommandHandlers(ID_VIEW_COMPARE, ID_VIEW_COMPARE);
+    services.installCompareCommands = [](CScopeView* view) {
+        view->AddViewCommand(ID_VIEW_COMPARE, [view] { OnCompare(view); });
+        view->AddViewUpdate(ID_VIEW_COMPARE, [view](CommandUi& ui) { ui.Enable(CanCompare(view)); });
+    };
+    services.compareViewClosing = [](CScopeView* closing) {
+        // Removing a view may close a compare window and change the list.
+        const std::vector<CCompareView*> views = CompareViewList;
+        for (CCompareView* view : views)
+            if (std::find(CompareViewList.begin(), CompareViewList.end(), view) != CompareViewList.end())
+                view->RemoveView(closing);
+    };
+}
