@@ -543,6 +543,7 @@ void CScopeApp::CreateMainWindow()
     if (m_singleInstance)
         m_singleInstance->SetReceiver(m_mainFrame.get());
     WatchRecentFilesMenu(m_recentFiles.get());
+    m_mainFrame->WatchCustomMenus();
     if (m_mainFrame->RestoreWindowPlacement()) {
         m_mainFrame->show();
     } else {

@@ -43,6 +43,9 @@ inline constexpr UINT ID_PLAYBACK_STEP = 31594;
 
 // Buttons of the main toolbar whose commands no menu table lists yet.
 inline constexpr UINT ID_MEASURE_REPORT = 31516;
+// The last command of the Custom menus, which list the measurement objects from
+// ID_MEASURE_CUSTOM_FIRST on.
+inline constexpr UINT ID_MEASURE_CUSTOM_LAST = 32029;
 
 // The camera pane's own items of its pane menu.
 inline constexpr UINT ID_CAMERA_EXPAND_ALL = 30240;
