@@ -5,6 +5,7 @@
 #include "measure/layers/LayerSet.h"
 #include "measure/layers/MeasureChange.h"
 #include "measure/layers/MeasurementHooks.h"
+#include "measure/layers/ShapeSelection.h"
 #include "measure/objects/Shape.h"
 #include "measure/settings/MeasureTables.h"
 #include "platform/CommandRouter.h"
@@ -205,8 +206,9 @@ void MeaobjStep(CMeaobjTool& tool, Shape* objectBefore, CMeasureTool* stepTool, 
                 group.complete = true;
                 // A group's rows and values start from its complete state.
                 group.cache.clear();
-                if (!group.members.empty())
-                    LayerSetSelect(set, group.members.back(), false, true);
+                // The last member is selected already, alone: select the group.
+                if (!group.members.empty() && set->selection)
+                    ShapeSelectionSelect(set->selection, {group.members.back(), true, false, true});
                 LayerSetInvalidate(set);
                 NotifyMeasurementChange(set, MC_MEAOBJ_DONE, nullptr);
                 tool.step = 0;
