@@ -32,6 +32,8 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
+#include <QMouseEvent>
 #include <QMenu>
 #include <QTest>
 
@@ -91,7 +93,14 @@ protected:
              + QPoint(x, y) * set->selection->zoomNum / set->selection->zoomDen;
     }
     QWidget* Port() const { return view->viewport(); }
-    void Click(QPoint at) { QTest::mouseClick(Port(), Qt::LeftButton, {}, At(at.x(), at.y())); }
+    // The mouse moves to the point, then clicks there.
+    void Click(QPoint at)
+    {
+        const QPointF window(At(at.x(), at.y()));
+        QMouseEvent move(QEvent::MouseMove, window, Port()->mapToGlobal(window), Qt::NoButton, Qt::NoButton, {});
+        QApplication::sendEvent(Port(), &move);
+        QTest::mouseClick(Port(), Qt::LeftButton, {}, At(at.x(), at.y()));
+    }
     void RightClick() { QTest::mouseClick(Port(), Qt::RightButton, {}, At(50, 50)); }
     // "Gap": a line by two clicks, then a point.
     void DrawGap(int y)
@@ -173,6 +182,9 @@ TEST_F(MeaobjToolTest, DrawingADefinitionLeavesOneCompleteGroup)
     ASSERT_EQ(group.members.size(), 2u);
     EXPECT_EQ(group.members[0]->GetKind(), ShapeKind::Line);
     EXPECT_EQ(group.members[1]->GetKind(), ShapeKind::Point);
+    double length = 0.0;
+    EXPECT_TRUE(group.members[0]->GetLength(length));
+    EXPECT_DOUBLE_EQ(length, 50.0) << "the line follows the mouse to its second click";
     EXPECT_EQ(std::string(group.meaobjId), "gap-id");
     EXPECT_EQ(set->selection->selected, group.members) << "selected whole";
     EXPECT_EQ(MeaobjTool().step, 0);
