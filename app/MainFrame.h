@@ -82,6 +82,11 @@ public:
     bool IsCreatingChild() const { return m_creatingChild; }
     // The active MDI child when it is an image or video window, else null.
     CScopeFrame* ActiveScopeFrame() const;
+    // Fills a Custom menu with the measurement objects each time it opens, for the
+    // active view (once per menu).
+    void WatchCustomMenu(QMenu* menu);
+    // The same for every menu that holds the Custom commands now.
+    void WatchCustomMenus();
     // The main toolbar and its zoom box (ID_TOOLBAR_ZOOM); null until the toolbar
     // exists.
     QToolBar* MainToolBar() const { return m_toolBar; }

@@ -25,7 +25,9 @@
 #include "ui/ToolBarEx.h"
 #include "ui/ToolBarMenuButton.h"
 #include "view/ScopeFrame.h"
+#include "view/MouseMode.h"
 #include "view/ScopeView.h"
+#include "view/ViewTools.h"
 
 #include <QApplication>
 #include <QFontMetrics>
@@ -157,6 +159,38 @@ void CMainFrame::RegisterToolbarCommands()
             OnUpdateCommand(id, [](CommandUi& ui) { ui.Enable(false); });
     }
     OnUpdateCommand(ID_SETUP_VIDEO_WATERMARK, [](CommandUi& ui) { ui.Enable(false); });
+    // Without a view the measurement objects are listed greyed.
+    OnUpdateCommandRange(ID_MEASURE_CUSTOM_FIRST, ID_MEASURE_CUSTOM_LAST, [](CommandUi& ui) {
+        if (LayerTools().updateMeaobjCommand)
+            LayerTools().updateMeaobjCommand(nullptr, ui, false);
+        else
+            ui.Enable(false);
+    });
+}
+
+void CMainFrame::WatchCustomMenu(QMenu* menu)
+{
+    static const char kWatched[] = "customMenuWatched";
+    if (!menu || menu->property(kWatched).toBool())
+        return;
+    menu->setProperty(kWatched, true);
+    connect(menu, &QMenu::aboutToShow, menu, [this, menu] {
+        if (!LayerTools().buildMeaobjMenu)
+            return;
+        const CScopeFrame* frame = ActiveScopeFrame();
+        CScopeView* view = frame ? frame->View() : nullptr;
+        LayerTools().buildMeaobjMenu(menu, view ? &view->Layers() : nullptr,
+                                     view && view->MouseMode() == MouseModeTool);
+    });
+}
+
+void CMainFrame::WatchCustomMenus()
+{
+    QAction* first = AppCommands().FindAction(ID_MEASURE_CUSTOM_FIRST);
+    if (!first)
+        return;
+    for (QObject* holder : first->associatedObjects())
+        WatchCustomMenu(qobject_cast<QMenu*>(holder));
 }
 
 QComboBox* CMainFrame::ToolbarBox(UINT commandId) const
@@ -307,6 +341,8 @@ void CMainFrame::OnResetToolbar(UINT toolbarId)
         button->setText(Text(d.key));
         button->setToolTip(ToolbarTooltip(d.command));
         button->setAutoRaise(true);
+        if (d.command == ID_MEASURE_CUSTOM_MENU)
+            WatchCustomMenu(button->Menu());
         ReplaceButton(m_wndToolBar, d.command, button);
     }
     ::ShowHandledCommands(m_wndToolBar);

@@ -650,6 +650,7 @@ void CScopeApp::CreateMainWindow()
         m_singleInstance->SetReceiver(m_mainFrame.get());
     WatchRecentFilesMenu(m_recentFiles.get());
     WatchReportMenus();
+    m_mainFrame->WatchCustomMenus();
     if (m_mainFrame->RestoreWindowPlacement()) {
         m_mainFrame->show();
     } else {

@@ -45,6 +45,10 @@ inline constexpr UINT ID_PLAYBACK_STEP = 31594;
 // ID_FILE_REPORT_FIRST (the item the menu table shows) up to this.
 inline constexpr UINT ID_FILE_REPORT_LAST = 30681;
 
+// The last command of the Custom menus, which list the measurement objects from
+// ID_MEASURE_CUSTOM_FIRST on.
+inline constexpr UINT ID_MEASURE_CUSTOM_LAST = 32029;
+
 // The camera pane's own items of its pane menu.
 inline constexpr UINT ID_CAMERA_EXPAND_ALL = 30240;
 inline constexpr UINT ID_CAMERA_COLLAPSE_ALL = 30241;

@@ -110,6 +110,7 @@ const MeasurementGroup kMeasurementGroups[] = {
     {ID_MEASURE_TWO_CIRCLES_MENU, {21, 22}},
     {ID_MEASURE_PARALLEL_MENU, {10, 23, 39, 40}},
     {ID_MEASURE_CURVE_MENU, {24, 25}},
+    {ID_MEASURE_CUSTOM_MENU, {42}},
 };
 
 constexpr int kTemplateKind = 42;
@@ -334,6 +335,20 @@ void CScopeView::RegisterMeasurementCommands()
             ui.SetCheck(std::find(kinds.begin(), kinds.end(), g_currentShapeKind) != kinds.end() ? 1 : 0);
         });
     }
+
+    // The user's measurement objects of the Custom menus.
+    OnCommandRange(ID_MEASURE_CUSTOM_FIRST, ID_MEASURE_CUSTOM_LAST, [this](UINT id) {
+        if (!HasImageOrSource() || !LayerTools().chooseMeaobj)
+            return;
+        if (LayerTools().chooseMeaobj(int(id - ID_MEASURE_CUSTOM_FIRST)))
+            ChooseMeasurementKind(kTemplateKind);
+    });
+    OnUpdateCommandRange(ID_MEASURE_CUSTOM_FIRST, ID_MEASURE_CUSTOM_LAST, [this](CommandUi& ui) {
+        if (LayerTools().updateMeaobjCommand)
+            LayerTools().updateMeaobjCommand(&m_layerSet, ui, m_mouseMode == MouseModeTool);
+        else
+            ui.Enable(false);
+    });
 
     OnCommand(ID_MEASURE_SCALE_BAR, [this] { OnScaleBar(); });
     OnUpdateCommand(ID_MEASURE_SCALE_BAR, [this](CommandUi& ui) { ui.Enable(!g_bAstronomy && HasImageOrSource()); });

@@ -11,6 +11,8 @@
 #include <array>
 #include <cstdint>
 
+class CommandUi;
+class QMenu;
 class QPainter;
 class QWidget;
 struct LayerSet;
@@ -118,6 +120,12 @@ struct LayerToolHooks
     // A new measurement kind was chosen: the tools drop their pending object template
     // (unless `keepTemplate`) and their last hit object and handle.
     void (*resetToolState)(bool keepTemplate) = nullptr;
+    // The measurement objects: definition `index` becomes the active one (false
+    // when there is none such); the state of a Custom command; a Custom menu
+    // filled as it opens (a null set greys every item).
+    bool (*chooseMeaobj)(int index) = nullptr;
+    void (*updateMeaobjCommand)(LayerSet* set, CommandUi& ui, bool markActive) = nullptr;
+    void (*buildMeaobjMenu)(QMenu* menu, LayerSet* set, bool markActive) = nullptr;
 };
 
 enum ZOrderStep : int

@@ -31,8 +31,8 @@ struct ShapeGroup
     // User-given name; empty = automatic name.
     QString name;
     // Cached values of the group's result rows; emptied whenever a member's
-    // results are dropped.
-    ResultCache cache;
+    // results are dropped. Filled while the rows are read, hence mutable.
+    mutable ResultCache cache;
 };
 
 // The group record of the measurement block and the clipboard: the member count,
@@ -117,6 +117,9 @@ public:
     // The rubber band: selects the objects inside a window rectangle (with their
     // groups); without `keep` a non-empty selection is cleared first.
     void SelectInRect(const ShapeRect& windowRect, bool keep);
+    // Drops the last group when the measurement-object tool has not completed it:
+    // its members are deleted, and MC_OBJECT_REMOVED names their positions.
+    void DropOpenMeaobjGroup();
 
     // --- Rows of the measurement table ------------------------------------------
     // The objects that have rows (all but texts, scale bars and arrows) and the

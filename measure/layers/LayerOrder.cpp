@@ -2,6 +2,9 @@
 
 #include "measure/layers/Layer.h"
 #include "measure/layers/LayerSet.h"
+#include "measure/layers/MeasureChange.h"
+#include "measure/layers/ShapeSelection.h"
+#include "measure/objects/Shape.h"
 
 #include <algorithm>
 
@@ -191,4 +194,32 @@ void CLayer::GroupSelection(bool combine)
         });
     }
     LayerSetInvalidate(set);
+}
+
+void CLayer::DropOpenMeaobjGroup()
+{
+    if (groups.empty() || groups.back().complete)
+        return;
+    const ShapeGroup open = std::move(groups.back());
+    groups.pop_back();
+    std::vector<int> positions;
+    for (Shape* member : open.members) {
+        const int index = IndexOfShape(member);
+        if (index < 0)
+            continue;
+        positions.push_back(index);
+        if (set && set->selection)
+            ShapeSelectionRemove(set->selection, member);
+        shapes.erase(shapes.begin() + index);
+        delete member;
+    }
+    int layerIndex = -1;
+    if (set) {
+        const auto it = std::find(set->layers.begin(), set->layers.end(), this);
+        if (it != set->layers.end())
+            layerIndex = int(it - set->layers.begin());
+        LayerSetInvalidate(set);
+    }
+    const MeasureChangeInfo info{0, int(positions.size()), layerIndex, positions.data()};
+    NotifyMeasurementChange(set, MC_OBJECT_REMOVED, &info);
 }

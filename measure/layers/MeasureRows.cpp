@@ -25,12 +25,9 @@
 #include <iterator>
 #include <memory>
 
-MeasureScriptRunner RunMeasureScript = nullptr;
-
 namespace {
 
 constexpr int kLastBuiltInKind = 25;
-constexpr int kLastScriptKind = 128;
 constexpr int kAngleKind = 6;
 constexpr int kIntensityKind = 24;
 constexpr int kAngleValueType = 2; // "angle" of the declared result types
@@ -250,40 +247,26 @@ bool ListConditionHolds(const Shape* shape, int kind)
     }
 }
 
-const Luaobj* ShapeDefinition(const Shape* shape, int kind)
-{
-    if (!LuaobjTable)
-        return nullptr;
-    for (const Luaobj& definition : *LuaobjTable)
-        if (!definition.measurementType && definition.objectKind == shape->GetKind()
-            && ScriptColumnKey(definition) == kind)
-            return &definition;
-    return nullptr;
-}
-
 const Luaobj* GroupDefinition(const ShapeGroup& group, int kind)
 {
     const Meatype* type = FindMeatype(group.meaobjId);
     if (!LuaobjTable || !type)
         return nullptr;
     for (const Luaobj& definition : *LuaobjTable)
-        if (definition.measurementType == type && ScriptColumnKey(definition) == kind)
+        if (definition.measurementType == type && ScriptDefMatchesColumn(definition, kind))
             return &definition;
     return nullptr;
 }
 
-// The cached entry of a finished object's script value, evaluated when needed.
-const ResultCacheEntry* ShapeScriptEntry(Shape* shape, const Luaobj& definition, int kind, bool useCache)
+ResultValue ScriptResultValue(const ScriptResult& result)
 {
-    if (!shape->finished)
-        return nullptr;
-    auto cached = shape->resultCache.find(kind);
-    if (!useCache || cached == shape->resultCache.end()) {
-        if (!shape->EvaluateLuaObject(definition, kind))
-            return nullptr;
-        cached = shape->resultCache.find(kind);
-    }
-    return cached == shape->resultCache.end() ? nullptr : &cached->second;
+    if (const auto* truth = std::get_if<bool>(&result))
+        return *truth;
+    if (const auto* number = std::get_if<double>(&result))
+        return *number;
+    if (const auto* text = std::get_if<QByteArray>(&result))
+        return QString::fromLocal8Bit(*text);
+    return {};
 }
 
 QString NotAvailableText()
@@ -314,44 +297,78 @@ QString MeasureCellText(const char16_t* cell)
 
 bool FormatScriptCell(Shape* shape, int kind, QString& out, bool useCache)
 {
-    const Luaobj* definition = shape ? ShapeDefinition(shape, kind) : nullptr;
-    if (!definition)
-        return false;
-    const ResultCacheEntry* entry = ShapeScriptEntry(shape, *definition, kind, useCache);
-    out = entry ? entry->text : NotAvailableText();
-    return true;
+    return shape && shape->FormatScriptCell(kind, out, useCache);
 }
 
 bool EvaluateScriptCell(Shape* shape, int kind, bool useCache, double& value)
 {
-    const Luaobj* definition = shape ? ShapeDefinition(shape, kind) : nullptr;
-    if (!definition)
+    return shape && shape->EvaluateScriptCell(value, kind, useCache);
+}
+
+bool EvaluateLuaObject(const ShapeGroup& group, const Luaobj& definition, int key)
+{
+    if (!group.complete || group.members.empty())
         return false;
-    const ResultCacheEntry* entry = ShapeScriptEntry(shape, *definition, kind, useCache);
-    if (!entry || !std::holds_alternative<double>(entry->value))
-        return false;
-    value = std::get<double>(entry->value);
+    const ScriptResult result = RunMeasureScript(group.members, definition.code);
+    ResultCacheEntry& entry = group.cache[key];
+    FormatScriptResult(entry.text, definition, result);
+    entry.value = ScriptResultValue(result);
     return true;
 }
 
-bool FormatGroupScriptCell(int kind, QString& out, const ShapeGroup& group, bool)
+bool GetGroupScriptNumber(int key, double& out, const ShapeGroup& group)
 {
-    if (!GroupDefinition(group, kind))
-        return false;
-    const auto cached = group.cache.find(kind);
-    out = cached != group.cache.end() ? cached->second.text : NotAvailableText();
-    return true;
-}
-
-bool EvaluateGroupScriptCell(int kind, const ShapeGroup& group, bool, double& value)
-{
-    if (!GroupDefinition(group, kind))
-        return false;
-    const auto cached = group.cache.find(kind);
+    const auto cached = group.cache.find(key);
     if (cached == group.cache.end() || !std::holds_alternative<double>(cached->second.value))
         return false;
-    value = std::get<double>(cached->second.value);
+    out = std::get<double>(cached->second.value);
     return true;
+}
+
+bool CopyGroupScriptText(int key, QString& out, const ShapeGroup& group)
+{
+    const auto cached = group.cache.find(key);
+    if (cached == group.cache.end())
+        return false;
+    out = cached->second.text;
+    return true;
+}
+
+bool FormatGroupScriptCell(int kind, QString& out, const ShapeGroup& group, bool useCache)
+{
+    if (!LuaobjTable)
+        return false;
+    if (useCache && CopyGroupScriptText(kind, out, group))
+        return true;
+    const Luaobj* definition = GroupDefinition(group, kind);
+    if (!definition)
+        return false;
+    if (!EvaluateLuaObject(group, *definition, kind) || !CopyGroupScriptText(kind, out, group))
+        out = NotAvailableText();
+    return true;
+}
+
+bool EvaluateGroupScriptCell(int kind, const ShapeGroup& group, bool useCache, double& value)
+{
+    if (!LuaobjTable)
+        return false;
+    if (useCache && GetGroupScriptNumber(kind, value, group))
+        return true;
+    const Luaobj* definition = GroupDefinition(group, kind);
+    return definition && EvaluateLuaObject(group, *definition, kind) && GetGroupScriptNumber(kind, value, group);
+}
+
+void ClearScriptCaches()
+{
+    for (LayerSet* set : LayerSetList())
+        for (CLayer* layer : set->layers) {
+            for (Shape* shape : layer->shapes)
+                shape->resultCache.clear();
+            for (const ShapeGroup& group : layer->groups)
+                group.cache.clear();
+        }
+    if (MeasureListReceiver* list = RegisteredMeasureList())
+        list->RedrawAllRows();
 }
 
 void FormatScriptResult(QString& out, const Luaobj& definition, const ScriptResult& result)
@@ -603,9 +620,9 @@ bool CLayer::RunLayerScript(QString& cell, const Luaobj& definition)
     for (Shape* shape : shapes)
         if (IsMeasurable(shape))
             measurable.push_back(shape);
-    if (measurable.empty() || !RunMeasureScript)
+    if (measurable.empty())
         return false;
-    FormatScriptResult(cell, definition, RunMeasureScript(definition, measurable));
+    FormatScriptResult(cell, definition, RunMeasureScript(measurable, definition.code));
     return true;
 }
 
@@ -635,9 +652,7 @@ bool CLayer::FormatRowTypeCell(QString& cell, const std::string& guid, int kind,
     for (const Luaobj& definition : *LuaobjTable) {
         if (!definition.rowType || definition.rowType->guid != guid)
             continue;
-        const bool matches = kind <= kLastScriptKind ? !definition.columnType && definition.column == kind
-                                                     : definition.columnType && definition.columnType->kind == kind;
-        if (matches)
+        if (ScriptDefMatchesColumn(definition, kind))
             any = RunLayerScript(cell, definition) || any;
     }
     return any || cell != before;

@@ -4,6 +4,7 @@
 // column filter, the display names of object groups and the CSV log's lines. The
 // row sequence and the column statistics of a layer are CLayer's (Layer.h).
 
+#include "measure/objects/MeasureScript.h"
 #include "measure/objects/ShapeTypes.h"
 
 #include <QByteArray>
@@ -69,24 +70,31 @@ QString MeasureListCellText(CLayer* layer, const std::vector<MeasureRowItem>& it
 // otherwise.
 int MeasureListRowOfShape(const CLayer* layer, int index);
 
-// A script's result: nothing, a truth value, a number or narrow text.
-using ScriptResult = std::variant<std::monostate, bool, double, QByteArray>;
 // The text of a script result: text as it is, a number with the value format
 // (times the angle factor for results declared as angles), "ids_true" or
 // "ids_false", and "ids_typemis" for anything else.
 void FormatScriptResult(QString& out, const Luaobj& definition, const ScriptResult& result);
 void FormatScriptResultCell(char16_t* cell, const Luaobj& definition, const ScriptResult& result);
-// Runs a measurement script over objects; null until scripts can run.
-using MeasureScriptRunner = ScriptResult (*)(const Luaobj& definition, const std::vector<Shape*>& shapes);
-extern MeasureScriptRunner RunMeasureScript;
 
-// Script cells of objects and groups: the definition for the kind and the
-// object's kind (group: its measurement type), its cached text or "ids_na".
-// False and nothing written when no definition matches or none are loaded.
+// Script cells of objects and groups (Shape::FormatScriptCell and
+// Shape::EvaluateScriptCell for an object). A group script runs over the members
+// of a complete group in order; its cell is the cached text with `useCache`, else
+// the first definition of the group's measurement type for the column, "ids_na"
+// when it cannot run. False and nothing written when no definition matches.
 bool FormatScriptCell(Shape* shape, int kind, QString& out, bool useCache);
 bool EvaluateScriptCell(Shape* shape, int kind, bool useCache, double& value);
 bool FormatGroupScriptCell(int kind, QString& out, const ShapeGroup& group, bool useCache);
+// The number of the first matching definition only.
 bool EvaluateGroupScriptCell(int kind, const ShapeGroup& group, bool useCache, double& value);
+// Runs a group script when the group is complete and has members, caching its
+// text and value in the group under the key; false otherwise.
+bool EvaluateLuaObject(const ShapeGroup& group, const Luaobj& definition, int key);
+// The group's cached number or text of a key; false when absent (or no number).
+bool GetGroupScriptNumber(int key, double& out, const ShapeGroup& group);
+bool CopyGroupScriptText(int key, QString& out, const ShapeGroup& group);
+// Empties the script results of every object and group of every layer set (the
+// definitions changed) and redraws the measurement list.
+void ClearScriptCaches();
 
 // A copy of the live column table with every slot from 1 on hidden that no row
 // of the table fills.

@@ -4,12 +4,15 @@
 #include "measure/layers/LayerDialogs.h"
 #include "measure/layers/LayerSet.h"
 #include "measure/layers/MeasureChange.h"
+#include "measure/layers/MeasureRows.h"
 #include "measure/layers/PropertyGridItems.h"
 #include "measure/layers/ShapeSelection.h"
 #include "measure/objects/MeasureText.h"
+#include "measure/objects/ScriptDefinitions.h"
 #include "measure/objects/Shape.h"
 #include "measure/objects/TwoShapeMeasures.h"
 #include "measure/settings/MeasureSettings.h"
+#include "measure/settings/MeasureTables.h"
 
 #include <QComboBox>
 
@@ -418,8 +421,19 @@ void CPropertyList::BuildGroupDetails(ShapeDetails& details, int flags)
         ShortenForDisplay(name, m_group.name, false);
         ShapeDetailsAddText(&details, PropertyId::Name, name);
     }
-    // The group's script values come with the script rows of the layer; none are
-    // listed here yet.
+    // A row per script of the group's measurement type, run afresh.
+    const Meatype* type = FindMeatype(m_group.meaobjId);
+    if (!details.WantsRows() || !LuaobjTable || !type)
+        return;
+    for (const Luaobj& definition : *LuaobjTable) {
+        if (definition.measurementType != type)
+            continue;
+        const int key = ScriptColumnKey(definition);
+        QString value;
+        if (!EvaluateLuaObject(m_group, definition, key) || !CopyGroupScriptText(key, value, m_group))
+            value = parlo_string(QStringLiteral("ids_na"));
+        details.AddRow(LuaObjectDisplayName(definition), value, RowKind::Script);
+    }
 }
 
 void CPropertyList::ShowGroup(const ShapeGroup& group)

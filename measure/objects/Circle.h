@@ -65,6 +65,7 @@ public:
     void MoveLabel(int dx, int dy, int part) override;
     QCursor GetHandleCursor(int handle) const override;
     Shape* Clone(CLayer* layer) const override;
+    bool PushLua(lua_State* state) override;
     void ShiftOrigin(int dx, int dy) override;
     bool Write(BinaryWriter& out, int originX, int originY) const override;
     bool Read(BinaryReader& in, std::uint32_t recordSize, int version) override;

@@ -21,6 +21,7 @@ public:
     void DragHandle(int handle, int x, int y, unsigned flags) override;
     QCursor GetHandleCursor(int handle) const override;
     Shape* Clone(CLayer* layer) const override;
+    bool PushLua(lua_State* state) override;
     bool Write(BinaryWriter& out, int originX, int originY) const override;
     bool Read(BinaryReader& in, std::uint32_t recordSize, int version) override;
     std::uint32_t GetSerializedSize() const override;

@@ -70,6 +70,7 @@ public:
     void Move(int dx, int dy, unsigned flags) override;
     QCursor GetHandleCursor(int handle) const override;
     Shape* Clone(CLayer* layer) const override;
+    bool PushLua(lua_State* state) override;
     bool Write(BinaryWriter& out, int originX, int originY) const override;
     bool Read(BinaryReader& in, std::uint32_t recordSize, int version) override;
     std::uint32_t GetSerializedSize() const override;

@@ -54,6 +54,7 @@ public:
     bool HitTest(const QPoint& imagePoint) const override;
     bool IsInsideRect(const ShapeRect& rect) const override;
     Shape* Clone(CLayer* layer) const override;
+    bool PushLua(lua_State* state) override;
     bool Write(BinaryWriter& out, int originX, int originY) const override;
     bool Read(BinaryReader& in, std::uint32_t recordSize, int version) override;
     std::uint32_t GetSerializedSize() const override;

@@ -9,6 +9,14 @@ int ScriptColumnKey(const Luaobj& definition)
     return definition.columnType ? definition.columnType->kind : definition.column;
 }
 
+bool ScriptDefMatchesColumn(const Luaobj& definition, int key)
+{
+    constexpr int kLastBuiltInKey = 128;
+    if (key <= kLastBuiltInKey)
+        return !definition.columnType && definition.column == key;
+    return definition.columnType && definition.columnType->kind == key;
+}
+
 QString ColumnKindName(int kind)
 {
     static const char* const kKeys[] = {

@@ -12,6 +12,11 @@
 // 0 when it has neither.
 int ScriptColumnKey(const Luaobj& definition);
 
+// Whether a definition fills the column of a key: keys up to 128 are built-in
+// column kinds (for definitions without a user column), larger ones the kinds of
+// user columns.
+bool ScriptDefMatchesColumn(const Luaobj& definition, int key);
+
 // The translation key of a built-in column kind 0-25 ("ids_index", "ids_name",
 // ...); empty for other kinds.
 QString ColumnKindName(int kind);

@@ -185,7 +185,6 @@ bool Shape::SetPoint(int index, const PointItem* item, char tag)
 }
 
 bool Shape::ApplyProperty(PropertyItem*) { return false; }
-bool Shape::PushLua(lua_State*) { return false; }
 int Shape::GetLabelAnchor(QPoint&) const { return 0; }
 bool Shape::FormatLabelText(QString&) const { return false; }
 bool Shape::IsMeasurable() const { return false; }

@@ -294,9 +294,22 @@ public:
     bool ApplyPenProperty(const PropertyItem* item);
     bool ApplyBrushProperty(const PropertyItem* item);
 
-    // Runs a script definition for this finished object and caches its text
-    // under the column key; false when it cannot.
+    // Runs a script definition for this finished object and caches its text and
+    // value under the column key; false (nothing run) while it is being drawn.
     bool EvaluateLuaObject(const Luaobj& definition, int key);
+    // The cached script result of a column key: its text (null when absent), and
+    // its value when that is a number.
+    const QString* GetCachedScriptText(int key) const;
+    bool CopyCachedScriptText(int key, QString& out) const;
+    bool GetCachedScriptNumber(int key, double& out) const;
+    // The script cell of a column key: the cached text with `useCache`, else the
+    // first matching definition's result, "ids_na" when it cannot be run. False,
+    // and `out` untouched, when no definition is for this kind and column.
+    bool FormatScriptCell(int key, QString& out, bool useCache);
+    // The script number of a column key: the cached number with `useCache`, else
+    // that of the first matching definition that evaluates. False when there is
+    // none or the result is no number.
+    bool EvaluateScriptCell(double& out, int key, bool useCache);
 
     // --- Fields, in order ----------------------------------------------------
     ShapeRect bounds;

@@ -53,7 +53,8 @@ struct LogBrush
 };
 
 // One cached value of a script-defined column: its text and its typed value.
-using ResultValue = std::variant<bool, double, QString>;
+// Empty when the script gave nothing usable.
+using ResultValue = std::variant<std::monostate, bool, double, QString>;
 struct ResultCacheEntry
 {
     QString text;

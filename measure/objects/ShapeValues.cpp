@@ -7,6 +7,8 @@
 #include "libs/parlo/parlo.h"
 #include "measure/layers/Layer.h"
 #include "measure/layers/LayerSet.h"
+#include "measure/layers/MeasureRows.h"
+#include "measure/objects/MeasureScript.h"
 #include "measure/objects/MeasureText.h"
 #include "measure/objects/ScriptDefinitions.h"
 #include "measure/objects/TwoShapeMeasures.h"
@@ -653,10 +655,93 @@ bool Shape::ApplyBrushProperty(const PropertyItem* item)
 
 // --- Script rows -------------------------------------------------------------------------
 
-// The script runtime comes with the measurement scripts; until then no definition
-// can be evaluated and script rows read "ids_na".
-bool Shape::EvaluateLuaObject(const Luaobj&, int)
+namespace {
+
+ResultValue ScriptResultValue(const ScriptResult& result)
 {
+    if (const auto* truth = std::get_if<bool>(&result))
+        return *truth;
+    if (const auto* number = std::get_if<double>(&result))
+        return *number;
+    if (const auto* text = std::get_if<QByteArray>(&result))
+        return QString::fromLocal8Bit(*text);
+    return {};
+}
+
+} // namespace
+
+bool Shape::EvaluateLuaObject(const Luaobj& definition, int key)
+{
+    if (!finished)
+        return false;
+    const ScriptResult result = RunMeasureScript({this}, definition.code);
+    ResultCacheEntry& entry = resultCache[key];
+    FormatScriptResult(entry.text, definition, result);
+    entry.value = ScriptResultValue(result);
+    return true;
+}
+
+const QString* Shape::GetCachedScriptText(int key) const
+{
+    const auto cached = resultCache.find(key);
+    return cached == resultCache.end() ? nullptr : &cached->second.text;
+}
+
+bool Shape::CopyCachedScriptText(int key, QString& out) const
+{
+    const QString* text = GetCachedScriptText(key);
+    if (!text)
+        return false;
+    out = *text;
+    return true;
+}
+
+bool Shape::GetCachedScriptNumber(int key, double& out) const
+{
+    const auto cached = resultCache.find(key);
+    if (cached == resultCache.end() || !std::holds_alternative<double>(cached->second.value))
+        return false;
+    out = std::get<double>(cached->second.value);
+    return true;
+}
+
+namespace {
+
+// A single-object script of this kind for the column.
+bool IsObjectScriptFor(const Luaobj& definition, int kind, int key)
+{
+    return !definition.measurementType && definition.objectKind == kind && ScriptDefMatchesColumn(definition, key);
+}
+
+} // namespace
+
+bool Shape::FormatScriptCell(int key, QString& out, bool useCache)
+{
+    // Without definitions there are no script cells, whatever was cached.
+    if (!LuaobjTable)
+        return false;
+    if (useCache && CopyCachedScriptText(key, out))
+        return true;
+    for (const Luaobj& definition : *LuaobjTable) {
+        if (!IsObjectScriptFor(definition, GetKind(), key))
+            continue;
+        if (!EvaluateLuaObject(definition, key) || !CopyCachedScriptText(key, out))
+            out = NotAvailable();
+        return true;
+    }
+    return false;
+}
+
+bool Shape::EvaluateScriptCell(double& out, int key, bool useCache)
+{
+    if (!LuaobjTable)
+        return false;
+    if (useCache && GetCachedScriptNumber(key, out))
+        return true;
+    // The first definition that evaluates serves the number.
+    for (const Luaobj& definition : *LuaobjTable)
+        if (IsObjectScriptFor(definition, GetKind(), key) && EvaluateLuaObject(definition, key))
+            return GetCachedScriptNumber(key, out);
     return false;
 }
 

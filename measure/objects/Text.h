@@ -36,6 +36,7 @@ public:
     bool DrawGdi(QPainter* dc, bool plain) override;
     void TrackCreation(const QPoint& imagePoint, unsigned flags) override;
     Shape* Clone(CLayer* layer) const override;
+    bool PushLua(lua_State* state) override;
     bool Write(BinaryWriter& out, int originX, int originY) const override;
     bool Read(BinaryReader& in, std::uint32_t recordSize, int version) override;
     std::uint32_t GetSerializedSize() const override;

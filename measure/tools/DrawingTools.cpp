@@ -1,5 +1,8 @@
 #include "measure/tools/DrawingTools.h"
 
+#include "measure/layers/MeasureChange.h"
+#include "measure/tools/MeaobjTool.h"
+
 #include "measure/layers/LayerSet.h"
 #include "measure/layers/MeasurementHooks.h"
 #include "measure/objects/Angle.h"
@@ -248,6 +251,8 @@ void EndToolInteraction(LayerSet* set)
         set->currentLayer->RemoveShape(doomed);
         tool->pending = nullptr;
     }
+    if (MeaobjTool().definition)
+        MeaobjEndInteraction(set);
 }
 
 void EndAllToolInteractions()
@@ -278,8 +283,10 @@ void CPointTool::OnLButtonDown(LayerSet* set, QWidget* view, Qt::KeyboardModifie
     LayerSetAddShape(set, shape);
     LayerSetSelect(set, shape, false, false);
     shape->FinishCreation(true);
-    // A point is complete from its one click.
-    pending = nullptr;
+    // A point is complete from its one click; a measurement object being drawn
+    // takes it from `pending` as its step.
+    if (!MeaobjDefinitionActive)
+        pending = nullptr;
 }
 
 void CPointTool::OnMouseMove(LayerSet*, QWidget* view, Qt::KeyboardModifiers, const QPoint& point)

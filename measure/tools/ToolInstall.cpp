@@ -8,6 +8,9 @@
 #include "measure/layers/ObjectClipboard.h"
 #include "measure/objects/Shape.h"
 #include "measure/tools/DrawingTools.h"
+#include "measure/tools/MeaobjTool.h"
+#include "platform/CommandRouter.h"
+#include "res/CommandIds.h"
 #include "view/ScopeView.h"
 #include "view/ViewMetrics.h"
 #include "view/ViewOverlays.h"
@@ -69,6 +72,9 @@ void InstallMeasurementTools()
     SetTool(ToolSlot::Line3p, &Line3pTool());
     SetTool(ToolSlot::VLine3p, &VLine3pTool());
     SetTool(ToolSlot::HLine3p, &HLine3pTool());
+    SetTool(ToolSlot::Meaobj, &MeaobjTool());
+    // The views choose measurement objects from the Custom menus.
+    DeclareCommandHandlers(ID_MEASURE_CUSTOM_FIRST, ID_MEASURE_CUSTOM_LAST);
 
     LayerToolHooks& hooks = LayerTools();
     hooks.currentLayer = [](const LayerSet* set) { return set ? set->currentIndex : -1; };
@@ -101,7 +107,14 @@ void InstallMeasurementTools()
         default: break;
         }
     };
-    hooks.resetToolState = [](bool) { PolyTool().lastClick = QPoint(-1, -1); };
+    hooks.resetToolState = [](bool keepTemplate) {
+        PolyTool().lastClick = QPoint(-1, -1);
+        if (!keepTemplate)
+            MeaobjTool().Forget();
+    };
+    hooks.chooseMeaobj = [](int index) { return MeaobjTool().Choose(index); };
+    hooks.updateMeaobjCommand = UpdateMeaobjCommand;
+    hooks.buildMeaobjMenu = BuildMeaobjMenu;
     hooks.deleteSelection = [](LayerSet* set, bool cut) {
         if (set && set->currentLayer)
             set->currentLayer->DeleteSelection(QGuiApplication::keyboardModifiers().testFlag(Qt::ShiftModifier), cut);

@@ -245,6 +245,31 @@ TEST_F(PropertyPaneTest, PairsAndWholeTypedGroups)
     EXPECT_EQ(List().ShownGroup().name, QStringLiteral("Nuclei"));
 }
 
+TEST_F(PropertyPaneTest, AWholeTypedGroupListsItsScriptRows)
+{
+    MeatypeTable = new std::list<Meatype>{{"gap", QStringLiteral("Gap"), {6, 6}}};
+    std::list<Luaobj> scripts(2);
+    scripts.front().code = "function main(objects, info) return #objects end";
+    scripts.front().column = 5;
+    scripts.front().objectKind = 42;
+    scripts.front().measurementType = &MeatypeTable->front();
+    scripts.back().column = 5;
+    scripts.back().objectKind = 6; // for single rectangles, not for the group
+    LuaobjTable = &scripts;
+    Rect* a = AddRect();
+    Rect* b = AddRect({50, 10, 60, 20});
+    m_layer->groups.push_back(ShapeGroup{MeatypeTable->front().guid.c_str(), true, {a, b}, QString(), {}});
+
+    Select({a, b});
+    ASSERT_TRUE(List().IsGroupShown());
+    EXPECT_EQ(Names(CPropertyList::kGeometry), QStringList{Text("ids_sheet5")});
+    EXPECT_EQ(Group(CPropertyList::kGeometry)->GetSubItem(0)->GetValue().toString(), QStringLiteral("2.00"));
+
+    LuaobjTable = nullptr;
+    Select({});
+    DeleteMeatypeList(std::exchange(MeatypeTable, nullptr));
+}
+
 TEST_F(PropertyPaneTest, ThePairViewShowsTheValuesBetweenTwoObjectsAndFollowsThem)
 {
     MeasureOptions().decimals = 2;

@@ -615,6 +615,7 @@ TEST_F(ValueTextTest, BaseDetailsAddScriptRowsForTheObjectsKind)
     ++d;
     d->columnType = &column;           // a user column, this kind
     d->objectKind = ShapeKind::Rect2;
+    d->code = "function main(objects, info) return 'round' end";
     ++d;
     d->column = 5;                     // another kind
     d->objectKind = ShapeKind::Line;
@@ -640,7 +641,7 @@ TEST_F(ValueTextTest, BaseDetailsAddScriptRowsForTheObjectsKind)
     m_shape->GetDetails(&details, true);
     ASSERT_EQ(details.rows.size(), 2u);
     EXPECT_EQ(details.rows[0].value, "7.5");
-    EXPECT_EQ(details.rows[1].value, Tr("ids_na"));
+    EXPECT_EQ(details.rows[1].value, "round");
 
     details.rows.clear();
     details.flags = kDetailsProperties | kDetailsPoints;

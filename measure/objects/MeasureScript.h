@@ -1,0 +1,31 @@
+#pragma once
+// Running the user's measurement scripts. Each run gets a fresh LuaJIT state with
+// the standard libraries, runs the chunk once so that it defines its functions,
+// then calls main(objects, info) with one table per object. Only this module and
+// the object tables (ShapeLua.cpp) see the Lua headers.
+
+#include <QByteArray>
+
+#include <string>
+#include <variant>
+#include <vector>
+
+class Shape;
+
+// A script's result: nothing, a truth value, a number or narrow text (in the
+// locale's character set).
+using ScriptResult = std::variant<std::monostate, bool, double, QByteArray>;
+
+// Runs `code` over the objects (at least one; the first one's layer set gives the
+// resolution). Load errors, objects that cannot be described and results of other
+// types give nothing; an error with a message gives that message as text; a run
+// that takes too long is stopped and gives the text "script stopped".
+ScriptResult RunMeasureScript(const std::vector<Shape*>& objects, const std::string& code);
+
+// How long one run may take before it is stopped, in milliseconds.
+inline constexpr int kMeasureScriptTimeLimitMs = 2000;
+// The text result of a stopped run.
+inline constexpr char kScriptStoppedText[] = "script stopped";
+
+// The number of runs so far (the tests see whether a value came from a cache).
+int MeasureScriptRunCount();

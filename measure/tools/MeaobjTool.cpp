@@ -1,0 +1,301 @@
+#include "measure/tools/MeaobjTool.h"
+
+#include "libs/parlo/parlo.h"
+#include "measure/layers/Layer.h"
+#include "measure/layers/LayerSet.h"
+#include "measure/layers/MeasureChange.h"
+#include "measure/layers/MeasurementHooks.h"
+#include "measure/layers/ShapeSelection.h"
+#include "measure/objects/Shape.h"
+#include "measure/settings/MeasureTables.h"
+#include "platform/CommandRouter.h"
+#include "res/CommandIds.h"
+
+#include <QAction>
+#include <QMenu>
+
+#include <iterator>
+
+namespace {
+
+constexpr int kMeaobjKind = 42;
+constexpr int kMaxDefinitions = int(ID_MEASURE_CUSTOM_LAST - ID_MEASURE_CUSTOM_FIRST + 1);
+
+// The set the drawing works on: the window's, else the active one.
+LayerSet* SetOf(QWidget* window)
+{
+    if (LayerSet* set = window ? FindLayerSet(window) : nullptr)
+        return set;
+    return ActiveLayerSet();
+}
+
+bool HasCurrentLayer(const LayerSet* set)
+{
+    return set && set->currentLayer;
+}
+
+const Meatype* DefinitionAt(int index)
+{
+    if (!MeatypeTable || index < 0 || index >= int(MeatypeTable->size()))
+        return nullptr;
+    return &*std::next(MeatypeTable->begin(), index);
+}
+
+QString MenuText(const QString& name)
+{
+    QString text = name;
+    return text.replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
+
+} // namespace
+
+// --- The tool ----------------------------------------------------------------------
+
+CMeaobjTool& MeaobjTool()
+{
+    static CMeaobjTool tool;
+    return tool;
+}
+
+bool CMeaobjTool::Choose(int index)
+{
+    const Meatype* chosen = DefinitionAt(index);
+    if (!chosen)
+        return false;
+    definition = chosen;
+    step = 0;
+    MeaobjRememberId(*this);
+    MeaobjDefinitionActive = true;
+    g_currentShapeKind = kMeaobjKind;
+    PolyTool().lastClick = QPoint(-1, -1);
+    return true;
+}
+
+void CMeaobjTool::Forget()
+{
+    definition = nullptr;
+    step = 0;
+    definitionId.clear();
+    MeaobjDefinitionActive = false;
+}
+
+const Meatype* CMeaobjTool::Definition()
+{
+    if (!definition)
+        return nullptr;
+    definition = FindMeatype(definitionId.c_str());
+    if (!definition || definition->steps.empty())
+        Forget();
+    else if (step >= int(definition->steps.size()))
+        step = 0;
+    return definition;
+}
+
+CMeasureTool* CMeaobjTool::EnterStep()
+{
+    const Meatype* active = Definition();
+    if (!active)
+        return nullptr;
+    g_currentShapeKind = active->steps[std::size_t(step)];
+    auto* tool = dynamic_cast<CMeasureTool*>(ToolForKind(g_currentShapeKind));
+    return tool && tool != this ? tool : &BaseMeasureTool();
+}
+
+void CMeaobjTool::OnLButtonDown(LayerSet* set, QWidget* view, Qt::KeyboardModifiers flags, const QPoint& point)
+{
+    CMeasureTool* stepTool = EnterStep();
+    if (!stepTool)
+        return;
+    if (stepTool == &PointTool()) {
+        // The point is finished within its click; the point tool leaves it pending
+        // for us while a definition is active.
+        PointTool().pending = nullptr;
+        stepTool->OnLButtonDown(set, view, flags, point);
+        Shape* point = std::exchange(PointTool().pending, nullptr);
+        MeaobjStep(*this, point, stepTool, view);
+        return;
+    }
+    Shape* before = stepTool->pending;
+    stepTool->OnLButtonDown(set, view, flags, point);
+    MeaobjStep(*this, before, stepTool, view);
+}
+
+void CMeaobjTool::OnLButtonUp(LayerSet* set, QWidget* view, Qt::KeyboardModifiers flags, const QPoint& point)
+{
+    CMeasureTool* stepTool = EnterStep();
+    if (!stepTool)
+        return;
+    Shape* before = stepTool->pending;
+    stepTool->OnLButtonUp(set, view, flags, point);
+    MeaobjStep(*this, before, stepTool, view);
+}
+
+void CMeaobjTool::OnMouseMove(LayerSet* set, QWidget* view, Qt::KeyboardModifiers flags, const QPoint& point)
+{
+    CMeasureTool* stepTool = EnterStep();
+    if (!stepTool)
+        return;
+    Shape* before = stepTool->pending;
+    stepTool->OnMouseMove(set, view, flags, point);
+    MeaobjStep(*this, before, stepTool, view);
+}
+
+void CMeaobjTool::OnRButtonDown(LayerSet* set, QWidget* view, Qt::KeyboardModifiers flags, const QPoint& point)
+{
+    CMeasureTool* stepTool = EnterStep();
+    if (!stepTool)
+        return;
+    if (!stepTool->pending) {
+        MeaobjAbort(*this);
+        return;
+    }
+    Shape* before = stepTool->pending;
+    stepTool->OnRButtonDown(set, view, flags, point);
+    MeaobjStep(*this, before, stepTool, view);
+}
+
+void CMeaobjTool::OnRButtonUp(LayerSet* set, QWidget* view, Qt::KeyboardModifiers flags, const QPoint& point)
+{
+    CMeasureTool* stepTool = EnterStep();
+    if (!stepTool)
+        return;
+    Shape* before = stepTool->pending;
+    stepTool->OnRButtonUp(set, view, flags, point);
+    MeaobjStep(*this, before, stepTool, view);
+}
+
+bool CMeaobjTool::OnKeyDown(LayerSet* set, QWidget* view, int key, int repeat, Qt::KeyboardModifiers flags)
+{
+    CMeasureTool* stepTool = EnterStep();
+    if (!stepTool)
+        return false;
+    if (key == Qt::Key_Delete && !stepTool->pending) {
+        MeaobjAbort(*this);
+        return false;
+    }
+    Shape* before = stepTool->pending;
+    const bool handled = stepTool->OnKeyDown(set, view, key, repeat, flags);
+    MeaobjStep(*this, before, stepTool, view);
+    return handled;
+}
+
+// --- Steps ---------------------------------------------------------------------------
+
+void MeaobjStep(CMeaobjTool& tool, Shape* objectBefore, CMeasureTool* stepTool, QWidget* window)
+{
+    LayerSet* set = SetOf(window);
+    const Meatype* active = tool.Definition();
+    if (active && objectBefore && stepTool && !stepTool->pending && HasCurrentLayer(set)) {
+        CLayer* layer = set->currentLayer;
+        if (layer->IndexOfShape(objectBefore) < 0) {
+            // The layer changed while the object was drawn.
+            MeaobjAbort(tool);
+        } else {
+            if (layer->groups.empty() || layer->groups.back().complete) {
+                ShapeGroup group;
+                group.meaobjId = active->guid.c_str();
+                group.complete = false;
+                layer->groups.push_back(std::move(group));
+            }
+            ShapeGroup& group = layer->groups.back();
+            group.members.push_back(objectBefore);
+            ++tool.step;
+            if (tool.step < int(active->steps.size())) {
+                DrawingWindow = window;
+            } else {
+                group.complete = true;
+                // A group's rows and values start from its complete state.
+                group.cache.clear();
+                // The last member is selected already, alone: select the group.
+                if (!group.members.empty() && set->selection)
+                    ShapeSelectionSelect(set->selection, {group.members.back(), true, false, true});
+                LayerSetInvalidate(set);
+                NotifyMeasurementChange(set, MC_MEAOBJ_DONE, nullptr);
+                tool.step = 0;
+                MeaobjRememberId(tool);
+                DrawingWindow = nullptr;
+            }
+        }
+    }
+    if (g_currentShapeKind != kShapeKindSelect)
+        g_currentShapeKind = kMeaobjKind;
+}
+
+void MeaobjAbort(CMeaobjTool& tool)
+{
+    LayerSet* set = ActiveLayerSet();
+    if (!set)
+        set = SetOf(DrawingWindow);
+    if (HasCurrentLayer(set))
+        set->currentLayer->DropOpenMeaobjGroup();
+    EndToolInteraction(set);
+    DrawingWindow = nullptr;
+    if (g_currentShapeKind == kShapeKindSelect)
+        return;
+    if (tool.step > 0) {
+        g_currentShapeKind = kMeaobjKind;
+        tool.step = 0;
+    } else {
+        tool.Forget();
+        g_currentShapeKind = kShapeKindSelect;
+    }
+}
+
+void MeaobjRememberId(CMeaobjTool& tool)
+{
+    tool.definitionId = tool.definition ? tool.definition->guid : std::string();
+}
+
+void MeaobjEndInteraction(LayerSet* set)
+{
+    CMeaobjTool& tool = MeaobjTool();
+    CMeasureTool* stepTool = tool.EnterStep();
+    if (!stepTool)
+        return;
+    Shape* before = stepTool->pending;
+    QWidget* window = set && set->selection ? set->selection->view : nullptr;
+    stepTool->OnLButtonUp(set, window, Qt::KeyboardModifiers::fromInt(int(kShapeFlagSynthetic)), QPoint(-1, -1));
+    MeaobjStep(tool, before, stepTool, window);
+}
+
+// --- Menus ----------------------------------------------------------------------------
+
+void BuildMeaobjMenu(QMenu* menu, LayerSet* set, bool markActive)
+{
+    if (!menu)
+        return;
+    CommandRouter& commands = AppCommands();
+    menu->clear();
+    if (!MeatypeTable || MeatypeTable->empty()) {
+        QAction* none = commands.Action(ID_MEASURE_CUSTOM_FIRST);
+        none->setText(parlo_string(QStringLiteral("ids_none")));
+        none->setCheckable(false);
+        none->setEnabled(false);
+        menu->addAction(none);
+        return;
+    }
+    const bool enabled = HasCurrentLayer(set);
+    const Meatype* active = markActive ? MeaobjTool().Definition() : nullptr;
+    int index = 0;
+    for (const Meatype& type : *MeatypeTable) {
+        if (index == kMaxDefinitions)
+            break;
+        QAction* item = commands.Action(ID_MEASURE_CUSTOM_FIRST + UINT(index++));
+        item->setText(MenuText(type.name));
+        item->setEnabled(enabled);
+        const bool checked = enabled && active && active->guid == type.guid;
+        item->setCheckable(checked);
+        item->setChecked(checked);
+        menu->addAction(item);
+    }
+}
+
+void UpdateMeaobjCommand(LayerSet* set, CommandUi& ui, bool markActive)
+{
+    const int index = int(ui.Id() - ID_MEASURE_CUSTOM_FIRST);
+    const Meatype* type = DefinitionAt(index);
+    const bool enabled = type && HasCurrentLayer(set);
+    ui.Enable(enabled);
+    const Meatype* active = markActive ? MeaobjTool().Definition() : nullptr;
+    ui.SetCheck(enabled && active && active->guid == type->guid ? 1 : 0);
+}

@@ -1,0 +1,267 @@
+// The user's measurement objects in a real image view: the Custom menus, drawing a
+// definition step by step into one group, and the ways a drawing is cancelled.
+
+#include "measure/tools/MeaobjTool.h"
+
+#include "app/BrandInfo.h"
+#include "libs/parlo/parlo.h"
+#include "measure/layers/Layer.h"
+#include "measure/layers/LayerSet.h"
+#include "measure/layers/MeasureChange.h"
+#include "measure/layers/MeasureRows.h"
+#include "measure/objects/LabelFonts.h"
+#include "measure/objects/Point.h"
+#include "measure/objects/Rect.h"
+#include "measure/settings/LengthUnitTable.h"
+#include "measure/settings/MeasureSettings.h"
+#include "measure/settings/MeasureTables.h"
+#include "measure/settings/MeasurementModule.h"
+#include "platform/CommandRouter.h"
+#include "platform/Dpi.h"
+#include "platform/MessageBox.h"
+#include "res/CommandIds.h"
+#include "tests/measure/layers/HubRecorder.h"
+#include "tests/support/TestEnvironment.h"
+#include "tests/view/ViewFixtures.h"
+#include "view/ImageFrame.h"
+#include "view/MouseMode.h"
+#include "view/ScopeView.h"
+#include "view/ViewMetrics.h"
+#include "view/ViewOverlays.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QMouseEvent>
+#include <QMenu>
+#include <QTest>
+
+namespace {
+
+constexpr int kNameKind = 1;
+constexpr int kMeaobjKind = 42;
+
+DibHandle GreyImage(int width, int height)
+{
+    DibHandle dib(DibCreate(width, height, 24));
+    for (int y = 0; y < height; ++y)
+        std::fill_n(DibRow(dib.get(), y), 3 * width, std::uint8_t(128));
+    return dib;
+}
+
+class MeaobjToolTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        parlo_init(BinDir() + "/../parlo", "en");
+        g_bAstronomy = false;
+        SetScreenDpi(96, 96);
+        MeasureOptions() = MeasureSettings();
+        LoadLengthUnits(QStringLiteral("/nonexistent/norvane.unit"));
+        CurrentLengthUnit = 0;
+        PickTolerance = 3.2;
+        HandleHalfSize = 3;
+        CreateLabelFonts();
+        LoadViewCursors();
+        LoadMeasurementCursors();
+        InstallMeasurementTools();
+        m_previousBeep = SetMessageBeepHook([] {});
+        MeatypeTable = new std::list<Meatype>{{"gap-id", QStringLiteral("Gap"), {5, 2}},
+                                              {"ab-id", QStringLiteral("A&B"), {2}}};
+        auto* frame = new CImageFrame;
+        main.Add(frame, QSize(420, 320));
+        frame->View()->SetImage(GreyImage(200, 100), CScopeView::UpdateGeometry);
+        ProcessEvents();
+        view = frame->View();
+        set = &view->Layers();
+        SetActiveLayerSet(view);
+    }
+    void TearDown() override
+    {
+        MeaobjTool().Forget();
+        SetMessageBeepHook(m_previousBeep);
+        SetViewOverlay(ViewOverlaySlot::Layers, {});
+        g_currentShapeKind = 0;
+        DeleteMeatypeList(std::exchange(MeatypeTable, nullptr));
+    }
+
+    QPoint At(int x, int y) const
+    {
+        return QPoint(set->selection->originX, set->selection->originY)
+             + QPoint(x, y) * set->selection->zoomNum / set->selection->zoomDen;
+    }
+    QWidget* Port() const { return view->viewport(); }
+    // The mouse moves to the point, then clicks there.
+    void Click(QPoint at)
+    {
+        const QPointF window(At(at.x(), at.y()));
+        QMouseEvent move(QEvent::MouseMove, window, Port()->mapToGlobal(window), Qt::NoButton, Qt::NoButton, {});
+        QApplication::sendEvent(Port(), &move);
+        QTest::mouseClick(Port(), Qt::LeftButton, {}, At(at.x(), at.y()));
+    }
+    void RightClick() { QTest::mouseClick(Port(), Qt::RightButton, {}, At(50, 50)); }
+    // "Gap": a line by two clicks, then a point.
+    void DrawGap(int y)
+    {
+        Click({10, y});
+        Click({60, y});
+        Click({100, y});
+    }
+    CLayer* Layer() const { return set->currentLayer; }
+
+    TestMainWindow main;
+    CScopeView* view = nullptr;
+    LayerSet* set = nullptr;
+    std::function<void()> m_previousBeep;
+};
+
+TEST_F(MeaobjToolTest, CustomMenusListTheDefinitions)
+{
+    QMenu menu;
+    const auto items = [&menu] {
+        std::vector<std::tuple<UINT, QString, bool, bool>> out;
+        for (QAction* a : menu.actions())
+            out.emplace_back(CommandRouter::CommandId(a), a->text(), a->isEnabled(), a->isChecked());
+        return out;
+    };
+    using Items = std::vector<std::tuple<UINT, QString, bool, bool>>;
+
+    // No current layer: greyed, as in the main frame's menu without a view.
+    BuildMeaobjMenu(&menu, set, true);
+    EXPECT_EQ(items(), (Items{{ID_MEASURE_CUSTOM_FIRST, "Gap", false, false},
+                              {ID_MEASURE_CUSTOM_FIRST + 1, "A&&B", false, false}}));
+    BuildMeaobjMenu(&menu, nullptr, false);
+    EXPECT_EQ(items().size(), 2u);
+    EXPECT_FALSE(menu.actions().front()->isEnabled());
+
+    // With a current layer, the active definition checked in drawing mode.
+    LayerSetAddLayer(set);
+    view->RunCommand(ID_MEASURE_CUSTOM_FIRST + 1);
+    ASSERT_EQ(g_currentShapeKind, kMeaobjKind);
+    BuildMeaobjMenu(&menu, set, true);
+    EXPECT_EQ(items(), (Items{{ID_MEASURE_CUSTOM_FIRST, "Gap", true, false},
+                              {ID_MEASURE_CUSTOM_FIRST + 1, "A&&B", true, true}}));
+    CommandUi ui(ID_MEASURE_CUSTOM_FIRST + 1);
+    UpdateMeaobjCommand(set, ui, true);
+    EXPECT_TRUE(ui.IsEnabled());
+    EXPECT_TRUE(ui.IsChecked());
+    CommandUi beyond(ID_MEASURE_CUSTOM_FIRST + 2);
+    UpdateMeaobjCommand(set, beyond, true);
+    EXPECT_FALSE(beyond.IsEnabled());
+
+    // No definitions: one disabled "none" item.
+    DeleteMeatypeList(std::exchange(MeatypeTable, nullptr));
+    BuildMeaobjMenu(&menu, set, true);
+    EXPECT_EQ(items(), (Items{{ID_MEASURE_CUSTOM_FIRST, parlo_string(QStringLiteral("ids_none")), false, false}}));
+    view->RunCommand(ID_MEASURE_CUSTOM_FIRST);
+    EXPECT_EQ(MeaobjTool().Definition(), nullptr) << "nothing to choose";
+}
+
+TEST_F(MeaobjToolTest, DrawingADefinitionLeavesOneCompleteGroup)
+{
+    MeasureOptions().showSubobj = false;
+    view->RunCommand(ID_MEASURE_CUSTOM_FIRST);
+    EXPECT_EQ(g_currentShapeKind, kMeaobjKind);
+    EXPECT_EQ(view->MouseMode(), MouseModeTool);
+
+    HubRecorder hub;
+    Click({10, 20});
+    Click({60, 20});
+    ASSERT_TRUE(Layer());
+    ASSERT_EQ(Layer()->groups.size(), 1u);
+    EXPECT_FALSE(Layer()->groups.front().complete);
+    EXPECT_EQ(MeaobjTool().step, 1);
+    EXPECT_EQ(g_currentShapeKind, kMeaobjKind);
+    EXPECT_EQ(Layer()->GetMeasureRowCount(), 0) << "an open group has no row";
+
+    Click({100, 20});
+    const ShapeGroup& group = Layer()->groups.front();
+    EXPECT_TRUE(group.complete);
+    ASSERT_EQ(group.members.size(), 2u);
+    EXPECT_EQ(group.members[0]->GetKind(), ShapeKind::Line);
+    EXPECT_EQ(group.members[1]->GetKind(), ShapeKind::Point);
+    double length = 0.0;
+    EXPECT_TRUE(group.members[0]->GetLength(length));
+    EXPECT_DOUBLE_EQ(length, 50.0) << "the line follows the mouse to its second click";
+    EXPECT_EQ(std::string(group.meaobjId), "gap-id");
+    EXPECT_EQ(set->selection->selected, group.members) << "selected whole";
+    EXPECT_EQ(MeaobjTool().step, 0);
+    EXPECT_NE(std::find(hub.Codes().begin(), hub.Codes().end(), int(MC_MEAOBJ_DONE)), hub.Codes().end());
+
+    ASSERT_EQ(Layer()->GetMeasureRowCount(), 1);
+    std::vector<MeasureRowItem> items;
+    Layer()->CollectRowItems(items);
+    EXPECT_EQ(MeasureListCellText(Layer(), items, 0, kNameKind), "Gap1");
+
+    // The next clicks start a second group.
+    Click({10, 60});
+    Click({60, 60});
+    ASSERT_EQ(Layer()->groups.size(), 2u);
+    EXPECT_FALSE(Layer()->groups.back().complete);
+    Click({100, 60});
+    EXPECT_TRUE(Layer()->groups.back().complete);
+    EXPECT_EQ(Layer()->GetMeasureRowCount(), 2);
+
+    // Another kind forgets the definition.
+    view->RunCommand(ID_MEASURE_POINT);
+    EXPECT_EQ(MeaobjTool().Definition(), nullptr);
+}
+
+TEST_F(MeaobjToolTest, OneStepDefinitionsCompleteAGroupPerObject)
+{
+    view->RunCommand(ID_MEASURE_CUSTOM_FIRST + 1);
+    Click({10, 10});
+    Click({30, 10});
+    ASSERT_EQ(Layer()->groups.size(), 2u);
+    for (const ShapeGroup& group : Layer()->groups) {
+        EXPECT_TRUE(group.complete);
+        EXPECT_EQ(group.members.size(), 1u);
+    }
+}
+
+TEST_F(MeaobjToolTest, TheRightButtonRestartsOrLeaves)
+{
+    view->RunCommand(ID_MEASURE_CUSTOM_FIRST);
+    Click({10, 20});
+    Click({60, 20});
+    ASSERT_EQ(Layer()->shapes.size(), 1u);
+
+    // At the second step: the line goes and "Gap" starts again.
+    HubRecorder hub;
+    RightClick();
+    EXPECT_TRUE(Layer()->shapes.empty());
+    EXPECT_TRUE(Layer()->groups.empty());
+    ASSERT_FALSE(hub.Heard().empty());
+    EXPECT_EQ(hub.Heard().front().code, MC_OBJECT_REMOVED);
+    EXPECT_EQ(hub.Heard().front().indices, std::vector<int>{0});
+    EXPECT_EQ(g_currentShapeKind, kMeaobjKind);
+    EXPECT_EQ(MeaobjTool().step, 0);
+    ASSERT_NE(MeaobjTool().Definition(), nullptr);
+
+    // At the first step with nothing pending: the mode ends for the select tool.
+    RightClick();
+    EXPECT_EQ(g_currentShapeKind, kShapeKindSelect);
+    EXPECT_EQ(MeaobjTool().Definition(), nullptr);
+}
+
+TEST_F(MeaobjToolTest, AnotherCurrentLayerAbortsTheStepBeingDrawn)
+{
+    view->RunCommand(ID_MEASURE_CUSTOM_FIRST);
+    Click({10, 20});
+    CLayer* first = Layer();
+    ASSERT_TRUE(first);
+    ASSERT_EQ(first->shapes.size(), 1u);
+    LayerSetAddLayer(set);
+    LayerSetSetCurrentLayer(set, 1);
+    ASSERT_NE(Layer(), first);
+
+    Click({60, 20});
+    EXPECT_EQ(MeaobjTool().Definition(), nullptr);
+    EXPECT_EQ(g_currentShapeKind, kShapeKindSelect);
+    EXPECT_TRUE(first->groups.empty());
+    EXPECT_TRUE(Layer()->groups.empty());
+}
+
+} // namespace
