@@ -304,6 +304,8 @@ void CMainFrame::OnResetToolbar(UINT toolbarId)
         button->setText(Text(d.key));
         button->setToolTip(ToolbarTooltip(d.command));
         button->setAutoRaise(true);
+        if (d.command == ID_TOOLBAR_GOTO)
+            button->SetClickOverride([this] { return OnGotoButton(); });
         ReplaceButton(m_wndToolBar, d.command, button);
     }
     ::ShowHandledCommands(m_wndToolBar);

@@ -257,7 +257,7 @@ void CaptureQueues::SaveOneJob(SaveJob& job)
         }
     }
     if (!saved) {
-        PostMessage(MessageReceiver.load(), wm::SaveFailed, 0, 0, MakeBlock(job.path));
+        PostMessage(ReportReceiver.load(), wm::SaveFailed, 0, 0, MakeBlock(job.path));
         return;
     }
     AppendTimestampLine(job);
@@ -300,7 +300,7 @@ void CaptureQueues::VideoWriter()
             velcor_avi_close(m_videoWriter);
             m_videoWriter = nullptr;
             lock.unlock();
-            PostMessage(MessageReceiver.load(), wm::RecordingClosed);
+            PostMessage(ReportReceiver.load(), wm::RecordingClosed);
             continue;
         }
         VelcorAviWriter* writer = m_videoWriter;

@@ -87,7 +87,7 @@ public:
 
     // The window that hears about failed saves (WM_USER+1102 with the path) and the
     // closed video file (WM_USER+1115).
-    std::atomic<QObject*> MessageReceiver{nullptr};
+    std::atomic<QObject*> ReportReceiver{nullptr};
     CaptureQueueProbes Probes;
 
     // The save workers and the video writer run while this is 1; each tests it after

@@ -129,7 +129,7 @@ protected:
             AppProfile().DeleteSection(QString::fromLatin1(section));
         AppProfile().WriteString("Auto", "Path", dir.filePath("auto"));
         queues = std::make_unique<CaptureQueues>();
-        queues->MessageReceiver = &receiver;
+        queues->ReportReceiver = &receiver;
         queues->Probes.logicalProcessors = [] { return 4u; };
     }
     void TearDown() override
@@ -215,7 +215,7 @@ TEST_F(SaveQueueTest, WorkerCountFollowsTheProcessors)
         EXPECT_EQ(SaveWorkerCount(processors), workers) << processors;
     for (const auto& [processors, workers] : {std::pair{8u, 1}, std::pair{9u, 2}, std::pair{13u, 3}}) {
         CaptureQueues fresh;
-        fresh.MessageReceiver = &receiver;
+        fresh.ReportReceiver = &receiver;
         fresh.Probes.logicalProcessors = [p = processors] { return p; };
         fresh.QueueSaveJob(Frame(8, 8, 0), nullptr, 0, 0, 1, 1);
         int started = 0;
