@@ -778,8 +778,10 @@ bool CMainFrame::CloseChildWindows(QWidget* keep)
 
 void CMainFrame::changeEvent(QEvent* event)
 {
-    // Losing the activation cancels what the mouse was doing in any view.
-    if (event->type() == QEvent::ActivationChange && !isActiveWindow())
+    // When another program takes the activation, what the mouse was doing in any
+    // view is cancelled. The program's own dialogs and panes taking it cancel
+    // nothing: views keep their modeless dialogs and drawings then.
+    if (event->type() == QEvent::ActivationChange && !isActiveWindow() && !QApplication::activeWindow())
         OnCancelMode();
     QMainWindow::changeEvent(event);
 }
