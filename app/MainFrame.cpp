@@ -1,4 +1,5 @@
 #include "app/MainFrame.h"
+#include "capture/SaveQueue.h"
 
 #include "app/BrandInfo.h"
 #include "app/CameraSdks.h"
@@ -183,6 +184,9 @@ CMainFrame::CMainFrame()
     : m_mdiArea(new QMdiArea(this)), m_atomCaptureHotKey(kCaptureHotKeyId), m_atomActivateHotKey(kActivateHotKeyId)
 {
     g_pLiveFrame = nullptr;
+    // Failed automatic saves and the closed video file are reported here.
+    if (CaptureQueues* queues = AppCaptureQueues())
+        queues->ReportReceiver = this;
     m_mdiArea->setViewMode(QMdiArea::TabbedView);
     m_mdiArea->setTabsClosable(true);
     m_mdiArea->setTabsMovable(true);
@@ -210,6 +214,7 @@ CMainFrame::CMainFrame()
             g_pMainFrame->ShowZoomInToolbar(num, den);
     };
     RegisterFrameCommands();
+    RegisterCaptureCommands();
     // The count result list follows the active image view; live and playback
     // views leave it without one.
     ViewServicesTable().attachCountResultList = [](CScopeView* view, bool attach) {
@@ -267,6 +272,10 @@ void CMainFrame::RegisterUnitCommands()
 
 CMainFrame::~CMainFrame()
 {
+    if (CaptureQueues* queues = AppCaptureQueues()) {
+        QObject* self = this;
+        queues->ReportReceiver.compare_exchange_strong(self, nullptr);
+    }
     if (m_measureColorsListener >= 0)
         RemoveStyleChangeListener(m_measureColorsListener);
     SetHistogramPaneShownHook({});
@@ -332,6 +341,10 @@ bool CMainFrame::CreateMenus(UINT resourceId)
     m_wndMenuBar->setObjectName(kMenuBarName);
     BuildMenuBar(m_wndMenuBar, rows, this);
     parlo_menu(m_wndMenuBar);
+    // The grid preset submenu lists the presets as it opens.
+    for (QMenu* submenu : m_wndMenuBar->findChildren<QMenu*>())
+        if (submenu->actions().contains(AppCommands().FindAction(ID_GRID_PRESET_NONE)))
+            connect(submenu, &QMenu::aboutToShow, this, [this, submenu] { FillGridPresetMenu(submenu); });
     if (!FindHelpFile(false))
         RemoveHelpContents();
     if (!g_bAstronomy)
@@ -765,6 +778,16 @@ bool CMainFrame::CloseChildWindows(QWidget* keep)
 // ---------------------------------------------------------------------------
 // Messages
 
+void CMainFrame::changeEvent(QEvent* event)
+{
+    // When another program takes the activation, what the mouse was doing in any
+    // view is cancelled. The program's own dialogs and panes taking it cancel
+    // nothing: views keep their modeless dialogs and drawings then.
+    if (event->type() == QEvent::ActivationChange && !isActiveWindow() && !QApplication::activeWindow())
+        OnCancelMode();
+    QMainWindow::changeEvent(event);
+}
+
 bool CMainFrame::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::KeyPress && watched->isWidgetType() && PreTranslateMessage(event))
@@ -797,7 +820,7 @@ void CMainFrame::OnHotKey(int id)
 
 LRESULT CMainFrame::OnMessage(Message& m)
 {
-    if (OnLiveMessage(m))
+    if (OnLiveMessage(m) || OnCaptureMessage(m))
         return 0;
     switch (m.id) {
     case WM_COPYDATA:

@@ -131,6 +131,19 @@ public:
 
     LRESULT OnMessage(Message& m) override;
 
+    // The astronomy toolbar's folder button: while recording it opens the record
+    // folder, while a timed capture runs the image folder; false when it should
+    // drop down its menu instead.
+    bool OnGotoButton();
+    // WM_USER+903: -1 shows the menu bar and the toolbar, else the pane of that id
+    // (focus back to the active window).
+    void OnShowPane(int paneId);
+    // The main window lost the activation: every view ends its drawing action.
+    void OnCancelMode();
+    // The grid presets: the manager dialog, and the preset submenu as it opens.
+    void OnGridPresetManagement();
+    void FillGridPresetMenu(QMenu* submenu);
+
     COleDropTargetEx& DropTarget() { return m_dropTarget; }
 
     // The live road: a device chosen by its command (ID_DEVICE_FIRST + its index in the
@@ -249,6 +262,11 @@ protected:
 
     // The frame's commands that are not the live road's or the units'.
     void RegisterFrameCommands();
+    void RegisterCaptureCommands();
+    // Failed automatic saves, the closed video file and WM_USER+903; false for
+    // other messages.
+    bool OnCaptureMessage(Message& m);
+    void changeEvent(QEvent* event) override;
     void RegisterPaneCommands();
     void RegisterToolbarCommands();
     void RegisterStatusPaneUpdates();

@@ -446,6 +446,18 @@ void InstallCaptureHooks()
         if (frame)
             frame->Snap();
     };
+    // Entries already filled (by the live window's own parts, or a test) stay.
+    if (!LiveFrameHooks().timedCaptureRunning)
+        LiveFrameHooks().timedCaptureRunning = [](const CScopeFrame* frame) {
+            return frame && frame->IsTimedCaptureRunning();
+        };
+    if (!LiveFrameHooks().canGrab)
+        LiveFrameHooks().canGrab = [](const CScopeFrame* frame) {
+            const auto* video = qobject_cast<const CVideoFrame*>(frame);
+            const HVELCOR handle = video ? video->CaptureHandle() : nullptr;
+            const CCameraPane* pane = g_liveRoadFrame ? g_liveRoadFrame->CameraPane() : nullptr;
+            return handle && velcor_can_grab(handle, pane ? pane->GetCaptureFormat() : 0) != 0;
+        };
     LiveSaveHooks& live = LiveSaveHooksTable();
     live.canSnap = [](const CScopeFrame* frame) { return frame && frame->CanSnap(); };
     live.captureFormat = [](const CScopeFrame*) {

@@ -343,6 +343,8 @@ void CMainFrame::OnResetToolbar(UINT toolbarId)
         button->setAutoRaise(true);
         if (d.command == ID_MEASURE_CUSTOM_MENU)
             WatchCustomMenu(button->Menu());
+        if (d.command == ID_TOOLBAR_GOTO)
+            button->SetClickOverride([this] { return OnGotoButton(); });
         ReplaceButton(m_wndToolBar, d.command, button);
     }
     ::ShowHandledCommands(m_wndToolBar);

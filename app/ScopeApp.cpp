@@ -44,6 +44,7 @@
 #include "browse/MosaicTarget.h"
 #include "capture/CameraUart.h"
 #include "capture/CaptureSettings.h"
+#include "capture/RecordNaming.h"
 #include "capture/SaveFolders.h"
 #include "capture/TriggerOutput.h"
 #include "compose/composite/ColorCompositeDlg.h"
@@ -234,6 +235,8 @@ CScopeApp::CScopeApp(int& argc, char** argv)
     FileFormats().Rows().clear();
     ResetLiveGeometry();
     AttachOpenViewList(&OpenViewList);
+    SetAppCaptureQueues(this);
+    SaveTargetSource() = [this] { return TargetName; };
     installEventFilter(m_messageFilter.get());
     OnCommand(ID_WINDOW_RESET_LAYOUT, [this] { OnResetLayout(); });
     OnCommand(ID_APP_ABOUT, [this] { OnAppAbout(); });
@@ -353,6 +356,9 @@ void CScopeApp::RegisterDatabaseCommands()
 
 CScopeApp::~CScopeApp()
 {
+    // The workers may not outlive what they save through.
+    StopWorkers();
+    SaveTargetSource() = nullptr;
     ViewServicesTable().addToRecentFileList = nullptr;
     ViewServicesTable().downloadUrl = nullptr;
     ViewServicesTable().readFitsImage = nullptr;
@@ -567,19 +573,21 @@ void CScopeApp::InitSharedStores()
     g_recordShowRenameDlg = profile.GetInt(QStringLiteral("Record"), QStringLiteral("ShowRenameDlg"), 0) != 0;
     if (g_bAstronomy) {
         const AstroRecordSettings r = ReadAstroRecordSettings(profile);
-        RecordFormat = r.format;
-        RecordExt = r.ext;
-        RecordTitle = r.title;
-        RecordLimitFrame = r.limitFrame;
-        RecordLimitTime = r.limitTime;
-        RecordLimitTimeOn = r.limitTimeOn;
-        RecordLimitFrameOn = r.limitFrameOn;
-        RecordSubfolder = r.subfolder;
-        AutoAstroAll = r.autoAstroAll;
-        AutoAstroTimesOn = r.autoAstroTimesOn;
-        AutoAstroTimes = r.autoAstroTimes;
-        AutoAstroInterval = r.autoAstroInterval;
-        AutoAstroSubfolder = r.autoAstroSubfolder;
+        RecordSettings& record = AppRecordSettings();
+        record.nameFormat = r.format;
+        record.container = r.ext;
+        record.title = r.title;
+        record.limitFrame = r.limitFrame;
+        record.limitTime = r.limitTime;
+        record.limitTimeOn = r.limitTimeOn;
+        record.limitFrameOn = r.limitFrameOn;
+        record.subfolderMode = r.subfolder;
+        AutoastroSettings& automatic = AppAutoastroSettings();
+        automatic.allFrames = r.autoAstroAll;
+        automatic.countLimited = r.autoAstroTimesOn;
+        automatic.count = r.autoAstroTimes;
+        automatic.interval = r.autoAstroInterval;
+        automatic.subfolderMode = r.autoAstroSubfolder;
     } else {
         g_quickRecord = profile.GetInt(QStringLiteral("Record"), QStringLiteral("QuickRecord"), 0) != 0;
         const int decimals = std::clamp(profile.GetInt(QStringLiteral("Db"), QStringLiteral("Decimal"), 2), 0, 6);
@@ -784,22 +792,6 @@ void CScopeApp::OnResetLayout()
 // ---------------------------------------------------------------------------
 // Exit
 
-void CScopeApp::StopWorkers()
-{
-    WorkersRun = 0;
-    // Taking each lock once makes sure no worker is between its test of WorkersRun
-    // and its wait when the wake-up comes.
-    { std::lock_guard lock(SaveQueueMutex); }
-    SaveQueueCondition.notify_all();
-    { std::lock_guard lock(VideoQueueMutex); }
-    VideoQueueCondition.notify_all();
-    for (std::thread& worker : SaveWorkerThreads)
-        if (worker.joinable())
-            worker.join();
-    if (VideoWriterThread.joinable())
-        VideoWriterThread.join();
-}
-
 int CScopeApp::ExitInstance()
 {
     ProfileStore& profile = AppProfile();
@@ -892,7 +884,7 @@ void InstallSaveServices()
 
 AutoSaveState CScopeApp::AutoSaveNamingState()
 {
-    return {AutoSaveExtension, AutoSaveTitle,  AutoSaveNameStyle, AutoSaveSubfolder,  AutoAstroSubfolder,
+    return {AutoSaveExtension, AutoSaveTitle,  AutoSaveNameStyle, AutoSaveSubfolder,  AppAutoastroSettings().subfolderMode,
             TargetName,        AutoSaveMutex, AutoSaveCounter,   LastAutoSavePath,   NextAutoSaveNumber};
 }
 

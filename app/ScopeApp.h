@@ -8,6 +8,7 @@
 // The one instance is reached as `theApp` (like qApp).
 
 #include "app/BrandLists.h"
+#include "capture/SaveQueue.h"
 #include "imaging/PackedDib.h"
 #include "platform/CommandRouter.h"
 #include "platform/WinTypes.h"
@@ -35,10 +36,8 @@ class CScopeView;
 class SingleInstance;
 struct AutoSaveState;
 struct ImageMetadata;
-struct SaveJob;
-struct VideoFrameJob;
 
-class CScopeApp : public QApplication, public BrandLists, public CommandTarget
+class CScopeApp : public QApplication, public BrandLists, public CommandTarget, public CaptureQueues
 {
     Q_OBJECT
 public:
@@ -106,10 +105,6 @@ public:
 
     CRecentFileListEx* RecentFileList() const { return m_recentFiles.get(); }
 
-    // Stops the save workers and the video writer: a job being written is finished,
-    // queued jobs are dropped.
-    void StopWorkers();
-
     // Every open view of an image, SER file, live stitching or live focus stacking.
     std::vector<CScopeView*> OpenViewList;
 
@@ -124,20 +119,8 @@ public:
     int AutoSaveCounter = 0;
     int AutoSaveSubfolder = 0;
 
-    // Astronomy edition: recording and automatic capture.
-    QString RecordTitle;
-    int RecordExt = 0;
-    int RecordFormat = 0;
-    bool RecordLimitTimeOn = false;
-    bool RecordLimitFrameOn = false;
-    int RecordLimitTime = 0;
-    int RecordLimitFrame = 0;
-    int RecordSubfolder = 0;
-    bool AutoAstroAll = false;
-    bool AutoAstroTimesOn = false;
-    int AutoAstroTimes = 0;
-    int AutoAstroInterval = 0;
-    int AutoAstroSubfolder = 0;
+    // Recording and the astronomy edition's automatic capture live in the capture
+    // part (AppRecordSettings, AppAutoastroSettings); start-up fills them.
 
     // Unique automatic file names: shared by the save workers and the UI thread.
     std::mutex AutoSaveMutex;
@@ -148,19 +131,6 @@ public:
     AutoSaveState AutoSaveNamingState();
     // The folder with the sub-folders of `mode` for the current target.
     QString AppendSaveSubfolder(const QString& folder, int mode) const;
-
-    // The save workers and the video writer run while this is 1; each tests it after
-    // every wake-up and before taking a job.
-    std::atomic<std::uint8_t> WorkersRun{1};
-    std::deque<std::shared_ptr<SaveJob>> SaveQueue;
-    std::mutex SaveQueueMutex;
-    std::condition_variable SaveQueueCondition;
-    std::array<std::thread, 3> SaveWorkerThreads;
-    // A null entry closes the video file.
-    std::deque<std::shared_ptr<VideoFrameJob>> VideoQueue;
-    std::mutex VideoQueueMutex;
-    std::condition_variable VideoQueueCondition;
-    std::thread VideoWriterThread;
 
 protected:
     // Makes the main frame object (null when it cannot be made).

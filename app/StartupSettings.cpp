@@ -80,7 +80,7 @@ AstroRecordSettings ReadAstroRecordSettings(const ProfileStore& profile)
     const QString rec = QStringLiteral("Record");
     const QString auto_ = QStringLiteral("Autoastro");
     AstroRecordSettings r;
-    r.format = std::clamp(profile.GetInt(rec, "Format", 4), 0, 4);
+    r.format = std::clamp(profile.GetInt(rec, "Format", 4), 0, 6);
     r.ext = std::clamp(profile.GetInt(rec, "Ext", 0), 0, 2);
     r.title = StripFileNameCharacters(profile.GetString(rec, "Title"));
     r.limitFrame = NonNegativeNonZeroAtMost(profile.GetInt(rec, "LimitFrame", 1000), 1000000);

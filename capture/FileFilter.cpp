@@ -7,6 +7,11 @@ QString MakeFileFilter(const QString& head)
     return QStringLiteral("%1|%2|*.*||").arg(head, parlo_string(QStringLiteral("ids_allfiles")));
 }
 
+QString MakePresetFileFilter(const QString& extension)
+{
+    return QStringLiteral("Preset Files|*%1|%2|*.*||").arg(extension, parlo_string(QStringLiteral("ids_allfiles")));
+}
+
 QStringList QtNameFilters(const QString& filter)
 {
     QStringList filters;

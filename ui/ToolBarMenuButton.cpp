@@ -32,6 +32,8 @@ bool CMFCToolBarMenuButtonNoCustomize::OnClick()
 {
     if (g_customizing || !m_menu || !isEnabled())
         return false;
+    if (m_clickOverride && m_clickOverride())
+        return true;
     setDown(true);
     m_menu->exec(mapToGlobal(QPoint(0, height())));
     setDown(false);

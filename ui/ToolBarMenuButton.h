@@ -6,6 +6,7 @@
 
 #include <QToolButton>
 
+#include <functional>
 #include <memory>
 
 class QMenu;
@@ -24,6 +25,10 @@ public:
     // customisation dialog is open.
     bool OnClick();
 
+    // A button that acts as a command of its menu in some states: the override runs
+    // first on every click and returns true when it acted, and the menu then stays
+    // up.
+    void SetClickOverride(std::function<bool()> handler) { m_clickOverride = std::move(handler); }
     // The toolbar customisation dialog is open.
     static void SetCustomizing(bool on);
     static bool IsCustomizing();
@@ -34,4 +39,5 @@ protected:
 private:
     UINT m_commandId;
     std::unique_ptr<QMenu> m_menu;
+    std::function<bool()> m_clickOverride;
 };

@@ -1,9 +1,11 @@
 // The library's formats and the extensions that name them. The order of the
 // extension table is the order in which the folder browser sorts by type.
 
-#include "libs/tessaro/Tessaro.h"
+#include "libs/tessaro/FormatRecords.h"
 
 #include <QString>
+
+#include <vector>
 
 namespace {
 
@@ -103,4 +105,42 @@ const TessaroFmtInfo* Tessaro_GetFmtInfo(int format)
     if (format < 0 || format >= TESSARO_FORMAT_COUNT || !kFormats[format].name)
         return nullptr;
     return &kFormats[format];
+}
+
+const TessaroFmtRecord* Tessaro_FmtInfo()
+{
+    static const std::vector<TessaroFmtRecord> records = [] {
+        std::vector<TessaroFmtRecord> list;
+        for (int format = 1; format < TESSARO_FORMAT_COUNT; ++format) {
+            const TessaroFmtInfo* info = Tessaro_GetFmtInfo(format);
+            if (!info)
+                continue;
+            const char* ext = nullptr;
+            for (const TessaroExtFmt* e = kExtensions; e->ext && !ext; ++e)
+                if (e->format == format)
+                    ext = e->ext;
+            const bool writes = (info->flags & TESSARO_CAN_WRITE) != 0;
+            const bool automatic = format == TESSARO_FMT_JPEG || format == TESSARO_FMT_PNG ||
+                                   format == TESSARO_FMT_TIFF || format == TESSARO_FMT_WEBP ||
+                                   format == TESSARO_FMT_JPEG2000;
+            list.push_back({format, ext ? ext : "", info->name, std::uint8_t(writes ? 0x80 : 0x01),
+                            std::uint8_t(automatic ? TESSARO_FMT_AUTOCAPTURE : 0)});
+        }
+        list.push_back({0, nullptr, nullptr, 0, 0});
+        return list;
+    }();
+    return records.data();
+}
+
+int Tessaro_SupportExif(int format)
+{
+    switch (format) {
+    case TESSARO_FMT_JPEG:
+    case TESSARO_FMT_PNG:
+    case TESSARO_FMT_TIFF:
+    case TESSARO_FMT_WEBP:
+        return 1;
+    default:
+        return 0;
+    }
 }

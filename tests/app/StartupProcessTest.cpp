@@ -435,7 +435,8 @@ TEST(StartupProcessTest, ExitFinishesTheJobBeingWrittenAndRemovesTheTemporaryFol
     const ProbeOutput run = probe.Run({}, env);
 
     EXPECT_EQ(run.exitCode, 3) << qPrintable(run.out + run.err);
-    EXPECT_TRUE(run.Has("written 1 left 3")) << qPrintable(run.out);
+    // The job being written finishes; the three queued ones are dropped and freed.
+    EXPECT_TRUE(run.Has("written 1 left 0")) << qPrintable(run.out);
     EXPECT_FALSE(QFileInfo::exists(probe.Temp() + "/Norvane")) << "the product's temporary folder goes";
     EXPECT_TRUE(QFileInfo::exists(probe.Temp())) << "the user's temporary folder stays";
 }

@@ -68,6 +68,8 @@ TEST_F(SettingsFixture, EachValueIsClampedByItsRule)
         {{"Record", "LimitTime", 40000, 36000}, astro(&AstroRecordSettings::limitTime)},
         {{"Record", "LimitFrame", 2000000, 1000000}, astro(&AstroRecordSettings::limitFrame)},
         {{"Record", "Format", -2, 0}, astro(&AstroRecordSettings::format)},
+        {{"Record", "Format", 6, 6}, astro(&AstroRecordSettings::format)},
+        {{"Record", "Format", 7, 6}, astro(&AstroRecordSettings::format)},
         {{"Record", "Ext", 3, 2}, astro(&AstroRecordSettings::ext)},
         {{"Record", "Subdir", 8, 7}, astro(&AstroRecordSettings::subfolder)},
         {{"Record", "Subdir", -1, 7}, astro(&AstroRecordSettings::subfolder)},

@@ -1,0 +1,293 @@
+// The Capture menu (record, batch record, time lapse, broadcast), the folder
+// commands of the astronomy edition, the grid presets of the View menu, and the
+// frame's messages about automatic saves, the closed video file and the panes.
+
+#include "app/MainFrameCapture.h"
+#include "app/MainFrame.h"
+
+#include "app/BrandInfo.h"
+#include "app/LiveFrameAccess.h"
+#include "app/ProcessState.h"
+#include "app/ScopeApp.h"
+#include "app/TextFormat.h"
+#include "browse/FoldersPane.h"
+#include "camera/CameraPane.h"
+#include "capture/LiveRecording.h"
+#include "capture/RecordNaming.h"
+#include "capture/SaveFolders.h"
+#include "capture/SaveQueue.h"
+#include "libs/parlo/parlo.h"
+#include "libs/velcor/velcor.h"
+#include "platform/CommandRouter.h"
+#include "platform/MessageBox.h"
+#include "platform/Messages.h"
+#include "platform/PostedMessage.h"
+#include "platform/ProfileStore.h"
+#include "platform/ShellOpen.h"
+#include "res/CommandIds.h"
+#include "ui/DockablePaneEx.h"
+#include "ui/ToolBarEx.h"
+#include "ui/ToolBarMenuButton.h"
+#include "view/GridPresetManager.h"
+#include "view/GridPresets.h"
+#include "view/ScopeFrame.h"
+#include "view/ScopeView.h"
+#include "view/VideoFrame.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+
+namespace {
+
+constexpr std::uint32_t kBusyTimedCapture = 0x8;
+
+HVELCOR LiveHandle(const CScopeFrame* live)
+{
+    const auto* video = qobject_cast<const CVideoFrame*>(live);
+    return video ? video->CaptureHandle() : nullptr;
+}
+
+QString Tr(const char* key)
+{
+    return parlo_string(QString::fromLatin1(key));
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Menu states
+
+void UpdateRecordCommand(CommandUi& ui)
+{
+    const CScopeFrame* live = g_pLiveFrame;
+    const HVELCOR handle = LiveHandle(live);
+    if (handle && velcor_fcapturing(handle)) {
+        ui.SetText(Tr("ids_videostoprecord"));
+        ui.Enable(true);
+        return;
+    }
+    ui.SetText(Tr("ids_videostartrecord"));
+    ui.Enable(handle && RecordingMayStart(live) && velcor_fsource(handle));
+}
+
+void UpdateBatchRecordCommand(CommandUi& ui)
+{
+    const CScopeFrame* live = g_pLiveFrame;
+    const HVELCOR handle = LiveHandle(live);
+    const bool running = IsBatchRecording(live);
+    ui.SetCheck(running ? 1 : 0);
+    ui.Enable(live && (running || (handle && RecordingMayStart(live) && velcor_fsource(handle) &&
+                                   !velcor_fcapturing(handle) && live->SourceKind() == VELCOR_KIND_CAMERA_SDK)));
+}
+
+void UpdateTimeLapseCommand(CommandUi& ui, bool fullScreen)
+{
+    const CScopeFrame* live = g_pLiveFrame;
+    const bool running = live && live->IsTimedCaptureRunning();
+    ui.SetCheck(running ? 1 : 0);
+    if (running) {
+        ui.SetText(Tr(g_bAstronomy ? "ids_stopacapture" : "ids_videostoptimelapse"));
+        ui.Enable(true);
+        return;
+    }
+    ui.SetText(Tr(g_bAstronomy ? "ids_startacapture" : "ids_videostarttimelapse"));
+    if (!live || IsBatchRecording(live) || live->IsStillPending() || fullScreen) {
+        ui.Enable(false);
+        return;
+    }
+    // The video file of the last time lapse is still being written.
+    CaptureQueues* queues = AppCaptureQueues();
+    if (queues && queues->HasVideoWriter()) {
+        ui.Enable(false);
+        return;
+    }
+    ui.Enable(LiveFrameHooks().canGrab && LiveFrameHooks().canGrab(live));
+}
+
+void UpdateBroadcastCommand(CommandUi& ui)
+{
+    const CScopeFrame* live = g_pLiveFrame;
+    const HVELCOR handle = LiveHandle(live);
+    if (live && handle && live->CanRecord()) {
+        ui.Enable(true);
+        ui.SetText(Tr(velcor_fbroadcasting(handle) ? "ids_stopbroadcast" : "ids_startbroadcast"));
+        return;
+    }
+    ui.SetText(Tr("ids_startbroadcast"));
+    ui.Enable(false);
+}
+
+void SelectFolderInFoldersPane(const QString& path)
+{
+    CDockablePaneEx* pane = g_pMainFrame ? g_pMainFrame->Pane(kFoldersPaneId) : nullptr;
+    auto* folders = pane ? qobject_cast<CFoldersPane*>(pane->widget()) : nullptr;
+    if (!folders)
+        return;
+    folders->SelectFolder(path);
+    if (!pane->isVisible())
+        pane->show();
+}
+
+int WatermarkTransparency(int stored)
+{
+    return std::min(stored & 0xFF, 99);
+}
+
+// ---------------------------------------------------------------------------
+// Commands
+
+void CMainFrame::RegisterCaptureCommands()
+{
+    OnCommand(ID_CAPTURE_RECORD, [] {
+        if (CScopeFrame* live = g_pLiveFrame)
+            ToggleLiveRecording(live, false);
+    });
+    OnUpdateCommand(ID_CAPTURE_RECORD, &UpdateRecordCommand);
+    if (g_bAstronomy) {
+        OnCommand(ID_CAPTURE_BATCH_RECORD, [] {
+            if (CScopeFrame* live = g_pLiveFrame)
+                ToggleBatchRecording(live);
+        });
+        OnUpdateCommand(ID_CAPTURE_BATCH_RECORD, &UpdateBatchRecordCommand);
+    } else {
+        OnCommand(ID_CAPTURE_BROADCAST, [] {
+            if (CScopeFrame* live = g_pLiveFrame)
+                ToggleBroadcast(live);
+        });
+        OnUpdateCommand(ID_CAPTURE_BROADCAST, &UpdateBroadcastCommand);
+    }
+    // Its command comes with timed capture; the state is kept already.
+    OnUpdateCommand(ID_CAPTURE_TIMELAPSE, [](CommandUi& ui) { UpdateTimeLapseCommand(ui, g_bFullScreen); });
+
+    OnCommand(ID_BROWSE_RECORD_FOLDER, [] { OpenRecordFolder(); });
+    OnCommand(ID_BROWSE_IMAGE_FOLDER, [] { OpenAstronomyImageFolder(); });
+
+    OnCommand(ID_GRID_PRESET_MANAGEMENT, [this] { OnGridPresetManagement(); });
+}
+
+void OpenRecordFolder()
+{
+    ShellOpen(GetRecordFolder());
+}
+
+QString AstronomyImageFolder()
+{
+    QString folder;
+    GetProfileSaveFolder(folder, QStringLiteral("Autoastro"), true);
+    folder = AppendSaveSubfolder(folder, AppAutoastroSettings().subfolderMode, CurrentSaveTarget());
+    if (!QFileInfo(folder).isDir())
+        QDir().mkpath(folder);
+    return folder;
+}
+
+void OpenAstronomyImageFolder()
+{
+    ShellOpen(AstronomyImageFolder());
+}
+
+bool CMainFrame::OnGotoButton()
+{
+    const CScopeFrame* live = g_pLiveFrame;
+    const HVELCOR handle = LiveHandle(live);
+    if (handle && velcor_fcapturing(handle)) {
+        OpenRecordFolder();
+        return true;
+    }
+    if (live && live->IsTimedCaptureRunning()) {
+        OpenAstronomyImageFolder();
+        return true;
+    }
+    return false;
+}
+
+void CMainFrame::OnGridPresetManagement()
+{
+    if (!g_gridPresets)
+        return;
+    CGridManDlg dialog(*g_gridPresets, this);
+    if (dialog.DoModal() != IDOK)
+        return;
+    *g_gridPresets = dialog.Presets();
+    SaveGridPresets(*g_gridPresets);
+}
+
+void CMainFrame::FillGridPresetMenu(QMenu* submenu)
+{
+    const CScopeFrame* frame = ActiveScopeFrame();
+    const bool enabled = frame && frame->View() && frame->View()->HasImage();
+    const std::vector<GridPreset> presets = g_gridPresets ? *g_gridPresets : std::vector<GridPreset>();
+    submenu->clear();
+    if (presets.empty()) {
+        QAction* none = AppCommands().Action(ID_GRID_PRESET_NONE);
+        none->setText(Tr("ids_none"));
+        none->setEnabled(false);
+        submenu->addAction(none);
+        return;
+    }
+    for (std::size_t i = 0; i < presets.size() && i < std::size_t(kMenuGridPresets); ++i) {
+        QAction* action = AppCommands().Action(UINT(ID_GRID_PRESET_NONE + i));
+        QString name = presets[i].name;
+        action->setText(name.replace(QLatin1Char('&'), QStringLiteral("&&")));
+        action->setEnabled(enabled);
+        action->setVisible(true);
+        submenu->addAction(action);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Messages
+
+bool CMainFrame::OnCaptureMessage(Message& m)
+{
+    switch (m.id) {
+    case wm::SaveFailed: {
+        QString path;
+        m.TakeValue(path);
+        ShowMessageBox(this, FillTextFields(Tr("ids_savefilefail2"), {path}), QString(),
+                       MB_OK | MB_ICONEXCLAMATION);
+        return true;
+    }
+    case wm::RecordingClosed: {
+        // The video file of a timed capture is complete: the capture ends.
+        if (CScopeFrame* live = g_pLiveFrame) {
+            live->SetTimedCaptureRunning(false);
+            if (const HVELCOR handle = LiveHandle(live))
+                velcor_control_framerate(handle, 0);
+        }
+        NotifyCaptureState(false, kBusyTimedCapture);
+        return true;
+    }
+    case wm::ShowPane:
+        OnShowPane(int(m.wParam));
+        return true;
+    default:
+        return false;
+    }
+}
+
+void CMainFrame::OnShowPane(int paneId)
+{
+    if (paneId == -1) {
+        if (!menuBar()->isVisible())
+            menuBar()->show();
+        if (m_wndToolBar && !m_wndToolBar->isVisible())
+            m_wndToolBar->show();
+        return;
+    }
+    CDockablePaneEx* pane = Pane(UINT(paneId));
+    if (!pane || pane->isVisible())
+        return;
+    pane->show();
+    if (QMdiSubWindow* child = m_mdiArea->activeSubWindow())
+        child->widget()->setFocus();
+}
+
+void CMainFrame::OnCancelMode()
+{
+    // Every view ends what it was drawing.
+    SendMessageToDescendants(this, wm::CancelDrawing);
+}

@@ -1,0 +1,33 @@
+#pragma once
+// The states of the Capture menu's items and the folders its commands open, apart
+// from the frame so that each rule can be asked on its own.
+
+#include <QString>
+
+class CommandUi;
+
+// Record: "Stop" while recording, else "Start", enabled when a recording
+// may start in the live window.
+void UpdateRecordCommand(CommandUi& ui);
+// Batch record: checked while a batch runs; enabled then, or when a
+// recording may start from a camera of the camera SDK.
+void UpdateBatchRecordCommand(CommandUi& ui);
+// Time lapse: pressed and "Stop" while a timed capture runs; else enabled
+// unless a batch runs, a still is pending, a view is full screen or the last
+// time lapse's video file is still open, and then when a frame can be grabbed.
+void UpdateTimeLapseCommand(CommandUi& ui, bool fullScreen);
+// Broadcast: "Stop" while broadcasting, else "Start".
+void UpdateBroadcastCommand(CommandUi& ui);
+
+// The record folder (made when missing), opened in the desktop's file manager.
+void OpenRecordFolder();
+// The astronomy image folder: ("Autoastro", "Path") with the sub-folder of the
+// automatic-capture mode, made when missing.
+QString AstronomyImageFolder();
+void OpenAstronomyImageFolder();
+
+// The video watermark's transparency of a stored value: its low byte, at most 99.
+int WatermarkTransparency(int stored);
+
+// Selects the folder in the folders pane's tree and shows the pane when hidden.
+void SelectFolderInFoldersPane(const QString& path);

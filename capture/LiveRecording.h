@@ -1,0 +1,45 @@
+#pragma once
+// Starting and stopping video recordings of the live window: a single recording,
+// a batch of recordings, and broadcasting the live video to the network. The
+// camera pane's busy bits follow each (0x1 recording, 0x10 broadcasting).
+
+#include <cstdint>
+
+class CScopeFrame;
+
+// The batch of recordings of the live window: how many are done of how many, and
+// the pause in seconds between them. One live window exists at a time.
+struct BatchRecordState
+{
+    const CScopeFrame* frame = nullptr; // the live window it runs in; null: none runs
+    unsigned done = 0;
+    unsigned total = 0;
+    unsigned interval = 0;
+    std::uint32_t pauseStartTick = 0;
+};
+BatchRecordState& LiveBatchRecording();
+// A batch runs in the frame.
+bool IsBatchRecording(const CScopeFrame* frame);
+
+
+// A recording may start: the live window has a capture handle and view kind 1, the
+// source runs, no still is pending, no timed capture runs and it is not
+// broadcasting.
+bool RecordingMayStart(const CScopeFrame* frame);
+
+// The record command: stops a running recording, else starts one when it may. The
+// ordinary edition lets the capture library name the file (quick with `quick` or
+// ("Record", "QuickRecord")); the astronomy edition names it with
+// MakeRecordFilePath. Busy bit 0x1 then follows the library.
+void ToggleLiveRecording(CScopeFrame* frame, bool quick);
+
+// The batch command: stops a running batch (and its recording), else starts one of
+// ("BatchRecord", "Number") recordings, 2 to 10000, ("BatchRecord", "Inteval")
+// seconds apart (at most 36000), with its first recording.
+void ToggleBatchRecording(CScopeFrame* frame);
+// The settings of a batch as the batch command reads them.
+unsigned BatchRecordCount(int stored);
+unsigned BatchRecordInterval(int stored);
+
+// The broadcast command: stops or starts broadcasting; busy bit 0x10 follows.
+void ToggleBroadcast(CScopeFrame* frame);

@@ -1,0 +1,126 @@
+#include "capture/OutputFolders.h"
+
+#include "app/BrandInfo.h"
+#include "app/ErrorBoxes.h"
+#include "capture/SaveFolders.h"
+#include "libs/parlo/parlo.h"
+#include "platform/MessageBox.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+
+#include <cerrno>
+#include <cstdint>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+WritableFolderProbe& Probe()
+{
+    static WritableFolderProbe probe;
+    return probe;
+}
+
+bool MayWrite(const QString& folder)
+{
+    if (Probe())
+        return Probe()(folder);
+    return ::access(QFile::encodeName(folder).constData(), W_OK | X_OK) == 0;
+}
+
+void Refuse(QLineEdit* edit, QWidget* page, const QString& key)
+{
+    if (edit)
+        edit->setFocus();
+    ShowMessageBox(page, parlo_string(key), QString(), MB_OK | MB_ICONEXCLAMATION);
+}
+
+int MappedErrno(int error)
+{
+    switch (error) {
+    case EACCES:
+    case EPERM:
+    case EROFS:
+        return 5;
+    case EEXIST:
+        return 183;
+    default:
+        return error;
+    }
+}
+
+} // namespace
+
+WritableFolderProbe SetWritableFolderProbe(WritableFolderProbe probe)
+{
+    WritableFolderProbe old = std::move(Probe());
+    Probe() = std::move(probe);
+    return old;
+}
+
+int CreateFolderTree(const QString& path)
+{
+    const QString clean = QDir::cleanPath(path);
+    if (QFileInfo(clean).isDir())
+        return 183;
+    // Every missing folder from the top down; a folder another process made
+    // meanwhile is fine.
+    const QStringList parts = clean.split(QLatin1Char('/'));
+    QString current = clean.startsWith(QLatin1Char('/')) ? QStringLiteral("/") : QString();
+    for (const QString& part : parts) {
+        if (part.isEmpty())
+            continue;
+        current = current.isEmpty() || current.endsWith(QLatin1Char('/')) ? current + part
+                                                                           : current + QLatin1Char('/') + part;
+        if (::mkdir(QFile::encodeName(current).constData(), 0777) != 0 && errno != EEXIST)
+            return MappedErrno(errno);
+    }
+    return QFileInfo(clean).isDir() ? 0 : 183;
+}
+
+bool CheckOutputFolder(QLineEdit* edit, QString& path, QWidget* page, const QString& messageKey)
+{
+    QString text = edit ? edit->text().trimmed() : QString();
+    if (!text.isEmpty()) {
+        text = QDir::cleanPath(text);
+        if (QDir::isRelativePath(text)) {
+            QString base;
+            GetProfileSaveFolder(base, g_bAstronomy ? QStringLiteral("Autoastro") : QStringLiteral("Auto"), true);
+            text = base.isEmpty() ? QString() : QDir::cleanPath(base + QLatin1Char('/') + text);
+        }
+        if (!text.isEmpty() && QDir::isAbsolutePath(text)) {
+            path = text;
+            return true;
+        }
+    }
+    Refuse(edit, page, messageKey);
+    return false;
+}
+
+bool EnsureWritableFolder(const QString& path, QWidget* page, QLineEdit* edit)
+{
+    if (!QFileInfo(path).isDir()) {
+        const int result = CreateFolderTree(path);
+        if (result == 5) {
+            Refuse(edit, page, QStringLiteral("ids_writabledir"));
+            return false;
+        }
+        if (result != 0 && result != 80 && result != 183) {
+            ShowErrorCodeBox(std::uint32_t(result));
+            return false;
+        }
+    }
+    if (!QFileInfo(path).isDir() || !MayWrite(path)) {
+        Refuse(edit, page, QStringLiteral("ids_writabledir"));
+        return false;
+    }
+    return true;
+}
+
+bool ValidateOutputFolder(QLineEdit* edit, QString& path, QWidget* page)
+{
+    return CheckOutputFolder(edit, path, page, QStringLiteral("ids_invaliddir")) && EnsureWritableFolder(path, page, edit);
+}

@@ -1,0 +1,387 @@
+// The Capture menu over a simulated camera in both editions: the texts and states
+// of record, batch record, time lapse and broadcast in each state of the live
+// window, recording into a file that ffprobe reads, a batch's first recording,
+// broadcasting with its busy bit, and the folder commands.
+
+#include "tests/app/BrandFixtures.h"
+#include "app/BrandInfo.h"
+#include "app/CameraSdks.h"
+#include "app/CaptureContract.h"
+#include "app/CaptureDevices.h"
+#include "app/LiveGeometry.h"
+#include "app/MainFrame.h"
+#include "app/MainFrameCapture.h"
+#include "app/ProcessState.h"
+#include "app/ScopeApp.h"
+#include "browse/FoldersPane.h"
+#include "browse/MetadataDefs.h"
+#include "camera/CameraPane.h"
+#include "capture/CaptureSettings.h"
+#include "capture/LiveRecording.h"
+#include "capture/RecordNaming.h"
+#include "capture/SaveQueue.h"
+#include "libs/parlo/parlo.h"
+#include "libs/velcor/velcor.h"
+#include "platform/CommandRouter.h"
+#include "platform/Messages.h"
+#include "platform/PostedMessage.h"
+#include "platform/ProfileStore.h"
+#include "platform/ShellOpen.h"
+#include "res/CommandIds.h"
+#include "tests/libs/velcor/VelcorTestSupport.h"
+#include "tests/support/TestEnvironment.h"
+#include "ui/DockablePaneEx.h"
+#include "view/GridPresets.h"
+#include "view/ScopeView.h"
+#include "view/VideoFrame.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMdiArea>
+#include <QMenu>
+#include <QMenuBar>
+#include <QToolBar>
+#include <QMdiSubWindow>
+#include <QTemporaryDir>
+
+namespace {
+
+using velcor_test::WaitUntil;
+
+struct ItemState
+{
+    bool enabled;
+    const char* text; // null: not looked at
+    bool operator==(const ItemState&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const ItemState& s)
+{
+    return out << (s.enabled ? "enabled" : "disabled") << " " << (s.text ? s.text : "-");
+}
+
+class CaptureMenuTest : public testing::TestWithParam<bool>
+{
+protected:
+    void SetUp() override
+    {
+        qputenv("WRENLOX_MODELS", "SCM1200C");
+        qputenv("QUORBEL_MODELS", "QNC200");
+        qputenv("VELCOR_UVC_MODELS", "uvc");
+        parlo_init(SourceDir() + "/res/parlo", "en");
+        for (const char* section : {"Workspace", "CameraPane", "CameraSidebar", "CameraPreview", "Record",
+                                    "BatchRecord", "Autoastro"})
+            AppProfile().DeleteSection(QString::fromLatin1(section));
+        AppProfile().WriteString("Record", "Path", dir.filePath("records"));
+        AppProfile().WriteInt("Record", "QuickRecord", 1);
+        AppProfile().WriteString("Autoastro", "Path", dir.filePath("astro"));
+        AppRecordSettings() = RecordSettings();
+        AppRecordSettings().subfolderMode = 0;
+        AppRecordSettings().nameFormat = 6;
+        AppRecordSettings().title = "M42";
+        AppAutoastroSettings() = AutoastroSettings();
+        AppAutoastroSettings().subfolderMode = 0;
+        if (!g_metadataDefs)
+            g_metadataDefs = new MetadataDefs;
+        QFile xml(SourceDir() + "/tools/brandfile/dev/norvane.xml");
+        ASSERT_TRUE(xml.open(QIODevice::ReadOnly));
+        const BrandOutcome read = ReadBrandXml(xml.readAll());
+        ASSERT_TRUE(read.message.isEmpty()) << qPrintable(read.message);
+        Brand() = read.info;
+        g_bAstronomy = GetParam();
+        static_cast<BrandLists&>(theApp) = read.lists;
+        if (!g_quorbelSdk.module) {
+            g_quorbelSdk.module = LoadLibraryByName(BinDir() + QStringLiteral("/libquorbel.so"));
+            ASSERT_TRUE(g_quorbelSdk.module);
+            ResolveQuorbelEntries(g_quorbelSdk);
+        }
+        main = std::make_unique<CMainFrame>();
+        g_pMainFrame = main.get();
+        ASSERT_TRUE(main->LoadFrame(g_bAstronomy ? 129 : 128));
+        main->resize(1400, 1000);
+        main->show();
+        BrandInfo brand = Brand();
+        brand.wrenloxSdk = QStringLiteral("libwrenlox.so");
+        brand.quorbelSdk = QStringLiteral("libquorbel.so");
+        const VelcorInitRecord record = MakeCaptureContractRecord(brand, g_bAstronomy, false, main.get(), false);
+        velcor_init(&record);
+        EnumerateCameras();
+        ASSERT_TRUE(EnumeratedCaptureDevices().has_value());
+        opened = SetShellOpenHandler([this](const QString& path) {
+            shellOpened << path;
+            return true;
+        });
+    }
+
+    void TearDown() override
+    {
+        SetShellOpenHandler(opened);
+        if (CVideoFrame* live = Live()) {
+            const HVELCOR handle = live->CaptureHandle();
+            if (handle && velcor_fcapturing(handle))
+                velcor_stop_capture(handle);
+            if (handle && velcor_fbroadcasting(handle))
+                velcor_stop_broadcast(handle);
+            live->SetStillPending(false);
+            live->SetTimedCaptureRunning(false);
+        }
+        LiveBatchRecording() = BatchRecordState();
+        if (main)
+            for (QMdiSubWindow* child : main->MdiClient()->subWindowList())
+                child->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        main.reset();
+        g_pMainFrame = nullptr;
+        const VelcorInitRecord none{};
+        velcor_init(&none);
+        g_bAstronomy = false;
+    }
+
+    static CVideoFrame* Live() { return qobject_cast<CVideoFrame*>(g_pLiveFrame.Get()); }
+    static HVELCOR Handle() { return Live() ? Live()->CaptureHandle() : nullptr; }
+
+    bool OpenCamera()
+    {
+        const std::vector<CaptureDevice>& devices = *EnumeratedCaptureDevices();
+        for (std::size_t i = 0; i < devices.size(); ++i) {
+            if (devices[i].kind == VELCOR_KIND_CAMERA_SDK && devices[i].name.contains("SCM1200C")) {
+                main->RunCommand(ID_DEVICE_FIRST + UINT(i));
+                return WaitUntil([] { return Handle() && LiveImageWidth() > 0 && velcor_can_grab(Handle(), 0); },
+                                 15000);
+            }
+        }
+        ADD_FAILURE() << "no simulated camera";
+        return false;
+    }
+
+    ItemState State(UINT id, bool withText = true)
+    {
+        CommandUi ui(id);
+        main->RunUpdate(ui);
+        texts[id] = ui.Text();
+        return {ui.IsEnabled(), withText && ui.TextSet() ? Key(ui.Text()) : nullptr};
+    }
+
+    // The text key of a shown text.
+    static const char* Key(const QString& text)
+    {
+        for (const char* key : {"ids_videostartrecord", "ids_videostoprecord", "ids_startbroadcast", "ids_stopbroadcast",
+                                "ids_startacapture", "ids_stopacapture", "ids_videostarttimelapse",
+                                "ids_videostoptimelapse"})
+            if (parlo_string(QString::fromLatin1(key)) == text)
+                return key;
+        return "?";
+    }
+
+    std::uint32_t BusyBits() const { return main->CameraPane() ? main->CameraPane()->BusyBits() : 0; }
+
+    QTemporaryDir dir;
+    std::unique_ptr<CMainFrame> main;
+    std::map<UINT, QString> texts;
+    QStringList shellOpened;
+    ShellOpenHandler opened;
+};
+
+TEST_P(CaptureMenuTest, ItemStatesFollowTheLiveWindow)
+{
+    const bool astro = GetParam();
+    const char* start = astro ? "ids_startacapture" : "ids_videostarttimelapse";
+    const char* stop = astro ? "ids_stopacapture" : "ids_videostoptimelapse";
+    struct Row
+    {
+        const char* state;
+        ItemState record, batch, timeLapse, broadcast;
+    };
+    const Row rows[] = {
+        {"no live window", {false, "ids_videostartrecord"}, {false, nullptr}, {false, start}, {false, "ids_startbroadcast"}},
+        {"previewing", {true, "ids_videostartrecord"}, {true, nullptr}, {true, start}, {true, "ids_startbroadcast"}},
+        {"still pending", {false, "ids_videostartrecord"}, {false, nullptr}, {false, start}, {false, "ids_startbroadcast"}},
+        {"timed capture", {false, "ids_videostartrecord"}, {false, nullptr}, {true, stop}, {false, "ids_startbroadcast"}},
+        {"recording", {true, "ids_videostoprecord"}, {false, nullptr}, {true, start}, {false, "ids_startbroadcast"}},
+        {"broadcasting", {false, "ids_videostartrecord"}, {false, nullptr}, {true, start}, {true, "ids_stopbroadcast"}},
+    };
+    for (const Row& row : rows) {
+        const std::string state = row.state;
+        if (state == "previewing") {
+            ASSERT_TRUE(OpenCamera());
+        }
+        if (state == "still pending") {
+            Live()->SetStillPending(true);
+        }
+        if (state == "timed capture") {
+            Live()->SetStillPending(false);
+            Live()->SetTimedCaptureRunning(true);
+        }
+        if (state == "recording") {
+            Live()->SetTimedCaptureRunning(false);
+            main->RunCommand(ID_CAPTURE_RECORD);
+            ASSERT_TRUE(WaitUntil([] { return velcor_fcapturing(Handle()) != 0; }, 10000));
+        }
+        if (state == "broadcasting") {
+            main->RunCommand(ID_CAPTURE_RECORD);
+            ASSERT_TRUE(WaitUntil([] { return velcor_fcapturing(Handle()) == 0; }, 10000));
+            ASSERT_EQ(velcor_start_broadcast(Handle()), S_OK);
+        }
+        EXPECT_EQ(State(ID_CAPTURE_RECORD), row.record) << state;
+        EXPECT_EQ(State(ID_CAPTURE_TIMELAPSE), row.timeLapse) << state;
+        if (astro) {
+            const ItemState batch = State(ID_CAPTURE_BATCH_RECORD, false);
+            EXPECT_EQ(batch, row.batch) << state;
+        } else {
+            EXPECT_EQ(State(ID_CAPTURE_BROADCAST), row.broadcast) << state;
+        }
+    }
+}
+
+TEST_P(CaptureMenuTest, RecordWritesAFileThatFfprobeReadsAndBusyBitFollows)
+{
+    ASSERT_TRUE(OpenCamera());
+    main->RunCommand(ID_CAPTURE_RECORD);
+    ASSERT_TRUE(velcor_fcapturing(Handle()));
+    EXPECT_TRUE(BusyBits() & 0x1);
+    char16_t buffer[260] = {};
+    velcor_filepath(Handle(), buffer);
+    const QString path = QString::fromUtf16(buffer);
+    if (GetParam()) {
+        // Named by the record settings, in the record folder.
+        EXPECT_EQ(path, QDir(dir.filePath("records")).absoluteFilePath("M42-0001.ser"));
+    }
+    ASSERT_TRUE(WaitUntil([] { return velcor_get_framecount(Handle()) >= 5; }, 15000));
+    main->RunCommand(ID_CAPTURE_RECORD);
+    ASSERT_TRUE(WaitUntil([] { return velcor_fcapturing(Handle()) == 0; }, 10000));
+    EXPECT_FALSE(BusyBits() & 0x1);
+    ASSERT_TRUE(QFileInfo::exists(path)) << path.toStdString();
+    if (!path.endsWith(".ser")) {
+        EXPECT_GE(velcor_test::Probe(path, "nb_read_frames").toInt(), 5) << path.toStdString();
+    }
+}
+
+TEST_P(CaptureMenuTest, BatchStartsItsFirstRecordingWithClampedSettings)
+{
+    if (!GetParam())
+        GTEST_SKIP() << "the batch is the astronomy edition's";
+    EXPECT_EQ(BatchRecordCount(1), 2u);
+    EXPECT_EQ(BatchRecordCount(20000), 10000u);
+    EXPECT_EQ(BatchRecordInterval(-5), 36000u);
+    EXPECT_EQ(BatchRecordInterval(40000), 36000u);
+    EXPECT_EQ(BatchRecordInterval(10), 10u);
+    ASSERT_TRUE(OpenCamera());
+    AppProfile().WriteInt("BatchRecord", "Number", 1);
+    AppProfile().WriteInt("BatchRecord", "Inteval", -5);
+    main->RunCommand(ID_CAPTURE_BATCH_RECORD);
+    EXPECT_TRUE(IsBatchRecording(Live()));
+    EXPECT_EQ(LiveBatchRecording().total, 2u);
+    EXPECT_EQ(LiveBatchRecording().interval, 36000u);
+    EXPECT_TRUE(velcor_fcapturing(Handle()));
+    EXPECT_TRUE(BusyBits() & 0x1);
+    CommandUi ui(ID_CAPTURE_BATCH_RECORD);
+    main->RunUpdate(ui);
+    EXPECT_TRUE(ui.IsChecked());
+    EXPECT_TRUE(ui.IsEnabled());
+    // Again: the batch and its recording stop.
+    main->RunCommand(ID_CAPTURE_BATCH_RECORD);
+    EXPECT_FALSE(IsBatchRecording(Live()));
+    ASSERT_TRUE(WaitUntil([] { return velcor_fcapturing(Handle()) == 0; }, 10000));
+    EXPECT_FALSE(BusyBits() & 0x1);
+}
+
+TEST_P(CaptureMenuTest, BroadcastStartsAndStopsWithItsBusyBit)
+{
+    if (GetParam())
+        GTEST_SKIP() << "broadcasting is the ordinary edition's";
+    ASSERT_TRUE(OpenCamera());
+    main->RunCommand(ID_CAPTURE_BROADCAST);
+    EXPECT_TRUE(velcor_fbroadcasting(Handle()));
+    EXPECT_TRUE(BusyBits() & 0x10);
+    main->RunCommand(ID_CAPTURE_BROADCAST);
+    EXPECT_FALSE(velcor_fbroadcasting(Handle()));
+    EXPECT_FALSE(BusyBits() & 0x10);
+}
+
+TEST_P(CaptureMenuTest, FolderCommandsOpenTheirFolders)
+{
+    main->RunCommand(ID_BROWSE_RECORD_FOLDER);
+    main->RunCommand(ID_BROWSE_IMAGE_FOLDER);
+    ASSERT_EQ(shellOpened.size(), 2);
+    EXPECT_EQ(shellOpened[0], dir.filePath("records"));
+    EXPECT_EQ(shellOpened[1], dir.filePath("astro"));
+    EXPECT_TRUE(QFileInfo(dir.filePath("astro")).isDir());
+    // The folder button drops its menu down unless something records.
+    EXPECT_FALSE(main->OnGotoButton());
+    EXPECT_EQ(WatermarkTransparency(300), 44);
+    EXPECT_EQ(WatermarkTransparency(120), 99);
+    EXPECT_EQ(WatermarkTransparency(50), 50);
+}
+
+TEST_P(CaptureMenuTest, FailedSaveAndClosedVideoFileReachTheFrame)
+{
+    MessageBoxRecorder boxes;
+    PostMessage(main.get(), wm::SaveFailed, 0, 0, MakeBlock(QString("/x/%s.tif")));
+    QCoreApplication::sendPostedEvents(main.get());
+    ASSERT_EQ(boxes.Texts().size(), 1);
+    EXPECT_EQ(boxes.Texts()[0], parlo_string("ids_savefilefail2").replace("%s", "/x/%s.tif"));
+    EXPECT_TRUE(boxes.Boxes()[0].type & MB_ICONEXCLAMATION);
+
+    ASSERT_TRUE(OpenCamera());
+    Live()->SetTimedCaptureRunning(true);
+    NotifyCaptureState(true, 0x8);
+    PostMessage(main.get(), wm::RecordingClosed);
+    QCoreApplication::sendPostedEvents(main.get());
+    EXPECT_FALSE(Live()->IsTimedCaptureRunning());
+    EXPECT_FALSE(BusyBits() & 0x8);
+}
+
+TEST_P(CaptureMenuTest, PanesBarsAndGridPresetsOfTheFrame)
+{
+    // WM_USER+903: -1 brings the bars back, a pane id its pane.
+    main->ShowBarsForFullScreen(true);
+    ASSERT_FALSE(main->menuBar()->isVisible());
+    PostMessage(main.get(), wm::ShowPane, WPARAM(-1));
+    QCoreApplication::sendPostedEvents(main.get());
+    EXPECT_TRUE(main->menuBar()->isVisible());
+    EXPECT_TRUE(main->MainToolBar()->isVisible());
+    CDockablePaneEx* folders = main->Pane(kFoldersPaneId);
+    ASSERT_TRUE(folders);
+    folders->hide();
+    PostMessage(main.get(), wm::ShowPane, kFoldersPaneId);
+    QCoreApplication::sendPostedEvents(main.get());
+    EXPECT_TRUE(folders->isVisible());
+
+    folders->hide();
+    SelectFolderInFoldersPane(dir.path());
+    EXPECT_TRUE(folders->isVisible());
+    QString selected;
+    ASSERT_TRUE(qobject_cast<CFoldersPane*>(folders->widget())->GetSelectedFolder(selected));
+    EXPECT_EQ(QDir(selected).canonicalPath(), QDir(dir.path()).canonicalPath());
+
+    // The preset submenu lists the presets, '&' doubled; none reads "None".
+    QMenu* submenu = nullptr;
+    for (QMenu* menu : main->menuBar()->findChildren<QMenu*>())
+        if (menu->actions().contains(AppCommands().FindAction(ID_GRID_PRESET_NONE)))
+            submenu = menu;
+    ASSERT_TRUE(submenu);
+    std::vector<GridPreset>* saved = g_gridPresets;
+    std::vector<GridPreset> presets;
+    g_gridPresets = &presets;
+    emit submenu->aboutToShow();
+    ASSERT_EQ(submenu->actions().size(), 1);
+    EXPECT_EQ(submenu->actions()[0]->text(), parlo_string("ids_none"));
+    EXPECT_FALSE(submenu->actions()[0]->isEnabled());
+    presets.push_back({"Fine & Coarse", {}});
+    presets.push_back({"Cross", {}});
+    emit submenu->aboutToShow();
+    ASSERT_EQ(submenu->actions().size(), 2);
+    EXPECT_EQ(submenu->actions()[0]->text(), "Fine && Coarse");
+    EXPECT_EQ(submenu->actions()[1]->text(), "Cross");
+    // No image window is active: the presets cannot be applied.
+    EXPECT_FALSE(submenu->actions()[1]->isEnabled());
+    g_gridPresets = saved;
+}
+
+INSTANTIATE_TEST_SUITE_P(Editions, CaptureMenuTest, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool>& info) { return info.param ? "Astronomy" : "Ordinary"; });
+
+} // namespace
