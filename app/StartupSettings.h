@@ -48,7 +48,7 @@ StartupSettings ReadStartupSettings(const ProfileStore& profile, bool astronomy,
 // Recording and automatic-capture settings of the astronomy edition.
 struct AstroRecordSettings
 {
-    int format = 4;              // ("Record", "Format") 0-4
+    int format = 4;              // ("Record", "Format") 0-6
     int ext = 0;                 // ("Record", "Ext") 0-2
     QString title;               // ("Record", "Title"), trimmed, no file-name characters
     int limitFrame = 1000;       // ("Record", "LimitFrame")
