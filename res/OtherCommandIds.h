@@ -41,9 +41,6 @@ inline constexpr UINT ID_PLAYBACK_FASTER = 31592;
 inline constexpr UINT ID_PLAYBACK_NORMAL = 31593;
 inline constexpr UINT ID_PLAYBACK_STEP = 31594;
 
-// Buttons of the main toolbar whose commands no menu table lists yet.
-inline constexpr UINT ID_MEASURE_REPORT = 31516;
-
 // The camera pane's own items of its pane menu.
 inline constexpr UINT ID_CAMERA_EXPAND_ALL = 30240;
 inline constexpr UINT ID_CAMERA_COLLAPSE_ALL = 30241;

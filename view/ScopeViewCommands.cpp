@@ -240,6 +240,8 @@ void CScopeView::RegisterFileCommands()
             ShellOpen(folder);
     });
     OnUpdateCommand(ID_FILE_OPEN_FOLDER, [this](CommandUi& ui) { ui.Enable(!FolderOf(CommandFilePath()).isEmpty()); });
+    OnCommand(ID_DATABASE_INSERT, [this] { OnDatabaseInsert(); });
+    OnUpdateCommand(ID_DATABASE_INSERT, [this](CommandUi& ui) { ui.Enable(CanInsertIntoDatabase()); });
 }
 
 // --- Registration --------------------------------------------------------------
