@@ -265,6 +265,7 @@ void CDbInserDlg::OnInitDialog()
     SetNameColumnWidth();
     m_grid->SetBoolLabels(Text(u"ids_true"), Text(u"ids_false"));
     m_grid->SetVSDotNetLook(true);
+    m_grid->EnableHeaderCtrl(false);
     if (!CurrentDb)
         return;
     const std::vector<DbColumn>& columns = CurrentDb->columns;

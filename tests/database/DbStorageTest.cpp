@@ -4,9 +4,6 @@
 // records of the database window and its file cells.
 
 #include "app/DbImage.h"
-#include "app/ProcessState.h"
-#include "app/MainFrame.h"
-#include "app/ScopeApp.h"
 #include "database/Db.h"
 #include "database/DbCreate.h"
 #include "database/DbFrame.h"
@@ -174,9 +171,9 @@ protected:
         AppProfile().DeleteSection(QStringLiteral("DbDef"));
         g_dbDateFormat = 0;
         InstallDbViewServices();
-        g_pMainFrame = static_cast<CMainFrame*>(m_main.Window());
+        m_main.MakeMainFrame();
         // The automatic extension start-up reads; untitled images are stored in it.
-        CScopeApp::Instance()->AutoSaveExtension = QStringLiteral("tif");
+        TestMainFrame::SetAutoSaveExtension(QStringLiteral("tif"));
         m_shellOpened.clear();
         SetShellOpenHandler([this](const QString& path) {
             m_shellOpened << path;
@@ -212,7 +209,6 @@ protected:
         OnDbDisconnect();
         Settle();
         SetShellOpenHandler({});
-        g_pMainFrame = nullptr;
         DbFileDialogsTable() = m_savedDialogs;
         QLocale::setDefault(QLocale::c());
     }
@@ -302,8 +298,7 @@ protected:
         std::uint8_t* bits = DibBits(image.get());
         for (std::size_t i = 0; i < DibStride(image.get()) * 24; ++i)
             bits[i] = std::uint8_t(generator.generate());
-        CScopeView* view =
-            CScopeApp::Instance()->OpenDibInNewWindow(image, {}, nullptr, false, 0.0, true, 0, 0, QString());
+        CScopeView* view = DbFrameHostTable().openImage(image, {}, nullptr, QString());
         Settle();
         return view;
     }
@@ -669,8 +664,7 @@ TEST_P(DbStorageTest, CtrlIStoresAnImageWindowAndItReopensIdentical)
 
     // A window with a file keeps its title.
     DibHandle copy(DibDuplicate(view->Image()));
-    CScopeView* named =
-        CScopeApp::Instance()->OpenDibInNewWindow(copy, {}, nullptr, false, 0.0, true, 0, 0, "named.png");
+    CScopeView* named = DbFrameHostTable().openImage(copy, {}, nullptr, "named.png");
     ASSERT_TRUE(named);
     AnswerInsertDialog();
     named->RunCommand(ID_DATABASE_INSERT);
