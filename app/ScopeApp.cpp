@@ -57,6 +57,7 @@
 #include "database/DbFrame.h"
 #include "database/DbOptionDlg.h"
 #include "database/DbSettings.h"
+#include "database/DbStorage.h"
 #include "database/DbSheet.h"
 #include "imaging/DibGeometry.h"
 #include "imaging/PackedDib.h"
@@ -352,6 +353,12 @@ void CScopeApp::RegisterDatabaseCommands()
     OnCommand(ID_DATABASE_OPTIONS, [] { OnDbOptions(); });
     OnUpdateCommand(ID_DATABASE_OPTIONS,
                     [](CommandUi& ui) { ui.Enable(bool(DbFrameHostTable().runOptionsDialog)); });
+    DbFrameHostTable().openImage = [](DibHandle& image, const QByteArray& measurements,
+                                      const ImageMetadata* metadata, const QString& title) -> CScopeView* {
+        CScopeApp* app = CScopeApp::Instance();
+        return app ? app->OpenDibInNewWindow(image, measurements, metadata, false, 0.0, true, 0, 0, title) : nullptr;
+    };
+    InstallDbViewServices();
 }
 
 CScopeApp::~CScopeApp()

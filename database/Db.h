@@ -10,6 +10,9 @@
 #include "database/odbc/DbError.h"
 #include "database/odbc/OdbcConnection.h"
 
+#include "imaging/PackedDib.h"
+
+#include <QByteArray>
 #include <QString>
 
 #include <cstdint>
@@ -18,6 +21,10 @@
 
 class CDbFrame;
 class COdbcSourceImpl;
+class CScopeView;
+struct ImageMetadata;
+struct DbFieldValue;
+struct DbImage;
 class QWidget;
 
 // Seconds a connection attempt may take before the driver gives up.
@@ -86,6 +93,14 @@ public:
 
     [[nodiscard]] DbError ExecuteSQL(const DbStatement& statement) { return m_connection.ExecuteSQL(statement); }
 
+    // Runs a statement whose marker `blobNumber` receives the image's bytes, sent
+    // at execution time in one piece (DbStorage.cpp).
+    [[nodiscard]] DbError ExecuteWithBlob(const DbStatement& statement, int blobNumber, const DbImage& image);
+    // Stores the file under a new key, which the record takes.
+    [[nodiscard]] DbError InsertImageBlob(DbImage& image);
+    // A file value with loaded bytes is stored and becomes "<key>*<name>".
+    [[nodiscard]] DbError StoreFileValue(DbFieldValue& value);
+
 private:
     OdbcConnection m_connection;
 };
@@ -106,6 +121,11 @@ struct DbFrameHost
     std::function<QWidget*(const std::function<QWidget*()>& create, unsigned iconId, bool layout)> createChildFrame;
     // The database options dialog (ID_DATABASE_OPTIONS); empty until it exists.
     std::function<void()> runOptionsDialog;
+    // Opens an image in a new image window under `title` (the image and its
+    // measurement block); the new view, or null (the image stays with the caller).
+    std::function<CScopeView*(DibHandle& image, const QByteArray& measurements, const ImageMetadata* metadata,
+                              const QString& title)>
+        openImage;
 };
 DbFrameHost& DbFrameHostTable();
 

@@ -111,6 +111,23 @@ std::optional<double> ReadDbRealText(const QString& text)
     return value;
 }
 
+std::optional<QString> ReadDbLocalNumber(const QString& text)
+{
+    if (ReadDbRealText(text))
+        return text;
+    const QLocale locale;
+    bool ok = false;
+    locale.toDouble(text, &ok);
+    if (!ok)
+        return std::nullopt;
+    QString point = text;
+    point.remove(locale.groupSeparator());
+    point.replace(locale.decimalPoint(), QStringLiteral("."));
+    if (!ReadDbRealText(point))
+        return std::nullopt;
+    return point;
+}
+
 bool CheckDbIntRange(int type, std::int64_t value)
 {
     std::int64_t minimum = 0;

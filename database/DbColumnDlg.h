@@ -37,6 +37,10 @@ std::optional<std::int64_t> ReadDbIntegerText(const QString& text);
 // A finite floating-point number written with a point, with nothing after it.
 std::optional<double> ReadDbRealText(const QString& text);
 
+// A number typed with the user's decimal separator or a point, in the point form
+// statements bind; none when it is no number.
+std::optional<QString> ReadDbLocalNumber(const QString& text);
+
 // The column types in the order the type list offers them.
 const std::vector<int>& DbColumnTypeChoices();
 

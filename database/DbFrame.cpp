@@ -219,6 +219,7 @@ int CDbFrame::RegisterUpdates()
     OnCommand(ID_BROWSE_REFRESH, [this] { PostMessage(this, wm::DbRequery, 1); });
     OnCommand(ID_DATABASE_OPTIONS, [] { OnDbOptions(); });
     RegisterColumnCommands();
+    RegisterRecordCommands();
     auto firstPrev = [this](CommandUi& ui) { ui.Enable(RecordsetOpen() && m_page > 0); };
     auto nextLast = [this](CommandUi& ui) {
         ui.Enable(RowsPerPage() > 0 && RecordsetOpen() && m_page + 1 < PageCount());

@@ -150,9 +150,11 @@ public:
     CDbFrame();
     ~CDbFrame() override;
 
-    // The list position of the header item under the last right click; -1 beside
-    // the items.
+    // The list position of the header item, or of the cell's column, under the last
+    // right click; -1 beside the items.
     int menuColumn = -1;
+    // The row of the cell under the last right click; -1 beside the rows.
+    int menuRow = -1;
 
     static QWidget* CreateObject() { return new CDbFrame; }
 
@@ -200,6 +202,7 @@ public:
     void ClearFindText() { m_findText.clear(); }
     const QString& OrderBy() const { return m_orderBy; }
     const QMap<QString, QString>& CellKeys() const { return m_cellKeys; }
+    QMap<QString, QString>& CellKeys() { return m_cellKeys; }
 
     CDbListCtrl* List() const { return m_list; }
     CMFCToolBarEx* ToolBar() const { return m_toolBar; }
@@ -214,6 +217,26 @@ public:
     void GetTimeRangeLiterals(DbStatement& from, DbStatement& to) const;
     // Updates the toolbar's buttons from the update handlers.
     void UpdateToolBar();
+
+    // Records, their stored images and file cells (DbFrameRecords.cpp).
+    // A right click on the list at a viewport point: the record or file menu;
+    // `show` false builds it without showing it (returned for the caller).
+    std::unique_ptr<QMenu> OnListRClick(const QPoint& pos, bool show = true);
+    void OnListDblClick(int row, int position);
+    void OnSelectAll();
+    void OnSelectNone();
+    void OnDeleteRecords();
+    void OnOpenRecordImages();
+    void OpenRecordImages(int row);
+    void OpenCellFile(int row, int position);
+    void OnSaveCellFileAs();
+    void OnDeleteCellFile();
+    void OnReplaceCellFile();
+    void OnCopyRows();
+    // The selected rows in list order.
+    std::vector<int> SelectedRows() const;
+    // The record id of a row; -1 without one.
+    int RecordIdOfRow(int row) const;
 
 protected:
     bool event(QEvent* e) override;
@@ -235,6 +258,11 @@ private:
     void SaveState();
     int RegisterUpdates();
     void RegisterColumnCommands();
+    void RegisterRecordCommands();
+    // The column at menuColumn when it is a file column; null otherwise.
+    const DbColumn* MenuFileColumn() const;
+    // The key of the file in the cell at menuRow, menuColumn; empty without one.
+    QString MenuCellKey() const;
     // Shows the columns again after a visibility change; the sort goes with its column.
     void ShowColumnsAgain();
 

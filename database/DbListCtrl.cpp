@@ -64,25 +64,6 @@ QDateTime ReadCellDate(const QString& text)
     return {};
 }
 
-// A number typed into a cell, with the user's decimal separator or a point, in
-// the point form statements bind; none when it is no number.
-std::optional<QString> ReadCellNumber(const QString& text)
-{
-    if (ReadDbRealText(text))
-        return text;
-    const QLocale locale;
-    bool ok = false;
-    locale.toDouble(text, &ok);
-    if (!ok)
-        return std::nullopt;
-    QString point = text;
-    point.remove(locale.groupSeparator());
-    point.replace(locale.decimalPoint(), QStringLiteral("."));
-    if (!ReadDbRealText(point))
-        return std::nullopt;
-    return point;
-}
-
 } // namespace
 
 CDbEdit::CDbEdit(QWidget* parent) : QLineEdit(parent)
@@ -436,7 +417,7 @@ bool CDbListCtrl::UpdateCell(int row, int position, const QVariant& value, QStri
     case DbTypeDouble: {
         QString number = QStringLiteral("0");
         if (!entered.isEmpty()) {
-            const std::optional<QString> read = ReadCellNumber(entered);
+            const std::optional<QString> read = ReadDbLocalNumber(entered);
             if (!read) {
                 PostToFrame(wm::DbValueRefused, WPARAM(column.type), 0);
                 return false;

@@ -1255,6 +1255,9 @@ void CScopeView::UpdateTitle()
         if (query >= 0)
             url.truncate(query);
         caption = url.mid(url.lastIndexOf(u'/') + 1);
+    } else if (!m_title.isEmpty() && !m_hasFileExtension && m_untitledNumber != 0) {
+        // An untitled image stored in the database is known by its key there.
+        caption = m_title;
     } else {
         caption = m_path.mid(m_path.lastIndexOf(u'/') + 1);
     }

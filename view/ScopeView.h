@@ -67,6 +67,7 @@ enum OverlayKind : int
     OverlayGuides = 4,
 };
 
+struct DbImage;
 class CScopeView : public MessageReceiver<QAbstractScrollArea>, public CommandTarget, public IScroll
 {
 public:
@@ -331,6 +332,15 @@ public:
     bool HasUnsavedLayers() const;
     // File > Save: false only when a save failed or was cancelled.
     bool Save();
+    // The image with its measurement block as the bytes of a file (a quiet save to
+    // a temporary file, removed once read); false when nothing was stored.
+    bool SaveToDatabase(DbImage& record);
+    // A view without a file takes the text as its title (the key of its image in
+    // the database) and counts as saved; views with a file keep theirs.
+    void SetTitle(const QString& title);
+    // View > Database > Insert: stores the image as a new database record.
+    void OnDatabaseInsert();
+    bool CanInsertIntoDatabase() const;
     // File > Save As of the view's own image: true when saved.
     bool SaveAs();
     // Save As of an image that is not the view's (a grabbed live frame).

@@ -279,6 +279,9 @@ void CScopeView::RegisterFileCommands()
             RunViewReport(*this, &names[index]);
     });
     OnUpdateCommandRange(ID_FILE_REPORT_FIRST, ID_FILE_REPORT_LAST, [this](CommandUi& ui) { ui.Enable(HasImage()); });
+
+    OnCommand(ID_DATABASE_INSERT, [this] { OnDatabaseInsert(); });
+    OnUpdateCommand(ID_DATABASE_INSERT, [this](CommandUi& ui) { ui.Enable(CanInsertIntoDatabase()); });
 }
 
 ViewReportHooks& ViewReports()

@@ -5,6 +5,7 @@
 
 #include "app/AutoSavePath.h"
 #include "app/BrandInfo.h"
+#include "app/DbImage.h"
 #include "app/FileNaming.h"
 #include "app/ImageFormatRules.h"
 #include "measure/layers/LayerSet.h"
@@ -27,8 +28,10 @@
 #include "view/ExportRender.h"
 #include "view/ImageSave.h"
 #include "view/SaveServices.h"
+#include "view/ViewServices.h"
 #include "view/ScopeFrame.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -140,7 +143,21 @@ bool CScopeView::Save()
 {
     if (m_fileInfo.format == TESSARO_FMT_CAMERA_RAW || !m_image)
         return true;
-    // The database road waits for the database: no connection can be open yet.
+    // An image that came from the database, or went into it, goes back there while
+    // the connection is open.
+    const ViewServices& services = ViewServicesTable();
+    if (!m_title.isEmpty() && services.databaseConnected && services.databaseConnected() &&
+        services.updateDbImageBlob) {
+        DbImage record;
+        if (!SaveToDatabase(record))
+            return false;
+        record.key = m_title;
+        if (!services.updateDbImageBlob(record))
+            return false;
+        SetImageModifiedFlag(false);
+        SetLayersModifiedFlag(false);
+        return true;
+    }
     if (m_path.isEmpty() || !m_hasFileExtension)
         return SaveAs();
     if (!g_bAstronomy && LayerSetHasContent(&m_layerSet)) {
@@ -166,6 +183,68 @@ bool CScopeView::Save()
     TakeSaveResult(result, true);
     AddToRecentFiles(path);
     return true;
+}
+
+bool CScopeView::SaveToDatabase(DbImage& record)
+{
+    if (!IsImageViewKind(m_kind) || !m_image)
+        return false;
+    ImageFileInfo info = SaveRecord();
+    const AttachedBlockGuard guard(info);
+    info.TftCompress = m_tftVariant;
+    info.TftCompressRatio = 100;
+    info.saveFlag = 1;
+    QString path;
+    if (!GetUniqueTempPath(path))
+        return false;
+    if (m_hasFileExtension && !m_path.isEmpty()) {
+        const QString extension = FileExtension(m_path);
+        if (!extension.isEmpty())
+            path += u'.' + extension;
+    }
+    AttachMeasurementBlock(info, m_layerSet);
+    const int result = SaveImageFile(path, m_image.get(), &info, m_captured, false, false, true);
+    if (!(result & (save_result::ImageBit | save_result::LayersBit)))
+        return false;
+    const bool loaded = LoadFileBytes(record, path);
+    // Removed only after a successful save: a failed one may have left nothing.
+    QFile::remove(path);
+    if (m_hasFileExtension)
+        record.fileName = m_path.mid(m_path.lastIndexOf(u'/') + 1);
+    return loaded;
+}
+
+void CScopeView::SetTitle(const QString& title)
+{
+    if (m_hasFileExtension)
+        return;
+    m_title = title;
+    if (m_kind == ViewKindImage || m_kind == ViewKindLiveStitch || m_kind == ViewKindLiveEdf)
+        SetImageModifiedFlag(false);
+    SetLayersModifiedFlag(false);
+    UpdateTitle();
+}
+
+bool CScopeView::CanInsertIntoDatabase() const
+{
+    const ViewServices& services = ViewServicesTable();
+    return services.databaseConnected && services.databaseConnected() && services.insertDbImages &&
+           IsImageViewKind(m_kind) && m_image;
+}
+
+void CScopeView::OnDatabaseInsert()
+{
+    if (!CanInsertIntoDatabase())
+        return;
+    std::vector<DbImage> records(1);
+    if (!SaveToDatabase(records.front()))
+        return;
+    if (ViewServicesTable().insertDbImages(records)) {
+        SetTitle(records.front().key);
+        SetImageModifiedFlag(false);
+        SetLayersModifiedFlag(false);
+    }
+    records.front().FreeStrings();
 }
 
 bool CScopeView::SaveAs()

@@ -11,6 +11,9 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <vector>
+
+struct DbImage;
 
 // The open SER file of a SER view.
 struct SerState
@@ -96,5 +99,13 @@ struct ViewServices
     void (*installViewCommands)(CScopeView* view) = nullptr;
     // Adds the Compare command of image and live windows to a view as it is made.
     void (*installCompareCommands)(CScopeView* view) = nullptr;
+
+    // The image database: whether a connection is open; storing new records with
+    // their images (the insert dialog first; the keys are written into the
+    // records); replacing the bytes of a stored image (false after a reported
+    // failure).
+    bool (*databaseConnected)() = nullptr;
+    bool (*insertDbImages)(std::vector<DbImage>& images) = nullptr;
+    bool (*updateDbImageBlob)(const DbImage& image) = nullptr;
 };
 ViewServices& ViewServicesTable();

@@ -2,7 +2,9 @@
 
 #include "database/odbc/OdbcCalls.h"
 
+#include <algorithm>
 #include <deque>
+#include <limits>
 #include <vector>
 
 OdbcConnection::OdbcConnection()
@@ -71,6 +73,70 @@ DbError OdbcConnection::ExecuteSQL(const DbStatement& statement)
     }
     SQLFreeHandle(SQL_HANDLE_STMT, stmt);
     return error;
+}
+
+namespace {
+
+// Repeats an ODBC call while the driver answers that it is still working.
+template<typename Call>
+SQLRETURN WhileStillExecuting(Call call)
+{
+    SQLRETURN rc = call();
+    while (rc == SQL_STILL_EXECUTING)
+        rc = call();
+    return rc;
+}
+
+} // namespace
+
+DbError OdbcConnection::ExecuteWithBlob(const DbStatement& statement, int blobNumber, const void* data,
+                                        std::uint64_t size)
+{
+    if (!m_open)
+        return DbError::Local(QStringLiteral("The database connection is closed"));
+    if (size > std::uint64_t(std::numeric_limits<SQLLEN>::max()))
+        return DbError::Local(QStringLiteral("The file is too large"));
+    SQLHSTMT stmt = nullptr;
+    SQLRETURN rc = SQLAllocHandle(SQL_HANDLE_STMT, m_dbc, &stmt);
+    if (!OdbcSucceeded(rc))
+        return DbErrorFromHandle(SQL_HANDLE_DBC, m_dbc, rc);
+    auto fail = [&](SQLRETURN code) {
+        DbError error = DbErrorFromHandle(SQL_HANDLE_STMT, stmt, code);
+        SQLCancel(stmt);
+        SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+        return error;
+    };
+
+    OdbcParameters parameters;
+    if (DbError error = parameters.Bind(stmt, statement.parameters, blobNumber); error.Failed()) {
+        SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+        return error;
+    }
+    const SQLLEN length = SQLLEN(size);
+    SQLLEN indicator = SQL_LEN_DATA_AT_EXEC(length);
+    // The token 1 is what the driver hands back when it asks for this marker's data.
+    rc = SQLBindParameter(stmt, SQLUSMALLINT(blobNumber), SQL_PARAM_INPUT, SQL_C_BINARY, SQL_LONGVARBINARY,
+                          SQLULEN(std::max<SQLLEN>(length, 1)), 0, reinterpret_cast<SQLPOINTER>(1), 0, &indicator);
+    if (!OdbcSucceeded(rc))
+        return fail(rc);
+
+    QString text = statement.text;
+    rc = WhileStillExecuting([&] { return SQLExecDirectW(stmt, WideText(text), SQLINTEGER(text.size())); });
+    if (rc != SQL_NEED_DATA)
+        return fail(rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO ? SQL_ERROR : rc);
+    SQLPOINTER token = nullptr;
+    rc = SQLParamData(stmt, &token);
+    if (rc != SQL_NEED_DATA)
+        return fail(rc);
+    rc = WhileStillExecuting(
+        [&] { return SQLPutData(stmt, const_cast<void*>(data), length); });
+    if (!OdbcSucceeded(rc))
+        return fail(rc);
+    rc = WhileStillExecuting([&] { return SQLParamData(stmt, &token); });
+    if (!OdbcSucceeded(rc) && rc != SQL_NO_DATA)
+        return fail(rc);
+    SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+    return {};
 }
 
 bool OdbcConnection::CanTransact() const
@@ -160,11 +226,13 @@ SQLSMALLINT DecimalScale(const QString& digits)
 
 } // namespace
 
-DbError OdbcParameters::Bind(void* statementHandle, const std::vector<DbValue>& values)
+DbError OdbcParameters::Bind(void* statementHandle, const std::vector<DbValue>& values, int skipNumber)
 {
     SQLUSMALLINT number = 0;
     for (const DbValue& value : values) {
         ++number;
+        if (number == skipNumber)
+            ++number;
         OdbcParameterStorage::Slot& slot = m_storage->entries.emplace_back();
         SQLRETURN rc = SQL_SUCCESS;
         switch (value.kind) {

@@ -9,6 +9,8 @@
 
 #include <QString>
 
+#include <cstdint>
+
 class OdbcConnection
 {
 public:
@@ -25,6 +27,12 @@ public:
 
     // Runs one statement directly; no rows are fetched. "No data" is a success.
     [[nodiscard]] DbError ExecuteSQL(const DbStatement& statement);
+
+    // Runs one statement whose marker number `blobNumber` receives `size` bytes sent
+    // at execution time in one piece (the bytes are not copied); the statement's
+    // own values go to the other markers in order.
+    [[nodiscard]] DbError ExecuteWithBlob(const DbStatement& statement, int blobNumber, const void* data,
+                                          std::uint64_t size);
 
     // Whether the driver has transactions at all.
     bool CanTransact() const;
@@ -58,7 +66,9 @@ class OdbcParameters
 public:
     OdbcParameters();
     ~OdbcParameters();
-    [[nodiscard]] DbError Bind(void* statementHandle, const std::vector<DbValue>& values);
+    // The markers are numbered from 1; `skipNumber` (when not 0) is left for a value
+    // bound apart.
+    [[nodiscard]] DbError Bind(void* statementHandle, const std::vector<DbValue>& values, int skipNumber = 0);
 
 private:
     OdbcParameterStorage* m_storage;

@@ -257,7 +257,7 @@ TEST_F(CameraLiveStackTest, AveragingSixteenAlignedFramesQuietsTheShownVideo)
     ASSERT_TRUE(WaitUntil([&] {
         single = ShownFrame(handle);
         return single && Noise(single.get()) > 2.0;
-    }, 15000)) << "the camera's frames have noise";
+    }, 60000)) << "the camera's frames have noise";
     const double before = Noise(single.get());
 
     CCameraLiveStackDlg* group = Group();

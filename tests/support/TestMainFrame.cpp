@@ -1,6 +1,8 @@
 #include "tests/support/TestMainFrame.h"
 
 #include "app/MainFrame.h"
+#include "app/ProcessState.h"
+#include "app/ScopeApp.h"
 
 #include <algorithm>
 
@@ -20,7 +22,22 @@ TestMainFrame::TestMainFrame() : m_frame(std::make_unique<Frame>())
     m_frame->show();
 }
 
-TestMainFrame::~TestMainFrame() = default;
+TestMainFrame::~TestMainFrame()
+{
+    if (g_pMainFrame == m_frame.get())
+        g_pMainFrame = nullptr;
+}
+
+void TestMainFrame::MakeMainFrame()
+{
+    g_pMainFrame = m_frame.get();
+}
+
+void TestMainFrame::SetAutoSaveExtension(const QString& extension)
+{
+    if (CScopeApp* app = CScopeApp::Instance())
+        app->AutoSaveExtension = extension;
+}
 
 QMainWindow* TestMainFrame::Window() const
 {

@@ -5,6 +5,8 @@
 
 #include "platform/WinTypes.h"
 
+#include <QString>
+
 #include <memory>
 #include <utility>
 #include <vector>
@@ -19,6 +21,11 @@ public:
     ~TestMainFrame();
 
     QMainWindow* Window() const;
+    // Makes this frame the application's main frame (g_pMainFrame) until it goes,
+    // so that image windows open in it.
+    void MakeMainFrame();
+    // The automatic save extension start-up would have read ("titleext", "ext").
+    static void SetAutoSaveExtension(const QString& extension);
     QMdiArea* MdiClient() const;
     // How often the frame received the message with that wParam.
     int CountOf(UINT id, WPARAM wParam) const;
