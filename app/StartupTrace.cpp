@@ -1,13 +1,12 @@
 #include "app/StartupTrace.h"
 
-#include "app/MainFrame.h"
-#include "app/ProcessState.h"
 #include "app/StartupRecorder.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QFile>
+#include <QGuiApplication>
 #include <QWindow>
 
 #include <cstdio>
@@ -94,14 +93,18 @@ void InstallStartupTraceIfAsked()
     writer.Line(QStringLiteral("Main"), QStringLiteral("program entered"));
     SetStartupRecorder([](StartupStage stage, const QString& effect) {
         writer.Line(StartupStageName(stage), effect);
-        if (stage == StartupStage::MainWindow && g_pMainFrame) {
-            if (QWindow* window = g_pMainFrame->windowHandle()) {
-                if (window->isExposed())
-                    writer.Line(QStringLiteral("Mapped"),
-                                QStringLiteral("main window, resident %1 kB").arg(ResidentKilobytes()));
-                else
-                    new MappedWatch(&writer, window);
-            }
+        if (stage != StartupStage::MainWindow)
+            return;
+        // The main window has just been shown: the one visible plain window (the
+        // splash is a window of its own kind).
+        for (QWindow* window : QGuiApplication::topLevelWindows()) {
+            if (!window->isVisible() || (window->flags() & Qt::WindowType_Mask) != Qt::Window)
+                continue;
+            if (window->isExposed())
+                writer.Line(QStringLiteral("Mapped"), QStringLiteral("main window, resident %1 kB").arg(ResidentKilobytes()));
+            else
+                new MappedWatch(&writer, window);
+            break;
         }
     });
 }

@@ -22,7 +22,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -32,6 +31,10 @@
 #ifdef NORVANE_BENCH_MAGICK
 #include <Magick++.h>
 #endif
+
+#include <dlfcn.h>
+
+#include <cerrno>
 
 #include <algorithm>
 #include <cmath>
@@ -122,8 +125,35 @@ const char* Extension(Kind kind)
     return kind == Kind::Tiff ? "tif" : kind == Kind::Jpeg ? "jpg" : "png";
 }
 
-// Our open and save in this process. The sync share is the part of the save that
-// replacing the file safely costs beyond writing it plainly, for the same bytes.
+// Our open and save in this process. The sync share is the time the save spends
+// syncing the new file to disk before renaming it into place: the bench stands in
+// for fsync and fdatasync (the library's calls reach these definitions first) and
+// times the system's own.
+struct SyncClock
+{
+    long calls = 0;
+    double ms = 0;
+};
+SyncClock g_syncClock;
+
+int TimedSync(const char* name, int fd)
+{
+    using SyncFunction = int (*)(int);
+    static const auto realFsync = reinterpret_cast<SyncFunction>(dlsym(RTLD_NEXT, "fsync"));
+    static const auto realFdatasync = reinterpret_cast<SyncFunction>(dlsym(RTLD_NEXT, "fdatasync"));
+    const SyncFunction real = qstrcmp(name, "fsync") == 0 ? realFsync : realFdatasync;
+    if (!real) {
+        errno = ENOSYS;
+        return -1;
+    }
+    QElapsedTimer timer;
+    timer.start();
+    const int result = real(fd);
+    g_syncClock.ms += timer.nsecsElapsed() / 1e6;
+    ++g_syncClock.calls;
+    return result;
+}
+
 struct OursRound
 {
     double open = kNone;
@@ -140,29 +170,16 @@ OursRound RunOurs(const QString& input, const QString& output, const TessaroOpti
         opened = Tessaro_Open(input, &info);
         return opened != nullptr;
     });
+    const SyncClock before = g_syncClock;
     round.save = Time([&] {
         ImageFileInfo info{};
         info.options = options;
         return opened && Tessaro_Save(output, opened, &info) != 0;
     });
     Tessaro_Free(opened);
+    if (g_syncClock.calls > before.calls)
+        round.sync = g_syncClock.ms - before.ms;
 
-    QFile written(output);
-    if (!written.open(QIODevice::ReadOnly))
-        return round;
-    const QByteArray bytes = written.readAll();
-    const QString folder = QFileInfo(output).absolutePath();
-    const double plain = Time([&] {
-        QFile file(folder + "/plain.bin");
-        return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-    });
-    const double safe = Time([&] {
-        QSaveFile file(folder + "/safe.bin");
-        return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
-    });
-    QFile::remove(folder + "/plain.bin");
-    QFile::remove(folder + "/safe.bin");
-    round.sync = std::isinf(plain) || std::isinf(safe) ? kNone : std::max(0.0, safe - plain);
     return round;
 }
 
@@ -265,6 +282,16 @@ bool RunProcess(const QString& program, const QStringList& arguments)
 
 } // namespace
 
+extern "C" int fsync(int fd)
+{
+    return TimedSync("fsync", fd);
+}
+
+extern "C" int fdatasync(int fd)
+{
+    return TimedSync("fdatasync", fd);
+}
+
 int main(int argc, char** argv)
 {
     if (argc > 1 && qstrcmp(argv[1], "--copy") == 0) {
@@ -351,9 +378,9 @@ int main(int argc, char** argv)
         QFile::remove(vips);
         QFile::remove(magick);
     }
-    std::printf("\nopen, save: our best of each; sync: the part of our save that replacing the file safely costs\n"
-                "(written beside it, synced to disk, renamed over it). ours = best round of open + save - sync;\n"
-                "vips, magick = best round of open + save, written in place without syncing.\n"
+    std::printf("\nopen, save: our best of each. sync: the part of our save spent syncing the new file to disk\n"
+                "before renaming it over the old one (the peers write in place without syncing).\n"
+                "ours = best round of open + save - sync; vips, magick = best round of open + save.\n"
                 "ratio = ours / fastest peer. Matched settings: TIFF uncompressed; JPEG quality 90, 4:2:0, standard\n"
                 "Huffman tables; PNG level 6, adaptive filters, zlib's run-length strategy (libvips sets no\n"
                 "strategy and keeps zlib's default). JPEG default: each side's own defaults.\n");
