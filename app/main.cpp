@@ -3,6 +3,7 @@
 #include "app/FatalStartupError.h"
 #include "app/ProcessorCheck.h"
 #include "app/ScopeApp.h"
+#include "app/StartupTrace.h"
 
 #include <QApplication>
 
@@ -13,6 +14,7 @@ int main(int argc, char* argv[])
         QApplication boxOnly(argc, argv);
         FatalStartupError(QString::fromLatin1(kNoSse2Message));
     }
+    InstallStartupTraceIfAsked();
     CScopeApp app(argc, argv);
     return app.Run();
 }

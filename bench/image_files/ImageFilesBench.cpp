@@ -1,10 +1,19 @@
-// Opening and saving large image files: this library beside ImageMagick's convert
-// and libvips' "vips copy" on the same files, in one run.
+// Opening and saving large image files: this library beside libvips and ImageMagick
+// on the same pictures, in one run.
 //
-//   cmake --build build --target bench_image_files && build/bin/bench_image_files [repeats]
+//   cmake --build build --target bench_image_files && build/bin/bench_image_files [rounds] [rows]
 //
-// The external tools run as processes, so their figures include starting up; each
-// figure is the best of the repeats.
+// rows, when given, keeps only the rows whose label contains it ("TIFF", "16-bit").
+//
+// First table: every side in this process through its own library (libvips' C API
+// with its operation cache off, Magick++), the same settings per format on every
+// side, rounds alternating between the sides and each figure the best whole open +
+// save of the rounds. Our save replaces the file safely (written beside it, synced
+// to disk, renamed over it); the peers write in place without syncing, so the sync
+// is measured apart and left out of the ratio.
+//
+// Second table: every side a new process (start-up included): this program copying
+// one file, "vips copy" and "convert".
 
 #include "libs/tessaro/Tessaro.h"
 
@@ -13,9 +22,19 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+
+#ifdef NORVANE_BENCH_VIPS
+#include <vips/vips.h>
+#endif
+#ifdef NORVANE_BENCH_MAGICK
+#include <Magick++.h>
+#endif
+
+#include <dlfcn.h>
+
+#include <cerrno>
 
 #include <algorithm>
 #include <cmath>
@@ -23,11 +42,13 @@
 #include <functional>
 #include <limits>
 #include <random>
+#include <vector>
 
 namespace {
 
 constexpr int kWidth = 6000;
 constexpr int kHeight = 4000;
+constexpr double kNone = std::numeric_limits<double>::infinity();
 
 // A photograph-like picture: smooth shading, edges and a little sensor noise, so
 // that compressors have realistic work.
@@ -54,120 +75,342 @@ DibHandle MakePicture(int bits)
     return dib;
 }
 
-// Best wall time of the repeats in milliseconds; infinity when the action failed.
-double Best(int repeats, const std::function<bool()>& action)
+// Milliseconds the action took; infinity when it failed.
+double Time(const std::function<bool()>& action)
 {
-    double best = std::numeric_limits<double>::infinity();
-    for (int i = 0; i < repeats; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        if (!action())
-            return std::numeric_limits<double>::infinity();
-        best = std::min(best, timer.nsecsElapsed() / 1e6);
-    }
-    return best;
+    QElapsedTimer timer;
+    timer.start();
+    const bool ok = action();
+    const double ms = timer.nsecsElapsed() / 1e6;
+    return ok ? ms : kNone;
 }
 
-bool Run(const QString& program, const QStringList& arguments)
+void KeepBest(double* best, double ms)
+{
+    *best = std::min(*best, ms);
+}
+
+qint64 FileSize(const QString& path)
+{
+    return QFileInfo(path).size();
+}
+
+// One row of the table: a file kind and the settings each side saves it with.
+enum class Kind { Tiff, Jpeg, Png };
+struct Case
+{
+    const char* label;
+    Kind kind;
+    int bits;
+    bool defaults;  // each side's own default settings instead of matched ones
+};
+
+// The settings of a row for our library.
+TessaroOptions OurOptions(const Case& c)
+{
+    const int format = c.kind == Kind::Tiff ? TESSARO_FMT_TIFF : c.kind == Kind::Jpeg ? TESSARO_FMT_JPEG : TESSARO_FMT_PNG;
+    TessaroOptions options = tesopt_get_default(format);
+    if (c.defaults)
+        return options;
+    switch (c.kind) {
+    case Kind::Tiff: options.option = 0; break;   // uncompressed
+    case Kind::Jpeg: options.option = 90; break;  // quality 90; 4:2:0 and standard Huffman tables always
+    case Kind::Png: options.option = 6; break;    // level 6: zlib's run-length strategy, adaptive filters
+    }
+    return options;
+}
+
+const char* Extension(Kind kind)
+{
+    return kind == Kind::Tiff ? "tif" : kind == Kind::Jpeg ? "jpg" : "png";
+}
+
+// Our open and save in this process. The sync share is the time the save spends
+// syncing the new file to disk before renaming it into place: the bench stands in
+// for fsync and fdatasync (the library's calls reach these definitions first) and
+// times the system's own.
+struct SyncClock
+{
+    long calls = 0;
+    double ms = 0;
+};
+SyncClock g_syncClock;
+
+int TimedSync(const char* name, int fd)
+{
+    using SyncFunction = int (*)(int);
+    static const auto realFsync = reinterpret_cast<SyncFunction>(dlsym(RTLD_NEXT, "fsync"));
+    static const auto realFdatasync = reinterpret_cast<SyncFunction>(dlsym(RTLD_NEXT, "fdatasync"));
+    const SyncFunction real = qstrcmp(name, "fsync") == 0 ? realFsync : realFdatasync;
+    if (!real) {
+        errno = ENOSYS;
+        return -1;
+    }
+    QElapsedTimer timer;
+    timer.start();
+    const int result = real(fd);
+    g_syncClock.ms += timer.nsecsElapsed() / 1e6;
+    ++g_syncClock.calls;
+    return result;
+}
+
+struct OursRound
+{
+    double open = kNone;
+    double save = kNone;
+    double sync = kNone;
+};
+
+OursRound RunOurs(const QString& input, const QString& output, const TessaroOptions& options)
+{
+    OursRound round;
+    PackedDib* opened = nullptr;
+    round.open = Time([&] {
+        ImageFileInfo info{};
+        opened = Tessaro_Open(input, &info);
+        return opened != nullptr;
+    });
+    const SyncClock before = g_syncClock;
+    round.save = Time([&] {
+        ImageFileInfo info{};
+        info.options = options;
+        return opened && Tessaro_Save(output, opened, &info) != 0;
+    });
+    Tessaro_Free(opened);
+    if (g_syncClock.calls > before.calls)
+        round.sync = g_syncClock.ms - before.ms;
+
+    return round;
+}
+
+#ifdef NORVANE_BENCH_VIPS
+// libvips streams the file through: opened for sequential access, saved as it is read.
+bool RunVips(const QString& input, const QString& output, const Case& c)
+{
+    VipsImage* image = vips_image_new_from_file(input.toLocal8Bit().constData(), "access", VIPS_ACCESS_SEQUENTIAL, nullptr);
+    if (!image)
+        return false;
+    const QByteArray out = output.toLocal8Bit();
+    int result = -1;
+    if (c.defaults) {
+        result = vips_image_write_to_file(image, out.constData(), nullptr);
+    } else {
+        switch (c.kind) {
+        case Kind::Tiff:
+            result = vips_image_write_to_file(image, out.constData(), "compression", VIPS_FOREIGN_TIFF_COMPRESSION_NONE, nullptr);
+            break;
+        case Kind::Jpeg:
+            result = vips_image_write_to_file(image, out.constData(), "Q", 90, "subsample_mode", VIPS_FOREIGN_SUBSAMPLE_ON,
+                                              "optimize_coding", FALSE, nullptr);
+            break;
+        case Kind::Png:
+            // libvips sets no zlib strategy: its default one stays.
+            result = vips_image_write_to_file(image, out.constData(), "compression", 6, "filter", VIPS_FOREIGN_PNG_FILTER_ALL,
+                                              nullptr);
+            break;
+        }
+    }
+    g_object_unref(image);
+    if (result != 0)
+        vips_error_clear();
+    return result == 0;
+}
+#endif
+
+#ifdef NORVANE_BENCH_MAGICK
+bool RunMagick(const QString& input, const QString& output, const Case& c)
+{
+    try {
+        Magick::Image image;
+        image.read(input.toStdString());
+        if (!c.defaults) {
+            switch (c.kind) {
+            case Kind::Tiff: image.compressType(MagickCore::NoCompression); break;
+            case Kind::Jpeg:
+                image.quality(90);
+                image.defineValue("jpeg", "sampling-factor", "2x2,1x1,1x1");
+                image.defineValue("jpeg", "optimize-coding", "false");
+                break;
+            case Kind::Png:
+                image.defineValue("png", "compression-level", "6");
+                image.defineValue("png", "compression-strategy", "3");  // Z_RLE
+                image.defineValue("png", "compression-filter", "5");    // adaptive
+                break;
+            }
+        }
+        image.write(output.toStdString());
+        return true;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "Magick++: %s\n", e.what());
+        return false;
+    }
+}
+#endif
+
+QString Figure(double ms)
+{
+    return std::isinf(ms) ? QStringLiteral("n/a") : QString::number(ms, 'f', 0);
+}
+
+QString Size(qint64 bytes)
+{
+    return bytes > 0 ? QString::number(bytes / 1e6, 'f', 1) : QStringLiteral("-");
+}
+
+// Whether a new process of this program copying one file is asked for; then does it.
+int CopyProcess(int argc, char** argv)
+{
+    if (argc != 4 || qstrcmp(argv[1], "--copy") != 0)
+        return -1;
+    ImageFileInfo info{};
+    PackedDib* image = Tessaro_Open(QString::fromLocal8Bit(argv[2]), &info);
+    if (!image)
+        return 1;
+    ImageFileInfo out{};
+    out.options = tesopt_get_default(Tessaro_GetExtFmt(QFileInfo(QString::fromLocal8Bit(argv[3])).suffix().toLower()));
+    const int ok = Tessaro_Save(QString::fromLocal8Bit(argv[3]), image, &out);
+    Tessaro_Free(image);
+    return ok ? 0 : 1;
+}
+
+bool RunProcess(const QString& program, const QStringList& arguments)
 {
     QProcess process;
     process.start(program, arguments);
     return process.waitForFinished(-1) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
 }
 
-struct Case
-{
-    const char* label;
-    const char* file;
-    int bits;
-    QStringList convertOptions;   // given to convert before the output name
-    const char* vipsSuffix;       // options of vips' output name
-};
-
-// What replacing a file safely (QSaveFile: written beside it, synced to disk,
-// renamed over it) costs beyond writing it plainly, for this many bytes.
-double SyncShare(int repeats, const QString& folder, const QByteArray& bytes)
-{
-    const double plain = Best(repeats, [&] {
-        QFile file(folder + "/plain.bin");
-        return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-    });
-    const double safe = Best(repeats, [&] {
-        QSaveFile file(folder + "/safe.bin");
-        return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
-    });
-    return std::max(0.0, safe - plain);
-}
-
-QString Figure(double ms)
-{
-    return std::isinf(ms) ? QStringLiteral("     n/a") : QStringLiteral("%1").arg(ms, 8, 'f', 0);
-}
-
 } // namespace
+
+extern "C" int fsync(int fd)
+{
+    return TimedSync("fsync", fd);
+}
+
+extern "C" int fdatasync(int fd)
+{
+    return TimedSync("fdatasync", fd);
+}
 
 int main(int argc, char** argv)
 {
+    if (argc > 1 && qstrcmp(argv[1], "--copy") == 0) {
+        QCoreApplication app(argc, argv);
+        return CopyProcess(argc, argv) == 0 ? 0 : 1;
+    }
     QCoreApplication app(argc, argv);
-    const int repeats = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
-    const bool haveConvert = !QStandardPaths::findExecutable("convert").isEmpty();
-    const bool haveVips = !QStandardPaths::findExecutable("vips").isEmpty();
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+    const QString only = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
+
+    QString vipsMissing, magickMissing;
+#ifdef NORVANE_BENCH_VIPS
+    if (VIPS_INIT(argv[0]) != 0)
+        vipsMissing = QStringLiteral("libvips did not start");
+    vips_cache_set_max(0);
+#else
+    vipsMissing = QStringLiteral("built without libvips (libvips-dev not found)");
+#endif
+#ifdef NORVANE_BENCH_MAGICK
+    Magick::InitializeMagick(argv[0]);
+#else
+    magickMissing = QStringLiteral("built without Magick++ (libmagick++-dev not found)");
+#endif
     QTemporaryDir dir;
 
     const Case cases[] = {
-        {"TIFF 24-bit", "rgb24.tif", 24, {"-compress", "none"}, ""},
-        {"TIFF 48-bit", "rgb48.tif", 48, {"-compress", "none"}, ""},
-        {"PNG 24-bit", "rgb24.png", 24, {"-define", "png:compression-level=6"}, "[compression=6]"},
-        {"JPEG 24-bit", "rgb24.jpg", 24, {"-quality", "90"}, "[Q=90]"},
+        {"TIFF 8-bit", Kind::Tiff, 24, false},  {"TIFF 16-bit", Kind::Tiff, 48, false},
+        {"JPEG 8-bit", Kind::Jpeg, 24, false},  {"JPEG default", Kind::Jpeg, 24, true},
+        {"PNG 8-bit", Kind::Png, 24, false},    {"PNG 16-bit", Kind::Png, 48, false},
     };
 
-    std::printf("%d x %d pixels, best of %d; milliseconds\n\n", kWidth, kHeight, repeats);
-    std::printf("%-12s %8s %8s %8s %8s %8s %8s   %s\n", "file", "open", "save", "sync", "ours", "convert", "vips",
-                "ours / fastest other");
+    std::printf("%d x %d pixels RGB, best of %d alternating rounds; milliseconds, sizes in MB\n", kWidth, kHeight, rounds);
+    if (!vipsMissing.isEmpty())
+        std::printf("vips column skipped: %s\n", qPrintable(vipsMissing));
+    if (!magickMissing.isEmpty())
+        std::printf("magick column skipped: %s\n", qPrintable(magickMissing));
+    std::printf("\nIn this process, matched settings\n");
+    std::printf("%-13s %6s %6s %6s %7s %7s %7s %7s  %7s %7s %7s\n", "file", "open", "save", "sync", "ours", "vips", "magick",
+                "ratio", "ours MB", "vips MB", "mgk MB");
+
     DibHandle pictures[2] = {MakePicture(24), MakePicture(48)};
+    QStringList processInputs;
     for (const Case& c : cases) {
-        const QString input = dir.filePath(c.file);
-        const QString extension = QFileInfo(input).suffix();
-        ImageFileInfo record{};
-        record.options = tesopt_get_default(Tessaro_GetExtFmt(extension));
-        if (!Tessaro_Save(input, pictures[c.bits == 48].get(), &record)) {
-            std::printf("%-12s could not be written: %s\n", c.label, qPrintable(record.Error()));
+        if (!QString::fromLatin1(c.label).contains(only, Qt::CaseInsensitive))
             continue;
+        const QString extension = QString::fromLatin1(Extension(c.kind));
+        const QString input = dir.filePath(QStringLiteral("in%1.%2").arg(c.bits).arg(extension));
+        if (!QFileInfo::exists(input)) {
+            ImageFileInfo record{};
+            record.options = OurOptions(c);
+            if (!Tessaro_Save(input, pictures[c.bits == 48].get(), &record)) {
+                std::printf("%-13s could not be written: %s\n", c.label, qPrintable(record.Error()));
+                continue;
+            }
+            processInputs << input;
         }
-
-        PackedDib* opened = nullptr;
-        const double open = Best(repeats, [&] {
-            Tessaro_Free(opened);
-            ImageFileInfo info{};
-            opened = Tessaro_Open(input, &info);
-            return opened != nullptr;
-        });
         const QString ours = dir.filePath(QStringLiteral("ours.") + extension);
-        const double save = Best(repeats, [&] {
-            ImageFileInfo info{};
-            info.options = tesopt_get_default(Tessaro_GetExtFmt(extension));
-            return opened && Tessaro_Save(ours, opened, &info) != 0;
-        });
-        Tessaro_Free(opened);
-        QFile written(ours);
-        const double sync = written.open(QIODevice::ReadOnly) ? SyncShare(repeats, dir.path(), written.readAll())
-                                                              : std::numeric_limits<double>::infinity();
+        const QString vips = dir.filePath(QStringLiteral("vips.") + extension);
+        const QString magick = dir.filePath(QStringLiteral("magick.") + extension);
 
-        const QString imOut = dir.filePath(QStringLiteral("convert.") + extension);
-        const double convert = haveConvert ? Best(repeats, [&] { return Run("convert", QStringList{input} + c.convertOptions + QStringList{imOut}); })
-                                           : std::numeric_limits<double>::infinity();
-        const QString vipsOut = dir.filePath(QStringLiteral("vips.") + extension) + QLatin1String(c.vipsSuffix);
-        const double vips = haveVips ? Best(repeats, [&] { return Run("vips", {"copy", input, vipsOut}); })
-                                     : std::numeric_limits<double>::infinity();
-
-        const double total = open + save;
-        const double fastest = std::min(convert, vips);
-        std::printf("%-12s %s %s %s %s %s %s   %s\n", c.label, qPrintable(Figure(open)), qPrintable(Figure(save)),
-                    qPrintable(Figure(sync)), qPrintable(Figure(total)), qPrintable(Figure(convert)), qPrintable(Figure(vips)),
-                    std::isinf(fastest) ? "n/a" : qPrintable(QStringLiteral("%1").arg(total / fastest, 0, 'f', 2)));
+        double bestOpen = kNone, bestSave = kNone, bestSync = kNone, bestOurs = kNone, bestVips = kNone, bestMagick = kNone;
+        for (int round = 0; round < rounds; ++round) {
+            const OursRound r = RunOurs(input, ours, OurOptions(c));
+            KeepBest(&bestOpen, r.open);
+            KeepBest(&bestSave, r.save);
+            KeepBest(&bestSync, r.sync);
+            // The whole run of this round without the sync, like the peers' runs.
+            KeepBest(&bestOurs, r.open + r.save - (std::isinf(r.sync) ? 0.0 : r.sync));
+#ifdef NORVANE_BENCH_VIPS
+            if (vipsMissing.isEmpty())
+                KeepBest(&bestVips, Time([&] { return RunVips(input, vips, c); }));
+#endif
+#ifdef NORVANE_BENCH_MAGICK
+            KeepBest(&bestMagick, Time([&] { return RunMagick(input, magick, c); }));
+#endif
+        }
+        const double fastest = std::min(bestVips, bestMagick);
+        std::printf("%-13s %6s %6s %6s %7s %7s %7s %7s  %7s %7s %7s\n", c.label, qPrintable(Figure(bestOpen)),
+                    qPrintable(Figure(bestSave)), qPrintable(Figure(bestSync)), qPrintable(Figure(bestOurs)),
+                    qPrintable(Figure(bestVips)), qPrintable(Figure(bestMagick)),
+                    std::isinf(fastest) || std::isinf(bestOurs) ? "n/a" : qPrintable(QString::number(bestOurs / fastest, 'f', 2)),
+                    qPrintable(Size(FileSize(ours))), qPrintable(Size(FileSize(vips))), qPrintable(Size(FileSize(magick))));
+        QFile::remove(ours);
+        QFile::remove(vips);
+        QFile::remove(magick);
     }
-    std::printf("\nours = open + save in this process; convert and vips open and save in one process each.\n"
-                "sync = the part of save that replacing the file safely costs (written beside it, synced to\n"
-                "disk, renamed over it); convert and vips write in place without syncing.\n");
+    std::printf("\nopen, save: our best of each. sync: the part of our save spent syncing the new file to disk\n"
+                "before renaming it over the old one (the peers write in place without syncing).\n"
+                "ours = best round of open + save - sync; vips, magick = best round of open + save.\n"
+                "ratio = ours / fastest peer. Matched settings: TIFF uncompressed; JPEG quality 90, 4:2:0, standard\n"
+                "Huffman tables; PNG level 6, adaptive filters, zlib's run-length strategy (libvips sets no\n"
+                "strategy and keeps zlib's default). JPEG default: each side's own defaults.\n");
+
+    // Every side a new process, start-up included.
+    const bool haveConvert = !QStandardPaths::findExecutable("convert").isEmpty();
+    const bool haveVipsTool = !QStandardPaths::findExecutable("vips").isEmpty();
+    std::printf("\nEach side a new process (start-up included), default settings\n");
+    if (!haveConvert)
+        std::printf("convert column skipped: the convert program was not found\n");
+    if (!haveVipsTool)
+        std::printf("vips column skipped: the vips program was not found\n");
+    std::printf("%-13s %7s %7s %7s %7s\n", "file", "ours", "vips", "convert", "ratio");
+    const QString self = QCoreApplication::applicationFilePath();
+    for (const QString& input : processInputs) {
+        const QString extension = QFileInfo(input).suffix();
+        const QString out = dir.filePath(QStringLiteral("process.") + extension);
+        double ours = kNone, vips = kNone, convert = kNone;
+        for (int round = 0; round < rounds; ++round) {
+            KeepBest(&ours, Time([&] { return RunProcess(self, {"--copy", input, out}); }));
+            if (haveVipsTool)
+                KeepBest(&vips, Time([&] { return RunProcess("vips", {"copy", input, out}); }));
+            if (haveConvert)
+                KeepBest(&convert, Time([&] { return RunProcess("convert", {input, out}); }));
+        }
+        QFile::remove(out);
+        const double fastest = std::min(vips, convert);
+        std::printf("%-13s %7s %7s %7s %7s\n", qPrintable(QFileInfo(input).fileName()), qPrintable(Figure(ours)),
+                    qPrintable(Figure(vips)), qPrintable(Figure(convert)),
+                    std::isinf(fastest) || std::isinf(ours) ? "n/a" : qPrintable(QString::number(ours / fastest, 'f', 2)));
+    }
     return 0;
 }

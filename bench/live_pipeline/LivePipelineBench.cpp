@@ -1,8 +1,15 @@
 // Frames per second and processor time per frame of the live pipeline: a
 // simulated camera (20 megapixels, and 1080p at 60 frames a second) through the
 // capture library to a grabbed packed image and a drawn viewport, for every frame
-// notice the window gets. Beside it, ffmpeg generating and discarding a test
-// source of the same size in the same run. Both run on two processor cores.
+// notice the window gets, and the latency from the source's frame to the paint
+// that shows it. Beside it, in the same run and on the same two processor cores:
+// FFmpeg's swscale in this process scaling the camera's BGR frame to BGR at the
+// displayed size with two threads, and the ffmpeg program generating and
+// discarding a test source of the same size.
+//
+//   cmake --build build --target live_pipeline && build/bin/live_pipeline [seconds]
+//
+// seconds: how long each stream is measured (30 by default).
 
 #include "libs/velcor/core/Library.h"
 #include "libs/velcor/core/LiveSession.h"
@@ -20,10 +27,17 @@
 #include <QRegularExpression>
 #include <QTimer>
 
+extern "C" {
+#include <libavutil/opt.h>
+#include <libswscale/swscale.h>
+}
+
 #include <sched.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 namespace {
 
@@ -41,6 +55,12 @@ public:
     HVELCOR handle = nullptr;
     int width = 0, height = 0;
     int grabbed = 0, drawn = 0;
+    // The clock the source's time stamps count from (taken just before it starts,
+    // so the latency read against it is an upper bound).
+    QElapsedTimer sourceClock;
+    bool measuring = false;
+    double latencySum = 0, latencyWorst = 0;
+    int latencyCount = 0;
     QImage viewport{1920, 1080, QImage::Format_RGB32};
     DibHandle buffer;
 
@@ -59,8 +79,15 @@ public:
         const VelcorRect destination{0, 0, int(width * zoom), int(height * zoom)};
         QPainter painter(&viewport);
         const VelcorDrawRecord record{&destination, &destination, nullptr, width, height, 1, 1, 1};
-        if (velcor_draw_gdi(handle, &painter, &record) == 0)
+        if (velcor_draw_gdi(handle, &painter, &record) == 0) {
             ++drawn;
+            if (measuring && (info.flags & VELCOR_FRAMEINFO_TIME)) {
+                const double latency = sourceClock.nsecsElapsed() / 1e6 - info.timestamp / 1e3;
+                latencySum += latency;
+                latencyWorst = std::max(latencyWorst, latency);
+                ++latencyCount;
+            }
+        }
         return 0;
     }
 };
@@ -77,6 +104,7 @@ struct Result
     double fps = 0;     // frames through the pipeline a second
     double grabFps = 0; // frames grabbed and drawn by the window a second
     double cpuMs = 0;   // processor time per frame
+    double latencyMs = 0, worstLatencyMs = 0; // source frame to the paint showing it
 };
 
 Result RunLibrary(int width, int height, int rate, double seconds)
@@ -92,6 +120,7 @@ Result RunLibrary(int width, int height, int rate, double seconds)
     view.handle = handle;
     view.width = width;
     view.height = height;
+    view.sourceClock.start();
     if (velcor_start(handle, nullptr) != 0) {
         std::fprintf(stderr, "the source did not start\n");
         return {};
@@ -104,7 +133,9 @@ Result RunLibrary(int width, int height, int rate, double seconds)
     const double cpuBefore = CpuSeconds();
     QElapsedTimer timer;
     timer.start();
+    view.measuring = true;
     RunEventLoop(int(seconds * 1000));
+    view.measuring = false;
     const double elapsed = timer.elapsed() / 1000.0;
     const double cpu = CpuSeconds() - cpuBefore;
     const double frames = double(session->FramesShown() - shownBefore);
@@ -113,6 +144,54 @@ Result RunLibrary(int width, int height, int rate, double seconds)
     r.fps = frames / elapsed;
     r.grabFps = (view.grabbed - grabbedBefore) / elapsed;
     r.cpuMs = frames > 0 ? cpu * 1000 / frames : 0;
+    r.latencyMs = view.latencyCount ? view.latencySum / view.latencyCount : 0;
+    r.worstLatencyMs = view.latencyWorst;
+    return r;
+}
+
+// swscale scaling a BGR frame of the camera's size to BGR at the size the view
+// shows it, on two threads, for the given time.
+Result RunSwscale(int width, int height, double seconds)
+{
+    const double zoom = std::min(1920.0 / width, 1080.0 / height);
+    const int outWidth = int(width * zoom), outHeight = int(height * zoom);
+    SwsContext* context = sws_alloc_context();
+    if (!context)
+        return {};
+    av_opt_set_int(context, "srcw", width, 0);
+    av_opt_set_int(context, "srch", height, 0);
+    av_opt_set_int(context, "src_format", AV_PIX_FMT_BGR24, 0);
+    av_opt_set_int(context, "dstw", outWidth, 0);
+    av_opt_set_int(context, "dsth", outHeight, 0);
+    av_opt_set_int(context, "dst_format", AV_PIX_FMT_BGR24, 0);
+    av_opt_set_int(context, "sws_flags", SWS_BILINEAR, 0);
+    av_opt_set_int(context, "threads", 2, 0);
+    if (sws_init_context(context, nullptr, nullptr) < 0) {
+        sws_freeContext(context);
+        return {};
+    }
+    const int inStride = (width * 3 + 31) / 32 * 32, outStride = (outWidth * 3 + 31) / 32 * 32;
+    std::vector<std::uint8_t> in(std::size_t(inStride) * height), out(std::size_t(outStride) * outHeight);
+    for (std::size_t i = 0; i < in.size(); ++i)
+        in[i] = std::uint8_t((i * 7) ^ (i >> 11));
+    const std::uint8_t* const source[4] = {in.data(), nullptr, nullptr, nullptr};
+    std::uint8_t* const target[4] = {out.data(), nullptr, nullptr, nullptr};
+    const int inStrides[4] = {inStride, 0, 0, 0}, outStrides[4] = {outStride, 0, 0, 0};
+    const double cpuBefore = CpuSeconds();
+    QElapsedTimer timer;
+    timer.start();
+    int frames = 0;
+    while (timer.elapsed() < seconds * 1000) {
+        sws_scale(context, source, inStrides, 0, height, target, outStrides);
+        ++frames;
+    }
+    const double elapsed = timer.elapsed() / 1000.0;
+    const double cpu = CpuSeconds() - cpuBefore;
+    sws_freeContext(context);
+    Result r;
+    r.fps = frames / elapsed;
+    r.grabFps = r.fps;
+    r.cpuMs = frames ? cpu * 1000 / frames : 0;
     return r;
 }
 
@@ -145,12 +224,24 @@ Result RunFfmpeg(int width, int height, int rate, int frames)
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
-    // Two cores for the library and for ffmpeg (which inherits the mask).
+    // Two cores for the library and for ffmpeg (which inherits the mask); fewer
+    // where the machine has fewer.
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    sched_getaffinity(0, sizeof allowed, &allowed);
     cpu_set_t cores;
     CPU_ZERO(&cores);
-    CPU_SET(0, &cores);
-    CPU_SET(1, &cores);
+    int pinned = 0;
+    for (int cpu = 0; cpu < CPU_SETSIZE && pinned < 2; ++cpu) {
+        if (CPU_ISSET(cpu, &allowed)) {
+            CPU_SET(cpu, &cores);
+            ++pinned;
+        }
+    }
     sched_setaffinity(0, sizeof cores, &cores);
+    if (pinned < 2)
+        std::printf("only %d processor core available: measured on it instead of two\n", pinned);
+    const double seconds = argc > 1 && std::atof(argv[1]) > 0 ? std::atof(argv[1]) : 30.0;
     QApplication app(argc, argv);
     VelcorInitRecord record{};
     velcor_init(&record);
@@ -160,14 +251,23 @@ int main(int argc, char** argv)
         const char* name;
         int width, height, rate;
         double goal;
-    } cases[] = {{"20 MP, 8-bit colour", 5472, 3648, 30, 15}, {"1080p60", 1920, 1080, 60, 60}};
-    std::printf("%-22s %-10s %10s %12s %14s\n", "source", "pipeline", "frames/s", "window fps", "CPU ms/frame");
+    } cases[] = {{"20 MP, 8-bit colour", 5472, 3648, 30, 25}, {"1080p60", 1920, 1080, 60, 60}};
+    std::printf("%.0f s per stream on %d core(s)\n", seconds, pinned);
+    std::printf("%-22s %-10s %10s %12s %14s %20s\n", "source", "pipeline", "frames/s", "window fps", "CPU ms/frame",
+                "latency ms mean/max");
     for (const Case& c : cases) {
-        const Result ours = RunLibrary(c.width, c.height, c.rate, 5.0);
+        const Result ours = RunLibrary(c.width, c.height, c.rate, seconds);
+        const Result scale = RunSwscale(c.width, c.height, std::min(seconds, 10.0));
         const Result theirs = RunFfmpeg(c.width, c.height, c.rate, c.width > 4000 ? 60 : 300);
-        std::printf("%-22s %-10s %10.1f %12.1f %14.2f   (goal %.0f fps)\n", c.name, "velcor", ours.fps, ours.grabFps,
-                    ours.cpuMs, c.goal);
+        std::printf("%-22s %-10s %10.1f %12.1f %14.2f %12.1f/%.1f   (goal %.0f fps, latency under %.0f ms)\n", c.name,
+                    "velcor", ours.fps, ours.grabFps, ours.cpuMs, ours.latencyMs, ours.worstLatencyMs, c.goal,
+                    2000.0 / c.rate);
+        std::printf("%-22s %-10s %10.1f %12s %14.2f   (CPU ratio %.2f)\n", "", "swscale", scale.fps, "-", scale.cpuMs,
+                    scale.cpuMs > 0 ? ours.cpuMs / scale.cpuMs : 0.0);
         std::printf("%-22s %-10s %10.1f %12s %14.2f\n", "", "ffmpeg", theirs.fps, "-", theirs.cpuMs);
     }
+    std::printf("\nswscale: BGR at the camera's size to BGR at the displayed size, two threads, in this process.\n"
+                "ffmpeg: the ffmpeg program generating and discarding a test source of the same size.\n"
+                "latency: from the source's time stamp of a frame to the end of the paint that shows it.\n");
     return 0;
 }

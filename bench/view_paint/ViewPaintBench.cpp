@@ -1,8 +1,13 @@
 // Time to paint a 1920 x 1080 viewport of a 100-megapixel image, 24-bit and
 // 48-bit, at 100 %, 50 %, 10 % and 300 %: the first paint (which makes the display
-// copy) and a repeat paint (which reuses it), per viewport pixel, beside the
-// floor of a plain memcpy of the viewport's bytes and beside Qt's own drawImage
-// of the same part from a ready 32-bit image, in one run.
+// copy) and a repeat paint (which reuses it), per viewport pixel, beside Qt's own
+// drawImage of the same part from a ready 32-bit image, in one run.
+//
+// The floor a paint is measured against is a memcpy of the viewport's 32-bit
+// pixels with as many threads as the paint uses: once with all the pool's
+// threads, once with one thread (the pool limited to one) on both sides.
+//
+//   cmake --build build --target view_paint && build/bin/view_paint
 
 #include "app/ProcessState.h"
 #include "view/ImageFrame.h"
@@ -13,11 +18,14 @@
 #include <QImage>
 #include <QPainter>
 #include <QScrollBar>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentMap>
 
 #include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -67,6 +75,30 @@ double QtDrawImage(const QImage& whole, const QRect& source, const QRect& target
         5);
 }
 
+// Copying the viewport's bytes in as many bands of rows as the paint splits it
+// into, on the same pool.
+double CopyFloor(int threads)
+{
+    const std::size_t rowBytes = std::size_t(kViewport.width()) * 4;
+    std::vector<std::uint8_t> from(rowBytes * kViewport.height(), 1);
+    std::vector<std::uint8_t> to(from.size());
+    std::vector<std::pair<int, int>> bands;
+    for (int i = 0; i < threads; ++i)
+        bands.emplace_back(kViewport.height() * i / threads, kViewport.height() * (i + 1) / threads);
+    return MillisecondsOf(
+        [&] {
+            if (threads == 1) {
+                std::memcpy(to.data(), from.data(), from.size());
+                return;
+            }
+            QtConcurrent::blockingMap(bands, [&](const std::pair<int, int>& band) {
+                const std::size_t begin = std::size_t(band.first) * rowBytes;
+                std::memcpy(to.data() + begin, from.data() + begin, std::size_t(band.second - band.first) * rowBytes);
+            });
+        },
+        50);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -75,15 +107,18 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     g_displayCopyBudget = 1u << 30; // a machine with 2 GiB of memory or more
 
-    std::vector<std::uint8_t> from(std::size_t(kViewport.width()) * kViewport.height() * 4, 1);
-    std::vector<std::uint8_t> to(from.size());
-    const double floorMs = MillisecondsOf([&] { std::memcpy(to.data(), from.data(), from.size()); }, 50);
+    QThreadPool* pool = QThreadPool::globalInstance();
+    const int threads = std::max(1, pool->maxThreadCount());
+    const double floorMs = CopyFloor(threads);
+    pool->setMaxThreadCount(1);
+    const double floorOneMs = CopyFloor(1);
+    pool->setMaxThreadCount(threads);
     const double pixels = double(kViewport.width()) * kViewport.height();
     std::printf("viewport %dx%d, image %dx%d\n", kViewport.width(), kViewport.height(), kSide, kSide);
-    std::printf("memcpy of the viewport's 32-bit pixels (floor): %.2f ms, %.2f ns/pixel\n\n", floorMs,
-                floorMs * 1e6 / pixels);
-    std::printf("%-7s %-5s %12s %12s %14s %10s %16s\n", "image", "zoom", "first (ms)", "repeat (ms)",
-                "repeat ns/px", "x floor", "Qt drawImage ms");
+    std::printf("floor: memcpy of the viewport's 32-bit pixels, %d threads %.2f ms (%.2f ns/pixel), 1 thread %.2f ms\n\n",
+                threads, floorMs, floorMs * 1e6 / pixels, floorOneMs);
+    std::printf("%-7s %-5s %10s %11s %8s %13s %8s %16s\n", "image", "zoom", "first ms", "repeat ms", "x floor",
+                "1-thread ms", "x floor", "Qt drawImage ms");
 
     for (int bits : {24, 48}) {
         CImageFrame frame;
@@ -118,6 +153,9 @@ int main(int argc, char** argv)
             view->InvalidateImageCaches();
             const double first = MillisecondsOf(paint, 1);
             const double repeat = MillisecondsOf(paint, kRepeats);
+            pool->setMaxThreadCount(1);
+            const double repeatOne = MillisecondsOf(paint, kRepeats);
+            pool->setMaxThreadCount(threads);
 
             double qtMs = 0; // Qt has no 48-bit image form to draw from
             if (!whole.isNull()) {
@@ -129,8 +167,8 @@ int main(int argc, char** argv)
                                    visible.width() * 100 / percent, visible.height() * 100 / percent);
                 qtMs = QtDrawImage(whole, source, QRect(QPoint(0, 0), visible.size()));
             }
-            std::printf("%-7s %4d%% %12.1f %12.2f %14.2f %10.2f", bits == 24 ? "24-bit" : "48-bit", percent, first,
-                        repeat, repeat * 1e6 / pixels, repeat / floorMs);
+            std::printf("%-7s %4d%% %10.1f %11.2f %8.2f %13.2f %8.2f", bits == 24 ? "24-bit" : "48-bit", percent, first,
+                        repeat, repeat / floorMs, repeatOne, repeatOne / floorOneMs);
             if (qtMs > 0)
                 std::printf(" %16.2f\n", qtMs);
             else
