@@ -7,6 +7,11 @@ QString MakeFileFilter(const QString& head)
     return QStringLiteral("%1|%2|*.*||").arg(head, parlo_string(QStringLiteral("ids_allfiles")));
 }
 
+QString MakePresetFileFilter(const QString& extension)
+{
+    return MakeFileFilter(QStringLiteral("Preset Files|*") + extension);
+}
+
 QStringList QtNameFilters(const QString& filter)
 {
     QStringList filters;

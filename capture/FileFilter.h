@@ -8,6 +8,10 @@
 // The head followed by the all-files entry: "<head>|<All Files>|*.*||".
 QString MakeFileFilter(const QString& head);
 
+// The filter of a preset extension (".capst"): "Preset Files", its pattern,
+// then all files.
+QString MakePresetFileFilter(const QString& extension);
+
 // The name filters of a Qt file dialog ("Ini Files (*.ini)", ...) of a filter in
 // the "name|patterns|" form; patterns separated by ';' become space-separated.
 QStringList QtNameFilters(const QString& filter);

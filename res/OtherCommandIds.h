@@ -95,3 +95,8 @@ inline constexpr UINT ID_HISTOGRAM_EXPORT = 31659;
 // per library entry (at most 32).
 inline constexpr UINT ID_SEQUENCE_FIRST = 30400;
 inline constexpr UINT ID_SEQUENCE_LAST = 30431;
+
+// The presets of the counting dialogs' preset menus (menu resource 349), one
+// command per index of the owner's list (at most 32).
+inline constexpr UINT ID_COUNTPRESET_LOAD_FIRST = 31529;
+inline constexpr UINT ID_COUNTPRESET_LOAD_LAST = 31560;
