@@ -100,3 +100,8 @@ inline constexpr UINT ID_SEQUENCE_LAST = 30431;
 // command per index of the owner's list (at most 32).
 inline constexpr UINT ID_COUNTPRESET_LOAD_FIRST = 31529;
 inline constexpr UINT ID_COUNTPRESET_LOAD_LAST = 31560;
+
+// The presets of the colour composite's Preset menu (menu resource 474), one
+// command per index of the preset list (at most 32).
+inline constexpr UINT ID_COMPOSITE_PRESET_FIRST = 31481;
+inline constexpr UINT ID_COMPOSITE_PRESET_LAST = 31512;
