@@ -122,6 +122,8 @@ TEST_F(CountPresetDlgTest, RemoveRenumbersAndRenameKeepsNamesUnique)
     EXPECT_EQ(m_boxes.Boxes().front().type & MB_ICONMASK, MB_ICONINFORMATION);
     EXPECT_EQ(d.Presets()[0].name, "C");
     EXPECT_EQ(d.List()->topLevelItem(0)->text(1), "C");
+    if (const QString shots = qEnvironmentVariable("PRESET_SHOT_DIR"); !shots.isEmpty())
+        d.grab().save(shots + "/count-preset-manager.png");
 
     // Its own name is accepted; a long name is cut to 63 characters; spaces only
     // cannot be confirmed.
