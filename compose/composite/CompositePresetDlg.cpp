@@ -123,7 +123,7 @@ void CCompositeManDlg::OnInitDialog()
     m_list->setHeaderLabels({Text(u"ids_index"), Text(u"ids_name")});
     const int index = DpiScaleX(50);
     m_list->setColumnWidth(0, index);
-    m_list->setColumnWidth(1, m_list->viewport()->width() - DpiScaleX(8) - index -
+    m_list->setColumnWidth(1, (m_list->width() - 2 * m_list->frameWidth()) - DpiScaleX(8) - index -
                                   style()->pixelMetric(QStyle::PM_ScrollBarExtent));
     Fill();
 }

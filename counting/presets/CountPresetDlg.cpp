@@ -140,7 +140,7 @@ void CCountPresetDlgBase::OnInitDialog()
     m_list->setHeaderLabels({Text(u"ids_index"), Text(u"ids_name")});
     const int index = DpiScaleX(50);
     m_list->setColumnWidth(0, index);
-    m_list->setColumnWidth(1, m_list->viewport()->width() - index -
+    m_list->setColumnWidth(1, (m_list->width() - 2 * m_list->frameWidth()) - index -
                                   style()->pixelMetric(QStyle::PM_ScrollBarExtent) - 8);
     Fill();
 }
