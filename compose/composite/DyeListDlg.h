@@ -110,7 +110,7 @@ private:
     QLabel* m_rgb;
 };
 
-// Command 31408: the editor, modal without parent; enabled while no composite
+// ID_OPTIONS_DYE_LIST: the editor, modal without parent; enabled while no composite
 // window is open and a ".dye" file is found.
 void RunDyeListEditor();
 bool DyeListEditorAllowed();

@@ -287,7 +287,7 @@ TEST_F(CountPresetDlgTest, TheMenuOffersSaveManagementAndThePresetsByTheirFullLi
     ASSERT_EQ(actions.size(), 4);
     EXPECT_FALSE(actions[0]->isEnabled());
     EXPECT_EQ(actions[3]->text(), "third");
-    EXPECT_EQ(actions[3]->data().toUInt(), 31531u);
+    EXPECT_EQ(actions[3]->data().toUInt(), uint(ID_COUNTPRESET_LOAD_FIRST + 2)) << "its place in the full list";
 
     menu = BuildCountPresetMenu(PresetMenuEntries(list), true);
     EXPECT_EQ(menu->actions()[3]->text(), "a&&b");
