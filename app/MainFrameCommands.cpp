@@ -8,6 +8,7 @@
 #include "app/BrandInfo.h"
 #include "app/CaptureDevices.h"
 #include "app/FrameDialogHooks.h"
+#include "compose/composite/DyeListDlg.h"
 #include "app/OpenFiles.h"
 #include "app/ProcessState.h"
 #include "app/WindowsManagerDialog.h"
@@ -113,6 +114,8 @@ void CMainFrame::RegisterFrameCommands()
             FrameDialogs().autoCorrection(this);
     });
     OnCommand(ID_WINDOW_MANAGER, [this] { ShowWindowsDialog(); });
+    OnCommand(ID_OPTIONS_DYE_LIST, [] { RunDyeListEditor(); });
+    OnUpdateCommand(ID_OPTIONS_DYE_LIST, [](CommandUi& ui) { ui.Enable(DyeListEditorAllowed()); });
     // The capture library's diagnosis, of the live source when there is one.
     OnCommand(ID_HELP_DIAGNOSE, [this] {
         const auto* live = qobject_cast<const CVideoFrame*>(g_pLiveFrame.Get());

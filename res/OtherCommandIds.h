@@ -103,3 +103,13 @@ inline constexpr UINT ID_SEQUENCE_LAST = 30431;
 // The MDI tab menu of child windows that are no image windows.
 inline constexpr UINT ID_MDI_CLOSE_ALL_BUT_THIS = 31097;
 inline constexpr UINT ID_MDI_CLOSE = 31101;
+
+// The presets of the counting dialogs' preset menus (menu resource 349), one
+// command per index of the owner's list (at most 32).
+inline constexpr UINT ID_COUNTPRESET_LOAD_FIRST = 31529;
+inline constexpr UINT ID_COUNTPRESET_LOAD_LAST = 31560;
+
+// The presets of the colour composite's Preset menu (menu resource 474), one
+// command per index of the preset list (at most 32).
+inline constexpr UINT ID_COMPOSITE_PRESET_FIRST = 31481;
+inline constexpr UINT ID_COMPOSITE_PRESET_LAST = 31512;

@@ -1,5 +1,7 @@
 #include "compose/composite/ColorCompositeDlg.h"
 
+#include "compose/composite/CompositePresetDlg.h"
+
 #include "compose/composite/CompositeAvaDlg.h"
 #include "compose/composite/DyePicker.h"
 #include "compose/composite/Dyes.h"
@@ -378,6 +380,7 @@ private:
         click(1251, [this] { m_dialog->ResetLevels(); });
         click(1247, [this] { m_dialog->BestFit(); });
         click(1181, [this] { ShowItemMenu(); });
+        click(1092, [this] { ShowPresetMenu(); });
         connect(group, &QButtonGroup::idClicked, this, [this](int mode) { m_dialog->SetMode(mode); });
         if (m_sources)
             connect(m_sources, &QComboBox::currentIndexChanged, this, [this](int index) {
@@ -391,6 +394,16 @@ private:
     }
 
 public:
+    void ShowPresetMenu()
+    {
+        std::unique_ptr<QMenu> menu = m_dialog->BuildPresetMenu(this);
+        if (!menu)
+            return;
+        QWidget* button = GetDlgItem(1092);
+        QAction* chosen = menu->exec(button->mapToGlobal(QPoint(0, button->height())));
+        if (chosen)
+            m_dialog->OnPresetCommand(chosen->data().toUInt());
+    }
     // The Item menu with its commands enabled as they apply; runs the chosen one.
     void ShowItemMenu()
     {
@@ -466,6 +479,8 @@ void CDialogColorComposite::Reset(QObject* owner)
     m_state.result = nullptr;
     m_dyeNames.clear();
     LoadDyeNames(m_dyeNames);
+    m_presets.clear();
+    LoadCompositePresets(AppProfile(), m_presets);
     m_record = CompositeResultRecord();
     m_owner = owner;
     m_state.x = m_state.y = 0;
@@ -1024,6 +1039,146 @@ void CDialogColorComposite::ToggleEnabled(int row)
         CompositeChannel& channel = m_state.channels[std::size_t(rows[std::size_t(row)])];
         channel.enabled = !channel.enabled;
     }
+    Changed();
+}
+
+std::unique_ptr<QMenu> CDialogColorComposite::BuildPresetMenu(QWidget* parent)
+{
+    std::unique_ptr<QMenu> menu = BuildPopupMenu(UINT(474), parent);
+    if (!menu)
+        return nullptr;
+    QList<QAction*> actions = menu->actions();
+    const bool exposure = m_live && m_exposureCapable;
+    if (!exposure) {
+        menu->removeAction(actions.takeFirst());
+        menu->removeAction(actions.takeFirst());
+    }
+    while (actions.size() > (exposure ? 5 : 3))
+        menu->removeAction(actions.takeLast());
+    parlo_menu(menu.get());
+
+    bool listedEnabled = false;
+    bool pending = false;
+    for (const CompositeChannel& c : m_state.channels) {
+        if (!c.listed || !c.enabled)
+            continue;
+        listedEnabled = true;
+        pending = pending || c.IsPending();
+    }
+    for (QAction* action : menu->actions()) {
+        const UINT id = action->data().toUInt();
+        if (id == ID_COMPOSITE_PRESET_EXPOSURE) {
+            action->setCheckable(true);
+            action->setChecked(m_restoreExposure);
+        } else if (id == ID_COMPOSITE_PRESET_SAVE) {
+            action->setEnabled(m_presets.size() < kMaxCompositePresets && listedEnabled && !(exposure && pending));
+        }
+    }
+    const std::size_t count =
+        std::min<std::size_t>(m_presets.size(), ID_COMPOSITE_PRESET_LAST - ID_COMPOSITE_PRESET_FIRST + 1);
+    for (std::size_t i = 0; i < count; ++i) {
+        QString text = m_presets[i].name;
+        text.replace(QLatin1Char('&'), QStringLiteral("&&"));
+        QAction* action = menu->addAction(text);
+        action->setData(uint(ID_COMPOSITE_PRESET_FIRST + i));
+        action->setEnabled(m_live || m_presets[i].channels.size() == m_state.channels.size());
+    }
+    return menu;
+}
+
+void CDialogColorComposite::OnPresetCommand(unsigned id)
+{
+    if (id == ID_COMPOSITE_PRESET_EXPOSURE) {
+        m_restoreExposure = !m_restoreExposure;
+        AppProfile().WriteInt(QStringLiteral("ColorComposite"), QStringLiteral("expo"), m_restoreExposure ? 1 : 0);
+    } else if (id == ID_COMPOSITE_PRESET_SAVE) {
+        SaveCompositePreset();
+    } else if (id == ID_COMPOSITE_PRESET_MANAGE) {
+        CCompositeManDlg manager(m_window);
+        if (manager.Run() == IDOK) {
+            m_presets.clear();
+            LoadCompositePresets(AppProfile(), m_presets);
+        }
+    } else if (id >= ID_COMPOSITE_PRESET_FIRST && id <= ID_COMPOSITE_PRESET_LAST) {
+        ApplyCompositePreset(id - ID_COMPOSITE_PRESET_FIRST);
+    }
+}
+
+void CDialogColorComposite::SaveCompositePreset()
+{
+    if (m_presets.size() >= kMaxCompositePresets)
+        return;
+    std::vector<CompositePresetChannel> channels;
+    for (int index : RowChannels()) {
+        const CompositeChannel& c = m_state.channels[std::size_t(index)];
+        if (!c.listed || !c.enabled)
+            continue;
+        channels.push_back({c.colour, c.brightness, c.contrast, c.gamma, c.x, c.y, c.background, c.autoExposure,
+                            std::int32_t(c.exposureTime), std::int32_t(c.gain),
+                            QString::fromStdU16String(c.dyeName)});
+    }
+    if (channels.empty())
+        return;
+    CCompositeNameDlg dialog(m_presets, QString(), m_window);
+    if (dialog.Run() != IDOK)
+        return;
+    m_presets.push_back({dialog.Name(), m_state.brightness, m_state.contrast, m_state.gamma, m_state.x, m_state.y,
+                         std::move(channels)});
+    AppProfile().WriteBinary(QStringLiteral("ColorComposite"), QStringLiteral("save"), WriteCompositePresets(m_presets));
+}
+
+void CDialogColorComposite::ApplyCompositePreset(std::size_t index)
+{
+    if (index >= m_presets.size())
+        return;
+    const CompositePreset& preset = m_presets[index];
+    // Levels come from files: only those that the level tables take are used.
+    auto level = [](std::int32_t value) { return std::clamp(value, 0, 100); };
+    {
+        std::unique_lock<std::mutex> lock;
+        if (m_live) {
+            lock = Lock();
+            for (CompositeChannel& c : m_state.channels) {
+                if (c.HasFrame())
+                    DibFree(c.image);
+                c.image = PendingImage();
+            }
+            CompositeChannel fresh;
+            fresh.image = PendingImage();
+            fresh.listed = 1;
+            fresh.enabled = 1;
+            fresh.colour = 0;
+            m_state.channels.resize(preset.channels.size(), fresh);
+        }
+        if (m_state.channels.size() == preset.channels.size()) {
+            m_sourceIndex = 0;
+            m_state.brightness = level(preset.brightness);
+            m_state.contrast = level(preset.contrast);
+            m_state.gamma = level(preset.gamma);
+            m_state.x = preset.x;
+            m_state.y = preset.y;
+            for (std::size_t i = 0; i < preset.channels.size(); ++i) {
+                const CompositePresetChannel& p = preset.channels[i];
+                CompositeChannel& c = m_state.channels[i];
+                c.colour = p.background ? kWhiteColor : p.colour;
+                c.brightness = level(p.brightness);
+                c.contrast = level(p.contrast);
+                c.gamma = level(p.gamma);
+                c.x = p.x;
+                c.y = p.y;
+                c.background = p.background;
+                c.autoExposure = p.autoExposure;
+                c.exposureTime = std::uint32_t(p.exposureTime);
+                c.gain = std::uint32_t(p.gain);
+                c.dyeName = p.dyeName.left(200).toStdU16String();
+                c.listed = 1;
+                c.enabled = 1;
+            }
+        }
+    }
+    if (m_live)
+        SelectPendingChannel();
+    FillChannelLists();
     Changed();
 }
 

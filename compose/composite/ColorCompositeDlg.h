@@ -15,6 +15,7 @@
 // copies the result into its window.
 
 #include "compose/composite/CompositeMath.h"
+#include "compose/composite/CompositePresets.h"
 #include "view/ImageResults.h"
 
 #include <QPointer>
@@ -30,6 +31,7 @@
 
 class CScopeFrame;
 class CColorCompositeWindow;
+class QMenu;
 class QObject;
 class QWidget;
 
@@ -99,6 +101,14 @@ public:
 
     QString GetItemTip(int row) const;
 
+    // The Preset menu (474) as it opens: the exposure option in live mode with an
+    // exposure-capable source, Save and Management, then one item per preset.
+    std::unique_ptr<QMenu> BuildPresetMenu(QWidget* parent = nullptr);
+    void OnPresetCommand(unsigned id);
+    void SaveCompositePreset();
+    void ApplyCompositePreset(std::size_t index);
+    const std::vector<CompositePreset>& Presets() const { return m_presets; }
+
     // What the dialog holds, for its window and tests.
     const std::vector<CompositeChannel>& Channels() const { return m_state.channels; }
     const CompositeState& State() const { return m_state; }
@@ -161,6 +171,7 @@ private:
     std::thread m_worker;
     std::condition_variable m_wake;
     std::map<COLORREF, QString> m_dyeNames;
+    std::vector<CompositePreset> m_presets;
 
     QPointer<CColorCompositeWindow> m_window;
     std::atomic<bool> m_windowExists{false};

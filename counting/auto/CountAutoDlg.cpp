@@ -1,5 +1,7 @@
 #include "counting/auto/CountAutoDlg.h"
 
+#include "counting/presets/PresetMenus.h"
+
 #include "counting/auto/CountAutoRules.h"
 #include "counting/auto/CountOptionDlg.h"
 #include "counting/CountPalette.h"
@@ -121,9 +123,12 @@ CCountAutoDlg::CCountAutoDlg(CScopeView* view)
     layout->addWidget(m_list, 1);
     layout->addLayout(buttons);
 
-    // The method pages open from the menu; the preset menu comes with the presets.
+    // The method pages open from the menu.
     m_add->setMenu(BuildPopupMenu(kIdrCountAuto, m_add).release());
-    m_preset->setEnabled(false);
+    LoadPresetList(AppProfile(), m_presets);
+    AttachCountPresetMenu(
+        m_preset, [this] { return PresetMenuEntries(m_presets, ViewImageBits(m_view)); }, nullptr,
+        [this](UINT id) { OnPresetCommand(id); });
 
     connect(m_delete, &QPushButton::clicked, this, &CCountAutoDlg::OnDelete);
     connect(m_options, &QPushButton::clicked, this, &CCountAutoDlg::OnOptions);
@@ -364,6 +369,48 @@ void CCountAutoDlg::OnOptions()
         return;
     category.color = options.ObjectColor();
     category.extra = options.Extra();
+    m_list->viewport()->update();
+    PostRecount();
+}
+
+void CCountAutoDlg::OnPresetCommand(UINT id)
+{
+    std::size_t index = 0;
+    switch (ClassifyPresetCommand(id, index)) {
+    case PresetCommand::Save:
+        SavePreset();
+        break;
+    case PresetCommand::Manage: {
+        CCountAutoPresetDlg manager;
+        ManagePresets(m_presets, m_view, manager);
+        break;
+    }
+    case PresetCommand::Apply:
+        ApplyPreset(index);
+        break;
+    case PresetCommand::None:
+        break;
+    }
+}
+
+void CCountAutoDlg::SavePreset()
+{
+    QString name;
+    if (!AskNewPresetName(m_presets, m_view, this, name))
+        return;
+    m_presets.push_back({name, ViewImageBits(m_view), Categories()});
+    StorePresetList(m_presets);
+}
+
+void CCountAutoDlg::ApplyPreset(std::size_t index)
+{
+    if (index >= m_presets.size())
+        return;
+    if (m_nameEdit)
+        EndNameEdit(false);
+    Categories() = m_presets[index].categories;
+    m_list->clearSelection();
+    FillRows();
     m_list->viewport()->update();
     PostRecount();
 }

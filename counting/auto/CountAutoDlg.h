@@ -3,6 +3,7 @@
 // view's categories (enable, name, colour, label colour), Delete, Edit... and
 // Options..., and the full re-run of every category after each change.
 
+#include "counting/presets/CountPresetRecords.h"
 #include "counting/view/CountRecords.h"
 #include "ui/ColorBarListener.h"
 #include "ui/MFCColorPopupMenuEx.h"
@@ -62,6 +63,13 @@ public:
     QTableWidget* List() const { return m_list; }
     std::vector<CountCategory>& Categories() const;
 
+    // The preset button's command: save, manage or apply (an item id of menu 349).
+    void OnPresetCommand(UINT id);
+    void SavePreset();
+    void ApplyPreset(std::size_t index);
+    const std::vector<CountAutoSave>& Presets() const { return m_presets; }
+    QPushButton* PresetButton() const { return m_preset; }
+
 public slots:
     // WM_USER+148: runs every category; posted after each change.
     void OnRecount();
@@ -96,4 +104,5 @@ private:
     QPointer<QLineEdit> m_nameEdit;
     int m_editedRow = -1;
     int m_editedColumn = -1;
+    std::vector<CountAutoSave> m_presets;
 };

@@ -1,5 +1,7 @@
 #include "counting/auto/CountOptionDlg.h"
 
+#include "counting/presets/PresetMenus.h"
+
 #include "app/ProcessState.h"
 #include "app/StartupSettings.h"
 #include "libs/parlo/parlo.h"
@@ -83,8 +85,10 @@ CCountOptionDlg::CCountOptionDlg(CCountAutoDlg* owner, std::uint32_t objectColor
     layout->addLayout(grid);
     layout->addLayout(bottom);
 
-    // The preset menu of this button is filled by the option presets.
-    m_preset->setEnabled(false);
+    LoadPresetList(AppProfile(), m_presets);
+    AttachCountPresetMenu(
+        m_preset, [this] { return PresetMenuEntries(m_presets); }, nullptr,
+        [this](UINT id) { OnPresetCommand(id); });
 
     connect(m_area, &QCheckBox::clicked, this, [this](bool on) {
         m_minArea->setEnabled(on);
@@ -98,8 +102,9 @@ CCountOptionDlg::CCountOptionDlg(CCountAutoDlg* owner, std::uint32_t objectColor
     });
     connect(m_labelColorButton, &QPushButton::clicked, this, [this] { EnableOk(); });
     connect(m_objectColorButton, &QPushButton::clicked, this, [this] { EnableOk(); });
-    connect(m_minArea, &QLineEdit::textEdited, this, [this] { EnableOk(); });
-    connect(m_maxArea, &QLineEdit::textEdited, this, [this] { EnableOk(); });
+    // Every change of a limit, typed or set by a preset, enables OK.
+    for (QLineEdit* edit : {m_minArea, m_maxArea, m_minPerimeter, m_maxPerimeter})
+        connect(edit, &QLineEdit::textChanged, this, [this] { EnableOk(); });
 }
 
 void CCountOptionDlg::EnableOk() const
@@ -186,6 +191,46 @@ void CCountOptionDlg::OnOK()
     profile.WriteInt(section, QStringLiteral("area"), m_extra.bEnableArea);
     profile.WriteInt(section, QStringLiteral("perimeter"), m_extra.bEnablePerimeter);
     EndDialog(IDOK);
+}
+
+void CCountOptionDlg::OnPresetCommand(UINT id)
+{
+    std::size_t index = 0;
+    switch (ClassifyPresetCommand(id, index)) {
+    case PresetCommand::Save:
+        SavePreset();
+        break;
+    case PresetCommand::Manage: {
+        CCountOptionsPresetDlg manager;
+        ManagePresets(m_presets, nullptr, manager);
+        break;
+    }
+    case PresetCommand::Apply:
+        ApplyPreset(index);
+        break;
+    case PresetCommand::None:
+        break;
+    }
+}
+
+void CCountOptionDlg::SavePreset()
+{
+    if (!ReadControls())
+        return;
+    QString name;
+    if (!AskNewPresetName(m_presets, nullptr, this, name))
+        return;
+    m_presets.push_back({name, m_objectColor, m_extra});
+    StorePresetList(m_presets);
+}
+
+void CCountOptionDlg::ApplyPreset(std::size_t index)
+{
+    if (index >= m_presets.size())
+        return;
+    m_objectColor = m_presets[index].color;
+    m_extra = m_presets[index].extra;
+    LoadControls();
 }
 
 // --- Global settings ---------------------------------------------------------------

@@ -3,6 +3,7 @@
 // and size limits (template 481), and the process-wide count settings
 // (template 1720).
 
+#include "counting/presets/CountPresetRecords.h"
 #include "counting/view/CountRecords.h"
 #include "ui/Dialog.h"
 
@@ -29,6 +30,14 @@ public:
     // the focus on the edit) for a limit that is not a number.
     bool ReadControls();
 
+    // The preset button's command: save, manage or apply (an item id of menu 349).
+    void OnPresetCommand(UINT id);
+    void SavePreset();
+    void ApplyPreset(std::size_t index);
+    const std::vector<CountOptionsSave>& Presets() const { return m_presets; }
+    QPushButton* PresetButton() const { return m_preset; }
+    QPushButton* OkButton() const { return m_ok; }
+
 protected:
     void OnInitDialog() override;
     void OnOK() override;
@@ -51,6 +60,7 @@ private:
     QLineEdit* m_maxPerimeter;
     QPushButton* m_preset;
     QPushButton* m_ok = nullptr;
+    std::vector<CountOptionsSave> m_presets;
 };
 
 class CCountGlobalDlg : public CDialog

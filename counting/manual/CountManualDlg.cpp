@@ -1,5 +1,7 @@
 #include "counting/manual/CountManualDlg.h"
 
+#include "counting/presets/PresetMenus.h"
+
 #include "counting/CountPalette.h"
 #include "counting/auto/CountAutoRules.h"
 #include "counting/manual/ManualCountTable.h"
@@ -274,8 +276,10 @@ CCountManualDlg::CCountManualDlg(CScopeView* view, std::vector<ManualCountMarkTy
     layout->addLayout(left, 1);
     layout->addLayout(buttons);
 
-    // The preset menu comes with the presets.
-    m_preset->setEnabled(false);
+    LoadManualPresets(AppProfile(), m_presets);
+    AttachCountPresetMenu(
+        m_preset, [this] { return PresetMenuEntries(m_presets); }, [this] { return !m_types.empty(); },
+        [this](UINT id) { OnPresetCommand(id); });
     auto* exportMenu = BuildPopupMenu(kExportMenuId, m_export).release();
     parlo_menu(exportMenu);
     m_export->setMenu(exportMenu);
@@ -489,6 +493,66 @@ void CCountManualDlg::OnDelete()
         return;
     m_types.erase(m_types.begin() + m_currentType);
     m_currentType = -1;
+    FillTypeList();
+    UpdateTypeButtons();
+    RepaintView();
+}
+
+void CCountManualDlg::OnPresetCommand(UINT id)
+{
+    std::size_t index = 0;
+    switch (ClassifyPresetCommand(id, index)) {
+    case PresetCommand::Save:
+        SavePreset();
+        break;
+    case PresetCommand::Manage: {
+        CCountManualPresetDlg manager;
+        ManagePresets(m_presets, m_view, manager);
+        break;
+    }
+    case PresetCommand::Apply:
+        ApplyPreset(index);
+        break;
+    case PresetCommand::None:
+        break;
+    }
+}
+
+void CCountManualDlg::SavePreset()
+{
+    if (m_types.empty())
+        return;
+    QString name;
+    if (!AskNewPresetName(m_presets, m_view, this, name))
+        return;
+    CountManualSaveV2 preset{name, {}};
+    for (const ManualCountMarkType& type : m_types)
+        preset.types.push_back({type.name, type.color, std::uint8_t(type.sizeIndex), std::uint8_t(type.shape)});
+    m_presets.push_back(std::move(preset));
+    StorePresetList(m_presets);
+}
+
+void CCountManualDlg::ApplyPreset(std::size_t index)
+{
+    if (index >= m_presets.size())
+        return;
+    if (m_nameEdit)
+        EndNameEdit(false);
+    // The stored bytes may hold any value: only the sizes and shapes that can be
+    // drawn are taken.
+    std::vector<ManualCountMarkType> types;
+    for (const CountManualTypeSave& saved : m_presets[index].types) {
+        ManualCountMarkType type;
+        type.name = saved.label;
+        type.color = saved.color;
+        type.sizeIndex = std::clamp(int(saved.size), 1, 7);
+        type.shape = std::clamp(int(saved.shape), 0, 6);
+        types.push_back(std::move(type));
+    }
+    m_types = std::move(types);
+    if (m_currentType >= int(m_types.size()))
+        m_currentType = int(m_types.size()) - 1;
+    m_list->setRowCount(0);
     FillTypeList();
     UpdateTypeButtons();
     RepaintView();

@@ -5,6 +5,7 @@
 // When it closes the view keeps the types and marks, and the types without marks
 // become the start of the next dialog on a view that has none.
 
+#include "counting/presets/ManualPresets.h"
 #include "ui/ColorBarListener.h"
 #include "ui/Dialog.h"
 #include "view/ScopeView.h"
@@ -131,6 +132,13 @@ public:
     void CopyToClipboard();
     void ExportImage();
 
+    // The preset button's command: save, manage or apply (an item id of menu 349).
+    void OnPresetCommand(UINT id);
+    void SavePreset();
+    void ApplyPreset(std::size_t index);
+    const std::vector<CountManualSaveV2>& Presets() const { return m_presets; }
+    QPushButton* PresetButton() const { return m_preset; }
+
     // The list's clicks on a type row: the check box, the name and the swatch.
     void ClickCheck(int row);
     void ClickName(int row);
@@ -170,4 +178,5 @@ private:
     QPointer<QLineEdit> m_nameEdit;
     int m_editedRow = -1;
     bool m_destroyed = false;
+    std::vector<CountManualSaveV2> m_presets;
 };

@@ -5,12 +5,14 @@
 #include "app/ProcessState.h"
 #include "app/ScopeApp.h"
 #include "compose/composite/ColorCompositeDlg.h"
+#include "compose/composite/CompositePresetDlg.h"
 #include "compose/composite/CompositeAvaDlg.h"
 #include "compose/composite/CompositeCommands.h"
 #include "compose/composite/DyePicker.h"
 #include "imaging/DibGeometry.h"
 #include "libs/parlo/parlo.h"
 #include "libs/tessaro/Tessaro.h"
+#include "platform/ProfileStore.h"
 #include "res/CommandIds.h"
 #include "tests/support/TestEnvironment.h"
 #include "view/ScopeFrame.h"
@@ -21,6 +23,9 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QMenu>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QTemporaryDir>
@@ -273,3 +278,156 @@ TEST_F(ColorCompositeTest, Tooltips)
     EXPECT_EQ(dialog.GetItemTip(0), expected);
     EXPECT_EQ(dialog.GetItemTip(1), QString()) << "no such row";
 }
+
+namespace {
+
+QByteArray StoredCompositePresets()
+{
+    return AppProfile().GetBinary(QStringLiteral("ColorComposite"), QStringLiteral("save")).value_or(QByteArray());
+}
+
+void AnswerCompositeName(const QString& text)
+{
+    CCompositeNameDlg::Runner() = [text](CCompositeNameDlg& name) {
+        name.NameEdit()->setText(text);
+        name.accept();
+        return name.result() == IDOK ? IDOK : IDCANCEL;
+    };
+}
+
+TEST_F(ColorCompositeTest, PresetsOfOpenImages)
+{
+    AppProfile().DeleteEntry(QStringLiteral("ColorComposite"), QStringLiteral("save"));
+    DibHandle pictures[3] = {Picture(12, 8, 1), Picture(12, 8, 2), Picture(12, 8, 3)};
+    CScopeView* first = Open("p1.png", pictures[0].get());
+    Open("p2.png", pictures[1].get());
+    Open("p3.png", pictures[2].get());
+    ASSERT_TRUE(first);
+    OnColorComposite(first);
+    CDialogColorComposite& dialog = FilesColorComposite();
+    ASSERT_TRUE(dialog.Window());
+    ASSERT_TRUE(dialog.Presets().empty());
+
+    // No exposure option in files mode; Save needs a listed, enabled channel.
+    std::unique_ptr<QMenu> menu = dialog.BuildPresetMenu();
+    ASSERT_TRUE(menu);
+    ASSERT_EQ(menu->actions().size(), 3);
+    EXPECT_EQ(menu->actions()[0]->data().toUInt(), uint(ID_COMPOSITE_PRESET_SAVE));
+    EXPECT_FALSE(menu->actions()[0]->isEnabled());
+
+    for (int button : {1174, 1642, 1276})
+        AddWithButton(button);
+    List()->setCurrentItem(List()->topLevelItem(0));
+    dialog.SetLevel(0, 70);
+    AnswerCompositeName(QStringLiteral("R&G&B"));
+    dialog.OnPresetCommand(ID_COMPOSITE_PRESET_SAVE);
+    ASSERT_EQ(dialog.Presets().size(), 1u);
+    EXPECT_EQ(dialog.Presets()[0].channels.size(), 3u);
+    EXPECT_EQ(dialog.Presets()[0].channels[0].brightness, 70);
+    EXPECT_EQ(ReadCompositePresets(StoredCompositePresets().constData(), std::size_t(StoredCompositePresets().size())).size(), 1u);
+
+    // A duplicate name is refused, case counts.
+    m_boxes.Clear();
+    CCompositeNameDlg::Runner() = [](CCompositeNameDlg& name) {
+        name.NameEdit()->setText(QStringLiteral("R&G&B"));
+        name.accept();
+        const bool refused = name.result() != IDOK;
+        name.NameEdit()->setText(QStringLiteral("r&g&b"));
+        name.accept();
+        return refused && name.result() == IDOK ? IDOK : IDCANCEL;
+    };
+    dialog.OnPresetCommand(ID_COMPOSITE_PRESET_SAVE);
+    CCompositeNameDlg::Runner() = nullptr;
+    EXPECT_EQ(m_boxes.Texts(), QStringList{parlo_string("ids_errsamename")});
+    ASSERT_EQ(dialog.Presets().size(), 2u);
+
+    // Its item shows the ampersands and is enabled: three channels, three sources.
+    menu = dialog.BuildPresetMenu();
+    ASSERT_EQ(menu->actions().size(), 5);
+    EXPECT_EQ(menu->actions()[3]->text(), "R&&G&&B");
+    EXPECT_EQ(menu->actions()[3]->data().toUInt(), uint(ID_COMPOSITE_PRESET_FIRST));
+    EXPECT_TRUE(menu->actions()[3]->isEnabled());
+
+    // Applying: levels from the file brought into range, a background channel white.
+    std::vector<CompositePreset> presets = dialog.Presets();
+    presets[0].brightness = 500;
+    presets[0].channels[1].background = 1;
+    presets[0].channels[1].colour = 0x123456;
+    presets[0].channels[2].gamma = -7;
+    AppProfile().WriteBinary(QStringLiteral("ColorComposite"), QStringLiteral("save"), WriteCompositePresets(presets));
+    CCompositeManDlg::Runner() = [](CCompositeManDlg& manager) {
+        manager.accept();
+        return IDOK;
+    };
+    dialog.OnPresetCommand(ID_COMPOSITE_PRESET_MANAGE);
+    CCompositeManDlg::Runner() = nullptr;
+    dialog.SetLevel(0, 20);
+    dialog.OnPresetCommand(ID_COMPOSITE_PRESET_FIRST);
+    EXPECT_EQ(dialog.State().brightness, 100);
+    EXPECT_EQ(dialog.Channels()[1].colour, kWhiteColor);
+    EXPECT_EQ(dialog.Channels()[2].gamma, 0);
+    EXPECT_EQ(dialog.Channels()[0].brightness, 70);
+
+    // A three-channel preset is disabled with four sources.
+    dialog.Window()->close();
+    ProcessEvents();
+    DibHandle fourth = Picture(12, 8, 4);
+    Open("p4.png", fourth.get());
+    OnColorComposite(first);
+    ASSERT_TRUE(FilesColorComposite().Window());
+    ASSERT_GE(FilesColorComposite().Channels().size(), 4u);
+    menu = FilesColorComposite().BuildPresetMenu();
+    ASSERT_EQ(menu->actions().size(), 5);
+    EXPECT_FALSE(menu->actions()[3]->isEnabled());
+}
+
+TEST_F(ColorCompositeTest, ThePresetManager)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("list.ccp"));
+    CCompositeManDlg::FileDialogRunner() = [path](bool) { return path; };
+    AppProfile().WriteBinary(QStringLiteral("ColorComposite"), QStringLiteral("save"),
+                             WriteCompositePresets({CompositePreset{QStringLiteral("a"), 50, 50, 50, 0, 0, {}},
+                                                    CompositePreset{QStringLiteral("b"), 50, 50, 50, 0, 0, {}}}));
+    CCompositeManDlg manager;
+    manager.show();
+    ASSERT_EQ(manager.List()->topLevelItemCount(), 2);
+    EXPECT_FALSE(manager.GetDlgItem(CCompositeManDlg::kRenameId)->isEnabled());
+    manager.SelectRow(0);
+    EXPECT_TRUE(manager.GetDlgItem(CCompositeManDlg::kRenameId)->isEnabled());
+    AnswerCompositeName(QStringLiteral("a"));
+    manager.OnRename();
+    EXPECT_TRUE(m_boxes.Texts().isEmpty()) << "its own name";
+    manager.OnExport();
+    manager.SelectRow(0);
+    manager.OnRemove();
+    EXPECT_EQ(manager.List()->topLevelItem(0)->text(0), "1");
+
+    // A changed byte after offset 32 makes the import do nothing.
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    QByteArray bytes = file.readAll();
+    EXPECT_EQ(bytes, WriteCompositePresets({CompositePreset{QStringLiteral("a"), 50, 50, 50, 0, 0, {}},
+                                            CompositePreset{QStringLiteral("b"), 50, 50, 50, 0, 0, {}}}));
+    bytes[40] = char(bytes[40] ^ 1);
+    file.seek(0);
+    file.write(bytes);
+    file.close();
+    manager.OnImport();
+    EXPECT_EQ(manager.Presets().size(), 1u);
+    bytes[40] = char(bytes[40] ^ 1);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    file.close();
+    manager.OnImport();
+    EXPECT_EQ(manager.Presets().size(), 2u);
+
+    // OK writes the list, also an empty one.
+    manager.Presets().clear();
+    manager.accept();
+    EXPECT_EQ(StoredCompositePresets().size(), 36);
+    CCompositeManDlg::FileDialogRunner() = nullptr;
+    CCompositeNameDlg::Runner() = nullptr;
+}
+
+} // namespace

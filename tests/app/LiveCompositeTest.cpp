@@ -10,6 +10,7 @@
 #include "app/ProcessState.h"
 #include "app/ScopeApp.h"
 #include "compose/composite/ColorCompositeDlg.h"
+#include "compose/composite/CompositePresetDlg.h"
 #include "compose/composite/CompositeCommands.h"
 #include "compose/composite/DyePicker.h"
 #include "libs/parlo/parlo.h"
@@ -23,6 +24,9 @@
 #include "view/VideoFrame.h"
 
 #include <gtest/gtest.h>
+
+#include <QLineEdit>
+#include <QMenu>
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -251,6 +255,39 @@ TEST_F(LiveCompositeTest, CapturesChannelsFromTheLiveCameraThroughTheWorker)
         });
         dialog.Window()->grab().save(shots + "/live-composite-dialog.png");
         main->grab().save(shots + "/live-composite-main.png");
+    }
+
+    // Presets in live mode: the exposure option shows; loading one makes exactly its
+    // channels pending again and frees the captured frames.
+    {
+        std::unique_ptr<QMenu> menu = dialog.BuildPresetMenu();
+        ASSERT_TRUE(menu);
+        QList<QAction*> actions = menu->actions();
+        ASSERT_GE(actions.size(), 5);
+        EXPECT_EQ(actions[0]->data().toUInt(), uint(ID_COMPOSITE_PRESET_EXPOSURE));
+        EXPECT_EQ(actions[0]->isChecked(), dialog.RestoreExposure());
+        EXPECT_TRUE(actions[2]->isEnabled()) << "Save: three captured channels";
+        const std::size_t before = dialog.Presets().size();
+        CCompositeNameDlg::Runner() = [](CCompositeNameDlg& name) {
+            name.NameEdit()->setText(QStringLiteral("live three"));
+            name.accept();
+            return name.result() == IDOK ? IDOK : IDCANCEL;
+        };
+        dialog.OnPresetCommand(ID_COMPOSITE_PRESET_SAVE);
+        CCompositeNameDlg::Runner() = nullptr;
+        ASSERT_EQ(dialog.Presets().size(), before + 1);
+        EXPECT_EQ(dialog.Presets().back().channels.size(), 3u);
+        EXPECT_EQ(dialog.Presets().back().channels[0].gain, 3);
+
+        dialog.OnPresetCommand(ID_COMPOSITE_PRESET_FIRST + UINT(before));
+        ASSERT_EQ(dialog.Channels().size(), 3u);
+        for (const CompositeChannel& c : dialog.Channels())
+            EXPECT_TRUE(c.IsPending());
+        EXPECT_EQ(dialog.FirstPending(), 0);
+        menu = dialog.BuildPresetMenu();
+        EXPECT_FALSE(menu->actions()[2]->isEnabled()) << "a listed channel is still pending";
+        for (int i = 0; i < 3; ++i)
+            dialog.AssignChannel();
     }
 
     // Closing while frames arrive stops the worker, frees everything and releases

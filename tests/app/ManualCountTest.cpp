@@ -10,6 +10,7 @@
 #include "counting/auto/CountAutoDlg.h"
 #include "counting/auto/CountAutoRules.h"
 #include "counting/manual/CountManualDlg.h"
+#include "counting/presets/PresetMenus.h"
 #include "counting/results/CountExports.h"
 #include "counting/results/CountResultPane.h"
 #include "counting/results/MFCListCtrlCountResult.h"
@@ -548,3 +549,113 @@ TEST_F(ManualCountTest, TheListRenamesAndRecoloursATypeInPlace)
     ProcessEvents();
     EXPECT_EQ(types[1].color, 0x00FF00u);
 }
+
+namespace {
+
+TEST_F(ManualCountTest, PresetsReplaceTheTypesAndClearTheMarks)
+{
+    AppProfile().DeleteEntry(QStringLiteral("CountManual"), QStringLiteral("save"));
+    CScopeView* view = Open(WriteDiscs());
+    ASSERT_TRUE(view);
+    CCountManualDlg* dialog = OpenDialog(view);
+    ASSERT_TRUE(dialog);
+    ASSERT_TRUE(dialog->Presets().empty());
+
+    // Without types Save is grayed and does nothing.
+    auto menu = BuildCountPresetMenu(PresetMenuEntries(dialog->Presets()), !dialog->MarkTypes().empty());
+    ASSERT_TRUE(menu);
+    EXPECT_FALSE(menu->actions()[0]->isEnabled());
+    dialog->OnPresetCommand(ID_COUNTPRESET_SAVE);
+    EXPECT_TRUE(dialog->Presets().empty());
+
+    AddType(dialog, QStringLiteral("Kern"), 5, 2);
+    AddType(dialog, QStringLiteral("Rand"), 2, 1);
+    CCountPresetNameDlg::Runner() = [](CCountPresetNameDlg& name) {
+        name.NameEdit()->setText(QStringLiteral("two types"));
+        name.accept();
+        return IDOK;
+    };
+    dialog->OnPresetCommand(ID_COUNTPRESET_SAVE);
+    CCountPresetNameDlg::Runner() = nullptr;
+    ASSERT_EQ(dialog->Presets().size(), 1u);
+    std::vector<CountManualSaveV2> stored;
+    LoadManualPresets(AppProfile(), stored);
+    ASSERT_EQ(stored.size(), 1u);
+    ASSERT_EQ(stored[0].types.size(), 2u);
+    EXPECT_EQ(stored[0].types[0].size, 5);
+    EXPECT_EQ(stored[0].types[1].shape, 1);
+
+    // Marks on a third type, then the preset: its two types without marks.
+    AddType(dialog, QStringLiteral("Extra"));
+    dialog->SetCurrentType(2);
+    Click(view, QPoint(100, 100));
+    ASSERT_EQ(dialog->MarkTypes()[2].marks.size(), 1u);
+    dialog->OnPresetCommand(ID_COUNTPRESET_LOAD_FIRST);
+    ASSERT_EQ(dialog->MarkTypes().size(), 2u);
+    EXPECT_EQ(dialog->MarkTypes()[0].name, QStringLiteral("Kern"));
+    for (const ManualCountMarkType& type : dialog->MarkTypes())
+        EXPECT_TRUE(type.marks.empty());
+    EXPECT_EQ(dialog->List()->rowCount(), 3) << "two types and the total row";
+    EXPECT_TRUE(dialog->GetDlgItem(CCountManualDlg::kExportId)->isEnabled());
+
+    // Sizes and shapes from a file are brought into their drawable range.
+    CountManualSaveV2 odd{QStringLiteral("odd"), {{QStringLiteral("x"), 0xFF, 200, 9}}};
+    AppProfile().WriteBinary(QStringLiteral("CountManual"), QStringLiteral("save"),
+                             ManualPresetsToBlob({stored[0], odd}));
+    CCountPresetDlgBase::Runner() = [](CCountPresetDlgBase& m) {
+        m.accept();
+        return IDOK;
+    };
+    dialog->OnPresetCommand(ID_COUNTPRESET_MANAGE);
+    CCountPresetDlgBase::Runner() = nullptr;
+    ASSERT_EQ(dialog->Presets().size(), 2u);
+    dialog->OnPresetCommand(ID_COUNTPRESET_LOAD_FIRST + 1);
+    ASSERT_EQ(dialog->MarkTypes().size(), 1u);
+    EXPECT_EQ(dialog->MarkTypes()[0].sizeIndex, 7);
+    EXPECT_EQ(dialog->MarkTypes()[0].shape, 6);
+    EXPECT_EQ(dialog->Presets()[1].types[0].size, 200) << "the stored bytes stay";
+}
+
+TEST_F(ManualCountTest, AutomaticCountPresetsKeepTheirBitCount)
+{
+    AppProfile().DeleteSection(QStringLiteral("CountAutoDlg"));
+    CScopeView* view = Open(WriteDiscs());
+    ASSERT_TRUE(view);
+    view->RunCommand(ID_PROCESS_COUNT_AUTO);
+    ProcessEvents();
+    auto* dialog = dynamic_cast<CCountAutoDlg*>(view->Dialogs().autoCount);
+    ASSERT_TRUE(dialog);
+    ASSERT_EQ(view->Image()->biBitCount, 24);
+
+    // A preset without categories is stored too.
+    CCountPresetNameDlg::Runner() = [](CCountPresetNameDlg& name) {
+        name.NameEdit()->setText(QStringLiteral("empty"));
+        name.accept();
+        return IDOK;
+    };
+    dialog->OnPresetCommand(ID_COUNTPRESET_SAVE);
+    CCountPresetNameDlg::Runner() = nullptr;
+    ASSERT_EQ(dialog->Presets().size(), 1u);
+    EXPECT_EQ(dialog->Presets()[0].bits, 24);
+    EXPECT_TRUE(view->IsInteractive()) << "interaction is back after the name dialog";
+
+    // Applying it empties the categories.
+    CountCategory red = NewCountCategory(AppProfile());
+    red.name = QStringLiteral("red");
+    view->CountCategories() = {red};
+    dialog->OnPresetCommand(ID_COUNTPRESET_LOAD_FIRST);
+    ProcessEvents();
+    EXPECT_TRUE(view->CountCategories().empty());
+    EXPECT_EQ(dialog->List()->rowCount(), 0);
+
+    // Presets of another bit count are not offered; an id outside the range does nothing.
+    std::vector<CountAutoSave> list = dialog->Presets();
+    list.insert(list.begin(), CountAutoSave{QStringLiteral("eight"), 8, {red}});
+    auto menu = BuildCountPresetMenu(PresetMenuEntries(list, ViewImageBits(view)), true);
+    ASSERT_EQ(menu->actions().size(), 4);
+    EXPECT_EQ(menu->actions()[3]->data().toUInt(), uint(ID_COUNTPRESET_LOAD_FIRST + 1));
+    dialog->OnPresetCommand(0);
+    EXPECT_TRUE(view->CountCategories().empty());
+}
+
+} // namespace
