@@ -6,6 +6,7 @@
 #include "camera/BridgeExposureText.h"
 #include "camera/ExposureEntryDlgs.h"
 #include "camera/VideoExposureDlgs.h"
+#include "imaging/PackedDib.h"
 #include "libs/camsdk/NetDeviceInfo.h"
 #include "libs/camsdk/QuorbelExports.h"
 #include "libs/camsdk/SdkEntryPoints.h"
@@ -176,7 +177,7 @@ protected:
     VideoExposureTest()
     {
         parlo_init(SourceDir() + "/res/parlo", "en");
-        qputenv("VELCOR_UVC_MODELS", "uvc,fbs,his1,his10,his20,sam,nowb");
+        qputenv("VELCOR_UVC_MODELS", "uvc,fbs,his1,his10,his20,sam,noae");
     }
     ~VideoExposureTest() override
     {
@@ -212,6 +213,24 @@ protected:
         procAmp->GetGain(&value, &flags);
         return value;
     }
+    // The mean of the grey channels over an area of a frame made after every change so far.
+    double FreshMean(const QRect& area, int waitMs = 200)
+    {
+        QTest::qWait(waitMs);
+        int w = 0, h = 0;
+        velcor_video_size(handle, &w, &h);
+        const std::size_t stride = DibStride(w, 24);
+        DibHandle dib(DibAllocate(40 + stride * std::size_t(h)));
+        EXPECT_EQ(velcor_grab(handle, dib.get(), nullptr, std::uint32_t(stride * h), VELCOR_FORMAT_RGB24, 0, 0, 0, 0,
+                              0),
+                  0);
+        double sum = 0;
+        const std::uint8_t* bits = DibBits(dib.get());
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                sum += bits[std::size_t(h - 1 - y) * stride + std::size_t(x) * 3 + 1];
+        return sum / (double(area.width()) * area.height());
+    }
     int Fbs(int id)
     {
         int v = -1;
@@ -235,6 +254,7 @@ protected:
     HVELCOR handle = nullptr;
     PaneState pane;
     ManualTimers timers;
+    const QRect darkRamp{8, 400, 100, 60}; // the dark end of the grey ramp under the bars
 };
 
 // What the bridge group's entry dialogs were opened with.
@@ -297,11 +317,15 @@ TEST_F(VideoExposureTest, TheVideoClassGroupDrivesExposureGainAndCompensation)
     EXPECT_EQ(Exposure(), std::make_pair(-6, int(VelcorFlagsManual)));
     EXPECT_TRUE(Enabled(group.get(), 1137));
     EXPECT_FALSE(Enabled(group.get(), 1411));
+    const double before = FreshMean(darkRamp);
     Drag(group.get(), 1137, -5);
     EXPECT_EQ(Exposure(), std::make_pair(-5, int(VelcorFlagsManual)));
+    const double doubled = FreshMean(darkRamp);
+    EXPECT_NEAR(doubled / before, 2.0, 0.2);
     EXPECT_EQ(TextOf(group.get(), 1144), "31.250ms");
     Drag(group.get(), 1142, 40);
     EXPECT_EQ(Gain(), 40);
+    EXPECT_GT(FreshMean(darkRamp), doubled * 1.3);
     EXPECT_EQ(TextOf(group.get(), 1157), "40");
 
     // On again: the default with the automatic flag; the poll follows the camera.
@@ -315,13 +339,17 @@ TEST_F(VideoExposureTest, TheVideoClassGroupDrivesExposureGainAndCompensation)
         control->Get(CameraControl_LowLightCompensation, &value, &flags);
         EXPECT_EQ(value, 1);
     }
-    // The camera's own automatic exposure chose another time.
-    Interface<IExposureControl>(handle, velcor_iid::kExposureControl)->Set(-8, VelcorFlagsManual);
-    Interface<IExposureControl>(handle, velcor_iid::kExposureControl)->Set(-8, VelcorFlagsAuto);
-    group->OnTimer(1);
+    // At twice the gain the camera's automatic exposure halves its time; the
+    // poll follows it.
+    Interface<IProcAmpControl>(handle, velcor_iid::kProcAmpControl)->SetGain(100, VelcorFlagsManual);
+    bool followed = false;
+    for (int tick = 0; tick < 3 && !followed; ++tick) {
+        QTest::qWait(1000);
+        group->OnTimer(1);
+        followed = Slider(group.get(), 1137)->value() == -7 && TextOf(group.get(), 1144) == "7.813ms";
+    }
+    EXPECT_TRUE(followed) << Slider(group.get(), 1137)->value() << " " << qPrintable(TextOf(group.get(), 1144));
     EXPECT_TRUE(Checked(group.get(), 1129));
-    EXPECT_EQ(Slider(group.get(), 1137)->value(), -8);
-    EXPECT_EQ(TextOf(group.get(), 1144), "3.906ms");
     // The camera switched itself to manual.
     Interface<IExposureControl>(handle, velcor_iid::kExposureControl)->Set(-7, VelcorFlagsManual);
     group->OnTimer(1);
@@ -337,6 +365,47 @@ TEST_F(VideoExposureTest, TheVideoClassGroupDrivesExposureGainAndCompensation)
     Interface<IExposureControl>(handle, velcor_iid::kExposureControl)->Set(-9, VelcorFlagsManual);
     group->OnCaptureStateChanged(0, 0x2);
     EXPECT_EQ(Slider(group.get(), 1137)->value(), -9);
+}
+
+TEST_F(VideoExposureTest, ACameraWithoutAutomaticExposureStillShowsItsTime)
+{
+    ASSERT_NO_FATAL_FAILURE(Attach("noae", VELCOR_BRIDGE_NONE, 0));
+    auto group = MakeGroup<CCameraExposureUvcDlg>(pane, &timers);
+    group->SetupFromCamera();
+    EXPECT_FALSE(group->ExposureSupported());
+    EXPECT_FALSE(Enabled(group.get(), 1129));
+    EXPECT_FALSE(Enabled(group.get(), 1137));
+    EXPECT_EQ(TextOf(group.get(), 1144), "15.625ms");
+    EXPECT_TRUE(Enabled(group.get(), 1142)) << "the gain is still the user's";
+    auto flicker = MakeGroup<CCameraLsUvcDlg>(pane, &timers);
+    flicker->SetupFromCamera();
+    for (int id : {1124, 1127, 1121})
+        EXPECT_FALSE(Enabled(flicker.get(), id)) << id;
+}
+
+TEST_F(VideoExposureTest, UnderMainsLightTheChosenFrequencySteadiesThePicture)
+{
+    qputenv("SIMULATED_MAINS_HZ", "50");
+    ASSERT_NO_FATAL_FAILURE(Attach("uvc", VELCOR_BRIDGE_NONE, 0));
+    auto spread = [this] {
+        QTest::qWait(600); // automatic exposure settles
+        double lo = 1e9, hi = 0;
+        for (int i = 0; i < 20; ++i) {
+            const double mean = FreshMean(darkRamp, 40);
+            lo = std::min(lo, mean);
+            hi = std::max(hi, mean);
+        }
+        return (hi - lo) / lo;
+    };
+    auto group = MakeGroup<CCameraLsUvcDlg>(pane, &timers);
+    group->SetupFromCamera();
+    Click(group.get(), 1127);
+    EXPECT_GT(spread(), 0.03);
+    Click(group.get(), 1124);
+    const double steady = spread();
+    EXPECT_EQ(Exposure().first, -7) << "held at one half period (10 ms)";
+    EXPECT_LT(steady, 0.01);
+    qunsetenv("SIMULATED_MAINS_HZ");
 }
 
 // ---------------------------------------------------------------------------
