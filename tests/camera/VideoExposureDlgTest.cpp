@@ -701,14 +701,17 @@ TEST_F(NetExposureTest, NetworkAntiFlickerAndTheRecordsFlag)
     Click(group.get(), 1127);
     EXPECT_EQ(Param(14), 0);
 
-    // A record that marks anti-flicker unsupported: the radios stay off and
-    // clicks send nothing.
-    camsdk::NetDeviceInfo unsupported = info;
-    unsupported.antiFlickerUnsupported = 1;
-    std::memcpy(pane.net.data(), &unsupported, sizeof unsupported);
+    sdk.CloseCamera(camera);
+    camera = nullptr;
+
+    // A model whose record marks anti-flicker unsupported: the radios stay off
+    // and clicks send nothing.
+    ASSERT_NO_FATAL_FAILURE(Attach("QNC205"));
+    EXPECT_EQ(info.antiFlickerUnsupported, 1u);
+    const int before = Param(14);
     group->SetupFromCamera();
     for (int id : {1124, 1127, 1121})
         EXPECT_FALSE(Enabled(group.get(), id)) << id;
-    group->OnChoice(1121);
-    EXPECT_EQ(Param(14), 0);
+    group->OnChoice(before == 2 ? 1124 : 1121);
+    EXPECT_EQ(Param(14), before);
 }

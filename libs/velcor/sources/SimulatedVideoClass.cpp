@@ -279,7 +279,9 @@ void SimulatedVideoClassDevice::Expose(VideoFrame& frame, std::uint32_t sequence
         ownGain = wanted / exposure;
     }
     const double startSeconds = double(sequence) * double(frameTime) * 1e-7;
-    const double light = TestPattern::MainsLight(startSeconds, exposure * 1e-4, TestPattern::MainsHz());
+    // Behind a bridge chip the chip's own time meets the scene's flicker.
+    const double light =
+        m_model.bridge ? 1.0 : TestPattern::MainsLight(startSeconds, exposure * 1e-4, TestPattern::MainsHz());
     TestPattern::ApplyBrightness(frame, double(exposure) / kDefaultExposure * gainFactor * ownGain * light);
 }
 
