@@ -481,6 +481,26 @@ TEST_F(VideoExposureTest, FbsRangesDefaultsButtonsAndTheAutomaticPoll)
     EXPECT_EQ(TextOf(group.get(), 1157), "5");
 }
 
+TEST_F(VideoExposureTest, TheChipsOwnExposureReachesTheTrackbarsWithinTwoTicks)
+{
+    ASSERT_NO_FATAL_FAILURE(Attach("fbs", VELCOR_BRIDGE_FBS, 0x1));
+    velcor_put_fbs(handle, 6, 2); // DC: the times are free
+    auto group = MakeGroup<CCameraExposureFbsHisSamDlg>(pane, &timers);
+    group->SetupFromCamera();
+    if (!Checked(group.get(), 1129))
+        Click(group.get(), 1129);
+    // A brighter target: the chip lengthens its time toward twice the default.
+    Drag(group.get(), 1132, 19);
+    EXPECT_EQ(Fbs(68), 19);
+    QTest::qWait(1000);
+    group->OnTimer(1);
+    QTest::qWait(1000);
+    group->OnTimer(1);
+    EXPECT_EQ(Fbs(12), 32) << "twice the light, all from the time";
+    EXPECT_EQ(Slider(group.get(), 1137)->value(), 32);
+    EXPECT_EQ(TextOf(group.get(), 1144), "32ms");
+}
+
 TEST_F(VideoExposureTest, SamTimesInMicrosecondsAndItsAutomaticValue)
 {
     ASSERT_NO_FATAL_FAILURE(Attach("sam", VELCOR_BRIDGE_SAM, 0x8));
