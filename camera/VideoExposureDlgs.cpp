@@ -81,6 +81,13 @@ void CCameraExposureUvcDlg::InitCameraDialog(const QString& templateName)
     Ensure<QCheckBox>(kAutoBox)->setText(QStringLiteral("Auto Exposure"));
     Ensure<QCheckBox>(kCompensationBox)->setText(QStringLiteral("Low Light Compensation"));
     Ensure<QPushButton>(kDefaults)->setText(QStringLiteral("Defaults"));
+    // The values are texts, the time wide enough for "15.625ms".
+    Ensure<QLabel>(kGainText);
+    if (QWidget* time = Ensure<QLabel>(kTimeText); QWidget* slider = Control(kTimeSlider)) {
+        constexpr int kWider = 24;
+        time->setGeometry(time->geometry().adjusted(-kWider, 0, 0, 0));
+        slider->setGeometry(slider->geometry().adjusted(0, 0, -kWider, 0));
+    }
     ConnectSlider(kTimeSlider);
     ConnectSlider(kGainSlider);
     ConnectClick(kAutoBox, [this] { OnAutoExposure(); });

@@ -558,8 +558,11 @@ double BridgeChip::Expose(std::uint32_t sequence)
         const double wanted = double(target.value + 1) / (target.defaultValue + 1);
         const double gainNow = gainFactor(gain ? gain->value : 0);
         double goal = time.defaultValue * wanted / gainNow;
-        int flicker = found(ids.flicker) ? ValueOf(ids.flicker) : -1;
-        const double halfSeconds = flicker == ids.flicker50 ? 0.01 : flicker == ids.flicker60 ? 1.0 / 120 : 0.0;
+        double halfSeconds = 0.0; // the mains half period the time is held at, 0 for free times
+        if (found(ids.flicker)) {
+            const int flicker = ValueOf(ids.flicker);
+            halfSeconds = flicker == ids.flicker50 ? 0.01 : flicker == ids.flicker60 ? 1.0 / 120 : 0.0;
+        }
         if (halfSeconds > 0.0) {
             const double half = halfSeconds / ids.secondsPerUnit;
             if (goal >= half)
