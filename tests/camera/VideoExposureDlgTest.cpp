@@ -13,6 +13,7 @@
 #include "libs/parlo/parlo.h"
 #include "libs/velcor/VideoClassInterfaces.h"
 #include "libs/velcor/velcor.h"
+#include "tests/libs/wrenlox/CameraHarness.h"
 #include "platform/Messages.h"
 #include "platform/PostedMessage.h"
 #include "tests/libs/SdkLibrary.h"
@@ -734,4 +735,58 @@ TEST_F(NetExposureTest, NetworkAntiFlickerAndTheRecordsFlag)
         EXPECT_FALSE(Enabled(group.get(), id)) << id;
     group->OnChoice(before == 2 ? 1124 : 1121);
     EXPECT_EQ(Param(14), before);
+}
+
+// ---------------------------------------------------------------------------
+// Camera-SDK cameras
+
+TEST(CameraLsTest, UnderMainsLightTheCamerasTimesHoldWholeHalfPeriods)
+{
+    qputenv("SIMULATED_MAINS_HZ", "50");
+    CameraHarness camera("SCM1200C");
+    ASSERT_TRUE(camera.get()) << Wrenlox().error();
+    ASSERT_TRUE(camera.start());
+    PaneState pane;
+    ManualTimers timers;
+    pane.kind = CameraKindSdk;
+    pane.camera = camera.get();
+    auto group = MakeGroup<CCameraLsDlg>(pane, &timers);
+    group->SetupFromCamera();
+    EXPECT_EQ(TextOf(group.get(), 1104), CCameraLsDlg::NoteText());
+    ASSERT_TRUE(Enabled(group.get(), 1124));
+    camera.get()->SetAutoExposure(1);
+    // The spread of the green means of 20 consecutive frames, once automatic
+    // exposure has settled.
+    auto spread = [&] {
+        PulledFrame f;
+        for (int i = 0; i < 30; ++i)
+            camera.freshFrame(f, 24);
+        double lo = 1e9, hi = 0;
+        for (int i = 0; i < 20; ++i) {
+            EXPECT_TRUE(camera.freshFrame(f, 24));
+            const double mean = MeanChannel8(f, 1, 3);
+            lo = std::min(lo, mean);
+            hi = std::max(hi, mean);
+        }
+        return (hi - lo) / std::max(1.0, lo);
+    };
+    Click(group.get(), 1127);
+    int mode = -1;
+    camera.get()->GetAntiFlicker(&mode);
+    EXPECT_EQ(mode, 0);
+    EXPECT_GT(spread(), 0.03);
+    Click(group.get(), 1124);
+    camera.get()->GetAntiFlicker(&mode);
+    EXPECT_EQ(mode, 1);
+    const double steady = spread();
+    unsigned time = 0;
+    camera.get()->GetExposureTime(&time);
+    EXPECT_EQ(time % 10000, 0u) << time;
+    EXPECT_LT(steady, 0.01);
+    qunsetenv("SIMULATED_MAINS_HZ");
+
+    // Without a camera the radios are disabled.
+    pane.camera = nullptr;
+    group->SetupFromCamera();
+    EXPECT_FALSE(Enabled(group.get(), 1124));
 }
