@@ -184,7 +184,6 @@ void Build(CCameraBaseDlg* dialog, const std::vector<int>& extras = {})
 
 NORVANE_PLAIN_GROUP(CCameraHSBDlg)
 NORVANE_PLAIN_GROUP(CCameraHSBFbsDlg)
-NORVANE_PLAIN_GROUP(CCameraLsDlg)
 NORVANE_PLAIN_GROUP(CCameraSpeedDlg)
 NORVANE_PLAIN_GROUP(CCameraPreciseDlg)
 NORVANE_PLAIN_GROUP(CCameraBpsDlg)
@@ -222,12 +221,12 @@ void CCameraExposureDlg::CreateControls()
 
 void CCameraExposureUvcDlg::CreateControls()
 {
-    Build(this, {1129, 1132});
+    Build(this, {1129, 1411});
 }
 
 void CCameraExposureFbsHisSamDlg::CreateControls()
 {
-    Build(this, {1129, 1132, 1137, 1142, 1139, 1157});
+    Build(this, {1129, 1141});
 }
 
 void CCameraHSBUvcDlg::CreateControls()
@@ -267,6 +266,11 @@ void CCameraSampleDlg::CreateControls()
 }
 
 void CCameraLsUvcDlg::CreateControls()
+{
+    Build(this, {1124, 1127, 1121});
+}
+
+void CCameraLsDlg::CreateControls()
 {
     Build(this, {1124, 1127, 1121});
 }

@@ -3,6 +3,7 @@
 // id and name and the controls it is made of; what a group does with its camera
 // comes with that group. The pane gives most of them their layout lists.
 
+#include "camera/AntiFlickerDlgs.h"
 #include "camera/CameraBaseDlg.h"
 #include "camera/CameraBlackBalanceDlg.h"
 #include "camera/CameraWhiteBalanceDlgs.h"
@@ -11,6 +12,7 @@
 #include "camera/CameraRoiDlg.h"
 #include "camera/CameraPreviewDlg.h"
 #include "camera/CameraTriggerDlg.h"
+#include "camera/VideoExposureDlgs.h"
 
 // A group whose controls are the ones its layout list names plus `extras`; the _EX
 // form adds members: the entry points the pane calls, which do their work once the
@@ -40,13 +42,6 @@ NORVANE_CAMERA_GROUP_EX(CCameraHSBDlg, 441, "IDD_CAMERAHSB",
 NORVANE_CAMERA_GROUP_EX(CCameraHSBUvcDlg, 1286, "IDD_CAMERAHSB",
     void OnNetParamChanged(int /*id*/, int /*value*/) {})
 NORVANE_CAMERA_GROUP(CCameraHSBFbsDlg, 502, "IDD_CAMERAHSB")
-NORVANE_CAMERA_GROUP_EX(CCameraExposureUvcDlg, 1283, "IDD_CAMERAEXPOSURE",
-    void OnNetParamChanged(int /*id*/, int /*value*/) {})
-NORVANE_CAMERA_GROUP_EX(CCameraExposureFbsHisSamDlg, 501, "IDD_CAMERAEXPOSURE",
-    void OnAutoExposure() {}
-    void ApplyExposure(unsigned /*time*/, int /*gain*/) {})
-NORVANE_CAMERA_GROUP(CCameraLsUvcDlg, 1281, "IDD_CAMERALS")
-NORVANE_CAMERA_GROUP(CCameraLsDlg, 443, "IDD_CAMERALS")
 NORVANE_CAMERA_GROUP_EX(CCameraHistogramDlg, 127, "IDD_CAMERAHISTOGRAM",
     bool GetCameraLevels(int /*levels*/[2]) { return false; }
     void ShowLevels(const int /*levels*/[2]) {})

@@ -23,6 +23,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QSlider>
@@ -358,6 +359,16 @@ void CCameraPane::SetUpAtCreation(CameraDialog which, CCameraBaseDlg* dialog)
                 slider->setValue(0);
         }
         SetEditText(dialog, 1139, QStringLiteral("0"));
+        static_cast<CCameraExposureFbsHisSamDlg*>(dialog)->ShowTime();
+        static_cast<CCameraExposureFbsHisSamDlg*>(dialog)->ShowGain();
+        break;
+    case D::ExposureUvc:
+        static_cast<CCameraExposureUvcDlg*>(dialog)->OnDefault(); // no camera yet: disables
+        break;
+    case D::Ls:
+        // The note is English in every language: set again over the translation.
+        if (auto* note = Control<QLabel>(dialog, 1104))
+            note->setText(CCameraLsDlg::NoteText());
         break;
     case D::Exposure:
         SetSliderRange(dialog, 1132, 16, 220);

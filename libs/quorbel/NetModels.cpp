@@ -35,6 +35,7 @@ struct Recipe
     bool autoOnly;       // automatic exposure only: no manual time or gain
     bool compensationFixed; // reports compensation, yet its parameter cannot be set
     bool temperatureFixed;  // lists colour temperature and tint, yet its temperature cannot be set
+    bool noAntiFlicker = false; // the record marks anti-flicker unsupported
 };
 
 constexpr Recipe kRecipes[] = {
@@ -47,7 +48,8 @@ constexpr Recipe kRecipes[] = {
      true, true, false, false, 3840, 2160, true, false, false, false},
     {"QNC150A", kNetFlagStill, false, false, false, false, false, 0, 0, false, true, false, false},
     // A one-push camera whose temperature entry is marked not supported.
-    {"QNC205", kNetFlagStill, false, false, false, false, false, 0, 0, false, false, false, true},
+    // It cannot follow the mains frequency either.
+    {"QNC205", kNetFlagStill, false, false, false, false, false, 0, 0, false, false, false, true, true},
     {"QNC220C", kNetFlagStill | kNetFlagWbCheck, true, false, false, false, false, 0, 0, false, false, true, false},
     // A camera the program lists but does not open ("(!)" in its name); only named
     // ones are present, not "all".
@@ -67,6 +69,7 @@ NetModel Build(const Recipe& r, int index)
     Text(info.address, sizeof info.address, "192.168.7." + std::to_string(20 + index));
     info.flags = r.flags;
     info.compensation = r.compensation ? 1 : 0;
+    info.antiFlickerUnsupported = r.noAntiFlicker ? 1 : 0;
     info.hflipCalls = info.vflipCalls = r.uvcFlips ? 1 : 0;
     info.afGrid = (r.flags & (kNetFlagAutoFocus | kNetFlagAutoFocusZoom)) ? (4u << 16 | 4u) : 0;
     const bool big = r.stillWidth != 0;

@@ -66,6 +66,16 @@ bool FrameFeedback::autoExpose(double mean, CameraSettings& s) const
         break;
     }
     time = std::clamp(time, double(m_model.exposureMin), maxTime);
+    // Under mains light (50 Hz: 1, 60 Hz: 0) a time of at least a half period is
+    // held at whole half periods; the gain makes up the rest.
+    if (s.antiFlicker == 0 || s.antiFlicker == 1) {
+        const double half = s.antiFlicker == 1 ? 10000.0 : 1e6 / 120.0;
+        if (time >= half) {
+            const double held = std::floor(time / half + 1e-9) * half;
+            gain = gain * time / held;
+            time = held;
+        }
+    }
     gain = std::clamp(gain, double(m_model.gainMin), maxGain);
     s.exposureUs[0] = unsigned(std::lround(time));
     s.gain = std::uint16_t(std::lround(gain));

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 namespace wrenlox {
@@ -183,6 +184,24 @@ std::uint32_t DeliveredFourCc(const ModelSpec& model, const CameraSettings& s)
     return MakeFourCc(letters[0], letters[1], letters[2], letters[3]);
 }
 
+namespace {
+
+// Mains flicker of the scene, on request (SIMULATED_MAINS_HZ 50 or 60): lamps
+// whose light swings 30 % at twice the mains frequency, averaged over the
+// exposure that starts at `start`. 1 for steady light.
+double MainsLight(double start, double seconds)
+{
+    const char* v = std::getenv("SIMULATED_MAINS_HZ");
+    const int n = v ? std::atoi(v) : 0;
+    const int hz = n == 50 || n == 60 ? n : 0;
+    if (hz == 0 || seconds <= 0.0)
+        return 1.0;
+    const double omega = 2.0 * kPi * 2.0 * hz;
+    return 1.0 + 0.3 * (std::sin(omega * (start + seconds)) - std::sin(omega * start)) / (omega * seconds);
+}
+
+} // namespace
+
 RenderResult RenderFrame(const RenderRequest& rq)
 {
     RenderResult result;
@@ -202,7 +221,8 @@ RenderResult RenderFrame(const RenderRequest& rq)
     const double reference = double(model.exposureDefault) * (model.scene == SceneKind::Stars ? 1.0 : 2.0);
     const bool average = (s.binning & 0x80) != 0;
     const double binSignal = average ? 1.0 : double(win.bin * win.bin);
-    const double signalScale = exposure / reference * gainFactor * binSignal * full / 65535.0;
+    const double signalScale =
+        exposure / reference * gainFactor * binSignal * full / 65535.0 * MainsLight(rq.seconds, exposure * 1e-6);
     // Noise in samples: read noise of two 12-bit steps and shot noise of a 20000
     // electron well, both through the gain.
     const double readSigma = 2.0 * full / 4095.0 * gainFactor / (average ? win.bin : 1);

@@ -43,6 +43,7 @@
 #include <QFileDialog>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -845,3 +846,94 @@ TEST_F(CameraSettingsExportTest, FilesWrittenThroughTheMenuHoldTheCamerasExposur
 }
 
 } // namespace
+
+TEST_F(CameraPaneCameraTest, AntiFlickerChoicesReachTheCameraAndTheExposureGroupReadsAgain)
+{
+    // A camera-SDK camera: the exposure group shows the time the camera has after a change.
+    ASSERT_TRUE(Open(1, "SCM1200C"));
+    CCameraBaseDlg* ls = Pane().Dialog(CameraDialog::Ls);
+    CCameraBaseDlg* exposure = Pane().Dialog(CameraDialog::Exposure);
+    ASSERT_TRUE(ls && exposure);
+    EXPECT_EQ(ls->findChild<QLabel*>(QStringLiteral("1104"))->text(), CCameraLsDlg::NoteText());
+    auto* camera = static_cast<camsdk::ICameraDevice*>(Live()->GetCaptureInterface());
+    int mode = -1;
+    ASSERT_EQ(camera->GetAntiFlicker(&mode), 0);
+    const int shown[] = {1127, 1124, 1121};
+    ASSERT_TRUE(mode >= 0 && mode <= 2);
+    EXPECT_TRUE(ls->findChild<QRadioButton*>(QString::number(shown[mode]))->isChecked());
+    auto* automatic = exposure->findChild<QCheckBox*>(QStringLiteral("1129"));
+    if (automatic->isChecked())
+        automatic->click();
+    camera->SetExposureTime(12345); // behind the group's back
+    ls->findChild<QRadioButton*>(QStringLiteral("1124"))->click();
+    ASSERT_EQ(camera->GetAntiFlicker(&mode), 0);
+    EXPECT_EQ(mode, 1);
+    unsigned now = 0;
+    camera->GetExposureTime(&now);
+    auto* button = exposure->findChild<QPushButton*>(QStringLiteral("1144"));
+    EXPECT_TRUE(WaitUntil([&] { return button->text() == FormatExposureTime(now); }, 5000)) << qPrintable(button->text());
+    Close();
+
+    // A network camera that asks for automatic exposure with a mains frequency.
+    ASSERT_TRUE(Open(2, "QNC400G"));
+    CCameraBaseDlg* lsUvc = Pane().Dialog(CameraDialog::LsUvc);
+    exposure = Pane().Dialog(CameraDialog::Exposure);
+    ASSERT_TRUE(lsUvc && exposure);
+    automatic = exposure->findChild<QCheckBox*>(QStringLiteral("1129"));
+    if (automatic->isChecked())
+        automatic->click();
+    auto* net = static_cast<QuorbelCamera*>(Live()->GetCaptureInterface());
+    lsUvc->findChild<QRadioButton*>(QStringLiteral("1124"))->click();
+    int value = -1;
+    g_quorbelSdk.get_Para(net, camsdk::kNetAntiFlicker, &value);
+    EXPECT_EQ(value, 1);
+    EXPECT_TRUE(WaitUntil([&] { return automatic->isChecked(); }, 5000));
+    // The camera's notice of 14 checks the radio.
+    Pane().OnCameraParamChanged(camsdk::kNetAntiFlicker, 2);
+    EXPECT_TRUE(lsUvc->findChild<QRadioButton*>(QStringLiteral("1121"))->isChecked());
+}
+
+TEST_F(CameraPaneCameraTest, ThePanesExposureOfBridgeCamerasFollowsTheAutomaticBox)
+{
+    const struct
+    {
+        const char* key;
+        int timeValue;         // the chip's time value
+        unsigned time;         // microseconds given
+        int expected;          // the value the chip then holds
+        int (*get)(HVELCOR, std::int32_t, std::int32_t*);
+    } rows[] = {
+        {"fbs", 12, 50000, 50, velcor_get_fbs},
+        {"his10", 17, 40000, 40, velcor_get_his},
+        {"sam", 6, 40000, 40000, velcor_get_sam},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.key);
+        ASSERT_TRUE(Open(3, row.key));
+        auto* group = static_cast<CCameraExposureFbsHisSamDlg*>(Pane().Dialog(CameraDialog::ExposureFbsHisSam));
+        ASSERT_TRUE(group);
+        HVELCOR handle = Live()->CaptureHandle();
+        auto* box = group->findChild<QCheckBox*>(QStringLiteral("1129"));
+        auto held = [&] {
+            int v = -1;
+            row.get(handle, row.timeValue, &v);
+            return v;
+        };
+        if (!box->isChecked())
+            box->click();
+        // Checked and automatic wanted: nothing.
+        const int before = held();
+        Pane().ApplyExposure(row.time, 0, 1);
+        EXPECT_TRUE(box->isChecked());
+        EXPECT_EQ(held(), before);
+        // Checked and a time given: unchecked, then the time applied.
+        Pane().ApplyExposure(row.time, 0, 0);
+        EXPECT_FALSE(box->isChecked());
+        EXPECT_EQ(held(), row.expected);
+        // Clear and automatic wanted: checked, nothing applied.
+        Pane().ApplyExposure(row.time * 2, 0, 1);
+        EXPECT_TRUE(box->isChecked());
+        EXPECT_EQ(held(), row.expected);
+        Close();
+    }
+}

@@ -1,5 +1,7 @@
 #include "libs/velcor/bridge/BridgeChip.h"
 
+#include "libs/velcor/sources/TestPattern.h"
+
 #include "libs/velcor/core/PixelOps.h"
 #include "libs/velcor/core/ResultCodes.h"
 
@@ -393,6 +395,12 @@ void BridgeChip::Process(VideoFrame& frame)
             break;
         }
     }
+    {
+        std::lock_guard lock(m_mutex);
+        const double light = Expose(frame.sequence);
+        for (int& g : gain)
+            g = int(std::lround(g * light));
+    }
     std::uint32_t events = 0;
     if (onePush && frame.BitsPerChannel() == 8) {
         // One push: make the window's average grey with the green gain fixed.
@@ -490,6 +498,95 @@ void BridgeChip::AutoLevels(const VideoFrame& frame)
     std::lock_guard lock(m_mutex);
     m_values[sam::LevelsLow].value = int(lowPacked);
     m_values[sam::LevelsHigh].value = int(highPacked);
+}
+
+namespace {
+
+// Where each family keeps what exposes its frames. `gain` is -1 where the gain is
+// the camera's video-class control (the his family), outside the chip.
+struct ExposureIds
+{
+    int automatic, time, gain, target, flicker;
+    double secondsPerUnit;
+    int flicker50, flicker60; // the flicker value's codes for 50 Hz and 60 Hz
+};
+
+ExposureIds IdsOf(BridgeFamily family)
+{
+    switch (family) {
+    case BridgeFamily::Fbs:
+        return {fbs::AutoExposure, fbs::Exposure, fbs::Gain, fbs::Target, fbs::AntiFlicker, 1e-3, 0, 1};
+    case BridgeFamily::His:
+        return {his::AutoExposure, his::Exposure, -1, his::Target, his::AntiFlicker, 1e-3, 1, 0};
+    case BridgeFamily::Sam:
+        break;
+    }
+    return {sam::AutoExposure, sam::Exposure, sam::Gain, sam::Target, -1, 1e-6, -1, -1};
+}
+
+// A step toward `goal`: a quarter of the way, at least one unit.
+int StepToward(int value, int goal)
+{
+    if (value == goal)
+        return value;
+    const int move = (goal - value) / 4;
+    return value + (move != 0 ? move : (goal > value ? 1 : -1));
+}
+
+} // namespace
+
+double BridgeChip::Expose(std::uint32_t sequence)
+{
+    const ExposureIds ids = IdsOf(m_family);
+    auto found = [this](int id) { return id >= 0 && m_values.count(id) != 0; };
+    if (!found(ids.time))
+        return 1.0;
+    Value& time = m_values[ids.time];
+    Value* gain = found(ids.gain) ? &m_values[ids.gain] : nullptr;
+    // The gain's unit: the fbs chip adds a 32nd of the light a step; the sam
+    // chip's gain is in hundredths.
+    auto gainFactor = [&](int g) {
+        if (!gain)
+            return 1.0;
+        return m_family == BridgeFamily::Sam ? double(g) / std::max(1, gain->defaultValue)
+                                             : 1.0 + (g - gain->defaultValue) / 32.0;
+    };
+    double automatic = 0.0; // the brightness automatic exposure holds, 0 when it is off
+    if (found(ids.automatic) && ValueOf(ids.automatic) != 0 && found(ids.target)) {
+        const Value& target = m_values[ids.target];
+        // The brightness the target asks for, relative to the default target.
+        const double wanted = double(target.value + 1) / (target.defaultValue + 1);
+        const double gainNow = gainFactor(gain ? gain->value : 0);
+        double goal = time.defaultValue * wanted / gainNow;
+        double halfSeconds = 0.0; // the mains half period the time is held at, 0 for free times
+        if (found(ids.flicker)) {
+            const int flicker = ValueOf(ids.flicker);
+            halfSeconds = flicker == ids.flicker50 ? 0.01 : flicker == ids.flicker60 ? 1.0 / 120 : 0.0;
+        }
+        if (halfSeconds > 0.0) {
+            const double half = halfSeconds / ids.secondsPerUnit;
+            if (goal >= half)
+                goal = std::floor(goal / half) * half;
+        }
+        const int timeGoal = std::clamp(int(std::lround(goal)), time.minimum, time.maximum);
+        time.value = StepToward(time.value, timeGoal);
+        // What the time cannot give, the gain makes up once the time is there.
+        if (gain && time.value == timeGoal) {
+            const double rest = wanted / (double(time.value) / time.defaultValue);
+            const int gainGoal = m_family == BridgeFamily::Sam
+                                     ? int(std::lround(rest * gain->defaultValue))
+                                     : int(std::lround((rest - 1.0) * 32.0)) + gain->defaultValue;
+            gain->value = StepToward(gain->value, std::clamp(gainGoal, gain->minimum, gain->maximum));
+        }
+        // The chip's sensor gain covers what its values do not (the his chips have
+        // no gain value of their own), so the picture stays at the target.
+        automatic = wanted;
+    }
+    const double seconds = time.value * ids.secondsPerUnit;
+    const double light = TestPattern::MainsLight(sequence / 30.0, seconds, TestPattern::MainsHz());
+    if (automatic > 0.0)
+        return automatic * light;
+    return double(time.value) / std::max(1, time.defaultValue) * gainFactor(gain ? gain->value : 0) * light;
 }
 
 } // namespace velcor

@@ -83,6 +83,11 @@ private:
     // event bits to raise.
     std::uint32_t BalanceWhite(const VideoFrame& frame);
     void Raise(std::uint32_t bits);
+    // The light the chip's time and gain collect on frame `sequence`, relative to
+    // their defaults, under the scene's mains flicker when there is some. With its
+    // automatic exposure on, the chip first moves its time, then its gain, a step
+    // toward its target (under the lock).
+    double Expose(std::uint32_t sequence);
 
     BridgeFamily m_family;
     int m_version;

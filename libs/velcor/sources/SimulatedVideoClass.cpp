@@ -6,6 +6,7 @@
 #include <linux/videodev2.h>
 
 #include <algorithm>
+#include <cmath>
 #include <thread>
 
 namespace velcor {
@@ -50,6 +51,18 @@ SimulatedCameraModel AutomaticWhiteBalanceOnly(SimulatedCameraModel m)
     return m;
 }
 
+SimulatedCameraModel ManualExposureOnly(SimulatedCameraModel m)
+{
+    m.autoExposure = false;
+    m.powerLine = false;
+    return m;
+}
+
+// The exposure (100 us units) and gain at which the picture is the plain pattern.
+constexpr int kDefaultExposure = 156;
+constexpr int kDefaultGain = 0;
+constexpr double kGainPerStep = 0.01; // each step of the gain adds 1 % of light
+
 } // namespace
 
 const std::vector<SimulatedCameraModel>& SimulatedCameraCatalogue()
@@ -70,6 +83,7 @@ const std::vector<SimulatedCameraModel>& SimulatedCameraCatalogue()
         Model("a547his10", "Simulated UVC Camera (a547, his 10)", 0x010B, 2, 10, false, 0xA547),
         AutomaticWhiteBalanceOnly(
             Model("awb", "Simulated UVC Camera (automatic white balance)", 0x010C, 0, 0, false)),
+        ManualExposureOnly(Model("noae", "Simulated UVC Camera (manual exposure)", 0x010D, 0, 0, false)),
     };
     return catalogue;
 }
@@ -108,7 +122,7 @@ SimulatedVideoClassDevice::SimulatedVideoClassDevice(SimulatedCameraModel model)
     m_controls->Define(V4L2_CID_SATURATION, {0, 128, 1, 64});
     m_controls->Define(V4L2_CID_HUE, {-40, 40, 1, 0});
     m_controls->Define(V4L2_CID_GAMMA, {72, 500, 1, 100});
-    m_controls->Define(V4L2_CID_GAIN, {0, 100, 1, 0});
+    m_controls->Define(V4L2_CID_GAIN, {0, 100, 1, kDefaultGain});
     m_controls->Define(V4L2_CID_SHARPNESS, {0, 6, 1, 3});
     m_controls->Define(V4L2_CID_BACKLIGHT_COMPENSATION, {0, 2, 1, 1});
     if (m_model.whiteBalance) {
@@ -116,9 +130,11 @@ SimulatedVideoClassDevice::SimulatedVideoClassDevice(SimulatedCameraModel model)
         m_controls->Define(V4L2_CID_WHITE_BALANCE_TEMPERATURE,
                            {2800, 6500, 10, kNeutralTemperature, !m_model.whiteBalanceManual});
     }
-    m_controls->Define(V4L2_CID_POWER_LINE_FREQUENCY, {0, 2, 1, 1});
-    m_controls->Define(V4L2_CID_EXPOSURE_AUTO, {0, 3, 1, V4L2_EXPOSURE_APERTURE_PRIORITY});
-    m_controls->Define(V4L2_CID_EXPOSURE_ABSOLUTE, {1, 5000, 1, 156});
+    if (m_model.powerLine)
+        m_controls->Define(V4L2_CID_POWER_LINE_FREQUENCY, {0, 2, 1, 1});
+    if (m_model.autoExposure)
+        m_controls->Define(V4L2_CID_EXPOSURE_AUTO, {0, 3, 1, V4L2_EXPOSURE_APERTURE_PRIORITY});
+    m_controls->Define(V4L2_CID_EXPOSURE_ABSOLUTE, {1, 5000, 1, kDefaultExposure});
     m_controls->Define(V4L2_CID_EXPOSURE_AUTO_PRIORITY, {0, 1, 1, 0});
 }
 
@@ -204,7 +220,7 @@ int SimulatedVideoClassDevice::ReadFrame(VideoFrame& frame, int timeoutMs)
         m_next = std::max(m_next + std::chrono::nanoseconds(frameTime * 100),
                           std::chrono::steady_clock::now() - std::chrono::milliseconds(100));
     }
-    Render(frame, sequence, format.fourcc);
+    Render(frame, sequence, format.fourcc, format.frameTime);
     frame.sequence = sequence;
     frame.timestampUs = std::uint64_t(
         std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - m_start).count());
@@ -231,10 +247,50 @@ void SimulatedVideoClassDevice::BalanceWhite(VideoFrame& frame)
     TestPattern::ApplyWhiteBalance(frame, temperature, kNeutralTemperature);
 }
 
-void SimulatedVideoClassDevice::Render(VideoFrame& frame, std::uint32_t sequence, std::uint32_t fourcc)
+void SimulatedVideoClassDevice::Expose(VideoFrame& frame, std::uint32_t sequence, std::int64_t frameTime)
+{
+    std::int32_t exposure = kDefaultExposure, gain = kDefaultGain, mode = V4L2_EXPOSURE_MANUAL, powerLine = 0;
+    if (!m_controls->Read(V4L2_CID_EXPOSURE_ABSOLUTE, exposure))
+        return;
+    m_controls->Read(V4L2_CID_GAIN, gain);
+    m_controls->Read(V4L2_CID_EXPOSURE_AUTO, mode);
+    m_controls->Read(V4L2_CID_POWER_LINE_FREQUENCY, powerLine);
+    const double gainFactor = std::max(0.0, 1.0 + (gain - kDefaultGain) * kGainPerStep);
+    // What the camera's own gain adds: under automatic exposure it makes up
+    // whatever the time lacks for the default brightness.
+    double ownGain = 1.0;
+    if (m_model.autoExposure && mode != V4L2_EXPOSURE_MANUAL && gainFactor > 0.0) {
+        // The time that gives the default brightness at this gain; under mains
+        // light a time of at least a half period is held at whole half periods.
+        const double wanted = kDefaultExposure / gainFactor;
+        const double half = powerLine == 1 ? 100.0 : powerLine == 2 ? 1e4 / 120.0 : 0.0;
+        double target = wanted;
+        if (half > 0.0 && wanted >= half)
+            target = std::floor(wanted / half) * half;
+        const int goal = std::clamp(int(std::lround(target)), 1, 5000);
+        if (goal != exposure) {
+            const int distance = goal - exposure;
+            int move = distance / 4;
+            if (move == 0)
+                move = distance > 0 ? 1 : -1;
+            exposure += move;
+            m_controls->Store(V4L2_CID_EXPOSURE_ABSOLUTE, exposure);
+        }
+        ownGain = wanted / exposure;
+    }
+    const double startSeconds = double(sequence) * double(frameTime) * 1e-7;
+    // Behind a bridge chip the chip's own time meets the scene's flicker.
+    const double light =
+        m_model.bridge ? 1.0 : TestPattern::MainsLight(startSeconds, exposure * 1e-4, TestPattern::MainsHz());
+    TestPattern::ApplyBrightness(frame, double(exposure) / kDefaultExposure * gainFactor * ownGain * light);
+}
+
+void SimulatedVideoClassDevice::Render(VideoFrame& frame, std::uint32_t sequence, std::uint32_t fourcc,
+                                       std::int64_t frameTime)
 {
     m_pattern.Render(frame, sequence);
     BalanceWhite(frame);
+    Expose(frame, sequence, frameTime);
     if (fourcc == kFourccYuyv) {
         // Through 4:2:2 and back, as a camera delivering YUYV would give it.
         const std::size_t stride = std::size_t((frame.Width() + 1) / 2) * 4;

@@ -31,6 +31,8 @@ struct SimulatedCameraModel
     std::vector<SourceFormat> stills;
     bool whiteBalance = true; // the white-balance controls exist
     bool whiteBalanceManual = true; // false: the temperature is the camera's alone
+    bool autoExposure = true;       // the camera offers automatic exposure
+    bool powerLine = true;          // the power-line frequency control exists
 };
 
 // The catalogue of simulated cameras.
@@ -63,10 +65,14 @@ public:
     static constexpr std::uint32_t kFourccYuyv = 0x56595559; // 'YUYV'
 
 private:
-    void Render(VideoFrame& frame, std::uint32_t sequence, std::uint32_t fourcc);
+    void Render(VideoFrame& frame, std::uint32_t sequence, std::uint32_t fourcc, std::int64_t frameTime);
     // The white-balance temperature seen in the picture; with automatic white
     // balance on, the camera moves it a step back toward neutral each frame.
     void BalanceWhite(VideoFrame& frame);
+    // The light the exposure and the gain collect, under the scene's mains
+    // flicker when there is some; with automatic exposure on, the camera moves its
+    // time a step toward the one that gives the picture its default brightness.
+    void Expose(VideoFrame& frame, std::uint32_t sequence, std::int64_t frameTime);
 
     SimulatedCameraModel m_model;
     std::shared_ptr<ControlStore> m_controls;

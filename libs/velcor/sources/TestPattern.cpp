@@ -1,8 +1,12 @@
 #include "libs/velcor/sources/TestPattern.h"
 
+#include <QByteArray>
+#include <QtGlobal>
+
 #include <cmath>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 namespace velcor {
@@ -112,6 +116,48 @@ void TestPattern::ApplyWhiteBalance(VideoFrame& frame, int temperature, int neut
             p[2] = std::uint16_t(std::clamp(std::lround(p[2] * red), 0L, 65535L));
         }
     }
+}
+
+void TestPattern::ApplyBrightness(VideoFrame& frame, double factor)
+{
+    if (factor == 1.0 || factor < 0.0)
+        return;
+    const int w = frame.Width(), h = frame.Height();
+    if (frame.BitsPerChannel() == 8) {
+        std::uint8_t table[256];
+        for (int v = 0; v < 256; ++v)
+            table[v] = std::uint8_t(std::min(255L, std::lround(v * factor)));
+        for (int y = 0; y < h; ++y) {
+            std::uint8_t* p = frame.Row(y);
+            for (int i = 0; i < w * 3; ++i)
+                p[i] = table[p[i]];
+        }
+        return;
+    }
+    for (int y = 0; y < h; ++y) {
+        auto* p = reinterpret_cast<std::uint16_t*>(frame.Row(y));
+        for (int i = 0; i < w * 3; ++i)
+            p[i] = std::uint16_t(std::min(65535L, std::lround(p[i] * factor)));
+    }
+}
+
+double TestPattern::MainsLight(double startSeconds, double exposureSeconds, int mainsHz)
+{
+    constexpr double kSwing = 0.3; // the lamps' light swings 30 % about its mean
+    if (mainsHz <= 0)
+        return 1.0;
+    const double omega = 2.0 * M_PI * 2.0 * mainsHz;
+    if (exposureSeconds <= 0.0)
+        return 1.0 + kSwing * std::cos(omega * startSeconds);
+    // The mean of 1 + swing * cos(omega t) over the exposure.
+    const double end = startSeconds + exposureSeconds;
+    return 1.0 + kSwing * (std::sin(omega * end) - std::sin(omega * startSeconds)) / (omega * exposureSeconds);
+}
+
+int TestPattern::MainsHz()
+{
+    const int hz = std::atoi(qgetenv("SIMULATED_MAINS_HZ").constData());
+    return hz == 50 || hz == 60 ? hz : 0;
 }
 
 } // namespace velcor

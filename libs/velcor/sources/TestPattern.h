@@ -25,6 +25,19 @@ public:
     // warmer (more red, less blue), a lower one cooler.
     static void ApplyWhiteBalance(VideoFrame& frame, int temperature, int neutral);
 
+    // Scales every sample by `factor` (the light a longer exposure or a higher
+    // gain collects), clipping at white.
+    static void ApplyBrightness(VideoFrame& frame, double factor);
+
+    // Mains flicker: the scene's light, relative to its mean, integrated over an
+    // exposure that starts at `startSeconds` and lasts `exposureSeconds`, under
+    // lamps fed at `mainsHz` (their light swings at twice that). 1 when mainsHz is
+    // 0 or the exposure spans whole half periods.
+    static double MainsLight(double startSeconds, double exposureSeconds, int mainsHz);
+    // The mains frequency the simulated scene is lit at: SIMULATED_MAINS_HZ (50 or
+    // 60), else 0 (steady light).
+    static int MainsHz();
+
 private:
     void Prepare(int width, int height);
 
