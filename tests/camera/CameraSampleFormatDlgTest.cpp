@@ -1,0 +1,456 @@
+// The groups that choose how the camera delivers its picture, on the simulated
+// cameras: colour mode, conversion gain, bit depth, pixel format, flips, rotation
+// and the camera's histogram with its level range.
+
+#include "camera/CameraDialogs.h"
+#include "capture/TriggerState.h"
+#include "imaging/PackedDib.h"
+#include "libs/camsdk/CameraDevice.h"
+#include "libs/camsdk/CameraModel.h"
+#include "libs/parlo/parlo.h"
+#include "libs/velcor/velcor.h"
+#include "platform/Messages.h"
+#include "platform/PostedMessage.h"
+#include "platform/ProfileStore.h"
+#include "tests/libs/wrenlox/CameraHarness.h"
+#include "tests/support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTest>
+
+#include <cstring>
+#include <memory>
+
+using namespace camsdk;
+
+namespace {
+
+struct PaneState
+{
+    std::int32_t kind = CameraKindNone;
+    void* capture = nullptr;
+    void* camera = nullptr;
+    std::uint32_t busy = 0;
+    std::int32_t colour = 1;
+    NetDeviceRecord net{};
+    CameraModelRecord model{};
+    std::uint32_t bridge = 0;
+    std::uint8_t format[2] = {0, 0};
+
+    CameraState State()
+    {
+        CameraState s;
+        s.kind = &kind;
+        s.captureHandle = &capture;
+        s.camera = &camera;
+        s.busyBits = &busy;
+        s.colour = &colour;
+        s.netDevice = &net;
+        s.model = &model;
+        s.bridgeFlags = &bridge;
+        s.formatType = format;
+        return s;
+    }
+};
+
+// The main window the groups post to: it records what arrives.
+class MainWindow : public MessageReceiver<QWidget>
+{
+public:
+    std::vector<std::pair<WPARAM, LPARAM>> Take(UINT id)
+    {
+        QCoreApplication::sendPostedEvents(this, MessageEvent::EventType());
+        std::vector<std::pair<WPARAM, LPARAM>> taken;
+        for (const auto& [message, w, l] : m_messages)
+            if (message == id)
+                taken.emplace_back(w, l);
+        m_messages.clear();
+        return taken;
+    }
+    LRESULT OnMessage(Message& m) override
+    {
+        m_messages.push_back({m.id, m.wParam, m.lParam});
+        return 0;
+    }
+
+private:
+    std::vector<std::tuple<UINT, WPARAM, LPARAM>> m_messages;
+};
+
+QWidget* Item(QWidget* group, int id)
+{
+    return group->findChild<QWidget*>(QString::number(id));
+}
+QAbstractButton* Button(QWidget* group, int id)
+{
+    return qobject_cast<QAbstractButton*>(Item(group, id));
+}
+bool Checked(QWidget* group, int id)
+{
+    return Button(group, id)->isChecked();
+}
+bool Enabled(QWidget* group, int id)
+{
+    return Item(group, id)->isEnabled();
+}
+QString TextOf(QWidget* group, int id)
+{
+    return Item(group, id)->property("text").toString();
+}
+
+class SampleFormatTest : public testing::Test
+{
+protected:
+    SampleFormatTest() { parlo_init(SourceDir() + "/res/parlo", "en"); }
+    ~SampleFormatTest() override
+    {
+        groups.clear();
+        if (camera)
+            camera->stop();
+    }
+
+    void Attach(const char* model)
+    {
+        camera = std::make_unique<CameraHarness>(model);
+        ASSERT_TRUE(camera->get()) << Wrenlox().error();
+        ASSERT_TRUE(camera->start());
+        pane.kind = CameraKindSdk;
+        pane.camera = camera->get();
+        pane.colour = camera->get()->IsMonochrome() ? 0 : 1;
+        std::memcpy(pane.model.data(), camera->get()->GetModel(), sizeof(CameraModel));
+        const std::uint64_t flags = camera->get()->GetModel()->flags;
+        pane.format[0] = (flags & (kModelFlagYuv411 | kModelFlagYuv422 | kModelFlagRgb888)) ? 2 : 1;
+    }
+
+    template <class T>
+    T* Make(std::initializer_list<CameraLayoutPair> layout = {})
+    {
+        auto group = std::make_unique<T>(pane.State());
+        group->setParent(&main);
+        group->AddLayoutItems(layout);
+        group->CreateControls();
+        group->InitCameraDialog(group->TemplateName());
+        group->SetupFromCamera();
+        T* made = group.get();
+        groups.push_back(std::move(group));
+        return made;
+    }
+
+    int Option(unsigned option)
+    {
+        int value = -1;
+        camera->get()->GetOption(option, &value);
+        return value;
+    }
+
+    PulledFrame Frame(int bits = 24)
+    {
+        PulledFrame f;
+        EXPECT_TRUE(camera->freshFrame(f, bits));
+        return f;
+    }
+
+    MainWindow main;
+    PaneState pane;
+    std::unique_ptr<CameraHarness> camera;
+    std::vector<std::unique_ptr<QWidget>> groups;
+};
+
+bool AllGrey(const PulledFrame& f)
+{
+    for (std::size_t i = 0; i + 2 < f.bytes.size(); i += 3)
+        if (f.bytes[i] != f.bytes[i + 1] || f.bytes[i] != f.bytes[i + 2])
+            return false;
+    return true;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Colour mode and conversion gain
+
+TEST_F(SampleFormatTest, GrayMakesEveryPixelGreyAndColorRestoresIt)
+{
+    ASSERT_NO_FATAL_FAILURE(Attach("SCM1200C"));
+    auto* mode = Make<CCameraModeDlg>();
+    EXPECT_EQ(TextOf(mode, 1018), "Gray");
+    ASSERT_TRUE(Enabled(mode, 1016));
+    EXPECT_TRUE(Checked(mode, 1016));
+    Button(mode, 1018)->click();
+    int grey = 0;
+    camera->get()->GetChrome(&grey);
+    EXPECT_EQ(grey, 1);
+    EXPECT_TRUE(AllGrey(Frame()));
+    Button(mode, 1016)->click();
+    camera->get()->GetChrome(&grey);
+    EXPECT_EQ(grey, 0);
+    EXPECT_FALSE(AllGrey(Frame()));
+}
+
+TEST_F(SampleFormatTest, MonochromeCameraShowsGrayWithBothRadiosDisabled)
+{
+    ASSERT_NO_FATAL_FAILURE(Attach("SCM1200M"));
+    auto* mode = Make<CCameraModeDlg>();
+    EXPECT_FALSE(Enabled(mode, 1016));
+    EXPECT_FALSE(Enabled(mode, 1018));
+    EXPECT_TRUE(Checked(mode, 1018));
+}
+
+TEST_F(SampleFormatTest, ConversionGainRadiosWriteOptionTwentyFive)
+{
+    ASSERT_NO_FATAL_FAILURE(Attach("ATR3CMOS08300KPA"));
+    auto* cg = Make<CCameraCGDlg>();
+    for (auto [id, value] : {std::pair{1562, 1}, {1564, 0}, {1594, 2}}) {
+        ASSERT_TRUE(Enabled(cg, id)) << id;
+        Button(cg, id)->click();
+        EXPECT_EQ(Option(kOptionConversionGain), value) << id;
+    }
+    cg->ReloadValues(0);
+    EXPECT_TRUE(Checked(cg, 1594));
+}
+
+TEST_F(SampleFormatTest, WithoutConversionGainHcgIsCheckedAndDisabled)
+{
+    ASSERT_NO_FATAL_FAILURE(Attach("SCM1200C"));
+    auto* cg = Make<CCameraCGDlg>();
+    EXPECT_TRUE(Checked(cg, 1562));
+    for (int id : {1562, 1564, 1594})
+        EXPECT_FALSE(Enabled(cg, id)) << id;
+}
+
+// ---------------------------------------------------------------------------
+// Bit depth and pixel format
+
+TEST_F(SampleFormatTest, TwelveBitsWidensTheSamplesAndTheBlackBalance)
+{
+    ASSERT_NO_FATAL_FAILURE(Attach("SCM1200C"));
+    auto* depth = Make<CCameraBitDepthDlg>();
+    EXPECT_EQ(TextOf(depth, 1442), "8 Bits");
+    EXPECT_EQ(TextOf(depth, 1443), "12 Bits");
+    EXPECT_TRUE(Checked(depth, 1442));
+    Button(depth, 1443)->click();
+    EXPECT_EQ(Option(kOptionHighBitDepth), 1);
+    const PulledFrame raw = Frame(16);
+    std::uint16_t top = 0;
+    for (std::size_t i = 0; i + 1 < raw.bytes.size(); i += 2)
+        top = std::max<std::uint16_t>(top, std::uint16_t(raw.bytes[i] | raw.bytes[i + 1] << 8));
+    EXPECT_GT(top, 255);
+    EXPECT_LT(top, 4096);
+    Button(depth, 1442)->click();
+    EXPECT_EQ(Option(kOptionHighBitDepth), 0);
+}
+
+TEST_F(SampleFormatTest, PixelFormatRadiosFollowTheModel)
+{
+    ASSERT_NO_FATAL_FAILURE(Attach("IPX1300PF"));
+    auto* format = Make<CCameraPixelFormatDlg>();
+    for (int id : {1442, 1443, 1384, 1151, 1446})
+        EXPECT_TRUE(Enabled(format, id)) << id;
+    EXPECT_EQ(TextOf(format, 1443), "RAW10");
+    Button(format, 1443)->click();
+    EXPECT_EQ(Option(kOptionPixelFormat), 1);
+    Button(format, 1151)->click();
+    EXPECT_EQ(Option(kOptionPixelFormat), 6);
+    format->ReloadValues(0);
+    EXPECT_TRUE(Checked(format, 1151));
+}
+
+TEST_F(SampleFormatTest, WithoutASuitableCameraTheSampleGroupsAreDisabled)
+{
+    auto* depth = Make<CCameraBitDepthDlg>();
+    auto* format = Make<CCameraPixelFormatDlg>();
+    auto* mode = Make<CCameraModeFbsDlg>();
+    for (int id : {1442, 1443})
+        EXPECT_FALSE(Enabled(depth, id));
+    for (int id : {1442, 1443, 1384, 1151, 1446})
+        EXPECT_FALSE(Enabled(format, id));
+    for (int id : {1016, 1018, 1023})
+        EXPECT_FALSE(Enabled(mode, id));
+    EXPECT_EQ(TextOf(format, 1443), "RAW16");
+}
+
+// ---------------------------------------------------------------------------
+// Flips and rotation
+
+TEST_F(SampleFormatTest, FlipsMirrorTheFrameAndRefreshTheRectangles)
+{
+    ASSERT_NO_FATAL_FAILURE(Attach("SCM1200C"));
+    auto* flip = Make<CCameraFlipDlg>();
+    main.Take(wm::LiveFlip);
+    const PulledFrame before = Frame();
+    Button(flip, 1396)->click();
+    int on = 0;
+    camera->get()->GetHFlip(&on);
+    EXPECT_EQ(on, 1);
+    EXPECT_EQ(main.Take(wm::LiveFlip), (std::vector<std::pair<WPARAM, LPARAM>>{{1, 0}}));
+    const PulledFrame after = Frame();
+    // The first row is the earlier one mirrored: far closer to it mirrored than
+    // as it was.
+    const int w = before.width;
+    double mirrored = 0, straight = 0;
+    for (int x = 0; x < w; ++x)
+        for (int c = 0; c < 3; ++c) {
+            const int now = after.bytes[std::size_t(x * 3 + c)];
+            mirrored += std::abs(now - int(before.bytes[std::size_t((w - 1 - x) * 3 + c)]));
+            straight += std::abs(now - int(before.bytes[std::size_t(x * 3 + c)]));
+        }
+    EXPECT_LT(mirrored * 3, straight);
+    Button(flip, 1398)->click();
+    camera->get()->GetVFlip(&on);
+    EXPECT_EQ(on, 1);
+    EXPECT_EQ(main.Take(wm::LiveFlip), (std::vector<std::pair<WPARAM, LPARAM>>{{2, 0}}));
+    flip->ReloadValues(0);
+    EXPECT_EQ(main.Take(wm::LiveFlip), (std::vector<std::pair<WPARAM, LPARAM>>{{0, 0}}));
+}
+
+TEST_F(SampleFormatTest, RotationChoicesFollowTheCaptureState)
+{
+    ASSERT_NO_FATAL_FAILURE(Attach("SCM1200C"));
+    ASSERT_GE(camera->get()->SetOption(kOptionRotate, 90), 0);
+    auto* rotate = Make<CCameraRotateDlg>();
+    EXPECT_EQ(TextOf(rotate, 1207), QString::fromUtf8("90\u00b0"));
+    EXPECT_TRUE(Checked(rotate, 1207));
+    pane.busy = 0x1; // recording
+    rotate->OnCaptureStateChanged(1, 0x1);
+    EXPECT_EQ((std::vector<bool>{Enabled(rotate, 1197), Enabled(rotate, 1207), Enabled(rotate, 1206),
+                                 Enabled(rotate, 1029)}),
+              (std::vector<bool>{false, true, false, true}));
+    pane.busy = 0;
+    TriggerRunState() = TriggerLoop;
+    rotate->OnCaptureStateChanged(0, 0x80);
+    TriggerRunState() = TriggerIdle;
+    for (int id : {1197, 1207, 1206, 1029})
+        EXPECT_FALSE(Enabled(rotate, id)) << id;
+    rotate->OnCaptureStateChanged(0, 0x80);
+    for (int id : {1197, 1207, 1206, 1029})
+        EXPECT_TRUE(Enabled(rotate, id)) << id;
+}
+
+// ---------------------------------------------------------------------------
+// Histogram and level range
+
+namespace {
+
+const std::initializer_list<CameraLayoutPair> kHistogramLayout = {};
+
+QComboBox* ComboOf(QWidget* group, int id)
+{
+    return qobject_cast<QComboBox*>(Item(group, id));
+}
+
+void Choose(QWidget* group, int comboId, int index)
+{
+    QComboBox* combo = ComboOf(group, comboId);
+    combo->setCurrentIndex(index);
+    emit combo->activated(index);
+}
+
+void Type(QWidget* group, int editId, const QString& text)
+{
+    auto* edit = qobject_cast<QLineEdit*>(Item(group, editId));
+    edit->setText(text);
+    SendMessage(group, editId == 1039 ? wm::EditReturn : wm::EditReturnHigh);
+}
+
+} // namespace
+
+TEST_F(SampleFormatTest, TypedLevelsReachTheCamera)
+{
+    ASSERT_NO_FATAL_FAILURE(Attach("SCM1200C"));
+    auto* histogram = Make<CCameraHistogramDlg>(kHistogramLayout);
+    QComboBox* modes = ComboOf(histogram, 1053);
+    ASSERT_EQ(modes->count(), 3);
+    EXPECT_EQ(modes->itemText(2), "Once");
+    ASSERT_EQ(ComboOf(histogram, 1106)->count(), 4);
+    Choose(histogram, 1106, 1); // green
+    Type(histogram, 1041, QStringLiteral("200"));
+    Type(histogram, 1039, QStringLiteral("300"));
+    unsigned short low[4] = {}, high[4] = {};
+    ASSERT_GE(camera->get()->GetLevelRange(low, high), 0);
+    EXPECT_EQ(low[1], 200);
+    EXPECT_EQ(high[1], 255);
+    EXPECT_EQ(TextOf(histogram, 1039), "200");
+    Type(histogram, 1039, QStringLiteral("abc")); // ignored
+    camera->get()->GetLevelRange(low, high);
+    EXPECT_EQ(low[1], 200);
+
+    Choose(histogram, 1106, 3); // all colours
+    Type(histogram, 1039, QStringLiteral("10"));
+    camera->get()->GetLevelRange(low, high);
+    EXPECT_EQ((std::vector<int>{low[0], low[1], low[2], high[0], high[1], high[2], low[3], high[3]}),
+              (std::vector<int>{10, 10, 10, 255, 255, 255, 0, 255}));
+}
+
+TEST_F(SampleFormatTest, DisabledLevelsKeepTheTypedOnesForManual)
+{
+    ASSERT_NO_FATAL_FAILURE(Attach("ATR3CMOS08300KPA"));
+    auto* histogram = Make<CCameraHistogramDlg>(kHistogramLayout);
+    QComboBox* modes = ComboOf(histogram, 1053);
+    ASSERT_EQ(modes->count(), 4);
+    Choose(histogram, 1053, 1); // manual
+    Choose(histogram, 1106, 3);
+    Type(histogram, 1039, QStringLiteral("40"));
+    unsigned short mode = 9, low[4] = {}, high[4] = {};
+    CameraRect area{};
+    Choose(histogram, 1053, 0); // disabled
+    camera->get()->GetLevelRangeV2(&mode, &area, low, high);
+    EXPECT_EQ(mode, 0xFFFE);
+    EXPECT_EQ(low[0], 0);
+    EXPECT_EQ(TextOf(histogram, 1039), "40");
+    EXPECT_FALSE(Enabled(histogram, 1039));
+    Choose(histogram, 1053, 1); // manual again
+    camera->get()->GetLevelRangeV2(&mode, &area, low, high);
+    EXPECT_EQ(mode, 0);
+    EXPECT_EQ(low[0], 40);
+    Choose(histogram, 1053, 3); // continuous
+    camera->get()->GetLevelRangeV2(&mode, &area, low, high);
+    EXPECT_EQ(mode, 2);
+    EXPECT_FALSE(Enabled(histogram, 1039));
+}
+
+TEST_F(SampleFormatTest, ExpandedGroupShowsTheCamerasHistogram)
+{
+    ASSERT_NO_FATAL_FAILURE(Attach("SCM1200C"));
+    main.show();
+    auto* histogram = Make<CCameraHistogramDlg>(kHistogramLayout);
+    histogram->show();
+    histogram->OnGroupVisibilityChanged();
+    auto counted = [histogram] {
+        double sum = 0;
+        for (float v : histogram->Graph()->Planes[0])
+            sum += v;
+        return sum;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(counted() > 0, 15000);
+    // Collapsed: no more histograms arrive once those on their way are shown.
+    histogram->hide();
+    histogram->OnGroupVisibilityChanged();
+    QCoreApplication::sendPostedEvents(histogram, MessageEvent::EventType());
+    histogram->Graph()->Clear(false);
+    ASSERT_TRUE(camera->waitForImages(camera->images + 3));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(counted(), 0);
+}
+
+TEST_F(SampleFormatTest, GrayChosenInTheModeGroupLeavesOnlyGrayInTheChannelList)
+{
+    ASSERT_NO_FATAL_FAILURE(Attach("SCM1200C"));
+    auto* histogram = Make<CCameraHistogramDlg>(kHistogramLayout);
+    auto* mode = Make<CCameraModeDlg>();
+    Button(mode, 1018)->click();
+    QTRY_COMPARE_WITH_TIMEOUT(ComboOf(histogram, 1106)->count(), 1, 5000);
+    EXPECT_EQ(ComboOf(histogram, 1106)->itemText(0), "Gray");
+}
+
+TEST_F(SampleFormatTest, UnsupportedCameraLeavesTheHistogramEmpty)
+{
+    auto* histogram = Make<CCameraHistogramDlg>(kHistogramLayout);
+    EXPECT_FALSE(Enabled(histogram, 1053));
+    EXPECT_EQ(ComboOf(histogram, 1053)->count(), 0);
+    EXPECT_EQ(histogram->Graph()->Editable, 0);
+    EXPECT_EQ(histogram->Graph()->ShowCurves, 0);
+}
