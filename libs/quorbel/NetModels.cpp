@@ -35,6 +35,7 @@ struct Recipe
     bool autoOnly;       // automatic exposure only: no manual time or gain
     bool compensationFixed; // reports compensation, yet its parameter cannot be set
     bool temperatureFixed;  // lists colour temperature and tint, yet its temperature cannot be set
+    bool chromeCallsOnly = false; // grey or colour only through the dedicated calls, not parameter 38
 };
 
 constexpr Recipe kRecipes[] = {
@@ -48,6 +49,8 @@ constexpr Recipe kRecipes[] = {
     {"QNC150A", kNetFlagStill, false, false, false, false, false, 0, 0, false, true, false, false},
     // A one-push camera whose temperature entry is marked not supported.
     {"QNC205", kNetFlagStill, false, false, false, false, false, 0, 0, false, false, false, true},
+    // Grey or colour through Quorbel_get_Chrome / put_Chrome only.
+    {"QNC206", kNetFlagStill, false, false, false, false, false, 0, 0, false, false, false, false, true},
     {"QNC220C", kNetFlagStill | kNetFlagWbCheck, true, false, false, false, false, 0, 0, false, false, true, false},
     // A camera the program lists but does not open ("(!)" in its name); only named
     // ones are present, not "all".
@@ -109,6 +112,8 @@ NetModel Build(const Recipe& r, int index)
         if (r.temperatureFixed)
             info.params[kNetTemperature].fixed = 1;
     }
+    if (r.chromeCallsOnly)
+        info.params[kNetChrome].fixed = 1;
     if (r.compensation && !r.compensationFixed)
         Entry(info, kNetCompensation, -10, 10, 0);
     if (r.autoOnly) {

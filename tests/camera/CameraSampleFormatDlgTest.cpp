@@ -7,13 +7,17 @@
 #include "imaging/PackedDib.h"
 #include "libs/camsdk/CameraDevice.h"
 #include "libs/camsdk/CameraModel.h"
+#include "libs/camsdk/NetDeviceInfo.h"
+#include "libs/camsdk/SdkEntryPoints.h"
 #include "libs/parlo/parlo.h"
 #include "libs/velcor/velcor.h"
 #include "platform/Messages.h"
 #include "platform/PostedMessage.h"
 #include "platform/ProfileStore.h"
+#include "tests/libs/SdkLibrary.h"
 #include "tests/libs/wrenlox/CameraHarness.h"
 #include "tests/support/TestEnvironment.h"
+#include "view/LiveWindowServices.h"
 
 #include <gtest/gtest.h>
 
@@ -453,4 +457,293 @@ TEST_F(SampleFormatTest, UnsupportedCameraLeavesTheHistogramEmpty)
     EXPECT_EQ(ComboOf(histogram, 1053)->count(), 0);
     EXPECT_EQ(histogram->Graph()->Editable, 0);
     EXPECT_EQ(histogram->Graph()->ShowCurves, 0);
+}
+
+// ---------------------------------------------------------------------------
+// Network cameras
+
+namespace {
+
+SdkLibrary& QuorbelLibrary()
+{
+    static SdkLibrary library("libquorbel.so");
+    return library;
+}
+
+class NetSampleFormatTest : public SampleFormatTest
+{
+protected:
+    NetSampleFormatTest()
+    {
+        camsdk::ResolveEntryPoints(sdk, [](const char* name) { return QuorbelLibrary().entry<void*>(name); });
+        previousSdk = LiveWindowHooks().networkSdk;
+        LiveWindowHooks().networkSdk = &sdk;
+    }
+    ~NetSampleFormatTest() override
+    {
+        groups.clear();
+        if (net)
+            sdk.CloseCamera(net);
+        LiveWindowHooks().networkSdk = previousSdk;
+        unsetenv("QUORBEL_MODELS");
+    }
+    void AttachNet(const char* model)
+    {
+        ASSERT_TRUE(sdk.OpenCamera && sdk.get_Device) << QuorbelLibrary().error();
+        setenv("QUORBEL_MODELS", model, 1);
+        net = sdk.OpenCamera(nullptr);
+        ASSERT_TRUE(net);
+        const NetDeviceInfo info = sdk.get_Device(net);
+        std::memcpy(pane.net.data(), &info, sizeof info);
+        pane.kind = CameraKindNetwork;
+        pane.camera = net;
+    }
+    static void OnEvent(int, int, void*) {}
+    // A frame (24 bits) made after this call.
+    void NetFrame(std::vector<std::uint8_t>& frame)
+    {
+        if (!started) {
+            EXPECT_EQ(sdk.StartPullMode(net, &OnEvent, nullptr), 0);
+            started = true;
+        }
+        int w = 0, h = 0;
+        sdk.get_Size(net, &w, &h);
+        frame.assign(std::size_t((w * 3 + 3) / 4 * 4) * std::size_t(h), 0);
+        int fw = 0, fh = 0;
+        sdk.PullImage(net, frame.data(), &fw, &fh); // drops one made before
+        QTRY_VERIFY_WITH_TIMEOUT(sdk.PullImage(net, frame.data(), &fw, &fh) == 0, 5000);
+    }
+
+    QuorbelEntryPoints sdk;
+    const QuorbelEntryPoints* previousSdk = nullptr;
+    QuorbelCamera* net = nullptr;
+    bool started = false;
+};
+
+bool AllGrey(const std::vector<std::uint8_t>& frame, int width)
+{
+    const std::size_t stride = std::size_t((width * 3 + 3) / 4 * 4);
+    for (std::size_t row = 0; row + stride <= frame.size(); row += stride)
+        for (std::size_t i = row; i + 2 < row + std::size_t(width) * 3; i += 3)
+            if (frame[i] != frame[i + 1] || frame[i] != frame[i + 2])
+                return false;
+    return true;
+}
+
+} // namespace
+
+TEST_F(NetSampleFormatTest, GreyGoesThroughParameterThirtyEightOrTheDedicatedCall)
+{
+    for (const char* model : {"QNC200", "QNC206"}) {
+        SCOPED_TRACE(model);
+        ASSERT_NO_FATAL_FAILURE(AttachNet(model));
+        auto* mode = Make<CCameraModeDlg>();
+        ASSERT_TRUE(Enabled(mode, 1018));
+        EXPECT_TRUE(Checked(mode, 1016));
+        Button(mode, 1018)->click();
+        int grey = 0, param = -1;
+        ASSERT_EQ(sdk.get_Chrome(net, &grey), 0);
+        EXPECT_EQ(grey, 1);
+        const bool offered = sdk.get_Para(net, kNetChrome, &param) >= 0;
+        EXPECT_EQ(offered, std::string(model) == "QNC200");
+        int w = 0, h = 0;
+        sdk.get_Size(net, &w, &h);
+        std::vector<std::uint8_t> frame;
+        NetFrame(frame);
+        EXPECT_TRUE(AllGrey(frame, w));
+        mode->ReloadValues(0);
+        EXPECT_TRUE(Checked(mode, 1018));
+        groups.clear();
+        sdk.CloseCamera(net);
+        net = nullptr;
+        started = false;
+    }
+}
+
+TEST_F(NetSampleFormatTest, FlipsUseTheDedicatedCallsOrTheParameters)
+{
+    for (const char* model : {"QNC300U", "QNC200"}) {
+        SCOPED_TRACE(model);
+        ASSERT_NO_FATAL_FAILURE(AttachNet(model));
+        const bool calls = std::string(model) == "QNC300U";
+        auto* flip = Make<CCameraFlipDlg>();
+        main.Take(wm::LiveFlip);
+        Button(flip, 1396)->click();
+        Button(flip, 1398)->click();
+        int h = -1, v = -1;
+        if (calls) {
+            sdk.get_HFlip(net, &h);
+            sdk.get_VFlip(net, &v);
+        } else {
+            sdk.get_Para(net, kNetHFlip, &h);
+            sdk.get_Para(net, kNetVFlip, &v);
+        }
+        EXPECT_EQ(h, 1);
+        EXPECT_EQ(v, 1);
+        EXPECT_EQ(main.Take(wm::LiveFlip), (std::vector<std::pair<WPARAM, LPARAM>>{{1, 0}, {2, 0}}));
+        groups.clear();
+        sdk.CloseCamera(net);
+        net = nullptr;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Video-class cameras and their bridge chips
+
+namespace {
+
+class VideoSampleFormatTest : public SampleFormatTest
+{
+protected:
+    VideoSampleFormatTest() { qputenv("VELCOR_UVC_MODELS", "uvc,fbs,his10,his20,sam"); }
+    ~VideoSampleFormatTest() override
+    {
+        groups.clear();
+        if (handle) {
+            velcor_stop(handle, 0);
+            velcor_free(handle);
+        }
+    }
+    void AttachVideo(const char* key, int subKind, std::uint32_t bridge)
+    {
+        const QString path = QStringLiteral("sim:vid_5a50&pid_0000#") + QLatin1String(key);
+        std::u16string p = path.toStdU16String(), name = u"test";
+        VelcorSourceDesc desc{p.data(), name.data(), VELCOR_KIND_VIDEO_CLASS, subKind, nullptr};
+        handle = velcor_device(&frameWindow, &viewWindow, &desc);
+        ASSERT_TRUE(handle);
+        ASSERT_EQ(velcor_start(handle, nullptr), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(velcor_can_grab(handle, VELCOR_FORMAT_RGB24) != 0, 15000);
+        pane.kind = CameraKindVideoClass;
+        pane.capture = handle;
+        pane.bridge = bridge;
+    }
+    // The current frame, top-down B, G, R without row padding.
+    std::vector<std::uint8_t> Grab(int& width)
+    {
+        QTest::qWait(150); // a few frames at 30 a second: one made after every change
+        int w = 0, h = 0;
+        velcor_video_size(handle, &w, &h);
+        const std::size_t stride = DibStride(w, 24);
+        DibHandle dib(DibAllocate(40 + stride * std::size_t(h)));
+        EXPECT_EQ(velcor_grab(handle, dib.get(), nullptr, std::uint32_t(stride * h), VELCOR_FORMAT_RGB24, 0, 0, 0, 0, 0),
+                  0);
+        std::vector<std::uint8_t> out;
+        const std::uint8_t* bits = DibBits(dib.get());
+        for (int y = 0; y < h; ++y) {
+            const std::uint8_t* row = bits + std::size_t(h - 1 - y) * stride;
+            out.insert(out.end(), row, row + std::size_t(w) * 3);
+        }
+        width = w;
+        return out;
+    }
+    int Bridge(std::int32_t (*get)(HVELCOR, std::int32_t, std::int32_t*), int id)
+    {
+        std::int32_t v = -1;
+        get(handle, id, &v);
+        return v;
+    }
+
+    QObject frameWindow, viewWindow;
+    HVELCOR handle = nullptr;
+};
+
+} // namespace
+
+TEST_F(VideoSampleFormatTest, PlainCameraGreysAndFlipsThroughTheCaptureLibrary)
+{
+    ASSERT_NO_FATAL_FAILURE(AttachVideo("uvc", VELCOR_BRIDGE_NONE, 0));
+    auto* mode = Make<CCameraModeDlg>();
+    auto* flip = Make<CCameraFlipDlg>();
+    main.Take(wm::LiveFlip);
+    Button(mode, 1018)->click();
+    EXPECT_EQ(velcor_get_chrome(handle), 1);
+    int w = 0;
+    const std::vector<std::uint8_t> grey = Grab(w);
+    bool allGrey = true;
+    for (std::size_t i = 0; i + 2 < grey.size(); i += 3)
+        allGrey = allGrey && grey[i] == grey[i + 1] && grey[i] == grey[i + 2];
+    EXPECT_TRUE(allGrey);
+    // The stream restarts: the radios show what the library reports.
+    velcor_put_chrome(handle, 0);
+    mode->OnCaptureStateChanged(0, 0x2);
+    EXPECT_TRUE(Checked(mode, 1016));
+
+    Button(flip, 1398)->click();
+    EXPECT_EQ(velcor_get_flip(handle) & 3, 2);
+    Button(flip, 1396)->click();
+    EXPECT_EQ(velcor_get_flip(handle) & 3, 3);
+    EXPECT_TRUE(main.Take(wm::LiveFlip).empty());
+}
+
+TEST_F(VideoSampleFormatTest, HisBridgeKeepsGreyAndFlipsInItsValues)
+{
+    ASSERT_NO_FATAL_FAILURE(AttachVideo("his20", VELCOR_BRIDGE_HIS, 0x22));
+    auto* mode = Make<CCameraModeDlg>();
+    auto* flip = Make<CCameraFlipDlg>();
+    main.Take(wm::LiveFlip);
+    Button(mode, 1018)->click();
+    EXPECT_EQ(Bridge(velcor_get_his, 32), 1);
+    EXPECT_EQ(velcor_get_chrome(handle), 1);
+    Button(flip, 1398)->click();
+    EXPECT_EQ(Bridge(velcor_get_his, 3), 1);
+    EXPECT_EQ(main.Take(wm::LiveFlip), (std::vector<std::pair<WPARAM, LPARAM>>{{2, 0}}));
+    Button(flip, 1396)->click();
+    EXPECT_EQ(Bridge(velcor_get_his, 2), 1);
+}
+
+TEST_F(VideoSampleFormatTest, FbsNegativeIsTheThirdColourMode)
+{
+    ASSERT_NO_FATAL_FAILURE(AttachVideo("fbs", VELCOR_BRIDGE_FBS, 0x1));
+    auto* mode = Make<CCameraModeFbsDlg>();
+    auto* flip = Make<CCameraFlipDlg>();
+    ASSERT_TRUE(Enabled(mode, 1023));
+    EXPECT_EQ(TextOf(mode, 1023), "Negative");
+    EXPECT_TRUE(Checked(mode, 1016));
+    int w = 0;
+    const std::vector<std::uint8_t> before = Grab(w);
+    Button(mode, 1023)->click();
+    EXPECT_EQ(Bridge(velcor_get_fbs, 1), 2);
+    const std::vector<std::uint8_t> after = Grab(w);
+    ASSERT_EQ(before.size(), after.size());
+    double error = 0;
+    for (std::size_t i = 0; i < before.size(); ++i)
+        error += std::abs(int(after[i]) - (255 - int(before[i])));
+    EXPECT_LT(error / double(before.size()), 4.0);
+    Button(flip, 1396)->click();
+    Button(flip, 1398)->click();
+    EXPECT_EQ(Bridge(velcor_get_fbs, 3), 1);
+    EXPECT_EQ(Bridge(velcor_get_fbs, 4), 1);
+}
+
+TEST_F(VideoSampleFormatTest, SamLevelsArePackedAndItsHistogramFillsTheGraph)
+{
+    ASSERT_NO_FATAL_FAILURE(AttachVideo("sam", VELCOR_BRIDGE_SAM, 0x8));
+    main.show();
+    auto* histogram = Make<CCameraHistogramDlg>();
+    auto* flip = Make<CCameraFlipDlg>();
+    QComboBox* modes = ComboOf(histogram, 1053);
+    ASSERT_EQ(modes->count(), 3);
+    EXPECT_EQ(modes->currentText(), "Manual");
+    Choose(histogram, 1106, 2); // red
+    Type(histogram, 1039, QStringLiteral("20"));
+    EXPECT_EQ(Bridge(velcor_get_sam, 26), 20 << 16);
+    Type(histogram, 1041, QStringLiteral("230"));
+    EXPECT_EQ(std::uint32_t(Bridge(velcor_get_sam, 27)), 0xFFE6FFFFu);
+
+    histogram->show();
+    histogram->OnGroupVisibilityChanged();
+    QTRY_VERIFY_WITH_TIMEOUT(!histogram->Graph()->Planes[0].empty() && histogram->Graph()->Planes[0][0] >= 0 &&
+                                 [histogram] {
+                                     double sum = 0;
+                                     for (float v : histogram->Graph()->Planes[0])
+                                         sum += v;
+                                     return sum > 0;
+                                 }(),
+                             15000);
+    histogram->hide();
+    histogram->OnGroupVisibilityChanged();
+
+    Button(flip, 1396)->click();
+    EXPECT_EQ(Bridge(velcor_get_sam, 22), 1);
+    EXPECT_EQ(main.Take(wm::LiveFlip), (std::vector<std::pair<WPARAM, LPARAM>>{{1, 0}}));
 }
