@@ -8,6 +8,7 @@
 #include "app/CameraSdks.h"
 #include "app/CaptureContract.h"
 #include "app/CaptureDevices.h"
+#include "app/LiveGeometry.h"
 #include "app/MainFrame.h"
 #include "app/ProcessState.h"
 #include "app/ScopeApp.h"
@@ -845,3 +846,69 @@ TEST_F(CameraSettingsExportTest, FilesWrittenThroughTheMenuHoldTheCamerasExposur
 }
 
 } // namespace
+
+TEST_F(CameraPaneCameraTest, BitDepthWidensTheBlackBalanceAndTheCaptureFormats)
+{
+    ASSERT_TRUE(Open(1, "SCM1200C"));
+    CCameraBaseDlg* depth = Pane().Dialog(CameraDialog::BitDepth);
+    CCameraBaseDlg* blackBalance = Pane().Dialog(CameraDialog::AbbRgb);
+    CCameraBaseDlg* preview = Pane().Dialog(CameraDialog::Preview);
+    ASSERT_TRUE(depth && blackBalance && preview);
+    auto formats = [preview] {
+        QStringList texts;
+        auto* combo = preview->findChild<QComboBox*>(QStringLiteral("1152"));
+        for (int i = 0; combo && i < combo->count(); ++i)
+            texts << combo->itemText(i);
+        return texts;
+    };
+    auto* slider = blackBalance->findChild<QSlider*>(QStringLiteral("1451"));
+    ASSERT_TRUE(slider);
+    EXPECT_EQ(slider->maximum(), 255);
+    EXPECT_FALSE(formats().contains(QStringLiteral("RGB48")));
+    depth->findChild<QRadioButton*>(QStringLiteral("1443"))->click();
+    QCoreApplication::sendPostedEvents(nullptr, MessageEvent::EventType());
+    int option = 0;
+    static_cast<camsdk::ICameraDevice*>(Pane().Camera())->GetOption(camsdk::kOptionHighBitDepth, &option);
+    EXPECT_EQ(option, 1);
+    EXPECT_EQ(slider->maximum(), 4095);
+    EXPECT_TRUE(formats().contains(QStringLiteral("RGB48")));
+    depth->findChild<QRadioButton*>(QStringLiteral("1442"))->click();
+    QCoreApplication::sendPostedEvents(nullptr, MessageEvent::EventType());
+    EXPECT_EQ(slider->maximum(), 255);
+    EXPECT_FALSE(formats().contains(QStringLiteral("RGB48")));
+}
+
+TEST_F(CameraPaneCameraTest, RotationTurnsTheLiveVideoAndTheHistogramFlowsWhileExpanded)
+{
+    ASSERT_TRUE(Open(1, "SCM1200C"));
+    CCameraBaseDlg* rotate = Pane().Dialog(CameraDialog::Rotate);
+    ASSERT_TRUE(rotate);
+    rotate->findChild<QRadioButton*>(QStringLiteral("1207"))->click();
+    int option = 0;
+    static_cast<camsdk::ICameraDevice*>(Pane().Camera())->GetOption(camsdk::kOptionRotate, &option);
+    EXPECT_EQ(option, 90);
+    EXPECT_TRUE(WaitUntil([] { return LiveImageWidth() == 1536 && LiveImageHeight() == 2048; }, 5000))
+        << LiveImageWidth() << " x " << LiveImageHeight();
+    rotate->findChild<QRadioButton*>(QStringLiteral("1197"))->click();
+    EXPECT_TRUE(WaitUntil([] { return LiveImageWidth() == 2048; }, 5000));
+
+    auto* histogram = static_cast<CCameraHistogramDlg*>(Pane().Dialog(CameraDialog::Histogram));
+    ASSERT_TRUE(histogram);
+    const int group = Pane().GroupIndex(WatchHistogram);
+    ASSERT_GT(group, 0);
+    auto counted = [histogram] {
+        double sum = 0;
+        for (float v : histogram->Graph()->Planes[0])
+            sum += v;
+        return sum;
+    };
+    SetExpanded(group, true);
+    EXPECT_TRUE(WaitUntil([&] { return counted() > 0; }, 15000));
+    SetExpanded(group, false);
+    QCoreApplication::sendPostedEvents(histogram, MessageEvent::EventType());
+    histogram->Graph()->Clear(false);
+    QElapsedTimer clock;
+    clock.start();
+    WaitUntil([&] { return clock.elapsed() > 500; }, 2000);
+    EXPECT_EQ(counted(), 0) << "collapsed: no more histograms";
+}
