@@ -32,6 +32,7 @@
 #include "tests/libs/velcor/VelcorTestSupport.h"
 #include "tests/support/TestEnvironment.h"
 #include "view/LiveWindowServices.h"
+#include "view/ScopeView.h"
 #include "view/VideoFrame.h"
 
 #include <gtest/gtest.h>
@@ -911,4 +912,45 @@ TEST_F(CameraPaneCameraTest, RotationTurnsTheLiveVideoAndTheHistogramFlowsWhileE
     clock.start();
     WaitUntil([&] { return clock.elapsed() > 500; }, 2000);
     EXPECT_EQ(counted(), 0) << "collapsed: no more histograms";
+}
+
+TEST_F(CameraPaneCameraTest, ANetworkCameraBalancesTheRectangleTheLiveViewSends)
+{
+    ASSERT_TRUE(Open(2, "QNC4K"));
+    auto* group = static_cast<CCameraNetHisWBDlg*>(Pane().Dialog(CameraDialog::NetHisWB));
+    ASSERT_TRUE(group);
+    SetExpanded(Pane().GroupIndex(WatchWhiteBalance), true);
+    group->findChild<QRadioButton*>(QStringLiteral("1463"))->click();
+    CScopeView* view = Live()->View();
+    ASSERT_TRUE(view);
+    // A rectangle in the top-left corner, away from the camera's own centre.
+    const QRect corner(40, 40, 240, 160);
+    view->CameraRect(OverlayWhiteBalance).rect = QRectF(corner);
+    view->ApplyWhiteBalanceRoi(true);
+    auto* camera = static_cast<QuorbelCamera*>(Pane().Camera());
+    int x = -1, width = -1;
+    g_quorbelSdk.get_Para(camera, camsdk::kNetWbRoiX, &x);
+    g_quorbelSdk.get_Para(camera, camsdk::kNetWbRoiWidth, &width);
+    EXPECT_GT(width, 0);
+    EXPECT_LT(x, 200) << "the camera's rectangle is the corner";
+    int y = -1, height = -1;
+    g_quorbelSdk.get_Para(camera, camsdk::kNetWbRoiY, &y);
+    g_quorbelSdk.get_Para(camera, camsdk::kNetWbRoiHeight, &height);
+    // The picture inside the camera's rectangle turns neutral.
+    const QRect sensor(x, y, width, height);
+    auto spread = [&] {
+        DibHandle dib = velcor_test::Grab(static_cast<HVELCOR>(Live()->CaptureHandle()));
+        if (!dib)
+            return 99.0;
+        const auto* header = reinterpret_cast<const BITMAPINFOHEADER*>(dib.get());
+        const int w = header->biWidth, h = std::abs(header->biHeight);
+        std::array<double, 3> sum{0, 0, 0};
+        for (int row = sensor.top(); row <= sensor.bottom() && row < h; ++row)
+            for (int column = sensor.left(); column <= sensor.right() && column < w; ++column)
+                for (int c = 0; c < 3; ++c)
+                    sum[size_t(c)] += DibRow(dib.get(), row)[std::size_t(column) * 3 + size_t(c)];
+        return std::max({sum[0], sum[1], sum[2]}) / std::max(1.0, std::min({sum[0], sum[1], sum[2]}));
+    };
+    EXPECT_TRUE(WaitUntil([&] { return spread() < 1.05; }, 15000)) << spread();
+    group->findChild<QRadioButton*>(QStringLiteral("1461"))->click();
 }
