@@ -255,13 +255,30 @@ void CCameraHistogramDlg::CreateControls()
     replace(1060, m_graph);
     replace(1039, new CMFCEditWithReturn(wm::EditReturn, this));
     replace(1041, new CMFCEditWithReturn(wm::EditReturnHigh, this));
-    // The graph gets a plot's height; what lies below it moves down.
-    const int extra = 96 - m_graph->height();
-    for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-        if (child != m_graph && child->y() > m_graph->y())
-            child->move(child->x(), child->y() + extra);
-    m_graph->setFixedHeight(96);
-    resize(width(), height() + extra);
+    // The graph over the whole width; beneath it the three lists on the left and
+    // the two levels, each with its label and up-down, on the right.
+    const int graphHeight = 96;
+    m_graph->setGeometry(kMargin, kMargin, kGroupWidth - 2 * kMargin, graphHeight);
+    m_graph->setFixedHeight(graphHeight);
+    const int top = kMargin + graphHeight + kMargin;
+    auto at = [this](int id, int left, int y, int w) {
+        if (QWidget* control = findChild<QWidget*>(QString::number(id), Qt::FindDirectChildrenOnly))
+            control->setGeometry(left, y, w, kRowHeight - 4);
+    };
+    const int half = kGroupWidth / 2;
+    const int upDown = 18, edit = 40;
+    const int editLeft = kGroupWidth - kMargin - upDown - edit;
+    const int lists[] = {1106, 1072, 1053};
+    for (int row = 0; row < 3; ++row)
+        at(lists[row], kMargin, top + row * kRowHeight, half - kMargin - 4);
+    const int levels[2][3] = {{1141, 1039, 1149}, {1177, 1041, 1167}};
+    for (int row = 0; row < 2; ++row) {
+        const int y = top + row * kRowHeight;
+        at(levels[row][0], half, y, editLeft - half - 2);
+        at(levels[row][1], editLeft, y, edit);
+        at(levels[row][2], kGroupWidth - kMargin - upDown, y, upDown);
+    }
+    resize(kGroupWidth, top + 3 * kRowHeight + kMargin);
 }
 
 void CCameraSampleDlg::CreateControls()
