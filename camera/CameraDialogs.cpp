@@ -7,7 +7,9 @@
 #include "libs/parlo/parlo.h"
 #include "platform/ProfileStore.h"
 #include "view/VideoFrame.h"
+#include "ui/MFCEditWithReturn.h"
 #include "ui/SpinButtonCtrl.h"
+#include "platform/Messages.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -189,8 +191,6 @@ NORVANE_PLAIN_GROUP(CCameraPreciseDlg)
 NORVANE_PLAIN_GROUP(CCameraBpsDlg)
 NORVANE_PLAIN_GROUP(CCameraLightSourceDlg)
 NORVANE_PLAIN_GROUP(CCameraCodecDlg)
-NORVANE_PLAIN_GROUP(CCameraBitDepthDlg)
-NORVANE_PLAIN_GROUP(CCameraPixelFormatDlg)
 NORVANE_PLAIN_GROUP(CCameraDfcDlg)
 NORVANE_PLAIN_GROUP(CCameraFfcDlg)
 NORVANE_PLAIN_GROUP(CCameraMiscMicroDlg)
@@ -241,23 +241,43 @@ void CCameraHistogramDlg::CreateControls()
     AddLayoutItems({{1060, 1}, {1106, 32}, {1072, 32}, {1053, 32}, {1039, 2}, {1041, 2}, {1149, 2},
                     {1167, 2}, {1141, 128}, {1177, 128}});
     Build(this);
-    if (auto* graph = findChild<QWidget*>(QStringLiteral("1060")))
-        graph->setFixedHeight(graph->height());
-}
-
-void CCameraModeDlg::CreateControls()
-{
-    Build(this, {1016, 1018});
-}
-
-void CCameraModeFbsDlg::CreateControls()
-{
-    Build(this, {1143});
-}
-
-void CCameraFlipDlg::CreateControls()
-{
-    Build(this, {1398, 1396});
+    // The graph (8 bits, this group owning its markers) and the edits that report
+    // Return take the places of the generic controls.
+    auto replace = [this](int id, QWidget* made) {
+        made->setObjectName(QString::number(id));
+        if (QWidget* old = findChild<QWidget*>(QString::number(id), Qt::FindDirectChildrenOnly); old && old != made) {
+            made->setGeometry(old->geometry());
+            delete old;
+        }
+    };
+    m_graph = new CHistogramGraph(8, this, this);
+    replace(1060, m_graph);
+    replace(1039, new CMFCEditWithReturn(wm::EditReturn, this));
+    replace(1041, new CMFCEditWithReturn(wm::EditReturnHigh, this));
+    // The graph over the whole width; beneath it the three lists on the left and
+    // the two levels, each with its label and up-down, on the right.
+    const int graphHeight = 96;
+    m_graph->setGeometry(kMargin, kMargin, kGroupWidth - 2 * kMargin, graphHeight);
+    m_graph->setFixedHeight(graphHeight);
+    const int top = kMargin + graphHeight + kMargin;
+    auto at = [this](int id, int left, int y, int w) {
+        if (QWidget* control = findChild<QWidget*>(QString::number(id), Qt::FindDirectChildrenOnly))
+            control->setGeometry(left, y, w, kRowHeight - 4);
+    };
+    const int half = kGroupWidth / 2;
+    const int upDown = 18, edit = 40;
+    const int editLeft = kGroupWidth - kMargin - upDown - edit;
+    const int lists[] = {1106, 1072, 1053};
+    for (int row = 0; row < 3; ++row)
+        at(lists[row], kMargin, top + row * kRowHeight, half - kMargin - 4);
+    const int levels[2][3] = {{1141, 1039, 1149}, {1177, 1041, 1167}};
+    for (int row = 0; row < 2; ++row) {
+        const int y = top + row * kRowHeight;
+        at(levels[row][0], half, y, editLeft - half - 2);
+        at(levels[row][1], editLeft, y, edit);
+        at(levels[row][2], kGroupWidth - kMargin - upDown, y, upDown);
+    }
+    resize(kGroupWidth, top + 3 * kRowHeight + kMargin);
 }
 
 void CCameraSampleDlg::CreateControls()
@@ -297,16 +317,6 @@ void CCameraAfdmDlg::ShowZoom(int zoom)
 {
     if (auto* button = findChild<QLabel*>(QStringLiteral("1177")))
         button->setText(QString::asprintf("%d.%dX", zoom / 10, zoom % 10));
-}
-
-void CCameraRotateDlg::CreateControls()
-{
-    Build(this, {1143});
-}
-
-void CCameraCGDlg::CreateControls()
-{
-    Build(this, {1143});
 }
 
 void FormatBitRate(CCameraBaseDlg* dialog, int controlId, int value)
@@ -426,4 +436,53 @@ void CCameraAbbBaseDlg::CreateControls()
         BuildBalanceGroup(this, {1459, 1457, 1458}, false, false);
     else
         BuildBalanceGroup(this, {1460}, false, false);
+}
+
+// The sample-format, flip and rotate groups: a row for each choice.
+namespace {
+
+void BuildChoices(CCameraBaseDlg* dialog, std::initializer_list<int> radios, std::initializer_list<int> checks = {})
+{
+    Make<QRadioButton>(dialog, radios);
+    Make<QCheckBox>(dialog, checks);
+    std::vector<int> rows(checks);
+    rows.insert(rows.end(), radios.begin(), radios.end());
+    Build(dialog, rows);
+}
+
+} // namespace
+
+void CCameraModeDlg::CreateControls()
+{
+    BuildChoices(this, {1016, 1018});
+}
+
+void CCameraModeFbsDlg::CreateControls()
+{
+    BuildChoices(this, {1016, 1018, 1023});
+}
+
+void CCameraCGDlg::CreateControls()
+{
+    BuildChoices(this, {1562, 1564, 1594});
+}
+
+void CCameraBitDepthDlg::CreateControls()
+{
+    BuildChoices(this, {1442, 1443});
+}
+
+void CCameraPixelFormatDlg::CreateControls()
+{
+    BuildChoices(this, {1442, 1443, 1384, 1151, 1446});
+}
+
+void CCameraFlipDlg::CreateControls()
+{
+    BuildChoices(this, {}, {1396, 1398});
+}
+
+void CCameraRotateDlg::CreateControls()
+{
+    BuildChoices(this, {1197, 1207, 1206, 1029});
 }

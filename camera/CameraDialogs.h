@@ -8,8 +8,10 @@
 #include "camera/CameraBlackBalanceDlg.h"
 #include "camera/CameraWhiteBalanceDlgs.h"
 #include "camera/CameraExposureDlg.h"
+#include "camera/CameraHistogramDlg.h"
 #include "camera/CameraPresetDlg.h"
 #include "camera/CameraRoiDlg.h"
+#include "camera/CameraSampleFormatDlgs.h"
 #include "camera/CameraPreviewDlg.h"
 #include "camera/CameraTriggerDlg.h"
 #include "camera/VideoExposureDlgs.h"
@@ -42,22 +44,13 @@ NORVANE_CAMERA_GROUP_EX(CCameraHSBDlg, 441, "IDD_CAMERAHSB",
 NORVANE_CAMERA_GROUP_EX(CCameraHSBUvcDlg, 1286, "IDD_CAMERAHSB",
     void OnNetParamChanged(int /*id*/, int /*value*/) {})
 NORVANE_CAMERA_GROUP(CCameraHSBFbsDlg, 502, "IDD_CAMERAHSB")
-NORVANE_CAMERA_GROUP_EX(CCameraHistogramDlg, 127, "IDD_CAMERAHISTOGRAM",
-    bool GetCameraLevels(int /*levels*/[2]) { return false; }
-    void ShowLevels(const int /*levels*/[2]) {})
 NORVANE_CAMERA_GROUP(CCameraSpeedDlg, 126, "IDD_CAMERASPEED")
 NORVANE_CAMERA_GROUP(CCameraPreciseDlg, 1645, "IDD_CAMERASPEED")
 NORVANE_CAMERA_GROUP(CCameraBpsDlg, 1269, "IDD_CAMERASPEED")
 NORVANE_CAMERA_GROUP_EX(CCameraLightSourceDlg, 1717, "IDD_CAMERALIGHTSOURCE",
     void OnNetLevelChanged(int /*id*/, int /*value*/) {})
 NORVANE_CAMERA_GROUP(CCameraCodecDlg, 1591, "IDD_CAMERACODEC")
-NORVANE_CAMERA_GROUP(CCameraModeDlg, 445, "IDD_CAMERAMODE")
-NORVANE_CAMERA_GROUP(CCameraFlipDlg, 444, "IDD_CAMERAFLIP")
 NORVANE_CAMERA_GROUP(CCameraSampleDlg, 446, "IDD_CAMERASAMPLE")
-NORVANE_CAMERA_GROUP(CCameraRotateDlg, 1560, "IDD_CAMERAROTATE")
-NORVANE_CAMERA_GROUP(CCameraModeFbsDlg, 499, "IDD_CAMERAMODE")
-NORVANE_CAMERA_GROUP(CCameraBitDepthDlg, 1370, "IDD_CAMERABITDEPTH")
-NORVANE_CAMERA_GROUP(CCameraPixelFormatDlg, 1563, "IDD_CAMERAPIXELFORMAT")
 NORVANE_CAMERA_GROUP(CCameraDfcDlg, 1348, "IDD_CAMERADFC")
 NORVANE_CAMERA_GROUP_EX(CCameraFfcDlg, 1565, "IDD_CAMERAFFC",
     void RefreshFfcState() {})
@@ -73,7 +66,6 @@ NORVANE_CAMERA_GROUP(CCameraHeatDlg, 282, "IDD_CAMERACOOL")
 NORVANE_CAMERA_GROUP(CCameraBlackLevelDlg, 1553, "IDD_CAMERABLACKLEVEL")
 NORVANE_CAMERA_GROUP(CCameraUsmDlg, 1579, "IDD_CAMERAUSM")
 NORVANE_CAMERA_GROUP(CCameraNrDlg, 1695, "IDD_CAMERANR")
-NORVANE_CAMERA_GROUP(CCameraCGDlg, 115, "IDD_CAMERACG")
 NORVANE_CAMERA_GROUP(CCameraBinningDlg, 104, "IDD_CAMERABINNING")
 NORVANE_CAMERA_GROUP_EX(CCameraAfDlg, 1580, "IDD_CAMERAAF",
     void OnFocusChanged(int /*id*/, int /*value*/) {})

@@ -19,6 +19,7 @@
 #include "ui/Texts.h"
 #include "ui/UiStyle.h"
 #include "ui/VisualManager.h"
+#include "view/LiveViewHooks.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -433,6 +434,15 @@ int CCameraPane::OnCreate()
                 if (auto* group = static_cast<CCameraWBFbsHisBaseDlg*>(pane->Dialog(which)); group)
                     group->RefreshGains();
     });
+    // The camera reports new levels (its event 12): the histogram group shows them.
+    LiveViewHookTable().levelRangeChanged = [] {
+        if (CCameraPane* pane = Instance())
+            if (auto* histogram = static_cast<CCameraHistogramDlg*>(pane->Dialog(CameraDialog::Histogram))) {
+                sf::Levels levels = histogram->Levels();
+                if (histogram->GetCameraLevels(levels))
+                    histogram->ShowLevels(levels);
+            }
+    };
     return 0;
 }
 

@@ -664,7 +664,7 @@ void CCameraPane::OnBridgeNotify(std::uint32_t bits)
             flatField->RefreshFfcState();
     if (bits & 0x4)
         if (auto* histogram = static_cast<CCameraHistogramDlg*>(pane->Dialog(D::Histogram)); histogram && samBridge) {
-            int levels[2] = {0, 0};
+            sf::Levels levels = histogram->Levels();
             if (histogram->GetCameraLevels(levels))
                 histogram->ShowLevels(levels);
         }

@@ -146,14 +146,21 @@ int NetCamera::putNegative(int on)
     return 0;
 }
 
+// The dedicated calls reach the grey mode whether or not parameter 38 is offered.
 int NetCamera::getChrome(int* grey)
 {
-    return getPara(kNetChrome, grey);
+    if (!grey)
+        return E_POINTER;
+    std::lock_guard lock(m_mutex);
+    *grey = m_params[kNetChrome];
+    return 0;
 }
 
 int NetCamera::putChrome(int grey)
 {
-    return putPara(kNetChrome, grey ? 1 : 0);
+    std::lock_guard lock(m_mutex);
+    m_params[kNetChrome] = grey ? 1 : 0;
+    return 0;
 }
 
 int NetCamera::getSize(int* width, int* height)

@@ -36,6 +36,7 @@ struct Recipe
     bool compensationFixed; // reports compensation, yet its parameter cannot be set
     bool temperatureFixed;  // lists colour temperature and tint, yet its temperature cannot be set
     bool noAntiFlicker = false; // the record marks anti-flicker unsupported
+    bool chromeCallsOnly = false; // grey or colour only through the dedicated calls, not parameter 38
 };
 
 constexpr Recipe kRecipes[] = {
@@ -50,6 +51,8 @@ constexpr Recipe kRecipes[] = {
     // A one-push camera whose temperature entry is marked not supported.
     // It cannot follow the mains frequency either.
     {"QNC205", kNetFlagStill, false, false, false, false, false, 0, 0, false, false, false, true, true},
+    // Grey or colour through Quorbel_get_Chrome / put_Chrome only.
+    {"QNC206", kNetFlagStill, false, false, false, false, false, 0, 0, false, false, false, false, false, true},
     {"QNC220C", kNetFlagStill | kNetFlagWbCheck, true, false, false, false, false, 0, 0, false, false, true, false},
     // A camera the program lists but does not open ("(!)" in its name); only named
     // ones are present, not "all".
@@ -112,6 +115,8 @@ NetModel Build(const Recipe& r, int index)
         if (r.temperatureFixed)
             info.params[kNetTemperature].fixed = 1;
     }
+    if (r.chromeCallsOnly)
+        info.params[kNetChrome].fixed = 1;
     if (r.compensation && !r.compensationFixed)
         Entry(info, kNetCompensation, -10, 10, 0);
     if (r.autoOnly) {

@@ -202,6 +202,33 @@ double MainsLight(double start, double seconds)
 
 } // namespace
 
+// YUV 4:2:2 and 4:1:1 carry one chroma pair for 2 or 4 neighbouring pixels of a
+// row: each pixel keeps its luminance and takes the mean chroma of its group.
+static void ShareChroma(std::vector<std::uint16_t>& bgr, int width, int height, int group, double full)
+{
+    for (int y = 0; y < height; ++y)
+        for (int x0 = 0; x0 < width; x0 += group) {
+            const int n = std::min(group, width - x0);
+            std::uint16_t* p = &bgr[(std::size_t(y) * std::size_t(width) + std::size_t(x0)) * 3];
+            double lum[4] = {}, u = 0, v = 0;
+            for (int i = 0; i < n; ++i) {
+                const double b = p[i * 3], g = p[i * 3 + 1], r = p[i * 3 + 2];
+                lum[i] = 0.114 * b + 0.587 * g + 0.299 * r;
+                u += b - lum[i];
+                v += r - lum[i];
+            }
+            u /= n;
+            v /= n;
+            for (int i = 0; i < n; ++i) {
+                const double b = lum[i] + u, r = lum[i] + v;
+                const double g = (lum[i] - 0.114 * b - 0.299 * r) / 0.587;
+                p[i * 3] = std::uint16_t(std::clamp(b + 0.5, 0.0, full));
+                p[i * 3 + 1] = std::uint16_t(std::clamp(g + 0.5, 0.0, full));
+                p[i * 3 + 2] = std::uint16_t(std::clamp(r + 0.5, 0.0, full));
+            }
+        }
+}
+
 RenderResult RenderFrame(const RenderRequest& rq)
 {
     RenderResult result;
@@ -225,7 +252,9 @@ RenderResult RenderFrame(const RenderRequest& rq)
         exposure / reference * gainFactor * binSignal * full / 65535.0 * MainsLight(rq.seconds, exposure * 1e-6);
     // Noise in samples: read noise of two 12-bit steps and shot noise of a 20000
     // electron well, both through the gain.
-    const double readSigma = 2.0 * full / 4095.0 * gainFactor / (average ? win.bin : 1);
+    // High conversion gain (and HDR, which reads through it) halves the read noise.
+    const double cgFactor = model.has(kModelFlagCg) && s.conversionGain != 0 ? 0.5 : 1.0;
+    const double readSigma = 2.0 * full / 4095.0 * gainFactor / (average ? win.bin : 1) * cgFactor;
     const double shotScale = gainFactor * full / 20000.0 / (average ? win.bin * win.bin : 1);
     const double black = double(std::max(0, s.blackLevel)) * double(1 << (depthBits - OutputDepth(model, s)));
     const std::array<double, 3> illuminant =
@@ -395,6 +424,9 @@ RenderResult RenderFrame(const RenderRequest& rq)
         meas.whiteLinear = {meas.whiteLinear[0], meas.whiteLinear[0], meas.whiteLinear[0]};
         meas.blackRaw = {meas.blackRaw[0], meas.blackRaw[0], meas.blackRaw[0]};
     }
+
+    if (!mono && (s.pixelFormat == 5 || s.pixelFormat == 6))
+        ShareChroma(processed, win.outW, win.outH, s.pixelFormat == 5 ? 4 : 2, full);
 
     // Flips and rotation.
     const Orientation o{win.outW, win.outH, s.hflip, s.vflip, NormalisedRotation(s.rotation)};

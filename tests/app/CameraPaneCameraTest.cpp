@@ -8,6 +8,7 @@
 #include "app/CameraSdks.h"
 #include "app/CaptureContract.h"
 #include "app/CaptureDevices.h"
+#include "app/LiveGeometry.h"
 #include "app/MainFrame.h"
 #include "app/ProcessState.h"
 #include "app/ScopeApp.h"
@@ -31,6 +32,7 @@
 #include "tests/libs/velcor/VelcorTestSupport.h"
 #include "tests/support/TestEnvironment.h"
 #include "view/LiveWindowServices.h"
+#include "view/ScopeView.h"
 #include "view/VideoFrame.h"
 
 #include <gtest/gtest.h>
@@ -936,4 +938,109 @@ TEST_F(CameraPaneCameraTest, ThePanesExposureOfBridgeCamerasFollowsTheAutomaticB
         EXPECT_EQ(held(), row.expected);
         Close();
     }
+TEST_F(CameraPaneCameraTest, BitDepthWidensTheBlackBalanceAndTheCaptureFormats)
+{
+    ASSERT_TRUE(Open(1, "SCM1200C"));
+    CCameraBaseDlg* depth = Pane().Dialog(CameraDialog::BitDepth);
+    CCameraBaseDlg* blackBalance = Pane().Dialog(CameraDialog::AbbRgb);
+    CCameraBaseDlg* preview = Pane().Dialog(CameraDialog::Preview);
+    ASSERT_TRUE(depth && blackBalance && preview);
+    auto formats = [preview] {
+        QStringList texts;
+        auto* combo = preview->findChild<QComboBox*>(QStringLiteral("1152"));
+        for (int i = 0; combo && i < combo->count(); ++i)
+            texts << combo->itemText(i);
+        return texts;
+    };
+    auto* slider = blackBalance->findChild<QSlider*>(QStringLiteral("1451"));
+    ASSERT_TRUE(slider);
+    EXPECT_EQ(slider->maximum(), 255);
+    EXPECT_FALSE(formats().contains(QStringLiteral("RGB48")));
+    depth->findChild<QRadioButton*>(QStringLiteral("1443"))->click();
+    QCoreApplication::sendPostedEvents(nullptr, MessageEvent::EventType());
+    int option = 0;
+    static_cast<camsdk::ICameraDevice*>(Pane().Camera())->GetOption(camsdk::kOptionHighBitDepth, &option);
+    EXPECT_EQ(option, 1);
+    EXPECT_EQ(slider->maximum(), 4095);
+    EXPECT_TRUE(formats().contains(QStringLiteral("RGB48")));
+    depth->findChild<QRadioButton*>(QStringLiteral("1442"))->click();
+    QCoreApplication::sendPostedEvents(nullptr, MessageEvent::EventType());
+    EXPECT_EQ(slider->maximum(), 255);
+    EXPECT_FALSE(formats().contains(QStringLiteral("RGB48")));
+}
+
+TEST_F(CameraPaneCameraTest, RotationTurnsTheLiveVideoAndTheHistogramFlowsWhileExpanded)
+{
+    ASSERT_TRUE(Open(1, "SCM1200C"));
+    CCameraBaseDlg* rotate = Pane().Dialog(CameraDialog::Rotate);
+    ASSERT_TRUE(rotate);
+    rotate->findChild<QRadioButton*>(QStringLiteral("1207"))->click();
+    int option = 0;
+    static_cast<camsdk::ICameraDevice*>(Pane().Camera())->GetOption(camsdk::kOptionRotate, &option);
+    EXPECT_EQ(option, 90);
+    EXPECT_TRUE(WaitUntil([] { return LiveImageWidth() == 1536 && LiveImageHeight() == 2048; }, 5000))
+        << LiveImageWidth() << " x " << LiveImageHeight();
+    rotate->findChild<QRadioButton*>(QStringLiteral("1197"))->click();
+    EXPECT_TRUE(WaitUntil([] { return LiveImageWidth() == 2048; }, 5000));
+
+    auto* histogram = static_cast<CCameraHistogramDlg*>(Pane().Dialog(CameraDialog::Histogram));
+    ASSERT_TRUE(histogram);
+    const int group = Pane().GroupIndex(WatchHistogram);
+    ASSERT_GT(group, 0);
+    auto counted = [histogram] {
+        double sum = 0;
+        for (float v : histogram->Graph()->Planes[0])
+            sum += v;
+        return sum;
+    };
+    SetExpanded(group, true);
+    EXPECT_TRUE(WaitUntil([&] { return counted() > 0; }, 15000));
+    SetExpanded(group, false);
+    QCoreApplication::sendPostedEvents(histogram, MessageEvent::EventType());
+    histogram->Graph()->Clear(false);
+    QElapsedTimer clock;
+    clock.start();
+    WaitUntil([&] { return clock.elapsed() > 500; }, 2000);
+    EXPECT_EQ(counted(), 0) << "collapsed: no more histograms";
+}
+
+TEST_F(CameraPaneCameraTest, ANetworkCameraBalancesTheRectangleTheLiveViewSends)
+{
+    ASSERT_TRUE(Open(2, "QNC4K"));
+    auto* group = static_cast<CCameraNetHisWBDlg*>(Pane().Dialog(CameraDialog::NetHisWB));
+    ASSERT_TRUE(group);
+    SetExpanded(Pane().GroupIndex(WatchWhiteBalance), true);
+    group->findChild<QRadioButton*>(QStringLiteral("1463"))->click();
+    CScopeView* view = Live()->View();
+    ASSERT_TRUE(view);
+    // A rectangle in the top-left corner, away from the camera's own centre.
+    const QRect corner(40, 40, 240, 160);
+    view->CameraRect(OverlayWhiteBalance).rect = QRectF(corner);
+    view->ApplyWhiteBalanceRoi(true);
+    auto* camera = static_cast<QuorbelCamera*>(Pane().Camera());
+    int x = -1, width = -1;
+    g_quorbelSdk.get_Para(camera, camsdk::kNetWbRoiX, &x);
+    g_quorbelSdk.get_Para(camera, camsdk::kNetWbRoiWidth, &width);
+    EXPECT_GT(width, 0);
+    EXPECT_LT(x, 200) << "the camera's rectangle is the corner";
+    int y = -1, height = -1;
+    g_quorbelSdk.get_Para(camera, camsdk::kNetWbRoiY, &y);
+    g_quorbelSdk.get_Para(camera, camsdk::kNetWbRoiHeight, &height);
+    // The picture inside the camera's rectangle turns neutral.
+    const QRect sensor(x, y, width, height);
+    auto spread = [&] {
+        DibHandle dib = velcor_test::Grab(static_cast<HVELCOR>(Live()->CaptureHandle()));
+        if (!dib)
+            return 99.0;
+        const auto* header = reinterpret_cast<const BITMAPINFOHEADER*>(dib.get());
+        const int w = header->biWidth, h = std::abs(header->biHeight);
+        std::array<double, 3> sum{0, 0, 0};
+        for (int row = sensor.top(); row <= sensor.bottom() && row < h; ++row)
+            for (int column = sensor.left(); column <= sensor.right() && column < w; ++column)
+                for (int c = 0; c < 3; ++c)
+                    sum[size_t(c)] += DibRow(dib.get(), row)[std::size_t(column) * 3 + size_t(c)];
+        return std::max({sum[0], sum[1], sum[2]}) / std::max(1.0, std::min({sum[0], sum[1], sum[2]}));
+    };
+    EXPECT_TRUE(WaitUntil([&] { return spread() < 1.05; }, 15000)) << spread();
+    group->findChild<QRadioButton*>(QStringLiteral("1461"))->click();
 }

@@ -866,3 +866,37 @@ TEST_F(VideoBalanceTest, SamGainsDefaultsAndTheOnePush)
     EXPECT_EQ(Slider(group.get(), 1451)->value(), Sam(18));
     EXPECT_TRUE(Neutral(FreshMeans(greyRamp)));
 }
+
+TEST_F(SdkBalanceTest, OnePushMakesTheWhiteBalanceRectangleNeutral)
+{
+    ASSERT_NO_FATAL_FAILURE(Attach("SCM1200C"));
+    auto group = MakeGroup<CCameraWBTemptintDlg>(pane, &timers);
+    group->SetupFromCamera();
+    camsdk::CameraRect rect{};
+    ASSERT_GE(camera->get()->GetWhiteBalanceRect(&rect), 0);
+    // Means of B, G, R over the rectangle of the current picture.
+    auto means = [&] {
+        PulledFrame f;
+        EXPECT_TRUE(camera->freshFrame(f, 24));
+        const std::size_t stride = (std::size_t(f.width) * 24 + 31) / 32 * 4;
+        std::array<double, 3> sum{0, 0, 0};
+        double n = 0;
+        for (int y = rect.top; y < rect.bottom && y < f.height; ++y)
+            for (int x = rect.left; x < rect.right && x < f.width; ++x, ++n)
+                for (int c = 0; c < 3; ++c)
+                    sum[size_t(c)] += f.bytes[stride * std::size_t(y) + std::size_t(x) * 3 + std::size_t(c)];
+        for (double& s : sum)
+            s /= std::max(1.0, n);
+        return sum;
+    };
+    auto spread = [](const std::array<double, 3>& m) {
+        return std::max({m[0], m[1], m[2]}) / std::max(1.0, std::min({m[0], m[1], m[2]}));
+    };
+    Drag(group.get(), 1170, 3000); // far off: a cool cast
+    const double before = spread(means());
+    ASSERT_GT(before, 1.1);
+    Click(group.get(), 1158);
+    QTRY_VERIFY_WITH_TIMEOUT(Slider(group.get(), 1170)->value() != 3000, 15000);
+    const std::array<double, 3> after = means();
+    EXPECT_LT(spread(after), 1.05) << after[0] << " " << after[1] << " " << after[2];
+}

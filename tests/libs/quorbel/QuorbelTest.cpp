@@ -125,7 +125,7 @@ TEST(Quorbel, DeviceRecordsHoldTheirFieldsAtTheirOffsets)
     EXPECT_EQ(Q(Enum, Enum)(list), 0u) << "no network cameras unless asked for";
     setenv("QUORBEL_MODELS", "all", 1);
     const unsigned count = Q(Enum, Enum)(list);
-    ASSERT_EQ(count, 9u);
+    ASSERT_EQ(count, 10u);
     std::vector<int> types;
     for (unsigned i = 0; i < count; ++i) {
         SCOPED_TRACE(list[i].id);
@@ -160,7 +160,7 @@ TEST(Quorbel, DeviceRecordsHoldTheirFieldsAtTheirOffsets)
         EXPECT_EQ(n, 2);
         Q(CloseCamera, CloseCamera)(cam);
     }
-    EXPECT_EQ(types, (std::vector<int>{2, 3, 4, 6, 7, 11, 2, 2, 3}));
+    EXPECT_EQ(types, (std::vector<int>{2, 3, 4, 6, 7, 11, 2, 2, 2, 3}));
 }
 
 TEST(Quorbel, ParametersKeepTheirRanges)

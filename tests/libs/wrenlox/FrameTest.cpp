@@ -467,3 +467,73 @@ TEST(WrenloxFrames, HistogramsAndBlackBalanceComeFromTheCameraThread)
     EXPECT_GT(offsets[2], 0);
     EXPECT_GT(offsets[0], offsets[2]) << "red, green, blue: the warm light leaves more red than blue";
 }
+
+TEST(WrenloxFrames, YuvFormatsShareChromaAlongARow)
+{
+    CameraHarness cam("IPX1300PF");
+    ASSERT_TRUE(cam.start());
+    // The chroma (B - Y, R - Y) of a pixel, in 8-bit steps.
+    auto chroma = [](const PulledFrame& f, int x, int y) {
+        const std::size_t stride = (std::size_t(f.width) * 24 + 31) / 32 * 4;
+        const std::uint8_t* p = &f.bytes[stride * std::size_t(y) + std::size_t(x) * 3];
+        const double lum = 0.114 * p[0] + 0.587 * p[1] + 0.299 * p[2];
+        return std::pair<double, double>{p[0] - lum, p[2] - lum};
+    };
+    // The largest chroma step inside groups of `n` and across their borders.
+    auto steps = [&](const PulledFrame& f, int n) {
+        double inside = 0, across = 0;
+        for (int y = 0; y < f.height; y += 7)
+            for (int x = 1; x < f.width; ++x) {
+                const auto [u0, v0] = chroma(f, x - 1, y);
+                const auto [u1, v1] = chroma(f, x, y);
+                const double d = std::max(std::abs(u1 - u0), std::abs(v1 - v0));
+                (x % n ? inside : across) = std::max(x % n ? inside : across, d);
+            }
+        return std::pair<double, double>{inside, across};
+    };
+    for (auto [format, group] : {std::pair{6, 2}, std::pair{5, 4}}) {
+        SCOPED_TRACE(format);
+        ASSERT_EQ(cam->SetOption(kOptionPixelFormat, format), S_OK);
+        PulledFrame f;
+        ASSERT_TRUE(cam.freshFrame(f, 24));
+        const auto [inside, across] = steps(f, group);
+        EXPECT_LE(inside, 2.5) << "rounding to 8 bits only";
+        EXPECT_GT(across, 10.0) << "the scene's colours still change between groups";
+    }
+    ASSERT_EQ(cam->SetOption(kOptionPixelFormat, 0), S_OK);
+    PulledFrame raw;
+    ASSERT_TRUE(cam.freshFrame(raw, 24));
+    EXPECT_GT(steps(raw, 2).first, 10.0) << "RAW8 keeps each pixel's own colour";
+}
+
+TEST(WrenloxFrames, HighConversionGainQuietsTheDarkArea)
+{
+    CameraHarness cam("ATR3CMOS08300KPA");
+    ASSERT_EQ(cam->SetResolution(1), S_OK);
+    ASSERT_TRUE(cam.start());
+    ManualExposure(cam, 1000, 400);
+    // Noise of the darkest corner from differences of neighbours (the stars are
+    // few, and a median of rows keeps them out).
+    auto darkNoise = [&](int gain) {
+        EXPECT_EQ(cam->SetOption(kOptionConversionGain, gain), S_OK);
+        PulledFrame f;
+        EXPECT_TRUE(cam.freshFrame(f, kPullRgb48));
+        const std::size_t stride = (std::size_t(f.width) * 48 + 31) / 32 * 4;
+        std::vector<double> rows;
+        for (int y = 0; y < 32; ++y) {
+            const auto* row = reinterpret_cast<const std::uint16_t*>(&f.bytes[stride * std::size_t(y)]);
+            double sq = 0;
+            for (int x = 1; x < 64; ++x) {
+                const double d = double(row[x * 3 + 1]) - row[(x - 1) * 3 + 1];
+                sq += d * d;
+            }
+            rows.push_back(sq / 63);
+        }
+        std::nth_element(rows.begin(), rows.begin() + 16, rows.end());
+        return std::sqrt(rows[16] / 2);
+    };
+    const double lcg = darkNoise(0);
+    const double hcg = darkNoise(1);
+    ASSERT_GT(lcg, 0.0);
+    EXPECT_LE(hcg, lcg * 2.0 / 3.0);
+}

@@ -1,0 +1,749 @@
+// The groups that choose how the camera delivers its picture, on the simulated
+// cameras: colour mode, conversion gain, bit depth, pixel format, flips, rotation
+// and the camera's histogram with its level range.
+
+#include "camera/CameraDialogs.h"
+#include "capture/TriggerState.h"
+#include "imaging/PackedDib.h"
+#include "libs/camsdk/CameraDevice.h"
+#include "libs/camsdk/CameraModel.h"
+#include "libs/camsdk/NetDeviceInfo.h"
+#include "libs/camsdk/SdkEntryPoints.h"
+#include "libs/parlo/parlo.h"
+#include "libs/velcor/velcor.h"
+#include "platform/Messages.h"
+#include "platform/PostedMessage.h"
+#include "platform/ProfileStore.h"
+#include "tests/libs/SdkLibrary.h"
+#include "tests/libs/wrenlox/CameraHarness.h"
+#include "tests/support/TestEnvironment.h"
+#include "view/LiveWindowServices.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTest>
+
+#include <cstring>
+#include <memory>
+
+using namespace camsdk;
+
+namespace {
+
+struct PaneState
+{
+    std::int32_t kind = CameraKindNone;
+    void* capture = nullptr;
+    void* camera = nullptr;
+    std::uint32_t busy = 0;
+    std::int32_t colour = 1;
+    NetDeviceRecord net{};
+    CameraModelRecord model{};
+    std::uint32_t bridge = 0;
+    std::uint8_t format[2] = {0, 0};
+
+    CameraState State()
+    {
+        CameraState s;
+        s.kind = &kind;
+        s.captureHandle = &capture;
+        s.camera = &camera;
+        s.busyBits = &busy;
+        s.colour = &colour;
+        s.netDevice = &net;
+        s.model = &model;
+        s.bridgeFlags = &bridge;
+        s.formatType = format;
+        return s;
+    }
+};
+
+// The main window the groups post to: it records what arrives.
+class MainWindow : public MessageReceiver<QWidget>
+{
+public:
+    std::vector<std::pair<WPARAM, LPARAM>> Take(UINT id)
+    {
+        QCoreApplication::sendPostedEvents(this, MessageEvent::EventType());
+        std::vector<std::pair<WPARAM, LPARAM>> taken;
+        for (const auto& [message, w, l] : m_messages)
+            if (message == id)
+                taken.emplace_back(w, l);
+        m_messages.clear();
+        return taken;
+    }
+    LRESULT OnMessage(Message& m) override
+    {
+        m_messages.push_back({m.id, m.wParam, m.lParam});
+        return 0;
+    }
+
+private:
+    std::vector<std::tuple<UINT, WPARAM, LPARAM>> m_messages;
+};
+
+QWidget* Item(QWidget* group, int id)
+{
+    return group->findChild<QWidget*>(QString::number(id));
+}
+QAbstractButton* Button(QWidget* group, int id)
+{
+    return qobject_cast<QAbstractButton*>(Item(group, id));
+}
+bool Checked(QWidget* group, int id)
+{
+    return Button(group, id)->isChecked();
+}
+bool Enabled(QWidget* group, int id)
+{
+    return Item(group, id)->isEnabled();
+}
+QString TextOf(QWidget* group, int id)
+{
+    return Item(group, id)->property("text").toString();
+}
+
+class SampleFormatTest : public testing::Test
+{
+protected:
+    SampleFormatTest() { parlo_init(SourceDir() + "/res/parlo", "en"); }
+    ~SampleFormatTest() override
+    {
+        groups.clear();
+        if (camera)
+            camera->stop();
+    }
+
+    void Attach(const char* model)
+    {
+        camera = std::make_unique<CameraHarness>(model);
+        ASSERT_TRUE(camera->get()) << Wrenlox().error();
+        ASSERT_TRUE(camera->start());
+        pane.kind = CameraKindSdk;
+        pane.camera = camera->get();
+        pane.colour = camera->get()->IsMonochrome() ? 0 : 1;
+        std::memcpy(pane.model.data(), camera->get()->GetModel(), sizeof(CameraModel));
+        const std::uint64_t flags = camera->get()->GetModel()->flags;
+        pane.format[0] = (flags & (kModelFlagYuv411 | kModelFlagYuv422 | kModelFlagRgb888)) ? 2 : 1;
+    }
+
+    template <class T>
+    T* Make(std::initializer_list<CameraLayoutPair> layout = {})
+    {
+        auto group = std::make_unique<T>(pane.State());
+        group->setParent(&main);
+        group->AddLayoutItems(layout);
+        group->CreateControls();
+        group->InitCameraDialog(group->TemplateName());
+        group->SetupFromCamera();
+        T* made = group.get();
+        groups.push_back(std::move(group));
+        return made;
+    }
+
+    int Option(unsigned option)
+    {
+        int value = -1;
+        camera->get()->GetOption(option, &value);
+        return value;
+    }
+
+    PulledFrame Frame(int bits = 24)
+    {
+        PulledFrame f;
+        EXPECT_TRUE(camera->freshFrame(f, bits));
+        return f;
+    }
+
+    MainWindow main;
+    PaneState pane;
+    std::unique_ptr<CameraHarness> camera;
+    std::vector<std::unique_ptr<QWidget>> groups;
+};
+
+bool AllGrey(const PulledFrame& f)
+{
+    for (std::size_t i = 0; i + 2 < f.bytes.size(); i += 3)
+        if (f.bytes[i] != f.bytes[i + 1] || f.bytes[i] != f.bytes[i + 2])
+            return false;
+    return true;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Colour mode and conversion gain
+
+TEST_F(SampleFormatTest, GrayMakesEveryPixelGreyAndColorRestoresIt)
+{
+    ASSERT_NO_FATAL_FAILURE(Attach("SCM1200C"));
+    auto* mode = Make<CCameraModeDlg>();
+    EXPECT_EQ(TextOf(mode, 1018), "Gray");
+    ASSERT_TRUE(Enabled(mode, 1016));
+    EXPECT_TRUE(Checked(mode, 1016));
+    Button(mode, 1018)->click();
+    int grey = 0;
+    camera->get()->GetChrome(&grey);
+    EXPECT_EQ(grey, 1);
+    EXPECT_TRUE(AllGrey(Frame()));
+    Button(mode, 1016)->click();
+    camera->get()->GetChrome(&grey);
+    EXPECT_EQ(grey, 0);
+    EXPECT_FALSE(AllGrey(Frame()));
+}
+
+TEST_F(SampleFormatTest, MonochromeCameraShowsGrayWithBothRadiosDisabled)
+{
+    ASSERT_NO_FATAL_FAILURE(Attach("SCM1200M"));
+    auto* mode = Make<CCameraModeDlg>();
+    EXPECT_FALSE(Enabled(mode, 1016));
+    EXPECT_FALSE(Enabled(mode, 1018));
+    EXPECT_TRUE(Checked(mode, 1018));
+}
+
+TEST_F(SampleFormatTest, ConversionGainRadiosWriteOptionTwentyFive)
+{
+    ASSERT_NO_FATAL_FAILURE(Attach("ATR3CMOS08300KPA"));
+    auto* cg = Make<CCameraCGDlg>();
+    for (auto [id, value] : {std::pair{1562, 1}, {1564, 0}, {1594, 2}}) {
+        ASSERT_TRUE(Enabled(cg, id)) << id;
+        Button(cg, id)->click();
+        EXPECT_EQ(Option(kOptionConversionGain), value) << id;
+    }
+    cg->ReloadValues(0);
+    EXPECT_TRUE(Checked(cg, 1594));
+}
+
+TEST_F(SampleFormatTest, WithoutConversionGainHcgIsCheckedAndDisabled)
+{
+    ASSERT_NO_FATAL_FAILURE(Attach("SCM1200C"));
+    auto* cg = Make<CCameraCGDlg>();
+    EXPECT_TRUE(Checked(cg, 1562));
+    for (int id : {1562, 1564, 1594})
+        EXPECT_FALSE(Enabled(cg, id)) << id;
+}
+
+// ---------------------------------------------------------------------------
+// Bit depth and pixel format
+
+TEST_F(SampleFormatTest, TwelveBitsWidensTheSamplesAndTheBlackBalance)
+{
+    ASSERT_NO_FATAL_FAILURE(Attach("SCM1200C"));
+    auto* depth = Make<CCameraBitDepthDlg>();
+    EXPECT_EQ(TextOf(depth, 1442), "8 Bits");
+    EXPECT_EQ(TextOf(depth, 1443), "12 Bits");
+    EXPECT_TRUE(Checked(depth, 1442));
+    Button(depth, 1443)->click();
+    EXPECT_EQ(Option(kOptionHighBitDepth), 1);
+    const PulledFrame raw = Frame(16);
+    std::uint16_t top = 0;
+    for (std::size_t i = 0; i + 1 < raw.bytes.size(); i += 2)
+        top = std::max<std::uint16_t>(top, std::uint16_t(raw.bytes[i] | raw.bytes[i + 1] << 8));
+    EXPECT_GT(top, 255);
+    EXPECT_LT(top, 4096);
+    Button(depth, 1442)->click();
+    EXPECT_EQ(Option(kOptionHighBitDepth), 0);
+}
+
+TEST_F(SampleFormatTest, PixelFormatRadiosFollowTheModel)
+{
+    ASSERT_NO_FATAL_FAILURE(Attach("IPX1300PF"));
+    auto* format = Make<CCameraPixelFormatDlg>();
+    for (int id : {1442, 1443, 1384, 1151, 1446})
+        EXPECT_TRUE(Enabled(format, id)) << id;
+    EXPECT_EQ(TextOf(format, 1443), "RAW10");
+    Button(format, 1443)->click();
+    EXPECT_EQ(Option(kOptionPixelFormat), 1);
+    Button(format, 1151)->click();
+    EXPECT_EQ(Option(kOptionPixelFormat), 6);
+    format->ReloadValues(0);
+    EXPECT_TRUE(Checked(format, 1151));
+}
+
+TEST_F(SampleFormatTest, WithoutASuitableCameraTheSampleGroupsAreDisabled)
+{
+    auto* depth = Make<CCameraBitDepthDlg>();
+    auto* format = Make<CCameraPixelFormatDlg>();
+    auto* mode = Make<CCameraModeFbsDlg>();
+    for (int id : {1442, 1443})
+        EXPECT_FALSE(Enabled(depth, id));
+    for (int id : {1442, 1443, 1384, 1151, 1446})
+        EXPECT_FALSE(Enabled(format, id));
+    for (int id : {1016, 1018, 1023})
+        EXPECT_FALSE(Enabled(mode, id));
+    EXPECT_EQ(TextOf(format, 1443), "RAW16");
+}
+
+// ---------------------------------------------------------------------------
+// Flips and rotation
+
+TEST_F(SampleFormatTest, FlipsMirrorTheFrameAndRefreshTheRectangles)
+{
+    ASSERT_NO_FATAL_FAILURE(Attach("SCM1200C"));
+    auto* flip = Make<CCameraFlipDlg>();
+    main.Take(wm::LiveFlip);
+    const PulledFrame before = Frame();
+    Button(flip, 1396)->click();
+    int on = 0;
+    camera->get()->GetHFlip(&on);
+    EXPECT_EQ(on, 1);
+    EXPECT_EQ(main.Take(wm::LiveFlip), (std::vector<std::pair<WPARAM, LPARAM>>{{1, 0}}));
+    const PulledFrame after = Frame();
+    // The first row is the earlier one mirrored: far closer to it mirrored than
+    // as it was.
+    const int w = before.width;
+    double mirrored = 0, straight = 0;
+    for (int x = 0; x < w; ++x)
+        for (int c = 0; c < 3; ++c) {
+            const int now = after.bytes[std::size_t(x * 3 + c)];
+            mirrored += std::abs(now - int(before.bytes[std::size_t((w - 1 - x) * 3 + c)]));
+            straight += std::abs(now - int(before.bytes[std::size_t(x * 3 + c)]));
+        }
+    EXPECT_LT(mirrored * 3, straight);
+    Button(flip, 1398)->click();
+    camera->get()->GetVFlip(&on);
+    EXPECT_EQ(on, 1);
+    EXPECT_EQ(main.Take(wm::LiveFlip), (std::vector<std::pair<WPARAM, LPARAM>>{{2, 0}}));
+    flip->ReloadValues(0);
+    EXPECT_EQ(main.Take(wm::LiveFlip), (std::vector<std::pair<WPARAM, LPARAM>>{{0, 0}}));
+}
+
+TEST_F(SampleFormatTest, RotationChoicesFollowTheCaptureState)
+{
+    ASSERT_NO_FATAL_FAILURE(Attach("SCM1200C"));
+    ASSERT_GE(camera->get()->SetOption(kOptionRotate, 90), 0);
+    auto* rotate = Make<CCameraRotateDlg>();
+    EXPECT_EQ(TextOf(rotate, 1207), QString::fromUtf8("90\u00b0"));
+    EXPECT_TRUE(Checked(rotate, 1207));
+    pane.busy = 0x1; // recording
+    rotate->OnCaptureStateChanged(1, 0x1);
+    EXPECT_EQ((std::vector<bool>{Enabled(rotate, 1197), Enabled(rotate, 1207), Enabled(rotate, 1206),
+                                 Enabled(rotate, 1029)}),
+              (std::vector<bool>{false, true, false, true}));
+    pane.busy = 0;
+    TriggerRunState() = TriggerLoop;
+    rotate->OnCaptureStateChanged(0, 0x80);
+    TriggerRunState() = TriggerIdle;
+    for (int id : {1197, 1207, 1206, 1029})
+        EXPECT_FALSE(Enabled(rotate, id)) << id;
+    rotate->OnCaptureStateChanged(0, 0x80);
+    for (int id : {1197, 1207, 1206, 1029})
+        EXPECT_TRUE(Enabled(rotate, id)) << id;
+}
+
+// ---------------------------------------------------------------------------
+// Histogram and level range
+
+namespace {
+
+const std::initializer_list<CameraLayoutPair> kHistogramLayout = {};
+
+QComboBox* ComboOf(QWidget* group, int id)
+{
+    return qobject_cast<QComboBox*>(Item(group, id));
+}
+
+void Choose(QWidget* group, int comboId, int index)
+{
+    QComboBox* combo = ComboOf(group, comboId);
+    combo->setCurrentIndex(index);
+    emit combo->activated(index);
+}
+
+void Type(QWidget* group, int editId, const QString& text)
+{
+    auto* edit = qobject_cast<QLineEdit*>(Item(group, editId));
+    edit->setText(text);
+    SendMessage(group, editId == 1039 ? wm::EditReturn : wm::EditReturnHigh);
+}
+
+} // namespace
+
+TEST_F(SampleFormatTest, TypedLevelsReachTheCamera)
+{
+    ASSERT_NO_FATAL_FAILURE(Attach("SCM1200C"));
+    auto* histogram = Make<CCameraHistogramDlg>(kHistogramLayout);
+    QComboBox* modes = ComboOf(histogram, 1053);
+    ASSERT_EQ(modes->count(), 3);
+    EXPECT_EQ(modes->itemText(2), "Once");
+    ASSERT_EQ(ComboOf(histogram, 1106)->count(), 4);
+    Choose(histogram, 1106, 1); // green
+    Type(histogram, 1041, QStringLiteral("200"));
+    Type(histogram, 1039, QStringLiteral("300"));
+    unsigned short low[4] = {}, high[4] = {};
+    ASSERT_GE(camera->get()->GetLevelRange(low, high), 0);
+    EXPECT_EQ(low[1], 200);
+    EXPECT_EQ(high[1], 255);
+    EXPECT_EQ(TextOf(histogram, 1039), "200");
+    Type(histogram, 1039, QStringLiteral("abc")); // ignored
+    camera->get()->GetLevelRange(low, high);
+    EXPECT_EQ(low[1], 200);
+
+    Choose(histogram, 1106, 3); // all colours
+    Type(histogram, 1039, QStringLiteral("10"));
+    camera->get()->GetLevelRange(low, high);
+    EXPECT_EQ((std::vector<int>{low[0], low[1], low[2], high[0], high[1], high[2], low[3], high[3]}),
+              (std::vector<int>{10, 10, 10, 255, 255, 255, 0, 255}));
+}
+
+TEST_F(SampleFormatTest, DisabledLevelsKeepTheTypedOnesForManual)
+{
+    ASSERT_NO_FATAL_FAILURE(Attach("ATR3CMOS08300KPA"));
+    auto* histogram = Make<CCameraHistogramDlg>(kHistogramLayout);
+    QComboBox* modes = ComboOf(histogram, 1053);
+    ASSERT_EQ(modes->count(), 4);
+    Choose(histogram, 1053, 1); // manual
+    Choose(histogram, 1106, 3);
+    Type(histogram, 1039, QStringLiteral("40"));
+    unsigned short mode = 9, low[4] = {}, high[4] = {};
+    CameraRect area{};
+    Choose(histogram, 1053, 0); // disabled
+    camera->get()->GetLevelRangeV2(&mode, &area, low, high);
+    EXPECT_EQ(mode, 0xFFFE);
+    EXPECT_EQ(low[0], 0);
+    EXPECT_EQ(TextOf(histogram, 1039), "40");
+    EXPECT_FALSE(Enabled(histogram, 1039));
+    Choose(histogram, 1053, 1); // manual again
+    camera->get()->GetLevelRangeV2(&mode, &area, low, high);
+    EXPECT_EQ(mode, 0);
+    EXPECT_EQ(low[0], 40);
+    Choose(histogram, 1053, 3); // continuous
+    camera->get()->GetLevelRangeV2(&mode, &area, low, high);
+    EXPECT_EQ(mode, 2);
+    EXPECT_FALSE(Enabled(histogram, 1039));
+}
+
+TEST_F(SampleFormatTest, ExpandedGroupShowsTheCamerasHistogram)
+{
+    ASSERT_NO_FATAL_FAILURE(Attach("SCM1200C"));
+    main.show();
+    auto* histogram = Make<CCameraHistogramDlg>(kHistogramLayout);
+    histogram->show();
+    histogram->OnGroupVisibilityChanged();
+    auto counted = [histogram] {
+        double sum = 0;
+        for (float v : histogram->Graph()->Planes[0])
+            sum += v;
+        return sum;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(counted() > 0, 15000);
+    // Collapsed: no more histograms arrive once those on their way are shown.
+    histogram->hide();
+    histogram->OnGroupVisibilityChanged();
+    QCoreApplication::sendPostedEvents(histogram, MessageEvent::EventType());
+    histogram->Graph()->Clear(false);
+    ASSERT_TRUE(camera->waitForImages(camera->images + 3));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(counted(), 0);
+}
+
+TEST_F(SampleFormatTest, GrayChosenInTheModeGroupLeavesOnlyGrayInTheChannelList)
+{
+    ASSERT_NO_FATAL_FAILURE(Attach("SCM1200C"));
+    auto* histogram = Make<CCameraHistogramDlg>(kHistogramLayout);
+    auto* mode = Make<CCameraModeDlg>();
+    Button(mode, 1018)->click();
+    QTRY_COMPARE_WITH_TIMEOUT(ComboOf(histogram, 1106)->count(), 1, 5000);
+    EXPECT_EQ(ComboOf(histogram, 1106)->itemText(0), "Gray");
+}
+
+TEST_F(SampleFormatTest, UnsupportedCameraLeavesTheHistogramEmpty)
+{
+    auto* histogram = Make<CCameraHistogramDlg>(kHistogramLayout);
+    EXPECT_FALSE(Enabled(histogram, 1053));
+    EXPECT_EQ(ComboOf(histogram, 1053)->count(), 0);
+    EXPECT_EQ(histogram->Graph()->Editable, 0);
+    EXPECT_EQ(histogram->Graph()->ShowCurves, 0);
+}
+
+// ---------------------------------------------------------------------------
+// Network cameras
+
+namespace {
+
+SdkLibrary& QuorbelLibrary()
+{
+    static SdkLibrary library("libquorbel.so");
+    return library;
+}
+
+class NetSampleFormatTest : public SampleFormatTest
+{
+protected:
+    NetSampleFormatTest()
+    {
+        camsdk::ResolveEntryPoints(sdk, [](const char* name) { return QuorbelLibrary().entry<void*>(name); });
+        previousSdk = LiveWindowHooks().networkSdk;
+        LiveWindowHooks().networkSdk = &sdk;
+    }
+    ~NetSampleFormatTest() override
+    {
+        groups.clear();
+        if (net)
+            sdk.CloseCamera(net);
+        LiveWindowHooks().networkSdk = previousSdk;
+        unsetenv("QUORBEL_MODELS");
+    }
+    void AttachNet(const char* model)
+    {
+        ASSERT_TRUE(sdk.OpenCamera && sdk.get_Device) << QuorbelLibrary().error();
+        setenv("QUORBEL_MODELS", model, 1);
+        net = sdk.OpenCamera(nullptr);
+        ASSERT_TRUE(net);
+        const NetDeviceInfo info = sdk.get_Device(net);
+        std::memcpy(pane.net.data(), &info, sizeof info);
+        pane.kind = CameraKindNetwork;
+        pane.camera = net;
+    }
+    static void OnEvent(int, int, void*) {}
+    // A frame (24 bits) made after this call.
+    void NetFrame(std::vector<std::uint8_t>& frame)
+    {
+        if (!started) {
+            EXPECT_EQ(sdk.StartPullMode(net, &OnEvent, nullptr), 0);
+            started = true;
+        }
+        int w = 0, h = 0;
+        sdk.get_Size(net, &w, &h);
+        frame.assign(std::size_t((w * 3 + 3) / 4 * 4) * std::size_t(h), 0);
+        int fw = 0, fh = 0;
+        sdk.PullImage(net, frame.data(), &fw, &fh); // drops one made before
+        QTRY_VERIFY_WITH_TIMEOUT(sdk.PullImage(net, frame.data(), &fw, &fh) == 0, 5000);
+    }
+
+    QuorbelEntryPoints sdk;
+    const QuorbelEntryPoints* previousSdk = nullptr;
+    QuorbelCamera* net = nullptr;
+    bool started = false;
+};
+
+bool AllGrey(const std::vector<std::uint8_t>& frame, int width)
+{
+    const std::size_t stride = std::size_t((width * 3 + 3) / 4 * 4);
+    for (std::size_t row = 0; row + stride <= frame.size(); row += stride)
+        for (std::size_t i = row; i + 2 < row + std::size_t(width) * 3; i += 3)
+            if (frame[i] != frame[i + 1] || frame[i] != frame[i + 2])
+                return false;
+    return true;
+}
+
+} // namespace
+
+TEST_F(NetSampleFormatTest, GreyGoesThroughParameterThirtyEightOrTheDedicatedCall)
+{
+    for (const char* model : {"QNC200", "QNC206"}) {
+        SCOPED_TRACE(model);
+        ASSERT_NO_FATAL_FAILURE(AttachNet(model));
+        auto* mode = Make<CCameraModeDlg>();
+        ASSERT_TRUE(Enabled(mode, 1018));
+        EXPECT_TRUE(Checked(mode, 1016));
+        Button(mode, 1018)->click();
+        int grey = 0, param = -1;
+        ASSERT_EQ(sdk.get_Chrome(net, &grey), 0);
+        EXPECT_EQ(grey, 1);
+        const bool offered = sdk.get_Para(net, kNetChrome, &param) >= 0;
+        EXPECT_EQ(offered, std::string(model) == "QNC200");
+        int w = 0, h = 0;
+        sdk.get_Size(net, &w, &h);
+        std::vector<std::uint8_t> frame;
+        NetFrame(frame);
+        EXPECT_TRUE(AllGrey(frame, w));
+        mode->ReloadValues(0);
+        EXPECT_TRUE(Checked(mode, 1018));
+        groups.clear();
+        sdk.CloseCamera(net);
+        net = nullptr;
+        started = false;
+    }
+}
+
+TEST_F(NetSampleFormatTest, FlipsUseTheDedicatedCallsOrTheParameters)
+{
+    for (const char* model : {"QNC300U", "QNC200"}) {
+        SCOPED_TRACE(model);
+        ASSERT_NO_FATAL_FAILURE(AttachNet(model));
+        const bool calls = std::string(model) == "QNC300U";
+        auto* flip = Make<CCameraFlipDlg>();
+        main.Take(wm::LiveFlip);
+        Button(flip, 1396)->click();
+        Button(flip, 1398)->click();
+        int h = -1, v = -1;
+        if (calls) {
+            sdk.get_HFlip(net, &h);
+            sdk.get_VFlip(net, &v);
+        } else {
+            sdk.get_Para(net, kNetHFlip, &h);
+            sdk.get_Para(net, kNetVFlip, &v);
+        }
+        EXPECT_EQ(h, 1);
+        EXPECT_EQ(v, 1);
+        EXPECT_EQ(main.Take(wm::LiveFlip), (std::vector<std::pair<WPARAM, LPARAM>>{{1, 0}, {2, 0}}));
+        groups.clear();
+        sdk.CloseCamera(net);
+        net = nullptr;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Video-class cameras and their bridge chips
+
+namespace {
+
+class VideoSampleFormatTest : public SampleFormatTest
+{
+protected:
+    VideoSampleFormatTest() { qputenv("VELCOR_UVC_MODELS", "uvc,fbs,his10,his20,sam"); }
+    ~VideoSampleFormatTest() override
+    {
+        groups.clear();
+        if (handle) {
+            velcor_stop(handle, 0);
+            velcor_free(handle);
+        }
+    }
+    void AttachVideo(const char* key, int subKind, std::uint32_t bridge)
+    {
+        const QString path = QStringLiteral("sim:vid_5a50&pid_0000#") + QLatin1String(key);
+        std::u16string p = path.toStdU16String(), name = u"test";
+        VelcorSourceDesc desc{p.data(), name.data(), VELCOR_KIND_VIDEO_CLASS, subKind, nullptr};
+        handle = velcor_device(&frameWindow, &viewWindow, &desc);
+        ASSERT_TRUE(handle);
+        ASSERT_EQ(velcor_start(handle, nullptr), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(velcor_can_grab(handle, VELCOR_FORMAT_RGB24) != 0, 15000);
+        pane.kind = CameraKindVideoClass;
+        pane.capture = handle;
+        pane.bridge = bridge;
+    }
+    // The current frame, top-down B, G, R without row padding.
+    std::vector<std::uint8_t> Grab(int& width)
+    {
+        QTest::qWait(150); // a few frames at 30 a second: one made after every change
+        int w = 0, h = 0;
+        velcor_video_size(handle, &w, &h);
+        const std::size_t stride = DibStride(w, 24);
+        DibHandle dib(DibAllocate(40 + stride * std::size_t(h)));
+        EXPECT_EQ(velcor_grab(handle, dib.get(), nullptr, std::uint32_t(stride * h), VELCOR_FORMAT_RGB24, 0, 0, 0, 0, 0),
+                  0);
+        std::vector<std::uint8_t> out;
+        const std::uint8_t* bits = DibBits(dib.get());
+        for (int y = 0; y < h; ++y) {
+            const std::uint8_t* row = bits + std::size_t(h - 1 - y) * stride;
+            out.insert(out.end(), row, row + std::size_t(w) * 3);
+        }
+        width = w;
+        return out;
+    }
+    int Bridge(std::int32_t (*get)(HVELCOR, std::int32_t, std::int32_t*), int id)
+    {
+        std::int32_t v = -1;
+        get(handle, id, &v);
+        return v;
+    }
+
+    QObject frameWindow, viewWindow;
+    HVELCOR handle = nullptr;
+};
+
+} // namespace
+
+TEST_F(VideoSampleFormatTest, PlainCameraGreysAndFlipsThroughTheCaptureLibrary)
+{
+    ASSERT_NO_FATAL_FAILURE(AttachVideo("uvc", VELCOR_BRIDGE_NONE, 0));
+    auto* mode = Make<CCameraModeDlg>();
+    auto* flip = Make<CCameraFlipDlg>();
+    main.Take(wm::LiveFlip);
+    Button(mode, 1018)->click();
+    EXPECT_EQ(velcor_get_chrome(handle), 1);
+    int w = 0;
+    const std::vector<std::uint8_t> grey = Grab(w);
+    bool allGrey = true;
+    for (std::size_t i = 0; i + 2 < grey.size(); i += 3)
+        allGrey = allGrey && grey[i] == grey[i + 1] && grey[i] == grey[i + 2];
+    EXPECT_TRUE(allGrey);
+    // The stream restarts: the radios show what the library reports.
+    velcor_put_chrome(handle, 0);
+    mode->OnCaptureStateChanged(0, 0x2);
+    EXPECT_TRUE(Checked(mode, 1016));
+
+    Button(flip, 1398)->click();
+    EXPECT_EQ(velcor_get_flip(handle) & 3, 2);
+    Button(flip, 1396)->click();
+    EXPECT_EQ(velcor_get_flip(handle) & 3, 3);
+    EXPECT_TRUE(main.Take(wm::LiveFlip).empty());
+}
+
+TEST_F(VideoSampleFormatTest, HisBridgeKeepsGreyAndFlipsInItsValues)
+{
+    ASSERT_NO_FATAL_FAILURE(AttachVideo("his20", VELCOR_BRIDGE_HIS, 0x22));
+    auto* mode = Make<CCameraModeDlg>();
+    auto* flip = Make<CCameraFlipDlg>();
+    main.Take(wm::LiveFlip);
+    Button(mode, 1018)->click();
+    EXPECT_EQ(Bridge(velcor_get_his, 32), 1);
+    EXPECT_EQ(velcor_get_chrome(handle), 1);
+    Button(flip, 1398)->click();
+    EXPECT_EQ(Bridge(velcor_get_his, 3), 1);
+    EXPECT_EQ(main.Take(wm::LiveFlip), (std::vector<std::pair<WPARAM, LPARAM>>{{2, 0}}));
+    Button(flip, 1396)->click();
+    EXPECT_EQ(Bridge(velcor_get_his, 2), 1);
+}
+
+TEST_F(VideoSampleFormatTest, FbsNegativeIsTheThirdColourMode)
+{
+    ASSERT_NO_FATAL_FAILURE(AttachVideo("fbs", VELCOR_BRIDGE_FBS, 0x1));
+    auto* mode = Make<CCameraModeFbsDlg>();
+    auto* flip = Make<CCameraFlipDlg>();
+    ASSERT_TRUE(Enabled(mode, 1023));
+    EXPECT_EQ(TextOf(mode, 1023), "Negative");
+    EXPECT_TRUE(Checked(mode, 1016));
+    int w = 0;
+    const std::vector<std::uint8_t> before = Grab(w);
+    Button(mode, 1023)->click();
+    EXPECT_EQ(Bridge(velcor_get_fbs, 1), 2);
+    const std::vector<std::uint8_t> after = Grab(w);
+    ASSERT_EQ(before.size(), after.size());
+    double error = 0;
+    for (std::size_t i = 0; i < before.size(); ++i)
+        error += std::abs(int(after[i]) - (255 - int(before[i])));
+    EXPECT_LT(error / double(before.size()), 4.0);
+    Button(flip, 1396)->click();
+    Button(flip, 1398)->click();
+    EXPECT_EQ(Bridge(velcor_get_fbs, 3), 1);
+    EXPECT_EQ(Bridge(velcor_get_fbs, 4), 1);
+}
+
+TEST_F(VideoSampleFormatTest, SamLevelsArePackedAndItsHistogramFillsTheGraph)
+{
+    ASSERT_NO_FATAL_FAILURE(AttachVideo("sam", VELCOR_BRIDGE_SAM, 0x8));
+    main.show();
+    auto* histogram = Make<CCameraHistogramDlg>();
+    auto* flip = Make<CCameraFlipDlg>();
+    QComboBox* modes = ComboOf(histogram, 1053);
+    ASSERT_EQ(modes->count(), 3);
+    EXPECT_EQ(modes->currentText(), "Manual");
+    Choose(histogram, 1106, 2); // red
+    Type(histogram, 1039, QStringLiteral("20"));
+    EXPECT_EQ(Bridge(velcor_get_sam, 26), 20 << 16);
+    Type(histogram, 1041, QStringLiteral("230"));
+    EXPECT_EQ(std::uint32_t(Bridge(velcor_get_sam, 27)), 0xFFE6FFFFu);
+
+    histogram->show();
+    histogram->OnGroupVisibilityChanged();
+    QTRY_VERIFY_WITH_TIMEOUT(!histogram->Graph()->Planes[0].empty() && histogram->Graph()->Planes[0][0] >= 0 &&
+                                 [histogram] {
+                                     double sum = 0;
+                                     for (float v : histogram->Graph()->Planes[0])
+                                         sum += v;
+                                     return sum > 0;
+                                 }(),
+                             15000);
+    histogram->hide();
+    histogram->OnGroupVisibilityChanged();
+
+    Button(flip, 1396)->click();
+    EXPECT_EQ(Bridge(velcor_get_sam, 22), 1);
+    EXPECT_EQ(main.Take(wm::LiveFlip), (std::vector<std::pair<WPARAM, LPARAM>>{{1, 0}}));
+}
