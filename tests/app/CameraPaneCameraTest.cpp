@@ -938,6 +938,8 @@ TEST_F(CameraPaneCameraTest, ThePanesExposureOfBridgeCamerasFollowsTheAutomaticB
         EXPECT_EQ(held(), row.expected);
         Close();
     }
+}
+
 TEST_F(CameraPaneCameraTest, BitDepthWidensTheBlackBalanceAndTheCaptureFormats)
 {
     ASSERT_TRUE(Open(1, "SCM1200C"));
