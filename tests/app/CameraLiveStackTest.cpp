@@ -250,7 +250,10 @@ TEST_F(CameraLiveStackTest, AveragingSixteenAlignedFramesQuietsTheShownVideo)
     // A high gain makes the sensor's noise plain in 8-bit frames.
     auto* camera = static_cast<camsdk::ICameraDevice*>(Pane().Camera());
     ASSERT_TRUE(camera);
+    // A fixed exposure: wherever automatic exposure had got to, a long time would
+    // saturate the sky (no noise to see) and a short one would hide it.
     camera->SetAutoExposure(0);
+    ASSERT_GE(camera->SetExposureTime(100000), 0);
     ASSERT_GE(camera->SetGain(1500), 0);
     // The first frames at the new gain.
     DibHandle single;
