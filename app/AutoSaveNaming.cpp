@@ -36,3 +36,14 @@ void WriteAutoSaveNaming(ProfileStore& profile, const AutoSaveNaming& naming)
         profile.WriteString(kTitleExt, QStringLiteral("ext"), naming.extension);
     profile.WriteInt(kAuto, QStringLiteral("filenameFormat"), naming.nameStyle);
 }
+
+void SetAutoSaveNaming(AutoSaveNaming& naming, int formatId, int nameStyle, const QString* extension,
+                       const QString* text, bool astronomy)
+{
+    if (text)
+        naming.title = *text;
+    naming.nameStyle = nameStyle;
+    const bool keepsExtension = formatId == 17 || (formatId == 0 && !astronomy);
+    if (extension && !keepsExtension)
+        naming.extension = extension->toLower();
+}

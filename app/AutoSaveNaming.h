@@ -21,3 +21,11 @@ AutoSaveNaming ReadAutoSaveNaming(const ProfileStore& profile, bool astronomy);
 
 // Writes the prefix, the extension (only when there is one) and the name style.
 void WriteAutoSaveNaming(ProfileStore& profile, const AutoSaveNaming& naming);
+
+// Takes a new naming into `naming`: a given text replaces the prefix; the name
+// style is stored (0 to 5 time stamps, above 5 a four-digit running number); a
+// given extension replaces the stored one unless the format keeps the extension it
+// has: format ids 0 and 17 in the ordinary edition, 17 in the astronomy edition.
+// The extension is stored lower case.
+void SetAutoSaveNaming(AutoSaveNaming& naming, int formatId, int nameStyle, const QString* extension,
+                       const QString* text, bool astronomy);

@@ -17,6 +17,7 @@
 #include "app/StartFailureMessage.h"
 #include "app/dialogs/OpenurlDlg.h"
 #include "camera/CameraDialogs.h"
+#include "capture/LiveRecording.h"
 #include "capture/LiveStatusPanes.h"
 #include "capture/StackingDlg.h"
 #include "camera/CameraNoticeRoutes.h"
@@ -146,6 +147,7 @@ void InstallLiveWindowServices()
             g_pMainFrame->ShowBarsForFullScreen(fullScreen);
     };
     InstallLiveStatusPanes();
+    InstallLiveRecordingHooks();
     services.networkSdk = &g_quorbelSdk;
     services.setPaneCamera = [](void* camera) {
         if (CCameraPane* pane = g_liveRoadFrame ? g_liveRoadFrame->CameraPane() : nullptr)

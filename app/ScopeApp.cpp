@@ -701,11 +701,13 @@ void CScopeApp::FinishStartup()
     AutoCaptureNaming().get = [this] {
         return AutoCaptureNamingValues{AutoSaveTitle, AutoSaveExtension, AutoSaveNameStyle, AutoSaveSubfolder};
     };
-    AutoCaptureNaming().set = [this](const AutoCaptureNamingValues& n, int) {
+    AutoCaptureNaming().set = [this](const AutoCaptureNamingValues& n, int formatId) {
         std::lock_guard lock(AutoSaveMutex);
-        AutoSaveTitle = n.title;
-        AutoSaveExtension = n.extension.toLower();
-        AutoSaveNameStyle = n.nameStyle;
+        AutoSaveNaming naming{AutoSaveTitle, AutoSaveExtension, AutoSaveNameStyle, AutoSaveSubfolder};
+        SetAutoSaveNaming(naming, formatId, n.nameStyle, &n.extension, &n.title, g_bAstronomy);
+        AutoSaveTitle = naming.title;
+        AutoSaveExtension = naming.extension;
+        AutoSaveNameStyle = naming.nameStyle;
         AutoSaveSubfolder = n.subfolder;
     };
     RecordStartupStep(StartupStage::AutoSaveNaming, QStringLiteral("auto-save \"%1\" %2 %3 %4")

@@ -2,18 +2,22 @@
 
 #include "app/BrandInfo.h"
 #include "capture/CaptureSettings.h"
+#include "capture/LiveStatusPanes.h"
 #include "capture/RecordNaming.h"
 #include "libs/velcor/velcor.h"
 #include "platform/ProfileStore.h"
+#include "view/LiveViewHooks.h"
 #include "view/LiveWindowServices.h"
 #include "view/ScopeFrame.h"
 #include "view/VideoFrame.h"
 
 #include <QApplication>
 #include <QCursor>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 
 namespace {
 
@@ -51,6 +55,56 @@ void EndBatch(CScopeFrame* frame)
 {
     LiveBatchRecording() = BatchRecordState();
     frame->SetBatchRecording(false);
+    if (const auto& kill = BatchPauseEnv().kill)
+        kill(frame);
+}
+
+// A recording that starts while a batch runs belongs to it.
+void NoteBatchRecordingStarted(const CScopeFrame* frame, HVELCOR handle)
+{
+    if (IsBatchRecording(frame) && velcor_fcapturing(handle))
+        LiveBatchRecording().recording = true;
+}
+
+// A recording of the batch ended: it counts once; below the total the pause
+// begins, else the batch ends.
+void ContinueBatch(CScopeFrame* frame, HVELCOR handle)
+{
+    BatchRecordState& batch = LiveBatchRecording();
+    if (!IsBatchRecording(frame) || velcor_fcapturing(handle) || !batch.recording)
+        return;
+    batch.recording = false;
+    ++batch.done;
+    if (batch.done >= batch.total) {
+        EndBatch(frame);
+        return;
+    }
+    const BatchPauseEnvironment& env = BatchPauseEnv();
+    batch.pauseStartTick = env.tick();
+    env.start(frame, batch.interval * 1000u);
+}
+
+constexpr const char* kPauseTimerName = "batchPauseTimer";
+
+// The pause runs on a single-shot timer of the live window, so that it goes with
+// the window.
+void StartPauseTimer(CScopeFrame* frame, unsigned ms)
+{
+    auto* timer = frame->findChild<QTimer*>(QLatin1String(kPauseTimerName), Qt::FindDirectChildrenOnly);
+    if (!timer) {
+        timer = new QTimer(frame);
+        timer->setObjectName(QLatin1String(kPauseTimerName));
+        timer->setSingleShot(true);
+        timer->setTimerType(Qt::PreciseTimer);
+        QObject::connect(timer, &QTimer::timeout, frame, [frame] { OnBatchPauseElapsed(frame); });
+    }
+    timer->start(int(std::min<unsigned>(ms, unsigned(std::numeric_limits<int>::max()))));
+}
+
+void KillPauseTimer(CScopeFrame* frame)
+{
+    if (auto* timer = frame->findChild<QTimer*>(QLatin1String(kPauseTimerName), Qt::FindDirectChildrenOnly))
+        timer->stop();
 }
 
 } // namespace
@@ -64,6 +118,38 @@ BatchRecordState& LiveBatchRecording()
 bool IsBatchRecording(const CScopeFrame* frame)
 {
     return frame && LiveBatchRecording().frame == frame;
+}
+
+BatchPauseEnvironment& BatchPauseEnv()
+{
+    static BatchPauseEnvironment env{[] { return std::uint32_t(LiveStatusEnv().clock()); }, &StartPauseTimer,
+                                     &KillPauseTimer};
+    return env;
+}
+
+void OnRecordingStopped(CScopeFrame* frame, int code)
+{
+    const HVELCOR handle = HandleOf(frame);
+    if (code == 1 && handle)
+        ContinueBatch(frame, handle);
+}
+
+void OnBatchPauseElapsed(CScopeFrame* frame)
+{
+    BatchPauseEnv().kill(frame);
+    const BatchRecordState& batch = LiveBatchRecording();
+    const HVELCOR handle = HandleOf(frame);
+    if (!handle || !IsBatchRecording(frame) || batch.done >= batch.total || !RecordingMayStart(frame) ||
+        frame->SourceKind() != VELCOR_KIND_CAMERA_SDK || velcor_fcapturing(handle))
+        return;
+    StartNamedRecording(handle, false, frame);
+    NoteBatchRecordingStarted(frame, handle);
+    FollowRecordingState(handle);
+}
+
+void InstallLiveRecordingHooks()
+{
+    LiveViewHookTable().onRecordingStopped = &OnRecordingStopped;
 }
 
 bool RecordingMayStart(const CScopeFrame* frame)
@@ -96,14 +182,9 @@ void ToggleLiveRecording(CScopeFrame* frame, bool quick)
         }
     }
     FollowRecordingState(handle);
-    // A batch goes on with its next recording once the current one has ended;
-    // the pause between them belongs to the live window.
-    BatchRecordState& batch = LiveBatchRecording();
-    if (IsBatchRecording(frame) && !velcor_fcapturing(handle)) {
-        ++batch.done;
-        if (batch.done >= batch.total)
-            EndBatch(frame);
-    }
+    // A batch goes on with its pause once the current recording has ended.
+    NoteBatchRecordingStarted(frame, handle);
+    ContinueBatch(frame, handle);
 }
 
 unsigned BatchRecordCount(int stored)
@@ -138,6 +219,7 @@ void ToggleBatchRecording(CScopeFrame* frame)
     batch.interval = BatchRecordInterval(profile.GetInt(section, QStringLiteral("Inteval"), 10));
     frame->SetBatchRecording(true);
     StartNamedRecording(handle, false, frame);
+    NoteBatchRecordingStarted(frame, handle);
     FollowRecordingState(handle);
 }
 

@@ -4,6 +4,7 @@
 // camera pane's busy bits follow each (0x1 recording, 0x10 broadcasting).
 
 #include <cstdint>
+#include <functional>
 
 class CScopeFrame;
 
@@ -16,10 +17,31 @@ struct BatchRecordState
     unsigned total = 0;
     unsigned interval = 0;
     std::uint32_t pauseStartTick = 0;
+    // A recording runs under the batch and is not counted yet. The record command
+    // and the library's end notice both report the end of one recording: only
+    // the first of them counts it.
+    bool recording = false;
 };
 BatchRecordState& LiveBatchRecording();
 // A batch runs in the frame.
 bool IsBatchRecording(const CScopeFrame* frame);
+
+// The clock and the pause timer of a batch; tests set their own.
+struct BatchPauseEnvironment
+{
+    std::function<std::uint32_t()> tick;                    // milliseconds
+    std::function<void(CScopeFrame*, unsigned ms)> start;   // its end calls OnBatchPauseElapsed
+    std::function<void(CScopeFrame*)> kill;
+};
+BatchPauseEnvironment& BatchPauseEnv();
+
+// The library's capture-state notice reached the live view (code 1: a recording
+// ended): a batch goes on with its pause.
+void OnRecordingStopped(CScopeFrame* frame, int code);
+// The pause of a batch is over: its next recording starts when it may.
+void OnBatchPauseElapsed(CScopeFrame* frame);
+// Hands OnRecordingStopped to the live view.
+void InstallLiveRecordingHooks();
 
 
 // A recording may start: the live window has a capture handle and view kind 1, the

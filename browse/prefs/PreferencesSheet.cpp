@@ -4,6 +4,7 @@
 #include "app/FileFormatTable.h"
 #include "app/HelpFile.h"
 #include "app/ProcessState.h"
+#include "browse/prefs/BatchRecordDlg.h"
 #include "browse/prefs/FilefmtPage.h"
 #include "browse/prefs/MetadataPage.h"
 #include "browse/prefs/MiscPage.h"
@@ -56,7 +57,11 @@ int CPreferencesSheet::MiscPageIndex(bool astronomy) { return astronomy ? 8 : 7;
 CPreferencesSheet::CPreferencesSheet(QWidget* parent, void* camera, int startPage)
     : CMFCPropertySheet(Text(u"ids_preferences"), parent, startPage), m_camera(camera)
 {
+    m_batchRecord = ReadBatchRecordValues();
     // Every page is made in both editions; only the edition's pages are added.
+    m_pages[kBatchRecord] =
+        std::make_unique<CBatchRecordDlg>(unsigned(m_batchRecord.number), unsigned(m_batchRecord.interval));
+
     auto misc = std::make_unique<CMiscPage>();
     m_pages[kMisc] = std::move(misc);
 
@@ -97,7 +102,6 @@ CPreferencesSheet::CPreferencesSheet(QWidget* parent, void* camera, int startPag
     for (int id = 0; id < kPageIdCount; ++id)
         m_pages[id]->SetCaption(Text(kTitleKeys[id]));
 
-    m_batchRecord = ReadBatchRecordValues();
     if (PreferencesHooks().targetNames)
         m_targets = PreferencesHooks().targetNames();
 

@@ -1,6 +1,6 @@
 // The Capture menu over a simulated camera in both editions: the texts and states
 // of record, batch record, time lapse and broadcast in each state of the live
-// window, recording into a file that ffprobe reads, a batch's first recording,
+// window, recording into a file that ffprobe reads, a batch's recordings and pauses,
 // broadcasting with its busy bit, and the folder commands.
 
 #include "tests/app/BrandFixtures.h"
@@ -32,6 +32,7 @@
 #include "tests/support/TestEnvironment.h"
 #include "ui/DockablePaneEx.h"
 #include "view/GridPresets.h"
+#include "view/LiveViewHooks.h"
 #include "view/ScopeView.h"
 #include "view/VideoFrame.h"
 
@@ -41,6 +42,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMdiArea>
+#include <QSet>
 #include <QMenu>
 #include <QMenuBar>
 #include <QToolBar>
@@ -285,6 +287,113 @@ TEST_P(CaptureMenuTest, BatchStartsItsFirstRecordingWithClampedSettings)
     main->RunCommand(ID_CAPTURE_BATCH_RECORD);
     EXPECT_FALSE(IsBatchRecording(Live()));
     ASSERT_TRUE(WaitUntil([] { return velcor_fcapturing(Handle()) == 0; }, 10000));
+    EXPECT_FALSE(BusyBits() & 0x1);
+}
+
+// The pauses of a batch on an injected clock and timer, and the library's end
+// notices counted.
+class BatchPauseProbe
+{
+public:
+    BatchPauseProbe() : m_saved(BatchPauseEnv()), m_savedHook(LiveViewHookTable().onRecordingStopped)
+    {
+        BatchPauseEnv().tick = [this] { return now; };
+        BatchPauseEnv().start = [this](CScopeFrame*, unsigned ms) { pauses.push_back(ms); };
+        BatchPauseEnv().kill = [this](CScopeFrame*) { ++kills; };
+        s_endNotices = 0;
+        LiveViewHookTable().onRecordingStopped = [](CScopeFrame* frame, int code) {
+            OnRecordingStopped(frame, code);
+            if (code == 1)
+                ++s_endNotices;
+        };
+    }
+    ~BatchPauseProbe()
+    {
+        BatchPauseEnv() = m_saved;
+        LiveViewHookTable().onRecordingStopped = m_savedHook;
+    }
+
+    std::uint32_t now = 5000;
+    std::vector<unsigned> pauses;
+    int kills = 0;
+    static inline int s_endNotices = 0;
+
+private:
+    BatchPauseEnvironment m_saved;
+    void (*m_savedHook)(CScopeFrame*, int);
+};
+
+QString RecordingFile(HVELCOR handle)
+{
+    char16_t buffer[260] = {};
+    velcor_filepath(handle, buffer);
+    return QString::fromUtf16(buffer);
+}
+
+TEST_P(CaptureMenuTest, BatchRecordsItsCountWithPausesOfItsInterval)
+{
+    if (!GetParam())
+        GTEST_SKIP() << "the batch is the astronomy edition's";
+    ASSERT_TRUE(OpenCamera());
+    AppRecordSettings().limitFrameOn = true;
+    AppRecordSettings().limitFrame = 20;
+    AppProfile().WriteInt("BatchRecord", "Number", 3);
+    AppProfile().WriteInt("BatchRecord", "Inteval", 1);
+    BatchPauseProbe probe;
+    main->RunCommand(ID_CAPTURE_BATCH_RECORD);
+    QStringList files;
+    for (unsigned i = 0; i < 3; ++i) {
+        ASSERT_TRUE(velcor_fcapturing(Handle())) << i;
+        EXPECT_TRUE(BusyBits() & 0x1);
+        files << RecordingFile(Handle());
+        // The frame limit ends the recording; the library's notice continues the batch.
+        ASSERT_TRUE(WaitUntil([&] { return probe.pauses.size() > i || !IsBatchRecording(Live()); }, 30000)) << i;
+        EXPECT_FALSE(BusyBits() & 0x1);
+        if (i == 2)
+            break;
+        EXPECT_EQ(LiveBatchRecording().done, i + 1);
+        EXPECT_EQ(probe.pauses.back(), 1000u);
+        EXPECT_EQ(LiveBatchRecording().pauseStartTick, probe.now);
+        probe.now += 1000;
+        OnBatchPauseElapsed(Live());
+    }
+    EXPECT_FALSE(IsBatchRecording(Live()));
+    EXPECT_EQ(probe.pauses.size(), 2u);
+    CommandUi ui(ID_CAPTURE_BATCH_RECORD);
+    main->RunUpdate(ui);
+    EXPECT_FALSE(ui.IsChecked());
+    ASSERT_EQ(files.size(), 3);
+    EXPECT_EQ(QSet<QString>(files.begin(), files.end()).size(), 3);
+    for (const QString& file : files) {
+        ASSERT_TRUE(QFileInfo::exists(file)) << file.toStdString();
+        EXPECT_EQ(velcor_test::Probe(file, "nb_read_frames").toInt(), 20) << file.toStdString();
+    }
+}
+
+TEST_P(CaptureMenuTest, BatchRecordingStoppedByRecordCountsOnceAndItsPauseEndsWithTheBatch)
+{
+    if (!GetParam())
+        GTEST_SKIP() << "the batch is the astronomy edition's";
+    ASSERT_TRUE(OpenCamera());
+    AppProfile().WriteInt("BatchRecord", "Number", 3);
+    AppProfile().WriteInt("BatchRecord", "Inteval", 2);
+    BatchPauseProbe probe;
+    main->RunCommand(ID_CAPTURE_BATCH_RECORD);
+    ASSERT_TRUE(velcor_fcapturing(Handle()));
+    ASSERT_TRUE(WaitUntil([] { return velcor_get_framecount(Handle()) >= 3; }, 15000));
+    // The record command and the library's notice both see this end.
+    main->RunCommand(ID_CAPTURE_RECORD);
+    ASSERT_TRUE(WaitUntil([] { return BatchPauseProbe::s_endNotices >= 1; }, 15000));
+    EXPECT_FALSE(velcor_fcapturing(Handle()));
+    EXPECT_EQ(LiveBatchRecording().done, 1u);
+    ASSERT_EQ(probe.pauses, std::vector<unsigned>{2000u});
+    // The batch command during the pause ends it; the pause's end records nothing.
+    const int killsBefore = probe.kills;
+    main->RunCommand(ID_CAPTURE_BATCH_RECORD);
+    EXPECT_FALSE(IsBatchRecording(Live()));
+    EXPECT_GT(probe.kills, killsBefore);
+    OnBatchPauseElapsed(Live());
+    EXPECT_FALSE(velcor_fcapturing(Handle()));
     EXPECT_FALSE(BusyBits() & 0x1);
 }
 

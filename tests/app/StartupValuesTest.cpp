@@ -282,3 +282,36 @@ TEST(StartupValuesTest, TranslatedFormatsAreFilledFieldByField)
 }
 
 } // namespace
+
+TEST(StartupValuesTest, SetAutoSaveNamingKeepsWhatItIsNotGiven)
+{
+    const QString text = QStringLiteral("M42"), ext = QStringLiteral("JPG");
+    struct Row
+    {
+        const char* what;
+        bool astronomy;
+        int formatId, style;
+        const QString* extension;
+        const QString* text;
+        AutoSaveNaming expected;
+    };
+    const AutoSaveNaming before{"old", "tif", 2, 1};
+    const Row rows[] = {
+        {"both given", false, 3, 6, &ext, &text, {"M42", "jpg", 6, 1}},
+        {"no text keeps the prefix", false, 3, 0, &ext, nullptr, {"old", "jpg", 0, 1}},
+        {"no extension keeps it", true, 3, 7, nullptr, &text, {"M42", "tif", 7, 1}},
+        {"format 0 keeps it in the ordinary edition", false, 0, 2, &ext, &text, {"M42", "tif", 2, 1}},
+        {"format 0 replaces it in the astronomy edition", true, 0, 2, &ext, &text, {"M42", "jpg", 2, 1}},
+        {"format 17 keeps it in the ordinary edition", false, 17, 2, &ext, &text, {"M42", "tif", 2, 1}},
+        {"format 17 keeps it in the astronomy edition", true, 17, 2, &ext, &text, {"M42", "tif", 2, 1}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        AutoSaveNaming n = before;
+        SetAutoSaveNaming(n, row.formatId, row.style, row.extension, row.text, row.astronomy);
+        EXPECT_EQ(n.title, row.expected.title);
+        EXPECT_EQ(n.extension, row.expected.extension);
+        EXPECT_EQ(n.nameStyle, row.expected.nameStyle);
+        EXPECT_EQ(n.subfolder, row.expected.subfolder);
+    }
+}

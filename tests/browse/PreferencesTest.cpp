@@ -7,6 +7,7 @@
 #include "app/ProcessState.h"
 #include "app/SideFile.h"
 #include "browse/BrowseList.h"
+#include "browse/prefs/BatchRecordDlg.h"
 #include "browse/prefs/FilefmtPage.h"
 #include "browse/prefs/MiscPage.h"
 #include "browse/prefs/PreferencesServices.h"
@@ -20,12 +21,15 @@
 #include "tests/support/TestEnvironment.h"
 #include "ui/Texts.h"
 #include "ui/TreeOptionsCtrl.h"
+#include "ui/SpinButtonCtrl.h"
 #include "ui/UiStyle.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QDir>
+#include <QLabel>
+#include <QLineEdit>
 #include <QFile>
 #include <QListWidget>
 #include <QMouseEvent>
@@ -192,6 +196,79 @@ TEST_F(PreferencesTest, BatchRecordValuesAreClampedForThePage)
         EXPECT_EQ(m_sheet->BatchRecord().number, c.shownNumber) << c.number;
         EXPECT_EQ(m_sheet->BatchRecord().interval, c.shownInterval) << c.interval;
     }
+}
+
+TEST_F(PreferencesTest, BatchRecordPageChecksAndWritesItsTwoValues)
+{
+    const QString invalid = Text(u"ids_integerinvalid"), outOfRange = Text(u"ids_outofrange");
+    const struct
+    {
+        const char* number;
+        const char* interval;
+        const QString* refusal; // null: written
+        int focused;            // the edit that takes the focus on a refusal
+    } cases[] = {
+        {"1", "10", &outOfRange, CBatchRecordDlg::kNumberEditId},
+        {"10001", "10", &outOfRange, CBatchRecordDlg::kNumberEditId},
+        {"x", "10", &invalid, CBatchRecordDlg::kNumberEditId},
+        {"-3", "10", &invalid, CBatchRecordDlg::kNumberEditId},
+        {"2", "36001", &outOfRange, CBatchRecordDlg::kIntervalEditId},
+        {"2", "", &invalid, CBatchRecordDlg::kIntervalEditId},
+        {"2", "0", nullptr, 0},
+        {"10000", "36000", nullptr, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.number) + " / " + c.interval);
+        AppProfile().WriteInt("BatchRecord", "Number", 50000);
+        AppProfile().WriteInt("BatchRecord", "Inteval", 7);
+        m_boxes.Clear();
+        OpenSheet(true, 1);
+        auto* page = static_cast<CBatchRecordDlg*>(m_sheet->Page(CPreferencesSheet::kBatchRecord));
+        ASSERT_TRUE(page->IsInitialised());
+        auto* number = page->findChild<QLineEdit*>(QString::number(CBatchRecordDlg::kNumberEditId));
+        auto* interval = page->findChild<QLineEdit*>(QString::number(CBatchRecordDlg::kIntervalEditId));
+        ASSERT_TRUE(number && interval);
+        // A stored number above the range shows its upper end.
+        EXPECT_EQ(number->text(), "10000");
+        EXPECT_EQ(interval->text(), "7");
+        EXPECT_FALSE(page->IsModified());
+        number->setText(c.number);
+        interval->setText(c.interval);
+        EXPECT_TRUE(page->IsModified());
+        EXPECT_EQ(page->OnApply(), c.refusal == nullptr);
+        if (c.refusal) {
+            ASSERT_EQ(m_boxes.Boxes().size(), 1u);
+            EXPECT_EQ(m_boxes.Texts().first(), *c.refusal);
+            EXPECT_EQ(m_boxes.Boxes().front().type & MB_ICONINFORMATION, UINT(MB_ICONINFORMATION));
+            EXPECT_EQ(page->focusWidget() ? page->focusWidget()->objectName() : QString(), QString::number(c.focused));
+            EXPECT_EQ(AppProfile().GetInt("BatchRecord", "Number", 0), 50000);
+            EXPECT_EQ(AppProfile().GetInt("BatchRecord", "Inteval", 0), 7);
+        } else {
+            EXPECT_TRUE(m_boxes.Boxes().empty());
+            EXPECT_EQ(AppProfile().GetInt("BatchRecord", "Number", 0), QString(c.number).toInt());
+            EXPECT_EQ(AppProfile().GetInt("BatchRecord", "Inteval", -1), QString(c.interval).toInt());
+        }
+        m_sheet.reset();
+    }
+}
+
+TEST_F(PreferencesTest, BatchRecordPageSpinsKeepTheirRanges)
+{
+    AppProfile().WriteInt("BatchRecord", "Number", 9999);
+    AppProfile().WriteInt("BatchRecord", "Inteval", 1);
+    OpenSheet(true, 1);
+    auto* page = m_sheet->Page(CPreferencesSheet::kBatchRecord);
+    auto* numberSpin = page->findChild<CSpinButtonCtrl*>(QString::number(CBatchRecordDlg::kNumberSpinId));
+    auto* intervalSpin = page->findChild<CSpinButtonCtrl*>(QString::number(CBatchRecordDlg::kIntervalSpinId));
+    ASSERT_TRUE(numberSpin && intervalSpin);
+    EXPECT_EQ(std::pair(numberSpin->Lower(), numberSpin->Upper()), std::pair(2, 10000));
+    EXPECT_EQ(std::pair(intervalSpin->Lower(), intervalSpin->Upper()), std::pair(0, 36000));
+    numberSpin->Step(5);
+    intervalSpin->Step(-5);
+    EXPECT_EQ(page->findChild<QLineEdit*>(QString::number(CBatchRecordDlg::kNumberEditId))->text(), "10000");
+    EXPECT_EQ(page->findChild<QLineEdit*>(QString::number(CBatchRecordDlg::kIntervalEditId))->text(), "0");
+    // The page's labels come translated.
+    EXPECT_EQ(page->findChild<QLabel*>("numberLabel")->text(), "Number of videos:");
 }
 
 TEST_F(PreferencesTest, ALargeFontGrowsTheListSheetAndPageArea)
