@@ -22,6 +22,7 @@
 #include "view/LiveWindowServices.h"
 
 #include <gtest/gtest.h>
+#include <chrono>
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -778,8 +779,16 @@ TEST(CameraLsTest, UnderMainsLightTheCamerasTimesHoldWholeHalfPeriods)
     Click(group.get(), 1124);
     camera.get()->GetAntiFlicker(&mode);
     EXPECT_EQ(mode, 1);
-    const double steady = spread();
+    // Automatic exposure walks to a whole half period of the mains at its own pace:
+    // wait for it before measuring.
     unsigned time = 0;
+    const auto settleUntil = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    PulledFrame settling;
+    do {
+        camera.freshFrame(settling, 24);
+        camera.get()->GetExposureTime(&time);
+    } while (time % 10000 != 0 && std::chrono::steady_clock::now() < settleUntil);
+    const double steady = spread();
     camera.get()->GetExposureTime(&time);
     EXPECT_EQ(time % 10000, 0u) << time;
     EXPECT_LT(steady, 0.01);

@@ -188,7 +188,12 @@ TEST_F(St4DlgTest, DirectionsComeBackAtTheFirstTickAfterAPulseOnTheCamera)
     waited.start();
     while (!port->IsIdle() && waited.elapsed() < 20000) {
         dialog->OnTimer1();
-        EXPECT_FALSE(DirectionsEnabled(dialog)) << "the pulse has not ended";
+        // The pulse may end between the loop's test and the tick: directions that
+        // come back must find the port idle.
+        if (DirectionsEnabled(dialog)) {
+            EXPECT_TRUE(port->IsIdle()) << "the pulse has not ended";
+            break;
+        }
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     }
     ASSERT_TRUE(port->IsIdle());
