@@ -1,5 +1,6 @@
 #include "measure/settings/DefOptionSheet.h"
 
+#include "measure/settings/MeasureListPage.h"
 #include "measure/settings/MeasureOptionPages.h"
 #include "measure/settings/MeasurementModule.h"
 #include "platform/Dpi.h"
@@ -26,9 +27,9 @@ CDefOptionSheet::CDefOptionSheet(int startPage, QWidget* parent)
       m_general(std::make_unique<CGeneralPage>()),
       m_unit(std::make_unique<CUnitPage>()),
       m_angle(std::make_unique<CAunitPage>()),
-      // The list page and the object page are filled by other parts of the
-      // program; until then they hold their places so that the start pages stay.
-      m_list(std::make_unique<CHostedPropertyPage>()),
+      m_list(std::make_unique<CMeasureListPage>()),
+      // The object page is filled by another part of the program; until then it
+      // holds its place.
       m_object(std::make_unique<CHostedPropertyPage>())
 {
     m_general->SetCaption(Text(u"ids_general"));
@@ -39,7 +40,8 @@ CDefOptionSheet::CDefOptionSheet(int startPage, QWidget* parent)
     SetListWidth(NavigationWidth());
     for (CMFCPropertyPage* page : {static_cast<CMFCPropertyPage*>(m_general.get()),
                                    static_cast<CMFCPropertyPage*>(m_unit.get()),
-                                   static_cast<CMFCPropertyPage*>(m_angle.get()), m_list.get(), m_object.get()})
+                                   static_cast<CMFCPropertyPage*>(m_angle.get()),
+                                   static_cast<CMFCPropertyPage*>(m_list.get()), m_object.get()})
         AddPage(page);
 }
 

@@ -12,6 +12,7 @@
 
 class CAunitPage;
 class CGeneralPage;
+class CMeasureListPage;
 class CUnitPage;
 
 class CDefOptionSheet : public CMFCPropertySheet
@@ -26,6 +27,7 @@ public:
     CGeneralPage* GeneralPage() const { return m_general.get(); }
     CUnitPage* UnitPage() const { return m_unit.get(); }
     CAunitPage* AngleUnitPage() const { return m_angle.get(); }
+    CMeasureListPage* ListPage() const { return m_list.get(); }
 
     // The object page's title: "ids_cobject", or "ids_object" when both unit titles
     // are shorter than it.
@@ -41,6 +43,6 @@ private:
     std::unique_ptr<CGeneralPage> m_general;
     std::unique_ptr<CUnitPage> m_unit;
     std::unique_ptr<CAunitPage> m_angle;
-    std::unique_ptr<CMFCPropertyPage> m_list;
+    std::unique_ptr<CMeasureListPage> m_list;
     std::unique_ptr<CMFCPropertyPage> m_object;
 };

@@ -3,7 +3,9 @@
 // and the start pages of the sheet's callers.
 
 #include "measure/settings/AddunitDlg.h"
+#include "measure/settings/ColumnSlotEdit.h"
 #include "measure/settings/DefOptionSheet.h"
+#include "measure/settings/MeasureListPage.h"
 #include "measure/settings/MeasureOptionPages.h"
 #include "measure/settings/UnitTableEdit.h"
 
@@ -13,6 +15,7 @@
 #include "measure/layers/MeasurementHooks.h"
 #include "measure/settings/LengthUnitTable.h"
 #include "measure/settings/MeasureSettings.h"
+#include "measure/settings/MeasureTables.h"
 #include "platform/MessageBox.h"
 #include "platform/ProfileStore.h"
 #include "platform/RegistryFile.h"
@@ -28,6 +31,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QListWidget>
 #include <QTreeWidget>
 
 #include <functional>
@@ -295,6 +299,84 @@ TEST_F(MeasureOptionSheetTest, CancelDiscardsTheWorkingTable)
     sheet.reject();
     EXPECT_TRUE(SameUnitTables(before, LengthUnitTable));
     EXPECT_TRUE(g_codes.empty());
+}
+
+TEST_F(MeasureOptionSheetTest, StatisticFlagsAreWrittenOneByOne)
+{
+    SetFactoryColumnLayout(MeasureColumns());
+    CMeasureListPage page;
+    page.show();
+    page.OnSetActive();
+    page.findChild<QCheckBox*>("1067")->setChecked(true); // Minimum
+    ASSERT_TRUE(page.OnApply());
+    EXPECT_TRUE(MeasureOptions().staMin);
+    const auto min = AppUserStore().Value(MeasureSettingsKey(), QStringLiteral("StaMin"));
+    ASSERT_TRUE(min.has_value());
+    EXPECT_EQ(min->dword, 1u);
+    for (const char* other : {"StaCount", "StaMean", "StaPopulation", "StaMax", "StaSample"})
+        EXPECT_FALSE(AppUserStore().Value(MeasureSettingsKey(), QLatin1String(other)).has_value()) << other;
+    ASSERT_NE(RowtypeTable, nullptr);
+    ASSERT_EQ(RowtypeTable->size(), 1u);
+    EXPECT_EQ(RowtypeTable->front().guid, StatisticRowGuid(StatisticRow::Min));
+    MeasureOptions().staMin = false;
+    RebuildStatisticRows();
+}
+
+TEST_F(MeasureOptionSheetTest, ColumnsMoveWithinTheirLimits)
+{
+    SetFactoryColumnLayout(MeasureColumns());
+    CMeasureListPage page;
+    page.show();
+    page.OnSetActive();
+    QListWidget* list = page.List();
+    ASSERT_EQ(list->count(), 26);
+    QPushButton* up = page.Button(CMeasureListPage::kUpId);
+    QPushButton* down = page.Button(CMeasureListPage::kDownId);
+    const std::vector<std::pair<bool, bool>> expected = {{false, false}, {false, false}, {false, true}, {true, true}};
+    for (int row = 0; row < 4; ++row) {
+        list->setCurrentRow(row);
+        EXPECT_EQ(up->isEnabled(), expected[std::size_t(row)].first) << row;
+        EXPECT_EQ(down->isEnabled(), expected[std::size_t(row)].second) << row;
+    }
+
+    const MeasureColumnTable before = page.WorkingTable();
+    list->setCurrentRow(25);
+    page.OnDown();
+    EXPECT_TRUE(SameColumnTables(page.WorkingTable(), before)) << "the last row has nothing below it";
+
+    list->setCurrentRow(5);
+    list->item(5)->setCheckState(Qt::Unchecked);
+    page.OnUp();
+    EXPECT_EQ(page.WorkingTable().kind[4], 5);
+    EXPECT_EQ(page.WorkingTable().visible[4], 0) << "the row's check moves with it";
+    EXPECT_EQ(list->currentRow(), 4);
+    ASSERT_TRUE(page.OnApply());
+    EXPECT_EQ(MeasureColumns().kind[4], 5);
+    EXPECT_EQ(MeasureColumns().kind[5], 4);
+}
+
+TEST_F(MeasureOptionSheetTest, DefaultKeepsWidthsAndAppendsUserColumns)
+{
+    SetFactoryColumnLayout(MeasureColumns());
+    ColtypeTable = new std::list<Coltype>{{"a", QStringLiteral("Depth")}, {"b", QStringLiteral("Mass")}};
+    ColtypeTable->back().visible = false;
+    MeasureColumns().width[3] = 150;
+    std::swap(MeasureColumns().kind[3], MeasureColumns().kind[7]);
+    CMeasureListPage page;
+    page.show();
+    page.OnSetActive();
+    page.OnDefault();
+    const MeasureColumnTable& table = page.WorkingTable();
+    EXPECT_EQ(table.width[3], 150);
+    EXPECT_EQ(table.kind[3], 3);
+    ASSERT_EQ(page.List()->count(), 28);
+    EXPECT_EQ(page.List()->item(26)->text(), "Depth");
+    EXPECT_EQ(page.List()->item(27)->text(), "Mass");
+    EXPECT_EQ(page.List()->item(27)->checkState(), Qt::Checked);
+    EXPECT_EQ(table.kind[27], ColtypeTable->back().kind);
+    EXPECT_TRUE(ColtypeTable->back().visible);
+    EXPECT_TRUE(page.IsModified());
+    DeleteColtypeList(std::exchange(ColtypeTable, nullptr));
 }
 
 } // namespace
