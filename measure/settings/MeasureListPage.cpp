@@ -87,6 +87,8 @@ void CMeasureListPage::OnInitDialog()
     const MeasureSettings& options = MeasureOptions();
     for (std::size_t i = 0; i < m_statistics.size(); ++i)
         m_statistics[i]->setChecked(options.*kStatisticFlags[i].flag);
+    for (QCheckBox* box : m_statistics)
+        connect(box, &QCheckBox::toggled, this, [this] { SetModified(); });
     // The editors and table files of the buttons below Default open elsewhere.
     for (int id : {1115, 1123, 1111, 1095, 1636, 1093})
         Button(id)->setEnabled(false);

@@ -128,6 +128,14 @@ void CGeneralPage::OnInitDialog()
     m_unit->setChecked(m_showUnit);
     m_space->setChecked(m_unitSpace);
     m_autoNameBox->setChecked(m_autoName);
+    // Any edit makes Apply available.
+    const auto modified = [this] { SetModified(); };
+    connect(m_decimalsBox, &QComboBox::currentIndexChanged, this, modified);
+    connect(m_fontEdit, &QLineEdit::textEdited, this, modified);
+    connect(m_fontSpin, &QSpinBox::valueChanged, this, modified);
+    connect(m_color, &QPushButton::clicked, this, modified);
+    for (QCheckBox* box : {m_hideMoving, m_unit, m_space, m_autoNameBox})
+        connect(box, &QCheckBox::toggled, this, modified);
 }
 
 bool CGeneralPage::OnApply()
@@ -193,6 +201,10 @@ void UnitRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
         const Qt::Alignment horizontal = index.column() == 0 ? Qt::AlignLeft : Qt::AlignHCenter;
         painter->drawText(textRect, int(horizontal | Qt::AlignVCenter | Qt::TextSingleLine), text);
     }
+    // The list's grid lines.
+    painter->setPen(palette.color(QPalette::Midlight));
+    painter->drawLine(option.rect.topRight(), option.rect.bottomRight());
+    painter->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
     painter->restore();
 }
 
@@ -325,6 +337,8 @@ void CAunitPage::OnInitDialog()
                                               Text(QStringLiteral("ids_anglesym%1").arg(i))));
     m_units->setCurrentIndex(AngleUnit);
     m_showAll->setChecked(MeasureOptions().showAllAngle);
+    connect(m_units, &QComboBox::currentIndexChanged, this, [this] { SetModified(); });
+    connect(m_showAll, &QCheckBox::toggled, this, [this] { SetModified(); });
 }
 
 bool CAunitPage::OnApply()
