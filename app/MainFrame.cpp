@@ -260,6 +260,7 @@ void CMainFrame::RegisterUnitCommands()
 {
     constexpr int kUnitPage = 1;
     constexpr int kAngleUnitPage = 2;
+    constexpr int kMeasureListPage = 3;
     const auto chooseUnit = [](UINT id) { SetCurrentUnit(UnitOfCommand(id)); };
     const auto alwaysEnabled = [](CommandUi& ui) { ui.Enable(); };
     for (const auto& [first, last] : {std::pair(ID_UNITX1, ID_UNITX12), std::pair(ID_UNITX13, ID_UNITX24)}) {
@@ -268,6 +269,8 @@ void CMainFrame::RegisterUnitCommands()
     }
     OnCommand(ID_UINT_CUSTOMIZE, [] { ShowMeasurementOptions(kUnitPage); });
     OnCommand(ID_ANGLE_UNIT, [] { ShowMeasurementOptions(kAngleUnitPage); });
+    // The measurement pane's settings button.
+    OnCommand(ID_SHEET_SETTINGS, [] { ShowMeasurementOptions(kMeasureListPage); });
 }
 
 CMainFrame::~CMainFrame()

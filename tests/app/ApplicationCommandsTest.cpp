@@ -8,6 +8,7 @@
 #include "app/ProcessState.h"
 #include "app/ScopeApp.h"
 #include "measure/layers/MeasurementHooks.h"
+#include "measure/settings/DefOptionSheet.h"
 #include "measure/settings/LengthUnitTable.h"
 #include "measure/settings/UnitMenu.h"
 #include "platform/CommandRouter.h"
@@ -182,8 +183,20 @@ TEST(ApplicationCommandsTest, UnitMenuCommandsChooseTheUnit)
     CommandUi ui(UnitCommandId(20));
     EXPECT_TRUE(frame.RunUpdate(ui));
     EXPECT_TRUE(ui.IsEnabled()) << "the unit commands are always enabled";
+    // Customising opens the measurement options on the length-unit page, the angle
+    // unit and the measurement pane's settings on their own pages.
+    std::vector<int> startPages;
+    const auto oldRunner = CDefOptionSheet::SetRunner([&](CDefOptionSheet& sheet) {
+        sheet.show();
+        startPages.push_back(sheet.GetActiveIndex());
+        sheet.reject();
+        return IDCANCEL;
+    });
     EXPECT_TRUE(AppCommands().Execute(ID_UINT_CUSTOMIZE));
     EXPECT_TRUE(AppCommands().Execute(ID_ANGLE_UNIT));
+    EXPECT_TRUE(AppCommands().Execute(ID_SHEET_SETTINGS));
+    CDefOptionSheet::SetRunner(oldRunner);
+    EXPECT_EQ(startPages, (std::vector<int>{1, 2, 3}));
 
     MeasurementHooks().changeHook = nullptr;
     LoadLengthUnits(QStringLiteral("/nonexistent/norvane.unit"));

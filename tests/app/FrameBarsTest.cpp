@@ -15,6 +15,7 @@
 #include "libs/velcor/velcor.h"
 #include "measure/layers/MeasurementHooks.h"
 #include "measure/layers/MeasurementPanes.h"
+#include "measure/settings/DefOptionSheet.h"
 #include "measure/settings/LengthUnitTable.h"
 #include "platform/CommandRouter.h"
 #include "platform/Dpi.h"
@@ -325,6 +326,8 @@ TEST_F(FrameBarsTest, ClicksOnPanesOpenMenusAndPostCommands)
 {
     Load();
     OpenImage();
+    // The unit pane's command opens the measurement options; they close at once.
+    const auto oldRunner = CDefOptionSheet::SetRunner([](CDefOptionSheet&) { return IDCANCEL; });
     CMFCStatusBarMoreClick* bar = frame->StatusBar();
     struct Row
     {
@@ -355,6 +358,7 @@ TEST_F(FrameBarsTest, ClicksOnPanesOpenMenusAndPostCommands)
         const bool posted = std::find(frame->commands.begin(), frame->commands.end(), r.command) != frame->commands.end();
         EXPECT_EQ(posted, r.command != 0);
     }
+    CDefOptionSheet::SetRunner(oldRunner);
 }
 
 TEST_F(FrameBarsTest, ThePipetteWritesItsPane)

@@ -655,7 +655,7 @@ TEST_F(MainFrameTest, TheMeasurementSheetHoldsTheListAndItsToolbarInTheOrdinaryE
             if (action->isVisible() && !action->isSeparator())
                 shown.push_back(CommandRouter::CommandId(action));
         EXPECT_EQ(shown, (std::vector<UINT>{ID_SHEET_EXPORT_EXCEL, ID_SHEET_EXPORT_CSV, ID_SHEET_EXPORT_HTML,
-                                            ID_SHEET_CSV_LOG, ID_SHEET_SHOW_SUBOBJ}));
+                                            ID_SHEET_CSV_LOG, ID_SHEET_SHOW_SUBOBJ, ID_SHEET_SETTINGS}));
 
         // The layer pane keeps the name saved layouts know it by and lists the
         // active image's layers.
