@@ -9,6 +9,8 @@
 #include "browse/ThumbnailInputs.h"
 #include "browse/ThumbnailView.h"
 #include "app/LiveGeometry.h"
+#include "compose/focus/EDFProgessDlg.h"
+#include "compose/focus/EdfPropertySheet.h"
 #include "libs/ostimar/olvo.h"
 #include "libs/parlo/parlo.h"
 #include "platform/MessageBox.h"
@@ -145,6 +147,34 @@ void CThumbnailView::OnHdr()
         DibFree(merged);
 }
 
+bool CThumbnailView::CanFocusStack() const
+{
+    int count = 0;
+    for (CScopeView* view : Candidates()) {
+        const PackedDib* image = view->HasImage() ? view->Image() : nullptr;
+        count += image && image->biBitCount == 24 ? 1 : 0;
+    }
+    return count >= 2;
+}
+
+void CThumbnailView::OnEdf()
+{
+    const MultiImageInputs inputs = CollectInputs();
+    if (inputs.sources.size() < 2)
+        return;
+    QWidget* main = BrowseHostTable().mainWindow;
+    // Source 2: the images come from here, so the wizard has no selection page.
+    constexpr int kImagesFromCaller = 2;
+    CEdfPropertySheet sheet(kImagesFromCaller, main);
+    for (const OpenImageRef& source : inputs.sources)
+        sheet.images.push_back(*source.imageSlot);
+    if (sheet.DoModal() != CWizardSheet::ID_WIZFINISH)
+        return;
+    CEDFProgessDlg progress(kImagesFromCaller, sheet.images, sheet.method, sheet.alignMode, sheet.parameters,
+                            inputs.captured, inputs.resolution, {}, main, main);
+    progress.DoModal();
+}
+
 void CThumbnailView::RegisterCommands()
 {
     const auto anySelected = [this](CommandUi& ui) { ui.Enable(GetSelectedCount() > 0); };
@@ -205,6 +235,9 @@ void CThumbnailView::RegisterCommands()
         ui.Enable(CollectInputs().sources.size() >= 2);
     });
 
+    OnCommand(ID_PROCESS_EDF, [this] { OnEdf(); });
+    OnUpdateCommand(ID_PROCESS_EDF, [this](CommandUi& ui) { ui.Enable(CanFocusStack()); });
+
     OnCommand(ID_VIEW_COMPARE, [this] {
         CompareCells cells;
         if (BuildCompareSet(cells))
@@ -219,6 +252,6 @@ void CThumbnailView::RegisterCommands()
 void DeclareThumbnailCommands()
 {
     for (UINT id : {ID_VIEW_THUMBNAIL, ID_THUMBNAIL_CLOSE, ID_THUMBNAIL_CLOSE_OTHERS, ID_FILE_COPY_FULL_PATH,
-                    ID_FILE_BROWSE_FOLDER, ID_FILE_OPEN_FOLDER, ID_PROCESS_HDR})
+                    ID_FILE_BROWSE_FOLDER, ID_FILE_OPEN_FOLDER, ID_PROCESS_HDR, ID_PROCESS_EDF})
         DeclareCommandHandlers(id, id);
 }

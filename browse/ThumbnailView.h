@@ -74,6 +74,9 @@ public:
     // Asks every selected (or, with `others`, unselected) window to close.
     void OnClose(bool others);
     void OnHdr();
+    // At least two candidates have a 24-bit image.
+    bool CanFocusStack() const;
+    void OnEdf();
 
     // Tests replace the context menu's showing; it gets the built menu.
     std::function<void(QMenu* menu, const QPoint& globalPoint)> showContextMenu;

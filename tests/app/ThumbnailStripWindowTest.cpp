@@ -6,6 +6,7 @@
 #include "app/ProcessState.h"
 #include "app/ScopeApp.h"
 #include "browse/CompareFrame.h"
+#include "compose/focus/EdfPropertySheet.h"
 #include "browse/ThumbnailFrame.h"
 #include "browse/ThumbnailView.h"
 #include "libs/parlo/parlo.h"
@@ -26,8 +27,10 @@
 #include <QMenu>
 #include <QScrollBar>
 #include <QTest>
+#include <QTimer>
 
 #include <cstring>
+#include <functional>
 
 namespace {
 
@@ -38,6 +41,21 @@ void ProcessEvents()
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCoreApplication::processEvents();
     }
+}
+
+// Runs `action` once the next modal window is up, with that window.
+void WhenModal(std::function<void(QWidget*)> action)
+{
+    auto* timer = new QTimer;
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, action] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            timer->stop();
+            timer->deleteLater();
+            action(modal);
+        }
+    });
+    timer->start();
 }
 
 class ThumbnailStripWindowTest : public testing::Test
@@ -247,6 +265,31 @@ TEST_F(ThumbnailStripWindowTest, InputsShareOneDepthAndFoldResolutions)
     Click(strip, 0);
     EXPECT_EQ(strip->CollectInputs().sources.size(), 1u);
     EXPECT_FALSE(Enabled(strip, ID_PROCESS_HDR));
+}
+
+TEST_F(ThumbnailStripWindowTest, FocusStackingTakesTheImagesInStripOrder)
+{
+    CScopeView* a = Open(80, 60);
+    Open(80, 60, 8);
+    CScopeView* c = Open(80, 60);
+    CThumbnailView* strip = ShowStrip();
+    ASSERT_NE(strip, nullptr);
+    ASSERT_TRUE(Enabled(strip, ID_PROCESS_EDF));
+    int source = -1;
+    std::vector<PackedDib*> images;
+    WhenModal([&](QWidget* modal) {
+        if (auto* sheet = qobject_cast<CEdfPropertySheet*>(modal)) {
+            source = sheet->source;
+            images = sheet->images;
+        }
+        modal->close();
+    });
+    EXPECT_TRUE(strip->RunCommand(ID_PROCESS_EDF));
+    EXPECT_EQ(source, 2);
+    EXPECT_EQ(images, (std::vector<PackedDib*>{a->Image(), c->Image()}));
+    // One 24-bit image is not enough.
+    Click(strip, 0);
+    EXPECT_FALSE(Enabled(strip, ID_PROCESS_EDF));
 }
 
 TEST_F(ThumbnailStripWindowTest, CompareNeedsTwoOrFourOfOneSize)
