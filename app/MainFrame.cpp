@@ -22,6 +22,7 @@
 #include "browse/CompareFrame.h"
 #include "browse/BrowseView.h"
 #include "browse/FoldersPane.h"
+#include "browse/ThumbnailView.h"
 #include "camera/CameraPane.h"
 #include "capture/SaveFolders.h"
 #include "app/DetachPanes.h"
@@ -252,6 +253,8 @@ void CMainFrame::InstallBrowseHost()
     };
     host.detachPanesFromActiveView = &DetachPanesFromActiveView;
     InstallCompareHooks();
+    InstallThumbnailHooks();
+    OnCommand(ID_VIEW_THUMBNAIL, [] { ShowThumbnailFrame(); });
     FrameDialogs().showBrowseFrame = [] { ShowBrowseFrame(); };
     DeclareBrowseViewCommands();
 }

@@ -79,6 +79,8 @@ inline constexpr UINT ID_INDICATOR_IMAGE_SIZE = 154;
 inline constexpr UINT ID_INDICATOR_SELECTION = 156;
 inline constexpr UINT ID_INDICATOR_RESOLUTION = 158;
 inline constexpr UINT ID_INDICATOR_BITS = 283;
+// The thumbnail strip's pane: selected and total thumbnails.
+inline constexpr UINT ID_INDICATOR_THUMBNAILS = 169;
 
 // The live window's panes that the live view answers: the current magnification
 // and the live image size.
@@ -110,6 +112,6 @@ inline constexpr UINT ID_COUNTPRESET_LOAD_FIRST = 31529;
 inline constexpr UINT ID_COUNTPRESET_LOAD_LAST = 31560;
 
 // The presets of the colour composite's Preset menu (menu resource 474), one
-// command per index of the preset list (at most 32).
+// command per index of the preset list (at most 32). The range is the dialog's own:
+// its last id is also the thumbnail strip's Close, so it is not named here.
 inline constexpr UINT ID_COMPOSITE_PRESET_FIRST = 31481;
-inline constexpr UINT ID_COMPOSITE_PRESET_LAST = 31512;

@@ -153,6 +153,9 @@ CScopeView::CScopeView(CScopeFrame* frame, ViewKind kind, QWidget* parent)
         ViewServicesTable().installViewCommands(this);
     if (ViewServicesTable().installCompareCommands)
         ViewServicesTable().installCompareCommands(this);
+    // A live window joins an open strip at once; image windows join once they have a picture.
+    if (IsVideoViewKind(m_kind) && ViewServicesTable().updateThumbnail)
+        ViewServicesTable().updateThumbnail(this);
 }
 
 CScopeView::~CScopeView()
@@ -169,6 +172,8 @@ CScopeView::~CScopeView()
     UnregisterOpenView(this);
     if (ViewServicesTable().compareViewClosing)
         ViewServicesTable().compareViewClosing(this);
+    if (ViewServicesTable().thumbnailViewClosing)
+        ViewServicesTable().thumbnailViewClosing(this);
     if (g_bAstronomy && m_kind == ViewKindLive && m_centreMarkerPoint.x() >= 0 && m_centreMarkerPoint.y() >= 0) {
         AppProfile().WriteInt(QStringLiteral("Settings"), QStringLiteral("ptxDrawCrossCircle"), m_centreMarkerPoint.x());
         AppProfile().WriteInt(QStringLiteral("Settings"), QStringLiteral("ptyDrawCrossCircle"), m_centreMarkerPoint.y());
@@ -339,6 +344,8 @@ void CScopeView::InvalidateImageCaches()
     m_displayCopy.Drop();
     if (IsImageViewKind(m_kind) && ViewServicesTable().compareImageChanged)
         ViewServicesTable().compareImageChanged(this);
+    if (m_kind == ViewKindImage && ViewServicesTable().updateThumbnail)
+        ViewServicesTable().updateThumbnail(this);
 }
 
 void CScopeView::UpdateAfterImageChange(unsigned flags)
@@ -1081,6 +1088,8 @@ void CScopeView::paintEvent(QPaintEvent* event)
     DrawCrossHair(painter);
     if (IsVideoViewKind(m_kind) && ViewServicesTable().liveViewPainted)
         ViewServicesTable().liveViewPainted(this);
+    if (IsVideoViewKind(m_kind) && ViewServicesTable().thumbnailLivePainted)
+        ViewServicesTable().thumbnailLivePainted(this);
 }
 
 void CScopeView::EraseBackground(QPainter& painter, const QRect& display)

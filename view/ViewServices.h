@@ -85,6 +85,12 @@ struct ViewServices
     void (*liveViewPainted)(CScopeView* view) = nullptr;
     // The view is closing: its cells in the compare windows empty.
     void (*compareViewClosing)(CScopeView* view) = nullptr;
+    // The thumbnail strip of open windows: adds the view or redraws its cell with
+    // the new picture; drops the view's cell when it closes; redraws its live cells
+    // after a live view painted a frame.
+    void (*updateThumbnail)(CScopeView* view) = nullptr;
+    void (*thumbnailViewClosing)(CScopeView* view) = nullptr;
+    void (*thumbnailLivePainted)(CScopeView* view) = nullptr;
     // The count result list follows the view (true) or lets go of any view (false).
     void (*attachCountResultList)(CScopeView* view, bool attach) = nullptr;
     // A visible line-profile dialog shows this view, and refreshes when it does.

@@ -48,6 +48,9 @@
 #include <algorithm>
 #include <cstring>
 
+// The Preset menu's commands: one per preset, at most 32.
+constexpr UINT ID_COMPOSITE_PRESET_LAST = ID_COMPOSITE_PRESET_FIRST + 31;
+
 namespace {
 
 constexpr int kColumnEnabled = 0;

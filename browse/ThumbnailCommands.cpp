@@ -1,0 +1,257 @@
+// The commands of the thumbnail strip: selection, window chores, file chores and
+// the multi-image commands on the selected thumbnails.
+
+#include "browse/BrowseFrame.h"
+#include "browse/BrowseHost.h"
+#include "browse/CompareFrame.h"
+#include "browse/CompareView.h"
+#include "browse/FoldersPane.h"
+#include "browse/ThumbnailInputs.h"
+#include "browse/ThumbnailView.h"
+#include "app/LiveGeometry.h"
+#include "compose/focus/EDFProgessDlg.h"
+#include "compose/focus/EdfPropertySheet.h"
+#include "libs/ostimar/olvo.h"
+#include "libs/parlo/parlo.h"
+#include "platform/MessageBox.h"
+#include "platform/Messages.h"
+#include "platform/ProfileStore.h"
+#include "platform/ShellOpen.h"
+#include "res/CommandIds.h"
+#include "view/ScopeFrame.h"
+#include "view/ScopeView.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QGuiApplication>
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace {
+
+bool IsLive(const CScopeView* view)
+{
+    return IsVideoViewKind(view->Kind());
+}
+
+QString FolderOf(const QString& path)
+{
+    const qsizetype slash = path.lastIndexOf(u'/');
+    return slash > 0 ? path.left(slash) : path;
+}
+
+std::vector<CScopeView*> ImageViewsOf(const std::vector<CScopeView*>& views)
+{
+    std::vector<CScopeView*> images;
+    std::copy_if(views.begin(), views.end(), std::back_inserter(images), [](CScopeView* v) { return !IsLive(v); });
+    return images;
+}
+
+// The only selected thumbnail when it is an image window opened from a file.
+CScopeView* SingleFileView(const CThumbnailView* strip)
+{
+    const std::vector<CScopeView*> selected = strip->SelectedViews();
+    if (selected.size() != 1 || IsLive(selected.front()))
+        return nullptr;
+    CScopeView* view = selected.front();
+    return !ViewFilePath(view).isEmpty() ? view : nullptr;
+}
+
+QSize ViewImageSize(const CScopeView* view)
+{
+    if (IsLive(view))
+        return QSize(LiveImageWidth(), LiveImageHeight());
+    const PackedDib* image = view->Image();
+    return image ? QSize(image->biWidth, std::abs(image->biHeight)) : QSize();
+}
+
+void PostToFrame(CScopeView* view, UINT message)
+{
+    if (QWidget* frame = view->Frame())
+        PostMessage(frame, message);
+}
+
+} // namespace
+
+std::vector<CScopeView*> CThumbnailView::Candidates() const
+{
+    const std::vector<CScopeView*> selected = SelectedViews();
+    return ImageViewsOf(selected.empty() ? AllViews() : selected);
+}
+
+MultiImageInputs CThumbnailView::CollectInputs() const
+{
+    MultiImageInputs inputs;
+    InputFold fold;
+    for (CScopeView* view : Candidates()) {
+        OpenImageRef source;
+        if (!view->GetImageSource(source, fold.depth))
+            continue;
+        fold.Add(view->IsCaptured(), source.resolution);
+        inputs.sources.push_back(source);
+    }
+    inputs.captured = fold.captured;
+    inputs.resolution = fold.resolution;
+    return inputs;
+}
+
+bool CThumbnailView::BuildCompareSet(CompareCells& cells) const
+{
+    cells.clear();
+    std::vector<QSize> sizes;
+    for (CScopeView* view : SelectedViews()) {
+        if (IsLive(view) && LiveCompareView && LiveCompareHasVideo())
+            return false;
+        sizes.push_back(ViewImageSize(view));
+        cells.push_back(CompareCell{view, {}});
+    }
+    return IsCompareSet(sizes);
+}
+
+void CThumbnailView::OnDelete()
+{
+    if (AfxMessageBox(parlo_string(QStringLiteral("ids_deleteitem")), MB_YESNO) != IDYES)
+        return;
+    for (CScopeView* view : SelectedViews())
+        PostToFrame(view, wm::CloseWithoutCheck);
+}
+
+void CThumbnailView::OnClose(bool others)
+{
+    for (int i = 0; i < m_strip.Count(); ++i)
+        if (m_strip.Entries()[std::size_t(i)].selected != others)
+            PostToFrame(ViewAt(i), WM_CLOSE);
+}
+
+void CThumbnailView::OnHdr()
+{
+    const MultiImageInputs inputs = CollectInputs();
+    PackedDib* merged = nullptr;
+    if (inputs.sources.size() >= 2) {
+        std::vector<PackedDib*> images;
+        for (const OpenImageRef& source : inputs.sources)
+            images.push_back(*source.imageSlot);
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        merged = olvo_hdr(images.data(), std::int32_t(images.size()));
+        QApplication::restoreOverrideCursor();
+    }
+    if (!merged) {
+        AfxMessageBox(parlo_string(QStringLiteral("ids_hdrfail")), MB_OK | MB_ICONSTOP);
+        return;
+    }
+    // The main window opens the result as a new untitled image and owns it from here.
+    if (QWidget* main = BrowseHostTable().mainWindow)
+        PostMessage(main, wm::OpenDibInNewWindow, 0, 0, MakeBlock(DibHandle(merged)));
+    else
+        DibFree(merged);
+}
+
+bool CThumbnailView::CanFocusStack() const
+{
+    int count = 0;
+    for (CScopeView* view : Candidates()) {
+        const PackedDib* image = view->HasImage() ? view->Image() : nullptr;
+        count += image && image->biBitCount == 24 ? 1 : 0;
+    }
+    return count >= 2;
+}
+
+void CThumbnailView::OnEdf()
+{
+    const MultiImageInputs inputs = CollectInputs();
+    if (inputs.sources.size() < 2)
+        return;
+    QWidget* main = BrowseHostTable().mainWindow;
+    // Source 2: the images come from here, so the wizard has no selection page.
+    constexpr int kImagesFromCaller = 2;
+    CEdfPropertySheet sheet(kImagesFromCaller, main);
+    for (const OpenImageRef& source : inputs.sources)
+        sheet.images.push_back(*source.imageSlot);
+    if (sheet.DoModal() != CWizardSheet::ID_WIZFINISH)
+        return;
+    CEDFProgessDlg progress(kImagesFromCaller, sheet.images, sheet.method, sheet.alignMode, sheet.parameters,
+                            inputs.captured, inputs.resolution, {}, main, main);
+    progress.DoModal();
+}
+
+void CThumbnailView::RegisterCommands()
+{
+    const auto anySelected = [this](CommandUi& ui) { ui.Enable(GetSelectedCount() > 0); };
+    OnCommand(ID_EDIT_SELECT_ALL, [this] { OnSelectAll(); });
+    OnUpdateCommand(ID_EDIT_SELECT_ALL, [](CommandUi& ui) { ui.Enable(); });
+    OnCommand(ID_EDIT_SELECT_NONE, [this] { OnSelectNone(); });
+    OnUpdateCommand(ID_EDIT_SELECT_NONE, anySelected);
+    OnUpdateCommand(ID_INDICATOR_THUMBNAILS, [this](CommandUi& ui) { ui.SetText(m_strip.CountText()); });
+
+    OnCommand(ID_EDIT_DELETE, [this] { OnDelete(); });
+    OnUpdateCommand(ID_EDIT_DELETE, anySelected);
+    OnCommand(ID_THUMBNAIL_CLOSE, [this] { OnClose(false); });
+    OnUpdateCommand(ID_THUMBNAIL_CLOSE, anySelected);
+    OnCommand(ID_THUMBNAIL_CLOSE_OTHERS, [this] { OnClose(true); });
+    OnUpdateCommand(ID_THUMBNAIL_CLOSE_OTHERS,
+                    [this](CommandUi& ui) { ui.Enable(GetSelectedCount() < m_strip.Count()); });
+
+    OnCommand(ID_FILE_QUICK_SAVE, [this] {
+        for (CScopeView* view : SelectedViews())
+            view->QuickSave();
+    });
+    OnUpdateCommand(ID_FILE_QUICK_SAVE, [this](CommandUi& ui) {
+        const std::vector<CScopeView*> images = ImageViewsOf(SelectedViews());
+        ui.Enable(std::any_of(images.begin(), images.end(), [](CScopeView* v) { return v->CanQuickSave(); }));
+    });
+
+    OnCommand(ID_FILE_COPY_FULL_PATH, [this] {
+        const std::vector<CScopeView*> images = ImageViewsOf(SelectedViews());
+        if (!images.empty() && !ViewFilePath(images.front()).isEmpty())
+            QGuiApplication::clipboard()->setText(ViewFilePath(images.front()));
+    });
+    OnUpdateCommand(ID_FILE_COPY_FULL_PATH, [this](CommandUi& ui) {
+        const std::vector<CScopeView*> selected = SelectedViews();
+        ui.Enable(selected.size() == 1 && !IsLive(selected.front()) && !ViewFilePath(selected.front()).isEmpty());
+    });
+    OnCommand(ID_FILE_BROWSE_FOLDER, [this] {
+        const CScopeView* view = SingleFileView(this);
+        if (!view)
+            return;
+        if (CFoldersPane* folders = CurrentFoldersPane())
+            folders->SelectFolder(FolderOf(ViewFilePath(view)));
+        ShowBrowseFrame();
+        if (AppProfile().GetInt(QStringLiteral("Settings"), QStringLiteral("AutoFoldersPane"), 1) != 0)
+            if (QWidget* main = BrowseHostTable().mainWindow)
+                PostMessage(main, wm::ShowPane, WPARAM(kThumbnailFoldersPane));
+    });
+    OnCommand(ID_FILE_OPEN_FOLDER, [this] {
+        if (const CScopeView* view = SingleFileView(this))
+            ShellOpen(FolderOf(ViewFilePath(view)));
+    });
+    const auto singleFile = [this](CommandUi& ui) { ui.Enable(SingleFileView(this) != nullptr); };
+    OnUpdateCommand(ID_FILE_BROWSE_FOLDER, singleFile);
+    OnUpdateCommand(ID_FILE_OPEN_FOLDER, singleFile);
+
+    OnCommand(ID_PROCESS_HDR, [this] { OnHdr(); });
+    OnUpdateCommand(ID_PROCESS_HDR, [this](CommandUi& ui) {
+        // Asking the views for their sources changes nothing: the walk is the command's own.
+        ui.Enable(CollectInputs().sources.size() >= 2);
+    });
+
+    OnCommand(ID_PROCESS_EDF, [this] { OnEdf(); });
+    OnUpdateCommand(ID_PROCESS_EDF, [this](CommandUi& ui) { ui.Enable(CanFocusStack()); });
+
+    OnCommand(ID_VIEW_COMPARE, [this] {
+        CompareCells cells;
+        if (BuildCompareSet(cells))
+            OpenCompareWindow(cells);
+    });
+    OnUpdateCommand(ID_VIEW_COMPARE, [this](CommandUi& ui) {
+        CompareCells cells;
+        ui.Enable(BuildCompareSet(cells));
+    });
+}
+
+void DeclareThumbnailCommands()
+{
+    for (UINT id : {ID_VIEW_THUMBNAIL, ID_THUMBNAIL_CLOSE, ID_THUMBNAIL_CLOSE_OTHERS, ID_FILE_COPY_FULL_PATH,
+                    ID_FILE_BROWSE_FOLDER, ID_FILE_OPEN_FOLDER, ID_PROCESS_HDR, ID_PROCESS_EDF})
+        DeclareCommandHandlers(id, id);
+}

@@ -1,0 +1,141 @@
+#include "browse/ThumbnailFrame.h"
+
+#include "browse/BrowseHost.h"
+#include "browse/ThumbnailView.h"
+#include "libs/parlo/parlo.h"
+#include "platform/Messages.h"
+#include "res/CommandIds.h"
+#include "view/SaveServices.h"
+#include "view/ScopeView.h"
+#include "view/ViewServices.h"
+
+#include <QMdiArea>
+#include <QMdiSubWindow>
+
+CThumbnailFrame* g_pThumbnailFrame = nullptr;
+
+namespace {
+
+QMdiSubWindow* SubWindowOf(const QWidget* widget)
+{
+    return widget ? qobject_cast<QMdiSubWindow*>(widget->parentWidget()) : nullptr;
+}
+
+} // namespace
+
+CThumbnailFrame::CThumbnailFrame()
+{
+    g_pThumbnailFrame = this;
+    setWindowTitle(parlo_string(QStringLiteral("ids_thumbnail")));
+    m_view = new CThumbnailView(this);
+    OnCommand(ID_MDI_CLOSE, [this] { PostMessage(this, WM_CLOSE); });
+    OnCommand(ID_MDI_CLOSE_ALL_BUT_THIS, [this] {
+        if (QWidget* main = BrowseHostTable().mainWindow)
+            SendMessage(main, wm::CloseAllChildrenBut, WPARAM(this));
+    });
+}
+
+CThumbnailFrame::~CThumbnailFrame()
+{
+    if (g_pThumbnailFrame == this)
+        g_pThumbnailFrame = nullptr;
+    if (QWidget* main = BrowseHostTable().mainWindow)
+        PostMessage(main, wm::ChildFrameDestroyed);
+    delete m_view;
+    m_view = nullptr;
+}
+
+LRESULT CThumbnailFrame::OnMessage(Message& m)
+{
+    if (m.id == WM_CLOSE) {
+        if (auto* sub = SubWindowOf(this))
+            sub->close();
+        else
+            close();
+    }
+    return 0;
+}
+
+bool CThumbnailFrame::event(QEvent* e)
+{
+    if (e->type() == QEvent::ParentChange)
+        WatchSubWindow();
+    return MessageReceiver<QWidget>::event(e);
+}
+
+void CThumbnailFrame::resizeEvent(QResizeEvent* e)
+{
+    QWidget::resizeEvent(e);
+    if (m_view)
+        m_view->setGeometry(rect());
+}
+
+void CThumbnailFrame::Activate()
+{
+    auto* sub = SubWindowOf(this);
+    if (!sub)
+        return;
+    if (sub->mdiArea())
+        sub->mdiArea()->setActiveSubWindow(sub);
+    sub->showMaximized();
+}
+
+void CThumbnailFrame::WatchSubWindow()
+{
+    auto* sub = SubWindowOf(this);
+    if (sub == m_subWindow)
+        return;
+    if (m_subWindow)
+        disconnect(m_subWindow, nullptr, this, nullptr);
+    m_subWindow = sub;
+    if (!sub)
+        return;
+    sub->setWindowTitle(windowTitle());
+    connect(sub, &QMdiSubWindow::windowStateChanged, this, [this](Qt::WindowStates, Qt::WindowStates now) {
+        const bool active = now.testFlag(Qt::WindowActive);
+        if (active != m_active)
+            OnMdiActivate(active);
+    });
+}
+
+void CThumbnailFrame::OnMdiActivate(bool active)
+{
+    m_active = active;
+    if (QWidget* main = BrowseHostTable().mainWindow)
+        SendMessage(main, wm::StatusLayoutThumbnails, active ? 1 : 0);
+    if (m_view)
+        m_view->viewport()->update();
+}
+
+bool ShowThumbnailFrame()
+{
+    if (g_pThumbnailFrame) {
+        g_pThumbnailFrame->Activate();
+        return true;
+    }
+    const BrowseHost& host = BrowseHostTable();
+    QWidget* made = host.createChildFrame
+                        ? host.createChildFrame(&CThumbnailFrame::CreateObject, kThumbnailFrameResource, true)
+                        : nullptr;
+    return qobject_cast<CThumbnailFrame*>(made) != nullptr;
+}
+
+void InstallThumbnailHooks()
+{
+    ViewServices& services = ViewServicesTable();
+    services.updateThumbnail = [](CScopeView* view) {
+        if (g_pThumbnailView)
+            g_pThumbnailView->UpdateThumbnail(view);
+    };
+    services.thumbnailViewClosing = [](CScopeView* view) {
+        if (g_pThumbnailView)
+            g_pThumbnailView->RemoveView(view);
+    };
+    services.thumbnailLivePainted = [](CScopeView*) {
+        if (g_pThumbnailView)
+            g_pThumbnailView->RefreshLiveCells();
+    };
+    // A renamed or re-titled image window shows its new caption.
+    SaveServicesTable().refreshThumbnail = services.updateThumbnail;
+    DeclareThumbnailCommands();
+}

@@ -1,0 +1,379 @@
+// The thumbnail strip of open windows and its commands, in the real main window of
+// a CScopeApp with images made in memory.
+
+#include "app/BrandInfo.h"
+#include "app/MainFrame.h"
+#include "app/ProcessState.h"
+#include "app/ScopeApp.h"
+#include "browse/CompareFrame.h"
+#include "compose/focus/EdfPropertySheet.h"
+#include "browse/ThumbnailFrame.h"
+#include "browse/ThumbnailView.h"
+#include "libs/parlo/parlo.h"
+#include "platform/CommandRouter.h"
+#include "platform/ShellOpen.h"
+#include "res/CommandIds.h"
+#include "tests/support/TestEnvironment.h"
+#include "view/ScopeFrame.h"
+#include "view/ScopeView.h"
+#include "view/UndoHistory.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QScrollBar>
+#include <QTest>
+#include <QTimer>
+
+#include <cstring>
+#include <functional>
+
+namespace {
+
+void ProcessEvents()
+{
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+    }
+}
+
+// Runs `action` once the next modal window is up, with that window.
+void WhenModal(std::function<void(QWidget*)> action)
+{
+    auto* timer = new QTimer;
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, action] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            timer->stop();
+            timer->deleteLater();
+            action(modal);
+        }
+    });
+    timer->start();
+}
+
+class ThumbnailStripWindowTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        parlo_init(BinDir() + "/../parlo", "en");
+        g_bAstronomy = false;
+        InitUndoHistories();
+        g_pMainFrame = &m_main;
+        m_main.resize(1400, 1000);
+        m_main.show();
+    }
+    void TearDown() override
+    {
+        SetShellOpenHandler({});
+        for (QMdiSubWindow* child : m_main.MdiClient()->subWindowList())
+            delete child;
+        ProcessEvents();
+        g_pMainFrame = nullptr;
+    }
+
+    // A new image window; a name with an extension counts as a saved file.
+    CScopeView* Open(int width, int height, int bits = 24, const QString& name = QString(), double resolution = 0.0)
+    {
+        DibHandle image(DibCreate(width, height, bits));
+        if (bits == 24)
+            std::memset(DibBits(image.get()), 0x80, DibStride(image.get()) * std::size_t(height));
+        CScopeView* view =
+            theApp.OpenDibInNewWindow(image, QByteArray(), nullptr, false, resolution, true, 0, 0, name);
+        ProcessEvents();
+        return view;
+    }
+
+    CThumbnailView* ShowStrip()
+    {
+        EXPECT_TRUE(m_main.RunCommand(ID_VIEW_THUMBNAIL));
+        ProcessEvents();
+        return g_pThumbnailView;
+    }
+
+    static void Close(CScopeView* view)
+    {
+        delete qobject_cast<QMdiSubWindow*>(view->Frame()->parentWidget());
+        ProcessEvents();
+    }
+
+    static void Click(CThumbnailView* strip, int index, Qt::KeyboardModifiers keys = {})
+    {
+        QTest::mouseClick(strip->viewport(), Qt::LeftButton, keys, strip->GetCellRect(index).center());
+    }
+
+    static bool Enabled(CThumbnailView* strip, UINT id)
+    {
+        CommandUi ui(id);
+        return strip->RunUpdate(ui) && ui.IsEnabled();
+    }
+
+    int CompareWindowCount() const
+    {
+        int count = 0;
+        for (QMdiSubWindow* child : m_main.MdiClient()->subWindowList())
+            count += qobject_cast<CCompareFrame*>(child->widget()) ? 1 : 0;
+        return count;
+    }
+
+    CMainFrame m_main;
+    MessageBoxRecorder m_boxes;
+};
+
+} // namespace
+
+TEST_F(ThumbnailStripWindowTest, ShowsOneCellPerImageWindowWithPicturesCentred)
+{
+    CScopeView* wide = Open(512, 256);
+    CScopeView* small = Open(100, 50);
+    CThumbnailView* strip = ShowStrip();
+    ASSERT_NE(strip, nullptr);
+    ASSERT_EQ(strip->Strip().Count(), 2);
+    EXPECT_EQ(strip->ViewAt(0), wide);
+    EXPECT_EQ(strip->ViewAt(1), small);
+    // A second View > Thumbnail activates the same strip.
+    EXPECT_EQ(ShowStrip(), strip);
+    EXPECT_EQ(strip->parentWidget()->windowTitle(), parlo_string(QStringLiteral("ids_thumbnail")));
+
+    // The pictures are grey on the window colour: 128 × 64 and 100 × 50, centred.
+    const QImage shot = strip->viewport()->grab().toImage();
+    const StripMetrics& m = strip->Strip().Metrics();
+    const auto grey = [&](QPoint p) { return qGray(shot.pixel(p)) < 200 && qGray(shot.pixel(p)) > 60; };
+    const QRect wideRect = StripPictureRect(strip->GetCellRect(0), QSize(512, 256), m);
+    const QRect smallRect = StripPictureRect(strip->GetCellRect(1), QSize(100, 50), m);
+    EXPECT_EQ(wideRect.size(), QSize(m.picture, m.picture / 2));
+    EXPECT_EQ(smallRect.size(), QSize(100, 50));
+    EXPECT_TRUE(grey(wideRect.topLeft()) && grey(wideRect.bottomRight()));
+    EXPECT_FALSE(grey(wideRect.topLeft() - QPoint(0, 2)));
+    EXPECT_TRUE(grey(smallRect.center()));
+    EXPECT_FALSE(grey(smallRect.topLeft() - QPoint(2, 0)));
+
+    // A window opened later joins the strip.
+    Open(64, 64);
+    EXPECT_EQ(strip->Strip().Count(), 3);
+}
+
+TEST_F(ThumbnailStripWindowTest, SelectionPaneAndClosing)
+{
+    std::vector<CScopeView*> views;
+    for (int i = 0; i < 5; ++i)
+        views.push_back(Open(80, 60));
+    CThumbnailView* strip = ShowStrip();
+    ASSERT_NE(strip, nullptr);
+    Click(strip, 1);
+    Click(strip, 3, Qt::ControlModifier);
+    CommandUi pane(ID_INDICATOR_THUMBNAILS);
+    ASSERT_TRUE(strip->RunUpdate(pane));
+    EXPECT_EQ(pane.Text(), QStringLiteral("2/5"));
+
+    // Closing an unselected window re-flows the grid; the selection stays.
+    Close(views[0]);
+    ASSERT_EQ(strip->Strip().Count(), 4);
+    EXPECT_EQ(strip->SelectedViews(), (std::vector<CScopeView*>{views[1], views[3]}));
+
+    EXPECT_TRUE(strip->RunCommand(ID_EDIT_SELECT_ALL));
+    EXPECT_EQ(strip->GetSelectedCount(), 4);
+    EXPECT_TRUE(strip->RunCommand(ID_EDIT_SELECT_NONE));
+    EXPECT_EQ(strip->GetSelectedCount(), 0);
+    EXPECT_FALSE(Enabled(strip, ID_EDIT_SELECT_NONE));
+}
+
+TEST_F(ThumbnailStripWindowTest, RightClickOnAnEmptyStripStillOpensTheMenu)
+{
+    CThumbnailView* strip = ShowStrip();
+    ASSERT_NE(strip, nullptr);
+    int shown = 0;
+    QStringList items;
+    strip->showContextMenu = [&](QMenu* menu, const QPoint&) {
+        ++shown;
+        for (QAction* action : menu->actions())
+            if (!action->isSeparator() && action->isVisible())
+                items << action->text();
+    };
+    QTest::mouseClick(strip->viewport(), Qt::RightButton, {}, QPoint(40, 40));
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(strip->GetSelectedCount(), 0);
+    EXPECT_TRUE(items.contains(QStringLiteral("&Close"))) << items.join(u',').toStdString();
+}
+
+TEST_F(ThumbnailStripWindowTest, HighDepthImagesGetOneSmallCopy)
+{
+    CScopeView* deep = Open(400, 300, 48);
+    CThumbnailView* strip = ShowStrip();
+    ASSERT_NE(strip, nullptr);
+    strip->viewport()->repaint();
+    strip->viewport()->repaint();
+    EXPECT_TRUE(strip->HasSmallCopy(deep));
+    EXPECT_EQ(strip->SmallCopiesMade(), 1);
+    // A changed image drops the copy; the next paint makes a new one.
+    deep->InvalidateImageCaches();
+    EXPECT_FALSE(strip->HasSmallCopy(deep));
+    strip->viewport()->repaint();
+    EXPECT_EQ(strip->SmallCopiesMade(), 2);
+}
+
+TEST_F(ThumbnailStripWindowTest, DeleteClosesWithoutAskingCloseAsks)
+{
+    CScopeView* a = Open(80, 60);
+    CScopeView* b = Open(80, 60);
+    a->SetImageModifiedFlag(true);
+    b->SetImageModifiedFlag(true);
+    CThumbnailView* strip = ShowStrip();
+    ASSERT_NE(strip, nullptr);
+
+    // Close asks the save question; answering Cancel keeps the window.
+    Click(strip, 1);
+    m_boxes.SetAnswer(IDCANCEL);
+    EXPECT_TRUE(strip->RunCommand(ID_THUMBNAIL_CLOSE));
+    ProcessEvents();
+    EXPECT_EQ(m_boxes.Boxes().size(), 1u);
+    EXPECT_EQ(strip->Strip().Count(), 2);
+
+    // Delete asks only whether to delete, then closes the modified image at once.
+    m_boxes.Clear();
+    m_boxes.SetAnswer(IDYES);
+    EXPECT_TRUE(strip->RunCommand(ID_EDIT_DELETE));
+    ProcessEvents();
+    ASSERT_EQ(m_boxes.Boxes().size(), 1u);
+    EXPECT_EQ(m_boxes.Texts().front(), parlo_string(QStringLiteral("ids_deleteitem")));
+    ASSERT_EQ(strip->Strip().Count(), 1);
+    EXPECT_EQ(strip->ViewAt(0), a);
+}
+
+TEST_F(ThumbnailStripWindowTest, InputsShareOneDepthAndFoldResolutions)
+{
+    Open(80, 60, 24, QString(), 2.5);
+    Open(80, 60, 8, QString(), 2.5);
+    Open(80, 60, 24, QString(), 3.0);
+    CThumbnailView* strip = ShowStrip();
+    ASSERT_NE(strip, nullptr);
+    // Nothing selected: every image window; the 8-bit one is skipped.
+    const MultiImageInputs all = strip->CollectInputs();
+    ASSERT_EQ(all.sources.size(), 2u);
+    EXPECT_EQ(all.sources[0].view, strip->ViewAt(0));
+    EXPECT_EQ(all.sources[1].view, strip->ViewAt(2));
+    EXPECT_EQ(all.resolution, 0.0);
+    EXPECT_FALSE(all.captured);
+    // With a selection only the selected ones.
+    Click(strip, 0);
+    EXPECT_EQ(strip->CollectInputs().sources.size(), 1u);
+    EXPECT_FALSE(Enabled(strip, ID_PROCESS_HDR));
+}
+
+TEST_F(ThumbnailStripWindowTest, FocusStackingTakesTheImagesInStripOrder)
+{
+    CScopeView* a = Open(80, 60);
+    Open(80, 60, 8);
+    CScopeView* c = Open(80, 60);
+    CThumbnailView* strip = ShowStrip();
+    ASSERT_NE(strip, nullptr);
+    ASSERT_TRUE(Enabled(strip, ID_PROCESS_EDF));
+    int source = -1;
+    std::vector<PackedDib*> images;
+    WhenModal([&](QWidget* modal) {
+        if (auto* sheet = qobject_cast<CEdfPropertySheet*>(modal)) {
+            source = sheet->source;
+            images = sheet->images;
+        }
+        modal->close();
+    });
+    EXPECT_TRUE(strip->RunCommand(ID_PROCESS_EDF));
+    EXPECT_EQ(source, 2);
+    EXPECT_EQ(images, (std::vector<PackedDib*>{a->Image(), c->Image()}));
+    // One 24-bit image is not enough.
+    Click(strip, 0);
+    EXPECT_FALSE(Enabled(strip, ID_PROCESS_EDF));
+}
+
+TEST_F(ThumbnailStripWindowTest, CompareNeedsTwoOrFourOfOneSize)
+{
+    Open(80, 60);
+    Open(80, 60);
+    Open(80, 60);
+    Open(90, 60);
+    CThumbnailView* strip = ShowStrip();
+    ASSERT_NE(strip, nullptr);
+    strip->RunCommand(ID_EDIT_SELECT_ALL);
+    EXPECT_FALSE(Enabled(strip, ID_VIEW_COMPARE));  // 4 of two sizes
+    Click(strip, 0);
+    Click(strip, 3, Qt::ControlModifier);
+    EXPECT_FALSE(Enabled(strip, ID_VIEW_COMPARE));  // 2 of different sizes
+    Click(strip, 2, Qt::ControlModifier);
+    EXPECT_FALSE(Enabled(strip, ID_VIEW_COMPARE));  // 3
+    Click(strip, 3, Qt::ControlModifier);
+    ASSERT_TRUE(Enabled(strip, ID_VIEW_COMPARE));
+    EXPECT_TRUE(strip->RunCommand(ID_VIEW_COMPARE));
+    ProcessEvents();
+    EXPECT_EQ(CompareWindowCount(), 1);
+}
+
+TEST_F(ThumbnailStripWindowTest, FileCommandsUseTheSelectedWindowsPath)
+{
+    CScopeView* untitled = Open(80, 60);
+    CThumbnailView* strip = ShowStrip();
+    ASSERT_NE(strip, nullptr);
+    Click(strip, 0);
+    // An untitled image has no path: nothing to copy or browse.
+    EXPECT_FALSE(Enabled(strip, ID_FILE_COPY_FULL_PATH));
+    EXPECT_FALSE(Enabled(strip, ID_FILE_OPEN_FOLDER));
+    EXPECT_TRUE(ViewFilePath(untitled).isEmpty());
+
+    Open(80, 60, 24, QStringLiteral("/data/slides/cells.png"));
+    ASSERT_EQ(ShowStrip(), strip);
+    ASSERT_EQ(strip->Strip().Count(), 2);
+    Click(strip, 1);
+    ASSERT_TRUE(Enabled(strip, ID_FILE_COPY_FULL_PATH));
+    EXPECT_TRUE(strip->RunCommand(ID_FILE_COPY_FULL_PATH));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("/data/slides/cells.png"));
+    QStringList opened;
+    SetShellOpenHandler([&](const QString& path) {
+        opened << path;
+        return true;
+    });
+    EXPECT_TRUE(strip->RunCommand(ID_FILE_OPEN_FOLDER));
+    EXPECT_EQ(opened, QStringList{QStringLiteral("/data/slides")});
+    // Two selected: the file commands are off.
+    Click(strip, 0, Qt::ControlModifier);
+    EXPECT_FALSE(Enabled(strip, ID_FILE_OPEN_FOLDER));
+}
+
+TEST(ThumbnailInputsTest, CaptureFlagAndCommonResolution)
+{
+    // inputs (captured, resolution) -> flag, resolution
+    const struct
+    {
+        std::vector<std::pair<bool, double>> inputs;
+        bool captured;
+        double resolution;
+    } cases[] = {
+        {{{true, 2.5}, {true, 2.5}, {true, 2.5}}, true, 2.5},
+        {{{true, 2.5}, {true, 3.0}, {true, 2.5}}, true, 0.0},
+        {{{true, 2.5}, {false, 2.5}}, false, 2.5},
+        {{}, true, -1.0},
+    };
+    for (const auto& c : cases) {
+        InputFold fold;
+        for (const auto& [captured, resolution] : c.inputs)
+            fold.Add(captured, resolution);
+        EXPECT_EQ(fold.captured, c.captured);
+        EXPECT_EQ(fold.resolution, c.resolution);
+    }
+}
+
+TEST(ThumbnailInputsTest, CompareSets)
+{
+    const QSize a(80, 60);
+    EXPECT_TRUE(IsCompareSet({a, a}));
+    EXPECT_TRUE(IsCompareSet({a, a, a, a}));
+    EXPECT_FALSE(IsCompareSet({a, a, a}));
+    EXPECT_FALSE(IsCompareSet({a, QSize(80, 61)}));
+    EXPECT_FALSE(IsCompareSet({a}));
+    EXPECT_FALSE(IsCompareSet({QSize(), QSize()}));  // a live window without video
+}
