@@ -44,11 +44,18 @@ FrameFeedback::Outcome FrameFeedback::apply(const FrameMeasurements& m, CameraSe
 bool FrameFeedback::autoExpose(double mean, CameraSettings& s) const
 {
     const double target = s.aeTarget;
-    if (std::abs(mean - target) <= std::max(1, s.aeThreshold))
+    // A time of at least a half period that is not a whole number of them (the
+    // mains frequency changed since it was chosen) is moved even when the
+    // brightness is right.
+    const double half = s.antiFlicker == 1 ? 10000.0 : s.antiFlicker == 0 ? 1e6 / 120.0 : 0.0;
+    const double current = s.exposureUs[0];
+    const bool offPeriod = half > 0.0 && current >= half && std::abs(current - std::round(current / half) * half) > 1.0;
+    const bool onTarget = std::abs(mean - target) <= std::max(1, s.aeThreshold);
+    if (onTarget && !offPeriod)
         return false;
     const unsigned oldTime = s.exposureUs[0];
     const unsigned short oldGain = s.gain;
-    const double ratio = std::clamp(target / std::max(mean, 0.5), 0.125, 8.0);
+    const double ratio = onTarget ? 1.0 : std::clamp(target / std::max(mean, 0.5), 0.125, 8.0);
     const double product = double(s.exposureUs[0]) * s.gain * std::pow(ratio, 0.8);
     const double maxTime = std::clamp(double(s.aeMaxTimeUs), double(m_model.exposureMin), double(m_model.exposureMax));
     const double maxGain = std::clamp(double(s.aeMaxGain), double(m_model.gainMin), double(m_model.gainMax));
@@ -68,8 +75,7 @@ bool FrameFeedback::autoExpose(double mean, CameraSettings& s) const
     time = std::clamp(time, double(m_model.exposureMin), maxTime);
     // Under mains light (50 Hz: 1, 60 Hz: 0) a time of at least a half period is
     // held at whole half periods; the gain makes up the rest.
-    if (s.antiFlicker == 0 || s.antiFlicker == 1) {
-        const double half = s.antiFlicker == 1 ? 10000.0 : 1e6 / 120.0;
+    if (half > 0.0) {
         if (time >= half) {
             const double held = std::floor(time / half + 1e-9) * half;
             gain = gain * time / held;

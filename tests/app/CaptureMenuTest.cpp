@@ -225,7 +225,8 @@ TEST_P(CaptureMenuTest, ItemStatesFollowTheLiveWindow)
         if (state == "broadcasting") {
             main->RunCommand(ID_CAPTURE_RECORD);
             ASSERT_TRUE(WaitUntil([] { return velcor_fcapturing(Handle()) == 0; }, 10000));
-            ASSERT_EQ(velcor_start_broadcast(Handle()), S_OK);
+            // The recorder may still be closing its file a moment after it stops.
+            ASSERT_TRUE(WaitUntil([] { return velcor_start_broadcast(Handle()) == S_OK; }, 10000));
         }
         EXPECT_EQ(State(ID_CAPTURE_RECORD), row.record) << state;
         EXPECT_EQ(State(ID_CAPTURE_TIMELAPSE), row.timeLapse) << state;
