@@ -183,14 +183,14 @@ int TwipsOf(const pugi::xml_node& node)
 
 } // namespace
 
-struct DocxDocument::Parts
+struct DocxDocument::XmlParts
 {
-    struct Part
+    struct XmlPart
     {
         QString name;
         pugi::xml_document xml;
     };
-    std::vector<std::unique_ptr<Part>> parts; // the body first
+    std::vector<std::unique_ptr<XmlPart>> parts; // the body first
 
     pugi::xml_node Body() const { return parts.front()->xml.child("w:document").child("w:body"); }
 
@@ -223,7 +223,7 @@ bool DocxDocument::Open(const QString& path, QString* error)
     m_parts.reset();
     if (!m_package.Open(path, error))
         return false;
-    auto parts = std::make_unique<Parts>();
+    auto parts = std::make_unique<XmlParts>();
     QStringList names{kDocumentPart};
     for (const QString& name : m_package.PartNames())
         if (name.startsWith(QLatin1String("word/header")) || name.startsWith(QLatin1String("word/footer")))
@@ -231,7 +231,7 @@ bool DocxDocument::Open(const QString& path, QString* error)
                 names << name;
     for (const QString& name : names) {
         const std::optional<QByteArray> bytes = m_package.ReadPart(name);
-        auto part = std::make_unique<Parts::Part>();
+        auto part = std::make_unique<XmlParts::XmlPart>();
         part->name = name;
         if (!bytes || !part->xml.load_buffer(bytes->constData(), std::size_t(bytes->size()), pugi::parse_default | pugi::parse_ws_pcdata_single)) {
             if (name == kDocumentPart) {
@@ -337,7 +337,7 @@ bool DocxDocument::SetCellText(int table, int row, int column, const QString& te
 bool DocxDocument::InsertRowBefore(int table, int row)
 {
     pugi::xml_node tableNode = m_parts ? m_parts->Table(table) : pugi::xml_node();
-    const pugi::xml_node model = Parts::Row(tableNode, row);
+    const pugi::xml_node model = XmlParts::Row(tableNode, row);
     if (!model)
         return false;
     pugi::xml_node copy = tableNode.insert_copy_before(model, model);

@@ -78,9 +78,9 @@ public:
     // picture loses its title and description. False when there is no such picture.
     bool ReplacePicture(int index, const QByteArray& png, double width, double height);
 
-    struct Parts;
+    struct XmlParts;
 
 private:
     OoxmlPackage m_package;
-    std::unique_ptr<Parts> m_parts;
+    std::unique_ptr<XmlParts> m_parts;
 };
