@@ -40,6 +40,16 @@ QString BinaryReader::ReadUtf16Fixed(qsizetype units)
     return s;
 }
 
+bool BinaryReader::ReadUtf16(qsizetype units, QString& out)
+{
+    if (units < 0 || !Require(units * 2))
+        return false;
+    out = QString(units, Qt::Uninitialized);
+    std::memcpy(out.data(), m_data.data() + m_pos, size_t(units) * 2);
+    m_pos += units * 2;
+    return true;
+}
+
 bool BinaryReader::Skip(qsizetype count)
 {
     if (!Require(count))
@@ -63,6 +73,12 @@ void BinaryWriter::WriteUtf16Fixed(const QString& text, qsizetype units)
     const qsizetype n = std::min<qsizetype>(text.size(), units);
     m_data.append(reinterpret_cast<const char*>(text.utf16()), n * 2);
     m_data.append((units - n) * 2, '\0');
+}
+
+void BinaryWriter::WriteCountedUtf16(const QString& text)
+{
+    Write(std::uint32_t(text.size()));
+    m_data.append(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
 }
 
 Guid GuidFromString(QStringView text)

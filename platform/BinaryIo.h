@@ -49,6 +49,8 @@ public:
     bool ReadGuid(Guid& out) { return ReadBytes(out.data(), 16); }
     // A fixed field of `units` UTF-16 code units, cut at its first NUL.
     QString ReadUtf16Fixed(qsizetype units);
+    // Exactly `units` UTF-16 code units, NULs included; false when fewer remain.
+    bool ReadUtf16(qsizetype units, QString& out);
     bool Skip(qsizetype count);
     bool Seek(qsizetype position);
     // The bytes from the current position, without moving.
@@ -78,6 +80,8 @@ public:
     void WriteGuid(const Guid& g) { WriteBytes(g.data(), 16); }
     // Writes `units` UTF-16 code units: the text cut to fit, then NUL padding.
     void WriteUtf16Fixed(const QString& text, qsizetype units);
+    // The number of code units as a 32-bit value, then the units.
+    void WriteCountedUtf16(const QString& text);
     void WriteZeros(qsizetype count) { m_data.append(count, '\0'); }
 
     qsizetype Size() const { return m_data.size(); }

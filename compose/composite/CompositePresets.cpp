@@ -1,6 +1,7 @@
 #include "compose/composite/CompositePresets.h"
 
 #include "app/Md5.h"
+#include "platform/BinaryIo.h"
 #include "platform/ProfileStore.h"
 
 #include <algorithm>
@@ -23,96 +24,36 @@ void Digest(const char* data, std::size_t size, char digest[16])
     Md5Final(reinterpret_cast<std::uint8_t*>(digest), &md5);
 }
 
-void Append(QByteArray& out, std::int32_t value)
+// A length, then that many UTF-16 units; a negative length reads as empty.
+bool ReadText(BinaryReader& in, QString& text)
 {
-    const auto v = std::uint32_t(value);
-    const char bytes[4] = {char(v), char(v >> 8), char(v >> 16), char(v >> 24)};
-    out.append(bytes, 4);
+    std::int32_t length = 0;
+    return in.Read(length) && in.ReadUtf16(std::max(length, 0), text);
 }
 
-void AppendText(QByteArray& out, const QString& text)
+bool ReadChannel(BinaryReader& in, int version, CompositePresetChannel& c)
 {
-    Append(out, std::int32_t(text.size()));
-    for (QChar c : text) {
-        out.append(char(c.unicode() & 0xFF));
-        out.append(char(c.unicode() >> 8));
-    }
-}
-
-class BlockReader
-{
-public:
-    BlockReader(const char* data, std::size_t size, std::size_t offset) : m_data(data), m_size(size), m_pos(offset) {}
-
-    std::size_t Left() const { return m_size - m_pos; }
-
-    bool Int(std::int32_t& value)
-    {
-        if (Left() < 4)
-            return false;
-        const auto* p = reinterpret_cast<const std::uint8_t*>(m_data + m_pos);
-        value = std::int32_t(std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
-                             std::uint32_t(p[3]) << 24);
-        m_pos += 4;
-        return true;
-    }
-
-    bool Int(std::uint32_t& value)
-    {
-        std::int32_t v = 0;
-        if (!Int(v))
-            return false;
-        value = std::uint32_t(v);
-        return true;
-    }
-
-    // A length, then that many UTF-16 units; a negative length reads as empty.
-    bool Text(QString& text)
-    {
-        std::int32_t length = 0;
-        if (!Int(length))
-            return false;
-        const std::size_t units = length > 0 ? std::size_t(length) : 0;
-        if (units > Left() / 2)
-            return false;
-        text.resize(qsizetype(units));
-        for (std::size_t i = 0; i < units; ++i) {
-            const auto* p = reinterpret_cast<const std::uint8_t*>(m_data + m_pos + 2 * i);
-            text[qsizetype(i)] = QChar(char16_t(p[0] | p[1] << 8));
-        }
-        m_pos += 2 * units;
-        return true;
-    }
-
-private:
-    const char* m_data;
-    std::size_t m_size;
-    std::size_t m_pos;
-};
-
-bool ReadChannel(BlockReader& in, int version, CompositePresetChannel& c)
-{
-    if (!in.Int(c.colour) || !in.Int(c.brightness) || !in.Int(c.contrast) || !in.Int(c.gamma) || !in.Int(c.x) ||
-        !in.Int(c.y) || !in.Int(c.background))
+    if (!in.Read(c.colour) || !in.Read(c.brightness) || !in.Read(c.contrast) || !in.Read(c.gamma) || !in.Read(c.x) ||
+        !in.Read(c.y) || !in.Read(c.background))
         return false;
-    if (version >= 2 && (!in.Int(c.autoExposure) || !in.Int(c.exposureTime) || !in.Int(c.gain)))
+    if (version >= 2 && (!in.Read(c.autoExposure) || !in.Read(c.exposureTime) || !in.Read(c.gain)))
         return false;
-    return version < 3 || in.Text(c.dyeName);
+    return version < 3 || ReadText(in, c.dyeName);
 }
 
-void ReadPresets(BlockReader& in, int version, std::vector<CompositePreset>& list)
+void ReadPresets(BinaryReader& in, int version, std::vector<CompositePreset>& list)
 {
     // The smallest channel of each version: 7, 10 or 10 values and a length.
     const std::size_t channelSize = version == 1 ? 28 : version == 2 ? 40 : 44;
     for (CompositePreset& p : list) {
-        if (!in.Text(p.name) || !in.Int(p.brightness) || !in.Int(p.contrast) || !in.Int(p.gamma) || !in.Int(p.x) ||
-            !in.Int(p.y))
+        if (!ReadText(in, p.name) || !in.Read(p.brightness) || !in.Read(p.contrast) || !in.Read(p.gamma) || !in.Read(p.x) ||
+            !in.Read(p.y))
             return;
         std::int32_t count = 0;
-        if (!in.Int(count))
+        if (!in.Read(count))
             return;
         const std::size_t announced = count > 0 ? std::size_t(count) : 0;
-        p.channels.resize(std::min(announced, in.Left() / channelSize));
+        p.channels.resize(std::min(announced, std::size_t(in.Remaining()) / channelSize));
         for (CompositePresetChannel& c : p.channels)
             if (!ReadChannel(in, version, c))
                 return;
@@ -125,21 +66,23 @@ void ReadPresets(BlockReader& in, int version, std::vector<CompositePreset>& lis
 
 QByteArray WriteCompositePresets(const std::vector<CompositePreset>& list)
 {
-    QByteArray block(reinterpret_cast<const char*>(kCompositePresetsV3Id), 16);
-    block.append("0123456789abcdef", 16);
-    Append(block, std::int32_t(list.size()));
+    BinaryWriter out;
+    out.WriteBytes(kCompositePresetsV3Id, 16);
+    out.WriteBytes(QByteArrayView("0123456789abcdef", 16));
+    out.Write(std::int32_t(list.size()));
     for (const CompositePreset& p : list) {
-        AppendText(block, p.name);
+        out.WriteCountedUtf16(p.name);
         for (std::int32_t v : {p.brightness, p.contrast, p.gamma, p.x, p.y})
-            Append(block, v);
-        Append(block, std::int32_t(p.channels.size()));
+            out.Write(v);
+        out.Write(std::int32_t(p.channels.size()));
         for (const CompositePresetChannel& c : p.channels) {
             for (std::int32_t v : {std::int32_t(c.colour), c.brightness, c.contrast, c.gamma, c.x, c.y, c.background,
                                    c.autoExposure, c.exposureTime, c.gain})
-                Append(block, v);
-            AppendText(block, c.dyeName);
+                out.Write(v);
+            out.WriteCountedUtf16(c.dyeName);
         }
     }
+    QByteArray block = out.Take();
     Digest(block.constData() + 32, std::size_t(block.size() - 32), block.data() + 16);
     return block;
 }
@@ -161,11 +104,12 @@ std::vector<CompositePreset> ReadCompositePresets(const char* data, std::size_t 
     Digest(data + 32, size - 32, digest);
     if (std::memcmp(digest, data + 16, 16) != 0 || size < 36)
         return {};
-    BlockReader in(data, size, 32);
+    BinaryReader in(QByteArrayView(data, qsizetype(size)));
+    in.Seek(32);
     std::uint32_t count = 0;
-    in.Int(count);
+    in.Read(count);
     // A preset is at least 28 bytes: a name length, five values and a count.
-    std::vector<CompositePreset> list(std::min<std::size_t>(count, in.Left() / 28));
+    std::vector<CompositePreset> list(std::min<std::size_t>(count, std::size_t(in.Remaining()) / 28));
     ReadPresets(in, version, list);
     return list;
 }

@@ -56,3 +56,24 @@ TEST(BinaryIo, GuidTextAndMemoryOrder)
 }
 
 } // namespace
+
+TEST(BinaryIo, CountedUtf16TextsKeepTheirNulsAndFailWhenShort)
+{
+    BinaryWriter writer;
+    writer.WriteCountedUtf16(QString::fromUtf16(u"a\0b", 3));
+    const QByteArray bytes = writer.Take();
+    EXPECT_EQ(bytes, QByteArray("\x03\0\0\0a\0\0\0b\0", 10));
+
+    BinaryReader reader(bytes);
+    std::uint32_t units = 0;
+    QString text;
+    ASSERT_TRUE(reader.Read(units));
+    ASSERT_TRUE(reader.ReadUtf16(units, text));
+    EXPECT_EQ(text, QString::fromUtf16(u"a\0b", 3));
+
+    BinaryReader shortReader(QByteArrayView(bytes).first(8));
+    ASSERT_TRUE(shortReader.Read(units));
+    text = QStringLiteral("kept");
+    EXPECT_FALSE(shortReader.ReadUtf16(units, text));
+    EXPECT_EQ(text, QStringLiteral("kept"));
+}
