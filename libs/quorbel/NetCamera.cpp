@@ -224,7 +224,31 @@ wrenlox::CameraSettings NetCamera::settingsFromParameters() const
     s.hflip = m_model.info.hflipCalls ? m_hflip : p[kNetHFlip] != 0;
     s.vflip = m_model.info.vflipCalls ? m_vflip : p[kNetVFlip] != 0;
     s.blackLevel = kDarkOffset;
+    s.antiFlicker = mainsCode();
     return s;
+}
+
+// The mains frequency the camera exposes for, in the camera SDK's codes (50 Hz 1,
+// 60 Hz 0, DC 2). A model whose record marks anti-flicker unsupported exposes
+// freely, as under DC.
+int NetCamera::mainsCode() const
+{
+    return m_model.info.antiFlickerUnsupported ? 2 : m_params[kNetAntiFlicker];
+}
+
+// Under mains light a time of at least one half period (10 ms at 50 Hz,
+// 1000/120 ms at 60 Hz) is held at whole half periods and the gain makes up the
+// rest, so the lamps' flicker averages out in every frame.
+void NetCamera::holdToMains(double& time, double& gain) const
+{
+    const int code = mainsCode();
+    const double half = code == 1 ? 10000.0 : code == 0 ? 1e6 / 120.0 : 0.0;
+    // Times are whole microseconds: allow for the rounding of 1000/120 ms.
+    if (half <= 0.0 || time + 1.0 < half)
+        return;
+    const double held = std::max(1.0, std::floor(time / half + 1e-3)) * half;
+    gain = gain * time / held;
+    time = held;
 }
 
 // The camera's own automatic functions; each value they change is reported.
@@ -249,6 +273,14 @@ void NetCamera::automatics(const wrenlox::FrameMeasurements& m, std::vector<std:
                 time = 200000.0;
                 gain = product / time;
             }
+            holdToMains(time, gain);
+            set(kNetExposureTime, int(std::lround(time)));
+            set(kNetGain, int(std::lround(gain)));
+        } else {
+            // On target, yet a time chosen under another mains setting is moved
+            // onto the present one's half periods.
+            double time = m_params[kNetExposureTime], gain = m_params[kNetGain];
+            holdToMains(time, gain);
             set(kNetExposureTime, int(std::lround(time)));
             set(kNetGain, int(std::lround(gain)));
         }

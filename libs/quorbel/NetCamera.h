@@ -49,6 +49,8 @@ private:
     void run();
     wrenlox::CameraSettings settingsFromParameters() const; // lock held
     void automatics(const wrenlox::FrameMeasurements& m, std::vector<std::pair<int, int>>& changes); // lock held
+    int mainsCode() const;                                   // lock held
+    void holdToMains(double& time, double& gain) const;      // lock held
 
     const NetModel& m_model;
     std::shared_ptr<const wrenlox::SceneTexture> m_scene;

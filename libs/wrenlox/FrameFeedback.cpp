@@ -76,8 +76,9 @@ bool FrameFeedback::autoExpose(double mean, CameraSettings& s) const
     // Under mains light (50 Hz: 1, 60 Hz: 0) a time of at least a half period is
     // held at whole half periods; the gain makes up the rest.
     if (half > 0.0) {
-        if (time >= half) {
-            const double held = std::floor(time / half + 1e-9) * half;
+        // Times are whole microseconds: allow for the rounding of 1000/120 ms.
+        if (time + 1.0 >= half) {
+            const double held = std::max(1.0, std::floor(time / half + 1e-3)) * half;
             gain = gain * time / held;
             time = held;
         }

@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -247,6 +249,64 @@ TEST(Quorbel, RoiWhiteBalanceMeasuresTheCamerasRectangle)
         ASSERT_EQ(Q(PutPara, put_Para)(cam.camera, id, v), 0);
     ASSERT_EQ(Q(PutPara, put_Para)(cam.camera, kNetWhiteBalanceMode, 2), 0);
     EXPECT_NE(settle(centre), centre);
+}
+
+// Under mains light the chosen anti-flicker frequency decides whether the
+// picture pulses: at the right one automatic exposure keeps whole half periods.
+TEST(Quorbel, AntiFlickerHoldsAutomaticTimesToTheMains)
+{
+    setenv("SIMULATED_MAINS_HZ", "50", 1);
+    OpenCamera cam("QNC200");
+    Events events;
+    ASSERT_EQ(Q(StartPullMode, StartPullMode)(cam.camera, &Events::callback, &events), 0);
+    int w = 0, h = 0;
+    ASSERT_EQ(Q(GetSize, get_Size)(cam.camera, &w, &h), 0);
+    std::vector<std::uint8_t> frame(std::size_t((w * 3 + 3) / 4 * 4) * std::size_t(h));
+    auto freshMean = [&] {
+        const int seen = events.images.load();
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        while (events.images.load() == seen && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        int fw = 0, fh = 0;
+        if (Q(PullImage, PullImage)(cam.camera, frame.data(), &fw, &fh) != 0)
+            return -1.0;
+        double sum = 0;
+        for (std::uint8_t v : frame)
+            sum += v;
+        return sum / double(frame.size());
+    };
+    auto time = [&] {
+        int t = 0;
+        Q(GetPara, get_Para)(cam.camera, kNetExposureTime, &t);
+        return t;
+    };
+    // Waits until the automatic time sits on a whole number of half periods,
+    // then gives the relative spread of 20 consecutive frames' means.
+    auto settledSpread = [&](double half) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        auto onPeriod = [&] {
+            const double t = time();
+            return t + 1.0 >= half && std::abs(t - std::round(t / half) * half) <= 1.0;
+        };
+        while (!onPeriod() && std::chrono::steady_clock::now() < until)
+            freshMean();
+        EXPECT_TRUE(onPeriod()) << time();
+        double lo = 1e9, hi = 0;
+        for (int i = 0; i < 20; ++i) {
+            const double m = freshMean();
+            EXPECT_GE(m, 0.0);
+            lo = std::min(lo, m);
+            hi = std::max(hi, m);
+        }
+        return (hi - lo) / std::max(1.0, lo);
+    };
+    ASSERT_EQ(Q(PutPara, put_Para)(cam.camera, kNetExposureTime, 23000), 0);
+    ASSERT_EQ(Q(PutPara, put_Para)(cam.camera, kNetAntiFlicker, 0), 0); // 60 Hz: wrong for these lamps
+    EXPECT_GT(settledSpread(1e6 / 120.0), 0.03);
+    ASSERT_EQ(Q(PutPara, put_Para)(cam.camera, kNetAntiFlicker, 1), 0); // 50 Hz
+    EXPECT_LT(settledSpread(10000.0), 0.01);
+    EXPECT_EQ(time() % 10000, 0) << time();
+    unsetenv("SIMULATED_MAINS_HZ");
 }
 
 TEST(Quorbel, StillsComeAtTheStillSizeForTheReceiverToFinish)
