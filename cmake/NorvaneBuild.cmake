@@ -70,9 +70,17 @@ endfunction()
 # GoogleTest filter ("Suite.Test:Suite.*") of the throughput tests: those streaming
 # at full rate run alone, so that they neither starve nor are starved by the rest
 # on a machine with few cores.
+option(NORVANE_TEST_DEBUG_INFO "Keep the debug information in the test programs" OFF)
+
 function(norvane_test target)
   cmake_parse_arguments(ARG "GUI;APP" "TIMEOUT;SERIAL_TESTS" "SOURCES;LINKS;LABELS" ${ARGN})
   add_executable(${target} ${ARG_SOURCES})
+  # A test program links most of the application; with its debug information each
+  # weighs a quarter of a gigabyte and a build holds dozens. The symbols stay for
+  # backtraces; NORVANE_TEST_DEBUG_INFO keeps the rest for a debugger.
+  if(NOT NORVANE_TEST_DEBUG_INFO)
+    target_link_options(${target} PRIVATE LINKER:--strip-debug)
+  endif()
   set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   if(ARG_APP)
     target_link_libraries(${target} PRIVATE norvane_test_app_main)
