@@ -44,6 +44,7 @@
 
 #include <cstring>
 #include <functional>
+#include <tuple>
 #include <type_traits>
 
 namespace {
@@ -645,4 +646,30 @@ TEST_F(CommandDialogsTest, PseudoColourGradesTheGreyTableAndCancelGivesItBack)
     EXPECT_EQ(BlockOf(view->Image()), coloured);
 }
 
+
+TEST_F(CommandDialogsTest, PseudoColourGradesAsManyEntriesAsTheTableHolds)
+{
+    // A 4-bit image, and an 8-bit one whose header counts 100 colours.
+    for (const auto& [bits, used, entries] : {std::tuple{4, 0u, 16u}, std::tuple{8, 100u, 100u}}) {
+        auto* frame = new CImageFrame;
+        main.Add(frame);
+        DibHandle image(DibCreate(40, 30, bits, used));
+        ASSERT_TRUE(image);
+        ASSERT_EQ(DibColorTableSize(image.get()), entries);
+        frame->View()->SetImage(std::move(image), CScopeView::UpdateGeometry, 0);
+        CScopeView* view = frame->View();
+        const std::size_t size = DibComputeSize(view->Image());
+        OnDialog<CPseudoColorDlg>([](CPseudoColorDlg* dialog) { dialog->accept(); });
+        view->RunCommand(ID_PROCESS_PSEUDO_COLOR);
+        const PackedDib* result = view->Image();
+        ASSERT_EQ(DibComputeSize(result), size) << bits;
+        const RGBQUAD* table = DibColorTable(result);
+        EXPECT_EQ(qRgb(table[0].rgbRed, table[0].rgbGreen, table[0].rgbBlue), qRgb(255, 0, 0)) << bits;
+        const RGBQUAD& last = table[entries - 1];
+        EXPECT_NEAR(last.rgbRed, 255, 1) << bits;
+        EXPECT_NEAR(last.rgbGreen, 128, 1) << bits;
+        EXPECT_NEAR(last.rgbBlue, 64, 1) << bits;
+        EXPECT_EQ(Labels(view).back(), Text(u"ids_pdpseudocolor")) << bits;
+    }
+}
 } // namespace
