@@ -31,6 +31,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QLocale>
 #include <QProcess>
 #include "ui/ColorButton.h"
 
@@ -339,6 +340,31 @@ TEST_F(CommandDialogsTest, RotateWaitsForADirectionOrAngleAndKeepsTheMethod)
         dialog->reject();
     });
     EXPECT_TRUE(view->RunCommand(ID_IMAGE_ROTATE_ARBITRARY));
+}
+
+TEST_F(CommandDialogsTest, RotateReadsAndLabelsTheAngleInADecimalCommaLocale)
+{
+    const QLocale before;
+    const QChar separator = g_decimalSeparator;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    g_decimalSeparator = QLatin1Char(',');
+    CScopeView* view = Open("rose.png");
+    DibHandle expected(DibDuplicate(view->Image()));
+    PackedDib* block = expected.release();
+    ASSERT_TRUE(DibRotate(&block, 0, 12.5f));
+    expected.reset(block);
+    OnDialog<CRotateDlg>([&](CRotateDlg* dialog) {
+        dialog->Item<QComboBox>(CRotateDlg::kMethod)->setCurrentIndex(0);
+        auto* angle = dialog->Item<QLineEdit>(CRotateDlg::kAngle);
+        angle->selectAll();
+        QTest::keyClicks(angle, QStringLiteral("12,5"));
+        QTest::mouseClick(dialog->OkButton(), Qt::LeftButton);
+    });
+    EXPECT_TRUE(view->RunCommand(ID_IMAGE_ROTATE_ARBITRARY));
+    QLocale::setDefault(before);
+    g_decimalSeparator = separator;
+    EXPECT_EQ(BlockOf(view->Image()), BlockOf(expected.get()));
+    EXPECT_EQ(Labels(view).back(), Text(u"ids_pdrotatecw") + QStringLiteral(": 12,50") + Text(u"ids_anglesym1"));
 }
 
 TEST_F(CommandDialogsTest, ImageSizeKeepsProportionsAndRefusesBadSizes)
