@@ -7,6 +7,7 @@
 #include "imaging/dialogs/AdjustDialogs.h"
 #include "imaging/dialogs/AutoClippingDlg.h"
 #include "imaging/dialogs/ChoiceDialogs.h"
+#include "imaging/dialogs/FilterDialogs.h"
 #include "imaging/dialogs/FilterSheet.h"
 #include "imaging/dialogs/HisDlg.h"
 #include "imaging/dialogs/RangeDlg.h"
@@ -146,4 +147,5 @@ void InstallImageDialogs()
     d.runImageSizeDialog = &RunImageSizeDialog;
     d.filterSheet = &FilterSheet;
     d.surfacePlot = &RunSurfacePlot;
+    InstallFilterDialogs();
 }

@@ -31,6 +31,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QLocale>
 #include <QProcess>
 #include "ui/ColorButton.h"
 
@@ -44,6 +45,7 @@
 
 #include <cstring>
 #include <functional>
+#include <tuple>
 #include <type_traits>
 
 namespace {
@@ -338,6 +340,31 @@ TEST_F(CommandDialogsTest, RotateWaitsForADirectionOrAngleAndKeepsTheMethod)
         dialog->reject();
     });
     EXPECT_TRUE(view->RunCommand(ID_IMAGE_ROTATE_ARBITRARY));
+}
+
+TEST_F(CommandDialogsTest, RotateReadsAndLabelsTheAngleInADecimalCommaLocale)
+{
+    const QLocale before;
+    const QChar separator = g_decimalSeparator;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    g_decimalSeparator = QLatin1Char(',');
+    CScopeView* view = Open("rose.png");
+    DibHandle expected(DibDuplicate(view->Image()));
+    PackedDib* block = expected.release();
+    ASSERT_TRUE(DibRotate(&block, 0, 12.5f));
+    expected.reset(block);
+    OnDialog<CRotateDlg>([&](CRotateDlg* dialog) {
+        dialog->Item<QComboBox>(CRotateDlg::kMethod)->setCurrentIndex(0);
+        auto* angle = dialog->Item<QLineEdit>(CRotateDlg::kAngle);
+        angle->selectAll();
+        QTest::keyClicks(angle, QStringLiteral("12,5"));
+        QTest::mouseClick(dialog->OkButton(), Qt::LeftButton);
+    });
+    EXPECT_TRUE(view->RunCommand(ID_IMAGE_ROTATE_ARBITRARY));
+    QLocale::setDefault(before);
+    g_decimalSeparator = separator;
+    EXPECT_EQ(BlockOf(view->Image()), BlockOf(expected.get()));
+    EXPECT_EQ(Labels(view).back(), Text(u"ids_pdrotatecw") + QStringLiteral(": 12,50") + Text(u"ids_anglesym1"));
 }
 
 TEST_F(CommandDialogsTest, ImageSizeKeepsProportionsAndRefusesBadSizes)
@@ -645,4 +672,30 @@ TEST_F(CommandDialogsTest, PseudoColourGradesTheGreyTableAndCancelGivesItBack)
     EXPECT_EQ(BlockOf(view->Image()), coloured);
 }
 
+
+TEST_F(CommandDialogsTest, PseudoColourGradesAsManyEntriesAsTheTableHolds)
+{
+    // A 4-bit image, and an 8-bit one whose header counts 100 colours.
+    for (const auto& [bits, used, entries] : {std::tuple{4, 0u, 16u}, std::tuple{8, 100u, 100u}}) {
+        auto* frame = new CImageFrame;
+        main.Add(frame);
+        DibHandle image(DibCreate(40, 30, bits, used));
+        ASSERT_TRUE(image);
+        ASSERT_EQ(DibColorTableSize(image.get()), entries);
+        frame->View()->SetImage(std::move(image), CScopeView::UpdateGeometry, 0);
+        CScopeView* view = frame->View();
+        const std::size_t size = DibComputeSize(view->Image());
+        OnDialog<CPseudoColorDlg>([](CPseudoColorDlg* dialog) { dialog->accept(); });
+        view->RunCommand(ID_PROCESS_PSEUDO_COLOR);
+        const PackedDib* result = view->Image();
+        ASSERT_EQ(DibComputeSize(result), size) << bits;
+        const RGBQUAD* table = DibColorTable(result);
+        EXPECT_EQ(qRgb(table[0].rgbRed, table[0].rgbGreen, table[0].rgbBlue), qRgb(255, 0, 0)) << bits;
+        const RGBQUAD& last = table[entries - 1];
+        EXPECT_NEAR(last.rgbRed, 255, 1) << bits;
+        EXPECT_NEAR(last.rgbGreen, 128, 1) << bits;
+        EXPECT_NEAR(last.rgbBlue, 64, 1) << bits;
+        EXPECT_EQ(Labels(view).back(), Text(u"ids_pdpseudocolor")) << bits;
+    }
+}
 } // namespace

@@ -1,0 +1,380 @@
+// The library's filter dialogs on a view's image: their ranges and defaults, the
+// arguments a released slider hands the library, the timed first preview, Defaults,
+// OK and Cancel, read back from the pixels and the undo rows.
+
+#include "tests/view/ViewFixtures.h"
+
+#include "imaging/commands/ImageCommandDialogs.h"
+#include "imaging/commands/ImageCommands.h"
+#include "imaging/dialogs/FilterDialogs.h"
+#include "imaging/dialogs/ImageDialogs.h"
+#include "libs/ostimar/olvo.h"
+#include "libs/parlo/parlo.h"
+#include "res/CommandIds.h"
+#include "tests/support/TestEnvironment.h"
+#include "ui/Texts.h"
+#include "view/ImageFrame.h"
+#include "view/ScopeView.h"
+#include "view/UndoHistory.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <cstring>
+#include <functional>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes BlockOf(const PackedDib* dib)
+{
+    const auto* p = reinterpret_cast<const std::uint8_t*>(dib);
+    return {p, p + DibComputeSize(dib)};
+}
+
+// The image as one filter call of the recorder leaves it: its first byte raised by one.
+Bytes Marked(Bytes block, const PackedDib* layout)
+{
+    const std::size_t bits = std::size_t(DibBits(const_cast<PackedDib*>(layout)) -
+                                         reinterpret_cast<std::uint8_t*>(const_cast<PackedDib*>(layout)));
+    ++block[bits];
+    return block;
+}
+
+// What the library was asked, one text a call ("nlm 5 5 7 21").
+std::vector<QString> g_calls;
+std::int32_t g_result = 0;
+
+std::int32_t Record(BITMAPINFOHEADER* image, const QString& call)
+{
+    g_calls.push_back(call);
+    ++DibBits(static_cast<PackedDib*>(image))[0];
+    return g_result;
+}
+
+QString Args(std::initializer_list<double> values)
+{
+    QStringList texts;
+    for (const double v : values)
+        texts << QString::number(v);
+    return texts.join(' ');
+}
+
+FilterLibraryCalls Recorders()
+{
+    FilterLibraryCalls calls{};
+    calls.nlm = [](BITMAPINFOHEADER* i, float h, float c, std::int32_t t, std::int32_t w) {
+        return Record(i, "nlm " + Args({h, c, double(t), double(w)}));
+    };
+    calls.bm3d = [](BITMAPINFOHEADER* i, float s, std::int32_t b, std::int32_t w) {
+        return Record(i, "bm3d " + Args({s, double(b), double(w)}));
+    };
+    calls.bilateral = [](BITMAPINFOHEADER* i, std::int32_t v, std::int32_t s) {
+        return Record(i, "bilateral " + Args({double(v), double(s)}));
+    };
+    calls.clahe = [](BITMAPINFOHEADER* i, std::int32_t s) { return Record(i, "clahe " + Args({double(s)})); };
+    calls.unsharpMask = [](BITMAPINFOHEADER* i, std::int32_t r, std::int32_t a, std::int32_t t) {
+        return Record(i, "unsharp " + Args({double(r), double(a), double(t)}));
+    };
+    calls.llc = [](BITMAPINFOHEADER* i, std::int32_t s) { return Record(i, "llc " + Args({double(s)})); };
+    calls.edgePreservingSmooth = [](BITMAPINFOHEADER* i, std::int32_t k, std::int32_t s, std::int32_t r) {
+        return Record(i, "eps " + Args({double(k), double(s), double(r)}));
+    };
+    calls.detailEnhance = [](BITMAPINFOHEADER* i, std::int32_t s, std::int32_t r) {
+        return Record(i, "detail " + Args({double(s), double(r)}));
+    };
+    return calls;
+}
+
+void OnDialog(std::function<void(CFilterDialog*)> act)
+{
+    QTimer::singleShot(0, [act] {
+        CFilterDialog* dialog = nullptr;
+        for (int i = 0; i < 200 && !dialog; ++i) {
+            dialog = dynamic_cast<CFilterDialog*>(QApplication::activeModalWidget());
+            if (!dialog)
+                QTest::qWait(10);
+        }
+        ASSERT_NE(dialog, nullptr);
+        act(dialog);
+    });
+}
+
+// The first preview of the timed dialogs has run.
+void WaitForFirstPreview(CFilterDialog* dialog)
+{
+    if (dialog->PreviewTimer())
+        EXPECT_TRUE(QTest::qWaitFor([dialog] { return !dialog->PreviewTimer()->isActive(); }, 5000));
+}
+
+class FilterDialogsTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        s_dir = new QTemporaryDir;
+        const QString dir = s_dir->path();
+        for (const QStringList& args : {QStringList{"rose:", dir + "/rose.png"}})
+            ASSERT_EQ(QProcess::execute(QStringLiteral("convert"), args), 0) << args.join(' ').toStdString();
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_dir;
+        s_dir = nullptr;
+    }
+    void SetUp() override
+    {
+        parlo_init(SourceDir() + "/res/parlo", "en");
+        InitUndoHistories();
+        UndoCallbacks().restoreCurrent = &UndoRestoreCurrent;
+        ImageDialogEntries() = ImageCommandDialogs();
+        InstallImageDialogs();
+        InstallImageCommands();
+        FilterDialogCalls() = Recorders();
+        g_calls.clear();
+        g_result = 0;
+    }
+    void TearDown() override
+    {
+        FilterDialogCalls() = LibraryFilterCalls();
+        RemoveImageCommands();
+        ImageDialogEntries() = ImageCommandDialogs();
+    }
+    // "grey": an 8-bit image with the grey table, made in memory (the PNG's table
+    // holds only the levels it uses).
+    CScopeView* Open(const char* name)
+    {
+        auto* frame = new CImageFrame;
+        main.Add(frame);
+        if (QLatin1String(name) == QLatin1String("grey")) {
+            DibHandle grey(DibCreate(40, 30, 8));
+            for (int y = 0; y < 30; ++y)
+                for (int x = 0; x < 40; ++x)
+                    DibRow(grey.get(), y)[x] = std::uint8_t(x * 6 + y);
+            frame->View()->SetImage(std::move(grey), CScopeView::UpdateGeometry, 0);
+            return frame->View();
+        }
+        EXPECT_TRUE(frame->View()->LoadFile(s_dir->filePath(QLatin1String(name)))) << name;
+        return frame->View();
+    }
+    static std::vector<QString> Labels(const CScopeView* view)
+    {
+        std::vector<QString> labels;
+        for (const UndoEntry& e : GetUndoHistory(view).entries)
+            labels.push_back(e.label);
+        return labels;
+    }
+
+    static QTemporaryDir* s_dir;
+    TestMainWindow main;
+};
+
+QTemporaryDir* FilterDialogsTest::s_dir = nullptr;
+
+struct SliderRange
+{
+    int minimum, maximum, position;
+};
+
+struct Move
+{
+    int slider;
+    int position;
+    QString call; // empty: the library is not called
+};
+
+struct FilterCase
+{
+    int command;
+    const char* file;
+    QString label;
+    std::vector<SliderRange> sliders;
+    QString first; // the first preview's call, empty when it calls nothing
+    std::vector<Move> moves;
+    bool okFiltersAgain = true;
+};
+
+std::vector<FilterCase> FilterCases()
+{
+    return {
+        {ID_PROCESS_NON_LOCAL_MEANS, "rose.png", Text(u"ids_den"), {{1, 20, 5}, {1, 28, 7}, {5, 84, 21}},
+         "nlm 5 5 7 21",
+         {{0, 1, {}}, {0, 3, "nlm 3 3 7 21"}, {1, 6, "nlm 3 3 7 21"}, {1, 8, "nlm 3 3 9 21"},
+          {2, 20, "nlm 3 3 9 21"}}},
+        {ID_PROCESS_BM3D, "grey", "BM3D", {{1, 4, 1}, {1, 16, 4}, {4, 64, 16}}, {},
+         {{0, 2, "bm3d 2 8 16"}, {2, 6, "bm3d 2 8 9"}, {1, 16, "bm3d 2 32 33"}, {1, 3, "bm3d 2 4 6"}}},
+        {ID_PROCESS_BILATERAL_FILTER, "rose.png", Text(u"ids_den"), {{1, 10, 5}, {1, 100, 20}}, "bilateral 5 20",
+         {{1, 50, "bilateral 5 50"}}},
+        {ID_PROCESS_HISTOGRAM_EQUALIZATION, "rose.png", Text(u"ids_pdhistogram"), {{1, 200, 10}}, "clahe 10",
+         {{0, 40, "clahe 40"}}},
+        {ID_PROCESS_UNSHARP_MASK, "rose.png", Text(u"ids_sharpen"), {{1, 5, 1}, {1, 255, 5}, {1, 255, 1}},
+         "unsharp 1 5 1", {{0, 3, "unsharp 3 5 1"}, {2, 9, "unsharp 3 5 9"}}},
+        {ID_PROCESS_LOCAL_COLOR_CORRECTION, "rose.png", Text(u"ids_llc"), {{1, 100, 50}}, "llc 51",
+         {{0, 30, "llc 71"}, {0, 100, "llc 1"}}, false},
+        {ID_IMAGE_EDGE_PRESERVING_SMOOTH, "rose.png", Text(u"ids_smooth"), {{0, 200, 60}, {0, 100, 40}},
+         "eps 1 60 40", {{1, 10, "eps 1 60 10"}}},
+        {ID_IMAGE_DETAIL_ENHANCE, "rose.png", Text(u"ids_detailenhance"), {{0, 200, 60}, {0, 100, 40}},
+         "detail 60 40", {{0, 100, "detail 100 40"}}},
+    };
+}
+
+} // namespace
+
+TEST_F(FilterDialogsTest, SlidersCallTheLibraryOnTheUntouchedImage)
+{
+    for (const FilterCase& c : FilterCases()) {
+        for (const int answer : {IDCANCEL, IDOK}) {
+            SCOPED_TRACE(c.command);
+            SCOPED_TRACE(answer);
+            CScopeView* view = Open(c.file);
+            const Bytes original = BlockOf(view->Image());
+            const Bytes marked = Marked(original, view->Image());
+            const std::vector<QString> rows = Labels(view);
+            g_calls.clear();
+            OnDialog([&](CFilterDialog* dialog) {
+                ASSERT_EQ(dialog->Spec().sliderCount, int(c.sliders.size()));
+                for (int i = 0; i < int(c.sliders.size()); ++i) {
+                    const QSlider* slider = dialog->Slider(i);
+                    EXPECT_EQ(slider->minimum(), c.sliders[i].minimum) << i;
+                    EXPECT_EQ(slider->maximum(), c.sliders[i].maximum) << i;
+                    EXPECT_EQ(slider->value(), c.sliders[i].position) << i;
+                    const int valueIds[] = {CFilterDialog::kValue1, CFilterDialog::kValue2, CFilterDialog::kValue3};
+                    EXPECT_EQ(dialog->Item<QLabel>(valueIds[i])->text(), QString::number(c.sliders[i].position));
+                }
+                WaitForFirstPreview(dialog);
+                EXPECT_EQ(g_calls, c.first.isEmpty() ? std::vector<QString>{} : std::vector<QString>{c.first});
+                QString last = c.first;
+                for (const Move& m : c.moves) {
+                    g_calls.clear();
+                    dialog->Slider(m.slider)->setValue(m.position);
+                    EXPECT_EQ(g_calls, m.call.isEmpty() ? std::vector<QString>{} : std::vector<QString>{m.call})
+                        << m.slider << " " << m.position;
+                    // Every preview starts again from the untouched image.
+                    EXPECT_EQ(BlockOf(view->Image()), m.call.isEmpty() ? original : marked);
+                    last = m.call;
+                }
+                g_calls.clear();
+                if (answer == IDOK) {
+                    dialog->accept();
+                    const bool again = c.okFiltersAgain && !last.isEmpty();
+                    EXPECT_EQ(g_calls, again ? std::vector<QString>{last} : std::vector<QString>{});
+                } else {
+                    dialog->reject();
+                    EXPECT_TRUE(g_calls.empty());
+                }
+            });
+            EXPECT_TRUE(view->RunCommand(c.command));
+            if (answer == IDOK) {
+                EXPECT_EQ(BlockOf(view->Image()), marked);
+                const std::vector<QString> labels = Labels(view);
+                ASSERT_FALSE(labels.empty());
+                EXPECT_EQ(labels.back(), c.label);
+                // The opening entry holds the untouched image; OK adds one entry.
+                EXPECT_EQ(labels.size(), std::max<std::size_t>(rows.size(), 1) + 1);
+            } else {
+                EXPECT_EQ(BlockOf(view->Image()), original);
+                EXPECT_LE(Labels(view).size(), std::max<std::size_t>(rows.size(), 1));
+            }
+        }
+    }
+}
+
+TEST_F(FilterDialogsTest, CancelBeforeTheFirstPreviewFiltersNothing)
+{
+    CScopeView* view = Open("rose.png");
+    const Bytes original = BlockOf(view->Image());
+    OnDialog([&](CFilterDialog* dialog) {
+        EXPECT_TRUE(dialog->PreviewTimer()->isActive());
+        EXPECT_FALSE(dialog->Item<QPushButton>(CFilterDialog::kDefaults)->isEnabled());
+        dialog->reject();
+    });
+    EXPECT_TRUE(view->RunCommand(ID_PROCESS_NON_LOCAL_MEANS));
+    EXPECT_TRUE(g_calls.empty());
+    EXPECT_EQ(BlockOf(view->Image()), original);
+}
+
+TEST_F(FilterDialogsTest, DefaultsFilterTheUntouchedImageAgain)
+{
+    CScopeView* view = Open("rose.png");
+    const Bytes marked = Marked(BlockOf(view->Image()), view->Image());
+    OnDialog([&](CFilterDialog* dialog) {
+        WaitForFirstPreview(dialog);
+        auto* defaults = dialog->Item<QPushButton>(CFilterDialog::kDefaults);
+        dialog->Slider(0)->setValue(12);
+        dialog->Slider(2)->setValue(40);
+        EXPECT_TRUE(defaults->isEnabled());
+        g_calls.clear();
+        QTest::mouseClick(defaults, Qt::LeftButton);
+        EXPECT_EQ(g_calls, std::vector<QString>{"nlm 5 5 7 21"});
+        EXPECT_EQ(dialog->Slider(0)->value(), 5);
+        EXPECT_EQ(dialog->Item<QLabel>(CFilterDialog::kValue3)->text(), QStringLiteral("21"));
+        EXPECT_FALSE(defaults->isEnabled());
+        EXPECT_EQ(BlockOf(view->Image()), marked);
+        dialog->reject();
+    });
+    EXPECT_TRUE(view->RunCommand(ID_PROCESS_NON_LOCAL_MEANS));
+}
+
+TEST_F(FilterDialogsTest, TheSmoothingKindWaitsForTheNextRelease)
+{
+    CScopeView* view = Open("rose.png");
+    OnDialog([&](CFilterDialog* dialog) {
+        EXPECT_TRUE(dialog->Item<QRadioButton>(CEdgePreservingSmoothDlg::kRecursive)->isChecked());
+        g_calls.clear();
+        QTest::mouseClick(dialog->Item<QRadioButton>(CEdgePreservingSmoothDlg::kNormalizedConvolution),
+                          Qt::LeftButton);
+        EXPECT_TRUE(g_calls.empty());
+        dialog->Slider(0)->setValue(100);
+        EXPECT_EQ(g_calls, std::vector<QString>{"eps 2 100 40"});
+        dialog->reject();
+    });
+    EXPECT_TRUE(view->RunCommand(ID_IMAGE_EDGE_PRESERVING_SMOOTH));
+}
+
+TEST_F(FilterDialogsTest, AFailedCallIsReportedAndTheDialogStaysOpen)
+{
+    CScopeView* view = Open("rose.png");
+    const Bytes original = BlockOf(view->Image());
+    MessageBoxRecorder boxes(IDOK);
+    g_result = -1;
+    OnDialog([&](CFilterDialog* dialog) {
+        ASSERT_EQ(boxes.Boxes().size(), 1u);
+        EXPECT_EQ(boxes.Texts().value(0), Text(u"ids_actionfailed"));
+        dialog->Slider(1)->setValue(30);
+        EXPECT_EQ(boxes.Boxes().size(), 2u);
+        EXPECT_TRUE(dialog->isVisible());
+        g_result = 0;
+        dialog->reject();
+    });
+    EXPECT_TRUE(view->RunCommand(ID_PROCESS_BILATERAL_FILTER));
+    EXPECT_EQ(BlockOf(view->Image()), original);
+}
+
+TEST_F(FilterDialogsTest, OkKeepsWhatTheLibraryMadeOfTheImage)
+{
+    FilterDialogCalls() = LibraryFilterCalls();
+    CScopeView* view = Open("rose.png");
+    const Bytes original = BlockOf(view->Image());
+    OnDialog([&](CFilterDialog* dialog) {
+        dialog->Slider(0)->setValue(40);
+        dialog->accept();
+    });
+    EXPECT_TRUE(view->RunCommand(ID_PROCESS_HISTOGRAM_EQUALIZATION));
+    DibHandle copy(DibAllocate(original.size()));
+    std::memcpy(copy.get(), original.data(), original.size());
+    ASSERT_EQ(olvo_clahe(copy.get(), 40), 0);
+    EXPECT_EQ(BlockOf(view->Image()), BlockOf(copy.get()));
+    EXPECT_NE(BlockOf(view->Image()), original);
+    EXPECT_EQ(Labels(view).back(), Text(u"ids_pdhistogram"));
+}
