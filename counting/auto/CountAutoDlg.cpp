@@ -305,6 +305,8 @@ void CCountAutoDlg::OnColorChosen(COLORREF color)
 
 void CCountAutoDlg::OnPopupClosed() { m_popup = nullptr; }
 
+void CCountAutoDlg::OnColorDialog(bool shown) { m_view->SetInteractive(!shown); }
+
 void CCountAutoDlg::ClickName(int row)
 {
     if (row < 0 || row >= int(Categories().size()))
@@ -579,6 +581,8 @@ void CCountAutoDlg::OnPageClosed(bool accepted, int index, const CountCategory& 
 // object goes once its events are done.
 void CCountAutoDlg::Destroy()
 {
+    // An open colour popup goes with the list it edits.
+    delete m_popup.data();
     // An open page goes first; it hands its end to this dialog like a Cancel.
     if (m_histogramPage)
         m_histogramPage->Destroy();

@@ -131,7 +131,8 @@ protected:
 private:
     void OnColorChosen(COLORREF color) override;
     void OnPopupClosed() override;
-    void OnColorDialog(bool) override {}
+    // The view is not interactive while the dialog for other colours is shown.
+    void OnColorDialog(bool shown) override;
     void Destroy();
     void ClosePage(CCountMethodPage* page, bool accepted);
     void ShowPage(CCountMethodPage* page);

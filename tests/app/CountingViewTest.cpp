@@ -1108,6 +1108,44 @@ TEST_F(CountPagesTest, TheOtsuPageNamesItsMethod)
     EXPECT_FALSE(view->Dialogs().autoCount);
 }
 
+TEST_F(CountPagesTest, TheDialogForOtherColoursPausesTheView)
+{
+    CScopeView* view = Open(WriteDiscs());
+    ASSERT_TRUE(view);
+    CCountAutoDlg* dialog = OpenDialog(view);
+    ASSERT_TRUE(dialog);
+    CountCategory category = NewCountCategory(AppProfile());
+    dialog->OnPageClosed(true, -1, category);
+    ProcessEvents();
+    std::optional<bool> interactiveMeanwhile;
+    const ColorDialogRunner previous = SetColorDialogRunner([&](QWidget*, COLORREF, bool) {
+        interactiveMeanwhile = view->IsInteractive();
+        return std::optional<COLORREF>(0x00FF00);
+    });
+    dialog->ShowCountColorPopup(0, CountColumnColor);
+    QPointer<CMFCColorPopupMenuEx> popup = dialog->ColorPopup();
+    ASSERT_TRUE(popup);
+    popup->Bar()->OtherButton()->click();
+    ProcessEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(popup);
+    EXPECT_FALSE(dialog->ColorPopup());
+    SetColorDialogRunner(previous);
+    ASSERT_TRUE(interactiveMeanwhile.has_value());
+    EXPECT_FALSE(*interactiveMeanwhile);
+    EXPECT_TRUE(view->IsInteractive());
+    EXPECT_EQ(view->CountCategories()[0].color, 0x00FF00u);
+
+    // Closing the dialog takes an open popup with it.
+    dialog->ShowCountColorPopup(0, CountColumnLabelColor);
+    popup = dialog->ColorPopup();
+    ASSERT_TRUE(popup);
+    dialog->close();
+    ProcessEvents();
+    EXPECT_FALSE(popup);
+    EXPECT_FALSE(view->Dialogs().autoCount);
+}
+
 TEST_F(CountPagesTest, TheHistogramPageEditsItsMarkers)
 {
     CScopeView* view = Open(WriteDiscs());
