@@ -171,7 +171,10 @@ void CCountColorCubeDlg::Build()
         tolerances->addWidget(NamedLabel(QString::fromLatin1(labels[c]), group));
         tolerances->addWidget(m_toleranceEdits[c]);
         tolerances->addWidget(m_toleranceSpins[c]);
+        tolerances->addStretch();
         m_toleranceEdits[c]->setValidator(new TypedLengthLimit(m_toleranceEdits[c]));
+        // Room for a deep image's stored tolerance.
+        m_toleranceEdits[c]->setFixedWidth(m_toleranceEdits[c]->fontMetrics().horizontalAdvance(QStringLiteral("000000")));
         m_toleranceSpins[c]->SetBuddy(m_toleranceEdits[c]);
         m_toleranceSpins[c]->SetRange32(0, kToleranceSpinTop);
         connect(m_toleranceEdits[c], &QLineEdit::textChanged, this, [this, c] { OnToleranceChanged(c); });

@@ -15,6 +15,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -93,8 +94,10 @@ void CCountHistogramDlg::Build()
     auto* low = new QHBoxLayout;
     low->addWidget(m_lowEdit);
     low->addWidget(m_lowSpin);
+    low->addStretch();
     levels->addLayout(low, 1, 0);
     auto* high = new QHBoxLayout;
+    high->addStretch();
     high->addWidget(m_highEdit);
     high->addWidget(m_highSpin);
     levels->addLayout(high, 1, 1);
@@ -113,6 +116,8 @@ void CCountHistogramDlg::Build()
     layout->addLayout(name);
     layout->addLayout(bottom);
 
+    for (QLineEdit* edit : {static_cast<QLineEdit*>(m_lowEdit), static_cast<QLineEdit*>(m_highEdit)})
+        edit->setFixedWidth(edit->fontMetrics().horizontalAdvance(QStringLiteral("0000000")));
     m_lowSpin->SetBuddy(m_lowEdit);
     m_highSpin->SetBuddy(m_highEdit);
     // A step of an up-down applies its level; typing alone applies nothing.
