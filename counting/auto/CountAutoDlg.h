@@ -1,7 +1,8 @@
 #pragma once
 // The modeless automatic counting dialog of one image view: the list of the
-// view's categories (enable, name, colour, label colour), Delete, Edit... and
-// Options..., and the full re-run of every category after each change.
+// view's categories (enable, name, colour, label colour), Add with its method
+// pages (one open at a time), Delete, Edit... and Options..., and the full re-run
+// of every category after each change.
 
 #include "counting/presets/CountPresetRecords.h"
 #include "counting/view/CountRecords.h"

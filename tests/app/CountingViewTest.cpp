@@ -1090,6 +1090,8 @@ TEST_F(CountPagesTest, TheOtsuPageNamesItsMethod)
         EXPECT_EQ(page->windowTitle(), Text(p.title));
         EXPECT_TRUE(page->OkButton()->isEnabled());
         EXPECT_FALSE(dialog->IsPicking());
+        // No colour is probed for this page.
+        EXPECT_FALSE(view->GetSegmPixelColor(view->ImageToClientPoint({100, 100})).IsValid());
         page->OkButton()->click();
         ProcessEvents();
         EXPECT_FALSE(dialog->OtsuPage());
