@@ -399,6 +399,9 @@ void CScopeView::OnLButtonDown(Qt::KeyboardModifiers flags, const QPoint& point)
         ManualCountClick(point);
         return;
     }
+    // A method page previews in the image; other clicks wait until it closes.
+    if (m_dialogs.autoCount && m_dialogs.autoCount->HasChildDialog())
+        return;
 
     if (m_splitStroke) {
         m_splitPoints.clear();
@@ -642,7 +645,8 @@ void CScopeView::OnMouseMove(Qt::KeyboardModifiers flags, const QPoint& point)
     const bool onImage = IsPointOnImage(point);
     if (onImage) {
         IAutoCountDialog* automatic = m_dialogs.autoCount;
-        if (automatic && (automatic->IsPicking() || automatic->ShowsHsvPage())) {
+        // Picking colours, or either histogram page, follows the colour under the mouse.
+        if (automatic && (automatic->IsPicking() || automatic->OpenMethodPage() >= 2)) {
             SetViewCursor(CursorPipette);
             automatic->ShowPixelColor(GetSegmPixelColor(point));
             return;
@@ -654,7 +658,10 @@ void CScopeView::OnMouseMove(Qt::KeyboardModifiers flags, const QPoint& point)
                 SetViewCursor(CursorCountMark);
             return;
         }
-    } else if (m_dialogs.autoCount && m_dialogs.autoCount->IsPicking()) {
+    } else if (m_dialogs.autoCount
+               && (m_dialogs.autoCount->IsPicking() || m_dialogs.autoCount->OpenMethodPage() >= 2)) {
+        // Off the image no colour is under the mouse: the page shows none rather
+        // than the last one.
         m_dialogs.autoCount->ShowPixelColor(PixelColor());
     }
 

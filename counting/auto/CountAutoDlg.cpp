@@ -3,11 +3,14 @@
 #include "counting/presets/PresetMenus.h"
 
 #include "counting/auto/CountAutoRules.h"
+#include "counting/auto/CountColorCubeDlg.h"
+#include "counting/auto/CountHistogramDlg.h"
 #include "counting/auto/CountOptionDlg.h"
 #include "counting/CountPalette.h"
 #include "counting/view/CountResultList.h"
 #include "ui/MFCColorPopupMenuEx.h"
 #include "libs/parlo/parlo.h"
+#include "res/CommandIds.h"
 #include "ui/MenuResource.h"
 #include "ui/Texts.h"
 #include "view/ScopeView.h"
@@ -94,11 +97,25 @@ T* Named(T* widget, int id)
 
 } // namespace
 
+CMFCMenuButtonCountAutoAdd::CMFCMenuButtonCountAutoAdd(QWidget* parent) : QPushButton(parent)
+{
+    std::unique_ptr<QMenu> menu = BuildPopupMenu(kIdrCountAuto, this);
+    if (!menu)
+        return;
+    parlo_menu(menu.get());
+    connect(menu.get(), &QMenu::triggered, this, [this](QAction* action) {
+        m_nMenuResult = action->data().toUInt();
+        if (m_handler)
+            m_handler(m_nMenuResult);
+    });
+    setMenu(menu.release());
+}
+
 CCountAutoDlg::CCountAutoDlg(CScopeView* view)
     : CDialog(view),
       m_view(view),
       m_list(Named(new QTableWidget(this), 1136)),
-      m_add(Named(new QPushButton(this), 1092)),
+      m_add(Named(new CMFCMenuButtonCountAutoAdd(this), 1092)),
       m_delete(Named(new QPushButton(this), 1101)),
       m_edit(Named(new QPushButton(this), 1131)),
       m_options(Named(new QPushButton(this), 1093)),
@@ -114,7 +131,7 @@ CCountAutoDlg::CCountAutoDlg(CScopeView* view)
 
     auto* buttons = new QVBoxLayout;
     // Return ends the dialog like OK: no button is the default.
-    for (QPushButton* b : {m_add, m_delete, m_edit, m_options, m_preset}) {
+    for (QPushButton* b : {static_cast<QPushButton*>(m_add), m_delete, m_edit, m_options, m_preset}) {
         b->setAutoDefault(false);
         buttons->addWidget(b);
     }
@@ -123,14 +140,14 @@ CCountAutoDlg::CCountAutoDlg(CScopeView* view)
     layout->addWidget(m_list, 1);
     layout->addLayout(buttons);
 
-    // The method pages open from the menu.
-    m_add->setMenu(BuildPopupMenu(kIdrCountAuto, m_add).release());
+    m_add->SetHandler([this](UINT id) { OnAdd(id); });
     LoadPresetList(AppProfile(), m_presets);
     AttachCountPresetMenu(
         m_preset, [this] { return PresetMenuEntries(m_presets, ViewImageBits(m_view)); }, nullptr,
         [this](UINT id) { OnPresetCommand(id); });
 
     connect(m_delete, &QPushButton::clicked, this, &CCountAutoDlg::OnDelete);
+    connect(m_edit, &QPushButton::clicked, this, &CCountAutoDlg::OnEdit);
     connect(m_options, &QPushButton::clicked, this, &CCountAutoDlg::OnOptions);
     connect(m_list, &QTableWidget::itemSelectionChanged, this, &CCountAutoDlg::OnListItemChanged);
     connect(m_list, &QTableWidget::cellClicked, this, [this](int row, int column) {
@@ -288,6 +305,8 @@ void CCountAutoDlg::OnColorChosen(COLORREF color)
 
 void CCountAutoDlg::OnPopupClosed() { m_popup = nullptr; }
 
+void CCountAutoDlg::OnColorDialog(bool shown) { m_view->SetInteractive(!shown); }
+
 void CCountAutoDlg::ClickName(int row)
 {
     if (row < 0 || row >= int(Categories().size()))
@@ -415,9 +434,133 @@ void CCountAutoDlg::ApplyPreset(std::size_t index)
     PostRecount();
 }
 
+bool CCountAutoDlg::IsHsvHistogram() const { return m_histogramPage && !m_histogramPage->IsRgb(); }
+
+bool CCountAutoDlg::HasOpenSubDialog() const { return m_histogramPage || m_colorCubePage || m_otsuPage; }
+
+int CCountAutoDlg::OpenMethodPage() const
+{
+    if (m_colorCubePage)
+        return 1;
+    if (m_histogramPage)
+        return m_histogramPage->IsRgb() ? 2 : 3;
+    return 0;
+}
+
+void CCountAutoDlg::ShowPixelColor(const PixelColor& color)
+{
+    const int c0 = color.IsValid() ? color.r : -1;
+    if (m_colorCubePage)
+        m_colorCubePage->ShowPixelColor(c0, color.g, color.b);
+    else if (m_histogramPage)
+        m_histogramPage->ShowPixelColor(c0, color.g, color.b);
+}
+
+void CCountAutoDlg::AddPickedColor(const PixelColor& color)
+{
+    if (m_colorCubePage && color.IsValid())
+        m_colorCubePage->AddPickedColor(color.r, color.g, color.b);
+}
+
+void CCountAutoDlg::ShowPage(CCountMethodPage* page)
+{
+    page->show();
+    page->adjustSize();
+    // Centred over this dialog.
+    page->move(geometry().center() - page->rect().center());
+}
+
+void CCountAutoDlg::OnAdd(UINT id)
+{
+    if (HasOpenSubDialog())
+        return;
+    switch (id) {
+    case ID_COUNT_AUTO_RGB_HISTOGRAM:
+    case ID_COUNT_AUTO_HSV_HISTOGRAM:
+        m_histogramPage = new CCountHistogramDlg(this, id == ID_COUNT_AUTO_RGB_HISTOGRAM);
+        ShowPage(m_histogramPage);
+        break;
+    case ID_COUNT_AUTO_COLOR_CUBE:
+        m_colorCubePage = new CCountColorCubeDlg(this);
+        ShowPage(m_colorCubePage);
+        break;
+    case ID_COUNT_AUTO_WATERSHED:
+    case ID_COUNT_AUTO_OTSU_DARK:
+    case ID_COUNT_AUTO_OTSU_BRIGHT: {
+        const int method = id == ID_COUNT_AUTO_WATERSHED ? 3 : id == ID_COUNT_AUTO_OTSU_DARK ? 4 : 5;
+        const CountCategory defaults = NewCountCategory(AppProfile());
+        m_otsuPage = new CCountOtsuDlg(method, this, -1, QString(), defaults.color, defaults.extra);
+        ShowPage(m_otsuPage);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void CCountAutoDlg::OnEdit()
+{
+    const int row = SelectedRow();
+    if (row < 0 || HasOpenSubDialog())
+        return;
+    const CountCategory& c = Categories()[size_t(row)];
+    switch (c.param.method) {
+    case 0:
+    case 1:
+        m_histogramPage = new CCountHistogramDlg(this, c.param.method == 0, row, c.name, c.color, c.extra,
+                                                 c.param.range);
+        ShowPage(m_histogramPage);
+        break;
+    case 2:
+        m_colorCubePage = new CCountColorCubeDlg(this, row, c.name, c.color, c.extra, c.param.cubes);
+        ShowPage(m_colorCubePage);
+        break;
+    case 3:
+    case 4:
+    case 5:
+        m_otsuPage = new CCountOtsuDlg(c.param.method, this, row, c.name, c.color, c.extra);
+        ShowPage(m_otsuPage);
+        break;
+    default:
+        break;
+    }
+}
+
+void CCountAutoDlg::ClosePage(CCountMethodPage* page, bool accepted)
+{
+    CountCategory category;
+    if (accepted) {
+        category.name = page->Name();
+        category.color = page->Color();
+        category.param = page->GetParams();
+        category.extra = page->Extra();
+    }
+    OnPageClosed(accepted, page->EditedIndex(), category);
+}
+
+void CCountAutoDlg::OnHistogramPageClosed(bool accepted)
+{
+    if (m_histogramPage)
+        ClosePage(m_histogramPage, accepted);
+}
+
+void CCountAutoDlg::OnColorCubePageClosed(bool accepted)
+{
+    if (m_colorCubePage)
+        ClosePage(m_colorCubePage, accepted);
+}
+
+void CCountAutoDlg::OnOtsuPageClosed(bool accepted)
+{
+    if (m_otsuPage)
+        ClosePage(m_otsuPage, accepted);
+}
+
 void CCountAutoDlg::OnPageClosed(bool accepted, int index, const CountCategory& category)
 {
-    m_pageOpen = false;
+    m_histogramPage = nullptr;
+    m_colorCubePage = nullptr;
+    m_otsuPage = nullptr;
     if (accepted && index < 0) {
         Categories().push_back(category);
         m_list->setRowCount(int(Categories().size()));
@@ -438,6 +581,15 @@ void CCountAutoDlg::OnPageClosed(bool accepted, int index, const CountCategory& 
 // object goes once its events are done.
 void CCountAutoDlg::Destroy()
 {
+    // An open colour popup goes with the list it edits.
+    delete m_popup.data();
+    // An open page goes first; it hands its end to this dialog like a Cancel.
+    if (m_histogramPage)
+        m_histogramPage->Destroy();
+    if (m_colorCubePage)
+        m_colorCubePage->Destroy();
+    if (m_otsuPage)
+        m_otsuPage->Destroy();
     if (m_view && m_view->Dialogs().autoCount == this)
         m_view->Dialogs().autoCount = nullptr;
     hide();

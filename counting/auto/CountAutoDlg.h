@@ -1,7 +1,8 @@
 #pragma once
 // The modeless automatic counting dialog of one image view: the list of the
-// view's categories (enable, name, colour, label colour), Delete, Edit... and
-// Options..., and the full re-run of every category after each change.
+// view's categories (enable, name, colour, label colour), Add with its method
+// pages (one open at a time), Delete, Edit... and Options..., and the full re-run
+// of every category after each change.
 
 #include "counting/presets/CountPresetRecords.h"
 #include "counting/view/CountRecords.h"
@@ -12,13 +13,39 @@
 
 #include <QLineEdit>
 #include <QPointer>
+#include <QPushButton>
+
+#include <functional>
 
 #include <vector>
 
+class CCountColorCubeDlg;
+class CCountHistogramDlg;
+class CCountMethodPage;
+class CCountOtsuDlg;
 class CScopeView;
 class QLineEdit;
+class QMenu;
 class QPushButton;
 class QTableWidget;
+
+// The Add button: its menu offers the methods of a new category (menu 341); the
+// chosen item's id goes to the handler.
+class CMFCMenuButtonCountAutoAdd : public QPushButton
+{
+    Q_OBJECT
+public:
+    explicit CMFCMenuButtonCountAutoAdd(QWidget* parent = nullptr);
+    void SetHandler(std::function<void(UINT)> handler) { m_handler = std::move(handler); }
+    // The id of the item last chosen; 0 before any.
+    UINT MenuResult() const { return m_nMenuResult; }
+    // The menu, translated; its items carry their command ids.
+    QMenu* Menu() const { return menu(); }
+
+private:
+    UINT m_nMenuResult = 0;
+    std::function<void(UINT)> m_handler;
+};
 
 class CCountAutoDlg : public CDialog, public IAutoCountDialog, private ColorBarListener
 {
@@ -31,17 +58,37 @@ public:
     static void OpenForView(CScopeView* view);
 
     // IAutoCountDialog
-    bool IsPicking() const override { return false; }
+    // While the colour-cube page is open, clicks on the image pick colours.
+    bool IsPicking() const override { return m_colorCubePage != nullptr; }
     bool ShowsHsvPage() const override { return IsHsvHistogram(); }
     bool HasChildDialog() const override { return HasOpenSubDialog(); }
-    void ShowPixelColor(const PixelColor&) override {}
-    void AddPickedColor(const PixelColor&) override {}
+    int OpenMethodPage() const override;
+    // The colour under the mouse: the colour-cube page shows it, else a histogram page.
+    void ShowPixelColor(const PixelColor& color) override;
+    void AddPickedColor(const PixelColor& color) override;
     void Close() override;
 
-    bool IsHsvHistogram() const { return false; }
-    bool HasOpenSubDialog() const { return m_pageOpen; }
+    bool IsHsvHistogram() const;
+    bool HasOpenSubDialog() const;
 
-    // What a method page hands over when it closes; index -1 for a new category.
+    CScopeView* View() const { return m_view; }
+    CCountHistogramDlg* HistogramPage() const { return m_histogramPage; }
+    CCountColorCubeDlg* ColorCubePage() const { return m_colorCubePage; }
+    CCountOtsuDlg* OtsuPage() const { return m_otsuPage; }
+    CMFCMenuButtonCountAutoAdd* AddButton() const { return m_add; }
+
+    // A method of the Add menu (an item id of menu 341): its page for a new
+    // category, unless a page is open.
+    void OnAdd(UINT id);
+    // The page of the selected category's method, unless a page is open.
+    void OnEdit();
+
+    // The pages end here: an accepted page's category is appended (index -1) or
+    // replaces its own and the count runs again; a cancelled one leaves the last
+    // full result in the image.
+    void OnHistogramPageClosed(bool accepted);
+    void OnColorCubePageClosed(bool accepted);
+    void OnOtsuPageClosed(bool accepted);
     void OnPageClosed(bool accepted, int index, const CountCategory& category);
 
     // The list's clicks by cell, also used by the list's mouse handling.
@@ -85,17 +132,22 @@ protected:
 private:
     void OnColorChosen(COLORREF color) override;
     void OnPopupClosed() override;
-    void OnColorDialog(bool) override {}
+    // The view is not interactive while the dialog for other colours is shown.
+    void OnColorDialog(bool shown) override;
     void Destroy();
+    void ClosePage(CCountMethodPage* page, bool accepted);
+    void ShowPage(CCountMethodPage* page);
     void PostRecount();
     void OnListItemChanged();
     void FillRows();
     int SelectedRow() const;
 
     CScopeView* m_view;
-    bool m_pageOpen = false;
+    CCountHistogramDlg* m_histogramPage = nullptr;
+    CCountColorCubeDlg* m_colorCubePage = nullptr;
+    CCountOtsuDlg* m_otsuPage = nullptr;
     QTableWidget* m_list;
-    QPushButton* m_add;
+    CMFCMenuButtonCountAutoAdd* m_add;
     QPushButton* m_delete;
     QPushButton* m_edit;
     QPushButton* m_options;

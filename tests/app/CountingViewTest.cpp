@@ -10,8 +10,12 @@
 #include "app/OpenFiles.h"
 #include "counting/auto/CountAutoDlg.h"
 #include "counting/auto/CountAutoRules.h"
+#include "counting/auto/CountColorCubeDlg.h"
+#include "counting/auto/CountHistogramDlg.h"
 #include "counting/auto/CountOptionDlg.h"
 #include "ui/MFCColorPopupMenuEx.h"
+#include "ui/MFCEditWithReturn.h"
+#include "ui/SpinButtonCtrl.h"
 #include "counting/results/CountResultPane.h"
 #include "counting/results/MFCListCtrlCountResult.h"
 #include "libs/parlo/parlo.h"
@@ -39,6 +43,9 @@
 #include <QComboBox>
 #include <QFile>
 #include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QRegularExpression>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -50,6 +57,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+#include <array>
 #include <cfloat>
 #include <cstdlib>
 #include <cstring>
@@ -840,3 +849,435 @@ TEST_F(CountingViewTest, TheAutomaticDialogEditsTheCategoriesAndRecounts)
     CountRunEntry() = restore;
     CountDialogs() = CountDialogEntries();
 }
+
+namespace {
+
+// The colour of an image pixel (rows from the top) of a 24-bit image.
+QColor PixelAt(const PackedDib* image, int x, int y)
+{
+    const std::uint8_t* row = DibBits(image) + DibStride(image) * std::size_t(image->biHeight - 1 - y);
+    const std::uint8_t* p = row + 3 * x;
+    return QColor(p[2], p[1], p[0]);
+}
+
+// Picks a method from the Add button's menu, as the user does.
+void ChooseMethod(CCountAutoDlg* dialog, UINT id)
+{
+    for (QAction* action : dialog->AddButton()->Menu()->actions())
+        if (action->data().toUInt() == id) {
+            action->trigger();
+            ProcessEvents();
+            return;
+        }
+    ADD_FAILURE() << "no item " << id;
+}
+
+class CountPagesTest : public CountingViewTest
+{
+protected:
+    void SetUp() override
+    {
+        CountingViewTest::SetUp();
+        SetCountDialogs({&CCountAutoDlg::OpenForView, nullptr});
+        m_restore = CountRunEntry();
+        CountRunEntry() = &RecordRecount;
+        g_recounts.clear();
+        AppProfile().DeleteSection(QStringLiteral("CountColorCubeDlg"));
+        AppProfile().DeleteSection(QStringLiteral("CountHistogramDlg"));
+    }
+    void TearDown() override
+    {
+        CountRunEntry() = m_restore;
+        CountDialogs() = CountDialogEntries();
+        CountingViewTest::TearDown();
+    }
+    CCountAutoDlg* OpenDialog(CScopeView* view)
+    {
+        view->RunCommand(ID_PROCESS_COUNT_AUTO);
+        ProcessEvents();
+        return dynamic_cast<CCountAutoDlg*>(view->Dialogs().autoCount);
+    }
+    void ClickImage(CScopeView* view, QPoint imagePoint)
+    {
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->ImageToClientPoint(imagePoint));
+        ProcessEvents();
+    }
+    void MoveOver(CScopeView* view, QPoint client)
+    {
+        QTest::mouseMove(view->viewport(), client);
+        ProcessEvents();
+    }
+    // The 48-bit twin of the discs: every sample times 257.
+    QString WriteDeepDiscs()
+    {
+        const QString deep = m_dir.filePath(QStringLiteral("discs48.png"));
+        EXPECT_EQ(QProcess::execute(QStringLiteral("convert"), {WriteDiscs(), "-depth", "16", "PNG48:" + deep}), 0);
+        return deep;
+    }
+
+    CountRunCall m_restore = nullptr;
+};
+
+TEST_F(CountPagesTest, TheColorCubePagePicksExcludesAndAddsItsCategory)
+{
+    CScopeView* view = Open(WriteDiscs());
+    ASSERT_TRUE(view);
+    CCountAutoDlg* dialog = OpenDialog(view);
+    ASSERT_TRUE(dialog);
+    const QColor disc = PixelAt(view->Image(), 100, 100);
+    const QColor square = PixelAt(view->Image(), 675, 375);
+    ASSERT_EQ(disc, QColor(220, 20, 20));
+
+    // The menu holds the methods in order, a separator before the watershed.
+    QStringList texts;
+    for (QAction* action : dialog->AddButton()->Menu()->actions())
+        texts << (action->isSeparator() ? QStringLiteral("-") : action->text());
+    EXPECT_EQ(texts, (QStringList{"&RGB Histogram...", "&HSV Histogram...", "&Color Cube...", "-", "&Watershed...",
+                                  "OTSU &Dark...", "OTSU &Bright..."}));
+
+    ChooseMethod(dialog, ID_COUNT_AUTO_COLOR_CUBE);
+    CCountColorCubeDlg* page = dialog->ColorCubePage();
+    ASSERT_TRUE(page);
+    EXPECT_TRUE(page->isVisible());
+    EXPECT_TRUE(dialog->IsPicking());
+    EXPECT_FALSE(page->OkButton()->isEnabled());
+    EXPECT_EQ(page->ToleranceEdit(0)->text(), QStringLiteral("10"));
+    EXPECT_TRUE(page->AddButton()->isChecked());
+    EXPECT_EQ(page->findChild<QLabel*>(QStringLiteral("1449"))->text(), QStringLiteral("RGB:"));
+
+    // Add and Edit wait while a page is open.
+    ChooseMethod(dialog, ID_COUNT_AUTO_WATERSHED);
+    EXPECT_FALSE(dialog->OtsuPage());
+    EXPECT_EQ(dialog->ColorCubePage(), page);
+
+    // A blue square counted, then excluded; then the red discs counted.
+    ClickImage(view, {675, 375});
+    EXPECT_TRUE(page->OkButton()->isEnabled());
+    EXPECT_EQ(PixelAt(view->Image(), 675, 375), QColor(255, 0, 0)) << "previewed in the category colour";
+    page->ExcludeButton()->click();
+    EXPECT_FALSE(page->AddButton()->isChecked());
+    ClickImage(view, {675, 375});
+    EXPECT_EQ(PixelAt(view->Image(), 675, 375), square) << "excluded colours are left out";
+    page->AddButton()->click();
+    ClickImage(view, {100, 100});
+    ASSERT_EQ(page->Cubes().size(), 3u);
+    const CountCubeRange& red = page->Cubes()[2];
+    EXPECT_EQ((std::array<int, 7>{red.range.rmin, red.range.rmax, red.range.gmin, red.range.gmax, red.range.bmin,
+                                  red.range.bmax, red.invert}),
+              (std::array<int, 7>{210, 230, 10, 30, 10, 30, 0}));
+    EXPECT_EQ(page->Cubes()[1].invert, 1);
+    EXPECT_EQ(PixelAt(view->Image(), 100, 100), QColor(255, 0, 0));
+    // A click off the image adds nothing.
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->ImageToClientPoint({799, 599}) + QPoint(40, 40));
+    EXPECT_EQ(page->Cubes().size(), 3u);
+
+    // OK appends the category; the posted recount counts the five discs.
+    page->NameEdit()->setText(QStringLiteral("  Discs "));
+    page->OkButton()->click();
+    ProcessEvents();
+    EXPECT_FALSE(dialog->ColorCubePage());
+    EXPECT_FALSE(dialog->IsPicking());
+    ASSERT_EQ(view->CountCategories().size(), 1u);
+    EXPECT_EQ(view->CountCategories()[0].name, QStringLiteral("Discs"));
+    EXPECT_EQ(view->CountCategories()[0].param.method, 2);
+    EXPECT_EQ(dialog->List()->rowCount(), 1);
+    EXPECT_EQ(ObjectRows(), 5);
+    EXPECT_EQ(AppProfile().GetInt(QStringLiteral("CountColorCubeDlg"), QStringLiteral("tr24"), -1), 10);
+
+    // Editing starts with the category's cubes, OK possible at once; Cancel keeps
+    // the list and shows the last full result again.
+    dialog->List()->selectRow(0);
+    dialog->OnEdit();
+    page = dialog->ColorCubePage();
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->Cubes().size(), 3u);
+    EXPECT_TRUE(page->OkButton()->isEnabled());
+    const std::size_t runs = g_recounts.size();
+    dialog->OnEdit();
+    EXPECT_EQ(dialog->ColorCubePage(), page);
+    page->ExcludeButton()->click();
+    ClickImage(view, {100, 100});
+    EXPECT_EQ(PixelAt(view->Image(), 100, 100), disc) << "the preview excludes the discs";
+    page->reject();
+    ProcessEvents();
+    EXPECT_FALSE(dialog->HasOpenSubDialog());
+    EXPECT_EQ(g_recounts.size(), runs);
+    EXPECT_EQ(view->CountCategories()[0].param.cubes.size(), 3u);
+    EXPECT_EQ(PixelAt(view->Image(), 100, 100), QColor(255, 0, 0)) << "the last result again";
+    EXPECT_EQ(ObjectRows(), 5);
+    dialog->close();
+    ProcessEvents();
+}
+
+TEST_F(CountPagesTest, ColorCubeTolerancesPerDepth)
+{
+    CScopeView* view = Open(WriteDiscs());
+    ASSERT_TRUE(view);
+    CCountAutoDlg* dialog = OpenDialog(view);
+    ASSERT_TRUE(dialog);
+    ChooseMethod(dialog, ID_COUNT_AUTO_COLOR_CUBE);
+    CCountColorCubeDlg* page = dialog->ColorCubePage();
+    ASSERT_TRUE(page);
+
+    // Only three characters are typed; an empty or non-numeric text is refused
+    // with the message and the tolerance stays.
+    QLineEdit* green = page->ToleranceEdit(1);
+    green->selectAll();
+    QTest::keyClicks(green, QStringLiteral("3000"));
+    EXPECT_EQ(green->text(), QStringLiteral("300"));
+    EXPECT_EQ(page->Tolerances().green, 300);
+    m_boxes.Clear();
+    green->clear();
+    ASSERT_EQ(m_boxes.Texts(), QStringList{Text(u"ids_inputv")});
+    EXPECT_EQ(m_boxes.Boxes()[0].type & MB_ICONERROR, MB_ICONERROR);
+    EXPECT_EQ(page->Tolerances().green, 300);
+    m_boxes.Clear();
+    green->setText(QStringLiteral("30"));
+    EXPECT_TRUE(m_boxes.Texts().isEmpty());
+    page->findChild<CSpinButtonCtrl*>(QStringLiteral("1149"))->Step(1);
+    EXPECT_EQ(page->Tolerances().red, 11);
+
+    // A tolerance above the colour value starts the range at 0.
+    ClickImage(view, {100, 100});
+    ASSERT_EQ(page->Cubes().size(), 1u);
+    EXPECT_EQ(page->Cubes()[0].range.gmin, 0);
+    EXPECT_EQ(page->Cubes()[0].range.gmax, 50);
+    EXPECT_EQ(page->Cubes()[0].range.rmin, 209);
+    page->OkButton()->click();
+    ProcessEvents();
+    EXPECT_EQ(AppProfile().GetInt(QStringLiteral("CountColorCubeDlg"), QStringLiteral("tg24"), -1), 30);
+    dialog->close();
+    ProcessEvents();
+
+    // The 48-bit twin keeps its own tolerances: 2560 by default, shown whole.
+    CScopeView* deep = Open(WriteDeepDiscs());
+    ASSERT_TRUE(deep);
+    ASSERT_EQ(deep->Image()->biBitCount, 48);
+    dialog = OpenDialog(deep);
+    ASSERT_TRUE(dialog);
+    ChooseMethod(dialog, ID_COUNT_AUTO_COLOR_CUBE);
+    page = dialog->ColorCubePage();
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->Tolerances().green, 2560);
+    EXPECT_EQ(page->ToleranceEdit(1)->text(), QStringLiteral("2560"));
+    ClickImage(deep, {100, 100});
+    ASSERT_EQ(page->Cubes().size(), 1u);
+    EXPECT_EQ(page->Cubes()[0].range.rmin, 220 * 257 - 2560);
+    EXPECT_EQ(page->Cubes()[0].range.gmax, 20 * 257 + 2560);
+    page->OkButton()->click();
+    ProcessEvents();
+    EXPECT_EQ(AppProfile().GetInt(QStringLiteral("CountColorCubeDlg"), QStringLiteral("tr48"), -1), 2560);
+    EXPECT_EQ(AppProfile().GetInt(QStringLiteral("CountColorCubeDlg"), QStringLiteral("tr24"), -1), 11);
+    EXPECT_EQ(ObjectRows(), 5);
+    dialog->close();
+    ProcessEvents();
+}
+
+TEST_F(CountPagesTest, TheOtsuPageNamesItsMethod)
+{
+    CScopeView* view = Open(WriteDiscs());
+    ASSERT_TRUE(view);
+    CCountAutoDlg* dialog = OpenDialog(view);
+    ASSERT_TRUE(dialog);
+    const struct { UINT id; const char16_t* title; int method; } pages[] = {
+        {ID_COUNT_AUTO_WATERSHED, u"ids_ocws", 3},
+        {ID_COUNT_AUTO_OTSU_DARK, u"ids_ocsd", 4},
+        {ID_COUNT_AUTO_OTSU_BRIGHT, u"ids_ocsb", 5}};
+    for (const auto& p : pages) {
+        ChooseMethod(dialog, p.id);
+        CCountOtsuDlg* page = dialog->OtsuPage();
+        ASSERT_TRUE(page);
+        EXPECT_EQ(page->windowTitle(), Text(p.title));
+        EXPECT_TRUE(page->OkButton()->isEnabled());
+        EXPECT_FALSE(dialog->IsPicking());
+        // No colour is probed for this page.
+        EXPECT_FALSE(view->GetSegmPixelColor(view->ImageToClientPoint({100, 100})).IsValid());
+        page->OkButton()->click();
+        ProcessEvents();
+        EXPECT_FALSE(dialog->OtsuPage());
+        EXPECT_EQ(view->CountCategories().back().param.method, p.method);
+        EXPECT_EQ(view->CountCategories().back().name, QString());
+    }
+    EXPECT_EQ(dialog->List()->rowCount(), 3);
+    // Editing opens the page of the category's method.
+    dialog->List()->selectRow(1);
+    dialog->OnEdit();
+    ASSERT_TRUE(dialog->OtsuPage());
+    EXPECT_EQ(dialog->OtsuPage()->Method(), 4);
+    EXPECT_EQ(dialog->OtsuPage()->EditedIndex(), 1);
+    dialog->close();
+    ProcessEvents();
+    EXPECT_FALSE(view->Dialogs().autoCount);
+}
+
+TEST_F(CountPagesTest, TheDialogForOtherColoursPausesTheView)
+{
+    CScopeView* view = Open(WriteDiscs());
+    ASSERT_TRUE(view);
+    CCountAutoDlg* dialog = OpenDialog(view);
+    ASSERT_TRUE(dialog);
+    CountCategory category = NewCountCategory(AppProfile());
+    dialog->OnPageClosed(true, -1, category);
+    ProcessEvents();
+    std::optional<bool> interactiveMeanwhile;
+    const ColorDialogRunner previous = SetColorDialogRunner([&](QWidget*, COLORREF, bool) {
+        interactiveMeanwhile = view->IsInteractive();
+        return std::optional<COLORREF>(0x00FF00);
+    });
+    dialog->ShowCountColorPopup(0, CountColumnColor);
+    QPointer<CMFCColorPopupMenuEx> popup = dialog->ColorPopup();
+    ASSERT_TRUE(popup);
+    popup->Bar()->OtherButton()->click();
+    ProcessEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(popup);
+    EXPECT_FALSE(dialog->ColorPopup());
+    SetColorDialogRunner(previous);
+    ASSERT_TRUE(interactiveMeanwhile.has_value());
+    EXPECT_FALSE(*interactiveMeanwhile);
+    EXPECT_TRUE(view->IsInteractive());
+    EXPECT_EQ(view->CountCategories()[0].color, 0x00FF00u);
+
+    // Closing the dialog takes an open popup with it.
+    dialog->ShowCountColorPopup(0, CountColumnLabelColor);
+    popup = dialog->ColorPopup();
+    ASSERT_TRUE(popup);
+    dialog->close();
+    ProcessEvents();
+    EXPECT_FALSE(popup);
+    EXPECT_FALSE(view->Dialogs().autoCount);
+}
+
+TEST_F(CountPagesTest, TheHistogramPageEditsItsMarkers)
+{
+    CScopeView* view = Open(WriteDiscs());
+    ASSERT_TRUE(view);
+    CCountAutoDlg* dialog = OpenDialog(view);
+    ASSERT_TRUE(dialog);
+    ChooseMethod(dialog, ID_COUNT_AUTO_RGB_HISTOGRAM);
+    CCountHistogramDlg* page = dialog->HistogramPage();
+    ASSERT_TRUE(page);
+    EXPECT_EQ(dialog->OpenMethodPage(), 2);
+    EXPECT_EQ(page->Graph()->Bits, 8);
+    EXPECT_EQ(page->Graph()->MaxLevel, 255);
+    EXPECT_EQ(page->LowEdit()->maxLength(), 3);
+    ASSERT_EQ(page->Planes().size(), 4u * 256u);
+    EXPECT_EQ(page->Planes()[0], 0.0f);
+
+    // The highs of a new category are the library's suggestions, the first on red.
+    float planes[3 * 256];
+    std::int32_t suggested[3] = {-1, -1, -1};
+    ASSERT_GE(olvo_segm_histogram_rgb(view->SegmHandle(), planes, suggested), 0);
+    EXPECT_EQ(page->Markers().highs[2], suggested[0]);
+    EXPECT_EQ(page->Markers().highs[1], suggested[1]);
+    EXPECT_EQ(page->Markers().highs[0], suggested[2]);
+    EXPECT_EQ(page->Markers().lows[2], 0);
+    EXPECT_EQ(std::vector<float>(page->Planes().begin() + 256, page->Planes().begin() + 512),
+              std::vector<float>(planes, planes + 256));
+
+    // An unchanged Return neither enables OK nor changes anything.
+    EXPECT_FALSE(page->OkButton()->isEnabled());
+    QTest::keyClick(page->LowEdit(), Qt::Key_Return);
+    ProcessEvents();
+    EXPECT_FALSE(page->OkButton()->isEnabled());
+    EXPECT_TRUE(page->isVisible()) << "Return stays in the edit";
+
+    // A low typed above the high swaps them on red; typing alone applies nothing.
+    page->OnChannelChanged(2);
+    const int high = page->Markers().highs[2];
+    ASSERT_LT(high, 250);
+    page->LowEdit()->setText(QStringLiteral("250"));
+    EXPECT_EQ(page->Markers().lows[2], 0);
+    QTest::keyClick(page->LowEdit(), Qt::Key_Return);
+    ProcessEvents();
+    EXPECT_EQ(page->Markers().lows[2], high);
+    EXPECT_EQ(page->Markers().highs[2], 250);
+    EXPECT_EQ(page->LowEdit()->text(), QString::number(high));
+    EXPECT_EQ(page->HighEdit()->text(), QStringLiteral("250"));
+    EXPECT_TRUE(page->OkButton()->isEnabled());
+    EXPECT_EQ(AppProfile().GetInt(QStringLiteral("CountHistogramDlg"), QStringLiteral("RgbChannel"), -1), 2);
+    // The up-down applies its step.
+    page->findChild<CSpinButtonCtrl*>(QStringLiteral("1220"))->Step(1);
+    EXPECT_EQ(page->Markers().highs[2], 251);
+
+    // The probe: the colour over a disc centre, nothing off the image.
+    auto* probe = page->findChild<QLabel*>(QStringLiteral("1449"));
+    ASSERT_TRUE(probe);
+    EXPECT_EQ(probe->text(), QStringLiteral("RGB: "));
+    MoveOver(view, view->ImageToClientPoint({100, 100}));
+    EXPECT_EQ(probe->text(), QStringLiteral("RGB: 220, 20, 20"));
+    MoveOver(view, view->ImageToClientPoint({799, 599}) + QPoint(40, 40));
+    EXPECT_EQ(probe->text(), QStringLiteral("RGB: "));
+
+    // OK hands the markers over as the category's range.
+    page->OkButton()->click();
+    ProcessEvents();
+    ASSERT_EQ(view->CountCategories().size(), 1u);
+    const CountColorRange range = view->CountCategories()[0].param.range;
+    EXPECT_EQ(range.rmin, high);
+    EXPECT_EQ(range.rmax, 251);
+    EXPECT_EQ(view->CountCategories()[0].param.method, 0);
+
+    // An HSV page over the blue squares shows hue, saturation and value.
+    ChooseMethod(dialog, ID_COUNT_AUTO_HSV_HISTOGRAM);
+    page = dialog->HistogramPage();
+    ASSERT_TRUE(page);
+    EXPECT_TRUE(dialog->IsHsvHistogram());
+    probe = page->findChild<QLabel*>(QStringLiteral("1449"));
+    EXPECT_EQ(probe->text(), QStringLiteral("HSV: "));
+    EXPECT_EQ(page->findChild<QComboBox*>(QStringLiteral("1106"))->itemText(2), Text(u"ids_counthisv"));
+    MoveOver(view, view->ImageToClientPoint({675, 375}));
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^HSV: \\d+, \\d+, \\d+$")).match(probe->text()).hasMatch())
+        << probe->text().toStdString();
+    page->reject();
+    ProcessEvents();
+    EXPECT_FALSE(dialog->IsHsvHistogram());
+    EXPECT_EQ(view->CountCategories().size(), 1u);
+    dialog->close();
+    ProcessEvents();
+}
+
+TEST_F(CountPagesTest, DeepImagesAndRefusedSegmentations)
+{
+    CScopeView* deep = Open(WriteDeepDiscs());
+    ASSERT_TRUE(deep);
+    CCountAutoDlg* dialog = OpenDialog(deep);
+    ASSERT_TRUE(dialog);
+    ChooseMethod(dialog, ID_COUNT_AUTO_RGB_HISTOGRAM);
+    CCountHistogramDlg* page = dialog->HistogramPage();
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->MaxLevel(), 65535);
+    EXPECT_EQ(page->Graph()->MaxLevel, 65535);
+    EXPECT_EQ(page->LowEdit()->maxLength(), 5);
+    EXPECT_EQ(page->Planes().size(), 4u * 65536u);
+    page->OnChannelChanged(2);
+    page->HighEdit()->setText(QStringLiteral("99999"));
+    EXPECT_EQ(page->HighEdit()->text(), QStringLiteral("99999"));
+    QTest::keyClick(page->HighEdit(), Qt::Key_Return);
+    EXPECT_EQ(page->Markers().highs[2], 65535);
+    page->reject();
+    dialog->close();
+    ProcessEvents();
+
+    // An 8-bit grey image: the library starts no segmentation, the histogram
+    // stays empty and a new category keeps its highs at the top level.
+    DibHandle grey(DibCreate(40, 30, 8, 256));
+    ASSERT_TRUE(OpenDibInImageWindow(std::move(grey), 0, nullptr, false));
+    ProcessEvents();
+    CScopeView* view = List()->AttachedView();
+    ASSERT_TRUE(view);
+    CCountAutoDlg::OpenForView(view);
+    dialog = dynamic_cast<CCountAutoDlg*>(view->Dialogs().autoCount);
+    ASSERT_TRUE(dialog);
+    ChooseMethod(dialog, ID_COUNT_AUTO_RGB_HISTOGRAM);
+    page = dialog->HistogramPage();
+    ASSERT_TRUE(page);
+    EXPECT_EQ(view->SegmHandle(), 0);
+    for (int c = 0; c < 3; ++c)
+        EXPECT_EQ(page->Markers().highs[c], 255);
+    EXPECT_TRUE(std::all_of(page->Planes().begin(), page->Planes().end(), [](float v) { return v == 0.0f; }));
+    dialog->close();
+    ProcessEvents();
+}
+
+} // namespace
