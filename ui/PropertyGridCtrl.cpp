@@ -62,6 +62,39 @@ private:
     CMFCPropertyGridCtrl* m_grid;
 };
 
+// The description area: the current item's name in bold over its description.
+class PropertyGridDescription : public QWidget
+{
+public:
+    explicit PropertyGridDescription(CMFCPropertyGridCtrl* grid) : QWidget(grid), m_grid(grid) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), m_grid->DescriptionBackgroundColor());
+        painter.setPen(m_grid->LineColor());
+        painter.drawLine(rect().topLeft(), rect().topRight());
+        const CMFCPropertyGridProperty* property = m_grid->PropertyOf(m_grid->currentItem());
+        if (!property)
+            return;
+        painter.setPen(m_grid->DescriptionTextColor());
+        QFont bold = font();
+        bold.setBold(true);
+        const QRect text = rect().adjusted(4, 3, -4, -2);
+        const int nameHeight = QFontMetrics(bold).height();
+        painter.setFont(bold);
+        painter.drawText(QRect(text.left(), text.top(), text.width(), nameHeight), Qt::AlignLeft | Qt::AlignVCenter,
+                         property->GetName());
+        painter.setFont(font());
+        painter.drawText(text.adjusted(0, nameHeight + 2, 0, 0), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
+                         property->GetDescription());
+    }
+
+private:
+    CMFCPropertyGridCtrl* m_grid;
+};
+
 bool IsIntegerType(const QVariant& v)
 {
     return v.typeId() == QMetaType::Int;
@@ -553,6 +586,8 @@ void CMFCPropertyGridCtrl::SetCurSel(CMFCPropertyGridProperty* property)
 
 void CMFCPropertyGridCtrl::SetCustomColors(const PropertyGridColors& colors)
 {
+    if (m_description)
+        m_description->update();
     m_colors = colors;
     QPalette p = palette();
     if (colors.background.isValid())
@@ -588,6 +623,17 @@ QColor CMFCPropertyGridCtrl::LineColor() const
     return m_colors.line.isValid() ? m_colors.line : palette().color(QPalette::Midlight);
 }
 
+QColor CMFCPropertyGridCtrl::DescriptionBackgroundColor() const
+{
+    return m_colors.descriptionBackground.isValid() ? m_colors.descriptionBackground
+                                                    : palette().color(QPalette::Window);
+}
+
+QColor CMFCPropertyGridCtrl::DescriptionTextColor() const
+{
+    return m_colors.descriptionText.isValid() ? m_colors.descriptionText : palette().color(QPalette::WindowText);
+}
+
 void CMFCPropertyGridCtrl::SetBoolLabels(const QString& trueText, const QString& falseText)
 {
     m_trueLabel = trueText;
@@ -604,6 +650,34 @@ void CMFCPropertyGridCtrl::EnableHeaderCtrl(bool enable, const QString& nameTitl
 {
     setHeaderLabels({nameTitle, valueTitle});
     setHeaderHidden(!enable);
+}
+
+void CMFCPropertyGridCtrl::EnableDescriptionArea(bool enable)
+{
+    if (enable == IsDescriptionArea())
+        return;
+    if (enable) {
+        m_description = new PropertyGridDescription(this);
+        connect(this, &QTreeWidget::currentItemChanged, m_description, qOverload<>(&QWidget::update));
+        m_description->show();
+    } else {
+        delete m_description;
+        m_description = nullptr;
+    }
+    PlaceDescriptionArea();
+}
+
+void CMFCPropertyGridCtrl::PlaceDescriptionArea()
+{
+    if (!m_description) {
+        setViewportMargins(0, 0, 0, 0);
+        return;
+    }
+    // Room for the name and three lines of description.
+    const int height = fontMetrics().height() * 4 + 8;
+    setViewportMargins(0, 0, 0, height);
+    const QRect area = contentsRect();
+    m_description->setGeometry(area.left(), area.bottom() + 1 - height, area.width(), height);
 }
 
 void CMFCPropertyGridCtrl::AdjustLayout()
@@ -682,6 +756,7 @@ void CMFCPropertyGridCtrl::scrollContentsBy(int dx, int dy)
 void CMFCPropertyGridCtrl::resizeEvent(QResizeEvent* event)
 {
     QTreeWidget::resizeEvent(event);
+    PlaceDescriptionArea();
     PlaceEditors();
 }
 

@@ -104,6 +104,33 @@ TEST_F(PropertyGridCtrlTest, GroupsFoldAndRemovingItemsEndsTheirEdit)
     EXPECT_EQ(group->TreeItem()->childCount(), 0);
 }
 
+TEST_F(PropertyGridCtrlTest, TheDescriptionAreaShowsTheCurrentItemInItsColours)
+{
+    PropertyGridColors colors;
+    colors.descriptionBackground = QColor(10, 20, 30);
+    colors.descriptionText = QColor(250, 240, 230);
+    m_grid.SetCustomColors(colors);
+    m_grid.EnableDescriptionArea();
+    QWidget* area = m_grid.DescriptionArea();
+    ASSERT_NE(area, nullptr);
+    // The rows end where the area begins.
+    EXPECT_EQ(m_grid.viewport()->geometry().bottom() + 1, area->geometry().top());
+    EXPECT_EQ(area->geometry().bottom(), m_grid.contentsRect().bottom());
+
+    m_grid.setCurrentItem(m_number->TreeItem());
+    const QImage image = area->grab().toImage();
+    EXPECT_EQ(image.pixelColor(area->width() - 2, area->height() - 2), QColor(10, 20, 30));
+    bool nameDrawn = false;
+    for (int y = 0; y < image.height() / 2 && !nameDrawn; ++y)
+        for (int x = 0; x < image.width() / 2 && !nameDrawn; ++x)
+            nameDrawn = image.pixelColor(x, y) == QColor(250, 240, 230);
+    EXPECT_TRUE(nameDrawn);
+
+    m_grid.EnableDescriptionArea(false);
+    EXPECT_EQ(m_grid.DescriptionArea(), nullptr);
+    EXPECT_EQ(m_grid.viewport()->geometry().bottom(), m_grid.contentsRect().bottom());
+}
+
 TEST(PropertyGridFontTest, TheRecordKeepsItsOtherFieldsThroughAFont)
 {
     LogFontBytes record{};

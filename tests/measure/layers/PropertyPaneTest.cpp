@@ -9,6 +9,7 @@
 #include "measure/layers/MeasurementPane.h"
 #include "measure/layers/MeasurementPanes.h"
 #include "measure/settings/MeasureTables.h"
+#include "ui/UiStyle.h"
 #include "ui/VisualManager.h"
 
 #include "libs/parlo/parlo.h"
@@ -38,6 +39,8 @@
 #include <QDialog>
 #include <QFile>
 #include <QMainWindow>
+#include <QMenu>
+#include <QContextMenuEvent>
 #include <QLineEdit>
 #include <QSpinBox>
 #include <QTemporaryDir>
@@ -350,6 +353,38 @@ TEST_F(PropertyPaneTest, TheFrameMakesThePaneWithItsLookAndForgetsItWhenItGoes)
     frame.reset();
     EXPECT_EQ(g_pPropertyPane, nullptr);
     EXPECT_EQ(RegisteredPropertyPane(), nullptr);
+}
+
+TEST_F(PropertyPaneTest, TheMarginShowsTheBarAndARightClickOutsideTheGridOpensThePaneMenu)
+{
+    QWidget* body = m_pane->widget();
+    QWidget* grid = m_pane->List();
+    ASSERT_EQ(grid->geometry(), body->rect().adjusted(1, 1, -1, -1));
+    const QImage image = body->grab().toImage();
+    const QColor face = InstalledVisualManager().Colors().face;
+    EXPECT_EQ(image.pixelColor(0, 0), face);
+    EXPECT_EQ(image.pixelColor(body->width() - 1, body->height() / 2), face);
+
+    // Into the grid: the grid takes the focus and no menu opens.
+    QApplication::setActiveWindow(m_pane.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_pane.get()));
+    m_pane->setFocus();
+    ASSERT_FALSE(grid->hasFocus());
+    QContextMenuEvent inside(QContextMenuEvent::Mouse, QPoint(20, 20), m_pane->List()->viewport()->mapToGlobal(QPoint(20, 20)));
+    QApplication::sendEvent(m_pane->List()->viewport(), &inside);
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    EXPECT_TRUE(grid->hasFocus());
+
+    // Onto the margin: the pane menu.
+    QContextMenuEvent margin(QContextMenuEvent::Mouse, QPoint(0, 40), body->mapToGlobal(QPoint(0, 40)));
+    QApplication::sendEvent(body, &margin);
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr);
+    QStringList items;
+    for (QAction* action : menu->actions())
+        items << action->text();
+    EXPECT_TRUE(items.contains(QStringLiteral("&Hide"))) << items.join(QLatin1Char('|')).toStdString();
+    menu->close();
 }
 
 TEST_F(PropertyPaneTest, TheAutomaticColourStoresTheItemsAutomaticColour)
