@@ -9,6 +9,8 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScreen>
+#include <QAbstractItemView>
 #include <QSpinBox>
 #include <QStyledItemDelegate>
 #include <QToolButton>
@@ -336,6 +338,9 @@ bool CMFCPropertyGridProperty::OnEdit(const QPoint*)
                 combo->addItems(m_options);
             const int current = m_options.indexOf(FormatProperty());
             combo->setCurrentIndex(current);
+            // The list drops below the value cell (PlaceDropDown).
+            if (QWidget* container = combo->view()->parentWidget())
+                container->installEventFilter(m_pWndList);
             combo->show();
             QObject::connect(combo, qOverload<int>(&QComboBox::activated), m_pWndList,
                              [this](int) { OnSelectCombo(); });
@@ -733,6 +738,11 @@ void CMFCPropertyGridCtrl::keyPressEvent(QKeyEvent* event)
 
 bool CMFCPropertyGridCtrl::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::Show && m_editing && m_editing->m_pWndCombo) {
+        QWidget* container = m_editing->Combo()->view()->parentWidget();
+        if (watched == container)
+            PlaceDropDown(container);
+    }
     if (m_editing && watched == m_editing->m_pWndInPlace && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
@@ -758,6 +768,27 @@ void CMFCPropertyGridCtrl::resizeEvent(QResizeEvent* event)
     QTreeWidget::resizeEvent(event);
     PlaceDescriptionArea();
     PlaceEditors();
+}
+
+void CMFCPropertyGridCtrl::PlaceDropDown(QWidget* container)
+{
+    // The item's combo box is only the button at the cell's right end: its list
+    // opens under the whole value cell, at least as wide as the cell, or above the
+    // cell when the screen has no room below.
+    const QRect value = m_editing->ValueRect();
+    const QPoint below = viewport()->mapToGlobal(value.bottomLeft() + QPoint(0, 1));
+    const QPoint above = viewport()->mapToGlobal(value.topLeft());
+    QRect list(below, QSize(std::max(value.width(), container->width()), container->height()));
+    const QScreen* screen = QGuiApplication::screenAt(below);
+    const QRect available = screen ? screen->availableGeometry() : QRect();
+    if (available.isValid()) {
+        if (list.bottom() > available.bottom() && above.y() - list.height() >= available.top())
+            list.moveBottom(above.y() - 1);
+        if (list.right() > available.right())
+            list.moveRight(available.right());
+        list.moveLeft(std::max(list.left(), available.left()));
+    }
+    container->setGeometry(list);
 }
 
 void CMFCPropertyGridCtrl::PlaceEditors()

@@ -229,6 +229,7 @@ private:
     friend class CMFCPropertyGridProperty;
     void PlaceEditors();
     void PlaceDescriptionArea();
+    void PlaceDropDown(QWidget* container);
 
     std::vector<CMFCPropertyGridProperty*> m_properties;
     CMFCPropertyGridProperty* m_editing = nullptr;

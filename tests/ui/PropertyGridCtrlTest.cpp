@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -129,6 +130,28 @@ TEST_F(PropertyGridCtrlTest, TheDescriptionAreaShowsTheCurrentItemInItsColours)
     m_grid.EnableDescriptionArea(false);
     EXPECT_EQ(m_grid.DescriptionArea(), nullptr);
     EXPECT_EQ(m_grid.viewport()->geometry().bottom(), m_grid.contentsRect().bottom());
+}
+
+TEST_F(PropertyGridCtrlTest, AListDropsBelowTheWholeValueCell)
+{
+    auto* choice = new CMFCPropertyGridProperty(QStringLiteral("Choice"), QVariant(QStringLiteral("a")));
+    choice->AddOption(QStringLiteral("a"));
+    choice->AddOption(QStringLiteral("b"));
+    choice->AllowEdit(false);
+    m_grid.GetProperty(0)->AddSubItem(choice);
+    m_grid.AdjustLayout();
+    ASSERT_TRUE(m_grid.EditItem(choice));
+    QComboBox* combo = choice->Combo();
+    ASSERT_NE(combo, nullptr);
+    // The combo box itself is only the button at the cell's end.
+    EXPECT_LT(combo->width(), choice->ValueRect().width() / 2);
+    combo->showPopup();
+    QWidget* list = combo->view()->parentWidget();
+    ASSERT_TRUE(list->isVisible());
+    const QRect value = choice->ValueRect();
+    EXPECT_EQ(list->geometry().topLeft(), m_grid.viewport()->mapToGlobal(value.bottomLeft() + QPoint(0, 1)));
+    EXPECT_GE(list->width(), value.width());
+    combo->hidePopup();
 }
 
 TEST(PropertyGridFontTest, TheRecordKeepsItsOtherFieldsThroughAFont)
