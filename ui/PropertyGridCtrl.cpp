@@ -770,6 +770,12 @@ void CMFCPropertyGridCtrl::resizeEvent(QResizeEvent* event)
     PlaceEditors();
 }
 
+void CMFCPropertyGridCtrl::drawBranches(QPainter* painter, const QRect& rect, const QModelIndex& index) const
+{
+    painter->fillRect(rect, m_dotNetLook ? GroupBackgroundColor() : BackgroundColor());
+    QTreeWidget::drawBranches(painter, rect, index);
+}
+
 void CMFCPropertyGridCtrl::PlaceDropDown(QWidget* container)
 {
     // The item's combo box is only the button at the cell's right end: its list

@@ -192,6 +192,7 @@ public:
     QColor LineColor() const;
     QColor DescriptionBackgroundColor() const;
     QColor DescriptionTextColor() const;
+    // The .NET look: the left margin of every row in the group background colour.
     void SetVSDotNetLook(bool on) { m_dotNetLook = on; viewport()->update(); }
     bool IsVSDotNetLook() const { return m_dotNetLook; }
     // The texts shown for true and false.
@@ -223,6 +224,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
     void resizeEvent(QResizeEvent* event) override;
+    void drawBranches(QPainter* painter, const QRect& rect, const QModelIndex& index) const override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

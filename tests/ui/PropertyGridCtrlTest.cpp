@@ -154,6 +154,21 @@ TEST_F(PropertyGridCtrlTest, AListDropsBelowTheWholeValueCell)
     combo->hidePopup();
 }
 
+TEST_F(PropertyGridCtrlTest, TheDotNetLookPaintsTheLeftMarginInTheGroupColour)
+{
+    PropertyGridColors colors;
+    colors.background = QColor(250, 250, 250);
+    colors.groupBackground = QColor(40, 60, 80);
+    m_grid.SetCustomColors(colors);
+    const QRect row = m_grid.visualItemRect(m_text->TreeItem());
+    const QPoint margin(2, row.center().y());
+    ASSERT_GT(row.left(), margin.x());
+    m_grid.SetVSDotNetLook(true);
+    EXPECT_EQ(m_grid.viewport()->grab().toImage().pixelColor(margin), QColor(40, 60, 80));
+    m_grid.SetVSDotNetLook(false);
+    EXPECT_EQ(m_grid.viewport()->grab().toImage().pixelColor(margin), QColor(250, 250, 250));
+}
+
 TEST(PropertyGridFontTest, TheRecordKeepsItsOtherFieldsThroughAFont)
 {
     LogFontBytes record{};
