@@ -38,6 +38,9 @@
 #include <QClipboard>
 #include <QDialog>
 #include <QFile>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QMainWindow>
 #include <QMenu>
 #include <QContextMenuEvent>
@@ -564,6 +567,52 @@ TEST_F(SegmentListTest, TheCsvFileHoldsExactlyTheLine)
     Pick(m_list, 12);
     EXPECT_EQ(boxes.Boxes().size(), 1u);
     EXPECT_FALSE(QFile::exists(missing));
+}
+
+TEST_F(SegmentListTest, ANameTypedWithoutExtensionAsksBeforeReplacingTheCsvFile)
+{
+    QTemporaryDir dir;
+    const QString existing = dir.filePath(QStringLiteral("segments.csv"));
+    {
+        QFile file(existing);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("kept");
+    }
+    SetCsvExportPathChooser({});
+    QString question;
+    // The save dialog gets "segments"; the overwrite question is answered No, and
+    // the dialog then cancelled.
+    auto* poll = new QTimer;
+    poll->setInterval(5);
+    QObject::connect(poll, &QTimer::timeout, [poll, &dir, &question] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            question = box->text();
+            box->button(QMessageBox::No)->click();
+            return;
+        }
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        if (!dialog)
+            return;
+        if (!question.isEmpty()) {
+            poll->stop();
+            poll->deleteLater();
+            dialog->reject();
+            return;
+        }
+        if (dialog->property("answered").toBool())
+            return;
+        dialog->setProperty("answered", true);
+        dialog->setDirectory(dir.path());
+        dialog->selectFile(QStringLiteral("segments"));
+        QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+    });
+    poll->start();
+    Pick(m_list, 12);
+    EXPECT_TRUE(question.contains(QStringLiteral("segments.csv"))) << question.toStdString();
+    QFile file(existing);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("kept"));
 }
 
 TEST_F(SegmentListTest, TheWorkbookHoldsTheValuesDownColumnA)
