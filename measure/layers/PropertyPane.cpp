@@ -67,6 +67,8 @@ CPropertyPane::CPropertyPane(QWidget* parent)
     layout->addWidget(m_list);
     setWidget(body);
     body->setFocusProxy(m_list);
+    // Focus given to the pane goes to the grid.
+    setFocusProxy(m_list);
     RegisterPropertyPaneReceiver(this);
 }
 

@@ -371,7 +371,7 @@ TEST_F(PropertyPaneTest, TheMarginShowsTheBarAndARightClickOutsideTheGridOpensTh
     // Into the grid: the grid takes the focus and no menu opens.
     QApplication::setActiveWindow(m_pane.get());
     ASSERT_TRUE(QTest::qWaitForWindowActive(m_pane.get()));
-    m_pane->setFocus();
+    grid->clearFocus();
     ASSERT_FALSE(grid->hasFocus());
     QContextMenuEvent inside(QContextMenuEvent::Mouse, QPoint(20, 20), m_pane->List()->viewport()->mapToGlobal(QPoint(20, 20)));
     QApplication::sendEvent(m_pane->List()->viewport(), &inside);
@@ -388,6 +388,11 @@ TEST_F(PropertyPaneTest, TheMarginShowsTheBarAndARightClickOutsideTheGridOpensTh
         items << action->text();
     EXPECT_TRUE(items.contains(QStringLiteral("&Hide"))) << items.join(QLatin1Char('|')).toStdString();
     menu->close();
+
+    // Focus given to the pane goes to the grid.
+    grid->clearFocus();
+    m_pane->setFocus();
+    EXPECT_TRUE(grid->hasFocus());
 }
 
 TEST_F(PropertyPaneTest, TheAutomaticColourStoresTheItemsAutomaticColour)
