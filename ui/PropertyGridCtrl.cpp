@@ -9,6 +9,8 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScreen>
+#include <QAbstractItemView>
 #include <QSpinBox>
 #include <QStyledItemDelegate>
 #include <QToolButton>
@@ -56,6 +58,39 @@ public:
                 painter->drawLine(rect.topRight(), rect.bottomRight());
         }
         painter->restore();
+    }
+
+private:
+    CMFCPropertyGridCtrl* m_grid;
+};
+
+// The description area: the current item's name in bold over its description.
+class PropertyGridDescription : public QWidget
+{
+public:
+    explicit PropertyGridDescription(CMFCPropertyGridCtrl* grid) : QWidget(grid), m_grid(grid) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), m_grid->DescriptionBackgroundColor());
+        painter.setPen(m_grid->LineColor());
+        painter.drawLine(rect().topLeft(), rect().topRight());
+        const CMFCPropertyGridProperty* property = m_grid->PropertyOf(m_grid->currentItem());
+        if (!property)
+            return;
+        painter.setPen(m_grid->DescriptionTextColor());
+        QFont bold = font();
+        bold.setBold(true);
+        const QRect text = rect().adjusted(4, 3, -4, -2);
+        const int nameHeight = QFontMetrics(bold).height();
+        painter.setFont(bold);
+        painter.drawText(QRect(text.left(), text.top(), text.width(), nameHeight), Qt::AlignLeft | Qt::AlignVCenter,
+                         property->GetName());
+        painter.setFont(font());
+        painter.drawText(text.adjusted(0, nameHeight + 2, 0, 0), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
+                         property->GetDescription());
     }
 
 private:
@@ -303,6 +338,9 @@ bool CMFCPropertyGridProperty::OnEdit(const QPoint*)
                 combo->addItems(m_options);
             const int current = m_options.indexOf(FormatProperty());
             combo->setCurrentIndex(current);
+            // The list drops below the value cell (PlaceDropDown).
+            if (QWidget* container = combo->view()->parentWidget())
+                container->installEventFilter(m_pWndList);
             combo->show();
             QObject::connect(combo, qOverload<int>(&QComboBox::activated), m_pWndList,
                              [this](int) { OnSelectCombo(); });
@@ -553,6 +591,8 @@ void CMFCPropertyGridCtrl::SetCurSel(CMFCPropertyGridProperty* property)
 
 void CMFCPropertyGridCtrl::SetCustomColors(const PropertyGridColors& colors)
 {
+    if (m_description)
+        m_description->update();
     m_colors = colors;
     QPalette p = palette();
     if (colors.background.isValid())
@@ -588,6 +628,17 @@ QColor CMFCPropertyGridCtrl::LineColor() const
     return m_colors.line.isValid() ? m_colors.line : palette().color(QPalette::Midlight);
 }
 
+QColor CMFCPropertyGridCtrl::DescriptionBackgroundColor() const
+{
+    return m_colors.descriptionBackground.isValid() ? m_colors.descriptionBackground
+                                                    : palette().color(QPalette::Window);
+}
+
+QColor CMFCPropertyGridCtrl::DescriptionTextColor() const
+{
+    return m_colors.descriptionText.isValid() ? m_colors.descriptionText : palette().color(QPalette::WindowText);
+}
+
 void CMFCPropertyGridCtrl::SetBoolLabels(const QString& trueText, const QString& falseText)
 {
     m_trueLabel = trueText;
@@ -604,6 +655,34 @@ void CMFCPropertyGridCtrl::EnableHeaderCtrl(bool enable, const QString& nameTitl
 {
     setHeaderLabels({nameTitle, valueTitle});
     setHeaderHidden(!enable);
+}
+
+void CMFCPropertyGridCtrl::EnableDescriptionArea(bool enable)
+{
+    if (enable == IsDescriptionArea())
+        return;
+    if (enable) {
+        m_description = new PropertyGridDescription(this);
+        connect(this, &QTreeWidget::currentItemChanged, m_description, qOverload<>(&QWidget::update));
+        m_description->show();
+    } else {
+        delete m_description;
+        m_description = nullptr;
+    }
+    PlaceDescriptionArea();
+}
+
+void CMFCPropertyGridCtrl::PlaceDescriptionArea()
+{
+    if (!m_description) {
+        setViewportMargins(0, 0, 0, 0);
+        return;
+    }
+    // Room for the name and three lines of description.
+    const int height = fontMetrics().height() * 4 + 8;
+    setViewportMargins(0, 0, 0, height);
+    const QRect area = contentsRect();
+    m_description->setGeometry(area.left(), area.bottom() + 1 - height, area.width(), height);
 }
 
 void CMFCPropertyGridCtrl::AdjustLayout()
@@ -659,6 +738,11 @@ void CMFCPropertyGridCtrl::keyPressEvent(QKeyEvent* event)
 
 bool CMFCPropertyGridCtrl::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::Show && m_editing && m_editing->m_pWndCombo) {
+        QWidget* container = m_editing->Combo()->view()->parentWidget();
+        if (watched == container)
+            PlaceDropDown(container);
+    }
     if (m_editing && watched == m_editing->m_pWndInPlace && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
@@ -682,7 +766,35 @@ void CMFCPropertyGridCtrl::scrollContentsBy(int dx, int dy)
 void CMFCPropertyGridCtrl::resizeEvent(QResizeEvent* event)
 {
     QTreeWidget::resizeEvent(event);
+    PlaceDescriptionArea();
     PlaceEditors();
+}
+
+void CMFCPropertyGridCtrl::drawBranches(QPainter* painter, const QRect& rect, const QModelIndex& index) const
+{
+    painter->fillRect(rect, m_dotNetLook ? GroupBackgroundColor() : BackgroundColor());
+    QTreeWidget::drawBranches(painter, rect, index);
+}
+
+void CMFCPropertyGridCtrl::PlaceDropDown(QWidget* container)
+{
+    // The item's combo box is only the button at the cell's right end: its list
+    // opens under the whole value cell, at least as wide as the cell, or above the
+    // cell when the screen has no room below.
+    const QRect value = m_editing->ValueRect();
+    const QPoint below = viewport()->mapToGlobal(value.bottomLeft() + QPoint(0, 1));
+    const QPoint above = viewport()->mapToGlobal(value.topLeft());
+    QRect list(below, QSize(std::max(value.width(), container->width()), container->height()));
+    const QScreen* screen = QGuiApplication::screenAt(below);
+    const QRect available = screen ? screen->availableGeometry() : QRect();
+    if (available.isValid()) {
+        if (list.bottom() > available.bottom() && above.y() - list.height() >= available.top())
+            list.moveBottom(above.y() - 1);
+        if (list.right() > available.right())
+            list.moveRight(available.right());
+        list.moveLeft(std::max(list.left(), available.left()));
+    }
+    container->setGeometry(list);
 }
 
 void CMFCPropertyGridCtrl::PlaceEditors()

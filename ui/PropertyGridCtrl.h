@@ -190,6 +190,9 @@ public:
     QColor GroupBackgroundColor() const;
     QColor GroupTextColor() const;
     QColor LineColor() const;
+    QColor DescriptionBackgroundColor() const;
+    QColor DescriptionTextColor() const;
+    // The .NET look: the left margin of every row in the group background colour.
     void SetVSDotNetLook(bool on) { m_dotNetLook = on; viewport()->update(); }
     bool IsVSDotNetLook() const { return m_dotNetLook; }
     // The texts shown for true and false.
@@ -199,6 +202,11 @@ public:
     void SetLeftColumnWidth(int width);
     int GetLeftColumnWidth() const { return columnWidth(0); }
     void EnableHeaderCtrl(bool enable, const QString& nameTitle = QString(), const QString& valueTitle = QString());
+    // The description area below the rows: the current item's name and description
+    // in the description colours. Off until enabled.
+    void EnableDescriptionArea(bool enable = true);
+    bool IsDescriptionArea() const { return m_description != nullptr; }
+    QWidget* DescriptionArea() const { return m_description; }
 
     // Lays the rows out again after items were added or removed.
     void AdjustLayout();
@@ -216,11 +224,14 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
     void resizeEvent(QResizeEvent* event) override;
+    void drawBranches(QPainter* painter, const QRect& rect, const QModelIndex& index) const override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     friend class CMFCPropertyGridProperty;
     void PlaceEditors();
+    void PlaceDescriptionArea();
+    void PlaceDropDown(QWidget* container);
 
     std::vector<CMFCPropertyGridProperty*> m_properties;
     CMFCPropertyGridProperty* m_editing = nullptr;
@@ -229,4 +240,5 @@ private:
     QString m_trueLabel = QStringLiteral("True");
     QString m_falseLabel = QStringLiteral("False");
     bool m_ending = false;
+    QWidget* m_description = nullptr;
 };

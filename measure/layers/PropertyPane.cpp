@@ -2,7 +2,12 @@
 
 #include "libs/parlo/parlo.h"
 #include "measure/layers/PropertyList.h"
+#include "ui/UiStyle.h"
+#include "ui/VisualManager.h"
 
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QPainter>
 #include <QVBoxLayout>
 
 namespace {
@@ -10,20 +15,60 @@ namespace {
 CPropertyPane* g_instance = nullptr;
 constexpr int kGridControlId = 1;
 
+// The pane's client area: the grid inside a one-pixel margin that shows the bar
+// background of the installed style. A right click into the grid only gives it the
+// focus; elsewhere it opens the pane menu.
+class PropertyPaneBody : public QWidget
+{
+public:
+    PropertyPaneBody(CPropertyPane* pane, QWidget* parent) : QWidget(parent), m_pane(pane) {}
+
+    void SetGrid(QWidget* grid) { m_grid = grid; }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        const QRect area = m_grid ? m_grid->geometry().adjusted(-1, -1, 1, 1) : rect();
+        painter.fillRect(area, InstalledVisualManager().Colors().face);
+    }
+
+    void contextMenuEvent(QContextMenuEvent* event) override
+    {
+        if (m_grid && m_grid->geometry().contains(event->pos())) {
+            m_grid->setFocus(Qt::OtherFocusReason);
+            event->accept();
+            return;
+        }
+        if (QMenu* menu = m_pane->BuildPaneMenu(this)) {
+            menu->setAttribute(Qt::WA_DeleteOnClose);
+            menu->popup(event->globalPos());
+        }
+        event->accept();
+    }
+
+private:
+    CPropertyPane* m_pane;
+    QWidget* m_grid = nullptr;
+};
+
 } // namespace
 
 CPropertyPane::CPropertyPane(QWidget* parent)
     : CDockablePaneEx(parlo_string(QStringLiteral("ids_measurement")), parent)
 {
     g_instance = this;
-    auto* body = new QWidget(this);
+    auto* body = new PropertyPaneBody(this, this);
     auto* layout = new QVBoxLayout(body);
     layout->setContentsMargins(1, 1, 1, 1);
     m_list = new CPropertyList(body);
+    body->SetGrid(m_list);
     m_list->setObjectName(QString::number(kGridControlId));
     layout->addWidget(m_list);
     setWidget(body);
     body->setFocusProxy(m_list);
+    // Focus given to the pane goes to the grid.
+    setFocusProxy(m_list);
     RegisterPropertyPaneReceiver(this);
 }
 

@@ -69,11 +69,15 @@ QString ChooseCsvPath()
     if (g_chooser)
         return g_chooser();
     const QStringList filters = QtNameFilters(MakeFileFilter(QStringLiteral("CSV Files|*.csv")));
-    QString path = QFileDialog::getSaveFileName(QApplication::activeWindow(), QString(), QString(),
-                                                filters.join(QStringLiteral(";;")));
-    if (!path.isEmpty() && QFileInfo(path).suffix().isEmpty())
-        path += QStringLiteral(".csv");
-    return path;
+    // The dialog adds the extension before it asks about overwriting, so that a
+    // name typed without one never replaces an existing file unasked.
+    QFileDialog dialog(QApplication::activeWindow(), QString(), QString(), filters.join(QStringLiteral(";;")));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setDefaultSuffix(QStringLiteral("csv"));
+    if (dialog.exec() != QDialog::Accepted)
+        return QString();
+    return dialog.selectedFiles().value(0);
 }
 
 // A unique file of that ending in the system's temporary folder, kept after the

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -102,6 +103,70 @@ TEST_F(PropertyGridCtrlTest, GroupsFoldAndRemovingItemsEndsTheirEdit)
     EXPECT_EQ(m_grid.GetCurSel(), nullptr);
     EXPECT_EQ(group->GetSubItemsCount(), 0);
     EXPECT_EQ(group->TreeItem()->childCount(), 0);
+}
+
+TEST_F(PropertyGridCtrlTest, TheDescriptionAreaShowsTheCurrentItemInItsColours)
+{
+    PropertyGridColors colors;
+    colors.descriptionBackground = QColor(10, 20, 30);
+    colors.descriptionText = QColor(250, 240, 230);
+    m_grid.SetCustomColors(colors);
+    m_grid.EnableDescriptionArea();
+    QWidget* area = m_grid.DescriptionArea();
+    ASSERT_NE(area, nullptr);
+    // The rows end where the area begins.
+    EXPECT_EQ(m_grid.viewport()->geometry().bottom() + 1, area->geometry().top());
+    EXPECT_EQ(area->geometry().bottom(), m_grid.contentsRect().bottom());
+
+    m_grid.setCurrentItem(m_number->TreeItem());
+    const QImage image = area->grab().toImage();
+    EXPECT_EQ(image.pixelColor(area->width() - 2, area->height() - 2), QColor(10, 20, 30));
+    bool nameDrawn = false;
+    for (int y = 0; y < image.height() / 2 && !nameDrawn; ++y)
+        for (int x = 0; x < image.width() / 2 && !nameDrawn; ++x)
+            nameDrawn = image.pixelColor(x, y) == QColor(250, 240, 230);
+    EXPECT_TRUE(nameDrawn);
+
+    m_grid.EnableDescriptionArea(false);
+    EXPECT_EQ(m_grid.DescriptionArea(), nullptr);
+    EXPECT_EQ(m_grid.viewport()->geometry().bottom(), m_grid.contentsRect().bottom());
+}
+
+TEST_F(PropertyGridCtrlTest, AListDropsBelowTheWholeValueCell)
+{
+    auto* choice = new CMFCPropertyGridProperty(QStringLiteral("Choice"), QVariant(QStringLiteral("a")));
+    choice->AddOption(QStringLiteral("a"));
+    choice->AddOption(QStringLiteral("b"));
+    choice->AllowEdit(false);
+    m_grid.GetProperty(0)->AddSubItem(choice);
+    m_grid.AdjustLayout();
+    ASSERT_TRUE(m_grid.EditItem(choice));
+    QComboBox* combo = choice->Combo();
+    ASSERT_NE(combo, nullptr);
+    // The combo box itself is only the button at the cell's end.
+    EXPECT_LT(combo->width(), choice->ValueRect().width() / 2);
+    combo->showPopup();
+    QWidget* list = combo->view()->parentWidget();
+    ASSERT_TRUE(list->isVisible());
+    const QRect value = choice->ValueRect();
+    EXPECT_EQ(list->geometry().topLeft(), m_grid.viewport()->mapToGlobal(value.bottomLeft() + QPoint(0, 1)));
+    EXPECT_GE(list->width(), value.width());
+    combo->hidePopup();
+}
+
+TEST_F(PropertyGridCtrlTest, TheDotNetLookPaintsTheLeftMarginInTheGroupColour)
+{
+    PropertyGridColors colors;
+    colors.background = QColor(250, 250, 250);
+    colors.groupBackground = QColor(40, 60, 80);
+    m_grid.SetCustomColors(colors);
+    const QRect row = m_grid.visualItemRect(m_text->TreeItem());
+    const QPoint margin(2, row.center().y());
+    ASSERT_GT(row.left(), margin.x());
+    m_grid.SetVSDotNetLook(true);
+    EXPECT_EQ(m_grid.viewport()->grab().toImage().pixelColor(margin), QColor(40, 60, 80));
+    m_grid.SetVSDotNetLook(false);
+    EXPECT_EQ(m_grid.viewport()->grab().toImage().pixelColor(margin), QColor(250, 250, 250));
 }
 
 TEST(PropertyGridFontTest, TheRecordKeepsItsOtherFieldsThroughAFont)

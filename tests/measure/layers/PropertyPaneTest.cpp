@@ -9,6 +9,7 @@
 #include "measure/layers/MeasurementPane.h"
 #include "measure/layers/MeasurementPanes.h"
 #include "measure/settings/MeasureTables.h"
+#include "ui/UiStyle.h"
 #include "ui/VisualManager.h"
 
 #include "libs/parlo/parlo.h"
@@ -37,7 +38,12 @@
 #include <QClipboard>
 #include <QDialog>
 #include <QFile>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QMainWindow>
+#include <QMenu>
+#include <QContextMenuEvent>
 #include <QLineEdit>
 #include <QSpinBox>
 #include <QTemporaryDir>
@@ -352,6 +358,43 @@ TEST_F(PropertyPaneTest, TheFrameMakesThePaneWithItsLookAndForgetsItWhenItGoes)
     EXPECT_EQ(RegisteredPropertyPane(), nullptr);
 }
 
+TEST_F(PropertyPaneTest, TheMarginShowsTheBarAndARightClickOutsideTheGridOpensThePaneMenu)
+{
+    QWidget* body = m_pane->widget();
+    QWidget* grid = m_pane->List();
+    ASSERT_EQ(grid->geometry(), body->rect().adjusted(1, 1, -1, -1));
+    const QImage image = body->grab().toImage();
+    const QColor face = InstalledVisualManager().Colors().face;
+    EXPECT_EQ(image.pixelColor(0, 0), face);
+    EXPECT_EQ(image.pixelColor(body->width() - 1, body->height() / 2), face);
+
+    // Into the grid: the grid takes the focus and no menu opens.
+    QApplication::setActiveWindow(m_pane.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_pane.get()));
+    grid->clearFocus();
+    ASSERT_FALSE(grid->hasFocus());
+    QContextMenuEvent inside(QContextMenuEvent::Mouse, QPoint(20, 20), m_pane->List()->viewport()->mapToGlobal(QPoint(20, 20)));
+    QApplication::sendEvent(m_pane->List()->viewport(), &inside);
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    EXPECT_TRUE(grid->hasFocus());
+
+    // Onto the margin: the pane menu.
+    QContextMenuEvent margin(QContextMenuEvent::Mouse, QPoint(0, 40), body->mapToGlobal(QPoint(0, 40)));
+    QApplication::sendEvent(body, &margin);
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr);
+    QStringList items;
+    for (QAction* action : menu->actions())
+        items << action->text();
+    EXPECT_TRUE(items.contains(QStringLiteral("&Hide"))) << items.join(QLatin1Char('|')).toStdString();
+    menu->close();
+
+    // Focus given to the pane goes to the grid.
+    grid->clearFocus();
+    m_pane->setFocus();
+    EXPECT_TRUE(grid->hasFocus());
+}
+
 TEST_F(PropertyPaneTest, TheAutomaticColourStoresTheItemsAutomaticColour)
 {
     Rect* rect = AddRect();
@@ -529,6 +572,52 @@ TEST_F(SegmentListTest, TheCsvFileHoldsExactlyTheLine)
     Pick(m_list, 12);
     EXPECT_EQ(boxes.Boxes().size(), 1u);
     EXPECT_FALSE(QFile::exists(missing));
+}
+
+TEST_F(SegmentListTest, ANameTypedWithoutExtensionAsksBeforeReplacingTheCsvFile)
+{
+    QTemporaryDir dir;
+    const QString existing = dir.filePath(QStringLiteral("segments.csv"));
+    {
+        QFile file(existing);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("kept");
+    }
+    SetCsvExportPathChooser({});
+    QString question;
+    // The save dialog gets "segments"; the overwrite question is answered No, and
+    // the dialog then cancelled.
+    auto* poll = new QTimer;
+    poll->setInterval(5);
+    QObject::connect(poll, &QTimer::timeout, [poll, &dir, &question] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            question = box->text();
+            box->button(QMessageBox::No)->click();
+            return;
+        }
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        if (!dialog)
+            return;
+        if (!question.isEmpty()) {
+            poll->stop();
+            poll->deleteLater();
+            dialog->reject();
+            return;
+        }
+        if (dialog->property("answered").toBool())
+            return;
+        dialog->setProperty("answered", true);
+        dialog->setDirectory(dir.path());
+        dialog->selectFile(QStringLiteral("segments"));
+        QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+    });
+    poll->start();
+    Pick(m_list, 12);
+    EXPECT_TRUE(question.contains(QStringLiteral("segments.csv"))) << question.toStdString();
+    QFile file(existing);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("kept"));
 }
 
 TEST_F(SegmentListTest, TheWorkbookHoldsTheValuesDownColumnA)
