@@ -17,11 +17,13 @@
 #include <QAbstractButton>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QDeadlineTimer>
 #include <QTest>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -113,6 +115,45 @@ QString Text(const char* key)
 {
     return parlo_string(QString::fromLatin1(key));
 }
+// Pixels of an 8-bit grey frame brighter by more than 6 than each of their eight
+// neighbours: the sensor's hot pixels.
+int IsolatedBrightPixels(const PulledFrame& f)
+{
+    const std::size_t stride = (std::size_t(f.width) * 8 + 31) / 32 * 4;
+    auto at = [&](int x, int y) { return int(f.bytes[stride * std::size_t(y) + std::size_t(x)]); };
+    int count = 0;
+    for (int y = 1; y + 1 < f.height; ++y)
+        for (int x = 1; x + 1 < f.width; ++x) {
+            int around = 0;
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx)
+                    if (dx || dy)
+                        around = std::max(around, at(x + dx, y + dy));
+            if (at(x, y) > around + 6)
+                ++count;
+        }
+    return count;
+}
+
+// The mean 8-bit raw sample above black of a square of the frame.
+double RawBlock(const PulledFrame& f, int x0, int y0, int size, double black)
+{
+    double sum = 0;
+    for (int y = y0; y < y0 + size; ++y)
+        for (int x = x0; x < x0 + size; ++x)
+            sum += f.bytes[std::size_t(y) * std::size_t(f.width) + std::size_t(x)];
+    return sum / (size * size) - black;
+}
+
+// Corner brightness over centre brightness, the four corners averaged.
+double CornerToCentre(const PulledFrame& f, double black)
+{
+    const int b = 32;
+    const double corners = RawBlock(f, 0, 0, b, black) + RawBlock(f, f.width - b, 0, b, black)
+                           + RawBlock(f, 0, f.height - b, b, black) + RawBlock(f, f.width - b, f.height - b, b, black);
+    return corners / 4 / RawBlock(f, f.width / 2 - b / 2, f.height / 2 - b / 2, b, black);
+}
+
 int ProfileCount(const char* section)
 {
     return AppProfile().GetInt(QString::fromLatin1(section), QStringLiteral("Num"), -1);
@@ -156,13 +197,14 @@ protected:
         if (camera)
             camera->stop();
     }
-    void Attach(const char* model)
+    void Attach(const char* model, unsigned resolution = 0)
     {
         if (camera)
             camera->stop();
         camera.reset();
         camera = std::make_unique<CameraHarness>(model);
         ASSERT_TRUE(camera->get()) << Wrenlox().error();
+        ASSERT_EQ(camera->get()->SetResolution(resolution), S_OK);
         ASSERT_TRUE(camera->start());
         pane.kind = CameraKindSdk;
         pane.camera = camera->get();
@@ -255,10 +297,20 @@ TEST_F(CorrectionGroupTest, ADarkFieldIsCapturedSwitchedAndCarriedToAnotherCamer
     EXPECT_FALSE(Checked(dark.get(), 1450));
     EXPECT_TRUE(Enabled(dark.get(), 1131));
 
+    // The field was taken with the lens covered: switched on, it takes the hot
+    // pixels out of the live frames.
+    PulledFrame frame;
+    ASSERT_TRUE(camera->freshFrame(frame, camsdk::kPullGrey8));
+    const int hot = IsolatedBrightPixels(frame);
+    EXPECT_GT(hot, 100);
     Click(dark.get(), 1450);
-    EXPECT_EQ(Option(camsdk::kOptionDarkField) & 0xFF, 1);
+    EXPECT_EQ(Option(camsdk::kOptionDarkField), 1);
+    ASSERT_TRUE(camera->freshFrame(frame, camsdk::kPullGrey8));
+    EXPECT_LE(IsolatedBrightPixels(frame), hot / 10);
     Click(dark.get(), 1450);
-    EXPECT_EQ(Option(camsdk::kOptionDarkField) & 0xFF, 2);
+    EXPECT_EQ(Option(camsdk::kOptionDarkField), 2);
+    ASSERT_TRUE(camera->freshFrame(frame, camsdk::kPullGrey8));
+    EXPECT_GT(IsolatedBrightPixels(frame), hot / 2);
 
     // Export: the file dialog asks for a ".dfc"; a folder that does not exist fails.
     const QString path = dir.filePath("dark.dfc");
@@ -318,18 +370,26 @@ TEST_F(CorrectionGroupTest, BusyBitsAndTheRangesMessageSetTheGroupsUpAgain)
     EXPECT_FALSE(Enabled(flat.get(), 1570));
 }
 
-TEST_F(CorrectionGroupTest, AFlatFieldRoundTripsThroughItsFile)
+TEST_F(CorrectionGroupTest, AFlatFieldEvensTheLensFalloffAndRoundTripsThroughItsFile)
 {
-    ASSERT_NO_FATAL_FAILURE(Attach("SCM1200C"));
+    ASSERT_NO_FATAL_FAILURE(Attach("SCM1200C", 2));
     auto flat = MakeGroup<CCameraFfcDlg>(pane);
     SetCount(flat.get(), "3");
     Click(flat.get(), 1570);
+    EXPECT_EQ(Option(camsdk::kOptionFlatField) & 0xFF0000, 3 << 16) << "prepared for three frames";
     ASSERT_TRUE(Eventually([&] { return (Option(camsdk::kOptionFlatField) & 0xFF) == 2; }));
     flat->RefreshFfcState();
     EXPECT_TRUE(Enabled(flat.get(), 1494));
-    Click(flat.get(), 1494);
-    EXPECT_EQ(Option(camsdk::kOptionFlatField) & 0xFF, 1);
     EXPECT_EQ(ProfileCount("CameraFfc"), 3);
+
+    const double black = Option(camsdk::kOptionBlackLevel);
+    PulledFrame frame;
+    ASSERT_TRUE(camera->freshFrame(frame, camsdk::kPullRaw));
+    const double plain = CornerToCentre(frame, black);
+    Click(flat.get(), 1494);
+    EXPECT_EQ(Option(camsdk::kOptionFlatField), 1);
+    ASSERT_TRUE(camera->freshFrame(frame, camsdk::kPullRaw));
+    EXPECT_NEAR(CornerToCentre(frame, black) / plain, 1.25, 1.25 * 0.05) << "the lens's falloff is gone";
 
     const QString path = dir.filePath("flat.ffc");
     files.answers = {path};
@@ -338,11 +398,150 @@ TEST_F(CorrectionGroupTest, AFlatFieldRoundTripsThroughItsFile)
     EXPECT_TRUE(files.asked.back().filter.startsWith("FFC Files|*.ffc|"));
 
     flat.reset();
-    ASSERT_NO_FATAL_FAILURE(Attach("SCM1200C"));
+    ASSERT_NO_FATAL_FAILURE(Attach("SCM1200C", 2));
     flat = MakeGroup<CCameraFfcDlg>(pane);
     EXPECT_FALSE(Enabled(flat.get(), 1494));
     files.answers = {path};
     Click(flat.get(), 1101);
     EXPECT_TRUE(boxes.isEmpty());
     EXPECT_EQ(Option(camsdk::kOptionFlatField) & 0xFF, 1);
+}
+
+// ---------------------------------------------------------------------------
+// Video-class cameras: the library's dark field, the bridge chips' flat fields
+
+namespace {
+
+class VideoCorrectionTest : public CorrectionGroupTest
+{
+protected:
+    VideoCorrectionTest() { qputenv("VELCOR_UVC_MODELS", "uvc,his10,sam"); }
+    ~VideoCorrectionTest() override
+    {
+        if (handle) {
+            velcor_stop(handle, 0);
+            velcor_free(handle);
+        }
+    }
+    void Open(const char* key, int subKind, std::uint32_t bridge)
+    {
+        const QString path = QStringLiteral("sim:vid_5a50&pid_0000#") + QLatin1String(key);
+        std::u16string p = path.toStdU16String(), name = u"test";
+        VelcorSourceDesc desc{p.data(), name.data(), VELCOR_KIND_VIDEO_CLASS, subKind, nullptr};
+        handle = velcor_device(&frameWindow, &viewWindow, &desc);
+        ASSERT_TRUE(handle);
+        ASSERT_EQ(velcor_start(handle, nullptr), 0);
+        ASSERT_TRUE(Eventually([&] { return velcor_can_grab(handle, VELCOR_FORMAT_RGB24) != 0; }));
+        pane.kind = CameraKindVideoClass;
+        pane.capture = handle;
+        pane.bridge = bridge;
+    }
+    int Sam(int id)
+    {
+        std::int32_t v = -1;
+        velcor_get_sam(handle, id, &v);
+        return v;
+    }
+
+    QObject frameWindow, viewWindow;
+    HVELCOR handle = nullptr;
+};
+
+} // namespace
+
+TEST_F(VideoCorrectionTest, ThePlainCameraHasTheLibrarysDarkFieldOnly)
+{
+    ASSERT_NO_FATAL_FAILURE(Open("uvc", VELCOR_BRIDGE_NONE, 0));
+    auto dark = MakeGroup<CCameraDfcDlg>(pane);
+    auto flat = MakeGroup<CCameraFfcDlg>(pane);
+    for (int id : {1494, 1570, 1039, 1101, 1131})
+        EXPECT_FALSE(Enabled(flat.get(), id)) << id;
+    EXPECT_TRUE(Enabled(dark.get(), 1092));
+    EXPECT_FALSE(Enabled(dark.get(), 1450));
+
+    SetCount(dark.get(), "2");
+    Click(dark.get(), 1092);
+    ASSERT_TRUE(Eventually([&] { return velcor_has_dfc(handle) != 0; }));
+    dark->SetupFromCamera();
+    EXPECT_TRUE(Enabled(dark.get(), 1450));
+    EXPECT_TRUE(Enabled(dark.get(), 1131));
+    EXPECT_EQ(Checked(dark.get(), 1450), velcor_is_dfc(handle) != 0);
+    if (Checked(dark.get(), 1450))
+        Click(dark.get(), 1450);
+    EXPECT_FALSE(velcor_is_dfc(handle));
+    Click(dark.get(), 1450);
+    EXPECT_TRUE(velcor_is_dfc(handle));
+
+    // Dark fields go out and in as bitmaps; one of another size does not fit.
+    const QString bmp = dir.filePath("dark.bmp");
+    files.answers = {bmp};
+    Click(dark.get(), 1131);
+    EXPECT_TRUE(QFile::exists(bmp));
+    EXPECT_TRUE(files.asked.back().filter.startsWith("Bitmap Files|*.bmp|"));
+    EXPECT_EQ(files.asked.back().extension, ".bmp");
+    QImage small(16, 16, QImage::Format_RGB888);
+    small.fill(Qt::black);
+    const QString other = dir.filePath("small.bmp");
+    ASSERT_TRUE(small.save(other, "BMP"));
+    files.answers = {other};
+    Click(dark.get(), 1101);
+    EXPECT_EQ(boxes, QStringList{Text("ids_dfcimportmis")});
+}
+
+TEST_F(VideoCorrectionTest, TheSamChipsFlatFieldRunsThroughItsStateWord)
+{
+    ASSERT_NO_FATAL_FAILURE(Open("sam", VELCOR_BRIDGE_SAM, 0x8));
+    auto flat = MakeGroup<CCameraFfcDlg>(pane);
+    EXPECT_TRUE(Enabled(flat.get(), 1570));
+    EXPECT_FALSE(Enabled(flat.get(), 1494)) << "no flat field yet";
+    SetCount(flat.get(), "4");
+    Click(flat.get(), 1570);
+    QStringList progress;
+    ASSERT_TRUE(Eventually([&] {
+        flat->RefreshFfcState();
+        const QString shown = TextOf(flat.get(), 1141);
+        if (!shown.isEmpty() && (progress.isEmpty() || progress.last() != shown))
+            progress << shown;
+        return (Sam(23) >> 16) == 0 && (Sam(23) & 0xFF) != 0;
+    }));
+    flat->RefreshFfcState();
+    for (const QString& p : progress)
+        EXPECT_TRUE(p.endsWith(" / 4")) << qPrintable(p);
+    EXPECT_TRUE(Enabled(flat.get(), 1494));
+    EXPECT_TRUE(Enabled(flat.get(), 1131));
+    const bool on = Checked(flat.get(), 1494);
+    Click(flat.get(), 1494);
+    EXPECT_EQ(Sam(23) & 0xFF, on ? 2 : 1);
+
+    // The dark field of this camera is the library's, in bitmaps.
+    auto dark = MakeGroup<CCameraDfcDlg>(pane);
+    files.answers = {QString()};
+    Click(dark.get(), 1101);
+    EXPECT_TRUE(files.asked.back().filter.startsWith("Bitmap Files|*.bmp|"));
+}
+
+TEST_F(VideoCorrectionTest, TheHisChipShowsItsSwitchWithoutAStateWord)
+{
+    ASSERT_NO_FATAL_FAILURE(Open("his10", VELCOR_BRIDGE_HIS, 0x12));
+    auto flat = MakeGroup<CCameraFfcDlg>(pane);
+    EXPECT_TRUE(Enabled(flat.get(), 1570));
+    EXPECT_FALSE(Enabled(flat.get(), 1494));
+    SetCount(flat.get(), "2");
+    Click(flat.get(), 1570);
+    ASSERT_TRUE(Eventually([&] { return velcor_has_ffc(handle) != 0; }));
+    flat->RefreshFfcState();
+    EXPECT_TRUE(Enabled(flat.get(), 1494));
+    EXPECT_TRUE(Enabled(flat.get(), 1131));
+    EXPECT_EQ(Checked(flat.get(), 1494), velcor_is_ffc(handle) != 0);
+    const bool on = Checked(flat.get(), 1494);
+    Click(flat.get(), 1494);
+    EXPECT_EQ(velcor_is_ffc(handle) != 0, !on);
+
+    const QString ffc = dir.filePath("flat.ffc");
+    files.answers = {ffc};
+    Click(flat.get(), 1131);
+    EXPECT_TRUE(QFile::exists(ffc));
+    files.answers = {ffc};
+    Click(flat.get(), 1101);
+    EXPECT_TRUE(boxes.isEmpty());
 }
