@@ -86,13 +86,16 @@ void CCameraCoolDlg::CreateControls()
     Make<QGroupBox>(this, kTecBox, QRect(m, m, kWidth - 2 * m, 144));
     Make<QRadioButton>(this, kOn, QRect(inner, 22, innerWidth, 20));
     Make<QRadioButton>(this, kOff, QRect(inner, 44, innerWidth, 20));
-    Make<QLabel>(this, kTargetLabel, QRect(inner, 70, innerWidth - 88, 20));
+    // The label over the whole width (the unit makes it long); the edit and Apply
+    // beneath it on the right, then the power.
+    const int right = kWidth / 2 + 2;
+    Make<QLabel>(this, kTargetLabel, QRect(inner, 68, innerWidth, 20));
     auto* target = new CMFCEditWithReturn(wm::EditReturn, this);
     target->setObjectName(QString::number(kTarget));
-    target->setGeometry(kWidth - inner - 80, 68, 80, 22);
-    Make<QPushButton>(this, kApply, QRect(kWidth - inner - 80, 94, 80, 24));
-    Make<QLabel>(this, kPowerLabel, QRect(inner, 122, innerWidth / 2, 20));
-    Make<QLabel>(this, kPower, QRect(kWidth - inner - 80, 122, 80, 20));
+    target->setGeometry(right, 90, 50, 22);
+    Make<QPushButton>(this, kApply, QRect(kWidth - inner - 44, 89, 44, 24));
+    Make<QLabel>(this, kPowerLabel, QRect(inner, 118, right - inner - 4, 20));
+    Make<QLabel>(this, kPower, QRect(right, 118, kWidth - inner - right, 20));
     Make<QGroupBox>(this, kFanBox, QRect(m, 154, kWidth - 2 * m, 66));
     const int bottom = MakeTrackbar(this, inner, 172, innerWidth);
     resize(kWidth, bottom + 2 * m);
