@@ -244,6 +244,48 @@ TEST_F(CorrectionGroupTest, WithoutASourceBothGroupsAreDisabled)
     EXPECT_EQ(qobject_cast<QLineEdit*>(Item(dark.get(), 1039))->maxLength(), 2);
 }
 
+namespace {
+// The dark-field group with its state-word display in reach.
+struct StateWordProbe : CCameraDfcDlg
+{
+    using CCameraDfcDlg::CCameraDfcDlg;
+    using CCorrectionGroupDlg::ShowStateWord;
+};
+} // namespace
+
+TEST_F(CorrectionGroupTest, StateWordsSetEnableExportAndProgress)
+{
+    pane.capture = &handleStandIn;
+    auto group = std::make_unique<StateWordProbe>(pane.State());
+    group->AddLayoutItems(kDfcLayout);
+    group->CreateControls();
+    group->InitCameraDialog(group->TemplateName());
+    struct Row
+    {
+        std::int32_t word;
+        bool startTicked, startEnabled; // before the word
+        bool ticked, enabled;           // "Enable" after it; "Export..." follows enabled
+        const char* progress;
+    };
+    const Row rows[] = {
+        {0x00050301, false, false, true, true, "3 / 5"},
+        {0x00000002, true, false, false, true, ""},
+        {0x00000000, true, true, false, false, ""},
+        {0x00000007, true, true, true, true, ""},
+        {0x00000007, false, false, false, false, ""},
+    };
+    for (const Row& r : rows) {
+        qobject_cast<QAbstractButton*>(Item(group.get(), 1450))->setChecked(r.startTicked);
+        Item(group.get(), 1450)->setEnabled(r.startEnabled);
+        Item(group.get(), 1131)->setEnabled(r.startEnabled);
+        group->ShowStateWord(r.word);
+        EXPECT_EQ(Checked(group.get(), 1450), r.ticked) << std::hex << r.word;
+        EXPECT_EQ(Enabled(group.get(), 1450), r.enabled) << std::hex << r.word;
+        EXPECT_EQ(Enabled(group.get(), 1131), r.enabled) << std::hex << r.word;
+        EXPECT_EQ(TextOf(group.get(), 1141), r.progress) << std::hex << r.word;
+    }
+}
+
 TEST_F(CorrectionGroupTest, FrameCountsFollowTheRuleInTheProfileToo)
 {
     AppProfile().WriteInt(QStringLiteral("CameraDfc"), QStringLiteral("Num"), 150);
