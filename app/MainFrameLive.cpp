@@ -168,6 +168,11 @@ void InstallLiveWindowServices()
             if (auto* group = static_cast<CCameraFfcDlg*>(pane->Dialog(CameraDialog::Ffc)))
                 group->RefreshFfcState();
     };
+    view.refreshDfcState = [] {
+        if (CCameraPane* pane = g_liveRoadFrame ? g_liveRoadFrame->CameraPane() : nullptr)
+            if (auto* group = static_cast<CCameraDfcDlg*>(pane->Dialog(CameraDialog::Dfc)))
+                group->RefreshDfcState();
+    };
     view.updateRoiSizeText = [] {
         if (CCameraPane* pane = g_liveRoadFrame ? g_liveRoadFrame->CameraPane() : nullptr)
             if (auto* group = static_cast<CCameraRoiDlg*>(pane->Dialog(CameraDialog::Roi)))

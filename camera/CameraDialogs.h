@@ -6,6 +6,8 @@
 #include "camera/AntiFlickerDlgs.h"
 #include "camera/CameraBaseDlg.h"
 #include "camera/CameraBlackBalanceDlg.h"
+#include "camera/CameraCoolDlg.h"
+#include "camera/CameraCorrectionDlgs.h"
 #include "camera/CameraWhiteBalanceDlgs.h"
 #include "camera/CameraExposureDlg.h"
 #include "camera/CameraHistogramDlg.h"
@@ -51,18 +53,12 @@ NORVANE_CAMERA_GROUP_EX(CCameraLightSourceDlg, 1717, "IDD_CAMERALIGHTSOURCE",
     void OnNetLevelChanged(int /*id*/, int /*value*/) {})
 NORVANE_CAMERA_GROUP(CCameraCodecDlg, 1591, "IDD_CAMERACODEC")
 NORVANE_CAMERA_GROUP(CCameraSampleDlg, 446, "IDD_CAMERASAMPLE")
-NORVANE_CAMERA_GROUP(CCameraDfcDlg, 1348, "IDD_CAMERADFC")
-NORVANE_CAMERA_GROUP_EX(CCameraFfcDlg, 1565, "IDD_CAMERAFFC",
-    void RefreshFfcState() {})
 NORVANE_CAMERA_GROUP(CCameraMiscMicroDlg, 1578, "IDD_CAMERAMISC")
 NORVANE_CAMERA_GROUP(CCameraMiscAstroDlg, 1292, "IDD_CAMERAMISC")
 NORVANE_CAMERA_GROUP_EX(CCameraMiscUvcNetDlg, 1289, "IDD_CAMERAMISC",
     void OnNetParamChanged(int /*id*/, int /*value*/) {})
 NORVANE_CAMERA_GROUP(CCameraMiscFbsDlg, 503, "IDD_CAMERAMISC")
 NORVANE_CAMERA_GROUP(CCameraFormatDlg, 1549, "IDD_CAMERAFORMAT")
-NORVANE_CAMERA_GROUP_EX(CCameraCoolDlg, 1380, "IDD_CAMERACOOL",
-    void RefreshTemperatureUnit() {})
-NORVANE_CAMERA_GROUP(CCameraHeatDlg, 282, "IDD_CAMERACOOL")
 NORVANE_CAMERA_GROUP(CCameraBlackLevelDlg, 1553, "IDD_CAMERABLACKLEVEL")
 NORVANE_CAMERA_GROUP(CCameraUsmDlg, 1579, "IDD_CAMERAUSM")
 NORVANE_CAMERA_GROUP(CCameraNrDlg, 1695, "IDD_CAMERANR")

@@ -10,7 +10,13 @@
 //   cmake --build build --target live_pipeline && build/bin/live_pipeline [seconds]
 //
 // seconds: how long each stream is measured (30 by default).
+//
+// A third row: the simulated 1080p60 camera of the camera SDK (libwrenlox.so
+// beside the program), its frames pulled as BGR on every image event, with the
+// sensor's dark signal, the lens falloff and the noise rendered into each.
 
+#include "libs/camsdk/CameraDevice.h"
+#include "libs/camsdk/WrenloxExports.h"
 #include "libs/velcor/core/Library.h"
 #include "libs/velcor/core/LiveSession.h"
 #include "libs/velcor/sources/SimulatedVideoClass.h"
@@ -32,11 +38,16 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <dlfcn.h>
 #include <sched.h>
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -146,6 +157,54 @@ Result RunLibrary(int width, int height, int rate, double seconds)
     r.cpuMs = frames > 0 ? cpu * 1000 / frames : 0;
     r.latencyMs = view.latencyCount ? view.latencySum / view.latencyCount : 0;
     r.worstLatencyMs = view.latencyWorst;
+    return r;
+}
+
+// The camera SDK's simulated camera `model`, pulled as BGR on every image event.
+Result RunCameraSdk(const char* model, double seconds)
+{
+    const QString path = QCoreApplication::applicationDirPath() + QStringLiteral("/libwrenlox.so");
+    void* library = dlopen(path.toLocal8Bit().constData(), RTLD_NOW | RTLD_LOCAL);
+    auto open = library ? reinterpret_cast<WrenloxOpenFn>(dlsym(library, "Wrenlox_Open")) : nullptr;
+    if (!open) {
+        std::fprintf(stderr, "libwrenlox.so was not found beside the program\n");
+        return {};
+    }
+    setenv("WRENLOX_MODELS", model, 1);
+    setenv("WRENLOX_SCENE", "moving", 1);
+    camsdk::ICameraDevice* camera = open(nullptr);
+    if (!camera)
+        return {};
+    struct Puller
+    {
+        camsdk::ICameraDevice* camera;
+        std::vector<std::uint8_t> buffer;
+        std::atomic<int> pulled{0};
+    } puller{camera, {}, {}};
+    int width = 0, height = 0;
+    camera->GetFrameSize(&width, &height);
+    puller.buffer.resize(std::size_t((width * 24 + 31) / 32 * 4) * std::size_t(height));
+    auto onEvent = [](int event, int, void* context) {
+        auto* p = static_cast<Puller*>(context);
+        if (event == camsdk::kCameraEventImage && p->camera->PullImage(p->buffer.data(), 24, 0, nullptr) == S_OK)
+            ++p->pulled;
+    };
+    Result r;
+    if (SUCCEEDED(camera->StartPullMode(onEvent, &puller))) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        const int before = puller.pulled.load();
+        const double cpuBefore = CpuSeconds();
+        QElapsedTimer timer;
+        timer.start();
+        std::this_thread::sleep_for(std::chrono::milliseconds(int(seconds * 1000)));
+        const double elapsed = timer.elapsed() / 1000.0;
+        const double frames = puller.pulled.load() - before;
+        r.fps = frames / elapsed;
+        r.grabFps = r.fps;
+        r.cpuMs = frames > 0 ? (CpuSeconds() - cpuBefore) * 1000 / frames : 0;
+        camera->Stop();
+    }
+    camera->Release();
     return r;
 }
 
@@ -266,8 +325,16 @@ int main(int argc, char** argv)
                     scale.cpuMs > 0 ? ours.cpuMs / scale.cpuMs : 0.0);
         std::printf("%-22s %-10s %10.1f %12s %14.2f\n", "", "ffmpeg", theirs.fps, "-", theirs.cpuMs);
     }
+    {
+        const Result sdk = RunCameraSdk("SCM1080P60", seconds);
+        const Result theirs = RunFfmpeg(1920, 1080, 60, 300);
+        std::printf("%-22s %-10s %10.1f %12.1f %14.2f   (goal 60 fps)\n", "SCM1080P60", "camera SDK", sdk.fps,
+                    sdk.grabFps, sdk.cpuMs);
+        std::printf("%-22s %-10s %10.1f %12s %14.2f\n", "", "ffmpeg", theirs.fps, "-", theirs.cpuMs);
+    }
     std::printf("\nswscale: BGR at the camera's size to BGR at the displayed size, two threads, in this process.\n"
                 "ffmpeg: the ffmpeg program generating and discarding a test source of the same size.\n"
+                "camera SDK: the simulated camera rendering each frame, pulled as BGR on its image event.\n"
                 "latency: from the source's time stamp of a frame to the end of the paint that shows it.\n");
     return 0;
 }

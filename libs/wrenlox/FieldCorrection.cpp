@@ -22,7 +22,7 @@ bool FieldCorrection::startCapture(bool dark)
     return true;
 }
 
-FieldCorrection::Progress FieldCorrection::addFrame(const FieldData& window, CameraSettings& s)
+FieldCorrection::Progress FieldCorrection::addFrame(const FieldData& window)
 {
     if (m_capturing < 0 || window.values.empty())
         return {};
@@ -42,7 +42,6 @@ FieldCorrection::Progress FieldCorrection::addFrame(const FieldData& window, Cam
             v /= float(m_done);
         (dark ? m_dark : m_flat) = std::make_shared<const FieldData>(std::move(m_sum));
         m_sum = FieldData{};
-        (dark ? s.dfcOn : s.ffcOn) = true;
         m_capturing = -1;
         m_done = 0;
         progress.value = 0;

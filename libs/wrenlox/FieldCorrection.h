@@ -27,9 +27,10 @@ public:
     // Starts averaging; false when no frame count was set.
     bool startCapture(bool dark);
     bool capturing() const { return m_capturing >= 0; }
+    bool capturingDark() const { return m_capturing == 0; }
     // Adds a frame's uncorrected window to a capture in progress. The last frame
-    // makes the field and switches its correction on in `s`.
-    Progress addFrame(const FieldData& window, CameraSettings& s);
+    // makes the field; its correction stays off until it is switched on.
+    Progress addFrame(const FieldData& window);
 
     std::shared_ptr<const FieldData> field(bool dark) const { return dark ? m_dark : m_flat; }
     // An imported field, which also switches its correction on in `s`.

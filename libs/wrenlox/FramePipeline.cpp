@@ -1,6 +1,8 @@
 #include "libs/wrenlox/FramePipeline.h"
 
 #include <algorithm>
+#include <functional>
+#include <string>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -200,6 +202,27 @@ double MainsLight(double start, double seconds)
     return 1.0 + 0.3 * (std::sin(omega * (start + seconds)) - std::sin(omega * start)) / (omega * seconds);
 }
 
+// The lens lets this share of the light less through in the corners.
+constexpr double kCornerFalloff = 0.2;
+constexpr double kDarkDoublingCelsius = 6.0;
+
+// A pixel's dark signal at the surroundings' temperature, as a share of the range
+// at the model's reference exposure: about one pixel in a thousand is hot, the
+// others show a weak dark current. Fixed per sensor position.
+double DarkRate(std::uint32_t seed, int x, int y)
+{
+    std::uint32_t h = seed ^ (std::uint32_t(x) * 0x9E3779B1u) ^ (std::uint32_t(y) * 0x85EBCA77u);
+    h ^= h >> 16;
+    h *= 0x7FEB352Du;
+    h ^= h >> 15;
+    h *= 0x846CA68Bu;
+    h ^= h >> 16;
+    const double spread = double(h & 0xFFFF) / 65535.0;
+    if ((h >> 16) % 1000u == 0)
+        return 0.08 + 0.12 * spread;
+    return 0.002 * (0.5 + spread);
+}
+
 } // namespace
 
 // YUV 4:2:2 and 4:1:1 carry one chroma pair for 2 or 4 neighbouring pixels of a
@@ -329,6 +352,16 @@ RenderResult RenderFrame(const RenderRequest& rq)
         result.window.values.resize(px * std::size_t(channels));
     }
 
+    // Lens and sensor: the light falls off toward the corners (to 80 % there);
+    // every pixel has a dark signal of its own that grows with the exposure and
+    // doubles with every 6 degrees of sensor temperature.
+    const SceneView view = rq.view;
+    const double sensorW = double(model.resolutions[0].width), sensorH = double(model.resolutions[0].height);
+    const double darkScale = exposure / reference * gainFactor * binSignal * full
+                             * std::exp2((rq.sensorCelsius - kAmbientCelsius) / kDarkDoublingCelsius);
+    const std::uint32_t sensorSeed = std::uint32_t(std::hash<std::string>{}(model.name));
+    const double evenSignal = 0.5 * (full - black);
+
     const auto& normal = NormalTable();
     std::uint32_t rng = rq.seed * 2654435761u + 1u;
     std::array<double, 3> whiteSum{}, blackSum{};
@@ -339,9 +372,15 @@ RenderResult RenderFrame(const RenderRequest& rq)
     for (int v = 0; v < win.outH; ++v) {
         const int sy = win.y + v * win.bin + win.bin / 2;
         const int ty = int(sy * scaleY) + offY;
+        const int py = int(sy * scaleY);
+        const double ry = py / sensorH - 0.5;
         for (int u = 0; u < win.outW; ++u) {
             const int sx = win.x + u * win.bin + win.bin / 2;
-            const std::uint16_t* rad = rq.scene->pixel(int(sx * scaleX) + offX, ty);
+            const int px0 = int(sx * scaleX);
+            const double rx = px0 / sensorW - 0.5;
+            const double lens = 1.0 - kCornerFalloff * (rx * rx + ry * ry) * 2.0;
+            const double dark = darkScale * DarkRate(sensorSeed, px0, py);
+            const std::uint16_t* rad = rq.scene->pixel(px0 + offX, ty);
             double sample[3];
             double luminanceRad = 0;
             if (mono)
@@ -349,7 +388,10 @@ RenderResult RenderFrame(const RenderRequest& rq)
             const std::size_t index = std::size_t(v) * std::size_t(win.outW) + std::size_t(u);
             for (int c = 0; c < channels; ++c) {
                 const double r = mono ? luminanceRad : double(rad[c]) * illuminant[std::size_t(c)];
-                const double signal = r * signalScale;
+                const double light = view == SceneView::Scene ? r * signalScale
+                                     : view == SceneView::EvenField ? evenSignal
+                                                                    : 0.0;
+                const double signal = light * lens + dark;
                 rng ^= rng << 13;
                 rng ^= rng >> 17;
                 rng ^= rng << 5;

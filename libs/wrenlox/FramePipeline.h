@@ -44,6 +44,16 @@ struct FrameMeasurements
     std::array<std::array<unsigned, 256>, 4> histogram{}; // B, G, R, grey of the 8-bit output
 };
 
+// The sensor's surroundings; coolers work from here.
+constexpr double kAmbientCelsius = 25.0;
+
+// What lies before the lens.
+enum class SceneView {
+    Scene,       // the model's scene
+    LensCovered, // no light: only the sensor's own dark signal
+    EvenField,   // an even bright field at about half the range
+};
+
 struct RenderRequest
 {
     const ModelSpec* model = nullptr;
@@ -56,6 +66,9 @@ struct RenderRequest
     const FieldData* dark = nullptr;
     const FieldData* flat = nullptr;
     bool keepWindow = false;     // fill `window` for a field capture
+    SceneView view = SceneView::Scene;
+    // The dark signal doubles with every 6 degrees of sensor temperature.
+    double sensorCelsius = kAmbientCelsius;
 };
 
 struct RenderResult

@@ -163,6 +163,7 @@ bool ModelCatalogue::parse(const std::string& json, std::vector<ModelSpec>& out,
             m.heaterMax = j.value("heaterMax", 0);
             m.lightSourceMax = j.value("lightSourceMax", 0);
             m.tecVoltageMax = j.value("tecVoltageMax", 0);
+            m.coolerTimeConstant = std::max(0.01, j.value("coolerTimeConstant", 4.0));
             m.sequencer = j.value("sequencer", false);
             m.loseTrigger = std::max(0, j.value("loseTrigger", 0));
             m.loseSilently = j.value("loseSilently", false);

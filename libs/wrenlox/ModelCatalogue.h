@@ -41,6 +41,8 @@ struct ModelSpec
     int heaterMax = 0;
     int lightSourceMax = 0;
     int tecVoltageMax = 0;
+    // Seconds the sensor takes to close 63 % of the way to the cooler's aim.
+    double coolerTimeConstant = 4.0;
     bool sequencer = false;
     // Every n-th software trigger brings no frame (0: none is lost). The camera
     // then reports the lost trigger (event 7), or says nothing when `loseSilently`.

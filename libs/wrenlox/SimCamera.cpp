@@ -343,6 +343,11 @@ void SimCamera::run()
         rq.seconds = std::chrono::duration<double>(m_clock->now() - m_streamStart).count();
         rq.seed = m_sequence + 1;
         rq.keepWindow = !still && m_fields.capturing();
+        // A field capture sees what the user was asked to show: the covered lens
+        // for a dark field, an even bright field for a flat field.
+        if (rq.keepWindow)
+            rq.view = m_fields.capturingDark() ? SceneView::LensCovered : SceneView::EvenField;
+        rq.sensorCelsius = m_model.has(kModelFlagTec) ? m_thermal.tenths(m_s) / 10.0 : kAmbientCelsius;
         const std::shared_ptr<const FieldData> dark = m_fields.field(true), flat = m_fields.field(false);
         rq.dark = dark.get();
         rq.flat = flat.get();
@@ -383,7 +388,7 @@ void SimCamera::afterFrame(const RenderResult& r, bool still)
     if (still)
         return;
     const auto& meas = r.measurements;
-    const FieldCorrection::Progress field = m_fields.addFrame(r.window, m_s);
+    const FieldCorrection::Progress field = m_fields.addFrame(r.window);
     const FrameFeedback::Outcome fed = m_feedback.apply(meas, m_s);
 
     m_mutex.unlock();

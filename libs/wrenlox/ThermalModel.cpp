@@ -9,7 +9,6 @@ namespace {
 
 constexpr double kAmbientC = 25.0;
 constexpr double kGreatestPullC = 45.0; // the cooler's reach below the surroundings
-constexpr double kTimeConstantS = 4.0;
 
 } // namespace
 
@@ -31,7 +30,7 @@ void ThermalModel::update(const CameraSettings& s)
     if (cooling)
         target = std::max(m_model.has(kModelFlagTecOnOff) ? s.targetTemperature / 10.0 : 0.0,
                           kAmbientC - kGreatestPullC);
-    m_celsius += (target - m_celsius) * (1.0 - std::exp(-dt / kTimeConstantS));
+    m_celsius += (target - m_celsius) * (1.0 - std::exp(-dt / m_model.coolerTimeConstant));
 }
 
 short ThermalModel::tenths(const CameraSettings& s)

@@ -1046,3 +1046,89 @@ TEST_F(CameraPaneCameraTest, ANetworkCameraBalancesTheRectangleTheLiveViewSends)
     EXPECT_TRUE(WaitUntil([&] { return spread() < 1.05; }, 15000)) << spread();
     group->findChild<QRadioButton*>(QStringLiteral("1461"))->click();
 }
+
+// ---------------------------------------------------------------------------
+// A cooled camera live in the live window
+
+namespace {
+
+class CooledCameraPaneTest : public CameraPaneCameraTest
+{
+protected:
+    void SetUp() override
+    {
+        CameraPaneCameraTest::SetUp();
+        qputenv("WRENLOX_MODELS", "ATR3CMOS08300KPA");
+        EnumerateCameras();
+    }
+    void TearDown() override
+    {
+        g_startupSettings.centigrade = true;
+        CameraPaneCameraTest::TearDown();
+    }
+};
+
+} // namespace
+
+TEST_F(CooledCameraPaneTest, CoolingAndDarkFieldGroupsFollowTheLiveCamera)
+{
+    ASSERT_TRUE(Open(1, "ATR3CMOS08300KPA"));
+    auto* camera = static_cast<camsdk::ICameraDevice*>(Pane().Camera());
+    auto* cool = static_cast<CCameraCoolDlg*>(Pane().Dialog(CameraDialog::Cool));
+    ASSERT_TRUE(camera && cool);
+    camera->SetTecOn(1);
+    camera->SetTargetTemperature(-100);
+
+    // The power refreshes only while the group can be seen.
+    const int group = Pane().KeptGroupIndex(CameraDialog::Cool);
+    ASSERT_GT(group, 0);
+    auto* power = cool->findChild<QLabel*>(QStringLiteral("1184"));
+    SetExpanded(group, false);
+    power->setText(QStringLiteral("-"));
+    cool->OnTimer(CCameraCoolDlg::kPowerTimer);
+    EXPECT_EQ(power->text(), "-");
+    SetExpanded(group, true);
+    cool->OnTimer(CCameraCoolDlg::kPowerTimer);
+    EXPECT_TRUE(power->text().endsWith(u'%')) << qPrintable(power->text());
+
+    // The preferences' unit reaches the group through the pane.
+    g_startupSettings.centigrade = false;
+    Pane().RefreshTemperatureUnit();
+    EXPECT_EQ(cool->findChild<QLineEdit*>(QStringLiteral("1039"))->text(), "14.0");
+    EXPECT_TRUE(cool->findChild<QLabel*>(QStringLiteral("1182"))->text().contains(parlo_string(QStringLiteral("ids_ufahrenheit"))));
+
+    // A dark-field capture shows its progress through the live view's events.
+    auto* dark = static_cast<CCameraDfcDlg*>(Pane().Dialog(CameraDialog::Dfc));
+    ASSERT_TRUE(dark);
+    dark->findChild<QLineEdit*>(QStringLiteral("1039"))->setText(QStringLiteral("5"));
+    dark->findChild<QPushButton*>(QStringLiteral("1092"))->click();
+    QStringList progress;
+    auto* shown = dark->findChild<QLabel*>(QStringLiteral("1141"));
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            if (!shown->text().isEmpty() && (progress.isEmpty() || progress.last() != shown->text()))
+                progress << shown->text();
+            int state = 0;
+            camera->GetOption(camsdk::kOptionDarkField, &state);
+            return (state & 0xFF) == 2 && shown->text().isEmpty();
+        },
+        20000));
+    EXPECT_FALSE(progress.isEmpty());
+    for (const QString& p : progress)
+        EXPECT_TRUE(p.endsWith(QStringLiteral(" / 5"))) << qPrintable(p);
+    auto* enable = dark->findChild<QCheckBox*>(QStringLiteral("1450"));
+    EXPECT_TRUE(enable->isEnabled());
+    EXPECT_FALSE(enable->isChecked());
+    EXPECT_TRUE(dark->findChild<QPushButton*>(QStringLiteral("1131"))->isEnabled());
+
+    // The factory settings set both frame counts back to 5.
+    auto* flat = Pane().Dialog(CameraDialog::Ffc);
+    if (flat)
+        flat->findChild<QLineEdit*>(QStringLiteral("1039"))->setText(QStringLiteral("9"));
+    dark->findChild<QLineEdit*>(QStringLiteral("1039"))->setText(QStringLiteral("9"));
+    Pane().ReloadGroupValues(1);
+    EXPECT_EQ(dark->findChild<QLineEdit*>(QStringLiteral("1039"))->text(), "5");
+    if (flat) {
+        EXPECT_EQ(flat->findChild<QLineEdit*>(QStringLiteral("1039"))->text(), "5");
+    }
+}

@@ -39,6 +39,26 @@ std::vector<double> ColumnMeans(const PulledFrame& f)
     return columns;
 }
 
+// Pixels of an 8-bit grey frame brighter by more than 6 than each of their eight
+// neighbours: the hot pixels (the scene has no such single-pixel points).
+int IsolatedBrightPixels(const PulledFrame& f)
+{
+    const std::size_t stride = (std::size_t(f.width) * 8 + 31) / 32 * 4;
+    auto at = [&](int x, int y) { return int(f.bytes[stride * std::size_t(y) + std::size_t(x)]); };
+    int count = 0;
+    for (int y = 1; y + 1 < f.height; ++y)
+        for (int x = 1; x + 1 < f.width; ++x) {
+            int around = 0;
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx)
+                    if (dx || dy)
+                        around = std::max(around, at(x + dx, y + dy));
+            if (at(x, y) > around + 6)
+                ++count;
+        }
+    return count;
+}
+
 void ManualExposure(CameraHarness& cam, unsigned us, unsigned short gain)
 {
     ASSERT_EQ(cam->SetAutoExposure(0), S_OK);
@@ -408,6 +428,11 @@ TEST(WrenloxFrames, DarkFieldCaptureAndCorrection)
     ASSERT_EQ(cam->SetResolution(1), S_OK);
     ASSERT_TRUE(cam.start());
     ManualExposure(cam, 15000, 100);
+    PulledFrame f;
+    ASSERT_TRUE(cam.freshFrame(f, kPullGrey8));
+    const int hot = IsolatedBrightPixels(f);
+    EXPECT_GT(hot, 50) << "the sensor's hot pixels show";
+
     EXPECT_EQ(cam->CaptureDarkField(), E_FAIL) << "the frame count comes first";
     ASSERT_EQ(cam->SetOption(kOptionDarkField, int(0xFF000000u | 3u)), S_OK);
     ASSERT_EQ(cam->CaptureDarkField(), S_OK);
@@ -416,14 +441,20 @@ TEST(WrenloxFrames, DarkFieldCaptureAndCorrection)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
         ASSERT_EQ(cam->GetOption(kOptionDarkField, &state), S_OK);
     }
-    EXPECT_EQ(state, 1) << "captured and on";
-    // With the scene itself as the dark field, what remains is the black level.
-    PulledFrame f;
+    EXPECT_EQ(state, 2) << "captured, and off until switched on";
     ASSERT_TRUE(cam.freshFrame(f, kPullGrey8));
-    EXPECT_LT(MeanChannel8(f, 0, 1), 14.0);
+    const double scene = MeanChannel8(f, 0, 1);
+    EXPECT_GT(IsolatedBrightPixels(f), hot / 2);
+
+    // The dark field was taken with the lens covered: the correction takes the hot
+    // pixels away and leaves the scene.
+    ASSERT_EQ(cam->SetOption(kOptionDarkField, 1), S_OK);
+    ASSERT_TRUE(cam.freshFrame(f, kPullGrey8));
+    EXPECT_LE(IsolatedBrightPixels(f), hot / 10);
+    EXPECT_NEAR(MeanChannel8(f, 0, 1), scene, scene * 0.05);
     ASSERT_EQ(cam->SetOption(kOptionDarkField, 0), S_OK);
     ASSERT_TRUE(cam.freshFrame(f, kPullGrey8));
-    EXPECT_GT(MeanChannel8(f, 0, 1), 40.0);
+    EXPECT_GT(IsolatedBrightPixels(f), hot / 2);
 }
 
 TEST(WrenloxFrames, HistogramsAndBlackBalanceComeFromTheCameraThread)

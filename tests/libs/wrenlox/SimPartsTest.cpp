@@ -3,7 +3,9 @@
 
 #include "libs/wrenlox/CameraPorts.h"
 #include "libs/wrenlox/FieldCorrection.h"
+#include "libs/wrenlox/FramePipeline.h"
 #include "libs/wrenlox/ModelCatalogue.h"
+#include "libs/wrenlox/SceneTexture.h"
 #include "libs/wrenlox/SimCamera.h"
 #include "libs/wrenlox/SimClock.h"
 #include "libs/wrenlox/ThermalModel.h"
@@ -11,7 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 using namespace camsdk;
 using namespace wrenlox;
@@ -154,7 +158,7 @@ TEST(TriggerScheduleTest, TheSequencerStepsFollowTheTriggeredFrames)
     }
 }
 
-TEST(FieldCorrectionTest, ACaptureAveragesItsFramesAndSwitchesTheCorrectionOn)
+TEST(FieldCorrectionTest, ACaptureAveragesItsFramesAndLeavesTheCorrectionOff)
 {
     FieldCorrection fields;
     CameraSettings s;
@@ -173,22 +177,22 @@ TEST(FieldCorrectionTest, ACaptureAveragesItsFramesAndSwitchesTheCorrectionOn)
         return w;
     };
     // A frame of another size starts the sum again: it cannot be averaged with the rest.
-    FieldCorrection::Progress p = fields.addFrame(window(4, 100.0f), s);
+    FieldCorrection::Progress p = fields.addFrame(window(4, 100.0f));
     EXPECT_EQ(p.value, 1);
     EXPECT_EQ(fields.state(true, s), 0 | 1 << 8 | 2 << 16);
-    p = fields.addFrame(window(2, 1.0f), s);
+    p = fields.addFrame(window(2, 1.0f));
     EXPECT_EQ(p.value, 1);
-    p = fields.addFrame(window(2, 3.0f), s);
+    p = fields.addFrame(window(2, 3.0f));
     EXPECT_EQ(p.event, kCameraEventDarkField);
     EXPECT_EQ(p.value, 0) << "done";
     EXPECT_FALSE(fields.capturing());
     ASSERT_TRUE(fields.field(true));
     EXPECT_EQ(fields.field(true)->values, std::vector<float>({2.0f, 2.0f}));
-    EXPECT_TRUE(s.dfcOn);
+    EXPECT_FALSE(s.dfcOn) << "the user switches it on";
     EXPECT_FALSE(s.ffcOn);
-    EXPECT_EQ(fields.state(true, s), 1);
-    s.dfcOn = false;
     EXPECT_EQ(fields.state(true, s), 2) << "present but off";
+    s.dfcOn = true;
+    EXPECT_EQ(fields.state(true, s), 1);
     fields.discard();
     EXPECT_EQ(fields.state(true, s), 0);
 }
@@ -215,4 +219,103 @@ TEST(SimCameraClock, TheCameraLivesByTheClockItIsGiven)
     clock->advance(1ms);
     EXPECT_EQ(camera->St4IsIdle(), 1);
     camera->Release();
+}
+
+namespace {
+
+// The uncorrected samples of one frame of the model's second resolution, seen
+// through `view` at a sensor temperature, with green (or grey) as one plane.
+struct Plane
+{
+    int width = 0, height = 0;
+    std::vector<float> values;
+    float at(int x, int y) const { return values[std::size_t(y) * std::size_t(width) + std::size_t(x)]; }
+    double blockMean(int x0, int y0, int size) const
+    {
+        double sum = 0;
+        for (int y = y0; y < y0 + size; ++y)
+            for (int x = x0; x < x0 + size; ++x)
+                sum += at(x, y);
+        return sum / (size * size);
+    }
+    double median() const
+    {
+        std::vector<float> sorted = values;
+        std::nth_element(sorted.begin(), sorted.begin() + std::ptrdiff_t(sorted.size() / 2), sorted.end());
+        return sorted[sorted.size() / 2];
+    }
+};
+
+Plane Render(const ModelSpec& model, SceneView view, double celsius, unsigned exposureUs)
+{
+    const auto scene = SceneTexture::forModel(model);
+    RenderRequest rq;
+    rq.model = &model;
+    rq.scene = scene.get();
+    rq.settings.resolution = 1;
+    rq.settings.autoExposure = false;
+    rq.settings.exposureUs[0] = exposureUs;
+    rq.moving = false;
+    rq.keepWindow = true;
+    rq.view = view;
+    rq.sensorCelsius = celsius;
+    const RenderResult r = RenderFrame(rq);
+    Plane p;
+    p.width = r.window.width;
+    p.height = r.window.height;
+    const int channels = r.window.channels;
+    for (std::size_t i = channels == 3 ? 1 : 0; i < r.window.values.size(); i += std::size_t(channels))
+        p.values.push_back(r.window.values[i]);
+    return p;
+}
+
+} // namespace
+
+TEST(SimPipeline, TheLensDarkensTheCornersOfAnEvenField)
+{
+    const ModelSpec* model = ModelCatalogue::instance().findByName("ATR3CMOS08300KPA");
+    ASSERT_TRUE(model);
+    const Plane covered = Render(*model, SceneView::LensCovered, 25.0, model->exposureDefault);
+    const Plane even = Render(*model, SceneView::EvenField, 25.0, model->exposureDefault);
+    const double black = covered.median();
+    const double full = double((1 << model->bitDepth) - 1);
+    const int block = 16;
+    const double centre = even.blockMean(even.width / 2 - block / 2, even.height / 2 - block / 2, block) - black;
+    EXPECT_NEAR(centre / (full - black), 0.5, 0.03) << "about half the range";
+    for (const auto& [x, y] : {std::pair{0, 0}, std::pair{even.width - block, 0}, std::pair{0, even.height - block},
+                               std::pair{even.width - block, even.height - block}}) {
+        const double corner = even.blockMean(x, y, block) - black;
+        EXPECT_NEAR(corner / centre, 0.81, 0.02) << x << "," << y;
+    }
+}
+
+TEST(SimPipeline, HotPixelsShowUnderTheCoveredLensAndFollowTimeAndTemperature)
+{
+    const ModelSpec* model = ModelCatalogue::instance().findByName("ATR3CMOS08300KPA");
+    ASSERT_TRUE(model);
+    const unsigned exposure = model->exposureDefault;
+    const Plane warm = Render(*model, SceneView::LensCovered, 25.0, exposure);
+    const double black = warm.median();
+    const double full = double((1 << model->bitDepth) - 1);
+    // The hot pixels of the warm frame, and what they read in the others.
+    std::vector<std::size_t> hot;
+    for (std::size_t i = 0; i < warm.values.size(); ++i)
+        if (warm.values[i] - black > 0.03 * full)
+            hot.push_back(i);
+    const double share = double(hot.size()) / double(warm.values.size());
+    EXPECT_GT(share, 0.0005);
+    EXPECT_LT(share, 0.002);
+    const auto hotSignal = [&](const Plane& p) {
+        double sum = 0;
+        for (std::size_t i : hot)
+            sum += p.values[i] - black;
+        return sum / double(hot.size());
+    };
+    const double base = hotSignal(warm);
+    EXPECT_NEAR(hotSignal(Render(*model, SceneView::LensCovered, 31.0, exposure)) / base, 2.0, 0.1);
+    EXPECT_NEAR(hotSignal(Render(*model, SceneView::LensCovered, 19.0, exposure)) / base, 0.5, 0.05);
+    EXPECT_NEAR(hotSignal(Render(*model, SceneView::LensCovered, 25.0, exposure * 2)) / base, 2.0, 0.1);
+    // The same sensor shows the same map every time.
+    const Plane again = Render(*model, SceneView::LensCovered, 25.0, exposure);
+    EXPECT_NEAR(hotSignal(again) / base, 1.0, 0.02);
 }

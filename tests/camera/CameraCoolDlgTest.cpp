@@ -1,0 +1,372 @@
+// The cooling and heater groups on simulated cooled cameras.
+
+#include "app/ProcessState.h"
+#include "camera/CameraCoolDlg.h"
+#include "libs/camsdk/CameraDevice.h"
+#include "libs/parlo/parlo.h"
+#include "platform/MessageBox.h"
+#include "platform/Messages.h"
+#include "platform/PostedMessage.h"
+#include "tests/libs/wrenlox/CameraHarness.h"
+#include "tests/support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QFile>
+#include <QLineEdit>
+#include <QSlider>
+#include <QTemporaryDir>
+#include <QDeadlineTimer>
+#include <QTest>
+
+#include <cstring>
+#include <functional>
+#include <map>
+#include <memory>
+
+namespace {
+
+class ManualTimers final : public TimerHost
+{
+public:
+    void StartTimer(int id, int milliseconds) override { running[id] = milliseconds; }
+    void KillTimer(int id) override { running.erase(id); }
+    std::map<int, int> running;
+};
+
+struct PaneState
+{
+    std::int32_t kind = CameraKindNone;
+    void* capture = nullptr;
+    void* camera = nullptr;
+    std::uint32_t busy = 0;
+    std::int32_t colour = 1;
+    NetDeviceRecord net{};
+    CameraModelRecord model{};
+    std::uint32_t bridge = 0;
+    std::uint8_t format[2] = {1, 1};
+
+    CameraState State()
+    {
+        CameraState s;
+        s.kind = &kind;
+        s.captureHandle = &capture;
+        s.camera = &camera;
+        s.busyBits = &busy;
+        s.colour = &colour;
+        s.netDevice = &net;
+        s.model = &model;
+        s.bridgeFlags = &bridge;
+        s.formatType = format;
+        return s;
+    }
+};
+
+template <class T>
+std::unique_ptr<T> MakeGroup(PaneState& pane, ManualTimers& timers, std::initializer_list<CameraLayoutPair> layout)
+{
+    auto group = std::make_unique<T>(pane.State());
+    group->SetTimerHost(&timers);
+    group->AddLayoutItems(layout);
+    group->CreateControls();
+    group->show();
+    group->InitCameraDialog(group->TemplateName());
+    return group;
+}
+
+// Runs the event loop until the condition holds; false once the time is up.
+bool Eventually(const std::function<bool()>& condition, int timeoutMs = 20000)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (!condition()) {
+        if (deadline.hasExpired())
+            return false;
+        QTest::qWait(10);
+    }
+    return true;
+}
+
+QWidget* Item(QWidget* group, int id)
+{
+    return group->findChild<QWidget*>(QString::number(id));
+}
+QString TextOf(QWidget* group, int id)
+{
+    return Item(group, id)->property("text").toString();
+}
+bool Enabled(QWidget* group, int id)
+{
+    return Item(group, id)->isEnabled();
+}
+bool Checked(QWidget* group, int id)
+{
+    return qobject_cast<QAbstractButton*>(Item(group, id))->isChecked();
+}
+void Click(QWidget* group, int id)
+{
+    qobject_cast<QAbstractButton*>(Item(group, id))->click();
+}
+void Drag(QWidget* group, int id, int position)
+{
+    auto* slider = qobject_cast<QSlider*>(Item(group, id));
+    slider->setSliderPosition(position);
+    slider->triggerAction(QAbstractSlider::SliderMove);
+}
+QLineEdit* Edit(QWidget* group)
+{
+    return qobject_cast<QLineEdit*>(Item(group, 1039));
+}
+
+QString Text(const char* key)
+{
+    return parlo_string(QString::fromLatin1(key));
+}
+
+// Two test models: a fast cooler that can be switched, and one that always runs.
+constexpr const char* kTestCatalogue = R"({"models": [
+  {"name": "FASTCOOL", "default": true, "scene": "stars",
+   "flags": ["Cmos", "Raw8", "Raw16", "Tec", "TecOnOff", "Fan", "GetTemperature"],
+   "resolutions": [[640, 480]], "pixelSize": [3.75, 3.75], "bitDepth": 16, "pattern": "RGGB",
+   "gain": [100, 1600, 100], "exposure": [100, 1000000, 10000], "maxFps": 30,
+   "fanMaxSpeed": 2, "tecVoltageMax": 1000, "coolerTimeConstant": 0.5},
+  {"name": "FIXEDCOOL", "default": true, "scene": "stars",
+   "flags": ["Cmos", "Raw8", "Tec", "GetTemperature"],
+   "resolutions": [[640, 480]], "pixelSize": [3.75, 3.75], "bitDepth": 8, "pattern": "RGGB",
+   "gain": [100, 1600, 100], "exposure": [100, 1000000, 10000], "maxFps": 30}]})";
+
+const std::initializer_list<CameraLayoutPair> kCoolLayout = {
+    {1409, 1}, {1215, 1}, {1140, 1}, {1039, 128}, {1184, 128}, {1092, 2},
+    {1141, 1}, {1177, 1}, {1182, 1}, {1190, 32}, {1314, 2}};
+const std::initializer_list<CameraLayoutPair> kHeatLayout = {{1409, 1}, {1314, 2}};
+
+class CoolGroupTest : public testing::Test
+{
+protected:
+    CoolGroupTest()
+    {
+        parlo_init(SourceDir() + "/res/parlo", "en");
+        g_startupSettings.centigrade = true;
+        g_decimalSeparator = u'.';
+        SetMessageBoxHandler([this](const MessageBoxRequest& r) {
+            boxes << r.text;
+            return IDOK;
+        });
+    }
+    ~CoolGroupTest() override
+    {
+        SetMessageBoxHandler({});
+        g_startupSettings.centigrade = true;
+        if (camera)
+            camera->stop();
+        qunsetenv("WRENLOX_CATALOGUE");
+    }
+    void Attach(const char* model)
+    {
+        camera = std::make_unique<CameraHarness>(model);
+        ASSERT_TRUE(camera->get()) << Wrenlox().error();
+        ASSERT_TRUE(camera->start());
+        pane.kind = CameraKindSdk;
+        pane.camera = camera->get();
+        std::memcpy(pane.model.data(), camera->get()->GetModel(), pane.model.size());
+    }
+    void UseTestModels()
+    {
+        ASSERT_TRUE(dir.isValid());
+        const QString path = dir.filePath(QStringLiteral("catalogue.json"));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(kTestCatalogue);
+        file.close();
+        qputenv("WRENLOX_CATALOGUE", QFile::encodeName(path));
+    }
+    short Target()
+    {
+        short t = 0;
+        camera->get()->GetTargetTemperature(&t);
+        return t;
+    }
+    int TecOn()
+    {
+        int on = -1;
+        camera->get()->GetTecOn(&on);
+        return on;
+    }
+
+    QTemporaryDir dir;
+    PaneState pane;
+    ManualTimers timers;
+    QStringList boxes;
+    std::unique_ptr<CameraHarness> camera;
+};
+
+} // namespace
+
+TEST_F(CoolGroupTest, WithoutACameraEverythingIsDisabledAndThePowerEmpty)
+{
+    auto group = MakeGroup<CCameraCoolDlg>(pane, timers, kCoolLayout);
+    for (int id : {1409, 1215, 1140, 1039, 1092})
+        EXPECT_FALSE(Enabled(group.get(), id)) << id;
+    EXPECT_EQ(TextOf(group.get(), 1184), "");
+    EXPECT_EQ(Item(group.get(), 1141)->property("title").toString(), "TEC");
+    EXPECT_EQ(TextOf(group.get(), 1314), "High");
+    EXPECT_EQ(timers.running.at(CCameraCoolDlg::kPowerTimer), 2000);
+    auto heat = MakeGroup<CCameraHeatDlg>(pane, timers, kHeatLayout);
+    EXPECT_FALSE(Enabled(heat.get(), 1409));
+}
+
+TEST_F(CoolGroupTest, OnAndOffSwitchTheCoolerAndApplyFollowsTheEdits)
+{
+    ASSERT_NO_FATAL_FAILURE(Attach("ATR3CMOS08300KPA"));
+    camera->get()->SetTecOn(0);
+    camera->get()->SetTargetTemperature(-100);
+    auto group = MakeGroup<CCameraCoolDlg>(pane, timers, kCoolLayout);
+    EXPECT_TRUE(Checked(group.get(), 1140));
+    EXPECT_FALSE(Enabled(group.get(), 1039));
+    EXPECT_FALSE(Enabled(group.get(), 1092));
+    EXPECT_EQ(TextOf(group.get(), 1182), "Target Temperature(" + Text("ids_ucelsius") + "):");
+    EXPECT_EQ(TextOf(group.get(), 1184), "0%");
+
+    Click(group.get(), 1215);
+    EXPECT_EQ(TecOn(), 1);
+    EXPECT_TRUE(Enabled(group.get(), 1039));
+    EXPECT_EQ(Edit(group.get())->text(), "-10.0");
+    EXPECT_FALSE(Enabled(group.get(), 1092)) << "nothing was typed yet";
+
+    Click(group.get(), 1140);
+    EXPECT_EQ(TecOn(), 0);
+    EXPECT_FALSE(Enabled(group.get(), 1039));
+    Edit(group.get())->setText("5");
+    EXPECT_FALSE(Enabled(group.get(), 1092)) << "typing while off";
+    Click(group.get(), 1215);
+    EXPECT_TRUE(Enabled(group.get(), 1092)) << "the edit was changed";
+}
+
+TEST_F(CoolGroupTest, ApplyChecksTheTargetInEitherUnit)
+{
+    ASSERT_NO_FATAL_FAILURE(Attach("ATR3CMOS08300KPA"));
+    camera->get()->SetTecOn(1);
+    auto group = MakeGroup<CCameraCoolDlg>(pane, timers, kCoolLayout);
+    struct Row
+    {
+        bool celsius;
+        const char* typed;
+        int sent;         // -1000: nothing sent
+        const char* box;  // expected message, or null
+    };
+    const QString celsiusRange = "The target temperature must lie between -30 and 40.";
+    const QString fahrenheitRange = "The target temperature must lie between -22 and 104.";
+    const Row rows[] = {
+        {true, "40", 400, nullptr},     {true, "40.1", -1000, "C"},   {true, "39.99", 399, nullptr},
+        {true, "-0.05", 0, nullptr},    {true, "12a", -1000, "inputv"}, {true, "", -1000, nullptr},
+        {true, "1e12", -1000, "C"},      {false, "104", 400, nullptr}, {false, "104.1", 400, nullptr},
+        {false, "104.5", -1000, "F"},   {false, "-22", -300, nullptr},
+    };
+    for (const Row& r : rows) {
+        g_startupSettings.centigrade = r.celsius;
+        camera->get()->SetTargetTemperature(123);
+        Edit(group.get())->setText(QString::fromLatin1(r.typed));
+        if (*r.typed) {
+            EXPECT_TRUE(Enabled(group.get(), 1092)) << r.typed;
+        }
+        Click(group.get(), 1092);
+        EXPECT_EQ(Target(), r.sent == -1000 ? 123 : r.sent) << r.typed;
+        EXPECT_FALSE(Enabled(group.get(), 1092)) << r.typed;
+        const QStringList shown = std::exchange(boxes, {});
+        if (!r.box) {
+            EXPECT_TRUE(shown.isEmpty()) << r.typed;
+        } else {
+            ASSERT_EQ(shown.size(), 1) << r.typed;
+            const QString expected = QString::fromLatin1(r.box) == "inputv" ? Text("ids_inputv")
+                                     : *r.box == 'C'                        ? celsiusRange
+                                                                            : fahrenheitRange;
+            EXPECT_EQ(shown[0], expected) << r.typed;
+        }
+    }
+    // Return in the edit applies.
+    g_startupSettings.centigrade = true;
+    Edit(group.get())->setText("-12.5");
+    SendMessage(group.get(), wm::EditReturn);
+    EXPECT_EQ(Target(), -125);
+    EXPECT_FALSE(Enabled(group.get(), 1092));
+}
+
+TEST_F(CoolGroupTest, TheUnitChangeRebuildsTheLabelAndTheTarget)
+{
+    ASSERT_NO_FATAL_FAILURE(Attach("ATR3CMOS08300KPA"));
+    camera->get()->SetTecOn(1);
+    camera->get()->SetTargetTemperature(-100);
+    auto group = MakeGroup<CCameraCoolDlg>(pane, timers, kCoolLayout);
+    EXPECT_EQ(Edit(group.get())->text(), "-10.0");
+    g_startupSettings.centigrade = false;
+    group->RefreshTemperatureUnit();
+    EXPECT_EQ(TextOf(group.get(), 1182), "Target Temperature(" + Text("ids_ufahrenheit") + "):");
+    EXPECT_EQ(Edit(group.get())->text(), "14.0");
+    EXPECT_FALSE(group->IsEdited()) << "showing the target is no edit";
+}
+
+TEST_F(CoolGroupTest, AFastCoolerCoolsAndThePowerRises)
+{
+    ASSERT_NO_FATAL_FAILURE(UseTestModels());
+    ASSERT_NO_FATAL_FAILURE(Attach("FASTCOOL"));
+    camera->get()->SetTecOn(0);
+    auto group = MakeGroup<CCameraCoolDlg>(pane, timers, kCoolLayout);
+    EXPECT_EQ(TextOf(group.get(), 1184), "0%");
+    Click(group.get(), 1215);
+    Edit(group.get())->setText("-10");
+    Click(group.get(), 1092);
+    EXPECT_EQ(Target(), -100);
+    group->OnTimer(CCameraCoolDlg::kPowerTimer);
+    const QString power = TextOf(group.get(), 1184);
+    ASSERT_TRUE(power.endsWith('%')) << qPrintable(power);
+    EXPECT_GT(power.chopped(1).toDouble(), 0.0);
+    short start = 0;
+    camera->get()->GetTemperature(&start);
+    EXPECT_TRUE(Eventually([&] {
+        short now = 0;
+        camera->get()->GetTemperature(&now);
+        return now < -50;
+    }));
+    EXPECT_GT(start, -50);
+}
+
+TEST_F(CoolGroupTest, ACoolerWithoutASwitchAlwaysRuns)
+{
+    ASSERT_NO_FATAL_FAILURE(UseTestModels());
+    ASSERT_NO_FATAL_FAILURE(Attach("FIXEDCOOL"));
+    auto group = MakeGroup<CCameraCoolDlg>(pane, timers, kCoolLayout);
+    EXPECT_EQ(TextOf(group.get(), 1184), "100%");
+    EXPECT_TRUE(Edit(group.get())->text().isEmpty());
+    EXPECT_FALSE(Enabled(group.get(), 1039));
+    EXPECT_TRUE(Checked(group.get(), 1215));
+    EXPECT_FALSE(Enabled(group.get(), 1215));
+    EXPECT_FALSE(Enabled(group.get(), 1409)) << "no fan";
+}
+
+TEST_F(CoolGroupTest, FanAndHeaterSlidersWriteTheCamera)
+{
+    ASSERT_NO_FATAL_FAILURE(Attach("ATR3CMOS08300KPA"));
+    auto group = MakeGroup<CCameraCoolDlg>(pane, timers, kCoolLayout);
+    auto* fan = qobject_cast<QSlider*>(Item(group.get(), 1409));
+    EXPECT_TRUE(fan->isEnabled());
+    EXPECT_EQ(fan->maximum(), 3);
+    // The camera switched its cooler behind the group's back: a fan move shows it.
+    camera->get()->SetTecOn(1);
+    Drag(group.get(), 1409, 2);
+    unsigned short speed = 0;
+    camera->get()->GetFanSpeed(&speed);
+    EXPECT_EQ(speed, 2);
+    EXPECT_TRUE(Checked(group.get(), 1215));
+    EXPECT_TRUE(Enabled(group.get(), 1039));
+
+    auto heat = MakeGroup<CCameraHeatDlg>(pane, timers, kHeatLayout);
+    auto* heater = qobject_cast<QSlider*>(Item(heat.get(), 1409));
+    EXPECT_TRUE(heater->isEnabled());
+    EXPECT_EQ(heater->minimum(), 0);
+    EXPECT_EQ(heater->maximum(), 5);
+    Drag(heat.get(), 1409, 4);
+    int level = 0;
+    camera->get()->GetOption(camsdk::kOptionHeater, &level);
+    EXPECT_EQ(level, 4);
+}

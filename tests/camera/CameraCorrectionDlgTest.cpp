@@ -1,0 +1,589 @@
+// The dark- and flat-field groups on the simulated cameras: the camera SDK's
+// cameras and video-class cameras with and without bridge chips.
+
+#include "camera/CameraCorrectionDlgs.h"
+#include "libs/camsdk/CameraDevice.h"
+#include "libs/parlo/parlo.h"
+#include "libs/velcor/velcor.h"
+#include "platform/MessageBox.h"
+#include "platform/Messages.h"
+#include "platform/PostedMessage.h"
+#include "platform/ProfileStore.h"
+#include "tests/libs/wrenlox/CameraHarness.h"
+#include "tests/support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QDeadlineTimer>
+#include <QTest>
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <memory>
+
+namespace {
+
+struct PaneState
+{
+    std::int32_t kind = CameraKindNone;
+    void* capture = nullptr;
+    void* camera = nullptr;
+    std::uint32_t busy = 0;
+    std::int32_t colour = 1;
+    NetDeviceRecord net{};
+    CameraModelRecord model{};
+    std::uint32_t bridge = 0;
+    std::uint8_t format[2] = {1, 1};
+
+    CameraState State()
+    {
+        CameraState s;
+        s.kind = &kind;
+        s.captureHandle = &capture;
+        s.camera = &camera;
+        s.busyBits = &busy;
+        s.colour = &colour;
+        s.netDevice = &net;
+        s.model = &model;
+        s.bridgeFlags = &bridge;
+        s.formatType = format;
+        return s;
+    }
+};
+
+const std::initializer_list<CameraLayoutPair> kDfcLayout = {
+    {1450, 32}, {1092, 32}, {1141, 64}, {1177, 128}, {1149, 2}, {1039, 2}, {1104, 1}, {1101, 32}, {1131, 64}};
+const std::initializer_list<CameraLayoutPair> kFfcLayout = {
+    {1149, 2}, {1039, 2}, {1141, 64}, {1177, 128}, {1494, 32}, {1104, 1}, {1570, 32}, {1101, 32}, {1131, 64}};
+
+template <class T>
+std::unique_ptr<T> MakeGroup(PaneState& pane)
+{
+    auto group = std::make_unique<T>(pane.State());
+    group->AddLayoutItems(std::is_same_v<T, CCameraDfcDlg> ? kDfcLayout : kFfcLayout);
+    group->CreateControls();
+    group->show();
+    group->InitCameraDialog(group->TemplateName());
+    return group;
+}
+
+// Runs the event loop until the condition holds; false once the time is up.
+bool Eventually(const std::function<bool()>& condition, int timeoutMs = 20000)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (!condition()) {
+        if (deadline.hasExpired())
+            return false;
+        QTest::qWait(10);
+    }
+    return true;
+}
+
+QWidget* Item(QWidget* group, int id)
+{
+    return group->findChild<QWidget*>(QString::number(id));
+}
+QString TextOf(QWidget* group, int id)
+{
+    return Item(group, id)->property("text").toString();
+}
+bool Enabled(QWidget* group, int id)
+{
+    return Item(group, id)->isEnabled();
+}
+bool Checked(QWidget* group, int id)
+{
+    return qobject_cast<QAbstractButton*>(Item(group, id))->isChecked();
+}
+void Click(QWidget* group, int id)
+{
+    qobject_cast<QAbstractButton*>(Item(group, id))->click();
+}
+void SetCount(QWidget* group, const QString& text)
+{
+    qobject_cast<QLineEdit*>(Item(group, 1039))->setText(text);
+}
+QString Text(const char* key)
+{
+    return parlo_string(QString::fromLatin1(key));
+}
+// Pixels of an 8-bit grey frame brighter by more than 6 than each of their eight
+// neighbours: the sensor's hot pixels.
+int IsolatedBrightPixels(const PulledFrame& f)
+{
+    const std::size_t stride = (std::size_t(f.width) * 8 + 31) / 32 * 4;
+    auto at = [&](int x, int y) { return int(f.bytes[stride * std::size_t(y) + std::size_t(x)]); };
+    int count = 0;
+    for (int y = 1; y + 1 < f.height; ++y)
+        for (int x = 1; x + 1 < f.width; ++x) {
+            int around = 0;
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx)
+                    if (dx || dy)
+                        around = std::max(around, at(x + dx, y + dy));
+            if (at(x, y) > around + 6)
+                ++count;
+        }
+    return count;
+}
+
+// The mean 8-bit raw sample above black of a square of the frame.
+double RawBlock(const PulledFrame& f, int x0, int y0, int size, double black)
+{
+    double sum = 0;
+    for (int y = y0; y < y0 + size; ++y)
+        for (int x = x0; x < x0 + size; ++x)
+            sum += f.bytes[std::size_t(y) * std::size_t(f.width) + std::size_t(x)];
+    return sum / (size * size) - black;
+}
+
+// Corner brightness over centre brightness, the four corners averaged.
+double CornerToCentre(const PulledFrame& f, double black)
+{
+    const int b = 32;
+    const double corners = RawBlock(f, 0, 0, b, black) + RawBlock(f, f.width - b, 0, b, black)
+                           + RawBlock(f, 0, f.height - b, b, black) + RawBlock(f, f.width - b, f.height - b, b, black);
+    return corners / 4 / RawBlock(f, f.width / 2 - b / 2, f.height / 2 - b / 2, b, black);
+}
+
+int ProfileCount(const char* section)
+{
+    return AppProfile().GetInt(QString::fromLatin1(section), QStringLiteral("Num"), -1);
+}
+
+// Answers the file dialogs with the next path of a list and notes what was asked.
+struct Chooser
+{
+    struct Ask
+    {
+        bool save;
+        QString filter, extension;
+    };
+    Chooser()
+    {
+        CCorrectionGroupDlg::SetPathChooser([this](QWidget*, bool save, const QString& filter, const QString& ext) {
+            asked.push_back({save, filter, ext});
+            return answers.isEmpty() ? QString() : answers.takeFirst();
+        });
+    }
+    ~Chooser() { CCorrectionGroupDlg::SetPathChooser({}); }
+    QStringList answers;
+    std::vector<Ask> asked;
+};
+
+class CorrectionGroupTest : public testing::Test
+{
+protected:
+    CorrectionGroupTest()
+    {
+        parlo_init(SourceDir() + "/res/parlo", "en");
+        SetMessageBoxHandler([this](const MessageBoxRequest& r) {
+            boxes << r.text;
+            boxTypes.push_back(r.type);
+            return IDOK;
+        });
+    }
+    ~CorrectionGroupTest() override
+    {
+        SetMessageBoxHandler({});
+        if (camera)
+            camera->stop();
+    }
+    void Attach(const char* model, unsigned resolution = 0)
+    {
+        if (camera)
+            camera->stop();
+        camera.reset();
+        camera = std::make_unique<CameraHarness>(model);
+        ASSERT_TRUE(camera->get()) << Wrenlox().error();
+        ASSERT_EQ(camera->get()->SetResolution(resolution), S_OK);
+        ASSERT_TRUE(camera->start());
+        pane.kind = CameraKindSdk;
+        pane.camera = camera->get();
+        // A live source is open: the library's handle is there beside the camera.
+        pane.capture = &handleStandIn;
+        std::memcpy(pane.model.data(), camera->get()->GetModel(), pane.model.size());
+    }
+    int Option(unsigned option)
+    {
+        int value = -1;
+        camera->get()->GetOption(option, &value);
+        return value;
+    }
+
+    int handleStandIn = 0;
+    PaneState pane;
+    QStringList boxes;
+    std::vector<UINT> boxTypes;
+    Chooser files;
+    QTemporaryDir dir;
+    std::unique_ptr<CameraHarness> camera;
+};
+
+} // namespace
+
+TEST_F(CorrectionGroupTest, WithoutASourceBothGroupsAreDisabled)
+{
+    auto dark = MakeGroup<CCameraDfcDlg>(pane);
+    auto flat = MakeGroup<CCameraFfcDlg>(pane);
+    for (int id : {1450, 1092, 1039, 1149, 1101, 1131})
+        EXPECT_FALSE(Enabled(dark.get(), id)) << id;
+    for (int id : {1494, 1570, 1039, 1149, 1101, 1131})
+        EXPECT_FALSE(Enabled(flat.get(), id)) << id;
+    EXPECT_EQ(TextOf(dark.get(), 1141), "");
+    EXPECT_EQ(TextOf(dark.get(), 1450), "Enable");
+    EXPECT_EQ(TextOf(flat.get(), 1570), "Capture");
+    EXPECT_EQ(qobject_cast<QLineEdit*>(Item(dark.get(), 1039))->maxLength(), 2);
+}
+
+namespace {
+// The dark-field group with its state-word display in reach.
+struct StateWordProbe : CCameraDfcDlg
+{
+    using CCameraDfcDlg::CCameraDfcDlg;
+    using CCorrectionGroupDlg::ShowStateWord;
+};
+} // namespace
+
+TEST_F(CorrectionGroupTest, StateWordsSetEnableExportAndProgress)
+{
+    pane.capture = &handleStandIn;
+    auto group = std::make_unique<StateWordProbe>(pane.State());
+    group->AddLayoutItems(kDfcLayout);
+    group->CreateControls();
+    group->InitCameraDialog(group->TemplateName());
+    struct Row
+    {
+        std::int32_t word;
+        bool startTicked, startEnabled; // before the word
+        bool ticked, enabled;           // "Enable" after it; "Export..." follows enabled
+        const char* progress;
+    };
+    const Row rows[] = {
+        {0x00050301, false, false, true, true, "3 / 5"},
+        {0x00000002, true, false, false, true, ""},
+        {0x00000000, true, true, false, false, ""},
+        {0x00000007, true, true, true, true, ""},
+        {0x00000007, false, false, false, false, ""},
+    };
+    for (const Row& r : rows) {
+        qobject_cast<QAbstractButton*>(Item(group.get(), 1450))->setChecked(r.startTicked);
+        Item(group.get(), 1450)->setEnabled(r.startEnabled);
+        Item(group.get(), 1131)->setEnabled(r.startEnabled);
+        group->ShowStateWord(r.word);
+        EXPECT_EQ(Checked(group.get(), 1450), r.ticked) << std::hex << r.word;
+        EXPECT_EQ(Enabled(group.get(), 1450), r.enabled) << std::hex << r.word;
+        EXPECT_EQ(Enabled(group.get(), 1131), r.enabled) << std::hex << r.word;
+        EXPECT_EQ(TextOf(group.get(), 1141), r.progress) << std::hex << r.word;
+    }
+}
+
+TEST_F(CorrectionGroupTest, FrameCountsFollowTheRuleInTheProfileToo)
+{
+    AppProfile().WriteInt(QStringLiteral("CameraDfc"), QStringLiteral("Num"), 150);
+    ASSERT_NO_FATAL_FAILURE(Attach("ATR3CMOS08300KPA"));
+    auto dark = MakeGroup<CCameraDfcDlg>(pane);
+    EXPECT_EQ(TextOf(dark.get(), 1039), "99") << "the stored count goes through the rule";
+    // The edit takes two characters: 0 is the one count out of range it can hold.
+    const std::pair<const char*, int> cases[] = {{"0", 1}, {"7", 7}};
+    for (const auto& [typed, count] : cases) {
+        SetCount(dark.get(), QString::fromLatin1(typed));
+        Click(dark.get(), 1092);
+        EXPECT_EQ(ProfileCount("CameraDfc"), count) << typed;
+        ASSERT_TRUE(Eventually([&] { return (Option(camsdk::kOptionDarkField) & 0xFF0000) == 0; })) << typed;
+    }
+    // The factory settings set the count back to 5 in both groups.
+    auto flat = MakeGroup<CCameraFfcDlg>(pane);
+    SetCount(flat.get(), "12");
+    dark->ReloadValues(1);
+    flat->ReloadValues(1);
+    EXPECT_EQ(TextOf(dark.get(), 1039), "5");
+    EXPECT_EQ(TextOf(flat.get(), 1039), "5");
+    dark->ReloadValues(0);
+    EXPECT_EQ(TextOf(dark.get(), 1039), "5");
+}
+
+TEST_F(CorrectionGroupTest, ADarkFieldIsCapturedSwitchedAndCarriedToAnotherCamera)
+{
+    ASSERT_NO_FATAL_FAILURE(Attach("ATR3CMOS08300KPA"));
+    auto dark = MakeGroup<CCameraDfcDlg>(pane);
+    EXPECT_TRUE(Enabled(dark.get(), 1092));
+    EXPECT_FALSE(Enabled(dark.get(), 1450)) << "no dark field yet";
+    EXPECT_FALSE(Enabled(dark.get(), 1131));
+
+    SetCount(dark.get(), "5");
+    Click(dark.get(), 1092);
+    // The live view passes the camera's event 10 on; here the test does.
+    QStringList progress;
+    ASSERT_TRUE(Eventually([&] {
+        dark->RefreshDfcState();
+        const QString shown = TextOf(dark.get(), 1141);
+        if (!shown.isEmpty() && (progress.isEmpty() || progress.last() != shown))
+            progress << shown;
+        return (Option(camsdk::kOptionDarkField) & 0xFF) == 2;
+    }));
+    dark->RefreshDfcState();
+    ASSERT_FALSE(progress.isEmpty());
+    for (const QString& p : progress)
+        EXPECT_TRUE(p.endsWith(" / 5")) << qPrintable(p);
+    EXPECT_EQ(TextOf(dark.get(), 1141), "");
+    EXPECT_TRUE(Enabled(dark.get(), 1450));
+    EXPECT_FALSE(Checked(dark.get(), 1450));
+    EXPECT_TRUE(Enabled(dark.get(), 1131));
+
+    // The field was taken with the lens covered: switched on, it takes the hot
+    // pixels out of the live frames.
+    PulledFrame frame;
+    ASSERT_TRUE(camera->freshFrame(frame, camsdk::kPullGrey8));
+    const int hot = IsolatedBrightPixels(frame);
+    EXPECT_GT(hot, 100);
+    Click(dark.get(), 1450);
+    EXPECT_EQ(Option(camsdk::kOptionDarkField), 1);
+    ASSERT_TRUE(camera->freshFrame(frame, camsdk::kPullGrey8));
+    EXPECT_LE(IsolatedBrightPixels(frame), hot / 10);
+    Click(dark.get(), 1450);
+    EXPECT_EQ(Option(camsdk::kOptionDarkField), 2);
+    ASSERT_TRUE(camera->freshFrame(frame, camsdk::kPullGrey8));
+    EXPECT_GT(IsolatedBrightPixels(frame), hot / 2);
+
+    // Export: the file dialog asks for a ".dfc"; a folder that does not exist fails.
+    const QString path = dir.filePath("dark.dfc");
+    files.answers = {dir.filePath("missing/dark.dfc"), path};
+    Click(dark.get(), 1131);
+    ASSERT_EQ(boxes, QStringList{Text("ids_dfcexportfail")});
+    EXPECT_EQ(boxTypes.back() & MB_ICONMASK, UINT(MB_ICONSTOP));
+    boxes.clear();
+    Click(dark.get(), 1131);
+    EXPECT_TRUE(boxes.isEmpty());
+    ASSERT_TRUE(QFile::exists(path));
+    ASSERT_FALSE(files.asked.empty());
+    EXPECT_TRUE(files.asked.back().save);
+    EXPECT_TRUE(files.asked.back().filter.startsWith("DFC Files|*.dfc|"));
+    EXPECT_EQ(files.asked.back().extension, ".dfc");
+
+    // A newly opened camera of the model takes it; another model does not.
+    dark.reset();
+    ASSERT_NO_FATAL_FAILURE(Attach("ATR3CMOS08300KPA"));
+    dark = MakeGroup<CCameraDfcDlg>(pane);
+    files.answers = {path};
+    Click(dark.get(), 1101);
+    EXPECT_TRUE(boxes.isEmpty());
+    EXPECT_NE(Option(camsdk::kOptionDarkField) & 0xFF, 0);
+    EXPECT_FALSE(files.asked.back().save);
+
+    dark.reset();
+    ASSERT_NO_FATAL_FAILURE(Attach("SCM1200C"));
+    dark = MakeGroup<CCameraDfcDlg>(pane);
+    files.answers = {path};
+    Click(dark.get(), 1101);
+    EXPECT_EQ(boxes, QStringList{Text("ids_dfcimportmis")});
+    EXPECT_EQ(boxTypes.back() & MB_ICONMASK, UINT(MB_ICONSTOP));
+}
+
+TEST_F(CorrectionGroupTest, BusyBitsAndTheRangesMessageSetTheGroupsUpAgain)
+{
+    ASSERT_NO_FATAL_FAILURE(Attach("ATR3CMOS08300KPA"));
+    auto dark = MakeGroup<CCameraDfcDlg>(pane);
+    auto flat = MakeGroup<CCameraFfcDlg>(pane);
+    ASSERT_TRUE(Enabled(dark.get(), 1092));
+    // Without the source's handle the dark field cannot capture; the groups see it
+    // only when they are set up again.
+    pane.capture = nullptr;
+    dark->OnCaptureStateChanged(0, 0x4);
+    EXPECT_TRUE(Enabled(dark.get(), 1092));
+    dark->OnCaptureStateChanged(0, 0x100);
+    EXPECT_FALSE(Enabled(dark.get(), 1092));
+    pane.capture = &handleStandIn;
+    SendMessage(dark.get(), wm::CameraGroupRanges);
+    EXPECT_TRUE(Enabled(dark.get(), 1092));
+
+    pane.camera = nullptr;
+    flat->OnCaptureStateChanged(0, 0x100);
+    EXPECT_TRUE(Enabled(flat.get(), 1570));
+    flat->OnCaptureStateChanged(0, 0x2);
+    EXPECT_FALSE(Enabled(flat.get(), 1570));
+}
+
+TEST_F(CorrectionGroupTest, AFlatFieldEvensTheLensFalloffAndRoundTripsThroughItsFile)
+{
+    ASSERT_NO_FATAL_FAILURE(Attach("SCM1200C", 2));
+    auto flat = MakeGroup<CCameraFfcDlg>(pane);
+    SetCount(flat.get(), "3");
+    Click(flat.get(), 1570);
+    EXPECT_EQ(Option(camsdk::kOptionFlatField) & 0xFF0000, 3 << 16) << "prepared for three frames";
+    ASSERT_TRUE(Eventually([&] { return (Option(camsdk::kOptionFlatField) & 0xFF) == 2; }));
+    flat->RefreshFfcState();
+    EXPECT_TRUE(Enabled(flat.get(), 1494));
+    EXPECT_EQ(ProfileCount("CameraFfc"), 3);
+
+    const double black = Option(camsdk::kOptionBlackLevel);
+    PulledFrame frame;
+    ASSERT_TRUE(camera->freshFrame(frame, camsdk::kPullRaw));
+    const double plain = CornerToCentre(frame, black);
+    Click(flat.get(), 1494);
+    EXPECT_EQ(Option(camsdk::kOptionFlatField), 1);
+    ASSERT_TRUE(camera->freshFrame(frame, camsdk::kPullRaw));
+    EXPECT_NEAR(CornerToCentre(frame, black) / plain, 1.25, 1.25 * 0.05) << "the lens's falloff is gone";
+
+    const QString path = dir.filePath("flat.ffc");
+    files.answers = {path};
+    Click(flat.get(), 1131);
+    ASSERT_TRUE(QFile::exists(path));
+    EXPECT_TRUE(files.asked.back().filter.startsWith("FFC Files|*.ffc|"));
+
+    flat.reset();
+    ASSERT_NO_FATAL_FAILURE(Attach("SCM1200C", 2));
+    flat = MakeGroup<CCameraFfcDlg>(pane);
+    EXPECT_FALSE(Enabled(flat.get(), 1494));
+    files.answers = {path};
+    Click(flat.get(), 1101);
+    EXPECT_TRUE(boxes.isEmpty());
+    EXPECT_EQ(Option(camsdk::kOptionFlatField) & 0xFF, 1);
+}
+
+// ---------------------------------------------------------------------------
+// Video-class cameras: the library's dark field, the bridge chips' flat fields
+
+namespace {
+
+class VideoCorrectionTest : public CorrectionGroupTest
+{
+protected:
+    VideoCorrectionTest() { qputenv("VELCOR_UVC_MODELS", "uvc,his10,sam"); }
+    ~VideoCorrectionTest() override
+    {
+        if (handle) {
+            velcor_stop(handle, 0);
+            velcor_free(handle);
+        }
+    }
+    void Open(const char* key, int subKind, std::uint32_t bridge)
+    {
+        const QString path = QStringLiteral("sim:vid_5a50&pid_0000#") + QLatin1String(key);
+        std::u16string p = path.toStdU16String(), name = u"test";
+        VelcorSourceDesc desc{p.data(), name.data(), VELCOR_KIND_VIDEO_CLASS, subKind, nullptr};
+        handle = velcor_device(&frameWindow, &viewWindow, &desc);
+        ASSERT_TRUE(handle);
+        ASSERT_EQ(velcor_start(handle, nullptr), 0);
+        ASSERT_TRUE(Eventually([&] { return velcor_can_grab(handle, VELCOR_FORMAT_RGB24) != 0; }));
+        pane.kind = CameraKindVideoClass;
+        pane.capture = handle;
+        pane.bridge = bridge;
+    }
+    int Sam(int id)
+    {
+        std::int32_t v = -1;
+        velcor_get_sam(handle, id, &v);
+        return v;
+    }
+
+    QObject frameWindow, viewWindow;
+    HVELCOR handle = nullptr;
+};
+
+} // namespace
+
+TEST_F(VideoCorrectionTest, ThePlainCameraHasTheLibrarysDarkFieldOnly)
+{
+    ASSERT_NO_FATAL_FAILURE(Open("uvc", VELCOR_BRIDGE_NONE, 0));
+    auto dark = MakeGroup<CCameraDfcDlg>(pane);
+    auto flat = MakeGroup<CCameraFfcDlg>(pane);
+    for (int id : {1494, 1570, 1039, 1101, 1131})
+        EXPECT_FALSE(Enabled(flat.get(), id)) << id;
+    EXPECT_TRUE(Enabled(dark.get(), 1092));
+    EXPECT_FALSE(Enabled(dark.get(), 1450));
+
+    SetCount(dark.get(), "2");
+    Click(dark.get(), 1092);
+    ASSERT_TRUE(Eventually([&] { return velcor_has_dfc(handle) != 0; }));
+    dark->SetupFromCamera();
+    EXPECT_TRUE(Enabled(dark.get(), 1450));
+    EXPECT_TRUE(Enabled(dark.get(), 1131));
+    EXPECT_EQ(Checked(dark.get(), 1450), velcor_is_dfc(handle) != 0);
+    if (Checked(dark.get(), 1450))
+        Click(dark.get(), 1450);
+    EXPECT_FALSE(velcor_is_dfc(handle));
+    Click(dark.get(), 1450);
+    EXPECT_TRUE(velcor_is_dfc(handle));
+
+    // Dark fields go out and in as bitmaps; one of another size does not fit.
+    const QString bmp = dir.filePath("dark.bmp");
+    files.answers = {bmp};
+    Click(dark.get(), 1131);
+    EXPECT_TRUE(QFile::exists(bmp));
+    EXPECT_TRUE(files.asked.back().filter.startsWith("Bitmap Files|*.bmp|"));
+    EXPECT_EQ(files.asked.back().extension, ".bmp");
+    QImage small(16, 16, QImage::Format_RGB888);
+    small.fill(Qt::black);
+    const QString other = dir.filePath("small.bmp");
+    ASSERT_TRUE(small.save(other, "BMP"));
+    files.answers = {other};
+    Click(dark.get(), 1101);
+    EXPECT_EQ(boxes, QStringList{Text("ids_dfcimportmis")});
+}
+
+TEST_F(VideoCorrectionTest, TheSamChipsFlatFieldRunsThroughItsStateWord)
+{
+    ASSERT_NO_FATAL_FAILURE(Open("sam", VELCOR_BRIDGE_SAM, 0x8));
+    auto flat = MakeGroup<CCameraFfcDlg>(pane);
+    EXPECT_TRUE(Enabled(flat.get(), 1570));
+    EXPECT_FALSE(Enabled(flat.get(), 1494)) << "no flat field yet";
+    SetCount(flat.get(), "4");
+    Click(flat.get(), 1570);
+    QStringList progress;
+    ASSERT_TRUE(Eventually([&] {
+        flat->RefreshFfcState();
+        const QString shown = TextOf(flat.get(), 1141);
+        if (!shown.isEmpty() && (progress.isEmpty() || progress.last() != shown))
+            progress << shown;
+        return (Sam(23) >> 16) == 0 && (Sam(23) & 0xFF) != 0;
+    }));
+    flat->RefreshFfcState();
+    for (const QString& p : progress)
+        EXPECT_TRUE(p.endsWith(" / 4")) << qPrintable(p);
+    EXPECT_TRUE(Enabled(flat.get(), 1494));
+    EXPECT_TRUE(Enabled(flat.get(), 1131));
+    const bool on = Checked(flat.get(), 1494);
+    Click(flat.get(), 1494);
+    EXPECT_EQ(Sam(23) & 0xFF, on ? 2 : 1);
+
+    // The dark field of this camera is the library's, in bitmaps.
+    auto dark = MakeGroup<CCameraDfcDlg>(pane);
+    files.answers = {QString()};
+    Click(dark.get(), 1101);
+    EXPECT_TRUE(files.asked.back().filter.startsWith("Bitmap Files|*.bmp|"));
+}
+
+TEST_F(VideoCorrectionTest, TheHisChipShowsItsSwitchWithoutAStateWord)
+{
+    ASSERT_NO_FATAL_FAILURE(Open("his10", VELCOR_BRIDGE_HIS, 0x12));
+    auto flat = MakeGroup<CCameraFfcDlg>(pane);
+    EXPECT_TRUE(Enabled(flat.get(), 1570));
+    EXPECT_FALSE(Enabled(flat.get(), 1494));
+    SetCount(flat.get(), "2");
+    Click(flat.get(), 1570);
+    ASSERT_TRUE(Eventually([&] { return velcor_has_ffc(handle) != 0; }));
+    flat->RefreshFfcState();
+    EXPECT_TRUE(Enabled(flat.get(), 1494));
+    EXPECT_TRUE(Enabled(flat.get(), 1131));
+    EXPECT_EQ(Checked(flat.get(), 1494), velcor_is_ffc(handle) != 0);
+    const bool on = Checked(flat.get(), 1494);
+    Click(flat.get(), 1494);
+    EXPECT_EQ(velcor_is_ffc(handle) != 0, !on);
+
+    const QString ffc = dir.filePath("flat.ffc");
+    files.answers = {ffc};
+    Click(flat.get(), 1131);
+    EXPECT_TRUE(QFile::exists(ffc));
+    files.answers = {ffc};
+    Click(flat.get(), 1101);
+    EXPECT_TRUE(boxes.isEmpty());
+}
