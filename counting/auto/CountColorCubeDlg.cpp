@@ -2,6 +2,7 @@
 
 #include "counting/auto/CountAutoDlg.h"
 #include "counting/auto/CountOptionDlg.h"
+#include "counting/presets/PresetMenus.h"
 #include "libs/parlo/parlo.h"
 #include "platform/MessageBox.h"
 #include "platform/ProfileStore.h"
@@ -97,14 +98,37 @@ CCountMethodPage::CCountMethodPage(CCountAutoDlg* owner, int index, const QStrin
         if (RunOptions())
             OnOptionsAccepted();
     });
+    // The menu is built when it opens, so the entries are the kind's own.
+    AttachCountPresetMenu(
+        m_preset, [this] { return PresetEntries(); }, nullptr, [this](UINT id) { OnPresetCommand(id); });
 }
 
 CScopeView* CCountMethodPage::View() const { return m_owner->View(); }
 
+void CCountMethodPage::TakeCategoryName() { m_name = m_nameEdit->text().trimmed(); }
+
 void CCountMethodPage::TakeName()
 {
-    m_name = m_nameEdit->text().trimmed();
+    TakeCategoryName();
     m_accepted = true;
+}
+
+void CCountMethodPage::OnPresetCommand(UINT id)
+{
+    std::size_t index = 0;
+    switch (ClassifyPresetCommand(id, index)) {
+    case PresetCommand::Save:
+        SavePreset();
+        break;
+    case PresetCommand::Manage:
+        ManagePresetList();
+        break;
+    case PresetCommand::Apply:
+        ApplyPreset(index);
+        break;
+    case PresetCommand::None:
+        break;
+    }
 }
 
 bool CCountMethodPage::RunOptions()
@@ -205,6 +229,7 @@ void CCountColorCubeDlg::Build()
 void CCountColorCubeDlg::OnInitDialog()
 {
     parlo_dialog(this, kCubeTemplate);
+    LoadPresetList(AppProfile(), m_presets);
     ShowPixelColor(-1, -1, -1);
     const int icon = style()->pixelMetric(QStyle::PM_SmallIconSize);
     m_addButton->setIcon(QPixmap::fromImage(LoadSvgResourceBitmap(kIconPick, icon, icon)));
@@ -297,6 +322,40 @@ void CCountColorCubeDlg::ShowPixelColor(int c0, int c1, int c2)
 
 void CCountColorCubeDlg::OnOptionsAccepted() { EnableOkWithCubes(); }
 
+std::vector<PresetMenuEntry> CCountColorCubeDlg::PresetEntries() const
+{
+    return PresetMenuEntries(m_presets, ViewImageBits(View()));
+}
+
+void CCountColorCubeDlg::ManagePresetList()
+{
+    CCountColorCubePresetDlg manager;
+    ManagePresets(m_presets, View(), manager);
+}
+
+void CCountColorCubeDlg::SavePreset()
+{
+    QString name;
+    if (!AskNewPresetName(m_presets, View(), this, name))
+        return;
+    TakeCategoryName();
+    m_presets.push_back({name, m_name, ViewImageBits(View()), m_color, m_extra, m_cubes});
+    StorePresetList(m_presets);
+}
+
+void CCountColorCubeDlg::ApplyPreset(std::size_t index)
+{
+    if (index >= m_presets.size())
+        return;
+    const CountColorCubeSave& preset = m_presets[index];
+    m_name = preset.category;
+    m_color = preset.color;
+    m_extra = preset.extra;
+    m_cubes = preset.cubes;
+    // Writing the name sets OK by the cubes, as typing does.
+    Refresh();
+}
+
 void CCountColorCubeDlg::OnOK()
 {
     WriteCubeTolerances(AppProfile(), ImageBits(View()), m_tolerances);
@@ -333,6 +392,7 @@ CCountOtsuDlg::CCountOtsuDlg(int method, CCountAutoDlg* owner, int index, const 
 void CCountOtsuDlg::OnInitDialog()
 {
     parlo_dialog(this, kCubeTemplate);
+    LoadPresetList(AppProfile(), m_presets);
     const char16_t* title = m_method == 3 ? u"ids_ocws" : m_method == 4 ? u"ids_ocsd" : u"ids_ocsb";
     setWindowTitle(Text(title));
     m_nameEdit->setText(m_name);
@@ -355,3 +415,33 @@ void CCountOtsuDlg::OnOK()
 }
 
 void CCountOtsuDlg::NotifyOwner() { m_owner->OnOtsuPageClosed(m_accepted); }
+
+// The Otsu presets carry no bit count: every one is offered.
+std::vector<PresetMenuEntry> CCountOtsuDlg::PresetEntries() const { return PresetMenuEntries(m_presets); }
+
+void CCountOtsuDlg::ManagePresetList()
+{
+    CCountOtsuPresetDlg manager;
+    ManagePresets(m_presets, View(), manager);
+}
+
+void CCountOtsuDlg::SavePreset()
+{
+    QString name;
+    if (!AskNewPresetName(m_presets, View(), this, name))
+        return;
+    TakeCategoryName();
+    m_presets.push_back({name, m_name, m_color, m_extra});
+    StorePresetList(m_presets);
+}
+
+void CCountOtsuDlg::ApplyPreset(std::size_t index)
+{
+    if (index >= m_presets.size())
+        return;
+    const CountOtsuSave& preset = m_presets[index];
+    m_name = preset.category;
+    m_color = preset.color;
+    m_extra = preset.extra;
+    m_nameEdit->setText(m_name);
+}

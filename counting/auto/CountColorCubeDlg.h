@@ -6,10 +6,13 @@
 // colours and size limits.
 
 #include "counting/auto/CountAutoRules.h"
+#include "counting/presets/CountPresetRecords.h"
 #include "counting/view/CountRecords.h"
 #include "ui/Dialog.h"
 
 #include <vector>
+
+struct PresetMenuEntry;
 
 class CCountAutoDlg;
 class CScopeView;
@@ -37,6 +40,14 @@ public:
 
     QLineEdit* NameEdit() const { return m_nameEdit; }
     QPushButton* OkButton() const { return m_ok; }
+    QPushButton* PresetButton() const { return m_preset; }
+
+    // The preset button's command: save, manage or apply (an item id of menu 349).
+    void OnPresetCommand(UINT id);
+    // Stores the page's settings as a new named preset of its kind.
+    virtual void SavePreset() = 0;
+    // Takes over the settings of the preset at `index` of the page's list.
+    virtual void ApplyPreset(std::size_t index) = 0;
 
     // Ends the page: the owner hears of it once, then the object goes.
     void Destroy();
@@ -52,6 +63,12 @@ protected:
     // Tells the owner that the page closed; the owner reads the page meanwhile.
     virtual void NotifyOwner() = 0;
     void OnCancel() override { Destroy(); }
+    // The page's presets as its menu offers them.
+    virtual std::vector<PresetMenuEntry> PresetEntries() const = 0;
+    // Runs the kind's preset manager and reloads the list after OK.
+    virtual void ManagePresetList() = 0;
+    // The name as typed, trimmed, becomes the category name (a preset's category).
+    void TakeCategoryName();
 
     CCountAutoDlg* m_owner;
     bool m_accepted = false;
@@ -79,6 +96,11 @@ public:
                        const CountExtra& extra, const std::vector<CountCubeRange>& cubes);
 
     CountMethodParam GetParams() const override;
+    void SavePreset() override;
+    // Name, colour, limits and cubes of the preset; the page then shows and
+    // previews them.
+    void ApplyPreset(std::size_t index) override;
+    const std::vector<CountColorCubeSave>& Presets() const { return m_presets; }
     // Shows the tolerances and the name, and previews the cubes.
     void Refresh();
     // A colour clicked on the image: a box around it, counted or excluded by the
@@ -98,6 +120,8 @@ protected:
     void OnOK() override;
     void NotifyOwner() override;
     void OnOptionsAccepted() override;
+    std::vector<PresetMenuEntry> PresetEntries() const override;
+    void ManagePresetList() override;
 
 private:
     void Build();
@@ -116,6 +140,7 @@ private:
     QLabel* m_probe;
     QLineEdit* m_toleranceEdits[3];
     CSpinButtonCtrl* m_toleranceSpins[3];
+    std::vector<CountColorCubeSave> m_presets;
 };
 
 class CCountOtsuDlg : public CCountMethodPage
@@ -128,12 +153,19 @@ public:
 
     int Method() const { return m_method; }
     CountMethodParam GetParams() const override;
+    void SavePreset() override;
+    // Name, colour and limits of the preset; the method stays the page's.
+    void ApplyPreset(std::size_t index) override;
+    const std::vector<CountOtsuSave>& Presets() const { return m_presets; }
 
 protected:
     void OnInitDialog() override;
     void OnOK() override;
     void NotifyOwner() override;
+    std::vector<PresetMenuEntry> PresetEntries() const override;
+    void ManagePresetList() override;
 
 private:
     int m_method;
+    std::vector<CountOtsuSave> m_presets;
 };

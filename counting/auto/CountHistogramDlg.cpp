@@ -1,6 +1,7 @@
 #include "counting/auto/CountHistogramDlg.h"
 
 #include "counting/auto/CountAutoDlg.h"
+#include "counting/presets/PresetMenus.h"
 #include "libs/parlo/parlo.h"
 #include "platform/Messages.h"
 #include "platform/ProfileStore.h"
@@ -138,6 +139,7 @@ QString CCountHistogramDlg::ChannelKey() const
 void CCountHistogramDlg::OnInitDialog()
 {
     parlo_dialog(this, kTemplate);
+    LoadPresetList(AppProfile(), m_presets, m_rgb);
     m_lowSpin->SetRange32(0, m_maxLevel);
     m_highSpin->SetRange32(0, m_maxLevel);
     const int digits = LevelEditDigits(m_maxLevel);
@@ -276,3 +278,52 @@ void CCountHistogramDlg::OnOK()
 }
 
 void CCountHistogramDlg::NotifyOwner() { m_owner->OnHistogramPageClosed(m_accepted); }
+
+std::vector<PresetMenuEntry> CCountHistogramDlg::PresetEntries() const
+{
+    return PresetMenuEntries(m_presets, ViewImageBits(View()));
+}
+
+void CCountHistogramDlg::ManagePresetList()
+{
+    CCountHistogramPresetDlg manager(m_rgb);
+    ManagePresets(m_presets, View(), manager);
+}
+
+void CCountHistogramDlg::SavePreset()
+{
+    QString name;
+    if (!AskNewPresetName(m_presets, View(), this, name))
+        return;
+    TakeCategoryName();
+    CountHistogramSave preset;
+    preset.name = name;
+    preset.category = m_name;
+    preset.bits = ViewImageBits(View());
+    preset.color = m_color;
+    std::copy(m_markers.lows, m_markers.lows + 3, preset.low.begin());
+    std::copy(m_markers.highs, m_markers.highs + 3, preset.high.begin());
+    preset.extra = m_extra;
+    m_presets.push_back(preset);
+    StorePresetList(m_presets, m_rgb);
+}
+
+void CCountHistogramDlg::ApplyPreset(std::size_t index)
+{
+    if (index >= m_presets.size())
+        return;
+    const CountHistogramSave& preset = m_presets[index];
+    m_name = preset.category;
+    m_color = preset.color;
+    m_extra = preset.extra;
+    // A level past this image's top (a file edited by hand) sits on the top.
+    for (int c = 0; c < 3; ++c) {
+        m_markers.lows[c] = std::uint16_t(std::min<int>(preset.low[std::size_t(c)], m_maxLevel));
+        m_markers.highs[c] = std::uint16_t(std::min<int>(preset.high[std::size_t(c)], m_maxLevel));
+    }
+    m_nameEdit->setText(m_name);
+    // The page holds a category of its own now, which OK may take.
+    m_ok->setEnabled(true);
+    Refresh();
+    m_graph->update();
+}

@@ -33,6 +33,12 @@ public:
     void SetRange(const std::uint16_t lows[4], const std::uint16_t highs[4]) override;
 
     CountMethodParam GetParams() const override;
+    void SavePreset() override;
+    // Name, colour, levels and limits of the preset; the page shows and previews
+    // them.
+    void ApplyPreset(std::size_t index) override;
+    // The presets of the page's mode.
+    const std::vector<CountHistogramSave>& Presets() const { return m_presets; }
     // Shows the current channel's levels and previews the category.
     void Refresh();
     // Takes the value of the low or the high edit.
@@ -54,6 +60,8 @@ protected:
     void OnOK() override;
     void NotifyOwner() override;
     void OnOptionsAccepted() override;
+    std::vector<PresetMenuEntry> PresetEntries() const override;
+    void ManagePresetList() override;
 
 private:
     void Build();
@@ -72,4 +80,5 @@ private:
     QCheckBox* m_showAll;
     QLabel* m_probe;
     std::vector<float> m_planes;
+    std::vector<CountHistogramSave> m_presets;
 };

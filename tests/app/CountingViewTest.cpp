@@ -13,6 +13,7 @@
 #include "counting/auto/CountColorCubeDlg.h"
 #include "counting/auto/CountHistogramDlg.h"
 #include "counting/auto/CountOptionDlg.h"
+#include "counting/presets/PresetMenus.h"
 #include "ui/MFCColorPopupMenuEx.h"
 #include "ui/MFCEditWithReturn.h"
 #include "ui/SpinButtonCtrl.h"
@@ -882,11 +883,14 @@ protected:
         m_restore = CountRunEntry();
         CountRunEntry() = &RecordRecount;
         g_recounts.clear();
-        AppProfile().DeleteSection(QStringLiteral("CountColorCubeDlg"));
-        AppProfile().DeleteSection(QStringLiteral("CountHistogramDlg"));
+        for (const char* section : {"CountColorCubeDlg", "CountHistogramDlg", "CountOtsuDlg", "CountHistogramRGBDlg",
+                                    "CountHistogramHSVDlg"})
+            AppProfile().DeleteSection(QString::fromLatin1(section));
     }
     void TearDown() override
     {
+        CCountPresetNameDlg::Runner() = nullptr;
+        CCountPresetDlgBase::Runner() = nullptr;
         CountRunEntry() = m_restore;
         CountDialogs() = CountDialogEntries();
         CountingViewTest::TearDown();
@@ -913,6 +917,42 @@ protected:
         const QString deep = m_dir.filePath(QStringLiteral("discs48.png"));
         EXPECT_EQ(QProcess::execute(QStringLiteral("convert"), {WriteDiscs(), "-depth", "16", "PNG48:" + deep}), 0);
         return deep;
+    }
+
+    // The name dialog answers `name` and notes whether the view took input meanwhile.
+    void AnswerName(const QString& name, std::optional<bool>* interactive = nullptr, CScopeView* view = nullptr)
+    {
+        CCountPresetNameDlg::Runner() = [=](CCountPresetNameDlg& d) {
+            if (interactive && view)
+                *interactive = view->IsInteractive();
+            d.NameEdit()->setText(name);
+            d.accept();
+            return d.result() == IDOK ? IDOK : IDCANCEL;
+        };
+    }
+    // Opens a page's preset menu as the button does: its items, separators as "-".
+    QList<QAction*> PresetMenu(CCountMethodPage* page)
+    {
+        QMenu* menu = page->PresetButton()->menu();
+        emit menu->aboutToShow();
+        return menu->actions();
+    }
+    QStringList MenuTexts(CCountMethodPage* page)
+    {
+        QStringList texts;
+        for (QAction* action : PresetMenu(page))
+            texts << (action->isSeparator() ? QStringLiteral("-") : action->text());
+        return texts;
+    }
+    void Pick(CCountMethodPage* page, const QString& text)
+    {
+        for (QAction* action : PresetMenu(page))
+            if (action->text() == text) {
+                action->trigger();
+                ProcessEvents();
+                return;
+            }
+        ADD_FAILURE() << "no preset " << text.toStdString();
     }
 
     CountRunCall m_restore = nullptr;
@@ -1276,6 +1316,230 @@ TEST_F(CountPagesTest, DeepImagesAndRefusedSegmentations)
     for (int c = 0; c < 3; ++c)
         EXPECT_EQ(page->Markers().highs[c], 255);
     EXPECT_TRUE(std::all_of(page->Planes().begin(), page->Planes().end(), [](float v) { return v == 0.0f; }));
+    dialog->close();
+    ProcessEvents();
+}
+
+TEST_F(CountPagesTest, ColorCubePresetsSaveApplyAndKeepToTheirDepth)
+{
+    CScopeView* view = Open(WriteDiscs());
+    ASSERT_TRUE(view);
+    CCountAutoDlg* dialog = OpenDialog(view);
+    ASSERT_TRUE(dialog);
+    const QColor disc = PixelAt(view->Image(), 100, 100);
+    ChooseMethod(dialog, ID_COUNT_AUTO_COLOR_CUBE);
+    CCountColorCubeDlg* page = dialog->ColorCubePage();
+    ASSERT_TRUE(page);
+    EXPECT_EQ(MenuTexts(page), (QStringList{"&Save...", "&Management...", "-"}));
+
+    // Save takes the typed category name, trimmed, and the cubes; the view is
+    // paused while the name is asked.
+    ClickImage(view, {100, 100});
+    page->NameEdit()->setText(QStringLiteral("  Discs "));
+    std::optional<bool> interactive;
+    AnswerName(QStringLiteral("red & round"), &interactive, view);
+    Pick(page, QStringLiteral("&Save..."));
+    ASSERT_EQ(page->Presets().size(), 1u);
+    EXPECT_EQ(interactive, std::optional<bool>(false));
+    EXPECT_TRUE(view->IsInteractive());
+    const CountColorCubeSave saved = page->Presets()[0];
+    EXPECT_EQ(saved.name, QStringLiteral("red & round"));
+    EXPECT_EQ(saved.category, QStringLiteral("Discs"));
+    EXPECT_EQ(saved.bits, 24);
+    ASSERT_EQ(saved.cubes.size(), 1u);
+    EXPECT_EQ(saved.cubes[0].range.rmin, 210);
+    std::vector<CountColorCubeSave> stored;
+    LoadPresetList(AppProfile(), stored);
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0].name, saved.name);
+    page->reject();
+    ProcessEvents();
+
+    // A new page offers the preset; applying sets name and cubes, previews them
+    // and enables OK through the name's change.
+    ChooseMethod(dialog, ID_COUNT_AUTO_COLOR_CUBE);
+    page = dialog->ColorCubePage();
+    ASSERT_TRUE(page);
+    EXPECT_EQ(MenuTexts(page), (QStringList{"&Save...", "&Management...", "-", "red && round"}));
+    EXPECT_FALSE(page->OkButton()->isEnabled());
+    EXPECT_EQ(PixelAt(view->Image(), 100, 100), disc);
+    Pick(page, QStringLiteral("red && round"));
+    EXPECT_EQ(page->NameEdit()->text(), QStringLiteral("Discs"));
+    EXPECT_EQ(page->Cubes().size(), 1u);
+    EXPECT_TRUE(page->OkButton()->isEnabled());
+    EXPECT_EQ(PixelAt(view->Image(), 100, 100), QColor(255, 0, 0)) << "previewed";
+    EXPECT_EQ(page->Presets().size(), 1u) << "applying leaves the list";
+
+    // A preset without cubes leaves OK off; managing with OK reloads the list.
+    std::vector<CountColorCubeSave> list = page->Presets();
+    list.push_back({QStringLiteral("empty"), QStringLiteral("None"), 24, 0x00FF00, {}, {}});
+    StorePresetList(list);
+    CCountPresetDlgBase::Runner() = [](CCountPresetDlgBase&) { return IDCANCEL; };
+    page->OnPresetCommand(ID_COUNTPRESET_MANAGE);
+    EXPECT_EQ(page->Presets().size(), 1u) << "Cancel keeps the list";
+    CCountPresetDlgBase::Runner() = [](CCountPresetDlgBase& m) {
+        m.accept();
+        return IDOK;
+    };
+    page->OnPresetCommand(ID_COUNTPRESET_MANAGE);
+    ASSERT_EQ(page->Presets().size(), 2u);
+    page->OnPresetCommand(ID_COUNTPRESET_LOAD_FIRST + 1);
+    EXPECT_TRUE(page->Cubes().empty());
+    EXPECT_FALSE(page->OkButton()->isEnabled());
+    EXPECT_EQ(PixelAt(view->Image(), 100, 100), disc) << "no cube, the image itself";
+    Pick(page, QStringLiteral("red && round"));
+    page->OkButton()->click();
+    ProcessEvents();
+    ASSERT_EQ(view->CountCategories().size(), 1u);
+    EXPECT_EQ(view->CountCategories()[0].name, QStringLiteral("Discs"));
+    EXPECT_EQ(ObjectRows(), 5);
+    dialog->close();
+    ProcessEvents();
+
+    // On the 48-bit twin no 24-bit preset is offered; one saved there keeps its
+    // place in the full list.
+    CScopeView* deep = Open(WriteDeepDiscs());
+    ASSERT_TRUE(deep);
+    dialog = OpenDialog(deep);
+    ASSERT_TRUE(dialog);
+    ChooseMethod(dialog, ID_COUNT_AUTO_COLOR_CUBE);
+    page = dialog->ColorCubePage();
+    ASSERT_TRUE(page);
+    EXPECT_EQ(MenuTexts(page), (QStringList{"&Save...", "&Management...", "-"}));
+    AnswerName(QStringLiteral("deep"));
+    page->OnPresetCommand(ID_COUNTPRESET_SAVE);
+    ASSERT_EQ(page->Presets().size(), 3u);
+    EXPECT_EQ(page->Presets()[2].bits, 48);
+    const QList<QAction*> items = PresetMenu(page);
+    ASSERT_EQ(items.size(), 4);
+    EXPECT_EQ(items[3]->text(), QStringLiteral("deep"));
+    EXPECT_EQ(items[3]->data().toUInt(), uint(ID_COUNTPRESET_LOAD_FIRST + 2));
+    dialog->close();
+    ProcessEvents();
+}
+
+TEST_F(CountPagesTest, OtsuPresetsKeepThePagesMethod)
+{
+    CScopeView* view = Open(WriteDiscs());
+    ASSERT_TRUE(view);
+    CCountAutoDlg* dialog = OpenDialog(view);
+    ASSERT_TRUE(dialog);
+    ChooseMethod(dialog, ID_COUNT_AUTO_WATERSHED);
+    CCountOtsuDlg* page = dialog->OtsuPage();
+    ASSERT_TRUE(page);
+    page->NameEdit()->setText(QStringLiteral(" Cells"));
+    AnswerName(QStringLiteral("cells"));
+    page->OnPresetCommand(ID_COUNTPRESET_SAVE);
+    ASSERT_EQ(page->Presets().size(), 1u);
+    EXPECT_EQ(page->Presets()[0].category, QStringLiteral("Cells"));
+    // Items outside the menu's ids change nothing.
+    page->OnPresetCommand(0);
+    page->OnPresetCommand(ID_COUNTPRESET_LOAD_FIRST + 5);
+    EXPECT_EQ(page->Presets().size(), 1u);
+    page->reject();
+    ProcessEvents();
+
+    // A stored preset of another colour, applied on the dark Otsu page: name and
+    // colour change, the method stays.
+    CountExtra extra = NewCountCategory(AppProfile()).extra;
+    extra.labelcolor = 0x0000FF;
+    StorePresetList(std::vector<CountOtsuSave>{{QStringLiteral("cells"), QStringLiteral("Cells"), 0x00FF00, extra},
+                                               {QStringLiteral("nuclei"), QStringLiteral("Nuclei"), 0xFF0000, extra}});
+    ChooseMethod(dialog, ID_COUNT_AUTO_OTSU_DARK);
+    page = dialog->OtsuPage();
+    ASSERT_TRUE(page);
+    EXPECT_EQ(MenuTexts(page), (QStringList{"&Save...", "&Management...", "-", "cells", "nuclei"}));
+    Pick(page, QStringLiteral("nuclei"));
+    EXPECT_EQ(page->NameEdit()->text(), QStringLiteral("Nuclei"));
+    EXPECT_EQ(page->windowTitle(), Text(u"ids_ocsd"));
+    page->OkButton()->click();
+    ProcessEvents();
+    ASSERT_EQ(view->CountCategories().size(), 1u);
+    const CountCategory& category = view->CountCategories()[0];
+    EXPECT_EQ(category.name, QStringLiteral("Nuclei"));
+    EXPECT_EQ(category.param.method, 4);
+    EXPECT_EQ(category.color, 0xFF0000u);
+    EXPECT_EQ(category.extra.labelcolor, 0x0000FFu);
+    dialog->close();
+    ProcessEvents();
+}
+
+TEST_F(CountPagesTest, HistogramPresetsPerModeAndDepth)
+{
+    CScopeView* view = Open(WriteDiscs());
+    ASSERT_TRUE(view);
+    CCountAutoDlg* dialog = OpenDialog(view);
+    ASSERT_TRUE(dialog);
+    ChooseMethod(dialog, ID_COUNT_AUTO_RGB_HISTOGRAM);
+    CCountHistogramDlg* page = dialog->HistogramPage();
+    ASSERT_TRUE(page);
+
+    // Save stores the markers in channel order under the RGB section only.
+    page->OnChannelChanged(2);
+    page->HighEdit()->setText(QStringLiteral("240"));
+    QTest::keyClick(page->HighEdit(), Qt::Key_Return);
+    page->LowEdit()->setText(QStringLiteral("150"));
+    QTest::keyClick(page->LowEdit(), Qt::Key_Return);
+    page->NameEdit()->setText(QStringLiteral("Red "));
+    AnswerName(QStringLiteral("reds"));
+    page->OnPresetCommand(ID_COUNTPRESET_SAVE);
+    ASSERT_EQ(page->Presets().size(), 1u);
+    const CountMarkers markers = page->Markers();
+    const CountHistogramSave saved = page->Presets()[0];
+    EXPECT_EQ(saved.category, QStringLiteral("Red"));
+    EXPECT_EQ(saved.bits, 24);
+    EXPECT_EQ(saved.low[2], 150);
+    EXPECT_EQ(saved.high[2], 240);
+    for (int c = 0; c < 3; ++c) {
+        EXPECT_EQ(saved.low[std::size_t(c)], markers.lows[c]) << c;
+        EXPECT_EQ(saved.high[std::size_t(c)], markers.highs[c]) << c;
+    }
+    EXPECT_FALSE(AppProfile().GetBinary(QStringLiteral("CountHistogramHSVDlg"), QStringLiteral("preset1")));
+    std::vector<CountHistogramSave> rgb;
+    LoadPresetList(AppProfile(), rgb, true);
+    EXPECT_EQ(rgb.size(), 1u);
+    page->reject();
+    ProcessEvents();
+
+    // A new RGB page applies it: levels, name and preview, and OK may take it.
+    ChooseMethod(dialog, ID_COUNT_AUTO_RGB_HISTOGRAM);
+    page = dialog->HistogramPage();
+    ASSERT_TRUE(page);
+    page->OnChannelChanged(2);
+    EXPECT_FALSE(page->OkButton()->isEnabled());
+    Pick(page, QStringLiteral("reds"));
+    EXPECT_EQ(page->Markers().lows[2], 150);
+    EXPECT_EQ(page->Markers().highs[2], 240);
+    EXPECT_EQ(page->LowEdit()->text(), QStringLiteral("150"));
+    EXPECT_EQ(page->HighEdit()->text(), QStringLiteral("240"));
+    EXPECT_EQ(page->NameEdit()->text(), QStringLiteral("Red"));
+    EXPECT_TRUE(page->OkButton()->isEnabled());
+    page->OkButton()->click();
+    ProcessEvents();
+    ASSERT_EQ(view->CountCategories().size(), 1u);
+    EXPECT_EQ(view->CountCategories()[0].name, QStringLiteral("Red"));
+    EXPECT_EQ(view->CountCategories()[0].param.range.rmin, 150);
+    EXPECT_EQ(view->CountCategories()[0].param.range.rmax, 240);
+
+    // The HSV page keeps a list of its own.
+    ChooseMethod(dialog, ID_COUNT_AUTO_HSV_HISTOGRAM);
+    page = dialog->HistogramPage();
+    ASSERT_TRUE(page);
+    EXPECT_EQ(MenuTexts(page), (QStringList{"&Save...", "&Management...", "-"}));
+    page->reject();
+    dialog->close();
+    ProcessEvents();
+
+    // The 48-bit twin does not offer the 24-bit preset.
+    CScopeView* deep = Open(WriteDeepDiscs());
+    ASSERT_TRUE(deep);
+    dialog = OpenDialog(deep);
+    ASSERT_TRUE(dialog);
+    ChooseMethod(dialog, ID_COUNT_AUTO_RGB_HISTOGRAM);
+    page = dialog->HistogramPage();
+    ASSERT_TRUE(page);
+    ASSERT_EQ(page->Presets().size(), 1u);
+    EXPECT_EQ(MenuTexts(page), (QStringList{"&Save...", "&Management...", "-"}));
     dialog->close();
     ProcessEvents();
 }
