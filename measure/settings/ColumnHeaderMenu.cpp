@@ -5,6 +5,7 @@
 #include "measure/settings/ColumnPresetDlgs.h"
 #include "measure/settings/ColumnPresets.h"
 #include "measure/settings/MeasureTableFiles.h"
+#include "platform/CommandRouter.h"
 #include "measure/settings/DefOptionSheet.h"
 #include "res/CommandIds.h"
 #include "ui/MenuResource.h"
@@ -62,6 +63,9 @@ std::unique_ptr<QMenu> BuildColumnHeaderMenu(CMeasureList& list, int column)
     if (!menu)
         return nullptr;
     parlo_menu(menu.get());
+    // The states are this list's, set here; the application's command states would
+    // grey every item as it opens.
+    QObject::disconnect(menu.get(), &QMenu::aboutToShow, &AppCommands(), nullptr);
     for (QAction* action : menu->actions()) {
         if (QMenu* sub = action->menu()) {
             FillPresetMenu(sub, list);

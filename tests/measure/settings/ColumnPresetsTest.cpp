@@ -130,8 +130,10 @@ TEST_F(ColumnPresetsTest, HeaderMenuAndHide)
 
     // Hide on the row number: slot 0 can go like any other.
     std::unique_ptr<QMenu> menu = BuildColumnHeaderMenu(m_list, 0);
+    emit menu->aboutToShow();
     QAction* hide = ActionOf(*menu, ID_DBCOLUMN_HIDE);
-    ASSERT_TRUE(hide->isEnabled());
+    ASSERT_TRUE(hide->isEnabled()) << "as the menu opens too";
+    EXPECT_TRUE(ActionOf(*menu, ID_COLUMN_ADD_PRESET)->isEnabled());
     hide->trigger();
     EXPECT_EQ(MeasureColumns().visible[0], 0);
     EXPECT_EQ(m_list.header()->count(), shown - 1);
@@ -140,7 +142,10 @@ TEST_F(ColumnPresetsTest, HeaderMenuAndHide)
     // Only as many presets as there are commands.
     ColpresetTable = new std::vector<Colpreset>(25, MakeColumnPreset("p", MeasureColumns()));
     menu = BuildColumnHeaderMenu(m_list, 0);
+    emit menu->aboutToShow();
+    emit PresetMenu(*menu)->aboutToShow();
     EXPECT_EQ(PresetMenu(*menu)->actions().size(), kMenuPresetCount);
+    EXPECT_TRUE(PresetMenu(*menu)->actions().front()->isEnabled());
     EXPECT_EQ(PresetMenu(*menu)->actions().back()->data().toUInt(), ID_COLUMN_PRESET_FIRST + kMenuPresetCount - 1);
 }
 
