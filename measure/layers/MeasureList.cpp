@@ -147,7 +147,27 @@ CMeasureList::CMeasureList(QWidget* parent) : CListCtrlCy(parent), m_model(new M
     header()->setMinimumSectionSize(kMinColumnWidth);
     ApplyHeaderStyle();
     connect(this, &QAbstractItemView::clicked, this, [this] { OnClicked(); });
+    header()->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(header(), &QWidget::customContextMenuRequested, this, &CMeasureList::OnHeaderRightClick);
     RegisterMeasureListReceiver(this);
+}
+
+namespace {
+CMeasureList::HeaderMenuHandler g_headerMenu = nullptr;
+} // namespace
+
+void CMeasureList::SetHeaderMenuHandler(HeaderMenuHandler handler)
+{
+    g_headerMenu = handler;
+}
+
+void CMeasureList::OnHeaderRightClick(const QPoint& pos)
+{
+    if (!g_headerMenu || !header()->rect().contains(pos))
+        return;
+    // A column, or the empty part right of the last one.
+    const int column = header()->logicalIndexAt(pos);
+    g_headerMenu(*this, column, header()->mapToGlobal(pos));
 }
 
 CMeasureList::~CMeasureList()

@@ -12,6 +12,7 @@
 
 class MeasureListModel;
 class QColor;
+class QPoint;
 class Shape;
 
 class CMeasureList : public CListCtrlCy, public MeasureListReceiver
@@ -52,6 +53,14 @@ public:
     void SetColors(const QColor& text, const QColor& background);
     // The header in the colours of the installed visual style.
     void ApplyHeaderStyle();
+
+    // The header's context menu, which the measurement settings provide: the list,
+    // the column under the click (-1 for the header's empty part) and the screen
+    // point.
+    using HeaderMenuHandler = void (*)(CMeasureList& list, int column, const QPoint& screenPos);
+    static void SetHeaderMenuHandler(HeaderMenuHandler handler);
+    // A right click on the header at a point of the header.
+    void OnHeaderRightClick(const QPoint& pos);
 
     // The rows' objects: an object row its object, a group row its members.
     std::vector<::Shape*> ShapesOfRows(const std::vector<int>& rows) const;

@@ -33,6 +33,9 @@ struct ToolEditState
     std::vector<Shape**> pendingSlots;
     bool selectButtonDown = false;
     int selectDrag = 0; // 2 moving objects, 3 dragging a handle, 4 moving a part
+    // The measurement types were replaced: the custom-object tool takes its type
+    // again from the new table, or leaves it and its drawing mode when it is gone.
+    void (*measurementTypesReplaced)() = nullptr;
 };
 ToolEditState& ToolEdits();
 // A destroyed object: every tool that was creating it forgets it, and with it

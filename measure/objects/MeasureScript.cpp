@@ -154,3 +154,33 @@ ScriptResult RunMeasureScript(const std::vector<Shape*>& objects, const std::str
         return ErrorResult(L, watch);
     return TakeResult(L);
 }
+
+bool TestMeasureScript(const std::string& code, QByteArray& message)
+{
+    message.clear();
+    std::unique_ptr<lua_State, StateCloser> state(luaL_newstate());
+    lua_State* L = state.get();
+    if (!L)
+        return true;
+    KeepInterpreted(L);
+
+    RunWatch watch;
+    watch.deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kMeasureScriptTimeLimitMs);
+    RunWatch* const outer = std::exchange(g_watch, &watch);
+    struct Restore
+    {
+        RunWatch* outer;
+        ~Restore() { g_watch = outer; }
+    } restore{outer};
+    lua_sethook(L, CountHook, LUA_MASKCOUNT, kHookInterval);
+
+    // The whole length, so that what is checked is what is stored.
+    if (luaL_loadbuffer(L, code.data(), code.size(), code.c_str()) == 0 &&
+        lua_pcall(L, 0, LUA_MULTRET, 0) == 0)
+        return true;
+    std::size_t length = 0;
+    const char* text = lua_isstring(L, -1) ? lua_tolstring(L, -1, &length) : nullptr;
+    if (text)
+        message = QByteArray(text, qsizetype(length));
+    return false;
+}

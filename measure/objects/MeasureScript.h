@@ -27,5 +27,11 @@ inline constexpr int kMeasureScriptTimeLimitMs = 2000;
 // The text result of a stopped run.
 inline constexpr char kScriptStoppedText[] = "script stopped";
 
+// Checks a script before it is stored: loads it whole in a fresh state without
+// libraries and runs its top level once (the interpreter alone, bounded as the real
+// runs are). True when both pass, or when no state can be made; otherwise
+// `message` gets the interpreter's error text (empty when the error had none).
+bool TestMeasureScript(const std::string& code, QByteArray& message);
+
 // The number of runs so far (the tests see whether a value came from a cache).
 int MeasureScriptRunCount();

@@ -33,8 +33,7 @@ constexpr std::array<StatisticFlag, 6> kStatisticFlags = {{
     {"StaSample", &MeasureSettings::staSample},
 }};
 
-// The buttons below the column list, in the order they stand; the editors and
-// the table files are opened from the ones without a handler here.
+// The buttons below the column list, in the order they stand.
 constexpr int kButtonIds[] = {1092, 1101, 1131, 1115, 1123, 1111, 1095, 1636, 1093};
 
 } // namespace
@@ -72,6 +71,12 @@ CMeasureListPage::CMeasureListPage(QWidget* parent)
     connect(Button(kUpId), &QPushButton::clicked, this, &CMeasureListPage::OnUp);
     connect(Button(kDownId), &QPushButton::clicked, this, &CMeasureListPage::OnDown);
     connect(Button(kDefaultId), &QPushButton::clicked, this, &CMeasureListPage::OnDefault);
+    connect(Button(kExportId), &QPushButton::clicked, this, &CMeasureListPage::OnExportTables);
+    connect(Button(kImportId), &QPushButton::clicked, this, &CMeasureListPage::OnImportTables);
+    connect(Button(kCustomObjectId), &QPushButton::clicked, this, &CMeasureListPage::OnCustomObject);
+    connect(Button(kCustomColumnId), &QPushButton::clicked, this, &CMeasureListPage::OnCustomColumn);
+    connect(Button(kCustomRowId), &QPushButton::clicked, this, &CMeasureListPage::OnCustomRow);
+    connect(Button(kCustomCalculationId), &QPushButton::clicked, this, &CMeasureListPage::OnCustomCalculation);
     connect(m_list, &QListWidget::currentRowChanged, this, &CMeasureListPage::UpdateButtons);
     connect(m_list, &QListWidget::itemChanged, this, [this] { SetModified(); });
 }
@@ -89,9 +94,6 @@ void CMeasureListPage::OnInitDialog()
         m_statistics[i]->setChecked(options.*kStatisticFlags[i].flag);
     for (QCheckBox* box : m_statistics)
         connect(box, &QCheckBox::toggled, this, [this] { SetModified(); });
-    // The editors and table files of the buttons below Default open elsewhere.
-    for (int id : {1115, 1123, 1111, 1095, 1636, 1093})
-        Button(id)->setEnabled(false);
     FillColumnList(-1, true);
 }
 

@@ -7,6 +7,7 @@
 #include "ui/PropertySheet.h"
 
 #include <array>
+#include <functional>
 
 class QCheckBox;
 class QListWidget;
@@ -20,6 +21,12 @@ public:
     static constexpr int kUpId = 1092;
     static constexpr int kDownId = 1101;
     static constexpr int kDefaultId = 1131;
+    static constexpr int kExportId = 1115;
+    static constexpr int kImportId = 1123;
+    static constexpr int kCustomObjectId = 1111;
+    static constexpr int kCustomColumnId = 1095;
+    static constexpr int kCustomRowId = 1636;
+    static constexpr int kCustomCalculationId = 1093;
     // The statistic check boxes in the order of their store values.
     static constexpr std::array<int, 6> kStatisticIds = {1059, 1066, 1172, 1064, 1067, 1076};
 
@@ -34,6 +41,20 @@ public:
     void OnDown();
     void OnDefault();
 
+    // The table editors; each changes the tables only on its OK.
+    void OnCustomObject();
+    void OnCustomColumn();
+    void OnCustomRow();
+    void OnCustomCalculation();
+    // The table bundle: the tables with the page's column layout, applied or not.
+    void OnExportTables();
+    void OnImportTables();
+
+    // Stands in for the save (true) and open dialogs of the bundle (tests): the
+    // chosen path, or empty. Returns the one it replaces.
+    using FileDialog = std::function<QString(bool save)>;
+    static FileDialog SetFileDialog(FileDialog dialog);
+
 protected:
     void OnInitDialog() override;
 
@@ -44,6 +65,8 @@ private:
     void ReadChecks();
     void UpdateButtons();
     void Move(int from, int to);
+    // The page's layout as the measurement list's, the list rebuilt with it.
+    void RefillFromLiveColumns();
 
     MeasureColumnTable m_table;
     QListWidget* m_list;

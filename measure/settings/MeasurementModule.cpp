@@ -3,6 +3,7 @@
 #include "measure/layers/LayerSet.h"
 #include "measure/objects/LabelFonts.h"
 #include "measure/objects/Shape.h"
+#include "measure/settings/ColumnHeaderMenu.h"
 #include "measure/settings/ColumnLayout.h"
 #include "measure/settings/LengthUnitTable.h"
 #include "measure/settings/MeasureSettings.h"
@@ -43,6 +44,7 @@ void InitMeasurementModule()
     HandleHalfSize = MulDiv(3, ScreenDpiX(), 96);
     LoadPropertyTitles();
     ResetMeasurementDefaults();
+    InstallColumnHeaderMenu();
     // The store is a file: its keys open as long as it can be written, and a
     // missing key reads as empty, which leaves every default. A store that cannot
     // be written (read-only) leaves the module without settings, tables and tool

@@ -299,3 +299,17 @@ void UpdateMeaobjCommand(LayerSet* set, CommandUi& ui, bool markActive)
     const Meatype* active = markActive ? MeaobjTool().Definition() : nullptr;
     ui.SetCheck(enabled && active && active->guid == type->guid ? 1 : 0);
 }
+
+void MeaobjTypesReplaced()
+{
+    CMeaobjTool& tool = MeaobjTool();
+    if (const Meatype* type = tool.definitionId.empty() ? nullptr : FindMeatype(tool.definitionId.c_str())) {
+        tool.definition = type;
+        return;
+    }
+    tool.Forget();
+    if (g_currentShapeKind == kMeaobjKind) {
+        g_currentShapeKind = kShapeKindSelect;
+        PolyTool().lastClick = QPoint(-1, -1);
+    }
+}

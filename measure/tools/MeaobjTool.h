@@ -49,6 +49,10 @@ void MeaobjStep(CMeaobjTool& tool, Shape* objectBefore, CMeasureTool* stepTool, 
 // the first step the measurement-object mode ends.
 void MeaobjAbort(CMeaobjTool& tool);
 void MeaobjRememberId(CMeaobjTool& tool);
+// The measurement types were replaced: the tool's type is taken again by its id;
+// when it is gone the tool forgets it and, drawing custom objects, goes back to
+// object selection.
+void MeaobjTypesReplaced();
 // What EndToolInteraction does for an active definition: the step tool gets a
 // synthetic release and the step is evaluated.
 void MeaobjEndInteraction(LayerSet* set);

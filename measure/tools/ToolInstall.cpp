@@ -61,6 +61,7 @@ void InstallMeasurementTools()
         if (ToolForKind(kind) == none)
             SetTool(ToolSlotForKind(kind), &BaseMeasureTool());
     SetTool(ToolSlot::Select, &SelectTool());
+    ToolEdits().measurementTypesReplaced = MeaobjTypesReplaced;
     SetTool(ToolSlot::Point, &PointTool());
     SetTool(ToolSlot::Rect, &RectTool());
     SetTool(ToolSlot::Poly, &PolyTool());

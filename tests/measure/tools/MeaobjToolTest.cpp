@@ -8,6 +8,7 @@
 #include "measure/layers/Layer.h"
 #include "measure/layers/LayerSet.h"
 #include "measure/layers/MeasureChange.h"
+#include "measure/layers/MeasurementHooks.h"
 #include "measure/layers/MeasureRows.h"
 #include "measure/objects/LabelFonts.h"
 #include "measure/objects/Point.h"
@@ -262,6 +263,32 @@ TEST_F(MeaobjToolTest, AnotherCurrentLayerAbortsTheStepBeingDrawn)
     EXPECT_EQ(g_currentShapeKind, kShapeKindSelect);
     EXPECT_TRUE(first->groups.empty());
     EXPECT_TRUE(Layer()->groups.empty());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MeaobjToolTest, ReplacedTypesKeepOrDropTheActiveOne)
+{
+    LayerSetAddLayer(set);
+    ASSERT_TRUE(MeaobjTool().Choose(0));
+    ASSERT_NE(ToolEdits().measurementTypesReplaced, nullptr);
+
+    // The same id in a new table: the tool follows it.
+    auto* copy = new std::list<Meatype>(*MeatypeTable);
+    DeleteMeatypeList(std::exchange(MeatypeTable, copy));
+    ToolEdits().measurementTypesReplaced();
+    EXPECT_EQ(MeaobjTool().definition, &MeatypeTable->front());
+    EXPECT_EQ(g_currentShapeKind, kMeaobjKind);
+
+    // Gone: the tool forgets it and object selection takes over.
+    MeatypeTable->pop_front();
+    ToolEdits().measurementTypesReplaced();
+    EXPECT_EQ(MeaobjTool().definition, nullptr);
+    EXPECT_EQ(MeaobjTool().step, 0);
+    EXPECT_EQ(g_currentShapeKind, kShapeKindSelect);
+    EXPECT_FALSE(MeaobjDefinitionActive);
 }
 
 } // namespace

@@ -1,0 +1,25 @@
+#pragma once
+// The context menu of the measurement list's header and its commands: hiding a
+// column, choosing the columns in the measurement options, and adding, applying
+// and managing column presets.
+
+#include <memory>
+
+class CMeasureList;
+class QMenu;
+
+// Gives every measurement list this header menu.
+void InstallColumnHeaderMenu();
+
+// The menu for a list column (-1: the header's empty part), its commands bound to
+// the list.
+std::unique_ptr<QMenu> BuildColumnHeaderMenu(CMeasureList& list, int column);
+
+// The slot shown as that column loses its visible flag; the list is rebuilt.
+void HideListColumn(CMeasureList& list, int column);
+// Asks for a name and stores the list's columns under it.
+void AddColumnPreset(CMeasureList& list);
+// Puts preset `index` in place of the columns; "ids_inputv" when it cannot be
+// applied. False when nothing changed.
+bool ApplyColumnPreset(CMeasureList& list, int index);
+void ManageColumnPresets();

@@ -1,0 +1,149 @@
+// The measurement list page's table commands: the editors of the user's tables,
+// what follows their OK, and the table bundle.
+
+#include "measure/settings/MeasureListPage.h"
+
+#include "capture/FileFilter.h"
+#include "measure/layers/MeasureList.h"
+#include "measure/layers/MeasureRows.h"
+#include "measure/layers/MeasurementHooks.h"
+#include "measure/layers/MeasurementPane.h"
+#include "measure/settings/MeasureTableEdit.h"
+#include "measure/settings/MeasureTableFiles.h"
+#include "measure/settings/TableBundle.h"
+#include "measure/settings/TableEditDlgs.h"
+
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QListWidget>
+
+#include <utility>
+
+namespace {
+
+CMeasureListPage::FileDialog& BundleFileDialog()
+{
+    static CMeasureListPage::FileDialog dialog;
+    return dialog;
+}
+
+QString AskBundlePath(QWidget* parent, bool save)
+{
+    if (BundleFileDialog())
+        return BundleFileDialog()(save);
+    const QString filter = QtNameFilters(MakeFileFilter(save ? QStringLiteral("Measure Table File|*.jmt")
+                                                             : QStringLiteral("Measure Table Files|*.jmt")))
+                               .join(QStringLiteral(";;"));
+    QFileDialog dialog(parent, QString(), QString(), filter);
+    dialog.setDefaultSuffix(QStringLiteral("jmt"));
+    if (save) {
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.selectFile(QGuiApplication::applicationDisplayName());
+    } else {
+        dialog.setFileMode(QFileDialog::ExistingFile);
+    }
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().first();
+}
+
+CMeasureList* PaneList()
+{
+    CMeasurementPane* pane = CMeasurementPane::Instance();
+    return pane ? pane->List() : nullptr;
+}
+
+void RebuildMeasureColumns()
+{
+    ClearScriptCaches();
+    if (CMeasureList* list = PaneList()) {
+        list->CreateColumns();
+        list->RebuildRows();
+    }
+}
+
+} // namespace
+
+CMeasureListPage::FileDialog CMeasureListPage::SetFileDialog(FileDialog dialog)
+{
+    return std::exchange(BundleFileDialog(), std::move(dialog));
+}
+
+void CMeasureListPage::OnCustomObject()
+{
+    CMeatypeDlg dialog(this);
+    if (dialog.DoModal() != IDOK)
+        return;
+    // The dialog still holds the records the table had, which the groups and the
+    // tool may point into.
+    RepairMeasurementTypeGroups();
+    if (ToolEdits().measurementTypesReplaced)
+        ToolEdits().measurementTypesReplaced();
+    RebuildMeasureRows();
+}
+
+void CMeasureListPage::OnCustomColumn()
+{
+    CColtypeDlg dialog(this);
+    if (dialog.DoModal() != IDOK || !RecordListChanged(ColtypeTable, dialog.Types()))
+        return;
+    if (CMeasureList* list = PaneList())
+        list->StoreColumnWidths();
+    ReadChecks();
+    const std::list<Coltype> retired = InstallRecordList(ColtypeTable, dialog.Types());
+    SaveColtypes();
+    RepointScriptColtypes(ColtypeTable);
+    SaveLuaobjs();
+    RepairUserColumnSlots(MeasureColumns());
+    RepairUserColumnSlots(m_table);
+    PlaceNewColumnTypes(m_table);
+    SaveColtypes();
+    FillColumnList(-1, true);
+    SetModified();
+    RebuildMeasureColumns();
+}
+
+void CMeasureListPage::OnCustomRow()
+{
+    CRowtypeDlg dialog(this);
+    if (dialog.DoModal() != IDOK || !RecordListChanged(RowtypeTable, dialog.Rows()))
+        return;
+    const std::list<Rowtype> retired = InstallRecordList(RowtypeTable, dialog.Rows());
+    SaveRowtypes();
+    RepointScriptRowtypes(RowtypeTable);
+    SaveLuaobjs();
+    RebuildMeasureRows();
+}
+
+void CMeasureListPage::OnCustomCalculation()
+{
+    CLuamanDlg dialog(this);
+    dialog.DoModal();
+}
+
+void CMeasureListPage::OnExportTables()
+{
+    const QString path = AskBundlePath(this, true);
+    if (path.isEmpty())
+        return;
+    ReadChecks();
+    ExportTableBundle(m_table, path);
+}
+
+void CMeasureListPage::OnImportTables()
+{
+    const QString path = AskBundlePath(this, false);
+    if (path.isEmpty())
+        return;
+    if (CMeasureList* list = PaneList())
+        list->StoreColumnWidths();
+    ImportTableBundle(path);
+    RefillFromLiveColumns();
+}
+
+void CMeasureListPage::RefillFromLiveColumns()
+{
+    m_table = MeasureColumns();
+    FillColumnList(-1, true);
+    RebuildMeasureColumns();
+}

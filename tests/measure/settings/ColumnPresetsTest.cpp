@@ -1,0 +1,297 @@
+// Column presets of the measurement list: the header menu, hiding a column,
+// storing, checking and applying presets, and the management dialog.
+
+#include "measure/settings/ColumnHeaderMenu.h"
+#include "measure/settings/ColumnPresetDlgs.h"
+#include "measure/settings/ColumnPresets.h"
+
+#include "app/AppDataPath.h"
+#include "libs/parlo/parlo.h"
+#include "measure/layers/MeasureList.h"
+#include "measure/settings/MeasureTableFiles.h"
+#include "measure/settings/MeasureTables.h"
+#include "platform/CommandRouter.h"
+#include "platform/Dpi.h"
+#include "platform/MessageBox.h"
+#include "res/CommandIds.h"
+#include "tests/support/TestEnvironment.h"
+#include "ui/Texts.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QFile>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <functional>
+
+namespace {
+
+QString PresetPath()
+{
+    QString path;
+    GetAppDataFilePath(path, QStringLiteral(".jct"));
+    return path;
+}
+
+template <class Dialog>
+void WhenOpen(std::function<void(Dialog&)> act)
+{
+    QTimer::singleShot(0, [act] {
+        auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        act(*dialog);
+        if (dialog->isVisible())
+            dialog->reject();
+    });
+}
+
+void ClickOk(QDialog& dialog)
+{
+    dialog.findChild<QPushButton*>(QStringLiteral("1"))->click();
+}
+
+QAction* ActionOf(QMenu& menu, unsigned id)
+{
+    for (QAction* action : menu.actions())
+        if (!action->isSeparator() && action->data().isValid() && action->data().toUInt() == id)
+            return action;
+    return nullptr;
+}
+
+QMenu* PresetMenu(QMenu& menu)
+{
+    for (QAction* action : menu.actions())
+        if (action->menu())
+            return action->menu();
+    return nullptr;
+}
+
+class ColumnPresetsTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        parlo_init(BinDir() + "/../parlo", "en");
+        SetScreenDpi(96, 96);
+        ClearTables();
+        SetFactoryColumnLayout(MeasureColumns());
+        m_oldBoxes = SetMessageBoxHandler([this](const MessageBoxRequest& request) {
+            m_messages << request.text;
+            return IDOK;
+        });
+        m_list.resize(600, 200);
+        m_list.CreateColumns();
+    }
+    void TearDown() override
+    {
+        SetMessageBoxHandler(m_oldBoxes);
+        ClearTables();
+        SetFactoryColumnLayout(MeasureColumns());
+    }
+    static void ClearTables()
+    {
+        delete std::exchange(ColpresetTable, nullptr);
+        DeleteColtypeList(std::exchange(ColtypeTable, nullptr));
+        QFile::remove(PresetPath());
+    }
+    void AddPreset(const QString& name)
+    {
+        WhenOpen<CColumnPresetNameDlg>([name](CColumnPresetNameDlg& dialog) {
+            dialog.NameEdit()->setText(name);
+            ClickOk(dialog);
+        });
+        AddColumnPreset(m_list);
+    }
+
+    QStringList m_messages;
+    MessageBoxHandler m_oldBoxes;
+    CMeasureList m_list;
+};
+
+TEST_F(ColumnPresetsTest, HeaderMenuAndHide)
+{
+    const int shown = m_list.header()->count();
+    ASSERT_EQ(shown, 13);
+    std::unique_ptr<QMenu> empty = BuildColumnHeaderMenu(m_list, -1);
+    ASSERT_NE(empty, nullptr);
+    EXPECT_FALSE(ActionOf(*empty, ID_DBCOLUMN_HIDE)->isEnabled());
+    QMenu* presets = PresetMenu(*empty);
+    ASSERT_NE(presets, nullptr);
+    ASSERT_EQ(presets->actions().size(), 1);
+    EXPECT_EQ(presets->actions().front()->text(), Text(u"ids_none"));
+    EXPECT_FALSE(presets->actions().front()->isEnabled());
+
+    // Hide on the row number: slot 0 can go like any other.
+    std::unique_ptr<QMenu> menu = BuildColumnHeaderMenu(m_list, 0);
+    emit menu->aboutToShow();
+    QAction* hide = ActionOf(*menu, ID_DBCOLUMN_HIDE);
+    ASSERT_TRUE(hide->isEnabled()) << "as the menu opens too";
+    EXPECT_TRUE(ActionOf(*menu, ID_COLUMN_ADD_PRESET)->isEnabled());
+    hide->trigger();
+    EXPECT_EQ(MeasureColumns().visible[0], 0);
+    EXPECT_EQ(m_list.header()->count(), shown - 1);
+    EXPECT_EQ(m_list.KindOfColumn(0), 1);
+
+    // Only as many presets as there are commands.
+    ColpresetTable = new std::vector<Colpreset>(25, MakeColumnPreset("p", MeasureColumns()));
+    menu = BuildColumnHeaderMenu(m_list, 0);
+    emit menu->aboutToShow();
+    emit PresetMenu(*menu)->aboutToShow();
+    EXPECT_EQ(PresetMenu(*menu)->actions().size(), kMenuPresetCount);
+    EXPECT_TRUE(PresetMenu(*menu)->actions().front()->isEnabled());
+    EXPECT_EQ(PresetMenu(*menu)->actions().back()->data().toUInt(), ID_COLUMN_PRESET_FIRST + kMenuPresetCount - 1);
+}
+
+TEST_F(ColumnPresetsTest, AddStoresClampedSlotsAndRefusesATakenName)
+{
+    MeasureColumns().width[13] = 5;    // hidden slots keep their widths
+    MeasureColumns().width[14] = 2000;
+    HideListColumn(m_list, 2);
+    AddPreset(QStringLiteral("Basic"));
+    ASSERT_NE(ColpresetTable, nullptr);
+    const Colpreset& basic = ColpresetTable->front();
+    EXPECT_EQ(basic.name, "Basic");
+    ASSERT_EQ(basic.items.size(), 26u);
+    EXPECT_EQ(basic.items[2].visible, 0);
+    EXPECT_EQ(basic.items[13].width, 16);
+    EXPECT_EQ(basic.items[14].width, 512);
+    EXPECT_TRUE(QFile::exists(PresetPath()));
+
+    WhenOpen<CColumnPresetNameDlg>([this](CColumnPresetNameDlg& dialog) {
+        dialog.NameEdit()->setText(QStringLiteral("Basic"));
+        ClickOk(dialog);
+        EXPECT_TRUE(dialog.isVisible());
+        EXPECT_EQ(m_messages.value(0), Text(u"ids_errsamename"));
+    });
+    AddColumnPreset(m_list);
+    EXPECT_EQ(ColpresetTable->size(), 1u);
+}
+
+TEST_F(ColumnPresetsTest, ApplyRestoresAndChecks)
+{
+    ColtypeTable = new std::list<Coltype>{{"gone", QStringLiteral("Gone")}, {"kept", QStringLiteral("Kept")}};
+    MeasureColumns().kind[26] = ColtypeTable->front().kind;
+    MeasureColumns().visible[26] = 1;
+    MeasureColumns().kind[27] = ColtypeTable->back().kind;
+    MeasureColumns().visible[27] = 1;
+    MeasureColumns().visible[5] = 0;
+    AddPreset(QStringLiteral("Basic"));
+    ASSERT_EQ(ColpresetTable->front().items.size(), 28u);
+    EXPECT_EQ(ColpresetTable->front().items[26].guid, "gone");
+
+    // A type deleted since is left out; one added since comes last, hidden.
+    ColtypeTable->pop_front();
+    ColtypeTable->push_back({"new", QStringLiteral("New")});
+    SetFactoryColumnLayout(MeasureColumns());
+    ASSERT_TRUE(ApplyColumnPreset(m_list, 0));
+    const MeasureColumnTable& table = MeasureColumns();
+    EXPECT_EQ(table.visible[5], 0) << "hidden again";
+    EXPECT_EQ(table.kind[26], ColtypeTable->front().kind);
+    EXPECT_EQ(table.title[26], "Kept");
+    EXPECT_EQ(table.kind[27], ColtypeTable->back().kind);
+    EXPECT_EQ(table.visible[27], 0);
+    EXPECT_EQ(table.width[27], 96);
+    EXPECT_EQ(table.kind[28], 0);
+    EXPECT_EQ(ColpresetTable->front().items.size(), 28u) << "the preset itself is unchanged";
+
+    // Not the row number and the name first: refused, nothing changes.
+    Colpreset bad = ColpresetTable->front();
+    std::swap(bad.items[1], bad.items[2]);
+    ColpresetTable->push_back(bad);
+    const MeasureColumnTable before = MeasureColumns();
+    EXPECT_FALSE(ApplyColumnPreset(m_list, 1));
+    EXPECT_EQ(m_messages.value(0), Text(u"ids_inputv"));
+    EXPECT_EQ(MeasureColumns().kind, before.kind);
+}
+
+TEST_F(ColumnPresetsTest, ValidationRules)
+{
+    const Colpreset base = MakeColumnPreset("p", MeasureColumns());
+    struct Case
+    {
+        const char* what;
+        std::function<void(Colpreset&)> change;
+        bool valid;
+    };
+    const std::vector<Case> cases = {
+        {"as made", [](Colpreset&) {}, true},
+        {"a kind twice", [](Colpreset& p) { p.items[5].mtype = 4; }, false},
+        {"unknown kinds are dropped", [](Colpreset& p) { p.items[5].mtype = 60; }, true},
+        {"one entry", [](Colpreset& p) { p.items.resize(1); }, false},
+        {"a user column twice",
+         [](Colpreset& p) {
+             p.items.push_back({128, 96, 1, "u"});
+             p.items.push_back({128, 96, 1, "u"});
+         },
+         false},
+    };
+    ColtypeTable = new std::list<Coltype>{{"u", QStringLiteral("U")}};
+    for (const Case& c : cases) {
+        Colpreset preset = base;
+        c.change(preset);
+        EXPECT_EQ(ValidateColumnPreset(preset), c.valid) << c.what;
+    }
+
+    // Built-in entries and appended types stop at the table's size.
+    for (int i = 0; i < 110; ++i)
+        ColtypeTable->push_back({"t" + std::to_string(i), QStringLiteral("T%1").arg(i)});
+    Colpreset full = base;
+    ASSERT_TRUE(ValidateColumnPreset(full));
+    EXPECT_EQ(full.items.size(), std::size_t(kColumnSlots));
+}
+
+TEST_F(ColumnPresetsTest, ManagementRenamesRemovesAndSaves)
+{
+    AddPreset(QStringLiteral("One"));
+    AddPreset(QStringLiteral("Two"));
+    ASSERT_TRUE(QFile::exists(PresetPath()));
+
+    // Cancel changes nothing.
+    WhenOpen<CColpresetManDlg>([](CColpresetManDlg& dialog) {
+        dialog.List()->topLevelItem(0)->setSelected(true);
+        dialog.OnRemove();
+        dialog.reject();
+    });
+    ManageColumnPresets();
+    ASSERT_NE(ColpresetTable, nullptr);
+    EXPECT_EQ(ColpresetTable->size(), 2u);
+
+    WhenOpen<CColpresetManDlg>([this](CColpresetManDlg& dialog) {
+        QTreeWidget* list = dialog.List();
+        ASSERT_EQ(list->topLevelItemCount(), 2);
+        EXPECT_EQ(list->topLevelItem(1)->text(0), "2");
+        auto* rename = dialog.findChild<QPushButton*>(QStringLiteral("1340"));
+        EXPECT_FALSE(rename->isEnabled());
+        list->topLevelItem(0)->setSelected(true);
+        list->topLevelItem(1)->setSelected(true);
+        EXPECT_FALSE(rename->isEnabled()) << "two rows";
+        list->topLevelItem(1)->setSelected(false);
+        EXPECT_TRUE(rename->isEnabled());
+
+        for (const char* name : {"One", "Two"}) {
+            WhenOpen<CColpresetRenameDlg>([name](CColpresetRenameDlg& rename) {
+                rename.NameEdit()->setText(QLatin1String(name));
+                ClickOk(rename);
+            });
+            dialog.OnRename();
+        }
+        EXPECT_EQ(m_messages, QStringList{Text(u"ids_errsamename")}) << "its own name passes, another's not";
+        dialog.OnRemove();
+        list->topLevelItem(0)->setSelected(true);
+        dialog.OnRemove();
+        EXPECT_EQ(list->topLevelItemCount(), 0);
+        ClickOk(dialog);
+    });
+    ManageColumnPresets();
+    EXPECT_EQ(ColpresetTable, nullptr);
+    EXPECT_FALSE(QFile::exists(PresetPath()));
+}
+
+} // namespace
