@@ -252,6 +252,8 @@ protected:
     void OnStitchDone(Message& m);
     // The states of Process > Stitch and Process > High Dynamic Range.
     void RegisterMultiImageUpdates();
+    // What the live focus stacking and live stitching windows ask of the main frame.
+    void InstallLiveCompositionHost();
     void OnStitchFilesResult(Message& m);
     void OnHdrFilesResult(Message& m);
     // WM_USER+122: a composition shows, releases or hands over its result image.

@@ -1,6 +1,7 @@
 // The main frame's handlers of the finished multi-image jobs.
 
 #include "app/MainFrame.h"
+#include "app/ProcessState.h"
 #include "app/ScopeApp.h"
 #include "compose/jobs/MultiImageJobs.h"
 #include "libs/parlo/parlo.h"
@@ -9,6 +10,7 @@
 #include "platform/MessageBox.h"
 #include "res/CommandIds.h"
 #include "view/ScopeFrame.h"
+#include "view/LiveCompositions.h"
 #include "view/ViewKind.h"
 
 namespace {
@@ -92,4 +94,25 @@ void CMainFrame::RegisterMultiImageUpdates()
         ui.Enable(TwoViewsOfOneDepth(theApp.OpenViewList));
     });
     OnUpdateCommand(ID_PROCESS_HDR, [](CommandUi& ui) { ui.Enable(TwoViewsOfOneDepth(theApp.OpenViewList)); });
+}
+
+void CMainFrame::InstallLiveCompositionHost()
+{
+    LiveCompositionServices& live = LiveCompositions();
+    live.createChildFrame = [](CScopeFrame* (*create)(), unsigned iconId) -> CScopeFrame* {
+        if (!g_pMainFrame)
+            return nullptr;
+        return qobject_cast<CScopeFrame*>(
+            g_pMainFrame->CreateChildFrame([create] { return static_cast<QWidget*>(create()); }, iconId, true));
+    };
+    live.activeFrame = []() -> CScopeFrame* { return g_pMainFrame ? g_pMainFrame->ActiveScopeFrame() : nullptr; };
+    live.mainWindow = []() -> QWidget* { return g_pMainFrame; };
+    live.setStitchStatusIcon = [](int state) {
+        if (g_pMainFrame)
+            g_pMainFrame->SetStitchStatusIcon(state);
+    };
+    live.setStatusPaneText = [](unsigned paneId, const QString& text) {
+        if (g_pMainFrame)
+            g_pMainFrame->SetStatusPaneText(UINT(paneId), text);
+    };
 }

@@ -304,7 +304,7 @@ bool CScopeView::GetCompareSource(OpenImageRef& source)
 
 bool CScopeView::GetImageSource(OpenImageRef& source, int& bits)
 {
-    if (!m_image)
+    if (!HasImage())
         return false;
     const int depth = m_image->biBitCount;
     if (bits != 0) {
@@ -352,7 +352,8 @@ void CScopeView::UpdateAfterImageChange(unsigned flags)
 {
     EndSegmentation();
     InvalidateImageCaches();
-    LayerSetSetImage(&m_layerSet, m_image.get());
+    // A view whose block holds no pixels yet (a live composition) gives the layers none.
+    LayerSetSetImage(&m_layerSet, HasImage() ? m_image.get() : nullptr);
     if ((flags & UpdateGeometry) && m_image)
         LayerSetSetImageRect(&m_layerSet, {0, 0, m_image->biWidth, std::abs(m_image->biHeight)});
     if ((flags & UpdateCalibration) && !g_bAstronomy)

@@ -100,7 +100,7 @@ public:
 
     // After the frame has made its parts: the scroll state and the grid lines of
     // grid styles 2 and 3.
-    void OnInitialUpdate();
+    virtual void OnInitialUpdate();
 
     // --- The image -----------------------------------------------------------
     const PackedDib* Image() const { return m_image.get(); }
@@ -338,6 +338,9 @@ public:
     // A view without a file takes the text as its title (the key of its image in
     // the database) and counts as saved; views with a file keep theirs.
     void SetTitle(const QString& title);
+    // An image made here (a live composition) is shown under this name, without a
+    // file behind it.
+    void SetDisplayPath(const QString& name);
     // View > Database > Insert: stores the image as a new database record.
     void OnDatabaseInsert();
     bool CanInsertIntoDatabase() const;

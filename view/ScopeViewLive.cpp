@@ -4,6 +4,8 @@
 
 #include "view/ScopeView.h"
 
+#include "view/LiveCompositions.h"
+
 #include "app/BrandInfo.h"
 #include "app/LiveGeometry.h"
 #include "app/Magnifications.h"
@@ -147,8 +149,13 @@ QRectF CScopeView::TransformSensorRect(const QRectF& rect, bool toSensor) const
 
 void CScopeView::OnLiveFrameReady(WPARAM repaint)
 {
-    if (repaint == 1)
+    if (repaint == 1) {
         viewport()->update();
+        // The live composition windows draw the same live frame.
+        for (CScopeView* view : {LiveStitchView(), LiveEdfView()})
+            if (view)
+                view->viewport()->update();
+    }
     CVideoFrame* frame = VideoFrameOf(m_frame);
     if (!frame || !frame->CaptureHandle())
         return;

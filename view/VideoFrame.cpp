@@ -1,5 +1,7 @@
 #include "view/VideoFrame.h"
 
+#include "view/LiveCompositions.h"
+
 #include "app/BrandInfo.h"
 #include "app/LiveGeometry.h"
 #include "app/Magnifications.h"
@@ -173,6 +175,10 @@ void CVideoFrame::EndLiveSource()
         return;
     m_sourceEnded = true;
     m_windowsExist = false;
+    // Focus stacking and stitching of this source end first, keeping their images,
+    // while the source's handle still takes their hooks off.
+    if (LiveCompositions().stopLiveModes)
+        LiveCompositions().stopLiveModes();
     // A callback under way on a capture thread returns first; later ones find no
     // live frame.
     g_pLiveFrame.Close(this);
