@@ -339,9 +339,24 @@ RenderResult RenderFrame(const RenderRequest& rq)
     for (int v = 0; v < win.outH; ++v) {
         const int sy = win.y + v * win.bin + win.bin / 2;
         const int ty = int(sy * scaleY) + offY;
+        const double blur =
+            rq.motion == SceneMotionKind::Focus ? FocusBlurWeight(ty, rq.focusCentre, rq.scene->height()) : 0.0;
         for (int u = 0; u < win.outW; ++u) {
             const int sx = win.x + u * win.bin + win.bin / 2;
-            const std::uint16_t* rad = rq.scene->pixel(int(sx * scaleX) + offX, ty);
+            const int tx = int(sx * scaleX) + offX;
+            std::uint16_t mixed[3];
+            const std::uint16_t* rad = nullptr;
+            if (rq.motion == SceneMotionKind::Pan) {
+                rad = rq.scene->mirroredPixel(tx + rq.panX, ty + rq.panY);
+            } else if (blur > 0.0) {
+                const std::uint16_t* sharp = rq.scene->pixel(tx, ty);
+                const std::uint16_t* soft = rq.scene->blurredPixel(tx, ty);
+                for (int c = 0; c < 3; ++c)
+                    mixed[c] = std::uint16_t(sharp[c] + (double(soft[c]) - sharp[c]) * blur);
+                rad = mixed;
+            } else {
+                rad = rq.scene->pixel(tx, ty);
+            }
             double sample[3];
             double luminanceRad = 0;
             if (mono)
