@@ -254,6 +254,8 @@ void CMainFrame::InstallBrowseHost()
         return QString::fromUtf16(buffer);
     };
     host.detachPanesFromActiveView = &DetachPanesFromActiveView;
+    host.runComposition = [this](unsigned id) { RunBrowserComposition(id); };
+    host.compositionEnabled = [](unsigned id) { return BrowserCompositionEnabled(id); };
     InstallCompareHooks();
     InstallThumbnailHooks();
     OnCommand(ID_VIEW_THUMBNAIL, [] { ShowThumbnailFrame(); });

@@ -9,6 +9,7 @@
 #include "app/ProcessState.h"
 #include "app/ScopeApp.h"
 #include "camera/CameraPane.h"
+#include "compose/composite/ColorCompositeDlg.h"
 #include "compose/focus/EdfView.h"
 #include "compose/jobs/MultiImageCommands.h"
 #include "compose/stitch/StitchView.h"
@@ -741,4 +742,40 @@ TEST_F(LiveCompositionTest, EnableRulesOverOpenImages)
     ActivateLive();
     EXPECT_TRUE(UpdateEdfCommand()); // to stop it
     EXPECT_TRUE(StitchCommandEnabled() == false);
+}
+
+TEST_F(LiveCompositionTest, BrowserCompositeOpensInSelectionOrderAndStopsAtAFailure)
+{
+    auto item = [](const char* path, int order) {
+        BrowserItem i;
+        i.path = QString::fromLatin1(path);
+        i.selected = true;
+        i.width = 40;
+        i.height = 30;
+        i.bits = 24;
+        i.selectionOrder = order;
+        return i;
+    };
+    const BrowserItems items{item("/a.png", 2), item("/b.png", 1), item("/c.png", 3), item("/d.png", 0)};
+    QStringList asked;
+    std::vector<CScopeView*> views;
+    BrowserColorComposite(items, true, [&](const QString& path) -> CScopeView* {
+        asked.push_back(path);
+        if (path == QStringLiteral("/c.png"))
+            return nullptr;
+        DibHandle image(DibCreate(40, 30, 24));
+        CScopeView* view =
+            theApp.OpenDibInNewWindow(image, QByteArray(), nullptr, false, 0.0, true, 0, 0, QString());
+        views.push_back(view);
+        return view;
+    }, main.get());
+    // The failure ends the opening; the windows opened stay and compose.
+    EXPECT_EQ(asked, (QStringList{"/a.png", "/b.png", "/c.png"}));
+    ASSERT_EQ(views.size(), 2u);
+    EXPECT_NE(FilesColorComposite().Window(), nullptr);
+    for (CScopeView* view : views)
+        EXPECT_NE(view->Locked(), 0);
+    if (QWidget* window = FilesColorComposite().Window())
+        window->close();
+    ProcessEvents();
 }
