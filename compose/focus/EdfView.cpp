@@ -21,6 +21,7 @@
 
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QThread>
 
@@ -196,9 +197,23 @@ QRect CEdfView::GetExcludedRect(int& code) const
     return InsetRect(m_corner);
 }
 
+void CEdfView::paintEvent(QPaintEvent* event)
+{
+    CScopeView::paintEvent(event);
+    if (!IsLiveMode())
+        return;
+    // The inset may reach past the image into the workspace around it: it is drawn
+    // last, over the whole client area.
+    QPainter painter(viewport());
+    painter.setClipRegion(event->region());
+    m_insetPass = true;
+    DrawExtra(painter, QRect(QPoint(0, 0), viewport()->size()));
+    m_insetPass = false;
+}
+
 void CEdfView::DrawExtra(QPainter& painter, const QRect&)
 {
-    if (!IsLiveMode())
+    if (!IsLiveMode() || !m_insetPass)
         return;
     // The inset lies in client coordinates, whatever the scrolling.
     painter.save();

@@ -70,6 +70,7 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     static void FrameHook(void* user, std::uint8_t* pixels, std::int32_t width, std::int32_t height,
@@ -101,6 +102,7 @@ private:
     HVELCOR m_source = nullptr; // the live frame's capture handle the hook is on
     bool m_hookInstalled = false;
     bool m_mouseHeld = false;
+    bool m_insetPass = false; // the inset is drawn once, over the whole client area
     std::atomic<unsigned> m_fedFrames{0};
     std::atomic<bool> m_repaintPending{false};
 };
