@@ -723,6 +723,19 @@ void CVideoFrame::ApplyCalibrationScale()
 LRESULT CVideoFrame::OnMessage(Message& m)
 {
     switch (m.id) {
+    case wm::VideoOverlaySettings:
+        // The overlay dialogs changed the markers or their text: the source takes them.
+        if (HVELCOR handle = CaptureHandle()) {
+            if (m.wParam == 1) {
+                MarkerGeo geo{};
+                marker_get_geo(&geo);
+                velcor_put_markergeo(handle, &geo);
+            } else if (m.wParam == 2) {
+                if (const MarkerText* text = marker_get_txt())
+                    velcor_put_markertxt(handle, text);
+            }
+        }
+        return 0;
     case wm::OpenCaptureDevice: {
         LiveSourceDesc desc;
         if (m.TakeValue(desc))

@@ -779,3 +779,23 @@ TEST_F(LiveCompositionTest, BrowserCompositeOpensInSelectionOrderAndStopsAtAFail
         window->close();
     ProcessEvents();
 }
+
+TEST_F(LiveCompositionTest, OverlayMessagePassesTheMarkersToTheSource)
+{
+    ASSERT_TRUE(OpenCamera("still"));
+    HVELCOR handle = Live()->CaptureHandle();
+    MarkerGeo saved{};
+    marker_get_geo(&saved);
+    MarkerGeo geo = saved;
+    geo.type = 1;
+    geo.size1 = geo.size2 = 10;
+    geo.offsetX = 0;
+    marker_set_geo(&geo);
+    SendMessage(Live(), wm::VideoOverlaySettings, 1);
+    const std::int64_t centred = velcor_markergeo_move(handle, 0, 0);
+    geo.offsetX = 20;
+    marker_set_geo(&geo);
+    SendMessage(Live(), wm::VideoOverlaySettings, 1);
+    EXPECT_NE(velcor_markergeo_move(handle, 0, 0), centred);
+    marker_set_geo(&saved);
+}
