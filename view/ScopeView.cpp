@@ -201,6 +201,11 @@ void CScopeView::RegisterCommands()
 {
     RegisterGridCommands();
     RegisterFullScreenCommand();
+    OnCommand(ID_VIEW_GRAY_CALIBRATION, [this] { OnGreyCalibration(); });
+    OnUpdateCommand(ID_VIEW_GRAY_CALIBRATION, [this](CommandUi& ui) {
+        ui.Enable(CanGreyCalibrate());
+        ui.SetCheck(m_greyCalibration ? 1 : 0);
+    });
     OnCommand(ID_VIEW_BEST_FIT, [this] { ZoomToFit(kFitWhole); });
     OnCommand(ID_ZOOM_KEY_FIT, [this] { ZoomToFit(kFitWhole); });
     OnCommand(ID_ZOOM_FIT_WINDOW, [this] { if (HasContent()) ZoomToFit(kFitWhole); });

@@ -552,6 +552,16 @@ public:
     // Closes the calibration dialog unless it is pinned or shows a message box,
     // and forgets the line's drag (window switches, full screen, closing).
     void CloseCalibrateDlg();
+    // --- Grey calibration (ScopeViewLive.cpp) ---------------------------------
+    // Setup > Gray Calibration: the mean grey of the thirds area shown as a label.
+    void OnGreyCalibration();
+    bool CanGreyCalibrate() const;
+    bool IsGreyCalibrationOn() const { return m_greyCalibration; }
+    // The label: "<Gray Scale> (<Average>: value)"; false when nothing could be
+    // measured (then neither label nor rectangle is drawn).
+    bool FormatGreyCalibrationText(QString& text) const;
+    // The measured area (the thirds guides of the picture) in its pixels.
+    QRect GreyCalibrationRect() const;
     // The calibration dialog ended by itself: the view forgets it and its drag,
     // and repaints without the line.
     void OnCalibrationDialogClosed(ICalibrationDialog* dialog);

@@ -41,6 +41,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -798,4 +799,42 @@ TEST_F(LiveCompositionTest, OverlayMessagePassesTheMarkersToTheSource)
     SendMessage(Live(), wm::VideoOverlaySettings, 1);
     EXPECT_NE(velcor_markergeo_move(handle, 0, 0), centred);
     marker_set_geo(&saved);
+}
+
+TEST_F(LiveCompositionTest, GreyCalibrationOfAnImageAndOfTheLivePicture)
+{
+    DibHandle image(DibCreate(90, 60, 8));
+    std::memset(DibBits(image.get()), 100, DibStride(90, 8) * 60);
+    CScopeView* view = theApp.OpenDibInNewWindow(image, QByteArray(), nullptr, false, 0.0, true, 0, 0, QString());
+    ASSERT_NE(view, nullptr);
+    bool enabled = false;
+    EXPECT_FALSE(UpdateChecked(view, ID_VIEW_GRAY_CALIBRATION, enabled));
+    EXPECT_TRUE(enabled);
+    view->RunCommand(ID_VIEW_GRAY_CALIBRATION);
+    EXPECT_TRUE(view->IsGreyCalibrationOn());
+    QString text;
+    ASSERT_TRUE(view->FormatGreyCalibrationText(text));
+    EXPECT_EQ(text, QStringLiteral("%1 (%2: 100.0)")
+                        .arg(parlo_string(QStringLiteral("ids_toolbargray")), parlo_string(QStringLiteral("ids_avg"))));
+    view->viewport()->grab(); // draws the rectangle with its label
+    view->RunCommand(ID_VIEW_GRAY_CALIBRATION);
+    EXPECT_FALSE(view->IsGreyCalibrationOn());
+
+    ASSERT_TRUE(OpenCamera("still"));
+    CScopeView* live = Live()->View();
+    live->RunCommand(ID_VIEW_GRAY_CALIBRATION);
+    ASSERT_TRUE(live->IsGreyCalibrationOn());
+    ASSERT_TRUE(live->FormatGreyCalibrationText(text));
+    const double shown = text.section(u':', -1).chopped(1).trimmed().toDouble();
+    DibHandle frame(Live()->GrabLiveFrame(false, VELCOR_FORMAT_RGB24, nullptr, nullptr, false));
+    ASSERT_TRUE(frame);
+    const QRect area = live->GreyCalibrationRect();
+    double sum = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const std::uint8_t* p = DibRow(frame.get(), std::abs(frame->biHeight) - 1 - y) + 3 * x;
+            sum += 0.114 * p[0] + 0.587 * p[1] + 0.299 * p[2];
+        }
+    const double mean = sum / double(area.width() * area.height());
+    EXPECT_NEAR(shown, mean, mean * 0.01 + 0.5);
 }
