@@ -108,11 +108,15 @@ CScopeView* CEdfView::Create(CScopeFrame* frame, ViewKind kind, QWidget* parent)
 
 CEdfView::CEdfView(CScopeFrame* frame, ViewKind kind, QWidget* parent) : CScopeView(frame, kind, parent)
 {
+    RegisterEdfCommands();
+    ReadInsetSize();
+    // Without a live window there is nothing to stack: the view stays empty.
     CScopeFrame* live = g_pLiveFrame.Get();
+    if (!live)
+        return;
     m_liveFrame = live;
     if (auto* video = qobject_cast<CVideoFrame*>(live))
         m_source = video->CaptureHandle();
-    ReadInsetSize();
     const int method = std::clamp(AppProfile().GetInt(kEdf, QStringLiteral("Method"), 0), 0, 2);
     m_stacker = ostimar_edf_new(method, &CEdfView::DataReady, &CEdfView::Error, this);
     m_corner = CornerFromProfile(AppProfile().GetInt(kEdf, QStringLiteral("Pos"), 1));
@@ -130,7 +134,6 @@ CEdfView::CEdfView(CScopeFrame* frame, ViewKind kind, QWidget* parent) : CScopeV
         m_pendingResolution = CurrentMagnificationResolution(ratio.first, ratio.second);
     }
     ostimar_edf_start(m_stacker.load());
-    RegisterEdfCommands();
 }
 
 CEdfView::~CEdfView() { StopEdf(false); }
@@ -144,6 +147,8 @@ void CEdfView::OnFrameDestroying()
 void CEdfView::OnInitialUpdate()
 {
     CScopeView::OnInitialUpdate();
+    if (!IsLiveMode())
+        return;
     SetDisplayPath(QStringLiteral("%1%2").arg(Text(u"ids_edf")).arg(++g_edfWindowCount));
     const ZoomRatio zoom = FitImageToMdiClient(this, LiveImageWidth(), LiveImageHeight(), false);
     if (m_pendingImage) {

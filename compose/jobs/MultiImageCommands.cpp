@@ -130,9 +130,8 @@ void InstallLiveCompositions()
     services.startEdf = &StartExtendedDepthOfField;
     services.edfEnabled = &UpdateEdfCommand;
     services.stopLiveModes = &StopLiveCompositions;
-    // The frames made later handle these; their menu items show from the start.
+    // The frames made later handle it; its menu item shows from the start.
     DeclareCommandHandlers(ID_PROCESS_EDF, ID_PROCESS_EDF);
-    DeclareCommandHandlers(ID_SETUP_FREEZE, ID_SETUP_FREEZE);
 }
 
 bool LiveEdfRunning()

@@ -108,7 +108,11 @@ CScopeView* CStitchView::Create(CScopeFrame* frame, ViewKind kind, QWidget* pare
 
 CStitchView::CStitchView(CScopeFrame* frame, ViewKind kind, QWidget* parent) : CScopeView(frame, kind, parent)
 {
+    RegisterStitchCommands();
+    // Without a live window there is nothing to stitch: the view stays empty.
     CScopeFrame* live = g_pLiveFrame.Get();
+    if (!live)
+        return;
     m_liveFrame = live;
     m_liveWidth = LiveImageWidth();
     m_liveHeight = LiveImageHeight();
@@ -132,7 +136,6 @@ CStitchView::CStitchView(CScopeFrame* frame, ViewKind kind, QWidget* parent) : C
     m_canvasWidth = 4 * m_liveWidth;
     m_canvasHeight = 4 * m_liveHeight;
     ostimar_stitch_start(m_stitcher.load());
-    RegisterStitchCommands();
 }
 
 CStitchView::~CStitchView() { StopStitch(false); }
@@ -142,6 +145,8 @@ void CStitchView::OnFrameDestroying() { StopStitch(false); }
 void CStitchView::OnInitialUpdate()
 {
     CScopeView::OnInitialUpdate();
+    if (!IsLiveMode())
+        return;
     SetDisplayPath(QStringLiteral("%1%2").arg(Text(u"ids_stitch")).arg(++g_stitchWindowCount));
     const ZoomRatio zoom = FitImageToMdiClient(this, 2 * m_liveWidth, 2 * m_liveHeight, false);
     // The canvas description stands for the image: a header without pixels.
