@@ -62,6 +62,7 @@
 #include "view/EdfFrame.h"
 #include "view/ImageResults.h"
 #include "view/ScopeView.h"
+#include "view/LiveCompositions.h"
 #include "view/StitchFrame.h"
 #include "view/UrImplPane.h"
 #include "view/VideoFrame.h"
@@ -203,6 +204,7 @@ CMainFrame::CMainFrame()
     DbFrameHostTable().createChildFrame = [this](const std::function<QWidget*()>& create, unsigned iconId,
                                                  bool layout) { return CreateChildFrame(create, iconId, layout); };
     InstallBrowseHost();
+    InstallLiveCompositionHost();
 
     OnCommand(ID_HELP_CONTENTS, [] { FindHelpFile(true); });
     OnCommand(ID_WINDOW_CLOSE_ALL, [this] { CloseChildWindows(nullptr); });
@@ -252,6 +254,8 @@ void CMainFrame::InstallBrowseHost()
         return QString::fromUtf16(buffer);
     };
     host.detachPanesFromActiveView = &DetachPanesFromActiveView;
+    host.runComposition = [this](unsigned id) { RunBrowserComposition(id); };
+    host.compositionEnabled = [](unsigned id) { return BrowserCompositionEnabled(id); };
     InstallCompareHooks();
     InstallThumbnailHooks();
     OnCommand(ID_VIEW_THUMBNAIL, [] { ShowThumbnailFrame(); });
@@ -293,6 +297,14 @@ CMainFrame::~CMainFrame()
     }
     if (BrowseHostTable().mainWindow == this)
         BrowseHostTable() = BrowseHost();
+    {
+        LiveCompositionServices& live = LiveCompositions();
+        live.createChildFrame = nullptr;
+        live.activeFrame = nullptr;
+        live.mainWindow = nullptr;
+        live.setStitchStatusIcon = nullptr;
+        live.setStatusPaneText = nullptr;
+    }
     FrameDialogs().showBrowseFrame = nullptr;
     // Live windows closed while the frame goes find no frame to tell.
     ReleaseLiveRoad();

@@ -57,6 +57,9 @@ constexpr UINT kFoldersPaneId = 421;
 constexpr UINT kCountPaneId = 489;
 constexpr UINT kHistogramPaneId = 505;
 
+// The update rules of the folder browser's focus stacking and colour composite.
+bool BrowserCompositionEnabled(unsigned id);
+
 class CMainFrame : public MessageReceiver<QMainWindow>, public CommandTarget
 {
     Q_OBJECT
@@ -252,6 +255,10 @@ protected:
     void OnStitchDone(Message& m);
     // The states of Process > Stitch and Process > High Dynamic Range.
     void RegisterMultiImageUpdates();
+    // What the live focus stacking and live stitching windows ask of the main frame.
+    void InstallLiveCompositionHost();
+    // The folder browser's composition commands over its list.
+    void RunBrowserComposition(unsigned id);
     void OnStitchFilesResult(Message& m);
     void OnHdrFilesResult(Message& m);
     // WM_USER+122: a composition shows, releases or hands over its result image.

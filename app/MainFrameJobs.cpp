@@ -1,7 +1,12 @@
 // The main frame's handlers of the finished multi-image jobs.
 
 #include "app/MainFrame.h"
+#include "app/ProcessState.h"
 #include "app/ScopeApp.h"
+#include "browse/BrowseItem.h"
+#include "browse/BrowseSelection.h"
+#include "browse/ThumbnailWorker.h"
+#include "compose/jobs/MultiImageCommands.h"
 #include "compose/jobs/MultiImageJobs.h"
 #include "libs/parlo/parlo.h"
 #include "camera/CameraPane.h"
@@ -9,6 +14,7 @@
 #include "platform/MessageBox.h"
 #include "res/CommandIds.h"
 #include "view/ScopeFrame.h"
+#include "view/LiveCompositions.h"
 #include "view/ViewKind.h"
 
 namespace {
@@ -37,7 +43,65 @@ void OpenResult(ProcessContextBase& context, bool captured, double resolution)
         context.result = std::move(image); // freed with the context
 }
 
+// The browse list as the composition commands read it.
+BrowserItems CurrentBrowserItems()
+{
+    BrowserItems items;
+    for (const BrowseItem* item : BrowseList()) {
+        BrowserItem i;
+        i.path = item->FilePath;
+        i.shortcutTarget = item->TargetPath;
+        i.selected = item->Selected.load() != 0;
+        i.width = item->SourceWidth;
+        i.height = item->SourceHeight;
+        i.bits = item->SourceBits;
+        i.greyPalette = (item->SourceFlags & 0x2) != 0;
+        i.selectionOrder = item->SelectionOrder;
+        items.push_back(i);
+    }
+    return items;
+}
+
+bool BrowseSelectionOfOneSize()
+{
+    int width = 0, height = 0;
+    return GetBrowseSelectionSize(width, height) == 1;
+}
+
 } // namespace
+
+bool BrowserCompositionEnabled(unsigned id)
+{
+    if (id == ID_PROCESS_EDF)
+        return BrowserEdfEnabled(CurrentBrowserItems());
+    if (id == ID_PROCESS_COLOR_COMPOSITE)
+        return BrowserColorCompositeEnabled(CurrentBrowserItems(), BrowseSelectionOfOneSize());
+    return false;
+}
+
+void CMainFrame::RunBrowserComposition(unsigned id)
+{
+    const BrowserItems items = CurrentBrowserItems();
+    switch (id) {
+    case ID_PROCESS_STITCH:
+        BrowserStitch(items, this);
+        break;
+    case ID_PROCESS_HDR:
+        BrowserHdr(items, this);
+        break;
+    case ID_PROCESS_EDF:
+        BrowserEdf(items, this);
+        break;
+    case ID_PROCESS_COLOR_COMPOSITE:
+        BrowserColorComposite(items, BrowseSelectionOfOneSize(), [](const QString& path) -> CScopeView* {
+            CScopeFrame* frame = theApp.OpenImageFile(path);
+            return frame ? frame->View() : nullptr;
+        }, this);
+        break;
+    default:
+        break;
+    }
+}
 
 void CMainFrame::OnStitchDone(Message& m)
 {
@@ -92,4 +156,25 @@ void CMainFrame::RegisterMultiImageUpdates()
         ui.Enable(TwoViewsOfOneDepth(theApp.OpenViewList));
     });
     OnUpdateCommand(ID_PROCESS_HDR, [](CommandUi& ui) { ui.Enable(TwoViewsOfOneDepth(theApp.OpenViewList)); });
+}
+
+void CMainFrame::InstallLiveCompositionHost()
+{
+    LiveCompositionServices& live = LiveCompositions();
+    live.createChildFrame = [](CScopeFrame* (*create)(), unsigned iconId) -> CScopeFrame* {
+        if (!g_pMainFrame)
+            return nullptr;
+        return qobject_cast<CScopeFrame*>(
+            g_pMainFrame->CreateChildFrame([create] { return static_cast<QWidget*>(create()); }, iconId, true));
+    };
+    live.activeFrame = []() -> CScopeFrame* { return g_pMainFrame ? g_pMainFrame->ActiveScopeFrame() : nullptr; };
+    live.mainWindow = []() -> QWidget* { return g_pMainFrame; };
+    live.setStitchStatusIcon = [](int state) {
+        if (g_pMainFrame)
+            g_pMainFrame->SetStitchStatusIcon(state);
+    };
+    live.setStatusPaneText = [](unsigned paneId, const QString& text) {
+        if (g_pMainFrame)
+            g_pMainFrame->SetStatusPaneText(UINT(paneId), text);
+    };
 }

@@ -49,6 +49,7 @@
 #include "capture/TriggerOutput.h"
 #include "compose/composite/ColorCompositeDlg.h"
 #include "compose/composite/CompositeCommands.h"
+#include "compose/jobs/MultiImageCommands.h"
 #include "camera/CameraPane.h"
 #include "camera/ExposureScale.h"
 #include "compose/edf/EdfApi.h"
@@ -278,6 +279,8 @@ CScopeApp::CScopeApp(int& argc, char** argv)
     FrameDialogs().autoCorrection = &RunAutoClippingDialog;
     InstallImageCommands();
     InstallCompositeCommands();
+    InstallLiveCompositions();
+    RegisterMultiImageCommands();
     CompositeCamera().applyExposure = [](unsigned time, int gain, int autoExposure) {
         if (g_pMainFrame && g_pMainFrame->CameraPane())
             g_pMainFrame->CameraPane()->ApplyExposure(time, gain, autoExposure);
@@ -315,6 +318,16 @@ CScopeApp::CScopeApp(int& argc, char** argv)
         chain.push_back(this);
         return chain;
     });
+}
+
+void CScopeApp::RegisterMultiImageCommands()
+{
+    MultiImageHostTable().openDibInNewWindow = [this](DibHandle& image, bool captured, double resolution) {
+        return OpenDibInNewWindow(image, QByteArray(), nullptr, captured, resolution, true, 0, 0, QString()) !=
+               nullptr;
+    };
+    OnCommand(ID_PROCESS_STITCH, [] { OnStitchCommand(g_pMainFrame); });
+    OnCommand(ID_PROCESS_HDR, [] { OnHdrCommand(g_pMainFrame); });
 }
 
 void CScopeApp::RegisterMosaicCommand()

@@ -155,6 +155,7 @@ private:
     void RegisterMagnificationCommands();
     // Connect, Disconnect, Drop and the options of the image database.
     void RegisterDatabaseCommands();
+    void RegisterMultiImageCommands();
     void RegisterMosaicCommand();
     // The recent-file commands ID_FILE_MRU_FILE1 to ID_FILE_MRU_FILE16: an entry
     // that cannot be opened leaves the list.

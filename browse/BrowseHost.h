@@ -23,5 +23,10 @@ struct BrowseHost
     // Closes the counting dialogs of the image windows and empties the image panes.
     std::function<void()> closeOtherCountDialogs;
     std::function<void()> detachPanesFromActiveView;
+    // The browser's composition commands (stitching, HDR, focus stacking, colour
+    // composite) over the browse list, which the application implements, and the
+    // update rules of focus stacking and the colour composite.
+    std::function<void(unsigned commandId)> runComposition;
+    std::function<bool(unsigned commandId)> compositionEnabled;
 };
 BrowseHost& BrowseHostTable();

@@ -199,8 +199,20 @@ void CBrowseView::RegisterCommands()
         const int selected = CountSelectedBrowseItems();
         ui.Enable(selected >= 2 || (selected == 0 && BrowseList().size() >= 2));
     };
-    for (UINT id : {ID_PROCESS_STITCH, ID_PROCESS_HDR, ID_PROCESS_COLOR_COMPOSITE, ID_PROCESS_EDF})
+    for (UINT id : {ID_PROCESS_STITCH, ID_PROCESS_HDR})
         OnUpdateCommand(id, twoOrMore);
+    // Focus stacking and the colour composite have rules of their own, which the
+    // application answers with the commands.
+    for (UINT id : {ID_PROCESS_COLOR_COMPOSITE, ID_PROCESS_EDF})
+        OnUpdateCommand(id, [id](CommandUi& ui) {
+            const BrowseHost& host = BrowseHostTable();
+            ui.Enable(host.compositionEnabled && host.compositionEnabled(id));
+        });
+    for (UINT id : {ID_PROCESS_STITCH, ID_PROCESS_HDR, ID_PROCESS_COLOR_COMPOSITE, ID_PROCESS_EDF})
+        OnCommand(id, [id] {
+            if (BrowseHostTable().runComposition)
+                BrowseHostTable().runComposition(id);
+        });
     // The status panes of the browse layout.
     OnUpdateCommand(142, [this](CommandUi& ui) { ui.SetText(CountText()); });
     OnUpdateCommand(141, [this](CommandUi& ui) { ui.SetText(FocusText()); });
@@ -464,7 +476,10 @@ void CBrowseView::paintEvent(QPaintEvent* e)
 {
     QPainter painter(viewport());
     const VisualColors& colors = InstalledVisualManager().Colors();
-    painter.fillRect(e->rect(), colors.window);
+    // The background takes the theme's colour (the workspace colour of the Office
+    // styles).
+    if (!e->rect().isEmpty())
+        painter.fillRect(e->rect(), ToQColor(GetThemeBackColor()));
     if (!IsActiveTab())
         return;
     const std::vector<BrowseItem*>& list = BrowseList();

@@ -1,5 +1,48 @@
 #include "view/EdfFrame.h"
 
-CEdfFrame::CEdfFrame() : CScopeFrame(ViewKindLiveEdf) {}
+#include "platform/Messages.h"
+#include "view/LiveCompositions.h"
+#include "view/ScopeView.h"
+
+namespace {
+
+CScopeView* MakeEdfView(CScopeFrame* frame, ViewKind kind, QWidget* parent)
+{
+    if (LiveCompositions().makeEdfView)
+        return LiveCompositions().makeEdfView(frame, kind, parent);
+    return new CScopeView(frame, kind, parent);
+}
+
+ILiveCompositionView* LiveModeOf(CScopeView* view) { return dynamic_cast<ILiveCompositionView*>(view); }
+
+} // namespace
+
+CEdfFrame::CEdfFrame() : CScopeFrame(ViewKindLiveEdf, &MakeEdfView) { LiveCompositions().edfFrame = this; }
+
+CEdfFrame::~CEdfFrame()
+{
+    if (ILiveCompositionView* mode = LiveModeOf(View()))
+        mode->OnFrameDestroying();
+    if (LiveCompositions().edfFrame == this)
+        LiveCompositions().edfFrame = nullptr;
+}
 
 CScopeFrame* CEdfFrame::CreateObject() { return new CEdfFrame; }
+
+UINT CEdfFrame::StatusLayoutMessage() const
+{
+    const ILiveCompositionView* mode = LiveModeOf(View());
+    return mode && mode->IsLiveMode() ? wm::StatusLayoutLiveEdf : wm::StatusLayoutImage;
+}
+
+bool CEdfFrame::AgreeToClose()
+{
+    // No frame is stacked while the question is open.
+    ILiveCompositionView* mode = LiveModeOf(View());
+    if (mode)
+        mode->SetAccepting(false);
+    const bool agreed = QueryClose();
+    if (mode && !agreed)
+        mode->SetAccepting(true);
+    return agreed;
+}

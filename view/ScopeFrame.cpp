@@ -11,6 +11,7 @@
 #include "ui/ToolBarEx.h"
 #include "view/CameraRoi.h"
 #include "view/FrameLayout.h"
+#include "view/LiveCompositions.h"
 #include "view/RulerSteps.h"
 #include "view/ScopeRuler.h"
 #include "view/ScopeView.h"
@@ -64,6 +65,18 @@ CScopeFrame::CScopeFrame(ViewKind kind, ViewFactory makeView)
 {
     CreateParts(makeView ? makeView : &MakeScopeView);
     OnCommand(ID_FILE_CLOSE, [this] { CloseWindow(); });
+    // Process > EDF... of the image and video windows; a stitching window has none.
+    if (kind != ViewKindLiveStitch) {
+        OnCommand(ID_PROCESS_EDF, [] {
+            if (LiveCompositions().startEdf)
+                LiveCompositions().startEdf();
+        });
+        OnUpdateCommand(ID_PROCESS_EDF, [](CommandUi& ui) {
+            ui.Enable(LiveCompositions().edfEnabled && LiveCompositions().edfEnabled());
+        });
+    } else {
+        OnUpdateCommand(ID_PROCESS_EDF, [](CommandUi& ui) { ui.Enable(false); });
+    }
     OnUpdateCommand(ID_INDICATOR_UNIT, [this](CommandUi& ui) { ui.SetText(UnitCaption()); });
 }
 
@@ -315,9 +328,18 @@ void CScopeFrame::OnMdiActivate(bool active)
         m_view->OnActivateView(true, m_view, nullptr);
     // The main frame lays out its status bar for the kind of the active window.
     if (QWidget* main = MainWindow())
-        SendMessage(main, IsVideoViewKind(m_kind) ? wm::StatusLayoutLive : wm::StatusLayoutImage, active ? 1 : 0);
+        SendMessage(main, StatusLayoutMessage(), active ? 1 : 0);
+    if (active)
+        OnActivated();
     m_view->UpdateHistogramPane(active);
 }
+
+UINT CScopeFrame::StatusLayoutMessage() const
+{
+    return IsVideoViewKind(m_kind) ? wm::StatusLayoutLive : wm::StatusLayoutImage;
+}
+
+bool CScopeFrame::AgreeToClose() { return QueryClose(); }
 
 void CScopeFrame::resizeEvent(QResizeEvent* event)
 {
@@ -327,7 +349,7 @@ void CScopeFrame::resizeEvent(QResizeEvent* event)
 
 void CScopeFrame::closeEvent(QCloseEvent* event)
 {
-    if (m_closeWithoutCheck || QueryClose())
+    if (m_closeWithoutCheck || AgreeToClose())
         event->accept();
     else
         event->ignore();

@@ -191,6 +191,12 @@ protected:
     bool event(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    // The status-bar layout the main frame is told of on activation.
+    virtual UINT StatusLayoutMessage() const;
+    // After the layout message of an activation.
+    virtual void OnActivated() {}
+    // The close question of a close request (QueryClose by default).
+    virtual bool AgreeToClose();
 
 private:
     void CreateParts(ViewFactory makeView);

@@ -201,6 +201,11 @@ void CScopeView::RegisterCommands()
 {
     RegisterGridCommands();
     RegisterFullScreenCommand();
+    OnCommand(ID_VIEW_GRAY_CALIBRATION, [this] { OnGreyCalibration(); });
+    OnUpdateCommand(ID_VIEW_GRAY_CALIBRATION, [this](CommandUi& ui) {
+        ui.Enable(CanGreyCalibrate());
+        ui.SetCheck(m_greyCalibration ? 1 : 0);
+    });
     OnCommand(ID_VIEW_BEST_FIT, [this] { ZoomToFit(kFitWhole); });
     OnCommand(ID_ZOOM_KEY_FIT, [this] { ZoomToFit(kFitWhole); });
     OnCommand(ID_ZOOM_FIT_WINDOW, [this] { if (HasContent()) ZoomToFit(kFitWhole); });
@@ -304,7 +309,7 @@ bool CScopeView::GetCompareSource(OpenImageRef& source)
 
 bool CScopeView::GetImageSource(OpenImageRef& source, int& bits)
 {
-    if (!m_image)
+    if (!HasImage())
         return false;
     const int depth = m_image->biBitCount;
     if (bits != 0) {
@@ -352,7 +357,8 @@ void CScopeView::UpdateAfterImageChange(unsigned flags)
 {
     EndSegmentation();
     InvalidateImageCaches();
-    LayerSetSetImage(&m_layerSet, m_image.get());
+    // A view whose block holds no pixels yet (a live composition) gives the layers none.
+    LayerSetSetImage(&m_layerSet, HasImage() ? m_image.get() : nullptr);
     if ((flags & UpdateGeometry) && m_image)
         LayerSetSetImageRect(&m_layerSet, {0, 0, m_image->biWidth, std::abs(m_image->biHeight)});
     if ((flags & UpdateCalibration) && !g_bAstronomy)

@@ -100,7 +100,7 @@ public:
 
     // After the frame has made its parts: the scroll state and the grid lines of
     // grid styles 2 and 3.
-    void OnInitialUpdate();
+    virtual void OnInitialUpdate();
 
     // --- The image -----------------------------------------------------------
     const PackedDib* Image() const { return m_image.get(); }
@@ -338,6 +338,9 @@ public:
     // A view without a file takes the text as its title (the key of its image in
     // the database) and counts as saved; views with a file keep theirs.
     void SetTitle(const QString& title);
+    // An image made here (a live composition) is shown under this name, without a
+    // file behind it.
+    void SetDisplayPath(const QString& name);
     // View > Database > Insert: stores the image as a new database record.
     void OnDatabaseInsert();
     bool CanInsertIntoDatabase() const;
@@ -549,6 +552,16 @@ public:
     // Closes the calibration dialog unless it is pinned or shows a message box,
     // and forgets the line's drag (window switches, full screen, closing).
     void CloseCalibrateDlg();
+    // --- Grey calibration (ScopeViewLive.cpp) ---------------------------------
+    // Setup > Gray Calibration: the mean grey of the thirds area shown as a label.
+    void OnGreyCalibration();
+    bool CanGreyCalibrate() const;
+    bool IsGreyCalibrationOn() const { return m_greyCalibration; }
+    // The label: "<Gray Scale> (<Average>: value)"; false when nothing could be
+    // measured (then neither label nor rectangle is drawn).
+    bool FormatGreyCalibrationText(QString& text) const;
+    // The measured area (the thirds guides of the picture) in its pixels.
+    QRect GreyCalibrationRect() const;
     // The calibration dialog ended by itself: the view forgets it and its drag,
     // and repaints without the line.
     void OnCalibrationDialogClosed(ICalibrationDialog* dialog);

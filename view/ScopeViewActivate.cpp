@@ -131,7 +131,7 @@ void CScopeView::UpdateHistogramPane(bool show)
         return;
     if (show && pane->IsShown()) {
         if (IsImageViewKind(m_kind)) {
-            if (!m_image)
+            if (!HasImage())
                 return;
             pane->SetSource(nullptr, 0);
             DibHistogram histogram;

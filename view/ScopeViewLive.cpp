@@ -18,6 +18,7 @@
 #include "ui/Texts.h"
 #include "view/CameraRectRules.h"
 #include "view/CameraRoi.h"
+#include "view/LiveCompositions.h"
 #include "view/LiveViewHooks.h"
 #include "view/LiveWindowServices.h"
 #include "view/ScopeFrame.h"
@@ -147,8 +148,13 @@ QRectF CScopeView::TransformSensorRect(const QRectF& rect, bool toSensor) const
 
 void CScopeView::OnLiveFrameReady(WPARAM repaint)
 {
-    if (repaint == 1)
+    if (repaint == 1) {
         viewport()->update();
+        // The live composition windows draw the same live frame.
+        for (CScopeView* view : {LiveStitchView(), LiveEdfView()})
+            if (view)
+                view->viewport()->update();
+    }
     CVideoFrame* frame = VideoFrameOf(m_frame);
     if (!frame || !frame->CaptureHandle())
         return;
@@ -674,9 +680,90 @@ void DrawOverlayRect(QPainter& painter, const QRect& clip, const QColor& colour,
     painter.restore();
 }
 
+QRect CScopeView::GreyCalibrationRect() const
+{
+    const bool live = IsVideoViewKind(m_kind);
+    const int width = live ? LiveImageWidth() : (m_image ? m_image->biWidth : 0);
+    const int height = live ? LiveImageHeight() : (m_image ? std::abs(m_image->biHeight) : 0);
+    if (width <= 0 || height <= 0)
+        return QRect();
+    const CameraRectF thirds = ThirdsRect(width, height);
+    return QRect(QPoint(int(thirds[0]), int(thirds[1])), QPoint(int(thirds[2]) - 1, int(thirds[3]) - 1));
+}
+
+bool CScopeView::FormatGreyCalibrationText(QString& text) const
+{
+    const QRect area = GreyCalibrationRect();
+    if (area.isEmpty())
+        return false;
+    const VelcorRect rect{area.left(), area.top(), area.left() + area.width(), area.top() + area.height()};
+    const CVideoFrame* frame = VideoFrameOf(m_frame);
+    int value = -1;
+    if (HVELCOR handle = frame ? frame->CaptureHandle() : nullptr) {
+        value = velcor_get_greycalibration(handle, &rect);
+    } else if (m_image && IsImageViewKind(m_kind)) {
+        const int bits = m_image->biBitCount;
+        if (!DibIsHighDepth(bits) && bits != 8 && bits != 24 && bits != 32)
+            return false;
+        value = velcor_greycalibration(DibBits(m_image.get()), bits, m_image->biWidth, std::abs(m_image->biHeight),
+                                       &rect, bits == 8 ? DibColorTable(m_image.get()) : nullptr);
+    }
+    if (value < 0)
+        return false;
+    text = QString::asprintf("%s (%s: %.1f)", qUtf8Printable(parlo_string(QStringLiteral("ids_toolbargray"))),
+                             qUtf8Printable(parlo_string(QStringLiteral("ids_avg"))), value / 10.0);
+    return true;
+}
+
+bool CScopeView::CanGreyCalibrate() const
+{
+    if (m_greyCalibration)
+        return true;
+    if (IsImageViewKind(m_kind)) {
+        if (!HasImage())
+            return false;
+        const int bits = m_image->biBitCount;
+        return DibIsHighDepth(bits) || bits == 8 || bits == 24 || bits == 32;
+    }
+    const CVideoFrame* frame = VideoFrameOf(m_frame);
+    HVELCOR handle = frame ? frame->CaptureHandle() : nullptr;
+    return handle && (velcor_fpreviewing(handle) || velcor_fcapturing(handle));
+}
+
+void CScopeView::OnGreyCalibration()
+{
+    if (m_greyCalibration) {
+        m_greyCalibration = false;
+        viewport()->update();
+        return;
+    }
+    CloseCalibrateDlg();
+    if (IsImageViewKind(m_kind)) {
+        if (!CanGreyCalibrate())
+            return;
+    } else {
+        const CVideoFrame* frame = VideoFrameOf(m_frame);
+        if (!frame || !frame->CaptureHandle())
+            return;
+    }
+    m_greyCalibration = true;
+    viewport()->update();
+}
+
 void CScopeView::DrawCameraRects(QPainter& painter, const QRect& imageRect)
 {
     if (!m_frame)
+        return;
+    QString greyText;
+    if (m_greyCalibration && FormatGreyCalibrationText(greyText)) {
+        const ZoomRatio zoom = DisplayZoom();
+        const QRect area = GreyCalibrationRect();
+        const QRect shown(QPoint(MulDiv(area.left(), zoom.num, zoom.den), MulDiv(area.top(), zoom.num, zoom.den)),
+                          QPoint(MulDiv(area.left() + area.width(), zoom.num, zoom.den) - 1,
+                                 MulDiv(area.top() + area.height(), zoom.num, zoom.den) - 1));
+        DrawOverlayRect(painter, imageRect, QColor(255, 128, 128), greyText, shown.translated(imageRect.topLeft()));
+    }
+    if (!IsVideoViewKind(m_kind))
         return;
     const LiveCameraLink& link = m_frame->CameraLink();
     const int kind = m_frame->SourceKind();
@@ -771,7 +858,8 @@ void InstallCameraRectOverlay()
 {
     SetViewOverlay(ViewOverlaySlot::CameraRects,
                    {[](const CScopeView& view) {
-                        return IsVideoViewKind(view.Kind()) && view.Frame() && view.Frame()->HasOpenSource();
+                        return (IsVideoViewKind(view.Kind()) && view.Frame() && view.Frame()->HasOpenSource()) ||
+                               view.IsGreyCalibrationOn();
                     },
                     [](QPainter& painter, CScopeView& view, const QRect& display) {
                         view.DrawCameraRects(painter, display);

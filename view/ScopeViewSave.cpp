@@ -141,7 +141,7 @@ ImageFileInfo CScopeView::SaveRecord() const
 
 bool CScopeView::Save()
 {
-    if (m_fileInfo.format == TESSARO_FMT_CAMERA_RAW || !m_image)
+    if (m_fileInfo.format == TESSARO_FMT_CAMERA_RAW || !HasImage())
         return true;
     // An image that came from the database, or went into it, goes back there while
     // the connection is open.
@@ -222,6 +222,13 @@ void CScopeView::SetTitle(const QString& title)
     if (m_kind == ViewKindImage || m_kind == ViewKindLiveStitch || m_kind == ViewKindLiveEdf)
         SetImageModifiedFlag(false);
     SetLayersModifiedFlag(false);
+    UpdateTitle();
+}
+
+void CScopeView::SetDisplayPath(const QString& name)
+{
+    m_path = name;
+    m_hasFileExtension = false;
     UpdateTitle();
 }
 

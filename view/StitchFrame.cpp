@@ -1,5 +1,57 @@
 #include "view/StitchFrame.h"
 
-CStitchFrame::CStitchFrame() : CScopeFrame(ViewKindLiveStitch) {}
+#include "platform/Messages.h"
+#include "view/LiveCompositions.h"
+#include "view/ScopeView.h"
+
+namespace {
+
+CScopeView* MakeStitchView(CScopeFrame* frame, ViewKind kind, QWidget* parent)
+{
+    if (LiveCompositions().makeStitchView)
+        return LiveCompositions().makeStitchView(frame, kind, parent);
+    return new CScopeView(frame, kind, parent);
+}
+
+ILiveCompositionView* LiveModeOf(CScopeView* view) { return dynamic_cast<ILiveCompositionView*>(view); }
+
+} // namespace
+
+CStitchFrame::CStitchFrame() : CScopeFrame(ViewKindLiveStitch, &MakeStitchView)
+{
+    LiveCompositions().stitchFrame = this;
+}
+
+CStitchFrame::~CStitchFrame()
+{
+    if (ILiveCompositionView* mode = LiveModeOf(View()))
+        mode->OnFrameDestroying();
+    if (LiveCompositions().stitchFrame == this)
+        LiveCompositions().stitchFrame = nullptr;
+}
 
 CScopeFrame* CStitchFrame::CreateObject() { return new CStitchFrame; }
+
+UINT CStitchFrame::StatusLayoutMessage() const
+{
+    const ILiveCompositionView* mode = LiveModeOf(View());
+    return mode && mode->IsLiveMode() ? wm::StatusLayoutLiveStitch : wm::StatusLayoutImage;
+}
+
+void CStitchFrame::OnActivated()
+{
+    ILiveCompositionView* mode = LiveModeOf(View());
+    if (mode && mode->IsLiveMode())
+        mode->OnFrameActivated();
+}
+
+bool CStitchFrame::AgreeToClose()
+{
+    ILiveCompositionView* mode = LiveModeOf(View());
+    if (mode)
+        mode->SetAccepting(false);
+    const bool agreed = QueryClose();
+    if (mode && !agreed)
+        mode->SetAccepting(true);
+    return agreed;
+}

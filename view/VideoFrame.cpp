@@ -1,5 +1,7 @@
 #include "view/VideoFrame.h"
 
+#include "view/LiveCompositions.h"
+
 #include "app/BrandInfo.h"
 #include "app/LiveGeometry.h"
 #include "app/Magnifications.h"
@@ -173,6 +175,10 @@ void CVideoFrame::EndLiveSource()
         return;
     m_sourceEnded = true;
     m_windowsExist = false;
+    // Focus stacking and stitching of this source end first, keeping their images,
+    // while the source's handle still takes their hooks off.
+    if (LiveCompositions().stopLiveModes)
+        LiveCompositions().stopLiveModes();
     // A callback under way on a capture thread returns first; later ones find no
     // live frame.
     g_pLiveFrame.Close(this);
@@ -717,6 +723,19 @@ void CVideoFrame::ApplyCalibrationScale()
 LRESULT CVideoFrame::OnMessage(Message& m)
 {
     switch (m.id) {
+    case wm::VideoOverlaySettings:
+        // The overlay dialogs changed the markers or their text: the source takes them.
+        if (HVELCOR handle = CaptureHandle()) {
+            if (m.wParam == 1) {
+                MarkerGeo geo{};
+                marker_get_geo(&geo);
+                velcor_put_markergeo(handle, &geo);
+            } else if (m.wParam == 2) {
+                if (const MarkerText* text = marker_get_txt())
+                    velcor_put_markertxt(handle, text);
+            }
+        }
+        return 0;
     case wm::OpenCaptureDevice: {
         LiveSourceDesc desc;
         if (m.TakeValue(desc))

@@ -81,7 +81,7 @@ bool ColorCompositeAllowed(CScopeView* view)
     if (CompositeOpen())
         return false;
     if (IsImageViewKind(view->Kind()))
-        return view->Image() && view->Locked() == 0 && CheckCompositeSourceImage(view->Image());
+        return view->HasImage() && view->Locked() == 0 && CheckCompositeSourceImage(view->Image());
     if (IsVideoViewKind(view->Kind())) {
         HVELCOR source = SourceOf(view);
         return source && velcor_fsource(source);
@@ -101,14 +101,14 @@ void OnColorComposite(CScopeView* view)
             CentreAndShow(dialog.Window(), main);
         return;
     }
-    const PackedDib* own = view->Image();
+    const PackedDib* own = view->HasImage() ? view->Image() : nullptr;
     if (!own || !CheckCompositeSourceImage(own))
         return;
     std::vector<CompositeSourceItem> items;
     std::vector<CScopeView*> locked;
     if (const ScopeViewList* views = AttachedOpenViewList()) {
         for (CScopeView* other : *views) {
-            PackedDib* image = other->Image();
+            PackedDib* image = other->HasImage() ? other->Image() : nullptr;
             if (!image || !IsImageViewKind(other->Kind()) || image->biWidth != own->biWidth ||
                 image->biHeight != own->biHeight || !CheckCompositeSourceImage(image))
                 continue;
@@ -124,6 +124,36 @@ void OnColorComposite(CScopeView* view)
     }
     for (CScopeView* other : locked)
         other->SetLocked(other->Locked() & ~kCompositeLock);
+}
+
+bool OpenFilesCompositeWith(const std::vector<CScopeView*>& views, QWidget* owner)
+{
+    if (CompositeOpen())
+        return false;
+    std::vector<CompositeSourceItem> items;
+    std::vector<CScopeView*> locked;
+    const PackedDib* first = nullptr;
+    for (CScopeView* view : views) {
+        PackedDib* image = view && view->HasImage() ? view->Image() : nullptr;
+        if (!image || !CheckCompositeSourceImage(image))
+            continue;
+        if (first && (image->biWidth != first->biWidth || image->biHeight != first->biHeight))
+            continue;
+        first = first ? first : image;
+        items.push_back({view->Path(), image, view->Resolution()});
+        view->SetLocked(view->Locked() | kCompositeLock);
+        locked.push_back(view);
+    }
+    if (items.empty())
+        return false;
+    CDialogColorComposite& dialog = FilesColorComposite();
+    if (dialog.OpenWithImages(owner, items, owner)) {
+        CentreAndShow(dialog.Window(), owner);
+        return true;
+    }
+    for (CScopeView* view : locked)
+        view->SetLocked(view->Locked() & ~kCompositeLock);
+    return false;
 }
 
 LiveDyeTint& LiveDyeTintOf(CScopeView* view)

@@ -5,6 +5,9 @@
 #include "compose/composite/CompositeMath.h"
 
 #include <atomic>
+#include <vector>
+
+class QWidget;
 
 class CScopeView;
 
@@ -16,6 +19,11 @@ void AddCompositeCommands(CScopeView* view);
 // The command's update rule and the command itself.
 bool ColorCompositeAllowed(CScopeView* view);
 void OnColorComposite(CScopeView* view);
+// The composite of files mode over the views, in order: a view's image is taken
+// when it passes CheckCompositeSourceImage and has the first taken image's size;
+// taken views are locked while the composite uses them. Nothing opens while a
+// composite dialog is open or no image was taken. True when the dialog opened.
+bool OpenFilesCompositeWith(const std::vector<CScopeView*>& views, QWidget* owner);
 
 // The dye tint of a live view: the colour the live frames are multiplied by
 // (kNoColor: off) and the source the tint callback is installed on.

@@ -374,13 +374,28 @@ RenderResult RenderFrame(const RenderRequest& rq)
         const int ty = int(sy * scaleY) + offY;
         const int py = int(sy * scaleY);
         const double ry = py / sensorH - 0.5;
+        const double blur =
+            rq.motion == SceneMotionKind::Focus ? FocusBlurWeight(ty, rq.focusCentre, rq.scene->height()) : 0.0;
         for (int u = 0; u < win.outW; ++u) {
             const int sx = win.x + u * win.bin + win.bin / 2;
             const int px0 = int(sx * scaleX);
+            const int tx = px0 + offX;
             const double rx = px0 / sensorW - 0.5;
             const double lens = 1.0 - kCornerFalloff * (rx * rx + ry * ry) * 2.0;
             const double dark = darkScale * DarkRate(sensorSeed, px0, py);
-            const std::uint16_t* rad = rq.scene->pixel(px0 + offX, ty);
+            std::uint16_t mixed[3];
+            const std::uint16_t* rad = nullptr;
+            if (rq.motion == SceneMotionKind::Pan) {
+                rad = rq.scene->mirroredPixel(tx + rq.panX, ty + rq.panY);
+            } else if (blur > 0.0) {
+                const std::uint16_t* sharp = rq.scene->pixel(tx, ty);
+                const std::uint16_t* soft = rq.scene->blurredPixel(tx, ty);
+                for (int c = 0; c < 3; ++c)
+                    mixed[c] = std::uint16_t(sharp[c] + (double(soft[c]) - sharp[c]) * blur);
+                rad = mixed;
+            } else {
+                rad = rq.scene->pixel(tx, ty);
+            }
             double sample[3];
             double luminanceRad = 0;
             if (mono)

@@ -7,6 +7,7 @@
 
 #include "libs/camsdk/CameraDevice.h"
 #include "libs/wrenlox/CameraSettings.h"
+#include "libs/wrenlox/SceneMotion.h"
 #include "libs/wrenlox/SceneTexture.h"
 
 #include <array>
@@ -62,6 +63,10 @@ struct RenderRequest
     double seconds = 0;          // scene time
     bool still = false;
     bool moving = true;
+    SceneMotionKind motion = SceneMotionKind::Drift;
+    int panX = 0;                // pan: where the stage stands, in texture pixels
+    int panY = 0;
+    double focusCentre = 0;      // focus: the texture row in focus
     std::uint32_t seed = 1;
     const FieldData* dark = nullptr;
     const FieldData* flat = nullptr;

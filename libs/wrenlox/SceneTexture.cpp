@@ -2,6 +2,7 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <mutex>
@@ -84,6 +85,26 @@ SceneTexture::SceneTexture(SceneKind kind, int width, int height)
     cv::Mat img = kind == SceneKind::Stars ? makeStars(width, height) : makeCells(width, height);
     cv::Mat out(height, width, CV_16UC3, m_pixels.data());
     img.convertTo(out, CV_16UC3, 65535.0);
+}
+
+const std::uint16_t* SceneTexture::blurredPixel(int x, int y) const
+{
+    std::call_once(m_blurOnce, [this] {
+        cv::Mat sharp(m_height, m_width, CV_16UC3, const_cast<std::uint16_t*>(m_pixels.data()));
+        cv::Mat soft;
+        sharp.convertTo(soft, CV_32FC3);
+        BlurWrapped(soft, std::max(4.0, m_width / 160.0));
+        m_blurred.resize(m_pixels.size());
+        cv::Mat out(m_height, m_width, CV_16UC3, m_blurred.data());
+        soft.convertTo(out, CV_16UC3);
+    });
+    x %= m_width;
+    y %= m_height;
+    if (x < 0)
+        x += m_width;
+    if (y < 0)
+        y += m_height;
+    return &m_blurred[(std::size_t(y) * m_width + x) * 3];
 }
 
 std::shared_ptr<const SceneTexture> SceneTexture::forModel(const ModelSpec& model)

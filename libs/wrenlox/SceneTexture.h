@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace wrenlox {
@@ -33,12 +34,30 @@ public:
         return &m_pixels[(std::size_t(y) * m_width + x) * 3];
     }
 
+    // The same with every other copy of the tile mirrored, so that a long pan
+    // never meets the same picture shifted.
+    const std::uint16_t* mirroredPixel(int x, int y) const
+    {
+        return pixel(Mirror(x, m_width), Mirror(y, m_height));
+    }
+    // The picture far out of focus (made on first use).
+    const std::uint16_t* blurredPixel(int x, int y) const;
+
     SceneTexture(SceneKind kind, int width, int height);
 
 private:
+    static int Mirror(int v, int size)
+    {
+        const int tile = v >= 0 ? v / size : -((-v - 1) / size) - 1;
+        const int inside = v - tile * size;
+        return (tile & 1) ? size - 1 - inside : inside;
+    }
+
     int m_width;
     int m_height;
     std::vector<std::uint16_t> m_pixels;
+    mutable std::once_flag m_blurOnce;
+    mutable std::vector<std::uint16_t> m_blurred;
 };
 
 } // namespace wrenlox

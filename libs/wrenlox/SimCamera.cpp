@@ -23,11 +23,6 @@ CameraSettings FactorySettings(const ModelSpec& model)
     return s;
 }
 
-bool StillScene()
-{
-    const char* scene = std::getenv("WRENLOX_SCENE");
-    return scene && std::string(scene) == "still";
-}
 
 } // namespace
 
@@ -37,7 +32,8 @@ SimCamera::SimCamera(const ModelSpec& model, std::string id, std::shared_ptr<con
     , m_id(std::move(id))
     , m_scene(std::move(scene))
     , m_clock(clock ? std::move(clock) : SimClock::steady())
-    , m_moving(!StillScene())
+    , m_motion(SceneMotion::fromEnvironment())
+    , m_moving(m_motion.kind == SceneMotionKind::Drift)
     , m_s(FactorySettings(model))
     , m_feedback(model)
     , m_thermal(model, *m_clock)
@@ -340,6 +336,14 @@ void SimCamera::run()
         }
         rq.still = still;
         rq.moving = m_moving;
+        rq.motion = still ? SceneMotionKind::Still : m_motion.kind;
+        if (m_motion.kind == SceneMotionKind::Pan && m_scene) {
+            const PanOffset pan = PanOffsetAt(m_sequence, m_motion.panStep, m_scene->width(), m_scene->height());
+            rq.panX = pan.x;
+            rq.panY = pan.y;
+        } else if (m_motion.kind == SceneMotionKind::Focus && m_scene) {
+            rq.focusCentre = FocusBandCentre(m_sequence, m_motion.focusFrames, m_scene->height());
+        }
         rq.seconds = std::chrono::duration<double>(m_clock->now() - m_streamStart).count();
         rq.seed = m_sequence + 1;
         rq.keepWindow = !still && m_fields.capturing();

@@ -238,6 +238,7 @@ private:
     const std::string m_id;
     std::shared_ptr<const SceneTexture> m_scene;
     const std::shared_ptr<const SimClock> m_clock;
+    const SceneMotion m_motion;
     const bool m_moving;
 
     mutable std::mutex m_mutex;

@@ -5,6 +5,7 @@
 #include "libs/wrenlox/FieldCorrection.h"
 #include "libs/wrenlox/FramePipeline.h"
 #include "libs/wrenlox/ModelCatalogue.h"
+#include "libs/wrenlox/SceneMotion.h"
 #include "libs/wrenlox/SceneTexture.h"
 #include "libs/wrenlox/SimCamera.h"
 #include "libs/wrenlox/SimClock.h"
@@ -318,4 +319,48 @@ TEST(SimPipeline, HotPixelsShowUnderTheCoveredLensAndFollowTimeAndTemperature)
     // The same sensor shows the same map every time.
     const Plane again = Render(*model, SceneView::LensCovered, 25.0, exposure);
     EXPECT_NEAR(hotSignal(again) / base, 1.0, 0.02);
+}
+
+// --- Scene motion ----------------------------------------------------------------
+
+TEST(WrenloxSceneMotion, PanPathMovesAFixedStepAlongItsLegs)
+{
+    // 1280 wide, 16 a frame: legs of 100 frames right, 25 down, 100 left, 25 down.
+    struct Row
+    {
+        unsigned frame;
+        int x, y;
+    } rows[] = {{0, 0, 0},        {1, 16, 0},       {100, 1600, 0},   {101, 1600, 16},
+                {125, 1600, 400}, {126, 1584, 400}, {225, 0, 400},    {226, 0, 416},
+                {250, 0, 800},    {251, 16, 800}};
+    for (const Row& r : rows) {
+        const wrenlox::PanOffset p = wrenlox::PanOffsetAt(r.frame, 16, 1280, 960);
+        EXPECT_EQ(p.x, r.x) << r.frame;
+        EXPECT_EQ(p.y, r.y) << r.frame;
+    }
+    // Every step is exactly one step long.
+    for (unsigned n = 0; n < 600; ++n) {
+        const wrenlox::PanOffset a = wrenlox::PanOffsetAt(n, 16, 1280, 960);
+        const wrenlox::PanOffset b = wrenlox::PanOffsetAt(n + 1, 16, 1280, 960);
+        EXPECT_EQ(std::abs(b.x - a.x) + std::abs(b.y - a.y), 16) << n;
+    }
+}
+
+TEST(WrenloxSceneMotion, FocusBandSweepsAndMirroredPanDoesNotRepeat)
+{
+    EXPECT_DOUBLE_EQ(wrenlox::FocusBandCentre(0, 10, 1000), 0.0);
+    EXPECT_DOUBLE_EQ(wrenlox::FocusBandCentre(9, 10, 1000), 999.0);
+    EXPECT_DOUBLE_EQ(wrenlox::FocusBandCentre(10, 10, 1000), 0.0);
+    EXPECT_DOUBLE_EQ(wrenlox::FocusBlurWeight(500, 500.0, 1000), 0.0);
+    EXPECT_DOUBLE_EQ(wrenlox::FocusBlurWeight(900, 500.0, 1000), 1.0);
+
+    const wrenlox::SceneTexture texture(wrenlox::SceneKind::Cells, 64, 48);
+    // Mirrored copies meet without a seam and are not the tile shifted.
+    EXPECT_EQ(texture.mirroredPixel(64, 5), texture.mirroredPixel(63, 5));
+    EXPECT_EQ(texture.mirroredPixel(-1, 5), texture.mirroredPixel(0, 5));
+    EXPECT_EQ(texture.mirroredPixel(10, 5), texture.pixel(10, 5));
+    int differing = 0;
+    for (int x = 0; x < 64; ++x)
+        differing += texture.mirroredPixel(64 + x, 7)[1] != texture.mirroredPixel(x, 7)[1] ? 1 : 0;
+    EXPECT_GT(differing, 0);
 }

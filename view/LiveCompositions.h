@@ -1,0 +1,67 @@
+#pragma once
+// The two live composition modes (focus stacking and stitching of the live
+// camera's frames) as the frames and the live window see them. Their views live in
+// compose/, which registers the factories and the focus-stacking command here;
+// the main frame fills in what it offers them. Every call is made on the UI thread.
+
+#include "view/ViewKind.h"
+
+#include <QString>
+
+#include <cstdint>
+
+class CommandUi;
+class CScopeFrame;
+class CScopeView;
+class QWidget;
+
+// What a live composition view offers its frame.
+class ILiveCompositionView
+{
+public:
+    virtual ~ILiveCompositionView() = default;
+    // Frames are still fed and the view still draws the live picture.
+    virtual bool IsLiveMode() const = 0;
+    // The frame's close question is open (false) or was answered No (true): no
+    // frame is fed meanwhile.
+    virtual void SetAccepting(bool accepting) = 0;
+    // The frame became the active MDI child while the mode runs.
+    virtual void OnFrameActivated() {}
+    // The frame is being destroyed (its window closed): the mode stops as the
+    // view's window goes.
+    virtual void OnFrameDestroying() {}
+};
+
+struct LiveCompositionServices
+{
+    // --- Registered by the composition module ---
+    // Makes the view of a focus-stacking (kind 5) or stitching (kind 4) frame.
+    CScopeView* (*makeEdfView)(CScopeFrame* frame, ViewKind kind, QWidget* parent) = nullptr;
+    CScopeView* (*makeStitchView)(CScopeFrame* frame, ViewKind kind, QWidget* parent) = nullptr;
+    // Process > EDF... of the image and video frames, and its update rule.
+    void (*startEdf)() = nullptr;
+    bool (*edfEnabled)() = nullptr;
+    // The live window goes: both modes stop, keeping what they made.
+    void (*stopLiveModes)() = nullptr;
+
+    // --- Offered by the main frame ---
+    // Makes a child frame through the main frame and activates it; null on failure.
+    CScopeFrame* (*createChildFrame)(CScopeFrame* (*create)(), unsigned iconId) = nullptr;
+    // The active MDI child when it is an image or video window.
+    CScopeFrame* (*activeFrame)() = nullptr;
+    QWidget* (*mainWindow)() = nullptr;
+    void (*setStitchStatusIcon)(int state) = nullptr;
+    // Pane text of the status bar, when that pane exists.
+    void (*setStatusPaneText)(unsigned paneId, const QString& text) = nullptr;
+
+    // --- The main frame's pointers to the running modes' frames ---
+    // Set when the frame is made; cleared by its destructor (when it still points
+    // to it) and by the command that stops the mode.
+    CScopeFrame* edfFrame = nullptr;
+    CScopeFrame* stitchFrame = nullptr;
+};
+LiveCompositionServices& LiveCompositions();
+
+// The views of both frames, when they exist; null otherwise.
+CScopeView* LiveEdfView();
+CScopeView* LiveStitchView();
