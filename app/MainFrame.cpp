@@ -22,6 +22,7 @@
 #include "browse/CompareFrame.h"
 #include "browse/BrowseView.h"
 #include "browse/FoldersPane.h"
+#include "browse/ViewBrowseServices.h"
 #include "browse/ThumbnailView.h"
 #include "camera/CameraPane.h"
 #include "capture/SaveFolders.h"
@@ -254,6 +255,7 @@ void CMainFrame::InstallBrowseHost()
     host.detachPanesFromActiveView = &DetachPanesFromActiveView;
     InstallCompareHooks();
     InstallThumbnailHooks();
+    InstallViewBrowseServices();
     OnCommand(ID_VIEW_THUMBNAIL, [] { ShowThumbnailFrame(); });
     FrameDialogs().showBrowseFrame = [] { ShowBrowseFrame(); };
     DeclareBrowseViewCommands();
