@@ -22,6 +22,7 @@
 #include "browse/CompareFrame.h"
 #include "browse/BrowseView.h"
 #include "browse/FoldersPane.h"
+#include "browse/ViewBrowseServices.h"
 #include "browse/ThumbnailView.h"
 #include "camera/CameraPane.h"
 #include "capture/SaveFolders.h"
@@ -258,6 +259,7 @@ void CMainFrame::InstallBrowseHost()
     host.compositionEnabled = [](unsigned id) { return BrowserCompositionEnabled(id); };
     InstallCompareHooks();
     InstallThumbnailHooks();
+    InstallViewBrowseServices();
     OnCommand(ID_VIEW_THUMBNAIL, [] { ShowThumbnailFrame(); });
     FrameDialogs().showBrowseFrame = [] { ShowBrowseFrame(); };
     DeclareBrowseViewCommands();

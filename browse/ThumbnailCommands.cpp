@@ -8,6 +8,7 @@
 #include "browse/FoldersPane.h"
 #include "browse/ThumbnailInputs.h"
 #include "browse/ThumbnailView.h"
+#include "browse/ViewBrowseServices.h"
 #include "app/LiveGeometry.h"
 #include "compose/focus/EDFProgessDlg.h"
 #include "compose/focus/EdfPropertySheet.h"
@@ -214,12 +215,7 @@ void CThumbnailView::RegisterCommands()
         const CScopeView* view = SingleFileView(this);
         if (!view)
             return;
-        if (CFoldersPane* folders = CurrentFoldersPane())
-            folders->SelectFolder(FolderOf(ViewFilePath(view)));
-        ShowBrowseFrame();
-        if (AppProfile().GetInt(QStringLiteral("Settings"), QStringLiteral("AutoFoldersPane"), 1) != 0)
-            if (QWidget* main = BrowseHostTable().mainWindow)
-                PostMessage(main, wm::ShowPane, WPARAM(kThumbnailFoldersPane));
+        BrowseToFolder(FolderOf(ViewFilePath(view)));
     });
     OnCommand(ID_FILE_OPEN_FOLDER, [this] {
         if (const CScopeView* view = SingleFileView(this))

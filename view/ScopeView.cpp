@@ -125,6 +125,9 @@ CScopeView::CScopeView(CScopeFrame* frame, ViewKind kind, QWidget* parent)
     // The pipette, the cross hair and the ruler markers follow the mouse without a
     // button held.
     viewport()->setMouseTracking(true);
+    // Touch: two fingers pan the picture or pinch its zoom.
+    viewport()->grabGesture(Qt::PanGesture);
+    viewport()->grabGesture(Qt::PinchGesture);
 
     // A click in a scroll bar's trough moves by the view's page step, half a page.
     for (int axis = 0; axis < 2; ++axis) {
@@ -163,6 +166,14 @@ CScopeView::~CScopeView()
     // The calibration dialog belongs to this view and goes with it.
     if (ICalibrationDialog* calibration = std::exchange(m_dialogs.calibration, nullptr))
         calibration->Close();
+    // So do its other tool dialogs, pinned or not: none may outlive the view it
+    // works on.
+    if (IAutoCountDialog* autoCount = std::exchange(m_dialogs.autoCount, nullptr))
+        autoCount->Close();
+    if (ICalibrationDialog* guiding = std::exchange(m_dialogs.guiding, nullptr))
+        guiding->Close();
+    if (IManualCountDialog* manualCount = std::exchange(m_dialogs.manualCount, nullptr))
+        manualCount->Close();
     ClearImage();
     if (ICountResultList* list = CountResultList())
         list->SetView(this, false);
@@ -1330,6 +1341,11 @@ LRESULT CScopeView::OnMessage(Message& m)
         return OnOpenPath(m);
     if (m.id == wm::CancelDrawing)
         return OnCancelAction();
+    if (m.id == wm::ClearPointerMark) {
+        m_pointerMark = false;
+        viewport()->update();
+        return 0;
+    }
     if (IsVideoViewKind(m_kind)) {
         // A new frame of the live source, or its size is known now.
         switch (m.id) {

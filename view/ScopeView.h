@@ -38,6 +38,7 @@
 #include <vector>
 
 class CScopeFrame;
+class QGestureEvent;
 class QMimeData;
 class QPainter;
 struct ImageMetadata;
@@ -153,6 +154,8 @@ public:
     // The file the tab menu's file commands act on: the image's own path, or for a
     // live or playback view the video file its frame plays (else empty).
     QString CommandFilePath() const;
+    // The folder part of the view's own path; empty when the path names no folder.
+    QString OwnFolder() const;
     void SetCalibration(double resolution);
     // The undo history's way back: the view's image becomes a copy of the bytes;
     // 1 when done.
@@ -245,6 +248,11 @@ public:
     void ScrollToImagePoint(const QPoint& imagePoint);
     void ScrollByDelta(int dx, int dy) override;
     void UpdateScrollSteps();
+    // Touch gestures: a pan scrolls by (to - from); a pinch changes the zoom by the
+    // change of the fingers' distance in pixels against the screen's height. False
+    // when the gesture changed nothing and is left to others.
+    bool OnGesturePan(const QPoint& from, const QPoint& to);
+    bool OnGestureZoom(bool begin, int delta);
     // The live zoom pair (denominator, numerator) of video views.
     int LiveZoomDenominator() const { return m_liveZoomDen; }
     int LiveZoomNumerator() const { return m_liveZoomNum; }
@@ -283,6 +291,10 @@ public:
     int Locked() const { return m_locked; }
     void SetLocked(int locked) { m_locked = locked; }
     int MouseMode() const { return m_mouseMode; }
+    // Set while the view marks the mouse position for the counting histogram page;
+    // ClearPointerMark clears it.
+    bool PointerMark() const { return m_pointerMark; }
+    void SetPointerMark(bool mark) { m_pointerMark = mark; }
     int GridStyle() const { return m_gridStyle; }
     const std::vector<GridLine>& GridLines() const { return m_gridLines; }
 
@@ -673,8 +685,12 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
 
 private:
+    void OnMButtonDown(Qt::KeyboardModifiers modifiers);
+    bool OnGestureEvent(QGestureEvent* event);
     void RegisterCommands();
     void RegisterSaveCommands();
     void RegisterEditCommands();
@@ -785,6 +801,11 @@ private:
     QDateTime m_createdAt;
     int m_gridStyle = 0;
     int m_mouseMode = 0;
+    bool m_pointerMark = false;
+    // The fingers' distance of the touch in progress and the one the last pinch
+    // step used, in pixels (0 without two fingers).
+    qreal m_touchDistance = 0;
+    qreal m_pinchDistance = 0;
     unsigned m_untitledNumber = 0;
     QString m_path;
     QString m_title;

@@ -7,6 +7,8 @@
 #include "app/BrandInfo.h"
 #include "app/LiveFrameAccess.h"
 #include "app/Magnifications.h"
+#include "app/ProcessState.h"
+#include "app/StartupSettings.h"
 #include "app/dialogs/DpiDlg.h"
 #include "app/dialogs/ResDlg.h"
 #include "measure/layers/MeasureRows.h"
@@ -28,6 +30,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QFileInfo>
 #include <QImage>
 #include <QMimeData>
 #include <QSlider>
@@ -219,6 +222,11 @@ QString FolderOf(const QString& path)
 
 } // namespace
 
+QString CScopeView::OwnFolder() const
+{
+    return FolderOf(m_path);
+}
+
 QString CScopeView::CommandFilePath() const
 {
     // An untitled image has a bare number for its name and no file yet.
@@ -268,6 +276,45 @@ void CScopeView::RegisterFileCommands()
             ShellOpen(folder);
     });
     OnUpdateCommand(ID_FILE_OPEN_FOLDER, [this](CommandUi& ui) { ui.Enable(!FolderOf(CommandFilePath()).isEmpty()); });
+    // Browsing goes by the view's own path, also in a live window.
+    OnCommand(ID_FILE_BROWSE_FOLDER, [this] {
+        const QString folder = OwnFolder();
+        if (!folder.isEmpty() && ViewServicesTable().browseFolder)
+            ViewServicesTable().browseFolder(folder);
+    });
+    OnUpdateCommand(ID_FILE_BROWSE_FOLDER, [this](CommandUi& ui) { ui.Enable(!OwnFolder().isEmpty()); });
+    // An image's file must be on disk; a live window's is the video file it plays.
+    auto propertiesPath = [this]() -> QString {
+        const QString path = CommandFilePath();
+        if (IsImageViewKind(m_kind) && !QFileInfo::exists(path))
+            return {};
+        return path;
+    };
+    OnCommand(ID_IMAGE_FILE_PROPERTIES, [this, propertiesPath] {
+        const QString path = propertiesPath();
+        if (!path.isEmpty() && ViewServicesTable().showFileProperties)
+            ViewServicesTable().showFileProperties(path, this);
+    });
+    OnUpdateCommand(ID_IMAGE_FILE_PROPERTIES, [propertiesPath](CommandUi& ui) { ui.Enable(!propertiesPath().isEmpty()); });
+
+    // The live window's centre markers and Centre; External Application needs a
+    // program and, in a live window, a frame Quick Save could store.
+    for (const auto& [id, mode] : {std::pair{ID_VIEW_CROSSHAIRS, MouseModeCrossMarker},
+                                   std::pair{ID_VIEW_CIRCLE, MouseModeCircleMarker},
+                                   std::pair{ID_VIEW_CIRCLE_HOLE, MouseModeHoleMarker}})
+        OnUpdateCommand(id, [this, mode](CommandUi& ui) {
+            ui.Enable(m_kind == ViewKindLive);
+            ui.SetCheck(m_mouseMode == mode);
+        });
+    OnUpdateCommand(ID_VIEW_CENTER, [this](CommandUi& ui) { ui.Enable(m_kind == ViewKindLive); });
+    OnUpdateCommand(ID_FILE_EXTERNAL_APP, [this](CommandUi& ui) {
+        if (g_startupSettings.externalProgram.isEmpty())
+            ui.Enable(false);
+        else if (m_kind == ViewKindImage || m_kind == ViewKindLiveStitch || m_kind == ViewKindLiveEdf)
+            ui.Enable(true);
+        else
+            ui.Enable(IsVideoViewKind(m_kind) && CanQuickSave());
+    });
 
     // Reports: the default template, or entry n of the template list as it stands now.
     OnCommand(ID_MEASURE_REPORT, [this] { RunViewReport(*this, nullptr); });

@@ -27,6 +27,11 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDrag>
+#include <QGesture>
+#include <QGestureEvent>
+#include <QLineF>
+#include <QScreen>
+#include <QTouchEvent>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
@@ -1067,6 +1072,8 @@ void CScopeView::mousePressEvent(QMouseEvent* event)
         OnLButtonDown(event->modifiers(), point);
     else if (event->button() == Qt::RightButton)
         OnRButtonDown(event->modifiers(), point);
+    else if (event->button() == Qt::MiddleButton)
+        OnMButtonDown(event->modifiers());
     else
         return QAbstractScrollArea::mousePressEvent(event);
     // The view's buttons end here: nothing of them reaches the frame.
@@ -1100,4 +1107,107 @@ void CScopeView::mouseReleaseEvent(QMouseEvent* event)
         return QAbstractScrollArea::mouseReleaseEvent(event);
     }
     event->accept();
+}
+
+// --- Middle button, double click and touch gestures ------------------------------
+
+namespace {
+constexpr int kFitWholeImage = 0; // ZoomToFit: neither width (-1) nor height (-2) alone
+} // namespace
+
+void CScopeView::OnMButtonDown(Qt::KeyboardModifiers modifiers)
+{
+    // With Ctrl or Shift the picture goes to 1:1, else the whole image fits.
+    if (modifiers & (Qt::ControlModifier | Qt::ShiftModifier))
+        SetZoomPercent(100);
+    else if (HasContent())
+        ZoomToFit(kFitWholeImage);
+}
+
+void CScopeView::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (m_fullScreen && event->button() == Qt::LeftButton) {
+        ToggleFullScreen();
+        event->accept();
+        return;
+    }
+    QAbstractScrollArea::mouseDoubleClickEvent(event);
+}
+
+bool CScopeView::OnGesturePan(const QPoint& from, const QPoint& to)
+{
+    const QPoint delta = to - from;
+    if (delta.isNull())
+        return false;
+    ScrollByDelta(delta.x(), delta.y());
+    return true;
+}
+
+bool CScopeView::OnGestureZoom(bool begin, int delta)
+{
+    if (begin)
+        return false;
+    const QScreen* shown = screen();
+    const int screenHeight = shown ? shown->geometry().height() : 0;
+    if (screenHeight <= 0)
+        return false;
+    const int step = int(double(delta) * 200 / screenHeight / 10) * 10;
+    if (step == 0)
+        return false;
+    int current = 100;
+    if (IsVideoViewKind(m_kind)) {
+        if (m_liveZoomDen != 0)
+            current = MulDiv(m_liveZoomNum, 100, m_liveZoomDen);
+    } else if (m_zoom.den != 0) {
+        current = MulDiv(m_zoom.num, 100, m_zoom.den);
+    }
+    const int percent = current + step;
+    if (percent > 0)
+        SetZoomPercent(percent);
+    return true;
+}
+
+bool CScopeView::OnGestureEvent(QGestureEvent* event)
+{
+    bool handled = false;
+    if (auto* pan = static_cast<QPanGesture*>(event->gesture(Qt::PanGesture))) {
+        const QPoint delta = pan->delta().toPoint();
+        if (OnGesturePan(QPoint(), delta)) {
+            event->accept(pan);
+            handled = true;
+        }
+    }
+    if (auto* pinch = static_cast<QPinchGesture*>(event->gesture(Qt::PinchGesture))) {
+        // A pinch carries scale factors only: the fingers' distance comes from the
+        // touch points, and each step hands on its change since the last one.
+        const bool begin = pinch->state() == Qt::GestureStarted;
+        const int delta = begin ? 0 : int(std::lround(m_touchDistance - m_pinchDistance));
+        m_pinchDistance = m_touchDistance;
+        if (OnGestureZoom(begin, delta)) {
+            event->accept(pinch);
+            handled = true;
+        }
+    }
+    return handled;
+}
+
+bool CScopeView::viewportEvent(QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::Gesture:
+        return OnGestureEvent(static_cast<QGestureEvent*>(event));
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd: {
+        const auto* touch = static_cast<QTouchEvent*>(event);
+        const QList<QEventPoint>& points = touch->points();
+        m_touchDistance = points.size() == 2 && event->type() != QEvent::TouchEnd
+                              ? QLineF(points[0].position(), points[1].position()).length()
+                              : 0;
+        break;
+    }
+    default:
+        break;
+    }
+    return QAbstractScrollArea::viewportEvent(event);
 }

@@ -113,5 +113,11 @@ struct ViewServices
     bool (*databaseConnected)() = nullptr;
     bool (*insertDbImages)(std::vector<DbImage>& images) = nullptr;
     bool (*updateDbImageBlob)(const DbImage& image) = nullptr;
+
+    // The browse window shows a folder: the folders pane selects it (and shows
+    // itself), the browse window comes up.
+    void (*browseFolder)(const QString& folder) = nullptr;
+    // The properties window of a file, over `parent`.
+    void (*showFileProperties)(const QString& path, QWidget* parent) = nullptr;
 };
 ViewServices& ViewServicesTable();

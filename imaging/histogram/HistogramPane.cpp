@@ -183,8 +183,10 @@ void CHistogramPane::SetSource(camsdk::ICameraDevice* camera, int sourceKind)
     if (camera && sourceKind == 1) {
         m_source = camera;
         m_sourceKind = sourceKind;
-        int bits = 0;
-        if (camera->GetOption(camsdk::kOptionHighBitDepth, &bits) >= 0) {
+        // The option is a switch: eight bits, or the sensor's own depth.
+        int high = 0;
+        if (camera->GetOption(camsdk::kOptionHighBitDepth, &high) >= 0) {
+            const int bits = high ? camera->GetMaxBitDepth() : 8;
             bool mono = camera->IsMonochrome() != 0;
             if (!mono) {
                 int grey = 0;

@@ -232,6 +232,37 @@ TEST_F(ActiveViewTest, ActivationBringsTheUndoPaneZoomBoxAndHistogramToTheView)
     EXPECT_EQ(g_toolsLiveView, kToolsLiveViewLocked);
 }
 
+TEST_F(ActiveViewTest, ADeepColourImageGivesThreePlanesOfAllLevelsUnlessItIsGrey)
+{
+    auto deepImage = [](bool grey) {
+        DibHandle deep(DibCreate(4, 2, 48));
+        for (int y = 0; y < 2; ++y) {
+            auto* row = reinterpret_cast<std::uint16_t*>(DibRow(deep.get(), y));
+            for (int i = 0; i < 4 * 3; ++i)
+                row[i] = std::uint16_t(40000 + y);
+        }
+        if (!grey)
+            reinterpret_cast<std::uint16_t*>(DibRow(deep.get(), 0))[2] = 7; // one red differs
+        return deep;
+    };
+    CScopeView* view = nullptr;
+    QMdiSubWindow* sub = AddImage(deepImage(false), {1, 1}, &view);
+    Activate(sub);
+    EXPECT_EQ(pane.BitsPerChannel(), 16);
+    EXPECT_EQ(pane.Monochrome(), 0);
+    std::vector<std::uint32_t> bins = pane.Bins();
+    ASSERT_EQ(bins.size(), 3u * 65536);
+    EXPECT_EQ(bins[7], 1u) << "red first";
+    EXPECT_EQ(bins[65536 + 40000], 4u);
+    EXPECT_EQ(bins[2 * 65536 + 40001], 4u);
+
+    view->SetImage(deepImage(true), CScopeView::UpdateGeometry);
+    EXPECT_EQ(pane.Monochrome(), 1);
+    bins = pane.Bins();
+    ASSERT_GE(bins.size(), 65536u);
+    EXPECT_EQ(bins[40000], 4u);
+}
+
 TEST_F(ActiveViewTest, ALiveViewDetachesTheCountListAndFeedsTheHistogramOnlyFromAnSdkCamera)
 {
     static SdkLibrary wrenlox("libwrenlox.so");

@@ -7,13 +7,28 @@
 #include "view/CameraRoi.h"
 #include "view/ImageFrame.h"
 #include "view/ScopeView.h"
+#include "view/VideoFrame.h"
+#include "view/ViewDialogs.h"
+#include "view/ViewServices.h"
+#include "platform/Messages.h"
+#include "platform/PostedMessage.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QClipboard>
+#include <QFile>
+#include <QGestureEvent>
+#include <QPanGesture>
+#include <QPointer>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTest>
 
 namespace {
+
+std::vector<QString> g_browsed;
+std::vector<QString> g_properties;
 
 class ViewFileCommandsTest : public ::testing::Test
 {
@@ -28,19 +43,40 @@ protected:
             opened.push_back(path);
             return true;
         });
+        savedServices = ViewServicesTable();
+        g_browsed.clear();
+        g_properties.clear();
+        ViewServicesTable().browseFolder = [](const QString& folder) { g_browsed.push_back(folder); };
+        ViewServicesTable().showFileProperties = [](const QString& path, QWidget*) { g_properties.push_back(path); };
     }
-    void TearDown() override { SetShellOpenHandler(saved); }
-    bool Enabled(UINT id)
+    void TearDown() override
+    {
+        SetShellOpenHandler(saved);
+        ViewServicesTable() = savedServices;
+    }
+    bool Enabled(UINT id) { return Enabled(view, id); }
+    int Percent() const { return view->Zoom().num * 100 / view->Zoom().den; }
+    static bool Enabled(CScopeView* target, UINT id)
     {
         CommandUi ui(id);
-        view->RunUpdate(ui);
+        target->RunUpdate(ui);
         return ui.IsEnabled();
+    }
+    // A live window whose frame plays `source` (kind 4 a video file, 1 a camera).
+    CScopeView* OpenLive(int sourceKind, const QString& source)
+    {
+        auto* live = new CVideoFrame;
+        main.Add(live, QSize(520, 420));
+        live->SetLiveSource(sourceKind, 0, 0);
+        live->SetSourceNames(source, QStringLiteral("source"));
+        return live->View();
     }
 
     TestMainWindow main;
     CImageFrame* frame = nullptr;
     CScopeView* view = nullptr;
     ShellOpenHandler saved;
+    ViewServices savedServices;
     std::vector<QString> opened;
 };
 
@@ -74,4 +110,176 @@ TEST_F(ViewFileCommandsTest, UntitledImageDisablesThem)
     EXPECT_FALSE(Enabled(ID_FILE_OPEN_FOLDER));
     view->RunCommand(ID_FILE_OPEN_FOLDER);
     EXPECT_TRUE(opened.empty());
+}
+
+TEST_F(ViewFileCommandsTest, BrowseAndPropertiesActOnTheImageFile)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString onDisk = dir.filePath(QStringLiteral("cells.png"));
+    QFile file(onDisk);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+
+    view->InitImage(PatternImage(16, 8), {}, 1, 1, onDisk, nullptr, false, 0);
+    ProcessEvents();
+    EXPECT_TRUE(Enabled(ID_FILE_BROWSE_FOLDER));
+    EXPECT_TRUE(Enabled(ID_IMAGE_FILE_PROPERTIES));
+    view->RunCommand(ID_FILE_BROWSE_FOLDER);
+    view->RunCommand(ID_IMAGE_FILE_PROPERTIES);
+    EXPECT_EQ(g_browsed, std::vector<QString>{dir.path()});
+    EXPECT_EQ(g_properties, std::vector<QString>{onDisk});
+
+    // A file that is gone has no properties, though its folder can still be shown.
+    QFile::remove(onDisk);
+    EXPECT_FALSE(Enabled(ID_IMAGE_FILE_PROPERTIES));
+    EXPECT_TRUE(Enabled(ID_FILE_BROWSE_FOLDER));
+    view->RunCommand(ID_IMAGE_FILE_PROPERTIES);
+    EXPECT_EQ(g_properties.size(), 1u);
+}
+
+TEST_F(ViewFileCommandsTest, LiveWindowsActOnThePlayedVideoFileOnly)
+{
+    CScopeView* camera = OpenLive(kSourceSdkCamera, QStringLiteral("sim:wrenlox#0"));
+    CScopeView* video = OpenLive(kSourceVideoFile, QStringLiteral("/videos/night/run.avi"));
+    ProcessEvents();
+    struct Row
+    {
+        UINT id;
+        bool camera, video;
+    };
+    // Browsing goes by the view's own path, which a live window has not.
+    const Row rows[] = {{ID_FILE_COPY_FULL_PATH, false, true},
+                        {ID_FILE_OPEN_FOLDER, false, true},
+                        {ID_IMAGE_FILE_PROPERTIES, false, true},
+                        {ID_FILE_BROWSE_FOLDER, false, false}};
+    for (const Row& row : rows) {
+        EXPECT_EQ(Enabled(camera, row.id), row.camera) << row.id;
+        EXPECT_EQ(Enabled(video, row.id), row.video) << row.id;
+    }
+    video->RunCommand(ID_FILE_COPY_FULL_PATH);
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("/videos/night/run.avi"));
+    video->RunCommand(ID_FILE_OPEN_FOLDER);
+    video->RunCommand(ID_IMAGE_FILE_PROPERTIES);
+    EXPECT_EQ(opened, std::vector<QString>{QStringLiteral("/videos/night")});
+    EXPECT_EQ(g_properties, std::vector<QString>{QStringLiteral("/videos/night/run.avi")});
+    camera->RunCommand(ID_FILE_OPEN_FOLDER);
+    camera->RunCommand(ID_IMAGE_FILE_PROPERTIES);
+    EXPECT_EQ(opened.size(), 1u);
+    EXPECT_EQ(g_properties.size(), 1u);
+}
+
+TEST_F(ViewFileCommandsTest, UntitledImageHasNoFolderNorProperties)
+{
+    view->InitImage(PatternImage(16, 8), {}, 1, 1, QString(), nullptr, false, 0);
+    ProcessEvents();
+    EXPECT_FALSE(Enabled(ID_FILE_BROWSE_FOLDER));
+    EXPECT_FALSE(Enabled(ID_IMAGE_FILE_PROPERTIES));
+    view->RunCommand(ID_FILE_BROWSE_FOLDER);
+    EXPECT_TRUE(g_browsed.empty());
+}
+
+TEST_F(ViewFileCommandsTest, MiddleButtonGivesOneToOneOrFitsTheWholeImage)
+{
+    view->InitImage(PatternImage(2000, 1500), {}, 1, 1, QStringLiteral("/data/big.tif"), nullptr, false, 0);
+    ProcessEvents();
+    ASSERT_EQ(Percent(), 100);
+    QTest::mouseClick(view->viewport(), Qt::MiddleButton, {}, {50, 50});
+    EXPECT_LT(Percent(), 50); // the whole image in a 520 x 420 window
+    QTest::mouseClick(view->viewport(), Qt::MiddleButton, Qt::ControlModifier, {50, 50});
+    EXPECT_EQ(Percent(), 100);
+    QTest::mouseClick(view->viewport(), Qt::MiddleButton, {}, {50, 50});
+    QTest::mouseClick(view->viewport(), Qt::MiddleButton, Qt::ShiftModifier, {50, 50});
+    EXPECT_EQ(Percent(), 100);
+}
+
+TEST_F(ViewFileCommandsTest, DoubleClickLeavesFullScreen)
+{
+    view->InitImage(PatternImage(64, 48), {}, 1, 1, QStringLiteral("/data/small.tif"), nullptr, false, 0);
+    ProcessEvents();
+    view->ToggleFullScreen();
+    ProcessEvents();
+    ASSERT_TRUE(view->IsFullScreen());
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, {10, 10});
+    ProcessEvents();
+    EXPECT_FALSE(view->IsFullScreen());
+}
+
+TEST_F(ViewFileCommandsTest, GesturesPanAndPinch)
+{
+    view->InitImage(PatternImage(2000, 1500), {}, 1, 1, QStringLiteral("/data/big.tif"), nullptr, false, 0);
+    ProcessEvents();
+    const int screenHeight = view->screen()->geometry().height();
+    // The change of the fingers' distance that makes `percent` more or less.
+    auto pixels = [screenHeight](int percent) { return percent * screenHeight / 200 + (percent > 0 ? 1 : -1); };
+
+    EXPECT_FALSE(view->OnGestureZoom(false, 0));
+    EXPECT_FALSE(view->OnGestureZoom(true, pixels(50)));   // the gesture's start only begins it
+    EXPECT_FALSE(view->OnGestureZoom(false, pixels(5) / 2)); // under one step of ten
+    view->SetZoomPercent(100);
+    EXPECT_TRUE(view->OnGestureZoom(false, pixels(50)));
+    EXPECT_EQ(Percent(), 150);
+    // A pinch that would end at or below 0 % is taken but leaves the zoom.
+    EXPECT_TRUE(view->OnGestureZoom(false, pixels(-150)));
+    EXPECT_EQ(Percent(), 150);
+    EXPECT_TRUE(view->OnGestureZoom(false, pixels(-100)));
+    EXPECT_EQ(Percent(), 50);
+
+    // A pan gesture event scrolls by its delta; a zero one is left alone.
+    view->SetZoomPercent(100);
+    const QPoint start(view->horizontalScrollBar()->value(), view->verticalScrollBar()->value());
+    auto* pan = new QPanGesture;
+    pan->setLastOffset(QPointF(0, 0));
+    pan->setOffset(QPointF(30, 20));
+    QGestureEvent event({pan});
+    event.setAccepted(false);
+    EXPECT_TRUE(QApplication::sendEvent(view->viewport(), &event));
+    const QPoint moved(view->horizontalScrollBar()->value(), view->verticalScrollBar()->value());
+    EXPECT_EQ(std::abs(moved.x() - start.x()), 30);
+    EXPECT_EQ(std::abs(moved.y() - start.y()), 20);
+    EXPECT_FALSE(view->OnGesturePan(QPoint(5, 5), QPoint(5, 5)));
+    delete pan;
+}
+
+namespace {
+
+struct ClosingDialogs : IAutoCountDialog, ICalibrationDialog, IManualCountDialog
+{
+    bool IsPicking() const override { return false; }
+    bool ShowsHsvPage() const override { return false; }
+    bool HasChildDialog() const override { return false; }
+    void ShowPixelColor(const PixelColor&) override {}
+    void AddPickedColor(const PixelColor&) override {}
+    bool IsPinned() const override { return true; }
+    void SetLine(const QPointF&, const QPointF&) override {}
+    std::vector<ManualCountMarkType>& MarkTypes() override { return types; }
+    int CurrentType() const override { return -1; }
+    bool IsDeleteMode() const override { return false; }
+    void MarksChanged() override {}
+    void Close() override { ++closed; }
+
+    std::vector<ManualCountMarkType> types;
+    int closed = 0;
+};
+
+} // namespace
+
+TEST_F(ViewFileCommandsTest, ClosingTheViewClosesItsToolDialogsAndClearsThePointerMark)
+{
+    view->InitImage(PatternImage(64, 48), {}, 1, 1, QStringLiteral("/data/small.tif"), nullptr, false, 0);
+    ProcessEvents();
+    view->SetPointerMark(true);
+    SendMessage(view, wm::ClearPointerMark);
+    EXPECT_FALSE(view->PointerMark());
+
+    // Pinned or not, no tool dialog outlives the view it works on.
+    ClosingDialogs autoCount, guiding, manualCount;
+    view->Dialogs().autoCount = &autoCount;
+    view->Dialogs().guiding = &guiding;
+    view->Dialogs().manualCount = &manualCount;
+    delete frame;
+    frame = nullptr;
+    EXPECT_EQ(autoCount.closed, 1);
+    EXPECT_EQ(guiding.closed, 1);
+    EXPECT_EQ(manualCount.closed, 1);
 }

@@ -5,9 +5,30 @@
 #include <QCoreApplication>
 #include <QTest>
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <cstdlib>
+#include <new>
 #include <thread>
 #include <vector>
+
+// Counts the allocations of the threads that ask for it.
+namespace {
+thread_local bool t_countAllocations = false;
+std::atomic<long> g_allocations{0};
+} // namespace
+
+void* operator new(std::size_t size)
+{
+    if (t_countAllocations)
+        ++g_allocations;
+    if (void* p = std::malloc(size ? size : 1))
+        return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -133,4 +154,35 @@ TEST_F(ControlFixture, ZoomDoesNothingWithoutData)
     control.ZoomIn(false);
     EXPECT_EQ(control.ZoomX(), 100);
     EXPECT_EQ(control.ZoomY(), 100);
+}
+
+TEST_F(ControlFixture, LiveRoadAllocatesNothingPerHistogram)
+{
+    // Sixteen-bit colour histograms from a camera thread while the control paints:
+    // the pool's buffers go round, nothing is allocated for a histogram.
+    control.SetFormat(16, false, true);
+    const std::vector<std::uint32_t> counts = Ramp(3 * 65536);
+    std::atomic<bool> done{false};
+    std::atomic<int> queued{0};
+    std::thread camera([&] {
+        // Thirty histograms get through once the painting side keeps handing
+        // buffers back; the rest are dropped on the way.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        t_countAllocations = true;
+        while (queued < 30 && std::chrono::steady_clock::now() < deadline) {
+            if (control.PushLiveBins(counts.data(), 16, false))
+                ++queued;
+            std::this_thread::yield();
+        }
+        t_countAllocations = false;
+        done = true;
+    });
+    while (!done)
+        Paint();
+    camera.join();
+    Paint();
+    EXPECT_EQ(g_allocations.load(), 0);
+    EXPECT_EQ(queued.load(), 30) << "buffers came back to the camera's side";
+    ASSERT_TRUE(control.HasData());
+    EXPECT_EQ(control.Current()[65536 + 9], 11u);
 }

@@ -217,4 +217,36 @@ TEST_F(LivePaneFixture, PausedOrHiddenPaneInstallsNothing)
     EXPECT_TRUE(CountsArrive(5000));
 }
 
+TEST_F(LivePaneFixture, BitDepthSwitchGivesTheSensorDepthUntilTheCameraSaysOtherwise)
+{
+    // Option 6 switches between eight bits and the sensor's depth: the control
+    // takes that format at once, and the first histogram of another format
+    // changes it again.
+    ASSERT_GE(camera->SetOption(camsdk::kOptionHighBitDepth, 0), 0);
+    pane.SetSource(camera, 1);
+    EXPECT_EQ(pane.Control()->Bits(), 8);
+    const int sensorBits = camera->GetMaxBitDepth();
+    ASSERT_GT(sensorBits, 8);
+    ASSERT_GE(camera->SetOption(camsdk::kOptionHighBitDepth, 1), 0);
+    pane.SetSource(camera, 1);
+    EXPECT_EQ(pane.Control()->Bits(), sensorBits);
+    EXPECT_FALSE(pane.Control()->HasData());
+
+    pane.show();
+    ASSERT_TRUE(CountsArrive(5000));
+    EXPECT_EQ(pane.Control()->Bits(), 8) << "the simulated camera counts eight-bit levels";
+    EXPECT_EQ(pane.Control()->Planes(), 3);
+
+    // Zoomed and with its statistics line, the pane draws the live counts.
+    pane.resize(640, 260);
+    pane.Control()->SetShowStats(true);
+    pane.OnCommand(ID_HISTOGRAM_ZOOMIN_X);
+    pane.OnCommand(ID_HISTOGRAM_ZOOMIN_Y);
+    const QImage shot = pane.grab().toImage();
+    EXPECT_FALSE(pane.Control()->StatisticsLine().isEmpty());
+    EXPECT_EQ(pane.Control()->ZoomX(), 150);
+    if (const char* dir = std::getenv("NORVANE_SHOT_DIR"))
+        shot.save(QString::fromLocal8Bit(dir) + QStringLiteral("/histogram-pane-live.png"));
+}
+
 } // namespace
