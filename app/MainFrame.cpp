@@ -198,6 +198,7 @@ CMainFrame::CMainFrame()
     // Drops anywhere on the window (the MDI area, the bars) come here.
     setAcceptDrops(true);
     connect(m_mdiArea, &QMdiArea::subWindowActivated, this, &CMainFrame::TranslateMdiTabButtons);
+    connect(m_mdiArea, &QMdiArea::subWindowActivated, this, &CMainFrame::WatchMdiTabBars);
     // The database window is made the way every child frame is.
     DbFrameHostTable().owner = this;
     DbFrameHostTable().createChildFrame = [this](const std::function<QWidget*()>& create, unsigned iconId,
@@ -216,6 +217,7 @@ CMainFrame::CMainFrame()
     };
     RegisterFrameCommands();
     RegisterCaptureCommands();
+    RegisterTabMenuCommands();
     // The count result list follows the active image view; live and playback
     // views leave it without one.
     ViewServicesTable().attachCountResultList = [](CScopeView* view, bool attach) {

@@ -128,6 +128,12 @@ public:
     // The tooltips of the MDI tabs' scroll and close buttons, in the current language;
     // again after a child window was added or a tab was moved.
     void TranslateMdiTabButtons();
+    // The tab menu of the active child at a screen point (app/MainFrameTabMenu.cpp);
+    // a tab drop is left to the tab bar. True when a menu was shown.
+    bool OnShowMDITabContextMenu(const QPoint& point, unsigned allowedItems, bool tabDrop);
+    // Gives every tab bar of the MDI area the tab menu; again after a child was added.
+    void WatchMdiTabBars();
+    void RegisterTabMenuCommands();
 
     LRESULT OnMessage(Message& m) override;
 
