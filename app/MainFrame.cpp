@@ -56,6 +56,7 @@
 #include "ui/SvgResource.h"
 #include "ui/Texts.h"
 #include "ui/ToolBarEx.h"
+#include "ui/ToolBarNoClose.h"
 #include "ui/UiStyle.h"
 #include "ui/VisualManager.h"
 #include "update/Updater.h"
@@ -218,6 +219,7 @@ CMainFrame::CMainFrame()
     RegisterFrameCommands();
     RegisterCaptureCommands();
     RegisterTabMenuCommands();
+    RegisterToolbarCustomizeCommands();
     // The count result list follows the active image view; live and playback
     // views leave it without one.
     ViewServicesTable().attachCountResultList = [](CScopeView* view, bool attach) {
@@ -328,6 +330,7 @@ bool CMainFrame::LoadFrame(UINT resourceId)
         return false;
     TakePauseImages(resourceId);
     ShowHandledCommands();
+    LoadKeyboardState();
     CreatePanes();
     InitCaptureLibrary();
     RegisterHotKeys();
@@ -404,7 +407,7 @@ bool CMainFrame::CreateToolBar(UINT resourceId)
 {
     if (!LoadToolbarTable(resourceId))
         return false;
-    m_wndToolBar = new CMFCToolBarEx(this);
+    m_wndToolBar = new CMFCToolBarNoClose(this);
     m_wndToolBar->setObjectName(kToolBarName);
     if (!m_wndToolBar->LoadWithTooltips(resourceId, false, MainToolbarTooltips(g_bAstronomy)))
         return false;
@@ -415,6 +418,7 @@ bool CMainFrame::CreateToolBar(UINT resourceId)
     m_toolBarResource = resourceId;
     AppCommands().WatchToolBar(m_wndToolBar);
     OnResetToolbar(resourceId);
+    FinishMainToolBar();
     return true;
 }
 
@@ -696,6 +700,7 @@ void CMainFrame::closeEvent(QCloseEvent* event)
     }
     SaveWindowPlacement();
     SaveDockingLayout();
+    SaveToolBarState();
     QMainWindow::closeEvent(event);
     SavePromptAnswer = 0;
 }

@@ -11,6 +11,7 @@
 #include "libs/velcor/velcor.h"
 #include "platform/CommandRouter.h"
 #include "platform/PostedMessage.h"
+#include "ui/ToolBarsCustomizeDialog.h"
 
 #include <QFont>
 #include <QHash>
@@ -36,6 +37,7 @@ class DeviceWatcher;
 class TimerHost;
 class CDockablePaneEx;
 class CMFCToolBarEx;
+class CMFCToolBarNoClose;
 class CScopeFrame;
 class CUrImplPane;
 struct LiveStartFailure;
@@ -134,6 +136,18 @@ public:
     // Gives every tab bar of the MDI area the tab menu; again after a child was added.
     void WatchMdiTabBars();
     void RegisterTabMenuCommands();
+    // --- Toolbar customisation (app/MainToolbarCustomize.cpp) ---------------------
+    CMFCToolBarNoClose* CustomizableToolBar() const;
+    // Builds the main toolbar from its table again (the boxes included).
+    void ResetMainToolBar();
+    // The customise dialog, one at a time; again brings it to the front.
+    void ShowCustomizeDialog();
+    CMFCToolBarsCustomizeDialogEx* CustomizeDialog() const { return m_customizeDialog; }
+    // The customise button's menu: Add or Remove Buttons and Customize....
+    void FillCustomizeMenu(QMenu& menu);
+    static QString AddOrRemoveButtonsText();
+    // The toolbar state for the rest of the run, at exit.
+    void SaveToolBarState();
 
     LRESULT OnMessage(Message& m) override;
 
@@ -352,6 +366,10 @@ private:
     // Pane texts that windows hand in directly, shown while their panes exist.
     QHash<UINT, QString> m_paneTexts;
     CMFCToolBarEx* m_wndToolBar = nullptr;
+    QPointer<CMFCToolBarsCustomizeDialogEx> m_customizeDialog;
+    void RegisterToolbarCustomizeCommands();
+    void FinishMainToolBar();
+    void LoadKeyboardState();
     CDockablePaneEx* m_wndCameraPane = nullptr;
     CCameraPane* m_cameraPane = nullptr;
     CDockablePaneEx* m_wndUndoPane = nullptr;
