@@ -220,6 +220,7 @@ CMainFrame::CMainFrame()
     RegisterCaptureCommands();
     RegisterTabMenuCommands();
     RegisterToolbarCustomizeCommands();
+    m_recolorListener = AddStyleChangeListener([this] { RecolorPanes(); });
     // The count result list follows the active image view; live and playback
     // views leave it without one.
     ViewServicesTable().attachCountResultList = [](CScopeView* view, bool attach) {
@@ -288,6 +289,8 @@ CMainFrame::~CMainFrame()
     }
     if (m_measureColorsListener >= 0)
         RemoveStyleChangeListener(m_measureColorsListener);
+    if (m_recolorListener >= 0)
+        RemoveStyleChangeListener(m_recolorListener);
     SetHistogramPaneShownHook({});
     ViewServicesTable().showZoomInToolbar = nullptr;
     ViewServicesTable().attachCountResultList = nullptr;
@@ -959,6 +962,9 @@ QWidget* CMainFrame::CreateChildFrame(const ChildFrameFactory& create, UINT icon
         child->show();
         m_mdiArea->setActiveSubWindow(child);
         TranslateMdiTabButtons();
+        if (InstalledVisualManager().IsOffice2007() && InstalledVisualManager().IsDarkStyle())
+            ApplyMdiTabButtonImages();
+        ApplyMdiTabAutoColors();
         // The new window's commands are handled now: its menu items and buttons show.
         ShowHandledCommands();
     }

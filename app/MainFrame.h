@@ -136,6 +136,11 @@ public:
     // Gives every tab bar of the MDI area the tab menu; again after a child was added.
     void WatchMdiTabBars();
     void RegisterTabMenuCommands();
+    // The tab bars' buttons drawn for the style (white in the dark style) and the
+    // tabs' colours in turn; RecolorPanes redoes both and repaints after a style change.
+    void ApplyMdiTabButtonImages();
+    void ApplyMdiTabAutoColors();
+    void RecolorPanes();
     // --- Toolbar customisation (app/MainToolbarCustomize.cpp) ---------------------
     CMFCToolBarNoClose* CustomizableToolBar() const;
     // Builds the main toolbar from its table again (the boxes included).
@@ -388,6 +393,7 @@ private:
     int m_atomActivateHotKey;
     bool m_created = false;
     int m_measureColorsListener = -1;
+    int m_recolorListener = -1;
     std::unique_ptr<TimerHost> m_deviceTimerHost;
     std::unique_ptr<DeviceChangeTimers> m_deviceChanges;
     DeviceWatcher* m_deviceWatcher = nullptr;

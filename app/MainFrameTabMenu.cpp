@@ -6,9 +6,13 @@
 #include "libs/parlo/parlo.h"
 #include "platform/CommandRouter.h"
 #include "res/CommandIds.h"
+#include "ui/MdiTabColors.h"
 #include "ui/MenuResource.h"
+#include "ui/UiStyle.h"
+#include "ui/VisualManager.h"
 #include "view/ScopeFrame.h"
 
+#include <QLayout>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -99,4 +103,34 @@ void CMainFrame::RegisterTabMenuCommands()
         if (QMdiSubWindow* active = m_mdiArea->activeSubWindow())
             CloseChildWindows(active);
     });
+}
+
+// --- Tab colours and restyling ------------------------------------------------
+
+void CMainFrame::ApplyMdiTabButtonImages()
+{
+    const bool dark = InstalledVisualManager().IsDarkStyle();
+    for (QTabBar* tabs : m_mdiArea->findChildren<QTabBar*>())
+        SetMdiTabButtonImages(tabs, dark);
+}
+
+void CMainFrame::ApplyMdiTabAutoColors()
+{
+    const bool dark = InstalledVisualManager().IsDarkStyle();
+    for (QTabBar* tabs : m_mdiArea->findChildren<QTabBar*>())
+        SetMdiTabAutoColors(tabs, dark);
+}
+
+void CMainFrame::RecolorPanes()
+{
+    // The undo list, the folders tree and the camera pane with its dialogs follow
+    // the style through their own listeners; the frame does the tabs and the rest.
+    ApplyMdiTabButtonImages();
+    ApplyMdiTabAutoColors();
+    m_mdiArea->setBackground(InstalledVisualManager().Colors().mainClientArea);
+    if (QLayout* frameLayout = layout())
+        frameLayout->invalidate();
+    for (QWidget* child : findChildren<QWidget*>())
+        child->update();
+    update();
 }

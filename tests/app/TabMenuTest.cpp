@@ -11,6 +11,9 @@
 #include "platform/ProfileStore.h"
 #include "res/CommandIds.h"
 #include "tests/support/TestEnvironment.h"
+#include "ui/MdiTabColors.h"
+#include "ui/UiStyle.h"
+#include "ui/VisualManager.h"
 #include "view/ImageFrame.h"
 #include "view/ScopeView.h"
 #include "view/VideoFrame.h"
@@ -23,6 +26,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QStringList>
+#include <QImage>
 #include <QTabBar>
 
 #include <memory>
@@ -137,6 +141,36 @@ TEST_F(TabMenuTest, ARightClickOnATabShowsTheMenu)
     ASSERT_EQ(tabs->contextMenuPolicy(), Qt::CustomContextMenu);
     emit tabs->customContextMenuRequested(tabs->tabRect(0).center());
     EXPECT_TRUE(shown.contains(QStringLiteral("&Rename...")));
+}
+
+TEST_F(TabMenuTest, TabsTakeTheStyleColoursInTurnAcrossARestyle)
+{
+    for (int i = 0; i < 5; ++i) {
+        auto* child = static_cast<CImageFrame*>(frame->CreateChildFrame(&CImageFrame::CreateObject, 130, true));
+        child->View()->InitImage(DibHandle(DibCreate(32, 24, 24)), QByteArray(), 1, 1, QString(), nullptr, false, 0.0);
+    }
+    Settle();
+    QTabBar* tabs = frame->MdiClient()->findChild<QTabBar*>();
+    ASSERT_TRUE(tabs);
+    ASSERT_EQ(tabs->count(), 5);
+
+    ApplyUiStyle(4, AppProfile(), frame.get());
+    Settle();
+    ASSERT_TRUE(InstalledVisualManager().IsDarkStyle());
+    const QColor greys[] = {QColor(0x30, 0x30, 0x30), QColor(0x50, 0x50, 0x50), QColor(0x40, 0x40, 0x40),
+                            QColor(0x60, 0x60, 0x60), QColor(0x30, 0x30, 0x30)};
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(MdiTabColor(tabs, i), greys[i]) << i;
+    // The tabs show the colours: a point inside the second tab, away from its text.
+    const QImage dark = tabs->grab().toImage();
+    const QRect second = tabs->tabRect(1);
+    EXPECT_EQ(QColor(dark.pixel(second.left() + 2, second.bottom() - 3)), greys[1]);
+
+    ApplyUiStyle(0, AppProfile(), frame.get());
+    Settle();
+    const std::vector<QColor> light = MdiTabAutoColorList(false);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(MdiTabColor(tabs, i), light[std::size_t(i)]) << i;
 }
 
 } // namespace
