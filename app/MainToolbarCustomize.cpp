@@ -53,6 +53,10 @@ void CMainFrame::FinishMainToolBar()
         return;
     bar->AddCustomizeButton(Text(u"ids_toolbarcustomize"), [this](QMenu& menu) { FillCustomizeMenu(menu); });
     bar->CustomizeButton()->setObjectName(QString::number(ID_TOOLBAR_CUSTOMIZE));
+    // The button stands for Customize Toolbar..., which the frame handles.
+    for (QAction* action : bar->actions())
+        if (bar->widgetForAction(action) == bar->CustomizeButton())
+            action->setData(ID_TOOLBAR_CUSTOMIZE);
     bar->SetDefaultButtons(bar->ButtonIds());
 }
 

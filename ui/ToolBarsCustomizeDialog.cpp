@@ -3,6 +3,7 @@
 #include "libs/parlo/parlo.h"
 #include "platform/CommandRouter.h"
 #include "platform/MessageBox.h"
+#include "res/CommandIds.h"
 #include "ui/KeyboardShortcuts.h"
 #include "ui/ToolBarNoClose.h"
 
@@ -27,6 +28,9 @@
 namespace {
 
 QString Text(const char* key) { return parlo_string(QString::fromLatin1(key)); }
+
+// The grid preset list: "No Preset" and the presets after it, twenty ids in all.
+constexpr UINT kGridPresetCommands = 20;
 
 // A list whose items drag their command onto the toolbar.
 class CommandList : public QListWidget
@@ -79,7 +83,9 @@ bool IsCustomizableCommand(UINT id)
 {
     // The report templates, the preset lists and the custom measurement types are
     // lists of the moment, not commands of their own.
-    return !(id >= 30650 && id <= 30681) && !(id >= 30210 && id <= 30229) && !(id >= 32000 && id <= 32029);
+    return !(id >= ID_FILE_REPORT_FIRST && id <= ID_FILE_REPORT_LAST) &&
+           !(id >= ID_GRID_PRESET_NONE && id <= ID_GRID_PRESET_NONE + kGridPresetCommands - 1) &&
+           !(id >= ID_MEASURE_CUSTOM_FIRST && id <= ID_MEASURE_CUSTOM_LAST);
 }
 
 std::vector<CustomizeCategory> CustomizeCategories(const QMenuBar* bar, const QString& allName)
