@@ -332,6 +332,9 @@ bool CMainFrame::LoadFrame(UINT resourceId)
     if (!CreateToolBar(resourceId))
         return false;
     TakePauseImages(resourceId);
+    // What the toolbar shows now is its default.
+    if (CMFCToolBarNoClose* bar = CustomizableToolBar())
+        bar->SetDefaultButtons(bar->ButtonIds());
     ShowHandledCommands();
     LoadKeyboardState();
     CreatePanes();

@@ -73,6 +73,9 @@ void CMainFrame::ResetMainToolBar()
         if (action->parent() == bar)
             action->deleteLater();
     OnResetToolbar(m_toolBarResource);
+    // The pause button shows the resume image itself: the resume button stays off.
+    if (m_nResumeImage >= 0)
+        bar->removeAction(AppCommands().Action(ID_VIDEO_RESUME));
     FinishMainToolBar();
     ::ShowHandledCommands(bar);
 }
