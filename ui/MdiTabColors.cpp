@@ -118,6 +118,12 @@ void SetMdiTabButtonImages(QTabBar* tabs, bool dark)
     auto* style = new TabButtonStyle;
     style->setParent(tabs);
     tabs->setStyle(style);
+    // The close buttons are widgets of their own: a style set on the bar does not
+    // reach them.
+    for (int i = 0; i < tabs->count(); ++i)
+        for (const QTabBar::ButtonPosition side : {QTabBar::LeftSide, QTabBar::RightSide})
+            if (QWidget* button = tabs->tabButton(i, side))
+                button->setStyle(style);
     for (TabButtonStyle* old : earlier)
         old->deleteLater();
     for (QToolButton* button : tabs->findChildren<QToolButton*>()) {

@@ -29,6 +29,14 @@ namespace {
 
 QString Text(const char* key) { return parlo_string(QString::fromLatin1(key)); }
 
+// A label whose access key moves the focus to `buddy`.
+QLabel* Label(const char* key, QWidget* buddy, QWidget* parent)
+{
+    auto* label = new QLabel(Text(key), parent);
+    label->setBuddy(buddy);
+    return label;
+}
+
 // The grid preset list: "No Preset" and the presets after it, twenty ids in all.
 constexpr UINT kGridPresetCommands = 20;
 
@@ -153,8 +161,8 @@ QWidget* CMFCToolBarsCustomizeDialogEx::MakeCommandsPage()
     connect(m_categories, &QListWidget::currentRowChanged, this, [this](int row) { FillCommands(m_commands, row); });
 
     auto* grid = new QGridLayout(page);
-    grid->addWidget(new QLabel(Text("ids_tccat"), page), 0, 0);
-    grid->addWidget(new QLabel(Text("ids_tccmd"), page), 0, 1);
+    grid->addWidget(Label("ids_tccat", m_categories, page), 0, 0);
+    grid->addWidget(Label("ids_tccmd", m_commands, page), 0, 1);
     grid->addWidget(m_categories, 1, 0);
     grid->addWidget(m_commands, 1, 1);
     auto* tip = new QLabel(Text("ids_tctip"), page);
@@ -192,14 +200,14 @@ QWidget* CMFCToolBarsCustomizeDialogEx::MakeKeyboardPage()
     connect(m_resetAll, &QPushButton::clicked, this, &CMFCToolBarsCustomizeDialogEx::OnResetAll);
 
     auto* grid = new QGridLayout(page);
-    grid->addWidget(new QLabel(Text("ids_kcate"), page), 0, 0);
+    grid->addWidget(Label("ids_kcate", m_keyCategories, page), 0, 0);
     grid->addWidget(m_keyCategories, 1, 0);
-    grid->addWidget(new QLabel(Text("ids_kcmd"), page), 2, 0);
+    grid->addWidget(Label("ids_kcmd", m_keyCommands, page), 2, 0);
     grid->addWidget(m_keyCommands, 3, 0, 5, 1);
-    grid->addWidget(new QLabel(Text("ids_kset"), page), 0, 1);
-    grid->addWidget(new QLabel(Text("ids_kcur"), page), 2, 1);
+    grid->addWidget(new QLabel(QString(Text("ids_kset")).remove(u'&'), page), 0, 1);
+    grid->addWidget(Label("ids_kcur", m_currentKeys, page), 2, 1);
     grid->addWidget(m_currentKeys, 3, 1);
-    grid->addWidget(new QLabel(Text("ids_knew"), page), 4, 1);
+    grid->addWidget(Label("ids_knew", m_newKey, page), 4, 1);
     grid->addWidget(m_newKey, 5, 1);
     auto* assigned = new QHBoxLayout;
     assigned->addWidget(new QLabel(Text("ids_kato"), page));
