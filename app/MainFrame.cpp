@@ -57,6 +57,7 @@
 #include "ui/SvgResource.h"
 #include "ui/Texts.h"
 #include "ui/ToolBarEx.h"
+#include "ui/ToolBarNoClose.h"
 #include "ui/UiStyle.h"
 #include "ui/VisualManager.h"
 #include "update/Updater.h"
@@ -200,6 +201,7 @@ CMainFrame::CMainFrame()
     // Drops anywhere on the window (the MDI area, the bars) come here.
     setAcceptDrops(true);
     connect(m_mdiArea, &QMdiArea::subWindowActivated, this, &CMainFrame::TranslateMdiTabButtons);
+    connect(m_mdiArea, &QMdiArea::subWindowActivated, this, &CMainFrame::WatchMdiTabBars);
     // The database window is made the way every child frame is.
     DbFrameHostTable().owner = this;
     DbFrameHostTable().createChildFrame = [this](const std::function<QWidget*()>& create, unsigned iconId,
@@ -219,6 +221,9 @@ CMainFrame::CMainFrame()
     };
     RegisterFrameCommands();
     RegisterCaptureCommands();
+    RegisterTabMenuCommands();
+    RegisterToolbarCustomizeCommands();
+    m_recolorListener = AddStyleChangeListener([this] { RecolorPanes(); });
     // The count result list follows the active image view; live and playback
     // views leave it without one.
     ViewServicesTable().attachCountResultList = [](CScopeView* view, bool attach) {
@@ -290,6 +295,8 @@ CMainFrame::~CMainFrame()
     }
     if (m_measureColorsListener >= 0)
         RemoveStyleChangeListener(m_measureColorsListener);
+    if (m_recolorListener >= 0)
+        RemoveStyleChangeListener(m_recolorListener);
     SetHistogramPaneShownHook({});
     ViewServicesTable().showZoomInToolbar = nullptr;
     ViewServicesTable().attachCountResultList = nullptr;
@@ -339,7 +346,11 @@ bool CMainFrame::LoadFrame(UINT resourceId)
     if (!CreateToolBar(resourceId))
         return false;
     TakePauseImages(resourceId);
+    // What the toolbar shows now is its default.
+    if (CMFCToolBarNoClose* bar = CustomizableToolBar())
+        bar->SetDefaultButtons(bar->ButtonIds());
     ShowHandledCommands();
+    LoadKeyboardState();
     CreatePanes();
     InitCaptureLibrary();
     RegisterHotKeys();
@@ -416,7 +427,7 @@ bool CMainFrame::CreateToolBar(UINT resourceId)
 {
     if (!LoadToolbarTable(resourceId))
         return false;
-    m_wndToolBar = new CMFCToolBarEx(this);
+    m_wndToolBar = new CMFCToolBarNoClose(this);
     m_wndToolBar->setObjectName(kToolBarName);
     if (!m_wndToolBar->LoadWithTooltips(resourceId, false, MainToolbarTooltips(g_bAstronomy)))
         return false;
@@ -427,6 +438,7 @@ bool CMainFrame::CreateToolBar(UINT resourceId)
     m_toolBarResource = resourceId;
     AppCommands().WatchToolBar(m_wndToolBar);
     OnResetToolbar(resourceId);
+    FinishMainToolBar();
     return true;
 }
 
@@ -708,6 +720,7 @@ void CMainFrame::closeEvent(QCloseEvent* event)
     }
     SaveWindowPlacement();
     SaveDockingLayout();
+    SaveToolBarState();
     QMainWindow::closeEvent(event);
     SavePromptAnswer = 0;
 }
@@ -966,6 +979,9 @@ QWidget* CMainFrame::CreateChildFrame(const ChildFrameFactory& create, UINT icon
         child->show();
         m_mdiArea->setActiveSubWindow(child);
         TranslateMdiTabButtons();
+        if (InstalledVisualManager().IsOffice2007() && InstalledVisualManager().IsDarkStyle())
+            ApplyMdiTabButtonImages();
+        ApplyMdiTabAutoColors();
         // The new window's commands are handled now: its menu items and buttons show.
         ShowHandledCommands();
     }

@@ -11,6 +11,7 @@
 #include "libs/velcor/velcor.h"
 #include "platform/CommandRouter.h"
 #include "platform/PostedMessage.h"
+#include "ui/ToolBarsCustomizeDialog.h"
 
 #include <QFont>
 #include <QHash>
@@ -36,6 +37,7 @@ class DeviceWatcher;
 class TimerHost;
 class CDockablePaneEx;
 class CMFCToolBarEx;
+class CMFCToolBarNoClose;
 class CScopeFrame;
 class CUrImplPane;
 struct LiveStartFailure;
@@ -131,6 +133,29 @@ public:
     // The tooltips of the MDI tabs' scroll and close buttons, in the current language;
     // again after a child window was added or a tab was moved.
     void TranslateMdiTabButtons();
+    // The tab menu of the active child at a screen point (app/MainFrameTabMenu.cpp);
+    // a tab drop is left to the tab bar. True when a menu was shown.
+    bool OnShowMDITabContextMenu(const QPoint& point, unsigned allowedItems, bool tabDrop);
+    // Gives every tab bar of the MDI area the tab menu; again after a child was added.
+    void WatchMdiTabBars();
+    void RegisterTabMenuCommands();
+    // The tab bars' buttons drawn for the style (white in the dark style) and the
+    // tabs' colours in turn; RecolorPanes redoes both and repaints after a style change.
+    void ApplyMdiTabButtonImages();
+    void ApplyMdiTabAutoColors();
+    void RecolorPanes();
+    // --- Toolbar customisation (app/MainToolbarCustomize.cpp) ---------------------
+    CMFCToolBarNoClose* CustomizableToolBar() const;
+    // Builds the main toolbar from its table again (the boxes included).
+    void ResetMainToolBar();
+    // The customise dialog, one at a time; again brings it to the front.
+    void ShowCustomizeDialog();
+    CMFCToolBarsCustomizeDialogEx* CustomizeDialog() const { return m_customizeDialog; }
+    // The customise button's menu: Add or Remove Buttons and Customize....
+    void FillCustomizeMenu(QMenu& menu);
+    static QString AddOrRemoveButtonsText();
+    // The toolbar state for the rest of the run, at exit.
+    void SaveToolBarState();
 
     LRESULT OnMessage(Message& m) override;
 
@@ -353,6 +378,10 @@ private:
     // Pane texts that windows hand in directly, shown while their panes exist.
     QHash<UINT, QString> m_paneTexts;
     CMFCToolBarEx* m_wndToolBar = nullptr;
+    QPointer<CMFCToolBarsCustomizeDialogEx> m_customizeDialog;
+    void RegisterToolbarCustomizeCommands();
+    void FinishMainToolBar();
+    void LoadKeyboardState();
     CDockablePaneEx* m_wndCameraPane = nullptr;
     CCameraPane* m_cameraPane = nullptr;
     CDockablePaneEx* m_wndUndoPane = nullptr;
@@ -371,6 +400,7 @@ private:
     int m_atomActivateHotKey;
     bool m_created = false;
     int m_measureColorsListener = -1;
+    int m_recolorListener = -1;
     std::unique_ptr<TimerHost> m_deviceTimerHost;
     std::unique_ptr<DeviceChangeTimers> m_deviceChanges;
     DeviceWatcher* m_deviceWatcher = nullptr;

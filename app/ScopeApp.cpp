@@ -526,6 +526,7 @@ void CScopeApp::InitCaptureLibraries()
         FatalStartupError(QStringLiteral("%1 is missing.").arg(brand.wrenloxSdk));
     ResolveWrenloxEntries(g_wrenloxSdk);
     CameraUart() = {g_wrenloxSdk.write_UART, g_wrenloxSdk.read_UART};
+    ViewAwbOnce() = g_wrenloxSdk.DllAwbOnce;
     SetFitsDemosaic(g_wrenloxSdk.deBayerV2);
     SetSerDemosaic(g_wrenloxSdk.deBayerV2);
     g_quorbelSdk.module = LoadLibraryByName(brand.quorbelSdk);

@@ -64,9 +64,6 @@ inline constexpr UINT ID_SERVICE_SETTINGS = 31585;
 inline constexpr UINT ID_SERVICE_VENDOR_REQUEST = 31586;
 inline constexpr UINT ID_SERVICE_AD_OFFSET = 31678;
 
-// "Close All Temporary Images" of the tab menu.
-inline constexpr UINT ID_WINDOW_CLOSE_TEMPORARY = 30432;
-
 // The status bar's length-unit pane: the frames answer its update with the unit
 // caption of their rulers.
 inline constexpr UINT ID_INDICATOR_UNIT = 31259;
@@ -102,9 +99,6 @@ inline constexpr UINT ID_HISTOGRAM_EXPORT = 31659;
 inline constexpr UINT ID_SEQUENCE_FIRST = 30400;
 inline constexpr UINT ID_SEQUENCE_LAST = 30431;
 
-// The MDI tab menu of child windows that are no image windows.
-inline constexpr UINT ID_MDI_CLOSE_ALL_BUT_THIS = 31097;
-inline constexpr UINT ID_MDI_CLOSE = 31101;
 
 // The presets of the counting dialogs' preset menus (menu resource 349), one
 // command per index of the owner's list (at most 32).

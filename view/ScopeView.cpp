@@ -152,6 +152,7 @@ CScopeView::CScopeView(CScopeFrame* frame, ViewKind kind, QWidget* parent)
     RegisterGuidingCommand();
     RegisterFileCommands();
     RegisterMeasurementCommands();
+    RegisterExtraCommands();
     if (ViewServicesTable().installViewCommands)
         ViewServicesTable().installViewCommands(this);
     if (ViewServicesTable().installCompareCommands)

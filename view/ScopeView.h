@@ -6,6 +6,7 @@
 
 #include "measure/layers/LayerSet.h"
 #include "imaging/PackedDib.h"
+#include "libs/camsdk/WrenloxExports.h"
 #include "libs/tessaro/ImageFileInfo.h"
 #include "platform/CommandRouter.h"
 #include "platform/PostedMessage.h"
@@ -607,6 +608,24 @@ public:
     QRectF TransformSensorRect(const QRectF& rect, bool toSensor) const;
 
     QPoint CentreMarkerPoint() const { return m_centreMarkerPoint; }
+    int CentreMarkerStyle() const { return m_centreMarkerStyle; }
+    // --- Extra commands (view/ScopeViewExtras.cpp) ------------------------------
+    // Crosshairs, Circle and Circle with Hole: the marker style and its mouse mode,
+    // or, chosen again, neither.
+    void OnCentreMarker(int style, int mode);
+    // Center: the marker point under the middle of the window.
+    void CentreMarkerToWindowCentre();
+    // The live overlay of the marker; `display` is the image's display rectangle.
+    void DrawCentreMarker(QPainter& painter, const QRect& display);
+    // External Application: the image (quick-saved first) or a live frame opened in
+    // the program of ("Settings", "External").
+    void OpenInExternalApp();
+    // Deep Copy: the image with its overlays burnt in (a live frame on live views).
+    void DeepCopy();
+    bool CanWhiteBalance() const;
+    void OnWhiteBalance();
+    // Rename of an untitled image: the name becomes its path and caption.
+    void OnRename();
     bool CrossHairShown() const { return m_crossHairShown; }
     QPoint CrossHairPoint() const { return m_crossHairPoint; }
 
@@ -702,6 +721,7 @@ private:
     void RegisterFileCommands();
     void RegisterFullScreenCommand();
     void RegisterMeasurementCommands();
+    void RegisterExtraCommands();
     // A manual count dialog open on another view comes to this one.
     void TakeOverManualCountDialog();
     // The line-profile dialog redraws when it shows this view.
@@ -898,6 +918,11 @@ void DrawOverlayRect(QPainter& painter, const QRect& clip, const QColor& colour,
 
 // Puts DrawCameraRects into the view's overlay order (done by every live window).
 void InstallCameraRectOverlay();
+// The same for the centre markers.
+void InstallCentreMarkerOverlay();
+// The camera SDK's one-shot white balance ("DllAwbOnce"), handed over at start-up;
+// null while there is none.
+WrenloxAwbOnceFn& ViewAwbOnce();
 
 // The workspace colour around images: the MDI area's background, or the system's.
 QColor GetWorkspaceColor(const QWidget* widget);

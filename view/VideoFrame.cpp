@@ -24,6 +24,7 @@
 #include "view/ScopeRuler.h"
 #include "view/ScopeView.h"
 #include "view/StatusPaneTexts.h"
+#include "view/WatermarkDlg.h"
 
 #include <QFileInfo>
 #include <QSlider>
@@ -106,6 +107,7 @@ CVideoFrame::CVideoFrame(ViewKind kind) : CScopeFrame(kind)
     // A new live window starts from no known picture.
     ResetLiveGeometry();
     InstallCameraRectOverlay();
+    InstallCentreMarkerOverlay();
     InstallAutofocusDisplay();
     g_pLiveFrame = this;
     m_timer62.setInterval(kKeepAwakeInterval);
@@ -894,6 +896,16 @@ void CVideoFrame::RegisterWaterMarkCommands()
     OnUpdateCommand(ID_SETUP_WATERMARK_ROTATE_ZERO, [this, can](CommandUi& ui) {
         ui.Enable(can() && velcor_water_rotate(CaptureHandle(), 0) != 0);
     });
+
+    // Choosing the watermark needs a live camera window with an open capture.
+    auto live = [this] { return View() && View()->Kind() == ViewKindLive && CaptureHandle(); };
+    OnCommand(ID_SETUP_VIDEO_WATERMARK, [this, live] {
+        if (!live())
+            return;
+        CWatermarkDlg dialog(CaptureHandle(), CWatermarkDlg::StoredTransparency(), this);
+        dialog.DoModal();
+    });
+    OnUpdateCommand(ID_SETUP_VIDEO_WATERMARK, [live](CommandUi& ui) { ui.Enable(live()); });
 }
 
 void CVideoFrame::RegisterDriverDialogCommands()

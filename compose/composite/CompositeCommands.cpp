@@ -3,6 +3,7 @@
 #include "app/LiveGeometry.h"
 #include "compose/composite/ColorCompositeDlg.h"
 #include "compose/composite/Dyes.h"
+#include "compose/composite/DyeingCommand.h"
 #include "libs/velcor/velcor.h"
 #include "platform/CommandRouter.h"
 #include "res/CommandIds.h"
@@ -29,6 +30,7 @@ void InstallForView(CScopeView* view)
     if (g_previousInstall)
         g_previousInstall(view);
     AddCompositeCommands(view);
+    AddDyeingCommand(view);
 }
 
 constexpr int kCompositeLock = 0x1;
@@ -62,6 +64,7 @@ void CentreAndShow(QWidget* window, QWidget* over)
 void InstallCompositeCommands()
 {
     DeclareCommandHandlers(ID_PROCESS_COLOR_COMPOSITE, ID_PROCESS_COLOR_COMPOSITE);
+    DeclareCommandHandlers(ID_PROCESS_DYEING, ID_PROCESS_DYEING);
     ViewServices& services = ViewServicesTable();
     if (services.installViewCommands == &InstallForView)
         return;

@@ -230,13 +230,15 @@ TEST_F(MainFrameTest, OnlyTheAstronomyToolbarKeepsThePauseImages)
         const auto frame = Load();
         EXPECT_EQ(frame->PauseImage(), -1);
         EXPECT_EQ(frame->ResumeImage(), -1);
+        // The table's buttons and the customise button at the end.
         EXPECT_EQ(frame->MainToolBar()->actions().size(),
-                  qsizetype(FindToolbarResource(128)->commands.size()));
+                  qsizetype(FindToolbarResource(128)->commands.size()) + 1);
     }
     UseEdition(true);
     const auto frame = Load();
     const QList<QAction*> buttons = frame->MainToolBar()->actions();
-    EXPECT_EQ(buttons.size(), qsizetype(FindToolbarResource(129)->commands.size()) - 1);
+    // Without the resume button, with the customise button.
+    EXPECT_EQ(buttons.size(), qsizetype(FindToolbarResource(129)->commands.size()) - 1 + 1);
     EXPECT_TRUE(buttons.contains(AppCommands().Action(ID_VIDEO_PAUSE)));
     EXPECT_FALSE(buttons.contains(AppCommands().Action(ID_VIDEO_RESUME))) << "the resume button is taken off";
     ASSERT_GE(frame->PauseImage(), 0);

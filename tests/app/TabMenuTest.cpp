@@ -1,0 +1,176 @@
+// The MDI tab menu of the real main frame: which items each kind of child window
+// offers, without tab groups.
+
+#include "app/BrandInfo.h"
+#include "app/MainFrame.h"
+#include "app/ProcessState.h"
+#include "app/ScopeApp.h"
+#include "libs/parlo/parlo.h"
+#include "libs/velcor/velcor.h"
+#include "platform/CommandRouter.h"
+#include "platform/ProfileStore.h"
+#include "res/CommandIds.h"
+#include "tests/support/TestEnvironment.h"
+#include "ui/MdiTabColors.h"
+#include "ui/UiStyle.h"
+#include "ui/VisualManager.h"
+#include "view/ImageFrame.h"
+#include "view/ScopeView.h"
+#include "view/VideoFrame.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QStringList>
+#include <QImage>
+#include <QTabBar>
+
+#include <memory>
+
+namespace {
+
+void Settle()
+{
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+    }
+}
+
+class TabMenuTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        parlo_init(SourceDir() + "/res/parlo", "en");
+        g_bAstronomy = false;
+        frame = std::make_unique<CMainFrame>();
+        g_pMainFrame = frame.get();
+        ASSERT_TRUE(frame->LoadFrame(128));
+        frame->SetPopupShower([this](QMenu& menu, const QPoint&) {
+            shown.clear();
+            for (const QAction* action : menu.actions())
+                shown << (action->isSeparator() ? QStringLiteral("-") : action->text());
+        });
+        frame->resize(1200, 800);
+        frame->show();
+        Settle();
+    }
+    void TearDown() override
+    {
+        for (QMdiSubWindow* child : frame->MdiClient()->subWindowList())
+            delete child;
+        Settle();
+        frame.reset();
+        velcor_fini();
+        g_pMainFrame = nullptr;
+        g_pLiveFrame = nullptr;
+        theApp.OpenViewList.clear();
+    }
+    QStringList MenuOfActiveTab()
+    {
+        shown.clear();
+        EXPECT_TRUE(frame->OnShowMDITabContextMenu(QPoint(10, 10), 0, false));
+        return shown;
+    }
+
+    std::unique_ptr<CMainFrame> frame;
+    QStringList shown;
+};
+
+TEST_F(TabMenuTest, AnUntitledImageOffersRenameWithoutTabGroups)
+{
+    auto* child = static_cast<CImageFrame*>(frame->CreateChildFrame(&CImageFrame::CreateObject, 130, true));
+    child->View()->InitImage(DibHandle(DibCreate(64, 48, 24)), QByteArray(), 1, 1, QString(), nullptr, false, 0.0);
+    Settle();
+    const QStringList items = MenuOfActiveTab();
+    EXPECT_TRUE(items.contains(QStringLiteral("&Close"))) << items.join('|').toStdString();
+    EXPECT_TRUE(items.contains(QStringLiteral("Close All &But This")));
+    EXPECT_TRUE(items.contains(QStringLiteral("&Rename...")));
+    EXPECT_FALSE(items.contains(QStringLiteral("New &Horizontal Tab Group")));
+    EXPECT_FALSE(items.contains(QStringLiteral("Move to Ne&xt Tab Group")));
+    // An untitled image has no file to copy or open.
+    EXPECT_FALSE(items.contains(QStringLiteral("Cop&y Full Path")));
+    ASSERT_FALSE(items.isEmpty());
+    EXPECT_NE(items.last(), QStringLiteral("-"));
+    EXPECT_NE(items.first(), QStringLiteral("-"));
+    EXPECT_FALSE(items.join('|').contains(QStringLiteral("-|-")));
+
+    // A tab drop is the tab bar's own; without an active child nothing shows.
+    EXPECT_FALSE(frame->OnShowMDITabContextMenu(QPoint(), 0, true));
+}
+
+TEST_F(TabMenuTest, LiveAndOtherWindowsOfferNeitherRenameNorFileProperties)
+{
+    frame->CreateChildFrame(&CVideoFrame::CreateObject, 130, true);
+    Settle();
+    QStringList items = MenuOfActiveTab();
+    EXPECT_TRUE(items.contains(QStringLiteral("&Close"))) << items.join('|').toStdString();
+    EXPECT_FALSE(items.contains(QStringLiteral("&Rename...")));
+    EXPECT_FALSE(items.contains(QStringLiteral("File &Properties...")));
+
+    // Any other child window takes the short menu.
+    auto* other = new QWidget;
+    QMdiSubWindow* sub = frame->MdiClient()->addSubWindow(other);
+    sub->show();
+    frame->MdiClient()->setActiveSubWindow(sub);
+    Settle();
+    items = MenuOfActiveTab();
+    EXPECT_TRUE(items.contains(QStringLiteral("&Close"))) << items.join('|').toStdString();
+    EXPECT_FALSE(items.contains(QStringLiteral("Close All &Temporary Images")));
+    EXPECT_FALSE(items.contains(QStringLiteral("&Rename...")));
+
+    // Close closes the active child.
+    const int before = int(frame->MdiClient()->subWindowList().size());
+    AppCommands().Execute(ID_MDI_CLOSE);
+    Settle();
+    EXPECT_EQ(int(frame->MdiClient()->subWindowList().size()), before - 1);
+}
+
+TEST_F(TabMenuTest, ARightClickOnATabShowsTheMenu)
+{
+    auto* child = static_cast<CImageFrame*>(frame->CreateChildFrame(&CImageFrame::CreateObject, 130, true));
+    child->View()->InitImage(DibHandle(DibCreate(64, 48, 24)), QByteArray(), 1, 1, QString(), nullptr, false, 0.0);
+    Settle();
+    QTabBar* tabs = frame->MdiClient()->findChild<QTabBar*>();
+    ASSERT_TRUE(tabs);
+    ASSERT_EQ(tabs->contextMenuPolicy(), Qt::CustomContextMenu);
+    emit tabs->customContextMenuRequested(tabs->tabRect(0).center());
+    EXPECT_TRUE(shown.contains(QStringLiteral("&Rename...")));
+}
+
+TEST_F(TabMenuTest, TabsTakeTheStyleColoursInTurnAcrossARestyle)
+{
+    for (int i = 0; i < 5; ++i) {
+        auto* child = static_cast<CImageFrame*>(frame->CreateChildFrame(&CImageFrame::CreateObject, 130, true));
+        child->View()->InitImage(DibHandle(DibCreate(32, 24, 24)), QByteArray(), 1, 1, QString(), nullptr, false, 0.0);
+    }
+    Settle();
+    QTabBar* tabs = frame->MdiClient()->findChild<QTabBar*>();
+    ASSERT_TRUE(tabs);
+    ASSERT_EQ(tabs->count(), 5);
+
+    ApplyUiStyle(4, AppProfile(), frame.get());
+    Settle();
+    ASSERT_TRUE(InstalledVisualManager().IsDarkStyle());
+    const QColor greys[] = {QColor(0x30, 0x30, 0x30), QColor(0x50, 0x50, 0x50), QColor(0x40, 0x40, 0x40),
+                            QColor(0x60, 0x60, 0x60), QColor(0x30, 0x30, 0x30)};
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(MdiTabColor(tabs, i), greys[i]) << i;
+    // The tabs show the colours: a point inside the second tab, away from its text.
+    const QImage dark = tabs->grab().toImage();
+    const QRect second = tabs->tabRect(1);
+    EXPECT_EQ(QColor(dark.pixel(second.left() + 2, second.bottom() - 3)), greys[1]);
+
+    ApplyUiStyle(0, AppProfile(), frame.get());
+    Settle();
+    const std::vector<QColor> light = MdiTabAutoColorList(false);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(MdiTabColor(tabs, i), light[std::size_t(i)]) << i;
+}
+
+} // namespace

@@ -1,0 +1,258 @@
+// The view's smaller commands: the centre markers of the astronomy live view, the
+// external program, the copy with overlays, the one-shot white balance and the
+// renaming of an untitled image.
+
+#include "view/ScopeView.h"
+
+#include "app/LiveFrameAccess.h"
+#include "app/LiveGeometry.h"
+#include "app/ProcessState.h"
+#include "libs/camsdk/WrenloxExports.h"
+#include "libs/parlo/parlo.h"
+#include "platform/Dpi.h"
+#include "res/CommandIds.h"
+#include "ui/FileNameDlg.h"
+#include "view/CentreMarkers.h"
+#include "view/MouseMode.h"
+#include "view/SaveServices.h"
+#include "view/ScopeFrame.h"
+#include "view/UndoHistory.h"
+#include "view/VideoFrame.h"
+#include "view/ViewOverlays.h"
+
+#include <QPainter>
+#include <QProcess>
+
+namespace {
+
+constexpr int kMarkerGap = 3; // pixels at 96 dpi
+
+struct MarkerCommand
+{
+    UINT id;
+    int style;
+    int mode;
+};
+constexpr MarkerCommand kMarkerCommands[] = {
+    {ID_VIEW_CROSSHAIRS, 1, MouseModeCrossMarker},
+    {ID_VIEW_CIRCLE, 2, MouseModeCircleMarker},
+    {ID_VIEW_CIRCLE_HOLE, 3, MouseModeHoleMarker},
+};
+
+// Starts the external program on the file, the path as its one argument.
+void StartExternalProgram(const QString& path)
+{
+    const QString program = g_startupSettings.externalProgram;
+    if (!program.isEmpty() && !path.isEmpty())
+        QProcess::startDetached(program, {path});
+}
+
+bool IsRgbDepth(int bits) { return bits == 24 || bits == 30 || bits == 36 || bits == 42 || bits == 48; }
+
+} // namespace
+
+WrenloxAwbOnceFn& ViewAwbOnce()
+{
+    static WrenloxAwbOnceFn awbOnce = nullptr;
+    return awbOnce;
+}
+
+void CScopeView::RegisterExtraCommands()
+{
+    for (const MarkerCommand& c : kMarkerCommands) {
+        OnCommand(c.id, [this, c] { OnCentreMarker(c.style, c.mode); });
+        OnUpdateCommand(c.id, [this, mode = c.mode](CommandUi& ui) {
+            ui.Enable(m_kind == ViewKindLive);
+            ui.SetCheck(m_mouseMode == mode ? 1 : 0);
+        });
+    }
+    OnCommand(ID_VIEW_CENTER, [this] {
+        if (m_kind == ViewKindLive)
+            CentreMarkerToWindowCentre();
+    });
+    OnUpdateCommand(ID_VIEW_CENTER, [this](CommandUi& ui) { ui.Enable(m_kind == ViewKindLive); });
+
+    OnCommand(ID_FILE_EXTERNAL_APP, [this] { OpenInExternalApp(); });
+    OnUpdateCommand(ID_FILE_EXTERNAL_APP, [this](CommandUi& ui) {
+        bool enable = false;
+        if (!g_startupSettings.externalProgram.isEmpty()) {
+            if (m_kind == ViewKindImage || m_kind == ViewKindLiveStitch || m_kind == ViewKindLiveEdf)
+                enable = true;
+            else if (IsVideoViewKind(m_kind))
+                enable = CanQuickSave();
+        }
+        ui.Enable(enable);
+    });
+
+    OnCommand(ID_EDIT_DEEP_COPY, [this] { DeepCopy(); });
+    OnUpdateCommand(ID_EDIT_DEEP_COPY, [this](CommandUi& ui) {
+        if (IsVideoViewKind(m_kind)) {
+            const auto* video = qobject_cast<const CVideoFrame*>(m_frame);
+            const LiveSaveHooks& live = LiveSaveHooksTable();
+            const int format = live.captureFormat ? live.captureFormat(m_frame) : 0;
+            ui.Enable(video && video->CaptureHandle() && velcor_can_grab(video->CaptureHandle(), format) != 0);
+        } else {
+            ui.Enable(m_image != nullptr);
+        }
+    });
+
+    OnCommand(ID_IMAGE_WHITE_BALANCE, [this] { OnWhiteBalance(); });
+    OnUpdateCommand(ID_IMAGE_WHITE_BALANCE, [this](CommandUi& ui) { ui.Enable(CanWhiteBalance()); });
+
+    OnCommand(ID_WINDOW_RENAME, [this] { OnRename(); });
+    OnUpdateCommand(ID_WINDOW_RENAME, [this](CommandUi& ui) {
+        ui.Enable(IsImageViewKind(m_kind) && !m_hasFileExtension);
+    });
+}
+
+// --- Centre markers ------------------------------------------------------------
+
+void CScopeView::OnCentreMarker(int style, int mode)
+{
+    if (m_kind != ViewKindLive)
+        return;
+    if (m_mouseMode == mode) {
+        // The same marker again takes it away.
+        m_centreMarkerStyle = 0;
+        OnMouseModeNone();
+        viewport()->update();
+        return;
+    }
+    g_mouseMode = m_mouseMode = mode;
+    ClearMouseModeState();
+    if (m_centreMarkerStyle != style) {
+        m_centreMarkerStyle = style;
+        const QPoint p = m_centreMarkerPoint;
+        const bool inside = p.x() >= 0 && p.y() >= 0 && p.x() < LiveImageWidth() && p.y() < LiveImageHeight();
+        if (!inside) {
+            CentreMarkerToWindowCentre();
+            return;
+        }
+    }
+    viewport()->update();
+}
+
+void CScopeView::CentreMarkerToWindowCentre()
+{
+    const QSize client = ClientSize();
+    const QPoint centre = QPoint((client.width() - 1) / 2, (client.height() - 1) / 2) + ScrollPosition() -
+                          GetImageDisplayRect().topLeft();
+    const ZoomRatio zoom = DisplayZoom();
+    m_centreMarkerPoint = QPoint(MulDiv(centre.x(), zoom.den, zoom.num), MulDiv(centre.y(), zoom.den, zoom.num));
+    viewport()->update();
+}
+
+void CScopeView::DrawCentreMarker(QPainter& painter, const QRect& display)
+{
+    if (m_centreMarkerStyle == 0 || m_centreMarkerPoint.x() < 0 || m_centreMarkerPoint.y() < 0)
+        return;
+    const ZoomRatio zoom = DisplayZoom();
+    const QPoint screen(display.left() + MulDiv(m_centreMarkerPoint.x(), zoom.num, zoom.den),
+                        display.top() + MulDiv(m_centreMarkerPoint.y(), zoom.num, zoom.den));
+    const int gapX = MulDiv(kMarkerGap, ScreenDpiX() > 0 ? ScreenDpiX() : 96, 96);
+    const int gapY = MulDiv(kMarkerGap, ScreenDpiY() > 0 ? ScreenDpiY() : 96, 96);
+    const CentreMarkerShape shape = CentreMarkerGeometry(m_centreMarkerStyle, display, screen, gapX, gapY);
+    const std::uint32_t c = g_viewSettings.reticuleColor; // COLORREF: 0x00BBGGRR
+    QPen pen(QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)));
+    pen.setWidth(1);
+    pen.setCosmetic(true);
+    painter.setPen(pen);
+    painter.setBrush(Qt::NoBrush);
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    for (const QLine& line : shape.lines)
+        painter.drawLine(line);
+    for (const CentreMarkerShape::Circle& circle : shape.circles)
+        painter.drawEllipse(circle.centre, circle.radius, circle.radius);
+}
+
+void InstallCentreMarkerOverlay()
+{
+    SetViewOverlay(ViewOverlaySlot::CentreMarker,
+                   {[](const CScopeView& view) {
+                        return view.Kind() == ViewKindLive && view.CentreMarkerStyle() != 0 &&
+                               view.CentreMarkerPoint().x() >= 0 && view.CentreMarkerPoint().y() >= 0;
+                    },
+                    [](QPainter& painter, CScopeView& view, const QRect& display) {
+                        view.DrawCentreMarker(painter, display);
+                    }});
+}
+
+// --- External program ------------------------------------------------------------
+
+void CScopeView::OpenInExternalApp()
+{
+    if (g_startupSettings.externalProgram.isEmpty())
+        return;
+    if (m_kind == ViewKindImage || m_kind == ViewKindLiveStitch || m_kind == ViewKindLiveEdf) {
+        QuickSave();
+        if (m_hasFileExtension)
+            StartExternalProgram(m_path);
+        return;
+    }
+    if (!IsVideoViewKind(m_kind) || !CanQuickSave())
+        return;
+    const LiveSaveHooks& live = LiveSaveHooksTable();
+    if (live.usesStillRoad && live.usesStillRoad(m_frame)) {
+        // The still arrives later and is opened in the program then.
+        if (live.grabStill)
+            live.grabStill(m_frame, 3);
+        return;
+    }
+    QString path;
+    if (QuickSaveLiveFrame(&path, false)) {
+        m_frame->SetQuickSaveStatus(path);
+        StartExternalProgram(path);
+    }
+}
+
+// --- Deep copy -----------------------------------------------------------------
+
+void CScopeView::DeepCopy()
+{
+    DibHandle image(GetExportImage(nullptr, nullptr, nullptr, nullptr));
+    if (!image)
+        return;
+    CopyDibRectToClipboard(image.get(), QRect(0, 0, image->biWidth, std::abs(image->biHeight)));
+}
+
+// --- White balance ---------------------------------------------------------------
+
+bool CScopeView::CanWhiteBalance() const
+{
+    return CanEditImage() && IsRgbDepth(m_image->biBitCount) && (m_flags & FlagSelection) != 0;
+}
+
+void CScopeView::OnWhiteBalance()
+{
+    if (!CanWhiteBalance() || !ViewAwbOnce())
+        return;
+    // Inclusive corners; a rectangle of one pixel or less is empty.
+    const QRect selection = GetSelectionRect();
+    const int left = selection.x(), top = selection.y();
+    const int right = selection.x() + selection.width() - 1, bottom = selection.y() + selection.height() - 1;
+    if (right <= left || bottom <= top)
+        return;
+    PackedDib* image = m_image.get();
+    UndoHistorySaveOriginal(this, image);
+    const int bits = image->biBitCount;
+    const int result = ViewAwbOnce()(DibStorageBits(bits), DibBits(image), image->biWidth,
+                                               std::abs(image->biHeight), left, top, right, bottom, bits / 3);
+    if (result != 0)
+        return;
+    UndoHistoryPush(this, parlo_string(QStringLiteral("ids_whitebalance")), image, 0, 0);
+    MarkImageModified(true);
+}
+
+// --- Rename --------------------------------------------------------------------------
+
+void CScopeView::OnRename()
+{
+    if (!IsImageViewKind(m_kind) || m_hasFileExtension)
+        return;
+    CFileNameDlg dialog(m_path, 260, true, this);
+    if (dialog.DoModal() != IDOK || dialog.Name() == m_path)
+        return;
+    m_namedByUser = true;
+    m_path = dialog.Name();
+    UpdateTitle();
+}
