@@ -252,6 +252,7 @@ void CMainFrame::InstallBrowseHost()
         return QString::fromUtf16(buffer);
     };
     host.detachPanesFromActiveView = &DetachPanesFromActiveView;
+    host.saveModifiedImages = &SaveModifiedImages;
     InstallCompareHooks();
     InstallThumbnailHooks();
     OnCommand(ID_VIEW_THUMBNAIL, [] { ShowThumbnailFrame(); });

@@ -7,7 +7,9 @@
 #include <QString>
 
 #include <functional>
+#include <vector>
 
+class CScopeView;
 class QWidget;
 
 struct BrowseHost
@@ -23,5 +25,7 @@ struct BrowseHost
     // Closes the counting dialogs of the image windows and empties the image panes.
     std::function<void()> closeOtherCountDialogs;
     std::function<void()> detachPanesFromActiveView;
+    // Saves those of the views that need it, asking as File > Batch Save does.
+    std::function<bool(const std::vector<CScopeView*>& views, QWidget* parent)> saveModifiedImages;
 };
 BrowseHost& BrowseHostTable();

@@ -5,8 +5,10 @@
 #include "compose/composite/CompositeMath.h"
 
 #include <atomic>
+#include <vector>
 
 class CScopeView;
+class QWidget;
 
 // Adds the command to every image view made from now on (start-up), after the
 // commands already installed.
@@ -16,6 +18,12 @@ void AddCompositeCommands(CScopeView* view);
 // The command's update rule and the command itself.
 bool ColorCompositeAllowed(CScopeView* view);
 void OnColorComposite(CScopeView* view);
+// Either colour composite window is open.
+bool ColorCompositeOpen();
+// The files-mode composite over `views` in their order: each image the composite
+// accepts is used when it has the first used one's size, and its window is locked
+// until the composite lets it go. False when none was used or the dialog failed.
+bool OpenColorCompositeWith(const std::vector<CScopeView*>& views, QWidget* main);
 
 // The dye tint of a live view: the colour the live frames are multiplied by
 // (kNoColor: off) and the source the tint callback is installed on.
