@@ -262,6 +262,7 @@ void CMainFrame::InstallBrowseHost()
     host.detachPanesFromActiveView = &DetachPanesFromActiveView;
     host.runComposition = [this](unsigned id) { RunBrowserComposition(id); };
     host.compositionEnabled = [](unsigned id) { return BrowserCompositionEnabled(id); };
+    host.saveModifiedImages = &SaveModifiedImages;
     InstallCompareHooks();
     InstallThumbnailHooks();
     InstallViewBrowseServices();

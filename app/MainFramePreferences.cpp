@@ -12,6 +12,7 @@
 #include "browse/prefs/PreferencesServices.h"
 #include "browse/prefs/PreferencesSheet.h"
 #include "camera/CameraPane.h"
+#include "capture/CapturePage.h"
 #include "measure/settings/ReportPage.h"
 #include "platform/CommandRouter.h"
 #include "platform/Messages.h"
@@ -49,6 +50,7 @@ void CMainFrame::RegisterPreferences()
     PreferencesServices& hooks = PreferencesHooks();
     hooks.mainFrame = [this]() -> QWidget* { return this; };
     hooks.makeReportPage = []() -> CMFCPropertyPage* { return new CReportPage; };
+    hooks.makeCapturePage = [this]() -> CMFCPropertyPage* { return new CCapturePage([this] { return this; }); };
     hooks.isCameraGroupShown = &IsCameraGroupShown;
     hooks.rebuildCameraGroups = [this] { PostMessage(this, wm::RebuildCameraGroups); };
     hooks.refreshExposureControls = [] {

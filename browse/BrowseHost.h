@@ -7,7 +7,9 @@
 #include <QString>
 
 #include <functional>
+#include <vector>
 
+class CScopeView;
 class QWidget;
 
 struct BrowseHost
@@ -28,5 +30,7 @@ struct BrowseHost
     // update rules of focus stacking and the colour composite.
     std::function<void(unsigned commandId)> runComposition;
     std::function<bool(unsigned commandId)> compositionEnabled;
+    // Saves those of the views that need it, asking as File > Batch Save does.
+    std::function<bool(const std::vector<CScopeView*>& views, QWidget* parent)> saveModifiedImages;
 };
 BrowseHost& BrowseHostTable();

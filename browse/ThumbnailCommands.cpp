@@ -3,24 +3,36 @@
 
 #include "browse/BrowseFrame.h"
 #include "browse/BrowseHost.h"
+#include "browse/BrowsePropertiesBox.h"
 #include "browse/CompareFrame.h"
 #include "browse/CompareView.h"
 #include "browse/FoldersPane.h"
 #include "browse/ThumbnailInputs.h"
 #include "browse/ThumbnailView.h"
 #include "browse/ViewBrowseServices.h"
+#include "app/DbImage.h"
 #include "app/LiveGeometry.h"
+#include "app/TextFormat.h"
+#include "compose/composite/CompositeCommands.h"
 #include "compose/focus/EDFProgessDlg.h"
 #include "compose/focus/EdfPropertySheet.h"
+#include "compose/jobs/MultiImageJobs.h"
+#include "compose/stitch/StitchPropertySheet.h"
 #include "libs/ostimar/olvo.h"
 #include "libs/parlo/parlo.h"
+#include "measure/layers/LayerSet.h"
+#include "measure/layers/MeasureRows.h"
 #include "platform/MessageBox.h"
 #include "platform/Messages.h"
 #include "platform/ProfileStore.h"
 #include "platform/ShellOpen.h"
 #include "res/CommandIds.h"
+#include "res/OtherCommandIds.h"
+#include "view/ExportDialogs.h"
+#include "view/ReportCommands.h"
 #include "view/ScopeFrame.h"
 #include "view/ScopeView.h"
+#include "view/ViewServices.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -65,6 +77,18 @@ QSize ViewImageSize(const CScopeView* view)
         return QSize(LiveImageWidth(), LiveImageHeight());
     const PackedDib* image = view->Image();
     return image ? QSize(image->biWidth, std::abs(image->biHeight)) : QSize();
+}
+
+// How the user knows the window: its file's path, else its title, else its
+// untitled name.
+QString WindowName(const CScopeView* view)
+{
+    const QString path = ViewFilePath(view);
+    if (!path.isEmpty())
+        return path;
+    if (!view->Title().isEmpty())
+        return view->Title();
+    return view->Path().mid(view->Path().lastIndexOf(u'/') + 1);
 }
 
 void PostToFrame(CScopeView* view, UINT message)
@@ -176,6 +200,126 @@ void CThumbnailView::OnEdf()
     progress.DoModal();
 }
 
+void CThumbnailView::OnStitch()
+{
+    const MultiImageInputs inputs = CollectInputs();
+    QWidget* main = BrowseHostTable().mainWindow;
+    if (inputs.sources.empty() || !main)
+        return;
+    CStitchPropertySheet sheet(main);
+    if (sheet.DoModal() != CWizardSheet::ID_WIZFINISH)
+        return;
+    // The job works on copies, so the windows stay usable while it runs.
+    StitchImageSources copies = CopyStitchImageSources(inputs.sources);
+    if (!copies.complete) {
+        AfxMessageBox(parlo_string(QStringLiteral("ids_stitchfail")), MB_OK | MB_ICONSTOP);
+        return;
+    }
+    auto* context =
+        new StitchImageContext(sheet.Options(), std::move(copies.images), inputs.captured, inputs.resolution);
+    // The result reaches the main frame; a thread that cannot start shows the failure.
+    RunMultiImageJob(context, &StitchImagesThread, main, main, LaunchFailureBox::StitchFailed);
+}
+
+bool CThumbnailView::CanBatchSave() const
+{
+    const std::vector<CScopeView*> images = ImageViewsOf(SelectedViews());
+    return std::any_of(images.begin(), images.end(), [](const CScopeView* v) {
+        return v->HasImage() && ((v->Flags() & CScopeView::FlagImageModified) || v->HasUnsavedLayers());
+    });
+}
+
+bool CThumbnailView::CanColorComposite() const
+{
+    const std::vector<CScopeView*> selected = SelectedViews();
+    if (selected.empty() || ColorCompositeOpen())
+        return false;
+    if (selected.size() == 1 && IsLive(selected.front()))
+        return ColorCompositeAllowed(selected.front());
+    // Only the first selected image decides.
+    const std::vector<CScopeView*> images = ImageViewsOf(selected);
+    return !images.empty() && ColorCompositeAllowed(images.front());
+}
+
+void CThumbnailView::OnColorComposite()
+{
+    const std::vector<CScopeView*> selected = SelectedViews();
+    if (selected.empty() || ColorCompositeOpen())
+        return;
+    if (selected.size() == 1 && IsLive(selected.front())) {
+        ::OnColorComposite(selected.front());
+        return;
+    }
+    OpenColorCompositeWith(ImageViewsOf(SelectedViewsBySelectionOrder()), BrowseHostTable().mainWindow);
+}
+
+bool CThumbnailView::CollectReportData(std::vector<PackedDib*>& images, std::vector<MeasureRowTable>& tables)
+{
+    const std::vector<CScopeView*> views = ImageViewsOf(SelectedViewsBySelectionOrder());
+    if (views.empty())
+        return false;
+    const bool anyShapes = std::any_of(views.begin(), views.end(),
+                                       [](CScopeView* v) { return LayerSetCountShapes(&v->Layers()) > 0; });
+    const PackedDib* first = views.front()->Image();
+    const int height = first ? std::abs(first->biHeight) : 0;
+    if (height < 1)
+        return false;
+    // Not shown, the dialog still holds the stored label font the images are drawn with.
+    CExportOptionsDlg options(height, this);
+    if (anyShapes && AppProfile().GetInt(QStringLiteral("ExportOptions"), QStringLiteral("ShowDlg"), 1) != 0 &&
+        options.DoModal() != IDOK)
+        return false;
+    const CScopeView::ExportFont font{options.FontHeight(), options.FontWeight()};
+    for (CScopeView* view : views) {
+        PackedDib* image = view->GetExportImage(nullptr, &font, nullptr, nullptr);
+        if (!image)
+            continue;
+        images.push_back(image);
+        tables.emplace_back();
+        LayerSetBuildResultRows(&view->Layers(), tables.back());
+    }
+    return !images.empty();
+}
+
+void CThumbnailView::OnReport(const QString* templateName)
+{
+    if (!ViewReports().runReport)
+        return;
+    std::vector<PackedDib*> images;
+    std::vector<MeasureRowTable> tables;
+    if (CollectReportData(images, tables))
+        ViewReports().runReport(images, tables, templateName);
+}
+
+bool CThumbnailView::CanInsertIntoDatabase() const
+{
+    const ViewServices& services = ViewServicesTable();
+    return services.databaseConnected && services.databaseConnected() && services.insertDbImages &&
+           !ImageViewsOf(SelectedViews()).empty();
+}
+
+void CThumbnailView::OnDatabaseInsert()
+{
+    if (!CanInsertIntoDatabase())
+        return;
+    const std::vector<CScopeView*> views = ImageViewsOf(SelectedViews());
+    std::vector<DbImage> records(views.size());
+    for (std::size_t i = 0; i < views.size(); ++i) {
+        if (!views[i]->SaveToDatabase(records[i])) {
+            // Nothing is stored, and the user learns which window stopped it.
+            const QString name = WindowName(views[i]);
+            AfxMessageBox(FillTextFields(parlo_string(QStringLiteral("ids_savefilefail2")), {name}),
+                          MB_OK | MB_ICONEXCLAMATION);
+            return;
+        }
+    }
+    if (!ViewServicesTable().insertDbImages(records))
+        return;
+    // Untitled windows take their record's key as title; windows with a file keep theirs.
+    for (std::size_t i = 0; i < views.size(); ++i)
+        views[i]->SetTitle(records[i].key);
+}
+
 void CThumbnailView::RegisterCommands()
 {
     const auto anySelected = [this](CommandUi& ui) { ui.Enable(GetSelectedCount() > 0); };
@@ -234,6 +378,45 @@ void CThumbnailView::RegisterCommands()
     OnCommand(ID_PROCESS_EDF, [this] { OnEdf(); });
     OnUpdateCommand(ID_PROCESS_EDF, [this](CommandUi& ui) { ui.Enable(CanFocusStack()); });
 
+    OnCommand(ID_FILE_BATCH_SAVE, [this] {
+        if (BrowseHostTable().saveModifiedImages)
+            BrowseHostTable().saveModifiedImages(ImageViewsOf(SelectedViews()), window());
+    });
+    OnUpdateCommand(ID_FILE_BATCH_SAVE, [this](CommandUi& ui) { ui.Enable(CanBatchSave()); });
+
+    OnCommand(ID_IMAGE_FILE_PROPERTIES, [this] {
+        const CScopeView* view = SingleFileView(this);
+        if (!view)
+            return;
+        const QString path = ViewFilePath(view);
+        if (showShellProperties ? showShellProperties(path) : ShowFileManagerProperties(path))
+            return;
+        auto* box = new CBrowsePropertiesBox(path, nullptr, this);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->show();
+    });
+    OnUpdateCommand(ID_IMAGE_FILE_PROPERTIES, singleFile);
+
+    OnCommand(ID_PROCESS_STITCH, [this] { OnStitch(); });
+    OnUpdateCommand(ID_PROCESS_STITCH, [this](CommandUi& ui) { ui.Enable(CollectInputs().sources.size() >= 2); });
+
+    OnCommand(ID_PROCESS_COLOR_COMPOSITE, [this] { OnColorComposite(); });
+    OnUpdateCommand(ID_PROCESS_COLOR_COMPOSITE, [this](CommandUi& ui) { ui.Enable(CanColorComposite()); });
+
+    const auto anyImageSelected = [this](CommandUi& ui) { ui.Enable(!ImageViewsOf(SelectedViews()).empty()); };
+    OnCommand(ID_MEASURE_REPORT, [this] { OnReport(nullptr); });
+    OnUpdateCommand(ID_MEASURE_REPORT, anyImageSelected);
+    OnCommandRange(ID_FILE_REPORT_FIRST, ID_FILE_REPORT_LAST, [this](UINT id) {
+        const QStringList names = ViewReports().listTemplates ? ViewReports().listTemplates() : QStringList();
+        const qsizetype index = qsizetype(id - ID_FILE_REPORT_FIRST);
+        if (index < names.size())
+            OnReport(&names[index]);
+    });
+    OnUpdateCommandRange(ID_FILE_REPORT_FIRST, ID_FILE_REPORT_LAST, anyImageSelected);
+
+    OnCommand(ID_DATABASE_INSERT, [this] { OnDatabaseInsert(); });
+    OnUpdateCommand(ID_DATABASE_INSERT, [this](CommandUi& ui) { ui.Enable(CanInsertIntoDatabase()); });
+
     OnCommand(ID_VIEW_COMPARE, [this] {
         CompareCells cells;
         if (BuildCompareSet(cells))
@@ -248,6 +431,8 @@ void CThumbnailView::RegisterCommands()
 void DeclareThumbnailCommands()
 {
     for (UINT id : {ID_VIEW_THUMBNAIL, ID_THUMBNAIL_CLOSE, ID_THUMBNAIL_CLOSE_OTHERS, ID_FILE_COPY_FULL_PATH,
-                    ID_FILE_BROWSE_FOLDER, ID_FILE_OPEN_FOLDER, ID_PROCESS_HDR, ID_PROCESS_EDF})
+                    ID_FILE_BROWSE_FOLDER, ID_FILE_OPEN_FOLDER, ID_PROCESS_HDR, ID_PROCESS_EDF, ID_FILE_BATCH_SAVE,
+                    ID_IMAGE_FILE_PROPERTIES, ID_PROCESS_STITCH, ID_PROCESS_COLOR_COMPOSITE, ID_MEASURE_REPORT,
+                    ID_DATABASE_INSERT})
         DeclareCommandHandlers(id, id);
 }

@@ -11,11 +11,13 @@
 #include "platform/Dpi.h"
 #include "platform/Messages.h"
 #include "res/CommandIds.h"
+#include "res/OtherCommandIds.h"
 #include "ui/DrawDib.h"
 #include "ui/MenuResource.h"
 #include "ui/UiStyle.h"
 #include "ui/VisualManager.h"
 #include "view/OpenViews.h"
+#include "view/ReportCommands.h"
 #include "view/SaveServices.h"
 #include "view/ScopeFrame.h"
 #include "view/ScopeView.h"
@@ -417,6 +419,20 @@ void CThumbnailView::mouseDoubleClickEvent(QMouseEvent* e)
     }
 }
 
+void CThumbnailView::FillReportMenu(QMenu* menu)
+{
+    if (!ViewReports().buildMenu)
+        return;
+    const auto isFirstTemplate = [](const QAction* item) { return item->data().toUInt() == ID_FILE_REPORT_FIRST; };
+    for (QAction* action : menu->actions()) {
+        QMenu* popup = action->menu();
+        if (popup && std::any_of(popup->actions().cbegin(), popup->actions().cend(), isFirstTemplate)) {
+            CommandUi ui(ID_FILE_REPORT_FIRST);
+            ViewReports().buildMenu(popup, RunUpdate(ui) && ui.IsEnabled());
+        }
+    }
+}
+
 void CThumbnailView::OnRightButtonUp(const QPoint& clientPoint)
 {
     RepaintViewRect(m_strip.RightClickSelect(ViewPoint(clientPoint), viewport()->width()));
@@ -425,6 +441,7 @@ void CThumbnailView::OnRightButtonUp(const QPoint& clientPoint)
     if (!menu)
         return;
     parlo_menu(menu.get());
+    FillReportMenu(menu.get());
     const QPoint global = viewport()->mapToGlobal(clientPoint);
     if (showContextMenu)
         showContextMenu(menu.get(), global);

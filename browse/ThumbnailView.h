@@ -22,6 +22,7 @@ class CScopeView;
 class CThumbnailView;
 class QMenu;
 class QPainter;
+struct MeasureRowTable;
 
 // The strip while it exists; null otherwise. Every caller tests it first.
 extern CThumbnailView* g_pThumbnailView;
@@ -77,9 +78,26 @@ public:
     // At least two candidates have a 24-bit image.
     bool CanFocusStack() const;
     void OnEdf();
+    // Stitches private copies of the candidates' images on a worker thread.
+    void OnStitch();
+    bool CanBatchSave() const;
+    bool CanColorComposite() const;
+    void OnColorComposite();
+    // The selected image windows' export images (in selection order) and their
+    // measurement rows, for a report; false when the user refused the export
+    // options or nothing was collected. The caller owns the images.
+    bool CollectReportData(std::vector<PackedDib*>& images, std::vector<MeasureRowTable>& tables);
+    void OnReport(const QString* templateName);
+    bool CanInsertIntoDatabase() const;
+    // Stores the selected image windows in one database record; a window that
+    // cannot be written stops it with a message before anything is stored.
+    void OnDatabaseInsert();
 
     // Tests replace the context menu's showing; it gets the built menu.
     std::function<void(QMenu* menu, const QPoint& globalPoint)> showContextMenu;
+    // Tests replace the file manager's properties window; false falls back to the
+    // program's own properties box.
+    std::function<bool(const QString& path)> showShellProperties;
 
     LRESULT OnMessage(Message& m) override;
 
@@ -106,6 +124,8 @@ private:
     void DrawCell(QPainter& painter, int index, const QRect& cell, bool videoOnly, bool& fontSet);
     const PackedDib* SmallCopyFor(CScopeView* view, const QRect& destination);
     void OnRightButtonUp(const QPoint& clientPoint);
+    // The context menu's Report popup lists the report templates.
+    void FillReportMenu(QMenu* menu);
 
     ThumbnailStrip m_strip;
     std::map<const CScopeView*, DibHandle> m_copies;

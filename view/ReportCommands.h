@@ -10,6 +10,7 @@
 #include <vector>
 
 struct MeasureRowTable;
+class QMenu;
 
 struct ViewReportHooks
 {
@@ -19,6 +20,8 @@ struct ViewReportHooks
                       const QString* templateName) = nullptr;
     // The template names the report popup lists, in its order.
     QStringList (*listTemplates)() = nullptr;
+    // Fills a Report popup with one item per template, greyed unless `enabled`.
+    void (*buildMenu)(QMenu* popup, bool enabled) = nullptr;
 };
 
 ViewReportHooks& ViewReports();

@@ -45,6 +45,8 @@ struct PreferencesServices
     // Makes the report templates page (the sheet owns it); without it the page
     // stays empty.
     std::function<CMFCPropertyPage*()> makeReportPage;
+    // Makes the capture options page (the sheet owns it).
+    std::function<CMFCPropertyPage*()> makeCapturePage;
 };
 
 PreferencesServices& PreferencesHooks();

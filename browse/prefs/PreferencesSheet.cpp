@@ -93,6 +93,8 @@ CPreferencesSheet::CPreferencesSheet(QWidget* parent, void* camera, int startPag
 
     if (PreferencesHooks().makeReportPage)
         m_pages[kReport].reset(PreferencesHooks().makeReportPage());
+    if (PreferencesHooks().makeCapturePage)
+        m_pages[kCapture].reset(PreferencesHooks().makeCapturePage());
 
     // Pages that other parts of the program fill hold their place, so that the order
     // and the start indices stay.

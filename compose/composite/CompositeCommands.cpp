@@ -107,56 +107,55 @@ void OnColorComposite(CScopeView* view)
     const PackedDib* own = view->HasImage() ? view->Image() : nullptr;
     if (!own || !CheckCompositeSourceImage(own))
         return;
-    std::vector<CompositeSourceItem> items;
-    std::vector<CScopeView*> locked;
+    // The open images of this one's size, in the list's order.
+    std::vector<CScopeView*> sameSize;
     if (const ScopeViewList* views = AttachedOpenViewList()) {
         for (CScopeView* other : *views) {
-            PackedDib* image = other->HasImage() ? other->Image() : nullptr;
-            if (!image || !IsImageViewKind(other->Kind()) || image->biWidth != own->biWidth ||
-                image->biHeight != own->biHeight || !CheckCompositeSourceImage(image))
-                continue;
-            items.push_back({other->Path(), image, other->Resolution()});
-            other->SetLocked(other->Locked() | kCompositeLock);
-            locked.push_back(other);
+            const PackedDib* image = other->HasImage() ? other->Image() : nullptr;
+            if (image && image->biWidth == own->biWidth && image->biHeight == own->biHeight)
+                sameSize.push_back(other);
         }
     }
-    CDialogColorComposite& dialog = FilesColorComposite();
-    if (dialog.OpenWithImages(main, items, main)) {
-        CentreAndShow(dialog.Window(), main);
-        return;
-    }
-    for (CScopeView* other : locked)
-        other->SetLocked(other->Locked() & ~kCompositeLock);
+    OpenColorCompositeWith(sameSize, main);
 }
 
-bool OpenFilesCompositeWith(const std::vector<CScopeView*>& views, QWidget* owner)
+bool ColorCompositeOpen()
 {
-    if (CompositeOpen())
-        return false;
+    return CompositeOpen();
+}
+
+bool OpenColorCompositeWith(const std::vector<CScopeView*>& views, QWidget* main)
+{
     std::vector<CompositeSourceItem> items;
     std::vector<CScopeView*> locked;
     const PackedDib* first = nullptr;
     for (CScopeView* view : views) {
         PackedDib* image = view && view->HasImage() ? view->Image() : nullptr;
-        if (!image || !CheckCompositeSourceImage(image))
+        if (!image || !IsImageViewKind(view->Kind()) || !CheckCompositeSourceImage(image))
             continue;
         if (first && (image->biWidth != first->biWidth || image->biHeight != first->biHeight))
             continue;
         first = first ? first : image;
         items.push_back({view->Path(), image, view->Resolution()});
+        // The lock keeps the window open while the dialog uses its image.
         view->SetLocked(view->Locked() | kCompositeLock);
         locked.push_back(view);
     }
     if (items.empty())
         return false;
     CDialogColorComposite& dialog = FilesColorComposite();
-    if (dialog.OpenWithImages(owner, items, owner)) {
-        CentreAndShow(dialog.Window(), owner);
+    if (dialog.OpenWithImages(main, items, main)) {
+        CentreAndShow(dialog.Window(), main);
         return true;
     }
     for (CScopeView* view : locked)
         view->SetLocked(view->Locked() & ~kCompositeLock);
     return false;
+}
+
+bool OpenFilesCompositeWith(const std::vector<CScopeView*>& views, QWidget* owner)
+{
+    return !CompositeOpen() && OpenColorCompositeWith(views, owner);
 }
 
 LiveDyeTint& LiveDyeTintOf(CScopeView* view)

@@ -7,9 +7,8 @@
 #include <atomic>
 #include <vector>
 
-class QWidget;
-
 class CScopeView;
+class QWidget;
 
 // Adds the command to every image view made from now on (start-up), after the
 // commands already installed.
@@ -24,6 +23,12 @@ void OnColorComposite(CScopeView* view);
 // taken views are locked while the composite uses them. Nothing opens while a
 // composite dialog is open or no image was taken. True when the dialog opened.
 bool OpenFilesCompositeWith(const std::vector<CScopeView*>& views, QWidget* owner);
+// Either colour composite window is open.
+bool ColorCompositeOpen();
+// The files-mode composite over `views` in their order: each image the composite
+// accepts is used when it has the first used one's size, and its window is locked
+// until the composite lets it go. False when none was used or the dialog failed.
+bool OpenColorCompositeWith(const std::vector<CScopeView*>& views, QWidget* main);
 
 // The dye tint of a live view: the colour the live frames are multiplied by
 // (kNoColor: off) and the source the tint callback is installed on.

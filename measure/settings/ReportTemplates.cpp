@@ -353,6 +353,7 @@ void InstallViewReportRunner()
 {
     ViewReports().runReport = &RunReport;
     ViewReports().listTemplates = [] { return ListReportTemplates(); };
+    ViewReports().buildMenu = &BuildReportMenu;
     DeclareCommandHandlers(ID_MEASURE_REPORT, ID_MEASURE_REPORT);
     DeclareCommandHandlers(ID_FILE_REPORT_FIRST, ID_FILE_REPORT_LAST);
 }

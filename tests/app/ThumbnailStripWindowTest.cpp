@@ -5,30 +5,42 @@
 #include "app/MainFrame.h"
 #include "app/ProcessState.h"
 #include "app/ScopeApp.h"
+#include "app/DbImage.h"
+#include "browse/BrowseHost.h"
 #include "browse/CompareFrame.h"
+#include "compose/composite/ColorCompositeDlg.h"
+#include "compose/jobs/MultiImageJobs.h"
+#include "compose/stitch/StitchPropertySheet.h"
 #include "compose/focus/EdfPropertySheet.h"
 #include "browse/ThumbnailFrame.h"
 #include "browse/ThumbnailView.h"
 #include "libs/parlo/parlo.h"
+#include "measure/layers/MeasureRows.h"
 #include "platform/CommandRouter.h"
 #include "platform/ShellOpen.h"
 #include "res/CommandIds.h"
+#include "res/OtherCommandIds.h"
 #include "tests/support/TestEnvironment.h"
 #include "view/ScopeFrame.h"
 #include "view/ScopeView.h"
+#include "view/ReportCommands.h"
 #include "view/UndoHistory.h"
+#include "view/ViewServices.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QClipboard>
+#include <QFile>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QScrollBar>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 
@@ -73,6 +85,12 @@ protected:
     void TearDown() override
     {
         SetShellOpenHandler({});
+        SetStitchCallForTest(nullptr);
+        ViewServicesTable().databaseConnected = m_savedServices.databaseConnected;
+        ViewServicesTable().insertDbImages = m_savedServices.insertDbImages;
+        ViewReports() = m_savedReports;
+        if (QWidget* composite = FilesColorComposite().Window())
+            composite->close();
         for (QMdiSubWindow* child : m_main.MdiClient()->subWindowList())
             delete child;
         ProcessEvents();
@@ -125,7 +143,42 @@ protected:
 
     CMainFrame m_main;
     MessageBoxRecorder m_boxes;
+    const ViewServices m_savedServices = ViewServicesTable();
+    const ViewReportHooks m_savedReports = ViewReports();
 };
+
+// What the fake database and report driver were handed.
+std::vector<QString> g_insertedNames;
+std::vector<std::size_t> g_reportTables;
+
+bool FakeConnected() { return true; }
+
+bool FakeInsert(std::vector<DbImage>& images)
+{
+    g_insertedNames.clear();
+    for (std::size_t i = 0; i < images.size(); ++i) {
+        EXPECT_TRUE(images[i].HasData());
+        g_insertedNames.push_back(images[i].fileName);
+        images[i].key = QStringLiteral("0000000%1-aaaa-bbbb-cccc-dddddddddddd").arg(i);
+    }
+    return true;
+}
+
+void FakeReport(std::vector<PackedDib*>& images, const std::vector<MeasureRowTable>& tables, const QString*)
+{
+    g_reportTables.assign(1, tables.size());
+    for (PackedDib* image : images)
+        DibFree(image);
+    images.clear();
+}
+
+// Stitches by handing back a copy of the first image.
+BITMAPINFOHEADER* FakeStitch(std::int32_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t,
+                             std::int32_t, std::int32_t, std::int32_t, BITMAPINFOHEADER* const* images,
+                             std::int32_t count, std::int32_t, OlvoStitchProgress, void*, const volatile std::int32_t*)
+{
+    return count >= 2 ? DibCreate(images[0]->biWidth, std::abs(images[0]->biHeight), 24) : nullptr;
+}
 
 } // namespace
 
@@ -200,7 +253,27 @@ TEST_F(ThumbnailStripWindowTest, RightClickOnAnEmptyStripStillOpensTheMenu)
     QTest::mouseClick(strip->viewport(), Qt::RightButton, {}, QPoint(40, 40));
     EXPECT_EQ(shown, 1);
     EXPECT_EQ(strip->GetSelectedCount(), 0);
-    EXPECT_TRUE(items.contains(QStringLiteral("&Close"))) << items.join(u',').toStdString();
+    for (const char* item : {"&Close", "&Batch Save...", "S&titch...", "Color &Composite...", "Current &Report...",
+                             "Re&port", "&Insert..."})
+        EXPECT_TRUE(items.contains(QString::fromLatin1(item))) << item << ": " << items.join(u',').toStdString();
+}
+
+TEST_F(ThumbnailStripWindowTest, TheReportPopupListsTheTemplatesForSelectedImages)
+{
+    Open(80, 60);
+    CThumbnailView* strip = ShowStrip();
+    ASSERT_NE(strip, nullptr);
+    static std::vector<bool> built;
+    built.clear();
+    ViewReports().buildMenu = [](QMenu* popup, bool enabled) {
+        built.push_back(enabled);
+        popup->clear();
+        popup->addAction(QStringLiteral("a.docx"));
+    };
+    strip->showContextMenu = [](QMenu*, const QPoint&) {};
+    QTest::mouseClick(strip->viewport(), Qt::RightButton, {}, QPoint(2, 2) + strip->GetCellRect(0).topLeft());
+    QTest::mouseClick(strip->viewport(), Qt::RightButton, {}, strip->GetCellRect(0).center());
+    EXPECT_EQ(built, (std::vector<bool>{false, true})) << "greyed with no image selected";
 }
 
 TEST_F(ThumbnailStripWindowTest, HighDepthImagesGetOneSmallCopy)
@@ -342,6 +415,166 @@ TEST_F(ThumbnailStripWindowTest, FileCommandsUseTheSelectedWindowsPath)
     // Two selected: the file commands are off.
     Click(strip, 0, Qt::ControlModifier);
     EXPECT_FALSE(Enabled(strip, ID_FILE_OPEN_FOLDER));
+}
+
+TEST_F(ThumbnailStripWindowTest, BatchSaveAndFilePropertiesActOnTheSelection)
+{
+    CScopeView* plain = Open(80, 60);
+    CScopeView* changed = Open(80, 60, 24, QStringLiteral("/data/slides/cells.png"));
+    plain->SetImageModifiedFlag(false);
+    changed->SetImageModifiedFlag(true);
+    std::vector<CScopeView*> saved;
+    BrowseHostTable().saveModifiedImages = [&](const std::vector<CScopeView*>& views, QWidget*) {
+        saved = views;
+        return true;
+    };
+    CThumbnailView* strip = ShowStrip();
+    ASSERT_NE(strip, nullptr);
+    Click(strip, 0);
+    EXPECT_FALSE(Enabled(strip, ID_FILE_BATCH_SAVE)) << "nothing selected needs saving";
+    EXPECT_FALSE(Enabled(strip, ID_IMAGE_FILE_PROPERTIES)) << "an untitled image has no file";
+    Click(strip, 1, Qt::ControlModifier);
+    ASSERT_TRUE(Enabled(strip, ID_FILE_BATCH_SAVE));
+    EXPECT_TRUE(strip->RunCommand(ID_FILE_BATCH_SAVE));
+    EXPECT_EQ(saved, (std::vector<CScopeView*>{plain, changed}));
+
+    QStringList shown;
+    strip->showShellProperties = [&](const QString& path) {
+        shown << path;
+        return true;
+    };
+    Click(strip, 1);
+    ASSERT_TRUE(Enabled(strip, ID_IMAGE_FILE_PROPERTIES));
+    EXPECT_TRUE(strip->RunCommand(ID_IMAGE_FILE_PROPERTIES));
+    EXPECT_EQ(shown, QStringList{QStringLiteral("/data/slides/cells.png")});
+}
+
+TEST_F(ThumbnailStripWindowTest, StitchRunsTheWizardThenTheJobOnCopies)
+{
+    Open(80, 60, 24, QString(), 2.5);
+    Open(80, 60, 8);
+    Open(80, 60, 24, QString(), 2.5);
+    CThumbnailView* strip = ShowStrip();
+    ASSERT_NE(strip, nullptr);
+    ASSERT_TRUE(Enabled(strip, ID_PROCESS_STITCH));
+    SetStitchCallForTest(&FakeStitch);
+    const int before = int(theApp.OpenViewList.size());
+
+    // Cancel in the wizard: nothing runs.
+    bool wizard = false;
+    WhenModal([&](QWidget* modal) {
+        wizard = qobject_cast<CStitchPropertySheet*>(modal) != nullptr;
+        modal->close();
+    });
+    EXPECT_TRUE(strip->RunCommand(ID_PROCESS_STITCH));
+    ProcessEvents();
+    EXPECT_TRUE(wizard);
+    EXPECT_EQ(int(theApp.OpenViewList.size()), before);
+
+    // Finish: the job runs under its progress dialog and the result opens untitled
+    // with the common resolution.
+    WhenModal([](QWidget* modal) { static_cast<QDialog*>(modal)->accept(); });
+    EXPECT_TRUE(strip->RunCommand(ID_PROCESS_STITCH));
+    for (int i = 0; i < 200 && int(theApp.OpenViewList.size()) == before; ++i) {
+        QTest::qWait(10);
+        ProcessEvents();
+    }
+    ASSERT_EQ(int(theApp.OpenViewList.size()), before + 1);
+    EXPECT_EQ(theApp.OpenViewList.back()->Resolution(), 2.5);
+    EXPECT_TRUE(m_boxes.Boxes().empty());
+}
+
+TEST_F(ThumbnailStripWindowTest, ColorCompositeUsesTheSelectionOrderAndOneSize)
+{
+    CScopeView* first = Open(80, 60);
+    CScopeView* other = Open(90, 60);
+    CScopeView* third = Open(80, 60);
+    CThumbnailView* strip = ShowStrip();
+    ASSERT_NE(strip, nullptr);
+    EXPECT_FALSE(Enabled(strip, ID_PROCESS_COLOR_COMPOSITE)) << "nothing selected";
+    // Selected third, first, then the one of another size.
+    Click(strip, 2);
+    Click(strip, 0, Qt::ControlModifier);
+    Click(strip, 1, Qt::ControlModifier);
+    ASSERT_TRUE(Enabled(strip, ID_PROCESS_COLOR_COMPOSITE));
+    EXPECT_TRUE(strip->RunCommand(ID_PROCESS_COLOR_COMPOSITE));
+    ProcessEvents();
+    ASSERT_NE(FilesColorComposite().Window(), nullptr);
+    EXPECT_NE(third->Locked() & 1, 0);
+    EXPECT_NE(first->Locked() & 1, 0);
+    EXPECT_EQ(other->Locked() & 1, 0) << "another size is skipped";
+    EXPECT_FALSE(Enabled(strip, ID_PROCESS_COLOR_COMPOSITE)) << "one composite at a time";
+}
+
+TEST_F(ThumbnailStripWindowTest, ReportsCollectTheSelectedImagesWithoutAskingWhenNothingIsMeasured)
+{
+    Open(80, 60);
+    Open(80, 60);
+    ViewReports().runReport = &FakeReport;
+    ViewReports().listTemplates = [] { return QStringList{QStringLiteral("a.docx")}; };
+    g_reportTables.clear();
+    CThumbnailView* strip = ShowStrip();
+    ASSERT_NE(strip, nullptr);
+    EXPECT_FALSE(Enabled(strip, ID_MEASURE_REPORT));
+    strip->RunCommand(ID_EDIT_SELECT_ALL);
+    ASSERT_TRUE(Enabled(strip, ID_MEASURE_REPORT));
+    // No measurement objects: the export options never show (a modal would hang here).
+    EXPECT_TRUE(strip->RunCommand(ID_MEASURE_REPORT));
+    EXPECT_EQ(g_reportTables, std::vector<std::size_t>{2});
+    g_reportTables.clear();
+    EXPECT_TRUE(strip->RunCommand(ID_FILE_REPORT_FIRST));
+    EXPECT_EQ(g_reportTables, std::vector<std::size_t>{2});
+    g_reportTables.clear();
+    EXPECT_TRUE(strip->RunCommand(ID_FILE_REPORT_FIRST + 1));
+    EXPECT_TRUE(g_reportTables.empty()) << "no such template";
+}
+
+TEST_F(ThumbnailStripWindowTest, InsertIntoDatabaseRetitlesUntitledWindowsOrStopsWithAMessage)
+{
+    CScopeView* untitled = Open(80, 60);
+    CScopeView* named = Open(80, 60, 24, QStringLiteral("/data/slides/cells.png"));
+    untitled->SetImageModifiedFlag(true);
+    const QString namedTitle = named->Title();
+    CThumbnailView* strip = ShowStrip();
+    ASSERT_NE(strip, nullptr);
+    strip->RunCommand(ID_EDIT_SELECT_ALL);
+    EXPECT_FALSE(Enabled(strip, ID_DATABASE_INSERT)) << "no connection";
+    ViewServicesTable().databaseConnected = &FakeConnected;
+    ViewServicesTable().insertDbImages = &FakeInsert;
+    ASSERT_TRUE(Enabled(strip, ID_DATABASE_INSERT));
+
+    // A window that cannot be written: a message naming it, nothing stored.
+    g_insertedNames = {QStringLiteral("untouched")};
+    // (a file where the program's temporary folder should be).
+    QTemporaryDir temp;
+    ASSERT_TRUE(temp.isValid());
+    QFile blocker(temp.filePath(Brand().productName));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const QByteArray tmp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", temp.path().toLocal8Bit());
+    EXPECT_TRUE(strip->RunCommand(ID_DATABASE_INSERT));
+    qputenv("TMPDIR", tmp);
+    if (tmp.isEmpty())
+        qunsetenv("TMPDIR");
+    ASSERT_EQ(m_boxes.Texts().size(), 1u) << m_boxes.Texts().join(u'|').toStdString();
+    const QString untitledName = untitled->Path().mid(untitled->Path().lastIndexOf(u'/') + 1);
+    EXPECT_FALSE(untitledName.isEmpty());
+    EXPECT_EQ(m_boxes.Texts().front(),
+              parlo_string(QStringLiteral("ids_savefilefail2")).replace(QStringLiteral("%s"), untitledName));
+    EXPECT_EQ(g_insertedNames, std::vector<QString>{QStringLiteral("untouched")});
+
+    // Untitled images are stored in the automatic-save format.
+    m_boxes.Clear();
+    const QString extension = theApp.AutoSaveExtension;
+    theApp.AutoSaveExtension = QStringLiteral("tif");
+    EXPECT_TRUE(strip->RunCommand(ID_DATABASE_INSERT));
+    theApp.AutoSaveExtension = extension;
+    EXPECT_TRUE(m_boxes.Texts().isEmpty()) << m_boxes.Texts().join(u'|').toStdString();
+    EXPECT_EQ(g_insertedNames, (std::vector<QString>{QString(), QStringLiteral("cells.png")}));
+    EXPECT_EQ(untitled->Title(), QStringLiteral("00000000-aaaa-bbbb-cccc-dddddddddddd"));
+    EXPECT_EQ(untitled->Flags() & CScopeView::FlagImageModified, 0u);
+    EXPECT_EQ(named->Title(), namedTitle);
 }
 
 TEST(ThumbnailInputsTest, CaptureFlagAndCommonResolution)
