@@ -3,6 +3,7 @@
 #include "measure/settings/MeasureListPage.h"
 #include "measure/settings/MeasureOptionPages.h"
 #include "measure/settings/MeasurementModule.h"
+#include "measure/settings/PropPage.h"
 #include "platform/Dpi.h"
 #include "ui/Texts.h"
 
@@ -28,9 +29,7 @@ CDefOptionSheet::CDefOptionSheet(int startPage, QWidget* parent)
       m_unit(std::make_unique<CUnitPage>()),
       m_angle(std::make_unique<CAunitPage>()),
       m_list(std::make_unique<CMeasureListPage>()),
-      // The object page is filled by another part of the program; until then it
-      // holds its place.
-      m_object(std::make_unique<CHostedPropertyPage>())
+      m_object(std::make_unique<CPropPage>())
 {
     m_general->SetCaption(Text(u"ids_general"));
     m_unit->SetCaption(Text(u"ids_lengthunit"));
@@ -41,7 +40,8 @@ CDefOptionSheet::CDefOptionSheet(int startPage, QWidget* parent)
     for (CMFCPropertyPage* page : {static_cast<CMFCPropertyPage*>(m_general.get()),
                                    static_cast<CMFCPropertyPage*>(m_unit.get()),
                                    static_cast<CMFCPropertyPage*>(m_angle.get()),
-                                   static_cast<CMFCPropertyPage*>(m_list.get()), m_object.get()})
+                                   static_cast<CMFCPropertyPage*>(m_list.get()),
+                                   static_cast<CMFCPropertyPage*>(m_object.get())})
         AddPage(page);
 }
 

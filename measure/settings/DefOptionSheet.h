@@ -13,6 +13,7 @@
 class CAunitPage;
 class CGeneralPage;
 class CMeasureListPage;
+class CPropPage;
 class CUnitPage;
 
 class CDefOptionSheet : public CMFCPropertySheet
@@ -28,6 +29,7 @@ public:
     CUnitPage* UnitPage() const { return m_unit.get(); }
     CAunitPage* AngleUnitPage() const { return m_angle.get(); }
     CMeasureListPage* ListPage() const { return m_list.get(); }
+    CPropPage* ObjectPage() const { return m_object.get(); }
 
     // The object page's title: "ids_cobject", or "ids_object" when both unit titles
     // are shorter than it.
@@ -44,5 +46,5 @@ private:
     std::unique_ptr<CUnitPage> m_unit;
     std::unique_ptr<CAunitPage> m_angle;
     std::unique_ptr<CMeasureListPage> m_list;
-    std::unique_ptr<CMFCPropertyPage> m_object;
+    std::unique_ptr<CPropPage> m_object;
 };
