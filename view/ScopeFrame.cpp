@@ -11,6 +11,7 @@
 #include "ui/ToolBarEx.h"
 #include "view/CameraRoi.h"
 #include "view/FrameLayout.h"
+#include "view/LiveViewHooks.h"
 #include "view/RulerSteps.h"
 #include "view/ScopeRuler.h"
 #include "view/ScopeView.h"
@@ -258,6 +259,10 @@ LRESULT CScopeFrame::OnMessage(Message& m)
     case wm::CloseWithoutCheck:
         CloseWithoutCheck();
         return 0;
+    case wm::TimedCaptureNotice:
+        if (const auto notice = LiveViewHookTable().autoCaptureNotice)
+            notice(this, int(m.wParam));
+        return 0;
     case WM_CLOSE:
         CloseWindow();
         return 0;
@@ -327,10 +332,15 @@ void CScopeFrame::resizeEvent(QResizeEvent* event)
 
 void CScopeFrame::closeEvent(QCloseEvent* event)
 {
-    if (m_closeWithoutCheck || QueryClose())
-        event->accept();
-    else
+    if (!m_closeWithoutCheck && !QueryClose()) {
         event->ignore();
+        return;
+    }
+    // A timed capture ends before its window goes, so that its video file is
+    // closed whole.
+    if (m_timedCaptureRunning && LiveViewHookTable().toggleAutoCapture)
+        LiveViewHookTable().toggleAutoCapture(this);
+    event->accept();
 }
 
 void CScopeFrame::RefreshLiveRoi()
