@@ -19,6 +19,7 @@
 #include "camera/CameraPane.h"
 #include "camera/ExposureScale.h"
 #include "app/ImageFormatRules.h"
+#include "app/SequenceList.h"
 #include "capture/CaptureSettings.h"
 #include "app/AutoSavePath.h"
 #include "capture/SaveFolders.h"
@@ -406,6 +407,9 @@ TEST_F(CameraPaneCameraTest, TheTriggerGroupRunsOnTheLiveCamera)
 TEST_F(CameraPaneCameraTest, ExternalTriggersAreSavedOpenedOrOnlyShownAsTheOutputSays)
 {
     QTemporaryDir folder;
+    // The windows the frames open close without asking, before the answers go.
+    MessageBoxRecorder boxes(IDNO);
+    const auto closeWindows = qScopeGuard([this] { CloseAll(); });
     AppProfile().DeleteSection("CameraTrigger");
     AppProfile().WriteInt("CameraTrigger", "IoSource", 0); // the first input line
     AppProfile().WriteString("Auto", "Path", folder.filePath("auto"));
@@ -444,7 +448,8 @@ TEST_F(CameraPaneCameraTest, ExternalTriggersAreSavedOpenedOrOnlyShownAsTheOutpu
     g_sequenceSettings.seqMode = 2;
     ASSERT_TRUE(WaitUntil([&] { return files().size() >= 3; }, 15000));
     g_sequenceSettings.seqMode = 0;
-    WaitUntil([] { return false; }, 300);
+    // The frames already queued are written a moment later.
+    WaitUntil([] { return false; }, 1500);
     const QStringList saved = files();
     ASSERT_GE(saved.size(), 3);
     for (int i = 0; i < saved.size(); ++i)
@@ -458,6 +463,37 @@ TEST_F(CameraPaneCameraTest, ExternalTriggersAreSavedOpenedOrOnlyShownAsTheOutpu
 
     trigger->findChild<QRadioButton*>("1162")->click();
     EXPECT_EQ(TriggerMode(), 0);
+}
+
+TEST_F(CameraPaneCameraTest, TheNextSourceStartReadsTheSerialPortAndTheActiveSequence)
+{
+    const std::vector<SequenceStep> steps = {{0, 0, 0}, {1000, 100, 0}, {0, 0, 500}, {2000, 0, 0}};
+    struct Row
+    {
+        int enable, baud, line;
+        std::uint8_t baudRead;
+        std::size_t sequenceSteps;
+    } rows[] = {{1, 3, 1, 3, 4}, {0, 9, 0, 4, 2}};
+    for (const Row& row : rows) {
+        AppProfile().WriteInt("Settings", "UartEnable", row.enable);
+        AppProfile().WriteInt("Settings", "UartBaudrate", row.baud);
+        AppProfile().WriteInt("Settings", "UartLinemode", row.line);
+        const std::vector<SequenceStep> active(steps.begin(), steps.begin() + std::ptrdiff_t(row.sequenceSteps));
+        AppProfile().WriteBinary("Sequencer", "SCM2000T", WriteSequenceList({SequenceItem{QString(), active}}));
+        ASSERT_TRUE(Open(1, "SCM2000T"));
+        EXPECT_EQ(Live()->UartSettings().enable, row.enable);
+        EXPECT_EQ(Live()->UartSettings().baudRateIndex, row.baudRead);
+        EXPECT_EQ(Live()->UartSettings().lineMode, row.line);
+        const SequenceItem& read = Live()->TriggerSequenceRef();
+        ASSERT_EQ(read.steps.size(), row.sequenceSteps);
+        for (std::size_t i = 0; i < read.steps.size(); ++i) {
+            EXPECT_EQ(read.steps[i].exposure, active[i].exposure) << i;
+            EXPECT_EQ(read.steps[i].gain, active[i].gain) << i;
+            EXPECT_EQ(read.steps[i].delay, active[i].delay) << i;
+        }
+        Close();
+    }
+    AppProfile().DeleteSection("Sequencer");
 }
 
 TEST_F(CameraPaneCameraTest, ExpandedGroupsAskTheMainWindowForTheirOverlays)
