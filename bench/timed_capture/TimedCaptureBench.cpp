@@ -155,8 +155,14 @@ Result RunWriterAlone(int frames, const QString& path)
         PackedDib* image = DibAllocate(sizeof(BITMAPINFOHEADER) + bytes);
         *static_cast<BITMAPINFOHEADER*>(image) = BITMAPINFOHEADER{40, kWidth, kHeight, 1, 24, 0, 0, 0, 0, 0, 0};
         auto* pixels = reinterpret_cast<std::uint8_t*>(image) + sizeof(BITMAPINFOHEADER);
-        for (std::size_t b = 0; b < bytes; ++b)
-            pixels[b] = std::uint8_t((b * 7 + std::size_t(i) * 13) ^ (b >> 11));
+        // Smooth moving gradients, as a test pattern or a camera picture has them
+        // (noise would make every encoder far slower than on real pictures).
+        const std::size_t stride = DibStride(kWidth, 24);
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x)
+                for (int c = 0; c < 3; ++c)
+                    pixels[std::size_t(y) * stride + std::size_t(x) * 3 + std::size_t(c)] =
+                        std::uint8_t((x / 4 + y / 3 + i * 2 + c * 60) & 0xff);
         images.push_back(image);
     }
     CaptureQueues queues;
