@@ -16,6 +16,7 @@
 #include "capture/RecordNaming.h"
 #include "capture/SaveFolders.h"
 #include "capture/SaveQueue.h"
+#include "capture/TimedCapture.h"
 #include "libs/parlo/parlo.h"
 #include "libs/velcor/velcor.h"
 #include "platform/CommandRouter.h"
@@ -160,7 +161,10 @@ void CMainFrame::RegisterCaptureCommands()
         });
         OnUpdateCommand(ID_CAPTURE_BROADCAST, &UpdateBroadcastCommand);
     }
-    // Its command comes with timed capture; the state is kept already.
+    OnCommand(ID_CAPTURE_TIMELAPSE, [] {
+        if (CScopeFrame* live = g_pLiveFrame)
+            ToggleAutoCapture(live);
+    });
     OnUpdateCommand(ID_CAPTURE_TIMELAPSE, [](CommandUi& ui) { UpdateTimeLapseCommand(ui, g_bFullScreen); });
 
     OnCommand(ID_BROWSE_RECORD_FOLDER, [] { OpenRecordFolder(); });
@@ -253,12 +257,10 @@ bool CMainFrame::OnCaptureMessage(Message& m)
     }
     case wm::RecordingClosed: {
         // The video file of a timed capture is complete: the capture ends.
-        if (CScopeFrame* live = g_pLiveFrame) {
-            live->SetTimedCaptureRunning(false);
-            if (const HVELCOR handle = LiveHandle(live))
-                velcor_control_framerate(handle, 0);
-        }
-        NotifyCaptureState(false, kBusyTimedCapture);
+        if (CScopeFrame* live = g_pLiveFrame)
+            OnTimedCaptureVideoClosed(live);
+        else
+            NotifyCaptureState(false, kBusyTimedCapture);
         return true;
     }
     case wm::ShowPane:

@@ -18,6 +18,7 @@
 #include "app/dialogs/OpenurlDlg.h"
 #include "camera/CameraDialogs.h"
 #include "capture/LiveRecording.h"
+#include "capture/TimedCapture.h"
 #include "capture/LiveStatusPanes.h"
 #include "capture/StackingDlg.h"
 #include "camera/CameraNoticeRoutes.h"
@@ -148,6 +149,7 @@ void InstallLiveWindowServices()
     };
     InstallLiveStatusPanes();
     InstallLiveRecordingHooks();
+    InstallTimedCaptureHooks();
     services.networkSdk = &g_quorbelSdk;
     services.setPaneCamera = [](void* camera) {
         if (CCameraPane* pane = g_liveRoadFrame ? g_liveRoadFrame->CameraPane() : nullptr)

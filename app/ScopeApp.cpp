@@ -702,16 +702,10 @@ void CScopeApp::CreateMainWindow()
     RecordStartupStep(StartupStage::Cameras, QStringLiteral("cameras"));
 }
 
-void CScopeApp::FinishStartup()
+void CScopeApp::InstallAutoCaptureNaming()
 {
-    ProfileStore& profile = AppProfile();
-    const AutoSaveNaming naming = ReadAutoSaveNaming(profile, g_bAstronomy);
-    AutoSaveTitle = naming.title;
-    AutoSaveExtension = naming.extension;
-    AutoSaveNameStyle = naming.nameStyle;
-    AutoSaveSubfolder = naming.subfolder;
-    SetSaveFolderRules({GetProfileSaveFolder, AppendDateSubfolder, ::AppendSaveSubfolder});
-    // The trigger sheet's output page edits these values in place.
+    // The capture pages (trigger output, timed-capture wizard) edit these values in
+    // place.
     AutoCaptureNaming().get = [this] {
         return AutoCaptureNamingValues{AutoSaveTitle, AutoSaveExtension, AutoSaveNameStyle, AutoSaveSubfolder};
     };
@@ -724,6 +718,18 @@ void CScopeApp::FinishStartup()
         AutoSaveNameStyle = naming.nameStyle;
         AutoSaveSubfolder = n.subfolder;
     };
+}
+
+void CScopeApp::FinishStartup()
+{
+    ProfileStore& profile = AppProfile();
+    const AutoSaveNaming naming = ReadAutoSaveNaming(profile, g_bAstronomy);
+    AutoSaveTitle = naming.title;
+    AutoSaveExtension = naming.extension;
+    AutoSaveNameStyle = naming.nameStyle;
+    AutoSaveSubfolder = naming.subfolder;
+    SetSaveFolderRules({GetProfileSaveFolder, AppendDateSubfolder, ::AppendSaveSubfolder});
+    InstallAutoCaptureNaming();
     RecordStartupStep(StartupStage::AutoSaveNaming, QStringLiteral("auto-save \"%1\" %2 %3 %4")
                    .arg(AutoSaveTitle, AutoSaveExtension)
                    .arg(AutoSaveNameStyle)

@@ -132,6 +132,8 @@ public:
     // The folder with the sub-folders of `mode` for the current target.
     QString AppendSaveSubfolder(const QString& folder, int mode) const;
 
+    // The automatic-capture naming that the capture pages read and set.
+    void InstallAutoCaptureNaming();
 protected:
     // Makes the main frame object (null when it cannot be made).
     virtual CMainFrame* CreateMainFrame();

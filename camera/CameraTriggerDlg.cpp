@@ -11,6 +11,7 @@
 #include "camera/ExposureScale.h"
 #include "camera/TriggerSheet.h"
 #include "capture/LiveStatusPanes.h"
+#include "capture/RecordNaming.h"
 #include "capture/TriggerState.h"
 #include "libs/camsdk/CameraDevice.h"
 #include "libs/camsdk/CameraModel.h"
@@ -468,6 +469,14 @@ void CCameraTriggerDlg::PostPaneAutoExposure()
 {
     if (CCameraPane* pane = Pane())
         pane->PostAutoExposureState();
+}
+
+void CCameraTriggerDlg::NotifyPreciseGroup()
+{
+    // The precise frame-rate group reads its values again: the camera's mode changed.
+    if (CCameraPane* pane = Pane())
+        if (CCameraBaseDlg* precise = pane->Dialog(CameraDialog::Precise))
+            PostMessage(precise, wm::PreciseReload, 0, 0);
 }
 
 void CCameraTriggerDlg::UpdateFrameRate()
@@ -1065,6 +1074,7 @@ void CCameraTriggerDlg::OnVideoMode()
     RefreshTriggerState();
     UpdateFrameRate();
     ShowProgress(m_videoExposure, 1);
+    NotifyPreciseGroup();
 }
 
 void CCameraTriggerDlg::OnTriggerMode()
@@ -1088,6 +1098,7 @@ void CCameraTriggerDlg::OnTriggerMode()
             OnTriggerSourceChanged();
             PostPaneAutoExposure();
             ClearProgress();
+            NotifyPreciseGroup();
             return;
         }
         TriggerMix() = 0;
@@ -1105,6 +1116,7 @@ void CCameraTriggerDlg::OnTriggerMode()
     RefreshTriggerState();
     UpdateFrameRate();
     ClearProgress();
+    NotifyPreciseGroup();
 }
 
 void CCameraTriggerDlg::OnTriggerSourceChanged()
@@ -1275,9 +1287,12 @@ void CCameraTriggerDlg::OnRecord()
     if (CVideoFrame* frame = LiveFrame())
         frame->SetBurst(0, 0);
     if (g_bAstronomy) {
-        // The astronomy edition's file name comes with the recording settings; the
-        // library names the file itself when it is given none.
-        velcor_start_capture_astro(handle, u"", 0, 0);
+        // Named and limited by the record settings, as the record command does.
+        QString path;
+        int timeLimit = 0, frameLimit = 0;
+        if (MakeRecordFilePath(path, timeLimit, frameLimit, true, this))
+            velcor_start_capture_astro(handle, reinterpret_cast<const char16_t*>(path.utf16()), timeLimit,
+                                       frameLimit);
     } else {
         std::int32_t showRename = AppProfile().GetInt(QStringLiteral("Record"), QStringLiteral("ShowRenameDlg"), 1);
         const std::int32_t before = showRename;

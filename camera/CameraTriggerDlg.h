@@ -146,6 +146,8 @@ private:
     QWidget* MainWindow() const;
     void AnnounceTriggerChanged();
     void PostPaneAutoExposure();
+    // WM_USER+106 to the precise group after the mode changed.
+    void NotifyPreciseGroup();
     void UpdateFrameRate();
     // `mode` 1 and 2 take microseconds, 3 milliseconds; 0 clears.
     void ShowProgress(std::uint32_t time, int mode);

@@ -3,6 +3,9 @@
 #include "app/BrandInfo.h"
 #include "app/ImageFormatRules.h"
 #include "capture/CaptureSettings.h"
+#include "capture/NamingBlock.h"
+#include "capture/OutputFolders.h"
+#include "capture/RecordNaming.h"
 #include "capture/SaveFolders.h"
 #include "capture/TriggerOutput.h"
 #include "libs/parlo/parlo.h"
@@ -20,7 +23,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
-#include <QTemporaryFile>
 #include <QToolButton>
 
 #include <algorithm>
@@ -31,23 +33,7 @@ QString Str(const char* key) { return parlo_string(QString::fromLatin1(key)); }
 
 QString AutoSection() { return g_bAstronomy ? QStringLiteral("Autoastro") : QStringLiteral("Auto"); }
 
-constexpr int kNumberedFormat = 6;
-
-// The folder made absolute and created; false (after "ids_invaliddir") when it
-// cannot hold files.
-bool CheckWritableFolder(QString& folder)
-{
-    const QString trimmed = folder.trimmed();
-    bool ok = !trimmed.isEmpty() && QDir().mkpath(trimmed);
-    if (ok) {
-        folder = QDir(trimmed).absolutePath();
-        QTemporaryFile probe(folder + QStringLiteral("/XXXXXX.tmp"));
-        ok = probe.open();
-    }
-    if (!ok)
-        AfxMessageBox(Str("ids_invaliddir"), MB_ICONINFORMATION);
-    return ok;
-}
+constexpr int kNumberedFormat = kNumberedNameFormat;
 
 } // namespace
 
@@ -153,30 +139,14 @@ void COutputPage::OnInitDialog()
     } else {
         findChild<QRadioButton*>(QString::number(radioIds[std::clamp(m_mode, 0, 2)]))->setChecked(true);
     }
-    auto* names = findChild<QComboBox*>(QString::number(kNameFormat));
-    names->addItems({QStringLiteral("yymmddHHMMSS"), QStringLiteral("yyyymmddHHMMSS"),
-                     QStringLiteral("yy-mm-dd-HH-MM-SS"), QStringLiteral("yyyy-mm-dd-HH-MM-SS"),
-                     QStringLiteral("yyyymmddHHMMSSsss"), QStringLiteral("yyyy-mm-dd-HH-MM-SS-sss"),
-                     Str("ids_nameformatnnnn")});
-    names->setCurrentIndex(std::clamp(m_nameFormat, 0, kNumberedFormat));
+    FillNameFormatCombo(findChild<QComboBox*>(QString::number(kNameFormat)), m_nameFormat);
     findChild<QLineEdit*>(QString::number(kFolder))->setText(m_folder);
     findChild<QLineEdit*>(QString::number(kPrefix))->setText(m_prefix);
     auto* types = findChild<QComboBox*>(QString::number(kFileType));
     types->addItems(m_fileTypes);
     types->setCurrentIndex(FindStoredFileType(m_fileTypes, m_fileType));
     m_fileType = types->currentText();
-    auto* sub = findChild<QComboBox*>(QString::number(kSubfolder));
-    if (g_bAstronomy) {
-        const QString date = QStringLiteral("%1(YYYYMMDD)").arg(Str("ids_date"));
-        const QString ymd = QStringLiteral("%1(YYYY)/%2(MM)/%3(DD)").arg(Str("ids_year"), Str("ids_month"), Str("ids_day"));
-        const QString target = Str("ids_target");
-        sub->addItems({Str("ids_none"), target, date, ymd, target + u'/' + date, target + u'/' + ymd,
-                       date + u'/' + target, ymd + u'/' + target});
-    } else {
-        sub->addItems({Str("ids_none"), QStringLiteral("%1(YYYYMMDD)").arg(Str("ids_date")),
-                       QStringLiteral("%1(YYYY)/%2(MM)/%3(DD)").arg(Str("ids_year"), Str("ids_month"), Str("ids_day"))});
-    }
-    sub->setCurrentIndex(std::clamp(m_subfolder, 0, sub->count() - 1));
+    FillSubfolderCombo(findChild<QComboBox*>(QString::number(kSubfolder)), g_bAstronomy, m_subfolder);
     m_formatId = ImageFormatFromExtension(m_fileType.section(u' ', 0, 0));
     m_initialised = true;
     UpdateEnabling();
@@ -259,11 +229,9 @@ void COutputPage::UpdateSample()
 bool COutputPage::OnApply()
 {
     ProfileStore& profile = AppProfile();
-    QString folder = findChild<QLineEdit*>(QString::number(kFolder))->text().trimmed();
-    if (!CheckWritableFolder(folder)) {
-        findChild<QLineEdit*>(QString::number(kFolder))->setFocus();
+    QString folder;
+    if (!ValidateOutputFolder(findChild<QLineEdit*>(QString::number(kFolder)), folder, this))
         return false;
-    }
     m_folder = folder;
     m_subfolder = findChild<QComboBox*>(QString::number(kSubfolder))->currentIndex();
     if (!ReadPrefix(m_prefix))
@@ -294,6 +262,8 @@ bool COutputPage::OnApply()
         if (!g_bAstronomy)
             naming.subfolder = m_subfolder;
         SetAutoSaveNaming(naming, m_formatId);
+        if (g_bAstronomy)
+            SetAutoastroFolder(m_folder, m_subfolder);
     }
     if (m_context.sheet)
         profile.WriteInt(QStringLiteral("IoControl"), QStringLiteral("Page"), m_context.sheet->GetActiveIndex());

@@ -183,10 +183,12 @@ void CaptureQueues::QueueVideoFrame(PackedDib* image)
     VideoQueueCondition.notify_all();
 }
 
-void CaptureQueues::SetVideoWriter(VelcorAviWriter* writer)
+void CaptureQueues::SetVideoWriter(VelcorAviWriter* writer, int width, int height)
 {
     std::lock_guard lock(VideoQueueMutex);
     m_videoWriter = writer;
+    m_videoWidth = width;
+    m_videoHeight = height;
 }
 
 bool CaptureQueues::HasVideoWriter()
@@ -305,6 +307,9 @@ void CaptureQueues::VideoWriter()
         }
         VelcorAviWriter* writer = m_videoWriter;
         const PackedDib* image = entry->image.get();
+        if (m_videoWidth > 0 && (image->biWidth != m_videoWidth || std::abs(image->biHeight) != m_videoHeight ||
+                                 image->biBitCount != 24))
+            continue;
         velcor_avi_write(writer, reinterpret_cast<const std::uint8_t*>(image) + kDibHeaderSize);
     }
 }

@@ -77,7 +77,9 @@ public:
 
     // The open video file of a timed capture; null when none. Set and read under
     // VideoQueueMutex.
-    void SetVideoWriter(VelcorAviWriter* writer);
+    // `width` and `height` are the file's frame size: a frame of another size (the
+    // selection changed while the capture ran) is dropped, never written past its end.
+    void SetVideoWriter(VelcorAviWriter* writer, int width = 0, int height = 0);
     bool HasVideoWriter();
 
     // Stops the save workers and the video writer: a job being written is finished,
@@ -110,6 +112,7 @@ private:
     void AppendTimestampLine(const SaveJob& job);
 
     VelcorAviWriter* m_videoWriter = nullptr;
+    int m_videoWidth = 0, m_videoHeight = 0;
     std::mutex m_timestampMutex;
 };
 

@@ -24,6 +24,8 @@ struct LiveViewHooks
     void (*levelRangeChanged)() = nullptr;
     // Timed capture stops (it runs when this is called).
     void (*toggleAutoCapture)(CScopeFrame* frame) = nullptr;
+    // WM_USER+302 reached the live window: 1 the failure box, 0 stop.
+    void (*autoCaptureNotice)(CScopeFrame* frame, int code) = nullptr;
     // The exposure progress display restarts with (tenths of a second per frame,
     // mode: 0 off, 1 exposure, 3 delay).
     void (*startExposureProgress)(CScopeFrame* frame, int tenths, int mode) = nullptr;

@@ -12,6 +12,7 @@
 #include "view/CameraRoi.h"
 #include "view/FrameLayout.h"
 #include "view/LiveCompositions.h"
+#include "view/LiveViewHooks.h"
 #include "view/RulerSteps.h"
 #include "view/ScopeRuler.h"
 #include "view/ScopeView.h"
@@ -271,6 +272,10 @@ LRESULT CScopeFrame::OnMessage(Message& m)
     case wm::CloseWithoutCheck:
         CloseWithoutCheck();
         return 0;
+    case wm::TimedCaptureNotice:
+        if (const auto notice = LiveViewHookTable().autoCaptureNotice)
+            notice(this, int(m.wParam));
+        return 0;
     case WM_CLOSE:
         CloseWindow();
         return 0;
@@ -349,10 +354,15 @@ void CScopeFrame::resizeEvent(QResizeEvent* event)
 
 void CScopeFrame::closeEvent(QCloseEvent* event)
 {
-    if (m_closeWithoutCheck || AgreeToClose())
-        event->accept();
-    else
+    if (!m_closeWithoutCheck && !AgreeToClose()) {
         event->ignore();
+        return;
+    }
+    // A timed capture ends before its window goes, so that its video file is
+    // closed whole.
+    if (m_timedCaptureRunning && LiveViewHookTable().toggleAutoCapture)
+        LiveViewHookTable().toggleAutoCapture(this);
+    event->accept();
 }
 
 void CScopeFrame::RefreshLiveRoi()

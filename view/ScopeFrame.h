@@ -9,6 +9,7 @@
 #include "platform/PostedMessage.h"
 #include "view/ViewKind.h"
 
+#include <atomic>
 #include <QByteArray>
 #include <QPointer>
 #include <QString>
@@ -182,6 +183,7 @@ public:
     // Later features that block captures while they run.
     void SetBatchRecording(bool on) { m_batchRecording = on; }
     void SetFullScreenCapture(bool on) { m_fullScreen = on; }
+    bool IsFullScreenCapture() const { return m_fullScreen; }
 
 protected:
     using ViewFactory = CScopeView* (*)(CScopeFrame* frame, ViewKind kind, QWidget* parent);
@@ -218,7 +220,8 @@ private:
     int m_pauseButtonWidth = -1;
     int m_spareButtonWidth = -1;
     bool m_stillPending = false;
-    bool m_timedCaptureRunning = false;
+    // Read by the capture library's frame thread during a timed capture.
+    std::atomic<bool> m_timedCaptureRunning{false};
     bool m_batchRecording = false;
     bool m_fullScreen = false;
     QString m_quickSaveStatus;

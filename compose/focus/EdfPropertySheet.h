@@ -5,7 +5,7 @@
 // images the caller chose. Page ids are the templates of the source's set.
 
 #include "compose/ImageSelector.h"
-#include "compose/WizardSheet.h"
+#include "ui/WizardSheet.h"
 #include "compose/focus/EdfWizardValues.h"
 
 #include <vector>

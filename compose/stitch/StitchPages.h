@@ -5,7 +5,7 @@
 // "Stitch": read and clamped when a page is made, written when it is left.
 
 #include "compose/ImageSelector.h"
-#include "compose/WizardSheet.h"
+#include "ui/WizardSheet.h"
 #include "compose/jobs/MultiImageJobs.h"
 
 class QComboBox;

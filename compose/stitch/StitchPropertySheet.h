@@ -3,7 +3,7 @@
 // images of the thumbnail strip), or the image page first, then the options
 // (open images). The caller reads the pages once the wizard has finished.
 
-#include "compose/WizardSheet.h"
+#include "ui/WizardSheet.h"
 #include "compose/stitch/StitchPages.h"
 
 class CStitchPropertySheet : public CWizardSheet

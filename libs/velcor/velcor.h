@@ -431,7 +431,8 @@ VELCOR_HRESULT velcor_put_capture(HVELCOR h, std::int32_t format);
 std::int32_t velcor_en_isp(HVELCOR h);
 // Trigger mode (0 video, 1 software, 2 external) and run state (0 idle, 1 single, 2
 // loop, 3 recording, 4 series). In a trigger mode, while a run other than
-// recording is active, the triggered-capture callback is called on the frame
+// recording is active (in external mode also while idle, every frame answering a
+// trigger there), the triggered-capture callback is called on the frame
 // thread for every arriving frame, which is then the current frame that
 // velcor_grab copies; a recording run records them.
 VELCOR_HRESULT velcor_put_trigger(HVELCOR h, std::int32_t mode, std::int32_t state);

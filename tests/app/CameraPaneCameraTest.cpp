@@ -18,6 +18,12 @@
 #include "camera/CameraGroups.h"
 #include "camera/CameraPane.h"
 #include "camera/ExposureScale.h"
+#include "app/ImageFormatRules.h"
+#include "app/SequenceList.h"
+#include "capture/CaptureSettings.h"
+#include "app/AutoSavePath.h"
+#include "capture/SaveFolders.h"
+#include "capture/TriggerOutput.h"
 #include "capture/TriggerState.h"
 #include "imaging/PackedDib.h"
 #include "libs/camsdk/CameraDevice.h"
@@ -55,6 +61,8 @@
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QScopeGuard>
+#include <QDir>
 
 namespace {
 
@@ -394,6 +402,98 @@ TEST_F(CameraPaneCameraTest, TheTriggerGroupRunsOnTheLiveCamera)
     EXPECT_EQ(TriggerMode(), 0);
     Close();
     EXPECT_EQ(TriggerMode(), 0);
+}
+
+TEST_F(CameraPaneCameraTest, ExternalTriggersAreSavedOpenedOrOnlyShownAsTheOutputSays)
+{
+    QTemporaryDir folder;
+    // The windows the frames open close without asking, before the answers go.
+    MessageBoxRecorder boxes(IDNO);
+    const auto closeWindows = qScopeGuard([this] { CloseAll(); });
+    AppProfile().DeleteSection("CameraTrigger");
+    AppProfile().WriteInt("CameraTrigger", "IoSource", 0); // the first input line
+    AppProfile().WriteString("Auto", "Path", folder.filePath("auto"));
+    SetSaveFolderRules({GetProfileSaveFolder, AppendDateSubfolder, ::AppendSaveSubfolder});
+    theApp.InstallAutoCaptureNaming();
+    const auto restore = qScopeGuard([saved = g_sequenceSettings, title = theApp.AutoSaveTitle,
+                                      extension = theApp.AutoSaveExtension, style = theApp.AutoSaveNameStyle] {
+        g_sequenceSettings = saved;
+        theApp.AutoSaveTitle = title;
+        theApp.AutoSaveExtension = extension;
+        theApp.AutoSaveNameStyle = style;
+    });
+    // What the output page stores for "trig", name format 6, numbers from 5, png.
+    AutoCaptureNamingValues naming{"trig", "png", 6, 0};
+    SetAutoSaveNaming(naming, ImageFormatFromExtension("png"));
+    g_sequenceSettings.seqMode = 0;
+    g_sequenceSettings.seqEnable = true;
+    g_sequenceSettings.seqStart = 5;
+
+    ASSERT_TRUE(Open(1, "SCM2000T"));
+    ASSERT_EQ(Pane().DeviceType(), 8);
+    auto* trigger = static_cast<CCameraTriggerDlg*>(Pane().Dialog(CameraDialog::Trigger1));
+    ASSERT_TRUE(trigger);
+    trigger->findChild<QRadioButton*>("1461")->click();
+    ASSERT_EQ(TriggerMode(), 2);
+    const auto files = [&] { return QDir(folder.filePath("auto")).entryList(QDir::Files, QDir::Name); };
+    const auto windows = [this] { return main->MdiClient()->subWindowList().size(); };
+
+    // Only shown: the camera triggers itself every 200 ms, nothing is kept.
+    const int shownWindows = windows();
+    WaitUntil([] { return false; }, 700);
+    EXPECT_TRUE(files().isEmpty());
+    EXPECT_EQ(windows(), shownWindows);
+
+    // Saved with the running numbers of the output.
+    g_sequenceSettings.seqMode = 2;
+    ASSERT_TRUE(WaitUntil([&] { return files().size() >= 3; }, 15000));
+    g_sequenceSettings.seqMode = 0;
+    // The frames already queued are written a moment later.
+    WaitUntil([] { return false; }, 1500);
+    const QStringList saved = files();
+    ASSERT_GE(saved.size(), 3);
+    for (int i = 0; i < saved.size(); ++i)
+        EXPECT_EQ(saved[i], QStringLiteral("trig%1.png").arg(5 + i, 4, 10, QLatin1Char('0')));
+
+    // Each opens a window of its own.
+    g_sequenceSettings.seqMode = 1;
+    ASSERT_TRUE(WaitUntil([&] { return windows() >= shownWindows + 2; }, 15000));
+    g_sequenceSettings.seqMode = 0;
+    EXPECT_EQ(files(), saved);
+
+    trigger->findChild<QRadioButton*>("1162")->click();
+    EXPECT_EQ(TriggerMode(), 0);
+}
+
+TEST_F(CameraPaneCameraTest, TheNextSourceStartReadsTheSerialPortAndTheActiveSequence)
+{
+    const std::vector<SequenceStep> steps = {{0, 0, 0}, {1000, 100, 0}, {0, 0, 500}, {2000, 0, 0}};
+    struct Row
+    {
+        int enable, baud, line;
+        std::uint8_t baudRead;
+        std::size_t sequenceSteps;
+    } rows[] = {{1, 3, 1, 3, 4}, {0, 9, 0, 4, 2}};
+    for (const Row& row : rows) {
+        AppProfile().WriteInt("Settings", "UartEnable", row.enable);
+        AppProfile().WriteInt("Settings", "UartBaudrate", row.baud);
+        AppProfile().WriteInt("Settings", "UartLinemode", row.line);
+        const std::vector<SequenceStep> active(steps.begin(), steps.begin() + std::ptrdiff_t(row.sequenceSteps));
+        AppProfile().WriteBinary("Sequencer", "SCM2000T", WriteSequenceList({SequenceItem{QString(), active}}));
+        ASSERT_TRUE(Open(1, "SCM2000T"));
+        EXPECT_EQ(Live()->UartSettings().enable, row.enable);
+        EXPECT_EQ(Live()->UartSettings().baudRateIndex, row.baudRead);
+        EXPECT_EQ(Live()->UartSettings().lineMode, row.line);
+        const SequenceItem& read = Live()->TriggerSequenceRef();
+        ASSERT_EQ(read.steps.size(), row.sequenceSteps);
+        for (std::size_t i = 0; i < read.steps.size(); ++i) {
+            EXPECT_EQ(read.steps[i].exposure, active[i].exposure) << i;
+            EXPECT_EQ(read.steps[i].gain, active[i].gain) << i;
+            EXPECT_EQ(read.steps[i].delay, active[i].delay) << i;
+        }
+        Close();
+    }
+    AppProfile().DeleteSection("Sequencer");
 }
 
 TEST_F(CameraPaneCameraTest, ExpandedGroupsAskTheMainWindowForTheirOverlays)

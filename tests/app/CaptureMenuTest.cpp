@@ -19,7 +19,12 @@
 #include "capture/CaptureSettings.h"
 #include "capture/LiveRecording.h"
 #include "capture/RecordNaming.h"
+#include "capture/AutoSheet.h"
+#include "app/AutoSavePath.h"
+#include "capture/SaveFolders.h"
 #include "capture/SaveQueue.h"
+#include "capture/TimedCapture.h"
+#include "imaging/PackedDib.h"
 #include "libs/parlo/parlo.h"
 #include "libs/velcor/velcor.h"
 #include "platform/CommandRouter.h"
@@ -48,6 +53,11 @@
 #include <QToolBar>
 #include <QMdiSubWindow>
 #include <QTemporaryDir>
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QRadioButton>
 
 namespace {
 
@@ -490,6 +500,361 @@ TEST_P(CaptureMenuTest, PanesBarsAndGridPresetsOfTheFrame)
     EXPECT_FALSE(submenu->actions()[1]->isEnabled());
     g_gridPresets = saved;
 }
+
+// The timer, wizard and failure box of timed capture, taken over by the test.
+class TimedCaptureProbe
+{
+public:
+    using Wizard = std::function<bool(AutoCaptureSettings&, bool, QWidget*)>;
+    explicit TimedCaptureProbe(Wizard wizard = {}) : m_saved(TimedCaptureEnv())
+    {
+        TimedCaptureEnv().startTimer = [this](CScopeFrame*, unsigned ms) { intervals.push_back(ms); };
+        TimedCaptureEnv().killTimer = [this](CScopeFrame*) { ++kills; };
+        TimedCaptureEnv().runWizard = [this, wizard](AutoCaptureSettings& s, bool raw, QWidget* owner) {
+            ++wizards;
+            return wizard ? wizard(s, raw, owner) : false;
+        };
+        TimedCaptureEnv().showFailure = [this](CScopeFrame*) { ++failures; };
+    }
+    ~TimedCaptureProbe() { TimedCaptureEnv() = m_saved; }
+
+    std::vector<unsigned> intervals;
+    int kills = 0, wizards = 0, failures = 0;
+
+private:
+    TimedCaptureEnvironment m_saved;
+};
+
+QStringList FilesIn(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::Files, QDir::Name);
+}
+
+// Drives the wizard offscreen: step 1, then the image step or the video step.
+struct WizardInput
+{
+    bool avi = false;
+    const char* interval = "1";
+    const char* count = "3";
+    QString folder, title, format;  // images
+    int nameFormat = 6;
+    bool sequence = false;
+    const char* first = "1";
+    QString file;                   // video
+    bool mjpg = false;
+    const char *quality = "80", *rate = "10";
+};
+
+bool DriveWizard(const WizardInput& in, AutoCaptureSettings& settings, bool raw, QWidget* owner)
+{
+    CAutoSheet sheet(raw, settings, owner);
+    sheet.show();
+    auto control = [&sheet](int id) { return sheet.currentPage()->findChild<QWidget*>(QString::number(id)); };
+    qobject_cast<QRadioButton*>(control(in.avi ? CAutoStep1Page::kAvi : CAutoStep1Page::kImages))->setChecked(true);
+    qobject_cast<QRadioButton*>(control(CAutoStep1Page::kAtInterval))->click();
+    qobject_cast<QLineEdit*>(control(CAutoStep1Page::kInterval))->setText(in.interval);
+    qobject_cast<QCheckBox*>(control(CAutoStep1Page::kCountCheck))->setChecked(true);
+    qobject_cast<QLineEdit*>(control(CAutoStep1Page::kCount))->setText(in.count);
+    sheet.button(QWizard::NextButton)->click();
+    if (in.avi) {
+        qobject_cast<QLineEdit*>(control(CAutoStep3Page::kFile))->setText(in.file);
+        qobject_cast<QRadioButton*>(control(in.mjpg ? CAutoStep3Page::kMjpg : CAutoStep3Page::kUncompressed))->click();
+        qobject_cast<QLineEdit*>(control(CAutoStep3Page::kQuality))->setText(in.quality);
+        qobject_cast<QLineEdit*>(control(CAutoStep3Page::kFrameRate))->setText(in.rate);
+    } else {
+        qobject_cast<QLineEdit*>(control(CAutoStep2Page::kFolder))->setText(in.folder);
+        qobject_cast<QLineEdit*>(control(CAutoStep2Page::kTitle))->setText(in.title);
+        qobject_cast<QComboBox*>(control(CAutoStep2Page::kNameFormat))->setCurrentIndex(in.nameFormat);
+        auto* formats = qobject_cast<QComboBox*>(control(CAutoStep2Page::kFormat));
+        formats->setCurrentIndex(formats->findText(in.format, Qt::MatchStartsWith));
+        qobject_cast<QCheckBox*>(control(CAutoStep2Page::kSequence))->setChecked(in.sequence);
+        qobject_cast<QLineEdit*>(control(CAutoStep2Page::kFirstNumber))->setText(in.first);
+    }
+    sheet.button(QWizard::FinishButton)->click();
+    return sheet.result() == QDialog::Accepted;
+}
+
+class TimedCaptureTest : public CaptureMenuTest
+{
+protected:
+    void SetUp() override
+    {
+        CaptureMenuTest::SetUp();
+        AppProfile().DeleteSection("Auto");
+        AppProfile().WriteString("Auto", "Path", dir.filePath("auto"));
+        SetSaveFolderRules({GetProfileSaveFolder, AppendDateSubfolder, ::AppendSaveSubfolder});
+        theApp.InstallAutoCaptureNaming();
+        theApp.AutoSaveTitle = "M42";
+        theApp.AutoSaveExtension = "png";
+        theApp.AutoSaveNameStyle = 6;
+        theApp.AutoSaveSubfolder = 0;
+    }
+    void TearDown() override
+    {
+        if (CaptureQueues* queues = AppCaptureQueues())
+            WaitUntil([queues] { return !queues->HasVideoWriter(); }, 10000);
+        // Images still being written go into the test's folder before it goes.
+        SavesDone();
+        LiveTimedCapture().remaining = 0;
+        CaptureMenuTest::TearDown();
+    }
+    static bool Running() { return Live() && Live()->IsTimedCaptureRunning(); }
+    // Waits until the save workers have written every queued image.
+    static bool SavesDone()
+    {
+        CaptureQueues* queues = AppCaptureQueues();
+        const bool empty = WaitUntil([queues] {
+            std::lock_guard lock(queues->SaveQueueMutex);
+            return queues->SaveQueue.empty();
+        }, 15000);
+        // The last job taken is written a moment later.
+        WaitUntil([] { return false; }, 200);
+        return empty;
+    }
+    // Ticks of timer 3, each on the UI thread.
+    static void Tick(int times)
+    {
+        for (int i = 0; i < times; ++i)
+            OnAutoCaptureTick(Live());
+    }
+
+    // No box may wait for a user.
+    MessageBoxRecorder boxes{IDOK};
+};
+
+TEST_P(TimedCaptureTest, AstronomyCaptureAtTheIntervalTakesItsCountAndStops)
+{
+    if (!GetParam())
+        GTEST_SKIP() << "the astronomy edition reads its own settings";
+    ASSERT_TRUE(OpenCamera());
+    AppAutoastroSettings().count = 3;
+    AppAutoastroSettings().countLimited = true;
+    AppAutoastroSettings().interval = 1;
+    AppAutoastroSettings().allFrames = false;
+    TimedCaptureProbe probe;
+    main->RunCommand(ID_CAPTURE_TIMELAPSE);
+    ASSERT_TRUE(Running());
+    EXPECT_TRUE(BusyBits() & 0x8);
+    EXPECT_EQ(probe.intervals, std::vector<unsigned>{1000u});
+    EXPECT_EQ(State(ID_CAPTURE_TIMELAPSE), (ItemState{true, "ids_stopacapture"}));
+    Tick(2);
+    EXPECT_TRUE(Running());
+    // The third image ends it.
+    Tick(1);
+    EXPECT_FALSE(Running());
+    EXPECT_FALSE(BusyBits() & 0x8);
+    EXPECT_EQ(probe.kills, 1);
+    Tick(1);
+    const QString folder = dir.filePath("astro");
+    ASSERT_TRUE(WaitUntil([&] { return FilesIn(folder).size() >= 3; }, 15000)) << FilesIn(folder).join(',').toStdString();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(FilesIn(folder).size(), 3) << FilesIn(folder).join(',').toStdString();
+    EXPECT_EQ(LiveTimedCapture().taken.load(), 3);
+    EXPECT_EQ(probe.failures, 0);
+}
+
+TEST_P(TimedCaptureTest, AstronomyCaptureOfEveryFrameRunsOnTheFrameThread)
+{
+    if (!GetParam())
+        GTEST_SKIP() << "the astronomy edition reads its own settings";
+    ASSERT_TRUE(OpenCamera());
+    AppAutoastroSettings().count = 5;
+    AppAutoastroSettings().countLimited = true;
+    AppAutoastroSettings().allFrames = true;
+    TimedCaptureProbe probe;
+    main->RunCommand(ID_CAPTURE_TIMELAPSE);
+    ASSERT_TRUE(Running());
+    EXPECT_TRUE(probe.intervals.empty());
+    // The frame thread stops it through WM_USER+302.
+    ASSERT_TRUE(WaitUntil([] { return !Running(); }, 15000));
+    EXPECT_FALSE(BusyBits() & 0x8);
+    const QString folder = dir.filePath("astro");
+    ASSERT_TRUE(WaitUntil([&] { return FilesIn(folder).size() >= 5; }, 15000));
+    // Later frames take nothing more.
+    WaitUntil([] { return false; }, 300);
+    EXPECT_EQ(FilesIn(folder).size(), 5) << FilesIn(folder).join(',').toStdString();
+    EXPECT_EQ(probe.failures, 0);
+}
+
+TEST_P(TimedCaptureTest, WizardImageSequenceNumbersItsFilesFromTheFirstNumber)
+{
+    if (GetParam())
+        GTEST_SKIP() << "the wizard is the ordinary edition's";
+    ASSERT_TRUE(OpenCamera());
+    WizardInput in;
+    in.folder = dir.filePath("auto");
+    in.title = "cell";
+    in.format = "png";
+    in.sequence = true;
+    in.first = "7";
+    TimedCaptureProbe probe([&](AutoCaptureSettings& s, bool raw, QWidget* owner) { return DriveWizard(in, s, raw, owner); });
+    main->RunCommand(ID_CAPTURE_TIMELAPSE);
+    EXPECT_EQ(probe.wizards, 1);
+    ASSERT_TRUE(Running());
+    EXPECT_EQ(State(ID_CAPTURE_TIMELAPSE), (ItemState{true, "ids_videostoptimelapse"}));
+    EXPECT_EQ(probe.intervals, std::vector<unsigned>{1000u});
+    Tick(3);
+    EXPECT_FALSE(Running());
+    const QStringList expected{"cell0007.png", "cell0008.png", "cell0009.png"};
+    ASSERT_TRUE(WaitUntil([&] { return FilesIn(in.folder).size() >= 3; }, 15000));
+    EXPECT_EQ(FilesIn(in.folder), expected);
+    EXPECT_EQ(AppProfile().GetInt("Auto", "SeqStart", 0), 7);
+}
+
+TEST_P(TimedCaptureTest, WizardVideoFileIsWrittenWholeAndEndsTheCapture)
+{
+    if (GetParam())
+        GTEST_SKIP() << "the wizard is the ordinary edition's";
+    ASSERT_TRUE(OpenCamera());
+    struct Row
+    {
+        bool mjpg;
+        const char* codec;
+    } rows[] = {{true, "mjpeg"}, {false, "rawvideo"}};
+    for (const Row& row : rows) {
+        WizardInput in;
+        in.avi = true;
+        in.count = "10";
+        in.file = dir.filePath(row.mjpg ? "mjpg.avi" : "plain.avi");
+        in.mjpg = row.mjpg;
+        in.quality = "80";
+        in.rate = "10";
+        TimedCaptureProbe probe([&](AutoCaptureSettings& s, bool raw, QWidget* owner) { return DriveWizard(in, s, raw, owner); });
+        main->RunCommand(ID_CAPTURE_TIMELAPSE);
+        ASSERT_TRUE(Running());
+        ASSERT_TRUE(AppCaptureQueues()->HasVideoWriter());
+        const int width = LiveImageWidth(), height = LiveImageHeight();
+        for (int i = 0; i < 10; ++i) {
+            Tick(1);
+            // One frame per tick, as a timer would space them.
+            WaitUntil([] { return velcor_can_grab(Handle(), 0) != 0; }, 1000);
+        }
+        // The writer closes the file and WM_USER+1115 ends the capture.
+        ASSERT_TRUE(WaitUntil([] { return !AppCaptureQueues()->HasVideoWriter(); }, 15000));
+        EXPECT_FALSE(Running());
+        EXPECT_FALSE(BusyBits() & 0x8);
+        EXPECT_EQ(velcor_test::Probe(in.file, "codec_name"), row.codec);
+        EXPECT_EQ(velcor_test::Probe(in.file, "nb_read_frames").toInt(), 10);
+        EXPECT_EQ(velcor_test::Probe(in.file, "width").toInt(), width);
+        EXPECT_EQ(velcor_test::Probe(in.file, "height").toInt(), height);
+        EXPECT_EQ(velcor_test::Probe(in.file, "r_frame_rate"), "10/1");
+        EXPECT_EQ(AppProfile().GetInt("Auto", "Mjpg", -1), row.mjpg ? 1 : 0);
+    }
+}
+
+TEST_P(TimedCaptureTest, ClosingTheLiveWindowStopsTheCaptureAndClosesItsVideoFile)
+{
+    if (GetParam())
+        GTEST_SKIP() << "the video file is the ordinary edition's";
+    ASSERT_TRUE(OpenCamera());
+    WizardInput in;
+    in.avi = true;
+    in.count = "10";
+    in.file = dir.filePath("closed.avi");
+    TimedCaptureProbe probe([&](AutoCaptureSettings& s, bool raw, QWidget* owner) { return DriveWizard(in, s, raw, owner); });
+    main->RunCommand(ID_CAPTURE_TIMELAPSE);
+    ASSERT_TRUE(Running());
+    Tick(4);
+    for (QMdiSubWindow* child : main->MdiClient()->subWindowList())
+        child->close();
+    ASSERT_TRUE(WaitUntil([] { return !AppCaptureQueues()->HasVideoWriter(); }, 15000));
+    EXPECT_FALSE(BusyBits() & 0x8);
+    EXPECT_EQ(velcor_test::Probe(in.file, "nb_read_frames").toInt(), 4);
+}
+
+TEST_P(TimedCaptureTest, AFailedGrabShowsTheFailureOnceAndStops)
+{
+    ASSERT_TRUE(OpenCamera());
+    AppAutoastroSettings().count = 10;
+    AppAutoastroSettings().allFrames = false;
+    WizardInput in;
+    in.folder = dir.filePath("auto");
+    in.title = "x";
+    in.format = "png";
+    in.count = "10";
+    TimedCaptureProbe probe([&](AutoCaptureSettings& s, bool raw, QWidget* owner) { return DriveWizard(in, s, raw, owner); });
+    main->RunCommand(ID_CAPTURE_TIMELAPSE);
+    ASSERT_TRUE(Running());
+    // The grab finds no memory for the frame.
+    DibFailNextAllocation();
+    Tick(2);
+    EXPECT_FALSE(Running());
+    EXPECT_FALSE(BusyBits() & 0x8);
+    QCoreApplication::sendPostedEvents(Live());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(probe.failures, 1);
+}
+
+TEST_P(TimedCaptureTest, StartIsRefusedWhileAnotherCaptureHoldsTheWindow)
+{
+    ASSERT_TRUE(OpenCamera());
+    WizardInput in;
+    in.folder = dir.filePath("auto");
+    in.title = "x";
+    in.format = "png";
+    const struct
+    {
+        const char* what;
+        std::function<void(bool)> set;
+    } rows[] = {
+        {"still pending", [](bool on) { Live()->SetStillPending(on); }},
+        {"full screen", [](bool on) { Live()->SetFullScreenCapture(on); }},
+        {"batch", [](bool on) { LiveBatchRecording().frame = on ? Live() : nullptr; }},
+        {"writer open",
+         [](bool on) {
+             static int open;
+             AppCaptureQueues()->SetVideoWriter(on ? reinterpret_cast<VelcorAviWriter*>(&open) : nullptr);
+         }},
+    };
+    for (const auto& row : rows) {
+        TimedCaptureProbe probe([&](AutoCaptureSettings& s, bool raw, QWidget* owner) { return DriveWizard(in, s, raw, owner); });
+        row.set(true);
+        ToggleAutoCapture(Live());
+        EXPECT_FALSE(Running()) << row.what;
+        EXPECT_EQ(probe.wizards, 0) << row.what;
+        EXPECT_TRUE(probe.intervals.empty()) << row.what;
+        EXPECT_FALSE(BusyBits() & 0x8) << row.what;
+        row.set(false);
+    }
+}
+
+TEST_P(TimedCaptureTest, AFullQueueSkipsTicksAndTheCaptureGoesOn)
+{
+    ASSERT_TRUE(OpenCamera());
+    AppAutoastroSettings().count = 10;
+    AppAutoastroSettings().allFrames = false;
+    WizardInput in;
+    in.folder = dir.filePath("auto");
+    in.title = "x";
+    in.format = "png";
+    in.count = "10";
+    TimedCaptureProbe probe([&](AutoCaptureSettings& s, bool raw, QWidget* owner) { return DriveWizard(in, s, raw, owner); });
+    main->RunCommand(ID_CAPTURE_TIMELAPSE);
+    ASSERT_TRUE(Running());
+    // Short of memory, with more than three jobs waiting: the queue refuses. The
+    // waiting jobs are those of queues of the test's own, whose workers never start.
+    CaptureQueues* queues = AppCaptureQueues();
+    {
+        CaptureQueues full;
+        full.Probes.availableMemory = [] { return std::optional<std::uint64_t>(0); };
+        full.SaveQueue.resize(4);
+        SetAppCaptureQueues(&full);
+        Tick(2);
+        SetAppCaptureQueues(queues);
+        full.SaveQueue.clear();
+    }
+    EXPECT_EQ(LiveTimedCapture().skipped.load(), 2);
+    EXPECT_TRUE(Running());
+    EXPECT_EQ(probe.failures, 0);
+    Tick(1);
+    EXPECT_EQ(LiveTimedCapture().taken.load(), 1);
+    EXPECT_TRUE(SavesDone());
+    main->RunCommand(ID_CAPTURE_TIMELAPSE);
+    EXPECT_FALSE(Running());
+}
+
+INSTANTIATE_TEST_SUITE_P(Editions, TimedCaptureTest, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool>& info) { return info.param ? "Astronomy" : "Ordinary"; });
 
 INSTANTIATE_TEST_SUITE_P(Editions, CaptureMenuTest, testing::Values(false, true),
                          [](const testing::TestParamInfo<bool>& info) { return info.param ? "Astronomy" : "Ordinary"; });

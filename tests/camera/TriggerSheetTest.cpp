@@ -837,7 +837,15 @@ TEST_F(TriggerSheetTest, TheSampleShowsTheNumberAndAnInvalidPrefixIsRefused)
     Type(In<QLineEdit>(page, COutputPage::kFolder), folder.filePath("file/sub"));
     boxes.Clear();
     EXPECT_FALSE(page->OnApply());
+    // The system's reason, in its own box.
+    EXPECT_EQ(boxes.Texts().size(), 1);
+    EXPECT_EQ(AppProfile().GetInt("Sequence", "SeqStart", 0), 0);
+    // A text that names no folder.
+    Type(In<QLineEdit>(page, COutputPage::kFolder), "  ");
+    boxes.Clear();
+    EXPECT_FALSE(page->OnApply());
     EXPECT_EQ(boxes.Texts(), QStringList{Str("ids_invaliddir")});
+    EXPECT_EQ(sheet->focusWidget(), In<QLineEdit>(page, COutputPage::kFolder));
     EXPECT_EQ(AppProfile().GetInt("Sequence", "SeqStart", 0), 0);
     Type(In<QLineEdit>(page, COutputPage::kFolder), folder.path());
     ASSERT_TRUE(page->OnApply());

@@ -488,7 +488,8 @@ void LiveSession::OnFrame(FramePtr frame)
     // Triggered captures and frame-rate-controlled timed captures grab this frame
     // from the callback, before the next one replaces it.
     const int mode = m_triggerMode.load(), run = m_triggerState.load();
-    const bool triggered = mode != 0 && run != 0 && run != 3;
+    // In external mode every frame answers a trigger, whatever run the program keeps.
+    const bool triggered = mode != 0 && run != 3 && (run != 0 || mode == 2);
     if (triggered || m_controlFrameRate.load())
         Library::Instance().TriggeredCapture();
 

@@ -1,4 +1,4 @@
-#include "compose/WizardSheet.h"
+#include "ui/WizardSheet.h"
 
 #include "platform/MessageBox.h"
 
