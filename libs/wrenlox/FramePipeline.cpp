@@ -248,13 +248,18 @@ RenderResult RenderFrame(const RenderRequest& rq)
     const double reference = double(model.exposureDefault) * (model.scene == SceneKind::Stars ? 1.0 : 2.0);
     const bool average = (s.binning & 0x80) != 0;
     const double binSignal = average ? 1.0 : double(win.bin * win.bin);
-    const double signalScale =
-        exposure / reference * gainFactor * binSignal * full / 65535.0 * MainsLight(rq.seconds, exposure * 1e-6);
+    // High full-well capacity takes half the signal per exposure: bright areas clip later.
+    const double fullWellFactor = s.highFullWell ? 0.5 : 1.0;
+    const double signalScale = exposure / reference * gainFactor * binSignal * full / 65535.0
+        * MainsLight(rq.seconds, exposure * 1e-6) * fullWellFactor;
     // Noise in samples: read noise of two 12-bit steps and shot noise of a 20000
     // electron well, both through the gain.
     // High conversion gain (and HDR, which reads through it) halves the read noise.
     const double cgFactor = model.has(kModelFlagCg) && s.conversionGain != 0 ? 0.5 : 1.0;
-    const double readSigma = 2.0 * full / 4095.0 * gainFactor / (average ? win.bin : 1) * cgFactor;
+    // Low-noise readout halves the read noise as well.
+    const double lowNoiseFactor = s.lowNoise ? 0.5 : 1.0;
+    const double readSigma =
+        2.0 * full / 4095.0 * gainFactor / (average ? win.bin : 1) * cgFactor * lowNoiseFactor;
     const double shotScale = gainFactor * full / 20000.0 / (average ? win.bin * win.bin : 1);
     const double black = double(std::max(0, s.blackLevel)) * double(1 << (depthBits - OutputDepth(model, s)));
     const std::array<double, 3> illuminant =

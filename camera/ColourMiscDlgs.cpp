@@ -1,0 +1,608 @@
+#include "camera/ColourMiscDlgs.h"
+
+#include "app/ProcessState.h"
+#include "camera/CameraDialogs.h"
+#include "camera/ColourAdjustRules.h"
+#include "libs/camsdk/CameraDevice.h"
+#include "libs/camsdk/CameraModel.h"
+#include "libs/camsdk/NetDeviceInfo.h"
+#include "libs/camsdk/SdkEntryPoints.h"
+#include "libs/velcor/velcor.h"
+#include "ui/Texts.h"
+#include "view/LiveWindowServices.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QSlider>
+
+#include <cstring>
+
+namespace {
+
+using camsdk::ICameraDevice;
+
+constexpr int kDefaults = 1024;
+
+// The five colour properties in the order Defaults sends them.
+struct ColourProperty
+{
+    int slider, text, netId;
+    colour::StandardRange standard;
+    HRESULT (ICameraDevice::*get)(int*);
+    HRESULT (ICameraDevice::*set)(int);
+    bool colourOnly;
+};
+const ColourProperty kColour[5] = {
+    {1388, 1391, camsdk::kNetHue, colour::kHue, &ICameraDevice::GetHue, &ICameraDevice::SetHue, true},
+    {1227, 1211, camsdk::kNetSaturation, colour::kSaturation, &ICameraDevice::GetSaturation,
+     &ICameraDevice::SetSaturation, true},
+    {1389, 1393, camsdk::kNetBrightness, colour::kBrightness, &ICameraDevice::GetBrightness,
+     &ICameraDevice::SetBrightness, true},
+    {1223, 1208, camsdk::kNetContrast, colour::kContrast, &ICameraDevice::GetContrast, &ICameraDevice::SetContrast,
+     false},
+    {1217, 1203, camsdk::kNetGamma, colour::kGamma, &ICameraDevice::GetGamma, &ICameraDevice::SetGamma, false},
+};
+constexpr int kGammaIndex = 4;
+
+int ColourIndexOfSlider(int slider)
+{
+    for (int i = 0; i < 5; ++i)
+        if (kColour[i].slider == slider)
+            return i;
+    return -1;
+}
+
+const QuorbelEntryPoints* NetSdk()
+{
+    return LiveWindowHooks().networkSdk;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Colour adjustment of SDK and network cameras
+
+void CCameraHSBDlg::InitCameraDialog(const QString& templateName)
+{
+    for (const ColourProperty& p : kColour)
+        ConnectSlider(p.slider);
+    ConnectClick(kDefaults, [this] { OnDefaults(); });
+    CBalanceGroupDlg::InitCameraDialog(templateName);
+    for (const ColourProperty& p : kColour)
+        SetSliderRange(p.slider, p.standard.minimum, p.standard.maximum);
+    OnDefaults(); // no camera yet: the neutral values
+}
+
+bool CCameraHSBDlg::Attached() const
+{
+    return (Kind() == CameraKindSdk || Kind() == CameraKindNetwork) && CameraObject();
+}
+
+bool CCameraHSBDlg::Dragging(int sliderId) const
+{
+    const int i = ColourIndexOfSlider(sliderId);
+    return i >= 0 && m_dragging[i];
+}
+
+void CCameraHSBDlg::Show(int index, int value)
+{
+    const ColourProperty& p = kColour[index];
+    if (QSlider* slider = Slider(p.slider))
+        slider->setValue(value);
+    if (QWidget* text = Control(p.text))
+        text->setProperty("text", index == kGammaIndex ? colour::GammaText(value, true, g_decimalSeparator)
+                                                        : QString::number(value));
+}
+
+void CCameraHSBDlg::SetupFromCamera()
+{
+    const bool attached = Attached();
+    const bool network = attached && Kind() == CameraKindNetwork;
+    bool anySupported = false;
+    for (const ColourProperty& p : kColour) {
+        bool on = attached && (!p.colourOnly || Colour());
+        if (network) {
+            const wb::NetEntry entry = Entry(p.netId);
+            anySupported = anySupported || entry.supported;
+            on = on && entry.supported;
+            SetSliderRange(p.slider, entry.minimum, entry.maximum);
+        } else {
+            SetSliderRange(p.slider, p.standard.minimum, p.standard.maximum);
+        }
+        Enable(p.slider, on);
+    }
+    Enable(kDefaults, attached && (Kind() == CameraKindSdk || anySupported));
+    if (attached)
+        ReloadValues(0);
+}
+
+void CCameraHSBDlg::ReloadValues(int /*resetMode*/)
+{
+    if (!Attached())
+        return;
+    ICameraDevice* device = Device();
+    for (int i = 0; i < 5; ++i) {
+        const ColourProperty& p = kColour[i];
+        int value = p.standard.neutral;
+        if (!device)
+            value = Entry(p.netId).defaultValue;
+        if (!p.colourOnly || Colour()) {
+            if (device) {
+                (device->*p.get)(&value); // a failed read keeps the preset
+            } else {
+                value = p.standard.neutral;
+                NetGet(p.netId, value);
+            }
+        }
+        Show(i, value);
+    }
+}
+
+void CCameraHSBDlg::OnSliderMoved(int id, int position)
+{
+    const int i = ColourIndexOfSlider(id);
+    if (i < 0 || !Attached() || (kColour[i].colourOnly && !Colour()))
+        return;
+    const ColourProperty& p = kColour[i];
+    if (QWidget* text = Control(p.text))
+        text->setProperty("text", i == kGammaIndex ? colour::GammaText(position, true, g_decimalSeparator)
+                                                    : QString::number(position));
+    if (ICameraDevice* device = Device()) {
+        (device->*p.set)(position);
+    } else if (Kind() == CameraKindNetwork && Entry(p.netId).supported) {
+        m_dragging[i] = true;
+        NetPut(p.netId, position);
+    }
+}
+
+void CCameraHSBDlg::OnSliderReleased(int id)
+{
+    const int i = ColourIndexOfSlider(id);
+    if (i < 0)
+        return;
+    m_dragging[i] = false;
+    const ColourProperty& p = kColour[i];
+    if (Kind() != CameraKindNetwork || !Attached() || !Entry(p.netId).supported)
+        return;
+    int value = Entry(p.netId).defaultValue;
+    NetGet(p.netId, value);
+    if (!m_dragging[i])
+        Show(i, value);
+}
+
+void CCameraHSBDlg::OnNetParamChanged(int id, int value)
+{
+    for (int i = 0; i < 5; ++i)
+        if (kColour[i].netId == id && !m_dragging[i])
+            Show(i, value);
+}
+
+void CCameraHSBDlg::OnDefaults()
+{
+    if (ICameraDevice* device = Device()) {
+        for (int i = 0; i < 5; ++i) {
+            const ColourProperty& p = kColour[i];
+            if (!p.colourOnly || Colour())
+                (device->*p.set)(p.standard.neutral);
+        }
+    } else if (Kind() == CameraKindNetwork && Attached()) {
+        for (int i = 0; i < 5; ++i) {
+            const wb::NetEntry entry = Entry(kColour[i].netId);
+            if (entry.supported)
+                NetPut(kColour[i].netId, entry.defaultValue);
+            Show(i, entry.defaultValue);
+        }
+        return;
+    }
+    for (int i = 0; i < 5; ++i)
+        Show(i, kColour[i].standard.neutral);
+}
+
+// ---------------------------------------------------------------------------
+// Colour adjustment of the fbs bridge
+
+namespace {
+struct FbsColour
+{
+    int slider, text, value, preset, maximum;
+};
+const FbsColour kFbsColour[3] = {{1227, 1211, 66, 8, 15}, {1223, 1208, 67, 8, 15}, {1217, 1203, 72, 32, 63}};
+} // namespace
+
+void CCameraHSBFbsDlg::InitCameraDialog(const QString& templateName)
+{
+    for (const FbsColour& c : kFbsColour)
+        ConnectSlider(c.slider);
+    ConnectClick(kDefaults, [this] { OnDefaults(); });
+    CBalanceGroupDlg::InitCameraDialog(templateName);
+    for (const FbsColour& c : kFbsColour)
+        SetSliderRange(c.slider, 0, c.maximum);
+    OnDefaults();
+}
+
+bool CCameraHSBFbsDlg::Fbs() const
+{
+    return Capture() && (Bridge() & colour::kBridgeFbs);
+}
+
+void CCameraHSBFbsDlg::SetupFromCamera()
+{
+    const bool fbs = Fbs();
+    for (const FbsColour& c : kFbsColour)
+        Enable(c.slider, fbs);
+    Enable(kDefaults, fbs);
+    if (!fbs)
+        return;
+    for (const FbsColour& c : kFbsColour) {
+        std::int32_t value = c.preset;
+        if (velcor_get_fbs(Capture(), c.value, &value) >= 0)
+            ShowValue(c.slider, c.text, value);
+    }
+}
+
+void CCameraHSBFbsDlg::OnCaptureStateChanged(int /*on*/, std::uint32_t bits)
+{
+    if (bits & (0x2 | 0x20))
+        SetupFromCamera();
+}
+
+void CCameraHSBFbsDlg::OnSliderMoved(int id, int position)
+{
+    for (const FbsColour& c : kFbsColour)
+        if (c.slider == id && Fbs()) {
+            SetValueText(c.text, position);
+            velcor_put_fbs(Capture(), c.value, position);
+        }
+}
+
+void CCameraHSBFbsDlg::OnDefaults()
+{
+    const bool fbs = Fbs();
+    for (const FbsColour& c : kFbsColour) {
+        ShowValue(c.slider, c.text, c.preset);
+        if (fbs)
+            velcor_put_fbs(Capture(), c.value, c.preset);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Miscellaneous options of SDK and network cameras
+
+namespace {
+constexpr int kMiscDefaults = 1352, kNegative = 1351, kTone = 1143, kLowNoise = 1354, kDemosaic = 1147,
+              kAntiShutter = 1059, kHighFullWell = 1355;
+} // namespace
+
+CCameraMiscBaseDlg::CCameraMiscBaseDlg(const CameraState& state, bool microscope)
+    : CBalanceGroupDlg(state), m_microscope(microscope)
+{
+}
+
+std::uint64_t CCameraMiscBaseDlg::ModelFlags() const
+{
+    if (!State().model)
+        return 0;
+    std::uint64_t flags = 0;
+    std::memcpy(&flags, State().model->data() + offsetof(camsdk::CameraModel, flags), sizeof flags);
+    return flags;
+}
+
+bool CCameraMiscBaseDlg::ColourModel() const
+{
+    return !(ModelFlags() & camsdk::kModelFlagMono);
+}
+
+void CCameraMiscBaseDlg::InitCameraDialog(const QString& templateName)
+{
+    Ensure<QCheckBox>(kNegative);
+    Ensure<QCheckBox>(kLowNoise);
+    Ensure<QComboBox>(kDemosaic);
+    ConnectClick(kNegative, [this] { OnNegative(); });
+    ConnectClick(kLowNoise, [this] { OnBox(kLowNoise, camsdk::kOptionLowNoise); });
+    ConnectClick(kMiscDefaults, [this] { OnDefaults(); });
+    connect(Ensure<QComboBox>(kDemosaic), &QComboBox::activated, this, [this](int i) { OnDemosaicChosen(i); });
+    if (m_microscope) {
+        Ensure<QCheckBox>(kAntiShutter);
+        ConnectClick(kAntiShutter, [this] { OnBox(kAntiShutter, camsdk::kOptionAntiShutterEffect); });
+        connect(Ensure<QComboBox>(kTone), &QComboBox::activated, this, [this](int i) { OnToneChosen(i); });
+    } else {
+        Ensure<QCheckBox>(kHighFullWell);
+        ConnectClick(kHighFullWell, [this] { OnBox(kHighFullWell, camsdk::kOptionHighFullWell); });
+    }
+    CBalanceGroupDlg::InitCameraDialog(templateName);
+    if (QWidget* box = Control(kLowNoise))
+        box->setProperty("text", box->property("text").toString() + QStringLiteral(" (") + Text(u"ids_lntip")
+                                     + QStringLiteral(")"));
+    if (m_microscope) {
+        auto* tone = Ensure<QComboBox>(kTone);
+        tone->clear();
+        tone->addItems({Text(u"ids_log"), Text(u"ids_poly"), Text(u"ids_dis")});
+        tone->setCurrentIndex(0);
+    }
+}
+
+void CCameraMiscBaseDlg::FillDemosaic(bool colourModel)
+{
+    const int items = colourModel ? 4 : 1;
+    if (items == m_demosaicItems)
+        return;
+    m_demosaicItems = items;
+    auto* combo = Ensure<QComboBox>(kDemosaic);
+    combo->clear();
+    if (colourModel)
+        combo->addItems({Text(u"ids_bilinear"), Text(u"ids_ea"), Text(u"ids_vng"), Text(u"ids_ahd")});
+    else
+        combo->addItem(Text(u"ids_na"));
+    combo->setCurrentIndex(0);
+}
+
+void CCameraMiscBaseDlg::SetupFromCamera()
+{
+    ICameraDevice* device = Device();
+    const bool attached = device || NetCamera();
+    Enable(kNegative, attached);
+    Enable(kMiscDefaults, attached);
+    if (m_microscope)
+        Enable(kTone, attached);
+    Enable(kLowNoise, device && (ModelFlags() & camsdk::kModelFlagLowNoise));
+    if (m_microscope) {
+        int value = 0;
+        Enable(kAntiShutter, device && device->GetOption(camsdk::kOptionAntiShutterEffect, &value) != E_NOTIMPL);
+    } else {
+        Enable(kHighFullWell, device && (ModelFlags() & camsdk::kModelFlagHighFullWell));
+    }
+    Enable(kDemosaic, device && ColourModel());
+    if (!attached)
+        return;
+    FillDemosaic(device && ColourModel());
+    ReloadValues(0);
+}
+
+void CCameraMiscBaseDlg::ReadBox(int id, unsigned option)
+{
+    int value = 0;
+    if (Device()->GetOption(option, &value) >= 0) {
+        SetChecked(id, value != 0);
+    } else {
+        SetChecked(id, false);
+        Enable(id, false);
+    }
+}
+
+void CCameraMiscBaseDlg::ReloadValues(int /*resetMode*/)
+{
+    ICameraDevice* device = Device();
+    int negative = 0;
+    if (device)
+        device->GetNegative(&negative);
+    else if (NetCamera() && NetSdk() && NetSdk()->get_Negative)
+        NetSdk()->get_Negative(NetCamera(), &negative);
+    else
+        return;
+    SetChecked(kNegative, negative != 0);
+    if (!device) {
+        for (int id : {kLowNoise, kAntiShutter}) {
+            SetChecked(id, false);
+            Enable(id, false);
+        }
+        if (m_microscope)
+            Enable(kTone, false); // the curve is an SDK option
+        return;
+    }
+    ReadBox(kLowNoise, camsdk::kOptionLowNoise);
+    ReadBox(m_microscope ? kAntiShutter : kHighFullWell,
+            m_microscope ? camsdk::kOptionAntiShutterEffect : camsdk::kOptionHighFullWell);
+    if (m_microscope) {
+        int tone = 2;
+        const bool read = device->GetOption(camsdk::kOptionToneCurve, &tone) >= 0;
+        Ensure<QComboBox>(kTone)->setCurrentIndex(colour::ToneIndexOfValue(tone));
+        Enable(kTone, read);
+    }
+    if (ColourModel()) {
+        int method = 0;
+        device->GetOption(camsdk::kOptionDemosaic, &method);
+        Ensure<QComboBox>(kDemosaic)->setCurrentIndex(colour::DemosaicIndex(method));
+    }
+}
+
+void CCameraMiscBaseDlg::OnNegative()
+{
+    const bool on = IsChecked(kNegative);
+    if (ICameraDevice* device = Device())
+        device->SetNegative(on ? 1 : 0);
+    else if (NetCamera() && NetSdk() && NetSdk()->put_Negative)
+        NetSdk()->put_Negative(NetCamera(), on ? 1 : 0);
+}
+
+void CCameraMiscBaseDlg::OnToneChosen(int index)
+{
+    if (ICameraDevice* device = Device(); device && index >= 0)
+        device->SetOption(camsdk::kOptionToneCurve, colour::ToneValueOfIndex(index));
+}
+
+void CCameraMiscBaseDlg::OnDemosaicChosen(int index)
+{
+    if (ICameraDevice* device = Device(); device && ColourModel() && index >= 0 && index < 4)
+        device->SetOption(camsdk::kOptionDemosaic, colour::kDemosaicValues[std::size_t(index)]);
+}
+
+void CCameraMiscBaseDlg::OnBox(int id, unsigned option)
+{
+    if (ICameraDevice* device = Device())
+        device->SetOption(option, IsChecked(id) ? 1 : 0);
+}
+
+void CCameraMiscBaseDlg::OnDefaults()
+{
+    ICameraDevice* device = Device();
+    if (device) {
+        device->SetNegative(0);
+        if (ColourModel()) {
+            Ensure<QComboBox>(kDemosaic)->setCurrentIndex(0);
+            device->SetOption(camsdk::kOptionDemosaic, 0);
+        }
+    } else if (NetCamera() && NetSdk() && NetSdk()->put_Negative) {
+        NetSdk()->put_Negative(NetCamera(), 0);
+    }
+    SetChecked(kNegative, false);
+    if (m_microscope && device && ColourModel()) {
+        device->SetOption(camsdk::kOptionToneCurve, 2);
+        Ensure<QComboBox>(kTone)->setCurrentIndex(0);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// HDR
+
+namespace {
+constexpr int kThresholdSlider = 1409, kThresholdText = 1141;
+constexpr int kSecondSlider = 1646, kSecondText = 1177;
+constexpr int kBSlider = 1729, kBText = 1182;
+constexpr int kHdrDefaults = 1092;
+constexpr int kDefectDisable = 1092, kDefectDefaults = 1101;
+} // namespace
+
+void CCameraHdrDlg::InitCameraDialog(const QString& templateName)
+{
+    for (int id : {kThresholdSlider, kSecondSlider, kBSlider})
+        ConnectSlider(id);
+    ConnectClick(kHdrDefaults, [this] { OnDefaults(); });
+    CBalanceGroupDlg::InitCameraDialog(templateName);
+    SetSliderRange(kThresholdSlider, 1, 25500);
+    SetSliderRange(kSecondSlider, 0, 65535);
+    SetSliderRange(kBSlider, 0, 4094);
+}
+
+void CCameraHdrDlg::SetupFromCamera()
+{
+    const bool on = Device() && State().captureHandle && *State().captureHandle;
+    for (int id : {kThresholdSlider, kSecondSlider, kBSlider, kHdrDefaults})
+        Enable(id, on);
+    if (on)
+        ReloadValues(0);
+}
+
+void CCameraHdrDlg::ReloadValues(int /*resetMode*/)
+{
+    ICameraDevice* device = Device();
+    if (!device)
+        return;
+    int packed = 0;
+    device->GetOption(camsdk::kOptionHdrThresholdK, &packed);
+    const int threshold = colour::HighHalf(packed);
+    if (QSlider* slider = Slider(kThresholdSlider))
+        slider->setValue(threshold);
+    if (QWidget* text = Control(kThresholdText))
+        text->setProperty("text", colour::HdrThresholdText(threshold));
+    ShowValue(kSecondSlider, kSecondText, colour::LowHalf(packed));
+    int b = 0;
+    device->GetOption(camsdk::kOptionHdrB, &b);
+    ShowValue(kBSlider, kBText, b);
+}
+
+void CCameraHdrDlg::OnSliderMoved(int id, int position)
+{
+    ICameraDevice* device = Device();
+    if (!device)
+        return;
+    if (id == kBSlider) {
+        SetValueText(kBText, position);
+        device->SetOption(camsdk::kOptionHdrB, position);
+        return;
+    }
+    int packed = 0;
+    device->GetOption(camsdk::kOptionHdrThresholdK, &packed);
+    if (id == kThresholdSlider) {
+        packed = colour::Pack(position, colour::LowHalf(packed));
+        if (QWidget* text = Control(kThresholdText))
+            text->setProperty("text", colour::HdrThresholdText(position));
+    } else if (id == kSecondSlider) {
+        packed = colour::Pack(colour::HighHalf(packed), position);
+        SetValueText(kSecondText, position);
+    } else {
+        return;
+    }
+    device->SetOption(camsdk::kOptionHdrThresholdK, packed);
+}
+
+void CCameraHdrDlg::OnDefaults()
+{
+    if (ICameraDevice* device = Device()) {
+        device->SetOption(camsdk::kOptionHdrThresholdK, -1);
+        device->SetOption(camsdk::kOptionHdrB, -1);
+    }
+    ReloadValues(0);
+}
+
+// ---------------------------------------------------------------------------
+// Dynamic defect correction
+
+void CCameraDynamicDefectDlg::InitCameraDialog(const QString& templateName)
+{
+    ConnectSlider(kThresholdSlider);
+    ConnectSlider(kSecondSlider);
+    ConnectClick(kDefectDisable, [this] { Send(colour::kDefectThresholdOff, colour::kDefectValueOff); });
+    ConnectClick(kDefectDefaults, [this] { Send(colour::kDefectThresholdDefault, colour::kDefectValueDefault); });
+    CBalanceGroupDlg::InitCameraDialog(templateName);
+    SetSliderRange(kThresholdSlider, 10, 100);
+    SetSliderRange(kSecondSlider, 0, 100);
+    Show(colour::Pack(colour::kDefectThresholdOff, colour::kDefectValueOff));
+}
+
+void CCameraDynamicDefectDlg::Show(int packed)
+{
+    const int threshold = colour::HighHalf(packed), value = colour::LowHalf(packed);
+    if (QSlider* slider = Slider(kThresholdSlider))
+        slider->setValue(threshold);
+    if (QSlider* slider = Slider(kSecondSlider))
+        slider->setValue(value);
+    if (QWidget* text = Control(kThresholdText))
+        text->setProperty("text", colour::DefectThresholdText(threshold));
+    if (QWidget* text = Control(kSecondText))
+        text->setProperty("text", colour::DefectValueText(value));
+}
+
+void CCameraDynamicDefectDlg::SetupFromCamera()
+{
+    const bool on = Device() && State().captureHandle && *State().captureHandle;
+    for (int id : {kThresholdSlider, kSecondSlider, kDefectDisable, kDefectDefaults})
+        Enable(id, on);
+    if (on)
+        ReloadValues(0);
+}
+
+void CCameraDynamicDefectDlg::ReloadValues(int /*resetMode*/)
+{
+    if (ICameraDevice* device = Device()) {
+        int packed = colour::Pack(colour::kDefectThresholdOff, colour::kDefectValueOff);
+        device->GetOption(camsdk::kOptionDynamicDefect, &packed);
+        Show(packed);
+    }
+}
+
+void CCameraDynamicDefectDlg::OnSliderMoved(int id, int position)
+{
+    ICameraDevice* device = Device();
+    if (!device || (id != kThresholdSlider && id != kSecondSlider))
+        return;
+    int packed = colour::Pack(colour::kDefectThresholdOff, colour::kDefectValueOff);
+    device->GetOption(camsdk::kOptionDynamicDefect, &packed);
+    if (id == kThresholdSlider) {
+        packed = colour::Pack(position, colour::LowHalf(packed));
+        if (QWidget* text = Control(kThresholdText))
+            text->setProperty("text", colour::DefectThresholdText(position));
+    } else {
+        packed = colour::Pack(colour::HighHalf(packed), position);
+        if (QWidget* text = Control(kSecondText))
+            text->setProperty("text", colour::DefectValueText(position));
+    }
+    device->SetOption(camsdk::kOptionDynamicDefect, packed);
+}
+
+void CCameraDynamicDefectDlg::Send(int threshold, int value)
+{
+    const int packed = colour::Pack(threshold, value);
+    if (ICameraDevice* device = Device())
+        device->SetOption(camsdk::kOptionDynamicDefect, packed);
+    Show(packed);
+}

@@ -1,0 +1,133 @@
+#pragma once
+// Colour adjustment (hue, saturation, brightness, contrast, gamma), the
+// miscellaneous options of SDK and network cameras, HDR and dynamic defect
+// correction. Every change goes to the camera at once; nothing is stored.
+
+#include "camera/BalanceGroupDlg.h"
+
+// Hue, saturation, brightness, contrast and gamma of SDK and network cameras.
+class CCameraHSBDlg : public CBalanceGroupDlg
+{
+public:
+    using CBalanceGroupDlg::CBalanceGroupDlg;
+    int TemplateId() const override { return 441; }
+    QString TemplateName() const override { return QStringLiteral("IDD_CAMERAHSB"); }
+    void CreateControls() override;
+    void InitCameraDialog(const QString& templateName) override;
+    void SetupFromCamera() override;
+    void ReloadValues(int resetMode) override;
+
+    // A camera notice of parameters 6 to 10, shown unless that slider is held.
+    void OnNetParamChanged(int id, int value);
+    void OnDefaults();
+    bool Dragging(int sliderId) const;
+
+protected:
+    void OnSliderMoved(int id, int position) override;
+    void OnSliderReleased(int id) override;
+
+private:
+    bool Attached() const;
+    void Show(int index, int value);
+    bool m_dragging[5] = {};
+};
+
+// Saturation, contrast and gamma of the fbs bridge chip.
+class CCameraHSBFbsDlg : public CBalanceGroupDlg
+{
+public:
+    using CBalanceGroupDlg::CBalanceGroupDlg;
+    int TemplateId() const override { return 502; }
+    QString TemplateName() const override { return QStringLiteral("IDD_CAMERAHSB"); }
+    void CreateControls() override;
+    void InitCameraDialog(const QString& templateName) override;
+    void SetupFromCamera() override;
+    void OnCaptureStateChanged(int on, std::uint32_t bits) override;
+    void OnDefaults();
+
+protected:
+    void OnSliderMoved(int id, int position) override;
+
+private:
+    bool Fbs() const;
+};
+
+// Negative, demosaic, tone curve, low noise, anti shutter effect and high
+// full-well capacity of SDK and network cameras; the microscope form has the tone
+// curve and the anti shutter effect, the astronomy form the full-well box.
+class CCameraMiscBaseDlg : public CBalanceGroupDlg
+{
+public:
+    CCameraMiscBaseDlg(const CameraState& state, bool microscope);
+    QString TemplateName() const override { return QStringLiteral("IDD_CAMERAMISC"); }
+    void CreateControls() override;
+    void InitCameraDialog(const QString& templateName) override;
+    void SetupFromCamera() override;
+    void ReloadValues(int resetMode) override;
+    void OnDefaults();
+
+private:
+    std::uint64_t ModelFlags() const;
+    bool ColourModel() const;
+    void FillDemosaic(bool colourModel);
+    // Checks the box from the option, or unchecks and disables it when unreadable.
+    void ReadBox(int id, unsigned option);
+    void OnNegative();
+    void OnToneChosen(int index);
+    void OnDemosaicChosen(int index);
+    void OnBox(int id, unsigned option);
+
+    const bool m_microscope;
+    int m_demosaicItems = -1; // 4 for the colour list, 1 for "ids_na"
+};
+
+class CCameraMiscMicroDlg : public CCameraMiscBaseDlg
+{
+public:
+    explicit CCameraMiscMicroDlg(const CameraState& state) : CCameraMiscBaseDlg(state, true) {}
+    int TemplateId() const override { return 1578; }
+};
+
+class CCameraMiscAstroDlg : public CCameraMiscBaseDlg
+{
+public:
+    explicit CCameraMiscAstroDlg(const CameraState& state) : CCameraMiscBaseDlg(state, false) {}
+    int TemplateId() const override { return 1292; }
+};
+
+// HDR of SDK cameras: threshold and K packed in option 87, B in option 88.
+class CCameraHdrDlg : public CBalanceGroupDlg
+{
+public:
+    using CBalanceGroupDlg::CBalanceGroupDlg;
+    int TemplateId() const override { return 1728; }
+    QString TemplateName() const override { return QStringLiteral("IDD_HDR"); }
+    void CreateControls() override;
+    void InitCameraDialog(const QString& templateName) override;
+    void SetupFromCamera() override;
+    void ReloadValues(int resetMode) override;
+    void OnDefaults();
+
+protected:
+    void OnSliderMoved(int id, int position) override;
+};
+
+// Dynamic defect correction of SDK cameras: threshold and value packed in option 86.
+class CCameraDynamicDefectDlg : public CBalanceGroupDlg
+{
+public:
+    using CBalanceGroupDlg::CBalanceGroupDlg;
+    int TemplateId() const override { return 1727; }
+    QString TemplateName() const override { return QStringLiteral("IDD_CAMERADYNAMIC_DEFECT"); }
+    void CreateControls() override;
+    void InitCameraDialog(const QString& templateName) override;
+    void SetupFromCamera() override;
+    void ReloadValues(int resetMode) override;
+    void Send(int threshold, int value);
+
+protected:
+    void OnSliderMoved(int id, int position) override;
+
+private:
+    void Show(int packed);
+};
