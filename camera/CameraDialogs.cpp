@@ -179,6 +179,25 @@ void Build(CCameraBaseDlg* dialog, const std::vector<int>& extras = {})
     dialog->resize(kGroupWidth, BuildRows(dialog, extras));
 }
 
+// Gives each label a row of its own right above its control; the rows beneath
+// move down.
+void PutLabelsAbove(CCameraBaseDlg* dialog, std::initializer_list<std::pair<int, int>> labelOf)
+{
+    for (const auto& [labelId, controlId] : labelOf) {
+        QWidget* control = dialog->findChild<QWidget*>(QString::number(controlId));
+        if (!control)
+            continue;
+        auto* label = new QLabel(dialog);
+        label->setObjectName(QString::number(labelId));
+        const int top = control->y();
+        for (QWidget* child : dialog->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (child != label && child->y() >= top)
+                child->move(child->x(), child->y() + kRowHeight);
+        label->setGeometry(kMargin, top, kGroupWidth - 2 * kMargin, kRowHeight - 4);
+        dialog->resize(kGroupWidth, dialog->height() + kRowHeight);
+    }
+}
+
 } // namespace
 
 #define NORVANE_PLAIN_GROUP(Class) \
@@ -228,6 +247,7 @@ void CCameraHSBUvcDlg::CreateControls()
     AddLayoutItems({{1391, 2}, {1211, 2}, {1393, 2}, {1388, 1}, {1227, 1}, {1389, 1}, {1024, 4}, {1208, 2},
                     {1203, 2}, {1223, 1}, {1217, 1}});
     Build(this);
+    PutLabelsAbove(this, {{1390, 1388}, {1109, 1227}, {1392, 1389}, {1198, 1223}, {1193, 1217}});
 }
 
 void CCameraHistogramDlg::CreateControls()
@@ -480,29 +500,6 @@ void CCameraRotateDlg::CreateControls()
 {
     BuildChoices(this, {1197, 1207, 1206, 1029});
 }
-
-namespace {
-
-// Gives each label a row of its own right above its control; the rows beneath
-// move down.
-void PutLabelsAbove(CCameraBaseDlg* dialog, std::initializer_list<std::pair<int, int>> labelOf)
-{
-    for (const auto& [labelId, controlId] : labelOf) {
-        QWidget* control = dialog->findChild<QWidget*>(QString::number(controlId));
-        if (!control)
-            continue;
-        auto* label = new QLabel(dialog);
-        label->setObjectName(QString::number(labelId));
-        const int top = control->y();
-        for (QWidget* child : dialog->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-            if (child != label && child->y() >= top)
-                child->move(child->x(), child->y() + kRowHeight);
-        label->setGeometry(kMargin, top, kGroupWidth - 2 * kMargin, kRowHeight - 4);
-        dialog->resize(kGroupWidth, dialog->height() + kRowHeight);
-    }
-}
-
-} // namespace
 
 void CCameraHSBDlg::CreateControls()
 {

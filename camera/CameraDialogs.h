@@ -40,8 +40,6 @@
         void CreateControls() override;                                                \
     };
 
-NORVANE_CAMERA_GROUP_EX(CCameraHSBUvcDlg, 1286, "IDD_CAMERAHSB",
-    void OnNetParamChanged(int /*id*/, int /*value*/) {})
 NORVANE_CAMERA_GROUP(CCameraSpeedDlg, 126, "IDD_CAMERASPEED")
 NORVANE_CAMERA_GROUP(CCameraPreciseDlg, 1645, "IDD_CAMERASPEED")
 NORVANE_CAMERA_GROUP(CCameraBpsDlg, 1269, "IDD_CAMERASPEED")

@@ -7,6 +7,7 @@
 #include "libs/camsdk/CameraModel.h"
 #include "libs/camsdk/NetDeviceInfo.h"
 #include "libs/camsdk/SdkEntryPoints.h"
+#include "libs/velcor/VideoClassInterfaces.h"
 #include "libs/velcor/velcor.h"
 #include "ui/Texts.h"
 #include "view/LiveWindowServices.h"
@@ -605,4 +606,290 @@ void CCameraDynamicDefectDlg::Send(int threshold, int value)
     if (ICameraDevice* device = Device())
         device->SetOption(camsdk::kOptionDynamicDefect, packed);
     Show(packed);
+}
+
+// ---------------------------------------------------------------------------
+// Colour adjustment of video-class cameras
+
+namespace {
+
+// The camera's processing-amplifier interfaces; each released after its call.
+template <class T>
+struct InterfaceRef
+{
+    T* p = nullptr;
+    InterfaceRef(VelcorSession* capture, const camsdk::CameraIid& iid)
+        : p(capture ? static_cast<T*>(velcor_get_interface(capture, &iid)) : nullptr)
+    {
+    }
+    ~InterfaceRef()
+    {
+        if (p)
+            p->Release();
+    }
+    InterfaceRef(const InterfaceRef&) = delete;
+    InterfaceRef& operator=(const InterfaceRef&) = delete;
+    explicit operator bool() const { return p != nullptr; }
+};
+
+// One property through both interfaces and the his chip, in the order of kColour.
+struct VideoCalls
+{
+    HRESULT (IProcAmpControl::*get)(std::int32_t*, std::int32_t*);
+    HRESULT (IProcAmpControl::*set)(std::int32_t, std::int32_t);
+    HRESULT (IProcAmpControl::*range)(std::int32_t*, std::int32_t*, std::int32_t*, std::int32_t*, std::int32_t*);
+    std::int32_t property; // of IAMVideoProcAmp
+    int his;
+};
+const VideoCalls kVideo[5] = {
+    {&IProcAmpControl::GetHue, &IProcAmpControl::SetHue, &IProcAmpControl::GetHueRange, VideoProcAmp_Hue, 31},
+    {&IProcAmpControl::GetSaturation, &IProcAmpControl::SetSaturation, &IProcAmpControl::GetSaturationRange,
+     VideoProcAmp_Saturation, 23},
+    {&IProcAmpControl::GetBrightness, &IProcAmpControl::SetBrightness, &IProcAmpControl::GetBrightnessRange,
+     VideoProcAmp_Brightness, 26},
+    {&IProcAmpControl::GetContrast, &IProcAmpControl::SetContrast, &IProcAmpControl::GetContrastRange,
+     VideoProcAmp_Contrast, 25},
+    {&IProcAmpControl::GetGamma, &IProcAmpControl::SetGamma, &IProcAmpControl::GetGammaRange, VideoProcAmp_Gamma,
+     24},
+};
+constexpr int kManualFlag = 2;
+
+bool VideoRange(VelcorSession* capture, int index, std::int32_t& minimum, std::int32_t& maximum,
+                std::int32_t& defaultValue, std::int32_t& caps)
+{
+    std::int32_t step = 0;
+    const VideoCalls& c = kVideo[index];
+    if (InterfaceRef<IProcAmpControl> procAmp(capture, velcor_iid::kProcAmpControl); procAmp)
+        return (procAmp.p->*c.range)(&minimum, &maximum, &step, &defaultValue, &caps) >= 0;
+    if (InterfaceRef<IAMVideoProcAmp> videoProcAmp(capture, velcor_iid::kAMVideoProcAmp); videoProcAmp)
+        return videoProcAmp.p->GetRange(c.property, &minimum, &maximum, &step, &defaultValue, &caps) >= 0;
+    return false;
+}
+
+bool VideoRead(VelcorSession* capture, int index, std::int32_t& value)
+{
+    std::int32_t flags = 0;
+    const VideoCalls& c = kVideo[index];
+    if (InterfaceRef<IProcAmpControl> procAmp(capture, velcor_iid::kProcAmpControl); procAmp)
+        return (procAmp.p->*c.get)(&value, &flags) >= 0;
+    if (InterfaceRef<IAMVideoProcAmp> videoProcAmp(capture, velcor_iid::kAMVideoProcAmp); videoProcAmp)
+        return videoProcAmp.p->Get(c.property, &value, &flags) >= 0;
+    return false;
+}
+
+void VideoWrite(VelcorSession* capture, int index, std::int32_t value)
+{
+    const VideoCalls& c = kVideo[index];
+    if (InterfaceRef<IProcAmpControl> procAmp(capture, velcor_iid::kProcAmpControl); procAmp) {
+        (procAmp.p->*c.set)(value, kManualFlag);
+        return;
+    }
+    if (InterfaceRef<IAMVideoProcAmp> videoProcAmp(capture, velcor_iid::kAMVideoProcAmp); videoProcAmp)
+        videoProcAmp.p->Set(c.property, value, kManualFlag);
+}
+
+} // namespace
+
+void CCameraHSBUvcDlg::InitCameraDialog(const QString& templateName)
+{
+    for (const ColourProperty& p : kColour)
+        ConnectSlider(p.slider);
+    ConnectClick(kDefaults, [this] { OnDefaults(); });
+    CBalanceGroupDlg::InitCameraDialog(templateName);
+    for (const ColourProperty& p : kColour)
+        SetSliderRange(p.slider, p.standard.minimum, p.standard.maximum);
+    OnDefaults();
+}
+
+bool CCameraHSBUvcDlg::VideoPath() const
+{
+    return Capture() && !(Bridge() & colour::kBridgeFbs);
+}
+
+bool CCameraHSBUvcDlg::Supported(int sliderId) const
+{
+    const int i = ColourIndexOfSlider(sliderId);
+    return i >= 0 && m_supported[i];
+}
+
+bool CCameraHSBUvcDlg::Dragging(int sliderId) const
+{
+    const int i = ColourIndexOfSlider(sliderId);
+    return i >= 0 && m_dragging[i];
+}
+
+void CCameraHSBUvcDlg::Show(int index, int value)
+{
+    ShowValue(kColour[index].slider, kColour[index].text, value);
+}
+
+void CCameraHSBUvcDlg::Clear()
+{
+    for (int i = 0; i < 5; ++i) {
+        m_dragging[i] = m_supported[i] = false;
+        m_defaults[i] = 0;
+    }
+}
+
+void CCameraHSBUvcDlg::SetupFromCamera()
+{
+    Clear();
+    if (VideoPath()) {
+        SetupVideoClass();
+    } else if (Kind() == CameraKindNetwork && NetCamera()) {
+        SetupNetwork();
+    } else {
+        for (const ColourProperty& p : kColour)
+            Enable(p.slider, false);
+        Enable(kDefaults, false);
+    }
+}
+
+void CCameraHSBUvcDlg::ApplyEnables()
+{
+    bool any = false;
+    for (int i = 0; i < 5; ++i) {
+        Enable(kColour[i].slider, m_supported[i] && (!kColour[i].colourOnly || Colour()));
+        any = any || m_supported[i];
+    }
+    Enable(kDefaults, any);
+}
+
+void CCameraHSBUvcDlg::SetupVideoClass()
+{
+    Clear();
+    VelcorSession* capture = Capture();
+    const bool his = Bridge() & colour::kBridgeHis;
+    const bool nxp = Bridge() & colour::kBridgeNxp;
+    std::int32_t minimum[5] = {}, maximum[5] = {};
+    for (int i = 0; i < 5; ++i) {
+        std::int32_t def = 0, caps = 0;
+        if (his) {
+            // The chip has no hue; the other four are always there.
+            m_supported[i] = i != 0;
+            if (m_supported[i] && velcor_range_his(capture, kVideo[i].his, &minimum[i], &maximum[i], &def) < 0) {
+                minimum[i] = kColour[i].standard.minimum;
+                maximum[i] = kColour[i].standard.maximum;
+                def = kColour[i].standard.neutral;
+            }
+        } else {
+            const bool read = VideoRange(capture, i, minimum[i], maximum[i], def, caps);
+            m_supported[i] = colour::VideoClassOffered(read, caps) && !(nxp && (i == 0 || i == 2));
+        }
+        if (m_supported[i])
+            m_defaults[i] = def;
+    }
+    ApplyEnables();
+    for (int i = 0; i < 5; ++i) {
+        const ColourProperty& p = kColour[i];
+        if (!m_supported[i]) {
+            SetSliderRange(p.slider, p.standard.minimum, p.standard.maximum);
+            Show(i, p.standard.neutral);
+            continue;
+        }
+        SetSliderRange(p.slider, minimum[i], maximum[i]);
+        if (p.colourOnly && !Colour()) {
+            Show(i, p.standard.neutral);
+            continue;
+        }
+        std::int32_t value = 0;
+        const bool read = his ? velcor_get_his(capture, kVideo[i].his, &value) >= 0 : VideoRead(capture, i, value);
+        if (read)
+            Show(i, value);
+    }
+}
+
+void CCameraHSBUvcDlg::SetupNetwork()
+{
+    for (int i = 0; i < 5; ++i) {
+        const ColourProperty& p = kColour[i];
+        const wb::NetEntry entry = Entry(p.netId);
+        m_supported[i] = entry.supported;
+        if (entry.supported) {
+            SetSliderRange(p.slider, entry.minimum, entry.maximum);
+            m_defaults[i] = entry.defaultValue;
+        } else {
+            SetSliderRange(p.slider, p.standard.minimum, p.standard.maximum);
+            Show(i, p.standard.neutral);
+        }
+    }
+    ApplyEnables();
+    for (int i = 0; i < 5; ++i) {
+        const ColourProperty& p = kColour[i];
+        if (p.colourOnly && !Colour()) {
+            Show(i, p.standard.neutral);
+        } else if (m_supported[i]) {
+            int value = p.standard.neutral;
+            NetGet(p.netId, value);
+            Show(i, value);
+        }
+    }
+}
+
+void CCameraHSBUvcDlg::OnCaptureStateChanged(int /*on*/, std::uint32_t bits)
+{
+    if (VideoPath() && (bits & (0x2 | 0x20)))
+        SetupVideoClass();
+}
+
+void CCameraHSBUvcDlg::Send(int index, int value)
+{
+    if (VideoPath()) {
+        if (Bridge() & colour::kBridgeHis)
+            velcor_put_his(Capture(), kVideo[index].his, value);
+        else
+            VideoWrite(Capture(), index, value);
+    } else if (Kind() == CameraKindNetwork) {
+        NetPut(kColour[index].netId, value);
+    }
+}
+
+void CCameraHSBUvcDlg::OnSliderMoved(int id, int position)
+{
+    const int i = ColourIndexOfSlider(id);
+    if (i < 0 || (kColour[i].colourOnly && !Colour()))
+        return;
+    if (VideoPath()) {
+        SetValueText(kColour[i].text, position);
+        if (m_supported[i])
+            Send(i, position);
+    } else if (Kind() == CameraKindNetwork && NetCamera() && m_supported[i]) {
+        m_dragging[i] = true;
+        SetValueText(kColour[i].text, position);
+        Send(i, position);
+    }
+}
+
+void CCameraHSBUvcDlg::OnSliderReleased(int id)
+{
+    const int i = ColourIndexOfSlider(id);
+    if (i < 0)
+        return;
+    m_dragging[i] = false;
+    if (Kind() != CameraKindNetwork || !NetCamera() || !m_supported[i])
+        return;
+    int value = Entry(kColour[i].netId).defaultValue;
+    NetGet(kColour[i].netId, value);
+    if (!m_dragging[i])
+        Show(i, value);
+}
+
+void CCameraHSBUvcDlg::OnNetParamChanged(int id, int value)
+{
+    for (int i = 0; i < 5; ++i)
+        if (kColour[i].netId == id && !m_dragging[i])
+            Show(i, value);
+}
+
+void CCameraHSBUvcDlg::OnDefaults()
+{
+    const bool camera = VideoPath() || (Kind() == CameraKindNetwork && NetCamera());
+    for (int i = 0; i < 5; ++i) {
+        if (camera && m_supported[i]) {
+            Send(i, m_defaults[i]);
+            Show(i, m_defaults[i]);
+        } else {
+            Show(i, kColour[i].standard.neutral);
+        }
+    }
 }

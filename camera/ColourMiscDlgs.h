@@ -32,6 +32,43 @@ private:
     bool m_dragging[5] = {};
 };
 
+// The same five values of video-class cameras (through their interfaces or the his
+// chip's values) and of network cameras that behave like them. Only what the
+// camera offers is enabled; the rest stays at the standard range.
+class CCameraHSBUvcDlg : public CBalanceGroupDlg
+{
+public:
+    using CBalanceGroupDlg::CBalanceGroupDlg;
+    int TemplateId() const override { return 1286; }
+    QString TemplateName() const override { return QStringLiteral("IDD_CAMERAHSB"); }
+    void CreateControls() override;
+    void InitCameraDialog(const QString& templateName) override;
+    void SetupFromCamera() override;
+    void OnCaptureStateChanged(int on, std::uint32_t bits) override;
+
+    void OnNetParamChanged(int id, int value);
+    void OnDefaults();
+    bool Supported(int sliderId) const;
+    bool Dragging(int sliderId) const;
+
+protected:
+    void OnSliderMoved(int id, int position) override;
+    void OnSliderReleased(int id) override;
+
+private:
+    bool VideoPath() const; // kind 3 without the fbs chip
+    void Clear();
+    void SetupVideoClass();
+    void SetupNetwork();
+    void ApplyEnables();
+    void Send(int index, int value);
+    void Show(int index, int value);
+
+    bool m_dragging[5] = {};
+    bool m_supported[5] = {};
+    int m_defaults[5] = {};
+};
+
 // Saturation, contrast and gamma of the fbs bridge chip.
 class CCameraHSBFbsDlg : public CBalanceGroupDlg
 {

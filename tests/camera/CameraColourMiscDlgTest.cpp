@@ -8,6 +8,7 @@
 #include "libs/camsdk/NetDeviceInfo.h"
 #include "libs/camsdk/SdkEntryPoints.h"
 #include "libs/parlo/parlo.h"
+#include "libs/velcor/VideoClassInterfaces.h"
 #include "libs/velcor/velcor.h"
 #include "tests/libs/SdkLibrary.h"
 #include "tests/libs/wrenlox/CameraHarness.h"
@@ -66,6 +67,7 @@ const std::map<int, std::vector<CameraLayoutPair>>& Layouts()
     static const std::map<int, std::vector<CameraLayoutPair>> lists = {
         {441, {{1391, 2}, {1211, 2}, {1393, 2}, {1388, 1}, {1227, 1}, {1389, 1}, {1024, 4}, {1208, 2}, {1203, 2},
                {1223, 1}, {1217, 1}}},
+        {1286, {}},
         {502, {{1211, 2}, {1227, 1}, {1024, 4}, {1208, 2}, {1203, 2}, {1223, 1}, {1217, 1}}},
         {1578, {{1352, 4}, {1354, 1}, {1143, 1}, {1147, 1}}},
         {1292, {{1352, 4}, {1354, 1}, {1147, 1}}},
@@ -596,4 +598,112 @@ TEST_F(ColourMiscTest, FbsBridgeColourValues)
     }
     velcor_stop(handle, 0);
     velcor_free(handle);
+}
+
+TEST_F(NetColourTest, NetworkCameraLikeAVideoClassOneShowsGammaPlain)
+{
+    ASSERT_NO_FATAL_FAILURE(AttachNet("QNC300U"));
+    auto group = MakeGroup<CCameraHSBUvcDlg>(pane);
+    group->SetupFromCamera();
+    EXPECT_EQ(TextOf(group.get(), 1203), "100");
+    Drag(group.get(), 1217, 120);
+    EXPECT_EQ(Param(camsdk::kNetGamma), 120);
+    EXPECT_TRUE(group->Dragging(1217));
+    group->OnNetParamChanged(camsdk::kNetGamma, 90);
+    EXPECT_EQ(TextOf(group.get(), 1203), "120");
+    Release(group.get(), 1217);
+    EXPECT_EQ(TextOf(group.get(), 1203), "120");
+}
+
+namespace {
+
+class VideoColourTest : public ColourMiscTest
+{
+protected:
+    VideoColourTest() { qputenv("VELCOR_UVC_MODELS", "uvc,his1,his10"); }
+    ~VideoColourTest() override { Close(); }
+    void AttachVideo(const char* key, int subKind, std::uint32_t bridge)
+    {
+        Close();
+        std::u16string path = (QStringLiteral("sim:vid_5a50&pid_0000#") + QLatin1String(key)).toStdU16String();
+        std::u16string name = u"test";
+        VelcorSourceDesc desc{path.data(), name.data(), VELCOR_KIND_VIDEO_CLASS, subKind, nullptr};
+        handle = velcor_device(&frameWindow, &viewWindow, &desc);
+        ASSERT_TRUE(handle);
+        ASSERT_EQ(velcor_start(handle, nullptr), 0);
+        pane.kind = CameraKindVideoClass;
+        pane.capture = handle;
+        pane.bridge = bridge;
+    }
+    void Close()
+    {
+        if (handle) {
+            velcor_stop(handle, 0);
+            velcor_free(handle);
+        }
+        handle = nullptr;
+    }
+    int His(int id)
+    {
+        std::int32_t v = -1;
+        velcor_get_his(handle, id, &v);
+        return v;
+    }
+
+    QObject frameWindow, viewWindow;
+    HVELCOR handle = nullptr;
+};
+
+} // namespace
+
+TEST_F(VideoColourTest, VideoClassCameraTakesItsOwnRangesAndDefaults)
+{
+    ASSERT_NO_FATAL_FAILURE(AttachVideo("uvc", VELCOR_BRIDGE_NONE, 0));
+    auto group = MakeGroup<CCameraHSBUvcDlg>(pane);
+    group->SetupFromCamera();
+    auto* procAmp = static_cast<IProcAmpControl*>(velcor_get_interface(handle, &velcor_iid::kProcAmpControl));
+    ASSERT_TRUE(procAmp);
+    std::int32_t minimum = 0, maximum = 0, step = 0, def = 0, caps = 0, value = 0, flags = 0;
+    procAmp->GetSaturationRange(&minimum, &maximum, &step, &def, &caps);
+    EXPECT_EQ(Slider(group.get(), 1227)->minimum(), minimum);
+    EXPECT_EQ(Slider(group.get(), 1227)->maximum(), maximum);
+    for (int id : {1388, 1227, 1389, 1223, 1217, 1024})
+        EXPECT_TRUE(Enabled(group.get(), id)) << id;
+    Drag(group.get(), 1227, minimum + 1);
+    procAmp->GetSaturation(&value, &flags);
+    EXPECT_EQ(value, minimum + 1);
+    EXPECT_EQ(flags, 2);
+    Drag(group.get(), 1217, 300);
+    EXPECT_EQ(TextOf(group.get(), 1203), "300");
+    Click(group.get(), 1024);
+    procAmp->GetSaturation(&value, &flags);
+    EXPECT_EQ(value, def);
+    procAmp->GetGammaRange(&minimum, &maximum, &step, &def, &caps);
+    procAmp->GetGamma(&value, &flags);
+    EXPECT_EQ(value, def);
+    procAmp->Release();
+}
+
+TEST_F(VideoColourTest, BridgeChipsOfferWhatTheyHave)
+{
+    ASSERT_NO_FATAL_FAILURE(AttachVideo("his10", VELCOR_BRIDGE_HIS, 0x12));
+    auto group = MakeGroup<CCameraHSBUvcDlg>(pane);
+    group->SetupFromCamera();
+    EXPECT_FALSE(Enabled(group.get(), 1388)) << "the his chip has no hue";
+    EXPECT_EQ(Slider(group.get(), 1388)->minimum(), -180);
+    for (int id : {1227, 1389, 1223, 1217})
+        EXPECT_TRUE(Enabled(group.get(), id)) << id;
+    const struct { int slider, his; } values[] = {{1227, 23}, {1389, 26}, {1223, 25}, {1217, 24}};
+    for (const auto& v : values) {
+        EXPECT_EQ(Slider(group.get(), v.slider)->value(), His(v.his)) << v.his;
+        const int target = Slider(group.get(), v.slider)->minimum() + 1;
+        Drag(group.get(), v.slider, target);
+        EXPECT_EQ(His(v.his), target) << v.his;
+    }
+
+    ASSERT_NO_FATAL_FAILURE(AttachVideo("his1", VELCOR_BRIDGE_HIS, 0x2));
+    group->SetupFromCamera();
+    EXPECT_FALSE(Enabled(group.get(), 1388));
+    EXPECT_FALSE(Enabled(group.get(), 1389));
+    EXPECT_FALSE(group->Supported(1389)) << "the nxp chip offers no brightness";
 }
