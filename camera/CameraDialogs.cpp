@@ -210,9 +210,6 @@ NORVANE_PLAIN_GROUP(CCameraLightSourceDlg)
 NORVANE_PLAIN_GROUP(CCameraCodecDlg)
 NORVANE_PLAIN_GROUP(CCameraDfcDlg)
 NORVANE_PLAIN_GROUP(CCameraFfcDlg)
-NORVANE_PLAIN_GROUP(CCameraMiscUvcNetDlg)
-NORVANE_PLAIN_GROUP(CCameraMiscFbsDlg)
-NORVANE_PLAIN_GROUP(CCameraFormatDlg)
 NORVANE_PLAIN_GROUP(CCameraCoolDlg)
 NORVANE_PLAIN_GROUP(CCameraHeatDlg)
 NORVANE_PLAIN_GROUP(CCameraBlackLevelDlg)
@@ -536,4 +533,21 @@ void CCameraDynamicDefectDlg::CreateControls()
     AddLayoutItems({{1409, 1}, {1141, 2}, {1646, 1}, {1177, 2}, {1092, 32}, {1101, 64}});
     Build(this);
     PutLabelsAbove(this, {{1410, 1409}, {1647, 1646}});
+}
+
+void CCameraMiscUvcNetDlg::CreateControls()
+{
+    Build(this, {1351});
+    PutLabelsAbove(this, {{1234, 1233}, {1239, 1238}});
+}
+
+void CCameraMiscFbsDlg::CreateControls()
+{
+    Build(this);
+    PutLabelsAbove(this, {{1234, 1233}, {1239, 1238}});
+}
+
+void CCameraFormatDlg::CreateControls()
+{
+    Build(this);
 }

@@ -9,11 +9,15 @@
 #include "libs/camsdk/SdkEntryPoints.h"
 #include "libs/velcor/VideoClassInterfaces.h"
 #include "libs/velcor/velcor.h"
+#include "platform/Messages.h"
+#include "res/CommandIds.h"
 #include "ui/Texts.h"
 #include "view/LiveWindowServices.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QIcon>
+#include <QPushButton>
 #include <QSlider>
 
 #include <cstring>
@@ -892,4 +896,368 @@ void CCameraHSBUvcDlg::OnDefaults()
             Show(i, kColour[i].standard.neutral);
         }
     }
+}
+
+// ---------------------------------------------------------------------------
+// Sharpness, denoise and negative of video-class and network cameras
+
+namespace {
+constexpr int kSharpnessSlider = 1233, kSharpnessText = 1235, kDenoiseSlider = 1238, kDenoiseText = 1241;
+constexpr int kHisSharpness = 22, kHisDenoise = 5;
+constexpr int kFbsSharpness = 65, kFbsDenoise = 73;
+
+bool SharpnessRange(VelcorSession* capture, std::int32_t& minimum, std::int32_t& maximum, std::int32_t& def)
+{
+    std::int32_t step = 0, caps = 0;
+    bool read = false;
+    if (InterfaceRef<IProcAmpControl> procAmp(capture, velcor_iid::kProcAmpControl); procAmp)
+        read = procAmp.p->GetSharpnessRange(&minimum, &maximum, &step, &def, &caps) >= 0;
+    else if (InterfaceRef<IAMVideoProcAmp> videoProcAmp(capture, velcor_iid::kAMVideoProcAmp); videoProcAmp)
+        read = videoProcAmp.p->GetRange(VideoProcAmp_Sharpness, &minimum, &maximum, &step, &def, &caps) >= 0;
+    return colour::VideoClassOffered(read, caps);
+}
+
+bool SharpnessRead(VelcorSession* capture, std::int32_t& value)
+{
+    std::int32_t flags = 0;
+    if (InterfaceRef<IProcAmpControl> procAmp(capture, velcor_iid::kProcAmpControl); procAmp)
+        return procAmp.p->GetSharpness(&value, &flags) >= 0;
+    if (InterfaceRef<IAMVideoProcAmp> videoProcAmp(capture, velcor_iid::kAMVideoProcAmp); videoProcAmp)
+        return videoProcAmp.p->Get(VideoProcAmp_Sharpness, &value, &flags) >= 0;
+    return false;
+}
+
+void SharpnessWrite(VelcorSession* capture, std::int32_t value)
+{
+    if (InterfaceRef<IProcAmpControl> procAmp(capture, velcor_iid::kProcAmpControl); procAmp) {
+        procAmp.p->SetSharpness(value, kManualFlag);
+        return;
+    }
+    if (InterfaceRef<IAMVideoProcAmp> videoProcAmp(capture, velcor_iid::kAMVideoProcAmp); videoProcAmp)
+        videoProcAmp.p->Set(VideoProcAmp_Sharpness, value, kManualFlag);
+}
+} // namespace
+
+void CCameraMiscUvcNetDlg::InitCameraDialog(const QString& templateName)
+{
+    Ensure<QCheckBox>(kNegative);
+    ConnectSlider(kSharpnessSlider);
+    ConnectSlider(kDenoiseSlider);
+    ConnectClick(kNegative, [this] { OnNegative(); });
+    ConnectClick(kMiscDefaults, [this] { OnDefaults(); });
+    CBalanceGroupDlg::InitCameraDialog(templateName);
+    SetSliderRange(kSharpnessSlider, 0, 0);
+    SetSliderRange(kDenoiseSlider, 0, 0);
+    SetValueText(kSharpnessText, 0);
+    SetValueText(kDenoiseText, 0);
+}
+
+bool CCameraMiscUvcNetDlg::VideoPath() const
+{
+    return Capture() && !(Bridge() & colour::kBridgeFbs);
+}
+
+void* CCameraMiscUvcNetDlg::CaptureHandle() const
+{
+    return State().captureHandle ? *State().captureHandle : nullptr;
+}
+
+void CCameraMiscUvcNetDlg::Clear()
+{
+    m_sharpnessDragging = m_denoiseDragging = false;
+    m_sharpnessSupported = m_denoiseSupported = false;
+    m_sharpnessDefault = m_denoiseDefault = m_denoise = 0;
+}
+
+void CCameraMiscUvcNetDlg::SetupFromCamera()
+{
+    Clear();
+    if (Kind() == CameraKindVideoClass && Capture() && (Bridge() & colour::kBridgeFbs)
+        && !(Bridge() & (colour::kBridgeNxp | colour::kBridgeSam))) {
+        Finish(false);
+    } else if (VideoPath()) {
+        SetupVideoClass();
+    } else if (Kind() == CameraKindNetwork && NetCamera()) {
+        SetupNetwork();
+    } else {
+        Finish(false);
+    }
+}
+
+void CCameraMiscUvcNetDlg::SetupVideoClass()
+{
+    Clear();
+    VelcorSession* capture = Capture();
+    const std::uint32_t bridge = Bridge();
+    std::int32_t minimum = 0, maximum = 0, def = 0, value = 0;
+    if (bridge & colour::kBridgeHis) {
+        m_sharpnessSupported = true;
+        if (velcor_range_his(capture, kHisSharpness, &minimum, &maximum, &def) < 0)
+            minimum = maximum = def = 0;
+    } else {
+        m_sharpnessSupported = SharpnessRange(capture, minimum, maximum, def);
+    }
+    if (m_sharpnessSupported) {
+        m_sharpnessDefault = def;
+        SetSliderRange(kSharpnessSlider, minimum, maximum);
+        const bool read = (bridge & colour::kBridgeHis) ? velcor_get_his(capture, kHisSharpness, &value) >= 0
+                                                        : SharpnessRead(capture, value);
+        if (read)
+            ShowValue(kSharpnessSlider, kSharpnessText, value);
+    }
+    if ((bridge & colour::kBridgeNxp) && velcor_get_his(capture, kHisDenoise, &value) >= 0) {
+        m_denoiseSupported = true;
+        if (velcor_range_his(capture, kHisDenoise, &minimum, &maximum, &def) < 0)
+            minimum = maximum = def = value;
+        m_denoiseDefault = def;
+        m_denoise = value;
+        SetSliderRange(kDenoiseSlider, minimum, maximum);
+        ShowValue(kDenoiseSlider, kDenoiseText, value);
+    }
+    Finish(true);
+}
+
+void CCameraMiscUvcNetDlg::SetupNetwork()
+{
+    const wb::NetEntry sharpness = Entry(camsdk::kNetSharpness), denoise = Entry(camsdk::kNetDenoise);
+    m_sharpnessSupported = sharpness.supported;
+    m_denoiseSupported = denoise.supported;
+    const struct { bool on; wb::NetEntry entry; int param, slider, text; int* def; } rows[] = {
+        {sharpness.supported, sharpness, camsdk::kNetSharpness, kSharpnessSlider, kSharpnessText, &m_sharpnessDefault},
+        {denoise.supported, denoise, camsdk::kNetDenoise, kDenoiseSlider, kDenoiseText, &m_denoiseDefault},
+    };
+    for (const auto& r : rows) {
+        if (!r.on)
+            continue;
+        *r.def = r.entry.defaultValue;
+        SetSliderRange(r.slider, r.entry.minimum, r.entry.maximum);
+        int value = 0;
+        NetGet(r.param, value);
+        ShowValue(r.slider, r.text, value);
+    }
+    Finish(true);
+}
+
+void CCameraMiscUvcNetDlg::Finish(bool defaultsOn)
+{
+    const struct { bool on; int slider, text; } rows[] = {{m_sharpnessSupported, kSharpnessSlider, kSharpnessText},
+                                                          {m_denoiseSupported, kDenoiseSlider, kDenoiseText}};
+    for (const auto& r : rows) {
+        Enable(r.slider, r.on);
+        if (!r.on) {
+            SetSliderRange(r.slider, 0, 0);
+            ShowValue(r.slider, r.text, 0);
+        }
+    }
+    Enable(kMiscDefaults, defaultsOn);
+    void* handle = CaptureHandle();
+    SetChecked(kNegative, handle && velcor_get_negative(static_cast<VelcorSession*>(handle)) != 0);
+    Enable(kNegative, handle && (Kind() == CameraKindNetwork || VideoPath()));
+}
+
+void CCameraMiscUvcNetDlg::OnCaptureStateChanged(int /*on*/, std::uint32_t bits)
+{
+    if (VideoPath() && (bits & (0x2 | 0x20)))
+        SetupVideoClass();
+}
+
+void CCameraMiscUvcNetDlg::SendSharpness(int value)
+{
+    if (Bridge() & colour::kBridgeHis)
+        velcor_put_his(Capture(), kHisSharpness, value);
+    else
+        SharpnessWrite(Capture(), value);
+}
+
+void CCameraMiscUvcNetDlg::OnSliderMoved(int id, int position)
+{
+    const bool sharpness = id == kSharpnessSlider;
+    if (!sharpness && id != kDenoiseSlider)
+        return;
+    if (VideoPath()) {
+        if (sharpness && m_sharpnessSupported) {
+            SetValueText(kSharpnessText, position);
+            SendSharpness(position);
+        } else if (!sharpness && m_denoiseSupported && (Bridge() & colour::kBridgeNxp)) {
+            m_denoise = position;
+            SetValueText(kDenoiseText, position);
+            velcor_put_his(Capture(), kHisDenoise, position);
+        }
+    } else if (Kind() == CameraKindNetwork && NetCamera()) {
+        (sharpness ? m_sharpnessDragging : m_denoiseDragging) = true;
+        SetValueText(sharpness ? kSharpnessText : kDenoiseText, position);
+        NetPut(sharpness ? camsdk::kNetSharpness : camsdk::kNetDenoise, position);
+    }
+}
+
+void CCameraMiscUvcNetDlg::OnSliderReleased(int id)
+{
+    const bool sharpness = id == kSharpnessSlider;
+    if (!sharpness && id != kDenoiseSlider)
+        return;
+    (sharpness ? m_sharpnessDragging : m_denoiseDragging) = false;
+    if (Kind() == CameraKindNetwork && NetCamera()) {
+        int value = 0;
+        NetGet(sharpness ? camsdk::kNetSharpness : camsdk::kNetDenoise, value);
+        if (!(sharpness ? m_sharpnessDragging : m_denoiseDragging))
+            ShowValue(sharpness ? kSharpnessSlider : kDenoiseSlider, sharpness ? kSharpnessText : kDenoiseText, value);
+    } else if (!sharpness && VideoPath() && m_denoiseSupported && (Bridge() & colour::kBridgeNxp)) {
+        velcor_put_his(Capture(), kHisDenoise, m_denoise); // the chip takes the last value once more
+    }
+}
+
+void CCameraMiscUvcNetDlg::OnNetParamChanged(int id, int value)
+{
+    if (id == camsdk::kNetSharpness && !m_sharpnessDragging)
+        ShowValue(kSharpnessSlider, kSharpnessText, value);
+    else if (id == camsdk::kNetDenoise && !m_denoiseDragging)
+        ShowValue(kDenoiseSlider, kDenoiseText, value);
+}
+
+void CCameraMiscUvcNetDlg::OnNegative()
+{
+    void* handle = CaptureHandle();
+    if (!handle)
+        return;
+    const int on = IsChecked(kNegative) ? 1 : 0;
+    if (VideoPath())
+        velcor_put_negative(Capture(), on);
+    else if (NetCamera() && NetSdk() && NetSdk()->put_Negative)
+        NetSdk()->put_Negative(NetCamera(), on);
+}
+
+void CCameraMiscUvcNetDlg::OnDefaults()
+{
+    if (VideoPath()) {
+        const int sharpness = m_sharpnessSupported ? m_sharpnessDefault : 0;
+        ShowValue(kSharpnessSlider, kSharpnessText, sharpness);
+        if (m_sharpnessSupported)
+            SendSharpness(sharpness);
+        if (m_denoiseSupported) {
+            m_denoise = m_denoiseDefault;
+            ShowValue(kDenoiseSlider, kDenoiseText, m_denoise);
+            velcor_put_his(Capture(), kHisDenoise, m_denoise);
+        }
+    } else if (Kind() == CameraKindNetwork && NetCamera()) {
+        const struct { bool on; int def, param, slider, text; } rows[] = {
+            {m_sharpnessSupported, m_sharpnessDefault, camsdk::kNetSharpness, kSharpnessSlider, kSharpnessText},
+            {m_denoiseSupported, m_denoiseDefault, camsdk::kNetDenoise, kDenoiseSlider, kDenoiseText}};
+        for (const auto& r : rows) {
+            if (r.on)
+                NetPut(r.param, r.def);
+            ShowValue(r.slider, r.text, r.on ? r.def : 0);
+        }
+    }
+    SetChecked(kNegative, false);
+    if (Kind() == CameraKindNetwork && NetCamera() && NetSdk() && NetSdk()->put_Negative)
+        NetSdk()->put_Negative(NetCamera(), 0);
+    else if (Capture())
+        velcor_put_negative(Capture(), 0);
+}
+
+// ---------------------------------------------------------------------------
+// Sharpness and denoise of the fbs bridge
+
+void CCameraMiscFbsDlg::InitCameraDialog(const QString& templateName)
+{
+    ConnectSlider(kSharpnessSlider);
+    ConnectSlider(kDenoiseSlider);
+    ConnectClick(kMiscDefaults, [this] { OnDefaults(); });
+    CBalanceGroupDlg::InitCameraDialog(templateName);
+    SetSliderRange(kSharpnessSlider, 0, 7);
+    SetSliderRange(kDenoiseSlider, 0, 7);
+    ShowValue(kSharpnessSlider, kSharpnessText, 3);
+    ShowValue(kDenoiseSlider, kDenoiseText, 5);
+}
+
+bool CCameraMiscFbsDlg::Fbs() const
+{
+    return Capture() && (Bridge() & colour::kBridgeFbs);
+}
+
+void CCameraMiscFbsDlg::SetupFromCamera()
+{
+    const bool fbs = Fbs();
+    for (int id : {kSharpnessSlider, kDenoiseSlider, kMiscDefaults})
+        Enable(id, fbs);
+    if (!fbs)
+        return;
+    std::int32_t value = 0;
+    if (velcor_get_fbs(Capture(), kFbsSharpness, &value) >= 0)
+        ShowValue(kSharpnessSlider, kSharpnessText, value);
+    if (velcor_get_fbs(Capture(), kFbsDenoise, &value) >= 0)
+        ShowValue(kDenoiseSlider, kDenoiseText, value);
+}
+
+void CCameraMiscFbsDlg::OnCaptureStateChanged(int /*on*/, std::uint32_t bits)
+{
+    if (bits & (0x2 | 0x20))
+        SetupFromCamera();
+}
+
+void CCameraMiscFbsDlg::OnSliderMoved(int id, int position)
+{
+    if (!Fbs() || (id != kSharpnessSlider && id != kDenoiseSlider))
+        return;
+    SetValueText(id == kSharpnessSlider ? kSharpnessText : kDenoiseText, position);
+    velcor_put_fbs(Capture(), id == kSharpnessSlider ? kFbsSharpness : kFbsDenoise, position);
+}
+
+void CCameraMiscFbsDlg::OnDefaults()
+{
+    ShowValue(kSharpnessSlider, kSharpnessText, 3);
+    ShowValue(kDenoiseSlider, kDenoiseText, 5);
+    if (Fbs()) {
+        velcor_put_fbs(Capture(), kFbsSharpness, 3);
+        velcor_put_fbs(Capture(), kFbsDenoise, 5);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Video format buttons
+
+namespace {
+constexpr int kPropertiesButton = 1092, kFormatButton = 1101;
+} // namespace
+
+void CCameraFormatDlg::InitCameraDialog(const QString& templateName)
+{
+    ConnectClick(kPropertiesButton, [this] { Post(ID_SETUP_VIDEO_PROPERTIES); });
+    ConnectClick(kFormatButton, [this] { Post(ID_SETUP_VIDEO_FORMAT); });
+    CBalanceGroupDlg::InitCameraDialog(templateName);
+    const struct { int id, icon; } buttons[] = {{kPropertiesButton, 542}, {kFormatButton, 543}};
+    for (const auto& b : buttons)
+        if (auto* button = qobject_cast<QPushButton*>(Control(b.id))) {
+            button->setIcon(QIcon(QStringLiteral(":/icons/%1.svg").arg(b.icon)));
+            button->setIconSize(QSize(16, 16));
+            button->setEnabled(false);
+        }
+}
+
+bool CCameraFormatDlg::Offered() const
+{
+    return Capture() && !(Bridge() & (colour::kBridgeFbs | colour::kBridgeNxp | colour::kBridgeSam));
+}
+
+void CCameraFormatDlg::SetupFromCamera()
+{
+    Enable(kPropertiesButton, Offered());
+    Enable(kFormatButton, Offered());
+}
+
+void CCameraFormatDlg::OnCaptureStateChanged(int /*on*/, std::uint32_t /*bits*/)
+{
+    SetupFromCamera();
+}
+
+void CCameraFormatDlg::Post(unsigned command)
+{
+    if (!Offered())
+        return;
+    // A floating pane's window still belongs to the main window.
+    QWidget* top = window();
+    while (top && top->parentWidget())
+        top = top->parentWidget()->window();
+    if (top && top != this)
+        PostMessage(top, WM_COMMAND, command);
 }

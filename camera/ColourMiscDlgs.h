@@ -132,6 +132,81 @@ public:
     int TemplateId() const override { return 1292; }
 };
 
+// Sharpness, denoise and the negative image of video-class and network cameras.
+class CCameraMiscUvcNetDlg : public CBalanceGroupDlg
+{
+public:
+    using CBalanceGroupDlg::CBalanceGroupDlg;
+    int TemplateId() const override { return 1289; }
+    QString TemplateName() const override { return QStringLiteral("IDD_CAMERAMISC"); }
+    void CreateControls() override;
+    void InitCameraDialog(const QString& templateName) override;
+    void SetupFromCamera() override;
+    void OnCaptureStateChanged(int on, std::uint32_t bits) override;
+
+    // A camera notice of parameter 18 or 22, shown unless that slider is held.
+    void OnNetParamChanged(int id, int value);
+    void OnDefaults();
+    bool SharpnessDragging() const { return m_sharpnessDragging; }
+    bool DenoiseDragging() const { return m_denoiseDragging; }
+
+protected:
+    void OnSliderMoved(int id, int position) override;
+    void OnSliderReleased(int id) override;
+
+private:
+    void Clear();
+    void SetupVideoClass();
+    void SetupNetwork();
+    void Finish(bool defaultsOn);
+    void SendSharpness(int value);
+    void OnNegative();
+    bool VideoPath() const; // kind 3 without the fbs chip
+    void* CaptureHandle() const;
+
+    bool m_sharpnessDragging = false, m_denoiseDragging = false;
+    bool m_sharpnessSupported = false, m_denoiseSupported = false;
+    int m_sharpnessDefault = 0, m_denoiseDefault = 0, m_denoise = 0;
+};
+
+// Sharpness and denoise of the fbs bridge chip.
+class CCameraMiscFbsDlg : public CBalanceGroupDlg
+{
+public:
+    using CBalanceGroupDlg::CBalanceGroupDlg;
+    int TemplateId() const override { return 503; }
+    QString TemplateName() const override { return QStringLiteral("IDD_CAMERAMISC"); }
+    void CreateControls() override;
+    void InitCameraDialog(const QString& templateName) override;
+    void SetupFromCamera() override;
+    void OnCaptureStateChanged(int on, std::uint32_t bits) override;
+    void OnDefaults();
+
+protected:
+    void OnSliderMoved(int id, int position) override;
+
+private:
+    bool Fbs() const;
+};
+
+// The capture library's property and format dialogs of a video-class camera,
+// asked for through the main frame.
+class CCameraFormatDlg : public CBalanceGroupDlg
+{
+public:
+    using CBalanceGroupDlg::CBalanceGroupDlg;
+    int TemplateId() const override { return 1549; }
+    QString TemplateName() const override { return QStringLiteral("IDD_CAMERAFORMAT"); }
+    void CreateControls() override;
+    void InitCameraDialog(const QString& templateName) override;
+    void SetupFromCamera() override;
+    void OnCaptureStateChanged(int on, std::uint32_t bits) override;
+
+private:
+    bool Offered() const;
+    void Post(unsigned command);
+};
+
 // HDR of SDK cameras: threshold and K packed in option 87, B in option 88.
 class CCameraHdrDlg : public CBalanceGroupDlg
 {

@@ -68,6 +68,9 @@ const std::map<int, std::vector<CameraLayoutPair>>& Layouts()
         {441, {{1391, 2}, {1211, 2}, {1393, 2}, {1388, 1}, {1227, 1}, {1389, 1}, {1024, 4}, {1208, 2}, {1203, 2},
                {1223, 1}, {1217, 1}}},
         {1286, {}},
+        {1289, {{1233, 1}, {1238, 1}, {1352, 4}, {1235, 2}, {1241, 2}}},
+        {503, {{1233, 1}, {1238, 1}, {1352, 4}, {1235, 2}, {1241, 2}}},
+        {1549, {{1092, 32}, {1101, 64}}},
         {502, {{1211, 2}, {1227, 1}, {1024, 4}, {1208, 2}, {1203, 2}, {1223, 1}, {1217, 1}}},
         {1578, {{1352, 4}, {1354, 1}, {1143, 1}, {1147, 1}}},
         {1292, {{1352, 4}, {1354, 1}, {1147, 1}}},
@@ -620,7 +623,7 @@ namespace {
 class VideoColourTest : public ColourMiscTest
 {
 protected:
-    VideoColourTest() { qputenv("VELCOR_UVC_MODELS", "uvc,his1,his10"); }
+    VideoColourTest() { qputenv("VELCOR_UVC_MODELS", "uvc,his1,his10,fbs,sam"); }
     ~VideoColourTest() override { Close(); }
     void AttachVideo(const char* key, int subKind, std::uint32_t bridge)
     {
@@ -706,4 +709,103 @@ TEST_F(VideoColourTest, BridgeChipsOfferWhatTheyHave)
     EXPECT_FALSE(Enabled(group.get(), 1388));
     EXPECT_FALSE(Enabled(group.get(), 1389));
     EXPECT_FALSE(group->Supported(1389)) << "the nxp chip offers no brightness";
+}
+
+TEST_F(NetColourTest, NetworkSharpnessAndDenoiseFollowTheirEntries)
+{
+    ASSERT_NO_FATAL_FAILURE(AttachNet("QNC200"));
+    auto group = MakeGroup<CCameraMiscUvcNetDlg>(pane);
+    EXPECT_EQ(TextOf(group.get(), 1234), "Sharpness:");
+    group->SetupFromCamera();
+    EXPECT_EQ(Slider(group.get(), 1233)->maximum(), 7);
+    EXPECT_EQ(Slider(group.get(), 1238)->maximum(), 7);
+    Drag(group.get(), 1233, 6);
+    Drag(group.get(), 1238, 5);
+    EXPECT_EQ(Param(camsdk::kNetSharpness), 6);
+    EXPECT_EQ(Param(camsdk::kNetDenoise), 5);
+    group->OnNetParamChanged(camsdk::kNetDenoise, 1);
+    EXPECT_EQ(Slider(group.get(), 1238)->value(), 5) << "held: the notice waits";
+    Release(group.get(), 1238);
+    EXPECT_FALSE(group->DenoiseDragging());
+    group->OnNetParamChanged(camsdk::kNetDenoise, 1);
+    EXPECT_EQ(TextOf(group.get(), 1241), "1");
+    Click(group.get(), 1352);
+    EXPECT_EQ(Param(camsdk::kNetSharpness), 3);
+    EXPECT_EQ(Param(camsdk::kNetDenoise), 2);
+}
+
+TEST_F(VideoColourTest, MiscellaneousValuesPerVideoPath)
+{
+    {
+        ASSERT_NO_FATAL_FAILURE(AttachVideo("uvc", VELCOR_BRIDGE_NONE, 0));
+        auto group = MakeGroup<CCameraMiscUvcNetDlg>(pane);
+        group->SetupFromCamera();
+        EXPECT_TRUE(Enabled(group.get(), 1233));
+        EXPECT_FALSE(Enabled(group.get(), 1238)) << "no denoise without the chip";
+        EXPECT_EQ(Slider(group.get(), 1238)->maximum(), 0);
+        auto* procAmp = static_cast<IProcAmpControl*>(velcor_get_interface(handle, &velcor_iid::kProcAmpControl));
+        ASSERT_TRUE(procAmp);
+        std::int32_t minimum = 0, maximum = 0, step = 0, def = 0, caps = 0, value = 0, flags = 0;
+        procAmp->GetSharpnessRange(&minimum, &maximum, &step, &def, &caps);
+        EXPECT_EQ(Slider(group.get(), 1233)->maximum(), maximum);
+        Drag(group.get(), 1233, maximum);
+        procAmp->GetSharpness(&value, &flags);
+        EXPECT_EQ(value, maximum);
+        Click(group.get(), 1352);
+        procAmp->GetSharpness(&value, &flags);
+        EXPECT_EQ(value, def);
+        procAmp->Release();
+        ASSERT_TRUE(Enabled(group.get(), 1351));
+        Click(group.get(), 1351);
+        EXPECT_EQ(velcor_get_negative(handle), 1);
+        Click(group.get(), 1352);
+        EXPECT_EQ(velcor_get_negative(handle), 0);
+
+        // Both format buttons are there for a plain video-class camera.
+        auto format = MakeGroup<CCameraFormatDlg>(pane);
+        format->SetupFromCamera();
+        EXPECT_TRUE(Enabled(format.get(), 1092));
+        EXPECT_TRUE(Enabled(format.get(), 1101));
+        EXPECT_FALSE(qobject_cast<QAbstractButton*>(Item(format.get(), 1092))->icon().isNull());
+    }
+    {
+        ASSERT_NO_FATAL_FAILURE(AttachVideo("his10", VELCOR_BRIDGE_HIS, 0x12));
+        auto group = MakeGroup<CCameraMiscUvcNetDlg>(pane);
+        group->SetupFromCamera();
+        EXPECT_TRUE(Enabled(group.get(), 1233));
+        EXPECT_TRUE(Enabled(group.get(), 1238));
+        EXPECT_EQ(Slider(group.get(), 1233)->value(), His(22));
+        Drag(group.get(), 1233, Slider(group.get(), 1233)->minimum());
+        EXPECT_EQ(His(22), Slider(group.get(), 1233)->minimum());
+        Drag(group.get(), 1238, Slider(group.get(), 1238)->maximum());
+        EXPECT_EQ(His(5), Slider(group.get(), 1238)->maximum());
+        velcor_put_his(handle, 5, 0);
+        Release(group.get(), 1238);
+        EXPECT_EQ(His(5), Slider(group.get(), 1238)->maximum()) << "released: sent once more";
+        auto format = MakeGroup<CCameraFormatDlg>(pane);
+        format->SetupFromCamera();
+        EXPECT_FALSE(Enabled(format.get(), 1092));
+    }
+    {
+        ASSERT_NO_FATAL_FAILURE(AttachVideo("fbs", VELCOR_BRIDGE_FBS, 0x1));
+        auto uvcNet = MakeGroup<CCameraMiscUvcNetDlg>(pane);
+        uvcNet->SetupFromCamera();
+        EXPECT_FALSE(Enabled(uvcNet.get(), 1233));
+        EXPECT_FALSE(Enabled(uvcNet.get(), 1352));
+        auto group = MakeGroup<CCameraMiscFbsDlg>(pane);
+        group->SetupFromCamera();
+        Drag(group.get(), 1233, 7);
+        Drag(group.get(), 1238, 0);
+        std::int32_t v = -1;
+        velcor_get_fbs(handle, 65, &v);
+        EXPECT_EQ(v, 7);
+        Click(group.get(), 1352);
+        velcor_get_fbs(handle, 65, &v);
+        EXPECT_EQ(v, 3);
+        velcor_get_fbs(handle, 73, &v);
+        EXPECT_EQ(v, 5);
+        auto format = MakeGroup<CCameraFormatDlg>(pane);
+        format->SetupFromCamera();
+        EXPECT_FALSE(Enabled(format.get(), 1101));
+    }
 }
