@@ -204,6 +204,31 @@ double MainsLight(double start, double seconds)
 
 // YUV 4:2:2 and 4:1:1 carry one chroma pair for 2 or 4 neighbouring pixels of a
 // row: each pixel keeps its luminance and takes the mean chroma of its group.
+// Mixes each sample with the 3 x 3 mean of its channel: out = x + amount * (x - mean).
+// A negative amount smooths towards the mean (noise reduction; -1 is the mean
+// itself), a positive one is an unsharp mask of that strength.
+static void BoxFilterMix(std::vector<std::uint16_t>& samples, int width, int height, int channels, double amount,
+                         double full)
+{
+    if (width < 3 || height < 3)
+        return;
+    const std::vector<std::uint16_t> source = samples;
+    const std::size_t row = std::size_t(width) * std::size_t(channels);
+    for (int y = 1; y + 1 < height; ++y)
+        for (int x = 1; x + 1 < width; ++x)
+            for (int c = 0; c < channels; ++c) {
+                const std::size_t at = std::size_t(y) * row + std::size_t(x) * std::size_t(channels) + std::size_t(c);
+                double sum = 0;
+                for (int dy = -1; dy <= 1; ++dy)
+                    for (int dx = -1; dx <= 1; ++dx)
+                        sum += source[std::size_t(std::ptrdiff_t(at) + dy * std::ptrdiff_t(row)
+                                                  + dx * std::ptrdiff_t(channels))];
+                const double mean = sum / 9.0;
+                const double x0 = source[at];
+                samples[at] = std::uint16_t(std::clamp(x0 + amount * (x0 - mean) + 0.5, 0.0, full));
+            }
+}
+
 static void ShareChroma(std::vector<std::uint16_t>& bgr, int width, int height, int group, double full)
 {
     for (int y = 0; y < height; ++y)
@@ -429,6 +454,12 @@ RenderResult RenderFrame(const RenderRequest& rq)
         meas.whiteLinear = {meas.whiteLinear[0], meas.whiteLinear[0], meas.whiteLinear[0]};
         meas.blackRaw = {meas.blackRaw[0], meas.blackRaw[0], meas.blackRaw[0]};
     }
+
+    // Noise reduction first, then sharpening; both off at their factory values.
+    if (s.noiseReduction > 0)
+        BoxFilterMix(processed, win.outW, win.outH, channels, -std::min(s.noiseReduction, 100) / 100.0, full);
+    if (s.sharpening > 0)
+        BoxFilterMix(processed, win.outW, win.outH, channels, std::min(s.sharpening, 500) / 100.0, full);
 
     if (!mono && (s.pixelFormat == 5 || s.pixelFormat == 6))
         ShareChroma(processed, win.outW, win.outH, s.pixelFormat == 5 ? 4 : 2, full);

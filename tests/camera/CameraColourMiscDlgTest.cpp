@@ -809,3 +809,43 @@ TEST_F(VideoColourTest, MiscellaneousValuesPerVideoPath)
         EXPECT_FALSE(Enabled(format.get(), 1101));
     }
 }
+
+// The simulator's sharpening and noise-reduction steps behind these groups.
+TEST_F(ColourMiscTest, SharpeningRaisesEdgesAndNoiseReductionLowersNoise)
+{
+    ASSERT_NO_FATAL_FAILURE(Attach("SCM1200C"));
+    auto edges = [this] {
+        PulledFrame f;
+        EXPECT_TRUE(camera->freshFrame(f, 24));
+        const std::size_t stride = (std::size_t(f.width) * 24 + 31) / 32 * 4;
+        double sum = 0;
+        for (int y = 0; y < f.height; ++y)
+            for (int x = 1; x < f.width; ++x)
+                sum += std::abs(int(f.bytes[stride * std::size_t(y) + std::size_t(x) * 3 + 1])
+                                - int(f.bytes[stride * std::size_t(y) + std::size_t(x - 1) * 3 + 1]));
+        return sum / (double(f.width) * f.height);
+    };
+    ASSERT_GE(camera->get()->SetOption(camsdk::kOptionNoiseReduction, 0), 0);
+    const double plain = edges();
+    ASSERT_GE(camera->get()->SetOption(camsdk::kOptionSharpening, 200 | 0x20000), 0);
+    EXPECT_GT(edges(), plain * 1.3);
+    ASSERT_GE(camera->get()->SetOption(camsdk::kOptionSharpening, 0), 0);
+    EXPECT_NEAR(edges(), plain, plain * 0.05);
+
+    unsigned shortest = 0, longest = 0, usual = 0;
+    camera->get()->GetExposureTimeRange(&shortest, &longest, &usual);
+    PulledFrame a, b;
+    auto noise = [&] {
+        EXPECT_TRUE(camera->freshFrame(a, 24));
+        EXPECT_TRUE(camera->freshFrame(b, 24));
+        double sum2 = 0;
+        for (std::size_t i = 0; i < a.bytes.size(); ++i) {
+            const double d = double(a.bytes[i]) - double(b.bytes[i]);
+            sum2 += d * d;
+        }
+        return std::sqrt(sum2 / double(a.bytes.size()) / 2.0);
+    };
+    const double noisy = noise();
+    ASSERT_GE(camera->get()->SetOption(camsdk::kOptionNoiseReduction, 100), 0);
+    EXPECT_LT(noise(), noisy * 0.7);
+}
