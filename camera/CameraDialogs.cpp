@@ -212,10 +212,6 @@ NORVANE_PLAIN_GROUP(CCameraDfcDlg)
 NORVANE_PLAIN_GROUP(CCameraFfcDlg)
 NORVANE_PLAIN_GROUP(CCameraCoolDlg)
 NORVANE_PLAIN_GROUP(CCameraHeatDlg)
-NORVANE_PLAIN_GROUP(CCameraBlackLevelDlg)
-NORVANE_PLAIN_GROUP(CCameraUsmDlg)
-NORVANE_PLAIN_GROUP(CCameraNrDlg)
-NORVANE_PLAIN_GROUP(CCameraBinningDlg)
 NORVANE_PLAIN_GROUP(CCameraAfDlg)
 NORVANE_PLAIN_GROUP(CCameraMotorDlg)
 
@@ -550,4 +546,25 @@ void CCameraMiscFbsDlg::CreateControls()
 void CCameraFormatDlg::CreateControls()
 {
     Build(this);
+}
+
+void CCameraBlackLevelDlg::CreateControls()
+{
+    Build(this);
+}
+
+void CCameraUsmDlg::CreateControls()
+{
+    Build(this, {1141});
+}
+
+void CCameraNrDlg::CreateControls()
+{
+    Build(this, {1141});
+}
+
+void CCameraBinningDlg::CreateControls()
+{
+    Build(this);
+    PutLabelsAbove(this, {{1148, 1147}, {1144, 1143}});
 }

@@ -8,6 +8,7 @@
 #include "camera/CameraBlackBalanceDlg.h"
 #include "camera/CameraWhiteBalanceDlgs.h"
 #include "camera/ColourMiscDlgs.h"
+#include "camera/FeatureDlgs.h"
 #include "camera/CameraExposureDlg.h"
 #include "camera/CameraHistogramDlg.h"
 #include "camera/CameraPresetDlg.h"
@@ -53,10 +54,6 @@ NORVANE_CAMERA_GROUP_EX(CCameraFfcDlg, 1565, "IDD_CAMERAFFC",
 NORVANE_CAMERA_GROUP_EX(CCameraCoolDlg, 1380, "IDD_CAMERACOOL",
     void RefreshTemperatureUnit() {})
 NORVANE_CAMERA_GROUP(CCameraHeatDlg, 282, "IDD_CAMERACOOL")
-NORVANE_CAMERA_GROUP(CCameraBlackLevelDlg, 1553, "IDD_CAMERABLACKLEVEL")
-NORVANE_CAMERA_GROUP(CCameraUsmDlg, 1579, "IDD_CAMERAUSM")
-NORVANE_CAMERA_GROUP(CCameraNrDlg, 1695, "IDD_CAMERANR")
-NORVANE_CAMERA_GROUP(CCameraBinningDlg, 104, "IDD_CAMERABINNING")
 NORVANE_CAMERA_GROUP_EX(CCameraAfDlg, 1580, "IDD_CAMERAAF",
     void OnFocusChanged(int /*id*/, int /*value*/) {})
 NORVANE_CAMERA_GROUP(CCameraMotorDlg, 1592, "IDD_CAMERAMOTOR")

@@ -9,6 +9,7 @@
 #include "libs/camsdk/SdkEntryPoints.h"
 #include "libs/parlo/parlo.h"
 #include "libs/velcor/VideoClassInterfaces.h"
+#include "platform/Messages.h"
 #include "libs/velcor/velcor.h"
 #include "tests/libs/SdkLibrary.h"
 #include "tests/libs/wrenlox/CameraHarness.h"
@@ -71,6 +72,10 @@ const std::map<int, std::vector<CameraLayoutPair>>& Layouts()
         {1289, {{1233, 1}, {1238, 1}, {1352, 4}, {1235, 2}, {1241, 2}}},
         {503, {{1233, 1}, {1238, 1}, {1352, 4}, {1235, 2}, {1241, 2}}},
         {1549, {{1092, 32}, {1101, 64}}},
+        {1553, {{1552, 2}, {1698, 2}, {1409, 1}}},
+        {1579, {{1552, 2}, {1698, 2}, {1409, 1}}},
+        {1695, {{1552, 2}, {1698, 2}, {1409, 1}}},
+        {104, {{1143, 1}, {1147, 1}}},
         {502, {{1211, 2}, {1227, 1}, {1024, 4}, {1208, 2}, {1203, 2}, {1223, 1}, {1217, 1}}},
         {1578, {{1352, 4}, {1354, 1}, {1143, 1}, {1147, 1}}},
         {1292, {{1352, 4}, {1354, 1}, {1147, 1}}},
@@ -848,4 +853,75 @@ TEST_F(ColourMiscTest, SharpeningRaisesEdgesAndNoiseReductionLowersNoise)
     const double noisy = noise();
     ASSERT_GE(camera->get()->SetOption(camsdk::kOptionNoiseReduction, 100), 0);
     EXPECT_LT(noise(), noisy * 0.7);
+}
+
+// ---------------------------------------------------------------------------
+// Black level, sharpening, noise reduction and binning
+
+namespace {
+std::vector<std::pair<int, bool>> g_binnings;
+void RecordBinning(int value, bool force)
+{
+    g_binnings.emplace_back(value, force);
+}
+} // namespace
+
+TEST_F(ColourMiscTest, BlackLevelFollowsTheSampleDepth)
+{
+    ASSERT_NO_FATAL_FAILURE(Attach("SCM1200C"));
+    auto group = MakeGroup<CCameraBlackLevelDlg>(pane);
+    group->SetupFromCamera();
+    ASSERT_TRUE(Enabled(group.get(), 1409));
+    EXPECT_EQ(Slider(group.get(), 1409)->maximum(), 31);
+    EXPECT_EQ(TextOf(group.get(), 1698), "31");
+    ASSERT_GE(camera->get()->SetOption(camsdk::kOptionHighBitDepth, 1), 0);
+    SendMessage(group.get(), wm::CameraGroupRanges);
+    EXPECT_EQ(Slider(group.get(), 1409)->maximum(), 496);
+    Drag(group.get(), 1409, 400);
+    EXPECT_EQ(Option(camsdk::kOptionBlackLevel), 400);
+    // The depth reset behind the group's back: the move sends the greatest value.
+    ASSERT_GE(camera->get()->SetOption(camsdk::kOptionHighBitDepth, 0), 0);
+    Drag(group.get(), 1409, 300);
+    EXPECT_EQ(Option(camsdk::kOptionBlackLevel), 31);
+    EXPECT_EQ(TextOf(group.get(), 1552), "31");
+}
+
+TEST_F(ColourMiscTest, SharpeningNoiseReductionAndBinningGroups)
+{
+    ASSERT_NO_FATAL_FAILURE(Attach("SCM1200C"));
+    auto usm = MakeGroup<CCameraUsmDlg>(pane);
+    auto nr = MakeGroup<CCameraNrDlg>(pane);
+    usm->SetupFromCamera();
+    nr->SetupFromCamera();
+    EXPECT_EQ(Slider(usm.get(), 1409)->maximum(), 500);
+    EXPECT_EQ(TextOf(usm.get(), 1141), "0 (" + Text(u"ids_dis") + ")");
+    EXPECT_EQ(TextOf(nr.get(), 1698), "100");
+    Drag(usm.get(), 1409, 200);
+    EXPECT_EQ(Option(camsdk::kOptionSharpening) & 0xFFFF, 200);
+    Drag(nr.get(), 1409, 50);
+    EXPECT_EQ(Option(camsdk::kOptionNoiseReduction), 50);
+    EXPECT_EQ(TextOf(nr.get(), 1552), "50");
+
+    CCameraBinningDlg::SetBinningSetter(&RecordBinning);
+    g_binnings.clear();
+    auto binning = MakeGroup<CCameraBinningDlg>(pane);
+    ASSERT_EQ(Combo(binning.get(), 1147)->count(), 8);
+    EXPECT_EQ(Combo(binning.get(), 1147)->itemText(7), "8" + Text(u"ids_mul") + "8");
+    EXPECT_EQ(Combo(binning.get(), 1143)->itemText(1), Text(u"ids_avg"));
+    ASSERT_GE(camera->get()->SetOption(camsdk::kOptionBinning, 0x82), 0);
+    binning->SetupFromCamera();
+    EXPECT_EQ(Combo(binning.get(), 1147)->currentIndex(), 1);
+    EXPECT_EQ(Combo(binning.get(), 1143)->currentIndex(), 1);
+    Choose(binning.get(), 1147, 3);
+    binning->ReloadValues(0);
+    ASSERT_EQ(g_binnings.size(), 2u);
+    EXPECT_EQ(g_binnings[0], std::make_pair(0x84, false));
+    EXPECT_EQ(g_binnings[1], std::make_pair(0x82, true)) << "reload follows the camera, forced";
+    pane.busy = 0x1; // recording
+    binning->OnCaptureStateChanged(1, 0x1);
+    EXPECT_FALSE(Enabled(binning.get(), 1147));
+    pane.busy = 0;
+    binning->OnCaptureStateChanged(0, 0x1);
+    EXPECT_TRUE(Enabled(binning.get(), 1147));
+    CCameraBinningDlg::SetBinningSetter(nullptr);
 }
