@@ -37,12 +37,12 @@ enum class ControlKind { Label, Slider, Edit, Button, Check, Radio, Combo, UpDow
 ControlKind KindOf(int id)
 {
     static const QSet<int> sliders{1132, 1137, 1140, 1142, 1170, 1183, 1215, 1217, 1223, 1227, 1233,
-                                   1238, 1388, 1389, 1409, 1451, 1452, 1453, 1585, 1646, 1726};
+                                   1238, 1388, 1389, 1409, 1451, 1452, 1453, 1585, 1646, 1726, 1729};
     static const QSet<int> edits{1039, 1041, 1139, 1157, 1180, 1188, 1203, 1208, 1211, 1235, 1241,
                                  1314, 1341, 1391, 1393, 1454, 1455, 1456, 1552, 1576, 1698};
     static const QSet<int> buttons{1024, 1059, 1066, 1092, 1101, 1131, 1138, 1158, 1164, 1324, 1326,
                                    1330, 1335, 1352, 1450, 1494, 1566, 1568, 1570, 1572, 1093, 1251};
-    static const QSet<int> checks{1129, 1396, 1398, 1463};
+    static const QSet<int> checks{1129, 1351, 1355, 1396, 1398, 1463};
     static const QSet<int> radios{1016, 1018, 1121, 1124, 1127, 1394, 1395, 1586, 1587};
     static const QSet<int> combos{1053, 1072, 1104, 1106, 1143, 1147, 1344, 1354};
     static const QSet<int> upDowns{1149, 1167};
@@ -179,31 +179,37 @@ void Build(CCameraBaseDlg* dialog, const std::vector<int>& extras = {})
     dialog->resize(kGroupWidth, BuildRows(dialog, extras));
 }
 
+// Gives each label a row of its own right above its control; the rows beneath
+// move down.
+void PutLabelsAbove(CCameraBaseDlg* dialog, std::initializer_list<std::pair<int, int>> labelOf)
+{
+    for (const auto& [labelId, controlId] : labelOf) {
+        QWidget* control = dialog->findChild<QWidget*>(QString::number(controlId));
+        if (!control)
+            continue;
+        auto* label = new QLabel(dialog);
+        label->setObjectName(QString::number(labelId));
+        const int top = control->y();
+        for (QWidget* child : dialog->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (child != label && child->y() >= top)
+                child->move(child->x(), child->y() + kRowHeight);
+        label->setGeometry(kMargin, top, kGroupWidth - 2 * kMargin, kRowHeight - 4);
+        dialog->resize(kGroupWidth, dialog->height() + kRowHeight);
+    }
+}
+
 } // namespace
 
 #define NORVANE_PLAIN_GROUP(Class) \
     void Class::CreateControls() { Build(this); }
 
-NORVANE_PLAIN_GROUP(CCameraHSBDlg)
-NORVANE_PLAIN_GROUP(CCameraHSBFbsDlg)
 NORVANE_PLAIN_GROUP(CCameraSpeedDlg)
 NORVANE_PLAIN_GROUP(CCameraPreciseDlg)
 NORVANE_PLAIN_GROUP(CCameraBpsDlg)
 NORVANE_PLAIN_GROUP(CCameraLightSourceDlg)
 NORVANE_PLAIN_GROUP(CCameraCodecDlg)
-NORVANE_PLAIN_GROUP(CCameraMiscMicroDlg)
-NORVANE_PLAIN_GROUP(CCameraMiscAstroDlg)
-NORVANE_PLAIN_GROUP(CCameraMiscUvcNetDlg)
-NORVANE_PLAIN_GROUP(CCameraMiscFbsDlg)
-NORVANE_PLAIN_GROUP(CCameraFormatDlg)
-NORVANE_PLAIN_GROUP(CCameraBlackLevelDlg)
-NORVANE_PLAIN_GROUP(CCameraUsmDlg)
-NORVANE_PLAIN_GROUP(CCameraNrDlg)
-NORVANE_PLAIN_GROUP(CCameraBinningDlg)
 NORVANE_PLAIN_GROUP(CCameraAfDlg)
 NORVANE_PLAIN_GROUP(CCameraMotorDlg)
-NORVANE_PLAIN_GROUP(CCameraDynamicDefectDlg)
-NORVANE_PLAIN_GROUP(CCameraHdrDlg)
 
 #undef NORVANE_PLAIN_GROUP
 
@@ -230,6 +236,7 @@ void CCameraHSBUvcDlg::CreateControls()
     AddLayoutItems({{1391, 2}, {1211, 2}, {1393, 2}, {1388, 1}, {1227, 1}, {1389, 1}, {1024, 4}, {1208, 2},
                     {1203, 2}, {1223, 1}, {1217, 1}});
     Build(this);
+    PutLabelsAbove(this, {{1390, 1388}, {1109, 1227}, {1392, 1389}, {1198, 1223}, {1193, 1217}});
 }
 
 void CCameraHistogramDlg::CreateControls()
@@ -481,4 +488,79 @@ void CCameraFlipDlg::CreateControls()
 void CCameraRotateDlg::CreateControls()
 {
     BuildChoices(this, {1197, 1207, 1206, 1029});
+}
+
+void CCameraHSBDlg::CreateControls()
+{
+    Build(this);
+    PutLabelsAbove(this, {{1390, 1388}, {1109, 1227}, {1392, 1389}, {1198, 1223}, {1193, 1217}});
+}
+
+void CCameraHSBFbsDlg::CreateControls()
+{
+    Build(this);
+    PutLabelsAbove(this, {{1109, 1227}, {1198, 1223}, {1193, 1217}});
+}
+
+void CCameraMiscBaseDlg::CreateControls()
+{
+    // The boxes the layout list does not name keep their place.
+    if (TemplateId() == 1578)
+        Build(this, {1351, 1059});
+    else
+        Build(this, {1351, 1355});
+    PutLabelsAbove(this, TemplateId() == 1578 ? std::initializer_list<std::pair<int, int>>{{1144, 1143}, {1148, 1147}}
+                                              : std::initializer_list<std::pair<int, int>>{{1148, 1147}});
+}
+
+void CCameraHdrDlg::CreateControls()
+{
+    AddLayoutItems({{1409, 1}, {1141, 2}, {1646, 1}, {1177, 2}, {1729, 1}, {1182, 2}, {1092, 4}});
+    Build(this);
+    PutLabelsAbove(this, {{1410, 1409}, {1647, 1646}, {1730, 1729}});
+}
+
+void CCameraDynamicDefectDlg::CreateControls()
+{
+    AddLayoutItems({{1409, 1}, {1141, 2}, {1646, 1}, {1177, 2}, {1092, 32}, {1101, 64}});
+    Build(this);
+    PutLabelsAbove(this, {{1410, 1409}, {1647, 1646}});
+}
+
+void CCameraMiscUvcNetDlg::CreateControls()
+{
+    Build(this, {1351});
+    PutLabelsAbove(this, {{1234, 1233}, {1239, 1238}});
+}
+
+void CCameraMiscFbsDlg::CreateControls()
+{
+    Build(this);
+    PutLabelsAbove(this, {{1234, 1233}, {1239, 1238}});
+}
+
+void CCameraFormatDlg::CreateControls()
+{
+    Build(this);
+}
+
+void CCameraBlackLevelDlg::CreateControls()
+{
+    Build(this);
+}
+
+void CCameraUsmDlg::CreateControls()
+{
+    Build(this, {1141});
+}
+
+void CCameraNrDlg::CreateControls()
+{
+    Build(this, {1141});
+}
+
+void CCameraBinningDlg::CreateControls()
+{
+    Build(this);
+    PutLabelsAbove(this, {{1148, 1147}, {1144, 1143}});
 }

@@ -9,6 +9,8 @@
 #include "camera/CameraCoolDlg.h"
 #include "camera/CameraCorrectionDlgs.h"
 #include "camera/CameraWhiteBalanceDlgs.h"
+#include "camera/ColourMiscDlgs.h"
+#include "camera/FeatureDlgs.h"
 #include "camera/CameraExposureDlg.h"
 #include "camera/CameraHistogramDlg.h"
 #include "camera/CameraPresetDlg.h"
@@ -41,11 +43,6 @@
         void CreateControls() override;                                                \
     };
 
-NORVANE_CAMERA_GROUP_EX(CCameraHSBDlg, 441, "IDD_CAMERAHSB",
-    void OnNetParamChanged(int /*id*/, int /*value*/) {})
-NORVANE_CAMERA_GROUP_EX(CCameraHSBUvcDlg, 1286, "IDD_CAMERAHSB",
-    void OnNetParamChanged(int /*id*/, int /*value*/) {})
-NORVANE_CAMERA_GROUP(CCameraHSBFbsDlg, 502, "IDD_CAMERAHSB")
 NORVANE_CAMERA_GROUP(CCameraSpeedDlg, 126, "IDD_CAMERASPEED")
 NORVANE_CAMERA_GROUP(CCameraPreciseDlg, 1645, "IDD_CAMERASPEED")
 NORVANE_CAMERA_GROUP(CCameraBpsDlg, 1269, "IDD_CAMERASPEED")
@@ -53,21 +50,9 @@ NORVANE_CAMERA_GROUP_EX(CCameraLightSourceDlg, 1717, "IDD_CAMERALIGHTSOURCE",
     void OnNetLevelChanged(int /*id*/, int /*value*/) {})
 NORVANE_CAMERA_GROUP(CCameraCodecDlg, 1591, "IDD_CAMERACODEC")
 NORVANE_CAMERA_GROUP(CCameraSampleDlg, 446, "IDD_CAMERASAMPLE")
-NORVANE_CAMERA_GROUP(CCameraMiscMicroDlg, 1578, "IDD_CAMERAMISC")
-NORVANE_CAMERA_GROUP(CCameraMiscAstroDlg, 1292, "IDD_CAMERAMISC")
-NORVANE_CAMERA_GROUP_EX(CCameraMiscUvcNetDlg, 1289, "IDD_CAMERAMISC",
-    void OnNetParamChanged(int /*id*/, int /*value*/) {})
-NORVANE_CAMERA_GROUP(CCameraMiscFbsDlg, 503, "IDD_CAMERAMISC")
-NORVANE_CAMERA_GROUP(CCameraFormatDlg, 1549, "IDD_CAMERAFORMAT")
-NORVANE_CAMERA_GROUP(CCameraBlackLevelDlg, 1553, "IDD_CAMERABLACKLEVEL")
-NORVANE_CAMERA_GROUP(CCameraUsmDlg, 1579, "IDD_CAMERAUSM")
-NORVANE_CAMERA_GROUP(CCameraNrDlg, 1695, "IDD_CAMERANR")
-NORVANE_CAMERA_GROUP(CCameraBinningDlg, 104, "IDD_CAMERABINNING")
 NORVANE_CAMERA_GROUP_EX(CCameraAfDlg, 1580, "IDD_CAMERAAF",
     void OnFocusChanged(int /*id*/, int /*value*/) {})
 NORVANE_CAMERA_GROUP(CCameraMotorDlg, 1592, "IDD_CAMERAMOTOR")
-NORVANE_CAMERA_GROUP(CCameraDynamicDefectDlg, 1727, "IDD_CAMERADYNAMIC_DEFECT")
-NORVANE_CAMERA_GROUP(CCameraHdrDlg, 1728, "IDD_HDR")
 
 #undef NORVANE_CAMERA_GROUP
 #undef NORVANE_CAMERA_GROUP_EX

@@ -198,7 +198,8 @@ void BridgeLayout(LayoutBuilder& b, CameraDeviceType type)
     b.BridgeFocus();
     const CameraDialog wb = type == 12 ? CameraDialog::WBSam : type == 14 ? CameraDialog::WBHis : CameraDialog::WBFbsNxp;
     b.Watch(WatchWhiteBalance, b.Add(3, wb));
-    b.Add(4, CameraDialog::HSB);
+    // The bridges' colour values belong to the video-class group (his values or the interfaces).
+    b.Add(4, CameraDialog::HSBUvc);
     b.Add(5, CameraDialog::LsUvc);
     b.Add(7, CameraDialog::Mode);
     if (samOrHis && b.Has(CapSupportCodec))

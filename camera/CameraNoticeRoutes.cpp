@@ -31,7 +31,7 @@ NoticeRoute NetworkRoute(std::uint32_t f, int id, bool astronomy)
         return astronomy ? NoticeRoute{} : NoticeRoute{D::LsUvc, A::AntiFlickerRadios};
     case 15:
         return {D::Bps, A::BitRate};
-    case 18:
+    case 18: case 22:
         return astronomy ? NoticeRoute{} : NoticeRoute{D::MiscUvcNet, A::NetParam};
     case 19: case 20: case 21:
         if (!(f & kNetWbGain))

@@ -59,10 +59,6 @@ inline constexpr UINT ID_CAMERA_EXPORT_SETTINGS_CAMERA = 31674;
 // The main toolbar's reset item of the toolbar context menu.
 inline constexpr UINT ID_TOOLBAR_RESET = 30203;
 
-// Service commands without a menu item, run only while the space bar is held.
-inline constexpr UINT ID_SERVICE_SETTINGS = 31585;
-inline constexpr UINT ID_SERVICE_VENDOR_REQUEST = 31586;
-inline constexpr UINT ID_SERVICE_AD_OFFSET = 31678;
 
 // The status bar's length-unit pane: the frames answer its update with the unit
 // caption of their rulers.

@@ -219,6 +219,11 @@ wrenlox::CameraSettings NetCamera::settingsFromParameters() const
     s.brightness = p[kNetBrightness];
     s.contrast = p[kNetContrast];
     s.gamma = p[kNetGamma];
+    // Sharpness and denoise act above their factory values only: the factory picture stays as it is.
+    const NetParamEntry& sharpness = m_model.info.params[kNetSharpness];
+    const NetParamEntry& denoise = m_model.info.params[kNetDenoise];
+    s.sharpening = std::max(0, p[kNetSharpness] - sharpness.defaultValue) * 60;
+    s.noiseReduction = std::max(0, p[kNetDenoise] - denoise.defaultValue) * 20;
     s.grey = p[kNetChrome] != 0;
     s.negative = m_negative;
     s.hflip = m_model.info.hflipCalls ? m_hflip : p[kNetHFlip] != 0;

@@ -37,6 +37,7 @@ struct Recipe
     bool temperatureFixed;  // lists colour temperature and tint, yet its temperature cannot be set
     bool noAntiFlicker = false; // the record marks anti-flicker unsupported
     bool chromeCallsOnly = false; // grey or colour only through the dedicated calls, not parameter 38
+    bool colourFixed = false;     // the record marks contrast, hue, saturation, brightness and gamma unsupported
 };
 
 constexpr Recipe kRecipes[] = {
@@ -49,8 +50,8 @@ constexpr Recipe kRecipes[] = {
      true, true, false, false, 3840, 2160, true, false, false, false},
     {"QNC150A", kNetFlagStill, false, false, false, false, false, 0, 0, false, true, false, false},
     // A one-push camera whose temperature entry is marked not supported.
-    // It cannot follow the mains frequency either.
-    {"QNC205", kNetFlagStill, false, false, false, false, false, 0, 0, false, false, false, true, true},
+    // It cannot follow the mains frequency nor take colour adjustments either.
+    {"QNC205", kNetFlagStill, false, false, false, false, false, 0, 0, false, false, false, true, true, false, true},
     // Grey or colour through Quorbel_get_Chrome / put_Chrome only.
     {"QNC206", kNetFlagStill, false, false, false, false, false, 0, 0, false, false, false, false, false, true},
     {"QNC220C", kNetFlagStill | kNetFlagWbCheck, true, false, false, false, false, 0, 0, false, false, true, false},
@@ -117,6 +118,9 @@ NetModel Build(const Recipe& r, int index)
     }
     if (r.chromeCallsOnly)
         info.params[kNetChrome].fixed = 1;
+    if (r.colourFixed)
+        for (int id : {kNetContrast, kNetHue, kNetSaturation, kNetBrightness, kNetGamma})
+            info.params[id].fixed = 1;
     if (r.compensation && !r.compensationFixed)
         Entry(info, kNetCompensation, -10, 10, 0);
     if (r.autoOnly) {

@@ -48,7 +48,7 @@ struct CameraSettings
     int pixelFormat = 0;        // option 26
     int toneCurve = 2, demosaic = 0, blackLevel = 8, conversionGain = 0;
     int sharpening = 0, noiseReduction = 0, lowNoise = 0, antiShutter = 0, highFullWell = 0;
-    int dynamicDefect = (13 << 16) | 100;
+    int dynamicDefect = 10 << 16; // correction off: threshold 1.0, value 0.00
     int hdrThresholdK = (100 << 16) | 1000, hdrB = 0;
     int shutterMode = 0;
     int frameRate = 0;          // tenths; 0 = as fast as the model goes

@@ -227,6 +227,31 @@ double DarkRate(std::uint32_t seed, int x, int y)
 
 // YUV 4:2:2 and 4:1:1 carry one chroma pair for 2 or 4 neighbouring pixels of a
 // row: each pixel keeps its luminance and takes the mean chroma of its group.
+// Mixes each sample with the 3 x 3 mean of its channel: out = x + amount * (x - mean).
+// A negative amount smooths towards the mean (noise reduction; -1 is the mean
+// itself), a positive one is an unsharp mask of that strength.
+static void BoxFilterMix(std::vector<std::uint16_t>& samples, int width, int height, int channels, double amount,
+                         double full)
+{
+    if (width < 3 || height < 3)
+        return;
+    const std::vector<std::uint16_t> source = samples;
+    const std::size_t row = std::size_t(width) * std::size_t(channels);
+    for (int y = 1; y + 1 < height; ++y)
+        for (int x = 1; x + 1 < width; ++x)
+            for (int c = 0; c < channels; ++c) {
+                const std::size_t at = std::size_t(y) * row + std::size_t(x) * std::size_t(channels) + std::size_t(c);
+                double sum = 0;
+                for (int dy = -1; dy <= 1; ++dy)
+                    for (int dx = -1; dx <= 1; ++dx)
+                        sum += source[std::size_t(std::ptrdiff_t(at) + dy * std::ptrdiff_t(row)
+                                                  + dx * std::ptrdiff_t(channels))];
+                const double mean = sum / 9.0;
+                const double x0 = source[at];
+                samples[at] = std::uint16_t(std::clamp(x0 + amount * (x0 - mean) + 0.5, 0.0, full));
+            }
+}
+
 static void ShareChroma(std::vector<std::uint16_t>& bgr, int width, int height, int group, double full)
 {
     for (int y = 0; y < height; ++y)
@@ -271,13 +296,18 @@ RenderResult RenderFrame(const RenderRequest& rq)
     const double reference = double(model.exposureDefault) * (model.scene == SceneKind::Stars ? 1.0 : 2.0);
     const bool average = (s.binning & 0x80) != 0;
     const double binSignal = average ? 1.0 : double(win.bin * win.bin);
-    const double signalScale =
-        exposure / reference * gainFactor * binSignal * full / 65535.0 * MainsLight(rq.seconds, exposure * 1e-6);
+    // High full-well capacity takes half the signal per exposure: bright areas clip later.
+    const double fullWellFactor = s.highFullWell ? 0.5 : 1.0;
+    const double signalScale = exposure / reference * gainFactor * binSignal * full / 65535.0
+        * MainsLight(rq.seconds, exposure * 1e-6) * fullWellFactor;
     // Noise in samples: read noise of two 12-bit steps and shot noise of a 20000
     // electron well, both through the gain.
     // High conversion gain (and HDR, which reads through it) halves the read noise.
     const double cgFactor = model.has(kModelFlagCg) && s.conversionGain != 0 ? 0.5 : 1.0;
-    const double readSigma = 2.0 * full / 4095.0 * gainFactor / (average ? win.bin : 1) * cgFactor;
+    // Low-noise readout halves the read noise as well.
+    const double lowNoiseFactor = s.lowNoise ? 0.5 : 1.0;
+    const double readSigma =
+        2.0 * full / 4095.0 * gainFactor / (average ? win.bin : 1) * cgFactor * lowNoiseFactor;
     const double shotScale = gainFactor * full / 20000.0 / (average ? win.bin * win.bin : 1);
     const double black = double(std::max(0, s.blackLevel)) * double(1 << (depthBits - OutputDepth(model, s)));
     const std::array<double, 3> illuminant =
@@ -481,6 +511,12 @@ RenderResult RenderFrame(const RenderRequest& rq)
         meas.whiteLinear = {meas.whiteLinear[0], meas.whiteLinear[0], meas.whiteLinear[0]};
         meas.blackRaw = {meas.blackRaw[0], meas.blackRaw[0], meas.blackRaw[0]};
     }
+
+    // Noise reduction first, then sharpening; both off at their factory values.
+    if (s.noiseReduction > 0)
+        BoxFilterMix(processed, win.outW, win.outH, channels, -std::min(s.noiseReduction, 100) / 100.0, full);
+    if (s.sharpening > 0)
+        BoxFilterMix(processed, win.outW, win.outH, channels, std::min(s.sharpening, 500) / 100.0, full);
 
     if (!mono && (s.pixelFormat == 5 || s.pixelFormat == 6))
         ShareChroma(processed, win.outW, win.outH, s.pixelFormat == 5 ? 4 : 2, full);

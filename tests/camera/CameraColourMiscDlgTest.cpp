@@ -1,0 +1,927 @@
+// The colour-adjustment, miscellaneous, HDR and dynamic-defect groups on the
+// simulated cameras: values read back through the camera SDK, the network
+// parameters or the bridge values, pixels measured on delivered frames.
+
+#include "camera/CameraDialogs.h"
+#include "libs/camsdk/CameraDevice.h"
+#include "libs/camsdk/CameraModel.h"
+#include "libs/camsdk/NetDeviceInfo.h"
+#include "libs/camsdk/SdkEntryPoints.h"
+#include "libs/parlo/parlo.h"
+#include "libs/velcor/VideoClassInterfaces.h"
+#include "platform/Messages.h"
+#include "libs/velcor/velcor.h"
+#include "tests/libs/SdkLibrary.h"
+#include "tests/libs/wrenlox/CameraHarness.h"
+#include "tests/support/TestEnvironment.h"
+#include "ui/Texts.h"
+#include "view/LiveWindowServices.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QSlider>
+#include <QTest>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <memory>
+
+namespace {
+
+using camsdk::ICameraDevice;
+
+struct PaneState
+{
+    std::int32_t kind = CameraKindNone;
+    void* capture = nullptr;
+    void* camera = nullptr;
+    std::uint32_t busy = 0;
+    std::int32_t colour = 1;
+    NetDeviceRecord net{};
+    CameraModelRecord model{};
+    std::uint32_t bridge = 0;
+    std::uint8_t format[2] = {1, 1};
+
+    CameraState State()
+    {
+        CameraState s;
+        s.kind = &kind;
+        s.captureHandle = &capture;
+        s.camera = &camera;
+        s.busyBits = &busy;
+        s.colour = &colour;
+        s.netDevice = &net;
+        s.model = &model;
+        s.bridgeFlags = &bridge;
+        s.formatType = format;
+        return s;
+    }
+};
+
+// The layout lists the pane gives these groups (the HDR and dynamic-defect groups bring their own).
+const std::map<int, std::vector<CameraLayoutPair>>& Layouts()
+{
+    static const std::map<int, std::vector<CameraLayoutPair>> lists = {
+        {441, {{1391, 2}, {1211, 2}, {1393, 2}, {1388, 1}, {1227, 1}, {1389, 1}, {1024, 4}, {1208, 2}, {1203, 2},
+               {1223, 1}, {1217, 1}}},
+        {1286, {}},
+        {1289, {{1233, 1}, {1238, 1}, {1352, 4}, {1235, 2}, {1241, 2}}},
+        {503, {{1233, 1}, {1238, 1}, {1352, 4}, {1235, 2}, {1241, 2}}},
+        {1549, {{1092, 32}, {1101, 64}}},
+        {1553, {{1552, 2}, {1698, 2}, {1409, 1}}},
+        {1579, {{1552, 2}, {1698, 2}, {1409, 1}}},
+        {1695, {{1552, 2}, {1698, 2}, {1409, 1}}},
+        {104, {{1143, 1}, {1147, 1}}},
+        {502, {{1211, 2}, {1227, 1}, {1024, 4}, {1208, 2}, {1203, 2}, {1223, 1}, {1217, 1}}},
+        {1578, {{1352, 4}, {1354, 1}, {1143, 1}, {1147, 1}}},
+        {1292, {{1352, 4}, {1354, 1}, {1147, 1}}},
+        {1727, {}},
+        {1728, {}},
+    };
+    return lists;
+}
+
+template <class T>
+std::unique_ptr<T> MakeGroup(PaneState& pane)
+{
+    auto group = std::make_unique<T>(pane.State());
+    const auto& items = Layouts().at(group->TemplateId());
+    if (!items.empty())
+        group->AddLayoutItems(items.data(), int(items.size()));
+    group->CreateControls();
+    group->show();
+    group->InitCameraDialog(group->TemplateName());
+    return group;
+}
+
+QWidget* Item(QWidget* group, int id)
+{
+    return group->findChild<QWidget*>(QString::number(id));
+}
+QSlider* Slider(QWidget* group, int id)
+{
+    return qobject_cast<QSlider*>(Item(group, id));
+}
+QComboBox* Combo(QWidget* group, int id)
+{
+    return qobject_cast<QComboBox*>(Item(group, id));
+}
+QString TextOf(QWidget* group, int id)
+{
+    return Item(group, id)->property("text").toString();
+}
+void Drag(QWidget* group, int id, int position)
+{
+    Slider(group, id)->setSliderPosition(position);
+    Slider(group, id)->triggerAction(QAbstractSlider::SliderMove);
+}
+void Release(QWidget* group, int id)
+{
+    emit Slider(group, id)->sliderReleased();
+}
+void Click(QWidget* group, int id)
+{
+    qobject_cast<QAbstractButton*>(Item(group, id))->click();
+}
+bool Checked(QWidget* group, int id)
+{
+    return qobject_cast<QAbstractButton*>(Item(group, id))->isChecked();
+}
+bool Enabled(QWidget* group, int id)
+{
+    return Item(group, id)->isEnabled();
+}
+void Choose(QWidget* group, int id, int index)
+{
+    Combo(group, id)->setCurrentIndex(index);
+    emit Combo(group, id)->activated(index);
+}
+
+// Statistics of 8-bit BGR (or grey) frames.
+struct Stats
+{
+    double mean = 0, chroma = 0, sigma = 0;
+};
+Stats Measure(const PulledFrame& f, int channels, const QRect& area)
+{
+    const std::size_t stride = (std::size_t(f.width) * std::size_t(channels) * 8 + 31) / 32 * 4;
+    double sum = 0, sum2 = 0, chroma = 0;
+    double n = 0;
+    for (int y = area.top(); y <= area.bottom() && y < f.height; ++y)
+        for (int x = area.left(); x <= area.right() && x < f.width; ++x) {
+            const std::uint8_t* p = &f.bytes[stride * std::size_t(y) + std::size_t(x) * std::size_t(channels)];
+            double v = 0;
+            if (channels == 3) {
+                v = (p[0] + p[1] + p[2]) / 3.0;
+                chroma += std::max({p[0], p[1], p[2]}) - std::min({p[0], p[1], p[2]});
+            } else {
+                v = p[0];
+            }
+            sum += v;
+            sum2 += v * v;
+            ++n;
+        }
+    Stats s;
+    s.mean = sum / n;
+    s.chroma = chroma / n;
+    s.sigma = std::sqrt(std::max(0.0, sum2 / n - s.mean * s.mean));
+    return s;
+}
+
+class ColourMiscTest : public testing::Test
+{
+protected:
+    ColourMiscTest() { parlo_init(SourceDir() + "/res/parlo", "en"); }
+    ~ColourMiscTest() override
+    {
+        if (camera)
+            camera->stop();
+    }
+    void Attach(const char* model)
+    {
+        camera = std::make_unique<CameraHarness>(model);
+        ASSERT_TRUE(camera->get()) << Wrenlox().error();
+        ASSERT_TRUE(camera->start());
+        camera->get()->SetAutoExposure(0); // pictures are compared at one exposure
+        pane.kind = CameraKindSdk;
+        pane.camera = camera->get();
+        pane.capture = camera->get(); // any non-null handle: the stream runs
+        pane.colour = camera->get()->IsMonochrome() ? 0 : 1;
+        std::memcpy(pane.model.data(), camera->get()->GetModel(), pane.model.size());
+    }
+    int Option(unsigned option)
+    {
+        int value = -12345;
+        camera->get()->GetOption(option, &value);
+        return value;
+    }
+    Stats Frame(const QRect& area, int bits = 24)
+    {
+        PulledFrame f;
+        EXPECT_TRUE(camera->freshFrame(f, bits));
+        return Measure(f, bits / 8, area.isNull() ? QRect(0, 0, f.width, f.height) : area);
+    }
+
+    // The noise between two raw frames of the same still scene, per frame.
+    double TemporalNoise()
+    {
+        PulledFrame a, b;
+        EXPECT_TRUE(camera->freshFrame(a, camsdk::kPullRaw));
+        EXPECT_TRUE(camera->freshFrame(b, camsdk::kPullRaw));
+        unsigned fourCc = 0, depth = 8;
+        camera->get()->GetRawFormat(&fourCc, &depth);
+        const std::size_t size = depth > 8 ? 2 : 1;
+        const std::size_t n = std::size_t(a.width) * std::size_t(a.height);
+        double sum = 0, sum2 = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            std::uint16_t x = 0, y = 0;
+            std::memcpy(&x, &a.bytes[size * i], size);
+            std::memcpy(&y, &b.bytes[size * i], size);
+            const double d = double(x) - double(y);
+            sum += d;
+            sum2 += d * d;
+        }
+        const double mean = sum / double(n);
+        return std::sqrt(std::max(0.0, sum2 / double(n) - mean * mean) / 2.0);
+    }
+
+    double RawPercentile(double fraction)
+    {
+        PulledFrame f;
+        EXPECT_TRUE(camera->freshFrame(f, camsdk::kPullRaw));
+        unsigned fourCc = 0, depth = 8;
+        camera->get()->GetRawFormat(&fourCc, &depth);
+        const std::size_t size = depth > 8 ? 2 : 1;
+        std::vector<std::uint16_t> values(std::size_t(f.width) * std::size_t(f.height));
+        for (std::size_t i = 0; i < values.size(); ++i)
+            std::memcpy(&values[i], &f.bytes[size * i], size);
+        auto at = values.begin() + std::ptrdiff_t(double(values.size() - 1) * fraction);
+        std::nth_element(values.begin(), at, values.end());
+        return *at;
+    }
+
+    PaneState pane;
+    std::unique_ptr<CameraHarness> camera;
+};
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Colour adjustment
+
+TEST_F(ColourMiscTest, ColourSlidersDriveTheSdkCameraAndDefaultsRestoreTheFrame)
+{
+    ASSERT_NO_FATAL_FAILURE(Attach("SCM1200C"));
+    auto group = MakeGroup<CCameraHSBDlg>(pane);
+    EXPECT_EQ(TextOf(group.get(), 1203), "1.00");
+    EXPECT_EQ(TextOf(group.get(), 1390), "Hue:");
+    group->SetupFromCamera();
+    for (int id : {1388, 1227, 1389, 1223, 1217, 1024})
+        EXPECT_TRUE(Enabled(group.get(), id)) << id;
+    EXPECT_EQ(Slider(group.get(), 1389)->minimum(), -64);
+    const Stats first = Frame({});
+    ASSERT_GT(first.chroma, 4.0);
+
+    Drag(group.get(), 1227, 0);
+    int value = -1;
+    camera->get()->GetSaturation(&value);
+    EXPECT_EQ(value, 0);
+    EXPECT_LT(Frame({}).chroma, 1.5) << "saturation 0 makes every pixel grey";
+
+    Drag(group.get(), 1389, 64);
+    EXPECT_GT(Frame({}).mean, first.mean + 20);
+    EXPECT_EQ(TextOf(group.get(), 1393), "64");
+
+    Drag(group.get(), 1389, 0);
+    const double beforeGamma = Frame({}).mean;
+    Drag(group.get(), 1217, 180);
+    EXPECT_EQ(TextOf(group.get(), 1203), "1.80");
+    camera->get()->GetGamma(&value);
+    EXPECT_EQ(value, 180);
+    EXPECT_GT(Frame({}).mean, beforeGamma + 5) << "gamma 1.80 lifts the mid-tones";
+
+    Drag(group.get(), 1388, 180);
+    Click(group.get(), 1024);
+    const int expected[5] = {0, 128, 0, 0, 100};
+    int got[5] = {-1, -1, -1, -1, -1};
+    camera->get()->GetHue(&got[0]);
+    camera->get()->GetSaturation(&got[1]);
+    camera->get()->GetBrightness(&got[2]);
+    camera->get()->GetContrast(&got[3]);
+    camera->get()->GetGamma(&got[4]);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(got[i], expected[i]) << i;
+    EXPECT_EQ(Slider(group.get(), 1227)->value(), 128);
+    const Stats back = Frame({});
+    EXPECT_NEAR(back.mean, first.mean, 1.0);
+    EXPECT_NEAR(back.chroma, first.chroma, 1.0);
+}
+
+TEST_F(ColourMiscTest, MonochromeCameraKeepsHueSaturationAndBrightness)
+{
+    ASSERT_NO_FATAL_FAILURE(Attach("SCM1200M"));
+    auto group = MakeGroup<CCameraHSBDlg>(pane);
+    group->SetupFromCamera();
+    for (int id : {1388, 1227, 1389})
+        EXPECT_FALSE(Enabled(group.get(), id)) << id;
+    EXPECT_EQ(Slider(group.get(), 1227)->value(), 128);
+    for (int id : {1223, 1217, 1024})
+        EXPECT_TRUE(Enabled(group.get(), id)) << id;
+    Drag(group.get(), 1223, 40);
+    int value = 0;
+    camera->get()->GetContrast(&value);
+    EXPECT_EQ(value, 40);
+    Drag(group.get(), 1217, 60);
+    Click(group.get(), 1024);
+    camera->get()->GetContrast(&value);
+    EXPECT_EQ(value, 0);
+    camera->get()->GetGamma(&value);
+    EXPECT_EQ(value, 100);
+    EXPECT_EQ(TextOf(group.get(), 1203), "1.00");
+}
+
+// ---------------------------------------------------------------------------
+// Miscellaneous
+
+TEST_F(ColourMiscTest, MiscellaneousOptionsOfAColourCamera)
+{
+    ASSERT_NO_FATAL_FAILURE(Attach("SCM1200C"));
+    auto group = MakeGroup<CCameraMiscMicroDlg>(pane);
+    EXPECT_EQ(TextOf(group.get(), 1354), "Low Noise (" + Text(u"ids_lntip") + ")");
+    ASSERT_EQ(Combo(group.get(), 1143)->count(), 3);
+    EXPECT_EQ(Combo(group.get(), 1143)->itemText(0), Text(u"ids_log"));
+    group->SetupFromCamera();
+    ASSERT_EQ(Combo(group.get(), 1147)->count(), 4);
+    EXPECT_EQ(Combo(group.get(), 1147)->itemText(1), Text(u"ids_ea"));
+    EXPECT_TRUE(Enabled(group.get(), 1147));
+    EXPECT_FALSE(Enabled(group.get(), 1059)) << "this model has no anti shutter effect";
+
+    ASSERT_GE(camera->get()->SetOption(camsdk::kOptionDemosaic, 4), 0);
+    group->ReloadValues(0);
+    EXPECT_EQ(Combo(group.get(), 1147)->currentIndex(), 1);
+
+    // Low noise: the read noise of a dark frame falls.
+    ASSERT_TRUE(Enabled(group.get(), 1354));
+    unsigned shortest = 0, longest = 0, usual = 0;
+    camera->get()->GetExposureTimeRange(&shortest, &longest, &usual);
+    unsigned short gainMin = 0, gainMax = 0, gainUsual = 0;
+    camera->get()->GetGainRange(&gainMin, &gainMax, &gainUsual);
+    camera->get()->SetExposureTime(shortest);
+    camera->get()->SetGain(gainMax);
+    camera->get()->SetOption(camsdk::kOptionHighBitDepth, 1);
+    camera->get()->SetOption(camsdk::kOptionBlackLevel, 20); // where offered: no clipping at zero
+    const double noisy = TemporalNoise();
+    Click(group.get(), 1354);
+    EXPECT_EQ(Option(camsdk::kOptionLowNoise), 1);
+    EXPECT_LT(TemporalNoise(), noisy * 0.8);
+    camera->get()->SetExposureTime(usual);
+    camera->get()->SetGain(gainUsual);
+    camera->get()->SetOption(camsdk::kOptionBlackLevel, 0);
+    camera->get()->SetOption(camsdk::kOptionHighBitDepth, 0);
+
+    Choose(group.get(), 1147, 3);
+    EXPECT_EQ(Option(camsdk::kOptionDemosaic), 3);
+    Choose(group.get(), 1143, 1);
+    EXPECT_EQ(Option(camsdk::kOptionToneCurve), 1);
+
+    const double plain = Frame({}).mean;
+    Click(group.get(), 1351);
+    int negative = 0;
+    camera->get()->GetNegative(&negative);
+    EXPECT_EQ(negative, 1);
+    EXPECT_NEAR(Frame({}).mean, 255 - plain, 20.0) << "the picture is inverted";
+
+    Click(group.get(), 1352);
+    camera->get()->GetNegative(&negative);
+    EXPECT_EQ(negative, 0);
+    EXPECT_FALSE(Checked(group.get(), 1351));
+    EXPECT_EQ(Option(camsdk::kOptionDemosaic), 0);
+    EXPECT_EQ(Option(camsdk::kOptionToneCurve), 2);
+    EXPECT_EQ(Combo(group.get(), 1147)->currentIndex(), 0);
+    EXPECT_EQ(Combo(group.get(), 1143)->currentIndex(), 0);
+}
+
+TEST_F(ColourMiscTest, MiscellaneousOptionsOfOtherModels)
+{
+    {
+        ASSERT_NO_FATAL_FAILURE(Attach("SCM1200M"));
+        ASSERT_GE(camera->get()->SetOption(camsdk::kOptionToneCurve, 0), 0);
+        auto group = MakeGroup<CCameraMiscMicroDlg>(pane);
+        group->SetupFromCamera();
+        ASSERT_EQ(Combo(group.get(), 1147)->count(), 1);
+        EXPECT_EQ(Combo(group.get(), 1147)->itemText(0), Text(u"ids_na"));
+        EXPECT_FALSE(Enabled(group.get(), 1147));
+        EXPECT_EQ(Combo(group.get(), 1143)->currentIndex(), 2);
+        Click(group.get(), 1352);
+        EXPECT_EQ(Option(camsdk::kOptionToneCurve), 0) << "Defaults leaves a monochrome camera's curve alone";
+        camera->stop();
+    }
+    {
+        ASSERT_NO_FATAL_FAILURE(Attach("SCM2000T"));
+        auto group = MakeGroup<CCameraMiscMicroDlg>(pane);
+        group->SetupFromCamera();
+        ASSERT_TRUE(Enabled(group.get(), 1059));
+        Click(group.get(), 1059);
+        EXPECT_EQ(Option(camsdk::kOptionAntiShutterEffect), 1);
+        camera->stop();
+    }
+    {
+        ASSERT_NO_FATAL_FAILURE(Attach("ATR3CMOS08300KPA"));
+        auto group = MakeGroup<CCameraMiscAstroDlg>(pane);
+        group->SetupFromCamera();
+        ASSERT_TRUE(Enabled(group.get(), 1355));
+        // The bright end of the raw samples, short of clipping.
+        camera->get()->SetOption(camsdk::kOptionHighBitDepth, 1);
+        unsigned shortest = 0, longest = 0, usual = 0;
+        camera->get()->GetExposureTimeRange(&shortest, &longest, &usual);
+        camera->get()->SetExposureTime(std::max(shortest, usual / 4));
+        const double full = RawPercentile(0.999);
+        Click(group.get(), 1355);
+        EXPECT_EQ(Option(camsdk::kOptionHighFullWell), 1);
+        EXPECT_NEAR(RawPercentile(0.999) / full, 0.5, 0.15) << "the same exposure gives about half the signal";
+    }
+}
+
+// ---------------------------------------------------------------------------
+// HDR and dynamic defect correction
+
+TEST_F(ColourMiscTest, HdrHalvesAndDefaults)
+{
+    ASSERT_NO_FATAL_FAILURE(Attach("ATR3CMOS08300KPA"));
+    auto group = MakeGroup<CCameraHdrDlg>(pane);
+    group->SetupFromCamera();
+    EXPECT_EQ(TextOf(group.get(), 1141), "1.00");
+    EXPECT_EQ(TextOf(group.get(), 1177), "1000");
+    EXPECT_EQ(Slider(group.get(), 1409)->maximum(), 25500);
+    Drag(group.get(), 1409, 250);
+    EXPECT_EQ(TextOf(group.get(), 1141), "2.50");
+    EXPECT_EQ(Option(camsdk::kOptionHdrThresholdK), (250 << 16) | 1000) << "K is kept";
+    Drag(group.get(), 1646, 77);
+    EXPECT_EQ(Option(camsdk::kOptionHdrThresholdK), (250 << 16) | 77);
+    Drag(group.get(), 1729, 300);
+    EXPECT_EQ(Option(camsdk::kOptionHdrB), 300);
+    Click(group.get(), 1092);
+    EXPECT_EQ(TextOf(group.get(), 1141), "1.00");
+    EXPECT_EQ(TextOf(group.get(), 1177), "1000");
+    EXPECT_EQ(TextOf(group.get(), 1182), "0");
+    EXPECT_EQ(Option(camsdk::kOptionHdrB), 0);
+}
+
+TEST_F(ColourMiscTest, DynamicDefectStartsOffAndPacksBothHalves)
+{
+    ASSERT_NO_FATAL_FAILURE(Attach("ATR3CMOS08300KPA"));
+    auto group = MakeGroup<CCameraDynamicDefectDlg>(pane);
+    group->SetupFromCamera();
+    EXPECT_EQ(TextOf(group.get(), 1141), "1.0");
+    EXPECT_EQ(TextOf(group.get(), 1177), "0.00");
+    EXPECT_EQ(TextOf(group.get(), 1092), "Disable");
+    Click(group.get(), 1101);
+    EXPECT_EQ(Option(camsdk::kOptionDynamicDefect), (13 << 16) | 100);
+    EXPECT_EQ(TextOf(group.get(), 1141), "1.3");
+    EXPECT_EQ(TextOf(group.get(), 1177), "1.00");
+    Drag(group.get(), 1646, 40);
+    EXPECT_EQ(Option(camsdk::kOptionDynamicDefect), (13 << 16) | 40);
+    Drag(group.get(), 1409, 55);
+    EXPECT_EQ(Option(camsdk::kOptionDynamicDefect), (55 << 16) | 40);
+    EXPECT_EQ(TextOf(group.get(), 1141), "5.5");
+    Click(group.get(), 1092);
+    EXPECT_EQ(Option(camsdk::kOptionDynamicDefect), 10 << 16);
+    EXPECT_EQ(TextOf(group.get(), 1177), "0.00");
+
+    // Without a camera every control is disabled.
+    pane.camera = nullptr;
+    pane.kind = CameraKindNone;
+    group->SetupFromCamera();
+    for (int id : {1409, 1646, 1092, 1101})
+        EXPECT_FALSE(Enabled(group.get(), id)) << id;
+}
+
+// ---------------------------------------------------------------------------
+// Network cameras and the fbs bridge
+
+namespace {
+
+SdkLibrary& QuorbelLibrary()
+{
+    static SdkLibrary library("libquorbel.so");
+    return library;
+}
+
+class NetColourTest : public ColourMiscTest
+{
+protected:
+    NetColourTest()
+    {
+        camsdk::ResolveEntryPoints(sdk, [](const char* name) { return QuorbelLibrary().entry<void*>(name); });
+        previousSdk = LiveWindowHooks().networkSdk;
+        LiveWindowHooks().networkSdk = &sdk;
+    }
+    ~NetColourTest() override
+    {
+        Close();
+        LiveWindowHooks().networkSdk = previousSdk;
+        unsetenv("QUORBEL_MODELS");
+    }
+    void AttachNet(const char* model)
+    {
+        Close();
+        ASSERT_TRUE(sdk.OpenCamera && sdk.get_Device && sdk.get_Para) << QuorbelLibrary().error();
+        setenv("QUORBEL_MODELS", model, 1);
+        net = sdk.OpenCamera(nullptr);
+        ASSERT_TRUE(net);
+        const camsdk::NetDeviceInfo info = sdk.get_Device(net);
+        std::memcpy(pane.net.data(), &info, sizeof info);
+        pane.kind = CameraKindNetwork;
+        pane.camera = net;
+    }
+    void Close()
+    {
+        if (net)
+            sdk.CloseCamera(net);
+        net = nullptr;
+        pane.camera = nullptr;
+    }
+    int Param(int id) const
+    {
+        int value = -1;
+        sdk.get_Para(net, id, &value);
+        return value;
+    }
+
+    QuorbelEntryPoints sdk;
+    const QuorbelEntryPoints* previousSdk = nullptr;
+    QuorbelCamera* net = nullptr;
+};
+
+} // namespace
+
+TEST_F(NetColourTest, SlidersFollowTheEntriesAndTheDraggingRule)
+{
+    ASSERT_NO_FATAL_FAILURE(AttachNet("QNC200"));
+    auto group = MakeGroup<CCameraHSBDlg>(pane);
+    group->SetupFromCamera();
+    EXPECT_EQ(Slider(group.get(), 1217)->minimum(), 20);
+    EXPECT_EQ(Slider(group.get(), 1217)->maximum(), 180);
+    const struct { int slider, param, value; } moves[] = {
+        {1388, camsdk::kNetHue, 45}, {1227, camsdk::kNetSaturation, 200}, {1389, camsdk::kNetBrightness, -20},
+        {1223, camsdk::kNetContrast, 30}, {1217, camsdk::kNetGamma, 150}};
+    for (const auto& m : moves) {
+        Drag(group.get(), m.slider, m.value);
+        EXPECT_EQ(Param(m.param), m.value) << m.param;
+        EXPECT_TRUE(group->Dragging(m.slider));
+    }
+    // Held: a notice does not move the slider; released: the value is read back.
+    group->OnNetParamChanged(camsdk::kNetGamma, 60);
+    EXPECT_EQ(Slider(group.get(), 1217)->value(), 150);
+    Release(group.get(), 1217);
+    EXPECT_FALSE(group->Dragging(1217));
+    EXPECT_EQ(TextOf(group.get(), 1203), "1.50");
+    group->OnNetParamChanged(camsdk::kNetGamma, 60);
+    EXPECT_EQ(Slider(group.get(), 1217)->value(), 60);
+    EXPECT_EQ(TextOf(group.get(), 1203), "0.60");
+
+    Click(group.get(), 1024);
+    EXPECT_EQ(Param(camsdk::kNetHue), 0);
+    EXPECT_EQ(Param(camsdk::kNetSaturation), 128);
+    EXPECT_EQ(Param(camsdk::kNetGamma), 100);
+
+    // A model whose five entries are marked not supported.
+    ASSERT_NO_FATAL_FAILURE(AttachNet("QNC205"));
+    group->SetupFromCamera();
+    for (int id : {1388, 1227, 1389, 1223, 1217, 1024})
+        EXPECT_FALSE(Enabled(group.get(), id)) << id;
+}
+
+TEST_F(ColourMiscTest, FbsBridgeColourValues)
+{
+    qputenv("VELCOR_UVC_MODELS", "fbs");
+    QObject frameWindow, viewWindow;
+    std::u16string path = u"sim:vid_5a50&pid_0000#fbs", name = u"test";
+    VelcorSourceDesc desc{path.data(), name.data(), VELCOR_KIND_VIDEO_CLASS, VELCOR_BRIDGE_FBS, nullptr};
+    HVELCOR handle = velcor_device(&frameWindow, &viewWindow, &desc);
+    ASSERT_TRUE(handle);
+    ASSERT_EQ(velcor_start(handle, nullptr), 0);
+    pane.kind = CameraKindVideoClass;
+    pane.capture = handle;
+    pane.bridge = 0x1;
+    {
+        auto group = MakeGroup<CCameraHSBFbsDlg>(pane);
+        group->SetupFromCamera();
+        EXPECT_TRUE(Enabled(group.get(), 1217));
+        EXPECT_EQ(Slider(group.get(), 1217)->maximum(), 63);
+        Drag(group.get(), 1227, 12);
+        std::int32_t v = -1;
+        velcor_get_fbs(handle, 66, &v);
+        EXPECT_EQ(v, 12);
+        Click(group.get(), 1024);
+        const int expected[3][2] = {{66, 8}, {67, 8}, {72, 32}};
+        for (const auto& e : expected) {
+            velcor_get_fbs(handle, e[0], &v);
+            EXPECT_EQ(v, e[1]) << e[0];
+        }
+    }
+    velcor_stop(handle, 0);
+    velcor_free(handle);
+}
+
+TEST_F(NetColourTest, NetworkCameraLikeAVideoClassOneShowsGammaPlain)
+{
+    ASSERT_NO_FATAL_FAILURE(AttachNet("QNC300U"));
+    auto group = MakeGroup<CCameraHSBUvcDlg>(pane);
+    group->SetupFromCamera();
+    EXPECT_EQ(TextOf(group.get(), 1203), "100");
+    Drag(group.get(), 1217, 120);
+    EXPECT_EQ(Param(camsdk::kNetGamma), 120);
+    EXPECT_TRUE(group->Dragging(1217));
+    group->OnNetParamChanged(camsdk::kNetGamma, 90);
+    EXPECT_EQ(TextOf(group.get(), 1203), "120");
+    Release(group.get(), 1217);
+    EXPECT_EQ(TextOf(group.get(), 1203), "120");
+}
+
+namespace {
+
+class VideoColourTest : public ColourMiscTest
+{
+protected:
+    VideoColourTest() { qputenv("VELCOR_UVC_MODELS", "uvc,his1,his10,fbs,sam"); }
+    ~VideoColourTest() override { Close(); }
+    void AttachVideo(const char* key, int subKind, std::uint32_t bridge)
+    {
+        Close();
+        std::u16string path = (QStringLiteral("sim:vid_5a50&pid_0000#") + QLatin1String(key)).toStdU16String();
+        std::u16string name = u"test";
+        VelcorSourceDesc desc{path.data(), name.data(), VELCOR_KIND_VIDEO_CLASS, subKind, nullptr};
+        handle = velcor_device(&frameWindow, &viewWindow, &desc);
+        ASSERT_TRUE(handle);
+        ASSERT_EQ(velcor_start(handle, nullptr), 0);
+        pane.kind = CameraKindVideoClass;
+        pane.capture = handle;
+        pane.bridge = bridge;
+    }
+    void Close()
+    {
+        if (handle) {
+            velcor_stop(handle, 0);
+            velcor_free(handle);
+        }
+        handle = nullptr;
+    }
+    int His(int id)
+    {
+        std::int32_t v = -1;
+        velcor_get_his(handle, id, &v);
+        return v;
+    }
+
+    QObject frameWindow, viewWindow;
+    HVELCOR handle = nullptr;
+};
+
+} // namespace
+
+TEST_F(VideoColourTest, VideoClassCameraTakesItsOwnRangesAndDefaults)
+{
+    ASSERT_NO_FATAL_FAILURE(AttachVideo("uvc", VELCOR_BRIDGE_NONE, 0));
+    auto group = MakeGroup<CCameraHSBUvcDlg>(pane);
+    group->SetupFromCamera();
+    auto* procAmp = static_cast<IProcAmpControl*>(velcor_get_interface(handle, &velcor_iid::kProcAmpControl));
+    ASSERT_TRUE(procAmp);
+    std::int32_t minimum = 0, maximum = 0, step = 0, def = 0, caps = 0, value = 0, flags = 0;
+    procAmp->GetSaturationRange(&minimum, &maximum, &step, &def, &caps);
+    EXPECT_EQ(Slider(group.get(), 1227)->minimum(), minimum);
+    EXPECT_EQ(Slider(group.get(), 1227)->maximum(), maximum);
+    for (int id : {1388, 1227, 1389, 1223, 1217, 1024})
+        EXPECT_TRUE(Enabled(group.get(), id)) << id;
+    Drag(group.get(), 1227, minimum + 1);
+    procAmp->GetSaturation(&value, &flags);
+    EXPECT_EQ(value, minimum + 1);
+    EXPECT_EQ(flags, 2);
+    Drag(group.get(), 1217, 300);
+    EXPECT_EQ(TextOf(group.get(), 1203), "300");
+    Click(group.get(), 1024);
+    procAmp->GetSaturation(&value, &flags);
+    EXPECT_EQ(value, def);
+    procAmp->GetGammaRange(&minimum, &maximum, &step, &def, &caps);
+    procAmp->GetGamma(&value, &flags);
+    EXPECT_EQ(value, def);
+    procAmp->Release();
+}
+
+TEST_F(VideoColourTest, BridgeChipsOfferWhatTheyHave)
+{
+    ASSERT_NO_FATAL_FAILURE(AttachVideo("his10", VELCOR_BRIDGE_HIS, 0x12));
+    auto group = MakeGroup<CCameraHSBUvcDlg>(pane);
+    group->SetupFromCamera();
+    EXPECT_FALSE(Enabled(group.get(), 1388)) << "the his chip has no hue";
+    EXPECT_EQ(Slider(group.get(), 1388)->minimum(), -180);
+    for (int id : {1227, 1389, 1223, 1217})
+        EXPECT_TRUE(Enabled(group.get(), id)) << id;
+    const struct { int slider, his; } values[] = {{1227, 23}, {1389, 26}, {1223, 25}, {1217, 24}};
+    for (const auto& v : values) {
+        EXPECT_EQ(Slider(group.get(), v.slider)->value(), His(v.his)) << v.his;
+        const int target = Slider(group.get(), v.slider)->minimum() + 1;
+        Drag(group.get(), v.slider, target);
+        EXPECT_EQ(His(v.his), target) << v.his;
+    }
+
+    ASSERT_NO_FATAL_FAILURE(AttachVideo("his1", VELCOR_BRIDGE_HIS, 0x2));
+    group->SetupFromCamera();
+    EXPECT_FALSE(Enabled(group.get(), 1388));
+    EXPECT_FALSE(Enabled(group.get(), 1389));
+    EXPECT_FALSE(group->Supported(1389)) << "the nxp chip offers no brightness";
+}
+
+TEST_F(NetColourTest, NetworkSharpnessAndDenoiseFollowTheirEntries)
+{
+    ASSERT_NO_FATAL_FAILURE(AttachNet("QNC200"));
+    auto group = MakeGroup<CCameraMiscUvcNetDlg>(pane);
+    EXPECT_EQ(TextOf(group.get(), 1234), "Sharpness:");
+    group->SetupFromCamera();
+    EXPECT_EQ(Slider(group.get(), 1233)->maximum(), 7);
+    EXPECT_EQ(Slider(group.get(), 1238)->maximum(), 7);
+    Drag(group.get(), 1233, 6);
+    Drag(group.get(), 1238, 5);
+    EXPECT_EQ(Param(camsdk::kNetSharpness), 6);
+    EXPECT_EQ(Param(camsdk::kNetDenoise), 5);
+    group->OnNetParamChanged(camsdk::kNetDenoise, 1);
+    EXPECT_EQ(Slider(group.get(), 1238)->value(), 5) << "held: the notice waits";
+    Release(group.get(), 1238);
+    EXPECT_FALSE(group->DenoiseDragging());
+    group->OnNetParamChanged(camsdk::kNetDenoise, 1);
+    EXPECT_EQ(TextOf(group.get(), 1241), "1");
+    Click(group.get(), 1352);
+    EXPECT_EQ(Param(camsdk::kNetSharpness), 3);
+    EXPECT_EQ(Param(camsdk::kNetDenoise), 2);
+}
+
+TEST_F(VideoColourTest, MiscellaneousValuesPerVideoPath)
+{
+    {
+        ASSERT_NO_FATAL_FAILURE(AttachVideo("uvc", VELCOR_BRIDGE_NONE, 0));
+        auto group = MakeGroup<CCameraMiscUvcNetDlg>(pane);
+        group->SetupFromCamera();
+        EXPECT_TRUE(Enabled(group.get(), 1233));
+        EXPECT_FALSE(Enabled(group.get(), 1238)) << "no denoise without the chip";
+        EXPECT_EQ(Slider(group.get(), 1238)->maximum(), 0);
+        auto* procAmp = static_cast<IProcAmpControl*>(velcor_get_interface(handle, &velcor_iid::kProcAmpControl));
+        ASSERT_TRUE(procAmp);
+        std::int32_t minimum = 0, maximum = 0, step = 0, def = 0, caps = 0, value = 0, flags = 0;
+        procAmp->GetSharpnessRange(&minimum, &maximum, &step, &def, &caps);
+        EXPECT_EQ(Slider(group.get(), 1233)->maximum(), maximum);
+        Drag(group.get(), 1233, maximum);
+        procAmp->GetSharpness(&value, &flags);
+        EXPECT_EQ(value, maximum);
+        Click(group.get(), 1352);
+        procAmp->GetSharpness(&value, &flags);
+        EXPECT_EQ(value, def);
+        procAmp->Release();
+        ASSERT_TRUE(Enabled(group.get(), 1351));
+        Click(group.get(), 1351);
+        EXPECT_EQ(velcor_get_negative(handle), 1);
+        Click(group.get(), 1352);
+        EXPECT_EQ(velcor_get_negative(handle), 0);
+
+        // Both format buttons are there for a plain video-class camera.
+        auto format = MakeGroup<CCameraFormatDlg>(pane);
+        format->SetupFromCamera();
+        EXPECT_TRUE(Enabled(format.get(), 1092));
+        EXPECT_TRUE(Enabled(format.get(), 1101));
+        EXPECT_FALSE(qobject_cast<QAbstractButton*>(Item(format.get(), 1092))->icon().isNull());
+    }
+    {
+        ASSERT_NO_FATAL_FAILURE(AttachVideo("his10", VELCOR_BRIDGE_HIS, 0x12));
+        auto group = MakeGroup<CCameraMiscUvcNetDlg>(pane);
+        group->SetupFromCamera();
+        EXPECT_TRUE(Enabled(group.get(), 1233));
+        EXPECT_TRUE(Enabled(group.get(), 1238));
+        EXPECT_EQ(Slider(group.get(), 1233)->value(), His(22));
+        Drag(group.get(), 1233, Slider(group.get(), 1233)->minimum());
+        EXPECT_EQ(His(22), Slider(group.get(), 1233)->minimum());
+        Drag(group.get(), 1238, Slider(group.get(), 1238)->maximum());
+        EXPECT_EQ(His(5), Slider(group.get(), 1238)->maximum());
+        velcor_put_his(handle, 5, 0);
+        Release(group.get(), 1238);
+        EXPECT_EQ(His(5), Slider(group.get(), 1238)->maximum()) << "released: sent once more";
+        auto format = MakeGroup<CCameraFormatDlg>(pane);
+        format->SetupFromCamera();
+        EXPECT_FALSE(Enabled(format.get(), 1092));
+    }
+    {
+        ASSERT_NO_FATAL_FAILURE(AttachVideo("fbs", VELCOR_BRIDGE_FBS, 0x1));
+        auto uvcNet = MakeGroup<CCameraMiscUvcNetDlg>(pane);
+        uvcNet->SetupFromCamera();
+        EXPECT_FALSE(Enabled(uvcNet.get(), 1233));
+        EXPECT_FALSE(Enabled(uvcNet.get(), 1352));
+        auto group = MakeGroup<CCameraMiscFbsDlg>(pane);
+        group->SetupFromCamera();
+        Drag(group.get(), 1233, 7);
+        Drag(group.get(), 1238, 0);
+        std::int32_t v = -1;
+        velcor_get_fbs(handle, 65, &v);
+        EXPECT_EQ(v, 7);
+        Click(group.get(), 1352);
+        velcor_get_fbs(handle, 65, &v);
+        EXPECT_EQ(v, 3);
+        velcor_get_fbs(handle, 73, &v);
+        EXPECT_EQ(v, 5);
+        auto format = MakeGroup<CCameraFormatDlg>(pane);
+        format->SetupFromCamera();
+        EXPECT_FALSE(Enabled(format.get(), 1101));
+    }
+}
+
+// The simulator's sharpening and noise-reduction steps behind these groups.
+TEST_F(ColourMiscTest, SharpeningRaisesEdgesAndNoiseReductionLowersNoise)
+{
+    ASSERT_NO_FATAL_FAILURE(Attach("SCM1200C"));
+    auto edges = [this] {
+        PulledFrame f;
+        EXPECT_TRUE(camera->freshFrame(f, 24));
+        const std::size_t stride = (std::size_t(f.width) * 24 + 31) / 32 * 4;
+        double sum = 0;
+        for (int y = 0; y < f.height; ++y)
+            for (int x = 1; x < f.width; ++x)
+                sum += std::abs(int(f.bytes[stride * std::size_t(y) + std::size_t(x) * 3 + 1])
+                                - int(f.bytes[stride * std::size_t(y) + std::size_t(x - 1) * 3 + 1]));
+        return sum / (double(f.width) * f.height);
+    };
+    ASSERT_GE(camera->get()->SetOption(camsdk::kOptionNoiseReduction, 0), 0);
+    const double plain = edges();
+    ASSERT_GE(camera->get()->SetOption(camsdk::kOptionSharpening, 200 | 0x20000), 0);
+    EXPECT_GT(edges(), plain * 1.3);
+    ASSERT_GE(camera->get()->SetOption(camsdk::kOptionSharpening, 0), 0);
+    EXPECT_NEAR(edges(), plain, plain * 0.05);
+
+    unsigned shortest = 0, longest = 0, usual = 0;
+    camera->get()->GetExposureTimeRange(&shortest, &longest, &usual);
+    PulledFrame a, b;
+    auto noise = [&] {
+        EXPECT_TRUE(camera->freshFrame(a, 24));
+        EXPECT_TRUE(camera->freshFrame(b, 24));
+        double sum2 = 0;
+        for (std::size_t i = 0; i < a.bytes.size(); ++i) {
+            const double d = double(a.bytes[i]) - double(b.bytes[i]);
+            sum2 += d * d;
+        }
+        return std::sqrt(sum2 / double(a.bytes.size()) / 2.0);
+    };
+    const double noisy = noise();
+    ASSERT_GE(camera->get()->SetOption(camsdk::kOptionNoiseReduction, 100), 0);
+    EXPECT_LT(noise(), noisy * 0.7);
+}
+
+// ---------------------------------------------------------------------------
+// Black level, sharpening, noise reduction and binning
+
+namespace {
+std::vector<std::pair<int, bool>> g_binnings;
+void RecordBinning(int value, bool force)
+{
+    g_binnings.emplace_back(value, force);
+}
+} // namespace
+
+TEST_F(ColourMiscTest, BlackLevelFollowsTheSampleDepth)
+{
+    ASSERT_NO_FATAL_FAILURE(Attach("SCM1200C"));
+    auto group = MakeGroup<CCameraBlackLevelDlg>(pane);
+    group->SetupFromCamera();
+    ASSERT_TRUE(Enabled(group.get(), 1409));
+    EXPECT_EQ(Slider(group.get(), 1409)->maximum(), 31);
+    EXPECT_EQ(TextOf(group.get(), 1698), "31");
+    ASSERT_GE(camera->get()->SetOption(camsdk::kOptionHighBitDepth, 1), 0);
+    SendMessage(group.get(), wm::CameraGroupRanges);
+    EXPECT_EQ(Slider(group.get(), 1409)->maximum(), 496);
+    Drag(group.get(), 1409, 400);
+    EXPECT_EQ(Option(camsdk::kOptionBlackLevel), 400);
+    // The depth reset behind the group's back: the move sends the greatest value.
+    ASSERT_GE(camera->get()->SetOption(camsdk::kOptionHighBitDepth, 0), 0);
+    Drag(group.get(), 1409, 300);
+    EXPECT_EQ(Option(camsdk::kOptionBlackLevel), 31);
+    EXPECT_EQ(TextOf(group.get(), 1552), "31");
+}
+
+TEST_F(ColourMiscTest, SharpeningNoiseReductionAndBinningGroups)
+{
+    ASSERT_NO_FATAL_FAILURE(Attach("SCM1200C"));
+    auto usm = MakeGroup<CCameraUsmDlg>(pane);
+    auto nr = MakeGroup<CCameraNrDlg>(pane);
+    usm->SetupFromCamera();
+    nr->SetupFromCamera();
+    EXPECT_EQ(Slider(usm.get(), 1409)->maximum(), 500);
+    EXPECT_EQ(TextOf(usm.get(), 1141), "0 (" + Text(u"ids_dis") + ")");
+    EXPECT_EQ(TextOf(nr.get(), 1698), "100");
+    Drag(usm.get(), 1409, 200);
+    EXPECT_EQ(Option(camsdk::kOptionSharpening) & 0xFFFF, 200);
+    Drag(nr.get(), 1409, 50);
+    EXPECT_EQ(Option(camsdk::kOptionNoiseReduction), 50);
+    EXPECT_EQ(TextOf(nr.get(), 1552), "50");
+
+    CCameraBinningDlg::SetBinningSetter(&RecordBinning);
+    g_binnings.clear();
+    auto binning = MakeGroup<CCameraBinningDlg>(pane);
+    ASSERT_EQ(Combo(binning.get(), 1147)->count(), 8);
+    EXPECT_EQ(Combo(binning.get(), 1147)->itemText(7), "8" + Text(u"ids_mul") + "8");
+    EXPECT_EQ(Combo(binning.get(), 1143)->itemText(1), Text(u"ids_avg"));
+    ASSERT_GE(camera->get()->SetOption(camsdk::kOptionBinning, 0x82), 0);
+    binning->SetupFromCamera();
+    EXPECT_EQ(Combo(binning.get(), 1147)->currentIndex(), 1);
+    EXPECT_EQ(Combo(binning.get(), 1143)->currentIndex(), 1);
+    Choose(binning.get(), 1147, 3);
+    binning->ReloadValues(0);
+    ASSERT_EQ(g_binnings.size(), 2u);
+    EXPECT_EQ(g_binnings[0], std::make_pair(0x84, false));
+    EXPECT_EQ(g_binnings[1], std::make_pair(0x82, true)) << "reload follows the camera, forced";
+    pane.busy = 0x1; // recording
+    binning->OnCaptureStateChanged(1, 0x1);
+    EXPECT_FALSE(Enabled(binning.get(), 1147));
+    pane.busy = 0;
+    binning->OnCaptureStateChanged(0, 0x1);
+    EXPECT_TRUE(Enabled(binning.get(), 1147));
+    CCameraBinningDlg::SetBinningSetter(nullptr);
+}
