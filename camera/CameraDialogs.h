@@ -10,6 +10,7 @@
 #include "camera/CameraCorrectionDlgs.h"
 #include "camera/CameraWhiteBalanceDlgs.h"
 #include "camera/CameraExposureDlg.h"
+#include "camera/CameraFocusDlgs.h"
 #include "camera/CameraHistogramDlg.h"
 #include "camera/CameraPresetDlg.h"
 #include "camera/CameraRoiDlg.h"
@@ -63,9 +64,6 @@ NORVANE_CAMERA_GROUP(CCameraBlackLevelDlg, 1553, "IDD_CAMERABLACKLEVEL")
 NORVANE_CAMERA_GROUP(CCameraUsmDlg, 1579, "IDD_CAMERAUSM")
 NORVANE_CAMERA_GROUP(CCameraNrDlg, 1695, "IDD_CAMERANR")
 NORVANE_CAMERA_GROUP(CCameraBinningDlg, 104, "IDD_CAMERABINNING")
-NORVANE_CAMERA_GROUP_EX(CCameraAfDlg, 1580, "IDD_CAMERAAF",
-    void OnFocusChanged(int /*id*/, int /*value*/) {})
-NORVANE_CAMERA_GROUP(CCameraMotorDlg, 1592, "IDD_CAMERAMOTOR")
 NORVANE_CAMERA_GROUP(CCameraDynamicDefectDlg, 1727, "IDD_CAMERADYNAMIC_DEFECT")
 NORVANE_CAMERA_GROUP(CCameraHdrDlg, 1728, "IDD_HDR")
 

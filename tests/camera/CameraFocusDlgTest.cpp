@@ -1,0 +1,354 @@
+// The lens groups on simulated focus-motor cameras, and the repeat button.
+
+#include "app/ProcessState.h"
+#include "camera/AfButton.h"
+#include "camera/CameraFocusDlgs.h"
+#include "libs/camsdk/CameraDevice.h"
+#include "libs/parlo/parlo.h"
+#include "platform/MessageBox.h"
+#include "tests/libs/wrenlox/CameraHarness.h"
+#include "tests/support/TestEnvironment.h"
+#include "ui/RepeatButton.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QSlider>
+#include <QTest>
+#include <QTimer>
+
+#include <cstring>
+#include <map>
+#include <memory>
+
+namespace {
+
+class ManualTimers final : public TimerHost
+{
+public:
+    void StartTimer(int id, int milliseconds) override { running[id] = milliseconds; }
+    void KillTimer(int id) override { running.erase(id); }
+    std::map<int, int> running;
+};
+
+struct PaneState
+{
+    std::int32_t kind = CameraKindNone;
+    void* capture = nullptr;
+    void* camera = nullptr;
+    std::uint32_t busy = 0;
+    std::int32_t colour = 1;
+    NetDeviceRecord net{};
+    CameraModelRecord model{};
+    std::uint32_t bridge = 0;
+    std::uint8_t format[2] = {1, 1};
+
+    CameraState State()
+    {
+        CameraState s;
+        s.kind = &kind;
+        s.captureHandle = &capture;
+        s.camera = &camera;
+        s.busyBits = &busy;
+        s.colour = &colour;
+        s.netDevice = &net;
+        s.model = &model;
+        s.bridgeFlags = &bridge;
+        s.formatType = format;
+        return s;
+    }
+};
+
+QWidget* Item(QWidget* group, int id)
+{
+    return group->findChild<QWidget*>(QString::number(id));
+}
+QString TextOf(QWidget* group, int id)
+{
+    return Item(group, id)->property("text").toString();
+}
+bool Enabled(QWidget* group, int id)
+{
+    return Item(group, id)->isEnabled();
+}
+bool Checked(QWidget* group, int id)
+{
+    return qobject_cast<QAbstractButton*>(Item(group, id))->isChecked();
+}
+void Click(QWidget* group, int id)
+{
+    qobject_cast<QAbstractButton*>(Item(group, id))->click();
+}
+QSlider* SliderOf(QWidget* group)
+{
+    return qobject_cast<QSlider*>(Item(group, 1585));
+}
+void Release(QWidget* group, int position)
+{
+    QSlider* slider = SliderOf(group);
+    slider->setValue(position);
+    emit slider->sliderReleased();
+}
+
+class FocusGroupTest : public testing::Test
+{
+protected:
+    FocusGroupTest()
+    {
+        parlo_init(SourceDir() + "/res/parlo", "en");
+        g_decimalSeparator = u'.';
+        SetMessageBoxHandler([this](const MessageBoxRequest& r) {
+            boxes << r.text;
+            return IDOK;
+        });
+    }
+    ~FocusGroupTest() override
+    {
+        SetMessageBoxHandler({});
+        if (camera)
+            camera->stop();
+    }
+    void Attach(const char* model)
+    {
+        camera = std::make_unique<CameraHarness>(model);
+        ASSERT_TRUE(camera->get()) << Wrenlox().error();
+        ASSERT_TRUE(camera->start());
+        pane.kind = CameraKindSdk;
+        pane.camera = camera->get();
+        std::memcpy(pane.model.data(), camera->get()->GetModel(), pane.model.size());
+    }
+    template <class T>
+    std::unique_ptr<T> Make()
+    {
+        auto group = std::make_unique<T>(pane.State());
+        group->SetTimerHost(&timers);
+        group->CreateControls();
+        group->show();
+        group->InitCameraDialog(group->TemplateName());
+        return group;
+    }
+    int Option(unsigned option)
+    {
+        int value = -1;
+        camera->get()->GetOption(option, &value);
+        return value;
+    }
+
+    PaneState pane;
+    ManualTimers timers;
+    QStringList boxes;
+    std::unique_ptr<CameraHarness> camera;
+};
+
+constexpr int kManualControls[] = {1585, 1092, 1101, 1600, 1602, 1570};
+
+} // namespace
+
+TEST_F(FocusGroupTest, AutofocusGroupShowsTheLensRangeAndSendsTheSlider)
+{
+    ASSERT_NO_FATAL_FAILURE(Attach("MCAF4K"));
+    camera->get()->SetOption(camsdk::kOptionFocusMode, 0);
+    auto group = Make<CCameraAfDlg>();
+    EXPECT_EQ(TextOf(group.get(), 1582), "20.00mm");
+    EXPECT_EQ(TextOf(group.get(), 1581), "150.00mm");
+    EXPECT_EQ(TextOf(group.get(), 1605), "0");
+    EXPECT_EQ(TextOf(group.get(), 1604), "1000");
+    EXPECT_EQ(TextOf(group.get(), 1570), "Once");
+    EXPECT_EQ(timers.running.at(CCameraAfDlg::kStartTimer), 500);
+    group->OnTimer(CCameraAfDlg::kStartTimer);
+    EXPECT_EQ(timers.running.at(CCameraAfDlg::kPollTimer), 1000);
+    EXPECT_EQ(timers.running.count(CCameraAfDlg::kStartTimer), 0u);
+
+    Release(group.get(), 300);
+    EXPECT_EQ(Option(camsdk::kOptionFocusPosition), 700);
+    EXPECT_EQ(TextOf(group.get(), 1602), "700");
+    EXPECT_EQ(TextOf(group.get(), 1600), "111.00mm");
+
+    // "+" raises the value by one; at the slider's smallest end it does nothing.
+    Click(group.get(), 1092);
+    EXPECT_EQ(Option(camsdk::kOptionFocusPosition), 701);
+    Release(group.get(), 0);
+    ASSERT_EQ(Option(camsdk::kOptionFocusPosition), 1000);
+    camera->get()->SetOption(camsdk::kOptionFocusPosition, 999);
+    Click(group.get(), 1092);
+    EXPECT_EQ(Option(camsdk::kOptionFocusPosition), 999);
+    EXPECT_EQ(SliderOf(group.get())->value(), 0);
+
+    // The camera's focus event moves the slider to the lens.
+    group->OnFocusChanged(camsdk::kCameraEventFocusPosition, 0);
+    EXPECT_EQ(SliderOf(group.get())->value(), 1);
+    EXPECT_EQ(TextOf(group.get(), 1602), "999");
+}
+
+TEST_F(FocusGroupTest, AutoManualAndCalibrationSetTheModeAndTheControls)
+{
+    ASSERT_NO_FATAL_FAILURE(Attach("MCAF4K"));
+    camera->get()->SetOption(camsdk::kOptionFocusMode, 0);
+    auto group = Make<CCameraAfDlg>();
+    EXPECT_TRUE(Checked(group.get(), 1587));
+    for (int id : kManualControls)
+        EXPECT_TRUE(Enabled(group.get(), id)) << id;
+
+    Click(group.get(), 1586);
+    EXPECT_EQ(Option(camsdk::kOptionFocusMode), 1);
+    EXPECT_TRUE(group->IsBusy());
+    for (int id : kManualControls)
+        EXPECT_FALSE(Enabled(group.get(), id)) << id;
+
+    Click(group.get(), 1587);
+    EXPECT_EQ(Option(camsdk::kOptionFocusMode), 0);
+    EXPECT_FALSE(group->IsBusy());
+    for (int id : kManualControls)
+        EXPECT_TRUE(Enabled(group.get(), id)) << id;
+
+    Click(group.get(), 1556);
+    EXPECT_EQ(Option(camsdk::kOptionFocusMode), 3);
+    EXPECT_TRUE(Checked(group.get(), 1587));
+    for (int id : kManualControls)
+        EXPECT_TRUE(Enabled(group.get(), id)) << id;
+
+    // A group made while the lens focuses by itself starts in "Auto".
+    camera->get()->SetOption(camsdk::kOptionFocusMode, 1);
+    group->SetupFromCamera();
+    EXPECT_TRUE(Checked(group.get(), 1586));
+    EXPECT_FALSE(Enabled(group.get(), 1585));
+}
+
+TEST_F(FocusGroupTest, TheEntryDialogsMoveTheLensOrSayWhyNot)
+{
+    ASSERT_NO_FATAL_FAILURE(Attach("MCAF4K"));
+    auto group = Make<CCameraAfDlg>();
+    Release(group.get(), 500);
+    // The distance: first a refused entry (the dialog stays), then 111 mm.
+    QTimer::singleShot(0, [&] {
+        auto* modal = QApplication::activeModalWidget();
+        ASSERT_TRUE(modal);
+        auto* edit = modal->findChild<QLineEdit*>(QStringLiteral("1039"));
+        EXPECT_EQ(edit->text(), "85.00");
+        edit->setText("200");
+        QMetaObject::invokeMethod(modal, "accept");
+        EXPECT_TRUE(modal->isVisible());
+        edit->setText("111");
+        QMetaObject::invokeMethod(modal, "accept");
+    });
+    Click(group.get(), 1600);
+    EXPECT_EQ(boxes, QStringList{parlo_string(QStringLiteral("ids_outofrange"))});
+    EXPECT_EQ(Option(camsdk::kOptionFocusPosition), 700);
+    EXPECT_EQ(SliderOf(group.get())->value(), 300);
+    EXPECT_EQ(TextOf(group.get(), 1600), "111.00mm");
+    EXPECT_EQ(TextOf(group.get(), 1602), "700");
+
+    boxes.clear();
+    QTimer::singleShot(0, [&] {
+        auto* modal = QApplication::activeModalWidget();
+        ASSERT_TRUE(modal);
+        auto* edit = modal->findChild<QLineEdit*>(QStringLiteral("1039"));
+        EXPECT_EQ(edit->text(), "700");
+        edit->setText("abc");
+        QMetaObject::invokeMethod(modal, "accept");
+        edit->setText("250");
+        QMetaObject::invokeMethod(modal, "accept");
+    });
+    Click(group.get(), 1602);
+    EXPECT_EQ(boxes, QStringList{parlo_string(QStringLiteral("ids_integerinvalid"))});
+    EXPECT_EQ(Option(camsdk::kOptionFocusPosition), 250);
+    EXPECT_EQ(TextOf(group.get(), 1600), "52.50mm");
+}
+
+TEST_F(FocusGroupTest, AMotorWithoutFocusModesIsManualOnly)
+{
+    ASSERT_NO_FATAL_FAILURE(Attach("MCMOTOR"));
+    auto group = Make<CCameraAfDlg>();
+    EXPECT_FALSE(Enabled(group.get(), 1570));
+    EXPECT_FALSE(Enabled(group.get(), 1586));
+    EXPECT_FALSE(Checked(group.get(), 1586));
+    EXPECT_TRUE(Checked(group.get(), 1587));
+    EXPECT_TRUE(Enabled(group.get(), 1587));
+    EXPECT_TRUE(Enabled(group.get(), 1556));
+    EXPECT_TRUE(Enabled(group.get(), 1585));
+}
+
+TEST_F(FocusGroupTest, WithoutALensEverythingIsDisabled)
+{
+    auto group = Make<CCameraAfDlg>();
+    for (int id : {1585, 1092, 1101, 1600, 1602, 1570, 1556, 1586, 1587})
+        EXPECT_FALSE(Enabled(group.get(), id)) << id;
+    EXPECT_EQ(TextOf(group.get(), 1581), "0");
+    EXPECT_EQ(TextOf(group.get(), 1582), "0");
+    auto motor = Make<CCameraMotorDlg>();
+    EXPECT_FALSE(Enabled(motor.get(), 1585));
+    EXPECT_FALSE(Enabled(motor.get(), 1092));
+}
+
+TEST_F(FocusGroupTest, MotorStepsStayWithinTheRange)
+{
+    ASSERT_NO_FATAL_FAILURE(Attach("MCMOTOR"));
+    camera->get()->SetOption(camsdk::kOptionFocusPosition, 200);
+    auto motor = Make<CCameraMotorDlg>();
+    EXPECT_EQ(TextOf(motor.get(), 1092), "+");
+    EXPECT_EQ(SliderOf(motor.get())->minimum(), 0);
+    EXPECT_EQ(SliderOf(motor.get())->maximum(), 400);
+    EXPECT_EQ(SliderOf(motor.get())->value(), 200);
+
+    struct { int button, position; } const steps[] = {
+        {1092, 190}, {1101, 200}, {1131, 197}, {1093, 200}, {1097, 199}, {1111, 200},
+    };
+    for (const auto& s : steps) {
+        Click(motor.get(), s.button);
+        EXPECT_EQ(Option(camsdk::kOptionFocusPosition), s.position) << s.button;
+    }
+    Release(motor.get(), 4);
+    EXPECT_EQ(Option(camsdk::kOptionFocusPosition), 4);
+    Click(motor.get(), 1092);
+    EXPECT_EQ(Option(camsdk::kOptionFocusPosition), 0) << "a coarse step stops at the end";
+    camera->get()->SetOption(camsdk::kOptionFocusPosition, 7);
+    Click(motor.get(), 1092);
+    EXPECT_EQ(Option(camsdk::kOptionFocusPosition), 7) << "nothing sent at the end";
+}
+
+TEST(RepeatButton, RepeatsWhileHeldFirstAfterASecondThenAtTheKeyboardRate)
+{
+    CRepeatButton button(QStringLiteral("+"));
+    int rate = 3;
+    button.SetRateSource([&] { return rate; });
+    button.show();
+    QSignalSpy clicks(&button, &QAbstractButton::clicked);
+
+    QTest::mousePress(&button, Qt::LeftButton);
+    EXPECT_FALSE(button.IsReleased());
+    EXPECT_TRUE(button.RepeatTimer().isActive());
+    EXPECT_EQ(button.RepeatTimer().interval(), 1000);
+    button.Repeat();
+    EXPECT_EQ(clicks.count(), 1);
+    EXPECT_EQ(button.RepeatTimer().interval(), 333);
+    rate = 0;
+    button.Repeat();
+    EXPECT_EQ(clicks.count(), 2);
+    EXPECT_EQ(button.RepeatTimer().interval(), 250);
+
+    QTest::mouseRelease(&button, Qt::LeftButton);
+    EXPECT_TRUE(button.IsReleased());
+    EXPECT_FALSE(button.RepeatTimer().isActive());
+    const int afterRelease = clicks.count();
+    button.Repeat();
+    EXPECT_EQ(clicks.count(), afterRelease) << "no repeat once released";
+}
+
+TEST(AfButton, PlainTextAtRestAButtonUnderTheMouse)
+{
+    QWidget parent;
+    CAfButton button(Qt::AlignRight, &parent);
+    button.setText(QStringLiteral("111.00mm"));
+    parent.show();
+    EXPECT_FALSE(button.IsHovered());
+    EXPECT_EQ(button.TextAlignment(), Qt::AlignRight);
+    QEnterEvent enter(QPointF(1, 1), QPointF(1, 1), QPointF(1, 1));
+    QApplication::sendEvent(&button, &enter);
+    EXPECT_TRUE(button.IsHovered());
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(&button, &leave);
+    EXPECT_FALSE(button.IsHovered());
+}
