@@ -544,3 +544,328 @@ void CCameraMotorDlg::OnSliderReleased(int id)
     if (id == kSlider && Usable())
         Device()->SetOption(camsdk::kOptionFocusPosition, Slider(kSlider)->value());
 }
+
+// ---------------------------------------------------------------------------
+// Autofocus with zoom
+
+namespace {
+constexpr int kZoomSlider = 1726;
+constexpr int kZoomPlus = 1131;
+constexpr int kZoomMinus = 1093;
+constexpr int kFocusValue = 1141;
+constexpr int kZoomValue = 1177;
+constexpr int kFocusLabel = 1182;
+constexpr int kReset = 1251;
+constexpr std::int32_t kHisZoom = 52;
+constexpr std::uint32_t kNetAutoFocusZoom = 0x8000;
+constexpr std::uint32_t kBridgeAutoFocusZoom = 0x80;
+constexpr int kFocusControls[] = {kSlider, kPlus, kMinus, kFocusValue, kOnce};
+} // namespace
+
+void CCameraAfdmDlg::CreateControls()
+{
+    constexpr int m = 4;
+    Make<QRadioButton>(this, kAuto, QRect(m, m, 90, 20));
+    Make<QRadioButton>(this, kManual, QRect(m, 26, 90, 20));
+    Make<QPushButton>(this, kOnce, QRect(m, 50, 90, 24));
+    Make<QPushButton>(this, kReset, QRect(m, 78, 90, 24));
+    // Two slider columns on the right: the zoom, then the focus.
+    const int zoomLeft = kWidth - 110, focusLeft = kWidth - 54;
+    auto column = [this](int left, int label, int plus, int slider, int minus, int value) {
+        if (label == kFocusLabel)
+            Make<QLabel>(this, label, QRect(left - 4, m, 52, 16))->setAlignment(Qt::AlignCenter);
+        else
+            Place(new QLabel(this), 0, QRect(left - 4, m, 52, 16))->setObjectName(QStringLiteral("zoomLabel"));
+        Place(new CRepeatButton(this), plus, QRect(left + 10, 22, 24, 22));
+        MakeSliderAt(slider, QRect(left + 10, 46, 24, 100));
+        Place(new CRepeatButton(this), minus, QRect(left + 10, 148, 24, 22));
+        Place(new CAfButton(Qt::AlignHCenter, this), value, QRect(left - 4, 172, 52, 22));
+    };
+    column(zoomLeft, 0, kZoomPlus, kZoomSlider, kZoomMinus, kZoomValue);
+    column(focusLeft, kFocusLabel, kPlus, kSlider, kMinus, kFocusValue);
+    if (QLabel* zoomLabel = findChild<QLabel*>(QStringLiteral("zoomLabel")))
+        zoomLabel->setAlignment(Qt::AlignCenter);
+    resize(kWidth, 198);
+    AddLayoutItems({{kSlider, 2}, {kPlus, 2}, {kMinus, 2}, {kFocusValue, 2}, {kFocusLabel, 2}});
+
+    ConnectSlider(kSlider);
+    ConnectSlider(kZoomSlider);
+    ConnectClick(kAuto, [this] { OnAuto(); });
+    ConnectClick(kManual, [this] { OnManual(); });
+    ConnectClick(kOnce, [this] { OnOnce(); });
+    ConnectClick(kReset, [this] { OnReset(); });
+    ConnectClick(kPlus, [this] { OnFocusStep(-1); });
+    ConnectClick(kMinus, [this] { OnFocusStep(1); });
+    ConnectClick(kZoomPlus, [this] { OnZoomStep(-1); });
+    ConnectClick(kZoomMinus, [this] { OnZoomStep(1); });
+    ConnectClick(kFocusValue, [this] { OnFocusButton(); });
+    ConnectClick(kZoomValue, [this] { OnZoomButton(); });
+}
+
+void CCameraAfdmDlg::MakeSliderAt(int id, const QRect& rect)
+{
+    auto* slider = Make<QSlider>(this, id, rect);
+    slider->setOrientation(Qt::Vertical);
+    slider->setInvertedAppearance(true);
+    slider->setInvertedControls(true);
+}
+
+void CCameraAfdmDlg::InitCameraDialog(const QString& templateName)
+{
+    CBalanceGroupDlg::InitCameraDialog(templateName);
+    for (int id : {kPlus, kMinus, kZoomPlus, kZoomMinus})
+        if (auto* button = qobject_cast<CRepeatButton*>(Control(id)))
+            button->SetFirstDelay(kRepeatFirstDelayMs);
+    SetTextOf(Control(kFocusValue), QString());
+    SetTextOf(Control(kZoomValue), QString());
+    Timers().StartTimer(kStartTimer, 500);
+}
+
+CCameraAfdmDlg::Path CCameraAfdmDlg::PathOf() const
+{
+    if (Kind() == CameraKindNetwork && (NetFlags() & kNetAutoFocusZoom))
+        return Path::Network;
+    if (Kind() == CameraKindVideoClass && Capture() && (Bridge() & kBridgeAutoFocusZoom))
+        return Path::Bridge;
+    return Path::None;
+}
+
+void CCameraAfdmDlg::SetupFromCamera()
+{
+    m_busy = false;
+    m_resetRunning = false;
+    m_path = PathOf();
+    int mode = 0, value = 0, zoom = 0;
+    switch (m_path) {
+    case Path::None:
+        for (int id : {kSlider, kZoomSlider, kPlus, kMinus, kZoomPlus, kZoomMinus, kOnce, kReset, kAuto, kManual,
+                       kFocusValue, kZoomValue})
+            Enable(id, false);
+        return;
+    case Path::Network: {
+        const wb::NetEntry focus = Entry(camsdk::kNetFocusPosition);
+        const wb::NetEntry zoomEntry = Entry(camsdk::kNetZoom);
+        m_focus = {focus.minimum, focus.maximum, focus.defaultValue};
+        m_zoom = {zoomEntry.minimum, zoomEntry.maximum, zoomEntry.defaultValue};
+        NetGet(camsdk::kNetFocusMode, mode);
+        value = focus.defaultValue;
+        NetGet(camsdk::kNetFocusPosition, value);
+        zoom = zoomEntry.defaultValue;
+        NetGet(camsdk::kNetZoom, zoom);
+        break;
+    }
+    case Path::Bridge: {
+        velcor_range_his(Capture(), kHisFocus, &m_focus.smallest, &m_focus.greatest, &m_focus.defaultValue);
+        velcor_range_his(Capture(), kHisZoom, &m_zoom.smallest, &m_zoom.greatest, &m_zoom.defaultValue);
+        std::int32_t read = 0;
+        if (velcor_get_his(Capture(), kHisFocusMode, &read) >= 0)
+            mode = read;
+        if (mode == 1)
+            m_busy = true;
+        value = m_focus.defaultValue;
+        if (velcor_get_his(Capture(), kHisFocus, &read) >= 0)
+            value = read;
+        zoom = m_zoom.defaultValue;
+        if (velcor_get_his(Capture(), kHisZoom, &read) >= 0)
+            zoom = read;
+        break;
+    }
+    }
+    SetSliderRange(kSlider, m_focus.smallest, m_focus.greatest);
+    SetSliderRange(kZoomSlider, m_zoom.smallest, m_zoom.greatest);
+    Enable(kZoomSlider, true);
+    for (int id : kFocusControls)
+        Enable(id, mode != 1);
+    SetChecked(kAuto, mode == 1);
+    SetChecked(kManual, mode != 1);
+    for (int id : {kReset, kAuto, kManual, kZoomPlus, kZoomMinus, kZoomValue})
+        Enable(id, true);
+    Slider(kSlider)->setValue(FocusSliderPosition(m_focus.greatest, value));
+    SetTextOf(Control(kFocusValue), QString::number(value));
+    Slider(kZoomSlider)->setValue(ZoomSliderPosition(m_zoom.smallest, m_zoom.greatest, zoom));
+    ShowZoom(zoom);
+}
+
+void CCameraAfdmDlg::ShowZoom(int zoom)
+{
+    SetTextOf(Control(kZoomValue), ZoomText(zoom));
+}
+
+void CCameraAfdmDlg::SetAutomatic(bool on)
+{
+    m_busy = on;
+    for (int id : kFocusControls)
+        Enable(id, !on);
+    if (on)
+        ShowZones();
+}
+
+void CCameraAfdmDlg::SwitchToAutomatic()
+{
+    if (IsChecked(kAuto))
+        return;
+    SetChecked(kManual, false);
+    SetChecked(kAuto, true);
+    SetAutomatic(true);
+}
+
+void CCameraAfdmDlg::OnAuto()
+{
+    if (m_path == Path::Network)
+        NetPut(camsdk::kNetFocusMode, 1);
+    else if (m_path == Path::Bridge)
+        velcor_put_his(Capture(), kHisFocusMode, 1);
+    SetAutomatic(true);
+}
+
+void CCameraAfdmDlg::OnManual()
+{
+    if (m_path == Path::Network && Entry(camsdk::kNetFocusMode).supported) {
+        SetAutomatic(false);
+        NetPut(camsdk::kNetFocusMode, 0);
+    } else if (m_path == Path::Bridge) {
+        SetAutomatic(false);
+        velcor_put_his(Capture(), kHisFocusMode, 0);
+    }
+}
+
+void CCameraAfdmDlg::OnOnce()
+{
+    if (m_path == Path::Network) {
+        NetPut(camsdk::kNetFocusMode, 2);
+    } else if (m_path == Path::Bridge) {
+        m_busy = true;
+        velcor_put_his(Capture(), kHisFocusMode, 2);
+    } else {
+        return;
+    }
+    ShowZones();
+}
+
+void CCameraAfdmDlg::OnReset()
+{
+    if (m_path == Path::Network && Entry(camsdk::kNetFocusMode).supported)
+        NetPut(camsdk::kNetFocusMode, 3);
+    else if (m_path == Path::Bridge)
+        velcor_put_his(Capture(), kHisFocusMode, 3);
+    else
+        return;
+    // The lens brings the zoom back to its default by itself.
+    Slider(kZoomSlider)->setValue(ZoomSliderPosition(m_zoom.smallest, m_zoom.greatest, m_zoom.defaultValue));
+    ShowZoom(m_zoom.defaultValue);
+    Timers().KillTimer(kPollTimer);
+    for (int id : {kAuto, kManual, kSlider, kZoomSlider, kPlus, kMinus, kZoomPlus, kZoomMinus, kFocusValue,
+                   kZoomValue, kReset, kOnce})
+        Enable(id, false);
+    m_busy = true;
+    m_resetRunning = true;
+    Timers().StartTimer(kPollTimer, 1000);
+}
+
+void CCameraAfdmDlg::OnResetDone()
+{
+    m_busy = false;
+    m_resetRunning = false;
+    SetChecked(kManual, true);
+    SetChecked(kAuto, false);
+    SetAutomatic(false);
+    for (int id : {kZoomSlider, kReset, kAuto, kManual, kZoomPlus, kZoomMinus, kZoomValue})
+        Enable(id, true);
+}
+
+void CCameraAfdmDlg::OnTimer(int id)
+{
+    if (id == kStartTimer) {
+        Timers().KillTimer(kStartTimer);
+        Timers().StartTimer(kPollTimer, 1000);
+        return;
+    }
+    if (id != kPollTimer || m_path != Path::Bridge || !m_busy)
+        return;
+    std::int32_t value = 0;
+    if (velcor_get_his(Capture(), kHisFocus, &value) < 0)
+        return;
+    if (Slider(kSlider)->value() != FocusSliderPosition(m_focus.greatest, value)) {
+        Slider(kSlider)->setValue(FocusSliderPosition(m_focus.greatest, value));
+        SetTextOf(Control(kFocusValue), QString::number(value));
+    }
+    if (m_resetRunning && value == m_focus.defaultValue)
+        OnResetDone();
+}
+
+void CCameraAfdmDlg::SendFocus(int value)
+{
+    if (m_path == Path::Network && Entry(camsdk::kNetFocusPosition).supported)
+        NetPut(camsdk::kNetFocusPosition, value);
+    else if (m_path == Path::Bridge)
+        velcor_put_his(Capture(), kHisFocus, value);
+}
+
+void CCameraAfdmDlg::SendZoom(int tenths)
+{
+    if (m_path == Path::Network && Entry(camsdk::kNetZoom).supported)
+        NetPut(camsdk::kNetZoom, tenths);
+    else if (m_path == Path::Bridge)
+        velcor_put_his(Capture(), kHisZoom, tenths);
+}
+
+void CCameraAfdmDlg::MoveFocus(int value)
+{
+    Slider(kSlider)->setValue(FocusSliderPosition(m_focus.greatest, value));
+    SendFocus(value);
+    SetTextOf(Control(kFocusValue), QString::number(value));
+}
+
+void CCameraAfdmDlg::MoveZoom(int tenths)
+{
+    Slider(kZoomSlider)->setValue(ZoomSliderPosition(m_zoom.smallest, m_zoom.greatest, tenths));
+    SendZoom(tenths);
+    ShowZoom(tenths);
+    SwitchToAutomatic();
+}
+
+void CCameraAfdmDlg::OnSliderReleased(int id)
+{
+    if (id == kSlider) {
+        m_busy = false;
+        const int value = FocusSliderPosition(m_focus.greatest, Slider(kSlider)->value());
+        SendFocus(value);
+        SetTextOf(Control(kFocusValue), QString::number(value));
+    } else if (id == kZoomSlider) {
+        MoveZoom(ZoomSliderPosition(m_zoom.smallest, m_zoom.greatest, Slider(kZoomSlider)->value()));
+    }
+}
+
+void CCameraAfdmDlg::OnFocusStep(int direction)
+{
+    m_busy = false;
+    const int p = Slider(kSlider)->value() + direction;
+    if (p >= m_focus.smallest && p <= m_focus.greatest)
+        MoveFocus(FocusSliderPosition(m_focus.greatest, p));
+}
+
+void CCameraAfdmDlg::OnZoomStep(int direction)
+{
+    const int p = Slider(kZoomSlider)->value() + direction;
+    if (p >= m_zoom.smallest && p <= m_zoom.greatest)
+        MoveZoom(ZoomSliderPosition(m_zoom.smallest, m_zoom.greatest, p));
+}
+
+void CCameraAfdmDlg::OnFocusButton()
+{
+    m_busy = false;
+    const int value = FocusSliderPosition(m_focus.greatest, Slider(kSlider)->value());
+    CAf2Dlg dialog(this);
+    dialog.SetValues(m_focus.greatest, m_focus.smallest, value);
+    if (dialog.DoModal() == IDOK && dialog.Value() != value)
+        MoveFocus(dialog.Value());
+}
+
+void CCameraAfdmDlg::OnZoomButton()
+{
+    const int zoom = ZoomSliderPosition(m_zoom.smallest, m_zoom.greatest, Slider(kZoomSlider)->value());
+    CZoomDlg dialog(this);
+    dialog.SetValues(m_zoom.greatest, m_zoom.smallest, zoom);
+    if (dialog.DoModal() == IDOK && dialog.Value() != zoom)
+        MoveZoom(dialog.Value());
+}

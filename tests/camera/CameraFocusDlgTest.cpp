@@ -6,9 +6,12 @@
 #include "libs/camsdk/CameraDevice.h"
 #include "libs/parlo/parlo.h"
 #include "platform/MessageBox.h"
+#include "libs/camsdk/NetDeviceInfo.h"
+#include "libs/camsdk/SdkEntryPoints.h"
 #include "tests/libs/wrenlox/CameraHarness.h"
 #include "tests/support/TestEnvironment.h"
 #include "ui/RepeatButton.h"
+#include "view/LiveWindowServices.h"
 
 #include <gtest/gtest.h>
 
@@ -141,6 +144,62 @@ protected:
     ManualTimers timers;
     QStringList boxes;
     std::unique_ptr<CameraHarness> camera;
+};
+
+SdkLibrary& Quorbel()
+{
+    static SdkLibrary library("libquorbel.so");
+    return library;
+}
+
+// A network camera through the simulated network SDK.
+class NetFocusGroupTest : public testing::Test
+{
+protected:
+    NetFocusGroupTest()
+    {
+        parlo_init(SourceDir() + "/res/parlo", "en");
+        camsdk::ResolveEntryPoints(sdk, [](const char* name) { return Quorbel().entry<void*>(name); });
+        previousSdk = LiveWindowHooks().networkSdk;
+        LiveWindowHooks().networkSdk = &sdk;
+    }
+    ~NetFocusGroupTest() override
+    {
+        group.reset();
+        if (camera)
+            sdk.CloseCamera(camera);
+        LiveWindowHooks().networkSdk = previousSdk;
+        unsetenv("QUORBEL_MODELS");
+    }
+    void Open(const char* model)
+    {
+        ASSERT_TRUE(sdk.OpenCamera && sdk.get_Device && sdk.get_Para) << Quorbel().error();
+        setenv("QUORBEL_MODELS", model, 1);
+        camera = sdk.OpenCamera(nullptr);
+        ASSERT_TRUE(camera);
+        pane.kind = CameraKindNetwork;
+        pane.camera = camera;
+        const camsdk::NetDeviceInfo info = sdk.get_Device(camera);
+        std::memcpy(pane.net.data(), &info, sizeof info);
+        group = std::make_unique<CCameraAfdmDlg>(pane.State());
+        group->SetTimerHost(&timers);
+        group->CreateControls();
+        group->show();
+        group->InitCameraDialog(group->TemplateName());
+    }
+    int Param(int id) const
+    {
+        int value = -1;
+        sdk.get_Para(camera, id, &value);
+        return value;
+    }
+
+    QuorbelEntryPoints sdk;
+    const QuorbelEntryPoints* previousSdk = nullptr;
+    QuorbelCamera* camera = nullptr;
+    PaneState pane;
+    ManualTimers timers;
+    std::unique_ptr<CCameraAfdmDlg> group;
 };
 
 constexpr int kManualControls[] = {1585, 1092, 1101, 1600, 1602, 1570};
@@ -307,6 +366,78 @@ TEST_F(FocusGroupTest, MotorStepsStayWithinTheRange)
     camera->get()->SetOption(camsdk::kOptionFocusPosition, 7);
     Click(motor.get(), 1092);
     EXPECT_EQ(Option(camsdk::kOptionFocusPosition), 7) << "nothing sent at the end";
+}
+
+TEST_F(NetFocusGroupTest, ZoomMovesTurnTheFocusAutomaticAndResetWaitsForTheLens)
+{
+    ASSERT_NO_FATAL_FAILURE(Open("QNC4K"));
+    sdk.put_Para(camera, camsdk::kNetFocusMode, 0);
+    group->SetupFromCamera();
+    auto* zoom = qobject_cast<QSlider*>(Item(group.get(), 1726));
+    EXPECT_EQ(zoom->minimum(), 10);
+    EXPECT_EQ(zoom->maximum(), 100);
+    EXPECT_EQ(zoom->value(), 100) << "zoom 10 at the inverted slider's far end";
+    EXPECT_EQ(TextOf(group.get(), 1177), "1.0X");
+    EXPECT_TRUE(Checked(group.get(), 1587));
+    EXPECT_TRUE(Enabled(group.get(), 1585));
+
+    Click(group.get(), 1131);
+    EXPECT_EQ(Param(camsdk::kNetZoom), 11);
+    EXPECT_EQ(TextOf(group.get(), 1177), "1.1X");
+    EXPECT_TRUE(Checked(group.get(), 1586)) << "a zoom change turns to Auto";
+    EXPECT_EQ(Param(camsdk::kNetFocusMode), 0) << "without sending a mode";
+    EXPECT_FALSE(Enabled(group.get(), 1585));
+    Click(group.get(), 1093);
+    EXPECT_EQ(Param(camsdk::kNetZoom), 10);
+    Click(group.get(), 1093);
+    EXPECT_EQ(Param(camsdk::kNetZoom), 10) << "nothing below the smallest zoom";
+
+    Click(group.get(), 1587);
+    Click(group.get(), 1131);
+    Click(group.get(), 1131);
+    Click(group.get(), 1251);
+    EXPECT_EQ(Param(camsdk::kNetFocusMode), 3);
+    EXPECT_EQ(TextOf(group.get(), 1177), "1.0X");
+    EXPECT_TRUE(group->IsWaitingForReset());
+    for (int id : {1585, 1726, 1092, 1101, 1131, 1093, 1141, 1177, 1251, 1570, 1586, 1587})
+        EXPECT_FALSE(Enabled(group.get(), id)) << id;
+    group->OnResetDone();
+    EXPECT_FALSE(group->IsWaitingForReset());
+    EXPECT_TRUE(Checked(group.get(), 1587));
+    for (int id : {1726, 1131, 1093, 1177, 1251, 1586, 1587, 1585})
+        EXPECT_TRUE(Enabled(group.get(), id)) << id;
+}
+
+TEST_F(NetFocusGroupTest, FocusMovesAndTheZoomEntry)
+{
+    ASSERT_NO_FATAL_FAILURE(Open("QNC4K"));
+    sdk.put_Para(camera, camsdk::kNetFocusMode, 0);
+    group->SetupFromCamera();
+    Release(group.get(), 300);
+    EXPECT_EQ(Param(camsdk::kNetFocusPosition), 700);
+    EXPECT_EQ(TextOf(group.get(), 1141), "700");
+    Click(group.get(), 1092);
+    EXPECT_EQ(Param(camsdk::kNetFocusPosition), 701);
+
+    QTimer::singleShot(0, [] {
+        auto* modal = QApplication::activeModalWidget();
+        ASSERT_TRUE(modal);
+        auto* edit = modal->findChild<QLineEdit*>(QStringLiteral("1039"));
+        EXPECT_EQ(edit->text(), "1.0");
+        edit->setText("1.55");
+        QMetaObject::invokeMethod(modal, "accept");
+    });
+    Click(group.get(), 1177);
+    EXPECT_EQ(Param(camsdk::kNetZoom), 15);
+    EXPECT_EQ(TextOf(group.get(), 1177), "1.5X");
+
+    Click(group.get(), 1586);
+    EXPECT_EQ(Param(camsdk::kNetFocusMode), 1);
+    EXPECT_FALSE(Enabled(group.get(), 1570)) << "Once is for manual focus";
+    Click(group.get(), 1587);
+    EXPECT_EQ(Param(camsdk::kNetFocusMode), 0);
+    Click(group.get(), 1570);
+    EXPECT_EQ(Param(camsdk::kNetFocusMode), 2);
 }
 
 TEST(RepeatButton, RepeatsWhileHeldFirstAfterASecondThenAtTheKeyboardRate)
