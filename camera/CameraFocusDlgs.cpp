@@ -135,12 +135,13 @@ void CCameraAfDlg::CreateControls()
 
 void CCameraAfDlg::InitCameraDialog(const QString& templateName)
 {
-    CBalanceGroupDlg::InitCameraDialog(templateName);
+    // The value buttons start empty; the set-up within the base's initialisation fills them.
+    SetTextOf(Control(kDistance), QString());
+    SetTextOf(Control(kPosition), QString());
     for (int id : {kPlus, kMinus})
         if (auto* button = qobject_cast<CRepeatButton*>(Control(id)))
             button->SetFirstDelay(kRepeatFirstDelayMs);
-    SetTextOf(Control(kDistance), QString());
-    SetTextOf(Control(kPosition), QString());
+    CBalanceGroupDlg::InitCameraDialog(templateName);
     Timers().StartTimer(kStartTimer, 500);
 }
 
@@ -612,12 +613,12 @@ void CCameraAfdmDlg::MakeSliderAt(int id, const QRect& rect)
 
 void CCameraAfdmDlg::InitCameraDialog(const QString& templateName)
 {
-    CBalanceGroupDlg::InitCameraDialog(templateName);
+    SetTextOf(Control(kFocusValue), QString());
+    SetTextOf(Control(kZoomValue), QString());
     for (int id : {kPlus, kMinus, kZoomPlus, kZoomMinus})
         if (auto* button = qobject_cast<CRepeatButton*>(Control(id)))
             button->SetFirstDelay(kRepeatFirstDelayMs);
-    SetTextOf(Control(kFocusValue), QString());
-    SetTextOf(Control(kZoomValue), QString());
+    CBalanceGroupDlg::InitCameraDialog(templateName);
     Timers().StartTimer(kStartTimer, 500);
 }
 

@@ -171,6 +171,7 @@ protected:
         LiveWindowHooks().networkSdk = previousSdk;
         unsetenv("QUORBEL_MODELS");
     }
+    template <class T = CCameraAfdmDlg>
     void Open(const char* model)
     {
         ASSERT_TRUE(sdk.OpenCamera && sdk.get_Device && sdk.get_Para) << Quorbel().error();
@@ -181,11 +182,12 @@ protected:
         pane.camera = camera;
         const camsdk::NetDeviceInfo info = sdk.get_Device(camera);
         std::memcpy(pane.net.data(), &info, sizeof info);
-        group = std::make_unique<CCameraAfdmDlg>(pane.State());
-        group->SetTimerHost(&timers);
-        group->CreateControls();
-        group->show();
-        group->InitCameraDialog(group->TemplateName());
+        auto made = std::make_unique<T>(pane.State());
+        made->SetTimerHost(&timers);
+        made->CreateControls();
+        made->show();
+        made->InitCameraDialog(made->TemplateName());
+        group = std::move(made);
     }
     int Param(int id) const
     {
@@ -199,7 +201,8 @@ protected:
     QuorbelCamera* camera = nullptr;
     PaneState pane;
     ManualTimers timers;
-    std::unique_ptr<CCameraAfdmDlg> group;
+    std::unique_ptr<CBalanceGroupDlg> group;
+    CCameraAfdmDlg* Afdm() const { return static_cast<CCameraAfdmDlg*>(group.get()); }
 };
 
 constexpr int kManualControls[] = {1585, 1092, 1101, 1600, 1602, 1570};
@@ -398,11 +401,11 @@ TEST_F(NetFocusGroupTest, ZoomMovesTurnTheFocusAutomaticAndResetWaitsForTheLens)
     Click(group.get(), 1251);
     EXPECT_EQ(Param(camsdk::kNetFocusMode), 3);
     EXPECT_EQ(TextOf(group.get(), 1177), "1.0X");
-    EXPECT_TRUE(group->IsWaitingForReset());
+    EXPECT_TRUE(Afdm()->IsWaitingForReset());
     for (int id : {1585, 1726, 1092, 1101, 1131, 1093, 1141, 1177, 1251, 1570, 1586, 1587})
         EXPECT_FALSE(Enabled(group.get(), id)) << id;
-    group->OnResetDone();
-    EXPECT_FALSE(group->IsWaitingForReset());
+    Afdm()->OnResetDone();
+    EXPECT_FALSE(Afdm()->IsWaitingForReset());
     EXPECT_TRUE(Checked(group.get(), 1587));
     for (int id : {1726, 1131, 1093, 1177, 1251, 1586, 1587, 1585})
         EXPECT_TRUE(Enabled(group.get(), id)) << id;
@@ -438,6 +441,28 @@ TEST_F(NetFocusGroupTest, FocusMovesAndTheZoomEntry)
     EXPECT_EQ(Param(camsdk::kNetFocusMode), 0);
     Click(group.get(), 1570);
     EXPECT_EQ(Param(camsdk::kNetFocusMode), 2);
+}
+
+TEST_F(NetFocusGroupTest, AutofocusWithoutZoomGoesThroughTheFocusParameters)
+{
+    ASSERT_NO_FATAL_FAILURE(Open<CCameraAfDlg>("QNC1080AF"));
+    auto* af = static_cast<CCameraAfDlg*>(group.get());
+    EXPECT_EQ(TextOf(af, 1582), "20.00mm");
+    EXPECT_EQ(TextOf(af, 1581), "150.00mm");
+    EXPECT_EQ(TextOf(af, 1604), "1000");
+    EXPECT_EQ(SliderOf(af)->value(), 500);
+    EXPECT_EQ(TextOf(af, 1600), "85.00mm");
+    Release(af, 900);
+    EXPECT_EQ(Param(camsdk::kNetFocusPosition), 100);
+    Click(af, 1570);
+    EXPECT_EQ(Param(camsdk::kNetFocusMode), 2);
+    // The camera reports its moves as parameter 25.
+    af->OnFocusChanged(camsdk::kNetFocusPosition, 480);
+    EXPECT_EQ(SliderOf(af)->value(), 520);
+    EXPECT_EQ(TextOf(af, 1602), "480");
+    Click(af, 1556);
+    EXPECT_EQ(Param(camsdk::kNetFocusMode), 3);
+    EXPECT_TRUE(Checked(af, 1587));
 }
 
 TEST(RepeatButton, RepeatsWhileHeldFirstAfterASecondThenAtTheKeyboardRate)
