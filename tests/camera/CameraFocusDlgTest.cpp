@@ -16,6 +16,8 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QApplication>
 #include <QLineEdit>
 #include <QSignalSpy>
@@ -113,6 +115,23 @@ protected:
         SetMessageBoxHandler({});
         if (camera)
             camera->stop();
+        qunsetenv("WRENLOX_CATALOGUE");
+    }
+    // A focus motor whose mode option fails with E_FAIL rather than E_NOTIMPL.
+    void UseTestModels()
+    {
+        ASSERT_TRUE(dir.isValid());
+        const QString path = dir.filePath(QStringLiteral("catalogue.json"));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(R"({"models": [
+  {"name": "AFBROKEN", "default": true, "scene": "cells",
+   "flags": ["Cmos", "Raw8", "FocusMotor"],
+   "resolutions": [[640, 480]], "pixelSize": [3.75, 3.75], "bitDepth": 8, "pattern": "RGGB",
+   "gain": [100, 800, 100], "exposure": [100, 1000000, 10000], "maxFps": 30,
+   "focus": [0, 400, 200, 30000, 90000], "focusModeFails": true}]})");
+        file.close();
+        qputenv("WRENLOX_CATALOGUE", QFile::encodeName(path));
     }
     void Attach(const char* model)
     {
@@ -140,6 +159,7 @@ protected:
         return value;
     }
 
+    QTemporaryDir dir;
     PaneState pane;
     ManualTimers timers;
     QStringList boxes;
@@ -331,6 +351,22 @@ TEST_F(FocusGroupTest, AMotorWithoutFocusModesIsManualOnly)
     EXPECT_TRUE(Enabled(group.get(), 1587));
     EXPECT_TRUE(Enabled(group.get(), 1556));
     EXPECT_TRUE(Enabled(group.get(), 1585));
+}
+
+TEST_F(FocusGroupTest, AFailingFocusModeLeavesManualFocusOnly)
+{
+    ASSERT_NO_FATAL_FAILURE(UseTestModels());
+    ASSERT_NO_FATAL_FAILURE(Attach("AFBROKEN"));
+    int mode = 0;
+    ASSERT_EQ(camera->get()->GetOption(camsdk::kOptionFocusMode, &mode), E_FAIL);
+    auto group = Make<CCameraAfDlg>();
+    EXPECT_FALSE(Enabled(group.get(), 1570));
+    EXPECT_FALSE(Enabled(group.get(), 1586));
+    EXPECT_TRUE(Checked(group.get(), 1587));
+    EXPECT_TRUE(Enabled(group.get(), 1587));
+    EXPECT_TRUE(Enabled(group.get(), 1556));
+    Release(group.get(), 100);
+    EXPECT_EQ(Option(camsdk::kOptionFocusPosition), 300);
 }
 
 TEST_F(FocusGroupTest, WithoutALensEverythingIsDisabled)
