@@ -208,8 +208,6 @@ NORVANE_PLAIN_GROUP(CCameraPreciseDlg)
 NORVANE_PLAIN_GROUP(CCameraBpsDlg)
 NORVANE_PLAIN_GROUP(CCameraLightSourceDlg)
 NORVANE_PLAIN_GROUP(CCameraCodecDlg)
-NORVANE_PLAIN_GROUP(CCameraAfDlg)
-NORVANE_PLAIN_GROUP(CCameraMotorDlg)
 
 #undef NORVANE_PLAIN_GROUP
 
@@ -296,30 +294,6 @@ void CCameraLsUvcDlg::CreateControls()
 void CCameraLsDlg::CreateControls()
 {
     Build(this, {1124, 1127, 1121});
-}
-
-void CCameraAfdmDlg::CreateControls()
-{
-    AddLayoutItems({{1585, 2}, {1092, 2}, {1101, 2}, {1141, 2}, {1182, 2}, {1586, 2}, {1587, 2}, {1570, 2}});
-    Build(this, {1726, 1177, 1131, 1093, 1251});
-}
-
-void CCameraAfdmDlg::OnResetDone()
-{
-    m_resetRunning = false;
-    if (auto* manual = findChild<QRadioButton*>(QStringLiteral("1587")))
-        manual->setChecked(true);
-    if (auto* automatic = findChild<QRadioButton*>(QStringLiteral("1586")))
-        automatic->setChecked(false);
-    for (int id : {1726, 1251, 1586, 1587, 1131, 1093, 1177})
-        if (QWidget* control = findChild<QWidget*>(QString::number(id)))
-            control->setEnabled(true);
-}
-
-void CCameraAfdmDlg::ShowZoom(int zoom)
-{
-    if (auto* button = findChild<QLabel*>(QStringLiteral("1177")))
-        button->setText(QString::asprintf("%d.%dX", zoom / 10, zoom % 10));
 }
 
 void FormatBitRate(CCameraBaseDlg* dialog, int controlId, int value)

@@ -12,6 +12,7 @@
 #include "camera/ColourMiscDlgs.h"
 #include "camera/FeatureDlgs.h"
 #include "camera/CameraExposureDlg.h"
+#include "camera/CameraFocusDlgs.h"
 #include "camera/CameraHistogramDlg.h"
 #include "camera/CameraPresetDlg.h"
 #include "camera/CameraRoiDlg.h"
@@ -50,36 +51,10 @@ NORVANE_CAMERA_GROUP_EX(CCameraLightSourceDlg, 1717, "IDD_CAMERALIGHTSOURCE",
     void OnNetLevelChanged(int /*id*/, int /*value*/) {})
 NORVANE_CAMERA_GROUP(CCameraCodecDlg, 1591, "IDD_CAMERACODEC")
 NORVANE_CAMERA_GROUP(CCameraSampleDlg, 446, "IDD_CAMERASAMPLE")
-NORVANE_CAMERA_GROUP_EX(CCameraAfDlg, 1580, "IDD_CAMERAAF",
-    void OnFocusChanged(int /*id*/, int /*value*/) {})
-NORVANE_CAMERA_GROUP(CCameraMotorDlg, 1592, "IDD_CAMERAMOTOR")
 
 #undef NORVANE_CAMERA_GROUP
 #undef NORVANE_CAMERA_GROUP_EX
 
-
-// Focus and optical zoom with automatic focusing and a lens reset. Both sliders
-// run inverted: their position is the bound (or the sum of the bounds) minus the
-// value.
-class CCameraAfdmDlg : public CCameraBaseDlg
-{
-public:
-    using CCameraBaseDlg::CCameraBaseDlg;
-    int TemplateId() const override { return 1721; }
-    QString TemplateName() const override { return QStringLiteral("IDD_CAMERAAF"); }
-    void CreateControls() override;
-
-    // A lens reset runs until the focus is back at its default.
-    bool IsWaitingForReset() const { return m_resetRunning; }
-    void SetWaitingForReset(bool on) { m_resetRunning = on; }
-    // The reset is done: manual focus, the zoom controls enabled again.
-    void OnResetDone();
-    // The zoom button shows the zoom (tenths) as "%d.%dX".
-    void ShowZoom(int zoom);
-
-private:
-    bool m_resetRunning = false;
-};
 
 // Writes a bit rate into a text control: 0 as "0", the plain value behind a his
 // bridge (bridge flag 0x10), else kilobits made megabits with one decimal.

@@ -1,7 +1,7 @@
 #include "compose/jobs/MultiImageCommands.h"
 
 #include "app/ProcessState.h"
-#include "compose/WizardSheet.h"
+#include "ui/WizardSheet.h"
 #include "compose/composite/CompositeCommands.h"
 #include "compose/composite/Dyes.h"
 #include "compose/focus/EDFProgessDlg.h"

@@ -310,13 +310,24 @@ void NetCamera::automatics(const wrenlox::FrameMeasurements& m, std::vector<std:
     }
     if (!m_model.info.params[kNetFocusMode].fixed) {
         const int mode = m_params[kNetFocusMode];
+        // The lens is sharpest at its factory position.
+        const int best = m_model.info.params[kNetFocusPosition].defaultValue;
+        const int pos = m_params[kNetFocusPosition];
         if (mode == 1 || mode == 2) {
-            const int best = 640;
-            const int pos = m_params[kNetFocusPosition];
             set(kNetAfState, pos == best ? 1 : 2);
             if (pos != best)
                 set(kNetFocusPosition, pos + std::clamp(best - pos, -20, 20));
             else if (mode == 2)
+                set(kNetFocusMode, 0);
+        } else if (mode == 3 && (m_model.info.flags & kNetFlagAutoFocusZoom)) {
+            // A lens reset: focus and zoom walk home, then the focus is manual again.
+            const int zoomHome = m_model.info.params[kNetZoom].defaultValue;
+            const int zoom = m_params[kNetZoom];
+            if (pos != best)
+                set(kNetFocusPosition, pos + std::clamp(best - pos, -20, 20));
+            if (zoom != zoomHome)
+                set(kNetZoom, zoom + std::clamp(zoomHome - zoom, -5, 5));
+            if (pos == best && zoom == zoomHome)
                 set(kNetFocusMode, 0);
         }
     }

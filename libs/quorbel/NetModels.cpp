@@ -38,6 +38,7 @@ struct Recipe
     bool noAntiFlicker = false; // the record marks anti-flicker unsupported
     bool chromeCallsOnly = false; // grey or colour only through the dedicated calls, not parameter 38
     bool colourFixed = false;     // the record marks contrast, hue, saturation, brightness and gamma unsupported
+    bool namedOnly = false;       // left out of "all"
 };
 
 constexpr Recipe kRecipes[] = {
@@ -58,6 +59,9 @@ constexpr Recipe kRecipes[] = {
     // A camera the program lists but does not open ("(!)" in its name); only named
     // ones are present, not "all".
     {"QNC100(!)", kNetFlagStill, false, false, false, false, false, 0, 0, false, false, false, false},
+    // Autofocus without zoom: the focus group of its own, not the one with the zoom.
+    {"QNC1080AF", kNetFlagStill | kNetFlagAutoFocus, false, false, false, false, false, 0, 0, false, false, false,
+     false, false, false, false, true},
 };
 
 NetModel Build(const Recipe& r, int index)
@@ -84,6 +88,7 @@ NetModel Build(const Recipe& r, int index)
     info.stillWidth = r.stillWidth;
     info.stillHeight = r.stillHeight;
     m.jpegStills = r.jpegStills;
+    m.namedOnly = r.namedOnly;
 
     for (auto& e : info.params)
         e = {1, 0, 0, 0};
@@ -198,7 +203,7 @@ std::vector<const NetModel*> PresentNetModels()
         item.erase(0, item.find_first_not_of(" \t"));
         item.erase(item.find_last_not_of(" \t") + 1);
         for (const auto& m : AllNetModels())
-            if (((item == "all" && m.name.find("(!)") == std::string::npos) || item == m.name) && out.size() < 16)
+            if (((item == "all" && !m.namedOnly && m.name.find("(!)") == std::string::npos) || item == m.name) && out.size() < 16)
                 out.push_back(&m);
     }
     return out;

@@ -18,6 +18,7 @@ struct NetModel
     wrenlox::ModelSpec sensor;           // what the frame pipeline renders
     std::vector<std::string> codecs;
     bool jpegStills = false;             // stills sent as a JPEG stream, not as pixels
+    bool namedOnly = false;              // present only when named, never through "all"
 };
 
 // Every model, built once.

@@ -174,6 +174,7 @@ bool ModelCatalogue::parse(const std::string& json, std::vector<ModelSpec>& out,
             if (j.contains("focus"))
                 for (int i = 0; i < 5; ++i)
                     m.focus[i] = j.at("focus").at(i).get<int>();
+            m.focusModeFails = j.value("focusModeFails", false);
             if (!validate(m, error))
                 return false;
             m.name16 = toUtf16(m.name);

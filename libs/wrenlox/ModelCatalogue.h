@@ -53,6 +53,9 @@ struct ModelSpec
     // Focus motor: smallest, greatest, default position, distances (µm) at the
     // smallest and at the greatest position.
     int focus[5] = {0, 0, 0, 0, 0};
+    // The focus mode (option 37) answers E_FAIL instead of E_NOTIMPL: a lens
+    // whose modes cannot be reached although the camera does not say so.
+    bool focusModeFails = false;
     // The firmware date GetRevisionDate answers; empty: the camera has no revision
     // interface.
     std::string revision = "20210415";

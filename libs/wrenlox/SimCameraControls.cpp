@@ -267,6 +267,8 @@ bool SimCamera::optionSupported(unsigned option) const
 
 HRESULT SimCamera::SetOption(unsigned option, int value)
 {
+    if (option == kOptionFocusMode && m_model.focusModeFails)
+        return E_FAIL;
     if (!optionSupported(option))
         return E_NOTIMPL;
     std::unique_lock lock(m_mutex);
@@ -428,6 +430,8 @@ HRESULT SimCamera::SetOption(unsigned option, int value)
 
 HRESULT SimCamera::GetOption(unsigned option, int* value)
 {
+    if (option == kOptionFocusMode && m_model.focusModeFails)
+        return E_FAIL;
     if (!optionSupported(option))
         return E_NOTIMPL;
     if (!value)

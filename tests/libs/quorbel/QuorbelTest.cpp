@@ -411,3 +411,49 @@ TEST(Quorbel, PlayerStepsThroughAVideoFile)
     EXPECT_LT(Q(Step, Step)(player), 0) << "nothing after the end";
     EXPECT_EQ(Q(Stop, Stop)(player), 0);
 }
+
+namespace {
+// Polls a parameter until it has the value or the time is up.
+bool ParaBecomes(QuorbelCamera* camera, int id, int wanted, int timeoutMs = 10000)
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    int value = -1;
+    for (;;) {
+        if (Q(GetPara, get_Para)(camera, id, &value) == 0 && value == wanted)
+            return true;
+        if (std::chrono::steady_clock::now() >= until)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+} // namespace
+
+TEST(Quorbel, TheLensFocusesAtItsFactoryPositionAndResetsHome)
+{
+    {
+        OpenCamera cam("QNC1080AF");
+        ASSERT_NE(cam.camera, nullptr);
+        const NetDeviceInfo info = Q(GetDevice, get_Device)(cam.camera);
+        EXPECT_TRUE(info.flags & kNetFlagAutoFocus);
+        EXPECT_FALSE(info.flags & kNetFlagAutoFocusZoom);
+        Events events;
+        ASSERT_EQ(Q(PutPara, put_Para)(cam.camera, kNetFocusPosition, 100), 0);
+        ASSERT_EQ(Q(PutPara, put_Para)(cam.camera, kNetFocusMode, 2), 0);
+        ASSERT_EQ(Q(StartPullMode, StartPullMode)(cam.camera, &Events::callback, &events), 0);
+        EXPECT_TRUE(ParaBecomes(cam.camera, kNetFocusMode, 0)) << "focusing once ends in manual";
+        EXPECT_TRUE(ParaBecomes(cam.camera, kNetFocusPosition, info.params[kNetFocusPosition].defaultValue));
+        EXPECT_TRUE(events.saw(kNetFocusPosition));
+    }
+    OpenCamera cam("QNC4K");
+    ASSERT_NE(cam.camera, nullptr);
+    Events events;
+    ASSERT_EQ(Q(PutPara, put_Para)(cam.camera, kNetFocusPosition, 900), 0);
+    ASSERT_EQ(Q(PutPara, put_Para)(cam.camera, kNetZoom, 60), 0);
+    ASSERT_EQ(Q(PutPara, put_Para)(cam.camera, kNetFocusMode, 3), 0);
+    ASSERT_EQ(Q(StartPullMode, StartPullMode)(cam.camera, &Events::callback, &events), 0);
+    EXPECT_TRUE(ParaBecomes(cam.camera, kNetFocusMode, 0));
+    EXPECT_TRUE(ParaBecomes(cam.camera, kNetFocusPosition, 500, 0));
+    EXPECT_TRUE(ParaBecomes(cam.camera, kNetZoom, 10, 0));
+    EXPECT_TRUE(events.saw(kNetFocusPosition));
+    EXPECT_TRUE(events.saw(kNetZoom));
+}

@@ -1,0 +1,546 @@
+// The lens groups on simulated focus-motor cameras, and the repeat button.
+
+#include "app/ProcessState.h"
+#include "camera/AfButton.h"
+#include "camera/CameraFocusDlgs.h"
+#include "libs/camsdk/CameraDevice.h"
+#include "libs/parlo/parlo.h"
+#include "platform/MessageBox.h"
+#include "libs/camsdk/NetDeviceInfo.h"
+#include "libs/camsdk/SdkEntryPoints.h"
+#include "tests/libs/wrenlox/CameraHarness.h"
+#include "tests/support/TestEnvironment.h"
+#include "ui/RepeatButton.h"
+#include "view/LiveWindowServices.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QApplication>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QSlider>
+#include <QTest>
+#include <QTimer>
+
+#include <cstring>
+#include <map>
+#include <memory>
+
+namespace {
+
+class ManualTimers final : public TimerHost
+{
+public:
+    void StartTimer(int id, int milliseconds) override { running[id] = milliseconds; }
+    void KillTimer(int id) override { running.erase(id); }
+    std::map<int, int> running;
+};
+
+struct PaneState
+{
+    std::int32_t kind = CameraKindNone;
+    void* capture = nullptr;
+    void* camera = nullptr;
+    std::uint32_t busy = 0;
+    std::int32_t colour = 1;
+    NetDeviceRecord net{};
+    CameraModelRecord model{};
+    std::uint32_t bridge = 0;
+    std::uint8_t format[2] = {1, 1};
+
+    CameraState State()
+    {
+        CameraState s;
+        s.kind = &kind;
+        s.captureHandle = &capture;
+        s.camera = &camera;
+        s.busyBits = &busy;
+        s.colour = &colour;
+        s.netDevice = &net;
+        s.model = &model;
+        s.bridgeFlags = &bridge;
+        s.formatType = format;
+        return s;
+    }
+};
+
+QWidget* Item(QWidget* group, int id)
+{
+    return group->findChild<QWidget*>(QString::number(id));
+}
+QString TextOf(QWidget* group, int id)
+{
+    return Item(group, id)->property("text").toString();
+}
+bool Enabled(QWidget* group, int id)
+{
+    return Item(group, id)->isEnabled();
+}
+bool Checked(QWidget* group, int id)
+{
+    return qobject_cast<QAbstractButton*>(Item(group, id))->isChecked();
+}
+void Click(QWidget* group, int id)
+{
+    qobject_cast<QAbstractButton*>(Item(group, id))->click();
+}
+QSlider* SliderOf(QWidget* group)
+{
+    return qobject_cast<QSlider*>(Item(group, 1585));
+}
+void Release(QWidget* group, int position)
+{
+    QSlider* slider = SliderOf(group);
+    slider->setValue(position);
+    emit slider->sliderReleased();
+}
+
+class FocusGroupTest : public testing::Test
+{
+protected:
+    FocusGroupTest()
+    {
+        parlo_init(SourceDir() + "/res/parlo", "en");
+        g_decimalSeparator = u'.';
+        SetMessageBoxHandler([this](const MessageBoxRequest& r) {
+            boxes << r.text;
+            return IDOK;
+        });
+    }
+    ~FocusGroupTest() override
+    {
+        SetMessageBoxHandler({});
+        if (camera)
+            camera->stop();
+        qunsetenv("WRENLOX_CATALOGUE");
+    }
+    // A focus motor whose mode option fails with E_FAIL rather than E_NOTIMPL.
+    void UseTestModels()
+    {
+        ASSERT_TRUE(dir.isValid());
+        const QString path = dir.filePath(QStringLiteral("catalogue.json"));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(R"({"models": [
+  {"name": "AFBROKEN", "default": true, "scene": "cells",
+   "flags": ["Cmos", "Raw8", "FocusMotor"],
+   "resolutions": [[640, 480]], "pixelSize": [3.75, 3.75], "bitDepth": 8, "pattern": "RGGB",
+   "gain": [100, 800, 100], "exposure": [100, 1000000, 10000], "maxFps": 30,
+   "focus": [0, 400, 200, 30000, 90000], "focusModeFails": true}]})");
+        file.close();
+        qputenv("WRENLOX_CATALOGUE", QFile::encodeName(path));
+    }
+    void Attach(const char* model)
+    {
+        camera = std::make_unique<CameraHarness>(model);
+        ASSERT_TRUE(camera->get()) << Wrenlox().error();
+        ASSERT_TRUE(camera->start());
+        pane.kind = CameraKindSdk;
+        pane.camera = camera->get();
+        std::memcpy(pane.model.data(), camera->get()->GetModel(), pane.model.size());
+    }
+    template <class T>
+    std::unique_ptr<T> Make()
+    {
+        auto group = std::make_unique<T>(pane.State());
+        group->SetTimerHost(&timers);
+        group->CreateControls();
+        group->show();
+        group->InitCameraDialog(group->TemplateName());
+        return group;
+    }
+    int Option(unsigned option)
+    {
+        int value = -1;
+        camera->get()->GetOption(option, &value);
+        return value;
+    }
+
+    QTemporaryDir dir;
+    PaneState pane;
+    ManualTimers timers;
+    QStringList boxes;
+    std::unique_ptr<CameraHarness> camera;
+};
+
+SdkLibrary& Quorbel()
+{
+    static SdkLibrary library("libquorbel.so");
+    return library;
+}
+
+// A network camera through the simulated network SDK.
+class NetFocusGroupTest : public testing::Test
+{
+protected:
+    NetFocusGroupTest()
+    {
+        parlo_init(SourceDir() + "/res/parlo", "en");
+        camsdk::ResolveEntryPoints(sdk, [](const char* name) { return Quorbel().entry<void*>(name); });
+        previousSdk = LiveWindowHooks().networkSdk;
+        LiveWindowHooks().networkSdk = &sdk;
+    }
+    ~NetFocusGroupTest() override
+    {
+        group.reset();
+        if (camera)
+            sdk.CloseCamera(camera);
+        LiveWindowHooks().networkSdk = previousSdk;
+        unsetenv("QUORBEL_MODELS");
+    }
+    template <class T = CCameraAfdmDlg>
+    void Open(const char* model)
+    {
+        ASSERT_TRUE(sdk.OpenCamera && sdk.get_Device && sdk.get_Para) << Quorbel().error();
+        setenv("QUORBEL_MODELS", model, 1);
+        camera = sdk.OpenCamera(nullptr);
+        ASSERT_TRUE(camera);
+        pane.kind = CameraKindNetwork;
+        pane.camera = camera;
+        const camsdk::NetDeviceInfo info = sdk.get_Device(camera);
+        std::memcpy(pane.net.data(), &info, sizeof info);
+        auto made = std::make_unique<T>(pane.State());
+        made->SetTimerHost(&timers);
+        made->CreateControls();
+        made->show();
+        made->InitCameraDialog(made->TemplateName());
+        group = std::move(made);
+    }
+    int Param(int id) const
+    {
+        int value = -1;
+        sdk.get_Para(camera, id, &value);
+        return value;
+    }
+
+    QuorbelEntryPoints sdk;
+    const QuorbelEntryPoints* previousSdk = nullptr;
+    QuorbelCamera* camera = nullptr;
+    PaneState pane;
+    ManualTimers timers;
+    std::unique_ptr<CBalanceGroupDlg> group;
+    CCameraAfdmDlg* Afdm() const { return static_cast<CCameraAfdmDlg*>(group.get()); }
+};
+
+constexpr int kManualControls[] = {1585, 1092, 1101, 1600, 1602, 1570};
+
+} // namespace
+
+TEST_F(FocusGroupTest, AutofocusGroupShowsTheLensRangeAndSendsTheSlider)
+{
+    ASSERT_NO_FATAL_FAILURE(Attach("MCAF4K"));
+    camera->get()->SetOption(camsdk::kOptionFocusMode, 0);
+    auto group = Make<CCameraAfDlg>();
+    EXPECT_EQ(TextOf(group.get(), 1582), "20.00mm");
+    EXPECT_EQ(TextOf(group.get(), 1581), "150.00mm");
+    EXPECT_EQ(TextOf(group.get(), 1605), "0");
+    EXPECT_EQ(TextOf(group.get(), 1604), "1000");
+    EXPECT_EQ(TextOf(group.get(), 1570), "Once");
+    EXPECT_EQ(timers.running.at(CCameraAfDlg::kStartTimer), 500);
+    group->OnTimer(CCameraAfDlg::kStartTimer);
+    EXPECT_EQ(timers.running.at(CCameraAfDlg::kPollTimer), 1000);
+    EXPECT_EQ(timers.running.count(CCameraAfDlg::kStartTimer), 0u);
+
+    Release(group.get(), 300);
+    EXPECT_EQ(Option(camsdk::kOptionFocusPosition), 700);
+    EXPECT_EQ(TextOf(group.get(), 1602), "700");
+    EXPECT_EQ(TextOf(group.get(), 1600), "111.00mm");
+
+    // "+" raises the value by one; at the slider's smallest end it does nothing.
+    Click(group.get(), 1092);
+    EXPECT_EQ(Option(camsdk::kOptionFocusPosition), 701);
+    Release(group.get(), 0);
+    ASSERT_EQ(Option(camsdk::kOptionFocusPosition), 1000);
+    camera->get()->SetOption(camsdk::kOptionFocusPosition, 999);
+    Click(group.get(), 1092);
+    EXPECT_EQ(Option(camsdk::kOptionFocusPosition), 999);
+    EXPECT_EQ(SliderOf(group.get())->value(), 0);
+
+    // The camera's focus event moves the slider to the lens.
+    group->OnFocusChanged(camsdk::kCameraEventFocusPosition, 0);
+    EXPECT_EQ(SliderOf(group.get())->value(), 1);
+    EXPECT_EQ(TextOf(group.get(), 1602), "999");
+}
+
+TEST_F(FocusGroupTest, AutoManualAndCalibrationSetTheModeAndTheControls)
+{
+    ASSERT_NO_FATAL_FAILURE(Attach("MCAF4K"));
+    camera->get()->SetOption(camsdk::kOptionFocusMode, 0);
+    auto group = Make<CCameraAfDlg>();
+    EXPECT_TRUE(Checked(group.get(), 1587));
+    for (int id : kManualControls)
+        EXPECT_TRUE(Enabled(group.get(), id)) << id;
+
+    Click(group.get(), 1586);
+    EXPECT_EQ(Option(camsdk::kOptionFocusMode), 1);
+    EXPECT_TRUE(group->IsBusy());
+    for (int id : kManualControls)
+        EXPECT_FALSE(Enabled(group.get(), id)) << id;
+
+    Click(group.get(), 1587);
+    EXPECT_EQ(Option(camsdk::kOptionFocusMode), 0);
+    EXPECT_FALSE(group->IsBusy());
+    for (int id : kManualControls)
+        EXPECT_TRUE(Enabled(group.get(), id)) << id;
+
+    Click(group.get(), 1556);
+    EXPECT_EQ(Option(camsdk::kOptionFocusMode), 3);
+    EXPECT_TRUE(Checked(group.get(), 1587));
+    for (int id : kManualControls)
+        EXPECT_TRUE(Enabled(group.get(), id)) << id;
+
+    // A group made while the lens focuses by itself starts in "Auto".
+    camera->get()->SetOption(camsdk::kOptionFocusMode, 1);
+    group->SetupFromCamera();
+    EXPECT_TRUE(Checked(group.get(), 1586));
+    EXPECT_FALSE(Enabled(group.get(), 1585));
+}
+
+TEST_F(FocusGroupTest, TheEntryDialogsMoveTheLensOrSayWhyNot)
+{
+    ASSERT_NO_FATAL_FAILURE(Attach("MCAF4K"));
+    auto group = Make<CCameraAfDlg>();
+    Release(group.get(), 500);
+    // The distance: first a refused entry (the dialog stays), then 111 mm.
+    QTimer::singleShot(0, [&] {
+        auto* modal = QApplication::activeModalWidget();
+        ASSERT_TRUE(modal);
+        auto* edit = modal->findChild<QLineEdit*>(QStringLiteral("1039"));
+        EXPECT_EQ(edit->text(), "85.00");
+        edit->setText("200");
+        QMetaObject::invokeMethod(modal, "accept");
+        EXPECT_TRUE(modal->isVisible());
+        edit->setText("111");
+        QMetaObject::invokeMethod(modal, "accept");
+    });
+    Click(group.get(), 1600);
+    EXPECT_EQ(boxes, QStringList{parlo_string(QStringLiteral("ids_outofrange"))});
+    EXPECT_EQ(Option(camsdk::kOptionFocusPosition), 700);
+    EXPECT_EQ(SliderOf(group.get())->value(), 300);
+    EXPECT_EQ(TextOf(group.get(), 1600), "111.00mm");
+    EXPECT_EQ(TextOf(group.get(), 1602), "700");
+
+    boxes.clear();
+    QTimer::singleShot(0, [&] {
+        auto* modal = QApplication::activeModalWidget();
+        ASSERT_TRUE(modal);
+        auto* edit = modal->findChild<QLineEdit*>(QStringLiteral("1039"));
+        EXPECT_EQ(edit->text(), "700");
+        edit->setText("abc");
+        QMetaObject::invokeMethod(modal, "accept");
+        edit->setText("250");
+        QMetaObject::invokeMethod(modal, "accept");
+    });
+    Click(group.get(), 1602);
+    EXPECT_EQ(boxes, QStringList{parlo_string(QStringLiteral("ids_integerinvalid"))});
+    EXPECT_EQ(Option(camsdk::kOptionFocusPosition), 250);
+    EXPECT_EQ(TextOf(group.get(), 1600), "52.50mm");
+}
+
+TEST_F(FocusGroupTest, AMotorWithoutFocusModesIsManualOnly)
+{
+    ASSERT_NO_FATAL_FAILURE(Attach("MCMOTOR"));
+    auto group = Make<CCameraAfDlg>();
+    EXPECT_FALSE(Enabled(group.get(), 1570));
+    EXPECT_FALSE(Enabled(group.get(), 1586));
+    EXPECT_FALSE(Checked(group.get(), 1586));
+    EXPECT_TRUE(Checked(group.get(), 1587));
+    EXPECT_TRUE(Enabled(group.get(), 1587));
+    EXPECT_TRUE(Enabled(group.get(), 1556));
+    EXPECT_TRUE(Enabled(group.get(), 1585));
+}
+
+TEST_F(FocusGroupTest, AFailingFocusModeLeavesManualFocusOnly)
+{
+    ASSERT_NO_FATAL_FAILURE(UseTestModels());
+    ASSERT_NO_FATAL_FAILURE(Attach("AFBROKEN"));
+    int mode = 0;
+    ASSERT_EQ(camera->get()->GetOption(camsdk::kOptionFocusMode, &mode), E_FAIL);
+    auto group = Make<CCameraAfDlg>();
+    EXPECT_FALSE(Enabled(group.get(), 1570));
+    EXPECT_FALSE(Enabled(group.get(), 1586));
+    EXPECT_TRUE(Checked(group.get(), 1587));
+    EXPECT_TRUE(Enabled(group.get(), 1587));
+    EXPECT_TRUE(Enabled(group.get(), 1556));
+    Release(group.get(), 100);
+    EXPECT_EQ(Option(camsdk::kOptionFocusPosition), 300);
+}
+
+TEST_F(FocusGroupTest, WithoutALensEverythingIsDisabled)
+{
+    auto group = Make<CCameraAfDlg>();
+    for (int id : {1585, 1092, 1101, 1600, 1602, 1570, 1556, 1586, 1587})
+        EXPECT_FALSE(Enabled(group.get(), id)) << id;
+    EXPECT_EQ(TextOf(group.get(), 1581), "0");
+    EXPECT_EQ(TextOf(group.get(), 1582), "0");
+    auto motor = Make<CCameraMotorDlg>();
+    EXPECT_FALSE(Enabled(motor.get(), 1585));
+    EXPECT_FALSE(Enabled(motor.get(), 1092));
+}
+
+TEST_F(FocusGroupTest, MotorStepsStayWithinTheRange)
+{
+    ASSERT_NO_FATAL_FAILURE(Attach("MCMOTOR"));
+    camera->get()->SetOption(camsdk::kOptionFocusPosition, 200);
+    auto motor = Make<CCameraMotorDlg>();
+    EXPECT_EQ(TextOf(motor.get(), 1092), "+");
+    EXPECT_EQ(SliderOf(motor.get())->minimum(), 0);
+    EXPECT_EQ(SliderOf(motor.get())->maximum(), 400);
+    EXPECT_EQ(SliderOf(motor.get())->value(), 200);
+
+    struct { int button, position; } const steps[] = {
+        {1092, 190}, {1101, 200}, {1131, 197}, {1093, 200}, {1097, 199}, {1111, 200},
+    };
+    for (const auto& s : steps) {
+        Click(motor.get(), s.button);
+        EXPECT_EQ(Option(camsdk::kOptionFocusPosition), s.position) << s.button;
+    }
+    Release(motor.get(), 4);
+    EXPECT_EQ(Option(camsdk::kOptionFocusPosition), 4);
+    Click(motor.get(), 1092);
+    EXPECT_EQ(Option(camsdk::kOptionFocusPosition), 0) << "a coarse step stops at the end";
+    camera->get()->SetOption(camsdk::kOptionFocusPosition, 7);
+    Click(motor.get(), 1092);
+    EXPECT_EQ(Option(camsdk::kOptionFocusPosition), 7) << "nothing sent at the end";
+}
+
+TEST_F(NetFocusGroupTest, ZoomMovesTurnTheFocusAutomaticAndResetWaitsForTheLens)
+{
+    ASSERT_NO_FATAL_FAILURE(Open("QNC4K"));
+    sdk.put_Para(camera, camsdk::kNetFocusMode, 0);
+    group->SetupFromCamera();
+    auto* zoom = qobject_cast<QSlider*>(Item(group.get(), 1726));
+    EXPECT_EQ(zoom->minimum(), 10);
+    EXPECT_EQ(zoom->maximum(), 100);
+    EXPECT_EQ(zoom->value(), 100) << "zoom 10 at the inverted slider's far end";
+    EXPECT_EQ(TextOf(group.get(), 1177), "1.0X");
+    EXPECT_TRUE(Checked(group.get(), 1587));
+    EXPECT_TRUE(Enabled(group.get(), 1585));
+
+    Click(group.get(), 1131);
+    EXPECT_EQ(Param(camsdk::kNetZoom), 11);
+    EXPECT_EQ(TextOf(group.get(), 1177), "1.1X");
+    EXPECT_TRUE(Checked(group.get(), 1586)) << "a zoom change turns to Auto";
+    EXPECT_EQ(Param(camsdk::kNetFocusMode), 0) << "without sending a mode";
+    EXPECT_FALSE(Enabled(group.get(), 1585));
+    Click(group.get(), 1093);
+    EXPECT_EQ(Param(camsdk::kNetZoom), 10);
+    Click(group.get(), 1093);
+    EXPECT_EQ(Param(camsdk::kNetZoom), 10) << "nothing below the smallest zoom";
+
+    Click(group.get(), 1587);
+    Click(group.get(), 1131);
+    Click(group.get(), 1131);
+    Click(group.get(), 1251);
+    EXPECT_EQ(Param(camsdk::kNetFocusMode), 3);
+    EXPECT_EQ(TextOf(group.get(), 1177), "1.0X");
+    EXPECT_TRUE(Afdm()->IsWaitingForReset());
+    for (int id : {1585, 1726, 1092, 1101, 1131, 1093, 1141, 1177, 1251, 1570, 1586, 1587})
+        EXPECT_FALSE(Enabled(group.get(), id)) << id;
+    Afdm()->OnResetDone();
+    EXPECT_FALSE(Afdm()->IsWaitingForReset());
+    EXPECT_TRUE(Checked(group.get(), 1587));
+    for (int id : {1726, 1131, 1093, 1177, 1251, 1586, 1587, 1585})
+        EXPECT_TRUE(Enabled(group.get(), id)) << id;
+}
+
+TEST_F(NetFocusGroupTest, FocusMovesAndTheZoomEntry)
+{
+    ASSERT_NO_FATAL_FAILURE(Open("QNC4K"));
+    sdk.put_Para(camera, camsdk::kNetFocusMode, 0);
+    group->SetupFromCamera();
+    Release(group.get(), 300);
+    EXPECT_EQ(Param(camsdk::kNetFocusPosition), 700);
+    EXPECT_EQ(TextOf(group.get(), 1141), "700");
+    Click(group.get(), 1092);
+    EXPECT_EQ(Param(camsdk::kNetFocusPosition), 701);
+
+    QTimer::singleShot(0, [] {
+        auto* modal = QApplication::activeModalWidget();
+        ASSERT_TRUE(modal);
+        auto* edit = modal->findChild<QLineEdit*>(QStringLiteral("1039"));
+        EXPECT_EQ(edit->text(), "1.0");
+        edit->setText("1.55");
+        QMetaObject::invokeMethod(modal, "accept");
+    });
+    Click(group.get(), 1177);
+    EXPECT_EQ(Param(camsdk::kNetZoom), 15);
+    EXPECT_EQ(TextOf(group.get(), 1177), "1.5X");
+
+    Click(group.get(), 1586);
+    EXPECT_EQ(Param(camsdk::kNetFocusMode), 1);
+    EXPECT_FALSE(Enabled(group.get(), 1570)) << "Once is for manual focus";
+    Click(group.get(), 1587);
+    EXPECT_EQ(Param(camsdk::kNetFocusMode), 0);
+    Click(group.get(), 1570);
+    EXPECT_EQ(Param(camsdk::kNetFocusMode), 2);
+}
+
+TEST_F(NetFocusGroupTest, AutofocusWithoutZoomGoesThroughTheFocusParameters)
+{
+    ASSERT_NO_FATAL_FAILURE(Open<CCameraAfDlg>("QNC1080AF"));
+    auto* af = static_cast<CCameraAfDlg*>(group.get());
+    EXPECT_EQ(TextOf(af, 1582), "20.00mm");
+    EXPECT_EQ(TextOf(af, 1581), "150.00mm");
+    EXPECT_EQ(TextOf(af, 1604), "1000");
+    EXPECT_EQ(SliderOf(af)->value(), 500);
+    EXPECT_EQ(TextOf(af, 1600), "85.00mm");
+    Release(af, 900);
+    EXPECT_EQ(Param(camsdk::kNetFocusPosition), 100);
+    Click(af, 1570);
+    EXPECT_EQ(Param(camsdk::kNetFocusMode), 2);
+    // The camera reports its moves as parameter 25.
+    af->OnFocusChanged(camsdk::kNetFocusPosition, 480);
+    EXPECT_EQ(SliderOf(af)->value(), 520);
+    EXPECT_EQ(TextOf(af, 1602), "480");
+    Click(af, 1556);
+    EXPECT_EQ(Param(camsdk::kNetFocusMode), 3);
+    EXPECT_TRUE(Checked(af, 1587));
+}
+
+TEST(RepeatButton, RepeatsWhileHeldFirstAfterASecondThenAtTheKeyboardRate)
+{
+    CRepeatButton button(QStringLiteral("+"));
+    int rate = 3;
+    button.SetRateSource([&] { return rate; });
+    button.show();
+    QSignalSpy clicks(&button, &QAbstractButton::clicked);
+
+    QTest::mousePress(&button, Qt::LeftButton);
+    EXPECT_FALSE(button.IsReleased());
+    EXPECT_TRUE(button.RepeatTimer().isActive());
+    EXPECT_EQ(button.RepeatTimer().interval(), 1000);
+    button.Repeat();
+    EXPECT_EQ(clicks.count(), 1);
+    EXPECT_EQ(button.RepeatTimer().interval(), 333);
+    rate = 0;
+    button.Repeat();
+    EXPECT_EQ(clicks.count(), 2);
+    EXPECT_EQ(button.RepeatTimer().interval(), 250);
+
+    QTest::mouseRelease(&button, Qt::LeftButton);
+    EXPECT_TRUE(button.IsReleased());
+    EXPECT_FALSE(button.RepeatTimer().isActive());
+    const int afterRelease = clicks.count();
+    button.Repeat();
+    EXPECT_EQ(clicks.count(), afterRelease) << "no repeat once released";
+}
+
+TEST(AfButton, PlainTextAtRestAButtonUnderTheMouse)
+{
+    QWidget parent;
+    CAfButton button(Qt::AlignRight, &parent);
+    button.setText(QStringLiteral("111.00mm"));
+    parent.show();
+    EXPECT_FALSE(button.IsHovered());
+    EXPECT_EQ(button.TextAlignment(), Qt::AlignRight);
+    QEnterEvent enter(QPointF(1, 1), QPointF(1, 1), QPointF(1, 1));
+    QApplication::sendEvent(&button, &enter);
+    EXPECT_TRUE(button.IsHovered());
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(&button, &leave);
+    EXPECT_FALSE(button.IsHovered());
+}
