@@ -701,6 +701,14 @@ TEST_F(VideoSampleFormatTest, FbsNegativeIsTheThirdColourMode)
     EXPECT_TRUE(Checked(mode, 1016));
     int w = 0;
     const std::vector<std::uint8_t> before = Grab(w);
+    // Two frames of one scene differ by the sensor's noise and by what automatic
+    // exposure did in between: the inverted frame may differ by as much again.
+    const std::vector<std::uint8_t> again = Grab(w);
+    ASSERT_EQ(before.size(), again.size());
+    double drift = 0;
+    for (std::size_t i = 0; i < before.size(); ++i)
+        drift += std::abs(int(again[i]) - int(before[i]));
+    drift /= double(before.size());
     Button(mode, 1023)->click();
     EXPECT_EQ(Bridge(velcor_get_fbs, 1), 2);
     const std::vector<std::uint8_t> after = Grab(w);
@@ -708,7 +716,7 @@ TEST_F(VideoSampleFormatTest, FbsNegativeIsTheThirdColourMode)
     double error = 0;
     for (std::size_t i = 0; i < before.size(); ++i)
         error += std::abs(int(after[i]) - (255 - int(before[i])));
-    EXPECT_LT(error / double(before.size()), 4.0);
+    EXPECT_LT(error / double(before.size()), std::max(4.0, 2.0 * drift + 1.0)) << "drift " << drift;
     Button(flip, 1396)->click();
     Button(flip, 1398)->click();
     EXPECT_EQ(Bridge(velcor_get_fbs, 3), 1);

@@ -291,6 +291,10 @@ TEST(Quorbel, AntiFlickerHoldsAutomaticTimesToTheMains)
         while (!onPeriod() && std::chrono::steady_clock::now() < until)
             freshMean();
         EXPECT_TRUE(onPeriod()) << time();
+        // Held there, so that only the light varies between the frames measured
+        // (automatic exposure would still be trimming the gain).
+        Q(PutPara, put_Para)(cam.camera, kNetAutoExposure, 0);
+        freshMean();
         double lo = 1e9, hi = 0;
         for (int i = 0; i < 20; ++i) {
             const double m = freshMean();
@@ -298,6 +302,7 @@ TEST(Quorbel, AntiFlickerHoldsAutomaticTimesToTheMains)
             lo = std::min(lo, m);
             hi = std::max(hi, m);
         }
+        Q(PutPara, put_Para)(cam.camera, kNetAutoExposure, 1);
         return (hi - lo) / std::max(1.0, lo);
     };
     ASSERT_EQ(Q(PutPara, put_Para)(cam.camera, kNetExposureTime, 23000), 0);
