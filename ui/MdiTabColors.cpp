@@ -70,10 +70,19 @@ public:
 
 void ApplySheet(QTabBar* tabs)
 {
-    const bool dark = tabs->property(kColorsProperty).toBool();
-    tabs->setStyleSheet(QStringLiteral("QTabBar::tab { background: transparent; color: %1; padding: 3px 10px; }\n"
-                                       "QTabBar::tab:selected { background: transparent; }\n")
-                            .arg(dark ? QStringLiteral("white") : QStringLiteral("black")));
+    QString sheet;
+    if (tabs->property(kColorsProperty).isValid()) {
+        const bool dark = tabs->property(kColorsProperty).toBool();
+        sheet = QStringLiteral("QTabBar::tab { background: transparent; color: %1; padding: 3px 10px; }\n"
+                               "QTabBar::tab:selected { background: transparent; }\n")
+                    .arg(dark ? QStringLiteral("white") : QStringLiteral("black"));
+    }
+    // Under a style sheet the sheet draws the close buttons, not the bar's style:
+    // the white cross has to be named here as well.
+    if (tabs->property(kWhiteButtonsProperty).toBool())
+        sheet += QStringLiteral("QTabBar::close-button { image: url(:/icons/tabclosewhite.svg); }\n"
+                                "QTabBar::close-button:hover { background: rgba(255, 255, 255, 48); }\n");
+    tabs->setStyleSheet(sheet);
 }
 
 } // namespace
@@ -126,6 +135,7 @@ void SetMdiTabButtonImages(QTabBar* tabs, bool dark)
                 button->setStyle(style);
     for (TabButtonStyle* old : earlier)
         old->deleteLater();
+    ApplySheet(tabs);
     for (QToolButton* button : tabs->findChildren<QToolButton*>()) {
         // The scroll arrows take the button text colour.
         QPalette palette = tabs->palette();

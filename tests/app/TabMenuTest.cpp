@@ -165,6 +165,24 @@ TEST_F(TabMenuTest, TabsTakeTheStyleColoursInTurnAcrossARestyle)
     const QImage dark = tabs->grab().toImage();
     const QRect second = tabs->tabRect(1);
     EXPECT_EQ(QColor(dark.pixel(second.left() + 2, second.bottom() - 3)), greys[1]);
+    // The close buttons are a white cross on the tab's grey, not a light box.
+    QWidget* close = nullptr;
+    for (const QTabBar::ButtonPosition side : {QTabBar::LeftSide, QTabBar::RightSide})
+        if (QWidget* button = tabs->tabButton(1, side))
+            close = button;
+    ASSERT_TRUE(close);
+    const QImage cross = dark.copy(close->geometry());
+    int white = 0, bright = 0;
+    for (int y = 0; y < cross.height(); ++y)
+        for (int x = 0; x < cross.width(); ++x) {
+            const QColor c(cross.pixel(x, y));
+            white += c.red() > 200 && c.green() > 200 && c.blue() > 200 ? 1 : 0;
+            bright += c.lightness() > 128 ? 1 : 0;
+        }
+    if (qEnvironmentVariableIsSet("NORVANE_TAB_SHOT"))
+        dark.save(qEnvironmentVariable("NORVANE_TAB_SHOT"));
+    EXPECT_GT(white, 4);
+    EXPECT_LT(bright * 3, cross.width() * cross.height()) << "the button is drawn as a light box";
 
     ApplyUiStyle(0, AppProfile(), frame.get());
     Settle();

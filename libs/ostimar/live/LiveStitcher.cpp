@@ -121,6 +121,9 @@ void LiveStitcher::Process(Frame& frame)
 void LiveStitcher::RegistrationPicture(const cv::Mat& bgr, const cv::Mat& covered, cv::Mat& out)
 {
     cv::cvtColor(bgr, m_grey, cv::COLOR_BGR2GRAY);
+    // Hot pixels sit still on the sensor while the stage moves: left in, their
+    // fixed pattern pulls the correlation towards no shift at all.
+    cv::medianBlur(m_grey, m_grey, 3);
     if (!covered.empty() && std::size_t(cv::countNonZero(covered)) < covered.total()) {
         // No edge where the stitched area ends.
         cv::compare(covered, 0, m_mask, cv::CMP_EQ);
