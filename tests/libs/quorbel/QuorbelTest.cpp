@@ -447,7 +447,7 @@ TEST(Quorbel, TheLensFocusesAtItsFactoryPositionAndResetsHome)
         ASSERT_EQ(Q(StartPullMode, StartPullMode)(cam.camera, &Events::callback, &events), 0);
         EXPECT_TRUE(ParaBecomes(cam.camera, kNetFocusMode, 0)) << "focusing once ends in manual";
         EXPECT_TRUE(ParaBecomes(cam.camera, kNetFocusPosition, info.params[kNetFocusPosition].defaultValue));
-        EXPECT_TRUE(events.saw(kNetFocusPosition));
+        EXPECT_TRUE(events.waitFor(kNetFocusPosition));
     }
     OpenCamera cam("QNC4K");
     ASSERT_NE(cam.camera, nullptr);
@@ -459,6 +459,6 @@ TEST(Quorbel, TheLensFocusesAtItsFactoryPositionAndResetsHome)
     EXPECT_TRUE(ParaBecomes(cam.camera, kNetFocusMode, 0));
     EXPECT_TRUE(ParaBecomes(cam.camera, kNetFocusPosition, 500, 0));
     EXPECT_TRUE(ParaBecomes(cam.camera, kNetZoom, 10, 0));
-    EXPECT_TRUE(events.saw(kNetFocusPosition));
-    EXPECT_TRUE(events.saw(kNetZoom));
+    EXPECT_TRUE(events.waitFor(kNetFocusPosition));
+    EXPECT_TRUE(events.waitFor(kNetZoom));
 }
