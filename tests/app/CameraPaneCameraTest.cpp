@@ -62,6 +62,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QScopeGuard>
+#include <QDeadlineTimer>
 #include <QDir>
 
 namespace {
@@ -448,9 +449,16 @@ TEST_F(CameraPaneCameraTest, ExternalTriggersAreSavedOpenedOrOnlyShownAsTheOutpu
     g_sequenceSettings.seqMode = 2;
     ASSERT_TRUE(WaitUntil([&] { return files().size() >= 3; }, 15000));
     g_sequenceSettings.seqMode = 0;
-    // The frames already queued are written a moment later.
-    WaitUntil([] { return false; }, 1500);
-    const QStringList saved = files();
+    // The frames already queued are written a moment later: wait until the folder
+    // has stopped changing (a loaded machine may take a while).
+    QStringList saved = files();
+    const QDeadlineTimer settleBy(30000);
+    for (int still = 0; still < 5 && !settleBy.hasExpired();) {
+        WaitUntil([] { return false; }, 300);
+        const QStringList now = files();
+        still = now == saved ? still + 1 : 0;
+        saved = now;
+    }
     ASSERT_GE(saved.size(), 3);
     for (int i = 0; i < saved.size(); ++i)
         EXPECT_EQ(saved[i], QStringLiteral("trig%1.png").arg(5 + i, 4, 10, QLatin1Char('0')));

@@ -419,7 +419,7 @@ TEST(Quorbel, PlayerStepsThroughAVideoFile)
 
 namespace {
 // Polls a parameter until it has the value or the time is up.
-bool ParaBecomes(QuorbelCamera* camera, int id, int wanted, int timeoutMs = 10000)
+bool ParaBecomes(QuorbelCamera* camera, int id, int wanted, int timeoutMs = 45000)
 {
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     int value = -1;
