@@ -4,21 +4,15 @@
 #include "app/BrandInfo.h"
 #include "app/ScopeApp.h"
 #include "app/dialogs/PromptSaveDlg.h"
+#include "capture/BatchSaveDlg.h"
 #include "imaging/PackedDib.h"
 #include "libs/parlo/parlo.h"
 #include "measure/layers/LayerSet.h"
 #include "platform/MessageBox.h"
-#include "ui/Dialog.h"
 #include "view/ScopeFrame.h"
 #include "view/ScopeView.h"
 
-#include <QCheckBox>
-#include <QDialogButtonBox>
-#include <QFormLayout>
-#include <QLabel>
 #include <QMdiSubWindow>
-#include <QSpinBox>
-#include <QVBoxLayout>
 
 #include <cfloat>
 
@@ -41,45 +35,6 @@ bool IsDeepImage(const PackedDib* image)
     const int bits = image->biBitCount;
     return bits == 30 || bits == 36 || bits == 42 || bits == 48;
 }
-
-// The batch-save dialog until it has its own page: the start number of the
-// untitled images and whether they are numbered from it.
-class CBatchSaveDlg : public CDialog
-{
-public:
-    explicit CBatchSaveDlg(const BatchSaveChoice& choice, QWidget* parent) : CDialog(parent)
-    {
-        setWindowTitle(QStringLiteral("Batch Save"));
-        m_number = new QSpinBox(this);
-        m_number->setObjectName(QStringLiteral("startNumber"));
-        m_number->setRange(0, 999999);
-        m_number->setValue(choice.startNumber);
-        m_numbering = new QCheckBox(this);
-        m_numbering->setObjectName(QStringLiteral("numbering"));
-        m_numbering->setChecked(choice.numbering);
-        auto* form = new QFormLayout;
-        m_numberLabel = new QLabel(this);
-        form->addRow(m_numberLabel, m_number);
-        form->addRow(m_numbering);
-        auto* layout = new QVBoxLayout(this);
-        layout->addLayout(form);
-        layout->addWidget(MakeOkCancelButtons());
-    }
-    BatchSaveChoice Choice() const { return {m_number->value(), m_numbering->isChecked()}; }
-
-protected:
-    void OnInitDialog() override
-    {
-        parlo_dialog(this, QStringLiteral("IDD_BATCHSAVE"));
-        m_numberLabel->setText(parlo_string(QStringLiteral("ids_startnumber")));
-        m_numbering->setText(parlo_string(QStringLiteral("ids_numbering")));
-    }
-
-private:
-    QSpinBox* m_number;
-    QCheckBox* m_numbering;
-    QLabel* m_numberLabel;
-};
 
 // An untitled view saved under an automatic name.
 bool SaveUntitled(CScopeView* view, int number)
@@ -123,10 +78,11 @@ bool IsTemporaryView(const CScopeView* view)
 
 bool RunBatchSaveDialog(BatchSaveChoice& choice, QWidget* parent)
 {
-    CBatchSaveDlg dialog(choice, parent);
+    CBatchSaveDlg dialog(parent);
     if (dialog.DoModal() != IDOK)
         return false;
-    choice = dialog.Choice();
+    choice.numbering = dialog.SequenceEnabled();
+    choice.startNumber = int(dialog.SequenceStart());
     return true;
 }
 

@@ -26,11 +26,13 @@ bool SaveModifiedImages(const std::vector<CScopeView*>& views, QWidget* parent);
 // Close All Temporary Images.
 void CloseTemporaryImages(const std::vector<CScopeView*>& openViews, QWidget* parent);
 
-// What the batch-save dialog asks for the untitled images.
+// What the batch-save dialog answers for the untitled images: numbered from
+// startNumber, or each by its own counter.
 struct BatchSaveChoice
 {
     int startNumber = 1;
-    bool numbering = true;
+    bool numbering = false;
 };
-// The batch-save dialog; false when cancelled.
+// The batch-save dialog, which also stores the naming the untitled images get;
+// false when cancelled.
 bool RunBatchSaveDialog(BatchSaveChoice& choice, QWidget* parent);

@@ -3,6 +3,7 @@
 
 #include "app/MainFrame.h"
 
+#include "app/AppDataPath.h"
 #include "app/AutoSavePath.h"
 #include "app/BrandInfo.h"
 #include "app/ProcessState.h"
@@ -13,6 +14,7 @@
 #include "browse/prefs/PreferencesSheet.h"
 #include "camera/CameraPane.h"
 #include "capture/CapturePage.h"
+#include "capture/TargetPage.h"
 #include "measure/settings/ReportPage.h"
 #include "platform/CommandRouter.h"
 #include "platform/Messages.h"
@@ -77,6 +79,17 @@ void CMainFrame::RegisterPreferences()
     };
     hooks.fixAutoSaveFormat = [] { FixAutoSaveFormat(theApp.AutoSaveExtension); };
     hooks.targetNames = [] { return theApp.Targets; };
+    hooks.makeTargetPage = [this](const QStringList& names) -> CMFCPropertyPage* {
+        TargetPageServices services;
+        services.appTargets = [] { return theApp.Targets; };
+        services.setAppTargets = [](const QStringList& targets) { theApp.Targets = targets; };
+        services.refreshTargetCombo = [this] { RefreshTargetCombo(); };
+        services.userTargetFile = [] {
+            QString path;
+            return GetAppDataFilePath(path, QStringLiteral(".tgt")) ? path : QString();
+        };
+        return new CTargetPage(names, std::move(services));
+    };
     hooks.notifyFocusStackView = [this] {
         for (QMdiSubWindow* sub : m_mdiArea->subWindowList()) {
             auto* frame = qobject_cast<CScopeFrame*>(sub->widget());

@@ -47,6 +47,9 @@ struct PreferencesServices
     std::function<CMFCPropertyPage*()> makeReportPage;
     // Makes the capture options page (the sheet owns it).
     std::function<CMFCPropertyPage*()> makeCapturePage;
+    // Makes the astronomy targets page on a copy of the target names (the sheet
+    // owns it).
+    std::function<CMFCPropertyPage*(const QStringList& names)> makeTargetPage;
 };
 
 PreferencesServices& PreferencesHooks();

@@ -95,6 +95,10 @@ CPreferencesSheet::CPreferencesSheet(QWidget* parent, void* camera, int startPag
         m_pages[kReport].reset(PreferencesHooks().makeReportPage());
     if (PreferencesHooks().makeCapturePage)
         m_pages[kCapture].reset(PreferencesHooks().makeCapturePage());
+    if (PreferencesHooks().targetNames)
+        m_targets = PreferencesHooks().targetNames();
+    if (PreferencesHooks().makeTargetPage)
+        m_pages[kTarget].reset(PreferencesHooks().makeTargetPage(m_targets));
 
     // Pages that other parts of the program fill hold their place, so that the order
     // and the start indices stay.
@@ -104,8 +108,6 @@ CPreferencesSheet::CPreferencesSheet(QWidget* parent, void* camera, int startPag
     for (int id = 0; id < kPageIdCount; ++id)
         m_pages[id]->SetCaption(Text(kTitleKeys[id]));
 
-    if (PreferencesHooks().targetNames)
-        m_targets = PreferencesHooks().targetNames();
 
     SetListWidth(MeasureListWidth());
     for (PageId id : PageOrder(g_bAstronomy))

@@ -31,6 +31,8 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -99,6 +101,7 @@ protected:
         theApp.AutoSaveNameStyle = 6;
         theApp.AutoSaveExtension = QStringLiteral("tif");
         theApp.AutoSaveSubfolder = 0;
+        theApp.InstallAutoCaptureNaming();
         SavePromptAnswer = 0;
     }
     void TearDown() override
@@ -214,26 +217,74 @@ TEST_F(CloseWindowsTest, TwoModifiedImagesAreAskedForOnce)
     }
 }
 
-TEST_F(CloseWindowsTest, BatchSaveNamesUntitledImagesFromTheStartNumber)
+TEST_F(CloseWindowsTest, BatchSaveNamesUntitledImagesFromTheSequenceStart)
 {
     EXPECT_FALSE(Enabled(ID_FILE_BATCH_SAVE)) << "nothing needs saving";
+    theApp.AutoSaveNameStyle = 0;
+    theApp.AutoSaveTitle.clear();
     CScopeView* a = Captured(true);
     CScopeView* b = Captured(true);
+    CScopeView* c = Captured(true);
     EXPECT_TRUE(Enabled(ID_FILE_BATCH_SAVE));
-    ModalAnswerer answerer([](QWidget* modal) {
-        modal->findChild<QSpinBox*>("startNumber")->setValue(5);
-        modal->findChild<QCheckBox*>("numbering")->setChecked(true);
+    const QString chosen = m_dir.filePath("chosen");
+    QString shownSample;
+    ModalAnswerer answerer([&](QWidget* modal) {
+        EXPECT_TRUE(modal->findChild<QComboBox*>("1015")->currentText().startsWith("tif "));
+        EXPECT_FALSE(modal->findChild<QLineEdit*>("1041")->isEnabled()) << "only running numbers have a start";
+        modal->findChild<QLineEdit*>("1039")->setText(chosen);
+        modal->findChild<QComboBox*>("1143")->setCurrentIndex(6);
+        modal->findChild<QCheckBox*>("1059")->setChecked(true);
+        modal->findChild<QLineEdit*>("1041")->setText("7");
+        shownSample = modal->findChild<QLineEdit*>("1068")->text();
         qobject_cast<QDialog*>(modal)->accept();
     });
     ASSERT_TRUE(AppCommands().Execute(ID_FILE_BATCH_SAVE));
-    const QString folder = m_dir.filePath("Auto");
-    EXPECT_TRUE(QFile::exists(folder + "/0005.tif"));
-    EXPECT_TRUE(QFile::exists(folder + "/0006.tif"));
-    EXPECT_EQ(a->Path(), folder + "/0005.tif");
-    EXPECT_EQ(b->Path(), folder + "/0006.tif");
+    EXPECT_EQ(shownSample, chosen + "/0007.tif");
+    EXPECT_EQ(a->Path(), chosen + "/0007.tif");
+    EXPECT_EQ(b->Path(), chosen + "/0008.tif");
+    EXPECT_EQ(c->Path(), chosen + "/0009.tif");
+    for (const char* name : {"0007.tif", "0008.tif", "0009.tif"})
+        EXPECT_TRUE(QFile::exists(chosen + '/' + name)) << name;
+    EXPECT_EQ(AppProfile().GetInt("Auto", "SeqStart", 0), 7);
+    EXPECT_EQ(AppProfile().GetInt("Auto", "SeqEnable", 0), 1);
+    EXPECT_EQ(AppProfile().GetString("Auto", "Path"), chosen);
+    EXPECT_EQ(theApp.AutoSaveNameStyle, 6);
     EXPECT_FALSE(a->Frame()->windowTitle().contains('*'));
-    EXPECT_FALSE(ViewNeedsSaving(a) || ViewNeedsSaving(b));
+    EXPECT_FALSE(ViewNeedsSaving(a) || ViewNeedsSaving(b) || ViewNeedsSaving(c));
     EXPECT_FALSE(Enabled(ID_FILE_BATCH_SAVE));
+    EXPECT_TRUE(m_boxes.Boxes().empty());
+}
+
+TEST_F(CloseWindowsTest, BatchSaveCancelAndRefusalsStoreNothing)
+{
+    CScopeView* view = Captured(true);
+    theApp.AutoSaveTitle = QStringLiteral("cell");
+    const QByteArray profileBefore = AppProfile().Store().Serialize();
+    // A prefix that names no file is refused while typing and again by OK; a folder
+    // that names none is refused by OK; Cancel then ends without a trace.
+    ModalAnswerer answerer([&](QWidget* modal) {
+        auto* title = modal->findChild<QLineEdit*>("1012");
+        EXPECT_EQ(title->text(), "cell");
+        title->setText("a:b");
+        EXPECT_EQ(m_boxes.Texts().value(0), parlo_string("ids_filenr")) << "shown while typing";
+        m_boxes.Clear();
+        modal->findChild<QPushButton*>("1")->click();
+        EXPECT_EQ(m_boxes.Texts(), QStringList{parlo_string("ids_filenr")}) << "and again on OK";
+        EXPECT_TRUE(modal->isVisible());
+        title->setText("ok");
+        m_boxes.Clear();
+        modal->findChild<QLineEdit*>("1039")->setText("  ");
+        modal->findChild<QPushButton*>("1")->click();
+        EXPECT_EQ(m_boxes.Texts(), QStringList{parlo_string("ids_invaliddir")});
+        EXPECT_TRUE(modal->isVisible());
+        qobject_cast<QDialog*>(modal)->reject();
+    });
+    EXPECT_FALSE(SaveModifiedImages({view}, &m_main));
+    EXPECT_EQ(answerer.Seen(), QStringList{"CBatchSaveDlg"});
+    EXPECT_EQ(AppProfile().Store().Serialize(), profileBefore);
+    EXPECT_EQ(theApp.AutoSaveTitle, "cell");
+    EXPECT_EQ(theApp.AutoSaveNameStyle, 6);
+    EXPECT_TRUE(ViewNeedsSaving(view));
 }
 
 TEST_F(CloseWindowsTest, ABatchSaveThatFailsClosesOnlyTheSavedWindows)
