@@ -40,6 +40,8 @@
 #include "capture/SerFile.h"
 #include "browse/CompareFrame.h"
 #include "browse/CompareView.h"
+#include "browse/ThumbnailFrame.h"
+#include "browse/ThumbnailView.h"
 #include "browse/MosaicSheet.h"
 #include "browse/MosaicTarget.h"
 #include "capture/CameraUart.h"
@@ -310,6 +312,12 @@ CScopeApp::CScopeApp(int& argc, char** argv)
         // and the panes of the browse layout.
         if (CBrowseFrame* browse = CurrentBrowseFrame(); browse && browse->IsActiveFrame() && browse->View())
             chain.insert(chain.begin(), browse->View());
+        // The thumbnail strip, while its window is active, answers the commands on
+        // its selection (its context menu's and the main menu's), then its window.
+        if (g_pThumbnailFrame && g_pThumbnailFrame->IsActiveFrame() && g_pThumbnailFrame->View()) {
+            chain.insert(chain.begin(), g_pThumbnailFrame);
+            chain.insert(chain.begin(), g_pThumbnailFrame->View());
+        }
         // The active compare window: its view first, then the frame.
         if (CCompareFrame* compare = ActiveCompareFrame()) {
             chain.insert(chain.begin(), compare);

@@ -12,6 +12,7 @@
 #include "browse/ViewBrowseServices.h"
 #include "app/DbImage.h"
 #include "app/LiveGeometry.h"
+#include "app/ProcessState.h"
 #include "app/TextFormat.h"
 #include "compose/composite/CompositeCommands.h"
 #include "compose/focus/EDFProgessDlg.h"
@@ -90,6 +91,8 @@ QString WindowName(const CScopeView* view)
         return view->Title();
     return view->Path().mid(view->Path().lastIndexOf(u'/') + 1);
 }
+
+bool ExternalProgramSet() { return !g_startupSettings.externalProgram.isEmpty(); }
 
 void PostToFrame(CScopeView* view, UINT message)
 {
@@ -369,6 +372,16 @@ void CThumbnailView::RegisterCommands()
     OnUpdateCommand(ID_FILE_BROWSE_FOLDER, singleFile);
     OnUpdateCommand(ID_FILE_OPEN_FOLDER, singleFile);
 
+    // Offered for any one selected thumbnail; a live one runs nothing from here (its
+    // frame reaches the program through the live window's own command).
+    OnCommand(ID_FILE_EXTERNAL_APP, [this] {
+        const std::vector<CScopeView*> selected = SelectedViews();
+        if (selected.size() == 1 && ExternalProgramSet() && !IsLive(selected.front()))
+            selected.front()->OpenInExternalApp();
+    });
+    OnUpdateCommand(ID_FILE_EXTERNAL_APP,
+                    [this](CommandUi& ui) { ui.Enable(GetSelectedCount() == 1 && ExternalProgramSet()); });
+
     OnCommand(ID_PROCESS_HDR, [this] { OnHdr(); });
     OnUpdateCommand(ID_PROCESS_HDR, [this](CommandUi& ui) {
         // Asking the views for their sources changes nothing: the walk is the command's own.
@@ -431,8 +444,8 @@ void CThumbnailView::RegisterCommands()
 void DeclareThumbnailCommands()
 {
     for (UINT id : {ID_VIEW_THUMBNAIL, ID_THUMBNAIL_CLOSE, ID_THUMBNAIL_CLOSE_OTHERS, ID_FILE_COPY_FULL_PATH,
-                    ID_FILE_BROWSE_FOLDER, ID_FILE_OPEN_FOLDER, ID_PROCESS_HDR, ID_PROCESS_EDF, ID_FILE_BATCH_SAVE,
-                    ID_IMAGE_FILE_PROPERTIES, ID_PROCESS_STITCH, ID_PROCESS_COLOR_COMPOSITE, ID_MEASURE_REPORT,
-                    ID_DATABASE_INSERT})
+                    ID_FILE_BROWSE_FOLDER, ID_FILE_OPEN_FOLDER, ID_FILE_EXTERNAL_APP, ID_PROCESS_HDR, ID_PROCESS_EDF,
+                    ID_FILE_BATCH_SAVE, ID_IMAGE_FILE_PROPERTIES, ID_PROCESS_STITCH, ID_PROCESS_COLOR_COMPOSITE,
+                    ID_MEASURE_REPORT, ID_DATABASE_INSERT})
         DeclareCommandHandlers(id, id);
 }

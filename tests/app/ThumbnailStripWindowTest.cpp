@@ -89,6 +89,7 @@ protected:
         ViewServicesTable().databaseConnected = m_savedServices.databaseConnected;
         ViewServicesTable().insertDbImages = m_savedServices.insertDbImages;
         ViewReports() = m_savedReports;
+        g_startupSettings.externalProgram = m_savedExternalProgram;
         if (QWidget* composite = FilesColorComposite().Window())
             composite->close();
         for (QMdiSubWindow* child : m_main.MdiClient()->subWindowList())
@@ -145,6 +146,7 @@ protected:
     MessageBoxRecorder m_boxes;
     const ViewServices m_savedServices = ViewServicesTable();
     const ViewReportHooks m_savedReports = ViewReports();
+    const QString m_savedExternalProgram = g_startupSettings.externalProgram;
 };
 
 // What the fake database and report driver were handed.
@@ -415,6 +417,58 @@ TEST_F(ThumbnailStripWindowTest, FileCommandsUseTheSelectedWindowsPath)
     // Two selected: the file commands are off.
     Click(strip, 0, Qt::ControlModifier);
     EXPECT_FALSE(Enabled(strip, ID_FILE_OPEN_FOLDER));
+}
+
+TEST_F(ThumbnailStripWindowTest, ExternalApplicationOpensTheOneSelectedImageInTheProgram)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    // The "program" appends the file it was handed to a list, one line per start.
+    const QString program = dir.filePath(QStringLiteral("viewer.sh"));
+    const QString received = dir.filePath(QStringLiteral("received.txt"));
+    {
+        QFile script(program);
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write(QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$1\" >> '%1'\n").arg(received).toUtf8());
+        ASSERT_TRUE(script.setPermissions(script.permissions() | QFileDevice::ExeOwner));
+    }
+    CScopeView* cells = Open(80, 60, 24, dir.filePath(QStringLiteral("cells.png")));
+    CScopeView* nuclei = Open(80, 60, 24, dir.filePath(QStringLiteral("nuclei.png")));
+    Open(80, 60); // untitled
+    cells->SetImageModifiedFlag(false);
+    nuclei->SetImageModifiedFlag(false);
+    CThumbnailView* strip = ShowStrip();
+    ASSERT_NE(strip, nullptr);
+    // Through the main window's routing, as the File menu, F7 and the toolbar send it
+    // while the strip is the active window.
+    const auto enabled = [] {
+        CommandUi ui(ID_FILE_EXTERNAL_APP);
+        return AppCommands().RunUpdate(ui) && ui.IsEnabled();
+    };
+
+    g_startupSettings.externalProgram.clear();
+    Click(strip, 1);
+    EXPECT_FALSE(enabled()) << "no program set";
+    g_startupSettings.externalProgram = program;
+    EXPECT_TRUE(enabled());
+    Click(strip, 2);
+    EXPECT_TRUE(enabled()) << "an untitled image counts as well";
+    Click(strip, 0, Qt::ControlModifier);
+    EXPECT_FALSE(enabled()) << "two selected";
+    ASSERT_TRUE(AppCommands().Execute(ID_FILE_EXTERNAL_APP)); // starts nothing
+    strip->RunCommand(ID_EDIT_SELECT_NONE);
+    EXPECT_FALSE(enabled()) << "none selected";
+
+    Click(strip, 1);
+    ASSERT_TRUE(AppCommands().Execute(ID_FILE_EXTERNAL_APP));
+    const auto lines = [&] {
+        QFile file(received);
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts)
+                                              : QStringList();
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !lines().isEmpty(); }, 10000)) << "the program never ran";
+    EXPECT_EQ(lines(), QStringList{nuclei->Path()});
+    EXPECT_EQ(nuclei->Path(), dir.filePath(QStringLiteral("nuclei.png")));
 }
 
 TEST_F(ThumbnailStripWindowTest, BatchSaveAndFilePropertiesActOnTheSelection)
