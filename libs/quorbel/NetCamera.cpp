@@ -233,6 +233,20 @@ wrenlox::CameraSettings NetCamera::settingsFromParameters() const
     return s;
 }
 
+// What the lens does to the picture: out of focus away from its factory
+// position, the centre magnified by the zoom (tenths: 10 shows the whole field).
+void NetCamera::lensOptics(wrenlox::RenderRequest& rq) const
+{
+    const auto flags = m_model.info.flags;
+    if (flags & (kNetFlagAutoFocus | kNetFlagAutoFocusZoom)) {
+        const NetParamEntry& focus = m_model.info.params[kNetFocusPosition];
+        rq.defocus = wrenlox::LensDefocus(m_params[kNetFocusPosition], focus.defaultValue,
+                                          focus.maximum - focus.minimum);
+    }
+    if (flags & kNetFlagAutoFocusZoom)
+        rq.zoom = std::max(1.0, m_params[kNetZoom] / 10.0);
+}
+
 // The mains frequency the camera exposes for, in the camera SDK's codes (50 Hz 1,
 // 60 Hz 0, DC 2). A model whose record marks anti-flicker unsupported exposes
 // freely, as under DC.
@@ -383,6 +397,7 @@ void NetCamera::run()
         rq.settings = settingsFromParameters();
         rq.seconds = std::chrono::duration<double>(Clock::now() - m_start).count();
         rq.seed = m_sequence + 1;
+        lensOptics(rq);
         if (still) {
             // Stills leave grey, negative and flips to the receiver.
             rq.still = true;

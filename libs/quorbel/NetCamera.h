@@ -49,6 +49,7 @@ private:
     void run();
     wrenlox::CameraSettings settingsFromParameters() const; // lock held
     void automatics(const wrenlox::FrameMeasurements& m, std::vector<std::pair<int, int>>& changes); // lock held
+    void lensOptics(wrenlox::RenderRequest& rq) const;
     int mainsCode() const;                                   // lock held
     void holdToMains(double& time, double& gain) const;      // lock held
 

@@ -157,7 +157,7 @@ int FrameFeedback::walkFocus(CameraSettings& s) const
 {
     if (!m_model.has(kModelFlagAutoFocus) || (s.focusMode != 1 && s.focusMode != 3))
         return -1;
-    const int best = m_model.focus[2] + (m_model.focus[1] - m_model.focus[0]) / 7;
+    const int best = m_model.bestFocus();
     if (s.focusPosition != best) {
         s.focusPosition += std::clamp(best - s.focusPosition, -10, 10);
         return s.focusPosition;

@@ -399,17 +399,32 @@ RenderResult RenderFrame(const RenderRequest& rq)
     std::size_t whiteCount = 0, blackCount = 0, exposureCount = 0;
     auto& hist = result.measurements.histogram;
 
+    // A zoom lens shows the centre of the field magnified; the falloff and the
+    // dark signal stay the sensor's own.
+    const bool zoomed = rq.zoom > 0.0 && rq.zoom != 1.0;
+    auto zoomedCoordinate = [&](double sensor, double size) {
+        return int(size * 0.5 + (sensor - size * 0.5) / rq.zoom);
+    };
+    std::vector<int> zoomedColumns;
+    if (zoomed) {
+        zoomedColumns.resize(std::size_t(win.outW));
+        for (int u = 0; u < win.outW; ++u)
+            zoomedColumns[std::size_t(u)] = zoomedCoordinate((win.x + u * win.bin + win.bin / 2) * scaleX, sensorW);
+    }
+    const double defocus = std::clamp(rq.defocus, 0.0, 1.0);
+
     for (int v = 0; v < win.outH; ++v) {
         const int sy = win.y + v * win.bin + win.bin / 2;
-        const int ty = int(sy * scaleY) + offY;
+        const int ty = (zoomed ? zoomedCoordinate(sy * scaleY, sensorH) : int(sy * scaleY)) + offY;
         const int py = int(sy * scaleY);
         const double ry = py / sensorH - 0.5;
-        const double blur =
-            rq.motion == SceneMotionKind::Focus ? FocusBlurWeight(ty, rq.focusCentre, rq.scene->height()) : 0.0;
+        const double blur = std::max(
+            defocus,
+            rq.motion == SceneMotionKind::Focus ? FocusBlurWeight(ty, rq.focusCentre, rq.scene->height()) : 0.0);
         for (int u = 0; u < win.outW; ++u) {
             const int sx = win.x + u * win.bin + win.bin / 2;
             const int px0 = int(sx * scaleX);
-            const int tx = px0 + offX;
+            const int tx = (zoomed ? zoomedColumns[std::size_t(u)] : px0) + offX;
             const double rx = px0 / sensorW - 0.5;
             const double lens = 1.0 - kCornerFalloff * (rx * rx + ry * ry) * 2.0;
             const double dark = darkScale * DarkRate(sensorSeed, px0, py);

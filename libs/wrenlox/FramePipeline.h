@@ -67,6 +67,8 @@ struct RenderRequest
     int panX = 0;                // pan: where the stage stands, in texture pixels
     int panY = 0;
     double focusCentre = 0;      // focus: the texture row in focus
+    double defocus = 0;          // the lens: 0 in focus .. 1 as far out as the blurred scene
+    double zoom = 1.0;           // the lens: the centre of the field magnified this many times
     std::uint32_t seed = 1;
     const FieldData* dark = nullptr;
     const FieldData* flat = nullptr;

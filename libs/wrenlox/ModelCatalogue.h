@@ -67,6 +67,8 @@ struct ModelSpec
     camsdk::CameraModel record{};
 
     bool has(std::uint64_t flag) const { return (flags & flag) != 0; }
+    // The lens is sharpest at its factory position, so the factory picture stays sharp.
+    int bestFocus() const { return focus[2]; }
     bool isMono() const { return has(camsdk::kModelFlagMono); }
 };
 

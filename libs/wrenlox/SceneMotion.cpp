@@ -71,4 +71,11 @@ double FocusBlurWeight(int row, double centre, int height)
     return std::clamp((std::abs(row - centre) - halfBand) / halfBand, 0.0, 1.0);
 }
 
+double LensDefocus(int position, int best, int range)
+{
+    if (range <= 0 || position == best)
+        return 0.0;
+    return std::clamp(4.0 * std::abs(double(position) - best) / range, 0.0, 1.0);
+}
+
 } // namespace wrenlox

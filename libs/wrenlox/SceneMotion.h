@@ -40,5 +40,9 @@ PanOffset PanOffsetAt(unsigned frame, int step, int width, int height);
 double FocusBandCentre(unsigned frame, int frames, int height);
 // How far out of focus a row is: 0 sharp .. 1 fully blurred.
 double FocusBlurWeight(int row, double centre, int height);
+// How far out of focus a lens at `position` shows the scene when it is sharpest
+// at `best` and travels over `range` steps: 0 sharp, growing in proportion to the
+// distance, 1 (fully blurred) a quarter of the travel away.
+double LensDefocus(int position, int best, int range);
 
 } // namespace wrenlox

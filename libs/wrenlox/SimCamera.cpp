@@ -344,6 +344,8 @@ void SimCamera::run()
         } else if (m_motion.kind == SceneMotionKind::Focus && m_scene) {
             rq.focusCentre = FocusBandCentre(m_sequence, m_motion.focusFrames, m_scene->height());
         }
+        if (m_model.has(kModelFlagFocusMotor))
+            rq.defocus = LensDefocus(rq.settings.focusPosition, m_model.bestFocus(), m_model.focus[1] - m_model.focus[0]);
         rq.seconds = std::chrono::duration<double>(m_clock->now() - m_streamStart).count();
         rq.seed = m_sequence + 1;
         rq.keepWindow = !still && m_fields.capturing();

@@ -465,7 +465,7 @@ HRESULT SimCamera::GetOption(unsigned option, int* value)
     case kOptionFocusMode: *value = s.focusMode; break;
     case kOptionAutoFocusZone: *value = s.afZone; break;
     case kOptionAutoFocusState: {
-        const int best = m.focus[2] + (m.focus[1] - m.focus[0]) / 7;
+        const int best = m.bestFocus();
         *value = (s.focusMode == 1 || s.focusMode == 3) ? (s.focusPosition == best ? 1 : 2)
                                                          : (std::abs(s.focusPosition - best) < 5 ? 1 : 3);
         break;

@@ -43,6 +43,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -1239,4 +1240,25 @@ TEST_F(CooledCameraPaneTest, CoolingAndDarkFieldGroupsFollowTheLiveCamera)
     if (flat) {
         EXPECT_EQ(flat->findChild<QLineEdit*>(QStringLiteral("1039"))->text(), "5");
     }
+}
+
+TEST_F(CameraPaneCameraTest, TheLensesOwnMovesReachTheAutofocusGroupThroughTheLiveWindow)
+{
+    ASSERT_TRUE(Open(1, "MCAF4K"));
+    const int group = GroupOf(Pane(), 27);
+    ASSERT_GT(group, 1);
+    SetExpanded(group, true);
+    auto* af = Pane().findChild<CCameraAfDlg*>();
+    ASSERT_TRUE(af);
+    auto* camera = static_cast<camsdk::ICameraDevice*>(Pane().Camera());
+    ASSERT_EQ(camera->SetOption(camsdk::kOptionFocusMode, 0), S_OK);
+    ASSERT_EQ(camera->SetOption(camsdk::kOptionFocusPosition, 300), S_OK);
+    af->SetupFromCamera();
+    auto* slider = af->findChild<QSlider*>(QStringLiteral("1585"));
+    ASSERT_TRUE(slider);
+    EXPECT_EQ(slider->value(), 700);
+    // "Auto": the camera walks its lens to the sharp position and reports each step.
+    af->findChild<QAbstractButton*>(QStringLiteral("1586"))->click();
+    EXPECT_TRUE(WaitUntil([&] { return slider->value() == 500; }, 15000)) << slider->value();
+    EXPECT_EQ(af->findChild<QWidget*>(QStringLiteral("1602"))->property("text").toString(), "500");
 }

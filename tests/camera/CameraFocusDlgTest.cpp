@@ -5,6 +5,7 @@
 #include "camera/CameraFocusDlgs.h"
 #include "libs/camsdk/CameraDevice.h"
 #include "libs/parlo/parlo.h"
+#include "libs/velcor/velcor.h"
 #include "platform/MessageBox.h"
 #include "libs/camsdk/NetDeviceInfo.h"
 #include "libs/camsdk/SdkEntryPoints.h"
@@ -19,6 +20,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QSlider>
@@ -226,6 +228,65 @@ protected:
 };
 
 constexpr int kManualControls[] = {1585, 1092, 1101, 1600, 1602, 1570};
+
+// A video-class camera behind a his bridge chip with a lens (chip version 45:
+// autofocus, 60: autofocus and zoom).
+class BridgeFocusGroupTest : public testing::Test
+{
+protected:
+    BridgeFocusGroupTest() { parlo_init(SourceDir() + "/res/parlo", "en"); }
+    ~BridgeFocusGroupTest() override
+    {
+        group.reset();
+        if (capture)
+            velcor_free(capture);
+    }
+    template <class T>
+    T* Open(const char16_t* key, std::uint32_t bridge)
+    {
+        std::u16string path = std::u16string(u"sim:vid_5a50&pid_0100#") + key, name = u"sim";
+        VelcorSourceDesc desc{path.data(), name.data(), VELCOR_KIND_VIDEO_CLASS, 2, nullptr};
+        capture = velcor_device(&sink, &sink, &desc);
+        if (!capture || velcor_start(capture, nullptr) != 0)
+            return nullptr;
+        pane.kind = CameraKindVideoClass;
+        pane.capture = capture;
+        pane.bridge = bridge;
+        auto made = std::make_unique<T>(pane.State());
+        made->SetTimerHost(&timers);
+        made->CreateControls();
+        made->show();
+        made->InitCameraDialog(made->TemplateName());
+        T* raw = made.get();
+        group = std::move(made);
+        return raw;
+    }
+    int His(int id) const
+    {
+        std::int32_t value = -1;
+        velcor_get_his(capture, id, &value);
+        return value;
+    }
+    // Runs the group's one-second poll until `done` holds (the chip moves a step a frame).
+    template <class T, class Done>
+    bool PollUntil(T* dialog, Done done)
+    {
+        QDeadlineTimer deadline(10000);
+        while (!done()) {
+            if (deadline.hasExpired())
+                return false;
+            QTest::qWait(20);
+            dialog->OnTimer(T::kPollTimer);
+        }
+        return true;
+    }
+
+    QObject sink; // the library's notices go nowhere
+    HVELCOR capture = nullptr;
+    PaneState pane;
+    ManualTimers timers;
+    std::unique_ptr<CBalanceGroupDlg> group;
+};
 
 } // namespace
 
@@ -499,6 +560,41 @@ TEST_F(NetFocusGroupTest, AutofocusWithoutZoomGoesThroughTheFocusParameters)
     Click(af, 1556);
     EXPECT_EQ(Param(camsdk::kNetFocusMode), 3);
     EXPECT_TRUE(Checked(af, 1587));
+}
+
+TEST_F(BridgeFocusGroupTest, HisAutofocusIsFollowedByThePoll)
+{
+    auto* af = Open<CCameraAfDlg>(u"his45", 0x2 | 0x40);
+    ASSERT_TRUE(af);
+    EXPECT_EQ(TextOf(af, 1605), "0");
+    EXPECT_EQ(TextOf(af, 1604), "1000");
+    Release(af, 1000 - 150); // the lens away from its sharpest position first
+    EXPECT_EQ(His(33), 150);
+    EXPECT_FALSE(af->IsBusy());
+    Click(af, 1586);
+    EXPECT_EQ(His(34), 1);
+    EXPECT_TRUE(af->IsBusy());
+    ASSERT_TRUE(PollUntil(af, [&] { return SliderOf(af)->value() == 1000 - 500; }))
+        << "the poll follows the chip's walk to its sharpest position";
+    EXPECT_EQ(TextOf(af, 1602), "500");
+}
+
+TEST_F(BridgeFocusGroupTest, HisZoomLensResetEndsWhenThePollFindsTheFocusDefault)
+{
+    auto* afdm = Open<CCameraAfdmDlg>(u"his60", 0x2 | 0x80);
+    ASSERT_TRUE(afdm);
+    velcor_put_his(capture, 33, 800);
+    Click(afdm, 1131);
+    Click(afdm, 1131);
+    EXPECT_EQ(His(52), 12);
+    Click(afdm, 1251);
+    EXPECT_EQ(His(34), 3);
+    EXPECT_TRUE(afdm->IsWaitingForReset());
+    EXPECT_FALSE(Enabled(afdm, 1726));
+    ASSERT_TRUE(PollUntil(afdm, [&] { return !afdm->IsWaitingForReset(); }));
+    EXPECT_EQ(His(33), 500);
+    EXPECT_TRUE(Checked(afdm, 1587));
+    EXPECT_TRUE(Enabled(afdm, 1726));
 }
 
 TEST(RepeatButton, RepeatsWhileHeldFirstAfterASecondThenAtTheKeyboardRate)

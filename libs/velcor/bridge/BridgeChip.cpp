@@ -1,5 +1,6 @@
 #include "libs/velcor/bridge/BridgeChip.h"
 
+#include "libs/velcor/bridge/LensOptics.h"
 #include "libs/velcor/sources/TestPattern.h"
 
 #include "libs/velcor/core/PixelOps.h"
@@ -351,8 +352,63 @@ std::uint32_t BridgeChip::BalanceWhite(const VideoFrame& frame)
     return 0;
 }
 
+// The his lens (chip version 40 and up) moves a step a frame: automatic focusing
+// (mode 1) and a single run (mode 2, then manual) walk the focus to the lens's
+// sharpest position, its factory one; mode 3 calibrates the autofocus lens or
+// resets the zoom lens, focus and zoom walking home, and ends in manual mode.
+void BridgeChip::StepLens()
+{
+    if (m_family != BridgeFamily::His || m_version < 40)
+        return;
+    enum : int { kFocused = 1, kFocusing = 2 };
+    auto walk = [](Value& v, int step) {
+        v.value += std::clamp(v.defaultValue - v.value, -step, step);
+        return v.value == v.defaultValue;
+    };
+    Value& mode = m_values[his::FocusMode];
+    Value& focus = m_values[his::Focus];
+    Value& state = m_values[his::AfState];
+    const auto zoom = m_values.find(his::Zoom);
+    switch (mode.value) {
+    case 1:
+    case 2:
+        if (focus.value != focus.defaultValue) {
+            walk(focus, 20);
+            state.value = kFocusing;
+        } else {
+            state.value = kFocused;
+            if (mode.value == 2)
+                mode.value = 0;
+        }
+        break;
+    case 3: {
+        const bool focusHome = walk(focus, 20);
+        const bool zoomHome = zoom == m_values.end() || walk(zoom->second, 5);
+        if (focusHome && zoomHome) {
+            mode.value = 0;
+            state.value = kFocused;
+        }
+        break;
+    }
+    default: break;
+    }
+}
+
 void BridgeChip::Process(VideoFrame& frame)
 {
+    // The lens acts on the light before the chip sees it.
+    double defocus = 0.0, zoom = 1.0;
+    {
+        std::lock_guard lock(m_mutex);
+        StepLens();
+        if (m_family == BridgeFamily::His && m_version >= 40) {
+            const Value& focus = m_values[his::Focus];
+            defocus = LensDefocus(focus.value, focus.defaultValue, focus.maximum - focus.minimum);
+            if (const auto it = m_values.find(his::Zoom); it != m_values.end())
+                zoom = it->second.value / 10.0;
+        }
+    }
+    ApplyLensOptics(frame, defocus, zoom);
     BalanceWhite(frame);
     bool hflip = false, vflip = false, grey = false, negative = false;
     std::array<int, 3> gain{256, 256, 256}; // B, G, R in 1/256

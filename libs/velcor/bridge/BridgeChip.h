@@ -83,6 +83,8 @@ private:
     // event bits to raise.
     std::uint32_t BalanceWhite(const VideoFrame& frame);
     void Raise(std::uint32_t bits);
+    // One frame's step of the his lens's focus and zoom motors (under the lock).
+    void StepLens();
     // The light the chip's time and gain collect on frame `sequence`, relative to
     // their defaults, under the scene's mains flicker when there is some. With its
     // automatic exposure on, the chip first moves its time, then its gain, a step

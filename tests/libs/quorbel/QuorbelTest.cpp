@@ -462,3 +462,51 @@ TEST(Quorbel, TheLensFocusesAtItsFactoryPositionAndResetsHome)
     EXPECT_TRUE(events.waitFor(kNetFocusPosition));
     EXPECT_TRUE(events.waitFor(kNetZoom));
 }
+
+TEST(Quorbel, ThePictureBlursAsTheLensLeavesItsFactoryPosition)
+{
+    OpenCamera cam("QNC1080AF");
+    ASSERT_NE(cam.camera, nullptr);
+    Events events;
+    ASSERT_EQ(Q(PutPara, put_Para)(cam.camera, kNetAutoExposure, 0), 0);
+    ASSERT_EQ(Q(StartPullMode, StartPullMode)(cam.camera, &Events::callback, &events), 0);
+    int w = 0, h = 0;
+    ASSERT_EQ(Q(GetSize, get_Size)(cam.camera, &w, &h), 0);
+    const std::size_t stride = std::size_t((w * 3 + 3) / 4 * 4);
+    std::vector<std::uint8_t> frame(stride * std::size_t(h));
+    // Mean square of the green Laplacian over the centre of a frame rendered
+    // after the lens was put at `position`.
+    auto sharpnessAt = [&](int position) {
+        EXPECT_EQ(Q(PutPara, put_Para)(cam.camera, kNetFocusPosition, position), 0);
+        const int seen = events.images.load();
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (events.images.load() < seen + 2 && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        int fw = 0, fh = 0;
+        if (Q(PullImage, PullImage)(cam.camera, frame.data(), &fw, &fh) != 0)
+            return -1.0;
+        // On 4 x 4 block means, so that the sensor's noise does not swamp the detail.
+        auto g = [&](int x, int y) {
+            double sum = 0;
+            for (int j = 0; j < 4; ++j)
+                for (int i = 0; i < 4; ++i)
+                    sum += frame[std::size_t(4 * y + j) * stride + std::size_t(4 * x + i) * 3 + 1];
+            return sum / 16;
+        };
+        double sum = 0;
+        int n = 0;
+        for (int y = h / 16; y < h * 3 / 16; ++y)
+            for (int x = w / 16; x < w * 3 / 16; ++x, ++n) {
+                const double l = 4 * g(x, y) - g(x - 1, y) - g(x + 1, y) - g(x, y - 1) - g(x, y + 1);
+                sum += l * l;
+            }
+        return sum / n;
+    };
+    const NetDeviceInfo info = Q(GetDevice, get_Device)(cam.camera);
+    const int best = info.params[kNetFocusPosition].defaultValue;
+    const double sharp = sharpnessAt(best);
+    const double near = sharpnessAt(best - 60);
+    const double far = sharpnessAt(0);
+    EXPECT_GT(sharp, 1.2 * near);
+    EXPECT_GT(near, 1.2 * far);
+}

@@ -48,6 +48,107 @@ TEST(BridgeChip, HisValuesFollowTheChipVersion)
     EXPECT_EQ(chip.Put(17, 100), 0);
 }
 
+// One processed frame of a fine grey checkerboard (2-pixel squares) with a
+// bright vertical line in column `line`.
+struct LensFrame
+{
+    velcor::VideoFrame frame{64, 48, 8};
+    explicit LensFrame(velcor::BridgeChip& chip, int line = -1)
+    {
+        for (int y = 0; y < frame.Height(); ++y)
+            for (int x = 0; x < frame.Width(); ++x) {
+                const std::uint8_t v = x == line ? 250 : line >= 0 ? 20 : ((x / 2 + y / 2) % 2 ? 160 : 60);
+                std::memset(frame.Row(y) + x * 3, v, 3);
+            }
+        chip.Process(frame);
+    }
+    int Green(int x, int y) const { return frame.Row(y)[x * 3 + 1]; }
+    // Mean square of the 4-neighbour Laplacian: large for a sharp picture.
+    double Sharpness() const
+    {
+        double sum = 0;
+        for (int y = 1; y < frame.Height() - 1; ++y)
+            for (int x = 1; x < frame.Width() - 1; ++x) {
+                const double l = 4.0 * Green(x, y) - Green(x - 1, y) - Green(x + 1, y) - Green(x, y - 1) - Green(x, y + 1);
+                sum += l * l;
+            }
+        return sum / ((frame.Width() - 2) * (frame.Height() - 2));
+    }
+};
+
+int HisValue(velcor::BridgeChip& chip, int id)
+{
+    int value = -1;
+    EXPECT_EQ(chip.Get(id, value), 0) << id;
+    return value;
+}
+
+TEST(BridgeChip, HisLensWalksToItsSharpestPosition)
+{
+    enum { Focus = 33, Mode = 34, State = 36, Zoom = 52 };
+    velcor::BridgeChip chip(velcor::BridgeFamily::His, 45, 64, 48);
+    // Automatic focusing: "focusing" on the way, "focused" there, the mode stays.
+    ASSERT_EQ(chip.Put(Focus, 100), 0);
+    ASSERT_EQ(chip.Put(Mode, 1), 0);
+    LensFrame{chip};
+    EXPECT_EQ(HisValue(chip, Focus), 120);
+    EXPECT_EQ(HisValue(chip, State), 2);
+    for (int i = 0; i < 40 && HisValue(chip, Focus) != 500; ++i)
+        LensFrame{chip};
+    LensFrame{chip};
+    EXPECT_EQ(HisValue(chip, Focus), 500);
+    EXPECT_EQ(HisValue(chip, State), 1);
+    EXPECT_EQ(HisValue(chip, Mode), 1);
+    // A single run and a calibration end in manual mode.
+    for (int mode : {2, 3}) {
+        ASSERT_EQ(chip.Put(Mode, 0), 0);
+        ASSERT_EQ(chip.Put(Focus, 960), 0);
+        ASSERT_EQ(chip.Put(Mode, mode), 0);
+        for (int i = 0; i < 40 && HisValue(chip, Mode) != 0; ++i)
+            LensFrame{chip};
+        EXPECT_EQ(HisValue(chip, Mode), 0) << mode;
+        EXPECT_EQ(HisValue(chip, Focus), 500) << mode;
+    }
+    // Manual mode leaves the lens where it is put.
+    ASSERT_EQ(chip.Put(Focus, 300), 0);
+    LensFrame{chip};
+    EXPECT_EQ(HisValue(chip, Focus), 300);
+
+    // The zoom lens's reset brings focus and zoom home.
+    velcor::BridgeChip zoomLens(velcor::BridgeFamily::His, 60, 64, 48);
+    ASSERT_EQ(zoomLens.Put(Zoom, 60), 0);
+    ASSERT_EQ(zoomLens.Put(Focus, 700), 0);
+    ASSERT_EQ(zoomLens.Put(Mode, 3), 0);
+    LensFrame{zoomLens};
+    EXPECT_EQ(HisValue(zoomLens, Zoom), 55);
+    for (int i = 0; i < 40 && HisValue(zoomLens, Mode) != 0; ++i)
+        LensFrame{zoomLens};
+    EXPECT_EQ(HisValue(zoomLens, Mode), 0);
+    EXPECT_EQ(HisValue(zoomLens, Focus), 500);
+    EXPECT_EQ(HisValue(zoomLens, Zoom), 10);
+}
+
+TEST(BridgeChip, HisLensBlursAwayFromFocusAndZoomsIntoTheCentre)
+{
+    enum { WbMode = 16, Focus = 33, Zoom = 52 };
+    velcor::BridgeChip chip(velcor::BridgeFamily::His, 60, 64, 48);
+    ASSERT_EQ(chip.Put(WbMode, 0), 0);
+    const double sharp = LensFrame{chip}.Sharpness();
+    ASSERT_EQ(chip.Put(Focus, 450), 0);
+    const double near = LensFrame{chip}.Sharpness();
+    ASSERT_EQ(chip.Put(Focus, 200), 0);
+    const double far = LensFrame{chip}.Sharpness();
+    EXPECT_GT(sharp, 1.5 * near);
+    EXPECT_GT(near, 1.5 * far);
+
+    // At 2x a line 8 pixels right of the centre shows 16 pixels right of it.
+    ASSERT_EQ(chip.Put(Focus, 500), 0);
+    ASSERT_EQ(chip.Put(Zoom, 20), 0);
+    const LensFrame zoomed(chip, 40);
+    EXPECT_GT(zoomed.Green(48, 24), 3 * zoomed.Green(40, 24));
+    EXPECT_GT(zoomed.Green(49, 24), 3 * zoomed.Green(40, 24));
+}
+
 TEST(BridgeChip, FlipsAndColourModeChangeTheFrame)
 {
     velcor::VideoFrame frame(2, 2, 8);

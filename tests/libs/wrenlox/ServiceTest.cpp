@@ -100,6 +100,53 @@ TEST(WrenloxSdk, FocusMotorOrAutofocusByOption37)
     EXPECT_EQ(motor->SetOption(kOptionFocusPosition, 401), E_INVALIDARG);
 }
 
+// Mean square of the green Laplacian over the centre of a 24-bit frame, on 4 x 4
+// block means so that the sensor's noise does not swamp the scene's detail.
+double CentreSharpness(const PulledFrame& f)
+{
+    const std::size_t stride = std::size_t((f.width * 3 + 3) / 4 * 4);
+    auto g = [&](int x, int y) {
+        double sum = 0;
+        for (int j = 0; j < 4; ++j)
+            for (int i = 0; i < 4; ++i)
+                sum += f.bytes[std::size_t(4 * y + j) * stride + std::size_t(4 * x + i) * 3 + 1];
+        return sum / 16;
+    };
+    double sum = 0;
+    int n = 0;
+    for (int y = f.height / 16; y < f.height * 3 / 16; ++y)
+        for (int x = f.width / 16; x < f.width * 3 / 16; ++x, ++n) {
+            const double l = 4 * g(x, y) - g(x - 1, y) - g(x + 1, y) - g(x, y - 1) - g(x, y + 1);
+            sum += l * l;
+        }
+    return sum / n;
+}
+
+TEST(WrenloxSdk, AutofocusWalksToTheSharpFactoryPosition)
+{
+    CameraHarness cam("MCAF4K");
+    ASSERT_EQ(cam->SetOption(kOptionFocusMode, 0), S_OK);
+    ASSERT_EQ(cam->SetAutoExposure(0), S_OK);
+    ASSERT_TRUE(cam.start());
+    PulledFrame frame;
+    ASSERT_TRUE(cam.freshFrame(frame, 24));
+    const double sharp = CentreSharpness(frame);
+    ASSERT_EQ(cam->SetOption(kOptionFocusPosition, 400), S_OK);
+    ASSERT_TRUE(cam.freshFrame(frame, 24));
+    const double blurred = CentreSharpness(frame);
+    EXPECT_GT(sharp, 1.2 * blurred);
+
+    ASSERT_EQ(cam->SetOption(kOptionFocusMode, 1), S_OK);
+    int position = -1;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    while (cam->GetOption(kOptionFocusPosition, &position) == S_OK && position != 500
+           && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(position, 500);
+    ASSERT_TRUE(cam.freshFrame(frame, 24));
+    EXPECT_GT(CentreSharpness(frame), 1.2 * blurred);
+}
+
 TEST(WrenloxSdk, PresetsSaveLoadAndRefuseBadNames)
 {
     CameraHarness cam("SCM1200C");

@@ -247,7 +247,8 @@ struct Plane
     }
 };
 
-Plane Render(const ModelSpec& model, SceneView view, double celsius, unsigned exposureUs)
+Plane Render(const ModelSpec& model, SceneView view, double celsius, unsigned exposureUs, double defocus = 0.0,
+             double zoom = 1.0)
 {
     const auto scene = SceneTexture::forModel(model);
     RenderRequest rq;
@@ -260,6 +261,8 @@ Plane Render(const ModelSpec& model, SceneView view, double celsius, unsigned ex
     rq.keepWindow = true;
     rq.view = view;
     rq.sensorCelsius = celsius;
+    rq.defocus = defocus;
+    rq.zoom = zoom;
     const RenderResult r = RenderFrame(rq);
     Plane p;
     p.width = r.window.width;
@@ -270,7 +273,76 @@ Plane Render(const ModelSpec& model, SceneView view, double celsius, unsigned ex
     return p;
 }
 
+// Variance of the 4-neighbour Laplacian over the middle half of a plane.
+double CentreSharpness(const Plane& p)
+{
+    double sum = 0, sumSq = 0;
+    int n = 0;
+    for (int y = p.height / 4; y < p.height * 3 / 4; ++y)
+        for (int x = p.width / 4; x < p.width * 3 / 4; ++x) {
+            const double l = 4.0 * p.at(x, y) - p.at(x - 1, y) - p.at(x + 1, y) - p.at(x, y - 1) - p.at(x, y + 1);
+            sum += l;
+            sumSq += l * l;
+            ++n;
+        }
+    return sumSq / n - (sum / n) * (sum / n);
+}
+
+double Correlation(const std::vector<double>& a, const std::vector<double>& b)
+{
+    double ma = 0, mb = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        ma += a[i];
+        mb += b[i];
+    }
+    ma /= double(a.size());
+    mb /= double(b.size());
+    double ab = 0, aa = 0, bb = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        ab += (a[i] - ma) * (b[i] - mb);
+        aa += (a[i] - ma) * (a[i] - ma);
+        bb += (b[i] - mb) * (b[i] - mb);
+    }
+    return ab / std::sqrt(aa * bb);
+}
+
 } // namespace
+
+TEST(SimLens, DefocusGrowsWithTheDistanceFromTheBestPosition)
+{
+    struct Case { int position, best, range; double defocus; };
+    for (const Case& c : {Case{500, 500, 1000, 0.0}, Case{550, 500, 1000, 0.2}, Case{450, 500, 1000, 0.2},
+                          Case{750, 500, 1000, 1.0}, Case{0, 500, 1000, 1.0}, Case{7, 5, 0, 0.0}})
+        EXPECT_DOUBLE_EQ(LensDefocus(c.position, c.best, c.range), c.defocus) << c.position << " of " << c.range;
+}
+
+TEST(SimLens, ThePictureBlursAwayFromFocusAndTheZoomMagnifiesTheCentre)
+{
+    const ModelSpec* model = ModelCatalogue::instance().findByName("ATR3CMOS08300KPA");
+    ASSERT_TRUE(model);
+    const unsigned exposure = model->exposureDefault;
+    const double sharp = CentreSharpness(Render(*model, SceneView::Scene, 25.0, exposure));
+    const double near = CentreSharpness(Render(*model, SceneView::Scene, 25.0, exposure, 0.3));
+    const double far = CentreSharpness(Render(*model, SceneView::Scene, 25.0, exposure, 1.0));
+    EXPECT_GT(sharp, near * 1.2);
+    EXPECT_GT(near, far * 1.2);
+
+    // At twice the zoom a pixel shows what the whole field showed halfway to the centre.
+    const Plane whole = Render(*model, SceneView::Scene, 25.0, exposure);
+    const Plane zoomed = Render(*model, SceneView::Scene, 25.0, exposure, 0.0, 2.0);
+    ASSERT_EQ(whole.width, zoomed.width);
+    // Block means, so that the noise and the sampling do not decide.
+    std::vector<double> z, magnified, same;
+    const int cx = whole.width / 2, cy = whole.height / 2;
+    for (int y = -12; y < 12; ++y)
+        for (int x = -16; x < 16; ++x) {
+            z.push_back(zoomed.blockMean(cx + 8 * x, cy + 8 * y, 8));
+            magnified.push_back(whole.blockMean(cx + 4 * x, cy + 4 * y, 4));
+            same.push_back(whole.blockMean(cx + 8 * x, cy + 8 * y, 8));
+        }
+    EXPECT_GT(Correlation(z, magnified), 0.8);
+    EXPECT_LT(Correlation(z, same), Correlation(z, magnified) - 0.2);
+}
 
 TEST(SimPipeline, TheLensDarkensTheCornersOfAnEvenField)
 {
