@@ -47,6 +47,9 @@ struct PreferencesServices
     std::function<CMFCPropertyPage*()> makeReportPage;
     // Makes the capture options page (the sheet owns it).
     std::function<CMFCPropertyPage*()> makeCapturePage;
+    // Makes the quick-save, quick-record, record or automatic-capture page (the
+    // sheet owns it), by the sheet's page id; `camera` is the sheet's live camera.
+    std::function<CMFCPropertyPage*(int pageId, void* camera)> makeSavePage;
 };
 
 PreferencesServices& PreferencesHooks();

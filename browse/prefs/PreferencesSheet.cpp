@@ -95,6 +95,9 @@ CPreferencesSheet::CPreferencesSheet(QWidget* parent, void* camera, int startPag
         m_pages[kReport].reset(PreferencesHooks().makeReportPage());
     if (PreferencesHooks().makeCapturePage)
         m_pages[kCapture].reset(PreferencesHooks().makeCapturePage());
+    if (PreferencesHooks().makeSavePage)
+        for (PageId id : {kQuickSave, kQuickRecord, kRecord, kAutoCapture})
+            m_pages[id].reset(PreferencesHooks().makeSavePage(id, m_camera));
 
     // Pages that other parts of the program fill hold their place, so that the order
     // and the start indices stay.
