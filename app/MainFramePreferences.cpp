@@ -15,6 +15,7 @@
 #include "camera/CameraPane.h"
 #include "capture/CapturePage.h"
 #include "capture/TargetPage.h"
+#include "capture/SaveNamingPage.h"
 #include "measure/settings/ReportPage.h"
 #include "platform/CommandRouter.h"
 #include "platform/Messages.h"
@@ -35,6 +36,26 @@ void* CameraPaneCamera()
     return pane ? pane->Camera() : nullptr;
 }
 
+// The capture pages that say where files go. RAW captures of the astronomy
+// edition are kept as FITS files, so the automatic-capture page offers only that.
+CMFCPropertyPage* MakeSavePreferencePage(int pageId, void* /*camera*/)
+{
+    switch (pageId) {
+    case CPreferencesSheet::kQuickSave:
+        return new CQuickSavePage;
+    case CPreferencesSheet::kQuickRecord:
+        return new CQuickRecordPage;
+    case CPreferencesSheet::kRecord:
+        return new CRecordPage;
+    case CPreferencesSheet::kAutoCapture: {
+        const CCameraPane* pane = CCameraPane::Instance();
+        return new CAutoastroPage(pane && pane->Camera() && pane->GetCaptureFormat() == 1);
+    }
+    default:
+        return nullptr;
+    }
+}
+
 } // namespace
 
 void CMainFrame::OpenPreferences(int startPage)
@@ -53,6 +74,7 @@ void CMainFrame::RegisterPreferences()
     hooks.mainFrame = [this]() -> QWidget* { return this; };
     hooks.makeReportPage = []() -> CMFCPropertyPage* { return new CReportPage; };
     hooks.makeCapturePage = [this]() -> CMFCPropertyPage* { return new CCapturePage([this] { return this; }); };
+    hooks.makeSavePage = &MakeSavePreferencePage;
     hooks.isCameraGroupShown = &IsCameraGroupShown;
     hooks.rebuildCameraGroups = [this] { PostMessage(this, wm::RebuildCameraGroups); };
     hooks.refreshExposureControls = [] {

@@ -50,6 +50,9 @@ struct PreferencesServices
     // Makes the astronomy targets page on a copy of the target names (the sheet
     // owns it).
     std::function<CMFCPropertyPage*(const QStringList& names)> makeTargetPage;
+    // Makes the quick-save, quick-record, record or automatic-capture page (the
+    // sheet owns it), by the sheet's page id; `camera` is the sheet's live camera.
+    std::function<CMFCPropertyPage*(int pageId, void* camera)> makeSavePage;
 };
 
 PreferencesServices& PreferencesHooks();

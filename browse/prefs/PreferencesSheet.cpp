@@ -99,6 +99,9 @@ CPreferencesSheet::CPreferencesSheet(QWidget* parent, void* camera, int startPag
         m_targets = PreferencesHooks().targetNames();
     if (PreferencesHooks().makeTargetPage)
         m_pages[kTarget].reset(PreferencesHooks().makeTargetPage(m_targets));
+    if (PreferencesHooks().makeSavePage)
+        for (PageId id : {kQuickSave, kQuickRecord, kRecord, kAutoCapture})
+            m_pages[id].reset(PreferencesHooks().makeSavePage(id, m_camera));
 
     // Pages that other parts of the program fill hold their place, so that the order
     // and the start indices stay.
