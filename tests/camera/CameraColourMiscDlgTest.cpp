@@ -1144,9 +1144,15 @@ TEST_F(ColourMiscTest, LightSourceOfAnSdkCamera)
     light->SetupFromCamera();
     EXPECT_TRUE(Enabled(light.get(), 1409));
     EXPECT_EQ(Slider(light.get(), 1409)->maximum(), 255);
+    EXPECT_EQ(TextOf(light.get(), 1576), "127");
+    const double factory = Frame({}).mean;
     Drag(light.get(), 1409, 0);
     EXPECT_EQ(Option(camsdk::kOptionLightSource), 0);
     EXPECT_EQ(TextOf(light.get(), 1576), "0");
+    const Stats dark = Frame({});
+    EXPECT_LT(dark.mean, 12.0) << "without light only the black level remains";
+    Drag(light.get(), 1409, 255);
+    EXPECT_GT(Frame({}).mean, factory + 10) << "the greatest level brightens the picture";
     ASSERT_GE(camera->get()->SetOption(camsdk::kOptionLightSource, 200), 0);
     light->ReloadValues(0);
     EXPECT_EQ(Slider(light.get(), 1409)->value(), 200);
