@@ -70,12 +70,30 @@ const QuorbelEntryPoints* NetSdk()
     return LiveWindowHooks().networkSdk;
 }
 
-// The speed note is a wrapped text of two rows.
+// The speed note is a wrapped text over the whole width: it goes beneath every
+// other control, and the rows below its old place move up.
 void MakeNote(QWidget* group, QLabel* note)
 {
     note->setWordWrap(true);
-    note->resize(note->width(), note->height() * 2);
-    group->resize(group->width(), group->height() + note->height() / 2);
+    const QList<QWidget*> children = group->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    const int top = note->y();
+    int next = -1, bottom = 0;
+    for (QWidget* child : children)
+        if (child != note && child->y() > top && (next < 0 || child->y() < next))
+            next = child->y();
+    for (QWidget* child : children)
+        if (child != note)
+            bottom = std::max(bottom, child->geometry().bottom());
+    const int margin = group->height() - std::max(bottom, note->geometry().bottom());
+    if (next > top) {
+        for (QWidget* child : children)
+            if (child != note && child->y() > top)
+                child->move(child->x(), child->y() - (next - top));
+        bottom -= next - top;
+    }
+    const int width = group->width() - 2 * note->x();
+    note->setGeometry(note->x(), bottom + 4, width, std::max(note->height(), note->heightForWidth(width)));
+    group->resize(group->width(), note->geometry().bottom() + margin);
 }
 
 void SetText(QWidget* control, const QString& text)
@@ -138,9 +156,10 @@ bool CCameraSpeedDlg::Serves() const
 void CCameraSpeedDlg::InitCameraDialog(const QString& templateName)
 {
     ConnectSlider(kSlider);
-    MakeNote(this, Ensure<QLabel>(kNote));
+    auto* note = Ensure<QLabel>(kNote);
     Ensure<QLabel>(kSpeedHigh);
     CBalanceGroupDlg::InitCameraDialog(templateName);
+    MakeNote(this, note); // once its text is in
 }
 
 void CCameraSpeedDlg::SetupFromCamera()
@@ -178,9 +197,9 @@ void CCameraPreciseDlg::InitCameraDialog(const QString& templateName)
     ConnectSlider(kSlider);
     ConnectSlider(kBandwidth);
     SetSliderRange(kBandwidth, 1, 100);
-    if (Control(kNote))
-        MakeNote(this, Ensure<QLabel>(kNote));
+    auto* note = Ensure<QLabel>(kNote);
     CBalanceGroupDlg::InitCameraDialog(templateName);
+    MakeNote(this, note);
 }
 
 void CCameraPreciseDlg::SetupFromCamera()
