@@ -175,6 +175,11 @@ void InstallLiveWindowServices()
             if (auto* group = static_cast<CCameraDfcDlg*>(pane->Dialog(CameraDialog::Dfc)))
                 group->RefreshDfcState();
     };
+    view.reloadFrameRateValues = [] {
+        if (CCameraPane* pane = g_liveRoadFrame ? g_liveRoadFrame->CameraPane() : nullptr)
+            if (CCameraBaseDlg* group = pane->Dialog(CameraDialog::Precise))
+                group->ReloadValues(0);
+    };
     view.updateRoiSizeText = [] {
         if (CCameraPane* pane = g_liveRoadFrame ? g_liveRoadFrame->CameraPane() : nullptr)
             if (auto* group = static_cast<CCameraRoiDlg*>(pane->Dialog(CameraDialog::Roi)))

@@ -200,16 +200,31 @@ void PutLabelsAbove(CCameraBaseDlg* dialog, std::initializer_list<std::pair<int,
 
 } // namespace
 
-#define NORVANE_PLAIN_GROUP(Class) \
-    void Class::CreateControls() { Build(this); }
+void CCameraSpeedDlg::CreateControls()
+{
+    Build(this);
+}
 
-NORVANE_PLAIN_GROUP(CCameraSpeedDlg)
-NORVANE_PLAIN_GROUP(CCameraPreciseDlg)
-NORVANE_PLAIN_GROUP(CCameraBpsDlg)
-NORVANE_PLAIN_GROUP(CCameraLightSourceDlg)
-NORVANE_PLAIN_GROUP(CCameraCodecDlg)
+void CCameraPreciseDlg::CreateControls()
+{
+    Build(this, {1104});
+    PutLabelsAbove(this, {{1738, 1409}, {1739, 1646}});
+}
 
-#undef NORVANE_PLAIN_GROUP
+void CCameraBpsDlg::CreateControls()
+{
+    Build(this, {1337});
+}
+
+void CCameraLightSourceDlg::CreateControls()
+{
+    Build(this, {1337});
+}
+
+void CCameraCodecDlg::CreateControls()
+{
+    Build(this);
+}
 
 // Groups with a check box or choice the pane reads: the auto-exposure box 1129 of
 // the exposure and trigger groups, the "ROI" choice 1463 of the white-balance

@@ -589,7 +589,7 @@ void CCameraPane::CarryOutNotice(CameraDialog which, int action, int id, int val
         break;
     case NoticeAction::BitRate: {
         auto* slider = Child<QSlider>(dialog, 1409);
-        if (slider && slider->isSliderDown())
+        if (static_cast<CCameraBpsDlg*>(dialog)->Dragging() || (slider && slider->isSliderDown()))
             break;
         if (slider)
             slider->setValue(value);

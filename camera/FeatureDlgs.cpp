@@ -2,6 +2,7 @@
 
 #include "camera/FeatureRules.h"
 #include "capture/LiveSetters.h"
+#include "capture/TriggerState.h"
 #include "libs/camsdk/CameraDevice.h"
 #include "libs/camsdk/CameraModel.h"
 #include "platform/Messages.h"
@@ -200,5 +201,6 @@ void CCameraBinningDlg::OnCaptureStateChanged(int /*on*/, std::uint32_t bits)
     if (Kind() != CameraKindSdk || !(bits & kBinningWatched))
         return;
     const std::uint32_t busy = State().busyBits ? *State().busyBits : 0;
-    Enable(kNumber, Device() && !(busy & kBinningBusy));
+    // The factor is kept while a trigger run is under way, too.
+    Enable(kNumber, Device() && TriggerRunState() == TriggerIdle && !(busy & kBinningBusy));
 }

@@ -1,5 +1,7 @@
 #include "libs/wrenlox/CameraSettings.h"
 
+#include <algorithm>
+
 namespace wrenlox {
 
 void CameraSettings::resetToFactory(const ModelSpec& model)
@@ -37,6 +39,14 @@ int OutputDepth(const ModelSpec& model, const CameraSettings& s)
         }
     }
     return s.highBitDepth ? model.bitDepth : 8;
+}
+
+int PreciseMaxRate(const ModelSpec& model, const CameraSettings& s)
+{
+    int rate = model.maxFps * 10 * s.bandwidth / 100;
+    if (OutputDepth(model, s) > 8)
+        rate /= 2;
+    return std::max(rate, 10);
 }
 
 } // namespace wrenlox

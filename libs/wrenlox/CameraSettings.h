@@ -78,4 +78,9 @@ struct CameraSettings
 // (or the pixel format's), else 8.
 int OutputDepth(const ModelSpec& model, const CameraSettings& s);
 
+// The greatest frame rate of a model with the precise control, in tenths of a
+// frame per second: the bandwidth's share of the model's rate, halved when more
+// than 8 bits a sample travel; never below one frame per second.
+int PreciseMaxRate(const ModelSpec& model, const CameraSettings& s);
+
 } // namespace wrenlox

@@ -298,8 +298,13 @@ RenderResult RenderFrame(const RenderRequest& rq)
     const double binSignal = average ? 1.0 : double(win.bin * win.bin);
     // High full-well capacity takes half the signal per exposure: bright areas clip later.
     const double fullWellFactor = s.highFullWell ? 0.5 : 1.0;
+    // The light source lights the scene in proportion to its level; its factory
+    // level (half the greatest) gives the scene's usual light, 0 leaves it dark.
+    const double lightFactor = model.has(kModelFlagLightSource) && model.lightSourceMax > 1
+                                   ? double(std::max(0, s.lightSource)) / double(model.lightSourceMax / 2)
+                                   : 1.0;
     const double signalScale = exposure / reference * gainFactor * binSignal * full / 65535.0
-        * MainsLight(rq.seconds, exposure * 1e-6) * fullWellFactor;
+        * MainsLight(rq.seconds, exposure * 1e-6) * fullWellFactor * lightFactor;
     // Noise in samples: read noise of two 12-bit steps and shot noise of a 20000
     // electron well, both through the gain.
     // High conversion gain (and HDR, which reads through it) halves the read noise.

@@ -247,7 +247,7 @@ unsigned SimCamera::frameIntervalUs() const
     if (m_model.maxSpeed > 0)
         fps = fps * (m_s.speed + 1) / (m_model.maxSpeed + 1);
     if (m_model.has(kModelFlagPrecise)) {
-        fps = fps * m_s.bandwidth / 100.0;
+        fps = std::min(fps, PreciseMaxRate(m_model, m_s) / 10.0);
         if (m_s.frameRate > 0)
             fps = std::min(fps, m_s.frameRate / 10.0);
     }

@@ -471,9 +471,9 @@ HRESULT SimCamera::GetOption(unsigned option, int* value)
         break;
     }
     case kOptionAutoExposureThreshold: *value = s.aeThreshold; break;
-    case kOptionFrameRateMax: *value = m.maxFps * 10; break;
+    case kOptionFrameRateMax: *value = PreciseMaxRate(m, s); break;
     case kOptionFrameRateMin: *value = 10; break;
-    case kOptionFrameRate: *value = s.frameRate > 0 ? s.frameRate : m.maxFps * 10; break;
+    case kOptionFrameRate: *value = std::min(s.frameRate > 0 ? s.frameRate : m.maxFps * 10, PreciseMaxRate(m, s)); break;
     case kOptionBandwidth: *value = s.bandwidth; break;
     case kOptionSequencer: *value = s.sequencer; break;
     case kOptionSequencerSteps: *value = s.sequencerSteps; break;

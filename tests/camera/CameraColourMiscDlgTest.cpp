@@ -3,6 +3,8 @@
 // parameters or the bridge values, pixels measured on delivered frames.
 
 #include "camera/CameraDialogs.h"
+#include "camera/FeatureRules.h"
+#include "capture/TriggerState.h"
 #include "libs/camsdk/CameraDevice.h"
 #include "libs/camsdk/CameraModel.h"
 #include "libs/camsdk/NetDeviceInfo.h"
@@ -10,6 +12,7 @@
 #include "libs/parlo/parlo.h"
 #include "libs/velcor/VideoClassInterfaces.h"
 #include "platform/Messages.h"
+#include "platform/PostedMessage.h"
 #include "libs/velcor/velcor.h"
 #include "tests/libs/SdkLibrary.h"
 #include "tests/libs/wrenlox/CameraHarness.h"
@@ -21,6 +24,7 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QSlider>
 #include <QTest>
 
@@ -81,6 +85,12 @@ const std::map<int, std::vector<CameraLayoutPair>>& Layouts()
         {1292, {{1352, 4}, {1354, 1}, {1147, 1}}},
         {1727, {}},
         {1728, {}},
+        {446, {}},
+        {126, {{1314, 2}, {1409, 1}, {1104, 1}}},
+        {1645, {{1141, 4}, {1177, 4}, {1409, 1}, {1646, 1}, {1182, 2}, {1145, 2}}},
+        {1269, {{1341, 2}, {1409, 1}, {1344, 4}, {1576, 2}}},
+        {1717, {{1341, 2}, {1409, 1}, {1576, 2}}},
+        {1591, {{1143, 1}, {1352, 4}}},
     };
     return lists;
 }
@@ -924,4 +934,294 @@ TEST_F(ColourMiscTest, SharpeningNoiseReductionAndBinningGroups)
     binning->OnCaptureStateChanged(0, 0x1);
     EXPECT_TRUE(Enabled(binning.get(), 1147));
     CCameraBinningDlg::SetBinningSetter(nullptr);
+}
+
+// ---------------------------------------------------------------------------
+// Sampling, speed, precise frame rate, bit rate, light source and codec
+
+namespace {
+
+std::vector<int> g_codecs;
+void RecordCodec(int codec)
+{
+    g_codecs.push_back(codec);
+}
+bool NoLiveFrame()
+{
+    return false;
+}
+bool WithLiveFrame()
+{
+    return true;
+}
+int g_expandedCalls = 0;
+bool g_expanded = false;
+bool ExpandedForTest(const CCameraLightSourceDlg*)
+{
+    ++g_expandedCalls;
+    return g_expanded;
+}
+
+// Runs the messages posted to a group.
+void Deliver()
+{
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+}
+
+} // namespace
+
+TEST_F(ColourMiscTest, SamplingRadiosWriteTheModeAndPreciseModelsReloadTheRange)
+{
+    ASSERT_NO_FATAL_FAILURE(Attach("SCM1200C"));
+    auto sample = MakeGroup<CCameraSampleDlg>(pane);
+    sample->SetupFromCamera();
+    EXPECT_TRUE(Enabled(sample.get(), 1394));
+    EXPECT_TRUE(Checked(sample.get(), 1394));
+    EXPECT_EQ(TextOf(sample.get(), 1395), "Skip");
+    int mode = -1;
+    Click(sample.get(), 1395);
+    camera->get()->GetSampleMode(&mode);
+    EXPECT_EQ(mode, 1);
+    Click(sample.get(), 1394);
+    camera->get()->GetSampleMode(&mode);
+    EXPECT_EQ(mode, 0);
+
+    // A precise model: the frame-rate group hears of the change and reads its range again.
+    ASSERT_NO_FATAL_FAILURE(Attach("ATR3CMOS08300KPA"));
+    auto precise = MakeGroup<CCameraPreciseDlg>(pane);
+    precise->SetupFromCamera();
+    sample->SetFrameRateGroup(precise.get());
+    sample->SetupFromCamera();
+    ASSERT_GE(camera->get()->SetOption(camsdk::kOptionFrameRate, 150), 0);
+    Click(sample.get(), 1395);
+    EXPECT_EQ(TextOf(precise.get(), 1141), "20.0") << "nothing reloads before the message arrives";
+    Deliver();
+    EXPECT_EQ(TextOf(precise.get(), 1141), "15.0");
+
+    pane.kind = CameraKindNone; // detached
+    sample->SetupFromCamera();
+    EXPECT_FALSE(Enabled(sample.get(), 1394));
+    EXPECT_FALSE(Enabled(sample.get(), 1395));
+}
+
+TEST_F(ColourMiscTest, SpeedServesOnlyCamerasWithoutThePreciseControl)
+{
+    ASSERT_NO_FATAL_FAILURE(Attach("SCM1200C"));
+    auto speed = MakeGroup<CCameraSpeedDlg>(pane);
+    speed->SetupFromCamera();
+    EXPECT_TRUE(Enabled(speed.get(), 1409));
+    EXPECT_EQ(Slider(speed.get(), 1409)->maximum(), 3);
+    EXPECT_EQ(Slider(speed.get(), 1409)->value(), 3);
+    EXPECT_EQ(TextOf(speed.get(), 1314), "High");
+    Drag(speed.get(), 1409, 0);
+    unsigned short value = 9;
+    camera->get()->GetSpeed(&value);
+    EXPECT_EQ(value, 0);
+
+    ASSERT_NO_FATAL_FAILURE(Attach("ATR3CMOS08300KPA"));
+    speed->SetupFromCamera();
+    EXPECT_FALSE(Enabled(speed.get(), 1409)) << "the precise group takes over";
+    auto precise = MakeGroup<CCameraPreciseDlg>(pane);
+    ASSERT_NO_FATAL_FAILURE(Attach("SCM1200C"));
+    precise->SetupFromCamera();
+    EXPECT_FALSE(Enabled(precise.get(), 1409));
+    EXPECT_FALSE(Enabled(precise.get(), 1646));
+}
+
+TEST_F(ColourMiscTest, PreciseFrameRateAndBandwidth)
+{
+    ASSERT_NO_FATAL_FAILURE(Attach("ATR3CMOS08300KPA"));
+    auto precise = MakeGroup<CCameraPreciseDlg>(pane);
+    EXPECT_EQ(Slider(precise.get(), 1646)->minimum(), 1);
+    EXPECT_EQ(Slider(precise.get(), 1646)->maximum(), 100);
+    EXPECT_EQ(TextOf(precise.get(), 1738), "Frame Rate:");
+    precise->SetupFromCamera();
+    EXPECT_TRUE(Enabled(precise.get(), 1409));
+    EXPECT_EQ(TextOf(precise.get(), 1182), "[1.0, 20.0]");
+    EXPECT_EQ(TextOf(precise.get(), 1177), "100%");
+    Drag(precise.get(), 1409, 100);
+    EXPECT_EQ(TextOf(precise.get(), 1141), "10.0");
+    EXPECT_EQ(Option(camsdk::kOptionFrameRate), 100);
+    Drag(precise.get(), 1646, 50);
+    EXPECT_EQ(Option(camsdk::kOptionBandwidth), 50);
+    EXPECT_EQ(TextOf(precise.get(), 1177), "50%") << "the bandwidth move reads the values again";
+    EXPECT_EQ(TextOf(precise.get(), 1182), "[1.0, 10.0]");
+    // 16 bits a sample: the bit-depth group's message narrows the range.
+    ASSERT_GE(camera->get()->SetOption(camsdk::kOptionHighBitDepth, 1), 0);
+    PostMessage(precise.get(), wm::PreciseReload, 0, 0);
+    Deliver();
+    EXPECT_EQ(TextOf(precise.get(), 1182), "[1.0, 5.0]");
+    EXPECT_EQ(TextOf(precise.get(), 1141), "5.0");
+    ASSERT_GE(camera->get()->SetOption(camsdk::kOptionHighBitDepth, 0), 0);
+
+    // A start or stop of the live stream reads them again, too.
+    ASSERT_GE(camera->get()->SetOption(camsdk::kOptionBandwidth, 80), 0);
+    precise->OnCaptureStateChanged(1, 0x1);
+    EXPECT_EQ(TextOf(precise.get(), 1177), "50%");
+    precise->OnCaptureStateChanged(1, 0x2);
+    EXPECT_EQ(TextOf(precise.get(), 1177), "80%");
+}
+
+TEST_F(NetColourTest, NetworkSamplingBitRateAndLightSource)
+{
+    ASSERT_NO_FATAL_FAILURE(AttachNet("QNC210C"));
+    auto sample = MakeGroup<CCameraSampleDlg>(pane);
+    sample->SetupFromCamera();
+    EXPECT_TRUE(Enabled(sample.get(), 1394));
+    Click(sample.get(), 1395);
+    EXPECT_EQ(Param(camsdk::kNetSampling), 1);
+
+    auto bps = MakeGroup<CCameraBpsDlg>(pane);
+    bps->SetupFromCamera();
+    EXPECT_EQ(TextOf(bps.get(), 1337), "0.5");
+    EXPECT_EQ(TextOf(bps.get(), 1341), "16.0");
+    EXPECT_EQ(TextOf(bps.get(), 1576), "4.0");
+    EXPECT_EQ(TextOf(bps.get(), 1344), "Defaults");
+    Drag(bps.get(), 1409, 8192);
+    EXPECT_EQ(Param(camsdk::kNetBitRate), 8192);
+    EXPECT_EQ(TextOf(bps.get(), 1576), "8.0");
+    EXPECT_TRUE(bps->Dragging());
+    Release(bps.get(), 1409);
+    EXPECT_FALSE(bps->Dragging());
+    EXPECT_EQ(Slider(bps.get(), 1409)->value(), 8192) << "read back after the release";
+    Click(bps.get(), 1344);
+    EXPECT_EQ(Param(camsdk::kNetBitRate), 4096);
+    EXPECT_EQ(TextOf(bps.get(), 1576), "4.0");
+
+    // The light source follows parameter 40 and the dragging rule.
+    ASSERT_NO_FATAL_FAILURE(AttachNet("QNC400G"));
+    auto light = MakeGroup<CCameraLightSourceDlg>(pane);
+    light->SetupFromCamera();
+    EXPECT_TRUE(Enabled(light.get(), 1409));
+    EXPECT_EQ(Slider(light.get(), 1409)->maximum(), 100);
+    EXPECT_EQ(TextOf(light.get(), 1576), "50");
+    EXPECT_EQ(TextOf(light.get(), 1337), "Off");
+    Drag(light.get(), 1409, 20);
+    EXPECT_EQ(Param(camsdk::kNetLightSource), 20);
+    light->OnNetLevelChanged(camsdk::kNetLightSource, 70);
+    EXPECT_EQ(Slider(light.get(), 1409)->value(), 20) << "a notice while dragging is not shown";
+    Release(light.get(), 1409);
+    EXPECT_EQ(TextOf(light.get(), 1576), "20");
+    light->OnNetLevelChanged(camsdk::kNetLightSource, 70);
+    EXPECT_EQ(Slider(light.get(), 1409)->value(), 70);
+    EXPECT_EQ(light->Level(), 70);
+
+    bps->SetupFromCamera();
+    EXPECT_FALSE(Enabled(bps.get(), 1409)) << "QNC400G has no bit rate";
+    EXPECT_EQ(TextOf(bps.get(), 1341), "0");
+}
+
+TEST_F(NetColourTest, NetworkCodecsByName)
+{
+    CCameraCodecDlg::SetCodecSetter(&RecordCodec);
+    g_codecs.clear();
+    ASSERT_NO_FATAL_FAILURE(AttachNet("QNC4K"));
+    auto codec = MakeGroup<CCameraCodecDlg>(pane);
+    codec->SetupFromCamera();
+    ASSERT_EQ(Combo(codec.get(), 1143)->count(), 3);
+    EXPECT_EQ(Combo(codec.get(), 1143)->itemText(0), "H264");
+    EXPECT_EQ(Combo(codec.get(), 1143)->itemText(2), "MJPEG");
+    EXPECT_EQ(Combo(codec.get(), 1143)->currentIndex(), Param(camsdk::kNetCodec));
+    EXPECT_TRUE(Enabled(codec.get(), 1352));
+    Choose(codec.get(), 1143, 2);
+    Click(codec.get(), 1352);
+    Click(codec.get(), 1352); // already the default: nothing more
+    EXPECT_EQ(g_codecs, (std::vector<int>{2, 0}));
+    EXPECT_EQ(Combo(codec.get(), 1143)->currentIndex(), 0);
+
+    ASSERT_NO_FATAL_FAILURE(AttachNet("QNC200"));
+    codec->SetupFromCamera();
+    EXPECT_EQ(Combo(codec.get(), 1143)->count(), 0);
+    EXPECT_FALSE(Enabled(codec.get(), 1143)) << "no codec entry";
+    CCameraCodecDlg::SetCodecSetter(nullptr);
+}
+
+TEST_F(ColourMiscTest, LightSourceOfAnSdkCamera)
+{
+    ASSERT_NO_FATAL_FAILURE(Attach("IPX1300PF"));
+    auto light = MakeGroup<CCameraLightSourceDlg>(pane);
+    light->SetupFromCamera();
+    EXPECT_TRUE(Enabled(light.get(), 1409));
+    EXPECT_EQ(Slider(light.get(), 1409)->maximum(), 255);
+    EXPECT_EQ(TextOf(light.get(), 1576), "127");
+    const double factory = Frame({}).mean;
+    Drag(light.get(), 1409, 0);
+    EXPECT_EQ(Option(camsdk::kOptionLightSource), 0);
+    EXPECT_EQ(TextOf(light.get(), 1576), "0");
+    const Stats dark = Frame({});
+    EXPECT_LT(dark.mean, 12.0) << "without light only the black level remains";
+    Drag(light.get(), 1409, 255);
+    EXPECT_GT(Frame({}).mean, factory + 10) << "the greatest level brightens the picture";
+    ASSERT_GE(camera->get()->SetOption(camsdk::kOptionLightSource, 200), 0);
+    light->ReloadValues(0);
+    EXPECT_EQ(Slider(light.get(), 1409)->value(), 200);
+
+    // Without the light source option 66 fails: the slider stays disabled.
+    ASSERT_NO_FATAL_FAILURE(Attach("SCM1200C"));
+    light->SetupFromCamera();
+    EXPECT_FALSE(Enabled(light.get(), 1409));
+}
+
+TEST_F(VideoColourTest, BridgeBitRateLightSourceAndCodecs)
+{
+    ASSERT_NO_FATAL_FAILURE(AttachVideo("his10", VELCOR_BRIDGE_HIS, 0x12));
+    auto bps = MakeGroup<CCameraBpsDlg>(pane);
+    bps->SetupFromCamera();
+    std::int32_t minimum = 0, maximum = 0, defaultValue = 0;
+    ASSERT_GE(velcor_range_his(handle, 50, &minimum, &maximum, &defaultValue), 0);
+    EXPECT_TRUE(Enabled(bps.get(), 1409));
+    EXPECT_EQ(TextOf(bps.get(), 1341), QString::number(maximum)) << "plain integers behind a his chip";
+    Drag(bps.get(), 1409, minimum + 100);
+    EXPECT_EQ(His(50), minimum + 100);
+    Click(bps.get(), 1344);
+    EXPECT_EQ(His(50), defaultValue);
+
+    // The nxp chip's light source, polled only while its group is expanded.
+    ASSERT_NO_FATAL_FAILURE(AttachVideo("his1", VELCOR_BRIDGE_HIS, 0x2));
+    auto light = MakeGroup<CCameraLightSourceDlg>(pane);
+    light->SetupFromCamera();
+    ASSERT_TRUE(Enabled(light.get(), 1409));
+    Drag(light.get(), 1409, 30);
+    EXPECT_EQ(His(51), 30);
+    ASSERT_GE(velcor_put_his(handle, 51, 60), 0);
+    CCameraLightSourceDlg::SetExpandedTest(&ExpandedForTest);
+    g_expanded = false;
+    light->OnTimer(1);
+    EXPECT_EQ(Slider(light.get(), 1409)->value(), 30) << "collapsed: nothing read";
+    g_expanded = true;
+    light->OnTimer(1);
+    EXPECT_EQ(Slider(light.get(), 1409)->value(), 60);
+    EXPECT_EQ(light->Level(), 60);
+    CCameraLightSourceDlg::SetExpandedTest(nullptr);
+
+    // The sam chip lists its FourCCs and selects what it delivers.
+    CCameraCodecDlg::SetCodecSetter(&RecordCodec, &NoLiveFrame);
+    g_codecs.clear();
+    ASSERT_NO_FATAL_FAILURE(AttachVideo("sam", VELCOR_BRIDGE_SAM, 0x8));
+    auto codec = MakeGroup<CCameraCodecDlg>(pane);
+    codec->SetupFromCamera();
+    EXPECT_TRUE(Enabled(codec.get(), 1143));
+    ASSERT_GE(Combo(codec.get(), 1143)->count(), 1);
+    const QString delivered = feature::CodecName(velcor_get_fourcc(handle));
+    EXPECT_EQ(Combo(codec.get(), 1143)->currentText(), delivered);
+    Choose(codec.get(), 1143, 0);
+    EXPECT_TRUE(g_codecs.empty()) << "nothing applied without a live frame";
+    CCameraCodecDlg::SetCodecSetter(&RecordCodec, &WithLiveFrame);
+    Click(codec.get(), 1352);
+    ASSERT_EQ(g_codecs.size(), 1u);
+    CCameraCodecDlg::SetCodecSetter(nullptr);
+}
+
+TEST_F(ColourMiscTest, BinningFactorIsKeptDuringATriggerRun)
+{
+    ASSERT_NO_FATAL_FAILURE(Attach("SCM2000T"));
+    auto binning = MakeGroup<CCameraBinningDlg>(pane);
+    binning->SetupFromCamera();
+    TriggerRunState() = TriggerLoop;
+    binning->OnCaptureStateChanged(1, 0x80);
+    EXPECT_FALSE(Enabled(binning.get(), 1147));
+    TriggerRunState() = TriggerIdle;
+    binning->OnCaptureStateChanged(0, 0x80);
+    EXPECT_TRUE(Enabled(binning.get(), 1147));
 }
