@@ -47,6 +47,8 @@ struct PreferencesServices
     std::function<CMFCPropertyPage*()> makeReportPage;
     // Makes the capture options page (the sheet owns it).
     std::function<CMFCPropertyPage*()> makeCapturePage;
+    // Makes the astronomy edition's text overlay page (the sheet owns it).
+    std::function<CMFCPropertyPage*()> makeMarkerTextPage;
 };
 
 PreferencesServices& PreferencesHooks();

@@ -95,6 +95,8 @@ CPreferencesSheet::CPreferencesSheet(QWidget* parent, void* camera, int startPag
         m_pages[kReport].reset(PreferencesHooks().makeReportPage());
     if (PreferencesHooks().makeCapturePage)
         m_pages[kCapture].reset(PreferencesHooks().makeCapturePage());
+    if (PreferencesHooks().makeMarkerTextPage)
+        m_pages[kMarkerText].reset(PreferencesHooks().makeMarkerTextPage());
 
     // Pages that other parts of the program fill hold their place, so that the order
     // and the start indices stay.
