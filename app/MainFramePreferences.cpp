@@ -13,6 +13,8 @@
 #include "browse/prefs/PreferencesServices.h"
 #include "browse/prefs/PreferencesSheet.h"
 #include "camera/CameraPane.h"
+#include "camera/MarkerTxtPage.h"
+#include "camera/VideoOverlaySheet.h"
 #include "capture/CapturePage.h"
 #include "capture/TargetPage.h"
 #include "capture/SaveNamingPage.h"
@@ -75,6 +77,14 @@ void CMainFrame::RegisterPreferences()
     hooks.makeReportPage = []() -> CMFCPropertyPage* { return new CReportPage; };
     hooks.makeCapturePage = [this]() -> CMFCPropertyPage* { return new CCapturePage([this] { return this; }); };
     hooks.makeSavePage = &MakeSavePreferencePage;
+    hooks.makeMarkerTextPage = [this]() -> CMFCPropertyPage* {
+        return new CMarkerTxtPage(true, [this] { return this; });
+    };
+    // The overlay sheet's result needs nothing: its pages hand their records over on Apply.
+    OnCommand(ID_SETUP_VIDEO_OVERLAY, [this] {
+        CVideoOverlaySheet sheet(g_bAstronomy, [this] { return this; }, this);
+        sheet.DoModal();
+    });
     hooks.isCameraGroupShown = &IsCameraGroupShown;
     hooks.rebuildCameraGroups = [this] { PostMessage(this, wm::RebuildCameraGroups); };
     hooks.refreshExposureControls = [] {

@@ -53,6 +53,8 @@ struct PreferencesServices
     // Makes the quick-save, quick-record, record or automatic-capture page (the
     // sheet owns it), by the sheet's page id; `camera` is the sheet's live camera.
     std::function<CMFCPropertyPage*(int pageId, void* camera)> makeSavePage;
+    // Makes the astronomy edition's text overlay page (the sheet owns it).
+    std::function<CMFCPropertyPage*()> makeMarkerTextPage;
 };
 
 PreferencesServices& PreferencesHooks();

@@ -102,6 +102,8 @@ CPreferencesSheet::CPreferencesSheet(QWidget* parent, void* camera, int startPag
     if (PreferencesHooks().makeSavePage)
         for (PageId id : {kQuickSave, kQuickRecord, kRecord, kAutoCapture})
             m_pages[id].reset(PreferencesHooks().makeSavePage(id, m_camera));
+    if (PreferencesHooks().makeMarkerTextPage)
+        m_pages[kMarkerText].reset(PreferencesHooks().makeMarkerTextPage());
 
     // Pages that other parts of the program fill hold their place, so that the order
     // and the start indices stay.

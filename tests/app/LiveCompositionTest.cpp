@@ -9,6 +9,8 @@
 #include "app/ProcessState.h"
 #include "app/ScopeApp.h"
 #include "camera/CameraPane.h"
+#include "camera/MarkerGeoPage.h"
+#include "ui/ColorButton.h"
 #include "compose/composite/ColorCompositeDlg.h"
 #include "compose/focus/EdfView.h"
 #include "compose/jobs/MultiImageCommands.h"
@@ -31,6 +33,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QFile>
 #include <QKeyEvent>
 #include <QMdiArea>
@@ -799,6 +803,60 @@ TEST_F(LiveCompositionTest, OverlayMessagePassesTheMarkersToTheSource)
     SendMessage(Live(), wm::VideoOverlaySettings, 1);
     EXPECT_NE(velcor_markergeo_move(handle, 0, 0), centred);
     marker_set_geo(&saved);
+}
+
+// Pure red pixels of an RGB24 frame within `radius` of its centre.
+int RedPixelsNearCentre(const PackedDib* frame, int radius)
+{
+    const int w = frame->biWidth, h = std::abs(frame->biHeight);
+    int count = 0;
+    for (int y = h / 2 - radius; y <= h / 2 + radius; ++y)
+        for (int x = w / 2 - radius; x <= w / 2 + radius; ++x) {
+            const std::uint8_t* p = DibRow(frame, y) + 3 * x;
+            count += p[2] > 200 && p[1] < 60 && p[0] < 60;
+        }
+    return count;
+}
+
+TEST_F(LiveCompositionTest, MarkerPageAppliedShowsTheCrossInTheNextFrames)
+{
+    ASSERT_TRUE(OpenCamera("still"));
+    MarkerGeo saved{};
+    marker_get_geo(&saved);
+    const std::int32_t savedAfter = marker_get_captureafter();
+    MarkerGeo none = saved;
+    none.type = 0;
+    marker_set_geo(&none);
+    SendMessage(Live(), wm::VideoOverlaySettings, 1);
+    marker_set_captureafter(1);
+    const auto grab = [] { return DibHandle(Live()->GrabLiveFrame(false, VELCOR_FORMAT_RGB24, nullptr, nullptr, false)); };
+    DibHandle before = grab();
+    ASSERT_TRUE(before);
+
+    CMarkerGeoPage page([this]() -> QWidget* { return main.get(); });
+    page.OnSetActive();
+    page.TypeList()->setCurrentIndex(1);
+    page.SizeEdit(0)->setText(QStringLiteral("20"));
+    page.SizeEdit(1)->setText(QStringLiteral("20"));
+    page.OffsetXEdit()->setText(QStringLiteral("0"));
+    page.OffsetYEdit()->setText(QStringLiteral("0"));
+    page.ColorButton()->SetColor(kAutomaticColor);
+    ASSERT_TRUE(page.OnApply());
+    ProcessEvents(); // the main frame hands the marker to the live window
+    int red = 0;
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            DibHandle frame = grab();
+            red = frame ? RedPixelsNearCentre(frame.get(), 12) : 0;
+            return red > 20;
+        },
+        5000));
+    EXPECT_LT(RedPixelsNearCentre(before.get(), 12), 3);
+    if (const QByteArray shot = qgetenv("NORVANE_OVERLAY_SHOT"); !shot.isEmpty())
+        Live()->grab().save(QString::fromLocal8Bit(shot));
+    marker_set_captureafter(savedAfter);
+    marker_set_geo(&saved);
+    SendMessage(Live(), wm::VideoOverlaySettings, 1);
 }
 
 TEST_F(LiveCompositionTest, GreyCalibrationOfAnImageAndOfTheLivePicture)

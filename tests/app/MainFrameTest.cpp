@@ -379,7 +379,8 @@ TEST_F(MainFrameTest, TitleAndExtraProgramsComeFromTheBrandFile)
         EXPECT_EQ(frame->windowTitle(), "Lab Scope");
         QMenu* setup = frame->menuBar()->findChild<QMenu*>("menu_setup");
         ASSERT_NE(setup, nullptr);
-        EXPECT_EQ(ShownCommands(setup), (std::vector<UINT>{ID_EXTRA_PROGRAM_FIRST, ID_EXTRA_PROGRAM_FIRST + 1}));
+        EXPECT_EQ(ShownCommands(setup),
+                  (std::vector<UINT>{ID_SETUP_VIDEO_OVERLAY, ID_EXTRA_PROGRAM_FIRST, ID_EXTRA_PROGRAM_FIRST + 1}));
         EXPECT_EQ(AppCommands().Action(ID_EXTRA_PROGRAM_FIRST)->text(), "Tool A");
         EXPECT_EQ(AppCommands().Action(ID_EXTRA_PROGRAM_FIRST + 1)->text(), "Tool B");
     }
@@ -388,7 +389,7 @@ TEST_F(MainFrameTest, TitleAndExtraProgramsComeFromTheBrandFile)
     const auto frame = Load();
     QMenu* setup = frame->menuBar()->findChild<QMenu*>("menu_setup");
     ASSERT_NE(setup, nullptr);
-    EXPECT_TRUE(ShownCommands(setup).empty());
+    EXPECT_EQ(ShownCommands(setup), (std::vector<UINT>{ID_SETUP_VIDEO_OVERLAY}));
 }
 
 // The help folder the running program looks in, made and removed by the test.
