@@ -5,6 +5,7 @@ LiveFrameSlot g_pLiveFrame;
 bool g_bFullScreen = false;
 std::thread::id g_uiThreadId;
 bool g_bMultiInstance = false;
+bool g_bFactoryModeOff = true;
 QChar g_decimalSeparator = u'.';
 std::uint32_t g_displayCopyBudget = 0;
 QString g_clipboardFormat;

@@ -33,6 +33,9 @@ bool IsUiThread();
 
 // The hidden switch that lets several copies of the program run at once is on.
 extern bool g_bMultiInstance;
+// The capture library's factory mode is off; every run starts with it off, and only
+// the service settings dialog changes it for the rest of the run.
+extern bool g_bFactoryModeOff;
 // The user's decimal separator ('.' until start-up has looked).
 extern QChar g_decimalSeparator;
 // Memory budget of the views' display copies, in bytes.

@@ -29,6 +29,7 @@
 #include "app/StartupSettings.h"
 #include "app/StartupValues.h"
 #include "app/UnitFile.h"
+#include "app/dialogs/ServiceDlgs.h"
 #include "app/brevo/core/kelt_init.h"
 #include "browse/BrowseFrame.h"
 #include "browse/BrowseStore.h"
@@ -118,6 +119,31 @@
 #include <cstdlib>
 #include <cstdio>
 #include <ctime>
+
+
+namespace {
+
+// The live window's camera when it is a camera-SDK camera; the service dialogs ask
+// for it at every call.
+camsdk::ICameraDevice* LiveServiceCamera()
+{
+    auto* live = qobject_cast<CVideoFrame*>(g_pLiveFrame.Get());
+    if (!live || live->SourceKind() != VELCOR_KIND_CAMERA_SDK)
+        return nullptr;
+    return static_cast<camsdk::ICameraDevice*>(live->GetCaptureInterface());
+}
+
+void InstallServiceDialogs()
+{
+    FrameDialogs().serviceSettings = [](QWidget* parent) {
+        return RunSecretDialog({g_wrenloxSdk.DllgetPrivateFlag, g_wrenloxSdk.DllputPrivateFlag, g_quorbelSdk.PriFlag},
+                               parent);
+    };
+    FrameDialogs().vendorRequest = [](QWidget* parent) { RunVendorRequestDialog(&LiveServiceCamera, parent); };
+    FrameDialogs().adOffset = [](QWidget* parent) { RunAdOffsetDialog(&LiveServiceCamera, parent); };
+}
+
+} // namespace
 
 namespace {
 
@@ -279,6 +305,7 @@ CScopeApp::CScopeApp(int& argc, char** argv)
     SetCountDialogs({&CCountAutoDlg::OpenForView, &CCountManualDlg::OpenForView});
     CCalibrateDlg::Install();
     FrameDialogs().autoCorrection = &RunAutoClippingDialog;
+    InstallServiceDialogs();
     InstallImageCommands();
     InstallCompositeCommands();
     InstallLiveCompositions();

@@ -56,6 +56,7 @@ struct CameraSettings
     int speed = 0;
     int sampleMode = 0;
     int lightSource = 0, heater = 0;
+    int adOffset = 0;           // -255..255
     int focusPosition = 0, focusMode = 0, afZone = 0;
 
     bool tecOn = false;

@@ -48,7 +48,8 @@ std::vector<std::pair<std::string, long long>> SettingsValues(const CameraSettin
             {"HFlip", s.hflip}, {"VFlip", s.vflip}, {"Rotation", s.rotation}, {"Binning", s.binning},
             {"AntiFlicker", s.antiFlicker}, {"BlackLevel", s.blackLevel}, {"HighBitDepth", s.highBitDepth},
             {"RoiX", s.roiX}, {"RoiY", s.roiY}, {"RoiWidth", s.roiW}, {"RoiHeight", s.roiH},
-            {"Trigger", s.triggerMode}, {"Speed", s.speed}};
+            {"Trigger", s.triggerMode}, {"Speed", s.speed},
+            {"AdOffset", s.adOffset}};
 }
 
 std::string SettingsToIni(const ModelSpec& model, const CameraSettings& s)

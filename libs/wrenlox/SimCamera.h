@@ -29,6 +29,8 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <tuple>
+#include <vector>
 
 namespace wrenlox {
 
@@ -244,7 +246,9 @@ private:
     mutable std::mutex m_mutex;
     std::condition_variable m_wake;
     CameraSettings m_s;
-    short m_adOffset = 0;
+    // The bytes of the vendor requests written out, by (request, value, index): a
+    // request read back with the same three answers them.
+    std::map<std::tuple<unsigned char, unsigned short, unsigned short>, std::vector<unsigned char>> m_vendorData;
 
     // The stream.
     std::thread m_thread;

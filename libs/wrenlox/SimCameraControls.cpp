@@ -1195,14 +1195,23 @@ HRESULT SimCamera::VendorRequest(int, unsigned char request, int direction, unsi
         return E_INVALIDARG;
     if (length > 4096 || (length && !buffer))
         return E_INVALIDARG;
-    if (direction == 1) {
+    auto* bytes = static_cast<unsigned char*>(buffer);
+    const auto key = std::make_tuple(request, value, index);
+    std::lock_guard lock(m_mutex);
+    unsigned count = length;
+    if (direction == 0) {
+        m_vendorData[key].assign(bytes, bytes + length);
+    } else if (const auto stored = m_vendorData.find(key); stored != m_vendorData.end()) {
+        // What was written under these three comes back, as much as the buffer holds.
+        count = std::min<unsigned>(length, unsigned(stored->second.size()));
+        std::copy_n(stored->second.begin(), count, bytes);
+    } else {
         // The simulated firmware answers with a pattern made of the request.
-        auto* bytes = static_cast<unsigned char*>(buffer);
         for (unsigned i = 0; i < length; ++i)
             bytes[i] = (unsigned char)(request + value + index + i);
     }
     if (transferred)
-        *transferred = length;
+        *transferred = count;
     return S_OK;
 }
 
@@ -1211,7 +1220,7 @@ HRESULT SimCamera::SetAdOffset(short offset)
     if (offset != -32768 && !inRange<short>(offset, -255, 255))
         return E_INVALIDARG;
     std::lock_guard lock(m_mutex);
-    m_adOffset = offset == -32768 ? 0 : offset;
+    m_s.adOffset = offset == -32768 ? 0 : offset;
     return S_OK;
 }
 

@@ -26,6 +26,8 @@
 #include "platform/Dpi.h"
 #include "platform/Messages.h"
 #include "platform/ProfileStore.h"
+#include "app/AppMessageFilter.h"
+#include "app/FrameDialogHooks.h"
 #include "res/CommandIds.h"
 #include "res/OtherCommandIds.h"
 #include "tests/libs/velcor/VelcorTestSupport.h"
@@ -43,6 +45,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QKeyEvent>
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QDialog>
@@ -232,6 +235,43 @@ TEST_F(LiveWindowTest, SimulatedCameraOpensThroughItsDeviceCommandAndShowsItsFra
     EXPECT_EQ(LiveWindowCount(), 1);
     EXPECT_EQ(Live()->CaptureHandle(), handle);
     EXPECT_EQ(Live()->SourceKind(), VELCOR_KIND_CAMERA_SDK);
+}
+
+TEST_F(LiveWindowTest, CameraServiceCommandsNeedTheSpaceBarAndACameraSdkLiveWindow)
+{
+    static int opened = 0;
+    opened = 0;
+    FrameDialogs().vendorRequest = [](QWidget*) { ++opened; };
+    FrameDialogs().adOffset = [](QWidget*) { opened += 10; };
+    auto spaceBar = [this](QEvent::Type type) {
+        QKeyEvent key(type, Qt::Key_Space, Qt::NoModifier, " ");
+        AppMessageFilter::PreTranslateMessage(main.get(), &key);
+    };
+    auto runBoth = [this] {
+        main->RunCommand(ID_SERVICE_VENDOR_REQUEST);
+        main->RunCommand(ID_SERVICE_AD_OFFSET);
+    };
+    spaceBar(QEvent::KeyPress);
+    runBoth();
+    EXPECT_EQ(opened, 0) << "no live window";
+    main->RunCommand(DeviceCommand(VELCOR_KIND_VIDEO_CLASS));
+    ASSERT_TRUE(WaitForLiveVideo());
+    runBoth();
+    EXPECT_EQ(opened, 0) << "a video-class live window";
+    for (QMdiSubWindow* child : main->MdiClient()->subWindowList())
+        child->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    main->RunCommand(DeviceCommand(VELCOR_KIND_CAMERA_SDK));
+    ASSERT_TRUE(WaitForLiveVideo());
+    ASSERT_EQ(Live()->SourceKind(), VELCOR_KIND_CAMERA_SDK);
+    runBoth();
+    EXPECT_EQ(opened, 11);
+    spaceBar(QEvent::KeyRelease);
+    runBoth();
+    EXPECT_EQ(opened, 11) << "the accelerators alone open nothing";
+    FrameDialogs().vendorRequest = nullptr;
+    FrameDialogs().adOffset = nullptr;
 }
 
 TEST_F(LiveWindowTest, TheLiveWindowLeavesTheCountListEmptyAndCountsManuallyOnlyWhenItCanGrab)
