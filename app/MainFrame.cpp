@@ -897,12 +897,9 @@ LRESULT CMainFrame::OnMessage(Message& m)
         return 0;
     case WM_COMMAND:
         // A double click on a status-bar pane comes as the pane's id.
-        // Other commands take the menu's road: the active window's view, that
-        // window, the main frame and the application, so that a command posted here
-        // from a pane reaches the live window that handles it.
         if (const UINT command = PaneDoubleClickCommand(LOWORD(m.wParam)); command != 0)
             PostMessage(this, WM_COMMAND, command);
-        else if (!AppCommands().Execute(LOWORD(m.wParam)))
+        else
             RunCommand(LOWORD(m.wParam));
         return 0;
     case wm::StatusLayoutImage:
