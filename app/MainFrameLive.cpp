@@ -202,19 +202,6 @@ void CMainFrame::RegisterLiveCommands()
         OnCommand(ID_FILE_OPEN_URL, [this] { OnOpenUrl(); });
         OnUpdateCommand(ID_FILE_OPEN_URL, always);
     }
-    // The driver dialogs belong to the live window, whichever window is active:
-    // the camera pane's format group posts them to the main window.
-    for (const UINT id : {UINT(ID_SETUP_VIDEO_PROPERTIES), UINT(ID_SETUP_VIDEO_FORMAT)}) {
-        OnCommand(id, [id] {
-            if (CScopeFrame* live = g_pLiveFrame)
-                live->RunCommand(id);
-        });
-        OnUpdateCommand(id, [](CommandUi& ui) {
-            const CScopeFrame* live = g_pLiveFrame;
-            if (!live || !live->RunUpdate(ui))
-                ui.Enable(false);
-        });
-    }
     // Capture Image: the live window's capture, with or without its focus.
     OnCommand(ID_CAPTURE_IMAGE, [] {
         if (CScopeFrame* live = g_pLiveFrame)
