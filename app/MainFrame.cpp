@@ -829,6 +829,14 @@ bool CMainFrame::eventFilter(QObject* watched, QEvent* event)
     return QMainWindow::eventFilter(watched, event);
 }
 
+namespace {
+// The live window's driver dialogs, which the camera pane posts to the main window.
+bool IsDriverDialogCommand(UINT id)
+{
+    return id == ID_SETUP_VIDEO_PROPERTIES || id == ID_SETUP_VIDEO_FORMAT;
+}
+} // namespace
+
 bool CMainFrame::PreTranslateMessage(QEvent* event)
 {
     if (static_cast<const QKeyEvent*>(event)->key() != Qt::Key_Escape || !g_bFullScreen)
@@ -899,6 +907,8 @@ LRESULT CMainFrame::OnMessage(Message& m)
         // A double click on a status-bar pane comes as the pane's id.
         if (const UINT command = PaneDoubleClickCommand(LOWORD(m.wParam)); command != 0)
             PostMessage(this, WM_COMMAND, command);
+        else if (IsDriverDialogCommand(LOWORD(m.wParam)) && g_pLiveFrame)
+            PostMessage(g_pLiveFrame, WM_COMMAND, LOWORD(m.wParam)); // the camera pane's format buttons
         else
             RunCommand(LOWORD(m.wParam));
         return 0;

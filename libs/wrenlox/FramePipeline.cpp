@@ -252,6 +252,39 @@ static void BoxFilterMix(std::vector<std::uint16_t>& samples, int width, int hei
             }
 }
 
+// Dynamic defect correction on the sensor samples: a sample whose signal above
+// black exceeds the median of its like-coloured neighbours by more than
+// `threshold` times becomes a mix of itself and that median, weighted by
+// `weight` (1 the median alone). The median's signal counts as at least `floor`,
+// so that read noise in the dark is not taken for defects.
+static void CorrectDefects(std::vector<float>& samples, int width, int height, int channels, double black,
+                           double floor, double threshold, double weight)
+{
+    if (width < 2 || height < 2 || weight <= 0.0)
+        return;
+    const std::vector<float> source = samples;
+    const std::size_t row = std::size_t(width) * std::size_t(channels);
+    float around[8];
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            for (int c = 0; c < channels; ++c) {
+                int n = 0;
+                for (int dy = -1; dy <= 1; ++dy)
+                    for (int dx = -1; dx <= 1; ++dx) {
+                        const int nx = x + dx, ny = y + dy;
+                        if ((dx || dy) && nx >= 0 && ny >= 0 && nx < width && ny < height)
+                            around[n++] = source[std::size_t(ny) * row + std::size_t(nx) * std::size_t(channels)
+                                                 + std::size_t(c)];
+                    }
+                std::nth_element(around, around + n / 2, around + n);
+                const double median = around[n / 2];
+                const std::size_t at = std::size_t(y) * row + std::size_t(x) * std::size_t(channels) + std::size_t(c);
+                const double value = source[at];
+                if (value - black > threshold * std::max(median - black, floor))
+                    samples[at] = float(value + (median - value) * weight);
+            }
+}
+
 static void ShareChroma(std::vector<std::uint16_t>& bgr, int width, int height, int group, double full)
 {
     for (int y = 0; y < height; ++y)
@@ -380,6 +413,13 @@ RenderResult RenderFrame(const RenderRequest& rq)
     const std::size_t px = std::size_t(win.outW) * std::size_t(win.outH);
     std::vector<std::uint16_t> processed(px * std::size_t(channels));
     std::vector<std::uint16_t> mosaic(px);
+    // Dynamic defect correction needs the neighbours' samples before a pixel is
+    // developed: only then are the sensor's samples kept (off while its weight is
+    // 0 or its threshold 1.0).
+    const double defectThreshold = double((s.dynamicDefect >> 16) & 0xFFFF) / 10.0;
+    const double defectWeight = double(s.dynamicDefect & 0xFFFF) / 100.0;
+    const bool correctDefects = defectWeight > 0.0 && defectThreshold > 1.0;
+    std::vector<float> sensor(correctDefects ? px * std::size_t(channels) : 0);
     if (rq.keepWindow) {
         result.window.width = win.outW;
         result.window.height = win.outH;
@@ -417,6 +457,49 @@ RenderResult RenderFrame(const RenderRequest& rq)
             zoomedColumns[std::size_t(u)] = zoomedCoordinate((win.x + u * win.bin + win.bin / 2) * scaleX, sensorW);
     }
     const double defocus = std::clamp(rq.defocus, 0.0, 1.0);
+    // The colour pipeline of one pixel from its sensor samples.
+    const auto develop = [&](std::size_t index, int sx, int sy, const double* sample) {
+        // Colour pipeline on the signal above black.
+        double lin[3];
+        for (int c = 0; c < channels; ++c) {
+            const double offset = black + s.blackBalance[std::size_t(2 - c)] * bbScale * (mono ? 0 : 1);
+            lin[c] = std::max(0.0, sample[c] - (mono ? black + s.blackBalance[1] * bbScale : offset));
+        }
+        if (InRect(s.bbRect, sx, sy)) {
+            for (int c = 0; c < channels; ++c)
+                blackSum[std::size_t(c)] += sample[c] - black;
+            ++blackCount;
+        }
+        if (InRect(s.wbRect, sx, sy)) {
+            for (int c = 0; c < channels; ++c)
+                whiteSum[std::size_t(c)] += lin[c];
+            ++whiteCount;
+        }
+        for (int c = 0; c < channels; ++c)
+            lin[c] *= wb[std::size_t(c)];
+        if (colourMatrix) {
+            const double b = lin[0], g = lin[1], r = lin[2];
+            for (int c = 0; c < 3; ++c)
+                lin[c] = m[c][0] * b + m[c][1] * g + m[c][2] * r;
+        }
+        double lum = 0;
+        for (int c = 0; c < channels; ++c) {
+            const double x = std::clamp(lin[c] / outputRange, 0.0, 1.0);
+            const int li = int(x * (lutSize - 1) + 0.5);
+            const double out = black * (s.negative ? 0.0 : 1.0) + tone[c][std::size_t(li)] * (outputRange / full);
+            const auto o = std::uint16_t(std::clamp(out, 0.0, full));
+            processed[index * std::size_t(channels) + std::size_t(c)] = o;
+            const unsigned o8 = unsigned(o) >> (depthBits - 8);
+            if (!mono)
+                ++hist[std::size_t(c)][o8];
+            lum += mono ? o8 : (c == 0 ? 0.114 : c == 1 ? 0.587 : 0.299) * o8;
+        }
+        ++hist[3][std::min(255u, unsigned(lum + 0.5))];
+        if (InRect(s.aeRect, sx, sy)) {
+            exposureSum += lum;
+            ++exposureCount;
+        }
+    };
 
     for (int v = 0; v < win.outH; ++v) {
         const int sy = win.y + v * win.bin + win.bin / 2;
@@ -477,48 +560,28 @@ RenderResult RenderFrame(const RenderRequest& rq)
             }
             // The mosaic keeps the sensor's colour at this position.
             mosaic[index] = std::uint16_t(mono ? sample[0] : sample[MosaicChannel(model.pattern, u, v)]);
-
-            // Colour pipeline on the signal above black.
-            double lin[3];
-            for (int c = 0; c < channels; ++c) {
-                const double offset = black + s.blackBalance[std::size_t(2 - c)] * bbScale * (mono ? 0 : 1);
-                lin[c] = std::max(0.0, sample[c] - (mono ? black + s.blackBalance[1] * bbScale : offset));
-            }
-            if (InRect(s.bbRect, sx, sy)) {
+            if (correctDefects) {
                 for (int c = 0; c < channels; ++c)
-                    blackSum[std::size_t(c)] += sample[c] - black;
-                ++blackCount;
-            }
-            if (InRect(s.wbRect, sx, sy)) {
-                for (int c = 0; c < channels; ++c)
-                    whiteSum[std::size_t(c)] += lin[c];
-                ++whiteCount;
-            }
-            for (int c = 0; c < channels; ++c)
-                lin[c] *= wb[std::size_t(c)];
-            if (colourMatrix) {
-                const double b = lin[0], g = lin[1], r = lin[2];
-                for (int c = 0; c < 3; ++c)
-                    lin[c] = m[c][0] * b + m[c][1] * g + m[c][2] * r;
-            }
-            double lum = 0;
-            for (int c = 0; c < channels; ++c) {
-                const double x = std::clamp(lin[c] / outputRange, 0.0, 1.0);
-                const int li = int(x * (lutSize - 1) + 0.5);
-                const double out = black * (s.negative ? 0.0 : 1.0) + tone[c][std::size_t(li)] * (outputRange / full);
-                const auto o = std::uint16_t(std::clamp(out, 0.0, full));
-                processed[index * std::size_t(channels) + std::size_t(c)] = o;
-                const unsigned o8 = unsigned(o) >> (depthBits - 8);
-                if (!mono)
-                    ++hist[std::size_t(c)][o8];
-                lum += mono ? o8 : (c == 0 ? 0.114 : c == 1 ? 0.587 : 0.299) * o8;
-            }
-            ++hist[3][std::min(255u, unsigned(lum + 0.5))];
-            if (InRect(s.aeRect, sx, sy)) {
-                exposureSum += lum;
-                ++exposureCount;
+                    sensor[index * std::size_t(channels) + std::size_t(c)] = float(sample[c]);
+            } else {
+                develop(index, sx, sy, sample);
             }
         }
+    }
+
+    if (correctDefects) {
+        CorrectDefects(sensor, win.outW, win.outH, channels, black, 3.0 * readSigma, defectThreshold,
+                       std::min(defectWeight, 1.0));
+        for (int v = 0; v < win.outH; ++v)
+            for (int u = 0; u < win.outW; ++u) {
+                const std::size_t index = std::size_t(v) * std::size_t(win.outW) + std::size_t(u);
+                const int c = mono ? 0 : MosaicChannel(model.pattern, u, v);
+                mosaic[index] = std::uint16_t(sensor[index * std::size_t(channels) + std::size_t(c)]);
+                double sample[3];
+                for (int k = 0; k < channels; ++k)
+                    sample[k] = sensor[index * std::size_t(channels) + std::size_t(k)];
+                develop(index, win.x + u * win.bin + win.bin / 2, win.y + v * win.bin + win.bin / 2, sample);
+            }
     }
 
     auto& meas = result.measurements;

@@ -1262,3 +1262,39 @@ TEST_F(CameraPaneCameraTest, TheLensesOwnMovesReachTheAutofocusGroupThroughTheLi
     EXPECT_TRUE(WaitUntil([&] { return slider->value() == 500; }, 15000)) << slider->value();
     EXPECT_EQ(af->findChild<QWidget*>(QStringLiteral("1602"))->property("text").toString(), "500");
 }
+
+TEST_F(CameraPaneCameraTest, ThePropertiesButtonOpensTheDriverDialogAndTheGroupsShowItsValues)
+{
+    ASSERT_TRUE(Open(3, "uvc"));
+    CCameraBaseDlg* format = Pane().Dialog(CameraDialog::Format);
+    CCameraBaseDlg* colour = Pane().Dialog(CameraDialog::HSBUvc);
+    ASSERT_TRUE(format && colour);
+    auto* properties = format->findChild<QPushButton*>(QStringLiteral("1092"));
+    auto* saturation = colour->findChild<QSlider*>(QStringLiteral("1227"));
+    ASSERT_TRUE(properties && saturation);
+    ASSERT_TRUE(properties->isEnabled());
+    ASSERT_NE(saturation->value(), 10);
+
+    // The library's dialog runs modally: move its saturation (the fourth slider,
+    // after brightness, contrast and hue) and close it.
+    bool seen = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || seen)
+            return;
+        const auto sliders = modal->findChildren<QSlider*>();
+        if (sliders.size() < 4)
+            return;
+        seen = true;
+        EXPECT_EQ(sliders[3]->maximum(), 128);
+        sliders[3]->setValue(10);
+        static_cast<QDialog*>(modal)->accept();
+    });
+    poll.start(20);
+    properties->click();
+    EXPECT_TRUE(WaitUntil([&] { return seen; }, 10000)) << "the command reached the live window";
+    poll.stop();
+    EXPECT_TRUE(WaitUntil([&] { return saturation->value() == 10; }, 5000))
+        << "the group read the value again once the dialog closed";
+}

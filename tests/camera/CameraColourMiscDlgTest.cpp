@@ -1225,3 +1225,20 @@ TEST_F(ColourMiscTest, BinningFactorIsKeptDuringATriggerRun)
     binning->OnCaptureStateChanged(0, 0x80);
     EXPECT_TRUE(Enabled(binning.get(), 1147));
 }
+
+TEST_F(VideoColourTest, AutomaticHueAndSharpnessAreNotOffered)
+{
+    qputenv("VELCOR_UVC_MODELS", "uvc,autohs");
+    ASSERT_NO_FATAL_FAILURE(AttachVideo("autohs", VELCOR_BRIDGE_NONE, 0));
+    auto colour = MakeGroup<CCameraHSBUvcDlg>(pane);
+    colour->SetupFromCamera();
+    EXPECT_FALSE(Enabled(colour.get(), 1388)) << "hue has an automatic mode";
+    EXPECT_EQ(Slider(colour.get(), 1388)->minimum(), -180);
+    EXPECT_EQ(Slider(colour.get(), 1388)->maximum(), 180);
+    EXPECT_EQ(Slider(colour.get(), 1388)->value(), 0);
+    for (int id : {1227, 1389, 1223, 1217})
+        EXPECT_TRUE(Enabled(colour.get(), id)) << id;
+    auto misc = MakeGroup<CCameraMiscUvcNetDlg>(pane);
+    misc->SetupFromCamera();
+    EXPECT_FALSE(Enabled(misc.get(), 1233)) << "sharpness has an automatic mode";
+}

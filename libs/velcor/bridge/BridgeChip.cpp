@@ -159,6 +159,36 @@ int BridgeChip::ValueOf(int id) const
     return it == m_values.end() ? 0 : it->second.value;
 }
 
+int BridgeChip::OffsetOf(int id) const
+{
+    const auto it = m_values.find(id);
+    return it == m_values.end() ? 0 : it->second.value - it->second.defaultValue;
+}
+
+PictureAdjustment BridgeChip::Adjustment() const
+{
+    PictureAdjustment a;
+    switch (m_family) {
+    case BridgeFamily::Fbs:
+        // Sharpness 0..7 about 3, denoise 0..7 about 5, the rest in eighths / 32nds.
+        a.saturation = 1.0 + OffsetOf(fbs::Saturation) / 8.0;
+        a.contrast = 1.0 + OffsetOf(fbs::Contrast) / 8.0;
+        a.gamma = std::max(1, ValueOf(fbs::Gamma)) / 32.0;
+        a.detail = OffsetOf(fbs::Sharpness) / 4.0 - OffsetOf(fbs::Denoise) / 2.0;
+        break;
+    case BridgeFamily::His:
+        a.saturation = 1.0 + OffsetOf(his::Saturation) / 128.0;
+        a.gamma = 1.0 + OffsetOf(his::Gamma) / 100.0;
+        a.contrast = 1.0 + OffsetOf(his::Contrast) / 100.0;
+        a.brightness = OffsetOf(his::Brightness);
+        a.detail = OffsetOf(his::Sharpness) / 50.0 - OffsetOf(his::Denoise) / 50.0;
+        break;
+    case BridgeFamily::Sam: break;
+    }
+    a.detail = std::max(-1.0, a.detail);
+    return a;
+}
+
 HResult BridgeChip::Get(int id, int& value)
 {
     if (m_family == BridgeFamily::Sam && id == sam::FlatState) {
@@ -415,8 +445,10 @@ void BridgeChip::Process(VideoFrame& frame)
     bool onePush = false, levels = false;
     std::array<int, 4> low{0, 0, 0, 0}, high{255, 255, 255, 255};
     struct { int left, top, right, bottom; } wb{0, 0, 0, 0};
+    PictureAdjustment adjustment;
     {
         std::lock_guard lock(m_mutex);
+        adjustment = Adjustment();
         switch (m_family) {
         case BridgeFamily::Fbs:
             hflip = ValueOf(fbs::HFlip);
@@ -498,6 +530,7 @@ void BridgeChip::Process(VideoFrame& frame)
             }
         }
     }
+    ApplyPictureAdjustment(frame, adjustment);
     if (levels) {
         AutoLevels(frame);
         events |= kBridgeEventLevels;

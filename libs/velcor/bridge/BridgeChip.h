@@ -7,6 +7,7 @@
 // and sam. The library keeps the values itself: cameras without a chip protocol
 // of their own behave as the chip would.
 
+#include "libs/velcor/core/PictureAdjust.h"
 #include "libs/velcor/core/VideoFrame.h"
 
 #include <cstdint>
@@ -78,6 +79,10 @@ private:
     void DefineHis(int w, int h);
     void DefineSam(int w, int h);
     int ValueOf(int id) const; // under the lock
+    int OffsetOf(int id) const; // value less default, 0 when the chip lacks it (under the lock)
+    // The chip's picture controls: saturation, contrast, gamma, brightness,
+    // sharpness and noise reduction (under the lock).
+    PictureAdjustment Adjustment() const;
     // The chip's automatic white balance on this frame (before its gains apply):
     // the gains that make the measured area grey become the chip's. Returns the
     // event bits to raise.

@@ -9,6 +9,10 @@
 
 namespace velcor {
 
+// Automatic sharpness has no standard V4L2 control: the simulated cameras that
+// offer it keep its switch under this id of the user class's unused end.
+constexpr std::uint32_t kSharpnessAutoControl = 0x0098F900;
+
 struct ControlInfo
 {
     std::int32_t minimum = 0;

@@ -56,7 +56,10 @@ PropertyMapper::Binding PropertyMapper::Bind(PropertySet set, std::int32_t prope
         b.automatic = V4L2_CID_HUE_AUTO;
         break;
     case VideoProcAmp_Saturation: b.value = V4L2_CID_SATURATION; break;
-    case VideoProcAmp_Sharpness: b.value = V4L2_CID_SHARPNESS; break;
+    case VideoProcAmp_Sharpness:
+        b.value = V4L2_CID_SHARPNESS;
+        b.automatic = kSharpnessAutoControl;
+        break;
     case VideoProcAmp_Gamma: b.value = V4L2_CID_GAMMA; break;
     case VideoProcAmp_WhiteBalance:
         b.value = V4L2_CID_WHITE_BALANCE_TEMPERATURE;

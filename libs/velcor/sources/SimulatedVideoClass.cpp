@@ -1,5 +1,6 @@
 #include "libs/velcor/sources/SimulatedVideoClass.h"
 
+#include "libs/velcor/core/PictureAdjust.h"
 #include "libs/velcor/core/PixelOps.h"
 #include "libs/velcor/core/ResultCodes.h"
 
@@ -51,6 +52,12 @@ SimulatedCameraModel AutomaticWhiteBalanceOnly(SimulatedCameraModel m)
     return m;
 }
 
+SimulatedCameraModel AutomaticHueAndSharpness(SimulatedCameraModel m)
+{
+    m.automaticHueSharpness = true;
+    return m;
+}
+
 SimulatedCameraModel ManualExposureOnly(SimulatedCameraModel m)
 {
     m.autoExposure = false;
@@ -84,6 +91,8 @@ const std::vector<SimulatedCameraModel>& SimulatedCameraCatalogue()
         AutomaticWhiteBalanceOnly(
             Model("awb", "Simulated UVC Camera (automatic white balance)", 0x010C, 0, 0, false)),
         ManualExposureOnly(Model("noae", "Simulated UVC Camera (manual exposure)", 0x010D, 0, 0, false)),
+        AutomaticHueAndSharpness(
+            Model("autohs", "Simulated UVC Camera (automatic hue and sharpness)", 0x010E, 0, 0, false)),
     };
     return catalogue;
 }
@@ -124,6 +133,10 @@ SimulatedVideoClassDevice::SimulatedVideoClassDevice(SimulatedCameraModel model)
     m_controls->Define(V4L2_CID_GAMMA, {72, 500, 1, 100});
     m_controls->Define(V4L2_CID_GAIN, {0, 100, 1, kDefaultGain});
     m_controls->Define(V4L2_CID_SHARPNESS, {0, 6, 1, 3});
+    if (m_model.automaticHueSharpness) {
+        m_controls->Define(V4L2_CID_HUE_AUTO, {0, 1, 1, 1});
+        m_controls->Define(kSharpnessAutoControl, {0, 1, 1, 1});
+    }
     m_controls->Define(V4L2_CID_BACKLIGHT_COMPENSATION, {0, 2, 1, 1});
     if (m_model.whiteBalance) {
         m_controls->Define(V4L2_CID_AUTO_WHITE_BALANCE, {0, 1, 1, 1});
@@ -285,12 +298,36 @@ void SimulatedVideoClassDevice::Expose(VideoFrame& frame, std::uint32_t sequence
     TestPattern::ApplyBrightness(frame, double(exposure) / kDefaultExposure * gainFactor * ownGain * light);
 }
 
+void SimulatedVideoClassDevice::Adjust(VideoFrame& frame)
+{
+    // The value relative to the control's default; 0 when the control is missing
+    // or the camera sets it itself.
+    const auto offset = [this](std::uint32_t id, std::uint32_t automaticId = 0) {
+        ControlInfo info;
+        std::int32_t value = 0, automatic = 0;
+        if (!m_controls->Query(id, info) || !m_controls->Read(id, value))
+            return 0;
+        if (automaticId && m_controls->Read(automaticId, automatic) && automatic)
+            return 0;
+        return value - info.defaultValue;
+    };
+    PictureAdjustment a;
+    a.brightness = offset(V4L2_CID_BRIGHTNESS);
+    a.contrast = 1.0 + offset(V4L2_CID_CONTRAST) / 50.0;            // 0..100 about 50
+    a.saturation = std::max(0.0, 1.0 + offset(V4L2_CID_SATURATION) / 64.0); // 0..128 about 64
+    a.hueDegrees = offset(V4L2_CID_HUE, V4L2_CID_HUE_AUTO);
+    a.gamma = 1.0 + offset(V4L2_CID_GAMMA) / 100.0;                 // in hundredths about 100
+    a.detail = offset(V4L2_CID_SHARPNESS, kSharpnessAutoControl) / 3.0; // 0..6 about 3
+    ApplyPictureAdjustment(frame, a);
+}
+
 void SimulatedVideoClassDevice::Render(VideoFrame& frame, std::uint32_t sequence, std::uint32_t fourcc,
                                        std::int64_t frameTime)
 {
     m_pattern.Render(frame, sequence);
     BalanceWhite(frame);
     Expose(frame, sequence, frameTime);
+    Adjust(frame);
     if (fourcc == kFourccYuyv) {
         // Through 4:2:2 and back, as a camera delivering YUYV would give it.
         const std::size_t stride = std::size_t((frame.Width() + 1) / 2) * 4;

@@ -33,6 +33,7 @@ struct SimulatedCameraModel
     bool whiteBalanceManual = true; // false: the temperature is the camera's alone
     bool autoExposure = true;       // the camera offers automatic exposure
     bool powerLine = true;          // the power-line frequency control exists
+    bool automaticHueSharpness = false; // hue and sharpness have an automatic mode too
 };
 
 // The catalogue of simulated cameras.
@@ -73,6 +74,9 @@ private:
     // flicker when there is some; with automatic exposure on, the camera moves its
     // time a step toward the one that gives the picture its default brightness.
     void Expose(VideoFrame& frame, std::uint32_t sequence, std::int64_t frameTime);
+    // Brightness, contrast, gamma, saturation, hue and sharpness; at their defaults
+    // (or under the camera's automatic mode) the picture stays as it is.
+    void Adjust(VideoFrame& frame);
 
     SimulatedCameraModel m_model;
     std::shared_ptr<ControlStore> m_controls;

@@ -457,6 +457,39 @@ TEST(WrenloxFrames, DarkFieldCaptureAndCorrection)
     EXPECT_GT(IsolatedBrightPixels(f), hot / 2);
 }
 
+TEST(WrenloxFrames, DynamicDefectCorrectionTakesTheHotPixelsAway)
+{
+    // The star field at the factory exposure: a dark sky where the hot pixels stand out.
+    CameraHarness cam("ATR3CMOS08300KPA");
+    ASSERT_EQ(cam->SetResolution(1), S_OK);
+    ASSERT_EQ(cam->SetAutoExposure(0), S_OK); // the picture holds still
+    ASSERT_TRUE(cam.start());
+    int option = 0;
+    ASSERT_EQ(cam->GetOption(kOptionDynamicDefect, &option), S_OK);
+    EXPECT_EQ(option, 10 << 16) << "off from the factory";
+    PulledFrame f;
+    ASSERT_TRUE(cam.freshFrame(f, kPullGrey8));
+    const int hot = IsolatedBrightPixels(f);
+    const double scene = MeanChannel8(f, 0, 1);
+    ASSERT_GT(hot, 20);
+
+    // Threshold and weight, and the share of the hot pixels left at most and at
+    // least: a weight of 0 or a threshold of 1.0 corrects nothing, a high threshold
+    // leaves the weaker ones.
+    const struct { int threshold, weight; double most, least; } cases[] = {
+        {13, 100, 0.1, 0.0}, {10, 100, 1.1, 0.9}, {13, 0, 1.1, 0.9}, {30, 100, 0.5, 0.1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.threshold << " / " << c.weight);
+        ASSERT_EQ(cam->SetOption(kOptionDynamicDefect, c.threshold << 16 | c.weight), S_OK);
+        ASSERT_TRUE(cam.freshFrame(f, kPullGrey8));
+        const int left = IsolatedBrightPixels(f);
+        EXPECT_LE(left, hot * c.most);
+        EXPECT_GE(left, hot * c.least);
+        EXPECT_NEAR(MeanChannel8(f, 0, 1), scene, scene * 0.02) << "the sky stays";
+    }
+    EXPECT_EQ(cam->SetOption(kOptionDynamicDefect, 9 << 16 | 100), E_INVALIDARG);
+}
+
 TEST(WrenloxFrames, HistogramsAndBlackBalanceComeFromTheCameraThread)
 {
     CameraHarness cam("SCM1200C");
@@ -541,6 +574,7 @@ TEST(WrenloxFrames, HighConversionGainQuietsTheDarkArea)
 {
     CameraHarness cam("ATR3CMOS08300KPA");
     ASSERT_EQ(cam->SetResolution(1), S_OK);
+    ASSERT_EQ(cam->SetAutoExposure(0), S_OK); // the picture holds still
     ASSERT_TRUE(cam.start());
     ManualExposure(cam, 1000, 400);
     // Noise of the darkest corner from differences of neighbours (the stars are
