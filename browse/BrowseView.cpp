@@ -1,5 +1,6 @@
 #include "browse/BrowseView.h"
 
+#include "browse/ScrollKeys.h"
 #include "app/BrandInfo.h"
 #include "browse/BrowseFileOps.h"
 #include "browse/BrowseFrame.h"
@@ -795,33 +796,9 @@ QString CBrowseView::SizeText() const
 void CBrowseView::keyPressEvent(QKeyEvent* e)
 {
     const Qt::KeyboardModifiers mods = e->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier);
-    QScrollBar* v = verticalScrollBar();
-    QScrollBar* h = horizontalScrollBar();
+    if (ScrollForKey(this, e->key()))
+        return;
     switch (e->key()) {
-    case Qt::Key_PageUp:
-        v->triggerAction(QAbstractSlider::SliderPageStepSub);
-        return;
-    case Qt::Key_PageDown:
-        v->triggerAction(QAbstractSlider::SliderPageStepAdd);
-        return;
-    case Qt::Key_Up:
-        v->triggerAction(QAbstractSlider::SliderSingleStepSub);
-        return;
-    case Qt::Key_Down:
-        v->triggerAction(QAbstractSlider::SliderSingleStepAdd);
-        return;
-    case Qt::Key_Left:
-        h->triggerAction(QAbstractSlider::SliderSingleStepSub);
-        return;
-    case Qt::Key_Right:
-        h->triggerAction(QAbstractSlider::SliderSingleStepAdd);
-        return;
-    case Qt::Key_Home:
-        h->setValue(h->minimum());
-        return;
-    case Qt::Key_End:
-        h->setValue(h->maximum());
-        return;
     case Qt::Key_Delete:
         DeleteSelectedFiles(mods & Qt::ShiftModifier);
         return;

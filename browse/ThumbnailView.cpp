@@ -1,5 +1,6 @@
 #include "browse/ThumbnailView.h"
 
+#include "browse/ScrollKeys.h"
 #include "app/BrandInfo.h"
 #include "app/LiveGeometry.h"
 #include "app/ProcessState.h"
@@ -451,36 +452,8 @@ void CThumbnailView::OnRightButtonUp(const QPoint& clientPoint)
 
 void CThumbnailView::keyPressEvent(QKeyEvent* e)
 {
-    QScrollBar* v = verticalScrollBar();
-    QScrollBar* h = horizontalScrollBar();
-    switch (e->key()) {
-    case Qt::Key_PageUp:
-        v->triggerAction(QAbstractSlider::SliderPageStepSub);
+    if (ScrollForKey(this, e->key()))
         return;
-    case Qt::Key_PageDown:
-        v->triggerAction(QAbstractSlider::SliderPageStepAdd);
-        return;
-    case Qt::Key_Up:
-        v->triggerAction(QAbstractSlider::SliderSingleStepSub);
-        return;
-    case Qt::Key_Down:
-        v->triggerAction(QAbstractSlider::SliderSingleStepAdd);
-        return;
-    case Qt::Key_Left:
-        h->triggerAction(QAbstractSlider::SliderSingleStepSub);
-        return;
-    case Qt::Key_Right:
-        h->triggerAction(QAbstractSlider::SliderSingleStepAdd);
-        return;
-    case Qt::Key_Home:
-        h->setValue(h->minimum());
-        return;
-    case Qt::Key_End:
-        h->setValue(h->maximum());
-        return;
-    default:
-        break;
-    }
     const Qt::KeyboardModifiers mods = e->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier);
     if (mods == Qt::ControlModifier && (e->key() == Qt::Key_A || e->key() == Qt::Key_D)) {
         const UINT id = e->key() == Qt::Key_A ? ID_EDIT_SELECT_ALL : ID_EDIT_SELECT_NONE;
