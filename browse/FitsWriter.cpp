@@ -4,7 +4,6 @@
 #include "app/ProcessState.h"
 #include "app/ProgramVersion.h"
 #include "browse/MetadataDefs.h"
-#include "browse/fits/FitsBands.h"
 #include "browse/fits/FitsIo.h"
 #include "browse/fits/FitsSamples.h"
 #include "libs/tessaro/RawFrame.h"
@@ -80,15 +79,12 @@ QByteArray HeaderBytes(fitsfile* file, int* status)
     return header;
 }
 
-// Images of fewer rows than this for each thread are written by the calling thread
-// alone.
-constexpr int kMinRowsPerThread = 256;
-
 // Writes a new FITS file of one image: its header, then the data unit, the planes
 // one after the other, each top row first, padded with zeros to a whole FITS
 // block. A band of rows of every plane is converted at a time, in one pass over the
 // image rows, and each plane's part goes out in one large write at its place in
-// the file; the bands of a large image are shared by a few threads.
+// the file. (More threads do not make it faster: the writes into the page cache
+// of one file take turns.)
 class FitsDataWriter
 {
 public:
@@ -117,21 +113,20 @@ public:
         const std::uint64_t dataStart = std::uint64_t(header.size());
         const std::size_t rowBytes = std::size_t(width) * std::size_t(sampleBytes);
         const int band = std::max(1, std::min(height, int((256 * 1024) / rowBytes)));
-        const std::uint64_t planeBytes = std::uint64_t(rowBytes) * std::uint64_t(height);
-        const bool written = fits::ForEachBand(
-            height, band, std::size_t(planes) * std::size_t(band) * rowBytes, fits::BandThreads(), kMinRowsPerThread,
-            [&](int top, int rows, std::uint8_t* scratch) {
-                const std::size_t bytes = std::size_t(rows) * rowBytes;
-                std::uint8_t* out[3] = {scratch, scratch + bytes, scratch + 2 * bytes};
-                fill(top, rows, static_cast<std::uint8_t* const*>(out));
-                for (int p = 0; p < planes; ++p)
-                    if (!WriteAt(out[p], bytes,
-                                 dataStart + std::uint64_t(p) * planeBytes + std::uint64_t(top) * rowBytes))
-                        return false;
-                return true;
-            });
-        if (!written)
+        const std::size_t bandBytes = std::size_t(band) * rowBytes;
+        std::unique_ptr<std::uint8_t[]> buffer(new (std::nothrow) std::uint8_t[std::size_t(planes) * bandBytes]);
+        if (!buffer)
             return false;
+        std::uint8_t* out[3] = {buffer.get(), buffer.get() + bandBytes, buffer.get() + 2 * bandBytes};
+        const std::uint64_t planeBytes = std::uint64_t(rowBytes) * std::uint64_t(height);
+        for (int top = 0; top < height; top += band) {
+            const int rows = std::min(band, height - top);
+            fill(top, rows, static_cast<std::uint8_t* const*>(out));
+            for (int p = 0; p < planes; ++p)
+                if (!WriteAt(out[p], std::size_t(rows) * rowBytes,
+                             dataStart + std::uint64_t(p) * planeBytes + std::uint64_t(top) * rowBytes))
+                    return false;
+        }
         const std::uint64_t end = dataStart + std::uint64_t(planes) * planeBytes;
         static constexpr std::uint8_t kZeros[2880] = {};
         return WriteAt(kZeros, std::size_t((2880 - end % 2880) % 2880), end);
@@ -144,7 +139,7 @@ public:
     }
 
 private:
-    bool WriteAt(const std::uint8_t* data, std::size_t bytes, std::uint64_t offset) const
+    bool WriteAt(const std::uint8_t* data, std::size_t bytes, std::uint64_t offset)
     {
         while (bytes > 0) {
             const ssize_t done = ::pwrite(m_fd, data, bytes, off_t(offset));

@@ -4,9 +4,9 @@
 //
 // The measures alternate round by round (fitscopy, ours, our read, our write, our
 // write over an existing file) so that a change of load on the machine hits all of
-// them alike; each column shows its best round. Both sides start from a folder
-// without their output file: the fitscopy round deletes its old copy in its time,
-// ours deletes its old file in its time too.
+// them alike; each column shows its best round. Both sides write a new file: the
+// output of the round before is deleted before the clock starts, for fitscopy
+// (which does not overwrite) and for ours alike.
 //
 // Columns besides the comparison:
 // - replace: our write when the target exists. The rename that puts the new file in
@@ -150,23 +150,19 @@ fits.PrimaryHDU(rng.integers(0, 256, (4000, 6000), dtype=np.uint8)).writeto(os.p
         double syncMs = 1e30;
         long syncCalls = 0;
         for (int round = 0; round < rounds; ++round) {
-            theirsBest.Add(Timed([&] {
-                QFile::remove(theirs);
-                return RunQuiet("fitscopy", {in, theirs});
-            }));
+            QFile::remove(theirs);
+            theirsBest.Add(Timed([&] { return RunQuiet("fitscopy", {in, theirs}); }));
+            QFile::remove(ours);
             g_syncClock = {};
             oursBest.Add(Timed([&] {
-                QFile::remove(ours);
                 DibHandle copy(ReadFitsImage(in));
                 return copy && Write(ours, copy.get(), 0) == 0;
             }));
             syncMs = std::min(syncMs, g_syncClock.ms);
             syncCalls = std::max(syncCalls, g_syncClock.calls);
             readBest.Add(Timed([&] { return DibHandle(ReadFitsImage(in)) != nullptr; }));
-            writeBest.Add(Timed([&] {
-                QFile::remove(ours);
-                return image && Write(ours, image.get(), 0) == 0;
-            }));
+            QFile::remove(ours);
+            writeBest.Add(Timed([&] { return image && Write(ours, image.get(), 0) == 0; }));
             replaceBest.Add(Timed([&] { return image && Write(ours, image.get(), 0) == 0; }));
         }
         for (int round = 0; round < std::min(rounds, 3); ++round)

@@ -1,7 +1,8 @@
 #pragma once
-// Bands of image rows worked on by a few threads at once. The FITS reader and
-// writer convert samples and move them between the file and memory band by band;
-// large images go faster when several bands are in flight.
+// Bands of image rows worked on by a few threads at once. The FITS reader reads and
+// converts samples band by band; large images go faster when several bands are in
+// flight (most of the time goes to memory that the system hands out and fills
+// page by page).
 
 #include <algorithm>
 #include <atomic>
