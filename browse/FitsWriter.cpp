@@ -99,7 +99,7 @@ public:
 
     bool Create(const QByteArray& name)
     {
-        m_fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        m_fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         return m_fd >= 0;
     }
 
@@ -176,6 +176,8 @@ public:
     }
     ~FitsTarget()
     {
+        if (m_file && m_memory)
+            CloseHeaderFile();
         if (m_file) {
             int ignored = 0;
             fits_close_file(m_file, &ignored);
@@ -191,9 +193,12 @@ public:
     {
         int status = 0;
         if (compression == 0) {
-            m_memorySize = 4 * 2880;
-            m_memory = std::malloc(m_memorySize);
-            if (!m_memory || fits_create_memfile(&m_file, &m_memory, &m_memorySize, 4 * 2880, std::realloc, &status)) {
+            // Zeroed, and room for the headers of even long metadata lists: CFITSIO
+            // looks at the bytes after the header when it closes the file.
+            m_memorySize = kHeaderRoom;
+            m_memory = std::calloc(1, m_memorySize);
+            if (!m_memory ||
+                fits_create_memfile(&m_file, &m_memory, &m_memorySize, kHeaderRoom, std::realloc, &status)) {
                 m_file = nullptr;
                 return status ? status : MEMORY_ALLOCATION;
             }
@@ -231,11 +236,7 @@ public:
         const QByteArray header = HeaderBytes(m_file, &status);
         if (status)
             return status;
-        // The memory file only held the header: an empty image lets CFITSIO close
-        // it without filling in a data unit.
-        fits_update_key_lng(m_file, "NAXIS1", 0, nullptr, &status);
-        fits_close_file(m_file, &status);
-        m_file = nullptr;
+        CloseHeaderFile();
         FitsDataWriter data;
         if (!data.Create(FitsFileName(m_temp)))
             return FILE_NOT_CREATED;
@@ -245,6 +246,19 @@ public:
     }
 
 private:
+    static constexpr std::size_t kHeaderRoom = 64 * 2880;
+
+    // The memory file only holds the header: an empty image lets CFITSIO close it
+    // without filling in a data unit.
+    void CloseHeaderFile()
+    {
+        int ignored = 0;
+        fits_update_key_lng(m_file, "NAXIS1", 0, nullptr, &ignored);
+        ignored = 0;
+        fits_close_file(m_file, &ignored);
+        m_file = nullptr;
+    }
+
     int Rename()
     {
         if (std::rename(FitsFileName(m_temp).constData(), FitsFileName(m_path).constData()) != 0)

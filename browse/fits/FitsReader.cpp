@@ -14,7 +14,6 @@
 #include <cstring>
 #include <memory>
 #include <new>
-#include <utility>
 #include <vector>
 
 #include <fcntl.h>
@@ -136,9 +135,8 @@ public:
     {
     }
 
-    // Looks at the header and opens the direct road where it applies; false when
-    // the file cannot be read.
-    bool Open(const QByteArray& name)
+    // Looks at the header and opens the file for the direct road where it applies.
+    void ChooseRoad(const QByteArray& name)
     {
         int status = 0;
         double zero = 0;
@@ -148,22 +146,24 @@ public:
         fits_read_key_dbl(m_file, "BSCALE", &scale, nullptr, &status);
         status = 0;
         if (scale != 1 || zero != (m_sampleBytes == 1 ? 0.0 : 32768.0))
-            return true;
+            return;
         LONGLONG headStart = 0;
         LONGLONG dataStart = 0;
         LONGLONG dataEnd = 0;
         if (fits_get_hduaddrll(m_file, &headStart, &dataStart, &dataEnd, &status) || headStart != 0)
-            return true;
+            return;
         // CFITSIO also opens compressed files (gzip and the like) as FITS: the
         // direct road needs the header as it lies on disk.
-        m_fd.fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+        const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return;
         char magic[9] = {};
-        if (m_fd.fd < 0 || !ReadAt(m_fd.fd, magic, sizeof magic, 0) || std::memcmp(magic, "SIMPLE  =", 9) != 0) {
-            ::close(std::exchange(m_fd.fd, -1));
-            return true;
+        if (!ReadAt(fd, magic, sizeof magic, 0) || std::memcmp(magic, "SIMPLE  =", 9) != 0) {
+            ::close(fd);
+            return;
         }
+        m_fd.fd = fd;
         m_dataStart = std::uint64_t(dataStart);
-        return true;
     }
 
     // Whether the samples come straight from the file (reads of several threads
@@ -347,8 +347,7 @@ PackedDib* ReadFitsImage(const QString& path)
     }
 
     DataUnit data(file.get(), width, height, sampleBytes);
-    if (!data.Open(name))
-        return nullptr;
+    data.ChooseRoad(name);
 
     // The high-depth forms share the 48-bit layout; the bit count is settled below.
     DibHandle image(DibCreate(width, height, sampleBytes == 1 ? 24 : 48));
