@@ -15,6 +15,10 @@
 // - sync: the time our writes spent in fsync or fdatasync (the bench stands in for
 //   both and times the system's own), with the number of calls. The ratio is
 //   judged without it and shown with it as well.
+// - plain: writing as many bytes as our output file holds, from one buffer in
+//   pieces of 256 KiB with nothing to convert: the least any writer of that file
+//   spends. A grey file comes back as an RGB image and is written as three planes,
+//   three times the bytes fitscopy copies.
 // The Rice-compressed write is shown for information.
 //
 // Usage: bench_fits_io [rounds]   (7 rounds unless given)
@@ -25,6 +29,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -100,6 +105,19 @@ int Write(const QString& path, const PackedDib* image, int compression)
                           nullptr, compression, 0, 0, 0, false, 0);
 }
 
+// Writes `bytes` bytes of zeros to a new file in pieces of 256 KiB.
+bool PlainWrite(const QString& path, qint64 bytes)
+{
+    static const QByteArray piece(256 * 1024, '\0');
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return false;
+    for (qint64 done = 0; done < bytes; done += piece.size())
+        if (file.write(piece.constData(), std::min<qint64>(piece.size(), bytes - done)) <= 0)
+            return false;
+    return true;
+}
+
 QByteArray LoadAverage()
 {
     QFile file("/proc/loadavg");
@@ -146,7 +164,8 @@ fits.PrimaryHDU(rng.integers(0, 256, (4000, 6000), dtype=np.uint8)).writeto(os.p
         const QString rice = dir.filePath(QStringLiteral("rice_%1").arg(name));
         const QByteArray loadBefore = LoadAverage();
         DibHandle image(ReadFitsImage(in));
-        Best oursBest, theirsBest, readBest, writeBest, replaceBest, riceBest;
+        const QString plain = dir.filePath(QStringLiteral("plain_%1").arg(name));
+        Best oursBest, theirsBest, readBest, writeBest, replaceBest, plainBest, riceBest;
         double syncMs = 1e30;
         long syncCalls = 0;
         for (int round = 0; round < rounds; ++round) {
@@ -164,7 +183,11 @@ fits.PrimaryHDU(rng.integers(0, 256, (4000, 6000), dtype=np.uint8)).writeto(os.p
             QFile::remove(ours);
             writeBest.Add(Timed([&] { return image && Write(ours, image.get(), 0) == 0; }));
             replaceBest.Add(Timed([&] { return image && Write(ours, image.get(), 0) == 0; }));
+            const qint64 outputBytes = QFileInfo(ours).size();
+            QFile::remove(plain);
+            plainBest.Add(Timed([&] { return PlainWrite(plain, outputBytes); }));
         }
+        QFile::remove(plain);
         for (int round = 0; round < std::min(rounds, 3); ++round)
             riceBest.Add(Timed([&] { return image && Write(rice, image.get(), 2) == 0; }));
         QFile::remove(rice);
@@ -175,10 +198,11 @@ fits.PrimaryHDU(rng.integers(0, 256, (4000, 6000), dtype=np.uint8)).writeto(os.p
         const double withoutSync = o == kFailed ? kFailed : o - syncMs;
         std::printf("%-11s ours (read + write) %7.1f ms   fitscopy %7.1f ms   ratio %.2f (with sync %.2f)\n", name,
                     withoutSync, t, t > 0 && o > 0 ? withoutSync / t : 0.0, t > 0 && o > 0 ? withSync / t : 0.0);
-        std::printf("            read %.1f ms, write %.1f ms, replace %.1f ms, sync %.1f ms in %ld calls, "
-                    "Rice write %.1f ms   (load %s -> %s)\n",
-                    readBest.Value(), writeBest.Value(), replaceBest.Value(), syncCalls ? syncMs : 0.0, syncCalls,
-                    riceBest.Value(), loadBefore.constData(), LoadAverage().constData());
+        std::printf("            read %.1f ms, write %.1f ms, replace %.1f ms, plain %.1f ms, sync %.1f ms in %ld "
+                    "calls, Rice write %.1f ms   (load %s -> %s)\n",
+                    readBest.Value(), writeBest.Value(), replaceBest.Value(), plainBest.Value(),
+                    syncCalls ? syncMs : 0.0, syncCalls, riceBest.Value(), loadBefore.constData(),
+                    LoadAverage().constData());
         QFile::remove(ours);
         QFile::remove(theirs);
     }
