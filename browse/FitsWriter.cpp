@@ -5,6 +5,7 @@
 #include "app/ProgramVersion.h"
 #include "browse/MetadataDefs.h"
 #include "browse/fits/FitsIo.h"
+#include "browse/fits/FitsSamples.h"
 #include "libs/tessaro/RawFrame.h"
 #include "libs/tessaro/Tessaro.h"
 
@@ -13,11 +14,17 @@
 #include <QUuid>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
+#include <utility>
 #include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -51,9 +58,113 @@ int CompressionType(int compression)
     }
 }
 
+// The header of an uncompressed image as CFITSIO formats it, taken from the
+// memory file it was written to: every card in order, the END card, and blanks up
+// to a whole FITS block.
+QByteArray HeaderBytes(fitsfile* file, int* status)
+{
+    int cards = 0;
+    if (fits_get_hdrspace(file, &cards, nullptr, status))
+        return {};
+    QByteArray header;
+    header.reserve((cards + 1) * 80 + 2880);
+    char card[FLEN_CARD] = {};
+    for (int i = 1; i <= cards; ++i) {
+        if (fits_read_record(file, i, card, status))
+            return {};
+        header += QByteArray(card).leftJustified(80, ' ', true);
+    }
+    header += QByteArray("END").leftJustified(80, ' ');
+    header += QByteArray(int((2880 - header.size() % 2880) % 2880), ' ');
+    return header;
+}
+
+// Writes a new FITS file of one image: its header, then the data unit, the planes
+// one after the other, each top row first, padded with zeros to a whole FITS
+// block. A band of rows of every plane is converted at a time, in one pass over the
+// image rows, and each plane's part goes out in one large write at its place in
+// the file. (More threads do not make it faster: the writes into the page cache
+// of one file take turns.)
+class FitsDataWriter
+{
+public:
+    FitsDataWriter() = default;
+    ~FitsDataWriter()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    FitsDataWriter(const FitsDataWriter&) = delete;
+    FitsDataWriter& operator=(const FitsDataWriter&) = delete;
+
+    bool Create(const QByteArray& name)
+    {
+        m_fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        return m_fd >= 0;
+    }
+
+    // `fill(top, rows, out)` stores rows top .. top + rows - 1 (FITS rows, 0 = row
+    // 1) of every plane p at out[p] in their stored form.
+    template <class Fill>
+    bool Write(const QByteArray& header, int planes, int width, int height, int sampleBytes, Fill fill)
+    {
+        if (!WriteAt(reinterpret_cast<const std::uint8_t*>(header.constData()), std::size_t(header.size()), 0))
+            return false;
+        const std::uint64_t dataStart = std::uint64_t(header.size());
+        const std::size_t rowBytes = std::size_t(width) * std::size_t(sampleBytes);
+        const int band = std::max(1, std::min(height, int((256 * 1024) / rowBytes)));
+        const std::size_t bandBytes = std::size_t(band) * rowBytes;
+        std::unique_ptr<std::uint8_t[]> buffer(new (std::nothrow) std::uint8_t[std::size_t(planes) * bandBytes]);
+        if (!buffer)
+            return false;
+        std::uint8_t* out[3] = {buffer.get(), buffer.get() + bandBytes, buffer.get() + 2 * bandBytes};
+        const std::uint64_t planeBytes = std::uint64_t(rowBytes) * std::uint64_t(height);
+        for (int top = 0; top < height; top += band) {
+            const int rows = std::min(band, height - top);
+            fill(top, rows, static_cast<std::uint8_t* const*>(out));
+            for (int p = 0; p < planes; ++p)
+                if (!WriteAt(out[p], std::size_t(rows) * rowBytes,
+                             dataStart + std::uint64_t(p) * planeBytes + std::uint64_t(top) * rowBytes))
+                    return false;
+        }
+        const std::uint64_t end = dataStart + std::uint64_t(planes) * planeBytes;
+        static constexpr std::uint8_t kZeros[2880] = {};
+        return WriteAt(kZeros, std::size_t((2880 - end % 2880) % 2880), end);
+    }
+
+    bool Close()
+    {
+        const int fd = std::exchange(m_fd, -1);
+        return ::close(fd) == 0;
+    }
+
+private:
+    bool WriteAt(const std::uint8_t* data, std::size_t bytes, std::uint64_t offset)
+    {
+        while (bytes > 0) {
+            const ssize_t done = ::pwrite(m_fd, data, bytes, off_t(offset));
+            if (done < 0 && errno == EINTR)
+                continue;
+            if (done <= 0)
+                return false;
+            data += done;
+            bytes -= std::size_t(done);
+            offset += std::uint64_t(done);
+        }
+        return true;
+    }
+
+    int m_fd = -1;
+};
+
 // One file being written. The image goes to a new file beside the target, which
 // replaces the target only once it is complete and closed: a failed write leaves
 // the target as it was and removes its own file.
+//
+// A compressed image is written by CFITSIO to that file. For an uncompressed one
+// CFITSIO only formats the header, in a memory file; the header and the pixels
+// then go to the file in large writes of our own (CFITSIO would write the whole
+// data unit twice, zeros first, in small pieces).
 class FitsTarget
 {
 public:
@@ -65,10 +176,13 @@ public:
     }
     ~FitsTarget()
     {
+        if (m_file && m_memory)
+            CloseHeaderFile();
         if (m_file) {
             int ignored = 0;
             fits_close_file(m_file, &ignored);
         }
+        std::free(m_memory);
         if (!m_done)
             std::remove(FitsFileName(m_temp).constData());
     }
@@ -78,18 +192,30 @@ public:
     int Create(int compression)
     {
         int status = 0;
+        if (compression == 0) {
+            // Zeroed, and room for the headers of even long metadata lists: CFITSIO
+            // looks at the bytes after the header when it closes the file.
+            m_memorySize = kHeaderRoom;
+            m_memory = std::calloc(1, m_memorySize);
+            if (!m_memory ||
+                fits_create_memfile(&m_file, &m_memory, &m_memorySize, kHeaderRoom, std::realloc, &status)) {
+                m_file = nullptr;
+                return status ? status : MEMORY_ALLOCATION;
+            }
+            return 0;
+        }
         if (fits_create_diskfile(&m_file, FitsFileName(m_temp).constData(), &status)) {
             m_file = nullptr;
             return status;
         }
-        if (compression != 0)
-            fits_set_compression_type(m_file, CompressionType(compression), &status);
+        fits_set_compression_type(m_file, CompressionType(compression), &status);
         return status;
     }
 
     fitsfile* File() const { return m_file; }
 
-    // Closes the file and puts it in place of the target; the result of the write.
+    // Closes the compressed file and puts it in place of the target; the result of
+    // the write.
     int Finish()
     {
         int status = 0;
@@ -97,16 +223,55 @@ public:
         m_file = nullptr;
         if (status != 0)
             return status;
+        return Rename();
+    }
+
+    // Writes the uncompressed file: the header CFITSIO formatted, then the data unit
+    // that `fill` converts (see FitsDataWriter::Write), and puts the file in place
+    // of the target; the result of the write.
+    template <class Fill>
+    int FinishWithData(int planes, int width, int height, int sampleBytes, Fill fill)
+    {
+        int status = 0;
+        const QByteArray header = HeaderBytes(m_file, &status);
+        if (status)
+            return status;
+        CloseHeaderFile();
+        FitsDataWriter data;
+        if (!data.Create(FitsFileName(m_temp)))
+            return FILE_NOT_CREATED;
+        if (!data.Write(header, planes, width, height, sampleBytes, fill) || !data.Close())
+            return WRITE_ERROR;
+        return Rename();
+    }
+
+private:
+    static constexpr std::size_t kHeaderRoom = 64 * 2880;
+
+    // The memory file only holds the header: an empty image lets CFITSIO close it
+    // without filling in a data unit.
+    void CloseHeaderFile()
+    {
+        int ignored = 0;
+        fits_update_key_lng(m_file, "NAXIS1", 0, nullptr, &ignored);
+        ignored = 0;
+        fits_close_file(m_file, &ignored);
+        m_file = nullptr;
+    }
+
+    int Rename()
+    {
         if (std::rename(FitsFileName(m_temp).constData(), FitsFileName(m_path).constData()) != 0)
             return FILE_NOT_CREATED;
         m_done = true;
         return 0;
     }
 
-private:
     QString m_path;
     QString m_temp;
     fitsfile* m_file = nullptr;
+    void* m_memory = nullptr;
+    std::size_t m_memorySize = 0;
     bool m_done = false;
 };
 
@@ -246,22 +411,27 @@ int WriteMono(const QString& path, const PackedDib* frame, const WriteArguments&
     if (fits_create_img(file, wide ? USHORT_IMG : BYTE_IMG, 2, axes, &status))
         return status;
 
+    // A compressed image goes through CFITSIO's tiles, pixels first; otherwise the
+    // header is written first and the data unit straight after it.
     const bool stretch = bits >= 9 && bits <= 15 && a.scaleTo16;
-    if (stretch) {
-        const std::size_t count = std::size_t(width) * std::size_t(height);
-        std::unique_ptr<std::uint16_t[]> scaled(new (std::nothrow) std::uint16_t[count]);
-        if (!scaled)
-            return -1;
-        const auto* in = reinterpret_cast<const std::uint16_t*>(RawSamples(frame));
-        const int shift = 16 - bits;
-        for (std::size_t i = 0; i < count; ++i)
-            scaled[i] = std::uint16_t(in[i] << shift);
-        status = WriteFitsRows(file, TUSHORT, width, height, scaled.get());
-    } else {
-        status = WriteFitsRows(file, wide ? TUSHORT : TBYTE, width, height, RawSamples(frame));
+    const bool direct = a.compression == 0;
+    if (!direct) {
+        if (stretch) {
+            const std::size_t count = std::size_t(width) * std::size_t(height);
+            std::unique_ptr<std::uint16_t[]> scaled(new (std::nothrow) std::uint16_t[count]);
+            if (!scaled)
+                return -1;
+            const auto* in = reinterpret_cast<const std::uint16_t*>(RawSamples(frame));
+            const int shift = 16 - bits;
+            for (std::size_t i = 0; i < count; ++i)
+                scaled[i] = std::uint16_t(in[i] << shift);
+            status = WriteFitsRows(file, TUSHORT, width, height, scaled.get());
+        } else {
+            status = WriteFitsRows(file, wide ? TUSHORT : TBYTE, width, height, RawSamples(frame));
+        }
+        if (status)
+            return status;
     }
-    if (status)
-        return status;
 
     WriteMetadataOf(file, a);
 
@@ -277,7 +447,23 @@ int WriteMono(const QString& path, const PackedDib* frame, const WriteArguments&
         UpdateUnsigned(file, "BITDEPTH", unsigned(bits), "Bit Depth", &status);
     if (status)
         return status;
-    return target.Finish();
+    if (!direct)
+        return target.Finish();
+
+    // The frame's rows are bottom-up: FITS row 1 is its last row.
+    const std::size_t rowBytes = std::size_t(width) * (wide ? 2 : 1);
+    const std::uint8_t* samples = RawSamples(frame);
+    const int shift = stretch ? 16 - bits : 0;
+    return target.FinishWithData(1, width, height, wide ? 2 : 1, [&](int top, int rows, std::uint8_t* const* out) {
+        for (int i = 0; i < rows; ++i) {
+            const std::uint8_t* in = samples + std::size_t(height - 1 - (top + i)) * rowBytes;
+            std::uint8_t* to = out[0] + std::size_t(i) * rowBytes;
+            if (wide)
+                fits::EncodeU16(reinterpret_cast<const std::uint16_t*>(in), to, width, shift);
+            else
+                std::memcpy(to, in, rowBytes);
+        }
+    });
 }
 
 int WriteImage(const QString& path, const PackedDib* image, const WriteArguments& a, bool onePlaneIfGrey)
@@ -313,14 +499,18 @@ int WriteImage(const QString& path, const PackedDib* image, const WriteArguments
     if (fits_create_img(file, deep ? USHORT_IMG : BYTE_IMG, rgb ? 3 : 2, axes, &status))
         return status;
 
-    // Planes R, G, B; row 1 of the file is the top row of the picture. Rows go out
-    // one at a time, so no second copy of a large image is made.
-    if (deep)
-        status = WritePlanes<std::uint16_t>(file, TUSHORT, image, planes);
-    else
-        status = WritePlanes<std::uint8_t>(file, TBYTE, image, planes);
-    if (status)
-        return status;
+    // Planes R, G, B; row 1 of the file is the top row of the picture. A compressed
+    // image goes through CFITSIO's tiles, pixels first; otherwise the header is
+    // written first and the data unit straight after it.
+    const bool direct = a.compression == 0;
+    if (!direct) {
+        if (deep)
+            status = WritePlanes<std::uint16_t>(file, TUSHORT, image, planes);
+        else
+            status = WritePlanes<std::uint8_t>(file, TBYTE, image, planes);
+        if (status)
+            return status;
+    }
 
     if (bits > 8)
         UpdateString(file, "COLORTYP", "RGB", "Color type", &status);
@@ -329,7 +519,24 @@ int WriteImage(const QString& path, const PackedDib* image, const WriteArguments
     if (status)
         return status;
     WriteMetadataOf(file, a);
-    return target.Finish();
+    if (!direct)
+        return target.Finish();
+
+    const int sampleBytes = deep ? 2 : 1;
+    const std::size_t rowBytes = std::size_t(width) * std::size_t(sampleBytes);
+    return target.FinishWithData(planes, width, height, sampleBytes, [&](int top, int rows, std::uint8_t* const* out) {
+        for (int i = 0; i < rows; ++i) {
+            const std::uint8_t* pixels = DibRow(image, top + i);
+            const std::size_t at = std::size_t(i) * rowBytes;
+            if (planes == 1)
+                std::memcpy(out[0] + at, pixels, rowBytes);
+            else if (deep)
+                fits::SplitPlanes16(reinterpret_cast<const std::uint16_t*>(pixels), out[0] + at, out[1] + at,
+                                    out[2] + at, width);
+            else
+                fits::SplitPlanes8(pixels, out[0] + at, out[1] + at, out[2] + at, width);
+        }
+    });
 }
 
 } // namespace

@@ -1,7 +1,27 @@
 // FITS reading and writing: our reader followed by our writer against CFITSIO's
 // fitscopy copying the same file, for a 6000 x 4000 three-plane 16-bit file and a
-// one-plane 8-bit file that astropy writes. Best of five runs each, in one
-// temporary folder. The Rice-compressed write is shown for information.
+// one-plane 8-bit file that astropy writes, all in one temporary folder.
+//
+// The measures alternate round by round (fitscopy, ours, our read, our write, our
+// write over an existing file) so that a change of load on the machine hits all of
+// them alike; each column shows its best round. Both sides write a new file: the
+// output of the round before is deleted before the clock starts, for fitscopy
+// (which does not overwrite) and for ours alike.
+//
+// Columns besides the comparison:
+// - replace: our write when the target exists. The rename that puts the new file in
+//   place then also makes ext4 start writing the new file's data to disk
+//   (auto_da_alloc), which costs far more than the write itself on a busy disk.
+// - sync: the time our writes spent in fsync or fdatasync (the bench stands in for
+//   both and times the system's own), with the number of calls. The ratio is
+//   judged without it and shown with it as well.
+// - plain: writing as many bytes as our output file holds, from one buffer in
+//   pieces of 256 KiB with nothing to convert: the least any writer of that file
+//   spends. A grey file comes back as an RGB image and is written as three planes,
+//   three times the bytes fitscopy copies.
+// The Rice-compressed write is shown for information.
+//
+// Usage: bench_fits_io [rounds]   (7 rounds unless given)
 
 #include "browse/FitsWriter.h"
 #include "browse/fits/FitsReader.h"
@@ -9,27 +29,68 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <functional>
 
+#include <dlfcn.h>
+
 namespace {
 
-double BestOfFive(const std::function<bool()>& run)
+constexpr double kFailed = -1;
+
+struct SyncClock
 {
-    double best = 1e30;
-    for (int i = 0; i < 5; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        if (!run())
-            return -1;
-        best = std::min(best, timer.nsecsElapsed() / 1e6);
+    long calls = 0;
+    double ms = 0;
+};
+SyncClock g_syncClock;
+
+int TimedSync(bool data, int fd)
+{
+    using SyncFunction = int (*)(int);
+    static const auto realFsync = reinterpret_cast<SyncFunction>(dlsym(RTLD_NEXT, "fsync"));
+    static const auto realFdatasync = reinterpret_cast<SyncFunction>(dlsym(RTLD_NEXT, "fdatasync"));
+    const SyncFunction real = data ? realFdatasync : realFsync;
+    if (!real) {
+        errno = ENOSYS;
+        return -1;
     }
-    return best;
+    QElapsedTimer timer;
+    timer.start();
+    const int result = real(fd);
+    g_syncClock.ms += timer.nsecsElapsed() / 1e6;
+    ++g_syncClock.calls;
+    return result;
 }
+
+// One timed run in milliseconds, or kFailed.
+double Timed(const std::function<bool()>& run)
+{
+    QElapsedTimer timer;
+    timer.start();
+    return run() ? timer.nsecsElapsed() / 1e6 : kFailed;
+}
+
+// The best of the runs so far; a failed run spoils the column.
+struct Best
+{
+    double ms = 1e30;
+    bool failed = false;
+    void Add(double run)
+    {
+        if (run == kFailed)
+            failed = true;
+        else
+            ms = std::min(ms, run);
+    }
+    double Value() const { return failed ? kFailed : ms; }
+};
 
 bool RunQuiet(const QString& program, const QStringList& args)
 {
@@ -44,11 +105,43 @@ int Write(const QString& path, const PackedDib* image, int compression)
                           nullptr, compression, 0, 0, 0, false, 0);
 }
 
+// Writes `bytes` bytes of zeros to a new file in pieces of 256 KiB.
+bool PlainWrite(const QString& path, qint64 bytes)
+{
+    static const QByteArray piece(256 * 1024, '\0');
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return false;
+    for (qint64 done = 0; done < bytes; done += piece.size())
+        if (file.write(piece.constData(), std::min<qint64>(piece.size(), bytes - done)) <= 0)
+            return false;
+    return true;
+}
+
+QByteArray LoadAverage()
+{
+    QFile file("/proc/loadavg");
+    if (!file.open(QIODevice::ReadOnly))
+        return "?";
+    return file.readAll().split(' ').mid(0, 3).join(' ');
+}
+
 } // namespace
+
+extern "C" int fsync(int fd)
+{
+    return TimedSync(false, fd);
+}
+
+extern "C" int fdatasync(int fd)
+{
+    return TimedSync(true, fd);
+}
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    const int rounds = argc > 1 ? std::max(1, QByteArray(argv[1]).toInt()) : 7;
     QTemporaryDir dir;
     const char* script = R"PY(
 import os, sys
@@ -63,26 +156,55 @@ fits.PrimaryHDU(rng.integers(0, 256, (4000, 6000), dtype=np.uint8)).writeto(os.p
         std::fprintf(stderr, "astropy could not write the files\n");
         return 1;
     }
+    std::printf("best of %d alternating rounds\n", rounds);
     for (const char* name : {"rgb16.fits", "grey8.fits"}) {
         const QString in = dir.filePath(name);
         const QString ours = dir.filePath(QStringLiteral("ours_%1").arg(name));
         const QString theirs = dir.filePath(QStringLiteral("theirs_%1").arg(name));
         const QString rice = dir.filePath(QStringLiteral("rice_%1").arg(name));
-        const double oursMs = BestOfFive([&] {
-            DibHandle image(ReadFitsImage(in));
-            return image && Write(ours, image.get(), 0) == 0;
-        });
-        const double theirsMs = BestOfFive([&] {
-            QFile::remove(theirs);
-            return RunQuiet("fitscopy", {in, theirs});
-        });
-        const double readMs = BestOfFive([&] { return DibHandle(ReadFitsImage(in)) != nullptr; });
+        const QByteArray loadBefore = LoadAverage();
         DibHandle image(ReadFitsImage(in));
-        const double writeMs = BestOfFive([&] { return image && Write(ours, image.get(), 0) == 0; });
-        const double riceMs = BestOfFive([&] { return image && Write(rice, image.get(), 2) == 0; });
-        std::printf("%-11s ours (read + write) %8.1f ms   fitscopy %8.1f ms   ratio %.2f   "
-                    "(read %.1f ms, write %.1f ms, Rice write %.1f ms)\n",
-                    name, oursMs, theirsMs, theirsMs > 0 ? oursMs / theirsMs : 0.0, readMs, writeMs, riceMs);
+        const QString plain = dir.filePath(QStringLiteral("plain_%1").arg(name));
+        Best oursBest, theirsBest, readBest, writeBest, replaceBest, plainBest, riceBest;
+        double syncMs = 1e30;
+        long syncCalls = 0;
+        for (int round = 0; round < rounds; ++round) {
+            QFile::remove(theirs);
+            theirsBest.Add(Timed([&] { return RunQuiet("fitscopy", {in, theirs}); }));
+            QFile::remove(ours);
+            g_syncClock = {};
+            oursBest.Add(Timed([&] {
+                DibHandle copy(ReadFitsImage(in));
+                return copy && Write(ours, copy.get(), 0) == 0;
+            }));
+            syncMs = std::min(syncMs, g_syncClock.ms);
+            syncCalls = std::max(syncCalls, g_syncClock.calls);
+            readBest.Add(Timed([&] { return DibHandle(ReadFitsImage(in)) != nullptr; }));
+            QFile::remove(ours);
+            writeBest.Add(Timed([&] { return image && Write(ours, image.get(), 0) == 0; }));
+            replaceBest.Add(Timed([&] { return image && Write(ours, image.get(), 0) == 0; }));
+            const qint64 outputBytes = QFileInfo(ours).size();
+            QFile::remove(plain);
+            plainBest.Add(Timed([&] { return PlainWrite(plain, outputBytes); }));
+        }
+        QFile::remove(plain);
+        for (int round = 0; round < std::min(rounds, 3); ++round)
+            riceBest.Add(Timed([&] { return image && Write(rice, image.get(), 2) == 0; }));
+        QFile::remove(rice);
+
+        const double o = oursBest.Value();
+        const double t = theirsBest.Value();
+        const double withSync = o;
+        const double withoutSync = o == kFailed ? kFailed : o - syncMs;
+        std::printf("%-11s ours (read + write) %7.1f ms   fitscopy %7.1f ms   ratio %.2f (with sync %.2f)\n", name,
+                    withoutSync, t, t > 0 && o > 0 ? withoutSync / t : 0.0, t > 0 && o > 0 ? withSync / t : 0.0);
+        std::printf("            read %.1f ms, write %.1f ms, replace %.1f ms, plain %.1f ms, sync %.1f ms in %ld "
+                    "calls, Rice write %.1f ms   (load %s -> %s)\n",
+                    readBest.Value(), writeBest.Value(), replaceBest.Value(), plainBest.Value(),
+                    syncCalls ? syncMs : 0.0, syncCalls, riceBest.Value(), loadBefore.constData(),
+                    LoadAverage().constData());
+        QFile::remove(ours);
+        QFile::remove(theirs);
     }
     return 0;
 }

@@ -1,16 +1,23 @@
 #include "browse/fits/FitsReader.h"
 
+#include "browse/fits/FitsBands.h"
 #include "browse/fits/FitsIo.h"
+#include "browse/fits/FitsSamples.h"
 #include "libs/tessaro/RawFrame.h"
 
 #include <QFileInfo>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -86,45 +93,173 @@ void SettleSamples(PackedDib* image, int shift)
     }
 }
 
-// One row of the R, G and B planes into B, G, R pixels (the planes never overlap
-// the image).
-template <class Sample>
-void MergeRow(const Sample* r, const Sample* g, const Sample* b, Sample* __restrict out, int width)
+// A file descriptor of our own, closed on every way out.
+struct OwnFd
 {
-    for (int x = 0; x < width; ++x) {
-        out[3 * x] = b[x];
-        out[3 * x + 1] = g[x];
-        out[3 * x + 2] = r[x];
+    int fd = -1;
+    ~OwnFd()
+    {
+        if (fd >= 0)
+            ::close(fd);
     }
-}
+};
 
-template <class Sample>
-void FillGrey(PackedDib* image, const Sample* samples)
+// Reads exactly `bytes` bytes at `offset`; false on an error or at the end of the
+// file.
+bool ReadAt(int fd, void* out, std::size_t bytes, std::uint64_t offset)
 {
-    const int width = image->biWidth;
-    for (int y = 0; y < image->biHeight; ++y) {
-        const Sample* in = samples + std::size_t(y) * std::size_t(width);
-        MergeRow(in, in, in, reinterpret_cast<Sample*>(DibRow(image, y)), width);
-    }
-}
-
-// Reads the three planes row by row into the image: FITS row 1 is the top row.
-template <class Sample>
-bool ReadPlaneRows(fitsfile* file, int dataType, PackedDib* image, Sample* row)
-{
-    const int width = image->biWidth;
-    int status = 0;
-    int anyNull = 0;
-    for (int y = 0; y < image->biHeight; ++y) {
-        for (int p = 0; p < 3; ++p) {
-            LONGLONG first[3] = {1, y + 1, p + 1};
-            if (fits_read_pixll(file, dataType, first, width, nullptr, row + std::size_t(p) * std::size_t(width),
-                                &anyNull, &status))
-                return false;
-        }
-        MergeRow(row, row + width, row + 2 * std::size_t(width), reinterpret_cast<Sample*>(DibRow(image, y)), width);
+    auto* to = static_cast<std::uint8_t*>(out);
+    while (bytes > 0) {
+        const ssize_t got = ::pread(fd, to, bytes, off_t(offset));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return false;
+        to += got;
+        bytes -= std::size_t(got);
+        offset += std::uint64_t(got);
     }
     return true;
+}
+
+// The samples of the primary image, a band of rows of one plane at a time, in their
+// stored form (big-endian; unsigned 16-bit samples with the sign bit flipped).
+// Files that store the samples as the reader takes them (BITPIX 8 with no scaling,
+// BITPIX 16 with BZERO 32768) are read straight from the file; any other scaling
+// goes through CFITSIO, which applies it and reports values out of range.
+class DataUnit
+{
+public:
+    DataUnit(fitsfile* file, int width, int height, int sampleBytes)
+        : m_file(file), m_width(width), m_height(height), m_sampleBytes(sampleBytes)
+    {
+    }
+
+    // Looks at the header and opens the file for the direct road where it applies.
+    void ChooseRoad(const QByteArray& name)
+    {
+        int status = 0;
+        double zero = 0;
+        double scale = 1;
+        fits_read_key_dbl(m_file, "BZERO", &zero, nullptr, &status);
+        status = 0;
+        fits_read_key_dbl(m_file, "BSCALE", &scale, nullptr, &status);
+        status = 0;
+        if (scale != 1 || zero != (m_sampleBytes == 1 ? 0.0 : 32768.0))
+            return;
+        LONGLONG headStart = 0;
+        LONGLONG dataStart = 0;
+        LONGLONG dataEnd = 0;
+        if (fits_get_hduaddrll(m_file, &headStart, &dataStart, &dataEnd, &status) || headStart != 0)
+            return;
+        // CFITSIO also opens compressed files (gzip and the like) as FITS: the
+        // direct road needs the header as it lies on disk.
+        const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return;
+        char magic[9] = {};
+        if (!ReadAt(fd, magic, sizeof magic, 0) || std::memcmp(magic, "SIMPLE  =", 9) != 0) {
+            ::close(fd);
+            return;
+        }
+        m_fd.fd = fd;
+        m_dataStart = std::uint64_t(dataStart);
+    }
+
+    // Whether the samples come straight from the file (reads of several threads
+    // may then run at once).
+    bool Direct() const { return m_fd.fd >= 0; }
+
+    // Rows top .. top + rows - 1 (FITS rows, 0 = row 1) of plane `plane`.
+    bool ReadRows(int plane, int top, int rows, std::uint8_t* out) const
+    {
+        const std::size_t rowBytes = std::size_t(m_width) * std::size_t(m_sampleBytes);
+        if (m_fd.fd >= 0) {
+            const std::uint64_t row = std::uint64_t(plane) * std::uint64_t(m_height) + std::uint64_t(top);
+            return ReadAt(m_fd.fd, out, rowBytes * std::size_t(rows), m_dataStart + row * rowBytes);
+        }
+        int status = 0;
+        int anyNull = 0;
+        LONGLONG first[3] = {1, top + 1, plane + 1};
+        const LONGLONG count = LONGLONG(rows) * m_width;
+        if (m_sampleBytes == 1)
+            return fits_read_pixll(m_file, TBYTE, first, count, nullptr, out, &anyNull, &status) == 0;
+        std::vector<std::uint16_t> values(static_cast<std::size_t>(count));
+        if (fits_read_pixll(m_file, TUSHORT, first, count, nullptr, values.data(), &anyNull, &status))
+            return false;
+        fits::EncodeU16(values.data(), out, int(count), 0);
+        return true;
+    }
+
+private:
+    fitsfile* m_file;
+    int m_width;
+    int m_height;
+    int m_sampleBytes;
+    OwnFd m_fd;
+    std::uint64_t m_dataStart = 0;
+};
+
+// Rows of the image in a band at a time: about 256 KiB of each plane, small enough
+// to stay in the cache between the read and the conversion. Bands of a large image
+// read straight from the file are worked on by a few threads; CFITSIO's road takes
+// one band after the other.
+int BandRows(int width, int sampleBytes)
+{
+    return std::max(1, int((256 * 1024) / (std::size_t(width) * std::size_t(sampleBytes))));
+}
+
+constexpr int kMinRowsPerThread = 256;
+
+template <class Work>
+bool ForEachBandOf(const DataUnit& data, int width, int height, int sampleBytes, int planes, Work work)
+{
+    const int band = std::min(height, BandRows(width, sampleBytes));
+    const std::size_t scratch = std::size_t(planes) * std::size_t(band) * std::size_t(width) * std::size_t(sampleBytes);
+    return fits::ForEachBand(height, band, scratch, data.Direct() ? fits::BandThreads() : 1, kMinRowsPerThread,
+                             work);
+}
+
+// The three planes into B, G, R pixels: FITS row 1 is the top row.
+bool ReadPlanes(DataUnit& data, PackedDib* image, int sampleBytes)
+{
+    const int width = image->biWidth;
+    const std::size_t rowBytes = std::size_t(width) * std::size_t(sampleBytes);
+    return ForEachBandOf(data, width, image->biHeight, sampleBytes, 3, [&](int top, int rows, std::uint8_t* scratch) {
+        const std::size_t planeBytes = std::size_t(rows) * rowBytes;
+        std::uint8_t* planes[3] = {scratch, scratch + planeBytes, scratch + 2 * planeBytes};
+        for (int p = 0; p < 3; ++p)
+            if (!data.ReadRows(p, top, rows, planes[p]))
+                return false;
+        for (int i = 0; i < rows; ++i) {
+            const std::size_t at = std::size_t(i) * rowBytes;
+            if (sampleBytes == 1)
+                fits::MergePlanes8(planes[0] + at, planes[1] + at, planes[2] + at, DibRow(image, top + i), width);
+            else
+                fits::MergePlanes16(planes[0] + at, planes[1] + at, planes[2] + at,
+                                    reinterpret_cast<std::uint16_t*>(DibRow(image, top + i)), width);
+        }
+        return true;
+    });
+}
+
+// One grey plane into B, G, R pixels with equal channels: FITS row 1 is the top row.
+bool ReadGrey(DataUnit& data, PackedDib* image, int sampleBytes)
+{
+    const int width = image->biWidth;
+    const std::size_t rowBytes = std::size_t(width) * std::size_t(sampleBytes);
+    return ForEachBandOf(data, width, image->biHeight, sampleBytes, 1, [&](int top, int rows, std::uint8_t* scratch) {
+        if (!data.ReadRows(0, top, rows, scratch))
+            return false;
+        for (int i = 0; i < rows; ++i) {
+            const std::uint8_t* in = scratch + std::size_t(i) * rowBytes;
+            if (sampleBytes == 1)
+                fits::ExpandGrey8(in, DibRow(image, top + i), width);
+            else
+                fits::ExpandGrey16(in, reinterpret_cast<std::uint16_t*>(DibRow(image, top + i)), width);
+        }
+        return true;
+    });
 }
 
 } // namespace
@@ -155,10 +290,11 @@ void FreeHeldBuffer(void*& holder)
 
 PackedDib* ReadFitsImage(const QString& path)
 {
+    const QByteArray name = FitsFileName(path);
     const qint64 fileSize = QFileInfo(path).size();
     int status = 0;
     fitsfile* raw = nullptr;
-    if (fits_open_diskfile(&raw, FitsFileName(path).constData(), READONLY, &status) || !raw)
+    if (fits_open_diskfile(&raw, name.constData(), READONLY, &status) || !raw)
         return nullptr;
     FitsHandle file(raw);
 
@@ -189,31 +325,6 @@ PackedDib* ReadFitsImage(const QString& path)
     if (count * std::uint64_t(sampleBytes) > std::uint64_t(fileSize))
         return nullptr;
 
-    // A one-plane image is read whole: it may be a mosaic for the demosaicing
-    // entry. Three planes go row by row straight into the image (the high-depth
-    // forms share the 48-bit layout; the bit count is settled below).
-    HeldBuffer samples;
-    DibHandle image;
-    int anyNull = 0;
-    if (planes == 1) {
-        samples.block = std::malloc(std::size_t(count) * std::size_t(sampleBytes));
-        LONGLONG first[2] = {1, 1};
-        if (!samples.block || fits_read_pixll(file.get(), sampleBytes == 1 ? TBYTE : TUSHORT, first,
-                                              LONGLONG(count), nullptr, samples.block, &anyNull, &status))
-            return nullptr;
-    } else {
-        image.reset(DibCreate(width, height, sampleBytes == 1 ? 24 : 48));
-        samples.block = std::malloc(std::size_t(width) * 3 * std::size_t(sampleBytes));
-        if (!image || !samples.block)
-            return nullptr;
-        const bool ok = sampleBytes == 1
-                            ? ReadPlaneRows(file.get(), TBYTE, image.get(), static_cast<std::uint8_t*>(samples.block))
-                            : ReadPlaneRows(file.get(), TUSHORT, image.get(),
-                                            static_cast<std::uint16_t*>(samples.block));
-        if (!ok)
-            return nullptr;
-    }
-
     // Values up to the FITS limit of 68 characters fit the buffer.
     char colorType[FLEN_VALUE] = {};
     fits_read_key_str(file.get(), "COLORTYP", colorType, nullptr, &status);
@@ -223,7 +334,6 @@ PackedDib* ReadFitsImage(const QString& path)
         fits_read_key_lng(file.get(), "BITDEPTH", &bitDepth, nullptr, &status);
         status = 0;
     }
-    file.reset();
 
     const std::uint32_t pattern = planes == 1 ? PatternCode(colorType) : 0;
     const WrenloxDeBayerV2Fn demosaic = g_demosaic;
@@ -235,22 +345,35 @@ PackedDib* ReadFitsImage(const QString& path)
         else
             depth = DepthOfChannel(channelDepth);
     }
+
+    DataUnit data(file.get(), width, height, sampleBytes);
+    data.ChooseRoad(name);
+
+    // The high-depth forms share the 48-bit layout; the bit count is settled below.
+    DibHandle image(DibCreate(width, height, sampleBytes == 1 ? 24 : 48));
+    if (!image)
+        return nullptr;
     if (planes == 3) {
-        image->biBitCount = std::uint16_t(sampleBytes == 1 ? 24 : depth.bitCount);
-    } else {
-        image.reset(DibCreate(width, height, sampleBytes == 1 ? 24 : depth.bitCount));
-        if (!image)
+        if (!ReadPlanes(data, image.get(), sampleBytes))
             return nullptr;
-        if (pattern != 0 && demosaic) {
-            FlipRows(samples.block, width, height, sampleBytes);
-            demosaic(pattern, width, height, samples.block, DibBits(image.get()),
-                     std::uint8_t(sampleBytes == 1 ? 8 : channelDepth), std::uint8_t(sampleBytes == 1 ? 24 : 48));
-        } else if (sampleBytes == 1) {
-            FillGrey(image.get(), static_cast<const std::uint8_t*>(samples.block));
-        } else {
-            FillGrey(image.get(), static_cast<const std::uint16_t*>(samples.block));
-        }
+    } else if (pattern != 0 && demosaic) {
+        // The mosaic goes to the demosaicing entry whole, bottom row first.
+        HeldBuffer samples;
+        samples.block = std::malloc(std::size_t(count) * std::size_t(sampleBytes));
+        auto* block = static_cast<std::uint8_t*>(samples.block);
+        if (!block || !data.ReadRows(0, 0, height, block))
+            return nullptr;
+        if (sampleBytes == 2)
+            fits::DecodeU16(block, std::size_t(count));
+        FlipRows(block, width, height, sampleBytes);
+        demosaic(pattern, width, height, block, DibBits(image.get()),
+                 std::uint8_t(sampleBytes == 1 ? 8 : channelDepth), std::uint8_t(sampleBytes == 1 ? 24 : 48));
+    } else if (!ReadGrey(data, image.get(), sampleBytes)) {
+        return nullptr;
     }
+    file.reset();
+
+    image->biBitCount = std::uint16_t(sampleBytes == 1 ? 24 : depth.bitCount);
     SettleSamples(image.get(), depth.shift);
     return image.release();
 }

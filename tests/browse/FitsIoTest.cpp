@@ -10,6 +10,8 @@
 #include "platform/ProfileStore.h"
 #include "tests/support/TestEnvironment.h"
 
+#include <fitsio.h>
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -800,6 +802,199 @@ TEST_F(FitsWriting, WritersSeeTheStoreWholeWhileItChanges)
         // No field, A alone, A and B of the same round, or B alone.
         if (h.contains("PAIRA") && h.contains("PAIRB"))
             EXPECT_EQ(h["PAIRA"].toInt(), h["PAIRB"].toInt()) << d["path"].toString().toStdString();
+    }
+}
+
+// Files whose samples are not stored as the reader takes them go through CFITSIO,
+// which applies their scaling; files of many rows are read band by band on a few
+// threads. Every pixel of the large files is checked.
+const char* kRoadFixtures = R"PY(
+import os, sys, gzip
+import numpy as np
+from astropy.io import fits
+d = sys.argv[1]
+def path(name):
+    return os.path.join(d, name)
+H, W = 4, 6
+y, x = np.mgrid[0:H, 0:W]
+g8 = (y * 10 + x).astype(np.uint8)
+g16 = (y * 100 + x + 1000).astype(np.uint16)
+fits.PrimaryHDU(g16.astype(np.int16)).writeto(path('int16_positive.fits'))
+fits.PrimaryHDU(g8.astype(np.int8)).writeto(path('int8.fits'))
+h = fits.PrimaryHDU(g16.astype(np.float64) * 2)
+h.scale('int16', bscale=2, bzero=0)
+h.writeto(path('bscale2.fits'))
+fits.PrimaryHDU(np.stack([g16, g16 + 1000, g16 + 2000])).writeto(path('rgb16.fits'))
+with open(path('rgb16.fits'), 'rb') as f, gzip.open(path('rgb16_gzip.fits'), 'wb') as g:
+    g.write(f.read())
+y, x = np.mgrid[0:1100, 0:700]
+fits.PrimaryHDU(np.stack([(y * 131 + x * 7 + p * 1009) % 65536 for p in range(3)]).astype(np.uint16)).writeto(path('big_rgb16.fits'))
+fits.PrimaryHDU(((y * 3 + x * 5) % 256).astype(np.uint8)).writeto(path('big_grey8.fits'))
+h = fits.PrimaryHDU(((y * 7 + x * 3) % 65536).astype(np.uint16))
+h.header['COLORTYP'] = 'RGGB'
+h.writeto(path('big_bayer16.fits'))
+data = open(path('big_rgb16.fits'), 'rb').read()
+open(path('big_short.fits'), 'wb').write(data[:len(data) - 50000])
+)PY";
+
+TEST(FitsReading, ScaledCompressedAndLargeFilesReadWhole)
+{
+    QTemporaryDir dir;
+    const ProgramRun r = RunProgram(Python(), {"-c", kRoadFixtures, dir.path()});
+    if (r.code != 0)
+        GTEST_SKIP() << "astropy could not write the files: " << r.err.constData();
+    struct Case
+    {
+        const char* file;
+        int width, height, bits; // bits 0: null
+        std::function<int(int y, int x, int c)> expected;
+        bool demosaic = false;
+    } cases[] = {
+        {"int16_positive.fits", W, H, 48, [](int y, int x, int) { return G16(y, x); }},
+        {"int8.fits", W, H, 24, [](int y, int x, int) { return G8(y, x); }},
+        {"bscale2.fits", W, H, 48, [](int y, int x, int) { return 2 * G16(y, x); }},
+        {"rgb16_gzip.fits", W, H, 48, [](int y, int x, int c) { return G16(y, x) + 1000 * (2 - c); }},
+        {"big_rgb16.fits", 700, 1100, 48, [](int y, int x, int c) { return (y * 131 + x * 7 + (2 - c) * 1009) % 65536; }},
+        {"big_grey8.fits", 700, 1100, 24, [](int y, int x, int) { return (y * 3 + x * 5) % 256; }},
+        {"big_bayer16.fits", 700, 1100, 48, [](int, int, int) { return 7; }, true},
+        {"big_short.fits", 0, 0, 0, nullptr},
+    };
+    const std::vector<int> fdsBefore = OpenFileDescriptors();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        SetFitsDemosaic(c.demosaic ? &RecordingDemosaic : nullptr);
+        g_call = {};
+        DibHandle image(ReadFitsImage(dir.filePath(c.file)));
+        SetFitsDemosaic(nullptr);
+        if (c.bits == 0) {
+            EXPECT_FALSE(image);
+            continue;
+        }
+        ASSERT_TRUE(image);
+        EXPECT_EQ(image->biBitCount, c.bits);
+        ASSERT_EQ(image->biWidth, c.width);
+        ASSERT_EQ(image->biHeight, c.height);
+        if (c.demosaic) // the mosaic reaches the entry bottom row first
+            EXPECT_EQ(g_call.firstRaw, ((c.height - 1) * 7) % 65536);
+        int wrong = 0;
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x)
+                for (int ch = 0; ch < 3; ++ch)
+                    if (Sample(image.get(), y, x, ch) != c.expected(y, x, ch) && wrong++ < 5)
+                        ADD_FAILURE() << y << "," << x << "," << ch << ": " << Sample(image.get(), y, x, ch);
+        EXPECT_EQ(wrong, 0);
+    }
+    EXPECT_EQ(OpenFileDescriptors(), fdsBefore);
+}
+
+// The file CFITSIO writes itself for an image when it is handed all the pixels and
+// then the writer's own keywords: the files of the writers must not differ from it
+// by a byte.
+QByteArray CfitsioReference(const QString& path, const PackedDib* image, int shift = 0)
+{
+    const bool raw = image->biCompression != BI_RGB;
+    const int bits = image->biBitCount;
+    const bool wide = raw ? bits > 8 : DibIsHighDepth(bits);
+    const int planes = !raw && bits != 8 ? 3 : 1;
+    const int width = image->biWidth;
+    const int height = image->biHeight;
+    std::vector<std::uint16_t> words;
+    std::vector<std::uint8_t> bytes;
+    for (int p = 0; p < planes; ++p)
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                int v = 0;
+                if (raw)
+                    v = RawSample(image, y, x) << shift;
+                else if (planes == 1)
+                    v = DibRow(image, y)[x];
+                else
+                    v = Sample(image, y, x, 2 - p);
+                if (wide)
+                    words.push_back(std::uint16_t(v));
+                else
+                    bytes.push_back(std::uint8_t(v));
+            }
+    int status = 0;
+    fitsfile* file = nullptr;
+    fits_create_diskfile(&file, QFile::encodeName(path).constData(), &status);
+    long axes[3] = {width, height, 3};
+    fits_create_img(file, wide ? USHORT_IMG : BYTE_IMG, planes == 3 ? 3 : 2, axes, &status);
+    if (wide)
+        fits_write_img(file, TUSHORT, 1, LONGLONG(words.size()), words.data(), &status);
+    else
+        fits_write_img(file, TBYTE, 1, LONGLONG(bytes.size()), bytes.data(), &status);
+    auto text = [&](const char* key, const char* value, const char* comment) {
+        fits_update_key(file, TSTRING, key, const_cast<char*>(value), const_cast<char*>(comment), &status);
+    };
+    auto number = [&](const char* key, unsigned value, const char* comment) {
+        fits_update_key(file, TUINT, key, &value, const_cast<char*>(comment), &status);
+    };
+    if (raw) {
+        const char* name = image->biCompression == kRawGrbg ? "GRBG" : image->biCompression == kRawRggb ? "RGGB" : nullptr;
+        if (name) {
+            const unsigned offsetX = image->biCompression == kRawGrbg ? 1 : 0;
+            text("COLORTYP", name, "Bayer mosaic");
+            text("BAYERPAT", name, "Bayer pattern");
+            number("BAYOFFX", offsetX, "Bayer offset X");
+            number("BAYOFFY", 0, "Bayer offset Y");
+        }
+        if (bits >= 9 && bits <= 15 && shift == 0)
+            number("BITDEPTH", unsigned(bits), "Bit Depth");
+    } else {
+        if (bits > 8)
+            text("COLORTYP", "RGB", "Color type");
+        if (wide)
+            number("BITDEPTH", unsigned(bits), "Bit Depth");
+    }
+    fits_close_file(file, &status);
+    EXPECT_EQ(status, 0);
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QByteArray FileBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Sizes of one row and of many bands of rows, odd widths among them.
+TEST_F(FitsWriting, WritesTheBytesCfitsioWrites)
+{
+    struct Case
+    {
+        int bits;
+        int width, height;
+    } images[] = {{8, 9, 7}, {24, 1, 1}, {24, 1301, 250}, {30, 9, 7}, {36, 701, 300}, {48, 6000, 41}, {8, 1203, 501}};
+    for (const Case& c : images) {
+        SCOPED_TRACE(testing::Message() << c.bits << " bits " << c.width << "x" << c.height);
+        DibHandle image = MakeImage(c.bits, c.width, c.height);
+        ASSERT_EQ(WriteImage(Path("ours.fits"), image.get()), 0);
+        const QByteArray ours = FileBytes(Path("ours.fits"));
+        const QByteArray reference = CfitsioReference(Path("reference.fits"), image.get());
+        ASSERT_FALSE(reference.isEmpty());
+        EXPECT_EQ(ours.size(), reference.size());
+        EXPECT_TRUE(ours == reference);
+        QFile::remove(Path("reference.fits"));
+    }
+    struct Frame
+    {
+        int bits;
+        std::uint32_t code;
+        int scaleTo16;
+    } frames[] = {{12, kRawGrbg, 0}, {12, kRawMono, 1}, {8, kRawRggb, 0}, {16, kRawMono, 0}};
+    for (const Frame& f : frames) {
+        SCOPED_TRACE(testing::Message() << f.bits << " bit frame, stretch " << f.scaleTo16);
+        DibHandle frame = MakeRawFrame(f.bits, f.code, 613, 457);
+        ASSERT_EQ(WriteMono(Path("ours.fits"), frame.get(), f.scaleTo16), 0);
+        const QByteArray ours = FileBytes(Path("ours.fits"));
+        const int shift = f.scaleTo16 && f.bits < 16 && f.bits > 8 ? 16 - f.bits : 0;
+        const QByteArray reference = CfitsioReference(Path("reference.fits"), frame.get(), shift);
+        ASSERT_FALSE(reference.isEmpty());
+        EXPECT_EQ(ours.size(), reference.size());
+        EXPECT_TRUE(ours == reference);
+        QFile::remove(Path("reference.fits"));
     }
 }
 
