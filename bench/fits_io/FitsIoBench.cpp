@@ -99,10 +99,13 @@ bool RunQuiet(const QString& program, const QStringList& args)
     return p.waitForFinished(600000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 
-int Write(const QString& path, const PackedDib* image, int compression)
+// A grey file is read as RGB with equal channels; asking for one plane when the
+// channels are equal writes it back as the grey file it was, the same work as
+// fitscopy copying it.
+int Write(const QString& path, const PackedDib* image, int compression, bool onePlaneIfGrey)
 {
     return WriteFitsImage(path, image, false, 0, nullptr, 0, 0, 0, nullptr, nullptr, nullptr, nullptr, nullptr,
-                          nullptr, compression, 0, 0, 0, false, 0);
+                          nullptr, compression, 0, 0, 0, onePlaneIfGrey, 0);
 }
 
 // Writes `bytes` bytes of zeros to a new file in pieces of 256 KiB.
@@ -159,6 +162,7 @@ fits.PrimaryHDU(rng.integers(0, 256, (4000, 6000), dtype=np.uint8)).writeto(os.p
     std::printf("best of %d alternating rounds\n", rounds);
     for (const char* name : {"rgb16.fits", "grey8.fits"}) {
         const QString in = dir.filePath(name);
+        const bool grey = QByteArray(name).startsWith("grey");
         const QString ours = dir.filePath(QStringLiteral("ours_%1").arg(name));
         const QString theirs = dir.filePath(QStringLiteral("theirs_%1").arg(name));
         const QString rice = dir.filePath(QStringLiteral("rice_%1").arg(name));
@@ -175,21 +179,21 @@ fits.PrimaryHDU(rng.integers(0, 256, (4000, 6000), dtype=np.uint8)).writeto(os.p
             g_syncClock = {};
             oursBest.Add(Timed([&] {
                 DibHandle copy(ReadFitsImage(in));
-                return copy && Write(ours, copy.get(), 0) == 0;
+                return copy && Write(ours, copy.get(), 0, grey) == 0;
             }));
             syncMs = std::min(syncMs, g_syncClock.ms);
             syncCalls = std::max(syncCalls, g_syncClock.calls);
             readBest.Add(Timed([&] { return DibHandle(ReadFitsImage(in)) != nullptr; }));
             QFile::remove(ours);
-            writeBest.Add(Timed([&] { return image && Write(ours, image.get(), 0) == 0; }));
-            replaceBest.Add(Timed([&] { return image && Write(ours, image.get(), 0) == 0; }));
+            writeBest.Add(Timed([&] { return image && Write(ours, image.get(), 0, grey) == 0; }));
+            replaceBest.Add(Timed([&] { return image && Write(ours, image.get(), 0, grey) == 0; }));
             const qint64 outputBytes = QFileInfo(ours).size();
             QFile::remove(plain);
             plainBest.Add(Timed([&] { return PlainWrite(plain, outputBytes); }));
         }
         QFile::remove(plain);
         for (int round = 0; round < std::min(rounds, 3); ++round)
-            riceBest.Add(Timed([&] { return image && Write(rice, image.get(), 2) == 0; }));
+            riceBest.Add(Timed([&] { return image && Write(rice, image.get(), 2, grey) == 0; }));
         QFile::remove(rice);
 
         const double o = oursBest.Value();
