@@ -1,8 +1,6 @@
 #include "camera/AntiFlickerDlgs.h"
 
-#include "camera/CameraExposureDlg.h"
 #include "camera/CameraPane.h"
-#include "camera/CameraTriggerDlg.h"
 #include "camera/VideoClassAccess.h"
 #include "libs/camsdk/CameraDevice.h"
 #include "libs/camsdk/NetDeviceInfo.h"
@@ -49,13 +47,8 @@ void PostExposureReread(CCameraBaseDlg* antiFlicker, int lParam)
     CCameraBaseDlg* window = which == CameraDialog::None ? nullptr : pane->Dialog(which);
     if (!window)
         return;
-    if (auto* exposure = qobject_cast<CCameraExposureDlg*>(window)) {
-        exposure->PostExposureRefresh(lParam);
-    } else if (auto* trigger = qobject_cast<CCameraTriggerDlg*>(window)) {
-        QMetaObject::invokeMethod(trigger, [trigger] { trigger->OnExposureRefresh(); }, Qt::QueuedConnection);
-    } else {
-        PostMessage(window, wm::CameraGroupReread, 0, lParam);
-    }
+    // Every exposure group, the trigger group included, re-reads on this message.
+    PostMessage(window, wm::CameraGroupReread, 0, lParam);
 }
 
 // ---------------------------------------------------------------------------

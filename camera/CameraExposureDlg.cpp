@@ -9,6 +9,7 @@
 #include "libs/camsdk/NetDeviceInfo.h"
 #include "libs/camsdk/QuorbelExports.h"
 #include "libs/camsdk/SdkEntryPoints.h"
+#include "platform/Messages.h"
 #include "platform/ProfileStore.h"
 #include "ui/Texts.h"
 #include "view/LiveViewHooks.h"
@@ -70,7 +71,7 @@ T* Replace(QWidget* dialog, int id, T* replacement)
 
 } // namespace
 
-CCameraExposureDlg::CCameraExposureDlg(const CameraState& state) : CCameraBaseDlg(state)
+CCameraExposureDlg::CCameraExposureDlg(const CameraState& state) : MessageReceiver(state)
 {
     std::lock_guard lock(g_liveGroupsMutex);
     g_liveGroups.insert(this);
@@ -561,7 +562,16 @@ void CCameraExposureDlg::OnSliderReleased(int id)
 
 void CCameraExposureDlg::PostExposureRefresh(int lParam)
 {
-    QMetaObject::invokeMethod(this, [this, lParam] { OnExposureRefresh(lParam); }, Qt::QueuedConnection);
+    // A posted message rather than a queued call: the camera's thread posts it, and
+    // the message is marked as handed over between the threads.
+    PostMessage(this, wm::CameraGroupReread, 0, lParam);
+}
+
+LRESULT CCameraExposureDlg::OnMessage(Message& m)
+{
+    if (m.id == wm::CameraGroupReread)
+        OnExposureRefresh(int(m.lParam));
+    return 0;
 }
 
 void CCameraExposureDlg::ExposureRefreshCallback(void* window)

@@ -5,13 +5,14 @@
 
 #include "camera/CameraBaseDlg.h"
 #include "camera/ExposureScale.h"
+#include "platform/PostedMessage.h"
 
 #include <cstdint>
 
 class CExposureButton;
 class QSlider;
 
-class CCameraExposureDlg : public CCameraBaseDlg
+class CCameraExposureDlg : public MessageReceiver<CCameraBaseDlg>
 {
     Q_OBJECT
 public:
@@ -46,6 +47,7 @@ public:
     // a network camera that asks for it. Any thread may post it.
     void PostExposureRefresh(int lParam);
     void OnExposureRefresh(int lParam);
+    LRESULT OnMessage(Message& m) override;
     // Given to the camera SDK; runs on its thread and only posts the refresh.
     static void ExposureRefreshCallback(void* window);
 

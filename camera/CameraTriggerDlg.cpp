@@ -110,15 +110,15 @@ void ExposureCallback(void* context)
 {
     std::lock_guard lock(g_groupsMutex);
     if (g_groups.count(context) != 0) {
-        auto* group = static_cast<CCameraTriggerDlg*>(context);
-        QMetaObject::invokeMethod(group, [group] { group->OnExposureRefresh(); }, Qt::QueuedConnection);
+        // A posted message, marked as handed over between the threads.
+        PostMessage(static_cast<CCameraTriggerDlg*>(context), wm::CameraGroupReread);
     }
 }
 
 } // namespace
 
 CCameraTriggerDlg::CCameraTriggerDlg(const CameraState& state, int noStillCombo)
-    : CCameraBaseDlg(state), m_noStillCombo(noStillCombo)
+    : MessageReceiver(state), m_noStillCombo(noStillCombo)
 {
     const int format = AppProfile().GetInt(kSection, QStringLiteral("eCapture"), 0);
     m_captureFormat = format >= 0 && format <= 2 ? format : 0;
@@ -1821,6 +1821,13 @@ void CCameraTriggerDlg::OnGainButton()
         ShowGainText(std::uint16_t(dialog.Value()));
         camera->SetGain(std::uint16_t(dialog.Value()));
     }
+}
+
+LRESULT CCameraTriggerDlg::OnMessage(Message& m)
+{
+    if (m.id == wm::CameraGroupReread)
+        OnExposureRefresh();
+    return 0;
 }
 
 void CCameraTriggerDlg::OnExposureRefresh()

@@ -8,6 +8,7 @@
 
 #include "camera/CameraBaseDlg.h"
 #include "camera/ExposureScale.h"
+#include "platform/PostedMessage.h"
 
 #include <QIcon>
 #include <QTimer>
@@ -31,7 +32,7 @@ class ICameraDevice;
 class ICameraDeviceEx;
 }
 
-class CCameraTriggerDlg : public CCameraBaseDlg
+class CCameraTriggerDlg : public MessageReceiver<CCameraBaseDlg>
 {
     Q_OBJECT
 public:
@@ -115,6 +116,8 @@ public:
 
     // WM_USER+101 (0, 1): the exposure values changed on the camera.
     void OnExposureRefresh();
+    // WM_USER+101, posted by the camera's thread: OnExposureRefresh.
+    LRESULT OnMessage(Message& m) override;
 
     std::uint16_t BurstCount() const { return m_burstCount; }
     std::uint16_t BurstFramesDone() const { return m_burstDone; }

@@ -4,7 +4,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
-#include <QMutex>
+#include <mutex>
 #include <QPushButton>
 #include <QWidget>
 
@@ -14,7 +14,7 @@
 
 namespace {
 
-QMutex g_handlerMutex;
+std::mutex g_handlerMutex;
 MessageBoxHandler g_handler;
 
 std::vector<int> ButtonsOf(UINT type)
@@ -58,7 +58,7 @@ QMessageBox::Icon IconOf(UINT type)
 
 MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler handler)
 {
-    QMutexLocker lock(&g_handlerMutex);
+    std::lock_guard lock(g_handlerMutex);
     std::swap(g_handler, handler);
     return handler;
 }
@@ -74,7 +74,7 @@ int ShowMessageBox(QWidget* owner, const QString& text, const QString& caption, 
 {
     MessageBoxHandler handler;
     {
-        QMutexLocker lock(&g_handlerMutex);
+        std::lock_guard lock(g_handlerMutex);
         handler = g_handler;
     }
     if (handler)

@@ -2,7 +2,7 @@
 
 #include <QCoreApplication>
 #include <QHash>
-#include <QMutex>
+#include <mutex>
 #include <QMetaObject>
 #include <QThread>
 #include <QWidget>
@@ -13,7 +13,7 @@ namespace {
 // take some back before they are handled.
 struct WaitingMessages
 {
-    QMutex lock;
+    std::mutex lock;
     QHash<QObject*, QList<MessageEvent*>> byReceiver;
 };
 
@@ -40,7 +40,7 @@ MessageEvent::MessageEvent(Message m, QObject* receiver)
     : QEvent(EventType()), m_message(std::move(m)), m_receiver(receiver)
 {
     if (m_receiver) {
-        QMutexLocker locker(&Waiting().lock);
+        std::lock_guard locker(Waiting().lock);
         Waiting().byReceiver[m_receiver].append(this);
     }
 }
@@ -49,7 +49,7 @@ MessageEvent::MessageEvent(Message m, QObject* receiver)
 MessageEvent::~MessageEvent()
 {
     if (m_receiver) {
-        QMutexLocker locker(&Waiting().lock);
+        std::lock_guard locker(Waiting().lock);
         Forget(m_receiver, this);
     }
     MarkTakenOver(this);
@@ -57,7 +57,7 @@ MessageEvent::~MessageEvent()
 
 bool MessageEvent::TakeForDelivery()
 {
-    QMutexLocker locker(&Waiting().lock);
+    std::lock_guard locker(Waiting().lock);
     if (m_receiver) {
         Forget(m_receiver, this);
         m_receiver = nullptr;
@@ -67,7 +67,7 @@ bool MessageEvent::TakeForDelivery()
 
 int RemovePostedMessages(QObject* receiver, UINT id)
 {
-    QMutexLocker locker(&Waiting().lock);
+    std::lock_guard locker(Waiting().lock);
     int removed = 0;
     const auto it = Waiting().byReceiver.constFind(receiver);
     if (it == Waiting().byReceiver.cend())
@@ -139,9 +139,9 @@ void SendMessageToDescendants(QWidget* parent, UINT id, WPARAM wParam, LPARAM lP
 
 UINT RegisterWindowMessage(const QString& name)
 {
-    static QMutex mutex;
+    static std::mutex mutex;
     static QHash<QString, UINT> numbers;
-    const QMutexLocker lock(&mutex);
+    const std::lock_guard lock(mutex);
     const auto it = numbers.constFind(name);
     if (it != numbers.constEnd())
         return *it;

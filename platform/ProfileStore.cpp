@@ -3,7 +3,7 @@
 #include "platform/KnownFolders.h"
 
 #include <QDir>
-#include <QMutex>
+#include <mutex>
 
 ProfileStore::ProfileStore(std::shared_ptr<RegistryFile> file, QString profileName)
     : m_file(std::move(file)), m_profileName(std::move(profileName))
@@ -89,7 +89,7 @@ QString UserStorePath(const QString& maker, const QString& product)
 }
 
 namespace {
-QMutex g_storesMutex;
+std::mutex g_storesMutex;
 std::shared_ptr<RegistryFile> g_userStore;
 std::unique_ptr<ProfileStore> g_profile;
 std::unique_ptr<RegistryFile> g_systemStore;
@@ -99,7 +99,7 @@ std::chrono::milliseconds g_appWriteDelay{0};
 
 void OpenAppProfile(const QString& maker, const QString& product)
 {
-    QMutexLocker lock(&g_storesMutex);
+    std::lock_guard lock(g_storesMutex);
     if (g_userStore)
         g_userStore->Flush();
     g_userStore = std::make_shared<RegistryFile>(UserStorePath(maker, product));
@@ -109,7 +109,7 @@ void OpenAppProfile(const QString& maker, const QString& product)
 
 void SetAppProfileWriteDelay(std::chrono::milliseconds delay)
 {
-    QMutexLocker lock(&g_storesMutex);
+    std::lock_guard lock(g_storesMutex);
     g_appWriteDelay = delay;
     if (g_userStore)
         g_userStore->SetWriteDelay(delay);
@@ -119,7 +119,7 @@ bool FlushAppProfile()
 {
     std::shared_ptr<RegistryFile> store;
     {
-        QMutexLocker lock(&g_storesMutex);
+        std::lock_guard lock(g_storesMutex);
         store = g_userStore;
     }
     return !store || store->Flush();
@@ -128,7 +128,7 @@ bool FlushAppProfile()
 ProfileStore& AppProfile()
 {
     {
-        QMutexLocker lock(&g_storesMutex);
+        std::lock_guard lock(g_storesMutex);
         if (g_profile)
             return *g_profile;
     }
@@ -143,14 +143,14 @@ RegistryFile& AppUserStore()
 
 void SetSystemStorePath(const QString& path)
 {
-    QMutexLocker lock(&g_storesMutex);
+    std::lock_guard lock(g_storesMutex);
     g_systemStorePath = path;
     g_systemStore.reset();
 }
 
 const RegistryFile& SystemStore()
 {
-    QMutexLocker lock(&g_storesMutex);
+    std::lock_guard lock(g_storesMutex);
     if (!g_systemStore) {
         QString path = g_systemStorePath;
         if (path.isEmpty())

@@ -1,6 +1,7 @@
 #include "platform/RegistryFile.h"
 
 #include "platform/DelayedFlush.h"
+#include "platform/ThreadHandOff.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -17,6 +18,29 @@
 #include <unistd.h>
 
 namespace {
+
+// Holds the store's lock. Qt's mutex is not built with the thread sanitizer, so
+// the ordering it gives between threads is passed on explicitly: what one holder
+// did is visible to the next.
+class StoreLock
+{
+public:
+    explicit StoreLock(QRecursiveMutex& mutex) : m_mutex(mutex)
+    {
+        m_mutex.lock();
+        MarkTakenOver(&m_mutex);
+    }
+    ~StoreLock()
+    {
+        MarkHandedOff(&m_mutex);
+        m_mutex.unlock();
+    }
+    StoreLock(const StoreLock&) = delete;
+    StoreLock& operator=(const StoreLock&) = delete;
+
+private:
+    QRecursiveMutex& m_mutex;
+};
 
 QString Fold(const QString& s) { return s.toCaseFolded(); }
 
@@ -184,7 +208,7 @@ RegistryFile::~RegistryFile()
 
 void RegistryFile::SetWriteDelay(std::chrono::milliseconds delay)
 {
-    QMutexLocker lock(&m_mutex);
+    const StoreLock lock(m_mutex);
     if (delay <= std::chrono::milliseconds::zero() || !QCoreApplication::instance() || m_mode == Mode::ReadOnly) {
         m_delayedFlush.reset();
         WriteLocked();
@@ -223,7 +247,7 @@ const RegistryFile::Key* RegistryFile::FindKey(const QString& folded) const
 
 std::optional<RegValue> RegistryFile::Value(const QString& key, const QString& name) const
 {
-    QMutexLocker lock(&m_mutex);
+    const StoreLock lock(m_mutex);
     const Key* k = FindKey(Fold(NormalizeKey(key)));
     if (!k)
         return std::nullopt;
@@ -236,7 +260,7 @@ std::optional<RegValue> RegistryFile::Value(const QString& key, const QString& n
 
 bool RegistryFile::KeyExists(const QString& key) const
 {
-    QMutexLocker lock(&m_mutex);
+    const StoreLock lock(m_mutex);
     const QString folded = Fold(NormalizeKey(key));
     for (const Key& k : m_keys)
         if (k.folded == folded || k.folded.startsWith(folded + '\\'))
@@ -246,7 +270,7 @@ bool RegistryFile::KeyExists(const QString& key) const
 
 QStringList RegistryFile::ValueNames(const QString& key) const
 {
-    QMutexLocker lock(&m_mutex);
+    const StoreLock lock(m_mutex);
     QStringList names;
     if (const Key* k = FindKey(Fold(NormalizeKey(key))))
         for (const Entry& e : k->values)
@@ -256,7 +280,7 @@ QStringList RegistryFile::ValueNames(const QString& key) const
 
 QStringList RegistryFile::SubKeys(const QString& key) const
 {
-    QMutexLocker lock(&m_mutex);
+    const StoreLock lock(m_mutex);
     const QString prefix = NormalizeKey(key);
     const QString foldedPrefix = prefix.isEmpty() ? QString() : Fold(prefix) + '\\';
     QStringList names;
@@ -313,7 +337,7 @@ bool RegistryFile::SetValue(const QString& key, const QString& name, const RegVa
 {
     if (m_mode == Mode::ReadOnly)
         return false;
-    QMutexLocker lock(&m_mutex);
+    const StoreLock lock(m_mutex);
     Change c{Change::Kind::Set, key, name, value};
     ApplyLocked(c);
     m_pending.push_back(std::move(c));
@@ -324,7 +348,7 @@ bool RegistryFile::DeleteValue(const QString& key, const QString& name)
 {
     if (m_mode == Mode::ReadOnly)
         return false;
-    QMutexLocker lock(&m_mutex);
+    const StoreLock lock(m_mutex);
     Change c{Change::Kind::DeleteValue, key, name, {}};
     ApplyLocked(c);
     m_pending.push_back(std::move(c));
@@ -335,7 +359,7 @@ bool RegistryFile::DeleteKey(const QString& key)
 {
     if (m_mode == Mode::ReadOnly || NormalizeKey(key).isEmpty())
         return false;
-    QMutexLocker lock(&m_mutex);
+    const StoreLock lock(m_mutex);
     Change c{Change::Kind::DeleteKey, key, {}, {}};
     ApplyLocked(c);
     m_pending.push_back(std::move(c));
@@ -364,7 +388,7 @@ RegistryFile::FileStamp RegistryFile::StampOnDisk() const
 
 void RegistryFile::Reload()
 {
-    QMutexLocker lock(&m_mutex);
+    const StoreLock lock(m_mutex);
     ReloadLocked();
 }
 
@@ -462,26 +486,26 @@ bool RegistryFile::WriteLocked()
 
 bool RegistryFile::Flush()
 {
-    QMutexLocker lock(&m_mutex);
+    const StoreLock lock(m_mutex);
     return m_mode == Mode::ReadOnly || WriteLocked();
 }
 
 RegistryFile::DeferWrites::DeferWrites(RegistryFile& file) : m_file(file)
 {
-    QMutexLocker lock(&m_file.m_mutex);
+    const StoreLock lock(m_file.m_mutex);
     ++m_file.m_deferDepth;
 }
 
 RegistryFile::DeferWrites::~DeferWrites()
 {
-    QMutexLocker lock(&m_file.m_mutex);
+    const StoreLock lock(m_file.m_mutex);
     if (--m_file.m_deferDepth == 0 && m_file.m_mode == Mode::ReadWrite && m_file.m_dirty)
         m_file.CommitLocked();
 }
 
 QByteArray RegistryFile::Serialize() const
 {
-    QMutexLocker lock(&m_mutex);
+    const StoreLock lock(m_mutex);
     return SerializeLocked();
 }
 

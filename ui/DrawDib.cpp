@@ -1,6 +1,7 @@
 #include "ui/DrawDib.h"
 
 #include "imaging/DibRender.h"
+#include "platform/ThreadHandOff.h"
 
 #include <QImage>
 #include <QPaintDevice>
@@ -65,10 +66,17 @@ bool RenderInBands(const PackedDib* dib, const RenderStretch& stretch, const QRe
         const int bottom = part.height() * (i + 1) / bands;
         work.push_back({top, bottom - top, false});
     }
+    // The pool orders each band after this point and the return after every band;
+    // the marks tell the thread sanitizer so (the pool's locks are Qt's own).
+    MarkHandedOff(&work);
     QtConcurrent::blockingMap(work, [&](Band& b) {
+        MarkTakenOver(&work);
         auto* out = reinterpret_cast<std::uint32_t*>(reinterpret_cast<std::uint8_t*>(pixels) + std::size_t(b.top) * stride);
         b.ok = DibRenderRgb32(dib, stretch, part.x(), part.y() + b.top, part.width(), b.rows, out, stride);
+        MarkHandedOff(&b);
     });
+    for (const Band& b : work)
+        MarkTakenOver(&b);
     return std::all_of(work.begin(), work.end(), [](const Band& b) { return b.ok; });
 }
 

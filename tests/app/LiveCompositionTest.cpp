@@ -46,6 +46,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -86,6 +87,20 @@ int StubFeed(void*, std::uintptr_t, std::uintptr_t, std::uintptr_t, std::uintptr
 {
     ++g_stubFeeds;
     return 0;
+}
+
+// The library's own feeds, each followed by a hold, so that a stop can come while
+// a frame is being fed: a stop that did not wait for the feed would return first.
+OlvoFeedTable g_libraryFeeds;
+std::atomic<bool> g_feedInside{false};
+template <OlvoFrameFeed OlvoFeedTable::*Entry>
+int HoldingFeed(void* object, std::uintptr_t a, std::uintptr_t b, std::uintptr_t c, std::uintptr_t d, int reserved)
+{
+    g_feedInside = true;
+    const int result = (g_libraryFeeds.*Entry)(object, a, b, c, d, reserved);
+    QThread::msleep(500);
+    g_feedInside = false;
+    return result;
 }
 
 struct StopRecord
@@ -509,6 +524,37 @@ TEST_F(LiveCompositionTest, FocusStackingErrorCodeOtherThanMemoryShowsTheGeneric
     PostMessage(view, wm::EdfError, 1);
     ProcessEvents();
     EXPECT_EQ(boxes.Texts(), QStringList{parlo_string(QStringLiteral("ids_errgeneric"))});
+}
+
+TEST_F(LiveCompositionTest, StoppingWhileAFrameIsFedWaitsForTheFeed)
+{
+    g_libraryFeeds = g_processingHooks;
+    g_processingHooks.edf = &HoldingFeed<&OlvoFeedTable::edf>;
+    g_processingHooks.stitch = &HoldingFeed<&OlvoFeedTable::stitch>;
+    ASSERT_TRUE(OpenCamera("still"));
+    struct Mode
+    {
+        const char* name;
+        std::function<ILiveCompositionView*()> start;
+        std::function<void()> stop;
+    } modes[] = {
+        {"focus stacking", [this] { return StartEdf(); }, [this] { Live()->RunCommand(ID_PROCESS_EDF); }},
+        {"stitching", [this] { return StartStitch(); }, [this] { OnStitchCommand(main.get()); }},
+    };
+    for (const Mode& mode : modes) {
+        SCOPED_TRACE(mode.name);
+        ILiveCompositionView* view = mode.start();
+        ASSERT_NE(view, nullptr);
+        ActivateLive();
+        ASSERT_TRUE(WaitUntil([] { return g_feedInside.load(); }, 20000));
+        const bool insideAtStop = g_feedInside.load();
+        mode.stop();
+        EXPECT_TRUE(insideAtStop);
+        EXPECT_FALSE(g_feedInside.load());
+        EXPECT_FALSE(view->IsLiveMode());
+        EXPECT_FALSE(Busy() & 0xC00);
+        ProcessEvents();
+    }
 }
 
 // --- Stitching -------------------------------------------------------------------

@@ -2,6 +2,7 @@
 
 #include "libs/velcor/core/VideoFrame.h"
 #include "libs/velcor/sources/TestPattern.h"
+#include "platform/ThreadHandOff.h"
 
 #include <gtest/gtest.h>
 
@@ -56,6 +57,11 @@ void RunStateRoadTail(HVELCOR h)
 
 bool WaitUntil(const std::function<bool()>& condition, int milliseconds)
 {
+#if defined(NORVANE_THREAD_SANITIZER)
+    // Under the thread sanitizer everything runs many times slower; the limits
+    // are for a hung condition, not a measure of speed.
+    milliseconds *= 10;
+#endif
     QElapsedTimer timer;
     timer.start();
     while (!condition()) {
