@@ -4,6 +4,7 @@
 
 #include "libs/ostimar/merge/MergeImages.h"
 #include "libs/ostimar/merge/RayAdjuster.h"
+#include "libs/ostimar/merge/WarpMaps.h"
 
 #include <opencv2/core/utility.hpp>
 #include <opencv2/features2d.hpp>
@@ -39,7 +40,7 @@ constexpr double kMaxAreaGrowth = 8.0;
 
 struct StitchOptions
 {
-    int projection = 1;
+    Projection projection = Projection::Cylindrical;
     int seamFinder = 2;
     int exposureCompensation = 2;
     int bundleAdjustment = 0;
@@ -191,14 +192,15 @@ std::vector<cvd::MatchesInfo> StitchJob::MatchPairs(const std::vector<cvd::Image
 cv::Ptr<cv::WarperCreator> StitchJob::Warper() const
 {
     switch (m_options.projection) {
-    case 0: return cv::makePtr<cv::PlaneWarper>();
-    case 2: return cv::makePtr<cv::SphericalWarper>();
-    case 3: return cv::makePtr<cv::FisheyeWarper>();
-    case 4: return cv::makePtr<cv::StereographicWarper>();
-    case 5: return cv::makePtr<cv::MercatorWarper>();
-    case 6: return cv::makePtr<cv::TransverseMercatorWarper>();
-    default: return cv::makePtr<cv::CylindricalWarper>();
+    case Projection::Plane: return cv::makePtr<cv::PlaneWarper>();
+    case Projection::Cylindrical: return cv::makePtr<cv::CylindricalWarper>();
+    case Projection::Spherical: return cv::makePtr<cv::SphericalWarper>();
+    case Projection::Fisheye: return cv::makePtr<cv::FisheyeWarper>();
+    case Projection::Stereographic: return cv::makePtr<cv::StereographicWarper>();
+    case Projection::Mercator: return cv::makePtr<cv::MercatorWarper>();
+    case Projection::TransverseMercator: return cv::makePtr<cv::TransverseMercatorWarper>();
     }
+    return cv::makePtr<cv::CylindricalWarper>();
 }
 
 cv::Ptr<cvd::SeamFinder> StitchJob::SeamFinder() const
@@ -400,10 +402,10 @@ cv::Mat StitchJob::Run(std::vector<cv::Mat> images, int maxLevel)
             cv::cvtColor(full, full, cv::COLOR_GRAY2BGR);
         cv::Mat k;
         cameras[std::size_t(i)].K().convertTo(k, CV_32F);
-        cv::Mat warped, warpedMask;
-        warper->warp(full, k, cameras[std::size_t(i)].R, cv::INTER_LINEAR, cv::BORDER_REFLECT, warped);
-        warper->warp(cv::Mat(full.size(), CV_8U, cv::Scalar(255)), k, cameras[std::size_t(i)].R, cv::INTER_NEAREST,
-                     cv::BORDER_CONSTANT, warpedMask);
+        WarpedImage w = WarpWithMask(m_options.projection, warpedScale, k, cameras[std::size_t(i)].R,
+                                     cv::Rect(corners[std::size_t(i)], sizes[std::size_t(i)]), full);
+        cv::Mat& warped = w.pixels;
+        cv::Mat& warpedMask = w.mask;
         ApplyGains(*compensator, exposureKind, i, corners[std::size_t(i)], warped, warpedMask);
         cv::Mat blendable;
         warped.convertTo(blendable, CV_16S, toBlend);
@@ -439,7 +441,7 @@ StitchOptions ClampedOptions(std::int32_t projection, std::int32_t seamFinder, s
                              std::int32_t direction)
 {
     StitchOptions o;
-    o.projection = std::clamp(projection, 0, 6);
+    o.projection = static_cast<Projection>(std::clamp(projection, 0, int(Projection::TransverseMercator)));
     o.seamFinder = std::clamp(seamFinder, 0, 3);
     o.exposureCompensation = std::clamp(exposureCompensation, 0, 2);
     o.bundleAdjustment = std::clamp(bundleAdjustment, 0, 1);

@@ -1,10 +1,13 @@
-// The stitcher's bundle adjuster against OpenCV's ray adjuster, which it
-// replaces for speed: on the same matches it must return the same cameras.
+// The stages of the stitcher that stand in for OpenCV's own for speed, against
+// OpenCV's: the same cameras from the bundle adjuster, the same pixels from the
+// warps.
 
 #include "libs/ostimar/merge/RayAdjuster.h"
+#include "libs/ostimar/merge/WarpMaps.h"
 
 #include <gtest/gtest.h>
 #include <opencv2/calib3d.hpp>
+#include <opencv2/stitching/warpers.hpp>
 
 #include <cmath>
 #include <random>
@@ -136,6 +139,46 @@ TEST(OstimarRayAdjuster, ReturnsOpenCvsCamerasAndRecoversTheSweep)
                     EXPECT_NEAR(camera.focal, 900.0, 10.0);
             }
         }
+    }
+}
+
+TEST(OstimarStitchWarp, EveryProjectionWarpsLikeOpenCvsWarper)
+{
+    using ostimar::merge::Projection;
+    cv::Mat image(120, 160, CV_8UC3);
+    cv::randu(image, cv::Scalar::all(0), cv::Scalar::all(256));
+    const cv::Mat k = (cv::Mat_<float>(3, 3) << 200.f, 0.f, 80.f, 0.f, 200.f, 60.f, 0.f, 0.f, 1.f);
+    cv::Mat r;
+    Rotation(0.2, 0.1).convertTo(r, CV_32F);
+    const float scale = 210.f;
+    const struct
+    {
+        Projection projection;
+        cv::Ptr<cv::WarperCreator> creator;
+    } cases[] = {
+        {Projection::Plane, cv::makePtr<cv::PlaneWarper>()},
+        {Projection::Cylindrical, cv::makePtr<cv::CylindricalWarper>()},
+        {Projection::Spherical, cv::makePtr<cv::SphericalWarper>()},
+        {Projection::Fisheye, cv::makePtr<cv::FisheyeWarper>()},
+        {Projection::Stereographic, cv::makePtr<cv::StereographicWarper>()},
+        {Projection::Mercator, cv::makePtr<cv::MercatorWarper>()},
+        {Projection::TransverseMercator, cv::makePtr<cv::TransverseMercatorWarper>()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "projection " << int(c.projection));
+        const cv::Ptr<cvd::RotationWarper> warper = c.creator->create(scale);
+        const cv::Rect roi = warper->warpRoi(image.size(), k, r);
+        cv::Mat pixels, mask;
+        const cv::Point corner = warper->warp(image, k, r, cv::INTER_LINEAR, cv::BORDER_REFLECT, pixels);
+        warper->warp(cv::Mat(image.size(), CV_8U, cv::Scalar(255)), k, r, cv::INTER_NEAREST, cv::BORDER_CONSTANT,
+                     mask);
+        const ostimar::merge::WarpedImage ours = ostimar::merge::WarpWithMask(c.projection, scale, k, r, roi, image);
+        EXPECT_EQ(roi.tl(), corner);
+        ASSERT_EQ(ours.pixels.size(), pixels.size());
+        ASSERT_EQ(ours.mask.size(), mask.size());
+        EXPECT_EQ(cv::norm(ours.pixels, pixels, cv::NORM_INF), 0.0);
+        EXPECT_EQ(cv::norm(ours.mask, mask, cv::NORM_INF), 0.0);
+        EXPECT_GT(cv::countNonZero(mask), image.size().area() / 2);
     }
 }
 
