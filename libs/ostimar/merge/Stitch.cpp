@@ -3,6 +3,7 @@
 // and exposure gains on smaller copies still, and composition at full size.
 
 #include "libs/ostimar/merge/MergeImages.h"
+#include "libs/ostimar/merge/PairMatcher.h"
 #include "libs/ostimar/merge/RayAdjuster.h"
 #include "libs/ostimar/merge/WarpMaps.h"
 
@@ -149,7 +150,6 @@ std::vector<cvd::ImageFeatures> StitchJob::FindFeatures(const std::vector<cv::Ma
 std::vector<cvd::MatchesInfo> StitchJob::MatchPairs(const std::vector<cvd::ImageFeatures>& features)
 {
     const int n = int(features.size());
-    cvd::BestOf2NearestMatcher matcher(false, float(m_options.matchConfidence));
     std::vector<cvd::MatchesInfo> all(std::size_t(n) * std::size_t(n)); // unmatched pairs keep these entries
     std::vector<std::pair<int, int>> pairs;
     for (int i = 0; i + 1 < n; ++i)
@@ -165,14 +165,9 @@ std::vector<cvd::MatchesInfo> StitchJob::MatchPairs(const std::vector<cvd::Image
             }
             const auto [i, j] = pairs[std::size_t(p)];
             cvd::MatchesInfo& match = all[std::size_t(i * n + j)];
-            matcher(features[std::size_t(i)], features[std::size_t(j)], match);
+            match = MatchPair(features[std::size_t(i)], features[std::size_t(j)], float(m_options.matchConfidence));
             match.src_img_idx = i;
             match.dst_img_idx = j;
-            // The matcher drops pairs that agree too well (confidence above 3) as
-            // copies of one view; crops of one scan are such pairs, and they are
-            // what is stitched here.
-            if (match.confidence == 0.0 && !match.H.empty() && match.num_inliers > 0)
-                match.confidence = match.num_inliers / (8.0 + 0.3 * double(match.matches.size()));
             cvd::MatchesInfo& dual = all[std::size_t(j * n + i)];
             dual = match;
             dual.src_img_idx = j;
@@ -184,7 +179,6 @@ std::vector<cvd::MatchesInfo> StitchJob::MatchPairs(const std::vector<cvd::Image
         }
     });
     CheckCancel();
-    matcher.collectGarbage();
     Report(50);
     return all;
 }
