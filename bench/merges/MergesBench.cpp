@@ -5,10 +5,13 @@
 // - exposure fusion of five 12-megapixel exposures by olvo_hdr and by
 //   MergeMertens::process.
 //
-//   cmake --build build --target bench_merges && build/bin/bench_merges
+//   cmake --build build --target bench_merges && build/bin/bench_merges [rounds]
 //
 // Each measurement runs in a child process of its own, so that its peak memory
-// (the child's maximum resident set, inputs included) is its own.
+// (the child's maximum resident set, inputs included) is its own. The two sides
+// run in alternating order for a number of rounds (3 unless given) and the best
+// round of each is printed, with the load average before and after: on a shared
+// machine the best round is the one least disturbed.
 
 #include "imaging/PackedDib.h"
 #include "libs/ostimar/olvo.h"
@@ -22,9 +25,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <random>
@@ -134,6 +139,41 @@ Figure InChild(const std::function<void()>& prepare, const std::function<bool()>
     return figure;
 }
 
+// The better of two figures: the faster one, failures last; the smaller peak.
+Figure Best(const Figure& a, const Figure& b)
+{
+    Figure best;
+    if (a.milliseconds < 0 || b.milliseconds < 0)
+        best.milliseconds = std::max(a.milliseconds, b.milliseconds);
+    else
+        best.milliseconds = std::min(a.milliseconds, b.milliseconds);
+    best.peakMegabytes = a.peakMegabytes <= 0 ? b.peakMegabytes
+                         : b.peakMegabytes <= 0 ? a.peakMegabytes
+                                                : std::min(a.peakMegabytes, b.peakMegabytes);
+    return best;
+}
+
+// Runs both sides `rounds` times, in alternating order, keeping the best of each.
+void Compare(int rounds, const std::function<Figure()>& ours, const std::function<Figure()>& theirs, Figure& bestOurs,
+             Figure& bestTheirs)
+{
+    for (int round = 0; round < rounds; ++round) {
+        const bool oursFirst = round % 2 == 0;
+        const Figure first = oursFirst ? ours() : theirs();
+        const Figure second = oursFirst ? theirs() : ours();
+        const Figure& o = oursFirst ? first : second;
+        const Figure& t = oursFirst ? second : first;
+        bestOurs = round == 0 ? o : Best(bestOurs, o);
+        bestTheirs = round == 0 ? t : Best(bestTheirs, t);
+    }
+}
+
+double Load()
+{
+    double load[1] = {0.0};
+    return getloadavg(load, 1) == 1 ? load[0] : -1.0;
+}
+
 void Print(const char* name, const Figure& ours, const Figure& theirs, double timeGoal, double memoryGoal)
 {
     std::printf("%-18s ours %9.0f ms %7.0f MB | OpenCV %9.0f ms %7.0f MB | time x%.2f (goal %.1f)", name,
@@ -146,48 +186,65 @@ void Print(const char* name, const Figure& ours, const Figure& theirs, double ti
 
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
     std::setvbuf(stdout, nullptr, _IOLBF, 0); // each line as soon as it is measured
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
     olvo_init(&ProgramAllocate);
+    std::printf("best of %d rounds each; load average %.1f at the start\n", rounds, Load());
+
+    // cv::Stitcher's panorama mode: spherical projection, graph cut seams on
+    // colour, gains in blocks, ray bundle adjustment, horizontal wave
+    // correction, match confidence 0.3, confidence threshold 1, and a blend in 5
+    // bands. The blend strength is the share of the panorama's scale the blend
+    // spans; on this panorama (about 4300 x 2900) 1 gives the 5 bands.
     std::vector<cv::Mat> tiles;
     std::vector<DibHandle> packedTiles;
-    const Figure stitchOurs = InChild(
-        [&] {
-            packedTiles = PackAll(Tiles());
-        },
-        [&] {
-            std::vector<BITMAPINFOHEADER*> pointers;
-            for (const DibHandle& t : packedTiles)
-                pointers.push_back(t.get());
-            DibHandle result(olvo_stitch(2, 0, 2, 2, 0, 30, 100, 5, 25, pointers.data(), std::int32_t(pointers.size()),
-                                         0, nullptr, nullptr, nullptr));
-            return bool(result);
-        });
-    const Figure stitchOpencv = InChild([&] { tiles = Tiles(); },
-                                        [&] {
-                                            cv::Mat panorama;
-                                            return cv::Stitcher::create(cv::Stitcher::PANORAMA)->stitch(tiles, panorama) ==
-                                                   cv::Stitcher::OK;
-                                        });
-    Print("stitch 3x3 x 2 MP", stitchOurs, stitchOpencv, 1.1, 1.2);
+    const auto stitchOurs = [&] {
+        return InChild([&] { packedTiles = PackAll(Tiles()); },
+                       [&] {
+                           std::vector<BITMAPINFOHEADER*> pointers;
+                           for (const DibHandle& t : packedTiles)
+                               pointers.push_back(t.get());
+                           DibHandle result(olvo_stitch(2, 0, 2, 2, 0, 30, 100, 1, 25, pointers.data(),
+                                                        std::int32_t(pointers.size()), 0, nullptr, nullptr, nullptr));
+                           return bool(result);
+                       });
+    };
+    const auto stitchOpencv = [&] {
+        return InChild([&] { tiles = Tiles(); },
+                       [&] {
+                           cv::Mat panorama;
+                           return cv::Stitcher::create(cv::Stitcher::PANORAMA)->stitch(tiles, panorama) ==
+                                  cv::Stitcher::OK;
+                       });
+    };
+    Figure ours, theirs;
+    Compare(rounds, stitchOurs, stitchOpencv, ours, theirs);
+    Print("stitch 3x3 x 2 MP", ours, theirs, 1.1, 1.2);
 
     std::vector<cv::Mat> exposures;
     std::vector<DibHandle> packedExposures;
-    const Figure hdrOurs = InChild([&] { packedExposures = PackAll(Exposures()); },
-                                   [&] {
-                                       std::vector<BITMAPINFOHEADER*> pointers;
-                                       for (const DibHandle& e : packedExposures)
-                                           pointers.push_back(e.get());
-                                       DibHandle result(olvo_hdr(pointers.data(), std::int32_t(pointers.size())));
-                                       return bool(result);
-                                   });
-    const Figure hdrOpencv = InChild([&] { exposures = Exposures(); },
-                                     [&] {
-                                         cv::Mat fused;
-                                         cv::createMergeMertens()->process(exposures, fused);
-                                         return !fused.empty();
-                                     });
-    Print("hdr 5 x 12 MP", hdrOurs, hdrOpencv, 1.1, 0);
+    const auto hdrOurs = [&] {
+        return InChild([&] { packedExposures = PackAll(Exposures()); },
+                       [&] {
+                           std::vector<BITMAPINFOHEADER*> pointers;
+                           for (const DibHandle& e : packedExposures)
+                               pointers.push_back(e.get());
+                           DibHandle result(olvo_hdr(pointers.data(), std::int32_t(pointers.size())));
+                           return bool(result);
+                       });
+    };
+    const auto hdrOpencv = [&] {
+        return InChild([&] { exposures = Exposures(); },
+                       [&] {
+                           cv::Mat fused;
+                           cv::createMergeMertens()->process(exposures, fused);
+                           return !fused.empty();
+                       });
+    };
+    Compare(rounds, hdrOurs, hdrOpencv, ours, theirs);
+    Print("hdr 5 x 12 MP", ours, theirs, 1.1, 0);
+    std::printf("load average %.1f at the end\n", Load());
     return 0;
 }

@@ -3,7 +3,11 @@
 // and exposure gains on smaller copies still, and composition at full size.
 
 #include "libs/ostimar/merge/MergeImages.h"
+#include "libs/ostimar/merge/PairMatcher.h"
+#include "libs/ostimar/merge/RayAdjuster.h"
+#include "libs/ostimar/merge/WarpMaps.h"
 
+#include <opencv2/core/utility.hpp>
 #include <opencv2/features2d.hpp>
 #include <opencv2/imgproc.hpp>
 #include <opencv2/stitching/detail/autocalib.hpp>
@@ -17,6 +21,7 @@
 #include <opencv2/stitching/warpers.hpp>
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cmath>
 
@@ -36,7 +41,7 @@ constexpr double kMaxAreaGrowth = 8.0;
 
 struct StitchOptions
 {
-    int projection = 1;
+    Projection projection = Projection::Cylindrical;
     int seamFinder = 2;
     int exposureCompensation = 2;
     int bundleAdjustment = 0;
@@ -76,9 +81,13 @@ public:
 
 private:
     // The flag is written by another thread without a lock.
+    bool CancelRequested() const
+    {
+        return m_cancel && __atomic_load_n(m_cancel, __ATOMIC_RELAXED) != 0;
+    }
     void CheckCancel() const
     {
-        if (m_cancel && __atomic_load_n(m_cancel, __ATOMIC_RELAXED) != 0)
+        if (CancelRequested())
             throw Cancelled{};
     }
 
@@ -119,6 +128,8 @@ std::vector<cvd::ImageFeatures> StitchJob::FindFeatures(const std::vector<cv::Ma
     // on an equalized grey copy. Scale-invariant features hold up on fine, noisy
     // texture where binary corner features find too few matches, and the match
     // confidence the wizard offers (0.65 by default) is a ratio test made for them.
+    // One image at a time: the finder runs in parallel itself, and its scale
+    // spaces for all the images at once would cost far more memory.
     const auto finder = cv::SIFT::create(250 + 20 * m_options.matchStrength, 3, 0.01);
     std::vector<cvd::ImageFeatures> features(looks.size());
     for (std::size_t i = 0; i < looks.size(); ++i) {
@@ -134,52 +145,56 @@ std::vector<cvd::ImageFeatures> StitchJob::FindFeatures(const std::vector<cv::Ma
     return features;
 }
 
-// Matches the pairs of one image with the later ones at a time: OpenCV matches
-// those pairs in parallel, and the cancel flag is seen between the images.
+// Matches every pair of images in parallel, as OpenCV's matcher does, with the
+// cancel flag looked at before each pair.
 std::vector<cvd::MatchesInfo> StitchJob::MatchPairs(const std::vector<cvd::ImageFeatures>& features)
 {
     const int n = int(features.size());
-    cvd::BestOf2NearestMatcher matcher(false, float(m_options.matchConfidence));
-    std::vector<cvd::MatchesInfo> all;
-    cv::Mat none = cv::Mat::zeros(n, n, CV_8U);
-    matcher(features, all, none.getUMat(cv::ACCESS_READ)); // the entries of unmatched pairs
-    const int pairs = n * (n - 1) / 2;
-    int done = 0;
-    for (int i = 0; i + 1 < n; ++i) {
-        CheckCancel();
-        cv::Mat row = cv::Mat::zeros(n, n, CV_8U);
+    std::vector<cvd::MatchesInfo> all(std::size_t(n) * std::size_t(n)); // unmatched pairs keep these entries
+    std::vector<std::pair<int, int>> pairs;
+    for (int i = 0; i + 1 < n; ++i)
         for (int j = i + 1; j < n; ++j)
-            row.at<std::uint8_t>(i, j) = 1;
-        std::vector<cvd::MatchesInfo> some;
-        matcher(features, some, row.getUMat(cv::ACCESS_READ));
-        for (int j = i + 1; j < n; ++j)
-            for (const int index : {i * n + j, j * n + i}) {
-                cvd::MatchesInfo& match = some[std::size_t(index)];
-                // The matcher drops pairs that agree too well (confidence above 3)
-                // as copies of one view; crops of one scan are such pairs, and
-                // they are what is stitched here.
-                if (match.confidence == 0.0 && !match.H.empty() && match.num_inliers > 0)
-                    match.confidence = match.num_inliers / (8.0 + 0.3 * double(match.matches.size()));
-                all[std::size_t(index)] = match;
+            if (!features[std::size_t(i)].keypoints.empty() && !features[std::size_t(j)].keypoints.empty())
+                pairs.emplace_back(i, j);
+    std::atomic<bool> cancelled{false};
+    cv::parallel_for_(cv::Range(0, int(pairs.size())), [&](const cv::Range& range) {
+        for (int p = range.start; p < range.end; ++p) {
+            if (cancelled || CancelRequested()) {
+                cancelled = true;
+                return;
             }
-        done += n - 1 - i;
-        Report(30 + 20 * done / pairs);
-    }
-    matcher.collectGarbage();
+            const auto [i, j] = pairs[std::size_t(p)];
+            cvd::MatchesInfo& match = all[std::size_t(i * n + j)];
+            match = MatchPair(features[std::size_t(i)], features[std::size_t(j)], float(m_options.matchConfidence));
+            match.src_img_idx = i;
+            match.dst_img_idx = j;
+            cvd::MatchesInfo& dual = all[std::size_t(j * n + i)];
+            dual = match;
+            dual.src_img_idx = j;
+            dual.dst_img_idx = i;
+            if (!match.H.empty())
+                dual.H = match.H.inv();
+            for (cv::DMatch& m : dual.matches)
+                std::swap(m.queryIdx, m.trainIdx);
+        }
+    });
+    CheckCancel();
+    Report(50);
     return all;
 }
 
 cv::Ptr<cv::WarperCreator> StitchJob::Warper() const
 {
     switch (m_options.projection) {
-    case 0: return cv::makePtr<cv::PlaneWarper>();
-    case 2: return cv::makePtr<cv::SphericalWarper>();
-    case 3: return cv::makePtr<cv::FisheyeWarper>();
-    case 4: return cv::makePtr<cv::StereographicWarper>();
-    case 5: return cv::makePtr<cv::MercatorWarper>();
-    case 6: return cv::makePtr<cv::TransverseMercatorWarper>();
-    default: return cv::makePtr<cv::CylindricalWarper>();
+    case Projection::Plane: return cv::makePtr<cv::PlaneWarper>();
+    case Projection::Cylindrical: return cv::makePtr<cv::CylindricalWarper>();
+    case Projection::Spherical: return cv::makePtr<cv::SphericalWarper>();
+    case Projection::Fisheye: return cv::makePtr<cv::FisheyeWarper>();
+    case Projection::Stereographic: return cv::makePtr<cv::StereographicWarper>();
+    case Projection::Mercator: return cv::makePtr<cv::MercatorWarper>();
+    case Projection::TransverseMercator: return cv::makePtr<cv::TransverseMercatorWarper>();
     }
+    return cv::makePtr<cv::CylindricalWarper>();
 }
 
 cv::Ptr<cvd::SeamFinder> StitchJob::SeamFinder() const
@@ -198,7 +213,7 @@ cv::Ptr<cvd::BundleAdjusterBase> StitchJob::BundleAdjuster() const
     if (m_options.bundleAdjustment == 1)
         adjuster = cv::makePtr<cvd::BundleAdjusterReproj>();
     else
-        adjuster = cv::makePtr<cvd::BundleAdjusterRay>();
+        adjuster = cv::makePtr<RayAdjuster>();
     adjuster->setConfThresh(m_options.confidenceThreshold);
     cv::Mat_<std::uint8_t> refine = cv::Mat::zeros(3, 3, CV_8U);
     refine(0, 0) = refine(0, 1) = refine(0, 2) = refine(1, 1) = refine(1, 2) = 1; // focal, skew, centre, aspect
@@ -381,10 +396,10 @@ cv::Mat StitchJob::Run(std::vector<cv::Mat> images, int maxLevel)
             cv::cvtColor(full, full, cv::COLOR_GRAY2BGR);
         cv::Mat k;
         cameras[std::size_t(i)].K().convertTo(k, CV_32F);
-        cv::Mat warped, warpedMask;
-        warper->warp(full, k, cameras[std::size_t(i)].R, cv::INTER_LINEAR, cv::BORDER_REFLECT, warped);
-        warper->warp(cv::Mat(full.size(), CV_8U, cv::Scalar(255)), k, cameras[std::size_t(i)].R, cv::INTER_NEAREST,
-                     cv::BORDER_CONSTANT, warpedMask);
+        WarpedImage w = WarpWithMask(m_options.projection, warpedScale, k, cameras[std::size_t(i)].R,
+                                     cv::Rect(corners[std::size_t(i)], sizes[std::size_t(i)]), full);
+        cv::Mat& warped = w.pixels;
+        cv::Mat& warpedMask = w.mask;
         ApplyGains(*compensator, exposureKind, i, corners[std::size_t(i)], warped, warpedMask);
         cv::Mat blendable;
         warped.convertTo(blendable, CV_16S, toBlend);
@@ -420,7 +435,7 @@ StitchOptions ClampedOptions(std::int32_t projection, std::int32_t seamFinder, s
                              std::int32_t direction)
 {
     StitchOptions o;
-    o.projection = std::clamp(projection, 0, 6);
+    o.projection = static_cast<Projection>(std::clamp(projection, 0, int(Projection::TransverseMercator)));
     o.seamFinder = std::clamp(seamFinder, 0, 3);
     o.exposureCompensation = std::clamp(exposureCompensation, 0, 2);
     o.bundleAdjustment = std::clamp(bundleAdjustment, 0, 1);

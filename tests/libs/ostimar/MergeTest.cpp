@@ -12,6 +12,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -212,6 +213,28 @@ TEST_F(OstimarStitch, EveryOptionValueGivesAnImageOrNullAndOutOfRangeValuesClamp
         EXPECT_GT(made, 0);
         EXPECT_TRUE(same(run(row, row.low - 5), lowest));
         EXPECT_TRUE(same(run(row, row.high + 7), highest));
+    }
+}
+
+// The same images and options give the same panorama, to the byte, from one call
+// to the next, whatever ran before: the matches are found by an exact search.
+TEST_F(OstimarStitch, TheSameImagesGiveTheSamePanoramaEveryTime)
+{
+    cv::Mat small;
+    cv::resize(Scene(), small, cv::Size(), 0.4, 0.4, cv::INTER_AREA);
+    const std::vector<DibHandle> crops = PackAll(Crops(small, 280, 100));
+    Options reprojection;
+    reprojection.bundleAdjustment = 1;
+    for (const Options& o : {Options{}, reprojection}) {
+        DibHandle first = Stitch(o, crops);
+        ASSERT_TRUE(first);
+        for (int again = 0; again < 2; ++again) {
+            DibHandle next = Stitch(o, crops);
+            ASSERT_TRUE(next);
+            ASSERT_EQ(DibBlockSize(next.get()), DibBlockSize(first.get()));
+            EXPECT_EQ(std::memcmp(next.get(), first.get(), DibBlockSize(first.get())), 0)
+                << "bundle adjustment " << o.bundleAdjustment;
+        }
     }
 }
 
