@@ -111,6 +111,9 @@ struct EncodeJob
     const ImageFileInfo* info = nullptr;
     QString extension;               // of the target's name, lower case
     Bytes measurements;              // the block to embed; empty when none
+    // A writer that streams (ImageCodec::StreamsToFile) is given the open, empty
+    // file here and writes into it as it encodes; every other writer fills output.
+    int outputFile = -1;
     ByteBuffer output;
     QString error;
 
@@ -129,6 +132,9 @@ public:
     virtual bool Decode(DecodeJob& job) const = 0;
     virtual bool CanEncode(const PackedDib& image) const;
     virtual bool Encode(EncodeJob& job) const;
+    // True when Encode writes a large file straight into EncodeJob::outputFile, so
+    // that the whole file is never held in memory.
+    virtual bool StreamsToFile() const { return false; }
 };
 
 // Resolution helpers: pixels per metre from and to the units files use.
