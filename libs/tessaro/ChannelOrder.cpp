@@ -14,9 +14,10 @@ namespace {
 void Reverse8Plain(const std::uint8_t* in, std::uint8_t* out, std::size_t pixels)
 {
     for (std::size_t i = 0; i < pixels; ++i, in += 3, out += 3) {
+        const std::uint8_t first = in[0];
         out[0] = in[2];
         out[1] = in[1];
-        out[2] = in[0];
+        out[2] = first;
     }
 }
 
@@ -30,6 +31,16 @@ void Reverse16Plain(const std::uint8_t* in, std::uint8_t* out, std::size_t pixel
     }
 }
 
+void ReverseBytes6Plain(const std::uint8_t* in, std::uint8_t* out, std::size_t pixels)
+{
+    for (std::size_t i = 0; i < pixels; ++i, in += 6, out += 6) {
+        std::uint8_t b[6];
+        std::memcpy(b, in, 6);
+        for (int k = 0; k < 6; ++k)
+            out[k] = b[5 - k];
+    }
+}
+
 #ifdef TESSARO_VECTOR_SWAP
 bool ProcessorHasSse41()
 {
@@ -40,9 +51,9 @@ bool ProcessorHasSse41()
     return has;
 }
 
-// Five pixels (15 bytes) per step from a 16-byte load; the 16th byte stored is
-// garbage that the next step overwrites, so the loop stops while a whole 16 bytes
-// still lie inside both ranges and the rest goes pixel by pixel.
+// Five pixels (15 bytes) per step from a 16-byte load; the 16th byte is stored as
+// it was read (so a row converts in place too), and the loop stops while a whole
+// 16 bytes still lie inside both ranges; the rest goes pixel by pixel.
 __attribute__((target("sse4.1"))) void Reverse8Vector(const std::uint8_t* in, std::uint8_t* out, std::size_t pixels)
 {
     const __m128i order = _mm_setr_epi8(2, 1, 0, 5, 4, 3, 8, 7, 6, 11, 10, 9, 14, 13, 12, 15);
@@ -68,9 +79,32 @@ __attribute__((target("sse4.1"))) void Reverse16Vector(const std::uint8_t* in, s
     }
     Reverse16Plain(in + 6 * i, out + 6 * i, pixels - i, maxValue);
 }
+
+// Two pixels per step, as above. The bytes beyond them are stored unchanged, so
+// the same loop converts a row in place.
+__attribute__((target("sse4.1"))) void ReverseBytes6Vector(const std::uint8_t* in, std::uint8_t* out,
+                                                           std::size_t pixels)
+{
+    const __m128i order = _mm_setr_epi8(5, 4, 3, 2, 1, 0, 11, 10, 9, 8, 7, 6, 12, 13, 14, 15);
+    std::size_t i = 0;
+    for (; i + 3 <= pixels; i += 2) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 6 * i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 6 * i), _mm_shuffle_epi8(v, order));
+    }
+    ReverseBytes6Plain(in + 6 * i, out + 6 * i, pixels - i);
+}
 #endif
 
 } // namespace
+
+void ReversePixelBytes6(const std::uint8_t* in, std::uint8_t* out, std::size_t pixels)
+{
+#ifdef TESSARO_VECTOR_SWAP
+    if (ProcessorHasSse41())
+        return ReverseBytes6Vector(in, out, pixels);
+#endif
+    ReverseBytes6Plain(in, out, pixels);
+}
 
 void ReverseChannels8(const std::uint8_t* in, std::uint8_t* out, std::size_t pixels)
 {

@@ -121,6 +121,29 @@ struct EncodeJob
     bool OnePlaneWanted() const { return info && info->monoSwitch != 0; }
 };
 
+// The bytes of a file in the order a writer makes them: into the job's file
+// through a buffer of a megabyte when the save streams, else onto the job's output.
+class OutputSink
+{
+public:
+    explicit OutputSink(EncodeJob& job) : m_job(job) {}
+
+    // False when the bytes could not be kept; Error() says why.
+    bool Append(const std::uint8_t* data, std::size_t size);
+    // Writes what is buffered; false on failure.
+    bool Finish();
+    QString Error() const;
+
+private:
+    bool Flush();
+
+    EncodeJob& m_job;
+    std::vector<std::uint8_t> m_buffer;
+    std::uint64_t m_written = 0;
+    int m_systemError = 0;
+    bool m_noMemory = false;
+};
+
 class ImageCodec
 {
 public:

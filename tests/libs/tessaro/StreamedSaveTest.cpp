@@ -1,5 +1,5 @@
 // Large files are written as they are encoded and converted at memory speed: the
-// file a streamed save leaves is the one the writer makes in memory, a save that
+// file a streamed save (TIFF, PNG) leaves is the one the writer makes in memory, a save that
 // cannot be written whole leaves the old file as it was, and the channel-order
 // kernels match the plain loop for every length.
 
@@ -17,6 +17,7 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -61,33 +62,62 @@ TEST(ChannelOrder, MatchesThePlainLoopForEveryLengthAndNeverWritesPastTheEnd)
             }
             for (std::size_t i = misalign + pixels * 6; i < deep.size(); ++i)
                 ASSERT_EQ(deep[i], kGuard) << pixels << " pixels: written past the end";
+
+            // The byte reversal of whole pixels, and both reversals in place.
+            std::vector<std::uint8_t> bytes(deep.size(), kGuard);
+            tessaro::ReversePixelBytes6(from, bytes.data() + misalign, pixels);
+            std::vector<std::uint8_t> inPlace(in.begin(), in.begin() + std::ptrdiff_t(misalign + pixels * 6));
+            inPlace.resize(bytes.size(), kGuard);
+            tessaro::ReversePixelBytes6(inPlace.data() + misalign, inPlace.data() + misalign, pixels);
+            for (std::size_t p = 0; p < pixels; ++p)
+                for (int k = 0; k < 6; ++k)
+                    ASSERT_EQ(bytes[misalign + 6 * p + k], from[6 * p + 5 - k]) << pixels << " pixels, pixel " << p;
+            EXPECT_EQ(std::vector<std::uint8_t>(inPlace.begin() + std::ptrdiff_t(misalign), inPlace.end()),
+                      std::vector<std::uint8_t>(bytes.begin() + std::ptrdiff_t(misalign), bytes.end()));
+
+            std::vector<std::uint8_t> narrow(from, from + pixels * 3);
+            tessaro::ReverseChannels8(narrow.data(), narrow.data(), pixels);
+            EXPECT_TRUE(std::equal(narrow.begin(), narrow.end(), out.begin() + std::ptrdiff_t(misalign)));
         }
     }
 }
 
-TEST(StreamedTiff, IsByteForByteTheFileMadeInMemory)
+struct StreamedFormat
 {
+    const char* extension;
+    int format;
+    const tessaro::ImageCodec& (*codec)();
+    int option;
+};
+
+TEST(StreamedSave, IsByteForByteTheFileMadeInMemory)
+{
+    const StreamedFormat formats[] = {
+        {"tif", TESSARO_FMT_TIFF, tessaro::TiffCodec, 0}, {"tif", TESSARO_FMT_TIFF, tessaro::TiffCodec, 1},
+        {"tif", TESSARO_FMT_TIFF, tessaro::TiffCodec, 2}, {"png", TESSARO_FMT_PNG, tessaro::PngCodec, 1},
+        {"png", TESSARO_FMT_PNG, tessaro::PngCodec, 6},   {"png", TESSARO_FMT_PNG, tessaro::PngCodec, 9},
+    };
     QTemporaryDir dir;
-    for (Fixture fixture : {Fixture::Bilevel, Fixture::Palette4, Fixture::Grey8, Fixture::Rgb24, Fixture::Rgb32,
-                            Fixture::Rgb48, Fixture::Rgb36}) {
-        for (int option : {0, 1, 2}) {
-            // Wide enough for several strips, and the vector paths' tails.
+    for (const StreamedFormat& f : formats) {
+        for (Fixture fixture : {Fixture::Bilevel, Fixture::Palette4, Fixture::Grey8, Fixture::Rgb24, Fixture::Rgb32,
+                                Fixture::Rgb48, Fixture::Rgb36}) {
+            // Wide enough for several strips and buffers, and the vector paths' tails.
             DibHandle image = MakeFixture(fixture, 1003, 211);
             std::vector<std::uint8_t> block(5000);
             for (std::size_t i = 0; i < block.size(); ++i)
                 block[i] = std::uint8_t(i * 13);
 
             ImageFileInfo info{};
-            info.format = TESSARO_FMT_TIFF;
-            info.options.option = option;
+            info.format = f.format;
+            info.options.option = f.option;
             tessaro::EncodeJob inMemory;
             inMemory.image = image.get();
             inMemory.info = &info;
-            inMemory.extension = QStringLiteral("tif");
+            inMemory.extension = QString::fromLatin1(f.extension);
             inMemory.measurements = tessaro::Bytes(block.data(), block.size());
-            ASSERT_TRUE(tessaro::TiffCodec().Encode(inMemory)) << inMemory.error.toStdString();
+            ASSERT_TRUE(f.codec().Encode(inMemory)) << inMemory.error.toStdString();
 
-            const QString path = dir.filePath(QStringLiteral("streamed.tif"));
+            const QString path = dir.filePath(QStringLiteral("streamed.") + QLatin1StringView(f.extension));
             info.ExtraData = block.data();
             info.ExtraSize = std::uint32_t(block.size());
             ASSERT_EQ(Tessaro_Save(path, image.get(), &info), 1) << info.Error().toStdString();
@@ -95,12 +125,14 @@ TEST(StreamedTiff, IsByteForByteTheFileMadeInMemory)
             info.ExtraSize = 0;
 
             const QByteArray written = ReadAll(path);
-            ASSERT_EQ(std::size_t(written.size()), inMemory.output.size()) << FixtureName(fixture) << " option " << option;
+            const std::string label = std::string(f.extension) + " option " + std::to_string(f.option) + " " +
+                                      FixtureName(fixture);
+            ASSERT_EQ(std::size_t(written.size()), inMemory.output.size()) << label;
             std::size_t firstDifference = 0;
             while (firstDifference < inMemory.output.size() &&
                    std::uint8_t(written[qsizetype(firstDifference)]) == inMemory.output[firstDifference])
                 ++firstDifference;
-            EXPECT_EQ(firstDifference, inMemory.output.size()) << FixtureName(fixture) << " option " << option;
+            EXPECT_EQ(firstDifference, inMemory.output.size()) << label;
         }
     }
 }
@@ -130,25 +162,34 @@ private:
     bool m_set = false;
 };
 
-TEST(StreamedTiff, AFailedWriteKeepsTheOldFileAndLeavesNothingBeside)
+TEST(StreamedSave, AFailedWriteKeepsTheOldFileAndLeavesNothingBeside)
 {
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("kept.tif"));
-    DibHandle small = MakeFixture(Fixture::Rgb24);
-    ImageFileInfo info{};
-    ASSERT_EQ(Tessaro_Save(path, small.get(), &info), 1);
-    const QByteArray before = ReadAll(path);
+    for (const char* extension : {"tif", "png"}) {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("kept.") + QLatin1StringView(extension));
+        DibHandle small = MakeFixture(Fixture::Rgb24);
+        ImageFileInfo info{};
+        ASSERT_EQ(Tessaro_Save(path, small.get(), &info), 1);
+        const QByteArray before = ReadAll(path);
 
-    DibHandle large = MakeFixture(Fixture::Rgb48, 1500, 600);   // about 5.4 MB
-    {
-        FileSizeLimit limit(1 << 20);
-        ASSERT_TRUE(limit.IsSet());
-        ImageFileInfo save{};
-        EXPECT_EQ(Tessaro_Save(path, large.get(), &save), 0);
-        EXPECT_TRUE(save.Error().startsWith(QStringLiteral("cannot write the file: "))) << save.Error().toStdString();
+        // About 5.4 MB of noise, which no compression brings under the limit.
+        DibHandle large(DibCreate(1500, 600, 48));
+        std::uint32_t state = 1;
+        for (int y = 0; y < 600; ++y)
+            for (std::size_t i = 0; i < DibStride(large.get()); ++i)
+                DibRow(large.get(), y)[i] = std::uint8_t((state = state * 1664525u + 1013904223u) >> 24);
+        {
+            FileSizeLimit limit(1 << 20);
+            ASSERT_TRUE(limit.IsSet());
+            ImageFileInfo save{};
+            save.options.option = 1;
+            EXPECT_EQ(Tessaro_Save(path, large.get(), &save), 0) << extension;
+            EXPECT_TRUE(save.Error().startsWith(QStringLiteral("cannot write the file: "))) << save.Error().toStdString();
+        }
+        EXPECT_EQ(ReadAll(path), before) << extension;
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{path.section(QLatin1Char('/'), -1)})
+            << extension;
     }
-    EXPECT_EQ(ReadAll(path), before);
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("kept.tif")});
 }
 
 } // namespace
