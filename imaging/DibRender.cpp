@@ -1,5 +1,10 @@
 #include "imaging/DibRender.h"
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define NORVANE_VECTOR_RENDER 1
+#endif
+
 #include <array>
 #include <cstring>
 #include <vector>
@@ -67,7 +72,7 @@ void Fetch24(const RowJob& j)
 
 // The 1:1 case, the most common paint: consecutive pixels need no column table.
 // Four pixels are three little-endian words: B0 G0 R0 B1 | G1 R1 B2 G2 | R2 B3 G3 R3.
-void Fetch24Run(const std::uint8_t* p, int count, std::uint32_t* out)
+void Fetch24RunPlain(const std::uint8_t* p, int count, std::uint32_t* out)
 {
     int i = 0;
     for (; i + 4 <= count; i += 4, p += 12) {
@@ -80,6 +85,48 @@ void Fetch24Run(const std::uint8_t* p, int count, std::uint32_t* out)
     }
     for (; i < count; ++i, p += 3)
         out[i] = Rgb(p[2], p[1], p[0]);
+}
+
+#ifdef NORVANE_VECTOR_RENDER
+bool ProcessorHasSsse3()
+{
+    static const bool has = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("ssse3") != 0;
+    }();
+    return has;
+}
+
+// Sixteen pixels per step: each 16-byte load holds four pixels and four bytes of
+// the next, spread to four words with the opaque byte set. The loop stops while 16
+// bytes still lie inside the run, so nothing past its last pixel is read.
+__attribute__((target("ssse3"))) void Fetch24RunVector(const std::uint8_t* p, int count, std::uint32_t* out)
+{
+    const __m128i spread = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+    const __m128i opaque = _mm_set1_epi32(int(kOpaque));
+    int i = 0;
+    for (; i + 18 <= count; i += 16, p += 48) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 12));
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 24));
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 36));
+        auto* o = reinterpret_cast<__m128i*>(out + i);
+        _mm_storeu_si128(o, _mm_or_si128(_mm_shuffle_epi8(a, spread), opaque));
+        _mm_storeu_si128(o + 1, _mm_or_si128(_mm_shuffle_epi8(b, spread), opaque));
+        _mm_storeu_si128(o + 2, _mm_or_si128(_mm_shuffle_epi8(c, spread), opaque));
+        _mm_storeu_si128(o + 3, _mm_or_si128(_mm_shuffle_epi8(d, spread), opaque));
+    }
+    Fetch24RunPlain(p, count - i, out + i);
+}
+#endif
+
+void Fetch24Run(const std::uint8_t* p, int count, std::uint32_t* out)
+{
+#ifdef NORVANE_VECTOR_RENDER
+    if (ProcessorHasSsse3())
+        return Fetch24RunVector(p, count, out);
+#endif
+    Fetch24RunPlain(p, count, out);
 }
 
 void Fetch32(const RowJob& j)
@@ -122,6 +169,28 @@ bool CanRender(const PackedDib* dib)
     }
 }
 
+// DibStretchSample for `count` consecutive destination coordinates from `first`,
+// stepping the quotient and remainder instead of dividing for every one.
+void StretchSteps(int first, int srcStart, int srcExtent, int dstExtent, int count, int* out)
+{
+    const std::int64_t divisor = 2 * std::int64_t(dstExtent);
+    const std::int64_t step = 2 * std::int64_t(srcExtent);
+    const std::int64_t stepWhole = step / divisor;
+    const std::int64_t stepRest = step % divisor;
+    const std::int64_t numerator = std::int64_t(2 * std::int64_t(first) + 1) * srcExtent;
+    std::int64_t whole = numerator / divisor;
+    std::int64_t rest = numerator % divisor;
+    for (int i = 0; i < count; ++i) {
+        out[i] = srcStart + int(whole);
+        whole += stepWhole;
+        rest += stepRest;
+        if (rest >= divisor) {
+            rest -= divisor;
+            ++whole;
+        }
+    }
+}
+
 } // namespace
 
 bool DibRenderRgb32(const PackedDib* dib, const RenderStretch& s, int x, int y, int width, int height,
@@ -141,8 +210,7 @@ bool DibRenderRgb32(const PackedDib* dib, const RenderStretch& s, int x, int y, 
     std::vector<int> columns;
     if (!identityColumns) {
         columns.resize(std::size_t(width));
-        for (int i = 0; i < width; ++i)
-            columns[std::size_t(i)] = DibStretchSample(x + i, s.srcX, s.srcWidth, s.dstWidth);
+        StretchSteps(x, s.srcX, s.srcWidth, s.dstWidth, width, columns.data());
     }
     const Palette palette = bits <= 8 ? MakePalette(dib) : Palette{};
     const int shift = DibIsHighDepth(bits) ? bits / 3 - 8 : 0;

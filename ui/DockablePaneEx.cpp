@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QHelpEvent>
 #include <QLabel>
 #include <QMenu>
@@ -11,14 +12,37 @@
 #include <QToolButton>
 #include <QToolTip>
 
+#include <algorithm>
+
 namespace {
+
+// Every pane's caption shows the same three icons. The style reads each from its
+// files on every request, which made the icons most of a pane's construction at
+// start-up; they are asked for once per style instead.
+QIcon CaptionIcon(QStyle* style, QStyle::StandardPixmap which)
+{
+    static QHash<QPair<const QStyle*, int>, QIcon> icons;
+    const QPair<const QStyle*, int> key(style, int(which));
+    auto it = icons.constFind(key);
+    if (it != icons.constEnd())
+        return *it;
+    const bool styleKnown = std::any_of(icons.keyBegin(), icons.keyEnd(),
+                                        [style](const QPair<const QStyle*, int>& k) { return k.first == style; });
+    if (!styleKnown) {
+        // A style that goes takes its icons along (a new one may get its address).
+        QObject::connect(style, &QObject::destroyed, [style] {
+            icons.removeIf([style](const auto& entry) { return entry.key().first == style; });
+        });
+    }
+    return *icons.insert(key, style->standardIcon(which));
+}
 
 QToolButton* CaptionButton(QWidget* parent, QStyle::StandardPixmap icon, const char* name)
 {
     auto* b = new QToolButton(parent);
     b->setObjectName(QLatin1String(name));
     b->setAutoRaise(true);
-    b->setIcon(parent->style()->standardIcon(icon));
+    b->setIcon(CaptionIcon(parent->style(), icon));
     b->setIconSize(QSize(10, 10));
     b->setFocusPolicy(Qt::NoFocus);
     return b;

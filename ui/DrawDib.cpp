@@ -41,9 +41,11 @@ private:
 };
 
 // Converting a full-HD viewport is memory-bound; bands of rows on the pool's
-// threads bring it near the cost of copying the pixels. Small paints (a scrolled
-// strip, a repainted handle) are not worth the hand-over.
-constexpr qsizetype kParallelPixels = 256 * 1024;
+// threads bring it near the cost of copying the pixels. A band is handed over only
+// when it carries enough pixels to outweigh waking a thread for it (a few tens of
+// microseconds on a busy machine), so small paints (a scrolled strip, a repainted
+// handle) stay on the painting thread and middling ones get fewer bands.
+constexpr qsizetype kPixelsPerBand = 128 * 1024;
 constexpr int kMinBandRows = 32;
 
 bool RenderInBands(const PackedDib* dib, const RenderStretch& stretch, const QRect& part, std::uint32_t* pixels,
@@ -51,7 +53,10 @@ bool RenderInBands(const PackedDib* dib, const RenderStretch& stretch, const QRe
 {
     const int threads = std::max(1, QThreadPool::globalInstance()->maxThreadCount());
     const qsizetype area = qsizetype(part.width()) * part.height();
-    const int bands = area < kParallelPixels ? 1 : std::clamp(part.height() / kMinBandRows, 1, threads);
+    const int bands = area < 2 * kPixelsPerBand
+                          ? 1
+                          : std::clamp(int(std::min<qsizetype>(area / kPixelsPerBand, part.height() / kMinBandRows)), 1,
+                                       threads);
     if (bands == 1)
         return DibRenderRgb32(dib, stretch, part.x(), part.y(), part.width(), part.height(), pixels, stride);
 

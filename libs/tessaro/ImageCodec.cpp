@@ -1,6 +1,10 @@
 #include "libs/tessaro/ImageCodec.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace tessaro {
@@ -54,6 +58,64 @@ void DecodeJob::SetMeasurements(const std::uint8_t* data, std::size_t size)
         return;
     measurements.assign(data, data + size);
     hasMeasurements = true;
+}
+
+namespace {
+constexpr std::size_t kSinkBuffer = std::size_t(1) << 20;
+}
+
+bool OutputSink::Append(const std::uint8_t* data, std::size_t size)
+{
+    try {
+        if (m_job.outputFile < 0) {
+            m_job.output.insert(m_job.output.end(), data, data + size);
+            return true;
+        }
+        if (m_buffer.capacity() < kSinkBuffer)
+            m_buffer.reserve(kSinkBuffer);
+        if (m_buffer.size() + size > kSinkBuffer && !Flush())
+            return false;
+        if (size >= kSinkBuffer) {
+            m_buffer.assign(data, data + size);
+            return Flush();
+        }
+        m_buffer.insert(m_buffer.end(), data, data + size);
+        return true;
+    } catch (...) {
+        m_noMemory = true;
+        return false;
+    }
+}
+
+bool OutputSink::Flush()
+{
+    std::size_t done = 0;
+    while (done < m_buffer.size()) {
+        const ssize_t n = ::pwrite(m_job.outputFile, m_buffer.data() + done, m_buffer.size() - done,
+                                   off_t(m_written + done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            m_systemError = n < 0 ? errno : EIO;
+            return false;
+        }
+        done += std::size_t(n);
+    }
+    m_written += done;
+    m_buffer.clear();
+    return true;
+}
+
+bool OutputSink::Finish()
+{
+    return m_job.outputFile < 0 || Flush();
+}
+
+QString OutputSink::Error() const
+{
+    if (m_systemError != 0)
+        return QStringLiteral("cannot write the file: %1").arg(QString::fromLocal8Bit(std::strerror(m_systemError)));
+    return m_noMemory ? NoMemoryText() : QString();
 }
 
 bool EncodeJob::Fail(const QString& text)

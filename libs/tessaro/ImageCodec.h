@@ -111,11 +111,37 @@ struct EncodeJob
     const ImageFileInfo* info = nullptr;
     QString extension;               // of the target's name, lower case
     Bytes measurements;              // the block to embed; empty when none
+    // A writer that streams (ImageCodec::StreamsToFile) is given the open, empty
+    // file here and writes into it as it encodes; every other writer fills output.
+    int outputFile = -1;
     ByteBuffer output;
     QString error;
 
     bool Fail(const QString& text);
     bool OnePlaneWanted() const { return info && info->monoSwitch != 0; }
+};
+
+// The bytes of a file in the order a writer makes them: into the job's file
+// through a buffer of a megabyte when the save streams, else onto the job's output.
+class OutputSink
+{
+public:
+    explicit OutputSink(EncodeJob& job) : m_job(job) {}
+
+    // False when the bytes could not be kept; Error() says why.
+    bool Append(const std::uint8_t* data, std::size_t size);
+    // Writes what is buffered; false on failure.
+    bool Finish();
+    QString Error() const;
+
+private:
+    bool Flush();
+
+    EncodeJob& m_job;
+    std::vector<std::uint8_t> m_buffer;
+    std::uint64_t m_written = 0;
+    int m_systemError = 0;
+    bool m_noMemory = false;
 };
 
 class ImageCodec
@@ -129,6 +155,9 @@ public:
     virtual bool Decode(DecodeJob& job) const = 0;
     virtual bool CanEncode(const PackedDib& image) const;
     virtual bool Encode(EncodeJob& job) const;
+    // True when Encode writes a large file straight into EncodeJob::outputFile, so
+    // that the whole file is never held in memory.
+    virtual bool StreamsToFile() const { return false; }
 };
 
 // Resolution helpers: pixels per metre from and to the units files use.

@@ -6,6 +6,7 @@
 
 #include "libs/tessaro/Codecs.h"
 
+#include "libs/tessaro/ChannelOrder.h"
 #include "libs/tessaro/FileMetadata.h"
 #include "libs/tessaro/SaveSource.h"
 #include "libs/tessaro/Tessaro.h"
@@ -53,15 +54,16 @@ void ReadData(png_structp png, png_bytep out, png_size_t length)
 
 void WriteData(png_structp png, png_bytep data, png_size_t length)
 {
-    auto* out = static_cast<ByteBuffer*>(png_get_io_ptr(png));
-    bool failed = false;
-    try {
-        out->insert(out->end(), data, data + length);
-    } catch (...) {
-        failed = true;
+    auto* out = static_cast<OutputSink*>(png_get_io_ptr(png));
+    if (out->Append(data, length))
+        return;
+    char text[200];
+    {
+        // Gone before the jump, which would skip its destructor.
+        const QByteArray message = out->Error().toLocal8Bit();
+        std::snprintf(text, sizeof text, "%s", message.constData());
     }
-    if (failed)
-        png_error(png, "not enough memory");
+    png_error(png, text);
 }
 
 void FlushData(png_structp) {}
@@ -202,13 +204,16 @@ public:
             break;
         case PNG_COLOR_TYPE_RGB:
         case PNG_COLOR_TYPE_RGB_ALPHA:
-            png_set_bgr(png);
-            if (depth == 16) {
-                png_set_swap(png);
+            if (depth == 16)
                 outBits = 48;
-            }
-            if (colorType == PNG_COLOR_TYPE_RGB_ALPHA)
+            // Plain colour rows are read as stored and put in the image's order
+            // afterwards, a vector at a time; libpng reorders the others.
+            if (colorType == PNG_COLOR_TYPE_RGB_ALPHA) {
+                png_set_bgr(png);
+                if (depth == 16)
+                    png_set_swap(png);
                 png_set_strip_alpha(png);
+            }
             break;
         default:
             png_destroy_read_struct(&png, &info, &endInfo);
@@ -262,6 +267,14 @@ public:
             rows[y] = DibRow(dib, int(y));
         png_read_image(png, rows.data());
         rowsDone = true;
+        if (colorType == PNG_COLOR_TYPE_RGB) {
+            for (png_uint_32 y = 0; y < height; ++y) {
+                if (depth == 16)
+                    ReversePixelBytes6(rows[y], rows[y], width);
+                else
+                    ReverseChannels8(rows[y], rows[y], width);
+            }
+        }
         if (grey16)
             SpreadGrey16(dib);
         if (significant < 16) {
@@ -280,6 +293,7 @@ public:
     }
 
     bool CanEncode(const PackedDib& image) const override { return SaveSource::From(&image, false).has_value(); }
+    bool StreamsToFile() const override { return true; }
 
     bool Encode(EncodeJob& job) const override
     {
@@ -291,9 +305,12 @@ public:
         const int sampleBits = source->SampleBits();
         // Rows that match the file's layout byte for byte go in as they stand.
         const bool direct = layout == SampleLayout::Indexed || (layout == SampleLayout::Bilevel) ||
-                            (layout == SampleLayout::Grey8 && image->biBitCount == 8) ||
-                            (layout == SampleLayout::Rgb8 && image->biBitCount == 24) ||
-                            (layout == SampleLayout::Rgb16 && sampleBits == 16);
+                            (layout == SampleLayout::Grey8 && image->biBitCount == 8);
+        // Colour rows that differ only in channel (and byte) order are put in the
+        // file's order here, a vector at a time, rather than by libpng's per-sample
+        // transforms; the bytes reaching the filters are the same.
+        const bool reordered = (layout == SampleLayout::Rgb8 && image->biBitCount == 24) ||
+                               (layout == SampleLayout::Rgb16 && sampleBits == 16);
         std::vector<std::uint8_t> row(source->RowBytes() + 16);
         FileMetadata meta = MetadataOfRecord(*job.info);
         const std::vector<std::uint8_t> exif = BuildExifBlock(meta);
@@ -304,7 +321,9 @@ public:
                 palette.push_back({c.rgbRed, c.rgbGreen, c.rgbBlue});
             }
         }
-        job.output.reserve(source->RowBytes() * std::size_t(source->Height()) / 2 + 4096);
+        if (job.outputFile < 0)
+            job.output.reserve(source->RowBytes() * std::size_t(source->Height()) / 2 + 4096);
+        OutputSink sink(job);
 
         PngState state{};
         png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &state, OnError, OnWarning);
@@ -319,7 +338,7 @@ public:
             png_destroy_write_struct(&png, &info);
             return job.Fail(QString::fromLatin1(state.message));
         }
-        png_set_write_fn(png, &job.output, WriteData, FlushData);
+        png_set_write_fn(png, &sink, WriteData, FlushData);
         // Up to the default level, run-length matching: several times faster than
         // full matching on camera pictures and nearly as small. Levels 7 to 9 ask
         // for the smallest file.
@@ -373,16 +392,18 @@ public:
             png_set_unknown_chunks(png, info, &chunk, 1);
         }
         png_write_info(png, info);
-        if (layout == SampleLayout::Rgb8 || layout == SampleLayout::Rgb16) {
-            if (direct)
-                png_set_bgr(png);
-        }
-        if (depth == 16)
+        if (depth == 16 && !reordered)
             png_set_swap(png);
         for (int y = 0; y < source->Height(); ++y) {
             png_bytep in;
             if (direct) {
                 in = const_cast<png_bytep>(DibRow(image, y));
+            } else if (reordered) {
+                if (depth == 16)
+                    ReversePixelBytes6(DibRow(image, y), row.data(), std::size_t(source->Width()));
+                else
+                    ReverseChannels8(DibRow(image, y), row.data(), std::size_t(source->Width()));
+                in = row.data();
             } else {
                 source->Row(y, row.data());
                 if (depth == 16 && sampleBits < 16) {
@@ -396,6 +417,8 @@ public:
         }
         png_write_end(png, info);
         png_destroy_write_struct(&png, &info);
+        if (!sink.Finish())
+            return job.Fail(sink.Error());
         return true;
     }
 };

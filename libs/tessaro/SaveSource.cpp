@@ -1,5 +1,7 @@
 #include "libs/tessaro/SaveSource.h"
 
+#include "libs/tessaro/ChannelOrder.h"
+
 #include <cstring>
 
 namespace tessaro {
@@ -156,6 +158,10 @@ void SaveSource::Row(int y, std::uint8_t* out) const
         break;
     case SampleLayout::Rgb8: {
         const int step = PixelBytes(bits);
+        if (step == 3) {
+            ReverseChannels8(in, out, std::size_t(m_width));
+            break;
+        }
         for (int x = 0; x < m_width; ++x, in += step, out += 3) {
             out[0] = in[2];
             out[1] = in[1];
@@ -170,16 +176,9 @@ void SaveSource::Row(int y, std::uint8_t* out) const
             q[x] = p[0];
         break;
     }
-    case SampleLayout::Rgb16: {
-        const auto* p = reinterpret_cast<const std::uint16_t*>(in);
-        auto* q = reinterpret_cast<std::uint16_t*>(out);
-        for (int x = 0; x < m_width; ++x, p += 3, q += 3) {
-            q[0] = p[2];
-            q[1] = p[1];
-            q[2] = p[0];
-        }
+    case SampleLayout::Rgb16:
+        ReverseChannels16(in, out, std::size_t(m_width), 0xFFFF);
         break;
-    }
     }
 }
 

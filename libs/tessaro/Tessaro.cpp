@@ -168,6 +168,18 @@ int Tessaro_Save(const QString& path, const PackedDib* image, ImageFileInfo* inf
         (format != TESSARO_FMT_JPEG || info->ExtraSize <= TESSARO_JPEG_MEASUREMENT_LIMIT))
         job.measurements = Bytes(static_cast<const std::uint8_t*>(info->ExtraData), info->ExtraSize);
 
+    // Written beside the target and moved over it when complete, so a failure never
+    // leaves a half-written file in place of a good one. A writer that streams gets
+    // the file before it starts; the others' bytes are written when complete.
+    QSaveFile file(path);
+    if (codec->StreamsToFile()) {
+        if (!file.open(QIODevice::WriteOnly)) {
+            info->SetError(QStringLiteral("cannot write the file: %1").arg(file.errorString()));
+            return 0;
+        }
+        job.outputFile = file.handle();
+    }
+
     bool ok = false;
     try {
         ok = codec->Encode(job);
@@ -178,15 +190,15 @@ int Tessaro_Save(const QString& path, const PackedDib* image, ImageFileInfo* inf
     }
     if (!ok) {
         info->SetError(job.error.isEmpty() ? QStringLiteral("encoding failed") : job.error);
+        file.cancelWriting();
         return 0;
     }
 
-    // Written beside the target and moved over it when complete, so a failure never
-    // leaves a half-written file in place of a good one.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) ||
-        file.write(reinterpret_cast<const char*>(job.output.data()), qint64(job.output.size())) !=
-            qint64(job.output.size()) ||
+    // A writer that streams may still have made a small file in memory.
+    if ((!file.isOpen() && !file.open(QIODevice::WriteOnly)) ||
+        (!job.output.empty() &&
+         file.write(reinterpret_cast<const char*>(job.output.data()), qint64(job.output.size())) !=
+             qint64(job.output.size())) ||
         !file.commit()) {
         info->SetError(QStringLiteral("cannot write the file: %1").arg(file.errorString()));
         file.cancelWriting();

@@ -5,6 +5,7 @@
 
 #include "libs/tessaro/Codecs.h"
 
+#include "libs/tessaro/ChannelOrder.h"
 #include "libs/tessaro/FileMetadata.h"
 #include "libs/tessaro/SaveSource.h"
 #include "libs/tessaro/Tessaro.h"
@@ -223,6 +224,10 @@ void ConvertRow(const Layout& l, const std::uint8_t* in, std::uint8_t* out)
         break;
     }
     case Target::Rgb8:
+        if (spp == 3) {
+            ReverseChannels8(in, out, w);
+            break;
+        }
         for (std::uint32_t x = 0; x < w; ++x, in += spp, out += 3) {
             out[0] = in[2];
             out[1] = in[1];
@@ -232,6 +237,10 @@ void ConvertRow(const Layout& l, const std::uint8_t* in, std::uint8_t* out)
     case Target::Rgb16: {
         auto* q = reinterpret_cast<std::uint16_t*>(out);
         const std::uint16_t full = std::uint16_t(l.fullScale);
+        if (spp == 3) {
+            ReverseChannels16(in, out, w, full);
+            break;
+        }
         for (std::uint32_t x = 0; x < w; ++x, in += 2 * spp, q += 3) {
             q[0] = std::min(Load16(in + 4), full);
             q[1] = std::min(Load16(in + 2), full);
@@ -486,6 +495,7 @@ public:
     }
 
     bool CanEncode(const PackedDib& image) const override { return SaveSource::From(&image, false).has_value(); }
+    bool StreamsToFile() const override { return true; }
 
     bool Encode(EncodeJob& job) const override
     {
@@ -504,9 +514,15 @@ public:
         const std::size_t rowBytes = source->RowBytes();
         const std::uint64_t estimate = std::uint64_t(rowBytes) * std::uint64_t(source->Height()) + job.measurements.size();
         const bool big = estimate > 0xF0000000ull;
-        job.output.reserve(std::size_t(compression == COMPRESSION_NONE ? estimate + 65536 : estimate / 2 + 65536));
+        const bool exif = NeedsExifDirectories(meta);
+        // The EXIF and GPS directories are linked in by reading the main directory
+        // back, which the file (open for writing only) cannot give: such files are
+        // made in memory.
+        const bool stream = job.outputFile >= 0 && !exif;
+        if (!stream)
+            job.output.reserve(std::size_t(compression == COMPRESSION_NONE ? estimate + 65536 : estimate / 2 + 65536));
 
-        TiffFile file = TiffFile::OpenWrite(&job.output, big);
+        TiffFile file = stream ? TiffFile::OpenWriteFile(job.outputFile, big) : TiffFile::OpenWrite(&job.output, big);
         if (!file)
             return job.Fail(file.Error().isEmpty() ? NoMemoryText() : file.Error());
         TIFF* tif = file.Handle();
@@ -572,7 +588,6 @@ public:
             TIFFSetField(tif, TIFFTAG_YRESOLUTION, float(DpcmFromPpm(image->biYPelsPerMeter)));
         }
         SetTiffTextTags(tif, meta);
-        const bool exif = NeedsExifDirectories(meta);
         if (exif)
             ReserveExifDirectories(tif, meta);
         if (!job.measurements.empty())

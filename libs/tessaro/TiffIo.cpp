@@ -1,5 +1,9 @@
 #include "libs/tessaro/TiffIo.h"
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -11,10 +15,14 @@ struct TiffFile::Stream
 {
     Bytes input;
     ByteBuffer* output = nullptr;
+    int fd = -1;                  // a file written in place of output
+    std::uint64_t fileSize = 0;   // its end, as far as written
     std::uint64_t position = 0;
     std::string error;
+    int systemError = 0;          // errno of the first failed file access
 
-    std::uint64_t Size() const { return output ? output->size() : input.size(); }
+    bool ToFile() const { return fd >= 0; }
+    std::uint64_t Size() const { return ToFile() ? fileSize : output ? output->size() : input.size(); }
     const std::uint8_t* Data() const { return output ? output->data() : input.data(); }
 };
 
@@ -57,11 +65,51 @@ int OnWarning(TIFF*, void*, const char*, const char*, va_list)
     return 1;
 }
 
+// Positioned reads and writes of a file, whole or failed: a short count only at its
+// end (reads) or never (writes).
+tsize_t ReadFile(TiffFile::Stream* s, std::uint8_t* buffer, std::uint64_t size)
+{
+    std::uint64_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::pread(s->fd, buffer + done, std::size_t(size - done), off_t(s->position + done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && s->systemError == 0)
+            s->systemError = errno;
+        if (n <= 0)
+            break;
+        done += std::uint64_t(n);
+    }
+    s->position += done;
+    return tsize_t(done);
+}
+
+tsize_t WriteFile(TiffFile::Stream* s, const std::uint8_t* buffer, std::uint64_t size)
+{
+    std::uint64_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::pwrite(s->fd, buffer + done, std::size_t(size - done), off_t(s->position + done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            if (s->systemError == 0)
+                s->systemError = n < 0 ? errno : EIO;
+            return -1;
+        }
+        done += std::uint64_t(n);
+    }
+    s->position += size;
+    s->fileSize = std::max(s->fileSize, s->position);
+    return tsize_t(size);
+}
+
 tsize_t ReadProc(thandle_t h, tdata_t buffer, tsize_t size)
 {
     auto* s = static_cast<TiffFile::Stream*>(h);
     if (size <= 0 || s->position >= s->Size())
         return 0;
+    if (s->ToFile())
+        return ReadFile(s, static_cast<std::uint8_t*>(buffer), std::min<std::uint64_t>(std::uint64_t(size), s->Size() - s->position));
     const std::uint64_t n = std::min<std::uint64_t>(std::uint64_t(size), s->Size() - s->position);
     std::memcpy(buffer, s->Data() + s->position, std::size_t(n));
     s->position += n;
@@ -71,6 +119,8 @@ tsize_t ReadProc(thandle_t h, tdata_t buffer, tsize_t size)
 tsize_t WriteProc(thandle_t h, tdata_t buffer, tsize_t size)
 {
     auto* s = static_cast<TiffFile::Stream*>(h);
+    if (s->ToFile() && size >= 0)
+        return WriteFile(s, static_cast<const std::uint8_t*>(buffer), std::uint64_t(size));
     if (!s->output || size < 0)
         return -1;
     const std::uint64_t end = s->position + std::uint64_t(size);
@@ -78,7 +128,12 @@ tsize_t WriteProc(thandle_t h, tdata_t buffer, tsize_t size)
         if (end > s->output->size()) {
             if (end > s->output->capacity())
                 s->output->reserve(std::size_t(std::max<std::uint64_t>(end, s->output->capacity() * 3 / 2)));
+            // libtiff seeks past the end to align a directory: the skipped bytes are
+            // zero, as in a file, not whatever the buffer held.
+            const std::size_t old = s->output->size();
             s->output->resize(std::size_t(end));
+            if (s->position > old)
+                std::memset(s->output->data() + old, 0, std::size_t(s->position - old));
         }
     } catch (...) {
         return -1;
@@ -113,7 +168,7 @@ toff_t SizeProc(thandle_t h)
 int MapProc(thandle_t h, tdata_t* base, toff_t* size)
 {
     auto* s = static_cast<TiffFile::Stream*>(h);
-    if (s->output)
+    if (s->output || s->ToFile())
         return 0;
     *base = const_cast<std::uint8_t*>(s->input.data());
     *size = s->input.size();
@@ -266,7 +321,11 @@ TiffFile::~TiffFile()
 
 QString TiffFile::Error() const
 {
-    return m_stream ? QString::fromStdString(m_stream->error) : QString();
+    if (!m_stream)
+        return QString();
+    if (m_stream->systemError != 0)
+        return QStringLiteral("cannot write the file: %1").arg(QString::fromLocal8Bit(std::strerror(m_stream->systemError)));
+    return QString::fromStdString(m_stream->error);
 }
 
 bool TiffFile::Close()
@@ -275,7 +334,7 @@ bool TiffFile::Close()
         TIFFClose(m_tif);
         m_tif = nullptr;
     }
-    return m_stream && m_stream->error.empty();
+    return m_stream && m_stream->error.empty() && m_stream->systemError == 0;
 }
 
 TiffFile TiffFile::OpenRead(Bytes input, std::uint64_t maxAlloc)
@@ -305,6 +364,18 @@ TiffFile TiffFile::OpenWrite(ByteBuffer* output, bool bigTiff)
     output->clear();
     TIFFOpenOptions* options = MakeOptions(file.m_stream.get(), 0);
     file.m_tif = TIFFClientOpenExt("memory", bigTiff ? "w8" : "w", file.m_stream.get(), ReadProc, WriteProc, SeekProc,
+                                   CloseProc, SizeProc, MapProc, UnmapProc, options);
+    TIFFOpenOptionsFree(options);
+    return file;
+}
+
+TiffFile TiffFile::OpenWriteFile(int fd, bool bigTiff)
+{
+    RegisterTags();
+    TiffFile file;
+    file.m_stream->fd = fd;
+    TIFFOpenOptions* options = MakeOptions(file.m_stream.get(), 0);
+    file.m_tif = TIFFClientOpenExt("file", bigTiff ? "w8" : "w", file.m_stream.get(), ReadProc, WriteProc, SeekProc,
                                    CloseProc, SizeProc, MapProc, UnmapProc, options);
     TIFFOpenOptionsFree(options);
     return file;

@@ -22,6 +22,9 @@ public:
     // allocation of libtiff may exceed maxAlloc bytes.
     static TiffFile OpenRead(Bytes input, std::uint64_t maxAlloc);
     static TiffFile OpenWrite(ByteBuffer* output, bool bigTiff);
+    // Writes into an open, empty file as libtiff makes the bytes (each strip as it
+    // is encoded), never holding the whole file in memory.
+    static TiffFile OpenWriteFile(int fd, bool bigTiff);
 
     TiffFile(TiffFile&& other) noexcept;
     TiffFile& operator=(TiffFile&&) = delete;
@@ -29,7 +32,8 @@ public:
 
     TIFF* Handle() const { return m_tif; }
     explicit operator bool() const { return m_tif != nullptr; }
-    // The first error libtiff reported, empty when none.
+    // The first error libtiff reported, empty when none; for a file, the system's
+    // reason when writing or reading it failed.
     QString Error() const;
     // Closes the file (flushing a written one); false when libtiff reported an error.
     bool Close();

@@ -42,6 +42,40 @@ TEST(DibRender, OneToOneShowsTheRowsTopFirst)
             EXPECT_EQ(out[std::size_t(y * 5 + x)], Pattern(x, y)) << x << "," << y;
 }
 
+TEST(DibRender, OneToOneRunsOfEveryLengthStopAtTheirLastPixel)
+{
+    // Runs around the widths where the wide copy hands over to the pixel loop; the
+    // image is exactly as wide as the run, so a read past it would leave the block.
+    for (int w : {1, 4, 16, 17, 18, 19, 33, 34, 35, 50, 257}) {
+        DibHandle dib = Pattern24(w, 2);
+        std::vector<std::uint32_t> out(std::size_t(w) * 2 + 8, 0x12345678u);
+        ASSERT_TRUE(DibRenderRgb32(dib.get(), {0, 0, w, 2, w, 2}, 0, 0, w, 2, out.data(), std::size_t(w) * 4));
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < w; ++x)
+                ASSERT_EQ(out[std::size_t(y * w + x)], Pattern(x, y)) << "width " << w << ": " << x << "," << y;
+        for (std::size_t i = std::size_t(w) * 2; i < out.size(); ++i)
+            ASSERT_EQ(out[i], 0x12345678u) << "width " << w << ": written past the run";
+    }
+}
+
+TEST(DibRender, StretchedColumnsAreThePixelsUnderTheCentres)
+{
+    // Reductions and enlargements by odd factors, from a part of the destination:
+    // every column is the one DibStretchSample names.
+    DibHandle dib = Pattern24(97, 1);
+    const RenderStretch stretches[] = {{0, 0, 97, 1, 13, 1}, {5, 0, 91, 1, 29, 1}, {3, 0, 7, 1, 61, 1},
+                                       {0, 0, 97, 1, 96, 1}, {1, 0, 95, 1, 97, 1}};
+    for (const RenderStretch& s : stretches) {
+        for (int first : {0, 3}) {
+            const int width = s.dstWidth - first;
+            const auto out = Render(dib.get(), s, first, 0, width, 1);
+            for (int i = 0; i < width; ++i)
+                ASSERT_EQ(out[std::size_t(i)], Pattern(DibStretchSample(first + i, s.srcX, s.srcWidth, s.dstWidth), 0))
+                    << s.srcWidth << " onto " << s.dstWidth << ", column " << first + i;
+        }
+    }
+}
+
 TEST(DibRender, PartsOfAStretchAgreeWithTheWhole)
 {
     // A 3x enlargement of the source (1, 1, 3, 2) and a 1/2 reduction of the whole
