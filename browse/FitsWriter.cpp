@@ -104,7 +104,8 @@ public:
     }
 
     // `fill(top, rows, out)` stores rows top .. top + rows - 1 (FITS rows, 0 = row
-    // 1) of every plane p at out[p] in their stored form.
+    // 1) of every plane p at out[p] in their stored form; when it returns false the
+    // write stops there and fails.
     template <class Fill>
     bool Write(const QByteArray& header, int planes, int width, int height, int sampleBytes, Fill fill)
     {
@@ -121,7 +122,8 @@ public:
         const std::uint64_t planeBytes = std::uint64_t(rowBytes) * std::uint64_t(height);
         for (int top = 0; top < height; top += band) {
             const int rows = std::min(band, height - top);
-            fill(top, rows, static_cast<std::uint8_t* const*>(out));
+            if (!fill(top, rows, static_cast<std::uint8_t* const*>(out)))
+                return false;
             for (int p = 0; p < planes; ++p)
                 if (!WriteAt(out[p], std::size_t(rows) * rowBytes,
                              dataStart + std::uint64_t(p) * planeBytes + std::uint64_t(top) * rowBytes))
@@ -393,6 +395,31 @@ void WriteMetadataOf(fitsfile* file, const WriteArguments& a)
                       a.sequence, a.exposure);
 }
 
+// A one-plane image's keywords after the image's own: the metadata, the mosaic of
+// a raw frame of `code`, and the depth of samples of 9 to 15 bits kept as they are.
+int WriteMonoKeywords(fitsfile* file, std::uint32_t code, int bits, const WriteArguments& a)
+{
+    WriteMetadataOf(file, a);
+    int status = 0;
+    for (const MosaicKeywords& mosaic : kMosaics) {
+        if (mosaic.code != code)
+            continue;
+        UpdateString(file, "COLORTYP", mosaic.name, "Bayer mosaic", &status);
+        UpdateString(file, "BAYERPAT", mosaic.name, "Bayer pattern", &status);
+        UpdateUnsigned(file, "BAYOFFX", mosaic.offsetX, "Bayer offset X", &status);
+        UpdateUnsigned(file, "BAYOFFY", mosaic.offsetY, "Bayer offset Y", &status);
+    }
+    if (bits >= 9 && bits <= 15 && !a.scaleTo16)
+        UpdateUnsigned(file, "BITDEPTH", unsigned(bits), "Bit Depth", &status);
+    return status;
+}
+
+// The shift that stretches samples of `bits` bits to 16 when asked to.
+int StretchShift(int bits, const WriteArguments& a)
+{
+    return bits >= 9 && bits <= 15 && a.scaleTo16 ? 16 - bits : 0;
+}
+
 int WriteMono(const QString& path, const PackedDib* frame, const WriteArguments& a)
 {
     if (!IsWritableRawFrame(frame))
@@ -413,16 +440,15 @@ int WriteMono(const QString& path, const PackedDib* frame, const WriteArguments&
 
     // A compressed image goes through CFITSIO's tiles, pixels first; otherwise the
     // header is written first and the data unit straight after it.
-    const bool stretch = bits >= 9 && bits <= 15 && a.scaleTo16;
+    const int shift = StretchShift(bits, a);
     const bool direct = a.compression == 0;
     if (!direct) {
-        if (stretch) {
+        if (shift) {
             const std::size_t count = std::size_t(width) * std::size_t(height);
             std::unique_ptr<std::uint16_t[]> scaled(new (std::nothrow) std::uint16_t[count]);
             if (!scaled)
                 return -1;
             const auto* in = reinterpret_cast<const std::uint16_t*>(RawSamples(frame));
-            const int shift = 16 - bits;
             for (std::size_t i = 0; i < count; ++i)
                 scaled[i] = std::uint16_t(in[i] << shift);
             status = WriteFitsRows(file, TUSHORT, width, height, scaled.get());
@@ -433,27 +459,14 @@ int WriteMono(const QString& path, const PackedDib* frame, const WriteArguments&
             return status;
     }
 
-    WriteMetadataOf(file, a);
-
-    for (const MosaicKeywords& mosaic : kMosaics) {
-        if (mosaic.code != frame->biCompression)
-            continue;
-        UpdateString(file, "COLORTYP", mosaic.name, "Bayer mosaic", &status);
-        UpdateString(file, "BAYERPAT", mosaic.name, "Bayer pattern", &status);
-        UpdateUnsigned(file, "BAYOFFX", mosaic.offsetX, "Bayer offset X", &status);
-        UpdateUnsigned(file, "BAYOFFY", mosaic.offsetY, "Bayer offset Y", &status);
-    }
-    if (bits >= 9 && bits <= 15 && !a.scaleTo16)
-        UpdateUnsigned(file, "BITDEPTH", unsigned(bits), "Bit Depth", &status);
-    if (status)
-        return status;
+    if (const int keywords = WriteMonoKeywords(file, frame->biCompression, bits, a))
+        return keywords;
     if (!direct)
         return target.Finish();
 
     // The frame's rows are bottom-up: FITS row 1 is its last row.
     const std::size_t rowBytes = std::size_t(width) * (wide ? 2 : 1);
     const std::uint8_t* samples = RawSamples(frame);
-    const int shift = stretch ? 16 - bits : 0;
     return target.FinishWithData(1, width, height, wide ? 2 : 1, [&](int top, int rows, std::uint8_t* const* out) {
         for (int i = 0; i < rows; ++i) {
             const std::uint8_t* in = samples + std::size_t(height - 1 - (top + i)) * rowBytes;
@@ -463,7 +476,65 @@ int WriteMono(const QString& path, const PackedDib* frame, const WriteArguments&
             else
                 std::memcpy(to, in, rowBytes);
         }
+        return true;
     });
+}
+
+// WriteGreyImage's result when the image is to be written in colour: its channels
+// differ somewhere, or there was no memory for the one-plane copy.
+constexpr int kWriteAsColour = -2;
+
+// Writes an RGB image whose three channels are equal in every pixel as one plane of
+// grey samples (8 bits, or the bits per channel of a high-depth image), the file a
+// raw frame of those samples gives. An uncompressed image is tested and written in
+// one pass, band by band: the first row holding a pixel whose channels differ ends
+// the write, leaves no file and gives kWriteAsColour. A compressed image is tested
+// first and handed to CFITSIO whole.
+int WriteGreyImage(const QString& path, const PackedDib* image, const WriteArguments& a)
+{
+    const int bits = image->biBitCount;
+    if (image->biCompression != BI_RGB || image->biSize < sizeof(BITMAPINFOHEADER) ||
+        (bits != 24 && !DibIsHighDepth(bits)))
+        return kWriteAsColour;
+    if (a.compression != 0) {
+        if (!tessaro_checkgreyscale(image))
+            return kWriteAsColour;
+        PackedDib* grey = tessaro_convertgreyscale(image, 0);
+        if (!grey)
+            return kWriteAsColour;
+        const int result = WriteMono(path, grey, a);
+        Tessaro_Free(grey);
+        return result;
+    }
+
+    const bool deep = bits != 24;
+    const int greyBits = deep ? bits / 3 : 8;
+    const int width = image->biWidth;
+    const int height = image->biHeight;
+    FitsTarget target(path);
+    if (const int status = target.Create(0))
+        return status;
+    fitsfile* file = target.File();
+    int status = 0;
+    long axes[2] = {width, height};
+    if (fits_create_img(file, deep ? USHORT_IMG : BYTE_IMG, 2, axes, &status))
+        return status;
+    if (const int keywords = WriteMonoKeywords(file, kRawMono, greyBits, a))
+        return keywords;
+
+    const int shift = StretchShift(greyBits, a);
+    const std::size_t rowBytes = std::size_t(width) * (deep ? 2 : 1);
+    bool differ = false;
+    status = target.FinishWithData(1, width, height, deep ? 2 : 1, [&](int top, int rows, std::uint8_t* const* out) {
+        for (int i = 0; i < rows && !differ; ++i) {
+            const std::uint8_t* pixels = DibRow(image, top + i);
+            std::uint8_t* to = out[0] + std::size_t(i) * rowBytes;
+            differ = deep ? !fits::GreyOfPixels16(reinterpret_cast<const std::uint16_t*>(pixels), to, width, shift)
+                          : !fits::GreyOfPixels8(pixels, to, width);
+        }
+        return !differ;
+    });
+    return differ ? kWriteAsColour : status;
 }
 
 int WriteImage(const QString& path, const PackedDib* image, const WriteArguments& a, bool onePlaneIfGrey)
@@ -472,13 +543,10 @@ int WriteImage(const QString& path, const PackedDib* image, const WriteArguments
         return kFitsNotWritten;
     const int bits = image->biBitCount;
 
-    if (onePlaneIfGrey && bits % 3 == 0 && tessaro_checkgreyscale(image)) {
-        if (PackedDib* grey = tessaro_convertgreyscale(image, 0)) {
-            grey->biCompression = kRawMono;
-            const int result = WriteMono(path, grey, a);
-            Tessaro_Free(grey);
+    if (onePlaneIfGrey) {
+        const int result = WriteGreyImage(path, image, a);
+        if (result != kWriteAsColour)
             return result;
-        }
     }
 
     const bool deep = DibIsHighDepth(bits);
@@ -536,6 +604,7 @@ int WriteImage(const QString& path, const PackedDib* image, const WriteArguments
             else
                 fits::SplitPlanes8(pixels, out[0] + at, out[1] + at, out[2] + at, width);
         }
+        return true;
     });
 }
 
