@@ -4,6 +4,7 @@
 #include "app/ProcessState.h"
 #include "app/ProgramVersion.h"
 #include "browse/MetadataDefs.h"
+#include "browse/fits/FitsBands.h"
 #include "browse/fits/FitsIo.h"
 #include "browse/fits/FitsSamples.h"
 #include "libs/tessaro/RawFrame.h"
@@ -14,6 +15,7 @@
 #include <QUuid>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -83,8 +85,9 @@ QByteArray HeaderBytes(fitsfile* file, int* status)
 // one after the other, each top row first, padded with zeros to a whole FITS
 // block. A band of rows of every plane is converted at a time, in one pass over the
 // image rows, and each plane's part goes out in one large write at its place in
-// the file. (More threads do not make it faster: the writes into the page cache
-// of one file take turns.)
+// the file. The writes into the page cache of one file take turns, so more threads
+// only pay where converting costs as much as writing: a grey plane taken from RGB
+// pixels reads three times the bytes it writes.
 class FitsDataWriter
 {
 public:
@@ -105,9 +108,10 @@ public:
 
     // `fill(top, rows, out)` stores rows top .. top + rows - 1 (FITS rows, 0 = row
     // 1) of every plane p at out[p] in their stored form; when it returns false the
-    // write stops there and fails.
+    // write stops there and fails. Bands are filled and written on up to `threads`
+    // threads, so `fill` may run on several at once.
     template <class Fill>
-    bool Write(const QByteArray& header, int planes, int width, int height, int sampleBytes, Fill fill)
+    bool Write(const QByteArray& header, int planes, int width, int height, int sampleBytes, int threads, Fill fill)
     {
         if (!WriteAt(reinterpret_cast<const std::uint8_t*>(header.constData()), std::size_t(header.size()), 0))
             return false;
@@ -115,20 +119,21 @@ public:
         const std::size_t rowBytes = std::size_t(width) * std::size_t(sampleBytes);
         const int band = std::max(1, std::min(height, int((256 * 1024) / rowBytes)));
         const std::size_t bandBytes = std::size_t(band) * rowBytes;
-        std::unique_ptr<std::uint8_t[]> buffer(new (std::nothrow) std::uint8_t[std::size_t(planes) * bandBytes]);
-        if (!buffer)
-            return false;
-        std::uint8_t* out[3] = {buffer.get(), buffer.get() + bandBytes, buffer.get() + 2 * bandBytes};
         const std::uint64_t planeBytes = std::uint64_t(rowBytes) * std::uint64_t(height);
-        for (int top = 0; top < height; top += band) {
-            const int rows = std::min(band, height - top);
-            if (!fill(top, rows, static_cast<std::uint8_t* const*>(out)))
-                return false;
-            for (int p = 0; p < planes; ++p)
-                if (!WriteAt(out[p], std::size_t(rows) * rowBytes,
-                             dataStart + std::uint64_t(p) * planeBytes + std::uint64_t(top) * rowBytes))
+        const bool written = fits::ForEachBand(
+            height, band, std::size_t(planes) * bandBytes, threads, kMinRowsPerThread,
+            [&](int top, int rows, std::uint8_t* buffer) {
+                std::uint8_t* out[3] = {buffer, buffer + bandBytes, buffer + 2 * bandBytes};
+                if (!fill(top, rows, static_cast<std::uint8_t* const*>(out)))
                     return false;
-        }
+                for (int p = 0; p < planes; ++p)
+                    if (!WriteAt(out[p], std::size_t(rows) * rowBytes,
+                                 dataStart + std::uint64_t(p) * planeBytes + std::uint64_t(top) * rowBytes))
+                        return false;
+                return true;
+            });
+        if (!written)
+            return false;
         const std::uint64_t end = dataStart + std::uint64_t(planes) * planeBytes;
         static constexpr std::uint8_t kZeros[2880] = {};
         return WriteAt(kZeros, std::size_t((2880 - end % 2880) % 2880), end);
@@ -141,6 +146,8 @@ public:
     }
 
 private:
+    static constexpr int kMinRowsPerThread = 256;
+
     bool WriteAt(const std::uint8_t* data, std::size_t bytes, std::uint64_t offset)
     {
         while (bytes > 0) {
@@ -229,10 +236,10 @@ public:
     }
 
     // Writes the uncompressed file: the header CFITSIO formatted, then the data unit
-    // that `fill` converts (see FitsDataWriter::Write), and puts the file in place
-    // of the target; the result of the write.
+    // that `fill` converts on up to `threads` threads (see FitsDataWriter::Write),
+    // and puts the file in place of the target; the result of the write.
     template <class Fill>
-    int FinishWithData(int planes, int width, int height, int sampleBytes, Fill fill)
+    int FinishWithData(int planes, int width, int height, int sampleBytes, Fill fill, int threads = 1)
     {
         int status = 0;
         const QByteArray header = HeaderBytes(m_file, &status);
@@ -242,7 +249,7 @@ public:
         FitsDataWriter data;
         if (!data.Create(FitsFileName(m_temp)))
             return FILE_NOT_CREATED;
-        if (!data.Write(header, planes, width, height, sampleBytes, fill) || !data.Close())
+        if (!data.Write(header, planes, width, height, sampleBytes, threads, fill) || !data.Close())
             return WRITE_ERROR;
         return Rename();
     }
@@ -522,18 +529,28 @@ int WriteGreyImage(const QString& path, const PackedDib* image, const WriteArgum
     if (const int keywords = WriteMonoKeywords(file, kRawMono, greyBits, a))
         return keywords;
 
+    // Taking the plane reads three times the bytes written: bands are worked on by a
+    // few threads.
     const int shift = StretchShift(greyBits, a);
     const std::size_t rowBytes = std::size_t(width) * (deep ? 2 : 1);
-    bool differ = false;
-    status = target.FinishWithData(1, width, height, deep ? 2 : 1, [&](int top, int rows, std::uint8_t* const* out) {
-        for (int i = 0; i < rows && !differ; ++i) {
-            const std::uint8_t* pixels = DibRow(image, top + i);
-            std::uint8_t* to = out[0] + std::size_t(i) * rowBytes;
-            differ = deep ? !fits::GreyOfPixels16(reinterpret_cast<const std::uint16_t*>(pixels), to, width, shift)
-                          : !fits::GreyOfPixels8(pixels, to, width);
-        }
-        return !differ;
-    });
+    std::atomic<bool> differ{false};
+    status = target.FinishWithData(
+        1, width, height, deep ? 2 : 1,
+        [&](int top, int rows, std::uint8_t* const* out) {
+            for (int i = 0; i < rows; ++i) {
+                const std::uint8_t* pixels = DibRow(image, top + i);
+                std::uint8_t* to = out[0] + std::size_t(i) * rowBytes;
+                const bool grey =
+                    deep ? fits::GreyOfPixels16(reinterpret_cast<const std::uint16_t*>(pixels), to, width, shift)
+                         : fits::GreyOfPixels8(pixels, to, width);
+                if (!grey) {
+                    differ = true;
+                    return false;
+                }
+            }
+            return true;
+        },
+        fits::BandThreads());
     return differ ? kWriteAsColour : status;
 }
 

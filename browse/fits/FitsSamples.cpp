@@ -103,10 +103,10 @@ FITS_SAMPLE_LOOP void SplitPlanes16(const std::uint16_t* __restrict pixels, std:
 // costs less than the test of each of its pixels would.
 FITS_SAMPLE_LOOP bool GreyOfPixels8(const std::uint8_t* __restrict pixels, std::uint8_t* __restrict grey, int width)
 {
-    unsigned differ = 0;
+    std::uint8_t differ = 0;
     for (int x = 0; x < width; ++x) {
         const std::uint8_t b = pixels[3 * x];
-        differ |= unsigned(b ^ pixels[3 * x + 1]) | unsigned(b ^ pixels[3 * x + 2]);
+        differ |= std::uint8_t((b ^ pixels[3 * x + 1]) | (b ^ pixels[3 * x + 2]));
         grey[x] = b;
     }
     return differ == 0;
@@ -115,10 +115,10 @@ FITS_SAMPLE_LOOP bool GreyOfPixels8(const std::uint8_t* __restrict pixels, std::
 FITS_SAMPLE_LOOP bool GreyOfPixels16(const std::uint16_t* __restrict pixels, std::uint8_t* __restrict grey, int width,
                                      int shift)
 {
-    unsigned differ = 0;
+    std::uint16_t differ = 0;
     for (int x = 0; x < width; ++x) {
         const std::uint16_t b = pixels[3 * x];
-        differ |= unsigned(b ^ pixels[3 * x + 1]) | unsigned(b ^ pixels[3 * x + 2]);
+        differ |= std::uint16_t((b ^ pixels[3 * x + 1]) | (b ^ pixels[3 * x + 2]));
         Store16(grey + 2 * x, ToStored(std::uint16_t(b << shift)));
     }
     return differ == 0;

@@ -1000,7 +1000,8 @@ TEST_F(FitsWriting, WritesTheBytesCfitsioWrites)
 }
 
 // An RGB image with equal channels is written as the one-plane frame of its grey
-// samples would be; a single differing pixel, in any band, makes it a colour file.
+// samples would be; a single differing pixel, in the first band or the last, makes
+// it a colour file.
 TEST_F(FitsWriting, GreyImagesWriteTheBytesOfTheirOnePlaneFrame)
 {
     auto write = [&](const PackedDib* image, int scaleTo16) {
@@ -1012,8 +1013,8 @@ TEST_F(FitsWriting, GreyImagesWriteTheBytesOfTheirOnePlaneFrame)
         int bits;
         int width, height;
         int scaleTo16;
-    } cases[] = {{24, 1, 1, 0}, {24, 1301, 250, 0}, {30, 9, 7, 0}, {36, 701, 300, 0}, {36, 701, 300, 1},
-                 {42, 5, 3, 1}, {48, 6000, 41, 0}};
+    } cases[] = {{24, 1, 1, 0}, {24, 1301, 1100, 0}, {30, 9, 7, 0}, {36, 701, 300, 0}, {36, 701, 1100, 1},
+                 {42, 5, 3, 1}, {48, 6000, 41, 0}}; // bands on several threads from 512 rows on
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.bits << " bits " << c.width << "x" << c.height << " stretch "
                                         << c.scaleTo16);
