@@ -656,14 +656,14 @@ TEST_F(FitsWriting, AFailedWriteKeepsTheOldFileAndLeavesNothingBehind)
         ASSERT_TRUE(old.open(QIODevice::WriteOnly));
         old.write(before);
     }
-    DibHandle large(DibCreate(600, 400, 24));
+    DibHandle large(DibCreate(600, 1100, 24)); // black: grey, in bands on several threads as one plane
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
         std::signal(SIGXFSZ, SIG_IGN);
         const rlimit limit{8192, 8192};
         setrlimit(RLIMIT_FSIZE, &limit);
-        _exit(WriteImage(path, large.get()) != 0 ? 0 : 1);
+        _exit(WriteImage(path, large.get()) != 0 && WriteImage(path, large.get(), 0, true) != 0 ? 0 : 1);
     }
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
