@@ -4,6 +4,7 @@
 #include "app/ProcessState.h"
 #include "app/ProgramVersion.h"
 #include "browse/MetadataDefs.h"
+#include "browse/fits/FitsBands.h"
 #include "browse/fits/FitsIo.h"
 #include "browse/fits/FitsSamples.h"
 #include "libs/tessaro/RawFrame.h"
@@ -14,6 +15,7 @@
 #include <QUuid>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -83,8 +85,9 @@ QByteArray HeaderBytes(fitsfile* file, int* status)
 // one after the other, each top row first, padded with zeros to a whole FITS
 // block. A band of rows of every plane is converted at a time, in one pass over the
 // image rows, and each plane's part goes out in one large write at its place in
-// the file. (More threads do not make it faster: the writes into the page cache
-// of one file take turns.)
+// the file. The writes into the page cache of one file take turns, so more threads
+// only pay where converting costs as much as writing: a grey plane taken from RGB
+// pixels reads three times the bytes it writes.
 class FitsDataWriter
 {
 public:
@@ -104,9 +107,11 @@ public:
     }
 
     // `fill(top, rows, out)` stores rows top .. top + rows - 1 (FITS rows, 0 = row
-    // 1) of every plane p at out[p] in their stored form.
+    // 1) of every plane p at out[p] in their stored form; when it returns false the
+    // write stops there and fails. Bands are filled and written on up to `threads`
+    // threads, so `fill` may run on several at once.
     template <class Fill>
-    bool Write(const QByteArray& header, int planes, int width, int height, int sampleBytes, Fill fill)
+    bool Write(const QByteArray& header, int planes, int width, int height, int sampleBytes, int threads, Fill fill)
     {
         if (!WriteAt(reinterpret_cast<const std::uint8_t*>(header.constData()), std::size_t(header.size()), 0))
             return false;
@@ -114,19 +119,21 @@ public:
         const std::size_t rowBytes = std::size_t(width) * std::size_t(sampleBytes);
         const int band = std::max(1, std::min(height, int((256 * 1024) / rowBytes)));
         const std::size_t bandBytes = std::size_t(band) * rowBytes;
-        std::unique_ptr<std::uint8_t[]> buffer(new (std::nothrow) std::uint8_t[std::size_t(planes) * bandBytes]);
-        if (!buffer)
-            return false;
-        std::uint8_t* out[3] = {buffer.get(), buffer.get() + bandBytes, buffer.get() + 2 * bandBytes};
         const std::uint64_t planeBytes = std::uint64_t(rowBytes) * std::uint64_t(height);
-        for (int top = 0; top < height; top += band) {
-            const int rows = std::min(band, height - top);
-            fill(top, rows, static_cast<std::uint8_t* const*>(out));
-            for (int p = 0; p < planes; ++p)
-                if (!WriteAt(out[p], std::size_t(rows) * rowBytes,
-                             dataStart + std::uint64_t(p) * planeBytes + std::uint64_t(top) * rowBytes))
+        const bool written = fits::ForEachBand(
+            height, band, std::size_t(planes) * bandBytes, threads, kMinRowsPerThread,
+            [&](int top, int rows, std::uint8_t* buffer) {
+                std::uint8_t* out[3] = {buffer, buffer + bandBytes, buffer + 2 * bandBytes};
+                if (!fill(top, rows, static_cast<std::uint8_t* const*>(out)))
                     return false;
-        }
+                for (int p = 0; p < planes; ++p)
+                    if (!WriteAt(out[p], std::size_t(rows) * rowBytes,
+                                 dataStart + std::uint64_t(p) * planeBytes + std::uint64_t(top) * rowBytes))
+                        return false;
+                return true;
+            });
+        if (!written)
+            return false;
         const std::uint64_t end = dataStart + std::uint64_t(planes) * planeBytes;
         static constexpr std::uint8_t kZeros[2880] = {};
         return WriteAt(kZeros, std::size_t((2880 - end % 2880) % 2880), end);
@@ -139,6 +146,8 @@ public:
     }
 
 private:
+    static constexpr int kMinRowsPerThread = 256;
+
     bool WriteAt(const std::uint8_t* data, std::size_t bytes, std::uint64_t offset)
     {
         while (bytes > 0) {
@@ -227,10 +236,10 @@ public:
     }
 
     // Writes the uncompressed file: the header CFITSIO formatted, then the data unit
-    // that `fill` converts (see FitsDataWriter::Write), and puts the file in place
-    // of the target; the result of the write.
+    // that `fill` converts on up to `threads` threads (see FitsDataWriter::Write),
+    // and puts the file in place of the target; the result of the write.
     template <class Fill>
-    int FinishWithData(int planes, int width, int height, int sampleBytes, Fill fill)
+    int FinishWithData(int planes, int width, int height, int sampleBytes, Fill fill, int threads = 1)
     {
         int status = 0;
         const QByteArray header = HeaderBytes(m_file, &status);
@@ -240,7 +249,7 @@ public:
         FitsDataWriter data;
         if (!data.Create(FitsFileName(m_temp)))
             return FILE_NOT_CREATED;
-        if (!data.Write(header, planes, width, height, sampleBytes, fill) || !data.Close())
+        if (!data.Write(header, planes, width, height, sampleBytes, threads, fill) || !data.Close())
             return WRITE_ERROR;
         return Rename();
     }
@@ -393,6 +402,31 @@ void WriteMetadataOf(fitsfile* file, const WriteArguments& a)
                       a.sequence, a.exposure);
 }
 
+// A one-plane image's keywords after the image's own: the metadata, the mosaic of
+// a raw frame of `code`, and the depth of samples of 9 to 15 bits kept as they are.
+int WriteMonoKeywords(fitsfile* file, std::uint32_t code, int bits, const WriteArguments& a)
+{
+    WriteMetadataOf(file, a);
+    int status = 0;
+    for (const MosaicKeywords& mosaic : kMosaics) {
+        if (mosaic.code != code)
+            continue;
+        UpdateString(file, "COLORTYP", mosaic.name, "Bayer mosaic", &status);
+        UpdateString(file, "BAYERPAT", mosaic.name, "Bayer pattern", &status);
+        UpdateUnsigned(file, "BAYOFFX", mosaic.offsetX, "Bayer offset X", &status);
+        UpdateUnsigned(file, "BAYOFFY", mosaic.offsetY, "Bayer offset Y", &status);
+    }
+    if (bits >= 9 && bits <= 15 && !a.scaleTo16)
+        UpdateUnsigned(file, "BITDEPTH", unsigned(bits), "Bit Depth", &status);
+    return status;
+}
+
+// The shift that stretches samples of `bits` bits to 16 when asked to.
+int StretchShift(int bits, const WriteArguments& a)
+{
+    return bits >= 9 && bits <= 15 && a.scaleTo16 ? 16 - bits : 0;
+}
+
 int WriteMono(const QString& path, const PackedDib* frame, const WriteArguments& a)
 {
     if (!IsWritableRawFrame(frame))
@@ -413,16 +447,15 @@ int WriteMono(const QString& path, const PackedDib* frame, const WriteArguments&
 
     // A compressed image goes through CFITSIO's tiles, pixels first; otherwise the
     // header is written first and the data unit straight after it.
-    const bool stretch = bits >= 9 && bits <= 15 && a.scaleTo16;
+    const int shift = StretchShift(bits, a);
     const bool direct = a.compression == 0;
     if (!direct) {
-        if (stretch) {
+        if (shift) {
             const std::size_t count = std::size_t(width) * std::size_t(height);
             std::unique_ptr<std::uint16_t[]> scaled(new (std::nothrow) std::uint16_t[count]);
             if (!scaled)
                 return -1;
             const auto* in = reinterpret_cast<const std::uint16_t*>(RawSamples(frame));
-            const int shift = 16 - bits;
             for (std::size_t i = 0; i < count; ++i)
                 scaled[i] = std::uint16_t(in[i] << shift);
             status = WriteFitsRows(file, TUSHORT, width, height, scaled.get());
@@ -433,27 +466,14 @@ int WriteMono(const QString& path, const PackedDib* frame, const WriteArguments&
             return status;
     }
 
-    WriteMetadataOf(file, a);
-
-    for (const MosaicKeywords& mosaic : kMosaics) {
-        if (mosaic.code != frame->biCompression)
-            continue;
-        UpdateString(file, "COLORTYP", mosaic.name, "Bayer mosaic", &status);
-        UpdateString(file, "BAYERPAT", mosaic.name, "Bayer pattern", &status);
-        UpdateUnsigned(file, "BAYOFFX", mosaic.offsetX, "Bayer offset X", &status);
-        UpdateUnsigned(file, "BAYOFFY", mosaic.offsetY, "Bayer offset Y", &status);
-    }
-    if (bits >= 9 && bits <= 15 && !a.scaleTo16)
-        UpdateUnsigned(file, "BITDEPTH", unsigned(bits), "Bit Depth", &status);
-    if (status)
-        return status;
+    if (const int keywords = WriteMonoKeywords(file, frame->biCompression, bits, a))
+        return keywords;
     if (!direct)
         return target.Finish();
 
     // The frame's rows are bottom-up: FITS row 1 is its last row.
     const std::size_t rowBytes = std::size_t(width) * (wide ? 2 : 1);
     const std::uint8_t* samples = RawSamples(frame);
-    const int shift = stretch ? 16 - bits : 0;
     return target.FinishWithData(1, width, height, wide ? 2 : 1, [&](int top, int rows, std::uint8_t* const* out) {
         for (int i = 0; i < rows; ++i) {
             const std::uint8_t* in = samples + std::size_t(height - 1 - (top + i)) * rowBytes;
@@ -463,7 +483,75 @@ int WriteMono(const QString& path, const PackedDib* frame, const WriteArguments&
             else
                 std::memcpy(to, in, rowBytes);
         }
+        return true;
     });
+}
+
+// WriteGreyImage's result when the image is to be written in colour: its channels
+// differ somewhere, or there was no memory for the one-plane copy.
+constexpr int kWriteAsColour = -2;
+
+// Writes an RGB image whose three channels are equal in every pixel as one plane of
+// grey samples (8 bits, or the bits per channel of a high-depth image), the file a
+// raw frame of those samples gives. An uncompressed image is tested and written in
+// one pass, band by band: the first row holding a pixel whose channels differ ends
+// the write, leaves no file and gives kWriteAsColour. A compressed image is tested
+// first and handed to CFITSIO whole.
+int WriteGreyImage(const QString& path, const PackedDib* image, const WriteArguments& a)
+{
+    const int bits = image->biBitCount;
+    if (image->biCompression != BI_RGB || image->biSize < sizeof(BITMAPINFOHEADER) ||
+        (bits != 24 && !DibIsHighDepth(bits)))
+        return kWriteAsColour;
+    if (a.compression != 0) {
+        if (!tessaro_checkgreyscale(image))
+            return kWriteAsColour;
+        PackedDib* grey = tessaro_convertgreyscale(image, 0);
+        if (!grey)
+            return kWriteAsColour;
+        const int result = WriteMono(path, grey, a);
+        Tessaro_Free(grey);
+        return result;
+    }
+
+    const bool deep = bits != 24;
+    const int greyBits = deep ? bits / 3 : 8;
+    const int width = image->biWidth;
+    const int height = image->biHeight;
+    FitsTarget target(path);
+    if (const int status = target.Create(0))
+        return status;
+    fitsfile* file = target.File();
+    int status = 0;
+    long axes[2] = {width, height};
+    if (fits_create_img(file, deep ? USHORT_IMG : BYTE_IMG, 2, axes, &status))
+        return status;
+    if (const int keywords = WriteMonoKeywords(file, kRawMono, greyBits, a))
+        return keywords;
+
+    // Taking the plane reads three times the bytes written: bands are worked on by a
+    // few threads.
+    const int shift = StretchShift(greyBits, a);
+    const std::size_t rowBytes = std::size_t(width) * (deep ? 2 : 1);
+    std::atomic<bool> differ{false};
+    status = target.FinishWithData(
+        1, width, height, deep ? 2 : 1,
+        [&](int top, int rows, std::uint8_t* const* out) {
+            for (int i = 0; i < rows; ++i) {
+                const std::uint8_t* pixels = DibRow(image, top + i);
+                std::uint8_t* to = out[0] + std::size_t(i) * rowBytes;
+                const bool grey =
+                    deep ? fits::GreyOfPixels16(reinterpret_cast<const std::uint16_t*>(pixels), to, width, shift)
+                         : fits::GreyOfPixels8(pixels, to, width);
+                if (!grey) {
+                    differ = true;
+                    return false;
+                }
+            }
+            return true;
+        },
+        fits::BandThreads());
+    return differ ? kWriteAsColour : status;
 }
 
 int WriteImage(const QString& path, const PackedDib* image, const WriteArguments& a, bool onePlaneIfGrey)
@@ -472,13 +560,10 @@ int WriteImage(const QString& path, const PackedDib* image, const WriteArguments
         return kFitsNotWritten;
     const int bits = image->biBitCount;
 
-    if (onePlaneIfGrey && bits % 3 == 0 && tessaro_checkgreyscale(image)) {
-        if (PackedDib* grey = tessaro_convertgreyscale(image, 0)) {
-            grey->biCompression = kRawMono;
-            const int result = WriteMono(path, grey, a);
-            Tessaro_Free(grey);
+    if (onePlaneIfGrey) {
+        const int result = WriteGreyImage(path, image, a);
+        if (result != kWriteAsColour)
             return result;
-        }
     }
 
     const bool deep = DibIsHighDepth(bits);
@@ -536,6 +621,7 @@ int WriteImage(const QString& path, const PackedDib* image, const WriteArguments
             else
                 fits::SplitPlanes8(pixels, out[0] + at, out[1] + at, out[2] + at, width);
         }
+        return true;
     });
 }
 

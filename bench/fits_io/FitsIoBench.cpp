@@ -17,8 +17,9 @@
 //   judged without it and shown with it as well.
 // - plain: writing as many bytes as our output file holds, from one buffer in
 //   pieces of 256 KiB with nothing to convert: the least any writer of that file
-//   spends. A grey file comes back as an RGB image and is written as three planes,
-//   three times the bytes fitscopy copies.
+//   spends. A grey file comes back as an RGB image with equal channels and is
+//   written back as one plane, the bytes fitscopy copies; the read still fills an
+//   image of three times the file's size.
 // The Rice-compressed write is shown for information.
 //
 // Usage: bench_fits_io [rounds]   (7 rounds unless given)

@@ -98,6 +98,32 @@ FITS_SAMPLE_LOOP void SplitPlanes16(const std::uint16_t* __restrict pixels, std:
     }
 }
 
+// The differences of the channels are gathered over the whole row rather than
+// tested pixel by pixel: the loop then has no branch and is vectorised, and a row
+// costs less than the test of each of its pixels would.
+FITS_SAMPLE_LOOP bool GreyOfPixels8(const std::uint8_t* __restrict pixels, std::uint8_t* __restrict grey, int width)
+{
+    std::uint8_t differ = 0;
+    for (int x = 0; x < width; ++x) {
+        const std::uint8_t b = pixels[3 * x];
+        differ |= std::uint8_t((b ^ pixels[3 * x + 1]) | (b ^ pixels[3 * x + 2]));
+        grey[x] = b;
+    }
+    return differ == 0;
+}
+
+FITS_SAMPLE_LOOP bool GreyOfPixels16(const std::uint16_t* __restrict pixels, std::uint8_t* __restrict grey, int width,
+                                     int shift)
+{
+    std::uint16_t differ = 0;
+    for (int x = 0; x < width; ++x) {
+        const std::uint16_t b = pixels[3 * x];
+        differ |= std::uint16_t((b ^ pixels[3 * x + 1]) | (b ^ pixels[3 * x + 2]));
+        Store16(grey + 2 * x, ToStored(std::uint16_t(b << shift)));
+    }
+    return differ == 0;
+}
+
 FITS_SAMPLE_LOOP void EncodeU16(const std::uint16_t* __restrict samples, std::uint8_t* __restrict out, int count, int shift)
 {
     for (int i = 0; i < count; ++i)

@@ -26,6 +26,12 @@ void DecodeU16(std::uint8_t* samples, std::size_t count);
 void SplitPlanes8(const std::uint8_t* pixels, std::uint8_t* r, std::uint8_t* g, std::uint8_t* b, int width);
 void SplitPlanes16(const std::uint16_t* pixels, std::uint8_t* r, std::uint8_t* g, std::uint8_t* b, int width);
 
+// A row of B, G, R pixels into one stored grey row, taking the first channel; the
+// samples of 16-bit pixels are shifted left by `shift`. False when a pixel's three
+// channels are not all equal (the grey row is then of no use).
+bool GreyOfPixels8(const std::uint8_t* pixels, std::uint8_t* grey, int width);
+bool GreyOfPixels16(const std::uint16_t* pixels, std::uint8_t* grey, int width, int shift);
+
 // Host 16-bit samples, shifted left by `shift`, into their stored form.
 void EncodeU16(const std::uint16_t* samples, std::uint8_t* out, int count, int shift);
 

@@ -7,6 +7,7 @@
 #include "browse/MetadataDefs.h"
 #include "browse/fits/FitsReader.h"
 #include "libs/tessaro/RawFrame.h"
+#include "libs/tessaro/Tessaro.h"
 #include "platform/ProfileStore.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -655,14 +656,14 @@ TEST_F(FitsWriting, AFailedWriteKeepsTheOldFileAndLeavesNothingBehind)
         ASSERT_TRUE(old.open(QIODevice::WriteOnly));
         old.write(before);
     }
-    DibHandle large(DibCreate(600, 400, 24));
+    DibHandle large(DibCreate(600, 1100, 24)); // black: grey, in bands on several threads as one plane
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
         std::signal(SIGXFSZ, SIG_IGN);
         const rlimit limit{8192, 8192};
         setrlimit(RLIMIT_FSIZE, &limit);
-        _exit(WriteImage(path, large.get()) != 0 ? 0 : 1);
+        _exit(WriteImage(path, large.get()) != 0 && WriteImage(path, large.get(), 0, true) != 0 ? 0 : 1);
     }
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
@@ -996,6 +997,61 @@ TEST_F(FitsWriting, WritesTheBytesCfitsioWrites)
         EXPECT_TRUE(ours == reference);
         QFile::remove(Path("reference.fits"));
     }
+}
+
+// An RGB image with equal channels is written as the one-plane frame of its grey
+// samples would be; a single differing pixel, in the first band or the last, makes
+// it a colour file.
+TEST_F(FitsWriting, GreyImagesWriteTheBytesOfTheirOnePlaneFrame)
+{
+    auto write = [&](const PackedDib* image, int scaleTo16) {
+        return WriteFitsImage(Path("ours.fits"), image, false, 0, nullptr, 0, 0, 0, nullptr, nullptr, nullptr, nullptr,
+                              nullptr, nullptr, 0, scaleTo16, 0, 0, true, 0.0);
+    };
+    struct Case
+    {
+        int bits;
+        int width, height;
+        int scaleTo16;
+    } cases[] = {{24, 1, 1, 0}, {24, 1301, 1100, 0}, {30, 9, 7, 0}, {36, 701, 300, 0}, {36, 701, 1100, 1},
+                 {42, 5, 3, 1}, {48, 6000, 41, 0}}; // bands on several threads from 512 rows on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.bits << " bits " << c.width << "x" << c.height << " stretch "
+                                        << c.scaleTo16);
+        DibHandle image = MakeImage(c.bits, c.width, c.height);
+        const bool deep = c.bits != 24;
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x)
+                for (int ch = 1; ch < 3; ++ch) {
+                    if (deep)
+                        reinterpret_cast<std::uint16_t*>(DibRow(image.get(), y))[3 * x + ch] =
+                            reinterpret_cast<std::uint16_t*>(DibRow(image.get(), y))[3 * x];
+                    else
+                        DibRow(image.get(), y)[3 * x + ch] = DibRow(image.get(), y)[3 * x];
+                }
+        ASSERT_EQ(write(image.get(), c.scaleTo16), 0);
+        DibHandle frame(tessaro_convertgreyscale(image.get(), 0));
+        ASSERT_TRUE(frame);
+        const int bits = frame->biBitCount;
+        const QByteArray reference = CfitsioReference(Path("reference.fits"), frame.get(),
+                                                      c.scaleTo16 && bits > 8 && bits < 16 ? 16 - bits : 0);
+        ASSERT_FALSE(reference.isEmpty());
+        EXPECT_TRUE(FileBytes(Path("ours.fits")) == reference);
+        QFile::remove(Path("reference.fits"));
+
+        // One pixel of another colour, in the last row or the first: the colour file.
+        for (int y : {c.height - 1, 0}) {
+            SCOPED_TRACE(y);
+            DibHandle colour(DibAllocate(DibBlockSize(image.get())));
+            std::memcpy(colour.get(), image.get(), DibBlockSize(image.get()));
+            DibRow(colour.get(), y)[deep ? 3 : 2] ^= 1;
+            ASSERT_EQ(write(colour.get(), c.scaleTo16), 0);
+            EXPECT_TRUE(FileBytes(Path("ours.fits")) == CfitsioReference(Path("reference.fits"), colour.get()));
+            QFile::remove(Path("reference.fits"));
+        }
+    }
+    // No file is left behind by the writes given up.
+    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"ours.fits"});
 }
 
 } // namespace
