@@ -322,6 +322,9 @@ void SimCamera::run()
             break;
 
         const bool still = m_stillRequest >= 0;
+        // The next frame is due one interval after this one began, however long
+        // this one takes to render: the rate is the camera's, not the renderer's.
+        const auto began = StreamClock::now();
         RenderRequest rq;
         rq.model = &m_model;
         rq.scene = m_scene.get();
@@ -378,7 +381,7 @@ void SimCamera::run()
             m_stillRequest = -1;
         } else {
             m_ready = {frame, true}; // an unpulled frame is simply replaced
-            next = StreamClock::now() + std::chrono::microseconds(interval);
+            next = began + std::chrono::microseconds(interval);
         }
         lock.unlock();
 
