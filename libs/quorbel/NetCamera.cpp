@@ -230,6 +230,8 @@ wrenlox::CameraSettings NetCamera::settingsFromParameters() const
     s.vflip = m_model.info.vflipCalls ? m_vflip : p[kNetVFlip] != 0;
     s.blackLevel = kDarkOffset;
     s.antiFlicker = mainsCode();
+    if (m_model.sensor.has(kModelFlagLightSource))
+        s.lightSource = p[kNetLightSource];
     return s;
 }
 

@@ -39,6 +39,7 @@ struct Recipe
     bool chromeCallsOnly = false; // grey or colour only through the dedicated calls, not parameter 38
     bool colourFixed = false;     // the record marks contrast, hue, saturation, brightness and gamma unsupported
     bool namedOnly = false;       // left out of "all"
+    bool unnamedCodecs = false;   // offers the codec parameter, yet names no codec
 };
 
 constexpr Recipe kRecipes[] = {
@@ -62,6 +63,9 @@ constexpr Recipe kRecipes[] = {
     // Autofocus without zoom: the focus group of its own, not the one with the zoom.
     {"QNC1080AF", kNetFlagStill | kNetFlagAutoFocus, false, false, false, false, false, 0, 0, false, false, false,
      false, false, false, false, true},
+    // The codec parameter without codec names: nothing to list, nothing to choose.
+    {"QNC260", kNetFlagStill, false, false, true, false, false, 0, 0, false, false, false, false, false, false,
+     false, true, true},
 };
 
 NetModel Build(const Recipe& r, int index)
@@ -135,7 +139,8 @@ NetModel Build(const Recipe& r, int index)
     if (r.bitRate)
         Entry(info, kNetBitRate, 512, 16384, 4096);
     if (r.codecs) {
-        m.codecs = {"H264", "H265", "MJPEG"};
+        if (!r.unnamedCodecs)
+            m.codecs = {"H264", "H265", "MJPEG"};
         Entry(info, kNetCodec, 0, 2, 0);
     }
     if (r.lightSource)
@@ -174,6 +179,11 @@ NetModel Build(const Recipe& r, int index)
     s.exposureMax = 1000000;
     s.exposureDefault = 20000;
     s.maxFps = 25;
+    // The light source lights the scene in proportion to its level (parameter 40).
+    if (r.lightSource) {
+        s.flags |= kModelFlagLightSource;
+        s.lightSourceMax = 100;
+    }
     return m;
 }
 

@@ -81,6 +81,22 @@ Window ComputeWindow(const ModelSpec& model, const CameraSettings& s, bool still
     return win;
 }
 
+// How many times noisier a pixel of the window is than the noise figures say.
+// Those figures are a delivered pixel's as the camera reads it by default: below
+// the sensor's resolution a camera that can choose joins the sensor pixels one
+// pixel covers ("bin", sample mode 0, the factory mode) and their noise averages
+// down to them; read from one of those pixels alone ("skip", 1), the noise is
+// the square root of their number greater.
+double SampleNoiseFactor(const ModelSpec& model, const CameraSettings& s, bool still, const Window& win)
+{
+    if (!model.has(kModelFlagBinSkip) || s.sampleMode != 1)
+        return 1.0;
+    const auto& sizes = still && !model.stills.empty() ? model.stills : model.resolutions;
+    const auto& r = sizes[win.resolution];
+    const double joined = double(sizes[0].width) / double(r.width) * double(sizes[0].height) / double(r.height);
+    return std::sqrt(std::max(1.0, joined));
+}
+
 // Sensor colour (0 blue, 1 green, 2 red) of a window pixel, top-down.
 int MosaicChannel(const std::string& pattern, int u, int v)
 {
@@ -751,9 +767,10 @@ RenderResult RenderFrame(const RenderRequest& rq)
     const double cgFactor = model.has(kModelFlagCg) && s.conversionGain != 0 ? 0.5 : 1.0;
     // Low-noise readout halves the read noise as well.
     const double lowNoiseFactor = s.lowNoise ? 0.5 : 1.0;
+    const double sampleNoise = SampleNoiseFactor(model, s, rq.still, win);
     const double readSigma =
-        2.0 * full / 4095.0 * gainFactor / (average ? win.bin : 1) * cgFactor * lowNoiseFactor;
-    const double shotScale = gainFactor * full / 20000.0 / (average ? win.bin * win.bin : 1);
+        2.0 * full / 4095.0 * gainFactor / (average ? win.bin : 1) * cgFactor * lowNoiseFactor * sampleNoise;
+    const double shotScale = gainFactor * full / 20000.0 / (average ? win.bin * win.bin : 1) * sampleNoise * sampleNoise;
     const double black = double(std::max(0, s.blackLevel)) * double(1 << (depthBits - OutputDepth(model, s)));
     const std::array<double, 3> illuminant =
         model.scene == SceneKind::Cells ? std::array<double, 3>{0.78, 0.92, 1.0} : std::array<double, 3>{1, 1, 1};

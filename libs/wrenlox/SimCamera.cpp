@@ -115,6 +115,7 @@ HRESULT SimCamera::StartPullMode(CameraEventCallback callback, void* context)
     m_sequence = 0;
     m_ready = {};
     m_still.fresh = false;
+    m_reportedMaxRate = m_model.has(kModelFlagPrecise) ? PreciseMaxRate(m_model, m_s) : 0;
     m_streamStart = m_clock->now();
     m_triggers.armInput(StreamClock::now());
     try {
@@ -322,9 +323,6 @@ void SimCamera::run()
             break;
 
         const bool still = m_stillRequest >= 0;
-        // The next frame is due one interval after this one began, however long
-        // this one takes to render: the rate is the camera's, not the renderer's.
-        const auto began = StreamClock::now();
         RenderRequest rq;
         rq.model = &m_model;
         rq.scene = m_scene.get();
@@ -381,7 +379,12 @@ void SimCamera::run()
             m_stillRequest = -1;
         } else {
             m_ready = {frame, true}; // an unpulled frame is simply replaced
-            next = began + std::chrono::microseconds(interval);
+            // The next frame is due one interval after this one was: the time the
+            // render took is part of the interval, not added to it. A camera that
+            // fell behind delivers at once instead of catching up in a burst.
+            const auto now = StreamClock::now();
+            next = m_s.triggerMode == 0 ? std::max(next + std::chrono::microseconds(interval), now)
+                                        : now + std::chrono::microseconds(interval);
         }
         lock.unlock();
 
@@ -399,6 +402,14 @@ void SimCamera::afterFrame(const RenderResult& r, bool still)
     const auto& meas = r.measurements;
     const FieldCorrection::Progress field = m_fields.addFrame(r.window);
     const FrameFeedback::Outcome fed = m_feedback.apply(meas, m_s);
+    // The greatest frame rate follows the bandwidth and the sample depth: the
+    // stream reports a new range once, after the next frame it delivers.
+    bool rateRangeChanged = false;
+    if (m_model.has(kModelFlagPrecise)) {
+        const int maxRate = PreciseMaxRate(m_model, m_s);
+        rateRangeChanged = maxRate != m_reportedMaxRate;
+        m_reportedMaxRate = maxRate;
+    }
 
     m_mutex.unlock();
     {
@@ -437,6 +448,8 @@ void SimCamera::afterFrame(const RenderResult& r, bool still)
         emitEvent(kCameraEventLevelRange, 0);
     if (fed.focusPosition >= 0)
         emitEvent(kCameraEventFocusPosition, fed.focusPosition);
+    if (rateRangeChanged)
+        emitEvent(kCameraEventFrameRateRange, 0);
     m_mutex.lock();
 }
 

@@ -261,6 +261,7 @@ private:
     FrameSlot m_ready;
     FrameSlot m_still;
     int m_stillRequest = -1;                 // -1 none, else the resolution index
+    int m_reportedMaxRate = 0;               // the greatest frame rate the stream last reported (precise models)
 
     // The parts, guarded by m_mutex.
     TriggerSchedule m_triggers;

@@ -1298,3 +1298,23 @@ TEST_F(CameraPaneCameraTest, ThePropertiesButtonOpensTheDriverDialogAndTheGroups
     EXPECT_TRUE(WaitUntil([&] { return saturation->value() == 10; }, 5000))
         << "the group read the value again once the dialog closed";
 }
+
+TEST_F(CooledCameraPaneTest, ANewFrameRateRangeReachesThePreciseGroupThroughTheLiveView)
+{
+    ASSERT_TRUE(Open(1, "ATR3CMOS08300KPA"));
+    auto* camera = static_cast<camsdk::ICameraDevice*>(Pane().Camera());
+    CCameraBaseDlg* precise = Pane().Dialog(CameraDialog::Precise);
+    ASSERT_TRUE(camera && precise);
+    auto* range = precise->findChild<QWidget*>(QStringLiteral("1182"));
+    ASSERT_TRUE(range);
+    // Frames flow: the start of the stream has been shown (and the values read).
+    unsigned us = 0;
+    ASSERT_EQ(camera->GetExposureTime(&us), S_OK);
+    ASSERT_GE(LiveMeanAt(Live()->CaptureHandle(), us), 0);
+    EXPECT_EQ(range->property("text").toString(), "[1.0, 20.0]");
+    // The bandwidth changed behind the group's back: the camera's event brings the new range.
+    ASSERT_EQ(camera->SetOption(camsdk::kOptionBandwidth, 50), S_OK);
+    EXPECT_TRUE(WaitUntil([&] { return range->property("text").toString() == "[1.0, 10.0]"; }, 15000))
+        << qPrintable(range->property("text").toString());
+    EXPECT_EQ(precise->findChild<QWidget*>(QStringLiteral("1177"))->property("text").toString(), "50%");
+}

@@ -986,6 +986,14 @@ TEST_F(ColourMiscTest, SamplingRadiosWriteTheModeAndPreciseModelsReloadTheRange)
     Click(sample.get(), 1394);
     camera->get()->GetSampleMode(&mode);
     EXPECT_EQ(mode, 0);
+    // At 1024 x 768 "Bin" joins four sensor pixels into one and "Skip" reads one
+    // of them: the noise of "Skip" is about twice that of "Bin".
+    ASSERT_GE(camera->get()->SetResolution(1), 0);
+    ASSERT_GE(camera->get()->SetOption(camsdk::kOptionHighBitDepth, 1), 0);
+    const double binned = TemporalNoise();
+    Click(sample.get(), 1395);
+    const double skipped = TemporalNoise();
+    EXPECT_NEAR(skipped / binned, 2.0, 0.25);
 
     // A precise model: the frame-rate group hears of the change and reads its range again.
     ASSERT_NO_FATAL_FAILURE(Attach("ATR3CMOS08300KPA"));
@@ -1134,6 +1142,19 @@ TEST_F(NetColourTest, NetworkCodecsByName)
     codec->SetupFromCamera();
     EXPECT_EQ(Combo(codec.get(), 1143)->count(), 0);
     EXPECT_FALSE(Enabled(codec.get(), 1143)) << "no codec entry";
+
+    // The codec entry without names: an empty list that is enabled, where
+    // nothing can be chosen and so nothing is applied.
+    ASSERT_NO_FATAL_FAILURE(AttachNet("QNC260"));
+    g_codecs.clear();
+    codec->SetupFromCamera();
+    EXPECT_EQ(Combo(codec.get(), 1143)->count(), 0);
+    EXPECT_TRUE(Enabled(codec.get(), 1143));
+    EXPECT_EQ(Combo(codec.get(), 1143)->currentIndex(), -1);
+    Combo(codec.get(), 1143)->setFocus();
+    QTest::keyClick(Combo(codec.get(), 1143), Qt::Key_Down);
+    QTest::keyClick(Combo(codec.get(), 1143), Qt::Key_End);
+    EXPECT_TRUE(g_codecs.empty());
     CCameraCodecDlg::SetCodecSetter(nullptr);
 }
 

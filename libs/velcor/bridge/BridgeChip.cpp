@@ -485,7 +485,9 @@ void BridgeChip::Process(VideoFrame& frame)
     }
     {
         std::lock_guard lock(m_mutex);
-        const double light = Expose(frame.sequence);
+        // The light source lights the scene: its level scales what the chip's
+        // time and gain collect.
+        const double light = Expose(frame.sequence) * LightSourceFactor();
         for (int& g : gain)
             g = int(std::lround(g * light));
     }
@@ -623,6 +625,17 @@ int StepToward(int value, int goal)
 }
 
 } // namespace
+
+double BridgeChip::LightSourceFactor() const
+{
+    const int id = m_family == BridgeFamily::Sam ? sam::LightSource
+                   : m_family == BridgeFamily::His ? his::LightSource
+                                                   : -1;
+    const auto it = m_values.find(id);
+    if (it == m_values.end() || it->second.defaultValue <= 0)
+        return 1.0;
+    return double(std::max(0, it->second.value)) / it->second.defaultValue;
+}
 
 double BridgeChip::Expose(std::uint32_t sequence)
 {

@@ -95,6 +95,9 @@ private:
     // automatic exposure on, the chip first moves its time, then its gain, a step
     // toward its target (under the lock).
     double Expose(std::uint32_t sequence);
+    // The light the chip's light source gives the scene, relative to its default
+    // level: 0 leaves it dark (under the lock).
+    double LightSourceFactor() const;
 
     BridgeFamily m_family;
     int m_version;

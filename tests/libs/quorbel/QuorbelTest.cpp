@@ -510,3 +510,48 @@ TEST(Quorbel, ThePictureBlursAsTheLensLeavesItsFactoryPosition)
     EXPECT_GT(sharp, 1.2 * near);
     EXPECT_GT(near, 1.2 * far);
 }
+
+TEST(Quorbel, TheLightSourceLightsTheSceneByItsLevel)
+{
+    OpenCamera cam("QNC400G");
+    ASSERT_NE(cam.camera, nullptr);
+    Events events;
+    ASSERT_EQ(Q(PutPara, put_Para)(cam.camera, kNetAutoExposure, 0), 0); // nothing makes up for the light
+    ASSERT_EQ(Q(PutPara, put_Para)(cam.camera, kNetResolution, 1), 0);
+    ASSERT_EQ(Q(StartPullMode, StartPullMode)(cam.camera, &Events::callback, &events), 0);
+    int w = 0, h = 0;
+    ASSERT_EQ(Q(GetSize, get_Size)(cam.camera, &w, &h), 0);
+    std::vector<std::uint8_t> frame(std::size_t((w * 3 + 3) / 4 * 4) * std::size_t(h));
+    // Mean sample of a frame rendered after the light was set to `level`.
+    auto meanAt = [&](int level) {
+        EXPECT_EQ(Q(PutPara, put_Para)(cam.camera, kNetLightSource, level), 0);
+        const int seen = events.images.load();
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (events.images.load() < seen + 2 && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        int fw = 0, fh = 0;
+        if (Q(PullImage, PullImage)(cam.camera, frame.data(), &fw, &fh) != 0)
+            return -1.0;
+        double sum = 0;
+        for (std::uint8_t v : frame)
+            sum += v;
+        return sum / double(frame.size());
+    };
+    const NetDeviceInfo info = Q(GetDevice, get_Device)(cam.camera);
+    const double factory = meanAt(info.params[kNetLightSource].defaultValue);
+    ASSERT_GT(factory, 20.0);
+    EXPECT_LT(meanAt(0), 6.0) << "without light only the dark signal and the noise remain: " << factory;
+    EXPECT_GT(meanAt(info.params[kNetLightSource].maximum), factory * 1.4);
+}
+
+TEST(Quorbel, ACodecParameterWithoutNames)
+{
+    OpenCamera cam("QNC260");
+    ASSERT_NE(cam.camera, nullptr);
+    const NetDeviceInfo info = Q(GetDevice, get_Device)(cam.camera);
+    EXPECT_FALSE(info.params[kNetCodec].fixed);
+    const char* names[64] = {};
+    EXPECT_EQ(Q(GetCodec, get_Codec)(cam.camera, names), 0);
+    EXPECT_EQ(names[0], nullptr);
+    EXPECT_EQ(Q(PutPara, put_Para)(cam.camera, kNetCodec, 1), 0);
+}

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 #include <linux/videodev2.h>
 
@@ -164,6 +165,38 @@ TEST(BridgeChip, FlipsAndColourModeChangeTheFrame)
     ASSERT_EQ(fbs.Put(1, 2), 0); // negative mode
     fbs.Process(frame);
     EXPECT_EQ(frame.Row(0)[0], 255 - 40);
+}
+
+TEST(BridgeChip, TheLightSourceScalesThePictureByItsLevel)
+{
+    // Chip, its light-source value and the frame's mean at a level: sam (with
+    // automatic exposure), the nxp his chip (without) and a later his chip.
+    const struct
+    {
+        velcor::BridgeFamily family;
+        int version, id;
+    } chips[] = {{velcor::BridgeFamily::Sam, 0, 39}, {velcor::BridgeFamily::His, 1, 51}, {velcor::BridgeFamily::His, 10, 51}};
+    for (const auto& c : chips) {
+        SCOPED_TRACE(c.version);
+        velcor::BridgeChip chip(c.family, c.version, 8, 8);
+        int minimum = 0, maximum = 0, defaultValue = 0;
+        ASSERT_EQ(chip.Range(c.id, minimum, maximum, defaultValue), 0);
+        auto meanAt = [&](int level) {
+            EXPECT_EQ(chip.Put(c.id, level), 0);
+            velcor::VideoFrame frame(8, 8, 8);
+            for (int y = 0; y < 8; ++y)
+                std::memset(frame.Row(y), 80, 24);
+            chip.Process(frame);
+            double sum = 0;
+            for (int y = 0; y < 8; ++y)
+                for (int i = 0; i < 24; ++i)
+                    sum += frame.Row(y)[i];
+            return sum / 192;
+        };
+        EXPECT_NEAR(meanAt(defaultValue), 80.0, 1.0) << "the factory level keeps the picture";
+        EXPECT_EQ(meanAt(minimum), 0.0);
+        EXPECT_NEAR(meanAt(maximum), 80.0 * maximum / defaultValue, 2.0);
+    }
 }
 
 TEST(BridgeChip, GlobalAutoBalancesTheFrameAndRoiItsWindowOnce)

@@ -45,6 +45,8 @@ void CameraHarness::onEvent(int event, int, void* context)
         ++self->stills;
     else if (event == kCameraEventTriggerNoFrame)
         ++self->lostTriggers;
+    else if (event == kCameraEventFrameRateRange)
+        ++self->rateRanges;
 }
 
 bool CameraHarness::start()

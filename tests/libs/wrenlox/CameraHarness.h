@@ -49,6 +49,7 @@ public:
     std::atomic<int> events{0};
     std::atomic<int> lastEvent{0};
     std::atomic<int> lostTriggers{0}; // event 7: a trigger brought no frame
+    std::atomic<int> rateRanges{0};   // event 11: the frame-rate range changed
 
 private:
     static void onEvent(int event, int value, void* context);

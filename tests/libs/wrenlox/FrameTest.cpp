@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <thread>
@@ -637,6 +638,43 @@ double Median(std::vector<double> v)
     return v[v.size() / 2];
 }
 
+// The noise of one raw sample: from the difference of two frames of the still
+// scene, so that the scene and the sensor's fixed pattern cancel.
+double TemporalRawNoise(CameraHarness& cam)
+{
+    PulledFrame a, b;
+    EXPECT_TRUE(cam.freshFrame(a, kPullRaw));
+    EXPECT_TRUE(cam.freshFrame(b, kPullRaw));
+    unsigned fourCc = 0, depth = 8;
+    cam->GetRawFormat(&fourCc, &depth);
+    const std::size_t size = depth > 8 ? 2 : 1;
+    const std::size_t n = std::size_t(a.width) * std::size_t(a.height);
+    double sum = 0, sq = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        std::uint16_t x = 0, y = 0;
+        std::memcpy(&x, &a.bytes[size * i], size);
+        std::memcpy(&y, &b.bytes[size * i], size);
+        const double d = double(x) - double(y);
+        sum += d;
+        sq += d * d;
+    }
+    const double mean = sum / double(n);
+    return std::sqrt(std::max(0.0, sq / double(n) - mean * mean) / 2.0);
+}
+
+// Frames a second, counted over `frames` image events after the next one.
+double DeliveredRate(CameraHarness& cam, int frames)
+{
+    if (!cam.waitForImages(cam.images.load() + 1))
+        return 0.0;
+    const int first = cam.images.load();
+    const auto start = std::chrono::steady_clock::now();
+    if (!cam.waitForImages(first + frames))
+        return 0.0;
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return (cam.images.load() - first) / seconds;
+}
+
 } // namespace
 
 TEST(WrenloxFrames, TheBrightestSkyPixelsFallByMoreThanHalfSixDegreesCooler)
@@ -710,4 +748,85 @@ TEST(WrenloxFrames, TheBrightestSkyPixelsFallByMoreThanHalfSixDegreesCooler)
     ASSERT_GT(before, 1000.0) << "hot pixels stand out of the sky";
     EXPECT_LT(after, before / 2);
     EXPECT_GT(after, before / 3) << "and follow the temperature, not the noise";
+}
+
+TEST(WrenloxFrames, BinAveragesThePixelsItJoinsWhereSkipTakesOne)
+{
+    CameraHarness cam("SCM1200C");
+    ASSERT_EQ(cam->SetOption(kOptionHighBitDepth, 1), S_OK); // 12-bit raw: the noise is not lost to rounding
+    ManualExposure(cam, 20000, 100);
+    ASSERT_TRUE(cam.start());
+    // Resolution, and how much noisier "skip" is than "bin" there: the square
+    // root of the sensor pixels one pixel covers (2048 x 1536 over the size).
+    const struct
+    {
+        unsigned resolution;
+        double ratio;
+    } cases[] = {{0, 1.0}, {1, 2.0}, {2, 2048.0 / 680.0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.resolution);
+        ASSERT_EQ(cam->SetResolution(c.resolution), S_OK);
+        ASSERT_EQ(cam->SetSampleMode(0), S_OK);
+        const double bin = TemporalRawNoise(cam);
+        ASSERT_EQ(cam->SetSampleMode(1), S_OK);
+        const double skip = TemporalRawNoise(cam);
+        ASSERT_GT(bin, 0.5);
+        EXPECT_NEAR(skip / bin, c.ratio, 0.12 * c.ratio);
+    }
+}
+
+TEST(WrenloxFrames, TheFrameRateRangeFollowsBandwidthAndDepthAndIsReported)
+{
+    CameraHarness cam("ATR3CMOS08300KPA");
+    ASSERT_EQ(cam->SetResolution(1), S_OK);
+    ManualExposure(cam, 20000, 100);
+    ASSERT_TRUE(cam.start());
+    auto option = [&](unsigned id) {
+        int value = -1;
+        EXPECT_EQ(cam->GetOption(id, &value), S_OK);
+        return value;
+    };
+    // A few frames go by: nothing changed, nothing is reported.
+    ASSERT_TRUE(cam.waitForImages(3));
+    EXPECT_EQ(cam.rateRanges.load(), 0);
+    EXPECT_EQ(option(kOptionFrameRateMax), 200);
+
+    // Half the bandwidth halves the greatest rate, and the stream says so once.
+    ASSERT_EQ(cam->SetOption(kOptionBandwidth, 50), S_OK);
+    EXPECT_EQ(option(kOptionFrameRateMax), 100);
+    ASSERT_TRUE(cam.waitForImages(cam.images.load() + 3));
+    EXPECT_EQ(cam.rateRanges.load(), 1);
+
+    // A rate chosen inside the range changes no range; the same bandwidth again neither.
+    ASSERT_EQ(cam->SetOption(kOptionFrameRate, 80), S_OK);
+    ASSERT_EQ(cam->SetOption(kOptionBandwidth, 50), S_OK);
+    ASSERT_TRUE(cam.waitForImages(cam.images.load() + 3));
+    EXPECT_EQ(cam.rateRanges.load(), 1);
+
+    // More than 8 bits a sample halve it again; the chosen rate keeps within it.
+    ASSERT_EQ(cam->SetOption(kOptionHighBitDepth, 1), S_OK);
+    EXPECT_EQ(option(kOptionFrameRateMax), 50);
+    EXPECT_EQ(option(kOptionFrameRate), 50);
+    ASSERT_TRUE(cam.waitForImages(cam.images.load() + 3));
+    EXPECT_EQ(cam.rateRanges.load(), 2);
+}
+
+// Frames arrive at the rate the settings give, the time to render one included.
+TEST(WrenloxFrames, DeliveredFrameRateFollowsThePreciseRateAndTheSpeed)
+{
+    {
+        CameraHarness cam("ATR3CMOS08300KPA");
+        ASSERT_EQ(cam->SetResolution(1), S_OK);
+        ManualExposure(cam, 20000, 100);
+        ASSERT_EQ(cam->SetOption(kOptionFrameRate, 100), S_OK); // 10.0 a second
+        ASSERT_TRUE(cam.start());
+        EXPECT_NEAR(DeliveredRate(cam, 10), 10.0, 1.2);
+    }
+    // The slowest USB speed gives a quarter of the model's 30 frames a second.
+    CameraHarness cam("SCM1200C");
+    ASSERT_EQ(cam->SetResolution(2), S_OK);
+    ManualExposure(cam, 20000, 100);
+    ASSERT_EQ(cam->SetSpeed(0), S_OK);
+    ASSERT_TRUE(cam.start());
+    EXPECT_NEAR(DeliveredRate(cam, 8), 7.5, 1.0);
 }
