@@ -1049,6 +1049,11 @@ bool CopyFrame(const Frame& f, void* buffer, int bits, int rowPitch)
                     row16[x] = std::uint16_t(grey(x) >> shiftD);
                 break;
             case 24:
+                if (ch == 3) { // B, G, R in the same order: a plain narrowing copy
+                    for (int i = 0; i < 3 * f.width; ++i)
+                        row[i] = std::uint8_t(src[i] >> shift8);
+                    break;
+                }
                 for (int x = 0; x < f.width; ++x) {
                     row[3 * x] = std::uint8_t(b(x) >> shift8);
                     row[3 * x + 1] = std::uint8_t(g(x) >> shift8);
@@ -1064,6 +1069,11 @@ bool CopyFrame(const Frame& f, void* buffer, int bits, int rowPitch)
                 }
                 break;
             case 48:
+                if (ch == 3) {
+                    for (int i = 0; i < 3 * f.width; ++i)
+                        row16[i] = std::uint16_t(src[i] >> shiftD);
+                    break;
+                }
                 for (int x = 0; x < f.width; ++x) {
                     row16[3 * x] = std::uint16_t(b(x) >> shiftD);
                     row16[3 * x + 1] = std::uint16_t(g(x) >> shiftD);
