@@ -1020,69 +1020,66 @@ bool CopyFrame(const Frame& f, void* buffer, int bits, int rowPitch)
     const int shiftD = f.sensorDepth - f.depth;
     auto* base = static_cast<std::uint8_t*>(buffer);
     const int ch = f.mono ? 1 : 3;
-    // Rows convert independently: a large frame shares them out.
-    ForRowBands(f.height, 64, 0, [&](int first, int end) {
-        for (int y = first; y < end; ++y) {
-            std::uint8_t* row = base + pitch * std::size_t(bottomUp ? f.height - 1 - y : y);
-            const std::uint16_t* src = &f.pixels[std::size_t(y) * std::size_t(f.width) * std::size_t(ch)];
-            const std::uint16_t* raw = &f.raw[std::size_t(y) * std::size_t(f.width)];
-            auto b = [&](int x) { return unsigned(src[x * ch]); };
-            auto g = [&](int x) { return unsigned(src[x * ch + (ch - 1) / 2]); };
-            auto r = [&](int x) { return unsigned(src[x * ch + ch - 1]); };
-            auto grey = [&](int x) { return (114 * b(x) + 587 * g(x) + 299 * r(x) + 500) / 1000; };
-            auto* row16 = reinterpret_cast<std::uint16_t*>(row);
-            switch (bits) {
-            case kPullRaw:
-                for (int x = 0; x < f.width; ++x) {
-                    if (bytesPerPixel == 1)
-                        row[x] = std::uint8_t(raw[x] >> shift8);
-                    else
-                        row16[x] = std::uint16_t(raw[x] >> shiftD);
-                }
-                break;
-            case 8:
-                for (int x = 0; x < f.width; ++x)
-                    row[x] = std::uint8_t(grey(x) >> shift8);
-                break;
-            case 16:
-                for (int x = 0; x < f.width; ++x)
-                    row16[x] = std::uint16_t(grey(x) >> shiftD);
-                break;
-            case 24:
-                if (ch == 3) { // B, G, R in the same order: a plain narrowing copy
-                    for (int i = 0; i < 3 * f.width; ++i)
-                        row[i] = std::uint8_t(src[i] >> shift8);
-                    break;
-                }
-                for (int x = 0; x < f.width; ++x) {
-                    row[3 * x] = std::uint8_t(b(x) >> shift8);
-                    row[3 * x + 1] = std::uint8_t(g(x) >> shift8);
-                    row[3 * x + 2] = std::uint8_t(r(x) >> shift8);
-                }
-                break;
-            case 32:
-                for (int x = 0; x < f.width; ++x) {
-                    row[4 * x] = std::uint8_t(b(x) >> shift8);
-                    row[4 * x + 1] = std::uint8_t(g(x) >> shift8);
-                    row[4 * x + 2] = std::uint8_t(r(x) >> shift8);
-                    row[4 * x + 3] = 0xFF;
-                }
-                break;
-            case 48:
-                if (ch == 3) {
-                    for (int i = 0; i < 3 * f.width; ++i)
-                        row16[i] = std::uint16_t(src[i] >> shiftD);
-                    break;
-                }
-                for (int x = 0; x < f.width; ++x) {
-                    row16[3 * x] = std::uint16_t(b(x) >> shiftD);
-                    row16[3 * x + 1] = std::uint16_t(g(x) >> shiftD);
-                    row16[3 * x + 2] = std::uint16_t(r(x) >> shiftD);
-                }
+    for (int y = 0; y < f.height; ++y) {
+        std::uint8_t* row = base + pitch * std::size_t(bottomUp ? f.height - 1 - y : y);
+        const std::uint16_t* src = &f.pixels[std::size_t(y) * std::size_t(f.width) * std::size_t(ch)];
+        const std::uint16_t* raw = &f.raw[std::size_t(y) * std::size_t(f.width)];
+        auto b = [&](int x) { return unsigned(src[x * ch]); };
+        auto g = [&](int x) { return unsigned(src[x * ch + (ch - 1) / 2]); };
+        auto r = [&](int x) { return unsigned(src[x * ch + ch - 1]); };
+        auto grey = [&](int x) { return (114 * b(x) + 587 * g(x) + 299 * r(x) + 500) / 1000; };
+        auto* row16 = reinterpret_cast<std::uint16_t*>(row);
+        switch (bits) {
+        case kPullRaw:
+            for (int x = 0; x < f.width; ++x) {
+                if (bytesPerPixel == 1)
+                    row[x] = std::uint8_t(raw[x] >> shift8);
+                else
+                    row16[x] = std::uint16_t(raw[x] >> shiftD);
+            }
+            break;
+        case 8:
+            for (int x = 0; x < f.width; ++x)
+                row[x] = std::uint8_t(grey(x) >> shift8);
+            break;
+        case 16:
+            for (int x = 0; x < f.width; ++x)
+                row16[x] = std::uint16_t(grey(x) >> shiftD);
+            break;
+        case 24:
+            if (ch == 3) { // B, G, R in the same order: a plain narrowing copy
+                for (int i = 0; i < 3 * f.width; ++i)
+                    row[i] = std::uint8_t(src[i] >> shift8);
                 break;
             }
+            for (int x = 0; x < f.width; ++x) {
+                row[3 * x] = std::uint8_t(b(x) >> shift8);
+                row[3 * x + 1] = std::uint8_t(g(x) >> shift8);
+                row[3 * x + 2] = std::uint8_t(r(x) >> shift8);
+            }
+            break;
+        case 32:
+            for (int x = 0; x < f.width; ++x) {
+                row[4 * x] = std::uint8_t(b(x) >> shift8);
+                row[4 * x + 1] = std::uint8_t(g(x) >> shift8);
+                row[4 * x + 2] = std::uint8_t(r(x) >> shift8);
+                row[4 * x + 3] = 0xFF;
+            }
+            break;
+        case 48:
+            if (ch == 3) {
+                for (int i = 0; i < 3 * f.width; ++i)
+                    row16[i] = std::uint16_t(src[i] >> shiftD);
+                break;
+            }
+            for (int x = 0; x < f.width; ++x) {
+                row16[3 * x] = std::uint16_t(b(x) >> shiftD);
+                row16[3 * x + 1] = std::uint16_t(g(x) >> shiftD);
+                row16[3 * x + 2] = std::uint16_t(r(x) >> shiftD);
+            }
+            break;
         }
-    });
+    }
     return true;
 }
 
