@@ -13,7 +13,9 @@
 //
 // A third row: the simulated 1080p60 camera of the camera SDK (libwrenlox.so
 // beside the program), its frames pulled as BGR on every image event, with the
-// sensor's dark signal, the lens falloff and the noise rendered into each.
+// sensor's dark signal, the lens falloff and the noise rendered into each. Below
+// it, the simulator's render of such a frame on its own (RenderFrame in this
+// process, on the same cores), with all their threads and with one.
 
 #include "libs/camsdk/CameraDevice.h"
 #include "libs/camsdk/WrenloxExports.h"
@@ -22,6 +24,9 @@
 #include "libs/velcor/sources/SimulatedVideoClass.h"
 #include "libs/velcor/sources/VideoClassSource.h"
 #include "libs/velcor/velcor.h"
+#include "libs/wrenlox/FramePipeline.h"
+#include "libs/wrenlox/ModelCatalogue.h"
+#include "libs/wrenlox/SceneTexture.h"
 #include "platform/PostedMessage.h"
 
 #include <QApplication>
@@ -208,6 +213,37 @@ Result RunCameraSdk(const char* model, double seconds)
     return r;
 }
 
+// The simulator's render of `model`'s frames at its factory settings, one after
+// the other for the given time, on `threads` threads (0: one per core).
+Result RunRenderFrame(const char* model, double seconds, int threads)
+{
+    const wrenlox::ModelSpec* spec = wrenlox::ModelCatalogue::instance().findByName(model);
+    if (!spec)
+        return {};
+    const auto scene = wrenlox::SceneTexture::forModel(*spec);
+    wrenlox::RenderRequest rq;
+    rq.model = spec;
+    rq.scene = scene.get();
+    rq.settings.resetToFactory(*spec);
+    rq.threads = threads;
+    wrenlox::RenderFrame(rq); // the first frame builds the scene's tables
+    const double cpuBefore = CpuSeconds();
+    QElapsedTimer timer;
+    timer.start();
+    int frames = 0;
+    while (timer.elapsed() < seconds * 1000) {
+        rq.seed = std::uint32_t(++frames);
+        rq.seconds = frames / 60.0;
+        wrenlox::RenderFrame(rq);
+    }
+    const double elapsed = timer.elapsed() / 1000.0;
+    Result r;
+    r.fps = frames / elapsed;
+    r.grabFps = r.fps;
+    r.cpuMs = frames ? (CpuSeconds() - cpuBefore) * 1000 / frames : 0;
+    return r;
+}
+
 // swscale scaling a BGR frame of the camera's size to BGR at the size the view
 // shows it, on two threads, for the given time.
 Result RunSwscale(int width, int height, double seconds)
@@ -331,10 +367,16 @@ int main(int argc, char** argv)
         std::printf("%-22s %-10s %10.1f %12.1f %14.2f   (goal 60 fps)\n", "SCM1080P60", "camera SDK", sdk.fps,
                     sdk.grabFps, sdk.cpuMs);
         std::printf("%-22s %-10s %10.1f %12s %14.2f\n", "", "ffmpeg", theirs.fps, "-", theirs.cpuMs);
+        for (int threads : {0, 1}) {
+            const Result render = RunRenderFrame("SCM1080P60", std::min(seconds, 10.0), threads);
+            std::printf("%-22s %-10s %10.1f %12s %14.2f   (%s)\n", "", "render", render.fps, "-", render.cpuMs,
+                        threads ? "one thread" : "a thread per core");
+        }
     }
     std::printf("\nswscale: BGR at the camera's size to BGR at the displayed size, two threads, in this process.\n"
                 "ffmpeg: the ffmpeg program generating and discarding a test source of the same size.\n"
                 "camera SDK: the simulated camera rendering each frame, pulled as BGR on its image event.\n"
+                "render: the simulator rendering such frames one after the other, nothing else.\n"
                 "latency: from the source's time stamp of a frame to the end of the paint that shows it.\n");
     return 0;
 }

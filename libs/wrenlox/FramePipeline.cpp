@@ -1,11 +1,15 @@
 #include "libs/wrenlox/FramePipeline.h"
 
+#include "libs/wrenlox/BandWorkers.h"
+
 #include <algorithm>
 #include <functional>
 #include <string>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <mutex>
 
 namespace wrenlox {
 
@@ -15,11 +19,15 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-// Standard normal samples, drawn once; frames index them with a fast generator.
-const std::array<float, 4096>& NormalTable()
+// Standard normal samples, drawn once. A row of a frame takes its noise from a
+// stretch of the table that starts at a random place, so rows, frames and
+// seeds differ while the loop stays a plain walk along the table.
+constexpr std::size_t kNormalTableSize = std::size_t(1) << 17;
+
+const std::vector<float>& NormalTable()
 {
-    static const std::array<float, 4096> table = [] {
-        std::array<float, 4096> t{};
+    static const std::vector<float> table = [] {
+        std::vector<float> t(kNormalTableSize);
         std::uint32_t state = 0x9E3779B9u;
         auto uniform = [&] {
             state ^= state << 13;
@@ -153,11 +161,6 @@ std::vector<std::uint16_t> ToneTable(const CameraSettings& s, int channel, int s
     return lut;
 }
 
-bool InRect(const CameraRect& r, int x, int y)
-{
-    return x >= r.left && x < r.right && y >= r.top && y < r.bottom;
-}
-
 } // namespace
 
 std::array<double, 3> TempTintGains(int temperature, int tint)
@@ -225,7 +228,7 @@ constexpr double kDarkDoublingCelsius = 6.0;
 // A pixel's dark signal at the surroundings' temperature, as a share of the range
 // at the model's reference exposure: about one pixel in a thousand is hot, the
 // others show a weak dark current. Fixed per sensor position.
-double DarkRate(std::uint32_t seed, int x, int y)
+inline float DarkRate(std::uint32_t seed, int x, int y)
 {
     std::uint32_t h = seed ^ (std::uint32_t(x) * 0x9E3779B1u) ^ (std::uint32_t(y) * 0x85EBCA77u);
     h ^= h >> 16;
@@ -233,108 +236,512 @@ double DarkRate(std::uint32_t seed, int x, int y)
     h ^= h >> 15;
     h *= 0x846CA68Bu;
     h ^= h >> 16;
-    const double spread = double(h & 0xFFFF) / 65535.0;
+    const float spread = float(h & 0xFFFF) * (1.0f / 65535.0f);
     if ((h >> 16) % 1000u == 0)
-        return 0.08 + 0.12 * spread;
-    return 0.002 * (0.5 + spread);
+        return 0.08f + 0.12f * spread;
+    return 0.002f * (0.5f + spread);
 }
 
-} // namespace
+// The dark rates of a window's pixels. They depend only on the sensor and the
+// window, so the last few maps are kept for the frames that follow rather than
+// hashed again for every pixel of every frame.
+struct DarkMapKey
+{
+    std::uint32_t seed = 0;
+    int x = 0, y = 0, outW = 0, outH = 0, bin = 1;
+    double scaleX = 1, scaleY = 1;
+    bool operator==(const DarkMapKey&) const = default;
+};
 
-// YUV 4:2:2 and 4:1:1 carry one chroma pair for 2 or 4 neighbouring pixels of a
-// row: each pixel keeps its luminance and takes the mean chroma of its group.
+std::shared_ptr<const std::vector<float>> DarkMap(const DarkMapKey& key)
+{
+    // A few windows at a time: cameras side by side, or one switching back and
+    // forth between two resolutions.
+    constexpr std::size_t kKept = 4;
+    static std::mutex mutex;
+    static std::vector<std::pair<DarkMapKey, std::shared_ptr<const std::vector<float>>>> kept;
+    {
+        std::lock_guard lock(mutex);
+        for (std::size_t i = 0; i < kept.size(); ++i)
+            if (kept[i].first == key) {
+                std::rotate(kept.begin(), kept.begin() + std::ptrdiff_t(i), kept.begin() + std::ptrdiff_t(i) + 1);
+                return kept.front().second;
+            }
+    }
+    auto map = std::make_shared<std::vector<float>>(std::size_t(key.outW) * std::size_t(key.outH));
+    std::vector<int> columns(std::size_t(key.outW));
+    for (int u = 0; u < key.outW; ++u)
+        columns[std::size_t(u)] = int((key.x + u * key.bin + key.bin / 2) * key.scaleX);
+    for (int v = 0; v < key.outH; ++v) {
+        const int py = int((key.y + v * key.bin + key.bin / 2) * key.scaleY);
+        float* row = map->data() + std::size_t(v) * std::size_t(key.outW);
+        for (int u = 0; u < key.outW; ++u)
+            row[u] = DarkRate(key.seed, columns[std::size_t(u)], py);
+    }
+    std::lock_guard lock(mutex);
+    kept.insert(kept.begin(), {key, map});
+    if (kept.size() > kKept)
+        kept.pop_back();
+    return map;
+}
+
+// Rows in a band of the frame: small enough to share the work evenly between
+// threads, large enough that merging the bands' statistics costs nothing.
+constexpr int kRowsPerBand = 16;
+constexpr int kLutSize = 4096;
+
+// Noise of row `row`: each row draws from a generator of its own, so the picture
+// is the same whichever thread renders the row.
+std::uint32_t RowSeed(std::uint32_t seed, int row)
+{
+    std::uint32_t h = (seed * 2654435761u + 1u) ^ ((std::uint32_t(row) + 1u) * 0x85EBCA77u);
+    h ^= h >> 16;
+    h *= 0x7FEB352Du;
+    h ^= h >> 15;
+    h *= 0x846CA68Bu;
+    h ^= h >> 16;
+    return h ? h : 1u; // the generator stays at 0 once there
+}
+
+// Columns first..end-1 of the window lie inside a rectangle; so do its rows
+// whose sensor position is in top..bottom-1.
+struct WindowSpan
+{
+    int first = 0, end = 0;
+    int top = 0, bottom = 0;
+    bool covers(int sy) const { return first < end && sy >= top && sy < bottom; }
+};
+
+WindowSpan SpanOf(const CameraRect& r, const Window& win)
+{
+    WindowSpan span;
+    span.top = r.top;
+    span.bottom = r.bottom;
+    span.first = win.outW;
+    for (int u = 0; u < win.outW; ++u) {
+        const int sx = win.x + u * win.bin + win.bin / 2;
+        if (sx >= r.left && sx < r.right) {
+            span.first = std::min(span.first, u);
+            span.end = u + 1;
+        }
+    }
+    if (span.end == 0)
+        span.first = 0;
+    return span;
+}
+
+// What one band of rows measured. The bands are merged in their order.
+struct BandStats
+{
+    std::array<double, 3> whiteSum{}, blackSum{};
+    std::uint64_t exposureSum = 0; // 8-bit luminance x 1000
+    std::size_t whiteCount = 0, blackCount = 0, exposureCount = 0;
+    // Four copies of the B, G, R and grey histograms, one for every fourth column.
+    std::array<std::array<std::array<unsigned, 256>, 4>, 4> histogram{};
+};
+
+// Everything the pixel loops need that stays the same for the whole frame.
+struct FramePlan
+{
+    const RenderRequest* rq = nullptr;
+    Window win;
+    int channels = 3;
+    bool mono = false;
+    int depthBits = 8;
+    std::string pattern;
+
+    // The sensor.
+    float full = 255, black = 0;
+    SceneView view = SceneView::Scene;
+    float evenSignal = 0;
+    std::array<float, 3> lightScale{};   // scene radiance to signal, per channel
+    float readVariance = 0, shotScale = 0;
+    double darkScale = 0;
+    std::shared_ptr<const std::vector<float>> darkMap; // each window pixel's dark rate
+    double sensorH = 1, scaleY = 1;
+    double zoom = 1.0;
+    bool zoomed = false;
+    int offY = 0;
+    double defocus = 0;
+    std::vector<std::ptrdiff_t> sceneColumn; // offset of each window column's scene pixel in a texture row
+    std::vector<float> lensColumn;       // each column's share of the corner falloff
+    bool useDark = false, useFlat = false;
+    std::array<float, 3> flatMean{1, 1, 1};
+
+    // Dynamic defect correction.
+    bool correctDefects = false;
+    float defectThreshold = 1, defectWeight = 0, defectFloor = 0;
+
+    // Development.
+    std::array<float, 3> offset{}, wb{1, 1, 1};
+    bool colourMatrix = false;
+    float m[3][3] = {};
+    float lutScale = 1;
+    std::vector<float> offsetRow, stepGainRow; // per sample of a row: black offset, gain to table steps
+    std::vector<std::uint16_t> toneLut; // output sample per channel and linear step
+    std::vector<int> stepBaseRow;       // per sample of a row: where its channel's table starts
+    WindowSpan wbSpan, bbSpan, aeSpan;
+
+    int sensorRow(int v) const { return win.y + v * win.bin + win.bin / 2; }
+};
+
+int ZoomedCoordinate(double sensor, double size, double zoom)
+{
+    return int(size * 0.5 + (sensor - size * 0.5) / zoom);
+}
+
+// The sensor samples of window row v, after dark- and flat-field correction;
+// `window`, when given, receives them before the correction. `signal` is
+// scratch space of a row.
+template <int Ch>
+void SenseRow(const FramePlan& p, int v, float* __restrict signal, float* __restrict samples, float* __restrict window)
+{
+    const RenderRequest& rq = *p.rq;
+    const int width = p.win.outW;
+    const std::size_t rowLength = std::size_t(width) * Ch;
+    const int sy = p.sensorRow(v);
+    const int py = int(sy * p.scaleY);
+    const int ty = (p.zoomed ? ZoomedCoordinate(sy * p.scaleY, p.sensorH, p.zoom) : py) + p.offY;
+
+    // The signal of each sample: the light through the lens, which falls off
+    // toward the corners, and the sensor's own dark signal.
+    const double ry = py / p.sensorH - 0.5;
+    const float lensRow = float(1.0 - kCornerFalloff * 2.0 * ry * ry);
+    const float darkScale = float(p.darkScale);
+    const float* darkRate = p.darkMap->data() + std::size_t(v) * std::size_t(width);
+    if (p.view == SceneView::Scene) {
+        const bool pan = rq.motion == SceneMotionKind::Pan;
+        const std::uint16_t* sharp = pan ? rq.scene->mirroredPixel(0, ty + rq.panY) : rq.scene->pixel(0, ty);
+        const float blur = pan ? 0.0f
+                               : float(std::max(p.defocus, rq.motion == SceneMotionKind::Focus
+                                                               ? FocusBlurWeight(ty, rq.focusCentre, rq.scene->height())
+                                                               : 0.0));
+        const std::uint16_t* soft = blur > 0.0f ? rq.scene->blurredPixel(0, ty) : nullptr;
+        for (int u = 0; u < width; ++u) {
+            const std::ptrdiff_t at = p.sceneColumn[std::size_t(u)];
+            float r[3] = {float(sharp[at]), float(sharp[at + 1]), float(sharp[at + 2])};
+            if (soft)
+                for (int c = 0; c < 3; ++c)
+                    r[c] += (float(soft[at + c]) - r[c]) * blur;
+            const float lens = lensRow - p.lensColumn[std::size_t(u)];
+            const float dark = darkScale * darkRate[u];
+            if constexpr (Ch == 1) {
+                signal[u] = (0.114f * r[0] + 0.587f * r[1] + 0.299f * r[2]) * p.lightScale[0] * lens + dark;
+            } else {
+                for (int c = 0; c < 3; ++c)
+                    signal[3 * u + c] = r[c] * p.lightScale[std::size_t(c)] * lens + dark;
+            }
+        }
+    } else {
+        const float light = p.view == SceneView::EvenField ? p.evenSignal : 0.0f;
+        for (int u = 0; u < width; ++u) {
+            const float lens = lensRow - p.lensColumn[std::size_t(u)];
+            const float dark = darkScale * darkRate[u];
+            for (int c = 0; c < Ch; ++c)
+                signal[Ch * u + c] = light * lens + dark;
+        }
+    }
+
+    // Read and shot noise, drawn from this row's stretch of the table.
+    const std::vector<float>& table = NormalTable();
+    const std::uint32_t start = RowSeed(rq.seed, v);
+    std::vector<float> wrapped;
+    const float* __restrict noise = nullptr;
+    if (rowLength <= table.size() / 2) {
+        noise = table.data() + start % (table.size() - rowLength + 1);
+    } else {
+        wrapped.resize(rowLength);
+        for (std::size_t i = 0; i < rowLength; ++i)
+            wrapped[i] = table[(start + i) & (table.size() - 1)];
+        noise = wrapped.data();
+    }
+    const float black = p.black, full = p.full, readVariance = p.readVariance, shotScale = p.shotScale;
+    for (std::size_t i = 0; i < rowLength; ++i) {
+        const float sigma = std::sqrt(readVariance + signal[i] * shotScale);
+        samples[i] = std::min(std::max(black + signal[i] + sigma * noise[i], 0.0f), full);
+    }
+    if (window)
+        std::copy(samples, samples + rowLength, window);
+
+    const std::size_t rowStart = std::size_t(v) * rowLength;
+    if (p.useDark) {
+        const float* dark = &rq.dark->values[rowStart];
+        for (std::size_t i = 0; i < rowLength; ++i)
+            samples[i] = std::max(0.0f, samples[i] - dark[i] + black);
+    }
+    if (p.useFlat) {
+        const float* flat = &rq.flat->values[rowStart];
+        for (std::size_t i = 0; i < rowLength; ++i) {
+            float value = samples[i];
+            if (flat[i] > black + 1.0f)
+                value = black + (value - black) * (p.flatMean[i % Ch] - black) / (flat[i] - black);
+            samples[i] = std::clamp(value, 0.0f, full);
+        }
+    }
+}
+
+// Dynamic defect correction of window row v: a sample whose signal above black
+// exceeds the median of its like-coloured neighbours by more than the threshold
+// times becomes a mix of itself and that median, weighted by the weight (1 the
+// median alone). The median's signal counts as at least the floor, so that read
+// noise in the dark is not taken for defects. Reads the uncorrected frame.
+template <int Ch>
+void CorrectDefectsRow(const FramePlan& p, const float* sensor, int v, float* out)
+{
+    const int width = p.win.outW, height = p.win.outH;
+    const std::size_t row = std::size_t(width) * Ch;
+    float around[8];
+    for (int x = 0; x < width; ++x)
+        for (int c = 0; c < Ch; ++c) {
+            int n = 0;
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx) {
+                    const int nx = x + dx, ny = v + dy;
+                    if ((dx || dy) && nx >= 0 && ny >= 0 && nx < width && ny < height)
+                        around[n++] = sensor[std::size_t(ny) * row + std::size_t(nx) * Ch + std::size_t(c)];
+                }
+            const float value = sensor[std::size_t(v) * row + std::size_t(x) * Ch + std::size_t(c)];
+            float& result = out[std::size_t(x) * Ch + std::size_t(c)];
+            result = value;
+            if (n == 0)
+                continue;
+            std::nth_element(around, around + n / 2, around + n);
+            const float median = around[n / 2];
+            if (value - p.black > p.defectThreshold * std::max(median - p.black, p.defectFloor))
+                result = value + (median - value) * p.defectWeight;
+        }
+}
+
+// The mosaic and the colour pipeline of window row v from its sensor samples:
+// black and white balance, hue and saturation, then the tone table. Adds what
+// the row shows to the band's statistics. `steps` is scratch space of a row.
+template <int Ch>
+void DevelopRow(const FramePlan& p, int v, const float* __restrict samples, int* __restrict steps,
+                std::uint16_t* __restrict out, std::uint16_t* __restrict mosaic, BandStats& stats)
+{
+    const int width = p.win.outW;
+    const std::size_t rowLength = std::size_t(width) * Ch;
+    const int sy = p.sensorRow(v);
+
+    // The mosaic keeps the sensor's colour at each position.
+    if constexpr (Ch == 1) {
+        for (int u = 0; u < width; ++u)
+            mosaic[u] = std::uint16_t(samples[u]);
+    } else {
+        const int even = MosaicChannel(p.pattern, 0, v), odd = MosaicChannel(p.pattern, 1, v);
+        for (int u = 0; u < width; ++u)
+            mosaic[u] = std::uint16_t(samples[3 * u + ((u & 1) ? odd : even)]);
+    }
+
+    // What the balance rectangles see.
+    if (p.bbSpan.covers(sy)) {
+        for (int u = p.bbSpan.first; u < p.bbSpan.end; ++u)
+            for (int c = 0; c < Ch; ++c)
+                stats.blackSum[std::size_t(c)] += samples[Ch * u + c] - p.black;
+        stats.blackCount += std::size_t(p.bbSpan.end - p.bbSpan.first);
+    }
+    if (p.wbSpan.covers(sy)) {
+        for (int u = p.wbSpan.first; u < p.wbSpan.end; ++u)
+            for (int c = 0; c < Ch; ++c)
+                stats.whiteSum[std::size_t(c)] += std::max(0.0f, samples[Ch * u + c] - p.offset[std::size_t(c)]);
+        stats.whiteCount += std::size_t(p.wbSpan.end - p.wbSpan.first);
+    }
+
+    // The step of the tone table each sample reads: its signal above the black
+    // balance through the white balance (and the colour matrix, when set).
+    const float top = float(kLutSize - 1);
+    if (!p.colourMatrix) {
+        const float* __restrict offset = p.offsetRow.data();
+        const float* __restrict gain = p.stepGainRow.data();
+        const int* __restrict base = p.stepBaseRow.data();
+        for (std::size_t i = 0; i < rowLength; ++i)
+            steps[i] = int(std::min(std::max(samples[i] - offset[i], 0.0f) * gain[i] + 0.5f, top)) + base[i];
+    } else {
+        for (int u = 0; u < width; ++u) {
+            float lin[3];
+            for (int c = 0; c < 3; ++c)
+                lin[c] = std::max(0.0f, samples[3 * u + c] - p.offset[std::size_t(c)]) * p.wb[std::size_t(c)];
+            for (int c = 0; c < 3; ++c) {
+                const float x = p.m[c][0] * lin[0] + p.m[c][1] * lin[1] + p.m[c][2] * lin[2];
+                steps[3 * u + c] = int(std::clamp(x * p.lutScale + 0.5f, 0.0f, top)) + c * kLutSize;
+            }
+        }
+    }
+
+    // The tone tables, then the histograms of the 8-bit output. Neighbouring
+    // columns count into separate copies of the histograms, so that neighbours
+    // of the same value do not wait for each other.
+    const std::uint16_t* __restrict lut = p.toneLut.data();
+    for (std::size_t i = 0; i < rowLength; ++i)
+        out[i] = lut[steps[i]];
+    const int shift = p.depthBits - 8;
+    auto luminance1000 = [&](int u) {
+        if constexpr (Ch == 3)
+            return 114u * (unsigned(out[3 * u]) >> shift) + 587u * (unsigned(out[3 * u + 1]) >> shift)
+                + 299u * (unsigned(out[3 * u + 2]) >> shift);
+        else
+            return 1000u * (unsigned(out[u]) >> shift);
+    };
+    for (int u = 0; u < width; ++u) {
+        auto& hist = stats.histogram[std::size_t(u & 3)];
+        if constexpr (Ch == 3) {
+            ++hist[0][unsigned(out[3 * u]) >> shift];
+            ++hist[1][unsigned(out[3 * u + 1]) >> shift];
+            ++hist[2][unsigned(out[3 * u + 2]) >> shift];
+            ++hist[3][std::min(255u, (luminance1000(u) + 500) / 1000)];
+        } else {
+            ++hist[3][unsigned(out[u]) >> shift];
+        }
+    }
+    if (p.aeSpan.covers(sy)) {
+        for (int u = p.aeSpan.first; u < p.aeSpan.end; ++u)
+            stats.exposureSum += luminance1000(u);
+        stats.exposureCount += std::size_t(p.aeSpan.end - p.aeSpan.first);
+    }
+}
+
+// Renders window rows through sensor, defect correction and development, band
+// by band on the shared workers.
+void RenderRows(const FramePlan& p, std::uint16_t* processed, std::uint16_t* mosaic, float* window,
+                std::vector<BandStats>& stats)
+{
+    const int width = p.win.outW, height = p.win.outH, ch = p.channels;
+    const std::size_t rowSamples = std::size_t(width) * std::size_t(ch);
+    const int bands = (height + kRowsPerBand - 1) / kRowsPerBand;
+    stats.assign(std::size_t(bands), BandStats{});
+    struct Scratch
+    {
+        explicit Scratch(std::size_t n) : signal(n), samples(n), steps(n) {}
+        std::vector<float> signal, samples;
+        std::vector<int> steps;
+    };
+    auto rows = [&](int band, int& first, int& end) {
+        first = band * kRowsPerBand;
+        end = std::min(height, first + kRowsPerBand);
+    };
+    auto sense = [&](int v, Scratch& scratch, float* samples) {
+        float* windowRow = window ? window + std::size_t(v) * rowSamples : nullptr;
+        if (ch == 1)
+            SenseRow<1>(p, v, scratch.signal.data(), samples, windowRow);
+        else
+            SenseRow<3>(p, v, scratch.signal.data(), samples, windowRow);
+    };
+    auto develop = [&](int v, Scratch& scratch, BandStats& s) {
+        std::uint16_t* outRow = processed + std::size_t(v) * rowSamples;
+        std::uint16_t* mosaicRow = mosaic + std::size_t(v) * std::size_t(width);
+        if (ch == 1)
+            DevelopRow<1>(p, v, scratch.samples.data(), scratch.steps.data(), outRow, mosaicRow, s);
+        else
+            DevelopRow<3>(p, v, scratch.samples.data(), scratch.steps.data(), outRow, mosaicRow, s);
+    };
+
+    BandWorkers& workers = BandWorkers::shared();
+    if (!p.correctDefects) {
+        workers.run(bands, p.rq->threads, [&](int band) {
+            Scratch scratch(rowSamples);
+            int first = 0, end = 0;
+            rows(band, first, end);
+            for (int v = first; v < end; ++v) {
+                sense(v, scratch, scratch.samples.data());
+                develop(v, scratch, stats[std::size_t(band)]);
+            }
+        });
+        return;
+    }
+    // The correction looks at the rows above and below: the whole frame's sensor
+    // samples come first.
+    std::vector<float> sensor(rowSamples * std::size_t(height));
+    workers.run(bands, p.rq->threads, [&](int band) {
+        Scratch scratch(rowSamples);
+        int first = 0, end = 0;
+        rows(band, first, end);
+        for (int v = first; v < end; ++v)
+            sense(v, scratch, sensor.data() + std::size_t(v) * rowSamples);
+    });
+    workers.run(bands, p.rq->threads, [&](int band) {
+        Scratch scratch(rowSamples);
+        int first = 0, end = 0;
+        rows(band, first, end);
+        for (int v = first; v < end; ++v) {
+            if (ch == 1)
+                CorrectDefectsRow<1>(p, sensor.data(), v, scratch.samples.data());
+            else
+                CorrectDefectsRow<3>(p, sensor.data(), v, scratch.samples.data());
+            develop(v, scratch, stats[std::size_t(band)]);
+        }
+    });
+}
+
 // Mixes each sample with the 3 x 3 mean of its channel: out = x + amount * (x - mean).
 // A negative amount smooths towards the mean (noise reduction; -1 is the mean
 // itself), a positive one is an unsharp mask of that strength.
-static void BoxFilterMix(std::vector<std::uint16_t>& samples, int width, int height, int channels, double amount,
-                         double full)
+void BoxFilterMix(std::vector<std::uint16_t>& samples, int width, int height, int channels, double amount,
+                  double full, int threads)
 {
     if (width < 3 || height < 3)
         return;
     const std::vector<std::uint16_t> source = samples;
-    const std::size_t row = std::size_t(width) * std::size_t(channels);
-    for (int y = 1; y + 1 < height; ++y)
-        for (int x = 1; x + 1 < width; ++x)
-            for (int c = 0; c < channels; ++c) {
-                const std::size_t at = std::size_t(y) * row + std::size_t(x) * std::size_t(channels) + std::size_t(c);
-                double sum = 0;
-                for (int dy = -1; dy <= 1; ++dy)
-                    for (int dx = -1; dx <= 1; ++dx)
-                        sum += source[std::size_t(std::ptrdiff_t(at) + dy * std::ptrdiff_t(row)
-                                                  + dx * std::ptrdiff_t(channels))];
-                const double mean = sum / 9.0;
-                const double x0 = source[at];
-                samples[at] = std::uint16_t(std::clamp(x0 + amount * (x0 - mean) + 0.5, 0.0, full));
-            }
+    const std::ptrdiff_t row = std::ptrdiff_t(width) * channels;
+    ForRowBands(height, kRowsPerBand, threads, [&](int first, int end) {
+        for (int y = std::max(1, first); y < std::min(height - 1, end); ++y)
+            for (int x = 1; x + 1 < width; ++x)
+                for (int c = 0; c < channels; ++c) {
+                    const std::ptrdiff_t at = y * row + std::ptrdiff_t(x) * channels + c;
+                    int sum = 0;
+                    for (int dy = -1; dy <= 1; ++dy)
+                        for (int dx = -1; dx <= 1; ++dx)
+                            sum += source[std::size_t(at + dy * row + dx * channels)];
+                    const double mean = sum / 9.0;
+                    const double x0 = source[std::size_t(at)];
+                    samples[std::size_t(at)] = std::uint16_t(std::clamp(x0 + amount * (x0 - mean) + 0.5, 0.0, full));
+                }
+    });
 }
 
-// Dynamic defect correction on the sensor samples: a sample whose signal above
-// black exceeds the median of its like-coloured neighbours by more than
-// `threshold` times becomes a mix of itself and that median, weighted by
-// `weight` (1 the median alone). The median's signal counts as at least `floor`,
-// so that read noise in the dark is not taken for defects.
-static void CorrectDefects(std::vector<float>& samples, int width, int height, int channels, double black,
-                           double floor, double threshold, double weight)
+// YUV 4:2:2 and 4:1:1 carry one chroma pair for 2 or 4 neighbouring pixels of a
+// row: each pixel keeps its luminance and takes the mean chroma of its group.
+void ShareChroma(std::vector<std::uint16_t>& bgr, int width, int height, int group, double full, int threads)
 {
-    if (width < 2 || height < 2 || weight <= 0.0)
-        return;
-    const std::vector<float> source = samples;
-    const std::size_t row = std::size_t(width) * std::size_t(channels);
-    float around[8];
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            for (int c = 0; c < channels; ++c) {
-                int n = 0;
-                for (int dy = -1; dy <= 1; ++dy)
-                    for (int dx = -1; dx <= 1; ++dx) {
-                        const int nx = x + dx, ny = y + dy;
-                        if ((dx || dy) && nx >= 0 && ny >= 0 && nx < width && ny < height)
-                            around[n++] = source[std::size_t(ny) * row + std::size_t(nx) * std::size_t(channels)
-                                                 + std::size_t(c)];
-                    }
-                std::nth_element(around, around + n / 2, around + n);
-                const double median = around[n / 2];
-                const std::size_t at = std::size_t(y) * row + std::size_t(x) * std::size_t(channels) + std::size_t(c);
-                const double value = source[at];
-                if (value - black > threshold * std::max(median - black, floor))
-                    samples[at] = float(value + (median - value) * weight);
+    ForRowBands(height, kRowsPerBand, threads, [&](int first, int end) {
+        for (int y = first; y < end; ++y)
+            for (int x0 = 0; x0 < width; x0 += group) {
+                const int n = std::min(group, width - x0);
+                std::uint16_t* p = &bgr[(std::size_t(y) * std::size_t(width) + std::size_t(x0)) * 3];
+                double lum[4] = {}, u = 0, v = 0;
+                for (int i = 0; i < n; ++i) {
+                    const double b = p[i * 3], g = p[i * 3 + 1], r = p[i * 3 + 2];
+                    lum[i] = 0.114 * b + 0.587 * g + 0.299 * r;
+                    u += b - lum[i];
+                    v += r - lum[i];
+                }
+                u /= n;
+                v /= n;
+                for (int i = 0; i < n; ++i) {
+                    const double b = lum[i] + u, r = lum[i] + v;
+                    const double g = (lum[i] - 0.114 * b - 0.299 * r) / 0.587;
+                    p[i * 3] = std::uint16_t(std::clamp(b + 0.5, 0.0, full));
+                    p[i * 3 + 1] = std::uint16_t(std::clamp(g + 0.5, 0.0, full));
+                    p[i * 3 + 2] = std::uint16_t(std::clamp(r + 0.5, 0.0, full));
+                }
             }
+    });
 }
 
-static void ShareChroma(std::vector<std::uint16_t>& bgr, int width, int height, int group, double full)
-{
-    for (int y = 0; y < height; ++y)
-        for (int x0 = 0; x0 < width; x0 += group) {
-            const int n = std::min(group, width - x0);
-            std::uint16_t* p = &bgr[(std::size_t(y) * std::size_t(width) + std::size_t(x0)) * 3];
-            double lum[4] = {}, u = 0, v = 0;
-            for (int i = 0; i < n; ++i) {
-                const double b = p[i * 3], g = p[i * 3 + 1], r = p[i * 3 + 2];
-                lum[i] = 0.114 * b + 0.587 * g + 0.299 * r;
-                u += b - lum[i];
-                v += r - lum[i];
-            }
-            u /= n;
-            v /= n;
-            for (int i = 0; i < n; ++i) {
-                const double b = lum[i] + u, r = lum[i] + v;
-                const double g = (lum[i] - 0.114 * b - 0.299 * r) / 0.587;
-                p[i * 3] = std::uint16_t(std::clamp(b + 0.5, 0.0, full));
-                p[i * 3 + 1] = std::uint16_t(std::clamp(g + 0.5, 0.0, full));
-                p[i * 3 + 2] = std::uint16_t(std::clamp(r + 0.5, 0.0, full));
-            }
-        }
-}
+} // namespace
 
 RenderResult RenderFrame(const RenderRequest& rq)
 {
     RenderResult result;
     const ModelSpec& model = *rq.model;
     const CameraSettings& s = rq.settings;
-    const Window win = ComputeWindow(model, s, rq.still);
-    const bool mono = model.isMono();
-    const int channels = mono ? 1 : 3;
-    const int depthBits = model.bitDepth;
+    FramePlan p;
+    p.rq = &rq;
+    p.win = ComputeWindow(model, s, rq.still);
+    const Window& win = p.win;
+    const bool mono = p.mono = model.isMono();
+    const int channels = p.channels = mono ? 1 : 3;
+    const int depthBits = p.depthBits = model.bitDepth;
+    p.pattern = model.pattern;
     const double full = double((1 << depthBits) - 1);
     const int mode = s.triggerMode ? 1 : 0;
 
@@ -367,16 +774,26 @@ RenderResult RenderFrame(const RenderRequest& rq)
     const double black = double(std::max(0, s.blackLevel)) * double(1 << (depthBits - OutputDepth(model, s)));
     const std::array<double, 3> illuminant =
         model.scene == SceneKind::Cells ? std::array<double, 3>{0.78, 0.92, 1.0} : std::array<double, 3>{1, 1, 1};
+    p.full = float(full);
+    p.black = float(black);
+    p.readVariance = float(readSigma * readSigma);
+    p.shotScale = float(shotScale);
+    for (int c = 0; c < 3; ++c)
+        p.lightScale[std::size_t(c)] = float(signalScale * (mono ? 1.0 : illuminant[std::size_t(c)]));
 
     std::array<double, 3> wb = s.wbGainMode ? RgbGains(s.wbGain) : TempTintGains(s.temperature, s.tint);
     if (mono)
         wb = {1, 1, 1};
     const double bbScale = double(1 << (depthBits - OutputDepth(model, s)));
+    for (int c = 0; c < channels; ++c) {
+        p.wb[std::size_t(c)] = float(wb[std::size_t(c)]);
+        p.offset[std::size_t(c)] =
+            float(black + (mono ? s.blackBalance[1] : s.blackBalance[std::size_t(2 - c)]) * bbScale);
+    }
 
     // Hue rotation and saturation as one matrix on (B, G, R).
-    double m[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
-    const bool colourMatrix = !mono && (s.hue != 0 || s.saturation != 128 || s.grey);
-    if (colourMatrix) {
+    p.colourMatrix = !mono && (s.hue != 0 || s.saturation != 128 || s.grey);
+    if (p.colourMatrix) {
         const double sat = s.grey ? 0.0 : std::clamp(s.saturation, 0, 255) / 128.0;
         const double a = std::clamp(s.hue, -180, 180) * kPi / 180.0;
         const double c = std::cos(a) * sat, sn = std::sin(a) * sat;
@@ -391,221 +808,136 @@ RenderResult RenderFrame(const RenderRequest& rq)
                     tmp[i][j] += rot[i][k] * toYuv[k][j];
         for (int i = 0; i < 3; ++i)
             for (int j = 0; j < 3; ++j) {
-                m[i][j] = 0;
+                double sum = 0;
                 for (int k = 0; k < 3; ++k)
-                    m[i][j] += fromYuv[i][k] * tmp[k][j];
+                    sum += fromYuv[i][k] * tmp[k][j];
+                p.m[i][j] = float(sum);
             }
     }
 
-    const int lutSize = 4096;
-    std::vector<std::uint16_t> tone[3];
+    // Tone tables from the linear range to the output samples, black included.
     const int fullInt = int(full);
-    const int toneChannel[3] = {0, 1, 2};
-    for (int c = 0; c < channels; ++c)
-        tone[c] = ToneTable(s, mono ? 3 : toneChannel[c], lutSize, fullInt);
     const double outputRange = full - black;
+    p.lutScale = float((kLutSize - 1) / outputRange);
+    for (int c = 0; c < channels; ++c) {
+        const std::vector<std::uint16_t> tone = ToneTable(s, mono ? 3 : c, kLutSize, fullInt);
+        p.toneLut.resize(std::size_t(channels) * kLutSize);
+        for (int i = 0; i < kLutSize; ++i) {
+            const double out = black * (s.negative ? 0.0 : 1.0) + tone[std::size_t(i)] * (outputRange / full);
+            p.toneLut[std::size_t(c * kLutSize + i)] = std::uint16_t(std::clamp(out, 0.0, full));
+        }
+    }
+    p.offsetRow.resize(std::size_t(win.outW) * std::size_t(channels));
+    p.stepGainRow.resize(p.offsetRow.size());
+    p.stepBaseRow.resize(p.offsetRow.size());
+    for (std::size_t i = 0; i < p.offsetRow.size(); ++i) {
+        p.stepBaseRow[i] = int(i % std::size_t(channels)) * kLutSize;
+        p.offsetRow[i] = p.offset[i % std::size_t(channels)];
+        p.stepGainRow[i] = p.wb[i % std::size_t(channels)] * p.lutScale;
+    }
+    p.wbSpan = SpanOf(s.wbRect, win);
+    p.bbSpan = SpanOf(s.bbRect, win);
+    p.aeSpan = SpanOf(s.aeRect, win);
 
     const double scaleX = double(model.resolutions[0].width)
         / double(rq.still && !model.stills.empty() ? model.stills[win.resolution].width
                                                    : model.resolutions[win.resolution].width);
-    const double scaleY = double(model.resolutions[0].height)
+    p.scaleY = double(model.resolutions[0].height)
         / double(rq.still && !model.stills.empty() ? model.stills[win.resolution].height
                                                    : model.resolutions[win.resolution].height);
     const double drift = rq.moving ? rq.seconds : 0.0;
     const int offX = int(std::lround(drift * 6.0));
-    const int offY = int(std::lround(drift * 3.0));
+    p.offY = int(std::lround(drift * 3.0));
 
-    const bool useDark = !rq.still && s.dfcOn && rq.dark && rq.dark->fits(win.outW, win.outH, channels);
-    const bool useFlat = !rq.still && s.ffcOn && rq.flat && rq.flat->fits(win.outW, win.outH, channels);
-    std::array<double, 3> flatMean{1, 1, 1};
-    if (useFlat) {
+    p.useDark = !rq.still && s.dfcOn && rq.dark && rq.dark->fits(win.outW, win.outH, channels);
+    p.useFlat = !rq.still && s.ffcOn && rq.flat && rq.flat->fits(win.outW, win.outH, channels);
+    if (p.useFlat) {
         std::array<double, 3> sum{};
         for (std::size_t i = 0; i < rq.flat->values.size(); ++i)
             sum[i % std::size_t(channels)] += rq.flat->values[i];
         for (int c = 0; c < channels; ++c)
-            flatMean[std::size_t(c)] = sum[std::size_t(c)] / (double(rq.flat->values.size()) / channels);
+            p.flatMean[std::size_t(c)] = float(sum[std::size_t(c)] / (double(rq.flat->values.size()) / channels));
     }
 
-    // Sensor-orientation window: processed samples and the mosaic.
+    // Dynamic defect correction needs the neighbours' samples before a pixel is
+    // developed (off while its weight is 0 or its threshold 1.0).
+    const double defectThreshold = double((s.dynamicDefect >> 16) & 0xFFFF) / 10.0;
+    const double defectWeight = double(s.dynamicDefect & 0xFFFF) / 100.0;
+    p.correctDefects = defectWeight > 0.0 && defectThreshold > 1.0;
+    p.defectThreshold = float(defectThreshold);
+    p.defectWeight = float(std::min(defectWeight, 1.0));
+    p.defectFloor = float(3.0 * readSigma);
+
+    // Lens and sensor: the light falls off toward the corners (to 80 % there);
+    // every pixel has a dark signal of its own that grows with the exposure and
+    // doubles with every 6 degrees of sensor temperature. A zoom lens shows the
+    // centre of the field magnified; the falloff and the dark signal stay the
+    // sensor's own.
+    p.view = rq.view;
+    p.evenSignal = float(0.5 * (full - black));
+    const double sensorW = double(model.resolutions[0].width);
+    p.sensorH = double(model.resolutions[0].height);
+    p.darkScale = exposure / reference * gainFactor * binSignal * full
+                  * std::exp2((rq.sensorCelsius - kAmbientCelsius) / kDarkDoublingCelsius);
+    p.darkMap = DarkMap({std::uint32_t(std::hash<std::string>{}(model.name)), win.x, win.y, win.outW, win.outH,
+                         win.bin, scaleX, p.scaleY});
+    p.zoomed = rq.zoom > 0.0 && rq.zoom != 1.0;
+    p.zoom = rq.zoom;
+    p.defocus = std::clamp(rq.defocus, 0.0, 1.0);
+    p.lensColumn.resize(std::size_t(win.outW));
+    p.sceneColumn.resize(std::size_t(win.outW));
+    if (rq.view == SceneView::Scene && !rq.scene)
+        p.view = SceneView::LensCovered;
+    const std::uint16_t* sceneOrigin = p.view == SceneView::Scene ? rq.scene->pixel(0, 0) : nullptr;
+    for (int u = 0; u < win.outW; ++u) {
+        const int sx = win.x + u * win.bin + win.bin / 2;
+        const int px0 = int(sx * scaleX);
+        const double rx = px0 / sensorW - 0.5;
+        p.lensColumn[std::size_t(u)] = float(kCornerFalloff * 2.0 * rx * rx);
+        if (sceneOrigin) {
+            const int tx = (p.zoomed ? ZoomedCoordinate(sx * scaleX, sensorW, rq.zoom) : px0) + offX;
+            p.sceneColumn[std::size_t(u)] = (rq.motion == SceneMotionKind::Pan ? rq.scene->mirroredPixel(tx + rq.panX, 0)
+                                                                               : rq.scene->pixel(tx, 0))
+                - sceneOrigin;
+        }
+    }
+
+    // Sensor-orientation window: processed samples and the mosaic, rendered in
+    // bands of rows.
     const std::size_t px = std::size_t(win.outW) * std::size_t(win.outH);
     std::vector<std::uint16_t> processed(px * std::size_t(channels));
     std::vector<std::uint16_t> mosaic(px);
-    // Dynamic defect correction needs the neighbours' samples before a pixel is
-    // developed: only then are the sensor's samples kept (off while its weight is
-    // 0 or its threshold 1.0).
-    const double defectThreshold = double((s.dynamicDefect >> 16) & 0xFFFF) / 10.0;
-    const double defectWeight = double(s.dynamicDefect & 0xFFFF) / 100.0;
-    const bool correctDefects = defectWeight > 0.0 && defectThreshold > 1.0;
-    std::vector<float> sensor(correctDefects ? px * std::size_t(channels) : 0);
     if (rq.keepWindow) {
         result.window.width = win.outW;
         result.window.height = win.outH;
         result.window.channels = channels;
         result.window.values.resize(px * std::size_t(channels));
     }
+    std::vector<BandStats> bands;
+    RenderRows(p, processed.data(), mosaic.data(), rq.keepWindow ? result.window.values.data() : nullptr, bands);
 
-    // Lens and sensor: the light falls off toward the corners (to 80 % there);
-    // every pixel has a dark signal of its own that grows with the exposure and
-    // doubles with every 6 degrees of sensor temperature.
-    const SceneView view = rq.view;
-    const double sensorW = double(model.resolutions[0].width), sensorH = double(model.resolutions[0].height);
-    const double darkScale = exposure / reference * gainFactor * binSignal * full
-                             * std::exp2((rq.sensorCelsius - kAmbientCelsius) / kDarkDoublingCelsius);
-    const std::uint32_t sensorSeed = std::uint32_t(std::hash<std::string>{}(model.name));
-    const double evenSignal = 0.5 * (full - black);
-
-    const auto& normal = NormalTable();
-    std::uint32_t rng = rq.seed * 2654435761u + 1u;
-    std::array<double, 3> whiteSum{}, blackSum{};
-    double exposureSum = 0;
-    std::size_t whiteCount = 0, blackCount = 0, exposureCount = 0;
-    auto& hist = result.measurements.histogram;
-
-    // A zoom lens shows the centre of the field magnified; the falloff and the
-    // dark signal stay the sensor's own.
-    const bool zoomed = rq.zoom > 0.0 && rq.zoom != 1.0;
-    auto zoomedCoordinate = [&](double sensor, double size) {
-        return int(size * 0.5 + (sensor - size * 0.5) / rq.zoom);
-    };
-    std::vector<int> zoomedColumns;
-    if (zoomed) {
-        zoomedColumns.resize(std::size_t(win.outW));
-        for (int u = 0; u < win.outW; ++u)
-            zoomedColumns[std::size_t(u)] = zoomedCoordinate((win.x + u * win.bin + win.bin / 2) * scaleX, sensorW);
+    BandStats total;
+    for (const BandStats& b : bands) {
+        for (std::size_t c = 0; c < 3; ++c) {
+            total.whiteSum[c] += b.whiteSum[c];
+            total.blackSum[c] += b.blackSum[c];
+        }
+        total.exposureSum += b.exposureSum;
+        total.whiteCount += b.whiteCount;
+        total.blackCount += b.blackCount;
+        total.exposureCount += b.exposureCount;
+        for (const auto& copy : b.histogram)
+            for (std::size_t k = 0; k < 4; ++k)
+                for (std::size_t i = 0; i < 256; ++i)
+                    total.histogram[0][k][i] += copy[k][i];
     }
-    const double defocus = std::clamp(rq.defocus, 0.0, 1.0);
-    // The colour pipeline of one pixel from its sensor samples.
-    const auto develop = [&](std::size_t index, int sx, int sy, const double* sample) {
-        // Colour pipeline on the signal above black.
-        double lin[3];
-        for (int c = 0; c < channels; ++c) {
-            const double offset = black + s.blackBalance[std::size_t(2 - c)] * bbScale * (mono ? 0 : 1);
-            lin[c] = std::max(0.0, sample[c] - (mono ? black + s.blackBalance[1] * bbScale : offset));
-        }
-        if (InRect(s.bbRect, sx, sy)) {
-            for (int c = 0; c < channels; ++c)
-                blackSum[std::size_t(c)] += sample[c] - black;
-            ++blackCount;
-        }
-        if (InRect(s.wbRect, sx, sy)) {
-            for (int c = 0; c < channels; ++c)
-                whiteSum[std::size_t(c)] += lin[c];
-            ++whiteCount;
-        }
-        for (int c = 0; c < channels; ++c)
-            lin[c] *= wb[std::size_t(c)];
-        if (colourMatrix) {
-            const double b = lin[0], g = lin[1], r = lin[2];
-            for (int c = 0; c < 3; ++c)
-                lin[c] = m[c][0] * b + m[c][1] * g + m[c][2] * r;
-        }
-        double lum = 0;
-        for (int c = 0; c < channels; ++c) {
-            const double x = std::clamp(lin[c] / outputRange, 0.0, 1.0);
-            const int li = int(x * (lutSize - 1) + 0.5);
-            const double out = black * (s.negative ? 0.0 : 1.0) + tone[c][std::size_t(li)] * (outputRange / full);
-            const auto o = std::uint16_t(std::clamp(out, 0.0, full));
-            processed[index * std::size_t(channels) + std::size_t(c)] = o;
-            const unsigned o8 = unsigned(o) >> (depthBits - 8);
-            if (!mono)
-                ++hist[std::size_t(c)][o8];
-            lum += mono ? o8 : (c == 0 ? 0.114 : c == 1 ? 0.587 : 0.299) * o8;
-        }
-        ++hist[3][std::min(255u, unsigned(lum + 0.5))];
-        if (InRect(s.aeRect, sx, sy)) {
-            exposureSum += lum;
-            ++exposureCount;
-        }
-    };
-
-    for (int v = 0; v < win.outH; ++v) {
-        const int sy = win.y + v * win.bin + win.bin / 2;
-        const int ty = (zoomed ? zoomedCoordinate(sy * scaleY, sensorH) : int(sy * scaleY)) + offY;
-        const int py = int(sy * scaleY);
-        const double ry = py / sensorH - 0.5;
-        const double blur = std::max(
-            defocus,
-            rq.motion == SceneMotionKind::Focus ? FocusBlurWeight(ty, rq.focusCentre, rq.scene->height()) : 0.0);
-        for (int u = 0; u < win.outW; ++u) {
-            const int sx = win.x + u * win.bin + win.bin / 2;
-            const int px0 = int(sx * scaleX);
-            const int tx = (zoomed ? zoomedColumns[std::size_t(u)] : px0) + offX;
-            const double rx = px0 / sensorW - 0.5;
-            const double lens = 1.0 - kCornerFalloff * (rx * rx + ry * ry) * 2.0;
-            const double dark = darkScale * DarkRate(sensorSeed, px0, py);
-            std::uint16_t mixed[3];
-            const std::uint16_t* rad = nullptr;
-            if (rq.motion == SceneMotionKind::Pan) {
-                rad = rq.scene->mirroredPixel(tx + rq.panX, ty + rq.panY);
-            } else if (blur > 0.0) {
-                const std::uint16_t* sharp = rq.scene->pixel(tx, ty);
-                const std::uint16_t* soft = rq.scene->blurredPixel(tx, ty);
-                for (int c = 0; c < 3; ++c)
-                    mixed[c] = std::uint16_t(sharp[c] + (double(soft[c]) - sharp[c]) * blur);
-                rad = mixed;
-            } else {
-                rad = rq.scene->pixel(tx, ty);
-            }
-            double sample[3];
-            double luminanceRad = 0;
-            if (mono)
-                luminanceRad = 0.114 * rad[0] + 0.587 * rad[1] + 0.299 * rad[2];
-            const std::size_t index = std::size_t(v) * std::size_t(win.outW) + std::size_t(u);
-            for (int c = 0; c < channels; ++c) {
-                const double r = mono ? luminanceRad : double(rad[c]) * illuminant[std::size_t(c)];
-                const double light = view == SceneView::Scene ? r * signalScale
-                                     : view == SceneView::EvenField ? evenSignal
-                                                                    : 0.0;
-                const double signal = light * lens + dark;
-                rng ^= rng << 13;
-                rng ^= rng >> 17;
-                rng ^= rng << 5;
-                const double sigma = std::sqrt(readSigma * readSigma + signal * shotScale);
-                double value = black + signal + sigma * normal[rng & 4095u];
-                value = std::clamp(value, 0.0, full);
-                if (rq.keepWindow)
-                    result.window.values[index * std::size_t(channels) + std::size_t(c)] = float(value);
-                if (useDark)
-                    value = std::max(0.0, value - rq.dark->values[index * std::size_t(channels) + std::size_t(c)] + black);
-                if (useFlat) {
-                    const double f = rq.flat->values[index * std::size_t(channels) + std::size_t(c)];
-                    if (f > black + 1.0)
-                        value = black + (value - black) * (flatMean[std::size_t(c)] - black) / (f - black);
-                    value = std::clamp(value, 0.0, full);
-                }
-                sample[c] = value;
-            }
-            // The mosaic keeps the sensor's colour at this position.
-            mosaic[index] = std::uint16_t(mono ? sample[0] : sample[MosaicChannel(model.pattern, u, v)]);
-            if (correctDefects) {
-                for (int c = 0; c < channels; ++c)
-                    sensor[index * std::size_t(channels) + std::size_t(c)] = float(sample[c]);
-            } else {
-                develop(index, sx, sy, sample);
-            }
-        }
-    }
-
-    if (correctDefects) {
-        CorrectDefects(sensor, win.outW, win.outH, channels, black, 3.0 * readSigma, defectThreshold,
-                       std::min(defectWeight, 1.0));
-        for (int v = 0; v < win.outH; ++v)
-            for (int u = 0; u < win.outW; ++u) {
-                const std::size_t index = std::size_t(v) * std::size_t(win.outW) + std::size_t(u);
-                const int c = mono ? 0 : MosaicChannel(model.pattern, u, v);
-                mosaic[index] = std::uint16_t(sensor[index * std::size_t(channels) + std::size_t(c)]);
-                double sample[3];
-                for (int k = 0; k < channels; ++k)
-                    sample[k] = sensor[index * std::size_t(channels) + std::size_t(k)];
-                develop(index, win.x + u * win.bin + win.bin / 2, win.y + v * win.bin + win.bin / 2, sample);
-            }
-    }
-
     auto& meas = result.measurements;
-    meas.exposureMean8 = exposureCount ? exposureSum / double(exposureCount) : 0.0;
+    meas.histogram = total.histogram[0];
+    meas.exposureMean8 = total.exposureCount ? double(total.exposureSum) / 1000.0 / double(total.exposureCount) : 0.0;
     for (int c = 0; c < channels; ++c) {
-        meas.whiteLinear[std::size_t(c)] = whiteCount ? whiteSum[std::size_t(c)] / double(whiteCount) : 0.0;
-        meas.blackRaw[std::size_t(c)] = blackCount ? blackSum[std::size_t(c)] / double(blackCount) : 0.0;
+        const auto k = std::size_t(c);
+        meas.whiteLinear[k] = total.whiteCount ? total.whiteSum[k] / double(total.whiteCount) : 0.0;
+        meas.blackRaw[k] = total.blackCount ? total.blackSum[k] / double(total.blackCount) : 0.0;
     }
     if (mono) {
         meas.whiteLinear = {meas.whiteLinear[0], meas.whiteLinear[0], meas.whiteLinear[0]};
@@ -614,12 +946,13 @@ RenderResult RenderFrame(const RenderRequest& rq)
 
     // Noise reduction first, then sharpening; both off at their factory values.
     if (s.noiseReduction > 0)
-        BoxFilterMix(processed, win.outW, win.outH, channels, -std::min(s.noiseReduction, 100) / 100.0, full);
+        BoxFilterMix(processed, win.outW, win.outH, channels, -std::min(s.noiseReduction, 100) / 100.0, full,
+                     rq.threads);
     if (s.sharpening > 0)
-        BoxFilterMix(processed, win.outW, win.outH, channels, std::min(s.sharpening, 500) / 100.0, full);
+        BoxFilterMix(processed, win.outW, win.outH, channels, std::min(s.sharpening, 500) / 100.0, full, rq.threads);
 
     if (!mono && (s.pixelFormat == 5 || s.pixelFormat == 6))
-        ShareChroma(processed, win.outW, win.outH, s.pixelFormat == 5 ? 4 : 2, full);
+        ShareChroma(processed, win.outW, win.outH, s.pixelFormat == 5 ? 4 : 2, full, rq.threads);
 
     // Flips and rotation.
     const Orientation o{win.outW, win.outH, s.hflip, s.vflip, NormalisedRotation(s.rotation)};
@@ -637,16 +970,18 @@ RenderResult RenderFrame(const RenderRequest& rq)
     } else {
         f.pixels.resize(px * std::size_t(channels));
         f.raw.resize(px);
-        for (int y = 0; y < f.height; ++y)
-            for (int x = 0; x < f.width; ++x) {
-                int u = 0, v = 0;
-                o.source(x, y, u, v);
-                const std::size_t src = std::size_t(v) * std::size_t(win.outW) + std::size_t(u);
-                const std::size_t dst = std::size_t(y) * std::size_t(f.width) + std::size_t(x);
-                std::memcpy(&f.pixels[dst * std::size_t(channels)], &processed[src * std::size_t(channels)],
-                            sizeof(std::uint16_t) * std::size_t(channels));
-                f.raw[dst] = mosaic[src];
-            }
+        ForRowBands(f.height, kRowsPerBand, rq.threads, [&](int first, int end) {
+            for (int y = first; y < end; ++y)
+                for (int x = 0; x < f.width; ++x) {
+                    int u = 0, v = 0;
+                    o.source(x, y, u, v);
+                    const std::size_t src = std::size_t(v) * std::size_t(win.outW) + std::size_t(u);
+                    const std::size_t dst = std::size_t(y) * std::size_t(f.width) + std::size_t(x);
+                    std::memcpy(&f.pixels[dst * std::size_t(channels)], &processed[src * std::size_t(channels)],
+                                sizeof(std::uint16_t) * std::size_t(channels));
+                    f.raw[dst] = mosaic[src];
+                }
+        });
     }
     f.rawFourCc = DeliveredFourCc(model, s);
     f.info.width = std::uint32_t(f.width);
@@ -689,42 +1024,60 @@ bool CopyFrame(const Frame& f, void* buffer, int bits, int rowPitch)
         std::uint8_t* row = base + pitch * std::size_t(bottomUp ? f.height - 1 - y : y);
         const std::uint16_t* src = &f.pixels[std::size_t(y) * std::size_t(f.width) * std::size_t(ch)];
         const std::uint16_t* raw = &f.raw[std::size_t(y) * std::size_t(f.width)];
-        for (int x = 0; x < f.width; ++x) {
-            const std::uint16_t* p = src + std::size_t(x) * std::size_t(ch);
-            const unsigned b = p[0], g = f.mono ? p[0] : p[1], r = f.mono ? p[0] : p[2];
-            switch (bits) {
-            case kPullRaw:
+        auto b = [&](int x) { return unsigned(src[x * ch]); };
+        auto g = [&](int x) { return unsigned(src[x * ch + (ch - 1) / 2]); };
+        auto r = [&](int x) { return unsigned(src[x * ch + ch - 1]); };
+        auto grey = [&](int x) { return (114 * b(x) + 587 * g(x) + 299 * r(x) + 500) / 1000; };
+        auto* row16 = reinterpret_cast<std::uint16_t*>(row);
+        switch (bits) {
+        case kPullRaw:
+            for (int x = 0; x < f.width; ++x) {
                 if (bytesPerPixel == 1)
                     row[x] = std::uint8_t(raw[x] >> shift8);
                 else
-                    reinterpret_cast<std::uint16_t*>(row)[x] = std::uint16_t(raw[x] >> shiftD);
+                    row16[x] = std::uint16_t(raw[x] >> shiftD);
+            }
+            break;
+        case 8:
+            for (int x = 0; x < f.width; ++x)
+                row[x] = std::uint8_t(grey(x) >> shift8);
+            break;
+        case 16:
+            for (int x = 0; x < f.width; ++x)
+                row16[x] = std::uint16_t(grey(x) >> shiftD);
+            break;
+        case 24:
+            if (ch == 3) { // B, G, R in the same order: a plain narrowing copy
+                for (int i = 0; i < 3 * f.width; ++i)
+                    row[i] = std::uint8_t(src[i] >> shift8);
                 break;
-            case 8:
-                row[x] = std::uint8_t(((114 * b + 587 * g + 299 * r + 500) / 1000) >> shift8);
-                break;
-            case 16:
-                reinterpret_cast<std::uint16_t*>(row)[x] =
-                    std::uint16_t(((114 * b + 587 * g + 299 * r + 500) / 1000) >> shiftD);
-                break;
-            case 24:
-                row[3 * x] = std::uint8_t(b >> shift8);
-                row[3 * x + 1] = std::uint8_t(g >> shift8);
-                row[3 * x + 2] = std::uint8_t(r >> shift8);
-                break;
-            case 32:
-                row[4 * x] = std::uint8_t(b >> shift8);
-                row[4 * x + 1] = std::uint8_t(g >> shift8);
-                row[4 * x + 2] = std::uint8_t(r >> shift8);
+            }
+            for (int x = 0; x < f.width; ++x) {
+                row[3 * x] = std::uint8_t(b(x) >> shift8);
+                row[3 * x + 1] = std::uint8_t(g(x) >> shift8);
+                row[3 * x + 2] = std::uint8_t(r(x) >> shift8);
+            }
+            break;
+        case 32:
+            for (int x = 0; x < f.width; ++x) {
+                row[4 * x] = std::uint8_t(b(x) >> shift8);
+                row[4 * x + 1] = std::uint8_t(g(x) >> shift8);
+                row[4 * x + 2] = std::uint8_t(r(x) >> shift8);
                 row[4 * x + 3] = 0xFF;
-                break;
-            case 48: {
-                auto* out = reinterpret_cast<std::uint16_t*>(row) + 3 * x;
-                out[0] = std::uint16_t(b >> shiftD);
-                out[1] = std::uint16_t(g >> shiftD);
-                out[2] = std::uint16_t(r >> shiftD);
+            }
+            break;
+        case 48:
+            if (ch == 3) {
+                for (int i = 0; i < 3 * f.width; ++i)
+                    row16[i] = std::uint16_t(src[i] >> shiftD);
                 break;
             }
+            for (int x = 0; x < f.width; ++x) {
+                row16[3 * x] = std::uint16_t(b(x) >> shiftD);
+                row16[3 * x + 1] = std::uint16_t(g(x) >> shiftD);
+                row16[3 * x + 2] = std::uint16_t(r(x) >> shiftD);
             }
+            break;
         }
     }
     return true;

@@ -76,6 +76,9 @@ struct RenderRequest
     SceneView view = SceneView::Scene;
     // The dark signal doubles with every 6 degrees of sensor temperature.
     double sensorCelsius = kAmbientCelsius;
+    // Threads that render the frame's bands; 0 for one per available core. The
+    // picture is the same for any number.
+    int threads = 0;
 };
 
 struct RenderResult

@@ -7,9 +7,13 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <string>
 #include <thread>
+#include <vector>
 
 using namespace camsdk;
 
@@ -606,6 +610,34 @@ TEST(WrenloxFrames, HighConversionGainQuietsTheDarkArea)
 
 namespace {
 
+// A cooled camera on the stars scene whose cooler settles within a second.
+constexpr const char* kFastCoolerCatalogue = R"({"models": [
+  {"name": "FASTCOOLSKY", "default": true, "scene": "stars",
+   "flags": ["Cmos", "Raw8", "Raw16", "Tec", "TecOnOff", "GetTemperature"],
+   "resolutions": [[640, 480]], "pixelSize": [3.75, 3.75], "bitDepth": 16, "pattern": "RGGB",
+   "gain": [100, 1600, 100], "exposure": [100, 1000000, 100000], "maxFps": 30,
+   "tecVoltageMax": 1000, "coolerTimeConstant": 0.2}]})";
+
+// The green samples of an RGB48 frame.
+std::vector<double> Green48(const PulledFrame& f)
+{
+    const std::size_t stride = (std::size_t(f.width) * 48 + 31) / 32 * 4;
+    std::vector<double> green;
+    green.reserve(std::size_t(f.width) * std::size_t(f.height));
+    for (int y = 0; y < f.height; ++y) {
+        const auto* row = reinterpret_cast<const std::uint16_t*>(&f.bytes[stride * std::size_t(y)]);
+        for (int x = 0; x < f.width; ++x)
+            green.push_back(row[3 * x + 1]);
+    }
+    return green;
+}
+
+double Median(std::vector<double> v)
+{
+    std::nth_element(v.begin(), v.begin() + std::ptrdiff_t(v.size() / 2), v.end());
+    return v[v.size() / 2];
+}
+
 // The noise of one raw sample: from the difference of two frames of the still
 // scene, so that the scene and the sensor's fixed pattern cancel.
 double TemporalRawNoise(CameraHarness& cam)
@@ -644,6 +676,79 @@ double DeliveredRate(CameraHarness& cam, int frames)
 }
 
 } // namespace
+
+TEST(WrenloxFrames, TheBrightestSkyPixelsFallByMoreThanHalfSixDegreesCooler)
+{
+    const std::string path = testing::TempDir() + "/fast-cooler-catalogue.json";
+    {
+        std::FILE* file = std::fopen(path.c_str(), "w");
+        ASSERT_TRUE(file);
+        std::fputs(kFastCoolerCatalogue, file);
+        std::fclose(file);
+    }
+    setenv("WRENLOX_CATALOGUE", path.c_str(), 1);
+    struct Restore
+    {
+        ~Restore() { unsetenv("WRENLOX_CATALOGUE"); }
+    } restore;
+
+    CameraHarness cam("FASTCOOLSKY");
+    ASSERT_TRUE(cam.get());
+    ASSERT_EQ(cam->SetOption(kOptionHighBitDepth, 1), S_OK);
+    ManualExposure(cam, 100000, 100); // the factory exposure
+    ASSERT_TRUE(cam.start());
+    short celsius10 = 0;
+    ASSERT_EQ(cam->GetTemperature(&celsius10), S_OK);
+    ASSERT_EQ(celsius10, 250) << "the sensor starts at the ambient temperature";
+    PulledFrame warm;
+    ASSERT_TRUE(cam.freshFrame(warm, kPullRgb48));
+
+    // The sky's pixels: those whose eight neighbours all show the sky, which
+    // leaves out the stars and keeps the sensor's single hot pixels.
+    const int w = warm.width, h = warm.height;
+    const std::vector<double> warmGreen = Green48(warm);
+    const double sky = Median(warmGreen);
+    std::vector<std::size_t> background;
+    for (int y = 1; y + 1 < h; ++y)
+        for (int x = 1; x + 1 < w; ++x) {
+            bool clear = true;
+            for (int dy = -1; dy <= 1 && clear; ++dy)
+                for (int dx = -1; dx <= 1 && clear; ++dx)
+                    if ((dx || dy) && warmGreen[std::size_t((y + dy) * w + x + dx)] > sky + 600)
+                        clear = false;
+            if (clear)
+                background.push_back(std::size_t(y * w + x));
+        }
+    ASSERT_GT(background.size(), std::size_t(w * h) * 9 / 10);
+    // The mean of the brightest 0.1 % of the sky's pixels, above the sky itself:
+    // the scene's light does not cool with the sensor, its dark signal does.
+    auto brightest = [&](const std::vector<double>& green) {
+        std::vector<double> values;
+        for (std::size_t i : background)
+            values.push_back(green[i]);
+        const std::size_t n = std::max<std::size_t>(1, values.size() / 1000);
+        std::partial_sort(values.begin(), values.begin() + std::ptrdiff_t(n), values.end(), std::greater<>());
+        double sum = 0;
+        for (std::size_t i = 0; i < n; ++i)
+            sum += values[i];
+        return sum / double(n) - Median(green);
+    };
+
+    ASSERT_EQ(cam->SetTargetTemperature(180), S_OK);
+    ASSERT_EQ(cam->SetTecOn(1), S_OK);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    do {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ASSERT_EQ(cam->GetTemperature(&celsius10), S_OK);
+    } while (celsius10 > 182 && std::chrono::steady_clock::now() < until);
+    ASSERT_LE(celsius10, 190) << "6 degrees cooler";
+    PulledFrame cool;
+    ASSERT_TRUE(cam.freshFrame(cool, kPullRgb48));
+    const double before = brightest(warmGreen), after = brightest(Green48(cool));
+    ASSERT_GT(before, 1000.0) << "hot pixels stand out of the sky";
+    EXPECT_LT(after, before / 2);
+    EXPECT_GT(after, before / 3) << "and follow the temperature, not the noise";
+}
 
 TEST(WrenloxFrames, BinAveragesThePixelsItJoinsWhereSkipTakesOne)
 {

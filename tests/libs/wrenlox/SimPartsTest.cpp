@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <vector>
 
 using namespace camsdk;
@@ -391,6 +392,98 @@ TEST(SimPipeline, HotPixelsShowUnderTheCoveredLensAndFollowTimeAndTemperature)
     // The same sensor shows the same map every time.
     const Plane again = Render(*model, SceneView::LensCovered, 25.0, exposure);
     EXPECT_NEAR(hotSignal(again) / base, 1.0, 0.02);
+}
+
+TEST(SimPipeline, TheSamePictureWithOneThreadOrMany)
+{
+    // Every path of the pixel loops: the frame, its mosaic, the kept window and
+    // the measurements must not depend on how many threads render the bands.
+    struct Case
+    {
+        const char* what;
+        const char* model;
+        std::function<void(RenderRequest&)> set;
+    };
+    const Case cases[] = {
+        {"colour at its factory settings", "SCM1200C", [](RenderRequest&) {}},
+        {"grey", "SCM1200M", [](RenderRequest&) {}},
+        {"defect correction, noise reduction and sharpening", "ATR3CMOS08300KPA",
+         [](RenderRequest& rq) {
+             rq.settings.dynamicDefect = (13 << 16) | 100;
+             rq.settings.noiseReduction = 50;
+             rq.settings.sharpening = 100;
+         }},
+        {"hue, 4:2:2, rotation and flip", "SCM1200C",
+         [](RenderRequest& rq) {
+             rq.settings.hue = 40;
+             rq.settings.pixelFormat = 6;
+             rq.settings.rotation = 90;
+             rq.settings.hflip = true;
+         }},
+        {"defocus, zoom and the focus band", "SCM1200C",
+         [](RenderRequest& rq) {
+             rq.defocus = 0.3;
+             rq.zoom = 1.5;
+             rq.motion = SceneMotionKind::Focus;
+             rq.focusCentre = 200;
+         }},
+        {"a binned window on a panning scene", "SCM1200C",
+         [](RenderRequest& rq) {
+             rq.settings.binning = 2;
+             rq.settings.roiX = 64;
+             rq.settings.roiY = 32;
+             rq.settings.roiW = 600;
+             rq.settings.roiH = 418;
+             rq.motion = SceneMotionKind::Pan;
+             rq.panX = 900;
+             rq.panY = 700;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ModelSpec* model = ModelCatalogue::instance().findByName(c.model);
+        ASSERT_TRUE(model);
+        const auto scene = SceneTexture::forModel(*model);
+        RenderRequest rq;
+        rq.model = model;
+        rq.scene = scene.get();
+        rq.settings.resetToFactory(*model);
+        rq.settings.resolution = 1;
+        rq.settings.autoExposure = false;
+        rq.settings.aeRect = {100, 50, 700, 500};
+        rq.settings.wbRect = {20, 300, 400, 700};
+        rq.settings.bbRect = {500, 10, 1000, 200};
+        rq.seconds = 2.5;
+        rq.seed = 7;
+        c.set(rq);
+        // The window of one frame serves as the dark and the flat field of the next.
+        rq.keepWindow = true;
+        rq.threads = 1;
+        const RenderResult first = RenderFrame(rq);
+        const FieldData field = first.window;
+        rq.dark = &field;
+        rq.flat = &field;
+        rq.settings.dfcOn = rq.settings.ffcOn = true;
+
+        const RenderResult one = RenderFrame(rq);
+        EXPECT_NE(one.frame.raw, first.frame.raw) << "the corrections change the picture";
+        for (int threads : {5, 0}) {
+            rq.threads = threads;
+            const RenderResult many = RenderFrame(rq);
+            EXPECT_EQ(many.frame.width, one.frame.width);
+            EXPECT_TRUE(many.frame.pixels == one.frame.pixels) << threads << " threads";
+            EXPECT_TRUE(many.frame.raw == one.frame.raw) << threads << " threads";
+            EXPECT_TRUE(many.window.values == one.window.values) << threads << " threads";
+            EXPECT_EQ(many.measurements.histogram, one.measurements.histogram) << threads << " threads";
+            EXPECT_EQ(many.measurements.exposureMean8, one.measurements.exposureMean8);
+            EXPECT_EQ(many.measurements.whiteLinear, one.measurements.whiteLinear);
+            EXPECT_EQ(many.measurements.blackRaw, one.measurements.blackRaw);
+        }
+        EXPECT_GT(one.measurements.exposureMean8, 0.0);
+        // Another seed is another frame's noise.
+        rq.seed = 8;
+        EXPECT_FALSE(RenderFrame(rq).frame.raw == one.frame.raw);
+    }
 }
 
 // --- Scene motion ----------------------------------------------------------------
