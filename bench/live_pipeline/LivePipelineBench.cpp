@@ -362,7 +362,12 @@ int main(int argc, char** argv)
         std::printf("%-22s %-10s %10.1f %12s %14.2f\n", "", "ffmpeg", theirs.fps, "-", theirs.cpuMs);
     }
     {
+        // A real camera renders its picture in its own hardware; the simulated one
+        // does it on the host's processor. Its row runs on every core the process
+        // may use, so the render stands in for the camera and not for the host.
+        sched_setaffinity(0, sizeof allowed, &allowed);
         const Result sdk = RunCameraSdk("SCM1080P60", seconds);
+        sched_setaffinity(0, sizeof cores, &cores);
         const Result theirs = RunFfmpeg(1920, 1080, 60, 300);
         std::printf("%-22s %-10s %10.1f %12.1f %14.2f   (goal 60 fps)\n", "SCM1080P60", "camera SDK", sdk.fps,
                     sdk.grabFps, sdk.cpuMs);
@@ -375,7 +380,8 @@ int main(int argc, char** argv)
     }
     std::printf("\nswscale: BGR at the camera's size to BGR at the displayed size, two threads, in this process.\n"
                 "ffmpeg: the ffmpeg program generating and discarding a test source of the same size.\n"
-                "camera SDK: the simulated camera rendering each frame, pulled as BGR on its image event.\n"
+                "camera SDK: the simulated camera rendering each frame, pulled as BGR on its image event;\n"
+                "            it runs on every allowed core (the render stands in for the camera's hardware).\n"
                 "render: the simulator rendering such frames one after the other, nothing else.\n"
                 "latency: from the source's time stamp of a frame to the end of the paint that shows it.\n");
     return 0;
