@@ -233,32 +233,27 @@ struct ChannelHistograms
     double total = 0;
 };
 
-// Counts of blue, green and red in four sets, pixel i of a run going to set i % 4:
-// neighbouring pixels mostly share their values, and increments of one counter in a
-// row would each wait for the one before. 12 KiB, in the first-level cache.
-using SubHistograms = std::array<std::array<std::array<std::uint32_t, 256>, 3>, 4>;
+// Counts of blue, green and red in eight sets, pixel i of a row going to set i % 8:
+// neighbouring pixels often share their values (a flat background all of them), and
+// increments of one counter in a row would each wait for the one before. 24 KiB,
+// in the first-level cache.
+constexpr std::size_t kCountSets = 8;
+using SubHistograms = std::array<std::array<std::array<std::uint32_t, 256>, 3>, kCountSets>;
 
 void CountPixels(const std::uint8_t* p, std::size_t pixels, SubHistograms& counts)
 {
-    const std::uint8_t* end4 = p + 3 * (pixels & ~std::size_t(3));
-    for (; p != end4; p += 12) {
-        ++counts[0][0][p[0]];
-        ++counts[0][1][p[1]];
-        ++counts[0][2][p[2]];
-        ++counts[1][0][p[3]];
-        ++counts[1][1][p[4]];
-        ++counts[1][2][p[5]];
-        ++counts[2][0][p[6]];
-        ++counts[2][1][p[7]];
-        ++counts[2][2][p[8]];
-        ++counts[3][0][p[9]];
-        ++counts[3][1][p[10]];
-        ++counts[3][2][p[11]];
+    const std::uint8_t* whole = p + 3 * (pixels - pixels % kCountSets);
+    for (; p != whole; p += 3 * kCountSets) {
+        for (std::size_t set = 0; set < kCountSets; ++set) {
+            ++counts[set][0][p[3 * set]];
+            ++counts[set][1][p[3 * set + 1]];
+            ++counts[set][2][p[3 * set + 2]];
+        }
     }
-    for (std::size_t i = 0; i < (pixels & 3); ++i, p += 3) {
-        ++counts[0][0][p[0]];
-        ++counts[0][1][p[1]];
-        ++counts[0][2][p[2]];
+    for (std::size_t i = 0; i < pixels % kCountSets; ++i, p += 3) {
+        ++counts[i][0][p[0]];
+        ++counts[i][1][p[1]];
+        ++counts[i][2][p[2]];
     }
 }
 
@@ -269,7 +264,7 @@ ChannelHistograms PixelHistograms(const PackedDib* dib)
     const std::size_t width = std::size_t(dib->biWidth);
     const std::uint8_t* bits = DibBits(dib);
     // A set's 32-bit counters take this many rows before they could overflow.
-    const int rowsPerFlush = int(std::max<std::size_t>(1, (std::size_t(1) << 31) / width));
+    const std::int64_t rowsPerFlush = std::int64_t(std::max<std::size_t>(1, (std::size_t(1) << 31) / width));
     std::mutex merging;
     // Each slice counts into its own histograms and adds them in at the end: counts
     // add up the same whatever the order.
@@ -277,7 +272,7 @@ ChannelHistograms PixelHistograms(const PackedDib* dib)
         std::array<Histogram, 3> local{};
         SubHistograms counts;
         for (int y = first; y < last;) {
-            const int until = std::min(last, y + rowsPerFlush);
+            const int until = int(std::min<std::int64_t>(last, y + rowsPerFlush));
             counts = SubHistograms{};
             for (; y < until; ++y)
                 CountPixels(bits + std::size_t(y) * stride, width, counts);
@@ -489,16 +484,24 @@ private:
 // not computed again. The results are the same bytes either way.
 void ShiftConvertedPixels(PackedDib* dib, const ColorShift& shift)
 {
-    constexpr unsigned kSlotBits = 16;
+    // A slice of a noisy 20-megapixel picture meets a few hundred thousand colours:
+    // 2^18 entries (2 MiB, a core's second-level cache) keep most of them; smaller
+    // slices get a table about their own size.
+    constexpr unsigned kMaxSlotBits = 18;
     const std::size_t stride = DibStride(dib);
     const std::size_t bytes = 3 * std::size_t(dib->biWidth);
     std::uint8_t* bits = DibBits(dib);
     SplitRows(dib, 128, [&](int first, int last) {
+        const std::uint64_t pixels = std::uint64_t(last - first) * std::uint64_t(dib->biWidth);
+        unsigned slotBits = 8;
+        while (slotBits < kMaxSlotBits && (std::uint64_t(1) << slotBits) < pixels)
+            ++slotBits;
+        const std::size_t slots = std::size_t(1) << slotBits;
         // An entry holds a colour in its low half and its result in its high half; no
         // 24-bit colour matches the all-ones low half of an empty entry.
-        std::unique_ptr<std::uint64_t[]> memo(new (std::nothrow) std::uint64_t[std::size_t(1) << kSlotBits]);
+        std::unique_ptr<std::uint64_t[]> memo(new (std::nothrow) std::uint64_t[slots]);
         if (memo)
-            std::fill_n(memo.get(), std::size_t(1) << kSlotBits, ~std::uint64_t(0));
+            std::fill_n(memo.get(), slots, ~std::uint64_t(0));
         std::uint8_t* row = bits + std::size_t(first) * stride;
         for (int y = first; y < last; ++y, row += stride) {
             std::uint8_t* end = row + bytes;
@@ -508,7 +511,7 @@ void ShiftConvertedPixels(PackedDib* dib, const ColorShift& shift)
                     continue;
                 }
                 const std::uint32_t colour = std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16;
-                std::uint64_t& entry = memo[(colour * 2654435761u) >> (32 - kSlotBits)];
+                std::uint64_t& entry = memo[(colour * 2654435761u) >> (32 - slotBits)];
                 if (std::uint32_t(entry) != colour) {
                     shift(p[0], p[1], p[2]);
                     const std::uint32_t result =
