@@ -165,7 +165,7 @@ private:
 
 QString Figure(double ms)
 {
-    return std::isinf(ms) ? QStringLiteral("     n/a") : QStringLiteral("%1").arg(ms, 8, 'f', 0);
+    return std::isinf(ms) ? QStringLiteral("     n/a") : QStringLiteral("%1").arg(ms, 8, 'f', 1);
 }
 
 QString Ratio(double a, double b)
