@@ -3,9 +3,11 @@
 #include "imaging/ColorModels.h"
 #include "imaging/DibPalette.h"
 #include "imaging/FilterSupport.h"
+#include "imaging/ToneRows.h"
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -13,6 +15,8 @@
 #include <new>
 
 namespace {
+
+std::atomic<bool> g_vectorAllowed{true};
 
 using Lut = std::array<std::uint8_t, 256>;
 using Histogram = std::array<std::uint64_t, 256>;
@@ -83,58 +87,104 @@ void ForEachColor(PackedDib* dib, const F& f, std::size_t cellsPerByte = 1)
     });
 }
 
+// The three tables of a 24-bit look-up side by side, blue at 0, green at 256 and red
+// at 512: 768 bytes, which stay in the first-level cache while the rows stream past.
+using ChannelLuts = std::array<std::uint8_t, 768>;
+
+ChannelLuts SideBySide(const Lut& blue, const Lut& green, const Lut& red)
+{
+    ChannelLuts luts{};
+    std::copy(blue.begin(), blue.end(), luts.begin());
+    std::copy(green.begin(), green.end(), luts.begin() + 256);
+    std::copy(red.begin(), red.end(), luts.begin() + 512);
+    return luts;
+}
+
+// Maps every byte of rows [first, last) of a 24-bit image through one table, two
+// bytes per look-up: a table of every byte pair halves the look-ups, and at 128 KiB
+// it stays in each core's second-level cache.
+void MapRowsByPairs(std::uint8_t* bits, std::size_t stride, std::size_t bytes, int first, int last,
+                    const Lut& lut, const std::uint16_t* pairs)
+{
+    std::uint8_t* row = bits + std::size_t(first) * stride;
+    for (int y = first; y < last; ++y, row += stride) {
+        std::size_t i = 0;
+        for (; i + 2 <= bytes; i += 2) {
+            std::uint16_t v;
+            std::memcpy(&v, row + i, 2);
+            v = pairs[v];
+            std::memcpy(row + i, &v, 2);
+        }
+        for (; i < bytes; ++i)
+            row[i] = lut[row[i]];
+    }
+}
+
+// Maps the blue, green and red of every pixel of rows [first, last) through their
+// own tables.
+void MapRowsByPixels(std::uint8_t* bits, std::size_t stride, std::size_t bytes, int first, int last,
+                     const ChannelLuts& luts)
+{
+    const std::uint8_t* t = luts.data();
+    std::uint8_t* row = bits + std::size_t(first) * stride;
+    for (int y = first; y < last; ++y, row += stride) {
+        for (std::uint8_t *p = row, *end = row + bytes; p != end; p += 3) {
+            p[0] = t[p[0]];
+            p[1] = t[256 + p[1]];
+            p[2] = t[512 + p[2]];
+        }
+    }
+}
+
 // Maps the blue, green and red of every table entry, or every byte of every 24-bit
 // pixel, through one table per channel (blue, green, red).
 void ApplyLuts(PackedDib* dib, const Lut& blue, const Lut& green, const Lut& red)
 {
-    ForEachColor(dib, [&](std::uint8_t& b, std::uint8_t& g, std::uint8_t& r) {
-        b = blue[b];
-        g = green[g];
-        r = red[r];
+    if (IsIndexed(dib)) {
+        ForEachColor(dib, [&](std::uint8_t& b, std::uint8_t& g, std::uint8_t& r) {
+            b = blue[b];
+            g = green[g];
+            r = red[r];
+        });
+        return;
+    }
+    const ChannelLuts luts = SideBySide(blue, green, red);
+    const bool oneTable = blue == green && green == red;
+    const std::size_t stride = DibStride(dib);
+    const std::size_t bytes = 3 * std::size_t(dib->biWidth);
+    std::uint8_t* bits = DibBits(dib);
+    if (g_vectorAllowed && imaging_detail::ProcessorHasAvx512Vbmi()) {
+        SplitRows(dib, 1, [&](int first, int last) {
+            imaging_detail::MapRowsAvx512(bits, stride, bytes, first, last, luts.data(), oneTable);
+        });
+        return;
+    }
+    std::unique_ptr<std::uint16_t[]> pairs;
+    if (oneTable) {
+        pairs.reset(new (std::nothrow) std::uint16_t[65536]);
+        if (pairs) {
+            for (std::size_t i = 0; i < 65536; ++i) {
+                const std::uint8_t in[2] = {std::uint8_t(i & 0xFF), std::uint8_t(i >> 8)};
+                const std::uint8_t out[2] = {blue[in[0]], blue[in[1]]};
+                std::uint16_t key, value;
+                std::memcpy(&key, in, 2);
+                std::memcpy(&value, out, 2);
+                pairs[key] = value;
+            }
+        }
+    }
+    SplitRows(dib, 1, [&](int first, int last) {
+        if (pairs)
+            MapRowsByPairs(bits, stride, bytes, first, last, blue, pairs.get());
+        else
+            MapRowsByPixels(bits, stride, bytes, first, last, luts);
     });
 }
 
 void ApplyLut(PackedDib* dib, const Lut& lut)
 {
-    if (!IsToneDepth(dib))
-        return;
-    if (IsIndexed(dib)) {
+    if (IsToneDepth(dib))
         ApplyLuts(dib, lut, lut, lut);
-        return;
-    }
-    // Every byte of a 24-bit row goes through the same table.
-    const std::size_t stride = DibStride(dib);
-    const std::size_t bytes = 3 * std::size_t(dib->biWidth);
-    std::uint8_t* bits = DibBits(dib);
-    // Two bytes per look-up: a table of every byte pair halves the look-ups, and at
-    // 128 KiB it stays in each core's cache.
-    std::unique_ptr<std::uint16_t[]> pairs(new (std::nothrow) std::uint16_t[65536]);
-    if (pairs) {
-        for (std::size_t i = 0; i < 65536; ++i) {
-            const std::uint8_t in[2] = {std::uint8_t(i & 0xFF), std::uint8_t(i >> 8)};
-            const std::uint8_t out[2] = {lut[in[0]], lut[in[1]]};
-            std::uint16_t key, value;
-            std::memcpy(&key, in, 2);
-            std::memcpy(&value, out, 2);
-            pairs[key] = value;
-        }
-    }
-    SplitRows(dib, 1, [&](int first, int last) {
-        std::uint8_t* row = bits + std::size_t(first) * stride;
-        for (int y = first; y < last; ++y, row += stride) {
-            std::size_t i = 0;
-            if (pairs) {
-                for (; i + 2 <= bytes; i += 2) {
-                    std::uint16_t v;
-                    std::memcpy(&v, row + i, 2);
-                    v = pairs[v];
-                    std::memcpy(row + i, &v, 2);
-                }
-            }
-            for (; i < bytes; ++i)
-                row[i] = lut[row[i]];
-        }
-    });
 }
 
 // Pixel indices of 1-, 4- and 8-bit rows: the leftmost pixel in the high bits.
@@ -183,25 +233,53 @@ struct ChannelHistograms
     double total = 0;
 };
 
+// Counts of blue, green and red in eight sets, pixel i of a row going to set i % 8:
+// neighbouring pixels often share their values (a flat background all of them), and
+// increments of one counter in a row would each wait for the one before. 24 KiB,
+// in the first-level cache.
+constexpr std::size_t kCountSets = 8;
+using SubHistograms = std::array<std::array<std::array<std::uint32_t, 256>, 3>, kCountSets>;
+
+void CountPixels(const std::uint8_t* p, std::size_t pixels, SubHistograms& counts)
+{
+    const std::uint8_t* whole = p + 3 * (pixels - pixels % kCountSets);
+    for (; p != whole; p += 3 * kCountSets) {
+        for (std::size_t set = 0; set < kCountSets; ++set) {
+            ++counts[set][0][p[3 * set]];
+            ++counts[set][1][p[3 * set + 1]];
+            ++counts[set][2][p[3 * set + 2]];
+        }
+    }
+    for (std::size_t i = 0; i < pixels % kCountSets; ++i, p += 3) {
+        ++counts[i][0][p[0]];
+        ++counts[i][1][p[1]];
+        ++counts[i][2][p[2]];
+    }
+}
+
 ChannelHistograms PixelHistograms(const PackedDib* dib)
 {
     ChannelHistograms h;
     const std::size_t stride = DibStride(dib);
-    const std::size_t bytes = 3 * std::size_t(dib->biWidth);
+    const std::size_t width = std::size_t(dib->biWidth);
     const std::uint8_t* bits = DibBits(dib);
+    // A set's 32-bit counters take this many rows before they could overflow.
+    const std::int64_t rowsPerFlush = std::int64_t(std::max<std::size_t>(1, (std::size_t(1) << 31) / width));
     std::mutex merging;
     // Each slice counts into its own histograms and adds them in at the end: counts
     // add up the same whatever the order.
     SplitRows(dib, 1, [&](int first, int last) {
         std::array<Histogram, 3> local{};
-        const std::uint8_t* row = bits + std::size_t(first) * stride;
-        for (int y = first; y < last; ++y, row += stride) {
-            const std::uint8_t* end = row + bytes;
-            for (const std::uint8_t* p = row; p != end; p += 3) {
-                ++local[0][p[0]];
-                ++local[1][p[1]];
-                ++local[2][p[2]];
-            }
+        SubHistograms counts;
+        for (int y = first; y < last;) {
+            const int until = int(std::min<std::int64_t>(last, y + rowsPerFlush));
+            counts = SubHistograms{};
+            for (; y < until; ++y)
+                CountPixels(bits + std::size_t(y) * stride, width, counts);
+            for (const auto& set : counts)
+                for (std::size_t c = 0; c < 3; ++c)
+                    for (std::size_t v = 0; v < 256; ++v)
+                        local[c][v] += set[c][v];
         }
         const std::lock_guard<std::mutex> lock(merging);
         for (std::size_t c = 0; c < 3; ++c)
@@ -406,16 +484,24 @@ private:
 // not computed again. The results are the same bytes either way.
 void ShiftConvertedPixels(PackedDib* dib, const ColorShift& shift)
 {
-    constexpr unsigned kSlotBits = 16;
+    // A slice of a noisy 20-megapixel picture meets a few hundred thousand colours:
+    // 2^18 entries (2 MiB, a core's second-level cache) keep most of them; smaller
+    // slices get a table about their own size.
+    constexpr unsigned kMaxSlotBits = 18;
     const std::size_t stride = DibStride(dib);
     const std::size_t bytes = 3 * std::size_t(dib->biWidth);
     std::uint8_t* bits = DibBits(dib);
     SplitRows(dib, 128, [&](int first, int last) {
+        const std::uint64_t pixels = std::uint64_t(last - first) * std::uint64_t(dib->biWidth);
+        unsigned slotBits = 8;
+        while (slotBits < kMaxSlotBits && (std::uint64_t(1) << slotBits) < pixels)
+            ++slotBits;
+        const std::size_t slots = std::size_t(1) << slotBits;
         // An entry holds a colour in its low half and its result in its high half; no
         // 24-bit colour matches the all-ones low half of an empty entry.
-        std::unique_ptr<std::uint64_t[]> memo(new (std::nothrow) std::uint64_t[std::size_t(1) << kSlotBits]);
+        std::unique_ptr<std::uint64_t[]> memo(new (std::nothrow) std::uint64_t[slots]);
         if (memo)
-            std::fill_n(memo.get(), std::size_t(1) << kSlotBits, ~std::uint64_t(0));
+            std::fill_n(memo.get(), slots, ~std::uint64_t(0));
         std::uint8_t* row = bits + std::size_t(first) * stride;
         for (int y = first; y < last; ++y, row += stride) {
             std::uint8_t* end = row + bytes;
@@ -425,7 +511,7 @@ void ShiftConvertedPixels(PackedDib* dib, const ColorShift& shift)
                     continue;
                 }
                 const std::uint32_t colour = std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16;
-                std::uint64_t& entry = memo[(colour * 2654435761u) >> (32 - kSlotBits)];
+                std::uint64_t& entry = memo[(colour * 2654435761u) >> (32 - slotBits)];
                 if (std::uint32_t(entry) != colour) {
                     shift(p[0], p[1], p[2]);
                     const std::uint32_t result =
@@ -476,14 +562,32 @@ int ReplaceByEightBit(PackedDib** slot, Entry entry, Pick pick)
         table[i] = entry(std::uint8_t(i));
     const std::size_t sourceStride = DibStride(source);
     const std::size_t targetStride = DibStride(target);
-    const std::uint8_t* from = DibBits(source);
-    std::uint8_t* to = DibBits(target);
-    for (int y = 0; y < source->biHeight; ++y, from += sourceStride, to += targetStride)
-        for (int x = 0; x < source->biWidth; ++x)
-            to[x] = pick(from[3 * x], from[3 * x + 1], from[3 * x + 2]);
+    const std::uint8_t* sourceBits = DibBits(source);
+    std::uint8_t* targetBits = DibBits(target);
+    const int width = source->biWidth;
+    SplitRows(source, 1, [&](int first, int last) {
+        const std::uint8_t* from = sourceBits + std::size_t(first) * sourceStride;
+        std::uint8_t* to = targetBits + std::size_t(first) * targetStride;
+        for (int y = first; y < last; ++y, from += sourceStride, to += targetStride)
+            for (int x = 0; x < width; ++x)
+                to[x] = pick(from[3 * x], from[3 * x + 1], from[3 * x + 2]);
+    });
     DibFree(*slot);
     *slot = target;
     return 1;
+}
+
+void FlipBits(std::uint8_t* p, std::size_t bytes)
+{
+    std::size_t i = 0;
+    for (; i + 8 <= bytes; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, p + i, 8);
+        word = ~word;
+        std::memcpy(p + i, &word, 8);
+    }
+    for (; i < bytes; ++i)
+        p[i] = std::uint8_t(~p[i]);
 }
 
 std::uint16_t LoadSample(const std::uint8_t* p)
@@ -662,11 +766,22 @@ int DibInvert(PackedDib* dib)
     if (!dib || !HasPixels(dib))
         return 0;
     const int bits = dib->biBitCount;
-    if (IsToneDepth(dib)) {
-        Lut lut{};
-        for (int i = 0; i < 256; ++i)
-            lut[std::size_t(i)] = std::uint8_t(255 - i);
-        ApplyLut(dib, lut);
+    if (IsIndexed(dib)) {
+        ForEachColor(dib, [](std::uint8_t& b, std::uint8_t& g, std::uint8_t& r) {
+            b = std::uint8_t(255 - b);
+            g = std::uint8_t(255 - g);
+            r = std::uint8_t(255 - r);
+        });
+    } else if (bits == 24) {
+        // 255 - v is v with every bit flipped: a row is flipped a word at a time.
+        const std::size_t stride = DibStride(dib);
+        const std::size_t bytes = 3 * std::size_t(dib->biWidth);
+        std::uint8_t* pixels = DibBits(dib);
+        SplitRows(dib, 1, [&](int first, int last) {
+            std::uint8_t* row = pixels + std::size_t(first) * stride;
+            for (int y = first; y < last; ++y, row += stride)
+                FlipBits(row, bytes);
+        });
     } else if (bits == 32) {
         ForEachPixel(dib, 4, [](std::uint8_t* p) {
             p[0] = std::uint8_t(255 - p[0]);
@@ -814,3 +929,26 @@ void HlsToRgb(RgbHls* color)
     }
     color->rgbKnown = true;
 }
+
+void DibToneAllowVectorPath(bool allowed)
+{
+    g_vectorAllowed = allowed;
+}
+
+namespace imaging_detail {
+
+bool ProcessorHasAvx512Vbmi()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    static const bool has = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+               __builtin_cpu_supports("avx512vbmi");
+    }();
+    return has;
+#else
+    return false;
+#endif
+}
+
+} // namespace imaging_detail

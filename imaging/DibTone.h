@@ -86,3 +86,8 @@ struct RgbHls
 
 void RgbToHls(RgbHls* color);
 void HlsToRgb(RgbHls* color);
+
+// The table look-ups of 24-bit images run on AVX-512 where the processor has it,
+// with the very same results. Test switch: false keeps them on their plain path, so
+// that the two can be compared. True by default.
+void DibToneAllowVectorPath(bool allowed);

@@ -5,7 +5,35 @@
 #include <thread>
 #include <vector>
 
+#if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define NORVANE_HAVE_ZEROUPPER 1
+#endif
+
+namespace {
+
+#ifdef NORVANE_HAVE_ZEROUPPER
+__attribute__((target("avx"))) void ZeroUpperHalves()
+{
+    _mm256_zeroupper();
+}
+#endif
+
+} // namespace
+
 namespace imaging_detail {
+
+void ClearUpperVectorState()
+{
+#ifdef NORVANE_HAVE_ZEROUPPER
+    static const bool hasAvx = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx") != 0;
+    }();
+    if (hasAvx)
+        ZeroUpperHalves();
+#endif
+}
 
 bool IsAddressable(const PackedDib* dib)
 {
@@ -38,8 +66,13 @@ void ParallelRows(int begin, int end, int minPerSlice, const std::function<void(
         return;
     const int cores = int(std::max(1u, std::thread::hardware_concurrency()));
     const int slices = std::clamp(items / std::max(1, minPerSlice), 1, cores);
+    // New threads inherit the caller's vector state along with its registers.
+    const auto slice = [&work](int first, int last) {
+        ClearUpperVectorState();
+        work(first, last);
+    };
     if (slices == 1) {
-        work(begin, end);
+        slice(begin, end);
         return;
     }
     std::vector<std::thread> threads;
@@ -48,14 +81,14 @@ void ParallelRows(int begin, int end, int minPerSlice, const std::function<void(
     for (int s = 0; s < slices - 1; ++s) {
         const int last = begin + int(std::int64_t(items) * (s + 1) / slices);
         try {
-            threads.emplace_back(work, first, last);
+            threads.emplace_back(slice, first, last);
         } catch (const std::system_error&) {
             // No thread to be had: the caller does this slice itself.
-            work(first, last);
+            slice(first, last);
         }
         first = last;
     }
-    work(first, end);
+    slice(first, end);
     for (std::thread& t : threads)
         t.join();
 }

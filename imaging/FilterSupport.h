@@ -45,11 +45,19 @@ private:
     PackedDib* m_block;
 };
 
+// Clears the upper halves of the AVX registers when the processor has them. Code
+// elsewhere in the process (Qt's string routines among it) can return with them
+// still in use, and the threads it starts inherit that state; from then on every
+// plain SSE instruction of this library waits on the stale upper halves, which
+// makes conversions that call the maths library several times slower. A no-op on
+// other processors.
+void ClearUpperVectorState();
+
 // Calls work(first, last) on consecutive slices of [begin, end) that together cover
 // it, each on a thread of its own when there are at least `minPerSlice` items for
 // every slice; the caller waits for all of them. Slices must not depend on each
 // other's results. Without threads (or when one cannot be started) the caller runs
-// the whole range itself.
+// the whole range itself. Each slice starts with ClearUpperVectorState().
 void ParallelRows(int begin, int end, int minPerSlice, const std::function<void(int, int)>& work);
 
 // The number of rows a slice should have at least so that a thread is worth its

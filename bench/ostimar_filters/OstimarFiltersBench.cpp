@@ -5,7 +5,8 @@
 //
 //   cmake --build build --target bench_ostimar_filters && build/bin/bench_ostimar_filters [repeats]
 //
-// Each figure is the best of the repeats (default 1). The external tools run as
+// Each figure is the best of the repeats (default 1); a wrapped filter and its
+// direct call take turns, and the load average is given before and after. The external tools run as
 // processes on a file in their own format; their figures are given with and
 // without the time the same tool takes to copy the file, so that starting up,
 // reading and writing are not charged to the filter.
@@ -26,9 +27,11 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <limits>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace {
@@ -82,6 +85,15 @@ double Best(int repeats, const std::function<bool()>& action)
     return best;
 }
 
+std::string LoadAverage()
+{
+    std::ifstream file("/proc/loadavg");
+    std::string one, five, fifteen;
+    if (!(file >> one >> five >> fifteen))
+        return "n/a";
+    return one + ' ' + five + ' ' + fifteen;
+}
+
 bool Run(const QString& program, const QStringList& arguments)
 {
     QProcess process;
@@ -114,29 +126,44 @@ int main(int argc, char** argv)
     DibHandle image = Pack(picture);
     const std::vector<std::uint8_t> pristine(reinterpret_cast<std::uint8_t*>(image.get()),
                                              reinterpret_cast<std::uint8_t*>(image.get()) + DibBlockSize(image.get()));
-    auto ours = [&](const std::function<std::int32_t(PackedDib*)>& filter) {
-        double best = std::numeric_limits<double>::infinity();
-        for (int i = 0; i < repeats; ++i) {
-            std::memcpy(image.get(), pristine.data(), pristine.size());
-            best = std::min(best, Best(1, [&] { return filter(image.get()) >= 0; }));
-        }
-        return best;
+    auto runOurs = [&](const std::function<std::int32_t(PackedDib*)>& filter) {
+        std::memcpy(image.get(), pristine.data(), pristine.size());
+        return Best(1, [&] { return filter(image.get()) >= 0; });
     };
-    auto direct = [&](const std::function<void(const cv::Mat&, cv::Mat&)>& call) {
-        return Best(repeats, [&] {
+    auto runDirect = [&](const std::function<void(const cv::Mat&, cv::Mat&)>& call) {
+        return Best(1, [&] {
             cv::Mat out;
             call(picture, out);
             return !out.empty();
         });
     };
+    auto ours = [&](const std::function<std::int32_t(PackedDib*)>& filter) {
+        double best = std::numeric_limits<double>::infinity();
+        for (int i = 0; i < repeats; ++i)
+            best = std::min(best, runOurs(filter));
+        return best;
+    };
+    // A wrapped filter and its direct call take turns, so that a burst of other work
+    // on the machine falls on both alike.
+    auto wrappedRow = [&](const char* name, const std::function<std::int32_t(PackedDib*)>& filter,
+                          const std::function<void(const cv::Mat&, cv::Mat&)>& call) {
+        double wrapped = std::numeric_limits<double>::infinity(), direct = wrapped;
+        for (int i = 0; i < repeats; ++i) {
+            wrapped = std::min(wrapped, runOurs(filter));
+            direct = std::min(direct, runDirect(call));
+        }
+        Row(name, wrapped, direct);
+    };
 
-    std::printf("%d x %d, 24 bits (%.1f MP); best of %d\n\n", kWidth, kHeight, megapixels, repeats);
+    std::printf("%d x %d, 24 bits (%.1f MP); best of %d, the wrapped and the direct call in turn\n", kWidth, kHeight,
+                megapixels, repeats);
+    std::printf("load average before: %s\n\n", LoadAverage().c_str());
     std::printf("%-28s %13s %13s\n", "wrapped OpenCV filters", "library", "direct");
-    Row("non-local means (10, 7, 21)", ours([](PackedDib* d) { return olvo_nlm(d, 10, 10, 7, 21); }),
-        direct([](const cv::Mat& in, cv::Mat& out) { cv::fastNlMeansDenoisingColored(in, out, 10, 10, 7, 21); }));
-    Row("bilateral (5, 20)", ours([](PackedDib* d) { return olvo_bilateral(d, 5, 20); }),
-        direct([](const cv::Mat& in, cv::Mat& out) { cv::bilateralFilter(in, out, -1, 50, 4); }));
-    Row("CLAHE (40)", ours([](PackedDib* d) { return olvo_clahe(d, 40); }), direct([](const cv::Mat& in, cv::Mat& out) {
+    wrappedRow("non-local means (10, 7, 21)", [](PackedDib* d) { return olvo_nlm(d, 10, 10, 7, 21); },
+               [](const cv::Mat& in, cv::Mat& out) { cv::fastNlMeansDenoisingColored(in, out, 10, 10, 7, 21); });
+    wrappedRow("bilateral (5, 20)", [](PackedDib* d) { return olvo_bilateral(d, 5, 20); },
+               [](const cv::Mat& in, cv::Mat& out) { cv::bilateralFilter(in, out, -1, 50, 4); });
+    wrappedRow("CLAHE (40)", [](PackedDib* d) { return olvo_clahe(d, 40); }, [](const cv::Mat& in, cv::Mat& out) {
             // The usual direct route for a colour image: lightness of Lab.
             cv::Mat lab;
             cv::cvtColor(in, lab, cv::COLOR_BGR2Lab);
@@ -145,22 +172,24 @@ int main(int argc, char** argv)
             cv::createCLAHE(40, {8, 8})->apply(planes[0], planes[0]);
             cv::merge(planes, lab);
             cv::cvtColor(lab, out, cv::COLOR_Lab2BGR);
-        }));
-    Row("detail enhance (60, 40)", ours([](PackedDib* d) { return olvo_detailenhance(d, 60, 40); }),
-        direct([](const cv::Mat& in, cv::Mat& out) { cv::detailEnhance(in, out, 60, 0.4f); }));
-    Row("edge-preserving 1 (60, 40)", ours([](PackedDib* d) { return olvo_edgepreservingsmooth(d, 1, 60, 40); }),
-        direct([](const cv::Mat& in, cv::Mat& out) { cv::edgePreservingFilter(in, out, 1, 60, 0.4f); }));
-    Row("edge-preserving 2 (60, 40)", ours([](PackedDib* d) { return olvo_edgepreservingsmooth(d, 2, 60, 40); }),
-        direct([](const cv::Mat& in, cv::Mat& out) { cv::edgePreservingFilter(in, out, 2, 60, 0.4f); }));
-    Row("decolor", Best(repeats, [&] {
-            std::int32_t status = 0;
-            DibHandle result(olvo_decolor(image.get(), &status));
-            return bool(result);
-        }),
-        direct([](const cv::Mat& in, cv::Mat& out) {
-            cv::Mat boost;
-            cv::decolor(in, out, boost);
-        }));
+        });
+    wrappedRow("detail enhance (60, 40)", [](PackedDib* d) { return olvo_detailenhance(d, 60, 40); },
+               [](const cv::Mat& in, cv::Mat& out) { cv::detailEnhance(in, out, 60, 0.4f); });
+    wrappedRow("edge-preserving 1 (60, 40)", [](PackedDib* d) { return olvo_edgepreservingsmooth(d, 1, 60, 40); },
+               [](const cv::Mat& in, cv::Mat& out) { cv::edgePreservingFilter(in, out, 1, 60, 0.4f); });
+    wrappedRow("edge-preserving 2 (60, 40)", [](PackedDib* d) { return olvo_edgepreservingsmooth(d, 2, 60, 40); },
+               [](const cv::Mat& in, cv::Mat& out) { cv::edgePreservingFilter(in, out, 2, 60, 0.4f); });
+    // The returned image is freed at once; the source stays untouched.
+    wrappedRow("decolor",
+               [](PackedDib* d) {
+                   std::int32_t status = 0;
+                   DibHandle result(olvo_decolor(d, &status));
+                   return result ? 0 : -1;
+               },
+               [](const cv::Mat& in, cv::Mat& out) {
+                   cv::Mat boost;
+                   cv::decolor(in, out, boost);
+               });
 
     std::printf("\n%-28s %13s\n", "filters of our own", "library");
     const double unsharp = ours([](PackedDib* d) { return olvo_unsharp_mask(d, 1, 5, 1); });
@@ -215,5 +244,6 @@ int main(int argc, char** argv)
         });
         std::printf("%-28s %10.0f ms %10.0f ms %10.0f ms\n", "vips hist_local (CLAHE)", local, local - copy, clahe);
     }
+    std::printf("\nload average after: %s\n", LoadAverage().c_str());
     return 0;
 }

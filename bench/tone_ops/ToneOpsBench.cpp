@@ -2,17 +2,23 @@
 // image, beside libvips and ImageMagick doing the same work on the same picture, and
 // a plain memcpy of the pixel bytes as the floor, in one run.
 //
-//   cmake --build build --target tone_ops && build/bin/tone_ops [repeats]
+//   cmake --build build --target tone_ops && build/bin/tone_ops [rounds]
 //
-// Each tool reads and writes its own uncompressed format (vips .v, ImageMagick
-// .mpc); its figure is the time of the operation less the time of a plain copy
-// through the same tool, so that starting up, reading and writing cancel out. The
-// tools run on one thread, as our routines do. Every figure is the best of the
-// repeats, in milliseconds.
+// Our routines split the rows into bands among the cores, so every side gets the
+// same number of threads: the floor is a memcpy of the same bands on the same row
+// splitter, and the tools run with VIPS_CONCURRENCY and MAGICK_THREAD_LIMIT set to
+// that count. Each tool reads and writes its own uncompressed format (vips .v,
+// ImageMagick .mpc); its figure is the time of the operation less the time of a
+// plain copy through the same tool, so that starting up, reading and writing cancel
+// out. The machine may be busy with other work: every measurement runs once per
+// round, the rounds alternate between all of them, and each figure is the best of
+// the rounds, in milliseconds, with the load average beside it.
 
 #include "imaging/DibTone.h"
+#include "imaging/FilterSupport.h"
 
 #include <QCoreApplication>
+#include <QByteArray>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -21,12 +27,14 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <functional>
 #include <limits>
 #include <random>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -84,31 +92,60 @@ bool WriteLut(const QString& path, const std::vector<std::uint8_t>& lut)
            file.write(reinterpret_cast<const char*>(lut.data()), 256) == 256;
 }
 
-double Best(int repeats, const std::function<bool()>& prepare, const std::function<bool()>& action)
+// One timed piece of work: `prepare` (not timed) sets it up, `action` is timed.
+struct Measurement
 {
+    std::function<bool()> prepare;
+    std::function<bool()> action;
     double best = kNone;
-    for (int i = 0; i < repeats; ++i) {
-        if (!prepare())
-            return kNone;
-        QElapsedTimer timer;
-        timer.start();
-        if (!action())
-            return kNone;
-        best = std::min(best, timer.nsecsElapsed() / 1e6);
+    bool failed = false;
+};
+
+// Runs every measurement once per round, round after round, keeping each one's best
+// time: a burst of other work on the machine then spoils one round of each, not all
+// the rounds of one.
+void RunRounds(std::vector<Measurement*>& measurements, int rounds)
+{
+    for (int round = 0; round < rounds; ++round) {
+        for (Measurement* m : measurements) {
+            if (m->failed)
+                continue;
+            if (m->prepare && !m->prepare()) {
+                m->failed = true;
+                continue;
+            }
+            QElapsedTimer timer;
+            timer.start();
+            if (!m->action()) {
+                m->failed = true;
+                continue;
+            }
+            m->best = std::min(m->best, timer.nsecsElapsed() / 1e6);
+        }
     }
-    return best;
+    for (Measurement* m : measurements)
+        if (m->failed)
+            m->best = kNone;
+}
+
+QByteArray LoadAverage()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    if (!file.open(QIODevice::ReadOnly))
+        return "n/a";
+    return file.readAll().split(' ').mid(0, 3).join(' ');
 }
 
 class Tool
 {
 public:
-    Tool(QString program, int repeats)
-        : m_program(std::move(program)), m_repeats(repeats)
+    Tool(QString program, int threads)
+        : m_program(std::move(program))
     {
         m_present = !QStandardPaths::findExecutable(m_program).isEmpty();
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("VIPS_CONCURRENCY", "1");
-        env.insert("MAGICK_THREAD_LIMIT", "1");
+        env.insert("VIPS_CONCURRENCY", QString::number(threads));
+        env.insert("MAGICK_THREAD_LIMIT", QString::number(threads));
         m_process.setProcessEnvironment(env);
     }
 
@@ -119,23 +156,16 @@ public:
         return m_process.waitForFinished(-1) && m_process.exitStatus() == QProcess::NormalExit &&
                m_process.exitCode() == 0;
     }
-    double Time(const QStringList& arguments)
-    {
-        if (!m_present)
-            return kNone;
-        return Best(m_repeats, [] { return true; }, [&] { return Run(arguments); });
-    }
 
 private:
     QString m_program;
-    int m_repeats;
     bool m_present = false;
     QProcess m_process;
 };
 
 QString Figure(double ms)
 {
-    return std::isinf(ms) ? QStringLiteral("     n/a") : QStringLiteral("%1").arg(ms, 8, 'f', 0);
+    return std::isinf(ms) ? QStringLiteral("     n/a") : QStringLiteral("%1").arg(ms, 8, 'f', 1);
 }
 
 QString Ratio(double a, double b)
@@ -148,16 +178,32 @@ QString Ratio(double a, double b)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    const int repeats = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
     QTemporaryDir dir;
     const DibHandle picture = MakePicture();
-    const std::size_t pixelBytes = DibStride(picture.get()) * std::size_t(kHeight);
+    const std::size_t stride = DibStride(picture.get());
+    const std::size_t pixelBytes = stride * std::size_t(kHeight);
+    const std::size_t blockBytes = DibBlockSize(picture.get());
 
+    // The floor: the pixel bytes copied in the bands our routines split this image
+    // into, on the same splitter, and for reference on one thread.
+    const int bandRows = imaging_detail::MinRowsPerSlice(3 * std::size_t(kWidth));
+    std::atomic<int> bandCount{0};
+    imaging_detail::ParallelRows(0, kHeight, bandRows, [&](int, int) { ++bandCount; });
+    const int threads = bandCount.load();
     std::vector<std::uint8_t> copy(pixelBytes);
-    const double floor = Best(repeats, [] { return true; }, [&] {
-        std::memcpy(copy.data(), DibBits(picture.get()), pixelBytes);
-        return copy[pixelBytes / 2] == DibBits(picture.get())[pixelBytes / 2];
-    });
+    const std::uint8_t* source = DibBits(picture.get());
+    Measurement floor{nullptr, [&] {
+                          imaging_detail::ParallelRows(0, kHeight, bandRows, [&](int first, int last) {
+                              const std::size_t begin = std::size_t(first) * stride;
+                              std::memcpy(copy.data() + begin, source + begin, std::size_t(last - first) * stride);
+                          });
+                          return copy[pixelBytes / 2] == source[pixelBytes / 2];
+                      }};
+    Measurement floorOne{nullptr, [&] {
+                             std::memcpy(copy.data(), source, pixelBytes);
+                             return copy[pixelBytes / 2] == source[pixelBytes / 2];
+                         }};
 
     // Our brightness table, given to vips as the same lookup work.
     std::vector<std::uint8_t> brightness(256);
@@ -171,7 +217,7 @@ int main(int argc, char** argv)
     const QString ppm = dir.filePath("picture.ppm");
     const QString vipsIn = dir.filePath("picture.v"), vipsOut = dir.filePath("out.v"), lut = dir.filePath("lut.pgm");
     const QString imIn = dir.filePath("picture.mpc"), imOut = dir.filePath("out.mpc");
-    Tool vips("vips", repeats), magick("convert", repeats);
+    Tool vips("vips", threads), magick("convert", threads);
     if (!WritePpm(ppm, picture.get()) || !WriteLut(lut, brightness)) {
         std::printf("could not write the picture\n");
         return 1;
@@ -179,70 +225,96 @@ int main(int argc, char** argv)
     const QString vipsLut = dir.filePath("lut.v");
     const bool haveVips = vips.Present() && vips.Run({"copy", ppm, vipsIn}) && vips.Run({"copy", lut, vipsLut});
     const bool haveMagick = magick.Present() && magick.Run({ppm, imIn});
-    const double vipsCopy = haveVips ? vips.Time({"copy", vipsIn, vipsOut}) : kNone;
-    const double imCopy = haveMagick ? magick.Time({imIn, imOut}) : kNone;
-    const auto vipsNet = [&](const QStringList& args) {
-        return haveVips ? std::max(0.0, vips.Time(args) - vipsCopy) : kNone;
+    QFile::remove(ppm);
+
+    // A tool's run of the given arguments; a missing tool measures nothing.
+    const auto toolRun = [](Tool& tool, bool present, QStringList arguments) {
+        Measurement m{nullptr, [&tool, arguments] { return tool.Run(arguments); }};
+        m.failed = !present;
+        return m;
     };
-    const auto imNet = [&](const QStringList& options) {
-        return haveMagick ? std::max(0.0, magick.Time(QStringList{imIn} + options + QStringList{imOut}) - imCopy) : kNone;
+    const auto vipsRun = [&](const QStringList& args) { return toolRun(vips, haveVips, args); };
+    const auto imRun = [&](const QStringList& options) {
+        return toolRun(magick, haveMagick, QStringList{imIn} + options + QStringList{imOut});
     };
 
-    const double maplut = vipsNet({"maplut", vipsIn, vipsOut, vipsLut});
     struct Row
     {
         const char* name;
-        std::function<void(PackedDib**)> ours;
-        double vips;
-        double magick;
+        void (*ours)(PackedDib**);
+        Measurement* vips; // null: vips has no such operation
+        Measurement magick;
         bool tableDriven;
+        Measurement measured{};
     };
+    Measurement vipsCopy = vipsRun({"copy", vipsIn, vipsOut});
+    Measurement imCopy = imRun({});
+    Measurement maplut = vipsRun({"maplut", vipsIn, vipsOut, vipsLut});
+    Measurement vipsGrey = vipsRun({"colourspace", vipsIn, vipsOut, "b-w"});
+    Measurement vipsInvert = vipsRun({"invert", vipsIn, vipsOut});
     const QStringList perChannelLevel = {"-channel", "R", "-auto-level", "-channel", "G", "-auto-level",
                                          "-channel", "B", "-auto-level", "+channel"};
-    const Row rows[] = {
-        {"brightness", [](PackedDib** s) { DibAdjustBrightness(*s, 40); }, maplut, imNet({"-brightness-contrast", "16x0"}), true},
-        {"contrast", [](PackedDib** s) { DibAdjustContrast(*s, 40); }, maplut, imNet({"-brightness-contrast", "0x16"}), true},
-        {"gamma", [](PackedDib** s) { DibAdjustGamma(*s, 0.8); }, maplut, imNet({"-gamma", "1.25"}), true},
-        {"auto level", [](PackedDib** s) { DibAutoLevel(*s, 0.005, 0.995); }, maplut, imNet(perChannelLevel), true},
-        {"auto contrast", [](PackedDib** s) { DibAutoContrast(*s, 0.005, 0.995); }, maplut, imNet({"-auto-level"}), true},
-        {"colour HLS", [](PackedDib** s) { DibAdjustColor(*s, DibModelHls, 30, 10, 10); }, kNone,
-         imNet({"-modulate", "110,110,108"}), false},
-        {"colour HSI", [](PackedDib** s) { DibAdjustColor(*s, DibModelHsi, 30, 10, 10); }, kNone,
-         imNet({"-define", "modulate:colorspace=HSI", "-modulate", "110,110,108"}), false},
-        {"grey", [](PackedDib** s) { DibToGray(s); }, vipsNet({"colourspace", vipsIn, vipsOut, "b-w"}),
-         imNet({"-grayscale", "Rec601Luma"}), false},
-        {"invert", [](PackedDib** s) { DibInvert(*s); }, vipsNet({"invert", vipsIn, vipsOut}), imNet({"-negate"}), true},
+    Row rows[] = {
+        {"brightness", [](PackedDib** s) { DibAdjustBrightness(*s, 40); }, &maplut, imRun({"-brightness-contrast", "16x0"}), true},
+        {"contrast", [](PackedDib** s) { DibAdjustContrast(*s, 40); }, &maplut, imRun({"-brightness-contrast", "0x16"}), true},
+        {"gamma", [](PackedDib** s) { DibAdjustGamma(*s, 0.8); }, &maplut, imRun({"-gamma", "1.25"}), true},
+        {"auto level", [](PackedDib** s) { DibAutoLevel(*s, 0.005, 0.995); }, &maplut, imRun(perChannelLevel), true},
+        {"auto contrast", [](PackedDib** s) { DibAutoContrast(*s, 0.005, 0.995); }, &maplut, imRun({"-auto-level"}), true},
+        {"colour HLS", [](PackedDib** s) { DibAdjustColor(*s, DibModelHls, 30, 10, 10); }, nullptr,
+         imRun({"-modulate", "110,110,108"}), false},
+        {"colour HSI", [](PackedDib** s) { DibAdjustColor(*s, DibModelHsi, 30, 10, 10); }, nullptr,
+         imRun({"-define", "modulate:colorspace=HSI", "-modulate", "110,110,108"}), false},
+        {"grey", [](PackedDib** s) { DibToGray(s); }, &vipsGrey, imRun({"-grayscale", "Rec601Luma"}), false},
+        {"invert", [](PackedDib** s) { DibInvert(*s); }, &vipsInvert, imRun({"-negate"}), true},
     };
 
-    std::printf("%d x %d pixels, 24 bits, best of %d; milliseconds; the tools on one thread\n", kWidth, kHeight, repeats);
-    std::printf("memcpy of the pixel bytes: %s\n\n", qPrintable(Figure(floor)));
+    // Ours work on a fresh copy of the picture each time (the copy is not timed);
+    // grey replaces the block, so the copy goes into a new one.
+    PackedDib* work = nullptr;
+    std::vector<Measurement*> all{&floor, &floorOne, &vipsCopy, &imCopy, &maplut, &vipsGrey, &vipsInvert};
+    for (Row& row : rows) {
+        row.measured.prepare = [&work, &picture, blockBytes] {
+            DibFree(work);
+            work = DibAllocate(blockBytes);
+            if (work)
+                std::memcpy(work, picture.get(), blockBytes);
+            return work != nullptr;
+        };
+        row.measured.action = [&work, ours = row.ours] {
+            ours(&work);
+            return true;
+        };
+        all.push_back(&row.measured);
+        all.push_back(&row.magick);
+    }
+    const QByteArray loadBefore = LoadAverage();
+    RunRounds(all, rounds);
+    DibFree(work);
+    const QByteArray loadAfter = LoadAverage();
+
+    const auto net = [](const Measurement& m, const Measurement& copy) {
+        return std::isinf(m.best) || std::isinf(copy.best) ? kNone : std::max(0.0, m.best - copy.best);
+    };
+    std::printf("%d x %d pixels, 24 bits; best of %d alternating rounds; milliseconds\n", kWidth, kHeight, rounds);
+    std::printf("threads: ours %d (rows in %d bands), vips VIPS_CONCURRENCY=%d, ImageMagick MAGICK_THREAD_LIMIT=%d\n",
+                threads, threads, threads, threads);
+    std::printf("load average: %s before, %s after\n", loadBefore.constData(), loadAfter.constData());
+    std::printf("floor, memcpy of the pixel bytes in the same %d bands: %s (on one thread: %s)\n\n", threads,
+                qPrintable(Figure(floor.best).trimmed()), qPrintable(Figure(floorOne.best).trimmed()));
     std::printf("%-14s %8s %8s %8s   %7s %7s %7s\n", "operation", "ours", "vips", "magick", "/floor", "/vips", "/magick");
-    const std::size_t blockBytes = DibBlockSize(picture.get());
     for (const Row& row : rows) {
-        PackedDib* work = nullptr;
-        const double ours = Best(
-            repeats,
-            [&] {
-                DibFree(work);
-                work = DibAllocate(blockBytes);
-                if (work)
-                    std::memcpy(work, picture.get(), blockBytes);
-                return work != nullptr;
-            },
-            [&] {
-                row.ours(&work);
-                return true;
-            });
-        DibFree(work);
-        std::printf("%-14s %s %s %s   %s %s %s%s\n", row.name, qPrintable(Figure(ours)), qPrintable(Figure(row.vips)),
-                    qPrintable(Figure(row.magick)), qPrintable(Ratio(ours, floor)), qPrintable(Ratio(ours, row.vips)),
-                    qPrintable(Ratio(ours, row.magick)), row.tableDriven ? "" : "  (per pixel)");
+        const double ours = row.measured.best;
+        const double vipsNet = row.vips ? net(*row.vips, vipsCopy) : kNone;
+        const double imNet = net(row.magick, imCopy);
+        std::printf("%-14s %s %s %s   %s %s %s%s\n", row.name, qPrintable(Figure(ours)), qPrintable(Figure(vipsNet)),
+                    qPrintable(Figure(imNet)), qPrintable(Ratio(ours, floor.best)), qPrintable(Ratio(ours, vipsNet)),
+                    qPrintable(Ratio(ours, imNet)), row.tableDriven ? "" : "  (per pixel)");
     }
     std::printf("\nvips: maplut with our brightness table stands for every table-driven operation (the\n"
                 "automatic ones add a histogram pass); colourspace b-w for grey; invert. ImageMagick:\n"
                 "-brightness-contrast, -gamma, -auto-level per channel and together, -modulate in HSL and\n"
                 "HSI, -grayscale Rec601Luma, -negate. Tool figures are less their plain copy (vips %s,\n"
                 "convert %s).\n",
-                qPrintable(Figure(vipsCopy).trimmed()), qPrintable(Figure(imCopy).trimmed()));
+                qPrintable(Figure(vipsCopy.best).trimmed()), qPrintable(Figure(imCopy.best).trimmed()));
     return 0;
 }

@@ -46,6 +46,34 @@ std::int32_t FilterInPlace(BITMAPINFOHEADER* image, FormSet accepted, Work&& wor
     });
 }
 
+// Runs `work` (the stored pixels of an 8-bit grey or 24-bit image, read in place,
+// bottom row first -> a result of the same size and type in a matrix of its own)
+// and writes the result over the pixels. For filters whose result does not depend
+// on which way up the picture is: they skip the working copy.
+template <class Work>
+std::int32_t FilterStoredInPlace(BITMAPINFOHEADER* image, const PixelLayout& layout, Work&& work)
+{
+    return Guarded([&]() -> std::int32_t {
+        if (TakeAllocationFailure())
+            return OSTIMAR_E_MEMORY;
+        cv::Mat stored = WrapStoredPixels(image, layout);
+        if (stored.empty())
+            return OSTIMAR_E_ARGUMENT;
+        const cv::Mat result = work(static_cast<const cv::Mat&>(stored), layout);
+        if (result.size() != stored.size() || result.type() != stored.type() || result.data == stored.data)
+            return OSTIMAR_E_ARGUMENT;
+        cv::parallel_for_(cv::Range(0, stored.rows), [&](const cv::Range& rows) {
+            result.rowRange(rows.start, rows.end).copyTo(stored.rowRange(rows.start, rows.end));
+        });
+        return 0;
+    });
+}
+
+bool IsGreyOrRgb(const PixelLayout& layout)
+{
+    return layout.form == PixelForm::Grey8 || layout.form == PixelForm::Rgb24;
+}
+
 // Runs an OpenCV call (in, out) on matrices, or through OpenCL on UMats while the
 // switch is on.
 template <class Call>
@@ -102,22 +130,24 @@ cv::Mat Luma(const cv::Mat& bgr)
 cv::Mat WithLuma(const cv::Mat& bgr, const cv::Mat& oldLuma, const cv::Mat& newLuma)
 {
     cv::Mat out(bgr.size(), bgr.type());
-    for (int y = 0; y < bgr.rows; ++y) {
-        const auto* s = bgr.ptr<cv::Vec3b>(y);
-        const auto* o = oldLuma.ptr<std::uint8_t>(y);
-        const auto* n = newLuma.ptr<std::uint8_t>(y);
-        auto* d = out.ptr<cv::Vec3b>(y);
-        for (int x = 0; x < bgr.cols; ++x) {
-            if (o[x] == 0) {
-                d[x] = cv::Vec3b(n[x], n[x], n[x]);
-                continue;
+    cv::parallel_for_(cv::Range(0, bgr.rows), [&](const cv::Range& rows) {
+        for (int y = rows.start; y < rows.end; ++y) {
+            const auto* s = bgr.ptr<cv::Vec3b>(y);
+            const auto* o = oldLuma.ptr<std::uint8_t>(y);
+            const auto* n = newLuma.ptr<std::uint8_t>(y);
+            auto* d = out.ptr<cv::Vec3b>(y);
+            for (int x = 0; x < bgr.cols; ++x) {
+                if (o[x] == 0) {
+                    d[x] = cv::Vec3b(n[x], n[x], n[x]);
+                    continue;
+                }
+                const int top = std::max({s[x][0], s[x][1], s[x][2]});
+                const float gain = std::min(float(n[x]) / o[x], 255.0f / float(std::max(top, 1)));
+                for (int c = 0; c < 3; ++c)
+                    d[x][c] = cv::saturate_cast<std::uint8_t>(s[x][c] * gain);
             }
-            const int top = std::max({s[x][0], s[x][1], s[x][2]});
-            const float gain = std::min(float(n[x]) / o[x], 255.0f / float(std::max(top, 1)));
-            for (int c = 0; c < 3; ++c)
-                d[x][c] = cv::saturate_cast<std::uint8_t>(s[x][c] * gain);
         }
-    }
+    });
     return out;
 }
 
@@ -180,7 +210,7 @@ std::int32_t olvo_bilateral(BITMAPINFOHEADER* image, std::int32_t valueDomain, s
     // The value domain counts tens of 8-bit levels; the space domain fifths of a
     // pixel, so that the default 20 weighs a neighbourhood of about 13 x 13.
     const double sigmaSpace = spaceDomain / 5.0;
-    return FilterInPlace(image, kEveryDepth, [&](const cv::Mat& pixels, const PixelLayout& layout) {
+    const auto bilateral = [&](const cv::Mat& pixels, const PixelLayout& layout) {
         const double sigmaColour = valueDomain * 10.0 * layout.maxLevel / 255.0;
         auto filter = [&](const auto& in, auto& out) {
             cv::bilateralFilter(in, out, -1, sigmaColour, sigmaSpace, cv::BORDER_REFLECT101);
@@ -188,7 +218,13 @@ std::int32_t olvo_bilateral(BITMAPINFOHEADER* image, std::int32_t valueDomain, s
         if (pixels.depth() == CV_8U)
             return Run(pixels, filter);
         return FromFloat(Run(ToFloat(pixels), filter), pixels.type(), layout.maxLevel);
-    });
+    };
+    // The weights are alike in every direction and the border mirrors alike at top
+    // and bottom, so grey and 24-bit images are filtered as they are stored.
+    PixelLayout layout;
+    if (ReadLayout(image, layout) && IsGreyOrRgb(layout))
+        return FilterStoredInPlace(image, layout, bilateral);
+    return FilterInPlace(image, kEveryDepth, bilateral);
 }
 
 std::int32_t olvo_clahe(BITMAPINFOHEADER* image, std::int32_t strength)
@@ -198,17 +234,26 @@ std::int32_t olvo_clahe(BITMAPINFOHEADER* image, std::int32_t strength)
     // Strength is OpenCV's clip limit: how many times its mean height a bin of a
     // tile's histogram may reach before the excess is spread over all bins.
     const double clipLimit = strength;
-    return FilterInPlace(image, kGreyOrColour, [&](const cv::Mat& pixels, const PixelLayout&) {
-        // The working matrix starts with the top picture row, so the tiles fall on
-        // the picture as the user sees it.
-        auto equalise = [&](const cv::Mat& grey) {
-            const cv::Ptr<cv::CLAHE> clahe = cv::createCLAHE(clipLimit, cv::Size(8, 8));
-            return Run(grey, [&](const auto& in, auto& out) { clahe->apply(in, out); });
-        };
-        if (pixels.channels() == 1)
-            return equalise(pixels);
-        const cv::Mat luma = Luma(pixels);
-        return WithLuma(pixels, luma, equalise(luma));
+    // The tiles must fall on the picture as the user sees it: CLAHE gets its rows
+    // top first.
+    auto equalise = [&](const cv::Mat& grey) {
+        const cv::Ptr<cv::CLAHE> clahe = cv::createCLAHE(clipLimit, cv::Size(8, 8));
+        return Run(grey, [&](const auto& in, auto& out) { clahe->apply(in, out); });
+    };
+    PixelLayout layout;
+    if (ReadLayout(image, layout) && layout.form == PixelForm::Rgb24) {
+        // Only the luma needs turning the right way up; the colours are read and
+        // rescaled where they are stored.
+        return FilterStoredInPlace(image, layout, [&](const cv::Mat& stored, const PixelLayout&) {
+            const cv::Mat luma = Luma(stored);
+            cv::Mat upright, equalised;
+            cv::flip(luma, upright, 0);
+            cv::flip(equalise(upright), equalised, 0);
+            return WithLuma(stored, luma, equalised);
+        });
+    }
+    return FilterInPlace(image, {PixelForm::Grey8}, [&](const cv::Mat& pixels, const PixelLayout&) {
+        return equalise(pixels);
     });
 }
 

@@ -39,6 +39,18 @@ inline unsigned char* StoredRow(void* block, const PixelLayout& layout, int row)
            layout.stride * std::size_t(layout.height - 1 - row);
 }
 
+// Copies `bytes` bytes from source(y) to target(y) for every row y below `rows`,
+// among OpenCV's threads: copying a large image is bound by memory, and one core
+// alone reaches only part of what it can move.
+template <class Target, class Source>
+void CopyRows(int rows, std::size_t bytes, Target target, Source source)
+{
+    cv::parallel_for_(cv::Range(0, rows), [&](const cv::Range& range) {
+        for (int y = range.start; y < range.end; ++y)
+            std::memcpy(target(y), source(y), bytes);
+    });
+}
+
 inline std::uint8_t Expand5(unsigned v) { return std::uint8_t((v << 3) | (v >> 2)); }
 
 } // namespace
@@ -115,14 +127,12 @@ cv::Mat LoadPixels(const void* block, const PixelLayout& layout)
     case PixelForm::Grey8:
     case PixelForm::Palette8: {
         cv::Mat m(h, w, CV_8UC1);
-        for (int y = 0; y < h; ++y)
-            std::memcpy(m.ptr(y), StoredRow(bytes, layout, y), std::size_t(w));
+        CopyRows(h, std::size_t(w), [&](int y) { return m.ptr(y); }, [&](int y) { return StoredRow(bytes, layout, y); });
         return m;
     }
     case PixelForm::Rgb24: {
         cv::Mat m(h, w, CV_8UC3);
-        for (int y = 0; y < h; ++y)
-            std::memcpy(m.ptr(y), StoredRow(bytes, layout, y), std::size_t(w) * 3);
+        CopyRows(h, std::size_t(w) * 3, [&](int y) { return m.ptr(y); }, [&](int y) { return StoredRow(bytes, layout, y); });
         return m;
     }
     case PixelForm::Rgb32: {
@@ -151,13 +161,24 @@ cv::Mat LoadPixels(const void* block, const PixelLayout& layout)
     }
     case PixelForm::Deep: {
         cv::Mat m(h, w, CV_16UC3);
-        for (int y = 0; y < h; ++y)
-            std::memcpy(m.ptr(y), StoredRow(bytes, layout, y), std::size_t(w) * 6);
+        CopyRows(h, std::size_t(w) * 6, [&](int y) { return m.ptr(y); }, [&](int y) { return StoredRow(bytes, layout, y); });
         return m;
     }
     case PixelForm::Indexed: break;
     }
     return {};
+}
+
+cv::Mat WrapStoredPixels(void* block, const PixelLayout& layout)
+{
+    int type;
+    switch (layout.form) {
+    case PixelForm::Grey8: type = CV_8UC1; break;
+    case PixelForm::Rgb24: type = CV_8UC3; break;
+    default: return {};
+    }
+    return cv::Mat(layout.height, layout.width, type, static_cast<unsigned char*>(block) + layout.pixelOffset,
+                   layout.stride);
 }
 
 void StorePixels(const cv::Mat& pixels, void* block, const PixelLayout& layout)
@@ -169,13 +190,11 @@ void StorePixels(const cv::Mat& pixels, void* block, const PixelLayout& layout)
     case PixelForm::Grey8:
     case PixelForm::Palette8:
         CV_Assert(pixels.type() == CV_8UC1);
-        for (int y = 0; y < h; ++y)
-            std::memcpy(StoredRow(block, layout, y), pixels.ptr(y), std::size_t(w));
+        CopyRows(h, std::size_t(w), [&](int y) { return StoredRow(block, layout, y); }, [&](int y) { return pixels.ptr(y); });
         break;
     case PixelForm::Rgb24:
         CV_Assert(pixels.type() == CV_8UC3);
-        for (int y = 0; y < h; ++y)
-            std::memcpy(StoredRow(block, layout, y), pixels.ptr(y), std::size_t(w) * 3);
+        CopyRows(h, std::size_t(w) * 3, [&](int y) { return StoredRow(block, layout, y); }, [&](int y) { return pixels.ptr(y); });
         break;
     case PixelForm::Rgb32:
         CV_Assert(pixels.type() == CV_8UC3);

@@ -46,6 +46,12 @@ bool ReadLayout(const void* block, PixelLayout& layout);
 // Always a copy, so that a failed filter leaves the image untouched. Empty when
 // the allocation hook is armed.
 cv::Mat LoadPixels(const void* block, const PixelLayout& layout);
+// The stored pixels of an 8-bit grey or 24-bit image as a matrix over the block
+// itself, no copy: CV_8UC1 or CV_8UC3 in storage order, the bottom picture row
+// first. For filters whose result does not depend on which way up the picture
+// is; they read it in place and write their finished result over it. Empty for
+// the other forms.
+cv::Mat WrapStoredPixels(void* block, const PixelLayout& layout);
 // Writes a working matrix of the same size back: samples are limited to the full
 // scale, the fourth byte of 32-bit pixels is kept.
 void StorePixels(const cv::Mat& pixels, void* block, const PixelLayout& layout);

@@ -9,6 +9,7 @@
 #include <map>
 #include <random>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -245,6 +246,48 @@ TEST(DibTone, LargeImagesGiveEachPixelItsOwnResult)
                 ADD_FAILURE() << "operation " << op << " pixel " << i << " " << in << ": " << out << " alone "
                               << it->second;
             }
+        }
+    }
+}
+
+// Table look-ups run a vector path (where the processor has one) and a plain one,
+// a row in words and a row's end byte by byte, and the automatic operations count
+// in several sets per slice. Every road must give the bytes of the plainest: the
+// same colours as a one-pixel-wide image on the plain path. The widths end a row at
+// each phase of the 64-byte vectors; runs of one colour fill the same counters.
+TEST(DibTone, TableOperationsGiveTheSameBytesOnEveryPath)
+{
+    std::mt19937 random(19);
+    const std::function<void(PackedDib*)> operations[] = {
+        [](PackedDib* d) { DibAdjustBrightness(d, 40); },
+        [](PackedDib* d) { DibAdjustBrightness(d, -60); },
+        [](PackedDib* d) { DibAdjustContrast(d, -60); },
+        [](PackedDib* d) { DibAdjustGamma(d, 0.8); },
+        [](PackedDib* d) { DibAutoLevel(d, 0.01, 0.99); },
+        [](PackedDib* d) { DibAutoContrast(d, 0.01, 0.99); },
+        [](PackedDib* d) { DibInvert(d); },
+    };
+    for (const auto& [width, height] : {std::pair{1, 7}, {5, 3}, {21, 4}, {22, 4}, {43, 5}, {1001, 300}}) {
+        std::vector<Rgb> colors;
+        while (colors.size() < std::size_t(width) * std::size_t(height)) {
+            const Rgb c{int(40 + random() % 150), int(random() % 256), int(90 + random() % 100)};
+            colors.insert(colors.end(), random() % 4 == 0 ? 1 + random() % 40 : 1, c);
+        }
+        colors.resize(std::size_t(width) * std::size_t(height));
+        for (std::size_t op = 0; op < std::size(operations); ++op) {
+            SCOPED_TRACE(testing::Message() << width << " x " << height << ", operation " << op);
+            DibToneAllowVectorPath(false);
+            DibHandle column = Make24(1, width * height, colors);
+            operations[op](column.get());
+            DibHandle plain = Make24(width, height, colors);
+            operations[op](plain.get());
+            DibToneAllowVectorPath(true);
+            DibHandle vector = Make24(width, height, colors);
+            operations[op](vector.get());
+            EXPECT_EQ(Colors(plain.get()), Colors(column.get()));
+            EXPECT_EQ(PixelBytes(vector.get()), PixelBytes(plain.get()));
+            EXPECT_TRUE(PaddingIntact(vector.get(), 3 * std::size_t(width)));
+            EXPECT_TRUE(PaddingIntact(plain.get(), 3 * std::size_t(width)));
         }
     }
 }

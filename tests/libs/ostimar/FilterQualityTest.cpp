@@ -174,6 +174,24 @@ const QualityCase kQualityCases[] = {
              }
          EXPECT_NE(cv::norm(result, colour, cv::NORM_L1), 0.0);
      }},
+    // The tiles fall on the picture as the user sees it, whichever way up the image
+    // is stored: grey as 8 bits and as 24 bits gives what OpenCV gives on the
+    // picture's rows top first. 100 rows do not split into 8 equal tiles, so a
+    // picture upside down would be tiled otherwise.
+    {"ClaheTilesThePictureTopFirst",
+     [] {
+         const cv::Mat grey = SmoothScene(120, 100, 1);
+         cv::Mat expected;
+         cv::createCLAHE(40, cv::Size(8, 8))->apply(grey, expected);
+         const cv::Mat asGrey = Filtered(grey, [](PackedDib* d) { return olvo_clahe(d, 40); });
+         EXPECT_EQ(cv::norm(asGrey, expected, cv::NORM_INF), 0.0);
+         cv::Mat colour;
+         cv::cvtColor(grey, colour, cv::COLOR_GRAY2BGR);
+         cv::Mat asColour = Filtered(colour, [](PackedDib* d) { return olvo_clahe(d, 40); });
+         cv::Mat expectedColour;
+         cv::cvtColor(expected, expectedColour, cv::COLOR_GRAY2BGR);
+         EXPECT_LE(cv::norm(asColour, expectedColour, cv::NORM_INF), 1.0);
+     }},
     {"LocalColourCorrection",
      [] {
          cv::Mat halves(96, 128, CV_8UC1);
