@@ -104,6 +104,9 @@ private:
     std::vector<std::thread> m_threads;
 };
 
+// The band count a ScopedRowBandCount asks for; 0 when none does.
+std::atomic<int> g_fixedBands{0};
+
 Workers& SharedWorkers()
 {
     // Kept for the life of the process: threads that sleep between frames cost
@@ -118,6 +121,8 @@ int RowBandCount(int rows, std::size_t bytesPerRow)
 {
     if (rows < 2)
         return 1;
+    if (const int fixed = g_fixedBands.load(); fixed > 0)
+        return std::min(fixed, rows);
     const std::size_t total = std::size_t(rows) * bytesPerRow;
     const int bySize = int(std::min<std::size_t>(total / kMinBandBytes, std::size_t(rows)));
     if (bySize < 2)
@@ -138,11 +143,17 @@ void ForEachRowBand(int rows, std::size_t bytesPerRow, const std::function<void(
     job->work = &work;
     job->rows = rows;
     job->bands = bands;
-    SharedWorkers().Offer(job, bands - 1);
+    // Every worker may help; whatever bands they leave, the caller runs.
+    if (const int helpers = std::min(bands - 1, SharedWorkers().Count()); helpers > 0)
+        SharedWorkers().Offer(job, helpers);
     while (job->RunOne()) {
     }
     std::unique_lock lock(job->mutex);
     job->finished.wait(lock, [&] { return job->done == job->bands; });
 }
+
+ScopedRowBandCount::ScopedRowBandCount(int count) : m_previous(g_fixedBands.exchange(std::max(1, count))) {}
+
+ScopedRowBandCount::~ScopedRowBandCount() { g_fixedBands = m_previous; }
 
 } // namespace velcor

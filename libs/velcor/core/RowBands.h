@@ -18,4 +18,19 @@ void ForEachRowBand(int rows, std::size_t bytesPerRow, const std::function<void(
 // How many bands ForEachRowBand cuts `rows` rows of `bytesPerRow` bytes into.
 int RowBandCount(int rows, std::size_t bytesPerRow);
 
+// While alive, every job is cut into `count` bands (fewer when it has fewer rows),
+// whatever its size and the cores: the caller runs the bands no worker takes. For
+// comparing a frame made in one band with the same frame made in many.
+class ScopedRowBandCount
+{
+public:
+    explicit ScopedRowBandCount(int count);
+    ~ScopedRowBandCount();
+    ScopedRowBandCount(const ScopedRowBandCount&) = delete;
+    ScopedRowBandCount& operator=(const ScopedRowBandCount&) = delete;
+
+private:
+    int m_previous;
+};
+
 } // namespace velcor
