@@ -7,6 +7,10 @@
 
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -32,12 +36,24 @@ std::uint32_t Hash(std::uint32_t v)
 }
 
 // out = base + noise - 3, sample by sample. The base stays within 16..235 and the
-// noise within 0..6, so no sum leaves its byte and no clamping is needed: eight
-// samples are added at once as one 64-bit word, with no carry between them.
+// noise within 0..6, so no sum leaves its byte and no clamping is needed. The
+// frame is written past the caches (it is far larger than they are, and read
+// next by another thread), which spares reading each line in before writing it.
 void AddNoise(const std::uint8_t* base, const std::uint8_t* noise, std::uint8_t* out, std::size_t count)
 {
-    constexpr std::uint64_t kThrees = 0x0303030303030303ull;
     std::size_t i = 0;
+#if defined(__SSE2__)
+    for (; i < count && (reinterpret_cast<std::uintptr_t>(out + i) & 15) != 0; ++i)
+        out[i] = std::uint8_t(int(base[i]) + int(noise[i]) - 3);
+    const __m128i threes = _mm_set1_epi8(3);
+    for (; i + 16 <= count; i += 16) {
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + i));
+        const __m128i n = _mm_loadu_si128(reinterpret_cast<const __m128i*>(noise + i));
+        _mm_stream_si128(reinterpret_cast<__m128i*>(out + i), _mm_sub_epi8(_mm_add_epi8(b, n), threes));
+    }
+#else
+    // Eight samples at once as one 64-bit word: no carry passes between them.
+    constexpr std::uint64_t kThrees = 0x0303030303030303ull;
     for (; i + 8 <= count; i += 8) {
         std::uint64_t b, n;
         std::memcpy(&b, base + i, 8);
@@ -45,8 +61,17 @@ void AddNoise(const std::uint8_t* base, const std::uint8_t* noise, std::uint8_t*
         const std::uint64_t v = b + n - kThrees;
         std::memcpy(out + i, &v, 8);
     }
+#endif
     for (; i < count; ++i)
         out[i] = std::uint8_t(int(base[i]) + int(noise[i]) - 3);
+}
+
+// Orders the streamed writes before whatever tells another thread the rows are done.
+void FinishStreaming()
+{
+#if defined(__SSE2__)
+    _mm_sfence();
+#endif
 }
 
 } // namespace
@@ -93,15 +118,21 @@ void TestPattern::Render(VideoFrame& frame, std::uint32_t sequence)
             const std::uint8_t* noise =
                 m_noise.data() + (std::uint64_t(y) * 31 + std::uint64_t(sequence) * 17) % kNoiseLength;
             std::uint8_t* out = wide ? line.data() : frame.Row(y);
-            AddNoise(base, noise, out, rowBytes);
-            if (y >= squareY && y < squareY + side)
-                std::memset(out + std::size_t(squareX) * 3, 255, std::size_t(side) * 3);
+            if (y >= squareY && y < squareY + side) {
+                const std::size_t left = std::size_t(squareX) * 3, square = std::size_t(side) * 3;
+                AddNoise(base, noise, out, left);
+                std::memset(out + left, 255, square);
+                AddNoise(base + left + square, noise + left + square, out + left + square, rowBytes - left - square);
+            } else {
+                AddNoise(base, noise, out, rowBytes);
+            }
             if (wide) {
                 auto* q = reinterpret_cast<std::uint16_t*>(frame.Row(y));
                 for (std::size_t i = 0; i < rowBytes; ++i)
                     q[i] = std::uint16_t(out[i] * 257);
             }
         }
+        FinishStreaming();
     });
 }
 
