@@ -17,8 +17,12 @@ namespace {
 
 // A band's least size: below it the hand-over costs more than the second core saves.
 constexpr std::size_t kMinBandBytes = std::size_t(1) << 20;
-// Past four bands the memory bus, not the cores, limits these loops.
-constexpr int kMaxBands = 4;
+// Past four threads the memory bus, not the cores, limits these loops.
+constexpr int kMaxThreads = 4;
+// Bands a thread: on a busy machine a thread may be stopped in the middle of its
+// band, and the caller waits for it; small bands leave it little to wait for, as
+// whoever is running takes the rest.
+constexpr int kBandsPerThread = 4;
 
 // The cores this process may run on when the first band is cut (a process pinned
 // to two cores gets two bands).
@@ -111,7 +115,7 @@ Workers& SharedWorkers()
 {
     // Kept for the life of the process: threads that sleep between frames cost
     // nothing, and a pool torn down at exit could meet a source still stopping.
-    static Workers* const workers = new Workers(std::min(AllowedCores(), kMaxBands) - 1);
+    static Workers* const workers = new Workers(std::min(AllowedCores(), kMaxThreads) - 1);
     return *workers;
 }
 
@@ -127,7 +131,8 @@ int RowBandCount(int rows, std::size_t bytesPerRow)
     const int bySize = int(std::min<std::size_t>(total / kMinBandBytes, std::size_t(rows)));
     if (bySize < 2)
         return 1;
-    return std::min(bySize, SharedWorkers().Count() + 1);
+    const int threads = SharedWorkers().Count() + 1;
+    return threads < 2 ? 1 : std::min(bySize, threads * kBandsPerThread);
 }
 
 void ForEachRowBand(int rows, std::size_t bytesPerRow, const std::function<void(int, int)>& work)

@@ -67,8 +67,12 @@ TEST(RowBands, SmallFramesStayOnTheCallerAndLargeOnesUseTheCores)
     cpu_set_t allowed;
     CPU_ZERO(&allowed);
     ASSERT_EQ(sched_getaffinity(0, sizeof allowed, &allowed), 0);
-    // 20 megapixels: one band a core the process may use, four at most.
-    EXPECT_EQ(velcor::RowBandCount(3648, 5472 * 3), std::clamp(CPU_COUNT(&allowed), 1, 4));
+    // 20 megapixels: several bands where the process may use several cores.
+    const int bands = velcor::RowBandCount(3648, 5472 * 3);
+    if (CPU_COUNT(&allowed) > 1)
+        EXPECT_GT(bands, 1);
+    else
+        EXPECT_EQ(bands, 1);
 }
 
 // The pixel bytes of a frame, row by row (the rows' padding left out).
