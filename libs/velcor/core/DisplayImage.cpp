@@ -1,5 +1,7 @@
 #include "libs/velcor/core/DisplayImage.h"
 
+#include "libs/velcor/core/RowBands.h"
+
 #include <algorithm>
 #include <vector>
 
@@ -25,24 +27,30 @@ QImage RenderDisplayImage(const VideoFrame& frame, const QRect& source, const QR
     }
     const std::int64_t sh = source.height(), dh = destination.height();
     const bool wide = frame.BitsPerChannel() == 16;
-    for (int y = 0; y < area.height(); ++y) {
-        const std::int64_t dy = area.top() + y - destination.top();
-        const int sy = std::clamp(source.top() + int(dy * sh / dh), 0, frame.Height() - 1);
-        const std::uint8_t* row = frame.Row(sy);
-        auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
-        if (wide) {
-            const auto* q = reinterpret_cast<const std::uint16_t*>(row);
-            for (int x = 0; x < area.width(); ++x) {
-                const std::uint16_t* p = q + columns[std::size_t(x)] * 3;
-                out[x] = 0xFF000000u | (QRgb(p[2] >> 8) << 16) | (QRgb(p[1] >> 8) << 8) | QRgb(p[0] >> 8);
-            }
-        } else {
-            for (int x = 0; x < area.width(); ++x) {
-                const std::uint8_t* p = row + columns[std::size_t(x)] * 3;
-                out[x] = 0xFF000000u | (QRgb(p[2]) << 16) | (QRgb(p[1]) << 8) | QRgb(p[0]);
+    // Bands of the viewport's rows: each reads only the source rows it shows. The
+    // image is detached here, once, not from the bands.
+    std::uint8_t* const bits = image.bits();
+    const std::size_t bytesPerLine = std::size_t(image.bytesPerLine());
+    ForEachRowBand(area.height(), std::size_t(area.width()) * 4, [&](int begin, int end) {
+        for (int y = begin; y < end; ++y) {
+            const std::int64_t dy = area.top() + y - destination.top();
+            const int sy = std::clamp(source.top() + int(dy * sh / dh), 0, frame.Height() - 1);
+            const std::uint8_t* row = frame.Row(sy);
+            auto* out = reinterpret_cast<QRgb*>(bits + bytesPerLine * std::size_t(y));
+            if (wide) {
+                const auto* q = reinterpret_cast<const std::uint16_t*>(row);
+                for (int x = 0; x < area.width(); ++x) {
+                    const std::uint16_t* p = q + columns[std::size_t(x)] * 3;
+                    out[x] = 0xFF000000u | (QRgb(p[2] >> 8) << 16) | (QRgb(p[1] >> 8) << 8) | QRgb(p[0] >> 8);
+                }
+            } else {
+                for (int x = 0; x < area.width(); ++x) {
+                    const std::uint8_t* p = row + columns[std::size_t(x)] * 3;
+                    out[x] = 0xFF000000u | (QRgb(p[2]) << 16) | (QRgb(p[1]) << 8) | QRgb(p[0]);
+                }
             }
         }
-    }
+    });
     return image;
 }
 

@@ -3,6 +3,7 @@
 #include "libs/velcor/core/Library.h"
 #include "libs/velcor/core/PixelOps.h"
 #include "libs/velcor/core/ResultCodes.h"
+#include "libs/velcor/core/RowBands.h"
 #include "libs/velcor/overlay/MarkerSettings.h"
 #include "libs/velcor/overlay/OverlayRenderer.h"
 #include "imaging/PackedDib.h"
@@ -652,28 +653,38 @@ HResult LiveSession::Grab(PackedDib* buffer, VelcorFrameInfo* info, std::uint32_
     buffer->biSizeImage = std::uint32_t(needed);
     auto* pixels = reinterpret_cast<std::uint8_t*>(buffer) + sizeof(BITMAPINFOHEADER);
 
+    // Copied in bands of rows: a large frame's copy takes the cores the frame's
+    // picture was made on.
     if (format == VELCOR_FORMAT_RAW) {
         // Our mosaic is top row first; the image wants the bottom row first.
         const std::size_t row = std::size_t(w) * frame->RawBytesPerSample();
-        for (int y = 0; y < h; ++y)
-            std::memcpy(pixels + row * std::size_t(y), frame->Raw() + row * std::size_t(h - 1 - y), row);
+        ForEachRowBand(h, row, [&](int begin, int end) {
+            for (int y = begin; y < end; ++y)
+                std::memcpy(pixels + row * std::size_t(y), frame->Raw() + row * std::size_t(h - 1 - y), row);
+        });
     } else if (bitCount == frame->BitsPerPixel()) {
-        std::memcpy(pixels, frame->Data(), needed);
+        const std::size_t stride = frame->Stride();
+        ForEachRowBand(h, stride, [&](int begin, int end) {
+            std::memcpy(pixels + stride * std::size_t(begin), frame->Data() + stride * std::size_t(begin),
+                        stride * std::size_t(end - begin));
+        });
     } else {
         const std::size_t outStride = DibStride(w, bitCount);
-        for (int y = 0; y < h; ++y) {
-            const std::uint8_t* in = frame->Data() + frame->Stride() * std::size_t(y);
-            std::uint8_t* out = pixels + outStride * std::size_t(y);
-            if (bitCount == 24) {
-                const auto* q = reinterpret_cast<const std::uint16_t*>(in);
-                for (int i = 0; i < w * 3; ++i)
-                    out[i] = std::uint8_t(q[i] >> 8);
-            } else {
-                auto* q = reinterpret_cast<std::uint16_t*>(out);
-                for (int i = 0; i < w * 3; ++i)
-                    q[i] = std::uint16_t(in[i] * 257);
+        ForEachRowBand(h, std::max(outStride, frame->Stride()), [&](int begin, int end) {
+            for (int y = begin; y < end; ++y) {
+                const std::uint8_t* in = frame->Data() + frame->Stride() * std::size_t(y);
+                std::uint8_t* out = pixels + outStride * std::size_t(y);
+                if (bitCount == 24) {
+                    const auto* q = reinterpret_cast<const std::uint16_t*>(in);
+                    for (int i = 0; i < w * 3; ++i)
+                        out[i] = std::uint8_t(q[i] >> 8);
+                } else {
+                    auto* q = reinterpret_cast<std::uint16_t*>(out);
+                    for (int i = 0; i < w * 3; ++i)
+                        q[i] = std::uint16_t(in[i] * 257);
+                }
             }
-        }
+        });
     }
 
     if (format != VELCOR_FORMAT_RAW && MarkerSettings::Instance().CaptureAfter()) {

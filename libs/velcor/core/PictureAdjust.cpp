@@ -1,5 +1,7 @@
 #include "libs/velcor/core/PictureAdjust.h"
 
+#include "libs/velcor/core/RowBands.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -24,11 +26,13 @@ void ApplyTone(VideoFrame& frame, const PictureAdjustment& a)
         const double linear = std::clamp((v - 128.0) * a.contrast + 128.0 + a.brightness, 0.0, 255.0);
         table[v] = Clamp8(255.0 * std::pow(linear / 255.0, exponent));
     }
-    for (int y = 0; y < frame.Height(); ++y) {
-        std::uint8_t* p = frame.Row(y);
-        for (int i = 0; i < frame.Width() * 3; ++i)
-            p[i] = table[p[i]];
-    }
+    ForEachRowBand(frame.Height(), frame.Stride(), [&](int begin, int end) {
+        for (int y = begin; y < end; ++y) {
+            std::uint8_t* p = frame.Row(y);
+            for (int i = 0; i < frame.Width() * 3; ++i)
+                p[i] = table[p[i]];
+        }
+    });
 }
 
 // Saturation and hue turn the colour difference (B - Y, R - Y) about the grey axis.
@@ -36,17 +40,19 @@ void ApplyColour(VideoFrame& frame, const PictureAdjustment& a)
 {
     const double radians = a.hueDegrees * 3.14159265358979323846 / 180.0;
     const double c = std::cos(radians) * a.saturation, s = std::sin(radians) * a.saturation;
-    for (int y = 0; y < frame.Height(); ++y) {
-        std::uint8_t* p = frame.Row(y);
-        for (int x = 0; x < frame.Width(); ++x, p += 3) {
-            const double luma = 0.114 * p[0] + 0.587 * p[1] + 0.299 * p[2];
-            const double cb = p[0] - luma, cr = p[2] - luma;
-            const double cb2 = cb * c - cr * s, cr2 = cb * s + cr * c;
-            p[0] = Clamp8(luma + cb2);
-            p[2] = Clamp8(luma + cr2);
-            p[1] = Clamp8(luma - (0.114 * cb2 + 0.299 * cr2) / 0.587);
+    ForEachRowBand(frame.Height(), frame.Stride(), [&](int begin, int end) {
+        for (int y = begin; y < end; ++y) {
+            std::uint8_t* p = frame.Row(y);
+            for (int x = 0; x < frame.Width(); ++x, p += 3) {
+                const double luma = 0.114 * p[0] + 0.587 * p[1] + 0.299 * p[2];
+                const double cb = p[0] - luma, cr = p[2] - luma;
+                const double cb2 = cb * c - cr * s, cr2 = cb * s + cr * c;
+                p[0] = Clamp8(luma + cb2);
+                p[2] = Clamp8(luma + cr2);
+                p[1] = Clamp8(luma - (0.114 * cb2 + 0.299 * cr2) / 0.587);
+            }
         }
-    }
+    });
 }
 
 // Sharpening adds the difference to the 3 x 3 mean; smoothing moves toward it.

@@ -43,7 +43,8 @@ private:
 
     int m_width = 0;
     int m_height = 0;
-    std::vector<std::uint8_t> m_base;  // B, G, R, top-down, no padding
+    int m_barsBottom = 0;              // the first row of the grey ramp
+    std::vector<std::uint8_t> m_base;  // the bars' row, then the ramp's row: B, G, R
     std::vector<std::uint8_t> m_noise; // signed noise in [-3, 3], stored +3
 };
 
