@@ -35,9 +35,11 @@ std::optional<std::uint64_t> ReadMemInfoField(const char* field)
     QFile file(QStringLiteral("/proc/meminfo"));
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
         return std::nullopt;
+    // A /proc file reports a size of 0, so atEnd() holds before the first read:
+    // the file is read whole.
     const QByteArray key = QByteArray(field) + ':';
-    while (!file.atEnd()) {
-        const QByteArray line = file.readLine();
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    for (const QByteArray& line : lines) {
         if (!line.startsWith(key))
             continue;
         const QList<QByteArray> parts = line.mid(key.size()).simplified().split(' ');

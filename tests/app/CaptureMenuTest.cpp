@@ -58,6 +58,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QScopeGuard>
 
 namespace {
 
@@ -711,6 +712,14 @@ TEST_P(TimedCaptureTest, WizardVideoFileIsWrittenWholeAndEndsTheCapture)
         bool mjpg;
         const char* codec;
     } rows[] = {{true, "mjpeg"}, {false, "rawvideo"}};
+    // Plenty of memory, whatever the machine has free: a writer that falls behind
+    // under load must not make the queue refuse a tick (a refused tick is counted
+    // as skipped and the ten ticks would not reach the count that ends the capture).
+    CaptureQueues* queues = AppCaptureQueues();
+    const CaptureQueueProbes machine = queues->Probes;
+    queues->Probes.workingSet = [] { return std::optional<std::uint64_t>(256u << 20); };
+    queues->Probes.availableMemory = [] { return std::optional<std::uint64_t>(8ull << 30); };
+    const auto restore = qScopeGuard([queues, machine] { queues->Probes = machine; });
     for (const Row& row : rows) {
         WizardInput in;
         in.avi = true;
@@ -729,6 +738,7 @@ TEST_P(TimedCaptureTest, WizardVideoFileIsWrittenWholeAndEndsTheCapture)
             // One frame per tick, as a timer would space them.
             WaitUntil([] { return velcor_can_grab(Handle(), 0) != 0; }, 1000);
         }
+        EXPECT_EQ(LiveTimedCapture().skipped.load(), 0);
         // The writer closes the file and WM_USER+1115 ends the capture.
         ASSERT_TRUE(WaitUntil([] { return !AppCaptureQueues()->HasVideoWriter(); }, 15000));
         EXPECT_FALSE(Running());

@@ -249,6 +249,18 @@ TEST_F(SaveQueueTest, BackPressureWithLittleMemory)
     EXPECT_TRUE(queues->CanQueueSaveJob(true));
 }
 
+// The back pressure reads the machine's own figures; without them the queue would
+// hold back at every fourth waiting frame however much memory is free.
+TEST(MachineFigures, AreReadFromProc)
+{
+    const std::optional<std::uint64_t> available = AvailablePhysicalMemory();
+    ASSERT_TRUE(available.has_value()) << "MemAvailable of /proc/meminfo";
+    EXPECT_GT(*available, 0u);
+    const std::optional<std::uint64_t> resident = ProcessWorkingSet();
+    ASSERT_TRUE(resident.has_value());
+    EXPECT_GT(*resident, 0u);
+}
+
 TEST_F(SaveQueueTest, TimestampFileHoldsOneWholeLinePerStampedFile)
 {
     queues->Probes.logicalProcessors = [] { return 16u; };
