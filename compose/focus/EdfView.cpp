@@ -249,9 +249,13 @@ void CEdfView::FrameHook(void* user, std::uint8_t* pixels, std::int32_t width, s
                          std::int32_t bitsPerChannel)
 {
     auto* view = static_cast<CEdfView*>(user);
-    if (!view->IsLiveMode() || !view->m_accepting.load() || !view->m_unfrozen.load())
-        return;
+    // Counted before the checks, so that once a freeze is set and no call is
+    // counted, no frame can still be fed.
     view->m_runningCallbacks.fetch_add(1);
+    if (!view->IsLiveMode() || !view->m_accepting.load() || !view->m_unfrozen.load()) {
+        view->m_runningCallbacks.fetch_sub(1);
+        return;
+    }
     if (g_processingHooks.edf) {
         g_processingHooks.edf(view->m_stacker.load(), reinterpret_cast<std::uintptr_t>(pixels),
                               std::uintptr_t(width), std::uintptr_t(height), std::uintptr_t(bitsPerChannel), 0);

@@ -53,6 +53,9 @@ public:
     QRect InsetRect(int corner) const;
     // Frames handed to the stacker so far.
     unsigned FedFrames() const { return m_fedFrames.load(); }
+    // Calls of the frame hook still inside; a frame that passed the freeze check
+    // just before a freeze is still fed and counted until it leaves.
+    int FeedsRunning() const { return m_runningCallbacks.load(); }
 
     // The inset width in percent for a "Size" index.
     static int InsetPercentForIndex(int index);

@@ -226,9 +226,13 @@ void CStitchView::FrameHook(void* user, std::uint8_t* pixels, std::int32_t width
                             std::int32_t bitsPerChannel)
 {
     auto* view = static_cast<CStitchView*>(user);
-    if (!view->IsLiveMode() || !view->m_accepting.load() || !view->m_unfrozen.load())
-        return;
+    // Counted before the checks, so that once a freeze is set and no call is
+    // counted, no frame can still be fed.
     view->m_runningCallbacks.fetch_add(1);
+    if (!view->IsLiveMode() || !view->m_accepting.load() || !view->m_unfrozen.load()) {
+        view->m_runningCallbacks.fetch_sub(1);
+        return;
+    }
     if (g_processingHooks.stitch) {
         g_processingHooks.stitch(view->m_stitcher.load(), reinterpret_cast<std::uintptr_t>(pixels),
                                  std::uintptr_t(width), std::uintptr_t(height), std::uintptr_t(bitsPerChannel), 0);

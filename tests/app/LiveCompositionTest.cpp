@@ -435,6 +435,8 @@ TEST_F(LiveCompositionTest, FocusStackingStacksDragsFreezesAndStops)
     EXPECT_TRUE(enabled);
     view->RunCommand(ID_SETUP_FREEZE);
     EXPECT_TRUE(UpdateChecked(view, ID_SETUP_FREEZE, enabled));
+    // A frame already past the check when the freeze came is still counted.
+    ASSERT_TRUE(WaitUntil([view] { return view->FeedsRunning() == 0; }, 10000));
     const unsigned frozenAt = view->FedFrames();
     QThread::msleep(400);
     ProcessEvents();

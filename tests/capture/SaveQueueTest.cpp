@@ -350,11 +350,20 @@ TEST_F(SaveQueueTest, UiTimerKeepsTickingWhileThreeWorkersWriteLargeFrames)
 TEST_F(SaveQueueTest, ClosingFinishesTheJobBeingWrittenAndDropsTheRest)
 {
     queues->Probes.logicalProcessors = [] { return 1u; };
+    // The frames are made first: making one takes about as long as writing one.
+    std::vector<PackedDib*> frames;
     for (int i = 0; i < 5; ++i)
-        queues->QueueSaveJob(Frame(5472, 3648, i), nullptr, 0, 0, 1, 1);
+        frames.push_back(Frame(5472, 3648, i));
+    for (PackedDib* frame : frames)
+        queues->QueueSaveJob(frame, nullptr, 0, 0, 1, 1);
+    // The close comes while the first job is being written: the flag drops under the
+    // queue's lock the moment the worker has taken it, as StopWorkers drops it, so a
+    // fast disk cannot finish the rest before the close.
     ASSERT_TRUE(WaitFor([&] {
         std::lock_guard lock(queues->SaveQueueMutex);
-        return queues->SaveQueue.size() < 5;
+        if (queues->SaveQueue.size() < 5)
+            queues->WorkersRun = 0;
+        return queues->WorkersRun == 0;
     }));
     queues->StopWorkers();
     EXPECT_TRUE(queues->SaveQueue.empty());
