@@ -16,6 +16,7 @@
 #include "tests/libs/wrenlox/CameraHarness.h"
 #include "tests/support/TestEnvironment.h"
 #include "view/LiveWindowServices.h"
+#include "tests/camera/CameraGroupFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -33,44 +34,6 @@
 #include <memory>
 
 namespace {
-
-// A timer source the test ticks by hand.
-class ManualTimers final : public TimerHost
-{
-public:
-    void StartTimer(int id, int milliseconds) override { running[id] = milliseconds; }
-    void KillTimer(int id) override { running.erase(id); }
-    std::map<int, int> running;
-};
-
-// The camera state a pane would hand its groups, with room for every path.
-struct PaneState
-{
-    std::int32_t kind = CameraKindNone;
-    void* capture = nullptr;
-    void* camera = nullptr;
-    std::uint32_t busy = 0;
-    std::int32_t colour = 1;
-    NetDeviceRecord net{};
-    CameraModelRecord model{};
-    std::uint32_t bridge = 0;
-    std::uint8_t format[2] = {1, 1};
-
-    CameraState State()
-    {
-        CameraState s;
-        s.kind = &kind;
-        s.captureHandle = &capture;
-        s.camera = &camera;
-        s.busyBits = &busy;
-        s.colour = &colour;
-        s.netDevice = &net;
-        s.model = &model;
-        s.bridgeFlags = &bridge;
-        s.formatType = format;
-        return s;
-    }
-};
 
 // The layout lists the pane gives these groups.
 const std::map<int, std::vector<CameraLayoutPair>>& Layouts()

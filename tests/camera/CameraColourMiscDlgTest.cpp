@@ -19,6 +19,7 @@
 #include "tests/support/TestEnvironment.h"
 #include "ui/Texts.h"
 #include "view/LiveWindowServices.h"
+#include "tests/camera/CameraGroupFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -37,34 +38,6 @@
 namespace {
 
 using camsdk::ICameraDevice;
-
-struct PaneState
-{
-    std::int32_t kind = CameraKindNone;
-    void* capture = nullptr;
-    void* camera = nullptr;
-    std::uint32_t busy = 0;
-    std::int32_t colour = 1;
-    NetDeviceRecord net{};
-    CameraModelRecord model{};
-    std::uint32_t bridge = 0;
-    std::uint8_t format[2] = {1, 1};
-
-    CameraState State()
-    {
-        CameraState s;
-        s.kind = &kind;
-        s.captureHandle = &capture;
-        s.camera = &camera;
-        s.busyBits = &busy;
-        s.colour = &colour;
-        s.netDevice = &net;
-        s.model = &model;
-        s.bridgeFlags = &bridge;
-        s.formatType = format;
-        return s;
-    }
-};
 
 // The layout lists the pane gives these groups (the HDR and dynamic-defect groups bring their own).
 const std::map<int, std::vector<CameraLayoutPair>>& Layouts()

@@ -11,6 +11,7 @@
 #include "platform/ProfileStore.h"
 #include "tests/libs/wrenlox/CameraHarness.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/camera/CameraGroupFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -30,34 +31,6 @@
 #include <memory>
 
 namespace {
-
-struct PaneState
-{
-    std::int32_t kind = CameraKindNone;
-    void* capture = nullptr;
-    void* camera = nullptr;
-    std::uint32_t busy = 0;
-    std::int32_t colour = 1;
-    NetDeviceRecord net{};
-    CameraModelRecord model{};
-    std::uint32_t bridge = 0;
-    std::uint8_t format[2] = {1, 1};
-
-    CameraState State()
-    {
-        CameraState s;
-        s.kind = &kind;
-        s.captureHandle = &capture;
-        s.camera = &camera;
-        s.busyBits = &busy;
-        s.colour = &colour;
-        s.netDevice = &net;
-        s.model = &model;
-        s.bridgeFlags = &bridge;
-        s.formatType = format;
-        return s;
-    }
-};
 
 const std::initializer_list<CameraLayoutPair> kDfcLayout = {
     {1450, 32}, {1092, 32}, {1141, 64}, {1177, 128}, {1149, 2}, {1039, 2}, {1104, 1}, {1101, 32}, {1131, 64}};

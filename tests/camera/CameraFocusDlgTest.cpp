@@ -13,6 +13,7 @@
 #include "tests/support/TestEnvironment.h"
 #include "ui/RepeatButton.h"
 #include "view/LiveWindowServices.h"
+#include "tests/camera/CameraGroupFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -32,42 +33,6 @@
 #include <memory>
 
 namespace {
-
-class ManualTimers final : public TimerHost
-{
-public:
-    void StartTimer(int id, int milliseconds) override { running[id] = milliseconds; }
-    void KillTimer(int id) override { running.erase(id); }
-    std::map<int, int> running;
-};
-
-struct PaneState
-{
-    std::int32_t kind = CameraKindNone;
-    void* capture = nullptr;
-    void* camera = nullptr;
-    std::uint32_t busy = 0;
-    std::int32_t colour = 1;
-    NetDeviceRecord net{};
-    CameraModelRecord model{};
-    std::uint32_t bridge = 0;
-    std::uint8_t format[2] = {1, 1};
-
-    CameraState State()
-    {
-        CameraState s;
-        s.kind = &kind;
-        s.captureHandle = &capture;
-        s.camera = &camera;
-        s.busyBits = &busy;
-        s.colour = &colour;
-        s.netDevice = &net;
-        s.model = &model;
-        s.bridgeFlags = &bridge;
-        s.formatType = format;
-        return s;
-    }
-};
 
 QWidget* Item(QWidget* group, int id)
 {

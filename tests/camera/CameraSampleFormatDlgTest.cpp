@@ -18,6 +18,7 @@
 #include "tests/libs/wrenlox/CameraHarness.h"
 #include "tests/support/TestEnvironment.h"
 #include "view/LiveWindowServices.h"
+#include "tests/camera/CameraGroupFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -32,34 +33,6 @@
 using namespace camsdk;
 
 namespace {
-
-struct PaneState
-{
-    std::int32_t kind = CameraKindNone;
-    void* capture = nullptr;
-    void* camera = nullptr;
-    std::uint32_t busy = 0;
-    std::int32_t colour = 1;
-    NetDeviceRecord net{};
-    CameraModelRecord model{};
-    std::uint32_t bridge = 0;
-    std::uint8_t format[2] = {0, 0};
-
-    CameraState State()
-    {
-        CameraState s;
-        s.kind = &kind;
-        s.captureHandle = &capture;
-        s.camera = &camera;
-        s.busyBits = &busy;
-        s.colour = &colour;
-        s.netDevice = &net;
-        s.model = &model;
-        s.bridgeFlags = &bridge;
-        s.formatType = format;
-        return s;
-    }
-};
 
 // The main window the groups post to: it records what arrives.
 class MainWindow : public MessageReceiver<QWidget>
@@ -159,7 +132,7 @@ protected:
     }
 
     MainWindow main;
-    PaneState pane;
+    PaneState pane{.format = {0, 0}};
     std::unique_ptr<CameraHarness> camera;
     std::vector<std::unique_ptr<QWidget>> groups;
 };

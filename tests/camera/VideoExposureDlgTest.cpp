@@ -20,6 +20,7 @@
 #include "tests/support/TestEnvironment.h"
 #include "ui/Texts.h"
 #include "view/LiveWindowServices.h"
+#include "tests/camera/CameraGroupFixture.h"
 
 #include <gtest/gtest.h>
 #include <chrono>
@@ -81,42 +82,6 @@ TEST(BridgeExposureText, FlickerCodesOfEveryPath)
 }
 
 namespace {
-
-class ManualTimers final : public TimerHost
-{
-public:
-    void StartTimer(int id, int milliseconds) override { running[id] = milliseconds; }
-    void KillTimer(int id) override { running.erase(id); }
-    std::map<int, int> running;
-};
-
-struct PaneState
-{
-    std::int32_t kind = CameraKindNone;
-    void* capture = nullptr;
-    void* camera = nullptr;
-    std::uint32_t busy = 0;
-    std::int32_t colour = 1;
-    NetDeviceRecord net{};
-    CameraModelRecord model{};
-    std::uint32_t bridge = 0;
-    std::uint8_t format[2] = {1, 1};
-
-    CameraState State()
-    {
-        CameraState s;
-        s.kind = &kind;
-        s.captureHandle = &capture;
-        s.camera = &camera;
-        s.busyBits = &busy;
-        s.colour = &colour;
-        s.netDevice = &net;
-        s.model = &model;
-        s.bridgeFlags = &bridge;
-        s.formatType = format;
-        return s;
-    }
-};
 
 template <class T>
 std::unique_ptr<T> MakeGroup(PaneState& pane, TimerHost* timers)
