@@ -71,6 +71,25 @@ bool WriteBytes(const QString& path, const DbImage& image)
     return file.commit();
 }
 
+// The record menu lists the report commands, but this window makes no reports:
+// an image window or the folder browser handles them for itself. Left visible
+// (they are, once such a window has declared them) they would do nothing.
+bool HideReportItems(QMenu* menu)
+{
+    bool anyShown = false;
+    for (QAction* action : menu->actions()) {
+        if (QMenu* sub = action->menu()) {
+            action->setVisible(HideReportItems(sub) && action->isVisible());
+        } else if (!action->isSeparator()) {
+            const UINT id = action->data().toUInt();
+            if (id == ID_MEASURE_REPORT || (id >= ID_FILE_REPORT_FIRST && id <= ID_FILE_REPORT_LAST))
+                action->setVisible(false);
+        }
+        anyShown = anyShown || (action->isVisible() && !action->isSeparator());
+    }
+    return anyShown;
+}
+
 } // namespace
 
 bool OpenDbImageInWindow(DbImage& image)
@@ -207,6 +226,7 @@ std::unique_ptr<QMenu> CDbFrame::OnListRClick(const QPoint& pos, bool show)
         }
     };
     wire(menu.get());
+    HideReportItems(menu.get());
     if (show) {
         menu->exec(m_list->viewport()->mapToGlobal(pos));
         return nullptr;

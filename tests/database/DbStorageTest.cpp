@@ -871,6 +871,31 @@ TEST_P(DbStorageTest, FileCellsOpenSaveDeleteAndChange)
     ASSERT_TRUE(menu);
     EXPECT_EQ(frame->menuRow, row);
     EXPECT_EQ(frame->menuColumn, position);
+
+    // The record menu of another cell shows no report items, even once an image
+    // window has declared the report commands: this window makes no reports.
+    DeclareCommandHandlers(ID_MEASURE_REPORT, ID_MEASURE_REPORT);
+    DeclareCommandHandlers(ID_FILE_REPORT_FIRST, ID_FILE_REPORT_LAST);
+    const int otherPosition = position == 0 ? 1 : 0;
+    const QRect otherCell = frame->List()->visualItemRect(frame->List()->item(row, otherPosition));
+    std::unique_ptr<QMenu> recordMenu = frame->OnListRClick(otherCell.center(), false);
+    ASSERT_TRUE(recordMenu);
+    bool copyShown = false;
+    const std::function<void(QMenu*)> check = [&](QMenu* m) {
+        for (QAction* action : m->actions()) {
+            if (QMenu* sub = action->menu()) {
+                if (action->isVisible())
+                    check(sub);
+                continue;
+            }
+            const UINT id = action->data().toUInt();
+            copyShown = copyShown || (id == ID_EDIT_COPY && action->isVisible());
+            if (id == ID_MEASURE_REPORT || (id >= ID_FILE_REPORT_FIRST && id <= ID_FILE_REPORT_LAST))
+                EXPECT_FALSE(action->isVisible()) << id;
+        }
+    };
+    check(recordMenu.get());
+    EXPECT_TRUE(copyShown);
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, DbStorageTest, testing::Values(Kind::Embedded, Kind::Postgres),
