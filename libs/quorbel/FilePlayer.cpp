@@ -1,13 +1,7 @@
 #include "libs/quorbel/FilePlayer.h"
 
 #include "libs/quorbel/Bgr24Image.h"
-
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/imgutils.h>
-#include <libswscale/swscale.h>
-}
+#include "platform/FfmpegApi.h"
 
 #include <optional>
 #include <vector>
@@ -16,6 +10,7 @@ namespace quorbel {
 
 struct FilePlayer::Decoder
 {
+    const platform::FfmpegApi* ff;
     AVFormatContext* format = nullptr;
     AVCodecContext* codec = nullptr;
     SwsContext* scale = nullptr;
@@ -24,33 +19,34 @@ struct FilePlayer::Decoder
     int stream = -1;
     bool draining = false;
 
+    explicit Decoder(const platform::FfmpegApi& api) : ff(&api) {}
     ~Decoder()
     {
-        sws_freeContext(scale);
-        av_frame_free(&frame);
-        av_packet_free(&packet);
-        avcodec_free_context(&codec);
-        avformat_close_input(&format);
+        ff->sws_freeContext(scale);
+        ff->av_frame_free(&frame);
+        ff->av_packet_free(&packet);
+        ff->avcodec_free_context(&codec);
+        ff->avformat_close_input(&format);
     }
 
     // The next decoded frame, or false at the end of the file or on an error.
     bool next()
     {
         while (true) {
-            const int got = avcodec_receive_frame(codec, frame);
+            const int got = ff->avcodec_receive_frame(codec, frame);
             if (got == 0)
                 return true;
             if (got != AVERROR(EAGAIN) || draining)
                 return false;
-            const int read = av_read_frame(format, packet);
+            const int read = ff->av_read_frame(format, packet);
             if (read < 0) {
                 draining = true;
-                avcodec_send_packet(codec, nullptr);
+                ff->avcodec_send_packet(codec, nullptr);
                 continue;
             }
             if (packet->stream_index == stream)
-                avcodec_send_packet(codec, packet);
-            av_packet_unref(packet);
+                ff->avcodec_send_packet(codec, packet);
+            ff->av_packet_unref(packet);
         }
     }
 
@@ -61,42 +57,46 @@ struct FilePlayer::Decoder
         const int w = frame->width, h = frame->height;
         const std::size_t stride = Bgr24Stride(w);
         pixels.assign(stride * std::size_t(h), 0);
-        scale = sws_getCachedContext(scale, w, h, AVPixelFormat(frame->format), w, h, AV_PIX_FMT_BGR24, SWS_BILINEAR,
+        scale = ff->sws_getCachedContext(scale, w, h, AVPixelFormat(frame->format), w, h, AV_PIX_FMT_BGR24, SWS_BILINEAR,
                                      nullptr, nullptr, nullptr);
         // Bottom-up: start at the last row and step backwards.
         std::uint8_t* dst[4] = {pixels.data() + stride * std::size_t(h - 1), nullptr, nullptr, nullptr};
         int dstStride[4] = {-int(stride), 0, 0, 0};
-        const bool scaled = scale && sws_scale(scale, frame->data, frame->linesize, 0, h, dst, dstStride) == h;
+        const bool scaled = scale && ff->sws_scale(scale, frame->data, frame->linesize, 0, h, dst, dstStride) == h;
         if (scaled) {
             header = Bgr24Header(w, h);
             const std::int64_t pts = frame->best_effort_timestamp;
             if (pts != AV_NOPTS_VALUE)
-                positionMs = int(av_rescale_q(pts, format->streams[stream]->time_base, AVRational{1, 1000}));
+                positionMs = int(ff->av_rescale_q(pts, format->streams[stream]->time_base, AVRational{1, 1000}));
         }
-        av_frame_unref(frame);
+        ff->av_frame_unref(frame);
         return scaled;
     }
 };
 
 std::unique_ptr<FilePlayer> FilePlayer::open(const std::string& path)
 {
-    auto d = std::make_unique<Decoder>();
-    if (avformat_open_input(&d->format, path.c_str(), nullptr, nullptr) < 0)
+    // Without FFmpeg no file opens, as with one that holds no video we know.
+    const platform::FfmpegApi* ff = platform::Ffmpeg();
+    if (!ff)
         return nullptr;
-    if (avformat_find_stream_info(d->format, nullptr) < 0)
+    auto d = std::make_unique<Decoder>(*ff);
+    if (ff->avformat_open_input(&d->format, path.c_str(), nullptr, nullptr) < 0)
+        return nullptr;
+    if (ff->avformat_find_stream_info(d->format, nullptr) < 0)
         return nullptr;
     const AVCodec* codec = nullptr;
-    d->stream = av_find_best_stream(d->format, AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
+    d->stream = ff->av_find_best_stream(d->format, AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
     if (d->stream < 0 || !codec)
         return nullptr;
-    d->codec = avcodec_alloc_context3(codec);
-    if (!d->codec || avcodec_parameters_to_context(d->codec, d->format->streams[d->stream]->codecpar) < 0
-        || avcodec_open2(d->codec, codec, nullptr) < 0)
+    d->codec = ff->avcodec_alloc_context3(codec);
+    if (!d->codec || ff->avcodec_parameters_to_context(d->codec, d->format->streams[d->stream]->codecpar) < 0
+        || ff->avcodec_open2(d->codec, codec, nullptr) < 0)
         return nullptr;
     if (d->codec->width <= 0 || d->codec->height <= 0 || d->codec->width > 16384 || d->codec->height > 16384)
         return nullptr;
-    d->frame = av_frame_alloc();
-    d->packet = av_packet_alloc();
+    d->frame = ff->av_frame_alloc();
+    d->packet = ff->av_packet_alloc();
     if (!d->frame || !d->packet)
         return nullptr;
     return std::unique_ptr<FilePlayer>(new FilePlayer(std::move(d)));

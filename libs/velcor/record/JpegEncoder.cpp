@@ -1,12 +1,7 @@
 #include "libs/velcor/record/JpegEncoder.h"
 
 #include "libs/velcor/core/PixelOps.h"
-
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavutil/imgutils.h>
-#include <libswscale/swscale.h>
-}
+#include "platform/FfmpegApi.h"
 
 #include <algorithm>
 #include <vector>
@@ -15,6 +10,7 @@ namespace velcor {
 
 struct JpegEncoder::Impl
 {
+    const platform::FfmpegApi* ff = nullptr; // set once FFmpeg is loaded
     AVCodecContext* codec = nullptr;
     AVFrame* frame = nullptr;
     AVPacket* packet = nullptr;
@@ -24,12 +20,14 @@ struct JpegEncoder::Impl
 
     void Release()
     {
+        if (!ff)
+            return;
         if (sws)
-            sws_freeContext(sws);
+            ff->sws_freeContext(sws);
         sws = nullptr;
-        av_frame_free(&frame);
-        av_packet_free(&packet);
-        avcodec_free_context(&codec);
+        ff->av_frame_free(&frame);
+        ff->av_packet_free(&packet);
+        ff->avcodec_free_context(&codec);
         width = height = 0;
     }
 
@@ -38,12 +36,15 @@ struct JpegEncoder::Impl
         if (codec && w == width && h == height && q == quality)
             return true;
         Release();
-        const AVCodec* encoder = avcodec_find_encoder(AV_CODEC_ID_MJPEG);
+        // Without FFmpeg there is no encoder, as when the encoder is missing.
+        if (!ff && !(ff = platform::Ffmpeg()))
+            return false;
+        const AVCodec* encoder = ff->avcodec_find_encoder(AV_CODEC_ID_MJPEG);
         if (!encoder)
             return false;
-        codec = avcodec_alloc_context3(encoder);
-        frame = av_frame_alloc();
-        packet = av_packet_alloc();
+        codec = ff->avcodec_alloc_context3(encoder);
+        frame = ff->av_frame_alloc();
+        packet = ff->av_packet_alloc();
         if (!codec || !frame || !packet)
             return false;
         codec->width = w;
@@ -52,14 +53,14 @@ struct JpegEncoder::Impl
         codec->time_base = AVRational{1, 25};
         codec->flags |= AV_CODEC_FLAG_QSCALE;
         codec->global_quality = FF_QP2LAMBDA * (2 + (100 - std::clamp(q, 1, 100)) * 29 / 99);
-        if (avcodec_open2(codec, encoder, nullptr) < 0)
+        if (ff->avcodec_open2(codec, encoder, nullptr) < 0)
             return false;
         frame->format = AV_PIX_FMT_YUVJ420P;
         frame->width = w;
         frame->height = h;
-        if (av_frame_get_buffer(frame, 0) < 0)
+        if (ff->av_frame_get_buffer(frame, 0) < 0)
             return false;
-        sws = sws_getContext(w, h, AV_PIX_FMT_BGR24, w, h, AV_PIX_FMT_YUVJ420P, SWS_POINT, nullptr, nullptr, nullptr);
+        sws = ff->sws_getContext(w, h, AV_PIX_FMT_BGR24, w, h, AV_PIX_FMT_YUVJ420P, SWS_POINT, nullptr, nullptr, nullptr);
         if (!sws)
             return false;
         width = w;
@@ -79,18 +80,19 @@ QByteArray JpegEncoder::Encode(const VideoFrame& frame, int quality)
         return {};
     }
     const EightBitRows rows = NarrowToEightBits(frame, d->narrow);
-    if (av_frame_make_writable(d->frame) < 0)
+    const platform::FfmpegApi* ff = d->ff;
+    if (ff->av_frame_make_writable(d->frame) < 0)
         return {};
     // Bottom-up rows: start at the picture's top row and walk backwards.
     const std::uint8_t* planes[1] = {rows.data + rows.stride * std::size_t(frame.Height() - 1)};
     const int strides[1] = {-int(rows.stride)};
-    sws_scale(d->sws, planes, strides, 0, frame.Height(), d->frame->data, d->frame->linesize);
-    if (avcodec_send_frame(d->codec, d->frame) < 0)
+    ff->sws_scale(d->sws, planes, strides, 0, frame.Height(), d->frame->data, d->frame->linesize);
+    if (ff->avcodec_send_frame(d->codec, d->frame) < 0)
         return {};
     QByteArray out;
-    while (avcodec_receive_packet(d->codec, d->packet) == 0) {
+    while (ff->avcodec_receive_packet(d->codec, d->packet) == 0) {
         out.append(reinterpret_cast<const char*>(d->packet->data), d->packet->size);
-        av_packet_unref(d->packet);
+        ff->av_packet_unref(d->packet);
     }
     return out;
 }

@@ -2,18 +2,11 @@
 
 #include "libs/velcor/core/ResultCodes.h"
 #include "imaging/PackedDib.h"
+#include "platform/FfmpegApi.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/imgutils.h>
-#include <libavutil/opt.h>
-#include <libswscale/swscale.h>
-}
 
 #include <algorithm>
 
@@ -25,6 +18,7 @@ enum class Codec { Mjpeg, Raw, H264 };
 
 struct VideoWriter::Impl
 {
+    const platform::FfmpegApi* ff = nullptr; // set once FFmpeg is loaded
     QString path;
     QString tempPath;
     AVFormatContext* format = nullptr;
@@ -40,16 +34,18 @@ struct VideoWriter::Impl
 
     void Release()
     {
+        if (!ff)
+            return;
         if (sws)
-            sws_freeContext(sws);
+            ff->sws_freeContext(sws);
         sws = nullptr;
-        av_frame_free(&frame);
-        av_packet_free(&packet);
-        avcodec_free_context(&codec);
+        ff->av_frame_free(&frame);
+        ff->av_packet_free(&packet);
+        ff->avcodec_free_context(&codec);
         if (format) {
             if (format->pb)
-                avio_closep(&format->pb);
-            avformat_free_context(format);
+                ff->avio_closep(&format->pb);
+            ff->avformat_free_context(format);
         }
         format = nullptr;
         stream = nullptr;
@@ -59,17 +55,17 @@ struct VideoWriter::Impl
     HResult Drain(bool flush)
     {
         if (flush)
-            avcodec_send_frame(codec, nullptr);
+            ff->avcodec_send_frame(codec, nullptr);
         for (;;) {
-            const int r = avcodec_receive_packet(codec, packet);
+            const int r = ff->avcodec_receive_packet(codec, packet);
             if (r == AVERROR(EAGAIN) || r == AVERROR_EOF)
                 return kOk;
             if (r < 0)
                 return kFail;
-            av_packet_rescale_ts(packet, codec->time_base, stream->time_base);
+            ff->av_packet_rescale_ts(packet, codec->time_base, stream->time_base);
             packet->stream_index = stream->index;
-            const int w = av_interleaved_write_frame(format, packet);
-            av_packet_unref(packet);
+            const int w = ff->av_interleaved_write_frame(format, packet);
+            ff->av_packet_unref(packet);
             if (w < 0)
                 return kFail;
         }
@@ -91,7 +87,7 @@ std::int64_t VideoWriter::FramesWritten() const { return d->frames; }
 std::int64_t VideoWriter::BytesWritten() const
 {
     if (d->format && d->format->pb)
-        return avio_tell(d->format->pb);
+        return d->ff->AvioTell(d->format->pb);
     return 0;
 }
 
@@ -131,20 +127,26 @@ HResult VideoWriter::Open(const QString& path, const VideoWriterSettings& s)
     if (outW <= 0 || outH <= 0)
         return kInvalidArg;
 
-    if (avformat_alloc_output_context2(&d->format, nullptr, container, nullptr) < 0 || !d->format)
+    // Without FFmpeg no file can be made, as when the encoder is missing.
+    if (!d->ff)
+        d->ff = platform::Ffmpeg();
+    const platform::FfmpegApi* ff = d->ff;
+    if (!ff)
+        return kFail;
+    if (ff->avformat_alloc_output_context2(&d->format, nullptr, container, nullptr) < 0 || !d->format)
         return kOutOfMemory;
     const AVCodec* encoder = nullptr;
     AVPixelFormat pixelFormat = AV_PIX_FMT_YUVJ420P;
     switch (kind) {
-    case Codec::Mjpeg: encoder = avcodec_find_encoder(AV_CODEC_ID_MJPEG); break;
+    case Codec::Mjpeg: encoder = ff->avcodec_find_encoder(AV_CODEC_ID_MJPEG); break;
     case Codec::Raw:
-        encoder = avcodec_find_encoder(AV_CODEC_ID_RAWVIDEO);
+        encoder = ff->avcodec_find_encoder(AV_CODEC_ID_RAWVIDEO);
         pixelFormat = AV_PIX_FMT_BGR24;
         break;
     case Codec::H264:
-        encoder = avcodec_find_encoder_by_name("libx264");
+        encoder = ff->avcodec_find_encoder_by_name("libx264");
         if (!encoder)
-            encoder = avcodec_find_encoder(AV_CODEC_ID_H264);
+            encoder = ff->avcodec_find_encoder(AV_CODEC_ID_H264);
         pixelFormat = AV_PIX_FMT_YUV420P;
         break;
     }
@@ -152,10 +154,10 @@ HResult VideoWriter::Open(const QString& path, const VideoWriterSettings& s)
         d->Release();
         return kFail;
     }
-    d->stream = avformat_new_stream(d->format, nullptr);
-    d->codec = avcodec_alloc_context3(encoder);
-    d->frame = av_frame_alloc();
-    d->packet = av_packet_alloc();
+    d->stream = ff->avformat_new_stream(d->format, nullptr);
+    d->codec = ff->avcodec_alloc_context3(encoder);
+    d->frame = ff->av_frame_alloc();
+    d->packet = ff->av_packet_alloc();
     if (!d->stream || !d->codec || !d->frame || !d->packet) {
         d->Release();
         return kOutOfMemory;
@@ -176,12 +178,12 @@ HResult VideoWriter::Open(const QString& path, const VideoWriterSettings& s)
         if (s.bitRateKbps > 0)
             c->bit_rate = std::int64_t(s.bitRateKbps) * 1000;
         else
-            av_opt_set(c->priv_data, "crf", "20", 0);
-        av_opt_set(c->priv_data, "preset", "veryfast", 0);
+            ff->av_opt_set(c->priv_data, "crf", "20", 0);
+        ff->av_opt_set(c->priv_data, "preset", "veryfast", 0);
     }
     if (d->format->oformat->flags & AVFMT_GLOBALHEADER)
         c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    if (avcodec_open2(c, encoder, nullptr) < 0 || avcodec_parameters_from_context(d->stream->codecpar, c) < 0) {
+    if (ff->avcodec_open2(c, encoder, nullptr) < 0 || ff->avcodec_parameters_from_context(d->stream->codecpar, c) < 0) {
         d->Release();
         return kFail;
     }
@@ -191,11 +193,11 @@ HResult VideoWriter::Open(const QString& path, const VideoWriterSettings& s)
     d->frame->format = pixelFormat;
     d->frame->width = outW;
     d->frame->height = outH;
-    if (av_frame_get_buffer(d->frame, 0) < 0) {
+    if (ff->av_frame_get_buffer(d->frame, 0) < 0) {
         d->Release();
         return kOutOfMemory;
     }
-    d->sws = sws_getContext(outW, outH, AV_PIX_FMT_BGR24, outW, outH, pixelFormat, SWS_POINT, nullptr, nullptr,
+    d->sws = ff->sws_getContext(outW, outH, AV_PIX_FMT_BGR24, outW, outH, pixelFormat, SWS_POINT, nullptr, nullptr,
                             nullptr);
     if (!d->sws) {
         d->Release();
@@ -203,11 +205,11 @@ HResult VideoWriter::Open(const QString& path, const VideoWriterSettings& s)
     }
     const QByteArray native = QFile::encodeName(d->tempPath);
     QFile::remove(d->tempPath);
-    if (avio_open(&d->format->pb, native.constData(), AVIO_FLAG_WRITE) < 0) {
+    if (ff->avio_open(&d->format->pb, native.constData(), AVIO_FLAG_WRITE) < 0) {
         d->Release();
         return kAccessDenied;
     }
-    if (avformat_write_header(d->format, nullptr) < 0) {
+    if (ff->avformat_write_header(d->format, nullptr) < 0) {
         d->Release();
         QFile::remove(d->tempPath);
         return kFail;
@@ -224,15 +226,16 @@ HResult VideoWriter::Write(const std::uint8_t* bottomUpBgr, std::size_t stride)
         return kInvalidArg;
     if (stride == 0)
         stride = DibStride(d->width, 24);
-    if (av_frame_make_writable(d->frame) < 0)
+    const platform::FfmpegApi* ff = d->ff;
+    if (ff->av_frame_make_writable(d->frame) < 0)
         return kFail;
     // The picture's top row is the last one stored: start there and walk backwards.
     const std::uint8_t* top = bottomUpBgr + stride * std::size_t(d->height - 1);
     const std::uint8_t* planes[1] = {top};
     const int strides[1] = {-int(stride)};
-    sws_scale(d->sws, planes, strides, 0, d->codec->height, d->frame->data, d->frame->linesize);
+    ff->sws_scale(d->sws, planes, strides, 0, d->codec->height, d->frame->data, d->frame->linesize);
     d->frame->pts = d->frames;
-    if (avcodec_send_frame(d->codec, d->frame) < 0)
+    if (ff->avcodec_send_frame(d->codec, d->frame) < 0)
         return kFail;
     ++d->frames;
     return d->Drain(false);
@@ -243,7 +246,8 @@ HResult VideoWriter::Close()
     if (!IsOpen())
         return kWrongState;
     HResult result = d->Drain(true);
-    if (d->headerWritten && av_write_trailer(d->format) < 0)
+    const platform::FfmpegApi* ff = d->ff;
+    if (d->headerWritten && ff->av_write_trailer(d->format) < 0)
         result = kFail;
     d->Release();
     if (result < 0) {

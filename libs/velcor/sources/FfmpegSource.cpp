@@ -2,16 +2,10 @@
 
 #include "libs/velcor/core/ResultCodes.h"
 #include "libs/velcor/velcor.h"
+#include "platform/FfmpegApi.h"
 
 #include <QFile>
 #include <QFileInfo>
-
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/pixdesc.h>
-#include <libswscale/swscale.h>
-}
 
 #include <chrono>
 
@@ -45,6 +39,7 @@ double SpeedFactor(int speed) { return speed >= 0 ? 1.0 + speed : 1.0 / (1.0 - s
 
 struct FfmpegSource::Decoder
 {
+    const platform::FfmpegApi* ff;
     AVFormatContext* format = nullptr;
     AVCodecContext* codec = nullptr;
     AVFrame* frame = nullptr;
@@ -56,15 +51,16 @@ struct FfmpegSource::Decoder
     bool flushed = false;
     std::atomic<std::int64_t> deadline{0}; // ms of the steady clock; 0 none
 
+    explicit Decoder(const platform::FfmpegApi& api) : ff(&api) {}
     ~Decoder()
     {
         if (sws)
-            sws_freeContext(sws);
-        av_frame_free(&frame);
-        av_packet_free(&packet);
-        avcodec_free_context(&codec);
+            ff->sws_freeContext(sws);
+        ff->av_frame_free(&frame);
+        ff->av_packet_free(&packet);
+        ff->avcodec_free_context(&codec);
         if (format)
-            avformat_close_input(&format);
+            ff->avformat_close_input(&format);
     }
 };
 
@@ -99,10 +95,14 @@ HResult FfmpegSource::Open()
         if (!info.exists() || !info.isFile() || !info.isReadable())
             return VELCOR_E_NOT_FOUND;
     }
-    auto d = std::make_unique<Decoder>();
-    d->format = avformat_alloc_context();
-    d->frame = av_frame_alloc();
-    d->packet = av_packet_alloc();
+    // Without FFmpeg nothing can be read, as for a format no decoder knows.
+    const platform::FfmpegApi* ff = platform::Ffmpeg();
+    if (!ff)
+        return VELCOR_E_UNSUPPORTED;
+    auto d = std::make_unique<Decoder>(*ff);
+    d->format = ff->avformat_alloc_context();
+    d->frame = ff->av_frame_alloc();
+    d->packet = ff->av_packet_alloc();
     if (!d->format || !d->frame || !d->packet)
         return kOutOfMemory;
     d->format->interrupt_callback = AVIOInterruptCB{&FfmpegSource::InterruptCallback, this};
@@ -110,30 +110,30 @@ HResult FfmpegSource::Open()
     if (m_kind == Kind::Stream) {
         d->deadline = NowMs() + std::chrono::milliseconds(kNetworkTimeout).count();
         if (m_location.startsWith(QLatin1String("rtsp"), Qt::CaseInsensitive))
-            av_dict_set(&options, "rtsp_transport", m_rtspOverTcp ? "tcp" : "udp", 0);
+            ff->av_dict_set(&options, "rtsp_transport", m_rtspOverTcp ? "tcp" : "udp", 0);
     }
     m_decoder = std::move(d);
     Decoder& dec = *m_decoder;
     const QByteArray location = m_kind == Kind::File ? QFile::encodeName(m_location) : m_location.toUtf8();
-    int r = avformat_open_input(&dec.format, location.constData(), nullptr, &options);
-    av_dict_free(&options);
+    int r = ff->avformat_open_input(&dec.format, location.constData(), nullptr, &options);
+    ff->av_dict_free(&options);
     if (r < 0) {
         dec.format = nullptr; // freed by avformat_open_input
         m_decoder.reset();
         return m_kind == Kind::File ? VELCOR_E_UNSUPPORTED : StreamError(r);
     }
-    r = avformat_find_stream_info(dec.format, nullptr);
+    r = ff->avformat_find_stream_info(dec.format, nullptr);
     const AVCodec* codec = nullptr;
     if (r >= 0)
-        dec.stream = av_find_best_stream(dec.format, AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
+        dec.stream = ff->av_find_best_stream(dec.format, AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
     if (r < 0 || dec.stream < 0 || !codec) {
         m_decoder.reset();
         return m_kind == Kind::File || r >= 0 ? VELCOR_E_UNSUPPORTED : StreamError(r);
     }
     AVStream* stream = dec.format->streams[dec.stream];
-    dec.codec = avcodec_alloc_context3(codec);
-    if (!dec.codec || avcodec_parameters_to_context(dec.codec, stream->codecpar) < 0 ||
-        avcodec_open2(dec.codec, codec, nullptr) < 0 || dec.codec->width <= 0 || dec.codec->height <= 0) {
+    dec.codec = ff->avcodec_alloc_context3(codec);
+    if (!dec.codec || ff->avcodec_parameters_to_context(dec.codec, stream->codecpar) < 0 ||
+        ff->avcodec_open2(dec.codec, codec, nullptr) < 0 || dec.codec->width <= 0 || dec.codec->height <= 0) {
         m_decoder.reset();
         return VELCOR_E_UNSUPPORTED;
     }
@@ -143,10 +143,10 @@ HResult FfmpegSource::Open()
     m_height = dec.codec->height;
     m_fourcc = stream->codecpar->codec_tag;
     if (dec.format->duration > 0)
-        m_duration = av_rescale(dec.format->duration, 10000000, AV_TIME_BASE);
-    const AVRational rate = av_guess_frame_rate(dec.format, stream, nullptr);
+        m_duration = ff->av_rescale(dec.format->duration, 10000000, AV_TIME_BASE);
+    const AVRational rate = ff->av_guess_frame_rate(dec.format, stream, nullptr);
     if (rate.num > 0 && rate.den > 0)
-        m_frameTime = av_rescale(10000000, rate.den, rate.num);
+        m_frameTime = ff->av_rescale(10000000, rate.den, rate.num);
     return kOk;
 }
 
@@ -236,6 +236,7 @@ std::uint32_t FfmpegSource::FourCC() const { return m_fourcc.load(); }
 void FfmpegSource::Run()
 {
     Decoder& dec = *m_decoder;
+    const platform::FfmpegApi* ff = dec.ff;
     bool ended = false;
     // Pacing of files: the wall time that the first frame after a (re)start maps to.
     bool restartClock = true;
@@ -264,9 +265,9 @@ void FfmpegSource::Run()
         }
         if (seekTo >= 0) {
             held.reset();
-            const std::int64_t target = av_rescale_q(seekTo, AVRational{1, 10000000}, dec.timeBase);
-            av_seek_frame(dec.format, dec.stream, target, AVSEEK_FLAG_BACKWARD);
-            avcodec_flush_buffers(dec.codec);
+            const std::int64_t target = ff->av_rescale_q(seekTo, AVRational{1, 10000000}, dec.timeBase);
+            ff->av_seek_frame(dec.format, dec.stream, target, AVSEEK_FLAG_BACKWARD);
+            ff->avcodec_flush_buffers(dec.codec);
             dec.flushed = false;
             ended = false;
             restartClock = true;
@@ -290,7 +291,7 @@ void FfmpegSource::Run()
         // Decode the next frame.
         int got = AVERROR(EAGAIN);
         while (got == AVERROR(EAGAIN)) {
-            got = avcodec_receive_frame(dec.codec, dec.frame);
+            got = ff->avcodec_receive_frame(dec.codec, dec.frame);
             if (got != AVERROR(EAGAIN))
                 break;
             if (dec.flushed) {
@@ -299,20 +300,20 @@ void FfmpegSource::Run()
             }
             if (m_kind == Kind::Stream)
                 dec.deadline = NowMs() + std::chrono::milliseconds(kNetworkTimeout).count();
-            const int r = av_read_frame(dec.format, dec.packet);
+            const int r = ff->av_read_frame(dec.format, dec.packet);
             if (r < 0) {
                 if (m_kind == Kind::Stream) {
                     if (!m_abort.load())
                         m_sink->OnEnded(r == AVERROR_EOF ? kStreamLost : StreamError(r));
                     return;
                 }
-                avcodec_send_packet(dec.codec, nullptr); // drain the frames still inside
+                ff->avcodec_send_packet(dec.codec, nullptr); // drain the frames still inside
                 dec.flushed = true;
                 continue;
             }
             if (dec.packet->stream_index == dec.stream)
-                avcodec_send_packet(dec.codec, dec.packet);
-            av_packet_unref(dec.packet);
+                ff->avcodec_send_packet(dec.codec, dec.packet);
+            ff->av_packet_unref(dec.packet);
         }
         if (got == AVERROR_EOF || got < 0) {
             if (m_kind == Kind::Stream) {
@@ -326,14 +327,14 @@ void FfmpegSource::Run()
         }
 
         // Convert into a frame of the sink (8 or 16 bits a channel, bottom row first).
-        const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(AVPixelFormat(dec.frame->format));
+        const AVPixFmtDescriptor* desc = ff->av_pix_fmt_desc_get(AVPixelFormat(dec.frame->format));
         const bool deep = desc && desc->comp[0].depth > 8;
         const int w = dec.frame->width, h = dec.frame->height;
         const AVPixelFormat target = deep ? AV_PIX_FMT_BGR48LE : AV_PIX_FMT_BGR24;
         if (!dec.sws || dec.swsWidth != w || dec.swsHeight != h || dec.swsFormat != dec.frame->format) {
             if (dec.sws)
-                sws_freeContext(dec.sws);
-            dec.sws = sws_getContext(w, h, AVPixelFormat(dec.frame->format), w, h, target, SWS_POINT, nullptr,
+                ff->sws_freeContext(dec.sws);
+            dec.sws = ff->sws_getContext(w, h, AVPixelFormat(dec.frame->format), w, h, target, SWS_POINT, nullptr,
                                      nullptr, nullptr);
             dec.swsWidth = w;
             dec.swsHeight = h;
@@ -341,22 +342,22 @@ void FfmpegSource::Run()
         }
         FramePtr out = dec.sws ? m_sink->Pool().Acquire(w, h, deep ? 16 : 8) : nullptr;
         if (!out) {
-            av_frame_unref(dec.frame);
+            ff->av_frame_unref(dec.frame);
             continue;
         }
         std::uint8_t* planes[1] = {out->Data() + out->Stride() * std::size_t(h - 1)};
         const int strides[1] = {-int(out->Stride())};
-        sws_scale(dec.sws, dec.frame->data, dec.frame->linesize, 0, h, planes, strides);
+        ff->sws_scale(dec.sws, dec.frame->data, dec.frame->linesize, 0, h, planes, strides);
         const std::int64_t pts = dec.frame->best_effort_timestamp;
-        av_frame_unref(dec.frame);
+        ff->av_frame_unref(dec.frame);
         m_width = w;
         m_height = h;
         if (pts != AV_NOPTS_VALUE) {
             const std::int64_t start =
                 dec.format->start_time != AV_NOPTS_VALUE
-                    ? av_rescale_q(dec.format->start_time, AV_TIME_BASE_Q, dec.timeBase)
+                    ? ff->av_rescale_q(dec.format->start_time, AV_TIME_BASE_Q, dec.timeBase)
                     : 0;
-            const std::int64_t position = av_rescale_q(pts - start, dec.timeBase, AVRational{1, 10000000});
+            const std::int64_t position = ff->av_rescale_q(pts - start, dec.timeBase, AVRational{1, 10000000});
             out->timestampUs = std::uint64_t(std::max<std::int64_t>(0, position / 10));
             if (m_kind == Kind::File)
                 out->sequence = std::uint32_t(std::max<std::int64_t>(0, position) /
