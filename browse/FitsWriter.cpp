@@ -66,13 +66,13 @@ int CompressionType(int compression)
 QByteArray HeaderBytes(fitsfile* file, int* status)
 {
     int cards = 0;
-    if (fits_get_hdrspace(file, &cards, nullptr, status))
+    if (Cfitsio().get_hdrspace(file, &cards, nullptr, status))
         return {};
     QByteArray header;
     header.reserve((cards + 1) * 80 + 2880);
     char card[FLEN_CARD] = {};
     for (int i = 1; i <= cards; ++i) {
-        if (fits_read_record(file, i, card, status))
+        if (Cfitsio().read_record(file, i, card, status))
             return {};
         header += QByteArray(card).leftJustified(80, ' ', true);
     }
@@ -189,7 +189,7 @@ public:
             CloseHeaderFile();
         if (m_file) {
             int ignored = 0;
-            fits_close_file(m_file, &ignored);
+            Cfitsio().close_file(m_file, &ignored);
         }
         std::free(m_memory);
         if (!m_done)
@@ -200,6 +200,10 @@ public:
 
     int Create(int compression)
     {
+        // Without CFITSIO no FITS file is written: the save fails as for a file that
+        // cannot be made, and leaves nothing behind.
+        if (!LoadCfitsio())
+            return FILE_NOT_CREATED;
         int status = 0;
         if (compression == 0) {
             // Zeroed, and room for the headers of even long metadata lists: CFITSIO
@@ -207,17 +211,17 @@ public:
             m_memorySize = kHeaderRoom;
             m_memory = std::calloc(1, m_memorySize);
             if (!m_memory ||
-                fits_create_memfile(&m_file, &m_memory, &m_memorySize, kHeaderRoom, std::realloc, &status)) {
+                Cfitsio().create_memfile(&m_file, &m_memory, &m_memorySize, kHeaderRoom, std::realloc, &status)) {
                 m_file = nullptr;
                 return status ? status : MEMORY_ALLOCATION;
             }
             return 0;
         }
-        if (fits_create_diskfile(&m_file, FitsFileName(m_temp).constData(), &status)) {
+        if (Cfitsio().create_diskfile(&m_file, FitsFileName(m_temp).constData(), &status)) {
             m_file = nullptr;
             return status;
         }
-        fits_set_compression_type(m_file, CompressionType(compression), &status);
+        Cfitsio().set_compression_type(m_file, CompressionType(compression), &status);
         return status;
     }
 
@@ -228,7 +232,7 @@ public:
     int Finish()
     {
         int status = 0;
-        fits_close_file(m_file, &status);
+        Cfitsio().close_file(m_file, &status);
         m_file = nullptr;
         if (status != 0)
             return status;
@@ -262,9 +266,9 @@ private:
     void CloseHeaderFile()
     {
         int ignored = 0;
-        fits_update_key_lng(m_file, "NAXIS1", 0, nullptr, &ignored);
+        Cfitsio().update_key_lng(m_file, "NAXIS1", 0, nullptr, &ignored);
         ignored = 0;
-        fits_close_file(m_file, &ignored);
+        Cfitsio().close_file(m_file, &ignored);
         m_file = nullptr;
     }
 
@@ -286,31 +290,31 @@ private:
 
 void UpdateString(fitsfile* file, const char* keyword, const char* value, const char* comment, int* status)
 {
-    fits_update_key(file, TSTRING, keyword, const_cast<char*>(value), const_cast<char*>(comment), status);
+    Cfitsio().update_key(file, TSTRING, keyword, const_cast<char*>(value), const_cast<char*>(comment), status);
 }
 
 void UpdateString(fitsfile* file, const QByteArray& keyword, const QByteArray& value, int* status)
 {
     // COMMENT is a commentary keyword: it takes no value indicator.
     if (keyword == "COMMENT")
-        fits_write_comment(file, value.constData(), status);
+        Cfitsio().write_comment(file, value.constData(), status);
     else
-        fits_update_key(file, TSTRING, keyword.constData(), const_cast<char*>(value.constData()), nullptr, status);
+        Cfitsio().update_key(file, TSTRING, keyword.constData(), const_cast<char*>(value.constData()), nullptr, status);
 }
 
 void UpdateUnsigned(fitsfile* file, const char* keyword, unsigned value, const char* comment, int* status)
 {
-    fits_update_key(file, TUINT, keyword, &value, const_cast<char*>(comment), status);
+    Cfitsio().update_key(file, TUINT, keyword, &value, const_cast<char*>(comment), status);
 }
 
 void UpdateDouble(fitsfile* file, const char* keyword, double value, const char* comment, int* status)
 {
-    fits_update_key(file, TDOUBLE, keyword, &value, const_cast<char*>(comment), status);
+    Cfitsio().update_key(file, TDOUBLE, keyword, &value, const_cast<char*>(comment), status);
 }
 
 void UpdateFloat(fitsfile* file, const char* keyword, float value, const char* comment, int* status)
 {
-    fits_update_key(file, TFLOAT, keyword, &value, const_cast<char*>(comment), status);
+    Cfitsio().update_key(file, TFLOAT, keyword, &value, const_cast<char*>(comment), status);
 }
 
 // One channel of a row of B, G, R pixels.
@@ -348,7 +352,7 @@ int WritePlanes(fitsfile* file, int dataType, const PackedDib* image, int planes
                     ChannelOfRow(pixels, channel, out, width);
             }
             LONGLONG first[3] = {1, top + 1, p + 1};
-            fits_write_pixll(file, dataType, first, LONGLONG(rows) * width, buffer.get(), &status);
+            Cfitsio().write_pixll(file, dataType, first, LONGLONG(rows) * width, buffer.get(), &status);
         }
     }
     return status;
@@ -442,7 +446,7 @@ int WriteMono(const QString& path, const PackedDib* frame, const WriteArguments&
     fitsfile* file = target.File();
     int status = 0;
     long axes[2] = {width, height};
-    if (fits_create_img(file, wide ? USHORT_IMG : BYTE_IMG, 2, axes, &status))
+    if (Cfitsio().create_img(file, wide ? USHORT_IMG : BYTE_IMG, 2, axes, &status))
         return status;
 
     // A compressed image goes through CFITSIO's tiles, pixels first; otherwise the
@@ -524,7 +528,7 @@ int WriteGreyImage(const QString& path, const PackedDib* image, const WriteArgum
     fitsfile* file = target.File();
     int status = 0;
     long axes[2] = {width, height};
-    if (fits_create_img(file, deep ? USHORT_IMG : BYTE_IMG, 2, axes, &status))
+    if (Cfitsio().create_img(file, deep ? USHORT_IMG : BYTE_IMG, 2, axes, &status))
         return status;
     if (const int keywords = WriteMonoKeywords(file, kRawMono, greyBits, a))
         return keywords;
@@ -581,7 +585,7 @@ int WriteImage(const QString& path, const PackedDib* image, const WriteArguments
     fitsfile* file = target.File();
     int status = 0;
     long axes[3] = {width, height, 3};
-    if (fits_create_img(file, deep ? USHORT_IMG : BYTE_IMG, rgb ? 3 : 2, axes, &status))
+    if (Cfitsio().create_img(file, deep ? USHORT_IMG : BYTE_IMG, rgb ? 3 : 2, axes, &status))
         return status;
 
     // Planes R, G, B; row 1 of the file is the top row of the picture. A compressed
@@ -644,7 +648,7 @@ int WriteFitsRows(fitsfile* file, int dataType, int width, int height, const voi
     int status = 0;
     for (int y = 0; y < height && status == 0; ++y) {
         LONGLONG first[2] = {1, y + 1};
-        fits_write_pixll(file, dataType, first, width,
+        Cfitsio().write_pixll(file, dataType, first, width,
                          const_cast<std::uint8_t*>(in + std::size_t(height - 1 - y) * rowBytes), &status);
     }
     return status;
@@ -706,7 +710,7 @@ void WriteFitsMetadata(fitsfile* file, const MetadataSnapshot& defs, std::uint32
     }
     if (timestamp != 0 && on("timestamp")) {
         LONGLONG stamp = timestamp;
-        fits_update_key(file, TLONGLONG, "TIMESTAM", &stamp, const_cast<char*>("timestamp in microseconds"),
+        Cfitsio().update_key(file, TLONGLONG, "TIMESTAM", &stamp, const_cast<char*>("timestamp in microseconds"),
                         &status);
         UpdateUnsigned(file, "SEQUENCE", sequence, "sequence number", &status);
     }
@@ -718,11 +722,11 @@ void WriteFitsMetadata(fitsfile* file, const MetadataSnapshot& defs, std::uint32
         const QByteArray keyword = field.fitsKeyword.toLatin1();
         if (field.kind == QLatin1String("real")) {
             double value = LeadingDouble(field.value);
-            fits_update_key(file, TDOUBLE, keyword.constData(), &value, nullptr, &status);
+            Cfitsio().update_key(file, TDOUBLE, keyword.constData(), &value, nullptr, &status);
         } else if (field.kind == QLatin1String("latitude") || field.kind == QLatin1String("longitude")) {
             double value = 0;
             if (ParseMetadataNumber(field.value, value, field.kind == QLatin1String("latitude")))
-                fits_update_key(file, TDOUBLE, keyword.constData(), &value, nullptr, &status);
+                Cfitsio().update_key(file, TDOUBLE, keyword.constData(), &value, nullptr, &status);
         } else {
             UpdateString(file, keyword, field.value.toUtf8(), &status);
         }
@@ -734,10 +738,10 @@ void WriteFitsMetadata(fitsfile* file, const MetadataSnapshot& defs, std::uint32
         const QByteArray keyword = field.name.toLatin1();
         if (field.type == QLatin1String("int")) {
             int value = int(LeadingInteger(field.value));
-            fits_update_key(file, TINT, keyword.constData(), &value, nullptr, &status);
+            Cfitsio().update_key(file, TINT, keyword.constData(), &value, nullptr, &status);
         } else if (field.type == QLatin1String("real")) {
             double value = LeadingDouble(field.value);
-            fits_update_key(file, TDOUBLE, keyword.constData(), &value, nullptr, &status);
+            Cfitsio().update_key(file, TDOUBLE, keyword.constData(), &value, nullptr, &status);
         } else {
             UpdateString(file, keyword, field.value.toUtf8(), &status);
         }

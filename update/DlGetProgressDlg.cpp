@@ -3,13 +3,11 @@
 #include "libs/parlo/parlo.h"
 #include "platform/Messages.h"
 #include "ui/ProgressTemplate.h"
-
-#include <curl/curl.h>
+#include "update/CurlLibrary.h"
 
 #include <QProgressBar>
 
 #include <limits>
-#include <mutex>
 #include <new>
 
 namespace {
@@ -52,20 +50,21 @@ int ReportProgress(void* user, curl_off_t total, curl_off_t received, curl_off_t
 
 void RunDownload(DlGetJob* job)
 {
-    CURL* curl = curl_easy_init();
+    const CurlLibrary* lib = Curl();
+    CURL* curl = lib ? lib->easy_init() : nullptr;
     if (!curl) {
         job->result = CURLE_FAILED_INIT;
     } else {
-        curl_easy_setopt(curl, CURLOPT_URL, job->url.constData());
-        curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-        curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
-        curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &WriteReceived);
-        curl_easy_setopt(curl, CURLOPT_WRITEDATA, job);
-        curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &ReportProgress);
-        curl_easy_setopt(curl, CURLOPT_XFERINFODATA, job);
-        job->result = int(curl_easy_perform(curl));
-        curl_easy_cleanup(curl);
+        lib->easy_setopt(curl, CURLOPT_URL, job->url.constData());
+        lib->easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+        lib->easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+        lib->easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
+        lib->easy_setopt(curl, CURLOPT_WRITEFUNCTION, &WriteReceived);
+        lib->easy_setopt(curl, CURLOPT_WRITEDATA, job);
+        lib->easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &ReportProgress);
+        lib->easy_setopt(curl, CURLOPT_XFERINFODATA, job);
+        job->result = int(lib->easy_perform(curl));
+        lib->easy_cleanup(curl);
     }
     PostMessage(job->dialog, wm::Progress, 0, 1);
 }
@@ -105,9 +104,7 @@ void CDlGetProgressDlg::OnCancel()
 
 int DownloadUrlWithProgress(const QString& url, QWidget* parent, QByteArray* data)
 {
-    static std::once_flag curlReady;
-    std::call_once(curlReady, [] { curl_global_init(CURL_GLOBAL_ALL); });
-
+    // libcurl is opened and set up by the first worker that needs it.
     DlGetJob job;
     job.url = url.toLocal8Bit();
     {
@@ -126,5 +123,9 @@ int DownloadUrlWithProgress(const QString& url, QWidget* parent, QByteArray* dat
 
 QString DownloadErrorText(int result)
 {
-    return QString::fromUtf8(curl_easy_strerror(CURLcode(result)));
+    if (const CurlLibrary* lib = Curl())
+        return QString::fromUtf8(lib->easy_strerror(CURLcode(result)));
+    // Without libcurl every transfer ends before it starts: libcurl's own text for
+    // that code.
+    return QStringLiteral("Failed initialization");
 }

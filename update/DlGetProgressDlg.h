@@ -62,7 +62,7 @@ private:
 // The worker's transfer, run on the job's thread.
 void RunDownload(DlGetJob* job);
 
-// The whole road for the image view: libcurl set up once per process, the dialog
+// The whole road for the image view: libcurl opened once per process, the dialog
 // run over a fresh job, the worker waited for. Returns libcurl's code (0 success,
 // kDownloadAborted when the user cancelled) and, on success, the bytes received
 // (empty for an empty body).

@@ -4,8 +4,8 @@
 #include "platform/KnownFolders.h"
 #include "platform/RegistryFile.h"
 #include "platform/ShellOpen.h"
+#include "update/CurlLibrary.h"
 
-#include <curl/curl.h>
 #include <pugixml.hpp>
 
 #include <QDateTime>
@@ -107,6 +107,7 @@ struct Transfer
     bool started = false;
     bool refused = false;   // status or length not acceptable
     qint64 limit = -1;
+    const CurlLibrary* lib = nullptr;
     CURL* curl = nullptr;
 };
 
@@ -116,8 +117,8 @@ bool AcceptAnswer(Transfer& t)
 {
     long status = 0;
     curl_off_t length = -1;
-    curl_easy_getinfo(t.curl, CURLINFO_RESPONSE_CODE, &status);
-    curl_easy_getinfo(t.curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+    t.lib->easy_getinfo(t.curl, CURLINFO_RESPONSE_CODE, &status);
+    t.lib->easy_getinfo(t.curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
     if (length <= 0)
         return false;
     if (t.file) {
@@ -154,34 +155,40 @@ size_t WriteBlock(char* data, size_t size, size_t count, void* context)
     return bytes;
 }
 
+// A transfer's handle; null, like a handle libcurl could not make, when libcurl
+// cannot be loaded.
 struct CurlHandle
 {
-    CURL* curl = curl_easy_init();
+    const CurlLibrary* lib = Curl();
+    CURL* curl = lib ? lib->easy_init() : nullptr;
     curl_slist* headers = nullptr;
     ~CurlHandle()
     {
-        curl_slist_free_all(headers);
+        if (!lib)
+            return;
+        lib->slist_free_all(headers);
         if (curl)
-            curl_easy_cleanup(curl);
+            lib->easy_cleanup(curl);
     }
 };
 
 // Reload from the server, keep nothing in any cache, never ask the user.
 void SetCommonOptions(CurlHandle& h, const QByteArray& url, Transfer& t)
 {
-    h.headers = curl_slist_append(h.headers, "Cache-Control: no-cache");
-    h.headers = curl_slist_append(h.headers, "Pragma: no-cache");
-    curl_easy_setopt(h.curl, CURLOPT_URL, url.constData());
-    curl_easy_setopt(h.curl, CURLOPT_USERAGENT, "dvupdate");
-    curl_easy_setopt(h.curl, CURLOPT_HTTPHEADER, h.headers);
-    curl_easy_setopt(h.curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(h.curl, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(h.curl, CURLOPT_CONNECTTIMEOUT, 30L);
+    h.headers = h.lib->slist_append(h.headers, "Cache-Control: no-cache");
+    h.headers = h.lib->slist_append(h.headers, "Pragma: no-cache");
+    h.lib->easy_setopt(h.curl, CURLOPT_URL, url.constData());
+    h.lib->easy_setopt(h.curl, CURLOPT_USERAGENT, "dvupdate");
+    h.lib->easy_setopt(h.curl, CURLOPT_HTTPHEADER, h.headers);
+    h.lib->easy_setopt(h.curl, CURLOPT_NOSIGNAL, 1L);
+    h.lib->easy_setopt(h.curl, CURLOPT_FOLLOWLOCATION, 1L);
+    h.lib->easy_setopt(h.curl, CURLOPT_CONNECTTIMEOUT, 30L);
     // A server that stops sending for a minute ends the transfer.
-    curl_easy_setopt(h.curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(h.curl, CURLOPT_LOW_SPEED_TIME, 60L);
-    curl_easy_setopt(h.curl, CURLOPT_WRITEFUNCTION, WriteBlock);
-    curl_easy_setopt(h.curl, CURLOPT_WRITEDATA, &t);
+    h.lib->easy_setopt(h.curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    h.lib->easy_setopt(h.curl, CURLOPT_LOW_SPEED_TIME, 60L);
+    h.lib->easy_setopt(h.curl, CURLOPT_WRITEFUNCTION, WriteBlock);
+    h.lib->easy_setopt(h.curl, CURLOPT_WRITEDATA, &t);
+    t.lib = h.lib;
     t.curl = h.curl;
 }
 
@@ -194,9 +201,9 @@ bool get_http_file(const QString& url, QByteArray& text)
         Transfer t;
         t.limit = kManifestLimit;
         SetCommonOptions(h, url.toUtf8(), t);
-        const CURLcode code = curl_easy_perform(h.curl);
+        const CURLcode code = h.lib->easy_perform(h.curl);
         curl_off_t length = -1;
-        curl_easy_getinfo(h.curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+        h.lib->easy_getinfo(h.curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
         ok = code == CURLE_OK && t.started && !t.refused && length > 0 && t.memory.size() == length;
         if (ok)
             text = t.memory;
@@ -227,8 +234,8 @@ bool http_download_file(const QString& url, const QString& path)
             // which then replaces what the file held.
             const QByteArray range = QByteArray::number(t.resumeFrom) + '-';
             if (t.resumeFrom > 0)
-                curl_easy_setopt(h.curl, CURLOPT_RANGE, range.constData());
-            const CURLcode code = curl_easy_perform(h.curl);
+                h.lib->easy_setopt(h.curl, CURLOPT_RANGE, range.constData());
+            const CURLcode code = h.lib->easy_perform(h.curl);
             ok = code == CURLE_OK && t.started && !t.refused;
             keep = !ok && t.started && !t.refused &&
                    (code == CURLE_PARTIAL_FILE || code == CURLE_RECV_ERROR || code == CURLE_OPERATION_TIMEDOUT);
@@ -482,8 +489,7 @@ void dvupdate_update(const QString& manifestAddress)
         CopyInto(s.ready.version, 32, version);
         CopyInto(s.ready.path, 260, path);
     }
-    static std::once_flag curlReady;
-    std::call_once(curlReady, [] { curl_global_init(CURL_GLOBAL_ALL); });
+    // libcurl is opened and set up by the check thread's first transfer.
     StartCheckThread([url = manifestAddress] { update_url(url); });
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // Pieces shared by the FITS reader and writers over CFITSIO.
 
-#include <fitsio.h>
+#include "browse/fits/FitsLibrary.h"
 
 #include <QByteArray>
 #include <QFile>

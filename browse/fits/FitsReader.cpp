@@ -45,7 +45,7 @@ struct FitsCloser
     void operator()(fitsfile* file) const
     {
         int status = 0;
-        fits_close_file(file, &status);
+        Cfitsio().close_file(file, &status);
     }
 };
 using FitsHandle = std::unique_ptr<fitsfile, FitsCloser>;
@@ -141,16 +141,16 @@ public:
         int status = 0;
         double zero = 0;
         double scale = 1;
-        fits_read_key_dbl(m_file, "BZERO", &zero, nullptr, &status);
+        Cfitsio().read_key_dbl(m_file, "BZERO", &zero, nullptr, &status);
         status = 0;
-        fits_read_key_dbl(m_file, "BSCALE", &scale, nullptr, &status);
+        Cfitsio().read_key_dbl(m_file, "BSCALE", &scale, nullptr, &status);
         status = 0;
         if (scale != 1 || zero != (m_sampleBytes == 1 ? 0.0 : 32768.0))
             return;
         LONGLONG headStart = 0;
         LONGLONG dataStart = 0;
         LONGLONG dataEnd = 0;
-        if (fits_get_hduaddrll(m_file, &headStart, &dataStart, &dataEnd, &status) || headStart != 0)
+        if (Cfitsio().get_hduaddrll(m_file, &headStart, &dataStart, &dataEnd, &status) || headStart != 0)
             return;
         // CFITSIO also opens compressed files (gzip and the like) as FITS: the
         // direct road needs the header as it lies on disk.
@@ -183,9 +183,9 @@ public:
         LONGLONG first[3] = {1, top + 1, plane + 1};
         const LONGLONG count = LONGLONG(rows) * m_width;
         if (m_sampleBytes == 1)
-            return fits_read_pixll(m_file, TBYTE, first, count, nullptr, out, &anyNull, &status) == 0;
+            return Cfitsio().read_pixll(m_file, TBYTE, first, count, nullptr, out, &anyNull, &status) == 0;
         std::vector<std::uint16_t> values(static_cast<std::size_t>(count));
-        if (fits_read_pixll(m_file, TUSHORT, first, count, nullptr, values.data(), &anyNull, &status))
+        if (Cfitsio().read_pixll(m_file, TUSHORT, first, count, nullptr, values.data(), &anyNull, &status))
             return false;
         fits::EncodeU16(values.data(), out, int(count), 0);
         return true;
@@ -290,28 +290,31 @@ void FreeHeldBuffer(void*& holder)
 
 PackedDib* ReadFitsImage(const QString& path)
 {
+    // Without CFITSIO no FITS file opens: the caller says so as for a damaged one.
+    if (!LoadCfitsio())
+        return nullptr;
     const QByteArray name = FitsFileName(path);
     const qint64 fileSize = QFileInfo(path).size();
     int status = 0;
     fitsfile* raw = nullptr;
-    if (fits_open_diskfile(&raw, name.constData(), READONLY, &status) || !raw)
+    if (Cfitsio().open_diskfile(&raw, name.constData(), READONLY, &status) || !raw)
         return nullptr;
     FitsHandle file(raw);
 
     int hduType = 0;
-    if (fits_get_hdu_type(file.get(), &hduType, &status) || hduType != IMAGE_HDU)
+    if (Cfitsio().get_hdu_type(file.get(), &hduType, &status) || hduType != IMAGE_HDU)
         return nullptr;
     int naxis = 0;
-    if (fits_get_img_dim(file.get(), &naxis, &status) || (naxis != 2 && naxis != 3))
+    if (Cfitsio().get_img_dim(file.get(), &naxis, &status) || (naxis != 2 && naxis != 3))
         return nullptr;
     LONGLONG axes[3] = {0, 0, 0};
-    if (fits_get_img_sizell(file.get(), naxis, axes, &status))
+    if (Cfitsio().get_img_sizell(file.get(), naxis, axes, &status))
         return nullptr;
     const int planes = naxis == 3 ? 3 : 1;
     if (naxis == 3 && axes[2] != 3)
         return nullptr;
     int bitpix = 8;
-    if (fits_get_img_type(file.get(), &bitpix, &status) || (bitpix != BYTE_IMG && bitpix != SHORT_IMG))
+    if (Cfitsio().get_img_type(file.get(), &bitpix, &status) || (bitpix != BYTE_IMG && bitpix != SHORT_IMG))
         return nullptr;
     const int sampleBytes = bitpix == BYTE_IMG ? 1 : 2;
 
@@ -327,11 +330,11 @@ PackedDib* ReadFitsImage(const QString& path)
 
     // Values up to the FITS limit of 68 characters fit the buffer.
     char colorType[FLEN_VALUE] = {};
-    fits_read_key_str(file.get(), "COLORTYP", colorType, nullptr, &status);
+    Cfitsio().read_key_str(file.get(), "COLORTYP", colorType, nullptr, &status);
     status = 0;
     long bitDepth = 0;
     if (sampleBytes == 2) {
-        fits_read_key_lng(file.get(), "BITDEPTH", &bitDepth, nullptr, &status);
+        Cfitsio().read_key_lng(file.get(), "BITDEPTH", &bitDepth, nullptr, &status);
         status = 0;
     }
 
