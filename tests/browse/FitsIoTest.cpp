@@ -5,6 +5,7 @@
 #include "app/ProcessState.h"
 #include "browse/FitsWriter.h"
 #include "browse/MetadataDefs.h"
+#include "browse/fits/FitsLibrary.h"
 #include "browse/fits/FitsReader.h"
 #include "libs/tessaro/RawFrame.h"
 #include "libs/tessaro/Tessaro.h"
@@ -1052,6 +1053,59 @@ TEST_F(FitsWriting, GreyImagesWriteTheBytesOfTheirOnePlaneFrame)
     }
     // No file is left behind by the writes given up.
     EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"ours.fits"});
+}
+
+// A FITS file of 2 x 2 grey bytes, laid out by hand: the test of a system without
+// CFITSIO cannot ask CFITSIO to make one.
+QByteArray HandMadeFits()
+{
+    QByteArray header;
+    for (const char* card : {"SIMPLE  =                    T", "BITPIX  =                    8",
+                             "NAXIS   =                    2", "NAXIS1  =                    2",
+                             "NAXIS2  =                    2", "END"})
+        header += QByteArray(card).leftJustified(80, ' ');
+    header = header.leftJustified(2880, ' ');
+    QByteArray data(2880, '\0');
+    data[0] = 10, data[1] = 20, data[2] = 30, data[3] = 40;
+    return header + data;
+}
+
+// Where CFITSIO cannot be loaded, opening a FITS file fails as for a file that is
+// not FITS, and every writer fails as for a file it cannot make, keeping the old
+// file and leaving nothing beside it. "threadsafe": the child starts afresh, with
+// CFITSIO not yet opened, and is told a library name that does not exist.
+TEST_F(FitsWriting, WithoutCfitsioOpensAndSavesFailAndKeepTheFiles)
+{
+    const QString source = Path("source.fits");
+    const QString target = Path("target.fits");
+    const QByteArray before = "old contents";
+    for (const auto& [path, bytes] : {std::pair{source, HandMadeFits()}, std::pair{target, before}}) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+    const auto failsAndKeeps = [&] {
+        SetCfitsioFileNameForTesting("libcfitsio-absent.so.0");
+        DibHandle image = MakeImage(24);
+        DibHandle frame = MakeRawFrame(12, kRawRggb);
+        const int results[] = {WriteImage(target, image.get()), WriteImage(target, image.get(), 1),
+                               WriteImage(target, image.get(), 0, true), WriteMono(target, frame.get(), 0)};
+        bool ok = !DibHandle(ReadFitsImage(source));
+        for (int result : results)
+            ok = ok && result != 0;
+        ok = ok && FileBytes(target) == before &&
+             QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden) == QStringList({"source.fits", "target.fits"});
+        return ok;
+    };
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::exit(failsAndKeeps() ? 0 : 1), testing::ExitedWithCode(0),
+                "CFITSIO is not available: .*libcfitsio-absent.so.0");
+
+    // Here CFITSIO loads: the same file opens.
+    DibHandle read(ReadFitsImage(source));
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->biWidth, 2);
+    EXPECT_EQ(DibRow(read.get(), 0)[0], 10);
 }
 
 } // namespace

@@ -6,6 +6,8 @@
 #include "platform/ShellOpen.h"
 #include "tests/support/LocalHttpServer.h"
 #include "update/AboutDlg.h"
+#include "update/CurlLibrary.h"
+#include "update/DlGetProgressDlg.h"
 #include "update/Updater.h"
 
 #include <gtest/gtest.h>
@@ -384,6 +386,34 @@ TEST_F(UpdaterTest, AnAddressOfZeroOrWithoutSlashChecksNothing)
     EXPECT_EQ(m_threads, 1);
     EXPECT_EQ(LogLines().last(), "update_url: url = version.xml, curversion = 2.3");
     EXPECT_TRUE(m_server.Log().empty());
+}
+
+// Where libcurl cannot be loaded, the check fails as against a server that cannot
+// be reached, and a download ends with libcurl's own text for a transfer that could
+// not start. "threadsafe": the child starts afresh, with libcurl not yet opened, and
+// is told a library name that does not exist.
+TEST_F(UpdaterTest, WithoutLibcurlTheCheckAndDownloadsFailAsUnreachable)
+{
+    const QByteArray installer = Installer('a');
+    Serve(Manifest({"2.4", Md5Hex(installer), "norvane-2.4.tar.gz"}));
+    ServeFile("norvane-2.4.tar.gz", HttpAnswer{200, installer});
+    const auto failsAsUnreachable = [&] {
+        SetCurlFileNameForTesting("libcurl-absent.so.4");
+        Start("2.3");
+        QByteArray data = "stale";
+        const int result = DownloadUrlWithProgress(ManifestUrl(), nullptr, &data);
+        return Logged("get_http_file: failed, url = " + ManifestUrl()) && Logged("update_url: error") &&
+               m_server.Log().empty() && result == CURLE_FAILED_INIT && data.isEmpty() &&
+               DownloadErrorText(result) == QStringLiteral("Failed initialization");
+    };
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::exit(failsAsUnreachable() ? 0 : 1), testing::ExitedWithCode(0),
+                "libcurl is not available: .*libcurl-absent.so.4");
+
+    // Here libcurl loads: the same check downloads, and the text is libcurl's.
+    Start("2.3");
+    EXPECT_TRUE(Logged("update_url: whole setup, setup = norvane-2.4.tar.gz, newver = 2.4"));
+    EXPECT_EQ(DownloadErrorText(CURLE_FAILED_INIT), QStringLiteral("Failed initialization"));
 }
 
 TEST(UpdaterRules, VersionsAndPatterns)
