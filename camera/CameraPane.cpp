@@ -611,6 +611,9 @@ bool CCameraPane::SaveState()
 
 std::vector<CCameraBaseDlg*> CCameraPane::ShownDialogs() const
 {
+    // A group not built yet is left out. What changes a group's state (a camera,
+    // the capture, a reload) builds every group first; before that, the rest (a
+    // repaint, a group opened or closed) needs a camera to do anything in a group.
     std::vector<CCameraBaseDlg*> dialogs;
     for (int group = 1; group < GetGroupCount(); ++group)
         if (auto* dialog = qobject_cast<CCameraBaseDlg*>(GetGroupWindow(group)); dialog && IsBuiltWindow(dialog))
