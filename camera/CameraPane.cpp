@@ -29,6 +29,7 @@
 #include <QMenu>
 #include <QSlider>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -291,8 +292,13 @@ CCameraPane* CCameraPane::Instance()
 
 CCameraBaseDlg* CCameraPane::Dialog(CameraDialog which) const
 {
-    if (which == CameraDialog::None || !m_created[size_t(which)])
+    // A group being built is not there yet for its own set-up.
+    if (which == CameraDialog::None || !m_created[size_t(which)] || m_building[size_t(which)])
         return nullptr;
+    // Asking for a group is needing it: it is built now. The pane itself is never
+    // a const object; only its content grows.
+    if (!m_built[size_t(which)])
+        const_cast<CCameraPane*>(this)->BuildGroup(which);
     return m_dialogs[size_t(which)].get();
 }
 
@@ -406,16 +412,89 @@ void CCameraPane::SetUpAtCreation(CameraDialog which, CCameraBaseDlg* dialog)
 
 void CCameraPane::CreateGroupWindows()
 {
+    // Most groups start collapsed and many belong to other device types: making
+    // their controls (and styling them) is most of the pane's start. A group's
+    // window is made now, its controls when it is first needed.
     for (CameraDialog which : kCreationOrder) {
         if (!ShouldCreate(which))
             continue;
         CCameraBaseDlg* dialog = m_dialogs[size_t(which)].get();
         dialog->setParent(this);
         dialog->hide();
-        dialog->CreateControls();
-        SetUpAtCreation(which, dialog);
+        m_madeSize[size_t(which)] = dialog->size();
         m_created[size_t(which)] = true;
     }
+}
+
+void CCameraPane::BuildGroup(CameraDialog which)
+{
+    const size_t i = size_t(which);
+    if (which == CameraDialog::None || !m_created[i] || m_built[i] || m_building[i])
+        return;
+    CCameraBaseDlg* dialog = m_dialogs[i].get();
+    // A group added before its controls holds an empty window that the group has
+    // sized: it is built hidden, from the size it was made with (the controls keep
+    // their places relative to it), and the group then keeps its built height.
+    const bool inGroup = dialog->parentWidget() != this;
+    const bool shown = !dialog->isHidden();
+    if (inGroup) {
+        dialog->hide();
+        dialog->setMinimumHeight(0);
+        dialog->setMaximumHeight(QWIDGETSIZE_MAX);
+        dialog->resize(m_madeSize[i]);
+    }
+    m_building[i] = true;
+    dialog->CreateControls();
+    SetUpAtCreation(which, dialog);
+    m_building[i] = false;
+    m_built[i] = true;
+    if (inGroup) {
+        dialog->setFixedHeight(dialog->height());
+        if (shown)
+            dialog->show();
+    }
+}
+
+void CCameraPane::BuildAllGroups()
+{
+    if (m_allBuilt)
+        return;
+    // Every group hears what follows and acts on it as a built group would.
+    for (CameraDialog which : kCreationOrder)
+        BuildGroup(which);
+    m_allBuilt = true;
+}
+
+void CCameraPane::BuildGroupsNeededAtStart()
+{
+    std::vector<const QWidget*> open;
+    for (int group = 1; group < GetGroupCount(); ++group)
+        if (!IsGroupCollapsed(group))
+            open.push_back(GetGroupWindow(group));
+    // The capture groups set the live source's trigger state and write it to the
+    // profile as they are set up: that stays part of the start, before any camera.
+    auto sharesState = [](CameraDialog which) {
+        return which == CameraDialog::Preview || which == CameraDialog::Trigger1 || which == CameraDialog::Trigger2;
+    };
+    for (CameraDialog which : kCreationOrder)
+        if (sharesState(which) || std::find(open.begin(), open.end(), m_dialogs[size_t(which)].get()) != open.end())
+            BuildGroup(which);
+}
+
+bool CCameraPane::IsBuiltWindow(const QWidget* window) const
+{
+    for (size_t i = 0; i < m_dialogs.size(); ++i)
+        if (m_dialogs[i].get() == window)
+            return m_built[i];
+    return false;
+}
+
+void CCameraPane::OnGroupExpanding(int group)
+{
+    const QWidget* window = GetGroupWindow(group);
+    for (size_t i = 0; i < m_dialogs.size(); ++i)
+        if (window && m_dialogs[i].get() == window)
+            BuildGroup(CameraDialog(i));
 }
 
 int CCameraPane::OnCreate()
@@ -425,6 +504,7 @@ int CCameraPane::OnCreate()
     CreateGroupWindows();
     AddLayout();
     RestoreCollapsedStates();
+    BuildGroupsNeededAtStart();
     m_timer1.start();
     // After the live view sent a white-balance rectangle, the bridge group shows
     // the gains the chip found there.
@@ -453,13 +533,13 @@ void CCameraPane::AddLayout()
     input.formatType = m_formatType[0];
     input.flags = m_flags;
     input.astronomy = g_bAstronomy;
-    input.exists = [this](CameraDialog d) { return Dialog(d) != nullptr; };
+    input.exists = [this](CameraDialog d) { return d != CameraDialog::None && m_created[size_t(d)]; };
     input.shown = IsCameraGroupShown;
     m_layout = LayOutCameraGroups(input);
     const auto& table = CameraGroupTable();
     for (const CameraLayoutGroup& g : m_layout.groups) {
         const int group = AddGroup(Text(g.captionKey), GroupIcon(table[size_t(g.id)].icon));
-        CCameraBaseDlg* dialog = Dialog(g.dialog);
+        CCameraBaseDlg* dialog = m_dialogs[size_t(g.dialog)].get();
         AddWindow(group, dialog, dialog->height(), quintptr(g.id));
     }
     m_groupIndex = m_layout.watched;
@@ -502,6 +582,7 @@ void CCameraPane::RecordCollapsedStates()
 
 void CCameraPane::RebuildGroups()
 {
+    BuildAllGroups();
     while (GetGroupCount() > 1)
         RemoveGroup(GetGroupCount() - 1);
     m_groupIndex.fill(-1);
@@ -530,15 +611,19 @@ bool CCameraPane::SaveState()
 
 std::vector<CCameraBaseDlg*> CCameraPane::ShownDialogs() const
 {
+    // A group not built yet is left out. What changes a group's state (a camera,
+    // the capture, a reload) builds every group first; before that, the rest (a
+    // repaint, a group opened or closed) needs a camera to do anything in a group.
     std::vector<CCameraBaseDlg*> dialogs;
     for (int group = 1; group < GetGroupCount(); ++group)
-        if (auto* dialog = qobject_cast<CCameraBaseDlg*>(GetGroupWindow(group)))
+        if (auto* dialog = qobject_cast<CCameraBaseDlg*>(GetGroupWindow(group)); dialog && IsBuiltWindow(dialog))
             dialogs.push_back(dialog);
     return dialogs;
 }
 
 void CCameraPane::ReloadGroupValues(int resetMode)
 {
+    BuildAllGroups();
     for (CCameraBaseDlg* dialog : ShownDialogs())
         dialog->ReloadValues(resetMode);
 }
@@ -582,9 +667,11 @@ void CCameraPane::ColourDeviceTasks()
 
 void CCameraPane::OnStyleChanged()
 {
-    for (const auto& dialog : m_dialogs)
-        if (dialog->IsInitialised())
-            dialog->RefreshTheme();
+    // A group still waiting for its controls takes the new colours too: its
+    // controls inherit them when they are made.
+    for (size_t i = 0; i < m_dialogs.size(); ++i)
+        if (m_dialogs[i]->IsInitialised() || (m_created[i] && !m_built[i]))
+            m_dialogs[i]->RefreshTheme();
     ColourDeviceTasks();
     RepaintGroups();
 }

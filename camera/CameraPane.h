@@ -80,7 +80,11 @@ public:
     void* Camera() const { return m_camera; }
     // The same source hands another camera object (a network camera after a codec
     // or resolution change).
-    void SetCameraObject(void* camera) { m_camera = camera; }
+    void SetCameraObject(void* camera)
+    {
+        BuildAllGroups();
+        m_camera = camera;
+    }
     std::int32_t SourceKind() const { return m_kind; }
     std::uint32_t BridgeFlags() const { return m_bridgeFlags; }
     const CameraModelRecord& ModelRecord() const { return m_model; }
@@ -119,8 +123,13 @@ public:
     std::uint8_t FormatType() const { return m_formatType[0]; }
     const CameraCapabilities& Capabilities() const { return m_flags; }
     const CameraState& State() const { return m_state; }
-    // A member group; null when its window was not made.
+    // A member group; null when its window is not made in this run. A group's
+    // content is built the first time it is needed: when its group opens, when it is
+    // asked for here, or for every group at once when a camera is attached or the
+    // groups hear of the capture or reload their values.
     CCameraBaseDlg* Dialog(CameraDialog which) const;
+    // The group's content has been built (for tests and measurements).
+    bool IsBuilt(CameraDialog which) const { return which != CameraDialog::None && m_built[size_t(which)]; }
     // Task-group index and stored collapsed state (1 collapsed or absent) of a
     // watched group.
     int GroupIndex(WatchedGroup which) const { return m_groupIndex[which]; }
@@ -135,12 +144,20 @@ protected:
     void OnTaskCommand(UINT commandId) override;
     void OnPaneTimer1();
     void OnCaptionClicked(int group) override;
+    void OnGroupExpanding(int group) override;
     void OnScrolled() override;
 
 private:
     void CreateGroupWindows();
     bool ShouldCreate(CameraDialog which) const;
     void SetUpAtCreation(CameraDialog which, CCameraBaseDlg* dialog);
+    // Makes the group's controls and sets it up, as every group was at creation.
+    void BuildGroup(CameraDialog which);
+    // Builds every group not built yet, before the first event that every group hears.
+    void BuildAllGroups();
+    // Builds the groups that are open and those whose set-up is part of the start.
+    void BuildGroupsNeededAtStart();
+    bool IsBuiltWindow(const QWidget* window) const;
     // Adds the capture group and the device type's layout.
     void AddLayout();
     void RestoreCollapsedStates();
@@ -168,7 +185,12 @@ private:
     CameraDeviceType m_deviceType = 0;
     CameraDeviceType m_previousDeviceType = 0;
     std::array<std::unique_ptr<CCameraBaseDlg>, kCameraDialogCount> m_dialogs;
+    // Made in this run (decided once, at creation), built, and being built.
     std::array<bool, kCameraDialogCount> m_created{};
+    std::array<bool, kCameraDialogCount> m_built{};
+    std::array<bool, kCameraDialogCount> m_building{};
+    std::array<QSize, kCameraDialogCount> m_madeSize{};
+    bool m_allBuilt = false;
     std::array<int, WatchCount> m_groupIndex;
     std::array<int, WatchCount> m_collapsed;
     CameraLayout m_layout;

@@ -104,6 +104,8 @@ std::uint32_t GetAutoFocusState()
 void CCameraPane::AttachCamera(void* captureHandle, void* camera, int kind, std::uint32_t bridgeFlags,
                                const void* model)
 {
+    // Groups not built yet are built as they would have been: before the camera.
+    BuildAllGroups();
     m_autoFocusState = -1;
     m_netDevice.fill(0);
     if (model)
@@ -229,6 +231,7 @@ void CCameraPane::PostAttachOverlays()
 
 void CCameraPane::NotifyCaptureState(int on, std::uint32_t bits)
 {
+    BuildAllGroups();
     if (on)
         m_busyBits |= bits;
     else

@@ -281,6 +281,8 @@ void CMFCTasksPaneEx::CollapseGroup(int group, bool collapse)
 {
     if (group < 0 || group >= GetGroupCount())
         return;
+    if (!collapse && m_groups[size_t(group)].body->isHidden())
+        OnGroupExpanding(group);
     Group& g = m_groups[size_t(group)];
     g.body->setVisible(!collapse);
     UpdateCaptionArrow(g);
@@ -312,6 +314,8 @@ void CMFCTasksPaneEx::UpdateCaptionArrow(Group& g)
 void CMFCTasksPaneEx::OnTaskCommand(UINT) {}
 
 void CMFCTasksPaneEx::OnCaptionClicked(int) {}
+
+void CMFCTasksPaneEx::OnGroupExpanding(int) {}
 
 void CMFCTasksPaneEx::OnScrolled() {}
 

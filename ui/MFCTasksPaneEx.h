@@ -72,6 +72,9 @@ protected:
     virtual void OnTaskCommand(UINT commandId);
     // The user clicked a group's caption; the group has already changed.
     virtual void OnCaptionClicked(int group);
+    // A collapsed group is about to open: its windows are not yet shown, so the
+    // owner may still fill them.
+    virtual void OnGroupExpanding(int group);
     // The scroll position changed.
     virtual void OnScrolled();
 

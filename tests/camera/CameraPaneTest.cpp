@@ -16,12 +16,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QAbstractSlider>
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QMenu>
 #include <QSlider>
 #include <QTest>
+#include <QToolButton>
 
 namespace {
 
@@ -316,6 +319,110 @@ TEST_F(CameraPaneFixture, AStyleChangeRecoloursTheDeviceTasks)
         EXPECT_EQ(pane->GetTaskTextColor(0, 1), QApplication::palette().color(QPalette::WindowText));
     }
     EXPECT_NE(pane->GetTaskTextColor(0, 1), dark);
+}
+
+// What a user can see of a group's controls: place, state, text and colours.
+std::string Snapshot(const QWidget* group)
+{
+    const QPalette& face = group->palette();
+    QStringList lines{QStringLiteral("%1x%2 %3 %4 %5")
+                          .arg(group->width())
+                          .arg(group->height())
+                          .arg(face.color(QPalette::Active, QPalette::WindowText).name(),
+                               face.color(QPalette::Active, QPalette::Window).name(),
+                               face.color(QPalette::Disabled, QPalette::WindowText).name())};
+    for (const QWidget* w : group->findChildren<QWidget*>()) {
+        // A combo box's list is a window of its own, made when first needed.
+        if (w->window() != group->window())
+            continue;
+        QString line = QStringLiteral("%1 %2 %3,%4 %5x%6 en%7 vis%8")
+                           .arg(QLatin1String(w->metaObject()->className()), w->objectName())
+                           .arg(w->x()).arg(w->y()).arg(w->width()).arg(w->height())
+                           .arg(w->isEnabled()).arg(w->isVisibleTo(group));
+        // Texts take the group's colours. (Buttons are given the style's own when
+        // it changes; those follow what the style held before, not the group.)
+        if (qobject_cast<const QLabel*>(w))
+            line += QLatin1Char(' ') + w->palette().color(QPalette::WindowText).name();
+        if (const auto* button = qobject_cast<const QAbstractButton*>(w))
+            line += QStringLiteral(" '%1' %2").arg(button->text()).arg(button->isChecked());
+        if (const auto* slider = qobject_cast<const QAbstractSlider*>(w))
+            line += QStringLiteral(" %1..%2=%3").arg(slider->minimum()).arg(slider->maximum()).arg(slider->value());
+        if (const auto* combo = qobject_cast<const QComboBox*>(w))
+            line += QStringLiteral(" #%1 %2").arg(combo->count()).arg(combo->currentText());
+        else if (w->property("text").isValid())
+            line += QStringLiteral(" '%1'").arg(w->property("text").toString());
+        lines << line;
+    }
+    return lines.join(u'\n').toStdString();
+}
+
+TEST_F(CameraPaneFixture, OnlyOpenGroupsAreBuiltUntilAGroupIsOpenedOrNeeded)
+{
+    AppProfile().WriteInt("CameraPane", "Collapse13", 0);
+    CCameraPane* pane = MakePane();
+    EXPECT_TRUE(pane->IsBuilt(CameraDialog::Preview));
+    EXPECT_TRUE(pane->IsBuilt(CameraDialog::Histogram)) << "open at start";
+    EXPECT_TRUE(pane->IsBuilt(CameraDialog::Trigger1)) << "sets the trigger state";
+    for (CameraDialog closed : {CameraDialog::Exposure, CameraDialog::WBTemptint, CameraDialog::Roi, CameraDialog::Ffc})
+        EXPECT_FALSE(pane->IsBuilt(closed)) << int(closed);
+
+    // Opened by the user: built before it shows, held at its built height.
+    const int group = GroupOf(*pane, 1);
+    pane->GroupCaption(group)->click();
+    EXPECT_TRUE(pane->IsBuilt(CameraDialog::Exposure));
+    QWidget* exposure = pane->GetGroupWindow(group);
+    EXPECT_TRUE(exposure->isVisible());
+    EXPECT_GT(exposure->height(), 50);
+    EXPECT_EQ(exposure->minimumHeight(), exposure->height());
+    EXPECT_EQ(exposure->maximumHeight(), exposure->height());
+    EXPECT_EQ(pane->CollapsedState(WatchExposure), 0);
+
+    // Asked for: built at once, also outside the layout.
+    EXPECT_NE(pane->Dialog(CameraDialog::WBSam)->findChild<QWidget*>("1463"), nullptr);
+
+    // What every group hears finds every group built.
+    EXPECT_FALSE(pane->IsBuilt(CameraDialog::Roi));
+    pane->NotifyCaptureState(0, 0);
+    for (int g = 1; g < pane->GetGroupCount(); ++g)
+        EXPECT_TRUE(static_cast<CCameraBaseDlg*>(pane->GetGroupWindow(g))->IsInitialised()) << g;
+    EXPECT_TRUE(pane->IsBuilt(CameraDialog::NetHisWB));
+}
+
+TEST_F(CameraPaneFixture, AGroupBuiltWhenFirstOpenedMatchesOneBuiltAtStart)
+{
+    AppProfile().WriteInt("CameraHistogram", "Type", 1);
+    for (auto [astronomy, dark] : {std::pair{false, false}, {false, true}, {true, false}}) {
+        SCOPED_TRACE(astronomy ? "astronomy" : dark ? "dark style" : "first style");
+        g_bAstronomy = astronomy;
+        auto makePane = [](QWidget& window) {
+            // Tall enough to hold every group open.
+            window.resize(260, 2600);
+            auto* pane = new CCameraPane(&window);
+            pane->resize(260, 2600);
+            pane->OnCreate();
+            return pane;
+        };
+        // Every group built before the pane is first shown, as the pane once did.
+        QWidget eagerWindow, lazyWindow;
+        CCameraPane* eager = makePane(eagerWindow);
+        for (int d = 0; d < kCameraDialogCount; ++d)
+            eager->Dialog(CameraDialog(d));
+        CCameraPane* lazy = makePane(lazyWindow);
+        eagerWindow.show();
+        lazyWindow.show();
+        // A style chosen while the groups wait is the one they are built in.
+        if (dark)
+            ApplyUiStyle(kDarkUiStyle, AppProfile(), &eagerWindow);
+        ASSERT_EQ(eager->GetGroupCount(), lazy->GetGroupCount());
+        for (CCameraPane* pane : {eager, lazy})
+            for (int g = 2; g < pane->GetGroupCount(); ++g)
+                pane->GroupCaption(g)->click();
+        QApplication::processEvents();
+        for (int g = 1; g < lazy->GetGroupCount(); ++g)
+            EXPECT_EQ(Snapshot(lazy->GetGroupWindow(g)), Snapshot(eager->GetGroupWindow(g))) << lazy->GetGroupCaption(g).toStdString();
+        if (dark)
+            ApplyUiStyle(0, AppProfile(), &eagerWindow);
+    }
 }
 
 TEST(TemptintTemplate, DependsOnTheLanguage)
