@@ -669,8 +669,8 @@ HResult LiveSession::Grab(PackedDib* buffer, VelcorFrameInfo* info, std::uint32_
     } else if (bitCount == frame->BitsPerPixel()) {
         const std::size_t stride = frame->Stride();
         // A frame far larger than the caches is copied past them: the copy then
-        // writes the buffer once instead of reading it in first, which shortens the
-        // time from a frame to its paint by a third.
+        // writes the buffer once instead of reading it in first (a quarter less
+        // time for a 20-megapixel grab, which a paint waits for).
         const bool pastCaches = needed >= kCopyPastCachesBytes;
         ForEachRowBand(h, stride, [&](int begin, int end) {
             std::uint8_t* to = pixels + stride * std::size_t(begin);
