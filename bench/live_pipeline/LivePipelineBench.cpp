@@ -75,8 +75,7 @@ public:
     // so the latency read against it is an upper bound).
     QElapsedTimer sourceClock;
     bool measuring = false;
-    double latencySum = 0, latencyWorst = 0;
-    int latencyCount = 0;
+    std::vector<double> latencies; // ms, one for each paint while measuring
     QImage viewport{1920, 1080, QImage::Format_RGB32};
     DibHandle buffer;
 
@@ -97,12 +96,11 @@ public:
         const VelcorDrawRecord record{&destination, &destination, nullptr, width, height, 1, 1, 1};
         if (velcor_draw_gdi(handle, &painter, &record) == 0) {
             ++drawn;
-            if (measuring && (info.flags & VELCOR_FRAMEINFO_TIME)) {
-                const double latency = sourceClock.nsecsElapsed() / 1e6 - info.timestamp / 1e3;
-                latencySum += latency;
-                latencyWorst = std::max(latencyWorst, latency);
-                ++latencyCount;
-            }
+            // Timed from the frame the paint drew: a frame that arrives during the
+            // grab is the one painted, and the grabbed one is never shown.
+            const velcor::ConstFramePtr& shown = reinterpret_cast<velcor::LiveSession*>(handle)->Cache().frame;
+            if (measuring && shown)
+                latencies.push_back(sourceClock.nsecsElapsed() / 1e6 - shown->timestampUs / 1e3);
         }
         return 0;
     }
@@ -120,8 +118,28 @@ struct Result
     double fps = 0;     // frames through the pipeline a second
     double grabFps = 0; // frames grabbed and drawn by the window a second
     double cpuMs = 0;   // processor time per frame
-    double latencyMs = 0, worstLatencyMs = 0; // source frame to the paint showing it
+    // From a source frame to the end of the paint showing it.
+    double latencyMs = 0, p99LatencyMs = 0, worstLatencyMs = 0;
+    // Paints by latency in half frame periods: under 1/2, 1, 3/2, 2, and beyond.
+    int latencyHistogram[5] = {};
 };
+
+// Mean, 99th percentile, worst and histogram of the paints' latencies.
+void SummariseLatency(std::vector<double> latencies, double framePeriodMs, Result& r)
+{
+    if (latencies.empty())
+        return;
+    std::sort(latencies.begin(), latencies.end());
+    double sum = 0;
+    for (const double latency : latencies) {
+        sum += latency;
+        ++r.latencyHistogram[std::min(4, int(latency / (framePeriodMs / 2)))];
+    }
+    r.latencyMs = sum / double(latencies.size());
+    const std::size_t rank = (latencies.size() * 99 + 99) / 100; // the smallest value at or above 99 %
+    r.p99LatencyMs = latencies[std::min(latencies.size(), rank) - 1];
+    r.worstLatencyMs = latencies.back();
+}
 
 Result RunLibrary(int width, int height, int rate, double seconds)
 {
@@ -136,6 +154,7 @@ Result RunLibrary(int width, int height, int rate, double seconds)
     view.handle = handle;
     view.width = width;
     view.height = height;
+    view.latencies.reserve(std::size_t(seconds * rate) + 16);
     view.sourceClock.start();
     if (velcor_start(handle, nullptr) != 0) {
         std::fprintf(stderr, "the source did not start\n");
@@ -160,8 +179,7 @@ Result RunLibrary(int width, int height, int rate, double seconds)
     r.fps = frames / elapsed;
     r.grabFps = (view.grabbed - grabbedBefore) / elapsed;
     r.cpuMs = frames > 0 ? cpu * 1000 / frames : 0;
-    r.latencyMs = view.latencyCount ? view.latencySum / view.latencyCount : 0;
-    r.worstLatencyMs = view.latencyWorst;
+    SummariseLatency(std::move(view.latencies), 1000.0 / rate, r);
     return r;
 }
 
@@ -348,15 +366,19 @@ int main(int argc, char** argv)
         double goal;
     } cases[] = {{"20 MP, 8-bit colour", 5472, 3648, 30, 25}, {"1080p60", 1920, 1080, 60, 60}};
     std::printf("%.0f s per stream on %d core(s)\n", seconds, pinned);
-    std::printf("%-22s %-10s %10s %12s %14s %20s\n", "source", "pipeline", "frames/s", "window fps", "CPU ms/frame",
-                "latency ms mean/max");
+    std::printf("%-22s %-10s %10s %12s %14s %24s\n", "source", "pipeline", "frames/s", "window fps", "CPU ms/frame",
+                "latency ms mean/p99/max");
     for (const Case& c : cases) {
         const Result ours = RunLibrary(c.width, c.height, c.rate, seconds);
         const Result scale = RunSwscale(c.width, c.height, std::min(seconds, 10.0));
         const Result theirs = RunFfmpeg(c.width, c.height, c.rate, c.width > 4000 ? 60 : 300);
-        std::printf("%-22s %-10s %10.1f %12.1f %14.2f %12.1f/%.1f   (goal %.0f fps, latency under %.0f ms)\n", c.name,
-                    "velcor", ours.fps, ours.grabFps, ours.cpuMs, ours.latencyMs, ours.worstLatencyMs, c.goal,
-                    2000.0 / c.rate);
+        std::printf("%-22s %-10s %10.1f %12.1f %14.2f %12.1f/%.1f/%.1f   (goal %.0f fps, latency under %.0f ms)\n",
+                    c.name, "velcor", ours.fps, ours.grabFps, ours.cpuMs, ours.latencyMs, ours.p99LatencyMs,
+                    ours.worstLatencyMs, c.goal, 2000.0 / c.rate);
+        const int* h = ours.latencyHistogram;
+        std::printf("%-22s %-10s paints by latency in frame periods of %.1f ms: under 1/2 %d, 1/2-1 %d, 1-3/2 %d, "
+                    "3/2-2 %d, 2 or more %d\n",
+                    "", "", 1000.0 / c.rate, h[0], h[1], h[2], h[3], h[4]);
         std::printf("%-22s %-10s %10.1f %12s %14.2f   (CPU ratio %.2f)\n", "", "swscale", scale.fps, "-", scale.cpuMs,
                     scale.cpuMs > 0 ? ours.cpuMs / scale.cpuMs : 0.0);
         std::printf("%-22s %-10s %10.1f %12s %14.2f\n", "", "ffmpeg", theirs.fps, "-", theirs.cpuMs);
@@ -383,6 +405,7 @@ int main(int argc, char** argv)
                 "camera SDK: the simulated camera rendering each frame, pulled as BGR on its image event;\n"
                 "            it runs on every allowed core (the render stands in for the camera's hardware).\n"
                 "render: the simulator rendering such frames one after the other, nothing else.\n"
-                "latency: from the source's time stamp of a frame to the end of the paint that shows it.\n");
+                "latency: from the source's time stamp of a frame to the end of the paint that shows it\n"
+                "         (mean, 99th percentile and worst of the paints); the goal is under two frame periods.\n");
     return 0;
 }

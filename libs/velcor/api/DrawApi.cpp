@@ -6,6 +6,8 @@
 
 #include <QPainter>
 
+#include <utility>
+
 using namespace velcor;
 
 namespace {
@@ -47,7 +49,7 @@ std::int32_t velcor_draw_gdi(HVELCOR h, QPainter* painter, const VelcorDrawRecor
     LiveSession::DrawCache& cache = s->Cache();
     if (cache.frame != frame || cache.source != source || cache.destination != destination ||
         cache.visible != visible || cache.image.isNull()) {
-        cache.image = RenderDisplayImage(*frame, source, destination, visible);
+        cache.image = RenderDisplayImage(*frame, source, destination, visible, std::move(cache.image));
         cache.frame = frame;
         cache.source = source;
         cache.destination = destination;

@@ -13,8 +13,10 @@ namespace velcor {
 
 // source: the part of the frame (top-down pixels) that maps onto `destination`;
 // visible: the part of `destination` to compute. The result (RGB32) covers
-// `visible` and is null when there is nothing to draw.
+// `visible` and is null when there is nothing to draw. `reuse`, the image made for
+// the previous frame, lends its pixels when it has the size and nobody else holds
+// it: a live view then draws every frame into the same memory.
 QImage RenderDisplayImage(const VideoFrame& frame, const QRect& source, const QRect& destination,
-                          const QRect& visible);
+                          const QRect& visible, QImage reuse = {});
 
 } // namespace velcor

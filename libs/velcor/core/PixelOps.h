@@ -12,6 +12,12 @@
 
 namespace velcor {
 
+// Copies n bytes with stores that go past the caches. For copies many times larger
+// than the caches (a large frame's grab), where an ordinary copy first reads every
+// destination line in only to overwrite it. The stores are complete on return, so
+// the caller may hand the bytes to another thread.
+void CopyPastCaches(void* dst, const void* src, std::size_t n);
+
 // Copies the part (x, y, width, height) of src (top-down coordinates) into dst,
 // which has that size and src's sample depth. The raw mosaic goes along when src
 // has one, its pattern re-based on the part's top-left pixel.
