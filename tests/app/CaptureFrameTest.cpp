@@ -272,10 +272,31 @@ TEST_F(CaptureFrameTest, CaptureImageOpensTheLiveFrameInANewUnsavedWindowAtTheMa
     ASSERT_TRUE(Open(VELCOR_KIND_CAMERA_SDK, "SCM1200C"));
     ASSERT_TRUE(WaitUntil([&] { return CaptureEnabled(); }, 15000));
 
-    CScopeView* view = Capture();
-    ASSERT_TRUE(view);
+    // The capture must be the live frame to the byte. Frames keep coming (each with
+    // noise of its own, the exposure still settling), so the capture is compared
+    // with grabs just before and after it, taken again when a frame came between.
+    const auto pixelsOf = [](const PackedDib* dib) {
+        const auto* first = reinterpret_cast<const char*>(dib) + DibPixelOffset(dib);
+        return QByteArray(first, qsizetype(DibStride(dib)) * std::abs(dib->biHeight));
+    };
+    CScopeView* view = nullptr;
+    QByteArray before, captured, after;
+    for (int attempt = 0; attempt < 5 && (attempt == 0 || before != after); ++attempt) {
+        DibHandle grab(Live()->GrabLiveFrame(false, 0, nullptr, nullptr, false));
+        ASSERT_TRUE(grab);
+        before = pixelsOf(grab.get());
+        view = Capture();
+        ASSERT_TRUE(view);
+        ASSERT_TRUE(view->Image());
+        captured = pixelsOf(view->Image());
+        grab.reset(Live()->GrabLiveFrame(false, 0, nullptr, nullptr, false));
+        ASSERT_TRUE(grab);
+        after = pixelsOf(grab.get());
+    }
+    ASSERT_TRUE(before == after) << "a new frame came during each of five captures";
+    EXPECT_TRUE(captured == before);
+
     const PackedDib* image = view->Image();
-    ASSERT_TRUE(image);
     EXPECT_EQ(image->biWidth, LiveImageWidth());
     EXPECT_EQ(std::abs(image->biHeight), LiveImageHeight());
     EXPECT_EQ(image->biBitCount, 24);
@@ -284,14 +305,6 @@ TEST_F(CaptureFrameTest, CaptureImageOpensTheLiveFrameInANewUnsavedWindowAtTheMa
     const LiveFrameRatio pair = GetLiveFrameSize();
     EXPECT_DOUBLE_EQ(view->Resolution(), CurrentMagnificationResolution(pair.first, pair.second));
     EXPECT_GT(view->Resolution(), 0.0);
-
-    // The frame's pixels: the still scene does not change between two grabs.
-    DibHandle again(Live()->GrabLiveFrame(false, 0, nullptr, nullptr, false));
-    ASSERT_TRUE(again);
-    const std::size_t bytes = DibStride(image) * std::size_t(std::abs(image->biHeight));
-    EXPECT_EQ(std::memcmp(reinterpret_cast<const char*>(image) + DibPixelOffset(image),
-                          reinterpret_cast<const char*>(again.get()) + DibPixelOffset(again.get()), bytes),
-              0);
 }
 
 TEST_F(CaptureFrameTest, TheCaptureCutsToASelectionStrictlyInsideTheLiveImage)
