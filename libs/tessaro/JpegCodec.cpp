@@ -7,6 +7,7 @@
 #include "libs/tessaro/Codecs.h"
 
 #include "libs/tessaro/FileMetadata.h"
+#include "libs/tessaro/RowBands.h"
 #include "libs/tessaro/SaveSource.h"
 #include "libs/tessaro/Tessaro.h"
 
@@ -223,6 +224,9 @@ public:
                 dib->biYPelsPerMeter = PpmFromDpcm(cinfo.Y_density);
             }
         }
+        // The decoder fills the image from one thread; the new pages are faulted
+        // in on all cores first.
+        FaultInPages(DibBits(dib), DibStride(dib) * std::size_t(cinfo.output_height));
         jpeg_start_decompress(&cinfo);
         while (cinfo.output_scanline < cinfo.output_height) {
             const int y = int(cinfo.output_scanline);

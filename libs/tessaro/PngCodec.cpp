@@ -8,6 +8,7 @@
 
 #include "libs/tessaro/ChannelOrder.h"
 #include "libs/tessaro/FileMetadata.h"
+#include "libs/tessaro/RowBands.h"
 #include "libs/tessaro/SaveSource.h"
 #include "libs/tessaro/Tessaro.h"
 
@@ -262,19 +263,35 @@ public:
                 significant = s;
         }
 
-        rows.resize(height);
-        for (png_uint_32 y = 0; y < height; ++y)
-            rows[y] = DibRow(dib, int(y));
-        png_read_image(png, rows.data());
-        rowsDone = true;
-        if (colorType == PNG_COLOR_TYPE_RGB) {
+        // The decoder fills the image from one thread; the new pages are faulted
+        // in on all cores first.
+        FaultInPages(DibBits(dib), DibStride(dib) * std::size_t(height));
+        if (interlace == PNG_INTERLACE_NONE) {
+            // Row by row, so that a plain colour row is put in the image's order
+            // while it is still in the cache.
             for (png_uint_32 y = 0; y < height; ++y) {
-                if (depth == 16)
-                    ReversePixelBytes6(rows[y], rows[y], width);
-                else
-                    ReverseChannels8(rows[y], rows[y], width);
+                std::uint8_t* row = DibRow(dib, int(y));
+                png_read_row(png, row, nullptr);
+                if (colorType == PNG_COLOR_TYPE_RGB && depth == 16)
+                    ReversePixelBytes6(row, row, width);
+                else if (colorType == PNG_COLOR_TYPE_RGB)
+                    ReverseChannels8(row, row, width);
+            }
+        } else {
+            rows.resize(height);
+            for (png_uint_32 y = 0; y < height; ++y)
+                rows[y] = DibRow(dib, int(y));
+            png_read_image(png, rows.data());
+            if (colorType == PNG_COLOR_TYPE_RGB) {
+                for (png_uint_32 y = 0; y < height; ++y) {
+                    if (depth == 16)
+                        ReversePixelBytes6(rows[y], rows[y], width);
+                    else
+                        ReverseChannels8(rows[y], rows[y], width);
+                }
             }
         }
+        rowsDone = true;
         if (grey16)
             SpreadGrey16(dib);
         if (significant < 16) {

@@ -7,6 +7,7 @@
 
 #include "libs/tessaro/ChannelOrder.h"
 #include "libs/tessaro/FileMetadata.h"
+#include "libs/tessaro/RowBands.h"
 #include "libs/tessaro/SaveSource.h"
 #include "libs/tessaro/Tessaro.h"
 #include "libs/tessaro/TiffIo.h"
@@ -89,6 +90,29 @@ public:
     }
 
     std::uint32_t BandRows() const { return m_bandRows; }
+
+    // Where every row lies in the file when all strips can be used in place (empty
+    // otherwise): rows then need no reading and can be converted in any order.
+    std::vector<const std::uint8_t*> RowsInPlace() const
+    {
+        std::vector<const std::uint8_t*> rows;
+        if (!m_inPlace)
+            return rows;
+        const std::size_t rowBytes = m_layout.RowBytes();
+        rows.reserve(m_layout.height);
+        for (std::uint32_t first = 0; first < m_layout.height; first += m_bandRows) {
+            const std::uint32_t count = std::min(m_bandRows, m_layout.height - first);
+            const tstrip_t strip = TIFFComputeStrip(m_tif, first, 0);
+            const std::uint64_t offset = TIFFGetStrileOffset(m_tif, strip);
+            const std::uint64_t stored = TIFFGetStrileByteCount(m_tif, strip);
+            const std::uint64_t need = std::uint64_t(rowBytes) * count;
+            if (!(stored >= need && offset <= m_file.size() && need <= m_file.size() - offset))
+                return {};
+            for (std::uint32_t r = 0; r < count; ++r)
+                rows.push_back(m_file.data() + offset + std::size_t(r) * rowBytes);
+        }
+        return rows;
+    }
     bool Valid() const { return !m_tiled || (m_tileWidth > 0 && m_tileWidth % 16 == 0 && m_bandRows > 0); }
 
     // Rows [first, first + *count) with the samples of a pixel side by side; null on
@@ -478,16 +502,29 @@ public:
         SetColorMap(tif, l, dib);
         ReadResolution(tif, dib);
         const std::size_t rowBytes = l.RowBytes();
-        for (std::uint32_t first = 0; first < l.height;) {
-            std::uint32_t count = 0;
-            const std::uint8_t* band = reader.Read(first, &count);
-            if (!band) {
-                job.image.reset();
-                return false;
+        // Uncompressed files are converted straight from the file in bands of rows
+        // on all cores, which also shares out the first touch of the new image's
+        // pages; the others are read strip by strip.
+        const std::vector<const std::uint8_t*> inPlace = reader.RowsInPlace();
+        if (!inPlace.empty()) {
+            ForEachBand(int(l.height), std::max(1, int((std::size_t(1) << 18) / std::max<std::size_t>(rowBytes, 1))),
+                        [&](int first, int last) {
+                            for (int y = first; y < last; ++y)
+                                ConvertRow(l, inPlace[std::size_t(y)], DibRow(dib, y));
+                        });
+        } else {
+            FaultInPages(DibBits(dib), DibStride(dib) * std::size_t(l.height));
+            for (std::uint32_t first = 0; first < l.height;) {
+                std::uint32_t count = 0;
+                const std::uint8_t* band = reader.Read(first, &count);
+                if (!band) {
+                    job.image.reset();
+                    return false;
+                }
+                for (std::uint32_t r = 0; r < count; ++r)
+                    ConvertRow(l, band + r * rowBytes, DibRow(dib, int(first + r)));
+                first += count;
             }
-            for (std::uint32_t r = 0; r < count; ++r)
-                ConvertRow(l, band + r * rowBytes, DibRow(dib, int(first + r)));
-            first += count;
         }
         if (l.photometric == PHOTOMETRIC_MINISBLACK || l.photometric == PHOTOMETRIC_MINISWHITE)
             job.info->monoSwitch = 1;

@@ -1,0 +1,103 @@
+#include "libs/tessaro/RowBands.h"
+
+#include <sys/mman.h>
+
+#include <algorithm>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+namespace tessaro {
+namespace {
+
+// Code elsewhere in the process can leave the upper halves of the AVX registers in
+// use, and new threads inherit that; the plain SSE loops of the channel swaps then
+// run several times slower. Each band starts clean.
+#if defined(__x86_64__) && defined(__GNUC__)
+__attribute__((target("avx"))) void ZeroUpper()
+{
+    __builtin_ia32_vzeroupper();
+}
+void ClearUpperHalves()
+{
+    static const bool hasAvx = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx") != 0;
+    }();
+    if (hasAvx)
+        ZeroUpper();
+}
+#else
+void ClearUpperHalves() {}
+#endif
+
+constexpr std::size_t kPage = 4096;
+constexpr std::size_t kHugePage = std::size_t(2) << 20;
+// Below this a block is faulted in by whoever fills it.
+constexpr std::size_t kFaultInBytes = std::size_t(16) << 20;
+
+} // namespace
+
+int BandThreads()
+{
+    static const int threads = int(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+    return threads;
+}
+
+void ForEachBand(int count, int minPerSlice, const std::function<void(int, int)>& work)
+{
+    if (count <= 0)
+        return;
+    const int slices = std::clamp(count / std::max(1, minPerSlice), 1, BandThreads());
+    const auto slice = [&work](int first, int last) {
+        ClearUpperHalves();
+        work(first, last);
+    };
+    if (slices == 1) {
+        slice(0, count);
+        return;
+    }
+    std::vector<std::thread> threads;
+    threads.reserve(std::size_t(slices - 1));
+    int first = 0;
+    for (int s = 0; s < slices - 1; ++s) {
+        const int last = int(std::int64_t(count) * (s + 1) / slices);
+        try {
+            threads.emplace_back(slice, first, last);
+        } catch (const std::system_error&) {
+            slice(first, last);
+        }
+        first = last;
+    }
+    slice(first, count);
+    for (std::thread& t : threads)
+        t.join();
+}
+
+void FaultInPages(void* start, std::size_t bytes)
+{
+    if (!start || bytes < kFaultInBytes)
+        return;
+    const auto begin = reinterpret_cast<std::uintptr_t>(start);
+    const std::uintptr_t end = begin + bytes;
+    // Whole huge pages per slice, so that no two threads fault the same one.
+    const std::uintptr_t first = (begin + kPage - 1) & ~std::uintptr_t(kPage - 1);
+    const std::uintptr_t last = end & ~std::uintptr_t(kPage - 1);
+    const std::uintptr_t base = first & ~std::uintptr_t(kHugePage - 1);
+    if (last <= first)
+        return;
+    const int units = int((last - base + kHugePage - 1) / kHugePage);
+    ForEachBand(units, 4, [&](int firstUnit, int lastUnit) {
+        const std::uintptr_t from = std::max(first, base + std::uintptr_t(firstUnit) * kHugePage);
+        const std::uintptr_t to = std::min(last, base + std::uintptr_t(lastUnit) * kHugePage);
+        if (to <= from)
+            return;
+#ifdef MADV_POPULATE_WRITE
+        // Faults the pages in writable without changing a byte. Older systems
+        // refuse it; the pages then come in as they are filled.
+        madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
+#endif
+    });
+}
+
+} // namespace tessaro
