@@ -197,6 +197,7 @@ public:
             return job.Fail(NoMemoryText());
         png_infop info = png_create_info_struct(png);
         png_infop endInfo = png_create_info_struct(png);
+        PageFaulter faulter;
         PackedDib* volatile dib = nullptr;
         volatile bool rowsDone = false;
         if (!info || !endInfo) {
@@ -205,6 +206,7 @@ public:
         }
         if (setjmp(png_jmpbuf(png))) {
             png_destroy_read_struct(&png, &info, &endInfo);
+            faulter.Wait();
             // Chunks behind the image that cannot be read cost the metadata, not
             // the picture.
             if (rowsDone) {
@@ -309,8 +311,8 @@ public:
         }
 
         // The decoder fills the image from one thread; the new pages are faulted
-        // in on all cores first.
-        FaultInPages(DibBits(dib), DibStride(dib) * std::size_t(height));
+        // in on the other cores meanwhile.
+        faulter.Start(DibBits(dib), DibStride(dib) * std::size_t(height));
         if (interlace == PNG_INTERLACE_NONE) {
             // Row by row, so that a plain colour row is put in the image's order
             // while it is still in the cache.
@@ -337,6 +339,7 @@ public:
             }
         }
         rowsDone = true;
+        faulter.Wait();
         if (grey16)
             SpreadGrey16(dib);
         if (significant < 16) {

@@ -74,30 +74,47 @@ void ForEachBand(int count, int minPerSlice, const std::function<void(int, int)>
         t.join();
 }
 
-void FaultInPages(void* start, std::size_t bytes)
+void PageFaulter::Start(void* start, std::size_t bytes)
 {
+    Wait();
     if (!start || bytes < kFaultInBytes)
         return;
     const auto begin = reinterpret_cast<std::uintptr_t>(start);
-    const std::uintptr_t end = begin + bytes;
-    // Whole huge pages per slice, so that no two threads fault the same one.
     const std::uintptr_t first = (begin + kPage - 1) & ~std::uintptr_t(kPage - 1);
-    const std::uintptr_t last = end & ~std::uintptr_t(kPage - 1);
-    const std::uintptr_t base = first & ~std::uintptr_t(kHugePage - 1);
+    const std::uintptr_t last = (begin + bytes) & ~std::uintptr_t(kPage - 1);
     if (last <= first)
         return;
-    const int units = int((last - base + kHugePage - 1) / kHugePage);
-    ForEachBand(units, 4, [&](int firstUnit, int lastUnit) {
-        const std::uintptr_t from = std::max(first, base + std::uintptr_t(firstUnit) * kHugePage);
-        const std::uintptr_t to = std::min(last, base + std::uintptr_t(lastUnit) * kHugePage);
-        if (to <= from)
-            return;
+    // Whole huge pages, so that no two threads fault the same one; worker k takes
+    // every workers-th of them from the end.
+    const std::uintptr_t base = first & ~std::uintptr_t(kHugePage - 1);
+    const std::size_t units = (last - base + kHugePage - 1) / kHugePage;
+    const std::size_t workers = std::min<std::size_t>(std::size_t(BandThreads()), units);
+    for (std::size_t k = 0; k < workers; ++k) {
+        try {
+            m_threads.emplace_back([=] {
+                for (std::size_t i = k; i < units; i += workers) {
+                    const std::size_t u = units - 1 - i;
+                    const std::uintptr_t from = std::max(first, base + u * kHugePage);
+                    const std::uintptr_t to = std::min(last, base + (u + 1) * kHugePage);
 #ifdef MADV_POPULATE_WRITE
-        // Faults the pages in writable without changing a byte. Older systems
-        // refuse it; the pages then come in as they are filled.
-        madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
+                    // Faults the pages in writable without changing a byte. Older
+                    // systems refuse it; the pages then come in as they are filled.
+                    if (to > from)
+                        madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
 #endif
-    });
+                }
+            });
+        } catch (const std::system_error&) {
+            break;
+        }
+    }
+}
+
+void PageFaulter::Wait()
+{
+    for (std::thread& t : m_threads)
+        t.join();
+    m_threads.clear();
 }
 
 } // namespace tessaro

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <thread>
+#include <vector>
 
 namespace tessaro {
 
@@ -18,10 +20,26 @@ int BandThreads();
 // threads the caller does the whole range itself.
 void ForEachBand(int count, int minPerSlice, const std::function<void(int first, int last)>& work);
 
-// Makes the pages of a block just allocated (and not yet touched) present, on all
-// cores at once: the system clears every new page on its first touch, and for an
-// image of a hundred megabytes that clearing costs more than decoding some files.
-// Small blocks are left alone. The block's contents do not change.
-void FaultInPages(void* start, std::size_t bytes);
+// Makes the pages of a block just allocated present on worker threads while the
+// caller goes on filling it: the system clears every new page on its first touch,
+// and for an image of a hundred megabytes that clearing costs more than decoding
+// some files. The workers go from the block's end towards its start, the order in
+// which decoders fill a bottom-up image. Small blocks are left alone; the block's
+// contents do not change. The block must outlive the faulting: Wait (or the
+// destructor) before freeing it.
+class PageFaulter
+{
+public:
+    PageFaulter() = default;
+    ~PageFaulter() { Wait(); }
+    PageFaulter(const PageFaulter&) = delete;
+    PageFaulter& operator=(const PageFaulter&) = delete;
+
+    void Start(void* start, std::size_t bytes);
+    void Wait();
+
+private:
+    std::vector<std::thread> m_threads;
+};
 
 } // namespace tessaro

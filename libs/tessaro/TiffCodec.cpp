@@ -513,11 +513,13 @@ public:
                                 ConvertRow(l, inPlace[std::size_t(y)], DibRow(dib, y));
                         });
         } else {
-            FaultInPages(DibBits(dib), DibStride(dib) * std::size_t(l.height));
+            PageFaulter faulter;
+            faulter.Start(DibBits(dib), DibStride(dib) * std::size_t(l.height));
             for (std::uint32_t first = 0; first < l.height;) {
                 std::uint32_t count = 0;
                 const std::uint8_t* band = reader.Read(first, &count);
                 if (!band) {
+                    faulter.Wait();
                     job.image.reset();
                     return false;
                 }
