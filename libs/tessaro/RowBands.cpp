@@ -117,4 +117,50 @@ void PageFaulter::Wait()
     m_threads.clear();
 }
 
+BandRing::BandRing(std::size_t bandBytes, int slots)
+    : m_bandBytes(bandBytes), m_slots(std::max(1, slots)), m_buffers(bandBytes * std::size_t(std::max(1, slots)))
+{
+}
+
+std::uint8_t* BandRing::Fill(int band)
+{
+    std::unique_lock lock(m_mutex);
+    m_changed.wait(lock, [&] { return m_stopped || band - m_taken < m_slots; });
+    return m_stopped ? nullptr : Slot(band);
+}
+
+void BandRing::Filled(int band)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_filled = band + 1;
+    }
+    m_changed.notify_all();
+}
+
+std::uint8_t* BandRing::Take(int band)
+{
+    std::unique_lock lock(m_mutex);
+    m_changed.wait(lock, [&] { return m_stopped || band < m_filled; });
+    return m_stopped ? nullptr : Slot(band);
+}
+
+void BandRing::Taken(int band)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_taken = band + 1;
+    }
+    m_changed.notify_all();
+}
+
+void BandRing::Stop()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_stopped = true;
+    }
+    m_changed.notify_all();
+}
+
 } // namespace tessaro

@@ -3,9 +3,11 @@
 // bands of rows, and the first touch of a new image's memory. Neither changes a
 // byte of what is made; they only let the cores do it side by side.
 
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -40,6 +42,37 @@ public:
 
 private:
     std::vector<std::thread> m_threads;
+};
+
+// Bands handed from the thread that makes them to one that writes them, in order,
+// through a ring of a few buffers: the two work side by side, neither more than
+// the ring ahead of the other.
+class BandRing
+{
+public:
+    BandRing(std::size_t bandBytes, int slots);
+
+    // The maker: the buffer for band `band` once the writer is done with the one it
+    // held; null after Stop.
+    std::uint8_t* Fill(int band);
+    void Filled(int band);
+    // The writer: band `band` once made; null after Stop.
+    std::uint8_t* Take(int band);
+    void Taken(int band);
+    // Either side gives up; the other's waits end.
+    void Stop();
+
+private:
+    std::uint8_t* Slot(int band) { return m_buffers.data() + std::size_t(band % m_slots) * m_bandBytes; }
+
+    const std::size_t m_bandBytes;
+    const int m_slots;
+    std::vector<std::uint8_t> m_buffers;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    int m_filled = 0;
+    int m_taken = 0;
+    bool m_stopped = false;
 };
 
 } // namespace tessaro
