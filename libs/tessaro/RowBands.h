@@ -1,7 +1,8 @@
 #pragma once
 // Sharing the pixel work of a large file among the processor's cores: independent
-// bands of rows, and the first touch of a new image's memory. Neither changes a
-// byte of what is made; they only let the cores do it side by side.
+// bands of rows, the first touch of a new image's memory, and bands made on one
+// thread while another writes them. None of them changes a byte of what is made;
+// they only let the cores do it side by side.
 
 #include <condition_variable>
 #include <cstddef>
