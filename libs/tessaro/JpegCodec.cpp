@@ -7,6 +7,7 @@
 #include "libs/tessaro/Codecs.h"
 
 #include "libs/tessaro/FileMetadata.h"
+#include "libs/tessaro/RowBands.h"
 #include "libs/tessaro/SaveSource.h"
 #include "libs/tessaro/Tessaro.h"
 
@@ -166,6 +167,7 @@ public:
         jpeg_decompress_struct cinfo;
         ErrorManager err;
         jpeg_progress_mgr progress{};
+        PageFaulter faulter;
         PackedDib* volatile dib = nullptr;
 
         cinfo.err = &err.pub;
@@ -173,6 +175,7 @@ public:
         jpeg_create_decompress(&cinfo);
         if (setjmp(err.jump)) {
             jpeg_destroy_decompress(&cinfo);
+            faulter.Wait();
             DibFree(dib);
             return job.Fail(QString::fromLatin1(err.message));
         }
@@ -223,6 +226,9 @@ public:
                 dib->biYPelsPerMeter = PpmFromDpcm(cinfo.Y_density);
             }
         }
+        // The decoder fills the image from one thread; the new pages are faulted
+        // in on the other cores meanwhile.
+        faulter.Start(DibBits(dib), DibStride(dib) * std::size_t(cinfo.output_height));
         jpeg_start_decompress(&cinfo);
         while (cinfo.output_scanline < cinfo.output_height) {
             const int y = int(cinfo.output_scanline);
@@ -232,6 +238,7 @@ public:
                 CmykRowToBgr(cmykRow.data(), DibRow(dib, y), int(cinfo.output_width), cinfo.saw_Adobe_marker);
         }
         jpeg_finish_decompress(&cinfo);
+        faulter.Wait();
         const bool truncated = err.truncated;
         jpeg_destroy_decompress(&cinfo);
         if (truncated) {

@@ -8,6 +8,8 @@
 
 #include "libs/tessaro/ChannelOrder.h"
 #include "libs/tessaro/FileMetadata.h"
+#include "libs/tessaro/PngFilters.h"
+#include "libs/tessaro/RowBands.h"
 #include "libs/tessaro/SaveSource.h"
 #include "libs/tessaro/Tessaro.h"
 
@@ -15,7 +17,9 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <new>
 
 namespace tessaro {
 namespace {
@@ -122,6 +126,48 @@ std::uint16_t ScaleTo16(std::uint16_t v, int bits)
     return std::uint16_t((v << (16 - bits)) | (v >> (2 * bits - 16)));
 }
 
+// libpng's masks for the filters 0 (none) to 4 (Paeth).
+constexpr int kFilterMasks[] = {PNG_FILTER_NONE, PNG_FILTER_SUB, PNG_FILTER_UP, PNG_FILTER_AVG, PNG_FILTER_PAETH};
+
+// Row y of a 24-bit, full 16-bit colour or 8-bit grey image as the file stores it.
+void StoredRow(const PackedDib* image, int y, std::size_t pixelBytes, std::uint8_t* out)
+{
+    const std::size_t width = std::size_t(image->biWidth);
+    if (pixelBytes == 6)
+        ReversePixelBytes6(DibRow(image, y), out, width);
+    else if (pixelBytes == 3)
+        ReverseChannels8(DibRow(image, y), out, width);
+    else
+        std::memcpy(out, DibRow(image, y), width);
+}
+
+// The adaptive filter of every row of the image (row 0 included), in bands of
+// rows on all cores; empty when memory ran out (libpng then chooses itself).
+std::vector<RowFilter> ChooseFilters(const SaveSource& source, std::size_t pixelBytes)
+{
+    const int height = source.Height();
+    const std::size_t rowBytes = source.RowBytes();
+    std::vector<RowFilter> filters(std::size_t(height), RowFilter::None);
+    std::atomic<bool> failed{false};
+    ForEachBand(height, std::max(1, int((std::size_t(1) << 19) / rowBytes)), [&](int first, int last) {
+        try {
+            std::vector<std::uint8_t> above(rowBytes, 0), row(rowBytes);
+            if (first > 0)
+                StoredRow(source.Image(), first - 1, pixelBytes, above.data());
+            for (int y = first; y < last; ++y) {
+                StoredRow(source.Image(), y, pixelBytes, row.data());
+                filters[std::size_t(y)] = ChooseRowFilter(row.data(), above.data(), rowBytes, pixelBytes);
+                above.swap(row);
+            }
+        } catch (const std::bad_alloc&) {
+            failed = true;
+        }
+    });
+    if (failed)
+        filters.clear();
+    return filters;
+}
+
 int LevelOf(const TessaroOptions& options)
 {
     return options.option >= 1 && options.option <= 9 ? options.option : 6;
@@ -151,6 +197,7 @@ public:
             return job.Fail(NoMemoryText());
         png_infop info = png_create_info_struct(png);
         png_infop endInfo = png_create_info_struct(png);
+        PageFaulter faulter;
         PackedDib* volatile dib = nullptr;
         volatile bool rowsDone = false;
         if (!info || !endInfo) {
@@ -159,6 +206,7 @@ public:
         }
         if (setjmp(png_jmpbuf(png))) {
             png_destroy_read_struct(&png, &info, &endInfo);
+            faulter.Wait();
             // Chunks behind the image that cannot be read cost the metadata, not
             // the picture.
             if (rowsDone) {
@@ -262,19 +310,36 @@ public:
                 significant = s;
         }
 
-        rows.resize(height);
-        for (png_uint_32 y = 0; y < height; ++y)
-            rows[y] = DibRow(dib, int(y));
-        png_read_image(png, rows.data());
-        rowsDone = true;
-        if (colorType == PNG_COLOR_TYPE_RGB) {
+        // The decoder fills the image from one thread; the new pages are faulted
+        // in on the other cores meanwhile.
+        faulter.Start(DibBits(dib), DibStride(dib) * std::size_t(height));
+        if (interlace == PNG_INTERLACE_NONE) {
+            // Row by row, so that a plain colour row is put in the image's order
+            // while it is still in the cache.
             for (png_uint_32 y = 0; y < height; ++y) {
-                if (depth == 16)
-                    ReversePixelBytes6(rows[y], rows[y], width);
-                else
-                    ReverseChannels8(rows[y], rows[y], width);
+                std::uint8_t* row = DibRow(dib, int(y));
+                png_read_row(png, row, nullptr);
+                if (colorType == PNG_COLOR_TYPE_RGB && depth == 16)
+                    ReversePixelBytes6(row, row, width);
+                else if (colorType == PNG_COLOR_TYPE_RGB)
+                    ReverseChannels8(row, row, width);
+            }
+        } else {
+            rows.resize(height);
+            for (png_uint_32 y = 0; y < height; ++y)
+                rows[y] = DibRow(dib, int(y));
+            png_read_image(png, rows.data());
+            if (colorType == PNG_COLOR_TYPE_RGB) {
+                for (png_uint_32 y = 0; y < height; ++y) {
+                    if (depth == 16)
+                        ReversePixelBytes6(rows[y], rows[y], width);
+                    else
+                        ReverseChannels8(rows[y], rows[y], width);
+                }
             }
         }
+        rowsDone = true;
+        faulter.Wait();
         if (grey16)
             SpreadGrey16(dib);
         if (significant < 16) {
@@ -324,6 +389,16 @@ public:
         if (job.outputFile < 0)
             job.output.reserve(source->RowBytes() * std::size_t(source->Height()) / 2 + 4096);
         OutputSink sink(job);
+        // The filter of every row from the second on, chosen ahead on all cores as
+        // libpng's adaptive filtering would; libpng then applies the one filter
+        // instead of trying all five while it compresses. The first row keeps
+        // libpng's own choice, which also sets up the compressor as before.
+        const bool greyDirect = layout == SampleLayout::Grey8 && image->biBitCount == 8;
+        const std::uint64_t imageBytes = std::uint64_t(source->RowBytes()) * std::uint64_t(source->Height());
+        std::vector<RowFilter> filters;
+        if ((reordered || greyDirect) && source->Width() >= 2 && source->Height() >= 2 &&
+            imageBytes >= (std::uint64_t(4) << 20))
+            filters = ChooseFilters(*source, reordered ? (layout == SampleLayout::Rgb16 ? 6 : 3) : 1);
 
         PngState state{};
         png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &state, OnError, OnWarning);
@@ -413,6 +488,8 @@ public:
                 }
                 in = row.data();
             }
+            if (y > 0 && !filters.empty())
+                png_set_filter(png, PNG_FILTER_TYPE_BASE, kFilterMasks[int(filters[std::size_t(y)])]);
             png_write_row(png, in);
         }
         png_write_end(png, info);

@@ -7,15 +7,19 @@
 
 #include "libs/tessaro/ChannelOrder.h"
 #include "libs/tessaro/FileMetadata.h"
+#include "libs/tessaro/RowBands.h"
 #include "libs/tessaro/SaveSource.h"
 #include "libs/tessaro/Tessaro.h"
 #include "libs/tessaro/TiffIo.h"
 #include "libs/tessaro/TiffMetadata.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <memory>
+#include <thread>
 
 namespace tessaro {
 namespace {
@@ -89,6 +93,29 @@ public:
     }
 
     std::uint32_t BandRows() const { return m_bandRows; }
+
+    // Where every row lies in the file when all strips can be used in place (empty
+    // otherwise): rows then need no reading and can be converted in any order.
+    std::vector<const std::uint8_t*> RowsInPlace() const
+    {
+        std::vector<const std::uint8_t*> rows;
+        if (!m_inPlace)
+            return rows;
+        const std::size_t rowBytes = m_layout.RowBytes();
+        rows.reserve(m_layout.height);
+        for (std::uint32_t first = 0; first < m_layout.height; first += m_bandRows) {
+            const std::uint32_t count = std::min(m_bandRows, m_layout.height - first);
+            const tstrip_t strip = TIFFComputeStrip(m_tif, first, 0);
+            const std::uint64_t offset = TIFFGetStrileOffset(m_tif, strip);
+            const std::uint64_t stored = TIFFGetStrileByteCount(m_tif, strip);
+            const std::uint64_t need = std::uint64_t(rowBytes) * count;
+            if (!(stored >= need && offset <= m_file.size() && need <= m_file.size() - offset))
+                return {};
+            for (std::uint32_t r = 0; r < count; ++r)
+                rows.push_back(m_file.data() + offset + std::size_t(r) * rowBytes);
+        }
+        return rows;
+    }
     bool Valid() const { return !m_tiled || (m_tileWidth > 0 && m_tileWidth % 16 == 0 && m_bandRows > 0); }
 
     // Rows [first, first + *count) with the samples of a pixel side by side; null on
@@ -408,6 +435,72 @@ std::uint32_t StripRows(std::size_t rowBytes, bool jpeg)
     return rows;
 }
 
+// The image's rows in the file's form, strip by strip. A large image's strips are
+// made on this thread while another encodes and writes the ones made before, a
+// few strips at a time; the file is the same either way. False when a strip
+// could not be written.
+bool WriteStrips(TIFF* tif, const SaveSource& source, std::uint32_t stripRows)
+{
+    const std::size_t rowBytes = source.RowBytes();
+    const std::uint32_t height = std::uint32_t(source.Height());
+    const std::size_t stripBytes = rowBytes * stripRows;
+    const std::uint32_t strips = (height + stripRows - 1) / stripRows;
+    const auto makeStrip = [&](std::uint32_t index, std::uint8_t* out) {
+        const std::uint32_t first = index * stripRows;
+        const std::uint32_t count = std::min(stripRows, height - first);
+        for (std::uint32_t r = 0; r < count; ++r)
+            source.Row(int(first + r), out + r * rowBytes);
+        return tmsize_t(rowBytes * count);
+    };
+    const std::uint32_t perBand = std::uint32_t(std::max<std::size_t>(1, (std::size_t(1) << 20) / stripBytes));
+    const std::uint32_t bands = (strips + perBand - 1) / perBand;
+    std::unique_ptr<BandRing> ring;
+    std::thread writer;
+    std::atomic<bool> failed{false};
+    if (BandThreads() > 1 && bands >= 8) {
+        try {
+            ring = std::make_unique<BandRing>(stripBytes * perBand, 4);
+            writer = std::thread([&] {
+                for (std::uint32_t band = 0; band < bands; ++band) {
+                    std::uint8_t* data = ring->Take(int(band));
+                    if (!data)
+                        return;
+                    for (std::uint32_t index = band * perBand; index < std::min(strips, (band + 1) * perBand); ++index) {
+                        const std::uint32_t count = std::min(stripRows, height - index * stripRows);
+                        // The writer may change the strip (predictors work in place); it is ours.
+                        if (TIFFWriteEncodedStrip(tif, index, data + std::size_t(index % perBand) * stripBytes,
+                                                  tmsize_t(rowBytes * count)) < 0) {
+                            failed = true;
+                            ring->Stop();
+                            return;
+                        }
+                    }
+                    ring->Taken(int(band));
+                }
+            });
+        } catch (const std::exception&) {
+            ring.reset();
+        }
+    }
+    if (!writer.joinable()) {
+        std::vector<std::uint8_t> strip(stripBytes);
+        for (std::uint32_t index = 0; index < strips; ++index)
+            if (TIFFWriteEncodedStrip(tif, index, strip.data(), makeStrip(index, strip.data())) < 0)
+                return false;
+        return true;
+    }
+    for (std::uint32_t band = 0; band < bands; ++band) {
+        std::uint8_t* out = ring->Fill(int(band));
+        if (!out)
+            break;
+        for (std::uint32_t index = band * perBand; index < std::min(strips, (band + 1) * perBand); ++index)
+            makeStrip(index, out + std::size_t(index % perBand) * stripBytes);
+        ring->Filled(int(band));
+    }
+    writer.join();
+    return !failed;
+}
+
 class Tiff final : public ImageCodec
 {
 public:
@@ -478,16 +571,31 @@ public:
         SetColorMap(tif, l, dib);
         ReadResolution(tif, dib);
         const std::size_t rowBytes = l.RowBytes();
-        for (std::uint32_t first = 0; first < l.height;) {
-            std::uint32_t count = 0;
-            const std::uint8_t* band = reader.Read(first, &count);
-            if (!band) {
-                job.image.reset();
-                return false;
+        // Uncompressed files are converted straight from the file in bands of rows
+        // on all cores, which also shares out the first touch of the new image's
+        // pages; the others are read strip by strip.
+        const std::vector<const std::uint8_t*> inPlace = reader.RowsInPlace();
+        if (!inPlace.empty()) {
+            ForEachBand(int(l.height), std::max(1, int((std::size_t(1) << 18) / std::max<std::size_t>(rowBytes, 1))),
+                        [&](int first, int last) {
+                            for (int y = first; y < last; ++y)
+                                ConvertRow(l, inPlace[std::size_t(y)], DibRow(dib, y));
+                        });
+        } else {
+            PageFaulter faulter;
+            faulter.Start(DibBits(dib), DibStride(dib) * std::size_t(l.height));
+            for (std::uint32_t first = 0; first < l.height;) {
+                std::uint32_t count = 0;
+                const std::uint8_t* band = reader.Read(first, &count);
+                if (!band) {
+                    faulter.Wait();
+                    job.image.reset();
+                    return false;
+                }
+                for (std::uint32_t r = 0; r < count; ++r)
+                    ConvertRow(l, band + r * rowBytes, DibRow(dib, int(first + r)));
+                first += count;
             }
-            for (std::uint32_t r = 0; r < count; ++r)
-                ConvertRow(l, band + r * rowBytes, DibRow(dib, int(first + r)));
-            first += count;
         }
         if (l.photometric == PHOTOMETRIC_MINISBLACK || l.photometric == PHOTOMETRIC_MINISWHITE)
             job.info->monoSwitch = 1;
@@ -594,14 +702,8 @@ public:
             TIFFSetField(tif, kMeasurementTag, std::uint32_t(job.measurements.size()), job.measurements.data());
 
         const std::uint32_t stripRows = StripRows(rowBytes, compression == COMPRESSION_JPEG);
-        std::vector<std::uint8_t> strip(rowBytes * stripRows);
-        for (std::uint32_t first = 0, index = 0; first < std::uint32_t(source->Height()); first += stripRows, ++index) {
-            const std::uint32_t count = std::min(stripRows, std::uint32_t(source->Height()) - first);
-            for (std::uint32_t r = 0; r < count; ++r)
-                source->Row(int(first + r), strip.data() + r * rowBytes);
-            if (TIFFWriteEncodedStrip(tif, index, strip.data(), tmsize_t(rowBytes * count)) < 0)
-                return job.Fail(file.Error().isEmpty() ? QStringLiteral("TIFF writing failed") : file.Error());
-        }
+        if (!WriteStrips(tif, *source, stripRows))
+            return job.Fail(file.Error().isEmpty() ? QStringLiteral("TIFF writing failed") : file.Error());
         if (!TIFFWriteDirectory(tif))
             return job.Fail(file.Error().isEmpty() ? QStringLiteral("TIFF writing failed") : file.Error());
         if (exif && !WriteExifDirectories(tif, meta))

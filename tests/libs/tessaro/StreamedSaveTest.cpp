@@ -192,4 +192,40 @@ TEST(StreamedSave, AFailedWriteKeepsTheOldFileAndLeavesNothingBeside)
     }
 }
 
+// Large images take the roads that share their work among threads: TIFF strips
+// made on one thread and written on another, PNG filters chosen ahead. A write
+// that fails there fails the save just the same.
+TEST(StreamedSave, AFailedWriteOfALargeImageKeepsTheOldFile)
+{
+    DibHandle large(DibCreate(2000, 1500, 48));
+    std::uint32_t state = 7;
+    for (int y = 0; y < 1500; ++y)
+        for (std::size_t i = 0; i < DibStride(large.get()); ++i)
+            DibRow(large.get(), y)[i] = std::uint8_t((state = state * 1664525u + 1013904223u) >> 24);
+    struct Road
+    {
+        const char* extension;
+        int option;
+    };
+    for (const Road road : {Road{"tif", 0}, Road{"tif", 2}, Road{"png", 6}}) {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("kept.") + QLatin1StringView(road.extension));
+        DibHandle small = MakeFixture(Fixture::Rgb24);
+        ImageFileInfo info{};
+        ASSERT_EQ(Tessaro_Save(path, small.get(), &info), 1);
+        const QByteArray before = ReadAll(path);
+        {
+            FileSizeLimit limit(4 << 20);
+            ASSERT_TRUE(limit.IsSet());
+            ImageFileInfo save{};
+            save.options.option = road.option;
+            EXPECT_EQ(Tessaro_Save(path, large.get(), &save), 0) << road.extension << road.option;
+            EXPECT_TRUE(save.Error().startsWith(QStringLiteral("cannot write the file: "))) << save.Error().toStdString();
+        }
+        EXPECT_EQ(ReadAll(path), before) << road.extension << road.option;
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{path.section(QLatin1Char('/'), -1)})
+            << road.extension << road.option;
+    }
+}
+
 } // namespace
