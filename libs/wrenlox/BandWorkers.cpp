@@ -21,9 +21,28 @@ struct BandWorkers::Job
     int helpersActive = 0; // guarded by m_mutex
 };
 
+namespace {
+std::atomic<BandWorkers*> g_shared{nullptr};
+
+// Runs when the library is unloaded or the process exits: a worker left waiting
+// would wake into code that is no longer there.
+struct CloseSharedWorkers
+{
+    ~CloseSharedWorkers()
+    {
+        if (BandWorkers* workers = g_shared.load())
+            workers->close();
+    }
+} g_closeAtUnload;
+} // namespace
+
 BandWorkers& BandWorkers::shared()
 {
-    static BandWorkers* workers = new BandWorkers;
+    static BandWorkers* workers = [] {
+        auto* created = new BandWorkers;
+        g_shared.store(created);
+        return created;
+    }();
     return *workers;
 }
 
@@ -36,15 +55,22 @@ int BandWorkers::availableCores()
     return std::max(1u, std::thread::hardware_concurrency());
 }
 
-BandWorkers::~BandWorkers()
+void BandWorkers::close()
 {
+    std::vector<std::thread> threads;
     {
         std::lock_guard lock(m_mutex);
         m_closing = true;
+        threads.swap(m_threads);
     }
     m_wake.notify_all();
-    for (std::thread& t : m_threads)
+    for (std::thread& t : threads)
         t.join();
+}
+
+BandWorkers::~BandWorkers()
+{
+    close();
 }
 
 void BandWorkers::ensureWorkers(int count)
@@ -68,9 +94,13 @@ void BandWorkers::run(int bands, int threads, const std::function<void(int band)
     if (threads > 1) {
         {
             std::lock_guard lock(m_mutex);
-            ensureWorkers(threads - 1);
-            job.helpersWanted = threads - 1;
-            m_jobs.push_back(&job);
+            if (m_closing) {
+                threads = 1;
+            } else {
+                ensureWorkers(threads - 1);
+                job.helpersWanted = threads - 1;
+                m_jobs.push_back(&job);
+            }
         }
         m_wake.notify_all();
     }

@@ -16,8 +16,10 @@ namespace wrenlox {
 class BandWorkers
 {
 public:
-    // The one set the simulator shares. It is never torn down: cameras may still
-    // render while the program exits.
+    // The one set the simulator shares. The object is never destroyed: cameras
+    // may still render while the program exits. Its threads end when the library
+    // is unloaded or the process exits (they must not outlive the library's code);
+    // after that every job runs on its caller's thread alone.
     static BandWorkers& shared();
 
     // Processor cores this process may run on (at least 1).
@@ -27,6 +29,10 @@ public:
     // the caller's included, and returns when all have returned. threads <= 0
     // means one per available core.
     void run(int bands, int threads, const std::function<void(int band)>& work);
+
+    // Ends the threads once they have left their bands; later jobs run on the
+    // caller's thread.
+    void close();
 
     ~BandWorkers();
 

@@ -1,6 +1,7 @@
 // The simulated camera's parts on their own, on a clock the test moves: what
 // depends on time is checked exactly, without waiting for it.
 
+#include "libs/wrenlox/BandWorkers.h"
 #include "libs/wrenlox/CameraPorts.h"
 #include "libs/wrenlox/FieldCorrection.h"
 #include "libs/wrenlox/FramePipeline.h"
@@ -17,6 +18,9 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <mutex>
+#include <set>
+#include <thread>
 #include <vector>
 
 using namespace camsdk;
@@ -24,6 +28,31 @@ using namespace wrenlox;
 using namespace std::chrono_literals;
 
 namespace {
+
+// Before the library goes (unloaded, or the process exiting) its band workers end;
+// a camera still rendering after that does all its bands on its own thread.
+TEST(BandWorkers, AfterClosingEveryBandStillRunsOnceOnTheCallersThread)
+{
+    BandWorkers workers;
+    const auto runAll = [&](int threads) {
+        std::mutex mutex;
+        std::vector<int> runs(64, 0);
+        std::set<std::thread::id> seen;
+        workers.run(int(runs.size()), threads, [&](int band) {
+            std::lock_guard lock(mutex);
+            ++runs[std::size_t(band)];
+            seen.insert(std::this_thread::get_id());
+        });
+        EXPECT_EQ(std::count(runs.begin(), runs.end(), 1), 64);
+        return seen;
+    };
+    runAll(4);
+    workers.close();
+    const std::set<std::thread::id> after = runAll(4);
+    EXPECT_EQ(after, std::set<std::thread::id>{std::this_thread::get_id()});
+    workers.close(); // a second close changes nothing
+    runAll(0);
+}
 
 ModelSpec Model(std::uint64_t flags)
 {
