@@ -299,6 +299,9 @@ CMainFrame::~CMainFrame()
     if (m_recolorListener >= 0)
         RemoveStyleChangeListener(m_recolorListener);
     SetHistogramPaneShownHook({});
+    SetHistogramPaneMaker({});
+    SetCountResultListMaker({});
+    SetFoldersPaneMaker({});
     ViewServicesTable().showZoomInToolbar = nullptr;
     ViewServicesTable().attachCountResultList = nullptr;
     if (DbFrameHostTable().owner == this) {
@@ -556,8 +559,15 @@ void CMainFrame::CreatePanes()
     m_wndFoldersPane =
         AddPane(kFoldersPaneId, QStringLiteral("ids_folders"), width, Qt::LeftDockWidgetArea, {m_wndCameraPane});
     if (m_wndFoldersPane) {
-        delete m_wndFoldersPane->widget();
-        m_wndFoldersPane->setWidget(new CFoldersPane(m_wndFoldersPane));
+        // The settings and the remembered folder are taken now, as start-up always
+        // took them; the tree waits until the pane is first shown or asked for.
+        auto start = std::make_shared<FoldersPaneStart>(StartFoldersPane(this));
+        m_wndFoldersPane->SetContentOnDemand(
+            [start](CDockablePaneEx* pane) -> QWidget* { return new CFoldersPane(*start, pane); });
+        SetFoldersPaneMaker([pane = QPointer(m_wndFoldersPane)] {
+            if (pane)
+                pane->Content();
+        });
     }
     m_wndUndoPane = AddPane(kUndoPaneId, QStringLiteral("ids_undoredo"), width, Qt::LeftDockWidgetArea,
                             {m_wndFoldersPane, m_wndCameraPane});
@@ -567,14 +577,22 @@ void CMainFrame::CreatePanes()
         m_measureColorsListener = AddStyleChangeListener([] { ApplyMeasurementPaneColors(); });
         m_wndCountPane = AddPane(kCountPaneId, QStringLiteral("ids_objcount"), width, Qt::BottomDockWidgetArea);
         if (m_wndCountPane) {
-            delete m_wndCountPane->widget();
-            m_wndCountPane->setWidget(new CCountResultPane(m_wndCountPane));
+            m_wndCountPane->SetContentOnDemand(
+                [](CDockablePaneEx* pane) -> QWidget* { return new CCountResultPane(pane); });
+            SetCountResultListMaker([pane = QPointer(m_wndCountPane)] {
+                if (pane)
+                    pane->Content();
+            });
         }
     }
     m_wndHistogramPane = AddPane(kHistogramPaneId, QStringLiteral("ids_histogram"), width, Qt::BottomDockWidgetArea);
     if (m_wndHistogramPane) {
-        delete m_wndHistogramPane->widget();
-        m_wndHistogramPane->setWidget(new CHistogramPane(m_wndHistogramPane));
+        m_wndHistogramPane->SetContentOnDemand(
+            [](CDockablePaneEx* pane) -> QWidget* { return new CHistogramPane(pane); });
+        SetHistogramPaneMaker([pane = QPointer(m_wndHistogramPane)] {
+            if (pane)
+                pane->Content();
+        });
         // Shown without a camera, the pane asks the active image window for its counts.
         SetHistogramPaneShownHook([this] {
             if (CScopeFrame* frame = ActiveScopeFrame())
