@@ -66,6 +66,7 @@
 #include "view/ScopeView.h"
 #include "view/LiveCompositions.h"
 #include "view/StitchFrame.h"
+#include "view/UndoHistory.h"
 #include "view/UrImplPane.h"
 #include "view/VideoFrame.h"
 #include "view/ViewServices.h"
@@ -302,6 +303,7 @@ CMainFrame::~CMainFrame()
     SetHistogramPaneMaker({});
     SetCountResultListMaker({});
     SetFoldersPaneMaker({});
+    SetUndoPaneListMaker({});
     ViewServicesTable().showZoomInToolbar = nullptr;
     ViewServicesTable().attachCountResultList = nullptr;
     if (DbFrameHostTable().owner == this) {
@@ -514,6 +516,11 @@ CDockablePaneEx* CMainFrame::CreatePane(UINT paneId, const QString& captionKey, 
     if (paneId == kUndoPaneId) {
         auto* pane = new CUrImplPane(this);
         SetUpDockingPane(this, pane, paneId, width);
+        // The history fills the list as soon as it has rows to show.
+        SetUndoPaneListMaker([pane = QPointer(pane)] {
+            if (pane)
+                pane->Content();
+        });
         return pane;
     }
     return CreateDockingPane(this, paneId, captionKey, width);
