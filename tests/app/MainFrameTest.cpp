@@ -7,6 +7,7 @@
 #include "app/MainFrame.h"
 #include "app/ProcessState.h"
 #include "app/ScopeApp.h"
+#include "browse/BrowseHost.h"
 #include "browse/FoldersPane.h"
 #include "camera/CameraPane.h"
 #include "counting/results/CountResultPane.h"
@@ -743,6 +744,11 @@ TEST_F(MainFrameTest, PanesOutOfSightAreMadeWhenFirstShownOrAskedFor)
     EXPECT_FALSE(pane->Tree()->expandsOnDoubleClick()) << "a double click opens the browse window";
     EXPECT_EQ(pane->BackHistory(), std::deque<QString>{folder});
     EXPECT_EQ(AppProfile().GetBinary("titleext", "bdir"), QByteArray());
+    // Made after the capture library started, the record button names the folder
+    // it opens (the library's, not its default before it started).
+    const QString record = BrowseHostTable().recordFolder();
+    ASSERT_FALSE(record.isEmpty());
+    EXPECT_EQ(pane->Action(ID_FOLDERS_EXPLORE_RECORD)->toolTip(), parlo_string("ids_open") + " " + record);
 
     // The accessors make the panes they reach; auto hide keeps them out of sight.
     CCountResultPane* count = CountResultPane();
