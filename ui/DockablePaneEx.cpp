@@ -137,6 +137,7 @@ QWidget* CDockablePaneEx::Content()
             if (m_madeContent->parentWidget() != this)
                 m_madeContent->setParent(this);
             m_madeContent->hide();
+            emit contentMade(m_madeContent);
         }
     }
     if (!m_autoHide)
@@ -153,6 +154,9 @@ void CDockablePaneEx::InstallContent()
     // The stand-in may be inside its own show event.
     standIn->deleteLater();
     setWidget(content);
+    // Sized now, as a content the pane held when it was shown would be.
+    if (isVisible() && layout())
+        layout()->activate();
 }
 
 void CDockablePaneEx::SetCaptionActive(bool active)

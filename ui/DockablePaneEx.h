@@ -71,6 +71,8 @@ public:
 signals:
     // Ctrl with the pin button on a pane that allows it.
     void hideAllRequested();
+    // A content made on demand exists now (still hidden while auto-hidden).
+    void contentMade(QWidget* content);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -19,6 +19,9 @@
 #include "measure/layers/LayerList.h"
 #include "measure/layers/LayerPane.h"
 #include "measure/layers/MeasurementPane.h"
+#include "measure/layers/MeasurementPanes.h"
+#include "measure/layers/PropertyPane.h"
+#include "measure/settings/MeasureTables.h"
 #include "platform/CommandRouter.h"
 #include "platform/Messages.h"
 #include "platform/ProfileStore.h"
@@ -790,6 +793,63 @@ TEST_F(MainFrameTest, APaneShownByItsCommandOrARestoredLayoutIsMadeAtOnce)
     ASSERT_FALSE(frame->Pane(kCountPaneId)->IsContentPending()) << "restored in sight";
     EXPECT_TRUE(frame->Pane(kCountPaneId)->widget()->isVisible());
     EXPECT_TRUE(frame->Pane(kHistogramPaneId)->IsContentPending());
+}
+
+TEST_F(MainFrameTest, TheMeasurementPanesWaitUntilNeededAndLeaveTheColumnTableAsTheyDid)
+{
+    MeasureColumnTable& table = MeasureColumns();
+    SetFactoryColumnLayout(table);
+    // Stored widths outside the list's limits: a list made and gone stores them
+    // back within the limits.
+    table.width[1] = 1;
+    table.width[2] = 100000;
+    const MeasureColumnTable stored = table;
+    {
+        CMeasureList list;
+        list.CreateColumns();
+    }
+    const MeasureColumnTable byAList = table;
+    ASSERT_NE(byAList.width, stored.width);
+    table = stored;
+
+    {
+        const auto frame = Load();
+        frame->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(frame.get()));
+        for (UINT id : {kLayerPaneId, kPropertyPaneId, kMeasurementSheetPaneId})
+            EXPECT_TRUE(frame->Pane(id)->IsContentPending()) << id;
+
+        // A style chosen before a pane is made reaches it when it is made.
+        ApplyUiStyle(kDarkUiStyle, AppProfile(), frame.get());
+        auto* layers = qobject_cast<CLayerPane*>(frame->Pane(kLayerPaneId));
+        ASSERT_TRUE(layers);
+        QTabBar* tabs = nullptr;
+        for (QTabBar* bar : frame->findChildren<QTabBar*>())
+            for (int i = 0; i < bar->count(); ++i)
+                if (bar->tabText(i) == layers->windowTitle()) {
+                    tabs = bar;
+                    bar->setCurrentIndex(i);
+                }
+        ASSERT_TRUE(tabs);
+        ASSERT_FALSE(layers->IsContentPending());
+        EXPECT_TRUE(layers->List()->isVisible());
+        EXPECT_EQ(layers->List()->palette().color(QPalette::Base), ToQColor(GetThemeBackColor()));
+        ApplyUiStyle(0, AppProfile(), frame.get());
+        EXPECT_TRUE(frame->Pane(kMeasurementSheetPaneId)->IsContentPending());
+    }
+    // The sheet's list was never made; the table holds what it would have stored.
+    EXPECT_EQ(table.width, byAList.width);
+
+    // The change hub reaching for the sheet's list makes it, auto-hidden still.
+    const auto frame = Load();
+    frame->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame.get()));
+    auto* sheet = qobject_cast<CMeasurementPane*>(frame->Pane(kMeasurementSheetPaneId));
+    ASSERT_TRUE(sheet && sheet->IsContentPending());
+    MeasureListReceiver* list = RegisteredMeasureList();
+    ASSERT_FALSE(sheet->IsContentPending());
+    EXPECT_EQ(list, static_cast<MeasureListReceiver*>(sheet->List()));
+    EXPECT_FALSE(sheet->List()->isVisible());
 }
 
 } // namespace
