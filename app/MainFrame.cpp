@@ -66,6 +66,7 @@
 #include "view/ScopeView.h"
 #include "view/LiveCompositions.h"
 #include "view/StitchFrame.h"
+#include "view/UndoHistory.h"
 #include "view/UrImplPane.h"
 #include "view/VideoFrame.h"
 #include "view/ViewServices.h"
@@ -299,6 +300,10 @@ CMainFrame::~CMainFrame()
     if (m_recolorListener >= 0)
         RemoveStyleChangeListener(m_recolorListener);
     SetHistogramPaneShownHook({});
+    SetHistogramPaneMaker({});
+    SetCountResultListMaker({});
+    SetFoldersPaneMaker({});
+    SetUndoPaneListMaker({});
     ViewServicesTable().showZoomInToolbar = nullptr;
     ViewServicesTable().attachCountResultList = nullptr;
     if (DbFrameHostTable().owner == this) {
@@ -511,6 +516,11 @@ CDockablePaneEx* CMainFrame::CreatePane(UINT paneId, const QString& captionKey, 
     if (paneId == kUndoPaneId) {
         auto* pane = new CUrImplPane(this);
         SetUpDockingPane(this, pane, paneId, width);
+        // The history fills the list as soon as it has rows to show.
+        SetUndoPaneListMaker([pane = QPointer(pane)] {
+            if (pane)
+                pane->Content();
+        });
         return pane;
     }
     return CreateDockingPane(this, paneId, captionKey, width);
@@ -556,8 +566,15 @@ void CMainFrame::CreatePanes()
     m_wndFoldersPane =
         AddPane(kFoldersPaneId, QStringLiteral("ids_folders"), width, Qt::LeftDockWidgetArea, {m_wndCameraPane});
     if (m_wndFoldersPane) {
-        delete m_wndFoldersPane->widget();
-        m_wndFoldersPane->setWidget(new CFoldersPane(m_wndFoldersPane));
+        // The settings and the remembered folder are taken now, as start-up always
+        // took them; the tree waits until the pane is first shown or asked for.
+        auto start = std::make_shared<FoldersPaneStart>(StartFoldersPane(this));
+        m_wndFoldersPane->SetContentOnDemand(
+            [start](CDockablePaneEx* pane) -> QWidget* { return new CFoldersPane(*start, pane); });
+        SetFoldersPaneMaker([pane = QPointer(m_wndFoldersPane)] {
+            if (pane)
+                pane->Content();
+        });
     }
     m_wndUndoPane = AddPane(kUndoPaneId, QStringLiteral("ids_undoredo"), width, Qt::LeftDockWidgetArea,
                             {m_wndFoldersPane, m_wndCameraPane});
@@ -567,14 +584,22 @@ void CMainFrame::CreatePanes()
         m_measureColorsListener = AddStyleChangeListener([] { ApplyMeasurementPaneColors(); });
         m_wndCountPane = AddPane(kCountPaneId, QStringLiteral("ids_objcount"), width, Qt::BottomDockWidgetArea);
         if (m_wndCountPane) {
-            delete m_wndCountPane->widget();
-            m_wndCountPane->setWidget(new CCountResultPane(m_wndCountPane));
+            m_wndCountPane->SetContentOnDemand(
+                [](CDockablePaneEx* pane) -> QWidget* { return new CCountResultPane(pane); });
+            SetCountResultListMaker([pane = QPointer(m_wndCountPane)] {
+                if (pane)
+                    pane->Content();
+            });
         }
     }
     m_wndHistogramPane = AddPane(kHistogramPaneId, QStringLiteral("ids_histogram"), width, Qt::BottomDockWidgetArea);
     if (m_wndHistogramPane) {
-        delete m_wndHistogramPane->widget();
-        m_wndHistogramPane->setWidget(new CHistogramPane(m_wndHistogramPane));
+        m_wndHistogramPane->SetContentOnDemand(
+            [](CDockablePaneEx* pane) -> QWidget* { return new CHistogramPane(pane); });
+        SetHistogramPaneMaker([pane = QPointer(m_wndHistogramPane)] {
+            if (pane)
+                pane->Content();
+        });
         // Shown without a camera, the pane asks the active image window for its counts.
         SetHistogramPaneShownHook([this] {
             if (CScopeFrame* frame = ActiveScopeFrame())

@@ -125,7 +125,7 @@ void UpdateBroadcastCommand(CommandUi& ui)
 void SelectFolderInFoldersPane(const QString& path)
 {
     CDockablePaneEx* pane = g_pMainFrame ? g_pMainFrame->Pane(kFoldersPaneId) : nullptr;
-    auto* folders = pane ? qobject_cast<CFoldersPane*>(pane->widget()) : nullptr;
+    auto* folders = pane ? qobject_cast<CFoldersPane*>(pane->Content()) : nullptr;
     if (!folders)
         return;
     folders->SelectFolder(path);

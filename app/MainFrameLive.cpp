@@ -429,7 +429,7 @@ void CMainFrame::SetCameraOfPanes(HVELCOR handle, void* camera, int kind, std::u
     // In the astronomy edition the histogram follows the camera; only camera-SDK
     // sources (kind 1) carry a camera device that can feed it.
     if (g_bAstronomy && m_wndHistogramPane)
-        if (auto* histogram = dynamic_cast<CHistogramPane*>(m_wndHistogramPane->widget()))
+        if (auto* histogram = dynamic_cast<CHistogramPane*>(m_wndHistogramPane->Content()))
             histogram->SetSource(kind == 1 ? static_cast<camsdk::ICameraDevice*>(camera) : nullptr, kind);
 }
 

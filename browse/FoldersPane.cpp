@@ -27,6 +27,7 @@ namespace {
 
 constexpr UINT kFolderToolbarId = 292;
 CFoldersPane* g_pane = nullptr;
+std::function<void()> g_makePane;
 
 const QString kSettings = QStringLiteral("Settings");
 
@@ -62,7 +63,69 @@ QString DecodeFolder(const QByteArray& bytes)
 
 CFoldersPane* CurrentFoldersPane()
 {
+    if (!g_pane && g_makePane)
+        g_makePane();
     return g_pane;
+}
+
+void SetFoldersPaneMaker(std::function<void()> make)
+{
+    g_makePane = std::move(make);
+}
+
+namespace {
+
+void SetUpModel(QFileSystemModel* model)
+{
+    model->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Drives);
+    model->setRootPath(QDir::rootPath());
+}
+
+bool OpensOnDoubleClick()
+{
+    return AppProfile().GetInt(kSettings, QStringLiteral("DblclickFolders"), 1) != 0;
+}
+
+// The remembered folder to select; empty when the folder is not remembered.
+QString RememberedFolder()
+{
+    if (AppProfile().GetInt(kSettings, QStringLiteral("SaveCurrentDirectory"), 1) == 0)
+        return QString();
+    const std::optional<QByteArray> saved = AppProfile().GetBinary(QStringLiteral("titleext"), QStringLiteral("bdir"));
+    return saved && !saved->isEmpty() ? DecodeFolder(*saved) : QString();
+}
+
+// The model's index of a folder the tree can select; invalid for anything else.
+QModelIndex FolderIndex(const QFileSystemModel* model, const QString& folder)
+{
+    const QString clean = QDir::cleanPath(folder);
+    if (!QFileInfo(clean).isDir())
+        return QModelIndex();
+    return model->index(clean);
+}
+
+// A newly selected folder is remembered for the next run.
+void RememberFolder(const QString& path)
+{
+    if (AppProfile().GetInt(kSettings, QStringLiteral("SaveCurrentDirectory"), 1) != 0)
+        AppProfile().WriteBinary(QStringLiteral("titleext"), QStringLiteral("bdir"), EncodeFolder(path));
+}
+
+} // namespace
+
+FoldersPaneStart StartFoldersPane(QObject* owner)
+{
+    FoldersPaneStart start;
+    start.model = new QFileSystemModel(owner);
+    SetUpModel(start.model);
+    start.openOnDoubleClick = OpensOnDoubleClick();
+    const QString folder = RememberedFolder();
+    if (!folder.isEmpty()) {
+        start.folder = FolderIndex(start.model, folder);
+        if (start.folder.isValid())
+            RememberFolder(start.model->filePath(start.folder));
+    }
+    return start;
 }
 
 CFoldersPane::CFoldersPane(QWidget* parent)
@@ -70,8 +133,32 @@ CFoldersPane::CFoldersPane(QWidget* parent)
       m_toolBar(new CMFCToolBarEx(this))
 {
     g_pane = this;
-    m_model->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Drives);
-    m_model->setRootPath(QDir::rootPath());
+    SetUpModel(m_model);
+    Build(OpensOnDoubleClick());
+    const QString folder = RememberedFolder();
+    if (!folder.isEmpty())
+        SelectFolder(folder);
+    UpdateToolBar();
+}
+
+CFoldersPane::CFoldersPane(const FoldersPaneStart& start, QWidget* parent)
+    : QWidget(parent), m_model(start.model), m_tree(new QTreeView(this)), m_toolBar(new CMFCToolBarEx(this))
+{
+    g_pane = this;
+    m_model->setParent(this);
+    Build(start.openOnDoubleClick);
+    if (start.folder.isValid()) {
+        m_quietSelection = true;
+        m_tree->expand(start.folder);
+        m_tree->setCurrentIndex(start.folder);
+        m_tree->scrollTo(start.folder);
+        m_quietSelection = false;
+    }
+    UpdateToolBar();
+}
+
+void CFoldersPane::Build(bool openOnDoubleClick)
+{
     m_tree->setObjectName(QStringLiteral("1"));
     m_tree->setModel(m_model);
     for (int column = 1; column < m_model->columnCount(); ++column)
@@ -81,7 +168,6 @@ CFoldersPane::CFoldersPane(QWidget* parent)
     m_tree->setSelectionMode(QAbstractItemView::SingleSelection);
     // A double click opens the browse window instead of expanding the folder while
     // "DblclickFolders" is set.
-    const bool openOnDoubleClick = AppProfile().GetInt(kSettings, QStringLiteral("DblclickFolders"), 1) != 0;
     m_tree->setExpandsOnDoubleClick(!openOnDoubleClick);
     connect(m_tree->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { OnSelectionChanged(); });
     connect(m_tree, &QTreeView::doubleClicked, this, [this, openOnDoubleClick] {
@@ -92,14 +178,6 @@ CFoldersPane::CFoldersPane(QWidget* parent)
     m_styleListener = AddStyleChangeListener([this] { UpdateTreeColors(); });
     BuildToolBar();
     setFocusProxy(m_tree);
-
-    if (AppProfile().GetInt(kSettings, QStringLiteral("SaveCurrentDirectory"), 1) != 0) {
-        const std::optional<QByteArray> saved =
-            AppProfile().GetBinary(QStringLiteral("titleext"), QStringLiteral("bdir"));
-        if (saved && !saved->isEmpty())
-            SelectFolder(DecodeFolder(*saved));
-    }
-    UpdateToolBar();
 }
 
 CFoldersPane::~CFoldersPane()
@@ -189,10 +267,7 @@ bool CFoldersPane::GetSelectedFolder(QString& folder) const
 
 bool CFoldersPane::SelectFolder(const QString& folder)
 {
-    const QString clean = QDir::cleanPath(folder);
-    if (!QFileInfo(clean).isDir())
-        return false;
-    const QModelIndex index = m_model->index(clean);
+    const QModelIndex index = FolderIndex(m_model, folder);
     if (!index.isValid())
         return false;
     m_tree->expand(index);
@@ -216,11 +291,12 @@ void CFoldersPane::OnSelectionChanged()
     if (!index.isValid())
         return;
     const QString path = m_model->filePath(index);
-    if (AppProfile().GetInt(kSettings, QStringLiteral("SaveCurrentDirectory"), 1) != 0)
-        AppProfile().WriteBinary(QStringLiteral("titleext"), QStringLiteral("bdir"), EncodeFolder(path));
+    // Start-up has remembered the first folder already; no browse view waited for it.
+    if (!m_quietSelection)
+        RememberFolder(path);
     if (!path.isEmpty())
         m_backHistory.push_back(path);
-    if (CBrowseView* view = CurrentBrowseView())
+    if (CBrowseView* view = CurrentBrowseView(); view && !m_quietSelection)
         PostMessage(view, wm::ChangeCurrentFolder);
     UpdateToolBar();
 }

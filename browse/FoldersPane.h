@@ -6,21 +6,41 @@
 #include "platform/CommandRouter.h"
 #include "platform/WinTypes.h"
 
+#include <QPersistentModelIndex>
 #include <QString>
 #include <QWidget>
 
 #include <deque>
+#include <functional>
 
 class CMFCToolBarEx;
 class QAction;
 class QFileSystemModel;
 class QTreeView;
 
+// What the folders pane takes at start-up when its tree is made later: its model,
+// its settings and the remembered folder, already selected as far as the profile
+// is concerned.
+struct FoldersPaneStart
+{
+    QFileSystemModel* model = nullptr; // the pane made with it takes it over
+    bool openOnDoubleClick = true;
+    QPersistentModelIndex folder;      // invalid: none is selected
+};
+
+// Reads the pane's settings and the remembered folder as making the pane does, and
+// writes the folder back as selecting it does. The model belongs to `owner` until a
+// pane takes it.
+FoldersPaneStart StartFoldersPane(QObject* owner);
+
 class CFoldersPane : public QWidget, public CommandTarget
 {
     Q_OBJECT
 public:
     explicit CFoldersPane(QWidget* parent = nullptr);
+    // The pane of what start-up took: the folder is selected without being written
+    // or announced again.
+    CFoldersPane(const FoldersPaneStart& start, QWidget* parent);
     ~CFoldersPane() override;
 
     // The selected folder with a trailing '/'; false when none is selected.
@@ -48,6 +68,8 @@ protected:
     void focusInEvent(QFocusEvent* e) override;
 
 private:
+    // The tree, the toolbar and their connections over m_model.
+    void Build(bool openOnDoubleClick);
     void BuildToolBar();
     void OnSelectionChanged();
     void OnDoubleClick();
@@ -58,7 +80,10 @@ private:
     std::deque<QString> m_backHistory;
     std::deque<QString> m_forwardHistory;
     int m_styleListener = -1;
+    bool m_quietSelection = false;
 };
 
-// The folders pane while it exists; null otherwise.
+// The folders pane; null when there is none. A pane still waiting to be first shown
+// is made by the maker the main window installs.
 CFoldersPane* CurrentFoldersPane();
+void SetFoldersPaneMaker(std::function<void()> make);

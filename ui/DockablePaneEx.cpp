@@ -13,6 +13,7 @@
 #include <QToolTip>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -50,6 +51,25 @@ QToolButton* CaptionButton(QWidget* parent, QStyle::StandardPixmap icon, const c
 
 } // namespace
 
+// Holds a pane's place until the pane first shows its content.
+class PendingPaneContent : public QWidget
+{
+public:
+    explicit PendingPaneContent(CDockablePaneEx* pane) : QWidget(pane), m_pane(pane) {}
+
+protected:
+    // Auto hide ended, or the pane came into sight with the window.
+    void showEvent(QShowEvent* event) override
+    {
+        QWidget::showEvent(event);
+        if (m_pane->InSight())
+            m_pane->Content();
+    }
+
+private:
+    CDockablePaneEx* m_pane;
+};
+
 CDockablePaneEx::CDockablePaneEx(const QString& title, QWidget* parent)
     : QDockWidget(title, parent), m_caption(new QWidget(this))
 {
@@ -83,6 +103,62 @@ CDockablePaneEx::CDockablePaneEx(const QString& title, QWidget* parent)
     });
 }
 
+void CDockablePaneEx::SetContentOnDemand(ContentMaker make)
+{
+    QWidget* previous = widget();
+    m_makeContent = std::move(make);
+    m_standIn = new PendingPaneContent(this);
+    setWidget(m_standIn);
+    m_standIn->setVisible(!m_autoHide);
+    if (previous != m_standIn)
+        delete previous;
+    // Its tab was chosen, or the pane was shown.
+    connect(this, &QDockWidget::visibilityChanged, m_standIn, [this](bool visible) {
+        if (visible && !m_autoHide)
+            Content();
+    });
+}
+
+bool CDockablePaneEx::InSight() const
+{
+    // Behind another pane's tab the layout keeps a pane visible but moves it out of
+    // the way, as an empty rectangle.
+    return isVisible() && (isWindow() || (geometry().right() >= 0 && geometry().bottom() >= 0));
+}
+
+QWidget* CDockablePaneEx::Content()
+{
+    if (m_makeContent) {
+        const ContentMaker make = std::exchange(m_makeContent, {});
+        m_madeContent = make(this);
+        if (m_madeContent) {
+            // Hidden until it takes the stand-in's place, so it sees no show event
+            // while auto hide keeps it out of sight.
+            if (m_madeContent->parentWidget() != this)
+                m_madeContent->setParent(this);
+            m_madeContent->hide();
+            emit contentMade(m_madeContent);
+        }
+    }
+    if (!m_autoHide)
+        InstallContent();
+    return m_standIn ? m_madeContent : widget();
+}
+
+void CDockablePaneEx::InstallContent()
+{
+    if (!m_standIn || m_makeContent || !m_madeContent)
+        return;
+    QWidget* standIn = std::exchange(m_standIn, nullptr);
+    QWidget* content = std::exchange(m_madeContent, nullptr);
+    // The stand-in may be inside its own show event.
+    standIn->deleteLater();
+    setWidget(content);
+    // Sized now, as a content the pane held when it was shown would be.
+    if (isVisible() && layout())
+        layout()->activate();
+}
+
 void CDockablePaneEx::SetCaptionActive(bool active)
 {
     if (m_caption->property("active").toBool() == active)
@@ -102,7 +178,7 @@ void CDockablePaneEx::SetAutoHide(bool on)
     m_autoHide = on;
     if (widget())
         widget()->setVisible(!on);
-    m_pin->setIcon(style()->standardIcon(on ? QStyle::SP_TitleBarUnshadeButton : QStyle::SP_TitleBarShadeButton));
+    m_pin->setIcon(CaptionIcon(style(), on ? QStyle::SP_TitleBarUnshadeButton : QStyle::SP_TitleBarShadeButton));
 }
 
 QString CDockablePaneEx::CaptionButtonTooltip(int position, bool ctrlDown) const
@@ -155,7 +231,7 @@ QMenu* CDockablePaneEx::BuildPaneMenu(QWidget* parent)
     connect(autoHide, &QAction::triggered, this, [this] { SetAutoHide(!m_autoHide); });
     connect(hide, &QAction::triggered, this, &QDockWidget::close);
     TranslatePaneMenu(menu);
-    auto* hook = dynamic_cast<CPaneMenuHook*>(widget());
+    auto* hook = dynamic_cast<CPaneMenuHook*>(Content());
     if (!hook)
         return menu;
     const int dockingItems = int(menu->actions().size());

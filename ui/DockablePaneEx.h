@@ -8,6 +8,8 @@
 
 #include <QDockWidget>
 
+#include <functional>
+
 class QLabel;
 class QMenu;
 class QToolButton;
@@ -29,6 +31,21 @@ class CDockablePaneEx : public QDockWidget
     Q_OBJECT
 public:
     CDockablePaneEx(const QString& title, QWidget* parent = nullptr);
+
+    // Makes the pane's content the first time the pane shows it (the pane is shown,
+    // its tab is chosen, auto hide ends) or Content() asks for it. Until then the
+    // pane holds an empty stand-in: a pane that starts hidden, behind another pane's
+    // tab or auto-hidden costs only its caption at start-up, and its place in the
+    // window's layout is kept all the same.
+    using ContentMaker = std::function<QWidget*(CDockablePaneEx* pane)>;
+    void SetContentOnDemand(ContentMaker make);
+    // The pane's content, made now when it is still waiting. An auto-hidden pane
+    // keeps it aside, hidden, until auto hide ends.
+    QWidget* Content();
+    // True until the content is made.
+    bool IsContentPending() const { return bool(m_makeContent); }
+    // Shown and not behind another pane's tab.
+    bool InSight() const;
 
     // Whether Ctrl with the pin button hides every pane at once.
     void SetAllowHideAll(bool on) { m_allowHideAll = on; }
@@ -54,11 +71,16 @@ public:
 signals:
     // Ctrl with the pin button on a pane that allows it.
     void hideAllRequested();
+    // A content made on demand exists now (still hidden while auto-hidden).
+    void contentMade(QWidget* content);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    friend class PendingPaneContent;
+    // The made content takes the stand-in's place in the pane.
+    void InstallContent();
     void ShowPaneMenu();
     void SetCaptionActive(bool active);
 
@@ -67,6 +89,11 @@ private:
     QToolButton* m_menu;
     QToolButton* m_pin;
     QToolButton* m_close;
+    // The stand-in in the pane's place until the content is installed, and the
+    // content made while the pane was auto-hidden.
+    QWidget* m_standIn = nullptr;
+    QWidget* m_madeContent = nullptr;
+    ContentMaker m_makeContent;
     bool m_allowHideAll = false;
     bool m_autoHide = false;
 };

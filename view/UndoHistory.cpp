@@ -15,6 +15,7 @@ std::unique_ptr<std::vector<UndoHistory>> g_histories;
 std::uint32_t g_stepCounter = 0;
 
 IUndoList* g_paneList = nullptr;
+std::function<void()> g_makePaneList;
 CScopeView* g_paneView = nullptr;
 
 UndoHistory* FindHistory(const CScopeView* view)
@@ -31,7 +32,7 @@ UndoHistory* FindHistory(const CScopeView* view)
 // reach the pane.
 IUndoList* ListOf(const UndoHistory& history)
 {
-    return g_paneList && history.owner == g_paneView ? g_paneList : nullptr;
+    return history.owner == g_paneView ? UndoPaneList() : nullptr;
 }
 
 QPoint OriginOfView(const CScopeView* view)
@@ -312,7 +313,20 @@ void SetUndoPaneList(IUndoList* list)
 
 IUndoList* UndoPaneList()
 {
+    if (!g_paneList && g_makePaneList)
+        g_makePaneList();
     return g_paneList;
+}
+
+void SetUndoPaneListMaker(std::function<void()> make)
+{
+    g_makePaneList = std::move(make);
+}
+
+void ForgetUndoPaneList(const IUndoList* list)
+{
+    if (g_paneList == list)
+        SetUndoPaneList(nullptr);
 }
 
 CScopeView* UndoPaneView()
@@ -323,9 +337,11 @@ CScopeView* UndoPaneView()
 void ShowUndoHistoryInPane(CScopeView* view)
 {
     g_paneView = view;
-    if (!g_paneList)
+    // A list not made yet starts empty: only a view with a history needs it.
+    IUndoList* list = view ? UndoPaneList() : g_paneList;
+    if (!list)
         return;
-    g_paneList->DeleteAllRows();
+    list->DeleteAllRows();
     if (view)
         FillUndoList(view);
 }

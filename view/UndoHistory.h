@@ -16,6 +16,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 class CScopeView;
@@ -133,9 +134,13 @@ std::uint32_t NextUndoStepId();
 
 // --- The pane's list and what the pane does with it --------------------------
 
-// The list that shows the pane view's history; null while there is no pane.
+// The list that shows the pane view's history; null while there is no pane. A pane
+// that has not made its list yet makes it through the maker it installs.
 void SetUndoPaneList(IUndoList* list);
 IUndoList* UndoPaneList();
+void SetUndoPaneListMaker(std::function<void()> make);
+// Forgets the list when it is the pane's (its destruction).
+void ForgetUndoPaneList(const IUndoList* list);
 // The view whose history the pane shows.
 CScopeView* UndoPaneView();
 // Makes the view the pane view: the list is emptied and filled with its history.

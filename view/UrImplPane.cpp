@@ -63,14 +63,21 @@ const ToolTipEntry kUndoToolTips[] = {
 
 } // namespace
 
-CUrImplPane::CUrImplPane(QWidget* parent)
-    : CDockablePaneEx(Text(u"ids_undoredo"), parent),
-      m_body(new UndoPaneBody(this, [this] { LayoutContent(); })),
-      m_toolBar(new CMFCToolBarEx(m_body)),
-      m_list(new CUndoListCtrl(m_body))
+CUrImplPane::CUrImplPane(QWidget* parent) : CDockablePaneEx(Text(u"ids_undoredo"), parent)
 {
-    static_cast<UndoPaneBody*>(m_body)->framed = m_list;
-    setWidget(m_body);
+    SetContentOnDemand([this](CDockablePaneEx*) { return BuildBody(); });
+}
+
+QWidget* CUrImplPane::BuildBody()
+{
+    auto* body = new UndoPaneBody(this, [this] { LayoutContent(); });
+    // The frame sized the pane's body before the body was made.
+    if (widget())
+        body->setMinimumWidth(widget()->minimumWidth());
+    m_body = body;
+    m_toolBar = new CMFCToolBarEx(m_body);
+    m_list = new CUndoListCtrl(m_body);
+    body->framed = m_list;
     m_body->setFocusProxy(m_list);
     setFocusProxy(m_list);
 
@@ -90,13 +97,28 @@ CUrImplPane::CUrImplPane(QWidget* parent)
     m_styleListener = AddStyleChangeListener([this] { UpdateListColors(); });
     SetUndoPaneList(m_list);
     UpdateCommandStates();
+    return m_body;
 }
 
 CUrImplPane::~CUrImplPane()
 {
-    RemoveStyleChangeListener(m_styleListener);
-    if (UndoPaneList() == m_list)
-        SetUndoPaneList(nullptr);
+    if (m_styleListener >= 0)
+        RemoveStyleChangeListener(m_styleListener);
+    if (m_list)
+        ForgetUndoPaneList(m_list);
+}
+
+CUndoListCtrl* CUrImplPane::List() const
+{
+    // The content is made on first need; the pane looks the same from outside.
+    const_cast<CUrImplPane*>(this)->Content();
+    return m_list;
+}
+
+CMFCToolBarEx* CUrImplPane::ToolBar() const
+{
+    const_cast<CUrImplPane*>(this)->Content();
+    return m_toolBar;
 }
 
 void CUrImplPane::BuildToolBar()
@@ -129,7 +151,7 @@ void CUrImplPane::BuildToolBar()
 
 QAction* CUrImplPane::Action(UINT commandId) const
 {
-    for (QAction* action : m_toolBar->actions())
+    for (QAction* action : ToolBar()->actions())
         if (!action->isSeparator() && action->data().toUInt() == commandId)
             return action;
     return nullptr;

@@ -3,7 +3,9 @@
 // Undo, Redo, opening the current state as a new image and deleting states. A
 // click on a row's mark or a double click jumps to that state, and a row can be
 // dragged out of the program as a picture. The history itself is the store in
-// view/UndoHistory.h; the pane only shows it and hands the user's wishes on.
+// view/UndoHistory.h; the pane only shows it and hands the user's wishes on. The
+// toolbar and the list are made when the pane first shows them or the history or a
+// caller needs them.
 
 #include "platform/WinTypes.h"
 #include "ui/DockablePaneEx.h"
@@ -22,8 +24,8 @@ public:
     explicit CUrImplPane(QWidget* parent = nullptr);
     ~CUrImplPane() override;
 
-    CUndoListCtrl* List() const { return m_list; }
-    CMFCToolBarEx* ToolBar() const { return m_toolBar; }
+    CUndoListCtrl* List() const;
+    CMFCToolBarEx* ToolBar() const;
     // The toolbar's action of a command; null for a command it does not have.
     QAction* Action(UINT commandId) const;
 
@@ -42,12 +44,14 @@ public:
     void LayoutContent();
 
 private:
+    // The body with the toolbar and the list, in the place of the pane's stand-in.
+    QWidget* BuildBody();
     void BuildToolBar();
     void SetColumnWidths();
 
-    QWidget* m_body;
-    CMFCToolBarEx* m_toolBar;
-    CUndoListCtrl* m_list;
+    QWidget* m_body = nullptr;
+    CMFCToolBarEx* m_toolBar = nullptr;
+    CUndoListCtrl* m_list = nullptr;
     int m_styleListener = -1;
 };
 

@@ -41,7 +41,13 @@ const ButtonTip kTips[] = {
 
 } // namespace
 
-CCountResultPane* CountResultPane() { return g_countResultPane; }
+CCountResultPane* CountResultPane()
+{
+    // A pane still waiting to be shown is made with its list.
+    if (!g_countResultPane)
+        CountResultList();
+    return g_countResultPane;
+}
 
 std::function<bool(QWidget*)>& CCountResultPane::GlobalSettingsDialog()
 {

@@ -94,8 +94,7 @@ CMFCListCtrlCountResult::CMFCListCtrlCountResult(const bool* perObject, QWidget*
 
 CMFCListCtrlCountResult::~CMFCListCtrlCountResult()
 {
-    if (CountResultList() == this)
-        SetCountResultList(nullptr);
+    UnregisterCountResultList(this);
 }
 
 void CMFCListCtrlCountResult::SetView(CScopeView* view, bool attach)

@@ -5,10 +5,24 @@
 
 namespace {
 ICountResultList* g_countResultList = nullptr;
+std::function<void()> g_makeList;
+} // namespace
+
+ICountResultList* CountResultList()
+{
+    if (!g_countResultList && g_makeList)
+        g_makeList();
+    return g_countResultList;
 }
 
-ICountResultList* CountResultList() { return g_countResultList; }
 void SetCountResultList(ICountResultList* list) { g_countResultList = list; }
+void SetCountResultListMaker(std::function<void()> make) { g_makeList = std::move(make); }
+
+void UnregisterCountResultList(const ICountResultList* list)
+{
+    if (g_countResultList == list)
+        g_countResultList = nullptr;
+}
 
 CountDialogEntries& CountDialogs()
 {

@@ -2,6 +2,7 @@
 // How an image view reaches the one count result list of the main window, which
 // lives above the views: the list implements this and registers itself.
 
+#include <functional>
 #include <vector>
 
 class CScopeView;
@@ -22,9 +23,13 @@ public:
     virtual std::vector<int> SelectedRowTags() const = 0;
 };
 
-// The registered list; null while the main window has none.
+// The registered list; null while the main window has none. A list whose pane still
+// waits to be first shown is made by the maker the main window installs.
 ICountResultList* CountResultList();
 void SetCountResultList(ICountResultList* list);
+void SetCountResultListMaker(std::function<void()> make);
+// Forgets the list when it is the registered one (its destruction).
+void UnregisterCountResultList(const ICountResultList* list);
 
 // The two counting dialogs are opened through these. An empty entry keeps its
 // command hidden: views handle a counting command only while its entry is set.

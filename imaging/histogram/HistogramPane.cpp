@@ -26,6 +26,7 @@
 
 namespace {
 CHistogramPane* g_histogramPane = nullptr;
+std::function<void()> g_makeHistogramPane;
 std::function<void()> g_histogramShownHook;
 
 // The options of the control: the scale of the counts and the statistics line.
@@ -93,14 +94,21 @@ constexpr ToolButton kButtons[] = {
 };
 } // namespace
 
-CHistogramPane* HistogramPane() { return g_histogramPane; }
+CHistogramPane* HistogramPane()
+{
+    if (!g_histogramPane && g_makeHistogramPane)
+        g_makeHistogramPane();
+    return g_histogramPane;
+}
+
+void SetHistogramPaneMaker(std::function<void()> make) { g_makeHistogramPane = std::move(make); }
 
 void SetHistogramPaneShownHook(std::function<void()> hook) { g_histogramShownHook = std::move(hook); }
 
 void SetHistogramPaneData(int bitsPerChannel, int monochrome, std::vector<std::uint32_t> bins)
 {
-    if (g_histogramPane)
-        g_histogramPane->SetData(bitsPerChannel, monochrome, std::move(bins));
+    if (CHistogramPane* pane = HistogramPane())
+        pane->SetData(bitsPerChannel, monochrome, std::move(bins));
 }
 
 CHistogramPane::CHistogramPane(QWidget* parent) : MessageReceiver<QWidget>(parent)

@@ -170,8 +170,7 @@ CLayerList::CLayerList(QWidget* parent) : QTreeView(parent), m_model(new LayerLi
 
 CLayerList::~CLayerList()
 {
-    if (RegisteredLayerList() == this)
-        RegisterLayerListReceiver(nullptr);
+    ForgetLayerListReceiver(this);
 }
 
 bool CLayerList::SetUpList()

@@ -4,6 +4,7 @@
 #include "measure/layers/LayerDialogs.h"
 #include "measure/layers/LayerList.h"
 #include "measure/layers/LayerSet.h"
+#include "measure/layers/MeasureChange.h"
 #include "platform/Dpi.h"
 #include "res/CommandIds.h"
 #include "ui/MenuResource.h"
@@ -39,14 +40,20 @@ int LayerTotal()
 
 } // namespace
 
-CLayerPane::CLayerPane(QWidget* parent)
-    : CDockablePaneEx(parlo_string(QStringLiteral("ids_layer")), parent),
-      m_body(new QWidget(this)),
-      m_toolBar(new CMFCToolBarEx(m_body)),
-      m_list(new CLayerList(m_body))
+CLayerPane::CLayerPane(QWidget* parent) : CDockablePaneEx(parlo_string(QStringLiteral("ids_layer")), parent)
 {
     g_instance = this;
-    setWidget(m_body);
+    RegisterToolbarCommands();
+    SetContentOnDemand([this](CDockablePaneEx*) { return BuildBody(); });
+    // The change hub tells the list of every change; the first one makes it.
+    SetLayerListMaker([this] { Content(); });
+}
+
+QWidget* CLayerPane::BuildBody()
+{
+    m_body = new QWidget(this);
+    m_toolBar = new CMFCToolBarEx(m_body);
+    m_list = new CLayerList(m_body);
     m_body->installEventFilter(this);
     m_body->setFocusProxy(m_list);
     // The pane stands even when the list's columns cannot be made.
@@ -56,16 +63,18 @@ CLayerPane::CLayerPane(QWidget* parent)
     m_toolBar->setIconSize(QSize(16, 16));
     if (LoadToolbarTable(kToolbarId))
         m_toolBar->LoadWithTooltips(kToolbarId, true, kToolTips);
-    RegisterToolbarCommands();
     ShowHandledCommands(m_toolBar);
     AppCommands().WatchToolBar(m_toolBar, [this] { return std::vector<CommandTarget*>{this}; });
     AdjustLayout();
+    return m_body;
 }
 
 CLayerPane::~CLayerPane()
 {
-    if (g_instance == this)
+    if (g_instance == this) {
         g_instance = nullptr;
+        SetLayerListMaker({});
+    }
 }
 
 CLayerPane* CLayerPane::Instance()
@@ -73,9 +82,22 @@ CLayerPane* CLayerPane::Instance()
     return g_instance;
 }
 
+CLayerList* CLayerPane::List() const
+{
+    // Made on first need; from outside the pane looks the same.
+    const_cast<CLayerPane*>(this)->Content();
+    return m_list;
+}
+
+CMFCToolBarEx* CLayerPane::ToolBar() const
+{
+    const_cast<CLayerPane*>(this)->Content();
+    return m_toolBar;
+}
+
 int CLayerPane::SingleSelectedRow() const
 {
-    const std::vector<int> rows = m_list->SelectedRows();
+    const std::vector<int> rows = List()->SelectedRows();
     return rows.size() == 1 ? rows.front() : -1;
 }
 
@@ -132,6 +154,8 @@ void CLayerPane::RegisterToolbarCommands()
 
 void CLayerPane::AdjustLayout()
 {
+    if (!m_body)
+        return;
     const QRect client = m_body->rect();
     const int h = m_toolBar->sizeHint().height();
     m_toolBar->setGeometry(client.left(), client.top(), client.width(), h);
@@ -144,7 +168,7 @@ void CLayerPane::AdjustLayout()
 
 bool CLayerPane::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_body) {
+    if (m_body && watched == m_body) {
         if (event->type() == QEvent::Resize) {
             AdjustLayout();
         } else if (event->type() == QEvent::Paint) {

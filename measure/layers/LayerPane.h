@@ -21,8 +21,10 @@ public:
     // The one pane while it exists.
     static CLayerPane* Instance();
 
-    CLayerList* List() const { return m_list; }
-    CMFCToolBarEx* ToolBar() const { return m_toolBar; }
+    // The toolbar and the list are made when the pane first shows them or they are
+    // asked for.
+    CLayerList* List() const;
+    CMFCToolBarEx* ToolBar() const;
 
     // The toolbar across the top, the list below it; the name column takes the
     // width the other two leave when that is more than 64 pixels at 96 dpi.
@@ -32,11 +34,12 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    QWidget* BuildBody();
     void RegisterToolbarCommands();
     // The one selected row, or -1 when none or several are selected.
     int SingleSelectedRow() const;
 
-    QWidget* m_body;
-    CMFCToolBarEx* m_toolBar;
-    CLayerList* m_list;
+    QWidget* m_body = nullptr;
+    CMFCToolBarEx* m_toolBar = nullptr;
+    CLayerList* m_list = nullptr;
 };

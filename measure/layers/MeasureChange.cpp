@@ -13,6 +13,8 @@ namespace {
 LayerSet* g_activeSet = nullptr;
 LayerListReceiver* g_layerList = nullptr;
 MeasureListReceiver* g_measureList = nullptr;
+std::function<void()> g_makeLayerList;
+std::function<void()> g_makeMeasureList;
 PropertyPaneReceiver* g_propertyPane = nullptr;
 
 void ReactLayerList(LayerListReceiver* list, int code, bool active)
@@ -88,13 +90,43 @@ void ReactMeasureList(MeasureListReceiver* list, int code, bool active, const vo
     }
 }
 
+// The lists, made first when a pane still waits to make them.
+LayerListReceiver* LayerList()
+{
+    if (!g_layerList && g_makeLayerList)
+        g_makeLayerList();
+    return g_layerList;
+}
+
+MeasureListReceiver* MeasureList()
+{
+    if (!g_measureList && g_makeMeasureList)
+        g_makeMeasureList();
+    return g_measureList;
+}
+
 } // namespace
+
+void SetLayerListMaker(std::function<void()> make) { g_makeLayerList = std::move(make); }
+void SetMeasureListMaker(std::function<void()> make) { g_makeMeasureList = std::move(make); }
+
+void ForgetLayerListReceiver(const LayerListReceiver* receiver)
+{
+    if (g_layerList == receiver)
+        g_layerList = nullptr;
+}
+
+void ForgetMeasureListReceiver(const MeasureListReceiver* receiver)
+{
+    if (g_measureList == receiver)
+        g_measureList = nullptr;
+}
 
 void RegisterLayerListReceiver(LayerListReceiver* receiver) { g_layerList = receiver; }
 void RegisterMeasureListReceiver(MeasureListReceiver* receiver) { g_measureList = receiver; }
 void RegisterPropertyPaneReceiver(PropertyPaneReceiver* receiver) { g_propertyPane = receiver; }
-LayerListReceiver* RegisteredLayerList() { return g_layerList; }
-MeasureListReceiver* RegisteredMeasureList() { return g_measureList; }
+LayerListReceiver* RegisteredLayerList() { return LayerList(); }
+MeasureListReceiver* RegisteredMeasureList() { return MeasureList(); }
 PropertyPaneReceiver* RegisteredPropertyPane() { return g_propertyPane; }
 
 void RefreshPropertyPane(int code, const void* detail)
@@ -122,10 +154,10 @@ void NotifyMeasurementChange(LayerSet* set, int code, const void* detail)
     if (code == MC_LOADED)
         g_activeSet = set;
     const bool active = set && g_activeSet && set == g_activeSet;
-    if (g_layerList)
-        ReactLayerList(g_layerList, code, active);
-    if (g_measureList)
-        ReactMeasureList(g_measureList, code, active, detail);
+    if (LayerListReceiver* layers = LayerList())
+        ReactLayerList(layers, code, active);
+    if (MeasureListReceiver* measures = MeasureList())
+        ReactMeasureList(measures, code, active, detail);
     RefreshPropertyPane(code, detail);
     if (MeasurementChangeHookFn hook = MeasurementHooks().changeHook)
         hook(code, set ? set->ownerWindow : nullptr, detail);
@@ -141,11 +173,11 @@ void SetActiveLayerSet(QWidget* window)
     if (set == g_activeSet)
         return;
     g_activeSet = set;
-    if (g_layerList)
-        g_layerList->RebuildAllRows();
-    if (g_measureList) {
-        g_measureList->RebuildAllRows();
-        g_measureList->TrackSelectedShape();
+    if (LayerListReceiver* layers = LayerList())
+        layers->RebuildAllRows();
+    if (MeasureListReceiver* measures = MeasureList()) {
+        measures->RebuildAllRows();
+        measures->TrackSelectedShape();
     }
     if (g_propertyPane && g_propertyPane->IsPaneVisible())
         g_propertyPane->RebuildFromSelection();

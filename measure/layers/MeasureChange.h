@@ -8,6 +8,8 @@
 // window exists, and the hub applies the "active set only" and "pane visible"
 // rules before it calls them.
 
+#include <functional>
+
 class QWidget;
 struct LayerSet;
 
@@ -108,6 +110,13 @@ void RegisterPropertyPaneReceiver(PropertyPaneReceiver* receiver);
 LayerListReceiver* RegisteredLayerList();
 MeasureListReceiver* RegisteredMeasureList();
 PropertyPaneReceiver* RegisteredPropertyPane();
+// A pane that makes its list on demand installs how to make it; the hub makes the
+// list before it would tell a list that is not registered. Empty: none waits.
+void SetLayerListMaker(std::function<void()> make);
+void SetMeasureListMaker(std::function<void()> make);
+// A list that goes: it leaves when it is the registered one.
+void ForgetLayerListReceiver(const LayerListReceiver* receiver);
+void ForgetMeasureListReceiver(const MeasureListReceiver* receiver);
 
 // True while a measurement-object definition is being drawn: the measurement list
 // then leaves new objects and their values alone until the definition is done.

@@ -172,8 +172,7 @@ void CMeasureList::OnHeaderRightClick(const QPoint& pos)
 
 CMeasureList::~CMeasureList()
 {
-    if (RegisteredMeasureList() == this)
-        RegisterMeasureListReceiver(nullptr);
+    ForgetMeasureListReceiver(this);
     StoreColumnWidths();
 }
 
@@ -184,11 +183,12 @@ int CMeasureList::ColumnWidthForSlot(int storedWidth)
     return std::min(storedWidth, DpiScaleX(kMaxColumnWidth));
 }
 
-bool CMeasureList::CreateColumns()
+namespace {
+
+// The slots the list shows a column for: the visible ones, slot 0 the only one of
+// the row-number kind.
+std::vector<MeasureListModel::Column> ShownColumns(const MeasureColumnTable& table)
 {
-    if (!header())
-        return false;
-    const MeasureColumnTable& table = MeasureColumns();
     std::vector<MeasureListModel::Column> columns;
     for (int slot = 0; slot < kColumnSlots; ++slot) {
         const int kind = table.kind[std::size_t(slot)];
@@ -196,6 +196,24 @@ bool CMeasureList::CreateColumns()
             continue;
         columns.push_back({slot, kind, table.title[std::size_t(slot)]});
     }
+    return columns;
+}
+
+} // namespace
+
+void CMeasureList::StoreUnshownColumnWidths()
+{
+    MeasureColumnTable& table = MeasureColumns();
+    for (const MeasureListModel::Column& column : ShownColumns(table))
+        table.width[std::size_t(column.slot)] = ColumnWidthForSlot(table.width[std::size_t(column.slot)]);
+}
+
+bool CMeasureList::CreateColumns()
+{
+    if (!header())
+        return false;
+    const MeasureColumnTable& table = MeasureColumns();
+    const std::vector<MeasureListModel::Column> columns = ShownColumns(table);
     m_model->SetColumns(columns);
     for (int i = 0; i < int(columns.size()); ++i)
         setColumnWidth(i, ColumnWidthForSlot(table.width[std::size_t(columns[std::size_t(i)].slot)]));

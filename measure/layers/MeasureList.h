@@ -27,6 +27,9 @@ public:
     bool CreateColumns();
     // The columns' widths back into their slots.
     void StoreColumnWidths();
+    // What a list made and gone without ever being shown leaves in the column
+    // table: each shown slot's width within the limits of ColumnWidthForSlot.
+    static void StoreUnshownColumnWidths();
     // All rows anew, as many as the current layer has (none without a current layer).
     void RebuildRows();
     // Rows added or removed at the end until the count is right, then all redrawn.

@@ -44,24 +44,9 @@ CMeasurementPane::CsvLogChooser g_chooser;
 } // namespace
 
 CMeasurementPane::CMeasurementPane(QWidget* parent)
-    : CDockablePaneEx(parlo_string(QStringLiteral("ids_sheet")), parent),
-      m_body(new QWidget(this)),
-      m_toolBar(new CMFCToolBarEx(m_body)),
-      m_list(new CMeasureList(m_body))
+    : CDockablePaneEx(parlo_string(QStringLiteral("ids_sheet")), parent)
 {
     g_instance = this;
-    setWidget(m_body);
-    m_body->installEventFilter(this);
-    m_body->setFocusProxy(m_list);
-    m_list->setObjectName(QString::number(kListId));
-    m_list->CreateColumns();
-
-    m_toolBar->setObjectName(QString::number(kToolbarControlId));
-    m_toolBar->setOrientation(Qt::Vertical);
-    m_toolBar->setIconSize(QSize(16, 16));
-    if (LoadToolbarTable(kToolbarId))
-        m_toolBar->LoadWithTooltips(kToolbarId, true, kToolTips);
-
     OnCommand(ID_SHEET_CSV_LOG, [this] { OnCsvLog(); });
     OnUpdateCommand(ID_SHEET_CSV_LOG, [](CommandUi& ui) { ui.SetCheck(CsvLogOn ? 1 : 0); });
     OnCommand(ID_SHEET_SHOW_SUBOBJ, [this] { OnShowSubobj(); });
@@ -78,18 +63,45 @@ CMeasurementPane::CMeasurementPane(QWidget* parent)
     for (UINT id : {UINT(ID_SHEET_EXPORT_EXCEL), UINT(ID_SHEET_EXPORT_CSV), UINT(ID_SHEET_EXPORT_HTML)})
         OnUpdateCommand(id, [](CommandUi& ui) { ui.Enable(CanExport()); });
     OnUpdateCommand(ID_SHEET_SETTINGS, [](CommandUi& ui) { ui.Enable(true); });
+    SetContentOnDemand([this](CDockablePaneEx*) { return BuildBody(); });
+    // The change hub tells the list of every change; the first one makes it.
+    SetMeasureListMaker([this] { Content(); });
+}
+
+QWidget* CMeasurementPane::BuildBody()
+{
+    m_body = new QWidget(this);
+    m_toolBar = new CMFCToolBarEx(m_body);
+    m_list = new CMeasureList(m_body);
+    m_body->installEventFilter(this);
+    m_body->setFocusProxy(m_list);
+    m_list->setObjectName(QString::number(kListId));
+    m_list->CreateColumns();
+
+    m_toolBar->setObjectName(QString::number(kToolbarControlId));
+    m_toolBar->setOrientation(Qt::Vertical);
+    m_toolBar->setIconSize(QSize(16, 16));
+    if (LoadToolbarTable(kToolbarId))
+        m_toolBar->LoadWithTooltips(kToolbarId, true, kToolTips);
 
     ShowHandledCommands(m_toolBar);
     // Short enough to hide a button, the toolbar would fold them into a menu.
     m_body->setMinimumHeight(m_toolBar->sizeHint().height());
     AppCommands().WatchToolBar(m_toolBar, [this] { return std::vector<CommandTarget*>{this}; });
     AdjustLayout();
+    return m_body;
 }
 
 CMeasurementPane::~CMeasurementPane()
 {
-    if (g_instance == this)
+    if (g_instance == this) {
         g_instance = nullptr;
+        SetMeasureListMaker({});
+    }
+    // The list stores its widths into the column table as it goes; one never made
+    // leaves the table as a list made at start-up would have.
+    if (!m_list)
+        CMeasureList::StoreUnshownColumnWidths();
 }
 
 CMeasurementPane* CMeasurementPane::Instance()
@@ -97,8 +109,23 @@ CMeasurementPane* CMeasurementPane::Instance()
     return g_instance;
 }
 
+CMeasureList* CMeasurementPane::List() const
+{
+    // Made on first need; from outside the pane looks the same.
+    const_cast<CMeasurementPane*>(this)->Content();
+    return m_list;
+}
+
+CMFCToolBarEx* CMeasurementPane::ToolBar() const
+{
+    const_cast<CMeasurementPane*>(this)->Content();
+    return m_toolBar;
+}
+
 void CMeasurementPane::AdjustLayout()
 {
+    if (!m_body)
+        return;
     const QRect client = m_body->rect();
     const QSize bar = m_toolBar->sizeHint();
     m_toolBar->setGeometry(client.left(), client.top(), bar.width(), client.height());
@@ -108,7 +135,7 @@ void CMeasurementPane::AdjustLayout()
 
 bool CMeasurementPane::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_body) {
+    if (m_body && watched == m_body) {
         if (event->type() == QEvent::Resize) {
             AdjustLayout();
         } else if (event->type() == QEvent::Paint) {
@@ -158,7 +185,7 @@ void CMeasurementPane::OnShowSubobj()
                             RegValue::FromDword(options.showSubobj ? 1 : 0));
     if (LoadingMsm || g_bAstronomy)
         return;
-    m_list->RebuildRows();
+    List()->RebuildRows();
     RefreshPropertyPane(28);
     if (MeasurementChangeHookFn hook = MeasurementHooks().changeHook)
         hook(28, nullptr, nullptr);

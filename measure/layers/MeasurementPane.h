@@ -22,8 +22,10 @@ public:
     // The one pane while it exists.
     static CMeasurementPane* Instance();
 
-    CMeasureList* List() const { return m_list; }
-    CMFCToolBarEx* ToolBar() const { return m_toolBar; }
+    // The toolbar and the list are made when the pane first shows them or they are
+    // asked for.
+    CMeasureList* List() const;
+    CMFCToolBarEx* ToolBar() const;
 
     // Places the toolbar at the left, full height, and the list beside it inside
     // a one-pixel frame.
@@ -51,9 +53,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    QWidget* BuildBody();
     QString ChooseCsvLogFile();
 
-    QWidget* m_body;
-    CMFCToolBarEx* m_toolBar;
-    CMeasureList* m_list;
+    QWidget* m_body = nullptr;
+    CMFCToolBarEx* m_toolBar = nullptr;
+    CMeasureList* m_list = nullptr;
 };

@@ -30,6 +30,50 @@ void Track(CDockablePaneEx*& global, CDockablePaneEx* pane)
     });
 }
 
+// The colours last given to the panes; a pane that makes its content later takes
+// them then.
+struct PaneColors
+{
+    bool set = false;
+    COLORREF text = 0;
+    COLORREF background = 0;
+    COLORREF line = 0;
+};
+PaneColors g_colors;
+
+void ApplyColors(CMeasurementPane* pane)
+{
+    pane->List()->SetColors(ToQColor(g_colors.text), ToQColor(g_colors.background));
+    pane->List()->ApplyHeaderStyle();
+}
+
+void ApplyColors(CLayerPane* pane)
+{
+    pane->List()->SetColors(ToQColor(g_colors.text), ToQColor(g_colors.background));
+    pane->List()->ApplyHeaderStyle();
+}
+
+void ApplyColors(CPropertyPane* pane)
+{
+    PropertyGridColors colors;
+    colors.background = colors.descriptionBackground = ToQColor(g_colors.background);
+    colors.text = colors.groupText = colors.descriptionText = ToQColor(g_colors.text);
+    // No line colour (light styles): the grid keeps its palette's.
+    if (g_colors.line != COLORREF(-1))
+        colors.groupBackground = colors.line = ToQColor(g_colors.line);
+    pane->List()->SetCustomColors(colors);
+}
+
+// Once the pane's content is made, it takes the colours given so far.
+template <typename Pane>
+void ColorWhenMade(Pane* pane)
+{
+    QObject::connect(pane, &CDockablePaneEx::contentMade, pane, [pane] {
+        if (g_colors.set)
+            ApplyColors(pane);
+    });
+}
+
 void AttachOrDock(QMainWindow* frame, CDockablePaneEx* to, CDockablePaneEx* pane)
 {
     if (to)
@@ -54,8 +98,12 @@ CDockablePaneEx* CreateMeasurementPanes(QMainWindow* frame, CDockablePaneEx* und
 
     auto* properties = new CPropertyPane(frame);
     SetUpDockingPane(frame, properties, kPropertyPaneId, width);
-    properties->List()->SetVSDotNetLook(true);
-    properties->List()->SetBoolLabels(parlo_string(QStringLiteral("ids_true")), parlo_string(QStringLiteral("ids_false")));
+    // The grid's look and labels come with it, before its colours.
+    QObject::connect(properties, &CDockablePaneEx::contentMade, properties, [properties] {
+        properties->List()->SetVSDotNetLook(true);
+        properties->List()->SetBoolLabels(parlo_string(QStringLiteral("ids_true")),
+                                          parlo_string(QStringLiteral("ids_false")));
+    });
     AttachOrDock(frame, layers, properties);
     Track(g_pPropertyPane, properties);
     properties->show();
@@ -63,6 +111,9 @@ CDockablePaneEx* CreateMeasurementPanes(QMainWindow* frame, CDockablePaneEx* und
 
     if (firstRun)
         sheet->SetAutoHide(true);
+    ColorWhenMade(sheet);
+    ColorWhenMade(layers);
+    ColorWhenMade(properties);
     return sheet;
 }
 
@@ -76,21 +127,12 @@ void SetMeasurementPaneColors(COLORREF text, COLORREF background, COLORREF line)
 {
     if (g_bAstronomy)
         return;
-    if (CMeasurementPane* pane = CMeasurementPane::Instance()) {
-        pane->List()->SetColors(ToQColor(text), ToQColor(background));
-        pane->List()->ApplyHeaderStyle();
-    }
-    if (CLayerPane* pane = CLayerPane::Instance()) {
-        pane->List()->SetColors(ToQColor(text), ToQColor(background));
-        pane->List()->ApplyHeaderStyle();
-    }
-    if (CPropertyPane* pane = CPropertyPane::Instance()) {
-        PropertyGridColors colors;
-        colors.background = colors.descriptionBackground = ToQColor(background);
-        colors.text = colors.groupText = colors.descriptionText = ToQColor(text);
-        // No line colour (light styles): the grid keeps its palette's.
-        if (line != COLORREF(-1))
-            colors.groupBackground = colors.line = ToQColor(line);
-        pane->List()->SetCustomColors(colors);
-    }
+    g_colors = {true, text, background, line};
+    // Panes that have not made their content yet take the colours when they do.
+    if (CMeasurementPane* pane = CMeasurementPane::Instance(); pane && !pane->IsContentPending())
+        ApplyColors(pane);
+    if (CLayerPane* pane = CLayerPane::Instance(); pane && !pane->IsContentPending())
+        ApplyColors(pane);
+    if (CPropertyPane* pane = CPropertyPane::Instance(); pane && !pane->IsContentPending())
+        ApplyColors(pane);
 }

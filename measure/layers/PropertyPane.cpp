@@ -58,6 +58,12 @@ CPropertyPane::CPropertyPane(QWidget* parent)
     : CDockablePaneEx(parlo_string(QStringLiteral("ids_measurement")), parent)
 {
     g_instance = this;
+    SetContentOnDemand([this](CDockablePaneEx*) { return BuildBody(); });
+    RegisterPropertyPaneReceiver(this);
+}
+
+QWidget* CPropertyPane::BuildBody()
+{
     auto* body = new PropertyPaneBody(this, this);
     auto* layout = new QVBoxLayout(body);
     layout->setContentsMargins(1, 1, 1, 1);
@@ -65,11 +71,13 @@ CPropertyPane::CPropertyPane(QWidget* parent)
     body->SetGrid(m_list);
     m_list->setObjectName(QString::number(kGridControlId));
     layout->addWidget(m_list);
-    setWidget(body);
     body->setFocusProxy(m_list);
     // Focus given to the pane goes to the grid.
     setFocusProxy(m_list);
-    RegisterPropertyPaneReceiver(this);
+    // A pane shown before its grid was made rebuilt its grid then; so it does now.
+    if (isVisible())
+        RebuildShownGrid();
+    return body;
 }
 
 CPropertyPane::~CPropertyPane()
@@ -85,6 +93,13 @@ CPropertyPane* CPropertyPane::Instance()
     return g_instance;
 }
 
+CPropertyList* CPropertyPane::List() const
+{
+    // Made on first need; from outside the pane looks the same.
+    const_cast<CPropertyPane*>(this)->Content();
+    return m_list;
+}
+
 bool CPropertyPane::IsPaneVisible() const
 {
     return isVisible();
@@ -92,25 +107,32 @@ bool CPropertyPane::IsPaneVisible() const
 
 void CPropertyPane::RebuildFromSelection()
 {
-    m_list->UpdateFromSelection();
+    List()->UpdateFromSelection();
 }
 
 void CPropertyPane::Refresh(int code, const void* detail)
 {
-    m_list->OnMeasureChange(code, detail);
+    List()->OnMeasureChange(code, detail);
 }
 
-void CPropertyPane::showEvent(QShowEvent* event)
+void CPropertyPane::RebuildShownGrid()
 {
-    CDockablePaneEx::showEvent(event);
     // Whatever was shown before is built again from the selection as it is now.
     m_list->EmptyGroups(true);
     m_list->ForgetShown();
     m_list->UpdateFromSelection();
 }
 
+void CPropertyPane::showEvent(QShowEvent* event)
+{
+    CDockablePaneEx::showEvent(event);
+    if (m_list)
+        RebuildShownGrid();
+}
+
 void CPropertyPane::hideEvent(QHideEvent* event)
 {
     CDockablePaneEx::hideEvent(event);
-    m_list->EmptyGroups(true);
+    if (m_list)
+        m_list->EmptyGroups(true);
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The property pane: the property grid inside a one-pixel margin. It follows the
 // change hub while it exists and rebuilds the grid from the selection whenever it
-// is shown, whatever the grid showed before it was hidden.
+// is shown, whatever the grid showed before it was hidden. The grid is made when the
+// pane first shows it or the change hub or a caller needs it.
 
 #include "measure/layers/MeasureChange.h"
 #include "ui/DockablePaneEx.h"
@@ -18,7 +19,7 @@ public:
     // The one pane while it exists.
     static CPropertyPane* Instance();
 
-    CPropertyList* List() const { return m_list; }
+    CPropertyList* List() const;
 
     // PropertyPaneReceiver
     bool IsPaneVisible() const override;
@@ -30,5 +31,9 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
-    CPropertyList* m_list;
+    QWidget* BuildBody();
+    // Builds the grid again from the selection, as showing the pane does.
+    void RebuildShownGrid();
+
+    CPropertyList* m_list = nullptr;
 };

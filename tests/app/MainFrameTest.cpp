@@ -7,7 +7,11 @@
 #include "app/MainFrame.h"
 #include "app/ProcessState.h"
 #include "app/ScopeApp.h"
+#include "browse/BrowseHost.h"
+#include "browse/FoldersPane.h"
 #include "camera/CameraPane.h"
+#include "counting/results/CountResultPane.h"
+#include "imaging/histogram/HistogramPane.h"
 #include "libs/parlo/parlo.h"
 #include "libs/velcor/velcor.h"
 #include "measure/layers/MeasureChange.h"
@@ -15,6 +19,9 @@
 #include "measure/layers/LayerList.h"
 #include "measure/layers/LayerPane.h"
 #include "measure/layers/MeasurementPane.h"
+#include "measure/layers/MeasurementPanes.h"
+#include "measure/layers/PropertyPane.h"
+#include "measure/settings/MeasureTables.h"
 #include "platform/CommandRouter.h"
 #include "platform/Messages.h"
 #include "platform/ProfileStore.h"
@@ -47,6 +54,8 @@
 #include <QTabBar>
 #include <QStyle>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTreeView>
 
 #include <set>
 
@@ -679,6 +688,168 @@ TEST_F(MainFrameTest, TheMeasurementSheetHoldsTheListAndItsToolbarInTheOrdinaryE
     EXPECT_EQ(CLayerPane::Instance(), nullptr);
     EXPECT_EQ(CMeasurementPane::Instance(), nullptr);
     EXPECT_EQ(RegisteredMeasureList(), nullptr);
+}
+
+// The folder the folders pane remembers, as the profile stores it (UTF-16LE).
+QByteArray StoredFolder(const QString& path)
+{
+    QByteArray bytes;
+    for (const QChar c : path) {
+        bytes.append(char(c.unicode() & 0xFF));
+        bytes.append(char(c.unicode() >> 8));
+    }
+    return bytes;
+}
+
+TEST_F(MainFrameTest, PanesOutOfSightAreMadeWhenFirstShownOrAskedFor)
+{
+    QTemporaryDir dir;
+    const QString folder = QDir(dir.path()).canonicalPath();
+    // Remembered with a trailing slash; selecting it writes it back without one.
+    AppProfile().WriteBinary("titleext", "bdir", StoredFolder(folder + "/"));
+    AppProfile().WriteInt("Settings", "SaveCurrentDirectory", 1);
+    AppProfile().WriteInt("Settings", "DblclickFolders", 1);
+    const auto frame = Load();
+    frame->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame.get()));
+
+    // Behind the camera pane's tab and auto-hidden at the bottom: not made yet.
+    CDockablePaneEx* folders = frame->Pane(kFoldersPaneId);
+    for (UINT id : {kFoldersPaneId, kCountPaneId, kHistogramPaneId})
+        EXPECT_TRUE(frame->Pane(id)->IsContentPending()) << id;
+    EXPECT_FALSE(frame->Pane(kCameraPaneId)->IsContentPending());
+    // Start-up has taken the folders pane's settings and written the folder back.
+    EXPECT_EQ(AppProfile().GetBinary("titleext", "bdir"), StoredFolder(folder));
+
+    // Settings changed before the pane is first shown do not reach it: it is the
+    // pane start-up made, and selecting the folder again writes nothing.
+    AppProfile().WriteInt("Settings", "DblclickFolders", 0);
+    AppProfile().WriteInt("Settings", "SaveCurrentDirectory", 0);
+    AppProfile().WriteBinary("titleext", "bdir", QByteArray());
+    AppProfile().WriteInt("Settings", "SaveCurrentDirectory", 1);
+    QTabBar* tabs = nullptr;
+    for (QTabBar* bar : frame->findChildren<QTabBar*>())
+        for (int i = 0; i < bar->count(); ++i)
+            if (bar->tabText(i) == folders->windowTitle())
+                tabs = bar;
+    ASSERT_TRUE(tabs);
+    for (int i = 0; i < tabs->count(); ++i)
+        if (tabs->tabText(i) == folders->windowTitle())
+            tabs->setCurrentIndex(i);
+    ASSERT_FALSE(folders->IsContentPending());
+    auto* pane = qobject_cast<CFoldersPane*>(folders->widget());
+    ASSERT_TRUE(pane);
+    EXPECT_EQ(CurrentFoldersPane(), pane);
+    EXPECT_TRUE(pane->isVisible());
+    QString selected;
+    ASSERT_TRUE(pane->GetSelectedFolder(selected));
+    EXPECT_EQ(selected, folder + "/");
+    EXPECT_FALSE(pane->Tree()->expandsOnDoubleClick()) << "a double click opens the browse window";
+    EXPECT_EQ(pane->BackHistory(), std::deque<QString>{folder});
+    EXPECT_EQ(AppProfile().GetBinary("titleext", "bdir"), QByteArray());
+    // Made after the capture library started, the record button names the folder
+    // it opens (the library's, not its default before it started).
+    const QString record = BrowseHostTable().recordFolder();
+    ASSERT_FALSE(record.isEmpty());
+    EXPECT_EQ(pane->Action(ID_FOLDERS_EXPLORE_RECORD)->toolTip(), parlo_string("ids_open") + " " + record);
+
+    // The accessors make the panes they reach; auto hide keeps them out of sight.
+    CCountResultPane* count = CountResultPane();
+    ASSERT_TRUE(count);
+    EXPECT_EQ(frame->Pane(kCountPaneId)->Content(), count);
+    EXPECT_FALSE(count->isVisible());
+    CHistogramPane* histogram = HistogramPane();
+    ASSERT_TRUE(histogram);
+    EXPECT_FALSE(histogram->isVisible());
+    frame->Pane(kHistogramPaneId)->SetAutoHide(false);
+    EXPECT_EQ(frame->Pane(kHistogramPaneId)->widget(), histogram);
+    EXPECT_TRUE(histogram->isVisible());
+    EXPECT_EQ(HistogramPane(), histogram) << "made once";
+}
+
+TEST_F(MainFrameTest, APaneShownByItsCommandOrARestoredLayoutIsMadeAtOnce)
+{
+    MessageBoxRecorder boxes(IDYES);
+    {
+        const auto frame = Load();
+        frame->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(frame.get()));
+        // View > Histogram hides the auto-hidden pane; again shows it, still auto-hidden.
+        ASSERT_TRUE(AppCommands().Execute(ID_VIEW_HISTOGRAM));
+        EXPECT_TRUE(frame->Pane(kHistogramPaneId)->isHidden());
+        ASSERT_TRUE(AppCommands().Execute(ID_VIEW_HISTOGRAM));
+        EXPECT_FALSE(frame->Pane(kHistogramPaneId)->isHidden());
+        EXPECT_TRUE(frame->Pane(kHistogramPaneId)->IsContentPending());
+        // Pinned on the right, the count pane is in sight and made.
+        frame->addDockWidget(Qt::RightDockWidgetArea, frame->Pane(kCountPaneId));
+        frame->Pane(kCountPaneId)->SetAutoHide(false);
+        EXPECT_FALSE(frame->Pane(kCountPaneId)->IsContentPending());
+        ASSERT_TRUE(TryClose(*frame));
+    }
+    const auto frame = Load();
+    frame->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame.get()));
+    EXPECT_EQ(frame->dockWidgetArea(frame->Pane(kCountPaneId)), Qt::RightDockWidgetArea);
+    ASSERT_FALSE(frame->Pane(kCountPaneId)->IsContentPending()) << "restored in sight";
+    EXPECT_TRUE(frame->Pane(kCountPaneId)->widget()->isVisible());
+    EXPECT_TRUE(frame->Pane(kHistogramPaneId)->IsContentPending());
+}
+
+TEST_F(MainFrameTest, TheMeasurementPanesWaitUntilNeededAndLeaveTheColumnTableAsTheyDid)
+{
+    MeasureColumnTable& table = MeasureColumns();
+    SetFactoryColumnLayout(table);
+    // Stored widths outside the list's limits: a list made and gone stores them
+    // back within the limits.
+    table.width[1] = 1;
+    table.width[2] = 100000;
+    const MeasureColumnTable stored = table;
+    {
+        CMeasureList list;
+        list.CreateColumns();
+    }
+    const MeasureColumnTable byAList = table;
+    ASSERT_NE(byAList.width, stored.width);
+    table = stored;
+
+    {
+        const auto frame = Load();
+        frame->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(frame.get()));
+        for (UINT id : {kLayerPaneId, kPropertyPaneId, kMeasurementSheetPaneId})
+            EXPECT_TRUE(frame->Pane(id)->IsContentPending()) << id;
+
+        // A style chosen before a pane is made reaches it when it is made.
+        ApplyUiStyle(kDarkUiStyle, AppProfile(), frame.get());
+        auto* layers = qobject_cast<CLayerPane*>(frame->Pane(kLayerPaneId));
+        ASSERT_TRUE(layers);
+        QTabBar* tabs = nullptr;
+        for (QTabBar* bar : frame->findChildren<QTabBar*>())
+            for (int i = 0; i < bar->count(); ++i)
+                if (bar->tabText(i) == layers->windowTitle()) {
+                    tabs = bar;
+                    bar->setCurrentIndex(i);
+                }
+        ASSERT_TRUE(tabs);
+        ASSERT_FALSE(layers->IsContentPending());
+        EXPECT_TRUE(layers->List()->isVisible());
+        EXPECT_EQ(layers->List()->palette().color(QPalette::Base), ToQColor(GetThemeBackColor()));
+        ApplyUiStyle(0, AppProfile(), frame.get());
+        EXPECT_TRUE(frame->Pane(kMeasurementSheetPaneId)->IsContentPending());
+    }
+    // The sheet's list was never made; the table holds what it would have stored.
+    EXPECT_EQ(table.width, byAList.width);
+
+    // The change hub reaching for the sheet's list makes it, auto-hidden still.
+    const auto frame = Load();
+    frame->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame.get()));
+    auto* sheet = qobject_cast<CMeasurementPane*>(frame->Pane(kMeasurementSheetPaneId));
+    ASSERT_TRUE(sheet && sheet->IsContentPending());
+    MeasureListReceiver* list = RegisteredMeasureList();
+    ASSERT_FALSE(sheet->IsContentPending());
+    EXPECT_EQ(list, static_cast<MeasureListReceiver*>(sheet->List()));
+    EXPECT_FALSE(sheet->List()->isVisible());
 }
 
 } // namespace

@@ -951,6 +951,24 @@ TEST_F(UndoPaneTest, AnOpenedImageShowsOneCheckedRowAndOpensAsANewWindow)
     EXPECT_TRUE(GetUndoHistory(view).entries[0].image) << "the opened state was copied for it";
 }
 
+TEST_F(OpenImageTest, TheUndoPaneBehindItsTabMakesItsListForTheFirstHistory)
+{
+    InstallUndoCallbacks();
+    ASSERT_TRUE(m_main.LoadFrame(128));
+    CUrImplPane* pane = m_main.UndoPane();
+    ASSERT_TRUE(pane);
+    EXPECT_TRUE(pane->IsContentPending());
+    EXPECT_EQ(pane->widget()->findChild<CUndoListCtrl*>(), nullptr);
+
+    CScopeFrame* frame = theApp.OpenImageFile(Write("first.png", Picture(8, 8).get()));
+    ASSERT_TRUE(frame && frame->View());
+    ASSERT_FALSE(pane->IsContentPending()) << "the history needed the list";
+    EXPECT_EQ(UndoPaneList(), pane->List());
+    EXPECT_EQ(Column(pane->List(), 2), QStringList{parlo_string("ids_open")});
+    EXPECT_EQ(pane->List()->CheckedRow(), 0);
+    EXPECT_TRUE(Enabled(pane, ID_UNDO_OPEN_COPY));
+}
+
 TEST_F(UndoPaneTest, UndoRedoShowEachStateAndANewStepDropsTheUndoneOnes)
 {
     CScopeView* view = OpenPicture("steps.png");

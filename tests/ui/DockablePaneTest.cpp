@@ -8,8 +8,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QMainWindow>
 #include <QMenu>
+#include <QTabBar>
 #include <QTemporaryDir>
+#include <QTest>
 
 namespace {
 
@@ -70,6 +73,111 @@ TEST_F(LanguageFixture, CaptionButtonsAndToolbarTablesUseTranslatedTexts)
     ASSERT_TRUE(b.LoadWithTooltips(710, false, second));
     EXPECT_EQ(ToolbarTooltip(33001), "Erster Text");
     EXPECT_FALSE(HasToolbarTooltip(33002)); // a key without text adds nothing
+}
+
+// A content that counts the show events it sees.
+class CountedContent : public QWidget
+{
+public:
+    using QWidget::QWidget;
+    int shows = 0;
+
+protected:
+    void showEvent(QShowEvent*) override { ++shows; }
+};
+
+// A window with two tabbed panes (the first one in front) and an auto-hidden pane
+// below, whose contents wait to be made; `made` lists the panes as they are made.
+struct WaitingPanes
+{
+    QMainWindow window;
+    CDockablePaneEx front{"Front", &window};
+    CDockablePaneEx behind{"Behind", &window};
+    CDockablePaneEx hidden{"Hidden", &window};
+    QStringList made;
+
+    WaitingPanes()
+    {
+        window.resize(640, 480);
+        window.addDockWidget(Qt::LeftDockWidgetArea, &front);
+        window.tabifyDockWidget(&front, &behind);
+        window.addDockWidget(Qt::BottomDockWidgetArea, &hidden);
+        hidden.SetAutoHide(true);
+        for (CDockablePaneEx* pane : {&front, &behind, &hidden}) {
+            pane->SetContentOnDemand([this](CDockablePaneEx* p) -> QWidget* {
+                made << p->windowTitle();
+                return new CountedContent(p);
+            });
+        }
+        front.raise();
+        window.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+    }
+    static CountedContent* ContentOf(CDockablePaneEx& pane) { return static_cast<CountedContent*>(pane.Content()); }
+};
+
+TEST(DockablePane, AContentIsMadeWhenItsPaneFirstComesIntoSight)
+{
+    WaitingPanes panes;
+    EXPECT_EQ(panes.made, QStringList{"Front"}) << "only the pane in front is made with the window";
+    EXPECT_TRUE(panes.behind.IsContentPending());
+    EXPECT_TRUE(panes.hidden.IsContentPending());
+    EXPECT_TRUE(panes.front.widget()->isVisible());
+
+    // Choosing the tab brings the pane behind into sight.
+    QTabBar* tabs = panes.window.findChild<QTabBar*>();
+    ASSERT_TRUE(tabs);
+    tabs->setCurrentIndex(tabs->currentIndex() == 0 ? 1 : 0);
+    EXPECT_EQ(panes.made, (QStringList{"Front", "Behind"}));
+    ASSERT_FALSE(panes.behind.IsContentPending());
+    EXPECT_EQ(panes.behind.widget(), panes.behind.Content());
+    EXPECT_TRUE(panes.behind.widget()->isVisible());
+    EXPECT_EQ(WaitingPanes::ContentOf(panes.behind)->shows, 1);
+
+    // Ending auto hide shows the pane's content.
+    panes.hidden.SetAutoHide(false);
+    EXPECT_EQ(panes.made.size(), 3);
+    EXPECT_TRUE(panes.hidden.widget()->isVisible());
+    EXPECT_EQ(WaitingPanes::ContentOf(panes.hidden)->shows, 1);
+    EXPECT_EQ(panes.made.size(), 3) << "each content is made once";
+}
+
+TEST(DockablePane, AContentAskedForWhileAutoHiddenStaysOutOfSightUntilPinned)
+{
+    WaitingPanes panes;
+    CountedContent* content = WaitingPanes::ContentOf(panes.hidden);
+    ASSERT_TRUE(content);
+    EXPECT_EQ(content->parentWidget(), &panes.hidden);
+    EXPECT_FALSE(panes.hidden.IsContentPending());
+    EXPECT_FALSE(content->isVisible());
+    EXPECT_EQ(content->shows, 0) << "no show event while auto hide keeps it out of sight";
+    // Hidden and shown again it is still auto-hidden.
+    panes.hidden.hide();
+    panes.hidden.show();
+    EXPECT_FALSE(content->isVisible());
+
+    panes.hidden.SetAutoHide(false);
+    EXPECT_EQ(panes.hidden.widget(), content);
+    EXPECT_TRUE(content->isVisible());
+    EXPECT_EQ(content->shows, 1);
+    panes.hidden.SetAutoHide(true);
+    EXPECT_FALSE(content->isVisible());
+
+    // A content asked for behind a tab is put in place at once, as one made with
+    // the window would be.
+    CountedContent* behind = WaitingPanes::ContentOf(panes.behind);
+    EXPECT_EQ(panes.behind.widget(), behind);
+}
+
+TEST(DockablePane, APaneShownForTheFirstTimeMakesItsContent)
+{
+    WaitingPanes panes;
+    panes.behind.hide();
+    EXPECT_TRUE(panes.behind.IsContentPending());
+    panes.window.addDockWidget(Qt::RightDockWidgetArea, &panes.behind);
+    panes.behind.show();
+    EXPECT_FALSE(panes.behind.IsContentPending());
+    EXPECT_TRUE(panes.behind.widget()->isVisible());
 }
 
 TEST(SvgResource, RendersCrisplyAtTheAskedSize)
