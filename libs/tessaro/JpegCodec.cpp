@@ -10,6 +10,7 @@
 #include "libs/tessaro/RowBands.h"
 #include "libs/tessaro/SaveSource.h"
 #include "libs/tessaro/Tessaro.h"
+#include "libs/tessaro/YccPlanes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -28,6 +29,12 @@ constexpr std::uint8_t kMeasurementTag[4] = {'M', 'S', 'M', 'B'};
 constexpr std::uint8_t kExifTag[6] = {'E', 'x', 'i', 'f', 0, 0};
 // A progressive file with more scans than this is a trap, not a picture.
 constexpr int kMaxScans = 1000;
+// Threads converting decoded planes to B, G, R beside the decoding thread: the
+// conversion takes about a third of the decoder's time per row, so two keep pace.
+constexpr int kConverterThreads = 2;
+// Below this many pixels starting threads costs more than it saves: the decoding
+// thread converts its rows itself.
+constexpr std::uint64_t kThreadedPixels = std::uint64_t(1) << 18;
 
 struct ErrorManager
 {
@@ -147,6 +154,98 @@ void CmykRowToBgr(const std::uint8_t* in, std::uint8_t* out, int width, bool inv
     }
 }
 
+// Colour pictures in the two common layouts (4:2:0 and 4:4:4 YCbCr, full size) are
+// read as raw planes on this thread and converted in bands on every core; the
+// result is byte for byte what libjpeg-turbo's own conversion gives. Everything
+// else goes through the library's scanline output.
+bool PlanesWanted(const jpeg_decompress_struct& cinfo)
+{
+    if (cinfo.num_components != 3 || cinfo.jpeg_color_space != JCS_YCbCr || cinfo.data_precision != 8
+        || cinfo.CCIR601_sampling || cinfo.scale_num != cinfo.scale_denom)
+        return false;
+    const jpeg_component_info* c = cinfo.comp_info;
+    const bool chromaFull = c[1].h_samp_factor == 1 && c[1].v_samp_factor == 1 && c[2].h_samp_factor == 1
+                            && c[2].v_samp_factor == 1;
+    if (!chromaFull)
+        return false;
+    if (c[0].h_samp_factor == 1 && c[0].v_samp_factor == 1)
+        return true;
+    // Chroma two samples wide or less is replicated, not smoothed, by the library.
+    return c[0].h_samp_factor == 2 && c[0].v_samp_factor == 2 && cinfo.image_width > 4;
+}
+
+// The last iMCU rows of a picture's planes, in one block: rings of kRingImcuRows
+// rows of MCUs, each component's rows as the decoder's raw output gives them
+// (padded to whole blocks). Small enough to stay in the cache between the decoder
+// writing a row and the converter reading it.
+constexpr int kRingImcuRows = 8;
+
+struct RawPlanes
+{
+    int imcuRows = 0;
+    ByteBuffer block;
+    std::uint8_t* data[3] = {};
+    std::size_t stride[3] = {};
+    int rows[3] = {};
+
+    bool Allocate(const jpeg_decompress_struct& cinfo)
+    {
+        std::size_t offset[3] = {};
+        std::size_t total = 0;
+        for (int ci = 0; ci < 3; ++ci) {
+            const jpeg_component_info& c = cinfo.comp_info[ci];
+            // Whole MCUs wide: the decoder writes no block beyond them.
+            const std::size_t blocks = (std::size_t(c.width_in_blocks) + std::size_t(c.h_samp_factor) - 1)
+                                       / std::size_t(c.h_samp_factor) * std::size_t(c.h_samp_factor);
+            stride[ci] = blocks * DCTSIZE;
+            imcuRows = std::min(int(cinfo.total_iMCU_rows), kRingImcuRows);
+            rows[ci] = imcuRows * c.v_samp_factor * DCTSIZE;
+            offset[ci] = total;
+            total += stride[ci] * std::size_t(rows[ci]);
+        }
+        try {
+            block.resize(total);
+        } catch (...) {
+            return false;
+        }
+        for (int ci = 0; ci < 3; ++ci)
+            data[ci] = block.data() + offset[ci];
+        return true;
+    }
+};
+
+// Reads every iMCU row into the plane rings, telling the converter after each
+// which output rows have all they need, and waiting before reusing a ring slot
+// until the rows that read it are converted. The caller has started the
+// decompressor with raw_data_out set.
+void ReadPlanes(j_decompress_ptr cinfo, RawPlanes& planes, YccBandConverter& converter)
+{
+    JSAMPROW rows[3][2 * DCTSIZE];
+    JSAMPARRAY arrays[3] = {rows[0], rows[1], rows[2]};
+    const int linesPerCall = cinfo->max_v_samp_factor * DCTSIZE;
+    const int height = int(cinfo->output_height);
+    const bool half = cinfo->max_v_samp_factor == 2;
+    for (int imcu = 0; cinfo->output_scanline < cinfo->output_height; ++imcu) {
+        if (imcu >= planes.imcuRows) {
+            // The slot's rows and, with half chroma, the first row after them.
+            const int reused = imcu - planes.imcuRows;
+            if (!converter.WaitConverted((reused + 1) * linesPerCall + (half ? 1 : 0)))
+                break;
+        }
+        const int slot = imcu % planes.imcuRows;
+        for (int ci = 0; ci < 3; ++ci) {
+            const int count = cinfo->comp_info[ci].v_samp_factor * DCTSIZE;
+            for (int r = 0; r < count; ++r)
+                rows[ci][r] = planes.data[ci] + std::size_t(slot * count + r) * planes.stride[ci];
+        }
+        if (jpeg_read_raw_data(cinfo, arrays, JDIMENSION(linesPerCall)) == 0)
+            break;
+        // With half-height chroma the last row made waits for the next chroma row.
+        const int made = (imcu + 1) * linesPerCall;
+        converter.RowsReady(made >= height ? height : half ? made - 1 : made);
+    }
+}
+
 class Jpeg final : public ImageCodec
 {
 public:
@@ -164,6 +263,8 @@ public:
         FileMetadata meta;
         bool haveMeta = false;
         std::vector<std::uint8_t> cmykRow;
+        RawPlanes planes;
+        YccBandConverter converter;
         jpeg_decompress_struct cinfo;
         ErrorManager err;
         jpeg_progress_mgr progress{};
@@ -175,6 +276,7 @@ public:
         jpeg_create_decompress(&cinfo);
         if (setjmp(err.jump)) {
             jpeg_destroy_decompress(&cinfo);
+            converter.Stop();
             faulter.Wait();
             DibFree(dib);
             return job.Fail(QString::fromLatin1(err.message));
@@ -226,16 +328,45 @@ public:
                 dib->biYPelsPerMeter = PpmFromDpcm(cinfo.Y_density);
             }
         }
+        // Colour in the common layouts is read as planes and converted by two
+        // workers following the decoder. Their memory and threads come first: while
+        // the page faulter runs, every new mapping waits for it.
+        const bool usePlanes = PlanesWanted(cinfo) && planes.Allocate(cinfo);
+        if (usePlanes) {
+            YccPlanes ycc;
+            ycc.y = planes.data[0];
+            ycc.yStride = planes.stride[0];
+            ycc.cb = planes.data[1];
+            ycc.cr = planes.data[2];
+            ycc.chromaStride = planes.stride[1];
+            ycc.width = int(cinfo.output_width);
+            ycc.height = int(cinfo.output_height);
+            ycc.halfChroma = cinfo.max_v_samp_factor == 2;
+            ycc.chromaWidth = int(cinfo.comp_info[1].downsampled_width);
+            ycc.chromaHeight = int(cinfo.comp_info[1].downsampled_height);
+            ycc.yRows = planes.rows[0];
+            ycc.chromaRows = planes.rows[1];
+            std::uint8_t* const top = DibRow(dib, 0);
+            const std::ptrdiff_t step = ycc.height > 1 ? DibRow(dib, 1) - top : 0;
+            const bool threaded = std::uint64_t(ycc.width) * std::uint64_t(ycc.height) >= kThreadedPixels;
+            converter.Start(ycc, top, step, threaded ? kConverterThreads : 0);
+        }
         // The decoder fills the image from one thread; the new pages are faulted
         // in on the other cores meanwhile.
         faulter.Start(DibBits(dib), DibStride(dib) * std::size_t(cinfo.output_height));
+        cinfo.raw_data_out = usePlanes ? TRUE : FALSE;
         jpeg_start_decompress(&cinfo);
-        while (cinfo.output_scanline < cinfo.output_height) {
-            const int y = int(cinfo.output_scanline);
-            JSAMPROW row = cmyk ? cmykRow.data() : DibRow(dib, y);
-            jpeg_read_scanlines(&cinfo, &row, 1);
-            if (cmyk)
-                CmykRowToBgr(cmykRow.data(), DibRow(dib, y), int(cinfo.output_width), cinfo.saw_Adobe_marker);
+        if (usePlanes) {
+            ReadPlanes(&cinfo, planes, converter);
+            converter.Finish();
+        } else {
+            while (cinfo.output_scanline < cinfo.output_height) {
+                const int y = int(cinfo.output_scanline);
+                JSAMPROW row = cmyk ? cmykRow.data() : DibRow(dib, y);
+                jpeg_read_scanlines(&cinfo, &row, 1);
+                if (cmyk)
+                    CmykRowToBgr(cmykRow.data(), DibRow(dib, y), int(cinfo.output_width), cinfo.saw_Adobe_marker);
+            }
         }
         jpeg_finish_decompress(&cinfo);
         faulter.Wait();
