@@ -2,8 +2,13 @@
 
 #include "imaging/FilterSupport.h"
 
+#include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstring>
+#include <memory>
+#include <mutex>
+#include <vector>
 
 using namespace imaging_detail;
 
@@ -92,6 +97,439 @@ void RankRows(const RankJob& job, int firstRow, int endRow)
     }
 }
 
+
+// The vector path for windows of up to 7 x 7. Every window is seen as a columns of
+// a values. Each column is sorted once for all the windows that share it (a small
+// sorting network run along the row), and then a selection network picks the rank
+// element out of the a sorted columns of each window. The networks are built once
+// from Batcher's odd-even merges over columns padded to a power of two with
+// "larger than anything" values, and pruned to the operations the rank element
+// depends on. Each operation is a minimum or maximum of two byte runs, which the
+// compiler turns into vector instructions; the runs are chunks of a row, so that
+// the working values of a chunk stay in the first-level cache.
+
+constexpr int kChunk = 256; // bytes of a row handled at once
+constexpr int kMaxVectorWindow = 7;
+
+std::atomic<bool> g_vectorPathAllowed{true};
+
+// A value computed from two others: the minimum into `low`, the maximum into `high`
+// (either -1 when not needed).
+struct NetOp
+{
+    int a, b, low, high;
+};
+
+// A network over numbered values: the inputs are 0 .. inputs - 1, each operation
+// makes new ones. `slots` is the number of scratch runs the computed values need
+// when every run is reused as soon as its value is no longer read.
+struct Network
+{
+    int inputs = 0;
+    std::vector<NetOp> ops;
+    std::vector<int> outputs;
+    std::vector<int> slot; // per value: the scratch run holding it (-1: an input or an output)
+    int slots = 0;
+};
+
+class NetBuilder
+{
+public:
+    // `wires` holds per wire a value number or kInfinite.
+    explicit NetBuilder(std::vector<int> wires, int nextValue) : m_wires(std::move(wires)), m_next(nextValue) {}
+
+    static constexpr int kInfinite = -1;
+
+    void CompareExchange(int i, int j)
+    {
+        if (m_wires[std::size_t(j)] == kInfinite)
+            return;
+        if (m_wires[std::size_t(i)] == kInfinite) {
+            std::swap(m_wires[std::size_t(i)], m_wires[std::size_t(j)]);
+            return;
+        }
+        const NetOp op{m_wires[std::size_t(i)], m_wires[std::size_t(j)], m_next, m_next + 1};
+        m_next += 2;
+        m_ops.push_back(op);
+        m_wires[std::size_t(i)] = op.low;
+        m_wires[std::size_t(j)] = op.high;
+    }
+    // Batcher's merge of the sorted halves of wires lo .. lo + n - 1 taken r apart
+    // (n a power of two).
+    void Merge(int lo, int n, int r)
+    {
+        const int m = 2 * r;
+        if (m < n) {
+            Merge(lo, n, m);
+            Merge(lo + r, n, m);
+            for (int i = lo + r; i + r < lo + n; i += m)
+                CompareExchange(i, i + r);
+        } else {
+            CompareExchange(lo, lo + r);
+        }
+    }
+    void Sort(int lo, int n)
+    {
+        if (n <= 1)
+            return;
+        Sort(lo, n / 2);
+        Sort(lo + n / 2, n / 2);
+        Merge(lo, n, 1);
+    }
+
+    // The network that delivers the values now on the wires `outputs`, stripped of
+    // what they do not depend on, with scratch runs assigned.
+    Network Finish(int inputs, const std::vector<int>& outputWires) const
+    {
+        Network net;
+        net.inputs = inputs;
+        std::vector<char> needed(std::size_t(m_next), 0);
+        for (int w : outputWires) {
+            net.outputs.push_back(m_wires[std::size_t(w)]);
+            needed[std::size_t(m_wires[std::size_t(w)])] = 1;
+        }
+        for (auto op = m_ops.rbegin(); op != m_ops.rend(); ++op) {
+            NetOp kept = *op;
+            if (!needed[std::size_t(kept.low)])
+                kept.low = -1;
+            if (!needed[std::size_t(kept.high)])
+                kept.high = -1;
+            if (kept.low < 0 && kept.high < 0)
+                continue;
+            needed[std::size_t(kept.a)] = needed[std::size_t(kept.b)] = 1;
+            net.ops.push_back(kept);
+        }
+        std::reverse(net.ops.begin(), net.ops.end());
+
+        // Scratch runs: a value's run is free again after its last reader.
+        std::vector<int> lastUse(std::size_t(m_next), -1);
+        for (int i = 0; i < int(net.ops.size()); ++i)
+            lastUse[std::size_t(net.ops[std::size_t(i)].a)] = lastUse[std::size_t(net.ops[std::size_t(i)].b)] = i;
+        std::vector<char> isOutput(std::size_t(m_next), 0);
+        for (int v : net.outputs)
+            isOutput[std::size_t(v)] = 1;
+        net.slot.assign(std::size_t(m_next), -1);
+        std::vector<int> free;
+        for (int i = 0; i < int(net.ops.size()); ++i) {
+            const NetOp& op = net.ops[std::size_t(i)];
+            for (int v : {op.low, op.high})
+                if (v >= 0 && !isOutput[std::size_t(v)]) {
+                    if (free.empty()) {
+                        net.slot[std::size_t(v)] = net.slots++;
+                    } else {
+                        net.slot[std::size_t(v)] = free.back();
+                        free.pop_back();
+                    }
+                }
+            for (int v : {op.a, op.b})
+                if (lastUse[std::size_t(v)] == i && net.slot[std::size_t(v)] >= 0 &&
+                    std::find(free.begin(), free.end(), net.slot[std::size_t(v)]) == free.end())
+                    free.push_back(net.slot[std::size_t(v)]);
+            // A value computed but never read (the unused half of a kept pair has been
+            // dropped above, so this is only a read-less output) keeps its run.
+        }
+        return net;
+    }
+
+private:
+    std::vector<int> m_wires;
+    std::vector<NetOp> m_ops;
+    int m_next;
+};
+
+int PowerOfTwoAtLeast(int n)
+{
+    int p = 1;
+    while (p < n)
+        p *= 2;
+    return p;
+}
+
+// Sorts the a values of a column: outputs in ascending order.
+Network ColumnNetwork(int a)
+{
+    const int p = PowerOfTwoAtLeast(a);
+    std::vector<int> wires(std::size_t(p), NetBuilder::kInfinite);
+    for (int i = 0; i < a; ++i)
+        wires[std::size_t(i)] = i;
+    NetBuilder builder(wires, a);
+    builder.Sort(0, p);
+    std::vector<int> out;
+    for (int i = 0; i < a; ++i)
+        out.push_back(i);
+    return builder.Finish(a, out);
+}
+
+// Picks element `rank` of a window of a sorted columns; input c * a + k is element k
+// of column c.
+Network WindowNetwork(int a, int rank)
+{
+    const int p = PowerOfTwoAtLeast(a);
+    std::vector<int> wires(std::size_t(p * p), NetBuilder::kInfinite);
+    for (int c = 0; c < a; ++c)
+        for (int k = 0; k < a; ++k)
+            wires[std::size_t(c * p + k)] = c * a + k;
+    NetBuilder builder(wires, a * a);
+    for (int n = 2 * p; n <= p * p; n *= 2)
+        for (int lo = 0; lo < p * p; lo += n)
+            builder.Merge(lo, n, 1);
+    return builder.Finish(a * a, {rank});
+}
+
+struct WindowPrograms
+{
+    Network column;
+    Network window;
+};
+
+const WindowPrograms& Programs(int a, int rank)
+{
+    static std::mutex mutex;
+    static std::vector<std::pair<int, std::unique_ptr<WindowPrograms>>> cache;
+    const std::lock_guard<std::mutex> lock(mutex);
+    const int key = a * 1000 + rank;
+    for (const auto& entry : cache)
+        if (entry.first == key)
+            return *entry.second;
+    auto made = std::make_unique<WindowPrograms>(WindowPrograms{ColumnNetwork(a), WindowNetwork(a, rank)});
+    cache.emplace_back(key, std::move(made));
+    return *cache.back().second;
+}
+
+// The three kinds of operation over kChunk bytes, written for the vectoriser.
+__attribute__((always_inline)) inline void MinMaxRun(const std::uint8_t* __restrict a, const std::uint8_t* __restrict b,
+                                                     std::uint8_t* __restrict lo, std::uint8_t* __restrict hi)
+{
+    for (int i = 0; i < kChunk; ++i) {
+        const std::uint8_t x = a[i], y = b[i];
+        lo[i] = x < y ? x : y;
+        hi[i] = x < y ? y : x;
+    }
+}
+__attribute__((always_inline)) inline void MinRun(const std::uint8_t* __restrict a, const std::uint8_t* __restrict b,
+                                                  std::uint8_t* __restrict lo)
+{
+    for (int i = 0; i < kChunk; ++i)
+        lo[i] = a[i] < b[i] ? a[i] : b[i];
+}
+__attribute__((always_inline)) inline void MaxRun(const std::uint8_t* __restrict a, const std::uint8_t* __restrict b,
+                                                  std::uint8_t* __restrict hi)
+{
+    for (int i = 0; i < kChunk; ++i)
+        hi[i] = a[i] < b[i] ? b[i] : a[i];
+}
+
+// Runs a network over kChunk bytes: `in[v]` are the runs of the inputs, `out[v]`
+// where the network's outputs go (indexed by value), `scratch` its scratch runs.
+__attribute__((target_clones("avx2", "default"))) void RunNetwork(const Network& net, const std::uint8_t* const* in,
+                                                                 std::uint8_t* const* out, std::uint8_t* scratch)
+{
+    const auto run = [&](int v) -> std::uint8_t* {
+        if (v < net.inputs)
+            return const_cast<std::uint8_t*>(in[v]);
+        const int s = net.slot[std::size_t(v)];
+        return s >= 0 ? scratch + std::size_t(s) * kChunk : out[v];
+    };
+    for (const NetOp& op : net.ops) {
+        if (op.low >= 0 && op.high >= 0)
+            MinMaxRun(run(op.a), run(op.b), run(op.low), run(op.high));
+        else if (op.low >= 0)
+            MinRun(run(op.a), run(op.b), run(op.low));
+        else
+            MaxRun(run(op.a), run(op.b), run(op.high));
+    }
+}
+
+// 32 bytes at once: one AVX2 register, or two SSE2 ones. Only ever inlined, so the
+// calling convention for such vectors does not matter.
+typedef std::uint8_t Bytes32 __attribute__((vector_size(32)));
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
+[[gnu::always_inline]] inline Bytes32 Min(Bytes32 a, Bytes32 b)
+{
+    return a < b ? a : b;
+}
+[[gnu::always_inline]] inline Bytes32 Max(Bytes32 a, Bytes32 b)
+{
+    return a < b ? b : a;
+}
+
+} // namespace
+
+#include "imaging/MedianNetworks.h"
+
+namespace {
+
+template <int A>
+__attribute__((always_inline)) inline void MedianRunOf(const std::uint8_t* const* sorted, int bpp, std::uint8_t* out)
+{
+    for (int i = 0; i < kChunk; i += int(sizeof(Bytes32))) {
+        const auto load = [&](int c, int k) {
+            Bytes32 v;
+            std::memcpy(&v, sorted[k] + i + c * bpp, sizeof v);
+            return v;
+        };
+        Bytes32 m;
+        if constexpr (A == 3)
+            m = SelectMedian3<Bytes32>(load);
+        else if constexpr (A == 5)
+            m = SelectMedian5<Bytes32>(load);
+        else
+            m = SelectMedian7<Bytes32>(load);
+        std::memcpy(out + i, &m, sizeof m);
+    }
+}
+
+// The median of kChunk windows of a sorted columns: sorted[k] is the run of the
+// columns' elements k, starting at the first window's left column.
+__attribute__((target_clones("avx2", "default"))) void MedianRun(int a, const std::uint8_t* const* sorted, int bpp,
+                                                                std::uint8_t* out)
+{
+    switch (a) {
+    case 3: MedianRunOf<3>(sorted, bpp, out); break;
+    case 5: MedianRunOf<5>(sorted, bpp, out); break;
+    default: MedianRunOf<7>(sorted, bpp, out); break;
+    }
+}
+#pragma GCC diagnostic pop
+
+// The vector path works in place without a copy of the image. Each slice of rows
+// keeps the original values of the rows it has already overwritten in a ring of a
+// rows, and holds back its first and last `radius` results (the rows its
+// neighbours read) until all slices are done.
+class VectorRank
+{
+public:
+    VectorRank(PackedDib* dib, int window, int rank)
+        : m_programs(Programs(window, rank)),
+          m_pixels(DibBits(dib)),
+          m_stride(std::ptrdiff_t(DibStride(dib))),
+          m_height(dib->biHeight),
+          m_bpp(dib->biBitCount / 8),
+          m_radius(window / 2),
+          m_a(window),
+          m_rowBytes(int(RowBytes(dib))),
+          m_runBytes((m_rowBytes + 63) / 64 * 64),
+          m_median(rank == (window * window - 1) / 2)
+    {
+        const int rows = m_height - 2 * m_radius;
+        const int minRows = std::max(MinRowsPerSlice(RowBytes(dib), std::size_t(2 * window + 4)), 2 * window);
+        m_slices = std::clamp(rows / minRows, 1, AllowedCores());
+        // Per slice: the ring, the held-back rows, the sorted columns, the networks'
+        // scratch runs.
+        const int scratchRuns = std::max(m_programs.column.slots, m_programs.window.slots);
+        m_sliceBytes = std::size_t(m_a + 2 * m_radius + m_a) * std::size_t(m_runBytes) +
+                       std::size_t(scratchRuns) * kChunk;
+    }
+
+    std::size_t ScratchBytes() const { return m_sliceBytes * std::size_t(m_slices); }
+
+    // One pass over the image; `scratch` holds ScratchBytes().
+    void Pass(std::uint8_t* scratch)
+    {
+        const int begin = m_radius, rows = m_height - 2 * m_radius;
+        const auto first = [&](int slice) { return begin + int(std::int64_t(rows) * slice / m_slices); };
+        ParallelRows(0, m_slices, 1, [&](int firstSlice, int endSlice) {
+            for (int slice = firstSlice; slice < endSlice; ++slice)
+                Slice(first(slice), first(slice + 1), scratch + m_sliceBytes * std::size_t(slice));
+        });
+        // The held-back rows, now that no slice reads them any more.
+        for (int slice = 0; slice < m_slices; ++slice) {
+            const int s = first(slice), e = first(slice + 1);
+            const std::uint8_t* held = scratch + m_sliceBytes * std::size_t(slice) + std::size_t(m_a) * m_runBytes;
+            for (int y = s; y < e; ++y)
+                if (const int h = HeldIndex(s, e, y); h >= 0)
+                    std::memcpy(Row(y) + m_radius * m_bpp, held + std::size_t(h) * m_runBytes + m_radius * m_bpp,
+                                std::size_t(m_rowBytes - 2 * m_radius * m_bpp));
+        }
+    }
+
+private:
+    std::uint8_t* Row(int y) const { return m_pixels + y * m_stride; }
+
+    // Where a slice [s, e) holds back row y: 0 .. 2 x radius - 1, or -1 when it
+    // writes the row straight away.
+    int HeldIndex(int s, int e, int y) const
+    {
+        if (y < s + m_radius)
+            return y - s;
+        if (y >= e - m_radius)
+            return m_radius + (y - (e - m_radius));
+        return -1;
+    }
+
+    void Slice(int s, int e, std::uint8_t* memory)
+    {
+        const int a = m_a;
+        const std::size_t run = std::size_t(m_runBytes);
+        std::uint8_t* ring = memory;
+        std::uint8_t* held = ring + std::size_t(a) * run;
+        std::uint8_t* sorted = held + std::size_t(2 * m_radius) * run;
+        std::uint8_t* scratch = sorted + std::size_t(a) * run;
+        const Network& column = m_programs.column;
+        const Network& window = m_programs.window;
+        const int margin = m_radius * m_bpp;
+        const int end = m_rowBytes - margin;
+
+        const std::uint8_t* rows[kMaxVectorWindow];
+        const std::uint8_t* columnIn[kMaxVectorWindow];
+        std::vector<std::uint8_t*> columnOut(column.slot.size(), nullptr);
+        const std::uint8_t* windowIn[kMaxVectorWindow * kMaxVectorWindow];
+        std::vector<std::uint8_t*> windowOut(window.slot.size(), nullptr);
+
+        for (int y = s; y < e; ++y) {
+            // Row y is about to change: keep its original.
+            std::memcpy(ring + std::size_t(y % a) * run, Row(y), std::size_t(m_rowBytes));
+            for (int r = 0; r < a; ++r) {
+                const int j = y - m_radius + r;
+                rows[r] = j >= s && j <= y ? ring + std::size_t(j % a) * run : Row(j);
+            }
+            // Sort the columns of the whole row, a chunk at a time (the last one
+            // overlapping the one before).
+            for (int x0 = 0;; x0 += kChunk) {
+                const int x = std::min(x0, m_rowBytes - kChunk);
+                for (int r = 0; r < a; ++r)
+                    columnIn[r] = rows[r] + x;
+                for (int k = 0; k < a; ++k)
+                    columnOut[std::size_t(column.outputs[std::size_t(k)])] = sorted + std::size_t(k) * run + std::size_t(x);
+                RunNetwork(column, columnIn, columnOut.data(), scratch);
+                if (x + kChunk >= m_rowBytes)
+                    break;
+            }
+            const int h = HeldIndex(s, e, y);
+            std::uint8_t* target = h >= 0 ? held + std::size_t(h) * run : Row(y);
+            for (int x0 = margin;; x0 += kChunk) {
+                const int x = std::min(x0, end - kChunk);
+                if (m_median) {
+                    const std::uint8_t* firstColumns[kMaxVectorWindow];
+                    for (int k = 0; k < a; ++k)
+                        firstColumns[k] = sorted + std::size_t(k) * run + std::size_t(x - margin);
+                    MedianRun(a, firstColumns, m_bpp, target + x);
+                    if (x + kChunk >= end)
+                        break;
+                    continue;
+                }
+                for (int c = 0; c < a; ++c)
+                    for (int k = 0; k < a; ++k)
+                        windowIn[c * a + k] = sorted + std::size_t(k) * run + std::size_t(x - margin + c * m_bpp);
+                windowOut[std::size_t(window.outputs[0])] = target + x;
+                RunNetwork(window, windowIn, windowOut.data(), scratch);
+                if (x + kChunk >= end)
+                    break;
+            }
+        }
+    }
+
+    const WindowPrograms& m_programs;
+    std::uint8_t* m_pixels;
+    std::ptrdiff_t m_stride;
+    int m_height, m_bpp, m_radius, m_a, m_rowBytes, m_runBytes;
+    bool m_median;
+    int m_slices = 1;
+    std::size_t m_sliceBytes = 0;
+};
+
 } // namespace
 
 int CompareBytes(const void* first, const void* second)
@@ -110,6 +548,21 @@ int DibRankFilter(PackedDib* dib, int window, int passes, int rankPercent)
     const int radius = (window - 1) / 2;
     if (dib->biWidth < window || dib->biHeight < window)
         return 1;
+    const int bpp = dib->biBitCount / 8;
+    const int rank = int(std::int64_t(rankPercent) * (std::int64_t(window) * window - 1) / 100);
+
+    // The networks need at least a chunk of filtered bytes in a row.
+    if (g_vectorPathAllowed && window > 1 && window <= kMaxVectorWindow &&
+        (dib->biWidth - 2 * radius) * bpp >= kChunk) {
+        VectorRank filter(dib, window, rank);
+        ScratchBuffer scratch(filter.ScratchBytes());
+        if (!scratch)
+            return 0;
+        for (int pass = 0; pass < passes; ++pass)
+            filter.Pass(scratch.Data());
+        return 1;
+    }
+
     const std::size_t bytes = PixelArrayBytes(dib);
     ScratchBuffer copy(bytes);
     if (!copy)
@@ -120,9 +573,9 @@ int DibRankFilter(PackedDib* dib, int window, int passes, int rankPercent)
     RankJob job{};
     job.stride = std::ptrdiff_t(DibStride(dib));
     job.width = dib->biWidth;
-    job.bpp = dib->biBitCount / 8;
+    job.bpp = bpp;
     job.radius = radius;
-    job.rank = int(std::int64_t(rankPercent) * (std::int64_t(window) * window - 1) / 100);
+    job.rank = rank;
     const int minRows = MinRowsPerSlice(RowBytes(dib), std::size_t(2 * window + 4));
 
     std::uint8_t* buffers[2] = {copy.Data(), pixels};
@@ -134,4 +587,9 @@ int DibRankFilter(PackedDib* dib, int window, int passes, int rankPercent)
     if (passes % 2 == 0)
         std::memcpy(pixels, copy.Data(), bytes);
     return 1;
+}
+
+void DibRankFilterAllowVectorPath(bool allowed)
+{
+    g_vectorPathAllowed = allowed;
 }

@@ -11,6 +11,10 @@
 // the working copy cannot be had (the image is then unchanged).
 int DibRankFilter(PackedDib* dib, int window, int passes, int rankPercent);
 
+// Whether windows of up to 7 x 7 may take the vector path (on by default); the
+// plain path gives the same output. For tests and benchmarks.
+void DibRankFilterAllowVectorPath(bool allowed);
+
 // The order of the values: -1, 0 or 1 as the first byte is below, equal to or above
 // the second.
 int CompareBytes(const void* first, const void* second);

@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <system_error>
+
+#if defined(__linux__)
+#include <sched.h>
+#endif
 #include <thread>
 #include <vector>
 
@@ -22,6 +26,17 @@ __attribute__((target("avx"))) void ZeroUpperHalves()
 } // namespace
 
 namespace imaging_detail {
+
+int AllowedCores()
+{
+#if defined(__linux__)
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0)
+        return std::max(1, CPU_COUNT(&set));
+#endif
+    return int(std::max(1u, std::thread::hardware_concurrency()));
+}
 
 void ClearUpperVectorState()
 {
@@ -64,7 +79,7 @@ void ParallelRows(int begin, int end, int minPerSlice, const std::function<void(
     const int items = end - begin;
     if (items <= 0)
         return;
-    const int cores = int(std::max(1u, std::thread::hardware_concurrency()));
+    const int cores = AllowedCores();
     const int slices = std::clamp(items / std::max(1, minPerSlice), 1, cores);
     // New threads inherit the caller's vector state along with its registers.
     const auto slice = [&work](int first, int last) {

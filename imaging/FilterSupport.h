@@ -53,6 +53,10 @@ private:
 // other processors.
 void ClearUpperVectorState();
 
+// The cores this process may run on: a process pinned with taskset to two cores
+// gets two slices, not one per core of the machine.
+int AllowedCores();
+
 // Calls work(first, last) on consecutive slices of [begin, end) that together cover
 // it, each on a thread of its own when there are at least `minPerSlice` items for
 // every slice; the caller waits for all of them. Slices must not depend on each

@@ -1,41 +1,45 @@
 // The neighbourhood filters of the pixel library on one 20-megapixel 24-bit image and
-// its 8-bit grey version, beside libvips and ImageMagick doing the same work on the
-// same pictures, in one run: the 5 x 5 median, the "gauss 5x5" convolution, and
-// dilation and erosion with a 5 x 5 square.
+// its 8-bit grey version, beside OpenCV doing the same work on the same pixels in
+// this process: the median of every window the filter sheet offers (3, 5, 7), the
+// "gauss 5x5" convolution (cv::filter2D with the same weights), and dilation and
+// erosion with a 5 x 5 square (cv::dilate / cv::erode).
 //
-//   cmake --build build --target neighbourhood_filters && build/bin/neighbourhood_filters [repeats]
+//   cmake --build build --target neighbourhood_filters
+//   taskset -c 0-3 build/bin/neighbourhood_filters [rounds]
 //
-// Each tool reads and writes its own uncompressed format (vips .v, ImageMagick
-// .mpc); its figure is the time of the operation less the time of a plain copy
-// through the same tool, so that starting up, reading and writing cancel out. Our
-// filters split their rows among the cores, and so do both tools. Every figure is
-// the best of the repeats, in milliseconds.
+// Both sides use the cores of the process's affinity mask (taskset), no more. The
+// rounds alternate between ours and OpenCV; the figures are the medians of the
+// rounds, in milliseconds, with the best round beside. Ours works in place, so every
+// round starts from a fresh copy made outside the timer; OpenCV writes into an
+// image allocated before. The outputs are compared inside the band that our filters
+// leave as it is along the edges (OpenCV fills it from replicated borders): maximum
+// and mean absolute difference per channel value.
 
 #include "imaging/DibConvolve.h"
 #include "imaging/DibMorphology.h"
 #include "imaging/DibRankFilter.h"
 #include "imaging/DibTone.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QFile>
-#include <QProcess>
-#include <QStandardPaths>
-#include <QTemporaryDir>
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include <sched.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
-#include <limits>
 #include <random>
+#include <string>
+#include <vector>
 
 namespace {
 
 constexpr int kWidth = 5472;
 constexpr int kHeight = 3648;
-constexpr double kNone = std::numeric_limits<double>::infinity();
 
 // A photograph-like picture: smooth shading, a disc and some noise, so that the
 // windows hold varied values.
@@ -57,133 +61,73 @@ DibHandle MakePicture()
     return dib;
 }
 
-// A binary PPM (R, G, B) or PGM, top row first, which both tools read.
-bool WritePnm(const QString& path, const PackedDib* dib)
+int AllowedCores()
 {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    const bool grey = dib->biBitCount == 8;
-    file.write(QByteArray(grey ? "P5\n" : "P6\n") + QByteArray::number(dib->biWidth) + ' ' +
-               QByteArray::number(dib->biHeight) + "\n255\n");
-    const int bpp = grey ? 1 : 3;
-    QByteArray row(bpp * dib->biWidth, Qt::Uninitialized);
-    for (int y = 0; y < dib->biHeight; ++y) {
-        const std::uint8_t* p = DibRow(dib, y);
-        for (int x = 0; x < dib->biWidth; ++x)
-            for (int c = 0; c < bpp; ++c)
-                row[bpp * x + c] = char(p[bpp * x + (grey ? 0 : 2 - c)]);
-        if (file.write(row) != row.size())
-            return false;
-    }
-    return true;
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) != 0)
+        return 1;
+    return std::max(1, CPU_COUNT(&set));
 }
 
-double Best(int repeats, const std::function<bool()>& prepare, const std::function<bool()>& action)
+double LoadAverage()
 {
-    double best = kNone;
-    for (int i = 0; i < repeats; ++i) {
-        if (!prepare())
-            return kNone;
-        QElapsedTimer timer;
-        timer.start();
-        if (!action())
-            return kNone;
-        best = std::min(best, timer.nsecsElapsed() / 1e6);
-    }
-    return best;
+    double load[1] = {0};
+    return getloadavg(load, 1) == 1 ? load[0] : -1;
 }
 
-class Tool
+// The image's pixels as OpenCV sees them, without a copy (rows bottom-up, which
+// does not matter to symmetric windows).
+cv::Mat View(const PackedDib* dib)
 {
-public:
-    Tool(QString program, int repeats)
-        : m_program(std::move(program)), m_repeats(repeats)
-    {
-        m_present = !QStandardPaths::findExecutable(m_program).isEmpty();
-    }
+    return cv::Mat(dib->biHeight, dib->biWidth, dib->biBitCount == 8 ? CV_8UC1 : CV_8UC3,
+                   const_cast<std::uint8_t*>(DibBits(dib)), DibStride(dib));
+}
 
-    bool Present() const { return m_present; }
-    bool Run(const QStringList& arguments)
-    {
-        m_process.start(m_program, arguments);
-        return m_process.waitForFinished(-1) && m_process.exitStatus() == QProcess::NormalExit &&
-               m_process.exitCode() == 0;
-    }
-    double Time(const QStringList& arguments)
-    {
-        if (!m_present)
-            return kNone;
-        return Best(m_repeats, [] { return true; }, [&] { return Run(arguments); });
-    }
+double Now()
+{
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
 
-private:
-    QString m_program;
-    int m_repeats;
-    bool m_present = false;
-    QProcess m_process;
+double Median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+struct Difference
+{
+    int max = 0;
+    double mean = 0;
 };
 
-QString Figure(double ms)
+Difference Compare(const cv::Mat& ours, const cv::Mat& theirs, int margin)
 {
-    return std::isinf(ms) ? QStringLiteral("     n/a") : QStringLiteral("%1").arg(ms, 8, 'f', 0);
+    const cv::Rect inside(margin, margin, ours.cols - 2 * margin, ours.rows - 2 * margin);
+    cv::Mat diff;
+    cv::absdiff(ours(inside), theirs(inside), diff);
+    diff = diff.reshape(1);
+    double maxValue = 0;
+    cv::minMaxLoc(diff, nullptr, &maxValue);
+    return {int(maxValue), cv::mean(diff)[0]};
 }
 
-QString Ratio(double a, double b)
+struct Row
 {
-    return std::isinf(a) || std::isinf(b) || b <= 0 ? QStringLiteral("  n/a") : QStringLiteral("%1").arg(a / b, 5, 'f', 2);
-}
-
-// One picture as each tool keeps it, and the tools' net times on it.
-class Subject
-{
-public:
-    Subject(const QTemporaryDir& dir, const QString& name, const PackedDib* picture, Tool& vips, Tool& magick)
-        : m_vips(vips), m_magick(magick)
-    {
-        const QString pnm = dir.filePath(name + ".pnm");
-        m_vipsIn = dir.filePath(name + ".v");
-        m_vipsOut = dir.filePath(name + "-out.v");
-        m_imIn = dir.filePath(name + ".mpc");
-        m_imOut = dir.filePath(name + "-out.mpc");
-        const bool written = WritePnm(pnm, picture);
-        m_haveVips = written && vips.Present() && vips.Run({"copy", pnm, m_vipsIn});
-        m_haveMagick = written && magick.Present() && magick.Run({pnm, m_imIn});
-        m_vipsCopy = m_haveVips ? vips.Time({"copy", m_vipsIn, m_vipsOut}) : kNone;
-        m_imCopy = m_haveMagick ? magick.Time({m_imIn, m_imOut}) : kNone;
-    }
-
-    // vips <operation> in out <arguments>
-    double Vips(const QString& operation, const QStringList& arguments)
-    {
-        if (!m_haveVips)
-            return kNone;
-        return std::max(0.0, m_vips.Time(QStringList{operation, m_vipsIn, m_vipsOut} + arguments) - m_vipsCopy);
-    }
-    double Magick(const QStringList& options)
-    {
-        if (!m_haveMagick)
-            return kNone;
-        return std::max(0.0, m_magick.Time(QStringList{m_imIn} + options + QStringList{m_imOut}) - m_imCopy);
-    }
-    double VipsCopy() const { return m_vipsCopy; }
-    double MagickCopy() const { return m_imCopy; }
-
-private:
-    Tool& m_vips;
-    Tool& m_magick;
-    QString m_vipsIn, m_vipsOut, m_imIn, m_imOut;
-    bool m_haveVips = false, m_haveMagick = false;
-    double m_vipsCopy = kNone, m_imCopy = kNone;
+    std::string name;
+    int margin; // the band our filter leaves as it is
+    std::function<void(PackedDib*)> ours;
+    std::function<void(const cv::Mat&, cv::Mat&)> peer;
 };
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    const int repeats = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
-    QTemporaryDir dir;
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
+    const int cores = AllowedCores();
+    cv::setNumThreads(cores);
+
     const DibHandle colour = MakePicture();
     PackedDib* greySlot = nullptr;
     {
@@ -197,72 +141,79 @@ int main(int argc, char** argv)
     }
     const DibHandle grey(greySlot);
 
-    // The 5 x 5 square as a vips mask: 255 marks a cell of the element.
-    const QString mask = dir.filePath("square5.mat");
-    {
-        QFile file(mask);
-        if (!file.open(QIODevice::WriteOnly))
-            return 1;
-        file.write("5 5\n");
-        for (int i = 0; i < 5; ++i)
-            file.write("255 255 255 255 255\n");
-    }
-
-    Tool vips("vips", repeats), magick("convert", repeats);
     const KERNAL* gauss = FindBuiltinKernel(u"gauss 5x5");
     const KERNAL* square = FindBuiltinKernel(u"Square 5x5");
+    // The same weights for OpenCV, normalised by their sum.
+    cv::Mat gaussWeights(gauss->height, gauss->width, CV_32F, cv::Scalar(0));
+    double weightSum = 0;
+    for (int i = 0; i < gauss->count; ++i)
+        weightSum += gauss->values[i];
+    for (int i = 0; i < gauss->count; ++i)
+        gaussWeights.at<float>(gauss->anchorY - gauss->cells[i].dy, gauss->anchorX + gauss->cells[i].dx) =
+            float(gauss->values[i] / weightSum);
+    const cv::Mat rect = cv::getStructuringElement(cv::MORPH_RECT, {5, 5});
 
-    std::printf("%d x %d pixels, best of %d; milliseconds, tool figures less their plain copy\n\n", kWidth, kHeight,
-                repeats);
-    std::printf("%-26s %8s %8s %8s   %7s %7s\n", "operation", "ours", "vips", "magick", "/vips", "/magick");
+    std::printf("%d x %d pixels, %d cores (affinity mask), median of %d alternating rounds (best in brackets), ms;\n"
+                "OpenCV %s in process; load average %.1f at the start\n\n",
+                kWidth, kHeight, cores, rounds, CV_VERSION, LoadAverage());
+    std::printf("%-24s %16s %16s %7s   %s\n", "operation", "ours", "OpenCV", "ours/cv", "output difference max / mean");
     for (const PackedDib* picture : {colour.get(), grey.get()}) {
         const bool rgb = picture->biBitCount == 24;
-        Subject subject(dir, rgb ? "colour" : "grey", picture, vips, magick);
-        const struct
-        {
-            const char* name;
-            std::function<void(PackedDib*)> ours;
-            double vips;
-            double magick;
-        } rows[] = {
-            {"median 5x5", [](PackedDib* d) { DibRankFilter(d, 5, 1, 50); }, subject.Vips("rank", {"5", "5", "12"}),
-             subject.Magick({"-statistic", "Median", "5x5"})},
-            {"gauss 5x5", [&](PackedDib* d) { DibConvolve(d, gauss, 1, 10); }, subject.Vips("gaussblur", {"1"}),
-             subject.Magick({"-gaussian-blur", "0x1"})},
-            {"dilate square 5x5",
-             [&](PackedDib* d) { rgb ? DibDilateRgbKernel(d, square, 1) : DibDilateGreyKernel(d, square, 1); },
-             subject.Vips("morph", {mask, "dilate"}), subject.Magick({"-morphology", "Dilate", "Square:2"})},
-            {"erode square 5x5",
-             [&](PackedDib* d) { rgb ? DibErodeRgbKernel(d, square, 1) : DibErodeGreyKernel(d, square, 1); },
-             subject.Vips("morph", {mask, "erode"}), subject.Magick({"-morphology", "Erode", "Square:2"})},
-        };
+        std::vector<Row> rows;
+        for (const int window : {3, 5, 7})
+            rows.push_back({"median " + std::to_string(window) + "x" + std::to_string(window), window / 2,
+                            [window](PackedDib* d) { DibRankFilter(d, window, 1, 50); },
+                            [window](const cv::Mat& s, cv::Mat& t) { cv::medianBlur(s, t, window); }});
+        rows.push_back({"gauss 5x5", 2, [&](PackedDib* d) { DibConvolve(d, gauss, 1, 10); },
+                        [&](const cv::Mat& s, cv::Mat& t) { cv::filter2D(s, t, -1, gaussWeights); }});
+        rows.push_back({"dilate square 5x5", 2,
+                        [&](PackedDib* d) { rgb ? DibDilateRgbKernel(d, square, 1) : DibDilateGreyKernel(d, square, 1); },
+                        [&](const cv::Mat& s, cv::Mat& t) { cv::dilate(s, t, rect); }});
+        rows.push_back({"erode square 5x5", 2,
+                        [&](PackedDib* d) { rgb ? DibErodeRgbKernel(d, square, 1) : DibErodeGreyKernel(d, square, 1); },
+                        [&](const cv::Mat& s, cv::Mat& t) { cv::erode(s, t, rect); }});
+
         const std::size_t blockBytes = DibBlockSize(picture);
-        for (const auto& row : rows) {
-            PackedDib* work = nullptr;
-            const double ours = Best(
-                repeats,
-                [&] {
-                    DibFree(work);
-                    work = DibAllocate(blockBytes);
-                    if (work)
-                        std::memcpy(work, picture, blockBytes);
-                    return work != nullptr;
-                },
-                [&] {
-                    row.ours(work);
-                    return true;
-                });
-            DibFree(work);
-            std::printf("%-26s %s %s %s   %s %s\n",
-                        (QString::fromLatin1(row.name) + (rgb ? ", 24-bit" : ", 8-bit")).toLatin1().constData(),
-                        qPrintable(Figure(ours)), qPrintable(Figure(row.vips)), qPrintable(Figure(row.magick)),
-                        qPrintable(Ratio(ours, row.vips)), qPrintable(Ratio(ours, row.magick)));
+        const cv::Mat source = View(picture);
+        for (const Row& row : rows) {
+            DibHandle work(DibAllocate(blockBytes));
+            cv::Mat theirs(source.size(), source.type());
+            std::vector<double> oursTimes, peerTimes;
+            for (int round = 0; round < rounds; ++round) {
+                std::memcpy(work.get(), picture, blockBytes);
+                double start = Now();
+                row.ours(work.get());
+                oursTimes.push_back(Now() - start);
+                start = Now();
+                row.peer(source, theirs);
+                peerTimes.push_back(Now() - start);
+            }
+            const Difference d = Compare(View(work.get()), theirs, row.margin);
+            const double ours = Median(oursTimes), peer = Median(peerTimes);
+            std::printf("%-24s %7.1f (%6.1f) %7.1f (%6.1f) %7.2f   %d / %.4f\n",
+                        (row.name + (rgb ? ", 24-bit" : ", 8-bit")).c_str(), ours,
+                        *std::min_element(oursTimes.begin(), oursTimes.end()), peer,
+                        *std::min_element(peerTimes.begin(), peerTimes.end()), ours / peer, d.max, d.mean);
+            std::fflush(stdout);
         }
-        std::printf("  (plain copies: vips %s, convert %s)\n", qPrintable(Figure(subject.VipsCopy()).trimmed()),
-                    qPrintable(Figure(subject.MagickCopy()).trimmed()));
+        if (rgb) {
+            // The plain (histogram) path of the median, for comparison.
+            DibRankFilterAllowVectorPath(false);
+            DibHandle work(DibAllocate(blockBytes));
+            std::vector<double> times;
+            for (int round = 0; round < std::min(rounds, 3); ++round) {
+                std::memcpy(work.get(), picture, blockBytes);
+                const double start = Now();
+                DibRankFilter(work.get(), 5, 1, 50);
+                times.push_back(Now() - start);
+            }
+            DibRankFilterAllowVectorPath(true);
+            std::printf("%-24s %7.1f (%6.1f)   (the sliding-histogram path, for comparison)\n",
+                        "median 5x5 plain, 24-bit", Median(times), *std::min_element(times.begin(), times.end()));
+        }
     }
-    std::printf("\nvips: rank 5 5 12 (the median), gaussblur 1, morph with a 5 x 5 mask of 255.\n"
-                "ImageMagick: -statistic Median 5x5, -gaussian-blur 0x1, -morphology Dilate/Erode\n"
-                "Square:2. Goals: ours within 1.5 x vips and below ImageMagick.\n");
+    std::printf("\nload average %.1f at the end. Differences are over the pixels whose whole window lies inside\n"
+                "the image. Our convolution truncates its division, filter2D rounds: up to 1 apart.\n",
+                LoadAverage());
     return 0;
 }
