@@ -97,16 +97,17 @@ void RankRows(const RankJob& job, int firstRow, int endRow)
     }
 }
 
-
 // The vector path for windows of up to 7 x 7. Every window is seen as a columns of
-// a values. Each column is sorted once for all the windows that share it (a small
-// sorting network run along the row), and then a selection network picks the rank
-// element out of the a sorted columns of each window. The networks are built once
-// from Batcher's odd-even merges over columns padded to a power of two with
-// "larger than anything" values, and pruned to the operations the rank element
-// depends on. Each operation is a minimum or maximum of two byte runs, which the
-// compiler turns into vector instructions; the runs are chunks of a row, so that
-// the working values of a chunk stay in the first-level cache.
+// a values. Each column is sorted once for all the windows that share it (a
+// sorting network run along the row, MedianNetworks.h), and then a selection
+// network picks the rank element out of the a sorted columns of each window. For
+// the median that network is written out in MedianNetworks.h; for the other ranks
+// it is built here once per window and rank, from Batcher's odd-even merges over
+// columns padded to a power of two with "larger than anything" values, pruned to
+// the operations the rank element depends on. There each operation is a minimum or
+// maximum of two byte runs, which the compiler turns into vector instructions; the
+// runs are chunks of a row, so that the working values of a chunk stay in the
+// first-level cache.
 
 constexpr int kChunk = 256; // bytes of a row handled at once
 constexpr int kMaxVectorWindow = 7;
@@ -167,14 +168,6 @@ public:
         } else {
             CompareExchange(lo, lo + r);
         }
-    }
-    void Sort(int lo, int n)
-    {
-        if (n <= 1)
-            return;
-        Sort(lo, n / 2);
-        Sort(lo + n / 2, n / 2);
-        Merge(lo, n, 1);
     }
 
     // The network that delivers the values now on the wires `outputs`, stripped of
@@ -245,21 +238,6 @@ int PowerOfTwoAtLeast(int n)
     return p;
 }
 
-// Sorts the a values of a column: outputs in ascending order.
-Network ColumnNetwork(int a)
-{
-    const int p = PowerOfTwoAtLeast(a);
-    std::vector<int> wires(std::size_t(p), NetBuilder::kInfinite);
-    for (int i = 0; i < a; ++i)
-        wires[std::size_t(i)] = i;
-    NetBuilder builder(wires, a);
-    builder.Sort(0, p);
-    std::vector<int> out;
-    for (int i = 0; i < a; ++i)
-        out.push_back(i);
-    return builder.Finish(a, out);
-}
-
 // Picks element `rank` of a window of a sorted columns; input c * a + k is element k
 // of column c.
 Network WindowNetwork(int a, int rank)
@@ -278,7 +256,6 @@ Network WindowNetwork(int a, int rank)
 
 struct WindowPrograms
 {
-    Network column;
     Network window;
 };
 
@@ -291,7 +268,7 @@ const WindowPrograms& Programs(int a, int rank)
     for (const auto& entry : cache)
         if (entry.first == key)
             return *entry.second;
-    auto made = std::make_unique<WindowPrograms>(WindowPrograms{ColumnNetwork(a), WindowNetwork(a, rank)});
+    auto made = std::make_unique<WindowPrograms>(WindowPrograms{WindowNetwork(a, rank)});
     cache.emplace_back(key, std::move(made));
     return *cache.back().second;
 }
@@ -361,15 +338,58 @@ typedef std::uint8_t Bytes32 __attribute__((vector_size(32)));
 
 namespace {
 
-template <int A>
-__attribute__((always_inline)) inline void MedianRunOf(const std::uint8_t* const* sorted, int bpp, std::uint8_t* out)
+// The blocks of 32 bytes covering [0, n), the last one overlapping the one before
+// when n is not a multiple of 32 (n >= 32).
+template <typename Block>
+[[gnu::always_inline]] inline void ForBlocks(int n, Block block)
 {
-    for (int i = 0; i < kChunk; i += int(sizeof(Bytes32))) {
-        const auto load = [&](int c, int k) {
-            Bytes32 v;
-            std::memcpy(&v, sorted[k] + i + c * bpp, sizeof v);
-            return v;
-        };
+    for (int i = 0;; i += int(sizeof(Bytes32))) {
+        i = std::min(i, n - int(sizeof(Bytes32)));
+        block(i);
+        if (i + int(sizeof(Bytes32)) >= n)
+            break;
+    }
+}
+
+[[gnu::always_inline]] inline Bytes32 LoadBytes(const std::uint8_t* p)
+{
+    Bytes32 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+template <int A>
+[[gnu::always_inline]] inline void SortColumnsOf(const std::uint8_t* const* rows, std::uint8_t* const* sorted, int n)
+{
+    ForBlocks(n, [&](int i) __attribute__((always_inline)) {
+        const auto load = [&](int r) __attribute__((always_inline)) { return LoadBytes(rows[r] + i); };
+        const auto store = [&](int k, Bytes32 v) __attribute__((always_inline)) { std::memcpy(sorted[k] + i, &v, sizeof v); };
+        if constexpr (A == 3)
+            SortColumn3<Bytes32>(load, store);
+        else if constexpr (A == 5)
+            SortColumn5<Bytes32>(load, store);
+        else
+            SortColumn7<Bytes32>(load, store);
+    });
+}
+
+// Sorts the columns of bytes 0 .. n - 1 of the a rows into the runs sorted[0]
+// (smallest) .. sorted[a - 1] (a = 3, 5 or 7).
+__attribute__((target_clones("avx2", "default"))) void SortColumns(int a, const std::uint8_t* const* rows,
+                                                                  std::uint8_t* const* sorted, int n)
+{
+    switch (a) {
+    case 3: SortColumnsOf<3>(rows, sorted, n); break;
+    case 5: SortColumnsOf<5>(rows, sorted, n); break;
+    default: SortColumnsOf<7>(rows, sorted, n); break;
+    }
+}
+
+template <int A>
+[[gnu::always_inline]] inline void MedianRunOf(const std::uint8_t* const* sorted, int bpp, std::uint8_t* out, int n)
+{
+    ForBlocks(n, [&](int i) __attribute__((always_inline)) {
+        const auto load = [&](int c, int k) __attribute__((always_inline)) { return LoadBytes(sorted[k] + i + c * bpp); };
         Bytes32 m;
         if constexpr (A == 3)
             m = SelectMedian3<Bytes32>(load);
@@ -378,26 +398,26 @@ __attribute__((always_inline)) inline void MedianRunOf(const std::uint8_t* const
         else
             m = SelectMedian7<Bytes32>(load);
         std::memcpy(out + i, &m, sizeof m);
-    }
+    });
 }
 
-// The median of kChunk windows of a sorted columns: sorted[k] is the run of the
+// The medians of n windows of a sorted columns: sorted[k] is the run of the
 // columns' elements k, starting at the first window's left column.
 __attribute__((target_clones("avx2", "default"))) void MedianRun(int a, const std::uint8_t* const* sorted, int bpp,
-                                                                std::uint8_t* out)
+                                                                std::uint8_t* out, int n)
 {
     switch (a) {
-    case 3: MedianRunOf<3>(sorted, bpp, out); break;
-    case 5: MedianRunOf<5>(sorted, bpp, out); break;
-    default: MedianRunOf<7>(sorted, bpp, out); break;
+    case 3: MedianRunOf<3>(sorted, bpp, out, n); break;
+    case 5: MedianRunOf<5>(sorted, bpp, out, n); break;
+    default: MedianRunOf<7>(sorted, bpp, out, n); break;
     }
 }
 #pragma GCC diagnostic pop
 
 // The vector path works in place without a copy of the image. Each slice of rows
-// keeps the original values of the rows it has already overwritten in a ring of a
-// rows, and holds back its first and last `radius` results (the rows its
-// neighbours read) until all slices are done.
+// writes a row once the rows after it no longer need its original, and holds back
+// its first and last `radius` results (the rows its neighbours read) until all
+// slices are done.
 class VectorRank
 {
 public:
@@ -416,10 +436,10 @@ public:
         const int rows = m_height - 2 * m_radius;
         const int minRows = std::max(MinRowsPerSlice(RowBytes(dib), std::size_t(2 * window + 4)), 2 * window);
         m_slices = std::clamp(rows / minRows, 1, AllowedCores());
-        // Per slice: the ring, the held-back rows, the sorted columns, the networks'
-        // scratch runs.
-        const int scratchRuns = std::max(m_programs.column.slots, m_programs.window.slots);
-        m_sliceBytes = std::size_t(m_a + 2 * m_radius + m_a) * std::size_t(m_runBytes) +
+        // Per slice: the held-back rows, the sorted columns of radius + 1 rows, the
+        // networks' scratch runs.
+        const int scratchRuns = m_programs.window.slots;
+        m_sliceBytes = std::size_t(2 * m_radius + (m_radius + 1) * m_a) * std::size_t(m_runBytes) +
                        std::size_t(scratchRuns) * kChunk;
     }
 
@@ -437,7 +457,7 @@ public:
         // The held-back rows, now that no slice reads them any more.
         for (int slice = 0; slice < m_slices; ++slice) {
             const int s = first(slice), e = first(slice + 1);
-            const std::uint8_t* held = scratch + m_sliceBytes * std::size_t(slice) + std::size_t(m_a) * m_runBytes;
+            const std::uint8_t* held = scratch + m_sliceBytes * std::size_t(slice);
             for (int y = s; y < e; ++y)
                 if (const int h = HeldIndex(s, e, y); h >= 0)
                     std::memcpy(Row(y) + m_radius * m_bpp, held + std::size_t(h) * m_runBytes + m_radius * m_bpp,
@@ -459,60 +479,53 @@ private:
         return -1;
     }
 
+    // Row y's columns are sorted while rows y - radius .. y + radius still hold
+    // their originals; row y - radius is written only after that, from the sorted
+    // columns kept for it, when no later row needs its original any more.
     void Slice(int s, int e, std::uint8_t* memory)
     {
-        const int a = m_a;
+        const int a = m_a, radius = m_radius;
         const std::size_t run = std::size_t(m_runBytes);
-        std::uint8_t* ring = memory;
-        std::uint8_t* held = ring + std::size_t(a) * run;
-        std::uint8_t* sorted = held + std::size_t(2 * m_radius) * run;
-        std::uint8_t* scratch = sorted + std::size_t(a) * run;
-        const Network& column = m_programs.column;
+        std::uint8_t* held = memory;
+        std::uint8_t* sortedSets = held + std::size_t(2 * radius) * run; // radius + 1 sets of a runs
+        std::uint8_t* scratch = sortedSets + std::size_t((radius + 1) * a) * run;
         const Network& window = m_programs.window;
-        const int margin = m_radius * m_bpp;
+        const int margin = radius * m_bpp;
         const int end = m_rowBytes - margin;
+        const auto sortedRun = [&](int row, int k) {
+            return sortedSets + (std::size_t(row % (radius + 1)) * std::size_t(a) + std::size_t(k)) * run;
+        };
 
         const std::uint8_t* rows[kMaxVectorWindow];
-        const std::uint8_t* columnIn[kMaxVectorWindow];
-        std::vector<std::uint8_t*> columnOut(column.slot.size(), nullptr);
+        std::uint8_t* sortedRuns[kMaxVectorWindow];
         const std::uint8_t* windowIn[kMaxVectorWindow * kMaxVectorWindow];
         std::vector<std::uint8_t*> windowOut(window.slot.size(), nullptr);
 
-        for (int y = s; y < e; ++y) {
-            // Row y is about to change: keep its original.
-            std::memcpy(ring + std::size_t(y % a) * run, Row(y), std::size_t(m_rowBytes));
-            for (int r = 0; r < a; ++r) {
-                const int j = y - m_radius + r;
-                rows[r] = j >= s && j <= y ? ring + std::size_t(j % a) * run : Row(j);
+        for (int y = s; y < e + radius; ++y) {
+            if (y < e) {
+                for (int r = 0; r < a; ++r) {
+                    rows[r] = Row(y - radius + r);
+                    sortedRuns[r] = sortedRun(y, r);
+                }
+                SortColumns(a, rows, sortedRuns, m_rowBytes);
             }
-            // Sort the columns of the whole row, a chunk at a time (the last one
-            // overlapping the one before).
-            for (int x0 = 0;; x0 += kChunk) {
-                const int x = std::min(x0, m_rowBytes - kChunk);
-                for (int r = 0; r < a; ++r)
-                    columnIn[r] = rows[r] + x;
+            const int w = y - radius; // the row written now
+            if (w < s)
+                continue;
+            const int h = HeldIndex(s, e, w);
+            std::uint8_t* target = h >= 0 ? held + std::size_t(h) * run : Row(w);
+            if (m_median) {
+                const std::uint8_t* firstColumns[kMaxVectorWindow];
                 for (int k = 0; k < a; ++k)
-                    columnOut[std::size_t(column.outputs[std::size_t(k)])] = sorted + std::size_t(k) * run + std::size_t(x);
-                RunNetwork(column, columnIn, columnOut.data(), scratch);
-                if (x + kChunk >= m_rowBytes)
-                    break;
+                    firstColumns[k] = sortedRun(w, k);
+                MedianRun(a, firstColumns, m_bpp, target + margin, end - margin);
+                continue;
             }
-            const int h = HeldIndex(s, e, y);
-            std::uint8_t* target = h >= 0 ? held + std::size_t(h) * run : Row(y);
             for (int x0 = margin;; x0 += kChunk) {
                 const int x = std::min(x0, end - kChunk);
-                if (m_median) {
-                    const std::uint8_t* firstColumns[kMaxVectorWindow];
-                    for (int k = 0; k < a; ++k)
-                        firstColumns[k] = sorted + std::size_t(k) * run + std::size_t(x - margin);
-                    MedianRun(a, firstColumns, m_bpp, target + x);
-                    if (x + kChunk >= end)
-                        break;
-                    continue;
-                }
                 for (int c = 0; c < a; ++c)
                     for (int k = 0; k < a; ++k)
-                        windowIn[c * a + k] = sorted + std::size_t(k) * run + std::size_t(x - margin + c * m_bpp);
+                        windowIn[c * a + k] = sortedRun(w, k) + std::size_t(x - margin + c * m_bpp);
                 windowOut[std::size_t(window.outputs[0])] = target + x;
                 RunNetwork(window, windowIn, windowOut.data(), scratch);
                 if (x + kChunk >= end)

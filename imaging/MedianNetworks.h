@@ -1,7 +1,9 @@
 #pragma once
-// Straight-line median networks over vectors of bytes, for the rank filter's vector
-// path (internal to the pixel library). Each picks the median of a window whose
-// columns are already sorted: load(c, k) gives element k (ascending) of column c.
+// Straight-line networks over vectors of bytes, for the rank filter's vector path
+// (internal to the pixel library). The SelectMedian ones pick the median of a
+// window whose columns are already sorted: load(c, k) gives element k (ascending)
+// of column c. The SortColumn ones sort the columns; they are Batcher's odd-even
+// merge sorts, padded and pruned the same way.
 //
 // The 5 x 5 and 7 x 7 networks are Batcher's odd-even merges of the sorted columns,
 // padded to a power of two with "larger than anything" values, pruned to the
@@ -638,6 +640,110 @@ template <typename V, typename Load>
     const V v555 = Min(v539, v504);
     const V v590 = Max(v555, v460);
     return v590;
+}
+
+// Sorts the 3 values load(0) .. load(2) into store(0, smallest) .. store(2, largest).
+template <typename V, typename Load, typename Store>
+[[gnu::always_inline]] inline void SortColumn3(Load load, Store store)
+{
+    const V r0 = load(0);
+    const V r1 = load(1);
+    const V v3 = Min(r0, r1);
+    const V v4 = Max(r0, r1);
+    const V r2 = load(2);
+    const V v5 = Min(v3, r2);
+    const V v6 = Max(v3, r2);
+    const V v7 = Min(v4, v6);
+    const V v8 = Max(v4, v6);
+    store(0, v5);
+    store(1, v7);
+    store(2, v8);
+}
+
+// Sorts the 5 values load(0) .. load(4) into store(0, smallest) .. store(4, largest).
+template <typename V, typename Load, typename Store>
+[[gnu::always_inline]] inline void SortColumn5(Load load, Store store)
+{
+    const V r0 = load(0);
+    const V r1 = load(1);
+    const V v5 = Min(r0, r1);
+    const V v6 = Max(r0, r1);
+    const V r2 = load(2);
+    const V r3 = load(3);
+    const V v7 = Min(r2, r3);
+    const V v8 = Max(r2, r3);
+    const V v9 = Min(v5, v7);
+    const V v10 = Max(v5, v7);
+    const V v11 = Min(v6, v8);
+    const V v12 = Max(v6, v8);
+    const V v13 = Min(v11, v10);
+    const V v14 = Max(v11, v10);
+    const V r4 = load(4);
+    const V v15 = Min(v9, r4);
+    const V v16 = Max(v9, r4);
+    const V v17 = Min(v14, v16);
+    const V v18 = Max(v14, v16);
+    const V v19 = Min(v13, v17);
+    const V v20 = Max(v13, v17);
+    const V v21 = Min(v12, v18);
+    const V v22 = Max(v12, v18);
+    store(0, v15);
+    store(1, v19);
+    store(2, v20);
+    store(3, v21);
+    store(4, v22);
+}
+
+// Sorts the 7 values load(0) .. load(6) into store(0, smallest) .. store(6, largest).
+template <typename V, typename Load, typename Store>
+[[gnu::always_inline]] inline void SortColumn7(Load load, Store store)
+{
+    const V r0 = load(0);
+    const V r1 = load(1);
+    const V v7 = Min(r0, r1);
+    const V v8 = Max(r0, r1);
+    const V r2 = load(2);
+    const V r3 = load(3);
+    const V v9 = Min(r2, r3);
+    const V v10 = Max(r2, r3);
+    const V v11 = Min(v7, v9);
+    const V v12 = Max(v7, v9);
+    const V v13 = Min(v8, v10);
+    const V v14 = Max(v8, v10);
+    const V v15 = Min(v13, v12);
+    const V v16 = Max(v13, v12);
+    const V r4 = load(4);
+    const V r5 = load(5);
+    const V v17 = Min(r4, r5);
+    const V v18 = Max(r4, r5);
+    const V r6 = load(6);
+    const V v19 = Min(v17, r6);
+    const V v20 = Max(v17, r6);
+    const V v21 = Min(v18, v20);
+    const V v22 = Max(v18, v20);
+    const V v23 = Min(v11, v19);
+    const V v24 = Max(v11, v19);
+    const V v25 = Min(v16, v22);
+    const V v26 = Max(v16, v22);
+    const V v27 = Min(v25, v24);
+    const V v28 = Max(v25, v24);
+    const V v29 = Min(v15, v21);
+    const V v30 = Max(v15, v21);
+    const V v31 = Min(v14, v30);
+    const V v32 = Max(v14, v30);
+    const V v33 = Min(v29, v27);
+    const V v34 = Max(v29, v27);
+    const V v35 = Min(v31, v28);
+    const V v36 = Max(v31, v28);
+    const V v37 = Min(v32, v26);
+    const V v38 = Max(v32, v26);
+    store(0, v23);
+    store(1, v33);
+    store(2, v34);
+    store(3, v35);
+    store(4, v36);
+    store(5, v37);
+    store(6, v38);
 }
 
 } // namespace imaging_detail

@@ -5,8 +5,10 @@
 // erosion with a 5 x 5 square (cv::dilate / cv::erode).
 //
 //   cmake --build build --target neighbourhood_filters
-//   taskset -c 0-3 build/bin/neighbourhood_filters [rounds]
+//   taskset -c 0-3 build/bin/neighbourhood_filters [rounds [operation]]
 //
+// An operation (e.g. "median 3x3") limits the run to the rows whose name starts
+// with it.
 // Both sides use the cores of the process's affinity mask (taskset), no more. The
 // rounds alternate between ours and OpenCV; the figures are the medians of the
 // rounds, in milliseconds, with the best round beside. Ours works in place, so every
@@ -125,6 +127,7 @@ struct Row
 int main(int argc, char** argv)
 {
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
+    const std::string only = argc > 2 ? argv[2] : "";
     const int cores = AllowedCores();
     cv::setNumThreads(cores);
 
@@ -176,6 +179,8 @@ int main(int argc, char** argv)
         const std::size_t blockBytes = DibBlockSize(picture);
         const cv::Mat source = View(picture);
         for (const Row& row : rows) {
+            if (row.name.rfind(only, 0) != 0)
+                continue;
             DibHandle work(DibAllocate(blockBytes));
             cv::Mat theirs(source.size(), source.type());
             std::vector<double> oursTimes, peerTimes;
@@ -196,7 +201,7 @@ int main(int argc, char** argv)
                         *std::min_element(peerTimes.begin(), peerTimes.end()), ours / peer, d.max, d.mean);
             std::fflush(stdout);
         }
-        if (rgb) {
+        if (rgb && only.empty()) {
             // The plain (histogram) path of the median, for comparison.
             DibRankFilterAllowVectorPath(false);
             DibHandle work(DibAllocate(blockBytes));
