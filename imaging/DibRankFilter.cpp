@@ -214,12 +214,11 @@ public:
                         free.pop_back();
                     }
                 }
+            // Freed after the results have theirs, so that no operation writes
+            // over what it reads.
             for (int v : {op.a, op.b})
-                if (lastUse[std::size_t(v)] == i && net.slot[std::size_t(v)] >= 0 &&
-                    std::find(free.begin(), free.end(), net.slot[std::size_t(v)]) == free.end())
+                if (lastUse[std::size_t(v)] == i && net.slot[std::size_t(v)] >= 0)
                     free.push_back(net.slot[std::size_t(v)]);
-            // A value computed but never read (the unused half of a kept pair has been
-            // dropped above, so this is only a read-less output) keeps its run.
         }
         return net;
     }
