@@ -7,12 +7,16 @@
 // OpenCV chain: inRange on the same levels, connectedComponentsWithStats with
 // 8-connectivity, and each component's number drawn at its centroid with putText.
 //
-//   cmake --build build --target bench_counting && build/bin/bench_counting [repeats]
+//   cmake --build build --target bench_counting
+//   taskset -c 0-3 build/bin/bench_counting [rounds]
 //
-// Each figure is the best of the repeats (default 3). The first recount of a
-// view also starts its segmentation (the library's set-up and the undo copy of
-// the image); it is reported apart as "first". Goal: the recount at most 1.5 times
-// the OpenCV chain.
+// It times the counts a user waits for: the first count of a newly opened picture
+// (which also starts the view's segmentation: the library's set-up and the undo
+// copy of the image) and a recount after the category changed. A recount of an
+// unchanged category is answered from what the engine kept; it is printed apart,
+// named so. The rounds (default 3) alternate between OpenCV and the program, both
+// with the cores of the affinity mask; figures are medians. Goal: at most 1.5
+// times the OpenCV chain.
 
 #include "app/MainFrame.h"
 #include "app/ProcessState.h"
@@ -46,6 +50,9 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <vector>
+
+#include <sched.h>
 
 namespace {
 
@@ -85,6 +92,27 @@ double Milliseconds(const std::function<void()>& work)
     timer.start();
     work();
     return double(timer.nsecsElapsed()) / 1e6;
+}
+
+double Median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+int AllowedCores()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) != 0)
+        return 1;
+    return std::max(1, CPU_COUNT(&set));
+}
+
+double LoadAverage()
+{
+    double load[1] = {0};
+    return getloadavg(load, 1) == 1 ? load[0] : -1;
 }
 
 double Best(int repeats, const std::function<double()>& run)
@@ -137,13 +165,15 @@ int main(int argc, char** argv)
     if (!cv::imwrite(path.toStdString(), picture))
         return 3;
 
-    // The plain chain on the pixels of the file.
+    // The plain chain on the pixels of the file, with the cores the program may use.
+    const int cores = AllowedCores();
+    cv::setNumThreads(cores);
     const cv::Mat pixels = cv::imread(path.toStdString(), cv::IMREAD_COLOR);
     int components = 0;
-    const double opencv = Best(repeats, [&] {
+    const auto openCvRound = [&] {
         cv::Mat canvas = pixels.clone();
         return Milliseconds([&] { components = OpenCvCount(pixels, canvas); });
-    });
+    };
 
     // The program: its main window, the picture opened as the user opens it, the
     // counting dialog on its view with one RGB category.
@@ -157,32 +187,58 @@ int main(int argc, char** argv)
     mainFrame->resize(1600, 1000);
     mainFrame->show();
     SetCountDialogs({&CCountAutoDlg::OpenForView, nullptr});
-    CScopeFrame* frame = theApp.OpenDocumentFile(path);
-    QCoreApplication::processEvents();
-    CScopeView* view = frame ? frame->View() : nullptr;
-    if (!view)
-        return 5;
-    view->RunCommand(ID_PROCESS_COUNT_AUTO);
-    QCoreApplication::processEvents();
-    auto* dialog = dynamic_cast<CCountAutoDlg*>(view->Dialogs().autoCount);
-    if (!dialog)
-        return 6;
-    CountCategory category = NewCountCategory(AppProfile());
-    category.name = QStringLiteral("Discs");
-    category.param.enable = 1;
-    category.param.method = 0;
-    category.param.range = {kRedMin, kRedMax, kGreenMin, kGreenMax, kBlueMin, kBlueMax};
-    view->CountCategories() = {category};
 
+    // A view of a copy of the picture (a new file each time, so that the program
+    // opens a new document) with its counting dialog and the category.
+    int copies = 0;
+    const auto openView = [&](CScopeView*& view, CCountAutoDlg*& dialog) {
+        const QString copy = home.path() + QStringLiteral("/objects-%1.png").arg(++copies);
+        if (!QFile::copy(path, copy))
+            return false;
+        CScopeFrame* frame = theApp.OpenDocumentFile(copy);
+        QCoreApplication::processEvents();
+        view = frame ? frame->View() : nullptr;
+        if (!view)
+            return false;
+        view->RunCommand(ID_PROCESS_COUNT_AUTO);
+        QCoreApplication::processEvents();
+        dialog = dynamic_cast<CCountAutoDlg*>(view->Dialogs().autoCount);
+        if (!dialog)
+            return false;
+        CountCategory category = NewCountCategory(AppProfile());
+        category.name = QStringLiteral("Discs");
+        category.param.enable = 1;
+        category.param.method = 0;
+        category.param.range = {kRedMin, kRedMax, kGreenMin, kGreenMax, kBlueMin, kBlueMax};
+        view->CountCategories() = {category};
+        return true;
+    };
     // From the posted recount to the filled list.
-    const auto recount = [&] {
+    const auto recount = [](CCountAutoDlg* dialog) {
         return Milliseconds([&] {
             QMetaObject::invokeMethod(dialog, &CCountAutoDlg::OnRecount, Qt::QueuedConnection);
             QCoreApplication::sendPostedEvents(dialog);
         });
     };
-    const double first = recount();
-    const double ours = Best(repeats, recount);
+
+    // Rounds alternate: OpenCV; the first count on a newly opened picture; a recount
+    // of that view after its category's lower red level changed (every recount then
+    // has new levels, so nothing is taken from the last count).
+    std::vector<double> openCvTimes, firstTimes, changedTimes;
+    CScopeView* view = nullptr;
+    CCountAutoDlg* dialog = nullptr;
+    for (int round = 0; round < repeats; ++round) {
+        openCvTimes.push_back(openCvRound());
+        if (!openView(view, dialog))
+            return 5;
+        firstTimes.push_back(recount(dialog));
+        view->CountCategories()[0].param.range.rmin = kRedMin + 1 + round % 2;
+        changedTimes.push_back(recount(dialog));
+        view->CountCategories()[0].param.range.rmin = kRedMin;
+        recount(dialog);
+    }
+    // The same category again: the engine answers from what it kept.
+    const double cached = Best(repeats, [&] { return recount(dialog); });
     const double labels = Best(repeats, [&] { return Milliseconds([&] { view->DrawCountLabels(); }); });
     const double list = Best(repeats, [&] {
         return Milliseconds([&] {
@@ -194,13 +250,21 @@ int main(int argc, char** argv)
     const int counted = olvo_segm_result(view->SegmHandle(), nullptr, &objects);
     std::free(objects);
 
-    std::printf("\n%-44s %10s\n", "", "ms");
-    std::printf("%-44s %10.1f  (%d objects)\n", "program: posted recount to filled list", ours, counted);
-    std::printf("%-44s %10.1f\n", "  first recount (starts the segmentation)", first);
-    std::printf("%-44s %10.1f\n", "  labels into the image alone", labels);
-    std::printf("%-44s %10.1f\n", "  result list fill alone", list);
-    std::printf("%-44s %10.1f  (%d components)\n", "OpenCV: inRange, components, putText", opencv, components);
-    std::printf("\nratio program / OpenCV: %.2f (goal at most 1.5)\n", ours / opencv);
+    const double opencv = Median(openCvTimes), first = Median(firstTimes), changed = Median(changedTimes);
+    std::printf("\n%d cores (affinity mask), median of %d alternating rounds, load average %.1f\n", cores, repeats,
+                LoadAverage());
+    std::printf("%-52s %10s %9s\n", "", "ms", "/ OpenCV");
+    std::printf("%-52s %10.1f %9.2f  (%d objects)\n", "program: first count of a new picture", first,
+                first / opencv, counted);
+    std::printf("%-52s %10.1f %9.2f\n", "program: recount after a changed category", changed, changed / opencv);
+    std::printf("%-52s %10.1f %9s\n", "  cached: recount of an unchanged category", cached, "");
+    std::printf("%-52s %10.1f\n", "  labels into the image alone", labels);
+    std::printf("%-52s %10.1f\n", "  result list fill alone", list);
+    std::printf("%-52s %10.1f %9s  (%d components)\n", "OpenCV: inRange, components, putText", opencv, "1.00",
+                components);
+    std::printf("\nobjects: program %d, OpenCV %d (the program fills holes and may drop objects at the border\n"
+                "or below its minimum size). Goal: the first count and the recount at most 1.5 x OpenCV.\n",
+                counted, components);
 
     dialog->close();
     QCoreApplication::processEvents();
