@@ -109,6 +109,14 @@ void RankRows(const RankJob& job, int firstRow, int endRow)
 // runs are chunks of a row, so that the working values of a chunk stay in the
 // first-level cache.
 
+// The loops over byte runs get an AVX2 copy beside the plain one, chosen when the
+// program loads.
+#if defined(__x86_64__) && defined(__GNUC__)
+#define NORVANE_AVX2_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define NORVANE_AVX2_CLONES
+#endif
+
 constexpr int kChunk = 256; // bytes of a row handled at once
 constexpr int kMaxVectorWindow = 7;
 
@@ -297,7 +305,7 @@ __attribute__((always_inline)) inline void MaxRun(const std::uint8_t* __restrict
 
 // Runs a network over kChunk bytes: `in[v]` are the runs of the inputs, `out[v]`
 // where the network's outputs go (indexed by value), `scratch` its scratch runs.
-__attribute__((target_clones("avx2", "default"))) void RunNetwork(const Network& net, const std::uint8_t* const* in,
+NORVANE_AVX2_CLONES void RunNetwork(const Network& net, const std::uint8_t* const* in,
                                                                  std::uint8_t* const* out, std::uint8_t* scratch)
 {
     const auto run = [&](int v) -> std::uint8_t* {
@@ -317,11 +325,13 @@ __attribute__((target_clones("avx2", "default"))) void RunNetwork(const Network&
 }
 
 // 32 bytes at once: one AVX2 register, or two SSE2 ones. Only ever inlined, so the
-// calling convention for such vectors does not matter.
+// calling convention for such vectors does not matter (GCC warns about it, for the
+// rest of the file, as it reports these at its end).
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wpsabi"
+#endif
 typedef std::uint8_t Bytes32 __attribute__((vector_size(32)));
 
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wpsabi"
 [[gnu::always_inline]] inline Bytes32 Min(Bytes32 a, Bytes32 b)
 {
     return a < b ? a : b;
@@ -374,7 +384,7 @@ template <int A>
 
 // Sorts the columns of bytes 0 .. n - 1 of the a rows into the runs sorted[0]
 // (smallest) .. sorted[a - 1] (a = 3, 5 or 7).
-__attribute__((target_clones("avx2", "default"))) void SortColumns(int a, const std::uint8_t* const* rows,
+NORVANE_AVX2_CLONES void SortColumns(int a, const std::uint8_t* const* rows,
                                                                   std::uint8_t* const* sorted, int n)
 {
     switch (a) {
@@ -402,7 +412,7 @@ template <int A>
 
 // The medians of n windows of a sorted columns: sorted[k] is the run of the
 // columns' elements k, starting at the first window's left column.
-__attribute__((target_clones("avx2", "default"))) void MedianRun(int a, const std::uint8_t* const* sorted, int bpp,
+NORVANE_AVX2_CLONES void MedianRun(int a, const std::uint8_t* const* sorted, int bpp,
                                                                 std::uint8_t* out, int n)
 {
     switch (a) {
@@ -411,7 +421,6 @@ __attribute__((target_clones("avx2", "default"))) void MedianRun(int a, const st
     default: MedianRunOf<7>(sorted, bpp, out, n); break;
     }
 }
-#pragma GCC diagnostic pop
 
 // The vector path works in place without a copy of the image. Each slice of rows
 // writes a row once the rows after it no longer need its original, and holds back
