@@ -174,11 +174,18 @@ QByteArray CountPicturePng(const PackedDib* image)
 bool WriteTextWorkbook(const QString& path, const std::vector<QStringList>& rows, QString* error)
 {
     XlsxWriter writer(path);
+    const NumberSeparators separators = NumberSeparators::User();
     int columns = 0;
     for (std::size_t r = 0; r < rows.size(); ++r) {
-        for (int c = 0; c < rows[r].size(); ++c)
-            if (!rows[r][c].isEmpty())
+        for (int c = 0; c < rows[r].size(); ++c) {
+            if (rows[r][c].isEmpty())
+                continue;
+            // The header row and the first column (the names) are text.
+            if (r == 0 || c == 0)
                 writer.WriteText(CellName(c, int(r) + 1), rows[r][c]);
+            else
+                writer.WriteValue(CellName(c, int(r) + 1), rows[r][c], separators);
+        }
         columns = std::max(columns, int(rows[r].size()));
     }
     for (int c = 0; c < columns; ++c)
@@ -194,16 +201,17 @@ bool WriteCountWorkbook(const QString& path, const CountResultModel& model, doub
     for (int c = 0; c < headers.size(); ++c)
         writer.WriteText(CellName(c, 1), headers[c]);
     const std::vector<QStringList> rows = CountExportRows(model, f);
+    const NumberSeparators separators = NumberSeparators::User();
     int sheetRow = 2;
     for (const QStringList& cells : rows) {
         for (int c = 0; c < cells.size(); ++c) {
             if (cells[c].isEmpty())
                 continue;
-            // Per category the count is a number; every other cell is text.
-            if (!model.PerObject() && c == 1)
-                writer.WriteNumber(CellName(c, sheetRow), cells[c].toDouble());
-            else
+            // The category is a name; the values are numbers where they read as ones.
+            if (c == 0)
                 writer.WriteText(CellName(c, sheetRow), cells[c]);
+            else
+                writer.WriteValue(CellName(c, sheetRow), cells[c], separators);
         }
         ++sheetRow;
     }

@@ -36,12 +36,13 @@ QByteArray CountCsvBytes(const CountResultModel& model, double f, bool utf8);
 // image has none.
 QByteArray CountPicturePng(const PackedDib* image);
 
-// Writes the list's workbook: the header row, the rows from row 2 as text (per
-// category, the count as a number), fitted columns, and with an image its picture
+// Writes the list's workbook: the header row, the rows from row 2 (the category
+// as text, the values as numbers where they read as ones), fitted columns, and with an image its picture
 // below the data. False with the reason when the file could not be written.
 bool WriteCountWorkbook(const QString& path, const CountResultModel& model, double f, const PackedDib* image,
                         QString* error);
-// Writes rows of text from A1 on, columns fitted.
+// Writes rows from A1 on, columns fitted: the first row and the first column as
+// text, the other cells as numbers where they read as ones.
 bool WriteTextWorkbook(const QString& path, const std::vector<QStringList>& rows, QString* error);
 
 // Writes a workbook with `write` to a new file in the system's temporary folder

@@ -37,6 +37,10 @@
 
 namespace {
 
+// The built-in columns of names: the object's name and its type.
+constexpr int kNameColumnKind = 1;
+constexpr int kTypeColumnKind = 25;
+
 CsvExportPathChooser g_chooser;
 CsvExportWriteFault g_fault;
 QString g_lastFile;
@@ -368,6 +372,7 @@ void ExportMeasurementsToExcel(std::vector<MeasureRowTable>& tables)
     bool written = false;
     if (!path.isEmpty()) {
         XlsxWriter writer(path);
+        const NumberSeparators separators = NumberSeparators::User();
         const bool calibrated = !tables.empty() && tables.front().calibrated;
         for (std::size_t column = 0; column < exported.size(); ++column)
             writer.WriteText(CellName(int(column), 1), WorkbookTitle(*columns, exported[column], calibrated));
@@ -376,14 +381,20 @@ void ExportMeasurementsToExcel(std::vector<MeasureRowTable>& tables)
             for (const MeasureRow& row : table.rows) {
                 for (std::size_t column = 0; column < exported.size(); ++column) {
                     const QString text = MeasureCellText(row.cells[exported[column]]);
-                    if (!text.isEmpty())
+                    if (text.isEmpty())
+                        continue;
+                    // Names and object types stay text, also when they look like numbers.
+                    const int kind = columns->kind[std::size_t(exported[column])];
+                    if (kind == kNameColumnKind || kind == kTypeColumnKind)
                         writer.WriteText(CellName(int(column), sheetRow), text);
+                    else
+                        writer.WriteValue(CellName(int(column), sheetRow), text, separators);
                 }
                 const QString values = ValueListText(row);
                 if (!values.isEmpty()) {
                     int column = int(exported.size());
                     for (const QString& piece : values.split(QLatin1Char(';')))
-                        writer.WriteText(CellName(column++, sheetRow), piece);
+                        writer.WriteValue(CellName(column++, sheetRow), piece, separators);
                 }
                 ++sheetRow;
             }
@@ -434,7 +445,7 @@ void ExportValuesToWorkbook(const QStringList& values)
     if (!path.isEmpty()) {
         XlsxWriter writer(path);
         for (int row = 0; row < values.size(); ++row)
-            writer.WriteText(CellName(0, row + 1), values[row]);
+            writer.WriteValue(CellName(0, row + 1), values[row]);
         written = writer.Close(&error);
     } else {
         return; // reported

@@ -74,21 +74,23 @@ std::size_t TotalRows(const std::vector<MeasureRowTable>& tables)
     return total;
 }
 
-QStringList ExportedTitles()
+QStringList ExportedTitles(const std::vector<int>& tableSlots)
 {
     QStringList titles;
     const MeasureColumnTable& columns = MeasureColumns();
-    for (int slot : ReportExportedSlots())
+    for (int slot : tableSlots)
         titles << columns.title[std::size_t(slot)];
     return titles;
 }
 
-QStringList ExportedCells(const MeasureRow& row)
+// The built-in columns of names: the object's name and its type. Their texts stay
+// text in a workbook, also when they look like numbers ("001").
+bool IsNameColumn(int slot)
 {
-    QStringList cells;
-    for (int slot : ReportExportedSlots())
-        cells << MeasureCellText(row.cells[slot]);
-    return cells;
+    constexpr int kNameColumnKind = 1;
+    constexpr int kTypeColumnKind = 25;
+    const int kind = MeasureColumns().kind[std::size_t(slot)];
+    return slot != 0 && (kind == kNameColumnKind || kind == kTypeColumnKind);
 }
 
 const MeasureRowTable* FirstTable(const std::vector<MeasureRowTable>& tables)
@@ -111,6 +113,20 @@ std::vector<int> ReportExportedSlots()
         if ((slot == 0 || columns.kind[std::size_t(slot)] != 0) && columns.visible[std::size_t(slot)])
             exportedSlots.push_back(slot);
     return exportedSlots;
+}
+
+std::vector<int> ReportTableSlots(const std::vector<MeasureRowTable>& tables)
+{
+    std::vector<int> tableSlots;
+    for (int slot : ReportExportedSlots()) {
+        bool filled = slot == 0;
+        for (const MeasureRowTable& table : tables)
+            for (const MeasureRow& row : table.rows)
+                filled = filled || row.cells[slot][0] != 0;
+        if (filled)
+            tableSlots.push_back(slot);
+    }
+    return tableSlots;
 }
 
 MarkLookup TextPlaceholderLookup(const MeasureRowTable* firstTable)
@@ -293,19 +309,21 @@ void PlaceExcelPictures(XlsxDocument& document, const std::vector<PackedDib*>& i
     PlacePictures(document, images);
 }
 
-void FillWordTableRow(DocxDocument& document, int table, int row, int first, int last, const MeasureRow& values)
+void FillWordTableRow(DocxDocument& document, int table, int row, int first, int last, const MeasureRow& values,
+                      const std::vector<int>& tableSlots)
 {
     int column = first;
-    for (const QString& text : ExportedCells(values)) {
+    for (int slot : tableSlots) {
         if (column > last)
             break;
-        document.SetCellText(table, row, column++, text);
+        document.SetCellText(table, row, column++, MeasureCellText(values.cells[slot]));
     }
 }
 
 void FillWordTables(DocxDocument& document, const std::vector<MeasureRowTable>& tables)
 {
-    const int exported = int(ReportExportedSlots().size());
+    const std::vector<int> tableSlots = ReportTableSlots(tables);
+    const int exported = int(tableSlots.size());
     const std::size_t total = TotalRows(tables);
     for (int t = 1; t <= document.TableCount(); ++t) {
         int columns = document.ColumnCount(t);
@@ -328,7 +346,7 @@ void FillWordTables(DocxDocument& document, const std::vector<MeasureRowTable>& 
                     for (std::size_t i = 1; i < rows.size(); ++i)
                         document.InsertRowBefore(t, n);
                     for (std::size_t i = 0; i < rows.size(); ++i)
-                        FillWordTableRow(document, t, n + int(i), k, columns, *rows[i]);
+                        FillWordTableRow(document, t, n + int(i), k, columns, *rows[i], tableSlots);
                 };
                 bool matched = false;
                 if (*text == QLatin1String("{{MT}}")) {
@@ -356,13 +374,14 @@ void FillWordTables(DocxDocument& document, const std::vector<MeasureRowTable>& 
                         && r <= qint64(tables[std::size_t(index - 1)].rows.size())) {
                         matched = true;
                         makeRoom();
-                        FillWordTableRow(document, t, n, k, columns, tables[std::size_t(index - 1)].rows[std::size_t(r - 1)]);
+                        FillWordTableRow(document, t, n, k, columns, tables[std::size_t(index - 1)].rows[std::size_t(r - 1)],
+                                         tableSlots);
                     }
                 } else if (*text == QLatin1String("{{MH}}")) {
                     matched = true;
                     makeRoom();
                     int column = k;
-                    for (const QString& title : ExportedTitles()) {
+                    for (const QString& title : ExportedTitles(tableSlots)) {
                         if (column > columns)
                             break;
                         document.SetCellText(t, n, column++, title);
@@ -375,11 +394,17 @@ void FillWordTables(DocxDocument& document, const std::vector<MeasureRowTable>& 
     }
 }
 
-void FillExcelRow(XlsxDocument& document, int firstColumn, int row, const MeasureRow& values)
+void FillExcelRow(XlsxDocument& document, int firstColumn, int row, const MeasureRow& values,
+                  const std::vector<int>& tableSlots)
 {
     int column = firstColumn;
-    for (const QString& text : ExportedCells(values))
-        document.SetCellText(CellName(column++, row), text);
+    for (int slot : tableSlots) {
+        const QString text = MeasureCellText(values.cells[slot]);
+        if (IsNameColumn(slot))
+            document.SetCellText(CellName(column++, row), text);
+        else
+            document.SetCellValue(CellName(column++, row), text);
+    }
 }
 
 void InsertExcelRowsLike(XlsxDocument& document, int row, int count)
@@ -394,6 +419,7 @@ void FillExcelSheet(XlsxDocument& document, const std::vector<MeasureRowTable>& 
     constexpr int kLastRow = 128;
     constexpr int kColumns = 26;
     const std::size_t total = TotalRows(tables);
+    const std::vector<int> tableSlots = ReportTableSlots(tables);
     for (int row = kLastRow; row >= 1; --row) {
         for (int column = 0; column < kColumns; ++column) {
             const std::optional<QString> text = document.CellText(CellName(column, row));
@@ -401,7 +427,7 @@ void FillExcelSheet(XlsxDocument& document, const std::vector<MeasureRowTable>& 
                 continue;
             if (*text == QLatin1String("{{MH}}")) {
                 int target = column;
-                for (const QString& title : ExportedTitles())
+                for (const QString& title : ExportedTitles(tableSlots))
                     document.SetCellText(CellName(target++, row), title);
                 continue;
             }
@@ -409,7 +435,7 @@ void FillExcelSheet(XlsxDocument& document, const std::vector<MeasureRowTable>& 
                 const qint64 t = (*cell)[0];
                 const qint64 r = (*cell)[1];
                 if (t >= 1 && t <= qint64(tables.size()) && r >= 1 && r <= qint64(tables[std::size_t(t - 1)].rows.size())) {
-                    FillExcelRow(document, column, row, tables[std::size_t(t - 1)].rows[std::size_t(r - 1)]);
+                    FillExcelRow(document, column, row, tables[std::size_t(t - 1)].rows[std::size_t(r - 1)], tableSlots);
                     break;
                 }
             }
@@ -419,7 +445,7 @@ void FillExcelSheet(XlsxDocument& document, const std::vector<MeasureRowTable>& 
                     const std::vector<MeasureRow>& rows = tables[std::size_t(t - 1)].rows;
                     InsertExcelRowsLike(document, row, int(rows.size()));
                     for (std::size_t i = 0; i < rows.size(); ++i)
-                        FillExcelRow(document, column, row + int(i), rows[i]);
+                        FillExcelRow(document, column, row + int(i), rows[i], tableSlots);
                     break;
                 }
             }
@@ -428,7 +454,7 @@ void FillExcelSheet(XlsxDocument& document, const std::vector<MeasureRowTable>& 
                 int target = row;
                 for (const MeasureRowTable& table : tables)
                     for (const MeasureRow& values : table.rows)
-                        FillExcelRow(document, column, target++, values);
+                        FillExcelRow(document, column, target++, values, tableSlots);
             }
         }
     }

@@ -32,6 +32,10 @@ ReportClock SetReportClock(ReportClock clock);
 // The slots of the live column table that reports export, in slot order: in use
 // (slot 0, or a kind) and shown.
 std::vector<int> ReportExportedSlots();
+// The slots that the table marks ("{{MT}}", "{{MH}}" and the rows) fill: the
+// exported ones less those with no value in any row of the tables, which would
+// only take room. The numbered cell marks keep counting every exported slot.
+std::vector<int> ReportTableSlots(const std::vector<MeasureRowTable>& tables);
 
 // The date, time and unit marks, "{{YYYY}}" to "{{au}}". The length unit is the
 // current one when the first table is calibrated, else the pixel.
@@ -74,15 +78,17 @@ void PlaceExcelPictures(XlsxDocument& document, const std::vector<PackedDib*>& i
 // The table marks of a Word document: every table's rows bottom-up, each row's
 // cells left to right; the first mark found in a row ends that row.
 void FillWordTables(DocxDocument& document, const std::vector<MeasureRowTable>& tables);
-// Writes the exported columns of a measurement row into the table row from column
+// Writes the columns `tableSlots` of a measurement row into the table row from column
 // `first` to `last`.
-void FillWordTableRow(DocxDocument& document, int table, int row, int first, int last, const MeasureRow& values);
+void FillWordTableRow(DocxDocument& document, int table, int row, int first, int last, const MeasureRow& values,
+                      const std::vector<int>& tableSlots);
 
 // The marks of the first sheet, A1 to Z128, rows bottom-up.
 void FillExcelSheet(XlsxDocument& document, const std::vector<MeasureRowTable>& tables);
-// Writes the exported columns of a measurement row from column `firstColumn`
-// (0-based) on.
-void FillExcelRow(XlsxDocument& document, int firstColumn, int row, const MeasureRow& values);
+// Writes the columns `tableSlots` of a measurement row from column `firstColumn`
+// (0-based) on: names as text, values as numbers where they read as ones.
+void FillExcelRow(XlsxDocument& document, int firstColumn, int row, const MeasureRow& values,
+                  const std::vector<int>& tableSlots);
 // Makes `count` rows from `row` down carry that row's formats, pushing the rows
 // below down; nothing for a count below 2.
 void InsertExcelRowsLike(XlsxDocument& document, int row, int count);

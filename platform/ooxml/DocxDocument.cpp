@@ -89,7 +89,14 @@ int ReplaceInParagraph(const pugi::xml_node& paragraph, const MarkLookup& lookup
         if (close < 0)
             break;
         const QString mark = whole.mid(open, close + 2 - open);
-        if (std::optional<QString> text = lookup(mark)) {
+        // A mark is a whole word: touching a letter or a digit, it is part of
+        // some other text and stays.
+        const auto isWordCharacter = [&](qsizetype at) {
+            return at >= 0 && at < whole.size() && whole[at].isLetterOrNumber();
+        };
+        const bool wholeWord = !isWordCharacter(open - 1) && !isWordCharacter(close + 2);
+        std::optional<QString> text = wholeWord ? lookup(mark) : std::nullopt;
+        if (text) {
             matches.push_back({open, mark.size(), *text});
             from = close + 2;
         } else {

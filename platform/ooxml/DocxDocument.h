@@ -46,7 +46,9 @@ public:
 
     // Replaces every mark "{{...}}" that the lookup knows, in the body, the headers
     // and the footers, also when a mark is split over several runs of a paragraph.
-    // Marks are matched with their exact characters. Returns the number replaced.
+    // Marks are matched with their exact characters and as whole words: a mark
+    // that touches a letter or a digit on either side stays. Returns the number
+    // replaced.
     int ReplaceMarks(const MarkLookup& lookup);
 
     // The text of body, headers and footers: paragraphs ended by '\n' (tests and

@@ -79,6 +79,31 @@ bool XlsxWriter::WriteNumber(const QString& cellName, double value)
     return true;
 }
 
+bool XlsxWriter::WriteValue(const QString& cellName, const QString& text, const NumberSeparators& separators)
+{
+    if (text.isEmpty())
+        return true;
+    const std::optional<CellNumber> number = ReadCellNumber(text, separators);
+    if (!number)
+        return WriteText(cellName, text);
+    int column = 0;
+    int row = 0;
+    if (!m_sheet || !ParseCellName(cellName, column, row) || column >= kMaxColumns || row > kMaxRows)
+        return false;
+    lxw_format*& format = m_formats[number->format];
+    if (!format) {
+        format = workbook_add_format(m_book);
+        if (!format)
+            return false;
+        format_set_num_format(format, number->format.toUtf8().constData());
+    }
+    if (worksheet_write_number(m_sheet, lxw_row_t(row - 1), lxw_col_t(column), number->value, format) != LXW_NO_ERROR)
+        return false;
+    int& longest = m_longest[column];
+    longest = std::max(longest, int(text.size()));
+    return true;
+}
+
 bool XlsxWriter::InsertPng(const QString& cellName, const QByteArray& png, double scale)
 {
     int column = 0;

@@ -1,7 +1,9 @@
 #pragma once
-// A new workbook of one sheet: text into cells by name, column widths, and widths
+// A new workbook of one sheet: text and numbers into cells by name, column widths, and widths
 // fitted to the texts written. Nothing reaches the target file until Close, which
 // writes a temporary file and renames it into place.
+
+#include "platform/ooxml/CellNumber.h"
 
 #include <QByteArray>
 #include <QString>
@@ -11,6 +13,7 @@
 
 struct lxw_workbook;
 struct lxw_worksheet;
+struct lxw_format;
 
 class XlsxWriter
 {
@@ -27,6 +30,11 @@ public:
     bool WriteText(const QString& cellName, const QString& text);
     // Writes a number to the cell named; false when the name is not accepted.
     bool WriteNumber(const QString& cellName, double value);
+    // Writes a value as a spreadsheet would hold it typed in: a number shown with
+    // the decimals of the text when it reads as one (ReadCellNumber), else the
+    // text. An empty text leaves the cell empty.
+    bool WriteValue(const QString& cellName, const QString& text,
+                    const NumberSeparators& separators = NumberSeparators::User());
     // Places a PNG picture with its top left corner in the cell named, scaled
     // (1 = its pixels at 96 dpi), its aspect kept; false when the cell or the
     // picture is not accepted.
@@ -48,6 +56,8 @@ private:
     lxw_workbook* m_book = nullptr;
     lxw_worksheet* m_sheet = nullptr;
     std::map<int, int> m_longest;
+    // One format per number format code, made on first use.
+    std::map<QString, lxw_format*> m_formats;
     // The pictures' bytes, which the library reads only when the book is closed.
     std::vector<QByteArray> m_pictures;
     QString m_error;

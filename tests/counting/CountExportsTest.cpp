@@ -12,6 +12,9 @@
 #include "platform/ooxml/XlsxReader.h"
 #include "ui/Texts.h"
 
+#include "tests/support/OfficeSuite.h"
+#include "tests/support/SkipOrFail.h"
+
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -240,10 +243,11 @@ TEST_F(CountWorkbookTest, ObjectsWithThePictureBelowTheData)
     for (int c = 0; c < headers.size(); ++c)
         EXPECT_EQ(reader.Cell(QString(QChar('A' + c)) + "1"), headers[c]);
     EXPECT_EQ(reader.Cell("B2"), QStringLiteral("(10.00, 20.00)"));
-    EXPECT_EQ(reader.Cell("C2"), QStringLiteral("3.00"));
+    // The values are numbers; their format keeps the list's two decimals.
+    EXPECT_EQ(reader.Cell("C2"), QStringLiteral("3"));
     EXPECT_EQ(reader.Cell("F2"), QString()) << "no counted area: the share stays empty";
-    EXPECT_EQ(reader.Cell("G2"), QStringLiteral("50.00")) << "the columns do not shift";
-    EXPECT_EQ(reader.Cell("G3"), QStringLiteral("40.00"));
+    EXPECT_EQ(reader.Cell("G2"), QStringLiteral("50")) << "the columns do not shift";
+    EXPECT_EQ(reader.Cell("G3"), QStringLiteral("40"));
 
     OoxmlPackage package;
     ASSERT_TRUE(package.Open(Path("objects.xlsx")));
@@ -283,7 +287,7 @@ TEST_F(CountWorkbookTest, CategoriesCountAsNumbers)
     OoxmlPackage package;
     ASSERT_TRUE(package.Open(Path("categories.xlsx")));
     const QByteArray sheet = package.ReadPart(QStringLiteral("xl/worksheets/sheet1.xml")).value_or(QByteArray());
-    EXPECT_TRUE(sheet.contains("<c r=\"B2\"><v>1</v></c>")) << sheet.constData();
+    EXPECT_TRUE(sheet.contains("<c r=\"B2\" s=\"1\"><v>1</v></c>")) << sheet.constData();
     XlsxReader reader;
     ASSERT_TRUE(reader.Open(Path("categories.xlsx")));
     EXPECT_EQ(reader.Cell("A3"), QStringLiteral("N"));
@@ -302,20 +306,23 @@ TEST_F(CountWorkbookTest, ManualTableReadsTheSameInLibreOffice)
     XlsxReader reader;
     ASSERT_TRUE(reader.Open(Path("manual.xlsx")));
     EXPECT_EQ(reader.Cell("A4"), Text(u"ids_total"));
-    EXPECT_EQ(reader.Cell("C4"), QStringLiteral("100%"));
-    EXPECT_EQ(reader.Cell("C2"), QStringLiteral("25.00%"));
+    // Shares are numbers shown as percentages (LibreOffice shows them below).
+    EXPECT_EQ(reader.Cell("C4"), QStringLiteral("1"));
+    EXPECT_EQ(reader.Cell("C2"), QStringLiteral("0.25"));
 
-    const QString office = QStandardPaths::findExecutable(QStringLiteral("soffice"));
-    if (office.isEmpty())
-        GTEST_SKIP() << "LibreOffice is not installed";
-    const QString profile = QUrl::fromLocalFile(m_dir.filePath(QStringLiteral("profile"))).toString();
-    QProcess convert;
-    convert.start(office, {"-env:UserInstallation=" + profile, "--headless", "--convert-to", "csv", "--outdir",
-                           m_dir.path(), Path("manual.xlsx")});
-    ASSERT_TRUE(convert.waitForFinished(180000));
-    QFile csv(Path("manual.csv"));
-    ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
-    const QString text = QString::fromUtf8(csv.readAll());
-    EXPECT_TRUE(text.contains(QStringLiteral("a,1,25.00%"))) << qPrintable(text);
-    EXPECT_TRUE(text.contains(Text(u"ids_total") + QStringLiteral(",4,100%"))) << qPrintable(text);
+    if (norvane_test::OfficeProgram().isEmpty())
+        SkipOrFailWithoutTool("LibreOffice is not installed");
+    // The names are text, the counts and shares numbers shown as the list shows them.
+    ASSERT_TRUE(norvane_test::ConvertWithOffice({Path("manual.xlsx")}, QStringLiteral("html"), m_dir.path()));
+    QFile html(Path("manual.html"));
+    ASSERT_TRUE(html.open(QIODevice::ReadOnly));
+    const std::vector<norvane_test::OfficeSheet> sheets = norvane_test::ReadOfficeSheets(QString::fromUtf8(html.readAll()));
+    ASSERT_EQ(sheets.size(), 1u);
+    const norvane_test::OfficeSheet& rows = sheets.front();
+    // (A header of empty texts is left out of the sheet's used area.)
+    ASSERT_GE(rows.size(), 3u);
+    using Cell = norvane_test::OfficeCell;
+    EXPECT_EQ(rows[rows.size() - 3],
+              (std::vector<Cell>{{QStringLiteral("a"), false}, {QStringLiteral("1"), true}, {QStringLiteral("25.00%"), true}}));
+    EXPECT_EQ(rows.back(), (std::vector<Cell>{{Text(u"ids_total"), false}, {QStringLiteral("4"), true}, {QStringLiteral("100%"), true}}));
 }

@@ -1,8 +1,10 @@
 #include "platform/ShellOpen.h"
+#include "platform/ooxml/CellNumber.h"
 #include "platform/ooxml/ColumnName.h"
 #include "platform/ooxml/OoxmlPackage.h"
 #include "platform/ooxml/OpenWithDesktop.h"
 #include "platform/ooxml/XlsxReader.h"
+#include "platform/ooxml/XlsxDocument.h"
 #include "platform/ooxml/XlsxWriter.h"
 
 #include <QDir>
@@ -10,6 +12,8 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 TEST(ColumnNameTest, NamesFollowTheSpreadsheetSequence)
 {
@@ -57,6 +61,109 @@ TEST(XlsxTest, WrittenCellsReadBackAndNothingReachesTheTargetBeforeClose)
     EXPECT_EQ(reader.Cell(QStringLiteral("AA7")), QStringLiteral("<b>&\""));
     EXPECT_EQ(reader.Cell(QStringLiteral("B2")), longText);
     EXPECT_EQ(reader.Cells().size(), 3);
+}
+
+// What a spreadsheet would hold typed in, under a decimal point with a comma for
+// thousands, and under a decimal comma with a point for thousands.
+TEST(CellNumberTest, NumbersAreReadUnderTheUsersSeparatorsAndKeepTheirDecimals)
+{
+    const NumberSeparators point{u'.', u','};
+    const NumberSeparators comma{u',', u'.'};
+    const struct
+    {
+        const char* text;
+        bool decimalComma;
+        double value; // NaN: stays text
+        const char* format;
+    } cases[] = {
+        {"12.50", false, 12.5, "0.00"},      {"3", false, 3, "0"},
+        {"-0.125", false, -0.125, "0.000"},  {"1,234", false, 1234, "#,##0"},
+        {"1,234.5", false, 1234.5, "#,##0.0"}, {"3,25", false, NAN, ""},
+        {"3,25", true, 3.25, "0.00"},        {"1,234", true, 1.234, "0.000"},
+        {"1.234,5", true, 1234.5, "#,##0.0"}, {"12.50", true, 12.5, "0.00"},
+        // The program writes its values with a point: never read as thousands.
+        {"1.234", true, 1.234, "0.000"},     {"25.00%", false, 0.25, "0.00%"},
+        {"100%", false, 1, "0%"},            {"1.5E-05", false, 1.5e-05, "0.0E+00"},
+        {"001", false, NAN, ""},             {"0", false, 0, "0"},
+        {"0.5", false, 0.5, "0.0"},          {"1,23,456", false, NAN, ""},
+        {"12.", false, NAN, ""},             {"2026-12-13", false, NAN, ""},
+        {"12:30", false, NAN, ""},           {"n0", false, NAN, ""},
+        {"", false, NAN, ""},                {" 5 ", false, 5, "0"},
+        {"5 mm", false, NAN, ""},            {"- 5", false, NAN, ""},
+        {"inf", false, NAN, ""},             {"1e999", false, NAN, ""},
+    };
+    for (const auto& c : cases) {
+        const std::optional<CellNumber> number = ReadCellNumber(QString::fromLatin1(c.text), c.decimalComma ? comma : point);
+        SCOPED_TRACE(std::string(c.text) + (c.decimalComma ? " (decimal comma)" : ""));
+        if (std::isnan(c.value)) {
+            EXPECT_FALSE(number.has_value());
+            continue;
+        }
+        ASSERT_TRUE(number.has_value());
+        EXPECT_DOUBLE_EQ(number->value, c.value);
+        EXPECT_EQ(number->format, QString::fromLatin1(c.format));
+    }
+    EXPECT_EQ(FormulaNumberText(0.1), QStringLiteral("0.1"));
+    EXPECT_EQ(FormulaNumberText(1234.5), QStringLiteral("1234.5"));
+}
+
+// Numbers go in as numbers with a format that shows them as written; texts and
+// names as text; an empty value leaves the cell empty.
+TEST(XlsxTest, ValuesThatReadAsNumbersAreWrittenAsNumbers)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("values.xlsx"));
+    {
+        XlsxWriter writer(path);
+        const NumberSeparators point{u'.', u','};
+        EXPECT_TRUE(writer.WriteValue(QStringLiteral("A1"), QStringLiteral("12.50"), point));
+        EXPECT_TRUE(writer.WriteValue(QStringLiteral("A2"), QStringLiteral("7.25"), point));
+        EXPECT_TRUE(writer.WriteValue(QStringLiteral("A3"), QStringLiteral("001"), point));
+        EXPECT_TRUE(writer.WriteValue(QStringLiteral("A4"), QString(), point));
+        EXPECT_TRUE(writer.WriteValue(QStringLiteral("A5"), QStringLiteral("1.5 mm"), point));
+        EXPECT_FALSE(writer.WriteValue(QStringLiteral("1A"), QStringLiteral("1"), point));
+        ASSERT_TRUE(writer.Close());
+    }
+    OoxmlPackage package;
+    ASSERT_TRUE(package.Open(path));
+    const QByteArray sheet = *package.ReadPart(QStringLiteral("xl/worksheets/sheet1.xml"));
+    EXPECT_TRUE(sheet.contains("<c r=\"A1\" s=\"1\"><v>12.5</v></c><"))
+        << sheet.constData();
+    EXPECT_TRUE(sheet.contains("<c r=\"A2\" s=\"1\"><v>7.25</v></c>")) << "one format for the same decimals";
+    EXPECT_TRUE(sheet.contains("<c r=\"A3\" t=\"s\">"));
+    EXPECT_FALSE(sheet.contains("r=\"A4\""));
+    EXPECT_TRUE(sheet.contains("<c r=\"A5\" t=\"s\">"));
+    const QByteArray styles = *package.ReadPart(QStringLiteral("xl/styles.xml"));
+    EXPECT_TRUE(styles.contains("formatCode=\"0.00\"")) << styles.constData();
+}
+
+// References move as the spreadsheet moves them when rows are inserted; the sheet
+// a reference names decides whether it moves.
+TEST(XlsxTest, FormulaReferencesFollowInsertedRows)
+{
+    const struct
+    {
+        const char* in;
+        const char* sheet;
+        bool unqualifiedIsSheet;
+        const char* out;
+    } cases[] = {
+        {"SUM(C20:C21)", "", true, "SUM(C29:C30)"},
+        {"One!$C$20:$C$21", "One", false, "One!$C$29:$C$30"},
+        {"'My data'!A5+A5", "My data", false, "'My data'!A14+A5"},
+        {"'It''s'!A5", "It's", false, "'It''s'!A14"},
+        {"Two!A5+One!A5", "One", true, "Two!A5+One!A14"},
+        {"one!$4:$6", "One", false, "one!$13:$15"},
+        {"\"A5\"&A5", "", true, "\"A5\"&A14"},
+        {"LOG10(A5)+ATAN2(A1,A2)", "", true, "LOG10(A14)+ATAN2(A1,A2)"},
+        {"A1048570", "", true, "#REF!"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ShiftFormulaRows(QString::fromLatin1(c.in), 4, 9, QString::fromUtf8(c.sheet), c.unqualifiedIsSheet),
+                  QString::fromLatin1(c.out))
+            << c.in;
+    // A shared formula as it reads in another cell: relative parts move, "$" parts stay.
+    EXPECT_EQ(OffsetFormula(QStringLiteral("B2*$C$1+C$2+$D3"), 3, 1), QStringLiteral("C5*$C$1+D$2+$D6"));
 }
 
 TEST(XlsxTest, FittedWidthGrowsWithTheTextAndIsCapped)

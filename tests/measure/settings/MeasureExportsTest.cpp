@@ -17,8 +17,11 @@
 #include "platform/KnownFolders.h"
 #include "platform/ProfileStore.h"
 #include "platform/ShellOpen.h"
+#include "platform/ooxml/OoxmlPackage.h"
 #include "platform/ooxml/OpenWithDesktop.h"
 #include "platform/ooxml/XlsxReader.h"
+#include "tests/support/OfficeSuite.h"
+#include "tests/support/SkipOrFail.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <QDateTime>
@@ -340,8 +343,9 @@ TEST_F(WorkbookExportTest, CellsReadBackWithUnitsValueListsAndNoRowNumbers)
         {"C2", QStringLiteral("1.5")},
         {"AA2", QStringLiteral("v28")},
         {"AB2", QStringLiteral("1")},
-        {"AC2", QStringLiteral(" 2")},
-        {"AD2", QStringLiteral(" 3")},
+        // The value list's pieces are numbers, the spaces after ";" dropped.
+        {"AC2", QStringLiteral("2")},
+        {"AD2", QStringLiteral("3")},
         {"A3", QStringLiteral("n1")},
         {"B3", QString()},
         {"C3", QStringLiteral("1.5")},
@@ -441,27 +445,54 @@ TEST_F(MeasureExportsTest, ExportsOlderThanTheGraceGoAtExitAndYoungerOnesStay)
     EXPECT_FALSE(QFileInfo::exists(ProductTempFolder()));
 }
 
+// LibreOffice, an independent reader, finds numbers where the values are and text
+// where the names are, and sums the exported lengths and the value list.
 TEST_F(WorkbookExportTest, LibreOfficeReadsTheSameCells)
 {
-    const QString office = QStandardPaths::findExecutable(QStringLiteral("soffice"));
-    if (office.isEmpty())
-        GTEST_SKIP() << "LibreOffice is not installed";
+    if (norvane_test::OfficeProgram().isEmpty())
+        SkipOrFailWithoutTool("LibreOffice is not installed");
+    SetMeasureCell(m_tables[0].rows[1].cells[3], QStringLiteral("2.25"));
     ExportMeasurementsToExcel(m_tables);
     ASSERT_EQ(m_opened.size(), 1);
-    QTemporaryDir profile;
-    QProcess process;
-    process.start(office, {QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(profile.path()).toString(),
-                           QStringLiteral("--headless"), QStringLiteral("--convert-to"),
-                           QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76"), QStringLiteral("--outdir"),
-                           m_dir.path(), m_opened.front()});
-    ASSERT_TRUE(process.waitForFinished(120000));
-    const QString csv = QString::fromUtf8(
-        ReadAll(QDir(m_dir.path()).filePath(QFileInfo(m_opened.front()).completeBaseName() + QStringLiteral(".csv"))));
-    const QStringList lines = csv.split(QLatin1Char('\n'));
-    ASSERT_GE(lines.size(), 3);
-    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("Name,Angle(")));
-    EXPECT_TRUE(lines[1].startsWith(QStringLiteral("n0,45,1.5,v5")));
-    EXPECT_TRUE(lines[2].startsWith(QStringLiteral("n1,,1.5,v5")));
+    // A copy with sums under the lengths and the value list, as a user adds them.
+    const QString summed = QDir(m_dir.path()).filePath(QStringLiteral("summed.xlsx"));
+    {
+        OoxmlPackage package;
+        ASSERT_TRUE(package.Open(m_opened.front()));
+        QByteArray sheet = *package.ReadPart(QStringLiteral("xl/worksheets/sheet1.xml"));
+        sheet.replace("</sheetData>", "<row r=\"10\"><c r=\"C10\"><f>SUM(C2:C3)</f></c><c r=\"D10\"><f>SUM(AB2:AD2)</f></c>"
+                                      "<c r=\"E10\"><f>COUNT(A2:A3)</f></c></row></sheetData>");
+        package.SetPart(QStringLiteral("xl/worksheets/sheet1.xml"), sheet);
+        ASSERT_TRUE(package.Save(summed));
+    }
+    ASSERT_TRUE(norvane_test::ConvertWithOffice({m_opened.front(), summed}, QStringLiteral("html"), m_dir.path()));
+    const auto sheets = [&](const QString& path) {
+        return norvane_test::ReadOfficeSheets(QString::fromUtf8(
+            ReadAll(QDir(m_dir.path()).filePath(QFileInfo(path).completeBaseName() + QStringLiteral(".html")))));
+    };
+    using Cell = norvane_test::OfficeCell;
+    const std::vector<norvane_test::OfficeSheet> exported = sheets(m_opened.front());
+    ASSERT_EQ(exported.size(), 1u);
+    const norvane_test::OfficeSheet& rows = exported.front();
+    ASSERT_GE(rows.size(), 3u);
+    ASSERT_GE(rows[1].size(), 30u);
+    EXPECT_EQ(rows[0][0], (Cell{QStringLiteral("Name"), false}));
+    EXPECT_EQ(rows[1][0], (Cell{QStringLiteral("n0"), false}));
+    EXPECT_EQ(rows[1][1], (Cell{QStringLiteral("45"), true}));
+    EXPECT_EQ(rows[1][2], (Cell{QStringLiteral("1.5"), true}));
+    EXPECT_EQ(rows[2][2], (Cell{QStringLiteral("2.25"), true}));
+    EXPECT_EQ(rows[1][3], (Cell{QStringLiteral("v5"), false}));
+    EXPECT_EQ(rows[1][27], (Cell{QStringLiteral("1"), true}));
+    EXPECT_EQ(rows[1][29], (Cell{QStringLiteral("3"), true}));
+    EXPECT_EQ(rows[2][1].text, QString()) << "an empty value stays an empty cell";
+    const std::vector<norvane_test::OfficeSheet> withSums = sheets(summed);
+    ASSERT_EQ(withSums.size(), 1u);
+    ASSERT_GE(withSums.front().size(), 10u);
+    const std::vector<Cell>& sums = withSums.front()[9];
+    ASSERT_GE(sums.size(), 5u);
+    EXPECT_EQ(sums[2], (Cell{QStringLiteral("3.75"), true}));
+    EXPECT_EQ(sums[3], (Cell{QStringLiteral("6"), true}));
+    EXPECT_EQ(sums[4], (Cell{QStringLiteral("0"), true})) << "names are no numbers";
 }
 
 } // namespace

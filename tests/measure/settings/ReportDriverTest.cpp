@@ -8,11 +8,13 @@
 #include "libs/parlo/parlo.h"
 #include "measure/settings/MeasureTables.h"
 #include "measure/settings/ReportTemplates.h"
+#include "measure/settings/Reports.h"
 #include "platform/CommandRouter.h"
 #include "platform/ProfileStore.h"
 #include "platform/ShellOpen.h"
 #include "platform/ooxml/DocxDocument.h"
 #include "platform/ooxml/OpenWithDesktop.h"
+#include "platform/ooxml/OoxmlPackage.h"
 #include "platform/ooxml/XlsxReader.h"
 #include "res/CommandIds.h"
 #include "tests/support/TestEnvironment.h"
@@ -22,6 +24,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMenu>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -277,6 +280,61 @@ TEST(ShippedReportTemplatesTest, TheBuildShipsADocumentAndAnEncodedWorkbookThatF
     XlsxReader reader;
     ASSERT_TRUE(reader.Open(shipped.filePath(workbooks.front())));
     EXPECT_EQ(reader.Cell(QStringLiteral("B6")), QStringLiteral("{{MT}}"));
+}
+
+// The shipped templates filled with a long table: the workbook's picture moves
+// down with the rows and never covers the table, whose columns are wide enough
+// for their numbers; the document's table spans a landscape page's width.
+TEST(ShippedReportTemplatesTest, FilledTablesAreNotCoveredAndHaveRoom)
+{
+    const QDir shipped(BinDir() + QStringLiteral("/../mso"));
+    const QStringList workbooks = shipped.entryList({QStringLiteral("@*.xlsx")});
+    ASSERT_EQ(workbooks.size(), 1);
+    QTemporaryDir dir;
+    const QString workbook = dir.filePath(QStringLiteral("filled.xlsx"));
+    const QString document = dir.filePath(QStringLiteral("filled.docx"));
+    ASSERT_TRUE(QFile::copy(shipped.filePath(workbooks.front()), workbook));
+    ASSERT_TRUE(QFile::copy(shipped.filePath(QStringLiteral("Norvane.docx")), document));
+
+    const MeasureColumnTable saved = MeasureColumns();
+    MeasureColumnTable& columns = MeasureColumns();
+    for (int slot = 0; slot < kColumnSlots; ++slot) {
+        columns.visible[std::size_t(slot)] = slot >= 1 && slot <= 8;
+        columns.kind[std::size_t(slot)] = slot <= 8 ? slot : 0;
+    }
+    // Twelve rows; slot 8 holds nothing in any row.
+    std::vector<MeasureRowTable> tables{ValueRows(12, {{1, QStringLiteral("Line 1")}, {2, QStringLiteral("123456.78")},
+                                                       {3, QStringLiteral("9.5")}, {4, QStringLiteral("10.00")},
+                                                       {5, QStringLiteral("1")}, {6, QStringLiteral("45.0")},
+                                                       {7, QStringLiteral("0.125")}})};
+    PackedDib* image = DibCreate(40, 30, 24);
+    const bool filledWorkbook = FillExcelReport(workbook, {image}, tables);
+    const bool filledDocument = FillWordReport(document, {image}, tables);
+    DibFree(image);
+    MeasureColumns() = saved;
+    ASSERT_TRUE(filledWorkbook);
+    ASSERT_TRUE(filledDocument);
+
+    OoxmlPackage package;
+    ASSERT_TRUE(package.Open(workbook));
+    const QString drawing = QString::fromUtf8(*package.ReadPart(QStringLiteral("xl/drawings/drawing1.xml")));
+    const QRegularExpressionMatch from = QRegularExpression(QStringLiteral("<xdr:from><xdr:col>(\\d+)</xdr:col>.*?<xdr:row>(\\d+)</xdr:row>"))
+                                             .match(drawing);
+    ASSERT_TRUE(from.hasMatch()) << drawing.toStdString();
+    // The table fills rows 6 to 17; the picture's top row (0-based in the drawing)
+    // lies below them.
+    EXPECT_GE(from.captured(2).toInt() + 1, 18) << drawing.toStdString();
+    const QString sheet = QString::fromUtf8(*package.ReadPart(QStringLiteral("xl/worksheets/sheet1.xml")));
+    const QRegularExpressionMatch width = QRegularExpression(QStringLiteral("<col min=\"2\" max=\"\\d+\" width=\"([0-9.]+)\""))
+                                              .match(sheet);
+    ASSERT_TRUE(width.hasMatch()) << sheet.toStdString();
+    EXPECT_GE(width.captured(1).toDouble(), double(QStringLiteral("123456.78").size()) + 2);
+
+    DocxDocument filled;
+    ASSERT_TRUE(filled.Open(document));
+    EXPECT_EQ(filled.ColumnCount(1), 7) << "the empty column is left out";
+    EXPECT_EQ(filled.RowCount(1), 13);
+    EXPECT_EQ(*filled.CellText(1, 13, 2), QStringLiteral("123456.78"));
 }
 
 } // namespace

@@ -89,7 +89,8 @@ inline QString Table(const std::vector<std::vector<QString>>& rows, int columnWi
 // A workbook of one sheet (sheetData and what follows it), with shared strings and
 // a drawing when given.
 inline bool MakeXlsx(const QString& path, const QString& sheetBody, const QStringList& shared = {},
-                     const QString& drawing = QString(), const QString& secondSheetBody = QString())
+                     const QString& drawing = QString(), const QString& secondSheetBody = QString(),
+                     const QString& definedNames = QString())
 {
     OoxmlPackage package;
     package.SetPart(QStringLiteral("[Content_Types].xml"),
@@ -108,7 +109,7 @@ inline bool MakeXlsx(const QString& path, const QString& sheetBody, const QStrin
     package.SetPart(QStringLiteral("xl/workbook.xml"),
                     (QStringLiteral("<?xml version=\"1.0\"?><workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
                                     "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><sheets>")
-                     + sheets + QStringLiteral("</sheets></workbook>")).toUtf8());
+                     + sheets + QStringLiteral("</sheets>") + definedNames + QStringLiteral("</workbook>")).toUtf8());
     const QString sheetType = QStringLiteral("http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet");
     package.AddRelationship(QStringLiteral("xl/workbook.xml"), QStringLiteral("rId1"), sheetType, QStringLiteral("worksheets/sheet1.xml"));
     const auto sheetXml = [](const QString& body) {
@@ -173,6 +174,19 @@ inline MeasureRowTable Rows(int count, std::initializer_list<int> filled, bool c
         std::memset(&table.rows[std::size_t(r)], 0, sizeof(MeasureRow));
         for (int slot : filled)
             SetMeasureCell(table.rows[std::size_t(r)].cells[slot], QStringLiteral("r%1c%2").arg(r + 1).arg(slot));
+    }
+    return table;
+}
+
+// Rows whose cells in the slots hold the texts given, the same in every row.
+inline MeasureRowTable ValueRows(int count, const std::vector<std::pair<int, QString>>& cells)
+{
+    MeasureRowTable table;
+    table.rows.resize(std::size_t(count));
+    for (MeasureRow& row : table.rows) {
+        std::memset(&row, 0, sizeof(MeasureRow));
+        for (const auto& [slot, text] : cells)
+            SetMeasureCell(row.cells[slot], text);
     }
     return table;
 }

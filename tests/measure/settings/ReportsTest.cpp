@@ -10,6 +10,8 @@
 #include "platform/ooxml/DocxDocument.h"
 #include "platform/ooxml/XlsxDocument.h"
 #include "platform/ooxml/XlsxReader.h"
+#include "tests/support/OfficeSuite.h"
+#include "tests/support/SkipOrFail.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <QDir>
@@ -153,6 +155,118 @@ TEST_F(ReportsTest, WorkbookMarksChangeOnlyTheCellsThatHoldThem)
     EXPECT_EQ(reader.Cell(QStringLiteral("B1")), QStringLiteral("r2c2 x"));
     EXPECT_EQ(reader.Cell(QStringLiteral("C1")), QStringLiteral("12"));
     EXPECT_EQ(reader.Cell(QStringLiteral("A1"), 1), QStringLiteral("{{YYYY}}-{{mm}}-{{DD}} {{HH}}:{{MM}}:{{SS}}"));
+}
+
+// Rows inserted for a table move everything that names the rows below, on every
+// sheet and in the workbook's names, as the spreadsheet does; the workbook asks
+// to be computed again when it opens.
+TEST_F(ReportsTest, InsertedTableRowsMoveNamesFormulasAndFormatsOfTheWholeWorkbook)
+{
+    const QString path = Path("names.xlsx");
+    const QString sheet =
+        QStringLiteral("<sheetData><row r=\"3\">") + InlineCell(QStringLiteral("B3"), QStringLiteral("{{MH}}"))
+        + QStringLiteral("</row><row r=\"4\">") + InlineCell(QStringLiteral("B4"), QStringLiteral("{{MT}}"))
+        + QStringLiteral("</row><row r=\"20\"><c r=\"C20\"><v>1</v></c><c r=\"D20\"><f t=\"shared\" ref=\"D20:D21\" si=\"0\">C20*2+$C$2</f><v>2</v></c>"
+                         "<c r=\"E20\"><f t=\"array\" ref=\"E20:E21\">C20:C21*3</f><v>3</v></c></row>"
+                         "<row r=\"21\"><c r=\"C21\"><v>2</v></c><c r=\"D21\"><f t=\"shared\" si=\"0\"/><v>4</v></c><c r=\"E21\"/></row>"
+                         "</sheetData><mergeCells count=\"1\"><mergeCell ref=\"A20:B21\"/></mergeCells>"
+                         "<conditionalFormatting sqref=\"C20:C21\"><cfRule type=\"expression\" priority=\"1\"><formula>C20&gt;$C$2</formula></cfRule></conditionalFormatting>");
+    const QString other = QStringLiteral("<sheetData><row r=\"1\"><c r=\"A1\"><f>SUM(One!C20:C21)+A20+'One'!$3:$4</f></c></row></sheetData>");
+    const QString names = QStringLiteral("<definedNames><definedName name=\"Data\">One!$C$20:$C$21</definedName>"
+                                         "<definedName name=\"_xlnm.Print_Area\" localSheetId=\"0\">One!$A$1:$E$21</definedName>"
+                                         "<definedName name=\"Elsewhere\">Two!$A$20</definedName></definedNames>");
+    ASSERT_TRUE(MakeXlsx(path, sheet, {}, QString(), other, names));
+    ShowColumns(2);
+    std::vector<MeasureRowTable> tables{Rows(10, {1, 2})};
+    QString error;
+    ASSERT_TRUE(FillExcelReport(path, m_images, tables, &error)) << error.toStdString();
+
+    XlsxDocument filled;
+    ASSERT_TRUE(filled.Open(path));
+    // Nine rows went in at row 4: row 20 is row 29 now.
+    EXPECT_EQ(filled.CellFormula(QStringLiteral("D29")).value_or(QString()), QStringLiteral("C29*2+$C$2"));
+    EXPECT_EQ(filled.CellFormula(QStringLiteral("D30")).value_or(QString()), QStringLiteral("C30*2+$C$2")) << "the shared formula written out";
+    EXPECT_EQ(filled.CellFormula(QStringLiteral("E29")).value_or(QString()), QStringLiteral("C29:C30*3"));
+    OoxmlPackage package;
+    ASSERT_TRUE(package.Open(path));
+    const QByteArray one = *package.ReadPart(QStringLiteral("xl/worksheets/sheet1.xml"));
+    EXPECT_TRUE(one.contains("<f t=\"array\" ref=\"E29:E30\">")) << one.constData();
+    EXPECT_TRUE(one.contains("<mergeCell ref=\"A29:B30\"/>"));
+    EXPECT_TRUE(one.contains("<conditionalFormatting sqref=\"C29:C30\">"));
+    EXPECT_TRUE(one.contains("<formula>C29&gt;$C$2</formula>"));
+    EXPECT_FALSE(one.contains("si=\"0\""));
+    const QByteArray two = *package.ReadPart(QStringLiteral("xl/worksheets/sheet2.xml"));
+    EXPECT_TRUE(two.contains("<f>SUM(One!C29:C30)+A20+'One'!$3:$13</f>")) << two.constData();
+    const QByteArray workbook = *package.ReadPart(QStringLiteral("xl/workbook.xml"));
+    EXPECT_TRUE(workbook.contains(">One!$C$29:$C$30<")) << workbook.constData();
+    EXPECT_TRUE(workbook.contains(">One!$A$1:$E$30<"));
+    EXPECT_TRUE(workbook.contains(">Two!$A$20<"));
+    EXPECT_TRUE(workbook.contains("<calcPr fullCalcOnLoad=\"1\"/>"));
+}
+
+// Values that read as numbers are numbers in the filled workbook: in table rows, in
+// cells holding one mark, and inside formulas. Names stay text.
+TEST_F(ReportsTest, FilledNumbersAreNumbersInCellsAndFormulas)
+{
+    ShowColumns(3); // slot 1 is the name column
+    std::vector<MeasureRowTable> tables{ValueRows(2, {{1, QStringLiteral("007")}, {2, QStringLiteral("12.50")},
+                                                       {3, QStringLiteral("0.25")}})};
+    tables[0].calibrated = true;
+    const QString path = Path("numbers.xlsx");
+    const QString sheet =
+        QStringLiteral("<sheetData><row r=\"1\">") + InlineCell(QStringLiteral("A1"), QStringLiteral("{{MT.1.1.3}}"))
+        + InlineCell(QStringLiteral("B1"), QStringLiteral("{{MT.1.1.3}} {{lu}}"))
+        + QStringLiteral("<c r=\"C1\"><f>A1*{{MT.1.1.3}}+LEN(\"{{lu}}\")+LEN({{lu}})+{{MT.1.-1.2}}*{{MT.1.1.1}}</f><v>9</v></c>"
+                         "<c r=\"D1\"><f t=\"shared\" ref=\"D1:D2\" si=\"0\">A1*{{MT.1.1.2}}</f></c>"
+                         "</row><row r=\"2\">")
+        + InlineCell(QStringLiteral("A2"), QStringLiteral("{{MT}}")) + QStringLiteral("<c r=\"D2\"><f t=\"shared\" si=\"0\"/></c></row></sheetData>");
+    ASSERT_TRUE(MakeXlsx(path, sheet));
+    QString error;
+    ASSERT_TRUE(FillExcelReport(path, m_images, tables, &error)) << error.toStdString();
+    XlsxDocument filled;
+    ASSERT_TRUE(filled.Open(path));
+    EXPECT_EQ(filled.NumberInCell(QStringLiteral("A1")).value_or(-1), 0.25);
+    EXPECT_EQ(filled.CellText(QStringLiteral("B1")).value_or(QString()), QStringLiteral("0.25 mm"));
+    EXPECT_EQ(filled.CellFormula(QStringLiteral("C1")).value_or(QString()), QStringLiteral("A1*0.25+LEN(\"mm\")+LEN(\"mm\")+12.5*\"007\""));
+    EXPECT_EQ(filled.CellFormula(QStringLiteral("D1")).value_or(QString()), QStringLiteral("A1*12.5"));
+    EXPECT_EQ(filled.CellText(QStringLiteral("A2")).value_or(QString()), QStringLiteral("007"));
+    EXPECT_EQ(filled.NumberInCell(QStringLiteral("B2")).value_or(-1), 12.5);
+    EXPECT_EQ(filled.NumberInCell(QStringLiteral("C3")).value_or(-1), 0.25);
+    OoxmlPackage package;
+    ASSERT_TRUE(package.Open(path));
+    const QByteArray xml = *package.ReadPart(QStringLiteral("xl/worksheets/sheet1.xml"));
+    EXPECT_FALSE(xml.contains("<v>9</v>")) << "a formula whose marks were filled keeps no stale value";
+}
+
+// A mark is a whole word in a Word document: touching a letter or digit it stays,
+// also when the word processor split it over runs.
+TEST_F(ReportsTest, WordMarksMatchOnlyAsWholeWords)
+{
+    const QString path = Path("words.docx");
+    ASSERT_TRUE(MakeDocx(path, QStringLiteral("<w:p><w:r><w:t xml:space=\"preserve\">x{{YYYY}} {{YYYY}}1 ({{YYYY}}) é{{mm}}</w:t></w:r></w:p>"
+                                              "<w:p><w:r><w:t>{{YY</w:t></w:r><w:r><w:t>YY}}</w:t></w:r><w:r><w:t>a</w:t></w:r></w:p>"
+                                              "<w:p><w:r><w:t>{{YY</w:t></w:r><w:r><w:rPr><w:b/></w:rPr><w:t>YY}}</w:t></w:r>"
+                                              "<w:r><w:t xml:space=\"preserve\">-{{HH}}:{{MM}}</w:t></w:r></w:p>")));
+    DocxDocument filled;
+    FillWord(path, {}, filled);
+    EXPECT_EQ(filled.Text(), QStringLiteral("x{{YYYY}} {{YYYY}}1 (2005) é{{mm}}\n{{YYYY}}a\n2005-07:04\n"));
+}
+
+// The table marks leave out the columns that no row fills; the numbered cell
+// marks keep counting every exported column.
+TEST_F(ReportsTest, ColumnsThatNoRowFillsAreLeftOutOfTables)
+{
+    ShowColumns(4);
+    std::vector<MeasureRowTable> tables{Rows(2, {1, 3})};
+    const QString path = Path("empty.docx");
+    ASSERT_TRUE(MakeDocx(path, Paragraph(QStringLiteral("{{MT.1.1.3}}"))
+                                   + Table({{QStringLiteral("{{MH}}")}, {QStringLiteral("{{MT}}")}})));
+    DocxDocument filled;
+    FillWord(path, tables, filled);
+    EXPECT_EQ(filled.ColumnCount(1), 2);
+    EXPECT_EQ(filled.CellText(1, 1, 2).value_or(QString()), QStringLiteral("T3"));
+    EXPECT_EQ(filled.CellText(1, 3, 2).value_or(QString()), QStringLiteral("r2c3"));
+    EXPECT_TRUE(filled.Text().startsWith(QStringLiteral("r1c3\n")));
 }
 
 TEST(PicturePlaceholderTest, TitlesAndImageAssignment)
@@ -341,38 +455,69 @@ TEST_F(ReportsTest, APictureThatCannotBeMadeLeavesItsPlaceholder)
 }
 
 // LibreOffice reads the filled files as they were meant: converted to text and
-// CSV, they hold the values.
+// CSV they hold the values; the workbook's numbers are numbers and its formulas,
+// moved by the table's rows, compute from them; the document makes a PDF.
 TEST_F(ReportsTest, LibreOfficeReadsTheFilledValues)
 {
-    const QString office = QStandardPaths::findExecutable(QStringLiteral("soffice"));
-    if (office.isEmpty())
-        GTEST_SKIP() << "LibreOffice is not installed";
+    if (norvane_test::OfficeProgram().isEmpty())
+        SkipOrFailWithoutTool("LibreOffice is not installed");
     ShowColumns(2);
     std::vector<MeasureRowTable> tables{Rows(2, {1, 2})};
     const QString document = Path("office.docx");
-    const QString workbook = Path("office.xlsx");
+    const QString workbook = Path("table.xlsx"); // each its own name: one HTML file each
+    const QString computed = Path("computed.xlsx");
     ASSERT_TRUE(MakeDocx(document, Paragraph(QStringLiteral("{{YYYY}}-{{mm}}-{{DD}}"))
                                        + Table({{QStringLiteral("{{MH}}"), QString()}, {QStringLiteral("{{MT}}"), QString()}})));
     ASSERT_TRUE(MakeXlsx(workbook, QStringLiteral("<sheetData><row r=\"1\">") + InlineCell(QStringLiteral("A1"), QStringLiteral("{{MH}}"))
                                        + QStringLiteral("</row><row r=\"2\">") + InlineCell(QStringLiteral("A2"), QStringLiteral("{{MT}}"))
                                        + QStringLiteral("</row></sheetData>")));
+    // Three rows of lengths under a header, their sum and a scale from a mark
+    // below, and on a second sheet a reference to the sum.
+    std::vector<MeasureRowTable> lengths{ValueRows(3, {{1, QStringLiteral("n")}, {2, QStringLiteral("1.25")}})};
+    lengths[0].rows[1].cells[2][0] = u'2';
+    lengths[0].calibrated = true;
+    ASSERT_TRUE(MakeXlsx(computed,
+                         QStringLiteral("<sheetData><row r=\"1\">") + InlineCell(QStringLiteral("A1"), QStringLiteral("{{MH}}"))
+                             + QStringLiteral("</row><row r=\"2\">") + InlineCell(QStringLiteral("A2"), QStringLiteral("{{MT}}"))
+                             + QStringLiteral("</row><row r=\"3\"><c r=\"B3\"><f>SUM(B1:B2)</f><v>0</v></c>"
+                                              "<c r=\"C3\"><f>B3*{{MT.1.-1.2}}</f><v>0</v></c>")
+                             + InlineCell(QStringLiteral("D3"), QStringLiteral("{{MT.1.1.2}}")) + QStringLiteral("</row></sheetData>"),
+                         {}, QString(), QStringLiteral("<sheetData><row r=\"1\"><c r=\"A1\"><f>One!B3*2</f><v>0</v></c></row></sheetData>")));
     ASSERT_TRUE(FillWordReport(document, m_images, tables));
     ASSERT_TRUE(FillExcelReport(workbook, m_images, tables));
-    const auto convert = [&](const QString& path, const QString& filter, const QString& extension) {
-        QTemporaryDir profile;
-        QProcess process;
-        process.start(office, {QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(profile.path()).toString(),
-                               QStringLiteral("--headless"), QStringLiteral("--convert-to"), filter,
-                               QStringLiteral("--outdir"), m_dir.path(), path});
-        process.waitForFinished(120000);
+    ASSERT_TRUE(FillExcelReport(computed, m_images, lengths));
+
+    const auto read = [&](const QString& path, const QString& extension) {
         QFile file(QDir(m_dir.path()).filePath(QFileInfo(path).completeBaseName() + extension));
         return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
     };
-    const QString text = convert(document, QStringLiteral("txt:Text (encoded):UTF8"), QStringLiteral(".txt"));
+    // One run of the office for the document and both workbooks, one for the PDF.
+    ASSERT_TRUE(norvane_test::ConvertWithOffice({document, workbook, computed}, QStringLiteral("html"), m_dir.path()));
+    ASSERT_TRUE(norvane_test::ConvertWithOffice({document}, QStringLiteral("pdf"), m_dir.path()));
+    const QString text = norvane_test::ReadOfficeText(read(document, QStringLiteral(".html")));
     EXPECT_TRUE(text.contains(QLatin1String("2005-03-05"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QLatin1String("r2c2"))) << text.toStdString();
-    const QString csv = convert(workbook, QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76"), QStringLiteral(".csv"));
-    EXPECT_TRUE(csv.startsWith(QLatin1String("T1,T2\nr1c1,r1c2\nr2c1,r2c2"))) << csv.toStdString();
+    EXPECT_TRUE(read(document, QStringLiteral(".pdf")).startsWith(QLatin1String("%PDF")));
+    using Cell = norvane_test::OfficeCell;
+    using Row = std::vector<Cell>;
+    const std::vector<norvane_test::OfficeSheet> filled = norvane_test::ReadOfficeSheets(read(workbook, QStringLiteral(".html")));
+    ASSERT_FALSE(filled.empty());
+    EXPECT_EQ(filled.front(), (norvane_test::OfficeSheet{Row{{QStringLiteral("T1"), false}, {QStringLiteral("T2"), false}},
+                                                          Row{{QStringLiteral("r1c1"), false}, {QStringLiteral("r1c2"), false}},
+                                                          Row{{QStringLiteral("r2c1"), false}, {QStringLiteral("r2c2"), false}}}));
+    // Rows 2 to 4 hold 1.25, 2.25 and 1.25: the sum from the header to the mark
+    // row, moved to row 5, grows with the rows and covers them all;
+    // the scale from a mark multiplies it, and the second sheet follows the sum.
+    const std::vector<norvane_test::OfficeSheet> sheets = norvane_test::ReadOfficeSheets(read(computed, QStringLiteral(".html")));
+    ASSERT_EQ(sheets.size(), 2u);
+    ASSERT_EQ(sheets[0].size(), 5u);
+    EXPECT_EQ(sheets[0][2], (Row{{QStringLiteral("n"), false}, {QStringLiteral("2.25"), true}, {}, {}}));
+    EXPECT_EQ(sheets[0][4], (Row{{}, {QStringLiteral("4.75"), true}, {QStringLiteral("5.9375"), true}, {QStringLiteral("1.25"), true}}));
+    ASSERT_FALSE(sheets[1].empty());
+    EXPECT_EQ(sheets[1][0], (Row{{QStringLiteral("9.5"), true}}));
+    OoxmlPackage package;
+    ASSERT_TRUE(package.Open(computed));
+    EXPECT_TRUE(package.ReadPart(QStringLiteral("xl/worksheets/sheet2.xml"))->contains("<f>One!B5*2</f>"));
 }
 
 TEST(ShiftFormulaRowsTest, ReferencesAtOrBelowTheRowMove)
