@@ -14,6 +14,7 @@
 #include "tests/database/DbChecks.h"
 #include "tests/support/MariaDbServer.h"
 #include "tests/support/OdbcTestSetup.h"
+#include "tests/support/SkipOrFail.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/TestMainFrame.h"
 
@@ -67,10 +68,10 @@ protected:
     void SetUp() override
     {
         if (!s_setup->HasDriver(OdbcTestSetup::kMariaDb))
-            GTEST_SKIP() << "the MariaDB ODBC driver (odbc-mariadb) is not installed";
+            SkipOrFailWithoutTool("the MariaDB ODBC driver (odbc-mariadb) is not installed");
         m_server = &MariaDbServer::Shared();
         if (!m_server->SkipReason().isEmpty())
-            GTEST_SKIP() << m_server->SkipReason().toStdString();
+            SkipOrFailWithoutTool(m_server->SkipReason().toStdString());
         ASSERT_TRUE(m_server->IsRunning()) << m_server->Error().toStdString();
         AppProfile().DeleteSection(QStringLiteral("Db"));
     }

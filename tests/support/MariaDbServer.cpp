@@ -8,8 +8,6 @@
 #include <QTcpServer>
 #include <QThread>
 
-#include <pwd.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -66,7 +64,7 @@ void MariaDbServer::Start()
         m_skipReason = QStringLiteral("no MariaDB server binaries (mariadb-server) are installed");
         return;
     }
-    // Outside the test's own temporary home: the server's user must reach it.
+    // A short path outside the test's home: the socket's path has a length limit.
     m_folder = std::make_unique<QTemporaryDir>(QStringLiteral("/tmp/norvane-maria-XXXXXX"));
     if (!m_folder->isValid()) {
         m_error = QStringLiteral("cannot make the server's folder");
@@ -75,20 +73,12 @@ void MariaDbServer::Start()
     const QString folder = m_folder->path();
     const QString data = folder + QStringLiteral("/data");
     m_socket = folder + QStringLiteral("/server.sock");
+    // The server refuses to run as root unless told so; as root (CI, containers)
+    // it runs as root on a data folder of its own rather than as "mysql", whose
+    // rights on the temporary folder's parents nobody can promise.
     QStringList user;
-    if (geteuid() == 0) {
-        const passwd* account = getpwnam("mysql");
-        if (!account) {
-            m_error = QStringLiteral("running as root, but there is no \"mysql\" user to run the server");
-            return;
-        }
-        ::chmod(QFile::encodeName(folder).constData(), 0755);
-        if (::chown(QFile::encodeName(folder).constData(), account->pw_uid, account->pw_gid) != 0) {
-            m_error = QStringLiteral("cannot give the server's folder to the \"mysql\" user");
-            return;
-        }
-        user = {QStringLiteral("--user=mysql")};
-    }
+    if (geteuid() == 0)
+        user = {QStringLiteral("--user=root")};
     QProcess setup;
     setup.setProcessChannelMode(QProcess::MergedChannels);
     setup.start(install, QStringList{QStringLiteral("--no-defaults"), QStringLiteral("--datadir=") + data,
@@ -133,7 +123,7 @@ void MariaDbServer::Start()
     if (!ok) {
         QFile log(folder + QStringLiteral("/server.log"));
         log.open(QIODevice::ReadOnly);
-        m_skipReason = QStringLiteral("the MariaDB server did not answer within %1 s: %2")
+        m_error = QStringLiteral("the MariaDB server did not answer within %1 s: %2")
                            .arg(kAnswerSeconds)
                            .arg(QString::fromLocal8Bit(log.readAll().right(600)));
     }

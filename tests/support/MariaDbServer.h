@@ -2,10 +2,10 @@
 // A throw-away MariaDB server for the tests of one program: its data folder made
 // with mariadb-install-db in a temporary folder, the user "root" with a password,
 // listening on 127.0.0.1 at a free port with its socket in the folder, stopped and
-// removed when the program ends. As root the server runs as the "mysql" user.
+// removed when the program ends. As root (CI) the server runs as root.
 //
-// Tests skip only when the server binaries are missing or the server does not
-// answer within 30 s (SkipReason); any other fault is an error (Error).
+// Tests skip only when the server binaries are missing (SkipReason; on CI they
+// fail instead); a server that is there but does not start is an error (Error).
 
 #include <QProcess>
 #include <QString>
