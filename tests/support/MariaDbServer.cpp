@@ -98,7 +98,9 @@ void MariaDbServer::Start()
                                        QStringLiteral("--port=%1").arg(m_port),
                                        QStringLiteral("--bind-address=127.0.0.1"),
                                        QStringLiteral("--pid-file=") + folder + QStringLiteral("/server.pid"),
-                                       QStringLiteral("--skip-log-bin"), QStringLiteral("--innodb-flush-log-at-trx-commit=0")}
+                                       QStringLiteral("--skip-log-bin"), QStringLiteral("--innodb-flush-log-at-trx-commit=0"),
+                                       // What the program sets for later connections, from the first one on.
+                                       QStringLiteral("--max-allowed-packet=1073741824")}
                                 + user);
     // Answering is what counts: the first client through the socket sets the
     // password the tests use over the port.
