@@ -40,6 +40,9 @@ DbWaitCursor::~DbWaitCursor()
         QApplication::restoreOverrideCursor();
 }
 
+// How long a statement on the embedded database waits for a lock another program holds.
+constexpr int kEmbeddedLockWaitMs = 2000;
+
 QString EmbeddedDatabasePath(const QString& dataFolder, const QString& name)
 {
     return QDir(dataFolder).filePath(name + QStringLiteral(".db"));
@@ -63,8 +66,12 @@ QString DbConnectionString(DbmsKind kind, const QString& driver, const QString& 
                            const QString& dataFolder)
 {
     if (kind == DbmsSqlite) {
-        QString text = QStringLiteral("DRIVER={%1};DATABASE=%2")
-                           .arg(driver, OdbcAttributeValue(EmbeddedDatabasePath(dataFolder, database)));
+        // Another copy of the program may hold the file's lock while it writes: a
+        // statement waits this long for it, then fails with the driver's "database
+        // is locked" (the driver's own wait is 100 s, a frozen program).
+        QString text = QStringLiteral("DRIVER={%1};DATABASE=%2;Timeout=%3")
+                           .arg(driver, OdbcAttributeValue(EmbeddedDatabasePath(dataFolder, database)))
+                           .arg(kEmbeddedLockWaitMs);
         // Only the creation of a database may make its file: a mistyped name
         // fails instead of leaving an empty file behind.
         if (!creating)
@@ -163,11 +170,26 @@ int CDb::QueryInt(const DbStatement& statement)
     return int(rs.GetInt64(0).value_or(0));
 }
 
+namespace {
+
+bool IsEmbeddedDatabaseBusy(const DbError& error)
+{
+    // SQLITE_BUSY (5) and SQLITE_LOCKED (6): another program holds the file.
+    static const QRegularExpression busy(QStringLiteral(R"(Native:(5|6),Origin:\[SQLite\])"));
+    return error.stateNativeOrigin.contains(busy);
+}
+
+} // namespace
+
 QString FormatDbException(const DbError& error)
 {
     if (!error.error.isEmpty()) {
         const bool ended = error.error.endsWith(u'\n') || error.error.endsWith(u'.');
-        return (ended ? QStringLiteral("%1\r\n%2") : QStringLiteral("%1.\r\n%2")).arg(error.error, error.stateNativeOrigin);
+        const QString text =
+            (ended ? QStringLiteral("%1\r\n%2") : QStringLiteral("%1.\r\n%2")).arg(error.error, error.stateNativeOrigin);
+        // The driver's words alone do not tell the user what to do.
+        return IsEmbeddedDatabaseBusy(error) ? parlo_string(QStringLiteral("ids_dbbusy")) + QStringLiteral("\r\n") + text
+                                             : text;
     }
     if (!error.stateNativeOrigin.isEmpty())
         return error.stateNativeOrigin;
@@ -252,8 +274,9 @@ void OnDbConnect()
     if (IsMissingEmbeddedDatabase(dialog)) {
         std::vector<DbColumn> columns;
         AddFixedColumns(columns);
-        CreateEmbeddedDatabase(dialog, columns);
-        return;
+        if (CreateEmbeddedDatabase(dialog, columns) || IsMissingEmbeddedDatabase(dialog))
+            return;
+        // Another copy of the program made the file meanwhile: it is connected as any.
     }
     auto db = std::make_unique<CDb>();
     db->OpenConnection(&dialog, true);

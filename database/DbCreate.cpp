@@ -190,8 +190,13 @@ bool CreateEmbeddedDatabase(const COdbcSourceImpl& source, const std::vector<DbC
         reason = QString::fromLocal8Bit(std::strerror(errno != 0 ? errno : EACCES));
     } else {
         QFile file(path);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+            // Another copy of the program made it since the caller looked: no
+            // word, the caller connects to that one instead.
+            if (QFileInfo::exists(path))
+                return false;
             reason = file.errorString();
+        }
     }
     if (!reason.isEmpty()) {
         AfxMessageBox(parlo_string(QStringLiteral("ids_dbfilefail")).arg(folder.isEmpty() ? source.database : path, reason),

@@ -239,6 +239,18 @@ DbStatement UserColumnsStatement()
     return {QStringLiteral("SELECT * FROM TBMAINZY WHERE CID = 0")};
 }
 
+namespace {
+
+// An embedded database file with no tables at all: one being made.
+bool HoldsNoTables(OdbcConnection& connection)
+{
+    OdbcRecordset rs(connection);
+    DbError error = rs.Open(DbStatement(QStringLiteral("SELECT COUNT(*) FROM sqlite_master")));
+    return !error.Failed() && !rs.IsEOF() && rs.GetInt64(0, &error).value_or(-1) == 0 && !error.Failed();
+}
+
+} // namespace
+
 // The connection's reads of the schema.
 
 bool CDb::CheckVersion()
@@ -252,6 +264,12 @@ bool CDb::CheckVersion()
             if (!error.Failed())
                 id = rs.GetText(1, &error).value_or(QString());
         }
+        if (error.Failed() && kind == DbmsSqlite && HoldsNoTables(Connection())) {
+            // Another copy of the program is making it (its tables come in one
+            // transaction), or a creation was cut off: say so, not "foreign".
+            AfxMessageBox(parlo_string(QStringLiteral("ids_dbmaking")), MB_ICONEXCLAMATION);
+            return false;
+        }
         if (error.Failed())
             ReportDbException(error);
     }
@@ -260,6 +278,7 @@ bool CDb::CheckVersion()
     AfxMessageBox(parlo_string(QStringLiteral("ids_dbver")), MB_ICONEXCLAMATION);
     return false;
 }
+
 
 namespace {
 

@@ -27,6 +27,7 @@
 #include "view/ExportDialogs.h"
 #include "view/ExportRender.h"
 #include "view/ImageSave.h"
+#include "view/JpegBlockSegment.h"
 #include "view/SaveServices.h"
 #include "view/ViewServices.h"
 #include "view/ScopeFrame.h"
@@ -54,6 +55,19 @@ DibHandle GrabLiveFrameForSave(CScopeFrame* liveFrame, bool still, int& format, 
 
 const QString kSettings = QStringLiteral("Settings");
 const QString kQuickSave = QStringLiteral("QuickSave");
+
+// Writes the record's measurement block (none: removes it) into the JPEG file
+// at `path` without touching its picture; false when that cannot be done, and
+// the ordinary save then says what is wrong.
+bool RewriteJpegBlockOf(const QString& path, const ImageFileInfo& record)
+{
+    if (!QFileInfo(path).isFile() || record.ExtraSize > TESSARO_JPEG_MEASUREMENT_LIMIT)
+        return false;
+    const QByteArray block = record.ExtraSize != 0
+                                 ? QByteArray(static_cast<const char*>(record.ExtraData), qsizetype(record.ExtraSize))
+                                 : QByteArray();
+    return RewriteJpegMeasurementBlock(path, block, nullptr);
+}
 
 bool CaptureWithMeasurement()
 {
@@ -177,6 +191,14 @@ bool CScopeView::Save()
             AttachCalibrationBlock(record, record.resolution);
     }
     QString path = m_path;
+    // Only the measurements changed in a JPEG the window read: its segment is
+    // replaced and the picture's bytes stay, instead of a lossy encoding again.
+    if (!(m_flags & FlagImageModified) && m_fileInfo.format == TESSARO_FMT_JPEG &&
+        RewriteJpegBlockOf(m_path, record)) {
+        TakeSaveResult(save_result::LayersBit, true);
+        AddToRecentFiles(path);
+        return true;
+    }
     const int result = SaveImageFile(path, m_image.get(), &record, m_captured, m_hasFileExtension, false, false);
     if (!(result & (save_result::ImageBit | save_result::LayersBit)))
         return false;

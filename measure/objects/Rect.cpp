@@ -63,6 +63,14 @@ const PropertyValues* ValuesOf(const PropertyItem* item)
     return std::get_if<PropertyValues>(&item->data);
 }
 
+// Whether the start point is P2 and the end point P1 (rectangle, two-point lines,
+// arrow): the measurement sheet's start point is the second placed point
+// (GetEndPointA), and the pane's rows and coordinates name the points the same way.
+bool StartsAtSecondPoint(const Rect& shape)
+{
+    return shape.subKind == RectSubKind::Rectangle || shape.IsLine() || shape.subKind == RectSubKind::Arrow;
+}
+
 } // namespace
 
 int RectSubKindForKind(int kind)
@@ -612,8 +620,9 @@ bool Rect::GetDetails(ShapeDetails* details, bool useCache)
             AddAreaRow(details);
             AddEccentricityRow(details);
         } else if (IsLine() || IsThreePointLine()) {
-            AddPointRow(details, Text("ids_sheet7"), P1());
-            AddPointRow(details, Text("ids_sheet8"), P2());
+            const bool secondFirst = StartsAtSecondPoint(*this);
+            AddPointRow(details, Text("ids_sheet7"), secondFirst ? P2() : P1());
+            AddPointRow(details, Text("ids_sheet8"), secondFirst ? P1() : P2());
             AddLengthRow(details, Text("ids_sheet5"));
             AddSlopeRow(details, QPointF(P1() - P2()));
             AddAngleRows(details);
@@ -627,8 +636,9 @@ bool Rect::GetDetails(ShapeDetails* details, bool useCache)
             if (HasThirdPoint())
                 details->AddPoint(QString(format).replace(QLatin1String("%d"), QLatin1String("3")), point3);
         } else {
-            details->AddPoint(Text("ids_sheet7"), P1());
-            details->AddPoint(Text("ids_sheet8"), P2());
+            const bool secondFirst = StartsAtSecondPoint(*this);
+            details->AddPoint(Text("ids_sheet7"), secondFirst ? P2() : P1());
+            details->AddPoint(Text("ids_sheet8"), secondFirst ? P1() : P2());
         }
     }
     const bool result = Shape::GetDetails(details, useCache);
@@ -641,6 +651,9 @@ bool Rect::SetPoint(int index, const PointItem* item, char tag)
 {
     if (!item || index < 0 || index > 2)
         return false;
+    // The coordinate items list the start point first (GetDetails).
+    if (index < 2 && StartsAtSecondPoint(*this))
+        index = 1 - index;
     if (index == 2) {
         if (point3 == item->point)
             return false;

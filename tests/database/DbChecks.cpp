@@ -47,7 +47,8 @@ void CheckValuesAndCursor(CDb& db)
     rs.Close();
 
     // A text longer than one read of the driver comes back whole.
-    const QString longText(5000, u'é');
+    // (The MySQL family's text column holds 768 characters.)
+    const QString longText(db.kind == DbmsMySql ? 760 : 5000, u'é');
     ASSERT_FALSE(c.ExecuteSQL({"UPDATE T SET t = ? WHERE n = ?", {DbValue::Text(longText), DbValue::Integer(6)}}).Failed());
     ASSERT_FALSE(rs.Open({"SELECT t FROM T WHERE n = ?", {DbValue::Integer(6)}}).Failed());
     EXPECT_EQ(rs.GetText(0), longText);
@@ -55,8 +56,9 @@ void CheckValuesAndCursor(CDb& db)
 
     // Binary values, also longer than one read of the driver.
     const bool postgres = db.kind == DbmsPostgreSql;
-    ASSERT_FALSE(rs.Open(postgres ? "SELECT '\\x00ff10'::bytea, decode(repeat('ab', 100000), 'hex'), NULL::bytea"
-                                  : "SELECT X'00FF10', zeroblob(100000), NULL")
+    ASSERT_FALSE(rs.Open(postgres                  ? "SELECT '\\x00ff10'::bytea, decode(repeat('ab', 100000), 'hex'), NULL::bytea"
+                         : db.kind == DbmsMySql ? "SELECT X'00FF10', UNHEX(REPEAT('00', 100000)), NULL"
+                                                : "SELECT X'00FF10', zeroblob(100000), NULL")
                      .Failed());
     EXPECT_EQ(rs.GetBinary(0), QByteArray::fromHex("00ff10"));
     EXPECT_EQ(rs.GetBinary(1), QByteArray(100000, postgres ? char(0xAB) : char(0)));

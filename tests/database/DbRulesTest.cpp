@@ -71,8 +71,8 @@ TEST(DbRulesTest, ConnectionStringsPerKind)
          "DRIVER={PostgreSQL Unicode};SERVER=db01;PORT=5433;UID=ann;PWD=x;BoolsAsChar=0"},
         {DbmsOther, "Some Driver", "h", "", "", "img", true, false, "DRIVER={Some Driver};SERVER=h;DATABASE=img"},
         {DbmsSqlite, "SQLite3", "localhost", "u", "p", "DIMAGE", true, false,
-         "DRIVER={SQLite3};DATABASE=/data/DIMAGE.db;NoCreat=1"},
-        {DbmsSqlite, "SQLite3", "", "", "", "DIMAGE", true, true, "DRIVER={SQLite3};DATABASE=/data/DIMAGE.db"},
+         "DRIVER={SQLite3};DATABASE=/data/DIMAGE.db;Timeout=2000;NoCreat=1"},
+        {DbmsSqlite, "SQLite3", "", "", "", "DIMAGE", true, true, "DRIVER={SQLite3};DATABASE=/data/DIMAGE.db;Timeout=2000"},
     };
     for (const Row& r : rows) {
         EXPECT_EQ(DbConnectionString(r.kind, r.driver, r.host, r.user, r.password, r.database, r.withDatabase,

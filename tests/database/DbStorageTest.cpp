@@ -21,7 +21,9 @@
 #include "platform/ShellOpen.h"
 #include "res/CommandIds.h"
 #include "tests/support/OdbcTestSetup.h"
+#include "tests/support/MariaDbServer.h"
 #include "tests/support/PostgresServer.h"
+#include "tests/support/SkipOrFail.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/TestMainFrame.h"
 #include "view/ScopeFrame.h"
@@ -139,7 +141,7 @@ std::vector<DbColumn> StorageColumns()
 // Property indexes in the dialog (column index less 3).
 enum Prop { PNote, PCount, PBig, PWeight, PMass, POk, PTaken, PDay, PColour, PReport };
 
-enum class Kind { Embedded, Postgres };
+enum class Kind { Embedded, Postgres, MariaDb };
 
 QByteArray RandomBytes(qsizetype size, quint32 seed)
 {
@@ -186,6 +188,16 @@ protected:
             m_name = QStringLiteral("Store%1").arg(++s_databases);
             TestOdbcSource source(OdbcTestSetup::kSqlite, QString(), QString(), QString(), m_name);
             ASSERT_TRUE(CreateImageDatabase(source, columns));
+        } else if (GetParam() == Kind::MariaDb) {
+            if (!s_setup->HasDriver(OdbcTestSetup::kMariaDb))
+                SkipOrFailWithoutTool("the MariaDB ODBC driver (odbc-mariadb) is not installed");
+            MariaDbServer& server = MariaDbServer::Shared();
+            if (!server.SkipReason().isEmpty())
+                SkipOrFailWithoutTool(server.SkipReason().toStdString());
+            ASSERT_TRUE(server.IsRunning()) << server.Error().toStdString();
+            m_name = QStringLiteral("store%1").arg(++s_databases);
+            TestOdbcSource source(OdbcTestSetup::kMariaDb, server.Host(), server.User(), server.Password(), m_name);
+            ASSERT_TRUE(CreateImageDatabase(source, columns));
         } else {
             if (!s_setup->HasDriver(OdbcTestSetup::kPostgres))
                 GTEST_SKIP() << "the PostgreSQL ODBC driver (odbc-postgresql) is not installed";
@@ -214,14 +226,22 @@ protected:
     }
 
     bool Postgres() const { return GetParam() == Kind::Postgres; }
+    bool MariaDb() const { return GetParam() == Kind::MariaDb; }
+    // A user column's name as the database's own tool must write it.
+    QString Column(const char* name) const
+    {
+        const QString plain = QString::fromLatin1(name);
+        return Postgres() ? u'"' + plain + u'"' : MariaDb() ? u'`' + plain + u'`' : plain;
+    }
 
     // The rows of a query by the database's own tool, fields separated by '|'.
     QString Sql(const QString& sql) const
     {
         bool ok = false;
         QString out = Postgres() ? PostgresServer::Shared().Psql(m_name.toLower(), sql, &ok)
-                                 : RunSqlite3(EmbeddedDatabasePath(m_data.Path() + "/Drovetta/Norvane", m_name), sql,
-                                              &ok);
+                      : MariaDb() ? MariaDbServer::Shared().Sql(m_name, sql, &ok).replace(u'\t', u'|')
+                                  : RunSqlite3(EmbeddedDatabasePath(m_data.Path() + "/Drovetta/Norvane", m_name), sql,
+                                               &ok);
         EXPECT_TRUE(ok) << sql.toStdString() << ": " << out.toStdString();
         return out.trimmed();
     }
@@ -231,6 +251,8 @@ protected:
     {
         if (Postgres())
             return Sql(QStringLiteral("SELECT md5(cval) FROM tbimgtx WHERE cid = '%1'").arg(key));
+        if (MariaDb())
+            return Sql(QStringLiteral("SELECT md5(CVAL) FROM TBIMGTX WHERE CID = '%1'").arg(key));
         const QString out = m_temp.filePath(QStringLiteral("out-%1").arg(key));
         Sql(QStringLiteral("SELECT writefile('%1', CVAL) FROM TBIMGTX WHERE CID = '%2'").arg(out, key));
         QFile file(out);
@@ -451,9 +473,10 @@ TEST_P(DbStorageTest, EnteredValuesAreStoredAsTyped)
         grid->GetProperty(PReport)->SetValue(pdfPath);
     });
     ASSERT_TRUE(DbInsertImages(images)) << boxes.Texts().join(u'\n').toStdString();
-    const QString row = Sql(Postgres() ? "SELECT \"Note\", \"Count\", \"Big\", \"Weight\", \"Mass\", \"Ok\", \"Colour\", "
-                                         "\"Report\" FROM TBMAINZY"
-                                       : "SELECT Note, Count, Big, Weight, Mass, Ok, Colour, Report FROM TBMAINZY");
+    QStringList names;
+    for (const char* name : {"Note", "Count", "Big", "Weight", "Mass", "Ok", "Colour", "Report"})
+        names << Column(name);
+    const QString row = Sql(QStringLiteral("SELECT %1 FROM TBMAINZY").arg(names.join(QStringLiteral(", "))));
     const QStringList fields = row.split(u'|');
     ASSERT_EQ(fields.size(), 8) << row.toStdString();
     EXPECT_EQ(fields[0], QStringLiteral("O'Neil Zoë 日本"));
@@ -472,8 +495,7 @@ TEST_P(DbStorageTest, EnteredValuesAreStoredAsTyped)
     // An empty file column stores an empty text.
     AnswerInsertDialog();
     ASSERT_TRUE(DbInsertImages(images));
-    EXPECT_EQ(Sql(Postgres() ? "SELECT COUNT(*) FROM TBMAINZY WHERE \"Report\" = ''"
-                             : "SELECT COUNT(*) FROM TBMAINZY WHERE Report = ''"),
+    EXPECT_EQ(Sql(QStringLiteral("SELECT COUNT(*) FROM TBMAINZY WHERE %1 = ''").arg(Column("Report"))),
               "1");
 }
 
@@ -483,6 +505,8 @@ TEST_P(DbStorageTest, AFailingInsertLosesNothing)
     // The database refuses a second file row.
     if (Postgres())
         Sql("ALTER TABLE tbimgtx ADD CONSTRAINT tbimgtx_small CHECK (length(cval) < 100)");
+    else if (MariaDb())
+        Sql("ALTER TABLE TBIMGTX ADD CONSTRAINT tbimgtx_small CHECK (length(CVAL) < 100)");
     else
         Sql("CREATE TRIGGER refuse BEFORE INSERT ON TBIMGTX WHEN (SELECT COUNT(*) FROM TBIMGTX) >= 1 "
             "BEGIN SELECT RAISE(ABORT, 'refused by the test'); END");
@@ -492,7 +516,7 @@ TEST_P(DbStorageTest, AFailingInsertLosesNothing)
     AnswerInsertDialog();
     EXPECT_FALSE(DbInsertImages(images));
     ASSERT_EQ(boxes.Texts().size(), 1);
-    EXPECT_TRUE(boxes.Texts()[0].contains(Postgres() ? "tbimgtx_small" : "refused by the test"))
+    EXPECT_TRUE(boxes.Texts()[0].contains(Postgres() || MariaDb() ? "tbimgtx_small" : "refused by the test"))
         << boxes.Texts()[0].toStdString();
     EXPECT_EQ(Count("TBIMGTX"), 0);
     EXPECT_EQ(Count("TBMAINZY"), 0);
@@ -604,7 +628,7 @@ TEST_P(DbStorageTest, TheDialogOpensWithTheDefaultsAndTheLastInputs)
     ASSERT_TRUE(DbInsertImages(images));
     EXPECT_EQ(AppProfile().GetString("DbDef", "Note"), "Slide 4");
     EXPECT_EQ(AppProfile().GetString("DbDef", "Ok"), "0");
-    EXPECT_EQ(Sql(Postgres() ? "SELECT \"Day\" FROM TBMAINZY" : "SELECT Day FROM TBMAINZY"), "2024-02-29");
+    EXPECT_EQ(Sql(QStringLiteral("SELECT %1 FROM TBMAINZY").arg(Column("Day"))), "2024-02-29");
     AnswerInsertDialog([&](CDbInserDlg* d) {
         EXPECT_EQ(d->Grid()->GetProperty(PNote)->GetValue().toString(), "Slide 4");
         EXPECT_EQ(d->Grid()->GetProperty(POk)->GetValue(), QVariant(false));
@@ -677,6 +701,8 @@ TEST_P(DbStorageTest, AFailedInsertLeavesTheWindowAsItWas)
     MessageBoxRecorder boxes;
     if (Postgres())
         Sql("ALTER TABLE tbimgtx ADD CONSTRAINT tbimgtx_none CHECK (length(cval) < 0)");
+    else if (MariaDb())
+        Sql("ALTER TABLE TBIMGTX ADD CONSTRAINT tbimgtx_none CHECK (length(CVAL) < 0)");
     else
         Sql("CREATE TRIGGER refuse BEFORE INSERT ON TBIMGTX BEGIN SELECT RAISE(ABORT, 'refused by the test'); END");
     CScopeView* view = OpenUntitled(8);
@@ -748,6 +774,9 @@ TEST_P(DbStorageTest, DeleteTakesTheRowsAndTheirFilesTogether)
     if (Postgres())
         Sql("CREATE FUNCTION refuse() RETURNS trigger AS $$ BEGIN RAISE EXCEPTION 'refused by the test'; END $$ "
             "LANGUAGE plpgsql; CREATE TRIGGER refuse BEFORE DELETE ON tbmainzy FOR EACH ROW EXECUTE FUNCTION refuse()");
+    else if (MariaDb())
+        Sql("CREATE TRIGGER refuse BEFORE DELETE ON TBMAINZY FOR EACH ROW "
+            "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'refused by the test'");
     else
         Sql("CREATE TRIGGER refuse BEFORE DELETE ON TBMAINZY BEGIN SELECT RAISE(ABORT, 'refused by the test'); END");
     SelectRows(frame, {0, 1, 2});
@@ -806,7 +835,7 @@ TEST_P(DbStorageTest, FileCellsOpenSaveDeleteAndChange)
     // Names stored with folders are written by their last component only.
     const int id = frame->List()->item(row, 0)->data(Qt::UserRole).toInt();
     const QString key = frame->CellKeys().value(QStringLiteral("Report%1").arg(id));
-    const QString column = Postgres() ? "\"Report\"" : "Report";
+    const QString column = Column("Report");
     for (const char* stored : {"../../evil.pdf", "a/b.pdf", "..", ".", ""}) {
         m_shellOpened.clear();
         Sql(QStringLiteral("UPDATE TBMAINZY SET %1 = '%2*%3' WHERE CID = %4").arg(column, key, stored).arg(id));
@@ -898,9 +927,11 @@ TEST_P(DbStorageTest, FileCellsOpenSaveDeleteAndChange)
     EXPECT_TRUE(copyShown);
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, DbStorageTest, testing::Values(Kind::Embedded, Kind::Postgres),
+INSTANTIATE_TEST_SUITE_P(Kinds, DbStorageTest, testing::Values(Kind::Embedded, Kind::Postgres, Kind::MariaDb),
                          [](const testing::TestParamInfo<Kind>& info) {
-                             return info.param == Kind::Embedded ? "Embedded" : "Postgres";
+                             return info.param == Kind::Embedded ? "Embedded"
+                                    : info.param == Kind::Postgres ? "Postgres"
+                                                                   : "MariaDb";
                          });
 
 // A database with only the fixed columns: the dialog is empty and OK closes at once.
@@ -933,9 +964,11 @@ TEST_P(DbFixedColumnsTest, AnEmptyGridClosesWithNoValues)
     EXPECT_EQ(Count("TBMAINZY"), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, DbFixedColumnsTest, testing::Values(Kind::Embedded, Kind::Postgres),
+INSTANTIATE_TEST_SUITE_P(Kinds, DbFixedColumnsTest, testing::Values(Kind::Embedded, Kind::Postgres, Kind::MariaDb),
                          [](const testing::TestParamInfo<Kind>& info) {
-                             return info.param == Kind::Embedded ? "Embedded" : "Postgres";
+                             return info.param == Kind::Embedded ? "Embedded"
+                                    : info.param == Kind::Postgres ? "Postgres"
+                                                                   : "MariaDb";
                          });
 
 } // namespace

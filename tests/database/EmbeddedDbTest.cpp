@@ -22,6 +22,8 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QElapsedTimer>
+#include <QProcess>
 #include <QDir>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -252,6 +254,97 @@ TEST_F(EmbeddedDbTest, TheFirstConnectMakesTheEmbeddedDatabaseAndItsRecordsStay)
     CurrentDbFrame->OnQuery(false);
     EXPECT_EQ(CurrentDbFrame->List()->rowCount(), 1);
     EXPECT_EQ(RunSqlite3(file, "SELECT COUNT(*) FROM TBMAINZY"), "1");
+    EXPECT_TRUE(boxes.Boxes().empty()) << boxes.Texts().join('\n').toStdString();
+}
+
+// Another program (here the sqlite3 tool, as a second copy would) holding the
+// embedded file's write lock: a record inserted meanwhile fails within the lock
+// wait with a box saying the database is in use, leaves nothing half-written, and
+// goes in once the other program has finished; the file stays sound.
+TEST_F(EmbeddedDbTest, AnotherProgramHoldingTheFileMakesAWriteWaitThenSaySoWithoutDamage)
+{
+    MessageBoxRecorder boxes;
+    ASSERT_TRUE(Create("DIMAGE")) << boxes.Texts().join('\n').toStdString();
+    const QString file = File("DIMAGE");
+    QProcess other;
+    other.setProcessChannelMode(QProcess::MergedChannels);
+    other.start(QStringLiteral("sqlite3"), {QStringLiteral("-batch"), file});
+    ASSERT_TRUE(other.waitForStarted()) << "sqlite3 is not installed";
+    other.write("BEGIN EXCLUSIVE;\nINSERT INTO TBCFGPZ (CID, CNAME, CTYPE, CORD) VALUES ('@X', 'x', 0, 99);\n"
+                "SELECT 'held';\n");
+    QByteArray said;
+    while (!said.contains("held") && other.waitForReadyRead(10000))
+        said += other.readAll();
+    ASSERT_TRUE(said.contains("held")) << said.constData();
+
+    auto insert = [] {
+        QTimer::singleShot(0, [] {
+            if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+                dialog->accept();
+        });
+        std::vector<DbImage> none;
+        return DbInsertImages(none);
+    };
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_FALSE(insert());
+    EXPECT_LT(clock.elapsed(), 20000) << "the program waits only a few seconds";
+    ASSERT_FALSE(boxes.Boxes().empty());
+    for (const auto& box : boxes.Boxes()) {
+        EXPECT_TRUE(box.text.startsWith(parlo_string("ids_dbbusy"))) << box.text.toStdString();
+        EXPECT_TRUE(box.text.contains("locked")) << "and the driver's words";
+    }
+
+    other.write("COMMIT;\n.quit\n");
+    other.closeWriteChannel();
+    ASSERT_TRUE(other.waitForFinished(10000));
+    boxes.Clear();
+    ASSERT_TRUE(insert()) << boxes.Texts().join('\n').toStdString();
+    Settle();
+    CurrentDbFrame->OnQuery(false);
+    EXPECT_EQ(CurrentDbFrame->List()->rowCount(), 1);
+    EXPECT_EQ(RunSqlite3(file, "SELECT COUNT(*) FROM TBMAINZY"), "1");
+    EXPECT_EQ(RunSqlite3(file, "SELECT CNAME FROM TBCFGPZ WHERE CID = '@X'"), "x") << "the other program's work stays";
+    EXPECT_EQ(RunSqlite3(file, "PRAGMA integrity_check"), "ok");
+    EXPECT_TRUE(boxes.Boxes().empty()) << boxes.Texts().join('\n').toStdString();
+}
+
+// Two copies connecting at once on a fresh profile: the one that comes second
+// finds the file the first has just made, still without its tables. It says so in
+// one box, connects to nothing and leaves the file to the first; once the tables
+// are there it connects to them.
+TEST_F(EmbeddedDbTest, AFileAnotherCopyIsStillMakingIsReportedAndLeftAlone)
+{
+    MessageBoxRecorder boxes;
+    const QString file = File("DIMAGE");
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(file).path()));
+    {
+        QFile made(file);
+        ASSERT_TRUE(made.open(QIODevice::WriteOnly)); // as the other copy's first step
+    }
+    auto connect = [] {
+        QTimer::singleShot(0, [] {
+            if (auto* dialog = qobject_cast<CDbConnectDlg*>(QApplication::activeModalWidget()))
+                dialog->OkButton()->click();
+        });
+        AppCommands().Execute(ID_DATABASE_CONNECT);
+        Settle();
+    };
+    connect();
+    EXPECT_EQ(CurrentDb, nullptr);
+    ASSERT_EQ(boxes.Boxes().size(), 1u) << boxes.Texts().join('\n').toStdString();
+    EXPECT_EQ(boxes.Boxes()[0].text, parlo_string("ids_dbmaking"));
+    EXPECT_EQ(QFileInfo(file).size(), 0) << "the other copy's file is not touched";
+
+    // The other copy finishes; the same Connect now reaches its database.
+    OnDbDisconnect();
+    ASSERT_TRUE(QFile::remove(file));
+    ASSERT_TRUE(Create("DIMAGE"));
+    OnDbDisconnect();
+    Settle();
+    boxes.Clear();
+    connect();
+    EXPECT_TRUE(CurrentDb) << boxes.Texts().join('\n').toStdString();
     EXPECT_TRUE(boxes.Boxes().empty()) << boxes.Texts().join('\n').toStdString();
 }
 

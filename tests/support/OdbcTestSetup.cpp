@@ -7,7 +7,8 @@
 
 namespace {
 
-// Library files of the drivers Debian packages (libsqliteodbc, odbc-postgresql).
+// Library files of the drivers Debian packages (libsqliteodbc, odbc-postgresql,
+// odbc-mariadb).
 QString LibraryFileOf(const QString& driver)
 {
     if (driver == OdbcTestSetup::kSqlite)
@@ -16,6 +17,8 @@ QString LibraryFileOf(const QString& driver)
         return QStringLiteral("psqlodbcw.so");
     if (driver == QStringLiteral("PostgreSQL ANSI"))
         return QStringLiteral("psqlodbca.so");
+    if (driver == OdbcTestSetup::kMariaDb)
+        return QStringLiteral("libmaodbc.so");
     return {};
 }
 

@@ -15,9 +15,10 @@ class OdbcTestSetup
 public:
     static inline const QString kSqlite = QStringLiteral("SQLite3");
     static inline const QString kPostgres = QStringLiteral("PostgreSQL Unicode");
+    static inline const QString kMariaDb = QStringLiteral("MariaDB Unicode");
 
     // Registers the drivers in this order (the driver manager lists them so).
-    explicit OdbcTestSetup(const QStringList& drivers = {kSqlite, kPostgres});
+    explicit OdbcTestSetup(const QStringList& drivers = {kSqlite, kPostgres, kMariaDb});
 
     // The library of a Debian ODBC driver ("psqlodbcw.so"); empty when missing.
     static QString DriverLibrary(const QString& file);

@@ -29,6 +29,7 @@
 #include "view/ExportRender.h"
 #include "view/ImageFrame.h"
 #include "view/ImageSave.h"
+#include "view/JpegBlockSegment.h"
 #include "view/SaveServices.h"
 #include "view/ScopeFrame.h"
 #include "view/ScopeView.h"
@@ -464,6 +465,40 @@ TEST_F(SaveImageTest, SaveOfABlockTooLargeForJpegBecomesSaveAsWithAnExtensionTha
         EXPECT_FALSE(view->Save());
         EXPECT_EQ(shown, proposed) << remembered;
     }
+}
+
+// Saving only changed measurements into a JPEG keeps its picture byte for byte.
+TEST_F(SaveImageTest, SaveOfChangedMeasurementsIntoAJpegKeepsItsImageBytes)
+{
+    CScopeView* view = Open("kept.jpg", 64, 48);
+    ASSERT_TRUE(view);
+    const QString path = view->Path();
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray original = file.readAll();
+    file.close();
+    DibHandle before(Tessaro_Open(path, nullptr));
+    ASSERT_TRUE(before);
+
+    // Twice: a first block goes in, a second one replaces it.
+    for (const int objects : {1, 3}) {
+        const QByteArray block = MsmBlock(2.5, objects);
+        ASSERT_TRUE(LayerSetParseMsm(&view->Layers(), block.constData(), std::size_t(block.size())));
+        view->SetLayersModifiedFlag(true);
+        EXPECT_TRUE(view->Save());
+        EXPECT_FALSE(view->Flags() & CScopeView::FlagLayersModified);
+        EXPECT_EQ(EmbeddedBlock(path), block) << objects;
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray saved = file.readAll();
+        file.close();
+        // Without its measurement segment the file is the original, byte for byte.
+        EXPECT_EQ(ReplaceJpegMeasurementSegment(saved, QByteArray()).value_or(QByteArray()), original) << objects;
+        DibHandle after(Tessaro_Open(path, nullptr));
+        ASSERT_TRUE(after);
+        ASSERT_EQ(DibComputeSize(after.get()), DibComputeSize(before.get()));
+        EXPECT_EQ(0, std::memcmp(before.get(), after.get(), DibComputeSize(before.get()))) << "the same pixels";
+    }
+    EXPECT_TRUE(m_boxes.Boxes().empty());
 }
 
 TEST_F(SaveImageTest, SaveAsWritesACopyForAFileAndGivesAnUntitledImageItsName)

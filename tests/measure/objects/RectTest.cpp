@@ -252,10 +252,11 @@ TEST_F(RectTest, ValuesOfEachSubKindInTheirRows)
     EXPECT_EQ(flat[2].second, WithUnit("200.00"));
     EXPECT_EQ(flat[4].second, T("ids_na"));
 
+    // The start point is the second placed point, as in the measurement sheet.
     const auto line = Rows(Add(RectSubKind::Line, {0, 0, 30, 40}));
     ASSERT_GE(line.size(), 5u);
-    EXPECT_EQ(line[0], (std::pair<QString, QString>{T("ids_sheet7"), "(0, 0)"}));
-    EXPECT_EQ(line[1], (std::pair<QString, QString>{T("ids_sheet8"), "(30, 40)"}));
+    EXPECT_EQ(line[0], (std::pair<QString, QString>{T("ids_sheet7"), "(30, 40)"}));
+    EXPECT_EQ(line[1], (std::pair<QString, QString>{T("ids_sheet8"), "(0, 0)"}));
     EXPECT_EQ(line[2].second, WithUnit("50.00"));
     EXPECT_EQ(line[3], (std::pair<QString, QString>{T("ids_slope"), "-1.33"}));
     EXPECT_TRUE(line[4].second.startsWith("126.87")) << line[4].second.toStdString();
@@ -270,6 +271,48 @@ TEST_F(RectTest, ValuesOfEachSubKindInTheirRows)
     double value = 0.0;
     EXPECT_FALSE(odd->GetLength(value));
     EXPECT_FALSE(odd->GetArea(value));
+}
+
+TEST_F(RectTest, TheSheetAndThePaneNameTheSameEndTheStartPoint)
+{
+    // For each kind with end points: the sheet's Start Point and End Point
+    // columns, the pane's coordinate items of those names, and editing the item
+    // named Start Point moves the point the sheet shows as the start.
+    const int kinds[] = {RectSubKind::Rectangle, RectSubKind::Line, RectSubKind::VLine, RectSubKind::HLine,
+                         RectSubKind::Arrow, RectSubKind::Line3p};
+    for (const int kind : kinds) {
+        SCOPED_TRACE(kind);
+        Rect* shape = kind == RectSubKind::Line3p ? AddThreePointLine({0, 0}, {100, 0}, {50, 30})
+                                                  : Add(kind, {10, 20, 70, 90});
+        ShapeDetails pane;
+        pane.flags = kDetailsPoints;
+        shape->GetDetails(&pane, false);
+        ASSERT_GE(pane.points.size(), 2u);
+        const auto shown = [](const QPoint& p) { return QStringLiteral("(%1.00, %2.00)").arg(p.x()).arg(p.y()); };
+        QString start;
+        QString end;
+        ASSERT_TRUE(shape->FormatEndPointA(start));
+        ASSERT_TRUE(shape->FormatEndPointB(end));
+        if (kind == RectSubKind::Line3p) {
+            // Its sheet shows the dimension line's feet; the start foot lies at the first point.
+            EXPECT_EQ(start, "(0.00, 30.00)");
+            EXPECT_EQ(pane.points[0].point, QPoint(0, 0));
+            continue;
+        }
+        EXPECT_EQ(pane.points[0].label, T("ids_sheet7"));
+        EXPECT_EQ(pane.points[1].label, T("ids_sheet8"));
+        EXPECT_EQ(start, shown(pane.points[0].point));
+        EXPECT_EQ(end, shown(pane.points[1].point));
+        if (kind == RectSubKind::VLine || kind == RectSubKind::HLine)
+            continue; // their free coordinate only, checked elsewhere
+        PointItem moved = pane.points[0];
+        moved.point = {15, 25};
+        ASSERT_TRUE(shape->SetPoint(0, &moved, 0));
+        ASSERT_TRUE(shape->FormatEndPointA(start));
+        EXPECT_EQ(start, "(15.00, 25.00)");
+        ASSERT_TRUE(shape->FormatEndPointB(end));
+        EXPECT_EQ(end, shown(pane.points[1].point)) << "the end point stays";
+    }
 }
 
 TEST_F(RectTest, AThreePointLineMeasuresOnItsDimensionLineOnceItsThirdPointIsPlaced)
@@ -381,8 +424,8 @@ TEST_F(RectTest, PointAndPropertyEditsRaiseOnlyRealChanges)
     EXPECT_TRUE(horizontal->SetPoint(0, &item, 'Y'));
     EXPECT_EQ(horizontal->bounds, (ShapeRect{10, 50, 60, 50}));
     EXPECT_TRUE(hub.Codes().empty());
-    EXPECT_TRUE(horizontal->SetPoint(0, &item, 'X'));
-    EXPECT_EQ(horizontal->bounds, (ShapeRect{30, 50, 60, 50}));
+    EXPECT_TRUE(horizontal->SetPoint(0, &item, 'X')); // the start point, the second placed
+    EXPECT_EQ(horizontal->bounds, (ShapeRect{10, 50, 30, 50}));
 
     struct Row
     {

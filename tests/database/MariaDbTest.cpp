@@ -1,0 +1,179 @@
+// The image database on a real MariaDB server started by the test (the MySQL
+// family's kind): creation, what the server's client finds, loading the columns,
+// values and the cursor, records through the database window, and Drop.
+
+#include "database/Db.h"
+#include "database/DbCreate.h"
+#include "database/DbFrame.h"
+#include "database/DbPassword.h"
+#include "database/DbStorage.h"
+#include "libs/parlo/parlo.h"
+#include "platform/CommandRouter.h"
+#include "platform/ProfileStore.h"
+#include "res/CommandIds.h"
+#include "tests/database/DbChecks.h"
+#include "tests/support/MariaDbServer.h"
+#include "tests/support/OdbcTestSetup.h"
+#include "tests/support/SkipOrFail.h"
+#include "tests/support/TestEnvironment.h"
+#include "tests/support/TestMainFrame.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDialog>
+#include <QTimer>
+
+namespace {
+
+std::vector<DbColumn> SampleColumns()
+{
+    std::vector<DbColumn> columns;
+    AddFixedColumns(columns);
+    auto add = [&](const char* name, std::int16_t type, bool indexed, int scale) {
+        DbColumn column;
+        column.name = QString::fromUtf8(name);
+        column.title = column.name;
+        column.type = type;
+        column.indexed = indexed;
+        column.visible = true;
+        column.scale = scale;
+        columns.push_back(column);
+    };
+    add("Weight", DbTypeDouble, true, 0);
+    add("Order", DbTypeText, true, 0);
+    add("Mass", DbTypeDecimal, false, 2);
+    return columns;
+}
+
+void Settle()
+{
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+class MariaDbTest : public testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        static OdbcTestSetup setup;
+        s_setup = &setup;
+        parlo_init(SourceDir() + QStringLiteral("/res/parlo"), QStringLiteral("en"));
+    }
+
+    void SetUp() override
+    {
+        if (!s_setup->HasDriver(OdbcTestSetup::kMariaDb))
+            SkipOrFailWithoutTool("the MariaDB ODBC driver (odbc-mariadb) is not installed");
+        m_server = &MariaDbServer::Shared();
+        if (!m_server->SkipReason().isEmpty())
+            SkipOrFailWithoutTool(m_server->SkipReason().toStdString());
+        ASSERT_TRUE(m_server->IsRunning()) << m_server->Error().toStdString();
+        AppProfile().DeleteSection(QStringLiteral("Db"));
+    }
+
+    void TearDown() override
+    {
+        OnDbDisconnect();
+        Settle();
+    }
+
+    TestOdbcSource Source(const QString& database) const
+    {
+        return TestOdbcSource(OdbcTestSetup::kMariaDb, m_server->Host(), m_server->User(), m_server->Password(),
+                              database);
+    }
+
+    void StoreSettings(const QString& database, const QString& password)
+    {
+        AppProfile().WriteString("Db", "Source", OdbcTestSetup::kMariaDb);
+        AppProfile().WriteString("Db", "Host", m_server->Host());
+        AppProfile().WriteString("Db", "User", m_server->User());
+        AppProfile().WriteString("Db", "Password", EncodeStoredPassword(password));
+        AppProfile().WriteString("Db", "Db", database);
+    }
+
+    QString Sql(const QString& database, const QString& sql) const
+    {
+        bool ok = false;
+        const QString out = m_server->Sql(database, sql, &ok);
+        EXPECT_TRUE(ok) << sql.toStdString() << ": " << out.toStdString();
+        return out;
+    }
+
+    static OdbcTestSetup* s_setup;
+    MariaDbServer* m_server = nullptr;
+    FreshDataFolder m_data;
+    TestMainFrame m_main;
+};
+
+OdbcTestSetup* MariaDbTest::s_setup = nullptr;
+
+TEST_F(MariaDbTest, CreationLoadingRecordsAndRefusedConnections)
+{
+    MessageBoxRecorder boxes;
+    ASSERT_TRUE(CreateImageDatabase(Source("img"), SampleColumns())) << boxes.Texts().join('\n').toStdString();
+    EXPECT_TRUE(boxes.Boxes().empty()) << boxes.Texts().join('\n').toStdString();
+    ASSERT_TRUE(CurrentDb);
+    EXPECT_EQ(CurrentDb->kind, DbmsMySql);
+    ASSERT_TRUE(CurrentDbFrame);
+
+    EXPECT_EQ(Sql("img", "SELECT column_name FROM information_schema.columns WHERE table_schema = 'img' AND "
+                         "table_name = 'TBMAINZY' ORDER BY ordinal_position"),
+              "CID\nCTIME\nCIMAGE\nWeight\nOrder\nMass");
+    EXPECT_EQ(Sql("img", "SELECT CID, CTYPE, CORD FROM TBCFGPZ WHERE CORD > 2 ORDER BY CORD"),
+              "Weight\t8\t3\nOrder\t-8\t4\nMass\t3\t5");
+    const std::vector<DbColumn>& columns = CurrentDb->columns;
+    ASSERT_EQ(columns.size(), 6u);
+    EXPECT_EQ(columns[3].type, DbTypeDouble);
+    EXPECT_EQ(columns[5].type, DbTypeDecimal);
+    EXPECT_EQ(columns[5].scale, 2);
+    EXPECT_TRUE(columns[3].indexed);
+    EXPECT_TRUE(columns[4].indexed);
+    EXPECT_FALSE(columns[5].indexed);
+    CheckValuesAndCursor(*CurrentDb);
+
+    // A record stored through the insert dialog shows in the window, also after a
+    // new connection from the profile.
+    QTimer::singleShot(0, [] {
+        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+            dialog->accept();
+    });
+    std::vector<DbImage> none;
+    ASSERT_TRUE(DbInsertImages(none)) << boxes.Texts().join('\n').toStdString();
+    Settle();
+    StoreSettings("img", m_server->Password());
+    ReconnectDb();
+    Settle();
+    ASSERT_TRUE(CurrentDbFrame) << boxes.Texts().join('\n').toStdString();
+    CurrentDbFrame->OnQuery(false);
+    EXPECT_EQ(CurrentDbFrame->List()->rowCount(), 1);
+    EXPECT_EQ(Sql("img", "SELECT COUNT(*) FROM TBMAINZY"), "1");
+
+    // A wrong stored password: the driver's text, the connection stays.
+    CDb* const before = CurrentDb;
+    StoreSettings("img", "wrong");
+    boxes.Clear();
+    OnDbAutoConnect();
+    EXPECT_EQ(CurrentDb, before);
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_TRUE(boxes.Boxes()[0].text.contains("denied")) << boxes.Boxes()[0].text.toStdString();
+}
+
+TEST_F(MariaDbTest, DropRemovesTheTablesAndEndsTheConnection)
+{
+    MessageBoxRecorder boxes(IDYES);
+    ASSERT_TRUE(CreateImageDatabase(Source("gone"), SampleColumns())) << boxes.Texts().join('\n').toStdString();
+    AppCommands().Execute(ID_DATABASE_DROP);
+    Settle();
+    EXPECT_EQ(boxes.Boxes().size(), 1u) << boxes.Texts().join('\n').toStdString();
+    EXPECT_EQ(CurrentDb, nullptr);
+    EXPECT_EQ(CurrentDbFrame, nullptr);
+    EXPECT_EQ(Sql("gone", "SELECT COUNT(*) FROM information_schema.tables WHERE table_schema = 'gone'"), "0");
+}
+
+} // namespace
