@@ -123,7 +123,12 @@ std::vector<StatusPaneSpec> ImageLayout(const StatusLayoutMeasures& m)
     int sum = 0;
     for (const Row& row : rows)
         sum += row.share;
-    return Lay(rows, sum, m.maximizedWidth);
+    std::vector<StatusPaneSpec> panes = Lay(rows, sum, m.maximizedWidth);
+    // The bits pane keeps its share, but never less than its longest text.
+    for (StatusPaneSpec& pane : panes)
+        if (pane.id == 283)
+            pane.width = std::max(pane.width, Measured(m, QStringLiteral("%1: 48").arg(Tr("ids_bpp"))));
+    return panes;
 }
 
 std::vector<StatusPaneSpec> LiveLayout(const StatusLayoutMeasures& m)
@@ -132,9 +137,14 @@ std::vector<StatusPaneSpec> LiveLayout(const StatusLayoutMeasures& m)
     const bool a = m.astronomy;
     const QString counterSample = QStringLiteral("%1: 9999/9999; %2: 999.9; %3: 99999999")
                                       .arg(Tr("ids_frame"), Tr("ids_framerate"), Tr("ids_hw"));
+    // The video position of a file, or the marker and water-mark places of a camera.
+    QString markerSample = Tr("ids_videomarker");
+    markerSample.replace(QStringLiteral("%d"), QStringLiteral("-9999")).replace(QStringLiteral("%.3f"), QStringLiteral("-359.999"));
+    const int marker = std::max(Measured(m, QStringLiteral("9:59:59/9:59:59")), Measured(m, markerSample));
     std::vector<Row> rows = {
         {140, a ? 300 : 200, 0, 0, empty},
         {31263, a ? 240 : 200, 0, 0, empty},
+        {ID_INDICATOR_VIDEO_MARKER, 0, marker, 0, empty},
         {173, a ? 260 : 200, Measured(m, counterSample), 0, empty},
         {147, a ? 100 : 80, Measured(m, SizeSample(9999)), 0, empty},
     };

@@ -7,7 +7,38 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPainter>
+
+namespace {
+
+constexpr int kScrollBarRoom = 24;
+
+// A help text longer than its row is wrapped over as many rows as it takes; the
+// controls beneath move down and the group grows.
+void WrapLongTexts(QWidget* dialog)
+{
+    for (QLabel* label : dialog->findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) {
+        label->ensurePolished(); // measured in the font it paints with
+        const QString text = label->text();
+        if (text.isEmpty() || label->wordWrap() || label->width() <= 0 ||
+            label->fontMetrics().horizontalAdvance(text) <= label->width())
+            continue;
+        label->setWordWrap(true);
+        // Wrapped for the width left beside the pane's scroll bar.
+        const int grow = label->heightForWidth(label->width() - kScrollBarRoom) - label->height();
+        if (grow <= 0)
+            continue;
+        const int below = label->geometry().bottom();
+        for (QWidget* child : dialog->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (child != label && child->y() > below)
+                child->move(child->x(), child->y() + grow);
+        label->resize(label->width(), label->height() + grow);
+        dialog->resize(dialog->width(), dialog->height() + grow);
+    }
+}
+
+} // namespace
 
 CCameraBaseDlg::CCameraBaseDlg(const CameraState& state) : m_state(state)
 {
@@ -45,7 +76,10 @@ CameraLayoutItem CCameraBaseDlg::FindLayoutItem(int controlId) const
 void CCameraBaseDlg::InitCameraDialog(const QString& templateName)
 {
     ThemeChildren(false);
+    if (objectName().isEmpty())
+        setObjectName(templateName);
     parlo_dialog(this, templateName);
+    WrapLongTexts(this);
     m_initialRect = QRect(QPoint(0, 0), size());
     m_width = width();
     for (CameraLayoutItem& item : m_layout)

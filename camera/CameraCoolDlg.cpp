@@ -92,8 +92,8 @@ void CCameraCoolDlg::CreateControls()
     Make<QLabel>(this, kTargetLabel, QRect(inner, 68, innerWidth, 20));
     auto* target = new CMFCEditWithReturn(wm::EditReturn, this);
     target->setObjectName(QString::number(kTarget));
-    target->setGeometry(right, 90, 50, 22);
-    Make<QPushButton>(this, kApply, QRect(kWidth - inner - 44, 89, 44, 24));
+    target->setGeometry(right, 90, 40, 22);
+    Make<QPushButton>(this, kApply, QRect(right + 44, 89, kWidth - inner - (right + 44), 24));
     Make<QLabel>(this, kPowerLabel, QRect(inner, 118, right - inner - 4, 20));
     Make<QLabel>(this, kPower, QRect(right, 118, kWidth - inner - right, 20));
     Make<QGroupBox>(this, kFanBox, QRect(m, 154, kWidth - 2 * m, 66));

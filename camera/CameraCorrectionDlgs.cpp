@@ -96,8 +96,9 @@ void CCorrectionGroupDlg::CreateControls()
     Make<QLabel>(this, kProgress, QRect(half + 2, y + 2, half - m - 2, row - 6));
     y += row;
     Make<QCheckBox>(this, m_ids.enable, QRect(m, y, half - m - 2, row - 4));
-    Make<QLabel>(this, kCountLabel, QRect(half + 2, y + 2, half - 48, row - 6));
-    auto* count = Make<QLineEdit>(this, kCount, QRect(width - m - 44, y, 28, row - 4));
+    const int countLeft = width - m - 44;
+    Make<QLabel>(this, kCountLabel, QRect(half + 2, y + 2, countLeft - 2 - (half + 2), row - 6));
+    auto* count = Make<QLineEdit>(this, kCount, QRect(countLeft, y, 28, row - 4));
     auto* upDown = Make<CSpinButtonCtrl>(this, kUpDown, QRect(width - m - 16, y, 16, row - 4));
     upDown->SetBuddy(count);
     y += row;

@@ -30,7 +30,7 @@ namespace {
 constexpr int kGroupWidth = 220;
 constexpr int kRowHeight = 24;
 constexpr int kMargin = 4;
-constexpr int kRightColumn = 56;
+constexpr int kRightColumn = 72;
 
 enum class ControlKind { Label, Slider, Edit, Button, Check, Radio, Combo, UpDown, Graph };
 
@@ -198,6 +198,13 @@ void PutLabelsAbove(CCameraBaseDlg* dialog, std::initializer_list<std::pair<int,
     }
 }
 
+// The exposure groups name their time and gain sliders, whose values show on
+// their right.
+void PutTimeAndGainLabels(CCameraBaseDlg* dialog)
+{
+    PutLabelsAbove(dialog, {{1466, 1137}, {2000, 1142}});
+}
+
 } // namespace
 
 void CCameraSpeedDlg::CreateControls()
@@ -235,16 +242,19 @@ void CCameraExposureDlg::CreateControls()
     // on its right, then Defaults centred.
     AddLayoutItems({{1132, 1}, {1139, 2}, {1137, 1}, {1144, 256}, {1142, 1}, {1157, 256}, {1316, 4}});
     Build(this, {1129, 1141});
+    PutTimeAndGainLabels(this);
 }
 
 void CCameraExposureUvcDlg::CreateControls()
 {
     Build(this, {1129, 1411});
+    PutTimeAndGainLabels(this);
 }
 
 void CCameraExposureFbsHisSamDlg::CreateControls()
 {
     Build(this, {1129, 1141});
+    PutTimeAndGainLabels(this);
 }
 
 void CCameraHSBUvcDlg::CreateControls()

@@ -290,8 +290,18 @@ void CCameraExposureDlg::FitButtons()
                 changed = true;
             }
     }
-    if (changed)
+    if (changed) {
+        // Each slider ends where its value button begins.
+        for (const auto& [slider, button] : {std::pair{kTimeSlider, kTimeButton}, std::pair{kGainSlider, kGainButton}}) {
+            QRect rect = FindLayoutItem(slider).rect;
+            const QRect beside = FindLayoutItem(button).rect;
+            if (rect.isValid() && beside.isValid()) {
+                rect.setRight(beside.left() - 4);
+                SetLayoutRect(slider, rect);
+            }
+        }
         RelayoutControls();
+    }
 }
 
 void CCameraExposureDlg::OnCameraDetach()

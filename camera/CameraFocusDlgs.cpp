@@ -619,6 +619,11 @@ void CCameraAfdmDlg::InitCameraDialog(const QString& templateName)
         if (auto* button = qobject_cast<CRepeatButton*>(Control(id)))
             button->SetFirstDelay(kRepeatFirstDelayMs);
     CBalanceGroupDlg::InitCameraDialog(templateName);
+    // Each column's caption, above its plus button, names its slider.
+    for (const auto& [slider, caption] : {std::pair{kSlider, QString::number(kFocusLabel)},
+                                          std::pair{kZoomSlider, QStringLiteral("zoomLabel")}})
+        if (auto* label = findChild<QLabel*>(caption); label && Control(slider))
+            Control(slider)->setAccessibleName(label->text());
     Timers().StartTimer(kStartTimer, 500);
 }
 

@@ -426,6 +426,24 @@ void CCameraPane::CreateGroupWindows()
     }
 }
 
+namespace {
+
+void NameLoneSlider(const CameraLayout& layout, CameraDialog which, CCameraBaseDlg* dialog)
+{
+    // A group of one quantity shows no label of its own: its caption names the
+    // slider (and the value box beside it).
+    const QList<QSlider*> sliders = dialog->findChildren<QSlider*>(Qt::FindDirectChildrenOnly);
+    if (sliders.size() != 1)
+        return;
+    for (const CameraLayoutGroup& g : layout.groups)
+        if (g.dialog == which) {
+            sliders.front()->setAccessibleName(Text(g.captionKey));
+            return;
+        }
+}
+
+} // namespace
+
 void CCameraPane::BuildGroup(CameraDialog which)
 {
     const size_t i = size_t(which);
@@ -446,6 +464,7 @@ void CCameraPane::BuildGroup(CameraDialog which)
     m_building[i] = true;
     dialog->CreateControls();
     SetUpAtCreation(which, dialog);
+    NameLoneSlider(m_layout, which, dialog);
     m_building[i] = false;
     m_built[i] = true;
     if (inGroup) {
@@ -454,6 +473,7 @@ void CCameraPane::BuildGroup(CameraDialog which)
             dialog->show();
     }
 }
+
 
 void CCameraPane::BuildAllGroups()
 {
@@ -541,6 +561,8 @@ void CCameraPane::AddLayout()
         const int group = AddGroup(Text(g.captionKey), GroupIcon(table[size_t(g.id)].icon));
         CCameraBaseDlg* dialog = m_dialogs[size_t(g.dialog)].get();
         AddWindow(group, dialog, dialog->height(), quintptr(g.id));
+        if (m_built[size_t(g.dialog)])
+            NameLoneSlider(m_layout, g.dialog, dialog);
     }
     m_groupIndex = m_layout.watched;
 }

@@ -1,5 +1,7 @@
 #include "camera/CameraPreviewDlg.h"
 
+#include "camera/LiveBoxSizes.h"
+
 #include "app/LiveGeometry.h"
 #include "camera/CameraAnchors.h"
 #include "libs/camsdk/CameraDevice.h"
@@ -287,7 +289,29 @@ void CCameraPreviewDlg::SetupFromCamera()
     preview->setEnabled(preview->count() > 0);
     still->setEnabled((m_stillFlags & (StillOwn | StillFixed)) != 0);
     FillCaptureFormats();
+    ShowLiveSizesAfterBinning(this);
     m_settingUp = false;
+}
+
+void ShowLiveSizesAfterBinning(CCameraBaseDlg* preview)
+{
+    // The live sizes as the camera delivers them: each resolution divided by the
+    // binning factor, an odd result one less (as the live image is).
+    const CameraState& state = preview->State();
+    auto* camera = state.kind && *state.kind == CameraKindSdk && state.camera
+                       ? static_cast<camsdk::ICameraDevice*>(*state.camera)
+                       : nullptr;
+    auto* box = preview->findChild<QComboBox*>(QString::number(kPreview));
+    if (!camera || !box)
+        return;
+    int value = 1;
+    const int factor = camera->GetOption(camsdk::kOptionBinning, &value) >= 0 && (value & 0xf) > 1 ? (value & 0xf) : 1;
+    const auto binned = [factor](int length) { return factor > 1 ? (length / factor) & ~1 : length; };
+    for (int i = 0; i < box->count(); ++i) {
+        int w = 0, h = 0;
+        if (camera->GetResolution(unsigned(box->itemData(i).toInt()), &w, &h) >= 0)
+            box->setItemText(i, SizeText(binned(w), binned(h)));
+    }
 }
 
 void CCameraPreviewDlg::FillStillList()

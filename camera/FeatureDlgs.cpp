@@ -1,5 +1,7 @@
 #include "camera/FeatureDlgs.h"
 
+#include "camera/CameraPane.h"
+#include "camera/LiveBoxSizes.h"
 #include "camera/FeatureRules.h"
 #include "capture/LiveSetters.h"
 #include "capture/TriggerState.h"
@@ -135,6 +137,17 @@ void CStrengthGroupDlg::OnSliderMoved(int id, int position)
 // ---------------------------------------------------------------------------
 // Binning
 
+namespace {
+
+void ShowBinningInLiveBox(const CCameraBaseDlg* group)
+{
+    if (group->Pane())
+        if (CCameraBaseDlg* preview = group->Pane()->Dialog(CameraDialog::Preview))
+            ShowLiveSizesAfterBinning(preview);
+}
+
+} // namespace
+
 void CCameraBinningDlg::SetBinningSetter(void (*setter)(int, bool))
 {
     g_binningSetter = setter ? setter : &SetLiveBinning;
@@ -186,7 +199,9 @@ void CCameraBinningDlg::ReloadValues(int /*resetMode*/)
     Ensure<QComboBox>(kNumber)->setCurrentIndex(choice.numberIndex);
     // Forced, so that the live geometry follows the camera.
     g_binningSetter(feature::BinningValueOf(choice.numberIndex, choice.methodIndex), true);
+    ShowBinningInLiveBox(this);
 }
+
 
 void CCameraBinningDlg::OnChosen()
 {
@@ -194,6 +209,7 @@ void CCameraBinningDlg::OnChosen()
     if (!Device() || number < 0)
         return;
     g_binningSetter(feature::BinningValueOf(number, Ensure<QComboBox>(kMethod)->currentIndex()), false);
+    ShowBinningInLiveBox(this);
 }
 
 void CCameraBinningDlg::OnCaptureStateChanged(int /*on*/, std::uint32_t bits)

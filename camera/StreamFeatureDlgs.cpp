@@ -94,6 +94,11 @@ void MakeNote(QWidget* group, QLabel* note)
     const int width = group->width() - 2 * note->x();
     note->setGeometry(note->x(), bottom + 4, width, std::max(note->height(), note->heightForWidth(width)));
     group->resize(group->width(), note->geometry().bottom() + margin);
+    // The anchors move the controls from their new places.
+    if (auto* dialog = qobject_cast<CCameraBaseDlg*>(group))
+        for (const CameraLayoutItem& item : std::vector<CameraLayoutItem>(dialog->LayoutItems()))
+            if (const QWidget* control = group->findChild<QWidget*>(QString::number(item.controlId)))
+                dialog->SetLayoutRect(item.controlId, control->geometry());
 }
 
 void SetText(QWidget* control, const QString& text)

@@ -14,6 +14,7 @@
 #include "platform/FileNames.h"
 #include "platform/MessageBox.h"
 #include "platform/ProfileStore.h"
+#include "ui/PathLabel.h"
 #include "ui/SpinButtonCtrl.h"
 
 #include <QButtonGroup>
@@ -226,7 +227,7 @@ CAutoStep2Page::CAutoStep2Page(bool raw, AutoCaptureSettings& settings, QWidget*
     firstSpin->SetRange32(1, std::numeric_limits<int>::max());
     grid->addWidget(first, row, 1);
     grid->addWidget(firstSpin, row++, 2);
-    add("Sample:", Make(this, kSample, new QLabel(this)));
+    add("Sample:", Make(this, kSample, new CPathLabel(this)));
     grid->setRowStretch(row, 1);
     parlo_dialog(this, QStringLiteral("IDD_AUTO"));
 

@@ -16,6 +16,7 @@
 #include "platform/FileNames.h"
 #include "platform/MessageBox.h"
 #include "platform/ProfileStore.h"
+#include "ui/PathLabel.h"
 #include "ui/SpinButtonCtrl.h"
 #include "ui/ThemedControls.h"
 
@@ -136,8 +137,7 @@ CSaveNamingPage::CSaveNamingPage(const char* titleKey, bool eightSubfolders, QWi
     m_title = Named(new QLineEdit(this), kTitle);
     m_fileType = Named(new QComboBox(this), kFileType);
     m_subfolder = Named(new QComboBox(this), kSubfolder);
-    m_sample = Named(new QLabel(this), kSample);
-    m_sample->setWordWrap(true);
+    m_sample = Named(new CPathLabel(this), kSample);
     const struct
     {
         const char* label;

@@ -42,7 +42,17 @@ public:
     }
     QSize minimumSizeHint() const override { return {(style & SBPS_STRETCH) ? width : 0, sizeHint().height()}; }
 
+    // A pane narrower than its text shows the whole text as its tooltip.
+    void FitTip() { setToolTip(TextWidth() > QWidget::width() ? text : QString()); }
+
 protected:
+    // The window shrank or the layout changed.
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QWidget::resizeEvent(event);
+        FitTip();
+    }
+
     void paintEvent(QPaintEvent*) override
     {
         const QRect area = rect();
@@ -237,6 +247,7 @@ void CMFCStatusBarMoreClick::OnUpdateCmdUI(const std::function<bool(CommandUi&)>
         pane->setEnabled(ui.IsEnabled());
         if (ui.TextSet() && pane->text != ui.Text()) {
             pane->text = ui.Text();
+            pane->FitTip();
             pane->update();
         }
     }

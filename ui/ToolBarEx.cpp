@@ -161,7 +161,9 @@ void CMFCToolBarEx::actionEvent(QActionEvent* event)
 bool CMFCToolBarEx::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::ToolTip) {
-        if (auto* button = qobject_cast<QToolButton*>(watched)) {
+        // A button the bar made for a command; a widget of its own (such as the
+        // customize button) shows its own tooltip.
+        if (auto* button = qobject_cast<QToolButton*>(watched); button && button->defaultAction()) {
             const QString text = TooltipFor(button->defaultAction());
             auto* help = static_cast<QHelpEvent*>(event);
             if (text.isEmpty())

@@ -626,6 +626,11 @@ void CVideoFrame::UpdateSeekPosition()
     const std::int64_t position = velcor_get_pos(handle);
     if (velcor_get_seek(handle, &duration) < 0 || duration <= 0 || position < 0)
         return;
+    // Played to its end, the file shows the end (its last frame starts before it).
+    if (velcor_get_state(handle) == 3) {
+        slider->setValue(slider->maximum());
+        return;
+    }
     const int range = slider->maximum() - slider->minimum();
     slider->setValue(slider->minimum() + int(double(position) * range / double(duration) + 0.5));
 }

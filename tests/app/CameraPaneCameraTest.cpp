@@ -1115,6 +1115,29 @@ TEST_F(CameraPaneCameraTest, RotationTurnsTheLiveVideoAndTheHistogramFlowsWhileE
     EXPECT_EQ(counted(), 0) << "collapsed: no more histograms";
 }
 
+// Binning chosen in its group shrinks the live image, and the capture group's Live
+// box says the size the camera now delivers.
+TEST_F(CameraPaneCameraTest, BinningShowsTheDeliveredSizeInTheLiveBox)
+{
+    ASSERT_TRUE(Open(1, "SCM1200C"));
+    CCameraBaseDlg* binning = Pane().Dialog(CameraDialog::Binning);
+    CCameraBaseDlg* capture = Pane().Dialog(CameraDialog::Preview);
+    ASSERT_TRUE(binning && capture);
+    auto* number = binning->findChild<QComboBox*>(QStringLiteral("1147"));
+    auto* live = capture->findChild<QComboBox*>(QStringLiteral("1143"));
+    ASSERT_TRUE(number && live);
+    const QString times = parlo_string(QStringLiteral("ids_mul"));
+    EXPECT_EQ(live->currentText(), QStringLiteral("2048 %1 1536").arg(times));
+    number->setCurrentIndex(1);
+    emit number->activated(1);
+    EXPECT_TRUE(WaitUntil([] { return LiveImageWidth() == 1024 && LiveImageHeight() == 768; }, 5000))
+        << LiveImageWidth() << " x " << LiveImageHeight();
+    EXPECT_EQ(live->currentText(), QStringLiteral("1024 %1 768").arg(times));
+    number->setCurrentIndex(0);
+    emit number->activated(0);
+    EXPECT_EQ(live->currentText(), QStringLiteral("2048 %1 1536").arg(times));
+}
+
 TEST_F(CameraPaneCameraTest, ANetworkCameraBalancesTheRectangleTheLiveViewSends)
 {
     ASSERT_TRUE(Open(2, "QNC4K"));

@@ -207,10 +207,10 @@ TEST_F(FrameBarsTest, EachLayoutHasItsPanesAndWidths)
         std::vector<UINT> panes;
         std::map<UINT, int> widths;
     } rows[] = {
-        {false, wm::StatusLayoutImage, {149, 154, 283, 152, 156, 179, ID_INDICATOR_UNIT, 158}, {{149, 320}, {283, 128}, {158, 384}}},
+        {false, wm::StatusLayoutImage, {149, 154, 283, 152, 156, 179, ID_INDICATOR_UNIT, 158}, {{149, 320}, {158, 384}}},
         {true, wm::StatusLayoutImage, {149, 154, 283, 152, 156, 179, 159}, {{149, 436}}},
-        {false, wm::StatusLayoutLive, {140, 31263, 173, 147, ID_INDICATOR_MAGNIFICATION, 31260, ID_INDICATOR_UNIT}, {}},
-        {true, wm::StatusLayoutLive, {140, 31263, 173, 147, 31260}, {}},
+        {false, wm::StatusLayoutLive, {140, 31263, ID_INDICATOR_VIDEO_MARKER, 173, 147, ID_INDICATOR_MAGNIFICATION, 31260, ID_INDICATOR_UNIT}, {}},
+        {true, wm::StatusLayoutLive, {140, 31263, ID_INDICATOR_VIDEO_MARKER, 173, 147, 31260}, {}},
         {false, wm::StatusLayoutBrowse, {141, 144, 142}, {{144, 375}}},
         {false, wm::StatusLayoutThumbnails, {169}, {{169, DpiScaleX(256)}}},
         {false, wm::StatusLayoutLiveStitch, {154, 151, 152}, {}},
@@ -233,6 +233,9 @@ TEST_F(FrameBarsTest, EachLayoutHasItsPanesAndWidths)
             EXPECT_EQ(PaneWidth(*frame, 152),
                       metrics.horizontalAdvance(QStringLiteral("Zoom: 9999.9%")) + DpiScaleX(24) + DpiScaleX(16));
             EXPECT_TRUE(bar.HasPaneIcon(bar.CommandToIndex(152)));
+            // The bits pane: its share, but never narrower than its longest text.
+            const int bits = metrics.horizontalAdvance(QStringLiteral("Bits per pixel: 48")) + DpiScaleX(24);
+            EXPECT_EQ(PaneWidth(*frame, 283), std::max(r.astronomy ? PaneWidth(*frame, 283) : 128, bits));
         }
         if (r.message == wm::StatusLayoutLive) {
             EXPECT_EQ(PaneWidth(*frame, 31260), DpiScaleX(16) + DpiScaleX(8)) << "no camera reports a temperature";

@@ -5,11 +5,15 @@
 // shows an icon or a text, every toolbar button has a tooltip and every input has
 // a label (tests/support/WidgetChecks.h).
 //
-// The checks still find faults the program has (the exposure group's value
-// buttons over their sliders, camera groups' unlabelled edits and long help texts
-// in one line, toolbar boxes without tooltips, a status cell too narrow): they are
-// switched off until those are mended; run them with
-// --gtest_also_run_disabled_tests.
+// Two checks still find faults and stay switched off until those are mended
+// (run them with --gtest_also_run_disabled_tests):
+//  - every camera group: the maximum boxes of the black-level, sharpening and
+//    noise-reduction groups have no label, the "Low Noise" box of the misc group
+//    is cut while the pane shows its scroll bar;
+//  - every dialog a menu item opens: unlabelled edits and sliders, buttons that
+//    paint only a colour or an image of their own, across many older dialogs;
+//    under the offscreen platform one of the dialogs (an OpenGL view) still
+//    ends the walk in a crash.
 
 #include "tests/app/BrandFixtures.h"
 #include "tests/support/WidgetChecks.h"
@@ -50,7 +54,14 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QToolBar>
+#include <QDialog>
 #include <QDockWidget>
+#include <QFileDialog>
+#include <QPointer>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QTimer>
+#include <QWizard>
 #include <QFile>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -177,7 +188,7 @@ protected:
     MessageBoxRecorder m_boxes;
 };
 
-TEST_P(LayoutChecksTest, DISABLED_TheMainWindowWithAPictureAndEachOfItsPanes)
+TEST_P(LayoutChecksTest, TheMainWindowWithAPictureAndEachOfItsPanes)
 {
     ASSERT_TRUE(OpenPicture());
     ExpectLaidOut(main.get(), QStringLiteral("main window"));
@@ -218,7 +229,7 @@ TEST_P(LayoutChecksTest, DISABLED_EveryGroupOfEverySimulatedCamera)
     }
 }
 
-TEST_P(LayoutChecksTest, DISABLED_TheAutomaticCountDialog)
+TEST_P(LayoutChecksTest, TheAutomaticCountDialog)
 {
     if (GetParam().astronomy)
         GTEST_SKIP() << "counting is the ordinary edition's";
@@ -229,6 +240,107 @@ TEST_P(LayoutChecksTest, DISABLED_TheAutomaticCountDialog)
     auto* dialog = dynamic_cast<CCountAutoDlg*>(view->Dialogs().autoCount);
     ASSERT_TRUE(dialog);
     ExpectLaidOut(dialog, QStringLiteral("automatic count"));
+}
+
+// Every dialog, property sheet and wizard that a menu item opens while a picture
+// is open, each of their pages laid out as the checks ask.
+TEST_P(LayoutChecksTest, DISABLED_EveryDialogAMenuItemOpens)
+{
+    ASSERT_TRUE(OpenPicture());
+    // The items that open a window ("..."), as a user finds them enabled.
+    std::vector<std::pair<QString, QPointer<QAction>>> items;
+    const std::function<void(QMenu*, const QString&)> walk = [&](QMenu* menu, const QString& path) {
+        emit menu->aboutToShow();
+        AppCommands().UpdateAll();
+        for (QAction* action : menu->actions()) {
+            if (action->isSeparator() || !action->isVisible())
+                continue;
+            const QString text = path + QStringLiteral(" > ") + action->text().remove(u'&');
+            if (QMenu* sub = action->menu())
+                walk(sub, text);
+            else if (action->isEnabled() && action->text().contains(QStringLiteral("...")))
+                items.emplace_back(text, action);
+        }
+    };
+    for (QAction* top : main->menuBar()->actions())
+        if (QMenu* menu = top->menu(); menu && top->isVisible())
+            walk(menu, top->text().remove(u'&'));
+    ASSERT_FALSE(items.empty());
+
+    const auto topLevels = [] {
+        QSet<QWidget*> shown;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible())
+                shown.insert(w);
+        return shown;
+    };
+    // Each page of a sheet, a tabbed dialog or a wizard in turn.
+    const auto checkPages = [&](QWidget* dialog, const QString& where) {
+        ProcessEvents();
+        ExpectLaidOut(dialog, where);
+        for (QTabWidget* tabs : dialog->findChildren<QTabWidget*>())
+            for (int i = 1; i < tabs->count(); ++i) {
+                tabs->setCurrentIndex(i);
+                ProcessEvents();
+                ExpectLaidOut(dialog, where + QStringLiteral(" / ") + tabs->tabText(i));
+            }
+        for (QStackedWidget* stack : dialog->findChildren<QStackedWidget*>())
+            for (int i = 1; i < stack->count(); ++i) {
+                stack->setCurrentIndex(i);
+                ProcessEvents();
+                ExpectLaidOut(dialog, where + QStringLiteral(" / page ") + QString::number(i));
+            }
+        if (auto* wizard = qobject_cast<QWizard*>(dialog))
+            for (int step = 0; step < 10; ++step) {
+                const int was = wizard->currentId();
+                wizard->next();
+                ProcessEvents();
+                if (wizard->currentId() == was)
+                    break;
+                ExpectLaidOut(dialog, where + QStringLiteral(" / step ") + QString::number(step + 2));
+            }
+    };
+    int opened = 0;
+    for (const auto& [path, action] : items) {
+        if (!action || !action->isEnabled())
+            continue;
+        const QSet<QWidget*> before = topLevels();
+        bool done = false;
+        int ticks = 0;
+        QTimer timer;
+        timer.setInterval(20);
+        QObject::connect(&timer, &QTimer::timeout, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                auto* dialog = qobject_cast<QDialog*>(w);
+                if (!dialog || !dialog->isVisible() || before.contains(w))
+                    continue;
+                timer.stop();
+                if (!qobject_cast<QFileDialog*>(dialog)) {
+                    ++opened;
+                    checkPages(dialog, path);
+                }
+                // Some dialogs refuse Escape; the base class's ending closes any.
+                dialog->QDialog::done(QDialog::Rejected);
+                dialog->hide();
+                done = true;
+                return;
+            }
+            if (++ticks > 100) {
+                timer.stop();
+                done = true;
+            }
+        });
+        timer.start();
+        action->trigger();
+        WaitUntil([&] { return done; }, 3000);
+        timer.stop();
+        // Whatever stayed open goes before the next item.
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible() && !before.contains(w) && w != main.get())
+                w->close();
+        ProcessEvents();
+    }
+    EXPECT_GT(opened, 10);
 }
 
 // Every item of the main menus and the main toolbar reaches a handler in at least

@@ -512,9 +512,9 @@ TEST_F(LiveWindowTest, ThePlaybackToolbarAndASeekAfterTheEnd)
     EXPECT_EQ(velcor_get_state(handle), 2);
 }
 
-// Still wrong: the position pane stays empty, and after the end the seek slider
-// falls back instead of staying where it was clicked.
-TEST_F(LiveWindowTest, DISABLED_ThePositionPaneAndTheSliderAfterASeekPastTheEnd)
+// The position pane shows where a file is; played to its end the seek slider
+// shows the end, and a click in its groove stays where it sought.
+TEST_F(LiveWindowTest, ThePositionPaneAndTheSliderAfterASeekPastTheEnd)
 {
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("five.avi"));
@@ -532,6 +532,7 @@ TEST_F(LiveWindowTest, DISABLED_ThePositionPaneAndTheSliderAfterASeekPastTheEnd)
     velcor_put_speed(handle, 4);
     ASSERT_TRUE(WaitUntil([&] { return velcor_get_state(handle) == 3; }, 8000));
     QSlider* slider = playback->SeekSlider();
+    ASSERT_TRUE(WaitUntil([&] { return slider->value() == slider->maximum(); }, 3000)) << slider->value();
     slider->triggerAction(QAbstractSlider::SliderPageStepSub);
     QTest::qWait(500);
     EXPECT_GE(slider->value(), 80) << "the slider stays at the place sought";

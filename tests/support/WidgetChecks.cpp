@@ -5,6 +5,8 @@
 #include "ui/ToolBarEx.h"
 
 #include <QAbstractItemView>
+#include <QColor>
+#include <QPalette>
 #include <QAbstractSpinBox>
 #include <QAction>
 #include <QCheckBox>
@@ -26,6 +28,9 @@
 #include <QTextEdit>
 #include <QToolBar>
 #include <QToolButton>
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -93,6 +98,17 @@ bool IsInput(const QWidget* w)
            !qobject_cast<const QAbstractItemView*>(w->parentWidget() ? w->parentWidget()->parentWidget() : nullptr);
 }
 
+// The contrast of two colours as WCAG reckons it: 1 (none) to 21 (black on white).
+double Contrast(const QColor& a, const QColor& b)
+{
+    const auto luminance = [](const QColor& c) {
+        const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
 // The size QTabBar wants for a tab, through its protected virtual.
 struct TabBarProbe : QTabBar
 {
@@ -133,6 +149,7 @@ private:
         if (!Shows(w))
             return;
         CheckTexts(w);
+        CheckContrast(w);
         CheckEmptyButton(w);
         if (const auto* bar = qobject_cast<const QToolBar*>(w))
             CheckToolBar(bar);
@@ -240,6 +257,42 @@ private:
                               .arg(text, QString::number(button->width()), QString::number(button->height())));
     }
 
+    // The colour the widget's text is drawn on: a button's own face, else what the
+    // nearest widget that fills its background shows.
+    static QColor Behind(const QWidget* w)
+    {
+        if (qobject_cast<const QPushButton*>(w) || qobject_cast<const QComboBox*>(w))
+            return w->palette().color(QPalette::Active, QPalette::Button);
+        for (const QWidget* p = w; p; p = p->parentWidget())
+            if (p == w ? p->autoFillBackground() : (p->autoFillBackground() || p->isWindow()))
+                return p->palette().color(QPalette::Active, p->backgroundRole());
+        return w->palette().color(QPalette::Active, QPalette::Window);
+    }
+
+    // Enabled texts stand out from what they are drawn on (4.5 : 1, as WCAG asks
+    // of body text); greyed ones are meant to recede.
+    void CheckContrast(const QWidget* w)
+    {
+        QString text;
+        QPalette::ColorRole role = w->foregroundRole();
+        if (const auto* label = qobject_cast<const QLabel*>(w))
+            text = label->pixmap().isNull() ? label->text() : QString();
+        else if (const auto* button = qobject_cast<const QAbstractButton*>(w))
+            text = button->text();
+        else if (qobject_cast<const QComboBox*>(w))
+            text = static_cast<const QComboBox*>(w)->currentText();
+        if (qobject_cast<const QPushButton*>(w) || qobject_cast<const QComboBox*>(w))
+            role = QPalette::ButtonText;
+        if (text.trimmed().isEmpty() || !w->isEnabled())
+            return;
+        const QColor fg = w->palette().color(QPalette::Active, role);
+        const QColor bg = Behind(w);
+        const double ratio = Contrast(fg, bg);
+        if (ratio < 4.5)
+            Report(w, QStringLiteral("text colour %1 on %2 has contrast %3 : 1")
+                          .arg(fg.name(), bg.name(), QString::number(ratio, 'f', 1)));
+    }
+
     void CheckEmptyButton(const QWidget* w)
     {
         const auto* button = qobject_cast<const QAbstractButton*>(w);
@@ -268,8 +321,11 @@ private:
             if (!button || !Shows(button))
                 continue;
             QString tip;
-            if (const auto* tool = qobject_cast<const QToolButton*>(button))
-                tip = ours ? ours->TooltipFor(tool->defaultAction() ? tool->defaultAction() : action) : action->toolTip();
+            const auto* tool = qobject_cast<const QToolButton*>(button);
+            if (tool && tool->defaultAction())
+                tip = ours ? ours->TooltipFor(tool->defaultAction()) : action->toolTip();
+            else if (const auto* box = qobject_cast<const CMFCToolBarComboBoxButtonTooltip*>(button))
+                tip = box->CustomToolTipText();
             else
                 tip = !button->toolTip().isEmpty() ? button->toolTip() : action->toolTip();
             if (tip.trimmed().isEmpty())
@@ -295,13 +351,35 @@ private:
     // right above it, a titled group box around it alone, or an accessible name.
     void CheckLabelled(const QWidget* input)
     {
+        if (!Labelled(input, true))
+            Report(input, QStringLiteral("input without a label"));
+    }
+
+    // The slider right before the input on its row, whose value the input shows.
+    const QSlider* SliderBefore(const QWidget* input) const
+    {
+        const QRect at = input->geometry();
+        for (const QObject* o : input->parentWidget()->children()) {
+            const auto* slider = qobject_cast<const QSlider*>(o);
+            if (!slider || !Shows(slider) || slider->orientation() != Qt::Horizontal)
+                continue;
+            const QRect r = slider->geometry();
+            if (r.center().y() >= at.top() && r.center().y() <= at.bottom() && r.right() <= at.left() + 2 &&
+                at.left() - r.right() < 16)
+                return slider;
+        }
+        return nullptr;
+    }
+
+    bool Labelled(const QWidget* input, bool throughSlider)
+    {
         if (!input->accessibleName().isEmpty())
-            return;
+            return true;
         const QWidget* parent = input->parentWidget();
         if (!parent)
-            return;
+            return true;
         if (const auto* form = qobject_cast<const QFormLayout*>(parent->layout()); form && form->labelForField(const_cast<QWidget*>(input)))
-            return;
+            return true;
         const QRect at = input->geometry();
         for (const QObject* o : parent->children()) {
             const auto* other = qobject_cast<const QWidget*>(o);
@@ -310,7 +388,7 @@ private:
             QString text;
             if (const auto* label = qobject_cast<const QLabel*>(other)) {
                 if (label->buddy() == input)
-                    return;
+                    return true;
                 text = label->text();
             } else if (qobject_cast<const QCheckBox*>(other) || qobject_cast<const QRadioButton*>(other)) {
                 text = static_cast<const QAbstractButton*>(other)->text();
@@ -323,16 +401,21 @@ private:
             const bool above = r.bottom() <= at.top() + 2 && at.top() - r.bottom() < 24 && r.left() < at.right() &&
                                r.right() > at.left();
             if (before || above)
-                return;
+                return true;
         }
         if (const auto* group = qobject_cast<const QGroupBox*>(parent); group && !group->title().isEmpty()) {
             int inputs = 0;
             for (const QWidget* sibling : group->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
                 inputs += IsInput(sibling) && Shows(sibling);
             if (inputs == 1)
-                return;
+                return true;
         }
-        Report(input, QStringLiteral("input without a label"));
+        // A value box right beside a slider shows the slider's value: the
+        // slider's label names both.
+        if (throughSlider)
+            if (const QSlider* slider = SliderBefore(input))
+                return Labelled(slider, false);
+        return false;
     }
 
     const QWidget* m_root;

@@ -4,11 +4,13 @@
 //    or a frame drawn around them, is no overlap);
 //  - every visible label, button and tab shows its whole text, unless it elides
 //    by design and shows the whole text as its tooltip;
+//  - every enabled text stands out from what it is drawn on (contrast 4.5 : 1);
 //  - every visible button has an icon or a text;
 //  - every visible toolbar button has a tooltip;
 //  - every visible slider, spin box and edit has a label: a label whose buddy it
 //    is, a label or check box right before it on its row or right above it, a
-//    titled group box around it alone, or an accessible name.
+//    titled group box around it alone, or an accessible name; a value box right
+//    beside a slider is named by the slider's label.
 // Each problem is one line naming the widget by its path of class and object
 // names from the checked window, then what is wrong.
 
