@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -13,6 +14,7 @@
 
 #include <atomic>
 #include <csignal>
+#include <cstdio>
 #include <fcntl.h>
 #include <functional>
 #include <sys/stat.h>
@@ -382,6 +384,43 @@ TEST(ProfileFileOnDisk, AFileTheStoreCannotUseIsLeftOrKept)
             EXPECT_EQ(RegistryFile(path).ValueNames("Norvane\\S"), QStringList({"New0", "New1", "New2"}));
         }
     }
+}
+
+// Reading and looking up grow with the profile and no more: 200,000 keys (a key
+// named twice keeps one entry with its last value, in either case of its name) are
+// read and each found well within a second.
+TEST(ProfileFileOnDisk, AProfileOfManyKeysReadsAndAnswersQuickly)
+{
+    constexpr int kKeys = 200000;
+    QTemporaryDir dir;
+    const QString path = dir.filePath("Norvane.reg");
+    {
+        QByteArray text;
+        text.reserve(kKeys * 48);
+        for (int i = 0; i < kKeys; ++i)
+            text += "[Norvane\\Many\\K" + QByteArray::number(i) + "]\n\"V\"=dword:" +
+                    QByteArray::number(i, 16).rightJustified(8, '0') + "\n";
+        text += "[norvane\\many\\k7]\n\"v\"=dword:00000063\n";
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    }
+    QElapsedTimer timer;
+    timer.start();
+    const RegistryFile file(path, RegistryFile::Mode::ReadOnly);
+    const qint64 read = timer.restart();
+    for (int i = 0; i < kKeys; ++i) {
+        const std::optional<RegValue> value = file.Value("Norvane\\Many\\K" + QString::number(i), "V");
+        ASSERT_TRUE(value) << i;
+        ASSERT_EQ(value->dword, i == 7 ? 0x63u : std::uint32_t(i));
+    }
+    EXPECT_EQ(file.ValueNames("Norvane\\Many\\K7"), QStringList({"V"}));
+    EXPECT_EQ(file.SubKeys("Norvane\\Many").size(), kKeys);
+    // Each well under a second on an idle machine; the bound leaves room for a
+    // loaded one (the quadratic reader took over a minute).
+    EXPECT_LT(read, 4000);
+    EXPECT_LT(timer.elapsed(), 4000);
+    std::printf("200,000 keys: read in %lld ms, every key found in %lld ms\n", read, timer.elapsed());
 }
 
 // An existing profile that cannot be opened at all (here a folder in its place) is
