@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QLockFile>
 #include <QSaveFile>
+#include <QSet>
 
 #include <cerrno>
 #include <cstdio>
@@ -234,10 +235,16 @@ QString RegistryFile::NormalizeKey(const QString& key)
 
 RegistryFile::Key* RegistryFile::FindKey(const QString& folded)
 {
-    for (Key& k : m_keys)
-        if (k.folded == folded)
-            return &k;
-    return nullptr;
+    const auto found = m_index.constFind(folded);
+    return found == m_index.cend() ? nullptr : &m_keys[found.value()];
+}
+
+void RegistryFile::RebuildIndexLocked()
+{
+    m_index.clear();
+    m_index.reserve(qsizetype(m_keys.size()));
+    for (std::size_t i = 0; i < m_keys.size(); ++i)
+        m_index.insert(m_keys[i].folded, i);
 }
 
 const RegistryFile::Key* RegistryFile::FindKey(const QString& folded) const
@@ -284,7 +291,7 @@ QStringList RegistryFile::SubKeys(const QString& key) const
     const QString prefix = NormalizeKey(key);
     const QString foldedPrefix = prefix.isEmpty() ? QString() : Fold(prefix) + '\\';
     QStringList names;
-    QStringList folded;
+    QSet<QString> folded;
     for (const Key& k : m_keys) {
         if (!k.folded.startsWith(foldedPrefix))
             continue;
@@ -292,7 +299,7 @@ QStringList RegistryFile::SubKeys(const QString& key) const
         const QString child = rest.section('\\', 0, 0);
         if (!child.isEmpty() && !folded.contains(Fold(child))) {
             names << child;
-            folded << Fold(child);
+            folded.insert(Fold(child));
         }
     }
     return names;
@@ -307,6 +314,7 @@ void RegistryFile::ApplyLocked(const Change& c)
         Key* k = FindKey(folded);
         if (!k) {
             m_keys.push_back({path, folded, {}});
+            m_index.insert(folded, m_keys.size() - 1);
             k = &m_keys.back();
         }
         const QString name = Fold(c.name);
@@ -329,6 +337,7 @@ void RegistryFile::ApplyLocked(const Change& c)
         std::erase_if(m_keys, [&](const Key& k) {
             return k.folded == folded || k.folded.startsWith(folded + '\\');
         });
+        RebuildIndexLocked();
         return;
     }
 }
@@ -410,6 +419,7 @@ void RegistryFile::ReloadLocked()
     if (!understood)
         keys.clear();
     m_keys = std::move(keys);
+    RebuildIndexLocked();
     m_fileState = understood ? FileState::Read : FileState::NotAStore;
     m_loadedStamp = stamp;
     // Changes not yet written stay in force over what the file says.
@@ -558,18 +568,28 @@ bool RegistryFile::Parse(const QByteArray& text, std::vector<Key>& keys)
     // A text store holds no NUL: this is binary data or UTF-16.
     if (text.contains('\0'))
         return false;
-    const auto findKey = [&keys](const QString& folded) -> Key* {
-        for (Key& k : keys)
-            if (k.folded == folded)
-                return &k;
-        return nullptr;
+    // Keys and their values by folded name, so that reading grows with the file
+    // and no more: a profile of many keys is read as fast as it is written.
+    QHash<QString, std::size_t> keyIndex;
+    QHash<std::pair<std::size_t, QString>, std::size_t> valueIndex; // (key index, folded name)
+    // The lines are taken one at a time rather than split up front: a large
+    // profile is held once, not again as a list of lines.
+    const qsizetype length = text.size();
+    qsizetype next = 0;
+    const auto takeLine = [&text, &next, length]() {
+        qsizetype end = text.indexOf('\n', next);
+        if (end < 0)
+            end = length;
+        const QByteArray line = text.sliced(next, end - next).trimmed();
+        next = end + 1;
+        return line;
     };
-    const QList<QByteArray> lines = text.split('\n');
     Key* current = nullptr;
+    std::size_t currentIndex = 0;
     bool anyKey = false;
     bool anyOtherLine = false;
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        QByteArray line = lines[i].trimmed();
+    while (next <= length) {
+        QByteArray line = takeLine();
         if (line.isEmpty() || line.startsWith(';') || line.startsWith('#'))
             continue;
         if (line.startsWith('[')) {
@@ -580,11 +600,16 @@ bool RegistryFile::Parse(const QByteArray& text, std::vector<Key>& keys)
             }
             const QString path = NormalizeKey(UnescapeKey(line.mid(1, end - 1)));
             anyKey = true;
-            current = findKey(Fold(path));
-            if (!current) {
-                keys.push_back({path, Fold(path), {}});
-                current = &keys.back();
+            const QString folded = Fold(path);
+            const auto found = keyIndex.constFind(folded);
+            if (found != keyIndex.cend()) {
+                currentIndex = found.value();
+            } else {
+                keys.push_back({path, folded, {}});
+                currentIndex = keys.size() - 1;
+                keyIndex.insert(folded, currentIndex);
             }
+            current = &keys[currentIndex];
             continue;
         }
         anyOtherLine = true;
@@ -619,9 +644,9 @@ bool RegistryFile::Parse(const QByteArray& text, std::vector<Key>& keys)
             value = RegValue::FromDword(v);
         } else if (data.startsWith("hex:")) {
             QByteArray hex = data.mid(4);
-            while (hex.endsWith('\\') && i + 1 < lines.size()) {
+            while (hex.endsWith('\\') && next < length) {
                 hex.chop(1);
-                hex += lines[++i].trimmed();
+                hex += takeLine();
             }
             QByteArray bytes;
             if (!ParseHex(hex, bytes))
@@ -639,15 +664,14 @@ bool RegistryFile::Parse(const QByteArray& text, std::vector<Key>& keys)
             continue;
         }
         const QString folded = Fold(name);
-        bool replaced = false;
-        for (Entry& e : current->values) {
-            if (e.folded == folded) {
-                e.value = value;
-                replaced = true;
-            }
-        }
-        if (!replaced)
+        const std::pair<std::size_t, QString> entryKey(currentIndex, folded);
+        const auto found = valueIndex.constFind(entryKey);
+        if (found != valueIndex.cend()) {
+            current->values[found.value()].value = value;
+        } else {
+            valueIndex.insert(entryKey, current->values.size());
             current->values.push_back({name, folded, value});
+        }
     }
     // Text with lines but not one key is not a store either.
     return anyKey || !anyOtherLine;

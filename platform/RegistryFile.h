@@ -23,6 +23,7 @@
 // All members may be called from any thread.
 
 #include <QByteArray>
+#include <QHash>
 #include <QMutex>
 #include <QString>
 #include <QStringList>
@@ -155,6 +156,10 @@ private:
     Mode m_mode;
     mutable QRecursiveMutex m_mutex;
     std::vector<Key> m_keys;
+    // Each key's place in m_keys by its folded path, so that lookups do not grow
+    // with the profile.
+    QHash<QString, std::size_t> m_index;
+    void RebuildIndexLocked();
     FileStamp m_loadedStamp;
     FileState m_fileState = FileState::Read;
     int m_deferDepth = 0;

@@ -302,9 +302,9 @@ void CScopeView::RegisterFileCommands()
     for (const auto& [id, mode] : {std::pair{ID_VIEW_CROSSHAIRS, MouseModeCrossMarker},
                                    std::pair{ID_VIEW_CIRCLE, MouseModeCircleMarker},
                                    std::pair{ID_VIEW_CIRCLE_HOLE, MouseModeHoleMarker}})
-        OnUpdateCommand(id, [this, mode](CommandUi& ui) {
+        OnUpdateCommand(id, [this, marker = mode](CommandUi& ui) {
             ui.Enable(m_kind == ViewKindLive);
-            ui.SetCheck(m_mouseMode == mode);
+            ui.SetCheck(m_mouseMode == marker);
         });
     OnUpdateCommand(ID_VIEW_CENTER, [this](CommandUi& ui) { ui.Enable(m_kind == ViewKindLive); });
     OnUpdateCommand(ID_FILE_EXTERNAL_APP, [this](CommandUi& ui) {

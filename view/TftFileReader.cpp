@@ -5,6 +5,7 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <utility>
@@ -57,6 +58,11 @@ std::FILE* OpenStream(const QString& path)
 // the block's whole size, head included. The head is checked against the bytes
 // the file still holds before anything is allocated for the block.
 constexpr std::size_t kBlockHeadSize = 36;
+
+// The largest measurement block a bzip2 ".tft" file may carry. A block of 64 MB
+// holds far more objects than any image can show; a length beyond it is a damaged
+// or hostile stream, and inflating it would cost gigabytes.
+constexpr std::uint32_t kMaxBzip2BlockSize = 64u << 20;
 
 bool BlockFitsInFile(const std::uint8_t* head, std::uint64_t bytesAfterHead, std::uint32_t* size)
 {
@@ -229,15 +235,32 @@ MeasurementBlockState TftFileReader::ReadMeasurements(QByteArray* block)
         return ReadBlockAt(m_file, block);
     case 1: {
         // A block length that does not arrive, or a block shorter than it, is no
-        // block: the image was all the file held.
+        // block: the image was all the file held. The stream is compressed, so its
+        // length claims nothing about what it holds: a length beyond the largest
+        // block is not followed, and the block's own head must agree with it before
+        // the rest is inflated.
         std::vector<std::uint8_t> length;
         if (!m_bzip2 || !m_bzip2->ReadBytes(4, &length))
             return MeasurementBlockState::Absent;
         const std::uint32_t size = Le32(length.data());
-        std::vector<std::uint8_t> read;
-        if (size == 0 || !m_bzip2->ReadBytes(size, &read))
+        if (size == 0 || size > kMaxBzip2BlockSize)
             return MeasurementBlockState::Absent;
-        *block = QByteArray(reinterpret_cast<const char*>(read.data()), qsizetype(read.size()));
+        std::vector<std::uint8_t> read;
+        if (!m_bzip2->ReadBytes(std::min<std::uint32_t>(size, kBlockHeadSize), &read))
+            return MeasurementBlockState::Absent;
+        if (size >= kBlockHeadSize && Le32(read.data() + 32) > size)
+            return MeasurementBlockState::Damaged;
+        // The rest arrives in pieces, so memory follows what the stream holds.
+        block->append(reinterpret_cast<const char*>(read.data()), qsizetype(read.size()));
+        std::vector<std::uint8_t> piece;
+        while (std::uint32_t(block->size()) < size) {
+            const std::uint32_t count = std::min<std::uint32_t>(size - std::uint32_t(block->size()), 1u << 20);
+            if (!m_bzip2->ReadBytes(count, &piece)) {
+                block->clear();
+                return MeasurementBlockState::Absent;
+            }
+            block->append(reinterpret_cast<const char*>(piece.data()), qsizetype(piece.size()));
+        }
         return MeasurementBlockState::Read;
     }
     case 2:

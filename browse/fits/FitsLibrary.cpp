@@ -21,7 +21,7 @@ FitsLibrary g_table;
 
 bool BindAll(platform::LazyLibrary& l, FitsLibrary& t)
 {
-    return l.Bind(t.open_diskfile, "ffdkopn") && l.Bind(t.create_diskfile, "ffdkinit") &&
+    return l.Bind(t.open_diskfile, "ffdkopn") && l.Bind(t.open_memfile, "ffomem") && l.Bind(t.create_diskfile, "ffdkinit") &&
            l.Bind(t.create_memfile, "ffimem") && l.Bind(t.close_file, "ffclos") &&
            l.Bind(t.get_hdu_type, "ffghdt") && l.Bind(t.get_hduaddrll, "ffghadll") &&
            l.Bind(t.get_img_type, "ffgidt") && l.Bind(t.get_img_dim, "ffgidm") &&

@@ -9,6 +9,7 @@
 struct FitsLibrary
 {
     decltype(&ffdkopn) open_diskfile = nullptr;
+    decltype(&ffomem) open_memfile = nullptr;
     decltype(&ffdkinit) create_diskfile = nullptr;
     decltype(&ffimem) create_memfile = nullptr;
     decltype(&ffclos) close_file = nullptr;

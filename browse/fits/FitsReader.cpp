@@ -7,9 +7,12 @@
 
 #include <QFileInfo>
 
+#include <zlib.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -262,6 +265,113 @@ bool ReadGrey(DataUnit& data, PackedDib* image, int sampleBytes)
     });
 }
 
+
+// --- gzip-compressed files ---------------------------------------------------------
+// CFITSIO opens a gzip-compressed file by inflating all of it into memory, whatever
+// it inflates to. Such a file is inflated here instead, and only as far as its
+// primary header declares: the header, then data no larger than the file on disk
+// (the rule every FITS file meets below), then nothing. CFITSIO reads the result
+// from memory.
+
+constexpr std::size_t kFitsBlock = 2880;
+constexpr std::size_t kFitsCard = 80;
+// Headers of a few thousand keywords are the largest in use.
+constexpr std::size_t kMaxHeaderBlocks = 1000;
+
+bool IsGzip(const QByteArray& name)
+{
+    std::FILE* f = std::fopen(name.constData(), "rb");
+    if (!f)
+        return false;
+    unsigned char magic[2] = {};
+    const bool gzip = std::fread(magic, 1, 2, f) == 2 && magic[0] == 0x1F && magic[1] == 0x8B;
+    std::fclose(f);
+    return gzip;
+}
+
+// The integer value of a header card, when the card holds `key`.
+bool CardInteger(const char* card, const char* key, long long* value)
+{
+    const std::size_t length = std::strlen(key);
+    if (std::memcmp(card, key, length) != 0)
+        return false;
+    for (std::size_t i = length; i < 8; ++i)
+        if (card[i] != ' ')
+            return false;
+    if (card[8] != '=' || card[9] != ' ')
+        return false;
+    char text[kFitsCard - 9] = {};
+    std::memcpy(text, card + 10, kFitsCard - 10);
+    char* end = nullptr;
+    errno = 0;
+    *value = std::strtoll(text, &end, 10);
+    return end != text && errno == 0;
+}
+
+// The header and the declared data of a gzip-compressed FITS file, or empty when
+// the header is damaged or declares more data than the file on disk holds.
+QByteArray InflateDeclaredFits(const QByteArray& name, qint64 fileSize)
+{
+    gzFile gz = gzopen(name.constData(), "rb");
+    if (!gz)
+        return {};
+    struct Closer
+    {
+        gzFile gz;
+        ~Closer() { gzclose(gz); }
+    } closer{gz};
+
+    QByteArray bytes;
+    long long bitpix = 0;
+    long long naxis = -1;
+    long long axes[3] = {0, 0, 0};
+    bool ended = false;
+    for (std::size_t block = 0; block < kMaxHeaderBlocks && !ended; ++block) {
+        const qsizetype at = bytes.size();
+        bytes.resize(at + qsizetype(kFitsBlock));
+        if (gzread(gz, bytes.data() + at, unsigned(kFitsBlock)) != int(kFitsBlock))
+            return {};
+        for (std::size_t card = 0; card < kFitsBlock / kFitsCard && !ended; ++card) {
+            const char* c = bytes.constData() + at + qsizetype(card * kFitsCard);
+            long long value = 0;
+            if (std::memcmp(c, "END     ", 8) == 0)
+                ended = true;
+            else if (CardInteger(c, "BITPIX", &value))
+                bitpix = value;
+            else if (CardInteger(c, "NAXIS", &value))
+                naxis = value;
+            else if (CardInteger(c, "NAXIS1", &value))
+                axes[0] = value;
+            else if (CardInteger(c, "NAXIS2", &value))
+                axes[1] = value;
+            else if (CardInteger(c, "NAXIS3", &value))
+                axes[2] = value;
+        }
+    }
+    if (!ended || (bitpix != 8 && bitpix != 16) || (naxis != 2 && naxis != 3))
+        return {};
+    std::uint64_t data = std::uint64_t(bitpix / 8);
+    for (long long i = 0; i < naxis; ++i) {
+        if (axes[i] <= 0 || axes[i] > 0x7FFFFFF)
+            return {};
+        data *= std::uint64_t(axes[i]);
+        if (data > std::uint64_t(fileSize))
+            return {};
+    }
+    const std::uint64_t padded = (data + kFitsBlock - 1) / kFitsBlock * kFitsBlock;
+    // The data arrive in pieces, so memory follows what the stream holds.
+    std::vector<char> piece(1 << 20);
+    for (std::uint64_t left = padded; left > 0;) {
+        const unsigned want = unsigned(std::min<std::uint64_t>(left, piece.size()));
+        const int got = gzread(gz, piece.data(), want);
+        if (got <= 0)
+            break;
+        bytes.append(piece.data(), got);
+        left -= std::uint64_t(got);
+    }
+    return bytes;
+}
+
 } // namespace
 
 void SetFitsDemosaic(WrenloxDeBayerV2Fn demosaic) { g_demosaic = demosaic; }
@@ -297,8 +407,22 @@ PackedDib* ReadFitsImage(const QString& path)
     const qint64 fileSize = QFileInfo(path).size();
     int status = 0;
     fitsfile* raw = nullptr;
-    if (Cfitsio().open_diskfile(&raw, name.constData(), READONLY, &status) || !raw)
+    // The inflated bytes of a compressed file outlive CFITSIO's handle on them.
+    QByteArray inflated;
+    void* memory = nullptr;
+    std::size_t memorySize = 0;
+    if (IsGzip(name)) {
+        inflated = InflateDeclaredFits(name, fileSize);
+        if (inflated.isEmpty())
+            return nullptr;
+        memory = inflated.data();
+        memorySize = std::size_t(inflated.size());
+        if (Cfitsio().open_memfile(&raw, name.constData(), READONLY, &memory, &memorySize, 0, nullptr, &status) ||
+            !raw)
+            return nullptr;
+    } else if (Cfitsio().open_diskfile(&raw, name.constData(), READONLY, &status) || !raw) {
         return nullptr;
+    }
     FitsHandle file(raw);
 
     int hduType = 0;

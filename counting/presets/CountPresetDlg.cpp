@@ -249,6 +249,10 @@ void CCountPresetDlgBase::OnImport()
     const qint64 length = file.size();
     if (length <= 12 + 16)
         return;
+    if (length > kMaxPresetFileBytes) {
+        ShowPresetError(-5, this);
+        return;
+    }
     const QByteArray bytes = file.read(length);
     if (bytes.size() < length)
         return;

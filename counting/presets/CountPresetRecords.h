@@ -79,6 +79,10 @@ PresetKind PresetKindOf(bool rgbMode = true);
 
 // Lists longer than this cannot be offered: the menus hold 32 preset items.
 inline constexpr std::size_t kMaxPresets = 32;
+// The largest preset file an import reads. A list of presets, even one far longer
+// than the menus offer, is a few kilobytes of text; a larger file is not one, and
+// is refused before it is read.
+inline constexpr std::int64_t kMaxPresetFileBytes = std::int64_t(4) << 20;
 
 // The blob of the whole list; never empty.
 template <class Save>

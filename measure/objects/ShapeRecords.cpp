@@ -438,8 +438,11 @@ bool Rect::Read(BinaryReader& in, std::uint32_t recordSize, int version)
         point3 = ReadPoint(in);
         pointCount = 3;
     }
+    // Only the known bits are kept: a record of this type that ends in the polygon
+    // marker is read as a polygon, so bits nobody sets must not be written back
+    // (a line copied from a damaged file would paste as a polygon, or not at all).
     if (version >= 16)
-        rectFlags = in.Get<std::uint32_t>();
+        rectFlags = in.Get<std::uint32_t>() & (kRectMidpoint | kRectAuxiliary);
     return in.Ok();
 }
 

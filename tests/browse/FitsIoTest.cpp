@@ -11,8 +11,10 @@
 #include "libs/tessaro/Tessaro.h"
 #include "platform/ProfileStore.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/WorkBudget.h"
 
 #include <fitsio.h>
+#include <zlib.h>
 
 #include <gtest/gtest.h>
 
@@ -26,11 +28,13 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <cstring>
 #include <functional>
 #include <thread>
+#include <vector>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -887,6 +891,84 @@ TEST(FitsReading, ScaledCompressedAndLargeFilesReadWhole)
         EXPECT_EQ(wrong, 0);
     }
     EXPECT_EQ(OpenFileDescriptors(), fdsBefore);
+}
+
+// A FITS header of 8-bit samples of the given axes, padded to its 2880 bytes.
+QByteArray FitsHeader(long width, long height)
+{
+    QByteArray header;
+    auto card = [&header](const QString& text) { header.append(text.leftJustified(80, ' ').toLatin1()); };
+    card(QStringLiteral("SIMPLE  =                    T"));
+    card(QStringLiteral("BITPIX  =                    8"));
+    card(QStringLiteral("NAXIS   =                    2"));
+    card(QStringLiteral("NAXIS1  = %1").arg(width, 20));
+    card(QStringLiteral("NAXIS2  = %1").arg(height, 20));
+    card(QStringLiteral("END"));
+    header.append(QByteArray(2880 - header.size(), ' '));
+    return header;
+}
+
+// Writes `head` and then `zeros` zero bytes as one gzip file, piece by piece.
+bool WriteGzip(const QString& path, const QByteArray& head, std::uint64_t zeros)
+{
+    gzFile gz = gzopen(QFile::encodeName(path).constData(), "wb9");
+    if (!gz)
+        return false;
+    bool ok = gzwrite(gz, head.constData(), unsigned(head.size())) == head.size();
+    const std::vector<char> nothing(1 << 20, '\0');
+    for (std::uint64_t left = zeros; ok && left > 0;) {
+        const unsigned piece = unsigned(std::min<std::uint64_t>(left, nothing.size()));
+        ok = gzwrite(gz, nothing.data(), piece) == int(piece);
+        left -= piece;
+    }
+    return gzclose(gz) == Z_OK && ok;
+}
+
+// A gzip-compressed FITS file is inflated only as far as its header declares, and
+// its data no further than the file on disk: a small file that inflates to
+// hundreds of megabytes, behind a small image or under a header that claims a huge
+// one, costs what the image costs.
+TEST(FitsReading, GzipFilesInflateOnlyWhatTheirHeaderDeclares)
+{
+    if (!LoadCfitsio())
+        GTEST_SKIP() << "CFITSIO cannot be loaded";
+    QTemporaryDir dir;
+    struct Case
+    {
+        const char* name;
+        long width, height;
+        std::uint64_t zeros; // behind the header and the samples
+        bool reads;          // samples follow the header
+    } cases[] = {
+        {"small image, then zeros", 64, 32, std::uint64_t(400) << 20, true},
+        {"a header claiming more than the file", 30000, 20000, std::uint64_t(400) << 20, false},
+        {"small image, whole", 64, 32, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.filePath("bomb.fits");
+        QByteArray head = FitsHeader(c.width, c.height);
+        if (c.reads) {
+            // Samples that do not compress, so that the file holds its data.
+            std::uint32_t state = 12345;
+            for (long i = 0; i < c.width * c.height; ++i) {
+                state = state * 1103515245u + 12345u;
+                head.append(char(state >> 24));
+            }
+            head.append(QByteArray(2880 - (c.width * c.height) % 2880, '\0'));
+        }
+        ASSERT_TRUE(WriteGzip(path, head, c.zeros));
+        ASSERT_LT(QFileInfo(path).size(), 1 << 20);
+        const WorkBudget budget;
+        DibHandle image(ReadFitsImage(path));
+        EXPECT_LT(budget.PeakGrowthMb(), 200.0);
+        EXPECT_LT(budget.Seconds(), 2.0);
+        EXPECT_EQ(bool(image), c.reads);
+        if (image) {
+            EXPECT_EQ(image->biWidth, c.width);
+            EXPECT_EQ(image->biHeight, c.height);
+        }
+    }
 }
 
 // The file CFITSIO writes itself for an image when it is handed all the pixels and

@@ -1,6 +1,7 @@
 // The counting preset managers with their name dialog, and the preset menus: the
 // file dialogs and the name dialog are answered by the tests.
 
+#include "app/Md5.h"
 #include "counting/auto/CountOptionDlg.h"
 #include "counting/presets/CountPresetDlg.h"
 #include "counting/presets/PresetMenus.h"
@@ -169,6 +170,18 @@ TEST_F(CountPresetDlgTest, ExportWritesTheEditedListAndCancelKeepsTheProfile)
     EXPECT_EQ(list[0].name, "renamed");
 }
 
+// The blob with its text padded by `spaces` blanks and its digest made anew: a
+// list any reader takes, only longer.
+QByteArray Padded(const QByteArray& blob, std::int64_t spaces)
+{
+    QByteArray padded = blob + QByteArray(qsizetype(spaces), ' ');
+    Md5Context md5;
+    Md5Init(&md5);
+    Md5Update(&md5, padded.constData() + 16, std::uint32_t(padded.size() - 16));
+    Md5Final(reinterpret_cast<std::uint8_t*>(padded.data()), &md5);
+    return padded;
+}
+
 TEST_F(CountPresetDlgTest, ImportReplacesTheListOrRefusesTheFile)
 {
     CCountAutoPresetDlg d;
@@ -188,6 +201,8 @@ TEST_F(CountPresetDlgTest, ImportReplacesTheListOrRefusesTheFile)
         {"an empty list", PresetFileBytes(u".capst", PresetListToBlob(std::vector<CountAutoSave>{})),
          {T("ids_errfileformat")}, 1},
         {"28 bytes", PresetFileBytes(u".capst", blob).left(28), {}, 1},
+        {"a list padded beyond any preset file", PresetFileBytes(u".capst", Padded(blob, kMaxPresetFileBytes)),
+         {T("ids_errfileformat")}, 1},
         {"the right file", PresetFileBytes(u".capst", blob), {}, 2},
     };
     for (const Row& row : rows) {

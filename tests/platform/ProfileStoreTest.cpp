@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -13,6 +14,7 @@
 
 #include <atomic>
 #include <csignal>
+#include <cstdio>
 #include <fcntl.h>
 #include <functional>
 #include <sys/stat.h>
@@ -382,6 +384,46 @@ TEST(ProfileFileOnDisk, AFileTheStoreCannotUseIsLeftOrKept)
             EXPECT_EQ(RegistryFile(path).ValueNames("Norvane\\S"), QStringList({"New0", "New1", "New2"}));
         }
     }
+}
+
+// Reading and looking up grow with the profile and no more: ten times the keys
+// take about ten times as long (the quadratic reader took a hundred times, over a
+// minute for 200,000 keys). A key named twice keeps one entry with its last
+// value, in either case of its name.
+TEST(ProfileFileOnDisk, AProfileOfManyKeysReadsAndAnswersInLinearTime)
+{
+    QTemporaryDir dir;
+    const auto readAndFindAll = [&dir](int keys) {
+        const QString path = dir.filePath(QStringLiteral("Norvane%1.reg").arg(keys));
+        {
+            QByteArray text;
+            text.reserve(qsizetype(keys) * 48);
+            for (int i = 0; i < keys; ++i)
+                text += "[Norvane\\Many\\K" + QByteArray::number(i) + "]\n\"V\"=dword:" +
+                        QByteArray::number(i, 16).rightJustified(8, '0') + "\n";
+            text += "[norvane\\many\\k7]\n\"v\"=dword:00000063\n";
+            QFile f(path);
+            EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(text);
+        }
+        QElapsedTimer timer;
+        timer.start();
+        const RegistryFile file(path, RegistryFile::Mode::ReadOnly);
+        int found = 0;
+        for (int i = 0; i < keys; ++i) {
+            const std::optional<RegValue> value = file.Value("Norvane\\Many\\K" + QString::number(i), "V");
+            found += value && value->dword == (i == 7 ? 0x63u : std::uint32_t(i));
+        }
+        EXPECT_EQ(found, keys);
+        EXPECT_EQ(file.ValueNames("Norvane\\Many\\K7"), QStringList({"V"}));
+        EXPECT_EQ(file.SubKeys("Norvane\\Many").size(), keys);
+        return timer.nsecsElapsed();
+    };
+    const qint64 small = readAndFindAll(20000);
+    const qint64 large = readAndFindAll(200000);
+    std::printf("20,000 keys: %lld ms, 200,000 keys: %lld ms\n", small / 1000000, large / 1000000);
+    EXPECT_LT(large, 25 * small);
+    EXPECT_LT(large, qint64(10) * 1000000000); // well under a second on an idle machine
 }
 
 // An existing profile that cannot be opened at all (here a folder in its place) is

@@ -8,6 +8,7 @@
 #include "libs/tessaro/Tessaro.h"
 #include "tests/support/MsmBlocks.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/WorkBudget.h"
 #include "view/TftFileReader.h"
 
 #include <gtest/gtest.h>
@@ -15,10 +16,13 @@
 #include <bzlib.h>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -170,6 +174,101 @@ TEST_F(TftFileReaderTest, Bzip2StreamEndingAfterThePixelsHasNoLayers)
     EXPECT_EQ(reader.ReadMeasurements(&block), MeasurementBlockState::Absent);
     EXPECT_TRUE(block.isEmpty());
     EXPECT_TRUE(m_boxes.Boxes().empty());
+}
+
+// One bzip2 stream of `head` followed by `zeros` zero bytes, compressed piece by
+// piece: a small file that inflates to far more than it is.
+QByteArray Bzip2Bomb(const QByteArray& head, std::uint64_t zeros)
+{
+    bz_stream stream{};
+    EXPECT_EQ(BZ2_bzCompressInit(&stream, 9, 0, 0), BZ_OK);
+    QByteArray packed;
+    std::vector<char> out(1 << 16);
+    const std::vector<char> nothing(1 << 20, '\0');
+    auto pump = [&](const char* data, unsigned size, int action) {
+        stream.next_in = const_cast<char*>(data);
+        stream.avail_in = size;
+        int result = BZ_RUN_OK;
+        do {
+            stream.next_out = out.data();
+            stream.avail_out = unsigned(out.size());
+            result = BZ2_bzCompress(&stream, action);
+            packed.append(out.data(), qsizetype(out.size() - stream.avail_out));
+        } while (stream.avail_in > 0 || (action == BZ_FINISH && result != BZ_STREAM_END));
+    };
+    pump(head.constData(), unsigned(head.size()), BZ_RUN);
+    for (std::uint64_t left = zeros; left > 0;) {
+        const unsigned piece = unsigned(std::min<std::uint64_t>(left, nothing.size()));
+        pump(nothing.data(), piece, BZ_RUN);
+        left -= piece;
+    }
+    pump(nullptr, 0, BZ_FINISH);
+    BZ2_bzCompressEnd(&stream);
+    return packed;
+}
+
+// A bzip2 file is one compressed stream, so the block length in it says nothing
+// about the bytes present: a length no block can have, or a block whose head
+// claims more than the length, stops the reading there, whatever the stream would
+// still inflate to. The image stands.
+TEST_F(TftFileReaderTest, Bzip2BlockClaimingGigabytesStaysSmallAndQuick)
+{
+    struct Case
+    {
+        const char* name;
+        std::uint32_t length;
+        std::uint32_t headSize; // 0: no head, zeros straight after the length
+        MeasurementBlockState state;
+    };
+    const Case cases[] = {
+        {"length beyond any block", 0xFFFFFFF0u, 0, MeasurementBlockState::Absent},
+        {"head beyond the length", 48u << 20, 0xFFFFFF00u, MeasurementBlockState::Damaged},
+    };
+    DibHandle image = Picture(8);
+    const std::vector<std::uint8_t> bitmap = TftBitmapBytes(image.get());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QByteArray head(reinterpret_cast<const char*>(bitmap.data()), qsizetype(bitmap.size()));
+        head.append(reinterpret_cast<const char*>(&c.length), 4);
+        if (c.headSize) {
+            QByteArray blockHead = MsmBlock(1.0).left(36);
+            std::memcpy(blockHead.data() + 32, &c.headSize, 4);
+            head.append(blockHead);
+        }
+        const QString path = m_dir.filePath("bomb.tft");
+        WriteBytes(path, Bzip2Bomb(head, std::uint64_t(256) << 20));
+        ASSERT_LT(QFileInfo(path).size(), 64 * 1024);
+
+        const WorkBudget budget;
+        TftFileReader reader(path);
+        ASSERT_TRUE(reader.ReadImage());
+        QByteArray block;
+        EXPECT_EQ(reader.ReadMeasurements(&block), c.state);
+        EXPECT_TRUE(block.isEmpty());
+        EXPECT_LT(budget.PeakGrowthMb(), 200.0);
+        EXPECT_LT(budget.Seconds(), 2.0);
+    }
+}
+
+// A block that is as long as it says is read whole, however it is compressed.
+TEST_F(TftFileReaderTest, Bzip2BlockAsLongAsItsHeadSaysIsRead)
+{
+    DibHandle image = Picture(8);
+    const std::vector<std::uint8_t> bitmap = TftBitmapBytes(image.get());
+    QByteArray block = MsmBlock(2.5);
+    block.append(QByteArray(3 << 20, '\0'));
+    SealMsmBlock(block);
+    QByteArray head(reinterpret_cast<const char*>(bitmap.data()), qsizetype(bitmap.size()));
+    const std::uint32_t length = std::uint32_t(block.size());
+    head.append(reinterpret_cast<const char*>(&length), 4);
+    head.append(block);
+    const QString path = m_dir.filePath("long.tft");
+    WriteBytes(path, Bzip2Bomb(head, 0));
+    TftFileReader reader(path);
+    ASSERT_TRUE(reader.ReadImage());
+    QByteArray read;
+    EXPECT_EQ(reader.ReadMeasurements(&read), MeasurementBlockState::Read);
+    EXPECT_EQ(read, block);
 }
 
 // Behind a plain bitmap or a JPEG the block must be whole: its head gives its size,

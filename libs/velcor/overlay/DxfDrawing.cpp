@@ -16,21 +16,47 @@ struct Pair
     QByteArray value;
 };
 
-bool ReadPairs(const QByteArray& text, std::vector<Pair>& out)
+// The group pairs of DXF text one at a time: a code line, then a value line.
+class PairReader
 {
-    const QList<QByteArray> lines = text.split('\n');
-    if (lines.size() < 2)
-        return false;
-    out.reserve(std::size_t(lines.size() / 2));
-    for (qsizetype i = 0; i + 1 < lines.size(); i += 2) {
+public:
+    explicit PairReader(const QByteArray& text) : m_text(text) {}
+
+    // False at the end (a lone last line is no pair) or at a code that is no
+    // number (the whole text is then no DXF).
+    bool Next(Pair& pair)
+    {
+        QByteArrayView code;
+        QByteArrayView value;
+        if (!Line(code) || !Line(value))
+            return false;
         bool ok = false;
-        const int code = lines[i].trimmed().toInt(&ok);
+        pair.code = code.trimmed().toInt(&ok);
+        m_bad = !ok;
         if (!ok)
             return false;
-        out.push_back({code, lines[i + 1].trimmed()});
+        pair.value = value.trimmed().toByteArray();
+        return true;
     }
-    return true;
-}
+    bool Bad() const { return m_bad; }
+
+private:
+    bool Line(QByteArrayView& line)
+    {
+        if (m_next > m_text.size())
+            return false;
+        qsizetype end = m_text.indexOf('\n', m_next);
+        if (end < 0)
+            end = m_text.size();
+        line = QByteArrayView(m_text).sliced(m_next, end - m_next);
+        m_next = end + 1;
+        return true;
+    }
+
+    const QByteArray& m_text;
+    qsizetype m_next = 0;
+    bool m_bad = false;
+};
 
 double Num(const QByteArray& v) { return v.toDouble(); }
 
@@ -61,38 +87,25 @@ void AddPolyline(QPainterPath& path, const std::vector<QPointF>& points, bool cl
 
 } // namespace
 
-std::optional<QPainterPath> ParseDxf(const QByteArray& text)
-{
-    std::vector<Pair> pairs;
-    if (!ReadPairs(text, pairs))
-        return std::nullopt;
-    // Entities of the ENTITIES section.
-    std::vector<Entity> entities;
-    bool inEntities = false;
-    for (std::size_t i = 0; i < pairs.size(); ++i) {
-        const Pair& p = pairs[i];
-        if (p.code == 0 && p.value == "SECTION" && i + 1 < pairs.size() && pairs[i + 1].code == 2) {
-            inEntities = pairs[i + 1].value == "ENTITIES";
-            ++i;
-            continue;
-        }
-        if (p.code == 0 && p.value == "ENDSEC") {
-            inEntities = false;
-            continue;
-        }
-        if (!inEntities)
-            continue;
-        if (p.code == 0)
-            entities.push_back({p.value, {}});
-        else if (!entities.empty())
-            entities.back().pairs.push_back(p);
-    }
+// The largest drawing a watermark may be: it is drawn over every live frame, so
+// its cost must stay that of a logo or a reticle (a circle takes 13 elements, a
+// line 2). A file beyond it is refused as soon as it is known, before the rest of
+// it is read.
+constexpr int kMaxPathElements = 10000;
 
+namespace {
+
+// Adds one entity to the drawing; the polyline state carries POLYLINE, VERTEX and
+// SEQEND across entities.
+struct DrawingBuilder
+{
     QPainterPath path;
     std::vector<QPointF> polyline;
     bool polylineClosed = false;
     bool inPolyline = false;
-    for (const Entity& e : entities) {
+
+    void Add(const Entity& e)
+    {
         if (e.type == "LINE") {
             path.moveTo(e.Value(10), e.Value(20));
             path.lineTo(e.Value(11), e.Value(21));
@@ -103,7 +116,7 @@ std::optional<QPainterPath> ParseDxf(const QByteArray& text)
         } else if (e.type == "ARC") {
             const double r = e.Value(40);
             if (r <= 0)
-                continue;
+                return;
             const double start = e.Value(50), end = e.Value(51);
             double sweep = end - start;
             if (sweep <= 0)
@@ -138,9 +151,66 @@ std::optional<QPainterPath> ParseDxf(const QByteArray& text)
             inPolyline = false;
         }
     }
-    if (path.isEmpty())
+
+    bool TooLarge() const
+    {
+        return path.elementCount() > kMaxPathElements || polyline.size() > std::size_t(kMaxPathElements);
+    }
+};
+
+} // namespace
+
+std::optional<QPainterPath> ParseDxf(const QByteArray& text)
+{
+    // Each entity of the ENTITIES section is drawn as soon as its pairs are read,
+    // so that a large file is never held as pairs or entities whole.
+    PairReader reader(text);
+    DrawingBuilder drawing;
+    std::optional<Entity> entity;
+    const auto finish = [&entity, &drawing]() {
+        if (entity)
+            drawing.Add(*entity);
+        entity.reset();
+        return !drawing.TooLarge();
+    };
+    bool inEntities = false;
+    bool sectionOpened = false; // the last pair was SECTION: a name may follow
+    int pairs = 0;
+    Pair p;
+    while (reader.Next(p)) {
+        ++pairs;
+        const bool named = sectionOpened && p.code == 2;
+        sectionOpened = false;
+        if (named) {
+            inEntities = p.value == "ENTITIES";
+            continue;
+        }
+        if (p.code == 0 && (p.value == "SECTION" || p.value == "ENDSEC")) {
+            if (!finish())
+                return std::nullopt;
+            sectionOpened = p.value == "SECTION";
+            if (p.value == "ENDSEC")
+                inEntities = false;
+            continue;
+        }
+        if (!inEntities)
+            continue;
+        if (p.code == 0) {
+            if (!finish())
+                return std::nullopt;
+            entity = Entity{p.value, {}};
+        } else if (entity) {
+            // An entity's own pairs are few; more than a drawing may hold is no watermark.
+            if (entity->pairs.size() > std::size_t(2 * kMaxPathElements))
+                return std::nullopt;
+            entity->pairs.push_back(p);
+        }
+    }
+    if (reader.Bad() || pairs == 0 || !finish())
         return std::nullopt;
-    return path;
+    if (drawing.path.isEmpty())
+        return std::nullopt;
+    return drawing.path;
 }
 
 } // namespace velcor

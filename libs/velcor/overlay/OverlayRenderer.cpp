@@ -9,6 +9,7 @@
 #include <QFont>
 #include <QFontMetricsF>
 #include <QLocale>
+#include <QMutex>
 #include <QPainter>
 
 #include <algorithm>
@@ -22,6 +23,55 @@ QColor FromColorref(std::uint32_t c) { return QColor(int(c & 0xFF), int((c >> 8)
 
 // Text heights of the seven sizes, for a 1080-line image.
 constexpr double kTextPixels[7] = {14, 18, 22, 28, 36, 46, 58};
+
+QPen WaterPen()
+{
+    QPen pen(QColor(255, 255, 255, 200));
+    pen.setCosmetic(true);
+    pen.setWidthF(1.5);
+    return pen;
+}
+
+// A drawing is stroked once into a picture at its scale, which every later frame
+// only copies: stroking a drawing of many entities costs far more than a frame
+// may take. Larger than this on a side, it is drawn as before.
+constexpr int kMaxDrawnWaterSide = 8192;
+
+QImage DrawnWater(const QPainterPath& drawing, double scale)
+{
+    struct Drawn
+    {
+        QPainterPath drawing;
+        double scale = 0;
+        QImage picture;
+    };
+    static QMutex mutex;
+    static Drawn last;
+    const QMutexLocker lock(&mutex);
+    if (last.scale == scale && last.drawing == drawing)
+        return last.picture;
+    const QRectF box = drawing.boundingRect();
+    const double width = std::ceil(box.width() * scale) + 4;
+    const double height = std::ceil(box.height() * scale) + 4;
+    if (width > kMaxDrawnWaterSide || height > kMaxDrawnWaterSide)
+        return {};
+    QImage picture(int(width), int(height), QImage::Format_ARGB32_Premultiplied);
+    if (picture.isNull())
+        return {};
+    picture.fill(Qt::transparent);
+    {
+        QPainter painter(&picture);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.translate(width / 2.0, height / 2.0);
+        painter.scale(scale, -scale); // DXF's y points up
+        painter.translate(-box.center());
+        painter.setPen(WaterPen());
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPath(drawing);
+    }
+    last = Drawn{drawing, scale, picture};
+    return picture;
+}
 
 void DrawWater(QPainter& p, const WaterMark& w, int imageWidth, int imageHeight)
 {
@@ -40,14 +90,16 @@ void DrawWater(QPainter& p, const WaterMark& w, int imageWidth, int imageHeight)
             scale = std::min(imageWidth / box.width(), imageHeight / box.height()) / 2;
         if (scale <= 0)
             scale = 1;
-        p.scale(scale, -scale); // DXF's y points up
-        p.translate(-box.center());
-        QPen pen(QColor(255, 255, 255, 200));
-        pen.setCosmetic(true);
-        pen.setWidthF(1.5);
-        p.setPen(pen);
-        p.setBrush(Qt::NoBrush);
-        p.drawPath(*w.drawing);
+        const QImage drawn = DrawnWater(*w.drawing, scale);
+        if (!drawn.isNull()) {
+            p.drawImage(QPointF(-drawn.width() / 2.0, -drawn.height() / 2.0), drawn);
+        } else {
+            p.scale(scale, -scale); // DXF's y points up
+            p.translate(-box.center());
+            p.setPen(WaterPen());
+            p.setBrush(Qt::NoBrush);
+            p.drawPath(*w.drawing);
+        }
     }
     p.restore();
 }

@@ -190,8 +190,8 @@ TEST(Quorbel, ParametersKeepTheirRanges)
 
 TEST(Quorbel, AutomaticChangesArriveAsParameterEvents)
 {
-    OpenCamera cam("QNC200");
     Events events;
+    OpenCamera cam("QNC200");
     // Far too short an exposure: automatic exposure must raise it.
     ASSERT_EQ(Q(PutPara, put_Para)(cam.camera, kNetExposureTime, 200), 0);
     ASSERT_EQ(Q(StartPullMode, StartPullMode)(cam.camera, &Events::callback, &events), 0);
@@ -227,8 +227,8 @@ TEST(Quorbel, AutomaticChangesArriveAsParameterEvents)
 
 TEST(Quorbel, RoiWhiteBalanceMeasuresTheCamerasRectangle)
 {
-    OpenCamera cam("QNC4K");
     Events events;
+    OpenCamera cam("QNC4K");
     ASSERT_EQ(Q(StartPullMode, StartPullMode)(cam.camera, &Events::callback, &events), 0);
     auto gains = [&] {
         std::array<int, 3> g{};
@@ -256,8 +256,8 @@ TEST(Quorbel, RoiWhiteBalanceMeasuresTheCamerasRectangle)
 TEST(Quorbel, AntiFlickerHoldsAutomaticTimesToTheMains)
 {
     setenv("SIMULATED_MAINS_HZ", "50", 1);
-    OpenCamera cam("QNC200");
     Events events;
+    OpenCamera cam("QNC200");
     ASSERT_EQ(Q(StartPullMode, StartPullMode)(cam.camera, &Events::callback, &events), 0);
     int w = 0, h = 0;
     ASSERT_EQ(Q(GetSize, get_Size)(cam.camera, &w, &h), 0);
@@ -316,6 +316,7 @@ TEST(Quorbel, AntiFlickerHoldsAutomaticTimesToTheMains)
 
 TEST(Quorbel, StillsComeAtTheStillSizeForTheReceiverToFinish)
 {
+    Events events;
     OpenCamera cam("QNC4K");
     int w = 0, h = 0;
     ASSERT_EQ(Q(GetCapSize, get_CapSize)(cam.camera, &w, &h), 0);
@@ -336,7 +337,6 @@ TEST(Quorbel, StillsComeAtTheStillSizeForTheReceiverToFinish)
         ++s->calls;
     };
     EXPECT_LT(Q(Capture, Capture)(cam.camera, 0, onStill, &still), 0) << "only while streaming";
-    Events events;
     ASSERT_EQ(Q(StartPullMode, StartPullMode)(cam.camera, &Events::callback, &events), 0);
     ASSERT_EQ(Q(Capture, Capture)(cam.camera, 0, onStill, &still), 0);
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
@@ -436,12 +436,13 @@ bool ParaBecomes(QuorbelCamera* camera, int id, int wanted, int timeoutMs = 4500
 TEST(Quorbel, TheLensFocusesAtItsFactoryPositionAndResetsHome)
 {
     {
+        // The events outlive the camera, whose thread reports into them until it closes.
+        Events events;
         OpenCamera cam("QNC1080AF");
         ASSERT_NE(cam.camera, nullptr);
         const NetDeviceInfo info = Q(GetDevice, get_Device)(cam.camera);
         EXPECT_TRUE(info.flags & kNetFlagAutoFocus);
         EXPECT_FALSE(info.flags & kNetFlagAutoFocusZoom);
-        Events events;
         ASSERT_EQ(Q(PutPara, put_Para)(cam.camera, kNetFocusPosition, 100), 0);
         ASSERT_EQ(Q(PutPara, put_Para)(cam.camera, kNetFocusMode, 2), 0);
         ASSERT_EQ(Q(StartPullMode, StartPullMode)(cam.camera, &Events::callback, &events), 0);
@@ -449,9 +450,9 @@ TEST(Quorbel, TheLensFocusesAtItsFactoryPositionAndResetsHome)
         EXPECT_TRUE(ParaBecomes(cam.camera, kNetFocusPosition, info.params[kNetFocusPosition].defaultValue));
         EXPECT_TRUE(events.waitFor(kNetFocusPosition));
     }
+    Events events;
     OpenCamera cam("QNC4K");
     ASSERT_NE(cam.camera, nullptr);
-    Events events;
     ASSERT_EQ(Q(PutPara, put_Para)(cam.camera, kNetFocusPosition, 900), 0);
     ASSERT_EQ(Q(PutPara, put_Para)(cam.camera, kNetZoom, 60), 0);
     ASSERT_EQ(Q(PutPara, put_Para)(cam.camera, kNetFocusMode, 3), 0);
@@ -465,9 +466,9 @@ TEST(Quorbel, TheLensFocusesAtItsFactoryPositionAndResetsHome)
 
 TEST(Quorbel, ThePictureBlursAsTheLensLeavesItsFactoryPosition)
 {
+    Events events;
     OpenCamera cam("QNC1080AF");
     ASSERT_NE(cam.camera, nullptr);
-    Events events;
     ASSERT_EQ(Q(PutPara, put_Para)(cam.camera, kNetAutoExposure, 0), 0);
     ASSERT_EQ(Q(StartPullMode, StartPullMode)(cam.camera, &Events::callback, &events), 0);
     int w = 0, h = 0;
@@ -513,9 +514,9 @@ TEST(Quorbel, ThePictureBlursAsTheLensLeavesItsFactoryPosition)
 
 TEST(Quorbel, TheLightSourceLightsTheSceneByItsLevel)
 {
+    Events events;
     OpenCamera cam("QNC400G");
     ASSERT_NE(cam.camera, nullptr);
-    Events events;
     ASSERT_EQ(Q(PutPara, put_Para)(cam.camera, kNetAutoExposure, 0), 0); // nothing makes up for the light
     ASSERT_EQ(Q(PutPara, put_Para)(cam.camera, kNetResolution, 1), 0);
     ASSERT_EQ(Q(StartPullMode, StartPullMode)(cam.camera, &Events::callback, &events), 0);

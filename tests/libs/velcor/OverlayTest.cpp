@@ -5,6 +5,8 @@
 
 #include "libs/velcor/overlay/DxfDrawing.h"
 #include "libs/velcor/overlay/MarkerSettings.h"
+#include "libs/velcor/overlay/OverlayRenderer.h"
+#include "tests/support/WorkBudget.h"
 
 #include <gtest/gtest.h>
 
@@ -165,6 +167,58 @@ TEST(DxfDrawing, ReadsLinesCirclesArcsAndPolylines)
     // The arc from 0 to 90 degrees lies in the upper right quadrant (y up).
     EXPECT_FALSE(velcor::ParseDxf("not a drawing").has_value());
     EXPECT_FALSE(velcor::ParseDxf("0\nSECTION\n2\nENTITIES\n0\nENDSEC\n").has_value());
+}
+
+// DXF text of `count` circles about one centre, each wider than the last: the
+// outer ones reach across the frame.
+QByteArray Circles(int count)
+{
+    QByteArray dxf = "0\nSECTION\n2\nENTITIES\n";
+    for (int i = 0; i < count; ++i)
+        dxf += "0\nCIRCLE\n8\n0\n10\n0\n20\n0\n40\n" + QByteArray::number(i + 1) + ".5\n";
+    return dxf + "0\nENDSEC\n0\nEOF\n";
+}
+
+// A watermark is drawn over every live frame: a drawing of more entities than a
+// logo or a reticle has (300,000 circles in 12 MB) is refused while it is read,
+// cheaply; one just below the limit, of circles across the whole frame, is
+// stroked once, and every later 2048 x 1536 frame takes a small fraction of a
+// second.
+TEST(DxfDrawing, ADrawingBeyondTheWatermarkLimitIsRefusedQuickly)
+{
+    const QByteArray huge = Circles(300000);
+    ASSERT_GT(huge.size(), 8 << 20);
+    {
+        const WorkBudget budget;
+        EXPECT_FALSE(velcor::ParseDxf(huge).has_value());
+        EXPECT_LT(budget.PeakGrowthMb(), 200.0);
+        EXPECT_LT(budget.Seconds(), 2.0);
+    }
+
+    const auto largest = velcor::ParseDxf(Circles(760));
+    ASSERT_TRUE(largest.has_value());
+    velcor::OverlaySnapshot overlays;
+    overlays.water.drawing = largest;
+    overlays.water.liveWidth = 2048;
+    overlays.water.liveHeight = 1536;
+    QImage frame(2048, 1536, QImage::Format_RGB32);
+    frame.fill(Qt::black);
+    const auto draw = [&] {
+        QPainter painter(&frame);
+        velcor::DrawOverlays(painter, overlays, frame.width(), frame.height(), true);
+    };
+    const WorkBudget budget;
+    draw();
+    EXPECT_LT(budget.PeakGrowthMb(), 200.0);
+    // The drawing is stroked once; every later frame copies the picture.
+    const WorkBudget later;
+    for (int i = 0; i < 10; ++i)
+        draw();
+    EXPECT_LT(later.Seconds() / 10, 0.1);
+    int drawn = 0; // the circles cross the middle row of the frame
+    for (int x = 0; x < frame.width(); ++x)
+        drawn += frame.pixel(x, 768) != QColor(Qt::black).rgb();
+    EXPECT_GT(drawn, 100);
 }
 
 TEST(MarkerSettings, TheRecordsOutliveTheRun)

@@ -6,6 +6,7 @@
 #include "app/BrandInfo.h"
 #include "libs/parlo/parlo.h"
 #include "measure/layers/LayerSet.h"
+#include "measure/objects/Rect.h"
 #include "platform/BinaryIo.h"
 #include "platform/MessageBox.h"
 #include "tests/measure/layers/HubRecorder.h"
@@ -185,6 +186,45 @@ TEST_F(ObjectClipboardTest, TheBlockAndWhatIsNotPasted)
         EXPECT_TRUE(m_to->groups.empty()) << r.name;
         EXPECT_TRUE(hub.Codes().empty()) << r.name;
     }
+}
+
+// A line read from a damaged block may carry flag bits nobody sets. Its record
+// ends with its flags, and a record of its type that ends in "POLY" is a polygon's:
+// copied as read, such a line would paste as a polygon or not at all. Only the
+// known bits are kept, so it pastes as the line it is (found by fuzzing).
+TEST_F(ObjectClipboardTest, ALineFromADamagedBlockCopiesAndPastesAsTheSameLine)
+{
+    const auto line = std::find_if(m_objects.begin(), m_objects.end(), [](const Shape* shape) {
+        return dynamic_cast<const Rect*>(shape) && shape->GetSerializedSize() == kRectRecordSize;
+    });
+    ASSERT_NE(line, m_objects.end());
+    QByteArray record = Bytes(*line);
+    // The flags read "POLY"; the record claims four bytes more, so that it is read
+    // as a line.
+    record.replace(record.size() - 4, 4, QByteArray("POLY", 4));
+    const std::uint32_t claimed = std::uint32_t(record.size()) + 4;
+    std::memcpy(record.data(), &claimed, 4);
+    QByteArray block(kObjectsFormatGuid, kObjectsFormatHead);
+    const std::uint32_t one = 1;
+    block.append(reinterpret_cast<const char*>(&one), 4);
+    block.append(record);
+    block.append(QByteArray(8, '\0')); // the claimed rest, read as no groups, then slack
+
+    std::vector<Shape*> read;
+    std::list<ShapeGroup> groups;
+    ASSERT_TRUE(ReadObjectsBlock(block, m_to, read, groups));
+    ASSERT_EQ(read.size(), 1u);
+    const QByteArray copied = BuildObjectsBlock(read);
+    std::vector<Shape*> pasted;
+    ASSERT_TRUE(ReadObjectsBlock(copied, m_to, pasted, groups));
+    ASSERT_EQ(pasted.size(), 1u);
+    EXPECT_NE(dynamic_cast<Rect*>(pasted[0]), nullptr);
+    EXPECT_EQ(Bytes(pasted[0]), Bytes(read[0]));
+    EXPECT_EQ(dynamic_cast<Rect*>(pasted[0])->rectFlags, dynamic_cast<Rect*>(*line)->rectFlags & 3u);
+    for (Shape* shape : read)
+        delete shape;
+    for (Shape* shape : pasted)
+        delete shape;
 }
 
 // Between instances of the program: the clipboard is the display's, and the data

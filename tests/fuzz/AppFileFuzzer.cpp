@@ -1,0 +1,25 @@
+// Feeds arbitrary bytes to the application's small files: the splash picture
+// (".dis"), the magnification table (".magn") and the target list (".tgt"). Built
+// with libFuzzer, or linked into the corpus replay test.
+
+#include "app/Magnifications.h"
+#include "app/SplashPicture.h"
+#include "tests/fuzz/FuzzFile.h"
+
+#include <cstdint>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    if (size > (1u << 20))
+        return 0;
+    ParseSplashPicture(QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)));
+    const FuzzFile file(data, size);
+    if (!file.Ok())
+        return 0;
+    MagnificationTable table{};
+    int index = -1;
+    ReadMagnificationFile(table, index, file.Path());
+    QStringList names;
+    ReadTargetFile(file.Path(), names);
+    return 0;
+}
