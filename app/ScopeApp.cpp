@@ -723,6 +723,7 @@ void CScopeApp::CreateMainWindow()
             m_mainFrame->setGeometry(screen->availableGeometry());
         m_mainFrame->showMaximized();
     }
+    m_mainFrame->RestoreTabGroups();
     RecordStartupStep(StartupStage::MainWindow, QStringLiteral("main window"));
 
     ArmSplashTimer();

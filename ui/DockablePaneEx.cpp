@@ -140,9 +140,40 @@ QWidget* CDockablePaneEx::Content()
             emit contentMade(m_madeContent);
         }
     }
+    if (m_lent)
+        return m_lent;
     if (!m_autoHide)
         InstallContent();
     return m_standIn ? m_madeContent : widget();
+}
+
+QWidget* CDockablePaneEx::LendContent(QWidget* holder)
+{
+    if (m_lent)
+        return m_lent;
+    QWidget* content = Content();
+    if (!content || !holder)
+        return nullptr;
+    m_lent = content;
+    content->setParent(holder);
+    content->show();
+    return content;
+}
+
+void CDockablePaneEx::TakeBackContent()
+{
+    QWidget* content = std::exchange(m_lent, nullptr);
+    if (!content)
+        return;
+    if (m_standIn) {
+        // Still waiting to take the stand-in's place.
+        content->hide();
+        content->setParent(this);
+        content->hide();
+        return;
+    }
+    setWidget(content);
+    content->setVisible(!m_autoHide);
 }
 
 void CDockablePaneEx::InstallContent()
@@ -175,10 +206,18 @@ void CDockablePaneEx::SetCaptionActive(bool active)
 
 void CDockablePaneEx::SetAutoHide(bool on)
 {
+    const bool changed = m_autoHide != on;
+    if (!on)
+        TakeBackContent();
     m_autoHide = on;
     if (widget())
         widget()->setVisible(!on);
+    // A content made while auto-hidden takes its place now.
+    if (!on && m_standIn && m_madeContent && isVisible())
+        InstallContent();
     m_pin->setIcon(CaptionIcon(style(), on ? QStyle::SP_TitleBarUnshadeButton : QStyle::SP_TitleBarShadeButton));
+    if (changed)
+        emit autoHideChanged(on);
 }
 
 QString CDockablePaneEx::CaptionButtonTooltip(int position, bool ctrlDown) const
