@@ -35,10 +35,10 @@ bool IsTabGroupCommand(UINT id) { return id >= ID_MDI_NEW_HORZ_TAB_GROUP && id <
 unsigned TabGroupFlag(UINT id)
 {
     switch (id) {
-    case ID_MDI_NEW_HORZ_TAB_GROUP: return MdiGroupLayout::CreateHorizontalGroup;
-    case ID_MDI_NEW_VERT_TAB_GROUP: return MdiGroupLayout::CreateVerticalGroup;
-    case ID_MDI_MOVE_TO_NEXT_GROUP: return MdiGroupLayout::MoveToNext;
-    default: return MdiGroupLayout::MoveToPrevious;
+    case ID_MDI_NEW_HORZ_TAB_GROUP: return MdiGroupLayout::AllowHorizontalGroup;
+    case ID_MDI_NEW_VERT_TAB_GROUP: return MdiGroupLayout::AllowVerticalGroup;
+    case ID_MDI_MOVE_TO_NEXT_GROUP: return MdiGroupLayout::AllowMoveToNext;
+    default: return MdiGroupLayout::AllowMoveToPrevious;
     }
 }
 

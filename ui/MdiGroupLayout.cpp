@@ -68,14 +68,14 @@ unsigned MdiGroupLayout::AllowedItems() const
     unsigned allowed = 0;
     if (m_groups[size_t(m_active)].size() > 1) {
         if (m_alignment != Alignment::Horizontal)
-            allowed |= CreateVerticalGroup;
+            allowed |= AllowVerticalGroup;
         if (m_alignment != Alignment::Vertical)
-            allowed |= CreateHorizontalGroup;
+            allowed |= AllowHorizontalGroup;
     }
     if (m_active > 0)
-        allowed |= MoveToPrevious;
+        allowed |= AllowMoveToPrevious;
     if (m_active < GroupCount() - 1)
-        allowed |= MoveToNext;
+        allowed |= AllowMoveToNext;
     return allowed;
 }
 
@@ -84,7 +84,7 @@ bool MdiGroupLayout::NewGroup(Window window, Alignment alignment)
     const int group = GroupOf(window);
     if (group != m_active || alignment == Alignment::None)
         return false;
-    const unsigned needed = alignment == Alignment::Vertical ? CreateVerticalGroup : CreateHorizontalGroup;
+    const unsigned needed = alignment == Alignment::Vertical ? AllowVerticalGroup : AllowHorizontalGroup;
     if (!(AllowedItems() & needed))
         return false;
     auto& windows = m_groups[size_t(group)];

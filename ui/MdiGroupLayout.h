@@ -22,10 +22,10 @@ public:
 
     // The tab menu's group items that may be offered.
     enum AllowedItem : unsigned {
-        CreateVerticalGroup = 1,
-        CreateHorizontalGroup = 2,
-        MoveToPrevious = 4,
-        MoveToNext = 8,
+        AllowVerticalGroup = 1,
+        AllowHorizontalGroup = 2,
+        AllowMoveToPrevious = 4,
+        AllowMoveToNext = 8,
     };
 
     int GroupCount() const { return int(m_groups.size()); }

@@ -26,10 +26,10 @@ std::vector<std::vector<MdiGroupLayout::Window>> Groups(const MdiGroupLayout& la
 
 TEST(MdiGroupLayout, TheTabMenuOffersWhatTheGroupsAllow)
 {
-    constexpr unsigned V = MdiGroupLayout::CreateVerticalGroup;
-    constexpr unsigned H = MdiGroupLayout::CreateHorizontalGroup;
-    constexpr unsigned Prev = MdiGroupLayout::MoveToPrevious;
-    constexpr unsigned Next = MdiGroupLayout::MoveToNext;
+    constexpr unsigned V = MdiGroupLayout::AllowVerticalGroup;
+    constexpr unsigned H = MdiGroupLayout::AllowHorizontalGroup;
+    constexpr unsigned Prev = MdiGroupLayout::AllowMoveToPrevious;
+    constexpr unsigned Next = MdiGroupLayout::AllowMoveToNext;
 
     MdiGroupLayout layout;
     EXPECT_EQ(layout.AllowedItems(), 0u) << "an empty workspace";
@@ -65,7 +65,7 @@ TEST(MdiGroupLayout, AnEmptiedGroupGoesAndTheNextOneTakesOver)
     ASSERT_TRUE(layout.MoveToPrevious(W(3)));
     EXPECT_EQ(layout.GroupCount(), 1) << "moving its last window away empties a group";
     EXPECT_EQ(layout.GroupAlignment(), Alignment::None);
-    EXPECT_EQ(layout.AllowedItems(), unsigned(MdiGroupLayout::CreateVerticalGroup | MdiGroupLayout::CreateHorizontalGroup))
+    EXPECT_EQ(layout.AllowedItems(), unsigned(MdiGroupLayout::AllowVerticalGroup | MdiGroupLayout::AllowHorizontalGroup))
         << "one group left: either alignment again";
 
     // Groups [0], [2, 1], [3]; closing the only window of the active first group
