@@ -327,6 +327,8 @@ CMainFrame::~CMainFrame()
     ReleaseLiveRoad();
     // The MDI area outlives this part of the object: the windows it closes while it
     // goes must not reach the frame's slots.
+    // The edge tabs follow the panes no further: the panes hide as the window goes.
+    delete std::exchange(m_autoHideBars, nullptr);
     if (m_tabGroups) {
         m_tabGroups->disconnect(this);
         for (QMdiArea* area : m_tabGroups->Areas())
