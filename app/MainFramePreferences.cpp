@@ -19,6 +19,7 @@
 #include "capture/CapturePage.h"
 #include "capture/TargetPage.h"
 #include "capture/SaveNamingPage.h"
+#include "measure/settings/MeasurementModule.h"
 #include "measure/settings/ReportPage.h"
 #include "platform/CommandRouter.h"
 #include "platform/Messages.h"
@@ -111,6 +112,13 @@ void CMainFrame::RegisterPreferences()
             list->SetVisibleCount(count);
     };
     hooks.fixAutoSaveFormat = [] { FixAutoSaveFormat(theApp.AutoSaveExtension); };
+    // The measuring cursor's style lives with the measurement settings.
+    hooks.exchangeCursorStyle = [](bool saving, int& style) {
+        if (saving)
+            ExchangeCursorStyle(&style);
+        else
+            style = ExchangeCursorStyle(nullptr);
+    };
     hooks.targetNames = [] { return theApp.Targets; };
     hooks.makeTargetPage = [this](const QStringList& names) -> CMFCPropertyPage* {
         TargetPageServices services;
