@@ -180,12 +180,20 @@ void CAutoHideBars::OnAutoHideChanged(CDockablePaneEx* pane, bool on)
 
 void CAutoHideBars::Collapse(CDockablePaneEx* pane, bool collapsed)
 {
+    // Every change of a pane's limits makes the window lay out its docks again, and
+    // that relayout may show or hide panes, which calls Refresh: limits are only
+    // set when they differ, or the two would call each other for ever.
+    const auto setLimits = [pane](QSize minimum, QSize maximum) {
+        if (pane->minimumSize() != minimum)
+            pane->setMinimumSize(minimum);
+        if (pane->maximumSize() != maximum)
+            pane->setMaximumSize(maximum);
+    };
+    const QSize unlimited(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     if (!collapsed) {
         // Only what this did is undone: a pane's own limits stay.
-        if (m_collapsed.remove(pane)) {
-            pane->setMinimumSize(0, 0);
-            pane->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-        }
+        if (m_collapsed.remove(pane))
+            setLimits(QSize(0, 0), unlimited);
         return;
     }
     m_collapsed.insert(pane);
@@ -201,12 +209,10 @@ void CAutoHideBars::Collapse(CDockablePaneEx* pane, bool collapsed)
             othersInSight = true;
     }
     const bool shrinkWidth = IsVerticalSide(side) != othersInSight;
-    pane->setMinimumSize(0, 0);
-    pane->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     if (shrinkWidth)
-        pane->setFixedWidth(0);
+        setLimits(QSize(0, 0), QSize(0, QWIDGETSIZE_MAX));
     else
-        pane->setFixedHeight(0);
+        setLimits(QSize(0, 0), QSize(QWIDGETSIZE_MAX, 0));
 }
 
 void CAutoHideBars::Refresh()
@@ -216,16 +222,27 @@ void CAutoHideBars::Refresh()
     m_refreshing = true;
     m_panes.removeAll(nullptr);
     for (int side : kSides) {
+        QList<CDockablePaneEx*> wanted;
+        for (CDockablePaneEx* pane : std::as_const(m_panes))
+            if (pane->IsAutoHide() && !pane->isHidden() && SideOf(pane) == side)
+                wanted << pane;
         QTabBar* tabs = m_tabs.value(side);
-        while (tabs->count() > 0)
-            tabs->removeTab(tabs->count() - 1);
-        for (CDockablePaneEx* pane : std::as_const(m_panes)) {
-            if (!pane->IsAutoHide() || pane->isHidden() || SideOf(pane) != side)
-                continue;
-            const int index = tabs->addTab(pane->windowIcon(), pane->windowTitle());
-            tabs->setTabData(index, QVariant::fromValue<QObject*>(pane));
+        // The tabs are made again only when they would differ: a tab bar changed
+        // asks the window for a relayout too.
+        bool same = tabs->count() == wanted.size();
+        for (int i = 0; same && i < wanted.size(); ++i)
+            same = tabs->tabData(i).value<QObject*>() == wanted[i] && tabs->tabText(i) == wanted[i]->windowTitle();
+        if (!same) {
+            while (tabs->count() > 0)
+                tabs->removeTab(tabs->count() - 1);
+            for (CDockablePaneEx* pane : std::as_const(wanted)) {
+                const int index = tabs->addTab(pane->windowIcon(), pane->windowTitle());
+                tabs->setTabData(index, QVariant::fromValue<QObject*>(pane));
+            }
         }
-        m_bars.value(side)->setVisible(tabs->count() > 0);
+        QToolBar* bar = m_bars.value(side);
+        if (bar->isHidden() == !wanted.isEmpty())
+            bar->setVisible(!wanted.isEmpty());
     }
     for (CDockablePaneEx* pane : std::as_const(m_panes))
         Collapse(pane, pane->IsAutoHide() && SideOf(pane) != Qt::NoDockWidgetArea);

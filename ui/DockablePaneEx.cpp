@@ -212,9 +212,10 @@ void CDockablePaneEx::SetAutoHide(bool on)
     m_autoHide = on;
     if (widget())
         widget()->setVisible(!on);
-    // A content made while auto-hidden takes its place now.
-    if (!on && m_standIn && m_madeContent && isVisible())
-        InstallContent();
+    // Pinned in sight, the pane shows its content now: made if it was still
+    // waiting, or put in place of the stand-in if made while auto-hidden.
+    if (!on && m_standIn && isVisible())
+        Content();
     m_pin->setIcon(CaptionIcon(style(), on ? QStyle::SP_TitleBarUnshadeButton : QStyle::SP_TitleBarShadeButton));
     if (changed)
         emit autoHideChanged(on);

@@ -57,7 +57,12 @@ int CMdiTabGroups::IndexOf(const QObject* area) const
 
 QMdiArea* CMdiTabGroups::ActiveArea() const { return m_areas.value(m_layout.ActiveGroup(), m_areas.first()); }
 
-QMdiSubWindow* CMdiTabGroups::ActiveSubWindow() const { return ActiveArea()->activeSubWindow(); }
+QMdiSubWindow* CMdiTabGroups::ActiveSubWindow() const
+{
+    // The area reports no active window while another top-level window is active
+    // (a dialog, another program); the window it would activate is still the one.
+    return ActiveArea()->currentSubWindow();
+}
 
 QList<QMdiSubWindow*> CMdiTabGroups::SubWindowList() const
 {

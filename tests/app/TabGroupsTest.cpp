@@ -177,7 +177,7 @@ TEST_F(TabGroupsTest, TheTabMenuMakesGroupsSideBySideAndNewWindowsJoinTheActiveO
     EXPECT_EQ(frame->TabGroups()->SubWindowList().size(), 4);
 }
 
-TEST_F(TabGroupsTest, DISABLED_AnEmptiedGroupGoesAndClosingTheActiveGroupsLastWindowActivatesTheNext)
+TEST_F(TabGroupsTest, AnEmptiedGroupGoesAndClosingTheActiveGroupsLastWindowActivatesTheNext)
 {
     QMdiSubWindow* a = OpenImage();
     QMdiSubWindow* b = OpenImage();
@@ -197,6 +197,8 @@ TEST_F(TabGroupsTest, DISABLED_AnEmptiedGroupGoesAndClosingTheActiveGroupsLastWi
     ASSERT_EQ(Areas().size(), 2);
     RightClickTab(a);
     ASSERT_EQ(frame->ActiveScopeFrame(), a->widget());
+    // The pictures were never saved: each close asks, and the answer keeps none.
+    MessageBoxRecorder boxes(IDNO);
     a->close();
     Settle();
     EXPECT_EQ(Areas().size(), 2);
@@ -204,6 +206,7 @@ TEST_F(TabGroupsTest, DISABLED_AnEmptiedGroupGoesAndClosingTheActiveGroupsLastWi
     c->close();
     Settle();
     ASSERT_EQ(Areas().size(), 1);
+    EXPECT_EQ(boxes.Boxes().size(), 2u);
     EXPECT_EQ(frame->TabGroups()->ActiveSubWindow(), b) << "the next group's window is active";
     EXPECT_EQ(frame->ActiveScopeFrame(), b->widget());
 }
