@@ -2,6 +2,7 @@
 
 #include "app/BrandInfo.h"
 #include "app/MainFrame.h"
+#include "ui/MdiTabGroups.h"
 #include "app/ProcessState.h"
 #include "app/SplashWnd.h"
 #include "compose/composite/ColorCompositeDlg.h"
@@ -85,15 +86,15 @@ void CloseActiveChildOnDoubleClick(QWidget* window, const QEvent* event)
     if (event->type() != QEvent::MouseButtonDblClick ||
         static_cast<const QMouseEvent*>(event)->button() != Qt::LeftButton || !g_pMainFrame)
         return;
-    QMdiArea* mdi = g_pMainFrame->MdiClient();
-    QMdiSubWindow* active = mdi ? mdi->activeSubWindow() : nullptr;
-    if (!active)
-        return;
-    const bool onStrip = mdi->viewMode() == QMdiArea::TabbedView
-                             ? qobject_cast<QTabBar*>(window) && window->parentWidget() == mdi
-                             : window == mdi->viewport();
-    if (onStrip)
-        QMetaObject::invokeMethod(active, &QWidget::close, Qt::QueuedConnection);
+    // Each tab group has its own strip; the double click closes that group's window.
+    for (QMdiArea* mdi : g_pMainFrame->TabGroups()->Areas()) {
+        QMdiSubWindow* active = mdi->activeSubWindow();
+        const bool onStrip = mdi->viewMode() == QMdiArea::TabbedView
+                                 ? qobject_cast<QTabBar*>(window) && window->parentWidget() == mdi
+                                 : window == mdi->viewport();
+        if (onStrip && active)
+            QMetaObject::invokeMethod(active, &QWidget::close, Qt::QueuedConnection);
+    }
 }
 
 // Follows the space bar; a release that another program took is made good by the

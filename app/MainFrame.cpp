@@ -49,8 +49,10 @@
 #include "platform/ProfileStore.h"
 #include "platform/SingleInstance.h"
 #include "res/CommandIds.h"
+#include "ui/AutoHideBars.h"
 #include "ui/DockablePaneEx.h"
 #include "ui/DockingPane.h"
+#include "ui/MdiTabGroups.h"
 #include "imaging/histogram/HistogramPane.h"
 #include "ui/MenuBarNoState.h"
 #include "ui/MenuResource.h"
@@ -186,23 +188,23 @@ constexpr int kChildIconSize = 16;
 } // namespace
 
 CMainFrame::CMainFrame()
-    : m_mdiArea(new QMdiArea(this)), m_atomCaptureHotKey(kCaptureHotKeyId), m_atomActivateHotKey(kActivateHotKeyId)
+    : m_tabGroups(new CMdiTabGroups(this)), m_atomCaptureHotKey(kCaptureHotKeyId),
+      m_atomActivateHotKey(kActivateHotKeyId)
 {
     g_pLiveFrame = nullptr;
     // Failed automatic saves and the closed video file are reported here.
     if (CaptureQueues* queues = AppCaptureQueues())
         queues->ReportReceiver = this;
-    m_mdiArea->setViewMode(QMdiArea::TabbedView);
-    m_mdiArea->setTabsClosable(true);
-    m_mdiArea->setTabsMovable(true);
     // The workspace behind the image windows takes the style's colour; later style
     // changes repaint it with the rest.
-    m_mdiArea->setBackground(InstalledVisualManager().Colors().mainClientArea);
-    setCentralWidget(m_mdiArea);
+    m_tabGroups->SetBackground(InstalledVisualManager().Colors().mainClientArea);
+    setCentralWidget(m_tabGroups);
     // Drops anywhere on the window (the MDI area, the bars) come here.
     setAcceptDrops(true);
-    connect(m_mdiArea, &QMdiArea::subWindowActivated, this, &CMainFrame::TranslateMdiTabButtons);
-    connect(m_mdiArea, &QMdiArea::subWindowActivated, this, &CMainFrame::WatchMdiTabBars);
+    connect(m_tabGroups, &CMdiTabGroups::subWindowActivated, this, &CMainFrame::TranslateMdiTabButtons);
+    connect(m_tabGroups, &CMdiTabGroups::subWindowActivated, this, &CMainFrame::WatchMdiTabBars);
+    // A group that came has tab bars of its own to set up.
+    connect(m_tabGroups, &CMdiTabGroups::groupsChanged, this, &CMainFrame::OnTabGroupsChanged);
     // The database window is made the way every child frame is.
     DbFrameHostTable().owner = this;
     DbFrameHostTable().createChildFrame = [this](const std::function<QWidget*()>& create, unsigned iconId,
@@ -232,7 +234,7 @@ CMainFrame::CMainFrame()
             list->SetView(attach ? view : nullptr, true);
     };
     // The zoom box shows the zoom of the window that becomes active.
-    connect(m_mdiArea, &QMdiArea::subWindowActivated, this, [this] {
+    connect(m_tabGroups, &CMdiTabGroups::subWindowActivated, this, [this] {
         if (CScopeFrame* frame = ActiveScopeFrame())
             if (const CScopeView* view = frame->View())
                 ShowZoomInToolbar(unsigned(view->Zoom().num), unsigned(std::max(1, view->Zoom().den)));
@@ -338,8 +340,13 @@ CMainFrame::~CMainFrame()
     ReleaseLiveRoad();
     // The MDI area outlives this part of the object: the windows it closes while it
     // goes must not reach the frame's slots.
-    if (m_mdiArea)
-        m_mdiArea->disconnect(this);
+    // The edge tabs follow the panes no further: the panes hide as the window goes.
+    delete std::exchange(m_autoHideBars, nullptr);
+    if (m_tabGroups) {
+        m_tabGroups->disconnect(this);
+        for (QMdiArea* area : m_tabGroups->Areas())
+            area->disconnect(this);
+    }
     if (QCoreApplication* app = QCoreApplication::instance())
         app->removeEventFilter(this);
     if (m_hotKeys) {
@@ -570,6 +577,8 @@ void CMainFrame::ApplyMeasurementPaneColors()
 void CMainFrame::CreatePanes()
 {
     setDockOptions(QMainWindow::AnimatedDocks | QMainWindow::AllowNestedDocks | QMainWindow::AllowTabbedDocks);
+    // The edge bars exist before a saved layout, which places them, is restored.
+    m_autoHideBars = new CAutoHideBars(this);
     const int width = DpiScaleX(kPaneWidth);
     const std::optional<QByteArray> savedLayout = AppProfile().GetBinary(kWorkspaceSection, kDockingLayoutEntry);
     const bool firstRun = !savedLayout.has_value();
@@ -623,17 +632,21 @@ void CMainFrame::CreatePanes()
 
     if (!firstRun) {
         RestoreDockingLayout(*savedLayout);
-        return;
+    } else {
+        if (CDockablePaneEx* left = m_wndCameraPane ? m_wndCameraPane : m_wndFoldersPane)
+            resizeDocks({left}, {width}, Qt::Horizontal);
+        for (CDockablePaneEx* pane : {m_wndCountPane, m_wndHistogramPane})
+            if (pane)
+                pane->SetAutoHide(true);
+        if (m_wndCameraPane) {
+            m_wndCameraPane->show();
+            m_wndCameraPane->raise();
+        }
     }
-    if (CDockablePaneEx* left = m_wndCameraPane ? m_wndCameraPane : m_wndFoldersPane)
-        resizeDocks({left}, {width}, Qt::Horizontal);
-    for (CDockablePaneEx* pane : {m_wndCountPane, m_wndHistogramPane})
-        if (pane)
-            pane->SetAutoHide(true);
-    if (m_wndCameraPane) {
-        m_wndCameraPane->show();
-        m_wndCameraPane->raise();
-    }
+    // Auto-hidden panes become tabs on the window's edge.
+    for (CDockablePaneEx* pane : findChildren<CDockablePaneEx*>())
+        m_autoHideBars->Watch(pane);
+    m_autoHideBars->Refresh();
 }
 
 void CMainFrame::CreateCameraPane()
@@ -716,7 +729,7 @@ void CMainFrame::TranslateMdiTabButtons()
     const QString left = Text(u"ids_scrleft");
     const QString right = Text(u"ids_scrright");
     const QString close = Text(u"ids_close");
-    for (QTabBar* tabs : m_mdiArea->findChildren<QTabBar*>()) {
+    for (QTabBar* tabs : m_tabGroups->findChildren<QTabBar*>()) {
         if (!tabs->property("norvaneTabTips").toBool()) {
             tabs->setProperty("norvaneTabTips", true);
             connect(tabs, &QTabBar::tabMoved, this, &CMainFrame::TranslateMdiTabButtons, Qt::QueuedConnection);
@@ -753,12 +766,15 @@ void CMainFrame::SaveWindowPlacement()
 
 void CMainFrame::closeEvent(QCloseEvent* event)
 {
+    // The groups are taken before their windows close.
+    m_closingTabGroups = TabGroupsRecord();
     if (!OnClose()) {
         event->ignore();
         return;
     }
     SaveWindowPlacement();
     SaveDockingLayout();
+    SaveTabGroups();
     SaveToolBarState();
     QMainWindow::closeEvent(event);
     SavePromptAnswer = 0;
@@ -793,7 +809,7 @@ bool CMainFrame::CloseChildWindows(QWidget* keep)
     QSet<QMdiSubWindow*> done;
     const auto listed = [&] {
         QList<QMdiSubWindow*> windows;
-        for (QMdiSubWindow* child : m_mdiArea->subWindowList()) {
+        for (QMdiSubWindow* child : m_tabGroups->SubWindowList()) {
             if (done.contains(child) || (keep && (child == keep || child->widget() == keep)))
                 continue;
             windows << child;
@@ -841,7 +857,7 @@ bool CMainFrame::CloseChildWindows(QWidget* keep)
     }
     SavePromptAnswer = save_prompt::None;
 
-    for (QMdiSubWindow* child : m_mdiArea->subWindowList())
+    for (QMdiSubWindow* child : m_tabGroups->SubWindowList())
         if (!(keep && (child == keep || child->widget() == keep)) && !child->isHidden())
             return false;
     return true;
@@ -891,7 +907,7 @@ void CMainFrame::OnHotKey(int id)
         return;
     if (id == m_atomActivateHotKey) {
         if (auto* child = qobject_cast<QMdiSubWindow*>(g_pLiveFrame->parentWidget()))
-            m_mdiArea->setActiveSubWindow(child);
+            m_tabGroups->Activate(child);
     } else if (id == m_atomCaptureHotKey) {
         if (LiveFrameHooks().snap)
             LiveFrameHooks().snap(g_pLiveFrame);
@@ -1008,7 +1024,7 @@ LRESULT CMainFrame::OnMessage(Message& m)
 
 CScopeFrame* CMainFrame::ActiveScopeFrame() const
 {
-    const QMdiSubWindow* child = m_mdiArea->activeSubWindow();
+    const QMdiSubWindow* child = m_tabGroups->ActiveSubWindow();
     return child ? qobject_cast<CScopeFrame*>(child->widget()) : nullptr;
 }
 
@@ -1020,13 +1036,13 @@ QWidget* CMainFrame::CreateChildFrame(const ChildFrameFactory& create, UINT icon
     m_creatingChild = true;
     QWidget* frame = create ? create() : nullptr;
     if (frame) {
-        QMdiSubWindow* child = m_mdiArea->addSubWindow(frame);
+        QMdiSubWindow* child = m_tabGroups->AddSubWindow(frame);
         child->setAttribute(Qt::WA_DeleteOnClose);
         const QImage icon = LoadSvgResourceBitmap(iconId, DpiScaleX(kChildIconSize), DpiScaleY(kChildIconSize));
         if (!icon.isNull())
             child->setWindowIcon(QIcon(QPixmap::fromImage(icon)));
         child->show();
-        m_mdiArea->setActiveSubWindow(child);
+        m_tabGroups->Activate(child);
         TranslateMdiTabButtons();
         if (InstalledVisualManager().IsOffice2007() && InstalledVisualManager().IsDarkStyle())
             ApplyMdiTabButtonImages();

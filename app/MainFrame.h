@@ -27,7 +27,9 @@
 #include <vector>
 
 class CCameraPane;
+class CAutoHideBars;
 class CMFCStatusBarMoreClick;
+class CMdiTabGroups;
 class CMFCToolBarComboBoxButtonTooltip;
 class QComboBox;
 class QMenu;
@@ -76,7 +78,13 @@ public:
     // Puts the window where the user left it; false when no placement was saved.
     bool RestoreWindowPlacement();
 
-    QMdiArea* MdiClient() const { return m_mdiArea; }
+    // The MDI area of the active tab group: where new windows open, whose active
+    // window is the active child window.
+    QMdiArea* MdiClient() const;
+    // Every tab group of the workspace.
+    CMdiTabGroups* TabGroups() const { return m_tabGroups; }
+    // The edge tabs of the auto-hidden panes; null until the panes are made.
+    CAutoHideBars* AutoHideBars() const { return m_autoHideBars; }
 
     // The one way child frames are made: the frame `create` makes becomes the
     // active MDI child, with the icon of `iconId`; with `layout` the status bar is
@@ -139,6 +147,9 @@ public:
     // Gives every tab bar of the MDI area the tab menu; again after a child was added.
     void WatchMdiTabBars();
     void RegisterTabMenuCommands();
+    // Opens the files of the tab groups saved at the last exit into their groups
+    // again, with the groups' shares of the area.
+    void RestoreTabGroups();
     // The tab bars' buttons drawn for the style (white in the dark style) and the
     // tabs' colours in turn; RecolorPanes redoes both and repaints after a style change.
     void ApplyMdiTabButtonImages();
@@ -360,7 +371,16 @@ private:
     CDockablePaneEx* AddPane(UINT paneId, const QString& captionKey, int width, Qt::DockWidgetArea side,
                              std::initializer_list<CDockablePaneEx*> group = {});
 
-    QMdiArea* m_mdiArea;
+    // The tab groups that arrange the windows as a user left them, kept over a restart.
+    void SaveTabGroups();
+    QByteArray TabGroupsRecord() const;
+    void OnTabGroupsChanged();
+
+    CMdiTabGroups* m_tabGroups;
+    CAutoHideBars* m_autoHideBars = nullptr;
+    // The tab groups as they were when the program began to close, before the
+    // windows went.
+    QByteArray m_closingTabGroups;
     bool m_creatingChild = false;
     COleDropTargetEx m_dropTarget{this};
     QMenuBar* m_wndMenuBar = nullptr;

@@ -4,6 +4,7 @@
 
 #include "app/MainFrameCapture.h"
 #include "app/MainFrame.h"
+#include "ui/MdiTabGroups.h"
 
 #include "app/BrandInfo.h"
 #include "app/ErrorBoxes.h"
@@ -297,7 +298,7 @@ void CMainFrame::OnShowPane(int paneId)
     if (!pane || pane->isVisible())
         return;
     pane->show();
-    if (QMdiSubWindow* child = m_mdiArea->activeSubWindow())
+    if (QMdiSubWindow* child = m_tabGroups->ActiveSubWindow())
         child->widget()->setFocus();
 }
 

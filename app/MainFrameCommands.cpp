@@ -3,6 +3,7 @@
 // other windows send to the frame.
 
 #include "app/MainFrame.h"
+#include "ui/MdiTabGroups.h"
 
 #include "app/AppMessageFilter.h"
 #include "app/BrandInfo.h"
@@ -141,7 +142,7 @@ void CMainFrame::RegisterFrameCommands()
 
 void CMainFrame::ShowWindowsDialog()
 {
-    CMFCWindowsManagerDialogEx dialog(m_mdiArea, this);
+    CMFCWindowsManagerDialogEx dialog(m_tabGroups, this);
     dialog.DoModal();
 }
 

@@ -12,6 +12,7 @@
 #include "app/LiveGeometry.h"
 #include "app/Magnifications.h"
 #include "app/MainFrame.h"
+#include "ui/MdiTabGroups.h"
 #include "app/ProcessState.h"
 #include "app/ScopeApp.h"
 #include "app/SharedHelpers.h"
@@ -332,7 +333,7 @@ void CMainFrame::OnActivateVideoWindow()
 {
     CScopeFrame* live = g_pLiveFrame;
     if (auto* child = live ? qobject_cast<QMdiSubWindow*>(live->parentWidget()) : nullptr)
-        m_mdiArea->setActiveSubWindow(child);
+        m_tabGroups->Activate(child);
 }
 
 // ---------------------------------------------------------------------------

@@ -2,6 +2,7 @@
 // camera pane, the live windows and the application.
 
 #include "app/MainFrame.h"
+#include "ui/MdiTabGroups.h"
 
 #include "app/AppDataPath.h"
 #include "app/AutoSavePath.h"
@@ -131,7 +132,7 @@ void CMainFrame::RegisterPreferences()
         return new CTargetPage(names, std::move(services));
     };
     hooks.notifyFocusStackView = [this] {
-        for (QMdiSubWindow* sub : m_mdiArea->subWindowList()) {
+        for (QMdiSubWindow* sub : m_tabGroups->SubWindowList()) {
             auto* frame = qobject_cast<CScopeFrame*>(sub->widget());
             if (frame && frame->Kind() == ViewKindLiveEdf && frame->View())
                 PostMessage(frame->View(), wm::EdfInsetChanged);

@@ -2,6 +2,7 @@
 // pane does.
 
 #include "app/MainFrame.h"
+#include "ui/MdiTabGroups.h"
 
 #include "app/BrandInfo.h"
 #include "app/MainWindowTitle.h"
@@ -154,7 +155,7 @@ void CMainFrame::OnStatusLayoutMessage(UINT message, WPARAM wParam)
     if (layout == kStatusLayoutDefault) {
         // A child frame went: the remaining active window keeps its layout, and an
         // image window refreshes the histogram from its image.
-        if (QMdiSubWindow* active = m_mdiArea->activeSubWindow()) {
+        if (QMdiSubWindow* active = m_tabGroups->ActiveSubWindow()) {
             if (auto* frame = qobject_cast<CScopeFrame*>(active->widget()))
                 if (CScopeView* view = frame->View())
                     view->UpdateHistogramPane(true);

@@ -2,6 +2,7 @@
 // drop-down buttons, made whenever the toolbar is built from its table.
 
 #include "app/MainFrame.h"
+#include "ui/MdiTabGroups.h"
 
 #include "browse/CompareFrame.h"
 #include "browse/CompareView.h"
@@ -218,7 +219,7 @@ void CMainFrame::OnResetToolbar(UINT toolbarId)
     const int menuImage = DpiScaleX(16);
     // Focus goes back to the window being worked on once a box has done its job.
     const auto focusActiveChild = [this] {
-        if (QMdiSubWindow* child = m_mdiArea->activeSubWindow())
+        if (QMdiSubWindow* child = m_tabGroups->ActiveSubWindow())
             child->setFocus();
     };
 

@@ -3,6 +3,7 @@
 #include "app/BrandInfo.h"
 #include "app/Magnifications.h"
 #include "app/MainFrame.h"
+#include "ui/MdiTabGroups.h"
 #include "app/OpenFilter.h"
 #include "app/ProcessState.h"
 #include "app/RecentFileList.h"
@@ -43,7 +44,10 @@ QMdiSubWindow* SubWindowOf(const QWidget* frame)
 void ActivateFrame(QWidget* frame)
 {
     QMdiSubWindow* child = SubWindowOf(frame);
-    if (child && child->mdiArea())
+    // Through the workspace, so that the window's tab group becomes the active one.
+    if (child && g_pMainFrame)
+        g_pMainFrame->TabGroups()->Activate(child);
+    else if (child && child->mdiArea())
         child->mdiArea()->setActiveSubWindow(child);
 }
 
@@ -261,12 +265,12 @@ void ShowCapturedImage(DibHandle image, const QByteArray& measurements, const Im
         return;
     const bool focusNew = AppProfile().GetInt(QStringLiteral("Settings"), QStringLiteral("FousNew"), 1) != 0;
     // A capture that should not take the focus opens behind the current window.
-    QPointer<QMdiSubWindow> previous = focusNew ? nullptr : g_pMainFrame->MdiClient()->activeSubWindow();
+    QPointer<QMdiSubWindow> previous = focusNew ? nullptr : g_pMainFrame->TabGroups()->ActiveSubWindow();
     const double resolution = CurrentMagnificationResolution(a, b);
     app->OpenDibInNewWindow(image, measurements, metadata, true, resolution, focusNew, zoomDen, zoomNum,
                             QString());
     if (previous)
-        g_pMainFrame->MdiClient()->setActiveSubWindow(previous);
+        g_pMainFrame->TabGroups()->Activate(previous);
 }
 
 bool OpenClipboardDib(const QByteArray& bytes)

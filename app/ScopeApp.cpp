@@ -791,6 +791,7 @@ void CScopeApp::CreateMainWindow()
             m_mainFrame->setGeometry(screen->availableGeometry());
         m_mainFrame->showMaximized();
     }
+    m_mainFrame->RestoreTabGroups();
     RecordStartupStep(StartupStage::MainWindow, QStringLiteral("main window"));
 
     ArmSplashTimer();

@@ -3,6 +3,7 @@
 #include "libs/parlo/parlo.h"
 #include "platform/CommandRouter.h"
 #include "res/CommandIds.h"
+#include "ui/MdiTabGroups.h"
 
 #include <QGridLayout>
 #include <QLabel>
@@ -43,8 +44,8 @@ QString EnglishText(const char* key)
 
 } // namespace
 
-CMFCWindowsManagerDialogEx::CMFCWindowsManagerDialogEx(QMdiArea* area, QWidget* parent)
-    : CDialog(parent), m_area(area), m_list(new QListWidget(this))
+CMFCWindowsManagerDialogEx::CMFCWindowsManagerDialogEx(CMdiTabGroups* workspace, QWidget* parent)
+    : CDialog(parent), m_area(workspace), m_list(new QListWidget(this))
 {
     setWindowTitle(EnglishText("ids_wmdtitle"));
     auto* grid = new QGridLayout(this);
@@ -81,14 +82,14 @@ CMFCWindowsManagerDialogEx::CMFCWindowsManagerDialogEx(QMdiArea* area, QWidget* 
     connect(Item<QPushButton>(kMinimizeId), &QPushButton::clicked, this,
             &CMFCWindowsManagerDialogEx::MinimizeSelected);
     connect(Item<QPushButton>(kCascadeId), &QPushButton::clicked, this, [this] {
-        m_area->setViewMode(QMdiArea::SubWindowView);
-        m_area->cascadeSubWindows();
+        for (QMdiArea* area : m_area->Areas()) {
+            area->setViewMode(QMdiArea::SubWindowView);
+            area->cascadeSubWindows();
+        }
     });
-    for (int id : {kTileHorizontallyId, kTileVerticallyId})
-        connect(Item<QPushButton>(id), &QPushButton::clicked, this, [this] {
-            m_area->setViewMode(QMdiArea::SubWindowView);
-            m_area->tileSubWindows();
-        });
+    // Horizontally the windows lie in rows, vertically in columns.
+    connect(Item<QPushButton>(kTileHorizontallyId), &QPushButton::clicked, this, [this] { m_area->Tile(true); });
+    connect(Item<QPushButton>(kTileVerticallyId), &QPushButton::clicked, this, [this] { m_area->Tile(false); });
 }
 
 void CMFCWindowsManagerDialogEx::OnInitDialog()
@@ -114,10 +115,10 @@ void CMFCWindowsManagerDialogEx::OnInitDialog()
 void CMFCWindowsManagerDialogEx::Refill()
 {
     m_list->clear();
-    for (QMdiSubWindow* child : m_area->subWindowList()) {
+    for (QMdiSubWindow* child : m_area->SubWindowList()) {
         auto* item = new QListWidgetItem(child->windowTitle(), m_list);
         item->setData(Qt::UserRole, QVariant::fromValue<QObject*>(child));
-        if (child == m_area->activeSubWindow())
+        if (child == m_area->ActiveSubWindow())
             m_list->setCurrentItem(item);
     }
 }
@@ -136,14 +137,14 @@ void CMFCWindowsManagerDialogEx::Activate()
     const QList<QMdiSubWindow*> windows = Selected();
     if (windows.size() != 1)
         return;
-    m_area->setActiveSubWindow(windows.front());
+    m_area->Activate(windows.front());
     accept();
 }
 
 void CMFCWindowsManagerDialogEx::SaveSelected()
 {
     for (QMdiSubWindow* child : Selected()) {
-        m_area->setActiveSubWindow(child);
+        m_area->Activate(child);
         AppCommands().Execute(ID_FILE_SAVE);
     }
 }

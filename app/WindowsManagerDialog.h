@@ -5,14 +5,14 @@
 #include "ui/Dialog.h"
 
 class QListWidget;
-class QMdiArea;
+class CMdiTabGroups;
 class QMdiSubWindow;
 
 class CMFCWindowsManagerDialogEx : public CDialog
 {
     Q_OBJECT
 public:
-    explicit CMFCWindowsManagerDialogEx(QMdiArea* area, QWidget* parent = nullptr);
+    explicit CMFCWindowsManagerDialogEx(CMdiTabGroups* workspace, QWidget* parent = nullptr);
 
     QListWidget* List() const { return m_list; }
 
@@ -29,6 +29,6 @@ private:
     void MinimizeSelected();
     void Refill();
 
-    QMdiArea* m_area;
+    CMdiTabGroups* m_area;
     QListWidget* m_list;
 };

@@ -140,9 +140,40 @@ QWidget* CDockablePaneEx::Content()
             emit contentMade(m_madeContent);
         }
     }
+    if (m_lent)
+        return m_lent;
     if (!m_autoHide)
         InstallContent();
     return m_standIn ? m_madeContent : widget();
+}
+
+QWidget* CDockablePaneEx::LendContent(QWidget* holder)
+{
+    if (m_lent)
+        return m_lent;
+    QWidget* content = Content();
+    if (!content || !holder)
+        return nullptr;
+    m_lent = content;
+    content->setParent(holder);
+    content->show();
+    return content;
+}
+
+void CDockablePaneEx::TakeBackContent()
+{
+    QWidget* content = std::exchange(m_lent, nullptr);
+    if (!content)
+        return;
+    if (m_standIn) {
+        // Still waiting to take the stand-in's place.
+        content->hide();
+        content->setParent(this);
+        content->hide();
+        return;
+    }
+    setWidget(content);
+    content->setVisible(!m_autoHide);
 }
 
 void CDockablePaneEx::InstallContent()
@@ -175,10 +206,19 @@ void CDockablePaneEx::SetCaptionActive(bool active)
 
 void CDockablePaneEx::SetAutoHide(bool on)
 {
+    const bool changed = m_autoHide != on;
+    if (!on)
+        TakeBackContent();
     m_autoHide = on;
     if (widget())
         widget()->setVisible(!on);
+    // Pinned in sight, the pane shows its content now: made if it was still
+    // waiting, or put in place of the stand-in if made while auto-hidden.
+    if (!on && m_standIn && isVisible())
+        Content();
     m_pin->setIcon(CaptionIcon(style(), on ? QStyle::SP_TitleBarUnshadeButton : QStyle::SP_TitleBarShadeButton));
+    if (changed)
+        emit autoHideChanged(on);
 }
 
 QString CDockablePaneEx::CaptionButtonTooltip(int position, bool ctrlDown) const

@@ -51,9 +51,17 @@ public:
     void SetAllowHideAll(bool on) { m_allowHideAll = on; }
     bool CanHideAll() const { return m_allowHideAll; }
 
-    // Auto hide: the pane shrinks to its caption until pinned again.
+    // Auto hide: the pane gives up its place in the window until pinned again; a
+    // tab on the window's edge slides it out (CAutoHideBars).
     void SetAutoHide(bool on);
     bool IsAutoHide() const { return m_autoHide; }
+
+    // While auto-hidden, the content shows in the panel that slid out: it is lent
+    // to `holder` and comes back into the pane, out of sight, when the panel goes
+    // (or auto hide ends). Null when the pane has no content.
+    QWidget* LendContent(QWidget* holder);
+    void TakeBackContent();
+    bool IsContentLent() const { return m_lent != nullptr; }
 
     // The tooltip of a caption button by its 1-based position: 1 close, 2 pin,
     // 3 pane menu.
@@ -73,6 +81,8 @@ signals:
     void hideAllRequested();
     // A content made on demand exists now (still hidden while auto-hidden).
     void contentMade(QWidget* content);
+    // Auto hide began or ended.
+    void autoHideChanged(bool on);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -93,6 +103,8 @@ private:
     // content made while the pane was auto-hidden.
     QWidget* m_standIn = nullptr;
     QWidget* m_madeContent = nullptr;
+    // The content while the slid-out panel holds it.
+    QWidget* m_lent = nullptr;
     ContentMaker m_makeContent;
     bool m_allowHideAll = false;
     bool m_autoHide = false;

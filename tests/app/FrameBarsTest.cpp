@@ -703,7 +703,7 @@ TEST_F(FrameBarsTest, TheWindowsDialogListsTheWindowsInItsOwnEnglish)
     Load();
     OpenImage();
     OpenImage();
-    CMFCWindowsManagerDialogEx dialog(frame->MdiClient(), frame.get());
+    CMFCWindowsManagerDialogEx dialog(frame->TabGroups(), frame.get());
     dialog.show();
     EXPECT_EQ(dialog.List()->count(), 2);
     EXPECT_EQ(dialog.findChild<QPushButton*>("16920")->text(), "&Activate");

@@ -2,7 +2,7 @@
 // as its start-up wires it: a Shift-drag out of the live picture carries the
 // camera's still; the calibration and guiding dialogs close when the source
 // changes, closes or goes full screen; a newly opened camera leaves the count
-// list without a view; the region group's size follows a drag; the camera's record button
+// list without a view and fills the histogram pane the user pinned; the region group's size follows a drag; the camera's record button
 // starts and stops a recording and the preview group's Record button still works.
 
 #include "app/LiveGeometry.h"
@@ -17,6 +17,7 @@
 #include "libs/velcor/bridge/BridgeChip.h"
 #include "libs/velcor/velcor.h"
 #include "platform/MessageBox.h"
+#include "ui/AutoHideBars.h"
 #include "ui/DockablePaneEx.h"
 #include "platform/ProfileStore.h"
 #include "res/CommandIds.h"
@@ -34,13 +35,17 @@
 #include <QImage>
 #include <QMdiSubWindow>
 #include <QMimeData>
+#include <QTabBar>
 #include <QTest>
+#include <QToolButton>
 
 #include <cstring>
 #include <memory>
 #include <utility>
 
 namespace {
+
+constexpr UINT kHistogramPaneId = 505;
 
 // The visible top-level dialogs of that class.
 int VisibleDialogs(const char* className)
@@ -183,6 +188,37 @@ TEST_F(NewCameraTest, LeavesTheCountListWithoutAView)
     CVideoFrame* live = Program::OpenCamera(VELCOR_KIND_CAMERA_SDK);
     ASSERT_TRUE(live);
     EXPECT_EQ(CountResultList()->AttachedView(), nullptr);
+}
+
+TEST_F(NewCameraTest, FillsTheHistogramPaneTheUserPinned)
+{
+    // On a first run the histogram pane is a tab on the window's bottom edge: the
+    // user slides it out over its tab and pins it.
+    CMainFrame& frame = Program::MainFrame();
+    CAutoHideBars* bars = frame.AutoHideBars();
+    ASSERT_TRUE(bars);
+    QTabBar* bottom = bars->EdgeTabs(Qt::BottomDockWidgetArea);
+    ASSERT_TRUE(bottom && bottom->isVisible());
+    int tab = -1;
+    for (int i = 0; i < bottom->count(); ++i)
+        if (bottom->tabData(i).value<QObject*>() == frame.Pane(kHistogramPaneId))
+            tab = i;
+    ASSERT_GE(tab, 0) << "the histogram pane has no edge tab";
+    QTest::mouseMove(bottom, bottom->tabRect(tab).center());
+    ASSERT_TRUE(Program::WaitUntil([&] { return bars->SlidOutPane() == frame.Pane(kHistogramPaneId); }));
+    auto* pin = bars->Panel()->findChild<QToolButton*>(QStringLiteral("autoHidePanelPin"));
+    ASSERT_TRUE(pin);
+    pin->click();
+    Program::ProcessEvents();
+    ASSERT_TRUE(HistogramPane() && HistogramPane()->IsShown());
+    EXPECT_EQ(HistogramPane()->Source(), nullptr);
+
+    CVideoFrame* live = Program::OpenCamera(VELCOR_KIND_CAMERA_SDK);
+    ASSERT_TRUE(live);
+    ASSERT_TRUE(Program::WaitUntil([&] { return HistogramPane()->Source() != nullptr; }, 5000))
+        << "the shown histogram pane stays empty for the new camera";
+    EXPECT_EQ(HistogramPane()->Source(), live->GetCaptureInterface());
+    EXPECT_EQ(HistogramPane()->SourceKind(), VELCOR_KIND_CAMERA_SDK);
 }
 
 class RoiSizeTest : public OrdinaryProgramTest

@@ -579,10 +579,14 @@ TEST_F(ActiveViewTest, PredicatesFollowTheKindTheDepthAndTheDialogs)
     CScopeView* grey = nullptr;
     AddImage(Grey24(10, 10), {1, 1}, &grey);
     EXPECT_TRUE(grey->CanProcessImage());
-    ViewServicesTable().isSegmenting = [](const CScopeView*) { return true; };
+    // A segmentation begun on the view, as the count dialogs begin it.
+    grey->StartSegmentation();
+    ASSERT_NE(grey->SegmHandle(), 0);
     EXPECT_FALSE(grey->CanEditImage());
     EXPECT_TRUE(grey->CanSegment());
-    ViewServicesTable().isSegmenting = nullptr;
+    EXPECT_FALSE(Enabled(grey, ID_IMAGE_INVERT));
+    grey->EndSegmentation();
+    EXPECT_TRUE(grey->CanEditImage());
 
     auto* ser = new CSerFrame;
     main.Add(ser);

@@ -230,13 +230,9 @@ TEST_F(CameraRectTest, TheClickedZoneIsOutlinedForThreeSecondsBesideTheFocusStat
     AutofocusClock() = steadyClock;
 }
 
-int g_roiRefreshes = 0;
-
 TEST_F(CameraRectTest, OnlyRectanglesTheSourceLetsTheUserMoveAreGrabbed)
 {
     Open(u"sam", kSubKindSamBridge, 0);
-    CameraPane().refreshRoiSize = [] { ++g_roiRefreshes; };
-    g_roiRefreshes = 0;
     CameraOverlay& roi = view->CameraRect(OverlaySensorRegion);
     roi.shown = true;
     roi.rect = QRectF(QPointF(200, 100), QPointF(400, 300));
@@ -252,7 +248,8 @@ TEST_F(CameraRectTest, OnlyRectanglesTheSourceLetsTheUserMoveAreGrabbed)
     QTest::mouseMove(view->viewport(), Client(310, 190));
     QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, Client(310, 190));
     EXPECT_EQ(roi.rect, QRectF(QPointF(210, 90), QPointF(410, 290)));
-    EXPECT_EQ(g_roiRefreshes, 1);
+    // The region group's size text following the drag is the program's wiring:
+    // tests/app/ProgramLiveHooksTest.cpp drags it in the program.
     roi.shown = false;
 
     // A camera-SDK model whose white balance has no area never grabs it.

@@ -1,0 +1,348 @@
+#include "ui/MdiTabGroups.h"
+
+#include <QApplication>
+#include <QChildEvent>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QSplitter>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <utility>
+
+using Alignment = MdiGroupLayout::Alignment;
+
+CMdiTabGroups::CMdiTabGroups(QWidget* parent) : QWidget(parent), m_splitter(new QSplitter(this))
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_splitter);
+    m_splitter->setChildrenCollapsible(false);
+    MakeArea(0);
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { OnFocusChanged(now); });
+}
+
+CMdiTabGroups::~CMdiTabGroups()
+{
+    // The areas close their windows as they go; nobody listens any more.
+    for (QMdiArea* area : std::as_const(m_areas))
+        area->disconnect(this);
+    disconnect(qApp, nullptr, this, nullptr);
+}
+
+QMdiArea* CMdiTabGroups::MakeArea(int index)
+{
+    auto* area = new QMdiArea;
+    area->setViewMode(QMdiArea::TabbedView);
+    area->setTabsClosable(true);
+    area->setTabsMovable(true);
+    if (m_background.style() != Qt::NoBrush)
+        area->setBackground(m_background);
+    area->viewport()->installEventFilter(this);
+    connect(area, &QMdiArea::subWindowActivated, this,
+            [this, area](QMdiSubWindow* window) { OnAreaActivated(area, window); });
+    m_areas.insert(index, area);
+    m_splitter->insertWidget(index, area);
+    return area;
+}
+
+int CMdiTabGroups::IndexOf(const QObject* area) const
+{
+    for (int i = 0; i < m_areas.size(); ++i)
+        if (m_areas[i] == area)
+            return i;
+    return -1;
+}
+
+QMdiArea* CMdiTabGroups::ActiveArea() const { return m_areas.value(m_layout.ActiveGroup(), m_areas.first()); }
+
+QMdiSubWindow* CMdiTabGroups::ActiveSubWindow() const
+{
+    // The area reports no active window while another top-level window is active
+    // (a dialog, another program); the window it would activate is still the one.
+    return ActiveArea()->currentSubWindow();
+}
+
+QList<QMdiSubWindow*> CMdiTabGroups::SubWindowList() const
+{
+    QList<QMdiSubWindow*> windows;
+    for (const QMdiArea* area : m_areas)
+        windows << area->subWindowList();
+    return windows;
+}
+
+QMdiSubWindow* CMdiTabGroups::AddSubWindow(QWidget* widget)
+{
+    QMdiArea* area = ActiveArea();
+    QMdiSubWindow* window = area->addSubWindow(widget);
+    m_layout.Add(window, m_layout.ActiveGroup());
+    return window;
+}
+
+void CMdiTabGroups::Activate(QMdiSubWindow* window)
+{
+    const int index = window ? IndexOf(window->mdiArea()) : -1;
+    if (index < 0)
+        return;
+    const bool otherGroup = index != m_layout.ActiveGroup();
+    ++m_busy;
+    m_areas[index]->setActiveSubWindow(window);
+    --m_busy;
+    m_current[m_areas[index]] = window;
+    m_layout.SetActiveGroup(index);
+    // The area gives the focus only to a window it did not have active yet.
+    if (otherGroup && !window->isAncestorOf(QApplication::focusWidget()))
+        window->setFocus(Qt::OtherFocusReason);
+    Announce(window);
+}
+
+void CMdiTabGroups::SetActiveGroup(int index)
+{
+    if (index < 0 || index >= m_areas.size())
+        return;
+    QMdiArea* area = m_areas[index];
+    QMdiSubWindow* window = area->activeSubWindow() ? area->activeSubWindow() : area->currentSubWindow();
+    if (!window && !area->subWindowList().isEmpty())
+        window = area->subWindowList().constLast();
+    if (window) {
+        Activate(window);
+        return;
+    }
+    m_layout.SetActiveGroup(index);
+    Announce(nullptr);
+}
+
+void CMdiTabGroups::Announce(QMdiSubWindow* window)
+{
+    // A window gone since it was announced leaves a null pointer, not a null
+    // announcement: the workspace becoming empty is still told.
+    if (window ? m_announced == window : m_announcedNone)
+        return;
+    m_announced = window;
+    m_announcedNone = window == nullptr;
+    emit subWindowActivated(window);
+}
+
+void CMdiTabGroups::OnAreaActivated(QMdiArea* area, QMdiSubWindow* window)
+{
+    if (m_busy)
+        return;
+    const int index = IndexOf(area);
+    if (index < 0)
+        return;
+    if (window && m_layout.GroupOf(window) < 0) {
+        // Added to the area directly: it joins that area's group.
+        m_layout.Add(window, index);
+    }
+    const bool sameAsBefore = window && m_current.value(area) == window;
+    if (window)
+        m_current[area] = window;
+    if (index == m_layout.ActiveGroup()) {
+        Announce(window);
+        return;
+    }
+    // Another group's area made a window active: a tab chosen there, or a window
+    // given the focus. An area that only took back its own window again (the
+    // program activated again) leaves the active group as it is.
+    if (window && (!sameAsBefore || window->isAncestorOf(QApplication::focusWidget()))) {
+        m_layout.SetActiveGroup(index);
+        Announce(window);
+    }
+}
+
+void CMdiTabGroups::OnFocusChanged(QWidget* now)
+{
+    if (m_busy || !now || !isAncestorOf(now))
+        return;
+    for (QWidget* w = now; w && w != this; w = w->parentWidget()) {
+        const int index = IndexOf(w);
+        if (index < 0)
+            continue;
+        if (index != m_layout.ActiveGroup())
+            SetActiveGroup(index);
+        return;
+    }
+}
+
+bool CMdiTabGroups::eventFilter(QObject* watched, QEvent* event)
+{
+    // A window came to or left an area's viewport (closed, moved or added directly).
+    if ((event->type() == QEvent::ChildRemoved || event->type() == QEvent::ChildAdded) &&
+        qobject_cast<QMdiSubWindow*>(static_cast<QChildEvent*>(event)->child()))
+        ScheduleReconcile();
+    return QWidget::eventFilter(watched, event);
+}
+
+void CMdiTabGroups::ScheduleReconcile()
+{
+    if (m_reconcilePending)
+        return;
+    m_reconcilePending = true;
+    QTimer::singleShot(0, this, [this] {
+        m_reconcilePending = false;
+        Reconcile();
+    });
+}
+
+void CMdiTabGroups::Reconcile()
+{
+    if (m_busy)
+        return;
+    const int activeBefore = m_layout.ActiveGroup();
+    const QMdiArea* activeArea = ActiveArea();
+    bool groupsWent = false;
+    for (int g = 0; g < m_areas.size(); ++g) {
+        const QList<QMdiSubWindow*> present = m_areas[g]->subWindowList();
+        for (QMdiSubWindow* window : present)
+            if (m_layout.GroupOf(window) < 0)
+                m_layout.Add(window, g);
+    }
+    // A window closed, or is closing while its deletion waits, leaves its group.
+    for (int g = m_layout.GroupCount() - 1; g >= 0; --g) {
+        const QList<QMdiSubWindow*> present = m_areas[g]->subWindowList();
+        const std::vector<MdiGroupLayout::Window> listed = m_layout.Group(g);
+        for (MdiGroupLayout::Window id : listed) {
+            const bool there = std::any_of(present.begin(), present.end(), [id](const QMdiSubWindow* w) {
+                return w == id && !w->isHidden();
+            });
+            if (!there && m_layout.Remove(id))
+                groupsWent = true;
+        }
+    }
+    if (!groupsWent)
+        return;
+    DropEmptyAreas();
+    // Closing the last window of the active group makes the next group active.
+    if (ActiveArea() != activeArea || m_layout.ActiveGroup() != activeBefore)
+        SetActiveGroup(m_layout.ActiveGroup());
+    emit groupsChanged();
+}
+
+void CMdiTabGroups::DropEmptyAreas()
+{
+    // The layout dropped the groups that emptied; their areas go the same way.
+    while (m_areas.size() > m_layout.GroupCount()) {
+        int empty = -1;
+        for (int i = 0; i < m_areas.size() && empty < 0; ++i) {
+            const QList<QMdiSubWindow*> windows = m_areas[i]->subWindowList();
+            if (std::none_of(windows.begin(), windows.end(), [](const QMdiSubWindow* w) { return !w->isHidden(); }))
+                empty = i;
+        }
+        if (empty < 0)
+            empty = m_areas.size() - 1;
+        QMdiArea* area = m_areas.takeAt(empty);
+        m_current.remove(area);
+        area->disconnect(this);
+        area->viewport()->removeEventFilter(this);
+        area->hide();
+        area->deleteLater();
+    }
+    if (m_layout.GroupAlignment() == Alignment::None)
+        m_splitter->setOrientation(Qt::Horizontal);
+}
+
+void CMdiTabGroups::MoveWindow(QMdiSubWindow* window, int target)
+{
+    QMdiArea* from = window->mdiArea();
+    QMdiArea* to = m_areas[target];
+    ++m_busy;
+    const bool deleteOnClose = window->testAttribute(Qt::WA_DeleteOnClose);
+    from->removeSubWindow(window);
+    to->addSubWindow(window);
+    window->setAttribute(Qt::WA_DeleteOnClose, deleteOnClose);
+    window->show();
+    to->setActiveSubWindow(window);
+    --m_busy;
+    m_current[to] = window;
+    // The group it left may now be empty: it goes.
+    DropEmptyAreas();
+    window->setFocus(Qt::OtherFocusReason);
+    Announce(window);
+    emit groupsChanged();
+}
+
+bool CMdiTabGroups::NewGroup(Alignment alignment)
+{
+    Reconcile();
+    QMdiSubWindow* window = ActiveSubWindow();
+    if (!window || !m_layout.NewGroup(window, alignment))
+        return false;
+    const int index = m_layout.ActiveGroup();
+    // Vertical groups stand side by side, horizontal ones one above the other.
+    m_splitter->setOrientation(alignment == Alignment::Vertical ? Qt::Horizontal : Qt::Vertical);
+    MakeArea(index);
+    MoveWindow(window, index);
+    // The new group shares the space evenly with the others.
+    const int total = m_splitter->orientation() == Qt::Horizontal ? m_splitter->width() : m_splitter->height();
+    m_splitter->setSizes(QList<int>(m_areas.size(), std::max(1, total / int(m_areas.size()))));
+    return true;
+}
+
+bool CMdiTabGroups::MoveToNextGroup()
+{
+    Reconcile();
+    QMdiSubWindow* window = ActiveSubWindow();
+    const int from = m_layout.GroupOf(window);
+    if (!window || !m_layout.MoveToNext(window))
+        return false;
+    MoveWindow(window, from + 1);
+    return true;
+}
+
+bool CMdiTabGroups::MoveToPreviousGroup()
+{
+    Reconcile();
+    QMdiSubWindow* window = ActiveSubWindow();
+    const int from = m_layout.GroupOf(window);
+    if (!window || !m_layout.MoveToPrevious(window))
+        return false;
+    MoveWindow(window, from - 1);
+    return true;
+}
+
+void CMdiTabGroups::Tile(bool horizontally)
+{
+    for (QMdiArea* area : std::as_const(m_areas)) {
+        QList<QMdiSubWindow*> windows;
+        for (QMdiSubWindow* window : area->subWindowList())
+            if (!window->isHidden())
+                windows << window;
+        area->setViewMode(QMdiArea::SubWindowView);
+        const QList<QRect> rects = TileRects(int(windows.size()), area->viewport()->rect(), horizontally);
+        for (int i = 0; i < rects.size(); ++i) {
+            windows[i]->showNormal();
+            windows[i]->setGeometry(rects[i]);
+        }
+    }
+}
+
+void CMdiTabGroups::SetBackground(const QBrush& brush)
+{
+    m_background = brush;
+    for (QMdiArea* area : std::as_const(m_areas))
+        area->setBackground(brush);
+}
+
+QByteArray CMdiTabGroups::SaveArrangement(const std::function<QString(QMdiSubWindow*)>& fileOf) const
+{
+    MdiGroupLayout::Arrangement arrangement;
+    arrangement.alignment = m_layout.GroupAlignment();
+    arrangement.sizes = m_splitter->sizes();
+    for (const QMdiArea* area : m_areas) {
+        QStringList files;
+        for (QMdiSubWindow* window : area->subWindowList()) {
+            const QString file = fileOf ? fileOf(window) : QString();
+            if (!file.isEmpty() && !window->isHidden())
+                files << file;
+        }
+        arrangement.files << files;
+    }
+    return MdiGroupLayout::SaveArrangement(arrangement);
+}
+
+void CMdiTabGroups::ApplySizes(const QList<int>& sizes)
+{
+    if (sizes.size() == m_areas.size())
+        m_splitter->setSizes(sizes);
+}
