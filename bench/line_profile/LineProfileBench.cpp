@@ -6,8 +6,8 @@
 //   cmake --build build --target bench_line_profile && build/bin/bench_line_profile [repeats]
 //
 // Both read every point of every segment; the figures are the best of the repeats,
-// in milliseconds, on one thread, with the sample counts printed to show that both
-// sides did the same work.
+// in milliseconds, on one thread, with the sample counts and the share of equal
+// samples printed to show that both sides did the same work. Ratios are ours / peer.
 
 #include "imaging/commands/LineProfile.h"
 #include "measure/objects/ShapeTypes.h"
@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <limits>
@@ -105,20 +106,38 @@ int main(int argc, char** argv)
     for (const auto& [name, image, mat] : {std::tuple{"24-bit", rgb.get(), &rgbMat}, std::tuple{"48-bit", deep.get(), &deepMat}}) {
         const double ourTime = Best(repeats, [&] {
             ours.clear();
-            SampleImageAlong(image, ProfileLinePoints(line), ours);
+            SampleLineProfile(image, line, ours);
             ourCount = ours.size();
+        });
+        // The walk through a list of points, which the line's fast path replaces:
+        // printed for reference, and its samples must be the fast path's.
+        std::vector<COLORREF16> listed;
+        const double listTime = Best(repeats, [&] {
+            listed.clear();
+            SampleImageAlong(image, ProfileLinePoints(line), listed);
         });
         const double theirTime = Best(repeats, [&] {
             theirCount = image->biBitCount == 24 ? OpenCvSamples<std::uint8_t>(*mat, line.points, theirs)
                                                  : OpenCvSamples<std::uint16_t>(*mat, line.points, theirs);
         });
+        auto same = [](const COLORREF16& a, const COLORREF16& b) {
+            return a.red == b.red && a.green == b.green && a.blue == b.blue;
+        };
+        const bool listSame = listed.size() == ours.size() && std::equal(ours.begin(), ours.end(), listed.begin(), same);
         // The two walks may round a half-way minor step differently, so the points,
         // and with them the values, can differ at such steps.
         std::size_t equal = 0;
         for (std::size_t i = 0; i < std::min(ours.size(), theirs.size()); ++i)
-            equal += ours[i].red == theirs[i].red && ours[i].green == theirs[i].green && ours[i].blue == theirs[i].blue;
-        std::printf("  %s: Norvane %.3f (%zu samples)   OpenCV LineIterator %.3f (%zu samples)   equal: %.1f %%\n",
-                    name, ourTime, ourCount, theirTime, theirCount, 100.0 * double(equal) / double(std::max<std::size_t>(1, ourCount)));
+            equal += same(ours[i], theirs[i]);
+        std::printf("  %s: Norvane %.3f (%zu samples)   OpenCV LineIterator %.3f (%zu samples)   ours/peer %.2f   "
+                    "equal samples: %.2f %%\n",
+                    name, ourTime, ourCount, theirTime, theirCount, ourTime / theirTime,
+                    100.0 * double(equal) / double(std::max<std::size_t>(1, ourCount)));
+        std::printf("          through a point list %.3f (ours/peer %.2f), same samples as the walk: %s\n", listTime,
+                    listTime / theirTime, listSame ? "yes" : "NO");
     }
+    double load[3] = {0, 0, 0};
+    if (getloadavg(load, 3) == 3)
+        std::printf("load average %.2f %.2f %.2f\n", load[0], load[1], load[2]);
     return 0;
 }

@@ -63,6 +63,11 @@ std::vector<QPoint> ProfileLinePoints(const ShapeGeometry& geometry);
 // this reads.
 int SampleImageAlong(const PackedDib* image, const std::vector<QPoint>& points, std::vector<COLORREF16>& samples);
 
+// The samples of SampleImageAlong(image, ProfileLinePoints(geometry), samples),
+// appended with the same full scale; direct-colour images (24, 32 bits and the high
+// depths) are read walking the pixels without a point list.
+int SampleLineProfile(const PackedDib* image, const ShapeGeometry& geometry, std::vector<COLORREF16>& samples);
+
 // The view's layer set has a current layer and exactly one selected object, which
 // is line-like; the selection's focus goes to it.
 bool HasProfileLine(CScopeView* view);

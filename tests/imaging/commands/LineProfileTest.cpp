@@ -23,6 +23,7 @@
 
 #include <array>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -125,6 +126,51 @@ TEST(ImageSampling, FullScaleFollowsTheDepthAndRowsCountFromTheTop)
     std::vector<COLORREF16> samples;
     EXPECT_EQ(SampleImageAlong(image.get(), {{10, 10}, {11, 10}}, samples), 0);
     EXPECT_TRUE(samples.empty());
+}
+
+// The straight walk over the pixels gives the samples of the walk through the point
+// list: widths that fill no whole word, rows in both orders, lines along and across
+// the one-pixel border, leaving the picture and coming back.
+TEST(ImageSampling, TheLineWalkGivesThePointListsSamples)
+{
+    const std::vector<ShapeGeometry> lines = {
+        Geometry(2, {0, 0, 36, 0}),                    // the top row, end to end
+        Geometry(2, {36, 22, 0, 22}),                  // the bottom row backwards
+        Geometry(2, {0, 22, 0, 0}),                    // the left column upwards
+        Geometry(2, {36, 0, 36, 22}),                  // the right column
+        Geometry(2, {0, 0, 36, 22}),                   // corner to corner
+        Geometry(2, {36, 0, 0, 22}),                   // the other diagonal
+        Geometry(2, {-5, -3, 41, 25}),                 // through the picture from outside
+        Geometry(2, {5, 30, 30, -8}),                  // steep, both ends outside
+        Geometry(2, {3, 4, 3, 5}),                     // one point
+        Geometry(6, {}, {{0, 0}, {36, 7}, {36, 22}, {1, 21}}),
+        Geometry(26, {}, {{18.4, 11.6}, {40, 11}, {18, -2}, {18, 11}, {-1, 22}}),
+        Geometry(19, {}, {{0, 22}, {0, 22}, {36, 0}, {35, 1}, {2, 2}}), // a repeated corner
+        Geometry(17, {}, {{-3, -3}, {-1, -1}}),        // wholly outside
+    };
+    std::mt19937 random(3);
+    for (const int bits : {24, 32, 48, 36, 8}) {
+        for (const int height : {23, -23}) {
+            DibHandle image(DibCreate(37, 23, bits));
+            ASSERT_TRUE(image);
+            for (int y = 0; y < 23; ++y) {
+                std::uint8_t* row = DibRow(image.get(), y);
+                for (std::size_t i = 0; i < DibStride(image.get()); ++i)
+                    row[i] = std::uint8_t(random());
+            }
+            image->biHeight = height;
+            for (std::size_t k = 0; k < lines.size(); ++k) {
+                std::vector<COLORREF16> listed{COLORREF16{1, 2, 3}}, walked{COLORREF16{1, 2, 3}};
+                const int listedScale = SampleImageAlong(image.get(), ProfileLinePoints(lines[k]), listed);
+                EXPECT_EQ(SampleLineProfile(image.get(), lines[k], walked), listedScale) << bits << " " << height << " " << k;
+                ASSERT_EQ(walked.size(), listed.size()) << bits << " " << height << " " << k;
+                for (std::size_t i = 0; i < walked.size(); ++i)
+                    EXPECT_EQ((std::array<int, 3>{walked[i].red, walked[i].green, walked[i].blue}),
+                              (std::array<int, 3>{listed[i].red, listed[i].green, listed[i].blue}))
+                        << bits << " " << height << " line " << k << " sample " << i;
+            }
+        }
+    }
 }
 
 class ViewProfileTest : public ::testing::Test
