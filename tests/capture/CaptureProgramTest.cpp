@@ -4,7 +4,6 @@
 // folder when that folder is gone; a burst of failed saves of the save queue is
 // told in one box with the count and the reason, and counted in the capture pane.
 
-#include "app/MainFrame.h"
 #include "capture/AutoSheet.h"
 #include "capture/RecordNaming.h"
 #include "capture/SaveFailures.h"
@@ -20,6 +19,7 @@
 #include "tests/support/FileSizeLimit.h"
 #include "tests/support/ProgramFixture.h"
 #include "tests/support/TestEnvironment.h"
+#include "ui/StatusBarMoreClick.h"
 #include "view/VideoFrame.h"
 
 #include <QAbstractButton>
@@ -28,6 +28,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -171,6 +172,16 @@ PackedDib* Frame(int number)
     return dib;
 }
 
+// The capture pane's text in the main window's status bar.
+QString CapturePane()
+{
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* main = qobject_cast<QMainWindow*>(widget))
+            if (auto* bar = main->findChild<CMFCStatusBarMoreClick*>())
+                return bar->PaneTextById(140);
+    return {};
+}
+
 class SaveFailureTest : public OrdinaryProgramTest
 {
 protected:
@@ -202,9 +213,9 @@ TEST_F(SaveFailureTest, ABurstOfFailedSavesIsToldOnceWithItsCountAndAFailureAfte
         // The burst goes on after its box: counted, not boxed.
         Capture(2);
         ASSERT_TRUE(Program::WaitUntil([&] {
-            return QueueEmpty() && Program::MainFrame().StatusPaneText(140) ==
+            return QueueEmpty() && CapturePane() ==
                                        parlo_string(QStringLiteral("ids_discard")) + QStringLiteral(": 8; ") + reason;
-        })) << Program::MainFrame().StatusPaneText(140).toStdString();
+        })) << CapturePane().toStdString();
         Program::ProcessEvents(600);
     }
     ASSERT_EQ(boxes.Texts().size(), 1) << boxes.Texts().join(u'|').toStdString();
@@ -217,7 +228,7 @@ TEST_F(SaveFailureTest, ABurstOfFailedSavesIsToldOnceWithItsCountAndAFailureAfte
     Capture(1);
     ASSERT_TRUE(Program::WaitUntil([&] { return SavedCaptures().load() == saved + 1; }));
     ASSERT_TRUE(Program::WaitUntil([] {
-        return !Program::MainFrame().StatusPaneText(140).startsWith(parlo_string(QStringLiteral("ids_discard")));
+        return !CapturePane().startsWith(parlo_string(QStringLiteral("ids_discard")));
     }));
 
     // The next failure is a new burst with a box of its own: one file, its name.
