@@ -16,6 +16,7 @@
 #include "camera/CameraPane.h"
 #include "capture/LiveRecording.h"
 #include "capture/RecordNaming.h"
+#include "capture/SaveFailures.h"
 #include "capture/SaveFolders.h"
 #include "capture/SaveQueue.h"
 #include "capture/TimedCapture.h"
@@ -253,13 +254,9 @@ bool CMainFrame::OnCaptureMessage(Message& m)
     case wm::SaveFailed: {
         QString path;
         m.TakeValue(path);
-        // A time-lapse stops at its first failed write and says so once.
-        if (!OnCaptureSaveFailed(g_pLiveFrame))
-            return true;
-        QString text = FillTextFields(Tr("ids_savefilefail2"), {path});
-        if (const QString reason = GetSystemErrorText(std::uint32_t(m.wParam)); m.wParam != 0 && !reason.isEmpty())
-            text += u'\n' + reason;
-        ShowMessageBox(this, text, QString(), MB_OK | MB_ICONEXCLAMATION);
+        // A time-lapse stops at its first failed write and says so once; other
+        // failures are told once a burst.
+        ReportCaptureSaveFailure(g_pLiveFrame, path, int(m.wParam));
         return true;
     }
     case wm::RecordingClosed: {

@@ -7,6 +7,7 @@
 #include "capture/CaptureSettings.h"
 #include "capture/NamingBlock.h"
 #include "capture/OutputFolders.h"
+#include "capture/RecordNaming.h"
 #include "capture/SaveFolders.h"
 #include "capture/SaveFormats.h"
 #include "capture/TriggerOutput.h"
@@ -377,8 +378,11 @@ CAutoStep3Page::CAutoStep3Page(AutoCaptureSettings& settings, QWidget* parent)
     parlo_dialog(this, QStringLiteral("IDD_AUTO"));
 
     // The video file the last time-lapse wrote: the browse dialog starts in its
-    // folder.
-    const QString lastVideo = AppProfile().GetString(kAuto, QStringLiteral("AviPath"));
+    // folder. A folder since removed (a disk taken out) gives way to the record
+    // folder, under the same file name.
+    QString lastVideo = AppProfile().GetString(kAuto, QStringLiteral("AviPath"));
+    if (!lastVideo.isEmpty() && !QFileInfo(lastVideo).absoluteDir().exists())
+        lastVideo = QDir(GetRecordFolder()).filePath(QFileInfo(lastVideo).fileName());
     Child<QLineEdit>(this, kFile)->setText(QDir::toNativeSeparators(lastVideo.isEmpty() ? m_settings.path : lastVideo));
     (m_settings.mjpg ? mjpg : plain)->setChecked(true);
     Child<QLineEdit>(this, kQuality)->setText(QString::number(m_settings.quality));

@@ -2,6 +2,7 @@
 
 #include "capture/CaptureSettings.h"
 #include "capture/LiveStatusText.h"
+#include "capture/SaveFailures.h"
 #include "capture/SaveQueue.h"
 #include "capture/TimedCapture.h"
 #include "capture/TriggerState.h"
@@ -173,6 +174,11 @@ void UpdateCaptureStatus(CVideoFrame* frame)
     }
     if (LiveWindowHooks().setStatusPaneTip)
         LiveWindowHooks().setStatusPaneTip(kCapturePane, QString());
+    // Captures lost in a burst of failed saves stay counted while it runs.
+    if (SaveFailureBurstRuns()) {
+        SetPane(kCapturePane, SaveFailurePaneText());
+        return;
+    }
     const bool recent = s.quickSaveTime >= 0 && Now() - s.quickSaveTime < kQuickSaveShownMs;
     if (recent && !frame->QuickSaveStatus().isEmpty())
         SetPane(kCapturePane, frame->QuickSaveStatus());

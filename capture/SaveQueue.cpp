@@ -4,6 +4,7 @@
 #include "app/BrandInfo.h"
 #include "libs/velcor/CaptureErrors.h"
 #include "app/Magnifications.h"
+#include "capture/SaveFailures.h"
 #include "platform/Messages.h"
 #include "platform/PostedMessage.h"
 #include "platform/ProfileStore.h"
@@ -268,6 +269,7 @@ void CaptureQueues::SaveOneJob(SaveJob& job)
         PostMessage(ReportReceiver.load(), wm::SaveFailed, WPARAM(errno), 0, MakeBlock(job.path));
         return;
     }
+    SavedCaptures().fetch_add(1);
     AppendTimestampLine(job);
 }
 

@@ -149,7 +149,13 @@ QRectF CScopeView::TransformSensorRect(const QRectF& rect, bool toSensor) const
 void CScopeView::OnLiveFrameReady(WPARAM repaint)
 {
     if (repaint == 1) {
-        viewport()->update();
+        // Only the picture changes with a frame: the workspace around it is not
+        // filled again thirty times a second.
+        const QRect picture = GetImageDisplayRect().translated(-ScrollPosition()) & viewport()->rect();
+        if (picture.isEmpty())
+            viewport()->update();
+        else
+            viewport()->update(picture);
         // The live composition windows draw the same live frame.
         for (CScopeView* view : {LiveStitchView(), LiveEdfView()})
             if (view)

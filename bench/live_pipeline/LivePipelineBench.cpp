@@ -7,15 +7,24 @@
 // displayed size with two threads, and the ffmpeg program generating and
 // discarding a test source of the same size.
 //
-//   cmake --build build --target live_pipeline && build/bin/live_pipeline [seconds]
+//   cmake --build build --target live_pipeline && build/bin/live_pipeline [seconds] [ui]
 //
-// seconds: how long each stream is measured (30 by default).
+// seconds: how long each stream is measured (30 by default); ui: only the rows of
+// the UI thread (the 2048 x 1536 stream and the program).
 //
 // A third row: the simulated 1080p60 camera of the camera SDK (libwrenlox.so
 // beside the program), its frames pulled as BGR on every image event, with the
 // sensor's dark signal, the lens falloff and the noise rendered into each. Below
 // it, the simulator's render of such a frame on its own (RenderFrame in this
 // process, on the same cores), with all their threads and with one.
+//
+// Last, the program itself: the ordinary edition brought up by its own start-up
+// in a child process of this one (offscreen unless QT_QPA_PLATFORM says
+// otherwise), its live window on the simulated 2048 x 1536 camera at 30 frames a
+// second, and the processor time of its UI thread (the thread's own clock) over
+// the run: per frame shown and as a share of one core, beside the library's own
+// grab and draw of such frames on this process's UI thread and swscale scaling
+// them. The goal is under half a core.
 
 #include "libs/camsdk/CameraDevice.h"
 #include "libs/camsdk/WrenloxExports.h"
@@ -28,14 +37,23 @@
 #include "libs/wrenlox/ModelCatalogue.h"
 #include "libs/wrenlox/SceneTexture.h"
 #include "platform/PostedMessage.h"
+#include "tests/support/ProgramFixture.h"
+#include "app/LiveGeometry.h"
+#include "app/MainFrame.h"
+#include "app/ScopeApp.h"
+#include "view/ScopeView.h"
+#include "view/VideoFrame.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QImage>
 #include <QPainter>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTimer>
 
 extern "C" {
@@ -46,12 +64,14 @@ extern "C" {
 #include <dlfcn.h>
 #include <sched.h>
 #include <sys/resource.h>
+#include <time.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -62,6 +82,14 @@ double CpuSeconds()
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// The processor time of the calling thread.
+double ThreadCpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + t.tv_nsec / 1e9;
 }
 
 // The live view: grabs and draws on every frame notice.
@@ -118,6 +146,8 @@ struct Result
     double fps = 0;     // frames through the pipeline a second
     double grabFps = 0; // frames grabbed and drawn by the window a second
     double cpuMs = 0;   // processor time per frame
+    double uiMs = 0;    // the UI thread's processor time per frame
+    double uiShare = 0; // the UI thread's processor time over the run, in cores
     // From a source frame to the end of the paint showing it.
     double latencyMs = 0, p99LatencyMs = 0, worstLatencyMs = 0;
     // Paints by latency in half frame periods: under 1/2, 1, 3/2, 2, and beyond.
@@ -166,6 +196,7 @@ Result RunLibrary(int width, int height, int rate, double seconds)
     const std::uint64_t shownBefore = session->FramesShown();
     const int grabbedBefore = view.grabbed;
     const double cpuBefore = CpuSeconds();
+    const double uiBefore = ThreadCpuSeconds();
     QElapsedTimer timer;
     timer.start();
     view.measuring = true;
@@ -173,13 +204,96 @@ Result RunLibrary(int width, int height, int rate, double seconds)
     view.measuring = false;
     const double elapsed = timer.elapsed() / 1000.0;
     const double cpu = CpuSeconds() - cpuBefore;
+    const double ui = ThreadCpuSeconds() - uiBefore;
     const double frames = double(session->FramesShown() - shownBefore);
     velcor_free(handle);
     Result r;
     r.fps = frames / elapsed;
     r.grabFps = (view.grabbed - grabbedBefore) / elapsed;
     r.cpuMs = frames > 0 ? cpu * 1000 / frames : 0;
+    r.uiMs = frames > 0 ? ui * 1000 / frames : 0;
+    r.uiShare = elapsed > 0 ? ui / elapsed : 0;
     SummariseLatency(std::move(view.latencies), 1000.0 / rate, r);
+    return r;
+}
+
+// The child process's part: the program brought up by its own start-up in a
+// private home, its live window on the simulated camera, and its UI thread's
+// processor time over `seconds`. Prints one line: frames a second shown, UI
+// thread ms per frame, UI thread share of a core, the picture's size.
+int RunProgramChild(int argc, char** argv, double seconds)
+{
+    QTemporaryDir home(QDir::tempPath() + QStringLiteral("/norvane-bench-XXXXXX"));
+    if (!home.isValid())
+        return 2;
+    const QString root = home.path();
+    for (const char* sub : {"config", "data", "cache", "tmp", "runtime", "Documents"})
+        QDir().mkpath(root + u'/' + QLatin1String(sub));
+    QFile::setPermissions(root + QStringLiteral("/runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    qputenv("HOME", root.toUtf8());
+    qputenv("XDG_CONFIG_HOME", (root + QStringLiteral("/config")).toUtf8());
+    qputenv("XDG_DATA_HOME", (root + QStringLiteral("/data")).toUtf8());
+    qputenv("XDG_CACHE_HOME", (root + QStringLiteral("/cache")).toUtf8());
+    qputenv("XDG_RUNTIME_DIR", (root + QStringLiteral("/runtime")).toUtf8());
+    qputenv("NORVANE_SYSTEM_STORE", (root + QStringLiteral("/config/system.reg")).toUtf8());
+    if (qEnvironmentVariableIsEmpty("NORVANE_BIN_DIR"))
+        qputenv("NORVANE_BIN_DIR", NORVANE_BENCH_BIN_DIR);
+    if (qEnvironmentVariableIsEmpty("NORVANE_SOURCE_DIR"))
+        qputenv("NORVANE_SOURCE_DIR", NORVANE_BENCH_SOURCE_DIR);
+    CScopeApp app(argc, argv);
+    SimulatedCameras cameras;
+    cameras.wrenloxModels = "SCM1200C"; // 2048 x 1536, 30 frames a second
+    cameras.wrenloxScene = "moving";
+    if (!Program::Start(Edition::Ordinary, cameras))
+        return 3;
+    // A full-HD main window, as on a desktop (the offscreen screen is smaller).
+    Program::MainFrame().showNormal();
+    Program::MainFrame().setGeometry(0, 0, 1920, 1080);
+    Program::ProcessEvents(100);
+    CVideoFrame* live = Program::OpenCamera(VELCOR_KIND_CAMERA_SDK);
+    if (!live) {
+        std::fprintf(stderr, "the simulated camera did not open\n");
+        std::fflush(stderr);
+        std::_Exit(4);
+    }
+    auto* session = reinterpret_cast<velcor::LiveSession*>(live->CaptureHandle());
+    RunEventLoop(1500); // the stream settles, the panes fill
+    const std::uint64_t shownBefore = session->FramesShown();
+    const double uiBefore = ThreadCpuSeconds();
+    QElapsedTimer timer;
+    timer.start();
+    RunEventLoop(int(seconds * 1000));
+    const double elapsed = timer.elapsed() / 1000.0;
+    const double ui = ThreadCpuSeconds() - uiBefore;
+    const double frames = double(session->FramesShown() - shownBefore);
+    const QSize shown = live->View()->GetImageDisplayRect().size();
+    std::printf("program %.2f %.3f %.3f %dx%d %dx%d\n", frames / elapsed, frames > 0 ? ui * 1000 / frames : 0.0,
+                ui / elapsed, LiveImageWidth(), LiveImageHeight(), shown.width(), shown.height());
+    std::fflush(stdout);
+    // The program is not taken down: its measure is all this process is for.
+    home.remove();
+    std::_Exit(0);
+}
+
+// The program's row: RunProgramChild in a child process, on every core this
+// process may use (the simulated camera renders on the host).
+Result RunProgram(double seconds, QString& size)
+{
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--program"), QString::number(seconds)});
+    if (!child.waitForFinished(int(seconds * 1000) + 120000))
+        return {};
+    const QString output = QString::fromUtf8(child.readAllStandardOutput());
+    const auto match =
+        QRegularExpression(QStringLiteral("program ([0-9.]+) ([0-9.]+) ([0-9.]+) (\\S+) (\\S+)")).match(output);
+    if (!match.hasMatch())
+        return {};
+    Result r;
+    r.fps = r.grabFps = match.captured(1).toDouble();
+    r.uiMs = match.captured(2).toDouble();
+    r.uiShare = match.captured(3).toDouble();
+    size = match.captured(4) + QStringLiteral(" shown ") + match.captured(5);
     return r;
 }
 
@@ -337,6 +451,8 @@ Result RunFfmpeg(int width, int height, int rate, int frames)
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    if (argc > 2 && std::strcmp(argv[1], "--program") == 0)
+        return RunProgramChild(argc, argv, std::max(1.0, std::atof(argv[2])));
     // Two cores for the library and for ffmpeg (which inherits the mask); fewer
     // where the machine has fewer.
     cpu_set_t allowed;
@@ -364,11 +480,17 @@ int main(int argc, char** argv)
         const char* name;
         int width, height, rate;
         double goal;
-    } cases[] = {{"20 MP, 8-bit colour", 5472, 3648, 30, 25}, {"1080p60", 1920, 1080, 60, 60}};
+    } cases[] = {{"20 MP, 8-bit colour", 5472, 3648, 30, 25},
+                 {"1080p60", 1920, 1080, 60, 60},
+                 {"2048x1536 @ 30", 2048, 1536, 30, 30}};
     std::printf("%.0f s per stream on %d core(s)\n", seconds, pinned);
     std::printf("%-22s %-10s %10s %12s %14s %24s\n", "source", "pipeline", "frames/s", "window fps", "CPU ms/frame",
                 "latency ms mean/p99/max");
+    Result library3mp, swscale3mp;
+    const bool uiOnly = argc > 2 && std::strcmp(argv[2], "ui") == 0;
     for (const Case& c : cases) {
+        if (uiOnly && c.width != 2048)
+            continue;
         const Result ours = RunLibrary(c.width, c.height, c.rate, seconds);
         const Result scale = RunSwscale(c.width, c.height, std::min(seconds, 10.0));
         const Result theirs = RunFfmpeg(c.width, c.height, c.rate, c.width > 4000 ? 60 : 300);
@@ -381,9 +503,15 @@ int main(int argc, char** argv)
                     "", "", 1000.0 / c.rate, h[0], h[1], h[2], h[3], h[4]);
         std::printf("%-22s %-10s %10.1f %12s %14.2f   (CPU ratio %.2f)\n", "", "swscale", scale.fps, "-", scale.cpuMs,
                     scale.cpuMs > 0 ? ours.cpuMs / scale.cpuMs : 0.0);
+        std::printf("%-22s %-10s UI thread %.2f ms a frame, %.0f %% of a core\n", "", "", ours.uiMs,
+                    ours.uiShare * 100);
         std::printf("%-22s %-10s %10.1f %12s %14.2f\n", "", "ffmpeg", theirs.fps, "-", theirs.cpuMs);
+        if (c.width == 2048) {
+            library3mp = ours;
+            swscale3mp = scale;
+        }
     }
-    {
+    if (!uiOnly) {
         // A real camera renders its picture in its own hardware; the simulated one
         // does it on the host's processor. Its row runs on every core the process
         // may use, so the render stands in for the camera and not for the host.
@@ -400,12 +528,32 @@ int main(int argc, char** argv)
                         threads ? "one thread" : "a thread per core");
         }
     }
+    {
+        // The whole program's UI thread with its live window on the 2048 x 1536
+        // camera.
+        sched_setaffinity(0, sizeof allowed, &allowed);
+        QString size;
+        const Result program = RunProgram(seconds, size);
+        sched_setaffinity(0, sizeof cores, &cores);
+        std::printf("\n%-22s %-10s %10s %26s %12s %10s\n", "UI thread", "pipeline", "frames/s", "picture",
+                    "UI ms/frame", "of a core");
+        std::printf("%-22s %-10s %10.1f %26s %12.2f %9.0f %%   (goal under 50 %%)\n", "2048x1536 @ 30",
+                    "program", program.fps, qUtf8Printable(size.isEmpty() ? QStringLiteral("-") : size),
+                    program.uiMs, program.uiShare * 100);
+        std::printf("%-22s %-10s %10.1f %26s %12.2f %9.0f %%\n", "", "velcor", library3mp.fps, "2048x1536",
+                    library3mp.uiMs, library3mp.uiShare * 100);
+        std::printf("%-22s %-10s %10.1f %26s %12.2f   (ms a frame, all its threads)\n", "", "swscale",
+                    swscale3mp.fps, "2048x1536", swscale3mp.cpuMs);
+    }
     std::printf("\nswscale: BGR at the camera's size to BGR at the displayed size, two threads, in this process.\n"
                 "ffmpeg: the ffmpeg program generating and discarding a test source of the same size.\n"
                 "camera SDK: the simulated camera rendering each frame, pulled as BGR on its image event;\n"
                 "            it runs on every allowed core (the render stands in for the camera's hardware).\n"
                 "render: the simulator rendering such frames one after the other, nothing else.\n"
                 "latency: from the source's time stamp of a frame to the end of the paint that shows it\n"
-                "         (mean, 99th percentile and worst of the paints); the goal is under two frame periods.\n");
+                "         (mean, 99th percentile and worst of the paints); the goal is under two frame periods.\n"
+                "UI thread: the processor time of the UI thread by its own clock, per frame shown and over the run;\n"
+                "           program: the ordinary edition's live window on the simulated SCM1200C camera, in a\n"
+                "           child process on every allowed core; velcor: this process's grab and draw above.\n");
     return 0;
 }

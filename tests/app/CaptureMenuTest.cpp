@@ -22,6 +22,7 @@
 #include "capture/AutoSheet.h"
 #include "app/AutoSavePath.h"
 #include "capture/SaveFolders.h"
+#include "capture/SaveFailures.h"
 #include "capture/SaveQueue.h"
 #include "capture/TimedCapture.h"
 #include "imaging/PackedDib.h"
@@ -508,8 +509,11 @@ TEST_P(CaptureMenuTest, FolderCommandsOpenTheirFolders)
 TEST_P(CaptureMenuTest, FailedSaveAndClosedVideoFileReachTheFrame)
 {
     MessageBoxRecorder boxes;
+    LiveSaveFailures() = SaveFailureBurst(); // no burst of an earlier test goes on
     PostMessage(main.get(), wm::SaveFailed, 0, 0, MakeBlock(QString("/x/%s.tif")));
     QCoreApplication::sendPostedEvents(main.get());
+    // The box comes once the failures queued behind the first are gathered.
+    ASSERT_TRUE(WaitUntil([&] { return !boxes.Texts().isEmpty(); }, 5000));
     ASSERT_EQ(boxes.Texts().size(), 1);
     EXPECT_EQ(boxes.Texts()[0], parlo_string("ids_savefilefail2").replace("%s", "/x/%s.tif"));
     EXPECT_TRUE(boxes.Boxes()[0].type & MB_ICONEXCLAMATION);

@@ -49,7 +49,11 @@ std::int32_t velcor_draw_gdi(HVELCOR h, QPainter* painter, const VelcorDrawRecor
     LiveSession::DrawCache& cache = s->Cache();
     if (cache.frame != frame || cache.source != source || cache.destination != destination ||
         cache.visible != visible || cache.image.isNull()) {
-        cache.image = RenderDisplayImage(*frame, source, destination, visible, std::move(cache.image));
+        // The frame thread makes the next frames' images at this geometry; this
+        // one's may be made already.
+        s->RequestDisplay(source, destination, visible);
+        if (!s->TakePreparedDisplay(frame, source, destination, visible, cache.image))
+            cache.image = RenderDisplayImage(*frame, source, destination, visible, std::move(cache.image));
         cache.frame = frame;
         cache.source = source;
         cache.destination = destination;

@@ -1,5 +1,6 @@
 #include "libs/velcor/core/LiveSession.h"
 
+#include "libs/velcor/core/DisplayImage.h"
 #include "libs/velcor/core/Library.h"
 #include "libs/velcor/core/PixelOps.h"
 #include "libs/velcor/core/ResultCodes.h"
@@ -481,6 +482,8 @@ void LiveSession::OnFrame(FramePtr frame)
         }
     }
 
+    PrepareDisplay(published);
+
     // Notices follow the publication, so whoever reacts finds this frame.
     if (started)
         m_notices.StreamStarted(published->Width(), published->Height());
@@ -540,6 +543,72 @@ void LiveSession::OnEnded(HResult reason)
 void LiveSession::OnCameraEvent(int code, int value) { m_notices.CameraEvent(code, value); }
 
 void LiveSession::OnBridgeEvent(std::uint32_t bits) { m_notices.BridgeEvent(bits); }
+
+// ---------------------------------------------------------------------------
+// The display image made off the UI thread
+
+// Paints that take none of the images made: after this many in a row (a hidden
+// or stopped view) no more are made until a paint asks again.
+constexpr int kUntakenDisplaysAllowed = 3;
+
+void LiveSession::RequestDisplay(const QRect& source, const QRect& destination, const QRect& visible)
+{
+    std::lock_guard lock(m_displayMutex);
+    m_displayWanted = true;
+    m_untakenDisplays = 0;
+    m_wantedSource = source;
+    m_wantedDestination = destination;
+    m_wantedVisible = visible;
+}
+
+bool LiveSession::TakePreparedDisplay(const ConstFramePtr& frame, const QRect& source, const QRect& destination,
+                                      const QRect& visible, QImage& image)
+{
+    std::lock_guard lock(m_displayMutex);
+    if (!frame || m_prepared.frame != frame || m_prepared.source != source ||
+        m_prepared.destination != destination || m_prepared.visible != visible || m_prepared.image.isNull())
+        return false;
+    m_untakenDisplays = 0;
+    // The UI thread's last image is drawn into again by the next frame.
+    std::swap(image, m_prepared.image);
+    m_spareDisplay = std::move(m_prepared.image);
+    m_prepared = DrawCache();
+    return true;
+}
+
+void LiveSession::PrepareDisplay(const ConstFramePtr& frame)
+{
+    QRect source, destination, visible;
+    QImage reuse;
+    {
+        std::lock_guard lock(m_displayMutex);
+        if (!m_displayWanted)
+            return;
+        if (!m_prepared.image.isNull() && ++m_untakenDisplays >= kUntakenDisplaysAllowed) {
+            m_displayWanted = false;
+            m_prepared = DrawCache();
+            return;
+        }
+        source = m_wantedSource;
+        destination = m_wantedDestination;
+        visible = m_wantedVisible;
+        reuse = !m_prepared.image.isNull() ? std::move(m_prepared.image) : std::move(m_spareDisplay);
+    }
+    // A frame handed back through the tap's route is what the view shows instead.
+    if (DisplayedFrame() != frame)
+        return;
+    // The frame covers the source part, else the paint makes its own image.
+    const QRect whole(0, 0, frame->Width(), frame->Height());
+    if (!whole.contains(source))
+        return;
+    QImage image = RenderDisplayImage(*frame, source, destination, visible, std::move(reuse));
+    std::lock_guard lock(m_displayMutex);
+    m_prepared.frame = frame;
+    m_prepared.source = source;
+    m_prepared.destination = destination;
+    m_prepared.visible = visible;
+    m_prepared.image = std::move(image);
+}
 
 // ---------------------------------------------------------------------------
 // Frames for the program

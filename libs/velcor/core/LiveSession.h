@@ -126,6 +126,16 @@ public:
         QImage image;
     };
     DrawCache& Cache() { return m_drawCache; }
+    // The display image of a new frame is made on the frame's thread, at the
+    // geometry the last paint asked for, before the program hears of the frame:
+    // the paint on the UI thread then only blits it. A paint asks for its
+    // geometry (UI thread); while the paints take none of the images made, the
+    // frame thread stops making them until a paint asks again.
+    void RequestDisplay(const QRect& source, const QRect& destination, const QRect& visible);
+    // The image made for `frame` at that geometry, if there is one; the UI
+    // thread's previous image goes back to be reused.
+    bool TakePreparedDisplay(const ConstFramePtr& frame, const QRect& source, const QRect& destination,
+                             const QRect& visible, QImage& image);
     Notices& Notifier() { return m_notices; }
     // A short description of the session for the diagnosis dialog.
     QString Describe() const;
@@ -204,6 +214,15 @@ private:
 
     std::atomic<int> m_speed{0};
     DrawCache m_drawCache;
+
+    // Frame thread: the display image of a published frame, when a paint wants one.
+    void PrepareDisplay(const ConstFramePtr& frame);
+    std::mutex m_displayMutex;
+    bool m_displayWanted = false;
+    QRect m_wantedSource, m_wantedDestination, m_wantedVisible;
+    DrawCache m_prepared;       // the last image made and not yet taken
+    QImage m_spareDisplay;      // an image the UI thread is done with, to be drawn into again
+    int m_untakenDisplays = 0;  // images made in a row that no paint took
     std::atomic<std::uint64_t> m_framesShown{0};
     mutable std::mutex m_rateMutex;
     std::chrono::steady_clock::time_point m_rateStart{};
