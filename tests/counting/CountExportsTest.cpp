@@ -4,6 +4,7 @@
 #include "counting/manual/ManualCountTable.h"
 #include "counting/results/CountExports.h"
 #include "counting/results/CountResultModel.h"
+#include "tests/support/SkipOrFail.h"
 
 #include "app/ProcessState.h"
 #include "imaging/PackedDib.h"
@@ -307,7 +308,7 @@ TEST_F(CountWorkbookTest, ManualTableReadsTheSameInLibreOffice)
 
     const QString office = QStandardPaths::findExecutable(QStringLiteral("soffice"));
     if (office.isEmpty())
-        GTEST_SKIP() << "LibreOffice is not installed";
+        SkipOrFailWithoutTool("LibreOffice is not installed");
     const QString profile = QUrl::fromLocalFile(m_dir.filePath(QStringLiteral("profile"))).toString();
     QProcess convert;
     convert.start(office, {"-env:UserInstallation=" + profile, "--headless", "--convert-to", "csv", "--outdir",

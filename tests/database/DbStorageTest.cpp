@@ -22,6 +22,7 @@
 #include "res/CommandIds.h"
 #include "tests/support/OdbcTestSetup.h"
 #include "tests/support/PostgresServer.h"
+#include "tests/support/SkipOrFail.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/TestMainFrame.h"
 #include "view/ScopeFrame.h"
@@ -182,16 +183,16 @@ protected:
         const std::vector<DbColumn> columns = m_columns.empty() ? StorageColumns() : m_columns;
         if (GetParam() == Kind::Embedded) {
             if (!s_setup->HasDriver(OdbcTestSetup::kSqlite))
-                GTEST_SKIP() << "the SQLite ODBC driver (libsqliteodbc) is not installed";
+                SkipOrFailWithoutTool("the SQLite ODBC driver (libsqliteodbc) is not installed");
             m_name = QStringLiteral("Store%1").arg(++s_databases);
             TestOdbcSource source(OdbcTestSetup::kSqlite, QString(), QString(), QString(), m_name);
             ASSERT_TRUE(CreateImageDatabase(source, columns));
         } else {
             if (!s_setup->HasDriver(OdbcTestSetup::kPostgres))
-                GTEST_SKIP() << "the PostgreSQL ODBC driver (odbc-postgresql) is not installed";
+                SkipOrFailWithoutTool("the PostgreSQL ODBC driver (odbc-postgresql) is not installed");
             PostgresServer& server = PostgresServer::Shared();
             if (!server.SkipReason().isEmpty())
-                GTEST_SKIP() << server.SkipReason().toStdString();
+                SkipOrFailWithoutTool(server.SkipReason().toStdString());
             ASSERT_TRUE(server.IsRunning()) << server.Error().toStdString();
             m_name = QStringLiteral("store%1").arg(++s_databases);
             TestOdbcSource source(OdbcTestSetup::kPostgres, server.Host(), server.User(), server.Password(), m_name);

@@ -3,6 +3,7 @@
 
 #include "FilterImages.h"
 #include "libs/ostimar/olvo.h"
+#include "tests/support/SkipOrFail.h"
 
 #include <gtest/gtest.h>
 
@@ -56,7 +57,7 @@ TEST(OstimarOpencl, SwitchStaysOffWithoutADevice)
 TEST(OstimarOpencl, DeviceGivesThePixelsOfTheProcessor)
 {
     if (!olvo_has_opencl())
-        GTEST_SKIP() << "no OpenCL device";
+        SkipOrFailWithoutTool("no OpenCL device");
     const OlvoOpenclDevice* devices = olvo_opencl_enum_device();
     ASSERT_NE(devices[0].name, nullptr);
     int count = 0;

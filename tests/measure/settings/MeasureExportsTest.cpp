@@ -2,6 +2,7 @@
 // read back cell by cell.
 
 #include "measure/settings/MeasureExports.h"
+#include "tests/support/SkipOrFail.h"
 
 #include "libs/parlo/parlo.h"
 #include "measure/layers/LayerSet.h"
@@ -367,7 +368,7 @@ TEST_F(WorkbookExportTest, LibreOfficeReadsTheSameCells)
 {
     const QString office = QStandardPaths::findExecutable(QStringLiteral("soffice"));
     if (office.isEmpty())
-        GTEST_SKIP() << "LibreOffice is not installed";
+        SkipOrFailWithoutTool("LibreOffice is not installed");
     ExportMeasurementsToExcel(m_tables);
     ASSERT_EQ(m_opened.size(), 1);
     QTemporaryDir profile;

@@ -1,6 +1,7 @@
 // Filling report templates: the text, cell and table marks of Word documents and
 // workbooks, and the placeholder pictures. Every filled file is read back.
 #include "ReportFixtures.h"
+#include "tests/support/SkipOrFail.h"
 
 #include "imaging/PackedDib.h"
 #include "libs/parlo/parlo.h"
@@ -346,7 +347,7 @@ TEST_F(ReportsTest, LibreOfficeReadsTheFilledValues)
 {
     const QString office = QStandardPaths::findExecutable(QStringLiteral("soffice"));
     if (office.isEmpty())
-        GTEST_SKIP() << "LibreOffice is not installed";
+        SkipOrFailWithoutTool("LibreOffice is not installed");
     ShowColumns(2);
     std::vector<MeasureRowTable> tables{Rows(2, {1, 2})};
     const QString document = Path("office.docx");
