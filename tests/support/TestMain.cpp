@@ -88,6 +88,9 @@ int main(int argc, char** argv)
     // they miss.
     if (qgetenv("QT_QPA_PLATFORM") == "xcb" && qEnvironmentVariableIsEmpty("DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // OpenGL pictures are drawn by Mesa's software renderer, the same on every machine.
+    if (qgetenv("QT_QPA_PLATFORM") == "xcb" && qEnvironmentVariableIsEmpty("LIBGL_ALWAYS_SOFTWARE"))
+        qputenv("LIBGL_ALWAYS_SOFTWARE", "1");
 
 #if defined(NORVANE_APP_TEST)
     // The application object itself, without its start-up.
