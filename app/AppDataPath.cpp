@@ -1,6 +1,7 @@
 #include "app/AppDataPath.h"
 
 #include "app/BrandInfo.h"
+#include "app/SideFile.h"
 #include "platform/KnownFolders.h"
 
 #include <QCoreApplication>
@@ -19,7 +20,7 @@ QString UserDataFolder()
 
 bool GetAppDataFilePath(QString& path, const QString& extension)
 {
-    const QString executable = QCoreApplication::applicationFilePath();
+    const QString executable = ProgramFilePath();
     if (executable.isEmpty())
         return false;
     const QString folder = UserDataFolder();

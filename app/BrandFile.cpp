@@ -294,6 +294,7 @@ QString ReadBrandFile(const QString& path, const std::uint8_t* keyRecord,
     GetXmlBoolAttribute(root, "rtpoverrtsp", info.rtpOverRtsp);
     GetXmlBoolAttribute(root, "uvc", info.videoClassCameras);
     ReadString(root, "dvupdate", info.updateAddress);
+    ReadString(root, "dvupdatekey", info.updateKey);
     ReadBrandElements(root, astronomy, info, lists);
     return {};
 }

@@ -36,6 +36,8 @@ struct BrandInfo
     bool rtpOverRtsp = false;        // "rtpoverrtsp"
     bool videoClassCameras = true;   // "uvc"
     QString updateAddress;           // "dvupdate": the update manifest; null: no check
+    QString updateKey;               // "dvupdatekey": hexadecimal public key record that signs
+                                     // update manifests; null: the build's brand key
 };
 
 // The process-wide brand values (written only during start-up).

@@ -1,5 +1,6 @@
 #include "app/CameraSdks.h"
 
+#include "app/SideFile.h"
 #include "platform/WinTypes.h"
 
 #include <QCoreApplication>
@@ -18,8 +19,8 @@ std::unique_ptr<QLibrary> LoadLibraryByName(const QString& fileName)
         candidates << fileName;
     } else {
         // As the program has always done: its own folder before the system's.
-        if (QCoreApplication::instance())
-            candidates << QDir(QCoreApplication::applicationDirPath()).filePath(fileName);
+        if (const QString program = ProgramFilePath(); !program.isEmpty())
+            candidates << QFileInfo(program).absoluteDir().filePath(fileName);
         candidates << fileName;
     }
     for (const QString& candidate : candidates) {

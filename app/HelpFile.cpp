@@ -1,5 +1,7 @@
 #include "app/HelpFile.h"
 
+#include "app/SideFile.h"
+
 #include "libs/parlo/parlo.h"
 #include "platform/ShellOpen.h"
 
@@ -32,7 +34,8 @@ QString HelpFilePath(const QString& programParent, const QString& language)
 
 bool FindHelpFile(bool open)
 {
-    const QString programFolder = QCoreApplication::applicationDirPath();
+    const QString program = ProgramFilePath();
+    const QString programFolder = program.isEmpty() ? QString() : QFileInfo(program).absolutePath();
     if (programFolder.isEmpty())
         return false;
     const QString path = HelpFilePath(QDir::cleanPath(programFolder + QStringLiteral("/..")), parlo_current()->code);

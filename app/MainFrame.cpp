@@ -260,6 +260,19 @@ void CMainFrame::InstallBrowseHost()
         buffer[259] = 0;
         return QString::fromUtf16(buffer);
     };
+    // The browse window coming up closes the counting dialogs of the image windows
+    // (not of one whose modal child needs its owner).
+    host.closeOtherCountDialogs = [] {
+        for (CScopeView* view : theApp.OpenViewList) {
+            if (!view->IsInteractive())
+                continue;
+            ViewDialogs& dialogs = view->Dialogs();
+            if (dialogs.autoCount)
+                std::exchange(dialogs.autoCount, nullptr)->Close();
+            if (dialogs.manualCount)
+                std::exchange(dialogs.manualCount, nullptr)->Close();
+        }
+    };
     host.detachPanesFromActiveView = &DetachPanesFromActiveView;
     host.runComposition = [this](unsigned id) { RunBrowserComposition(id); };
     host.compositionEnabled = [](unsigned id) { return BrowserCompositionEnabled(id); };

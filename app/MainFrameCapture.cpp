@@ -6,6 +6,7 @@
 #include "app/MainFrame.h"
 
 #include "app/BrandInfo.h"
+#include "app/ErrorBoxes.h"
 #include "app/LiveFrameAccess.h"
 #include "app/ProcessState.h"
 #include "app/ScopeApp.h"
@@ -251,16 +252,28 @@ bool CMainFrame::OnCaptureMessage(Message& m)
     case wm::SaveFailed: {
         QString path;
         m.TakeValue(path);
-        ShowMessageBox(this, FillTextFields(Tr("ids_savefilefail2"), {path}), QString(),
-                       MB_OK | MB_ICONEXCLAMATION);
+        // A time-lapse stops at its first failed write and says so once.
+        if (!OnCaptureSaveFailed(g_pLiveFrame))
+            return true;
+        QString text = FillTextFields(Tr("ids_savefilefail2"), {path});
+        if (const QString reason = GetSystemErrorText(std::uint32_t(m.wParam)); m.wParam != 0 && !reason.isEmpty())
+            text += u'\n' + reason;
+        ShowMessageBox(this, text, QString(), MB_OK | MB_ICONEXCLAMATION);
         return true;
     }
     case wm::RecordingClosed: {
-        // The video file of a timed capture is complete: the capture ends.
+        // The video file of a timed capture is complete: the capture ends. A write
+        // that failed closed it early: the user hears why, and what is kept.
         if (CScopeFrame* live = g_pLiveFrame)
             OnTimedCaptureVideoClosed(live);
         else
             NotifyCaptureState(false, kBusyTimedCapture);
+        if (m.wParam != 0)
+            ShowMessageBox(this,
+                           Tr("ids_timelapsevideofail")
+                               .arg(RecordingFailureReason(int(m.wParam)),
+                                    QDir::toNativeSeparators(LiveAutoCaptureSettings().path)),
+                           QString(), MB_OK | MB_ICONEXCLAMATION);
         return true;
     }
     case wm::ShowPane:

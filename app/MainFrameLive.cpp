@@ -7,6 +7,7 @@
 #include "app/CameraSdks.h"
 #include "app/CaptureDevices.h"
 #include "app/ErrorBoxes.h"
+#include "app/LiveDialogHooks.h"
 #include "app/LiveFrameAccess.h"
 #include "app/LiveGeometry.h"
 #include "app/Magnifications.h"
@@ -175,6 +176,13 @@ void InstallLiveWindowServices()
             if (auto* group = static_cast<CCameraDfcDlg*>(pane->Dialog(CameraDialog::Dfc)))
                 group->RefreshDfcState();
     };
+    view.fieldCaptureProgress = [](bool flat, unsigned done, unsigned total) {
+        if (CCameraPane* pane = g_liveRoadFrame ? g_liveRoadFrame->CameraPane() : nullptr)
+            // The slot may hold another camera kind's group: only a correction group shows it.
+            if (auto* group = dynamic_cast<CCorrectionGroupDlg*>(
+                    pane->Dialog(flat ? CameraDialog::Ffc : CameraDialog::Dfc)))
+                group->ShowLibraryCaptureProgress(done, total);
+    };
     view.reloadFrameRateValues = [] {
         if (CCameraPane* pane = g_liveRoadFrame ? g_liveRoadFrame->CameraPane() : nullptr)
             if (CCameraBaseDlg* group = pane->Dialog(CameraDialog::Precise))
@@ -186,6 +194,7 @@ void InstallLiveWindowServices()
                 group->UpdateRoiSizeText();
     };
     InstallCaptureHooks();
+    InstallLiveDialogHooks();
 }
 
 } // namespace

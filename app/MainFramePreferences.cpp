@@ -18,6 +18,7 @@
 #include "capture/CapturePage.h"
 #include "capture/TargetPage.h"
 #include "capture/SaveNamingPage.h"
+#include "measure/settings/MeasurementModule.h"
 #include "measure/settings/ReportPage.h"
 #include "platform/CommandRouter.h"
 #include "platform/Messages.h"
@@ -110,6 +111,13 @@ void CMainFrame::RegisterPreferences()
             list->SetVisibleCount(count);
     };
     hooks.fixAutoSaveFormat = [] { FixAutoSaveFormat(theApp.AutoSaveExtension); };
+    // The measuring cursor's style lives with the measurement settings.
+    hooks.exchangeCursorStyle = [](bool saving, int& style) {
+        if (saving)
+            ExchangeCursorStyle(&style);
+        else
+            style = ExchangeCursorStyle(nullptr);
+    };
     hooks.targetNames = [] { return theApp.Targets; };
     hooks.makeTargetPage = [this](const QStringList& names) -> CMFCPropertyPage* {
         TargetPageServices services;

@@ -132,9 +132,11 @@ CScopeFrame* CScopeApp::OpenImageFile(const QString& requested)
         ser ? &CSerFrame::CreateObject : &CImageFrame::CreateObject, kImageFrameIcon, true));
     if (!frame)
         return nullptr;
-    // Sent, not posted: the load has ended when this returns.
-    SendMessage(frame->View(), wm::OpenPath, 0, 0, MakeBlock(path));
-    return frame;
+    // Sent, not posted: the load has ended when this returns. A load that failed
+    // has said why and closes its window: no caller may use it.
+    const QPointer<CScopeFrame> made(frame);
+    const bool loaded = SendMessage(frame->View(), wm::OpenPath, 0, 0, MakeBlock(path)) != 0;
+    return loaded && made ? frame : nullptr;
 }
 
 CScopeFrame* CScopeApp::OpenDocumentFile(const QString& path)
@@ -147,7 +149,7 @@ void CScopeApp::OnFileOpen()
     if (g_bFullScreen)
         return;
     const OpenFilter filter = BuildOpenFilter(g_bAstronomy, parlo_string(QStringLiteral("ids_allsupported")),
-                                              QStringLiteral("All Files (*.*)"));
+                                              parlo_string(QStringLiteral("ids_allfiles")) + QStringLiteral(" (*.*)"));
     const QStringList names = DialogNameFilters(filter);
     // The program's own dialog, so that every edition shows the same filters, with
     // the preview of the file under the cursor.
@@ -187,6 +189,8 @@ void CScopeApp::OnRecentFile(UINT id)
 void CScopeApp::RegisterOpenCommands()
 {
     OnCommand(ID_FILE_OPEN, [this] { OnFileOpen(); });
+    // The dialog would open behind the full-screen picture: the item says so.
+    OnUpdateCommand(ID_FILE_OPEN, [](CommandUi& ui) { ui.Enable(!g_bFullScreen); });
     OnCommand(ID_FILE_PASTE_AS_NEW, [this] { OnPasteAsNewFile(); });
     OnUpdateCommand(ID_FILE_PASTE_AS_NEW, [](CommandUi& ui) {
         const QMimeData* data = QGuiApplication::clipboard()->mimeData();

@@ -21,10 +21,12 @@
 #include "app/OpenFiles.h"
 #include "res/OtherCommandIds.h"
 #include "app/ProcessState.h"
+#include "app/ProgramTempFolder.h"
 #include "app/ProgramVersion.h"
 #include "app/RecentFileList.h"
 #include "app/RecentFilesMenu.h"
 #include "app/SplashWnd.h"
+#include "app/ExitSignals.h"
 #include "app/StartupRecorder.h"
 #include "app/StartupSettings.h"
 #include "app/StartupValues.h"
@@ -76,6 +78,7 @@
 #include "libs/parlo/parlo.h"
 #include "libs/tessaro/Tessaro.h"
 #include "libs/camsdk/CameraDevice.h"
+#include "libs/velcor/VideoClassInterfaces.h"
 #include "libs/velcor/velcor.h"
 #include "view/VideoFrame.h"
 #include "measure/layers/LayerDialogs.h"
@@ -94,6 +97,7 @@
 #include "platform/SingleInstance.h"
 #include "platform/ThreadHandOff.h"
 #include "res/CommandIds.h"
+#include "ui/FocusedWheel.h"
 #include "ui/UiStyle.h"
 #include "update/AboutDlg.h"
 #include "update/DlGetProgressDlg.h"
@@ -149,64 +153,125 @@ namespace {
 
 // The live source's exposure as the colour composite records it per channel: the
 // auto-exposure flag and, when it is off, the exposure time (us) and the gain.
-// Negative when the source cannot tell.
-int LiveExposureSettings(CScopeFrame* frame, std::uint32_t& time, std::uint32_t& gain, int& automatic)
+// Negative when the source cannot tell: the first failing query's code.
+constexpr int kUnexpected = int(0x8000FFFFu);
+
+// The camera SDK's camera.
+int SdkCameraExposure(camsdk::ICameraDevice* camera, std::uint32_t& time, std::uint32_t& gain, int& automatic)
 {
-    constexpr int kUnexpected = int(0x8000FFFFu);
-    auto* video = dynamic_cast<CVideoFrame*>(frame);
-    if (!video)
+    if (!camera)
         return kUnexpected;
-    if (video->SourceKind() == 1) {
-        auto* camera = static_cast<camsdk::ICameraDevice*>(video->GetCaptureInterface());
-        if (!camera)
-            return kUnexpected;
-        int on = 0;
-        if (HRESULT hr = camera->GetAutoExposure(&on); hr < 0)
-            return hr;
-        automatic = on ? 1 : 0;
-        if (automatic)
-            return 0;
-        unsigned us = 0;
-        unsigned short percent = 0;
-        if (HRESULT hr = camera->GetExposureTime(&us); hr < 0)
-            return hr;
-        if (HRESULT hr = camera->GetGain(&percent); hr < 0)
-            return hr;
-        time = us;
-        gain = percent;
+    int on = 0;
+    if (HRESULT hr = camera->GetAutoExposure(&on); hr < 0)
+        return hr;
+    automatic = on ? 1 : 0;
+    if (automatic)
         return 0;
-    }
-    HVELCOR h = video->CaptureHandle();
-    if (video->SourceKind() != 3 || !h)
-        return kUnexpected;
-    // The library's property tables: auto flag, exposure, gain items of each kind.
-    std::int32_t items[3];
-    VELCOR_HRESULT (*get)(HVELCOR, std::int32_t, std::int32_t*) = nullptr;
-    int scale = 1;
-    if (video->SourceSubKind() == 1) {
-        get = &velcor_get_fbs;
-        items[0] = 7, items[1] = 12, items[2] = 14;
-        scale = 1000;
-    } else if (video->SourceSubKind() == 3) {
-        get = &velcor_get_sam;
-        items[0] = 7, items[1] = 6, items[2] = 5;
-    } else {
-        return kUnexpected;
-    }
+    unsigned us = 0;
+    unsigned short percent = 0;
+    if (HRESULT hr = camera->GetExposureTime(&us); hr < 0)
+        return hr;
+    if (HRESULT hr = camera->GetGain(&percent); hr < 0)
+        return hr;
+    time = us;
+    gain = percent;
+    return 0;
+}
+
+// A source whose values are read one by one: the auto flag first, then (auto off)
+// the exposure, scaled to microseconds, and the gain.
+template <class Read, class ReadGain>
+int QueriedExposure(Read read, ReadGain readGain, std::int32_t autoId, std::int32_t exposureId, int scale,
+                    std::uint32_t& time, std::uint32_t& gain, int& automatic)
+{
     std::int32_t value = 0;
-    if (VELCOR_HRESULT hr = get(h, items[0], &value); hr < 0)
+    if (int hr = read(autoId, &value); hr < 0)
         return hr;
     automatic = value ? 1 : 0;
     if (automatic)
         return 0;
     std::int32_t exposure = 0, g = 0;
-    if (VELCOR_HRESULT hr = get(h, items[1], &exposure); hr < 0)
+    if (int hr = read(exposureId, &exposure); hr < 0)
         return hr;
-    if (VELCOR_HRESULT hr = get(h, items[2], &g); hr < 0)
+    if (int hr = readGain(&g); hr < 0)
         return hr;
     time = std::uint32_t(exposure) * std::uint32_t(scale);
     gain = std::uint32_t(g);
     return 0;
+}
+
+// The gain of a video-class camera: the maker's processing amplifier, else the
+// standard property set's gain.
+int VideoClassGain(HVELCOR h, std::int32_t* gain)
+{
+    std::int32_t flags = 0;
+    if (void* found = velcor_get_interface(h, &velcor_iid::kProcAmpControl)) {
+        auto* procAmp = static_cast<IProcAmpControl*>(found);
+        const HRESULT hr = procAmp->GetGain(gain, &flags);
+        procAmp->Release();
+        return hr;
+    }
+    if (void* found = velcor_get_interface(h, &velcor_iid::kAMVideoProcAmp)) {
+        auto* procAmp = static_cast<IAMVideoProcAmp*>(found);
+        const HRESULT hr = procAmp->Get(VideoProcAmp_Gain, gain, &flags);
+        procAmp->Release();
+        return hr;
+    }
+    return kUnexpected;
+}
+
+int LiveExposureSettings(CScopeFrame* frame, std::uint32_t& time, std::uint32_t& gain, int& automatic)
+{
+    auto* video = dynamic_cast<CVideoFrame*>(frame);
+    if (!video)
+        return kUnexpected;
+    switch (video->SourceKind()) {
+    case VELCOR_KIND_CAMERA_SDK:
+        return SdkCameraExposure(static_cast<camsdk::ICameraDevice*>(video->GetCaptureInterface()), time, gain,
+                                 automatic);
+    case VELCOR_KIND_NETWORK: {
+        // The network camera's values: 11 auto exposure, 1 exposure (us), 2 gain.
+        auto* camera = static_cast<QuorbelCamera*>(video->GetCaptureInterface());
+        const QuorbelGetParaFn getPara = g_quorbelSdk.get_Para;
+        if (!camera || !getPara)
+            return kUnexpected;
+        const auto read = [camera, getPara](std::int32_t id, std::int32_t* value) {
+            int v = 0;
+            const int hr = getPara(camera, id, &v);
+            *value = v;
+            return hr;
+        };
+        return QueriedExposure(read, [&read](std::int32_t* g) { return read(2, g); }, 11, 1, 1, time, gain,
+                               automatic);
+    }
+    case VELCOR_KIND_VIDEO_CLASS:
+        break;
+    default:
+        return kUnexpected;
+    }
+    HVELCOR h = video->CaptureHandle();
+    if (!h)
+        return kUnexpected;
+    // The bridge chips' value tables: auto flag, exposure (ms for fbs and his), gain.
+    const auto chip = [h](VELCOR_HRESULT (*get)(HVELCOR, std::int32_t, std::int32_t*)) {
+        return [h, get](std::int32_t id, std::int32_t* value) { return int(get(h, id, value)); };
+    };
+    if (video->SourceSubKind() == 1) {
+        const auto read = chip(&velcor_get_fbs);
+        return QueriedExposure(read, [&read](std::int32_t* g) { return read(14, g); }, 7, 12, 1000, time, gain,
+                               automatic);
+    }
+    if (video->BridgeVersion() != 0) {
+        // The his chip has no gain of its own: the camera's video-class gain counts.
+        return QueriedExposure(chip(&velcor_get_his), [h](std::int32_t* g) { return VideoClassGain(h, g); }, 19, 17,
+                               1000, time, gain, automatic);
+    }
+    if (video->SourceSubKind() == 3) {
+        const auto read = chip(&velcor_get_sam);
+        return QueriedExposure(read, [&read](std::int32_t* g) { return read(5, g); }, 7, 6, 1, time, gain,
+                               automatic);
+    }
+    return kUnexpected;
 }
 
 // The program's instance key: the first copy of each user holds it.
@@ -230,15 +295,6 @@ QByteArray Utf16WithTerminator(const QString& path)
     QByteArray bytes(reinterpret_cast<const char*>(path.utf16()), path.size() * 2);
     bytes.append(2, '\0');
     return bytes;
-}
-
-// The product's temporary folder, when the product name is a plain folder name.
-QString ProductTempFolder()
-{
-    const QString name = Brand().productName;
-    if (name.isEmpty() || name == u'.' || name == QStringLiteral("..") || name.contains(u'/'))
-        return {};
-    return QDir(TempFolder()).filePath(name);
 }
 
 // The image views' URL download: the progress dialog over the view, libcurl's
@@ -268,6 +324,7 @@ CScopeApp::CScopeApp(int& argc, char** argv)
     SetAppCaptureQueues(this);
     SaveTargetSource() = [this] { return TargetName; };
     installEventFilter(m_messageFilter.get());
+    InstallFocusedWheelRule(this);
     OnCommand(ID_WINDOW_RESET_LAYOUT, [this] { OnResetLayout(); });
     OnCommand(ID_APP_ABOUT, [this] { OnAppAbout(); });
     OnCommand(ID_FILE_BATCH_SAVE, [this] { OnBatchSave(); });
@@ -483,6 +540,17 @@ bool CScopeApp::InitInstance()
     InitSharedStores();
     CreateMainWindow();
     FinishStartup();
+    // From here on a request to end (a logout, Ctrl+C) ends the program as its exit
+    // command does.
+    // The first signal closes the main window as its close command does (a window
+    // holding unsaved work still asks); a second one ends the message loop without
+    // asking. Either way the exit after the loop finishes files and settings.
+    InstallExitSignals([](int, int count) {
+        if (count == 1 && g_pMainFrame)
+            g_pMainFrame->close();
+        else
+            QCoreApplication::exit(0);
+    });
     return true;
 }
 
@@ -899,11 +967,7 @@ int CScopeApp::ExitInstance()
     m_mainFrame.reset();
     RecordStartupStep(StartupStage::ExitMainFrame, QStringLiteral("main frame"));
 
-    // An empty or odd product name must not turn this into the whole temporary
-    // folder.
-    const QString temp = ProductTempFolder();
-    if (!temp.isEmpty())
-        QDir(temp).removeRecursively();
+    RemoveProductTempFolder();
     RecordStartupStep(StartupStage::ExitTemporaryFolder, QStringLiteral("temporary folder"));
 
     if (m_recentFiles)

@@ -4,6 +4,28 @@
 #include <QDir>
 #include <QFileInfo>
 
+namespace {
+
+QString& ProgramPathOverride()
+{
+    static QString path;
+    return path;
+}
+
+} // namespace
+
+QString ProgramFilePath()
+{
+    if (!ProgramPathOverride().isEmpty())
+        return ProgramPathOverride();
+    return QCoreApplication::instance() ? QCoreApplication::applicationFilePath() : QString();
+}
+
+void SetProgramFilePath(const QString& path)
+{
+    ProgramPathOverride() = path;
+}
+
 QString SideFilePath(const QString& executablePath, const QString& extension)
 {
     const QFileInfo executable(executablePath);
@@ -18,8 +40,7 @@ QString SideFilePath(const QString& executablePath, const QString& extension)
 
 bool FindSideFile(QString& path, const QString& extension)
 {
-    const QString executable =
-        QCoreApplication::instance() ? QCoreApplication::applicationFilePath() : QString();
+    const QString executable = ProgramFilePath();
     if (executable.isEmpty())
         return false;
     path = SideFilePath(executable, extension);

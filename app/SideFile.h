@@ -6,6 +6,13 @@
 
 #include <QString>
 
+// The program's own file: the running executable, unless a test program that
+// brings the program up in its own process stands in for one of the built
+// programs (the files beside that program are then the ones found, and its name
+// names the user's data files).
+QString ProgramFilePath();
+void SetProgramFilePath(const QString& path);
+
 // The side file of the executable at `executablePath`: <parent>/<name><extension>
 // when that file exists, otherwise <program folder>/<name><extension> (whether or
 // not it exists). `extension` includes the dot.

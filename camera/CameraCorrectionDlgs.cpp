@@ -156,6 +156,18 @@ void CCorrectionGroupDlg::SetProgress(const QString& text)
         progress->setProperty("text", text);
 }
 
+void CCorrectionGroupDlg::ShowLibraryCaptureProgress(unsigned done, unsigned total)
+{
+    if (total != 0) {
+        SetProgress(QString::asprintf("%u / %u", done, total));
+        return;
+    }
+    SetProgress(QString());
+    const bool present = Handle() && LibraryHasCorrection();
+    Enable(m_ids.enable, present);
+    Enable(kExport, present);
+}
+
 void CCorrectionGroupDlg::ShowStateWord(std::int32_t word)
 {
     if (const auto enable = correction::EnableOf(word))
@@ -269,6 +281,11 @@ void CCameraDfcDlg::StartCapture(unsigned count)
     } else if (auto* handle = static_cast<HVELCOR>(Handle())) {
         velcor_dfc_once(handle, std::int32_t(count));
     }
+}
+
+bool CCameraDfcDlg::LibraryHasCorrection() const
+{
+    return velcor_has_dfc(static_cast<HVELCOR>(Handle())) != 0;
 }
 
 QString CCameraDfcDlg::Filter() const
@@ -393,6 +410,11 @@ void CCameraFfcDlg::StartCapture(unsigned count)
     } else if (HisBridge()) {
         velcor_ffc_once(handle, std::int32_t(count));
     }
+}
+
+bool CCameraFfcDlg::LibraryHasCorrection() const
+{
+    return velcor_has_ffc(static_cast<HVELCOR>(Handle())) != 0;
 }
 
 QString CCameraFfcDlg::Filter() const

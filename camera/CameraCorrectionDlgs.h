@@ -28,6 +28,9 @@ public:
     void ReloadValues(int resetMode) override;
     LRESULT OnMessage(Message& m) override;
 
+    // The capture library's progress of a capture it runs: "done / total", and
+    // once the total is 0 the switch and Export follow whether a correction exists.
+    void ShowLibraryCaptureProgress(unsigned done, unsigned total);
     // The count a capture would take now (the frame-count rule on the edit).
     unsigned FrameCount() const;
     void OnEnable();
@@ -61,6 +64,8 @@ protected:
     virtual QString Extension() const = 0;
     virtual HRESULT Import(const std::u16string& path) = 0;
     virtual HRESULT Export(const std::u16string& path) = 0;
+    // The capture library holds a correction of this kind for the source.
+    virtual bool LibraryHasCorrection() const = 0;
     virtual void AfterImport() {}
     virtual void AfterExport() {}
 
@@ -87,6 +92,7 @@ protected:
     QString Extension() const override;
     HRESULT Import(const std::u16string& path) override;
     HRESULT Export(const std::u16string& path) override;
+    bool LibraryHasCorrection() const override;
 };
 
 class CCameraFfcDlg : public CCorrectionGroupDlg
@@ -107,6 +113,7 @@ protected:
     QString Extension() const override;
     HRESULT Import(const std::u16string& path) override;
     HRESULT Export(const std::u16string& path) override;
+    bool LibraryHasCorrection() const override;
     void AfterImport() override;
     void AfterExport() override;
 

@@ -231,7 +231,10 @@ void CCameraCodecDlg::CreateControls()
 // groups that offer one.
 void CCameraExposureDlg::CreateControls()
 {
-    Build(this, {1129, 1132, 1144, 1157});
+    // The box and the target's label a row each, then each slider with its value
+    // on its right, then Defaults centred.
+    AddLayoutItems({{1132, 1}, {1139, 2}, {1137, 1}, {1144, 256}, {1142, 1}, {1157, 256}, {1316, 4}});
+    Build(this, {1129, 1141});
 }
 
 void CCameraExposureUvcDlg::CreateControls()

@@ -85,6 +85,9 @@ CCameraExposureDlg::~CCameraExposureDlg()
 
 void CCameraExposureDlg::InitCameraDialog(const QString& templateName)
 {
+    // The target's value is a text, not an edit.
+    if (!qobject_cast<QLabel*>(findChild<QWidget*>(QString::number(kTargetText))))
+        Replace(this, kTargetText, new QLabel(this));
     for (int id : {kAutoBox, kTargetLabel, kTargetSlider, kTargetText, kTimeSlider, kGainSlider})
         if (!findChild<QWidget*>(QString::number(id)))
             Replace(this, id, id == kAutoBox ? static_cast<QWidget*>(new QCheckBox(this))

@@ -375,7 +375,10 @@ CAutoStep3Page::CAutoStep3Page(AutoCaptureSettings& settings, QWidget* parent)
     grid->setRowStretch(5, 1);
     parlo_dialog(this, QStringLiteral("IDD_AUTO"));
 
-    Child<QLineEdit>(this, kFile)->setText(QDir::toNativeSeparators(m_settings.path));
+    // The video file the last time-lapse wrote: the browse dialog starts in its
+    // folder.
+    const QString lastVideo = AppProfile().GetString(kAuto, QStringLiteral("AviPath"));
+    Child<QLineEdit>(this, kFile)->setText(QDir::toNativeSeparators(lastVideo.isEmpty() ? m_settings.path : lastVideo));
     (m_settings.mjpg ? mjpg : plain)->setChecked(true);
     Child<QLineEdit>(this, kQuality)->setText(QString::number(m_settings.quality));
     Child<QLineEdit>(this, kFrameRate)->setText(QString::number(m_settings.frameRate));
@@ -439,6 +442,7 @@ bool CAutoStep3Page::OnKillActive()
     profile.WriteInt(kAuto, QStringLiteral("Mjpg"), mjpg ? 1 : 0);
     profile.WriteInt(kAuto, QStringLiteral("Quality"), quality);
     profile.WriteInt(kAuto, QStringLiteral("FrameRate"), frameRate);
+    profile.WriteString(kAuto, QStringLiteral("AviPath"), path);
     return true;
 }
 

@@ -1,10 +1,14 @@
 #include "capture/LiveRecording.h"
 
 #include "app/BrandInfo.h"
+#include "app/ErrorBoxes.h"
+#include "libs/velcor/CaptureErrors.h"
 #include "capture/CaptureSettings.h"
 #include "capture/LiveStatusPanes.h"
 #include "capture/RecordNaming.h"
+#include "libs/parlo/parlo.h"
 #include "libs/velcor/velcor.h"
+#include "platform/MessageBox.h"
 #include "platform/ProfileStore.h"
 #include "view/LiveViewHooks.h"
 #include "view/LiveWindowServices.h"
@@ -13,6 +17,8 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QDir>
+#include <QFileInfo>
 #include <QTimer>
 
 #include <algorithm>
@@ -23,6 +29,8 @@ namespace {
 
 constexpr std::uint32_t kBusyRecording = 0x1;
 constexpr std::uint32_t kBusyBroadcasting = 0x10;
+// The user cancelled the file dialog or the rename dialog: nothing to report.
+constexpr VELCOR_HRESULT kCancelled = VELCOR_HRESULT(0x80004004u);
 
 HVELCOR HandleOf(const CScopeFrame* frame)
 {
@@ -41,13 +49,66 @@ void FollowRecordingState(HVELCOR handle)
     NotifyBusy(velcor_fcapturing(handle) ? 1 : 0, kBusyRecording);
 }
 
-// Starts the next recording of the astronomy edition under its own name.
-void StartNamedRecording(HVELCOR handle, bool ask, QWidget* owner)
+QString RecordingFilePath(HVELCOR handle)
+{
+    char16_t path[261] = {};
+    return velcor_filepath(handle, path) == 0 ? QString::fromUtf16(path) : QString();
+}
+
+// A recording that could not start says why, in the system's words when it has
+// them.
+void ReportStartFailure(HVELCOR handle, VELCOR_HRESULT result)
+{
+    if (result >= 0 || result == kCancelled)
+        return;
+    const int failure = velcor_get_capture_error(handle);
+    AfxMessageBox(parlo_string(QStringLiteral("ids_recordnostart"))
+                      .arg(RecordingFailureReason(failure != 0 ? failure : result)),
+                  MB_OK | MB_ICONEXCLAMATION);
+}
+
+// Starts the next recording of the astronomy edition under its own name; false
+// when none started.
+bool StartNamedRecording(HVELCOR handle, bool ask, QWidget* owner)
 {
     QString path;
     int timeLimit = 0, frameLimit = 0;
-    if (MakeRecordFilePath(path, timeLimit, frameLimit, ask, owner))
+    if (!MakeRecordFilePath(path, timeLimit, frameLimit, ask, owner))
+        return false;
+    const VELCOR_HRESULT r =
         velcor_start_capture_astro(handle, reinterpret_cast<const char16_t*>(path.utf16()), timeLimit, frameLimit);
+    ReportStartFailure(handle, r);
+    return r >= 0;
+}
+
+// The start tick of the last recording whose failure was reported: the library's
+// end notice and the user's stop may both arrive for one recording.
+std::uint32_t& ReportedRecording()
+{
+    static std::uint32_t tick = 0;
+    return tick;
+}
+
+// A recording that stopped by itself on a failure (a full disk, a write error):
+// one box and the capture pane say why and what was kept. True when it failed.
+bool ReportRecordingFailure(HVELCOR handle)
+{
+    const int failure = velcor_get_capture_error(handle);
+    if (failure == 0 || velcor_fcapturing(handle))
+        return false;
+    const std::uint32_t started = velcor_get_capstarttime(handle);
+    if (ReportedRecording() == started)
+        return true;
+    ReportedRecording() = started;
+    const QString reason = RecordingFailureReason(failure);
+    const QString path = RecordingFilePath(handle);
+    SetRecordingNote(parlo_string(QStringLiteral("ids_recordstoppedshort")).arg(reason));
+    // The file is kept whenever it holds a frame.
+    const QString text = !path.isEmpty() && QFileInfo::exists(path)
+                             ? parlo_string(QStringLiteral("ids_recordstopped")).arg(reason, QDir::toNativeSeparators(path))
+                             : parlo_string(QStringLiteral("ids_recordstoppedempty")).arg(reason);
+    AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
+    return true;
 }
 
 // Ends the batch of the frame.
@@ -74,6 +135,10 @@ void ContinueBatch(CScopeFrame* frame, HVELCOR handle)
     if (!IsBatchRecording(frame) || velcor_fcapturing(handle) || !batch.recording)
         return;
     batch.recording = false;
+    if (velcor_get_capture_error(handle) != 0) {
+        EndBatch(frame); // the next recording would fail the same way
+        return;
+    }
     ++batch.done;
     if (batch.done >= batch.total) {
         EndBatch(frame);
@@ -127,11 +192,30 @@ BatchPauseEnvironment& BatchPauseEnv()
     return env;
 }
 
+QString RecordingFailureReason(int failure)
+{
+    QString text = GetSystemErrorText(std::uint32_t(failure));
+    if (text.isEmpty())
+        text = QStringLiteral("%1 (0x%2)")
+                   .arg(parlo_string(QStringLiteral("ids_errgeneric")))
+                   .arg(std::uint32_t(failure), 8, 16, QLatin1Char('0'));
+    return text;
+}
+
 void OnRecordingStopped(CScopeFrame* frame, int code)
 {
     const HVELCOR handle = HandleOf(frame);
-    if (code == 1 && handle)
-        ContinueBatch(frame, handle);
+    if (code != 1 || !handle)
+        return;
+    // A batch goes no further than a recording that failed: the next one would
+    // fail the same way.
+    if (velcor_get_capture_error(handle) != 0 && !velcor_fcapturing(handle)) {
+        if (IsBatchRecording(frame))
+            EndBatch(frame);
+        ReportRecordingFailure(handle);
+        return;
+    }
+    ContinueBatch(frame, handle);
 }
 
 void OnBatchPauseElapsed(CScopeFrame* frame)
@@ -142,7 +226,8 @@ void OnBatchPauseElapsed(CScopeFrame* frame)
     if (!handle || !IsBatchRecording(frame) || batch.done >= batch.total || !RecordingMayStart(frame) ||
         frame->SourceKind() != VELCOR_KIND_CAMERA_SDK || velcor_fcapturing(handle))
         return;
-    StartNamedRecording(handle, false, frame);
+    if (!StartNamedRecording(handle, false, frame) && !velcor_fcapturing(handle))
+        EndBatch(frame);
     NoteBatchRecordingStarted(frame, handle);
     FollowRecordingState(handle);
 }
@@ -175,10 +260,12 @@ void ToggleLiveRecording(CScopeFrame* frame, bool quick)
             const bool quickRecord = profile.GetInt(record, QStringLiteral("QuickRecord"), 0) != 0 || quick;
             std::int32_t showRename = profile.GetInt(record, QStringLiteral("ShowRenameDlg"), 0) != 0 ? 1 : 0;
             const std::int32_t before = showRename;
-            if (velcor_start_capture_micro(handle, quickRecord ? 1 : 0, &showRename) >= 0 && showRename != before) {
+            const VELCOR_HRESULT r = velcor_start_capture_micro(handle, quickRecord ? 1 : 0, &showRename);
+            if (r >= 0 && showRename != before) {
                 profile.WriteInt(record, QStringLiteral("ShowRenameDlg"), showRename ? 1 : 0);
                 g_recordShowRenameDlg = showRename != 0;
             }
+            ReportStartFailure(handle, r);
         }
     }
     FollowRecordingState(handle);
@@ -218,7 +305,8 @@ void ToggleBatchRecording(CScopeFrame* frame)
     batch.total = BatchRecordCount(profile.GetInt(section, QStringLiteral("Number"), 10));
     batch.interval = BatchRecordInterval(profile.GetInt(section, QStringLiteral("Inteval"), 10));
     frame->SetBatchRecording(true);
-    StartNamedRecording(handle, false, frame);
+    if (!StartNamedRecording(handle, false, frame) && !velcor_fcapturing(handle))
+        EndBatch(frame);
     NoteBatchRecordingStarted(frame, handle);
     FollowRecordingState(handle);
 }

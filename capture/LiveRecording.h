@@ -3,6 +3,8 @@
 // a batch of recordings, and broadcasting the live video to the network. The
 // camera pane's busy bits follow each (0x1 recording, 0x10 broadcasting).
 
+#include <QString>
+
 #include <cstdint>
 #include <functional>
 
@@ -36,13 +38,18 @@ struct BatchPauseEnvironment
 BatchPauseEnvironment& BatchPauseEnv();
 
 // The library's capture-state notice reached the live view (code 1: a recording
-// ended): a batch goes on with its pause.
+// ended): a batch goes on with its pause. A recording that stopped on a failure
+// ends the batch and says why, once: one box and the capture pane.
 void OnRecordingStopped(CScopeFrame* frame, int code);
 // The pause of a batch is over: its next recording starts when it may.
 void OnBatchPauseElapsed(CScopeFrame* frame);
 // Hands OnRecordingStopped to the live view.
 void InstallLiveRecordingHooks();
 
+
+// The reason of a recording's failure (velcor_get_capture_error): the system's
+// text, else the generic text with the code.
+QString RecordingFailureReason(int failure);
 
 // A recording may start: the live window has a capture handle and view kind 1, the
 // source runs, no still is pending, no timed capture runs and it is not

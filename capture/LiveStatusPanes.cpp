@@ -2,6 +2,8 @@
 
 #include "capture/CaptureSettings.h"
 #include "capture/LiveStatusText.h"
+#include "capture/SaveQueue.h"
+#include "capture/TimedCapture.h"
 #include "capture/TriggerState.h"
 #include "libs/camsdk/CameraDevice.h"
 #include "libs/velcor/velcor.h"
@@ -19,6 +21,7 @@
 #include <QFileInfo>
 
 #include <chrono>
+#include <climits>
 #include <filesystem>
 #include <system_error>
 
@@ -97,6 +100,13 @@ LiveStatusState& LiveStatus()
     return state;
 }
 
+void SetRecordingNote(const QString& text)
+{
+    LiveStatus().recordingNote = text;
+    if (!text.isEmpty())
+        SetPane(kCapturePane, text);
+}
+
 void UpdateFrameRateStatus(CVideoFrame* frame)
 {
     const HVELCOR handle = frame ? frame->CaptureHandle() : nullptr;
@@ -123,6 +133,25 @@ void UpdateCaptureStatus(CVideoFrame* frame)
         s.quickSaveSeen = frame->QuickSaveCount();
         s.quickSaveTime = Now();
     }
+    if (frame->IsTimedCaptureRunning()) {
+        // A time-lapse shows what it took of its count and what it discarded.
+        const TimedCaptureState& t = LiveTimedCapture();
+        TimedCaptureProgress p;
+        p.taken = unsigned(std::max(0, t.taken.load()));
+        p.count = t.count == INT_MAX ? 0 : unsigned(std::max(0, t.count));
+        p.skipped = unsigned(std::max(0, t.skipped.load()));
+        const CaptureQueues* queues = AppCaptureQueues();
+        const QString file = LiveAutoCaptureSettings().path;
+        if (t.videoFile && queues && const_cast<CaptureQueues*>(queues)->HasVideoWriter() && QFileInfo::exists(file)) {
+            p.writerOpen = true;
+            p.fileBytes = LiveStatusEnv().fileSize(file);
+            p.freeBytes = FreeSpaceFor(file, refresh);
+        }
+        SetPane(kCapturePane, FormatTimedCaptureStatus(p, DefaultStatusTexts()));
+        if (LiveWindowHooks().setStatusPaneTip)
+            LiveWindowHooks().setStatusPaneTip(kCapturePane, QString());
+        return;
+    }
     const HVELCOR handle = frame->CaptureHandle();
     if (handle && velcor_fcapturing(handle)) {
         const QString path = RecordingPath(handle);
@@ -135,6 +164,7 @@ void UpdateCaptureStatus(CVideoFrame* frame)
         p.frames = unsigned(std::max(0, velcor_get_framecount(handle)));
         p.fileBytes = LiveStatusEnv().fileSize(path);
         p.freeBytes = FreeSpaceFor(path, refresh || p.fileBytes == 0);
+        s.recordingNote.clear();
         const QString text = FormatRecordingStatus(p, DefaultStatusTexts());
         SetPane(kCapturePane, text);
         if (LiveWindowHooks().setStatusPaneTip)
@@ -144,8 +174,10 @@ void UpdateCaptureStatus(CVideoFrame* frame)
     if (LiveWindowHooks().setStatusPaneTip)
         LiveWindowHooks().setStatusPaneTip(kCapturePane, QString());
     const bool recent = s.quickSaveTime >= 0 && Now() - s.quickSaveTime < kQuickSaveShownMs;
-    SetPane(kCapturePane, recent && !frame->QuickSaveStatus().isEmpty() ? frame->QuickSaveStatus()
-                                                                        : frame->SourceDisplayName());
+    if (recent && !frame->QuickSaveStatus().isEmpty())
+        SetPane(kCapturePane, frame->QuickSaveStatus());
+    else
+        SetPane(kCapturePane, s.recordingNote.isEmpty() ? frame->SourceDisplayName() : s.recordingNote);
 }
 
 void UpdateTemperatureStatus(CVideoFrame* frame)

@@ -37,8 +37,12 @@ struct LiveStatusState
     std::int64_t freeBytes = -1;    // -1: not read yet
     std::int64_t quickSaveTime = -1;
     unsigned quickSaveSeen = 0;     // the frame's quick-save count last seen
+    QString recordingNote;          // why the last recording stopped; until the next one
 };
 LiveStatusState& LiveStatus();
+
+// Shows why a recording stopped in the capture pane until the next one starts.
+void SetRecordingNote(const QString& text);
 
 void UpdateFrameRateStatus(CVideoFrame* frame);
 void UpdateCaptureStatus(CVideoFrame* frame);

@@ -2,6 +2,7 @@
 
 #include "app/AutoSavePath.h"
 #include "app/BrandInfo.h"
+#include "libs/velcor/CaptureErrors.h"
 #include "app/Magnifications.h"
 #include "platform/Messages.h"
 #include "platform/PostedMessage.h"
@@ -16,6 +17,7 @@
 #include <QTextStream>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 
@@ -247,6 +249,7 @@ void CaptureQueues::SaveWorker()
 void CaptureQueues::SaveOneJob(SaveJob& job)
 {
     bool saved = false;
+    errno = 0;
     const int stretch = std::clamp(AppProfile().GetInt(QStringLiteral("Settings"), QStringLiteral("FitsStretch"), 1), 0, 1);
     if (!job.path.isEmpty() && job.image) {
         if (g_bAstronomy && (job.format == 1 || IsFitsPath(job.path))) {
@@ -261,7 +264,8 @@ void CaptureQueues::SaveOneJob(SaveJob& job)
         }
     }
     if (!saved) {
-        PostMessage(ReportReceiver.load(), wm::SaveFailed, 0, 0, MakeBlock(job.path));
+        // The system's reason goes with the path (0 when there is none).
+        PostMessage(ReportReceiver.load(), wm::SaveFailed, WPARAM(errno), 0, MakeBlock(job.path));
         return;
     }
     AppendTimestampLine(job);
@@ -312,7 +316,15 @@ void CaptureQueues::VideoWriter()
         if (m_videoWidth > 0 && (image->biWidth != m_videoWidth || std::abs(image->biHeight) != m_videoHeight ||
                                  image->biBitCount != 24))
             continue;
-        velcor_avi_write(writer, reinterpret_cast<const std::uint8_t*>(image) + kDibHeaderSize);
+        if (velcor_avi_write(writer, reinterpret_cast<const std::uint8_t*>(image) + kDibHeaderSize) < 0) {
+            // The first failed write (a full disk) ends the file with the frames it
+            // holds, and with it the timed capture, which hears the reason.
+            const int error = std::max(1, int(velcor_avi_error(writer)));
+            velcor_avi_close(writer);
+            m_videoWriter = nullptr;
+            lock.unlock();
+            PostMessage(ReportReceiver.load(), wm::RecordingClosed, WPARAM(error));
+        }
     }
 }
 

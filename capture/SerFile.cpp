@@ -27,14 +27,16 @@ constexpr std::int64_t kMoveBlock = 64 * 1024 * 1024;
 
 std::atomic<WrenloxDeBayerV2Fn> g_demosaic{nullptr};
 
-// The open descriptor of a state's file; closed with the last reference.
+// The open descriptor of a state's file and the path it was opened by; closed
+// with the last reference.
 struct SerHandle
 {
-    explicit SerHandle(int descriptor) : fd(descriptor) {}
+    SerHandle(int descriptor, QString name) : fd(descriptor), path(std::move(name)) {}
     ~SerHandle() { ::close(fd); }
     SerHandle(const SerHandle&) = delete;
     SerHandle& operator=(const SerHandle&) = delete;
     int fd;
+    QString path;
 };
 
 std::int32_t Int32At(const std::uint8_t* bytes, std::size_t offset)
@@ -160,19 +162,59 @@ void FillGrey(PackedDib* image, const std::uint8_t* raw, int width, int height, 
     }
 }
 
-int OpenExclusive(const QString& path)
+int Flock(int fd, int operation)
+{
+    int result;
+    do {
+        result = ::flock(fd, operation);
+    } while (result != 0 && errno == EINTR);
+    return result;
+}
+
+// Viewing needs no write access: the movie opens read-only under a shared lock, so
+// that a movie on read-only media or one another program still writes opens too.
+// A view that deletes frames takes the exclusive lock, which the shared locks of
+// other views refuse.
+int OpenShared(const QString& path)
 {
     const QByteArray name = QFile::encodeName(path);
-    const int fd = ::open(name.constData(), O_RDWR | O_CLOEXEC);
+    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return -1;
-    // Nobody else may change the movie while it is open here (another view that
-    // deletes frames would move them under this one).
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    if (Flock(fd, LOCK_SH | LOCK_NB) != 0) {
         ::close(fd);
         return -1;
     }
     return fd;
+}
+
+// Copies `size` bytes from `in` at `from` to `out` at `to`. Holes of a sparse
+// movie stay holes: the caller sets the new file's size at the end.
+bool CopyRange(int in, std::int64_t from, int out, std::int64_t to, std::int64_t size, char* buffer,
+               std::int64_t bufferSize)
+{
+    while (size > 0) {
+        const std::int64_t chunk = std::min(size, bufferSize);
+        const off_t data = ::lseek(in, off_t(from), SEEK_DATA);
+        const bool hole = (data < 0 && errno == ENXIO) || (data >= 0 && std::int64_t(data) >= from + chunk);
+        if (!hole && (!ReadFully(in, buffer, chunk, from) || !WriteFully(out, buffer, chunk, to)))
+            return false;
+        from += chunk;
+        to += chunk;
+        size -= chunk;
+    }
+    return true;
+}
+
+bool SyncFolder(const QString& path)
+{
+    const QByteArray folder = QFile::encodeName(path.left(std::max<qsizetype>(1, path.lastIndexOf(u'/'))));
+    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
 }
 
 } // namespace
@@ -212,28 +254,37 @@ int SerFileDescriptor(const SerState& state)
 int ReadSerHeader(const QString& path, SerState* state)
 {
     state->Close();
-    const int fd = OpenExclusive(path);
+    const int fd = OpenShared(path);
     if (fd < 0)
         return kSerCannotOpen;
-    auto handle = std::make_shared<SerHandle>(fd);
+    auto handle = std::make_shared<SerHandle>(fd, path);
 
     std::array<std::uint8_t, 178> header{};
     if (!ReadFully(fd, header.data(), kHeaderSize, 0))
         return kSerInvalid;
     SerState checked;
     checked.header = header;
-    const SerGeometry g = SerGeometryOf(checked);
+    SerGeometry g = SerGeometryOf(checked);
     if (std::memcmp(header.data(), "LUCAM-RECORDER", 14) != 0 || g.width < kMinimumSide || g.width > kMaximumSide
-        || g.height < kMinimumSide || g.height > kMaximumSide || g.frameCount < 1 || g.depth < 1 || g.depth > 16)
+        || g.height < kMinimumSide || g.height > kMaximumSide || g.frameCount < 0 || g.depth < 1 || g.depth > 16)
         return kSerInvalid;
     if (!IsSupportedColour(g.colourId))
         return kSerUnsupportedColour;
     struct stat info{};
-    if (::fstat(fd, &info) != 0 || std::int64_t(info.st_size) < g.FrameOffset(g.frameCount))
+    if (::fstat(fd, &info) != 0)
+        return kSerInvalid;
+    // A count of 0 is what a recording cut before it finished its header leaves:
+    // the whole frames in the file count. A count short of the frames there (a
+    // recording cut between two header updates) is taken as it stands.
+    if (g.frameCount == 0)
+        g.frameCount = std::int32_t(std::min<std::int64_t>(
+            (std::int64_t(info.st_size) - kHeaderSize) / g.FrameBytes(), INT_MAX));
+    if (g.frameCount < 1 || std::int64_t(info.st_size) < g.FrameOffset(g.frameCount))
         return kSerInvalid;
 
     checked.file = std::move(handle);
     checked.frameCount = g.frameCount;
+    PutInt32(checked.header.data(), 38, g.frameCount);
     *state = std::move(checked);
     return kSerOk;
 }
@@ -285,11 +336,8 @@ bool DeleteSerFrames(SerState* state)
 {
     if (!state || !state->file)
         return false;
-    const int fd = SerFileDescriptor(*state);
-    struct stat info{};
-    if (::fstat(fd, &info) != 0)
-        return false;
-    const std::int64_t size = info.st_size;
+    auto* handle = static_cast<SerHandle*>(state->file.get());
+    const int fd = handle->fd;
     const SerGeometry g = SerGeometryOf(*state);
     const std::int64_t s = g.FrameBytes();
     const std::int32_t count = g.frameCount;
@@ -297,39 +345,59 @@ bool DeleteSerFrames(SerState* state)
     // A movie without frames cannot be opened again: the last one stays.
     if (s <= 0 || count < 2 || current < 0 || current >= count)
         return false;
-
-    std::int64_t start = g.FrameOffset(current);
-    std::int64_t next = start + s;
-    bool movedDown = false;
-    if (next < size) {
-        // Moving forward block by block never overwrites bytes not yet read: each
-        // block is read whole before it is written s bytes lower.
-        const std::int64_t block = std::min(size - next, std::max(s, kMoveBlock / s * s));
-        std::unique_ptr<char[]> buffer(new (std::nothrow) char[std::size_t(block)]);
-        if (!buffer)
-            return false;
-        while (next < size) {
-            const std::int64_t chunk = std::min(block, size - next);
-            if (!ReadFully(fd, buffer.get(), chunk, next) || !WriteFully(fd, buffer.get(), chunk, start))
-                return false;
-            start += chunk;
-            next += chunk;
-        }
-        if (!Truncate(fd, size - s))
-            return false;
-        movedDown = true;
-    } else if (!Truncate(fd, start)) {
+    struct stat info{};
+    if (::fstat(fd, &info) != 0 || std::int64_t(info.st_size) < g.FrameOffset(count))
+        return false;
+    // Only this view may hold the movie while it changes. A refused conversion may
+    // have dropped the shared lock: it is taken again.
+    auto keepShared = [fd] { Flock(fd, LOCK_SH | LOCK_NB); };
+    if (Flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        keepShared();
         return false;
     }
 
+    // The kept frames go to a new file beside the movie, which replaces it only
+    // when whole: a crash at any moment leaves the old movie or the new one.
+    const QByteArray target = QFile::encodeName(handle->path);
+    QByteArray pattern = target + ".XXXXXX";
+    const int out = ::mkostemp(pattern.data(), O_CLOEXEC);
+    if (out < 0) {
+        keepShared();
+        return false;
+    }
+    auto discard = [&] {
+        ::close(out);
+        ::unlink(pattern.constData());
+        keepShared();
+        return false;
+    };
+    ::fchmod(out, info.st_mode & 07777);
+    Flock(out, LOCK_EX | LOCK_NB);
+
     std::array<std::uint8_t, 178> header = state->header;
     PutInt32(header.data(), 38, count - 1);
-    if (!WriteFully(fd, header.data(), kHeaderSize, 0))
-        return false;
+    const std::int64_t block = std::max(s, kMoveBlock / s * s);
+    std::unique_ptr<char[]> buffer(new (std::nothrow) char[std::size_t(block)]);
+    if (!buffer)
+        return discard();
+    const std::int64_t removed = g.FrameOffset(current);
+    const std::int64_t after = removed + s; // bytes past the frames (a trailer) are kept
+    if (!WriteFully(out, header.data(), kHeaderSize, 0)
+        || !CopyRange(fd, kHeaderSize, out, kHeaderSize, removed - kHeaderSize, buffer.get(), block)
+        || !CopyRange(fd, after, out, removed, std::int64_t(info.st_size) - after, buffer.get(), block)
+        || !Truncate(out, std::int64_t(info.st_size) - s) || ::fsync(out) != 0)
+        return discard();
+    if (::rename(pattern.constData(), target.constData()) != 0)
+        return discard();
+    SyncFolder(handle->path);
+    // The view reads the new movie from now on; the old one goes with its
+    // descriptor.
+    Flock(out, LOCK_SH | LOCK_NB);
+    state->file = std::make_shared<SerHandle>(out, handle->path);
     state->header = header;
     state->frameCount = count - 1;
-    if (movedDown)
-        --state->currentFrame;
+    if (current < count - 1)
+        --state->currentFrame; // a later frame moved into place
     return true;
 }
 

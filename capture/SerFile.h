@@ -24,10 +24,12 @@ constexpr int kSerPreviousFrame = int(0x80000000u);
 // their raw samples.
 void SetSerDemosaic(WrenloxDeBayerV2Fn demosaic);
 
-// Opens the file for reading and writing, held exclusively, and checks its header:
-// the file id, a frame size of 8 to 8192 on each side, a frame count of at least 1,
-// a depth of 1 to 16 bits, and the frames all present. 0, or one of the negative
-// results above; on failure the file is closed and the state cleared.
+// Opens the file for reading under a shared lock and checks its header: the file
+// id, a frame size of 8 to 8192 on each side, a depth of 1 to 16 bits, and the
+// frames all present. A frame count of 0 (a recording cut before its header was
+// finished) counts the whole frames in the file; a count short of them reads the
+// frames it counts. 0, or one of the negative results above; on failure the file
+// is closed and the state cleared.
 int ReadSerHeader(const QString& path, SerState* state);
 
 // A frame as a bottom-up 24-bit image (depths up to 8) or 48-bit layout (above),
@@ -37,11 +39,12 @@ int ReadSerHeader(const QString& path, SerState* state);
 // frames there are and becomes the current one.
 PackedDib* ReadSerFrame(SerState* state, int which);
 
-// Removes the current frame: the frames after it move down, the file is cut by one
-// frame and the header's frame count goes down by one (written last). When a later
-// frame moved into place the current index goes down by one, so that stepping to the
-// next frame shows it. False, with the header untouched, when the file could not be
-// changed; the only frame left is never deleted.
+// Removes the current frame: the other frames are written to a new file beside the
+// movie, which replaces it once whole (the view holds the movie's exclusive lock
+// meanwhile, and refuses while another view has it open). When a later frame moved
+// into place the current index goes down by one, so that stepping to the next frame
+// shows it. False, with the movie untouched, when it could not be changed; the only
+// frame left is never deleted.
 bool DeleteSerFrames(SerState* state);
 
 // Frame 0 of a movie, the file closed again; null when it cannot be read.

@@ -132,6 +132,7 @@ bool StartCapture(CScopeFrame* frame, HVELCOR handle, bool everyFrame, int inter
     s.remaining = count;
     s.skipped = 0;
     s.taken = 0;
+    s.failedWrite = false;
     Stopping() = false;
     // Running first: in frame-rate-control mode the first tick may come at once.
     frame->SetTimedCaptureRunning(true);
@@ -272,6 +273,23 @@ void OnAutoCaptureTick(CScopeFrame* frame)
     if (took && left != 0)
         return;
     EndFromTick(frame, !took);
+}
+
+bool OnCaptureSaveFailed(CScopeFrame* frame)
+{
+    TimedCaptureState& s = LiveTimedCapture();
+    if (frame && frame->IsTimedCaptureRunning() && !s.videoFile) {
+        ++s.skipped;
+        s.failedWrite = true;
+        Stopping() = true;
+        StopAutoCapture(frame);
+        return true;
+    }
+    if (s.failedWrite) {
+        ++s.skipped;
+        return false;
+    }
+    return true;
 }
 
 void OnAutoCaptureMessage(CScopeFrame* frame, int code)

@@ -52,6 +52,7 @@ struct TimedCaptureState
     std::atomic<bool> videoFile{false};
     std::atomic<bool> numbering{false};
     int count = 0;                    // INT_MAX without a limit
+    std::atomic<bool> failedWrite{false}; // a failed write stopped this run
     std::atomic<std::thread::id> uiThread{};
 };
 TimedCaptureState& LiveTimedCapture();
@@ -89,6 +90,12 @@ void RunTriggeredCapture(CScopeFrame* frame);
 // The next number of the triggered output's sequence: ("Sequence", "SeqStart")
 // counting on from the last one given.
 int NextTriggerSequenceNumber();
+
+// A save of the save queue failed (UI thread). A running timed capture stops at
+// its first failed write and the frame counts as discarded, as do the frames of
+// that run still being saved. True when the failure is to be shown: once a run,
+// and every time outside one.
+bool OnCaptureSaveFailed(CScopeFrame* frame);
 
 // Hands the timed capture and the triggered step to the live window and its view.
 void InstallTimedCaptureHooks();

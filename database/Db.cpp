@@ -2,8 +2,9 @@
 
 #include "app/AppDataPath.h"
 #include "database/DbConnectDlg.h"
+#include "database/DbCreate.h"
 #include "database/DbFrame.h"
-#include "database/DbPassword.h"
+#include "database/DbPasswordStore.h"
 #include "database/OdbcSource.h"
 #include "database/odbc/OdbcRecordset.h"
 #include "libs/parlo/parlo.h"
@@ -14,6 +15,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <QDir>
+#include <QRegularExpression>
 
 #include <memory>
 
@@ -43,12 +45,26 @@ QString EmbeddedDatabasePath(const QString& dataFolder, const QString& name)
     return QDir(dataFolder).filePath(name + QStringLiteral(".db"));
 }
 
+QString OdbcAttributeValue(const QString& value)
+{
+    // A value with a separator, a brace or outer blanks is braced as ODBC defines,
+    // with each closing brace doubled, so that a password such as "a;b}c" stays
+    // one value instead of ending the attribute early.
+    static const QRegularExpression special(QStringLiteral(R"([;{}]|^\s|\s$)"));
+    if (!value.contains(special))
+        return value;
+    QString escaped = value;
+    escaped.replace(u'}', QStringLiteral("}}"));
+    return u'{' + escaped + u'}';
+}
+
 QString DbConnectionString(DbmsKind kind, const QString& driver, const QString& host, const QString& user,
                            const QString& password, const QString& database, bool withDatabase, bool creating,
                            const QString& dataFolder)
 {
     if (kind == DbmsSqlite) {
-        QString text = QStringLiteral("DRIVER={%1};DATABASE=%2").arg(driver, EmbeddedDatabasePath(dataFolder, database));
+        QString text = QStringLiteral("DRIVER={%1};DATABASE=%2")
+                           .arg(driver, OdbcAttributeValue(EmbeddedDatabasePath(dataFolder, database)));
         // Only the creation of a database may make its file: a mistyped name
         // fails instead of leaving an empty file behind.
         if (!creating)
@@ -59,20 +75,20 @@ QString DbConnectionString(DbmsKind kind, const QString& driver, const QString& 
     auto credentials = [&] {
         QString part;
         if (!u.isEmpty())
-            part += QStringLiteral(";UID=") + u;
+            part += QStringLiteral(";UID=") + OdbcAttributeValue(u);
         if (!password.isEmpty())
-            part += QStringLiteral(";PWD=") + password;
+            part += QStringLiteral(";PWD=") + OdbcAttributeValue(password);
         return part;
     };
     if (kind == DbmsOracle)
-        return QStringLiteral("DRIVER={%1};Dbq=%2/%3").arg(driver, host, database) + credentials() + QStringLiteral(";FWC=T");
+        return QStringLiteral("DRIVER={%1};Dbq=%2").arg(driver, OdbcAttributeValue(host + u'/' + database)) + credentials() + QStringLiteral(";FWC=T");
 
     QString text;
     const QStringList parts = host.split(u':');
     if (parts.size() == 2 && !parts[0].isEmpty() && !parts[1].isEmpty())
-        text = QStringLiteral("DRIVER={%1};SERVER=%2;PORT=%3").arg(driver, parts[0], parts[1]);
+        text = QStringLiteral("DRIVER={%1};SERVER=%2;PORT=%3").arg(driver, OdbcAttributeValue(parts[0]), OdbcAttributeValue(parts[1]));
     else
-        text = QStringLiteral("DRIVER={%1};SERVER=%2").arg(driver, host);
+        text = QStringLiteral("DRIVER={%1};SERVER=%2").arg(driver, OdbcAttributeValue(host));
     text += credentials();
     if (kind == DbmsMySql)
         text += QStringLiteral(";DYNAMIC_CURSOR=1");
@@ -80,7 +96,7 @@ QString DbConnectionString(DbmsKind kind, const QString& driver, const QString& 
     if (kind == DbmsPostgreSql)
         text += QStringLiteral(";BoolsAsChar=0");
     if (withDatabase)
-        text += QStringLiteral(";DATABASE=") + database;
+        text += QStringLiteral(";DATABASE=") + OdbcAttributeValue(database);
     return text;
 }
 
@@ -117,9 +133,7 @@ void CDb::OpenConnection(const COdbcSourceImpl* source, bool withDatabase, bool 
         driver = profile.GetString(kSection, QStringLiteral("Source"));
         host = profile.GetString(kSection, QStringLiteral("Host"), QStringLiteral("localhost"));
         user = profile.GetString(kSection, QStringLiteral("User"));
-        const QString stored = profile.GetString(kSection, QStringLiteral("Password"));
-        if (!stored.isEmpty())
-            password = DecodeStoredPassword(stored);
+        password = LoadDbPassword(AppProfile());
         database = profile.GetString(kSection, QStringLiteral("Db"));
     }
     const bool embedded = DbmsKindOf(driver) == DbmsSqlite;
@@ -234,6 +248,13 @@ void OnDbConnect()
     CDbConnectDlg dialog(QApplication::activeWindow());
     if (dialog.DoModal() != IDOK)
         return;
+    // The embedded database is made on its first use, with the fixed columns.
+    if (IsMissingEmbeddedDatabase(dialog)) {
+        std::vector<DbColumn> columns;
+        AddFixedColumns(columns);
+        CreateEmbeddedDatabase(dialog, columns);
+        return;
+    }
     auto db = std::make_unique<CDb>();
     db->OpenConnection(&dialog, true);
     if (db->IsOpen() && db->Initialize())

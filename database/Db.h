@@ -45,6 +45,10 @@ private:
     bool m_shown;
 };
 
+// One attribute value of a connection string: as it stands when plain, otherwise
+// in braces with "}" doubled.
+QString OdbcAttributeValue(const QString& value);
+
 // The ODBC connection string. `dataFolder` is where the embedded database files
 // lie. Without `withDatabase` the string names no database (the connection that
 // creates one); the embedded database always names its file, and only `creating`

@@ -183,8 +183,9 @@ CDbColumnDlg::CDbColumnDlg(bool identityEditable, const std::vector<DbColumn>& c
     m_identifier = new QLineEdit(this);
     m_identifier->setObjectName(ControlName(kIdentifierId));
     m_identifier->setMinimumWidth(DpiScaleX(320));
-    auto* hint = new QLabel(QStringLiteral("Alphabets (A~Z, a~z) or digits (0~9); cannot begin width digits."), this);
+    auto* hint = new QLabel(QStringLiteral("Alphabets (A~Z, a~z) or digits (0~9); cannot begin with digits."), this);
     hint->setObjectName(QStringLiteral("hint"));
+    hint->setWordWrap(true);
     m_title = new QLineEdit(this);
     m_title->setObjectName(ControlName(kTitleId));
     m_type = new QComboBox(this);

@@ -1,5 +1,6 @@
 #include "database/DbCreate.h"
 
+#include "app/AppDataPath.h"
 #include "database/Db.h"
 #include "database/DbFrame.h"
 #include "database/OdbcSource.h"
@@ -9,6 +10,11 @@
 #include "platform/MessageBox.h"
 #include "platform/Messages.h"
 
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -162,6 +168,42 @@ bool CreateImageDatabase(const COdbcSourceImpl& source, const std::vector<DbColu
         return false;
     ReplaceCurrentDb(db.release(), true);
     return true;
+}
+
+bool IsMissingEmbeddedDatabase(const COdbcSourceImpl& source)
+{
+    if (DbmsKindOf(source.Driver()) != DbmsSqlite || !IsValidDbName(source.database))
+        return false;
+    const QString folder = UserDataFolder();
+    return folder.isEmpty() || !QFileInfo::exists(EmbeddedDatabasePath(folder, source.database));
+}
+
+bool CreateEmbeddedDatabase(const COdbcSourceImpl& source, const std::vector<DbColumn>& columns)
+{
+    errno = 0;
+    const QString folder = UserDataFolder();
+    const QString path = EmbeddedDatabasePath(folder, source.database);
+    // The file is made here rather than by the driver, which would say no more
+    // than that it could not connect.
+    QString reason;
+    if (folder.isEmpty()) {
+        reason = QString::fromLocal8Bit(std::strerror(errno != 0 ? errno : EACCES));
+    } else {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            reason = file.errorString();
+    }
+    if (!reason.isEmpty()) {
+        AfxMessageBox(parlo_string(QStringLiteral("ids_dbfilefail")).arg(folder.isEmpty() ? source.database : path, reason),
+                      MB_ICONEXCLAMATION);
+        return false;
+    }
+    if (CreateImageDatabase(source, columns))
+        return true;
+    // A database without its schema would fail every later connection.
+    QFile::remove(path);
+    QFile::remove(path + QStringLiteral("-journal"));
+    return false;
 }
 
 void OnDbDrop()

@@ -30,6 +30,14 @@ std::vector<DbStatement> BuildSchemaStatements(const std::vector<DbColumn>& colu
 // of the current state changes. True on success.
 bool CreateImageDatabase(const COdbcSourceImpl& source, const std::vector<DbColumn>& columns);
 
+// True when the source names the embedded database and its file is not there yet.
+bool IsMissingEmbeddedDatabase(const COdbcSourceImpl& source);
+
+// Makes the embedded database's file in the data folder with the columns and
+// connects to it, as CreateImageDatabase does. A file that cannot be made is
+// reported with the system's reason; whatever a failed creation made is removed.
+bool CreateEmbeddedDatabase(const COdbcSourceImpl& source, const std::vector<DbColumn>& columns);
+
 // Drop (ID_DATABASE_DROP): asks, closes the window, removes the tables (and the sequence) of
 // the current database and ends the connection.
 void OnDbDrop();

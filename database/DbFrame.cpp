@@ -245,7 +245,8 @@ int CDbFrame::RegisterUpdates()
         if (RowsPerPage() > 0 && RecordsetOpen() && m_matchCount >= 0)
             ui.SetText(QStringLiteral("%1: %2/%3")
                            .arg(parlo_string(QStringLiteral("ids_page")))
-                           .arg(m_page + 1)
+                           // No page of an empty result is shown: none is the first.
+                           .arg(PageCount() > 0 ? m_page + 1 : 0)
                            .arg(PageCount()));
         else
             ui.SetText(QString());

@@ -1,13 +1,17 @@
 #include "database/DbSchema.h"
 
 #include "database/Db.h"
+#include "database/OdbcSource.h"
 #include "database/odbc/OdbcRecordset.h"
 #include "libs/parlo/parlo.h"
 #include "platform/MessageBox.h"
 
+#include <QLoggingCategory>
 #include <QRegularExpression>
 
 #include <utility>
+
+Q_LOGGING_CATEGORY(lcDbSchema, "norvane.database.schema", QtWarningMsg)
 
 void DbColumn::Init()
 {
@@ -64,15 +68,24 @@ QString QuoteIdentifier(const QString& name, DbmsKind kind)
 {
     if (name.isEmpty())
         return name;
+    // Each server's quote, with an embedded closing quote doubled: whatever the
+    // name holds stays inside the identifier.
+    const auto quoted = [&name](QChar open, QChar close) {
+        QString inner = name;
+        inner.replace(close, QString(2, close));
+        return open + inner + close;
+    };
     switch (kind) {
     case DbmsMySql:
-        return u'`' + name + u'`';
+        return quoted(u'`', u'`');
     case DbmsSqlServer:
-        return u'[' + name + u']';
+        return quoted(u'[', u']');
     case DbmsPostgreSql:
     case DbmsSqlite:
-        return u'"' + name + u'"';
+        return quoted(u'"', u'"');
     default:
+        // Unquoted, so that the server folds the name as it folds the stored
+        // key; names are letters and digits (IsValidDbName) by then.
         return name;
     }
 }
@@ -278,6 +291,12 @@ bool CDb::LoadColumns()
         for (int i = 3; !error.Failed() && i < rs.ColumnCount(); ++i) {
             DbColumn column;
             column.name = rs.ColumnName(i);
+            // A name the column dialog would refuse did not come from this
+            // program: it is left out rather than put into statements.
+            if (!IsValidDbName(column.name)) {
+                qCWarning(lcDbSchema).noquote() << "column left out, its name is not letters and digits:" << column.name;
+                continue;
+            }
             const int sqlType = rs.ColumnSqlType(i);
             column.type = ColumnTypeOfSqlType(sqlType);
             column.scale = sqlType == 2 || sqlType == 3 ? rs.ColumnDigits(i) : 0;

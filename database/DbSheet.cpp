@@ -54,8 +54,11 @@ CDbStep1Page::CDbStep1Page(QWidget* parent) : QWizardPage(parent)
     addRow(kPasswordId, "passwordLabel", "Password:", passwordEdit);
     auto* databaseEdit = new QLineEdit(this);
     addRow(kDatabaseId, "databaseLabel", "Database:", databaseEdit);
-    auto* hint = new QLabel(QStringLiteral("Alphabets (A~Z, a~z) or digits (0~9); cannot begin width digits."), this);
+    auto* hint = new QLabel(QStringLiteral("Alphabets (A~Z, a~z) or digits (0~9); cannot begin with digits."), this);
     hint->setObjectName(QStringLiteral("hint"));
+    // Translations run longer than the English: the sentence wraps instead of
+    // being cut at the page's edge.
+    hint->setWordWrap(true);
     form->addRow(QString(), hint);
 
     auto* autoConnect = new QCheckBox(QStringLiteral("Connect automatically when the Application startup"), this);
@@ -133,9 +136,17 @@ CDbStep2Page::CDbStep2Page(QWidget* parent) : QWizardPage(parent)
     for (QPushButton* b : {m_add, m_delete, m_edit, m_up, m_down})
         side->addWidget(b);
     side->addStretch(1);
-    auto* layout = new QHBoxLayout(this);
-    layout->addWidget(m_list, 1);
-    layout->addLayout(side);
+    // Finish stays disabled until the table has a column of the user's: the page
+    // says so while it is.
+    m_finishHint = new QLabel(Text("ids_dbneedcolumn"), this);
+    m_finishHint->setObjectName(QStringLiteral("finishHint"));
+    m_finishHint->setWordWrap(true);
+    auto* row = new QHBoxLayout;
+    row->addWidget(m_list, 1);
+    row->addLayout(side);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(row, 1);
+    layout->addWidget(m_finishHint);
 
     connect(m_add, &QPushButton::clicked, this, &CDbStep2Page::OnAdd);
     connect(m_delete, &QPushButton::clicked, this, &CDbStep2Page::OnDelete);
@@ -225,6 +236,7 @@ void CDbStep2Page::UpdateButtons()
     m_delete->setEnabled(i > 2);
     m_up->setEnabled(i > 3);
     m_down->setEnabled(i > 2 && i + 1 < count);
+    m_finishHint->setVisible(!isComplete());
 }
 
 void CDbStep2Page::AppendColumn(const DbColumn& column)

@@ -11,6 +11,7 @@
 
 #include <vector>
 
+class QLabel;
 class QPushButton;
 class QTableWidget;
 
@@ -74,6 +75,7 @@ private:
     void SizeColumns();
 
     QTableWidget* m_list;
+    QLabel* m_finishHint;
     QPushButton* m_add;
     QPushButton* m_delete;
     QPushButton* m_edit;

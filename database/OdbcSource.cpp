@@ -1,6 +1,6 @@
 #include "database/OdbcSource.h"
 
-#include "database/DbPassword.h"
+#include "database/DbPasswordStore.h"
 #include "database/DbmsKind.h"
 #include "database/odbc/OdbcCalls.h"
 #include "libs/parlo/parlo.h"
@@ -133,10 +133,8 @@ void COdbcSourceImpl::Load()
         edit->setText(profile.GetString(kSection, QStringLiteral("Host"), QStringLiteral("localhost")));
     if (auto* edit = Control<QLineEdit>(owner, kUserId))
         edit->setText(profile.GetString(kSection, QStringLiteral("User")));
-    if (auto* edit = Control<QLineEdit>(owner, kPasswordId)) {
-        const QString stored = profile.GetString(kSection, QStringLiteral("Password"));
-        edit->setText(stored.isEmpty() ? QString() : DecodeStoredPassword(stored));
-    }
+    if (auto* edit = Control<QLineEdit>(owner, kPasswordId))
+        edit->setText(LoadDbPassword(AppProfile()));
     if (auto* edit = Control<QLineEdit>(owner, kDatabaseId))
         edit->setText(profile.GetString(kSection, QStringLiteral("Db"), QStringLiteral("DIMAGE")));
     if (auto* box = Control<QCheckBox>(owner, kAutoConnectId))
@@ -184,7 +182,6 @@ void COdbcSourceImpl::Save() const
     profile.WriteString(kSection, QStringLiteral("Source"), Driver());
     profile.WriteString(kSection, QStringLiteral("Host"), host);
     profile.WriteString(kSection, QStringLiteral("User"), user);
-    profile.WriteString(kSection, QStringLiteral("Password"), password.isEmpty() ? QString()
-                                                                                 : EncodeStoredPassword(password));
+    SaveDbPassword(profile, password);
     profile.WriteString(kSection, QStringLiteral("Db"), database);
 }

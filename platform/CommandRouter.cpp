@@ -1,4 +1,5 @@
 #include "platform/CommandRouter.h"
+#include "platform/OwnedMenus.h"
 
 #include <QAbstractEventDispatcher>
 #include <QAction>
@@ -12,6 +13,9 @@
 #include <utility>
 
 namespace {
+// The property that marks a menu left to its owner.
+constexpr char kLeftToOwner[] = "norvaneLeftToOwner";
+
 // Toolbars are brought up to date at most this often while the program is busy.
 constexpr int kIdleUpdateIntervalMs = 100;
 
@@ -195,6 +199,8 @@ void CommandRouter::UpdateAll()
 void CommandRouter::WatchMenu(QMenu* menu)
 {
     connect(menu, &QMenu::aboutToShow, this, [this, menu] {
+        if (IsMenuLeftToOwner(menu))
+            return;
         for (QAction* action : menu->actions()) {
             if (QMenu* sub = action->menu()) {
                 if (!sub->property("norvaneWatched").toBool()) {
@@ -206,6 +212,44 @@ void CommandRouter::WatchMenu(QMenu* menu)
             Update(action);
         }
     });
+}
+
+void LeaveMenuToOwner(QMenu* menu, std::function<void(UINT)> handler)
+{
+    if (!menu)
+        return;
+    menu->setProperty(kLeftToOwner, true);
+    if (handler) {
+        // QMenu::triggered also comes for the items of submenus.
+        QObject::connect(menu, &QMenu::triggered, menu, [handler = std::move(handler)](QAction* action) {
+            if (const UINT id = CommandRouter::CommandId(action))
+                handler(id);
+        });
+    }
+}
+
+bool IsMenuLeftToOwner(const QMenu* menu)
+{
+    for (const QObject* o = menu; o && qobject_cast<const QMenu*>(o); o = o->parent())
+        if (o->property(kLeftToOwner).toBool())
+            return true;
+    return false;
+}
+
+bool ActionReachesHandler(const QAction* action, const std::vector<CommandTarget*>& chain)
+{
+    if (!action)
+        return false;
+    for (const QObject* o : action->associatedObjects())
+        if (IsMenuLeftToOwner(qobject_cast<const QMenu*>(o)))
+            return true;
+    const UINT id = CommandRouter::CommandId(action);
+    if (id == 0)
+        return false;
+    for (const CommandTarget* target : chain)
+        if (target && target->HandlesCommand(id))
+            return true;
+    return false;
 }
 
 void CommandRouter::WatchToolBar(QToolBar* toolBar, Chain ownChain)

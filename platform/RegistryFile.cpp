@@ -470,7 +470,9 @@ bool RegistryFile::WriteLocked()
     if (m_fileState == FileState::NotAStore && !KeepBadFileLocked())
         return WriteFailedLocked(QStringLiteral("the file is not a settings file and no copy of it could be kept"));
     QSaveFile out(m_path);
-    if (!out.open(QIODevice::WriteOnly))
+    // Settings may hold what other users of the machine should not read: the
+    // file is the user's alone, whatever the umask.
+    if (!out.open(QIODevice::WriteOnly) || !out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
         return WriteFailedLocked(out.errorString());
     out.write(SerializeLocked());
     if (!out.commit())

@@ -1,6 +1,7 @@
 #include "ui/MenuResource.h"
 
 #include "platform/CommandRouter.h"
+#include "platform/OwnedMenus.h"
 #include "ui/ToolBarEx.h"
 
 #include <QAction>
@@ -172,7 +173,11 @@ std::unique_ptr<QMenu> BuildPopupMenu(const std::vector<MenuTableRow>& rows, QWi
             if (const QAction* command = AppCommands().FindAction(row.commandId))
                 action->setIcon(command->icon());
             const UINT id = row.commandId;
-            QObject::connect(action, &QAction::triggered, menu, [id] { AppCommands().Execute(id); });
+            QObject::connect(action, &QAction::triggered, menu, [menu, id] {
+                // A menu left to its owner is answered by it alone.
+                if (!IsMenuLeftToOwner(menu))
+                    AppCommands().Execute(id);
+            });
             menu->addAction(action);
             break;
         }

@@ -14,6 +14,7 @@
 #include <QSpinBox>
 #include <QStyledItemDelegate>
 #include <QToolButton>
+#include <QTreeWidgetItemIterator>
 
 #include <algorithm>
 #include <limits>
@@ -145,8 +146,10 @@ QToolButton* CMFCPropertyGridProperty::Button() const
 void CMFCPropertyGridProperty::SetName(const QString& name)
 {
     m_name = name;
-    if (m_item)
+    if (m_item) {
         m_item->setText(0, name);
+        m_item->setToolTip(0, name);
+    }
 }
 
 void CMFCPropertyGridProperty::SetValue(const QVariant& value)
@@ -457,6 +460,8 @@ void CMFCPropertyGridProperty::Attach(CMFCPropertyGridCtrl* grid, QTreeWidgetIte
         return;
     m_item = new QTreeWidgetItem;
     m_item->setText(0, m_name);
+    // A name cut by a narrow column shows whole on hovering.
+    m_item->setToolTip(0, m_name);
     if (parentItem)
         parentItem->addChild(m_item);
     else
@@ -480,6 +485,37 @@ void CMFCPropertyGridProperty::Detach()
 }
 
 // --- CMFCPropertyGridCtrl -------------------------------------------------------
+
+namespace grid_names {
+
+// Until its owner sets it, a grid's name column is as wide as its longest name,
+// within half the rows' width.
+constexpr char kSet[] = "norvaneNameColumnSet";
+
+void MarkSet(QTreeWidget* grid)
+{
+    grid->setProperty(kSet, true);
+}
+
+void Fit(QTreeWidget* grid)
+{
+    if (grid->property(kSet).toBool())
+        return;
+    constexpr int kLeast = 120;
+    int widest = kLeast;
+    const QFontMetrics metrics(grid->font());
+    for (QTreeWidgetItemIterator it(grid); *it; ++it) {
+        if ((*it)->isFirstColumnSpanned())
+            continue;
+        int depth = 1;
+        for (const QTreeWidgetItem* p = (*it)->parent(); p; p = p->parent())
+            ++depth;
+        widest = std::max(widest, metrics.horizontalAdvance((*it)->text(0)) + depth * grid->indentation() + 8);
+    }
+    grid->setColumnWidth(0, std::max(kLeast, std::min(widest, grid->viewport()->width() / 2)));
+}
+
+} // namespace grid_names
 
 CMFCPropertyGridCtrl::CMFCPropertyGridCtrl(QWidget* parent)
     : QTreeWidget(parent),
@@ -648,6 +684,7 @@ void CMFCPropertyGridCtrl::SetBoolLabels(const QString& trueText, const QString&
 
 void CMFCPropertyGridCtrl::SetLeftColumnWidth(int width)
 {
+    grid_names::MarkSet(this);
     setColumnWidth(0, width);
 }
 
@@ -688,6 +725,7 @@ void CMFCPropertyGridCtrl::PlaceDescriptionArea()
 void CMFCPropertyGridCtrl::AdjustLayout()
 {
     EndEditItem(false);
+    grid_names::Fit(this);
     doItemsLayout();
     viewport()->update();
 }
@@ -766,6 +804,7 @@ void CMFCPropertyGridCtrl::scrollContentsBy(int dx, int dy)
 void CMFCPropertyGridCtrl::resizeEvent(QResizeEvent* event)
 {
     QTreeWidget::resizeEvent(event);
+    grid_names::Fit(this);
     PlaceDescriptionArea();
     PlaceEditors();
 }

@@ -32,6 +32,14 @@ public:
         const QFontMetrics metrics(font());
         return {width, metrics.height() + DpiScaleY(6)};
     }
+    // The width that shows the whole text, with the icon and the margins.
+    int TextWidth() const
+    {
+        if (text.isEmpty())
+            return 0;
+        const int iconPart = icon.isNull() ? 0 : DpiScaleX(16) + DpiScaleX(4);
+        return fontMetrics().horizontalAdvance(text) + iconPart + 2 * DpiScaleX(3) + 2;
+    }
     QSize minimumSizeHint() const override { return {(style & SBPS_STRETCH) ? width : 0, sizeHint().height()}; }
 
 protected:
@@ -163,6 +171,13 @@ void CMFCStatusBarMoreClick::SetPaneText(int index, const QString& text)
     if (pane->text == text)
         return;
     pane->text = text;
+    // A pane of fixed width grows to its longest text so far; a new layout
+    // (SetPaneInfo) starts again from its own width. A stretching pane elides, and
+    // then shows the whole text as its tooltip.
+    const int wanted = pane->TextWidth();
+    if (!(pane->style & SBPS_STRETCH) && wanted > pane->maximumWidth())
+        pane->setFixedWidth(wanted);
+    pane->setToolTip(wanted > pane->QWidget::width() ? text : QString());
     pane->update();
 }
 

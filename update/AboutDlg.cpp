@@ -175,6 +175,10 @@ void CAboutDlg::OnInitDialog()
     dvupdate_get_ready(&ready);
     if (ready.version[0] == 0)
         m_upgrade->hide();
+    // Offered over plain http: anyone on the way could have held it back or
+    // swapped it for an older signed one, so the offer says so.
+    else if (dvupdate::IsUnprotectedAddress(m_brand.updateAddress))
+        m_upgrade->setToolTip(parlo_string(QStringLiteral("ids_updunprotected")));
     qApp->installEventFilter(this);
 }
 

@@ -2,11 +2,13 @@
 
 #include "libs/parlo/parlo.h"
 #include "platform/Messages.h"
+#include "platform/ProfileStore.h"
 #include "ui/ProgressTemplate.h"
 #include "update/CurlLibrary.h"
 
 #include <QProgressBar>
 
+#include <algorithm>
 #include <limits>
 #include <new>
 
@@ -18,10 +20,18 @@ std::size_t WriteReceived(char* data, std::size_t size, std::size_t count, void*
         return size * count;
     auto* job = static_cast<DlGetJob*>(user);
     const std::size_t bytes = size * count;
+    if (job->cancel.load() != 0)
+        return 0;
     // A body beyond what one block can hold ends the transfer with an error
     // rather than the program.
     if (bytes > std::size_t(std::numeric_limits<qsizetype>::max() - job->data.size()))
         return 0;
+    // The cap counts the bytes as they arrive decoded: a small compressed answer
+    // may expand without end.
+    if (job->limit >= 0 && job->data.size() + qint64(bytes) > job->limit) {
+        job->tooLarge = true;
+        return 0;
+    }
     try {
         job->data.append(data, qsizetype(bytes));
     } catch (const std::bad_alloc&) {
@@ -56,6 +66,12 @@ void RunDownload(DlGetJob* job)
         job->result = CURLE_FAILED_INIT;
     } else {
         lib->easy_setopt(curl, CURLOPT_URL, job->url.constData());
+        // Web addresses only: libcurl also knows file://, dict://, smb:// and
+        // more, none of which a picture on the web needs.
+        lib->easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+        lib->easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+        if (job->limit >= 0)
+            lib->easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(job->limit));
         lib->easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
         lib->easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
         lib->easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
@@ -64,6 +80,8 @@ void RunDownload(DlGetJob* job)
         lib->easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &ReportProgress);
         lib->easy_setopt(curl, CURLOPT_XFERINFODATA, job);
         job->result = int(lib->easy_perform(curl));
+        if (job->tooLarge)
+            job->result = kDownloadTooLarge;
         lib->easy_cleanup(curl);
     }
     PostMessage(job->dialog, wm::Progress, 0, 1);
@@ -107,6 +125,7 @@ int DownloadUrlWithProgress(const QString& url, QWidget* parent, QByteArray* dat
     // libcurl is opened and set up by the first worker that needs it.
     DlGetJob job;
     job.url = url.toLocal8Bit();
+    job.limit = DownloadLimitBytes();
     {
         CDlGetProgressDlg dialog(&job, parent);
         dialog.DoModal();
@@ -121,8 +140,20 @@ int DownloadUrlWithProgress(const QString& url, QWidget* parent, QByteArray* dat
     return job.result;
 }
 
+qint64 DownloadLimitBytes()
+{
+    const int megabytes = AppProfile().GetInt(QStringLiteral("Settings"), QStringLiteral("DownloadLimitMB"),
+                                              kDefaultDownloadLimitMB);
+    return qint64(std::max(megabytes, 1)) << 20;
+}
+
 QString DownloadErrorText(int result)
 {
+    if (result == kDownloadTooLarge)
+        return parlo_string(QStringLiteral("ids_dltoolarge")).replace(QStringLiteral("%d"),
+                                                                      QString::number(DownloadLimitBytes() >> 20));
+    if (result == CURLE_UNSUPPORTED_PROTOCOL)
+        return parlo_string(QStringLiteral("ids_dlprotocol"));
     if (const CurlLibrary* lib = Curl())
         return QString::fromUtf8(lib->easy_strerror(CURLcode(result)));
     // Without libcurl every transfer ends before it starts: libcurl's own text for

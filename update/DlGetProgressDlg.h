@@ -32,7 +32,19 @@ struct DlGetJob
     std::atomic<int> cancel{0};       // 1: stop the transfer
     int result = 0;                   // libcurl's code of the transfer (0 success)
     int reportedPercent = -1;         // the worker's last progress message
+    qint64 limit = -1;                // the most bytes kept, as they arrive decoded; -1 none
+    bool tooLarge = false;            // the body passed `limit` and the transfer was ended
 };
+
+// libcurl's code for a body above the size cap, which the download reports in
+// place of the write error that ended the transfer.
+inline constexpr int kDownloadTooLarge = 63; // CURLE_FILESIZE_EXCEEDED
+
+// The cap on one download's decoded bytes, in megabytes: "DownloadLimitMB" in the
+// profile's "Settings" (at least 1), by default the size of the largest image the
+// image library opens, rounded to a few hundred megabytes.
+inline constexpr int kDefaultDownloadLimitMB = 512;
+qint64 DownloadLimitBytes();
 
 class CDlGetProgressDlg : public MessageReceiver<CDialog>
 {
@@ -63,10 +75,14 @@ private:
 void RunDownload(DlGetJob* job);
 
 // The whole road for the image view: libcurl opened once per process, the dialog
-// run over a fresh job, the worker waited for. Returns libcurl's code (0 success,
-// kDownloadAborted when the user cancelled) and, on success, the bytes received
+// run over a fresh job, the worker waited for. Only http and https addresses are
+// fetched, redirects are not followed, and the body is capped at
+// DownloadLimitBytes(). Returns libcurl's code (0 success, kDownloadAborted when the
+// user cancelled, kDownloadTooLarge above the cap, CURLE_UNSUPPORTED_PROTOCOL for
+// another scheme) and, on success, the bytes received
 // (empty for an empty body).
 int DownloadUrlWithProgress(const QString& url, QWidget* parent, QByteArray* data);
 
-// libcurl's own text for a result code.
+// The text for a result code: the program's own for the cap and for a scheme
+// other than http and https, otherwise libcurl's.
 QString DownloadErrorText(int result);

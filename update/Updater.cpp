@@ -1,13 +1,18 @@
 #include "update/Updater.h"
 
+#include "app/BrandInfo.h"
+#include "app/BrandStartup.h"
+#include "app/BrandCipher.h"
 #include "app/Md5.h"
 #include "platform/KnownFolders.h"
 #include "platform/RegistryFile.h"
 #include "platform/ShellOpen.h"
 #include "update/CurlLibrary.h"
+#include "update/ManifestSignature.h"
 
 #include <pugixml.hpp>
 
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -182,6 +187,11 @@ void SetCommonOptions(CurlHandle& h, const QByteArray& url, Transfer& t)
     h.lib->easy_setopt(h.curl, CURLOPT_HTTPHEADER, h.headers);
     h.lib->easy_setopt(h.curl, CURLOPT_NOSIGNAL, 1L);
     h.lib->easy_setopt(h.curl, CURLOPT_FOLLOWLOCATION, 1L);
+    // Web protocols only, and a redirect may not step down from https to http:
+    // plain http is followed only when the configured address is plain http.
+    h.lib->easy_setopt(h.curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    h.lib->easy_setopt(h.curl, CURLOPT_REDIR_PROTOCOLS_STR,
+                       dvupdate::IsUnprotectedAddress(QString::fromUtf8(url)) ? "http,https" : "https");
     h.lib->easy_setopt(h.curl, CURLOPT_CONNECTTIMEOUT, 30L);
     // A server that stops sending for a minute ends the transfer.
     h.lib->easy_setopt(h.curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
@@ -329,24 +339,47 @@ void DeleteRecord()
     store.DeleteKey(dvupdate::RegistryKey());
 }
 
-// The download goes to "<setup>.part" and takes the setup name only once its MD5
-// matched, so an installer already there is never spoiled by a failed download.
-void download_file(const QString& setup, const QString& newVersion, const QString& md5, const QString& baseUrl)
+bool Sha256OfFile(const QString& path, QByteArray& digest)
 {
-    std::uint8_t digest[16];
+    QFile file(path);
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!file.open(QIODevice::ReadOnly) || !hash.addData(&file))
+        return false;
+    digest = hash.result();
+    return true;
+}
+
+QString Md5HexOfFile(const QString& path)
+{
+    QFile file(path);
+    QCryptographicHash hash(QCryptographicHash::Md5);
+    if (!file.open(QIODevice::ReadOnly) || !hash.addData(&file))
+        return {};
+    return QString::fromLatin1(hash.result().toHex());
+}
+
+// The download goes to "<setup>.part" and takes the setup name only once its
+// SHA-256 matched the signed manifest's, so an installer already there is never
+// spoiled by a failed download. The record keeps the MD5 of the verified file,
+// which later starts check against.
+void download_file(const QString& setup, const QString& newVersion, const QString& sha256, const QString& baseUrl)
+{
+    QByteArray expected;
     QString path;
-    if (!dvupdate::hex_to_md5(md5, digest) || !get_setup_path(path, setup))
+    if (!dvupdate::hex_to_sha256(sha256, expected) || !get_setup_path(path, setup))
         return;
     const QString part = path + QStringLiteral(".part");
     if (!http_download_file(baseUrl + setup, part))
         return;
-    if (!dvupdate::check_file_md5(part, digest)) {
+    QByteArray digest;
+    if (!Sha256OfFile(part, digest) || digest != expected) {
         QFile::remove(part);
-        DVLOG(QStringLiteral("%1: bad md5").arg("download_file"));
+        DVLOG(QStringLiteral("%1: bad sha256, the installer is not the one the manifest names").arg("download_file"));
         return;
     }
+    const QString md5 = Md5HexOfFile(part);
     QFile::remove(path);
-    if (!QFile::rename(part, path)) {
+    if (md5.isEmpty() || !QFile::rename(part, path)) {
         QFile::remove(part);
         DVLOG(QStringLiteral("%1: failed, file = %2, url = %3").arg("http_download_file", path, baseUrl + setup));
         return;
@@ -363,6 +396,22 @@ void download_file(const QString& setup, const QString& newVersion, const QStrin
         DVLOG(QStringLiteral("%1: finished").arg("download_file"));
     else
         DVLOG(QStringLiteral("%1: failed to create registry").arg("download_file"));
+}
+
+// The key that signs manifests: the one the brand file names, else the build's
+// brand key.
+QByteArray UpdateKeyRecord()
+{
+    const QString fromBrand = Brand().updateKey;
+    if (!fromBrand.isNull())
+        return QByteArray::fromHex(fromBrand.toLatin1());
+    return QByteArray(reinterpret_cast<const char*>(ProgramBrandKey()), qsizetype(kBrandKeyRecordSize));
+}
+
+bool IsSha256Text(const QString& text)
+{
+    QByteArray digest;
+    return dvupdate::hex_to_sha256(text, digest);
 }
 
 QString Attribute(const pugi::xml_node& node, const char* name)
@@ -388,6 +437,23 @@ void update_url(const QString& url)
     const qsizetype nul = text.indexOf('\0');
     if (nul >= 0)
         text.truncate(nul);
+    // Nothing of a manifest is believed before its signature verifies: it names
+    // the installer that will be started.
+    const QByteArray key = UpdateKeyRecord();
+    QByteArray signedText;
+    switch (VerifyManifest(text, reinterpret_cast<const std::uint8_t*>(key.constData()), std::size_t(key.size()),
+                           signedText)) {
+    case ManifestCheck::Verified:
+        text = signedText;
+        break;
+    case ManifestCheck::Unsigned:
+        DVLOG(QStringLiteral("%1: refused, the manifest is not signed, url = %2").arg("update_url", url));
+        return;
+    case ManifestCheck::Malformed:
+    case ManifestCheck::BadSignature:
+        DVLOG(QStringLiteral("%1: refused, the manifest's signature does not verify, url = %2").arg("update_url", url));
+        return;
+    }
     pugi::xml_document document;
     if (!document.load_buffer(text.constData(), std::size_t(text.size()), pugi::parse_default)) {
         DVLOG(QStringLiteral("%1: failed to load xml").arg("update_url"));
@@ -399,9 +465,9 @@ void update_url(const QString& url)
         return;
     }
     const QString newVersion = Attribute(root, "ver");
-    const QString md5 = Attribute(root, "md5");
+    const QString sha256 = Attribute(root, "sha256");
     const QString setup = Attribute(root, "setup");
-    if (newVersion.isEmpty() || !IsPlainFileName(setup) || md5.size() != 32) {
+    if (newVersion.isEmpty() || !IsPlainFileName(setup) || !IsSha256Text(sha256)) {
         DVLOG(QStringLiteral("%1: error, newver = %2, wholesetup = %3").arg("update_url", newVersion, setup));
         return;
     }
@@ -411,17 +477,17 @@ void update_url(const QString& url)
     }
 
     QString updateSetup;
-    QString updateMd5;
+    QString updateSha256;
     for (pugi::xml_node child = root.first_child(); child; child = child.next_sibling()) {
         if (child.type() != pugi::node_element)
             continue;
         const QString pattern = Attribute(child, "ver");
-        const QString childMd5 = Attribute(child, "md5");
+        const QString childSha256 = Attribute(child, "sha256");
         const QString childSetup = Attribute(child, "setup");
-        if (!pattern.isEmpty() && dvupdate::match_pattern(pattern, s.version) && childMd5.size() == 32 &&
+        if (!pattern.isEmpty() && dvupdate::match_pattern(pattern, s.version) && IsSha256Text(childSha256) &&
             IsPlainFileName(childSetup)) {
             updateSetup = childSetup;
-            updateMd5 = childMd5;
+            updateSha256 = childSha256;
         }
     }
 
@@ -437,10 +503,10 @@ void update_url(const QString& url)
 
     if (!updateSetup.isEmpty()) {
         DVLOG(QStringLiteral("%1: update setup, setup = %2, newver = %3").arg("update_url", updateSetup, newVersion));
-        download_file(updateSetup, newVersion, updateMd5, base);
+        download_file(updateSetup, newVersion, updateSha256, base);
     } else {
         DVLOG(QStringLiteral("%1: whole setup, setup = %2, newver = %3").arg("update_url", setup, newVersion));
-        download_file(setup, newVersion, md5, base);
+        download_file(setup, newVersion, sha256, base);
     }
 }
 
@@ -586,6 +652,22 @@ bool hex_to_md5(const QString& text, std::uint8_t digest[16])
         digest[i] = std::uint8_t(byte);
     }
     return true;
+}
+
+bool hex_to_sha256(const QString& text, QByteArray& digest)
+{
+    if (text.size() != 64)
+        return false;
+    for (const QChar c : text)
+        if (!((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F')))
+            return false;
+    digest = QByteArray::fromHex(text.toLatin1());
+    return true;
+}
+
+bool IsUnprotectedAddress(const QString& url)
+{
+    return url.startsWith(QStringLiteral("http://"), Qt::CaseInsensitive);
 }
 
 bool check_file_md5(const QString& path, const std::uint8_t expected[16])

@@ -1,12 +1,14 @@
 #pragma once
 // The updater. At every start it checks the maker's update manifest on a thread of
-// its own, downloads the installer the manifest names into the user's data folder,
-// verifies it by MD5 and records it. From the next start on, a verified installer
+// its own, believes it only when its signature verifies (ManifestSignature.h),
+// downloads the installer the manifest names into the user's data folder,
+// verifies it by the manifest's SHA-256 and records it. From the next start on, a verified installer
 // newer than the running program is offered by the about box, whose "Software
 // upgrade" button starts it. It shows nothing: what it does goes to its log,
 // "dvupdate.log" in the product's folder under Documents, when the user has made
 // that file.
 
+#include <QByteArray>
 #include <QString>
 
 #include <cstdint>
@@ -58,6 +60,11 @@ bool ReadyFlag();
 bool version_less(const QString& a, const QString& b);
 bool match_pattern(const QString& pattern, const QString& text);
 bool hex_to_md5(const QString& text, std::uint8_t digest[16]);
+// 64 hexadecimal digits to the 32 bytes of a SHA-256; false on any other text.
+bool hex_to_sha256(const QString& text, QByteArray& digest);
+// True for a plain http address, whose answers anyone on the way may change (the
+// manifest's signature still holds; the about box says the address is unprotected).
+bool IsUnprotectedAddress(const QString& url);
 bool check_file_md5(const QString& path, const std::uint8_t expected[16]);
 
 } // namespace dvupdate

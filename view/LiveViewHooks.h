@@ -39,6 +39,9 @@ struct LiveViewHooks
     void (*updateHistogramPane)(CScopeView* view) = nullptr;
     // The camera pane's ROI group shows the region's size.
     void (*updateRoiSizeText)() = nullptr;
+    // The dark-field (flat false) or flat-field group shows a capture's progress
+    // ("done / total"); a total of 0 ends it.
+    void (*fieldCaptureProgress)(bool flat, unsigned done, unsigned total) = nullptr;
     // The calibration line goes back to its start (the calibration dialog's part).
     void (*resetCalibrationLine)(CScopeView* view) = nullptr;
 };

@@ -1,6 +1,51 @@
 #include "view/PlaybackFrame.h"
 
-CPlaybackFrame::CPlaybackFrame() : CVideoFrame(ViewKindPlayback) {}
+#include "libs/velcor/velcor.h"
+#include "res/CommandIds.h"
+#include "view/LiveWindowServices.h"
+
+#include <algorithm>
+
+namespace {
+// Playback speeds: 0 normal, n > 0 (n + 1) times faster, n < 0 (1 - n) times slower.
+constexpr int kSlowest = -4;
+constexpr int kFastest = 4;
+
+int Speed(HVELCOR handle)
+{
+    return handle ? velcor_get_speed(handle) : 0;
+}
+
+void PutSpeed(HVELCOR handle, int speed)
+{
+    if (handle)
+        velcor_put_speed(handle, std::clamp(speed, kSlowest, kFastest));
+}
+} // namespace
+
+CPlaybackFrame::CPlaybackFrame() : CVideoFrame(ViewKindPlayback)
+{
+    // The playback toolbar: a speed step down or up, normal speed, one frame on.
+    OnCommand(ID_PLAYBACK_SLOWER, [this] { PutSpeed(CaptureHandle(), Speed(CaptureHandle()) - 1); });
+    OnUpdateCommand(ID_PLAYBACK_SLOWER,
+                    [this](CommandUi& ui) { ui.Enable(CaptureHandle() && Speed(CaptureHandle()) > kSlowest); });
+    OnCommand(ID_PLAYBACK_FASTER, [this] { PutSpeed(CaptureHandle(), Speed(CaptureHandle()) + 1); });
+    OnUpdateCommand(ID_PLAYBACK_FASTER,
+                    [this](CommandUi& ui) { ui.Enable(CaptureHandle() && Speed(CaptureHandle()) < kFastest); });
+    OnCommand(ID_PLAYBACK_NORMAL, [this] { PutSpeed(CaptureHandle(), 0); });
+    OnUpdateCommand(ID_PLAYBACK_NORMAL, [this](CommandUi& ui) { ui.Enable(CaptureHandle() != nullptr); });
+    OnCommand(ID_PLAYBACK_STEP, [this] {
+        HVELCOR handle = CaptureHandle();
+        if (!handle)
+            return;
+        velcor_step(handle);
+        UpdateSeekPosition();
+        if (LiveWindowHooks().updateLiveStatus)
+            LiveWindowHooks().updateLiveStatus(this);
+        UpdatePauseButton();
+    });
+    OnUpdateCommand(ID_PLAYBACK_STEP, [this](CommandUi& ui) { ui.Enable(CaptureHandle() != nullptr); });
+}
 
 // The most derived destructor ends the source, before the window starts to come
 // apart under a callback that is still using it.

@@ -7,6 +7,7 @@
 #include "platform/MessageBox.h"
 #include "platform/Messages.h"
 #include "res/CommandIds.h"
+#include "ui/MenuResource.h"
 #include "ui/Texts.h"
 #include "ui/ToolBarEx.h"
 #include "view/CameraRoi.h"
@@ -18,7 +19,9 @@
 #include "view/ScopeView.h"
 #include "view/ViewMetrics.h"
 
+#include <QAction>
 #include <QCloseEvent>
+#include <QIcon>
 #include <QLabel>
 #include <QMdiSubWindow>
 #include <QSlider>
@@ -26,15 +29,38 @@
 
 namespace {
 
-// The playback buttons in toolbar order. The resume button is a spare: it is
-// removed after loading, and only its width is kept.
+// The playback buttons in toolbar order, with their icons (res/icons). The
+// resume button is a spare: it is removed after loading, and only its width is
+// kept; its image shows on the pause button while the video is paused.
+struct PlaybackButton
+{
+    UINT command;
+    const char* icon;
+};
+constexpr PlaybackButton kPlaybackButtons[] = {
+    {ID_PLAYBACK_SLOWER, "slower"}, {ID_PLAYBACK_FASTER, "faster"}, {ID_PLAYBACK_NORMAL, "normalspeed"},
+    {0, nullptr},                   {ID_VIDEO_PAUSE, "pause"},      {ID_PLAYBACK_STEP, "step"},
+    {ID_VIDEO_RESUME, "resume"}};
+
 void RegisterPlaybackToolBarOnce()
 {
-    if (!FindToolbarResource(kPlaybackToolBarResource))
-        RegisterToolbarResource(kPlaybackToolBarResource,
-                                {{ID_PLAYBACK_SLOWER, ID_PLAYBACK_FASTER, ID_PLAYBACK_NORMAL, 0, ID_VIDEO_PAUSE,
-                                  ID_PLAYBACK_STEP, ID_VIDEO_RESUME}});
+    if (FindToolbarResource(kPlaybackToolBarResource))
+        return;
+    ToolbarResource resource;
+    for (const PlaybackButton& b : kPlaybackButtons) {
+        resource.commands.push_back(b.command);
+        if (b.command != 0 && AppCommands().Action(b.command)->icon().isNull())
+            AppCommands().Action(b.command)->setIcon(QIcon(ToolbarIconPath(QString::fromLatin1(b.icon))));
+    }
+    RegisterToolbarResource(kPlaybackToolBarResource, std::move(resource));
 }
+
+// The playback buttons' tooltips.
+const ToolTipEntry kPlaybackTooltips[] = {
+    {ID_PLAYBACK_SLOWER, u"ids_playbackslower"}, {ID_PLAYBACK_FASTER, u"ids_playbackfaster"},
+    {ID_PLAYBACK_NORMAL, u"ids_playbacknormal"}, {ID_VIDEO_PAUSE, u"ids_playbackpause"},
+    {ID_PLAYBACK_STEP, u"ids_playbackstep"},     {ID_VIDEO_RESUME, u"ids_playbackresume"},
+    {0, nullptr}};
 
 int ButtonWidth(QToolBar* bar, UINT id)
 {
@@ -151,8 +177,11 @@ void CScopeFrame::CreatePlaybackToolBar()
     m_playbackToolBar->setObjectName(QString::number(kPlaybackToolBarId));
     m_playbackToolBar->setMovable(false);
     m_playbackToolBar->setFloatable(false);
-    const ToolTipEntry noTooltips[] = {{0, nullptr}};
-    m_playbackToolBar->LoadWithTooltips(kPlaybackToolBarResource, true, noTooltips);
+    m_playbackToolBar->LoadWithTooltips(kPlaybackToolBarResource, true, kPlaybackTooltips);
+    // Its buttons are this window's, whichever window is active.
+    AppCommands().WatchToolBar(m_playbackToolBar, [this] {
+        return std::vector<CommandTarget*>{m_view, this};
+    });
     m_pauseButtonWidth = ButtonWidth(m_playbackToolBar, ID_VIDEO_PAUSE);
     m_spareButtonWidth = ButtonWidth(m_playbackToolBar, ID_VIDEO_RESUME);
     if (QAction* spare = AppCommands().FindAction(ID_VIDEO_RESUME))

@@ -764,7 +764,7 @@ bool SaveFitsWithDialog(const PackedDib* image, const ImageMetadata* meta, bool 
         const int depth = image->biCompression == BI_RGB && image->biBitCount > 32 ? image->biBitCount / 3 : 8;
         CSaveDlg saveDialog(depth, path, parent);
         saveDialog.SetFilterList({{QStringLiteral("FITS (*.fit;*.fits)"), QStringLiteral("*.fit;*.fits")},
-                                  {QStringLiteral("All Files (*.*)"), QStringLiteral("*.*")}});
+                                  {parlo_string(QStringLiteral("ids_allfiles")) + QStringLiteral(" (*.*)"), QStringLiteral("*.*")}});
         saveDialog.SelectInitialFilter(QStringLiteral("fit"));
         if (saveDialog.DoModal() != IDOK)
             return false;

@@ -506,6 +506,9 @@ void CScopeView::ShowLoadedImage(LoadedImage&& loaded)
             LayerSetSetResolution(&m_layerSet, m_fileInfo.resolution);
         break;
     }
+    // The rulers measure in the calibration the file brought, as the values do.
+    if (m_frame->HorizontalRuler() && m_frame->VerticalRuler())
+        m_frame->SetRulerResolution(m_fileInfo.resolution);
 }
 
 void CScopeView::TakeMeasurementBlock(MeasurementBlockState state, const QByteArray& block)

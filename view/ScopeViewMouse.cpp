@@ -8,8 +8,11 @@
 #include "app/LiveFrameAccess.h"
 #include "app/LiveGeometry.h"
 #include "app/ProcessState.h"
+#include "app/TextFormat.h"
+#include "libs/camsdk/CameraDevice.h"
 #include "platform/CommandRouter.h"
 #include "platform/Dpi.h"
+#include "platform/MessageBox.h"
 #include "platform/Messages.h"
 #include "platform/WinTypes.h"
 #include "res/CommandIds.h"
@@ -21,6 +24,7 @@
 #include "view/PixelReadout.h"
 #include "view/ScopeFrame.h"
 #include "view/UndoHistory.h"
+#include "view/VideoFrame.h"
 #include "view/ViewMetrics.h"
 #include "view/ViewTools.h"
 
@@ -107,6 +111,54 @@ SplitStrokeHooks& SplitStrokes()
 
 namespace {
 OpenCalibrationDialogFn g_openCalibrationDialog = nullptr;
+
+// Whether a calibration on this view measures what it says. A line drawn on a
+// shrunk picture is imprecise (the user may go on); a live picture that is not the
+// sensor's full frame at one camera pixel per picture pixel would store a pixel
+// size off by the scale between them, so that is refused.
+bool CalibrationAllowed(const CScopeView& view)
+{
+    const auto ask = [](const char16_t* key, int percent) {
+        return AfxMessageBox(FillTextFields(Text(key), {QString::number(percent)}),
+                             MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
+    };
+    if (!IsVideoViewKind(view.Kind())) {
+        const ZoomRatio zoom = view.Zoom();
+        if (zoom.den > 0 && zoom.num < zoom.den)
+            return ask(u"ids_videozoomfloat", zoom.num * 100 / zoom.den);
+        return true;
+    }
+    const LiveGeometry& g = g_liveGeometry;
+    bool fullSensor = g.sensorWidth > 0 && g.sensorHeight > 0;
+    auto* video = qobject_cast<CVideoFrame*>(view.Frame());
+    auto* camera = video && video->IsSdkCamera() ? static_cast<camsdk::ICameraDevice*>(video->GetCaptureInterface())
+                                                : nullptr;
+    if (camera) {
+        // The preview resolution's ratio to the sensor: 1:1 is the whole sensor.
+        unsigned index = 0;
+        int first = 0, second = 0;
+        fullSensor = camera->GetResolutionIndex(&index) >= 0 &&
+                     camera->GetResolutionRatio(index, &first, &second) >= 0 && first == second;
+    } else {
+        fullSensor = fullSensor && g.videoWidth == g.sensorWidth && g.videoHeight == g.sensorHeight;
+    }
+    if (!fullSensor) {
+        AfxMessageBox(FillTextFields(Text(u"ids_videocalibratemax1"),
+                                     {QString::number(g.videoWidth), QString::number(g.videoHeight),
+                                      QString::number(g.sensorWidth), QString::number(g.sensorHeight)}),
+                      MB_OK | MB_ICONINFORMATION);
+        return false;
+    }
+    if (g.binning > 1) {
+        AfxMessageBox(FillTextFields(Text(u"ids_calibratebin"), {QString::number(g.binning)}),
+                      MB_OK | MB_ICONINFORMATION);
+        return false;
+    }
+    if (const int percent = GetLiveZoomPercent(); percent < 100)
+        return ask(u"ids_videozoomint", percent);
+    return true;
+}
+
 } // namespace
 
 OpenCalibrationDialogFn CalibrationDialogOpener() { return g_openCalibrationDialog; }
@@ -132,7 +184,7 @@ bool CScopeView::CanCalibrate() const
 
 void CScopeView::OnCalibrate()
 {
-    if (!CanCalibrate())
+    if (!CanCalibrate() || !CalibrationAllowed(*this))
         return;
     ResetCalibrationLine();
     ICalibrationDialog* dialog = g_openCalibrationDialog(this);

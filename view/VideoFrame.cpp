@@ -3,6 +3,7 @@
 #include "view/LiveCompositions.h"
 
 #include "app/BrandInfo.h"
+#include "app/ErrorBoxes.h"
 #include "app/LiveGeometry.h"
 #include "app/Magnifications.h"
 #include "app/ProcessState.h"
@@ -12,21 +13,28 @@
 #include "libs/camsdk/CameraModel.h"
 #include "libs/parlo/parlo.h"
 #include "platform/KeepAwake.h"
+#include "platform/MessageBox.h"
 #include "platform/Messages.h"
 #include "platform/ProfileStore.h"
 #include "res/CommandIds.h"
+#include "ui/MenuResource.h"
 #include "ui/Texts.h"
 #include "view/AutofocusDisplay.h"
 #include "view/CaptureRules.h"
 #include "view/LiveScale.h"
+#include "view/LiveViewHooks.h"
 #include "view/CameraRoi.h"
 #include "view/LiveWindowServices.h"
 #include "view/ScopeRuler.h"
 #include "view/ScopeView.h"
 #include "view/StatusPaneTexts.h"
 #include "view/WatermarkDlg.h"
+#include "view/WrenloxNameDlg.h"
 
+#include <QAction>
+#include <QIcon>
 #include <QFileInfo>
+#include <QPointer>
 #include <QSlider>
 #include <QThread>
 
@@ -83,6 +91,46 @@ std::uint32_t FirstFlagWord(const camsdk::CameraModel* model) { return std::uint
 std::uint32_t SecondFlagWord(const camsdk::CameraModel* model) { return std::uint32_t(model->flags >> 32); }
 
 camsdk::ICameraDevice* CameraDevice(void* camera) { return static_cast<camsdk::ICameraDevice*>(camera); }
+
+// The capture library's dark-field (flat false) or flat-field capture progress:
+// frames taken of the total, a total of 0 once the capture ended. A camera of the
+// camera SDK reports its own correction captures as events instead.
+void ShowFieldCaptureProgress(const CVideoFrame& frame, bool flat, unsigned done, unsigned total)
+{
+    if (frame.IsSdkCamera() && frame.GetCaptureInterface())
+        return;
+    if (const auto show = LiveViewHookTable().fieldCaptureProgress)
+        show(flat, done, total);
+}
+
+camsdk::ICameraDevice* SdkCameraOf(const CVideoFrame* frame)
+{
+    return frame->IsSdkCamera() ? CameraDevice(frame->GetCaptureInterface()) : nullptr;
+}
+
+// The camera asks for a new name (its diagnosis dialog): the user names it, the
+// camera keeps the name, and the camera lists are made again.
+void RenameCamera(CVideoFrame* frame)
+{
+    if (!SdkCameraOf(frame))
+        return;
+    // Owned by the main window: the live window may close while the dialog is open.
+    QWidget* main = frame->window() != frame ? frame->window() : nullptr;
+    CWrenloxNameDlg dialog(frame->SourceDisplayName(), main);
+    const QPointer<CVideoFrame> live(frame);
+    if (dialog.DoModal() != IDOK || !live)
+        return;
+    camsdk::ICameraDevice* camera = SdkCameraOf(frame);
+    if (!camera)
+        return;
+    const HRESULT result = camera->SetName(CWrenloxNameDlg::CameraName(dialog.Name()).constData());
+    if (result < 0) {
+        ShowErrorCodeBox(std::uint32_t(result));
+        return;
+    }
+    if (main)
+        PostMessage(main, wm::CaptureEnumerate);
+}
 
 } // namespace
 
@@ -770,6 +818,14 @@ LRESULT CVideoFrame::OnMessage(Message& m)
         CScopeFrame::OnMessage(m);
         ApplyCalibrationScale();
         return 0;
+    case wm::CaptureDarkFieldProgress:
+    case wm::CaptureFlatFieldProgress:
+        ShowFieldCaptureProgress(*this, m.id == wm::CaptureFlatFieldProgress, unsigned(m.wParam),
+                                 unsigned(m.lParam));
+        return 0;
+    case wm::CaptureCameraRename:
+        RenameCamera(this);
+        return 0;
     default:
         return CScopeFrame::OnMessage(m);
     }
@@ -805,10 +861,16 @@ bool CVideoFrame::CanFreeze() const
 void CVideoFrame::UpdatePauseButton()
 {
     HVELCOR handle = CaptureHandle();
-    if (!handle || !LiveWindowHooks().setPauseImage)
+    if (!handle)
         return;
     const int state = velcor_get_state(handle);
-    if (state == 1 || state == 2)
+    if (state != 1 && state != 2)
+        return;
+    // A playback window's own pause button shows the play image while paused.
+    if (Kind() == ViewKindPlayback)
+        AppCommands().Action(ID_VIDEO_PAUSE)->setIcon(
+            QIcon(ToolbarIconPath(state == 2 ? QStringLiteral("resume") : QStringLiteral("pause"))));
+    if (LiveWindowHooks().setPauseImage)
         LiveWindowHooks().setPauseImage(state == 2);
 }
 
@@ -830,6 +892,8 @@ void CVideoFrame::ApplySeekPosition(int percent)
     if (!handle || velcor_get_seek(handle, &duration) < 0 || duration == 0)
         return;
     velcor_put_pos(handle, SeekTime(duration, percent));
+    // Sought after its end, the video waits paused there.
+    UpdatePauseButton();
 }
 
 namespace {

@@ -65,7 +65,7 @@ bool RunSaveAsDialog(const PackedDib* image, QString& path, ImageFileInfo& recor
     dialog.SetFilterList(BuildSaveFilter(
         g_bAstronomy, image->biCompression == 0,
         [&](int format) { return CanSaveIn(image, format, record.ExtraSize); },
-        parlo_string(QStringLiteral("ids_allsupported")), QStringLiteral("All Files (*.*)")));
+        parlo_string(QStringLiteral("ids_allsupported")), parlo_string(QStringLiteral("ids_allfiles")) + QStringLiteral(" (*.*)")));
     dialog.SelectInitialFilter(proposed.initialExtension);
     if (dialog.DoModal() != IDOK)
         return false;

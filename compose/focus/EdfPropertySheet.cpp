@@ -185,10 +185,15 @@ CEdfSliderPage::CEdfSliderPage(CEdfPropertySheet* sheet, const char* titleKey, c
     for (std::size_t i = 0; i < sliderIds.size(); ++i) {
         auto* slider = new QSlider(Qt::Horizontal, this);
         slider->setObjectName(QString::number(sliderIds[i]));
+        // Each slider's name before it; the page's translation gives the text.
+        auto* name = new QLabel(this);
+        name->setObjectName(QStringLiteral("label%1").arg(sliderIds[i]));
+        name->setBuddy(slider);
         QLabel* value = Static(valueIds[i], QString(), this);
         value->setMinimumWidth(30);
-        grid->addWidget(slider, int(i), 0);
-        grid->addWidget(value, int(i), 1);
+        grid->addWidget(name, int(i), 0);
+        grid->addWidget(slider, int(i), 1);
+        grid->addWidget(value, int(i), 2);
         connect(slider, &QSlider::valueChanged, value, [value](int v) { value->setNum(v); });
         m_sliders.push_back(slider);
         m_values.push_back(value);

@@ -65,6 +65,8 @@ struct ImageSources
     OpenImageRefs refs;
     bool captured = true;
     double resolution = -1.0;
+    int depth = 0;     // bits per pixel of the listed images
+    int leftOut = 0;   // open images of another depth
 };
 
 ImageSources CollectImageSources()
@@ -73,8 +75,10 @@ ImageSources CollectImageSources()
     int depth = 0;
     for (CScopeView* view : OpenViews()) {
         OpenImageRef ref;
-        if (!view->GetImageSource(ref, depth))
+        if (!view->GetImageSource(ref, depth)) {
+            sources.leftOut += view->HasImage() ? 1 : 0;
             continue;
+        }
         sources.refs.push_back(ref);
         sources.captured = sources.captured && view->IsCaptured();
         if (sources.resolution < 0)
@@ -84,6 +88,7 @@ ImageSources CollectImageSources()
     }
     if (sources.resolution < 0)
         sources.resolution = 0.0;
+    sources.depth = depth;
     return sources;
 }
 
@@ -239,6 +244,7 @@ void OnStitchCommand(QWidget* mainWindow)
         return;
     CStitchPropertySheet sheet(sources.refs, mainWindow);
     sheet.setWindowTitle(parlo_string(QStringLiteral("ids_stitch")));
+    sheet.ImagePage()->ShowLeftOut(sources.leftOut, sources.depth);
     if (sheet.DoModal() != CWizardSheet::ID_WIZFINISH)
         return;
     const ImageListEntries& selected = sheet.ImagePage()->Selected();

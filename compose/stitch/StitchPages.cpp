@@ -80,9 +80,20 @@ CStitchImagePage::CStitchImagePage(const OpenImageRefs& refs, QWidget* parent) :
         SetWizardButtons(enough ? PSWIZB_NEXT : 0);
     }, this);
     m_selector->AddAvailable(MakeImageListEntries(refs));
+    m_leftOut = new QLabel(this);
+    m_leftOut->setObjectName(QStringLiteral("leftOut"));
+    m_leftOut->setWordWrap(true);
+    m_leftOut->hide();
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_selector);
+    layout->addWidget(m_leftOut);
     parlo_dialog(this, QStringLiteral("IDD_STITCHIMAGE"));
+}
+
+void CStitchImagePage::ShowLeftOut(int count, int bits)
+{
+    m_leftOut->setText(parlo_string(QStringLiteral("ids_stitchdepth")).arg(count).arg(bits));
+    m_leftOut->setVisible(count > 0);
 }
 
 void CStitchImagePage::OnSetActive()

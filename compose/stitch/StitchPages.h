@@ -22,12 +22,17 @@ public:
 
     ImageSelector* Selector() const { return m_selector; }
     const ImageListEntries& Selected() const { return m_selector->Selected(); }
+    // Says that `count` open images are not listed because their depth is not
+    // `bits` bits per pixel, the depth of the listed ones; nothing for 0.
+    void ShowLeftOut(int count, int bits);
+    QLabel* LeftOutNote() const { return m_leftOut; }
 
     void OnSetActive() override;
     int NextPageId() const override;
 
 private:
     ImageSelector* m_selector;
+    QLabel* m_leftOut;
 };
 
 class CStitchOption1Page : public CWizardPage

@@ -11,6 +11,7 @@
 #include "ui/MFCColorPopupMenuEx.h"
 #include "libs/parlo/parlo.h"
 #include "res/CommandIds.h"
+#include "platform/OwnedMenus.h"
 #include "ui/MenuResource.h"
 #include "ui/Texts.h"
 #include "view/ScopeView.h"
@@ -103,8 +104,9 @@ CMFCMenuButtonCountAutoAdd::CMFCMenuButtonCountAutoAdd(QWidget* parent) : QPushB
     if (!menu)
         return;
     parlo_menu(menu.get());
-    connect(menu.get(), &QMenu::triggered, this, [this](QAction* action) {
-        m_nMenuResult = action->data().toUInt();
+    // The button answers its methods itself: no other window handles them.
+    LeaveMenuToOwner(menu.get(), [this](UINT id) {
+        m_nMenuResult = id;
         if (m_handler)
             m_handler(m_nMenuResult);
     });

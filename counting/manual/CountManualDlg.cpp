@@ -13,6 +13,7 @@
 #include "res/CommandIds.h"
 #include "ui/ColorButton.h"
 #include "ui/MFCColorPopupMenuEx.h"
+#include "platform/OwnedMenus.h"
 #include "ui/MenuResource.h"
 #include "ui/Texts.h"
 #include "view/SaveServices.h"
@@ -283,7 +284,7 @@ CCountManualDlg::CCountManualDlg(CScopeView* view, std::vector<ManualCountMarkTy
     auto* exportMenu = BuildPopupMenu(kExportMenuId, m_export).release();
     parlo_menu(exportMenu);
     m_export->setMenu(exportMenu);
-    connect(exportMenu, &QMenu::triggered, this, [this](QAction* action) { OnExport(action->data().toUInt()); });
+    LeaveMenuToOwner(exportMenu, [this](UINT id) { OnExport(id); });
 
     connect(m_add, &QPushButton::clicked, this, &CCountManualDlg::OnAdd);
     connect(m_delete, &QPushButton::clicked, this, &CCountManualDlg::OnDelete);

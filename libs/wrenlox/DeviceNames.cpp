@@ -1,5 +1,7 @@
 #include "libs/wrenlox/DeviceNames.h"
 
+#include "libs/wrenlox/ModelCatalogue.h"
+
 #include <map>
 #include <mutex>
 
@@ -25,6 +27,28 @@ std::string DeviceName(const std::string& id)
     std::lock_guard lock(g_mutex);
     auto it = names().find(id);
     return it == names().end() ? std::string() : it->second;
+}
+
+std::vector<PresentDevice> PresentDevices()
+{
+    std::vector<PresentDevice> out;
+    std::map<std::string, int> seen;
+    for (const ModelSpec* m : ModelCatalogue::instance().presentModels()) {
+        const int n = ++seen[m->name];
+        std::string id = "wrenlox:" + m->name;
+        if (n > 1)
+            id += "#" + std::to_string(n);
+        out.push_back({id, m});
+    }
+    return out;
+}
+
+bool IsDevicePresent(const std::string& id)
+{
+    for (const PresentDevice& d : PresentDevices())
+        if (d.id == id)
+            return true;
+    return false;
 }
 
 } // namespace wrenlox

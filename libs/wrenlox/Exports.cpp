@@ -22,27 +22,6 @@ namespace {
 
 std::atomic<unsigned> g_privateFlags{0};
 
-struct PresentDevice
-{
-    std::string id;
-    const ModelSpec* model;
-};
-
-// Ids name the model and, for a second camera of one model, its number.
-std::vector<PresentDevice> PresentDevices()
-{
-    std::vector<PresentDevice> out;
-    std::map<std::string, int> seen;
-    for (const ModelSpec* m : ModelCatalogue::instance().presentModels()) {
-        const int n = ++seen[m->name];
-        std::string id = "wrenlox:" + m->name;
-        if (n > 1)
-            id += "#" + std::to_string(n);
-        out.push_back({id, m});
-    }
-    return out;
-}
-
 void CopyName(char16_t* dst, const std::string& utf8Name, const std::u16string& fallback)
 {
     std::u16string name;

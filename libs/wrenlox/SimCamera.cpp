@@ -455,8 +455,12 @@ void SimCamera::afterFrame(const RenderResult& r, bool still)
 
 HRESULT SimCamera::SetName(const char* name)
 {
+    // HRESULT of ERROR_DEVICE_NOT_CONNECTED: the camera was unplugged meanwhile.
+    constexpr HRESULT kNotConnected = HRESULT(0x8007048F);
     if (!name || !*name || std::strlen(name) > 255)
         return E_INVALIDARG;
+    if (!IsDevicePresent(m_id))
+        return kNotConnected;
     SetDeviceName(m_id, name);
     return S_OK;
 }

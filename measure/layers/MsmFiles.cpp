@@ -2,13 +2,17 @@
 
 #include "app/ErrorBoxes.h"
 #include "capture/FileFilter.h"
+#include "libs/parlo/parlo.h"
+#include "measure/layers/Layer.h"
 #include "measure/layers/LayerSet.h"
+#include "platform/MessageBox.h"
 
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <cerrno>
 
 namespace {
@@ -63,9 +67,17 @@ bool LayerSetOpenMsm(LayerSet* set, QWidget* parent)
     const QString path = ChooseMsmFile(parent, false);
     if (path.isEmpty())
         return false;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    // The file's objects take the place of those on the image: that is asked first.
+    const bool hasObjects = std::any_of(set->layers.begin(), set->layers.end(),
+                                        [](const CLayer* layer) { return !layer->shapes.empty(); });
+    if (hasObjects && AfxMessageBox(parlo_string(QStringLiteral("ids_importreplace")),
+                                    MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES)
         return false;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        AfxMessageBox(QStringLiteral("%1\n%2").arg(path, file.errorString()), MB_ICONEXCLAMATION);
+        return false;
+    }
     const double resolution = set->resolution;
     const bool read = LayerSetReadMsmFile(set, &file);
     set->resolution = resolution;

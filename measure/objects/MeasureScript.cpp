@@ -7,6 +7,7 @@
 #include <lua.hpp>
 
 #include <chrono>
+#include <cstdlib>
 #include <memory>
 #include <utility>
 
@@ -38,16 +39,99 @@ void CountHook(lua_State* L, lua_Debug*)
 }
 
 // Count hooks fire only in interpreted code, so the compiler stays off for the
-// whole run, and a script may not switch it back on.
+// whole run; the jit library that could switch it back on is never opened.
 void KeepInterpreted(lua_State* L)
 {
     luaJIT_setmode(L, 0, LUAJIT_MODE_ENGINE | LUAJIT_MODE_OFF);
-    lua_getfield(L, LUA_GLOBALSINDEX, "jit");
-    if (lua_istable(L, -1)) {
-        lua_pushcfunction(L, [](lua_State*) -> int { return 0; });
-        lua_setfield(L, -2, "on");
+}
+
+// The memory one state may hold. Every allocation of the state passes through
+// here, so a script that builds ever larger strings or tables meets an error
+// instead of taking the machine's memory.
+struct MemoryAllowance
+{
+    std::size_t used = 0;
+    std::size_t limit = kMeasureScriptMemoryLimit;
+    bool exceeded = false;
+};
+
+void* LimitedAlloc(void* context, void* block, std::size_t oldSize, std::size_t newSize)
+{
+    auto& allowance = *static_cast<MemoryAllowance*>(context);
+    // Without a block, the old size is a type tag, not a size.
+    const std::size_t old = block ? oldSize : 0;
+    if (newSize == 0) {
+        std::free(block);
+        allowance.used -= old;
+        return nullptr;
     }
-    lua_pop(L, 1);
+    if (newSize > old && allowance.used - old + newSize > allowance.limit) {
+        allowance.exceeded = true;
+        return nullptr;
+    }
+    void* grown = std::realloc(block, newSize);
+    if (grown)
+        allowance.used = allowance.used - old + newSize;
+    return grown;
+}
+
+// Loads a chunk of text only: the interpreter does not check bytecode, so a
+// crafted binary chunk could reach past the sandbox. A binary chunk gets a
+// message that says so (the interpreter's own only speaks of a wrong mode).
+int LoadTextChunk(lua_State* L, const char* text, std::size_t length, const char* name)
+{
+    if (length > 0 && text[0] == LUA_SIGNATURE[0]) {
+        lua_pushstring(L, kScriptBinaryText);
+        return LUA_ERRSYNTAX;
+    }
+    return luaL_loadbufferx(L, text, length, name, "t");
+}
+
+// load and loadstring of a string, as text only.
+int LoadText(lua_State* L)
+{
+    std::size_t length = 0;
+    const char* text = luaL_checklstring(L, 1, &length);
+    const char* name = luaL_optstring(L, 2, text);
+    if (LoadTextChunk(L, text, length, name) == 0)
+        return 1;
+    lua_pushnil(L);
+    lua_insert(L, -2);
+    return 2;
+}
+
+// The libraries a measurement needs and nothing that reaches files, processes,
+// other libraries, the debugger or the compiler: scripts travel between users
+// as files.
+void OpenSandbox(lua_State* L)
+{
+    const struct
+    {
+        const char* name;
+        lua_CFunction open;
+    } libraries[] = {
+        {"", luaopen_base}, {LUA_STRLIBNAME, luaopen_string}, {LUA_TABLIBNAME, luaopen_table},
+        {LUA_MATHLIBNAME, luaopen_math}, {LUA_BITLIBNAME, luaopen_bit},
+    };
+    for (const auto& library : libraries) {
+        lua_pushcfunction(L, library.open);
+        lua_pushstring(L, library.name);
+        lua_call(L, 1, 0);
+    }
+    for (const char* name : {"dofile", "loadfile", "module", "require"}) {
+        lua_pushnil(L);
+        lua_setfield(L, LUA_GLOBALSINDEX, name);
+    }
+    for (const char* name : {"load", "loadstring"}) {
+        lua_pushcfunction(L, LoadText);
+        lua_setfield(L, LUA_GLOBALSINDEX, name);
+    }
+}
+
+// A fresh state whose allocations count against the allowance.
+lua_State* NewLimitedState(MemoryAllowance& allowance)
+{
+    return lua_newstate(LimitedAlloc, &allowance);
 }
 
 double CurrentUnitRatio()
@@ -77,10 +161,12 @@ void PushInfo(lua_State* L, const Shape& first)
     lua_setfield(L, -2, "resolution");
 }
 
-ScriptResult ErrorResult(lua_State* L, const RunWatch& watch)
+ScriptResult ErrorResult(lua_State* L, const RunWatch& watch, const MemoryAllowance& allowance)
 {
     if (watch.stopped)
         return QByteArray(kScriptStoppedText);
+    if (allowance.exceeded)
+        return QByteArray(kScriptMemoryText);
     std::size_t length = 0;
     const char* message = lua_type(L, -1) == LUA_TSTRING ? lua_tolstring(L, -1, &length) : nullptr;
     if (!message || length == 0)
@@ -119,12 +205,13 @@ ScriptResult RunMeasureScript(const std::vector<Shape*>& objects, const std::str
     if (objects.empty() || !objects.front())
         return {};
     ++g_runCount;
-    std::unique_ptr<lua_State, StateCloser> state(luaL_newstate());
+    MemoryAllowance allowance;
+    std::unique_ptr<lua_State, StateCloser> state(NewLimitedState(allowance));
     lua_State* L = state.get();
     if (!L)
         return {};
-    luaL_openlibs(L);
     KeepInterpreted(L);
+    OpenSandbox(L);
 
     RunWatch watch;
     watch.deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kMeasureScriptTimeLimitMs);
@@ -136,11 +223,14 @@ ScriptResult RunMeasureScript(const std::vector<Shape*>& objects, const std::str
     } restore{outer};
     lua_sethook(L, CountHook, LUA_MASKCOUNT, kHookInterval);
 
-    // The whole length: a chunk may hold zero bytes.
-    if (luaL_loadbuffer(L, code.data(), code.size(), code.c_str()) != 0)
+    // The whole length: a chunk may hold zero bytes. Text only.
+    if (LoadTextChunk(L, code.data(), code.size(), code.c_str()) != 0)
         return {};
-    if (lua_pcall(L, 0, 0, 0) != 0)
-        return watch.stopped ? ScriptResult(QByteArray(kScriptStoppedText)) : ScriptResult();
+    if (lua_pcall(L, 0, 0, 0) != 0) {
+        if (watch.stopped || allowance.exceeded)
+            return ErrorResult(L, watch, allowance);
+        return {};
+    }
 
     lua_getfield(L, LUA_GLOBALSINDEX, "main");
     lua_createtable(L, int(objects.size()), 0);
@@ -151,14 +241,15 @@ ScriptResult RunMeasureScript(const std::vector<Shape*>& objects, const std::str
     }
     PushInfo(L, *objects.front());
     if (lua_pcall(L, 2, 1, 0) != 0)
-        return ErrorResult(L, watch);
+        return ErrorResult(L, watch, allowance);
     return TakeResult(L);
 }
 
 bool TestMeasureScript(const std::string& code, QByteArray& message)
 {
     message.clear();
-    std::unique_ptr<lua_State, StateCloser> state(luaL_newstate());
+    MemoryAllowance allowance;
+    std::unique_ptr<lua_State, StateCloser> state(NewLimitedState(allowance));
     lua_State* L = state.get();
     if (!L)
         return true;
@@ -175,9 +266,13 @@ bool TestMeasureScript(const std::string& code, QByteArray& message)
     lua_sethook(L, CountHook, LUA_MASKCOUNT, kHookInterval);
 
     // The whole length, so that what is checked is what is stored.
-    if (luaL_loadbuffer(L, code.data(), code.size(), code.c_str()) == 0 &&
+    if (LoadTextChunk(L, code.data(), code.size(), code.c_str()) == 0 &&
         lua_pcall(L, 0, LUA_MULTRET, 0) == 0)
         return true;
+    if (allowance.exceeded) {
+        message = kScriptMemoryText;
+        return false;
+    }
     std::size_t length = 0;
     const char* text = lua_isstring(L, -1) ? lua_tolstring(L, -1, &length) : nullptr;
     if (text)

@@ -13,6 +13,7 @@
 #include "platform/PostedMessage.h"
 #include "platform/ProfileStore.h"
 #include "res/CommandIds.h"
+#include "platform/OwnedMenus.h"
 #include "ui/MenuResource.h"
 #include "ui/SvgResource.h"
 #include "ui/Texts.h"
@@ -403,6 +404,7 @@ void CCalibrateDlg::OnEndPointMenu()
     if (!menu)
         return;
     parlo_menu(menu.get());
+    LeaveMenuToOwner(menu.get());
     for (QAction* action : menu->actions()) {
         const UINT id = action->data().toUInt();
         if (id != ID_ENDPOINT_NORMAL && id != ID_ENDPOINT_HSTYLE)

@@ -1,6 +1,7 @@
 #include "measure/settings/MeasureExports.h"
 
 #include "app/ErrorBoxes.h"
+#include "app/ProgramTempFolder.h"
 #include "capture/FileFilter.h"
 #include "libs/parlo/parlo.h"
 #include "measure/layers/Layer.h"
@@ -13,6 +14,7 @@
 #include "measure/settings/LengthUnitTable.h"
 #include "measure/settings/MeasureSettings.h"
 #include "measure/settings/MeasureTables.h"
+#include "platform/KnownFolders.h"
 #include "platform/MessageBox.h"
 #include "platform/ProfileStore.h"
 #include "platform/ShellOpen.h"
@@ -80,15 +82,36 @@ QString ChooseCsvPath()
     return dialog.selectedFiles().value(0);
 }
 
-// A unique file of that ending in the system's temporary folder, kept after the
-// program ends so that the application it is handed to can still read it.
+// A failed export names its file and the system's reason (errno).
+void ShowExportFailure(const QString& path)
+{
+    const int code = errno != 0 ? errno : EIO;
+    AfxMessageBox(parlo_string(QStringLiteral("ids_exportfail")).arg(path, QString::fromLocal8Bit(std::strerror(code))),
+                  MB_ICONEXCLAMATION);
+}
+
+// A new file of that ending in the program's temporary folder, where it stays
+// until the program it is handed to had the time to read it; empty after a
+// reported failure.
 QString NewTemporaryFile(const QString& suffix)
 {
-    QTemporaryFile file(QDir(QDir::tempPath()).filePath(QStringLiteral("measure-XXXXXX") + suffix));
-    if (!file.open())
-        return QString();
-    file.setAutoRemove(false);
-    return file.fileName();
+    const QString path = NewExportFile(suffix);
+    if (path.isEmpty())
+        ShowExportFailure(QDir(ProductTempFolder()).filePath(QStringLiteral("exports")));
+    return path;
+}
+
+// An export no program could be found for stays with the user: it moves out of
+// the temporary folder, which goes at exit, into the documents folder, and the
+// box says where it is.
+void KeepUnopenedExport(const QString& path, const QString& why)
+{
+    QString kept = QDir(DocumentsFolder(true)).filePath(QFileInfo(path).fileName());
+    if (!QFile::rename(path, kept))
+        kept = path;
+    g_lastFile = kept;
+    AfxMessageBox(why + QLatin1Char('\n') + parlo_string(QStringLiteral("ids_exportkept")).arg(kept),
+                  MB_ICONEXCLAMATION);
 }
 
 // The unit the lengths of the set are written in: the current one when the set is
@@ -219,7 +242,7 @@ void ExportMeasurementsToCsv()
     if (!file.open(QIODevice::WriteOnly)) {
         if (errno == 0)
             errno = EACCES;
-        ShowLastErrorBox();
+        ShowExportFailure(path);
         return;
     }
     QStringList cells;
@@ -241,7 +264,7 @@ void ExportMeasurementsToCsv()
             const int code = fault != 0 ? fault : (errno != 0 ? errno : EIO);
             file.cancelWriting();
             errno = code;
-            ShowLastErrorBox();
+            ShowExportFailure(path);
             return;
         }
     }
@@ -249,7 +272,7 @@ void ExportMeasurementsToCsv()
     if (!file.commit()) {
         if (errno == 0)
             errno = EIO;
-        ShowLastErrorBox();
+        ShowExportFailure(path);
     }
 }
 
@@ -306,14 +329,19 @@ void ExportMeasurementsToHtml()
 
     QFile file(path);
     const QByteArray bytes = page.toUtf8();
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size()) {
+    errno = 0;
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size() || !file.flush()) {
+        const int code = errno;
         file.close();
         QFile::remove(path);
+        errno = code;
+        ShowExportFailure(path);
         return;
     }
     file.close();
     g_lastFile = path;
-    ShellOpen(path);
+    if (!ShellOpen(path))
+        KeepUnopenedExport(path, parlo_string(QStringLiteral("ids_nobrowser")));
 }
 
 void ExportMeasurementsToExcel(std::vector<MeasureRowTable>& tables)
@@ -364,7 +392,12 @@ void ExportMeasurementsToExcel(std::vector<MeasureRowTable>& tables)
             writer.FitColumn(int(column));
         written = writer.Close(&error);
     } else {
-        error = QString::fromLocal8Bit(std::strerror(errno));
+        return; // reported
+    }
+    if (!written) {
+        AfxMessageBox(parlo_string(QStringLiteral("ids_exportfail")).arg(path, error), MB_ICONEXCLAMATION);
+        QFile::remove(path);
+        return;
     }
 
     if (written) {
@@ -373,8 +406,7 @@ void ExportMeasurementsToExcel(std::vector<MeasureRowTable>& tables)
         case DesktopOpenResult::Opened:
             return;
         case DesktopOpenResult::NoHandler:
-            QFile::remove(path);
-            AfxMessageBox(parlo_string(QStringLiteral("ids_noexcel")), MB_ICONEXCLAMATION);
+            KeepUnopenedExport(path, parlo_string(QStringLiteral("ids_noexcel")));
             return;
         case DesktopOpenResult::Failed:
             error.clear();
@@ -405,7 +437,12 @@ void ExportValuesToWorkbook(const QStringList& values)
             writer.WriteText(CellName(0, row + 1), values[row]);
         written = writer.Close(&error);
     } else {
-        error = QString::fromLocal8Bit(std::strerror(errno));
+        return; // reported
+    }
+    if (!written) {
+        AfxMessageBox(parlo_string(QStringLiteral("ids_exportfail")).arg(path, error), MB_ICONEXCLAMATION);
+        QFile::remove(path);
+        return;
     }
     if (written) {
         g_lastFile = path;
@@ -413,8 +450,7 @@ void ExportValuesToWorkbook(const QStringList& values)
         case DesktopOpenResult::Opened:
             return;
         case DesktopOpenResult::NoHandler:
-            QFile::remove(path);
-            AfxMessageBox(parlo_string(QStringLiteral("ids_noexcel")), MB_ICONEXCLAMATION);
+            KeepUnopenedExport(path, parlo_string(QStringLiteral("ids_noexcel")));
             return;
         case DesktopOpenResult::Failed:
             error.clear();
@@ -458,14 +494,14 @@ bool Shape::ExportSegmentTable(bool lengths, int mode) const
         if (!file.open(QIODevice::WriteOnly)) {
             // The write error of the device, as the system words it.
             errno = errno ? errno : EACCES;
-            ShowLastErrorBox();
+            ShowExportFailure(path);
             return false;
         }
         // One line in the locale's character set, without a line end.
         file.write(line.toLocal8Bit());
         if (!file.commit()) {
             errno = errno ? errno : EIO;
-            ShowLastErrorBox();
+            ShowExportFailure(path);
             return false;
         }
         return true;

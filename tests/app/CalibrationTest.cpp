@@ -95,6 +95,9 @@ protected:
         EXPECT_EQ(QProcess::execute("convert", {"-size", "1200x800", "xc:rgb(40,60,80)", "PNG24:" + path}), 0);
         CScopeFrame* frame = theApp.OpenDocumentFile(path);
         ProcessEvents();
+        // At full size: below it the command asks first.
+        if (frame && frame->View())
+            frame->View()->SetZoom(1, 1, true);
         return frame ? frame->View() : nullptr;
     }
     // The menu command on the active window.
@@ -178,6 +181,23 @@ TEST_F(CalibrationTest, TheCommandShowsTheDialogAndTheLineThatItsEndsUpdate)
     EXPECT_EQ(view->CalibrationPart(), -1);
     EXPECT_EQ(RedPixels(view), 0);
     EXPECT_TRUE(Enabled(view, ID_OPTIONS_CALIBRATE));
+}
+
+TEST_F(CalibrationTest, AnImageShownBelowFullSizeAsksFirst)
+{
+    CScopeView* view = Open("image.png");
+    ASSERT_TRUE(view);
+    view->SetZoom(2, 1, true);
+    ASSERT_EQ(view->Zoom(), (ZoomRatio{1, 2}));
+    const QString question = Text(u"ids_videozoomfloat")
+                                 .replace(QStringLiteral("%d"), QStringLiteral("50"))
+                                 .replace(QStringLiteral("%%"), QStringLiteral("%"));
+    m_boxes.SetAnswer(IDNO);
+    EXPECT_EQ(Calibrate(view), nullptr);
+    EXPECT_EQ(m_boxes.Texts(), QStringList{question});
+    EXPECT_EQ(m_boxes.Boxes().back().type & (MB_YESNO | MB_DEFBUTTON2), MB_YESNO | MB_DEFBUTTON2) << "No by default";
+    m_boxes.SetAnswer(IDYES);
+    EXPECT_NE(Calibrate(view), nullptr);
 }
 
 TEST_F(CalibrationTest, TheResolutionFieldShowsTheResultOrWhyThereIsNone)

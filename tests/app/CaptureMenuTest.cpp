@@ -34,7 +34,10 @@
 #include "platform/ShellOpen.h"
 #include "res/CommandIds.h"
 #include "tests/libs/velcor/VelcorTestSupport.h"
+#include "tests/support/FileSizeLimit.h"
+#include "tests/support/ReadOnlyFolder.h"
 #include "tests/support/TestEnvironment.h"
+#include "libs/velcor/record/RecordSettings.h"
 #include "ui/DockablePaneEx.h"
 #include "view/GridPresets.h"
 #include "view/LiveViewHooks.h"
@@ -59,6 +62,9 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QScopeGuard>
+
+#include <cerrno>
+#include <cstring>
 
 namespace {
 
@@ -422,6 +428,68 @@ TEST_P(CaptureMenuTest, BroadcastStartsAndStopsWithItsBusyBit)
     EXPECT_FALSE(BusyBits() & 0x10);
 }
 
+// A recording that cannot start, or cannot go on, says why in one box (and the
+// capture pane), and keeps what it wrote as a file that reads whole: into a folder
+// nobody may write to, and onto a disk that fills while it records.
+TEST_P(CaptureMenuTest, RecordingFailuresSayWhyOnceAndKeepTheFile)
+{
+    const QString folder = dir.filePath("records");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    velcor::RecordSettings library = velcor::RecordSettings::Load();
+    const velcor::RecordSettings saved = library;
+    library.folder = folder;
+    library.Save();
+    const auto restore = qScopeGuard([&] { saved.Save(); });
+    ASSERT_TRUE(OpenCamera());
+    const auto reason = [](int error) { return QString::fromLocal8Bit(std::strerror(error)); };
+    MessageBoxRecorder boxes;
+    {
+        ReadOnlyFolder readOnly(folder);
+        if (readOnly.Holds()) {
+            main->RunCommand(ID_CAPTURE_RECORD);
+            EXPECT_FALSE(velcor_fcapturing(Handle()));
+            EXPECT_FALSE(BusyBits() & 0x1);
+            EXPECT_EQ(boxes.Texts(), QStringList{parlo_string("ids_recordnostart").arg(reason(EACCES))});
+        }
+    }
+    boxes.Clear();
+
+    // Room for a few frames of the camera's SER file, or a second or so of MP4.
+    FileSizeLimit full(rlim_t(GetParam() ? 3 * LiveImageWidth() * LiveImageHeight() * 2 + 178 : 3000 * 1000));
+    ASSERT_TRUE(full.Holds());
+    main->RunCommand(ID_CAPTURE_RECORD);
+    ASSERT_TRUE(velcor_fcapturing(Handle()));
+    char16_t buffer[261] = {};
+    velcor_filepath(Handle(), buffer);
+    const QString path = QString::fromUtf16(buffer);
+    ASSERT_TRUE(WaitUntil([&] { return !velcor_fcapturing(Handle()) && !boxes.Texts().isEmpty(); }, 90000));
+    full.Release();
+    WaitUntil([] { return false; }, 500); // any second notice would arrive now
+    EXPECT_EQ(boxes.Texts(),
+              QStringList{parlo_string("ids_recordstopped").arg(reason(EFBIG), QDir::toNativeSeparators(path))});
+    EXPECT_TRUE(boxes.Boxes()[0].type & MB_ICONEXCLAMATION);
+    EXPECT_FALSE(BusyBits() & 0x1);
+    EXPECT_EQ(main->StatusPaneText(140), parlo_string("ids_recordstoppedshort").arg(reason(EFBIG)));
+    ASSERT_TRUE(QFileInfo::exists(path)) << path.toStdString();
+    if (path.endsWith(".ser")) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray header = file.read(178);
+        std::int32_t counted = 0, width = 0, height = 0, depth = 0;
+        std::memcpy(&width, header.constData() + 26, 4);
+        std::memcpy(&height, header.constData() + 30, 4);
+        std::memcpy(&depth, header.constData() + 34, 4);
+        std::memcpy(&counted, header.constData() + 38, 4);
+        EXPECT_GT(counted, 0);
+        EXPECT_EQ(file.size(), 178 + qint64(counted) * width * height * (depth > 8 ? 2 : 1));
+    } else {
+        const velcor_test::Decoded decoded = velcor_test::DecodeWithFfmpeg(path);
+        EXPECT_EQ(decoded.exitCode, 0);
+        EXPECT_EQ(decoded.errors, QString()) << decoded.errors.toStdString();
+        EXPECT_GT(velcor_test::Probe(path, "nb_read_frames").toInt(), 0);
+    }
+}
+
 TEST_P(CaptureMenuTest, FolderCommandsOpenTheirFolders)
 {
     main->RunCommand(ID_BROWSE_RECORD_FOLDER);
@@ -651,6 +719,43 @@ TEST_P(TimedCaptureTest, AstronomyCaptureAtTheIntervalTakesItsCountAndStops)
     QCoreApplication::processEvents();
     EXPECT_EQ(FilesIn(folder).size(), 3) << FilesIn(folder).join(',').toStdString();
     EXPECT_EQ(LiveTimedCapture().taken.load(), 3);
+    EXPECT_EQ(probe.failures, 0);
+}
+
+// The capture pane shows the run's count and discards; a disk that fills stops
+// the run at its first failed write with one box that gives the reason, however
+// many images were still waiting to be written.
+TEST_P(TimedCaptureTest, AFullDiskStopsTheTimeLapseWithOneMessage)
+{
+    if (!GetParam())
+        GTEST_SKIP() << "the astronomy edition starts without the wizard";
+    ASSERT_TRUE(OpenCamera());
+    AppAutoastroSettings().count = 100;
+    AppAutoastroSettings().countLimited = true;
+    AppAutoastroSettings().interval = 1;
+    AppAutoastroSettings().allFrames = false;
+    TimedCaptureProbe probe;
+    main->RunCommand(ID_CAPTURE_TIMELAPSE);
+    ASSERT_TRUE(Running());
+    Tick(1);
+    const QString pane = parlo_string("ids_autocapture") + ": 1/100; " + parlo_string("ids_discard") + ": 0";
+    EXPECT_TRUE(WaitUntil([&] { return main->StatusPaneText(140) == pane; }, 5000))
+        << main->StatusPaneText(140).toStdString();
+    ASSERT_TRUE(SavesDone());
+
+    FileSizeLimit full(1024);
+    ASSERT_TRUE(full.Holds());
+    Tick(3);
+    ASSERT_TRUE(WaitUntil([&] { return !boxes.Texts().isEmpty(); }, 15000));
+    SavesDone();
+    WaitUntil([] { return false; }, 300);
+    full.Release();
+    EXPECT_FALSE(Running());
+    EXPECT_FALSE(BusyBits() & 0x8);
+    ASSERT_EQ(boxes.Texts().size(), 1) << boxes.Texts().join('|').toStdString();
+    EXPECT_TRUE(boxes.Texts()[0].endsWith("\n" + QString::fromLocal8Bit(std::strerror(EFBIG))))
+        << boxes.Texts()[0].toStdString();
+    EXPECT_GE(LiveTimedCapture().skipped.load(), 3); // and any image still being written
     EXPECT_EQ(probe.failures, 0);
 }
 

@@ -485,10 +485,12 @@ TEST_F(LiveViewTest, CalibratingTheLiveWindowGoesThroughTheMainFrame)
     CurrentLengthUnit = 0;
     AppProfile().WriteInt("Settings", "Man2DlgCombo", 4);
     ASSERT_TRUE(Open(VELCOR_KIND_CAMERA_SDK, "SCM1200C"));
+    // One picture pixel a screen pixel, so the calibration needs no question.
+    View()->SetZoom(1, 1, true);
     MessageBoxRecorder boxes;
     View()->RunCommand(ID_OPTIONS_CALIBRATE);
     auto* dialog = dynamic_cast<CCalibrateDlg*>(View()->Dialogs().calibration);
-    ASSERT_TRUE(dialog);
+    ASSERT_TRUE(dialog) << boxes.Texts().join('\n').toStdString();
     EXPECT_TRUE(dialog->findChild<QPushButton*>("1093")->isHidden());
     dialog->SetLine({0, 0}, {400, 0});
     dialog->findChild<QLineEdit*>("1041")->setText("100");

@@ -32,6 +32,10 @@
 #include "res/OtherCommandIds.h"
 #include "tests/libs/velcor/VelcorTestSupport.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/WidgetChecks.h"
+#include "platform/CommandRouter.h"
+#include "ui/ToolBarEx.h"
+#include "view/ScopeFrame.h"
 #include "ui/StatusBarMoreClick.h"
 #include "view/LiveWindowServices.h"
 #include "view/PlaybackFrame.h"
@@ -56,6 +60,9 @@
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QRegularExpression>
+#include <QTest>
+#include <QToolButton>
 
 namespace {
 
@@ -431,6 +438,104 @@ TEST_F(LiveWindowTest, PlaybackPausesAndSeeksFromItsSlider)
         const std::int64_t pos = velcor_get_pos(handle);
         return pos >= duration / 10 - frame && pos <= duration / 10 + 5 * frame;
     }, 4000)) << velcor_get_pos(handle) << " of " << duration;
+}
+
+// The playback toolbar as a user sees and clicks it: five buttons, each with its
+// icon and tooltip; the speed steps down and up within its range, a step pauses;
+// and a click in the seek groove after the end pauses there, the pause button
+// showing the play image.
+TEST_F(LiveWindowTest, ThePlaybackToolbarAndASeekAfterTheEnd)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("five.avi"));
+    ASSERT_TRUE(velcor_test::MakePatternVideo(path, 160, 120, 50, 10, {"-c:v", "ffv1"}));
+    PostMessage(main.get(), wm::CreatePlaybackFrame, 0, 0, MakeBlock(path));
+    ASSERT_TRUE(WaitForLiveVideo());
+    auto* playback = qobject_cast<CPlaybackFrame*>(Live());
+    ASSERT_TRUE(playback);
+    HVELCOR handle = playback->CaptureHandle();
+
+    auto* bar = playback->findChild<CMFCToolBarEx*>(QString::number(kPlaybackToolBarId));
+    ASSERT_TRUE(bar);
+    QStringList tips;
+    std::vector<QToolButton*> buttons;
+    for (QAction* action : bar->actions()) {
+        auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(action));
+        if (action->isSeparator() || !button || !button->isVisible())
+            continue;
+        EXPECT_FALSE(button->icon().isNull()) << CommandRouter::CommandId(action);
+        tips << bar->TooltipFor(action);
+        buttons.push_back(button);
+    }
+    EXPECT_EQ(tips, (QStringList{"Slower", "Faster", "Normal Speed", "Pause", "Step"}));
+    ASSERT_EQ(buttons.size(), 5u);
+    EXPECT_EQ(CheckWidgetTree(bar), QStringList());
+
+
+    // Speeds from -4 to 4: a button whose end is reached greys.
+    const auto click = [&](int index) {
+        AppCommands().UpdateAll();
+        QTest::mouseClick(buttons[std::size_t(index)], Qt::LeftButton);
+        QCoreApplication::processEvents();
+        AppCommands().UpdateAll();
+    };
+    for (int i = 0; i < 5; ++i)
+        click(0);
+    EXPECT_EQ(velcor_get_speed(handle), -4);
+    EXPECT_FALSE(buttons[0]->isEnabled());
+    click(2);
+    EXPECT_EQ(velcor_get_speed(handle), 0);
+    for (int i = 0; i < 5; ++i)
+        click(1);
+    EXPECT_EQ(velcor_get_speed(handle), 4);
+    EXPECT_FALSE(buttons[1]->isEnabled());
+    EXPECT_TRUE(buttons[0]->isEnabled());
+
+    // Five times faster, the video soon ends.
+    ASSERT_TRUE(WaitUntil([&] { return velcor_get_state(handle) == 3; }, 8000)) << velcor_get_state(handle);
+    std::int64_t duration = 0;
+    ASSERT_GE(velcor_get_seek(handle, &duration), 0);
+    QSlider* slider = playback->SeekSlider();
+    // A click in the groove left of the thumb pages back a tenth.
+    slider->triggerAction(QAbstractSlider::SliderPageStepSub);
+    EXPECT_TRUE(WaitUntil([&] { return velcor_get_pos(handle) > duration / 2; }, 2000)) << velcor_get_pos(handle);
+    QTest::qWait(500);
+    EXPECT_EQ(velcor_get_state(handle), 2) << "paused at the place sought";
+    const auto image = [](const QIcon& icon) { return icon.pixmap(16, 16).toImage(); };
+    EXPECT_EQ(image(buttons[3]->icon()), image(QIcon(QStringLiteral(":/icons/resume.svg"))))
+        << "the pause button shows the play image";
+    // Play goes on from there.
+    click(3);
+    EXPECT_EQ(velcor_get_state(handle), 1);
+    // A step shows the next frame and pauses.
+    click(4);
+    EXPECT_EQ(velcor_get_state(handle), 2);
+}
+
+// Still wrong: the position pane stays empty, and after the end the seek slider
+// falls back instead of staying where it was clicked.
+TEST_F(LiveWindowTest, DISABLED_ThePositionPaneAndTheSliderAfterASeekPastTheEnd)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("five.avi"));
+    ASSERT_TRUE(velcor_test::MakePatternVideo(path, 160, 120, 50, 10, {"-c:v", "ffv1"}));
+    PostMessage(main.get(), wm::CreatePlaybackFrame, 0, 0, MakeBlock(path));
+    ASSERT_TRUE(WaitForLiveVideo());
+    auto* playback = qobject_cast<CPlaybackFrame*>(Live());
+    ASSERT_TRUE(playback);
+    HVELCOR handle = playback->CaptureHandle();
+    // "h:mm:ss/h:mm:ss" of a five-second video.
+    const QRegularExpression position(QStringLiteral("^0:00:0[0-5]/0:00:05$"));
+    EXPECT_TRUE(WaitUntil([&] { return position.match(main->StatusPaneText(ID_INDICATOR_VIDEO_MARKER)).hasMatch(); },
+                          3000))
+        << qPrintable(main->StatusPaneText(ID_INDICATOR_VIDEO_MARKER));
+    velcor_put_speed(handle, 4);
+    ASSERT_TRUE(WaitUntil([&] { return velcor_get_state(handle) == 3; }, 8000));
+    QSlider* slider = playback->SeekSlider();
+    slider->triggerAction(QAbstractSlider::SliderPageStepSub);
+    QTest::qWait(500);
+    EXPECT_GE(slider->value(), 80) << "the slider stays at the place sought";
+    EXPECT_TRUE(position.match(main->StatusPaneText(ID_INDICATOR_VIDEO_MARKER)).hasMatch());
 }
 
 TEST_F(LiveWindowTest, MjpegStreamOpensByItsAddress)

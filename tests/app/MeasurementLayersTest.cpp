@@ -338,6 +338,34 @@ TEST_F(MeasurementCommandsTest, ExportedObjectsImportIntoAnotherImageThatKeepsIt
     EXPECT_TRUE(m_boxes.Boxes().empty());
 }
 
+// Objects already on the image are replaced only when the user says so.
+TEST_F(MeasurementCommandsTest, AnImportAsksBeforeItReplacesObjects)
+{
+    CScopeView* source = OpenMeasured(QStringLiteral("source.png"));
+    ASSERT_TRUE(source);
+    const QString path = m_dir.filePath(QStringLiteral("objects.msm"));
+    SetMsmFileChooser([&path](bool) { return path; });
+    ASSERT_TRUE(Run(source, ID_LAYER_EXPORT));
+
+    CScopeView* target = Open(QStringLiteral("target.png"), 800, 600);
+    ASSERT_TRUE(target);
+    CLayer* own = LayerSetAddLayer(&target->Layers(), QStringLiteral("Own"));
+    own->AddShape(new Rect(RectSubKind::Rectangle, ShapeRect{1, 1, 20, 20}));
+    const QByteArray before = LayerSetMsmBytes(&target->Layers());
+    for (const int answer : {IDNO, IDYES}) {
+        m_boxes.Clear();
+        m_boxes.SetAnswer(answer);
+        ASSERT_TRUE(Run(target, ID_LAYER_IMPORT));
+        ASSERT_EQ(m_boxes.Boxes().size(), 1u);
+        EXPECT_EQ(m_boxes.Boxes()[0].text, parlo_string("ids_importreplace"));
+        EXPECT_EQ(m_boxes.Boxes()[0].type & 0xFu, unsigned(MB_YESNO));
+        if (answer == IDNO)
+            EXPECT_EQ(LayerSetMsmBytes(&target->Layers()), before);
+    }
+    ASSERT_EQ(target->Layers().layers.size(), 1u);
+    EXPECT_EQ(target->Layers().layers.front()->name, QStringLiteral("Measured"));
+}
+
 TEST_F(MeasurementCommandsTest, AnExportThatCannotBeWrittenSaysSoAndKeepsTheOldFile)
 {
     CScopeView* source = OpenMeasured(QStringLiteral("source.png"));

@@ -8,6 +8,9 @@
 #include "app/ScopeApp.h"
 #include "app/dialogs/ProgressDlg.h"
 #include "compose/jobs/MultiImageJobs.h"
+#include "compose/ImageSelector.h"
+#include "compose/stitch/StitchPages.h"
+#include "compose/stitch/StitchPropertySheet.h"
 #include "imaging/PackedDib.h"
 #include "libs/ostimar/olvo.h"
 #include "libs/parlo/parlo.h"
@@ -24,6 +27,7 @@
 
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QProgressBar>
@@ -486,6 +490,26 @@ TEST_F(MultiImageJobsTest, StitchAndHdrNeedTwoOpenImagesOfOneDepth)
     ASSERT_NE(open(Path("grey2.png")), nullptr);
     EXPECT_TRUE(enabled(ID_PROCESS_HDR));
     EXPECT_TRUE(enabled(ID_PROCESS_STITCH));
+
+    // The stitch dialog lists the grey images and says why the colour ones are not there.
+    QString note;
+    int listed = -1;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* sheet = qobject_cast<CStitchPropertySheet*>(QApplication::activeModalWidget());
+        if (!sheet)
+            return;
+        poll.stop();
+        QLabel* label = sheet->ImagePage()->LeftOutNote();
+        note = label->isVisibleTo(sheet->ImagePage()) ? label->text() : QString();
+        listed = int(sheet->ImagePage()->Selector()->Available().size());
+        sheet->reject();
+    });
+    poll.start();
+    AppCommands().Execute(ID_PROCESS_STITCH);
+    EXPECT_EQ(listed, 2);
+    EXPECT_EQ(note, Text("ids_stitchdepth").arg(2).arg(8));
 }
 
 } // namespace

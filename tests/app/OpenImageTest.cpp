@@ -32,6 +32,7 @@
 #include "view/ImageFrame.h"
 #include "view/ImageResults.h"
 #include "view/ScopeFrame.h"
+#include "view/ScopeRuler.h"
 #include "view/ScopeView.h"
 #include "view/UndoHistory.h"
 #include "view/UndoListCtrl.h"
@@ -40,6 +41,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 
 #include <QApplication>
 #include <QClipboard>
@@ -51,6 +54,8 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMimeData>
+#include <QDeadlineTimer>
+#include <QMessageBox>
 #include <QProcess>
 #include <QItemSelectionModel>
 #include <QSlider>
@@ -339,6 +344,117 @@ TEST_F(OpenImageTest, SecondInstancesFileOpensHere)
     EXPECT_EQ(OpenPaths(), QStringList{path});
 }
 
+// Boxes shown as a user sees them: modal, with their own event loop, answered a
+// moment later with their default button. Their texts are kept.
+class ModalBoxes
+{
+public:
+    ModalBoxes()
+    {
+        m_previous = SetMessageBoxHandler([this](const MessageBoxRequest& request) {
+            m_texts << request.text;
+            QMessageBox box(QMessageBox::Warning, request.caption, request.text, QMessageBox::Ok, request.owner);
+            QTimer::singleShot(50, &box, [&box] { box.accept(); });
+            box.exec();
+            return IDOK;
+        });
+    }
+    ~ModalBoxes() { SetMessageBoxHandler(m_previous); }
+    const QStringList& Texts() const { return m_texts; }
+
+private:
+    QStringList m_texts;
+    MessageBoxHandler m_previous;
+};
+
+// A file handed over by a second start the way the program hands it: through the
+// single-instance channel, from another thread standing for the other process,
+// which waits for the answer while this one runs its event loop.
+LRESULT HandOverFromSecondStart(QWidget* receiver, const QString& path)
+{
+    const QString key = QStringLiteral("open-test-%1").arg(QCoreApplication::applicationPid());
+    SingleInstance first(key);
+    if (!first.TryBecomeFirst())
+        return -1;
+    first.SetReceiver(receiver);
+    std::atomic<bool> done = false;
+    LRESULT result = -1;
+    std::thread second([&] {
+        SingleInstance copy(key);
+        QByteArray data(reinterpret_cast<const char*>(path.utf16()), path.size() * 2);
+        data.append(2, '\0');
+        if (copy.ConnectToFirst(5000))
+            copy.Send(std::uint32_t(COPYDATA_OPEN), data, &result);
+        done = true;
+    });
+    QDeadlineTimer deadline(30000);
+    while (!done && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    second.join();
+    return result;
+}
+
+// A file that cannot be opened, handed over by a second start while another image
+// is open: the box is answered, its window goes, and the program and the other
+// window live on. One file for each reader.
+TEST_F(OpenImageTest, ABadFileFromASecondStartIsReportedAndTheOtherWindowsLive)
+{
+    const QString good = Write("good.png", Picture(24, 16).get());
+    CScopeFrame* goodFrame = theApp.OpenImageFile(good);
+    ASSERT_TRUE(goodFrame);
+    const PackedDib* goodImage = goodFrame->View()->Image();
+    ProcessEvents();
+
+    // A FITS file of 32-bit floats in one plane the reader does not take, an SER
+    // header that promises frames the file does not hold.
+    QByteArray fits;
+    for (const char* card : {"SIMPLE  =                    T", "BITPIX  =                  -32",
+                             "NAXIS   =                    3", "NAXIS1  =                    4",
+                             "NAXIS2  =                    4", "NAXIS3  =                    7", "END"})
+        fits += QByteArray(card).leftJustified(80, ' ');
+    fits = fits.leftJustified(2880, ' ') + QByteArray(2880, '\0');
+    QByteArray ser(178, '\0');
+    std::memcpy(ser.data(), "LUCAM-RECORDER", 14);
+    const auto put = [&ser](int offset, int value) { std::memcpy(ser.data() + offset, &value, 4); };
+    put(18, 100); // colour: RGB
+    put(26, 64);
+    put(30, 64);
+    put(34, 8);
+    put(38, 10);
+    DibHandle tftImage = Picture(10, 10);
+    const std::vector<std::uint8_t> bitmap = TftBitmapBytes(tftImage.get());
+    QByteArray tft(reinterpret_cast<const char*>(bitmap.data()), qsizetype(bitmap.size()));
+    tft[28] = 16;
+    LocalHttpServer server(QByteArray("this is no picture"), false);
+    ASSERT_TRUE(server.IsListening());
+
+    const struct
+    {
+        const char* reader;
+        QString path;
+        bool astronomy;
+    } cases[] = {
+        {"image library", WriteBytes("bad.png", QByteArray("\x89PNG\r\n\x1a\n", 8) + QByteArray(40, 'x')), false},
+        {"SER", WriteBytes("rgb.ser", ser), true},
+        {"FITS", WriteBytes("float.fits", fits), true},
+        {"program file", WriteBytes("bad.tft", tft), false},
+        {"URL", server.Url("bad.png"), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reader);
+        g_bAstronomy = c.astronomy;
+        ModalBoxes boxes;
+        EXPECT_EQ(HandOverFromSecondStart(&m_main, c.path), 1);
+        ProcessEvents();
+        EXPECT_FALSE(boxes.Texts().isEmpty());
+        ASSERT_EQ(Windows().size(), 1);
+        EXPECT_EQ(Windows().front()->widget(), goodFrame);
+        EXPECT_EQ(goodFrame->View()->Image(), goodImage);
+        EXPECT_EQ(OpenPaths(), QStringList{good});
+    }
+    g_bAstronomy = false;
+}
+
 // The File menu's entry items follow the list each time the menu opens: the
 // placeholder stands disabled for an empty list, and items of entries gone are
 // taken out again.
@@ -413,7 +529,7 @@ TEST_F(OpenImageTest, AMissingFileIsReportedAndOpensNoWindow)
 TEST_F(OpenImageTest, ACorruptFileShowsTheLibrarysReasonAndLeavesNoWindow)
 {
     const QString path = WriteBytes("broken.png", QByteArray("\x89PNG\r\n\x1a\n", 8) + QByteArray(40, 'x'));
-    EXPECT_TRUE(theApp.OpenImageFile(path)) << "the frame was made";
+    EXPECT_FALSE(theApp.OpenImageFile(path)) << "no frame for a failed load";
     ProcessEvents();
     EXPECT_TRUE(Windows().isEmpty());
     EXPECT_TRUE(theApp.OpenViewList.empty());
@@ -446,6 +562,9 @@ TEST_F(OpenImageTest, TheProgramsOwnFileOpensWithItsMeasurements)
     ASSERT_TRUE(view->Image());
     EXPECT_EQ(view->TftVariant(), 1);
     EXPECT_EQ(view->Resolution(), 12.5);
+    // The rulers measure in the file's calibration, as the values do.
+    EXPECT_EQ(frame->HorizontalRuler()->Resolution(), 12.5);
+    EXPECT_EQ(frame->VerticalRuler()->Resolution(), 12.5);
     EXPECT_EQ(LayerSetLayerCount(&view->Layers()), 1u);
     // Layers read from the program's own file do not count as loaded from a file.
     EXPECT_FALSE(view->Flags() & CScopeView::FlagLoadedFromFile);
@@ -472,7 +591,7 @@ TEST_F(OpenImageTest, AProgramFileThatCannotBeReadSaysWhyAndCloses)
     } rows[] = {{"size.tft", sizeOff, "Invalid file size"}, {"depth.tft", sixteen, "BitCount not supported"}};
     for (const auto& row : rows) {
         m_boxes.Clear();
-        EXPECT_TRUE(theApp.OpenImageFile(WriteBytes(row.name, row.bytes)));
+        EXPECT_FALSE(theApp.OpenImageFile(WriteBytes(row.name, row.bytes)));
         ProcessEvents();
         EXPECT_TRUE(Windows().isEmpty()) << row.name;
         EXPECT_EQ(m_boxes.Texts(), QStringList{row.text}) << row.name;
@@ -570,6 +689,18 @@ TEST_F(OpenImageTest, APortNobodyListensOnShowsLibcurlsText)
     EXPECT_TRUE(m_boxes.Boxes().front().type & MB_ICONEXCLAMATION);
 }
 
+TEST_F(OpenImageTest, AddressesOtherThanTheWebsAreRefusedWithAMessage)
+{
+    for (const char* url : {"file:///etc/passwd", "dict://127.0.0.1:1/d:x"}) {
+        m_boxes.Clear();
+        theApp.OpenImageFile(QString::fromLatin1(url));
+        ProcessEvents();
+        EXPECT_TRUE(Windows().isEmpty()) << url;
+        ASSERT_FALSE(m_boxes.Boxes().empty()) << url;
+        EXPECT_EQ(m_boxes.Boxes().front().text, parlo_string("ids_dlprotocol")) << url;
+    }
+}
+
 TEST_F(OpenImageTest, ACancelledDownloadSaysOnlyThatTheUrlCouldNotBeOpened)
 {
     LocalHttpServer server(QByteArray(1 << 20, 'x'), true);
@@ -581,7 +712,7 @@ TEST_F(OpenImageTest, ACancelledDownloadSaysOnlyThatTheUrlCouldNotBeOpened)
         // Cancel once the transfer is under way.
         QTimer::singleShot(200, dialog, [dialog] { dialog->reject(); });
     });
-    EXPECT_TRUE(theApp.OpenImageFile(url));
+    EXPECT_FALSE(theApp.OpenImageFile(url));
     ProcessEvents();
     EXPECT_TRUE(Windows().isEmpty());
     EXPECT_EQ(m_boxes.Texts(), QStringList{parlo_string("ids_erropenfile") + u'\n' + url});
@@ -763,9 +894,7 @@ TEST_F(OpenImageTest, AstronomyEditionReadsSerAndFitsFilesFirst)
     EXPECT_TRUE(frame->View()->Image());
 
     const QString ser = WriteBytes("movie.SER", QByteArray(200, '\0'));
-    frame = theApp.OpenImageFile(ser);
-    ASSERT_TRUE(frame);
-    EXPECT_EQ(frame->Kind(), ViewKindSer) << "the pattern ignores case";
+    EXPECT_FALSE(theApp.OpenImageFile(ser)) << "no frame for a failed load";
     ProcessEvents();
     EXPECT_EQ(Windows().size(), 1) << "the SER window without a frame closed";
     EXPECT_EQ(m_boxes.Texts(), QStringList{parlo_string("ids_erropenfile") + u'\n' + ser});

@@ -21,6 +21,12 @@
 //   NORVANE_PROBE_READONLY    exit as a user who may not write to the data folder
 //                             (the test makes the folder read-only; root loses the
 //                             capability that would pass over that)
+//   NORVANE_PROBE_RECORD=ext  open the simulated camera SCM1200C in the live window
+//                             and start its record command (quick recording, the
+//                             container of the extension "ser", "avi" or "mp4", into
+//                             NORVANE_PROBE_RECORD_DIR); report "recording <path>",
+//                             then "frames <n>" as they are written, and run the
+//                             message loop until the program is ended ("ended")
 //
 // After start-up the ordinary edition reports its units as
 // "units: <count> current <n> angle <a> user <name>|<name>..." and its
@@ -36,6 +42,15 @@
 #include "app/MainFrame.h"
 #include "app/ScopeApp.h"
 #include "app/StartupRecorder.h"
+#include "app/CaptureDeviceList.h"
+#include "app/CaptureDevices.h"
+#include "app/LiveFrameSlot.h"
+#include "app/ProcessState.h"
+#include "libs/velcor/record/RecordSettings.h"
+#include "libs/velcor/velcor.h"
+#include "res/CommandIds.h"
+#include "res/OtherCommandIds.h"
+#include "view/VideoFrame.h"
 #include "measure/settings/LengthUnitTable.h"
 #include "measure/settings/ObjectDefaults.h"
 #include "platform/KnownFolders.h"
@@ -45,10 +60,13 @@
 #include "tests/support/ReadOnlyFolder.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSocketNotifier>
+#include <QTimer>
 
 #include <algorithm>
+#include <functional>
 #include <chrono>
 #include <cstdio>
 #include <unistd.h>
@@ -157,6 +175,64 @@ void StartSaveWorker(CScopeApp& app, int& written)
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
 }
 
+HVELCOR LiveHandle()
+{
+    const auto* live = qobject_cast<const CVideoFrame*>(g_pLiveFrame.Get());
+    return live ? live->CaptureHandle() : nullptr;
+}
+
+bool WaitFor(const std::function<bool()>& condition, int ms)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition()) {
+        if (clock.elapsed() > ms)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+// A recording of the live window, started by its command, that runs until the
+// program is ended from outside.
+void RecordUntilEnded(CScopeApp& app)
+{
+    const QString container = qEnvironmentVariable("NORVANE_PROBE_RECORD");
+    velcor::RecordSettings settings = velcor::RecordSettings::Load();
+    settings.container = container == QLatin1String("ser") ? 0 : container == QLatin1String("avi") ? 1 : 2;
+    settings.folder = qEnvironmentVariable("NORVANE_PROBE_RECORD_DIR");
+    settings.Save();
+    AppProfile().WriteInt(QStringLiteral("Record"), QStringLiteral("QuickRecord"), 1);
+    if (!EnumeratedCaptureDevices())
+        EnumerateCameras();
+    const CaptureDeviceList& devices = EnumeratedCaptureDevices();
+    for (std::size_t i = 0; devices && i < devices->size(); ++i)
+        if ((*devices)[i].kind == VELCOR_KIND_CAMERA_SDK && (*devices)[i].name.contains(QLatin1String("SCM1200C"))) {
+            g_pMainFrame->RunCommand(ID_DEVICE_FIRST + UINT(i));
+            break;
+        }
+    if (!WaitFor([] { return LiveHandle() && velcor_can_grab(LiveHandle(), 0); }, 20000)) {
+        PrintLine(QStringLiteral("no live window"));
+        return;
+    }
+    g_pMainFrame->RunCommand(ID_CAPTURE_RECORD);
+    const HVELCOR handle = LiveHandle();
+    char16_t path[261] = {};
+    velcor_filepath(handle, path);
+    PrintLine(QStringLiteral("recording %1").arg(QString::fromUtf16(path)));
+    QTimer progress;
+    int shown = -1;
+    QObject::connect(&progress, &QTimer::timeout, [&shown] {
+        const HVELCOR live = LiveHandle();
+        const int frames = live ? velcor_get_framecount(live) : shown;
+        if (frames != shown)
+            PrintLine(QStringLiteral("frames %1").arg(shown = frames));
+    });
+    progress.start(50);
+    app.exec();
+    PrintLine(QStringLiteral("ended"));
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -205,6 +281,8 @@ int main(int argc, char* argv[])
         }
         PrintLine(QStringLiteral("burst writes %1").arg(AppUserStore().WriteCount() - before));
     }
+    if (Env("NORVANE_PROBE_RECORD"))
+        RecordUntilEnded(app);
     int written = 0;
     if (Env("NORVANE_PROBE_WORKERS"))
         StartSaveWorker(app, written);

@@ -577,3 +577,146 @@ TEST(StartupProcessTest, AKilledProgramLeavesTheRecentFileList)
 }
 
 } // namespace
+
+namespace {
+
+// The probe recording the simulated camera into a folder of the test's own.
+struct RecordingRun
+{
+    explicit RecordingRun(const QString& container)
+        : probe(kOrdinaryBrand, true, true, ProbeInstall::Sdks::Simulated)
+    {
+        QProcessEnvironment env = probe.Environment();
+        env.insert("HOME", probe.Root());
+        env.insert("WRENLOX_MODELS", "SCM1200C");
+        env.insert("NORVANE_PROBE_RECORD", container);
+        env.insert("NORVANE_PROBE_RECORD_DIR", videos.path());
+        probe.Start(program, {}, env);
+    }
+
+    // Waits until the recording has written `frames` frames; false when it never does.
+    bool WaitForFrames(int frames)
+    {
+        static const QRegularExpression line(QStringLiteral("^frames (\\d+)$"), QRegularExpression::MultilineOption);
+        for (;;) {
+            int last = 0;
+            for (auto it = line.globalMatch(seen); it.hasNext();)
+                last = it.next().captured(1).toInt();
+            if (last >= frames)
+                return true;
+            if (!program.waitForReadyRead(30000))
+                return false;
+            seen += QString::fromUtf8(program.readAllStandardOutput());
+        }
+    }
+    // Waits until the file holds its first fragment: before that a fragmented MP4 has
+    // no frame to play, however the program ends.
+    bool WaitForFirstFragment()
+    {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (std::chrono::steady_clock::now() < until) {
+            seen += QString::fromUtf8(program.readAllStandardOutput());
+            QFile file(Path());
+            if (!Path().isEmpty() && file.open(QIODevice::ReadOnly) && file.readAll().contains("moof"))
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    }
+    QString Path() const
+    {
+        static const QRegularExpression line(QStringLiteral("^recording (.+)$"), QRegularExpression::MultilineOption);
+        return line.match(seen).captured(1);
+    }
+    void Finish()
+    {
+        program.waitForFinished(60000);
+        seen += QString::fromUtf8(program.readAllStandardOutput());
+    }
+
+    ProbeInstall probe;
+    QTemporaryDir videos;
+    QProcess program;
+    QString seen;
+};
+
+struct FfmpegResult
+{
+    int exitCode = -1;
+    QString errors;
+    int frames = 0;
+    QString duration;
+};
+
+FfmpegResult DecodeAndCount(const QString& path)
+{
+    FfmpegResult result;
+    QProcess ffmpeg;
+    ffmpeg.start("ffmpeg", {"-v", "error", "-nostdin", "-i", path, "-f", "null", "-"});
+    if (!ffmpeg.waitForFinished(120000))
+        return result;
+    result.exitCode = ffmpeg.exitStatus() == QProcess::NormalExit ? ffmpeg.exitCode() : -1;
+    result.errors = QString::fromUtf8(ffmpeg.readAllStandardError()).trimmed();
+    QProcess probe;
+    probe.start("ffprobe", {"-v", "error", "-select_streams", "v:0", "-count_frames", "-show_entries",
+                            "stream=nb_read_frames:format=duration", "-of", "default=noprint_wrappers=1", path});
+    probe.waitForFinished(120000);
+    for (const QString& line : QString::fromUtf8(probe.readAllStandardOutput()).split(u'\n')) {
+        if (line.startsWith("nb_read_frames="))
+            result.frames = line.mid(15).toInt();
+        if (line.startsWith("duration="))
+            result.duration = line.mid(9);
+    }
+    return result;
+}
+
+// A request to end the program (a logout's SIGTERM, a closed terminal's SIGHUP,
+// Ctrl+C) while it records: it ends as its exit command ends it, the recording
+// finished (an MP4 with its duration) and the exit's steps all taken.
+TEST(StartupProcessTest, AnEndingSignalFinishesTheRecordingAndTheExit)
+{
+    for (int signal : {SIGTERM, SIGHUP, SIGINT}) {
+        SCOPED_TRACE(strsignal(signal));
+        RecordingRun run("mp4");
+        ASSERT_TRUE(run.WaitForFrames(10)) << qPrintable(run.seen);
+        ::kill(pid_t(run.program.processId()), signal);
+        run.Finish();
+        EXPECT_EQ(run.program.exitStatus(), QProcess::NormalExit) << qPrintable(run.seen);
+        EXPECT_EQ(run.program.exitCode(), 3) << qPrintable(run.seen);
+        EXPECT_TRUE(run.seen.contains("\nended\n")) << qPrintable(run.seen);
+        EXPECT_TRUE(run.seen.contains("step ExitMainFrame: ")) << qPrintable(run.seen);
+        const FfmpegResult decoded = DecodeAndCount(run.Path());
+        EXPECT_EQ(decoded.exitCode, 0);
+        EXPECT_EQ(decoded.errors, QString());
+        EXPECT_GE(decoded.frames, 10);
+        EXPECT_GT(decoded.duration.toDouble(), 0.0) << qPrintable(decoded.duration);
+    }
+}
+
+// A recording program killed at a random moment leaves an MP4 that FFmpeg decodes
+// without complaint up to its last fragment.
+TEST(StartupProcessTest, AKilledRecordingLeavesAnMp4ThatPlays)
+{
+    std::mt19937 random(std::random_device{}());
+    for (int round = 0; round < 4; ++round) {
+        const auto extra = std::chrono::milliseconds(random() % 2000);
+        SCOPED_TRACE(qPrintable(QStringLiteral("killed %1 ms after the first fragment").arg(extra.count())));
+        RecordingRun run("mp4");
+        ASSERT_TRUE(run.WaitForFrames(1)) << qPrintable(run.seen);
+        ASSERT_TRUE(run.WaitForFirstFragment()) << qPrintable(run.seen);
+        std::this_thread::sleep_for(extra);
+        ::kill(pid_t(run.program.processId()), SIGKILL);
+        run.Finish();
+        const FfmpegResult decoded = DecodeAndCount(run.Path());
+        const std::string what = QStringLiteral("%1 (%2 bytes): %3")
+                                     .arg(run.Path())
+                                     .arg(QFileInfo(run.Path()).size())
+                                     .arg(decoded.errors)
+                                     .toStdString();
+        EXPECT_EQ(decoded.exitCode, 0) << what;
+        EXPECT_TRUE(decoded.errors.isEmpty()) << what;
+        EXPECT_GT(decoded.frames, 0) << what;
+    }
+}
+
+} // namespace

@@ -8,6 +8,7 @@
 #include "app/ProcessState.h"
 #include "camera/CameraDialogs.h"
 #include "camera/CameraPane.h"
+#include "camera/CameraPreviewDlg.h"
 #include "libs/camsdk/QuorbelExports.h"
 #include "libs/parlo/parlo.h"
 #include "platform/Messages.h"
@@ -89,7 +90,6 @@ struct PaneNotices : testing::Test
         LiveWindowHooks().networkSdk = &g_sdk;
         g_record = {};
         CameraPaneHooks().setLiveCodec = [this](int codec) { codecs.push_back(codec); };
-        CameraPaneHooks().toggleLiveRecording = [this](int start) { recordings.push_back(start); };
     }
     ~PaneNotices() override
     {
@@ -131,7 +131,6 @@ struct PaneNotices : testing::Test
 
     std::unique_ptr<MainWindow> window;
     std::vector<int> codecs;
-    std::vector<int> recordings;
 };
 
 TEST_F(PaneNotices, NetworkNoticesMoveTheControlsOfTheGroupThatShowsThem)
@@ -290,24 +289,30 @@ TEST_F(PaneNotices, BusyBitsReachEveryShownGroupEvenWhenTheWordStays)
     NotifyCaptureState(false, 0x1);
     EXPECT_EQ(pane->BusyBits(), 0u);
 
-    // A bridge's record request starts one recording until the capture state moves,
-    // also by a bit cleared that was never set.
+    // A bridge's record request is one request until the capture state moves,
+    // also by a bit cleared that was never set. (That the request records is the
+    // program's part: tests/app/ProgramLiveHooksTest.cpp.)
+    const auto requested = [](CCameraPane* p) {
+        auto* preview = static_cast<CCameraPreviewDlg*>(p->Dialog(CameraDialog::Preview));
+        return preview && preview->RecordRequested();
+    };
     CCameraPane::OnBridgeNotify(0x400);
+    EXPECT_TRUE(requested(pane));
     CCameraPane::OnBridgeNotify(0x400);
-    EXPECT_EQ(recordings, std::vector<int>{1});
+    EXPECT_TRUE(requested(pane));
     pane->NotifyCaptureState(0, 0x1);
     EXPECT_EQ(pane->BusyBits(), 0u);
+    EXPECT_FALSE(requested(pane));
     CCameraPane::OnBridgeNotify(0x400);
-    EXPECT_EQ(recordings, (std::vector<int>{1, 1}));
+    EXPECT_TRUE(requested(pane));
     window.reset();
 
     // The trigger layout does not show the capture group: it hears nothing.
-    recordings.clear();
     pane = MakePane(8);
     CCameraPane::OnBridgeNotify(0x400);
+    EXPECT_TRUE(requested(pane));
     pane->NotifyCaptureState(0, 0x1);
-    CCameraPane::OnBridgeNotify(0x400);
-    EXPECT_EQ(recordings, std::vector<int>{1});
+    EXPECT_TRUE(requested(pane));
 
     // The capture event goes to the main window as the Capture Image command.
     CCameraPane::OnBridgeNotify(0x10);

@@ -272,9 +272,17 @@ TEST_F(SaveQueueTest, TimestampFileHoldsOneWholeLinePerStampedFile)
         queues->QueueSaveJob(Frame(32, 16, i), &meta, 0, 0, 1, 1);
     }
     ASSERT_TRUE(Drained(kJobs));
+    // A worker adds its line just after its picture is in place.
     QFile file(dir.filePath("auto/timestamp.txt"));
+    QStringList lines;
+    WaitFor([&] {
+        QFile reading(file.fileName());
+        if (!reading.open(QIODevice::ReadOnly))
+            return false;
+        lines = QString::fromUtf8(reading.readAll()).split('\n', Qt::SkipEmptyParts);
+        return lines.size() >= kJobs - kJobs / 4;
+    });
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const QStringList lines = QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), kJobs - kJobs / 4);
     const QStringList files = Written();
     for (const QString& line : lines) {

@@ -3,6 +3,7 @@
 #include "capture/SerFile.h"
 #include "tests/support/SkipOrFail.h"
 
+#include "tests/support/ReadOnlyFolder.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -20,6 +21,8 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -130,7 +133,7 @@ TEST_F(SerFileTest, TheHeaderCheckRefusesWhatCannotBeRead)
         {"valid", kSerOk, {}, none},
         {"wrong file id", kSerInvalid, {}, [](QByteArray& b) { b[0] = 'X'; }},
         {"7 x 100", kSerInvalid, {7, 100}, none},
-        {"no frames", kSerInvalid, {}, [](QByteArray& b) { PutInt32(b, 38, 0); }},
+        {"no frames", kSerInvalid, {8, 8, 8, 0, 0, 0}, none},
         {"depth 0", kSerInvalid, {8, 8, 0}, none},
         {"depth 17", kSerInvalid, {8, 8, 17}, none},
         {"one byte short", kSerInvalid, {8, 8, 8, 0, 0, 3}, [](QByteArray& b) { b.chop(1); }},
@@ -164,15 +167,65 @@ TEST_F(SerFileTest, TheHeaderCheckRefusesWhatCannotBeRead)
     EXPECT_EQ(OpenDescriptors(), descriptors);
 }
 
-TEST_F(SerFileTest, AnOpenMovieIsNotOpenedASecondTime)
+// What a recording cut by a crash or a power loss leaves: a header that counts
+// fewer frames than the file holds, or none at all.
+TEST_F(SerFileTest, CutRecordingsOpenWithTheFramesTheyCount)
 {
-    const QString path = Write(m_dir, QStringLiteral("movie.ser"), Movie{}.Filled());
+    struct Case
+    {
+        const char* what;
+        int headerCount, framesInFile, extraBytes, expected;
+    };
+    const Case cases[] = {
+        {"count short of the frames", 3, 5, 0, 3},
+        {"count 0, whole frames", 0, 4, 0, 4},
+        {"count 0, a frame cut short", 0, 4, 40, 4},
+        {"count 0, no whole frame", 0, 0, 40, -1},
+    };
+    for (const Case& c : cases) {
+        Movie movie;
+        movie.count = c.framesInFile;
+        QByteArray bytes = movie.Filled() + QByteArray(c.extraBytes, '\x7f');
+        PutInt32(bytes, 38, c.headerCount);
+        const QString path = Write(m_dir, QStringLiteral("cut.ser"), bytes);
+        SerState state;
+        if (c.expected < 0) {
+            EXPECT_EQ(ReadSerHeader(path, &state), kSerInvalid) << c.what;
+            continue;
+        }
+        ASSERT_EQ(ReadSerHeader(path, &state), kSerOk) << c.what;
+        EXPECT_EQ(state.frameCount, c.expected) << c.what;
+        DibHandle last(ReadSerFrame(&state, ~(c.expected - 1)));
+        ASSERT_TRUE(last) << c.what;
+        EXPECT_EQ(Sample(last.get(), 0, 0, 0), (c.expected - 1) * 10 + 5) << c.what;
+    }
+}
+
+// Viewing needs no write access and no sole hold: a read-only movie opens, two
+// views of one movie open, and frames are deleted only where one view has it.
+TEST_F(SerFileTest, ViewingSharesTheMovieAndDeletingNeedsItAlone)
+{
+    Movie movie;
+    movie.count = 3;
+    const QString path = Write(m_dir, QStringLiteral("movie.ser"), movie.Filled());
+    ASSERT_TRUE(QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
     SerState first;
     ASSERT_EQ(ReadSerHeader(path, &first), kSerOk);
     SerState second;
-    EXPECT_EQ(ReadSerHeader(path, &second), kSerCannotOpen);
-    first.Close();
-    EXPECT_EQ(ReadSerHeader(path, &second), kSerOk);
+    ASSERT_EQ(ReadSerHeader(path, &second), kSerOk);
+    first.currentFrame = 1;
+    EXPECT_FALSE(DeleteSerFrames(&first)) << "another view holds the movie";
+    EXPECT_EQ(first.frameCount, 3);
+    second.Close();
+    ASSERT_TRUE(DeleteSerFrames(&first));
+    EXPECT_EQ(first.frameCount, 2);
+    EXPECT_EQ(QFileInfo(path).size(), 178 + 2 * movie.FrameBytes());
+    EXPECT_FALSE(QFileInfo(path).permissions() & QFile::WriteOwner) << "the new movie keeps the old one's mode";
+    // The view reads on in the new movie.
+    DibHandle frame(ReadSerFrame(&first, 1));
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(Sample(frame.get(), 0, 0, 0), 25);
+    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files).size(), 1) << "no file is left beside the movie";
 }
 
 TEST_F(SerFileTest, SelectorsChooseAndClampTheFrame)
@@ -363,11 +416,10 @@ TEST_F(SerFileTest, AFileThatCannotBeWrittenStaysAsItWas)
     const QByteArray before = Contents(path);
     SerState state;
     ASSERT_EQ(ReadSerHeader(path, &state), kSerOk);
-    // The movie's descriptor now only reads.
-    const int readOnly = ::open(QFile::encodeName(path).constData(), O_RDONLY);
-    ASSERT_GE(readOnly, 0);
-    ASSERT_GE(::dup2(readOnly, SerFileDescriptor(state)), 0);
-    ::close(readOnly);
+    // The movie's folder takes no new file.
+    ReadOnlyFolder readOnly(m_dir.path());
+    if (!readOnly.Holds())
+        GTEST_SKIP() << "the folder cannot be made read-only here";
 
     for (int current : {1, 3}) {
         state.currentFrame = current;
@@ -408,6 +460,50 @@ TEST_F(SerFileTest, FramesBeyondTwoGigabytesAreReadAndDeleted)
     ASSERT_TRUE(DeleteSerFrames(&state));
     EXPECT_EQ(QFileInfo(path).size(), 178 + 19 * s);
     EXPECT_EQ(state.frameCount, 19);
+}
+
+// A deletion killed at any moment leaves the old movie or the new one, whole: the
+// header counts the frames there are, each frame is one of the movie's own and
+// none appears twice.
+TEST_F(SerFileTest, ADeletionKilledAtAnyMomentLeavesAWholeMovie)
+{
+    Movie movie{512, 512, 16, 0, 0, 24};
+    const QByteArray original = movie.Filled();
+    const qint64 s = movie.FrameBytes();
+    std::mt19937 random(118);
+    int oldSeen = 0, newSeen = 0;
+    for (int run = 0; run < 12; ++run) {
+        const QString path = Write(m_dir, QStringLiteral("movie.ser"), original);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            SerState state;
+            if (ReadSerHeader(path, &state) != kSerOk)
+                ::_exit(2);
+            state.currentFrame = 5;
+            ::_exit(DeleteSerFrames(&state) ? 0 : 3);
+        }
+        ::usleep(useconds_t(std::uniform_int_distribution<int>(0, 30000)(random)));
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        ASSERT_FALSE(WIFEXITED(status) && WEXITSTATUS(status) != 0) << "run " << run;
+
+        const QByteArray bytes = Contents(path);
+        ASSERT_GE(bytes.size(), 178) << "run " << run;
+        const int count = std::uint8_t(bytes[38]);
+        ASSERT_TRUE(count == 24 || count == 23) << "run " << run << ": " << count;
+        ASSERT_EQ(bytes.size(), 178 + count * s) << "run " << run;
+        (count == 24 ? oldSeen : newSeen)++;
+        for (int i = 0; i < count; ++i) {
+            const int source = count == 24 || i < 5 ? i : i + 1;
+            ASSERT_EQ(bytes.mid(178 + i * s, s), QByteArray(s, char(source * 10 + 5))) << "run " << run << " frame " << i;
+        }
+        for (const QString& name : QDir(m_dir.path()).entryList(QDir::Files))
+            if (name != QLatin1String("movie.ser"))
+                QFile::remove(m_dir.filePath(name)); // a new movie the kill left unfinished
+    }
+    EXPECT_GT(oldSeen + newSeen, 0);
 }
 
 TEST_F(SerFileTest, TheFirstFrameIsLoadedAndTheFileClosed)

@@ -312,8 +312,8 @@ TEST_P(DbBrowserTest, PagesGoToAndTheStatusPanes)
     const QString page = parlo_string("ids_page");
     const QString total = parlo_string("ids_total");
 
-    // No matching row: page 1 of 0, nothing to move to.
-    EXPECT_EQ(Pane(566), page + ": 1/0");
+    // No matching row: no page of none, nothing to move to.
+    EXPECT_EQ(Pane(566), page + ": 0/0");
     EXPECT_EQ(Pane(563), total + ": 0");
     for (UINT id : {ID_DATABASE_FIRST_PAGE, ID_DATABASE_PREV_PAGE, ID_DATABASE_NEXT_PAGE, ID_DATABASE_LAST_PAGE})
         EXPECT_FALSE(Enabled(id)) << id;

@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -274,6 +275,11 @@ TEST_F(DbColumnDlgTest, TheWizardNeedsADriverAndAUserColumn)
     EXPECT_EQ(drivers->currentText(), "SQLite3");
     EXPECT_EQ(step1->findChild<QLineEdit*>(QString::number(COdbcSourceImpl::kDatabaseId))->text(), "DIMAGE");
     EXPECT_TRUE(sheet.button(QWizard::NextButton)->isEnabled());
+    // The name rule reads right and wraps rather than being cut at the page's edge.
+    auto* hint = step1->findChild<QLabel*>(QStringLiteral("hint"));
+    ASSERT_TRUE(hint);
+    EXPECT_TRUE(hint->text().endsWith("cannot begin with digits.")) << hint->text().toStdString();
+    EXPECT_TRUE(hint->wordWrap());
 
     // Without a driver the page stays.
     drivers->setCurrentIndex(-1);
@@ -292,10 +298,16 @@ TEST_F(DbColumnDlgTest, TheWizardNeedsADriverAndAUserColumn)
     EXPECT_EQ(list->item(1, 0)->text(), "CTIME");
     auto* finish = sheet.button(QWizard::FinishButton);
     EXPECT_FALSE(finish->isEnabled());
+    // The page says why Finish is disabled, for as long as it is.
+    auto* why = step2->findChild<QLabel*>(QStringLiteral("finishHint"));
+    ASSERT_TRUE(why);
+    EXPECT_TRUE(why->isVisible());
+    EXPECT_EQ(why->text(), parlo_string("ids_dbneedcolumn"));
 
     step2->AppendColumn(UserColumn("Weight", DbTypeDouble));
     step2->AppendColumn(UserColumn("Note", DbTypeText));
     EXPECT_TRUE(finish->isEnabled());
+    EXPECT_FALSE(why->isVisible());
     EXPECT_EQ(list->item(3, 2)->text(), DbTypeDisplayName(DbTypeDouble));
 
     // Buttons by the selected row: fixed rows neither go nor move, and no user

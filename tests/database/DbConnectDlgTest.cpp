@@ -3,6 +3,7 @@
 
 #include "database/DbConnectDlg.h"
 #include "database/DbPassword.h"
+#include "database/DbPasswordStore.h"
 #include "database/OdbcSource.h"
 #include "database/odbc/OdbcCalls.h"
 #include "libs/parlo/parlo.h"
@@ -14,8 +15,13 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -30,7 +36,37 @@ protected:
         parlo_init(SourceDir() + QStringLiteral("/res/parlo"), QStringLiteral("en"));
     }
 
-    void SetUp() override { AppProfile().DeleteSection(QStringLiteral("Db")); }
+    void SetUp() override
+    {
+        // No session bus: the password goes to the user's own file, whatever
+        // desktop runs the tests.
+        m_bus = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+        m_runtime = qgetenv("XDG_RUNTIME_DIR");
+        qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+        qunsetenv("XDG_RUNTIME_DIR");
+        AppProfile().DeleteSection(QStringLiteral("Db"));
+        QFile::remove(DbPasswordFilePath(AppProfile()));
+        m_umask = ::umask(022);
+    }
+    void TearDown() override
+    {
+        ::umask(m_umask);
+        if (!m_bus.isNull())
+            qputenv("DBUS_SESSION_BUS_ADDRESS", m_bus);
+        if (!m_runtime.isNull())
+            qputenv("XDG_RUNTIME_DIR", m_runtime);
+    }
+
+    // The file's permission bits; -1 when it is missing.
+    static int Mode(const QString& path)
+    {
+        struct stat info{};
+        return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 07777) : -1;
+    }
+
+    QByteArray m_bus;
+    QByteArray m_runtime;
+    mode_t m_umask = 022;
 
     static QStringList Items(const QComboBox* list)
     {
@@ -124,7 +160,13 @@ TEST_F(DbConnectDlgTest, OkFollowsTheInputAndStoresTheSettings)
     EXPECT_EQ(profile.GetString("Db", "Source"), "PostgreSQL Unicode");
     EXPECT_EQ(profile.GetString("Db", "Host"), "db01");
     EXPECT_EQ(profile.GetString("Db", "User"), "ann");
-    EXPECT_EQ(DecodeStoredPassword(profile.GetString("Db", "Password")), "s3cret");
+    // The scrambled entry of an older profile was read once and moved: the profile
+    // holds no password, the user's own file does, and neither is readable by others.
+    EXPECT_EQ(profile.GetString("Db", "Password", "gone"), "gone");
+    EXPECT_EQ(LoadDbPassword(AppProfile()), "s3cret");
+    EXPECT_EQ(Mode(DbPasswordFilePath(profile)), 0600);
+    ASSERT_TRUE(FlushAppProfile());
+    EXPECT_EQ(Mode(profile.Store().FilePath()), 0600);
     EXPECT_EQ(profile.GetString("Db", "Db"), "img01");
     EXPECT_EQ(profile.GetInt("Db", "AutoConnect", 0), 1);
 
@@ -133,7 +175,31 @@ TEST_F(DbConnectDlgTest, OkFollowsTheInputAndStoresTheSettings)
     again.show();
     Control<QLineEdit>(again, COdbcSourceImpl::kPasswordId)->clear();
     again.OkButton()->click();
-    EXPECT_EQ(AppProfile().GetString("Db", "Password", "x"), "");
+    EXPECT_EQ(LoadDbPassword(AppProfile()), "");
+    EXPECT_FALSE(QFile::exists(DbPasswordFilePath(AppProfile())));
+}
+
+TEST_F(DbConnectDlgTest, ABusWithoutASecretServiceKeepsThePasswordInThePrivateFile)
+{
+    // A session bus of our own on which nobody owns the secret store's name.
+    QProcess daemon;
+    daemon.start(QStringLiteral("dbus-daemon"), {"--session", "--nofork", "--print-address=1"});
+    if (!daemon.waitForStarted(5000))
+        GTEST_SKIP() << "dbus-daemon is not installed";
+    ASSERT_TRUE(daemon.waitForReadyRead(5000));
+    qputenv("DBUS_SESSION_BUS_ADDRESS", daemon.readLine().trimmed());
+
+    MessageBoxRecorder boxes;
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_FALSE(SecretServiceRunning());
+    ASSERT_TRUE(SaveDbPassword(AppProfile(), "a;b}c"));
+    EXPECT_EQ(LoadDbPassword(AppProfile()), "a;b}c");
+    EXPECT_LT(clock.elapsed(), 3000) << "nothing was started or waited for";
+    EXPECT_EQ(Mode(DbPasswordFilePath(AppProfile())), 0600);
+    EXPECT_TRUE(boxes.Boxes().empty());
+    daemon.kill();
+    daemon.waitForFinished();
 }
 
 TEST_F(DbConnectDlgTest, EnvironmentErrorsAreShownOneBoxEach)

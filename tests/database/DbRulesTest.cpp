@@ -191,6 +191,32 @@ TEST(DbRulesTest, IdentifiersPerKind)
         EXPECT_EQ(MakeIndexName(name, r.kind), QString::fromUtf8(r.index));
         EXPECT_EQ(QuoteIdentifier(QString(), r.kind), QString());
     }
+
+    // A quote inside the name is doubled: the name stays one identifier.
+    const QString odd = QStringLiteral("a\"b`c]d");
+    EXPECT_EQ(QuoteIdentifier(odd, DbmsPostgreSql), QStringLiteral("\"a\"\"b`c]d\""));
+    EXPECT_EQ(QuoteIdentifier(odd, DbmsSqlite), QStringLiteral("\"a\"\"b`c]d\""));
+    EXPECT_EQ(QuoteIdentifier(odd, DbmsMySql), QStringLiteral("`a\"b``c]d`"));
+    EXPECT_EQ(QuoteIdentifier(odd, DbmsSqlServer), QStringLiteral("[a\"b`c]]d]"));
+}
+
+TEST(DbRulesTest, ConnectionValuesWithSeparatorsAreBraced)
+{
+    const struct
+    {
+        const char *value, *written;
+    } rows[] = {
+        {"plain", "plain"},
+        {"a;b", "{a;b}"},
+        {"a}b", "{a}}b}"},
+        {"{a}", "{{a}}}"},
+        {" lead", "{ lead}"},
+        {"a=b", "a=b"},
+    };
+    for (const auto& r : rows)
+        EXPECT_EQ(OdbcAttributeValue(QString::fromUtf8(r.value)), QString::fromUtf8(r.written)) << r.value;
+    EXPECT_EQ(DbConnectionString(DbmsPostgreSql, "PostgreSQL Unicode", "db01", "ann", "x;y}", "img", true, false, {}),
+              "DRIVER={PostgreSQL Unicode};SERVER=db01;UID=ann;PWD={x;y}}};BoolsAsChar=0;DATABASE=img");
 }
 
 // The fixed columns and four of the user's: a double and a text (both indexed), a

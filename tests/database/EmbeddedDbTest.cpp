@@ -6,6 +6,7 @@
 #include "database/DbConnectDlg.h"
 #include "database/DbCreate.h"
 #include "database/DbFrame.h"
+#include "database/DbStorage.h"
 #include "libs/parlo/parlo.h"
 #include "platform/Messages.h"
 #include "platform/CommandRouter.h"
@@ -13,6 +14,7 @@
 #include "res/CommandIds.h"
 #include "tests/database/DbChecks.h"
 #include "tests/support/OdbcTestSetup.h"
+#include "tests/support/ReadOnlyFolder.h"
 #include "tests/support/TestMainFrame.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/SkipOrFail.h"
@@ -20,6 +22,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
+#include <QDir>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QLineEdit>
@@ -29,6 +33,9 @@
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+
+#include <cerrno>
+#include <cstring>
 
 namespace {
 
@@ -194,6 +201,87 @@ TEST_F(EmbeddedDbTest, ConnectAsksForTheSettingsThenOpensTheWindow)
     EXPECT_EQ(CurrentDb->databaseName, "Pics");
     EXPECT_EQ(AppProfile().GetString("Db", "Db"), "Pics");
     EXPECT_TRUE(boxes.Boxes().empty()) << boxes.Texts().join('\n').toStdString();
+}
+
+// Connect on a fresh profile: the embedded default is offered, and OK makes the
+// database the first time, so that a record stored now is there after a restart.
+TEST_F(EmbeddedDbTest, TheFirstConnectMakesTheEmbeddedDatabaseAndItsRecordsStay)
+{
+    MessageBoxRecorder boxes;
+    const QString file = File("DIMAGE");
+    ASSERT_FALSE(QFileInfo::exists(file));
+    auto connect = [] {
+        QTimer::singleShot(0, [] {
+            auto* dialog = qobject_cast<CDbConnectDlg*>(QApplication::activeModalWidget());
+            ASSERT_TRUE(dialog);
+            EXPECT_EQ(dialog->Item<QComboBox>(COdbcSourceImpl::kDriverId)->currentText(), OdbcTestSetup::kSqlite);
+            EXPECT_EQ(dialog->Item<QLineEdit>(COdbcSourceImpl::kDatabaseId)->text(), "DIMAGE");
+            dialog->OkButton()->click();
+        });
+        AppCommands().Execute(ID_DATABASE_CONNECT);
+        Settle();
+    };
+    connect();
+    EXPECT_TRUE(boxes.Boxes().empty()) << boxes.Texts().join('\n').toStdString();
+    ASSERT_TRUE(CurrentDb);
+    ASSERT_TRUE(CurrentDbFrame);
+    EXPECT_TRUE(QFileInfo::exists(file));
+    EXPECT_EQ(CurrentDb->columns.size(), 3u);
+
+    // Insert a record, then find it in the window.
+    QTimer::singleShot(0, [] {
+        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+            dialog->accept();
+    });
+    std::vector<DbImage> none;
+    ASSERT_TRUE(DbInsertImages(none)) << boxes.Texts().join('\n').toStdString();
+    Settle();
+    CurrentDbFrame->OnQuery(false);
+    EXPECT_EQ(CurrentDbFrame->List()->rowCount(), 1);
+
+    // A restart: the connection and its window go, start-up connects from the
+    // profile, Connect shows the window with the record.
+    OnDbDisconnect();
+    Settle();
+    ASSERT_EQ(CurrentDb, nullptr);
+    PostMessage(m_main.Window(), wm::DbConnect);
+    Settle();
+    ASSERT_TRUE(CurrentDb);
+    AppCommands().Execute(ID_DATABASE_CONNECT);
+    Settle();
+    ASSERT_TRUE(CurrentDbFrame);
+    CurrentDbFrame->OnQuery(false);
+    EXPECT_EQ(CurrentDbFrame->List()->rowCount(), 1);
+    EXPECT_EQ(RunSqlite3(file, "SELECT COUNT(*) FROM TBMAINZY"), "1");
+    EXPECT_TRUE(boxes.Boxes().empty()) << boxes.Texts().join('\n').toStdString();
+}
+
+// A data folder that cannot take the file: the box names the file and the reason,
+// and nothing is left behind nor connected.
+TEST_F(EmbeddedDbTest, AReadOnlyDataFolderSaysWhyAndLeavesNothing)
+{
+    const QString file = File("DIMAGE");
+    const QString folder = QFileInfo(file).absolutePath();
+    ASSERT_TRUE(QDir().mkpath(folder));
+    MessageBoxRecorder boxes;
+    {
+        ReadOnlyFolder locked(folder);
+        if (!locked.Holds())
+            GTEST_SKIP() << "the folder stays writable here";
+        QTimer::singleShot(0, [] {
+            if (auto* dialog = qobject_cast<CDbConnectDlg*>(QApplication::activeModalWidget()))
+                dialog->OkButton()->click();
+        });
+        AppCommands().Execute(ID_DATABASE_CONNECT);
+        Settle();
+    }
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    const QString text = boxes.Boxes()[0].text;
+    EXPECT_TRUE(text.contains(file)) << text.toStdString();
+    EXPECT_TRUE(text.contains(QString::fromLocal8Bit(std::strerror(EACCES)), Qt::CaseInsensitive)) << text.toStdString();
+    EXPECT_TRUE(QDir(folder).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    EXPECT_EQ(CurrentDb, nullptr);
+    EXPECT_EQ(CurrentDbFrame, nullptr);
 }
 
 TEST_F(EmbeddedDbTest, AMistypedNameFailsWithTheDriversTextAndMakesNoFile)

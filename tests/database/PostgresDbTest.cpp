@@ -199,4 +199,38 @@ TEST_F(PostgresDbTest, DropRemovesTablesAndSequenceAndEndsTheConnection)
     EXPECT_EQ(Psql("gone", "SELECT COUNT(*) FROM pg_class WHERE relname IN ('tbimgtx', 'tbmainzy', 'tbcfgpz')"), "0");
 }
 
+TEST_F(PostgresDbTest, PasswordsWithSeparatorsAndNamesWithQuotesStayData)
+{
+    MessageBoxRecorder boxes;
+    // A password that ends the attribute early unless it is braced, and one that
+    // closes the braces unless "}" is doubled.
+    const QString password = QStringLiteral("a;b}c=d{e");
+    Psql("postgres", "CREATE ROLE semi LOGIN SUPERUSER PASSWORD 'a;b}c=d{e'");
+    // The server connection that makes the database opens the user's own one.
+    Psql("postgres", "CREATE DATABASE semi OWNER semi");
+    ASSERT_TRUE(CreateImageDatabase(
+        TestOdbcSource(OdbcTestSetup::kPostgres, m_server->Host(), QStringLiteral("semi"), password, "quotes"),
+        SampleColumns()))
+        << boxes.Texts().join('\n').toStdString();
+    ASSERT_TRUE(CurrentDb);
+
+    // A shared database whose writer slipped a quote into a column name: the
+    // column is left out, and the other columns' statements stay as they were.
+    Psql("quotes", "ALTER TABLE tbmainzy ADD COLUMN \"x\"\" = 1; --\" TEXT; "
+                   "INSERT INTO tbcfgpz VALUES ('x\" = 1; --', 'x', -8, '', 6, 1, 0, '', 0); "
+                   "INSERT INTO tbmainzy (cid, ctime, cimage, \"Weight\") VALUES (1, now(), 'a', 2.5)");
+    AppProfile().WriteString("Db", "Source", OdbcTestSetup::kPostgres);
+    AppProfile().WriteString("Db", "Host", m_server->Host());
+    AppProfile().WriteString("Db", "User", "semi");
+    AppProfile().WriteString("Db", "Password", EncodeStoredPassword(password));
+    AppProfile().WriteString("Db", "Db", "quotes");
+    boxes.Clear();
+    ReconnectDb();
+    ASSERT_TRUE(CurrentDb) << boxes.Texts().join('\n').toStdString();
+    ASSERT_EQ(CurrentDb->columns.size(), 6u);
+    for (const DbColumn& column : CurrentDb->columns)
+        EXPECT_FALSE(column.name.contains(u'"')) << column.name.toStdString();
+    EXPECT_EQ(Psql("quotes", "SELECT COUNT(*) FROM tbmainzy WHERE \"x\"\" = 1; --\" IS NULL"), "1");
+}
+
 } // namespace

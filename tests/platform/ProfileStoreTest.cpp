@@ -371,7 +371,8 @@ TEST(ProfileFileOnDisk, AFileTheStoreCannotUseIsLeftOrKept)
 
         struct stat st {};
         ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
-        EXPECT_EQ(st.st_mode & 07777, row.mode) << "the mode stays";
+        // A profile the store writes anew is the user's alone; one it leaves keeps its mode.
+        EXPECT_EQ(st.st_mode & 07777, writes ? mode_t(0600) : row.mode) << "the mode";
         ::chmod(QFile::encodeName(path).constData(), 0644);
         if (row.outcome == Outcome::LeftAsItIs) {
             EXPECT_TRUE(FileBytes(path) == row.bytes) << "left byte for byte";

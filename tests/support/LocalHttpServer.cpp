@@ -175,7 +175,7 @@ void LocalHttpServer::Answer(int client, const QByteArray& request)
     }
 
     QByteArray response = "HTTP/1.1 " + QByteArray::number(status) + ' ' + ReasonPhrase(status) +
-                          "\r\nContent-Type: application/octet-stream\r\n" + extra;
+                          "\r\nContent-Type: application/octet-stream\r\n" + extra + answer.headers;
     if (answer.length == HttpAnswer::Length::Exact)
         response += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
     else if (answer.length == HttpAnswer::Length::Zero)

@@ -29,6 +29,7 @@ struct HttpAnswer
     qsizetype cutAfter = -1;  // body bytes sent before the connection ends early
     bool stallAfterCut = false; // wait until stopped instead of closing
     int delayMs = 0;          // wait before answering
+    QByteArray headers;       // more header lines, each ending in "\r\n"
 };
 
 class LocalHttpServer

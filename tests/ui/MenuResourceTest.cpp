@@ -2,6 +2,7 @@
 // handled.
 
 #include "platform/CommandRouter.h"
+#include "platform/OwnedMenus.h"
 #include "ui/MenuResource.h"
 
 #include <gtest/gtest.h>
@@ -94,6 +95,44 @@ TEST(MenuResourceTest, ToolbarSeparatorsShowOnlyBetweenShownButtons)
             shown.push_back(action->isVisible());
         EXPECT_EQ(shown, c.shown);
     }
+}
+
+} // namespace
+
+namespace {
+
+// A popup whose items a widget answers itself: the router, which handles none of
+// them, neither greys them as the popup opens nor runs them; the owner gets the
+// item chosen, also from a submenu. A popup not left to its owner is greyed.
+TEST(MenuResourceTest, APopupLeftToItsOwnerKeepsItsItemsAndAnswersThemItself)
+{
+    const std::vector<MenuTableRow> rows =
+        Rows("  | Add\n40101 ID_FIRST | Add > &First\n40102 ID_SECOND | Add > &More > &Second\n");
+    std::vector<UINT> executed;
+    const auto connection = QObject::connect(&AppCommands(), &CommandRouter::commandExecuted,
+                                             [&](UINT id) { executed.push_back(id); });
+    for (const bool leftToOwner : {true, false}) {
+        SCOPED_TRACE(leftToOwner ? "left to its owner" : "the router's");
+        std::unique_ptr<QMenu> menu = BuildPopupMenu(rows);
+        ASSERT_TRUE(menu);
+        std::vector<UINT> chosen;
+        if (leftToOwner)
+            LeaveMenuToOwner(menu.get(), [&](UINT id) { chosen.push_back(id); });
+        QMenu* more = menu->actions().value(1)->menu();
+        ASSERT_TRUE(more);
+        emit menu->aboutToShow();
+        emit more->aboutToShow();
+        QAction* first = menu->actions().value(0);
+        QAction* second = more->actions().value(0);
+        EXPECT_EQ(first->isEnabled(), leftToOwner);
+        EXPECT_EQ(second->isEnabled(), leftToOwner);
+        EXPECT_EQ(ActionReachesHandler(second, {}), leftToOwner);
+        first->trigger();
+        second->trigger();
+        EXPECT_EQ(chosen, leftToOwner ? (std::vector<UINT>{40101, 40102}) : std::vector<UINT>{});
+    }
+    EXPECT_TRUE(executed.empty()) << "the router ran none of them";
+    QObject::disconnect(connection);
 }
 
 } // namespace

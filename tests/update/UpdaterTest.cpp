@@ -1,10 +1,16 @@
 // The update check against a manifest on a loopback server: downloads, their
 // verification and record, the offer at the next start, and every way it refuses.
 
+#include "app/BrandInfo.h"
+#include "app/BrandStartup.h"
+#include "libs/parlo/parlo.h"
 #include "platform/KnownFolders.h"
 #include "platform/RegistryFile.h"
 #include "platform/ShellOpen.h"
 #include "tests/support/LocalHttpServer.h"
+#include "tests/support/TestEnvironment.h"
+#include "tools/brandfile/BrandKeyPair.h"
+#include "tools/brandfile/ManifestSigner.h"
 #include "update/AboutDlg.h"
 #include "update/CurlLibrary.h"
 #include "update/DlGetProgressDlg.h"
@@ -29,6 +35,29 @@ QString Md5Hex(const QByteArray& data)
     return QString::fromLatin1(QCryptographicHash::hash(data, QCryptographicHash::Md5).toHex());
 }
 
+QString Sha256Hex(const QByteArray& data)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(data, QCryptographicHash::Sha256).toHex());
+}
+
+// The key pair that signs the test's manifests, and one the program does not know.
+const BrandKeyPair& UpdateKey()
+{
+    static const BrandKeyPair pair = [] {
+        QString error;
+        return *BrandKeyPair::Generate(error);
+    }();
+    return pair;
+}
+const BrandKeyPair& OtherKey()
+{
+    static const BrandKeyPair pair = [] {
+        QString error;
+        return *BrandKeyPair::Generate(error);
+    }();
+    return pair;
+}
+
 QByteArray Installer(char fill, int size = 70000)
 {
     QByteArray data(size, fill);
@@ -40,17 +69,17 @@ QByteArray Installer(char fill, int size = 70000)
 struct Entry
 {
     QString ver;
-    QString md5;
+    QString sha256;
     QString setup;
 };
 
 QByteArray Manifest(const Entry& root, const std::vector<Entry>& children = {})
 {
-    QByteArray xml = QStringLiteral("<?xml version=\"1.0\"?>\n<version ver=\"%1\" md5=\"%2\" setup=\"%3\">\n")
-                         .arg(root.ver, root.md5, root.setup)
+    QByteArray xml = QStringLiteral("<?xml version=\"1.0\"?>\n<version ver=\"%1\" sha256=\"%2\" setup=\"%3\">\n")
+                         .arg(root.ver, root.sha256, root.setup)
                          .toUtf8();
     for (const Entry& c : children)
-        xml += QStringLiteral("  <update ver=\"%1\" md5=\"%2\" setup=\"%3\"/>\n").arg(c.ver, c.md5, c.setup).toUtf8();
+        xml += QStringLiteral("  <update ver=\"%1\" sha256=\"%2\" setup=\"%3\"/>\n").arg(c.ver, c.sha256, c.setup).toUtf8();
     return xml + "</version>\n";
 }
 
@@ -71,16 +100,21 @@ protected:
             body();
         });
         ASSERT_TRUE(m_server.IsListening());
+        // The brand file names the key that signs the manifests.
+        Brand().updateKey = QString::fromLatin1(UpdateKey().PublicRecord().toHex());
     }
     void TearDown() override
     {
+        Brand().updateKey = QString();
         dvupdate::SetClock(nullptr);
         dvupdate::SetThreadStart(nullptr);
     }
 
     static QString DownloadFolder() { return LocalAppDataFolder() + QStringLiteral("/dvupdate/Norvane"); }
     QString ManifestUrl() const { return m_server.Url(QStringLiteral("update/version.xml")); }
-    void Serve(const QByteArray& manifest) { m_server.SetAnswer("/update/version.xml", HttpAnswer{200, manifest}); }
+    // The manifest signed with the brand's update key.
+    void Serve(const QByteArray& manifest) { ServeAsIs(SignManifest(UpdateKey(), manifest)); }
+    void ServeAsIs(const QByteArray& manifest) { m_server.SetAnswer("/update/version.xml", HttpAnswer{200, manifest}); }
     void ServeFile(const QString& name, HttpAnswer answer) { m_server.SetAnswer("/update/" + name, std::move(answer)); }
 
     // One program start: init, then the check (run at once by the test's thread start).
@@ -117,7 +151,7 @@ protected:
     QByteArray DownloadVersion24()
     {
         const QByteArray installer = Installer('a');
-        Serve(Manifest({"2.4", Md5Hex(installer), "norvane-2.4.tar.gz"}));
+        Serve(Manifest({"2.4", Sha256Hex(installer), "norvane-2.4.tar.gz"}));
         ServeFile("norvane-2.4.tar.gz", HttpAnswer{200, installer});
         Start("2.3");
         return installer;
@@ -200,11 +234,17 @@ TEST_F(UpdaterTest, TheAboutBoxOffersTheConfirmedInstaller)
         opened << p;
         return true;
     });
+    // The brand's address is plain http, as the test server's: the offer says so.
+    parlo_init(SourceDir() + QStringLiteral("/res/parlo"), QStringLiteral("en"));
+    Brand().updateAddress = ManifestUrl();
     CAboutDlg dialog;
     dialog.show();
     QCoreApplication::processEvents();
+    Brand().updateAddress = QString();
     ASSERT_FALSE(dialog.UpgradeButton()->isHidden());
     EXPECT_EQ(dialog.UpgradeButton()->text(), "Software upgrade");
+    EXPECT_TRUE(dialog.UpgradeButton()->toolTip().contains("unprotected (http)"))
+        << dialog.UpgradeButton()->toolTip().toStdString();
     QTest::mouseClick(dialog.UpgradeButton(), Qt::LeftButton);
     SetShellOpenHandler(previous);
     EXPECT_EQ(opened, QStringList{DownloadFolder() + "/norvane-2.4.tar.gz"});
@@ -212,7 +252,7 @@ TEST_F(UpdaterTest, TheAboutBoxOffersTheConfirmedInstaller)
     EXPECT_TRUE(dialog.isVisible()) << "the box stays open";
 }
 
-TEST_F(UpdaterTest, AWrongMd5KeepsNothingAndSparesAnInstallerOfTheSameName)
+TEST_F(UpdaterTest, AWrongDigestKeepsNothingStartsNothingAndSparesAnInstallerOfTheSameName)
 {
     const QByteArray installer = Installer('b');
     const QByteArray older = Installer('o', 5000);
@@ -222,19 +262,113 @@ TEST_F(UpdaterTest, AWrongMd5KeepsNothingAndSparesAnInstallerOfTheSameName)
     existing.write(older);
     existing.close();
 
-    Serve(Manifest({"2.4", Md5Hex("something else"), "norvane-2.4.tar.gz"}));
+    Serve(Manifest({"2.4", Sha256Hex("something else"), "norvane-2.4.tar.gz"}));
     ServeFile("norvane-2.4.tar.gz", HttpAnswer{200, installer});
     Start("2.3");
-    EXPECT_TRUE(Logged("download_file: bad md5"));
+    EXPECT_TRUE(Logged("download_file: bad sha256, the installer is not the one the manifest names"));
     EXPECT_FALSE(Record("version"));
     EXPECT_FALSE(QFile::exists(DownloadFolder() + "/norvane-2.4.tar.gz.part"));
     ASSERT_TRUE(existing.open(QIODevice::ReadOnly));
     EXPECT_EQ(existing.readAll(), older);
+
+    // Nothing is offered or started at the next start.
+    m_now += 60;
+    Start("2.3");
+    QStringList opened;
+    const ShellOpenHandler previous = SetShellOpenHandler([&](const QString& p) {
+        opened << p;
+        return true;
+    });
+    EXPECT_EQ(dvupdate_execute(), -1);
+    SetShellOpenHandler(previous);
+    EXPECT_TRUE(opened.isEmpty());
+}
+
+TEST_F(UpdaterTest, OnlyAManifestSignedWithTheUpdateKeyIsBelieved)
+{
+    const QByteArray installer = Installer('s');
+    ServeFile("norvane-2.4.tar.gz", HttpAnswer{200, installer});
+    const QByteArray manifest = Manifest({"2.4", Sha256Hex(installer), "norvane-2.4.tar.gz"});
+    const QByteArray good = SignManifest(UpdateKey(), manifest);
+    QByteArray changed = good;
+    changed.replace("ver=\"2.4\"", "ver=\"2.5\"");
+    QByteArray otherBlock = good;
+    const qsizetype lastDigits = otherBlock.lastIndexOf(" -->") - 2;
+    otherBlock.replace(lastDigits, 2, otherBlock.mid(lastDigits, 2) == "00" ? "01" : "00");
+    const QString notSigned = "update_url: refused, the manifest is not signed, url = " + ManifestUrl();
+    const QString notVerified = "update_url: refused, the manifest's signature does not verify, url = " + ManifestUrl();
+    const struct
+    {
+        const char* name;
+        QByteArray served;
+        QString logged;
+    } rows[] = {
+        {"signed with another key", SignManifest(OtherKey(), manifest), notVerified},
+        {"unsigned, from an older server", manifest, notSigned},
+        {"changed after signing", changed, notVerified},
+        {"another block", otherBlock, notVerified},
+        {"something after the signature", good + "<version ver=\"9.9\"/>\n", notVerified},
+        {"a signature that is no block", manifest + "<!-- signature: 00ff -->\n", notVerified},
+    };
+    QStringList opened;
+    const ShellOpenHandler previous = SetShellOpenHandler([&](const QString& p) {
+        opened << p;
+        return true;
+    });
+    for (const auto& row : rows) {
+        ServeAsIs(row.served);
+        Start("2.3");
+        EXPECT_TRUE(Logged(row.logged)) << row.name << "\n" << LogLines().join('\n').toStdString();
+        EXPECT_FALSE(Record("version")) << row.name;
+        EXPECT_EQ(dvupdate_execute(), -1) << row.name;
+    }
+    EXPECT_EQ(InstallerRequests("/update/norvane-2.4.tar.gz"), 0);
+    EXPECT_TRUE(opened.isEmpty());
+
+    // Signed with the key the brand file names: downloaded, then offered and started.
+    ServeAsIs(good);
+    Start("2.3");
+    EXPECT_TRUE(Logged("download_file: finished")) << LogLines().join('\n').toStdString();
+    m_now += 60;
+    Start("2.3");
+    EXPECT_EQ(dvupdate_execute(), 33);
+    SetShellOpenHandler(previous);
+    EXPECT_EQ(opened, QStringList{DownloadFolder() + "/norvane-2.4.tar.gz"});
+}
+
+TEST_F(UpdaterTest, WithoutAKeyInTheBrandFileTheBuildsKeyChecks)
+{
+    BrandKeyPair development;
+    QString error;
+    ASSERT_TRUE(development.Load(SourceDir() + "/tools/brandfile/dev/development.key", error)) << error.toStdString();
+    if (development.PublicRecord() !=
+        QByteArray(reinterpret_cast<const char*>(ProgramBrandKey()), development.PublicRecord().size()))
+        GTEST_SKIP() << "this build holds another brand key";
+    Brand().updateKey = QString();
+    const QByteArray installer = Installer('d');
+    ServeFile("norvane-2.4.tar.gz", HttpAnswer{200, installer});
+    const QByteArray manifest = Manifest({"2.4", Sha256Hex(installer), "norvane-2.4.tar.gz"});
+    ServeAsIs(SignManifest(UpdateKey(), manifest));
+    Start("2.3");
+    EXPECT_FALSE(Record("version"));
+    ServeAsIs(SignManifest(development, manifest));
+    Start("2.3");
+    EXPECT_TRUE(Record("version"));
+}
+
+TEST_F(UpdaterTest, RedirectsGoToWebAddressesOnly)
+{
+    m_server.SetAnswer("/update/version.xml", HttpAnswer{302, {}, HttpAnswer::Length::Zero, true, -1, false, 0,
+                                                         "Location: file:///etc/passwd\r\n"});
+    Start("2.3");
+    EXPECT_TRUE(Logged("get_http_file: failed, url = " + ManifestUrl()));
+    EXPECT_FALSE(dvupdate::IsUnprotectedAddress("https://updates.example/version.xml"));
+    EXPECT_TRUE(dvupdate::IsUnprotectedAddress("HTTP://updates.example/version.xml"));
 }
 
 TEST_F(UpdaterTest, AManifestFetchFailsOnABadAnswer)
 {
-    const QByteArray manifest = Manifest({"2.4", Md5Hex("x"), "setup.tar.gz"});
+    const QByteArray manifest = Manifest({"2.4", Sha256Hex("x"), "setup.tar.gz"});
     const struct
     {
         const char* name;
@@ -263,20 +397,20 @@ TEST_F(UpdaterTest, ChildEntriesServeTheRunningVersions)
     ServeFile("whole.tar.gz", HttpAnswer{200, whole});
     ServeFile("first.tar.gz", HttpAnswer{200, first});
     ServeFile("second.tar.gz", HttpAnswer{200, second});
-    const Entry root{"2.4", Md5Hex(whole), "whole.tar.gz"};
+    const Entry root{"2.4", Sha256Hex(whole), "whole.tar.gz"};
     const struct
     {
         const char* name;
         std::vector<Entry> children;
         const char* expected;
     } rows[] = {
-        {"a matching child", {{"2.3.*", Md5Hex(first), "first.tar.gz"}}, "first.tar.gz"},
+        {"a matching child", {{"2.3.*", Sha256Hex(first), "first.tar.gz"}}, "first.tar.gz"},
         {"the later of two",
-         {{"2.?.*", Md5Hex(first), "first.tar.gz"}, {"2.3.*", Md5Hex(second), "second.tar.gz"}},
+         {{"2.?.*", Sha256Hex(first), "first.tar.gz"}, {"2.3.*", Sha256Hex(second), "second.tar.gz"}},
          "second.tar.gz"},
-        {"a 31-character md5", {{"2.3.*", Md5Hex(first).left(31), "first.tar.gz"}}, "whole.tar.gz"},
-        {"no match", {{"2.4.*", Md5Hex(first), "first.tar.gz"}}, "whole.tar.gz"},
-        {"a setup leaving the folder", {{"2.3.*", Md5Hex(first), "../first.tar.gz"}}, "whole.tar.gz"},
+        {"a 63-character sha256", {{"2.3.*", Sha256Hex(first).left(63), "first.tar.gz"}}, "whole.tar.gz"},
+        {"no match", {{"2.4.*", Sha256Hex(first), "first.tar.gz"}}, "whole.tar.gz"},
+        {"a setup leaving the folder", {{"2.3.*", Sha256Hex(first), "../first.tar.gz"}}, "whole.tar.gz"},
     };
     for (const auto& row : rows) {
         QDir(DownloadFolder()).removeRecursively();
@@ -297,11 +431,11 @@ TEST_F(UpdaterTest, AMalformedManifestEndsTheCheck)
         const char* logged;
     } rows[] = {
         {"no version element", "<?xml version=\"1.0\"?><other/>", "update_url: error, wholesetup = , newver = "},
-        {"short md5", Manifest({"2.4", "abc", "s.tar.gz"}), "update_url: error, newver = 2.4, wholesetup = s.tar.gz"},
-        {"setup with a folder", Manifest({"2.4", Md5Hex("x"), "../s.tar.gz"}),
+        {"short sha256", Manifest({"2.4", Md5Hex("x"), "s.tar.gz"}), "update_url: error, newver = 2.4, wholesetup = s.tar.gz"},
+        {"setup with a folder", Manifest({"2.4", Sha256Hex("x"), "../s.tar.gz"}),
          "update_url: error, newver = 2.4, wholesetup = ../s.tar.gz"},
         {"not XML", "this is not xml <", "update_url: failed to load xml"},
-        {"same version", Manifest({"2.3", Md5Hex("x"), "s.tar.gz"}),
+        {"same version", Manifest({"2.3", Sha256Hex("x"), "s.tar.gz"}),
          "update_url: need not, curversion = 2.3, newVer = 2.3"},
     };
     for (const auto& row : rows) {
@@ -343,7 +477,7 @@ TEST_F(UpdaterTest, AWaitingInstallerIsConfirmedOrReplaced)
     EXPECT_EQ(InstallerRequests("/update/norvane-2.4.tar.gz"), 1);
 
     const QByteArray newer = Installer('5');
-    Serve(Manifest({"2.5", Md5Hex(newer), "norvane-2.5.tar.gz"}));
+    Serve(Manifest({"2.5", Sha256Hex(newer), "norvane-2.5.tar.gz"}));
     ServeFile("norvane-2.5.tar.gz", HttpAnswer{200, newer});
     m_now += 60;
     Start("2.3");
@@ -358,7 +492,7 @@ TEST_F(UpdaterTest, ACutDownloadResumesOrStartsAgain)
         QDir(DownloadFolder()).removeRecursively();
         QFile::remove(dvupdate::RegistryFilePath());
         const QByteArray installer = Installer(honourRange ? 'r' : 'n', 300000);
-        Serve(Manifest({"2.4", Md5Hex(installer), "big.tar.gz"}));
+        Serve(Manifest({"2.4", Sha256Hex(installer), "big.tar.gz"}));
         ServeFile("big.tar.gz", HttpAnswer{200, installer, HttpAnswer::Length::Exact, honourRange, 100000});
         Start("2.3");
         const QString part = DownloadFolder() + "/big.tar.gz.part";
@@ -395,7 +529,7 @@ TEST_F(UpdaterTest, AnAddressOfZeroOrWithoutSlashChecksNothing)
 TEST_F(UpdaterTest, WithoutLibcurlTheCheckAndDownloadsFailAsUnreachable)
 {
     const QByteArray installer = Installer('a');
-    Serve(Manifest({"2.4", Md5Hex(installer), "norvane-2.4.tar.gz"}));
+    Serve(Manifest({"2.4", Sha256Hex(installer), "norvane-2.4.tar.gz"}));
     ServeFile("norvane-2.4.tar.gz", HttpAnswer{200, installer});
     const auto failsAsUnreachable = [&] {
         SetCurlFileNameForTesting("libcurl-absent.so.4");

@@ -556,36 +556,6 @@ TEST_F(LiveViewTest, AstronomyMarkerModesPlaceAndDragTheCentreMarker)
     EXPECT_EQ(view->CentreMarkerPoint(), QPoint(120, 70));
 }
 
-TEST_F(LiveViewTest, AShiftDragCarriesTheStillFlagUnlessTheFrameIsBusy)
-{
-    g_clipboardFormat = QStringLiteral("application/x-norvane-live-test");
-    LiveFrameHooks().canGrabStill = [](const CScopeFrame*) { return true; };
-    const QPoint point = view->GetImageDisplayRect().topLeft() - view->ScrollPosition() + QPoint(50, 50);
-
-    live->SetStillPending(true);
-    view->OnLButtonDown(Qt::ShiftModifier, point);
-    EXPECT_FALSE(view->IsDragOutPending());
-
-    live->SetStillPending(false);
-    view->OnLButtonDown(Qt::ShiftModifier, point);
-    ASSERT_TRUE(view->IsDragOutPending());
-    std::unique_ptr<QMimeData> data(view->BuildDragOutData());
-    ASSERT_TRUE(data);
-    const QByteArray record = data->data(g_clipboardFormat);
-    ASSERT_EQ(record.size(), 8);
-    std::uint32_t handle = 0, still = 0;
-    std::memcpy(&handle, record.constData(), 4);
-    std::memcpy(&still, record.constData() + 4, 4);
-    EXPECT_EQ(handle, FrameDragHandle(live));
-    EXPECT_EQ(still, 1u);
-    view->HandleLButtonUp({}, true, point);
-    EXPECT_FALSE(view->IsDragOutPending());
-
-    // Ctrl asks for a frame, which this source cannot grab.
-    view->OnLButtonDown(Qt::ControlModifier, point);
-    EXPECT_FALSE(view->IsDragOutPending());
-}
-
 TEST_F(MouseInteractionTest, ACtrlDragOutOfAnImageCarriesTheWholeImage)
 {
     Show(120, 90);

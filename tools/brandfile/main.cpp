@@ -1,13 +1,20 @@
-// brandfile: makes the key pair of brand files and enciphers brand files with it.
+// brandfile: makes the key pair of brand files, enciphers brand files with it and
+// signs update manifests.
 //
 //   brandfile genkey <key file> <public record file>
 //   brandfile encipher <key file> <brand.xml> <brand.exml>
+//   brandfile signmanifest <key file> <version.xml> <signed version.xml>
+//
+// A manifest names each installer by its SHA-256 ("sha256" attributes); signing
+// it covers the installers too. The program checks manifests with the brand key
+// record it is built with, or with the record a brand file gives ("dvupdatekey").
 //
 // The public record (260 bytes) is what the program is built with; the key file
 // holds the private exponent and stays with the maker.
 
 #include "app/BrandCipher.h"
 #include "tools/brandfile/BrandKeyPair.h"
+#include "tools/brandfile/ManifestSigner.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -82,6 +89,26 @@ int Encipher(const QString& keyPath, const QString& xmlPath, const QString& outP
     return 0;
 }
 
+int SignManifestFile(const QString& keyPath, const QString& manifestPath, const QString& outPath)
+{
+    BrandKeyPair pair;
+    QString error;
+    if (!pair.Load(keyPath, error))
+        return Fail(error);
+    QFile manifest(manifestPath);
+    if (!manifest.open(QIODevice::ReadOnly))
+        return Fail(QStringLiteral("cannot open %1: %2").arg(manifestPath, manifest.errorString()));
+    const QByteArray text = manifest.readAll();
+    if (text.trimmed().isEmpty())
+        return Fail(QStringLiteral("%1 is empty").arg(manifestPath));
+    const QByteArray signedText = SignManifest(pair, text);
+    if (signedText.isEmpty())
+        return Fail(QStringLiteral("%1 holds no RSA key that can sign").arg(keyPath));
+    if (!WriteWhole(outPath, signedText, error))
+        return Fail(error);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -92,7 +119,10 @@ int main(int argc, char* argv[])
         return GenerateKey(args[1], args[2]);
     if (args.size() == 4 && args[0] == QLatin1String("encipher"))
         return Encipher(args[1], args[2], args[3]);
+    if (args.size() == 4 && args[0] == QLatin1String("signmanifest"))
+        return SignManifestFile(args[1], args[2], args[3]);
     std::fprintf(stderr, "usage: brandfile genkey <key file> <public record file>\n"
-                         "       brandfile encipher <key file> <brand.xml> <brand.exml>\n");
+                         "       brandfile encipher <key file> <brand.xml> <brand.exml>\n"
+                         "       brandfile signmanifest <key file> <version.xml> <signed version.xml>\n");
     return 2;
 }

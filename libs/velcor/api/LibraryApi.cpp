@@ -1,6 +1,7 @@
 // The library-wide entries: initialisation, the overlay settings, devices,
 // opening and freeing sources, the video writer and the service settings.
 
+#include "libs/velcor/CaptureErrors.h"
 #include "libs/velcor/api/Handle.h"
 #include "libs/velcor/core/LibrarySettings.h"
 #include "libs/velcor/core/PixelOps.h"
@@ -217,6 +218,11 @@ VELCOR_HRESULT velcor_avi_write(VelcorAviWriter* writer, const std::uint8_t* pix
     if (!writer)
         return E_POINTER;
     return writer->writer.Write(pixels);
+}
+
+std::int32_t velcor_avi_error(const VelcorAviWriter* writer)
+{
+    return writer ? writer->writer.SystemError() : 0;
 }
 
 VELCOR_HRESULT velcor_avi_close(VelcorAviWriter* writer)

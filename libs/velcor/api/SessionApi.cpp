@@ -1,5 +1,6 @@
 // The entries that act on one open source.
 
+#include "libs/velcor/CaptureErrors.h"
 #include "libs/velcor/api/Handle.h"
 #include "libs/velcor/controls/VideoClassObjects.h"
 #include "libs/velcor/core/PixelOps.h"
@@ -502,6 +503,12 @@ std::int32_t velcor_get_framecount(HVELCOR h)
 {
     VELCOR_SESSION_OR(0)
     return std::int32_t(std::min<std::int64_t>(s->Recording().FramesWritten(), INT32_MAX));
+}
+
+std::int32_t velcor_get_capture_error(HVELCOR h)
+{
+    VELCOR_SESSION_OR(0)
+    return s->Recording().Failure();
 }
 
 std::int64_t velcor_filesize(HVELCOR h)

@@ -9,10 +9,25 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 namespace velcor {
 
 namespace {
+
+// The chips alive in the process, for their buttons.
+std::mutex& ChipsMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::vector<BridgeChip*>& Chips()
+{
+    static std::vector<BridgeChip*> chips;
+    return chips;
+}
 
 // Value ids of the three families.
 namespace fbs {
@@ -47,6 +62,28 @@ BridgeChip::BridgeChip(BridgeFamily family, int version, int sensorWidth, int se
     case BridgeFamily::His: DefineHis(sensorWidth, sensorHeight); break;
     case BridgeFamily::Sam: DefineSam(sensorWidth, sensorHeight); break;
     }
+    std::lock_guard lock(ChipsMutex());
+    Chips().push_back(this);
+}
+
+BridgeChip::~BridgeChip()
+{
+    std::lock_guard lock(ChipsMutex());
+    std::erase(Chips(), this);
+}
+
+void BridgeChip::PressButtons(std::uint32_t events)
+{
+    std::lock_guard lock(m_mutex);
+    m_pressedButtons |= events & (kBridgeEventCapture | kBridgeEventRecord);
+}
+
+int BridgeChip::PressButtonsOfOpenCameras(std::uint32_t events)
+{
+    std::lock_guard lock(ChipsMutex());
+    for (BridgeChip* chip : Chips())
+        chip->PressButtons(events);
+    return int(Chips().size());
 }
 
 void BridgeChip::Define(int id, int minimum, int maximum, int defaultValue, bool readOnly)
@@ -428,8 +465,10 @@ void BridgeChip::Process(VideoFrame& frame)
 {
     // The lens acts on the light before the chip sees it.
     double defocus = 0.0, zoom = 1.0;
+    std::uint32_t buttons = 0;
     {
         std::lock_guard lock(m_mutex);
+        buttons = std::exchange(m_pressedButtons, 0);
         StepLens();
         if (m_family == BridgeFamily::His && m_version >= 40) {
             const Value& focus = m_values[his::Focus];
@@ -550,6 +589,7 @@ void BridgeChip::Process(VideoFrame& frame)
                             frame.RawBits());
         }
     }
+    events |= buttons;
     if (events)
         Raise(events);
 }

@@ -49,6 +49,9 @@ class BridgeChip
 public:
     // version: the his chip's version (1 and up); ignored for the others.
     BridgeChip(BridgeFamily family, int version, int sensorWidth, int sensorHeight);
+    ~BridgeChip();
+    BridgeChip(const BridgeChip&) = delete;
+    BridgeChip& operator=(const BridgeChip&) = delete;
 
     BridgeFamily Family() const { return m_family; }
     int Version() const { return m_version; }
@@ -63,6 +66,13 @@ public:
     void Process(VideoFrame& frame);
     // The sam chip's levels: packed low and high bytes of four channels.
     void AutoLevels(const VideoFrame& frame);
+
+    // The camera's buttons (kBridgeEventCapture, kBridgeEventRecord) pressed: the
+    // chip reports them with the next frame it processes, as the camera does.
+    void PressButtons(std::uint32_t events);
+    // Presses the buttons of every chip of an open camera; the number of chips.
+    // Simulated cameras have no hands to press them, so tests and tools do.
+    static int PressButtonsOfOpenCameras(std::uint32_t events);
 
 private:
     struct Value
@@ -106,6 +116,7 @@ private:
     std::map<int, Value> m_values;
     bool m_levelsPending = false;
     bool m_measureWindowOnce = false; // a one-shot white balance on the window is due
+    std::uint32_t m_pressedButtons = 0;   // reported with the next frame (under the lock)
 };
 
 } // namespace velcor

@@ -14,6 +14,7 @@
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -128,8 +129,21 @@ QString AskRecordingPath(const RecordSettings& settings)
     QString selected = settings.container == 0 ? QStringLiteral("SER (*.ser)")
                      : settings.container == 1 ? QStringLiteral("AVI (*.avi)")
                                                : QStringLiteral("MP4 (*.mp4)");
-    return QFileDialog::getSaveFileName(nullptr, QObject::tr("Record Video"), settings.NextPath(), filter,
-                                        &selected);
+    // The dialog starts in the folder the user chose last time, else in the
+    // record folder.
+    LibrarySettings& stored = LibrarySettings::Instance();
+    const QString last = stored.Text(QStringLiteral("RecordLastDir"));
+    QString proposal = settings.NextPath();
+    if (!last.isEmpty() && QFileInfo(last).isDir()) {
+        RecordSettings there = settings;
+        there.folder = last;
+        proposal = there.NextPath();
+    }
+    const QString chosen = QFileDialog::getSaveFileName(nullptr, QObject::tr("Record Video"), proposal, filter,
+                                                        &selected);
+    if (!chosen.isEmpty())
+        stored.SetText(QStringLiteral("RecordLastDir"), QFileInfo(chosen).absolutePath());
+    return chosen;
 }
 
 QString AskRecordingName(const QString& proposal, bool& askAgain)

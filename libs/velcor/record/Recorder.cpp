@@ -8,9 +8,15 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <QFile>
+
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace velcor {
 
@@ -18,6 +24,37 @@ namespace {
 constexpr HResult kPathNotFound = HResult(0x80070003u);
 // Frames waiting for the disk: a few, and never more than this many bytes.
 constexpr std::size_t kQueueBytes = std::size_t(256) << 20;
+
+// Whether the file can be made (or replaced): errno when not, else 0. The check
+// makes the file and removes it again, so that a read-only disk, a missing folder,
+// a name the file system refuses or a full disk show before the recording starts.
+int CanCreate(const QString& path)
+{
+    const QByteArray native = QFile::encodeName(path);
+    if (::access(native.constData(), F_OK) == 0)
+        return ::faccessat(AT_FDCWD, native.constData(), W_OK, AT_EACCESS) == 0 ? 0 : errno;
+    const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return errno;
+    ::close(fd);
+    ::unlink(native.constData());
+    return 0;
+}
+
+HResult StartFailure(int error)
+{
+    switch (error) {
+    case ENOENT:
+    case ENOTDIR: return kPathNotFound;
+    case EACCES:
+    case EPERM:
+    case EROFS: return kAccessDenied;
+    case ENAMETOOLONG:
+    case EINVAL:
+    case EISDIR: return kInvalidArg;
+    default: return kFail;
+    }
+}
 } // namespace
 
 struct Recorder::Writers
@@ -58,10 +95,15 @@ HResult Recorder::Start(const RecordingRequest& request, Finished finished)
                                    suffix != QLatin1String("mov")))
         return kInvalidArg;
     const QFileInfo folder(info.absolutePath());
-    if (!folder.isDir())
+    if (!folder.isDir()) {
+        m_failure = folder.exists() ? ENOTDIR : ENOENT;
         return kPathNotFound;
-    if (!folder.isWritable())
-        return kAccessDenied;
+    }
+    if (const int error = CanCreate(request.path); error != 0) {
+        m_failure = error;
+        return StartFailure(error);
+    }
+    m_failure = 0;
     {
         std::lock_guard lock(m_mutex);
         m_request = request;
@@ -129,12 +171,18 @@ HResult Recorder::WriteOne(const VideoFrame& frame)
     if (w.isSer) {
         if (!w.ser.IsOpen()) {
             const HResult r = w.ser.Open(m_request.path, frame, m_request.grey, m_request.instrument);
-            if (r < 0)
+            if (r < 0) {
+                NoteFailure(w.ser.SystemError(), r);
                 return r;
+            }
         }
         const HResult r = w.ser.Write(frame);
         m_fileSize = w.ser.BytesWritten();
-        return r == kInvalidArg ? kOk : r; // frames of another size are left out
+        if (r == kInvalidArg)
+            return kOk; // frames of another size are left out
+        if (r < 0)
+            NoteFailure(w.ser.SystemError(), r);
+        return r;
     }
     if (!w.video.IsOpen()) {
         VideoWriterSettings s;
@@ -144,8 +192,10 @@ HResult Recorder::WriteOne(const VideoFrame& frame)
         s.quality = m_request.quality;
         s.bitRateKbps = m_request.bitRateKbps;
         const HResult r = w.video.Open(m_request.path, s);
-        if (r < 0)
+        if (r < 0) {
+            NoteFailure(w.video.SystemError(), r);
             return r;
+        }
         w.width = s.width;
         w.height = s.height;
     }
@@ -155,7 +205,15 @@ HResult Recorder::WriteOne(const VideoFrame& frame)
         r = w.video.Write(rows.data, rows.stride);
     }
     m_fileSize = w.video.BytesWritten();
+    if (r < 0)
+        NoteFailure(w.video.SystemError(), r);
     return r;
+}
+
+void Recorder::NoteFailure(int systemError, HResult result)
+{
+    int expected = 0;
+    m_failure.compare_exchange_strong(expected, systemError > 0 ? systemError : int(result));
 }
 
 void Recorder::Run()
@@ -191,10 +249,15 @@ void Recorder::Run()
     // Even after a write error the file is finished: what was recorded is kept.
     Writers& w = *m_writers;
     HResult closed = kOk;
-    if (w.isSer && w.ser.IsOpen())
+    if (w.isSer && w.ser.IsOpen()) {
         closed = w.ser.Close();
-    else if (!w.isSer && w.video.IsOpen())
+        if (closed < 0 && w.ser.FramesWritten() > 0)
+            NoteFailure(w.ser.SystemError(), closed);
+    } else if (!w.isSer && w.video.IsOpen()) {
         closed = w.video.FramesWritten() > 0 ? w.video.Close() : (w.video.Abort(), kOk);
+        if (closed < 0)
+            NoteFailure(w.video.SystemError(), closed);
+    }
     {
         std::lock_guard lock(m_mutex);
         m_queue.clear();

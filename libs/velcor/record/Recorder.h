@@ -3,7 +3,7 @@
 // extension. Frames are queued by the frame thread and written by the recorder's
 // own thread; the queue is bounded (a slow disk drops frames, it never fills the
 // memory). The recording ends when it is stopped, at its time or frame limit, or
-// at a write error.
+// at a write error; after an error the file keeps the frames written before it.
 
 #include "libs/velcor/core/VideoFrame.h"
 
@@ -45,8 +45,8 @@ public:
     Recorder(const Recorder&) = delete;
     Recorder& operator=(const Recorder&) = delete;
 
-    // Checks the folder and starts the thread; the file is created with the first
-    // frame (its size decides the layout).
+    // Checks that the file can be made in its folder and starts the thread; the
+    // file is created with the first frame (its size decides the layout).
     HResult Start(const RecordingRequest& request, Finished finished);
     // Queues a frame (frame thread); false when it was dropped.
     bool Push(ConstFramePtr frame);
@@ -61,6 +61,10 @@ public:
     std::int64_t FramesDropped() const { return m_dropped.load(); }
     std::int64_t FileSize() const { return m_fileSize.load(); }
     QString Path() const;
+    // Why the last recording could not start or go on: the system's error number
+    // (errno), a negative result code when the system gave none, 0 when it did
+    // not fail.
+    int Failure() const { return m_failure.load(); }
 
     // The steady clock in milliseconds, cut to 32 bits (the tick of the status).
     static std::uint32_t NowTick();
@@ -69,6 +73,8 @@ private:
     void Run();
     HResult WriteOne(const VideoFrame& frame);
     bool LimitReached() const;
+    // Keeps the first failure of the recording.
+    void NoteFailure(int systemError, HResult result);
 
     RecordingRequest m_request;
     Finished m_finished;
@@ -82,6 +88,7 @@ private:
     std::atomic<std::int64_t> m_written{0};
     std::atomic<std::int64_t> m_dropped{0};
     std::atomic<std::int64_t> m_fileSize{0};
+    std::atomic<int> m_failure{0};
     std::uint32_t m_startTick = 0;
     HResult m_result = 0;
     struct Writers;

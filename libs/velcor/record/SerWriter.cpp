@@ -5,9 +5,14 @@
 #include "libs/velcor/core/ResultCodes.h"
 
 #include <QDateTime>
+#include <QFile>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace velcor {
 
@@ -24,6 +29,28 @@ std::int64_t Ticks(const QDateTime& t)
 void Put32(QByteArray& b, int offset, std::int32_t v) { std::memcpy(b.data() + offset, &v, 4); }
 void Put64(QByteArray& b, int offset, std::int64_t v) { std::memcpy(b.data() + offset, &v, 8); }
 
+// How often the header's frame count follows the frames while recording.
+constexpr auto kCountInterval = std::chrono::milliseconds(500);
+
+// Writes all of `data` at `offset`; errno tells why not.
+bool WriteAt(int fd, const char* data, std::size_t size, std::int64_t offset)
+{
+    while (size > 0) {
+        const ssize_t n = ::pwrite(fd, data, size, off_t(offset));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            if (n == 0)
+                errno = ENOSPC;
+            return false;
+        }
+        data += n;
+        size -= std::size_t(n);
+        offset += n;
+    }
+    return true;
+}
+
 // Anything but 0 counts as 1, as does a value that is missing or not a number.
 bool SettingOn(const QString& name)
 {
@@ -31,7 +58,11 @@ bool SettingOn(const QString& name)
 }
 } // namespace
 
-SerWriter::~SerWriter() { Abort(); }
+SerWriter::~SerWriter()
+{
+    if (IsOpen())
+        Close();
+}
 
 std::int32_t SerWriter::ColourIdOf(std::uint32_t pattern)
 {
@@ -58,9 +89,28 @@ QByteArray SerWriter::Header(std::int32_t frames) const
     Put32(h, 38, frames);
     const QByteArray instrument = m_instrument.toUtf8().left(39);
     std::memcpy(h.data() + 82, instrument.constData(), std::size_t(instrument.size()));
+    // Both times are the start of the recording: local time, then UTC.
     Put64(h, 162, m_startTicks);
-    Put64(h, 170, Ticks(QDateTime::currentDateTimeUtc()));
+    Put64(h, 170, m_startUtcTicks);
     return h;
+}
+
+bool SerWriter::WriteCount(std::int32_t frames)
+{
+    char bytes[4];
+    std::memcpy(bytes, &frames, 4);
+    if (!WriteAt(m_fd, bytes, 4, 38))
+        return false;
+    m_countOnDisk = frames;
+    m_countWritten = std::chrono::steady_clock::now();
+    return true;
+}
+
+HResult SerWriter::Fail(int error)
+{
+    if (m_systemError == 0)
+        m_systemError = error != 0 ? error : EIO;
+    return kFail;
 }
 
 HResult SerWriter::Open(const QString& path, const VideoFrame& first, bool grey, const QString& instrument)
@@ -85,15 +135,27 @@ HResult SerWriter::Open(const QString& path, const VideoFrame& first, bool grey,
     m_bigEndian = SettingOn(QStringLiteral("SerByteOrder"));
     m_stretch = SettingOn(QStringLiteral("SerStretch"));
     m_frames = 0;
+    m_systemError = 0;
     const QDateTime now = QDateTime::currentDateTime();
-    m_startTicks = Ticks(now) + std::int64_t(now.offsetFromUtc()) * 10000000;
-    m_file.setFileName(path);
-    if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return kAccessDenied;
-    if (m_file.write(Header(0)) != kHeaderSize) {
+    m_startUtcTicks = Ticks(now);
+    m_startTicks = m_startUtcTicks + std::int64_t(now.offsetFromUtc()) * 10000000;
+    const QByteArray native = QFile::encodeName(path);
+    m_fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (m_fd < 0) {
+        const int error = errno;
+        m_systemError = error;
+        return error == EACCES || error == EPERM || error == EROFS ? kAccessDenied : kFail;
+    }
+    const QByteArray header = Header(0);
+    if (!WriteAt(m_fd, header.constData(), std::size_t(header.size()), 0)) {
+        const int error = errno;
         Abort();
+        m_systemError = error;
         return kFail;
     }
+    m_bytes = kHeaderSize;
+    m_countOnDisk = 0;
+    m_countWritten = std::chrono::steady_clock::now();
     return kOk;
 }
 
@@ -112,9 +174,21 @@ HResult SerWriter::Write(const VideoFrame& frame)
         MosaicFromBgr(frame, m_pattern, m_buffer.data(), m_depth);
     if (bytes == 2)
         ShapeSamples(m_buffer.data(), size / 2);
-    if (m_file.write(reinterpret_cast<const char*>(m_buffer.data()), qint64(size)) != qint64(size))
-        return kFail;
+    if (m_systemError != 0)
+        return kFail; // the file stopped growing at its last whole frame
+    if (!WriteAt(m_fd, reinterpret_cast<const char*>(m_buffer.data()), size, m_bytes)) {
+        const int error = errno;
+        // Take back what reached the disk of this frame, so that the file ends
+        // with a whole frame.
+        while (::ftruncate(m_fd, off_t(m_bytes)) != 0 && errno == EINTR) {
+        }
+        return Fail(error);
+    }
+    m_bytes += std::int64_t(size);
     ++m_frames;
+    // The frames are on disk before the header counts them.
+    if (std::chrono::steady_clock::now() - m_countWritten >= kCountInterval && !WriteCount(std::int32_t(m_frames)))
+        return Fail(errno);
     return kOk;
 }
 
@@ -138,22 +212,28 @@ HResult SerWriter::Close()
 {
     if (!IsOpen())
         return kWrongState;
-    bool ok = m_file.seek(0) && m_file.write(Header(std::int32_t(m_frames))) == kHeaderSize;
-    ok = m_file.flush() && ok;
-    m_file.close();
-    if (!ok || m_frames == 0) {
+    bool ok = m_frames == m_countOnDisk || WriteCount(std::int32_t(m_frames));
+    if (!ok)
+        Fail(errno);
+    if (::close(m_fd) != 0 && ok) {
+        ok = false;
+        Fail(errno);
+    }
+    m_fd = -1;
+    if (m_frames == 0) {
         // A file without frames is no SER file: nothing is left behind.
         QFile::remove(m_path);
         return kFail;
     }
-    return kOk;
+    return ok && m_systemError == 0 ? kOk : kFail;
 }
 
 void SerWriter::Abort()
 {
     if (!IsOpen())
         return;
-    m_file.close();
+    ::close(m_fd);
+    m_fd = -1;
     QFile::remove(m_path);
 }
 

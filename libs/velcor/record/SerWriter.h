@@ -9,12 +9,17 @@
 // Two of the library's settings shape 16-bit samples: "SerByteOrder" 1 writes them
 // high byte first (and says so in the header), "SerStretch" 1 scales 9- to 15-bit
 // samples to the full 16 bits. Both default to 1.
+//
+// The header's frame count follows the frames on disk while recording (at least
+// once a second), so that a file cut by a crash or a power loss reads up to its
+// last counted frame. A write that fails (a full disk) leaves the file at its last
+// whole frame with the header counting exactly those; the file is kept.
 
 #include "libs/velcor/core/VideoFrame.h"
 
-#include <QFile>
 #include <QString>
 
+#include <chrono>
 #include <cstdint>
 #include <vector>
 
@@ -37,24 +42,34 @@ public:
     // a grey source, RGGB for a colour one), and its depth (the raw mosaic's bits,
     // else the frame's channel depth).
     HResult Open(const QString& path, const VideoFrame& first, bool grey, const QString& instrument);
+    // A failed write ends the file's growth: the frame is taken back and later
+    // writes fail too; Close still finishes the header.
     HResult Write(const VideoFrame& frame);
+    // Writes the final header and closes the file. A file without frames is
+    // removed; one with frames is kept even when the header could not be updated
+    // (its count then stays the last one written, never above the frames there).
     HResult Close();
     void Abort();
 
-    bool IsOpen() const { return m_file.isOpen(); }
+    bool IsOpen() const { return m_fd >= 0; }
     QString Path() const { return m_path; }
     std::int64_t FramesWritten() const { return m_frames; }
-    std::int64_t BytesWritten() const { return m_file.isOpen() ? m_file.pos() : 0; }
+    std::int64_t BytesWritten() const { return m_fd >= 0 ? m_bytes : 0; }
+    // The system's error number (errno) of the first failure; 0 without one.
+    int SystemError() const { return m_systemError; }
 
     // The colour id of a mosaic pattern named top-down (kPattern*), or -1.
     static std::int32_t ColourIdOf(std::uint32_t pattern);
 
 private:
     QByteArray Header(std::int32_t frames) const;
+    // Puts the frame count into the header on disk; false on failure.
+    bool WriteCount(std::int32_t frames);
+    HResult Fail(int error);
     // Byte order and stretch of 16-bit samples, in place.
     void ShapeSamples(std::uint8_t* samples, std::size_t count) const;
 
-    QFile m_file;
+    int m_fd = -1;
     QString m_path;
     QString m_instrument;
     int m_width = 0;
@@ -66,7 +81,12 @@ private:
     std::uint32_t m_pattern = kPatternMono;
     bool m_useRaw = false;
     std::int64_t m_frames = 0;
-    std::int64_t m_startTicks = 0;
+    std::int64_t m_bytes = 0;       // header and whole frames on disk
+    std::int64_t m_startTicks = 0;    // local time
+    std::int64_t m_startUtcTicks = 0;
+    std::int32_t m_countOnDisk = 0;
+    std::chrono::steady_clock::time_point m_countWritten{};
+    int m_systemError = 0;
     std::vector<std::uint8_t> m_buffer;
 };
 

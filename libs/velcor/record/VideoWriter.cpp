@@ -9,6 +9,10 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include <unistd.h>
 
 namespace velcor {
 
@@ -30,7 +34,31 @@ struct VideoWriter::Impl
     int width = 0;   // of the incoming frames
     int height = 0;
     std::int64_t frames = 0;
+    std::int64_t packets = 0; // handed to the file
+    std::int64_t wholeBytes = 0; // the file's length after the last packet that reached it whole
+    std::int64_t headerBytes = 0;
     bool headerWritten = false;
+    int systemError = 0; // errno of the first failure
+    bool failed = false;
+
+    // Notes the first failure; the errno is taken from an FFmpeg error code.
+    HResult Fail(int averror)
+    {
+        if (!failed) {
+            failed = true;
+            if (averror < 0 && averror > -4096)
+                systemError = -averror;
+        }
+        return kFail;
+    }
+
+    // The output's own error, which FFmpeg keeps when a buffered write fails.
+    HResult CheckOutput(int result)
+    {
+        if (format && format->pb && format->pb->error < 0)
+            return Fail(format->pb->error);
+        return result < 0 ? Fail(result) : kOk;
+    }
 
     void Release()
     {
@@ -43,8 +71,12 @@ struct VideoWriter::Impl
         ff->av_packet_free(&packet);
         ff->avcodec_free_context(&codec);
         if (format) {
-            if (format->pb)
-                ff->avio_closep(&format->pb);
+            if (format->pb) {
+                const int pending = format->pb->error;
+                const int closed = ff->avio_closep(&format->pb);
+                if (pending < 0 || closed < 0)
+                    Fail(pending < 0 ? pending : closed);
+            }
             ff->avformat_free_context(format);
         }
         format = nullptr;
@@ -61,13 +93,15 @@ struct VideoWriter::Impl
             if (r == AVERROR(EAGAIN) || r == AVERROR_EOF)
                 return kOk;
             if (r < 0)
-                return kFail;
+                return Fail(r);
             ff->av_packet_rescale_ts(packet, codec->time_base, stream->time_base);
             packet->stream_index = stream->index;
             const int w = ff->av_interleaved_write_frame(format, packet);
             ff->av_packet_unref(packet);
-            if (w < 0)
+            if (CheckOutput(w) < 0)
                 return kFail;
+            ++packets;
+            wholeBytes = ff->AvioTell(format->pb);
         }
     }
 };
@@ -83,6 +117,7 @@ VideoWriter::~VideoWriter()
 bool VideoWriter::IsOpen() const { return d->format != nullptr; }
 QString VideoWriter::Path() const { return d->path; }
 std::int64_t VideoWriter::FramesWritten() const { return d->frames; }
+int VideoWriter::SystemError() const { return d->systemError; }
 
 std::int64_t VideoWriter::BytesWritten() const
 {
@@ -122,6 +157,9 @@ HResult VideoWriter::Open(const QString& path, const VideoWriterSettings& s)
     d->width = s.width;
     d->height = s.height;
     d->frames = 0;
+    d->packets = 0;
+    d->systemError = 0;
+    d->failed = false;
     const int outW = kind == Codec::H264 ? s.width & ~1 : s.width;
     const int outH = kind == Codec::H264 ? s.height & ~1 : s.height;
     if (outW <= 0 || outH <= 0)
@@ -180,6 +218,9 @@ HResult VideoWriter::Open(const QString& path, const VideoWriterSettings& s)
         else
             ff->av_opt_set(c->priv_data, "crf", "20", 0);
         ff->av_opt_set(c->priv_data, "preset", "veryfast", 0);
+        // Every frame leaves the encoder at once (no look-ahead, no B-frames): a
+        // file cut by a crash holds all but its last fragment of a second.
+        ff->av_opt_set(c->priv_data, "tune", "zerolatency", 0);
     }
     if (d->format->oformat->flags & AVFMT_GLOBALHEADER)
         c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
@@ -205,16 +246,29 @@ HResult VideoWriter::Open(const QString& path, const VideoWriterSettings& s)
     }
     const QByteArray native = QFile::encodeName(d->tempPath);
     QFile::remove(d->tempPath);
-    if (ff->avio_open(&d->format->pb, native.constData(), AVIO_FLAG_WRITE) < 0) {
+    const int opened = ff->avio_open(&d->format->pb, native.constData(), AVIO_FLAG_WRITE);
+    if (opened < 0) {
         d->Release();
-        return kAccessDenied;
+        d->Fail(opened);
+        return opened == AVERROR(EACCES) || opened == AVERROR(EROFS) || opened == AVERROR(EPERM) ? kAccessDenied
+                                                                                                  : kFail;
     }
-    if (ff->avformat_write_header(d->format, nullptr) < 0) {
+    // Every packet goes to the file as it is muxed: what a crash leaves ends with
+    // the last packet (AVI, MKV) or fragment (MP4), not somewhere in a buffer.
+    d->format->flush_packets = 1;
+    AVDictionary* options = nullptr;
+    if (std::strcmp(container, "mp4") == 0 || std::strcmp(container, "mov") == 0)
+        ff->av_dict_set(&options, "movflags", "frag_keyframe+empty_moov+default_base_moof", 0);
+    const int header = ff->avformat_write_header(d->format, &options);
+    ff->av_dict_free(&options);
+    if (header < 0 || d->CheckOutput(header) < 0) {
+        d->Fail(header);
         d->Release();
         QFile::remove(d->tempPath);
         return kFail;
     }
     d->headerWritten = true;
+    d->wholeBytes = d->headerBytes = ff->AvioTell(d->format->pb);
     return kOk;
 }
 
@@ -224,19 +278,21 @@ HResult VideoWriter::Write(const std::uint8_t* bottomUpBgr, std::size_t stride)
         return kWrongState;
     if (!bottomUpBgr)
         return kInvalidArg;
+    if (d->failed)
+        return kFail; // the file stopped growing with its last whole frame
     if (stride == 0)
         stride = DibStride(d->width, 24);
     const platform::FfmpegApi* ff = d->ff;
-    if (ff->av_frame_make_writable(d->frame) < 0)
-        return kFail;
+    if (const int r = ff->av_frame_make_writable(d->frame); r < 0)
+        return d->Fail(r);
     // The picture's top row is the last one stored: start there and walk backwards.
     const std::uint8_t* top = bottomUpBgr + stride * std::size_t(d->height - 1);
     const std::uint8_t* planes[1] = {top};
     const int strides[1] = {-int(stride)};
     ff->sws_scale(d->sws, planes, strides, 0, d->codec->height, d->frame->data, d->frame->linesize);
     d->frame->pts = d->frames;
-    if (ff->avcodec_send_frame(d->codec, d->frame) < 0)
-        return kFail;
+    if (const int r = ff->avcodec_send_frame(d->codec, d->frame); r < 0)
+        return d->Fail(r);
     ++d->frames;
     return d->Drain(false);
 }
@@ -245,23 +301,33 @@ HResult VideoWriter::Close()
 {
     if (!IsOpen())
         return kWrongState;
-    HResult result = d->Drain(true);
     const platform::FfmpegApi* ff = d->ff;
-    if (d->headerWritten && ff->av_write_trailer(d->format) < 0)
-        result = kFail;
+    // After a failed write nothing more goes to the file: what is there stays.
+    if (!d->failed) {
+        d->Drain(true);
+        if (d->headerWritten && !d->failed)
+            d->CheckOutput(ff->av_write_trailer(d->format));
+    }
     d->Release();
-    if (result < 0) {
+    const HResult result = d->failed ? kFail : kOk;
+    // A write that failed halfway leaves part of a packet (of a fragment) behind:
+    // the file ends with the last whole one instead, so that players read it to
+    // its end without complaint.
+    if (d->failed && d->packets > 0 && d->wholeBytes > 0 && QFileInfo(d->tempPath).size() > d->wholeBytes)
+        ::truncate(QFile::encodeName(d->tempPath).constData(), off_t(d->wholeBytes));
+    // A fragmented file holds no frame until its first fragment is out.
+    if (d->packets == 0 || (d->failed && d->wholeBytes <= d->headerBytes)) {
         QFile::remove(d->tempPath);
         return result;
     }
     if (d->tempPath != d->path) {
         QFile::remove(d->path);
         if (!QFile::rename(d->tempPath, d->path)) {
-            QFile::remove(d->tempPath);
+            d->Fail(-errno);
             return kAccessDenied;
         }
     }
-    return kOk;
+    return result;
 }
 
 void VideoWriter::Abort()

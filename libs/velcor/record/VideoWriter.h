@@ -1,8 +1,11 @@
 #pragma once
 // Writes frames into a video file through libavformat and libavcodec: MJPEG or
 // uncompressed AVI, H.264 in MP4, MKV or MOV. Frames are B, G, R rows, bottom row
-// first, 8 bits a channel. A failed file is removed; an existing file of the same
-// name is replaced only once the new one is complete.
+// first, 8 bits a channel. MP4 and MOV files are written in fragments of about a
+// second, so that a file cut by a crash plays up to its last fragment. A file that
+// stops growing (a full disk) is kept with the frames it holds; a file without a
+// frame is removed. An existing file of the same name is replaced only once the
+// new one is closed.
 
 #include <QString>
 
@@ -36,8 +39,8 @@ public:
     HResult Open(const QString& path, const VideoWriterSettings& settings);
     // One frame; `stride` bytes a row (0: rows padded to 4 bytes).
     HResult Write(const std::uint8_t* bottomUpBgr, std::size_t stride = 0);
-    // Finishes the file; false when it could not be completed (the partial file is
-    // removed).
+    // Finishes the file; a failure when it could not be completed. The file is kept
+    // whenever it holds a frame.
     HResult Close();
     // Drops the file being written.
     void Abort();
@@ -47,6 +50,8 @@ public:
     std::int64_t FramesWritten() const;
     // Bytes written so far.
     std::int64_t BytesWritten() const;
+    // The system's error number (errno) of the first failure; 0 without one.
+    int SystemError() const;
 
 private:
     struct Impl;

@@ -3,20 +3,26 @@
 
 #include "tests/libs/velcor/VelcorTestSupport.h"
 
+#include "libs/velcor/CaptureErrors.h"
 #include "libs/velcor/core/LibrarySettings.h"
 #include "libs/velcor/core/PixelOps.h"
 #include "libs/velcor/core/VideoFrame.h"
 #include "libs/velcor/record/SerWriter.h"
 #include "libs/velcor/sources/TestPattern.h"
 #include "platform/Messages.h"
+#include "tests/support/FileSizeLimit.h"
 
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <cerrno>
 #include <cstring>
+#include <thread>
 
 using namespace velcor_test;
 
@@ -346,6 +352,101 @@ TEST(Recording, AQuickRecordingNamesItselfFromTheLibrarysSettings)
     velcor_stop(h, 0);
     EXPECT_LT(velcor_start_capture_micro(h, 1, &showRename), 0);
     velcor_free(h);
+}
+
+} // namespace
+
+namespace {
+
+std::int64_t Int64At(const QByteArray& bytes, int offset)
+{
+    std::int64_t v = 0;
+    std::memcpy(&v, bytes.constData() + offset, 8);
+    return v;
+}
+
+// A disk that fills during the recording: it stops by itself with the system's
+// reason, and the file keeps every whole frame written before (the SER header
+// counting exactly those), readable by FFmpeg without a complaint.
+TEST(Recording, AFullDiskStopsTheRecordingAndKeepsWhatWasWritten)
+{
+    QTemporaryDir dir;
+    NoticeLog frame, view;
+    HVELCOR h = OpenSimulated(frame, view);
+    ASSERT_TRUE(h);
+    for (const char* name : {"full.ser", "full.avi", "full.mp4"}) {
+        SCOPED_TRACE(name);
+        const QString path = dir.filePath(name);
+        const std::u16string p = path.toStdU16String();
+        FileSizeLimit full(700 * 1000);
+        ASSERT_TRUE(full.Holds());
+        ASSERT_EQ(velcor_start_capture_astro(h, p.c_str(), 0, 0), 0);
+        ASSERT_TRUE(WaitUntil([&] { return !velcor_fcapturing(h); }, 60000)) << "the recording goes on";
+        full.Release();
+        EXPECT_EQ(velcor_get_capture_error(h), EFBIG);
+        const std::int32_t frames = velcor_get_framecount(h);
+        EXPECT_GT(frames, 0);
+        ASSERT_TRUE(QFileInfo::exists(path));
+        if (QString(name).endsWith(".ser")) {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            const QByteArray bytes = file.readAll();
+            EXPECT_EQ(ReadSerHeader(bytes).frames, frames);
+            EXPECT_EQ(bytes.size(), 178 + qsizetype(frames) * 640 * 480);
+        } else {
+            const Decoded decoded = DecodeWithFfmpeg(path);
+            EXPECT_EQ(decoded.exitCode, 0);
+            EXPECT_EQ(decoded.errors, QString()) << decoded.errors.toStdString();
+            EXPECT_GT(Probe(path, "nb_read_frames").toInt(), 0);
+        }
+        // The next recording on a disk with room runs as before.
+        const QString next = dir.filePath(QStringLiteral("after-%1").arg(name));
+        const std::u16string n = next.toStdU16String();
+        ASSERT_EQ(velcor_start_capture_astro(h, n.c_str(), 0, 3), 0);
+        ASSERT_TRUE(WaitUntil([&] { return !velcor_fcapturing(h); }, 20000));
+        EXPECT_EQ(velcor_get_capture_error(h), 0);
+    }
+    velcor_free(h);
+}
+
+// While recording, the SER header counts the frames already on disk (a file cut
+// now reads up to them); both of its times are the start of the recording.
+TEST(Recording, SerHeaderFollowsTheFramesAndHoldsTheStartTime)
+{
+    QTemporaryDir dir;
+    NoticeLog frame, view;
+    HVELCOR h = OpenSimulated(frame, view);
+    ASSERT_TRUE(h);
+    const QString path = dir.filePath("live.ser");
+    const std::u16string p = path.toStdU16String();
+    const QDateTime before = QDateTime::currentDateTime();
+    ASSERT_EQ(velcor_start_capture_astro(h, p.c_str(), 0, 0), 0);
+    ASSERT_TRUE(WaitUntil([&] { return velcor_get_framecount(h) >= 3; }, 15000));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    QByteArray running;
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        running = file.readAll();
+    }
+    const std::int32_t counted = ReadSerHeader(running).frames;
+    EXPECT_GE(counted, 2) << "the header counts frames while recording";
+    EXPECT_LE(178 + qsizetype(counted) * 640 * 480, running.size()) << "never more than are on disk";
+    ASSERT_EQ(velcor_stop_capture(h), 0);
+    const QDateTime after = QDateTime::currentDateTime();
+    velcor_free(h);
+
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.read(178);
+    constexpr std::int64_t kEpochTicks = 621355968000000000LL;
+    const auto ticksOf = [](const QDateTime& t) { return kEpochTicks + t.toMSecsSinceEpoch() * 10000; };
+    const std::int64_t local = Int64At(bytes, 162);
+    const std::int64_t utc = Int64At(bytes, 170);
+    EXPECT_GE(utc, ticksOf(before) - 10000000);
+    EXPECT_LE(utc, ticksOf(before) + 10000000) << "UTC is the start, not the end";
+    EXPECT_LT(utc, ticksOf(after) - 10000000);
+    EXPECT_EQ(local - utc, std::int64_t(before.offsetFromUtc()) * 10000000);
 }
 
 } // namespace

@@ -149,6 +149,18 @@ QString Probe(const QString& path, const QString& field)
     return QString::fromUtf8(probe.readAllStandardOutput()).trimmed();
 }
 
+Decoded DecodeWithFfmpeg(const QString& path)
+{
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"), {"-v", "error", "-nostdin", "-i", path, "-f", "null", "-"});
+    Decoded result;
+    if (!ffmpeg.waitForFinished(120000))
+        return result;
+    result.exitCode = ffmpeg.exitStatus() == QProcess::NormalExit ? ffmpeg.exitCode() : -1;
+    result.errors = QString::fromUtf8(ffmpeg.readAllStandardError()).trimmed();
+    return result;
+}
+
 MjpegTestServer::MjpegTestServer(int width, int height, int frames, int rate)
     : m_width(width), m_height(height), m_frames(frames), m_rate(rate)
 {

@@ -61,6 +61,15 @@ bool MakePatternVideo(const QString& path, int width, int height, int frames, in
 // "r_frame_rate", "nb_read_frames" (counted).
 QString Probe(const QString& path, const QString& field);
 
+// ffmpeg decoding the whole file: its exit code and what it said at the error
+// level (empty when the file decoded cleanly).
+struct Decoded
+{
+    int exitCode = -1;
+    QString errors;
+};
+Decoded DecodeWithFfmpeg(const QString& path);
+
 // A loopback HTTP server sending a multipart JPEG stream of the test pattern, on
 // a thread of its own. It stops sending (and closes) after `frames` frames.
 class MjpegTestServer

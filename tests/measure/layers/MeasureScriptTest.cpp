@@ -183,7 +183,7 @@ TEST_F(MeasureScriptTest, AScriptThatNeverEndsIsStopped)
         {"in main", "function main(o, i) while true do end end"},
         {"in the chunk", "while true do end"},
         {"catching the stop", "function main(o, i) while true do pcall(function() while true do end end) end end"},
-        {"switching the compiler on", "function main(o, i) jit.on() while true do end end"},
+        {"switching the compiler on", "function main(o, i) pcall(function() jit.on() end) while true do end end"},
     };
     for (const auto& c : cases) {
         QElapsedTimer clock;
@@ -195,6 +195,50 @@ TEST_F(MeasureScriptTest, AScriptThatNeverEndsIsStopped)
     }
     // The next run starts with a fresh allowance.
     EXPECT_EQ(Run({rect}, "function main(o, i) return 2 end"), "2.00");
+}
+
+TEST_F(MeasureScriptTest, ScriptsRunInASandbox)
+{
+    Rect* rect = AddRect({0, 0, 10, 4});
+    // Each ends with a message and takes nothing from the machine.
+    const struct
+    {
+        const char* what;
+        const char* body;
+        const char* message;
+    } cases[] = {
+        {"files", "io.open('/tmp/x', 'w')", "'io'"},
+        {"processes", "os.execute('true')", "'os'"},
+        {"other modules", "require('socket')", "'require'"},
+        {"C functions", "ffi.C.system('true')", "'ffi'"},
+        {"the loader of files", "dofile('/etc/passwd')", "'dofile'"},
+        {"removing the time limit", "debug.sethook() while true do end", "'debug'"},
+        {"an endless loop", "while true do end", kScriptStoppedText},
+        {"an endless loop in a coroutine", "coroutine.wrap(function() while true do end end)()", kScriptStoppedText},
+        {"memory without end", "local s = 'x' while true do s = s .. s end", kScriptMemoryText},
+        {"a table without end", "local t = {} for n = 1, 1e9 do t[n] = string.rep('x', 1e5) .. n end",
+         kScriptMemoryText},
+        {"a binary chunk", "local f, e = load(string.dump(function() return 1 end)) return e", "binary"},
+    };
+    for (const auto& c : cases) {
+        QElapsedTimer clock;
+        clock.start();
+        const ScriptResult result = RunMeasureScript({rect}, "function main(o, i) "s + c.body + " end");
+        EXPECT_LT(clock.elapsed(), 3 * kMeasureScriptTimeLimitMs) << c.what;
+        ASSERT_TRUE(std::holds_alternative<QByteArray>(result)) << c.what;
+        EXPECT_TRUE(std::get<QByteArray>(result).contains(c.message)) << c.what << ": "
+                                                                       << std::get<QByteArray>(result).toStdString();
+    }
+
+    // A binary chunk as the script itself: refused before it runs, and on the
+    // check before it is stored.
+    const std::string binary = "\x1bLJ\x02\x00";
+    EXPECT_TRUE(std::holds_alternative<std::monostate>(RunMeasureScript({rect}, binary)));
+    QByteArray message;
+    EXPECT_FALSE(TestMeasureScript(binary, message));
+    EXPECT_TRUE(message.contains("binary")) << message.toStdString();
+    // Text chunks still load.
+    EXPECT_EQ(Run({rect}, "function main(o, i) return load('return 3')() + math.floor(bit.band(5, 3)) end"), "4.00");
 }
 
 TEST_F(MeasureScriptTest, ObjectsDescribeThemselvesToScripts)

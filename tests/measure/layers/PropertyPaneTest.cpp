@@ -633,13 +633,17 @@ TEST_F(SegmentListTest, TheWorkbookHoldsTheValuesDownColumnA)
     EXPECT_TRUE(reader.Cell(QStringLiteral("A13")).isEmpty());
     QFile::remove(m_opened.front());
 
-    // No application for workbooks: the message, and nothing opened.
+    // No application for workbooks: the message says so and where the kept
+    // workbook is, and nothing is opened.
     MessageBoxRecorder boxes;
     m_handler.clear();
     m_opened.clear();
     Pick(m_list, 13);
     EXPECT_TRUE(m_opened.isEmpty());
-    EXPECT_EQ(boxes.Texts(), QStringList{Text("ids_noexcel")});
+    ASSERT_EQ(boxes.Texts().size(), 1);
+    const QString said = boxes.Texts().front();
+    EXPECT_TRUE(said.startsWith(Text("ids_noexcel") + QLatin1Char('\n'))) << said.toStdString();
+    EXPECT_TRUE(said.contains(QStringLiteral(".xlsx"))) << said.toStdString();
 }
 
 TEST_F(PropertyPaneTest, RefreshesUpdateInPlaceAndTheHiddenPaneWaits)

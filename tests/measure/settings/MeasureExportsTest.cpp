@@ -4,6 +4,8 @@
 #include "measure/settings/MeasureExports.h"
 #include "tests/support/SkipOrFail.h"
 
+#include "app/ProgramTempFolder.h"
+
 #include "libs/parlo/parlo.h"
 #include "measure/layers/LayerSet.h"
 #include "measure/layers/MeasureChange.h"
@@ -13,12 +15,14 @@
 #include "measure/settings/LengthUnitTable.h"
 #include "measure/settings/MeasureSettings.h"
 #include "measure/settings/MeasureTables.h"
+#include "platform/KnownFolders.h"
 #include "platform/ProfileStore.h"
 #include "platform/ShellOpen.h"
 #include "platform/ooxml/OpenWithDesktop.h"
 #include "platform/ooxml/XlsxReader.h"
 #include "tests/support/TestEnvironment.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -31,6 +35,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <memory>
 
@@ -115,6 +120,9 @@ protected:
             table.title[std::size_t(slot)] = QString::fromUtf8(title);
         }
     }
+
+    // Exports handed to other programs wait in the program's own temporary folder.
+    static QString ExportFolder() { return QDir(ProductTempFolder()).absoluteFilePath(QStringLiteral("exports")); }
 
     QTemporaryDir m_dir;
     QWidget m_window;
@@ -202,7 +210,10 @@ TEST_F(MeasureExportsTest, CsvWithoutRowsAsksNothingAndFailuresLeaveNoFile)
     m_csvPath = m_dir.filePath(QStringLiteral("missing/out.csv"));
     ExportMeasurementsToCsv();
     ASSERT_EQ(boxes.Boxes().size(), 1u);
-    EXPECT_FALSE(boxes.Texts().front().isEmpty());
+    // Every failure names the file as well as the reason.
+    EXPECT_TRUE(boxes.Texts().front().contains(m_csvPath)) << boxes.Texts().front().toStdString();
+    EXPECT_TRUE(boxes.Texts().front().contains(QString::fromLocal8Bit(std::strerror(ENOENT))))
+        << boxes.Texts().front().toStdString();
 
     // A write that fails midway keeps the old file as it was and leaves nothing else.
     m_csvPath = m_dir.filePath(QStringLiteral("kept.csv"));
@@ -217,6 +228,7 @@ TEST_F(MeasureExportsTest, CsvWithoutRowsAsksNothingAndFailuresLeaveNoFile)
     ASSERT_EQ(boxes.Boxes().size(), 1u);
     EXPECT_TRUE(boxes.Texts().front().contains(QString::fromLocal8Bit(std::strerror(ENOSPC))))
         << boxes.Texts().front().toStdString();
+    EXPECT_TRUE(boxes.Texts().front().contains(m_csvPath)) << boxes.Texts().front().toStdString();
     EXPECT_EQ(ReadAll(m_csvPath), QByteArray("old contents"));
     EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("kept.csv")});
     EXPECT_EQ(asked, 2);
@@ -235,7 +247,7 @@ TEST_F(MeasureExportsTest, HtmlGroupsRowsByLayerEscapesTextAndNamesThePixelUnit)
     ExportMeasurementsToHtml();
     ASSERT_EQ(m_opened.size(), 1);
     const QString path = m_opened.front();
-    EXPECT_EQ(QFileInfo(path).absolutePath(), QFileInfo(QDir::tempPath()).absoluteFilePath());
+    EXPECT_EQ(QFileInfo(path).absolutePath(), ExportFolder());
     EXPECT_TRUE(path.endsWith(QStringLiteral(".html")));
     const QString page = QString::fromUtf8(ReadAll(path));
     EXPECT_TRUE(page.startsWith(QStringLiteral("<html><head>\r\n<meta http-equiv=\"Content-Type\"")));
@@ -305,7 +317,7 @@ TEST_F(WorkbookExportTest, CellsReadBackWithUnitsValueListsAndNoRowNumbers)
     ASSERT_EQ(m_opened.size(), 1);
     EXPECT_EQ(m_askedType, WorkbookMimeType());
     EXPECT_TRUE(m_opened.front().endsWith(QStringLiteral(".xlsx")));
-    EXPECT_EQ(QFileInfo(m_opened.front()).absolutePath(), QFileInfo(QDir::tempPath()).absoluteFilePath());
+    EXPECT_EQ(QFileInfo(m_opened.front()).absolutePath(), ExportFolder());
 
     XlsxReader reader;
     ASSERT_TRUE(reader.Open(m_opened.front()));
@@ -353,15 +365,81 @@ TEST_F(WorkbookExportTest, AnUncalibratedTableKeepsAngleUnitsOnly)
     EXPECT_EQ(reader.Cell(QStringLiteral("C1")), QStringLiteral("Length"));
 }
 
-TEST_F(WorkbookExportTest, WithoutASpreadsheetApplicationNothingIsOpened)
+// With no program for the file, the export is neither lost nor silent: it moves
+// out of the temporary folder (which goes at exit) and the box says where.
+TEST_F(WorkbookExportTest, WithoutAProgramForTheFileTheExportIsKeptAndTheBoxSaysWhere)
 {
-    m_application.clear();
+    struct Case
+    {
+        const char* name;
+        const char* reason;
+        const char* suffix;
+    };
+    for (const Case& c : {Case{"workbook", "ids_noexcel", ".xlsx"}, Case{"page", "ids_nobrowser", ".html"}}) {
+        SCOPED_TRACE(c.name);
+        m_application.clear();
+        SetShellOpenHandler([](const QString&) { return false; });
+        AddRect(m_layer, 10, QStringLiteral("r"));
+        MessageBoxRecorder boxes;
+        if (std::strcmp(c.suffix, ".xlsx") == 0)
+            ExportMeasurementsToExcel(m_tables);
+        else
+            ExportMeasurementsToHtml();
+        const QString kept = LastMeasurementExportFile();
+        EXPECT_TRUE(kept.endsWith(QLatin1String(c.suffix)));
+        EXPECT_EQ(QFileInfo(kept).absolutePath(), QFileInfo(DocumentsFolder()).absoluteFilePath());
+        EXPECT_GT(QFileInfo(kept).size(), 0);
+        ASSERT_EQ(boxes.Boxes().size(), 1u);
+        EXPECT_TRUE(boxes.Texts().front().startsWith(Text(c.reason))) << boxes.Texts().front().toStdString();
+        EXPECT_TRUE(boxes.Texts().front().contains(kept)) << boxes.Texts().front().toStdString();
+        EXPECT_TRUE(QDir(ExportFolder()).entryList(QDir::Files).isEmpty());
+        QFile::remove(kept);
+    }
+}
+
+TEST_F(MeasureExportsTest, AFailedPageOrWorkbookNamesTheFolderAndTheReason)
+{
+    // The program's temporary folder cannot be made: a file sits where it goes.
+    const QString folder = ProductTempFolder();
+    QDir(folder).removeRecursively();
+    {
+        QFile blocker(folder);
+        ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    }
+    AddRect(m_layer, 10, QStringLiteral("r"));
     MessageBoxRecorder boxes;
-    ExportMeasurementsToExcel(m_tables);
+    ExportMeasurementsToHtml();
+    std::vector<MeasureRowTable> tables(1);
+    ExportMeasurementsToExcel(tables);
+    QFile::remove(folder);
     EXPECT_TRUE(m_opened.isEmpty());
-    ASSERT_EQ(boxes.Boxes().size(), 1u);
-    EXPECT_EQ(boxes.Boxes().front().text, Text("ids_noexcel"));
-    EXPECT_EQ(boxes.Boxes().front().type & 0xF0u, MB_ICONEXCLAMATION);
+    ASSERT_EQ(boxes.Boxes().size(), 2u);
+    for (const QString& text : boxes.Texts())
+        EXPECT_TRUE(text.contains(folder)) << text.toStdString();
+}
+
+TEST_F(MeasureExportsTest, ExportsOlderThanTheGraceGoAtExitAndYoungerOnesStay)
+{
+    ExportMeasurementsToHtml();
+    ASSERT_EQ(m_opened.size(), 1);
+    const QString young = m_opened.front();
+    m_opened.clear();
+    const QString old = QDir(ExportFolder()).filePath(QStringLiteral("old.html"));
+    {
+        QFile file(old);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("x");
+        file.flush();
+        file.setFileTime(QDateTime::currentDateTimeUtc().addSecs(-120), QFileDevice::FileModificationTime);
+    }
+    const QString other = QDir(ProductTempFolder()).filePath(QStringLiteral("scratch.bin"));
+    QFile(other).open(QIODevice::WriteOnly);
+    RemoveProductTempFolder(std::chrono::seconds(60));
+    EXPECT_TRUE(QFileInfo::exists(young));
+    EXPECT_FALSE(QFileInfo::exists(old));
+    EXPECT_FALSE(QFileInfo::exists(other));
+    RemoveProductTempFolder(std::chrono::seconds(0));
+    EXPECT_FALSE(QFileInfo::exists(ProductTempFolder()));
 }
 
 TEST_F(WorkbookExportTest, LibreOfficeReadsTheSameCells)

@@ -1,0 +1,407 @@
+// What the live window asks of the user and of the camera, with the simulated
+// cameras in the real main window: the calibrate command's checks of the live
+// picture, renaming a camera from its diagnosis, the capture library's dark-field
+// progress in the camera pane, and the exposure the colour composite records of
+// each kind of camera.
+
+#include "tests/app/BrandFixtures.h"
+#include "app/BrandInfo.h"
+#include "app/CameraSdks.h"
+#include "app/CaptureContract.h"
+#include "app/CaptureDevices.h"
+#include "app/LiveGeometry.h"
+#include "app/Magnifications.h"
+#include "app/MainFrame.h"
+#include "app/ProcessState.h"
+#include "app/ScopeApp.h"
+#include "app/TextFormat.h"
+#include "camera/CameraGroups.h"
+#include "camera/CameraBaseDlg.h"
+#include "camera/CameraPane.h"
+#include "capture/LiveSetters.h"
+#include "compose/composite/ColorCompositeDlg.h"
+#include "compose/composite/DyePicker.h"
+#include "libs/camsdk/QuorbelExports.h"
+#include "libs/parlo/parlo.h"
+#include "libs/velcor/VideoClassInterfaces.h"
+#include "libs/velcor/velcor.h"
+#include "platform/CommandRouter.h"
+#include "platform/Messages.h"
+#include "platform/PostedMessage.h"
+#include "platform/ProfileStore.h"
+#include "res/CommandIds.h"
+#include "res/OtherCommandIds.h"
+#include "tests/libs/velcor/VelcorTestSupport.h"
+#include "tests/support/TestEnvironment.h"
+#include "ui/Texts.h"
+#include "view/ScopeView.h"
+#include "view/VideoFrame.h"
+#include "view/WrenloxNameDlg.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTimer>
+
+#include <cstring>
+#include <functional>
+#include <memory>
+
+namespace {
+
+using velcor_test::WaitUntil;
+
+// Answers the next modal dialog of type T (polled, as a user would find it).
+template <class T>
+void AnswerDialog(std::function<void(T&)> act)
+{
+    auto attempt = std::make_shared<std::function<void()>>();
+    *attempt = [act, attempt] {
+        if (auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget())) {
+            act(*dialog);
+            return;
+        }
+        QTimer::singleShot(10, *attempt);
+    };
+    QTimer::singleShot(0, *attempt);
+}
+
+QString Filled(const char16_t* key, const QStringList& values)
+{
+    return FillTextFields(Text(key), values);
+}
+
+class LiveRequestsTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        qputenv("WRENLOX_MODELS", "SCM1200C");
+        qputenv("WRENLOX_SCENE", "still");
+        qputenv("QUORBEL_MODELS", "QNC4K");
+        qputenv("VELCOR_UVC_MODELS", "uvc,his10");
+        parlo_init(SourceDir() + "/res/parlo", "en");
+        AppProfile().DeleteSection("Workspace");
+        QFile xml(SourceDir() + "/tools/brandfile/dev/norvane.xml");
+        ASSERT_TRUE(xml.open(QIODevice::ReadOnly));
+        const BrandOutcome read = ReadBrandXml(xml.readAll());
+        ASSERT_TRUE(read.message.isEmpty()) << qPrintable(read.message);
+        Brand() = read.info;
+        Brand().wrenloxSdk = QStringLiteral("libwrenlox.so");
+        Brand().quorbelSdk = QStringLiteral("libquorbel.so");
+        Brand().networkCameras = true;
+        Brand().videoClassCameras = true;
+        g_bAstronomy = false;
+        static_cast<BrandLists&>(theApp) = read.lists;
+        if (!g_quorbelSdk.module) {
+            g_quorbelSdk.module = LoadLibraryByName(BinDir() + QStringLiteral("/libquorbel.so"));
+            ASSERT_TRUE(g_quorbelSdk.module);
+            ResolveQuorbelEntries(g_quorbelSdk);
+        }
+        main = std::make_unique<CMainFrame>();
+        g_pMainFrame = main.get();
+        ASSERT_TRUE(main->LoadFrame(128));
+        main->resize(1600, 1200);
+        main->show();
+        const VelcorInitRecord record = MakeCaptureContractRecord(Brand(), false, false, main.get(), false);
+        velcor_init(&record);
+        EnumerateCameras();
+        ASSERT_TRUE(EnumeratedCaptureDevices().has_value());
+    }
+
+    void TearDown() override
+    {
+        if (QWidget* window = LiveColorComposite().Window())
+            window->close();
+        if (main) {
+            for (QMdiSubWindow* child : main->MdiClient()->subWindowList())
+                child->close();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        main.reset();
+        g_pMainFrame = nullptr;
+        const VelcorInitRecord none{};
+        velcor_init(&none);
+        qputenv("WRENLOX_MODELS", "SCM1200C");
+    }
+
+    static CVideoFrame* Live() { return qobject_cast<CVideoFrame*>(g_pLiveFrame.Get()); }
+    static CScopeView* View() { return Live()->View(); }
+
+    // Opens a device from the Capture menu by kind and name (the model of a
+    // video-class camera) and waits for its first frames.
+    bool Open(int kind, const char* key)
+    {
+        const std::vector<CaptureDevice>& devices = *EnumeratedCaptureDevices();
+        const QString k = QString::fromLatin1(key);
+        for (std::size_t i = 0; i < devices.size(); ++i) {
+            const CaptureDevice& d = devices[i];
+            // By the device path: a renamed camera keeps it.
+            const bool match = kind == VELCOR_KIND_VIDEO_CLASS ? d.path.endsWith(u'#' + k)
+                                                               : d.name == k || d.path.endsWith(u':' + k);
+            if (d.kind == kind && match) {
+                main->RunCommand(ID_DEVICE_FIRST + UINT(i));
+                return WaitUntil(
+                    [] {
+                        return Live() && Live()->CaptureHandle() && LiveImageWidth() > 0 &&
+                               velcor_get_state(Live()->CaptureHandle()) == 1 &&
+                               velcor_fsource(Live()->CaptureHandle()) && View()->ThirdsGuides()[2] > 0;
+                    },
+                    15000);
+            }
+        }
+        ADD_FAILURE() << "no device " << key;
+        return false;
+    }
+    static void Settle() { WaitUntil([] { return false; }, 200); }
+
+    // The names of the camera pane's camera list.
+    QStringList CameraList() const
+    {
+        QStringList names;
+        CCameraPane* pane = main->CameraPane();
+        for (int task = 0; pane && task < pane->GetTaskCount(0); ++task)
+            if (!pane->IsSeparator(0, task))
+                names << pane->GetTaskText(0, task);
+        return names;
+    }
+
+    std::unique_ptr<CMainFrame> main;
+};
+
+// --- Calibrating the live picture -----------------------------------------------
+
+TEST_F(LiveRequestsTest, CalibrationOfTheLivePictureNeedsTheFullUnbinnedSensor)
+{
+    ASSERT_TRUE(Open(VELCOR_KIND_CAMERA_SDK, "SCM1200C"));
+    ASSERT_EQ(g_liveGeometry.videoWidth, 2048);
+    View()->SetZoom(1, 1, true);
+    const MagnificationTable before = Magnifications();
+    const int beforeIndex = CurrentMagIndex;
+    MessageBoxRecorder boxes{IDNO};
+    const auto calibrate = [&] {
+        boxes.Clear();
+        AppCommands().Execute(ID_OPTIONS_CALIBRATE);
+        QCoreApplication::processEvents();
+        return View()->Dialogs().calibration != nullptr;
+    };
+
+    // Binning 2 (the binning group's setter): a pixel size off by two is refused.
+    SetLiveBinning(0x2, false);
+    ASSERT_TRUE(WaitUntil([] { return g_liveGeometry.binning == 2; }, 5000));
+    EXPECT_FALSE(calibrate());
+    EXPECT_EQ(boxes.Texts(), QStringList{Filled(u"ids_calibratebin", {"2"})});
+    EXPECT_EQ(std::memcmp(&before, &Magnifications(), sizeof before), 0) << "the magnifications stay";
+    EXPECT_EQ(CurrentMagIndex, beforeIndex);
+    SetLiveBinning(0x1, false);
+    ASSERT_TRUE(WaitUntil([] { return g_liveGeometry.binning == 1; }, 5000));
+
+    // Below 100 % the user is asked; No ends the command, Yes opens the dialog.
+    View()->SetZoom(2, 1, true);
+    ASSERT_EQ(GetLiveZoomPercent(), 50);
+    EXPECT_FALSE(calibrate());
+    EXPECT_EQ(boxes.Texts(), QStringList{Filled(u"ids_videozoomint", {"50"})});
+    boxes.SetAnswer(IDYES);
+    EXPECT_TRUE(calibrate());
+    View()->CloseCalibrateDlg();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(View()->Dialogs().calibration, nullptr);
+
+    // A smaller preview resolution (2048 over 1024 of the sensor): refused.
+    PostMessage(main.get(), wm::LiveResolution, 1, 0);
+    ASSERT_TRUE(WaitUntil([] { return g_liveGeometry.videoWidth == 1024 && LiveImageWidth() == 1024; }, 10000));
+    Settle();
+    EXPECT_FALSE(calibrate());
+    EXPECT_EQ(boxes.Texts(), QStringList{Filled(u"ids_videocalibratemax1", {"1024", "768", "2048", "1536"})});
+}
+
+TEST_F(LiveRequestsTest, AVideoClassCameraIsCalibratedOnlyAtItsLargestSize)
+{
+    ASSERT_TRUE(Open(VELCOR_KIND_VIDEO_CLASS, "uvc"));
+    View()->SetZoom(1, 1, true);
+    MessageBoxRecorder boxes{IDYES};
+    const LiveGeometry& g = g_liveGeometry;
+    ASSERT_GT(g.sensorWidth, 0);
+    if (g.videoWidth == g.sensorWidth && g.videoHeight == g.sensorHeight) {
+        AppCommands().Execute(ID_OPTIONS_CALIBRATE);
+        EXPECT_TRUE(boxes.Texts().isEmpty());
+        EXPECT_NE(View()->Dialogs().calibration, nullptr);
+        View()->CloseCalibrateDlg();
+        QCoreApplication::processEvents();
+    }
+    // The library delivers a smaller frame than the device's largest.
+    g_liveGeometry.sensorWidth = g.videoWidth * 2;
+    boxes.Clear();
+    AppCommands().Execute(ID_OPTIONS_CALIBRATE);
+    EXPECT_EQ(View()->Dialogs().calibration, nullptr);
+    EXPECT_EQ(boxes.Texts(), QStringList{Filled(u"ids_videocalibratemax1",
+                                                {QString::number(g.videoWidth), QString::number(g.videoHeight),
+                                                 QString::number(g.sensorWidth), QString::number(g.sensorHeight)})});
+}
+
+// --- Renaming a camera ---------------------------------------------------------
+
+TEST_F(LiveRequestsTest, HelpDiagnoseRenamesTheCameraAndTheCameraListShowsIt)
+{
+    ASSERT_TRUE(Open(VELCOR_KIND_CAMERA_SDK, "SCM1200C"));
+    MessageBoxRecorder boxes;
+    const QString tooLong(CWrenloxNameDlg::kMaxNameLength + 1, u'x');
+    const QString name = QStringLiteral("Bench scope left");
+    bool refusedStayedOpen = false;
+    // Diagnose... > Rename Camera...; the name dialog refuses 65 characters and
+    // stays open; the shorter name goes to the camera.
+    AnswerDialog<QDialog>([](QDialog& diagnose) {
+        for (QPushButton* button : diagnose.findChildren<QPushButton*>())
+            if (button->text() == QStringLiteral("Rename Camera..."))
+                button->click();
+    });
+    main->RunCommand(ID_HELP_DIAGNOSE);
+    AnswerDialog<CWrenloxNameDlg>([&](CWrenloxNameDlg& dialog) {
+        dialog.NameEdit()->setText(tooLong);
+        dialog.OkButton()->click();
+        refusedStayedOpen = dialog.isVisible();
+        dialog.NameEdit()->setText(QStringLiteral("  ") + name + QStringLiteral(" "));
+        dialog.OkButton()->click();
+    });
+    ASSERT_TRUE(WaitUntil([&] { return CameraList().contains(name); }, 10000)) << qPrintable(CameraList().join('|'));
+    EXPECT_TRUE(refusedStayedOpen);
+    EXPECT_EQ(boxes.Texts(), QStringList{Text(u"ids_cameranametoolong")});
+    const std::vector<CaptureDevice>& devices = *EnumeratedCaptureDevices();
+    EXPECT_TRUE(std::any_of(devices.begin(), devices.end(), [&](const CaptureDevice& d) { return d.name == name; }));
+}
+
+TEST_F(LiveRequestsTest, RenamingACameraUnpluggedMeanwhileShowsTheCamerasError)
+{
+    ASSERT_TRUE(Open(VELCOR_KIND_CAMERA_SDK, "SCM1200C"));
+    const QStringList listed = CameraList();
+    MessageBoxRecorder boxes;
+    qputenv("WRENLOX_MODELS", "SCM1200M"); // the open camera is gone from the bus
+    AnswerDialog<CWrenloxNameDlg>([](CWrenloxNameDlg& dialog) {
+        dialog.NameEdit()->setText(QStringLiteral("Gone"));
+        dialog.OkButton()->click();
+    });
+    PostMessage(Live(), wm::CaptureCameraRename);
+    ASSERT_TRUE(WaitUntil([&] { return !boxes.Texts().isEmpty(); }, 10000));
+    Settle();
+    EXPECT_EQ(boxes.Texts(), QStringList{Text(u"ids_errgeneric") + QStringLiteral(". 0x8007048f")});
+    EXPECT_EQ(CameraList(), listed) << "no new enumeration";
+    EXPECT_TRUE(Live() && Live()->CaptureHandle()) << "the live window goes on";
+}
+
+// --- Dark-field capture by the capture library ----------------------------------
+
+TEST_F(LiveRequestsTest, TheLibrarysDarkFieldCaptureShowsItsProgressAndEnablesTheGroupAtTheEnd)
+{
+    ASSERT_TRUE(Open(VELCOR_KIND_VIDEO_CLASS, "uvc"));
+    CCameraPane* pane = main->CameraPane();
+    ASSERT_TRUE(pane);
+    CCameraBaseDlg* dark = pane->Dialog(CameraDialog::Dfc);
+    ASSERT_TRUE(dark);
+    const auto control = [dark](int id) { return dark->findChild<QWidget*>(QString::number(id)); };
+    ASSERT_TRUE(control(1092) && control(1141) && control(1450) && control(1131));
+    EXPECT_FALSE(control(1450)->isEnabled());
+    EXPECT_FALSE(control(1131)->isEnabled());
+    qobject_cast<QLineEdit*>(control(1039))->setText(QStringLiteral("3"));
+    QStringList shown;
+    qobject_cast<QAbstractButton*>(control(1092))->click();
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            const QString text = control(1141)->property("text").toString();
+            if (!text.isEmpty() && (shown.isEmpty() || shown.last() != text))
+                shown << text;
+            return control(1450)->isEnabled();
+        },
+        15000));
+    EXPECT_FALSE(shown.isEmpty());
+    for (const QString& text : shown)
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("^[1-3] / 3$")).match(text).hasMatch()) << qPrintable(text);
+    EXPECT_TRUE(control(1131)->isEnabled());
+    EXPECT_TRUE(control(1141)->property("text").toString().isEmpty());
+}
+
+// --- The colour composite's exposure records --------------------------------------
+
+struct ExposureCase
+{
+    const char* name;
+    int kind;
+    const char* key;
+    // Puts the camera in manual exposure with a known time and gain; returns the
+    // time (us) and gain the composite must record.
+    std::function<std::pair<std::uint32_t, std::uint32_t>(CVideoFrame*)> setManual;
+};
+
+class LiveCompositeExposureTest : public LiveRequestsTest, public testing::WithParamInterface<ExposureCase>
+{
+};
+
+TEST_P(LiveCompositeExposureTest, AddedChannelKeepsTheCamerasExposureAndGain)
+{
+    const ExposureCase& c = GetParam();
+    ASSERT_TRUE(Open(c.kind, c.key));
+    const auto [time, gain] = c.setManual(Live());
+    Settle();
+
+    AppCommands().Execute(ID_PROCESS_COLOR_COMPOSITE);
+    CDialogColorComposite& dialog = LiveColorComposite();
+    ASSERT_TRUE(dialog.Window());
+    AnswerDialog<CDialogAddImage>([](CDialogAddImage& picker) {
+        qobject_cast<QAbstractButton*>(picker.GetDlgItem(1642))->click();
+        picker.accept();
+    });
+    dialog.OnDye();
+    ASSERT_EQ(dialog.Channels().size(), 1u);
+    auto* add = dialog.Window()->findChild<QAbstractButton*>(QStringLiteral("1175"));
+    ASSERT_TRUE(add && add->isEnabled());
+    add->click();
+    const CompositeChannel& channel = dialog.Channels()[0];
+    EXPECT_EQ(channel.autoExposure, 0);
+    EXPECT_EQ(channel.exposureTime, time);
+    EXPECT_EQ(channel.gain, gain);
+    EXPECT_TRUE(channel.HasExposureRecord());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cameras, LiveCompositeExposureTest,
+    testing::Values(
+        ExposureCase{"Network", VELCOR_KIND_NETWORK, "QNC4K",
+                     [](CVideoFrame* live) {
+                         auto* camera = static_cast<QuorbelCamera*>(live->GetCaptureInterface());
+                         g_quorbelSdk.put_Para(camera, camsdk::kNetAutoExposure, 0);
+                         g_quorbelSdk.put_Para(camera, camsdk::kNetExposureTime, 12000);
+                         g_quorbelSdk.put_Para(camera, camsdk::kNetGain, 250);
+                         int t = 0, g = 0;
+                         g_quorbelSdk.get_Para(camera, camsdk::kNetExposureTime, &t);
+                         g_quorbelSdk.get_Para(camera, camsdk::kNetGain, &g);
+                         return std::make_pair(std::uint32_t(t), std::uint32_t(g));
+                     }},
+        ExposureCase{"HisBridge", VELCOR_KIND_VIDEO_CLASS, "his10",
+                     [](CVideoFrame* live) {
+                         HVELCOR h = live->CaptureHandle();
+                         velcor_put_his(h, 19, 0);
+                         velcor_put_his(h, 17, 40);
+                         std::int32_t gain = 0, flags = 0;
+                         if (void* found = velcor_get_interface(h, &velcor_iid::kProcAmpControl)) {
+                             auto* procAmp = static_cast<IProcAmpControl*>(found);
+                             std::int32_t lo = 0, hi = 0, step = 0, def = 0, caps = 0;
+                             procAmp->GetGainRange(&lo, &hi, &step, &def, &caps);
+                             procAmp->SetGain(lo + (hi - lo) / 3, VelcorFlagsManual);
+                             procAmp->GetGain(&gain, &flags);
+                             procAmp->Release();
+                         }
+                         std::int32_t ms = 0;
+                         velcor_get_his(h, 17, &ms);
+                         return std::make_pair(std::uint32_t(ms) * 1000u, std::uint32_t(gain));
+                     }}),
+    [](const testing::TestParamInfo<ExposureCase>& info) { return std::string(info.param.name); });
+
+} // namespace

@@ -1,0 +1,266 @@
+// What the live window asks of the rest of the program, tried through the program
+// as its start-up wires it: a Shift-drag out of the live picture carries the
+// camera's still; the calibration and guiding dialogs close when the source
+// changes, closes or goes full screen; a newly opened camera leaves the count
+// list without a view; the region group's size follows a drag; the camera's record button
+// starts and stops a recording and the preview group's Record button still works.
+
+#include "app/LiveGeometry.h"
+#include "app/MainFrame.h"
+#include "app/ProcessState.h"
+#include "camera/CameraGroups.h"
+#include "camera/CameraPane.h"
+#include "camera/CameraPreviewDlg.h"
+#include "camera/CameraRoiDlg.h"
+#include "counting/view/CountResultList.h"
+#include "imaging/histogram/HistogramPane.h"
+#include "libs/velcor/bridge/BridgeChip.h"
+#include "libs/velcor/velcor.h"
+#include "platform/MessageBox.h"
+#include "ui/DockablePaneEx.h"
+#include "platform/ProfileStore.h"
+#include "res/CommandIds.h"
+#include "res/OtherCommandIds.h"
+#include "tests/support/ProgramFixture.h"
+#include "tests/support/TestEnvironment.h"
+#include "view/ScopeFrame.h"
+#include "view/ScopeView.h"
+#include "view/VideoFrame.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
+#include <QDockWidget>
+#include <QImage>
+#include <QMdiSubWindow>
+#include <QMimeData>
+#include <QTest>
+
+#include <cstring>
+#include <memory>
+#include <utility>
+
+namespace {
+
+// The visible top-level dialogs of that class.
+int VisibleDialogs(const char* className)
+{
+    int count = 0;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (widget->isVisible() && widget->inherits(className))
+            ++count;
+    return count;
+}
+
+// A point well inside the live picture, in the view's viewport.
+QPoint PointOnPicture(CScopeView* view)
+{
+    const QRect shown = view->GetImageDisplayRect().translated(-view->ScrollPosition());
+    return shown.intersected(view->viewport()->rect()).center();
+}
+
+class LiveStillDragTest : public OrdinaryProgramTest
+{
+};
+
+TEST_F(LiveStillDragTest, AShiftDragOutOfTheLivePictureCarriesTheCamerasStillUnlessOneIsOnItsWay)
+{
+    CVideoFrame* live = Program::OpenCamera(VELCOR_KIND_CAMERA_SDK);
+    ASSERT_TRUE(live);
+    CScopeView* view = live->View();
+    const QPoint point = PointOnPicture(view);
+
+    // Not while a still is on its way.
+    live->SetStillPending(true);
+    QTest::mousePress(view->viewport(), Qt::LeftButton, Qt::ShiftModifier, point);
+    EXPECT_FALSE(view->IsDragOutPending());
+    QTest::mouseRelease(view->viewport(), Qt::LeftButton, Qt::ShiftModifier, point);
+    live->SetStillPending(false);
+
+    QTest::mousePress(view->viewport(), Qt::LeftButton, Qt::ShiftModifier, point);
+    ASSERT_TRUE(view->IsDragOutPending()) << "a Shift-drag of the live picture does not start";
+    std::unique_ptr<QMimeData> data(view->BuildDragOutData());
+    QTest::mouseRelease(view->viewport(), Qt::LeftButton, Qt::ShiftModifier, point);
+    ASSERT_TRUE(data);
+    const QByteArray record = data->data(g_clipboardFormat);
+    ASSERT_EQ(record.size(), 8);
+    std::uint32_t handle = 0, still = 0;
+    std::memcpy(&handle, record.constData(), 4);
+    std::memcpy(&still, record.constData() + 4, 4);
+    EXPECT_EQ(handle, FrameDragHandle(live));
+    EXPECT_EQ(still, 1u);
+}
+
+// The dialog each edition opens over the live picture: the calibration dialog of
+// the ordinary edition, the guiding dialog of a guiding camera in the astronomy
+// edition.
+class LiveDialogsTest : public ProgramTest
+{
+protected:
+    void SetUp() override
+    {
+        if (GetParam() == Edition::Astronomy)
+            cameras.wrenloxModels = "ATR3CMOS08300KPA";
+        ProgramTest::SetUp();
+    }
+
+    UINT DialogCommand() const { return GetParam() == Edition::Astronomy ? ID_SETUP_ST4_TEST : ID_OPTIONS_CALIBRATE; }
+    const char* DialogClass() const { return GetParam() == Edition::Astronomy ? "CSt4Dlg" : "CCalibrateDlg"; }
+    static ICalibrationDialog* Open(CScopeView* view)
+    {
+        ViewDialogs& d = view->Dialogs();
+        return d.calibration ? d.calibration : d.guiding;
+    }
+
+    // The live window with its dialog open.
+    CVideoFrame* OpenWithDialog()
+    {
+        CVideoFrame* live = Program::OpenCamera(VELCOR_KIND_CAMERA_SDK);
+        if (!live)
+            return nullptr;
+        live->View()->SetZoom(1, 1, true);
+        MessageBoxRecorder boxes(IDYES);
+        if (!Program::RunCommand(DialogCommand()))
+            return nullptr;
+        Program::ProcessEvents();
+        return Open(live->View()) && VisibleDialogs(DialogClass()) == 1 ? live : nullptr;
+    }
+};
+
+TEST_P(LiveDialogsTest, CloseWhenTheSourceChangesClosesOrGoesFullScreen)
+{
+    // Another device chosen for the live window.
+    CVideoFrame* live = OpenWithDialog();
+    ASSERT_TRUE(live) << DialogClass() << " does not open over the live picture";
+    ASSERT_TRUE(Program::RunCommand(Program::DeviceCommand(VELCOR_KIND_CAMERA_SDK)));
+    Program::ProcessEvents(100);
+    EXPECT_FALSE(Open(live->View())) << "source changed";
+    EXPECT_EQ(VisibleDialogs(DialogClass()), 0) << "source changed";
+
+    // Full screen.
+    MessageBoxRecorder boxes(IDYES);
+    ASSERT_TRUE(Program::RunCommand(DialogCommand()));
+    Program::ProcessEvents();
+    ASSERT_TRUE(Open(live->View()));
+    ASSERT_TRUE(Program::RunCommand(ID_VIEW_FULLSCREEN));
+    Program::ProcessEvents();
+    EXPECT_TRUE(live->View()->IsFullScreen());
+    EXPECT_FALSE(Open(live->View())) << "full screen";
+    EXPECT_EQ(VisibleDialogs(DialogClass()), 0) << "full screen";
+    live->View()->ToggleFullScreen();
+    Program::ProcessEvents();
+
+    // The live window closed.
+    ASSERT_TRUE(Program::RunCommand(DialogCommand()));
+    Program::ProcessEvents();
+    ASSERT_EQ(VisibleDialogs(DialogClass()), 1);
+    auto* window = qobject_cast<QMdiSubWindow*>(live->parentWidget());
+    ASSERT_TRUE(window);
+    window->close();
+    ASSERT_TRUE(Program::WaitUntil([] { return Program::LiveWindow() == nullptr; }));
+    EXPECT_EQ(VisibleDialogs(DialogClass()), 0) << "source closed";
+}
+
+INSTANTIATE_PROGRAM_TEST(LiveDialogsTest);
+
+class NewCameraTest : public OrdinaryProgramTest
+{
+};
+
+TEST_F(NewCameraTest, LeavesTheCountListWithoutAView)
+{
+    // The count list on an image.
+    const QString path = TestHome() + "/cells.png";
+    QImage image(80, 60, QImage::Format_RGB32);
+    image.fill(qRgb(40, 90, 160));
+    ASSERT_TRUE(image.save(path));
+    CScopeFrame* still = Program::OpenImage(path);
+    ASSERT_TRUE(still);
+    Program::ProcessEvents();
+    ASSERT_TRUE(CountResultList());
+    ASSERT_EQ(CountResultList()->AttachedView(), still->View());
+
+    CVideoFrame* live = Program::OpenCamera(VELCOR_KIND_CAMERA_SDK);
+    ASSERT_TRUE(live);
+    EXPECT_EQ(CountResultList()->AttachedView(), nullptr);
+}
+
+class RoiSizeTest : public OrdinaryProgramTest
+{
+};
+
+TEST_F(RoiSizeTest, TheRegionGroupsSizeFollowsTheRegionWhileItIsDragged)
+{
+    CVideoFrame* live = Program::OpenCamera(VELCOR_KIND_CAMERA_SDK);
+    ASSERT_TRUE(live);
+    CScopeView* view = live->View();
+    CCameraPane* pane = Program::MainFrame().CameraPane();
+    ASSERT_TRUE(pane);
+    // The camera pane's menu: Expand All, which opens the region group and shows
+    // the region over the picture.
+    pane->OnPaneMenuCommand(ID_CAMERA_EXPAND_ALL);
+    ASSERT_TRUE(Program::WaitUntil([&] { return view->CameraRect(OverlaySensorRegion).shown; }));
+    auto* group = static_cast<CCameraRoiDlg*>(pane->Dialog(CameraDialog::Roi));
+    ASSERT_TRUE(group);
+    QAbstractButton* size = group->findChild<QAbstractButton*>(QString::number(CCameraRoiDlg::kSizeId));
+    ASSERT_TRUE(size);
+    Program::ProcessEvents(100);
+    const QString before = size->text();
+
+    // The region's bottom-right corner, dragged up and left in the viewport.
+    const QRectF region = view->CameraRect(OverlaySensorRegion).rect;
+    const QRect shown = view->GetImageDisplayRect().translated(-view->ScrollPosition());
+    const double scaleX = double(shown.width()) / LiveImageWidth();
+    const double scaleY = double(shown.height()) / LiveImageHeight();
+    const QPoint corner = shown.topLeft() + QPoint(int(region.right() * scaleX) - 1, int(region.bottom() * scaleY) - 1);
+    ASSERT_TRUE(view->viewport()->rect().contains(corner));
+    QTest::mousePress(view->viewport(), Qt::LeftButton, {}, corner);
+    ASSERT_GE(view->CameraRect(OverlaySensorRegion).handle, 0) << "the region's corner is not grabbed";
+    for (int step = 1; step <= 4; ++step)
+        QTest::mouseMove(view->viewport(), corner - QPoint(30 * step, 20 * step));
+    const QRectF dragged = view->CameraRect(OverlaySensorRegion).rect;
+    const QString during = size->text();
+    QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, corner - QPoint(120, 80));
+    ASSERT_NE(dragged.size(), region.size());
+    EXPECT_NE(during, before) << "the size text stays while the region is dragged";
+    EXPECT_TRUE(during.startsWith(QString::number(qRound(dragged.width())))) << qPrintable(during);
+}
+
+class CameraRecordButtonTest : public OrdinaryProgramTest
+{
+protected:
+    CameraRecordButtonTest() { cameras.videoClassModels = "sam"; }
+};
+
+TEST_F(CameraRecordButtonTest, StartsAndStopsARecordingAndLeavesTheRecordButtonWorking)
+{
+    CVideoFrame* live = Program::OpenCamera(VELCOR_KIND_VIDEO_CLASS, QStringLiteral("sam"));
+    ASSERT_TRUE(live);
+    const HVELCOR handle = live->CaptureHandle();
+    CCameraPane* pane = Program::MainFrame().CameraPane();
+    ASSERT_TRUE(pane);
+    auto* preview = static_cast<CCameraPreviewDlg*>(pane->Dialog(CameraDialog::Preview));
+    ASSERT_TRUE(preview);
+    auto* record = preview->findChild<QAbstractButton*>(QStringLiteral("1101"));
+    ASSERT_TRUE(record);
+
+    ASSERT_GT(velcor::BridgeChip::PressButtonsOfOpenCameras(velcor::kBridgeEventRecord), 0);
+    ASSERT_TRUE(Program::WaitUntil([&] { return velcor_fcapturing(handle) != 0; }))
+        << "the camera's record button records nothing";
+    Program::ProcessEvents(200);
+    velcor::BridgeChip::PressButtonsOfOpenCameras(velcor::kBridgeEventRecord);
+    ASSERT_TRUE(Program::WaitUntil([&] { return velcor_fcapturing(handle) == 0; }))
+        << "the camera's record button does not stop the recording";
+
+    // The group's own button, without the name dialog.
+    AppProfile().WriteInt(QStringLiteral("Record"), QStringLiteral("QuickRecord"), 1);
+    ASSERT_TRUE(Program::WaitUntil([&] { return record->isEnabled(); }));
+    record->click();
+    ASSERT_TRUE(Program::WaitUntil([&] { return velcor_fcapturing(handle) != 0; }))
+        << "the Record button is ignored after the camera's button was used";
+    Program::ProcessEvents(200);
+    record->click();
+    EXPECT_TRUE(Program::WaitUntil([&] { return velcor_fcapturing(handle) == 0; }));
+}
+
+} // namespace

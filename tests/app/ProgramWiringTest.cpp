@@ -1,0 +1,454 @@
+// Every hook and service table the parts of the program meet through is filled by
+// the program's own start-up, in each edition: an entry left empty is a road that
+// is dead in the program however well its tests pass. The few entries that are
+// rightly empty in an edition stand in one list below, each with its reason; such
+// an entry that becomes set fails too, so that the list stays true.
+
+// Before camera/CameraPane.h, whose CameraPaneHooks() hides the type of this name.
+#include "view/CameraRoi.h"
+
+#include "app/FrameDialogHooks.h"
+#include "app/LiveFrameAccess.h"
+#include "browse/BrowseHost.h"
+#include "browse/prefs/MiscPage.h"
+#include "browse/prefs/PreferencesServices.h"
+#include "camera/CameraPane.h"
+#include "capture/LiveRecording.h"
+#include "capture/LiveStatusPanes.h"
+#include "capture/RecordNaming.h"
+#include "capture/TimedCapture.h"
+#include "capture/TriggerOutput.h"
+#include "compose/composite/ColorCompositeDlg.h"
+#include "compose/jobs/MultiImageCommands.h"
+#include "counting/auto/CountAutoRules.h"
+#include "counting/view/CountResultList.h"
+#include "database/Db.h"
+#include "database/DbInsertDlg.h"
+#include "imaging/commands/ImageCommandDialogs.h"
+#include "imaging/dialogs/FilterDialogs.h"
+#include "measure/layers/LayerSet.h"
+#include "measure/layers/MeasurementHooks.h"
+#include "view/AutofocusDisplay.h"
+#include "view/LiveCompositions.h"
+#include "view/LiveViewHooks.h"
+#include "view/LiveWindowServices.h"
+#include "view/ReportCommands.h"
+#include "view/SaveServices.h"
+#include "view/ScopeView.h"
+#include "view/UndoHistory.h"
+#include "view/ViewDialogs.h"
+#include "view/ViewServices.h"
+#include "view/ViewTools.h"
+#include "tests/support/ProgramFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <QString>
+#include <QStringList>
+
+#include <cstddef>
+#include <functional>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// The members of a table, walked without naming them: the number of members of
+// an aggregate is the most initialisers it takes, and structured bindings reach
+// them in their order.
+
+struct AnyMember
+{
+    template <class T>
+    operator T() const; // never defined: only asked about
+};
+
+template <class T, std::size_t... I>
+constexpr bool TakesInitialisers(std::index_sequence<I...>)
+{
+    return requires { T{(void(I), AnyMember{})...}; };
+}
+
+template <class T, std::size_t N = 0>
+constexpr std::size_t MemberCount()
+{
+    if constexpr (!TakesInitialisers<T>(std::make_index_sequence<N + 1>{}))
+        return N;
+    else
+        return MemberCount<T, N + 1>();
+}
+
+template <class T>
+struct IsStdFunction : std::false_type
+{
+};
+template <class S>
+struct IsStdFunction<std::function<S>> : std::true_type
+{
+};
+
+// Whether a member is a hook (a function pointer or a std::function) and, if so,
+// whether it is set.
+struct HookState
+{
+    bool isHook = false;
+    bool set = false;
+};
+
+template <class M>
+HookState StateOf(const M& member)
+{
+    using T = std::remove_cvref_t<M>;
+    if constexpr (IsStdFunction<T>::value)
+        return {true, bool(member)};
+    else if constexpr (std::is_pointer_v<T> && std::is_function_v<std::remove_pointer_t<T>>)
+        return {true, member != nullptr};
+    else
+        return {};
+}
+
+template <class T>
+std::vector<bool> HooksOf(const T& table)
+{
+    constexpr std::size_t count = MemberCount<T>();
+    std::vector<bool> hooks;
+    const auto add = [&hooks](const auto&... members) {
+        for (const HookState& s : {StateOf(members)...})
+            if (s.isHook)
+                hooks.push_back(s.set);
+    };
+
+    if constexpr (count == 1) {
+        const auto& [m0] = table;
+        add(m0);
+    }
+    else if constexpr (count == 2) {
+        const auto& [m0,m1] = table;
+        add(m0,m1);
+    }
+    else if constexpr (count == 3) {
+        const auto& [m0,m1,m2] = table;
+        add(m0,m1,m2);
+    }
+    else if constexpr (count == 4) {
+        const auto& [m0,m1,m2,m3] = table;
+        add(m0,m1,m2,m3);
+    }
+    else if constexpr (count == 5) {
+        const auto& [m0,m1,m2,m3,m4] = table;
+        add(m0,m1,m2,m3,m4);
+    }
+    else if constexpr (count == 6) {
+        const auto& [m0,m1,m2,m3,m4,m5] = table;
+        add(m0,m1,m2,m3,m4,m5);
+    }
+    else if constexpr (count == 7) {
+        const auto& [m0,m1,m2,m3,m4,m5,m6] = table;
+        add(m0,m1,m2,m3,m4,m5,m6);
+    }
+    else if constexpr (count == 8) {
+        const auto& [m0,m1,m2,m3,m4,m5,m6,m7] = table;
+        add(m0,m1,m2,m3,m4,m5,m6,m7);
+    }
+    else if constexpr (count == 9) {
+        const auto& [m0,m1,m2,m3,m4,m5,m6,m7,m8] = table;
+        add(m0,m1,m2,m3,m4,m5,m6,m7,m8);
+    }
+    else if constexpr (count == 10) {
+        const auto& [m0,m1,m2,m3,m4,m5,m6,m7,m8,m9] = table;
+        add(m0,m1,m2,m3,m4,m5,m6,m7,m8,m9);
+    }
+    else if constexpr (count == 11) {
+        const auto& [m0,m1,m2,m3,m4,m5,m6,m7,m8,m9,m10] = table;
+        add(m0,m1,m2,m3,m4,m5,m6,m7,m8,m9,m10);
+    }
+    else if constexpr (count == 12) {
+        const auto& [m0,m1,m2,m3,m4,m5,m6,m7,m8,m9,m10,m11] = table;
+        add(m0,m1,m2,m3,m4,m5,m6,m7,m8,m9,m10,m11);
+    }
+    else if constexpr (count == 13) {
+        const auto& [m0,m1,m2,m3,m4,m5,m6,m7,m8,m9,m10,m11,m12] = table;
+        add(m0,m1,m2,m3,m4,m5,m6,m7,m8,m9,m10,m11,m12);
+    }
+    else if constexpr (count == 14) {
+        const auto& [m0,m1,m2,m3,m4,m5,m6,m7,m8,m9,m10,m11,m12,m13] = table;
+        add(m0,m1,m2,m3,m4,m5,m6,m7,m8,m9,m10,m11,m12,m13);
+    }
+    else if constexpr (count == 15) {
+        const auto& [m0,m1,m2,m3,m4,m5,m6,m7,m8,m9,m10,m11,m12,m13,m14] = table;
+        add(m0,m1,m2,m3,m4,m5,m6,m7,m8,m9,m10,m11,m12,m13,m14);
+    }
+    else if constexpr (count == 16) {
+        const auto& [m0,m1,m2,m3,m4,m5,m6,m7,m8,m9,m10,m11,m12,m13,m14,m15] = table;
+        add(m0,m1,m2,m3,m4,m5,m6,m7,m8,m9,m10,m11,m12,m13,m14,m15);
+    }
+    else if constexpr (count == 17) {
+        const auto& [m0,m1,m2,m3,m4,m5,m6,m7,m8,m9,m10,m11,m12,m13,m14,m15,m16] = table;
+        add(m0,m1,m2,m3,m4,m5,m6,m7,m8,m9,m10,m11,m12,m13,m14,m15,m16);
+    }
+    else if constexpr (count == 18) {
+        const auto& [m0,m1,m2,m3,m4,m5,m6,m7,m8,m9,m10,m11,m12,m13,m14,m15,m16,m17] = table;
+        add(m0,m1,m2,m3,m4,m5,m6,m7,m8,m9,m10,m11,m12,m13,m14,m15,m16,m17);
+    }
+    else if constexpr (count == 19) {
+        const auto& [m0,m1,m2,m3,m4,m5,m6,m7,m8,m9,m10,m11,m12,m13,m14,m15,m16,m17,m18] = table;
+        add(m0,m1,m2,m3,m4,m5,m6,m7,m8,m9,m10,m11,m12,m13,m14,m15,m16,m17,m18);
+    }
+    else if constexpr (count == 20) {
+        const auto& [m0,m1,m2,m3,m4,m5,m6,m7,m8,m9,m10,m11,m12,m13,m14,m15,m16,m17,m18,m19] = table;
+        add(m0,m1,m2,m3,m4,m5,m6,m7,m8,m9,m10,m11,m12,m13,m14,m15,m16,m17,m18,m19);
+    }
+    else if constexpr (count == 21) {
+        const auto& [m0,m1,m2,m3,m4,m5,m6,m7,m8,m9,m10,m11,m12,m13,m14,m15,m16,m17,m18,m19,m20] = table;
+        add(m0,m1,m2,m3,m4,m5,m6,m7,m8,m9,m10,m11,m12,m13,m14,m15,m16,m17,m18,m19,m20);
+    }
+    else if constexpr (count == 22) {
+        const auto& [m0,m1,m2,m3,m4,m5,m6,m7,m8,m9,m10,m11,m12,m13,m14,m15,m16,m17,m18,m19,m20,m21] = table;
+        add(m0,m1,m2,m3,m4,m5,m6,m7,m8,m9,m10,m11,m12,m13,m14,m15,m16,m17,m18,m19,m20,m21);
+    }
+    else if constexpr (count == 23) {
+        const auto& [m0,m1,m2,m3,m4,m5,m6,m7,m8,m9,m10,m11,m12,m13,m14,m15,m16,m17,m18,m19,m20,m21,m22] = table;
+        add(m0,m1,m2,m3,m4,m5,m6,m7,m8,m9,m10,m11,m12,m13,m14,m15,m16,m17,m18,m19,m20,m21,m22);
+    }
+    else if constexpr (count == 24) {
+        const auto& [m0,m1,m2,m3,m4,m5,m6,m7,m8,m9,m10,m11,m12,m13,m14,m15,m16,m17,m18,m19,m20,m21,m22,m23] = table;
+        add(m0,m1,m2,m3,m4,m5,m6,m7,m8,m9,m10,m11,m12,m13,m14,m15,m16,m17,m18,m19,m20,m21,m22,m23);
+    }
+    else if constexpr (count == 25) {
+        const auto& [m0,m1,m2,m3,m4,m5,m6,m7,m8,m9,m10,m11,m12,m13,m14,m15,m16,m17,m18,m19,m20,m21,m22,m23,m24] = table;
+        add(m0,m1,m2,m3,m4,m5,m6,m7,m8,m9,m10,m11,m12,m13,m14,m15,m16,m17,m18,m19,m20,m21,m22,m23,m24);
+    }
+    else if constexpr (count == 26) {
+        const auto& [m0,m1,m2,m3,m4,m5,m6,m7,m8,m9,m10,m11,m12,m13,m14,m15,m16,m17,m18,m19,m20,m21,m22,m23,m24,m25] = table;
+        add(m0,m1,m2,m3,m4,m5,m6,m7,m8,m9,m10,m11,m12,m13,m14,m15,m16,m17,m18,m19,m20,m21,m22,m23,m24,m25);
+    }
+    else if constexpr (count == 27) {
+        const auto& [m0,m1,m2,m3,m4,m5,m6,m7,m8,m9,m10,m11,m12,m13,m14,m15,m16,m17,m18,m19,m20,m21,m22,m23,m24,m25,m26] = table;
+        add(m0,m1,m2,m3,m4,m5,m6,m7,m8,m9,m10,m11,m12,m13,m14,m15,m16,m17,m18,m19,m20,m21,m22,m23,m24,m25,m26);
+    }
+    else if constexpr (count == 28) {
+        const auto& [m0,m1,m2,m3,m4,m5,m6,m7,m8,m9,m10,m11,m12,m13,m14,m15,m16,m17,m18,m19,m20,m21,m22,m23,m24,m25,m26,m27] = table;
+        add(m0,m1,m2,m3,m4,m5,m6,m7,m8,m9,m10,m11,m12,m13,m14,m15,m16,m17,m18,m19,m20,m21,m22,m23,m24,m25,m26,m27);
+    }
+    else if constexpr (count == 29) {
+        const auto& [m0,m1,m2,m3,m4,m5,m6,m7,m8,m9,m10,m11,m12,m13,m14,m15,m16,m17,m18,m19,m20,m21,m22,m23,m24,m25,m26,m27,m28] = table;
+        add(m0,m1,m2,m3,m4,m5,m6,m7,m8,m9,m10,m11,m12,m13,m14,m15,m16,m17,m18,m19,m20,m21,m22,m23,m24,m25,m26,m27,m28);
+    }
+    else if constexpr (count == 30) {
+        const auto& [m0,m1,m2,m3,m4,m5,m6,m7,m8,m9,m10,m11,m12,m13,m14,m15,m16,m17,m18,m19,m20,m21,m22,m23,m24,m25,m26,m27,m28,m29] = table;
+        add(m0,m1,m2,m3,m4,m5,m6,m7,m8,m9,m10,m11,m12,m13,m14,m15,m16,m17,m18,m19,m20,m21,m22,m23,m24,m25,m26,m27,m28,m29);
+    }
+    else if constexpr (count == 31) {
+        const auto& [m0,m1,m2,m3,m4,m5,m6,m7,m8,m9,m10,m11,m12,m13,m14,m15,m16,m17,m18,m19,m20,m21,m22,m23,m24,m25,m26,m27,m28,m29,m30] = table;
+        add(m0,m1,m2,m3,m4,m5,m6,m7,m8,m9,m10,m11,m12,m13,m14,m15,m16,m17,m18,m19,m20,m21,m22,m23,m24,m25,m26,m27,m28,m29,m30);
+    }
+    else if constexpr (count == 32) {
+        const auto& [m0,m1,m2,m3,m4,m5,m6,m7,m8,m9,m10,m11,m12,m13,m14,m15,m16,m17,m18,m19,m20,m21,m22,m23,m24,m25,m26,m27,m28,m29,m30,m31] = table;
+        add(m0,m1,m2,m3,m4,m5,m6,m7,m8,m9,m10,m11,m12,m13,m14,m15,m16,m17,m18,m19,m20,m21,m22,m23,m24,m25,m26,m27,m28,m29,m30,m31);
+    }
+    else if constexpr (count == 33) {
+        const auto& [m0,m1,m2,m3,m4,m5,m6,m7,m8,m9,m10,m11,m12,m13,m14,m15,m16,m17,m18,m19,m20,m21,m22,m23,m24,m25,m26,m27,m28,m29,m30,m31,m32] = table;
+        add(m0,m1,m2,m3,m4,m5,m6,m7,m8,m9,m10,m11,m12,m13,m14,m15,m16,m17,m18,m19,m20,m21,m22,m23,m24,m25,m26,m27,m28,m29,m30,m31,m32);
+    }
+    else if constexpr (count == 34) {
+        const auto& [m0,m1,m2,m3,m4,m5,m6,m7,m8,m9,m10,m11,m12,m13,m14,m15,m16,m17,m18,m19,m20,m21,m22,m23,m24,m25,m26,m27,m28,m29,m30,m31,m32,m33] = table;
+        add(m0,m1,m2,m3,m4,m5,m6,m7,m8,m9,m10,m11,m12,m13,m14,m15,m16,m17,m18,m19,m20,m21,m22,m23,m24,m25,m26,m27,m28,m29,m30,m31,m32,m33);
+    }
+    else if constexpr (count == 35) {
+        const auto& [m0,m1,m2,m3,m4,m5,m6,m7,m8,m9,m10,m11,m12,m13,m14,m15,m16,m17,m18,m19,m20,m21,m22,m23,m24,m25,m26,m27,m28,m29,m30,m31,m32,m33,m34] = table;
+        add(m0,m1,m2,m3,m4,m5,m6,m7,m8,m9,m10,m11,m12,m13,m14,m15,m16,m17,m18,m19,m20,m21,m22,m23,m24,m25,m26,m27,m28,m29,m30,m31,m32,m33,m34);
+    }
+    else if constexpr (count == 36) {
+        const auto& [m0,m1,m2,m3,m4,m5,m6,m7,m8,m9,m10,m11,m12,m13,m14,m15,m16,m17,m18,m19,m20,m21,m22,m23,m24,m25,m26,m27,m28,m29,m30,m31,m32,m33,m34,m35] = table;
+        add(m0,m1,m2,m3,m4,m5,m6,m7,m8,m9,m10,m11,m12,m13,m14,m15,m16,m17,m18,m19,m20,m21,m22,m23,m24,m25,m26,m27,m28,m29,m30,m31,m32,m33,m34,m35);
+    }
+    else if constexpr (count == 37) {
+        const auto& [m0,m1,m2,m3,m4,m5,m6,m7,m8,m9,m10,m11,m12,m13,m14,m15,m16,m17,m18,m19,m20,m21,m22,m23,m24,m25,m26,m27,m28,m29,m30,m31,m32,m33,m34,m35,m36] = table;
+        add(m0,m1,m2,m3,m4,m5,m6,m7,m8,m9,m10,m11,m12,m13,m14,m15,m16,m17,m18,m19,m20,m21,m22,m23,m24,m25,m26,m27,m28,m29,m30,m31,m32,m33,m34,m35,m36);
+    }
+    else if constexpr (count == 38) {
+        const auto& [m0,m1,m2,m3,m4,m5,m6,m7,m8,m9,m10,m11,m12,m13,m14,m15,m16,m17,m18,m19,m20,m21,m22,m23,m24,m25,m26,m27,m28,m29,m30,m31,m32,m33,m34,m35,m36,m37] = table;
+        add(m0,m1,m2,m3,m4,m5,m6,m7,m8,m9,m10,m11,m12,m13,m14,m15,m16,m17,m18,m19,m20,m21,m22,m23,m24,m25,m26,m27,m28,m29,m30,m31,m32,m33,m34,m35,m36,m37);
+    }
+    else if constexpr (count == 39) {
+        const auto& [m0,m1,m2,m3,m4,m5,m6,m7,m8,m9,m10,m11,m12,m13,m14,m15,m16,m17,m18,m19,m20,m21,m22,m23,m24,m25,m26,m27,m28,m29,m30,m31,m32,m33,m34,m35,m36,m37,m38] = table;
+        add(m0,m1,m2,m3,m4,m5,m6,m7,m8,m9,m10,m11,m12,m13,m14,m15,m16,m17,m18,m19,m20,m21,m22,m23,m24,m25,m26,m27,m28,m29,m30,m31,m32,m33,m34,m35,m36,m37,m38);
+    }
+    else if constexpr (count == 40) {
+        const auto& [m0,m1,m2,m3,m4,m5,m6,m7,m8,m9,m10,m11,m12,m13,m14,m15,m16,m17,m18,m19,m20,m21,m22,m23,m24,m25,m26,m27,m28,m29,m30,m31,m32,m33,m34,m35,m36,m37,m38,m39] = table;
+        add(m0,m1,m2,m3,m4,m5,m6,m7,m8,m9,m10,m11,m12,m13,m14,m15,m16,m17,m18,m19,m20,m21,m22,m23,m24,m25,m26,m27,m28,m29,m30,m31,m32,m33,m34,m35,m36,m37,m38,m39);
+    }
+    else if constexpr (count == 41) {
+        const auto& [m0,m1,m2,m3,m4,m5,m6,m7,m8,m9,m10,m11,m12,m13,m14,m15,m16,m17,m18,m19,m20,m21,m22,m23,m24,m25,m26,m27,m28,m29,m30,m31,m32,m33,m34,m35,m36,m37,m38,m39,m40] = table;
+        add(m0,m1,m2,m3,m4,m5,m6,m7,m8,m9,m10,m11,m12,m13,m14,m15,m16,m17,m18,m19,m20,m21,m22,m23,m24,m25,m26,m27,m28,m29,m30,m31,m32,m33,m34,m35,m36,m37,m38,m39,m40);
+    }
+    else if constexpr (count == 42) {
+        const auto& [m0,m1,m2,m3,m4,m5,m6,m7,m8,m9,m10,m11,m12,m13,m14,m15,m16,m17,m18,m19,m20,m21,m22,m23,m24,m25,m26,m27,m28,m29,m30,m31,m32,m33,m34,m35,m36,m37,m38,m39,m40,m41] = table;
+        add(m0,m1,m2,m3,m4,m5,m6,m7,m8,m9,m10,m11,m12,m13,m14,m15,m16,m17,m18,m19,m20,m21,m22,m23,m24,m25,m26,m27,m28,m29,m30,m31,m32,m33,m34,m35,m36,m37,m38,m39,m40,m41);
+    }
+    else if constexpr (count == 43) {
+        const auto& [m0,m1,m2,m3,m4,m5,m6,m7,m8,m9,m10,m11,m12,m13,m14,m15,m16,m17,m18,m19,m20,m21,m22,m23,m24,m25,m26,m27,m28,m29,m30,m31,m32,m33,m34,m35,m36,m37,m38,m39,m40,m41,m42] = table;
+        add(m0,m1,m2,m3,m4,m5,m6,m7,m8,m9,m10,m11,m12,m13,m14,m15,m16,m17,m18,m19,m20,m21,m22,m23,m24,m25,m26,m27,m28,m29,m30,m31,m32,m33,m34,m35,m36,m37,m38,m39,m40,m41,m42);
+    }
+    else if constexpr (count == 44) {
+        const auto& [m0,m1,m2,m3,m4,m5,m6,m7,m8,m9,m10,m11,m12,m13,m14,m15,m16,m17,m18,m19,m20,m21,m22,m23,m24,m25,m26,m27,m28,m29,m30,m31,m32,m33,m34,m35,m36,m37,m38,m39,m40,m41,m42,m43] = table;
+        add(m0,m1,m2,m3,m4,m5,m6,m7,m8,m9,m10,m11,m12,m13,m14,m15,m16,m17,m18,m19,m20,m21,m22,m23,m24,m25,m26,m27,m28,m29,m30,m31,m32,m33,m34,m35,m36,m37,m38,m39,m40,m41,m42,m43);
+    }
+    else if constexpr (count == 45) {
+        const auto& [m0,m1,m2,m3,m4,m5,m6,m7,m8,m9,m10,m11,m12,m13,m14,m15,m16,m17,m18,m19,m20,m21,m22,m23,m24,m25,m26,m27,m28,m29,m30,m31,m32,m33,m34,m35,m36,m37,m38,m39,m40,m41,m42,m43,m44] = table;
+        add(m0,m1,m2,m3,m4,m5,m6,m7,m8,m9,m10,m11,m12,m13,m14,m15,m16,m17,m18,m19,m20,m21,m22,m23,m24,m25,m26,m27,m28,m29,m30,m31,m32,m33,m34,m35,m36,m37,m38,m39,m40,m41,m42,m43,m44);
+    }
+    else if constexpr (count == 46) {
+        const auto& [m0,m1,m2,m3,m4,m5,m6,m7,m8,m9,m10,m11,m12,m13,m14,m15,m16,m17,m18,m19,m20,m21,m22,m23,m24,m25,m26,m27,m28,m29,m30,m31,m32,m33,m34,m35,m36,m37,m38,m39,m40,m41,m42,m43,m44,m45] = table;
+        add(m0,m1,m2,m3,m4,m5,m6,m7,m8,m9,m10,m11,m12,m13,m14,m15,m16,m17,m18,m19,m20,m21,m22,m23,m24,m25,m26,m27,m28,m29,m30,m31,m32,m33,m34,m35,m36,m37,m38,m39,m40,m41,m42,m43,m44,m45);
+    }
+    else if constexpr (count == 47) {
+        const auto& [m0,m1,m2,m3,m4,m5,m6,m7,m8,m9,m10,m11,m12,m13,m14,m15,m16,m17,m18,m19,m20,m21,m22,m23,m24,m25,m26,m27,m28,m29,m30,m31,m32,m33,m34,m35,m36,m37,m38,m39,m40,m41,m42,m43,m44,m45,m46] = table;
+        add(m0,m1,m2,m3,m4,m5,m6,m7,m8,m9,m10,m11,m12,m13,m14,m15,m16,m17,m18,m19,m20,m21,m22,m23,m24,m25,m26,m27,m28,m29,m30,m31,m32,m33,m34,m35,m36,m37,m38,m39,m40,m41,m42,m43,m44,m45,m46);
+    }
+    else if constexpr (count == 48) {
+        const auto& [m0,m1,m2,m3,m4,m5,m6,m7,m8,m9,m10,m11,m12,m13,m14,m15,m16,m17,m18,m19,m20,m21,m22,m23,m24,m25,m26,m27,m28,m29,m30,m31,m32,m33,m34,m35,m36,m37,m38,m39,m40,m41,m42,m43,m44,m45,m46,m47] = table;
+        add(m0,m1,m2,m3,m4,m5,m6,m7,m8,m9,m10,m11,m12,m13,m14,m15,m16,m17,m18,m19,m20,m21,m22,m23,m24,m25,m26,m27,m28,m29,m30,m31,m32,m33,m34,m35,m36,m37,m38,m39,m40,m41,m42,m43,m44,m45,m46,m47);
+    }
+    else
+        static_assert(count <= 48, "a table of more members than the walk knows");
+    return hooks;
+}
+
+// A single hook kept in a variable of its own.
+template <class F>
+std::vector<bool> HookOf(const F& hook)
+{
+    return {StateOf(hook).set};
+}
+
+struct TableWalk
+{
+    const char* table;
+    std::vector<bool> hooks;
+    QStringList names;
+};
+
+std::vector<TableWalk> WalkTables()
+{
+    return {
+        {"DbFrameHostTable", HooksOf(DbFrameHostTable()), {"createChildFrame", "runOptionsDialog", "openImage"}},
+        {"DbFileDialogsTable", HooksOf(DbFileDialogsTable()), {"openFile", "saveFile"}},
+        {"LiveFrameHooks", HooksOf(LiveFrameHooks()), {"timedCaptureRunning", "snap", "runTriggeredCapture", "readCameraOption", "canGrabStill", "canGrab"}},
+        {"FrameDialogs", HooksOf(FrameDialogs()), {"showBrowseFrame", "autoCorrection", "serviceSettings", "vendorRequest", "adOffset"}},
+        {"MultiImageHostTable", HooksOf(MultiImageHostTable()), {"openDibInNewWindow"}},
+        {"CompositeCamera", HooksOf(CompositeCamera()), {"getExposureSettings", "applyExposure", "formatExposureTime"}},
+        {"BrowseHostTable", HooksOf(BrowseHostTable()), {"createChildFrame", "captureFolder", "recordFolder", "closeOtherCountDialogs", "detachPanesFromActiveView", "runComposition", "compositionEnabled", "saveModifiedImages"}},
+        {"OpenClSourceHooks", HooksOf(OpenClSourceHooks()), {"hasOpencl", "useOpencl", "devices"}},
+        {"PreferencesHooks", HooksOf(PreferencesHooks()), {"mainFrame", "isCameraGroupShown", "rebuildCameraGroups", "refreshExposureControls", "refreshTemperatureUnit", "updateTemperatureStatus", "liveSdkCamera", "setLiveCameraOption", "setLiveAutoExposureLimits", "setUiStyle", "recentFileCount", "setRecentFileCount", "exchangeCursorStyle", "fixAutoSaveFormat", "targetNames", "notifyFocusStackView", "makeReportPage", "makeCapturePage", "makeTargetPage", "makeSavePage", "makeMarkerTextPage"}},
+        {"FilterDialogCalls", HooksOf(FilterDialogCalls()), {"nlm", "bm3d", "bilateral", "clahe", "unsharpMask", "llc", "edgePreservingSmooth", "detailEnhance"}},
+        {"ImageDialogEntries", HooksOf(ImageDialogEntries()), {"adjustColor", "adjustHms", "adjustBrightnessContrast", "adjustGamma", "pseudoColor", "chooseChannel", "filterSheet", "surfacePlot", "nonLocalMeans", "bm3d", "bilateralFilter", "histogramEqualization", "localColorCorrection", "unsharpMask", "edgePreservingSmooth", "detailEnhance", "rotate", "runCurveDialog", "runThresholdDialog", "runRangeDialog", "runColorBitsDialog", "runImageSizeDialog", "runHistogramDialog", "showProfileDialog", "profileDialogVisible", "profileDialogShowView"}},
+        {"LiveStatusEnv", HooksOf(LiveStatusEnv()), {"clock", "freeSpace", "fileSize"}},
+        {"AutoCaptureNaming", HooksOf(AutoCaptureNaming()), {"get", "set"}},
+        {"TimedCaptureEnv", HooksOf(TimedCaptureEnv()), {"startTimer", "killTimer", "runWizard", "showFailure"}},
+        {"BatchPauseEnv", HooksOf(BatchPauseEnv()), {"tick", "start", "kill"}},
+        {"LiveViewHookTable", HooksOf(LiveViewHookTable()), {"onLiveFrame", "sdkFrameArrived", "refreshFfcState", "refreshDfcState", "reloadFrameRateValues", "levelRangeChanged", "toggleAutoCapture", "autoCaptureNotice", "startExposureProgress", "onRecordingStopped", "destroyCountDialog", "resetCountResults", "updateHistogramPane", "updateRoiSizeText", "fieldCaptureProgress", "resetCalibrationLine"}},
+        {"ViewServicesTable", HooksOf(ViewServicesTable()), {"addToRecentFileList", "readSerHeader", "readSerFrame", "readFitsImage", "downloadUrl", "setStatusPaneText", "refreshProfileDialog", "refreshProfileIfShown", "lineProfile", "burnGridLines", "showZoomInToolbar", "refreshCompareViewsExcept", "compareImageChanged", "liveViewPainted", "compareViewClosing", "updateThumbnail", "thumbnailViewClosing", "thumbnailLivePainted", "attachCountResultList", "pointProfileDialogAt", "isSegmenting", "deleteSerFrames", "installViewCommands", "installCompareCommands", "databaseConnected", "insertDbImages", "updateDbImageBlob", "browseFolder", "showFileProperties"}},
+        {"LayerTools", HooksOf(LayerTools()), {"currentLayer", "layerCount", "addLayer", "setCurrentLayer", "toolMouseMove", "endToolInteraction", "endAllToolInteractions", "selectAll", "clearObjectSelection", "currentLayerHasObjects", "flushRedraw", "isDrawingObject", "deleteSelection", "copySelection", "paste", "clipboardHasObjects", "hasOneSelectedObject", "zOrder", "addScalebar", "layerMenuCommand", "resetToolState", "chooseMeaobj", "updateMeaobjCommand", "buildMeaobjMenu"}},
+        {"SplitStrokes", HooksOf(SplitStrokes()), {"drawSegment", "addSplit"}},
+        {"UndoCallbacks", HooksOf(UndoCallbacks()), {"restoreCurrent", "removeLast", "push", "refresh", "lineProfile", "openImage"}},
+        {"LiveWindowHooks", HooksOf(LiveWindowHooks()), {"setCameraOfPanes", "notifyCaptureState", "forwardCameraEvent", "bridgeNotify", "setStatusPaneText", "setStatusPaneTip", "setStatusPaneProgress", "setPauseImage", "showBarsForFullScreen", "updateLiveStatus", "updateTemperature", "closeLiveDialogs", "setPaneCamera", "defaultRois"}},
+        {"LiveCompositions", HooksOf(LiveCompositions()), {"makeEdfView", "makeStitchView", "startEdf", "edfEnabled", "stopLiveModes", "createChildFrame", "activeFrame", "mainWindow", "setStitchStatusIcon", "setStatusPaneText"}},
+        {"CameraPane", HooksOf(CameraPane()), {"refreshGains", "refreshRoiSize"}},
+        {"AutofocusZones", HooksOf(AutofocusZones()), {"zoneFromPoint", "showZones"}},
+        {"ViewReports", HooksOf(ViewReports()), {"runReport", "listTemplates", "buildMenu"}},
+        {"SaveServicesTable", HooksOf(SaveServicesTable()), {"writeFitsImage", "writeFitsMono", "isMetadataFieldEnabled", "profileSaveFolder", "autoSaveState", "openDibInImageWindow", "refreshThumbnail", "showCapturedImage", "metadataText", "metadataNumber", "captureObjectName", "captureImageType"}},
+        {"LiveSaveHooksTable", HooksOf(LiveSaveHooksTable()), {"canSnap", "captureFormat", "usesStillRoad", "grabStill", "snapLiveFrame", "grabLiveFrame", "liveResolution", "setQuickSaveStatus", "saveFitsWithDialog"}},
+        {"CameraPaneHooks", HooksOf(CameraPaneHooks()), {"setLiveCodec", "toggleLiveRecording", "openPreferences"}},
+        {"MeasurementHooks", HooksOf(MeasurementHooks()), {"changeHook"}},
+        {"ToolEdits", HooksOf(ToolEdits()), {"measurementTypesReplaced"}},
+        {"CountDialogs", HooksOf(CountDialogs()), {"openAuto", "openManual"}},
+        {"SaveTargetSource", HookOf(SaveTargetSource()), {"SaveTargetSource"}},
+        {"AutofocusClock", HookOf(AutofocusClock()), {"AutofocusClock"}},
+        {"AutofocusStateSource", HookOf(AutofocusStateSource()), {"AutofocusStateSource"}},
+        {"ViewAwbOnce", HookOf(ViewAwbOnce()), {"ViewAwbOnce"}},
+        {"AppendToCsvLog", HookOf(AppendToCsvLog), {"AppendToCsvLog"}},
+        {"CountRunEntry", HookOf(CountRunEntry()), {"CountRunEntry"}},
+    };
+}
+
+// Entries that are rightly empty after start-up: no caller can exist in that
+// edition. Keyed "Table.entry"; "Table.*" stands for every entry of the table.
+struct AllowedEmpty
+{
+    const char* entry;
+    bool ordinary;
+    bool astronomy;
+    const char* reason;
+    // Filled once its owner exists: may be set when a test before this one made it.
+    bool filledOnFirstUse = false;
+};
+
+const AllowedEmpty kAllowedEmpty[] = {
+    // Filled by their owner as it is first made, before any caller can exist: not
+    // yet set after start-up, set later.
+    {"UndoCallbacks.refresh", true, true, "filled by a processing dialog as it opens, its only caller", true},
+    {"UndoCallbacks.lineProfile", true, true, "filled by the first view as it is made, the only caller", true},
+    {"AutofocusZones.*", true, true, "filled by the first live window as it is made, the callers' owner", true},
+    {"SplitStrokes.*", true, true, "empty means the view's own line drawing and split; only recorders go here"},
+    {"ViewServicesTable.isSegmenting", true, true, "the view's own segmentation handle answers; no part above runs one"},
+    {"LayerTools.*", false, true, "the astronomy edition has no measurement layers or tools"},
+    {"ViewReports.*", false, true, "the astronomy edition has no measurement reports"},
+    {"MeasurementHooks.*", false, true, "the astronomy edition has no measurement objects to change"},
+    {"ToolEdits.*", false, true, "the astronomy edition has no measurement types to replace"},
+};
+
+const AllowedEmpty* Allowed(const QString& entry, Edition edition)
+{
+    for (const AllowedEmpty& allowed : kAllowedEmpty) {
+        const QString key = QLatin1String(allowed.entry);
+        const bool matches =
+            key.endsWith(QLatin1String(".*")) ? entry.startsWith(key.chopped(1)) : entry == key;
+        if (matches &&
+            (edition == Edition::Astronomy ? allowed.astronomy : allowed.ordinary))
+            return &allowed;
+    }
+    return nullptr;
+}
+
+class ProgramWiringTest : public ProgramTest
+{
+};
+
+TEST_P(ProgramWiringTest, StartUpFillsEveryHookTheProgramReads)
+{
+    QStringList unset, allowedButSet;
+    for (const TableWalk& walk : WalkTables()) {
+        ASSERT_EQ(walk.hooks.size(), std::size_t(walk.names.size()))
+            << walk.table << " has another number of hooks than this test names: name the new ones";
+        for (qsizetype i = 0; i < walk.names.size(); ++i) {
+            const QString entry = QLatin1String(walk.table) + u'.' + walk.names[i];
+            const bool set = walk.hooks[std::size_t(i)];
+            if (!Allowed(entry, GetParam())) {
+                if (!set)
+                    unset << entry;
+            } else if (set && !Allowed(entry, GetParam())->filledOnFirstUse) {
+                allowedButSet << entry;
+            }
+        }
+    }
+    EXPECT_TRUE(unset.isEmpty()) << "left empty by start-up: " << qPrintable(unset.join(u' '));
+    EXPECT_TRUE(allowedButSet.isEmpty()) << "listed as rightly empty but set: " << qPrintable(allowedButSet.join(u' '));
+}
+
+TEST(ProgramWiringList, NamesEachEntryOnceWithItsReason)
+{
+    QStringList seen;
+    for (const AllowedEmpty& allowed : kAllowedEmpty) {
+        EXPECT_FALSE(seen.contains(QLatin1String(allowed.entry))) << allowed.entry;
+        seen << QLatin1String(allowed.entry);
+        EXPECT_TRUE(allowed.ordinary || allowed.astronomy) << allowed.entry;
+        EXPECT_GT(std::char_traits<char>::length(allowed.reason), 10u) << allowed.entry;
+    }
+}
+
+INSTANTIATE_PROGRAM_TEST(ProgramWiringTest);
+
+} // namespace

@@ -1,0 +1,310 @@
+#include "tests/support/ProgramFixture.h"
+
+#include "app/CaptureDeviceList.h"
+#include "app/LiveFrameSlot.h"
+#include "app/MainFrame.h"
+#include "app/ProcessState.h"
+#include "app/ScopeApp.h"
+#include "app/SideFile.h"
+#include "libs/velcor/velcor.h"
+#include "platform/CommandRouter.h"
+#include "platform/MessageBox.h"
+#include "res/OtherCommandIds.h"
+#include "tests/support/TestEnvironment.h"
+#include "view/ScopeFrame.h"
+#include "view/ScopeView.h"
+#include "view/VideoFrame.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QDialog>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QProcess>
+#include <QThread>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+struct RunState
+{
+    bool starting = false;
+    bool started = false;
+    Edition edition = Edition::Ordinary;
+};
+
+RunState& State()
+{
+    static RunState state;
+    return state;
+}
+
+// Start-up ends the process with code 0 when it fails; here that must not pass
+// for a test that succeeded.
+void FailAnEndedStartup()
+{
+    if (State().starting) {
+        std::fprintf(stderr, "The program's start-up ended the process.\n");
+        std::fflush(stderr);
+        std::_Exit(1);
+    }
+}
+
+// The program ends as its message loop's end would end it, before the test
+// program takes the application object down.
+class ProgramEnd : public testing::EmptyTestEventListener
+{
+    void OnTestProgramEnd(const testing::UnitTest&) override
+    {
+        if (!State().started)
+            return;
+        Program::CloseAllWindows();
+        MessageBoxRecorder boxes(IDNO);
+        Program::App().ExitInstance();
+        State().started = false;
+    }
+};
+
+// The menus from the menu bar down to `action`, outermost first; empty when the
+// action is in none of them.
+bool MenuPath(QMenu* menu, UINT id, std::vector<QMenu*>& path, QAction*& found)
+{
+    path.push_back(menu);
+    // The menu fills and updates itself as it opens.
+    emit menu->aboutToShow();
+    for (QAction* action : menu->actions()) {
+        if (QMenu* sub = action->menu()) {
+            if (MenuPath(sub, id, path, found))
+                return true;
+        } else if (CommandRouter::CommandId(action) == id && !action->isSeparator()) {
+            found = action;
+            return true;
+        }
+    }
+    emit menu->aboutToHide();
+    path.pop_back();
+    return false;
+}
+
+QAction* FindMenuAction(UINT id)
+{
+    if (!g_pMainFrame)
+        return nullptr;
+    std::vector<QMenu*> path;
+    QAction* found = nullptr;
+    for (QAction* top : g_pMainFrame->menuBar()->actions()) {
+        if (QMenu* menu = top->menu(); menu && MenuPath(menu, id, path, found)) {
+            for (auto it = path.rbegin(); it != path.rend(); ++it)
+                emit (*it)->aboutToHide();
+            return found;
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
+
+QString EditionProgramName(Edition edition)
+{
+    return edition == Edition::Astronomy ? QStringLiteral("calpenor") : QStringLiteral("norvane");
+}
+
+bool Program::Start(Edition edition, const SimulatedCameras& cameras)
+{
+    RunState& state = State();
+    if (state.started)
+        return state.edition == edition;
+    qputenv("WRENLOX_MODELS", cameras.wrenloxModels);
+    qputenv("WRENLOX_SCENE", cameras.wrenloxScene);
+    qputenv("VELCOR_UVC_MODELS", cameras.videoClassModels);
+    SetProgramFilePath(BinDir() + u'/' + EditionProgramName(edition));
+    static const bool guarded = std::atexit(&FailAnEndedStartup) == 0;
+    (void)guarded;
+    state.starting = true;
+    {
+        // A box at start-up is answered, as a user who wants to go on would.
+        MessageBoxRecorder boxes;
+        App().InitInstance();
+        for (const QString& text : boxes.Texts())
+            std::fprintf(stderr, "start-up box: %s\n", qUtf8Printable(text));
+    }
+    state.starting = false;
+    state.started = true;
+    state.edition = edition;
+    testing::UnitTest::GetInstance()->listeners().Append(new ProgramEnd);
+    // What start-up posted to the main window (the device list, the panes).
+    ProcessEvents(50);
+    return true;
+}
+
+bool Program::Started()
+{
+    return State().started;
+}
+
+Edition Program::RunningEdition()
+{
+    return State().edition;
+}
+
+CScopeApp& Program::App()
+{
+    return *CScopeApp::Instance();
+}
+
+CMainFrame& Program::MainFrame()
+{
+    return *g_pMainFrame;
+}
+
+QAction* Program::MenuAction(UINT id)
+{
+    return FindMenuAction(id);
+}
+
+bool Program::IsEnabled(UINT id)
+{
+    QAction* action = MenuAction(id);
+    return action && action->isEnabled();
+}
+
+bool Program::Trigger(UINT id)
+{
+    QAction* action = MenuAction(id);
+    if (!action || !action->isEnabled())
+        return false;
+    action->trigger();
+    return true;
+}
+
+bool Program::RunCommand(UINT id)
+{
+    return AppCommands().Execute(id);
+}
+
+CScopeFrame* Program::OpenImage(const QString& path)
+{
+    CScopeFrame* frame = App().OpenImageFile(path);
+    ProcessEvents();
+    return frame;
+}
+
+UINT Program::DeviceCommand(int kind, const QString& key)
+{
+    const CaptureDeviceList& devices = EnumeratedCaptureDevices();
+    if (!devices)
+        return 0;
+    for (std::size_t i = 0; i < devices->size(); ++i) {
+        const CaptureDevice& device = (*devices)[i];
+        if (device.kind == kind && (key.isEmpty() || device.path.endsWith(u'#' + key)))
+            return ID_DEVICE_FIRST + UINT(i);
+    }
+    return 0;
+}
+
+CVideoFrame* Program::OpenCamera(int kind, const QString& key)
+{
+    const UINT command = DeviceCommand(kind, key);
+    if (command == 0 || !RunCommand(command))
+        return nullptr;
+    return WaitForLiveVideo() ? LiveWindow() : nullptr;
+}
+
+CVideoFrame* Program::LiveWindow()
+{
+    return qobject_cast<CVideoFrame*>(g_pLiveFrame.Get());
+}
+
+bool Program::WaitForLiveVideo(int milliseconds)
+{
+    return WaitUntil(
+        [] {
+            CVideoFrame* live = LiveWindow();
+            return live && live->CaptureHandle() && velcor_get_state(live->CaptureHandle()) == 1 &&
+                   velcor_fsource(live->CaptureHandle());
+        },
+        milliseconds);
+}
+
+void Program::ProcessEvents(int milliseconds)
+{
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    const QDeadlineTimer deadline(milliseconds);
+    while (!deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(2);
+    }
+}
+
+bool Program::WaitUntil(const std::function<bool()>& condition, int milliseconds)
+{
+    const QDeadlineTimer deadline(milliseconds);
+    for (;;) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (condition())
+            return true;
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(5);
+    }
+}
+
+void Program::CloseAllWindows()
+{
+    if (!g_pMainFrame)
+        return;
+    MessageBoxRecorder boxes(IDNO);
+    // Dialogs left open by the test (modeless ones) go first.
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* dialog = qobject_cast<QDialog*>(widget); dialog && dialog->isVisible())
+            dialog->reject();
+    for (QMdiSubWindow* child : g_pMainFrame->MdiClient()->subWindowList())
+        child->close();
+    ProcessEvents();
+    WaitUntil([] { return g_pMainFrame->MdiClient()->subWindowList().isEmpty() && !g_pLiveFrame.Get(); }, 5000);
+}
+
+namespace program_test_detail {
+
+bool StartOrRerun(Edition edition, const SimulatedCameras& cameras)
+{
+    if (Program::Start(edition, cameras))
+        return true;
+    // Another edition runs in this process: this test runs alone in a fresh one.
+    const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
+    const QString filter = QStringLiteral("--gtest_filter=%1.%2").arg(QString::fromUtf8(test->test_suite_name()), QString::fromUtf8(test->name()));
+    QProcess child;
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(), {filter});
+    const bool finished = child.waitForFinished(120000);
+    if (!finished || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
+        ADD_FAILURE() << "in a process of its own the test failed:\n" << child.readAll().toStdString();
+    return false;
+}
+
+} // namespace program_test_detail
+
+void ProgramTest::SetUp()
+{
+    if (!program_test_detail::StartOrRerun(GetParam(), cameras))
+        GTEST_SKIP() << "ran in a process of its own";
+}
+
+void ProgramTest::TearDown()
+{
+    if (Program::Started())
+        Program::CloseAllWindows();
+}
+
+std::string EditionTestName(const testing::TestParamInfo<Edition>& info)
+{
+    return info.param == Edition::Astronomy ? "Astronomy" : "Ordinary";
+}
