@@ -2,12 +2,39 @@
 
 find_program(CCACHE_PROGRAM ccache)
 if(CCACHE_PROGRAM)
-  # Precompiled headers and ccache agree only with these sloppiness settings.
+  # Paths below the base folder are hashed relative to the build folder, so that
+  # build folders inside a checkout (build/, build-asan/) and other checkouts share
+  # the cache. Precompiled headers and ccache agree only with these sloppiness
+  # settings.
   set(_launcher ${CMAKE_COMMAND} -E env
       CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
       CCACHE_BASEDIR=${CMAKE_SOURCE_DIR} CCACHE_NOHASHDIR=1 ${CCACHE_PROGRAM})
   set(CMAKE_C_COMPILER_LAUNCHER ${_launcher})
   set(CMAKE_CXX_COMPILER_LAUNCHER ${_launcher})
+endif()
+
+# Debug information: line tables are enough for the backtraces of a test run and
+# cost a fraction of the full information, which is a developer's choice.
+option(NORVANE_FULL_DEBUG_INFO "Full debug information (-g) in RelWithDebInfo builds" OFF)
+if(NOT NORVANE_FULL_DEBUG_INFO)
+  add_compile_options($<$<CONFIG:RelWithDebInfo>:-g1>)
+endif()
+
+# The linker: mold, else lld, where installed; both link the program many times
+# faster than the default one.
+set(NORVANE_LINKER "" CACHE STRING "Linker for -fuse-ld (mold, lld, bfd); empty: mold or lld where installed")
+if(NOT NORVANE_LINKER)
+  include(CheckLinkerFlag)
+  foreach(_linker mold lld)
+    check_linker_flag(CXX -fuse-ld=${_linker} NORVANE_HAVE_LINKER_${_linker})
+    if(NORVANE_HAVE_LINKER_${_linker})
+      set(NORVANE_LINKER ${_linker})
+      break()
+    endif()
+  endforeach()
+endif()
+if(NORVANE_LINKER)
+  add_link_options(-fuse-ld=${NORVANE_LINKER})
 endif()
 
 option(NORVANE_ASAN "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
@@ -36,32 +63,66 @@ endif()
 
 add_compile_options(-Wall -Wextra -Wno-unused-parameter)
 
-# Off, every file must include what it uses; a build without them shows what the
-# precompiled Qt headers would hide.
-option(NORVANE_PCH "Precompile the Qt headers of the Qt-heavy libraries" ON)
+# One precompiled header serves the Qt libraries and every test program: the
+# norvane_pch target makes it, the others reuse it, which is possible because they
+# all compile with the same flags. It holds the headers the code includes most,
+# not the umbrella headers: every compile loads the whole of it. Off, every file
+# must include what it uses; a build without it shows what it would hide.
+option(NORVANE_PCH "Precompile the most included Qt and standard headers" ON)
 
-set(NORVANE_QT_PCH
-  <QtCore/QtCore>
-  <QtGui/QtGui>
-  <QtWidgets/QtWidgets>)
+set(NORVANE_PCH_HEADERS
+  <algorithm> <array> <atomic> <chrono> <cmath> <cstdint> <cstdlib> <cstring>
+  <functional> <limits> <map> <memory> <mutex> <optional> <string> <thread>
+  <utility> <vector>
+  <QByteArray> <QCoreApplication> <QDir> <QElapsedTimer> <QFile> <QFileInfo>
+  <QPointer> <QProcess> <QString> <QStringList> <QTemporaryDir> <QTimer>
+  <QAction> <QImage> <QKeyEvent> <QMouseEvent> <QPainter>
+  <QApplication> <QCheckBox> <QComboBox> <QDialogButtonBox> <QGridLayout>
+  <QHBoxLayout> <QHeaderView> <QLabel> <QLineEdit> <QMdiArea> <QMdiSubWindow>
+  <QMenu> <QPushButton> <QRadioButton> <QSlider> <QVBoxLayout> <QWidget>)
+
+# Makes the norvane_pch target (after Qt is found).
+function(norvane_precompiled_header)
+  if(NOT NORVANE_PCH)
+    return()
+  endif()
+  file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/norvane_pch.cpp
+       CONTENT "// Only the precompiled header of this target is used.\n")
+  add_library(norvane_pch STATIC ${CMAKE_BINARY_DIR}/norvane_pch.cpp)
+  set_target_properties(norvane_pch PROPERTIES AUTOMOC OFF AUTOUIC OFF AUTORCC OFF)
+  # Only these definitions: the users add others (their Qt modules), which do not
+  # matter to these headers, but each definition here must be theirs too.
+  target_link_libraries(norvane_pch PRIVATE Qt6::Widgets)
+  target_precompile_headers(norvane_pch PRIVATE ${NORVANE_PCH_HEADERS})
+endfunction()
+
+# norvane_use_precompiled_header(<target>): for targets that link QtWidgets.
+function(norvane_use_precompiled_header target)
+  if(TARGET norvane_pch)
+    target_precompile_headers(${target} REUSE_FROM norvane_pch)
+  endif()
+endfunction()
 
 # norvane_library(<target> [QT_PCH] SOURCES ... LINKS ...)
 # One static library per source folder; include paths are rooted at the
 # project's top folder so headers are named "platform/ProfileStore.h". That root
 # lets any file name any header: the test include_layers keeps the includes
-# downward, and LINKS names only libraries of lower layers.
+# downward, and LINKS names only libraries of lower layers. QT_PCH: the library
+# is written against Qt's widgets throughout and uses the precompiled header (which
+# brings Qt's keywords such as "slots" into every file, so plain C++ libraries
+# stay without it).
 function(norvane_library target)
   cmake_parse_arguments(ARG "QT_PCH" "" "SOURCES;LINKS" ${ARGN})
   add_library(${target} STATIC ${ARG_SOURCES})
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${target} PUBLIC ${ARG_LINKS})
-  if(ARG_QT_PCH AND NORVANE_PCH)
-    target_precompile_headers(${target} PRIVATE ${NORVANE_QT_PCH})
+  if(ARG_QT_PCH)
+    norvane_use_precompiled_header(${target})
   endif()
 endfunction()
 
 # norvane_test(<target> [GUI|APP] [TIMEOUT seconds] [SERIAL_TESTS filter]
-#              SOURCES ... LINKS ... LABELS ...)
+#              [X11_TESTS filter] SOURCES ... LINKS ... LABELS ...)
 # A GoogleTest program registered with ctest test by test. GUI tests get a
 # QApplication on the offscreen platform (see tests/support/TestMain.cpp), APP tests
 # the application object CScopeApp (not started).
@@ -69,12 +130,17 @@ endfunction()
 # hangs fails on its own instead of using up the whole run. SERIAL_TESTS is a
 # GoogleTest filter ("Suite.Test:Suite.*") of the throughput tests: those streaming
 # at full rate run alone, so that they neither starve nor are starved by the rest
-# on a machine with few cores.
+# on a machine with few cores. X11_TESTS is a filter of the tests that need a real
+# X display (screen grabs, OpenGL, the display's clipboard, key grabs): they run
+# on the xcb platform of the display ctest runs on (scripts/test gives it one from
+# Xvfb), one at a time, as keys and focus belong to the whole display.
 option(NORVANE_TEST_DEBUG_INFO "Keep the debug information in the test programs" OFF)
 
 function(norvane_test target)
-  cmake_parse_arguments(ARG "GUI;APP" "TIMEOUT;SERIAL_TESTS" "SOURCES;LINKS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "GUI;APP" "TIMEOUT;SERIAL_TESTS;X11_TESTS" "SOURCES;LINKS;LABELS" ${ARGN})
   add_executable(${target} ${ARG_SOURCES})
+  # Every test program links QtWidgets (tests/support).
+  norvane_use_precompiled_header(${target})
   # A test program links most of the application; with its debug information each
   # weighs a quarter of a gigabyte and a build holds dozens. The symbols stay for
   # backtraces; NORVANE_TEST_DEBUG_INFO keeps the rest for a debugger.
@@ -101,11 +167,24 @@ function(norvane_test target)
   # definitions of tests/support), so discovered tests need no environment.
   # Listing the tests starts the program: give it time on a busy machine.
   set(discovery DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-  if(ARG_SERIAL_TESTS)
-    gtest_discover_tests(${target} ${discovery} TEST_FILTER "-${ARG_SERIAL_TESTS}" PROPERTIES ${properties})
-    gtest_discover_tests(${target} ${discovery} TEST_FILTER "${ARG_SERIAL_TESTS}"
-      PROPERTIES ${properties} RUN_SERIAL TRUE)
+  # Each test is registered once: the rest, the serial ones, the X11 ones.
+  set(apart "${ARG_SERIAL_TESTS}:${ARG_X11_TESTS}")
+  string(REGEX REPLACE "^:|:$" "" apart "${apart}")
+  if(apart)
+    gtest_discover_tests(${target} ${discovery} TEST_FILTER "-${apart}" PROPERTIES ${properties})
   else()
     gtest_discover_tests(${target} ${discovery} PROPERTIES ${properties})
+  endif()
+  if(ARG_SERIAL_TESTS)
+    set(filter "${ARG_SERIAL_TESTS}")
+    if(ARG_X11_TESTS)
+      set(filter "${filter}-${ARG_X11_TESTS}")
+    endif()
+    gtest_discover_tests(${target} ${discovery} TEST_FILTER "${filter}"
+      PROPERTIES ${properties} RUN_SERIAL TRUE)
+  endif()
+  if(ARG_X11_TESTS)
+    gtest_discover_tests(${target} ${discovery} TEST_FILTER "${ARG_X11_TESTS}"
+      PROPERTIES ${properties} RUN_SERIAL TRUE ENVIRONMENT QT_QPA_PLATFORM=xcb)
   endif()
 endfunction()

@@ -21,9 +21,28 @@ struct DeviceEntry
 {
     std::string name;
     std::string id;
-    cv::ocl::Device device;
+    cv::ocl::OpenCLExecutionContext context; // ready to bind to a filtering thread
 };
 
+// A context of its own on one device, or an empty one when the device cannot
+// have one (a driver that lists a device it cannot run).
+cv::ocl::OpenCLExecutionContext ContextOn(const cv::ocl::Device& device)
+{
+    try {
+        const cv::ocl::Context context = cv::ocl::Context::fromDevice(device);
+        if (context.ndevices() != 1)
+            return {};
+        // OpenCV matches the device against the context's own device objects, so
+        // the context's device is passed, not the platform's object for the same
+        // device (which it would refuse as "can't work with passed OpenCL context").
+        return cv::ocl::OpenCLExecutionContext::create(context, context.device(0));
+    } catch (const cv::Exception&) {
+        return {};
+    }
+}
+
+// The devices the filters can run on: available, with a compiler and a context.
+// Only these count as usable, so that a device offered is one that can be chosen.
 std::vector<DeviceEntry> UsableDevices()
 {
     std::vector<DeviceEntry> out;
@@ -37,8 +56,11 @@ std::vector<DeviceEntry> UsableDevices()
             platforms[p].getDevice(device, d);
             if (!device.available() || !device.compilerAvailable())
                 continue;
+            cv::ocl::OpenCLExecutionContext context = ContextOn(device);
+            if (context.empty())
+                continue;
             out.push_back({device.name() + " (" + platforms[p].name() + ")",
-                           std::to_string(p) + ":" + std::to_string(d), device});
+                           std::to_string(p) + ":" + std::to_string(d), std::move(context)});
         }
     }
     return out;
@@ -48,10 +70,9 @@ struct OpenclState
 {
     std::mutex mutex;
     bool probed = false;
-    bool available = false;
-    std::vector<DeviceEntry> devices;       // of the last enumeration
+    std::vector<DeviceEntry> devices;       // the usable devices, probed once
     std::vector<OlvoOpenclDevice> listing;  // what olvo_opencl_enum_device hands out
-    cv::ocl::OpenCLExecutionContext chosen; // empty: OpenCV's default device
+    cv::ocl::OpenCLExecutionContext chosen; // empty until a device is chosen or OpenCL switched on
 };
 
 OpenclState& State()
@@ -62,19 +83,42 @@ OpenclState& State()
 
 std::atomic<bool> g_useOpencl{false};
 
+// The usable devices; the caller holds the state's mutex. Devices are probed once:
+// making a context on each costs more than a listing should.
+const std::vector<DeviceEntry>& Devices(OpenclState& s)
+{
+    if (!s.probed) {
+        try {
+            s.devices = UsableDevices();
+        } catch (...) {
+            s.devices.clear();
+        }
+        s.probed = true;
+    }
+    return s.devices;
+}
+
 bool Available()
 {
     OpenclState& s = State();
     std::lock_guard lock(s.mutex);
-    if (!s.probed) {
-        try {
-            s.available = !UsableDevices().empty();
-        } catch (...) {
-            s.available = false;
-        }
-        s.probed = true;
+    return !Devices(s).empty();
+}
+
+// The device the filters run on when none was chosen: OpenCV's own default (a GPU
+// when there is one), else the first usable device. OpenCV's default looks for GPUs
+// only, so on a machine with a processor's OpenCL alone it has none; the switch
+// would then be on while every filter ran without OpenCL.
+cv::ocl::OpenCLExecutionContext DefaultDevice(OpenclState& s)
+{
+    try {
+        cv::ocl::OpenCLExecutionContext current = cv::ocl::OpenCLExecutionContext::getCurrent();
+        if (!current.empty() && current.getContext().ndevices() > 0 && current.getDevice().available())
+            return current;
+    } catch (const cv::Exception&) {
     }
-    return s.available;
+    const std::vector<DeviceEntry>& devices = Devices(s);
+    return devices.empty() ? cv::ocl::OpenCLExecutionContext() : devices.front().context;
 }
 
 } // namespace
@@ -124,14 +168,26 @@ std::int32_t olvo_use_opencl()
 
 void olvo_set_opencl(std::int32_t on)
 {
-    const bool use = on != 0 && Available();
+    OpenclState& s = State();
+    std::lock_guard lock(s.mutex);
     try {
-        cv::ocl::setUseOpenCL(use);
+        if (on == 0 || Devices(s).empty()) {
+            cv::ocl::setUseOpenCL(false);
+            g_useOpencl = false;
+            return;
+        }
+        if (s.chosen.empty())
+            s.chosen = DefaultDevice(s);
+        if (s.chosen.empty()) {
+            g_useOpencl = false;
+            return;
+        }
+        s.chosen.bind();
+        cv::ocl::setUseOpenCL(true);
+        g_useOpencl = cv::ocl::useOpenCL();
     } catch (...) {
         g_useOpencl = false;
-        return;
     }
-    g_useOpencl = use && cv::ocl::useOpenCL();
 }
 
 const OlvoOpenclDevice* olvo_opencl_enum_device()
@@ -139,12 +195,7 @@ const OlvoOpenclDevice* olvo_opencl_enum_device()
     OpenclState& s = State();
     std::lock_guard lock(s.mutex);
     s.listing.clear();
-    try {
-        s.devices = UsableDevices();
-    } catch (...) {
-        s.devices.clear();
-    }
-    for (const DeviceEntry& e : s.devices)
+    for (const DeviceEntry& e : Devices(s))
         s.listing.push_back({e.name.c_str(), e.id.c_str()});
     s.listing.push_back({nullptr, nullptr});
     return s.listing.data();
@@ -156,16 +207,12 @@ void olvo_opencl_set_device(const char* deviceId)
         return;
     OpenclState& s = State();
     std::lock_guard lock(s.mutex);
-    try {
-        for (const DeviceEntry& e : UsableDevices()) {
-            if (e.id == deviceId) {
-                s.chosen = cv::ocl::OpenCLExecutionContext::create(cv::ocl::Context::fromDevice(e.device), e.device);
-                s.chosen.bind();
-                return;
-            }
+    for (const DeviceEntry& e : Devices(s)) {
+        if (e.id == deviceId) {
+            // Bound to each filtering thread as it filters (UsingOpencl).
+            s.chosen = e.context;
+            return;
         }
-    } catch (...) {
-        // A device that cannot be set up leaves the current one in use.
     }
 }
 

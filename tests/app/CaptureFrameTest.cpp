@@ -44,6 +44,7 @@
 #include "view/VideoFrame.h"
 #include "view/GridLine.h"
 #include "imaging/commands/ImageCommands.h"
+#include "tests/support/SkipOrFail.h"
 
 #include <gtest/gtest.h>
 
@@ -224,7 +225,7 @@ protected:
 TEST_F(CaptureFrameRawTest, ARawCaptureIsSavedAsADngOfTheSensorsPattern)
 {
     if (QStandardPaths::findExecutable(QStringLiteral("raw-identify")).isEmpty())
-        GTEST_SKIP() << "raw-identify (libraw-bin) is not installed";
+        SkipOrFailWithoutTool("raw-identify (libraw-bin) is not installed");
     ASSERT_TRUE(Open(VELCOR_KIND_CAMERA_SDK, "SCM1200C"));
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("capture.dng"));
@@ -584,7 +585,7 @@ TEST_F(CaptureStillTest, ACameraWithAStillResolutionOfItsOwnTakesTheStillRoad)
 TEST_F(CaptureFrameTest, TheCaptureHotKeyCapturesWhileAnotherWindowHasTheFocus)
 {
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
-        GTEST_SKIP() << "needs an X11 display";
+        SkipOrFailWithoutTool("needs an X11 display");
     xcb_connection_t* typing = xcb_connect(nullptr, nullptr);
     ASSERT_FALSE(xcb_connection_has_error(typing));
     const auto disconnect = qScopeGuard([typing] { xcb_disconnect(typing); });

@@ -10,6 +10,7 @@
 #include "libs/tessaro/RawFrame.h"
 #include "libs/tessaro/Tessaro.h"
 #include "platform/ProfileStore.h"
+#include "tests/support/SkipOrFail.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/WorkBudget.h"
 
@@ -204,7 +205,7 @@ protected:
     void SetUp() override
     {
         if (!s_fixturesWritten)
-            GTEST_SKIP() << "astropy could not write the files: " << s_fixtureError.toStdString();
+            SkipOrFailWithoutTool("astropy could not write the files: " << s_fixtureError.toStdString());
         SetFitsDemosaic(nullptr);
         g_call = {};
     }
@@ -303,7 +304,7 @@ TEST_F(FitsFiles, DemosaicsThroughTheCameraSdk)
 {
     QLibrary sdk(BinDir() + "/libwrenlox.so");
     if (!sdk.load())
-        GTEST_SKIP() << "the simulated camera SDK is not built";
+        SkipOrFailWithoutTool("the simulated camera SDK is not built");
     const auto prefix = reinterpret_cast<WrenloxDllPrefixFn>(sdk.resolve("DllPrefix"));
     ASSERT_TRUE(prefix);
     const auto deBayer =
@@ -848,7 +849,7 @@ TEST(FitsReading, ScaledCompressedAndLargeFilesReadWhole)
     QTemporaryDir dir;
     const ProgramRun r = RunProgram(Python(), {"-c", kRoadFixtures, dir.path()});
     if (r.code != 0)
-        GTEST_SKIP() << "astropy could not write the files: " << r.err.constData();
+        SkipOrFailWithoutTool("astropy could not write the files: " << r.err.constData());
     struct Case
     {
         const char* file;

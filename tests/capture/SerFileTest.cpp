@@ -1,6 +1,7 @@
 // Reading, checking and editing SER movies the tests write themselves.
 
 #include "capture/SerFile.h"
+#include "tests/support/SkipOrFail.h"
 
 #include "tests/support/ReadOnlyFolder.h"
 #include "tests/support/TestEnvironment.h"
@@ -309,7 +310,7 @@ TEST_F(SerFileTest, HighByteFirstSamplesAreSwappedOnlyWhenWide)
 TEST_F(SerFileTest, EachBayerPatternDecodesAFlatColour)
 {
     if (!UseCameraSdk())
-        GTEST_SKIP() << "the simulated camera SDK is not built";
+        SkipOrFailWithoutTool("the simulated camera SDK is not built");
     // The top-down 2 x 2 cell of each colour id.
     const struct
     {
@@ -341,7 +342,7 @@ TEST_F(SerFileTest, MonochromeFramesMatchFfmpegsReading)
 {
     const QString ffmpeg = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
     if (ffmpeg.isEmpty())
-        GTEST_SKIP() << "ffmpeg is not installed";
+        SkipOrFailWithoutTool("ffmpeg is not installed");
     UseCameraSdk();
     Movie movie{24, 10, 8, 0, 0, 3};
     QByteArray bytes = movie.Header();

@@ -2,6 +2,7 @@
 // network-camera SDK's file player loaded by name as the program loads it.
 
 #include "capture/StackingDlg.h"
+#include "tests/support/SkipOrFail.h"
 
 #include "libs/parlo/parlo.h"
 #include "tests/libs/SdkLibrary.h"
@@ -147,7 +148,7 @@ double BackgroundNoise(const PackedDib* image, const std::vector<Star>& stars)
 TEST_F(StackingDlgTest, AlignedFramesKeepTheStarsSharpAndLoseTheirNoise)
 {
     if (m_ffmpeg.isEmpty())
-        GTEST_SKIP() << "ffmpeg is not installed";
+        SkipOrFailWithoutTool("ffmpeg is not installed");
     const std::vector<Star> stars = {{30, 25}, {80, 40}, {125, 30}, {50, 85}, {110, 90}, {75, 65}, {135, 70}};
     std::vector<QPoint> shifts = {{0, 0}};
     std::mt19937 random(5);
@@ -183,7 +184,7 @@ TEST_F(StackingDlgTest, AlignedFramesKeepTheStarsSharpAndLoseTheirNoise)
 TEST_F(StackingDlgTest, TooShortOrUnplayableVideosSayWhy)
 {
     if (m_ffmpeg.isEmpty())
-        GTEST_SKIP() << "ffmpeg is not installed";
+        SkipOrFailWithoutTool("ffmpeg is not installed");
     const QString single = Encode(StarFrames({{50, 50}}, {{0, 0}}, 1), "single.avi", {"-c:v", "rawvideo", "-pix_fmt", "bgr24"});
     CStackingDlg one(m_sdk, single);
     EXPECT_EQ(Run(one), IDCANCEL);
@@ -201,7 +202,7 @@ TEST_F(StackingDlgTest, TooShortOrUnplayableVideosSayWhy)
 TEST_F(StackingDlgTest, AStreamWithoutADurationShowsProgressAgainstAHundred)
 {
     if (m_ffmpeg.isEmpty())
-        GTEST_SKIP() << "ffmpeg is not installed";
+        SkipOrFailWithoutTool("ffmpeg is not installed");
     const std::vector<Star> stars = {{40, 40}, {100, 70}};
     const QString stream = Encode(StarFrames(stars, std::vector<QPoint>(5, QPoint(0, 0)), 3), "stars.mjpeg",
                                   {"-c:v", "mjpeg", "-q:v", "2", "-f", "mjpeg"});

@@ -19,6 +19,7 @@
 #include "tests/support/PostgresServer.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/TestMainFrame.h"
+#include "tests/support/SkipOrFail.h"
 
 #include <gtest/gtest.h>
 
@@ -111,15 +112,15 @@ protected:
         SetDbNumberFormat(2);
         if (GetParam() == Kind::Embedded) {
             if (!s_setup->HasDriver(OdbcTestSetup::kSqlite))
-                GTEST_SKIP() << "the SQLite ODBC driver (libsqliteodbc) is not installed";
+                SkipOrFailWithoutTool("the SQLite ODBC driver (libsqliteodbc) is not installed");
             TestOdbcSource source(OdbcTestSetup::kSqlite, QString(), QString(), QString(), QStringLiteral("Browse"));
             ASSERT_TRUE(CreateImageDatabase(source, BrowserColumns()));
         } else {
             if (!s_setup->HasDriver(OdbcTestSetup::kPostgres))
-                GTEST_SKIP() << "the PostgreSQL ODBC driver (odbc-postgresql) is not installed";
+                SkipOrFailWithoutTool("the PostgreSQL ODBC driver (odbc-postgresql) is not installed");
             PostgresServer& server = PostgresServer::Shared();
             if (!server.SkipReason().isEmpty())
-                GTEST_SKIP() << server.SkipReason().toStdString();
+                SkipOrFailWithoutTool(server.SkipReason().toStdString());
             ASSERT_TRUE(server.IsRunning()) << server.Error().toStdString();
             const QString name = QStringLiteral("browse%1").arg(++s_databases);
             TestOdbcSource source(OdbcTestSetup::kPostgres, server.Host(), server.User(), server.Password(), name);

@@ -18,6 +18,7 @@
 #include "res/CommandIds.h"
 #include "tests/support/OdbcTestSetup.h"
 #include "tests/support/PostgresServer.h"
+#include "tests/support/SkipOrFail.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/TestMainFrame.h"
 
@@ -123,15 +124,15 @@ protected:
         std::unique_ptr<TestOdbcSource> source;
         if (GetParam() == Kind::Embedded) {
             if (!s_setup->HasDriver(OdbcTestSetup::kSqlite))
-                GTEST_SKIP() << "the SQLite ODBC driver (libsqliteodbc) is not installed";
+                SkipOrFailWithoutTool("the SQLite ODBC driver (libsqliteodbc) is not installed");
             source = std::make_unique<TestOdbcSource>(OdbcTestSetup::kSqlite, QString(), QString(), QString(),
                                                       QStringLiteral("Columns"));
         } else {
             if (!s_setup->HasDriver(OdbcTestSetup::kPostgres))
-                GTEST_SKIP() << "the PostgreSQL ODBC driver (odbc-postgresql) is not installed";
+                SkipOrFailWithoutTool("the PostgreSQL ODBC driver (odbc-postgresql) is not installed");
             PostgresServer& server = PostgresServer::Shared();
             if (!server.SkipReason().isEmpty())
-                GTEST_SKIP() << server.SkipReason().toStdString();
+                SkipOrFailWithoutTool(server.SkipReason().toStdString());
             ASSERT_TRUE(server.IsRunning()) << server.Error().toStdString();
             source = std::make_unique<TestOdbcSource>(OdbcTestSetup::kPostgres, server.Host(), server.User(),
                                                       server.Password(),
@@ -616,11 +617,11 @@ protected:
         AppProfile().DeleteSection(QStringLiteral("Db"));
         const QString driver = GetParam() == Kind::Embedded ? OdbcTestSetup::kSqlite : OdbcTestSetup::kPostgres;
         if (!setup.HasDriver(driver))
-            GTEST_SKIP() << "the ODBC driver " << driver.toStdString() << " is not installed";
+            SkipOrFailWithoutTool("the ODBC driver " << driver.toStdString() << " is not installed");
         if (GetParam() == Kind::Postgres) {
             PostgresServer& server = PostgresServer::Shared();
             if (!server.SkipReason().isEmpty())
-                GTEST_SKIP() << server.SkipReason().toStdString();
+                SkipOrFailWithoutTool(server.SkipReason().toStdString());
             ASSERT_TRUE(server.IsRunning()) << server.Error().toStdString();
         }
     }

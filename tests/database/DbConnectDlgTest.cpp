@@ -9,6 +9,7 @@
 #include "libs/parlo/parlo.h"
 #include "platform/ProfileStore.h"
 #include "tests/support/OdbcTestSetup.h"
+#include "tests/support/SkipOrFail.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -185,7 +186,7 @@ TEST_F(DbConnectDlgTest, ABusWithoutASecretServiceKeepsThePasswordInThePrivateFi
     QProcess daemon;
     daemon.start(QStringLiteral("dbus-daemon"), {"--session", "--nofork", "--print-address=1"});
     if (!daemon.waitForStarted(5000))
-        GTEST_SKIP() << "dbus-daemon is not installed";
+        SkipOrFailWithoutTool("dbus-daemon is not installed");
     ASSERT_TRUE(daemon.waitForReadyRead(5000));
     qputenv("DBUS_SESSION_BUS_ADDRESS", daemon.readLine().trimmed());
 

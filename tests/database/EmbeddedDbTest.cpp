@@ -17,6 +17,7 @@
 #include "tests/support/ReadOnlyFolder.h"
 #include "tests/support/TestMainFrame.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/SkipOrFail.h"
 
 #include <gtest/gtest.h>
 
@@ -83,7 +84,7 @@ protected:
     void SetUp() override
     {
         if (!s_setup->HasDriver(OdbcTestSetup::kSqlite))
-            GTEST_SKIP() << "the SQLite ODBC driver (libsqliteodbc) is not installed";
+            SkipOrFailWithoutTool("the SQLite ODBC driver (libsqliteodbc) is not installed");
         AppProfile().DeleteSection(QStringLiteral("Db"));
     }
 

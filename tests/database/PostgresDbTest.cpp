@@ -15,6 +15,7 @@
 #include "tests/support/TestMainFrame.h"
 #include "tests/support/PostgresServer.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/SkipOrFail.h"
 
 #include <gtest/gtest.h>
 
@@ -63,10 +64,10 @@ protected:
     void SetUp() override
     {
         if (!s_setup->HasDriver(OdbcTestSetup::kPostgres))
-            GTEST_SKIP() << "the PostgreSQL ODBC driver (odbc-postgresql) is not installed";
+            SkipOrFailWithoutTool("the PostgreSQL ODBC driver (odbc-postgresql) is not installed");
         m_server = &PostgresServer::Shared();
         if (!m_server->SkipReason().isEmpty())
-            GTEST_SKIP() << m_server->SkipReason().toStdString();
+            SkipOrFailWithoutTool(m_server->SkipReason().toStdString());
         ASSERT_TRUE(m_server->IsRunning()) << m_server->Error().toStdString();
         AppProfile().DeleteSection(QStringLiteral("Db"));
     }

@@ -2,6 +2,7 @@
 // grabbing connection whichever window has the focus.
 
 #include "platform/XcbKeyGrabber.h"
+#include "tests/support/SkipOrFail.h"
 
 #include <gtest/gtest.h>
 
@@ -47,7 +48,7 @@ protected:
         m_grabbing = Connect();
         m_typing = Connect();
         if (!m_grabbing || !m_typing)
-            GTEST_SKIP() << "no X11 display";
+            SkipOrFailWithoutTool("no X11 display");
         m_grabber = std::make_unique<XcbKeyGrabber>(m_grabbing.get());
         m_keys = std::make_unique<XcbKeyGrabber>(m_typing.get()); // keycodes only
     }

@@ -83,6 +83,15 @@ int main(int argc, char** argv)
     const QByteArray outerTmp = qgetenv("TMPDIR");
     qputenv("TMPDIR", (root + "/tmp").toUtf8());
 
+    // The tests that need a display ask for xcb (X11_TESTS in cmake/NorvaneBuild.cmake).
+    // Without a display Qt would abort; on the offscreen platform they say what
+    // they miss.
+    if (qgetenv("QT_QPA_PLATFORM") == "xcb" && qEnvironmentVariableIsEmpty("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    // OpenGL pictures are drawn by Mesa's software renderer, the same on every machine.
+    if (qgetenv("QT_QPA_PLATFORM") == "xcb" && qEnvironmentVariableIsEmpty("LIBGL_ALWAYS_SOFTWARE"))
+        qputenv("LIBGL_ALWAYS_SOFTWARE", "1");
+
 #if defined(NORVANE_APP_TEST)
     // The application object itself, without its start-up.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))

@@ -1,3 +1,4 @@
+#include "tests/support/SkipOrFail.h"
 #include "ui/ScreenCapture.h"
 
 #include <QApplication>
@@ -82,7 +83,7 @@ TEST(ScreenCapture, EmptyRectanglesAndNoWindowGiveNone)
 TEST(ScreenCapture, WindowClientAreaAsItShows)
 {
     if (!OnX11())
-        GTEST_SKIP() << "needs an X11 display";
+        SkipOrFailWithoutTool("needs an X11 display");
     QWidget window;
     window.setWindowFlag(Qt::FramelessWindowHint);
     window.setAutoFillBackground(true);
@@ -107,7 +108,7 @@ TEST(ScreenCapture, WindowClientAreaAsItShows)
 TEST(ScreenCapture, RectangleClippedToTheScreen)
 {
     if (!OnX11())
-        GTEST_SKIP() << "needs an X11 display";
+        SkipOrFailWithoutTool("needs an X11 display");
     const QSize screen = QGuiApplication::primaryScreen()->size();
     DibHandle dib(CaptureScreenRect(QRect(screen.width() - 30, -10, 100, 50)));
     ASSERT_TRUE(dib);

@@ -4,6 +4,7 @@
 // filled here as the application fills them.
 
 #include "ViewFixtures.h"
+#include "tests/support/SkipOrFail.h"
 
 #include "app/AutoSavePath.h"
 #include "app/BrandInfo.h"
@@ -604,7 +605,7 @@ TEST_F(SaveImageTest, QuickSaveWritesAnUntitledImageUnderItsTimeStampAndTakesTha
     EXPECT_EQ(RecentPaths().last(), view->Path());
 
     if (QStandardPaths::findExecutable("identify").isEmpty())
-        GTEST_SKIP() << "ImageMagick's identify is not installed";
+        SkipOrFailWithoutTool("ImageMagick's identify is not installed");
     QProcess identify;
     identify.start("identify", {"-format", "%w %h %z %[channels]", view->Path()});
     ASSERT_TRUE(identify.waitForFinished(20000));

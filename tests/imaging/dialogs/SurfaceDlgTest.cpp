@@ -4,6 +4,7 @@
 // display (Xvfb with Mesa's software renderer) and skips elsewhere.
 
 #include "imaging/dialogs/3DDlg.h"
+#include "tests/support/SkipOrFail.h"
 
 #include "app/ProcessState.h"
 #include "imaging/commands/ImageCommandDialogs.h"
@@ -314,7 +315,7 @@ TEST_F(SurfaceDlgTest, TheSurfacePlotCommandOpensItForTwentyFourBitImagesOnly)
 TEST_F(SurfaceDlgTest, ThePictureShowsTheSurface)
 {
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
-        GTEST_SKIP() << "OpenGL needs an X display";
+        SkipOrFailWithoutTool("OpenGL needs an X display");
     auto dialog = Open(photo.get());
     Item<QCheckBox>(dialog.get(), C3DDlg::kAxisShown)->click();
     dialog->LightingPage()->EnableLightBox()->click();
@@ -335,7 +336,7 @@ TEST_F(SurfaceDlgTest, ThePictureShowsTheSurface)
 TEST_F(SurfaceDlgTest, AUniformImageDrawsAFlatSurface)
 {
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
-        GTEST_SKIP() << "OpenGL needs an X display";
+        SkipOrFailWithoutTool("OpenGL needs an X display");
     const DibHandle grey = MakeImage(120, 90, [](int, int) { return qRgb(90, 90, 90); });
     auto dialog = Open(grey.get());
     ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get(), 10000));

@@ -3,6 +3,7 @@
 
 #include "FilterImages.h"
 #include "libs/ostimar/olvo.h"
+#include "tests/support/SkipOrFail.h"
 
 #include <gtest/gtest.h>
 #include <opencv2/imgproc.hpp>
@@ -58,7 +59,7 @@ protected:
     void SetUp() override
     {
         if (Scene().empty())
-            GTEST_SKIP() << "ImageMagick is missing";
+            SkipOrFailWithoutTool("ImageMagick is missing");
     }
 };
 

@@ -3,6 +3,7 @@
 
 #include "FilterImages.h"
 #include "libs/ostimar/olvo.h"
+#include "tests/support/SkipOrFail.h"
 
 #include <gtest/gtest.h>
 #include <opencv2/calib3d.hpp>
@@ -130,7 +131,7 @@ protected:
     {
         olvo_init(&ProgramAllocate);
         if (Scene().empty())
-            GTEST_SKIP() << "ImageMagick is missing";
+            SkipOrFailWithoutTool("ImageMagick is missing");
     }
 };
 

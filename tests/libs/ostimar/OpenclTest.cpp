@@ -3,14 +3,21 @@
 
 #include "FilterImages.h"
 #include "libs/ostimar/olvo.h"
+#include "tests/support/SkipOrFail.h"
 
 #include <gtest/gtest.h>
+
+#include <opencv2/core/ocl.hpp>
+#include <opencv2/imgproc.hpp>
 
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 #include <unistd.h>
 
 using namespace ostimartest;
@@ -53,30 +60,78 @@ TEST(OstimarOpencl, SwitchStaysOffWithoutADevice)
     EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.constData();
 }
 
-TEST(OstimarOpencl, DeviceGivesThePixelsOfTheProcessor)
+// Switched on with no device chosen, the filters run on a device: OpenCV's own
+// default looks for GPUs only, so with a processor's OpenCL alone (pocl) the switch
+// used to say on while every filter ran without OpenCL.
+TEST(OstimarOpencl, SwitchWithoutAChosenDeviceRunsOnOne)
 {
     if (!olvo_has_opencl())
-        GTEST_SKIP() << "no OpenCL device";
-    const OlvoOpenclDevice* devices = olvo_opencl_enum_device();
-    ASSERT_NE(devices[0].name, nullptr);
-    int count = 0;
-    while (devices[count].name)
-        ++count;
-    EXPECT_GE(count, 1);
-    olvo_opencl_set_device(devices[0].id);
+        SkipOrFailWithoutTool("no OpenCL device");
     olvo_set_opencl(1);
     EXPECT_EQ(olvo_use_opencl(), 1);
+    EXPECT_TRUE(cv::ocl::useOpenCL());
+    EXPECT_TRUE(cv::ocl::Device::getDefault().available());
+    olvo_set_opencl(0);
+    EXPECT_EQ(olvo_use_opencl(), 0);
+}
 
-    const cv::Mat scene = WithNoise(SmoothScene(96, 64, 3), 10.0);
-    for (auto filter : {+[](PackedDib* d) { return olvo_clahe(d, 40); },
-                        +[](PackedDib* d) { return olvo_bilateral(d, 5, 20); }}) {
-        DibHandle withDevice = Pack(scene);
-        DibHandle without = Pack(scene);
-        olvo_set_opencl(1);
-        ASSERT_GE(filter(withDevice.get()), 0);
-        olvo_set_opencl(0);
-        ASSERT_GE(filter(without.get()), 0);
-        EXPECT_LE(cv::norm(Unpack(withDevice.get()), Unpack(without.get()), cv::NORM_INF), 1.0);
+// Every device offered can be chosen and gives the processor's pixels. OpenCV's
+// OpenCL kernels work in single precision and round their interpolations in another
+// order than its processor code, so a level may differ by one (OpenCV's own accuracy
+// tests of these kernels allow one). CLAHE on a colour picture equalises the luma and
+// scales the three samples by new luma / old luma: a luma one level apart moves a
+// sample by sample / old luma levels, and its rounding by one more.
+TEST(OstimarOpencl, EveryDeviceGivesThePixelsOfTheProcessor)
+{
+    if (!olvo_has_opencl())
+        SkipOrFailWithoutTool("no OpenCL device");
+    const OlvoOpenclDevice* listed = olvo_opencl_enum_device();
+    ASSERT_NE(listed[0].name, nullptr);
+    std::vector<std::string> ids;
+    for (int i = 0; listed[i].name; ++i)
+        ids.emplace_back(listed[i].id);
+
+    struct Case
+    {
+        const char* name;
+        int channels;
+        int (*filter)(PackedDib*);
+        bool lumaScaled;
+    };
+    const Case cases[] = {
+        {"CLAHE, grey", 1, [](PackedDib* d) { return olvo_clahe(d, 40); }, false},
+        {"CLAHE, colour", 3, [](PackedDib* d) { return olvo_clahe(d, 40); }, true},
+        {"bilateral, grey", 1, [](PackedDib* d) { return olvo_bilateral(d, 5, 20); }, false},
+        {"bilateral, colour", 3, [](PackedDib* d) { return olvo_bilateral(d, 5, 20); }, false},
+    };
+    for (const std::string& id : ids) {
+        olvo_opencl_set_device(id.c_str());
+        for (const Case& c : cases) {
+            SCOPED_TRACE(id + ", " + c.name);
+            const cv::Mat scene = WithNoise(SmoothScene(96, 64, c.channels), 10.0);
+            cv::Mat oldLuma = scene;
+            if (c.channels == 3)
+                cv::cvtColor(scene, oldLuma, cv::COLOR_BGR2GRAY);
+            DibHandle withDevice = Pack(scene);
+            DibHandle without = Pack(scene);
+            olvo_set_opencl(1);
+            ASSERT_EQ(olvo_use_opencl(), 1);
+            ASSERT_GE(c.filter(withDevice.get()), 0);
+            olvo_set_opencl(0);
+            ASSERT_GE(c.filter(without.get()), 0);
+
+            const cv::Mat a = Unpack(withDevice.get());
+            const cv::Mat b = Unpack(without.get());
+            for (int y = 0; y < scene.rows; ++y) {
+                for (int x = 0; x < scene.cols * c.channels; ++x) {
+                    const int sample = scene.ptr<std::uint8_t>(y)[x];
+                    const int luma = std::max<int>(oldLuma.ptr<std::uint8_t>(y)[x / c.channels], 1);
+                    const double allowed = c.lumaScaled ? 1.0 + double(sample) / luma : 1.0;
+                    const int difference = std::abs(a.ptr<std::uint8_t>(y)[x] - b.ptr<std::uint8_t>(y)[x]);
+                    ASSERT_LE(difference, allowed) << "at " << x / c.channels << ", " << y;
+                }
+            }
+        }
     }
     olvo_set_opencl(0);
 }

@@ -2,6 +2,7 @@
 // developers read with the right colours, and that open again here.
 
 #include "TestImages.h"
+#include "tests/support/SkipOrFail.h"
 
 #include "libs/tessaro/Tessaro.h"
 
@@ -114,7 +115,7 @@ TEST(Dng, OnlyRawFramesCanBeSaved)
 TEST(Dng, RawDevelopersReadTheColoursOfAFlatScene)
 {
     if (!HaveTool("dcraw_emu"))
-        GTEST_SKIP() << "LibRaw's dcraw_emu is not installed";
+        SkipOrFailWithoutTool("LibRaw's dcraw_emu is not installed");
     QTemporaryDir dir;
     const int cell[4] = {0, 1, 1, 2};
     // A 12-bit flat scene whose red, green and blue sites read 1 : 2 : 4.

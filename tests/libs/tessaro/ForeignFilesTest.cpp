@@ -3,6 +3,7 @@
 // rewrite them; ImageMagick's raw dump of each file is the reference.
 
 #include "TestImages.h"
+#include "tests/support/SkipOrFail.h"
 
 #include "libs/tessaro/Tessaro.h"
 
@@ -55,7 +56,7 @@ TEST_P(ForeignFile, OpensWithTheWritersPixels)
 {
     const Foreign& f = GetParam();
     if (!HaveTool("convert"))
-        GTEST_SKIP() << "ImageMagick is not installed";
+        SkipOrFailWithoutTool("ImageMagick is not installed");
     QTemporaryDir dir;
     ASSERT_TRUE(MakeFile(dir.path(), f)) << "could not make " << f.name;
     const QString path = dir.filePath(QLatin1String(f.name));
@@ -133,7 +134,7 @@ INSTANTIATE_TEST_SUITE_P(LibTiffTools, ForeignFile, testing::Values(
 TEST(ForeignFile, MultiPageTiffGivesItsFirstPage)
 {
     if (!HaveTool("convert"))
-        GTEST_SKIP() << "ImageMagick is not installed";
+        SkipOrFailWithoutTool("ImageMagick is not installed");
     QTemporaryDir dir;
     const QString path = dir.filePath("pages.tif");
     ASSERT_TRUE(RunTool("convert", {"rose:", "-resize", "50%", "rose:", path}));

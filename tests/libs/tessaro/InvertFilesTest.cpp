@@ -2,6 +2,7 @@
 // ImageMagick's own negative of the same file, at 8 and at 16 bits per sample.
 
 #include "TestImages.h"
+#include "tests/support/SkipOrFail.h"
 
 #include "imaging/DibTone.h"
 #include "libs/tessaro/Tessaro.h"
@@ -21,7 +22,7 @@ class InvertedFile : public testing::TestWithParam<const char*>
 TEST_P(InvertedFile, EqualsImageMagicksNegative)
 {
     if (!HaveTool("convert"))
-        GTEST_SKIP() << "ImageMagick is not installed";
+        SkipOrFailWithoutTool("ImageMagick is not installed");
     QTemporaryDir dir;
     const QString source = dir.filePath("rose.png");
     const QString negative = dir.filePath("negative.png");

@@ -2,6 +2,7 @@
 // the pixels of libjpeg-turbo's own scanline decoding, for every size and layout.
 
 #include "TestImages.h"
+#include "tests/support/SkipOrFail.h"
 
 #include "libs/tessaro/Tessaro.h"
 
@@ -136,7 +137,7 @@ TEST_P(JpegPlanes, GiveTheLibrarysOwnPixels)
 TEST(JpegPlanes, ImageMagicksFilesGiveTheLibrarysOwnPixels)
 {
     if (!HaveTool("convert"))
-        GTEST_SKIP() << "ImageMagick is not installed";
+        SkipOrFailWithoutTool("ImageMagick is not installed");
     QTemporaryDir dir;
     for (const char* sampling : {"2x2,1x1,1x1", "1x1,1x1,1x1"}) {
         SCOPED_TRACE(sampling);

@@ -4,6 +4,7 @@
 // lists no camera, fails them.
 
 #include "tests/libs/velcor/VelcorTestSupport.h"
+#include "tests/support/SkipOrFail.h"
 
 #include "libs/velcor/core/LibrarySettings.h"
 #include "libs/velcor/sources/DeviceWatcher.h"
@@ -65,7 +66,7 @@ TEST_F(CameraSdks, ACameraOfTheCameraSdkRunsAndHandsOutItsObject)
     void* model = nullptr;
     if (!FindDevice(VELCOR_KIND_CAMERA_SDK, path, name, model)) {
         if (!QFileInfo::exists(BuiltSdk("libwrenlox.so")))
-            GTEST_SKIP() << "the camera SDK is not built beside the program";
+            SkipOrFailWithoutTool("the camera SDK is not built beside the program");
         FAIL() << "libwrenlox.so is built but lists no camera: it did not load or enumerated nothing";
     }
     EXPECT_TRUE(model);
@@ -125,7 +126,7 @@ TEST_F(CameraSdks, AHighDepthSerRecordingWritesItsSamplesHighByteFirst)
     std::u16string path, name;
     void* model = nullptr;
     if (!FindDevice(VELCOR_KIND_CAMERA_SDK, path, name, model))
-        GTEST_SKIP() << "no camera of the camera SDK";
+        SkipOrFailWithoutTool("no camera of the camera SDK");
     velcor::LibrarySettings::Instance().SetInt("SerByteOrder", 1);
     velcor::LibrarySettings::Instance().SetInt("SerStretch", 0);
     NoticeLog frame, view;
@@ -184,7 +185,7 @@ TEST_F(CameraSdks, ANetworkCameraRunsAndForwardsItsEvents)
     void* model = nullptr;
     if (!FindDevice(VELCOR_KIND_NETWORK, path, name, model)) {
         if (!QFileInfo::exists(BuiltSdk("libquorbel.so")))
-            GTEST_SKIP() << "the network-camera SDK is not built beside the program";
+            SkipOrFailWithoutTool("the network-camera SDK is not built beside the program");
         FAIL() << "libquorbel.so is built but lists no camera: it did not load or enumerated nothing";
     }
     NoticeLog frame, view;
@@ -229,7 +230,7 @@ TEST(CameraSdkLoading, ADamagedSdkFileListsNothingAndTheLoaderSaysWhy)
 {
     const QString built = BuiltSdk("libwrenlox.so");
     if (!QFileInfo::exists(built))
-        GTEST_SKIP() << "the camera SDK is not built beside the program";
+        SkipOrFailWithoutTool("the camera SDK is not built beside the program");
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString damaged = dir.filePath("libwrenlox.so");

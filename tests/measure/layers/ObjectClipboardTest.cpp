@@ -2,6 +2,7 @@
 // paste with their groups.
 
 #include "measure/layers/ObjectClipboard.h"
+#include "tests/support/SkipOrFail.h"
 
 #include "app/BrandInfo.h"
 #include "libs/parlo/parlo.h"
@@ -232,7 +233,7 @@ TEST_F(ObjectClipboardTest, ALineFromADamagedBlockCopiesAndPastesAsTheSameLine)
 TEST_F(ObjectClipboardTest, ASecondProcessPastesTheObjectsThisOneCopied)
 {
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
-        GTEST_SKIP() << "needs an X11 display";
+        SkipOrFailWithoutTool("needs an X11 display");
     m_from->groups.push_back(ShapeGroup{nullptr, true, {m_objects[1], m_objects[2]}, QString(), {}});
     const std::vector<Shape*> copied = {m_objects[1], m_objects[2], m_objects[20]};
     CopySelectionToClipboard(copied, &m_sourceWindow);
