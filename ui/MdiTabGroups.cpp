@@ -124,6 +124,31 @@ void CMdiTabGroups::Announce(QMdiSubWindow* window)
     emit subWindowActivated(window);
 }
 
+void CMdiTabGroups::ShowCurrentFilled(QMdiArea* area)
+{
+    // A tabbed area maximizes a window only as it takes over from a maximized one;
+    // the window that follows one taken out of the area keeps its small frame, and
+    // the other windows' frames show instead of a picture.
+    if (area->viewMode() != QMdiArea::TabbedView)
+        return;
+    QMdiSubWindow* current = area->currentSubWindow();
+    if (!current || current->isHidden()) {
+        current = nullptr;
+        for (QMdiSubWindow* window : area->subWindowList(QMdiArea::ActivationHistoryOrder))
+            if (!window->isHidden())
+                current = window;
+    }
+    if (!current || current->isMaximized())
+        return;
+    // Maximizing activates the window in its area and gives it the focus; the
+    // caller gives both back where they belong.
+    ++m_busy;
+    area->setActiveSubWindow(current);
+    current->showMaximized();
+    --m_busy;
+    m_current[area] = current;
+}
+
 void CMdiTabGroups::OnAreaActivated(QMdiArea* area, QMdiSubWindow* window)
 {
     if (m_busy)
@@ -134,6 +159,12 @@ void CMdiTabGroups::OnAreaActivated(QMdiArea* area, QMdiSubWindow* window)
     if (window && m_layout.GroupOf(window) < 0) {
         // Added to the area directly: it joins that area's group.
         m_layout.Add(window, index);
+    }
+    // The window a tabbed area makes active fills it, whatever frame it had.
+    if (window && window->isVisible() && !window->isMaximized() && area->viewMode() == QMdiArea::TabbedView) {
+        ++m_busy;
+        window->showMaximized();
+        --m_busy;
     }
     const bool sameAsBefore = window && m_current.value(area) == window;
     if (window)
@@ -249,6 +280,7 @@ void CMdiTabGroups::MoveWindow(QMdiSubWindow* window, int target)
     ++m_busy;
     const bool deleteOnClose = window->testAttribute(Qt::WA_DeleteOnClose);
     from->removeSubWindow(window);
+    ShowCurrentFilled(from);
     to->addSubWindow(window);
     window->setAttribute(Qt::WA_DeleteOnClose, deleteOnClose);
     window->show();

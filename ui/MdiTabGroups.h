@@ -77,6 +77,8 @@ private:
     int IndexOf(const QObject* area) const;
     // The active window moves into the group `target` of the layout, already changed.
     void MoveWindow(QMdiSubWindow* window, int target);
+    // A tabbed area's current window fills the area, without taking the activation.
+    void ShowCurrentFilled(QMdiArea* area);
     void OnAreaActivated(QMdiArea* area, QMdiSubWindow* window);
     void OnFocusChanged(QWidget* now);
     // The layout takes in windows the areas got or lost by other means (closed, or

@@ -136,6 +136,20 @@ const QString kNewVertical = QStringLiteral("New &Vertical Tab Group");
 const QString kMoveNext = QStringLiteral("Move to Ne&xt Tab Group");
 const QString kMovePrevious = QStringLiteral("Move to P&revious Tab Group");
 
+// Every group shows its current window filling the group, the way one tab of a
+// tabbed view shows; a window left in its small frame shows no picture.
+void ExpectEveryGroupFilled(const QList<QMdiArea*>& areas)
+{
+    for (int g = 0; g < areas.size(); ++g) {
+        QMdiSubWindow* current = areas[g]->currentSubWindow();
+        ASSERT_TRUE(current) << "group " << g;
+        EXPECT_EQ(areas[g]->viewMode(), QMdiArea::TabbedView) << "group " << g;
+        EXPECT_TRUE(current->isVisible()) << "group " << g;
+        EXPECT_TRUE(current->isMaximized()) << "group " << g;
+        EXPECT_EQ(current->geometry(), areas[g]->viewport()->rect()) << "group " << g;
+    }
+}
+
 QStringList GroupItems(const QStringList& menu)
 {
     QStringList items;
@@ -149,6 +163,8 @@ TEST_F(TabGroupsTest, TheTabMenuMakesGroupsSideBySideAndNewWindowsJoinTheActiveO
 {
     QMdiSubWindow* a = OpenImage();
     EXPECT_EQ(GroupItems(RightClickTab(a)), QStringList()) << "one window has nowhere to go";
+    QMdiSubWindow* before1 = OpenImage();
+    QMdiSubWindow* before2 = OpenImage();
     QMdiSubWindow* b = OpenImage();
     const QStringList menu = RightClickTab(b);
     EXPECT_EQ(GroupItems(menu), (QStringList{kNewHorizontal, kNewVertical}));
@@ -156,6 +172,8 @@ TEST_F(TabGroupsTest, TheTabMenuMakesGroupsSideBySideAndNewWindowsJoinTheActiveO
 
     RightClickTab(b, kNewVertical);
     ASSERT_EQ(Areas().size(), 2);
+    EXPECT_EQ(Areas()[0]->subWindowList(), (QList<QMdiSubWindow*>{a, before1, before2}));
+    ExpectEveryGroupFilled(Areas());
     EXPECT_EQ(b->mdiArea(), Areas()[1]);
     EXPECT_EQ(a->mdiArea(), Areas()[0]);
     EXPECT_EQ(frame->TabGroups()->Splitter()->orientation(), Qt::Horizontal) << "side by side";
@@ -168,13 +186,16 @@ TEST_F(TabGroupsTest, TheTabMenuMakesGroupsSideBySideAndNewWindowsJoinTheActiveO
     // same alignment again and the way to the next group.
     QMdiSubWindow* c = OpenImage();
     EXPECT_EQ(c->mdiArea(), Areas()[1]);
+    ExpectEveryGroupFilled(Areas());
     EXPECT_EQ(GroupItems(RightClickTab(c)), (QStringList{kNewVertical, kMovePrevious}));
-    EXPECT_EQ(GroupItems(RightClickTab(a)), QStringList{kMoveNext}) << "the click made the first group active";
+    EXPECT_EQ(GroupItems(RightClickTab(a)), (QStringList{kNewVertical, kMoveNext}))
+        << "the click made the first group active";
     EXPECT_EQ(frame->ActiveScopeFrame(), a->widget());
     EXPECT_EQ(frame->MdiClient(), Areas()[0]);
     QMdiSubWindow* d = OpenImage();
     EXPECT_EQ(d->mdiArea(), Areas()[0]);
-    EXPECT_EQ(frame->TabGroups()->SubWindowList().size(), 4);
+    EXPECT_EQ(frame->TabGroups()->SubWindowList().size(), 6);
+    ExpectEveryGroupFilled(Areas());
 }
 
 TEST_F(TabGroupsTest, AnEmptiedGroupGoesAndClosingTheActiveGroupsLastWindowActivatesTheNext)
