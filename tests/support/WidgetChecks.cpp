@@ -320,6 +320,10 @@ private:
             const QWidget* button = bar->widgetForAction(action);
             if (!button || !Shows(button))
                 continue;
+            // A tab strip in a toolbar (the edge tabs of hidden panes) shows its
+            // captions as tabs, which are checked as tabs.
+            if (qobject_cast<const QTabBar*>(button))
+                continue;
             QString tip;
             const auto* tool = qobject_cast<const QToolButton*>(button);
             if (tool && tool->defaultAction())

@@ -191,7 +191,9 @@ TEST_F(PropertyPaneTest, OneRectangleFillsTheGroupsAndOtherSelectionsLeaveThemEm
     ASSERT_EQ(points.size(), 4);
     EXPECT_TRUE(points[0].endsWith(QStringLiteral(".X")));
     EXPECT_TRUE(points[1].endsWith(QStringLiteral(".Y")));
-    EXPECT_EQ(Group(CPropertyList::kCoordinates)->GetSubItem(0)->GetValue(), QVariant(10));
+    // The start point comes first: a rectangle starts at its second corner.
+    EXPECT_EQ(Group(CPropertyList::kCoordinates)->GetSubItem(0)->GetValue(), QVariant(40));
+    EXPECT_EQ(Group(CPropertyList::kCoordinates)->GetSubItem(2)->GetValue(), QVariant(10));
     EXPECT_EQ(Group(CPropertyList::kCoordinates)->GetSubItem(0)->GetData(), CPropertyList::kCoordinateFamily);
     EXPECT_EQ(Group(CPropertyList::kCoordinates)->GetSubItem(2)->GetData(), CPropertyList::kCoordinateFamily | 1);
 
@@ -323,7 +325,7 @@ TEST_F(PropertyPaneTest, TypedValuesAreClampedShownBackAndAppliedOnce)
     EXPECT_EQ(Count(hub, MC_PROPERTY), 0);
 
     // A corner's X beyond the image's right edge: the edge, shown and applied.
-    CMFCPropertyGridProperty* x = Group(CPropertyList::kCoordinates)->GetSubItem(2);
+    CMFCPropertyGridProperty* x = Group(CPropertyList::kCoordinates)->GetSubItem(0);
     Type(x, QStringLiteral("500"));
     EXPECT_EQ(x->GetValue(), QVariant(100));
     EXPECT_EQ(rect->bounds.right, 100);
@@ -651,7 +653,7 @@ TEST_F(PropertyPaneTest, RefreshesUpdateInPlaceAndTheHiddenPaneWaits)
     Rect* rect = AddRect();
     Select({rect});
     CMFCPropertyGridProperty* firstRow = Group(CPropertyList::kGeometry)->GetSubItem(0);
-    CMFCPropertyGridProperty* x = Group(CPropertyList::kCoordinates)->GetSubItem(2);
+    CMFCPropertyGridProperty* x = Group(CPropertyList::kCoordinates)->GetSubItem(0);
     List().setCurrentItem(x->TreeItem());
     const QString before = firstRow->GetValue().toString();
 
@@ -659,7 +661,7 @@ TEST_F(PropertyPaneTest, RefreshesUpdateInPlaceAndTheHiddenPaneWaits)
     rect->bounds.right = 70;
     rect->InvalidateResults(false, true);
     EXPECT_EQ(Group(CPropertyList::kGeometry)->GetSubItem(0), firstRow);
-    EXPECT_EQ(Group(CPropertyList::kCoordinates)->GetSubItem(2), x);
+    EXPECT_EQ(Group(CPropertyList::kCoordinates)->GetSubItem(0), x);
     EXPECT_EQ(x->GetValue(), QVariant(70));
     EXPECT_EQ(List().currentItem(), x->TreeItem());
 
