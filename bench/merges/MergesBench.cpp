@@ -194,11 +194,11 @@ double Load()
 
 void Print(const char* name, const Figure& ours, const Figure& theirs, double timeGoal, double memoryGoal)
 {
-    std::printf("%-18s ours %9.0f ms %7.0f MB | OpenCV %9.0f ms %7.0f MB | time x%.2f (goal %.1f)", name,
+    std::printf("%-18s ours %9.0f ms %7.0f MB | OpenCV %9.0f ms %7.0f MB | time x%.2f (goal %.2f)", name,
                 ours.milliseconds, ours.peakMegabytes, theirs.milliseconds, theirs.peakMegabytes,
                 ours.milliseconds / theirs.milliseconds, timeGoal);
     if (memoryGoal > 0)
-        std::printf(", memory x%.2f (goal %.1f)", ours.peakMegabytes / theirs.peakMegabytes, memoryGoal);
+        std::printf(", memory x%.2f (goal %.2f)", ours.peakMegabytes / theirs.peakMegabytes, memoryGoal);
     std::printf("\n");
 }
 
