@@ -1,5 +1,7 @@
 #include "capture/SerFile.h"
 
+#include "imaging/LargeBlocks.h"
+
 #include <QFile>
 
 #include <algorithm>
@@ -9,8 +11,12 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
@@ -113,14 +119,16 @@ void SwapSampleBytes(std::uint8_t* samples, std::size_t count)
         std::swap(samples[2 * i], samples[2 * i + 1]);
 }
 
-// Reads `height` rows stored top row first at `offset` into a bottom-up buffer: the
-// rows land in reversed order straight from the file, many rows a call.
-bool ReadRowsReversed(int fd, std::uint8_t* samples, std::size_t rowBytes, int height, std::int64_t offset)
+// Reads the rows [first, last) of `height` rows stored top row first at `offset`
+// into a bottom-up buffer: the rows land in reversed order straight from the
+// file, many rows a call.
+bool ReadRowsReversed(int fd, std::uint8_t* samples, std::size_t rowBytes, int height, std::int64_t offset, int first,
+                      int last)
 {
     constexpr int kBatch = 512;
     iovec parts[kBatch];
-    for (int first = 0; first < height; first += kBatch) {
-        const int count = std::min(kBatch, height - first);
+    for (; first < last; first += kBatch) {
+        const int count = std::min(kBatch, last - first);
         for (int k = 0; k < count; ++k) {
             parts[k].iov_base = samples + std::size_t(height - 1 - (first + k)) * rowBytes;
             parts[k].iov_len = rowBytes;
@@ -139,6 +147,49 @@ bool ReadRowsReversed(int fd, std::uint8_t* samples, std::size_t rowBytes, int h
                 return false;
     }
     return true;
+}
+
+// The cores this process may run on, at most 8: the read of a large frame is a
+// copy out of the page cache that one core cannot finish at the memory's pace.
+int ReadThreads()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    const int cores = ::sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 1;
+    return std::clamp(cores, 1, 8);
+}
+
+// The whole frame, in bands of rows read side by side on the allowed cores (which
+// also take the first touch of the fresh buffer's pages between them); small
+// frames are read on the calling thread.
+bool ReadFrameRows(int fd, std::uint8_t* samples, std::size_t rowBytes, int height, std::int64_t offset)
+{
+    constexpr std::size_t kBandBytes = 4 * 1024 * 1024;
+    const std::size_t total = rowBytes * std::size_t(height);
+    const int bands = int(std::min<std::size_t>(std::size_t(ReadThreads()), std::max<std::size_t>(1, total / kBandBytes)));
+    if (bands <= 1)
+        return ReadRowsReversed(fd, samples, rowBytes, height, offset, 0, height);
+    std::atomic<bool> ok{true};
+    std::vector<std::thread> workers;
+    const auto band = [&](int b) {
+        const int first = int(std::int64_t(height) * b / bands), last = int(std::int64_t(height) * (b + 1) / bands);
+        if (!ReadRowsReversed(fd, samples, rowBytes, height, offset, first, last))
+            ok = false;
+    };
+    int started = 1;
+    try {
+        workers.reserve(std::size_t(bands - 1));
+        for (; started < bands; ++started)
+            workers.emplace_back(band, started);
+    } catch (const std::system_error&) {
+        // No more threads: the caller reads the bands that found none.
+    }
+    band(0);
+    for (int b = started; b < bands; ++b)
+        band(b);
+    for (std::thread& t : workers)
+        t.join();
+    return ok;
 }
 
 // Without the SDK every raw sample becomes a grey pixel of the same value.
@@ -314,9 +365,10 @@ PackedDib* ReadSerFrame(SerState* state, int which)
     DibHandle image(DibCreate(g.width, g.height, SerImageBitCount(g.depth)));
     if (!raw || !image)
         return nullptr;
+    AdviseHugePages(raw.get(), rawBytes); // fewer faults on the first touch
     // The file holds the top row first; the image is bottom-up.
-    if (!ReadRowsReversed(SerFileDescriptor(*state), raw.get(), std::size_t(g.width) * std::size_t(b), g.height,
-                          g.FrameOffset(index)))
+    if (!ReadFrameRows(SerFileDescriptor(*state), raw.get(), std::size_t(g.width) * std::size_t(b), g.height,
+                       g.FrameOffset(index)))
         return nullptr;
     if (b == 2 && g.byteOrder != 0)
         SwapSampleBytes(raw.get(), rawBytes / 2);

@@ -5,13 +5,14 @@
 // - exposure fusion of five 12-megapixel exposures by olvo_hdr and by
 //   MergeMertens::process.
 //
-//   cmake --build build --target bench_merges && build/bin/bench_merges [rounds]
+//   cmake --build build --target bench_merges && build/bin/bench_merges [rounds] [stitch|hdr]
 //
 // Each measurement runs in a child process of its own, so that its peak memory
 // (the child's maximum resident set, inputs included) is its own. The two sides
-// run in alternating order for a number of rounds (3 unless given) and the best
-// round of each is printed, with the load average before and after: on a shared
-// machine the best round is the one least disturbed.
+// run in alternating order for a number of rounds (3 unless given) on the cores
+// the process may use; the median time of each is printed with the ratio ours /
+// OpenCV, the smallest peak and the load average before and after. The fused
+// exposures of both are then compared sample by sample.
 
 #include "imaging/PackedDib.h"
 #include "libs/ostimar/olvo.h"
@@ -21,6 +22,7 @@
 #include <opencv2/photo.hpp>
 #include <opencv2/stitching.hpp>
 
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -33,6 +35,7 @@
 #include <cstring>
 #include <functional>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace {
@@ -153,10 +156,19 @@ Figure Best(const Figure& a, const Figure& b)
     return best;
 }
 
-// Runs both sides `rounds` times, in alternating order, keeping the best of each.
+double MedianOf(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n == 0 ? -1.0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// Runs both sides `rounds` times, in alternating order: the median time of each
+// (a failed round fails the figure) and the smallest peak.
 void Compare(int rounds, const std::function<Figure()>& ours, const std::function<Figure()>& theirs, Figure& bestOurs,
              Figure& bestTheirs)
 {
+    std::vector<double> ourTimes, theirTimes;
     for (int round = 0; round < rounds; ++round) {
         const bool oursFirst = round % 2 == 0;
         const Figure first = oursFirst ? ours() : theirs();
@@ -165,7 +177,13 @@ void Compare(int rounds, const std::function<Figure()>& ours, const std::functio
         const Figure& t = oursFirst ? second : first;
         bestOurs = round == 0 ? o : Best(bestOurs, o);
         bestTheirs = round == 0 ? t : Best(bestTheirs, t);
+        ourTimes.push_back(o.milliseconds);
+        theirTimes.push_back(t.milliseconds);
     }
+    const bool ourFailure = std::any_of(ourTimes.begin(), ourTimes.end(), [](double v) { return v < 0; });
+    const bool theirFailure = std::any_of(theirTimes.begin(), theirTimes.end(), [](double v) { return v < 0; });
+    bestOurs.milliseconds = ourFailure ? -1.0 : MedianOf(ourTimes);
+    bestTheirs.milliseconds = theirFailure ? -1.0 : MedianOf(theirTimes);
 }
 
 double Load()
@@ -176,11 +194,11 @@ double Load()
 
 void Print(const char* name, const Figure& ours, const Figure& theirs, double timeGoal, double memoryGoal)
 {
-    std::printf("%-18s ours %9.0f ms %7.0f MB | OpenCV %9.0f ms %7.0f MB | time x%.2f (goal %.1f)", name,
+    std::printf("%-18s ours %9.0f ms %7.0f MB | OpenCV %9.0f ms %7.0f MB | time x%.2f (goal %.2f)", name,
                 ours.milliseconds, ours.peakMegabytes, theirs.milliseconds, theirs.peakMegabytes,
                 ours.milliseconds / theirs.milliseconds, timeGoal);
     if (memoryGoal > 0)
-        std::printf(", memory x%.2f (goal %.1f)", ours.peakMegabytes / theirs.peakMegabytes, memoryGoal);
+        std::printf(", memory x%.2f (goal %.2f)", ours.peakMegabytes / theirs.peakMegabytes, memoryGoal);
     std::printf("\n");
 }
 
@@ -191,7 +209,11 @@ int main(int argc, char** argv)
     std::setvbuf(stdout, nullptr, _IOLBF, 0); // each line as soon as it is measured
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
     olvo_init(&ProgramAllocate);
-    std::printf("best of %d rounds each; load average %.1f at the start\n", rounds, Load());
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    const int cores = sched_getaffinity(0, sizeof allowed, &allowed) == 0 ? std::max(1, CPU_COUNT(&allowed)) : 1;
+    cv::setNumThreads(cores);
+    std::printf("median of %d rounds each on %d cores; load average %.1f at the start\n", rounds, cores, Load());
 
     // cv::Stitcher's panorama mode: spherical projection, graph cut seams on
     // colour, gains in blocks, ray bundle adjustment, horizontal wave
@@ -219,9 +241,14 @@ int main(int argc, char** argv)
                                   cv::Stitcher::OK;
                        });
     };
+    const std::string only = argc > 2 ? argv[2] : "";
     Figure ours, theirs;
-    Compare(rounds, stitchOurs, stitchOpencv, ours, theirs);
-    Print("stitch 3x3 x 2 MP", ours, theirs, 1.1, 1.2);
+    if (only.empty() || only == "stitch") {
+        Compare(rounds, stitchOurs, stitchOpencv, ours, theirs);
+        Print("stitch 3x3 x 2 MP", ours, theirs, 1.1, 1.2);
+    }
+    if (!only.empty() && only != "hdr")
+        return 0;
 
     std::vector<cv::Mat> exposures;
     std::vector<DibHandle> packedExposures;
@@ -244,7 +271,36 @@ int main(int argc, char** argv)
                        });
     };
     Compare(rounds, hdrOurs, hdrOpencv, ours, theirs);
-    Print("hdr 5 x 12 MP", ours, theirs, 1.1, 0);
+    Print("hdr 5 x 12 MP", ours, theirs, 1.05, 0);
+    {
+        // The same call on the same pixels: our result (B, G, R) against
+        // OpenCV's fused image brought to 8 bits the way a caller would.
+        exposures = Exposures();
+        packedExposures = PackAll(exposures);
+        std::vector<BITMAPINFOHEADER*> pointers;
+        for (const DibHandle& e : packedExposures)
+            pointers.push_back(e.get());
+        DibHandle result(olvo_hdr(pointers.data(), std::int32_t(pointers.size())));
+        cv::Mat fused, eight;
+        cv::createMergeMertens()->process(exposures, fused);
+        fused.convertTo(eight, CV_8U, 255.0);
+        int largest = 0;
+        double sum = 0;
+        for (int y = 0; result && y < eight.rows; ++y) {
+            const std::uint8_t* a = DibRow(result.get(), y);
+            const std::uint8_t* b = eight.ptr(y);
+            for (int x = 0; x < 3 * eight.cols; ++x) {
+                const int d = std::abs(int(a[x]) - int(b[x]));
+                largest = std::max(largest, d);
+                sum += d;
+            }
+        }
+        if (result)
+            std::printf("hdr output against OpenCV's: max difference %d, mean %.4f\n", largest,
+                        sum / (3.0 * eight.cols * eight.rows));
+        else
+            std::printf("hdr output: the merge failed\n");
+    }
     std::printf("load average %.1f at the end\n", Load());
     return 0;
 }

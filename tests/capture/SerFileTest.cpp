@@ -21,6 +21,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -370,6 +371,63 @@ TEST_F(SerFileTest, MonochromeFramesMatchFfmpegsReading)
                               std::uint8_t(expected[int(i * movie.FrameBytes() + y * movie.width + x)]))
                         << "frame " << i << " at " << x << "," << y;
     }
+}
+
+// Large frames are read in bands of rows side by side: every row must land in its
+// place whatever the band edges, on any number of allowed cores. The rows differ
+// (row y holds y + 1 in every sample), so a row read into another's place shows.
+TEST_F(SerFileTest, LargeFramesReadInBandsKeepEveryRowInPlace)
+{
+    struct Case
+    {
+        int width, height, depth;
+    };
+    const Case cases[] = {{1024, 4099, 16}, {2053, 2049, 8}, {3001, 1703, 12}};
+    cpu_set_t all;
+    CPU_ZERO(&all);
+    ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+    for (const bool oneCore : {false, true}) {
+        if (oneCore) {
+            cpu_set_t one;
+            CPU_ZERO(&one);
+            for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+                if (CPU_ISSET(cpu, &all)) {
+                    CPU_SET(cpu, &one);
+                    break;
+                }
+            ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+        }
+        for (const Case& c : cases) {
+            Movie movie{c.width, c.height, c.depth, 0, 0, 2};
+            QByteArray bytes = movie.Header();
+            for (int frame = 0; frame < movie.count; ++frame)
+                for (int y = 0; y < movie.height; ++y) {
+                    const int value = (y + 1 + frame * 7) & (movie.SampleBytes() == 2 ? 0x0FFF : 0xFF);
+                    QByteArray row(movie.width * movie.SampleBytes(), Qt::Uninitialized);
+                    for (int x = 0; x < movie.width; ++x) {
+                        if (movie.SampleBytes() == 2) {
+                            row[2 * x] = char(value & 0xFF);
+                            row[2 * x + 1] = char(value >> 8);
+                        } else {
+                            row[x] = char(value);
+                        }
+                    }
+                    bytes.append(row);
+                }
+            const QString path = Write(m_dir, QStringLiteral("large.ser"), bytes);
+            SerState state;
+            ASSERT_EQ(ReadSerHeader(path, &state), kSerOk);
+            DibHandle frame(ReadSerFrame(&state, -2)); // the second frame
+            ASSERT_TRUE(frame);
+            for (int y = 0; y < movie.height; ++y) {
+                const int expected = (y + 1 + 7) & (movie.SampleBytes() == 2 ? 0x0FFF : 0xFF);
+                for (const int x : {0, movie.width / 2, movie.width - 1})
+                    ASSERT_EQ(Sample(frame.get(), x, y, 1), expected)
+                        << c.width << "x" << c.height << " row " << y << (oneCore ? " on one core" : "");
+            }
+        }
+    }
+    ASSERT_EQ(sched_setaffinity(0, sizeof all, &all), 0);
 }
 
 TEST_F(SerFileTest, DeletingKeepsTheFileConsistent)

@@ -11,13 +11,25 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <system_error>
+#include <thread>
+#include <vector>
 
+#include <sched.h>
 #include <unistd.h>
 
 namespace velcor {
 
 namespace {
 enum class Codec { Mjpeg, Raw, H264 };
+
+// The cores this process may run on, at most 8.
+int AllowedCores()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    return sched_getaffinity(0, sizeof set, &set) == 0 ? std::clamp(CPU_COUNT(&set), 1, 8) : 1;
+}
 } // namespace
 
 struct VideoWriter::Impl
@@ -30,7 +42,11 @@ struct VideoWriter::Impl
     AVStream* stream = nullptr;
     AVFrame* frame = nullptr;
     AVPacket* packet = nullptr;
-    SwsContext* sws = nullptr;
+    // The conversion to the encoder's pixel format, one context a band of rows: the
+    // bands start on even rows, so that each band's chroma rows are the whole
+    // frame's, and run side by side on the allowed cores.
+    std::vector<SwsContext*> bandSws;
+    std::vector<int> bandStarts; // first row of each band, then the height
     int width = 0;   // of the incoming frames
     int height = 0;
     std::int64_t frames = 0;
@@ -64,9 +80,10 @@ struct VideoWriter::Impl
     {
         if (!ff)
             return;
-        if (sws)
-            ff->sws_freeContext(sws);
-        sws = nullptr;
+        for (SwsContext* band : bandSws)
+            ff->sws_freeContext(band);
+        bandSws.clear();
+        bandStarts.clear();
         ff->av_frame_free(&frame);
         ff->av_packet_free(&packet);
         ff->avcodec_free_context(&codec);
@@ -208,6 +225,10 @@ HResult VideoWriter::Open(const QString& path, const VideoWriterSettings& s)
     c->framerate = AVRational{s.frameRate, 1};
     c->gop_size = s.frameRate;
     if (kind == Codec::Mjpeg) {
+        // Each frame is cut into slices encoded side by side: a packet still leaves
+        // the encoder with its frame, and decodes to the same picture.
+        c->thread_count = AllowedCores();
+        c->thread_type = FF_THREAD_SLICE;
         // Quality 100 is the finest quantiser (2), 1 the coarsest (31).
         const int q = 2 + (100 - std::clamp(s.quality, 1, 100)) * 29 / 99;
         c->flags |= AV_CODEC_FLAG_QSCALE;
@@ -238,11 +259,20 @@ HResult VideoWriter::Open(const QString& path, const VideoWriterSettings& s)
         d->Release();
         return kOutOfMemory;
     }
-    d->sws = ff->sws_getContext(outW, outH, AV_PIX_FMT_BGR24, outW, outH, pixelFormat, SWS_POINT, nullptr, nullptr,
-                            nullptr);
-    if (!d->sws) {
-        d->Release();
-        return kFail;
+    // Bands of at least 64 rows, no more than the cores that encode.
+    const int bands = std::clamp(outH / 64, 1, kind == Codec::H264 ? 1 : AllowedCores());
+    const int pairs = (outH + 1) / 2;
+    for (int b = 0; b <= bands; ++b)
+        d->bandStarts.push_back(std::min(outH, 2 * int(std::int64_t(pairs) * b / bands)));
+    for (int b = 0; b < bands; ++b) {
+        const int rows = d->bandStarts[std::size_t(b) + 1] - d->bandStarts[std::size_t(b)];
+        SwsContext* band = ff->sws_getContext(outW, rows, AV_PIX_FMT_BGR24, outW, rows, pixelFormat, SWS_POINT,
+                                              nullptr, nullptr, nullptr);
+        if (!band) {
+            d->Release();
+            return kFail;
+        }
+        d->bandSws.push_back(band);
     }
     const QByteArray native = QFile::encodeName(d->tempPath);
     QFile::remove(d->tempPath);
@@ -287,9 +317,32 @@ HResult VideoWriter::Write(const std::uint8_t* bottomUpBgr, std::size_t stride)
         return d->Fail(r);
     // The picture's top row is the last one stored: start there and walk backwards.
     const std::uint8_t* top = bottomUpBgr + stride * std::size_t(d->height - 1);
-    const std::uint8_t* planes[1] = {top};
     const int strides[1] = {-int(stride)};
-    ff->sws_scale(d->sws, planes, strides, 0, d->codec->height, d->frame->data, d->frame->linesize);
+    AVFrame* out = d->frame;
+    const AVPixFmtDescriptor* form = ff->av_pix_fmt_desc_get(AVPixelFormat(out->format));
+    const auto convert = [&](std::size_t b) {
+        const int first = d->bandStarts[b];
+        const std::uint8_t* planes[1] = {top - stride * std::size_t(first)};
+        std::uint8_t* targets[4] = {};
+        for (int p = 0; p < 4 && out->data[p]; ++p) {
+            const int shift = p == 0 || p == 3 ? 0 : form->log2_chroma_h;
+            targets[p] = out->data[p] + std::ptrdiff_t(first >> shift) * out->linesize[p];
+        }
+        ff->sws_scale(d->bandSws[b], planes, strides, 0, d->bandStarts[b + 1] - first, targets, out->linesize);
+    };
+    std::vector<std::thread> workers;
+    std::size_t next = 1;
+    try {
+        for (; next < d->bandSws.size(); ++next)
+            workers.emplace_back(convert, next);
+    } catch (const std::system_error&) {
+        // No more threads: this one converts the bands left.
+    }
+    convert(0);
+    for (std::size_t b = next; b < d->bandSws.size(); ++b)
+        convert(b);
+    for (std::thread& t : workers)
+        t.join();
     d->frame->pts = d->frames;
     if (const int r = ff->avcodec_send_frame(d->codec, d->frame); r < 0)
         return d->Fail(r);
