@@ -160,6 +160,19 @@ void CMdiTabGroups::OnAreaActivated(QMdiArea* area, QMdiSubWindow* window)
         // Added to the area directly: it joins that area's group.
         m_layout.Add(window, index);
     }
+    if (window && area->viewMode() == QMdiArea::SubWindowView) {
+        const auto tiled = m_tiled.constFind(window);
+        if (tiled != m_tiled.constEnd()) {
+            const QRect rect = *tiled;
+            m_tiled.erase(tiled);
+            if (window->isMaximized()) {
+                ++m_busy;
+                window->showNormal();
+                window->setGeometry(rect);
+                --m_busy;
+            }
+        }
+    }
     // The window a tabbed area makes active fills it, whatever frame it had.
     if (window && window->isVisible() && !window->isMaximized() && area->viewMode() == QMdiArea::TabbedView) {
         ++m_busy;
@@ -335,16 +348,20 @@ bool CMdiTabGroups::MoveToPreviousGroup()
 
 void CMdiTabGroups::Tile(bool horizontally)
 {
+    m_tiled.clear();
     for (QMdiArea* area : std::as_const(m_areas)) {
         QList<QMdiSubWindow*> windows;
         for (QMdiSubWindow* window : area->subWindowList())
             if (!window->isHidden())
                 windows << window;
+        // Tiled windows keep their frames when activated.
+        area->setOption(QMdiArea::DontMaximizeSubWindowOnActivation);
         area->setViewMode(QMdiArea::SubWindowView);
         const QList<QRect> rects = TileRects(int(windows.size()), area->viewport()->rect(), horizontally);
         for (int i = 0; i < rects.size(); ++i) {
             windows[i]->showNormal();
             windows[i]->setGeometry(rects[i]);
+            m_tiled.insert(windows[i], rects[i]);
         }
     }
 }
