@@ -6,12 +6,17 @@
 #include <QMdiSubWindow>
 #include <QSplitter>
 #include <QTimer>
+#include <QVariant>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <utility>
 
 using Alignment = MdiGroupLayout::Alignment;
+
+namespace {
+constexpr char kTiledRect[] = "norvaneTiledRect";
+}
 
 CMdiTabGroups::CMdiTabGroups(QWidget* parent) : QWidget(parent), m_splitter(new QSplitter(this))
 {
@@ -161,10 +166,14 @@ void CMdiTabGroups::OnAreaActivated(QMdiArea* area, QMdiSubWindow* window)
         m_layout.Add(window, index);
     }
     if (window && area->viewMode() == QMdiArea::SubWindowView) {
-        const auto tiled = m_tiled.constFind(window);
-        if (tiled != m_tiled.constEnd()) {
-            const QRect rect = *tiled;
-            m_tiled.erase(tiled);
+        // Where Tile put the window: the area's next activation of it keeps it
+        // there, although the tabbed view it left asks the area to maximize the
+        // window it activates (and under the menu bar a maximized window shows no
+        // title bar).
+        const QVariant tiled = window->property(kTiledRect);
+        if (tiled.isValid()) {
+            const QRect rect = tiled.toRect();
+            window->setProperty(kTiledRect, QVariant());
             if (window->isMaximized()) {
                 ++m_busy;
                 window->showNormal();
@@ -348,7 +357,6 @@ bool CMdiTabGroups::MoveToPreviousGroup()
 
 void CMdiTabGroups::Tile(bool horizontally)
 {
-    m_tiled.clear();
     for (QMdiArea* area : std::as_const(m_areas)) {
         QList<QMdiSubWindow*> windows;
         for (QMdiSubWindow* window : area->subWindowList())
@@ -361,7 +369,7 @@ void CMdiTabGroups::Tile(bool horizontally)
         for (int i = 0; i < rects.size(); ++i) {
             windows[i]->showNormal();
             windows[i]->setGeometry(rects[i]);
-            m_tiled.insert(windows[i], rects[i]);
+            windows[i]->setProperty(kTiledRect, rects[i]);
         }
     }
 }

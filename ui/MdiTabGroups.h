@@ -10,7 +10,6 @@
 #include <QHash>
 #include <QList>
 #include <QPointer>
-#include <QRect>
 #include <QWidget>
 
 #include <functional>
@@ -102,10 +101,6 @@ private:
     // (the program was activated again) does not take the activation from the
     // active group.
     QHash<const QMdiArea*, QPointer<QMdiSubWindow>> m_current;
-    // Where Tile put each window: the area's next activation of it keeps it there,
-    // although the tabbed view it left asks the area to maximize the window it
-    // activates (under the menu bar a maximized window shows no title bar).
-    QHash<const QMdiSubWindow*, QRect> m_tiled;
     QPointer<QMdiSubWindow> m_announced;
     bool m_announcedNone = false;
 };
