@@ -18,6 +18,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWidget>
 
 #include <algorithm>
 
@@ -70,15 +71,23 @@ CAutoHideBars::CAutoHideBars(QMainWindow* window)
     auto* layout = new QVBoxLayout(m_panel);
     layout->setContentsMargins(2, 2, 2, 2);
     layout->setSpacing(2);
-    auto* caption = new QHBoxLayout;
+    // The pane's caption bar, styled as the docked panes' captions are.
+    auto* captionBar = new QWidget(m_panel);
+    captionBar->setObjectName(QStringLiteral("paneCaption"));
+    captionBar->setAttribute(Qt::WA_StyledBackground);
+    auto* caption = new QHBoxLayout(captionBar);
+    caption->setContentsMargins(4, 1, 1, 1);
+    m_panelTitle->setParent(captionBar);
+    m_panelTitle->setObjectName(QStringLiteral("autoHidePanelTitle"));
     caption->addWidget(m_panelTitle, 1);
+    m_panelPin->setParent(captionBar);
     m_panelPin->setObjectName(QStringLiteral("autoHidePanelPin"));
     m_panelPin->setAutoRaise(true);
     m_panelPin->setFocusPolicy(Qt::NoFocus);
     m_panelPin->setIcon(m_panel->style()->standardIcon(QStyle::SP_TitleBarUnshadeButton));
     m_panelPin->setIconSize(QSize(10, 10));
     caption->addWidget(m_panelPin);
-    layout->addLayout(caption);
+    layout->addWidget(captionBar);
     connect(m_panelPin, &QToolButton::clicked, this, [this] {
         // Pinned again: the pane takes its place among the docks.
         if (CDockablePaneEx* pane = m_slidOut) {

@@ -6,12 +6,17 @@
 #include <QMdiSubWindow>
 #include <QSplitter>
 #include <QTimer>
+#include <QVariant>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <utility>
 
 using Alignment = MdiGroupLayout::Alignment;
+
+namespace {
+constexpr char kTiledRect[] = "norvaneTiledRect";
+}
 
 CMdiTabGroups::CMdiTabGroups(QWidget* parent) : QWidget(parent), m_splitter(new QSplitter(this))
 {
@@ -159,6 +164,23 @@ void CMdiTabGroups::OnAreaActivated(QMdiArea* area, QMdiSubWindow* window)
     if (window && m_layout.GroupOf(window) < 0) {
         // Added to the area directly: it joins that area's group.
         m_layout.Add(window, index);
+    }
+    if (window && area->viewMode() == QMdiArea::SubWindowView) {
+        // Where Tile put the window: the area's next activation of it keeps it
+        // there, although the tabbed view it left asks the area to maximize the
+        // window it activates (and under the menu bar a maximized window shows no
+        // title bar).
+        const QVariant tiled = window->property(kTiledRect);
+        if (tiled.isValid()) {
+            const QRect rect = tiled.toRect();
+            window->setProperty(kTiledRect, QVariant());
+            if (window->isMaximized()) {
+                ++m_busy;
+                window->showNormal();
+                window->setGeometry(rect);
+                --m_busy;
+            }
+        }
     }
     // The window a tabbed area makes active fills it, whatever frame it had.
     if (window && window->isVisible() && !window->isMaximized() && area->viewMode() == QMdiArea::TabbedView) {
@@ -340,11 +362,14 @@ void CMdiTabGroups::Tile(bool horizontally)
         for (QMdiSubWindow* window : area->subWindowList())
             if (!window->isHidden())
                 windows << window;
+        // Tiled windows keep their frames when activated.
+        area->setOption(QMdiArea::DontMaximizeSubWindowOnActivation);
         area->setViewMode(QMdiArea::SubWindowView);
         const QList<QRect> rects = TileRects(int(windows.size()), area->viewport()->rect(), horizontally);
         for (int i = 0; i < rects.size(); ++i) {
             windows[i]->showNormal();
             windows[i]->setGeometry(rects[i]);
+            windows[i]->setProperty(kTiledRect, rects[i]);
         }
     }
 }

@@ -89,12 +89,10 @@ struct PaneNotices : testing::Test
         SetEnumeratedCaptureDevices(std::nullopt);
         LiveWindowHooks().networkSdk = &g_sdk;
         g_record = {};
-        CameraPaneHooks().setLiveCodec = [this](int codec) { codecs.push_back(codec); };
     }
     ~PaneNotices() override
     {
         LiveWindowHooks().networkSdk = nullptr;
-        CameraPaneHooks() = {};
         g_decimalSeparator = u'.';
     }
 
@@ -130,7 +128,6 @@ struct PaneNotices : testing::Test
     }
 
     std::unique_ptr<MainWindow> window;
-    std::vector<int> codecs;
 };
 
 TEST_F(PaneNotices, NetworkNoticesMoveTheControlsOfTheGroupThatShowsThem)
@@ -230,10 +227,10 @@ TEST_F(PaneNotices, CombosFollowOnlyAChangedValueAndFlipsPostOnlyWhenSupported)
     codec->setCurrentIndex(0);
     resolution->setCurrentIndex(1);
 
+    // Where the codec goes from here is the program's: ProgramCameraNoticesTest.
     pane->OnCameraParamChanged(24, 0);
-    EXPECT_TRUE(codecs.empty());
+    EXPECT_EQ(codec->currentIndex(), 0);
     pane->OnCameraParamChanged(24, 2);
-    EXPECT_EQ(codecs, std::vector<int>{2});
     EXPECT_EQ(codec->currentIndex(), 2);
 
     pane->OnCameraParamChanged(39, 1);

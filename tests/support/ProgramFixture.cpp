@@ -201,7 +201,8 @@ UINT Program::DeviceCommand(int kind, const QString& key)
         return 0;
     for (std::size_t i = 0; i < devices->size(); ++i) {
         const CaptureDevice& device = (*devices)[i];
-        if (device.kind == kind && (key.isEmpty() || device.path.endsWith(u'#' + key)))
+        if (device.kind == kind &&
+            (key.isEmpty() || device.path.endsWith(u'#' + key) || device.path.endsWith(u':' + key)))
             return ID_DEVICE_FIRST + UINT(i);
     }
     return 0;

@@ -37,7 +37,6 @@ protected:
         if (capture)
             velcor_free(capture);
         live->CameraLink() = LiveCameraLink();
-        CameraPane() = CameraPaneHooks();
         ResetLiveGeometry();
     }
     // Opens a simulated camera of the model `key` as the live window would and
@@ -96,11 +95,9 @@ protected:
 
 TEST_F(CameraRectTest, TheSamBridgeTakesTheWhiteBalanceAreaWhileItIsDragged)
 {
+    // What the white-balance group shows afterwards is the program's: see
+    // ProgramCameraNoticesTest.
     Open(u"sam", kSubKindSamBridge, 0);
-    int refreshed = 0;
-    static int* counter = nullptr;
-    counter = &refreshed;
-    CameraPane().refreshGains = [] { ++*counter; };
     ShowWhiteBalance(QRectF(QPointF(100, 80), QPointF(200, 160)));
 
     QTest::mousePress(view->viewport(), Qt::LeftButton, {}, Client(150, 120));
@@ -108,7 +105,6 @@ TEST_F(CameraRectTest, TheSamBridgeTakesTheWhiteBalanceAreaWhileItIsDragged)
     QTest::mouseMove(view->viewport(), Client(160, 125));
     // Device version 0: applied during the drag already; left, right, top, bottom.
     EXPECT_EQ(Read(velcor_get_sam, {14, 16, 15, 17}), (std::vector<std::int32_t>{110, 210, 85, 165}));
-    EXPECT_EQ(refreshed, 1);
     QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, Client(170, 125));
     EXPECT_EQ(Read(velcor_get_sam, {14, 16, 15, 17}), (std::vector<std::int32_t>{120, 220, 85, 165}));
     EXPECT_EQ(view->CameraRect(OverlayWhiteBalance).handle, -1);
