@@ -30,6 +30,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -288,8 +289,11 @@ TEST_F(DbProgramTest, AFolderThatCannotTakeTheFileSaysWhyAndLeavesNothing)
         Obstacle obstacle;
         QString reason;
     } cases[] = {
-        {"read-only folder", Obstacle::ReadOnlyFolder, QString::fromLocal8Bit(std::strerror(EACCES))},
-        {"full disk", Obstacle::FullDisk, QStringLiteral("full")},
+        {"read-only folder", Obstacle::ReadOnlyFolder,
+         QRegularExpression::escape(QString::fromLocal8Bit(std::strerror(EACCES)))},
+        // The driver's words: "database or disk is full" for a full disk, "disk
+        // I/O error" for a file past its size limit, which stands for one here.
+        {"full disk", Obstacle::FullDisk, QStringLiteral("(is full|I/O error)")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -310,7 +314,8 @@ TEST_F(DbProgramTest, AFolderThatCannotTakeTheFileSaysWhyAndLeavesNothing)
         ASSERT_EQ(boxes.Texts().size(), 1) << boxes.Joined().toStdString();
         const QString text = boxes.Texts()[0];
         EXPECT_TRUE(text.contains(file)) << text.toStdString();
-        EXPECT_TRUE(text.contains(c.reason, Qt::CaseInsensitive)) << text.toStdString();
+        EXPECT_TRUE(text.contains(QRegularExpression(c.reason, QRegularExpression::CaseInsensitiveOption)))
+            << text.toStdString();
         EXPECT_TRUE(QDir(folder).entryList(QDir::Files | QDir::Hidden).isEmpty()) << "nothing half-made";
         EXPECT_EQ(CurrentDb, nullptr);
         EXPECT_EQ(CurrentDbFrame, nullptr);
