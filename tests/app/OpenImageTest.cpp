@@ -701,7 +701,8 @@ TEST_F(OpenImageTest, AddressesOtherThanTheWebsAreRefusedWithAMessage)
         ProcessEvents();
         EXPECT_TRUE(Windows().isEmpty()) << url;
         ASSERT_FALSE(m_boxes.Boxes().empty()) << url;
-        EXPECT_EQ(m_boxes.Boxes().front().text, parlo_string("ids_dlprotocol")) << url;
+        EXPECT_EQ(m_boxes.Texts(), QStringList{parlo_string("ids_erropenfile") + u'\n' + parlo_string("ids_dlprotocol") +
+                                               u'\n' + QString::fromLatin1(url)});
     }
 }
 
