@@ -15,6 +15,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -143,10 +144,13 @@ std::vector<DbStatement> BuildSchemaStatements(const std::vector<DbColumn>& colu
     return statements;
 }
 
-bool CreateImageDatabase(const COdbcSourceImpl& source, const std::vector<DbColumn>& columns)
+namespace {
+
+// The schema into the connected database and the connection made current; a
+// failed statement goes to `report`.
+bool CreateSchemaAndConnect(const COdbcSourceImpl& source, const std::vector<DbColumn>& columns,
+                            const std::function<void(const DbError&)>& report)
 {
-    if (!CreateDatabaseIfNeeded(source))
-        return false;
     auto db = std::make_unique<CDb>();
     db->OpenConnection(&source, true, true);
     if (!db->IsOpen())
@@ -155,12 +159,12 @@ bool CreateImageDatabase(const COdbcSourceImpl& source, const std::vector<DbColu
         DbTransaction transaction(&db->Connection());
         for (const DbStatement& statement : BuildSchemaStatements(columns, db->kind)) {
             if (DbError error = db->ExecuteSQL(statement); error.Failed()) {
-                ReportDbException(error);
+                report(error);
                 return false; // the transaction rolls back; the new connection goes
             }
         }
         if (DbError error = transaction.Commit(); error.Failed()) {
-            ReportDbException(error);
+            report(error);
             return false;
         }
     }
@@ -168,6 +172,15 @@ bool CreateImageDatabase(const COdbcSourceImpl& source, const std::vector<DbColu
         return false;
     ReplaceCurrentDb(db.release(), true);
     return true;
+}
+
+} // namespace
+
+bool CreateImageDatabase(const COdbcSourceImpl& source, const std::vector<DbColumn>& columns)
+{
+    if (!CreateDatabaseIfNeeded(source))
+        return false;
+    return CreateSchemaAndConnect(source, columns, ReportDbException);
 }
 
 bool IsMissingEmbeddedDatabase(const COdbcSourceImpl& source)
@@ -198,16 +211,22 @@ bool CreateEmbeddedDatabase(const COdbcSourceImpl& source, const std::vector<DbC
             reason = file.errorString();
         }
     }
-    if (!reason.isEmpty()) {
-        AfxMessageBox(parlo_string(QStringLiteral("ids_dbfilefail")).arg(folder.isEmpty() ? source.database : path, reason),
+    const auto tell = [&](const QString& why) {
+        AfxMessageBox(parlo_string(QStringLiteral("ids_dbfilefail")).arg(folder.isEmpty() ? source.database : path, why),
                       MB_ICONEXCLAMATION);
+    };
+    if (!reason.isEmpty()) {
+        tell(reason);
         return false;
     }
-    if (CreateImageDatabase(source, columns))
+    // A table that cannot be written (a full disk) is told with the file it
+    // was for: the driver's words alone do not say which file that was.
+    if (CreateSchemaAndConnect(source, columns, [&](const DbError& error) { tell(FormatDbException(error)); }))
         return true;
     // A database without its schema would fail every later connection.
     QFile::remove(path);
-    QFile::remove(path + QStringLiteral("-journal"));
+    for (const char* side : {"-journal", "-wal", "-shm"})
+        QFile::remove(path + QLatin1String(side));
     return false;
 }
 

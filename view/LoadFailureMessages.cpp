@@ -2,37 +2,40 @@
 
 #include "ui/Texts.h"
 
+namespace {
+
+// One box for a failed load: that the file could not be opened, why when that is
+// known, and which file, so a box that comes up on its own (a file handed over by
+// a second start, a drop of many files) still says what it is about.
+QString CannotOpen(const QString& reason, const QString& path)
+{
+    QString text = Text(u"ids_erropenfile");
+    if (!reason.isEmpty())
+        text += u'\n' + reason;
+    return text + u'\n' + path;
+}
+
+} // namespace
+
 QStringList LoadFailureMessages(const ImageLoadError& error, const QString& path)
 {
-    const QString cannotOpen = Text(u"ids_erropenfile");
     switch (error.failure) {
     case LoadFailure::None:
         return {};
     case LoadFailure::LibraryRefused:
-        // The library's reason, when it gave one, between the text and the name.
-        if (!error.reason.isEmpty())
-            return {cannotOpen + u'\n' + error.reason + u'\n' + path};
-        return {cannotOpen + u'\n' + path};
+    case LoadFailure::DownloadFailed:
+    case LoadFailure::TftRefused:
+        // The library's, the transfer's or the ".tft" reader's reason, when it gave one.
+        return {CannotOpen(error.reason, path)};
     case LoadFailure::NoData:
     case LoadFailure::DownloadCancelled:
-        // A cancelled transfer is the user's own doing: nothing said about it.
-        return {cannotOpen + u'\n' + path};
-    case LoadFailure::DownloadFailed:
-        if (!error.reason.isEmpty())
-            return {error.reason, cannotOpen + u'\n' + path};
-        return {cannotOpen + u'\n' + path};
     case LoadFailure::SerUnopenable:
-        return {cannotOpen};
-    case LoadFailure::SerDamaged:
-        return {Text(u"ids_errorfile")};
-    case LoadFailure::SerUnsupportedFormat:
-        return {Text(u"ids_unsupportformat")};
     case LoadFailure::SerFrameUnreadable:
-        return {cannotOpen + u'\n' + path};
-    case LoadFailure::TftRefused:
-        if (!error.reason.isEmpty())
-            return {error.reason};
-        return {};
+        return {CannotOpen({}, path)};
+    case LoadFailure::SerDamaged:
+        return {CannotOpen(Text(u"ids_errorfile"), path)};
+    case LoadFailure::SerUnsupportedFormat:
+        return {CannotOpen(Text(u"ids_unsupportformat"), path)};
     }
     return {};
 }

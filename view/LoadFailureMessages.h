@@ -7,6 +7,6 @@
 #include <QString>
 #include <QStringList>
 
-// Empty for a failure that closes the window without a word (a ".tft" reader's
-// silent refusal). `path` is the file or URL that was asked for.
+// Empty only without a failure. Every box names the file or URL that was asked
+// for (`path`) and, when it is known, the reason.
 QStringList LoadFailureMessages(const ImageLoadError& error, const QString& path);

@@ -36,6 +36,7 @@
 #include <QFileInfo>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QSet>
 
 #include <cfloat>
 
@@ -67,6 +68,19 @@ bool RewriteJpegBlockOf(const QString& path, const ImageFileInfo& record)
                                  ? QByteArray(static_cast<const char*>(record.ExtraData), qsizetype(record.ExtraSize))
                                  : QByteArray();
     return RewriteJpegMeasurementBlock(path, block, nullptr);
+}
+
+// A save that compressed a JPEG file's picture again, which loses a little
+// detail each time, says so: once a file a session, so a user who goes on saving
+// the same picture is not told at every save.
+void TellJpegCompressedAgain(const QString& path)
+{
+    static QSet<QString> told;
+    const QString file = QFileInfo(path).absoluteFilePath();
+    if (told.contains(file))
+        return;
+    told.insert(file);
+    AfxMessageBox(Text(u"ids_jpegagain").arg(file), MB_OK | MB_ICONINFORMATION);
 }
 
 bool CaptureWithMeasurement()
@@ -204,6 +218,9 @@ bool CScopeView::Save()
         return false;
     TakeSaveResult(result, true);
     AddToRecentFiles(path);
+    if (m_fileInfo.format == TESSARO_FMT_JPEG && (result & save_result::ImageBit) &&
+        Tessaro_GetExtFmt(FileExtension(path)) == TESSARO_FMT_JPEG)
+        TellJpegCompressedAgain(path);
     return true;
 }
 

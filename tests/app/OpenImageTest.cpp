@@ -446,7 +446,8 @@ TEST_F(OpenImageTest, ABadFileFromASecondStartIsReportedAndTheOtherWindowsLive)
         ModalBoxes boxes;
         EXPECT_EQ(HandOverFromSecondStart(&m_main, c.path), 1);
         ProcessEvents();
-        EXPECT_FALSE(boxes.Texts().isEmpty());
+        ASSERT_EQ(boxes.Texts().size(), 1) << boxes.Texts().join('\n').toStdString();
+        EXPECT_TRUE(boxes.Texts()[0].endsWith(u'\n' + c.path)) << "the box names the file";
         ASSERT_EQ(Windows().size(), 1);
         EXPECT_EQ(Windows().front()->widget(), goodFrame);
         EXPECT_EQ(goodFrame->View()->Image(), goodImage);
@@ -591,10 +592,12 @@ TEST_F(OpenImageTest, AProgramFileThatCannotBeReadSaysWhyAndCloses)
     } rows[] = {{"size.tft", sizeOff, "Invalid file size"}, {"depth.tft", sixteen, "BitCount not supported"}};
     for (const auto& row : rows) {
         m_boxes.Clear();
-        EXPECT_FALSE(theApp.OpenImageFile(WriteBytes(row.name, row.bytes)));
+        const QString path = WriteBytes(row.name, row.bytes);
+        EXPECT_FALSE(theApp.OpenImageFile(path));
         ProcessEvents();
         EXPECT_TRUE(Windows().isEmpty()) << row.name;
-        EXPECT_EQ(m_boxes.Texts(), QStringList{row.text}) << row.name;
+        EXPECT_EQ(m_boxes.Texts(), QStringList{parlo_string("ids_erropenfile") + u'\n' + row.text + u'\n' + path})
+            << row.name;
         EXPECT_EQ(m_boxes.Boxes()[0].type, MB_OK | MB_ICONEXCLAMATION);
     }
 }
@@ -685,7 +688,8 @@ TEST_F(OpenImageTest, APortNobodyListensOnShowsLibcurlsText)
     ProcessEvents();
     EXPECT_TRUE(Windows().isEmpty());
     ASSERT_FALSE(m_boxes.Boxes().empty());
-    EXPECT_EQ(m_boxes.Boxes().front().text, "Couldn't connect to server");
+    EXPECT_EQ(m_boxes.Texts(),
+              QStringList{parlo_string("ids_erropenfile") + u'\n' + "Couldn't connect to server" + u'\n' + url});
     EXPECT_TRUE(m_boxes.Boxes().front().type & MB_ICONEXCLAMATION);
 }
 
@@ -697,7 +701,8 @@ TEST_F(OpenImageTest, AddressesOtherThanTheWebsAreRefusedWithAMessage)
         ProcessEvents();
         EXPECT_TRUE(Windows().isEmpty()) << url;
         ASSERT_FALSE(m_boxes.Boxes().empty()) << url;
-        EXPECT_EQ(m_boxes.Boxes().front().text, parlo_string("ids_dlprotocol")) << url;
+        EXPECT_EQ(m_boxes.Texts(), QStringList{parlo_string("ids_erropenfile") + u'\n' + parlo_string("ids_dlprotocol") +
+                                               u'\n' + QString::fromLatin1(url)});
     }
 }
 
@@ -910,7 +915,8 @@ TEST_F(OpenImageTest, AstronomyEditionReadsSerAndFitsFilesFirst)
     m_boxes.Clear();
     theApp.OpenImageFile(ser);
     ProcessEvents();
-    EXPECT_EQ(m_boxes.Texts(), QStringList{parlo_string("ids_unsupportformat")});
+    EXPECT_EQ(m_boxes.Texts(), QStringList{parlo_string("ids_erropenfile") + u'\n' +
+                                           parlo_string("ids_unsupportformat") + u'\n' + ser});
 
     services = installed;
     g_bAstronomy = false;

@@ -363,7 +363,8 @@ TEST_F(ImageLoaderTest, AUrlIsFetchedThenReadOrFailsAsTheFetchDid)
     EXPECT_EQ(ImageLoader(Edition::Ordinary, m_services).Load(url).error.failure, LoadFailure::DownloadFailed);
 }
 
-// The window's boxes for each failure, in order.
+// The window's boxes for each failure, in order: each names the file, and the
+// reason where one is known.
 TEST_F(ImageLoaderTest, EachFailureHasItsMessages)
 {
     const QString path = "/img/x.png";
@@ -378,14 +379,14 @@ TEST_F(ImageLoaderTest, EachFailureHasItsMessages)
         {LoadFailure::LibraryRefused, "bad header", {cannotOpen + "\nbad header\n" + path}},
         {LoadFailure::LibraryRefused, {}, {cannotOpen + '\n' + path}},
         {LoadFailure::NoData, {}, {cannotOpen + '\n' + path}},
-        {LoadFailure::DownloadFailed, "Timeout was reached", {"Timeout was reached", cannotOpen + '\n' + path}},
+        {LoadFailure::DownloadFailed, "Timeout was reached", {cannotOpen + "\nTimeout was reached\n" + path}},
         {LoadFailure::DownloadCancelled, {}, {cannotOpen + '\n' + path}},
-        {LoadFailure::SerUnopenable, {}, {cannotOpen}},
-        {LoadFailure::SerDamaged, {}, {parlo_string("ids_errorfile")}},
-        {LoadFailure::SerUnsupportedFormat, {}, {parlo_string("ids_unsupportformat")}},
+        {LoadFailure::SerUnopenable, {}, {cannotOpen + '\n' + path}},
+        {LoadFailure::SerDamaged, {}, {cannotOpen + '\n' + parlo_string("ids_errorfile") + '\n' + path}},
+        {LoadFailure::SerUnsupportedFormat, {}, {cannotOpen + '\n' + parlo_string("ids_unsupportformat") + '\n' + path}},
         {LoadFailure::SerFrameUnreadable, {}, {cannotOpen + '\n' + path}},
-        {LoadFailure::TftRefused, "Invalid file size", {"Invalid file size"}},
-        {LoadFailure::TftRefused, {}, {}},
+        {LoadFailure::TftRefused, "Invalid file size", {cannotOpen + "\nInvalid file size\n" + path}},
+        {LoadFailure::TftRefused, {}, {cannotOpen + '\n' + path}},
     };
     for (const auto& r : rows)
         EXPECT_EQ(LoadFailureMessages(ImageLoadError{r.failure, r.reason}, path), r.messages) << int(r.failure);

@@ -13,7 +13,10 @@
 #include "platform/Messages.h"
 #include "platform/SingleInstance.h"
 #include "res/CommandIds.h"
+#include "tests/support/LocalHttpServer.h"
 #include "tests/support/ProgramFixture.h"
+#include "ui/Texts.h"
+#include "view/JpegBlockSegment.h"
 #include "view/ScopeFrame.h"
 #include "view/ScopeRuler.h"
 #include "view/ScopeView.h"
@@ -21,6 +24,7 @@
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMessageBox>
@@ -29,6 +33,10 @@
 #include <QTimer>
 
 #include <atomic>
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
 #include <thread>
 
 namespace {
@@ -87,7 +95,8 @@ QList<QMdiSubWindow*> Windows()
     return Program::MainFrame().MdiClient()->subWindowList();
 }
 
-class ViewProgramTest : public OrdinaryProgramTest
+template <typename Base>
+class ViewProgramTestOf : public Base
 {
 protected:
     QString WriteFile(const QString& name, const QByteArray& bytes)
@@ -117,39 +126,92 @@ protected:
 
     QTemporaryDir m_dir;
 };
+using ViewProgramTest = ViewProgramTestOf<OrdinaryProgramTest>;
 
-// The crash: a file that cannot be opened, handed over by a second start while an
-// image is open; the box is answered and the program and its window live on.
-TEST_F(ViewProgramTest, ABadFileFromASecondStartIsAnsweredAndTheProgramLivesOn)
+// A file that cannot be opened, handed over by a second start while an image is
+// open, then chosen in File > Open: one box names the file, is answered, and the
+// program and its window live on with their image; no window is left for the file.
+void ExpectBadFilesAreToldAndTheProgramLivesOn(const QString& goodPath,
+                                                const std::vector<std::pair<const char*, QString>>& files)
 {
-    CScopeFrame* good = Program::OpenImage(WriteImage("good.png", 64, 48));
+    CScopeFrame* good = Program::OpenImage(goodPath);
     ASSERT_TRUE(good);
     const QPointer<CScopeFrame> kept(good);
     const PackedDib* image = good->View()->Image();
-    const struct
-    {
-        const char* reader;
-        QString path;
-        bool named; // whether the box names the file
-    } cases[] = {
-        {"image library", WriteFile("bad.png", QByteArray("\x89PNG\r\n\x1a\n", 8) + QByteArray(40, 'x')), true},
-        {"program file", WriteFile("bad.tft", QByteArray("BM") + QByteArray(60, '\x01')), false},
-        {"missing file", m_dir.filePath("gone.png"), true},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.reader);
-        ModalBoxes boxes;
-        ASSERT_TRUE(SecondStartWith(c.path));
-        Program::ProcessEvents(200);
-        ASSERT_FALSE(boxes.Texts().isEmpty());
-        if (c.named)
-            EXPECT_TRUE(boxes.Texts().last().contains(c.path)) << boxes.Texts().last().toStdString();
-        ASSERT_TRUE(kept);
-        ASSERT_EQ(Windows().size(), 1);
-        EXPECT_EQ(Windows().front()->widget(), good);
-        EXPECT_EQ(good->View()->Image(), image);
+    for (const auto& [reader, path] : files) {
+        for (const bool secondStart : {true, false}) {
+            SCOPED_TRACE(std::string(reader) + (secondStart ? " from a second start" : " from File > Open"));
+            ModalBoxes boxes;
+            if (secondStart)
+                ASSERT_TRUE(SecondStartWith(path));
+            else
+                EXPECT_FALSE(Program::OpenImage(path));
+            Program::ProcessEvents(200);
+            ASSERT_EQ(boxes.Texts().size(), 1) << boxes.Texts().join("\n--\n").toStdString();
+            EXPECT_TRUE(boxes.Texts()[0].endsWith(u'\n' + path)) << "the box names the file\n"
+                                                                  << boxes.Texts()[0].toStdString();
+            ASSERT_TRUE(kept);
+            ASSERT_EQ(Windows().size(), 1);
+            EXPECT_EQ(Windows().front()->widget(), good);
+            EXPECT_EQ(good->View()->Image(), image);
+        }
     }
+}
+
+// The crash: a bad file of each reader of the ordinary edition.
+TEST_F(ViewProgramTest, ABadFileFromASecondStartIsAnsweredAndTheProgramLivesOn)
+{
+    LocalHttpServer server(QByteArray("this is no picture"), false);
+    ASSERT_TRUE(server.IsListening());
+    QString gone;
+    {
+        LocalHttpServer closed;
+        gone = closed.Url("image.png");
+    }
+    ExpectBadFilesAreToldAndTheProgramLivesOn(
+        WriteImage("good.png", 64, 48),
+        {
+            {"image library", WriteFile("bad.png", QByteArray("\x89PNG\r\n\x1a\n", 8) + QByteArray(40, 'x'))},
+            {"program file", WriteFile("bad.tft", QByteArray("BM") + QByteArray(60, '\x01'))},
+            {"program file the bzip2 reader refuses", WriteFile("noise.tft", QByteArray(64, '\x5a'))},
+            {"missing file", m_dir.filePath("gone.png")},
+            {"URL of no picture", server.Url("bad.png")},
+            {"URL nobody answers", gone},
+        });
     // The program still works: another file opens.
+    EXPECT_TRUE(Program::OpenImage(WriteImage("after.png", 16, 12)));
+}
+
+using AstronomyViewProgramTest = ViewProgramTestOf<AstronomyProgramTest>;
+
+// The same in the astronomy edition, whose own readers take SER and FITS files.
+TEST_F(AstronomyViewProgramTest, ABadSerOrFitsFileFromASecondStartIsAnsweredAndTheProgramLivesOn)
+{
+    // An SER header of RGB frames that promises ten the file does not hold, a
+    // FITS file of three planes of 32-bit floats with no data, and SER and FITS
+    // headers that are none.
+    QByteArray ser(178, '\0');
+    std::memcpy(ser.data(), "LUCAM-RECORDER", 14);
+    const auto put = [&ser](int offset, int value) { std::memcpy(ser.data() + offset, &value, 4); };
+    put(18, 100);
+    put(26, 64);
+    put(30, 64);
+    put(34, 8);
+    put(38, 10);
+    QByteArray fits;
+    for (const char* card : {"SIMPLE  =                    T", "BITPIX  =                  -32",
+                             "NAXIS   =                    3", "NAXIS1  =                    4",
+                             "NAXIS2  =                    4", "NAXIS3  =                    7", "END"})
+        fits += QByteArray(card).leftJustified(80, ' ');
+    fits = fits.leftJustified(2880, ' ');
+    ExpectBadFilesAreToldAndTheProgramLivesOn(
+        WriteImage("good.png", 64, 48),
+        {
+            {"SER of RGB frames not there", WriteFile("rgb.ser", ser)},
+            {"SER without a header", WriteFile("short.ser", QByteArray(20, '\0'))},
+            {"FITS of floats without data", WriteFile("float.fits", fits)},
+            {"FITS without a header", WriteFile("noise.fit", QByteArray(100, 'x'))},
+        });
     EXPECT_TRUE(Program::OpenImage(WriteImage("after.png", 16, 12)));
 }
 
@@ -184,6 +246,72 @@ TEST_F(ViewProgramTest, AReopenedCalibratedImageShowsTheSameUnitEverywhere)
     EXPECT_DOUBLE_EQ(again->VerticalRuler()->Resolution(), rulerBefore);
     EXPECT_EQ(UnitPane(), before);
     SetCurrentUnit(keep);
+}
+
+} // namespace
+
+namespace {
+
+QByteArray FileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// File > Save of a JPEG image: changed measurements alone go into the file
+// without a word and without touching its picture; a changed picture is
+// compressed again, and the user is told so the first time for each file.
+TEST_F(ViewProgramTest, AJpegWhosePictureIsCompressedAgainSaysSoOnceForEachFile)
+{
+    const QString photo = m_dir.filePath("photo.jpg");
+    const QString other = m_dir.filePath("other.jpeg");
+    for (const QString& path : {photo, other}) {
+        DibHandle image(DibCreate(80, 60, 24));
+        for (int y = 0; y < 60; ++y)
+            for (int x = 0; x < 80 * 3; ++x)
+                DibRow(image.get(), y)[x] = std::uint8_t(x * 3 + y * 2);
+        ImageFileInfo info;
+        ClearImageFileInfo(info);
+        QFile::remove(path);
+        ASSERT_EQ(Tessaro_Save(path, image.get(), &info), 1) << info.Error().toStdString();
+    }
+    ModalBoxes boxes;
+    CScopeFrame* frame = Program::OpenImage(photo);
+    ASSERT_TRUE(frame);
+
+    // Measurements only: the picture's bytes stay, nothing is said.
+    const QByteArray original = FileBytes(photo);
+    CLayer* layer = LayerSetAddLayer(&frame->View()->Layers(), QStringLiteral("Measured"));
+    layer->AddShape(new Rect(RectSubKind::Line, ShapeRect{5, 5, 50, 5}));
+    frame->View()->SetLayersModifiedFlag(true);
+    ASSERT_TRUE(Program::Trigger(ID_FILE_SAVE));
+    Program::ProcessEvents();
+    EXPECT_TRUE(boxes.Texts().isEmpty()) << boxes.Texts().join('\n').toStdString();
+    EXPECT_NE(FileBytes(photo), original) << "the measurements went in";
+    EXPECT_EQ(ReplaceJpegMeasurementSegment(FileBytes(photo), QByteArray()).value_or(QByteArray()), original)
+        << "without its measurements the file is the one read";
+
+    // The picture changed: compressed again, said once for this file.
+    const QString told = Text(u"ids_jpegagain").arg(QFileInfo(photo).absoluteFilePath());
+    for (int save = 0; save < 2; ++save) {
+        ASSERT_TRUE(Program::Trigger(ID_IMAGE_INVERT));
+        ASSERT_TRUE(frame->View()->Flags() & CScopeView::FlagImageModified);
+        ASSERT_TRUE(Program::Trigger(ID_FILE_SAVE));
+        Program::ProcessEvents();
+        EXPECT_FALSE(frame->View()->Flags() & CScopeView::FlagImageModified);
+        EXPECT_EQ(boxes.Texts(), QStringList{told}) << save;
+    }
+    DibHandle saved(Tessaro_Open(photo, nullptr));
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->biWidth, 80);
+
+    // Another file is told about on its own.
+    CScopeFrame* second = Program::OpenImage(other);
+    ASSERT_TRUE(second);
+    ASSERT_TRUE(Program::Trigger(ID_IMAGE_INVERT));
+    ASSERT_TRUE(Program::Trigger(ID_FILE_SAVE));
+    Program::ProcessEvents();
+    EXPECT_EQ(boxes.Texts(), (QStringList{told, Text(u"ids_jpegagain").arg(QFileInfo(other).absoluteFilePath())}));
 }
 
 } // namespace

@@ -1,0 +1,329 @@
+// The image database in the whole program as start-up assembles it, on the
+// embedded database of a fresh profile: connecting the first time, storing an
+// image from its window, finding it in the database window and finding it again
+// after the program was started anew; a database another program holds; a data
+// folder that cannot take the database file.
+
+#include "app/MainFrame.h"
+#include "database/Db.h"
+#include "database/DbConnectDlg.h"
+#include "database/DbFrame.h"
+#include "database/DbInsertDlg.h"
+#include "database/OdbcSource.h"
+#include "libs/parlo/parlo.h"
+#include "libs/tessaro/Tessaro.h"
+#include "platform/MessageBox.h"
+#include "res/CommandIds.h"
+#include "tests/support/FileSizeLimit.h"
+#include "tests/support/OdbcTestSetup.h"
+#include "tests/support/ProgramFixture.h"
+#include "tests/support/ReadOnlyFolder.h"
+#include "tests/support/SkipOrFail.h"
+#include "view/ScopeFrame.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <cerrno>
+#include <cstring>
+#include <functional>
+#include <optional>
+
+namespace {
+
+// The variable that makes the restart test the second start of the first one's
+// program: it names the home folder the first start used.
+constexpr char kRestartHome[] = "NORVANE_DB_RESTART_HOME";
+
+// Boxes shown as a user sees them: modal, with their own event loop, answered a
+// moment later as Return would. Their texts are kept.
+class ModalBoxes
+{
+public:
+    ModalBoxes()
+    {
+        m_previous = SetMessageBoxHandler([this](const MessageBoxRequest& request) {
+            m_texts << request.text;
+            QMessageBox box(QMessageBox::Warning, request.caption, request.text, QMessageBox::Ok, request.owner);
+            QTimer::singleShot(150, &box, [&box] { box.accept(); });
+            box.exec();
+            return IDOK;
+        });
+    }
+    ~ModalBoxes() { SetMessageBoxHandler(m_previous); }
+    const QStringList& Texts() const { return m_texts; }
+    QString Joined() const { return m_texts.join(u"\n--\n"); }
+
+private:
+    QStringList m_texts;
+    MessageBoxHandler m_previous;
+};
+
+// Runs `action` on the next modal dialog of type T once it is up.
+template <typename T>
+void WhenDialog(std::function<void(T*)> action)
+{
+    auto* timer = new QTimer;
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, action] {
+        if (auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget())) {
+            timer->stop();
+            timer->deleteLater();
+            action(dialog);
+        }
+    });
+    timer->start();
+}
+
+// View > Database > Connect... answered with the dialog's own choice, the
+// embedded default.
+void Connect()
+{
+    WhenDialog<CDbConnectDlg>([](CDbConnectDlg* dialog) {
+        EXPECT_EQ(dialog->Item<QComboBox>(COdbcSourceImpl::kDriverId)->currentText(), OdbcTestSetup::kSqlite);
+        EXPECT_EQ(dialog->Item<QLineEdit>(COdbcSourceImpl::kDatabaseId)->text(), "DIMAGE");
+        dialog->OkButton()->click();
+    });
+    ASSERT_TRUE(Program::Trigger(ID_DATABASE_CONNECT));
+    Program::ProcessEvents(100);
+}
+
+// View > Database > Insert... from the active image window, the values as offered.
+bool Insert()
+{
+    WhenDialog<CDbInserDlg>([](CDbInserDlg* dialog) { dialog->accept(); });
+    const bool ran = Program::Trigger(ID_DATABASE_INSERT);
+    Program::ProcessEvents(300);
+    return ran;
+}
+
+// The database window's search: the column, the text, then Return in the text box.
+int Search(const QString& column, const QString& text)
+{
+    CDbFrame* frame = CurrentDbFrame;
+    if (!frame)
+        return -1;
+    auto* columns = frame->ColumnCombo();
+    columns->setCurrentIndex(columns->findText(column));
+    if (columns->currentIndex() < 0)
+        return -1;
+    frame->TextCombo()->setEditText(text);
+    emit frame->TextCombo()->lineEdit()->returnPressed();
+    Program::ProcessEvents(100);
+    return frame->List()->rowCount();
+}
+
+QString DatabaseFile()
+{
+    return EmbeddedDatabasePath(qEnvironmentVariable("XDG_DATA_HOME") + "/Drovetta/Norvane", "DIMAGE");
+}
+
+class DbProgramTest : public OrdinaryProgramTest
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        // Before the program starts, so its driver manager reads these drivers.
+        static OdbcTestSetup setup;
+        s_setup = &setup;
+    }
+
+    void SetUp() override
+    {
+        if (!s_setup->HasDriver(OdbcTestSetup::kSqlite))
+            SkipOrFailWithoutTool("the SQLite ODBC driver (libsqliteodbc) is not installed");
+        // A second start uses the first start's profile: its settings and its data.
+        if (const QString home = qEnvironmentVariable(kRestartHome); !home.isEmpty() && !Program::Started()) {
+            qputenv("HOME", home.toUtf8());
+            qputenv("XDG_CONFIG_HOME", (home + "/config").toUtf8());
+            qputenv("XDG_DATA_HOME", (home + "/data").toUtf8());
+            qputenv("XDG_CACHE_HOME", (home + "/cache").toUtf8());
+            qputenv("NORVANE_SYSTEM_STORE", (home + "/config/system.reg").toUtf8());
+        }
+        OrdinaryProgramTest::SetUp();
+    }
+
+    void TearDown() override
+    {
+        if (Program::Started() && CurrentDb)
+            Program::Trigger(ID_DATABASE_DISCONNECT);
+        OrdinaryProgramTest::TearDown();
+    }
+
+    CScopeFrame* OpenPicture(const QString& name)
+    {
+        DibHandle image(DibCreate(48, 32, 24));
+        for (int y = 0; y < 32; ++y)
+            for (int x = 0; x < 48 * 3; ++x)
+                DibRow(image.get(), y)[x] = std::uint8_t(x + 3 * y);
+        ImageFileInfo info;
+        ClearImageFileInfo(info);
+        const QString path = m_dir.filePath(name);
+        EXPECT_EQ(Tessaro_Save(path, image.get(), &info), 1);
+        return Program::OpenImage(path);
+    }
+
+    static OdbcTestSetup* s_setup;
+    QTemporaryDir m_dir;
+};
+
+OdbcTestSetup* DbProgramTest::s_setup = nullptr;
+
+// A fresh profile: Connect makes the embedded database, an image stored from its
+// window is found in the database window, and a second start of the program on
+// the same profile finds it there too.
+TEST_F(DbProgramTest, OnAFreshProfileARecordStoredIsFoundAgainAfterARestart)
+{
+    if (qEnvironmentVariableIsSet(kRestartHome))
+        GTEST_SKIP() << "the first start's part runs only as a test of its own";
+    ModalBoxes boxes;
+    const QString file = DatabaseFile();
+    ASSERT_FALSE(QFileInfo::exists(file));
+    Connect();
+    ASSERT_TRUE(CurrentDb) << boxes.Joined().toStdString();
+    ASSERT_TRUE(CurrentDbFrame);
+    EXPECT_TRUE(QFileInfo::exists(file));
+
+    ASSERT_TRUE(OpenPicture("stored.png"));
+    ASSERT_TRUE(Insert());
+    EXPECT_TRUE(boxes.Texts().isEmpty()) << boxes.Joined().toStdString();
+    EXPECT_EQ(RunSqlite3(file, "SELECT COUNT(*) FROM TBMAINZY"), "1");
+    EXPECT_EQ(RunSqlite3(file, "SELECT COUNT(*) FROM TBIMGTX"), "1");
+    EXPECT_EQ(Search("ID", "1"), 1);
+    EXPECT_EQ(Search("ID", "2"), 0);
+
+    // The user ends the program and starts it again on the same profile: the
+    // second start runs in a process of its own.
+    Program::Trigger(ID_DATABASE_DISCONNECT);
+    Program::CloseAllWindows();
+    QProcess second;
+    second.setProcessChannelMode(QProcess::MergedChannels);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(kRestartHome, qEnvironmentVariable("HOME"));
+    second.setProcessEnvironment(environment);
+    second.start(QCoreApplication::applicationFilePath(),
+                 {QStringLiteral("--gtest_filter=DbProgramTest.TheSecondStartFindsTheRecord")});
+    ASSERT_TRUE(second.waitForFinished(120000));
+    const QByteArray said = second.readAll();
+    EXPECT_EQ(second.exitCode(), 0) << said.constData();
+    EXPECT_TRUE(said.contains("[       OK ] DbProgramTest.TheSecondStartFindsTheRecord")) << said.constData();
+    EXPECT_EQ(RunSqlite3(file, "PRAGMA integrity_check"), "ok");
+    EXPECT_TRUE(boxes.Texts().isEmpty()) << boxes.Joined().toStdString();
+}
+
+// The second start of the test above, on the first start's profile.
+TEST_F(DbProgramTest, TheSecondStartFindsTheRecord)
+{
+    if (!qEnvironmentVariableIsSet(kRestartHome))
+        GTEST_SKIP() << "runs as the second start of OnAFreshProfileARecordStoredIsFoundAgainAfterARestart";
+    ModalBoxes boxes;
+    ASSERT_TRUE(QFileInfo::exists(DatabaseFile())) << DatabaseFile().toStdString();
+    Connect();
+    ASSERT_TRUE(CurrentDb) << boxes.Joined().toStdString();
+    ASSERT_TRUE(CurrentDbFrame);
+    EXPECT_EQ(CurrentDbFrame->List()->rowCount(), 1);
+    EXPECT_EQ(Search("ID", "1"), 1);
+    EXPECT_TRUE(boxes.Texts().isEmpty()) << boxes.Joined().toStdString();
+}
+
+// Another program (here the sqlite3 tool, as a second copy would) holds the
+// database's write lock while an image is stored: one box says the database is
+// busy, nothing is stored, and the same Insert works once the other has finished.
+TEST_F(DbProgramTest, ABusyDatabaseIsToldOnceAndTheInsertWorksAfterwards)
+{
+    ModalBoxes boxes;
+    Connect();
+    ASSERT_TRUE(CurrentDb) << boxes.Joined().toStdString();
+    const QString file = DatabaseFile();
+    ASSERT_TRUE(OpenPicture("busy.png"));
+
+    QProcess other;
+    other.setProcessChannelMode(QProcess::MergedChannels);
+    other.start(QStringLiteral("sqlite3"), {QStringLiteral("-batch"), file});
+    ASSERT_TRUE(other.waitForStarted()) << "sqlite3 is not installed";
+    other.write("BEGIN EXCLUSIVE;\nSELECT 'held';\n");
+    QByteArray said;
+    while (!said.contains("held") && other.waitForReadyRead(10000))
+        said += other.readAll();
+    ASSERT_TRUE(said.contains("held")) << said.constData();
+
+    ASSERT_TRUE(Insert());
+    ASSERT_EQ(boxes.Texts().size(), 1) << boxes.Joined().toStdString();
+    EXPECT_TRUE(boxes.Texts()[0].startsWith(parlo_string("ids_dbbusy"))) << boxes.Texts()[0].toStdString();
+
+    other.write("COMMIT;\n.quit\n");
+    other.closeWriteChannel();
+    ASSERT_TRUE(other.waitForFinished(10000));
+    EXPECT_EQ(RunSqlite3(file, "SELECT COUNT(*) FROM TBMAINZY"), "0");
+    EXPECT_EQ(RunSqlite3(file, "SELECT COUNT(*) FROM TBIMGTX"), "0") << "nothing half-stored";
+
+    ASSERT_TRUE(Insert());
+    EXPECT_EQ(boxes.Texts().size(), 1) << boxes.Joined().toStdString();
+    EXPECT_EQ(RunSqlite3(file, "SELECT COUNT(*) FROM TBMAINZY"), "1");
+    EXPECT_EQ(Search("ID", "1"), 1);
+}
+
+// A data folder that cannot take the database file on the first Connect: the
+// box names the file and the reason, no file is left, nothing is connected, and
+// the next Connect once the folder can take it works.
+TEST_F(DbProgramTest, AFolderThatCannotTakeTheFileSaysWhyAndLeavesNothing)
+{
+    const QString file = DatabaseFile();
+    const QString folder = QFileInfo(file).absolutePath();
+    ASSERT_TRUE(QDir().mkpath(folder));
+    enum class Obstacle { ReadOnlyFolder, FullDisk };
+    const struct
+    {
+        const char* name;
+        Obstacle obstacle;
+        QString reason;
+    } cases[] = {
+        {"read-only folder", Obstacle::ReadOnlyFolder,
+         QRegularExpression::escape(QString::fromLocal8Bit(std::strerror(EACCES)))},
+        // The driver's words: "database or disk is full" for a full disk, "disk
+        // I/O error" for a file past its size limit, which stands for one here.
+        {"full disk", Obstacle::FullDisk, QStringLiteral("(is full|I/O error)")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ModalBoxes boxes;
+        {
+            std::optional<ReadOnlyFolder> locked;
+            std::optional<FileSizeLimit> full;
+            if (c.obstacle == Obstacle::ReadOnlyFolder)
+                locked.emplace(folder);
+            else
+                full.emplace(4096); // room for the empty file and its first page, not for its tables
+            if ((locked && !locked->Holds()) || (full && !full->Holds())) {
+                RecordProperty(c.name, "cannot be set up here");
+                continue;
+            }
+            Connect();
+        }
+        ASSERT_EQ(boxes.Texts().size(), 1) << boxes.Joined().toStdString();
+        const QString text = boxes.Texts()[0];
+        EXPECT_TRUE(text.contains(file)) << text.toStdString();
+        EXPECT_TRUE(text.contains(QRegularExpression(c.reason, QRegularExpression::CaseInsensitiveOption)))
+            << text.toStdString();
+        EXPECT_TRUE(QDir(folder).entryList(QDir::Files | QDir::Hidden).isEmpty()) << "nothing half-made";
+        EXPECT_EQ(CurrentDb, nullptr);
+        EXPECT_EQ(CurrentDbFrame, nullptr);
+    }
+    ModalBoxes boxes;
+    Connect();
+    EXPECT_TRUE(CurrentDb) << boxes.Joined().toStdString();
+    EXPECT_TRUE(boxes.Texts().isEmpty()) << boxes.Joined().toStdString();
+}
+
+} // namespace
