@@ -134,10 +134,13 @@ endfunction()
 # X display (screen grabs, OpenGL, the display's clipboard, key grabs): they run
 # on the xcb platform of the display ctest runs on (scripts/test gives it one from
 # Xvfb), one at a time, as keys and focus belong to the whole display.
+# CHILD_TESTS is a filter of the tests that another test of the program starts as
+# a second process of its own (a second start of the program on the first one's
+# profile): they are not registered, as alone they have nothing to check.
 option(NORVANE_TEST_DEBUG_INFO "Keep the debug information in the test programs" OFF)
 
 function(norvane_test target)
-  cmake_parse_arguments(ARG "GUI;APP" "TIMEOUT;SERIAL_TESTS;X11_TESTS" "SOURCES;LINKS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "GUI;APP" "TIMEOUT;SERIAL_TESTS;X11_TESTS;CHILD_TESTS" "SOURCES;LINKS;LABELS" ${ARGN})
   add_executable(${target} ${ARG_SOURCES})
   # Every test program links QtWidgets (tests/support).
   norvane_use_precompiled_header(${target})
@@ -168,7 +171,8 @@ function(norvane_test target)
   # Listing the tests starts the program: give it time on a busy machine.
   set(discovery DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   # Each test is registered once: the rest, the serial ones, the X11 ones.
-  set(apart "${ARG_SERIAL_TESTS}:${ARG_X11_TESTS}")
+  set(apart "${ARG_SERIAL_TESTS}:${ARG_X11_TESTS}:${ARG_CHILD_TESTS}")
+  string(REGEX REPLACE "::+" ":" apart "${apart}")
   string(REGEX REPLACE "^:|:$" "" apart "${apart}")
   if(apart)
     gtest_discover_tests(${target} ${discovery} TEST_FILTER "-${apart}" PROPERTIES ${properties})
