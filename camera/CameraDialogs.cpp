@@ -216,10 +216,13 @@ void PutScaleEnds(CCameraBaseDlg* dialog, int lowId)
         else
             low->setText(QStringLiteral("0"));
     }
+    // The greatest value has at most three digits; the lower end ("0 (Disabled)")
+    // takes the rest of the slider's width.
+    constexpr int highWidth = 32;
     const int top = high->y();
-    high->setGeometry(slider->geometry().right() + 1 - kRightColumn, top, kRightColumn, kRowHeight - 4);
+    high->setGeometry(slider->geometry().right() + 1 - highWidth, top, highWidth, kRowHeight - 4);
     high->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    low->setGeometry(slider->x(), top, slider->width() - kRightColumn - kMargin, kRowHeight - 4);
+    low->setGeometry(slider->x(), top, slider->width() - highWidth - kMargin, kRowHeight - 4);
 }
 
 // The exposure groups name their time and gain sliders, whose values show on

@@ -1155,7 +1155,7 @@ TEST_F(CameraPaneCameraTest, TheRegionGroupShowsTheSizeTheCameraDelivers)
     Pane().RefreshRoiSize();
     EXPECT_EQ(size->text(), QStringLiteral("414 %1 328").arg(times));
     apply->click();
-    camsdk::ICameraDevice* camera = Live()->CameraLink().camera;
+    auto* camera = static_cast<camsdk::ICameraDevice*>(Pane().Camera());
     ASSERT_TRUE(camera);
     unsigned x = 0, y = 0, width = 0, height = 0;
     ASSERT_GE(camera->GetRoi(&x, &y, &width, &height), 0);

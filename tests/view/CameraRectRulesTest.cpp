@@ -234,8 +234,9 @@ TEST(CameraRectRules, RoiSelectionInSensorPixels)
         source.videoWidth = 2048;
         source.videoHeight = 1536;
         std::array<int, 4> applied{};
-        if (c.divisor <= 1 && ComputeSensorRoiRect(c.selection, source, applied))
+        if (c.divisor <= 1 && ComputeSensorRoiRect(c.selection, source, applied)) {
             EXPECT_EQ(applied, (std::array<int, 4>{p.x, p.y, p.x + p.width, p.y + p.height}));
+        }
     }
 }
 
