@@ -324,6 +324,10 @@ private:
             const QWidget* button = bar->widgetForAction(action);
             if (!button || !Shows(button))
                 continue;
+            // A tab bar on a toolbar (the edge bars of hidden panes) is no button:
+            // its tabs are checked as tabs.
+            if (qobject_cast<const QTabBar*>(button))
+                continue;
             QString tip;
             const auto* tool = qobject_cast<const QToolButton*>(button);
             if (tool && tool->defaultAction())
