@@ -577,6 +577,10 @@ void CMainFrame::ApplyMeasurementPaneColors()
 void CMainFrame::CreatePanes()
 {
     setDockOptions(QMainWindow::AnimatedDocks | QMainWindow::AllowNestedDocks | QMainWindow::AllowTabbedDocks);
+    // The side docks are narrow and tall: their panes' tabs run down their outer
+    // edge, where every caption fits whole, rather than cut along their foot.
+    setTabPosition(Qt::LeftDockWidgetArea, QTabWidget::West);
+    setTabPosition(Qt::RightDockWidgetArea, QTabWidget::East);
     // The edge bars exist before a saved layout, which places them, is restored.
     m_autoHideBars = new CAutoHideBars(this);
     const int width = DpiScaleX(kPaneWidth);

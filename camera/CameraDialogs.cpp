@@ -39,12 +39,12 @@ ControlKind KindOf(int id)
     static const QSet<int> sliders{1132, 1137, 1140, 1142, 1170, 1183, 1215, 1217, 1223, 1227, 1233,
                                    1238, 1388, 1389, 1409, 1451, 1452, 1453, 1585, 1646, 1726, 1729};
     static const QSet<int> edits{1039, 1041, 1139, 1157, 1180, 1188, 1203, 1208, 1211, 1235, 1241,
-                                 1314, 1341, 1391, 1393, 1454, 1455, 1456, 1552, 1576, 1698};
+                                 1314, 1341, 1391, 1393, 1454, 1455, 1456, 1552, 1576};
     static const QSet<int> buttons{1024, 1059, 1066, 1092, 1101, 1131, 1138, 1158, 1164, 1324, 1326,
                                    1330, 1335, 1352, 1450, 1494, 1566, 1568, 1570, 1572, 1093, 1251};
-    static const QSet<int> checks{1129, 1351, 1355, 1396, 1398, 1463};
+    static const QSet<int> checks{1129, 1351, 1354, 1355, 1396, 1398, 1463};
     static const QSet<int> radios{1016, 1018, 1121, 1124, 1127, 1394, 1395, 1586, 1587};
-    static const QSet<int> combos{1053, 1072, 1104, 1106, 1143, 1147, 1344, 1354};
+    static const QSet<int> combos{1053, 1072, 1104, 1106, 1143, 1147, 1344};
     static const QSet<int> upDowns{1149, 1167};
     if (sliders.contains(id))
         return ControlKind::Slider;
@@ -146,8 +146,9 @@ int BuildRows(CCameraBaseDlg* dialog, const std::vector<int>& extras)
     }
     const size_t pairs = std::max(stretch.size(), right.size());
     for (size_t i = 0; i < pairs; ++i) {
+        // A stretching control with nothing on its right takes the whole row.
         if (i < stretch.size())
-            place(stretch[i], kMargin, full - kRightColumn - kMargin);
+            place(stretch[i], kMargin, i < right.size() ? full - kRightColumn - kMargin : full);
         if (i < right.size())
             place(right[i], kGroupWidth - kMargin - kRightColumn, kRightColumn);
         y += kRowHeight;
@@ -196,6 +197,32 @@ void PutLabelsAbove(CCameraBaseDlg* dialog, std::initializer_list<std::pair<int,
         label->setGeometry(kMargin, top, kGroupWidth - 2 * kMargin, kRowHeight - 4);
         dialog->resize(kGroupWidth, dialog->height() + kRowHeight);
     }
+}
+
+// The ends of a slider's scale on the row beneath it: the lower end on the left,
+// the greatest value (1698) right under the slider's right end, both reading as
+// texts rather than boxes. `lowId` 0 is a plain "0".
+void PutScaleEnds(CCameraBaseDlg* dialog, int lowId)
+{
+    QWidget* slider = dialog->findChild<QWidget*>(QStringLiteral("1409"), Qt::FindDirectChildrenOnly);
+    auto* high = dialog->findChild<QLabel*>(QStringLiteral("1698"), Qt::FindDirectChildrenOnly);
+    if (!slider || !high)
+        return;
+    QLabel* low = lowId ? dialog->findChild<QLabel*>(QString::number(lowId), Qt::FindDirectChildrenOnly) : nullptr;
+    if (!low) {
+        low = new QLabel(dialog);
+        if (lowId)
+            low->setObjectName(QString::number(lowId));
+        else
+            low->setText(QStringLiteral("0"));
+    }
+    // The greatest value has at most three digits; the lower end ("0 (Disabled)")
+    // takes the rest of the slider's width.
+    constexpr int highWidth = 32;
+    const int top = high->y();
+    high->setGeometry(slider->geometry().right() + 1 - highWidth, top, highWidth, kRowHeight - 4);
+    high->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    low->setGeometry(slider->x(), top, slider->width() - highWidth - kMargin, kRowHeight - 4);
 }
 
 // The exposure groups name their time and gain sliders, whose values show on
@@ -549,16 +576,19 @@ void CCameraFormatDlg::CreateControls()
 void CCameraBlackLevelDlg::CreateControls()
 {
     Build(this);
+    PutScaleEnds(this, 0);
 }
 
 void CCameraUsmDlg::CreateControls()
 {
-    Build(this, {1141});
+    Build(this);
+    PutScaleEnds(this, 1141);
 }
 
 void CCameraNrDlg::CreateControls()
 {
-    Build(this, {1141});
+    Build(this);
+    PutScaleEnds(this, 1141);
 }
 
 void CCameraBinningDlg::CreateControls()

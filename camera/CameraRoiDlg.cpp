@@ -1,5 +1,6 @@
 #include "camera/CameraRoiDlg.h"
 
+#include "platform/OwnedMenus.h"
 #include "app/LiveGeometry.h"
 #include "app/ProcessState.h"
 #include "camera/RoiDlg.h"
@@ -242,6 +243,8 @@ std::unique_ptr<QMenu> CCameraRoiDlg::BuildPresetMenu()
     std::unique_ptr<QMenu> menu = MenuFromTable(kPresetMenuId);
     if (!menu)
         return nullptr;
+    // The group sets Save's state below and runs the item chosen.
+    LeaveMenuToOwner(menu.get());
     parlo_menu(menu.get());
     unsigned x = 0, y = 0, width = 0, height = 0;
     if (QAction* save = FindCommand(menu.get(), ID_ROI_PRESET_SAVE))

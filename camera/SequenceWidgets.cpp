@@ -1,6 +1,7 @@
 #include "camera/SequenceWidgets.h"
 
 #include "capture/SequenceRules.h"
+#include "platform/OwnedMenus.h"
 #include "libs/parlo/parlo.h"
 #include "res/CommandIds.h"
 #include "ui/MenuResource.h"
@@ -62,6 +63,8 @@ QMenu* CMFCMenuButtonSequence::OnShowMenu()
     m_menu = BuildPopupMenu(kSequenceMenu, this);
     if (!m_menu)
         return nullptr;
+    // The button answers its items itself.
+    LeaveMenuToOwner(m_menu.get());
     // Only Save, Management and the separator of the resource stay.
     const QList<QAction*> actions = m_menu->actions();
     for (qsizetype i = 3; i < actions.size(); ++i)

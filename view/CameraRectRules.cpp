@@ -211,11 +211,11 @@ SensorRoiPixels RoiSelectionInSensorPixels(const CameraRectF& selection, int div
 {
     const float d = float(divisor > 0 ? divisor : 1);
     const int l = int(selection[0] / d), t = int(selection[1] / d);
-    const int r = int(selection[2] / d), b = int(selection[3] / d);
+    const int w = int((selection[2] - selection[0]) / d), h = int((selection[3] - selection[1]) / d);
     SensorRoiPixels p;
     p.x = DownToEven(l);
     p.y = DownToEven(t);
-    p.width = UpToEven(r) - p.x;
-    p.height = UpToEven(b) - p.y;
+    p.width = UpToEven(w);
+    p.height = UpToEven(h);
     return p;
 }

@@ -90,9 +90,11 @@ struct SensorRoiSource
 // False when the selection is smaller than the source's minimum in either side.
 bool ComputeSensorRoiRect(const CameraRectF& selection, const SensorRoiSource& source, std::array<int, 4>& out);
 
-// The selection in sensor pixels for the ROI group and dialog: each edge divided
-// by the binning divisor and truncated, the origin rounded down and the far edges
-// up to even numbers.
+// The selection in sensor pixels for the ROI group and dialog, reckoned as Apply
+// sends it to the camera (ComputeSensorRoiRect), so that the group shows the size
+// the camera then delivers: the origin and the size divided by the binning divisor
+// and truncated, the origin rounded down and the size up to even numbers. (Rounding
+// the far edges instead made an odd left edge grow the width by two.)
 struct SensorRoiPixels
 {
     int x = 0, y = 0, width = 0, height = 0;

@@ -1,5 +1,6 @@
 #include "compose/composite/ColorCompositeDlg.h"
 
+#include "platform/OwnedMenus.h"
 #include "compose/composite/CompositePresetDlg.h"
 
 #include "compose/composite/CompositeAvaDlg.h"
@@ -413,6 +414,8 @@ public:
         std::unique_ptr<QMenu> menu = BuildPopupMenu(m_dialog->IsLive() ? 1711 : 1724, this);
         if (!menu)
             return;
+        // The dialog sets its items' states and runs the one chosen.
+        LeaveMenuToOwner(menu.get());
         parlo_menu(menu.get());
         PrepareItemMenu(menu.get());
         QWidget* button = GetDlgItem(1181);
@@ -1050,6 +1053,8 @@ std::unique_ptr<QMenu> CDialogColorComposite::BuildPresetMenu(QWidget* parent)
     std::unique_ptr<QMenu> menu = BuildPopupMenu(UINT(474), parent);
     if (!menu)
         return nullptr;
+    // The dialog sets its items' states below and runs the one chosen.
+    LeaveMenuToOwner(menu.get());
     QList<QAction*> actions = menu->actions();
     const bool exposure = m_live && m_exposureCapable;
     if (!exposure) {

@@ -1,6 +1,7 @@
 #include "measure/layers/LayerList.h"
 
 #include "libs/parlo/parlo.h"
+#include "platform/OwnedMenus.h"
 #include "measure/layers/LayerDialogs.h"
 #include "measure/layers/LayerSet.h"
 #include "platform/Dpi.h"
@@ -176,6 +177,8 @@ CLayerList::~CLayerList()
 bool CLayerList::SetUpList()
 {
     m_menu = BuildPopupMenu(kContextMenuId, this);
+    // The list sets its items' states for the row clicked and runs the one chosen.
+    LeaveMenuToOwner(m_menu.get());
     static const int minimum[] = {16, 24, 128};
     QHeaderView* head = header();
     if (!head || head->count() != 3)

@@ -1138,6 +1138,34 @@ TEST_F(CameraPaneCameraTest, BinningShowsTheDeliveredSizeInTheLiveBox)
     EXPECT_EQ(live->currentText(), QStringLiteral("2048 %1 1536").arg(times));
 }
 
+// A region drawn from an odd left edge: the region group's size shows what the
+// camera will deliver, and does after Apply.
+TEST_F(CameraPaneCameraTest, TheRegionGroupShowsTheSizeTheCameraDelivers)
+{
+    ASSERT_TRUE(Open(1, "SCM1200C"));
+    CCameraBaseDlg* region = Pane().Dialog(CameraDialog::Roi);
+    ASSERT_TRUE(region);
+    auto* size = region->findChild<QAbstractButton*>(QStringLiteral("1572"));
+    auto* apply = region->findChild<QAbstractButton*>(QStringLiteral("1464"));
+    ASSERT_TRUE(size && apply);
+    ASSERT_TRUE(apply->isEnabled());
+    const QString times = parlo_string(QStringLiteral("ids_mul"));
+    // As a drag over the live view leaves it, and tells the pane.
+    Live()->View()->SetSensorRoiRect(QRectF(101, 51, 414, 328));
+    Pane().RefreshRoiSize();
+    EXPECT_EQ(size->text(), QStringLiteral("414 %1 328").arg(times));
+    apply->click();
+    auto* camera = static_cast<camsdk::ICameraDevice*>(Pane().Camera());
+    ASSERT_TRUE(camera);
+    unsigned x = 0, y = 0, width = 0, height = 0;
+    ASSERT_GE(camera->GetRoi(&x, &y, &width, &height), 0);
+    EXPECT_EQ(QRect(int(x), int(y), int(width), int(height)), QRect(100, 50, 414, 328));
+    EXPECT_TRUE(WaitUntil([] { return LiveImageWidth() == 414 && LiveImageHeight() == 328; }, 5000))
+        << LiveImageWidth() << " x " << LiveImageHeight();
+    Pane().RefreshRoiSize();
+    EXPECT_EQ(size->text(), QStringLiteral("414 %1 328").arg(times));
+}
+
 TEST_F(CameraPaneCameraTest, ANetworkCameraBalancesTheRectangleTheLiveViewSends)
 {
     ASSERT_TRUE(Open(2, "QNC4K"));

@@ -7,9 +7,10 @@
 //
 // Two checks still find faults and stay switched off until those are mended
 // (run them with --gtest_also_run_disabled_tests):
-//  - every camera group: the maximum boxes of the black-level, sharpening and
-//    noise-reduction groups have no label, the "Low Noise" box of the misc group
-//    is cut while the pane shows its scroll bar;
+//  - every camera group: the notes of the white-balance group (1138) and of the
+//    anti-flicker, speed and frame-rate groups (1104) get one row and are cut;
+//    the scale ends of the sharpening and noise-reduction groups are still to be
+//    checked at the pane's width;
 //  - every dialog a menu item opens: unlabelled edits and sliders, buttons that
 //    paint only a colour or an image of their own, across many older dialogs;
 //    under the offscreen platform one of the dialogs (an OpenGL view) still
@@ -26,7 +27,9 @@
 #include "app/ScopeApp.h"
 #include "camera/CameraGroups.h"
 #include "camera/CameraPane.h"
+#include "camera/CameraRoiDlg.h"
 #include "counting/auto/CountAutoDlg.h"
+#include "measure/layers/LayerList.h"
 #include "libs/parlo/parlo.h"
 #include "libs/velcor/velcor.h"
 #include "measure/settings/LengthUnitTable.h"
@@ -39,8 +42,10 @@
 #include "res/CommandIds.h"
 #include "tests/libs/velcor/VelcorTestSupport.h"
 #include "tests/support/TestEnvironment.h"
+#include "ui/StatusBarMoreClick.h"
 #include "ui/UiStyle.h"
 #include "view/ScopeFrame.h"
+#include "view/ScopeRuler.h"
 #include "view/ScopeView.h"
 #include "view/UndoHistory.h"
 #include "view/VideoFrame.h"
@@ -52,6 +57,8 @@
 
 #include <QApplication>
 #include <QMenu>
+#include <QMouseEvent>
+#include <QTabBar>
 #include <QMenuBar>
 #include <QToolBar>
 #include <QDialog>
@@ -343,9 +350,10 @@ TEST_P(LayoutChecksTest, DISABLED_EveryDialogAMenuItemOpens)
     EXPECT_GT(opened, 10);
 }
 
-// Every item of the main menus and the main toolbar reaches a handler in at least
-// one of the states a user gets the program into: nothing open, a picture, a live
-// camera, a video file. An item that no state reaches is greyed for good.
+// Every item of the main menus, the main toolbar and the right-click menus reaches
+// a handler in at least one of the states a user gets the program into: nothing
+// open, a picture, a live camera, a video file. An item that no state reaches is
+// greyed for good.
 TEST_P(LayoutChecksTest, EveryMenuItemReachesItsHandlerInSomeState)
 {
     if (GetParam().style == kDarkUiStyle)
@@ -395,9 +403,77 @@ TEST_P(LayoutChecksTest, EveryMenuItemReachesItsHandlerInSomeState)
                         reached.insert(id);
                 }
     };
+    // A right-click menu, opened by `open` as a click opens it, walked while it
+    // shows: the main window hands its menus to the shower, the others run their
+    // own loop, in which the timer finds them.
+    const auto walkPopup = [&](const QString& where, const std::function<void()>& open) {
+        bool seen = false;
+        main->SetPopupShower([&](QMenu& menu, const QPoint&) {
+            seen = true;
+            walk(&menu, where);
+        });
+        QTimer poll;
+        poll.setInterval(10);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+                poll.stop();
+                seen = true;
+                walk(menu, where);
+                menu->close();
+            }
+        });
+        poll.start();
+        open();
+        ProcessEvents();
+        poll.stop();
+        main->SetPopupShower({});
+        return seen;
+    };
+    const auto rightClick = [](QWidget* widget, const QPoint& at) {
+        QMouseEvent press(QEvent::MouseButtonPress, at, widget->mapToGlobal(at), Qt::RightButton, Qt::RightButton,
+                          Qt::NoModifier);
+        QCoreApplication::sendEvent(widget, &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, widget->mapToGlobal(at), Qt::RightButton, Qt::NoButton,
+                            Qt::NoModifier);
+        QCoreApplication::sendEvent(widget, &release);
+    };
+    // The right-click menus of the main window, its status cells, its window tabs,
+    // the rulers of the active picture and the layer list.
+    const auto lookAtPopups = [&] {
+        EXPECT_TRUE(walkPopup(QStringLiteral("toolbar's menu"),
+                              [&] { main->OnToolbarContextMenu(main->MainToolBar(), QPoint()); }));
+        if (CMFCStatusBarMoreClick* bar = main->StatusBar())
+            for (int i = 0; i < bar->GetCount(); ++i)
+                walkPopup(QStringLiteral("status cell %1's menu").arg(bar->GetItemID(i)), [&] {
+                    PostMessage(main.get(), wm::StatusPaneRightClick, WPARAM(bar->GetItemID(i)), 0);
+                });
+        for (QTabBar* tabs : main->MdiClient()->findChildren<QTabBar*>())
+            if (tabs->isVisible() && tabs->count() > 0) {
+                EXPECT_TRUE(walkPopup(QStringLiteral("window tab's menu"), [&] {
+                    emit tabs->customContextMenuRequested(tabs->tabRect(tabs->currentIndex()).center());
+                }));
+            }
+        if (CScopeFrame* frame = main->ActiveScopeFrame())
+            for (CScopeRuler* ruler : frame->findChildren<CScopeRuler*>())
+                if (ruler->isVisible())
+                    walkPopup(QStringLiteral("ruler's menu"), [&] { rightClick(ruler, QPoint(4, 4)); });
+        for (CLayerList* list : main->findChildren<CLayerList*>()) {
+            if (!list->isVisibleTo(main.get()) || list->model()->rowCount() == 0)
+                continue;
+            EXPECT_TRUE(walkPopup(QStringLiteral("layer list's menu"), [&] {
+                rightClick(list->viewport(), list->visualRect(list->model()->index(0, 0)).center());
+            }));
+        }
+    };
     look();
+    lookAtPopups();
     ASSERT_TRUE(OpenPicture());
+    for (QDockWidget* dock : main->findChildren<QDockWidget*>())
+        if (dock->findChild<CLayerList*>() && !dock->isHidden())
+            dock->raise();
+    ProcessEvents();
     look();
+    lookAtPopups();
     const std::vector<CaptureDevice> devices = EnumeratedCaptureDevices().value_or(std::vector<CaptureDevice>{});
     for (std::size_t i = 0; i < devices.size(); ++i) {
         if (devices[i].kind != 1)
@@ -407,6 +483,11 @@ TEST_P(LayoutChecksTest, EveryMenuItemReachesItsHandlerInSomeState)
         main->MdiClient()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(Live()->parentWidget()));
         ProcessEvents();
         look();
+        lookAtPopups();
+        for (CMFCMenuButtonPreset* button : main->CameraPane()->findChildren<CMFCMenuButtonPreset*>())
+            if (button->isEnabled()) {
+                EXPECT_TRUE(walkPopup(QStringLiteral("region group's presets menu"), [&] { button->click(); }));
+            }
         Live()->parentWidget()->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         WaitUntil([] { return !Live(); }, 5000);

@@ -15,6 +15,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -227,7 +228,10 @@ private:
                 const QSize wanted = (bar->*hint)(i);
                 const QSize got = bar->tabRect(i).size();
                 const bool cut = vertical ? got.height() + 1 < wanted.height() : got.width() + 1 < wanted.width();
-                if (cut && bar->tabToolTip(i) != text)
+                // The main window gives its pane tabs their captions as tooltips
+                // whatever they show: a cut caption there is cut all the same.
+                const bool paneTabs = qobject_cast<const QMainWindow*>(bar->parentWidget()) != nullptr;
+                if (cut && (paneTabs || bar->tabToolTip(i) != text))
                     Report(w, QStringLiteral("tab \"%1\" does not fit").arg(text));
             }
             return;
@@ -320,8 +324,8 @@ private:
             const QWidget* button = bar->widgetForAction(action);
             if (!button || !Shows(button))
                 continue;
-            // A tab strip in a toolbar (the edge tabs of hidden panes) shows its
-            // captions as tabs, which are checked as tabs.
+            // A tab bar on a toolbar (the edge bars of hidden panes) is no button:
+            // its tabs are checked as tabs.
             if (qobject_cast<const QTabBar*>(button))
                 continue;
             QString tip;

@@ -3,7 +3,8 @@
 //  - no two visible sibling controls overlap (a group box around its controls,
 //    or a frame drawn around them, is no overlap);
 //  - every visible label, button and tab shows its whole text, unless it elides
-//    by design and shows the whole text as its tooltip;
+//    by design and shows the whole text as its tooltip (the main window's pane
+//    tabs always show theirs whole);
 //  - every enabled text stands out from what it is drawn on (contrast 4.5 : 1);
 //  - every visible button has an icon or a text;
 //  - every visible toolbar button has a tooltip;

@@ -215,10 +215,12 @@ TEST(CameraRectRules, RoiSelectionInSensorPixels)
         SensorRoiPixels expected;
     };
     const Case cases[] = {
-        {{101, 51, 301, 251}, 2, {50, 24, 100, 102}},
-        {{101, 51, 301, 251}, 1, {100, 50, 202, 202}},
+        // An odd origin moves down to even; the size stays as Apply sends it.
+        {{101, 51, 301, 251}, 2, {50, 24, 100, 100}},
+        {{101, 51, 301, 251}, 1, {100, 50, 200, 200}},
+        {{101, 51, 515, 379}, 1, {100, 50, 414, 328}},
         {{0, 0, 2048, 1536}, 2, {0, 0, 1024, 768}},
-        {{3, 3, 9, 9}, 0, {2, 2, 8, 8}}, // no divisor counts as 1
+        {{3, 3, 8, 9}, 0, {2, 2, 6, 6}}, // no divisor counts as 1; an odd size goes up to even
     };
     for (const Case& c : cases) {
         const SensorRoiPixels p = RoiSelectionInSensorPixels(c.selection, c.divisor);
@@ -226,6 +228,15 @@ TEST(CameraRectRules, RoiSelectionInSensorPixels)
         EXPECT_EQ(p.y, c.expected.y);
         EXPECT_EQ(p.width, c.expected.width);
         EXPECT_EQ(p.height, c.expected.height);
+        // Without binning it is the region Apply gives the camera.
+        SensorRoiSource source;
+        source.kind = 1;
+        source.videoWidth = 2048;
+        source.videoHeight = 1536;
+        std::array<int, 4> applied{};
+        if (c.divisor <= 1 && ComputeSensorRoiRect(c.selection, source, applied)) {
+            EXPECT_EQ(applied, (std::array<int, 4>{p.x, p.y, p.x + p.width, p.y + p.height}));
+        }
     }
 }
 
