@@ -428,12 +428,15 @@ bool DeleteSerFrames(SerState* state)
 
     std::array<std::uint8_t, 178> header = state->header;
     PutInt32(header.data(), 38, count - 1);
-    const std::int64_t block = std::max(s, kMoveBlock / s * s);
+    const std::int64_t removed = g.FrameOffset(current);
+    const std::int64_t after = removed + s; // bytes past the frames (a trailer) are kept
+    // Whole frames at a time, but no more than there is to move: a small movie
+    // needs no large buffer.
+    const std::int64_t moved = std::max(removed - kHeaderSize, std::int64_t(info.st_size) - after);
+    const std::int64_t block = std::max(s, std::min(kMoveBlock / s * s, moved));
     std::unique_ptr<char[]> buffer(new (std::nothrow) char[std::size_t(block)]);
     if (!buffer)
         return discard();
-    const std::int64_t removed = g.FrameOffset(current);
-    const std::int64_t after = removed + s; // bytes past the frames (a trailer) are kept
     if (!WriteFully(out, header.data(), kHeaderSize, 0)
         || !CopyRange(fd, kHeaderSize, out, kHeaderSize, removed - kHeaderSize, buffer.get(), block)
         || !CopyRange(fd, after, out, removed, std::int64_t(info.st_size) - after, buffer.get(), block)

@@ -8,6 +8,9 @@
 #include <nlohmann/json.hpp>
 
 #include <exception>
+#include <limits>
+#include <stdexcept>
+#include <string>
 
 using nlohmann::json;
 
@@ -85,16 +88,45 @@ void TableBundleToJson(json& j, const TableBundle& bundle)
     };
 }
 
+namespace {
+
+// An array of whole numbers that each fit T. The library's own conversion casts
+// any number, so that a fraction or a value beyond T (6e40 as a column width) would
+// be converted with undefined results; such a bundle is damaged.
+template <class T>
+std::vector<T> NumberArray(const json& j, const char* key)
+{
+    const json& array = j.at(key);
+    if (!array.is_array())
+        throw std::invalid_argument(std::string(key) + " is not an array");
+    std::vector<T> values;
+    values.reserve(array.size());
+    for (const json& item : array) {
+        bool fits = false;
+        if (item.is_number_unsigned())
+            fits = item.get<std::uint64_t>() <= std::uint64_t(std::numeric_limits<T>::max());
+        else if (item.is_number_integer())
+            fits = item.get<std::int64_t>() >= std::int64_t(std::numeric_limits<T>::min())
+                   && item.get<std::int64_t>() <= std::int64_t(std::numeric_limits<T>::max());
+        if (!fits)
+            throw std::out_of_range(std::string(key) + " holds a value that is no whole number of its kind");
+        values.push_back(item.is_number_unsigned() ? T(item.get<std::uint64_t>()) : T(item.get<std::int64_t>()));
+    }
+    return values;
+}
+
+} // namespace
+
 void TableBundleFromJson(const json& j, TableBundle& bundle)
 {
-    bundle.meatype = j.at("meatype").get<std::vector<std::uint8_t>>();
-    bundle.coltype = j.at("coltype").get<std::vector<std::uint8_t>>();
-    bundle.rowtype = j.at("rowtype").get<std::vector<std::uint8_t>>();
-    bundle.luaobj = j.at("luaobj").get<std::vector<std::uint8_t>>();
-    bundle.colpreset = j.at("colpreset").get<std::vector<std::uint8_t>>();
-    bundle.width = j.at("width").get<std::vector<std::uint32_t>>();
-    bundle.visible = j.at("visible").get<std::vector<std::int32_t>>();
-    bundle.order = j.at("order").get<std::vector<std::uint32_t>>();
+    bundle.meatype = NumberArray<std::uint8_t>(j, "meatype");
+    bundle.coltype = NumberArray<std::uint8_t>(j, "coltype");
+    bundle.rowtype = NumberArray<std::uint8_t>(j, "rowtype");
+    bundle.luaobj = NumberArray<std::uint8_t>(j, "luaobj");
+    bundle.colpreset = NumberArray<std::uint8_t>(j, "colpreset");
+    bundle.width = NumberArray<std::uint32_t>(j, "width");
+    bundle.visible = NumberArray<std::int32_t>(j, "visible");
+    bundle.order = NumberArray<std::uint32_t>(j, "order");
 }
 
 bool ExportTableBundle(const MeasureColumnTable& layout, const QString& path)

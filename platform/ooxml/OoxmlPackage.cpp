@@ -8,6 +8,7 @@
 #include <pugixml.hpp>
 #include <zip.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -49,6 +50,8 @@ QByteArray XmlBytes(const pugi::xml_document& document)
 }
 
 const char kContentTypesPart[] = "[Content_Types].xml";
+// The most a part's buffer grows ahead of the bytes read into it.
+constexpr qint64 kReadChunk = 1 << 20;
 
 } // namespace
 
@@ -88,10 +91,20 @@ bool OoxmlPackage::Open(const QString& path, QString* error)
             SetError(error, QStringLiteral("The part %1 cannot be opened.").arg(name));
             return false;
         }
-        QByteArray data(qsizetype(stat.size), Qt::Uninitialized);
-        const zip_int64_t got = zip_fread(file.get(), data.data(), stat.size);
+        // The stated size is only the archive's claim: the part grows with the bytes
+        // it really gives, so that a small damaged file cannot make a large buffer.
+        QByteArray data;
+        const qint64 declared = qint64(stat.size);
+        while (data.size() < declared) {
+            const qsizetype at = data.size();
+            data.resize(at + qsizetype(std::min<qint64>(kReadChunk, declared - at)));
+            const zip_int64_t got = zip_fread(file.get(), data.data() + at, zip_uint64_t(data.size() - at));
+            data.resize(at + qsizetype(std::max<zip_int64_t>(got, 0)));
+            if (got <= 0)
+                break;
+        }
         char extra = 0;
-        if (got != zip_int64_t(stat.size) || zip_fread(file.get(), &extra, 1) != 0) {
+        if (data.size() != declared || zip_fread(file.get(), &extra, 1) != 0) {
             SetError(error, QStringLiteral("The part %1 is damaged.").arg(name));
             return false;
         }

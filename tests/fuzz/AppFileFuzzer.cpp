@@ -1,9 +1,11 @@
 // Feeds arbitrary bytes to the application's small files: the splash picture
-// (".dis"), the magnification table (".magn") and the target list (".tgt"). Built
+// (".dis"), the magnification table (".magn"), the target list (".tgt") and the
+// length units (".unit"). Built
 // with libFuzzer, or linked into the corpus replay test.
 
 #include "app/Magnifications.h"
 #include "app/SplashPicture.h"
+#include "measure/settings/LengthUnitTable.h"
 #include "tests/fuzz/FuzzFile.h"
 
 #include <cstdint>
@@ -21,5 +23,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ReadMagnificationFile(table, index, file.Path());
     QStringList names;
     ReadTargetFile(file.Path(), names);
+    LoadLengthUnits(file.Path());
     return 0;
 }

@@ -14,6 +14,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 TEST(ColumnNameTest, NamesFollowTheSpreadsheetSequence)
 {
@@ -274,4 +279,58 @@ TEST(OpenWithDesktopTest, NoApplicationOpensNothingElseTheFileGoesToTheShell)
 
     SetMimeDefaultQuery(previous);
     SetShellOpenHandler(previousOpen);
+}
+
+// In a death-test child: caps the address space at what the process uses plus
+// `headroom`, opens the package and exits 0 when it was refused with a reason.
+void OpenUnderAddressLimit(const QString& path, rlim_t headroom)
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    const long pages = statm.open(QIODevice::ReadOnly) ? statm.readAll().split(' ').value(0).toLong() : 0;
+    const rlim_t limit = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + headroom;
+    const rlimit cap{limit, limit};
+    setrlimit(RLIMIT_AS, &cap);
+    OoxmlPackage package;
+    QString error;
+    const bool opened = package.Open(path, &error);
+    std::exit(!opened && !error.isEmpty() ? 0 : 1);
+}
+
+// A part whose size the archive states far beyond the bytes it holds (a fuzzed
+// template of 3 KB stated 117 MB) is refused as damaged, and its stated size is
+// never allocated: under an address-space limit far below it, the package still
+// opens to its error.
+TEST(OoxmlPackageTest, APartsStatedSizeIsNotAllocatedBeforeItsBytesAreRead)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "an address-space limit does not go with the address sanitizer's shadow memory";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    GTEST_SKIP() << "an address-space limit does not go with the address sanitizer's shadow memory";
+#endif
+#endif
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("claims.docx"));
+    {
+        OoxmlPackage package;
+        package.SetPart(QStringLiteral("word/document.xml"), QByteArray(300, 'x'));
+        ASSERT_TRUE(package.Save(path));
+    }
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    QByteArray bytes = file.readAll();
+    // The central directory's uncompressed size of every entry: 200 MB.
+    int patched = 0;
+    for (qsizetype at = bytes.indexOf("PK\x01\x02"); at >= 0; at = bytes.indexOf("PK\x01\x02", at + 4)) {
+        const std::uint32_t claimed = 200u * 1024 * 1024;
+        std::memcpy(bytes.data() + at + 24, &claimed, 4);
+        ++patched;
+    }
+    ASSERT_GT(patched, 0);
+    file.seek(0);
+    file.write(bytes);
+    file.close();
+
+    EXPECT_EXIT(OpenUnderAddressLimit(path, 96u * 1024 * 1024),
+        ::testing::ExitedWithCode(0), "");
 }

@@ -390,7 +390,18 @@ TEST_F(TableBundleTest, AnIncompleteOrBrokenBundleChangesNothing)
     noWidth.erase("width");
     nlohmann::json brokenTable = good;
     brokenTable["meatype"] = nlohmann::json::array({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 91});
-    for (const nlohmann::json& bundle : {shortOrder, noWidth, brokenTable}) {
+    // Numbers that are no whole number of their kind (a fuzzed bundle held a width
+    // of 6e40): the bundle is damaged, not converted with undefined results.
+    nlohmann::json hugeWidth = good;
+    hugeWidth["width"][0] = 6e40;
+    nlohmann::json fractionVisible = good;
+    fractionVisible["visible"][0] = 0.5;
+    nlohmann::json byteBeyond = good;
+    byteBeyond["coltype"][0] = 300;
+    nlohmann::json negativeOrder = good;
+    negativeOrder["order"][0] = -1;
+    for (const nlohmann::json& bundle :
+         {shortOrder, noWidth, brokenTable, hugeWidth, fractionVisible, byteBeyond, negativeOrder}) {
         WriteBundle(bundle);
         EXPECT_FALSE(ImportTableBundle(Bundle()));
         ASSERT_TRUE(ColtypeTable);
