@@ -316,7 +316,11 @@ TEST_F(DbProgramTest, AFolderThatCannotTakeTheFileSaysWhyAndLeavesNothing)
         EXPECT_TRUE(text.contains(file)) << text.toStdString();
         EXPECT_TRUE(text.contains(QRegularExpression(c.reason, QRegularExpression::CaseInsensitiveOption)))
             << text.toStdString();
-        EXPECT_TRUE(QDir(folder).entryList(QDir::Files | QDir::Hidden).isEmpty()) << "nothing half-made";
+        // The data folder holds the shipped report templates too; none of the
+        // database's files (its journal, WAL or shared memory) may be left.
+        const QStringList left =
+            QDir(folder).entryList({QFileInfo(file).fileName() + QLatin1Char('*')}, QDir::Files | QDir::Hidden);
+        EXPECT_TRUE(left.isEmpty()) << "nothing half-made: " << left.join(' ').toStdString();
         EXPECT_EQ(CurrentDb, nullptr);
         EXPECT_EQ(CurrentDbFrame, nullptr);
     }

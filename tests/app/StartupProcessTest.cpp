@@ -201,7 +201,8 @@ TEST(StartupProcessTest, StepsRunInOrderWithTheirEffects)
         EXPECT_TRUE(run.Has("sdk: prefixed 111 flags 11 ae 1 awb 0 quorbel 24"))
             << "a missing entry point stays null; the prefixed names come from DllPrefix";
         // Both files are opened, and neither holds an image: each says why.
-        EXPECT_EQ(run.Boxes(), QStringList({"Failed to read file", "The file could not be opened\nunknown file format\nc.png"}))
+        EXPECT_EQ(run.Boxes(), QStringList({"The file could not be opened\nFailed to read file\na.tft",
+                                            "The file could not be opened\nunknown file format\nc.png"}))
             << qPrintable(run.Boxes().join('\n'));
     }
     {
