@@ -224,6 +224,22 @@ bool CMdiTabGroups::eventFilter(QObject* watched, QEvent* event)
     if ((event->type() == QEvent::ChildRemoved || event->type() == QEvent::ChildAdded) &&
         qobject_cast<QMdiSubWindow*>(static_cast<QChildEvent*>(event)->child()))
         ScheduleReconcile();
+    // A group's share of the splitter changed: its maximized window follows the
+    // whole viewport (the area alone leaves it where the old size put it).
+    if (event->type() == QEvent::Resize)
+        for (QMdiArea* area : m_areas)
+            if (area->viewport() == watched && area->viewMode() == QMdiArea::TabbedView)
+                if (QMdiSubWindow* current = area->currentSubWindow();
+                    current && current->isMaximized() && current->geometry() != area->viewport()->rect())
+                    QTimer::singleShot(0, current, [this, area, current] {
+                        if (!current->isMaximized() || current->mdiArea() != area ||
+                            current->geometry() == area->viewport()->rect())
+                            return;
+                        ++m_busy;
+                        current->showNormal();
+                        current->showMaximized();
+                        --m_busy;
+                    });
     return QWidget::eventFilter(watched, event);
 }
 

@@ -246,6 +246,16 @@ void FfmpegSource::Run()
     // A frame decoded while waiting for its time when the file was paused: shown
     // first on the next step or when playing resumes.
     FramePtr held;
+    // A seek lands on the key frame before the place sought: the frames up to that
+    // place are decoded and dropped, so the file shows the place itself.
+    std::int64_t skipBefore = -1;
+    // A frame's place in the file, in 100 ns units from its start.
+    const auto placeOf = [&](std::int64_t pts) {
+        const std::int64_t start = dec.format->start_time != AV_NOPTS_VALUE
+                                       ? ff->av_rescale_q(dec.format->start_time, AV_TIME_BASE_Q, dec.timeBase)
+                                       : 0;
+        return ff->av_rescale_q(pts - start, dec.timeBase, AVRational{1, 10000000});
+    };
 
     for (;;) {
         bool stepping = false;
@@ -267,6 +277,11 @@ void FfmpegSource::Run()
             held.reset();
             const std::int64_t target = ff->av_rescale_q(seekTo, AVRational{1, 10000000}, dec.timeBase);
             ff->av_seek_frame(dec.format, dec.stream, target, AVSEEK_FLAG_BACKWARD);
+            // A place at or past the last frame's start shows the last frame.
+            skipBefore = seekTo;
+            if (const std::int64_t duration = m_duration.load(), frameTime = m_frameTime.load();
+                duration > 0 && frameTime > 0)
+                skipBefore = std::min(skipBefore, duration - frameTime);
             ff->avcodec_flush_buffers(dec.codec);
             dec.flushed = false;
             ended = false;
@@ -322,8 +337,24 @@ void FfmpegSource::Run()
                 return;
             }
             ended = true;
+            skipBefore = -1;
             m_sink->OnEnded(kOk);
             continue;
+        }
+        if (skipBefore >= 0 && m_kind == Kind::File) {
+            const std::int64_t pts = dec.frame->best_effort_timestamp;
+            // Half a frame's time of slack: a place sought between two frames shows
+            // the nearer one.
+            if (pts != AV_NOPTS_VALUE && placeOf(pts) + m_frameTime.load() / 2 < skipBefore) {
+                ff->av_frame_unref(dec.frame);
+                if (stepping) {
+                    // The step that shows the place sought is still due.
+                    std::lock_guard lock(m_mutex);
+                    ++m_steps;
+                }
+                continue;
+            }
+            skipBefore = -1;
         }
 
         // Convert into a frame of the sink (8 or 16 bits a channel, bottom row first).
@@ -353,11 +384,7 @@ void FfmpegSource::Run()
         m_width = w;
         m_height = h;
         if (pts != AV_NOPTS_VALUE) {
-            const std::int64_t start =
-                dec.format->start_time != AV_NOPTS_VALUE
-                    ? ff->av_rescale_q(dec.format->start_time, AV_TIME_BASE_Q, dec.timeBase)
-                    : 0;
-            const std::int64_t position = ff->av_rescale_q(pts - start, dec.timeBase, AVRational{1, 10000000});
+            const std::int64_t position = placeOf(pts);
             out->timestampUs = std::uint64_t(std::max<std::int64_t>(0, position / 10));
             if (m_kind == Kind::File)
                 out->sequence = std::uint32_t(std::max<std::int64_t>(0, position) /
