@@ -1,5 +1,6 @@
 #include "capture/SerFile.h"
 
+#include "imaging/FilterSupport.h"
 #include "imaging/LargeBlocks.h"
 
 #include <QFile>
@@ -16,7 +17,6 @@
 #include <vector>
 
 #include <fcntl.h>
-#include <sched.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
@@ -151,13 +151,7 @@ bool ReadRowsReversed(int fd, std::uint8_t* samples, std::size_t rowBytes, int h
 
 // The cores this process may run on, at most 8: the read of a large frame is a
 // copy out of the page cache that one core cannot finish at the memory's pace.
-int ReadThreads()
-{
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    const int cores = ::sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 1;
-    return std::clamp(cores, 1, 8);
-}
+int ReadThreads() { return std::clamp(imaging_detail::AllowedCores(), 1, 8); }
 
 // The whole frame, in bands of rows read side by side on the allowed cores (which
 // also take the first touch of the fresh buffer's pages between them); small

@@ -24,6 +24,7 @@
 #include "app/StartupSettings.h"
 #include "counting/auto/CountAutoDlg.h"
 #include "counting/view/CountResultList.h"
+#include "imaging/FilterSupport.h"
 #include "libs/parlo/parlo.h"
 #include "platform/ProfileStore.h"
 #include "res/CommandIds.h"
@@ -100,14 +101,7 @@ double Median(std::vector<double> v)
     return v.empty() ? 0 : v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
 }
 
-int AllowedCores()
-{
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof set, &set) != 0)
-        return 1;
-    return std::max(1, CPU_COUNT(&set));
-}
+using imaging_detail::AllowedCores;
 
 double LoadAverage()
 {

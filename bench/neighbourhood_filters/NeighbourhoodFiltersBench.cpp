@@ -21,6 +21,7 @@
 #include "imaging/DibMorphology.h"
 #include "imaging/DibRankFilter.h"
 #include "imaging/DibTone.h"
+#include "imaging/FilterSupport.h"
 
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
@@ -63,14 +64,7 @@ DibHandle MakePicture()
     return dib;
 }
 
-int AllowedCores()
-{
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof set, &set) != 0)
-        return 1;
-    return std::max(1, CPU_COUNT(&set));
-}
+using imaging_detail::AllowedCores;
 
 double LoadAverage()
 {

@@ -14,6 +14,7 @@
 // two pixels they should agree.
 
 #include "capture/SerFile.h"
+#include "imaging/FilterSupport.h"
 
 #include <opencv2/core.hpp>
 
@@ -53,12 +54,7 @@ constexpr int kFrames = 50;
 constexpr int kCopyFrames = 32; // 32 frames of 32 MiB: 1 GiB
 constexpr qint64 kFrameBytes = qint64(kWidth) * kHeight * 2;
 
-int AllowedCores()
-{
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    return sched_getaffinity(0, sizeof set, &set) == 0 ? std::max(1, CPU_COUNT(&set)) : 1;
-}
+using imaging_detail::AllowedCores;
 
 double Load()
 {

@@ -11,8 +11,9 @@
 // files are then decoded again: the PSNR of both against the source frames and the
 // largest difference between the two decoded pictures show they did the same work.
 
-#include "libs/velcor/record/VideoWriter.h"
+#include "imaging/FilterSupport.h"
 #include "imaging/PackedDib.h"
+#include "libs/velcor/record/VideoWriter.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -42,12 +43,7 @@ namespace {
 
 constexpr int kWidth = 1920, kHeight = 1080, kQuality = 80, kSources = 8;
 
-int AllowedCores()
-{
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    return sched_getaffinity(0, sizeof set, &set) == 0 ? std::max(1, CPU_COUNT(&set)) : 1;
-}
+using imaging_detail::AllowedCores;
 
 double Load()
 {

@@ -1,6 +1,7 @@
 #include "libs/velcor/record/VideoWriter.h"
 
 #include "libs/velcor/core/ResultCodes.h"
+#include "imaging/FilterSupport.h"
 #include "imaging/PackedDib.h"
 #include "platform/FfmpegApi.h"
 
@@ -15,7 +16,6 @@
 #include <thread>
 #include <vector>
 
-#include <sched.h>
 #include <unistd.h>
 
 namespace velcor {
@@ -24,12 +24,7 @@ namespace {
 enum class Codec { Mjpeg, Raw, H264 };
 
 // The cores this process may run on, at most 8.
-int AllowedCores()
-{
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    return sched_getaffinity(0, sizeof set, &set) == 0 ? std::clamp(CPU_COUNT(&set), 1, 8) : 1;
-}
+int AllowedCores() { return std::clamp(imaging_detail::AllowedCores(), 1, 8); }
 } // namespace
 
 struct VideoWriter::Impl
