@@ -117,12 +117,17 @@
 #include <QLocale>
 #include <QScreen>
 #include <QSessionManager>
+#include <QTimer>
+#include <QWindow>
 
 #include <algorithm>
 #include <clocale>
 #include <cstdlib>
 #include <cstdio>
 #include <ctime>
+#include <functional>
+#include <system_error>
+#include <thread>
 
 
 namespace {
@@ -288,6 +293,94 @@ constexpr char kNoMainWindow[] = "the main window could not be made.";
 // How long the profile gathers changes before it writes them: a kill loses at most
 // this last moment of changes, never the file.
 constexpr std::chrono::milliseconds kProfileWriteDelay{300};
+
+// Looks for OpenCL devices while start-up goes on (one application object a
+// process); joined before the exit and before another start, and at the latest
+// with the statics, before the libraries it uses go.
+struct OpenclProbeThread
+{
+    std::thread thread;
+    void Join()
+    {
+        if (thread.joinable())
+            thread.join();
+    }
+    ~OpenclProbeThread() { Join(); }
+};
+
+std::thread& OpenclProbe()
+{
+    static OpenclProbeThread probe;
+    return probe.thread;
+}
+
+void JoinOpenclProbe()
+{
+    if (OpenclProbe().joinable())
+        OpenclProbe().join();
+}
+
+// Looking for OpenCL devices loads the drivers and makes a context on each: a
+// second or more, much of it holding the loader's lock, which the main window's
+// own plugins wait for. So the devices are probed on a thread of their own once
+// the window is on the screen; the stored switch and device are then applied on
+// the UI thread (OpenCV keeps the switch per thread). Until then the filters run
+// on the processor, and a caller that asks for the devices waits for the probe.
+void StartOpenclProbe(QObject* uiContext)
+{
+    const auto applyStoredChoice = [] {
+        ProfileStore& settings = AppProfile();
+        const QString device = settings.GetString(kSettings, QStringLiteral("OpenclDev"));
+        if (!device.isEmpty())
+            olvo_opencl_set_device(device.toLocal8Bit().constData());
+        olvo_set_opencl(settings.GetInt(kSettings, QStringLiteral("Opencl"), 0) != 0);
+    };
+    JoinOpenclProbe();
+    try {
+        OpenclProbe() = std::thread([uiContext, applyStoredChoice] {
+            if (olvo_has_opencl())
+                QMetaObject::invokeMethod(uiContext, applyStoredChoice, Qt::QueuedConnection);
+        });
+    } catch (const std::system_error&) {
+        // No thread to be had: the probe is waited for here.
+        if (olvo_has_opencl())
+            applyStoredChoice();
+    }
+}
+
+// Runs a task once, after the window's first exposure has been painted, or after
+// a few seconds where no exposure comes (a hidden or minimised window).
+class AfterFirstPaint : public QObject
+{
+public:
+    AfterFirstPaint(QWindow* window, std::function<void()> task) : QObject(window), m_task(std::move(task))
+    {
+        window->installEventFilter(this);
+        QTimer::singleShot(3000, this, [this] { Run(); });
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        // The filter sees the exposure before the window paints it: the task
+        // follows once the paint is done.
+        if (event->type() == QEvent::Expose && static_cast<QWindow*>(watched)->isExposed())
+            QTimer::singleShot(0, this, [this] { Run(); });
+        return false;
+    }
+
+private:
+    void Run()
+    {
+        if (!m_task)
+            return;
+        const std::function<void()> task = std::move(m_task);
+        m_task = nullptr;
+        deleteLater();
+        task();
+    }
+
+    std::function<void()> m_task;
+};
 
 // UTF-16 with its terminator, as the "OPEN" record carries a path.
 QByteArray Utf16WithTerminator(const QString& path)
@@ -470,6 +563,7 @@ CScopeApp::~CScopeApp()
 {
     // The workers may not outlive what they save through.
     StopWorkers();
+    JoinOpenclProbe();
     SaveTargetSource() = nullptr;
     ViewServicesTable().addToRecentFileList = nullptr;
     ViewServicesTable().downloadUrl = nullptr;
@@ -516,6 +610,8 @@ void CScopeApp::EndStartup(const char* failure)
     FlushAppProfile();
     // The next start must not wait for a lock of ours.
     m_singleInstance.reset();
+    // The libraries' statics go with the exit: the probe may not be using them.
+    JoinOpenclProbe();
     std::exit(0);
 }
 
@@ -669,14 +765,9 @@ void CScopeApp::ReadSettingsAndLibraries()
     SetUiStyle(style);
     RecordStartupStep(StartupStage::Style, QStringLiteral("style %1").arg(style));
 
-    const bool hasOpencl = olvo_has_opencl();
-    if (hasOpencl) {
-        const QString device = profile.GetString(kSettings, QStringLiteral("OpenclDev"));
-        if (!device.isEmpty())
-            olvo_opencl_set_device(device.toLocal8Bit().constData());
-        olvo_set_opencl(profile.GetInt(kSettings, QStringLiteral("Opencl"), 0) != 0);
-    }
-    RecordStartupStep(StartupStage::OpenCl, hasOpencl ? QStringLiteral("OpenCL") : QStringLiteral("no OpenCL"));
+    // The OpenCL devices are looked for once the main window is on the screen
+    // (StartOpenclProbe).
+    RecordStartupStep(StartupStage::OpenCl, QStringLiteral("OpenCL after the main window"));
     // Menus take the system's menu font as they are.
     RecordStartupStep(StartupStage::MenuFont, QStringLiteral("menu font"));
 }
@@ -792,6 +883,10 @@ void CScopeApp::CreateMainWindow()
         m_mainFrame->showMaximized();
     }
     m_mainFrame->RestoreTabGroups();
+    if (QWindow* window = m_mainFrame->windowHandle())
+        new AfterFirstPaint(window, [this] { StartOpenclProbe(this); });
+    else
+        StartOpenclProbe(this);
     RecordStartupStep(StartupStage::MainWindow, QStringLiteral("main window"));
 
     ArmSplashTimer();
@@ -929,6 +1024,7 @@ int CScopeApp::ExitInstance()
 {
     ProfileStore& profile = AppProfile();
     StopWorkers();
+    JoinOpenclProbe();
     RecordStartupStep(StartupStage::ExitWorkers, QStringLiteral("workers stopped"));
 
     if (!g_bAstronomy) {

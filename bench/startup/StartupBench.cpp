@@ -1,7 +1,8 @@
 // Start-up of the program beside a minimal Qt main window, in one run: the time
 // from starting the process to its main window first shown on the screen, and the
 // memory the process holds then. Each side is a new process; rounds alternate
-// between them and each figure is the best of the rounds.
+// between them; the median and the best of the rounds are printed, with the size
+// of the program file the system loads.
 //
 //   cmake --build build --target bench_startup norvane && xvfb-run -a build/bin/bench_startup [rounds]
 //
@@ -14,6 +15,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QEvent>
 #include <QFile>
 #include <QMainWindow>
@@ -24,6 +26,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <limits>
+#include <vector>
 
 namespace {
 
@@ -147,20 +150,37 @@ int main(int argc, char** argv)
     // The first run makes the profile; it is not counted.
     Launch(program, {}, env);
     Run ours, minimal;
+    std::vector<double> ourTimes, minimalTimes;
     for (int round = 0; round < rounds; ++round) {
         const Run a = Launch(program, {}, env);
+        ourTimes.push_back(a.ms);
         if (a.ms < ours.ms)
             ours = a;
         const Run b = Launch(QCoreApplication::applicationFilePath(), {QStringLiteral("--minimal")}, env);
+        minimalTimes.push_back(b.ms);
         if (b.ms < minimal.ms)
             minimal = b;
     }
-    std::printf("start to main window shown, best of %d alternating rounds\n\n", rounds);
-    std::printf("%-22s %10s %14s\n", "", "ms", "resident MB");
-    std::printf("%-22s %10.0f %14.1f\n", "norvane", ours.ms, ours.residentKb / 1024.0);
-    std::printf("%-22s %10.0f %14.1f\n", "minimal Qt window", minimal.ms, minimal.residentKb / 1024.0);
+    const auto median = [](std::vector<double> values) {
+        std::sort(values.begin(), values.end());
+        const std::size_t n = values.size();
+        return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+    };
+    const double ourMedian = median(ourTimes), minimalMedian = median(minimalTimes);
+    std::printf("start to main window shown, %d alternating rounds: median (best)\n\n", rounds);
+    std::printf("%-22s %18s %14s\n", "", "ms", "resident MB");
+    std::printf("%-22s %9.0f (%6.0f) %14.1f\n", "norvane", ourMedian, ours.ms, ours.residentKb / 1024.0);
+    std::printf("%-22s %9.0f (%6.0f) %14.1f\n", "minimal Qt window", minimalMedian, minimal.ms,
+                minimal.residentKb / 1024.0);
     if (ours.ms < std::numeric_limits<double>::infinity() && minimal.ms > 0)
-        std::printf("%-22s %10.2f %14.2f\n", "ratio", ours.ms / minimal.ms, double(ours.residentKb) / std::max(1L, minimal.residentKb));
+        std::printf("%-22s %9.2f (%6.2f) %14.2f\n", "ratio", ourMedian / minimalMedian, ours.ms / minimal.ms,
+                    double(ours.residentKb) / std::max(1L, minimal.residentKb));
+    const QFileInfo file(program);
+    std::printf("program file %.1f MB", file.size() / 1e6);
+    const QFileInfo debug(program + QStringLiteral(".debug"));
+    if (debug.exists())
+        std::printf(", its debug information apart in %s (%.1f MB)", qPrintable(debug.fileName()), debug.size() / 1e6);
+    std::printf("\n");
     std::printf("\nTrace of the program's best round (ms since its code began to run):\n%s", ours.trace.constData());
     return 0;
 }

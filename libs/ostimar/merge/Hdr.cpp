@@ -29,11 +29,22 @@ extern "C" BITMAPINFOHEADER* olvo_hdr(BITMAPINFOHEADER* const* images, std::int3
         cv::Mat fused;
         cv::createMergeMertens()->process(pixels, fused);
         pixels.clear();
-        cv::Mat out;
-        fused.convertTo(out, deep ? CV_16U : CV_8U, deep ? form.maxLevel : 255.0);
-        if (deep)
-            cv::min(out, cv::Scalar::all(form.maxLevel), out);
-        result = NewImage(images[0], out, form);
+        // The fused picture goes straight into the result's rows (stored bottom row
+        // first), band by band on OpenCV's threads: no whole-size intermediate.
+        PixelLayout layout;
+        unsigned char* block = NewBlankImage(images[0], fused.cols, fused.rows, form, layout);
+        if (!block)
+            return OSTIMAR_E_MEMORY;
+        const int type = CV_MAKETYPE(deep ? CV_16U : CV_8U, fused.channels());
+        cv::parallel_for_(cv::Range(0, fused.rows), [&](const cv::Range& range) {
+            for (int y = range.start; y < range.end; ++y) {
+                cv::Mat row(1, fused.cols, type, block + layout.pixelOffset + layout.stride * std::size_t(fused.rows - 1 - y));
+                fused.row(y).convertTo(row, type, deep ? form.maxLevel : 255.0);
+                if (deep)
+                    cv::min(row, cv::Scalar::all(form.maxLevel), row);
+            }
+        });
+        result = reinterpret_cast<BITMAPINFOHEADER*>(block);
         return result ? 0 : OSTIMAR_E_MEMORY;
     });
     return result;

@@ -76,12 +76,13 @@ bool LoadInputs(BITMAPINFOHEADER* const* images, std::int32_t count, std::vector
     return true;
 }
 
-BITMAPINFOHEADER* NewImage(const void* firstInput, const cv::Mat& pixels, const MergeForm& form)
+unsigned char* NewBlankImage(const void* firstInput, int width, int height, const MergeForm& form, PixelLayout& layout)
 {
     const std::uint16_t bitCount = form.grey ? 8 : form.bitCount;
     const std::size_t storageBits = bitCount == 8 ? 8 : bitCount == 24 ? 24 : 48;
-    const std::size_t stride = ((std::size_t(pixels.cols) * storageBits + 31) / 32) * 4;
-    const std::size_t pixelBytes = stride * std::size_t(pixels.rows);
+    const std::size_t rowBytes = std::size_t(width) * storageBits / 8;
+    const std::size_t stride = ((std::size_t(width) * storageBits + 31) / 32) * 4;
+    const std::size_t pixelBytes = stride * std::size_t(height);
     const std::size_t tableBytes = bitCount == 8 ? 1024 : 0;
     if (pixelBytes > 0xFFFFFFFFu - 40 - tableBytes)
         return nullptr;
@@ -92,7 +93,6 @@ BITMAPINFOHEADER* NewImage(const void* firstInput, const cv::Mat& pixels, const 
     std::memcpy(block, firstInput, 40);
     const std::uint32_t headerSize = 40, compression = 0, imageSize = std::uint32_t(pixelBytes),
                         colours = bitCount == 8 ? 256 : 0;
-    const std::int32_t width = pixels.cols, height = pixels.rows;
     const std::uint16_t planes = 1;
     std::memcpy(block + 0, &headerSize, 4);
     std::memcpy(block + 4, &width, 4);
@@ -108,10 +108,21 @@ BITMAPINFOHEADER* NewImage(const void* firstInput, const cv::Mat& pixels, const 
         e[0] = e[1] = e[2] = std::uint8_t(i);
         e[3] = 0;
     }
-    PixelLayout layout;
     const bool readable = ReadLayout(block, layout);
     CV_Assert(readable);
-    std::memset(block + layout.pixelOffset, 0, pixelBytes); // row padding
+    // Only the row padding is cleared: the pixels are all written by the caller.
+    if (stride > rowBytes)
+        for (int y = 0; y < height; ++y)
+            std::memset(block + layout.pixelOffset + stride * std::size_t(y) + rowBytes, 0, stride - rowBytes);
+    return block;
+}
+
+BITMAPINFOHEADER* NewImage(const void* firstInput, const cv::Mat& pixels, const MergeForm& form)
+{
+    PixelLayout layout;
+    unsigned char* block = NewBlankImage(firstInput, pixels.cols, pixels.rows, form, layout);
+    if (!block)
+        return nullptr;
     StorePixels(pixels, block, layout);
     return reinterpret_cast<BITMAPINFOHEADER*>(block);
 }

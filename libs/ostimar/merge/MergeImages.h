@@ -34,5 +34,8 @@ bool LoadInputs(BITMAPINFOHEADER* const* images, std::int32_t count, std::vector
 // high-depth bit count of `form`. The resolution is the first input's. Null when
 // the memory cannot be had.
 BITMAPINFOHEADER* NewImage(const void* firstInput, const cv::Mat& pixels, const MergeForm& form);
+// The same image with its header, table and row padding written but its pixels
+// not, for a caller that writes the rows itself (`layout` says where they are).
+unsigned char* NewBlankImage(const void* firstInput, int width, int height, const MergeForm& form, PixelLayout& layout);
 
 } // namespace ostimar::merge

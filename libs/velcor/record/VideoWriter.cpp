@@ -1,6 +1,7 @@
 #include "libs/velcor/record/VideoWriter.h"
 
 #include "libs/velcor/core/ResultCodes.h"
+#include "libs/velcor/record/JpegPlanes.h"
 #include "imaging/FilterSupport.h"
 #include "imaging/PackedDib.h"
 #include "platform/FfmpegApi.h"
@@ -42,6 +43,9 @@ struct VideoWriter::Impl
     // frame's, and run side by side on the allowed cores.
     std::vector<SwsContext*> bandSws;
     std::vector<int> bandStarts; // first row of each band, then the height
+    // MJPEG frames of even sizes are converted by our own loop instead (the same
+    // samples at a third of the cost); bandSws stays empty.
+    bool ownConversion = false;
     int width = 0;   // of the incoming frames
     int height = 0;
     std::int64_t frames = 0;
@@ -259,7 +263,8 @@ HResult VideoWriter::Open(const QString& path, const VideoWriterSettings& s)
     const int pairs = (outH + 1) / 2;
     for (int b = 0; b <= bands; ++b)
         d->bandStarts.push_back(std::min(outH, 2 * int(std::int64_t(pairs) * b / bands)));
-    for (int b = 0; b < bands; ++b) {
+    d->ownConversion = kind == Codec::Mjpeg && outW % 2 == 0 && outH % 2 == 0;
+    for (int b = 0; b < bands && !d->ownConversion; ++b) {
         const int rows = d->bandStarts[std::size_t(b) + 1] - d->bandStarts[std::size_t(b)];
         SwsContext* band = ff->sws_getContext(outW, rows, AV_PIX_FMT_BGR24, outW, rows, pixelFormat, SWS_POINT,
                                               nullptr, nullptr, nullptr);
@@ -317,6 +322,11 @@ HResult VideoWriter::Write(const std::uint8_t* bottomUpBgr, std::size_t stride)
     const AVPixFmtDescriptor* form = ff->av_pix_fmt_desc_get(AVPixelFormat(out->format));
     const auto convert = [&](std::size_t b) {
         const int first = d->bandStarts[b];
+        if (d->ownConversion) {
+            BgrToJpegPlanes(top, -std::ptrdiff_t(stride), out->width, first, d->bandStarts[b + 1], out->data,
+                            out->linesize);
+            return;
+        }
         const std::uint8_t* planes[1] = {top - stride * std::size_t(first)};
         std::uint8_t* targets[4] = {};
         for (int p = 0; p < 4 && out->data[p]; ++p) {
@@ -325,16 +335,17 @@ HResult VideoWriter::Write(const std::uint8_t* bottomUpBgr, std::size_t stride)
         }
         ff->sws_scale(d->bandSws[b], planes, strides, 0, d->bandStarts[b + 1] - first, targets, out->linesize);
     };
+    const std::size_t bands = d->bandStarts.size() - 1;
     std::vector<std::thread> workers;
     std::size_t next = 1;
     try {
-        for (; next < d->bandSws.size(); ++next)
+        for (; next < bands; ++next)
             workers.emplace_back(convert, next);
     } catch (const std::system_error&) {
         // No more threads: this one converts the bands left.
     }
     convert(0);
-    for (std::size_t b = next; b < d->bandSws.size(); ++b)
+    for (std::size_t b = next; b < bands; ++b)
         convert(b);
     for (std::thread& t : workers)
         t.join();

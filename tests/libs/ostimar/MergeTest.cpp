@@ -9,6 +9,7 @@
 #include <opencv2/calib3d.hpp>
 #include <opencv2/features2d.hpp>
 #include <opencv2/imgproc.hpp>
+#include <opencv2/photo.hpp>
 
 #include <atomic>
 #include <chrono>
@@ -413,6 +414,54 @@ TEST_F(OstimarStitch, ExposureFusionKeepsTheShadowsAndTheHighlights)
     const cv::Mat greyPixels = Unpack(greyFused.get());
     EXPECT_LT(cv::countNonZero(greyPixels == 0) + cv::countNonZero(greyPixels == 255),
               cv::countNonZero(grey[1] == 0) + cv::countNonZero(grey[1] == 255));
+}
+
+// The fused picture is written straight into the result's rows: it holds OpenCV's
+// fused image brought to the result's depth, the right way up, sample for sample,
+// with zeroed row padding, on widths whose rows have padding and on a 1-pixel
+// band.
+TEST_F(OstimarStitch, ExposureFusionHoldsOpenCvsFusedPictureInEveryRow)
+{
+    const std::vector<cv::Mat> full = Exposures({0.25, 1.0, 4.0});
+    for (const cv::Size size : {cv::Size(37, 23), cv::Size(61, 2), cv::Size(1, 9)}) {
+        for (const int bitCount : {8, 24, 48}) {
+            SCOPED_TRACE(testing::Message() << size.width << " x " << size.height << ", " << bitCount << " bits");
+            std::vector<cv::Mat> inputs;
+            for (const cv::Mat& e : full) {
+                cv::Mat part = e(cv::Rect(cv::Point(100, 50), size)).clone();
+                if (bitCount == 8)
+                    cv::cvtColor(part, part, cv::COLOR_BGR2GRAY);
+                inputs.push_back(part);
+            }
+            DibHandle fused = Hdr(PackAll(inputs, bitCount));
+            ASSERT_TRUE(fused);
+            ASSERT_EQ(fused->biBitCount, bitCount);
+            // What the library computes, through a whole intermediate.
+            std::vector<cv::Mat> working;
+            for (const cv::Mat& m : inputs) {
+                cv::Mat w;
+                if (bitCount == 48) {
+                    m.convertTo(w, CV_16U, 65535.0 / 255.0);
+                    w.convertTo(w, CV_32F, 255.0 / 65535.0);
+                } else {
+                    w = m;
+                }
+                working.push_back(w);
+            }
+            cv::Mat reference, expected;
+            cv::createMergeMertens()->process(working, reference);
+            reference.convertTo(expected, bitCount == 48 ? CV_16UC3 : CV_MAKETYPE(CV_8U, inputs[0].channels()),
+                                bitCount == 48 ? 65535.0 : 255.0);
+            const std::size_t rowBytes = std::size_t(size.width) * expected.elemSize();
+            const std::size_t stride = DibStride(fused.get());
+            for (int y = 0; y < size.height; ++y) {
+                const std::uint8_t* row = DibRow(fused.get(), y);
+                ASSERT_EQ(std::memcmp(row, expected.ptr(y), rowBytes), 0) << "row " << y;
+                for (std::size_t i = rowBytes; i < stride; ++i)
+                    ASSERT_EQ(row[i], 0) << "padding of row " << y;
+            }
+        }
+    }
 }
 
 TEST_F(OstimarStitch, ExposureFusionRefusesMismatchedInputs)
