@@ -1,7 +1,6 @@
 #include "counting/results/CountExports.h"
 
 #include "app/ErrorBoxes.h"
-#include "capture/FileFilter.h"
 #include "counting/results/CountResultModel.h"
 #include "counting/results/MFCListCtrlCountResult.h"
 #include "imaging/DibConvert.h"
@@ -12,6 +11,7 @@
 #include "platform/ooxml/ColumnName.h"
 #include "platform/ooxml/OpenWithDesktop.h"
 #include "platform/ooxml/XlsxWriter.h"
+#include "ui/FileFilter.h"
 #include "ui/Texts.h"
 #include "view/ScopeView.h"
 

@@ -1,7 +1,6 @@
 #include "imaging/profile/ProfileDlg.h"
 
 #include "app/ErrorBoxes.h"
-#include "capture/FileFilter.h"
 #include "imaging/commands/ImageCommandDialogs.h"
 #include "imaging/commands/LineProfile.h"
 #include "imaging/commands/ProcessingSettings.h"
@@ -12,6 +11,7 @@
 #include "platform/Messages.h"
 #include "res/CommandIds.h"
 #include "ui/DibMimeData.h"
+#include "ui/FileFilter.h"
 #include "ui/MFCColorDialogEx.h"
 #include "ui/MenuResource.h"
 #include "ui/ScreenCapture.h"

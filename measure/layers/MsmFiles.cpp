@@ -1,11 +1,11 @@
 #include "measure/layers/MsmFiles.h"
 
 #include "app/ErrorBoxes.h"
-#include "capture/FileFilter.h"
 #include "libs/parlo/parlo.h"
 #include "measure/layers/Layer.h"
 #include "measure/layers/LayerSet.h"
 #include "platform/MessageBox.h"
+#include "ui/FileFilter.h"
 
 #include <QFile>
 #include <QFileDialog>

@@ -2,15 +2,14 @@
 
 #include "app/ErrorBoxes.h"
 #include "app/ProgramTempFolder.h"
-#include "capture/FileFilter.h"
 #include "libs/parlo/parlo.h"
 #include "measure/layers/Layer.h"
 #include "measure/layers/LayerSet.h"
 #include "measure/layers/MeasureChange.h"
 #include "measure/layers/MeasureRows.h"
 #include "measure/objects/MeasureText.h"
-#include "measure/objects/Shape.h"
 #include "measure/objects/ScriptDefinitions.h"
+#include "measure/objects/Shape.h"
 #include "measure/settings/LengthUnitTable.h"
 #include "measure/settings/MeasureSettings.h"
 #include "measure/settings/MeasureTables.h"
@@ -21,6 +20,7 @@
 #include "platform/ooxml/ColumnName.h"
 #include "platform/ooxml/OpenWithDesktop.h"
 #include "platform/ooxml/XlsxWriter.h"
+#include "ui/FileFilter.h"
 
 #include <QApplication>
 #include <QClipboard>
