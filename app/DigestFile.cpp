@@ -1,7 +1,7 @@
 #include "app/DigestFile.h"
+#include "platform/WholeFile.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <cstring>
@@ -66,12 +66,5 @@ bool ReadSideFile(const QString& path, qint64 maxBytes, QByteArray& bytes)
 
 bool WriteSideFile(const QString& path, QByteArrayView bytes)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(bytes.data(), bytes.size()) != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    return SaveWholeFile(path, bytes).Ok();
 }

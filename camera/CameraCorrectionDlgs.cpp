@@ -2,13 +2,13 @@
 
 #include "camera/CameraAnchors.h"
 #include "camera/CorrectionState.h"
-#include "capture/FileFilter.h"
 #include "libs/camsdk/CameraDevice.h"
 #include "libs/parlo/parlo.h"
 #include "libs/velcor/velcor.h"
 #include "platform/MessageBox.h"
 #include "platform/Messages.h"
 #include "platform/ProfileStore.h"
+#include "ui/FileFilter.h"
 #include "ui/SpinButtonCtrl.h"
 
 #include <QCheckBox>

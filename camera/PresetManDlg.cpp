@@ -1,10 +1,10 @@
 #include "camera/PresetManDlg.h"
 
-#include "capture/FileFilter.h"
 #include "libs/camsdk/CameraDevice.h"
 #include "libs/parlo/parlo.h"
 #include "platform/Dpi.h"
 #include "platform/MessageBox.h"
+#include "ui/FileFilter.h"
 #include "ui/PresetError.h"
 #include "ui/Texts.h"
 

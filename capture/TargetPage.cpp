@@ -2,10 +2,10 @@
 
 #include "app/Magnifications.h"
 #include "app/TextFormat.h"
-#include "capture/FileFilter.h"
 #include "libs/parlo/parlo.h"
 #include "platform/Dpi.h"
 #include "platform/MessageBox.h"
+#include "ui/FileFilter.h"
 
 #include <QDialogButtonBox>
 #include <QFileDialog>

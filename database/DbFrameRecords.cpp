@@ -3,6 +3,7 @@
 // images in image windows, and opening, saving, deleting and replacing the file of
 // a file cell.
 
+#include "app/ErrorBoxes.h"
 #include "database/Db.h"
 #include "database/DbFrame.h"
 #include "database/DbInsertDlg.h"
@@ -12,10 +13,10 @@
 #include "libs/tessaro/ImageFileInfo.h"
 #include "libs/tessaro/ImageMetadata.h"
 #include "libs/tessaro/Tessaro.h"
-#include "app/ErrorBoxes.h"
 #include "platform/MessageBox.h"
 #include "platform/Messages.h"
 #include "platform/ShellOpen.h"
+#include "platform/WholeFile.h"
 #include "res/CommandIds.h"
 #include "ui/ClipboardRows.h"
 #include "ui/LibraryImage.h"
@@ -29,7 +30,6 @@
 #include <QCursor>
 #include <QDir>
 #include <QMenu>
-#include <QSaveFile>
 
 namespace {
 
@@ -55,20 +55,7 @@ QString SafeFileName(const QString& stored)
 // Writes the bytes into a file (created or truncated), complete or not at all.
 bool WriteBytes(const QString& path, const DbImage& image)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    std::uint64_t done = 0;
-    while (done < image.size) {
-        const qint64 chunk = qint64(std::min<std::uint64_t>(image.size - done, std::uint64_t(1) << 30));
-        const qint64 written = file.write(reinterpret_cast<const char*>(image.data.get() + done), chunk);
-        if (written <= 0) {
-            file.cancelWriting();
-            return false;
-        }
-        done += std::uint64_t(written);
-    }
-    return file.commit();
+    return SaveWholeFile(path, QByteArrayView(image.data.get(), qsizetype(image.size))).Ok();
 }
 
 // The record menu lists the report commands, but this window makes no reports:

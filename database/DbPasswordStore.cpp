@@ -2,12 +2,12 @@
 
 #include "database/DbPassword.h"
 #include "platform/ProfileStore.h"
+#include "platform/WholeFile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
-#include <QSaveFile>
 
 // glib names struct members "signals", which Qt defines as a keyword.
 #pragma push_macro("signals")
@@ -91,13 +91,9 @@ bool WriteFile(const QString& path, const QString& password)
 {
     if (!QDir().mkpath(QFileInfo(path).path()))
         return false;
-    QSaveFile file(path);
     // The mode is set before a byte is written, and the file takes the place of
     // the old one whole.
-    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
-        return false;
-    file.write(password.toUtf8());
-    return file.commit();
+    return SaveWholeFile(path, password.toUtf8(), SaveMode::OwnerOnly).Ok();
 }
 
 } // namespace

@@ -2,13 +2,13 @@
 
 #include "platform/DelayedFlush.h"
 #include "platform/ThreadHandOff.h"
+#include "platform/WholeFile.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
-#include <QSaveFile>
 #include <QSet>
 
 #include <cerrno>
@@ -479,14 +479,10 @@ bool RegistryFile::WriteLocked()
         return WriteFailedLocked(QStringLiteral("the file is read-only"));
     if (m_fileState == FileState::NotAStore && !KeepBadFileLocked())
         return WriteFailedLocked(QStringLiteral("the file is not a settings file and no copy of it could be kept"));
-    QSaveFile out(m_path);
     // Settings may hold what other users of the machine should not read: the
     // file is the user's alone, whatever the umask.
-    if (!out.open(QIODevice::WriteOnly) || !out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
-        return WriteFailedLocked(out.errorString());
-    out.write(SerializeLocked());
-    if (!out.commit())
-        return WriteFailedLocked(out.errorString());
+    if (const WholeFileResult saved = SaveWholeFile(m_path, SerializeLocked(), SaveMode::OwnerOnly); !saved)
+        return WriteFailedLocked(saved.text);
     m_pending.clear();
     m_dirty = false;
     m_failureReported = false;

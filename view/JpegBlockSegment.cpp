@@ -1,9 +1,9 @@
 #include "view/JpegBlockSegment.h"
 
 #include "libs/tessaro/Tessaro.h"
+#include "platform/WholeFile.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 namespace {
 
@@ -94,11 +94,8 @@ bool RewriteJpegMeasurementBlock(const QString& path, const QByteArray& block, Q
             *error = QStringLiteral("not a JPEG file");
         return false;
     }
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly) || out.write(*rewritten) != rewritten->size() || !out.commit()) {
-        if (error)
-            *error = out.errorString();
-        return false;
-    }
-    return true;
+    const WholeFileResult saved = SaveWholeFile(path, *rewritten);
+    if (!saved && error)
+        *error = saved.text;
+    return saved.Ok();
 }

@@ -7,6 +7,7 @@
 #include "compose/composite/Dyes.h"
 #include "libs/parlo/parlo.h"
 #include "platform/MessageBox.h"
+#include "platform/WholeFile.h"
 #include "ui/Texts.h"
 
 #include <QColorDialog>
@@ -18,7 +19,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QSlider>
 #include <QSpinBox>
 #include <QVBoxLayout>
@@ -222,8 +222,7 @@ bool CDialogDyeList::SaveDyeFile()
     }
     text += "-1\t-1\t-1\t-1\t-1";
     // Whole or not at all: a full disk keeps the list that was there.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit()) {
+    if (!SaveWholeFile(path, text)) {
         AfxMessageBox(Text(u"ids_extraopenfail"));
         return false;
     }

@@ -1,10 +1,10 @@
 #include "counting/presets/CountPresetDlg.h"
 
-#include "capture/FileFilter.h"
 #include "libs/parlo/parlo.h"
 #include "platform/Dpi.h"
 #include "platform/MessageBox.h"
 #include "platform/ProfileStore.h"
+#include "ui/FileFilter.h"
 #include "ui/PresetError.h"
 #include "ui/Texts.h"
 

@@ -1,7 +1,6 @@
 #include "counting/results/CountExports.h"
 
 #include "app/ErrorBoxes.h"
-#include "capture/FileFilter.h"
 #include "counting/results/CountResultModel.h"
 #include "counting/results/MFCListCtrlCountResult.h"
 #include "imaging/DibConvert.h"
@@ -9,9 +8,11 @@
 #include "measure/layers/MeasureRows.h"
 #include "platform/MessageBox.h"
 #include "platform/ProfileStore.h"
+#include "platform/WholeFile.h"
 #include "platform/ooxml/ColumnName.h"
 #include "platform/ooxml/OpenWithDesktop.h"
 #include "platform/ooxml/XlsxWriter.h"
+#include "ui/FileFilter.h"
 #include "ui/Texts.h"
 #include "view/ScopeView.h"
 
@@ -21,7 +22,6 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QImage>
-#include <QSaveFile>
 #include <QTemporaryFile>
 
 #include <cerrno>
@@ -283,27 +283,13 @@ void ExportCountCsv(CMFCListCtrlCountResult& list)
         return;
     // Written beside the target and renamed into place: a failure leaves no
     // partial file and an existing file as it was.
-    QSaveFile file(path);
-    errno = 0;
-    if (!file.open(QIODevice::WriteOnly)) {
-        if (errno == 0)
-            errno = EACCES;
-        ShowLastErrorBox();
-        return;
-    }
-    errno = 0;
-    const int fault = g_fault ? g_fault() : 0;
-    if (fault != 0 || file.write(bytes) != bytes.size()) {
-        const int code = fault != 0 ? fault : (errno != 0 ? errno : EIO);
-        file.cancelWriting();
-        errno = code;
-        ShowLastErrorBox();
-        return;
-    }
-    errno = 0;
-    if (!file.commit()) {
-        if (errno == 0)
-            errno = EIO;
+    const WholeFileResult saved = SaveWholeFileWith(path, [&bytes](QIODevice& device) {
+        if (const int fault = g_fault ? g_fault() : 0)
+            return fault;
+        return WriteAll(device, bytes) ? 0 : -1;
+    });
+    if (!saved) {
+        errno = saved.CodeOrDefault();
         ShowLastErrorBox();
     }
 }

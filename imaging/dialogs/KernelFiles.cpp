@@ -1,11 +1,11 @@
 #include "imaging/dialogs/KernelFiles.h"
 
 #include "app/AppDataPath.h"
+#include "platform/WholeFile.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 
 #include <iconv.h>
 
@@ -234,12 +234,10 @@ bool WriteKernelFile(const QString& path, const KernelList& list, QString* error
         for (std::int32_t i = 0; i < k.count; ++i)
             PutInt(out, k.values[i]);
     }
-    QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly) && file.write(out) == out.size() && file.commit())
-        return true;
-    if (error)
-        *error = QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), file.errorString());
-    return false;
+    const WholeFileResult saved = SaveWholeFile(path, out);
+    if (!saved && error)
+        *error = QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), saved.text);
+    return saved.Ok();
 }
 
 QString GetKernelFilePath(const QString& fileName)

@@ -1,6 +1,7 @@
 #include "imaging/histogram/HistogramExport.h"
 
-#include <QSaveFile>
+#include "platform/WholeFile.h"
+
 
 #include <cstdio>
 #include <string>
@@ -19,12 +20,5 @@ bool WriteHistogramText(const QString& path, const std::uint32_t* counts, int pl
                                           unsigned(counts[levels + i]), unsigned(counts[2 * std::size_t(levels) + i]));
         text.append(line, std::size_t(n));
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(text.data(), qint64(text.size())) != qint64(text.size())) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    return SaveWholeFile(path, QByteArrayView(text.data(), qsizetype(text.size()))).Ok();
 }

@@ -1,7 +1,6 @@
 #include "imaging/profile/ProfileDlg.h"
 
 #include "app/ErrorBoxes.h"
-#include "capture/FileFilter.h"
 #include "imaging/commands/ImageCommandDialogs.h"
 #include "imaging/commands/LineProfile.h"
 #include "imaging/commands/ProcessingSettings.h"
@@ -10,8 +9,10 @@
 #include "libs/parlo/parlo.h"
 #include "platform/MessageBox.h"
 #include "platform/Messages.h"
+#include "platform/WholeFile.h"
 #include "res/CommandIds.h"
 #include "ui/DibMimeData.h"
+#include "ui/FileFilter.h"
 #include "ui/MFCColorDialogEx.h"
 #include "ui/MenuResource.h"
 #include "ui/ScreenCapture.h"
@@ -29,7 +30,6 @@
 #include <QIcon>
 #include <QMainWindow>
 #include <QMimeData>
-#include <QSaveFile>
 #include <QTemporaryFile>
 
 #include <cerrno>
@@ -399,12 +399,8 @@ void CProfileDlg::ExportText()
     if (path.isEmpty())
         return;
     const QByteArray text = ProfileText(samples, fullScale, grey, columns);
-    errno = 0;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit()) {
-        const int error = errno;
-        file.cancelWriting();
-        errno = error;
+    if (const WholeFileResult saved = SaveWholeFile(path, text); !saved) {
+        errno = saved.code;
         ShowLastErrorBox();
     }
 }

@@ -4,9 +4,9 @@
 
 #include "libs/tessaro/Codecs.h"
 #include "platform/FileNames.h"
+#include "platform/WholeFile.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 #include <cstring>
 #include <exception>
@@ -171,37 +171,37 @@ int Tessaro_Save(const QString& path, const PackedDib* image, ImageFileInfo* inf
     // Written beside the target and moved over it when complete, so a failure never
     // leaves a half-written file in place of a good one. A writer that streams gets
     // the file before it starts; the others' bytes are written when complete.
-    QSaveFile file(path);
-    if (codec->StreamsToFile()) {
-        if (!file.open(QIODevice::WriteOnly)) {
-            info->SetError(QStringLiteral("cannot write the file: %1").arg(file.errorString()));
-            return 0;
+    bool encoded = true;
+    auto encode = [&job, codec, &encoded] {
+        try {
+            encoded = codec->Encode(job);
+        } catch (const std::exception& e) {
+            job.Fail(QString::fromLocal8Bit(e.what()));
+            encoded = false;
+        } catch (...) {
+            job.Fail(QStringLiteral("encoding failed"));
+            encoded = false;
         }
-        job.outputFile = file.handle();
+        return encoded;
+    };
+    WholeFileResult saved;
+    if (codec->StreamsToFile()) {
+        saved = SaveWholeFileWith(path, [&job, &encode](QIODevice& device) {
+            job.outputFile = static_cast<QFileDevice&>(device).handle();
+            if (!encode())
+                return EIO;
+            // A writer that streams may still have made a small file in memory.
+            return WriteAll(device, QByteArrayView(job.output.data(), qsizetype(job.output.size()))) ? 0 : -1;
+        });
+    } else if (encode()) {
+        saved = SaveWholeFile(path, QByteArrayView(job.output.data(), qsizetype(job.output.size())));
     }
-
-    bool ok = false;
-    try {
-        ok = codec->Encode(job);
-    } catch (const std::exception& e) {
-        job.Fail(QString::fromLocal8Bit(e.what()));
-    } catch (...) {
-        job.Fail(QStringLiteral("encoding failed"));
-    }
-    if (!ok) {
+    if (!encoded) {
         info->SetError(job.error.isEmpty() ? QStringLiteral("encoding failed") : job.error);
-        file.cancelWriting();
         return 0;
     }
-
-    // A writer that streams may still have made a small file in memory.
-    if ((!file.isOpen() && !file.open(QIODevice::WriteOnly)) ||
-        (!job.output.empty() &&
-         file.write(reinterpret_cast<const char*>(job.output.data()), qint64(job.output.size())) !=
-             qint64(job.output.size())) ||
-        !file.commit()) {
-        info->SetError(QStringLiteral("cannot write the file: %1").arg(file.errorString()));
-        file.cancelWriting();
+    if (!saved) {
+        info->SetError(QStringLiteral("cannot write the file: %1").arg(saved.text));
         return 0;
     }
     return 1;

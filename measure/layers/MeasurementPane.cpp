@@ -1,12 +1,11 @@
 #include "measure/layers/MeasurementPane.h"
 
 #include "app/BrandInfo.h"
-#include "capture/FileFilter.h"
 #include "libs/parlo/parlo.h"
 #include "measure/layers/LayerSet.h"
+#include "measure/layers/MeasureChange.h"
 #include "measure/layers/MeasureList.h"
 #include "measure/layers/MeasureRows.h"
-#include "measure/layers/MeasureChange.h"
 #include "measure/layers/MeasurementHooks.h"
 #include "measure/layers/MeasurementPanes.h"
 #include "measure/settings/MeasureExports.h"
@@ -14,6 +13,7 @@
 #include "platform/ProfileStore.h"
 #include "platform/RegistryFile.h"
 #include "res/CommandIds.h"
+#include "ui/FileFilter.h"
 #include "ui/MenuResource.h"
 #include "ui/ToolBarEx.h"
 

@@ -1,16 +1,16 @@
 #include "measure/layers/MsmFiles.h"
 
 #include "app/ErrorBoxes.h"
-#include "capture/FileFilter.h"
 #include "libs/parlo/parlo.h"
 #include "measure/layers/Layer.h"
 #include "measure/layers/LayerSet.h"
 #include "platform/MessageBox.h"
+#include "platform/WholeFile.h"
+#include "ui/FileFilter.h"
 
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <cerrno>
@@ -49,15 +49,16 @@ bool LayerSetSaveMsmAs(LayerSet* set, QWidget* parent)
         return false;
     errno = 0;
     const QByteArray block = LayerSetMsmBytes(set);
-    QSaveFile file(path);
-    if (block.isEmpty() || !file.open(QIODevice::WriteOnly) || file.write(block) != block.size() || !file.commit()) {
-        const int error = errno;
-        file.cancelWriting();
-        errno = error;
+    if (block.isEmpty()) {
         ShowLastErrorBox();
         return false;
     }
-    return true;
+    const WholeFileResult saved = SaveWholeFile(path, block);
+    if (!saved) {
+        errno = saved.code;
+        ShowLastErrorBox();
+    }
+    return saved.Ok();
 }
 
 bool LayerSetOpenMsm(LayerSet* set, QWidget* parent)

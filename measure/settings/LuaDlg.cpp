@@ -1,11 +1,11 @@
 #include "measure/settings/LuaDlg.h"
 
-#include "capture/FileFilter.h"
 #include "libs/parlo/parlo.h"
 #include "measure/objects/MeasureScript.h"
 #include "measure/objects/MeasureText.h"
 #include "measure/objects/ScriptDefinitions.h"
 #include "measure/settings/MeasureTableEdit.h"
+#include "ui/FileFilter.h"
 #include "ui/Texts.h"
 #include "ui/ThemedControls.h"
 

@@ -2,13 +2,13 @@
 
 #include "app/BrandInfo.h"
 #include "app/ProcessState.h"
-#include "capture/FileFilter.h"
 #include "libs/parlo/parlo.h"
 #include "measure/settings/CalibrationText.h"
 #include "measure/settings/MagEditDlg.h"
 #include "measure/settings/MagnificationList.h"
 #include "measure/settings/MeasureSettings.h"
 #include "platform/Dpi.h"
+#include "ui/FileFilter.h"
 #include "ui/Texts.h"
 
 #include <QFileDialog>

@@ -2,15 +2,14 @@
 
 #include "app/ErrorBoxes.h"
 #include "app/ProgramTempFolder.h"
-#include "capture/FileFilter.h"
 #include "libs/parlo/parlo.h"
 #include "measure/layers/Layer.h"
 #include "measure/layers/LayerSet.h"
 #include "measure/layers/MeasureChange.h"
 #include "measure/layers/MeasureRows.h"
 #include "measure/objects/MeasureText.h"
-#include "measure/objects/Shape.h"
 #include "measure/objects/ScriptDefinitions.h"
+#include "measure/objects/Shape.h"
 #include "measure/settings/LengthUnitTable.h"
 #include "measure/settings/MeasureSettings.h"
 #include "measure/settings/MeasureTables.h"
@@ -18,16 +17,17 @@
 #include "platform/MessageBox.h"
 #include "platform/ProfileStore.h"
 #include "platform/ShellOpen.h"
+#include "platform/WholeFile.h"
 #include "platform/ooxml/ColumnName.h"
 #include "platform/ooxml/OpenWithDesktop.h"
 #include "platform/ooxml/XlsxWriter.h"
+#include "ui/FileFilter.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QTemporaryFile>
 
 #include <cerrno>
@@ -220,35 +220,24 @@ void FreeMeasureRowTable(MeasureRowTable& table)
     std::vector<MeasureRow>().swap(table.rows);
 }
 
-void ExportMeasurementsToCsv()
+bool HasMeasurementRows(LayerSet& set)
 {
-    LayerSet* set = ActiveLayerSet();
-    if (!set)
-        return;
     MeasureRowTable table;
-    LayerSetBuildResultRows(set, table);
+    LayerSetBuildResultRows(&set, table);
+    return !table.rows.empty();
+}
+
+MeasureExportResult WriteMeasurementsCsv(LayerSet& set, QIODevice& out, bool utf8)
+{
+    MeasureRowTable table;
+    LayerSetBuildResultRows(&set, table);
     if (table.rows.empty())
-        return;
+        return {MeasureExportStatus::NoRows, 0};
     auto columns = std::make_unique<MeasureColumnTable>();
     PrepareExportColumns(*columns, table);
     const std::vector<int> exported = ExportedSlots(*columns);
-
-    const QString path = ChooseCsvPath();
-    if (path.isEmpty())
-        return;
-    const bool utf8 = AppProfile().GetInt(QStringLiteral("Settings"), QStringLiteral("CSVUTF8"), 0) != 0;
     auto encode = [utf8](const QString& line) { return utf8 ? line.toUtf8() : line.toLocal8Bit(); };
 
-    // Written beside the target and renamed into place: a failure leaves no
-    // partial file, and an existing file stays as it was.
-    QSaveFile file(path);
-    errno = 0;
-    if (!file.open(QIODevice::WriteOnly)) {
-        if (errno == 0)
-            errno = EACCES;
-        ShowExportFailure(path);
-        return;
-    }
     QStringList cells;
     for (int slot : exported)
         cells << CsvCell(columns->title[std::size_t(slot)]);
@@ -264,18 +253,29 @@ void ExportMeasurementsToCsv()
     for (int line = 0; line < lines.size(); ++line) {
         errno = 0;
         const int fault = g_fault ? g_fault(line) : 0;
-        if (fault != 0 || file.write(lines[line]) != lines[line].size()) {
-            const int code = fault != 0 ? fault : (errno != 0 ? errno : EIO);
-            file.cancelWriting();
-            errno = code;
-            ShowExportFailure(path);
-            return;
-        }
+        if (fault != 0 || !WriteAll(out, lines[line]))
+            return {MeasureExportStatus::WriteFailed, fault != 0 ? fault : (errno != 0 ? errno : EIO)};
     }
-    errno = 0;
-    if (!file.commit()) {
-        if (errno == 0)
-            errno = EIO;
+    return {};
+}
+
+void ExportMeasurementsToCsv()
+{
+    LayerSet* set = ActiveLayerSet();
+    if (!set || !HasMeasurementRows(*set))
+        return;
+    const QString path = ChooseCsvPath();
+    if (path.isEmpty())
+        return;
+    const bool utf8 = AppProfile().GetInt(QStringLiteral("Settings"), QStringLiteral("CSVUTF8"), 0) != 0;
+    // Written beside the target and renamed into place: a failure leaves no
+    // partial file, and an existing file stays as it was.
+    const WholeFileResult saved = SaveWholeFileWith(path, [set, utf8](QIODevice& device) {
+        const MeasureExportResult written = WriteMeasurementsCsv(*set, device, utf8);
+        return written.status == MeasureExportStatus::WriteFailed ? written.code : 0;
+    });
+    if (!saved) {
+        errno = saved.CodeOrDefault();
         ShowExportFailure(path);
     }
 }
@@ -500,18 +500,9 @@ bool Shape::ExportSegmentTable(bool lengths, int mode) const
         const QString path = ChooseCsvPath();
         if (path.isEmpty())
             return false;
-        QSaveFile file(path);
-        errno = 0;
-        if (!file.open(QIODevice::WriteOnly)) {
-            // The write error of the device, as the system words it.
-            errno = errno ? errno : EACCES;
-            ShowExportFailure(path);
-            return false;
-        }
         // One line in the locale's character set, without a line end.
-        file.write(line.toLocal8Bit());
-        if (!file.commit()) {
-            errno = errno ? errno : EIO;
+        if (const WholeFileResult saved = SaveWholeFile(path, line.toLocal8Bit()); !saved) {
+            errno = saved.CodeOrDefault();
             ShowExportFailure(path);
             return false;
         }

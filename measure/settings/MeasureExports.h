@@ -9,10 +9,30 @@
 #include <functional>
 #include <vector>
 
+class QIODevice;
+struct LayerSet;
 struct MeasureRowTable;
 
-// The rows of every layer of the active set to a CSV file chosen in the save
-// dialog. No rows: nothing is asked.
+enum class MeasureExportStatus
+{
+    Written,
+    NoRows,      // no layer of the set has a row: nothing was written
+    WriteFailed, // the device took less than it was given
+};
+struct MeasureExportResult
+{
+    MeasureExportStatus status = MeasureExportStatus::Written;
+    int code = 0; // the errno value of a failed write
+};
+
+// True when some layer of the set has a row to export.
+bool HasMeasurementRows(LayerSet& set);
+// The rows of every layer of the set as CSV: a title line, then a line a row,
+// each ended with CR LF, quoted where a cell needs it; UTF-8 with its byte order
+// mark, or the locale's character set.
+MeasureExportResult WriteMeasurementsCsv(LayerSet& set, QIODevice& out, bool utf8);
+// The command: the rows of every layer of the active set to a CSV file chosen in
+// the save dialog, a box on failure. No rows: nothing is asked.
 void ExportMeasurementsToCsv();
 // The rows of every layer of the active set to an HTML page in the system's
 // temporary folder, handed to ShellOpen. It stays when the program ends.

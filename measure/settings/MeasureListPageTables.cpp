@@ -3,7 +3,6 @@
 
 #include "measure/settings/MeasureListPage.h"
 
-#include "capture/FileFilter.h"
 #include "measure/layers/MeasureList.h"
 #include "measure/layers/MeasureRows.h"
 #include "measure/layers/MeasurementHooks.h"
@@ -12,6 +11,7 @@
 #include "measure/settings/MeasureTableFiles.h"
 #include "measure/settings/TableBundle.h"
 #include "measure/settings/TableEditDlgs.h"
+#include "ui/FileFilter.h"
 
 #include <QFileDialog>
 #include <QGuiApplication>

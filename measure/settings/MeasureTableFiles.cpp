@@ -2,9 +2,9 @@
 
 #include "app/AppDataPath.h"
 #include "measure/settings/MeasureTableJson.h"
+#include "platform/WholeFile.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 #include <nlohmann/json.hpp>
 
@@ -202,15 +202,9 @@ void ReplaceColpresetTable(std::vector<Colpreset>& records)
 
 bool WriteMeasureFile(const QString& path, const QByteArray& bytes)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(bytes) != bytes.size() || (g_writeFault && g_writeFault(path))) {
-        file.cancelWriting();
-        file.commit();
-        return false;
-    }
-    return file.commit();
+    return SaveWholeFileWith(path, [&](QIODevice& device) {
+               return WriteAll(device, bytes) && !(g_writeFault && g_writeFault(path)) ? 0 : -1;
+           }).Ok();
 }
 
 MeasureFileWriteFault SetMeasureFileWriteFault(MeasureFileWriteFault fault)

@@ -2,9 +2,9 @@
 
 #include "camera/CameraAttachRules.h"
 #include "camera/CameraNoticeRoutes.h"
-#include "capture/FileFilter.h"
 #include "libs/parlo/parlo.h"
 #include "tests/support/TestEnvironment.h"
+#include "ui/FileFilter.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,6 @@
 #include "app/BrandInfo.h"
 #include "app/FileNaming.h"
 #include "capture/CaptureSettings.h"
-#include "capture/FileFilter.h"
 #include "capture/OutputFolders.h"
 #include "capture/RecordNaming.h"
 #include "capture/SaveFormats.h"
@@ -14,6 +13,7 @@
 #include "platform/ProfileStore.h"
 #include "tests/support/ReadOnlyFolder.h"
 #include "tests/support/TestEnvironment.h"
+#include "ui/FileFilter.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
 #include "libs/velcor/correction/FieldCorrection.h"
 
-#include "libs/velcor/core/ResultCodes.h"
 #include "imaging/PackedDib.h"
+#include "libs/velcor/core/ResultCodes.h"
 #include "platform/BinaryIo.h"
+#include "platform/WholeFile.h"
 
 #include <QCryptographicHash>
 #include <QFile>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <cstring>
@@ -27,12 +27,14 @@ inline std::uint32_t SampleAt(const std::uint8_t* row, int bits, int i)
 
 HResult WriteWhole(const QString& path, const QByteArray& bytes)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    switch (SaveWholeFile(path, bytes).failedAt) {
+    case SaveStep::None:
+        return kOk;
+    case SaveStep::Open:
         return kAccessDenied;
-    if (file.write(bytes) != bytes.size() || !file.commit())
+    default:
         return kFail;
-    return kOk;
+    }
 }
 } // namespace
 

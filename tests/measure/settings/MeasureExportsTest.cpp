@@ -24,6 +24,7 @@
 #include "tests/support/SkipOrFail.h"
 #include "tests/support/TestEnvironment.h"
 
+#include <QBuffer>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -234,6 +235,48 @@ TEST_F(MeasureExportsTest, CsvWithoutRowsAsksNothingAndFailuresLeaveNoFile)
     EXPECT_EQ(ReadAll(m_csvPath), QByteArray("old contents"));
     EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("kept.csv")});
     EXPECT_EQ(asked, 2);
+}
+
+// The CSV writer needs no file, dialog or active window: it writes the set it is
+// given into any device, and the command's file holds exactly those bytes.
+TEST_F(MeasureExportsTest, CsvWriterFillsAnyDeviceWithWhatTheCommandSaves)
+{
+    SetActiveLayerSet(nullptr);
+    QBuffer empty;
+    ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
+    EXPECT_EQ(WriteMeasurementsCsv(m_set, empty, true).status, MeasureExportStatus::NoRows);
+    EXPECT_TRUE(empty.data().isEmpty());
+
+    AddRect(m_layer, 10, QStringLiteral("a,b"));
+    AddRect(m_layer, 20, QStringLiteral("plain"));
+    for (const bool utf8 : {true, false}) {
+        QBuffer buffer;
+        ASSERT_TRUE(buffer.open(QIODevice::WriteOnly));
+        const MeasureExportResult written = WriteMeasurementsCsv(m_set, buffer, utf8);
+        EXPECT_EQ(written.status, MeasureExportStatus::Written);
+        EXPECT_EQ(written.code, 0);
+        EXPECT_EQ(buffer.data().startsWith("\xEF\xBB\xBF"), utf8);
+        EXPECT_EQ(buffer.data().count("\r\n"), 3);
+        SetActiveLayerSet(&m_window);
+        AppProfile().WriteInt(QStringLiteral("Settings"), QStringLiteral("CSVUTF8"), utf8 ? 1 : 0);
+        m_csvPath = m_dir.filePath(QStringLiteral("same%1.csv").arg(int(utf8)));
+        ExportMeasurementsToCsv();
+        EXPECT_EQ(ReadAll(m_csvPath), buffer.data());
+        SetActiveLayerSet(nullptr);
+    }
+
+    // A device that takes nothing is a failed write with the system's reason.
+    QBuffer closed;
+    const MeasureExportResult failed = WriteMeasurementsCsv(m_set, closed, true);
+    EXPECT_EQ(failed.status, MeasureExportStatus::WriteFailed);
+    EXPECT_NE(failed.code, 0);
+    SetCsvExportWriteFault([](int line) { return line == 2 ? ENOSPC : 0; });
+    QBuffer faulty;
+    ASSERT_TRUE(faulty.open(QIODevice::WriteOnly));
+    const MeasureExportResult cut = WriteMeasurementsCsv(m_set, faulty, true);
+    EXPECT_EQ(cut.status, MeasureExportStatus::WriteFailed);
+    EXPECT_EQ(cut.code, ENOSPC);
+    EXPECT_EQ(faulty.data().count("\r\n"), 2);
 }
 
 TEST_F(MeasureExportsTest, HtmlGroupsRowsByLayerEscapesTextAndNamesThePixelUnit)

@@ -1,4 +1,4 @@
-#include "capture/FileFilter.h"
+#include "ui/FileFilter.h"
 
 #include "libs/parlo/parlo.h"
 
