@@ -2,7 +2,6 @@
 
 #include "libs/camsdk/CameraDevice.h"
 #include "libs/parlo/parlo.h"
-#include "platform/Dpi.h"
 #include "platform/MessageBox.h"
 #include "ui/FileFilter.h"
 #include "ui/PresetError.h"
@@ -40,10 +39,7 @@ CPresetManDlg::CPresetManDlg(camsdk::ICameraPresets* presets, QWidget* parent)
     m_list = new QTreeWidget(this);
     m_list->setObjectName(ControlName(kListId));
     m_list->setGeometry(8, 8, 340, 250);
-    m_list->setRootIsDecorated(false);
     m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_list->setColumnCount(2);
     const struct
     {
         int id;
@@ -57,10 +53,11 @@ CPresetManDlg::CPresetManDlg(camsdk::ICameraPresets* presets, QWidget* parent)
         button->setGeometry(356, y, 96, 26);
         y += 32;
     }
+    m_editor = new PresetListEditor(m_list, *this,
+                                    {Item<QPushButton>(kRenameId), Item<QPushButton>(kRemoveId),
+                                     Item<QPushButton>(kUpId), Item<QPushButton>(kDownId)},
+                                    this);
     connect(Item<QPushButton>(kRenameId), &QPushButton::clicked, this, &CPresetManDlg::Rename);
-    connect(Item<QPushButton>(kRemoveId), &QPushButton::clicked, this, &CPresetManDlg::Remove);
-    connect(Item<QPushButton>(kUpId), &QPushButton::clicked, this, &CPresetManDlg::MoveUp);
-    connect(Item<QPushButton>(kDownId), &QPushButton::clicked, this, &CPresetManDlg::MoveDown);
     connect(Item<QPushButton>(kImportId), &QPushButton::clicked, this, [this] {
         const QString path = QFileDialog::getOpenFileName(this, QString(), QString(), PresetFileFilter());
         if (!path.isEmpty())
@@ -83,8 +80,7 @@ CPresetManDlg::CPresetManDlg(camsdk::ICameraPresets* presets, QWidget* parent)
     cancel->setGeometry(368, 266, 84, 26);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(m_list, &QTreeWidget::itemSelectionChanged, this, &CPresetManDlg::UpdateButtons);
-    Fill(-1);
+    m_editor->Fill(-1);
 }
 
 void CPresetManDlg::OnInitDialog()
@@ -95,85 +91,41 @@ void CPresetManDlg::OnInitDialog()
         AnchorDlgItem(id, kAnchorTopRight);
     AnchorDlgItem(IDOK, kAnchorBottomRight);
     AnchorDlgItem(IDCANCEL, kAnchorBottomRight);
-    m_list->setHeaderLabels({Text(u"ids_index"), Text(u"ids_name")});
-    const int index = DpiScaleX(50);
-    m_list->setColumnWidth(0, index);
-    m_list->setColumnWidth(1, m_list->viewport()->width() - index -
-                                  style()->pixelMetric(QStyle::PM_ScrollBarExtent) - 8);
-    Fill(-1);
-}
-
-void CPresetManDlg::Fill(int selected)
-{
-    m_list->clear();
-    for (std::size_t i = 0; i < m_presets.size(); ++i)
-        new QTreeWidgetItem(m_list, {QString::number(i + 1), m_presets[i].Name()});
-    SelectRow(selected);
+    m_editor->SetHeaders(m_list->viewport()->width() - PresetListEditor::IndexWidth() -
+                         style()->pixelMetric(QStyle::PM_ScrollBarExtent) - 8);
+    m_editor->Fill(-1);
 }
 
 void CPresetManDlg::SelectRow(int row)
 {
-    m_list->clearSelection();
-    if (row >= 0 && row < m_list->topLevelItemCount()) {
-        QTreeWidgetItem* item = m_list->topLevelItem(row);
-        item->setSelected(true);
-        m_list->setCurrentItem(item);
-    }
-    UpdateButtons();
-}
-
-int CPresetManDlg::SelectedRow() const
-{
-    const QList<QTreeWidgetItem*> selected = m_list->selectedItems();
-    return selected.size() == 1 ? m_list->indexOfTopLevelItem(selected.front()) : -1;
-}
-
-void CPresetManDlg::UpdateButtons()
-{
-    const bool one = SelectedRow() >= 0;
-    Item<QPushButton>(kRenameId)->setEnabled(one);
-    Item<QPushButton>(kRemoveId)->setEnabled(one);
-    Item<QPushButton>(kUpId)->setEnabled(one && m_presets.size() > 1);
-    Item<QPushButton>(kDownId)->setEnabled(one && m_presets.size() > 1);
+    m_editor->SelectRow(row);
 }
 
 void CPresetManDlg::Rename()
 {
-    const int row = SelectedRow();
+    const int row = m_editor->SelectedRow();
     if (row < 0)
         return;
     CCameraPresetRenameDlg dialog(m_presets, row, this);
     if (dialog.DoModal() != IDOK)
         return;
     m_presets[std::size_t(row)].SetName(dialog.Name());
-    m_list->topLevelItem(row)->setText(1, m_presets[std::size_t(row)].Name());
+    m_editor->ShowName(row, m_presets[std::size_t(row)].Name());
 }
 
 void CPresetManDlg::Remove()
 {
-    const int row = SelectedRow();
-    if (row < 0)
-        return;
-    m_presets.erase(m_presets.begin() + row);
-    Fill(-1);
+    m_editor->RemoveSelected();
 }
 
 void CPresetManDlg::MoveUp()
 {
-    const int row = SelectedRow();
-    if (row <= 0)
-        return;
-    std::swap(m_presets[std::size_t(row)], m_presets[std::size_t(row - 1)]);
-    Fill(row - 1);
+    m_editor->MoveSelectedUp();
 }
 
 void CPresetManDlg::MoveDown()
 {
-    const int row = SelectedRow();
-    if (row < 0 || std::size_t(row + 1) >= m_presets.size())
-        return;
-    std::swap(m_presets[std::size_t(row)], m_presets[std::size_t(row + 1)]);
-    Fill(row + 1);
+    m_editor->MoveSelectedDown();
 }
 
 void CPresetManDlg::Import(const QString& path)
@@ -183,7 +135,7 @@ void CPresetManDlg::Import(const QString& path)
         ShowPresetError(result, this);
         return;
     }
-    Fill(-1);
+    m_editor->Fill(-1);
 }
 
 void CPresetManDlg::Export(const QString& path)

@@ -5,6 +5,7 @@
 
 #include "camera/CameraPresetFile.h"
 #include "ui/NameDlg.h"
+#include "ui/PresetListEditor.h"
 #include "ui/ResizableDialog.h"
 
 class QTreeWidget;
@@ -13,7 +14,7 @@ namespace camsdk {
 class ICameraPresets;
 }
 
-class CPresetManDlg : public CResizableDialog
+class CPresetManDlg : public CResizableDialog, private PresetListSource
 {
     Q_OBJECT
 public:
@@ -46,14 +47,16 @@ protected:
     void OnOK() override;
 
 private:
-    void Fill(int selected);
-    int SelectedRow() const;
-    void UpdateButtons();
+    int PresetCount() const override { return int(m_presets.size()); }
+    QString PresetName(int row) const override { return m_presets[std::size_t(row)].Name(); }
+    void RemovePreset(int row) override { m_presets.erase(m_presets.begin() + row); }
+    void SwapPresets(int a, int b) override { std::swap(m_presets[std::size_t(a)], m_presets[std::size_t(b)]); }
 
     camsdk::ICameraPresets* m_interface;
     CameraModelNameBuffer m_modelName{};
     CameraPresetList m_presets;
     QTreeWidget* m_list;
+    PresetListEditor* m_editor = nullptr;
 };
 
 // Renames a preset of the manager's list: a name that any record of the list has

@@ -4,7 +4,6 @@
 #include "app/ProcessState.h"
 #include "app/StartupSettings.h"
 #include "libs/parlo/parlo.h"
-#include "platform/Dpi.h"
 #include "platform/MessageBox.h"
 #include "platform/Messages.h"
 #include "platform/PostedMessage.h"
@@ -40,14 +39,10 @@ CGridManDlg::CGridManDlg(std::vector<GridPreset> presets, QWidget* parent)
     m_list = new QTreeWidget(this);
     m_list->setObjectName(ControlName(kListId));
     m_list->setGeometry(8, 8, 340, 250);
-    m_list->setRootIsDecorated(false);
     m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_list->setColumnCount(2);
-    const struct { int id; const char* text; void (CGridManDlg::*action)(); } buttons[] = {
-        {kRenameId, "&Rename...", &CGridManDlg::Rename}, {kRemoveId, "Re&move", &CGridManDlg::Remove},
-        {kUpId, "&Up", &CGridManDlg::MoveUp},            {kDownId, "&Down", &CGridManDlg::MoveDown},
-        {kImportId, "&Import...", nullptr},              {kExportId, "&Export...", nullptr},
+    const struct { int id; const char* text; } buttons[] = {
+        {kRenameId, "&Rename..."}, {kRemoveId, "Re&move"},   {kUpId, "&Up"},
+        {kDownId, "&Down"},        {kImportId, "&Import..."}, {kExportId, "&Export..."},
     };
     int y = 8;
     for (const auto& b : buttons) {
@@ -55,9 +50,12 @@ CGridManDlg::CGridManDlg(std::vector<GridPreset> presets, QWidget* parent)
         button->setObjectName(ControlName(b.id));
         button->setGeometry(356, y, 96, 26);
         y += 32;
-        if (b.action)
-            connect(button, &QPushButton::clicked, this, b.action);
     }
+    m_editor = new PresetListEditor(m_list, *this,
+                                    {Item<QPushButton>(kRenameId), Item<QPushButton>(kRemoveId),
+                                     Item<QPushButton>(kUpId), Item<QPushButton>(kDownId)},
+                                    this);
+    connect(Item<QPushButton>(kRenameId), &QPushButton::clicked, this, &CGridManDlg::Rename);
     connect(Item<QPushButton>(kImportId), &QPushButton::clicked, this, [this] {
         const QString path = QFileDialog::getOpenFileName(this, QString(), QString(), kGridFilter);
         if (!path.isEmpty())
@@ -80,7 +78,6 @@ CGridManDlg::CGridManDlg(std::vector<GridPreset> presets, QWidget* parent)
     cancel->setGeometry(368, 266, 84, 26);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(m_list, &QTreeWidget::itemSelectionChanged, this, &CGridManDlg::UpdateButtons);
 }
 
 void CGridManDlg::OnInitDialog()
@@ -91,79 +88,36 @@ void CGridManDlg::OnInitDialog()
         AnchorDlgItem(id, kAnchorTopRight);
     AnchorDlgItem(IDOK, kAnchorBottomRight);
     AnchorDlgItem(IDCANCEL, kAnchorBottomRight);
-    m_list->setHeaderLabels({Text(u"ids_index"), Text(u"ids_name")});
-    const int index = DpiScaleX(50);
-    m_list->setColumnWidth(0, index);
-    m_list->setColumnWidth(1, m_list->viewport()->width() - index -
-                                  style()->pixelMetric(QStyle::PM_ScrollBarExtent) - 8);
-    Fill(-1);
-}
-
-void CGridManDlg::Fill(int selected)
-{
-    m_list->clear();
-    for (std::size_t i = 0; i < m_presets.size(); ++i)
-        new QTreeWidgetItem(m_list, {QString::number(i + 1), m_presets[i].name});
-    if (selected >= 0 && selected < m_list->topLevelItemCount()) {
-        QTreeWidgetItem* item = m_list->topLevelItem(selected);
-        item->setSelected(true);
-        m_list->setCurrentItem(item);
-    }
-    UpdateButtons();
-}
-
-int CGridManDlg::SelectedRow() const
-{
-    const QList<QTreeWidgetItem*> selected = m_list->selectedItems();
-    return selected.size() == 1 ? m_list->indexOfTopLevelItem(selected.front()) : -1;
-}
-
-void CGridManDlg::UpdateButtons()
-{
-    const bool one = SelectedRow() >= 0;
-    Item<QPushButton>(kRenameId)->setEnabled(one);
-    Item<QPushButton>(kRemoveId)->setEnabled(one);
-    Item<QPushButton>(kUpId)->setEnabled(one && m_presets.size() >= 2);
-    Item<QPushButton>(kDownId)->setEnabled(one && m_presets.size() >= 2);
+    m_editor->SetHeaders(m_list->viewport()->width() - PresetListEditor::IndexWidth() -
+                         style()->pixelMetric(QStyle::PM_ScrollBarExtent) - 8);
+    m_editor->Fill(-1);
 }
 
 void CGridManDlg::Rename()
 {
-    const int row = SelectedRow();
+    const int row = m_editor->SelectedRow();
     if (row < 0)
         return;
     CGridPresetRenameDlg dialog(m_presets, row, this);
     if (dialog.DoModal() != IDOK)
         return;
     m_presets[std::size_t(row)].name = dialog.Name();
-    m_list->topLevelItem(row)->setText(1, dialog.Name());
+    m_editor->ShowName(row, dialog.Name());
 }
 
 void CGridManDlg::Remove()
 {
-    const int row = SelectedRow();
-    if (row < 0)
-        return;
-    m_presets.erase(m_presets.begin() + row);
-    Fill(-1);
+    m_editor->RemoveSelected();
 }
 
 void CGridManDlg::MoveUp()
 {
-    const int row = SelectedRow();
-    if (row <= 0)
-        return;
-    std::swap(m_presets[std::size_t(row)], m_presets[std::size_t(row - 1)]);
-    Fill(row - 1);
+    m_editor->MoveSelectedUp();
 }
 
 void CGridManDlg::MoveDown()
 {
-    const int row = SelectedRow();
-    if (row < 0 || std::size_t(row + 1) >= m_presets.size())
-        return;
-    std::swap(m_presets[std::size_t(row)], m_presets[std::size_t(row + 1)]);
-    Fill(row + 1);
+    m_editor->MoveSelectedDown();
 }
 
 void CGridManDlg::ReportFileResult(int result)
@@ -177,7 +131,7 @@ void CGridManDlg::ReportFileResult(int result)
 void CGridManDlg::Import(const QString& path)
 {
     const int result = LoadGridFile(path, m_presets);
-    Fill(-1);
+    m_editor->Fill(-1);
     if (result != kGridFileOk)
         ReportFileResult(result);
 }

@@ -2,6 +2,7 @@
 // The grid preset manager and the grid page of the preferences.
 
 #include "platform/WinTypes.h"
+#include "ui/PresetListEditor.h"
 #include "ui/ResizableDialog.h"
 #include "view/GridPresets.h"
 
@@ -18,7 +19,7 @@ class QTreeWidget;
 
 // Edits its own copy of the preset list: rename, remove, reorder, import and
 // export. On OK the caller takes the copy (Presets) and writes it.
-class CGridManDlg : public CResizableDialog
+class CGridManDlg : public CResizableDialog, private PresetListSource
 {
     Q_OBJECT
 public:
@@ -47,13 +48,15 @@ protected:
     void OnInitDialog() override;
 
 private:
-    void Fill(int selected);
-    void UpdateButtons();
-    int SelectedRow() const;
+    int PresetCount() const override { return int(m_presets.size()); }
+    QString PresetName(int row) const override { return m_presets[std::size_t(row)].name; }
+    void RemovePreset(int row) override { m_presets.erase(m_presets.begin() + row); }
+    void SwapPresets(int a, int b) override { std::swap(m_presets[std::size_t(a)], m_presets[std::size_t(b)]); }
     void ReportFileResult(int result);
 
     std::vector<GridPreset> m_presets;
     QTreeWidget* m_list;
+    PresetListEditor* m_editor = nullptr;
 };
 
 // Runs the preset manager over the process-wide list; OK replaces the list and

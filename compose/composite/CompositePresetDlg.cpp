@@ -5,13 +5,13 @@
 #include "platform/Dpi.h"
 #include "platform/MessageBox.h"
 #include "platform/ProfileStore.h"
+#include "platform/WholeFile.h"
 #include "ui/Texts.h"
 
 #include <QFile>
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QStyle>
 #include <QTreeWidget>
 
@@ -84,10 +84,7 @@ CCompositeManDlg::CCompositeManDlg(QWidget* parent) : CResizableDialog(parent), 
     resize(513, 332);
     m_list->setObjectName(ControlName(kListId));
     m_list->setGeometry(8, 10, 387, 314);
-    m_list->setRootIsDecorated(false);
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_list->setColumnCount(2);
     m_list->header()->setStretchLastSection(false);
     const struct
     {
@@ -103,13 +100,16 @@ CCompositeManDlg::CCompositeManDlg(QWidget* parent) : CResizableDialog(parent), 
         button->setAutoDefault(b.id == IDOK);
         button->setDefault(b.id == IDOK);
     }
+    m_editor = new PresetListEditor(m_list, *this,
+                                    {.rename = Item<QPushButton>(kRenameId),
+                                     .remove = Item<QPushButton>(kRemoveId),
+                                     .exportButton = Item<QPushButton>(kExportId)},
+                                    this);
     connect(Item<QPushButton>(kRenameId), &QPushButton::clicked, this, &CCompositeManDlg::OnRename);
-    connect(Item<QPushButton>(kRemoveId), &QPushButton::clicked, this, &CCompositeManDlg::OnRemove);
     connect(Item<QPushButton>(kImportId), &QPushButton::clicked, this, &CCompositeManDlg::OnImport);
     connect(Item<QPushButton>(kExportId), &QPushButton::clicked, this, &CCompositeManDlg::OnExport);
     connect(Item<QPushButton>(IDOK), &QPushButton::clicked, this, &QDialog::accept);
     connect(Item<QPushButton>(IDCANCEL), &QPushButton::clicked, this, &QDialog::reject);
-    connect(m_list, &QTreeWidget::itemSelectionChanged, this, &CCompositeManDlg::UpdateSelectionButtons);
 }
 
 void CCompositeManDlg::OnInitDialog()
@@ -120,65 +120,31 @@ void CCompositeManDlg::OnInitDialog()
     AnchorDlgItem(kRemoveId, kAnchorTopRight);
     AnchorDlgItem(IDCANCEL, kAnchorBottomRight);
     AnchorDlgItem(IDOK, kAnchorBottomRight);
-    m_list->setHeaderLabels({Text(u"ids_index"), Text(u"ids_name")});
-    const int index = DpiScaleX(50);
-    m_list->setColumnWidth(0, index);
-    m_list->setColumnWidth(1, (m_list->width() - 2 * m_list->frameWidth()) - DpiScaleX(8) - index -
-                                  style()->pixelMetric(QStyle::PM_ScrollBarExtent));
-    Fill();
-}
-
-void CCompositeManDlg::Fill()
-{
-    m_list->clear();
-    for (std::size_t i = 0; i < m_presets.size(); ++i)
-        new QTreeWidgetItem(m_list, {QString::number(i + 1), m_presets[i].name});
-    Item<QPushButton>(kRenameId)->setEnabled(false);
-    Item<QPushButton>(kRemoveId)->setEnabled(false);
-    Item<QPushButton>(kExportId)->setEnabled(!m_presets.empty());
+    m_editor->SetHeaders((m_list->width() - 2 * m_list->frameWidth()) - DpiScaleX(8) -
+                         PresetListEditor::IndexWidth() - style()->pixelMetric(QStyle::PM_ScrollBarExtent));
+    m_editor->Fill();
 }
 
 void CCompositeManDlg::SelectRow(int row)
 {
-    m_list->clearSelection();
-    if (row >= 0 && row < m_list->topLevelItemCount()) {
-        m_list->topLevelItem(row)->setSelected(true);
-        m_list->setCurrentItem(m_list->topLevelItem(row));
-    }
-}
-
-int CCompositeManDlg::SelectedRow() const
-{
-    const QList<QTreeWidgetItem*> selected = m_list->selectedItems();
-    return selected.size() == 1 ? m_list->indexOfTopLevelItem(selected.front()) : -1;
-}
-
-void CCompositeManDlg::UpdateSelectionButtons()
-{
-    const bool one = m_list->selectedItems().size() == 1;
-    Item<QPushButton>(kRenameId)->setEnabled(one);
-    Item<QPushButton>(kRemoveId)->setEnabled(one);
+    m_editor->SelectRow(row);
 }
 
 void CCompositeManDlg::OnRename()
 {
-    const int row = SelectedRow();
-    if (row < 0 || std::size_t(row) >= m_presets.size())
+    const int row = m_editor->SelectedRow();
+    if (row < 0)
         return;
     CCompositeNameDlg dialog(m_presets, m_presets[std::size_t(row)].name, this);
     if (dialog.Run() != IDOK)
         return;
     m_presets[std::size_t(row)].name = dialog.Name();
-    m_list->topLevelItem(row)->setText(1, dialog.Name());
+    m_editor->ShowName(row, dialog.Name());
 }
 
 void CCompositeManDlg::OnRemove()
 {
-    const int row = SelectedRow();
-    if (row < 0 || std::size_t(row) >= m_presets.size())
-        return;
-    m_presets.erase(m_presets.begin() + row);
-    Fill();
+    m_editor->RemoveSelected();
 }
 
 QString CCompositeManDlg::ChooseFile(bool save)
@@ -201,10 +167,8 @@ void CCompositeManDlg::OnExport()
     if (path.isEmpty())
         return;
     // Written whole or not at all: a full disk keeps the file that was there.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(WriteCompositePresets(m_presets)) < 0 || !file.commit()) {
-        if (errno == 0)
-            errno = EIO;
+    if (const WholeFileResult saved = SaveWholeFile(path, WriteCompositePresets(m_presets)); !saved) {
+        errno = saved.code != 0 ? saved.code : EIO;
         ShowLastErrorBox();
     }
 }
@@ -229,7 +193,7 @@ void CCompositeManDlg::OnImport()
         AfxMessageBox(Text(u"ids_presetlistcut"), MB_ICONINFORMATION);
     }
     m_presets = std::move(list);
-    Fill();
+    m_editor->Fill();
 }
 
 void CCompositeManDlg::OnOK()

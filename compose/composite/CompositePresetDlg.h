@@ -3,6 +3,7 @@
 
 #include "compose/composite/CompositePresets.h"
 #include "ui/NameDlg.h"
+#include "ui/PresetListEditor.h"
 #include "ui/ResizableDialog.h"
 
 #include <functional>
@@ -33,7 +34,7 @@ private:
 
 // Renames, removes, imports and exports the presets; OK writes the list to
 // ("ColorComposite", "save"), also an empty one.
-class CCompositeManDlg : public CResizableDialog
+class CCompositeManDlg : public CResizableDialog, private PresetListSource
 {
     Q_OBJECT
 public:
@@ -66,11 +67,12 @@ protected:
     void OnOK() override;
 
 private:
-    void Fill();
-    int SelectedRow() const;
-    void UpdateSelectionButtons();
+    int PresetCount() const override { return int(m_presets.size()); }
+    QString PresetName(int row) const override { return m_presets[std::size_t(row)].name; }
+    void RemovePreset(int row) override { m_presets.erase(m_presets.begin() + row); }
     QString ChooseFile(bool save);
 
     std::vector<CompositePreset> m_presets;
     QTreeWidget* m_list;
+    PresetListEditor* m_editor = nullptr;
 };

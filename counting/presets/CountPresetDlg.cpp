@@ -4,6 +4,7 @@
 #include "platform/Dpi.h"
 #include "platform/MessageBox.h"
 #include "platform/ProfileStore.h"
+#include "platform/WholeFile.h"
 #include "ui/FileFilter.h"
 #include "ui/PresetError.h"
 #include "ui/Texts.h"
@@ -13,7 +14,6 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QStyle>
 #include <QTreeWidget>
 
@@ -100,11 +100,8 @@ CCountPresetDlgBase::CCountPresetDlgBase(const PresetKind& kind, QWidget* parent
     resize(Dlu(0, 0, 342, 204).size());
     m_list->setObjectName(ControlName(kListId));
     m_list->setGeometry(Dlu(5, 6, 258, 193));
-    m_list->setRootIsDecorated(false);
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_list->setAllColumnsShowFocus(true);
-    m_list->setColumnCount(2);
     m_list->header()->setStretchLastSection(false);
     const struct
     {
@@ -120,13 +117,16 @@ CCountPresetDlgBase::CCountPresetDlgBase(const PresetKind& kind, QWidget* parent
         button->setAutoDefault(b.id == IDOK);
         button->setDefault(b.id == IDOK);
     }
+    m_editor = new PresetListEditor(m_list, *this,
+                                    {.rename = Item<QPushButton>(kRenameId),
+                                     .remove = Item<QPushButton>(kRemoveId),
+                                     .exportButton = Item<QPushButton>(kExportId)},
+                                    this);
     connect(Item<QPushButton>(kRenameId), &QPushButton::clicked, this, &CCountPresetDlgBase::OnRename);
-    connect(Item<QPushButton>(kRemoveId), &QPushButton::clicked, this, &CCountPresetDlgBase::OnRemove);
     connect(Item<QPushButton>(kImportId), &QPushButton::clicked, this, &CCountPresetDlgBase::OnImport);
     connect(Item<QPushButton>(kExportId), &QPushButton::clicked, this, &CCountPresetDlgBase::OnExport);
     connect(Item<QPushButton>(IDOK), &QPushButton::clicked, this, &QDialog::accept);
     connect(Item<QPushButton>(IDCANCEL), &QPushButton::clicked, this, &QDialog::reject);
-    connect(m_list, &QTreeWidget::itemSelectionChanged, this, &CCountPresetDlgBase::UpdateSelectionButtons);
 }
 
 void CCountPresetDlgBase::OnInitDialog()
@@ -137,51 +137,25 @@ void CCountPresetDlgBase::OnInitDialog()
         AnchorDlgItem(id, kAnchorTopRight);
     AnchorDlgItem(IDCANCEL, kAnchorBottomRight);
     AnchorDlgItem(IDOK, kAnchorBottomRight);
-    m_list->setHeaderLabels({Text(u"ids_index"), Text(u"ids_name")});
-    const int index = DpiScaleX(50);
-    m_list->setColumnWidth(0, index);
-    m_list->setColumnWidth(1, (m_list->width() - 2 * m_list->frameWidth()) - index -
-                                  style()->pixelMetric(QStyle::PM_ScrollBarExtent) - 8);
+    m_editor->SetHeaders((m_list->width() - 2 * m_list->frameWidth()) - PresetListEditor::IndexWidth() -
+                         style()->pixelMetric(QStyle::PM_ScrollBarExtent) - 8);
     Fill();
 }
 
 void CCountPresetDlgBase::Fill()
 {
-    m_list->clear();
-    for (std::size_t i = 0; i < Count(); ++i)
-        new QTreeWidgetItem(m_list, {QString::number(i + 1), NameAt(i)});
-    Item<QPushButton>(kRenameId)->setEnabled(false);
-    Item<QPushButton>(kRemoveId)->setEnabled(false);
-    Item<QPushButton>(kExportId)->setEnabled(Count() > 0);
+    m_editor->Fill();
 }
 
 void CCountPresetDlgBase::SelectRow(int row)
 {
-    m_list->clearSelection();
-    if (row >= 0 && row < m_list->topLevelItemCount()) {
-        QTreeWidgetItem* item = m_list->topLevelItem(row);
-        item->setSelected(true);
-        m_list->setCurrentItem(item);
-    }
-}
-
-int CCountPresetDlgBase::SelectedRow() const
-{
-    const QList<QTreeWidgetItem*> selected = m_list->selectedItems();
-    return selected.size() == 1 ? m_list->indexOfTopLevelItem(selected.front()) : -1;
-}
-
-void CCountPresetDlgBase::UpdateSelectionButtons()
-{
-    const bool one = m_list->selectedItems().size() == 1;
-    Item<QPushButton>(kRenameId)->setEnabled(one);
-    Item<QPushButton>(kRemoveId)->setEnabled(one);
+    m_editor->SelectRow(row);
 }
 
 void CCountPresetDlgBase::OnRename()
 {
-    const int row = SelectedRow();
-    if (row < 0 || std::size_t(row) >= Count())
+    const int row = m_editor->SelectedRow();
+    if (row < 0)
         return;
     std::vector<QString> names;
     for (std::size_t i = 0; i < Count(); ++i)
@@ -193,16 +167,12 @@ void CCountPresetDlgBase::OnRename()
     if (dialog.Run() != IDOK)
         return;
     SetName(std::size_t(row), dialog.Name());
-    m_list->topLevelItem(row)->setText(1, dialog.Name());
+    m_editor->ShowName(row, dialog.Name());
 }
 
 void CCountPresetDlgBase::OnRemove()
 {
-    const int row = SelectedRow();
-    if (row < 0 || std::size_t(row) >= Count())
-        return;
-    Erase(std::size_t(row));
-    Fill();
+    m_editor->RemoveSelected();
 }
 
 static QString ChooseFile(QWidget* owner, bool save, const QString& extension)
@@ -227,10 +197,7 @@ void CCountPresetDlgBase::OnExport()
     if (path.isEmpty())
         return;
     // Written whole or not at all: a full disk keeps the file that was there.
-    QSaveFile file(path);
-    const QByteArray blob = ToBlob();
-    if (!file.open(QIODevice::WriteOnly) || file.write(PresetFileBytes(m_kind.extension, blob)) < 0 ||
-        !file.commit()) {
+    if (!SaveWholeFile(path, PresetFileBytes(m_kind.extension, ToBlob()))) {
         AfxMessageBox(Text(u"ids_erropenfile"), MB_ICONEXCLAMATION);
         return;
     }

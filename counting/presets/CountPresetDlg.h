@@ -6,6 +6,7 @@
 #include "counting/presets/CountPresetRecords.h"
 #include "counting/presets/ManualPresets.h"
 #include "ui/NameDlg.h"
+#include "ui/PresetListEditor.h"
 #include "ui/ResizableDialog.h"
 
 #include <functional>
@@ -68,7 +69,7 @@ private:
 };
 
 // The window of every manager; the template below gives it the list.
-class CCountPresetDlgBase : public CResizableDialog
+class CCountPresetDlgBase : public CResizableDialog, private PresetListSource
 {
     Q_OBJECT
 public:
@@ -114,10 +115,12 @@ protected:
     PresetKind m_kind;
 
 private:
-    int SelectedRow() const;
-    void UpdateSelectionButtons();
+    int PresetCount() const override { return int(Count()); }
+    QString PresetName(int row) const override { return NameAt(std::size_t(row)); }
+    void RemovePreset(int row) override { Erase(std::size_t(row)); }
 
     QTreeWidget* m_list;
+    PresetListEditor* m_editor = nullptr;
 };
 
 template <class Dlg, class Save>
