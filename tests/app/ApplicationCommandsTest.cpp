@@ -154,16 +154,14 @@ TEST(ApplicationCommandsTest, EditedMagnificationsAreStoredAndAnnounced)
     QFile::remove(path);
 }
 
-// Choosing a unit from the unit menu makes it current and raises its change; the
-// two option items open the measurement options.
+// Choosing a unit from the unit menu makes it current; the two option items open
+// the measurement options. (That the change reaches the windows is tried on the
+// program: UnitCommandsTest.)
 TEST(ApplicationCommandsTest, UnitMenuCommandsChooseTheUnit)
 {
     MessageBoxRecorder boxes;
     RecordingFrame frame;
     g_pMainFrame = &frame;
-    static std::vector<int> heard;
-    heard.clear();
-    MeasurementHooks().changeHook = [](int code, QWidget*, const void*) { heard.push_back(code); };
     LoadLengthUnits(QStringLiteral("/nonexistent/norvane.unit"));
     for (int i = kBuiltInUnitCount; i < 16; ++i)
         LengthUnitTable[std::size_t(i)] = LengthUnit{0, 1, double(i), QStringLiteral("U%1").arg(i), "u", "u"};
@@ -176,7 +174,6 @@ TEST(ApplicationCommandsTest, UnitMenuCommandsChooseTheUnit)
     EXPECT_EQ(CurrentLengthUnit, 3);
     ASSERT_TRUE(AppCommands().Execute(UnitCommandId(20)));
     EXPECT_EQ(CurrentLengthUnit, 3) << "a free slot is no unit";
-    EXPECT_EQ(heard, (std::vector<int>{18, 18}));
     EXPECT_EQ(QApplication::topLevelWidgets(), windows) << "nothing else opens";
     EXPECT_TRUE(boxes.Boxes().empty());
 
@@ -198,7 +195,6 @@ TEST(ApplicationCommandsTest, UnitMenuCommandsChooseTheUnit)
     CDefOptionSheet::SetRunner(oldRunner);
     EXPECT_EQ(startPages, (std::vector<int>{1, 2, 3}));
 
-    MeasurementHooks().changeHook = nullptr;
     LoadLengthUnits(QStringLiteral("/nonexistent/norvane.unit"));
     CurrentLengthUnit = 0;
     g_pMainFrame = nullptr;

@@ -87,6 +87,8 @@ protected:
             AppProfile().WriteInt(QStringLiteral("CameraPreview"), QStringLiteral("eCapture"), presetFormat);
         if (!g_metadataDefs)
             g_metadataDefs = new MetadataDefs;
+        // What the captures read of the saving side, as start-up connects it.
+        InstallSaveServices();
         QFile xml(SourceDir() + "/tools/brandfile/dev/norvane.xml");
         ASSERT_TRUE(xml.open(QIODevice::ReadOnly));
         const BrandOutcome read = ReadBrandXml(xml.readAll());
@@ -402,14 +404,23 @@ TEST_F(CaptureFrameTest, TheSdkCameraFillsTheCaptureMetadata)
     EXPECT_EQ(meta.timeStampLow, 5u);
     EXPECT_EQ(meta.timeStampHigh, 2u);
 
-    // A disabled field stays zero.
-    SaveServicesTable().isMetadataFieldEnabled = [](const QString& key) { return key != "gain" && key != "model"; };
+    // A field the user turned off stays zero.
+    const auto idOf = [](const char* key) {
+        const auto& fields = g_metadataDefs->Fields();
+        for (std::size_t i = 0; i < fields.size(); ++i)
+            if (fields[i].key == QLatin1String(key))
+                return MetadataDefs::BuiltInId(int(i));
+        return -1;
+    };
+    ASSERT_TRUE(g_metadataDefs->IsEnabled(QStringLiteral("gain")) && g_metadataDefs->IsEnabled(QStringLiteral("model")));
+    ASSERT_TRUE(g_metadataDefs->ToggleEnabled(idOf("gain")) && g_metadataDefs->ToggleEnabled(idOf("model")));
     ClearImageMetadata(meta);
     FillCaptureMetadata(Live(), &meta, &info, false);
+    g_metadataDefs->ToggleEnabled(idOf("gain"));
+    g_metadataDefs->ToggleEnabled(idOf("model"));
     EXPECT_EQ(meta.gain, 0);
     EXPECT_STREQ(meta.cameraModel, "");
     EXPECT_EQ(meta.exposureNumerator, 123457);
-    SaveServicesTable().isMetadataFieldEnabled = &IsMetadataFieldEnabled;
 }
 
 TEST_F(CaptureFrameTest, TheUsersMetadataTextsAndPlaceGoIntoTheCapture)
@@ -429,10 +440,6 @@ TEST_F(CaptureFrameTest, TheUsersMetadataTextsAndPlaceGoIntoTheCapture)
     } values[] = {{"observer", "Ann Example"}, {"latitude", "52\u00ba31'12\"N"}, {"longitude", "13.5W"}};
     for (const auto& v : values)
         g_metadataDefs->SetMetadataValue(idOf(v.key), QString::fromUtf8(v.text));
-    SaveServices& services = SaveServicesTable();
-    services.metadataText = &MetadataFieldText;
-    services.metadataNumber = &MetadataFieldNumber;
-
     ImageMetadata meta;
     ClearImageMetadata(meta);
     FillCaptureMetadata(Live(), &meta, nullptr, false);

@@ -1,19 +1,15 @@
 // The main window's status bar (layouts, pane icons, clicks on panes), the main
 // toolbar's boxes and drop-down buttons, and the frame's own commands and messages.
 
-#include "app/AppMessageFilter.h"
 #include "app/BrandInfo.h"
-#include "app/FrameDialogHooks.h"
 #include "app/Magnifications.h"
 #include "app/MainFrame.h"
-#include "app/MeasurementChangeHook.h"
 #include "app/ProcessState.h"
 #include "app/ScopeApp.h"
 #include "app/WindowsManagerDialog.h"
 #include "imaging/PackedDib.h"
 #include "libs/parlo/parlo.h"
 #include "libs/velcor/velcor.h"
-#include "measure/layers/MeasurementHooks.h"
 #include "measure/layers/MeasurementPanes.h"
 #include "measure/settings/DefOptionSheet.h"
 #include "measure/settings/LengthUnitTable.h"
@@ -42,7 +38,6 @@
 #include <QFile>
 #include <QFontDatabase>
 #include <QFontMetrics>
-#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMdiArea>
@@ -64,12 +59,9 @@ public:
     {
         if (m.id == WM_COMMAND)
             commands.push_back(UINT(m.wParam));
-        if (m.id == wm::UnitOrScaleChanged)
-            changeCodes.push_back(int(m.wParam));
         return CMainFrame::OnMessage(m);
     }
     std::vector<UINT> commands;
-    std::vector<int> changeCodes;
 };
 
 struct FrameDeleter
@@ -131,7 +123,6 @@ protected:
         g_pMainFrame = nullptr;
         g_pLiveFrame = nullptr;
         g_decimalSeparator = u'.';
-        FrameDialogs() = FrameDialogHooks();
         theApp.OpenViewList.clear();
         ClearMagnifications();
         AppProfile().DeleteSection("Settings");
@@ -491,13 +482,11 @@ TEST_F(FrameBarsTest, TheUnitBoxListsTheUnitsAndChoosesOne)
                                         ? unit.name
                                         : QStringLiteral("%1 (%2)").arg(unit.name, unit.abbreviation));
     }
-    const MeasurementHookTable hooks = MeasurementHooks();
-    MeasurementHooks().changeHook = MeasurementChangeHook;
+    // That the choice reaches the windows once is tried on the program
+    // (UnitCommandsTest): it goes through the measurement module's change hook.
     box->setCurrentIndex(2);
     emit box->activated(2);
     EXPECT_EQ(CurrentLengthUnit, 2);
-    EXPECT_EQ(frame->changeCodes, std::vector<int>{18}) << "the new unit is announced once";
-    MeasurementHooks() = hooks;
 
     // A unit's new name shows after a refill, which code 17 asks for.
     LengthUnitTable[1].name = "Renamed";
@@ -665,26 +654,7 @@ TEST_F(FrameBarsTest, PaneCommandsToggleTheirPanes)
     g_pLayerPane = layers;
 }
 
-TEST_F(FrameBarsTest, ServiceCommandsNeedTheSpaceBar)
-{
-    Load();
-    static int opened = 0;
-    opened = 0;
-    FrameDialogs().serviceSettings = [](QWidget*) {
-        ++opened;
-        return false;
-    };
-    AppCommands().Execute(ID_SERVICE_SETTINGS);
-    EXPECT_EQ(opened, 0);
-    QKeyEvent press(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, " ");
-    AppMessageFilter::PreTranslateMessage(frame.get(), &press);
-    AppCommands().Execute(ID_SERVICE_SETTINGS);
-    EXPECT_EQ(opened, 1);
-    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, " ");
-    AppMessageFilter::PreTranslateMessage(frame.get(), &release);
-    AppCommands().Execute(ID_SERVICE_SETTINGS);
-    EXPECT_EQ(opened, 1);
-}
+// The service commands and the space bar: ServiceCommandsTest, on the program.
 
 TEST_F(FrameBarsTest, AMosaicPageOpensInANewWindow)
 {

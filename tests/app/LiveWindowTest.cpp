@@ -15,10 +15,6 @@
 #include "app/ScopeApp.h"
 #include "app/SequenceList.h"
 #include "camera/CameraPane.h"
-#include "counting/manual/CountManualDlg.h"
-#include "counting/results/CountResultPane.h"
-#include "counting/results/MFCListCtrlCountResult.h"
-#include "counting/view/CountResultList.h"
 #include "libs/parlo/parlo.h"
 #include "libs/velcor/velcor.h"
 #include "platform/MessageBox.h"
@@ -26,8 +22,6 @@
 #include "platform/Dpi.h"
 #include "platform/Messages.h"
 #include "platform/ProfileStore.h"
-#include "app/AppMessageFilter.h"
-#include "app/FrameDialogHooks.h"
 #include "res/CommandIds.h"
 #include "res/OtherCommandIds.h"
 #include "tests/libs/velcor/VelcorTestSupport.h"
@@ -49,7 +43,6 @@
 
 #include <QApplication>
 #include <QFile>
-#include <QKeyEvent>
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QDialog>
@@ -244,98 +237,9 @@ TEST_F(LiveWindowTest, SimulatedCameraOpensThroughItsDeviceCommandAndShowsItsFra
     EXPECT_EQ(Live()->SourceKind(), VELCOR_KIND_CAMERA_SDK);
 }
 
-TEST_F(LiveWindowTest, CameraServiceCommandsNeedTheSpaceBarAndACameraSdkLiveWindow)
-{
-    static int opened = 0;
-    opened = 0;
-    FrameDialogs().vendorRequest = [](QWidget*) { ++opened; };
-    FrameDialogs().adOffset = [](QWidget*) { opened += 10; };
-    auto spaceBar = [this](QEvent::Type type) {
-        QKeyEvent key(type, Qt::Key_Space, Qt::NoModifier, " ");
-        AppMessageFilter::PreTranslateMessage(main.get(), &key);
-    };
-    auto runBoth = [this] {
-        main->RunCommand(ID_SERVICE_VENDOR_REQUEST);
-        main->RunCommand(ID_SERVICE_AD_OFFSET);
-    };
-    spaceBar(QEvent::KeyPress);
-    runBoth();
-    EXPECT_EQ(opened, 0) << "no live window";
-    main->RunCommand(DeviceCommand(VELCOR_KIND_VIDEO_CLASS));
-    ASSERT_TRUE(WaitForLiveVideo());
-    runBoth();
-    EXPECT_EQ(opened, 0) << "a video-class live window";
-    for (QMdiSubWindow* child : main->MdiClient()->subWindowList())
-        child->close();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-
-    main->RunCommand(DeviceCommand(VELCOR_KIND_CAMERA_SDK));
-    ASSERT_TRUE(WaitForLiveVideo());
-    ASSERT_EQ(Live()->SourceKind(), VELCOR_KIND_CAMERA_SDK);
-    runBoth();
-    EXPECT_EQ(opened, 11);
-    spaceBar(QEvent::KeyRelease);
-    runBoth();
-    EXPECT_EQ(opened, 11) << "the accelerators alone open nothing";
-    FrameDialogs().vendorRequest = nullptr;
-    FrameDialogs().adOffset = nullptr;
-}
-
-TEST_F(LiveWindowTest, TheLiveWindowLeavesTheCountListEmptyAndCountsManuallyOnlyWhenItCanGrab)
-{
-    // Both counting dialogs can be opened; an image window with a count comes first.
-    SetCountDialogs({[](CScopeView*) {}, [](CScopeView*) {}});
-    DibHandle image(DibCreate(64, 48, 24));
-    std::memset(DibBits(image.get()), 0, DibStride(image.get()) * 48);
-    ASSERT_TRUE(OpenDibInImageWindow(std::move(image), 0, nullptr, false));
-    ASSERT_TRUE(CountResultPane());
-    CMFCListCtrlCountResult* list = CountResultPane()->List();
-    CScopeView* imageView = list->AttachedView();
-    ASSERT_NE(imageView, nullptr);
-    imageView->SetImageModifiedFlag(false); // closes without asking
-
-    main->RunCommand(DeviceCommand(VELCOR_KIND_CAMERA_SDK));
-    ASSERT_TRUE(WaitForLiveVideo());
-    CScopeView* view = Live()->View();
-    EXPECT_EQ(list->AttachedView(), nullptr);
-    EXPECT_EQ(list->model()->rowCount(), 0);
-    CountResultPane()->UpdateButtons();
-    EXPECT_FALSE(CountResultPane()->Button(ID_PROCESS_COUNT_AUTO)->isEnabled());
-    AppCommands().Update(ID_PROCESS_COUNT_AUTO);
-    EXPECT_FALSE(AppCommands().Action(ID_PROCESS_COUNT_AUTO)->isEnabled());
-    CommandUi automatic(ID_PROCESS_COUNT_AUTO);
-    ASSERT_TRUE(view->RunUpdate(automatic));
-    EXPECT_FALSE(automatic.IsEnabled());
-    CommandUi manual(ID_PROCESS_COUNT_MANUAL);
-    ASSERT_TRUE(view->RunUpdate(manual));
-    EXPECT_EQ(manual.IsEnabled(), velcor_can_grab(Live()->CaptureHandle(), 0) != 0);
-    CountDialogs() = CountDialogEntries();
-}
-
-TEST_F(LiveWindowTest, ManualCountMarksAreDrawnOverTheFrames)
-{
-    SetCountDialogs({nullptr, &CCountManualDlg::OpenForView});
-    main->RunCommand(DeviceCommand(VELCOR_KIND_CAMERA_SDK));
-    ASSERT_TRUE(WaitForLiveVideo());
-    CScopeView* view = Live()->View();
-    ASSERT_NE(velcor_can_grab(Live()->CaptureHandle(), 0), 0);
-    view->RunCommand(ID_PROCESS_COUNT_MANUAL);
-    auto* dialog = dynamic_cast<CCountManualDlg*>(view->Dialogs().manualCount);
-    ASSERT_TRUE(dialog);
-    ManualCountMarkType type;
-    type.color = 0xFF00FF;
-    type.sizeIndex = 7;
-    type.marks = {QPoint(20, 20)};
-    dialog->MarkTypes() = {type};
-    dialog->FillTypeList();
-    view->viewport()->repaint();
-    const QImage shown = view->viewport()->grab().toImage();
-    EXPECT_EQ(QColor(shown.pixel(view->ImageToClientPoint(QPoint(20, 20)))), QColor(255, 0, 255));
-    dialog->Close();
-    QCoreApplication::processEvents();
-    EXPECT_EQ(view->Dialogs().manualCount, nullptr);
-    CountDialogs() = CountDialogEntries();
-}
+// The camera service commands and the space bar: ServiceCommandsTest; the count
+// list and manual counting over the live picture: LiveCountingTest (both on the
+// program, whose start-up fills the dialogs they open).
 
 TEST_F(LiveWindowTest, VideoClassCamerasOpenWithTheirBridgeFlags)
 {

@@ -3,7 +3,6 @@
 
 #include "app/BrandInfo.h"
 #include "app/CaptureDeviceList.h"
-#include "app/LiveFrameAccess.h"
 #include "app/MainFrame.h"
 #include "app/ProcessState.h"
 #include "app/ScopeApp.h"
@@ -134,7 +133,6 @@ protected:
         g_pMainFrame = nullptr;
         g_pLiveFrame = nullptr;
         g_bFullScreen = false;
-        LiveFrameHooks() = LiveFrameAccess();
         theApp.OpenViewList.clear();
         theApp.SaveQueue.clear();
         theApp.VideoQueue.clear();
@@ -488,19 +486,17 @@ TEST_F(MainFrameTest, ClosingAsksAboutCapturesAndQueuedJobs)
 {
     struct Case
     {
-        bool timedCapture, saveJob, videoJob;
+        bool saveJob, videoJob;
         int answer;
         const char* question; // null: nothing is asked
         bool closes;
     } cases[] = {
-        {false, false, false, IDNO, nullptr, true},
-        {true, true, false, IDNO, "ids_exacp", false},
-        {true, false, false, IDYES, "ids_exacp", true},
-        {false, true, false, IDNO, "ids_exdeq", false},
-        {false, false, true, IDYES, "ids_exdeq", true},
+        // A running time-lapse of the live window ("ids_exacp"): ClosingTest, on
+        // the program, whose live window tells whether one runs.
+        {false, false, IDNO, nullptr, true},
+        {true, false, IDNO, "ids_exdeq", false},
+        {false, true, IDYES, "ids_exdeq", true},
     };
-    LiveFrameHooks().timedCaptureRunning = [](const CScopeFrame*) { return true; };
-    static int liveFrame;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.question ? c.question : "nothing");
         theApp.SaveQueue.clear();
@@ -511,8 +507,6 @@ TEST_F(MainFrameTest, ClosingAsksAboutCapturesAndQueuedJobs)
             theApp.VideoQueue.push_back(nullptr); // closes the video file: still a job
         CMainFrame frame;
         g_pMainFrame = &frame;
-        // After the frame: making it clears the live frame.
-        g_pLiveFrame = c.timedCapture ? reinterpret_cast<CScopeFrame*>(&liveFrame) : nullptr;
         auto* child = frame.MdiClient()->addSubWindow(new QWidget);
         child->setAttribute(Qt::WA_DeleteOnClose);
         QPointer<QMdiSubWindow> watched(child);
@@ -553,41 +547,8 @@ TEST_F(MainFrameTest, AWindowThatStaysOpenKeepsTheProgramRunning)
     EXPECT_FALSE(kept->isHidden());
 }
 
-TEST_F(MainFrameTest, HotKeysActivateTheLiveWindowAndCapture)
-{
-    const auto frame = Load();
-    frame->show();
-    ASSERT_NE(frame->CaptureHotKey(), 0);
-    ASSERT_NE(frame->ActivateHotKey(), 0);
-    EXPECT_NE(frame->CaptureHotKey(), frame->ActivateHotKey());
-
-    static int snaps;
-    snaps = 0;
-    LiveFrameHooks().snap = [](CScopeFrame*) { ++snaps; };
-    auto* live = static_cast<CScopeFrame*>(frame->CreateChildFrame([] { return new CVideoFrame; }, 0, false));
-    QWidget* image = frame->CreateChildFrame([] { return new CImageFrame; }, 0, false);
-    ASSERT_TRUE(live && image);
-    const auto active = [&] { return frame->MdiClient()->activeSubWindow()->widget(); };
-    const auto press = [&](int id) {
-        PostMessage(frame.get(), WM_HOTKEY, WPARAM(id));
-        QCoreApplication::sendPostedEvents(frame.get());
-    };
-
-    // Without a live window nothing happens.
-    g_pLiveFrame = nullptr;
-    press(frame->CaptureHotKey());
-    press(frame->ActivateHotKey());
-    EXPECT_EQ(snaps, 0);
-    EXPECT_EQ(active(), image);
-
-    g_pLiveFrame = live;
-    press(frame->CaptureHotKey());
-    EXPECT_EQ(snaps, 1);
-    EXPECT_EQ(active(), image) << "capturing does not switch windows";
-    press(frame->ActivateHotKey());
-    EXPECT_EQ(active(), live);
-    EXPECT_EQ(snaps, 1);
-}
+// The hot keys that capture and bring up the live window: HotKeysTest, on the
+// program, whose live window captures for real.
 
 TEST_F(MainFrameTest, CommandsReachTheActiveImageWindowFirst)
 {

@@ -117,7 +117,6 @@ protected:
         ProcessEvents();
         m_main.reset();
         g_pMainFrame = nullptr;
-        CountDialogs() = CountDialogEntries();
     }
 
     QString WriteDiscs(const char* name = "discs.png")
@@ -402,7 +401,7 @@ TEST_F(ManualCountTest, TheManualExports)
     SetMimeDefaultQuery(previousQuery);
 
     // The image: a new untitled window with the marks at the chosen size.
-    SaveServicesTable().openDibInImageWindow = &OpenDibInImageWindow;
+    InstallSaveServices();
     const int windows = m_main->MdiClient()->subWindowList().size();
     dialog->MarkTypes()[0].color = 0x00FF00;
     dialog->MarkTypes()[0].marks = {QPoint(200, 150)};

@@ -115,6 +115,8 @@ void WhenModal(std::function<void(QWidget*)> action)
     timer->start();
 }
 
+// (Which files reach the recent-file list is tried on the program, whose start-up
+// connects the views to it: RecentFilesTest.)
 class OpenImageTest : public testing::Test
 {
 protected:
@@ -126,23 +128,15 @@ protected:
         g_pMainFrame = &m_main;
         m_main.resize(1200, 900);
         m_main.show();
-        ViewServicesTable().addToRecentFileList = [](const QString& path) { RecentPaths() << path; };
-        RecentPaths().clear();
     }
     void TearDown() override
     {
         for (QMdiSubWindow* child : m_main.MdiClient()->subWindowList())
             delete child;
         ProcessEvents();
-        ViewServicesTable().addToRecentFileList = nullptr;
         g_pMainFrame = nullptr;
     }
 
-    static QStringList& RecentPaths()
-    {
-        static QStringList paths;
-        return paths;
-    }
 
     QString Write(const QString& name, const PackedDib* image)
     {
@@ -234,7 +228,6 @@ TEST_F(OpenImageTest, EveryLibraryFormatOpensIntoItsOwnWindow)
     ProcessEvents();
     EXPECT_EQ(Windows().size(), paths.size());
     EXPECT_EQ(OpenPaths(), paths);
-    EXPECT_EQ(RecentPaths(), paths);
     EXPECT_TRUE(m_boxes.Boxes().empty()) << m_boxes.Texts().join('\n').toStdString();
 }
 
@@ -541,7 +534,6 @@ TEST_F(OpenImageTest, ACorruptFileShowsTheLibrarysReasonAndLeavesNoWindow)
     EXPECT_FALSE(lines[1].isEmpty()) << "the library's reason";
     EXPECT_EQ(lines[2], path);
     EXPECT_EQ(m_boxes.Boxes()[0].type, MB_OK | MB_ICONEXCLAMATION);
-    EXPECT_TRUE(RecentPaths().isEmpty());
 }
 
 TEST_F(OpenImageTest, TheProgramsOwnFileOpensWithItsMeasurements)
@@ -569,7 +561,6 @@ TEST_F(OpenImageTest, TheProgramsOwnFileOpensWithItsMeasurements)
     EXPECT_EQ(LayerSetLayerCount(&view->Layers()), 1u);
     // Layers read from the program's own file do not count as loaded from a file.
     EXPECT_FALSE(view->Flags() & CScopeView::FlagLoadedFromFile);
-    EXPECT_EQ(RecentPaths(), QStringList{path});
     EXPECT_TRUE(m_boxes.Boxes().empty());
 }
 
@@ -621,7 +612,6 @@ TEST_F(OpenImageTest, AProgramFileWithoutItsBlockOpensAndSaysTheBlockIsDamaged)
     EXPECT_EQ(m_boxes.Boxes()[0].type, MB_OK | MB_ICONSTOP);
     ProcessEvents();
     EXPECT_EQ(Windows().size(), 1);
-    EXPECT_EQ(RecentPaths(), QStringList{path});
 }
 
 TEST_F(OpenImageTest, AUrlIsDownloadedAndOpened)

@@ -1,8 +1,13 @@
 // Image windows in the whole program as start-up assembles it: a file a second
 // start hands over that cannot be opened, and the unit a calibrated image shows
-// after it was saved and opened again.
+// after it was saved and opened again; an image's file shown in the browse window
+// and in a properties box.
 
 #include "app/MainFrame.h"
+#include "browse/BrowseFrame.h"
+#include "browse/BrowsePropertiesBox.h"
+#include "browse/FoldersPane.h"
+#include "platform/CommandRouter.h"
 #include "libs/parlo/parlo.h"
 #include "libs/tessaro/Tessaro.h"
 #include "measure/layers/LayerSet.h"
@@ -25,6 +30,7 @@
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMessageBox>
@@ -312,6 +318,61 @@ TEST_F(ViewProgramTest, AJpegWhosePictureIsCompressedAgainSaysSoOnceForEachFile)
     ASSERT_TRUE(Program::Trigger(ID_FILE_SAVE));
     Program::ProcessEvents();
     EXPECT_EQ(boxes.Texts(), (QStringList{told, Text(u"ids_jpegagain").arg(QFileInfo(other).absoluteFilePath())}));
+}
+
+// Browse Folder and the file's properties, from an image window.
+TEST_F(ViewProgramTest, BrowseAndPropertiesActOnTheImageFile)
+{
+    const QString onDisk = WriteImage("cells.png", 16, 8);
+    const QString folder = QFileInfo(onDisk).absolutePath();
+    CScopeFrame* frame = Program::OpenImage(onDisk);
+    ASSERT_TRUE(frame);
+    CScopeView* view = frame->View();
+    const auto enabled = [view](UINT id) {
+        CommandUi ui(id);
+        view->RunUpdate(ui);
+        return ui.IsEnabled();
+    };
+    const auto propertiesBoxes = [] {
+        QList<CBrowsePropertiesBox*> boxes;
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<CBrowsePropertiesBox*>(widget); box && box->isVisible())
+                boxes << box;
+        return boxes;
+    };
+    EXPECT_TRUE(enabled(ID_FILE_BROWSE_FOLDER));
+    EXPECT_TRUE(enabled(ID_IMAGE_FILE_PROPERTIES));
+
+    view->RunCommand(ID_FILE_BROWSE_FOLDER);
+    Program::ProcessEvents(50);
+    bool browsing = false;
+    for (QMdiSubWindow* child : Windows())
+        browsing = browsing || qobject_cast<CBrowseFrame*>(child->widget()) != nullptr;
+    EXPECT_TRUE(browsing) << "no browse window";
+    QString selected;
+    ASSERT_TRUE(CurrentFoldersPane());
+    EXPECT_TRUE(CurrentFoldersPane()->GetSelectedFolder(selected));
+    EXPECT_EQ(QFileInfo(selected).canonicalFilePath(), QFileInfo(folder).canonicalFilePath());
+
+    // The desktop's file manager answers when there is one; here the program's box.
+    view->RunCommand(ID_IMAGE_FILE_PROPERTIES);
+    Program::ProcessEvents(50);
+    const QList<CBrowsePropertiesBox*> boxes = propertiesBoxes();
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(boxes[0]->windowTitle(), QStringLiteral("cells.png"));
+    auto* shownFolder = boxes[0]->findChild<QLabel*>(QStringLiteral("folder"));
+    ASSERT_TRUE(shownFolder);
+    EXPECT_EQ(shownFolder->text(), folder);
+    boxes[0]->close();
+    Program::ProcessEvents();
+
+    // A file that is gone has no properties, though its folder can still be shown.
+    QFile::remove(onDisk);
+    EXPECT_FALSE(enabled(ID_IMAGE_FILE_PROPERTIES));
+    EXPECT_TRUE(enabled(ID_FILE_BROWSE_FOLDER));
+    view->RunCommand(ID_IMAGE_FILE_PROPERTIES);
+    Program::ProcessEvents(50);
+    EXPECT_TRUE(propertiesBoxes().isEmpty());
 }
 
 } // namespace

@@ -59,7 +59,6 @@ protected:
     {
         SetLocalClock(nullptr);
         SetRecordNamePrompt(nullptr);
-        SaveTargetSource() = nullptr;
         g_recordShowRenameDlg = false;
         g_bAstronomy = false;
     }
@@ -161,33 +160,8 @@ TEST_F(CaptureNamingTest, RenameDialogNamesTheRecordingOrCancelsIt)
     EXPECT_FALSE(MakeRecordFilePath(path, time, frames, true));
 }
 
-TEST_F(CaptureNamingTest, RecordFolderTakesTargetAndDateSubfolders)
-{
-    const QString base = QDir(dir.path()).absolutePath();
-    QString target = "NA";
-    SaveTargetSource() = [&] { return target; };
-    RecordSettings& record = AppRecordSettings();
-    const struct
-    {
-        int mode;
-        const char* target;
-        QString expected;
-    } rows[] = {
-        {0, "M42", base},
-        {1, "NA", base},
-        {1, "M42", base + "/M42"},
-        {5, "NA", base + "/2025/03/04"},
-        {5, "M42", base + "/M42/2025/03/04"},
-        {6, "M42", base + "/20250304/M42"},
-    };
-    for (const auto& row : rows) {
-        record.subfolderMode = row.mode;
-        target = QString::fromLatin1(row.target);
-        const QString folder = GetRecordFolder();
-        EXPECT_EQ(folder, row.expected) << row.mode << " " << row.target;
-        EXPECT_TRUE(QFileInfo(folder).isDir()) << row.mode;
-    }
-}
+// The target's and the date's subfolders: RecordFolderTest, on the program, whose
+// toolbar's target box names the target.
 
 TEST_F(CaptureNamingTest, RecordFolderFallsBackToTheDocumentsFolder)
 {

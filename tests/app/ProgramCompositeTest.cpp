@@ -1,47 +1,44 @@
-// The live colour composite with a simulated camera in the live window: pending
-// channels tint the live frames, Add fills the first pending channel with the
-// latest frame and its exposure, the worker announces results, closing waits for it.
-#include "tests/app/BrandFixtures.h"
-#include "app/BrandInfo.h"
-#include "app/CaptureContract.h"
-#include "app/CaptureDevices.h"
-#include "app/LiveGeometry.h"
+// The live colour composite over the live camera, tried through the program as its
+// start-up connects the composite to the camera: pending channels tint the live
+// frames, Add fills the first pending channel with the latest frame and the
+// camera's exposure, making a channel pending again gives the camera that exposure
+// back, the worker announces results, closing waits for it.
+
 #include "app/MainFrame.h"
-#include "app/ProcessState.h"
-#include "app/ScopeApp.h"
+#include "camera/CameraPane.h"
 #include "compose/composite/ColorCompositeDlg.h"
 #include "compose/composite/CompositePresetDlg.h"
 #include "compose/composite/CompositeCommands.h"
 #include "compose/composite/DyePicker.h"
+#include "imaging/PackedDib.h"
+#include "libs/camsdk/CameraDevice.h"
 #include "libs/parlo/parlo.h"
 #include "libs/velcor/velcor.h"
-#include "platform/ProfileStore.h"
+#include "platform/MessageBox.h"
 #include "res/CommandIds.h"
 #include "res/OtherCommandIds.h"
-#include "tests/libs/velcor/VelcorTestSupport.h"
+#include "tests/support/ProgramFixture.h"
 #include "tests/support/TestEnvironment.h"
+#include "view/ScopeFrame.h"
 #include "view/ScopeView.h"
 #include "view/VideoFrame.h"
 
-#include <gtest/gtest.h>
-
-#include <QLineEdit>
-#include <QMenu>
-
 #include <QAbstractButton>
 #include <QApplication>
-#include <QFile>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QTimer>
 #include <QTreeWidget>
 
+#include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <utility>
 
 namespace {
-
-using velcor_test::WaitUntil;
 
 template <class T>
 void AnswerDialog(std::function<void(T&)> act)
@@ -57,97 +54,37 @@ void AnswerDialog(std::function<void(T&)> act)
     QTimer::singleShot(0, *attempt);
 }
 
-struct ExposureLog
+bool WaitUntil(const std::function<bool()>& condition, int milliseconds = 10000)
 {
-    int applied = 0;
-    unsigned time = 0;
-    int gain = 0;
-    int automatic = -1;
-};
-ExposureLog g_exposure;
+    return Program::WaitUntil(condition, milliseconds);
+}
 
-class LiveCompositeTest : public testing::Test
+class LiveCompositeTest : public OrdinaryProgramTest
 {
 protected:
-    void SetUp() override
-    {
-        qputenv("WRENLOX_MODELS", "SCM1200C");
-        qputenv("WRENLOX_SCENE", "still");
-        parlo_init(SourceDir() + "/res/parlo", "en");
-        QFile xml(SourceDir() + "/tools/brandfile/dev/norvane.xml");
-        ASSERT_TRUE(xml.open(QIODevice::ReadOnly));
-        const BrandOutcome read = ReadBrandXml(xml.readAll());
-        ASSERT_TRUE(read.message.isEmpty()) << qPrintable(read.message);
-        Brand() = read.info;
-        g_bAstronomy = false;
-        static_cast<BrandLists&>(theApp) = read.lists;
-        InstallCompositeCommands();
-        g_exposure = {};
-        CompositeCamera().getExposureSettings = [](CScopeFrame*, std::uint32_t& time, std::uint32_t& gain,
-                                                   int& automatic) {
-            time = 1500;
-            gain = 3;
-            automatic = 0;
-            return 0;
-        };
-        CompositeCamera().applyExposure = [](unsigned time, int gain, int automatic) {
-            ++g_exposure.applied;
-            g_exposure.time = time;
-            g_exposure.gain = gain;
-            g_exposure.automatic = automatic;
-        };
+    static CVideoFrame* Live() { return Program::LiveWindow(); }
+    static bool OpenCamera() { return Program::OpenCamera(VELCOR_KIND_CAMERA_SDK) != nullptr; }
+    static camsdk::ICameraDevice* Camera() { return static_cast<camsdk::ICameraDevice*>(Live()->GetCaptureInterface()); }
 
-        main = std::make_unique<CMainFrame>();
-        g_pMainFrame = main.get();
-        ASSERT_TRUE(main->LoadFrame(128));
-        main->resize(1400, 1000);
-        main->show();
-        BrandInfo brand = Brand();
-        brand.wrenloxSdk = QStringLiteral("libwrenlox.so");
-        brand.quorbelSdk = QStringLiteral("libquorbel.so");
-        const VelcorInitRecord record = MakeCaptureContractRecord(brand, false, false, main.get(), false);
-        velcor_init(&record);
-        EnumerateCameras();
-        ASSERT_TRUE(EnumeratedCaptureDevices().has_value());
-    }
-    void TearDown() override
+    // The camera's exposure set by hand, as its exposure group sets it.
+    static void SetExposure(unsigned time, unsigned short gain)
     {
-        if (QWidget* window = LiveColorComposite().Window())
-            window->close();
-        CompositeCamera().getExposureSettings = nullptr;
-        CompositeCamera().applyExposure = nullptr;
-        if (main) {
-            for (QMdiSubWindow* child : main->MdiClient()->subWindowList())
-                child->close();
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        }
-        main.reset();
-        g_pMainFrame = nullptr;
-        const VelcorInitRecord none{};
-        velcor_init(&none);
+        ASSERT_GE(Camera()->SetAutoExposure(0), 0);
+        ASSERT_GE(Camera()->SetExposureTime(time), 0);
+        ASSERT_GE(Camera()->SetGain(gain), 0);
+    }
+    static std::pair<unsigned, unsigned short> Exposure()
+    {
+        unsigned time = 0;
+        unsigned short gain = 0;
+        Camera()->GetExposureTime(&time);
+        Camera()->GetGain(&gain);
+        return {time, gain};
     }
 
-    static CVideoFrame* Live() { return qobject_cast<CVideoFrame*>(g_pLiveFrame.Get()); }
-
-    bool OpenCamera()
-    {
-        const std::vector<CaptureDevice>& devices = *EnumeratedCaptureDevices();
-        for (std::size_t i = 0; i < devices.size(); ++i)
-            if (devices[i].kind == VELCOR_KIND_CAMERA_SDK) {
-                main->RunCommand(ID_DEVICE_FIRST + UINT(i));
-                return WaitUntil(
-                    [] {
-                        CVideoFrame* live = Live();
-                        return live && live->CaptureHandle() && velcor_get_state(live->CaptureHandle()) == 1 &&
-                               LiveImageWidth() > 0 && velcor_fsource(live->CaptureHandle());
-                    },
-                    15000);
-            }
-        return false;
-    }
     CScopeView* Output() const
     {
-        for (QMdiSubWindow* child : main->MdiClient()->subWindowList())
+        for (QMdiSubWindow* child : Program::MainFrame().MdiClient()->subWindowList())
             if (auto* frame = qobject_cast<CScopeFrame*>(child->widget()))
                 if (frame->View() && frame->View()->Path() == parlo_string("ids_comp"))
                     return frame->View();
@@ -164,7 +101,13 @@ protected:
     }
     static QTreeWidget* List() { return LiveColorComposite().Window()->findChild<QTreeWidget*>("1185"); }
 
-    std::unique_ptr<CMainFrame> main;
+    void TearDown() override
+    {
+        if (QWidget* window = LiveColorComposite().Window())
+            window->close();
+        OrdinaryProgramTest::TearDown();
+    }
+
     MessageBoxRecorder boxes{IDNO}; // the output window closes without saving
 };
 
@@ -174,6 +117,18 @@ TEST_F(LiveCompositeTest, CapturesChannelsFromTheLiveCameraThroughTheWorker)
 {
     ASSERT_TRUE(OpenCamera());
     CScopeView* view = Live()->View();
+    // The camera's exposure group, which takes a channel's exposure back to the camera.
+    CCameraPane* pane = Program::MainFrame().CameraPane();
+    ASSERT_TRUE(pane);
+    pane->OnPaneMenuCommand(ID_CAMERA_EXPAND_ALL);
+    Program::ProcessEvents(100);
+    unsigned minTime = 0, maxTime = 0, defaultTime = 0;
+    unsigned short minGain = 0, maxGain = 0, defaultGain = 0;
+    ASSERT_GE(Camera()->GetExposureTimeRange(&minTime, &maxTime, &defaultTime), 0);
+    ASSERT_GE(Camera()->GetGainRange(&minGain, &maxGain, &defaultGain), 0);
+    const unsigned time = std::max(minTime, 20000u);
+    const unsigned short gain = std::uint16_t(minGain + (maxGain - minGain) / 4);
+    SetExposure(time, gain);
     EXPECT_TRUE(ColorCompositeAllowed(view));
     OnColorComposite(view);
     CDialogColorComposite& dialog = LiveColorComposite();
@@ -213,8 +168,10 @@ TEST_F(LiveCompositeTest, CapturesChannelsFromTheLiveCameraThroughTheWorker)
     // pending channel, edited again by a further "Dye...".
     dialog.AssignChannel();
     ASSERT_TRUE(dialog.Channels()[0].HasFrame());
-    EXPECT_EQ(dialog.Channels()[0].exposureTime, 1500u);
-    EXPECT_EQ(dialog.Channels()[0].gain, 3u);
+    EXPECT_EQ(dialog.Channels()[0].exposureTime, time);
+    EXPECT_EQ(dialog.Channels()[0].gain, gain);
+    // The user changes the camera's exposure meanwhile.
+    SetExposure(time * 2, std::uint16_t(gain + 1));
     EXPECT_EQ(dialog.PendingColour(), kNoColor);
     EXPECT_FALSE(add->isEnabled());
     DyeWith(1276);
@@ -229,12 +186,13 @@ TEST_F(LiveCompositeTest, CapturesChannelsFromTheLiveCameraThroughTheWorker)
     dialog.OnItemCommand(ID_COMPOSITE_DELETE_IMAGE);
     EXPECT_TRUE(dialog.Channels()[0].IsPending());
     EXPECT_EQ(dialog.PendingColour(), 0x00FF00u);
-    EXPECT_EQ(g_exposure.applied, 1);
-    EXPECT_EQ(g_exposure.time, 1500u);
-    EXPECT_EQ(g_exposure.gain, 3);
-    EXPECT_EQ(g_exposure.automatic, 0);
+    EXPECT_TRUE(WaitUntil([&] { return Exposure() == std::pair{time, gain}; }, 5000))
+        << "the camera keeps " << Exposure().first << " us at gain " << Exposure().second;
+    int automatic = -1;
+    Camera()->GetAutoExposure(&automatic);
+    EXPECT_EQ(automatic, 0);
     const QString tip = dialog.GetItemTip(0);
-    EXPECT_TRUE(tip.contains(parlo_string("ids_gain") + ": 3")) << tip.toStdString();
+    EXPECT_TRUE(tip.contains(parlo_string("ids_gain") + ": " + QString::number(gain))) << tip.toStdString();
 
     // Best fit of the whole goes through the worker.
     dialog.AssignChannel();
@@ -254,7 +212,7 @@ TEST_F(LiveCompositeTest, CapturesChannelsFromTheLiveCameraThroughTheWorker)
             return DibRow(image, image->biHeight / 2)[3 * (image->biWidth / 2) + 1] != 0;
         });
         dialog.Window()->grab().save(shots + "/live-composite-dialog.png");
-        main->grab().save(shots + "/live-composite-main.png");
+        Program::MainFrame().grab().save(shots + "/live-composite-main.png");
     }
 
     // Presets in live mode: the exposure option shows; loading one makes exactly its
@@ -277,7 +235,7 @@ TEST_F(LiveCompositeTest, CapturesChannelsFromTheLiveCameraThroughTheWorker)
         CCompositeNameDlg::Runner() = nullptr;
         ASSERT_EQ(dialog.Presets().size(), before + 1);
         EXPECT_EQ(dialog.Presets().back().channels.size(), 3u);
-        EXPECT_EQ(dialog.Presets().back().channels[0].gain, 3);
+        EXPECT_EQ(dialog.Presets().back().channels[0].gain, gain);
 
         dialog.OnPresetCommand(ID_COMPOSITE_PRESET_FIRST + UINT(before));
         ASSERT_EQ(dialog.Channels().size(), 3u);
