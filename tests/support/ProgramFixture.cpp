@@ -122,6 +122,7 @@ bool Program::Start(Edition edition, const SimulatedCameras& cameras)
     qputenv("WRENLOX_MODELS", cameras.wrenloxModels);
     qputenv("WRENLOX_SCENE", cameras.wrenloxScene);
     qputenv("VELCOR_UVC_MODELS", cameras.videoClassModels);
+    qputenv("QUORBEL_MODELS", cameras.networkModels);
     SetProgramFilePath(BinDir() + u'/' + EditionProgramName(edition));
     static const bool guarded = std::atexit(&FailAnEndedStartup) == 0;
     (void)guarded;
