@@ -40,7 +40,7 @@ int CameraCodec(CVideoFrame* live)
     return codec;
 }
 
-TEST_F(NetworkCodecTest, DISABLED_ACodecTheCameraReportsBecomesTheLiveVideosCodec)
+TEST_F(NetworkCodecTest, ACodecTheCameraReportsBecomesTheLiveVideosCodec)
 {
     CVideoFrame* live = Program::OpenCamera(VELCOR_KIND_NETWORK, QStringLiteral("QNC4K"));
     ASSERT_TRUE(live);

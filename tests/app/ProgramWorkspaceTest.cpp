@@ -5,6 +5,7 @@
 
 #include "app/MainFrame.h"
 #include "app/WindowsManagerDialog.h"
+#include "platform/ProfileStore.h"
 #include "res/CommandIds.h"
 #include "tests/support/ProgramFixture.h"
 #include "tests/support/TestEnvironment.h"
@@ -378,7 +379,7 @@ protected:
     QString folder;
 };
 
-TEST_F(WorkspaceRestartTest, DISABLED_GroupsAndAutoHiddenPanesComeBackAfterARestart)
+TEST_F(WorkspaceRestartTest, GroupsAndAutoHiddenPanesComeBackAfterARestart)
 {
     CMainFrame& frame = Program::MainFrame();
     if (!FirstRunFolder().isEmpty()) {
@@ -395,6 +396,9 @@ TEST_F(WorkspaceRestartTest, DISABLED_GroupsAndAutoHiddenPanesComeBackAfterARest
         ASSERT_TRUE(frame.AutoHideBars()->EdgeTabs(Qt::LeftDockWidgetArea)->isVisible());
         ASSERT_TRUE(frame.close()) << "the program did not quit";
         Program::ProcessEvents(100);
+        // The program writes its profile out as it exits; this run copies it before
+        // the process ends, so it writes it out first (the store delays its writes).
+        ASSERT_TRUE(FlushAppProfile());
         // What the run wrote goes to the second run.
         const QString settings = qEnvironmentVariable("XDG_CONFIG_HOME");
         QDirIterator files(settings, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);

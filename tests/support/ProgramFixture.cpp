@@ -203,7 +203,8 @@ UINT Program::DeviceCommand(int kind, const QString& key)
     for (std::size_t i = 0; i < devices->size(); ++i) {
         const CaptureDevice& device = (*devices)[i];
         if (device.kind == kind &&
-            (key.isEmpty() || device.path.endsWith(u'#' + key) || device.path.endsWith(u':' + key)))
+            (key.isEmpty() || device.path.endsWith(u'#' + key) || device.path.endsWith(u':' + key) ||
+             device.name == key))
             return ID_DEVICE_FIRST + UINT(i);
     }
     return 0;
