@@ -187,11 +187,18 @@ void CMainFrame::RestoreTabGroups()
         bool first = true;
         for (const QString& path : arrangement.files[g]) {
             // A file gone meanwhile is left out quietly: the user did not ask for it now.
-            if (!QFileInfo(path).isFile() || !theApp.OpenImageFile(path))
+            CScopeFrame* frame = QFileInfo(path).isFile() ? theApp.OpenImageFile(path) : nullptr;
+            auto* window = frame ? qobject_cast<QMdiSubWindow*>(frame->parentWidget()) : nullptr;
+            if (!window)
                 continue;
             // The group's first window starts the group after the one filled before.
-            if (first && g > 0 && m_tabGroups->Layout().GroupCount() <= g)
+            // That window is named, not taken as the active one: while the main
+            // window is still being activated, its areas may make another window
+            // active again.
+            if (first && g > 0 && m_tabGroups->Layout().GroupCount() <= g) {
+                m_tabGroups->Activate(window);
                 m_tabGroups->NewGroup(arrangement.alignment);
+            }
             first = false;
         }
     }

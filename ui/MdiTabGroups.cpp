@@ -218,6 +218,31 @@ void CMdiTabGroups::OnFocusChanged(QWidget* now)
     }
 }
 
+bool CMdiTabGroups::event(QEvent* event)
+{
+    const QEvent::Type type = event->type();
+    if (type != QEvent::WindowActivate && type != QEvent::WindowDeactivate)
+        return QWidget::event(event);
+    // The main window was activated or deactivated (a menu or a dialog came and
+    // went). Each area then takes back or lets go of its own window, the last one
+    // with the keyboard focus: that says nothing about which group the user works
+    // in, so the active group stays and its window gets the focus back.
+    ++m_busy;
+    const bool handled = QWidget::event(event);
+    --m_busy;
+    QWidget* focusChild = window()->focusWidget();
+    if (type == QEvent::WindowActivate)
+        if (QMdiSubWindow* child = m_current.value(ActiveArea()); child && child->mdiArea() == ActiveArea()) {
+            ++m_busy;
+            ActiveArea()->setActiveSubWindow(child);
+            --m_busy;
+            // Only focus the areas moved is taken back: a pane or a bar keeps it.
+            if (focusChild && isAncestorOf(focusChild) && focusChild != child && !child->isAncestorOf(focusChild))
+                child->setFocus(Qt::ActiveWindowFocusReason);
+        }
+    return handled;
+}
+
 bool CMdiTabGroups::eventFilter(QObject* watched, QEvent* event)
 {
     // A window came to or left an area's viewport (closed, moved or added directly).
@@ -383,6 +408,11 @@ void CMdiTabGroups::Tile(bool horizontally)
         area->setViewMode(QMdiArea::SubWindowView);
         const QList<QRect> rects = TileRects(int(windows.size()), area->viewport()->rect(), horizontally);
         for (int i = 0; i < rects.size(); ++i) {
+            // A window the tabbed area showed filled keeps the frame it had there,
+            // without a title bar, until its state changes: it is maximized first
+            // so that restoring it lays out its frame again.
+            if (!windows[i]->isMaximized())
+                windows[i]->showMaximized();
             windows[i]->showNormal();
             windows[i]->setGeometry(rects[i]);
             windows[i]->setProperty(kTiledRect, rects[i]);

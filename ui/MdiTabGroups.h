@@ -70,6 +70,7 @@ signals:
     void groupsChanged();
 
 protected:
+    bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

@@ -29,6 +29,8 @@ namespace {
 
 class NetworkCodecTest : public OrdinaryProgramTest
 {
+protected:
+    NetworkCodecTest() { cameras.networkModels = "QNC4K"; }
 };
 
 int CameraCodec(CVideoFrame* live)
@@ -38,9 +40,7 @@ int CameraCodec(CVideoFrame* live)
     return codec;
 }
 
-// Disabled while it fails: the simulated network camera does not open through its
-// device command in the program fixture yet (Program::OpenCamera gives null).
-TEST_F(NetworkCodecTest, DISABLED_ACodecTheCameraReportsBecomesTheLiveVideosCodec)
+TEST_F(NetworkCodecTest, ACodecTheCameraReportsBecomesTheLiveVideosCodec)
 {
     CVideoFrame* live = Program::OpenCamera(VELCOR_KIND_NETWORK, QStringLiteral("QNC4K"));
     ASSERT_TRUE(live);

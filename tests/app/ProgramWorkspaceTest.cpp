@@ -5,6 +5,7 @@
 
 #include "app/MainFrame.h"
 #include "app/WindowsManagerDialog.h"
+#include "platform/ProfileStore.h"
 #include "res/CommandIds.h"
 #include "tests/support/ProgramFixture.h"
 #include "tests/support/TestEnvironment.h"
@@ -92,9 +93,14 @@ QStringList RightClickTab(QMdiSubWindow* window, const QString& item = {})
             if (action->text() == item)
                 pick = action;
         }
-        menu->close();
-        if (pick)
-            pick->trigger();
+        if (pick) {
+            // Clicked as the user clicks it: the menu closes itself and then runs it.
+            const QPoint on = menu->actionGeometry(pick).center();
+            QTest::mouseMove(menu, on);
+            QTest::mouseClick(menu, Qt::LeftButton, {}, on);
+        }
+        if (menu->isVisible())
+            menu->close();
     });
     popup.start();
     const QPoint at = tabs->tabRect(int(area->subWindowList().indexOf(window))).center();
@@ -158,10 +164,7 @@ protected:
     QString folder;
 };
 
-// Disabled while it fails: picked from the real tab menu, New Horizontal Tab Group
-// leaves the old group active (the menu gives the focus back to it as it closes),
-// so the moved window is not active and a new window opens into the old group.
-TEST_F(WorkspaceTest, DISABLED_AGroupEmptiedByAMoveGoesAndClosingTheActiveGroupsLastWindowActivatesTheNext)
+TEST_F(WorkspaceTest, AGroupEmptiedByAMoveGoesAndClosingTheActiveGroupsLastWindowActivatesTheNext)
 {
     QMdiSubWindow* a = OpenPicture(folder, "a.png");
     QMdiSubWindow* b = OpenPicture(folder, "b.png");
@@ -199,9 +202,47 @@ TEST_F(WorkspaceTest, DISABLED_AGroupEmptiedByAMoveGoesAndClosingTheActiveGroups
     EXPECT_EQ(Program::MainFrame().ActiveScopeFrame(), b->widget());
 }
 
-// Disabled while it fails: after Window > Windows... Tile the other group's single
-// window is still maximized, without a title bar.
-TEST_F(WorkspaceTest, DISABLED_TheWindowsDialogTilesEveryGroupInRowsOrInColumnsWithTitleBars)
+// The fault a user met: picked from the tab's own menu, a new tab group took the
+// window but the menu, closing, gave the old group back its activation.
+TEST_F(WorkspaceTest, PickedFromTheTabMenuANewTabGroupTakesTheWindowAndBecomesTheActiveGroup)
+{
+    struct Case
+    {
+        QString item;
+        Qt::Orientation splitter;
+    };
+    const Case cases[] = {{kNewHorizontal, Qt::Vertical}, {kNewVertical, Qt::Horizontal}};
+    QMdiSubWindow* a = OpenPicture(folder, "a.png");
+    QMdiSubWindow* b = OpenPicture(folder, "b.png");
+    ASSERT_TRUE(a && b);
+    int opened = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(qPrintable(c.item));
+        ASSERT_EQ(Groups().size(), 1);
+        RightClickTab(a, c.item);
+        ASSERT_EQ(Groups().size(), 2);
+        EXPECT_EQ(Workspace().Splitter()->orientation(), c.splitter);
+        EXPECT_EQ(a->mdiArea(), Groups()[1]);
+        // Once the menu is gone and the main window had its activation back.
+        Program::ProcessEvents(100);
+        EXPECT_EQ(Workspace().Layout().ActiveGroup(), 1) << "the old group is still the active one";
+        EXPECT_EQ(Workspace().ActiveSubWindow(), a);
+        EXPECT_EQ(Program::MainFrame().ActiveScopeFrame(), a->widget());
+        EXPECT_TRUE(a->isAncestorOf(QApplication::focusWidget()) || QApplication::focusWidget() == a)
+            << "the keyboard goes to " << (QApplication::focusWidget() ? qPrintable(QApplication::focusWidget()->objectName()) : "nothing");
+        // The next window opens beside the moved one.
+        QMdiSubWindow* next = OpenPicture(folder, QStringLiteral("next%1.png").arg(++opened));
+        ASSERT_TRUE(next);
+        EXPECT_EQ(next->mdiArea(), a->mdiArea()) << "the new window opened into the old group";
+        // Both back into the first group for the next case.
+        for (QMdiSubWindow* window : {next, a})
+            if (window->mdiArea() == Groups().value(1))
+                RightClickTab(window, kMovePrevious);
+        ASSERT_EQ(Groups().size(), 1);
+    }
+}
+
+TEST_F(WorkspaceTest, TheWindowsDialogTilesEveryGroupInRowsOrInColumnsWithTitleBars)
 {
     QMdiSubWindow* a = OpenPicture(folder, "a.png");
     QMdiSubWindow* b = OpenPicture(folder, "b.png");
@@ -338,10 +379,7 @@ protected:
     QString folder;
 };
 
-// Disabled while it is flaky: alone it passes; beside other tests on a loaded
-// machine the second run restores one group only (the restore's New Group may
-// act before the reopened window is the active one).
-TEST_F(WorkspaceRestartTest, DISABLED_GroupsAndAutoHiddenPanesComeBackAfterARestart)
+TEST_F(WorkspaceRestartTest, GroupsAndAutoHiddenPanesComeBackAfterARestart)
 {
     CMainFrame& frame = Program::MainFrame();
     if (!FirstRunFolder().isEmpty()) {
@@ -358,6 +396,9 @@ TEST_F(WorkspaceRestartTest, DISABLED_GroupsAndAutoHiddenPanesComeBackAfterARest
         ASSERT_TRUE(frame.AutoHideBars()->EdgeTabs(Qt::LeftDockWidgetArea)->isVisible());
         ASSERT_TRUE(frame.close()) << "the program did not quit";
         Program::ProcessEvents(100);
+        // The program writes its profile out as it exits; this run copies it before
+        // the process ends, so it writes it out first (the store delays its writes).
+        ASSERT_TRUE(FlushAppProfile());
         // What the run wrote goes to the second run.
         const QString settings = qEnvironmentVariable("XDG_CONFIG_HOME");
         QDirIterator files(settings, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);

@@ -122,6 +122,7 @@ bool Program::Start(Edition edition, const SimulatedCameras& cameras)
     qputenv("WRENLOX_MODELS", cameras.wrenloxModels);
     qputenv("WRENLOX_SCENE", cameras.wrenloxScene);
     qputenv("VELCOR_UVC_MODELS", cameras.videoClassModels);
+    qputenv("QUORBEL_MODELS", cameras.networkModels);
     SetProgramFilePath(BinDir() + u'/' + EditionProgramName(edition));
     static const bool guarded = std::atexit(&FailAnEndedStartup) == 0;
     (void)guarded;
@@ -202,7 +203,8 @@ UINT Program::DeviceCommand(int kind, const QString& key)
     for (std::size_t i = 0; i < devices->size(); ++i) {
         const CaptureDevice& device = (*devices)[i];
         if (device.kind == kind &&
-            (key.isEmpty() || device.path.endsWith(u'#' + key) || device.path.endsWith(u':' + key)))
+            (key.isEmpty() || device.path.endsWith(u'#' + key) || device.path.endsWith(u':' + key) ||
+             device.name == key))
             return ID_DEVICE_FIRST + UINT(i);
     }
     return 0;

@@ -53,6 +53,7 @@ struct SimulatedCameras
     QByteArray wrenloxModels = "SCM1200C";   // the camera SDK's models
     QByteArray wrenloxScene = "still";       // its picture
     QByteArray videoClassModels = "uvc";     // video-class devices and their bridges
+    QByteArray networkModels;                // the network cameras' models (none)
 };
 
 class Program
