@@ -44,7 +44,7 @@ bool SaveUntitled(CScopeView* view, int number)
         return false;
     AutoSaveState base = app->AutoSaveNamingState();
     // A view the user named keeps that name as the title of its automatic name.
-    const QString title = view->IsNamedByUser() ? view->Title() : base.title;
+    const QString title = view->Document()->IsNamedByUser() ? view->Title() : base.title;
     AutoSaveState state{base.extension, title,         base.nameStyle,      base.subfolder, base.astroSubfolder,
                         base.target,    base.mutex,    base.counter,        base.lastPath,  base.nextNumber};
     AutoSaveRequest request;
@@ -68,12 +68,12 @@ bool ViewNeedsSaving(const CScopeView* view)
 {
     if (!view)
         return false;
-    return (view->Flags() & CScopeView::FlagImageModified) != 0 || view->HasUnsavedLayers();
+    return (view->Flags() & CScopeView::FlagImageModified) != 0 || view->Document()->HasUnsavedLayers();
 }
 
 bool IsTemporaryView(const CScopeView* view)
 {
-    return view && view->IsCaptured() && !view->HasFileExtension() && !view->IsNamedByUser();
+    return view && view->Document()->IsCaptured() && !view->Document()->HasFileExtension() && !view->Document()->IsNamedByUser();
 }
 
 bool RunBatchSaveDialog(BatchSaveChoice& choice, QWidget* parent)
@@ -114,7 +114,7 @@ bool SaveModifiedImages(const std::vector<CScopeView*>& views, QWidget* parent)
     const auto toSave = [](const CScopeView* view) { return view && view->HasImage() && ViewNeedsSaving(view); };
     bool untitled = false;
     for (const CScopeView* view : views)
-        untitled = untitled || (toSave(view) && !view->HasFileExtension());
+        untitled = untitled || (toSave(view) && !view->Document()->HasFileExtension());
 
     if (untitled) {
         BatchSaveChoice choice;
@@ -123,10 +123,10 @@ bool SaveModifiedImages(const std::vector<CScopeView*>& views, QWidget* parent)
             for (CScopeView* view : views) {
                 if (!toSave(view))
                     continue;
-                if (view->HasFileExtension()) {
+                if (view->Document()->HasFileExtension()) {
                     view->SaveImage();
                 } else {
-                    SaveUntitled(view, choice.numbering ? number : int(view->UntitledNumber()));
+                    SaveUntitled(view, choice.numbering ? number : int(view->Document()->UntitledNumber()));
                     if (choice.numbering)
                         ++number;
                 }

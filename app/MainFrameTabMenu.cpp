@@ -50,7 +50,7 @@ QString ReopenableFile(QMdiSubWindow* window)
 {
     auto* frame = qobject_cast<CScopeFrame*>(window->widget());
     const CScopeView* view = frame ? frame->View() : nullptr;
-    if (!view || view->PathIsUrl() || view->Path().isEmpty() || !QFileInfo(view->Path()).isFile())
+    if (!view || view->Document()->PathIsUrl() || view->Path().isEmpty() || !QFileInfo(view->Path()).isFile())
         return QString();
     return view->Path();
 }

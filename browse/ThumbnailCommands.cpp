@@ -116,7 +116,7 @@ MultiImageInputs CThumbnailView::CollectInputs() const
         OpenImageRef source;
         if (!view->GetImageSource(source, fold.depth))
             continue;
-        fold.Add(view->IsCaptured(), source.resolution);
+        fold.Add(view->Document()->IsCaptured(), source.resolution);
         inputs.sources.push_back(source);
     }
     inputs.captured = fold.captured;
@@ -228,7 +228,7 @@ bool CThumbnailView::CanBatchSave() const
 {
     const std::vector<CScopeView*> images = ImageViewsOf(SelectedViews());
     return std::any_of(images.begin(), images.end(), [](const CScopeView* v) {
-        return v->HasImage() && ((v->Flags() & CScopeView::FlagImageModified) || v->HasUnsavedLayers());
+        return v->HasImage() && ((v->Flags() & CScopeView::FlagImageModified) || v->Document()->HasUnsavedLayers());
     });
 }
 
@@ -320,7 +320,7 @@ void CThumbnailView::OnDatabaseInsert()
         return;
     // Untitled windows take their record's key as title; windows with a file keep theirs.
     for (std::size_t i = 0; i < views.size(); ++i)
-        views[i]->SetTitle(records[i].key);
+        views[i]->Document()->SetTitle(records[i].key);
 }
 
 void CThumbnailView::RegisterCommands()

@@ -80,7 +80,7 @@ StripMetrics MetricsFor(const QWidget* widget)
 
 QString ViewFilePath(const CScopeView* view)
 {
-    return view && view->HasFileExtension() ? view->Path() : QString();
+    return view && view->Document()->HasFileExtension() ? view->Path() : QString();
 }
 
 CThumbnailView::CThumbnailView(QWidget* parent) : MessageReceiver<QAbstractScrollArea>(parent)

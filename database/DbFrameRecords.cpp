@@ -112,7 +112,7 @@ bool OpenDbImageInWindow(DbImage& image)
     const auto& open = DbFrameHostTable().openImage;
     CScopeView* view = open ? open(dib, measurements, &metadata, title) : nullptr;
     if (view)
-        view->SetTitle(image.key);
+        view->Document()->SetTitle(image.key);
     return view != nullptr;
 }
 

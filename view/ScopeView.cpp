@@ -51,7 +51,6 @@
 #include <cstring>
 
 int g_mouseMode = MouseModeTrack;
-unsigned UntitledCounter = 0;
 
 namespace {
 
@@ -103,12 +102,14 @@ CScopeView::CScopeView(CScopeFrame* frame, ViewKind kind, QWidget* parent)
     , m_kind(kind)
     , m_frame(frame)
     , m_createdAt(QDateTime::currentDateTime())
+    // Still images and composed ones count changes of their pixels as unsaved.
+    , m_document(ImageDocument::Create(kind == ViewKindImage || kind == ViewKindLiveStitch || kind == ViewKindLiveEdf,
+                                       this, &CScopeView::OnLayerSetChanged))
     , m_mouseMode(g_mouseMode)
     , m_scrollTracker(this)
 {
-    ClearImageFileInfo(m_fileInfo);
     if (g_bAstronomy)
-        m_tftVariant = std::clamp(AppProfile().GetInt(QStringLiteral("Settings"), QStringLiteral("TftCompress"), 1), 0, 2);
+        m_document->SetTftVariant(std::clamp(AppProfile().GetInt(QStringLiteral("Settings"), QStringLiteral("TftCompress"), 1), 0, 2));
     if (IsImageViewKind(kind))
         RegisterOpenView(this);
     else if (m_mouseMode == MouseModePipette)
@@ -141,7 +142,7 @@ CScopeView::CScopeView(CScopeFrame* frame, ViewKind kind, QWidget* parent)
                 bar->setSliderPosition(bar->value() - m_pageStep[axis]);
         });
     }
-    LayerSetInit(&m_layerSet, this, &CScopeView::OnLayerSetChanged);
+    connect(m_document.get(), &ImageDocument::titleChanged, this, [this] { UpdateTitle(); });
     RegisterCommands();
     RegisterMouseCommands();
     RegisterCountCommands();
@@ -175,12 +176,16 @@ CScopeView::~CScopeView()
         guiding->Close();
     if (IManualCountDialog* manualCount = std::exchange(m_dialogs.manualCount, nullptr))
         manualCount->Close();
-    ClearImage();
+    // The document's content stays for a worker that still holds it; only what the
+    // view made of it goes.
+    if (Image())
+        EndSegmentation();
+    m_displayCopy.Drop();
     if (ICountResultList* list = CountResultList())
         list->SetView(this, false);
     DeleteUndoHistory(this);
-    // Leaving the list also makes the set inactive when it was the active one.
-    LayerSetDestroy(&m_layerSet);
+    disconnect(m_document.get(), nullptr, this, nullptr);
+    m_document->Close();
     UnregisterOpenView(this);
     if (ViewServicesTable().compareViewClosing)
         ViewServicesTable().compareViewClosing(this);
@@ -231,7 +236,7 @@ void CScopeView::RegisterCommands()
 
     OnUpdateCommand(ID_VIEW_ACTUAL_SIZE, [this](CommandUi& ui) {
         // Live views need a picture source, which the live window attaches.
-        ui.Enable(IsImageViewKind(m_kind) && m_image && !(m_zoom == ZoomRatio{1, 1}));
+        ui.Enable(IsImageViewKind(m_kind) && Image() && !(m_zoom == ZoomRatio{1, 1}));
     });
     OnUpdateCommand(ID_VIEW_BEST_FIT, [this](CommandUi& ui) { ui.Enable(IsImageViewKind(m_kind) && HasContent()); });
 
@@ -255,34 +260,20 @@ void CScopeView::RegisterCommands()
 
 void CScopeView::SetImage(DibHandle image, unsigned updateFlags, int undoKind)
 {
-    if (image.get() == m_image.get())
-        (void)image.release(); // the same block: keep it, free nothing
-    else
-        m_image = std::move(image);
-    if (m_image && undoKind != -1) {
+    m_document->SetImage(std::move(image));
+    if (Image() && undoKind != -1) {
         DeleteUndoHistory(this);
         StartUndoHistory(undoKind);
     }
     UpdateAfterImageChange(updateFlags);
-    MarkModifiedKinds();
-}
-
-void CScopeView::MarkModifiedKinds()
-{
-    // A SER view's pixels belong to the file's frames, which it never marks.
-    if (m_kind == ViewKindImage || m_kind == ViewKindLiveStitch || m_kind == ViewKindLiveEdf) {
-        const bool wasModified = (m_flags & FlagImageModified) != 0;
-        m_flags |= FlagImageModified;
-        if (!wasModified)
-            UpdateTitle();
-    }
+    m_document->MarkImageChanged();
 }
 
 void CScopeView::StartUndoHistory(int undoKind)
 {
-    CreateUndoHistory(m_path, this);
+    CreateUndoHistory(m_document->Path(), this);
     if (undoKind == UndoImageState)
-        UndoHistoryPush(this, Text(u"ids_open"), m_image.get(), UndoImageState, 0);
+        UndoHistoryPush(this, Text(u"ids_open"), Image(), UndoImageState, 0);
     else
         UndoHistoryPush(this, QString(), nullptr, unsigned(undoKind), 0);
     ShowUndoHistoryInPane(this);
@@ -290,32 +281,26 @@ void CScopeView::StartUndoHistory(int undoKind)
 
 void CScopeView::ClearImage()
 {
-    if (m_image)
+    if (Image())
         EndSegmentation();
-    m_path.clear();
     m_flags = 0;
-    m_fileInfo.FreeExtra();
-    ClearImageFileInfo(m_fileInfo);
     m_displayCopy.Drop();
-    m_image.reset();
-    m_serState = SerState();
+    m_document->Clear();
 }
 
-bool CScopeView::IsRgb24Image() const { return m_image && m_image->biBitCount == 24; }
-bool CScopeView::IsDeepRgbImage() const { return m_image && DibIsHighDepth(m_image->biBitCount); }
-bool CScopeView::HasImage() const { return m_image != nullptr; }
+bool CScopeView::HasImage() const { return Image() != nullptr; }
 
 bool CScopeView::GetCompareSource(OpenImageRef& source)
 {
     source = OpenImageRef();
-    const QString file = m_hasFileExtension ? m_path : QString();
+    const QString file = m_document->HasFileExtension() ? m_document->Path() : QString();
     if (IsVideoViewKind(m_kind)) {
         source = {this, file, LiveImageMarker(), 0.0};
         return true;
     }
-    if (!m_image)
+    if (!Image())
         return false;
-    source = {this, file, m_image.Slot(), 0.0};
+    source = {this, file, ImageSlot(), 0.0};
     return true;
 }
 
@@ -323,17 +308,17 @@ bool CScopeView::GetImageSource(OpenImageRef& source, int& bits)
 {
     if (!HasImage())
         return false;
-    const int depth = m_image->biBitCount;
+    const int depth = Image()->biBitCount;
     if (bits != 0) {
         if (depth != bits)
             return false;
     } else {
-        if (!IsDeepRgbImage() && depth != 24 && depth != 8)
+        if (!m_document->IsDeepRgbImage() && depth != 24 && depth != 8)
             return false;
         bits = depth;
     }
     source.view = this;
-    source.path = m_path.isEmpty() ? m_title : m_path;
+    source.path = m_document->Path().isEmpty() ? m_document->Title() : m_document->Path();
     source.imageSlot = ImageSlot();
     source.resolution = Resolution();
     return true;
@@ -342,7 +327,7 @@ bool CScopeView::GetImageSource(OpenImageRef& source, int& bits)
 bool CScopeView::CanEditImage() const
 {
     const ViewServices& services = ViewServicesTable();
-    return m_image && m_kind != ViewKindSer && m_segmHandle == 0
+    return Image() && m_kind != ViewKindSer && m_segmHandle == 0
            && !(services.isSegmenting && services.isSegmenting(this))
            && !m_dialogs.autoCount && !m_dialogs.manualCount;
 }
@@ -353,7 +338,7 @@ bool CScopeView::HasContent() const
 {
     if (IsVideoViewKind(m_kind))
         return LiveImageWidth() > 0 && LiveImageHeight() > 0;
-    return m_image != nullptr;
+    return Image() != nullptr;
 }
 
 void CScopeView::InvalidateImageCaches()
@@ -370,11 +355,11 @@ void CScopeView::UpdateAfterImageChange(unsigned flags)
     EndSegmentation();
     InvalidateImageCaches();
     // A view whose block holds no pixels yet (a live composition) gives the layers none.
-    LayerSetSetImage(&m_layerSet, HasImage() ? m_image.get() : nullptr);
-    if ((flags & UpdateGeometry) && m_image)
-        LayerSetSetImageRect(&m_layerSet, {0, 0, m_image->biWidth, std::abs(m_image->biHeight)});
+    LayerSetSetImage(&m_document->Layers(), HasImage() ? Image() : nullptr);
+    if ((flags & UpdateGeometry) && Image())
+        LayerSetSetImageRect(&m_document->Layers(), {0, 0, Image()->biWidth, std::abs(Image()->biHeight)});
     if ((flags & UpdateCalibration) && !g_bAstronomy)
-        LayerSetSetResolution(&m_layerSet, m_fileInfo.resolution);
+        LayerSetSetResolution(&m_document->Layers(), m_document->FileInfo().resolution);
     if (flags & UpdateGeometry) {
         SetScrollSizes(ZoomedSize()); // 0 x 0 without content
         UpdateScrollSteps();
@@ -384,7 +369,7 @@ void CScopeView::UpdateAfterImageChange(unsigned flags)
     }
     m_crossHairShown = false;
     viewport()->update();
-    if ((flags & UpdateGeometry) && m_image)
+    if ((flags & UpdateGeometry) && Image())
         ResetThirdsGuides();
     if (m_frame->IsActiveChild()) {
         if (flags & UpdateGeometry)
@@ -395,8 +380,8 @@ void CScopeView::UpdateAfterImageChange(unsigned flags)
 
 void CScopeView::ResetThirdsGuides()
 {
-    const float w = float(m_image->biWidth);
-    const float h = float(m_image->biHeight);
+    const float w = float(Image()->biWidth);
+    const float h = float(Image()->biHeight);
     m_guides = {w / 3, h / 3, w - w / 3, h - h / 3};
 }
 
@@ -405,7 +390,7 @@ void CScopeView::MarkImageModified(bool endSegmentation)
     if (endSegmentation)
         EndSegmentation();
     InvalidateImageCaches();
-    MarkModifiedKinds();
+    m_document->MarkImageChanged();
     viewport()->update();
     if (m_frame->IsActiveChild())
         UpdateHistogramPane(true);
@@ -414,21 +399,17 @@ void CScopeView::MarkImageModified(bool endSegmentation)
 const PackedDib* CScopeView::GetDrawableImage(int width, int height)
 {
     if (!m_displayCopiesAllowed)
-        return m_image.get();
-    return m_displayCopy.Drawable(m_image.get(), width, height, g_displayCopyBudget);
+        return Image();
+    return m_displayCopy.Drawable(Image(), width, height, g_displayCopyBudget);
 }
 
 void CScopeView::SetDisplayCopiesAllowed(bool allowed) { m_displayCopiesAllowed = allowed; }
 
 int CScopeView::RunOnImageSlot(const std::function<int(PackedDib**)>& operation)
 {
-    const PackedDib* before = m_image.get();
-    const int result = operation(m_image.Slot());
-    if (m_image.get() != before) {
-        // The old block is gone: nothing may keep pointing at it.
-        InvalidateImageCaches();
-        LayerSetSetImage(&m_layerSet, m_image.get());
-    }
+    int result = 0;
+    if (m_document->RunOnImageSlot(operation, result))
+        InvalidateImageCaches(); // the old block is gone: nothing may keep pointing at it
     return result;
 }
 
@@ -445,10 +426,7 @@ LRESULT CScopeView::OnOpenPath(Message& m)
 bool CScopeView::LoadFile(const QString& path)
 {
     ClearImage();
-    m_hasFileExtension = true;
-    m_isUrl = ::IsUrl(path);
-    m_path = path;
-    UpdateTitle();
+    m_document->BeginLoad(path);
 
     const ViewServices& services = ViewServicesTable();
     // A download shows its progress over this view.
@@ -457,8 +435,6 @@ bool CScopeView::LoadFile(const QString& path)
                                  return services.downloadUrl ? services.downloadUrl(url, this) : UrlDownload();
                              });
     LoadedImage loaded = loader.Load(path);
-    if (loaded.source == ImageSource::Tft)
-        m_tftVariant = loaded.tftVariant;
     if (!loaded.image) {
         for (const QString& text : LoadFailureMessages(loaded.error, path))
             AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
@@ -472,52 +448,19 @@ bool CScopeView::LoadFile(const QString& path)
 
 void CScopeView::ShowLoadedImage(LoadedImage&& loaded)
 {
-    m_fileInfo = loaded.fileInfo;
     FitZoomForImage(loaded.image.get());
-    m_image = std::move(loaded.image);
+    m_document->TakeLoadedImage(loaded);
     UpdateAfterImageChange(kFullUpdate);
-
-    switch (loaded.source) {
-    case ImageSource::Ser:
-        m_serState = std::move(loaded.ser);
-        m_flags |= FlagLoadedFromFile;
-        m_frame->ShowSeekSlider(m_serState.frameCount);
-        PostMessage(window(), wm::SerFramePosition, WPARAM(m_serState.currentFrame), LPARAM(m_serState.frameCount));
-        break;
-    case ImageSource::Fits:
-        m_flags |= FlagLoadedFromFile;
-        break;
-    case ImageSource::Library:
-        if (loaded.measurementState == MeasurementBlockState::Read) {
-            TakeMeasurementBlock(loaded.measurementState, loaded.measurements);
-            if (m_layerSet.resolution >= DBL_EPSILON)
-                m_fileInfo.resolution = m_layerSet.resolution;
-        }
-        m_flags |= FlagLoadedFromFile;
-        break;
-    case ImageSource::Tft:
-        // Layers read from the program's own file do not count as loaded from a
-        // file, so that edits to them still ask to be saved.
-        TakeMeasurementBlock(loaded.measurementState, loaded.measurements);
-        // The file's calibration wins; a file without one takes the view's.
-        if (m_layerSet.resolution >= DBL_EPSILON)
-            m_fileInfo.resolution = m_layerSet.resolution;
-        else
-            LayerSetSetResolution(&m_layerSet, m_fileInfo.resolution);
-        break;
+    if (!m_document->TakeLoadedContent(loaded))
+        AfxMessageBox(Text(u"ids_errordata"), MB_OK | MB_ICONSTOP);
+    if (loaded.source == ImageSource::Ser) {
+        const SerState& ser = m_document->Ser();
+        m_frame->ShowSeekSlider(ser.frameCount);
+        PostMessage(window(), wm::SerFramePosition, WPARAM(ser.currentFrame), LPARAM(ser.frameCount));
     }
     // The rulers measure in the calibration the file brought, as the values do.
     if (m_frame->HorizontalRuler() && m_frame->VerticalRuler())
-        m_frame->SetRulerResolution(m_fileInfo.resolution);
-}
-
-void CScopeView::TakeMeasurementBlock(MeasurementBlockState state, const QByteArray& block)
-{
-    // A block that is missing or fails its checks never costs the image.
-    if (state == MeasurementBlockState::Damaged)
-        AfxMessageBox(Text(u"ids_errordata"), MB_OK | MB_ICONSTOP);
-    else if (state == MeasurementBlockState::Read)
-        LayerSetParseMsm(&m_layerSet, block.constData(), std::size_t(block.size()));
+        m_frame->SetRulerResolution(Resolution());
 }
 
 void CScopeView::FinishLoad(const QString& path)
@@ -526,7 +469,7 @@ void CScopeView::FinishLoad(const QString& path)
         ViewServicesTable().addToRecentFileList(path);
     CreateUndoHistory(path, this);
     SetActiveLayerSet(this);
-    UndoHistoryPush(this, Text(u"ids_open"), m_image.get(), UndoImageState, 0);
+    UndoHistoryPush(this, Text(u"ids_open"), Image(), UndoImageState, 0);
     ShowUndoHistoryInPane(this);
     ResetThirdsGuides();
 }
@@ -541,40 +484,28 @@ PackedDib* CScopeView::InitImage(DibHandle image, const QByteArray& measurements
                                  const QString& name, const ImageMetadata* metadata, bool captured,
                                  double resolution)
 {
-    if (name.startsWith(u'*')) {
-        m_path = name.mid(1);
-    } else if (!name.isEmpty()) {
-        m_path = name;
-        m_hasFileExtension = !FileExtension(name).isEmpty();
-    } else {
-        m_untitledNumber = ++UntitledCounter;
-        m_path = QString::asprintf("%04u", m_untitledNumber);
-    }
-    UpdateTitle();
-    m_captured = captured;
+    m_document->NameNewImage(name);
+    m_document->SetCaptured(captured);
     if (resolution >= DBL_EPSILON)
-        m_fileInfo.resolution = resolution;
+        m_document->FileInfo().resolution = resolution;
     if (metadata)
-        MetadataToFileInfoWithFits(&m_fileInfo, metadata);
+        MetadataToFileInfoWithFits(&m_document->FileInfo(), metadata);
 
     if (zoomDen != 0 && zoomNum != 0)
         SetZoomRatio(zoomNum, zoomDen);
     else if (image)
         FitZoomForImage(image.get());
 
-    if (image.get() != m_image.get())
-        m_image = std::move(image);
-    else
-        (void)image.release();
-    if (m_image)
+    m_document->SetImage(std::move(image));
+    if (Image())
         StartUndoHistory(UndoImageState);
     // The full update also repaints and sets the guides for the new size.
     UpdateAfterImageChange(kFullUpdate);
-    MarkModifiedKinds();
+    m_document->MarkImageChanged();
 
     if (!g_bAstronomy && !measurements.isEmpty())
-        LayerSetParseMsm(&m_layerSet, measurements.constData(), std::size_t(measurements.size()));
-    return m_image.get();
+        LayerSetParseMsm(&m_document->Layers(), measurements.constData(), std::size_t(measurements.size()));
+    return Image();
 }
 
 void CScopeView::FitZoomForImage(const PackedDib* image)
@@ -587,31 +518,28 @@ void CScopeView::FitZoomForImage(const PackedDib* image)
 
 void CScopeView::CopyPixelsFrom(const PackedDib* source)
 {
-    if (!source || !m_image || source->biWidth != m_image->biWidth || source->biHeight != m_image->biHeight ||
-        source->biBitCount != m_image->biBitCount)
+    if (!source || !Image() || source->biWidth != Image()->biWidth || source->biHeight != Image()->biHeight ||
+        source->biBitCount != Image()->biBitCount)
         return;
     // Header, colour table and rows as the source lays them out, which must fit the
     // view's block.
     const std::size_t bytes = DibComputeSize(source);
-    if (bytes > DibBlockSize(source) || bytes > DibBlockSize(m_image.get()))
+    if (bytes > DibBlockSize(source) || bytes > DibBlockSize(Image()))
         return;
-    std::memcpy(m_image.get(), source, bytes);
+    std::memcpy(Image(), source, bytes);
     InvalidateImageCaches();
     viewport()->update();
 }
 
 void CScopeView::SetCalibration(double resolution)
 {
-    if (!m_image || std::fabs(resolution - m_fileInfo.resolution) < DBL_EPSILON)
+    if (!Image() || std::fabs(resolution - m_document->FileInfo().resolution) < DBL_EPSILON)
         return;
-    m_fileInfo.resolution = resolution;
+    m_document->FileInfo().resolution = resolution;
     if (!g_bAstronomy)
-        LayerSetSetResolution(&m_layerSet, resolution);
+        LayerSetSetResolution(&m_document->Layers(), resolution);
     m_frame->SetRulerResolution(resolution);
-    const bool wasModified = (m_flags & FlagImageModified) != 0;
-    m_flags |= FlagImageModified;
-    if (!wasModified)
-        UpdateTitle();
+    m_document->SetImageModifiedFlag(true);
     viewport()->update();
 }
 
@@ -623,9 +551,9 @@ int CScopeView::RestoreUndoImage(CScopeView* view, const std::uint8_t* bytes, st
     if (!image)
         return 0;
     std::memcpy(image.get(), bytes, size);
-    view->m_image = std::move(image);
+    view->m_document->SetImage(std::move(image));
     view->UpdateAfterImageChange(kFullUpdate);
-    view->MarkModifiedKinds();
+    view->m_document->MarkImageChanged();
     return 1;
 }
 
@@ -635,9 +563,9 @@ QSize CScopeView::ZoomedSize() const
 {
     if (IsVideoViewKind(m_kind))
         return HasContent() ? QSize(LiveZoomedWidth(), LiveZoomedHeight()) : QSize(0, 0);
-    if (!m_image)
+    if (!Image())
         return QSize(0, 0);
-    return ::ZoomedSize(QSize(m_image->biWidth, m_image->biHeight), m_zoom);
+    return ::ZoomedSize(QSize(Image()->biWidth, Image()->biHeight), m_zoom);
 }
 
 ZoomRatio CScopeView::DisplayZoom() const
@@ -699,14 +627,14 @@ QString CScopeView::MagnificationPaneText()
 ViewStatusTexts CScopeView::StatusTexts() const
 {
     ViewStatusFacts facts;
-    facts.hasImage = m_image != nullptr;
-    if (m_image) {
-        const BITMAPINFOHEADER& header = *m_image.get();
+    facts.hasImage = Image() != nullptr;
+    if (Image()) {
+        const BITMAPINFOHEADER& header = *Image();
         facts.width = header.biWidth;
         facts.height = std::abs(header.biHeight);
         facts.bitCount = header.biBitCount;
     }
-    facts.path = m_path;
+    facts.path = m_document->Path();
     facts.zoom = m_zoom;
     facts.hasSelection = (m_flags & FlagSelection) != 0;
     facts.selection = GetSelectionRect();
@@ -784,10 +712,10 @@ void CScopeView::SetZoomRatio(int num, int den)
         return;
     }
 
-    if (!m_image) {
+    if (!Image()) {
         m_zoom = zoom;
     } else {
-        const QSize image(m_image->biWidth, m_image->biHeight);
+        const QSize image(Image()->biWidth, Image()->biHeight);
         const QPoint centre = CentreImagePointForZoom(image, m_zoom, ClientSize(), ScrollPosition());
         const QSize before = ZoomedSize();
         m_zoom = zoom;
@@ -813,8 +741,8 @@ void CScopeView::ZoomToFit(int mode)
     QSize size;
     if (IsVideoViewKind(m_kind))
         size = QSize(LiveImageWidth(), LiveImageHeight());
-    else if (m_image)
-        size = QSize(m_image->biWidth, m_image->biHeight);
+    else if (Image())
+        size = QSize(Image()->biWidth, Image()->biHeight);
     if (size.width() <= 0 || size.height() <= 0)
         return;
 
@@ -852,7 +780,7 @@ void CScopeView::ZoomOut()
 void CScopeView::StepZoom(bool (*step)(ZoomRatio&))
 {
     ZoomRatio zoom = m_zoom;
-    if (!IsImageViewKind(m_kind) || !m_image || !step(zoom))
+    if (!IsImageViewKind(m_kind) || !Image() || !step(zoom))
         return;
     // The image point under the centre stays there.
     QPoint centre;
@@ -864,15 +792,15 @@ void CScopeView::StepZoom(bool (*step)(ZoomRatio&))
 
 bool CScopeView::GetCenterImagePoint(QPoint& imagePoint) const
 {
-    if (!m_image)
+    if (!Image())
         return false;
-    return CenterImagePoint(GetImageDisplayRect(), QSize(m_image->biWidth, m_image->biHeight), ClientSize(),
+    return CenterImagePoint(GetImageDisplayRect(), QSize(Image()->biWidth, Image()->biHeight), ClientSize(),
                             ScrollPosition(), imagePoint);
 }
 
 void CScopeView::ScrollToImagePoint(const QPoint& imagePoint)
 {
-    if (!m_image)
+    if (!Image())
         return;
     const QPoint position = ScrollToImagePointPosition(imagePoint, m_zoom, ZoomedSize(), ClientSize());
     if (position.x() != 0 || position.y() != 0) {
@@ -910,8 +838,8 @@ void CScopeView::UpdateRulerOrigin(int x, int y)
 {
     // The layers map image pixels to the viewport the same way.
     const ZoomRatio zoom = DisplayZoom();
-    LayerSetSetZoom(&m_layerSet, zoom.num, zoom.den);
-    LayerSetSetOrigin(&m_layerSet, x, y);
+    LayerSetSetZoom(&m_document->Layers(), zoom.num, zoom.den);
+    LayerSetSetOrigin(&m_document->Layers(), x, y);
     // The rulers measure from the frame's client area, in which the viewport sits
     // at its own offset.
     const QPoint offset = viewport()->pos();
@@ -1017,13 +945,13 @@ bool CScopeView::OnToolKey(QKeyEvent* event, bool pressed)
         // The tool's preview follows the keys: the last move again with the keys as
         // they are now.
         if (LayerTools().toolMouseMove)
-            LayerTools().toolMouseMove(&m_layerSet, this, event->modifiers() | kToolRepeatedMove,
+            LayerTools().toolMouseMove(&m_document->Layers(), this, event->modifiers() | kToolRepeatedMove,
                                        viewport()->mapFromGlobal(QCursor::pos()));
         return pressed;
     }
     if (!pressed)
         return false;
-    if (ToolForKind(g_currentShapeKind)->OnKeyDown(&m_layerSet, this, key, std::max(1, event->count()),
+    if (ToolForKind(g_currentShapeKind)->OnKeyDown(&m_document->Layers(), this, key, std::max(1, event->count()),
                                                    event->modifiers())) {
         viewport()->update();
         if (ViewServicesTable().refreshProfileDialog)
@@ -1147,7 +1075,7 @@ void CScopeView::PaintPicture(QPainter& painter, const QRect& display)
     if (!drawn)
         return;
     const QSize drawnSize(drawn->biWidth, drawn->biHeight);
-    const bool copyOfDisplaySize = drawn != m_image.get() && drawnSize == display.size();
+    const bool copyOfDisplaySize = drawn != Image() && drawnSize == display.size();
     const BlitRects r = ComputeBlitRects(display, client, scroll, drawnSize, m_zoom, copyOfDisplaySize);
     DrawDib(drawn, painter, r.dest.translated(display.topLeft()), r.source);
 }
@@ -1262,13 +1190,8 @@ void CScopeView::DrawSelection(QPainter& painter)
 
 void CScopeView::OnLayerSetChanged(QWidget* owner)
 {
-    auto* view = dynamic_cast<CScopeView*>(owner);
-    if (!view)
-        return;
-    const bool wasModified = (view->m_flags & FlagLayersModified) != 0;
-    view->m_flags |= FlagLayersModified;
-    if (!wasModified)
-        view->UpdateTitle();
+    if (auto* view = dynamic_cast<CScopeView*>(owner))
+        view->m_document->SetLayersModifiedFlag(true);
 }
 
 void CScopeView::UpdateTitle()
@@ -1278,22 +1201,7 @@ void CScopeView::UpdateTitle()
         return;
     if (m_kind == ViewKindImage && SaveServicesTable().refreshThumbnail)
         SaveServicesTable().refreshThumbnail(this);
-    QString caption;
-    if (m_isUrl) {
-        QString url = QUrl::fromPercentEncoding(m_path.toUtf8());
-        const qsizetype query = url.lastIndexOf(u'?');
-        if (query >= 0)
-            url.truncate(query);
-        caption = url.mid(url.lastIndexOf(u'/') + 1);
-    } else if (!m_title.isEmpty() && !m_hasFileExtension && m_untitledNumber != 0) {
-        // An untitled image stored in the database is known by its key there.
-        caption = m_title;
-    } else {
-        caption = m_path.mid(m_path.lastIndexOf(u'/') + 1);
-    }
-    if ((m_flags & FlagImageModified) || HasUnsavedLayers())
-        caption += u'*';
-    m_frame->setWindowTitle(caption);
+    m_frame->setWindowTitle(m_document->Caption());
 }
 
 void RefreshViewCallback(CScopeView* view)

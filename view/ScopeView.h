@@ -1,8 +1,8 @@
 #pragma once
-// The view of an image or video window. It owns the image of the window (there is
-// no document), shows it zoomed and scrolled, keeps the selection and the view
-// state that the other parts of the program read, and tells its frame and rulers
-// about every zoom and scroll change.
+// The view of an image or video window. It presents the window's document (the
+// image, its record, layers and name: view/ImageDocument.h), shows it zoomed and
+// scrolled, keeps the selection and the view state that the other parts of the
+// program read, and tells its frame and rulers about every zoom and scroll change.
 
 #include "measure/layers/LayerSet.h"
 #include "imaging/PackedDib.h"
@@ -12,6 +12,8 @@
 #include "platform/PostedMessage.h"
 #include "counting/view/CountRecords.h"
 #include "view/DisplayCopy.h"
+#include "view/DocumentSaver.h"
+#include "view/ImageDocument.h"
 #include "view/GridLine.h"
 #include "view/OpenImageRef.h"
 #include "view/IScroll.h"
@@ -36,6 +38,7 @@
 #include <array>
 #include <functional>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class CScopeFrame;
@@ -44,11 +47,6 @@ class QMimeData;
 class QPainter;
 struct ImageMetadata;
 struct LoadedImage;
-enum class MeasurementBlockState;
-
-// The number the last untitled image was given; the next one takes the number
-// after it ("0001", "0002", ...), whatever windows were closed in between.
-extern unsigned UntitledCounter;
 
 // A live camera rectangle over the picture: whether it is shown, where it lies in
 // sensor pixels and which of its handles the mouse holds (-1 none).
@@ -78,9 +76,10 @@ public:
     {
         FlagSelection = 0x1,            // the selection rectangle is active
         FlagRubberBand = 0x2,           // a new selection is being dragged
-        FlagLoadedFromFile = 0x4,
-        FlagImageModified = 0x10000000,
-        FlagLayersModified = 0x20000000,
+        // The document's flags, as Flags() reports them with the view's.
+        FlagLoadedFromFile = ImageDocument::FlagLoadedFromFile,
+        FlagImageModified = ImageDocument::FlagImageModified,
+        FlagLayersModified = ImageDocument::FlagLayersModified,
     };
     // Bits of UpdateAfterImageChange.
     enum : unsigned
@@ -104,9 +103,12 @@ public:
     // grid styles 2 and 3.
     virtual void OnInitialUpdate();
 
-    // --- The image -----------------------------------------------------------
-    const PackedDib* Image() const { return m_image.get(); }
-    PackedDib* Image() { return m_image.get(); }
+    // --- The document ----------------------------------------------------------
+    // What the window shows; shared with the workers that read it.
+    const std::shared_ptr<ImageDocument>& Document() const { return m_document; }
+    // The document's image, layers, path and title, which most callers ask for.
+    const PackedDib* Image() const { return m_document->Image(); }
+    PackedDib* Image() { return m_document->Image(); }
     // Takes the image (null clears it) and runs the full update with the flags;
     // still-image views mark it modified. With an undo kind other than -1 the image
     // starts a new undo history: kind 0 with the opened state "ids_open", other
@@ -117,7 +119,7 @@ public:
     void ClearImage();
     // The image slot: an operation may free the block and store another one in it,
     // which the view then holds.
-    PackedDib** ImageSlot() { return m_image.Slot(); }
+    PackedDib** ImageSlot() { return m_document->ImageSlot(); }
     // Runs an operation on the image slot. Nothing is redrawn; the caller relayouts
     // or marks as its command requires. Returns the operation's result.
     int RunOnImageSlot(const std::function<int(PackedDib**)>& operation);
@@ -145,7 +147,7 @@ public:
     void CopyPixelsFrom(const PackedDib* source);
     // The pixel size (pixels per unit; below DBL_EPSILON uncalibrated). Setting it
     // marks the image modified unless the value stays within DBL_EPSILON.
-    double Resolution() const { return m_fileInfo.resolution; }
+    double Resolution() const { return m_document->Resolution(); }
     // The texts of the status-bar panes that describe the image (all empty without
     // one), in the current unit, decimals and decimal separator.
     ViewStatusTexts StatusTexts() const;
@@ -163,9 +165,6 @@ public:
     static int RestoreUndoImage(CScopeView* view, const std::uint8_t* bytes, std::size_t size);
 
     // --- Undo history (view/ScopeViewUndo.cpp) -------------------------------
-    // Where the image's top-left lies in the image as opened; a crop moves it.
-    QPoint ImageOrigin() const { return m_imageOrigin; }
-    void SetImageOrigin(const QPoint& origin) { m_imageOrigin = origin; }
     // The history's apply callback: puts an entry's state into the view; nonzero
     // when applied.
     static int ApplyUndoEntry(CScopeView* view, const QString& label, const PackedDib* image, std::size_t size,
@@ -176,17 +175,9 @@ public:
     // or -1 without one.
     int GetLineProfile(void* samples) const;
 
-    const ImageFileInfo& FileInfo() const { return m_fileInfo; }
-    // The measurement layers of the image; the view owns them for its lifetime.
-    LayerSet& Layers() { return m_layerSet; }
-    const LayerSet& Layers() const { return m_layerSet; }
-    const SerState& Ser() const { return m_serState; }
-    bool PathIsUrl() const { return m_isUrl; }
-    bool IsCaptured() const { return m_captured; }
-    bool HasFileExtension() const { return m_hasFileExtension; }
-    unsigned UntitledNumber() const { return m_untitledNumber; }
-    bool IsRgb24Image() const;
-    bool IsDeepRgbImage() const;
+    // The measurement layers of the image.
+    LayerSet& Layers() { return m_document->Layers(); }
+    const LayerSet& Layers() const { return m_document->Layers(); }
     // Offers the image to a composition job: false without an image. A requested
     // depth (bits non-zero) must match exactly; with 0 the image must be deep RGB,
     // 24 or 8 bits, and bits receives its depth.
@@ -277,8 +268,8 @@ public:
     virtual void DrawExtra(QPainter& painter, const QRect& visible);
 
     // --- Window and state ----------------------------------------------------
-    QString Path() const { return m_path; }
-    QString Title() const { return m_title; }
+    QString Path() const { return m_document->Path(); }
+    QString Title() const { return m_document->Title(); }
     void UpdateTitle();
     // The layer set's change callback: marks the measurements modified.
     static void OnLayerSetChanged(QWidget* owner);
@@ -288,7 +279,8 @@ public:
     void OnMeasureChange(int code);
     // The last change code OnMeasureChange was given, -1 for none.
     int LastMeasureChange() const { return m_lastMeasureChange; }
-    std::uint32_t Flags() const { return m_flags; }
+    // The view's flags with the document's.
+    std::uint32_t Flags() const { return m_flags | m_document->Flags(); }
     int Locked() const { return m_locked; }
     void SetLocked(int locked) { m_locked = locked; }
     int MouseMode() const { return m_mouseMode; }
@@ -330,30 +322,19 @@ public:
     bool CanAddGridPreset() const;
     // Appends a preset with the view's lines under `name` and writes the list.
     void AddGridPreset(const QString& name);
-    int TftVariant() const { return m_tftVariant; }
     int HitHandle() const { return m_hitHandle; }
     const std::array<float, 4>& ThirdsGuides() const { return m_guides; }
 
     LRESULT OnMessage(Message& m) override;
 
     // --- Saving (ScopeViewSave.cpp) ------------------------------------------
-    // The modified flags; a change updates the caption.
-    void SetImageModifiedFlag(bool modified);
-    void SetLayersModifiedFlag(bool modified);
-    // Ordinary edition: the layers changed since the last save, and they are more
-    // than a block read with the image that holds no layer.
-    bool HasUnsavedLayers() const;
+    // The document's image-modified flag; a change updates the caption.
+    void SetImageModifiedFlag(bool modified) { m_document->SetImageModifiedFlag(modified); }
     // File > Save: false only when a save failed or was cancelled.
     bool Save();
     // The image with its measurement block as the bytes of a file (a quiet save to
     // a temporary file, removed once read); false when nothing was stored.
     bool SaveToDatabase(DbImage& record);
-    // A view without a file takes the text as its title (the key of its image in
-    // the database) and counts as saved; views with a file keep theirs.
-    void SetTitle(const QString& title);
-    // An image made here (a live composition) is shown under this name, without a
-    // file behind it.
-    void SetDisplayPath(const QString& name);
     // View > Database > Insert: stores the image as a new database record.
     void OnDatabaseInsert();
     bool CanInsertIntoDatabase() const;
@@ -376,9 +357,10 @@ public:
     bool PromptSaveChanges();
     // The batch save: to the given path (empty: the view's own) with the format and
     // options of `formatOptions` when given.
-    bool SaveImage(const QString& path = QString(), const ImageFileInfo* formatOptions = nullptr);
-    // The name given by the user through the file-name command.
-    bool IsNamedByUser() const { return m_namedByUser; }
+    bool SaveImage(const QString& path = QString(), const ImageFileInfo* formatOptions = nullptr)
+    {
+        return DocumentSaver(m_document).SaveTo(path, formatOptions);
+    }
 
     // --- Rendering for export (ScopeViewSave.cpp) ----------------------------
     // The label font of an export: height and weight code (0 normal, 1 bold, 2 heavy).
@@ -728,25 +710,15 @@ private:
     void RefreshLineProfile();
     // Copies the image (or a live frame) cut to the selection.
     void CopyImageToClipboard();
-    // Bit 0x2 of a save result clears image-modified, bit 0x1 layers-modified.
-    void TakeSaveResult(int result, bool imageFlag);
-    // A copy of the view's file record without a block, for a save.
-    ImageFileInfo SaveRecord() const;
-    bool IsOwnImageKind() const;
     void ActivateFrame();
     // One zoom step (ZoomStepUp or ZoomStepDown) about the centre of the window.
     void StepZoom(bool (*step)(ZoomRatio&));
     LRESULT OnOpenPath(Message& m);
-    // Takes what the loader read: the image, its record, the SER movie, the
-    // measurement block and its calibration.
+    // Shows what the document took from the loader: zoom, seek slider, rulers.
     void ShowLoadedImage(LoadedImage&& loaded);
-    // A measurement block read with the image goes to the layers; a damaged one is
-    // reported and the image stays.
-    void TakeMeasurementBlock(MeasurementBlockState state, const QByteArray& block);
     // After any reader that left an image: recent files, undo history, panes.
     void FinishLoad(const QString& path);
     void StartUndoHistory(int undoKind);
-    void MarkModifiedKinds();
     // The thirds guides of an image just set or loaded.
     void ResetThirdsGuides();
     void CloseAfterFailedLoad();
@@ -826,27 +798,16 @@ private:
     // step used, in pixels (0 without two fingers).
     qreal m_touchDistance = 0;
     qreal m_pinchDistance = 0;
-    unsigned m_untitledNumber = 0;
-    QString m_path;
-    QString m_title;
-    ViewImage m_image;
-    ImageFileInfo m_fileInfo;
-    LayerSet m_layerSet;
+    std::shared_ptr<ImageDocument> m_document;
     int m_lastMeasureChange = -1;
-    SerState m_serState;
     bool m_displayCopiesAllowed = true;
     DisplayCopy m_displayCopy;
     int m_locked = 0;
     QPen m_selectionPen;
-    int m_tftVariant = 0;
     std::uint32_t m_flags = 0;
     ZoomRatio m_zoom;
     int m_liveZoomDen = 0;
     int m_liveZoomNum = 0;
-    bool m_hasFileExtension = false;
-    bool m_namedByUser = false;
-    bool m_isUrl = false;
-    bool m_captured = false;
     int m_hitHandle = -1;
     std::array<float, 4> m_selection{};
     QPoint m_lastScrollPosition;
@@ -878,7 +839,6 @@ private:
     int m_autofocusZone = -1;
     std::int64_t m_autofocusClickTime = -1;
     std::uint32_t m_autofocusClickTick = 0;
-    QPoint m_imageOrigin;
 
     // Mouse interaction.
     bool m_mouseCaptured = false;

@@ -66,7 +66,7 @@ void CScopeView::OnActivateView(bool activate, CScopeView* activated, CScopeView
             g_toolsLiveView = IsVideoViewKind(m_kind) ? 1 : 0;
         if (services.pointProfileDialogAt)
             services.pointProfileDialogAt(this);
-        const bool hasContent = IsVideoViewKind(m_kind) ? HasCaptureHandle(m_frame) : m_image != nullptr;
+        const bool hasContent = IsVideoViewKind(m_kind) ? HasCaptureHandle(m_frame) : Image() != nullptr;
         if (hasContent)
             ShowZoom();
         if (!m_dialogs.manualCount)
@@ -135,7 +135,7 @@ void CScopeView::UpdateHistogramPane(bool show)
                 return;
             pane->SetSource(nullptr, 0);
             DibHistogram histogram;
-            if (ComputeDibHistogram(m_image.get(), histogram))
+            if (ComputeDibHistogram(Image(), histogram))
                 SetHistogramPaneData(histogram.bitsPerChannel, histogram.monochrome, std::move(histogram.bins));
             else
                 SetHistogramPaneData(0, 1, {});
@@ -162,7 +162,7 @@ void CScopeView::OnMeasureChange(int code)
 {
     m_lastMeasureChange = code;
     if (code == kCurrentLayerChanged) {
-        if (LayerSetCurrentLayer(&m_layerSet) == -1) {
+        if (LayerSetCurrentLayer(&m_document->Layers()) == -1) {
             // Drawing needs a layer: without one the view goes back to scrolling.
             if (m_mouseMode == MouseModeTool)
                 m_mouseMode = MouseModeTrack;

@@ -195,7 +195,7 @@ ResolutionChoices CurrentResolutionChoices()
 
 bool CScopeView::CanProcessImage() const
 {
-    return CanEditImage() && !DibIsHighDepth(m_image->biBitCount);
+    return CanEditImage() && !DibIsHighDepth(Image()->biBitCount);
 }
 
 bool CScopeView::CanSegment() const
@@ -203,8 +203,8 @@ bool CScopeView::CanSegment() const
     const ViewServices& services = ViewServicesTable();
     if (m_segmHandle != 0 || (services.isSegmenting && services.isSegmenting(this)))
         return true;
-    return !m_dialogs.manualCount && m_image
-           && (m_image->biBitCount == 24 || DibIsHighDepth(m_image->biBitCount));
+    return !m_dialogs.manualCount && Image()
+           && (Image()->biBitCount == 24 || DibIsHighDepth(Image()->biBitCount));
 }
 
 // --- The tab menu's file commands -------------------------------------------------
@@ -224,14 +224,14 @@ QString FolderOf(const QString& path)
 
 QString CScopeView::OwnFolder() const
 {
-    return FolderOf(m_path);
+    return FolderOf(m_document->Path());
 }
 
 QString CScopeView::CommandFilePath() const
 {
     // An untitled image has a bare number for its name and no file yet.
     if (IsImageViewKind(m_kind))
-        return FolderOf(m_path).isEmpty() ? QString() : m_path;
+        return FolderOf(m_document->Path()).isEmpty() ? QString() : m_document->Path();
     if (IsVideoViewKind(m_kind) && m_frame && m_frame->SourceKind() == kSourceVideoFile)
         return m_frame->SourcePath();
     return {};
@@ -350,7 +350,7 @@ void CScopeView::RegisterEditCommands()
     OnUpdateCommand(ID_EDIT_PASTE, [this](CommandUi& ui) { ui.Enable(CanPaste()); });
     OnUpdateCommand(ID_EDIT_DELETE, [this](CommandUi& ui) {
         if (m_kind == ViewKindSer)
-            ui.Enable(m_serState.file && m_serState.frameCount >= 2);
+            ui.Enable(m_document->Ser().file && m_document->Ser().frameCount >= 2);
         else
             ui.Enable(CanCutOrDelete());
     });
@@ -395,7 +395,7 @@ void CScopeView::RegisterMeasurementCommands()
     });
     OnUpdateCommandRange(ID_MEASURE_CUSTOM_FIRST, ID_MEASURE_CUSTOM_LAST, [this](CommandUi& ui) {
         if (LayerTools().updateMeaobjCommand)
-            LayerTools().updateMeaobjCommand(&m_layerSet, ui, m_mouseMode == MouseModeTool);
+            LayerTools().updateMeaobjCommand(&m_document->Layers(), ui, m_mouseMode == MouseModeTool);
         else
             ui.Enable(false);
     });
@@ -410,11 +410,11 @@ void CScopeView::RegisterMeasurementCommands()
     for (const auto& [id, step] : zOrder) {
         OnCommand(id, [this, step = step] {
             if (HasActiveLayer() && LayerTools().zOrder)
-                LayerTools().zOrder(&m_layerSet, step);
+                LayerTools().zOrder(&m_document->Layers(), step);
         });
         OnUpdateCommand(id, [this](CommandUi& ui) {
             const LayerToolHooks& layers = LayerTools();
-            ui.Enable(HasActiveLayer() && layers.hasOneSelectedObject && layers.hasOneSelectedObject(&m_layerSet));
+            ui.Enable(HasActiveLayer() && layers.hasOneSelectedObject && layers.hasOneSelectedObject(&m_document->Layers()));
         });
     }
 
@@ -422,14 +422,14 @@ void CScopeView::RegisterMeasurementCommands()
     const std::pair<UINT, bool> grouping[] = {{ID_LAYER_COMBINE, true}, {ID_LAYER_UNCOMBINE, false}};
     for (const auto& [id, combine] : grouping) {
         OnCommand(id, [this, combine = combine] {
-            if (!g_bAstronomy && m_layerSet.currentLayer && m_layerSet.selection
-                && m_layerSet.selection->selected.size() > 1)
-                m_layerSet.currentLayer->GroupSelection(combine);
+            if (!g_bAstronomy && m_document->Layers().currentLayer && m_document->Layers().selection
+                && m_document->Layers().selection->selected.size() > 1)
+                m_document->Layers().currentLayer->GroupSelection(combine);
             viewport()->update();
         });
         OnUpdateCommand(id, [this, combine = combine](CommandUi& ui) {
             ui.Enable(!g_bAstronomy
-                      && (combine ? LayerSetCanCombine(&m_layerSet) : LayerSetCanUncombine(&m_layerSet)));
+                      && (combine ? LayerSetCanCombine(&m_document->Layers()) : LayerSetCanUncombine(&m_document->Layers())));
         });
     }
 
@@ -438,16 +438,16 @@ void CScopeView::RegisterMeasurementCommands()
                     UINT(ID_LAYER_CURRENT), UINT(ID_LAYER_IMPORT), UINT(ID_LAYER_EXPORT)}) {
         OnCommand(id, [this, id] {
             if (!g_bAstronomy && LayerTools().layerMenuCommand)
-                LayerTools().layerMenuCommand(&m_layerSet, window(), id);
+                LayerTools().layerMenuCommand(&m_document->Layers(), window(), id);
         });
         OnUpdateCommand(id, [this, id](CommandUi& ui) {
-            const bool hasLayer = !m_layerSet.layers.empty();
+            const bool hasLayer = !m_document->Layers().layers.empty();
             if (id == ID_LAYER_NEW || id == ID_LAYER_IMPORT)
                 ui.Enable(true);
             else if (id == ID_LAYER_EXPORT)
-                ui.Enable(LayerSetCountShapes(&m_layerSet) > 0);
+                ui.Enable(LayerSetCountShapes(&m_document->Layers()) > 0);
             else if (id == ID_LAYER_RENAME)
-                ui.Enable(hasLayer && m_layerSet.currentIndex >= 0);
+                ui.Enable(hasLayer && m_document->Layers().currentIndex >= 0);
             else
                 ui.Enable(hasLayer);
         });
@@ -461,15 +461,15 @@ bool CScopeView::CanChooseMeasurementKind(int kind) const
     if (!HasImageOrSource())
         return false;
     if (kind == kShapeKindSelect)
-        return LayerSetLayerTotal(&m_layerSet) >= 1;
-    return !m_layerSet.imageRect.IsEmpty();
+        return LayerSetLayerTotal(&m_document->Layers()) >= 1;
+    return !m_document->Layers().imageRect.IsEmpty();
 }
 
 void CScopeView::ChooseMeasurementKind(int kind)
 {
     if (!HasImageOrSource())
         return;
-    if (kind == kShapeKindSelect && LayerSetLayerTotal(&m_layerSet) < 1)
+    if (kind == kShapeKindSelect && LayerSetLayerTotal(&m_document->Layers()) < 1)
         return;
     m_splitStroke = false;
     // Only this view changes its mode; the process-wide mode is what new views take.
@@ -477,8 +477,8 @@ void CScopeView::ChooseMeasurementKind(int kind)
     g_currentShapeKind = kind;
     if (LayerTools().resetToolState)
         LayerTools().resetToolState(kind == kTemplateKind);
-    if (kind == kShapeKindSelect && LayerSetCurrentLayer(&m_layerSet) == -1)
-        LayerSetMakeLayerCurrent(&m_layerSet, 0);
+    if (kind == kShapeKindSelect && LayerSetCurrentLayer(&m_document->Layers()) == -1)
+        LayerSetMakeLayerCurrent(&m_document->Layers(), 0);
     viewport()->update();
 }
 
@@ -494,8 +494,8 @@ void CScopeView::OnScaleBar()
     const QPoint centre((client.width() / 2 + scroll.x() - display.left()) * zoom.den / zoom.num,
                         (client.height() / 2 + scroll.y() - display.top()) * zoom.den / zoom.num);
     if (LayerTools().addScalebar)
-        LayerTools().addScalebar(&m_layerSet, centre);
-    if (LayerSetLayerTotal(&m_layerSet) >= 1)
+        LayerTools().addScalebar(&m_document->Layers(), centre);
+    if (LayerSetLayerTotal(&m_document->Layers()) >= 1)
         ChooseMeasurementKind(kShapeKindSelect);
     viewport()->update();
 }
@@ -506,8 +506,8 @@ bool CScopeView::CanCutOrDelete() const
 {
     if (!HasActiveLayer())
         return false;
-    const int current = LayerSetCurrentLayer(&m_layerSet);
-    return !LayerSetGetLayer(&m_layerSet, current) || !LayerSetSelectionEmpty(&m_layerSet);
+    const int current = LayerSetCurrentLayer(&m_document->Layers());
+    return !LayerSetGetLayer(&m_document->Layers(), current) || !LayerSetSelectionEmpty(&m_document->Layers());
 }
 
 bool CScopeView::CanCopy() const
@@ -518,9 +518,9 @@ bool CScopeView::CanCopy() const
         return video && video->CaptureHandle() && !m_frame->IsCaptureBusy() && live.canGrab && live.canGrab(m_frame);
     }
     if (g_bAstronomy || !HasActiveLayer())
-        return m_image != nullptr;
-    const int current = LayerSetCurrentLayer(&m_layerSet);
-    return !LayerSetGetLayer(&m_layerSet, current) || !LayerSetSelectionEmpty(&m_layerSet);
+        return Image() != nullptr;
+    const int current = LayerSetCurrentLayer(&m_document->Layers());
+    return !LayerSetGetLayer(&m_document->Layers(), current) || !LayerSetSelectionEmpty(&m_document->Layers());
 }
 
 bool CScopeView::CanPaste() const
@@ -528,8 +528,8 @@ bool CScopeView::CanPaste() const
     const LayerToolHooks& layers = LayerTools();
     const bool available = layers.clipboardHasObjects && layers.clipboardHasObjects();
     if (g_bAstronomy || !HasActiveLayer())
-        return LayerSetLayerTotal(&m_layerSet) == 0 && available;
-    return LayerSetGetLayer(&m_layerSet, LayerSetCurrentLayer(&m_layerSet)) && available;
+        return LayerSetLayerTotal(&m_document->Layers()) == 0 && available;
+    return LayerSetGetLayer(&m_document->Layers(), LayerSetCurrentLayer(&m_document->Layers())) && available;
 }
 
 void CScopeView::OnEditCut()
@@ -537,28 +537,28 @@ void CScopeView::OnEditCut()
     if (!HasActiveLayer())
         return;
     if (LayerTools().deleteSelection)
-        LayerTools().deleteSelection(&m_layerSet, true);
+        LayerTools().deleteSelection(&m_document->Layers(), true);
     RefreshLineProfile();
 }
 
 void CScopeView::OnEditDelete()
 {
     if (m_kind == ViewKindSer) {
-        if (!m_serState.file || m_serState.frameCount < 2)
+        if (!m_document->Ser().file || m_document->Ser().frameCount < 2)
             return;
         if (AfxMessageBox(Text(u"ids_pddeletesure"), MB_YESNO | MB_ICONQUESTION) != IDYES)
             return;
         const ViewServices& services = ViewServicesTable();
-        if (!services.deleteSerFrames || !services.deleteSerFrames(&m_serState))
+        if (!services.deleteSerFrames || !services.deleteSerFrames(&m_document->Ser()))
             return;
-        m_frame->ShowSeekSlider(m_serState.frameCount);
+        m_frame->ShowSeekSlider(m_document->Ser().frameCount);
         OnNextSerFrame();
         return;
     }
     if (!HasActiveLayer())
         return;
     if (LayerTools().deleteSelection)
-        LayerTools().deleteSelection(&m_layerSet, false);
+        LayerTools().deleteSelection(&m_document->Layers(), false);
     RefreshLineProfile();
 }
 
@@ -566,7 +566,7 @@ void CScopeView::OnEditCopy()
 {
     if (HasActiveLayer()) {
         if (LayerTools().copySelection)
-            LayerTools().copySelection(&m_layerSet);
+            LayerTools().copySelection(&m_document->Layers());
         return;
     }
     CopyImageToClipboard();
@@ -574,7 +574,7 @@ void CScopeView::OnEditCopy()
 
 void CScopeView::CopyImageToClipboard()
 {
-    const PackedDib* source = m_image.get();
+    const PackedDib* source = Image();
     DibHandle grabbed;
     if (IsVideoViewKind(m_kind)) {
         // A frame grabbed for this copy, in the camera pane's capture format.
@@ -601,24 +601,24 @@ void CScopeView::OnEditPaste()
 {
     if (!g_bAstronomy && HasActiveLayer()) {
         if (LayerTools().paste)
-            LayerTools().paste(&m_layerSet);
+            LayerTools().paste(&m_document->Layers());
         RefreshLineProfile();
         return;
     }
-    if (LayerSetLayerTotal(&m_layerSet) > 0)
+    if (LayerSetLayerTotal(&m_document->Layers()) > 0)
         return;
-    LayerSetAddDefaultLayer(&m_layerSet);
-    if (LayerSetCurrentLayer(&m_layerSet) != -1 && LayerTools().paste)
-        LayerTools().paste(&m_layerSet);
+    LayerSetAddDefaultLayer(&m_document->Layers());
+    if (LayerSetCurrentLayer(&m_document->Layers()) != -1 && LayerTools().paste)
+        LayerTools().paste(&m_document->Layers());
     RefreshLineProfile();
-    if (HasContent() && LayerSetLayerTotal(&m_layerSet) > 0) {
+    if (HasContent() && LayerSetLayerTotal(&m_document->Layers()) > 0) {
         // The pasted objects are ready to be moved: object selection in drawing mode.
         g_mouseMode = m_mouseMode = MouseModeTool;
         g_currentShapeKind = kShapeKindSelect;
         if (LayerTools().resetToolState)
             LayerTools().resetToolState(false);
-        if (LayerSetCurrentLayer(&m_layerSet) == -1)
-            LayerSetMakeLayerCurrent(&m_layerSet, 0);
+        if (LayerSetCurrentLayer(&m_document->Layers()) == -1)
+            LayerSetMakeLayerCurrent(&m_document->Layers(), 0);
         viewport()->update();
     }
 }
@@ -660,13 +660,13 @@ void CScopeView::OnImageDpi()
     if (!CanEditImage())
         return;
     // The header keeps pixels per metre; the dialog shows and takes dots per inch.
-    const std::int32_t shown = DotsPerInch(m_image->biXPelsPerMeter);
+    const std::int32_t shown = DotsPerInch(Image()->biXPelsPerMeter);
     CDpiDlg dialog(shown, this);
     if (dialog.DoModal() != IDOK || dialog.Value() == shown)
         return;
     const std::int32_t pixelsPerMetre = PixelsPerMetre(dialog.Value());
-    m_image->biXPelsPerMeter = pixelsPerMetre;
-    m_image->biYPelsPerMeter = pixelsPerMetre;
+    Image()->biXPelsPerMeter = pixelsPerMetre;
+    Image()->biYPelsPerMeter = pixelsPerMetre;
     SetImageModifiedFlag(true);
 }
 
@@ -677,10 +677,10 @@ void CScopeView::RegisterSerCommands()
     OnCommand(ID_PLAYBACK_NEXT_FRAME, [this] { OnNextSerFrame(); });
     OnCommand(ID_PLAYBACK_PREVIOUS_FRAME, [this] { OnPreviousSerFrame(); });
     OnUpdateCommand(ID_PLAYBACK_NEXT_FRAME, [this](CommandUi& ui) {
-        ui.Enable(m_serState.frameCount != 0 && m_serState.currentFrame + 1 < m_serState.frameCount);
+        ui.Enable(m_document->Ser().frameCount != 0 && m_document->Ser().currentFrame + 1 < m_document->Ser().frameCount);
     });
     OnUpdateCommand(ID_PLAYBACK_PREVIOUS_FRAME,
-                    [this](CommandUi& ui) { ui.Enable(m_serState.frameCount != 0 && m_serState.currentFrame > 0); });
+                    [this](CommandUi& ui) { ui.Enable(m_document->Ser().frameCount != 0 && m_document->Ser().currentFrame > 0); });
 }
 
 void CScopeView::StepSerFrame(int which, bool moveSlider)
@@ -688,15 +688,15 @@ void CScopeView::StepSerFrame(int which, bool moveSlider)
     const ViewServices& services = ViewServicesTable();
     if (m_kind != ViewKindSer || !services.readSerFrame)
         return;
-    if (PackedDib* frame = services.readSerFrame(&m_serState, which)) {
-        m_image.reset(frame);
+    if (PackedDib* frame = services.readSerFrame(&m_document->Ser(), which)) {
+        m_document->SetImage(DibHandle(frame));
         UpdateAfterImageChange(0);
     }
     if (QSlider* slider = m_frame->SeekSlider(); slider && moveSlider) {
-        slider->setValue(m_serState.currentFrame + 1);
+        slider->setValue(m_document->Ser().currentFrame + 1);
         slider->update();
     }
-    PostMessage(window(), wm::SerFramePosition, WPARAM(m_serState.currentFrame), LPARAM(m_serState.frameCount));
+    PostMessage(window(), wm::SerFramePosition, WPARAM(m_document->Ser().currentFrame), LPARAM(m_document->Ser().frameCount));
 }
 
 void CScopeView::OnNextSerFrame() { StepSerFrame(1, true); }

@@ -60,14 +60,14 @@ void LoadCountList()
 
 void CScopeView::StartSegmentation()
 {
-    if (m_segmHandle != 0 || !m_image)
+    if (m_segmHandle != 0 || !Image())
         return;
-    UndoHistorySaveOriginal(this, m_image.get());
-    m_segmHandle = olvo_segm_init(Header(m_image.get()), CurrentSegmSettings());
+    UndoHistorySaveOriginal(this, Image());
+    m_segmHandle = olvo_segm_init(Header(Image()), CurrentSegmSettings());
     if (m_segmHandle == 0)
         return;
     const unsigned id = ++SegmIdCounter;
-    olvo_segm_split_add(m_segmHandle, Header(m_image.get()), nullptr, 0, std::int32_t(id));
+    olvo_segm_split_add(m_segmHandle, Header(Image()), nullptr, 0, std::int32_t(id));
     UndoHistoryPush(this, Text(u"ids_objcount"), nullptr, UndoSegmentationStart, id);
 }
 
@@ -99,7 +99,7 @@ void CScopeView::RefreshCount(bool clearSelection)
 
 void CScopeView::DrawCountLabels()
 {
-    if (m_segmHandle == 0 || !m_image)
+    if (m_segmHandle == 0 || !Image())
         return;
     const int mode = CurrentLabelMode();
     if (mode == 2 && m_selectedCountIds.empty())
@@ -108,10 +108,10 @@ void CScopeView::DrawCountLabels()
     if (result.count == 0)
         return;
     double factor = 1.0;
-    if (CurrentLengthUnit > 0 && CurrentLengthUnit < kLengthUnitSlots && m_fileInfo.resolution > 0)
-        factor = LengthUnitTable[std::size_t(CurrentLengthUnit)].factor / m_fileInfo.resolution;
+    if (CurrentLengthUnit > 0 && CurrentLengthUnit < kLengthUnitSlots && m_document->FileInfo().resolution > 0)
+        factor = LengthUnitTable[std::size_t(CurrentLengthUnit)].factor / m_document->FileInfo().resolution;
     const int type = mode == 2 ? 0 : CurrentLabelType();
-    const DibTextContext context = CreateDibTextContext(m_image.get());
+    const DibTextContext context = CreateDibTextContext(Image());
     for (int i = 0; i < result.count; ++i) {
         const CountObject& object = result.objects[i];
         // A category the view does not have would be a library fault: no label.
@@ -146,7 +146,7 @@ void CScopeView::SelectCountObjectsFromList()
     if (ids == m_selectedCountIds)
         return;
     m_selectedCountIds = std::move(ids);
-    olvo_segm_outimg(m_segmHandle, Header(m_image.get()));
+    olvo_segm_outimg(m_segmHandle, Header(Image()));
     DrawCountLabels();
     MarkImageModified(false);
     viewport()->update();
@@ -158,9 +158,9 @@ void CScopeView::PreviewCountMethod(const CountMethodParam& param, const SegmRen
     if (m_segmHandle == 0)
         return;
     if (param.method == 2 && param.cubes.empty())
-        olvo_segm_inimg(m_segmHandle, Header(m_image.get()));
+        olvo_segm_inimg(m_segmHandle, Header(Image()));
     else
-        olvo_segm_render(m_segmHandle, Header(m_image.get()), MakeSegmRenderParams(param), render);
+        olvo_segm_render(m_segmHandle, Header(Image()), MakeSegmRenderParams(param), render);
     InvalidateImageCaches();
     viewport()->update();
 }
@@ -169,7 +169,7 @@ PixelColor CScopeView::GetSegmPixelColor(const QPoint& client)
 {
     PixelColor color;
     IAutoCountDialog* automatic = m_dialogs.autoCount;
-    if (!automatic || !m_image)
+    if (!automatic || !Image())
         return color;
     const QRect display = GetImageDisplayRect();
     const QPoint scroll = ScrollPosition();
@@ -199,7 +199,7 @@ void CScopeView::OnCountUnitChange(int code)
             list->FillList();
         return;
     }
-    olvo_segm_outimg(m_segmHandle, Header(m_image.get()));
+    olvo_segm_outimg(m_segmHandle, Header(Image()));
     RefreshCount(true);
 }
 
@@ -209,8 +209,8 @@ void CScopeView::DrawSplitSegment(const QPoint& from, const QPoint& to)
         SplitStrokes().drawSegment(this, from, to);
         return;
     }
-    if (m_image)
-        olvo_line(Header(m_image.get()), OlvoPoint{from.x(), from.y()}, OlvoPoint{to.x(), to.y()}, 0, 0, 0);
+    if (Image())
+        olvo_line(Header(Image()), OlvoPoint{from.x(), from.y()}, OlvoPoint{to.x(), to.y()}, 0, 0, 0);
 }
 
 void CScopeView::AddSplit(const std::vector<QPoint>& stroke, unsigned id)
@@ -219,27 +219,27 @@ void CScopeView::AddSplit(const std::vector<QPoint>& stroke, unsigned id)
         SplitStrokes().addSplit(this, stroke, id);
         return;
     }
-    if (m_segmHandle == 0 || !m_image)
+    if (m_segmHandle == 0 || !Image())
         return;
     std::vector<OlvoPoint> points;
     points.reserve(stroke.size());
     for (const QPoint& p : stroke)
         points.push_back(OlvoPoint{p.x(), p.y()});
-    olvo_segm_split_add(m_segmHandle, Header(m_image.get()), points.data(), std::int32_t(points.size()),
+    olvo_segm_split_add(m_segmHandle, Header(Image()), points.data(), std::int32_t(points.size()),
                         std::int32_t(id));
     RefreshCount(true);
 }
 
 int CScopeView::ApplyCountRoi()
 {
-    if (m_segmHandle == 0 || !m_image)
+    if (m_segmHandle == 0 || !Image())
         return 0;
     int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     bool noSelection = false;
     if (m_countRoiEnabled) {
         const QRect selection = GetSelectionRect();
-        const int width = m_image->biWidth;
-        const int height = std::abs(m_image->biHeight);
+        const int width = Image()->biWidth;
+        const int height = std::abs(Image()->biHeight);
         if (selection.isEmpty()) {
             noSelection = true;
         } else if (selection.width() < width || selection.height() < height) {
@@ -249,7 +249,7 @@ int CScopeView::ApplyCountRoi()
             y1 = height - selection.top();
         }
     }
-    const int result = olvo_segm_roi(m_segmHandle, Header(m_image.get()), x0, y0, x1, y1);
+    const int result = olvo_segm_roi(m_segmHandle, Header(Image()), x0, y0, x1, y1);
     if (result != 0) {
         m_selectedCountIds.clear();
         DrawCountLabels();
@@ -281,7 +281,7 @@ bool CScopeView::CanCountManual() const
     return !m_dialogs.autoCount && HasImage();
 }
 
-bool CScopeView::CanSplitObjects() const { return m_image && m_segmHandle != 0; }
+bool CScopeView::CanSplitObjects() const { return Image() && m_segmHandle != 0; }
 
 void CScopeView::OnCountAuto()
 {

@@ -92,7 +92,7 @@ void CScopeView::RegisterExtraCommands()
             const int format = live.captureFormat ? live.captureFormat(m_frame) : 0;
             ui.Enable(video && video->CaptureHandle() && velcor_can_grab(video->CaptureHandle(), format) != 0);
         } else {
-            ui.Enable(m_image != nullptr);
+            ui.Enable(Image() != nullptr);
         }
     });
 
@@ -101,7 +101,7 @@ void CScopeView::RegisterExtraCommands()
 
     OnCommand(ID_WINDOW_RENAME, [this] { OnRename(); });
     OnUpdateCommand(ID_WINDOW_RENAME, [this](CommandUi& ui) {
-        ui.Enable(IsImageViewKind(m_kind) && !m_hasFileExtension);
+        ui.Enable(IsImageViewKind(m_kind) && !m_document->HasFileExtension());
     });
 }
 
@@ -185,8 +185,8 @@ void CScopeView::OpenInExternalApp()
         return;
     if (m_kind == ViewKindImage || m_kind == ViewKindLiveStitch || m_kind == ViewKindLiveEdf) {
         QuickSave();
-        if (m_hasFileExtension)
-            StartExternalProgram(m_path);
+        if (m_document->HasFileExtension())
+            StartExternalProgram(m_document->Path());
         return;
     }
     if (!IsVideoViewKind(m_kind) || !CanQuickSave())
@@ -219,7 +219,7 @@ void CScopeView::DeepCopy()
 
 bool CScopeView::CanWhiteBalance() const
 {
-    return CanEditImage() && IsRgbDepth(m_image->biBitCount) && (m_flags & FlagSelection) != 0;
+    return CanEditImage() && IsRgbDepth(Image()->biBitCount) && (m_flags & FlagSelection) != 0;
 }
 
 void CScopeView::OnWhiteBalance()
@@ -232,7 +232,7 @@ void CScopeView::OnWhiteBalance()
     const int right = selection.x() + selection.width() - 1, bottom = selection.y() + selection.height() - 1;
     if (right <= left || bottom <= top)
         return;
-    PackedDib* image = m_image.get();
+    PackedDib* image = Image();
     UndoHistorySaveOriginal(this, image);
     const int bits = image->biBitCount;
     const int result = ViewAwbOnce()(DibStorageBits(bits), DibBits(image), image->biWidth,
@@ -247,12 +247,10 @@ void CScopeView::OnWhiteBalance()
 
 void CScopeView::OnRename()
 {
-    if (!IsImageViewKind(m_kind) || m_hasFileExtension)
+    if (!IsImageViewKind(m_kind) || m_document->HasFileExtension())
         return;
-    CFileNameDlg dialog(m_path, 260, true, this);
-    if (dialog.DoModal() != IDOK || dialog.Name() == m_path)
+    CFileNameDlg dialog(m_document->Path(), 260, true, this);
+    if (dialog.DoModal() != IDOK || dialog.Name() == m_document->Path())
         return;
-    m_namedByUser = true;
-    m_path = dialog.Name();
-    UpdateTitle();
+    m_document->Rename(dialog.Name());
 }

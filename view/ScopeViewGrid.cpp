@@ -66,9 +66,9 @@ void CScopeView::RegisterGridCommands()
     });
     // The command itself comes with the image commands, which burn the grid.
     OnUpdateCommand(ID_GRID_MERGE_TO_IMAGE, [this](CommandUi& ui) {
-        const bool rgb = m_image && (m_image->biBitCount == 24 || m_image->biBitCount == 30 ||
-                                     m_image->biBitCount == 36 || m_image->biBitCount == 42 ||
-                                     m_image->biBitCount == 48);
+        const bool rgb = Image() && (Image()->biBitCount == 24 || Image()->biBitCount == 30 ||
+                                     Image()->biBitCount == 36 || Image()->biBitCount == 42 ||
+                                     Image()->biBitCount == 48);
         const bool grid = m_gridStyle == 1 || ((m_gridStyle == 2 || m_gridStyle == 3) && !m_gridLines.empty());
         ui.Enable(IsImageViewKind(m_kind) && CanEditImage() && rgb && grid);
     });
@@ -128,7 +128,7 @@ QSize CScopeView::GridImageSize() const
 {
     if (IsVideoViewKind(m_kind))
         return QSize(LiveImageWidth(), LiveImageHeight());
-    return m_image ? QSize(m_image->biWidth, m_image->biHeight) : QSize();
+    return Image() ? QSize(Image()->biWidth, Image()->biHeight) : QSize();
 }
 
 bool CScopeView::GridLinePositions(std::vector<int>& positions, bool vertical) const
@@ -366,7 +366,7 @@ void CScopeView::DrawGridLine(int position, bool vertical, const QRect& rect, QP
 
 void CScopeView::DrawFixedGrid(QPainter& painter, const QRect& rect)
 {
-    if (!m_image)
+    if (!Image())
         return;
     const double factor = CurrentUnitFactor();
     const double resolution = Resolution();

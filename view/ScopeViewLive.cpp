@@ -347,7 +347,7 @@ void CScopeView::OnStreamStarted(WPARAM wParam, LPARAM lParam)
     }
 
     if (!g_bAstronomy) {
-        LayerSet* set = &m_layerSet;
+        LayerSet* set = &m_document->Layers();
         LayerSetClear(set);
         LayerSetClearSelection(set);
         LayerSetSetCurrentLayer(set, -1);
@@ -689,8 +689,8 @@ void DrawOverlayRect(QPainter& painter, const QRect& clip, const QColor& colour,
 QRect CScopeView::GreyCalibrationRect() const
 {
     const bool live = IsVideoViewKind(m_kind);
-    const int width = live ? LiveImageWidth() : (m_image ? m_image->biWidth : 0);
-    const int height = live ? LiveImageHeight() : (m_image ? std::abs(m_image->biHeight) : 0);
+    const int width = live ? LiveImageWidth() : (Image() ? Image()->biWidth : 0);
+    const int height = live ? LiveImageHeight() : (Image() ? std::abs(Image()->biHeight) : 0);
     if (width <= 0 || height <= 0)
         return QRect();
     const CameraRectF thirds = ThirdsRect(width, height);
@@ -707,12 +707,12 @@ bool CScopeView::FormatGreyCalibrationText(QString& text) const
     int value = -1;
     if (HVELCOR handle = frame ? frame->CaptureHandle() : nullptr) {
         value = velcor_get_greycalibration(handle, &rect);
-    } else if (m_image && IsImageViewKind(m_kind)) {
-        const int bits = m_image->biBitCount;
+    } else if (Image() && IsImageViewKind(m_kind)) {
+        const int bits = Image()->biBitCount;
         if (!DibIsHighDepth(bits) && bits != 8 && bits != 24 && bits != 32)
             return false;
-        value = velcor_greycalibration(DibBits(m_image.get()), bits, m_image->biWidth, std::abs(m_image->biHeight),
-                                       &rect, bits == 8 ? DibColorTable(m_image.get()) : nullptr);
+        value = velcor_greycalibration(DibBits(Image()), bits, Image()->biWidth, std::abs(Image()->biHeight),
+                                       &rect, bits == 8 ? DibColorTable(Image()) : nullptr);
     }
     if (value < 0)
         return false;
@@ -728,7 +728,7 @@ bool CScopeView::CanGreyCalibrate() const
     if (IsImageViewKind(m_kind)) {
         if (!HasImage())
             return false;
-        const int bits = m_image->biBitCount;
+        const int bits = Image()->biBitCount;
         return DibIsHighDepth(bits) || bits == 8 || bits == 24 || bits == 32;
     }
     const CVideoFrame* frame = VideoFrameOf(m_frame);
@@ -846,9 +846,9 @@ void CScopeView::SetZoom(int denominator, int numerator, bool keepScroll)
     const QPoint scroll = ScrollPosition();
     UpdateRulerOrigin(display.left() - scroll.x(), display.top() - scroll.y());
     if (!g_bAstronomy) {
-        LayerSetSetOrigin(&m_layerSet, display.left() - scroll.x(), display.top() - scroll.y());
-        LayerSetSetZoom(&m_layerSet, zoom.num, zoom.den);
-        m_layerSet.redraw = true;
+        LayerSetSetOrigin(&m_document->Layers(), display.left() - scroll.x(), display.top() - scroll.y());
+        LayerSetSetZoom(&m_document->Layers(), zoom.num, zoom.den);
+        m_document->Layers().redraw = true;
     }
     viewport()->update();
     PostMessage(m_frame, wm::ZoomChanged, WPARAM(zoom.num), LPARAM(zoom.den));

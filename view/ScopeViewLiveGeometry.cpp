@@ -62,7 +62,7 @@ void CScopeView::UpdateLiveScroll()
     const QPoint scroll = ScrollPosition();
     const QPoint offset(display.left() - scroll.x(), display.top() - scroll.y());
     if (!g_bAstronomy) {
-        LayerSet* set = &m_layerSet;
+        LayerSet* set = &m_document->Layers();
         if (w > 0 && h > 0) {
             LayerSetSetImageRect(set, {0, 0, w, h});
             NotifyMeasurementChange(set, 4, nullptr);

@@ -252,12 +252,12 @@ bool CScopeView::HasImageOrSource() const
 {
     if (IsVideoViewKind(m_kind))
         return m_frame && m_frame->HasOpenSource();
-    return m_image != nullptr;
+    return Image() != nullptr;
 }
 
 bool CScopeView::HasActiveLayer() const
 {
-    return !g_bAstronomy && LayerSetCurrentLayer(&m_layerSet) != -1;
+    return !g_bAstronomy && LayerSetCurrentLayer(&m_document->Layers()) != -1;
 }
 
 void CScopeView::RegisterMouseCommands()
@@ -283,13 +283,13 @@ void CScopeView::RegisterMouseCommands()
         if (g_bAstronomy || !HasActiveLayer())
             ui.Enable(HasImageOrSource());
         else
-            ui.Enable(LayerTools().currentLayerHasObjects && LayerTools().currentLayerHasObjects(&m_layerSet));
+            ui.Enable(LayerTools().currentLayerHasObjects && LayerTools().currentLayerHasObjects(&m_document->Layers()));
     });
     OnUpdateCommand(ID_EDIT_SELECT_NONE, [this](CommandUi& ui) {
         if (g_bAstronomy || !HasActiveLayer())
             ui.Enable((m_flags & FlagSelection) != 0);
         else
-            ui.Enable(LayerTools().currentLayerHasObjects && LayerTools().currentLayerHasObjects(&m_layerSet));
+            ui.Enable(LayerTools().currentLayerHasObjects && LayerTools().currentLayerHasObjects(&m_document->Layers()));
     });
 }
 
@@ -323,7 +323,7 @@ void CScopeView::OnMouseModeSelect()
     if (m_mouseMode != MouseModeSelect) {
         g_mouseMode = m_mouseMode = MouseModeSelect;
         if (!g_bAstronomy)
-            LayerSetMakeLayerCurrent(&m_layerSet, -1);
+            LayerSetMakeLayerCurrent(&m_document->Layers(), -1);
         ClearMouseModeState();
     }
     if (m_flags & FlagSelection) {
@@ -337,7 +337,7 @@ void CScopeView::OnSelectAll()
 {
     if (!g_bAstronomy && HasActiveLayer()) {
         if (LayerTools().selectAll)
-            LayerTools().selectAll(&m_layerSet);
+            LayerTools().selectAll(&m_document->Layers());
         return;
     }
     if (!HasImageOrSource())
@@ -352,7 +352,7 @@ void CScopeView::OnSelectAll()
 void CScopeView::OnSelectNone()
 {
     if (HasActiveLayer() && LayerTools().clearObjectSelection)
-        LayerTools().clearObjectSelection(&m_layerSet);
+        LayerTools().clearObjectSelection(&m_document->Layers());
     if (m_flags & FlagSelection) {
         m_flags &= ~FlagSelection;
         ApplyCountRoi();
@@ -367,12 +367,12 @@ QSize CScopeView::FrameSize() const
 {
     if (IsVideoViewKind(m_kind))
         return QSize(LiveImageWidth(), LiveImageHeight());
-    return m_image ? QSize(m_image->biWidth, std::abs(m_image->biHeight)) : QSize();
+    return Image() ? QSize(Image()->biWidth, std::abs(Image()->biHeight)) : QSize();
 }
 
 void CScopeView::ResetCalibrationLine()
 {
-    if (IsVideoViewKind(m_kind) || m_image)
+    if (IsVideoViewKind(m_kind) || Image())
         m_calibrationImageSize = FrameSize();
     const ZoomRatio zoom = DisplayZoom();
     m_calibrationLine = PlaceCalibrationLine(GetImageDisplayRect(), ScrollPosition(), ClientSize(), zoom.num, zoom.den);
@@ -522,17 +522,17 @@ void CScopeView::OnLButtonDown(Qt::KeyboardModifiers flags, const QPoint& point)
     if (m_mouseMode == MouseModeTool) {
         LayerToolHooks& layers = LayerTools();
         if (g_currentShapeKind == kShapeKindSelect && layers.flushRedraw)
-            layers.flushRedraw(&m_layerSet);
-        if (LayerSetCurrentLayer(&m_layerSet) == -1 && g_currentShapeKind >= kFirstDrawingKind
+            layers.flushRedraw(&m_document->Layers());
+        if (LayerSetCurrentLayer(&m_document->Layers()) == -1 && g_currentShapeKind >= kFirstDrawingKind
             && g_currentShapeKind <= kLastShapeKind) {
-            if (LayerSetLayerTotal(&m_layerSet) == 0)
-                LayerSetAddDefaultLayer(&m_layerSet);
+            if (LayerSetLayerTotal(&m_document->Layers()) == 0)
+                LayerSetAddDefaultLayer(&m_document->Layers());
             else
-                LayerSetMakeLayerCurrent(&m_layerSet, 0);
+                LayerSetMakeLayerCurrent(&m_document->Layers(), 0);
         }
-        if (LayerSetCurrentLayer(&m_layerSet) == -1)
+        if (LayerSetCurrentLayer(&m_document->Layers()) == -1)
             return;
-        ToolForKind(g_currentShapeKind)->OnLButtonDown(&m_layerSet, this, flags, point);
+        ToolForKind(g_currentShapeKind)->OnLButtonDown(&m_document->Layers(), this, flags, point);
         return;
     }
 
@@ -611,10 +611,10 @@ QMimeData* CScopeView::BuildDragOutData() const
         data->setData(g_clipboardFormat, record);
         return data;
     }
-    if (!m_image)
+    if (!Image())
         return nullptr;
     auto* data = new QMimeData;
-    SetDibMimeData(data, m_image.get());
+    SetDibMimeData(data, Image());
     return data;
 }
 
@@ -793,9 +793,9 @@ void CScopeView::OnMouseMove(Qt::KeyboardModifiers flags, const QPoint& point)
         break;
     case MouseModeTool:
         if (g_currentShapeKind == kShapeKindSelect && LayerTools().flushRedraw)
-            LayerTools().flushRedraw(&m_layerSet);
+            LayerTools().flushRedraw(&m_document->Layers());
         if (LayerTools().toolMouseMove)
-            LayerTools().toolMouseMove(&m_layerSet, this, flags, point);
+            LayerTools().toolMouseMove(&m_document->Layers(), this, flags, point);
         MoveCrossHair(point);
         break;
     case MouseModePipette:
@@ -928,10 +928,10 @@ void CScopeView::NudgeCalibrationEnd(int end, double dx, double dy)
 
 void CScopeView::ShowPipetteText(const QPoint& point)
 {
-    if (!IsImageViewKind(m_kind) || !m_image)
+    if (!IsImageViewKind(m_kind) || !Image())
         return;
     QPoint p;
-    const QString text = ClientToImagePoint(point, p) ? PipetteText(m_image.get(), p) : QString();
+    const QString text = ClientToImagePoint(point, p) ? PipetteText(Image(), p) : QString();
     if (ViewServicesTable().setStatusPaneText)
         ViewServicesTable().setStatusPaneText(kPipettePaneId, text);
 }
@@ -983,7 +983,7 @@ void CScopeView::HandleLButtonUp(Qt::KeyboardModifiers flags, bool released, con
     if (g_bAstronomy && IsCentreMarkerMode(m_mouseMode))
         ReleaseMouseCapture();
 
-    if ((IsImageViewKind(m_kind) && !m_image) || m_dragOutPending) {
+    if ((IsImageViewKind(m_kind) && !Image()) || m_dragOutPending) {
         m_dragOutPending = false;
         ReleaseMouseCapture();
         return;
@@ -1022,9 +1022,9 @@ void CScopeView::HandleLButtonUp(Qt::KeyboardModifiers flags, bool released, con
 
     if (m_mouseMode == MouseModeTool && HasActiveLayer()) {
         if (g_currentShapeKind == kShapeKindSelect && LayerTools().flushRedraw)
-            LayerTools().flushRedraw(&m_layerSet);
+            LayerTools().flushRedraw(&m_document->Layers());
         if (released && HasActiveLayer())
-            ToolForKind(g_currentShapeKind)->OnLButtonUp(&m_layerSet, this, flags, point);
+            ToolForKind(g_currentShapeKind)->OnLButtonUp(&m_document->Layers(), this, flags, point);
         if (IsProfileKind(g_currentShapeKind) && ViewServicesTable().refreshProfileDialog)
             ViewServicesTable().refreshProfileDialog(this);
     }
@@ -1091,16 +1091,16 @@ void CScopeView::OnRButtonDown(Qt::KeyboardModifiers flags, const QPoint& point)
         OnMouseModeNone();
         return;
     }
-    ToolForKind(g_currentShapeKind)->OnRButtonDown(&m_layerSet, this, flags, point);
+    ToolForKind(g_currentShapeKind)->OnRButtonDown(&m_document->Layers(), this, flags, point);
     RefreshProfileIfShown(this);
     if (g_currentShapeKind == kShapeKindSelect && LayerTools().toolMouseMove)
-        LayerTools().toolMouseMove(&m_layerSet, this, flags, point);
+        LayerTools().toolMouseMove(&m_document->Layers(), this, flags, point);
 }
 
 void CScopeView::OnRButtonUp(Qt::KeyboardModifiers flags, const QPoint& point)
 {
     if (m_mouseMode == MouseModeTool && !g_bAstronomy && HasActiveLayer()) {
-        ToolForKind(g_currentShapeKind)->OnRButtonUp(&m_layerSet, this, flags, point);
+        ToolForKind(g_currentShapeKind)->OnRButtonUp(&m_document->Layers(), this, flags, point);
         RefreshProfileIfShown(this);
     }
 }

@@ -24,10 +24,10 @@
 #include "res/CommandIds.h"
 #include "ui/MetadataConversion.h"
 #include "ui/Texts.h"
+#include "view/DocumentSaver.h"
 #include "view/ExportDialogs.h"
 #include "view/ExportRender.h"
 #include "view/ImageSave.h"
-#include "view/JpegBlockSegment.h"
 #include "view/SaveServices.h"
 #include "view/ViewServices.h"
 #include "view/ScopeFrame.h"
@@ -36,7 +36,6 @@
 #include <QFileInfo>
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QSet>
 
 #include <cfloat>
 
@@ -57,32 +56,6 @@ DibHandle GrabLiveFrameForSave(CScopeFrame* liveFrame, bool still, int& format, 
 const QString kSettings = QStringLiteral("Settings");
 const QString kQuickSave = QStringLiteral("QuickSave");
 
-// Writes the record's measurement block (none: removes it) into the JPEG file
-// at `path` without touching its picture; false when that cannot be done, and
-// the ordinary save then says what is wrong.
-bool RewriteJpegBlockOf(const QString& path, const ImageFileInfo& record)
-{
-    if (!QFileInfo(path).isFile() || record.ExtraSize > TESSARO_JPEG_MEASUREMENT_LIMIT)
-        return false;
-    const QByteArray block = record.ExtraSize != 0
-                                 ? QByteArray(static_cast<const char*>(record.ExtraData), qsizetype(record.ExtraSize))
-                                 : QByteArray();
-    return RewriteJpegMeasurementBlock(path, block, nullptr);
-}
-
-// A save that compressed a JPEG file's picture again, which loses a little
-// detail each time, says so: once a file a session, so a user who goes on saving
-// the same picture is not told at every save.
-void TellJpegCompressedAgain(const QString& path)
-{
-    static QSet<QString> told;
-    const QString file = QFileInfo(path).absoluteFilePath();
-    if (told.contains(file))
-        return;
-    told.insert(file);
-    AfxMessageBox(Text(u"ids_jpegagain").arg(file), MB_OK | MB_ICONINFORMATION);
-}
-
 bool CaptureWithMeasurement()
 {
     return AppProfile().GetInt(kSettings, QStringLiteral("CaptureWithMeasurement"), 1) == 1;
@@ -99,14 +72,6 @@ bool IsFitsName(const QString& path)
     return PathMatchSpecNoCase(path, QStringLiteral("*.fit;*.fits"));
 }
 
-// The path with its extension (after the last dot of the file name) replaced.
-QString ReplaceExtension(const QString& path, const QString& extension)
-{
-    const qsizetype slash = path.lastIndexOf(u'/');
-    const qsizetype dot = path.lastIndexOf(u'.');
-    return (dot > slash ? path.left(dot) : path) + extension;
-}
-
 bool QuickSaveFolder(QString& folder)
 {
     const SaveServices& services = SaveServicesTable();
@@ -115,167 +80,48 @@ bool QuickSaveFolder(QString& folder)
 
 } // namespace
 
-// --- Flags -------------------------------------------------------------------
-
-void CScopeView::SetImageModifiedFlag(bool modified)
-{
-    const std::uint32_t before = m_flags;
-    m_flags = modified ? m_flags | FlagImageModified : m_flags & ~FlagImageModified;
-    if (m_flags != before)
-        UpdateTitle();
-}
-
-void CScopeView::SetLayersModifiedFlag(bool modified)
-{
-    const std::uint32_t before = m_flags;
-    m_flags = modified ? m_flags | FlagLayersModified : m_flags & ~FlagLayersModified;
-    if (m_flags != before)
-        UpdateTitle();
-}
-
-bool CScopeView::HasUnsavedLayers() const
-{
-    return !g_bAstronomy && (m_flags & FlagLayersModified) &&
-           (!(m_flags & FlagLoadedFromFile) || LayerSetLayerCount(&m_layerSet) > 0);
-}
-
-bool CScopeView::IsOwnImageKind() const
-{
-    return m_kind == ViewKindImage || m_kind == ViewKindLiveStitch || m_kind == ViewKindLiveEdf;
-}
-
-void CScopeView::TakeSaveResult(int result, bool imageFlag)
-{
-    std::uint32_t flags = m_flags;
-    if (imageFlag && (result & save_result::ImageBit))
-        flags &= ~FlagImageModified;
-    if (result & save_result::LayersBit)
-        flags &= ~FlagLayersModified;
-    if (flags != m_flags) {
-        m_flags = flags;
-        UpdateTitle();
-    }
-}
-
-ImageFileInfo CScopeView::SaveRecord() const
-{
-    ImageFileInfo record = m_fileInfo;
-    record.ExtraData = nullptr;
-    record.ExtraSize = 0;
-    return record;
-}
-
 // --- Save and Save As --------------------------------------------------------
 
 bool CScopeView::Save()
 {
-    if (m_fileInfo.format == TESSARO_FMT_CAMERA_RAW || !HasImage())
+    if (m_document->FileInfo().format == TESSARO_FMT_CAMERA_RAW || !HasImage())
         return true;
     // An image that came from the database, or went into it, goes back there while
     // the connection is open.
     const ViewServices& services = ViewServicesTable();
-    if (!m_title.isEmpty() && services.databaseConnected && services.databaseConnected() &&
+    if (!m_document->Title().isEmpty() && services.databaseConnected && services.databaseConnected() &&
         services.updateDbImageBlob) {
         DbImage record;
         if (!SaveToDatabase(record))
             return false;
-        record.key = m_title;
+        record.key = m_document->Title();
         if (!services.updateDbImageBlob(record))
             return false;
         SetImageModifiedFlag(false);
-        SetLayersModifiedFlag(false);
+        m_document->SetLayersModifiedFlag(false);
         return true;
     }
-    if (m_path.isEmpty() || !m_hasFileExtension)
+    switch (DocumentSaver(m_document).Save()) {
+    case DocumentSaver::Outcome::NeedsSaveAs:
         return SaveAs();
-    if (!g_bAstronomy && LayerSetHasContent(&m_layerSet)) {
-        const std::uint32_t size = LayerSetGetMsmSize(&m_layerSet);
-        if (size != 0 && !CanEmbedMeasurements(m_path, size))
-            return SaveAs();
-    }
-
-    ImageFileInfo record = SaveRecord();
-    const AttachedBlockGuard guard(record);
-    record.TftCompress = m_tftVariant;
-    record.TftCompressRatio = 100;
-    record.saveFlag = 1;
-    if (!g_bAstronomy) {
-        AttachMeasurementBlock(record, m_layerSet);
-        if (record.ExtraSize == 0 && m_captured && record.resolution > 0)
-            AttachCalibrationBlock(record, record.resolution);
-    }
-    QString path = m_path;
-    // Only the measurements changed in a JPEG the window read: its segment is
-    // replaced and the picture's bytes stay, instead of a lossy encoding again.
-    if (!(m_flags & FlagImageModified) && m_fileInfo.format == TESSARO_FMT_JPEG &&
-        RewriteJpegBlockOf(m_path, record)) {
-        TakeSaveResult(save_result::LayersBit, true);
-        AddToRecentFiles(path);
-        return true;
-    }
-    const int result = SaveImageFile(path, m_image.get(), &record, m_captured, m_hasFileExtension, false, false);
-    if (!(result & (save_result::ImageBit | save_result::LayersBit)))
+    case DocumentSaver::Outcome::Failed:
         return false;
-    TakeSaveResult(result, true);
-    AddToRecentFiles(path);
-    if (m_fileInfo.format == TESSARO_FMT_JPEG && (result & save_result::ImageBit) &&
-        Tessaro_GetExtFmt(FileExtension(path)) == TESSARO_FMT_JPEG)
-        TellJpegCompressedAgain(path);
+    case DocumentSaver::Outcome::Saved:
+        break;
+    }
     return true;
 }
 
 bool CScopeView::SaveToDatabase(DbImage& record)
 {
-    if (!IsImageViewKind(m_kind) || !m_image)
-        return false;
-    ImageFileInfo info = SaveRecord();
-    const AttachedBlockGuard guard(info);
-    info.TftCompress = m_tftVariant;
-    info.TftCompressRatio = 100;
-    info.saveFlag = 1;
-    QString path;
-    if (!GetUniqueTempPath(path))
-        return false;
-    if (m_hasFileExtension && !m_path.isEmpty()) {
-        const QString extension = FileExtension(m_path);
-        if (!extension.isEmpty())
-            path += u'.' + extension;
-    }
-    AttachMeasurementBlock(info, m_layerSet);
-    const int result = SaveImageFile(path, m_image.get(), &info, m_captured, false, false, true);
-    if (!(result & (save_result::ImageBit | save_result::LayersBit)))
-        return false;
-    const bool loaded = LoadFileBytes(record, path);
-    // Removed only after a successful save: a failed one may have left nothing.
-    QFile::remove(path);
-    if (m_hasFileExtension)
-        record.fileName = m_path.mid(m_path.lastIndexOf(u'/') + 1);
-    return loaded;
-}
-
-void CScopeView::SetTitle(const QString& title)
-{
-    if (m_hasFileExtension)
-        return;
-    m_title = title;
-    if (m_kind == ViewKindImage || m_kind == ViewKindLiveStitch || m_kind == ViewKindLiveEdf)
-        SetImageModifiedFlag(false);
-    SetLayersModifiedFlag(false);
-    UpdateTitle();
-}
-
-void CScopeView::SetDisplayPath(const QString& name)
-{
-    m_path = name;
-    m_hasFileExtension = false;
-    UpdateTitle();
+    return IsImageViewKind(m_kind) && DocumentSaver(m_document).SaveToBytes(record);
 }
 
 bool CScopeView::CanInsertIntoDatabase() const
 {
     const ViewServices& services = ViewServicesTable();
     return services.databaseConnected && services.databaseConnected() && services.insertDbImages &&
-           IsImageViewKind(m_kind) && m_image;
+           IsImageViewKind(m_kind) && Image();
 }
 
 void CScopeView::OnDatabaseInsert()
@@ -286,47 +132,45 @@ void CScopeView::OnDatabaseInsert()
     if (!SaveToDatabase(records.front()))
         return;
     if (ViewServicesTable().insertDbImages(records)) {
-        SetTitle(records.front().key);
+        m_document->SetTitle(records.front().key);
         SetImageModifiedFlag(false);
-        SetLayersModifiedFlag(false);
+        m_document->SetLayersModifiedFlag(false);
     }
     records.front().FreeStrings();
 }
 
 bool CScopeView::SaveAs()
 {
-    if (!m_image)
+    if (!Image())
         return true;
     for (;;) {
-        ImageFileInfo record = SaveRecord();
+        ImageFileInfo record = m_document->SaveRecord();
         const AttachedBlockGuard guard(record);
         if (!g_bAstronomy) {
-            if (LayerSetHasContent(&m_layerSet))
-                AttachMeasurementBlock(record, m_layerSet);
+            if (LayerSetHasContent(&m_document->Layers()))
+                AttachMeasurementBlock(record, m_document->Layers());
             else if (Resolution() > 0)
                 AttachCalibrationBlock(record, Resolution());
         }
-        QString path = m_path;
+        QString path = m_document->Path();
         if (record.format == TESSARO_FMT_CAMERA_RAW || (g_bAstronomy && IsFitsName(path)))
             path.clear();
-        if (!RunSaveAsDialog(m_image.get(), path, record, this))
+        if (!RunSaveAsDialog(Image(), path, record, this))
             return false;
-        const int result = SaveImageFile(path, m_image.get(), &record, m_captured, m_hasFileExtension, false, false);
+        const int result = SaveImageFile(path, Image(), &record, m_document->IsCaptured(), m_document->HasFileExtension(), false, false);
         if (result == save_result::Stopped)
             return false;
         if (result == save_result::Reselect)
             continue;
         if (!(result & (save_result::ImageBit | save_result::LayersBit)))
             return false;
-        TakeSaveResult(result, true);
+        m_document->TakeSaveResult(result, true);
         // An untitled or captured image takes the new name; a view that already had
         // a file keeps it and has only written a copy.
-        if (!m_path.isEmpty() && !m_hasFileExtension) {
-            m_hasFileExtension = true;
-            m_path = path;
-            UpdateTitle();
-        }
+        if (!m_document->Path().isEmpty() && !m_document->HasFileExtension())
+            m_document->TakeFileName(path);
         AddToRecentFiles(path);
+        m_document->NotifySaved(path);
         return true;
     }
 }
@@ -344,7 +188,7 @@ bool CScopeView::SaveAsInteractive(PackedDib* image, bool fitsOnePlane, bool sti
         record.resolution = resolution;
         if (!g_bAstronomy) {
             if (!still && CaptureWithMeasurement())
-                AttachMeasurementBlock(record, m_layerSet);
+                AttachMeasurementBlock(record, m_document->Layers());
             else if (resolution > 0)
                 AttachCalibrationBlock(record, resolution);
         }
@@ -358,8 +202,8 @@ bool CScopeView::SaveAsInteractive(PackedDib* image, bool fitsOnePlane, bool sti
             continue;
         if (!(result & (save_result::ImageBit | save_result::LayersBit)))
             return false;
-        if (IsOwnImageKind())
-            TakeSaveResult(result, true);
+        if (m_document->MarksImageChanges())
+            m_document->TakeSaveResult(result, true);
         AddToRecentFiles(path);
         return true;
     }
@@ -399,19 +243,19 @@ void CScopeView::QuickSave()
             live.setQuickSaveStatus(m_frame, path);
         return;
     }
-    if (m_hasFileExtension) {
+    if (m_document->HasFileExtension()) {
         if (!g_bAstronomy) {
-            const std::uint32_t size = LayerSetHasContent(&m_layerSet) ? LayerSetGetMsmSize(&m_layerSet) : 0;
-            if (size == 0 || CanEmbedMeasurements(m_path, size)) {
+            const std::uint32_t size = LayerSetHasContent(&m_document->Layers()) ? LayerSetGetMsmSize(&m_document->Layers()) : 0;
+            if (size == 0 || CanEmbedMeasurements(m_document->Path(), size)) {
                 Save();
                 return;
             }
         }
-    } else if (!m_title.isEmpty()) {
+    } else if (!m_document->Title().isEmpty()) {
         Save();
         return;
     }
-    QuickSaveImage(m_image.get(), nullptr, m_captured, nullptr, false, &m_createdAt, 0.0);
+    QuickSaveImage(Image(), nullptr, m_document->IsCaptured(), nullptr, false, &m_createdAt, 0.0);
 }
 
 bool CScopeView::CanQuickSave() const
@@ -422,15 +266,15 @@ bool CScopeView::CanQuickSave() const
         const LiveSaveHooks& live = LiveSaveHooksTable();
         return live.canSnap && live.canSnap(m_frame);
     }
-    if (m_hasFileExtension) {
-        if (m_fileInfo.format == TESSARO_FMT_CAMERA_RAW)
+    if (m_document->HasFileExtension()) {
+        if (m_document->FileInfo().format == TESSARO_FMT_CAMERA_RAW)
             return false;
         if (g_bAstronomy)
-            return m_image && (m_flags & FlagImageModified);
-        if (LayerSetCountShapes(&m_layerSet) > 0 && !CanEmbedMeasurements(m_path, LayerSetGetMsmSize(&m_layerSet)))
+            return Image() && m_document->IsImageModified();
+        if (LayerSetCountShapes(&m_document->Layers()) > 0 && !CanEmbedMeasurements(m_document->Path(), LayerSetGetMsmSize(&m_document->Layers())))
             return false;
     }
-    return m_image && ((m_flags & FlagImageModified) || HasUnsavedLayers());
+    return Image() && (m_document->IsImageModified() || m_document->HasUnsavedLayers());
 }
 
 bool CScopeView::QuickSaveImage(PackedDib* image, const ImageMetadata* metadata, bool captured, QString* outPath,
@@ -445,12 +289,12 @@ bool CScopeView::QuickSaveImage(PackedDib* image, const ImageMetadata* metadata,
         MetadataToFileInfoWithFits(&record, metadata);
         record.resolution = resolution;
     } else {
-        record = SaveRecord();
+        record = m_document->SaveRecord();
     }
     const AttachedBlockGuard guard(record);
     if (!g_bAstronomy) {
-        if (!still && LayerSetHasContent(&m_layerSet))
-            AttachCaptureMeasurementBlock(record, m_layerSet, captured);
+        if (!still && LayerSetHasContent(&m_document->Layers()))
+            AttachCaptureMeasurementBlock(record, m_document->Layers(), captured);
         if (record.ExtraSize == 0 && record.resolution > 0)
             AttachCalibrationBlock(record, record.resolution);
     }
@@ -461,15 +305,15 @@ bool CScopeView::QuickSaveImage(PackedDib* image, const ImageMetadata* metadata,
         AfxMessageBox(Text(u"ids_savefilefail3"), MB_OK | MB_ICONEXCLAMATION);
         return false;
     }
-    const bool ownImage = image == m_image.get();
+    const bool ownImage = image == Image();
     AutoSaveRequest request;
     request.folder = folder;
-    if (ownImage && m_namedByUser && !m_path.isEmpty())
-        request.baseName = m_path;
+    if (ownImage && m_document->IsNamedByUser() && !m_document->Path().isEmpty())
+        request.baseName = m_document->Path();
     request.time = time;
     request.blockSize = record.ExtraSize;
     request.deep = DibIsHighDepth(image->biBitCount);
-    request.runningNumber = int(m_untitledNumber);
+    request.runningNumber = int(m_document->UntitledNumber());
     AutoSaveState state = services.autoSaveState();
     QString path = BuildAutoSavePath(state, request, &record);
 
@@ -486,13 +330,11 @@ bool CScopeView::QuickSaveImage(PackedDib* image, const ImageMetadata* metadata,
     const int result = SaveImageFile(path, image, &record, captured, true, false, still);
     if (!(result & (save_result::ImageBit | save_result::LayersBit)))
         return false;
-    if (ownImage && IsOwnImageKind()) {
-        TakeSaveResult(result, true);
-        if (!m_hasFileExtension) {
-            m_path = path;
-            m_hasFileExtension = true;
-            UpdateTitle();
-        }
+    if (ownImage && m_document->MarksImageChanges()) {
+        m_document->TakeSaveResult(result, true);
+        if (!m_document->HasFileExtension())
+            m_document->TakeFileName(path);
+        m_document->NotifySaved(path);
     }
     AddToRecentFiles(path);
     if (outPath)
@@ -565,8 +407,8 @@ bool CScopeView::PromptSaveChanges()
 {
     if (IsVideoViewKind(m_kind))
         return true;
-    const bool image = (m_flags & FlagImageModified) != 0;
-    const bool layers = HasUnsavedLayers();
+    const bool image = m_document->IsImageModified();
+    const bool layers = m_document->HasUnsavedLayers();
     if (!image && !layers)
         return true;
     switch (SavePromptAnswer) {
@@ -590,53 +432,6 @@ bool CScopeView::PromptSaveChanges()
     }
 }
 
-bool CScopeView::SaveImage(const QString& givenPath, const ImageFileInfo* formatOptions)
-{
-    if (!m_image)
-        return false;
-    ImageFileInfo record = SaveRecord();
-    const AttachedBlockGuard guard(record);
-    if (formatOptions) {
-        record.format = formatOptions->format;
-        record.options = formatOptions->options;
-    }
-    record.SetError(QString());
-    record.TftCompressRatio = 100;
-    record.TftCompress = m_tftVariant;
-    record.fitsCompression = 0;
-    record.fitsStretch = AppProfile().GetInt(kSettings, QStringLiteral("FitsStretch"), 1);
-    if (!g_bAstronomy) {
-        if (LayerSetHasContent(&m_layerSet))
-            AttachMeasurementBlock(record, m_layerSet);
-        else if (record.resolution > 0)
-            AttachCalibrationBlock(record, record.resolution);
-    }
-
-    QString path = givenPath;
-    if (path.isEmpty()) {
-        path = m_path;
-        if (record.ExtraSize != 0) {
-            if (!CanEmbedMeasurements(path, record.ExtraSize))
-                path = ReplaceExtension(path, GetDefaultSaveExtension(record.ExtraSize, false));
-            if (QFileInfo::exists(path) &&
-                AfxMessageBox(FillTextFields(Text(u"ids_savedlgreplace"), {path}), MB_YESNO | MB_ICONEXCLAMATION) !=
-                    IDYES)
-                return false;
-        }
-    }
-    const int result = SaveImageFile(path, m_image.get(), &record, m_captured, m_hasFileExtension, false, false);
-    TakeSaveResult(result, IsOwnImageKind());
-    if (!givenPath.isEmpty() && (result & (save_result::ImageBit | save_result::LayersBit))) {
-        m_path = givenPath;
-        m_hasFileExtension = true;
-    }
-    UpdateTitle();
-    const bool saved = (result & (save_result::ImageBit | save_result::LayersBit)) != 0;
-    if (saved)
-        AddToRecentFiles(path);
-    return saved;
-}
-
 // --- Rendering for export ----------------------------------------------------
 
 PackedDib* CScopeView::RenderForExport(const PackedDib* image, const ExportFont* options)
@@ -650,7 +445,7 @@ PackedDib* CScopeView::RenderForExport(const PackedDib* image, const ExportFont*
         const int height = image->biHeight < 0 ? -image->biHeight : image->biHeight;
         CExportOptionsDlg dialog(height, this);
         if (AppProfile().GetInt(QStringLiteral("ExportOptions"), QStringLiteral("ShowDlg"), 1) != 0 &&
-            LayerSetCountShapes(&m_layerSet) > 0 && dialog.DoModal() != IDOK)
+            LayerSetCountShapes(&m_document->Layers()) > 0 && dialog.DoModal() != IDOK)
             return nullptr;
         font.height = dialog.FontHeight();
         font.weight = dialog.FontWeight();
@@ -662,15 +457,15 @@ PackedDib* CScopeView::GetExportImage(double* resolution, const ExportFont* opti
                                       bool* captured)
 {
     if (IsImageViewKind(m_kind)) {
-        if (!m_image)
+        if (!Image())
             return nullptr;
         if (resolution)
             *resolution = Resolution();
         if (metadata)
-            FileInfoToMetadataWithFits(metadata, &m_fileInfo);
+            FileInfoToMetadataWithFits(metadata, &m_document->FileInfo());
         if (captured)
-            *captured = m_captured;
-        return RenderForExport(m_image.get(), options);
+            *captured = m_document->IsCaptured();
+        return RenderForExport(Image(), options);
     }
     const LiveSaveHooks& live = LiveSaveHooksTable();
     if (!live.grabLiveFrame)
@@ -692,7 +487,7 @@ PackedDib* CScopeView::GetExportImage(double* resolution, const ExportFont* opti
 PackedDib* CScopeView::ExportManualCount(bool* captured, ImageMetadata* metadata)
 {
     DibHandle grabbed;
-    const PackedDib* image = m_image.get();
+    const PackedDib* image = Image();
     if (IsVideoViewKind(m_kind)) {
         const LiveSaveHooks& live = LiveSaveHooksTable();
         ImageMetadata frameMetadata;
@@ -706,9 +501,9 @@ PackedDib* CScopeView::ExportManualCount(bool* captured, ImageMetadata* metadata
             *captured = true;
     } else {
         if (metadata)
-            FileInfoToMetadataWithFits(metadata, &m_fileInfo);
+            FileInfoToMetadataWithFits(metadata, &m_document->FileInfo());
         if (captured)
-            *captured = m_captured;
+            *captured = m_document->IsCaptured();
     }
     if (!image)
         return nullptr;
@@ -763,18 +558,18 @@ void CScopeView::RegisterSaveCommands()
             ui.Enable(liveCanSnap());
             return;
         }
-        if (m_kind == ViewKindSer || m_fileInfo.format == TESSARO_FMT_CAMERA_RAW || !m_image) {
+        if (m_kind == ViewKindSer || m_document->FileInfo().format == TESSARO_FMT_CAMERA_RAW || !Image()) {
             ui.Enable(false);
             return;
         }
-        const bool modified = (m_flags & FlagImageModified) != 0;
+        const bool modified = m_document->IsImageModified();
         if (g_bAstronomy)
-            ui.Enable(modified && !IsFitsName(m_path));
-        else if (m_title.isEmpty())
+            ui.Enable(modified && !IsFitsName(m_document->Path()));
+        else if (m_document->Title().isEmpty())
             ui.Enable(modified ||
-                      (HasUnsavedLayers() && CanEmbedMeasurements(m_path, LayerSetGetMsmSize(&m_layerSet))));
+                      (m_document->HasUnsavedLayers() && CanEmbedMeasurements(m_document->Path(), LayerSetGetMsmSize(&m_document->Layers()))));
         else
-            ui.Enable(modified || HasUnsavedLayers());
+            ui.Enable(modified || m_document->HasUnsavedLayers());
     });
 
     OnCommand(ID_FILE_SAVE_AS, [this, liveSaveAs] {
@@ -787,7 +582,7 @@ void CScopeView::RegisterSaveCommands()
         if (IsVideoViewKind(m_kind))
             ui.Enable(liveCanSnap());
         else
-            ui.Enable(m_kind != ViewKindSer && m_image != nullptr);
+            ui.Enable(m_kind != ViewKindSer && Image() != nullptr);
     });
 
     OnCommand(ID_FILE_QUICK_SAVE, [this] { QuickSave(); });
@@ -795,5 +590,5 @@ void CScopeView::RegisterSaveCommands()
 
     OnCommand(ID_LAYER_MERGE_TO_IMAGE, [this] { OnMergeToImage(); });
     OnUpdateCommand(ID_LAYER_MERGE_TO_IMAGE,
-                    [this](CommandUi& ui) { ui.Enable(LayerSetCountShapes(&m_layerSet) > 0); });
+                    [this](CommandUi& ui) { ui.Enable(LayerSetCountShapes(&m_document->Layers()) > 0); });
 }

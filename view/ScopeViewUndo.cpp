@@ -19,8 +19,8 @@ int CScopeView::ApplyUndoEntry(CScopeView* view, const QString& label, const Pac
         return 0;
     if (kind == UndoObjectSplit || kind == UndoSegmentationStart) {
         // The library keeps every state of the segmentation under its id.
-        if (view->m_segmHandle != 0 && view->m_image)
-            olvo_segm_split_uid(view->m_segmHandle, view->m_image.get(), std::int32_t(id));
+        if (view->m_segmHandle != 0 && view->Image())
+            olvo_segm_split_uid(view->m_segmHandle, view->Image(), std::int32_t(id));
         view->RefreshCount(true);
         return 1;
     }
@@ -30,19 +30,19 @@ int CScopeView::ApplyUndoEntry(CScopeView* view, const QString& label, const Pac
     if (!copy)
         return 1; // the view keeps its image; the history moves on as asked
     std::memcpy(copy.get(), image, size);
-    view->m_image = std::move(copy);
+    view->m_document->SetImage(std::move(copy));
     view->InvalidateImageCaches();
 
     const QPoint origin(originX, originY);
-    if (origin != view->m_imageOrigin && !g_bAstronomy) {
+    if (origin != view->m_document->ImageOrigin() && !g_bAstronomy) {
         // The measurement objects keep their place on the picture when a state of
         // another crop comes back; the astronomy edition has none.
-        LayerSetOffsetShapes(&view->m_layerSet, origin.x() - view->m_imageOrigin.x(),
-                             origin.y() - view->m_imageOrigin.y());
-        view->m_flags |= FlagLayersModified;
+        LayerSetOffsetShapes(&view->Layers(), origin.x() - view->m_document->ImageOrigin().x(),
+                             origin.y() - view->m_document->ImageOrigin().y());
+        view->m_document->SetLayersModifiedFlag(true);
     }
-    view->m_imageOrigin = origin;
-    view->MarkModifiedKinds();
+    view->m_document->SetImageOrigin(origin);
+    view->m_document->MarkImageChanged();
     view->UpdateAfterImageChange(UpdateGeometry | UpdateCalibration);
     view->viewport()->update();
     return 1;
@@ -53,8 +53,8 @@ void CScopeView::OnUndoSplitRemoved(CScopeView* view, unsigned kind, unsigned id
     // Only single split entries are deleted from a segmentation.
     if (!view || kind != UndoObjectSplit)
         return;
-    if (view->m_segmHandle != 0 && view->m_image)
-        olvo_segm_split_del(view->m_segmHandle, view->m_image.get(), std::int32_t(id));
+    if (view->m_segmHandle != 0 && view->Image())
+        olvo_segm_split_del(view->m_segmHandle, view->Image(), std::int32_t(id));
     view->RefreshCount(true);
 }
 

@@ -37,7 +37,7 @@ IUndoList* ListOf(const UndoHistory& history)
 
 QPoint OriginOfView(const CScopeView* view)
 {
-    return view ? view->ImageOrigin() : QPoint();
+    return view ? view->Document()->ImageOrigin() : QPoint();
 }
 
 UndoHistoryCallbacks ViewCallbacks()

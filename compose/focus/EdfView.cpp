@@ -149,7 +149,7 @@ void CEdfView::OnInitialUpdate()
     CScopeView::OnInitialUpdate();
     if (!IsLiveMode())
         return;
-    SetDisplayPath(QStringLiteral("%1%2").arg(Text(u"ids_edf")).arg(++g_edfWindowCount));
+    Document()->SetDisplayPath(QStringLiteral("%1%2").arg(Text(u"ids_edf")).arg(++g_edfWindowCount));
     const ZoomRatio zoom = FitImageToMdiClient(this, LiveImageWidth(), LiveImageHeight(), false);
     if (m_pendingImage) {
         SetImage(std::move(m_pendingImage), UpdateGeometry | UpdateCalibration);

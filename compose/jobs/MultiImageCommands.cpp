@@ -80,7 +80,7 @@ ImageSources CollectImageSources()
             continue;
         }
         sources.refs.push_back(ref);
-        sources.captured = sources.captured && view->IsCaptured();
+        sources.captured = sources.captured && view->Document()->IsCaptured();
         if (sources.resolution < 0)
             sources.resolution = ref.resolution;
         else if (sources.resolution != ref.resolution)
@@ -197,7 +197,7 @@ void StartExtendedDepthOfField()
             continue;
         candidates.push_back({view, view->Path().isEmpty() ? view->Title() : view->Path(), view->ImageSlot(),
                               view->Resolution()});
-        captured = captured && view->IsCaptured();
+        captured = captured && view->Document()->IsCaptured();
     }
     if (candidates.size() < 2)
         return;

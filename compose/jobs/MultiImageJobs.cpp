@@ -148,7 +148,7 @@ StitchImageSources CopyStitchImageSources(const OpenImageRefs& refs)
             return sources;
         }
         sources.images.push_back(std::move(copy));
-        captured = captured && ref.view && ref.view->IsCaptured();
+        captured = captured && ref.view && ref.view->Document()->IsCaptured();
         if (!resolution)
             resolution = ref.resolution;
         else if (*resolution != ref.resolution)

@@ -147,7 +147,7 @@ void CStitchView::OnInitialUpdate()
     CScopeView::OnInitialUpdate();
     if (!IsLiveMode())
         return;
-    SetDisplayPath(QStringLiteral("%1%2").arg(Text(u"ids_stitch")).arg(++g_stitchWindowCount));
+    Document()->SetDisplayPath(QStringLiteral("%1%2").arg(Text(u"ids_stitch")).arg(++g_stitchWindowCount));
     const ZoomRatio zoom = FitImageToMdiClient(this, 2 * m_liveWidth, 2 * m_liveHeight, false);
     // The canvas description stands for the image: a header without pixels.
     if (PackedDib* canvas = DibAllocate(sizeof(BITMAPINFOHEADER))) {

@@ -193,7 +193,7 @@ void OnCrop(CScopeView* view)
     if (!view->RunOnImageSlot([&](PackedDib** slot) { return DibCrop(slot, left, top, right, bottom); }))
         return;
     // The new origin is recorded by the push, so the newest entry holds it.
-    view->SetImageOrigin(view->ImageOrigin() + QPoint(left, top));
+    view->Document()->SetImageOrigin(view->Document()->ImageOrigin() + QPoint(left, top));
     Push(view, Text(u"ids_pdcrop"));
     Relayout(view);
     if (!g_bAstronomy)

@@ -303,7 +303,7 @@ TEST_F(CaptureFrameTest, CaptureImageOpensTheLiveFrameInANewUnsavedWindowAtTheMa
     EXPECT_EQ(image->biWidth, LiveImageWidth());
     EXPECT_EQ(std::abs(image->biHeight), LiveImageHeight());
     EXPECT_EQ(image->biBitCount, 24);
-    EXPECT_TRUE(view->IsCaptured());
+    EXPECT_TRUE(view->Document()->IsCaptured());
     EXPECT_TRUE(view->Title().isEmpty() || !view->Title().contains(u'/'));
     const LiveFrameRatio pair = GetLiveFrameSize();
     EXPECT_DOUBLE_EQ(view->Resolution(), CurrentMagnificationResolution(pair.first, pair.second));

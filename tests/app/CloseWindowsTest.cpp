@@ -343,7 +343,7 @@ TEST_F(CloseWindowsTest, AstronomyLayersAloneNeedNoSavingAndLogOffAsksPerImage)
 {
     g_bAstronomy = true;
     CScopeView* layersOnly = OpenFile("layers.tif", false);
-    layersOnly->SetLayersModifiedFlag(true);
+    layersOnly->Document()->SetLayersModifiedFlag(true);
     EXPECT_FALSE(ViewNeedsSaving(layersOnly));
 
     OpenFile("m1.tif", true);

@@ -136,7 +136,7 @@ TEST_F(FocusStackJobTest, OpenImagesGiveAResultWindowWithTheRecordsValues)
     EXPECT_EQ(result->Image()->biWidth, 240);
     EXPECT_EQ(result->Image()->biBitCount, 24);
     EXPECT_EQ(result->Resolution(), 3.5);
-    EXPECT_TRUE(result->IsCaptured());
+    EXPECT_TRUE(result->Document()->IsCaptured());
     EXPECT_TRUE(m_boxes.Boxes().empty());
 }
 
@@ -162,7 +162,7 @@ TEST_F(FocusStackJobTest, FilesOfTheSelectionAreStackedIntoANewWindow)
     EXPECT_EQ(dialog.Paths(), (QStringList{Stack(0), Stack(1), Stack(2)}));
     ASSERT_TRUE(WaitFor([&] { return Windows() == 1; })) << m_boxes.Texts().join('\n').toStdString();
     EXPECT_EQ(LastView()->Image()->biWidth, 240);
-    EXPECT_FALSE(LastView()->IsCaptured());
+    EXPECT_FALSE(LastView()->Document()->IsCaptured());
     EXPECT_TRUE(m_boxes.Boxes().empty());
 }
 

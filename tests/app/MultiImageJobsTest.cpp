@@ -260,8 +260,8 @@ TEST_F(MultiImageJobsTest, StitchingFilesOpensTheMergedSceneUntitled)
     CScopeView* view = LastView();
     ASSERT_NE(view, nullptr);
     EXPECT_GT(view->Image()->biWidth, 700);
-    EXPECT_GT(view->UntitledNumber(), 0u) << view->Path().toStdString();
-    EXPECT_FALSE(view->IsCaptured());
+    EXPECT_GT(view->Document()->UntitledNumber(), 0u) << view->Path().toStdString();
+    EXPECT_FALSE(view->Document()->IsCaptured());
     EXPECT_TRUE(m_boxes.Boxes().empty()) << m_boxes.Texts().join('\n').toStdString();
     EXPECT_GE(lastPercent, 0);
 }
@@ -436,7 +436,7 @@ TEST_F(StitchOpenImagesTest, TheJobStitchesCopiesWithTheOptionsInTheLibrarysOrde
     ASSERT_EQ(m_stitch.firstRows.size(), 2u);
     EXPECT_EQ(m_stitch.firstRows[0], original);
     ASSERT_EQ(OpenWindowCount(), before + 1);
-    EXPECT_TRUE(LastView()->IsCaptured());
+    EXPECT_TRUE(LastView()->Document()->IsCaptured());
     EXPECT_EQ(LastView()->Resolution(), 4.0);
     EXPECT_EQ(m_log.windowsAtDeath.load(), before + 1);
 }

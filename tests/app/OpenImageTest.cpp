@@ -553,7 +553,7 @@ TEST_F(OpenImageTest, TheProgramsOwnFileOpensWithItsMeasurements)
     ASSERT_TRUE(frame);
     CScopeView* view = frame->View();
     ASSERT_TRUE(view->Image());
-    EXPECT_EQ(view->TftVariant(), 1);
+    EXPECT_EQ(view->Document()->TftVariant(), 1);
     EXPECT_EQ(view->Resolution(), 12.5);
     // The rulers measure in the file's calibration, as the values do.
     EXPECT_EQ(frame->HorizontalRuler()->Resolution(), 12.5);
@@ -605,7 +605,7 @@ TEST_F(OpenImageTest, AProgramFileWithoutItsBlockOpensAndSaysTheBlockIsDamaged)
     ASSERT_TRUE(frame);
     CScopeView* view = frame->View();
     ASSERT_TRUE(view->Image());
-    EXPECT_EQ(view->TftVariant(), 0);
+    EXPECT_EQ(view->Document()->TftVariant(), 0);
     EXPECT_EQ(LayerSetLayerCount(&view->Layers()), 0u);
     ASSERT_EQ(m_boxes.Boxes().size(), 1u);
     EXPECT_EQ(m_boxes.Boxes()[0].text, parlo_string("ids_errordata"));
@@ -626,7 +626,7 @@ TEST_F(OpenImageTest, AUrlIsDownloadedAndOpened)
     ASSERT_TRUE(frame);
     ASSERT_TRUE(frame->View()->Image()) << m_boxes.Texts().join('\n').toStdString();
     EXPECT_EQ(frame->View()->Image()->biWidth, 33);
-    EXPECT_TRUE(frame->View()->PathIsUrl());
+    EXPECT_TRUE(frame->View()->Document()->PathIsUrl());
     EXPECT_EQ(frame->windowTitle(), "image.png");
     // Asked again, the window that shows the URL comes forward.
     EXPECT_EQ(theApp.OpenImageFile(url), frame);
@@ -788,7 +788,7 @@ TEST_F(OpenImageTest, ACaptureOpensBehindWhenTheNewWindowShouldNotTakeTheFocus)
     AppProfile().WriteInt("Settings", "FousNew", 1);
     ShowCapturedImage(Picture(16, 16), QByteArray(), nullptr, 0, 0, 0, 0);
     EXPECT_NE(ActiveView(), current->View());
-    EXPECT_TRUE(ActiveView()->IsCaptured());
+    EXPECT_TRUE(ActiveView()->Document()->IsCaptured());
 }
 
 TEST_F(OpenImageTest, CalibrationWithinEpsilonLeavesTheImageUnmodified)

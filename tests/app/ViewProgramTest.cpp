@@ -289,7 +289,7 @@ TEST_F(ViewProgramTest, AJpegWhosePictureIsCompressedAgainSaysSoOnceForEachFile)
     const QByteArray original = FileBytes(photo);
     CLayer* layer = LayerSetAddLayer(&frame->View()->Layers(), QStringLiteral("Measured"));
     layer->AddShape(new Rect(RectSubKind::Line, ShapeRect{5, 5, 50, 5}));
-    frame->View()->SetLayersModifiedFlag(true);
+    frame->View()->Document()->SetLayersModifiedFlag(true);
     ASSERT_TRUE(Program::Trigger(ID_FILE_SAVE));
     Program::ProcessEvents();
     EXPECT_TRUE(boxes.Texts().isEmpty()) << boxes.Texts().join('\n').toStdString();

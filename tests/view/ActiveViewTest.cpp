@@ -761,7 +761,7 @@ TEST_F(ActiveViewTest, DeletingASerFrameAsksFirstAndShowsTheNextFrame)
     view->RunCommand(ID_EDIT_DELETE);
     EXPECT_EQ(QFile(path).size(), 178 + 2 * 64);
     EXPECT_EQ(DibRow(view->Image(), 0)[0], 2) << "the frame after the deleted one";
-    EXPECT_EQ(view->Ser().frameCount, 2);
+    EXPECT_EQ(view->Document()->Ser().frameCount, 2);
     EXPECT_EQ(frame->SeekSlider()->maximum(), 2);
     EXPECT_EQ(frame->SeekSlider()->value(), 1);
 

@@ -485,7 +485,7 @@ TEST_F(SaveImageTest, SaveOfChangedMeasurementsIntoAJpegKeepsItsImageBytes)
     for (const int objects : {1, 3}) {
         const QByteArray block = MsmBlock(2.5, objects);
         ASSERT_TRUE(LayerSetParseMsm(&view->Layers(), block.constData(), std::size_t(block.size())));
-        view->SetLayersModifiedFlag(true);
+        view->Document()->SetLayersModifiedFlag(true);
         EXPECT_TRUE(view->Save());
         EXPECT_FALSE(view->Flags() & CScopeView::FlagLayersModified);
         EXPECT_EQ(EmbeddedBlock(path), block) << objects;
@@ -554,7 +554,7 @@ TEST_F(SaveImageTest, TheTitleShowsAStarUntilBothImageAndLayersAreSaved)
     // A layer change; the TIFF stores the layers too.
     const QByteArray block = MsmBlock(1.5, 1);
     LayerSetParseMsm(&view->Layers(), block.constData(), std::size_t(block.size()));
-    view->SetLayersModifiedFlag(true);
+    view->Document()->SetLayersModifiedFlag(true);
     EXPECT_EQ(Caption(view), "title.tif*");
     EXPECT_TRUE(view->Save());
     EXPECT_EQ(Caption(view), "title.tif");
@@ -568,7 +568,7 @@ TEST_F(SaveImageTest, TheTitleShowsAStarUntilBothImageAndLayersAreSaved)
     const QByteArray layers = MsmBlock(2.0, 1);
     LayerSetParseMsm(&bmp->Layers(), layers.constData(), std::size_t(layers.size()));
     bmp->MarkImageModified(false);
-    bmp->SetLayersModifiedFlag(true);
+    bmp->Document()->SetLayersModifiedFlag(true);
     // Save of a block the BMP cannot carry turns into Save As; the same name is kept.
     WhenModal<CSaveDlg>([&](CSaveDlg* dialog) {
         dialog->NameBox()->setText(m_dir.filePath("title.bmp"));
@@ -584,7 +584,7 @@ TEST_F(SaveImageTest, ACameraRawRecordIsNeverWrittenBack)
     CScopeView* view = OpenUntitled(Picture(8, 8));
     ASSERT_TRUE(view);
     // As a decoded camera raw file leaves the record.
-    const_cast<ImageFileInfo&>(view->FileInfo()).format = TESSARO_FMT_CAMERA_RAW;
+    const_cast<ImageFileInfo&>(view->Document()->FileInfo()).format = TESSARO_FMT_CAMERA_RAW;
     EXPECT_TRUE(view->Save());
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
@@ -601,7 +601,7 @@ TEST_F(SaveImageTest, QuickSaveWritesAnUntitledImageUnderItsTimeStampAndTakesTha
     EXPECT_EQ(view->Path(), m_dir.filePath("quick/") + FormatTimestampName(0, &created) + ".tif");
     EXPECT_TRUE(QFileInfo::exists(view->Path()));
     EXPECT_EQ(Caption(view), QFileInfo(view->Path()).fileName());
-    EXPECT_TRUE(view->HasFileExtension());
+    EXPECT_TRUE(view->Document()->HasFileExtension());
     EXPECT_EQ(RecentPaths().last(), view->Path());
 
     if (QStandardPaths::findExecutable("identify").isEmpty())
@@ -620,7 +620,7 @@ TEST_F(SaveImageTest, TheRenameDialogNamesTheQuickSaveAndItsCancelWritesNothing)
     ASSERT_TRUE(view);
     WhenModal<CQuicksaveRenameDlg>([](CQuicksaveRenameDlg* dialog) { dialog->reject(); });
     view->QuickSave();
-    EXPECT_FALSE(view->HasFileExtension());
+    EXPECT_FALSE(view->Document()->HasFileExtension());
     EXPECT_TRUE(QDir(m_dir.filePath("quick")).entryList(QDir::Files).isEmpty());
 
     WhenModal<CQuicksaveRenameDlg>([](CQuicksaveRenameDlg* dialog) {
@@ -641,7 +641,7 @@ TEST_F(SaveImageTest, AQuickSaveFolderThatCannotBeMadeSaysSo)
     ASSERT_TRUE(view);
     view->QuickSave();
     EXPECT_EQ(m_boxes.Texts(), QStringList{Text(u"ids_savefilefail3")});
-    EXPECT_FALSE(view->HasFileExtension());
+    EXPECT_FALSE(view->Document()->HasFileExtension());
 }
 
 TEST_F(SaveImageTest, QuickSaveIsPossibleByKindFormatAndEdition)
@@ -654,13 +654,13 @@ TEST_F(SaveImageTest, QuickSaveIsPossibleByKindFormatAndEdition)
     g_bAstronomy = true;
     EXPECT_TRUE(clean->CanQuickSave());
     clean->SetImageModifiedFlag(false);
-    clean->SetLayersModifiedFlag(true);
+    clean->Document()->SetLayersModifiedFlag(true);
     EXPECT_FALSE(clean->CanQuickSave());
     g_bAstronomy = false;
     CScopeView* untitled = OpenUntitled(Picture(4, 4));
     untitled->SetImageModifiedFlag(false);
     EXPECT_FALSE(untitled->CanQuickSave());
-    untitled->SetLayersModifiedFlag(true);
+    untitled->Document()->SetLayersModifiedFlag(true);
     EXPECT_TRUE(untitled->CanQuickSave());
 }
 
@@ -674,7 +674,7 @@ TEST_F(SaveImageTest, ClosingAModifiedWindowAsksAsTheFlagsSayAndFollowsTheAnswer
         CScopeView* view = OpenUntitled(Picture(6, 6));
         ASSERT_TRUE(view);
         view->SetImageModifiedFlag(r.image);
-        view->SetLayersModifiedFlag(r.layers);
+        view->Document()->SetLayersModifiedFlag(r.layers);
         m_boxes.Clear();
         m_boxes.SetAnswer(IDCANCEL);
         QPointer<QMdiSubWindow> sub = SubWindowOf(view);

@@ -273,12 +273,12 @@ TEST_F(ImageExtrasTest, RenameRefusesAColonAndNamesTheUntitledImage)
     view->RunCommand(ID_WINDOW_RENAME);
     EXPECT_TRUE(refused);
     EXPECT_EQ(view->Path(), QStringLiteral("Sample 7"));
-    EXPECT_TRUE(view->IsNamedByUser());
+    EXPECT_TRUE(view->Document()->IsNamedByUser());
     EXPECT_TRUE(frame->windowTitle().contains(QStringLiteral("Sample 7")));
 
     // A view with a file extension keeps its name.
     view->InitImage(PatternImage(16, 8), {}, 1, 1, QStringLiteral("/data/cells.tif"), nullptr, false, 0);
-    EXPECT_FALSE(Enabled(ID_WINDOW_RENAME) && view->HasFileExtension());
+    EXPECT_FALSE(Enabled(ID_WINDOW_RENAME) && view->Document()->HasFileExtension());
 }
 
 TEST_F(ImageExtrasTest, ExternalApplicationNeedsAProgram)

@@ -199,7 +199,7 @@ TEST_F(ImageCommandsTest, CropKeepsTheRectangleMovesTheOriginAndTheObjects)
     ASSERT_EQ(DibCrop(&expected, 5, 5, 14, 14), 1);
     DibHandle want(expected);
     EXPECT_EQ(BlockOf(view->Image()), BlockOf(want.get()));
-    EXPECT_EQ(view->ImageOrigin(), QPoint(5, 5));
+    EXPECT_EQ(view->Document()->ImageOrigin(), QPoint(5, 5));
     EXPECT_EQ(GetUndoHistory(view).entries.back().originX, 5);
     EXPECT_EQ(GetUndoHistory(view).entries.back().originY, 5);
     EXPECT_EQ(Labels(view).back(), Text(u"ids_pdcrop"));
@@ -211,7 +211,7 @@ TEST_F(ImageCommandsTest, CropKeepsTheRectangleMovesTheOriginAndTheObjects)
     UndoStepBack(view);
     EXPECT_EQ(line->bounds.left, 20);
     EXPECT_EQ(line->bounds.top, 20);
-    EXPECT_EQ(view->ImageOrigin(), QPoint(0, 0));
+    EXPECT_EQ(view->Document()->ImageOrigin(), QPoint(0, 0));
 }
 
 TEST_F(ImageCommandsTest, CropOfASelectionPastAnEdge)
@@ -241,7 +241,7 @@ TEST_F(ImageCommandsTest, CropOfASelectionPastAnEdge)
         } else {
             EXPECT_EQ(view->Image()->biWidth, c.width);
             EXPECT_EQ(view->Image()->biHeight, c.height);
-            EXPECT_EQ(view->ImageOrigin(), QPoint(190, 140));
+            EXPECT_EQ(view->Document()->ImageOrigin(), QPoint(190, 140));
         }
     }
 }

@@ -1,0 +1,41 @@
+#pragma once
+// Writes an image document to a file: its record with the document's measurement
+// block (or its calibration alone) through the one save road of view/ImageSave.h,
+// then the modified flags and the name that follow a save. No dialog: a caller
+// that has to ask for a name (Save As) does so itself.
+
+#include <QString>
+
+#include <memory>
+
+class ImageDocument;
+struct DbImage;
+struct ImageFileInfo;
+
+class DocumentSaver
+{
+public:
+    // The saver holds the document for as long as it writes.
+    explicit DocumentSaver(std::shared_ptr<ImageDocument> document);
+
+    enum class Outcome
+    {
+        Saved,        // written (or nothing to write: no image, a camera RAW file)
+        NeedsSaveAs,  // no file of its own, or its format cannot keep the measurements
+        Failed,       // not written; the save road said why
+    };
+    // File > Save to the document's own file. A JPEG file whose picture did not
+    // change gets only its measurement segment replaced.
+    Outcome Save();
+    // The batch save: to `path` (empty: the document's own file, with the
+    // extension a measurement block needs) with the format and options of
+    // `formatOptions` when given. A document without a file takes `path` as its
+    // name. True when something was written.
+    bool SaveTo(const QString& path, const ImageFileInfo* formatOptions);
+    // The image with its measurement block as the bytes of a file (a quiet save to
+    // a temporary file, removed once read); false when nothing was stored.
+    bool SaveToBytes(DbImage& record);
+
+private:
+    std::shared_ptr<ImageDocument> m_document;
+};
