@@ -15,16 +15,22 @@ namespace {
 constexpr int kScrollBarRoom = 24;
 
 // A help text longer than its row is wrapped over as many rows as it takes; the
-// controls beneath move down and the group grows.
-void WrapLongTexts(QWidget* dialog)
+// controls beneath move down and the group grows. A text already set to wrap
+// gets the rows its text takes too: its row was laid out before the text came.
+// Returns whether anything moved.
+bool WrapLongTexts(QWidget* dialog)
 {
+    bool moved = false;
     for (QLabel* label : dialog->findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) {
         label->ensurePolished(); // measured in the font it paints with
         const QString text = label->text();
-        if (text.isEmpty() || label->wordWrap() || label->width() <= 0 ||
-            label->fontMetrics().horizontalAdvance(text) <= label->width())
+        if (text.isEmpty() || label->width() <= 0)
             continue;
-        label->setWordWrap(true);
+        if (!label->wordWrap()) {
+            if (label->fontMetrics().horizontalAdvance(text) <= label->width())
+                continue;
+            label->setWordWrap(true);
+        }
         // Wrapped for the width left beside the pane's scroll bar.
         const int grow = label->heightForWidth(label->width() - kScrollBarRoom) - label->height();
         if (grow <= 0)
@@ -35,7 +41,9 @@ void WrapLongTexts(QWidget* dialog)
                 child->move(child->x(), child->y() + grow);
         label->resize(label->width(), label->height() + grow);
         dialog->resize(dialog->width(), dialog->height() + grow);
+        moved = true;
     }
+    return moved;
 }
 
 } // namespace
@@ -87,6 +95,19 @@ void CCameraBaseDlg::InitCameraDialog(const QString& templateName)
             item.rect = control->geometry();
     m_initialised = true;
     SetupFromCamera();
+}
+
+void CCameraBaseDlg::FitLongTexts()
+{
+    if (!WrapLongTexts(this) || !m_initialised)
+        return;
+    // The anchors move the controls from their new rows; what they do across
+    // the width stays as it was.
+    for (CameraLayoutItem& item : m_layout)
+        if (const QWidget* control = findChild<QWidget*>(QString::number(item.controlId)); control && item.rect.isValid()) {
+            item.rect.moveTop(control->y());
+            item.rect.setHeight(control->height());
+        }
 }
 
 void CCameraBaseDlg::SetLayoutRect(int controlId, const QRect& rect)

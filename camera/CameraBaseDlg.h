@@ -55,6 +55,9 @@ public:
     virtual void ReloadValues(int /*resetMode*/) {}
     // The dialog's group may have been collapsed or expanded.
     virtual void OnGroupVisibilityChanged() {}
+    // Gives each text its rows once a text came after initialisation (a note set
+    // over its translation): the controls beneath move down and the group grows.
+    void FitLongTexts();
     // Moves the listed controls by their anchors (the width changed).
     virtual void RelayoutControls();
 

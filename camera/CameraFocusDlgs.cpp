@@ -106,9 +106,11 @@ void CCameraAfDlg::CreateControls()
     Make<QRadioButton>(this, kManual, QRect(m, 26, 90, 20));
     Make<QPushButton>(this, kOnce, QRect(m, 50, 100, 24));
     Make<QPushButton>(this, kCalibrate, QRect(m, 78, 150, 24));
-    Make<QLabel>(this, kMount, QRect(m, 106, 150, 18));
-    Place(new CAfButton(Qt::AlignRight, this), kDistance, QRect(m, 130, 80, 22));
-    Place(new CAfButton(Qt::AlignLeft, this), kPosition, QRect(m + 88, 130, 60, 22));
+    // The mount and the two values a row each beneath the slider's column, whose
+    // end labels would otherwise lie over them.
+    Make<QLabel>(this, kMount, QRect(m, 164, kWidth - 2 * m, 18));
+    Place(new CAfButton(Qt::AlignRight, this), kDistance, QRect(m, 186, 80, 22));
+    Place(new CAfButton(Qt::AlignLeft, this), kPosition, QRect(m + 88, 186, 60, 22));
 
     Make<QLabel>(this, kDistanceTop, QRect(sliderLeft - 66, 30, 64, 16))->setAlignment(Qt::AlignRight);
     Make<QLabel>(this, kDistanceBottom, QRect(sliderLeft - 66, 118, 64, 16))->setAlignment(Qt::AlignRight);
@@ -117,7 +119,7 @@ void CCameraAfDlg::CreateControls()
     Place(new CRepeatButton(this), kPlus, QRect(sliderLeft, m, 24, 22));
     MakeFocusSlider(this, QRect(sliderLeft, 28, 24, 108));
     Place(new CRepeatButton(this), kMinus, QRect(sliderLeft, 138, 24, 22));
-    resize(kWidth, 164);
+    resize(kWidth, 212);
     // The slider column keeps to the right edge as the pane widens.
     AddLayoutItems({{kDistanceTop, 2}, {kDistanceBottom, 2}, {kSlider, 2}, {kPlus, 2}, {kMinus, 2},
                     {kPositionTop, 2}, {kPositionBottom, 2}});

@@ -157,7 +157,8 @@ const LayoutList kLayoutLists[] = {
     {CameraDialog::MiscUvcNet, {{1233, 1}, {1238, 1}, {1352, 4}, {1235, 2}, {1241, 2}}},
     {CameraDialog::MiscFbs, {{1233, 1}, {1238, 1}, {1352, 4}, {1235, 2}, {1241, 2}}},
     {CameraDialog::Roi, {{1464, 0}, {1462, 0}, {1054, 0}, {1572, 4}}},
-    {CameraDialog::Format, {{1092, 32}, {1101, 64}}},
+    // A row each: "Capture Format" is cut at half the pane's width.
+    {CameraDialog::Format, {{1092, 1}, {1101, 1}}},
     {CameraDialog::Cool, {{1409, 1}, {1215, 1}, {1140, 1}, {1039, 128}, {1184, 128}, {1092, 2}, {1141, 1}, {1177, 1}, {1182, 1}, {1190, 32}, {1314, 2}}},
     {CameraDialog::Heat, {{1409, 1}, {1314, 2}}},
     {CameraDialog::LiveStack, {{1059, 32}, {1066, 32}, {1149, 2}, {1039, 2}, {1182, 1}, {1145, 1}, {1177, 128}, {1207, 128}, {1029, 128}}},
@@ -464,6 +465,7 @@ void CCameraPane::BuildGroup(CameraDialog which)
     m_building[i] = true;
     dialog->CreateControls();
     SetUpAtCreation(which, dialog);
+    dialog->FitLongTexts();
     NameLoneSlider(m_layout, which, dialog);
     m_building[i] = false;
     m_built[i] = true;

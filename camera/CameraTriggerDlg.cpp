@@ -365,6 +365,12 @@ void CCameraTriggerDlg::RelayoutControls()
     if (!IsInitialised())
         return;
     const int shift = width() - m_initialWidth;
+    // Each value's name ends where its value begins: the time's value widens to
+    // the left for the longest time the camera takes.
+    for (const auto& [label, value] : {std::pair{kTargetLabel, kTargetText}, std::pair{kExposureLabel, kExposureButton},
+                                       std::pair{kGainLabel, kGainButton}})
+        if (QWidget* name = Control<QWidget>(label); name && Control<QWidget>(value))
+            name->resize(std::max(0, Control<QWidget>(value)->x() - 4 - name->x()), name->height());
     // The gain row keeps its distance from the right edge.
     for (int id : {kTrigGainLabel, kTrigGain, kTrigGainUpDown}) {
         const QRect r = FindLayoutItem(id).rect;

@@ -512,6 +512,9 @@ void CCameraExposureFbsHisSamDlg::SetupFbs()
     m_gainMin = 0;
     m_gainMax = kFbsGainMax;
     m_gainDefault = 0;
+    // The target slider is named as the other bridges name theirs.
+    if (QWidget* label = Control(kTargetLabel))
+        label->setProperty("text", QStringLiteral("%1:").arg(Text(u"ids_expta")));
     SetSliderRange(kTargetSlider, 0, kFbsTargetMax);
     SetSliderRange(kTimeSlider, kFbsTimeMin, kFbsTimeMax);
     SetSliderRange(kGainSlider, 0, kFbsGainMax);

@@ -5,12 +5,8 @@
 // shows an icon or a text, every toolbar button has a tooltip and every input has
 // a label (tests/support/WidgetChecks.h).
 //
-// Two checks still find faults and stay switched off until those are mended
-// (run them with --gtest_also_run_disabled_tests):
-//  - every camera group: the notes of the white-balance group (1138) and of the
-//    anti-flicker, speed and frame-rate groups (1104) get one row and are cut;
-//    the scale ends of the sharpening and noise-reduction groups are still to be
-//    checked at the pane's width;
+// One check still finds faults and stays switched off until those are mended
+// (run it with --gtest_also_run_disabled_tests):
 //  - every dialog a menu item opens: unlabelled edits and sliders, buttons that
 //    paint only a colour or an image of their own, across many older dialogs;
 //    under the offscreen platform one of the dialogs (an OpenGL view) still
@@ -208,7 +204,7 @@ TEST_P(LayoutChecksTest, TheMainWindowWithAPictureAndEachOfItsPanes)
     }
 }
 
-TEST_P(LayoutChecksTest, DISABLED_EveryGroupOfEverySimulatedCamera)
+TEST_P(LayoutChecksTest, EveryGroupOfEverySimulatedCamera)
 {
     ASSERT_TRUE(EnumeratedCaptureDevices().has_value());
     const std::vector<CaptureDevice> devices = *EnumeratedCaptureDevices();
