@@ -6,12 +6,15 @@
 #include "imaging/dialogs/RenderModeDlg.h"
 #include "imaging/dialogs/Surface3D.h"
 #include "libs/parlo/parlo.h"
+#include "platform/MessageBox.h"
+#include "ui/Texts.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QOpenGLContext>
 #include <QPushButton>
 #include <QScreen>
 #include <QSlider>
@@ -226,10 +229,27 @@ void C3DDlg::wheelEvent(QWheelEvent* event)
     event->accept();
 }
 
+bool SurfaceCanBeDrawn()
+{
+    // A window holding a QOpenGLWidget crashes Qt when it is painted on a display
+    // without OpenGL (a remote X server without GLX); a context that cannot be made
+    // is the sign of it. Qt's offscreen and minimal platforms draw windows into
+    // memory without OpenGL surfaces, even where they can make a context.
+    const QString platform = QGuiApplication::platformName();
+    if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal"))
+        return false;
+    QOpenGLContext trial;
+    return trial.create();
+}
+
 int RunSurfacePlot(PackedDib* copy)
 {
     if (!copy || copy->biBitCount != 24)
         return IDCANCEL;
+    if (!SurfaceCanBeDrawn()) {
+        AfxMessageBox(Text(u"ids_3dnoopengl"), MB_OK | MB_ICONEXCLAMATION);
+        return IDCANCEL;
+    }
     C3DDlg dialog(copy, QApplication::activeWindow());
     return dialog.DoModal();
 }

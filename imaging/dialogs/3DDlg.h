@@ -81,4 +81,6 @@ private:
 };
 
 // The surface plot entry of the Process commands: the dialog on the command's copy.
+// False where the display offers no OpenGL: the surface plot then says so instead of opening.
+bool SurfaceCanBeDrawn();
 int RunSurfacePlot(PackedDib* copy);

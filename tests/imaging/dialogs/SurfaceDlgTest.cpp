@@ -14,7 +14,9 @@
 #include "imaging/dialogs/RenderModeDlg.h"
 #include "imaging/dialogs/Surface3D.h"
 #include "libs/parlo/parlo.h"
+#include "platform/MessageBox.h"
 #include "tests/support/TestEnvironment.h"
+#include "ui/Texts.h"
 
 #include <gtest/gtest.h>
 
@@ -310,6 +312,23 @@ TEST_F(SurfaceDlgTest, TheSurfacePlotCommandOpensItForTwentyFourBitImagesOnly)
     DibHandle grey(DibCreate(20, 20, 8));
     EXPECT_EQ(RunSurfacePlot(grey.get()), IDCANCEL);
     EXPECT_EQ(RunSurfacePlot(nullptr), IDCANCEL);
+}
+
+TEST_F(SurfaceDlgTest, WithoutOpenGLThePlotSaysSoInsteadOfOpening)
+{
+    // The offscreen platform has no OpenGL, like a display without GLX: a window
+    // with the surface would crash Qt when painted.
+    ASSERT_EQ(QGuiApplication::platformName(), QLatin1String("offscreen"));
+    EXPECT_FALSE(SurfaceCanBeDrawn());
+    QStringList boxes;
+    const MessageBoxHandler previous = SetMessageBoxHandler([&](const MessageBoxRequest& box) {
+        boxes << box.text;
+        return IDOK;
+    });
+    EXPECT_EQ(RunSurfacePlot(photo.get()), IDCANCEL);
+    SetMessageBoxHandler(previous);
+    EXPECT_EQ(boxes, QStringList{Text(u"ids_3dnoopengl")});
+    EXPECT_TRUE(boxes.value(0).contains(QLatin1String("OpenGL")));
 }
 
 TEST_F(SurfaceDlgTest, ThePictureShowsTheSurface)
