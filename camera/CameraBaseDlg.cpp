@@ -99,6 +99,10 @@ void CCameraBaseDlg::InitCameraDialog(const QString& templateName)
 
 void CCameraBaseDlg::FitLongTexts()
 {
+    // A group laid out by a Qt layout gives its labels their rows itself; moving
+    // its controls by hand would fight the layout.
+    if (layout())
+        return;
     if (!WrapLongTexts(this) || !m_initialised)
         return;
     // The anchors move the controls from their new rows; what they do across

@@ -84,6 +84,7 @@ void CCameraLiveStackDlg::CreateControls()
     m_spin = new CSpinButtonCtrl(this);
     m_spin->setObjectName(QString::number(kNumberSpin));
     m_spin->SetBuddy(m_number);
+    numberLabel->setBuddy(m_number);
     // The arrows change the text without the user's typing: apply it at once.
     connect(m_number, &QLineEdit::textChanged, this, [this] {
         if (!m_settingUp && !m_number->isModified() && IsStacking())
