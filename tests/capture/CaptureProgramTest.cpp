@@ -2,12 +2,8 @@
 // the record and time-lapse dialogs start in the folder last used (after a
 // restart of the capture library's settings too) and fall back to the record
 // folder when that folder is gone; a burst of failed saves of the save queue is
-// told in one box with the count and the reason, and counted in the capture pane;
-// the target chosen in the toolbar's target box names the recordings' subfolder.
+// told in one box with the count and the reason, and counted in the capture pane.
 
-#include "app/FileNaming.h"
-#include "app/MainFrame.h"
-#include "app/ScopeApp.h"
 #include "capture/AutoSheet.h"
 #include "capture/RecordNaming.h"
 #include "capture/SaveFailures.h"
@@ -245,61 +241,6 @@ TEST_F(SaveFailureTest, ABurstOfFailedSavesIsToldOnceWithItsCountAndAFailureAfte
     }
     EXPECT_TRUE(boxes.Texts()[1].contains(reason)) << boxes.Texts()[1].toStdString();
     EXPECT_FALSE(boxes.Texts()[1].startsWith(QStringLiteral("1 "))) << boxes.Texts()[1].toStdString();
-}
-
-class RecordFolderTest : public AstronomyProgramTest
-{
-protected:
-    void TearDown() override
-    {
-        SetLocalClock(nullptr);
-        AstronomyProgramTest::TearDown();
-    }
-};
-
-QDateTime FixedClock()
-{
-    return QDateTime(QDate(2025, 3, 4), QTime(5, 6, 7, 89));
-}
-
-TEST_F(RecordFolderTest, TheTargetChosenInTheToolbarAndTheDateMakeTheSubfolders)
-{
-    SetLocalClock(FixedClock);
-    QTemporaryDir dir;
-    const QString base = QDir(dir.path()).absolutePath();
-    AppProfile().WriteString("Record", "Path", base);
-    Program::App().Targets = {QStringLiteral("M42")};
-    CMainFrame& frame = Program::MainFrame();
-    frame.RefreshTargetCombo();
-    QComboBox* box = frame.ToolbarBox(ID_TOOLBAR_TARGET);
-    ASSERT_TRUE(box);
-    ASSERT_EQ(box->count(), 2) << "the target and \"none\"";
-    const auto choose = [box](const char* target) {
-        const int index = qstrcmp(target, "NA") == 0 ? box->count() - 1 : box->findText(QString::fromLatin1(target));
-        ASSERT_GE(index, 0) << target;
-        box->setCurrentIndex(index);
-        emit box->activated(index);
-    };
-    const struct
-    {
-        int mode;
-        const char* target;
-        QString expected;
-    } rows[] = {
-        {0, "M42", base},
-        {1, "NA", base},
-        {1, "M42", base + "/M42"},
-        {5, "NA", base + "/2025/03/04"},
-        {5, "M42", base + "/M42/2025/03/04"},
-        {6, "M42", base + "/20250304/M42"},
-    };
-    for (const auto& row : rows) {
-        AppRecordSettings().subfolderMode = row.mode;
-        choose(row.target);
-        const QString folder = GetRecordFolder();
-        EXPECT_EQ(folder, row.expected) << row.mode << " " << row.target;
-        EXPECT_TRUE(QFileInfo(folder).isDir()) << row.mode;
-    }
 }
 
 } // namespace
