@@ -18,6 +18,7 @@
 // with the cores of the affinity mask; figures are medians. Goal: at most 1.5
 // times the OpenCV chain.
 
+#include "bench/BenchFigures.h"
 #include "app/MainFrame.h"
 #include "app/ProcessState.h"
 #include "app/ScopeApp.h"
@@ -95,19 +96,7 @@ double Milliseconds(const std::function<void()>& work)
     return double(timer.nsecsElapsed()) / 1e6;
 }
 
-double Median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
-}
-
 using imaging_detail::AllowedCores;
-
-double LoadAverage()
-{
-    double load[1] = {0};
-    return getloadavg(load, 1) == 1 ? load[0] : -1;
-}
 
 double Best(int repeats, const std::function<double()>& run)
 {

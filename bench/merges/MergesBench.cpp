@@ -14,6 +14,7 @@
 // OpenCV, the smallest peak and the load average before and after. The fused
 // exposures of both are then compared sample by sample.
 
+#include "bench/BenchFigures.h"
 #include "imaging/PackedDib.h"
 #include "libs/ostimar/olvo.h"
 
@@ -156,13 +157,6 @@ Figure Best(const Figure& a, const Figure& b)
     return best;
 }
 
-double MedianOf(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const std::size_t n = values.size();
-    return n == 0 ? -1.0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
 // Runs both sides `rounds` times, in alternating order: the median time of each
 // (a failed round fails the figure) and the smallest peak.
 void Compare(int rounds, const std::function<Figure()>& ours, const std::function<Figure()>& theirs, Figure& bestOurs,
@@ -182,14 +176,8 @@ void Compare(int rounds, const std::function<Figure()>& ours, const std::functio
     }
     const bool ourFailure = std::any_of(ourTimes.begin(), ourTimes.end(), [](double v) { return v < 0; });
     const bool theirFailure = std::any_of(theirTimes.begin(), theirTimes.end(), [](double v) { return v < 0; });
-    bestOurs.milliseconds = ourFailure ? -1.0 : MedianOf(ourTimes);
-    bestTheirs.milliseconds = theirFailure ? -1.0 : MedianOf(theirTimes);
-}
-
-double Load()
-{
-    double load[1] = {0.0};
-    return getloadavg(load, 1) == 1 ? load[0] : -1.0;
+    bestOurs.milliseconds = ourFailure ? -1.0 : Median(ourTimes);
+    bestTheirs.milliseconds = theirFailure ? -1.0 : Median(theirTimes);
 }
 
 void Print(const char* name, const Figure& ours, const Figure& theirs, double timeGoal, double memoryGoal)
@@ -213,7 +201,7 @@ int main(int argc, char** argv)
     CPU_ZERO(&allowed);
     const int cores = sched_getaffinity(0, sizeof allowed, &allowed) == 0 ? std::max(1, CPU_COUNT(&allowed)) : 1;
     cv::setNumThreads(cores);
-    std::printf("median of %d rounds each on %d cores; load average %.1f at the start\n", rounds, cores, Load());
+    std::printf("median of %d rounds each on %d cores; load average %.1f at the start\n", rounds, cores, LoadAverage());
 
     // cv::Stitcher's panorama mode: spherical projection, graph cut seams on
     // colour, gains in blocks, ray bundle adjustment, horizontal wave
@@ -301,6 +289,6 @@ int main(int argc, char** argv)
         else
             std::printf("hdr output: the merge failed\n");
     }
-    std::printf("load average %.1f at the end\n", Load());
+    std::printf("load average %.1f at the end\n", LoadAverage());
     return 0;
 }

@@ -17,6 +17,7 @@
 // leave as it is along the edges (OpenCV fills it from replicated borders): maximum
 // and mean absolute difference per channel value.
 
+#include "bench/BenchFigures.h"
 #include "imaging/DibConvolve.h"
 #include "imaging/DibMorphology.h"
 #include "imaging/DibRankFilter.h"
@@ -66,12 +67,6 @@ DibHandle MakePicture()
 
 using imaging_detail::AllowedCores;
 
-double LoadAverage()
-{
-    double load[1] = {0};
-    return getloadavg(load, 1) == 1 ? load[0] : -1;
-}
-
 // The image's pixels as OpenCV sees them, without a copy (rows bottom-up, which
 // does not matter to symmetric windows).
 cv::Mat View(const PackedDib* dib)
@@ -83,12 +78,6 @@ cv::Mat View(const PackedDib* dib)
 double Now()
 {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
-double Median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
 }
 
 struct Difference

@@ -13,6 +13,7 @@
 // both is compared sample by sample: both demosaic bilinearly, so inside a border of
 // two pixels they should agree.
 
+#include "bench/BenchFigures.h"
 #include "capture/SerFile.h"
 #include "imaging/FilterSupport.h"
 
@@ -55,19 +56,6 @@ constexpr int kCopyFrames = 32; // 32 frames of 32 MiB: 1 GiB
 constexpr qint64 kFrameBytes = qint64(kWidth) * kHeight * 2;
 
 using imaging_detail::AllowedCores;
-
-double Load()
-{
-    double load[1] = {0.0};
-    return getloadavg(load, 1) == 1 ? load[0] : -1.0;
-}
-
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const std::size_t n = values.size();
-    return n == 0 ? -1 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
 
 double TimeMs(const std::function<bool()>& run)
 {
@@ -277,7 +265,7 @@ int main(int argc, char** argv)
 
     std::printf("stepping %d frames of %d x %d 12-bit RGGB to 48-bit RGB on %d cores, median of %d rounds; "
                 "load average %.1f\n",
-                kFrames, kWidth, kHeight, cores, rounds, Load());
+                kFrames, kWidth, kHeight, cores, rounds, LoadAverage());
     const auto ours = [&] {
         SerState state;
         if (ReadSerHeader(movie, &state) != kSerOk)
@@ -339,6 +327,6 @@ int main(int argc, char** argv)
     });
     std::printf("deleting frame 0 of 1 GiB (best of 3)   DeleteSerFrames %9.1f ms   dd %9.1f ms   ratio %.2f\n",
                 deleteMs, ddMs, ddMs > 0 ? deleteMs / ddMs : 0.0);
-    std::printf("load average %.1f at the end\n", Load());
+    std::printf("load average %.1f at the end\n", LoadAverage());
     return 0;
 }

@@ -11,6 +11,7 @@
 // files are then decoded again: the PSNR of both against the source frames and the
 // largest difference between the two decoded pictures show they did the same work.
 
+#include "bench/BenchFigures.h"
 #include "imaging/FilterSupport.h"
 #include "imaging/PackedDib.h"
 #include "libs/velcor/record/VideoWriter.h"
@@ -44,19 +45,6 @@ namespace {
 constexpr int kWidth = 1920, kHeight = 1080, kQuality = 80, kSources = 8;
 
 using imaging_detail::AllowedCores;
-
-double Load()
-{
-    double load[1] = {0.0};
-    return getloadavg(load, 1) == 1 ? load[0] : -1.0;
-}
-
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const std::size_t n = values.size();
-    return n == 0 ? -1 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
 
 // A scene with gradients, edges and noise that moves from frame to frame.
 std::vector<std::vector<std::uint8_t>> SourceFrames(std::size_t stride)
@@ -233,7 +221,7 @@ int main(int argc, char** argv)
     const QString ourPath = dir.filePath("ours.avi"), theirPath = dir.filePath("theirs.avi");
 
     std::printf("MJPEG AVI, %d frames of %d x %d at quality %d on %d cores, median of %d rounds; load average %.1f\n",
-                frames, kWidth, kHeight, kQuality, cores, rounds, Load());
+                frames, kWidth, kHeight, kQuality, cores, rounds, LoadAverage());
     std::vector<double> ourTimes, theirTimes;
     const auto time = [](const std::function<bool()>& run) {
         QElapsedTimer timer;
@@ -272,6 +260,6 @@ int main(int argc, char** argv)
     std::printf("  first %d frames decoded: PSNR against the source ours %.2f dB, FFmpeg's %.2f dB; "
                 "largest difference between the two %d\n",
                 kSources, ourPsnr, theirPsnr, largest);
-    std::printf("load average %.1f at the end\n", Load());
+    std::printf("load average %.1f at the end\n", LoadAverage());
     return 0;
 }
