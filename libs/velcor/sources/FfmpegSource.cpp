@@ -268,7 +268,9 @@ void FfmpegSource::Run()
             if (m_stop)
                 return;
             seekTo = std::exchange(m_seekTo, -1);
-            if (m_steps > 0 && (m_paused || ended)) {
+            // A step waiting behind a seek shows the place sought, so a seek never
+            // takes one for itself.
+            if (seekTo < 0 && m_steps > 0 && (m_paused || ended)) {
                 --m_steps;
                 stepping = true;
             }
@@ -287,10 +289,10 @@ void FfmpegSource::Run()
             ended = false;
             restartClock = true;
             std::lock_guard lock(m_mutex);
-            if (m_paused && !stepping) {
-                // A paused file shows the frame it was moved to.
+            // A paused file shows the frame it was moved to: one step, however
+            // many seeks came before it was shown.
+            if (m_paused && m_steps == 0)
                 ++m_steps;
-            }
             continue;
         }
         if (held) {

@@ -18,6 +18,7 @@
 
 #include <arpa/inet.h>
 #include <atomic>
+#include <chrono>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <thread>
@@ -298,6 +299,20 @@ TEST_F(VideoFile, SeekingMovesAPausedFile)
         return Grab(h, VELCOR_FORMAT_RGB24, &now) && now.sequence == 12;
     }));
     EXPECT_NEAR(double(velcor_get_pos(h)), 12 * 400000.0, 1.0);
+    // Two seeks in a row, as Home and a page step in the seek slider give: the
+    // file shows the second place, however the reader's thread meets them (the
+    // pauses between the two sweep the time the first seek takes).
+    for (int round = 0; round < 40; ++round) {
+        const std::uint32_t second = 2 + std::uint32_t(round % 15);
+        ASSERT_EQ(velcor_put_pos(h, 0), 0);
+        std::this_thread::sleep_for(std::chrono::microseconds(round * 20));
+        ASSERT_EQ(velcor_put_pos(h, second * 400000), 0);
+        ASSERT_TRUE(WaitUntil([&] {
+            VelcorFrameInfo now{};
+            return Grab(h, VELCOR_FORMAT_RGB24, &now) && now.sequence == second;
+        })) << "round " << round << ", at " << velcor_get_pos(h);
+    }
+    EXPECT_EQ(velcor_get_state(h), 2);
     EXPECT_EQ(velcor_put_speed(h, 5), E_INVALIDARG);
     EXPECT_EQ(velcor_put_speed(h, 2), 0);
     EXPECT_EQ(velcor_get_speed(h), 2);
