@@ -263,10 +263,16 @@ void CAutoHideBars::Refresh()
 QRect CAutoHideBars::PanelRect(int side, int extent) const
 {
     // Over the workspace and the docks in sight, inside the edge bars.
-    QRect region = m_window->centralWidget() ? m_window->centralWidget()->geometry() : m_window->rect();
-    for (QDockWidget* dock : m_window->findChildren<QDockWidget*>())
-        if (dock->isVisible() && !dock->isFloating() && dock->width() > 0 && dock->height() > 0)
+    // Panes tucked in their edge tabs and panes tabbed behind another are parked
+    // outside the window by the dock layout, so only what lies in it counts.
+    const QRect window = m_window->rect();
+    QRect region = m_window->centralWidget() ? m_window->centralWidget()->geometry() : window;
+    for (QDockWidget* dock : m_window->findChildren<QDockWidget*>()) {
+        auto* pane = qobject_cast<CDockablePaneEx*>(dock);
+        if (dock->isVisible() && !dock->isFloating() && !(pane && m_collapsed.contains(pane)) &&
+            window.contains(dock->geometry()) && !dock->geometry().isEmpty())
             region = region.united(dock->geometry());
+    }
     if (IsVerticalSide(side)) {
         const int w = std::min(extent > 0 ? extent : region.width() / 4, region.width());
         const int x = side == Qt::LeftDockWidgetArea ? region.left() : region.right() + 1 - w;

@@ -315,6 +315,13 @@ TEST_F(WorkspaceTest, AnAutoHiddenPaneSlidesOutFromItsEdgeTabWithItsTitle)
     ASSERT_TRUE(title) << "the slid-out pane shows no title: " << qPrintable(labels.join(u'|'));
     EXPECT_GE(title->height(), title->fontMetrics().height());
     EXPECT_TRUE(panel->rect().contains(title->geometry()));
+    // In the window, over the workspace: the panes tabbed away or tucked in their
+    // edge tabs (parked outside the window) do not stretch it.
+    const QRect inWindow = frame.rect();
+    EXPECT_TRUE(inWindow.contains(panel->geometry()))
+        << panel->x() << "," << panel->y() << " " << panel->width() << "x" << panel->height();
+    EXPECT_EQ(panel->geometry().left(), frame.Pane(kCameraPane)->geometry().left()) << "under the pane in sight";
+    EXPECT_EQ(panel->geometry().right(), frame.centralWidget()->geometry().right());
     ASSERT_TRUE(histogram->Content());
     EXPECT_GE(histogram->Content()->geometry().top(), title->geometry().bottom()) << "the content covers the title";
 
