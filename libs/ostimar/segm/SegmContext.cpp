@@ -94,9 +94,11 @@ void SegmContext::Count(State& state)
         pending.push_back(&c);
     }
     // Categories are independent: each runs on a thread of its own, and whatever
-    // goes wrong in one is raised here once all are done.
+    // goes wrong in one is raised here once all are done. A lone category is run
+    // here, so that its own work can still be shared among the threads (OpenCV
+    // runs a parallel loop inside another on one thread).
     std::vector<std::exception_ptr> failures(pending.size());
-    cv::parallel_for_(cv::Range(0, int(pending.size())), [&](const cv::Range& range) {
+    const auto countRange = [&](const cv::Range& range) {
         for (int i = range.start; i < range.end; ++i) {
             Category& c = *pending[std::size_t(i)];
             try {
@@ -110,7 +112,11 @@ void SegmContext::Count(State& state)
                 failures[std::size_t(i)] = std::current_exception();
             }
         }
-    });
+    };
+    if (pending.size() == 1)
+        countRange(cv::Range(0, 1));
+    else
+        cv::parallel_for_(cv::Range(0, int(pending.size())), countRange);
     for (const std::exception_ptr& failure : failures)
         if (failure)
             std::rethrow_exception(failure);
