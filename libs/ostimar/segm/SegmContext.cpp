@@ -136,7 +136,14 @@ cv::Mat SegmContext::Render(const State& state)
     // large picture cost more than painting it.
     if (m_spare.data == input.data)
         m_spare.release();
-    input.copyTo(m_spare);
+    // Copied in bands on every core: the first render touches fresh pages, which
+    // costs more than the copy itself.
+    m_spare.create(input.size(), input.type());
+    const std::size_t rowBytes = std::size_t(input.cols) * input.elemSize();
+    cv::parallel_for_(cv::Range(0, input.rows), [&](const cv::Range& rows) {
+        for (int y = rows.start; y < rows.end; ++y)
+            std::memcpy(m_spare.ptr(y), input.ptr(y), rowBytes);
+    });
     for (const Category& c : state.categories)
         Paint(c.outcome, RenderColour(c.render, m_layout.maxLevel), m_spare);
     return m_spare;
