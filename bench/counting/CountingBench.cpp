@@ -3,9 +3,13 @@
 // category with the default settings (filled objects, ids inverted into the
 // image), timed from the posted recount to the filled result list in an offscreen
 // image view of the real main window. The labels and the list fill are also timed
-// on their own. Beside it, in the same run and on the same pixels, the plain
-// OpenCV chain: inRange on the same levels, connectedComponentsWithStats with
-// 8-connectivity, and each component's number drawn at its centroid with putText.
+// on their own. Beside it, in the same run and on the same pixels, the OpenCV
+// chain that delivers the same: inRange on the same levels, the outer outlines
+// (findContours), holes filled (fillPoly), connectedComponentsWithStats with
+// 8-connectivity for pixel counts and centres, the mean grey level of each object,
+// its area and perimeter with the program's default smallest area, the kept
+// objects painted and their numbers drawn with putText. The objects of both sides
+// are compared pair by pair.
 //
 //   cmake --build build --target bench_counting
 //   taskset -c 0-3 build/bin/bench_counting [rounds]
@@ -15,8 +19,8 @@
 // copy of the image) and a recount after the category changed. A recount of an
 // unchanged category is answered from what the engine kept; it is printed apart,
 // named so. The rounds (default 3) alternate between OpenCV and the program, both
-// with the cores of the affinity mask; figures are medians. Goal: at most 1.5
-// times the OpenCV chain.
+// with the cores of the affinity mask; figures are medians, best rounds beside
+// them. Goal: at most 1.5 times the OpenCV chain.
 
 #include "bench/BenchFigures.h"
 #include "app/MainFrame.h"
@@ -45,11 +49,13 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <random>
 #include <string>
 #include <vector>
@@ -106,16 +112,93 @@ double Best(int repeats, const std::function<double()>& run)
     return best;
 }
 
-// The plain chain; returns the number of components (background excluded).
-int OpenCvCount(const cv::Mat& picture, cv::Mat& canvas)
+// One object as either side measures it: the centre of its pixels (picture rows),
+// the area and perimeter of its outer outline, and the mean of (30 R + 59 G +
+// 11 B) / 100 over its pixels.
+struct Measured
+{
+    double x = 0, y = 0, area = 0, perimeter = 0, mean = 0;
+};
+
+// The OpenCV chain that delivers what the program's count delivers: the category's
+// pixels (inRange), each object's outer outline (findContours), its holes filled
+// (fillPoly), the objects labelled with their pixel counts and centres
+// (connectedComponentsWithStats), the mean grey level of each from the labels in
+// one pass over the picture, the area and perimeter of each outline with the same
+// smallest area as the program's default, the kept objects painted filled and
+// their numbers drawn at their centres. Returns the kept objects.
+std::vector<Measured> OpenCvCount(const cv::Mat& picture, cv::Mat& canvas, double smallestArea)
 {
     cv::Mat mask, labels, stats, centroids;
     cv::inRange(picture, cv::Scalar(kBlueMin, kGreenMin, kRedMin), cv::Scalar(kBlueMax, kGreenMax, kRedMax), mask);
+    std::vector<std::vector<cv::Point>> outlines;
+    cv::findContours(mask, outlines, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_SIMPLE);
+    // fillPoly: drawContours given thousands of outlines at once takes seconds.
+    cv::fillPoly(mask, outlines, cv::Scalar(255), cv::LINE_8);
     const int n = cv::connectedComponentsWithStats(mask, labels, stats, centroids, 8, CV_32S);
-    for (int i = 1; i < n; ++i)
-        cv::putText(canvas, std::to_string(i), {int(centroids.at<double>(i, 0)), int(centroids.at<double>(i, 1))},
-                    cv::FONT_HERSHEY_SIMPLEX, 0.4, cv::Scalar(0, 255, 0), 1, cv::LINE_8);
-    return n - 1;
+
+    // Grey sums per label, a band of rows per thread.
+    std::mutex merge;
+    std::vector<std::int64_t> grey(std::size_t(n), 0);
+    cv::parallel_for_(cv::Range(0, picture.rows), [&](const cv::Range& rows) {
+        std::vector<std::int64_t> sums(std::size_t(n), 0);
+        for (int y = rows.start; y < rows.end; ++y) {
+            const int* l = labels.ptr<int>(y);
+            const std::uint8_t* p = picture.ptr<std::uint8_t>(y);
+            for (int x = 0; x < picture.cols; ++x, p += 3)
+                if (l[x])
+                    sums[std::size_t(l[x])] += 30 * p[2] + 59 * p[1] + 11 * p[0];
+        }
+        std::lock_guard lock(merge);
+        for (int i = 1; i < n; ++i)
+            grey[std::size_t(i)] += sums[std::size_t(i)];
+    });
+
+    std::vector<Measured> kept;
+    std::vector<std::vector<cv::Point>> keptOutlines;
+    for (std::vector<cv::Point>& outline : outlines) {
+        const double area = cv::contourArea(outline);
+        if (area < smallestArea)
+            continue;
+        const int label = labels.at<int>(outline.front());
+        Measured m;
+        m.x = centroids.at<double>(label, 0);
+        m.y = centroids.at<double>(label, 1);
+        m.area = area;
+        m.perimeter = cv::arcLength(outline, true);
+        m.mean = double(grey[std::size_t(label)]) / (100.0 * stats.at<int>(label, cv::CC_STAT_AREA));
+        kept.push_back(m);
+        keptOutlines.push_back(std::move(outline));
+    }
+    cv::fillPoly(canvas, keptOutlines, cv::Scalar(0, 0, 255), cv::LINE_8);
+    for (std::size_t i = 0; i < kept.size(); ++i)
+        cv::putText(canvas, std::to_string(i + 1), {int(kept[i].x), int(kept[i].y)}, cv::FONT_HERSHEY_SIMPLEX, 0.4,
+                    cv::Scalar(0, 255, 0), 1, cv::LINE_8);
+    return kept;
+}
+
+// The two sides' objects paired in the order of their centres (top to bottom,
+// then left to right): the largest differences of the pairs.
+struct Difference
+{
+    std::size_t pairs = 0;
+    double centre = 0, area = 0, perimeter = 0, mean = 0;
+};
+
+Difference Compare(std::vector<Measured> a, std::vector<Measured> b)
+{
+    const auto byCentre = [](const Measured& p, const Measured& q) { return p.y != q.y ? p.y < q.y : p.x < q.x; };
+    std::sort(a.begin(), a.end(), byCentre);
+    std::sort(b.begin(), b.end(), byCentre);
+    Difference d;
+    d.pairs = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < d.pairs; ++i) {
+        d.centre = std::max(d.centre, std::hypot(a[i].x - b[i].x, a[i].y - b[i].y));
+        d.area = std::max(d.area, std::abs(a[i].area - b[i].area));
+        d.perimeter = std::max(d.perimeter, std::abs(a[i].perimeter - b[i].perimeter));
+        d.mean = std::max(d.mean, std::abs(a[i].mean - b[i].mean));
+    }
+    return d;
 }
 
 } // namespace
@@ -152,10 +235,11 @@ int main(int argc, char** argv)
     const int cores = AllowedCores();
     cv::setNumThreads(cores);
     const cv::Mat pixels = cv::imread(path.toStdString(), cv::IMREAD_COLOR);
-    int components = 0;
+    const double smallestArea = CountExtra().minArea;
+    std::vector<Measured> plain;
     const auto openCvRound = [&] {
         cv::Mat canvas = pixels.clone();
-        return Milliseconds([&] { components = OpenCvCount(pixels, canvas); });
+        return Milliseconds([&] { plain = OpenCvCount(pixels, canvas, smallestArea); });
     };
 
     // The program: its main window, the picture opened as the user opens it, the
@@ -229,25 +313,37 @@ int main(int argc, char** argv)
                 results->LoadResults();
         });
     });
+    // The program's objects of the same category as OpenCV's, as it delivers them.
     CountObject* objects = nullptr;
-    const int counted = olvo_segm_result(view->SegmHandle(), nullptr, &objects);
+    const int counted = std::max(0, olvo_segm_result(view->SegmHandle(), nullptr, &objects));
+    std::vector<Measured> program;
+    for (int i = 0; i < counted; ++i) {
+        const CountObject& o = objects[i];
+        program.push_back({o.labelX, double(kHeight - 1) - o.labelY, o.area, o.perimeter, o.meanIntensity});
+    }
     std::free(objects);
+    const Difference difference = Compare(program, plain);
 
-    const double opencv = Median(openCvTimes), first = Median(firstTimes), changed = Median(changedTimes);
-    std::printf("\n%d cores (affinity mask), median of %d alternating rounds, load average %.1f\n", cores, repeats,
-                LoadAverage());
+    const double opencv = Median(openCvTimes);
+    std::printf("\n%d cores (affinity mask), median of %d alternating rounds (best in brackets), load average %.1f\n",
+                cores, repeats, LoadAverage());
     std::printf("%-52s %10s %9s\n", "", "ms", "/ OpenCV");
-    std::printf("%-52s %10.1f %9.2f  (%d objects)\n", "program: first count of a new picture", first,
-                first / opencv, counted);
-    std::printf("%-52s %10.1f %9.2f\n", "program: recount after a changed category", changed, changed / opencv);
+    const auto row = [&](const char* name, const std::vector<double>& times) {
+        const double median = Median(times), best = *std::min_element(times.begin(), times.end());
+        std::printf("%-52s %10.1f %9.2f  (%.1f, %.2f)\n", name, median, median / opencv, best,
+                    best / *std::min_element(openCvTimes.begin(), openCvTimes.end()));
+    };
+    row("program: first count of a new picture", firstTimes);
+    row("program: recount after a changed category", changedTimes);
     std::printf("%-52s %10.1f %9s\n", "  cached: recount of an unchanged category", cached, "");
     std::printf("%-52s %10.1f\n", "  labels into the image alone", labels);
     std::printf("%-52s %10.1f\n", "  result list fill alone", list);
-    std::printf("%-52s %10.1f %9s  (%d components)\n", "OpenCV: inRange, components, putText", opencv, "1.00",
-                components);
-    std::printf("\nobjects: program %d, OpenCV %d (the program fills holes and may drop objects at the border\n"
-                "or below its minimum size). Goal: the first count and the recount at most 1.5 x OpenCV.\n",
-                counted, components);
+    row("OpenCV: threshold, outlines, holes, labels, means", openCvTimes);
+    std::printf("\nobjects: program %d, OpenCV %zu; over the %zu pairs in the order of their centres the largest\n"
+                "differences are: centre %.3g px, area %.3g px, perimeter %.3g px, mean grey %.3g levels.\n"
+                "Goal: the first count and the recount at most 1.5 x OpenCV.\n",
+                counted, plain.size(), difference.pairs, difference.centre, difference.area, difference.perimeter,
+                difference.mean);
 
     dialog->close();
     QCoreApplication::processEvents();

@@ -15,6 +15,7 @@
 // Second table: every side a new process (start-up included): this program copying
 // one file, "vips copy" and "convert".
 
+#include "bench/BenchFigures.h"
 #include "libs/tessaro/Tessaro.h"
 
 #include <QCoreApplication>
@@ -247,6 +248,46 @@ bool RunMagick(const QString& input, const QString& output, const Case& c)
 }
 #endif
 
+// The largest and mean difference of the samples of two saved files, both opened
+// by this library; empty when either is missing or their sizes differ.
+QString OutputDifference(const QString& a, const QString& b)
+{
+    ImageFileInfo infoA{}, infoB{};
+    const DibHandle first(Tessaro_Open(a, &infoA));
+    const DibHandle second(Tessaro_Open(b, &infoB));
+    if (!first || !second || first->biWidth != second->biWidth || first->biHeight != second->biHeight ||
+        first->biBitCount != second->biBitCount)
+        return QStringLiteral("-");
+    const int height = std::abs(first->biHeight);
+    const std::size_t rowBytes = std::size_t(first->biWidth) * std::size_t(first->biBitCount / 8);
+    const bool wide = first->biBitCount == 48;
+    long long largest = 0;
+    double sum = 0;
+    std::size_t samples = 0;
+    for (int y = 0; y < height; ++y) {
+        const std::uint8_t* p = DibRow(first.get(), y);
+        const std::uint8_t* q = DibRow(second.get(), y);
+        if (wide) {
+            const auto* p16 = reinterpret_cast<const std::uint16_t*>(p);
+            const auto* q16 = reinterpret_cast<const std::uint16_t*>(q);
+            for (std::size_t i = 0; i < rowBytes / 2; ++i) {
+                const long long d = std::llabs((long long)p16[i] - q16[i]);
+                largest = std::max(largest, d);
+                sum += double(d);
+            }
+            samples += rowBytes / 2;
+        } else {
+            for (std::size_t i = 0; i < rowBytes; ++i) {
+                const long long d = std::llabs((long long)p[i] - q[i]);
+                largest = std::max(largest, d);
+                sum += double(d);
+            }
+            samples += rowBytes;
+        }
+    }
+    return QStringLiteral("%1/%2").arg(largest).arg(samples ? sum / double(samples) : 0.0, 0, 'f', 3);
+}
+
 QString Figure(double ms)
 {
     return std::isinf(ms) ? QStringLiteral("n/a") : QString::number(ms, 'f', 0);
@@ -329,8 +370,8 @@ int main(int argc, char** argv)
     if (!magickMissing.isEmpty())
         std::printf("magick column skipped: %s\n", qPrintable(magickMissing));
     std::printf("\nIn this process, matched settings\n");
-    std::printf("%-13s %6s %6s %6s %7s %7s %7s %7s  %7s %7s %7s\n", "file", "open", "save", "sync", "ours", "vips", "magick",
-                "ratio", "ours MB", "vips MB", "mgk MB");
+    std::printf("%-13s %6s %6s %6s %7s %7s %7s %7s  %7s %7s %7s  %s\n", "file", "open", "save", "sync", "ours", "vips",
+                "magick", "ratio", "ours MB", "vips MB", "mgk MB", "ours-vips");
 
     DibHandle pictures[2] = {MakePicture(24), MakePicture(48)};
     QStringList processInputs;
@@ -353,27 +394,36 @@ int main(int argc, char** argv)
         const QString magick = dir.filePath(QStringLiteral("magick.") + extension);
 
         double bestOpen = kNone, bestSave = kNone, bestSync = kNone, bestOurs = kNone, bestVips = kNone, bestMagick = kNone;
+        std::vector<double> oursRounds, vipsRounds;
         for (int round = 0; round < rounds; ++round) {
             const OursRound r = RunOurs(input, ours, OurOptions(c));
             KeepBest(&bestOpen, r.open);
             KeepBest(&bestSave, r.save);
             KeepBest(&bestSync, r.sync);
             // The whole run of this round without the sync, like the peers' runs.
-            KeepBest(&bestOurs, r.open + r.save - (std::isinf(r.sync) ? 0.0 : r.sync));
+            oursRounds.push_back(r.open + r.save - (std::isinf(r.sync) ? 0.0 : r.sync));
+            KeepBest(&bestOurs, oursRounds.back());
 #ifdef NORVANE_BENCH_VIPS
             if (vipsMissing.isEmpty())
-                KeepBest(&bestVips, Time([&] { return RunVips(input, vips, c); }));
+            {
+                vipsRounds.push_back(Time([&] { return RunVips(input, vips, c); }));
+                KeepBest(&bestVips, vipsRounds.back());
+            }
 #endif
 #ifdef NORVANE_BENCH_MAGICK
             KeepBest(&bestMagick, Time([&] { return RunMagick(input, magick, c); }));
 #endif
         }
         const double fastest = std::min(bestVips, bestMagick);
-        std::printf("%-13s %6s %6s %6s %7s %7s %7s %7s  %7s %7s %7s\n", c.label, qPrintable(Figure(bestOpen)),
+        std::printf("%-13s %6s %6s %6s %7s %7s %7s %7s  %7s %7s %7s  %s\n", c.label, qPrintable(Figure(bestOpen)),
                     qPrintable(Figure(bestSave)), qPrintable(Figure(bestSync)), qPrintable(Figure(bestOurs)),
                     qPrintable(Figure(bestVips)), qPrintable(Figure(bestMagick)),
                     std::isinf(fastest) || std::isinf(bestOurs) ? "n/a" : qPrintable(QString::number(bestOurs / fastest, 'f', 2)),
-                    qPrintable(Size(FileSize(ours))), qPrintable(Size(FileSize(vips))), qPrintable(Size(FileSize(magick))));
+                    qPrintable(Size(FileSize(ours))), qPrintable(Size(FileSize(vips))), qPrintable(Size(FileSize(magick))),
+                    qPrintable(OutputDifference(ours, vips)));
+        if (!vipsRounds.empty())
+            std::printf("%-13s median of the rounds: ours %.0f, vips %.0f, ours / vips %.2f\n", "", Median(oursRounds),
+                        Median(vipsRounds), Median(oursRounds) / Median(vipsRounds));
         QFile::remove(ours);
         QFile::remove(vips);
         QFile::remove(magick);
@@ -383,7 +433,10 @@ int main(int argc, char** argv)
                 "ours = best round of open + save - sync; vips, magick = best round of open + save.\n"
                 "ratio = ours / fastest peer. Matched settings: TIFF uncompressed; JPEG quality 90, 4:2:0, standard\n"
                 "Huffman tables; PNG level 6, adaptive filters, zlib's run-length strategy (libvips sets no\n"
-                "strategy and keeps zlib's default). JPEG default: each side's own defaults.\n");
+                "strategy and keeps zlib's default). JPEG default: each side's own defaults.\n"
+                "ours-vips: largest / mean difference of the samples of the two saved files, both opened by\n"
+                "this library. Our JPEG files of large colour pictures carry restart markers (strips compressed\n"
+                "side by side); libvips opens the same input file.\n");
 
     // Every side a new process, start-up included.
     const bool haveConvert = !QStandardPaths::findExecutable("convert").isEmpty();

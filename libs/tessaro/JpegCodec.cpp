@@ -402,32 +402,29 @@ public:
 
 } // namespace
 
-bool EncodeJpeg(EncodeJob& job, int quality)
+namespace {
+
+// What one compressor writes: the job's image rows [first, first + rows) as a
+// whole JPEG file of that height, with the given marker segments.
+struct RowsToCompress
 {
-    const auto source = SaveSource::From(job.image, job.OnePlaneWanted());
-    if (!source || !source->IsEightBit())
-        return job.Fail(QStringLiteral("JPEG cannot store this image"));
-    const bool grey = source->IsGrey();
-    // 24-bit rows go in as they stand (B, G, R); everything else through one row.
-    const bool direct = source->Layout() == SampleLayout::Rgb8 && job.image->biBitCount == 24;
-    std::vector<std::uint8_t> row(std::size_t(source->Width()) * 3);
+    const EncodeJob* job = nullptr;
+    const SaveSource* source = nullptr;
+    int quality = 90;
+    bool grey = false;
+    bool direct = false; // 24-bit rows go in as they stand (B, G, R)
+    int first = 0;
+    int rows = 0;
+    const std::vector<std::uint8_t>* app1 = nullptr;
+    const std::vector<std::uint8_t>* app9 = nullptr;
+};
 
-    FileMetadata meta = MetadataOfRecord(*job.info);
-    meta.xPpm = job.image->biXPelsPerMeter;
-    meta.yPpm = job.image->biYPelsPerMeter;
-    const std::vector<std::uint8_t> exif = BuildExifBlock(meta);
-    std::vector<std::uint8_t> app1;
-    if (!exif.empty() && exif.size() + 6 <= 65533) {
-        app1.assign(kExifTag, kExifTag + 6);
-        app1.insert(app1.end(), exif.begin(), exif.end());
-    }
-    std::vector<std::uint8_t> app9;
-    if (!job.measurements.empty() && job.measurements.size() <= TESSARO_JPEG_MEASUREMENT_LIMIT) {
-        app9.assign(kMeasurementTag, kMeasurementTag + 4);
-        app9.insert(app9.end(), job.measurements.begin(), job.measurements.end());
-    }
-    job.output.reserve(std::size_t(source->Width()) * std::size_t(source->Height()) / 4 + 4096);
-
+// False with the library's message when it failed.
+bool CompressRows(const RowsToCompress& what, ByteBuffer& out, QString& error)
+{
+    const EncodeJob& job = *what.job;
+    const SaveSource& source = *what.source;
+    std::vector<std::uint8_t> row(std::size_t(source.Width()) * 3);
     jpeg_compress_struct cinfo;
     ErrorManager err;
     VectorDestination dest{};
@@ -436,19 +433,20 @@ bool EncodeJpeg(EncodeJob& job, int quality)
     jpeg_create_compress(&cinfo);
     if (setjmp(err.jump)) {
         jpeg_destroy_compress(&cinfo);
-        return job.Fail(QString::fromLatin1(err.message));
+        error = QString::fromLatin1(err.message);
+        return false;
     }
     dest.pub.init_destination = InitDestination;
     dest.pub.empty_output_buffer = EmptyOutput;
     dest.pub.term_destination = TermDestination;
-    dest.out = &job.output;
+    dest.out = &out;
     cinfo.dest = &dest.pub;
-    cinfo.image_width = JDIMENSION(source->Width());
-    cinfo.image_height = JDIMENSION(source->Height());
-    cinfo.input_components = grey ? 1 : 3;
-    cinfo.in_color_space = grey ? JCS_GRAYSCALE : direct ? JCS_EXT_BGR : JCS_RGB;
+    cinfo.image_width = JDIMENSION(source.Width());
+    cinfo.image_height = JDIMENSION(what.rows);
+    cinfo.input_components = what.grey ? 1 : 3;
+    cinfo.in_color_space = what.grey ? JCS_GRAYSCALE : what.direct ? JCS_EXT_BGR : JCS_RGB;
     jpeg_set_defaults(&cinfo);
-    jpeg_set_quality(&cinfo, std::clamp(quality, 1, 100), TRUE);
+    jpeg_set_quality(&cinfo, std::clamp(what.quality, 1, 100), TRUE);
     const std::int32_t ppm = job.image->biXPelsPerMeter;
     if (ppm > 0 && job.image->biYPelsPerMeter > 0) {
         cinfo.density_unit = 1;
@@ -456,26 +454,195 @@ bool EncodeJpeg(EncodeJob& job, int quality)
         cinfo.Y_density = UINT16(std::clamp<long>(std::lround(job.image->biYPelsPerMeter * 0.0254), 1, 65535));
     }
     jpeg_start_compress(&cinfo, TRUE);
-    if (!app1.empty())
-        jpeg_write_marker(&cinfo, JPEG_APP0 + 1, app1.data(), unsigned(app1.size()));
-    if (!app9.empty())
-        jpeg_write_marker(&cinfo, kMeasurementMarker, app9.data(), unsigned(app9.size()));
+    if (what.app1 && !what.app1->empty())
+        jpeg_write_marker(&cinfo, JPEG_APP0 + 1, what.app1->data(), unsigned(what.app1->size()));
+    if (what.app9 && !what.app9->empty())
+        jpeg_write_marker(&cinfo, kMeasurementMarker, what.app9->data(), unsigned(what.app9->size()));
     while (cinfo.next_scanline < cinfo.image_height) {
-        const int y = int(cinfo.next_scanline);
+        const int y = what.first + int(cinfo.next_scanline);
         JSAMPROW in;
-        if (direct) {
+        if (what.direct) {
             in = const_cast<std::uint8_t*>(DibRow(job.image, y));
         } else {
-            if (grey)
-                source->RowGrey8(y, row.data());
+            if (what.grey)
+                source.RowGrey8(y, row.data());
             else
-                source->RowRgb8(y, row.data());
+                source.RowRgb8(y, row.data());
             in = row.data();
         }
         jpeg_write_scanlines(&cinfo, &in, 1);
     }
     jpeg_finish_compress(&cinfo);
     jpeg_destroy_compress(&cinfo);
+    return true;
+}
+
+// Where the parts of a file written by one compressor are: the height field of
+// its frame header, its scan header, and its entropy-coded data up to the end
+// marker.
+struct FileParts
+{
+    std::size_t height = 0;
+    std::size_t scanHeader = 0;
+    std::size_t dataStart = 0;
+    std::size_t dataEnd = 0;
+};
+
+bool FindParts(const ByteBuffer& file, FileParts& parts)
+{
+    const std::size_t size = file.size();
+    if (size < 4 || file[0] != 0xFF || file[1] != 0xD8 || file[size - 2] != 0xFF || file[size - 1] != 0xD9)
+        return false;
+    for (std::size_t p = 2; p + 4 <= size;) {
+        if (file[p] != 0xFF)
+            return false;
+        const int marker = file[p + 1];
+        const std::size_t length = std::size_t(file[p + 2]) << 8 | file[p + 3];
+        if ((marker == 0xC0 || marker == 0xC1) && p + 7 <= size)
+            parts.height = p + 5;
+        if (marker == 0xDA) {
+            parts.scanHeader = p;
+            parts.dataStart = p + 2 + length;
+            parts.dataEnd = size - 2;
+            return parts.height > 0 && parts.dataStart <= parts.dataEnd;
+        }
+        p += 2 + length;
+    }
+    return false;
+}
+
+// Rows of a strip that is a whole number of 16-row MCU rows; 0 when the picture
+// is saved by one compressor. A large colour picture is cut into strips, one
+// compressor each on its own core, and the strips' data are joined with restart
+// markers between them: the file is the one compressor's file with a restart
+// interval of one strip, and decodes to the same pixels (each block's
+// coefficients are the same; a restart only starts the DC prediction anew).
+int StripRows(int width, int height)
+{
+    constexpr int kMcu = 16;
+    const int threads = BandThreads();
+    if (threads < 2 || std::uint64_t(width) * std::uint64_t(height) < kThreadedPixels)
+        return 0;
+    const int mcuRows = (height + kMcu - 1) / kMcu;
+    const int mcusPerRow = (width + kMcu - 1) / kMcu;
+    // The restart interval, in MCUs, is a 16-bit field.
+    const int most = 65535 / mcusPerRow;
+    const int perStrip = std::min((mcuRows + threads - 1) / threads, most);
+    return perStrip < 1 || perStrip >= mcuRows ? 0 : perStrip * kMcu;
+}
+
+void Append(ByteBuffer& out, const std::uint8_t* data, std::size_t size)
+{
+    const std::size_t at = out.size();
+    out.resize(at + size);
+    std::memcpy(out.data() + at, data, size);
+}
+
+bool EncodeStrips(EncodeJob& job, const RowsToCompress& whole, int stripRows)
+{
+    const int height = whole.rows;
+    const int strips = (height + stripRows - 1) / stripRows;
+    const auto count = static_cast<std::size_t>(strips);
+    std::vector<ByteBuffer> parts(count);
+    std::vector<QString> errors(count);
+    std::vector<char> done(count, 0);
+    ForEachBand(strips, 1, [&](int first, int last) {
+        for (int k = first; k < last; ++k) {
+            RowsToCompress strip = whole;
+            strip.first = k * stripRows;
+            strip.rows = std::min(stripRows, height - strip.first);
+            // Only the first strip's header is kept, with the markers.
+            if (k > 0)
+                strip.app1 = strip.app9 = nullptr;
+            try {
+                parts[std::size_t(k)].reserve(std::size_t(whole.source->Width()) * std::size_t(strip.rows) / 4 + 4096);
+                done[std::size_t(k)] = CompressRows(strip, parts[std::size_t(k)], errors[std::size_t(k)]) ? 1 : 0;
+            } catch (const std::bad_alloc&) {
+                errors[std::size_t(k)] = NoMemoryText();
+            }
+        }
+    });
+    for (int k = 0; k < strips; ++k)
+        if (!done[std::size_t(k)])
+            return job.Fail(errors[std::size_t(k)]);
+    std::vector<FileParts> found(count);
+    std::size_t total = 16;
+    for (int k = 0; k < strips; ++k) {
+        if (!FindParts(parts[std::size_t(k)], found[std::size_t(k)]))
+            return job.Fail(QStringLiteral("the JPEG strips could not be joined"));
+        total += parts[std::size_t(k)].size();
+    }
+    const ByteBuffer& head = parts[0];
+    const FileParts& h = found[0];
+    const unsigned interval = unsigned((whole.source->Width() + 15) / 16) * unsigned(stripRows / 16);
+    ByteBuffer& out = job.output;
+    out.clear();
+    out.reserve(total);
+    // The first strip's headers, its frame header given the whole height, a
+    // restart interval before its scan header, then every strip's data.
+    Append(out, head.data(), h.scanHeader);
+    out[h.height] = std::uint8_t(height >> 8);
+    out[h.height + 1] = std::uint8_t(height);
+    const std::uint8_t restart[6] = {0xFF, 0xDD, 0x00, 0x04, std::uint8_t(interval >> 8), std::uint8_t(interval)};
+    Append(out, restart, sizeof restart);
+    Append(out, head.data() + h.scanHeader, h.dataEnd - h.scanHeader);
+    for (int k = 1; k < strips; ++k) {
+        const std::uint8_t marker[2] = {0xFF, std::uint8_t(0xD0 + (k - 1) % 8)};
+        Append(out, marker, sizeof marker);
+        const FileParts& f = found[std::size_t(k)];
+        const ByteBuffer& part = parts[std::size_t(k)];
+        Append(out, part.data() + f.dataStart, f.dataEnd - f.dataStart);
+    }
+    const std::uint8_t end[2] = {0xFF, 0xD9};
+    Append(out, end, sizeof end);
+    return true;
+}
+
+} // namespace
+
+bool EncodeJpeg(EncodeJob& job, int quality)
+{
+    const auto source = SaveSource::From(job.image, job.OnePlaneWanted());
+    if (!source || !source->IsEightBit())
+        return job.Fail(QStringLiteral("JPEG cannot store this image"));
+
+    FileMetadata meta = MetadataOfRecord(*job.info);
+    meta.xPpm = job.image->biXPelsPerMeter;
+    meta.yPpm = job.image->biYPelsPerMeter;
+    const std::vector<std::uint8_t> exif = BuildExifBlock(meta);
+    // A tag, then the block.
+    const auto segment = [](const std::uint8_t* tag, std::size_t tagSize, const std::uint8_t* data,
+                            std::size_t size) {
+        std::vector<std::uint8_t> bytes(tagSize + size);
+        std::memcpy(bytes.data(), tag, tagSize);
+        if (size > 0)
+            std::memcpy(bytes.data() + tagSize, data, size);
+        return bytes;
+    };
+    std::vector<std::uint8_t> app1;
+    if (!exif.empty() && exif.size() + 6 <= 65533)
+        app1 = segment(kExifTag, sizeof kExifTag, exif.data(), exif.size());
+    std::vector<std::uint8_t> app9;
+    if (!job.measurements.empty() && job.measurements.size() <= TESSARO_JPEG_MEASUREMENT_LIMIT)
+        app9 = segment(kMeasurementTag, sizeof kMeasurementTag, job.measurements.data(), job.measurements.size());
+
+    RowsToCompress whole;
+    whole.job = &job;
+    whole.source = &*source;
+    whole.quality = quality;
+    whole.grey = source->IsGrey();
+    whole.direct = source->Layout() == SampleLayout::Rgb8 && job.image->biBitCount == 24;
+    whole.rows = source->Height();
+    whole.app1 = &app1;
+    whole.app9 = &app9;
+    if (whole.direct) {
+        if (const int stripRows = StripRows(source->Width(), source->Height()))
+            return EncodeStrips(job, whole, stripRows);
+    }
+    job.output.reserve(std::size_t(source->Width()) * std::size_t(source->Height()) / 4 + 4096);
+    QString error;
+    if (!CompressRows(whole, job.output, error))
+        return job.Fail(error);
     return true;
 }
 

@@ -1,5 +1,6 @@
 #include "libs/tessaro/RowBands.h"
 
+#include <sched.h>
 #include <sys/mman.h>
 
 #include <algorithm>
@@ -40,7 +41,15 @@ constexpr std::size_t kFaultInBytes = std::size_t(16) << 20;
 
 int BandThreads()
 {
-    static const int threads = int(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+    // The cores this process may run on (a process pinned to two of eight gets
+    // two), not the machine's.
+    static const int threads = [] {
+        cpu_set_t allowed;
+        CPU_ZERO(&allowed);
+        const int cores = sched_getaffinity(0, sizeof allowed, &allowed) == 0 ? CPU_COUNT(&allowed)
+                                                                              : int(std::thread::hardware_concurrency());
+        return std::clamp(cores, 1, 8);
+    }();
     return threads;
 }
 

@@ -94,9 +94,11 @@ void SegmContext::Count(State& state)
         pending.push_back(&c);
     }
     // Categories are independent: each runs on a thread of its own, and whatever
-    // goes wrong in one is raised here once all are done.
+    // goes wrong in one is raised here once all are done. A lone category is run
+    // here, so that its own work can still be shared among the threads (OpenCV
+    // runs a parallel loop inside another on one thread).
     std::vector<std::exception_ptr> failures(pending.size());
-    cv::parallel_for_(cv::Range(0, int(pending.size())), [&](const cv::Range& range) {
+    const auto countRange = [&](const cv::Range& range) {
         for (int i = range.start; i < range.end; ++i) {
             Category& c = *pending[std::size_t(i)];
             try {
@@ -110,7 +112,11 @@ void SegmContext::Count(State& state)
                 failures[std::size_t(i)] = std::current_exception();
             }
         }
-    });
+    };
+    if (pending.size() == 1)
+        countRange(cv::Range(0, 1));
+    else
+        cv::parallel_for_(cv::Range(0, int(pending.size())), countRange);
     for (const std::exception_ptr& failure : failures)
         if (failure)
             std::rethrow_exception(failure);
@@ -130,7 +136,14 @@ cv::Mat SegmContext::Render(const State& state)
     // large picture cost more than painting it.
     if (m_spare.data == input.data)
         m_spare.release();
-    input.copyTo(m_spare);
+    // Copied in bands on every core: the first render touches fresh pages, which
+    // costs more than the copy itself.
+    m_spare.create(input.size(), input.type());
+    const std::size_t rowBytes = std::size_t(input.cols) * input.elemSize();
+    cv::parallel_for_(cv::Range(0, input.rows), [&](const cv::Range& rows) {
+        for (int y = rows.start; y < rows.end; ++y)
+            std::memcpy(m_spare.ptr(y), input.ptr(y), rowBytes);
+    });
     for (const Category& c : state.categories)
         Paint(c.outcome, RenderColour(c.render, m_layout.maxLevel), m_spare);
     return m_spare;

@@ -68,6 +68,16 @@ void FitShape(const std::vector<cv::Point>& outer, double area, std::int32_t sha
     }
 }
 
+// Fills one contour of the list (or draws its edge). cv::drawContours sets up a
+// header for every contour of the list it is given on each call, so with thousands
+// of objects the outlines are handed over one at a time.
+void DrawOne(cv::Mat& mask, const std::vector<cv::Point>& contour, const cv::Scalar& value, int thickness,
+             const cv::Point& shift)
+{
+    const std::vector<cv::Mat> one{cv::Mat(contour)}; // a header on the points, not a copy
+    cv::drawContours(mask, one, 0, value, thickness, cv::LINE_8, cv::noArray(), 0, shift);
+}
+
 // The pixels of the object of outer contour `outer` within its box: the filled
 // outline, less its holes (whose edge pixels are the object's own), limited to
 // the traced mask.
@@ -76,13 +86,13 @@ cv::Mat ObjectMask(const std::vector<std::vector<cv::Point>>& contours, const st
 {
     cv::Mat mask = cv::Mat::zeros(box.size(), CV_8UC1);
     const cv::Point shift = -box.tl();
-    cv::drawContours(mask, contours, outer, cv::Scalar(255), cv::FILLED, cv::LINE_8, cv::noArray(), 0, shift);
+    DrawOne(mask, contours[std::size_t(outer)], cv::Scalar(255), cv::FILLED, shift);
     const int firstHole = hierarchy.empty() ? -1 : hierarchy[std::size_t(outer)][2];
     if (firstHole < 0)
         return mask;
     for (int hole = firstHole; hole >= 0; hole = hierarchy[std::size_t(hole)][0]) {
-        cv::drawContours(mask, contours, hole, cv::Scalar(0), cv::FILLED, cv::LINE_8, cv::noArray(), 0, shift);
-        cv::drawContours(mask, contours, hole, cv::Scalar(255), 1, cv::LINE_8, cv::noArray(), 0, shift);
+        DrawOne(mask, contours[std::size_t(hole)], cv::Scalar(0), cv::FILLED, shift);
+        DrawOne(mask, contours[std::size_t(hole)], cv::Scalar(255), 1, shift);
     }
     cv::bitwise_and(mask, traced(box), mask);
     return mask;
@@ -131,8 +141,11 @@ void FillHoles(cv::Mat& mask)
     std::vector<std::vector<cv::Point>> outer;
     cv::findContours(mask, outer, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_SIMPLE);
     // The outer contours run through the centres of the objects' edge pixels, so
-    // filling them adds exactly the enclosed pixels.
-    cv::drawContours(mask, outer, -1, cv::Scalar(255), cv::FILLED, cv::LINE_8);
+    // filling them adds exactly the enclosed pixels. They enclose no pixel of each
+    // other, so they are filled one by one (all at once takes seconds for
+    // thousands of objects).
+    for (const std::vector<cv::Point>& contour : outer)
+        DrawOne(mask, contour, cv::Scalar(255), cv::FILLED, cv::Point());
 }
 
 void Paint(const CategoryOutcome& outcome, const cv::Scalar& colour, cv::Mat& picture)
@@ -181,37 +194,49 @@ CategoryOutcome CountObjects(const cv::Mat& rawMask, const cv::Mat& bgr, const C
         int contour;
         double x, y; // centre, picture rows
     };
+    // Each object is measured on its own, so the outlines are shared among the
+    // threads; the kept ones are then taken in the order of the outlines, as one
+    // thread would have found them.
+    std::vector<Found> measured(contours.size());
+    std::vector<char> keep(contours.size(), 0);
+    cv::parallel_for_(cv::Range(0, int(contours.size())), [&](const cv::Range& range) {
+        for (int k = range.start; k < range.end; ++k) {
+            const std::size_t i = std::size_t(k);
+            if (hierarchy[i][3] >= 0 || contours[i].empty())
+                continue; // a hole: measured with its object
+            double area = cv::contourArea(contours[i]);
+            for (int hole = hierarchy[i][2]; hole >= 0; hole = hierarchy[std::size_t(hole)][0])
+                area -= cv::contourArea(contours[std::size_t(hole)]);
+            area = std::max(area, 0.0);
+            const double perimeter = cv::arcLength(contours[i], true);
+            if (area < render.smallestArea || area > render.largestArea || perimeter < render.smallestPerimeter ||
+                perimeter > render.largestPerimeter)
+                continue;
+            const cv::Rect box = cv::boundingRect(contours[i]);
+            cv::Mat mask = ObjectMask(contours, hierarchy, int(i), box, traced);
+            const PixelSums sums = bgr.depth() == CV_8U ? SumPixels<std::uint8_t>(mask, box, bgr)
+                                                        : SumPixels<std::uint16_t>(mask, box, bgr);
+            if (sums.count == 0)
+                continue;
+            Found& f = measured[i];
+            f.object.labelX = float(sums.x);
+            f.object.labelY = float(double(rawMask.rows - 1) - sums.y);
+            f.object.meanIntensity = double(sums.grey) / (100.0 * double(sums.count));
+            f.object.area = area;
+            f.object.perimeter = perimeter;
+            FitShape(contours[i], area, settings.shape, f.object);
+            f.pixels = {box, std::move(mask)};
+            f.contour = int(i);
+            f.x = sums.x;
+            f.y = sums.y;
+            keep[i] = 1;
+        }
+    });
     std::vector<Found> found;
-    for (std::size_t i = 0; i < contours.size(); ++i) {
-        if (hierarchy[i][3] >= 0 || contours[i].empty())
-            continue; // a hole: measured with its object
-        double area = cv::contourArea(contours[i]);
-        for (int hole = hierarchy[i][2]; hole >= 0; hole = hierarchy[std::size_t(hole)][0])
-            area -= cv::contourArea(contours[std::size_t(hole)]);
-        area = std::max(area, 0.0);
-        const double perimeter = cv::arcLength(contours[i], true);
-        if (area < render.smallestArea || area > render.largestArea || perimeter < render.smallestPerimeter ||
-            perimeter > render.largestPerimeter)
-            continue;
-        const cv::Rect box = cv::boundingRect(contours[i]);
-        cv::Mat mask = ObjectMask(contours, hierarchy, int(i), box, traced);
-        const PixelSums sums = bgr.depth() == CV_8U ? SumPixels<std::uint8_t>(mask, box, bgr)
-                                                    : SumPixels<std::uint16_t>(mask, box, bgr);
-        if (sums.count == 0)
-            continue;
-        Found f{};
-        f.object.labelX = float(sums.x);
-        f.object.labelY = float(double(rawMask.rows - 1) - sums.y);
-        f.object.meanIntensity = double(sums.grey) / (100.0 * double(sums.count));
-        f.object.area = area;
-        f.object.perimeter = perimeter;
-        FitShape(contours[i], area, settings.shape, f.object);
-        f.pixels = {box, mask};
-        f.contour = int(i);
-        f.x = sums.x;
-        f.y = sums.y;
-        found.push_back(std::move(f));
-    }
+    found.reserve(std::size_t(std::count(keep.begin(), keep.end(), char(1))));
+    for (std::size_t i = 0; i < measured.size(); ++i)
+        if (keep[i])
+            found.push_back(std::move(measured[i]));
     std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
         return a.y != b.y ? a.y < b.y : a.x < b.x;
     });

@@ -3,6 +3,8 @@
 
 #include "SegmTestScene.h"
 
+#include "libs/ostimar/segm/SegmObjects.h"
+
 #include <opencv2/imgproc.hpp>
 
 #include <gtest/gtest.h>
@@ -133,6 +135,108 @@ TEST(SegmCount, AgreesWithOpenCvConnectedComponents)
         EXPECT_LE(o.area, pixels);
         EXPECT_GE(o.area, pixels - o.perimeter / 2 - 2);
     }
+}
+
+// Thousands of objects, measured on several threads, come out as OpenCV's own
+// chain finds them one by one: the same objects in the order of their centres,
+// each with the area and perimeter of its outline and the mean grey level of its
+// pixels (holes filled: the filled outline), and painted on exactly those pixels.
+// The width is odd and objects lie on the picture's outermost rows and columns.
+TEST(SegmCount, ManyObjectsAgreeOneByOneWithOpenCvsChain)
+{
+    constexpr int width = 1001, height = 703;
+    cv::Mat scene(height, width, CV_8UC3);
+    cv::RNG random(17);
+    random.fill(scene, cv::RNG::UNIFORM, 0, 40);
+    for (int i = 0; i < 2500; ++i) {
+        const cv::Scalar red(random.uniform(0, 50), random.uniform(0, 50), random.uniform(200, 256));
+        cv::circle(scene, {random.uniform(-3, width + 3), random.uniform(-3, height + 3)}, random.uniform(1, 7), red,
+                   cv::FILLED, cv::LINE_8);
+    }
+    for (int x = 0; x < width; x += 9) // single pixels and short runs along the border
+        scene.at<cv::Vec3b>(x % 2 ? 0 : height - 1, x) = {10, 10, 230};
+
+    Segmentation segm(scene, 24, SegmSettings{1, 0, 0});
+    ASSERT_EQ(segm.Run(RgbMethod(200, 255, 0, 50, 0, 50), Render(0, 255, 0, 2)), 0);
+    const std::vector<CountObject> objects = segm.Objects();
+
+    cv::Mat mask, labels, stats, centroids;
+    cv::inRange(scene, cv::Scalar(0, 0, 200), cv::Scalar(50, 50, 255), mask);
+    std::vector<std::vector<cv::Point>> outlines;
+    cv::findContours(mask, outlines, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_SIMPLE);
+    cv::Mat filled = cv::Mat::zeros(mask.size(), CV_8UC1);
+    for (std::size_t i = 0; i < outlines.size(); ++i)
+        if (cv::contourArea(outlines[i]) >= 2)
+            cv::drawContours(filled, outlines, int(i), cv::Scalar(255), cv::FILLED, cv::LINE_8);
+    const int n = cv::connectedComponentsWithStats(filled, labels, stats, centroids, 8, CV_32S);
+    std::vector<double> grey(std::size_t(n), 0.0);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const cv::Vec3b p = scene.at<cv::Vec3b>(y, x);
+            grey[std::size_t(labels.at<int>(y, x))] += 30 * p[2] + 59 * p[1] + 11 * p[0];
+        }
+    struct Expected
+    {
+        double x, y, area, perimeter, mean;
+    };
+    std::vector<Expected> expected;
+    for (const std::vector<cv::Point>& outline : outlines) {
+        const double area = cv::contourArea(outline);
+        if (area < 2)
+            continue;
+        const int label = labels.at<int>(outline.front());
+        const double pixels = stats.at<int>(label, cv::CC_STAT_AREA);
+        expected.push_back({centroids.at<double>(label, 0), centroids.at<double>(label, 1), area,
+                            cv::arcLength(outline, true), grey[std::size_t(label)] / (100 * pixels)});
+    }
+    std::sort(expected.begin(), expected.end(),
+              [](const Expected& a, const Expected& b) { return a.y != b.y ? a.y < b.y : a.x < b.x; });
+
+    ASSERT_GT(expected.size(), 1500u);
+    ASSERT_EQ(objects.size(), expected.size());
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+        const CountObject& o = objects[i];
+        const Expected& e = expected[i];
+        SCOPED_TRACE(testing::Message() << "object " << i + 1 << " at " << e.x << ", " << e.y);
+        EXPECT_EQ(o.id, int(i) + 1);
+        EXPECT_NEAR(o.labelX, e.x, 1e-3);
+        EXPECT_NEAR(o.labelY, height - 1 - e.y, 1e-3);
+        EXPECT_EQ(o.area, e.area);
+        EXPECT_EQ(o.perimeter, e.perimeter);
+        EXPECT_NEAR(o.meanIntensity, e.mean, 1e-9);
+    }
+    cv::Mat painted = scene.clone();
+    painted.setTo(cv::Scalar(0, 255, 0), filled);
+    cv::Mat difference;
+    cv::absdiff(segm.Shown(), painted, difference);
+    EXPECT_EQ(cv::countNonZero(difference.reshape(1)), 0);
+}
+
+// Holes are filled object by object; the result is what filling every outer
+// outline at once gives: rings, islands in their holes, objects cut by the
+// picture's edge, on an odd width.
+TEST(SegmCount, HolesFilledOneByOneAsAllAtOnce)
+{
+    cv::Mat mask = cv::Mat::zeros(377, 513, CV_8UC1);
+    cv::RNG random(3);
+    for (int i = 0; i < 400; ++i) {
+        const cv::Point centre(random.uniform(-5, mask.cols + 5), random.uniform(-5, mask.rows + 5));
+        const int radius = random.uniform(2, 14);
+        cv::circle(mask, centre, radius, cv::Scalar(255), cv::FILLED, cv::LINE_8);
+        if (radius > 4)
+            cv::circle(mask, centre, radius / 2, cv::Scalar(0), cv::FILLED, cv::LINE_8);
+        if (radius > 10)
+            cv::circle(mask, centre, 1, cv::Scalar(255), cv::FILLED, cv::LINE_8);
+    }
+    std::vector<std::vector<cv::Point>> outer;
+    cv::findContours(mask, outer, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_SIMPLE);
+    cv::Mat expected = mask.clone();
+    cv::drawContours(expected, outer, -1, cv::Scalar(255), cv::FILLED, cv::LINE_8);
+    ASSERT_GT(cv::countNonZero(expected != mask), 1000); // there were holes
+
+    cv::Mat filled = mask.clone();
+    ostimar::segm::FillHoles(filled);
+    EXPECT_EQ(cv::countNonZero(filled != expected), 0);
 }
 
 TEST(SegmCount, ColourCubeCountsTheBoxesLessTheInvertedOnes)
