@@ -40,7 +40,10 @@ public:
         const int iconPart = icon.isNull() ? 0 : DpiScaleX(16) + DpiScaleX(4);
         return fontMetrics().horizontalAdvance(text) + iconPart + 2 * DpiScaleX(3) + 2;
     }
-    QSize minimumSizeHint() const override { return {(style & SBPS_STRETCH) ? width : 0, sizeHint().height()}; }
+    // The stretching pane's width is what it takes when there is room; in a window
+    // narrower than all panes together it gives up its room first (eliding, with the
+    // whole text as its tooltip), so the bar never holds the window wider.
+    QSize minimumSizeHint() const override { return {0, sizeHint().height()}; }
 
     // A pane narrower than its text shows the whole text as its tooltip.
     void FitTip() { setToolTip(TextWidth() > QWidget::width() ? text : QString()); }
@@ -153,7 +156,7 @@ void CMFCStatusBarMoreClick::SetPaneInfo(int index, UINT id, UINT style, int wid
     pane->width = width;
     removeWidget(pane);
     if (style & SBPS_STRETCH) {
-        pane->setMinimumWidth(width);
+        pane->setMinimumWidth(0);
         pane->setMaximumWidth(QWIDGETSIZE_MAX);
         insertWidget(index, pane, 1);
     } else {

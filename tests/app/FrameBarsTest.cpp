@@ -155,7 +155,8 @@ protected:
             if (!menu.actions().isEmpty() && menu.actions().front()->menu())
                 firstSubmenuItems = int(menu.actions().front()->menu()->actions().size());
         });
-        frame->resize(1400, 800);
+        // Maximised on that screen: the panes have the room they were measured for.
+        frame->resize(1920, 800);
         frame->show();
     }
 
@@ -235,6 +236,37 @@ TEST_F(FrameBarsTest, EachLayoutHasItsPanesAndWidths)
             EXPECT_EQ(bar.PaneTextById(151), "Quality");
         }
     }
+}
+
+// A window narrower than the widths the layout adds up to: the stretching pane
+// gives up its room before any pane of fixed width is cut at the window's edge.
+TEST_F(FrameBarsTest, TheLiveLayoutFitsAWindowNarrowerThanItsPanes)
+{
+    Load();
+    Layout(wm::StatusLayoutLive);
+    CMFCStatusBarMoreClick& bar = *frame->StatusBar();
+    int fixed = 0;
+    for (int i = 1; i < bar.GetCount(); ++i)
+        fixed += bar.GetPaneWidth(i);
+    ASSERT_GT(bar.GetPaneWidth(0), 100);
+    const int narrow = fixed + bar.GetPaneWidth(0) / 2 + 80;
+    frame->resize(narrow, 800);
+    Settle();
+    EXPECT_EQ(frame->width(), narrow) << "the status bar does not widen the window";
+    const QRect inside = bar.contentsRect();
+    for (int i = 0; i < bar.GetCount(); ++i) {
+        const QWidget* pane = bar.PaneWidget(i);
+        SCOPED_TRACE(testing::Message() << "pane " << bar.GetItemID(i));
+        EXPECT_TRUE(pane->isVisible());
+        EXPECT_LE(pane->geometry().right(), inside.right());
+        if (i > 0)
+            EXPECT_EQ(pane->width(), bar.GetPaneWidth(i)) << "fixed panes keep their width";
+    }
+    EXPECT_LT(bar.PaneWidget(0)->width(), bar.GetPaneWidth(0));
+    // With room again, it takes its width and more.
+    frame->resize(fixed + bar.GetPaneWidth(0) + 300, 800);
+    Settle();
+    EXPECT_GE(bar.PaneWidget(0)->width(), bar.GetPaneWidth(0));
 }
 
 TEST_F(FrameBarsTest, TheLayoutFollowsTheWindowsThatAreMadeActivatedAndClosed)
