@@ -107,7 +107,6 @@ protected:
         g_pMainFrame = nullptr;
         const VelcorInitRecord none{};
         velcor_init(&none);
-        CameraPaneHooks() = {};
         g_bAstronomy = false;
     }
 

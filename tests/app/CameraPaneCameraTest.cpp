@@ -173,7 +173,6 @@ protected:
         g_pMainFrame = nullptr;
         const VelcorInitRecord none{};
         velcor_init(&none);
-        CameraPaneHooks() = {};
     }
 
     void CloseAll()

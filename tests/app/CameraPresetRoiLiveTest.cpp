@@ -127,7 +127,6 @@ protected:
         g_pMainFrame = nullptr;
         const VelcorInitRecord none{};
         velcor_init(&none);
-        CameraPaneHooks() = {};
         AppProfile().DeleteSection("Roi");
     }
 

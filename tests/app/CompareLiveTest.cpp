@@ -19,7 +19,6 @@
 #include "res/CommandIds.h"
 #include "tests/libs/velcor/VelcorTestSupport.h"
 #include "tests/support/TestEnvironment.h"
-#include "view/LiveViewHooks.h"
 #include "view/ScopeView.h"
 #include "view/VideoFrame.h"
 
@@ -64,7 +63,6 @@ protected:
 
     void TearDown() override
     {
-        LiveViewHookTable() = {};
         if (main) {
             for (QMdiSubWindow* child : main->MdiClient()->subWindowList())
                 child->close();

@@ -162,7 +162,6 @@ protected:
         g_pMainFrame = nullptr;
         const VelcorInitRecord none{};
         velcor_init(&none);
-        CameraPaneHooks() = {};
         InstallUiStyle(0);
     }
 

@@ -34,6 +34,8 @@
 #include <QDockWidget>
 #include <QImage>
 #include <QMdiSubWindow>
+#include <QToolBar>
+#include <QMenuBar>
 #include <QMimeData>
 #include <QTabBar>
 #include <QTest>
@@ -167,6 +169,36 @@ TEST_P(LiveDialogsTest, CloseWhenTheSourceChangesClosesOrGoesFullScreen)
 }
 
 INSTANTIATE_PROGRAM_TEST(LiveDialogsTest);
+
+// The main window follows what the live window does: full screen hides the menu
+// and the toolbar, which come back with the framed window.
+class LiveWindowMainBarsTest : public OrdinaryProgramTest
+{
+};
+
+TEST_F(LiveWindowMainBarsTest, FullScreenHidesTheMenuAndTheToolbarUntilTheWindowIsFramedAgain)
+{
+    CVideoFrame* live = Program::OpenCamera(VELCOR_KIND_CAMERA_SDK);
+    ASSERT_TRUE(live);
+    CMainFrame& main = Program::MainFrame();
+    QWidget* toolbar = main.MainToolBar();
+    ASSERT_TRUE(toolbar);
+    ASSERT_FALSE(main.menuBar()->isHidden());
+    ASSERT_FALSE(toolbar->isHidden());
+
+    ASSERT_TRUE(Program::RunCommand(ID_VIEW_FULLSCREEN));
+    Program::ProcessEvents();
+    ASSERT_TRUE(live->View()->IsFullScreen());
+    EXPECT_TRUE(main.menuBar()->isHidden());
+    EXPECT_TRUE(toolbar->isHidden());
+
+    // A close request (Alt+F4) leaves full screen.
+    live->View()->close();
+    Program::ProcessEvents();
+    ASSERT_FALSE(live->View()->IsFullScreen());
+    EXPECT_FALSE(main.menuBar()->isHidden());
+    EXPECT_FALSE(toolbar->isHidden());
+}
 
 class NewCameraTest : public OrdinaryProgramTest
 {

@@ -25,8 +25,13 @@
 #include "view/ScopeFrame.h"
 #include "view/ScopeRuler.h"
 #include "view/ScopeView.h"
+#include "imaging/profile/ProfileDlg.h"
+#include "ui/DibMimeData.h"
+#include "view/UndoHistory.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QMimeData>
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -39,6 +44,7 @@
 #include <QTimer>
 
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -252,6 +258,98 @@ TEST_F(ViewProgramTest, AReopenedCalibratedImageShowsTheSameUnitEverywhere)
     EXPECT_DOUBLE_EQ(again->VerticalRuler()->Resolution(), rulerBefore);
     EXPECT_EQ(UnitPane(), before);
     SetCurrentUnit(keep);
+}
+
+// Image > White Balance with the camera SDK's one-push balance the program
+// loaded: the selected grey of a picture under a warm cast becomes neutral, with
+// an undo entry; without a selection of more than one pixel nothing happens.
+TEST_F(ViewProgramTest, WhiteBalanceNeutralisesTheSelectedGreyWithAnUndoEntry)
+{
+    // A grey card under a warm cast: B 100, G 120, R 150.
+    DibHandle card(DibCreate(32, 24, 24));
+    for (int y = 0; y < 24; ++y)
+        for (int x = 0; x < 32; ++x) {
+            std::uint8_t* p = DibRow(card.get(), y) + 3 * x;
+            p[0] = 100;
+            p[1] = 120;
+            p[2] = 150;
+        }
+    ImageFileInfo info;
+    ClearImageFileInfo(info);
+    const QString path = m_dir.filePath("card.png");
+    ASSERT_EQ(Tessaro_Save(path, card.get(), &info), 1);
+    CScopeFrame* frame = Program::OpenImage(path);
+    ASSERT_TRUE(frame);
+    CScopeView* view = frame->View();
+    const auto enabled = [view] {
+        CommandUi ui(ID_IMAGE_WHITE_BALANCE);
+        view->RunUpdate(ui);
+        return ui.IsEnabled();
+    };
+    Program::ProcessEvents();
+    ASSERT_EQ(view->Image()->biBitCount, 24);
+    EXPECT_FALSE(enabled()) << "no selection";
+
+    view->SetSelection(QRectF(4, 4, 1, 1)); // one pixel: nothing happens
+    ASSERT_TRUE(enabled());
+    const std::size_t entries = GetUndoHistory(view).entries.size();
+    view->RunCommand(ID_IMAGE_WHITE_BALANCE);
+    EXPECT_EQ(GetUndoHistory(view).entries.size(), entries);
+    EXPECT_EQ(DibRow(view->Image(), 10)[0], 100);
+
+    view->SetSelection(QRectF(4, 4, 16, 12));
+    view->RunCommand(ID_IMAGE_WHITE_BALANCE);
+    const std::uint8_t* p = DibRow(view->Image(), 10) + 30;
+    EXPECT_LE(std::abs(int(p[0]) - int(p[1])), 2);
+    EXPECT_LE(std::abs(int(p[2]) - int(p[1])), 2);
+    ASSERT_EQ(GetUndoHistory(view).entries.size(), entries + 1);
+    EXPECT_TRUE(frame->windowTitle().endsWith(QLatin1Char('*'))) << frame->windowTitle().toStdString();
+    EXPECT_EQ(GetUndoHistory(view).entries.back().label, parlo_string(QStringLiteral("ids_whitebalance")));
+
+    UndoStepBack(view);
+    EXPECT_EQ(DibRow(view->Image(), 10)[30], 100);
+}
+
+// The line profile's graph, captured, opens as a new image window holding the
+// same picture the graph copies to the clipboard.
+TEST_F(ViewProgramTest, TheCapturedProfileGraphOpensInANewImageWindow)
+{
+    CScopeFrame* frame = Program::OpenImage(WriteImage("lined.png", 40, 30));
+    ASSERT_TRUE(frame);
+    CScopeView* view = frame->View();
+    LayerSet& set = view->Layers();
+    if (!set.currentLayer)
+        LayerSetAddLayer(&set);
+    auto* line = new Rect(RectSubKind::Line, ShapeRect{0, 5, 30, 20});
+    LayerSetAddShape(&set, line);
+    LayerSetClearSelection(&set);
+    LayerSetSelect(&set, line, false, false);
+    ASSERT_TRUE(view->RunCommand(ID_PROCESS_PROFILE));
+    Program::ProcessEvents();
+    CProfileDlg* dialog = ProfileDialog();
+    ASSERT_TRUE(dialog);
+
+    QApplication::clipboard()->clear();
+    dialog->RunCommand(ID_PROFILE_COPY);
+    const QMimeData* data = QApplication::clipboard()->mimeData();
+    ASSERT_TRUE(data && HasDibMimeData(data));
+    const QByteArray bytes = DibBytesFromMimeData(data);
+    DibHandle copied(DibFromBytes(bytes.constData(), std::size_t(bytes.size())));
+    ASSERT_TRUE(copied);
+
+    const int before = int(Windows().size());
+    dialog->RunCommand(ID_PROFILE_CAPTURE);
+    Program::ProcessEvents();
+    ASSERT_EQ(int(Windows().size()), before + 1) << "the capture opens no window";
+    auto* opened = qobject_cast<CScopeFrame*>(Program::MainFrame().MdiClient()->activeSubWindow()->widget());
+    ASSERT_TRUE(opened);
+    ASSERT_NE(opened, frame);
+    const PackedDib* image = opened->View()->Image();
+    ASSERT_TRUE(image);
+    ASSERT_EQ(DibComputeSize(image), DibComputeSize(copied.get()));
+    EXPECT_EQ(std::memcmp(DibBits(image), DibBits(copied.get()),
+                          DibComputeSize(copied.get()) - DibPixelOffset(copied.get())),
+              0);
 }
 
 } // namespace

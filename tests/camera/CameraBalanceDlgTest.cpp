@@ -6,8 +6,6 @@
 #include "imaging/PackedDib.h"
 #include "libs/camsdk/CameraDevice.h"
 #include "libs/camsdk/NetDeviceInfo.h"
-#include "libs/camsdk/QuorbelExports.h"
-#include "libs/camsdk/SdkEntryPoints.h"
 #include "libs/parlo/parlo.h"
 #include "libs/velcor/VideoClassInterfaces.h"
 #include "libs/velcor/velcor.h"
@@ -15,7 +13,6 @@
 #include "tests/libs/SdkLibrary.h"
 #include "tests/libs/wrenlox/CameraHarness.h"
 #include "tests/support/TestEnvironment.h"
-#include "view/LiveWindowServices.h"
 #include "tests/camera/CameraGroupFixture.h"
 
 #include <gtest/gtest.h>
@@ -360,215 +357,14 @@ TEST_F(SdkBalanceTest, ALateOnePushCallbackPostsNothing)
     QApplication::processEvents();
 }
 
-// ---------------------------------------------------------------------------
-// Network cameras
+// The network cameras' groups are tried in the program (NetBalanceGroupTest.cpp).
 
-namespace {
-
-SdkLibrary& QuorbelLibrary()
+TEST_F(BalanceGroupTest, TheVideoClassTemperatureGroupPollsEverySecond)
 {
-    static SdkLibrary library("libquorbel.so");
-    return library;
-}
-
-class NetBalanceTest : public BalanceGroupTest
-{
-protected:
-    NetBalanceTest()
-    {
-        camsdk::ResolveEntryPoints(sdk, [](const char* name) { return QuorbelLibrary().entry<void*>(name); });
-        previousSdk = LiveWindowHooks().networkSdk;
-        LiveWindowHooks().networkSdk = &sdk;
-    }
-    ~NetBalanceTest() override
-    {
-        Close();
-        LiveWindowHooks().networkSdk = previousSdk;
-        unsetenv("QUORBEL_MODELS");
-    }
-    void Attach(const char* model)
-    {
-        Close();
-        ASSERT_TRUE(sdk.OpenCamera && sdk.get_Device && sdk.get_Para) << QuorbelLibrary().error();
-        setenv("QUORBEL_MODELS", model, 1);
-        camera = sdk.OpenCamera(nullptr);
-        ASSERT_TRUE(camera);
-        const camsdk::NetDeviceInfo info = sdk.get_Device(camera);
-        std::memcpy(pane.net.data(), &info, sizeof info);
-        pane.kind = CameraKindNetwork;
-        pane.camera = camera;
-    }
-    void Close()
-    {
-        if (camera)
-            sdk.CloseCamera(camera);
-        camera = nullptr;
-        pane.camera = nullptr;
-    }
-    int Param(int id) const
-    {
-        int value = -1;
-        sdk.get_Para(camera, id, &value);
-        return value;
-    }
-
-    QuorbelEntryPoints sdk;
-    const QuorbelEntryPoints* previousSdk = nullptr;
-    QuorbelCamera* camera = nullptr;
     PaneState pane;
     ManualTimers timers;
-};
-
-} // namespace
-
-TEST_F(NetBalanceTest, OnePushTemperatureAndTintWithDraggingFlags)
-{
-    ASSERT_NO_FATAL_FAILURE(Attach("QNC200"));
-    auto group = MakeGroup<CCameraNetOnceWBDlg>(pane, &timers);
-    group->SetupFromCamera();
-    for (int id : {1170, 1183, 1158, 1164})
-        EXPECT_TRUE(Enabled(group.get(), id)) << id;
-    Drag(group.get(), 1170, 5000);
-    EXPECT_EQ(Param(camsdk::kNetTemperature), 5000);
-    Release(group.get(), 1170);
-    Drag(group.get(), 1183, 1300);
-    EXPECT_EQ(Param(camsdk::kNetTint), 1300);
-    EXPECT_TRUE(group->TintDragging());
-    // While the tint slider is held, the camera's notice does not move it.
-    group->OnNetParamChanged(camsdk::kNetTint, 700);
-    EXPECT_EQ(Slider(group.get(), 1183)->value(), 1300);
-    group->OnNetParamChanged(camsdk::kNetTemperature, 4100);
-    EXPECT_EQ(Slider(group.get(), 1170)->value(), 4100);
-    // After release the value is read back once.
-    sdk.put_Para(camera, camsdk::kNetTint, 1234);
-    Release(group.get(), 1183);
-    EXPECT_FALSE(group->TintDragging());
-    EXPECT_EQ(Slider(group.get(), 1183)->value(), 1234);
-    EXPECT_EQ(TextOf(group.get(), 1188), "1234");
-
-    Click(group.get(), 1158);
-    EXPECT_EQ(Param(camsdk::kNetWhiteBalanceMode), 1);
-    Click(group.get(), 1164);
-    EXPECT_EQ(Param(camsdk::kNetTemperature), 6503);
-    EXPECT_EQ(Param(camsdk::kNetTint), 1000);
-}
-
-TEST_F(NetBalanceTest, AnUnsupportedTemperatureKeepsTheControlsOffUntilTheNextCamera)
-{
-    ASSERT_NO_FATAL_FAILURE(Attach("QNC205"));
-    auto group = MakeGroup<CCameraNetOnceWBDlg>(pane, &timers);
-    group->SetupFromCamera();
-    EXPECT_FALSE(group->ManualAllowed());
-    for (int id : {1170, 1183, 1164, 1158})
-        EXPECT_FALSE(Enabled(group.get(), id)) << id;
-    const int tint = Param(camsdk::kNetTint);
-    Click(group.get(), 1164); // stays out of the camera while manual is not allowed
-    Drag(group.get(), 1183, 2000);
-    EXPECT_EQ(Param(camsdk::kNetTint), tint);
-
-    ASSERT_NO_FATAL_FAILURE(Attach("QNC200"));
-    group->SetupFromCamera();
-    EXPECT_TRUE(group->ManualAllowed());
-    for (int id : {1170, 1183, 1164})
-        EXPECT_TRUE(Enabled(group.get(), id)) << id;
-}
-
-TEST_F(NetBalanceTest, TheAutomaticSwitchDisablesBothSliders)
-{
-    ASSERT_NO_FATAL_FAILURE(Attach("QNC210C"));
-    auto group = MakeGroup<CCameraNetCheckWBDlg>(pane, &timers);
-    group->SetupFromCamera();
-    ASSERT_TRUE(Enabled(group.get(), 1347));
-    Click(group.get(), 1347);
-    EXPECT_EQ(Param(camsdk::kNetWhiteBalanceMode), 1);
-    EXPECT_FALSE(Enabled(group.get(), 1170) || Enabled(group.get(), 1183));
-    Click(group.get(), 1347);
-    EXPECT_EQ(Param(camsdk::kNetWhiteBalanceMode), 0);
-    EXPECT_TRUE(Enabled(group.get(), 1170) && Enabled(group.get(), 1183));
-    // A later set-up reads the switch back from the camera.
-    sdk.put_Para(camera, camsdk::kNetWhiteBalanceMode, 1);
-    group->SetupFromCamera();
-    EXPECT_TRUE(Checked(group.get(), 1347));
-}
-
-TEST_F(NetBalanceTest, GainSlidersTakeTheirEntriesAndSendTheirParameters)
-{
-    struct Row
-    {
-        const char* model;
-        int templateId;
-    } rows[] = {{"QNC400G", 1375}, {"QNC410CG", 1376}, {"QNC4K", 1607}};
-    for (const Row& r : rows) {
-        SCOPED_TRACE(r.model);
-        ASSERT_NO_FATAL_FAILURE(Attach(r.model));
-        std::unique_ptr<CCameraNetGainWBDlg> group;
-        if (r.templateId == 1375)
-            group = MakeGroup<CCameraNetOnceGainWBDlg>(pane, &timers);
-        else if (r.templateId == 1376)
-            group = MakeGroup<CCameraNetCheckGainWBDlg>(pane, &timers);
-        else
-            group = MakeGroup<CCameraNetHisWBDlg>(pane, &timers);
-        group->SetupFromCamera();
-        const camsdk::NetDeviceInfo info = sdk.get_Device(camera);
-        for (int i = 0; i < 3; ++i) {
-            const int id = 1451 + i, param = camsdk::kNetRedGain + i;
-            EXPECT_EQ(Slider(group.get(), id)->minimum(), info.params[param].minimum);
-            EXPECT_EQ(Slider(group.get(), id)->maximum(), info.params[param].maximum);
-            if (r.templateId == 1607)
-                Click(group.get(), 1461); // Manual
-            Drag(group.get(), id, 90 + i);
-            EXPECT_EQ(Param(param), 90 + i);
-            group->OnNetGainChanged(param, 30); // dragged: not shown
-            EXPECT_EQ(Slider(group.get(), id)->value(), 90 + i);
-            Release(group.get(), id);
-            group->OnNetGainChanged(param, 31);
-            EXPECT_EQ(Slider(group.get(), id)->value(), 31);
-        }
-        if (r.templateId == 1375) {
-            Click(group.get(), 1158);
-            EXPECT_EQ(Param(camsdk::kNetWhiteBalanceMode), 1);
-        } else if (r.templateId == 1376) {
-            ASSERT_TRUE(Enabled(group.get(), 1347));
-            Click(group.get(), 1347);
-            EXPECT_EQ(Param(camsdk::kNetWhiteBalanceMode), 1);
-        } else {
-            Click(group.get(), 1162);
-            EXPECT_EQ(Param(camsdk::kNetWhiteBalanceMode), 1);
-            EXPECT_FALSE(Enabled(group.get(), 1451));
-            Click(group.get(), 1461);
-            EXPECT_EQ(Param(camsdk::kNetWhiteBalanceMode), 0);
-            EXPECT_TRUE(Enabled(group.get(), 1451));
-            Click(group.get(), 1463);
-            EXPECT_EQ(Param(camsdk::kNetWhiteBalanceMode), 2);
-            EXPECT_FALSE(Enabled(group.get(), 1453));
-            // Defaults: the gains and the entry's default mode.
-            Click(group.get(), 1164);
-            EXPECT_EQ(Param(camsdk::kNetWhiteBalanceMode), info.params[camsdk::kNetWhiteBalanceMode].defaultValue);
-            EXPECT_EQ(Param(camsdk::kNetRedGain), info.params[camsdk::kNetRedGain].defaultValue);
-            EXPECT_TRUE(Checked(group.get(), 1461));
-        }
-    }
-}
-
-TEST_F(NetBalanceTest, ANetworkVideoClassCameraUsesTheTemperatureGroup)
-{
-    ASSERT_NO_FATAL_FAILURE(Attach("QNC300U"));
     auto group = MakeGroup<CCameraWBUvcDlg>(pane, &timers);
     EXPECT_EQ(timers.running.at(1), 1000);
-    group->SetupFromCamera();
-    ASSERT_TRUE(Enabled(group.get(), 1347));
-    if (Checked(group.get(), 1347))
-        Click(group.get(), 1347);
-    EXPECT_EQ(Param(camsdk::kNetWhiteBalanceMode), 0);
-    ASSERT_TRUE(Enabled(group.get(), 1170));
-    Drag(group.get(), 1170, 4800);
-    EXPECT_EQ(Param(camsdk::kNetTemperature), 4800);
-    EXPECT_TRUE(group->TemperatureDragging());
-    Release(group.get(), 1170);
-    EXPECT_FALSE(group->TemperatureDragging());
-    Click(group.get(), 1347);
-    EXPECT_EQ(Param(camsdk::kNetWhiteBalanceMode), 1);
-    EXPECT_FALSE(Enabled(group.get(), 1170));
 }
 
 // ---------------------------------------------------------------------------

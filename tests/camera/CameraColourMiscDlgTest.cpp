@@ -8,17 +8,14 @@
 #include "libs/camsdk/CameraDevice.h"
 #include "libs/camsdk/CameraModel.h"
 #include "libs/camsdk/NetDeviceInfo.h"
-#include "libs/camsdk/SdkEntryPoints.h"
 #include "libs/parlo/parlo.h"
 #include "libs/velcor/VideoClassInterfaces.h"
 #include "platform/Messages.h"
 #include "platform/PostedMessage.h"
 #include "libs/velcor/velcor.h"
-#include "tests/libs/SdkLibrary.h"
 #include "tests/libs/wrenlox/CameraHarness.h"
 #include "tests/support/TestEnvironment.h"
 #include "ui/Texts.h"
-#include "view/LiveWindowServices.h"
 #include "tests/camera/CameraGroupFixture.h"
 
 #include <gtest/gtest.h>
@@ -464,100 +461,8 @@ TEST_F(ColourMiscTest, DynamicDefectStartsOffAndPacksBothHalves)
 }
 
 // ---------------------------------------------------------------------------
-// Network cameras and the fbs bridge
-
-namespace {
-
-SdkLibrary& QuorbelLibrary()
-{
-    static SdkLibrary library("libquorbel.so");
-    return library;
-}
-
-class NetColourTest : public ColourMiscTest
-{
-protected:
-    NetColourTest()
-    {
-        camsdk::ResolveEntryPoints(sdk, [](const char* name) { return QuorbelLibrary().entry<void*>(name); });
-        previousSdk = LiveWindowHooks().networkSdk;
-        LiveWindowHooks().networkSdk = &sdk;
-    }
-    ~NetColourTest() override
-    {
-        Close();
-        LiveWindowHooks().networkSdk = previousSdk;
-        unsetenv("QUORBEL_MODELS");
-    }
-    void AttachNet(const char* model)
-    {
-        Close();
-        ASSERT_TRUE(sdk.OpenCamera && sdk.get_Device && sdk.get_Para) << QuorbelLibrary().error();
-        setenv("QUORBEL_MODELS", model, 1);
-        net = sdk.OpenCamera(nullptr);
-        ASSERT_TRUE(net);
-        const camsdk::NetDeviceInfo info = sdk.get_Device(net);
-        std::memcpy(pane.net.data(), &info, sizeof info);
-        pane.kind = CameraKindNetwork;
-        pane.camera = net;
-    }
-    void Close()
-    {
-        if (net)
-            sdk.CloseCamera(net);
-        net = nullptr;
-        pane.camera = nullptr;
-    }
-    int Param(int id) const
-    {
-        int value = -1;
-        sdk.get_Para(net, id, &value);
-        return value;
-    }
-
-    QuorbelEntryPoints sdk;
-    const QuorbelEntryPoints* previousSdk = nullptr;
-    QuorbelCamera* net = nullptr;
-};
-
-} // namespace
-
-TEST_F(NetColourTest, SlidersFollowTheEntriesAndTheDraggingRule)
-{
-    ASSERT_NO_FATAL_FAILURE(AttachNet("QNC200"));
-    auto group = MakeGroup<CCameraHSBDlg>(pane);
-    group->SetupFromCamera();
-    EXPECT_EQ(Slider(group.get(), 1217)->minimum(), 20);
-    EXPECT_EQ(Slider(group.get(), 1217)->maximum(), 180);
-    const struct { int slider, param, value; } moves[] = {
-        {1388, camsdk::kNetHue, 45}, {1227, camsdk::kNetSaturation, 200}, {1389, camsdk::kNetBrightness, -20},
-        {1223, camsdk::kNetContrast, 30}, {1217, camsdk::kNetGamma, 150}};
-    for (const auto& m : moves) {
-        Drag(group.get(), m.slider, m.value);
-        EXPECT_EQ(Param(m.param), m.value) << m.param;
-        EXPECT_TRUE(group->Dragging(m.slider));
-    }
-    // Held: a notice does not move the slider; released: the value is read back.
-    group->OnNetParamChanged(camsdk::kNetGamma, 60);
-    EXPECT_EQ(Slider(group.get(), 1217)->value(), 150);
-    Release(group.get(), 1217);
-    EXPECT_FALSE(group->Dragging(1217));
-    EXPECT_EQ(TextOf(group.get(), 1203), "1.50");
-    group->OnNetParamChanged(camsdk::kNetGamma, 60);
-    EXPECT_EQ(Slider(group.get(), 1217)->value(), 60);
-    EXPECT_EQ(TextOf(group.get(), 1203), "0.60");
-
-    Click(group.get(), 1024);
-    EXPECT_EQ(Param(camsdk::kNetHue), 0);
-    EXPECT_EQ(Param(camsdk::kNetSaturation), 128);
-    EXPECT_EQ(Param(camsdk::kNetGamma), 100);
-
-    // A model whose five entries are marked not supported.
-    ASSERT_NO_FATAL_FAILURE(AttachNet("QNC205"));
-    group->SetupFromCamera();
-    for (int id : {1388, 1227, 1389, 1223, 1217, 1024})
-        EXPECT_FALSE(Enabled(group.get(), id)) << id;
-}
+// The fbs bridge (the network cameras' groups are tried in the program:
+// NetColourGroupTest.cpp)
 
 TEST_F(ColourMiscTest, FbsBridgeColourValues)
 {
@@ -589,21 +494,6 @@ TEST_F(ColourMiscTest, FbsBridgeColourValues)
     }
     velcor_stop(handle, 0);
     velcor_free(handle);
-}
-
-TEST_F(NetColourTest, NetworkCameraLikeAVideoClassOneShowsGammaPlain)
-{
-    ASSERT_NO_FATAL_FAILURE(AttachNet("QNC300U"));
-    auto group = MakeGroup<CCameraHSBUvcDlg>(pane);
-    group->SetupFromCamera();
-    EXPECT_EQ(TextOf(group.get(), 1203), "100");
-    Drag(group.get(), 1217, 120);
-    EXPECT_EQ(Param(camsdk::kNetGamma), 120);
-    EXPECT_TRUE(group->Dragging(1217));
-    group->OnNetParamChanged(camsdk::kNetGamma, 90);
-    EXPECT_EQ(TextOf(group.get(), 1203), "120");
-    Release(group.get(), 1217);
-    EXPECT_EQ(TextOf(group.get(), 1203), "120");
 }
 
 namespace {
@@ -697,29 +587,6 @@ TEST_F(VideoColourTest, BridgeChipsOfferWhatTheyHave)
     EXPECT_FALSE(Enabled(group.get(), 1388));
     EXPECT_FALSE(Enabled(group.get(), 1389));
     EXPECT_FALSE(group->Supported(1389)) << "the nxp chip offers no brightness";
-}
-
-TEST_F(NetColourTest, NetworkSharpnessAndDenoiseFollowTheirEntries)
-{
-    ASSERT_NO_FATAL_FAILURE(AttachNet("QNC200"));
-    auto group = MakeGroup<CCameraMiscUvcNetDlg>(pane);
-    EXPECT_EQ(TextOf(group.get(), 1234), "Sharpness:");
-    group->SetupFromCamera();
-    EXPECT_EQ(Slider(group.get(), 1233)->maximum(), 7);
-    EXPECT_EQ(Slider(group.get(), 1238)->maximum(), 7);
-    Drag(group.get(), 1233, 6);
-    Drag(group.get(), 1238, 5);
-    EXPECT_EQ(Param(camsdk::kNetSharpness), 6);
-    EXPECT_EQ(Param(camsdk::kNetDenoise), 5);
-    group->OnNetParamChanged(camsdk::kNetDenoise, 1);
-    EXPECT_EQ(Slider(group.get(), 1238)->value(), 5) << "held: the notice waits";
-    Release(group.get(), 1238);
-    EXPECT_FALSE(group->DenoiseDragging());
-    group->OnNetParamChanged(camsdk::kNetDenoise, 1);
-    EXPECT_EQ(TextOf(group.get(), 1241), "1");
-    Click(group.get(), 1352);
-    EXPECT_EQ(Param(camsdk::kNetSharpness), 3);
-    EXPECT_EQ(Param(camsdk::kNetDenoise), 2);
 }
 
 TEST_F(VideoColourTest, MiscellaneousValuesPerVideoPath)
@@ -1042,93 +909,6 @@ TEST_F(ColourMiscTest, PreciseFrameRateAndBandwidth)
     EXPECT_EQ(TextOf(precise.get(), 1177), "50%");
     precise->OnCaptureStateChanged(1, 0x2);
     EXPECT_EQ(TextOf(precise.get(), 1177), "80%");
-}
-
-TEST_F(NetColourTest, NetworkSamplingBitRateAndLightSource)
-{
-    ASSERT_NO_FATAL_FAILURE(AttachNet("QNC210C"));
-    auto sample = MakeGroup<CCameraSampleDlg>(pane);
-    sample->SetupFromCamera();
-    EXPECT_TRUE(Enabled(sample.get(), 1394));
-    Click(sample.get(), 1395);
-    EXPECT_EQ(Param(camsdk::kNetSampling), 1);
-
-    auto bps = MakeGroup<CCameraBpsDlg>(pane);
-    bps->SetupFromCamera();
-    EXPECT_EQ(TextOf(bps.get(), 1337), "0.5");
-    EXPECT_EQ(TextOf(bps.get(), 1341), "16.0");
-    EXPECT_EQ(TextOf(bps.get(), 1576), "4.0");
-    EXPECT_EQ(TextOf(bps.get(), 1344), "Defaults");
-    Drag(bps.get(), 1409, 8192);
-    EXPECT_EQ(Param(camsdk::kNetBitRate), 8192);
-    EXPECT_EQ(TextOf(bps.get(), 1576), "8.0");
-    EXPECT_TRUE(bps->Dragging());
-    Release(bps.get(), 1409);
-    EXPECT_FALSE(bps->Dragging());
-    EXPECT_EQ(Slider(bps.get(), 1409)->value(), 8192) << "read back after the release";
-    Click(bps.get(), 1344);
-    EXPECT_EQ(Param(camsdk::kNetBitRate), 4096);
-    EXPECT_EQ(TextOf(bps.get(), 1576), "4.0");
-
-    // The light source follows parameter 40 and the dragging rule.
-    ASSERT_NO_FATAL_FAILURE(AttachNet("QNC400G"));
-    auto light = MakeGroup<CCameraLightSourceDlg>(pane);
-    light->SetupFromCamera();
-    EXPECT_TRUE(Enabled(light.get(), 1409));
-    EXPECT_EQ(Slider(light.get(), 1409)->maximum(), 100);
-    EXPECT_EQ(TextOf(light.get(), 1576), "50");
-    EXPECT_EQ(TextOf(light.get(), 1337), "Off");
-    Drag(light.get(), 1409, 20);
-    EXPECT_EQ(Param(camsdk::kNetLightSource), 20);
-    light->OnNetLevelChanged(camsdk::kNetLightSource, 70);
-    EXPECT_EQ(Slider(light.get(), 1409)->value(), 20) << "a notice while dragging is not shown";
-    Release(light.get(), 1409);
-    EXPECT_EQ(TextOf(light.get(), 1576), "20");
-    light->OnNetLevelChanged(camsdk::kNetLightSource, 70);
-    EXPECT_EQ(Slider(light.get(), 1409)->value(), 70);
-    EXPECT_EQ(light->Level(), 70);
-
-    bps->SetupFromCamera();
-    EXPECT_FALSE(Enabled(bps.get(), 1409)) << "QNC400G has no bit rate";
-    EXPECT_EQ(TextOf(bps.get(), 1341), "0");
-}
-
-TEST_F(NetColourTest, NetworkCodecsByName)
-{
-    CCameraCodecDlg::SetCodecSetter(&RecordCodec);
-    g_codecs.clear();
-    ASSERT_NO_FATAL_FAILURE(AttachNet("QNC4K"));
-    auto codec = MakeGroup<CCameraCodecDlg>(pane);
-    codec->SetupFromCamera();
-    ASSERT_EQ(Combo(codec.get(), 1143)->count(), 3);
-    EXPECT_EQ(Combo(codec.get(), 1143)->itemText(0), "H264");
-    EXPECT_EQ(Combo(codec.get(), 1143)->itemText(2), "MJPEG");
-    EXPECT_EQ(Combo(codec.get(), 1143)->currentIndex(), Param(camsdk::kNetCodec));
-    EXPECT_TRUE(Enabled(codec.get(), 1352));
-    Choose(codec.get(), 1143, 2);
-    Click(codec.get(), 1352);
-    Click(codec.get(), 1352); // already the default: nothing more
-    EXPECT_EQ(g_codecs, (std::vector<int>{2, 0}));
-    EXPECT_EQ(Combo(codec.get(), 1143)->currentIndex(), 0);
-
-    ASSERT_NO_FATAL_FAILURE(AttachNet("QNC200"));
-    codec->SetupFromCamera();
-    EXPECT_EQ(Combo(codec.get(), 1143)->count(), 0);
-    EXPECT_FALSE(Enabled(codec.get(), 1143)) << "no codec entry";
-
-    // The codec entry without names: an empty list that is enabled, where
-    // nothing can be chosen and so nothing is applied.
-    ASSERT_NO_FATAL_FAILURE(AttachNet("QNC260"));
-    g_codecs.clear();
-    codec->SetupFromCamera();
-    EXPECT_EQ(Combo(codec.get(), 1143)->count(), 0);
-    EXPECT_TRUE(Enabled(codec.get(), 1143));
-    EXPECT_EQ(Combo(codec.get(), 1143)->currentIndex(), -1);
-    Combo(codec.get(), 1143)->setFocus();
-    QTest::keyClick(Combo(codec.get(), 1143), Qt::Key_Down);
-    QTest::keyClick(Combo(codec.get(), 1143), Qt::Key_End);
-    EXPECT_TRUE(g_codecs.empty());
-    CCameraCodecDlg::SetCodecSetter(nullptr);
 }
 
 TEST_F(ColourMiscTest, LightSourceOfAnSdkCamera)

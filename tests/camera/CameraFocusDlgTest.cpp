@@ -8,11 +8,9 @@
 #include "libs/velcor/velcor.h"
 #include "platform/MessageBox.h"
 #include "libs/camsdk/NetDeviceInfo.h"
-#include "libs/camsdk/SdkEntryPoints.h"
 #include "tests/libs/wrenlox/CameraHarness.h"
 #include "tests/support/TestEnvironment.h"
 #include "ui/RepeatButton.h"
-#include "view/LiveWindowServices.h"
 #include "tests/camera/CameraGroupFixture.h"
 
 #include <gtest/gtest.h>
@@ -131,65 +129,6 @@ protected:
     ManualTimers timers;
     QStringList boxes;
     std::unique_ptr<CameraHarness> camera;
-};
-
-SdkLibrary& Quorbel()
-{
-    static SdkLibrary library("libquorbel.so");
-    return library;
-}
-
-// A network camera through the simulated network SDK.
-class NetFocusGroupTest : public testing::Test
-{
-protected:
-    NetFocusGroupTest()
-    {
-        parlo_init(SourceDir() + "/res/parlo", "en");
-        camsdk::ResolveEntryPoints(sdk, [](const char* name) { return Quorbel().entry<void*>(name); });
-        previousSdk = LiveWindowHooks().networkSdk;
-        LiveWindowHooks().networkSdk = &sdk;
-    }
-    ~NetFocusGroupTest() override
-    {
-        group.reset();
-        if (camera)
-            sdk.CloseCamera(camera);
-        LiveWindowHooks().networkSdk = previousSdk;
-        unsetenv("QUORBEL_MODELS");
-    }
-    template <class T = CCameraAfdmDlg>
-    void Open(const char* model)
-    {
-        ASSERT_TRUE(sdk.OpenCamera && sdk.get_Device && sdk.get_Para) << Quorbel().error();
-        setenv("QUORBEL_MODELS", model, 1);
-        camera = sdk.OpenCamera(nullptr);
-        ASSERT_TRUE(camera);
-        pane.kind = CameraKindNetwork;
-        pane.camera = camera;
-        const camsdk::NetDeviceInfo info = sdk.get_Device(camera);
-        std::memcpy(pane.net.data(), &info, sizeof info);
-        auto made = std::make_unique<T>(pane.State());
-        made->SetTimerHost(&timers);
-        made->CreateControls();
-        made->show();
-        made->InitCameraDialog(made->TemplateName());
-        group = std::move(made);
-    }
-    int Param(int id) const
-    {
-        int value = -1;
-        sdk.get_Para(camera, id, &value);
-        return value;
-    }
-
-    QuorbelEntryPoints sdk;
-    const QuorbelEntryPoints* previousSdk = nullptr;
-    QuorbelCamera* camera = nullptr;
-    PaneState pane;
-    ManualTimers timers;
-    std::unique_ptr<CBalanceGroupDlg> group;
-    CCameraAfdmDlg* Afdm() const { return static_cast<CCameraAfdmDlg*>(group.get()); }
 };
 
 constexpr int kManualControls[] = {1585, 1092, 1101, 1600, 1602, 1570};
@@ -431,100 +370,6 @@ TEST_F(FocusGroupTest, MotorStepsStayWithinTheRange)
     camera->get()->SetOption(camsdk::kOptionFocusPosition, 7);
     Click(motor.get(), 1092);
     EXPECT_EQ(Option(camsdk::kOptionFocusPosition), 7) << "nothing sent at the end";
-}
-
-TEST_F(NetFocusGroupTest, ZoomMovesTurnTheFocusAutomaticAndResetWaitsForTheLens)
-{
-    ASSERT_NO_FATAL_FAILURE(Open("QNC4K"));
-    sdk.put_Para(camera, camsdk::kNetFocusMode, 0);
-    group->SetupFromCamera();
-    auto* zoom = qobject_cast<QSlider*>(Item(group.get(), 1726));
-    EXPECT_EQ(zoom->minimum(), 10);
-    EXPECT_EQ(zoom->maximum(), 100);
-    EXPECT_EQ(zoom->value(), 100) << "zoom 10 at the inverted slider's far end";
-    EXPECT_EQ(TextOf(group.get(), 1177), "1.0X");
-    EXPECT_TRUE(Checked(group.get(), 1587));
-    EXPECT_TRUE(Enabled(group.get(), 1585));
-
-    Click(group.get(), 1131);
-    EXPECT_EQ(Param(camsdk::kNetZoom), 11);
-    EXPECT_EQ(TextOf(group.get(), 1177), "1.1X");
-    EXPECT_TRUE(Checked(group.get(), 1586)) << "a zoom change turns to Auto";
-    EXPECT_EQ(Param(camsdk::kNetFocusMode), 0) << "without sending a mode";
-    EXPECT_FALSE(Enabled(group.get(), 1585));
-    Click(group.get(), 1093);
-    EXPECT_EQ(Param(camsdk::kNetZoom), 10);
-    Click(group.get(), 1093);
-    EXPECT_EQ(Param(camsdk::kNetZoom), 10) << "nothing below the smallest zoom";
-
-    Click(group.get(), 1587);
-    Click(group.get(), 1131);
-    Click(group.get(), 1131);
-    Click(group.get(), 1251);
-    EXPECT_EQ(Param(camsdk::kNetFocusMode), 3);
-    EXPECT_EQ(TextOf(group.get(), 1177), "1.0X");
-    EXPECT_TRUE(Afdm()->IsWaitingForReset());
-    for (int id : {1585, 1726, 1092, 1101, 1131, 1093, 1141, 1177, 1251, 1570, 1586, 1587})
-        EXPECT_FALSE(Enabled(group.get(), id)) << id;
-    Afdm()->OnResetDone();
-    EXPECT_FALSE(Afdm()->IsWaitingForReset());
-    EXPECT_TRUE(Checked(group.get(), 1587));
-    for (int id : {1726, 1131, 1093, 1177, 1251, 1586, 1587, 1585})
-        EXPECT_TRUE(Enabled(group.get(), id)) << id;
-}
-
-TEST_F(NetFocusGroupTest, FocusMovesAndTheZoomEntry)
-{
-    ASSERT_NO_FATAL_FAILURE(Open("QNC4K"));
-    sdk.put_Para(camera, camsdk::kNetFocusMode, 0);
-    group->SetupFromCamera();
-    Release(group.get(), 300);
-    EXPECT_EQ(Param(camsdk::kNetFocusPosition), 700);
-    EXPECT_EQ(TextOf(group.get(), 1141), "700");
-    Click(group.get(), 1092);
-    EXPECT_EQ(Param(camsdk::kNetFocusPosition), 701);
-
-    QTimer::singleShot(0, [] {
-        auto* modal = QApplication::activeModalWidget();
-        ASSERT_TRUE(modal);
-        auto* edit = modal->findChild<QLineEdit*>(QStringLiteral("1039"));
-        EXPECT_EQ(edit->text(), "1.0");
-        edit->setText("1.55");
-        QMetaObject::invokeMethod(modal, "accept");
-    });
-    Click(group.get(), 1177);
-    EXPECT_EQ(Param(camsdk::kNetZoom), 15);
-    EXPECT_EQ(TextOf(group.get(), 1177), "1.5X");
-
-    Click(group.get(), 1586);
-    EXPECT_EQ(Param(camsdk::kNetFocusMode), 1);
-    EXPECT_FALSE(Enabled(group.get(), 1570)) << "Once is for manual focus";
-    Click(group.get(), 1587);
-    EXPECT_EQ(Param(camsdk::kNetFocusMode), 0);
-    Click(group.get(), 1570);
-    EXPECT_EQ(Param(camsdk::kNetFocusMode), 2);
-}
-
-TEST_F(NetFocusGroupTest, AutofocusWithoutZoomGoesThroughTheFocusParameters)
-{
-    ASSERT_NO_FATAL_FAILURE(Open<CCameraAfDlg>("QNC1080AF"));
-    auto* af = static_cast<CCameraAfDlg*>(group.get());
-    EXPECT_EQ(TextOf(af, 1582), "20.00mm");
-    EXPECT_EQ(TextOf(af, 1581), "150.00mm");
-    EXPECT_EQ(TextOf(af, 1604), "1000");
-    EXPECT_EQ(SliderOf(af)->value(), 500);
-    EXPECT_EQ(TextOf(af, 1600), "85.00mm");
-    Release(af, 900);
-    EXPECT_EQ(Param(camsdk::kNetFocusPosition), 100);
-    Click(af, 1570);
-    EXPECT_EQ(Param(camsdk::kNetFocusMode), 2);
-    // The camera reports its moves as parameter 25.
-    af->OnFocusChanged(camsdk::kNetFocusPosition, 480);
-    EXPECT_EQ(SliderOf(af)->value(), 520);
-    EXPECT_EQ(TextOf(af, 1602), "480");
-    Click(af, 1556);
-    EXPECT_EQ(Param(camsdk::kNetFocusMode), 3);
-    EXPECT_TRUE(Checked(af, 1587));
 }
 
 TEST_F(BridgeFocusGroupTest, HisAutofocusIsFollowedByThePoll)

@@ -8,16 +8,13 @@
 #include "libs/camsdk/CameraDevice.h"
 #include "libs/camsdk/CameraModel.h"
 #include "libs/camsdk/NetDeviceInfo.h"
-#include "libs/camsdk/SdkEntryPoints.h"
 #include "libs/parlo/parlo.h"
 #include "libs/velcor/velcor.h"
 #include "platform/Messages.h"
 #include "platform/PostedMessage.h"
 #include "platform/ProfileStore.h"
-#include "tests/libs/SdkLibrary.h"
 #include "tests/libs/wrenlox/CameraHarness.h"
 #include "tests/support/TestEnvironment.h"
-#include "view/LiveWindowServices.h"
 #include "tests/camera/CameraGroupFixture.h"
 
 #include <gtest/gtest.h>
@@ -432,133 +429,7 @@ TEST_F(SampleFormatTest, UnsupportedCameraLeavesTheHistogramEmpty)
     EXPECT_EQ(histogram->Graph()->ShowCurves, 0);
 }
 
-// ---------------------------------------------------------------------------
-// Network cameras
-
-namespace {
-
-SdkLibrary& QuorbelLibrary()
-{
-    static SdkLibrary library("libquorbel.so");
-    return library;
-}
-
-class NetSampleFormatTest : public SampleFormatTest
-{
-protected:
-    NetSampleFormatTest()
-    {
-        camsdk::ResolveEntryPoints(sdk, [](const char* name) { return QuorbelLibrary().entry<void*>(name); });
-        previousSdk = LiveWindowHooks().networkSdk;
-        LiveWindowHooks().networkSdk = &sdk;
-    }
-    ~NetSampleFormatTest() override
-    {
-        groups.clear();
-        if (net)
-            sdk.CloseCamera(net);
-        LiveWindowHooks().networkSdk = previousSdk;
-        unsetenv("QUORBEL_MODELS");
-    }
-    void AttachNet(const char* model)
-    {
-        ASSERT_TRUE(sdk.OpenCamera && sdk.get_Device) << QuorbelLibrary().error();
-        setenv("QUORBEL_MODELS", model, 1);
-        net = sdk.OpenCamera(nullptr);
-        ASSERT_TRUE(net);
-        const NetDeviceInfo info = sdk.get_Device(net);
-        std::memcpy(pane.net.data(), &info, sizeof info);
-        pane.kind = CameraKindNetwork;
-        pane.camera = net;
-    }
-    static void OnEvent(int, int, void*) {}
-    // A frame (24 bits) made after this call.
-    void NetFrame(std::vector<std::uint8_t>& frame)
-    {
-        if (!started) {
-            EXPECT_EQ(sdk.StartPullMode(net, &OnEvent, nullptr), 0);
-            started = true;
-        }
-        int w = 0, h = 0;
-        sdk.get_Size(net, &w, &h);
-        frame.assign(std::size_t((w * 3 + 3) / 4 * 4) * std::size_t(h), 0);
-        int fw = 0, fh = 0;
-        sdk.PullImage(net, frame.data(), &fw, &fh); // drops one made before
-        QTRY_VERIFY_WITH_TIMEOUT(sdk.PullImage(net, frame.data(), &fw, &fh) == 0, 5000);
-    }
-
-    QuorbelEntryPoints sdk;
-    const QuorbelEntryPoints* previousSdk = nullptr;
-    QuorbelCamera* net = nullptr;
-    bool started = false;
-};
-
-bool AllGrey(const std::vector<std::uint8_t>& frame, int width)
-{
-    const std::size_t stride = std::size_t((width * 3 + 3) / 4 * 4);
-    for (std::size_t row = 0; row + stride <= frame.size(); row += stride)
-        for (std::size_t i = row; i + 2 < row + std::size_t(width) * 3; i += 3)
-            if (frame[i] != frame[i + 1] || frame[i] != frame[i + 2])
-                return false;
-    return true;
-}
-
-} // namespace
-
-TEST_F(NetSampleFormatTest, GreyGoesThroughParameterThirtyEightOrTheDedicatedCall)
-{
-    for (const char* model : {"QNC200", "QNC206"}) {
-        SCOPED_TRACE(model);
-        ASSERT_NO_FATAL_FAILURE(AttachNet(model));
-        auto* mode = Make<CCameraModeDlg>();
-        ASSERT_TRUE(Enabled(mode, 1018));
-        EXPECT_TRUE(Checked(mode, 1016));
-        Button(mode, 1018)->click();
-        int grey = 0, param = -1;
-        ASSERT_EQ(sdk.get_Chrome(net, &grey), 0);
-        EXPECT_EQ(grey, 1);
-        const bool offered = sdk.get_Para(net, kNetChrome, &param) >= 0;
-        EXPECT_EQ(offered, std::string(model) == "QNC200");
-        int w = 0, h = 0;
-        sdk.get_Size(net, &w, &h);
-        std::vector<std::uint8_t> frame;
-        NetFrame(frame);
-        EXPECT_TRUE(AllGrey(frame, w));
-        mode->ReloadValues(0);
-        EXPECT_TRUE(Checked(mode, 1018));
-        groups.clear();
-        sdk.CloseCamera(net);
-        net = nullptr;
-        started = false;
-    }
-}
-
-TEST_F(NetSampleFormatTest, FlipsUseTheDedicatedCallsOrTheParameters)
-{
-    for (const char* model : {"QNC300U", "QNC200"}) {
-        SCOPED_TRACE(model);
-        ASSERT_NO_FATAL_FAILURE(AttachNet(model));
-        const bool calls = std::string(model) == "QNC300U";
-        auto* flip = Make<CCameraFlipDlg>();
-        main.Take(wm::LiveFlip);
-        Button(flip, 1396)->click();
-        Button(flip, 1398)->click();
-        int h = -1, v = -1;
-        if (calls) {
-            sdk.get_HFlip(net, &h);
-            sdk.get_VFlip(net, &v);
-        } else {
-            sdk.get_Para(net, kNetHFlip, &h);
-            sdk.get_Para(net, kNetVFlip, &v);
-        }
-        EXPECT_EQ(h, 1);
-        EXPECT_EQ(v, 1);
-        EXPECT_EQ(main.Take(wm::LiveFlip), (std::vector<std::pair<WPARAM, LPARAM>>{{1, 0}, {2, 0}}));
-        groups.clear();
-        sdk.CloseCamera(net);
-        net = nullptr;
-    }
-}
+// The network cameras' groups are tried in the program (NetSampleFormatTest.cpp).
 
 // ---------------------------------------------------------------------------
 // Video-class cameras and their bridge chips

@@ -8,18 +8,14 @@
 #include "camera/VideoExposureDlgs.h"
 #include "imaging/PackedDib.h"
 #include "libs/camsdk/NetDeviceInfo.h"
-#include "libs/camsdk/QuorbelExports.h"
-#include "libs/camsdk/SdkEntryPoints.h"
 #include "libs/parlo/parlo.h"
 #include "libs/velcor/VideoClassInterfaces.h"
 #include "libs/velcor/velcor.h"
 #include "tests/libs/wrenlox/CameraHarness.h"
 #include "platform/Messages.h"
 #include "platform/PostedMessage.h"
-#include "tests/libs/SdkLibrary.h"
 #include "tests/support/TestEnvironment.h"
 #include "ui/Texts.h"
-#include "view/LiveWindowServices.h"
 #include "tests/camera/CameraGroupFixture.h"
 
 #include <gtest/gtest.h>
@@ -595,113 +591,7 @@ TEST_F(VideoExposureTest, His20ShowsItsTimeAgainAfterAFrequencyChange)
     EXPECT_EQ(TextOf(group.get(), 1144), "40ms");
 }
 
-// ---------------------------------------------------------------------------
-// Network cameras
-
-namespace {
-
-SdkLibrary& QuorbelLibrary()
-{
-    static SdkLibrary library("libquorbel.so");
-    return library;
-}
-
-class NetExposureTest : public testing::Test
-{
-protected:
-    NetExposureTest()
-    {
-        parlo_init(SourceDir() + "/res/parlo", "en");
-        camsdk::ResolveEntryPoints(sdk, [](const char* name) { return QuorbelLibrary().entry<void*>(name); });
-        previousSdk = LiveWindowHooks().networkSdk;
-        LiveWindowHooks().networkSdk = &sdk;
-    }
-    ~NetExposureTest() override
-    {
-        if (camera)
-            sdk.CloseCamera(camera);
-        LiveWindowHooks().networkSdk = previousSdk;
-        unsetenv("QUORBEL_MODELS");
-    }
-    void Attach(const char* model)
-    {
-        ASSERT_TRUE(sdk.OpenCamera && sdk.get_Device && sdk.get_Para) << QuorbelLibrary().error();
-        setenv("QUORBEL_MODELS", model, 1);
-        camera = sdk.OpenCamera(nullptr);
-        ASSERT_TRUE(camera);
-        info = sdk.get_Device(camera);
-        std::memcpy(pane.net.data(), &info, sizeof info);
-        pane.kind = CameraKindNetwork;
-        pane.camera = camera;
-    }
-    int Param(int id) const
-    {
-        int value = -1;
-        sdk.get_Para(camera, id, &value);
-        return value;
-    }
-
-    QuorbelEntryPoints sdk;
-    const QuorbelEntryPoints* previousSdk = nullptr;
-    QuorbelCamera* camera = nullptr;
-    camsdk::NetDeviceInfo info{};
-    PaneState pane;
-    ManualTimers timers;
-};
-
-} // namespace
-
-TEST_F(NetExposureTest, ANetworkVideoClassCameraOnTheCubicScale)
-{
-    ASSERT_NO_FATAL_FAILURE(Attach("QNC300U"));
-    auto group = MakeGroup<CCameraExposureUvcDlg>(pane, &timers);
-    group->SetupFromCamera();
-    const camsdk::NetParamEntry time = info.params[1];
-    ASSERT_EQ(time.fixed, 0);
-    EXPECT_EQ(Slider(group.get(), 1137)->minimum(), int(ExposureSliderMin(unsigned(time.minimum), unsigned(time.maximum))));
-    EXPECT_EQ(Slider(group.get(), 1137)->maximum(), time.maximum / 1000);
-    if (Checked(group.get(), 1129))
-        Click(group.get(), 1129);
-    EXPECT_EQ(Param(11), 0);
-    const int position = int(ExposureToSlider(20000, unsigned(time.minimum), unsigned(time.maximum)));
-    Drag(group.get(), 1137, position);
-    EXPECT_EQ(Param(1), int(SliderToExposure(unsigned(position), unsigned(time.minimum), unsigned(time.maximum))));
-    EXPECT_TRUE(group->TimePending());
-    group->OnNetParamChanged(1, 999);
-    EXPECT_EQ(Slider(group.get(), 1137)->value(), position) << "notices wait for the release";
-    emit Slider(group.get(), 1137)->sliderReleased();
-    EXPECT_FALSE(group->TimePending());
-    group->OnNetParamChanged(11, 1);
-    EXPECT_TRUE(Checked(group.get(), 1129));
-    group->OnNetParamChanged(17, 1);
-    EXPECT_TRUE(Checked(group.get(), 1411));
-}
-
-TEST_F(NetExposureTest, NetworkAntiFlickerAndTheRecordsFlag)
-{
-    ASSERT_NO_FATAL_FAILURE(Attach("QNC200"));
-    auto group = MakeGroup<CCameraLsUvcDlg>(pane, &timers);
-    group->SetupFromCamera();
-    ASSERT_TRUE(Enabled(group.get(), 1124));
-    Click(group.get(), 1124);
-    EXPECT_EQ(Param(14), 1);
-    Click(group.get(), 1127);
-    EXPECT_EQ(Param(14), 0);
-
-    sdk.CloseCamera(camera);
-    camera = nullptr;
-
-    // A model whose record marks anti-flicker unsupported: the radios stay off
-    // and clicks send nothing.
-    ASSERT_NO_FATAL_FAILURE(Attach("QNC205"));
-    EXPECT_EQ(info.antiFlickerUnsupported, 1u);
-    const int before = Param(14);
-    group->SetupFromCamera();
-    for (int id : {1124, 1127, 1121})
-        EXPECT_FALSE(Enabled(group.get(), id)) << id;
-    group->OnChoice(before == 2 ? 1124 : 1121);
-    EXPECT_EQ(Param(14), before);
-}
+// The network cameras' groups are tried in the program (NetVideoExposureTest.cpp).
 
 // ---------------------------------------------------------------------------
 // Camera-SDK cameras

@@ -163,6 +163,16 @@ CMainFrame& Program::MainFrame()
     return *g_pMainFrame;
 }
 
+QWidget* Program::MainWindow()
+{
+    return g_pMainFrame;
+}
+
+CCameraPane* Program::CameraPane()
+{
+    return g_pMainFrame ? g_pMainFrame->CameraPane() : nullptr;
+}
+
 QAction* Program::MenuAction(UINT id)
 {
     return FindMenuAction(id);

@@ -30,11 +30,13 @@
 #include <functional>
 #include <string>
 
+class CCameraPane;
 class CMainFrame;
 class CScopeApp;
 class CScopeFrame;
 class CVideoFrame;
 class QAction;
+class QWidget;
 
 enum class Edition
 {
@@ -67,6 +69,10 @@ public:
 
     static CScopeApp& App();
     static CMainFrame& MainFrame();
+    // The main window as a widget, for what needs no more of it.
+    static QWidget* MainWindow();
+    // The main window's camera pane, or null in a build without one.
+    static CCameraPane* CameraPane();
 
     // The main menu's item of a command (searched through every submenu), or null
     // when the menus have none.

@@ -25,7 +25,6 @@
 namespace {
 
 std::vector<bool> g_pauseImages;
-std::vector<bool> g_barsHidden;
 
 class LiveFrameCommandsTest : public ::testing::Test
 {
@@ -34,9 +33,7 @@ protected:
     {
         saved = LiveWindowHooks();
         LiveWindowHooks().setPauseImage = [](bool paused) { g_pauseImages.push_back(paused); };
-        LiveWindowHooks().showBarsForFullScreen = [](bool hidden) { g_barsHidden.push_back(hidden); };
         g_pauseImages.clear();
-        g_barsHidden.clear();
         live = new CVideoFrame;
         main.Add(live, QSize(640, 480));
         view = live->View();
@@ -120,7 +117,6 @@ TEST_F(LiveFrameCommandsTest, FullScreenCoversTheScreenAndReturnsToTheFramedZoom
     EXPECT_TRUE(view->isWindow());
     EXPECT_EQ(view->geometry(), main.screen()->geometry());
     EXPECT_FALSE(main.isVisible());
-    EXPECT_EQ(g_barsHidden, std::vector<bool>{true});
 
     // A close request (Alt+F4) leaves full screen and closes nothing.
     view->close();
@@ -129,7 +125,7 @@ TEST_F(LiveFrameCommandsTest, FullScreenCoversTheScreenAndReturnsToTheFramedZoom
     EXPECT_FALSE(view->isWindow());
     EXPECT_EQ(view->parentWidget(), live);
     EXPECT_TRUE(main.isVisible());
-    EXPECT_EQ(g_barsHidden, (std::vector<bool>{true, false}));
+    // The main window's menu and toolbar follow in the program: ProgramLiveHooksTest.
     EXPECT_EQ(view->Zoom().num, 2);
     EXPECT_EQ(view->Zoom().den, 1);
     EXPECT_EQ(view->geometry(), framed);

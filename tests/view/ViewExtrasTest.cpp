@@ -12,7 +12,6 @@
 #include "platform/MessageBox.h"
 #include "platform/ProfileStore.h"
 #include "res/CommandIds.h"
-#include "tests/libs/SdkLibrary.h"
 #include "ui/DibMimeData.h"
 #include "ui/FileNameDlg.h"
 #include "view/CentreMarkers.h"
@@ -196,48 +195,8 @@ protected:
     std::vector<QString> boxes;
 };
 
-TEST_F(ImageExtrasTest, WhiteBalanceNeutralisesTheSelectedGreyWithAnUndoEntry)
-{
-    static SdkLibrary wrenlox("libwrenlox.so");
-    ASSERT_TRUE(wrenlox.loaded()) << wrenlox.error();
-    const auto saved = ViewAwbOnce();
-    ViewAwbOnce() = wrenlox.entry<WrenloxAwbOnceFn>("DllAwbOnce");
-    ASSERT_TRUE(ViewAwbOnce());
-
-    InitUndoHistories();
-    // A grey card under a warm cast: B 100, G 120, R 150.
-    DibHandle image(DibCreate(32, 24, 24));
-    for (int y = 0; y < 24; ++y)
-        for (int x = 0; x < 32; ++x) {
-            std::uint8_t* p = DibRow(image.get(), y) + 3 * x;
-            p[0] = 100;
-            p[1] = 120;
-            p[2] = 150;
-        }
-    view->InitImage(std::move(image), {}, 1, 1, QString(), nullptr, false, 0);
-    ProcessEvents();
-    EXPECT_FALSE(Enabled(ID_IMAGE_WHITE_BALANCE)); // no selection
-
-    view->SetSelection(QRectF(4, 4, 1, 1)); // one pixel: nothing happens
-    ASSERT_TRUE(Enabled(ID_IMAGE_WHITE_BALANCE));
-    const std::size_t entries = GetUndoHistory(view).entries.size();
-    view->RunCommand(ID_IMAGE_WHITE_BALANCE);
-    EXPECT_EQ(GetUndoHistory(view).entries.size(), entries);
-    EXPECT_EQ(DibRow(view->Image(), 10)[0], 100);
-
-    view->SetSelection(QRectF(4, 4, 16, 12));
-    view->RunCommand(ID_IMAGE_WHITE_BALANCE);
-    const std::uint8_t* p = DibRow(view->Image(), 10) + 30;
-    EXPECT_LE(std::abs(int(p[0]) - int(p[1])), 2);
-    EXPECT_LE(std::abs(int(p[2]) - int(p[1])), 2);
-    ASSERT_EQ(GetUndoHistory(view).entries.size(), entries + 1);
-    EXPECT_TRUE(frame->windowTitle().endsWith(QLatin1Char('*'))) << frame->windowTitle().toStdString();
-    EXPECT_EQ(GetUndoHistory(view).entries.back().label, parlo_string(QStringLiteral("ids_whitebalance")));
-
-    UndoStepBack(view);
-    EXPECT_EQ(DibRow(view->Image(), 10)[30], 100);
-    ViewAwbOnce() = saved;
-}
+// Image > White Balance is tried in the program, with the camera SDK it loads
+// (ViewProgramTest).
 
 TEST_F(ImageExtrasTest, DeepCopyPutsTheImageOnTheClipboard)
 {

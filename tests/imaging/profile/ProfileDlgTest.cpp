@@ -52,8 +52,6 @@ public:
     }
 };
 
-DibHandle g_opened;
-
 bool WaitFor(const std::function<bool()>& condition, int milliseconds = 20000)
 {
     QElapsedTimer timer;
@@ -77,11 +75,6 @@ protected:
         InitUndoHistories();
         InstallImageCommands();
         InstallProfileDialog();
-        g_opened.reset();
-        UndoCallbacks().openImage = [](const PackedDib* image) -> CScopeView* {
-            g_opened.reset(DibDuplicate(image));
-            return nullptr;
-        };
         previous = SetMessageBoxHandler([this](const MessageBoxRequest& r) {
             boxes.push_back(r.text);
             icons.push_back(r.type & MB_ICONMASK);
@@ -93,7 +86,6 @@ protected:
         delete ProfileDialog();
         RemoveImageCommands();
         SetMessageBoxHandler(previous);
-        UndoCallbacks().openImage = nullptr;
         g_zentilKey.path.clear();
     }
 
@@ -319,13 +311,7 @@ TEST_F(ProfileDlgTest, StatisticsCopyAndCaptureWorkOnTheGraph)
     const QSize size = dialog->GraphWidget()->size();
     EXPECT_EQ(QSize(copied->biWidth, copied->biHeight), size);
     EXPECT_EQ(data->imageData().value<QImage>().size(), size);
-
-    dialog->RunCommand(ID_PROFILE_CAPTURE);
-    ASSERT_TRUE(g_opened);
-    ASSERT_EQ(DibComputeSize(g_opened.get()), DibComputeSize(copied.get()));
-    EXPECT_EQ(std::memcmp(DibBits(g_opened.get()), DibBits(copied.get()),
-                          DibComputeSize(copied.get()) - DibPixelOffset(copied.get())),
-              0);
+    // Capture opens the graph in a new image window: ViewProgramTest.
 }
 
 TEST_F(ProfileDlgTest, TheGraphKeepsItsCurvesForTooManySamplesAndAGoneView)

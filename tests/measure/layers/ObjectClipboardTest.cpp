@@ -7,6 +7,7 @@
 #include "app/BrandInfo.h"
 #include "libs/parlo/parlo.h"
 #include "measure/layers/LayerSet.h"
+#include "measure/layers/MeasureRows.h"
 #include "measure/objects/Rect.h"
 #include "platform/BinaryIo.h"
 #include "platform/MessageBox.h"
@@ -29,12 +30,6 @@
 
 namespace {
 
-int g_logged = 0;
-void CountLogged(const std::vector<Shape*>& shapes)
-{
-    g_logged += int(shapes.size());
-}
-
 class ObjectClipboardTest : public testing::Test
 {
 protected:
@@ -51,12 +46,13 @@ protected:
     }
     void TearDown() override
     {
+        // The sets go without a word to the log a test switched on.
+        CsvLogOn = false;
+        CsvLogPath().clear();
         LayerSetDestroy(&m_source);
         LayerSetDestroy(&m_target);
         delete MeatypeTable;
         MeatypeTable = nullptr;
-        CsvLogOn = false;
-        AppendToCsvLog = m_logWriter;
     }
 
     // Each object's record, which holds all it is.
@@ -74,8 +70,6 @@ protected:
     CLayer* m_from = nullptr;
     CLayer* m_to = nullptr;
     std::vector<Shape*> m_objects;
-    // The program's log writer, which a test may stand in for.
-    void (*const m_logWriter)(const std::vector<Shape*>&) = AppendToCsvLog;
 };
 
 TEST_F(ObjectClipboardTest, PastedObjectsKeepTheirImageCoordinatesAndAreSelected)
@@ -134,15 +128,18 @@ TEST_F(ObjectClipboardTest, GroupsComeAlongByTheirPositionsAmongTheCopiedObjects
 TEST_F(ObjectClipboardTest, CutAsksNothingAndLogsNothing)
 {
     MessageBoxRecorder boxes;
+    // The log the user keeps of deleted measurements, written by the program's
+    // own writer, which makes the file with its first rows.
+    QTemporaryDir dir;
+    const QString log = dir.filePath(QStringLiteral("deleted.csv"));
     CsvLogOn = true;
-    AppendToCsvLog = &CountLogged;
-    g_logged = 0;
+    CsvLogPath() = log;
     LayerSetSelect(&m_source, m_objects[0], false, false);
     LayerSetSelect(&m_source, m_objects[5], true, false);
     const QByteArray first = Bytes(m_objects[0]);
     m_from->DeleteSelection(false, true);
     EXPECT_TRUE(boxes.Boxes().empty());
-    EXPECT_EQ(g_logged, 0);
+    EXPECT_FALSE(QFile::exists(log)) << "a cut logs nothing";
     EXPECT_EQ(m_from->shapes.size(), m_objects.size() - 2);
     m_to->Paste();
     ASSERT_EQ(m_to->shapes.size(), 2u);

@@ -6,6 +6,8 @@
 #include "measure/settings/MeasureListPage.h"
 #include "measure/settings/MeasureTableEdit.h"
 #include "measure/settings/TableEditDlgs.h"
+#include "measure/tools/DrawingTools.h"
+#include "measure/tools/MeaobjTool.h"
 
 #include "app/AppDataPath.h"
 #include "libs/parlo/parlo.h"
@@ -24,6 +26,7 @@
 #include "tests/support/TestEnvironment.h"
 #include "ui/Texts.h"
 #include "ui/ThemedControls.h"
+#include "view/ViewTools.h"
 
 #include <gtest/gtest.h>
 
@@ -111,8 +114,6 @@ void AnswerName(const QString& name)
     });
 }
 
-int g_typesReplaced = 0;
-
 class MeasureTableEditorsTest : public testing::Test
 {
 protected:
@@ -126,15 +127,16 @@ protected:
             m_messages << request.text;
             return IDYES;
         });
-        g_typesReplaced = 0;
-        m_oldTool = std::exchange(ToolEdits().measurementTypesReplaced, [] { ++g_typesReplaced; });
+        // The tools hear of replaced measurement types as start-up wires them.
+        InstallMeasurementTools();
         m_page.show();
         m_page.OnSetActive();
     }
     void TearDown() override
     {
         SetMessageBoxHandler(m_oldBoxes);
-        ToolEdits().measurementTypesReplaced = m_oldTool;
+        MeaobjTool().Forget();
+        g_currentShapeKind = kShapeKindSelect;
         ClearTables();
         SetFactoryColumnLayout(MeasureColumns());
     }
@@ -149,7 +151,6 @@ protected:
     QTemporaryDir m_dir;
     QStringList m_messages;
     MessageBoxHandler m_oldBoxes;
-    void (*m_oldTool)() = nullptr;
     CMeasureListPage m_page;
 };
 
@@ -183,6 +184,8 @@ TEST_F(MeasureTableEditorsTest, MeasurementTypeNeedsTwoKindsAndAFreeName)
                   GetShapeKindName(5) + QStringLiteral("; ") + GetShapeKindName(2));
         ClickOk(types);
     });
+    // The custom-object tool holds a type that the new table does not have.
+    MeaobjTool().definitionId = "not-in-the-new-table";
     m_page.OnCustomObject();
     ASSERT_NE(MeatypeTable, nullptr);
     ASSERT_EQ(MeatypeTable->size(), 2u);
@@ -192,7 +195,7 @@ TEST_F(MeasureTableEditorsTest, MeasurementTypeNeedsTwoKindsAndAFreeName)
     EXPECT_EQ(QString::fromStdString(MeatypeTable->front().guid),
               QString::fromStdString(MeatypeTable->front().guid).toLower());
     EXPECT_TRUE(QFile::exists(TablePath(".joj")));
-    EXPECT_EQ(g_typesReplaced, 1);
+    EXPECT_TRUE(MeaobjTool().definitionId.empty()) << "the tool did not hear of the new table";
 }
 
 TEST_F(MeasureTableEditorsTest, DeletingAMeasurementTypeRepairsScriptsAndGroups)
@@ -222,6 +225,9 @@ TEST_F(MeasureTableEditorsTest, DeletingAMeasurementTypeRepairsScriptsAndGroups)
         types.OnDelete();
         ClickOk(types);
     });
+    // Drawing objects of the type that goes.
+    ASSERT_TRUE(MeaobjTool().Choose(1));
+    ASSERT_EQ(MeaobjTool().definition, &gone);
     m_page.OnCustomObject();
 
     ASSERT_NE(MeatypeTable, nullptr);
@@ -235,7 +241,9 @@ TEST_F(MeasureTableEditorsTest, DeletingAMeasurementTypeRepairsScriptsAndGroups)
     ASSERT_EQ(layer->groups.size(), 1u) << "the group of the deleted type is dissolved";
     EXPECT_EQ(layer->groups.front().meaobjId, MeatypeTable->front().guid.c_str());
     EXPECT_EQ(layer->shapes.size(), 2u) << "its objects stay";
-    EXPECT_EQ(g_typesReplaced, 1);
+    // The tool heard of it: it forgot the deleted type and went back to selecting.
+    EXPECT_EQ(MeaobjTool().definition, nullptr);
+    EXPECT_EQ(g_currentShapeKind, kShapeKindSelect);
 
     // OK without a change keeps the group.
     WhenOpen<CMeatypeDlg>([](CMeatypeDlg& types) { ClickOk(types); });

@@ -1,0 +1,164 @@
+// The white-balance groups on the simulated network cameras, as the program's
+// camera pane builds them for the opened camera.
+
+#include "camera/CameraWhiteBalanceDlgs.h"
+#include "libs/camsdk/NetDeviceInfo.h"
+#include "tests/camera/NetCameraProgram.h"
+
+namespace {
+
+using namespace net_group;
+
+using NetBalanceTest = NetCameraProgramTest;
+
+TEST_F(NetBalanceTest, OnePushTemperatureAndTintWithDraggingFlags)
+{
+    auto* group = Open<CCameraNetOnceWBDlg>("QNC200", CameraDialog::NetOnceWB);
+    ASSERT_TRUE(group);
+    group->SetupFromCamera();
+    for (int id : {1170, 1183, 1158, 1164})
+        EXPECT_TRUE(Enabled(group, id)) << id;
+    Drag(group, 1170, 5000);
+    EXPECT_EQ(Param(camsdk::kNetTemperature), 5000);
+    Release(group, 1170);
+    Drag(group, 1183, 1300);
+    EXPECT_EQ(Param(camsdk::kNetTint), 1300);
+    EXPECT_TRUE(group->TintDragging());
+    // While the tint slider is held, the camera's notice does not move it.
+    group->OnNetParamChanged(camsdk::kNetTint, 700);
+    EXPECT_EQ(Slider(group, 1183)->value(), 1300);
+    group->OnNetParamChanged(camsdk::kNetTemperature, 4100);
+    EXPECT_EQ(Slider(group, 1170)->value(), 4100);
+    // After release the value is read back once.
+    Sdk().put_Para(camera, camsdk::kNetTint, 1234);
+    Release(group, 1183);
+    EXPECT_FALSE(group->TintDragging());
+    EXPECT_EQ(Slider(group, 1183)->value(), 1234);
+    EXPECT_EQ(TextOf(group, 1188), "1234");
+
+    Click(group, 1158);
+    EXPECT_EQ(Param(camsdk::kNetWhiteBalanceMode), 1);
+    Click(group, 1164);
+    EXPECT_EQ(Param(camsdk::kNetTemperature), 6503);
+    EXPECT_EQ(Param(camsdk::kNetTint), 1000);
+}
+
+TEST_F(NetBalanceTest, AnUnsupportedTemperatureKeepsTheControlsOffUntilTheNextCamera)
+{
+    auto* group = Open<CCameraNetOnceWBDlg>("QNC205", CameraDialog::NetOnceWB);
+    ASSERT_TRUE(group);
+    group->SetupFromCamera();
+    EXPECT_FALSE(group->ManualAllowed());
+    for (int id : {1170, 1183, 1164, 1158})
+        EXPECT_FALSE(Enabled(group, id)) << id;
+    const int tint = Param(camsdk::kNetTint);
+    Click(group, 1164); // stays out of the camera while manual is not allowed
+    Drag(group, 1183, 2000);
+    EXPECT_EQ(Param(camsdk::kNetTint), tint);
+
+    group = Open<CCameraNetOnceWBDlg>("QNC200", CameraDialog::NetOnceWB);
+    ASSERT_TRUE(group);
+    group->SetupFromCamera();
+    EXPECT_TRUE(group->ManualAllowed());
+    for (int id : {1170, 1183, 1164})
+        EXPECT_TRUE(Enabled(group, id)) << id;
+}
+
+TEST_F(NetBalanceTest, TheAutomaticSwitchDisablesBothSliders)
+{
+    auto* group = Open<CCameraNetCheckWBDlg>("QNC210C", CameraDialog::NetCheckWB);
+    ASSERT_TRUE(group);
+    group->SetupFromCamera();
+    if (Checked(group, 1347)) // start from manual, as a fresh camera does
+        Click(group, 1347);
+    ASSERT_TRUE(Enabled(group, 1347));
+    Click(group, 1347);
+    EXPECT_EQ(Param(camsdk::kNetWhiteBalanceMode), 1);
+    EXPECT_FALSE(Enabled(group, 1170) || Enabled(group, 1183));
+    Click(group, 1347);
+    EXPECT_EQ(Param(camsdk::kNetWhiteBalanceMode), 0);
+    EXPECT_TRUE(Enabled(group, 1170) && Enabled(group, 1183));
+    // A later set-up reads the switch back from the camera.
+    Sdk().put_Para(camera, camsdk::kNetWhiteBalanceMode, 1);
+    group->SetupFromCamera();
+    EXPECT_TRUE(Checked(group, 1347));
+}
+
+TEST_F(NetBalanceTest, GainSlidersTakeTheirEntriesAndSendTheirParameters)
+{
+    struct Row
+    {
+        const char* model;
+        CameraDialog which;
+    } rows[] = {{"QNC400G", CameraDialog::NetOnceGainWB},
+                {"QNC410CG", CameraDialog::NetCheckGainWB},
+                {"QNC4K", CameraDialog::NetHisWB}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.model);
+        auto* group = Open<CCameraNetGainWBDlg>(r.model, r.which);
+        ASSERT_TRUE(group);
+        group->SetupFromCamera();
+        const camsdk::NetDeviceInfo info = Sdk().get_Device(camera);
+        for (int i = 0; i < 3; ++i) {
+            const int id = 1451 + i, param = camsdk::kNetRedGain + i;
+            EXPECT_EQ(Slider(group, id)->minimum(), info.params[param].minimum);
+            EXPECT_EQ(Slider(group, id)->maximum(), info.params[param].maximum);
+            if (r.which == CameraDialog::NetHisWB)
+                Click(group, 1461); // Manual
+            Drag(group, id, 90 + i);
+            EXPECT_EQ(Param(param), 90 + i);
+            group->OnNetGainChanged(param, 30); // dragged: not shown
+            EXPECT_EQ(Slider(group, id)->value(), 90 + i);
+            Release(group, id);
+            group->OnNetGainChanged(param, 31);
+            EXPECT_EQ(Slider(group, id)->value(), 31);
+        }
+        if (r.which == CameraDialog::NetOnceGainWB) {
+            Click(group, 1158);
+            EXPECT_EQ(Param(camsdk::kNetWhiteBalanceMode), 1);
+        } else if (r.which == CameraDialog::NetCheckGainWB) {
+            if (Checked(group, 1347))
+                Click(group, 1347);
+            ASSERT_TRUE(Enabled(group, 1347));
+            Click(group, 1347);
+            EXPECT_EQ(Param(camsdk::kNetWhiteBalanceMode), 1);
+        } else {
+            Click(group, 1162);
+            EXPECT_EQ(Param(camsdk::kNetWhiteBalanceMode), 1);
+            EXPECT_FALSE(Enabled(group, 1451));
+            Click(group, 1461);
+            EXPECT_EQ(Param(camsdk::kNetWhiteBalanceMode), 0);
+            EXPECT_TRUE(Enabled(group, 1451));
+            Click(group, 1463);
+            EXPECT_EQ(Param(camsdk::kNetWhiteBalanceMode), 2);
+            EXPECT_FALSE(Enabled(group, 1453));
+            // Defaults: the gains and the entry's default mode.
+            Click(group, 1164);
+            EXPECT_EQ(Param(camsdk::kNetWhiteBalanceMode), info.params[camsdk::kNetWhiteBalanceMode].defaultValue);
+            EXPECT_EQ(Param(camsdk::kNetRedGain), info.params[camsdk::kNetRedGain].defaultValue);
+            EXPECT_TRUE(Checked(group, 1461));
+        }
+    }
+}
+
+TEST_F(NetBalanceTest, ANetworkVideoClassCameraUsesTheTemperatureGroup)
+{
+    auto* group = Open<CCameraWBUvcDlg>("QNC300U", CameraDialog::WBUvc);
+    ASSERT_TRUE(group);
+    group->SetupFromCamera();
+    ASSERT_TRUE(Enabled(group, 1347));
+    if (Checked(group, 1347))
+        Click(group, 1347);
+    EXPECT_EQ(Param(camsdk::kNetWhiteBalanceMode), 0);
+    ASSERT_TRUE(Enabled(group, 1170));
+    Drag(group, 1170, 4800);
+    EXPECT_EQ(Param(camsdk::kNetTemperature), 4800);
+    EXPECT_TRUE(group->TemperatureDragging());
+    Release(group, 1170);
+    EXPECT_FALSE(group->TemperatureDragging());
+    Click(group, 1347);
+    EXPECT_EQ(Param(camsdk::kNetWhiteBalanceMode), 1);
+    EXPECT_FALSE(Enabled(group, 1170));
+}
+
+} // namespace

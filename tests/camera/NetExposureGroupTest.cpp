@@ -1,0 +1,103 @@
+// The exposure and gain group on the simulated network cameras, as the program's
+// camera pane builds it for the opened camera.
+
+#include "camera/CameraExposureDlg.h"
+#include "camera/ExposureScale.h"
+#include "libs/camsdk/NetDeviceInfo.h"
+#include "tests/camera/NetCameraProgram.h"
+#include "ui/Texts.h"
+
+#include <QCheckBox>
+#include <QPushButton>
+#include <QSlider>
+
+namespace {
+
+class NetExposureGroupTest : public NetCameraProgramTest
+{
+protected:
+    bool Open(const char* model)
+    {
+        group = NetCameraProgramTest::Open<CCameraExposureDlg>(model, CameraDialog::Exposure);
+        return group;
+    }
+    template <class T = QWidget>
+    T* Item(int id) const
+    {
+        return group->findChild<T*>(QString::number(id));
+    }
+
+    CCameraExposureDlg* group = nullptr;
+};
+
+TEST_F(NetExposureGroupTest, TargetOrCompensationAndTheRequestForAutomaticExposure)
+{
+    struct { const char* model; const char16_t* label; int low, high; bool autoOnRequest; } const cases[] = {
+        {"QNC200", u"ids_expta", 16, 220, false},
+        {"QNC210C", u"ids_ec", -10, 10, false},
+        {"QNC400G", u"ids_expta", 16, 220, true},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(Open(c.model));
+        EXPECT_EQ(Item(1141)->property("text").toString(), Text(c.label) + ":") << c.model;
+        EXPECT_EQ(Item<QSlider>(1132)->minimum(), c.low) << c.model;
+        EXPECT_EQ(Item<QSlider>(1132)->maximum(), c.high) << c.model;
+        EXPECT_EQ(Item<QSlider>(1137)->maximum(), 1000) << c.model;
+
+        Item<QCheckBox>(1129)->setChecked(false);
+        group->OnAutoExposure();
+        EXPECT_EQ(Param(camsdk::kNetAutoExposure), 0);
+        EXPECT_TRUE(Item(1137)->isEnabled());
+        group->OnExposureRefresh(2);
+        EXPECT_EQ(Item<QCheckBox>(1129)->isChecked(), c.autoOnRequest) << c.model;
+        EXPECT_EQ(Param(camsdk::kNetAutoExposure), c.autoOnRequest ? 1 : 0) << c.model;
+        EXPECT_EQ(Item(1137)->isEnabled(), !c.autoOnRequest) << c.model;
+    }
+}
+
+TEST_F(NetExposureGroupTest, ADraggedTrackbarIgnoresTheCameraUntilReleased)
+{
+    ASSERT_TRUE(Open("QNC200"));
+    Item<QCheckBox>(1129)->setChecked(false);
+    group->OnAutoExposure();
+    auto* gain = Item<QSlider>(1142);
+    gain->setSliderDown(true);
+    gain->setSliderPosition(400);
+    gain->triggerAction(QAbstractSlider::SliderMove);
+    EXPECT_EQ(Param(camsdk::kNetGain), 400);
+    CameraReports(camsdk::kNetGain, 900); // the camera reports while dragging
+    EXPECT_EQ(gain->value(), 400);
+    EXPECT_EQ(Item<QPushButton>(1157)->text(), "400");
+    gain->setSliderDown(false); // released: the camera's value is shown
+    EXPECT_EQ(gain->value(), Param(camsdk::kNetGain));
+    CameraReports(camsdk::kNetGain, 900);
+    EXPECT_EQ(gain->value(), 900);
+    EXPECT_EQ(Item<QPushButton>(1157)->text(), "900");
+
+    // The time: a notice moves trackbar and button.
+    CameraReports(camsdk::kNetExposureTime, 125000);
+    EXPECT_EQ(Item<QSlider>(1137)->value(), int(ExposureToSlider(125000, 100, 1000000)));
+    EXPECT_EQ(Item<QPushButton>(1144)->text(), FormatExposureTime(unsigned(Param(camsdk::kNetExposureTime))));
+}
+
+TEST_F(NetExposureGroupTest, WithoutManualExposureOrCompensationTheControlsStayDisabled)
+{
+    ASSERT_TRUE(Open("QNC150A"));
+    for (int id : {1129, 1137, 1142, 1144, 1157, 1316})
+        EXPECT_FALSE(Item(id)->isEnabled()) << id;
+    CameraReports(camsdk::kNetAutoExposure, 0); // the camera reports manual
+    for (int id : {1137, 1142, 1144, 1157})
+        EXPECT_FALSE(Item(id)->isEnabled()) << id;
+    const int time = Param(camsdk::kNetExposureTime);
+    group->ApplyExposure(50000, 200); // nothing is written
+    EXPECT_EQ(Param(camsdk::kNetExposureTime), time);
+
+    ASSERT_TRUE(Open("QNC220C"));
+    EXPECT_EQ(Item(1141)->property("text").toString(), Text(u"ids_expta") + ":");
+    EXPECT_FALSE(Item(1132)->isEnabled());
+    Item<QCheckBox>(1129)->setChecked(true);
+    group->OnAutoExposure();
+    EXPECT_FALSE(Item(1132)->isEnabled()); // stays as the set-up left it
+}
+
+} // namespace
