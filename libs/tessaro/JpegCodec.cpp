@@ -25,7 +25,7 @@ namespace tessaro {
 namespace {
 
 constexpr int kMeasurementMarker = JPEG_APP0 + 9;
-constexpr std::uint8_t kMeasurementTag[4] = {'M', 'S', 'M', 'B'};
+constexpr std::uint8_t kMeasurementSegmentTag[4] = {'M', 'S', 'M', 'B'};
 constexpr std::uint8_t kExifTag[6] = {'E', 'x', 'i', 'f', 0, 0};
 // A progressive file with more scans than this is a trap, not a picture.
 constexpr int kMaxScans = 1000;
@@ -44,7 +44,7 @@ struct ErrorManager
     bool truncated;
 };
 
-[[noreturn]] void OnError(j_common_ptr cinfo)
+[[noreturn]] void JpegCodecOnError(j_common_ptr cinfo)
 {
     auto* e = reinterpret_cast<ErrorManager*>(cinfo->err);
     (*cinfo->err->format_message)(cinfo, e->message);
@@ -71,7 +71,7 @@ void OnProgress(j_common_ptr cinfo)
 void InitErrors(ErrorManager& err)
 {
     jpeg_std_error(&err.pub);
-    err.pub.error_exit = OnError;
+    err.pub.error_exit = JpegCodecOnError;
     err.pub.emit_message = OnMessage;
     err.message[0] = 0;
     err.truncated = false;
@@ -130,7 +130,7 @@ int QualityOf(const TessaroOptions& options)
 void ReadMarkers(j_decompress_ptr cinfo, DecodeJob& job, FileMetadata* meta, bool* haveMeta)
 {
     for (jpeg_saved_marker_ptr m = cinfo->marker_list; m; m = m->next) {
-        if (m->marker == kMeasurementMarker && m->data_length >= 4 && std::memcmp(m->data, kMeasurementTag, 4) == 0) {
+        if (m->marker == kMeasurementMarker && m->data_length >= 4 && std::memcmp(m->data, kMeasurementSegmentTag, 4) == 0) {
             if (!job.hasMeasurements)
                 job.SetMeasurements(m->data + 4, m->data_length - 4);
         } else if (m->marker == JPEG_APP0 + 1 && !job.imageOnly && m->data_length > 6 &&
@@ -423,7 +423,7 @@ bool EncodeJpeg(EncodeJob& job, int quality)
     }
     std::vector<std::uint8_t> app9;
     if (!job.measurements.empty() && job.measurements.size() <= TESSARO_JPEG_MEASUREMENT_LIMIT) {
-        app9.assign(kMeasurementTag, kMeasurementTag + 4);
+        app9.assign(kMeasurementSegmentTag, kMeasurementSegmentTag + 4);
         app9.insert(app9.end(), job.measurements.begin(), job.measurements.end());
     }
     job.output.reserve(std::size_t(source->Width()) * std::size_t(source->Height()) / 4 + 4096);
