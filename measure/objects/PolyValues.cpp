@@ -29,7 +29,7 @@ double Length(const QPoint& a, const QPoint& b)
 
 // Stores a property's value; a change repaints the object and tells the panes.
 template <typename T>
-bool Store(Shape& shape, T& field, T value)
+bool PolyValuesStore(Shape& shape, T& field, T value)
 {
     if (field == value)
         return true;
@@ -447,7 +447,7 @@ bool Poly::ApplyProperty(PropertyItem* item)
     if (item->id == PropertyId::LabelItems) {
         const auto* items = std::get_if<PropertyLabelItems>(&item->data);
         if (items)
-            Store<std::uint64_t>(*this, labelMix, items->labelMix);
+            PolyValuesStore<std::uint64_t>(*this, labelMix, items->labelMix);
         return true;
     }
     if (item->id == PropertyId::LabelPos && (typeId == PolyType::CurveClicks || typeId == PolyType::LineMulti))
@@ -457,7 +457,7 @@ bool Poly::ApplyProperty(PropertyItem* item)
     if (item->id == kPolyCrossesProperty
         && (typeId == PolyType::Polygon || typeId == PolyType::Curve || typeId == PolyType::CurveClicks)) {
         const bool on = item->Value() != 0;
-        Store(*this, polyFlags, on ? (polyFlags | kPolyCrosses) : (polyFlags & ~kPolyCrosses));
+        PolyValuesStore(*this, polyFlags, on ? (polyFlags | kPolyCrosses) : (polyFlags & ~kPolyCrosses));
     }
     if (typeId == PolyType::Hollowness)
         return false;
