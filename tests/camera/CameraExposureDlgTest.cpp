@@ -29,7 +29,7 @@
 
 namespace {
 
-SdkLibrary& Wrenlox()
+SdkLibrary& CameraExposureDlgWrenlox()
 {
     static SdkLibrary library("libwrenlox.so");
     return library;
@@ -55,8 +55,8 @@ protected:
     // Opens the model and makes the group for it, as the pane does.
     void Open(const char* model)
     {
-        auto open = Wrenlox().entry<WrenloxOpenFn>("Wrenlox_Open");
-        ASSERT_TRUE(open) << Wrenlox().error();
+        auto open = CameraExposureDlgWrenlox().entry<WrenloxOpenFn>("Wrenlox_Open");
+        ASSERT_TRUE(open) << CameraExposureDlgWrenlox().error();
         setenv("WRENLOX_MODELS", model, 1); // the first camera found
         camera = open(nullptr);
         ASSERT_TRUE(camera);
@@ -306,7 +306,7 @@ TEST_F(ExposureGroupTest, StitchingSuspendsAutomaticExposureUntilItEnds)
 
 namespace {
 
-SdkLibrary& Quorbel()
+SdkLibrary& CameraExposureDlgQuorbel()
 {
     static SdkLibrary library("libquorbel.so");
     return library;
@@ -318,7 +318,7 @@ protected:
     NetExposureGroupTest()
     {
         parlo_init(SourceDir() + "/res/parlo", "en");
-        camsdk::ResolveEntryPoints(sdk, [](const char* name) { return Quorbel().entry<void*>(name); });
+        camsdk::ResolveEntryPoints(sdk, [](const char* name) { return CameraExposureDlgQuorbel().entry<void*>(name); });
         previousSdk = LiveWindowHooks().networkSdk;
         LiveWindowHooks().networkSdk = &sdk;
     }
@@ -333,7 +333,7 @@ protected:
 
     void Open(const char* model)
     {
-        ASSERT_TRUE(sdk.OpenCamera && sdk.get_Device && sdk.get_Para) << Quorbel().error();
+        ASSERT_TRUE(sdk.OpenCamera && sdk.get_Device && sdk.get_Para) << CameraExposureDlgQuorbel().error();
         setenv("QUORBEL_MODELS", model, 1);
         camera = sdk.OpenCamera(nullptr);
         ASSERT_TRUE(camera);

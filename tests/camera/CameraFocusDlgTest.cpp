@@ -34,29 +34,29 @@
 
 namespace {
 
-QWidget* Item(QWidget* group, int id)
+QWidget* CameraFocusDlgItem(QWidget* group, int id)
 {
     return group->findChild<QWidget*>(QString::number(id));
 }
-QString TextOf(QWidget* group, int id)
+QString CameraFocusDlgTextOf(QWidget* group, int id)
 {
-    return Item(group, id)->property("text").toString();
+    return CameraFocusDlgItem(group, id)->property("text").toString();
 }
-bool Enabled(QWidget* group, int id)
+bool CameraFocusDlgEnabled(QWidget* group, int id)
 {
-    return Item(group, id)->isEnabled();
+    return CameraFocusDlgItem(group, id)->isEnabled();
 }
-bool Checked(QWidget* group, int id)
+bool CameraFocusDlgChecked(QWidget* group, int id)
 {
-    return qobject_cast<QAbstractButton*>(Item(group, id))->isChecked();
+    return qobject_cast<QAbstractButton*>(CameraFocusDlgItem(group, id))->isChecked();
 }
-void Click(QWidget* group, int id)
+void CameraFocusDlgClick(QWidget* group, int id)
 {
-    qobject_cast<QAbstractButton*>(Item(group, id))->click();
+    qobject_cast<QAbstractButton*>(CameraFocusDlgItem(group, id))->click();
 }
 QSlider* SliderOf(QWidget* group)
 {
-    return qobject_cast<QSlider*>(Item(group, 1585));
+    return qobject_cast<QSlider*>(CameraFocusDlgItem(group, 1585));
 }
 void Release(QWidget* group, int position)
 {
@@ -260,11 +260,11 @@ TEST_F(FocusGroupTest, AutofocusGroupShowsTheLensRangeAndSendsTheSlider)
     ASSERT_NO_FATAL_FAILURE(Attach("MCAF4K"));
     camera->get()->SetOption(camsdk::kOptionFocusMode, 0);
     auto group = Make<CCameraAfDlg>();
-    EXPECT_EQ(TextOf(group.get(), 1582), "20.00mm");
-    EXPECT_EQ(TextOf(group.get(), 1581), "150.00mm");
-    EXPECT_EQ(TextOf(group.get(), 1605), "0");
-    EXPECT_EQ(TextOf(group.get(), 1604), "1000");
-    EXPECT_EQ(TextOf(group.get(), 1570), "Once");
+    EXPECT_EQ(CameraFocusDlgTextOf(group.get(), 1582), "20.00mm");
+    EXPECT_EQ(CameraFocusDlgTextOf(group.get(), 1581), "150.00mm");
+    EXPECT_EQ(CameraFocusDlgTextOf(group.get(), 1605), "0");
+    EXPECT_EQ(CameraFocusDlgTextOf(group.get(), 1604), "1000");
+    EXPECT_EQ(CameraFocusDlgTextOf(group.get(), 1570), "Once");
     EXPECT_EQ(timers.running.at(CCameraAfDlg::kStartTimer), 500);
     group->OnTimer(CCameraAfDlg::kStartTimer);
     EXPECT_EQ(timers.running.at(CCameraAfDlg::kPollTimer), 1000);
@@ -272,23 +272,23 @@ TEST_F(FocusGroupTest, AutofocusGroupShowsTheLensRangeAndSendsTheSlider)
 
     Release(group.get(), 300);
     EXPECT_EQ(Option(camsdk::kOptionFocusPosition), 700);
-    EXPECT_EQ(TextOf(group.get(), 1602), "700");
-    EXPECT_EQ(TextOf(group.get(), 1600), "111.00mm");
+    EXPECT_EQ(CameraFocusDlgTextOf(group.get(), 1602), "700");
+    EXPECT_EQ(CameraFocusDlgTextOf(group.get(), 1600), "111.00mm");
 
     // "+" raises the value by one; at the slider's smallest end it does nothing.
-    Click(group.get(), 1092);
+    CameraFocusDlgClick(group.get(), 1092);
     EXPECT_EQ(Option(camsdk::kOptionFocusPosition), 701);
     Release(group.get(), 0);
     ASSERT_EQ(Option(camsdk::kOptionFocusPosition), 1000);
     camera->get()->SetOption(camsdk::kOptionFocusPosition, 999);
-    Click(group.get(), 1092);
+    CameraFocusDlgClick(group.get(), 1092);
     EXPECT_EQ(Option(camsdk::kOptionFocusPosition), 999);
     EXPECT_EQ(SliderOf(group.get())->value(), 0);
 
     // The camera's focus event moves the slider to the lens.
     group->OnFocusChanged(camsdk::kCameraEventFocusPosition, 0);
     EXPECT_EQ(SliderOf(group.get())->value(), 1);
-    EXPECT_EQ(TextOf(group.get(), 1602), "999");
+    EXPECT_EQ(CameraFocusDlgTextOf(group.get(), 1602), "999");
 }
 
 TEST_F(FocusGroupTest, AutoManualAndCalibrationSetTheModeAndTheControls)
@@ -296,33 +296,33 @@ TEST_F(FocusGroupTest, AutoManualAndCalibrationSetTheModeAndTheControls)
     ASSERT_NO_FATAL_FAILURE(Attach("MCAF4K"));
     camera->get()->SetOption(camsdk::kOptionFocusMode, 0);
     auto group = Make<CCameraAfDlg>();
-    EXPECT_TRUE(Checked(group.get(), 1587));
+    EXPECT_TRUE(CameraFocusDlgChecked(group.get(), 1587));
     for (int id : kManualControls)
-        EXPECT_TRUE(Enabled(group.get(), id)) << id;
+        EXPECT_TRUE(CameraFocusDlgEnabled(group.get(), id)) << id;
 
-    Click(group.get(), 1586);
+    CameraFocusDlgClick(group.get(), 1586);
     EXPECT_EQ(Option(camsdk::kOptionFocusMode), 1);
     EXPECT_TRUE(group->IsBusy());
     for (int id : kManualControls)
-        EXPECT_FALSE(Enabled(group.get(), id)) << id;
+        EXPECT_FALSE(CameraFocusDlgEnabled(group.get(), id)) << id;
 
-    Click(group.get(), 1587);
+    CameraFocusDlgClick(group.get(), 1587);
     EXPECT_EQ(Option(camsdk::kOptionFocusMode), 0);
     EXPECT_FALSE(group->IsBusy());
     for (int id : kManualControls)
-        EXPECT_TRUE(Enabled(group.get(), id)) << id;
+        EXPECT_TRUE(CameraFocusDlgEnabled(group.get(), id)) << id;
 
-    Click(group.get(), 1556);
+    CameraFocusDlgClick(group.get(), 1556);
     EXPECT_EQ(Option(camsdk::kOptionFocusMode), 3);
-    EXPECT_TRUE(Checked(group.get(), 1587));
+    EXPECT_TRUE(CameraFocusDlgChecked(group.get(), 1587));
     for (int id : kManualControls)
-        EXPECT_TRUE(Enabled(group.get(), id)) << id;
+        EXPECT_TRUE(CameraFocusDlgEnabled(group.get(), id)) << id;
 
     // A group made while the lens focuses by itself starts in "Auto".
     camera->get()->SetOption(camsdk::kOptionFocusMode, 1);
     group->SetupFromCamera();
-    EXPECT_TRUE(Checked(group.get(), 1586));
-    EXPECT_FALSE(Enabled(group.get(), 1585));
+    EXPECT_TRUE(CameraFocusDlgChecked(group.get(), 1586));
+    EXPECT_FALSE(CameraFocusDlgEnabled(group.get(), 1585));
 }
 
 TEST_F(FocusGroupTest, TheEntryDialogsMoveTheLensOrSayWhyNot)
@@ -342,12 +342,12 @@ TEST_F(FocusGroupTest, TheEntryDialogsMoveTheLensOrSayWhyNot)
         edit->setText("111");
         QMetaObject::invokeMethod(modal, "accept");
     });
-    Click(group.get(), 1600);
+    CameraFocusDlgClick(group.get(), 1600);
     EXPECT_EQ(boxes, QStringList{parlo_string(QStringLiteral("ids_outofrange"))});
     EXPECT_EQ(Option(camsdk::kOptionFocusPosition), 700);
     EXPECT_EQ(SliderOf(group.get())->value(), 300);
-    EXPECT_EQ(TextOf(group.get(), 1600), "111.00mm");
-    EXPECT_EQ(TextOf(group.get(), 1602), "700");
+    EXPECT_EQ(CameraFocusDlgTextOf(group.get(), 1600), "111.00mm");
+    EXPECT_EQ(CameraFocusDlgTextOf(group.get(), 1602), "700");
 
     boxes.clear();
     QTimer::singleShot(0, [&] {
@@ -360,23 +360,23 @@ TEST_F(FocusGroupTest, TheEntryDialogsMoveTheLensOrSayWhyNot)
         edit->setText("250");
         QMetaObject::invokeMethod(modal, "accept");
     });
-    Click(group.get(), 1602);
+    CameraFocusDlgClick(group.get(), 1602);
     EXPECT_EQ(boxes, QStringList{parlo_string(QStringLiteral("ids_integerinvalid"))});
     EXPECT_EQ(Option(camsdk::kOptionFocusPosition), 250);
-    EXPECT_EQ(TextOf(group.get(), 1600), "52.50mm");
+    EXPECT_EQ(CameraFocusDlgTextOf(group.get(), 1600), "52.50mm");
 }
 
 TEST_F(FocusGroupTest, AMotorWithoutFocusModesIsManualOnly)
 {
     ASSERT_NO_FATAL_FAILURE(Attach("MCMOTOR"));
     auto group = Make<CCameraAfDlg>();
-    EXPECT_FALSE(Enabled(group.get(), 1570));
-    EXPECT_FALSE(Enabled(group.get(), 1586));
-    EXPECT_FALSE(Checked(group.get(), 1586));
-    EXPECT_TRUE(Checked(group.get(), 1587));
-    EXPECT_TRUE(Enabled(group.get(), 1587));
-    EXPECT_TRUE(Enabled(group.get(), 1556));
-    EXPECT_TRUE(Enabled(group.get(), 1585));
+    EXPECT_FALSE(CameraFocusDlgEnabled(group.get(), 1570));
+    EXPECT_FALSE(CameraFocusDlgEnabled(group.get(), 1586));
+    EXPECT_FALSE(CameraFocusDlgChecked(group.get(), 1586));
+    EXPECT_TRUE(CameraFocusDlgChecked(group.get(), 1587));
+    EXPECT_TRUE(CameraFocusDlgEnabled(group.get(), 1587));
+    EXPECT_TRUE(CameraFocusDlgEnabled(group.get(), 1556));
+    EXPECT_TRUE(CameraFocusDlgEnabled(group.get(), 1585));
 }
 
 TEST_F(FocusGroupTest, AFailingFocusModeLeavesManualFocusOnly)
@@ -386,11 +386,11 @@ TEST_F(FocusGroupTest, AFailingFocusModeLeavesManualFocusOnly)
     int mode = 0;
     ASSERT_EQ(camera->get()->GetOption(camsdk::kOptionFocusMode, &mode), E_FAIL);
     auto group = Make<CCameraAfDlg>();
-    EXPECT_FALSE(Enabled(group.get(), 1570));
-    EXPECT_FALSE(Enabled(group.get(), 1586));
-    EXPECT_TRUE(Checked(group.get(), 1587));
-    EXPECT_TRUE(Enabled(group.get(), 1587));
-    EXPECT_TRUE(Enabled(group.get(), 1556));
+    EXPECT_FALSE(CameraFocusDlgEnabled(group.get(), 1570));
+    EXPECT_FALSE(CameraFocusDlgEnabled(group.get(), 1586));
+    EXPECT_TRUE(CameraFocusDlgChecked(group.get(), 1587));
+    EXPECT_TRUE(CameraFocusDlgEnabled(group.get(), 1587));
+    EXPECT_TRUE(CameraFocusDlgEnabled(group.get(), 1556));
     Release(group.get(), 100);
     EXPECT_EQ(Option(camsdk::kOptionFocusPosition), 300);
 }
@@ -399,12 +399,12 @@ TEST_F(FocusGroupTest, WithoutALensEverythingIsDisabled)
 {
     auto group = Make<CCameraAfDlg>();
     for (int id : {1585, 1092, 1101, 1600, 1602, 1570, 1556, 1586, 1587})
-        EXPECT_FALSE(Enabled(group.get(), id)) << id;
-    EXPECT_EQ(TextOf(group.get(), 1581), "0");
-    EXPECT_EQ(TextOf(group.get(), 1582), "0");
+        EXPECT_FALSE(CameraFocusDlgEnabled(group.get(), id)) << id;
+    EXPECT_EQ(CameraFocusDlgTextOf(group.get(), 1581), "0");
+    EXPECT_EQ(CameraFocusDlgTextOf(group.get(), 1582), "0");
     auto motor = Make<CCameraMotorDlg>();
-    EXPECT_FALSE(Enabled(motor.get(), 1585));
-    EXPECT_FALSE(Enabled(motor.get(), 1092));
+    EXPECT_FALSE(CameraFocusDlgEnabled(motor.get(), 1585));
+    EXPECT_FALSE(CameraFocusDlgEnabled(motor.get(), 1092));
 }
 
 TEST_F(FocusGroupTest, MotorStepsStayWithinTheRange)
@@ -412,7 +412,7 @@ TEST_F(FocusGroupTest, MotorStepsStayWithinTheRange)
     ASSERT_NO_FATAL_FAILURE(Attach("MCMOTOR"));
     camera->get()->SetOption(camsdk::kOptionFocusPosition, 200);
     auto motor = Make<CCameraMotorDlg>();
-    EXPECT_EQ(TextOf(motor.get(), 1092), "+");
+    EXPECT_EQ(CameraFocusDlgTextOf(motor.get(), 1092), "+");
     EXPECT_EQ(SliderOf(motor.get())->minimum(), 0);
     EXPECT_EQ(SliderOf(motor.get())->maximum(), 400);
     EXPECT_EQ(SliderOf(motor.get())->value(), 200);
@@ -421,15 +421,15 @@ TEST_F(FocusGroupTest, MotorStepsStayWithinTheRange)
         {1092, 190}, {1101, 200}, {1131, 197}, {1093, 200}, {1097, 199}, {1111, 200},
     };
     for (const auto& s : steps) {
-        Click(motor.get(), s.button);
+        CameraFocusDlgClick(motor.get(), s.button);
         EXPECT_EQ(Option(camsdk::kOptionFocusPosition), s.position) << s.button;
     }
     Release(motor.get(), 4);
     EXPECT_EQ(Option(camsdk::kOptionFocusPosition), 4);
-    Click(motor.get(), 1092);
+    CameraFocusDlgClick(motor.get(), 1092);
     EXPECT_EQ(Option(camsdk::kOptionFocusPosition), 0) << "a coarse step stops at the end";
     camera->get()->SetOption(camsdk::kOptionFocusPosition, 7);
-    Click(motor.get(), 1092);
+    CameraFocusDlgClick(motor.get(), 1092);
     EXPECT_EQ(Option(camsdk::kOptionFocusPosition), 7) << "nothing sent at the end";
 }
 
@@ -438,39 +438,39 @@ TEST_F(NetFocusGroupTest, ZoomMovesTurnTheFocusAutomaticAndResetWaitsForTheLens)
     ASSERT_NO_FATAL_FAILURE(Open("QNC4K"));
     sdk.put_Para(camera, camsdk::kNetFocusMode, 0);
     group->SetupFromCamera();
-    auto* zoom = qobject_cast<QSlider*>(Item(group.get(), 1726));
+    auto* zoom = qobject_cast<QSlider*>(CameraFocusDlgItem(group.get(), 1726));
     EXPECT_EQ(zoom->minimum(), 10);
     EXPECT_EQ(zoom->maximum(), 100);
     EXPECT_EQ(zoom->value(), 100) << "zoom 10 at the inverted slider's far end";
-    EXPECT_EQ(TextOf(group.get(), 1177), "1.0X");
-    EXPECT_TRUE(Checked(group.get(), 1587));
-    EXPECT_TRUE(Enabled(group.get(), 1585));
+    EXPECT_EQ(CameraFocusDlgTextOf(group.get(), 1177), "1.0X");
+    EXPECT_TRUE(CameraFocusDlgChecked(group.get(), 1587));
+    EXPECT_TRUE(CameraFocusDlgEnabled(group.get(), 1585));
 
-    Click(group.get(), 1131);
+    CameraFocusDlgClick(group.get(), 1131);
     EXPECT_EQ(Param(camsdk::kNetZoom), 11);
-    EXPECT_EQ(TextOf(group.get(), 1177), "1.1X");
-    EXPECT_TRUE(Checked(group.get(), 1586)) << "a zoom change turns to Auto";
+    EXPECT_EQ(CameraFocusDlgTextOf(group.get(), 1177), "1.1X");
+    EXPECT_TRUE(CameraFocusDlgChecked(group.get(), 1586)) << "a zoom change turns to Auto";
     EXPECT_EQ(Param(camsdk::kNetFocusMode), 0) << "without sending a mode";
-    EXPECT_FALSE(Enabled(group.get(), 1585));
-    Click(group.get(), 1093);
+    EXPECT_FALSE(CameraFocusDlgEnabled(group.get(), 1585));
+    CameraFocusDlgClick(group.get(), 1093);
     EXPECT_EQ(Param(camsdk::kNetZoom), 10);
-    Click(group.get(), 1093);
+    CameraFocusDlgClick(group.get(), 1093);
     EXPECT_EQ(Param(camsdk::kNetZoom), 10) << "nothing below the smallest zoom";
 
-    Click(group.get(), 1587);
-    Click(group.get(), 1131);
-    Click(group.get(), 1131);
-    Click(group.get(), 1251);
+    CameraFocusDlgClick(group.get(), 1587);
+    CameraFocusDlgClick(group.get(), 1131);
+    CameraFocusDlgClick(group.get(), 1131);
+    CameraFocusDlgClick(group.get(), 1251);
     EXPECT_EQ(Param(camsdk::kNetFocusMode), 3);
-    EXPECT_EQ(TextOf(group.get(), 1177), "1.0X");
+    EXPECT_EQ(CameraFocusDlgTextOf(group.get(), 1177), "1.0X");
     EXPECT_TRUE(Afdm()->IsWaitingForReset());
     for (int id : {1585, 1726, 1092, 1101, 1131, 1093, 1141, 1177, 1251, 1570, 1586, 1587})
-        EXPECT_FALSE(Enabled(group.get(), id)) << id;
+        EXPECT_FALSE(CameraFocusDlgEnabled(group.get(), id)) << id;
     Afdm()->OnResetDone();
     EXPECT_FALSE(Afdm()->IsWaitingForReset());
-    EXPECT_TRUE(Checked(group.get(), 1587));
+    EXPECT_TRUE(CameraFocusDlgChecked(group.get(), 1587));
     for (int id : {1726, 1131, 1093, 1177, 1251, 1586, 1587, 1585})
-        EXPECT_TRUE(Enabled(group.get(), id)) << id;
+        EXPECT_TRUE(CameraFocusDlgEnabled(group.get(), id)) << id;
 }
 
 TEST_F(NetFocusGroupTest, FocusMovesAndTheZoomEntry)
@@ -480,8 +480,8 @@ TEST_F(NetFocusGroupTest, FocusMovesAndTheZoomEntry)
     group->SetupFromCamera();
     Release(group.get(), 300);
     EXPECT_EQ(Param(camsdk::kNetFocusPosition), 700);
-    EXPECT_EQ(TextOf(group.get(), 1141), "700");
-    Click(group.get(), 1092);
+    EXPECT_EQ(CameraFocusDlgTextOf(group.get(), 1141), "700");
+    CameraFocusDlgClick(group.get(), 1092);
     EXPECT_EQ(Param(camsdk::kNetFocusPosition), 701);
 
     QTimer::singleShot(0, [] {
@@ -492,16 +492,16 @@ TEST_F(NetFocusGroupTest, FocusMovesAndTheZoomEntry)
         edit->setText("1.55");
         QMetaObject::invokeMethod(modal, "accept");
     });
-    Click(group.get(), 1177);
+    CameraFocusDlgClick(group.get(), 1177);
     EXPECT_EQ(Param(camsdk::kNetZoom), 15);
-    EXPECT_EQ(TextOf(group.get(), 1177), "1.5X");
+    EXPECT_EQ(CameraFocusDlgTextOf(group.get(), 1177), "1.5X");
 
-    Click(group.get(), 1586);
+    CameraFocusDlgClick(group.get(), 1586);
     EXPECT_EQ(Param(camsdk::kNetFocusMode), 1);
-    EXPECT_FALSE(Enabled(group.get(), 1570)) << "Once is for manual focus";
-    Click(group.get(), 1587);
+    EXPECT_FALSE(CameraFocusDlgEnabled(group.get(), 1570)) << "Once is for manual focus";
+    CameraFocusDlgClick(group.get(), 1587);
     EXPECT_EQ(Param(camsdk::kNetFocusMode), 0);
-    Click(group.get(), 1570);
+    CameraFocusDlgClick(group.get(), 1570);
     EXPECT_EQ(Param(camsdk::kNetFocusMode), 2);
 }
 
@@ -509,39 +509,39 @@ TEST_F(NetFocusGroupTest, AutofocusWithoutZoomGoesThroughTheFocusParameters)
 {
     ASSERT_NO_FATAL_FAILURE(Open<CCameraAfDlg>("QNC1080AF"));
     auto* af = static_cast<CCameraAfDlg*>(group.get());
-    EXPECT_EQ(TextOf(af, 1582), "20.00mm");
-    EXPECT_EQ(TextOf(af, 1581), "150.00mm");
-    EXPECT_EQ(TextOf(af, 1604), "1000");
+    EXPECT_EQ(CameraFocusDlgTextOf(af, 1582), "20.00mm");
+    EXPECT_EQ(CameraFocusDlgTextOf(af, 1581), "150.00mm");
+    EXPECT_EQ(CameraFocusDlgTextOf(af, 1604), "1000");
     EXPECT_EQ(SliderOf(af)->value(), 500);
-    EXPECT_EQ(TextOf(af, 1600), "85.00mm");
+    EXPECT_EQ(CameraFocusDlgTextOf(af, 1600), "85.00mm");
     Release(af, 900);
     EXPECT_EQ(Param(camsdk::kNetFocusPosition), 100);
-    Click(af, 1570);
+    CameraFocusDlgClick(af, 1570);
     EXPECT_EQ(Param(camsdk::kNetFocusMode), 2);
     // The camera reports its moves as parameter 25.
     af->OnFocusChanged(camsdk::kNetFocusPosition, 480);
     EXPECT_EQ(SliderOf(af)->value(), 520);
-    EXPECT_EQ(TextOf(af, 1602), "480");
-    Click(af, 1556);
+    EXPECT_EQ(CameraFocusDlgTextOf(af, 1602), "480");
+    CameraFocusDlgClick(af, 1556);
     EXPECT_EQ(Param(camsdk::kNetFocusMode), 3);
-    EXPECT_TRUE(Checked(af, 1587));
+    EXPECT_TRUE(CameraFocusDlgChecked(af, 1587));
 }
 
 TEST_F(BridgeFocusGroupTest, HisAutofocusIsFollowedByThePoll)
 {
     auto* af = Open<CCameraAfDlg>(u"his45", 0x2 | 0x40);
     ASSERT_TRUE(af);
-    EXPECT_EQ(TextOf(af, 1605), "0");
-    EXPECT_EQ(TextOf(af, 1604), "1000");
+    EXPECT_EQ(CameraFocusDlgTextOf(af, 1605), "0");
+    EXPECT_EQ(CameraFocusDlgTextOf(af, 1604), "1000");
     Release(af, 1000 - 150); // the lens away from its sharpest position first
     EXPECT_EQ(His(33), 150);
     EXPECT_FALSE(af->IsBusy());
-    Click(af, 1586);
+    CameraFocusDlgClick(af, 1586);
     EXPECT_EQ(His(34), 1);
     EXPECT_TRUE(af->IsBusy());
     ASSERT_TRUE(PollUntil(af, [&] { return SliderOf(af)->value() == 1000 - 500; }))
         << "the poll follows the chip's walk to its sharpest position";
-    EXPECT_EQ(TextOf(af, 1602), "500");
+    EXPECT_EQ(CameraFocusDlgTextOf(af, 1602), "500");
 }
 
 TEST_F(BridgeFocusGroupTest, HisZoomLensResetEndsWhenThePollFindsTheFocusDefault)
@@ -549,17 +549,17 @@ TEST_F(BridgeFocusGroupTest, HisZoomLensResetEndsWhenThePollFindsTheFocusDefault
     auto* afdm = Open<CCameraAfdmDlg>(u"his60", 0x2 | 0x80);
     ASSERT_TRUE(afdm);
     velcor_put_his(capture, 33, 800);
-    Click(afdm, 1131);
-    Click(afdm, 1131);
+    CameraFocusDlgClick(afdm, 1131);
+    CameraFocusDlgClick(afdm, 1131);
     EXPECT_EQ(His(52), 12);
-    Click(afdm, 1251);
+    CameraFocusDlgClick(afdm, 1251);
     EXPECT_EQ(His(34), 3);
     EXPECT_TRUE(afdm->IsWaitingForReset());
-    EXPECT_FALSE(Enabled(afdm, 1726));
+    EXPECT_FALSE(CameraFocusDlgEnabled(afdm, 1726));
     ASSERT_TRUE(PollUntil(afdm, [&] { return !afdm->IsWaitingForReset(); }));
     EXPECT_EQ(His(33), 500);
-    EXPECT_TRUE(Checked(afdm, 1587));
-    EXPECT_TRUE(Enabled(afdm, 1726));
+    EXPECT_TRUE(CameraFocusDlgChecked(afdm, 1587));
+    EXPECT_TRUE(CameraFocusDlgEnabled(afdm, 1726));
 }
 
 TEST(RepeatButton, RepeatsWhileHeldFirstAfterASecondThenAtTheKeyboardRate)
