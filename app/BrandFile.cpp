@@ -149,7 +149,7 @@ void ReadUvcCameras(const pugi::xml_node& uvc, BrandLists& lists)
     });
 }
 
-int HexDigit(QChar c)
+int BrandFileHexDigit(QChar c)
 {
     const char16_t u = c.unicode();
     if (u >= u'0' && u <= u'9')
@@ -214,7 +214,7 @@ QString DecodeHexText(const QString& hex)
     for (qsizetype i = 0; i < hex.size(); i += 4) {
         int digits[4];
         for (int k = 0; k < 4; ++k)
-            if ((digits[k] = HexDigit(hex[i + k])) < 0)
+            if ((digits[k] = BrandFileHexDigit(hex[i + k])) < 0)
                 return {};
         const char16_t unit = char16_t((digits[0] << 4 | digits[1]) | (digits[2] << 4 | digits[3]) << 8);
         if (unit == 0)

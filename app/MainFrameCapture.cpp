@@ -55,7 +55,7 @@ HVELCOR LiveHandle(const CScopeFrame* live)
     return video ? video->CaptureHandle() : nullptr;
 }
 
-QString Tr(const char* key)
+QString MainFrameCaptureTr(const char* key)
 {
     return parlo_string(QString::fromLatin1(key));
 }
@@ -70,11 +70,11 @@ void UpdateRecordCommand(CommandUi& ui)
     const CScopeFrame* live = g_pLiveFrame;
     const HVELCOR handle = LiveHandle(live);
     if (handle && velcor_fcapturing(handle)) {
-        ui.SetText(Tr("ids_videostoprecord"));
+        ui.SetText(MainFrameCaptureTr("ids_videostoprecord"));
         ui.Enable(true);
         return;
     }
-    ui.SetText(Tr("ids_videostartrecord"));
+    ui.SetText(MainFrameCaptureTr("ids_videostartrecord"));
     ui.Enable(handle && RecordingMayStart(live) && velcor_fsource(handle));
 }
 
@@ -94,11 +94,11 @@ void UpdateTimeLapseCommand(CommandUi& ui, bool fullScreen)
     const bool running = live && live->IsTimedCaptureRunning();
     ui.SetCheck(running ? 1 : 0);
     if (running) {
-        ui.SetText(Tr(g_bAstronomy ? "ids_stopacapture" : "ids_videostoptimelapse"));
+        ui.SetText(MainFrameCaptureTr(g_bAstronomy ? "ids_stopacapture" : "ids_videostoptimelapse"));
         ui.Enable(true);
         return;
     }
-    ui.SetText(Tr(g_bAstronomy ? "ids_startacapture" : "ids_videostarttimelapse"));
+    ui.SetText(MainFrameCaptureTr(g_bAstronomy ? "ids_startacapture" : "ids_videostarttimelapse"));
     if (!live || IsBatchRecording(live) || live->IsStillPending() || fullScreen) {
         ui.Enable(false);
         return;
@@ -118,10 +118,10 @@ void UpdateBroadcastCommand(CommandUi& ui)
     const HVELCOR handle = LiveHandle(live);
     if (live && handle && live->CanRecord()) {
         ui.Enable(true);
-        ui.SetText(Tr(velcor_fbroadcasting(handle) ? "ids_stopbroadcast" : "ids_startbroadcast"));
+        ui.SetText(MainFrameCaptureTr(velcor_fbroadcasting(handle) ? "ids_stopbroadcast" : "ids_startbroadcast"));
         return;
     }
-    ui.SetText(Tr("ids_startbroadcast"));
+    ui.SetText(MainFrameCaptureTr("ids_startbroadcast"));
     ui.Enable(false);
 }
 
@@ -230,7 +230,7 @@ void CMainFrame::FillGridPresetMenu(QMenu* submenu)
     submenu->clear();
     if (presets.empty()) {
         QAction* none = AppCommands().Action(ID_GRID_PRESET_NONE);
-        none->setText(Tr("ids_none"));
+        none->setText(MainFrameCaptureTr("ids_none"));
         none->setEnabled(false);
         submenu->addAction(none);
         return;
@@ -268,7 +268,7 @@ bool CMainFrame::OnCaptureMessage(Message& m)
             NotifyCaptureState(false, kBusyTimedCapture);
         if (m.wParam != 0)
             ShowMessageBox(this,
-                           Tr("ids_timelapsevideofail")
+                           MainFrameCaptureTr("ids_timelapsevideofail")
                                .arg(RecordingFailureReason(int(m.wParam)),
                                     QDir::toNativeSeparators(LiveAutoCaptureSettings().path)),
                            QString(), MB_OK | MB_ICONEXCLAMATION);

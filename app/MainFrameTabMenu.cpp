@@ -42,7 +42,7 @@ unsigned TabGroupFlag(UINT id)
     }
 }
 
-const QString kWorkspaceSection = QStringLiteral("Workspace");
+const QString kMainFrameTabMenuWorkspaceSection = QStringLiteral("Workspace");
 const QString kTabGroupsEntry = QStringLiteral("TabGroups");
 
 // The file an image window shows, when the window can be opened from it again.
@@ -172,14 +172,14 @@ void CMainFrame::SaveTabGroups()
     if (!m_created)
         return;
     if (m_closingTabGroups.isEmpty())
-        AppProfile().DeleteEntry(kWorkspaceSection, kTabGroupsEntry);
+        AppProfile().DeleteEntry(kMainFrameTabMenuWorkspaceSection, kTabGroupsEntry);
     else
-        AppProfile().WriteBinary(kWorkspaceSection, kTabGroupsEntry, m_closingTabGroups);
+        AppProfile().WriteBinary(kMainFrameTabMenuWorkspaceSection, kTabGroupsEntry, m_closingTabGroups);
 }
 
 void CMainFrame::RestoreTabGroups()
 {
-    const std::optional<QByteArray> record = AppProfile().GetBinary(kWorkspaceSection, kTabGroupsEntry);
+    const std::optional<QByteArray> record = AppProfile().GetBinary(kMainFrameTabMenuWorkspaceSection, kTabGroupsEntry);
     MdiGroupLayout::Arrangement arrangement;
     if (!record || !MdiGroupLayout::ReadArrangement(*record, arrangement))
         return;

@@ -43,7 +43,7 @@
 
 namespace {
 
-const QString kSettings = QStringLiteral("Settings");
+const QString kMainFrameToolbarSettings = QStringLiteral("Settings");
 const QString kImageTypeEntry = QStringLiteral("ImageType");
 const QString kTargetEntry = QStringLiteral("Target");
 const QString kNoTarget = QStringLiteral("NA");
@@ -144,7 +144,7 @@ void CMainFrame::RegisterToolbarCommands()
             return;
         const int index = box->currentIndex();
         app->TargetName = index >= 0 && index < app->Targets.size() ? app->Targets[index] : kNoTarget;
-        AppProfile().WriteString(kSettings, kTargetEntry, app->TargetName);
+        AppProfile().WriteString(kMainFrameToolbarSettings, kTargetEntry, app->TargetName);
     });
     // The drop-down buttons open their menus; while no view decides about them they
     // are disabled.
@@ -274,11 +274,11 @@ void CMainFrame::OnResetToolbar(UINT toolbarId)
         }
         imageType->setFixedWidth(typeWidth + imageType->style()->pixelMetric(QStyle::PM_ScrollBarExtent));
         const QString chosen =
-            AppProfile().GetString(kSettings, kImageTypeEntry, QStringLiteral("Light Frame"));
+            AppProfile().GetString(kMainFrameToolbarSettings, kImageTypeEntry, QStringLiteral("Light Frame"));
         imageType->setCurrentIndex(std::max(0, imageType->findText(chosen, Qt::MatchExactly)));
         connect(imageType, &QComboBox::activated, this, [imageType] {
             const QString text = imageType->currentIndex() >= 0 ? imageType->currentText() : kNoTarget;
-            AppProfile().WriteString(kSettings, kImageTypeEntry, text);
+            AppProfile().WriteString(kMainFrameToolbarSettings, kImageTypeEntry, text);
         });
         ReplaceButton(m_wndToolBar, ID_TOOLBAR_IMAGE_TYPE, imageType);
     } else {

@@ -16,12 +16,12 @@
 
 namespace {
 
-QMdiSubWindow* SubWindowOf(const QWidget* widget)
+QMdiSubWindow* CompareFrameSubWindowOf(const QWidget* widget)
 {
     return widget ? qobject_cast<QMdiSubWindow*>(widget->parentWidget()) : nullptr;
 }
 
-bool IsActiveTab(const QWidget* widget)
+bool CompareFrameIsActiveTab(const QWidget* widget)
 {
     const QMdiSubWindow* sub = nullptr;
     for (QWidget* w = widget ? widget->parentWidget() : nullptr; w && !sub; w = w->parentWidget())
@@ -54,7 +54,7 @@ CCompareFrame::~CCompareFrame()
 LRESULT CCompareFrame::OnMessage(Message& m)
 {
     if (m.id == WM_CLOSE) {
-        if (auto* sub = SubWindowOf(this))
+        if (auto* sub = CompareFrameSubWindowOf(this))
             sub->close();
         else
             close();
@@ -78,7 +78,7 @@ void CCompareFrame::resizeEvent(QResizeEvent* e)
 
 void CCompareFrame::WatchSubWindow()
 {
-    auto* sub = SubWindowOf(this);
+    auto* sub = CompareFrameSubWindowOf(this);
     if (sub == m_subWindow)
         return;
     if (m_subWindow)
@@ -146,7 +146,7 @@ void InstallCompareHooks()
             view->ImageChanged(changed);
     };
     services.liveViewPainted = [](CScopeView* live) {
-        if (!LiveCompareView || !IsActiveTab(LiveCompareView))
+        if (!LiveCompareView || !CompareFrameIsActiveTab(LiveCompareView))
             return;
         for (const CompareCell& cell : LiveCompareView->Cells())
             if (cell.view == live) {

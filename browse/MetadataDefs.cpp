@@ -11,7 +11,7 @@
 
 namespace {
 
-const QString kSection = QStringLiteral("Metadata");
+const QString kMetadataDefsSection = QStringLiteral("Metadata");
 const QString kSave = QStringLiteral("save");
 const QString kSave2 = QStringLiteral("save2");
 
@@ -103,7 +103,7 @@ QString Latin(const char* text) { return text ? QString::fromLatin1(text) : QStr
 // stored (nothing, 0 bytes or an odd count).
 QString ReadStoredText(const QString& name)
 {
-    const auto stored = AppProfile().GetBinary(kSection, name);
+    const auto stored = AppProfile().GetBinary(kMetadataDefsSection, name);
     if (!stored || stored->isEmpty() || stored->size() % 2 != 0)
         return QString();
     QString text(stored->size() / 2, Qt::Uninitialized);
@@ -123,7 +123,7 @@ void WriteStoredText(const QString& name, const QString& text)
         bytes.append(char(c.unicode() & 0xFF));
         bytes.append(char(c.unicode() >> 8));
     }
-    AppProfile().WriteBinary(kSection, name, bytes);
+    AppProfile().WriteBinary(kMetadataDefsSection, name, bytes);
 }
 
 bool StoredFlag(const QString& text) { return LeadingInteger(text) != 0; }

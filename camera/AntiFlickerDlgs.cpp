@@ -17,10 +17,10 @@
 
 namespace {
 
-constexpr int kNote = 1104;
+constexpr int kAntiFlickerDlgsNote = 1104;
 constexpr int kRadios[] = {kFlickerRadio50, kFlickerRadio60, kFlickerRadioDc};
 
-constexpr std::uint32_t kBridgeFbs = 0x1, kBridgeHisChip = 0x10, kBridgeRereadTime = 0x20;
+constexpr std::uint32_t kAntiFlickerDlgsBridgeFbs = 0x1, kBridgeHisChip = 0x10, kAntiFlickerDlgsBridgeRereadTime = 0x20;
 constexpr int kFbsFlicker = 6, kHisFlicker = 27;
 
 void MakeRadios(CBalanceGroupDlg* group, const std::function<void(int)>& chosen,
@@ -65,7 +65,7 @@ QString CCameraLsDlg::NoteText()
 
 void CCameraLsDlg::InitCameraDialog(const QString& templateName)
 {
-    auto* note = Ensure<QLabel>(kNote);
+    auto* note = Ensure<QLabel>(kAntiFlickerDlgsNote);
     note->setWordWrap(true);
     note->setText(NoteText());
     MakeRadios(this, [this](int id) { OnChoice(id); }, [this](int id) { return Ensure<QRadioButton>(id); });
@@ -140,7 +140,7 @@ void CCameraLsUvcDlg::ShowChoice(std::optional<FlickerChoice> choice)
 std::optional<FlickerChoice> CCameraLsUvcDlg::ReadVideoClass() const
 {
     VelcorSession* h = Capture();
-    if (Bridge() & kBridgeFbs) {
+    if (Bridge() & kAntiFlickerDlgsBridgeFbs) {
         int value = 2;
         velcor_get_fbs(h, kFbsFlicker, &value);
         return FlickerChoiceOf(FlickerPath::Fbs, value);
@@ -166,7 +166,7 @@ void CCameraLsUvcDlg::SetupFromCamera()
         ShowChoice(FlickerChoiceOf(FlickerPath::Network, value));
         EnableRadios(true);
     } else if (Kind() == CameraKindVideoClass && Capture()) {
-        if (Bridge() & (kBridgeFbs | kBridgeHisChip)) {
+        if (Bridge() & (kAntiFlickerDlgsBridgeFbs | kBridgeHisChip)) {
             ShowChoice(ReadVideoClass());
             EnableRadios(true);
             return;
@@ -189,7 +189,7 @@ void CCameraLsUvcDlg::OnCaptureStateChanged(int /*on*/, std::uint32_t bits)
     if (Kind() != CameraKindVideoClass || !Capture() || !(bits & 0x22u))
         return;
     // The enables stay as the set-up left them.
-    if (Bridge() & (kBridgeFbs | kBridgeHisChip)) {
+    if (Bridge() & (kAntiFlickerDlgsBridgeFbs | kBridgeHisChip)) {
         ShowChoice(ReadVideoClass());
     } else if (std::int32_t value = 0; videoclass::ReadPowerLine(Capture(), value)) {
         ShowChoice(FlickerChoiceOf(FlickerPath::VideoClass, value));
@@ -209,13 +209,13 @@ void CCameraLsUvcDlg::OnChoice(int radioId)
             PostExposureReread(this, 2);
     } else if (Kind() == CameraKindVideoClass && Capture()) {
         VelcorSession* h = Capture();
-        if (Bridge() & kBridgeFbs)
+        if (Bridge() & kAntiFlickerDlgsBridgeFbs)
             velcor_put_fbs(h, kFbsFlicker, FlickerValue(FlickerPath::Fbs, *choice));
         else if (Bridge() & kBridgeHisChip)
             velcor_put_his(h, kHisFlicker, FlickerValue(FlickerPath::His, *choice));
         else
             videoclass::WritePowerLine(h, FlickerValue(FlickerPath::VideoClass, *choice), VelcorFlagsManual);
-        if (Bridge() & kBridgeRereadTime)
+        if (Bridge() & kAntiFlickerDlgsBridgeRereadTime)
             PostExposureReread(this, 1);
     }
 }

@@ -8,7 +8,7 @@ constexpr std::int32_t kNotImplemented = std::int32_t(0x80004001u);
 constexpr std::uint64_t kMono = 0x10;
 constexpr std::uint64_t kBinSkip = 0x20;
 constexpr std::uint64_t kTec = 0x80;
-constexpr std::uint64_t kFan = 0x10000;
+constexpr std::uint64_t kCameraAttachRulesFan = 0x10000;
 constexpr std::uint64_t kTriggers = 0x180000;
 constexpr std::uint64_t kBlackLevel = 0x400000;
 constexpr std::uint64_t kConversionGain = 0x4000000;
@@ -19,21 +19,21 @@ constexpr std::uint64_t kLightSource = 0x80000000000;
 constexpr std::uint64_t kBitDepthChoice = 0x200000000;
 
 // Bridge flags.
-constexpr std::uint32_t kBridgeFbs = 0x1;
-constexpr std::uint32_t kBridgeHisFamily = 0x2;
-constexpr std::uint32_t kBridgeSam = 0x8;
-constexpr std::uint32_t kBridgeHis = 0x10;
-constexpr std::uint32_t kBridgeAutoFocus = 0x40;
-constexpr std::uint32_t kBridgeAutoFocusZoom = 0x80;
-constexpr std::uint32_t kBridgeCodecList = 0x100;
+constexpr std::uint32_t kCameraAttachRulesBridgeFbs = 0x1;
+constexpr std::uint32_t kCameraAttachRulesBridgeHisFamily = 0x2;
+constexpr std::uint32_t kCameraAttachRulesBridgeSam = 0x8;
+constexpr std::uint32_t kCameraAttachRulesBridgeHis = 0x10;
+constexpr std::uint32_t kCameraAttachRulesBridgeAutoFocus = 0x40;
+constexpr std::uint32_t kCameraAttachRulesBridgeAutoFocusZoom = 0x80;
+constexpr std::uint32_t kCameraAttachRulesBridgeCodecList = 0x100;
 
 // Network record flags.
-constexpr std::uint32_t kNetWbCheck = 0x10;
-constexpr std::uint32_t kNetUvc = 0x20;
-constexpr std::uint32_t kNetWbGain = 0x40;
-constexpr std::uint32_t kNetAutoFocus = 0x100;
-constexpr std::uint32_t kNetWbHis = 0x800;
-constexpr std::uint32_t kNetAutoFocusZoom = 0x8000;
+constexpr std::uint32_t kCameraAttachRulesNetWbCheck = 0x10;
+constexpr std::uint32_t kCameraAttachRulesNetUvc = 0x20;
+constexpr std::uint32_t kCameraAttachRulesNetWbGain = 0x40;
+constexpr std::uint32_t kCameraAttachRulesNetAutoFocus = 0x100;
+constexpr std::uint32_t kCameraAttachRulesNetWbHis = 0x800;
+constexpr std::uint32_t kCameraAttachRulesNetAutoFocusZoom = 0x8000;
 
 void DeriveSdkCamera(const CameraAttachInput& in, CameraAttachOutcome& out)
 {
@@ -42,7 +42,7 @@ void DeriveSdkCamera(const CameraAttachInput& in, CameraAttachOutcome& out)
     out.formatType = FormatTypeOfModel(m);
     if (m & kMono)
         f[CapColorMode] = false;
-    if (m & (kTec | kFan))
+    if (m & (kTec | kCameraAttachRulesFan))
         f[CapIsCool] = true;
     if (m & kBinSkip)
         f[CapIsSampling] = true;
@@ -82,20 +82,20 @@ void DeriveNetworkCamera(const CameraAttachInput& in, CameraAttachOutcome& out)
         f[CapSupportBps] = true;
     if (camsdk::NetParamSupported(record, camsdk::kNetCodec))
         f[CapSupportCodec] = true;
-    if (record.flags & kNetAutoFocusZoom)
+    if (record.flags & kCameraAttachRulesNetAutoFocusZoom)
         f[CapSupportAFDM] = true;
-    else if (record.flags & kNetAutoFocus)
+    else if (record.flags & kCameraAttachRulesNetAutoFocus)
         f[CapSupportAF] = true;
 
     const std::uint32_t r = record.flags;
-    if (r & kNetUvc)
+    if (r & kCameraAttachRulesNetUvc)
         out.deviceType = 4;
-    else if (r & kNetWbCheck)
-        out.deviceType = (r & kNetWbGain) ? 7 : 3;
-    else if (r & kNetWbHis)
+    else if (r & kCameraAttachRulesNetWbCheck)
+        out.deviceType = (r & kCameraAttachRulesNetWbGain) ? 7 : 3;
+    else if (r & kCameraAttachRulesNetWbHis)
         out.deviceType = 11;
     else
-        out.deviceType = (r & kNetWbGain) ? 6 : 2;
+        out.deviceType = (r & kCameraAttachRulesNetWbGain) ? 6 : 2;
     if (camsdk::NetParamSupported(record, camsdk::kNetLightSource))
         f[CapSupportLightSource] = true;
 }
@@ -105,34 +105,34 @@ void DeriveVideoClassCamera(const CameraAttachInput& in, CameraAttachOutcome& ou
     const std::uint32_t b = in.bridgeFlags;
     const CameraProbeAnswers& p = in.probes;
     CameraCapabilities& f = out.flags;
-    if (b & kBridgeFbs) {
+    if (b & kCameraAttachRulesBridgeFbs) {
         out.deviceType = 5;
-    } else if (b & kBridgeHis) {
+    } else if (b & kCameraAttachRulesBridgeHis) {
         out.deviceType = 14;
         if (p.hisBitRateRange)
             f[CapSupportBps] = true;
-        if (b & kBridgeAutoFocusZoom)
+        if (b & kCameraAttachRulesBridgeAutoFocusZoom)
             f[CapSupportAFDM] = true;
-        else if (b & kBridgeAutoFocus)
+        else if (b & kCameraAttachRulesBridgeAutoFocus)
             f[CapSupportAF] = true;
-    } else if (b & kBridgeHisFamily) {
+    } else if (b & kCameraAttachRulesBridgeHisFamily) {
         out.deviceType = 10;
-    } else if (b & kBridgeSam) {
+    } else if (b & kCameraAttachRulesBridgeSam) {
         out.deviceType = 12;
     } else {
         out.deviceType = (p.whiteBalanceCaps & 0x3) ? 1 : 9;
     }
 
-    if (b & kBridgeSam) {
+    if (b & kCameraAttachRulesBridgeSam) {
         if (p.samLightSourceRange)
             f[CapSupportLightSource] = true;
         if (p.samCodecCount >= 2)
             f[CapSupportCodec] = true;
-    } else if (b & kBridgeHisFamily) {
+    } else if (b & kCameraAttachRulesBridgeHisFamily) {
         if (p.hisLightSourceRange)
             f[CapSupportLightSource] = true;
         if (p.vendorA547) {
-            out.bridgeFlags |= kBridgeCodecList;
+            out.bridgeFlags |= kCameraAttachRulesBridgeCodecList;
             f[CapSupportCodec] = true;
         }
     }

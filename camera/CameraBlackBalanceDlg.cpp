@@ -8,7 +8,7 @@
 namespace {
 
 constexpr int kBlackBalance = 1566;
-constexpr int kDefaults = 1568;
+constexpr int kCameraBlackBalanceDlgDefaults = 1568;
 constexpr int kSliders[3] = {1451, 1452, 1453};
 constexpr int kTexts[3] = {1454, 1455, 1456};
 constexpr int kMonoSlider = 1452, kMonoText = 1455;
@@ -21,7 +21,7 @@ void CCameraAbbBaseDlg::InitCameraDialog(const QString& templateName)
         if (Control(id))
             ConnectSlider(id);
     ConnectClick(kBlackBalance, [this] { OnBlackBalance(); });
-    ConnectClick(kDefaults, [this] { OnDefaults(); });
+    ConnectClick(kCameraBlackBalanceDlgDefaults, [this] { OnDefaults(); });
     CBalanceGroupDlg::InitCameraDialog(templateName);
     for (int id : kSliders)
         if (QSlider* slider = Slider(id))
@@ -42,7 +42,7 @@ void CCameraAbbBaseDlg::SetupFromCamera()
         device->GetHighBitDepth(&high);
         maximum = wb::BlackBalanceMaximum(high != 0, device->GetMaxBitDepth());
     }
-    for (int id : {kBlackBalance, kDefaults})
+    for (int id : {kBlackBalance, kCameraBlackBalanceDlgDefaults})
         Enable(id, on);
     if (m_rgb) {
         for (int id : kSliders) {

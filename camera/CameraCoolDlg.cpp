@@ -30,15 +30,15 @@ constexpr int kOff = 1140;
 constexpr int kTecBox = 1141;
 constexpr int kFanBox = 1177;
 constexpr int kTarget = 1039;
-constexpr int kTargetLabel = 1182;
+constexpr int kCameraCoolDlgTargetLabel = 1182;
 constexpr int kApply = 1092;
 constexpr int kPowerLabel = 1190;
 constexpr int kPower = 1184;
-constexpr int kHigh = 1314;
+constexpr int kCameraCoolDlgHigh = 1314;
 
 constexpr int kWidth = 220;
 
-std::uint64_t FlagsOf(const CameraModelRecord* record)
+std::uint64_t CameraCoolDlgFlagsOf(const CameraModelRecord* record)
 {
     std::uint64_t flags = 0;
     if (record)
@@ -47,7 +47,7 @@ std::uint64_t FlagsOf(const CameraModelRecord* record)
 }
 
 template <class T>
-T* Make(QWidget* parent, int id, const QRect& rect)
+T* CameraCoolDlgMake(QWidget* parent, int id, const QRect& rect)
 {
     auto* control = new T(parent);
     control->setObjectName(QString::number(id));
@@ -59,12 +59,12 @@ T* Make(QWidget* parent, int id, const QRect& rect)
 // the bottom.
 int MakeTrackbar(QWidget* parent, int left, int top, int width)
 {
-    auto* slider = Make<QSlider>(parent, kTrackbar, QRect(left, top, width, 22));
+    auto* slider = CameraCoolDlgMake<QSlider>(parent, kTrackbar, QRect(left, top, width, 22));
     slider->setOrientation(Qt::Horizontal);
     auto* off = new QLabel(parent);
     off->setObjectName(QStringLiteral("offLabel"));
     off->setGeometry(left, top + 24, 48, 16);
-    auto* high = Make<QLabel>(parent, kHigh, QRect(left + width - 48, top + 24, 48, 16));
+    auto* high = CameraCoolDlgMake<QLabel>(parent, kCameraCoolDlgHigh, QRect(left + width - 48, top + 24, 48, 16));
     high->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     return top + 42;
 }
@@ -83,20 +83,20 @@ void CCameraCoolDlg::CreateControls()
 {
     constexpr int m = 4, inner = 12;
     const int innerWidth = kWidth - 2 * inner;
-    Make<QGroupBox>(this, kTecBox, QRect(m, m, kWidth - 2 * m, 144));
-    Make<QRadioButton>(this, kOn, QRect(inner, 22, innerWidth, 20));
-    Make<QRadioButton>(this, kOff, QRect(inner, 44, innerWidth, 20));
+    CameraCoolDlgMake<QGroupBox>(this, kTecBox, QRect(m, m, kWidth - 2 * m, 144));
+    CameraCoolDlgMake<QRadioButton>(this, kOn, QRect(inner, 22, innerWidth, 20));
+    CameraCoolDlgMake<QRadioButton>(this, kOff, QRect(inner, 44, innerWidth, 20));
     // The label over the whole width (the unit makes it long); the edit and Apply
     // beneath it on the right, then the power.
     const int right = kWidth / 2 + 2;
-    Make<QLabel>(this, kTargetLabel, QRect(inner, 68, innerWidth, 20));
+    CameraCoolDlgMake<QLabel>(this, kCameraCoolDlgTargetLabel, QRect(inner, 68, innerWidth, 20));
     auto* target = new CMFCEditWithReturn(wm::EditReturn, this);
     target->setObjectName(QString::number(kTarget));
     target->setGeometry(right, 90, 40, 22);
-    Make<QPushButton>(this, kApply, QRect(right + 44, 89, kWidth - inner - (right + 44), 24));
-    Make<QLabel>(this, kPowerLabel, QRect(inner, 118, right - inner - 4, 20));
-    Make<QLabel>(this, kPower, QRect(right, 118, kWidth - inner - right, 20));
-    Make<QGroupBox>(this, kFanBox, QRect(m, 154, kWidth - 2 * m, 66));
+    CameraCoolDlgMake<QPushButton>(this, kApply, QRect(right + 44, 89, kWidth - inner - (right + 44), 24));
+    CameraCoolDlgMake<QLabel>(this, kPowerLabel, QRect(inner, 118, right - inner - 4, 20));
+    CameraCoolDlgMake<QLabel>(this, kPower, QRect(right, 118, kWidth - inner - right, 20));
+    CameraCoolDlgMake<QGroupBox>(this, kFanBox, QRect(m, 154, kWidth - 2 * m, 66));
     const int bottom = MakeTrackbar(this, inner, 172, innerWidth);
     resize(kWidth, bottom + 2 * m);
 
@@ -114,7 +114,7 @@ void CCameraCoolDlg::InitCameraDialog(const QString& templateName)
 {
     CBalanceGroupDlg::InitCameraDialog(templateName);
     Enable(kApply, false);
-    if (QWidget* label = Control(kTargetLabel))
+    if (QWidget* label = Control(kCameraCoolDlgTargetLabel))
         m_label = label->property("text").toString();
     RefreshTemperatureUnit();
     Timers().StartTimer(kPowerTimer, kPowerPeriodMs);
@@ -122,7 +122,7 @@ void CCameraCoolDlg::InitCameraDialog(const QString& templateName)
 
 std::uint64_t CCameraCoolDlg::ModelFlags() const
 {
-    return FlagsOf(State().model);
+    return CameraCoolDlgFlagsOf(State().model);
 }
 
 QLineEdit* CCameraCoolDlg::TargetEdit() const
@@ -249,7 +249,7 @@ void CCameraCoolDlg::ShowTargetTemperature()
 void CCameraCoolDlg::RefreshTemperatureUnit()
 {
     if (m_label.contains(u':'))
-        if (QWidget* label = Control(kTargetLabel)) {
+        if (QWidget* label = Control(kCameraCoolDlgTargetLabel)) {
             const QString unit = parlo_string(Celsius() ? QStringLiteral("ids_ucelsius") : QStringLiteral("ids_ufahrenheit"));
             label->setProperty("text", cooling::LabelWithUnit(m_label, unit));
         }
@@ -339,7 +339,7 @@ void CCameraHeatDlg::InitCameraDialog(const QString& templateName)
 void CCameraHeatDlg::SetupFromCamera()
 {
     camsdk::ICameraDevice* camera = Device();
-    const bool heater = camera && (FlagsOf(State().model) & camsdk::kModelFlagHeater);
+    const bool heater = camera && (CameraCoolDlgFlagsOf(State().model) & camsdk::kModelFlagHeater);
     Enable(kTrackbar, heater);
     if (!heater)
         return;

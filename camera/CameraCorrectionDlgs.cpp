@@ -34,8 +34,8 @@ constexpr std::uint32_t kStreamRestarted = 0x2;
 constexpr std::uint32_t kLibraryDialogClosed = 0x100;
 
 // Bridge chips of video-class cameras that keep a flat field of their own.
-constexpr std::uint32_t kBridgeSam = 0x8;
-constexpr std::uint32_t kBridgeHis = 0x10;
+constexpr std::uint32_t kCameraCorrectionDlgsBridgeSam = 0x8;
+constexpr std::uint32_t kCameraCorrectionDlgsBridgeHis = 0x10;
 // The sam chip's flat-field state word and its start value.
 constexpr std::int32_t kSamFlatState = 23;
 constexpr std::int32_t kSamFlatStart = 24;
@@ -60,7 +60,7 @@ CCorrectionGroupDlg::PathChooser& Chooser()
 }
 
 template <class T>
-T* Make(QWidget* parent, int id, const QRect& rect)
+T* CameraCorrectionDlgsMake(QWidget* parent, int id, const QRect& rect)
 {
     auto* control = new T(parent);
     control->setObjectName(QString::number(id));
@@ -68,7 +68,7 @@ T* Make(QWidget* parent, int id, const QRect& rect)
     return control;
 }
 
-QString Text(const char* key)
+QString CameraCorrectionDlgsText(const char* key)
 {
     return parlo_string(QString::fromLatin1(key));
 }
@@ -92,21 +92,21 @@ void CCorrectionGroupDlg::CreateControls()
     constexpr int width = 220, m = 4, row = 26;
     const int half = width / 2;
     int y = m;
-    Make<QPushButton>(this, m_ids.capture, QRect(m, y, half - m - 2, row - 2));
-    Make<QLabel>(this, kProgress, QRect(half + 2, y + 2, half - m - 2, row - 6));
+    CameraCorrectionDlgsMake<QPushButton>(this, m_ids.capture, QRect(m, y, half - m - 2, row - 2));
+    CameraCorrectionDlgsMake<QLabel>(this, kProgress, QRect(half + 2, y + 2, half - m - 2, row - 6));
     y += row;
-    Make<QCheckBox>(this, m_ids.enable, QRect(m, y, half - m - 2, row - 4));
+    CameraCorrectionDlgsMake<QCheckBox>(this, m_ids.enable, QRect(m, y, half - m - 2, row - 4));
     const int countLeft = width - m - 44;
-    Make<QLabel>(this, kCountLabel, QRect(half + 2, y + 2, countLeft - 2 - (half + 2), row - 6));
-    auto* count = Make<QLineEdit>(this, kCount, QRect(countLeft, y, 28, row - 4));
-    auto* upDown = Make<CSpinButtonCtrl>(this, kUpDown, QRect(width - m - 16, y, 16, row - 4));
+    CameraCorrectionDlgsMake<QLabel>(this, kCountLabel, QRect(half + 2, y + 2, countLeft - 2 - (half + 2), row - 6));
+    auto* count = CameraCorrectionDlgsMake<QLineEdit>(this, kCount, QRect(countLeft, y, 28, row - 4));
+    auto* upDown = CameraCorrectionDlgsMake<CSpinButtonCtrl>(this, kUpDown, QRect(width - m - 16, y, 16, row - 4));
     upDown->SetBuddy(count);
     y += row;
-    auto* instruction = Make<QLabel>(this, kInstruction, QRect(m, y, width - 2 * m, 2 * row - 4));
+    auto* instruction = CameraCorrectionDlgsMake<QLabel>(this, kInstruction, QRect(m, y, width - 2 * m, 2 * row - 4));
     instruction->setWordWrap(true);
     y += 2 * row;
-    Make<QPushButton>(this, kImport, QRect(m, y, half - m - 2, row - 2));
-    Make<QPushButton>(this, kExport, QRect(half + 2, y, half - m - 2, row - 2));
+    CameraCorrectionDlgsMake<QPushButton>(this, kImport, QRect(m, y, half - m - 2, row - 2));
+    CameraCorrectionDlgsMake<QPushButton>(this, kExport, QRect(half + 2, y, half - m - 2, row - 2));
     resize(width, y + row + m);
 
     ConnectClick(m_ids.enable, [this] { OnEnable(); });
@@ -210,7 +210,7 @@ void CCorrectionGroupDlg::OnImport()
         return;
     const HRESULT result = Import(path.toStdU16String());
     if (result < 0)
-        ShowMessageBox(this, Text(result == E_INVALIDARG ? "ids_dfcimportmis" : "ids_dfcimportfail"), QString(),
+        ShowMessageBox(this, CameraCorrectionDlgsText(result == E_INVALIDARG ? "ids_dfcimportmis" : "ids_dfcimportfail"), QString(),
                        MB_OK | MB_ICONSTOP);
     else
         AfterImport();
@@ -222,7 +222,7 @@ void CCorrectionGroupDlg::OnExport()
     if (path.isEmpty())
         return;
     if (Export(path.toStdU16String()) < 0)
-        ShowMessageBox(this, Text("ids_dfcexportfail"), QString(), MB_OK | MB_ICONSTOP);
+        ShowMessageBox(this, CameraCorrectionDlgsText("ids_dfcexportfail"), QString(), MB_OK | MB_ICONSTOP);
     else
         AfterExport();
 }
@@ -332,12 +332,12 @@ CCameraFfcDlg::CCameraFfcDlg(const CameraState& state)
 
 bool CCameraFfcDlg::SamBridge() const
 {
-    return Kind() == CameraKindVideoClass && (Bridge() & kBridgeSam) && Handle();
+    return Kind() == CameraKindVideoClass && (Bridge() & kCameraCorrectionDlgsBridgeSam) && Handle();
 }
 
 bool CCameraFfcDlg::HisBridge() const
 {
-    return Kind() == CameraKindVideoClass && (Bridge() & kBridgeHis) && Handle();
+    return Kind() == CameraKindVideoClass && (Bridge() & kCameraCorrectionDlgsBridgeHis) && Handle();
 }
 
 bool CCameraFfcDlg::Supported() const

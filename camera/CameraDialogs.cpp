@@ -363,7 +363,7 @@ void FormatBitRate(CCameraBaseDlg* dialog, int controlId, int value)
 namespace {
 
 template <class T>
-void Make(QWidget* dialog, std::initializer_list<int> ids)
+void CameraDialogsMake(QWidget* dialog, std::initializer_list<int> ids)
 {
     for (int id : ids)
         if (!dialog->findChild<QWidget*>(QString::number(id))) {
@@ -374,11 +374,11 @@ void Make(QWidget* dialog, std::initializer_list<int> ids)
 
 void BuildBalanceGroup(CCameraBaseDlg* dialog, std::initializer_list<int> labels, bool autoBox, bool radios)
 {
-    Make<QLabel>(dialog, labels);
+    CameraDialogsMake<QLabel>(dialog, labels);
     if (autoBox)
-        Make<QCheckBox>(dialog, {1347});
+        CameraDialogsMake<QCheckBox>(dialog, {1347});
     if (radios)
-        Make<QRadioButton>(dialog, {1162, 1461, 1463});
+        CameraDialogsMake<QRadioButton>(dialog, {1162, 1461, 1463});
     std::vector<int> extras;
     if (autoBox)
         extras.push_back(1347);
@@ -475,8 +475,8 @@ namespace {
 
 void BuildChoices(CCameraBaseDlg* dialog, std::initializer_list<int> radios, std::initializer_list<int> checks = {})
 {
-    Make<QRadioButton>(dialog, radios);
-    Make<QCheckBox>(dialog, checks);
+    CameraDialogsMake<QRadioButton>(dialog, radios);
+    CameraDialogsMake<QCheckBox>(dialog, checks);
     std::vector<int> rows(checks);
     rows.insert(rows.end(), radios.begin(), radios.end());
     Build(dialog, rows);

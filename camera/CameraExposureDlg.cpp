@@ -28,16 +28,16 @@
 
 namespace {
 
-constexpr int kAutoBox = 1129;
+constexpr int kCameraExposureDlgAutoBox = 1129;
 constexpr int kTargetLabel = 1141;
-constexpr int kTargetSlider = 1132;
-constexpr int kTargetText = 1139;
-constexpr int kTimeSlider = 1137;
+constexpr int kCameraExposureDlgTargetSlider = 1132;
+constexpr int kCameraExposureDlgTargetText = 1139;
+constexpr int kCameraExposureDlgTimeSlider = 1137;
 constexpr int kTimeButton = 1144;
-constexpr int kGainSlider = 1142;
+constexpr int kCameraExposureDlgGainSlider = 1142;
 constexpr int kGainButton = 1157;
-constexpr int kDefaults = 1316;
-constexpr unsigned kDefaultTarget = 120;
+constexpr int kCameraExposureDlgDefaults = 1316;
+constexpr unsigned kCameraExposureDlgDefaultTarget = 120;
 
 // The groups whose windows exist, for the camera thread's callback.
 std::mutex g_liveGroupsMutex;
@@ -51,7 +51,7 @@ camsdk::NetDeviceInfo NetRecord(const CameraState& state)
     return info;
 }
 
-const QuorbelEntryPoints* NetworkSdk()
+const QuorbelEntryPoints* CameraExposureDlgNetworkSdk()
 {
     return LiveWindowHooks().networkSdk;
 }
@@ -86,24 +86,24 @@ CCameraExposureDlg::~CCameraExposureDlg()
 void CCameraExposureDlg::InitCameraDialog(const QString& templateName)
 {
     // The target's value is a text, not an edit.
-    if (!qobject_cast<QLabel*>(findChild<QWidget*>(QString::number(kTargetText))))
-        Replace(this, kTargetText, new QLabel(this));
-    for (int id : {kAutoBox, kTargetLabel, kTargetSlider, kTargetText, kTimeSlider, kGainSlider})
+    if (!qobject_cast<QLabel*>(findChild<QWidget*>(QString::number(kCameraExposureDlgTargetText))))
+        Replace(this, kCameraExposureDlgTargetText, new QLabel(this));
+    for (int id : {kCameraExposureDlgAutoBox, kTargetLabel, kCameraExposureDlgTargetSlider, kCameraExposureDlgTargetText, kCameraExposureDlgTimeSlider, kCameraExposureDlgGainSlider})
         if (!findChild<QWidget*>(QString::number(id)))
-            Replace(this, id, id == kAutoBox ? static_cast<QWidget*>(new QCheckBox(this))
-                              : id == kTargetLabel || id == kTargetText ? static_cast<QWidget*>(new QLabel(this))
+            Replace(this, id, id == kCameraExposureDlgAutoBox ? static_cast<QWidget*>(new QCheckBox(this))
+                              : id == kTargetLabel || id == kCameraExposureDlgTargetText ? static_cast<QWidget*>(new QLabel(this))
                                                                         : new QSlider(Qt::Horizontal, this));
     m_timeButton = Replace(this, kTimeButton, new CExposureButton(this));
     m_gainButton = Replace(this, kGainButton, new CExposureButton(this));
-    if (!qobject_cast<QPushButton*>(findChild<QWidget*>(QString::number(kDefaults))))
-        Replace(this, kDefaults, new QPushButton(this));
+    if (!qobject_cast<QPushButton*>(findChild<QWidget*>(QString::number(kCameraExposureDlgDefaults))))
+        Replace(this, kCameraExposureDlgDefaults, new QPushButton(this));
 
-    auto* box = findChild<QCheckBox*>(QString::number(kAutoBox));
+    auto* box = findChild<QCheckBox*>(QString::number(kCameraExposureDlgAutoBox));
     connect(box, &QCheckBox::clicked, this, [this] { OnAutoExposure(); });
     connect(m_timeButton, &QPushButton::clicked, this, [this] { OnTimeButton(); });
     connect(m_gainButton, &QPushButton::clicked, this, [this] { OnGainButton(); });
-    connect(findChild<QPushButton*>(QString::number(kDefaults)), &QPushButton::clicked, this, [this] { OnDefault(); });
-    for (int id : {kTargetSlider, kTimeSlider, kGainSlider}) {
+    connect(findChild<QPushButton*>(QString::number(kCameraExposureDlgDefaults)), &QPushButton::clicked, this, [this] { OnDefault(); });
+    for (int id : {kCameraExposureDlgTargetSlider, kCameraExposureDlgTimeSlider, kCameraExposureDlgGainSlider}) {
         QSlider* slider = Slider(id);
         slider->setTracking(true);
         // Programmatic moves (setValue) do not reach the camera: only the user's.
@@ -132,13 +132,13 @@ QSlider* CCameraExposureDlg::Slider(int id) const
 
 bool CCameraExposureDlg::BoxChecked() const
 {
-    auto* box = findChild<QCheckBox*>(QString::number(kAutoBox));
+    auto* box = findChild<QCheckBox*>(QString::number(kCameraExposureDlgAutoBox));
     return box && box->isChecked();
 }
 
 void CCameraExposureDlg::SetBoxChecked(bool on)
 {
-    if (auto* box = findChild<QCheckBox*>(QString::number(kAutoBox)))
+    if (auto* box = findChild<QCheckBox*>(QString::number(kCameraExposureDlgAutoBox)))
         box->setChecked(on);
 }
 
@@ -150,14 +150,14 @@ void CCameraExposureDlg::EnableControl(int id, bool on)
 
 bool CCameraExposureDlg::NetGet(int id, int& value) const
 {
-    const QuorbelEntryPoints* sdk = NetworkSdk();
+    const QuorbelEntryPoints* sdk = CameraExposureDlgNetworkSdk();
     return Camera() && sdk && sdk->get_Para &&
            sdk->get_Para(static_cast<QuorbelCamera*>(Camera()), id, &value) >= 0;
 }
 
 void CCameraExposureDlg::NetPut(int id, int value) const
 {
-    const QuorbelEntryPoints* sdk = NetworkSdk();
+    const QuorbelEntryPoints* sdk = CameraExposureDlgNetworkSdk();
     if (Camera() && sdk && sdk->put_Para)
         sdk->put_Para(static_cast<QuorbelCamera*>(Camera()), id, value);
 }
@@ -208,9 +208,9 @@ bool CCameraExposureDlg::ReadGain(std::uint16_t& gain) const
 
 void CCameraExposureDlg::ShowTarget(unsigned target)
 {
-    if (QSlider* slider = Slider(kTargetSlider))
+    if (QSlider* slider = Slider(kCameraExposureDlgTargetSlider))
         slider->setValue(int(target));
-    if (QWidget* text = findChild<QWidget*>(QString::number(kTargetText)))
+    if (QWidget* text = findChild<QWidget*>(QString::number(kCameraExposureDlgTargetText)))
         text->setProperty("text", QString::number(target));
 }
 
@@ -228,7 +228,7 @@ void CCameraExposureDlg::SetupFromCamera()
     m_manualUsable = false;
     const int kind = Kind();
     if (!Camera() || (kind != CameraKindSdk && kind != CameraKindNetwork)) {
-        for (int id : {kAutoBox, kTargetSlider, kTimeSlider, kGainSlider, kTimeButton, kGainButton, kDefaults})
+        for (int id : {kCameraExposureDlgAutoBox, kCameraExposureDlgTargetSlider, kCameraExposureDlgTimeSlider, kCameraExposureDlgGainSlider, kTimeButton, kGainButton, kCameraExposureDlgDefaults})
             EnableControl(id, false);
         m_gainMin = m_gainMax = m_gainDefault = 0;
         m_exposureMin = m_exposureMax = m_exposureDefault = 0;
@@ -238,27 +238,27 @@ void CCameraExposureDlg::SetupFromCamera()
     const QString targetLabel = Text(u"ids_expta") + QLatin1Char(':');
     if (kind == CameraKindSdk) {
         m_manualUsable = true;
-        Slider(kTargetSlider)->setRange(16, 220);
+        Slider(kCameraExposureDlgTargetSlider)->setRange(16, 220);
         findChild<QWidget*>(QString::number(kTargetLabel))->setProperty("text", targetLabel);
-        for (int id : {kAutoBox, kTargetSlider, kTimeSlider, kGainSlider, kTimeButton, kGainButton, kDefaults})
+        for (int id : {kCameraExposureDlgAutoBox, kCameraExposureDlgTargetSlider, kCameraExposureDlgTimeSlider, kCameraExposureDlgGainSlider, kTimeButton, kGainButton, kCameraExposureDlgDefaults})
             EnableControl(id, true);
         static_cast<camsdk::ICameraDevice*>(Camera())->SetExposureCallback(&ExposureRefreshCallback, this);
     } else {
         const camsdk::NetDeviceInfo record = NetRecord(State());
-        EnableControl(kAutoBox, !NoManualExposure());
+        EnableControl(kCameraExposureDlgAutoBox, !NoManualExposure());
         m_manualUsable = !NoManualExposure();
         QWidget* label = findChild<QWidget*>(QString::number(kTargetLabel));
         if (HasCompensation() && CompensationUnsupported()) {
             label->setProperty("text", targetLabel);
-            EnableControl(kTargetSlider, false);
+            EnableControl(kCameraExposureDlgTargetSlider, false);
         } else {
             const camsdk::NetParamEntry& range =
                 record.params[HasCompensation() ? camsdk::kNetCompensation : camsdk::kNetAeTarget];
             label->setProperty("text", HasCompensation() ? Text(u"ids_ec") + QLatin1Char(':') : targetLabel);
-            Slider(kTargetSlider)->setRange(range.minimum, range.maximum);
-            EnableControl(kTargetSlider, true);
+            Slider(kCameraExposureDlgTargetSlider)->setRange(range.minimum, range.maximum);
+            EnableControl(kCameraExposureDlgTargetSlider, true);
         }
-        for (int id : {kTimeSlider, kGainSlider, kTimeButton, kGainButton, kDefaults})
+        for (int id : {kCameraExposureDlgTimeSlider, kCameraExposureDlgGainSlider, kTimeButton, kGainButton, kCameraExposureDlgDefaults})
             EnableControl(id, m_manualUsable);
     }
     LoadRanges();
@@ -292,7 +292,7 @@ void CCameraExposureDlg::FitButtons()
     }
     if (changed) {
         // Each slider ends where its value button begins.
-        for (const auto& [slider, button] : {std::pair{kTimeSlider, kTimeButton}, std::pair{kGainSlider, kGainButton}}) {
+        for (const auto& [slider, button] : {std::pair{kCameraExposureDlgTimeSlider, kTimeButton}, std::pair{kCameraExposureDlgGainSlider, kGainButton}}) {
             QRect rect = FindLayoutItem(slider).rect;
             const QRect beside = FindLayoutItem(button).rect;
             if (rect.isValid() && beside.isValid()) {
@@ -349,11 +349,11 @@ void CCameraExposureDlg::LoadRanges()
         m_gainDefault = std::uint16_t(gain.defaultValue);
     }
     // A maximum below 1 ms leaves a single position: the slider is then of no use.
-    Slider(kTimeSlider)->setRange(int(ExposureSliderMin(m_exposureMin, m_exposureMax)),
+    Slider(kCameraExposureDlgTimeSlider)->setRange(int(ExposureSliderMin(m_exposureMin, m_exposureMax)),
                                   int(ExposureSliderMax(m_exposureMax)));
     if (ExposureScaleIsDegenerate(m_exposureMax))
-        EnableControl(kTimeSlider, false);
-    Slider(kGainSlider)->setRange(m_gainMin, m_gainMax);
+        EnableControl(kCameraExposureDlgTimeSlider, false);
+    Slider(kCameraExposureDlgGainSlider)->setRange(m_gainMin, m_gainMax);
     ReloadValues(0);
     if (Kind() == CameraKindSdk)
         NotifyExposureChanged(0);
@@ -378,7 +378,7 @@ void CCameraExposureDlg::ReloadValues(int /*resetMode*/)
         SetBoxChecked(autoExposure != 0);
         UpdateControlStates(autoExposure != 0);
     }
-    unsigned target = kDefaultTarget;
+    unsigned target = kCameraExposureDlgDefaultTarget;
     bool targetRead = false;
     if (kind == CameraKindSdk) {
         unsigned short value = 0;
@@ -396,14 +396,14 @@ void CCameraExposureDlg::ReloadValues(int /*resetMode*/)
     unsigned time = 0;
     if (ReadTime(time)) {
         m_currentTime = time;
-        Slider(kTimeSlider)->setValue(int(ExposureToSlider(time, m_exposureMin, m_exposureMax)));
+        Slider(kCameraExposureDlgTimeSlider)->setValue(int(ExposureToSlider(time, m_exposureMin, m_exposureMax)));
         RefreshTimeButton();
         if (kind == CameraKindSdk)
             NotifyExposureChanged(remembered);
     }
     std::uint16_t gain = 0;
     if (ReadGain(gain)) {
-        Slider(kGainSlider)->setValue(gain);
+        Slider(kCameraExposureDlgGainSlider)->setValue(gain);
         ShowGain(gain);
     }
 }
@@ -412,11 +412,11 @@ void CCameraExposureDlg::UpdateControlStates(bool autoExposure)
 {
     const int kind = Kind();
     if (kind == CameraKindSdk || !(HasCompensation() && CompensationUnsupported()))
-        EnableControl(kTargetSlider, autoExposure);
+        EnableControl(kCameraExposureDlgTargetSlider, autoExposure);
     if (kind == CameraKindSdk) {
         UpdateAutoModeStates();
     } else {
-        for (int id : {kTimeSlider, kTimeButton, kGainSlider, kGainButton})
+        for (int id : {kCameraExposureDlgTimeSlider, kTimeButton, kCameraExposureDlgGainSlider, kGainButton})
             EnableControl(id, !autoExposure && m_manualUsable);
     }
     if (Pane())
@@ -435,12 +435,12 @@ void CCameraExposureDlg::UpdateAutoModeStates()
     if (static_cast<camsdk::ICameraDevice*>(Camera())->GetOption(camsdk::kOptionAutoExposurePolicy, &cameraPolicy) >= 0)
         policy = cameraPolicy;
     const bool on = BoxChecked();
-    for (int id : {kTimeSlider, kTimeButton})
+    for (int id : {kCameraExposureDlgTimeSlider, kTimeButton})
         EnableControl(id, !on || policy == 2);
-    for (int id : {kGainSlider, kGainButton})
+    for (int id : {kCameraExposureDlgGainSlider, kGainButton})
         EnableControl(id, !on || policy == 0);
     if (ExposureScaleIsDegenerate(m_exposureMax))
-        EnableControl(kTimeSlider, false);
+        EnableControl(kCameraExposureDlgTimeSlider, false);
 }
 
 void CCameraExposureDlg::RefreshTimeButton()
@@ -505,9 +505,9 @@ void CCameraExposureDlg::OnSliderMoved(int id, int position)
     if (!Camera())
         return;
     const int kind = Kind();
-    if (id == kTargetSlider) {
+    if (id == kCameraExposureDlgTargetSlider) {
         const unsigned target = unsigned(position) & 0xFFu;
-        if (QWidget* text = findChild<QWidget*>(QString::number(kTargetText)))
+        if (QWidget* text = findChild<QWidget*>(QString::number(kCameraExposureDlgTargetText)))
             text->setProperty("text", QString::number(std::int8_t(target)));
         if (kind == CameraKindSdk) {
             static_cast<camsdk::ICameraDevice*>(Camera())->SetAutoExposureTarget(std::uint16_t(target));
@@ -515,7 +515,7 @@ void CCameraExposureDlg::OnSliderMoved(int id, int position)
             m_targetPending = true;
             NetPut(HasCompensation() ? camsdk::kNetCompensation : camsdk::kNetAeTarget, int(target));
         }
-    } else if (id == kTimeSlider) {
+    } else if (id == kCameraExposureDlgTimeSlider) {
         unsigned remembered = 0;
         if (kind == CameraKindSdk)
             static_cast<camsdk::ICameraDevice*>(Camera())->GetExposureTime(&remembered);
@@ -530,7 +530,7 @@ void CCameraExposureDlg::OnSliderMoved(int id, int position)
             NetPut(camsdk::kNetExposureTime, int(time));
             RefreshTimeButton();
         }
-    } else if (id == kGainSlider) {
+    } else if (id == kCameraExposureDlgGainSlider) {
         const std::uint16_t gain = std::uint16_t(position);
         ShowGain(gain);
         if (kind == CameraKindSdk) {
@@ -546,20 +546,20 @@ void CCameraExposureDlg::OnSliderReleased(int id)
 {
     const bool network = Kind() == CameraKindNetwork;
     int value = 0;
-    if (id == kGainSlider) {
+    if (id == kCameraExposureDlgGainSlider) {
         m_gainPending = false;
         if (network && NetGet(camsdk::kNetGain, value) && !m_gainPending) {
-            Slider(kGainSlider)->setValue(value);
+            Slider(kCameraExposureDlgGainSlider)->setValue(value);
             ShowGain(std::uint16_t(value));
         }
-    } else if (id == kTimeSlider) {
+    } else if (id == kCameraExposureDlgTimeSlider) {
         m_timePending = false;
         if (network && NetGet(camsdk::kNetExposureTime, value) && !m_timePending) {
             m_currentTime = unsigned(value);
-            Slider(kTimeSlider)->setValue(int(ExposureToSlider(m_currentTime, m_exposureMin, m_exposureMax)));
+            Slider(kCameraExposureDlgTimeSlider)->setValue(int(ExposureToSlider(m_currentTime, m_exposureMin, m_exposureMax)));
             RefreshTimeButton();
         }
-    } else if (id == kTargetSlider) {
+    } else if (id == kCameraExposureDlgTargetSlider) {
         m_targetPending = false;
         if (!network || (HasCompensation() && CompensationUnsupported()))
             return;
@@ -607,7 +607,7 @@ void CCameraExposureDlg::OnExposureRefresh(int lParam)
         return;
     }
     if (lParam == 0) {
-        unsigned target = kDefaultTarget;
+        unsigned target = kCameraExposureDlgDefaultTarget;
         if (kind == CameraKindSdk) {
             unsigned short value = 0;
             if (static_cast<camsdk::ICameraDevice*>(Camera())->GetAutoExposureTarget(&value) >= 0)
@@ -623,7 +623,7 @@ void CCameraExposureDlg::OnExposureRefresh(int lParam)
     if (ReadTime(time)) {
         if (time != m_currentTime) {
             m_currentTime = time;
-            Slider(kTimeSlider)->setValue(int(ExposureToSlider(time, m_exposureMin, m_exposureMax)));
+            Slider(kCameraExposureDlgTimeSlider)->setValue(int(ExposureToSlider(time, m_exposureMin, m_exposureMax)));
             if (kind == CameraKindSdk)
                 NotifyExposureChanged(0);
         }
@@ -631,14 +631,14 @@ void CCameraExposureDlg::OnExposureRefresh(int lParam)
     }
     std::uint16_t gain = 0;
     if (ReadGain(gain)) {
-        Slider(kGainSlider)->setValue(gain);
+        Slider(kCameraExposureDlgGainSlider)->setValue(gain);
         ShowGain(gain);
     }
 }
 
 void CCameraExposureDlg::OnDefault()
 {
-    unsigned target = kDefaultTarget;
+    unsigned target = kCameraExposureDlgDefaultTarget;
     unsigned remembered = 0;
     const int kind = Kind();
     if (kind == CameraKindSdk && Camera()) {
@@ -677,8 +677,8 @@ void CCameraExposureDlg::OnDefault()
     if (kind == CameraKindSdk)
         NotifyExposureChanged(remembered);
     ShowGain(m_gainDefault);
-    Slider(kTimeSlider)->setValue(int(ExposureToSlider(m_exposureDefault, m_exposureMin, m_exposureMax)));
-    Slider(kGainSlider)->setValue(m_gainDefault);
+    Slider(kCameraExposureDlgTimeSlider)->setValue(int(ExposureToSlider(m_exposureDefault, m_exposureMin, m_exposureMax)));
+    Slider(kCameraExposureDlgGainSlider)->setValue(m_gainDefault);
 }
 
 void CCameraExposureDlg::OnTimeButton()
@@ -713,17 +713,17 @@ void CCameraExposureDlg::OnTimeButton()
     if (Kind() == CameraKindSdk)
         NotifyExposureChanged(time);
     RefreshTimeButton();
-    Slider(kTimeSlider)->setValue(int(ExposureToSlider(result, m_exposureMin, m_exposureMax)));
+    Slider(kCameraExposureDlgTimeSlider)->setValue(int(ExposureToSlider(result, m_exposureMin, m_exposureMax)));
 }
 
 void CCameraExposureDlg::OnGainButton()
 {
     CGainDlg dialog(this);
-    dialog.SetValues(m_gainMin, m_gainMax, unsigned(Slider(kGainSlider)->value()));
-    if (dialog.DoModal() != IDOK || int(dialog.Value()) == Slider(kGainSlider)->value())
+    dialog.SetValues(m_gainMin, m_gainMax, unsigned(Slider(kCameraExposureDlgGainSlider)->value()));
+    if (dialog.DoModal() != IDOK || int(dialog.Value()) == Slider(kCameraExposureDlgGainSlider)->value())
         return;
     const std::uint16_t gain = std::uint16_t(dialog.Value());
-    Slider(kGainSlider)->setValue(gain);
+    Slider(kCameraExposureDlgGainSlider)->setValue(gain);
     ShowGain(gain);
     if (Kind() == CameraKindSdk && Camera()) {
         static_cast<camsdk::ICameraDevice*>(Camera())->SetGain(gain);
@@ -739,13 +739,13 @@ void CCameraExposureDlg::OnNetParamChanged(int id, int value)
     case camsdk::kNetExposureTime:
         if (!m_timePending) {
             m_currentTime = unsigned(value);
-            Slider(kTimeSlider)->setValue(int(ExposureToSlider(m_currentTime, m_exposureMin, m_exposureMax)));
+            Slider(kCameraExposureDlgTimeSlider)->setValue(int(ExposureToSlider(m_currentTime, m_exposureMin, m_exposureMax)));
             RefreshTimeButton();
         }
         break;
     case camsdk::kNetGain:
         if (!m_gainPending) {
-            Slider(kGainSlider)->setValue(value);
+            Slider(kCameraExposureDlgGainSlider)->setValue(value);
             ShowGain(std::uint16_t(value));
         }
         break;
@@ -769,7 +769,7 @@ void CCameraExposureDlg::ApplyExposure(unsigned time, int gain)
     if (time >= m_exposureMin && time <= m_exposureMax) {
         const unsigned remembered = m_currentTime;
         m_currentTime = time;
-        Slider(kTimeSlider)->setValue(int(ExposureToSlider(time, m_exposureMin, m_exposureMax)));
+        Slider(kCameraExposureDlgTimeSlider)->setValue(int(ExposureToSlider(time, m_exposureMin, m_exposureMax)));
         if (kind == CameraKindSdk && Camera()) {
             static_cast<camsdk::ICameraDevice*>(Camera())->SetExposureTime(time);
             RefreshTimeButton();
@@ -781,7 +781,7 @@ void CCameraExposureDlg::ApplyExposure(unsigned time, int gain)
         }
     }
     if (gain >= m_gainMin && gain <= m_gainMax) {
-        Slider(kGainSlider)->setValue(gain);
+        Slider(kCameraExposureDlgGainSlider)->setValue(gain);
         ShowGain(std::uint16_t(gain));
         if (kind == CameraKindSdk && Camera()) {
             static_cast<camsdk::ICameraDevice*>(Camera())->SetGain(std::uint16_t(gain));

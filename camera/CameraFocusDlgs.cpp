@@ -45,7 +45,7 @@ constexpr std::int32_t kHisFocusDistance = 37;
 constexpr std::uint32_t kNetAutoFocus = 0x100;
 constexpr std::uint32_t kBridgeAutoFocus = 0x40;
 
-constexpr int kWidth = 220;
+constexpr int kCameraFocusDlgsWidth = 220;
 
 std::uint64_t FlagsOf(const CameraModelRecord* record)
 {
@@ -101,14 +101,14 @@ void ShowZones()
 void CCameraAfDlg::CreateControls()
 {
     constexpr int m = 4;
-    const int sliderLeft = kWidth - 60;
+    const int sliderLeft = kCameraFocusDlgsWidth - 60;
     Make<QRadioButton>(this, kAuto, QRect(m, m, 90, 20));
     Make<QRadioButton>(this, kManual, QRect(m, 26, 90, 20));
     Make<QPushButton>(this, kOnce, QRect(m, 50, 100, 24));
     Make<QPushButton>(this, kCalibrate, QRect(m, 78, 150, 24));
     // The mount and the two values a row each beneath the slider's column, whose
     // end labels would otherwise lie over them.
-    Make<QLabel>(this, kMount, QRect(m, 164, kWidth - 2 * m, 18));
+    Make<QLabel>(this, kMount, QRect(m, 164, kCameraFocusDlgsWidth - 2 * m, 18));
     Place(new CAfButton(Qt::AlignRight, this), kDistance, QRect(m, 186, 80, 22));
     Place(new CAfButton(Qt::AlignLeft, this), kPosition, QRect(m + 88, 186, 60, 22));
 
@@ -119,7 +119,7 @@ void CCameraAfDlg::CreateControls()
     Place(new CRepeatButton(this), kPlus, QRect(sliderLeft, m, 24, 22));
     MakeFocusSlider(this, QRect(sliderLeft, 28, 24, 108));
     Place(new CRepeatButton(this), kMinus, QRect(sliderLeft, 138, 24, 22));
-    resize(kWidth, 212);
+    resize(kCameraFocusDlgsWidth, 212);
     // The slider column keeps to the right edge as the pane widens.
     AddLayoutItems({{kDistanceTop, 2}, {kDistanceBottom, 2}, {kSlider, 2}, {kPlus, 2}, {kMinus, 2},
                     {kPositionTop, 2}, {kPositionBottom, 2}});
@@ -488,9 +488,9 @@ void CCameraMotorDlg::CreateControls()
         Place(new CRepeatButton(this), kMotorButtons[2 * row + 1].id, QRect(80, y, 36, 24));
         Place(new CRepeatButton(this), kMotorButtons[2 * row].id, QRect(120, y, 36, 24));
     }
-    auto* slider = Make<QSlider>(this, kSlider, QRect(kWidth - 32, m, 24, 84));
+    auto* slider = Make<QSlider>(this, kSlider, QRect(kCameraFocusDlgsWidth - 32, m, 24, 84));
     slider->setOrientation(Qt::Vertical);
-    resize(kWidth, 2 * m + 84);
+    resize(kCameraFocusDlgsWidth, 2 * m + 84);
     AddLayoutItems({{kSlider, 2}});
 
     ConnectSlider(kSlider);
@@ -560,7 +560,7 @@ constexpr int kZoomValue = 1177;
 constexpr int kFocusLabel = 1182;
 constexpr int kReset = 1251;
 constexpr std::int32_t kHisZoom = 52;
-constexpr std::uint32_t kNetAutoFocusZoom = 0x8000;
+constexpr std::uint32_t kCameraFocusDlgsNetAutoFocusZoom = 0x8000;
 constexpr std::uint32_t kBridgeAutoFocusZoom = 0x80;
 constexpr int kFocusControls[] = {kSlider, kPlus, kMinus, kFocusValue, kOnce};
 } // namespace
@@ -573,7 +573,7 @@ void CCameraAfdmDlg::CreateControls()
     Make<QPushButton>(this, kOnce, QRect(m, 50, 90, 24));
     Make<QPushButton>(this, kReset, QRect(m, 78, 90, 24));
     // Two slider columns on the right: the zoom, then the focus.
-    const int zoomLeft = kWidth - 110, focusLeft = kWidth - 54;
+    const int zoomLeft = kCameraFocusDlgsWidth - 110, focusLeft = kCameraFocusDlgsWidth - 54;
     auto column = [this](int left, int label, int plus, int slider, int minus, int value) {
         if (label == kFocusLabel)
             Make<QLabel>(this, label, QRect(left - 4, m, 52, 16))->setAlignment(Qt::AlignCenter);
@@ -588,7 +588,7 @@ void CCameraAfdmDlg::CreateControls()
     column(focusLeft, kFocusLabel, kPlus, kSlider, kMinus, kFocusValue);
     if (QLabel* zoomLabel = findChild<QLabel*>(QStringLiteral("zoomLabel")))
         zoomLabel->setAlignment(Qt::AlignCenter);
-    resize(kWidth, 198);
+    resize(kCameraFocusDlgsWidth, 198);
     AddLayoutItems({{kSlider, 2}, {kPlus, 2}, {kMinus, 2}, {kFocusValue, 2}, {kFocusLabel, 2}});
 
     ConnectSlider(kSlider);
@@ -631,7 +631,7 @@ void CCameraAfdmDlg::InitCameraDialog(const QString& templateName)
 
 CCameraAfdmDlg::Path CCameraAfdmDlg::PathOf() const
 {
-    if (Kind() == CameraKindNetwork && (NetFlags() & kNetAutoFocusZoom))
+    if (Kind() == CameraKindNetwork && (NetFlags() & kCameraFocusDlgsNetAutoFocusZoom))
         return Path::Network;
     if (Kind() == CameraKindVideoClass && Capture() && (Bridge() & kBridgeAutoFocusZoom))
         return Path::Bridge;

@@ -23,7 +23,7 @@ using namespace camsdk;
 
 constexpr int kLowEdit = 1039, kHighEdit = 1041, kLowUpDown = 1149, kHighUpDown = 1167;
 constexpr int kChannelList = 1106, kScaleList = 1072, kModeList = 1053;
-constexpr std::uint32_t kBridgeSam = 0x8;
+constexpr std::uint32_t kCameraHistogramDlgBridgeSam = 0x8;
 constexpr std::int32_t kSamLevelOnce = 25, kSamLevelLow = 26, kSamLevelHigh = 27;
 constexpr unsigned short kLevelModeManual = 0, kLevelModeOnce = 1, kLevelModeContinuous = 2,
                          kLevelModeReset = 0xFFFE;
@@ -89,7 +89,7 @@ CCameraHistogramDlg::~CCameraHistogramDlg()
 
 bool CCameraHistogramDlg::SamBridge() const
 {
-    return Kind() == CameraKindVideoClass && (Bridge() & kBridgeSam) && Capture();
+    return Kind() == CameraKindVideoClass && (Bridge() & kCameraHistogramDlgBridgeSam) && Capture();
 }
 
 bool CCameraHistogramDlg::Supported() const

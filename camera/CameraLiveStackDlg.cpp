@@ -22,7 +22,7 @@
 
 namespace {
 
-const QString kSection = QStringLiteral("LiveStack");
+const QString kCameraLiveStackDlgSection = QStringLiteral("LiveStack");
 constexpr int kTimer1Interval = 1000;
 constexpr int kDefaultNumber = 10;
 
@@ -32,10 +32,10 @@ constexpr const char* kStatusKeys[] = {"ids_livestacknormal", "ids_livestackvalf
 
 int ProfileInt(const char* entry, int fallback)
 {
-    return AppProfile().GetInt(kSection, QString::fromLatin1(entry), fallback);
+    return AppProfile().GetInt(kCameraLiveStackDlgSection, QString::fromLatin1(entry), fallback);
 }
 
-void WriteProfileInt(const char* entry, int value) { AppProfile().WriteInt(kSection, QString::fromLatin1(entry), value); }
+void WriteProfileInt(const char* entry, int value) { AppProfile().WriteInt(kCameraLiveStackDlgSection, QString::fromLatin1(entry), value); }
 
 QRadioButton* Radio(QWidget* parent, int id)
 {

@@ -36,7 +36,7 @@ namespace {
 
 CCameraPane* g_cameraPane = nullptr;
 
-const QString kPaneSection = QStringLiteral("CameraPane");
+const QString kCameraPanePaneSection = QStringLiteral("CameraPane");
 const QString kSidebarSection = QStringLiteral("CameraSidebar");
 constexpr UINT kCameraListIcon = 407;
 constexpr int kIconSize = 16;
@@ -575,7 +575,7 @@ void CCameraPane::RestoreCollapsedStates()
         if (!GetGroupWindow(group))
             continue;
         const QString key = QString::asprintf("Collapse%u", unsigned(GetGroupUserData(group)));
-        if (AppProfile().GetInt(kPaneSection, key, 1) != 0)
+        if (AppProfile().GetInt(kCameraPanePaneSection, key, 1) != 0)
             CollapseGroup(group, true);
     }
     RecordCollapsedStates();
@@ -628,7 +628,7 @@ bool CCameraPane::SaveState()
         if (!GetGroupWindow(group))
             continue;
         const QString key = QString::asprintf("Collapse%u", unsigned(GetGroupUserData(group)));
-        AppProfile().WriteInt(kPaneSection, key, IsGroupCollapsed(group) ? 1 : 0);
+        AppProfile().WriteInt(kCameraPanePaneSection, key, IsGroupCollapsed(group) ? 1 : 0);
     }
     return true;
 }

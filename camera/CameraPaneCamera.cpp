@@ -39,8 +39,8 @@ const QString kPaneSection = QStringLiteral("CameraPane");
 constexpr int kHisAutoFocusState = 36;
 constexpr int kNetAfState = 28;
 // The sam bridge's vertical and horizontal flip, shown in boxes 1398 and 1396.
-constexpr int kSamVFlip = 21;
-constexpr int kSamHFlip = 22;
+constexpr int kCameraPaneCameraSamVFlip = 21;
+constexpr int kCameraPaneCameraSamHFlip = 22;
 
 camsdk::NetDeviceInfo NetInfo(const NetDeviceRecord& record)
 {
@@ -61,7 +61,7 @@ void CheckRadio(QWidget* dialog, int id)
         radio->setChecked(true);
 }
 
-void SetText(QWidget* dialog, int id, const QString& text)
+void CameraPaneCameraSetText(QWidget* dialog, int id, const QString& text)
 {
     if (QWidget* control = Child<QWidget>(dialog, id))
         control->setProperty("text", text);
@@ -576,7 +576,7 @@ void CCameraPane::CarryOutNotice(CameraDialog which, int action, int id, int val
             break;
         if (slider)
             slider->setValue(value);
-        SetText(dialog, 1180, QString::number(value));
+        CameraPaneCameraSetText(dialog, 1180, QString::number(value));
         break;
     }
     case NoticeAction::SamplingRadios:
@@ -613,7 +613,7 @@ void CCameraPane::CarryOutNotice(CameraDialog which, int action, int id, int val
         const camsdk::NetParamEntry& focus = info.params[camsdk::kNetFocusPosition];
         if (auto* slider = Child<QSlider>(dialog, 1585); slider && focus.maximum - slider->value() != value) {
             slider->setValue(focus.maximum - value);
-            SetText(dialog, 1141, QString::number(value));
+            CameraPaneCameraSetText(dialog, 1141, QString::number(value));
         }
         if (afdm->IsWaitingForReset() && value == focus.defaultValue)
             afdm->OnResetDone();
@@ -677,8 +677,8 @@ void CCameraPane::OnBridgeNotify(std::uint32_t bits)
     if (bits & 0x20)
         if (CCameraBaseDlg* flip = pane->Dialog(D::Flip); flip && samBridge) {
             std::int32_t horizontal = 0, vertical = 0;
-            velcor_get_sam(handle, kSamHFlip, &horizontal);
-            velcor_get_sam(handle, kSamVFlip, &vertical);
+            velcor_get_sam(handle, kCameraPaneCameraSamHFlip, &horizontal);
+            velcor_get_sam(handle, kCameraPaneCameraSamVFlip, &vertical);
             if (auto* box = Child<QCheckBox>(flip, 1396))
                 box->setChecked(horizontal != 0);
             if (auto* box = Child<QCheckBox>(flip, 1398))

@@ -4,7 +4,7 @@
 
 namespace {
 
-const QString kSection = QStringLiteral("CameraPane");
+const QString kCameraPaneSettingsSection = QStringLiteral("CameraPane");
 
 } // namespace
 
@@ -32,16 +32,16 @@ CameraPaneSettings ReadCameraPaneSettings(const ProfileStore& profile, const QSt
 {
     CameraPaneSettings s;
     const CameraDeviceType preset = DeviceTypeOfKeyword(keyword);
-    const int stored = profile.GetInt(kSection, QStringLiteral("DeviceType"), preset);
+    const int stored = profile.GetInt(kCameraPaneSettingsSection, QStringLiteral("DeviceType"), preset);
     const bool accepted = astronomy ? (stored == 0 || stored == 8 || stored == 13)
                                     : (stored >= 0 && stored < kDeviceTypeCount);
     s.deviceType = accepted ? stored : preset;
     // Only the low byte of the stored value counts.
-    const auto format = std::uint8_t(profile.GetInt(kSection, QStringLiteral("FormatType"), 1));
+    const auto format = std::uint8_t(profile.GetInt(kCameraPaneSettingsSection, QStringLiteral("FormatType"), 1));
     s.formatType = format > 2 ? 2 : format;
     for (int i = 0; i < CapCount; ++i) {
         const auto flag = CameraCapability(i);
-        s.flags[size_t(i)] = profile.GetInt(kSection, QLatin1String(CapabilityKey(flag)), CapabilityDefault(flag)) != 0;
+        s.flags[size_t(i)] = profile.GetInt(kCameraPaneSettingsSection, QLatin1String(CapabilityKey(flag)), CapabilityDefault(flag)) != 0;
     }
     return s;
 }

@@ -36,7 +36,7 @@ struct Layout
 };
 
 // The value block that layouts before the seventh leave out.
-const std::vector<Step> kDefaults{
+const std::vector<Step> kCameraPresetFileDefaults{
     {Step::Byte, 421, 1}, {Step::Byte, 400, 1}, {Step::U32, 408, 5}, {Step::U32, 436, 350000}, {Step::U32, 440, 500}};
 
 std::vector<Step> With(std::vector<Step> steps, const std::vector<Step>& more)
@@ -54,18 +54,18 @@ const std::vector<Layout>& Layouts()
     static const std::vector<Step> ninth{{Step::Copy, 0, 0, 444}, {Step::Byte, 400, 1}, {Step::U32, 408, 5}};
     static const std::vector<Layout> layouts{
         {u"{46DF005E-5A10-496D-A8DB-3D6EDC00742D}", 376,
-         With({{Step::Copy, 0, 0, 368}, {Step::Copy, 416, 368, 3}}, kDefaults)},
+         With({{Step::Copy, 0, 0, 368}, {Step::Copy, 416, 368, 3}}, kCameraPresetFileDefaults)},
         {u"{B510FC6A-D235-45E2-85E4-E5E5EB397F15}", 384,
-         With({{Step::Copy, 0, 0, 376}, {Step::Copy, 416, 376, 3}}, kDefaults)},
+         With({{Step::Copy, 0, 0, 376}, {Step::Copy, 416, 376, 3}}, kCameraPresetFileDefaults)},
         {u"{F3EA2626-2CA5-4100-88B4-05339ACA7D57}", 392,
-         With({{Step::Copy, 0, 0, 376}, {Step::Copy, 416, 376, 5}, {Step::Copy, 424, 384, 4}}, kDefaults)},
-        {u"{DAA4FF31-F63F-4BD8-803F-0ADDB3091416}", 400, With(fourth, kDefaults)},
+         With({{Step::Copy, 0, 0, 376}, {Step::Copy, 416, 376, 5}, {Step::Copy, 424, 384, 4}}, kCameraPresetFileDefaults)},
+        {u"{DAA4FF31-F63F-4BD8-803F-0ADDB3091416}", 400, With(fourth, kCameraPresetFileDefaults)},
         {u"{33A78603-4F01-4753-8CFF-7982B793B1AF}", 400,
-         With(With(fourth, {{Step::Copy, 422, 382, 2}}), kDefaults)},
+         With(With(fourth, {{Step::Copy, 422, 382, 2}}), kCameraPresetFileDefaults)},
         {u"{7B7DF5C5-D0F3-4E55-BB74-B8AD97EEB288}", 416,
          With({{Step::Copy, 0, 0, 392}, {Step::Copy, 416, 392, 5}, {Step::Copy, 422, 398, 2},
                {Step::Copy, 424, 400, 12}},
-              kDefaults)},
+              kCameraPresetFileDefaults)},
         {u"{AE84A8CD-517A-4012-8512-80E7CAA43225}", 432,
          {{Step::Copy, 0, 0, 400}, {Step::Byte, 400, 1}, {Step::U32, 408, 5}, {Step::Copy, 416, 400, 6},
           {Step::Copy, 422, 406, 2}, {Step::Copy, 424, 408, 20}}},
@@ -89,7 +89,7 @@ std::uint32_t Crc32(const char* data, qsizetype size)
     return crc.checksum();
 }
 
-std::uint32_t ReadU32(const char* p)
+std::uint32_t CameraPresetFileReadU32(const char* p)
 {
     std::uint32_t value = 0;
     for (int i = 0; i < 4; ++i)
@@ -220,7 +220,7 @@ int ReadCameraPresets(QByteArrayView data, const CameraModelNameBuffer& cameraMo
         return kPresetBadFormat;
     const qsizetype count = (data.size() - header - kCrcSize) / layout->recordLength;
     const qsizetype covered = data.size() - kCrcSize;
-    if (ReadU32(data.data() + covered) != Crc32(data.data(), covered))
+    if (CameraPresetFileReadU32(data.data() + covered) != Crc32(data.data(), covered))
         return kPresetBadFormat;
     CameraPresetList read;
     read.reserve(std::size_t(count));

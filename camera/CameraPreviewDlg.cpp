@@ -25,21 +25,21 @@
 
 namespace {
 
-constexpr int kSnap = 1092;
-constexpr int kRecord = 1101;
-constexpr int kPreview = 1143;
+constexpr int kCameraPreviewDlgSnap = 1092;
+constexpr int kCameraPreviewDlgRecord = 1101;
+constexpr int kCameraPreviewDlgPreview = 1143;
 constexpr int kStill = 1147;
-constexpr int kFormat = 1152;
+constexpr int kCameraPreviewDlgFormat = 1152;
 
 // Busy bits of the camera pane.
-constexpr std::uint32_t kBusyRecording = 0x1;
+constexpr std::uint32_t kCameraPreviewDlgBusyRecording = 0x1;
 constexpr std::uint32_t kBusyStarting = 0x2;
 constexpr std::uint32_t kBusyStillPending = 0x4;
-constexpr std::uint32_t kBusyTimedCapture = 0x8;
+constexpr std::uint32_t kCameraPreviewDlgBusyTimedCapture = 0x8;
 constexpr std::uint32_t kBusyRecordingOrBroadcasting = 0x11;
-constexpr std::uint32_t kBusyStreamWork = 0xE11;
-constexpr std::uint32_t kBusyRecordBlocked = 0x1C;
-constexpr std::uint32_t kChangesThatEnable = 0xE1D;
+constexpr std::uint32_t kCameraPreviewDlgBusyStreamWork = 0xE11;
+constexpr std::uint32_t kCameraPreviewDlgBusyRecordBlocked = 0x1C;
+constexpr std::uint32_t kCameraPreviewDlgChangesThatEnable = 0xE1D;
 
 // Source kinds without a camera pane of their own.
 constexpr int kKindVideoFile = 4;
@@ -70,13 +70,13 @@ bool SelectComboItemByData(QComboBox* combo, int data)
     return at >= 0;
 }
 
-bool IsRawFourCc(std::uint32_t fourcc)
+bool CameraPreviewDlgIsRawFourCc(std::uint32_t fourcc)
 {
     return fourcc == camsdk::kFourCcMono || fourcc == camsdk::kFourCcRggb || fourcc == camsdk::kFourCcGrbg ||
            fourcc == camsdk::kFourCcGbrg || fourcc == camsdk::kFourCcBggr;
 }
 
-const QuorbelEntryPoints* NetworkSdk() { return LiveWindowHooks().networkSdk; }
+const QuorbelEntryPoints* CameraPreviewDlgNetworkSdk() { return LiveWindowHooks().networkSdk; }
 
 } // namespace
 
@@ -88,11 +88,11 @@ CCameraPreviewDlg::CCameraPreviewDlg(const CameraState& state) : CCameraBaseDlg(
 
 void CCameraPreviewDlg::CreateControls()
 {
-    AddLayoutItems({{kSnap, AnchorLeftHalf}, {kRecord, AnchorRightHalf}, {kPreview, AnchorStretch},
-                    {kStill, AnchorStretch}, {kFormat, AnchorStretch}});
+    AddLayoutItems({{kCameraPreviewDlgSnap, AnchorLeftHalf}, {kCameraPreviewDlgRecord, AnchorRightHalf}, {kCameraPreviewDlgPreview, AnchorStretch},
+                    {kStill, AnchorStretch}, {kCameraPreviewDlgFormat, AnchorStretch}});
     constexpr int width = 220, margin = 4, row = 26, labelWidth = 56;
     int y = margin;
-    const std::pair<int, const char*> combos[] = {{kPreview, "liveLabel"}, {kStill, "snapLabel"}, {kFormat, "formatLabel"}};
+    const std::pair<int, const char*> combos[] = {{kCameraPreviewDlgPreview, "liveLabel"}, {kStill, "snapLabel"}, {kCameraPreviewDlgFormat, "formatLabel"}};
     for (const auto& [id, label] : combos) {
         auto* text = new QLabel(this);
         text->setObjectName(QString::fromLatin1(label));
@@ -104,19 +104,19 @@ void CCameraPreviewDlg::CreateControls()
     }
     const int buttonHeight = DpiScaleY(32) + 8;
     const int half = width / 2;
-    for (int id : {kSnap, kRecord}) {
+    for (int id : {kCameraPreviewDlgSnap, kCameraPreviewDlgRecord}) {
         auto* button = new QPushButton(this);
         button->setObjectName(QString::number(id));
         button->setIconSize(QSize(DpiScaleX(32), DpiScaleY(32)));
-        button->setGeometry(id == kSnap ? margin : half + 2, y, half - margin - 2, buttonHeight);
+        button->setGeometry(id == kCameraPreviewDlgSnap ? margin : half + 2, y, half - margin - 2, buttonHeight);
     }
     resize(width, y + buttonHeight + margin);
 
-    connect(Combo(kPreview), &QComboBox::activated, this, [this] { OnPreviewChanged(); });
+    connect(Combo(kCameraPreviewDlgPreview), &QComboBox::activated, this, [this] { OnPreviewChanged(); });
     connect(Combo(kStill), &QComboBox::activated, this, [this] { OnStillChanged(); });
-    connect(Combo(kFormat), &QComboBox::activated, this, [this] { OnFormatChanged(); });
-    connect(Button(kSnap), &QPushButton::clicked, this, [this] { OnSnap(); });
-    connect(Button(kRecord), &QPushButton::clicked, this, [this] { OnRecord(); });
+    connect(Combo(kCameraPreviewDlgFormat), &QComboBox::activated, this, [this] { OnFormatChanged(); });
+    connect(Button(kCameraPreviewDlgSnap), &QPushButton::clicked, this, [this] { OnSnap(); });
+    connect(Button(kCameraPreviewDlgRecord), &QPushButton::clicked, this, [this] { OnRecord(); });
 }
 
 QComboBox* CCameraPreviewDlg::Combo(int id) const { return findChild<QComboBox*>(QString::number(id)); }
@@ -152,7 +152,7 @@ void CCameraPreviewDlg::SetButtonImages(QPushButton* button, const QString& norm
 
 void CCameraPreviewDlg::ShowRecordImages(bool recording)
 {
-    if (QPushButton* record = Button(kRecord))
+    if (QPushButton* record = Button(kCameraPreviewDlgRecord))
         SetButtonImages(record, recording ? QStringLiteral("456") : QStringLiteral("455"),
                         recording ? QStringLiteral("459") : QStringLiteral("458"));
 }
@@ -162,20 +162,20 @@ void CCameraPreviewDlg::ShowRecordImages(bool recording)
 
 void CCameraPreviewDlg::SetupFromCamera()
 {
-    QComboBox* preview = Combo(kPreview);
+    QComboBox* preview = Combo(kCameraPreviewDlgPreview);
     QComboBox* still = Combo(kStill);
     if (!preview || !still)
         return;
     m_settingUp = true;
     m_repeatedSize = false;
     m_recordRequested = false;
-    SetButtonImages(Button(kSnap), QStringLiteral("457"), QStringLiteral("460"));
+    SetButtonImages(Button(kCameraPreviewDlgSnap), QStringLiteral("457"), QStringLiteral("460"));
     ShowRecordImages(false);
 
     const int kind = Kind();
     void* handle = Handle();
-    Button(kSnap)->setEnabled(handle != nullptr);
-    Button(kRecord)->setEnabled(handle != nullptr && kind != kKindVideoFile);
+    Button(kCameraPreviewDlgSnap)->setEnabled(handle != nullptr);
+    Button(kCameraPreviewDlgRecord)->setEnabled(handle != nullptr && kind != kKindVideoFile);
     m_stillFlags = 0;
     m_stillIndex = -1;
     m_stillIndexRemembered = false;
@@ -224,7 +224,7 @@ void CCameraPreviewDlg::SetupFromCamera()
         }
     } else if (kind == CameraKindNetwork && Camera()) {
         auto* net = static_cast<QuorbelCamera*>(Camera());
-        const QuorbelEntryPoints* sdk = NetworkSdk();
+        const QuorbelEntryPoints* sdk = CameraPreviewDlgNetworkSdk();
         int w = 0, h = 0;
         if (sdk && sdk->get_CapSize && sdk->get_CapSize(net, &w, &h) >= 0 && w != 0 && h != 0) {
             m_stillFlags |= StillFixed;
@@ -301,7 +301,7 @@ void ShowLiveSizesAfterBinning(CCameraBaseDlg* preview)
     auto* camera = state.kind && *state.kind == CameraKindSdk && state.camera
                        ? static_cast<camsdk::ICameraDevice*>(*state.camera)
                        : nullptr;
-    auto* box = preview->findChild<QComboBox*>(QString::number(kPreview));
+    auto* box = preview->findChild<QComboBox*>(QString::number(kCameraPreviewDlgPreview));
     if (!camera || !box)
         return;
     int value = 1;
@@ -370,7 +370,7 @@ void CCameraPreviewDlg::FillStillList()
 
 void CCameraPreviewDlg::FillCaptureFormats()
 {
-    QComboBox* format = Combo(kFormat);
+    QComboBox* format = Combo(kCameraPreviewDlgFormat);
     if (!format)
         return;
     format->clear();
@@ -384,7 +384,7 @@ void CCameraPreviewDlg::FillCaptureFormats()
     bool raw = false, deep = false;
     if (auto* camera = Kind() == CameraKindSdk ? static_cast<camsdk::ICameraDevice*>(Camera()) : nullptr) {
         unsigned fourcc = 0, depth = 0;
-        if (camera->GetRawFormat(&fourcc, &depth) >= 0 && IsRawFourCc(fourcc)) {
+        if (camera->GetRawFormat(&fourcc, &depth) >= 0 && CameraPreviewDlgIsRawFourCc(fourcc)) {
             format->addItem(QStringLiteral("RAW"), 1);
             raw = true;
             if (depth > 8) {
@@ -413,7 +413,7 @@ void CCameraPreviewDlg::OnPreviewChanged()
 {
     if (m_settingUp)
         return;
-    QComboBox* preview = Combo(kPreview);
+    QComboBox* preview = Combo(kCameraPreviewDlgPreview);
     QComboBox* still = Combo(kStill);
     const int selection = preview->currentIndex();
     if (selection < 0)
@@ -427,7 +427,7 @@ void CCameraPreviewDlg::OnPreviewChanged()
         if (!(m_stillFlags & StillOwn))
             still->setCurrentIndex(selection);
     } else if (kind == CameraKindNetwork && Camera()) {
-        const QuorbelEntryPoints* sdk = NetworkSdk();
+        const QuorbelEntryPoints* sdk = CameraPreviewDlgNetworkSdk();
         auto* net = static_cast<QuorbelCamera*>(Camera());
         camsdk::NetDeviceInfo info{};
         if (State().netDevice)
@@ -473,7 +473,7 @@ void CCameraPreviewDlg::OnFormatChanged()
 {
     if (m_settingUp)
         return;
-    const int format = Combo(kFormat)->currentData().toInt();
+    const int format = Combo(kCameraPreviewDlgFormat)->currentData().toInt();
     m_captureFormat = format;
     if (format < 0 || format > 2)
         return;
@@ -511,7 +511,7 @@ bool CCameraPreviewDlg::NeedsStillCapture() const
             velcor_en_isp(static_cast<HVELCOR>(Handle())))
             return true;
     }
-    const QComboBox* preview = Combo(kPreview);
+    const QComboBox* preview = Combo(kCameraPreviewDlgPreview);
     const QComboBox* still = Combo(kStill);
     if (m_stillFlags & StillPreviews) {
         if (still && still->currentIndex() > 0)
@@ -525,9 +525,9 @@ bool CCameraPreviewDlg::NeedsStillCapture() const
 
 void CCameraPreviewDlg::OnCaptureStateChanged(int /*on*/, std::uint32_t bits)
 {
-    QComboBox* preview = Combo(kPreview);
+    QComboBox* preview = Combo(kCameraPreviewDlgPreview);
     QComboBox* still = Combo(kStill);
-    QComboBox* format = Combo(kFormat);
+    QComboBox* format = Combo(kCameraPreviewDlgFormat);
     if (!preview || !still || !format)
         return;
     const int kind = Kind();
@@ -554,15 +554,15 @@ void CCameraPreviewDlg::OnCaptureStateChanged(int /*on*/, std::uint32_t bits)
             }
         }
     }
-    if (!(bits & kChangesThatEnable))
+    if (!(bits & kCameraPreviewDlgChangesThatEnable))
         return;
     const std::uint32_t busy = State().busyBits ? *State().busyBits : 0;
     if (handle) {
-        if (busy & (kBusyStillPending | kBusyTimedCapture)) {
+        if (busy & (kBusyStillPending | kCameraPreviewDlgBusyTimedCapture)) {
             preview->setEnabled(false);
             still->setEnabled(false);
             format->setEnabled(false);
-        } else if (busy & kBusyStreamWork) {
+        } else if (busy & kCameraPreviewDlgBusyStreamWork) {
             preview->setEnabled(false);
             still->setEnabled(kind == CameraKindSdk && (m_stillFlags & StillOwn));
             format->setEnabled(true);
@@ -572,16 +572,16 @@ void CCameraPreviewDlg::OnCaptureStateChanged(int /*on*/, std::uint32_t bits)
             format->setEnabled(true);
         }
     }
-    if (bits & kBusyRecording) {
+    if (bits & kCameraPreviewDlgBusyRecording) {
         m_recordRequested = false;
-        ShowRecordImages((busy & kBusyRecording) != 0);
+        ShowRecordImages((busy & kCameraPreviewDlgBusyRecording) != 0);
     }
-    Button(kRecord)->setEnabled(kind != 0 && kind != kKindVideoFile && kind != kKindStream &&
-                                !(busy & kBusyRecordBlocked));
-    if (busy & (kBusyStillPending | kBusyTimedCapture))
-        Button(kSnap)->setEnabled(false);
+    Button(kCameraPreviewDlgRecord)->setEnabled(kind != 0 && kind != kKindVideoFile && kind != kKindStream &&
+                                !(busy & kCameraPreviewDlgBusyRecordBlocked));
+    if (busy & (kBusyStillPending | kCameraPreviewDlgBusyTimedCapture))
+        Button(kCameraPreviewDlgSnap)->setEnabled(false);
     else
-        Button(kSnap)->setEnabled(!(kind == CameraKindVideoClass && (busy & kBusyRecordingOrBroadcasting) &&
+        Button(kCameraPreviewDlgSnap)->setEnabled(!(kind == CameraKindVideoClass && (busy & kBusyRecordingOrBroadcasting) &&
                                     NeedsStillCapture()));
 }
 
@@ -590,9 +590,9 @@ void CCameraPreviewDlg::ReloadValues(int resetMode)
     auto* camera = Kind() == CameraKindSdk ? static_cast<camsdk::ICameraDevice*>(Camera()) : nullptr;
     if (!resetMode || !camera)
         return;
-    QComboBox* preview = Combo(kPreview);
+    QComboBox* preview = Combo(kCameraPreviewDlgPreview);
     QComboBox* still = Combo(kStill);
-    QComboBox* format = Combo(kFormat);
+    QComboBox* format = Combo(kCameraPreviewDlgFormat);
     m_settingUp = true;
     unsigned index = 0;
     if (camera->GetResolutionIndex(&index) >= 0 && int(index) < preview->count())

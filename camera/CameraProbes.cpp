@@ -8,12 +8,12 @@
 namespace {
 
 constexpr std::uint64_t kModelFocus = 0x2000000000;
-constexpr std::uint32_t kBridgeHisFamily = 0x2;
-constexpr std::uint32_t kBridgeSam = 0x8;
-constexpr std::uint32_t kBridgeHis = 0x10;
-constexpr std::uint32_t kBridgeAny = 0x1 | kBridgeHisFamily | kBridgeSam | kBridgeHis;
+constexpr std::uint32_t kCameraProbesBridgeHisFamily = 0x2;
+constexpr std::uint32_t kCameraProbesBridgeSam = 0x8;
+constexpr std::uint32_t kCameraProbesBridgeHis = 0x10;
+constexpr std::uint32_t kBridgeAny = 0x1 | kCameraProbesBridgeHisFamily | kCameraProbesBridgeSam | kCameraProbesBridgeHis;
 
-constexpr std::int32_t kHisBitRate = 50;
+constexpr std::int32_t kCameraProbesHisBitRate = 50;
 constexpr std::int32_t kHisLightSource = 51;
 constexpr std::int32_t kSamLightSource = 39;
 
@@ -71,14 +71,14 @@ CameraProbeAnswers ProbeCamera(const CameraProbeRequest& r)
         return a;
     if (!(r.bridgeFlags & kBridgeAny))
         a.whiteBalanceCaps = WhiteBalanceCaps(r.handle);
-    if (!(r.bridgeFlags & 0x1) && (r.bridgeFlags & kBridgeHis))
-        a.hisBitRateRange = HisRangeOpens(r.handle, kHisBitRate);
-    if (r.bridgeFlags & kBridgeSam) {
+    if (!(r.bridgeFlags & 0x1) && (r.bridgeFlags & kCameraProbesBridgeHis))
+        a.hisBitRateRange = HisRangeOpens(r.handle, kCameraProbesHisBitRate);
+    if (r.bridgeFlags & kCameraProbesBridgeSam) {
         std::int32_t minimum = 0, maximum = 0, defaultValue = 0;
         a.samLightSourceRange = velcor_range_sam(r.handle, kSamLightSource, &minimum, &maximum, &defaultValue) >= 0;
         if (r.liveFrame)
             a.samCodecCount = int(VideoClassCodecList(r.handle).size());
-    } else if (r.bridgeFlags & kBridgeHisFamily) {
+    } else if (r.bridgeFlags & kCameraProbesBridgeHisFamily) {
         a.hisLightSourceRange = HisRangeOpens(r.handle, kHisLightSource);
         a.vendorA547 = r.devicePath.contains(QLatin1String("vid_a547"));
     }

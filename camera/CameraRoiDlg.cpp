@@ -27,7 +27,7 @@ namespace {
 // broadcasting and the stacking and stitching runs; and the changes that count.
 constexpr std::uint32_t kRegionBlocked = 0xE19;
 constexpr std::uint32_t kRegionWatchedChanges = 0xE9B;
-constexpr std::uint32_t kStreamRestarted = 0x2;
+constexpr std::uint32_t kCameraRoiDlgStreamRestarted = 0x2;
 // Bridge chips that set the region themselves (nxp, sam).
 constexpr std::uint32_t kRegionBridges = 0x2 | 0x8;
 
@@ -162,7 +162,7 @@ void CCameraRoiDlg::OnCaptureStateChanged(int /*on*/, std::uint32_t bits)
     Button(kApplyId)->setEnabled(usable);
     Button(kMaximumId)->setEnabled(usable);
     Button(kPresetId)->setEnabled(usable && SdkCamera());
-    if (bits & kStreamRestarted)
+    if (bits & kCameraRoiDlgStreamRestarted)
         ReloadPresets();
 }
 

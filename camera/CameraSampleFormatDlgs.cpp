@@ -29,14 +29,14 @@ using namespace camsdk;
 // Bridge flags and the bridge values of these groups.
 constexpr std::uint32_t kBridgeFbs = 0x1;
 constexpr std::uint32_t kBridgeHisFamily = 0x2;
-constexpr std::uint32_t kBridgeSam = 0x8;
+constexpr std::uint32_t kCameraSampleFormatDlgsBridgeSam = 0x8;
 constexpr std::uint32_t kBridgeHisChrome = 0x20; // the his chip keeps the grey mode (value 32)
 constexpr std::int32_t kFbsColourMode = 1, kFbsHFlip = 3, kFbsVFlip = 4;
 constexpr std::int32_t kHisHFlip = 2, kHisVFlip = 3, kHisChrome = 32;
 constexpr std::int32_t kSamHFlip = 22, kSamVFlip = 21;
 
 // Controls.
-constexpr int kColour = 1016, kGrey = 1018, kNegative = 1023;
+constexpr int kCameraSampleFormatDlgsColour = 1016, kGrey = 1018, kCameraSampleFormatDlgsNegative = 1023;
 constexpr int kHcg = 1562, kLcg = 1564, kHdr = 1594;
 constexpr int kDepth8 = 1442, kDepthHigh = 1443;
 constexpr int kRaw8 = 1442, kRawHigh = 1443, kYuv411 = 1384, kYuv422 = 1151, kRgb888 = 1446;
@@ -52,7 +52,7 @@ QWidget* MainWindowOf(const QWidget* group)
     return top != group ? top : nullptr;
 }
 
-NetDeviceInfo NetInfo(const CameraState& state)
+NetDeviceInfo CameraSampleFormatDlgsNetInfo(const CameraState& state)
 {
     NetDeviceInfo info{};
     if (state.netDevice)
@@ -96,7 +96,7 @@ void CheckExactly(QWidget* group, std::initializer_list<int> ids, int checkedId)
 void CCameraModeDlg::InitCameraDialog(const QString& templateName)
 {
     CBalanceGroupDlg::InitCameraDialog(templateName);
-    ConnectClick(kColour, [this] { OnColour(false); });
+    ConnectClick(kCameraSampleFormatDlgsColour, [this] { OnColour(false); });
     ConnectClick(kGrey, [this] { OnColour(true); });
 }
 
@@ -134,11 +134,11 @@ bool CCameraModeDlg::ReadGrey(bool& grey) const
 void CCameraModeDlg::ShowMode()
 {
     const bool on = (CameraObject() && Kind() != CameraKindVideoClass && Colour()) || Kind() == CameraKindVideoClass;
-    Enable(kColour, on);
+    Enable(kCameraSampleFormatDlgsColour, on);
     Enable(kGrey, on);
     bool grey = false;
     if (Kind() != CameraKindNone && ReadGrey(grey))
-        CheckExactly(this, {kColour, kGrey}, grey ? kGrey : kColour);
+        CheckExactly(this, {kCameraSampleFormatDlgsColour, kGrey}, grey ? kGrey : kCameraSampleFormatDlgsColour);
 }
 
 void CCameraModeDlg::SetupFromCamera()
@@ -193,22 +193,22 @@ bool CCameraModeFbsDlg::Usable() const
 void CCameraModeFbsDlg::InitCameraDialog(const QString& templateName)
 {
     CBalanceGroupDlg::InitCameraDialog(templateName);
-    ConnectClick(kColour, [this] { OnMode(0); });
+    ConnectClick(kCameraSampleFormatDlgsColour, [this] { OnMode(0); });
     ConnectClick(kGrey, [this] { OnMode(1); });
-    ConnectClick(kNegative, [this] { OnMode(2); });
+    ConnectClick(kCameraSampleFormatDlgsNegative, [this] { OnMode(2); });
 }
 
 void CCameraModeFbsDlg::SetupFromCamera()
 {
     const bool on = Usable();
-    for (int id : {kColour, kGrey, kNegative})
+    for (int id : {kCameraSampleFormatDlgsColour, kGrey, kCameraSampleFormatDlgsNegative})
         Enable(id, on);
     if (!on)
         return;
     std::int32_t mode = 0;
     velcor_get_fbs(Capture(), kFbsColourMode, &mode);
-    const int ids[3] = {kColour, kGrey, kNegative};
-    CheckExactly(this, {kColour, kGrey, kNegative}, mode >= 0 && mode < 3 ? ids[mode] : 0);
+    const int ids[3] = {kCameraSampleFormatDlgsColour, kGrey, kCameraSampleFormatDlgsNegative};
+    CheckExactly(this, {kCameraSampleFormatDlgsColour, kGrey, kCameraSampleFormatDlgsNegative}, mode >= 0 && mode < 3 ? ids[mode] : 0);
 }
 
 void CCameraModeFbsDlg::OnMode(int mode)
@@ -405,7 +405,7 @@ void CCameraFlipDlg::ReadStates()
         if (SUCCEEDED(device->GetVFlip(&vertical)))
             SetChecked(kVertical, vertical != 0);
     } else if (QuorbelCamera* camera = NetCamera()) {
-        const NetDeviceInfo info = NetInfo(State());
+        const NetDeviceInfo info = CameraSampleFormatDlgsNetInfo(State());
         const QuorbelEntryPoints* sdk = LiveWindowHooks().networkSdk;
         const bool hOk = info.hflipCalls ? (sdk && sdk->get_HFlip && sdk->get_HFlip(camera, &horizontal) >= 0)
                                          : NetGet(kNetHFlip, horizontal);
@@ -423,7 +423,7 @@ void CCameraFlipDlg::ReadStates()
         } else if (Bridge() & kBridgeHisFamily) {
             velcor_get_his(h, kHisHFlip, &horizontal);
             velcor_get_his(h, kHisVFlip, &vertical);
-        } else if (Bridge() & kBridgeSam) {
+        } else if (Bridge() & kCameraSampleFormatDlgsBridgeSam) {
             velcor_get_sam(h, kSamHFlip, &horizontal);
             velcor_get_sam(h, kSamVFlip, &vertical);
         } else {
@@ -468,7 +468,7 @@ void CCameraFlipDlg::OnFlip(bool vertical)
     if (ICameraDevice* device = Device()) {
         vertical ? device->SetVFlip(value) : device->SetHFlip(value);
     } else if (QuorbelCamera* camera = NetCamera()) {
-        const NetDeviceInfo info = NetInfo(State());
+        const NetDeviceInfo info = CameraSampleFormatDlgsNetInfo(State());
         const QuorbelEntryPoints* sdk = LiveWindowHooks().networkSdk;
         if (vertical && info.vflipCalls) {
             if (sdk && sdk->put_VFlip)
@@ -485,7 +485,7 @@ void CCameraFlipDlg::OnFlip(bool vertical)
             velcor_put_fbs(h, vertical ? kFbsVFlip : kFbsHFlip, value);
         } else if (Bridge() & kBridgeHisFamily) {
             velcor_put_his(h, vertical ? kHisVFlip : kHisHFlip, value);
-        } else if (Bridge() & kBridgeSam) {
+        } else if (Bridge() & kCameraSampleFormatDlgsBridgeSam) {
             velcor_put_sam(h, vertical ? kSamVFlip : kSamHFlip, value);
         } else {
             // The capture library mirrors the frames itself; the camera rectangles

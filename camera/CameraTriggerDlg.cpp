@@ -44,11 +44,11 @@ namespace {
 
 // Controls.
 constexpr int kSnap = 1092, kRecord = 1101;
-constexpr int kPreview = 1147, kStill = 1047, kFormat = 1166, kSource = 1496;
+constexpr int kPreview = 1147, kCameraTriggerDlgStill = 1047, kFormat = 1166, kSource = 1496;
 constexpr int kVideoRadio = 1162, kTriggerRadio = 1461;
-constexpr int kAutoBox = 1129, kTargetLabel = 1465, kTargetText = 1139, kTargetSlider = 1132;
+constexpr int kCameraTriggerDlgAutoBox = 1129, kCameraTriggerDlgTargetLabel = 1465, kTargetText = 1139, kCameraTriggerDlgTargetSlider = 1132;
 constexpr int kExposureLabel = 1466, kExposureButton = 1144, kExposureSlider = 1137;
-constexpr int kGainLabel = 2000, kGainButton = 1157, kGainSlider = 1142;
+constexpr int kGainLabel = 2000, kCameraTriggerDlgGainButton = 1157, kCameraTriggerDlgGainSlider = 1142;
 constexpr int kSourceLabel = 1104, kTimeLabel = 2001;
 constexpr int kSeconds = 1434, kSecondsUpDown = 1431, kMillis = 1480, kMillisUpDown = 1436;
 constexpr int kMicros = 1435, kMicrosUpDown = 1154, kUnitS = 1486, kUnitMs = 1488, kUnitUs = 1490;
@@ -81,11 +81,11 @@ constexpr std::uint32_t kSliderMaxCap = 5000000;
 
 const QString kSection = QStringLiteral("CameraTrigger");
 
-QString Str(const char* key) { return parlo_string(QString::fromLatin1(key)); }
+QString CameraTriggerDlgStr(const char* key) { return parlo_string(QString::fromLatin1(key)); }
 
-QString SizeText(int width, int height)
+QString CameraTriggerDlgSizeText(int width, int height)
 {
-    return QStringLiteral("%1 %2 %3").arg(width).arg(Str("ids_mul")).arg(height);
+    return QStringLiteral("%1 %2 %3").arg(width).arg(CameraTriggerDlgStr("ids_mul")).arg(height);
 }
 
 bool IsRawFourCc(std::uint32_t fourcc)
@@ -94,7 +94,7 @@ bool IsRawFourCc(std::uint32_t fourcc)
            fourcc == camsdk::kFourCcGbrg || fourcc == camsdk::kFourCcBggr;
 }
 
-camsdk::ICameraStillResolution* QueryStills(camsdk::ICameraDevice* camera)
+camsdk::ICameraStillResolution* CameraTriggerDlgQueryStills(camsdk::ICameraDevice* camera)
 {
     void* object = nullptr;
     if (!camera || camera->QueryInterface(camsdk::kIidCameraStillResolution, &object) < 0)
@@ -148,14 +148,14 @@ void CCameraTriggerDlg::CreateControls()
     AddLayoutItems({{kSnap, AnchorLeftHalf}, {kRecord, AnchorRightHalf}, {kPreview, AnchorStretch},
                     {kSource, AnchorStretch}, {kFormat, AnchorStretch}, {kVideoRadio, AnchorLeftHalf},
                     {kTriggerRadio, AnchorRightHalf}, {kTargetText, AnchorRight},
-                    {kExposureButton, AnchorRightToo}, {kGainButton, AnchorRightToo}, {kTargetSlider, AnchorStretch},
-                    {kExposureSlider, AnchorStretch}, {kGainSlider, AnchorStretch}, {kSingle, AnchorLeftHalf},
+                    {kExposureButton, AnchorRightToo}, {kCameraTriggerDlgGainButton, AnchorRightToo}, {kCameraTriggerDlgTargetSlider, AnchorStretch},
+                    {kExposureSlider, AnchorStretch}, {kCameraTriggerDlgGainSlider, AnchorStretch}, {kSingle, AnchorLeftHalf},
                     {kLoop, AnchorRightHalf}, {kTrigGainLabel, AnchorNone}, {kTrigGain, AnchorNone},
                     {kTrigGainUpDown, AnchorNone}, {kUnitS, AnchorNone}, {kUnitMs, AnchorNone},
                     {kUnitUs, AnchorNone}, {kMultiple, AnchorNone}, {kOptions, AnchorNone}, {kBurst, AnchorNone},
                     {kBurstUpDown, AnchorNone}});
     if (!m_noStillCombo)
-        AddLayoutItems({{kStill, AnchorStretch}});
+        AddLayoutItems({{kCameraTriggerDlgStill, AnchorStretch}});
 
     constexpr int width = 220, margin = 4, row = 24, labelWidth = 56, right = 64;
     const int full = width - 2 * margin;
@@ -176,7 +176,7 @@ void CCameraTriggerDlg::CreateControls()
     y += row;
     if (!m_noStillCombo) {
         label("snapLabel", QRect(margin, y + 2, labelWidth, row - 4));
-        make(new QComboBox(this), kStill, QRect(margin + labelWidth, y, full - labelWidth, row - 4));
+        make(new QComboBox(this), kCameraTriggerDlgStill, QRect(margin + labelWidth, y, full - labelWidth, row - 4));
         y += row;
     }
     label("formatLabel", QRect(margin, y + 2, labelWidth, row - 4));
@@ -189,12 +189,12 @@ void CCameraTriggerDlg::CreateControls()
 
     // The video block.
     const int videoTop = y;
-    make(new QCheckBox(this), kAutoBox, QRect(margin, y, full, row - 4));
+    make(new QCheckBox(this), kCameraTriggerDlgAutoBox, QRect(margin, y, full, row - 4));
     y += row;
-    make(new QLabel(this), kTargetLabel, QRect(margin, y, full - right, row - 4));
+    make(new QLabel(this), kCameraTriggerDlgTargetLabel, QRect(margin, y, full - right, row - 4));
     make(new QLabel(this), kTargetText, QRect(width - margin - right, y, right, row - 4));
     y += row;
-    make(new QSlider(Qt::Horizontal, this), kTargetSlider, QRect(margin, y, full, row - 4));
+    make(new QSlider(Qt::Horizontal, this), kCameraTriggerDlgTargetSlider, QRect(margin, y, full, row - 4));
     y += row;
     make(new QLabel(this), kExposureLabel, QRect(margin, y, full - right, row - 4));
     m_exposureButton = new CExposureButton(this);
@@ -204,9 +204,9 @@ void CCameraTriggerDlg::CreateControls()
     y += row;
     make(new QLabel(this), kGainLabel, QRect(margin, y, full - right, row - 4));
     m_gainButton = new CExposureButton(this);
-    make(m_gainButton, kGainButton, QRect(width - margin - right, y, right, row - 4));
+    make(m_gainButton, kCameraTriggerDlgGainButton, QRect(width - margin - right, y, right, row - 4));
     y += row;
-    make(new QSlider(Qt::Horizontal, this), kGainSlider, QRect(margin, y, full, row - 4));
+    make(new QSlider(Qt::Horizontal, this), kCameraTriggerDlgGainSlider, QRect(margin, y, full, row - 4));
     y += row;
     const int videoBottom = y;
 
@@ -265,7 +265,7 @@ void CCameraTriggerDlg::CreateControls()
     connect(Control<QComboBox>(kSource), &QComboBox::activated, this, [this] { OnTriggerSourceChanged(); });
     connect(Control<QComboBox>(kPreview), &QComboBox::activated, this, [this] { OnPreviewChanged(); });
     if (!m_noStillCombo)
-        connect(Control<QComboBox>(kStill), &QComboBox::activated, this, [this] { OnStillChanged(); });
+        connect(Control<QComboBox>(kCameraTriggerDlgStill), &QComboBox::activated, this, [this] { OnStillChanged(); });
     connect(Control<QComboBox>(kFormat), &QComboBox::activated, this, [this] { OnFormatChanged(); });
     connect(Control<QPushButton>(kSingle), &QPushButton::clicked, this, [this] { OnSingle(); });
     connect(Control<QPushButton>(kLoop), &QPushButton::clicked, this, [this] { OnLoop(); });
@@ -273,10 +273,10 @@ void CCameraTriggerDlg::CreateControls()
     connect(Control<QPushButton>(kRecord), &QPushButton::clicked, this, [this] { OnRecord(); });
     connect(Control<QPushButton>(kSnap), &QPushButton::clicked, this, [this] { OnSnap(); });
     connect(Control<QPushButton>(kOptions), &QPushButton::clicked, this, [this] { OnOptions(); });
-    connect(Control<QCheckBox>(kAutoBox), &QCheckBox::clicked, this, [this] { OnAutoExposure(); });
+    connect(Control<QCheckBox>(kCameraTriggerDlgAutoBox), &QCheckBox::clicked, this, [this] { OnAutoExposure(); });
     connect(m_exposureButton, &QPushButton::clicked, this, [this] { OnExposureButton(); });
     connect(m_gainButton, &QPushButton::clicked, this, [this] { OnGainButton(); });
-    for (int id : {kTargetSlider, kExposureSlider, kGainSlider}) {
+    for (int id : {kCameraTriggerDlgTargetSlider, kExposureSlider, kCameraTriggerDlgGainSlider}) {
         QSlider* slider = Control<QSlider>(id);
         // Only the user's moves reach the camera, not setValue.
         connect(slider, &QSlider::actionTriggered, this, [this, id, slider] {
@@ -302,9 +302,9 @@ void CCameraTriggerDlg::InitCameraDialog(const QString& templateName)
 void CCameraTriggerDlg::OnInitDialog()
 {
     QWidget* sourceLabel = Control<QWidget>(kSourceLabel);
-    QWidget* box = Control<QWidget>(kAutoBox);
+    QWidget* box = Control<QWidget>(kCameraTriggerDlgAutoBox);
     QWidget* multiple = Control<QWidget>(kMultiple);
-    QWidget* gainSlider = Control<QWidget>(kGainSlider);
+    QWidget* gainSlider = Control<QWidget>(kCameraTriggerDlgGainSlider);
     if (!sourceLabel || !box || !multiple || !gainSlider)
         return;
     const int up = sourceLabel->geometry().top() - box->geometry().top();
@@ -324,14 +324,14 @@ void CCameraTriggerDlg::OnInitDialog()
 void CCameraTriggerDlg::InitDialogControls()
 {
     if (QLabel* us = Control<QLabel>(kUnitUs))
-        us->setText(Str("ids_us"));
+        us->setText(CameraTriggerDlgStr("ids_us"));
     for (int id : {kVideoRadio, kTriggerRadio})
         if (QRadioButton* radio = Control<QRadioButton>(id))
             radio->resize(radio->sizeHint().width(), radio->height());
     m_captions[0] = Control<QPushButton>(kMultiple)->text();
     m_captions[1] = Control<QPushButton>(kLoop)->text();
     m_captions[2] = Control<QPushButton>(kSingle)->text();
-    Control<QSlider>(kTargetSlider)->setRange(16, 220);
+    Control<QSlider>(kCameraTriggerDlgTargetSlider)->setRange(16, 220);
     Control<QLineEdit>(kBurst)->setMaxLength(5);
     Control<CSpinButtonCtrl>(kBurstUpDown)->SetRange32(1, int(kBurstMax));
     int count = AppProfile().GetInt(kSection, QStringLiteral("SeqNum"), 1);
@@ -345,10 +345,10 @@ void CCameraTriggerDlg::InitDialogControls()
     Control<CSpinButtonCtrl>(kMillisUpDown)->SetRange32(0, 999999);
     Control<CSpinButtonCtrl>(kMicrosUpDown)->SetRange32(0, 999999);
     Enable(kPreview, false);
-    Control<QSlider>(kTargetSlider)->setValue(int(kDefaultTarget));
+    Control<QSlider>(kCameraTriggerDlgTargetSlider)->setValue(int(kDefaultTarget));
     Control<QLabel>(kTargetText)->setText(QString::number(kDefaultTarget));
     ShowGainText(m_gainDefault);
-    Control<QSlider>(kGainSlider)->setValue(m_gainDefault);
+    Control<QSlider>(kCameraTriggerDlgGainSlider)->setValue(m_gainDefault);
     Control<QSlider>(kExposureSlider)->setValue(0);
     m_updating = true;
     QComboBox* format = Control<QComboBox>(kFormat);
@@ -367,8 +367,8 @@ void CCameraTriggerDlg::RelayoutControls()
     const int shift = width() - m_initialWidth;
     // Each value's name ends where its value begins: the time's value widens to
     // the left for the longest time the camera takes.
-    for (const auto& [label, value] : {std::pair{kTargetLabel, kTargetText}, std::pair{kExposureLabel, kExposureButton},
-                                       std::pair{kGainLabel, kGainButton}})
+    for (const auto& [label, value] : {std::pair{kCameraTriggerDlgTargetLabel, kTargetText}, std::pair{kExposureLabel, kExposureButton},
+                                       std::pair{kGainLabel, kCameraTriggerDlgGainButton}})
         if (QWidget* name = Control<QWidget>(label); name && Control<QWidget>(value))
             name->resize(std::max(0, Control<QWidget>(value)->x() - 4 - name->x()), name->height());
     // The gain row keeps its distance from the right edge.
@@ -530,7 +530,7 @@ void CCameraTriggerDlg::RestoreCaptions()
 
 void CCameraTriggerDlg::SetMultipleCaption()
 {
-    Control<QPushButton>(kMultiple)->setText(TriggerMode() != 0 && SequenceMode() != 0 ? Str("ids_squ")
+    Control<QPushButton>(kMultiple)->setText(TriggerMode() != 0 && SequenceMode() != 0 ? CameraTriggerDlgStr("ids_squ")
                                                                                         : m_captions[0]);
 }
 
@@ -567,8 +567,8 @@ void CCameraTriggerDlg::SetupFromCamera()
         m_cameraEx = nullptr;
     }
     if (!camera) {
-        for (int id : {kVideoRadio, kTriggerRadio, kSnap, kRecord, kAutoBox, kTargetSlider, kExposureSlider,
-                       kGainSlider, kExposureButton, kGainButton, kSingle, kLoop, kMultiple, kBurst, kBurstUpDown,
+        for (int id : {kVideoRadio, kTriggerRadio, kSnap, kRecord, kCameraTriggerDlgAutoBox, kCameraTriggerDlgTargetSlider, kExposureSlider,
+                       kCameraTriggerDlgGainSlider, kExposureButton, kCameraTriggerDlgGainButton, kSingle, kLoop, kMultiple, kBurst, kBurstUpDown,
                        kOptions, kTrigGain, kTrigGainUpDown})
             Enable(id, false);
         for (int id : kTimeEdits)
@@ -585,7 +585,7 @@ void CCameraTriggerDlg::SetupFromCamera()
         Enable(kFormat, false);
         Enable(kSource, false);
         if (!m_noStillCombo)
-            Enable(kStill, false);
+            Enable(kCameraTriggerDlgStill, false);
         m_timer1.stop();
         m_timer2.stop();
         return;
@@ -604,11 +604,11 @@ void CCameraTriggerDlg::SetupFromCamera()
     source->clear();
     if (IoLineCount() != 0) {
         for (const char* key : {"ids_ioctrlii", "ids_ioctrlg0", "ids_ioctrlg1", "ids_ioctrlco", "ids_ioctrlpw", "ids_sw"})
-            source->addItem(Str(key));
+            source->addItem(CameraTriggerDlgStr(key));
         source->setCurrentIndex(std::clamp(AppProfile().GetInt(kSection, QStringLiteral("IoSource"), 0), 0, 5));
     } else {
-        source->addItem(Str("ids_sw"));
-        source->addItem(Str("ids_extrigger"));
+        source->addItem(CameraTriggerDlgStr("ids_sw"));
+        source->addItem(CameraTriggerDlgStr("ids_extrigger"));
         source->setCurrentIndex(std::clamp(AppProfile().GetInt(kSection, QStringLiteral("Source"), 0), 0, 1));
     }
     m_updating = false;
@@ -626,7 +626,7 @@ void CCameraTriggerDlg::SetupFromCamera()
     TriggerMix() = 0;
     Control<QRadioButton>(kVideoRadio)->setChecked(TriggerMode() == 0);
     Control<QRadioButton>(kTriggerRadio)->setChecked(TriggerMode() != 0);
-    for (int id : {kVideoRadio, kTriggerRadio, kSnap, kRecord, kAutoBox})
+    for (int id : {kVideoRadio, kTriggerRadio, kSnap, kRecord, kCameraTriggerDlgAutoBox})
         Enable(id, true);
     RefreshTriggerState();
     UpdateFrameRate();
@@ -680,7 +680,7 @@ void CCameraTriggerDlg::ReadCameraRanges()
     Control<QSlider>(kExposureSlider)->setRange(int(ExposureSliderMin(m_exposureMin, m_sliderMax)),
                                                 int(ExposureSliderMax(m_sliderMax)));
     Control<CSpinButtonCtrl>(kSecondsUpDown)->SetRange32(0, int(m_exposureMax / 1000000));
-    Control<QSlider>(kGainSlider)->setRange(m_gainMin, m_gainMax);
+    Control<QSlider>(kCameraTriggerDlgGainSlider)->setRange(m_gainMin, m_gainMax);
     Control<CSpinButtonCtrl>(kTrigGainUpDown)->SetRange32(m_gainMin, m_gainMax);
     unsigned video = m_videoExposure;
     if (TriggerMode() == 0)
@@ -709,13 +709,13 @@ void CCameraTriggerDlg::ReadCameraValues()
     }
     int automatic = 1;
     camera->GetAutoExposure(&automatic);
-    Control<QCheckBox>(kAutoBox)->setChecked(automatic != 0);
+    Control<QCheckBox>(kCameraTriggerDlgAutoBox)->setChecked(automatic != 0);
     UpdateExposureControls();
     PostPaneAutoExposure();
     QMetaObject::invokeMethod(this, [this] { OnExposureRefresh(); }, Qt::QueuedConnection);
     unsigned short target = kDefaultTarget;
     camera->GetAutoExposureTarget(&target);
-    Control<QSlider>(kTargetSlider)->setValue(target);
+    Control<QSlider>(kCameraTriggerDlgTargetSlider)->setValue(target);
     Control<QLabel>(kTargetText)->setText(QString::number(target));
     if (TriggerMode() == 0) {
         unsigned stored = 0;
@@ -736,7 +736,7 @@ void CCameraTriggerDlg::ReadCameraValues()
             Control<QLineEdit>(kTrigGain)->setText(QString::number(gain));
             m_gainEdited = false;
         } else {
-            Control<QSlider>(kGainSlider)->setValue(gain);
+            Control<QSlider>(kCameraTriggerDlgGainSlider)->setValue(gain);
             ShowGainText(gain);
         }
     }
@@ -762,7 +762,7 @@ void CCameraTriggerDlg::RefreshTriggerState()
     const bool camera = Camera() != nullptr;
     Enable(kSnap, camera);
     if (TriggerMode() != 0) {
-        for (int id : {kAutoBox, kTargetSlider, kExposureSlider, kGainSlider, kExposureButton, kGainButton, kRecord})
+        for (int id : {kCameraTriggerDlgAutoBox, kCameraTriggerDlgTargetSlider, kExposureSlider, kCameraTriggerDlgGainSlider, kExposureButton, kCameraTriggerDlgGainButton, kRecord})
             Enable(id, false);
         Enable(kTrigGain, camera);
         Enable(kTrigGainUpDown, camera);
@@ -780,7 +780,7 @@ void CCameraTriggerDlg::RefreshTriggerState()
             Enable(id, false);
         UpdateTriggerButtons();
         Enable(kRecord, camera && Handle());
-        Enable(kAutoBox, camera);
+        Enable(kCameraTriggerDlgAutoBox, camera);
         UpdateExposureControls();
         if (camera)
             QMetaObject::invokeMethod(this, [this] { OnExposureRefresh(); }, Qt::QueuedConnection);
@@ -880,7 +880,7 @@ std::uint32_t CCameraTriggerDlg::ReadTriggerExposure(bool silent)
                                                    0xFFFFFFFFu, g_decimalSeparator);
     if (entry.error == ExposureEntry::Error::Invalid) {
         if (!silent)
-            Inform(fields[std::clamp(entry.invalidField, 0, 2)], Str("ids_exptimeinvalid"), MB_ICONINFORMATION);
+            Inform(fields[std::clamp(entry.invalidField, 0, 2)], CameraTriggerDlgStr("ids_exptimeinvalid"), MB_ICONINFORMATION);
         return 0;
     }
     const bool above32 = entry.error == ExposureEntry::Error::OutOfRange;
@@ -892,7 +892,7 @@ std::uint32_t CCameraTriggerDlg::ReadTriggerExposure(bool silent)
                           fields[2]->text().trimmed().isEmpty();
     if (silent || anyEmpty)
         return 0;
-    const QString text = FillTextFields(Str("ids_exptimeoutofrange"),
+    const QString text = FillTextFields(CameraTriggerDlgStr("ids_exptimeoutofrange"),
                                         {FormatExposureTime(m_exposureMin), FormatExposureTime(m_exposureMax)});
     if (AfxMessageBox(text, MB_OKCANCEL | MB_ICONINFORMATION | MB_DEFBUTTON2) == IDOK)
         ShowTriggerExposure(!above32 && total < m_exposureMin ? m_exposureMin : m_exposureMax);
@@ -912,13 +912,13 @@ int CCameraTriggerDlg::ReadTriggerGain()
     bool ok = false;
     const unsigned value = edit->text().trimmed().toUInt(&ok);
     if (!ok) {
-        Inform(edit, FillTextFields(QStringLiteral("%s: %s"), {Str("ids_gain"), Str("ids_inputv")}), MB_ICONSTOP);
+        Inform(edit, FillTextFields(QStringLiteral("%s: %s"), {CameraTriggerDlgStr("ids_gain"), CameraTriggerDlgStr("ids_inputv")}), MB_ICONSTOP);
         return -1;
     }
     if (value < m_gainMin || value > m_gainMax) {
         Inform(edit,
                FillTextFields(QStringLiteral("%s: %s\r\n[%hu, %hu]"),
-                              {Str("ids_gain"), Str("ids_outofrange"), QString::number(m_gainMin),
+                              {CameraTriggerDlgStr("ids_gain"), CameraTriggerDlgStr("ids_outofrange"), QString::number(m_gainMin),
                                QString::number(m_gainMax)}),
                MB_ICONINFORMATION);
         return -1;
@@ -982,12 +982,12 @@ bool CCameraTriggerDlg::ApplyBurstCount(bool showMessages)
     const qulonglong count = edit->text().trimmed().toULongLong(&ok);
     if (!ok) {
         if (showMessages)
-            Inform(edit, Str("ids_integerinvalid"), MB_ICONINFORMATION);
+            Inform(edit, CameraTriggerDlgStr("ids_integerinvalid"), MB_ICONINFORMATION);
         return false;
     }
     if (count < 1 || count > kBurstMax) {
         if (showMessages)
-            Inform(edit, FillTextFields(Str("ids_intminmax"), {QStringLiteral("1"), QString::number(kBurstMax)}),
+            Inform(edit, FillTextFields(CameraTriggerDlgStr("ids_intminmax"), {QStringLiteral("1"), QString::number(kBurstMax)}),
                    MB_ICONINFORMATION);
         return false;
     }
@@ -1067,7 +1067,7 @@ void CCameraTriggerDlg::OnVideoMode()
     ApplyEditedGain();
     unsigned short gain = 0;
     if (Camera()->GetGain(&gain) >= 0) {
-        Control<QSlider>(kGainSlider)->setValue(gain);
+        Control<QSlider>(kCameraTriggerDlgGainSlider)->setValue(gain);
         ShowGainText(gain);
     }
     AnnounceTriggerChanged();
@@ -1187,7 +1187,7 @@ bool CCameraTriggerDlg::StartRun(int runState, int buttonId)
     }
     TriggerRunState() = std::uint8_t(runState);
     if (buttonId)
-        Control<QPushButton>(buttonId)->setText(Str("ids_stop"));
+        Control<QPushButton>(buttonId)->setText(CameraTriggerDlgStr("ids_stop"));
     UpdateTriggerControls();
     UpdateFrameRate();
     PutTrigger(runState);
@@ -1375,11 +1375,11 @@ void CCameraTriggerDlg::StartBurst(bool start)
     bool ok = false;
     const qulonglong count = edit->text().trimmed().toULongLong(&ok);
     if (!ok) {
-        Inform(edit, Str("ids_integerinvalid"), MB_ICONINFORMATION);
+        Inform(edit, CameraTriggerDlgStr("ids_integerinvalid"), MB_ICONINFORMATION);
         return;
     }
     if (count < 1 || count > kBurstMax) {
-        Inform(edit, FillTextFields(Str("ids_intminmax"), {QStringLiteral("1"), QString::number(kBurstMax)}),
+        Inform(edit, FillTextFields(CameraTriggerDlgStr("ids_intminmax"), {QStringLiteral("1"), QString::number(kBurstMax)}),
                MB_ICONINFORMATION);
         return;
     }
@@ -1391,7 +1391,7 @@ void CCameraTriggerDlg::StartBurst(bool start)
     AppProfile().WriteInt(kSection, QStringLiteral("SeqNum"), int(count));
     if (start && SoftwareAllowed()) {
         TriggerRunState() = TriggerBurst;
-        Control<QPushButton>(kMultiple)->setText(Str("ids_stop"));
+        Control<QPushButton>(kMultiple)->setText(CameraTriggerDlgStr("ids_stop"));
     }
     UpdateTriggerControls();
     if (frame)
@@ -1562,7 +1562,7 @@ void CCameraTriggerDlg::FillResolutionCombos()
 {
     camsdk::ICameraDevice* camera = Camera();
     QComboBox* preview = Control<QComboBox>(kPreview);
-    QComboBox* still = m_noStillCombo ? nullptr : Control<QComboBox>(kStill);
+    QComboBox* still = m_noStillCombo ? nullptr : Control<QComboBox>(kCameraTriggerDlgStill);
     m_updating = true;
     preview->clear();
     if (still)
@@ -1573,15 +1573,15 @@ void CCameraTriggerDlg::FillResolutionCombos()
             int w = 0, h = 0;
             if (camera->GetResolution(unsigned(i), &w, &h) < 0)
                 continue;
-            preview->addItem(SizeText(w, h), i);
+            preview->addItem(CameraTriggerDlgSizeText(w, h), i);
             if (still)
-                still->addItem(SizeText(w, h), i);
+                still->addItem(CameraTriggerDlgSizeText(w, h), i);
         }
         unsigned index = 0;
         if (camera->GetResolutionIndex(&index) >= 0)
             preview->setCurrentIndex(std::max(0, preview->findData(int(index))));
         if (still)
-            if (camsdk::ICameraStillResolution* stills = QueryStills(camera)) {
+            if (camsdk::ICameraStillResolution* stills = CameraTriggerDlgQueryStills(camera)) {
                 unsigned s = 0;
                 if (stills->GetStillResolution(&s) >= 0)
                     still->setCurrentIndex(std::max(0, still->findData(int(s))));
@@ -1669,8 +1669,8 @@ void CCameraTriggerDlg::OnStillChanged()
     camsdk::ICameraDevice* camera = Camera();
     if (m_updating || !camera || m_noStillCombo)
         return;
-    const int index = Control<QComboBox>(kStill)->currentData().toInt();
-    if (camsdk::ICameraStillResolution* stills = QueryStills(camera)) {
+    const int index = Control<QComboBox>(kCameraTriggerDlgStill)->currentData().toInt();
+    if (camsdk::ICameraStillResolution* stills = CameraTriggerDlgQueryStills(camera)) {
         unsigned current = 0;
         const bool same = stills->GetStillResolution(&current) >= 0 && int(current) == index;
         stills->Release();
@@ -1747,19 +1747,19 @@ void CCameraTriggerDlg::UpdateExposureControls()
     camsdk::ICameraDevice* camera = Camera();
     if (!camera)
         return;
-    const bool automatic = Control<QCheckBox>(kAutoBox)->isChecked();
+    const bool automatic = Control<QCheckBox>(kCameraTriggerDlgAutoBox)->isChecked();
     int policy = AppProfile().GetInt(QStringLiteral("Settings"), QStringLiteral("AutoExpoPolicy"), 1);
     int cameraPolicy = 0;
     if (camera->GetOption(camsdk::kOptionAutoExposurePolicy, &cameraPolicy) >= 0)
         policy = cameraPolicy;
     const bool video = TriggerMode() == 0;
-    Enable(kTargetSlider, video && automatic);
+    Enable(kCameraTriggerDlgTargetSlider, video && automatic);
     const bool timeOn = video && !(automatic && policy != 2);
     const bool gainOn = video && !(automatic && policy != 0);
     Enable(kExposureSlider, timeOn);
     Enable(kExposureButton, timeOn);
-    Enable(kGainSlider, gainOn);
-    Enable(kGainButton, gainOn);
+    Enable(kCameraTriggerDlgGainSlider, gainOn);
+    Enable(kCameraTriggerDlgGainButton, gainOn);
 }
 
 void CCameraTriggerDlg::OnAutoExposure()
@@ -1768,7 +1768,7 @@ void CCameraTriggerDlg::OnAutoExposure()
     if (!camera || TriggerMode() != 0)
         return;
     m_suspension.Forget();
-    camera->SetAutoExposure(Control<QCheckBox>(kAutoBox)->isChecked() ? 1 : 0);
+    camera->SetAutoExposure(Control<QCheckBox>(kCameraTriggerDlgAutoBox)->isChecked() ? 1 : 0);
     UpdateExposureControls();
     PostPaneAutoExposure();
     QMetaObject::invokeMethod(this, [this] { OnExposureRefresh(); }, Qt::QueuedConnection);
@@ -1793,12 +1793,12 @@ void CCameraTriggerDlg::OnSliderMoved(int id, int position)
     camsdk::ICameraDevice* camera = Camera();
     if (!camera || TriggerMode() != 0)
         return;
-    if (id == kTargetSlider) {
+    if (id == kCameraTriggerDlgTargetSlider) {
         camera->SetAutoExposureTarget(std::uint16_t(position & 0xFF));
         Control<QLabel>(kTargetText)->setText(QString::number(position));
     } else if (id == kExposureSlider) {
         SetVideoExposure(SliderToExposure(unsigned(position), m_exposureMin, m_sliderMax));
-    } else if (id == kGainSlider) {
+    } else if (id == kCameraTriggerDlgGainSlider) {
         ShowGainText(std::uint16_t(position));
         camera->SetGain(std::uint16_t(position));
     }
@@ -1820,10 +1820,10 @@ void CCameraTriggerDlg::OnGainButton()
     if (!camera || TriggerMode() != 0)
         return;
     CGainDlg dialog(this);
-    const int position = Control<QSlider>(kGainSlider)->value();
+    const int position = Control<QSlider>(kCameraTriggerDlgGainSlider)->value();
     dialog.SetValues(m_gainMin, m_gainMax, unsigned(position));
     if (dialog.DoModal() == IDOK && int(dialog.Value()) != position) {
-        Control<QSlider>(kGainSlider)->setValue(int(dialog.Value()));
+        Control<QSlider>(kCameraTriggerDlgGainSlider)->setValue(int(dialog.Value()));
         ShowGainText(std::uint16_t(dialog.Value()));
         camera->SetGain(std::uint16_t(dialog.Value()));
     }
@@ -1843,7 +1843,7 @@ void CCameraTriggerDlg::OnExposureRefresh()
         return;
     unsigned short target = kDefaultTarget;
     camera->GetAutoExposureTarget(&target);
-    Control<QSlider>(kTargetSlider)->setValue(target);
+    Control<QSlider>(kCameraTriggerDlgTargetSlider)->setValue(target);
     Control<QLabel>(kTargetText)->setText(QString::number(target));
     unsigned time = 0;
     if (camera->GetExposureTime(&time) >= 0 && time != m_videoExposure) {
@@ -1853,7 +1853,7 @@ void CCameraTriggerDlg::OnExposureRefresh()
     ShowVideoExposure(m_videoExposure);
     unsigned short gain = 0;
     if (camera->GetGain(&gain) >= 0) {
-        Control<QSlider>(kGainSlider)->setValue(gain);
+        Control<QSlider>(kCameraTriggerDlgGainSlider)->setValue(gain);
         ShowGainText(gain);
     }
 }
@@ -1863,7 +1863,7 @@ void CCameraTriggerDlg::ApplyExposure(unsigned exposure, int gain, int automatic
     camsdk::ICameraDevice* camera = Camera();
     if (!camera)
         return;
-    QCheckBox* box = Control<QCheckBox>(kAutoBox);
+    QCheckBox* box = Control<QCheckBox>(kCameraTriggerDlgAutoBox);
     if (box->isChecked()) {
         if (automatic)
             return;
@@ -1879,7 +1879,7 @@ void CCameraTriggerDlg::ApplyExposure(unsigned exposure, int gain, int automatic
     if (exposure >= m_exposureMin && exposure <= m_sliderMax)
         SetVideoExposure(exposure);
     if (gain >= m_gainMin && gain <= m_gainMax) {
-        Control<QSlider>(kGainSlider)->setValue(gain);
+        Control<QSlider>(kCameraTriggerDlgGainSlider)->setValue(gain);
         ShowGainText(std::uint16_t(gain));
         camera->SetGain(std::uint16_t(gain));
     }
@@ -1938,7 +1938,7 @@ void CCameraTriggerDlg::OnCaptureStateChanged(int /*on*/, std::uint32_t bits)
         Enable(kTriggerRadio, handle && !(busy & kChangesThatEnable));
     }
     // Stitching and focus stacking keep automatic exposure off while they run.
-    QCheckBox* box = Control<QCheckBox>(kAutoBox);
+    QCheckBox* box = Control<QCheckBox>(kCameraTriggerDlgAutoBox);
     switch (m_suspension.OnCaptureStateChanged(bits, busy, box->isChecked(), AppProfile())) {
     case AutoExposureSuspension::Action::SwitchOff:
         box->setChecked(false);
@@ -1968,10 +1968,10 @@ void CCameraTriggerDlg::ReloadValues(int factory)
     if (camera->GetResolutionIndex(&index) >= 0)
         Control<QComboBox>(kPreview)->setCurrentIndex(std::max(0, Control<QComboBox>(kPreview)->findData(int(index))));
     if (!m_noStillCombo)
-        if (camsdk::ICameraStillResolution* stills = QueryStills(camera)) {
+        if (camsdk::ICameraStillResolution* stills = CameraTriggerDlgQueryStills(camera)) {
             unsigned s = 0;
             if (stills->GetStillResolution(&s) >= 0)
-                Control<QComboBox>(kStill)->setCurrentIndex(std::max(0, Control<QComboBox>(kStill)->findData(int(s))));
+                Control<QComboBox>(kCameraTriggerDlgStill)->setCurrentIndex(std::max(0, Control<QComboBox>(kCameraTriggerDlgStill)->findData(int(s))));
             stills->Release();
         }
     m_captureFormat = 0;

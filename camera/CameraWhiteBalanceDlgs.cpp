@@ -28,8 +28,8 @@ constexpr int kRedText = 1454, kGreenText = 1455, kBlueText = 1456;
 constexpr int kWhiteBalance = 1158;
 constexpr int kDefaults = 1164;
 constexpr int kAutoBox = 1347;
-constexpr int kGlobalAuto = 1162, kManual = 1461, kRoi = 1463;
-constexpr int kNote = 1138;
+constexpr int kGlobalAuto = 1162, kCameraWhiteBalanceDlgsManual = 1461, kRoi = 1463;
+constexpr int kCameraWhiteBalanceDlgsNote = 1138;
 
 constexpr int kDefaultTemperature = 6503;
 constexpr int kDefaultTint = 1000;
@@ -57,60 +57,60 @@ int ChannelOf(int sliderId)
 
 // The camera's processing-amplifier interfaces; each released after its call.
 template <class T>
-struct InterfaceRef
+struct CameraWhiteBalanceDlgsInterfaceRef
 {
     T* p = nullptr;
-    InterfaceRef(VelcorSession* capture, const camsdk::CameraIid& iid)
+    CameraWhiteBalanceDlgsInterfaceRef(VelcorSession* capture, const camsdk::CameraIid& iid)
         : p(capture ? static_cast<T*>(velcor_get_interface(capture, &iid)) : nullptr)
     {
     }
-    ~InterfaceRef()
+    ~CameraWhiteBalanceDlgsInterfaceRef()
     {
         if (p)
             p->Release();
     }
-    InterfaceRef(const InterfaceRef&) = delete;
-    InterfaceRef& operator=(const InterfaceRef&) = delete;
+    CameraWhiteBalanceDlgsInterfaceRef(const CameraWhiteBalanceDlgsInterfaceRef&) = delete;
+    CameraWhiteBalanceDlgsInterfaceRef& operator=(const CameraWhiteBalanceDlgsInterfaceRef&) = delete;
     explicit operator bool() const { return p != nullptr; }
 };
 
 // White-balance range of a video-class camera: the maker's interface first.
 bool ReadUvcRange(VelcorSession* capture, int& minimum, int& maximum, int& step, int& defaultValue, int& caps)
 {
-    if (InterfaceRef<IProcAmpControl> procAmp(capture, velcor_iid::kProcAmpControl); procAmp)
+    if (CameraWhiteBalanceDlgsInterfaceRef<IProcAmpControl> procAmp(capture, velcor_iid::kProcAmpControl); procAmp)
         return procAmp.p->GetWhiteBalanceRange(&minimum, &maximum, &step, &defaultValue, &caps) >= 0;
-    if (InterfaceRef<IAMVideoProcAmp> videoProcAmp(capture, velcor_iid::kAMVideoProcAmp); videoProcAmp)
+    if (CameraWhiteBalanceDlgsInterfaceRef<IAMVideoProcAmp> videoProcAmp(capture, velcor_iid::kAMVideoProcAmp); videoProcAmp)
         return videoProcAmp.p->GetRange(VideoProcAmp_WhiteBalance, &minimum, &maximum, &step, &defaultValue, &caps) >= 0;
     return false;
 }
 
 bool ReadUvcValue(VelcorSession* capture, int& value, int& flags)
 {
-    if (InterfaceRef<IProcAmpControl> procAmp(capture, velcor_iid::kProcAmpControl); procAmp)
+    if (CameraWhiteBalanceDlgsInterfaceRef<IProcAmpControl> procAmp(capture, velcor_iid::kProcAmpControl); procAmp)
         return procAmp.p->GetWhiteBalance(&value, &flags) >= 0;
-    if (InterfaceRef<IAMVideoProcAmp> videoProcAmp(capture, velcor_iid::kAMVideoProcAmp); videoProcAmp)
+    if (CameraWhiteBalanceDlgsInterfaceRef<IAMVideoProcAmp> videoProcAmp(capture, velcor_iid::kAMVideoProcAmp); videoProcAmp)
         return videoProcAmp.p->Get(VideoProcAmp_WhiteBalance, &value, &flags) >= 0;
     return false;
 }
 
 void WriteUvcValue(VelcorSession* capture, int value, int flags)
 {
-    if (InterfaceRef<IProcAmpControl> procAmp(capture, velcor_iid::kProcAmpControl); procAmp) {
+    if (CameraWhiteBalanceDlgsInterfaceRef<IProcAmpControl> procAmp(capture, velcor_iid::kProcAmpControl); procAmp) {
         procAmp.p->SetWhiteBalance(value, flags);
         return;
     }
-    if (InterfaceRef<IAMVideoProcAmp> videoProcAmp(capture, velcor_iid::kAMVideoProcAmp); videoProcAmp)
+    if (CameraWhiteBalanceDlgsInterfaceRef<IAMVideoProcAmp> videoProcAmp(capture, velcor_iid::kAMVideoProcAmp); videoProcAmp)
         videoProcAmp.p->Set(VideoProcAmp_WhiteBalance, value, flags);
 }
 
 int ModeOfRadio(int id)
 {
-    return id == kGlobalAuto ? wb::kModeGlobalAuto : id == kManual ? wb::kModeManual : wb::kModeRoi;
+    return id == kGlobalAuto ? wb::kModeGlobalAuto : id == kCameraWhiteBalanceDlgsManual ? wb::kModeManual : wb::kModeRoi;
 }
 
 int RadioOfMode(int mode)
 {
-    return mode == wb::kModeManual ? kManual : mode == wb::kModeGlobalAuto ? kGlobalAuto : kRoi;
+    return mode == wb::kModeManual ? kCameraWhiteBalanceDlgsManual : mode == wb::kModeGlobalAuto ? kGlobalAuto : kRoi;
 }
 
 } // namespace
@@ -129,8 +129,8 @@ int TemptintTemplateFor(const QString& languageCode)
 
 void CCameraWBBaseDlg::InitCameraDialog(const QString& templateName)
 {
-    if (Control(kNote))
-        Ensure<QLabel>(kNote)->setWordWrap(true);
+    if (Control(kCameraWhiteBalanceDlgsNote))
+        Ensure<QLabel>(kCameraWhiteBalanceDlgsNote)->setWordWrap(true);
     ConnectSlider(kTemperatureSlider);
     ConnectSlider(kTintSlider);
     ConnectClick(kWhiteBalance, [this] { OnWhiteBalance(); });
@@ -575,7 +575,7 @@ void CCameraWBFbsHisBaseDlg::InitCameraDialog(const QString& templateName)
         if (Control(id))
             ConnectSlider(id);
     ConnectClick(kGlobalAuto, [this] { OnGlobalAuto(); });
-    ConnectClick(kManual, [this] { OnManual(); });
+    ConnectClick(kCameraWhiteBalanceDlgsManual, [this] { OnManual(); });
     ConnectClick(kRoi, [this] { OnRoi(); });
     ConnectClick(kWhiteBalance, [this] { OnWhiteBalance(); });
     ConnectClick(kDefaults, [this] { OnDefaults(); });
@@ -606,7 +606,7 @@ bool CCameraWBFbsHisBaseDlg::HisSeparate() const
 void CCameraWBFbsHisBaseDlg::SetupFromCamera()
 {
     if (!Bridged()) {
-        for (int id : {kGlobalAuto, kManual, kRoi, kRedSlider, kBlueSlider, kGreenSlider, kDefaults, kWhiteBalance})
+        for (int id : {kGlobalAuto, kCameraWhiteBalanceDlgsManual, kRoi, kRedSlider, kBlueSlider, kGreenSlider, kDefaults, kWhiteBalance})
             Enable(id, false);
         return;
     }
@@ -645,7 +645,7 @@ void CCameraWBFbsHisBaseDlg::SetupFromCamera()
     SetSliderRange(kBlueSlider, m_blueMin, m_blueMax);
     if (HisSeparate())
         SetSliderRange(kGreenSlider, m_greenMin, m_greenMax);
-    for (int id : {kGlobalAuto, kManual, kRoi})
+    for (int id : {kGlobalAuto, kCameraWhiteBalanceDlgsManual, kRoi})
         Enable(id, true);
     SetChecked(RadioOfMode(mode), true);
     ShowValue(kRedSlider, kRedText, m_red);
@@ -752,7 +752,7 @@ void CCameraWBFbsHisBaseDlg::OnDefaults()
         m_red = m_redDefault;
         m_green = m_greenDefault;
         m_blue = m_blueDefault;
-        for (int id : {kGlobalAuto, kManual, kRoi})
+        for (int id : {kGlobalAuto, kCameraWhiteBalanceDlgsManual, kRoi})
             SetChecked(id, false);
         SetChecked(RadioOfMode(m_defaultMode), true);
         ApplyMode(m_defaultMode);
@@ -836,7 +836,7 @@ void CCameraWBSamDlg::InitCameraDialog(const QString& templateName)
     for (int id : kGainSliders)
         ConnectSlider(id);
     ConnectClick(kGlobalAuto, [this] { OnGlobalAuto(); });
-    ConnectClick(kManual, [this] { OnManual(); });
+    ConnectClick(kCameraWhiteBalanceDlgsManual, [this] { OnManual(); });
     ConnectClick(kRoi, [this] { OnRoi(); });
     ConnectClick(kWhiteBalance, [this] { OnWhiteBalance(); });
     ConnectClick(kDefaults, [this] { OnDefaults(); });
@@ -854,7 +854,7 @@ bool CCameraWBSamDlg::SamCamera() const
 void CCameraWBSamDlg::SetupFromCamera()
 {
     if (!SamCamera()) {
-        for (int id : {kGlobalAuto, kManual, kRoi, kRedSlider, kGreenSlider, kBlueSlider, kWhiteBalance, kDefaults})
+        for (int id : {kGlobalAuto, kCameraWhiteBalanceDlgsManual, kRoi, kRedSlider, kGreenSlider, kBlueSlider, kWhiteBalance, kDefaults})
             Enable(id, false);
         return;
     }
@@ -869,7 +869,7 @@ void CCameraWBSamDlg::SetupFromCamera()
     ShowValue(kRedSlider, kRedText, m_red);
     ShowValue(kGreenSlider, kGreenText, m_green);
     ShowValue(kBlueSlider, kBlueText, m_blue);
-    for (int id : {kGlobalAuto, kManual, kRoi})
+    for (int id : {kGlobalAuto, kCameraWhiteBalanceDlgsManual, kRoi})
         Enable(id, true);
     SetChecked(RadioOfMode(std::min(mode, int(wb::kModeRoi))), true);
     const wb::BridgeEnables e = wb::SamEnablesFor(mode);
@@ -983,7 +983,7 @@ void CCameraNetGainWBDlg::InitCameraDialog(const QString& templateName)
     ConnectClick(kDefaults, [this] { OnDefaults(); });
     ConnectClick(kWhiteBalance, [this] { OnWhiteBalance(); });
     ConnectClick(kAutoBox, [this] { OnAutoWhiteBalance(); });
-    for (int id : {kGlobalAuto, kManual, kRoi})
+    for (int id : {kGlobalAuto, kCameraWhiteBalanceDlgsManual, kRoi})
         ConnectClick(id, [this, id] { OnModeChosen(ModeOfRadio(id)); });
     CBalanceGroupDlg::InitCameraDialog(templateName);
     for (int i = 0; i < 3; ++i) {
@@ -999,7 +999,7 @@ bool CCameraNetGainWBDlg::GainCamera() const
 
 int CCameraNetGainWBDlg::ShownMode() const
 {
-    for (int id : {kGlobalAuto, kManual, kRoi})
+    for (int id : {kGlobalAuto, kCameraWhiteBalanceDlgsManual, kRoi})
         if (IsChecked(id))
             return ModeOfRadio(id);
     return -1;
@@ -1009,7 +1009,7 @@ void CCameraNetGainWBDlg::ShowMode(int mode)
 {
     if (!Control(kGlobalAuto))
         return;
-    for (int id : {kGlobalAuto, kManual, kRoi})
+    for (int id : {kGlobalAuto, kCameraWhiteBalanceDlgsManual, kRoi})
         SetChecked(id, false);
     if (mode >= wb::kModeManual && mode <= wb::kModeRoi)
         SetChecked(RadioOfMode(mode), true);
@@ -1133,7 +1133,7 @@ void CCameraNetHisWBDlg::SetupFromCamera()
 {
     CCameraNetGainWBDlg::SetupFromCamera();
     const bool on = Kind() == CameraKindNetwork && (NetFlags() & wb::kNetHis);
-    for (int id : {kGlobalAuto, kManual, kRoi})
+    for (int id : {kGlobalAuto, kCameraWhiteBalanceDlgsManual, kRoi})
         Enable(id, on);
 }
 

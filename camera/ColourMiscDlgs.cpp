@@ -26,7 +26,7 @@ namespace {
 
 using camsdk::ICameraDevice;
 
-constexpr int kDefaults = 1024;
+constexpr int kColourMiscDlgsDefaults = 1024;
 
 // The five colour properties in the order Defaults sends them.
 struct ColourProperty
@@ -71,7 +71,7 @@ void CCameraHSBDlg::InitCameraDialog(const QString& templateName)
 {
     for (const ColourProperty& p : kColour)
         ConnectSlider(p.slider);
-    ConnectClick(kDefaults, [this] { OnDefaults(); });
+    ConnectClick(kColourMiscDlgsDefaults, [this] { OnDefaults(); });
     CBalanceGroupDlg::InitCameraDialog(templateName);
     for (const ColourProperty& p : kColour)
         SetSliderRange(p.slider, p.standard.minimum, p.standard.maximum);
@@ -116,7 +116,7 @@ void CCameraHSBDlg::SetupFromCamera()
         }
         Enable(p.slider, on);
     }
-    Enable(kDefaults, attached && (Kind() == CameraKindSdk || anySupported));
+    Enable(kColourMiscDlgsDefaults, attached && (Kind() == CameraKindSdk || anySupported));
     if (attached)
         ReloadValues(0);
 }
@@ -218,7 +218,7 @@ void CCameraHSBFbsDlg::InitCameraDialog(const QString& templateName)
 {
     for (const FbsColour& c : kFbsColour)
         ConnectSlider(c.slider);
-    ConnectClick(kDefaults, [this] { OnDefaults(); });
+    ConnectClick(kColourMiscDlgsDefaults, [this] { OnDefaults(); });
     CBalanceGroupDlg::InitCameraDialog(templateName);
     for (const FbsColour& c : kFbsColour)
         SetSliderRange(c.slider, 0, c.maximum);
@@ -235,7 +235,7 @@ void CCameraHSBFbsDlg::SetupFromCamera()
     const bool fbs = Fbs();
     for (const FbsColour& c : kFbsColour)
         Enable(c.slider, fbs);
-    Enable(kDefaults, fbs);
+    Enable(kColourMiscDlgsDefaults, fbs);
     if (!fbs)
         return;
     for (const FbsColour& c : kFbsColour) {
@@ -698,7 +698,7 @@ void CCameraHSBUvcDlg::InitCameraDialog(const QString& templateName)
 {
     for (const ColourProperty& p : kColour)
         ConnectSlider(p.slider);
-    ConnectClick(kDefaults, [this] { OnDefaults(); });
+    ConnectClick(kColourMiscDlgsDefaults, [this] { OnDefaults(); });
     CBalanceGroupDlg::InitCameraDialog(templateName);
     for (const ColourProperty& p : kColour)
         SetSliderRange(p.slider, p.standard.minimum, p.standard.maximum);
@@ -745,7 +745,7 @@ void CCameraHSBUvcDlg::SetupFromCamera()
     } else {
         for (const ColourProperty& p : kColour)
             Enable(p.slider, false);
-        Enable(kDefaults, false);
+        Enable(kColourMiscDlgsDefaults, false);
     }
 }
 
@@ -756,7 +756,7 @@ void CCameraHSBUvcDlg::ApplyEnables()
         Enable(kColour[i].slider, m_supported[i] && (!kColour[i].colourOnly || Colour()));
         any = any || m_supported[i];
     }
-    Enable(kDefaults, any);
+    Enable(kColourMiscDlgsDefaults, any);
 }
 
 void CCameraHSBUvcDlg::SetupVideoClass()

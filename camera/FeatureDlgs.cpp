@@ -20,7 +20,7 @@ namespace {
 
 using camsdk::ICameraDevice;
 
-constexpr int kSlider = 1409, kValue = 1552, kMaximum = 1698, kLowEnd = 1141;
+constexpr int kFeatureDlgsSlider = 1409, kFeatureDlgsValue = 1552, kMaximum = 1698, kLowEnd = 1141;
 constexpr int kNumber = 1147, kMethod = 1143;
 // Busy bits that keep the binning factor: recording, still pending, broadcasting,
 // live stacking, stitching, focus stacking.
@@ -36,7 +36,7 @@ void (*g_binningSetter)(int, bool) = &SetLiveBinning;
 
 void CCameraBlackLevelDlg::InitCameraDialog(const QString& templateName)
 {
-    ConnectSlider(kSlider);
+    ConnectSlider(kFeatureDlgsSlider);
     CBalanceGroupDlg::InitCameraDialog(templateName);
 }
 
@@ -57,14 +57,14 @@ void CCameraBlackLevelDlg::SetupFromCamera()
     ICameraDevice* device = Device();
     int level = 0;
     if (!device || device->GetOption(camsdk::kOptionBlackLevel, &level) < 0) {
-        Enable(kSlider, false);
+        Enable(kFeatureDlgsSlider, false);
         return;
     }
     const int maximum = Maximum();
-    Enable(kSlider, true);
-    SetSliderRange(kSlider, 0, maximum);
+    Enable(kFeatureDlgsSlider, true);
+    SetSliderRange(kFeatureDlgsSlider, 0, maximum);
     SetValueText(kMaximum, maximum);
-    ShowValue(kSlider, kValue, level);
+    ShowValue(kFeatureDlgsSlider, kFeatureDlgsValue, level);
 }
 
 LRESULT CCameraBlackLevelDlg::OnMessage(Message& m)
@@ -77,7 +77,7 @@ LRESULT CCameraBlackLevelDlg::OnMessage(Message& m)
 void CCameraBlackLevelDlg::OnSliderMoved(int id, int position)
 {
     ICameraDevice* device = Device();
-    if (id != kSlider || !device || !State().model)
+    if (id != kFeatureDlgsSlider || !device || !State().model)
         return;
     std::uint32_t first = 0;
     std::memcpy(&first, State().model->data() + offsetof(camsdk::CameraModel, flags), sizeof first);
@@ -86,7 +86,7 @@ void CCameraBlackLevelDlg::OnSliderMoved(int id, int position)
     // The range may have changed behind the group: never send more than the camera takes.
     const int level = std::min(position, Maximum());
     device->SetOption(camsdk::kOptionBlackLevel, level);
-    SetValueText(kValue, level);
+    SetValueText(kFeatureDlgsValue, level);
 }
 
 // ---------------------------------------------------------------------------
@@ -102,9 +102,9 @@ CCameraNrDlg::CCameraNrDlg(const CameraState& state) : CStrengthGroupDlg(state, 
 
 void CStrengthGroupDlg::InitCameraDialog(const QString& templateName)
 {
-    ConnectSlider(kSlider);
+    ConnectSlider(kFeatureDlgsSlider);
     CBalanceGroupDlg::InitCameraDialog(templateName);
-    SetSliderRange(kSlider, 0, m_maximum);
+    SetSliderRange(kFeatureDlgsSlider, 0, m_maximum);
     SetValueText(kMaximum, m_maximum);
     if (QWidget* low = Control(kLowEnd))
         low->setProperty("text", QStringLiteral("%1 (%2)").arg(0).arg(Text(u"ids_dis")));
@@ -116,22 +116,22 @@ void CStrengthGroupDlg::SetupFromCamera()
     if (ICameraDevice* device = Device(); device && device->GetOption(m_option, &value) >= 0) {
         if (m_option == camsdk::kOptionSharpening)
             value &= 0xFFFF;
-        Enable(kSlider, true);
-        ShowValue(kSlider, kValue, value);
+        Enable(kFeatureDlgsSlider, true);
+        ShowValue(kFeatureDlgsSlider, kFeatureDlgsValue, value);
         return;
     }
     if (State().captureHandle && *State().captureHandle)
-        ShowValue(kSlider, kValue, 0);
-    Enable(kSlider, false);
+        ShowValue(kFeatureDlgsSlider, kFeatureDlgsValue, 0);
+    Enable(kFeatureDlgsSlider, false);
 }
 
 void CStrengthGroupDlg::OnSliderMoved(int id, int position)
 {
     ICameraDevice* device = Device();
-    if (id != kSlider || !device)
+    if (id != kFeatureDlgsSlider || !device)
         return;
     device->SetOption(m_option, m_option == camsdk::kOptionSharpening ? (position | 0x20000) : position);
-    SetValueText(kValue, position);
+    SetValueText(kFeatureDlgsValue, position);
 }
 
 // ---------------------------------------------------------------------------

@@ -39,7 +39,7 @@ constexpr int kBaudRateMax = 4;
 
 const QString kSettings = QStringLiteral("Settings");
 
-QString Str(const char* key) { return parlo_string(QString::fromLatin1(key)); }
+QString IoAdvancedPageStr(const char* key) { return parlo_string(QString::fromLatin1(key)); }
 
 bool ShutterModeSupported() { return g_liveSourceValues.ioOptionCapable; }
 bool ExposureActiveSupported() { return g_liveSourceValues.ioControlCapable; }
@@ -49,7 +49,7 @@ bool ExposureActiveSupported() { return g_liveSourceValues.ioControlCapable; }
 CIoAdvancedPage::CIoAdvancedPage(const TriggerSheetContext& context, QWidget* parent)
     : CMFCPropertyPage(parent), m_context(context)
 {
-    SetCaption(Str("ids_adv"));
+    SetCaption(IoAdvancedPageStr("ids_adv"));
     auto* grid = new QGridLayout(this);
     int row = 0;
     auto add = [&](QWidget* w, int id, const QString& label = QString(), QWidget* extra = nullptr) {
@@ -127,7 +127,7 @@ void CIoAdvancedPage::OnInitDialog()
     parlo_dialog(this, QStringLiteral("IDD_IOADVANCED"));
     camsdk::ICameraDevice* camera = m_context.camera;
     auto* shutter = Item<QComboBox>(kShutter);
-    shutter->addItems({Str("ids_rosh"), Str("ids_globalrs")});
+    shutter->addItems({IoAdvancedPageStr("ids_rosh"), IoAdvancedPageStr("ids_globalrs")});
     shutter->setCurrentIndex(0);
     if (ShutterModeSupported() && camera) {
         int value = 0;
@@ -138,7 +138,7 @@ void CIoAdvancedPage::OnInitDialog()
     }
 
     auto* mode = Item<QComboBox>(kExposureActive);
-    mode->addItems({Str("ids_expactive0"), Str("ids_expactive1")});
+    mode->addItems({IoAdvancedPageStr("ids_expactive0"), IoAdvancedPageStr("ids_expactive1")});
     mode->setCurrentIndex(0);
     const std::uint32_t height = std::uint32_t(std::max(g_liveGeometry.videoHeight, 0));
     if (ExposureActiveSupported() && camera) {
@@ -236,7 +236,7 @@ void CIoAdvancedPage::OnSend()
     const std::optional<std::uint8_t> byte = ParseUartByte(edit->text());
     if (!byte) {
         edit->setFocus();
-        AfxMessageBox(Str("ids_inputv"), MB_ICONINFORMATION);
+        AfxMessageBox(IoAdvancedPageStr("ids_inputv"), MB_ICONINFORMATION);
         return;
     }
     if (CameraUart().write && m_context.camera)
@@ -270,7 +270,7 @@ bool CIoAdvancedPage::OnApply()
                 const std::optional<std::uint32_t> value = ParseUnsignedField(Item<QLineEdit>(ids[i])->text());
                 if (!value) {
                     Item<QLineEdit>(ids[i])->setFocus();
-                    AfxMessageBox(Str("ids_inputv"), MB_ICONINFORMATION);
+                    AfxMessageBox(IoAdvancedPageStr("ids_inputv"), MB_ICONINFORMATION);
                     return false;
                 }
                 lines[i] = *value;

@@ -20,11 +20,11 @@
 namespace {
 
 // Controls.
-constexpr int kLine = 1615, kGpioMode = 1608, kFormat = 1609, kInverter = 1610, kActivation = 1612;
+constexpr int kLine = 1615, kGpioMode = 1608, kIoControlPageFormat = 1609, kInverter = 1610, kActivation = 1612;
 constexpr int kDebouncer = 1614, kDebouncerUpDown = 1149, kDebouncerRange = 1627;
 constexpr int kTriggerDelay = 1624, kTriggerDelayUpDown = 1167, kTriggerDelayRange = 1628;
 constexpr int kCounterSource = 1616, kPwmSource = 1617;
-constexpr int kCounter = 1618, kCounterUpDown = 1448, kCounterRange = 1631, kReset = 1623;
+constexpr int kCounter = 1618, kCounterUpDown = 1448, kCounterRange = 1631, kIoControlPageReset = 1623;
 constexpr int kOutputMode = 1619, kStrobeMode = 1621;
 constexpr int kStrobeDelay = 1622, kStrobeDelayUpDown = 1353, kStrobeDelayRange = 1629;
 constexpr int kStrobeDuration = 1613, kStrobeDurationUpDown = 1399, kStrobeDurationRange = 1630;
@@ -52,12 +52,12 @@ constexpr unsigned kCanInput = 1, kCanOutput = 2;
 constexpr std::uint32_t kDebouncerMax = 20000;
 constexpr std::uint32_t kDelayMax = 5000000;
 
-QString Str(const char* key) { return parlo_string(QString::fromLatin1(key)); }
+QString IoControlPageStr(const char* key) { return parlo_string(QString::fromLatin1(key)); }
 
-QString RangeText(std::uint32_t max)
+QString IoControlPageRangeText(std::uint32_t max)
 {
     // The translation of "ids_us" is a value, never a format.
-    return FillTextFields(QStringLiteral("[0,%u]%s"), {QString::number(max), Str("ids_us")});
+    return FillTextFields(QStringLiteral("[0,%u]%s"), {QString::number(max), IoControlPageStr("ids_us")});
 }
 
 } // namespace
@@ -65,7 +65,7 @@ QString RangeText(std::uint32_t max)
 CIoControlPage::CIoControlPage(const TriggerSheetContext& context, QWidget* parent)
     : CMFCPropertyPage(parent), m_context(context)
 {
-    SetCaption(Str("ids_ioctrl"));
+    SetCaption(IoControlPageStr("ids_ioctrl"));
     auto* grid = new QGridLayout(this);
     int row = 0;
     auto combo = [&](int id, const QString& label) {
@@ -97,7 +97,7 @@ CIoControlPage::CIoControlPage(const TriggerSheetContext& context, QWidget* pare
     combo(kLine, QStringLiteral("Line:"));
     combo(kGpioMode, QStringLiteral("GPIO Mode:"));
     auto* format = new QLabel(this);
-    format->setObjectName(QString::number(kFormat));
+    format->setObjectName(QString::number(kIoControlPageFormat));
     grid->addWidget(format, row++, 1, 1, 2);
     combo(kInverter, QStringLiteral("Output Inverter:"));
     combo(kActivation, QStringLiteral("Input Activation:"));
@@ -107,7 +107,7 @@ CIoControlPage::CIoControlPage(const TriggerSheetContext& context, QWidget* pare
     combo(kPwmSource, QStringLiteral("PWM Source:"));
     edit(kCounter, kCounterUpDown, kCounterRange, QStringLiteral("Counter Value:"));
     auto* reset = new QPushButton(QStringLiteral("Reset"), this);
-    reset->setObjectName(QString::number(kReset));
+    reset->setObjectName(QString::number(kIoControlPageReset));
     grid->addWidget(reset, row++, 1);
     combo(kOutputMode, QStringLiteral("Output Mode:"));
     combo(kStrobeMode, QStringLiteral("Strobe Delay Mode:"));
@@ -170,7 +170,7 @@ void CIoControlPage::OnInitDialog()
         Edit(e.edit)->setMaxLength(e.length);
         findChild<CSpinButtonCtrl*>(QString::number(e.upDown))->SetRange32(e.lower, int(e.upper));
         if (auto* range = findChild<QLabel*>(QString::number(e.range)))
-            range->setText(e.edit == kCounter ? QStringLiteral("[1,1023]") : RangeText(e.upper));
+            range->setText(e.edit == kCounter ? QStringLiteral("[1,1023]") : IoControlPageRangeText(e.upper));
     }
     std::vector<const char*> lines = {"ids_ioctrlii", "ids_ioctrlio", "ids_ioctrlg0"};
     if (m_context.lineCount > 3)
@@ -194,7 +194,7 @@ void CIoControlPage::OnInitDialog()
         QComboBox* combo = Combo(c.id);
         combo->clear();
         for (const char* key : c.keys)
-            combo->addItem(Str(key));
+            combo->addItem(IoControlPageStr(key));
         combo->setCurrentIndex(c.selection);
     }
     OnLineSelect();
@@ -217,7 +217,7 @@ void CIoControlPage::OnLineSelect()
         gpio->setCurrentIndex((caps & kCanInput) ? 0 : 1);
         gpio->setEnabled(false);
     }
-    findChild<QLabel*>(QString::number(kFormat))->setText(Str(line >= 2 ? "ids_ioctrltt" : "ids_ioctrloc"));
+    findChild<QLabel*>(QString::number(kIoControlPageFormat))->setText(IoControlPageStr(line >= 2 ? "ids_ioctrltt" : "ids_ioctrloc"));
     ReadInto(line, kActivationRead, Combo(kActivation));
     ReadInto(line, kDebouncerRead, Edit(kDebouncer));
     ReadInto(line, kTriggerDelayRead, Edit(kTriggerDelay));
@@ -297,7 +297,7 @@ bool CIoControlPage::OnApply()
         const char* refusal = !value ? "ids_inputv" : (*value < f.min || *value > f.max) ? "ids_outofrange" : nullptr;
         if (refusal) {
             Edit(f.id)->setFocus();
-            AfxMessageBox(Str(refusal), MB_ICONINFORMATION);
+            AfxMessageBox(IoControlPageStr(refusal), MB_ICONINFORMATION);
             return false;
         }
         values.emplace_back(&f, *value);

@@ -20,7 +20,7 @@ namespace {
 // What WM_USER+902 carries for the text overlay.
 constexpr WPARAM kTextChanged = 2;
 
-QString Text(const char* key)
+QString MarkerTxtPageText(const char* key)
 {
     return parlo_string(QString::fromLatin1(key));
 }
@@ -29,7 +29,7 @@ QStringList Texts(std::initializer_list<const char*> keys)
 {
     QStringList texts;
     for (const char* key : keys)
-        texts << Text(key);
+        texts << MarkerTxtPageText(key);
     return texts;
 }
 
@@ -55,7 +55,7 @@ void LoadColor(CColorButton* button, COLORREF stored)
 CMarkerTxtPage::CMarkerTxtPage(bool astronomy, std::function<QWidget*()> mainFrame, QWidget* parent)
     : CMFCPropertyPage(parent), m_astronomy(astronomy), m_mainFrame(std::move(mainFrame))
 {
-    SetCaption(Text(astronomy ? "ids_video" : "ids_markertxt"));
+    SetCaption(MarkerTxtPageText(astronomy ? "ids_video" : "ids_markertxt"));
     m_text = *marker_get_txt();
 
     auto* layout = new QVBoxLayout(this);
@@ -114,7 +114,7 @@ void CMarkerTxtPage::OnInitDialog()
     m_weight->addItems(Texts({"ids_fontweightnormal", "ids_fontweightbold", "ids_fontweightheavy"}));
     m_date->addItems(OverlayDateEntries(
         Texts({"ids_overlaydatenone", "ids_overlaydateshort", "ids_overlaydatelong", "ids_overlaydate1"}),
-        Text("ids_sample"), QDateTime::currentDateTime()));
+        MarkerTxtPageText("ids_sample"), QDateTime::currentDateTime()));
 
     if (m_showScale) {
         m_scaleSize->addItems(FontSizeTexts());

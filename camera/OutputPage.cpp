@@ -29,7 +29,7 @@
 
 namespace {
 
-QString Str(const char* key) { return parlo_string(QString::fromLatin1(key)); }
+QString OutputPageStr(const char* key) { return parlo_string(QString::fromLatin1(key)); }
 
 QString AutoSection() { return g_bAstronomy ? QStringLiteral("Autoastro") : QStringLiteral("Auto"); }
 
@@ -40,7 +40,7 @@ constexpr int kNumberedFormat = kNumberedNameFormat;
 COutputPage::COutputPage(const TriggerSheetContext& context, QWidget* parent)
     : CMFCPropertyPage(parent), m_context(context)
 {
-    SetCaption(Str("ids_ioctrlop"));
+    SetCaption(OutputPageStr("ids_ioctrlop"));
     m_fileTypes = TriggerOutputFileTypes(IsRaw(), g_bAstronomy);
     const AutoCaptureNamingValues naming = CurrentAutoSaveNaming();
     m_prefix = naming.title;
@@ -197,7 +197,7 @@ bool COutputPage::ReadPrefix(QString& prefix)
     if (IsValidFileName(prefix))
         return true;
     edit->setFocus();
-    AfxMessageBox(Str("ids_filenr"), MB_ICONINFORMATION);
+    AfxMessageBox(OutputPageStr("ids_filenr"), MB_ICONINFORMATION);
     return false;
 }
 

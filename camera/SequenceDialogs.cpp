@@ -21,7 +21,7 @@
 
 namespace {
 
-QString Str(const char* key) { return parlo_string(QString::fromLatin1(key)); }
+QString SequenceDialogsStr(const char* key) { return parlo_string(QString::fromLatin1(key)); }
 
 constexpr int kNameLength = 256; // 255 characters and the terminator
 
@@ -43,7 +43,7 @@ void CSequenceNameDlg::OnOK()
                                        [&](const SequenceItem& item) { return item.name == m_name; });
         if (taken) {
             NameEdit()->setFocus();
-            AfxMessageBox(Str("ids_errsamename"), MB_ICONINFORMATION);
+            AfxMessageBox(SequenceDialogsStr("ids_errsamename"), MB_ICONINFORMATION);
             return;
         }
     }
@@ -88,7 +88,7 @@ CSequenceManDlg::CSequenceManDlg(std::vector<SequenceItem> library, QWidget* par
 void CSequenceManDlg::OnInitDialog()
 {
     parlo_dialog(this, QStringLiteral("IDD_SEQUENCEMAN"));
-    m_list->setHeaderLabels({Str("ids_index"), Str("ids_name")});
+    m_list->setHeaderLabels({SequenceDialogsStr("ids_index"), SequenceDialogsStr("ids_name")});
     m_list->header()->resizeSection(0, DpiScaleX(50));
     m_list->header()->setStretchLastSection(true);
     FillList();
@@ -146,7 +146,7 @@ void CSequenceManDlg::OnOK()
 
 CDelayDlg::CDelayDlg(QWidget* parent) : CDialog(parent)
 {
-    setWindowTitle(Str("ids_delay"));
+    setWindowTitle(SequenceDialogsStr("ids_delay"));
     auto* grid = new QGridLayout(this);
     const struct
     {
@@ -178,7 +178,7 @@ void CDelayDlg::OnOK()
     const DelayEntry entry = ParseSequenceDelay(m_seconds->text(), m_milliseconds->text());
     if (entry.invalid != DelayEntry::Field::None) {
         (entry.invalid == DelayEntry::Field::Seconds ? m_seconds : m_milliseconds)->setFocus();
-        AfxMessageBox(Str("ids_inputv"), MB_ICONINFORMATION);
+        AfxMessageBox(SequenceDialogsStr("ids_inputv"), MB_ICONINFORMATION);
         return;
     }
     m_delay = entry.milliseconds;

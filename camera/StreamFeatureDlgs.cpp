@@ -27,7 +27,7 @@ namespace {
 
 using camsdk::ICameraDevice;
 
-constexpr int kSlider = 1409;
+constexpr int kStreamFeatureDlgsSlider = 1409;
 // The note on what the speed slider does.
 constexpr int kNote = 1104, kSpeedHigh = 1314;
 // Sampling radios.
@@ -39,17 +39,17 @@ constexpr int kLow = 1337, kHigh = 1341, kValue = 1576, kBpsDefaults = 1344;
 // Codec list and Defaults.
 constexpr int kCodecList = 1143, kCodecDefaults = 1352;
 
-constexpr std::uint32_t kBridgeNxp = 0x2, kBridgeSam = 0x8, kBridgeHis = 0x10, kBridgeCodecList = 0x100;
+constexpr std::uint32_t kBridgeNxp = 0x2, kStreamFeatureDlgsBridgeSam = 0x8, kStreamFeatureDlgsBridgeHis = 0x10, kBridgeCodecList = 0x100;
 constexpr int kHisBitRate = 50, kHisLight = 51, kSamLight = 39;
 constexpr std::uint32_t kBusyLive = 0x2;
 constexpr int kLightTimer = 1;
 
 void (*g_codecSetter)(int) = &SetLiveCodec;
-bool LiveFrameExists()
+bool StreamFeatureDlgsLiveFrameExists()
 {
     return static_cast<CScopeFrame*>(g_pLiveFrame) != nullptr;
 }
-bool (*g_liveFrame)() = &LiveFrameExists;
+bool (*g_liveFrame)() = &StreamFeatureDlgsLiveFrameExists;
 bool (*g_lightExpanded)(const CCameraLightSourceDlg*) = nullptr;
 
 std::uint64_t ModelFlags(const CameraState& state)
@@ -65,7 +65,7 @@ bool PreciseModel(const CameraState& state)
     return (ModelFlags(state) & camsdk::kModelFlagPrecise) != 0;
 }
 
-const QuorbelEntryPoints* NetSdk()
+const QuorbelEntryPoints* StreamFeatureDlgsNetSdk()
 {
     return LiveWindowHooks().networkSdk;
 }
@@ -160,7 +160,7 @@ bool CCameraSpeedDlg::Serves() const
 
 void CCameraSpeedDlg::InitCameraDialog(const QString& templateName)
 {
-    ConnectSlider(kSlider);
+    ConnectSlider(kStreamFeatureDlgsSlider);
     auto* note = Ensure<QLabel>(kNote);
     Ensure<QLabel>(kSpeedHigh);
     CBalanceGroupDlg::InitCameraDialog(templateName);
@@ -169,10 +169,10 @@ void CCameraSpeedDlg::InitCameraDialog(const QString& templateName)
 
 void CCameraSpeedDlg::SetupFromCamera()
 {
-    Enable(kSlider, Serves());
+    Enable(kStreamFeatureDlgsSlider, Serves());
     if (!Serves())
         return;
-    SetSliderRange(kSlider, 0, Device()->GetMaxSpeed());
+    SetSliderRange(kStreamFeatureDlgsSlider, 0, Device()->GetMaxSpeed());
     ReloadValues(0);
 }
 
@@ -180,12 +180,12 @@ void CCameraSpeedDlg::ReloadValues(int /*resetMode*/)
 {
     unsigned short speed = 0;
     if (Serves() && Device()->GetSpeed(&speed) >= 0)
-        Slider(kSlider)->setValue(speed);
+        Slider(kStreamFeatureDlgsSlider)->setValue(speed);
 }
 
 void CCameraSpeedDlg::OnSliderMoved(int id, int position)
 {
-    if (id == kSlider && Serves())
+    if (id == kStreamFeatureDlgsSlider && Serves())
         Device()->SetSpeed(static_cast<unsigned short>(position & 0xFF));
 }
 
@@ -199,7 +199,7 @@ bool CCameraPreciseDlg::Serves() const
 
 void CCameraPreciseDlg::InitCameraDialog(const QString& templateName)
 {
-    ConnectSlider(kSlider);
+    ConnectSlider(kStreamFeatureDlgsSlider);
     ConnectSlider(kBandwidth);
     SetSliderRange(kBandwidth, 1, 100);
     auto* note = Ensure<QLabel>(kNote);
@@ -209,7 +209,7 @@ void CCameraPreciseDlg::InitCameraDialog(const QString& templateName)
 
 void CCameraPreciseDlg::SetupFromCamera()
 {
-    Enable(kSlider, Serves());
+    Enable(kStreamFeatureDlgsSlider, Serves());
     Enable(kBandwidth, Serves());
     ReloadValues(0);
 }
@@ -222,10 +222,10 @@ void CCameraPreciseDlg::ReloadValues(int /*resetMode*/)
     int minimum = 0, maximum = 0, rate = 0, bandwidth = 0;
     device->GetOption(camsdk::kOptionFrameRateMin, &minimum);
     device->GetOption(camsdk::kOptionFrameRateMax, &maximum);
-    SetSliderRange(kSlider, minimum, maximum);
+    SetSliderRange(kStreamFeatureDlgsSlider, minimum, maximum);
     SetText(Control(kRateRange), QString::asprintf("[%.1f, %.1f]", minimum / 10.0, maximum / 10.0));
     device->GetOption(camsdk::kOptionFrameRate, &rate);
-    Slider(kSlider)->setValue(rate);
+    Slider(kStreamFeatureDlgsSlider)->setValue(rate);
     SetText(Control(kRateValue), QString::asprintf("%.1f", rate / 10.0));
     device->GetOption(camsdk::kOptionBandwidth, &bandwidth);
     Slider(kBandwidth)->setValue(bandwidth);
@@ -237,7 +237,7 @@ void CCameraPreciseDlg::OnSliderMoved(int id, int position)
     ICameraDevice* device = Device();
     if (!device)
         return;
-    if (id == kSlider) {
+    if (id == kStreamFeatureDlgsSlider) {
         SetText(Control(kRateValue), QString::asprintf("%.1f", position / 10.0));
         device->SetOption(camsdk::kOptionFrameRate, position);
     } else if (id == kBandwidth) {
@@ -273,12 +273,12 @@ bool CCameraBpsDlg::NetServed() const
 bool CCameraBpsDlg::BridgeServed() const
 {
     const bool supported = !Pane() || Pane()->Capabilities()[CapSupportBps];
-    return Capture() && (Bridge() & kBridgeHis) && supported;
+    return Capture() && (Bridge() & kStreamFeatureDlgsBridgeHis) && supported;
 }
 
 void CCameraBpsDlg::InitCameraDialog(const QString& templateName)
 {
-    ConnectSlider(kSlider);
+    ConnectSlider(kStreamFeatureDlgsSlider);
     Ensure<QPushButton>(kBpsDefaults);
     for (int id : {kLow, kHigh, kValue})
         Ensure<QLabel>(id);
@@ -288,14 +288,14 @@ void CCameraBpsDlg::InitCameraDialog(const QString& templateName)
 
 void CCameraBpsDlg::Show(int value)
 {
-    Slider(kSlider)->setValue(value);
+    Slider(kStreamFeatureDlgsSlider)->setValue(value);
     FormatBitRate(this, kValue, value);
 }
 
 void CCameraBpsDlg::SetupFromCamera()
 {
     const bool served = NetServed() || BridgeServed();
-    Enable(kSlider, served);
+    Enable(kStreamFeatureDlgsSlider, served);
     Enable(kBpsDefaults, served);
     int minimum = 0, maximum = 0, value = 0;
     if (NetServed()) {
@@ -312,7 +312,7 @@ void CCameraBpsDlg::SetupFromCamera()
     }
     FormatBitRate(this, kHigh, maximum);
     FormatBitRate(this, kLow, minimum);
-    SetSliderRange(kSlider, minimum, maximum);
+    SetSliderRange(kStreamFeatureDlgsSlider, minimum, maximum);
     const bool read = NetServed() ? NetGet(camsdk::kNetBitRate, value)
                                   : velcor_get_his(Capture(), kHisBitRate, &value) >= 0;
     if (read)
@@ -321,7 +321,7 @@ void CCameraBpsDlg::SetupFromCamera()
 
 void CCameraBpsDlg::OnSliderMoved(int id, int position)
 {
-    if (id != kSlider)
+    if (id != kStreamFeatureDlgsSlider)
         return;
     if (NetServed()) {
         m_dragging = true;
@@ -335,7 +335,7 @@ void CCameraBpsDlg::OnSliderMoved(int id, int position)
 
 void CCameraBpsDlg::OnSliderReleased(int id)
 {
-    if (id != kSlider)
+    if (id != kStreamFeatureDlgsSlider)
         return;
     m_dragging = false;
     if (!NetServed())
@@ -374,7 +374,7 @@ int CCameraLightSourceDlg::BridgeValue() const
 {
     if (!Capture())
         return 0;
-    if (Bridge() & kBridgeSam)
+    if (Bridge() & kStreamFeatureDlgsBridgeSam)
         return kSamLight;
     if (Bridge() & kBridgeNxp)
         return kHisLight;
@@ -383,7 +383,7 @@ int CCameraLightSourceDlg::BridgeValue() const
 
 void CCameraLightSourceDlg::InitCameraDialog(const QString& templateName)
 {
-    ConnectSlider(kSlider);
+    ConnectSlider(kStreamFeatureDlgsSlider);
     for (int id : {kLow, kHigh, kValue})
         Ensure<QLabel>(id);
     CBalanceGroupDlg::InitCameraDialog(templateName);
@@ -392,7 +392,7 @@ void CCameraLightSourceDlg::InitCameraDialog(const QString& templateName)
 
 void CCameraLightSourceDlg::Show(int level)
 {
-    Slider(kSlider)->setValue(level);
+    Slider(kStreamFeatureDlgsSlider)->setValue(level);
     SetValueText(kValue, level);
 }
 
@@ -403,11 +403,11 @@ void CCameraLightSourceDlg::SetupFromCamera()
     if (ICameraDevice* device = Device()) {
         int maximum = 0;
         if (device->GetOption(camsdk::kOptionLightSourceMax, &maximum) < 0) {
-            Enable(kSlider, false);
+            Enable(kStreamFeatureDlgsSlider, false);
             return;
         }
-        Enable(kSlider, true);
-        SetSliderRange(kSlider, 0, maximum);
+        Enable(kStreamFeatureDlgsSlider, true);
+        SetSliderRange(kStreamFeatureDlgsSlider, 0, maximum);
         m_level = -1;
         read = device->GetOption(camsdk::kOptionLightSource, &m_level) >= 0;
         level = m_level;
@@ -417,22 +417,22 @@ void CCameraLightSourceDlg::SetupFromCamera()
                                 ? velcor_range_sam(Capture(), id, &minimum, &maximum, &defaultValue) >= 0
                                 : velcor_range_his(Capture(), id, &minimum, &maximum, &defaultValue) >= 0
                                       && minimum < maximum;
-        Enable(kSlider, ranged);
+        Enable(kStreamFeatureDlgsSlider, ranged);
         if (!ranged)
             return;
-        SetSliderRange(kSlider, minimum, maximum);
+        SetSliderRange(kStreamFeatureDlgsSlider, minimum, maximum);
         read = (id == kSamLight ? velcor_get_sam(Capture(), id, &level) : velcor_get_his(Capture(), id, &level)) >= 0;
         if (read)
             m_level = level;
     } else if (NetCamera()) {
         const wb::NetEntry entry = Entry(camsdk::kNetLightSource);
-        Enable(kSlider, true);
-        SetSliderRange(kSlider, entry.minimum, entry.maximum);
+        Enable(kStreamFeatureDlgsSlider, true);
+        SetSliderRange(kStreamFeatureDlgsSlider, entry.minimum, entry.maximum);
         read = NetGet(camsdk::kNetLightSource, level);
         if (read)
             m_level = level;
     } else {
-        Enable(kSlider, false);
+        Enable(kStreamFeatureDlgsSlider, false);
     }
     if (read)
         Show(level);
@@ -450,7 +450,7 @@ void CCameraLightSourceDlg::ReloadValues(int /*resetMode*/)
 
 void CCameraLightSourceDlg::OnSliderMoved(int id, int position)
 {
-    if (id != kSlider)
+    if (id != kStreamFeatureDlgsSlider)
         return;
     m_level = position;
     SetValueText(kValue, position);
@@ -469,7 +469,7 @@ void CCameraLightSourceDlg::OnSliderMoved(int id, int position)
 
 void CCameraLightSourceDlg::OnSliderReleased(int id)
 {
-    if (id != kSlider)
+    if (id != kStreamFeatureDlgsSlider)
         return;
     m_dragging = false;
     if (!NetCamera() || !Entry(camsdk::kNetLightSource).supported)
@@ -520,17 +520,17 @@ void CCameraLightSourceDlg::OnTimer(int id)
 void CCameraCodecDlg::SetCodecSetter(void (*setter)(int), bool (*liveFrame)())
 {
     g_codecSetter = setter ? setter : &SetLiveCodec;
-    g_liveFrame = liveFrame ? liveFrame : &LiveFrameExists;
+    g_liveFrame = liveFrame ? liveFrame : &StreamFeatureDlgsLiveFrameExists;
 }
 
 bool CCameraCodecDlg::NetServed() const
 {
-    return NetCamera() && Entry(camsdk::kNetCodec).supported && NetSdk() && NetSdk()->get_Codec;
+    return NetCamera() && Entry(camsdk::kNetCodec).supported && StreamFeatureDlgsNetSdk() && StreamFeatureDlgsNetSdk()->get_Codec;
 }
 
 bool CCameraCodecDlg::VideoServed() const
 {
-    return Capture() && (Bridge() & (kBridgeSam | kBridgeCodecList));
+    return Capture() && (Bridge() & (kStreamFeatureDlgsBridgeSam | kBridgeCodecList));
 }
 
 std::vector<std::uint32_t> CCameraCodecDlg::FourCcs() const
@@ -560,7 +560,7 @@ void CCameraCodecDlg::SetupFromCamera()
     if (NetServed()) {
         const char* names[64] = {};
         // The camera fills at most the 64 names the array holds.
-        const int count = std::clamp(NetSdk()->get_Codec(NetCamera(), names), 0, 64);
+        const int count = std::clamp(StreamFeatureDlgsNetSdk()->get_Codec(NetCamera(), names), 0, 64);
         for (int i = 0; i < count; ++i)
             list->addItem(names[i] ? QString::fromUtf8(names[i]) : QString());
         int codec = Entry(camsdk::kNetCodec).defaultValue;

@@ -22,15 +22,15 @@
 
 namespace {
 
-constexpr int kAutoBox = 1129;
-constexpr int kTargetLabel = 1141, kTargetSlider = 1132, kTargetText = 1139;
+constexpr int kVideoExposureDlgsAutoBox = 1129;
+constexpr int kVideoExposureDlgsTargetLabel = 1141, kTargetSlider = 1132, kVideoExposureDlgsTargetText = 1139;
 constexpr int kTimeSlider = 1137, kTimeText = 1144;
 constexpr int kGainSlider = 1142, kGainText = 1157;
-constexpr int kDefaults = 1316;
+constexpr int kVideoExposureDlgsDefaults = 1316;
 constexpr int kCompensationBox = 1411;
 
-constexpr std::uint32_t kBridgeFbs = 0x1, kBridgeHis = 0x2, kBridgeHisLater = 0x4, kBridgeSam = 0x8,
-                        kBridgeHisChip = 0x10, kBridgeRereadTime = 0x20;
+constexpr std::uint32_t kVideoExposureDlgsBridgeFbs = 0x1, kBridgeHis = 0x2, kBridgeHisLater = 0x4, kBridgeSam = 0x8,
+                        kVideoExposureDlgsBridgeHisChip = 0x10, kBridgeRereadTime = 0x20;
 
 // Network parameters of the video-class form.
 constexpr int kNetTime = 1, kNetGain = 2, kNetAuto = 11, kNetCompensation = 17;
@@ -73,14 +73,14 @@ void RunSuspension(AutoExposureSuspension& suspension, std::uint32_t bits, std::
 
 CCameraExposureUvcDlg::CCameraExposureUvcDlg(const CameraState& state) : CBalanceGroupDlg(state)
 {
-    AddLayoutItems({{kTimeSlider, 1}, {kTimeText, 2}, {kGainSlider, 1}, {kGainText, 2}, {kDefaults, 4}});
+    AddLayoutItems({{kTimeSlider, 1}, {kTimeText, 2}, {kGainSlider, 1}, {kGainText, 2}, {kVideoExposureDlgsDefaults, 4}});
 }
 
 void CCameraExposureUvcDlg::InitCameraDialog(const QString& templateName)
 {
-    Ensure<QCheckBox>(kAutoBox)->setText(QStringLiteral("Auto Exposure"));
+    Ensure<QCheckBox>(kVideoExposureDlgsAutoBox)->setText(QStringLiteral("Auto Exposure"));
     Ensure<QCheckBox>(kCompensationBox)->setText(QStringLiteral("Low Light Compensation"));
-    Ensure<QPushButton>(kDefaults)->setText(QStringLiteral("Defaults"));
+    Ensure<QPushButton>(kVideoExposureDlgsDefaults)->setText(QStringLiteral("Defaults"));
     // The values are texts, the time wide enough for "15.625ms".
     Ensure<QLabel>(kGainText);
     if (QWidget* time = Ensure<QLabel>(kTimeText); QWidget* slider = Control(kTimeSlider)) {
@@ -90,16 +90,16 @@ void CCameraExposureUvcDlg::InitCameraDialog(const QString& templateName)
     }
     ConnectSlider(kTimeSlider);
     ConnectSlider(kGainSlider);
-    ConnectClick(kAutoBox, [this] { OnAutoExposure(); });
+    ConnectClick(kVideoExposureDlgsAutoBox, [this] { OnAutoExposure(); });
     ConnectClick(kCompensationBox, [this] { OnAutoPriority(); });
-    ConnectClick(kDefaults, [this] { OnDefault(); });
+    ConnectClick(kVideoExposureDlgsDefaults, [this] { OnDefault(); });
     CBalanceGroupDlg::InitCameraDialog(templateName);
     Timers().StartTimer(1, 1000);
 }
 
 bool CCameraExposureUvcDlg::VideoClassPath() const
 {
-    return Kind() == CameraKindVideoClass && !(Bridge() & (kBridgeFbs | kBridgeHis | kBridgeSam)) && Capture();
+    return Kind() == CameraKindVideoClass && !(Bridge() & (kVideoExposureDlgsBridgeFbs | kBridgeHis | kBridgeSam)) && Capture();
 }
 
 bool CCameraExposureUvcDlg::NetworkPath() const
@@ -123,7 +123,7 @@ void CCameraExposureUvcDlg::SetupFromCamera()
     } else if (NetworkPath()) {
         SetupNetwork();
     } else {
-        for (int id : {kAutoBox, kDefaults, kTimeSlider, kGainSlider, kCompensationBox})
+        for (int id : {kVideoExposureDlgsAutoBox, kVideoExposureDlgsDefaults, kTimeSlider, kGainSlider, kCompensationBox})
             Enable(id, false);
     }
 }
@@ -208,13 +208,13 @@ void CCameraExposureUvcDlg::SetupNetwork()
 
 void CCameraExposureUvcDlg::ShowControls(bool automatic, int compensation)
 {
-    SetChecked(kAutoBox, automatic);
+    SetChecked(kVideoExposureDlgsAutoBox, automatic);
     SetChecked(kCompensationBox, compensation != 0);
-    Enable(kAutoBox, m_exposureSupported);
+    Enable(kVideoExposureDlgsAutoBox, m_exposureSupported);
     Enable(kCompensationBox, m_compensationSupported && automatic);
     Enable(kTimeSlider, m_exposureSupported && !automatic);
     Enable(kGainSlider, m_gainSupported);
-    Enable(kDefaults, m_exposureSupported || m_gainSupported);
+    Enable(kVideoExposureDlgsDefaults, m_exposureSupported || m_gainSupported);
 }
 
 void CCameraExposureUvcDlg::ShowTime()
@@ -250,7 +250,7 @@ void CCameraExposureUvcDlg::OnAutoExposure()
     if (!m_exposureSupported)
         return;
     m_suspension.Forget();
-    const bool on = IsChecked(kAutoBox);
+    const bool on = IsChecked(kVideoExposureDlgsAutoBox);
     Enable(kTimeSlider, !on);
     Enable(kCompensationBox, on && m_compensationSupported);
     // Either way the camera starts from its default time, not the one shown.
@@ -301,7 +301,7 @@ void CCameraExposureUvcDlg::OnDefault()
             ShowGain(m_gainDefault);
         }
     } else {
-        for (int id : {kAutoBox, kDefaults, kTimeSlider, kGainSlider})
+        for (int id : {kVideoExposureDlgsAutoBox, kVideoExposureDlgsDefaults, kTimeSlider, kGainSlider})
             Enable(id, false);
     }
 }
@@ -382,12 +382,12 @@ void CCameraExposureUvcDlg::Poll()
         if (QSlider* slider = Slider(kTimeSlider))
             slider->setValue(value);
     }
-    if ((flags & VelcorFlagsAuto) && !IsChecked(kAutoBox)) {
-        SetChecked(kAutoBox, true);
+    if ((flags & VelcorFlagsAuto) && !IsChecked(kVideoExposureDlgsAutoBox)) {
+        SetChecked(kVideoExposureDlgsAutoBox, true);
         Enable(kTimeSlider, false);
         Enable(kCompensationBox, m_compensationSupported);
-    } else if ((flags & VelcorFlagsManual) && IsChecked(kAutoBox)) {
-        SetChecked(kAutoBox, false);
+    } else if ((flags & VelcorFlagsManual) && IsChecked(kVideoExposureDlgsAutoBox)) {
+        SetChecked(kVideoExposureDlgsAutoBox, false);
         Enable(kTimeSlider, true);
         Enable(kCompensationBox, false);
     }
@@ -400,7 +400,7 @@ void CCameraExposureUvcDlg::OnCaptureStateChanged(int /*on*/, std::uint32_t bits
     if (bits & 0x22u)
         SetupVideoClass();
     RunSuspension(m_suspension, bits, State().busyBits ? *State().busyBits : 0,
-                  qobject_cast<QAbstractButton*>(Control(kAutoBox)), [this] { OnAutoExposure(); });
+                  qobject_cast<QAbstractButton*>(Control(kVideoExposureDlgsAutoBox)), [this] { OnAutoExposure(); });
 }
 
 void CCameraExposureUvcDlg::OnNetParamChanged(int id, int value)
@@ -419,7 +419,7 @@ void CCameraExposureUvcDlg::OnNetParamChanged(int id, int value)
             ShowGain(value);
         break;
     case kNetAuto:
-        SetChecked(kAutoBox, value != 0);
+        SetChecked(kVideoExposureDlgsAutoBox, value != 0);
         break;
     case kNetCompensation:
         SetChecked(kCompensationBox, value != 0);
@@ -443,20 +443,20 @@ CCameraExposureFbsHisSamDlg::CCameraExposureFbsHisSamDlg(const CameraState& stat
           return true;
       })
 {
-    AddLayoutItems({{kTargetSlider, 1}, {kTargetText, 2}, {kTimeSlider, 1}, {kTimeText, 2}, {kGainSlider, 1},
-                    {kGainText, 2}, {kDefaults, 4}});
+    AddLayoutItems({{kTargetSlider, 1}, {kVideoExposureDlgsTargetText, 2}, {kTimeSlider, 1}, {kTimeText, 2}, {kGainSlider, 1},
+                    {kGainText, 2}, {kVideoExposureDlgsDefaults, 4}});
 }
 
 void CCameraExposureFbsHisSamDlg::InitCameraDialog(const QString& templateName)
 {
-    Ensure<QCheckBox>(kAutoBox)->setText(QStringLiteral("Auto Exposure"));
-    Ensure<QPushButton>(kDefaults)->setText(QStringLiteral("Defaults"));
+    Ensure<QCheckBox>(kVideoExposureDlgsAutoBox)->setText(QStringLiteral("Auto Exposure"));
+    Ensure<QPushButton>(kVideoExposureDlgsDefaults)->setText(QStringLiteral("Defaults"));
     m_timeButton = Ensure<CExposureButton>(kTimeText);
     m_gainButton = Ensure<CExposureButton>(kGainText);
     for (int id : {kTargetSlider, kTimeSlider, kGainSlider})
         ConnectSlider(id);
-    ConnectClick(kAutoBox, [this] { OnAutoExposure(); });
-    ConnectClick(kDefaults, [this] { OnDefault(); });
+    ConnectClick(kVideoExposureDlgsAutoBox, [this] { OnAutoExposure(); });
+    ConnectClick(kVideoExposureDlgsDefaults, [this] { OnDefault(); });
     ConnectClick(kTimeText, [this] { OnTimeButton(); });
     ConnectClick(kGainText, [this] { OnGainButton(); });
     CBalanceGroupDlg::InitCameraDialog(templateName);
@@ -465,12 +465,12 @@ void CCameraExposureFbsHisSamDlg::InitCameraDialog(const QString& templateName)
 
 bool CCameraExposureFbsHisSamDlg::Bridged() const
 {
-    return Kind() == CameraKindVideoClass && (Bridge() & (kBridgeFbs | kBridgeHis | kBridgeSam)) && Capture();
+    return Kind() == CameraKindVideoClass && (Bridge() & (kVideoExposureDlgsBridgeFbs | kBridgeHis | kBridgeSam)) && Capture();
 }
 
 bool CCameraExposureFbsHisSamDlg::Fbs() const
 {
-    return Bridge() & kBridgeFbs;
+    return Bridge() & kVideoExposureDlgsBridgeFbs;
 }
 
 bool CCameraExposureFbsHisSamDlg::Sam() const
@@ -485,7 +485,7 @@ bool CCameraExposureFbsHisSamDlg::His() const
 
 bool CCameraExposureFbsHisSamDlg::HisAutoValue() const
 {
-    return His() && (Bridge() & (kBridgeHisLater | kBridgeHisChip));
+    return His() && (Bridge() & (kBridgeHisLater | kVideoExposureDlgsBridgeHisChip));
 }
 
 void CCameraExposureFbsHisSamDlg::SetupFromCamera()
@@ -499,7 +499,7 @@ void CCameraExposureFbsHisSamDlg::SetupFromCamera()
     } else if (Bridged()) {
         SetupHisSam();
     } else {
-        for (int id : {kAutoBox, kDefaults, kTimeSlider, kGainSlider, kTargetSlider, kTimeText, kGainText})
+        for (int id : {kVideoExposureDlgsAutoBox, kVideoExposureDlgsDefaults, kTimeSlider, kGainSlider, kTargetSlider, kTimeText, kGainText})
             Enable(id, false);
     }
 }
@@ -513,7 +513,7 @@ void CCameraExposureFbsHisSamDlg::SetupFbs()
     m_gainMax = kFbsGainMax;
     m_gainDefault = 0;
     // The target slider is named as the other bridges name theirs.
-    if (QWidget* label = Control(kTargetLabel))
+    if (QWidget* label = Control(kVideoExposureDlgsTargetLabel))
         label->setProperty("text", QStringLiteral("%1:").arg(Text(u"ids_expta")));
     SetSliderRange(kTargetSlider, 0, kFbsTargetMax);
     SetSliderRange(kTimeSlider, kFbsTimeMin, kFbsTimeMax);
@@ -524,7 +524,7 @@ void CCameraExposureFbsHisSamDlg::SetupFbs()
     velcor_get_fbs(h, kFbsTime, &m_time);
     velcor_get_fbs(h, kFbsGain, &m_gain);
     velcor_get_fbs(h, kFbsTarget, &target);
-    SetChecked(kAutoBox, automatic != 0);
+    SetChecked(kVideoExposureDlgsAutoBox, automatic != 0);
     ShowAll(target);
 }
 
@@ -532,7 +532,7 @@ void CCameraExposureFbsHisSamDlg::SetupHisSam()
 {
     VelcorSession* h = Capture();
     const bool sam = Sam();
-    if (QWidget* label = Control(kTargetLabel))
+    if (QWidget* label = Control(kVideoExposureDlgsTargetLabel))
         label->setProperty("text", QStringLiteral("%1:").arg(Text(sam ? u"ids_expta" : u"ids_ec")));
     int targetMin = 0, targetMax = 0, targetDefault = 0;
     if (sam) {
@@ -575,7 +575,7 @@ void CCameraExposureFbsHisSamDlg::SetupHisSam()
         ReadVideoClassGain(m_gain);
         velcor_get_his(h, kHisTarget, &target);
     }
-    SetChecked(kAutoBox, automatic != 0);
+    SetChecked(kVideoExposureDlgsAutoBox, automatic != 0);
     ShowAll(target);
 }
 
@@ -587,10 +587,10 @@ void CCameraExposureFbsHisSamDlg::ShowAll(int target)
     if (QSlider* slider = Slider(kGainSlider))
         slider->setValue(m_gain);
     ShowGain();
-    ShowValue(kTargetSlider, kTargetText, target);
-    Enable(kAutoBox, true);
-    Enable(kDefaults, true);
-    EnableForAuto(IsChecked(kAutoBox));
+    ShowValue(kTargetSlider, kVideoExposureDlgsTargetText, target);
+    Enable(kVideoExposureDlgsAutoBox, true);
+    Enable(kVideoExposureDlgsDefaults, true);
+    EnableForAuto(IsChecked(kVideoExposureDlgsAutoBox));
 }
 
 void CCameraExposureFbsHisSamDlg::EnableForAuto(bool automatic)
@@ -666,7 +666,7 @@ void CCameraExposureFbsHisSamDlg::OnAutoExposure()
     if (!Bridged())
         return;
     m_suspension.Forget();
-    const bool on = IsChecked(kAutoBox);
+    const bool on = IsChecked(kVideoExposureDlgsAutoBox);
     EnableForAuto(on);
     VelcorSession* h = Capture();
     if (Fbs()) {
@@ -693,7 +693,7 @@ void CCameraExposureFbsHisSamDlg::OnDefault()
         return;
     VelcorSession* h = Capture();
     if (Fbs()) {
-        ShowValue(kTargetSlider, kTargetText, kFbsTargetDefault);
+        ShowValue(kTargetSlider, kVideoExposureDlgsTargetText, kFbsTargetDefault);
         velcor_put_fbs(h, kFbsTarget, kFbsTargetDefault);
         m_time = kFbsTimeDefault;
         if (QSlider* slider = Slider(kTimeSlider))
@@ -713,7 +713,7 @@ void CCameraExposureFbsHisSamDlg::OnDefault()
         velcor_range_sam(h, kSamTarget, &minimum, &maximum, &target);
     else
         velcor_range_his(h, kHisTarget, &minimum, &maximum, &target);
-    ShowValue(kTargetSlider, kTargetText, target);
+    ShowValue(kTargetSlider, kVideoExposureDlgsTargetText, target);
     if (sam)
         velcor_put_sam(h, kSamTarget, target);
     else
@@ -731,10 +731,10 @@ void CCameraExposureFbsHisSamDlg::OnDefault()
         velcor_put_sam(h, kSamGain, m_gain);
         return;
     }
-    const bool wasAutomatic = IsChecked(kAutoBox);
-    if (Bridge() & kBridgeHisChip) {
+    const bool wasAutomatic = IsChecked(kVideoExposureDlgsAutoBox);
+    if (Bridge() & kVideoExposureDlgsBridgeHisChip) {
         velcor_put_his(h, kHisAuto, m_defaultAuto);
-        SetChecked(kAutoBox, m_defaultAuto != 0);
+        SetChecked(kVideoExposureDlgsAutoBox, m_defaultAuto != 0);
         OnAutoExposure();
     }
     if (QSlider* slider = Slider(kTimeSlider))
@@ -766,7 +766,7 @@ void CCameraExposureFbsHisSamDlg::OnSliderMoved(int id, int position)
         ShowGain();
         WriteGain();
     } else if (id == kTargetSlider) {
-        SetValueText(kTargetText, position);
+        SetValueText(kVideoExposureDlgsTargetText, position);
         if (Fbs())
             velcor_put_fbs(h, kFbsTarget, position);
         else if (Sam())
@@ -805,7 +805,7 @@ void CCameraExposureFbsHisSamDlg::OnGroupVisibilityChanged()
 
 void CCameraExposureFbsHisSamDlg::Poll()
 {
-    if (!Bridged() || !IsChecked(kAutoBox))
+    if (!Bridged() || !IsChecked(kVideoExposureDlgsAutoBox))
         return;
     VelcorSession* h = Capture();
     int time = m_time, gain = m_gain;
@@ -928,5 +928,5 @@ void CCameraExposureFbsHisSamDlg::OnCaptureStateChanged(int /*on*/, std::uint32_
             SetupHisSam();
     }
     RunSuspension(m_suspension, bits, State().busyBits ? *State().busyBits : 0,
-                  qobject_cast<QAbstractButton*>(Control(kAutoBox)), [this] { OnAutoExposure(); });
+                  qobject_cast<QAbstractButton*>(Control(kVideoExposureDlgsAutoBox)), [this] { OnAutoExposure(); });
 }

@@ -32,7 +32,7 @@
 
 namespace {
 
-QString Str(const char* key) { return parlo_string(QString::fromLatin1(key)); }
+QString AutoSheetStr(const char* key) { return parlo_string(QString::fromLatin1(key)); }
 const QString kAuto = QStringLiteral("Auto");
 
 template <typename T>
@@ -80,7 +80,7 @@ bool ReadIntInRange(QLineEdit* edit, int lower, int upper, int& value)
         value = int(read);
         return true;
     }
-    AfxMessageBox(FillTextFields(Str("ids_intminmax"), {QString::number(lower), QString::number(upper)}),
+    AfxMessageBox(FillTextFields(AutoSheetStr("ids_intminmax"), {QString::number(lower), QString::number(upper)}),
                   MB_ICONEXCLAMATION);
     edit->setFocus();
     edit->selectAll();
@@ -98,7 +98,7 @@ bool ReadCheckedInt(QLineEdit* edit, int lower, int upper, int& value)
         value = read;
         return true;
     }
-    AfxMessageBox(Str(message), MB_ICONINFORMATION);
+    AfxMessageBox(AutoSheetStr(message), MB_ICONINFORMATION);
     edit->setFocus();
     edit->selectAll();
     return false;
@@ -293,7 +293,7 @@ void CAutoStep2Page::UpdateSample()
         return;
     const QString title = Child<QLineEdit>(this, kTitle)->text().trimmed();
     if (!IsValidFileName(title)) {
-        AfxMessageBox(Str("ids_filenr"), MB_ICONINFORMATION);
+        AfxMessageBox(AutoSheetStr("ids_filenr"), MB_ICONINFORMATION);
         return;
     }
     QString extension = Child<QComboBox>(this, kFormat)->currentText();
@@ -322,7 +322,7 @@ bool CAutoStep2Page::OnKillActive()
     auto* titleEdit = Child<QLineEdit>(this, kTitle);
     const QString title = titleEdit->text().trimmed();
     if (!IsValidFileName(title)) {
-        AfxMessageBox(Str("ids_filenr"), MB_ICONINFORMATION);
+        AfxMessageBox(AutoSheetStr("ids_filenr"), MB_ICONINFORMATION);
         titleEdit->setFocus();
         return false;
     }
@@ -427,7 +427,7 @@ bool CAutoStep3Page::OnKillActive()
     if (!path.endsWith(QStringLiteral(".avi"), Qt::CaseInsensitive))
         EnsureExtension(path, QStringLiteral(".avi"));
     if (QFileInfo::exists(path) &&
-        AfxMessageBox(FillTextFields(Str("ids_savedlgreplace"), {QDir::toNativeSeparators(path)}),
+        AfxMessageBox(FillTextFields(AutoSheetStr("ids_savedlgreplace"), {QDir::toNativeSeparators(path)}),
                       MB_YESNO | MB_ICONEXCLAMATION) != IDYES)
         return false;
     if (!EnsureWritableFolder(QFileInfo(path).absolutePath(), this, fileEdit))
@@ -455,7 +455,7 @@ bool CAutoStep3Page::OnKillActive()
 // The wizard
 
 CAutoSheet::CAutoSheet(bool raw, AutoCaptureSettings& settings, QWidget* parent)
-    : CWizardSheet(Str("ids_tl"), parent), m_settings(settings)
+    : CWizardSheet(AutoSheetStr("ids_tl"), parent), m_settings(settings)
 {
     m_settings = LoadAutoCaptureSettings();
     m_loaded = m_settings;

@@ -31,13 +31,13 @@
 
 namespace {
 
-const QString kAuto = QStringLiteral("Auto");
+const QString kBatchSaveDlgAuto = QStringLiteral("Auto");
 constexpr int kMaxPath = 260;
 
-QString Str(const char* key) { return parlo_string(QString::fromLatin1(key)); }
+QString BatchSaveDlgStr(const char* key) { return parlo_string(QString::fromLatin1(key)); }
 
 template <typename T>
-T* Named(T* widget, int id)
+T* BatchSaveDlgNamed(T* widget, int id)
 {
     widget->setObjectName(CDialog::ControlName(id));
     return widget;
@@ -61,20 +61,20 @@ CBatchSaveDlg::CBatchSaveDlg(QWidget* parent) : CDialog(parent), m_fileTypes(Bui
         m_fileType = naming.extension;
         m_nameFormat = naming.nameStyle;
         m_subfolderMode = naming.subfolder;
-        GetProfileSaveFolder(m_folder, kAuto, true);
+        GetProfileSaveFolder(m_folder, kBatchSaveDlgAuto, true);
     }
 
     auto* directory = new QGroupBox(QStringLiteral("Directory:"), this);
     auto* folderGrid = new QGridLayout(directory);
-    auto* folder = Named(new QLineEdit(directory), kFolder);
+    auto* folder = BatchSaveDlgNamed(new QLineEdit(directory), kFolder);
     folder->setMaxLength(kMaxPath);
-    auto* browse = Named(new QToolButton(directory), kBrowse);
+    auto* browse = BatchSaveDlgNamed(new QToolButton(directory), kBrowse);
     browse->setText(QStringLiteral("..."));
     folderGrid->addWidget(new QLabel(QStringLiteral("Base:"), directory), 0, 0);
     folderGrid->addWidget(folder, 0, 1);
     folderGrid->addWidget(browse, 0, 2);
     folderGrid->addWidget(new QLabel(QStringLiteral("Sub:"), directory), 1, 0);
-    folderGrid->addWidget(Named(new QComboBox(directory), kSubfolder), 1, 1, 1, 2);
+    folderGrid->addWidget(BatchSaveDlgNamed(new QComboBox(directory), kSubfolder), 1, 1, 1, 2);
 
     auto* grid = new QGridLayout;
     int row = 0;
@@ -82,17 +82,17 @@ CBatchSaveDlg::CBatchSaveDlg(QWidget* parent) : CDialog(parent), m_fileTypes(Bui
         grid->addWidget(new QLabel(QString::fromLatin1(label), this), row, 0);
         grid->addWidget(widget, row++, 1, 1, 2);
     };
-    add("Name Format:", Named(new QComboBox(this), kNameFormat));
-    add("File Prefix:", Named(new QLineEdit(this), kTitle));
-    add("File Type:", Named(new QComboBox(this), kFileType));
-    grid->addWidget(Named(new QCheckBox(QStringLiteral("The sequence begins with:"), this), kSequence), row, 0);
-    auto* first = Named(new QLineEdit(this), kFirstNumber);
-    auto* spin = Named(new CSpinButtonCtrl(this), kFirstNumberSpin);
+    add("Name Format:", BatchSaveDlgNamed(new QComboBox(this), kNameFormat));
+    add("File Prefix:", BatchSaveDlgNamed(new QLineEdit(this), kTitle));
+    add("File Type:", BatchSaveDlgNamed(new QComboBox(this), kFileType));
+    grid->addWidget(BatchSaveDlgNamed(new QCheckBox(QStringLiteral("The sequence begins with:"), this), kSequence), row, 0);
+    auto* first = BatchSaveDlgNamed(new QLineEdit(this), kFirstNumber);
+    auto* spin = BatchSaveDlgNamed(new CSpinButtonCtrl(this), kFirstNumberSpin);
     spin->SetBuddy(first);
     spin->SetRange32(0, std::numeric_limits<int>::max());
     grid->addWidget(first, row, 1);
     grid->addWidget(spin, row++, 2);
-    auto* sample = Named(new QLineEdit(this), kSample);
+    auto* sample = BatchSaveDlgNamed(new QLineEdit(this), kSample);
     sample->setReadOnly(true);
     add("Sample:", sample);
 
@@ -114,8 +114,8 @@ void CBatchSaveDlg::OnInitDialog()
     parlo_dialog(this, QStringLiteral("IDD_BATCHSAVE"));
     const ProfileStore& profile = AppProfile();
     Item<QLineEdit>(kFirstNumber)
-        ->setText(QString::number(std::max(0, profile.GetInt(kAuto, QStringLiteral("SeqStart"), 1))));
-    Item<QCheckBox>(kSequence)->setChecked(profile.GetInt(kAuto, QStringLiteral("SeqEnable"), 0) != 0);
+        ->setText(QString::number(std::max(0, profile.GetInt(kBatchSaveDlgAuto, QStringLiteral("SeqStart"), 1))));
+    Item<QCheckBox>(kSequence)->setChecked(profile.GetInt(kBatchSaveDlgAuto, QStringLiteral("SeqEnable"), 0) != 0);
     FillNameFormatCombo(Item<QComboBox>(kNameFormat), m_nameFormat);
     Item<QLineEdit>(kFolder)->setText(QDir::toNativeSeparators(m_folder));
     Item<QLineEdit>(kTitle)->setText(m_title);
@@ -157,7 +157,7 @@ void CBatchSaveDlg::UpdateSample()
     const QString title = titleEdit->text().trimmed();
     if (!IsValidFileName(title)) {
         titleEdit->setFocus();
-        AfxMessageBox(Str("ids_filenr"), MB_ICONINFORMATION);
+        AfxMessageBox(BatchSaveDlgStr("ids_filenr"), MB_ICONINFORMATION);
         return;
     }
     OutputSample sample;
@@ -184,7 +184,7 @@ void CBatchSaveDlg::OnOK()
     const QString title = titleEdit->text().trimmed();
     if (!IsValidFileName(title)) {
         titleEdit->setFocus();
-        AfxMessageBox(Str("ids_filenr"), MB_ICONINFORMATION);
+        AfxMessageBox(BatchSaveDlgStr("ids_filenr"), MB_ICONINFORMATION);
         return;
     }
     const int nameFormat = Item<QComboBox>(kNameFormat)->currentIndex();
@@ -200,7 +200,7 @@ void CBatchSaveDlg::OnOK()
             const unsigned number = numberEdit->text().trimmed().toUInt(&ok);
             if (!ok || number > unsigned(std::numeric_limits<int>::max())) {
                 numberEdit->setFocus();
-                AfxMessageBox(Str("ids_integerinvalid"), MB_ICONEXCLAMATION);
+                AfxMessageBox(BatchSaveDlgStr("ids_integerinvalid"), MB_ICONEXCLAMATION);
                 return;
             }
             sequenceStart = number;
@@ -211,8 +211,8 @@ void CBatchSaveDlg::OnOK()
     ProfileStore& profile = AppProfile();
     if (nameFormat == kNumberedNameFormat) {
         if (sequenceEnabled)
-            profile.WriteInt(kAuto, QStringLiteral("SeqStart"), int(sequenceStart));
-        profile.WriteInt(kAuto, QStringLiteral("SeqEnable"), sequenceEnabled ? 1 : 0);
+            profile.WriteInt(kBatchSaveDlgAuto, QStringLiteral("SeqStart"), int(sequenceStart));
+        profile.WriteInt(kBatchSaveDlgAuto, QStringLiteral("SeqEnable"), sequenceEnabled ? 1 : 0);
     }
     m_sequenceEnabled = sequenceEnabled;
     m_sequenceStart = sequenceStart;
@@ -224,8 +224,8 @@ void CBatchSaveDlg::OnOK()
     m_subfolderMode = subfolderMode;
     CDialog::OnOK();
 
-    profile.WriteInt(kAuto, QStringLiteral("Subdir"), subfolderMode);
-    profile.WriteString(kAuto, QStringLiteral("Path"), folder);
+    profile.WriteInt(kBatchSaveDlgAuto, QStringLiteral("Subdir"), subfolderMode);
+    profile.WriteString(kBatchSaveDlgAuto, QStringLiteral("Path"), folder);
     AutoCaptureNamingValues naming = CurrentAutoSaveNaming();
     naming.title = title;
     naming.extension = m_fileType;

@@ -38,7 +38,7 @@ HVELCOR HandleOf(const CScopeFrame* frame)
     return video ? video->CaptureHandle() : nullptr;
 }
 
-void NotifyBusy(int on, std::uint32_t bits)
+void LiveRecordingNotifyBusy(int on, std::uint32_t bits)
 {
     if (const auto notify = LiveWindowHooks().notifyCaptureState)
         notify(on, bits);
@@ -46,7 +46,7 @@ void NotifyBusy(int on, std::uint32_t bits)
 
 void FollowRecordingState(HVELCOR handle)
 {
-    NotifyBusy(velcor_fcapturing(handle) ? 1 : 0, kBusyRecording);
+    LiveRecordingNotifyBusy(velcor_fcapturing(handle) ? 1 : 0, kBusyRecording);
 }
 
 QString RecordingFilePath(HVELCOR handle)
@@ -323,5 +323,5 @@ void ToggleBroadcast(CScopeFrame* frame)
     } else {
         velcor_start_broadcast(handle);
     }
-    NotifyBusy(velcor_fbroadcasting(handle) ? 1 : 0, kBusyBroadcasting);
+    LiveRecordingNotifyBusy(velcor_fbroadcasting(handle) ? 1 : 0, kBusyBroadcasting);
 }

@@ -38,7 +38,7 @@ using namespace naming_ids;
 
 namespace {
 
-QString Str(const char* key) { return parlo_string(QString::fromLatin1(key)); }
+QString SaveNamingPageStr(const char* key) { return parlo_string(QString::fromLatin1(key)); }
 
 const QString kRecordSection = QStringLiteral("Record");
 const QString kAutoastroSection = QStringLiteral("Autoastro");
@@ -114,7 +114,7 @@ bool ReadBoundedField(QLineEdit* edit, int low, int high, int& value)
     const char* problem = !ok ? "ids_integerinvalid" : (typed < low || typed > high) ? "ids_outofrange" : nullptr;
     if (problem) {
         edit->setFocus();
-        AfxMessageBox(Str(problem), MB_OK | MB_ICONINFORMATION);
+        AfxMessageBox(SaveNamingPageStr(problem), MB_OK | MB_ICONINFORMATION);
         return false;
     }
     value = int(typed);
@@ -126,7 +126,7 @@ bool ReadBoundedField(QLineEdit* edit, int low, int high, int& value)
 CSaveNamingPage::CSaveNamingPage(const char* titleKey, bool eightSubfolders, QWidget* parent)
     : CMFCPropertyPage(parent), m_eightSubfolders(eightSubfolders)
 {
-    SetCaption(Str(titleKey));
+    SetCaption(SaveNamingPageStr(titleKey));
     m_grid = new QGridLayout(this);
     m_folder = Named(new CMFCEditBrowseCtrlEx(this), kFolder);
     m_folder->Edit()->setObjectName(QStringLiteral("folderEdit"));
@@ -203,7 +203,7 @@ bool CSaveNamingPage::ReadTitle(QString& title)
     if (IsValidFileName(title))
         return true;
     m_title->setFocus();
-    AfxMessageBox(Str("ids_filenr"), MB_OK | MB_ICONINFORMATION);
+    AfxMessageBox(SaveNamingPageStr("ids_filenr"), MB_OK | MB_ICONINFORMATION);
     return false;
 }
 
@@ -488,7 +488,7 @@ bool CRecordPage::OnApply()
 
 CQuickRecordPage::CQuickRecordPage(QWidget* parent) : CMFCPropertyPage(parent)
 {
-    SetCaption(Str("ids_quickrecord"));
+    SetCaption(SaveNamingPageStr("ids_quickrecord"));
     auto* layout = new QVBoxLayout(this);
     m_quickRecord = Named(new QCheckBox(QStringLiteral("Quick recording"), this), kQuickRecord);
     m_rename = Named(new QCheckBox(QStringLiteral("Ask for a file name after recording"), this), kRename);

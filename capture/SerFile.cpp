@@ -26,7 +26,7 @@ namespace {
 
 constexpr std::int64_t kHeaderSize = 178;
 constexpr int kMinimumSide = 8;
-constexpr int kMaximumSide = 8192;
+constexpr int kSerFileMaximumSide = 8192;
 // The most the frame mover holds at once: large blocks keep the number of system
 // calls low on big movies without holding much of them in memory.
 constexpr std::int64_t kMoveBlock = 64 * 1024 * 1024;
@@ -310,8 +310,8 @@ int ReadSerHeader(const QString& path, SerState* state)
     SerState checked;
     checked.header = header;
     SerGeometry g = SerGeometryOf(checked);
-    if (std::memcmp(header.data(), "LUCAM-RECORDER", 14) != 0 || g.width < kMinimumSide || g.width > kMaximumSide
-        || g.height < kMinimumSide || g.height > kMaximumSide || g.frameCount < 0 || g.depth < 1 || g.depth > 16)
+    if (std::memcmp(header.data(), "LUCAM-RECORDER", 14) != 0 || g.width < kMinimumSide || g.width > kSerFileMaximumSide
+        || g.height < kMinimumSide || g.height > kSerFileMaximumSide || g.frameCount < 0 || g.depth < 1 || g.depth > 16)
         return kSerInvalid;
     if (!IsSupportedColour(g.colourId))
         return kSerUnsupportedColour;

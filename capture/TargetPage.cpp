@@ -19,7 +19,7 @@
 
 namespace {
 
-QString Str(const char* key) { return parlo_string(QString::fromLatin1(key)); }
+QString TargetPageStr(const char* key) { return parlo_string(QString::fromLatin1(key)); }
 
 const QString kTargetFilter = QStringLiteral("Target Files|*.tgt");
 const QString kTargetExtension = QStringLiteral("tgt");
@@ -69,7 +69,7 @@ CTargetNameDlg::CTargetNameDlg(QWidget* parent) : CDialog(parent)
 void CTargetNameDlg::OnInitDialog()
 {
     parlo_dialog(this, QStringLiteral("IDD_NAME"));
-    setWindowTitle(Str("ids_target"));
+    setWindowTitle(TargetPageStr("ids_target"));
     m_edit->setFocus();
 }
 
@@ -88,7 +88,7 @@ CTargetPage::CTargetPage(const QStringList& targets, TargetPageServices services
     : CMFCPropertyPage(parent), askName(&AskTargetName), askFile(&AskTargetFile), m_targets(targets),
       m_services(std::move(services))
 {
-    SetCaption(Str("ids_target"));
+    SetCaption(TargetPageStr("ids_target"));
     auto* layout = new QGridLayout(this);
     m_list = new QTreeWidget(this);
     m_list->setObjectName(QString::number(kList));
@@ -122,7 +122,7 @@ QPushButton* CTargetPage::Button(int id) const { return findChild<QPushButton*>(
 void CTargetPage::OnInitDialog()
 {
     parlo_dialog(this, QStringLiteral("IDD_TARGET"));
-    m_list->setHeaderLabels({Str("ids_index"), Str("ids_name")});
+    m_list->setHeaderLabels({TargetPageStr("ids_index"), TargetPageStr("ids_name")});
     const int index = DpiScaleX(50);
     m_list->setColumnWidth(0, index);
     const int scrollBar = m_list->horizontalScrollBar()->sizeHint().height();
@@ -164,7 +164,7 @@ void CTargetPage::OnAdd()
     if (!askName(name, this))
         return;
     if (m_targets.contains(name, Qt::CaseSensitive)) {
-        AfxMessageBox(FillTextFields(Str("ids_sametarget"), {name}), MB_ICONINFORMATION);
+        AfxMessageBox(FillTextFields(TargetPageStr("ids_sametarget"), {name}), MB_ICONINFORMATION);
         return;
     }
     m_targets.append(name);
@@ -223,7 +223,7 @@ void CTargetPage::OnExport()
         return;
     // A list the user believes saved must be: say so when it was not written.
     if (!WriteTargetFile(path, m_targets))
-        AfxMessageBox(Str("ids_erropenfile"), MB_ICONEXCLAMATION);
+        AfxMessageBox(TargetPageStr("ids_erropenfile"), MB_ICONEXCLAMATION);
 }
 
 bool CTargetPage::OnApply()

@@ -35,7 +35,7 @@ namespace {
 constexpr std::uint32_t kBusyTimedCapture = 0x8;
 constexpr const char* kTickTimerName = "autoCaptureTimer";
 
-HVELCOR HandleOf(const CScopeFrame* frame)
+HVELCOR TimedCaptureHandleOf(const CScopeFrame* frame)
 {
     const auto* video = qobject_cast<const CVideoFrame*>(frame);
     return video ? video->CaptureHandle() : nullptr;
@@ -104,7 +104,7 @@ void StopAutoCapture(CScopeFrame* frame)
         QueueVideoFrame(nullptr); // closes the file once the frames before it are written
     TimedCaptureEnv().killTimer(frame);
     frame->SetTimedCaptureRunning(false);
-    if (const HVELCOR handle = HandleOf(frame))
+    if (const HVELCOR handle = TimedCaptureHandleOf(frame))
         velcor_control_framerate(handle, 0);
     NotifyBusy(0);
 }
@@ -192,7 +192,7 @@ void ToggleAutoCapture(CScopeFrame* frame)
         StopAutoCapture(frame);
         return;
     }
-    const HVELCOR handle = HandleOf(frame);
+    const HVELCOR handle = TimedCaptureHandleOf(frame);
     CaptureQueues* queues = AppCaptureQueues();
     if (!handle || frame->IsStillPending() || frame->IsFullScreenCapture() || g_bFullScreen ||
         IsBatchRecording(frame) || (queues && queues->HasVideoWriter()))
@@ -247,7 +247,7 @@ void OnAutoCaptureTick(CScopeFrame* frame)
         ++s.skipped;
         return;
     }
-    const HVELCOR handle = HandleOf(frame);
+    const HVELCOR handle = TimedCaptureHandleOf(frame);
     bool took = false;
     if (handle && !videoFile) {
         const int format = CaptureFormatOf(frame);
@@ -333,7 +333,7 @@ void OnTimedCaptureVideoClosed(CScopeFrame* frame)
         return;
     TimedCaptureEnv().killTimer(frame);
     frame->SetTimedCaptureRunning(false);
-    if (const HVELCOR handle = HandleOf(frame))
+    if (const HVELCOR handle = TimedCaptureHandleOf(frame))
         velcor_control_framerate(handle, 0);
     NotifyBusy(0);
 }

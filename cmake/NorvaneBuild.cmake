@@ -96,6 +96,21 @@ function(norvane_precompiled_header)
   target_precompile_headers(norvane_pch PRIVATE ${NORVANE_PCH_HEADERS})
 endfunction()
 
+# A unity build compiles a library's or a test program's files in batches, one
+# compile per batch: the headers every file includes are read and instantiated
+# once a batch instead of once a file. File-local names must then be unique
+# within a target (a file that cannot share a batch sets the source property
+# SKIP_UNITY_BUILD_INCLUSION). The program's own main and the tools stay single.
+option(NORVANE_UNITY "Compile libraries and test programs in batches of files (unity build)" OFF)
+set(NORVANE_UNITY_BATCH_SIZE 16 CACHE STRING "Files per batch of the unity build")
+
+# norvane_unity_build(<target>)
+function(norvane_unity_build target)
+  if(NORVANE_UNITY)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${NORVANE_UNITY_BATCH_SIZE})
+  endif()
+endfunction()
+
 # norvane_use_precompiled_header(<target>): for targets that link QtWidgets.
 function(norvane_use_precompiled_header target)
   if(TARGET norvane_pch)
@@ -116,6 +131,7 @@ function(norvane_library target)
   add_library(${target} STATIC ${ARG_SOURCES})
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${target} PUBLIC ${ARG_LINKS})
+  norvane_unity_build(${target})
   if(ARG_QT_PCH)
     norvane_use_precompiled_header(${target})
   endif()
@@ -142,6 +158,7 @@ option(NORVANE_TEST_DEBUG_INFO "Keep the debug information in the test programs"
 function(norvane_test target)
   cmake_parse_arguments(ARG "GUI;APP" "TIMEOUT;SERIAL_TESTS;X11_TESTS;CHILD_TESTS" "SOURCES;LINKS;LABELS" ${ARGN})
   add_executable(${target} ${ARG_SOURCES})
+  norvane_unity_build(${target})
   # Every test program links QtWidgets (tests/support).
   norvane_use_precompiled_header(${target})
   # A test program links most of the application; with its debug information each

@@ -24,7 +24,7 @@ CDbFrame* CurrentDbFrame = nullptr;
 
 namespace {
 
-const QString kSection = QStringLiteral("Db");
+const QString kDbSection = QStringLiteral("Db");
 
 } // namespace
 
@@ -137,11 +137,11 @@ void CDb::OpenConnection(const COdbcSourceImpl* source, bool withDatabase, bool 
         database = source->database;
     } else {
         const ProfileStore& profile = AppProfile();
-        driver = profile.GetString(kSection, QStringLiteral("Source"));
-        host = profile.GetString(kSection, QStringLiteral("Host"), QStringLiteral("localhost"));
-        user = profile.GetString(kSection, QStringLiteral("User"));
+        driver = profile.GetString(kDbSection, QStringLiteral("Source"));
+        host = profile.GetString(kDbSection, QStringLiteral("Host"), QStringLiteral("localhost"));
+        user = profile.GetString(kDbSection, QStringLiteral("User"));
         password = LoadDbPassword(AppProfile());
-        database = profile.GetString(kSection, QStringLiteral("Db"));
+        database = profile.GetString(kDbSection, QStringLiteral("Db"));
     }
     const bool embedded = DbmsKindOf(driver) == DbmsSqlite;
     if (driver.isEmpty() || database.isEmpty() || (!embedded && host.isEmpty()))

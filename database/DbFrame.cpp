@@ -45,7 +45,7 @@ constexpr int kHistorySize = 10;
 std::optional<QDateTime> SavedTimeFrom;
 std::optional<QDateTime> SavedTimeTo;
 
-const QString kDb = QStringLiteral("Db");
+const QString kDbFrameDb = QStringLiteral("Db");
 
 const ToolTipEntry kDbToolTips[] = {
     {ID_DATABASE_FIRST_PAGE, u"ids_firp"},   {ID_DATABASE_PREV_PAGE, u"ids_prevp"},
@@ -57,7 +57,7 @@ const ToolTipEntry kDbToolTips[] = {
     {ID_DATABASE_OPTIONS, u"ids_options"},   {0, nullptr},
 };
 
-QString Text(const char16_t* key)
+QString DbFrameText(const char16_t* key)
 {
     return parlo_string(QString::fromUtf16(key));
 }
@@ -261,7 +261,7 @@ void CDbFrame::BuildToolBar()
     m_toolBar->setFloatable(false);
     m_toolBar->setIconSize(QSize(DpiScaleX(16), DpiScaleY(16)));
     for (const ToolTipEntry* e = kDbToolTips; e->commandId != 0; ++e)
-        AddToolbarTooltip(e->commandId, Text(e->key));
+        AddToolbarTooltip(e->commandId, DbFrameText(e->key));
 
     QFile file(QStringLiteral(":/toolbars/%1.txt").arg(kDbToolbarId));
     std::vector<ToolbarTableRow> rows;
@@ -291,7 +291,7 @@ void CDbFrame::BuildToolBar()
             m_textCombo = new CMFCToolBarComboBoxButtonFindstr(id, m_toolBar);
             m_textCombo->setFixedWidth(DpiScaleX(192));
             for (int i = kHistorySize - 1; i >= 0; --i) {
-                const QString text = AppProfile().GetString(kDb, QStringLiteral("Findstr%1").arg(i), QString());
+                const QString text = AppProfile().GetString(kDbFrameDb, QStringLiteral("Findstr%1").arg(i), QString());
                 if (!text.isEmpty())
                     m_textCombo->AddItem(text);
             }
@@ -327,11 +327,11 @@ void CDbFrame::BuildToolBar()
         action->setObjectName(QString::number(id));
         action->setToolTip(ToolbarTooltip(id));
         if (id == ID_DATABASE_TIME_FILTER)
-            action->setText(QStringLiteral("%1:").arg(Text(u"ids_timer")));
+            action->setText(QStringLiteral("%1:").arg(DbFrameText(u"ids_timer")));
         else if (id == ID_DATABASE_GOTO)
-            action->setText(Text(u"ids_goto"));
+            action->setText(DbFrameText(u"ids_goto"));
         else if (id == ID_DATABASE_FIND)
-            action->setText(Text(u"ids_find"));
+            action->setText(DbFrameText(u"ids_find"));
         connect(action, &QAction::triggered, this, [this, id] { RunCommand(id); });
         m_toolBar->addAction(action);
         if (auto* button = qobject_cast<QToolButton*>(m_toolBar->widgetForAction(action))) {
@@ -421,7 +421,7 @@ void CDbFrame::SaveState()
     SavedTimeFrom = m_timeFrom->dateTime();
     SavedTimeTo = m_timeTo->dateTime();
     for (int i = 0; i < std::min(m_textCombo->count(), kHistorySize); ++i)
-        AppProfile().WriteString(kDb, QStringLiteral("Findstr%1").arg(i), m_textCombo->itemText(i));
+        AppProfile().WriteString(kDbFrameDb, QStringLiteral("Findstr%1").arg(i), m_textCombo->itemText(i));
 }
 
 bool CDbFrame::event(QEvent* e)
@@ -565,7 +565,7 @@ void CDbFrame::FillFindColumns()
             m_columnCombo->addItem(c.title, int(i));
     }
     if (first) {
-        const QString findId = AppProfile().GetString(kDb, QStringLiteral("Findid"), QString());
+        const QString findId = AppProfile().GetString(kDbFrameDb, QStringLiteral("Findid"), QString());
         int selected = 0;
         for (int item = 0; item < m_columnCombo->count(); ++item)
             if (columns[std::size_t(m_columnCombo->itemData(item).toInt())].name == findId)
@@ -707,13 +707,13 @@ void CDbFrame::OnFind()
         }
     }
     bool escaped = false;
-    if (column.type == DbTypeText && AppProfile().GetInt(kDb, QStringLiteral("Search"), 0) == 0)
+    if (column.type == DbTypeText && AppProfile().GetInt(kDbFrameDb, QStringLiteral("Search"), 0) == 0)
         text = MakeLikeSearchText(text, escaped);
 
     if (column.name == m_findColumn && text == m_findText && escaped == m_findEscaped)
         return;
     m_findColumn = column.name;
-    AppProfile().WriteString(kDb, QStringLiteral("Findid"), m_findColumn);
+    AppProfile().WriteString(kDbFrameDb, QStringLiteral("Findid"), m_findColumn);
     if (!m_findText.isEmpty() || !text.isEmpty()) {
         m_findEscaped = escaped;
         m_findText = text;

@@ -30,7 +30,7 @@ namespace {
 // Longest cell text an editor starts from.
 constexpr int kMaxCellText = 255;
 
-QString Text(const char* key)
+QString DbListCtrlText(const char* key)
 {
     return parlo_string(QString::fromLatin1(key));
 }
@@ -268,8 +268,8 @@ void CDbListCtrl::BeginCellEdit(const QRect& rect, int row, int position)
         if (typing)
             m_combo->setInsertPolicy(QComboBox::NoInsert);
         if (bit) {
-            m_combo->addItem(Text("ids_true"));
-            m_combo->addItem(Text("ids_false"));
+            m_combo->addItem(DbListCtrlText("ids_true"));
+            m_combo->addItem(DbListCtrlText("ids_false"));
         } else {
             for (const QString& value : values)
                 m_combo->addItem(value);
@@ -323,7 +323,7 @@ void CDbListCtrl::EndCellEdit(bool commit)
                 const int selected = m_combo->currentIndex();
                 if (selected >= 0) {
                     const bool value = selected == 0;
-                    if (Text(value ? "ids_true" : "ids_false") != CellText(row, position))
+                    if (DbListCtrlText(value ? "ids_true" : "ids_false") != CellText(row, position))
                         store(value);
                 }
             } else {
@@ -464,7 +464,7 @@ bool CDbListCtrl::UpdateCell(int row, int position, const QVariant& value, QStri
     case DbTypeBit:
         statement.text += u'?';
         statement.parameters.push_back(DbValue::Bit(value.toBool()));
-        shown = Text(value.toBool() ? "ids_true" : "ids_false");
+        shown = DbListCtrlText(value.toBool() ? "ids_true" : "ids_false");
         break;
     case DbTypeTimestamp: {
         const QDateTime time = value.toDateTime();

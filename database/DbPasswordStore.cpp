@@ -19,7 +19,7 @@ Q_LOGGING_CATEGORY(lcDbPassword, "norvane.database.password", QtWarningMsg)
 
 namespace {
 
-const QString kSection = QStringLiteral("Db");
+const QString kDbPasswordStoreSection = QStringLiteral("Db");
 const QString kOldEntry = QStringLiteral("Password");
 
 const SecretSchema* Schema()
@@ -35,7 +35,7 @@ const SecretSchema* Schema()
 // Names the profile's settings among all profiles of all users' programs.
 QByteArray ProfileAttribute(const ProfileStore& profile)
 {
-    return (profile.Store().FilePath() + u'|' + profile.SectionKey(kSection)).toUtf8();
+    return (profile.Store().FilePath() + u'|' + profile.SectionKey(kDbPasswordStoreSection)).toUtf8();
 }
 
 // The session bus's address, without launching one.
@@ -137,11 +137,11 @@ bool SecretServiceRunning()
 
 QString LoadDbPassword(ProfileStore& profile)
 {
-    const QString old = profile.GetString(kSection, kOldEntry);
+    const QString old = profile.GetString(kDbPasswordStoreSection, kOldEntry);
     if (!old.isEmpty()) {
         const QString password = DecodeStoredPassword(old);
         if (SaveDbPassword(profile, password))
-            profile.DeleteEntry(kSection, kOldEntry);
+            profile.DeleteEntry(kDbPasswordStoreSection, kOldEntry);
         return password;
     }
     QString password;

@@ -22,7 +22,7 @@
 
 namespace {
 
-QString Text(const char* key)
+QString DbSheetText(const char* key)
 {
     return parlo_string(QString::fromLatin1(key));
 }
@@ -33,7 +33,7 @@ CDbStep1Page::CDbStep1Page(QWidget* parent) : QWizardPage(parent)
 {
     owner = this;
     setObjectName(QStringLiteral("step1"));
-    setTitle(Text("ids_dbstep1"));
+    setTitle(DbSheetText("ids_dbstep1"));
     auto* form = new QFormLayout;
     auto addRow = [&](int id, const char* labelName, const char* labelText, QWidget* field) {
         field->setObjectName(QString::number(id));
@@ -82,7 +82,7 @@ void CDbStep1Page::initializePage()
     }
     m_loaded = true;
     parlo_dialog(this, QStringLiteral("IDD_DBSTEP1"));
-    setTitle(Text("ids_dbstep1"));
+    setTitle(DbSheetText("ids_dbstep1"));
     Load();
 }
 
@@ -104,7 +104,7 @@ void CDbStep1Page::EnableOk(bool enable)
 CDbStep2Page::CDbStep2Page(QWidget* parent) : QWizardPage(parent)
 {
     setObjectName(QStringLiteral("step2"));
-    setTitle(Text("ids_dbstep2"));
+    setTitle(DbSheetText("ids_dbstep2"));
     AddFixedColumns(columns);
 
     m_list = new QTableWidget(this);
@@ -138,7 +138,7 @@ CDbStep2Page::CDbStep2Page(QWidget* parent) : QWizardPage(parent)
     side->addStretch(1);
     // Finish stays disabled until the table has a column of the user's: the page
     // says so while it is.
-    m_finishHint = new QLabel(Text("ids_dbneedcolumn"), this);
+    m_finishHint = new QLabel(DbSheetText("ids_dbneedcolumn"), this);
     m_finishHint->setObjectName(QStringLiteral("finishHint"));
     m_finishHint->setWordWrap(true);
     auto* row = new QHBoxLayout;
@@ -166,8 +166,8 @@ void CDbStep2Page::initializePage()
 {
     if (m_list->rowCount() == 0) {
         parlo_dialog(this, QStringLiteral("IDD_DBSTEP2"));
-        setTitle(Text("ids_dbstep2"));
-        m_list->setHorizontalHeaderLabels({QStringLiteral("ID"), Text("ids_name"), Text("ids_type")});
+        setTitle(DbSheetText("ids_dbstep2"));
+        m_list->setHorizontalHeaderLabels({QStringLiteral("ID"), DbSheetText("ids_name"), DbSheetText("ids_type")});
         FillRows();
         SizeColumns();
     }
@@ -309,7 +309,7 @@ void CDbStep2Page::OnDown()
 
 CDbSheet::CDbSheet(QWidget* parent) : QWizard(parent), m_step1(new CDbStep1Page), m_step2(new CDbStep2Page)
 {
-    setWindowTitle(Text("ids_db"));
+    setWindowTitle(DbSheetText("ids_db"));
     setWizardStyle(QWizard::ClassicStyle);
     setOption(QWizard::NoBackButtonOnStartPage, false);
     addPage(m_step1);

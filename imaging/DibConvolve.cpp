@@ -11,7 +11,7 @@ using namespace imaging_detail;
 
 namespace {
 
-std::atomic<bool> g_vectorAllowed{true};
+std::atomic<bool> g_dibConvolveVectorAllowed{true};
 
 bool ProcessorHasSse41()
 {
@@ -27,7 +27,7 @@ bool ProcessorHasSse41()
 }
 
 // Bytes handled per inner chunk of the plain path; the sums live on the stack.
-constexpr std::size_t kChunk = 256;
+constexpr std::size_t kDibConvolveChunk = 256;
 
 } // namespace
 
@@ -36,11 +36,11 @@ namespace imaging_detail {
 void ConvolveRowsPlain(const ConvolveJob& job, int firstRow, int endRow)
 {
     const std::size_t cells = job.offsets.size();
-    std::uint32_t sums[kChunk];
+    std::uint32_t sums[kDibConvolveChunk];
     for (int y = firstRow; y < endRow; ++y) {
         const std::size_t rowStart = std::size_t(y) * job.stride;
-        for (std::size_t i = job.firstByte; i < job.endByte; i += kChunk) {
-            const std::size_t n = std::min(kChunk, job.endByte - i);
+        for (std::size_t i = job.firstByte; i < job.endByte; i += kDibConvolveChunk) {
+            const std::size_t n = std::min(kDibConvolveChunk, job.endByte - i);
             const std::uint8_t* here = job.source + rowStart + i;
             std::fill_n(sums, n, 0u);
             for (std::size_t k = 0; k < cells; ++k) {
@@ -60,7 +60,7 @@ void ConvolveRowsPlain(const ConvolveJob& job, int firstRow, int endRow)
 
 void DibConvolveAllowVectorPath(bool allowed)
 {
-    g_vectorAllowed = allowed;
+    g_dibConvolveVectorAllowed = allowed;
 }
 
 int DibConvolve(PackedDib* dib, const KERNAL* kernel, int passes, int strength)
@@ -117,7 +117,7 @@ int DibConvolve(PackedDib* dib, const KERNAL* kernel, int passes, int strength)
     }
     job.weightSum = std::int32_t(sum);
 
-    const bool vector = kernel->count >= 8 && g_vectorAllowed && ProcessorHasSse41();
+    const bool vector = kernel->count >= 8 && g_dibConvolveVectorAllowed && ProcessorHasSse41();
     const auto rows = vector ? &ConvolveRowsSse41 : &ConvolveRowsPlain;
     const int minRows = MinRowsPerSlice(job.endByte - job.firstByte, std::size_t(kernel->count));
 

@@ -6,7 +6,7 @@
 
 namespace {
 
-int Mapping(PackedDib* dib, int tileSize, int local, int mapping)
+int DibEnhanceMapping(PackedDib* dib, int tileSize, int local, int mapping)
 {
     static int (*const whole[])(PackedDib*) = {DibEqualize, DibEqualizeLog, DibEqualizeExp, DibStretch};
     static int (*const tiled[])(PackedDib*, int) = {DibLocalEqualize, DibLocalEqualizeLog, DibLocalEqualizeExp,
@@ -35,7 +35,7 @@ int DibEnhanceFilter(PackedDib* dib, int sizeIndex, int passes, int strength, in
         {u"unsharp 3x3", u"unsharp 5x5", u"unsharp 7x7"},
     };
     if (kind == 4)
-        return Mapping(dib, tileSize, local, mapping);
+        return DibEnhanceMapping(dib, tileSize, local, mapping);
     if (sizeIndex < 0 || sizeIndex > 2)
         return 0;
     switch (kind) {

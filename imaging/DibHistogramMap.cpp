@@ -12,10 +12,10 @@ namespace {
 
 enum class Mapping { Equalize, Log, Exp, Stretch };
 
-using Histogram = std::array<std::uint64_t, 256>;
+using DibHistogramMapHistogram = std::array<std::uint64_t, 256>;
 using Cdf = std::array<double, 256>;
 
-double Luminance(const std::uint8_t* p)
+double DibHistogramMapLuminance(const std::uint8_t* p)
 {
     return 0.299 * p[2] + 0.587 * p[1] + 0.114 * p[0];
 }
@@ -23,10 +23,10 @@ double Luminance(const std::uint8_t* p)
 // The level a pixel is counted at.
 int Level(const std::uint8_t* p, int bpp)
 {
-    return bpp == 1 ? p[0] : int(Luminance(p));
+    return bpp == 1 ? p[0] : int(DibHistogramMapLuminance(p));
 }
 
-Cdf Cumulative(const Histogram& histogram)
+Cdf Cumulative(const DibHistogramMapHistogram& histogram)
 {
     std::uint64_t total = 0;
     for (std::uint64_t n : histogram)
@@ -87,7 +87,7 @@ struct Area
 };
 
 template <typename F>
-void ForEachPixel(PackedDib* dib, const Area& area, F f)
+void DibHistogramMapForEachPixel(PackedDib* dib, const Area& area, F f)
 {
     const std::size_t stride = DibStride(dib);
     const int bpp = dib->biBitCount / 8;
@@ -99,11 +99,11 @@ void ForEachPixel(PackedDib* dib, const Area& area, F f)
     }
 }
 
-Histogram Count(PackedDib* dib, const Area& area)
+DibHistogramMapHistogram Count(PackedDib* dib, const Area& area)
 {
-    Histogram histogram{};
+    DibHistogramMapHistogram histogram{};
     const int bpp = dib->biBitCount / 8;
-    ForEachPixel(dib, area, [&](const std::uint8_t* p) { ++histogram[std::size_t(Level(p, bpp))]; });
+    DibHistogramMapForEachPixel(dib, area, [&](const std::uint8_t* p) { ++histogram[std::size_t(Level(p, bpp))]; });
     return histogram;
 }
 
@@ -130,7 +130,7 @@ int MapWhole(PackedDib* dib, Mapping mapping)
     }
     const auto table = Table(mapping, cdf, lo, hi);
     const int bpp = dib->biBitCount / 8;
-    ForEachPixel(dib, all, [&](std::uint8_t* p) {
+    DibHistogramMapForEachPixel(dib, all, [&](std::uint8_t* p) {
         for (int c = 0; c < bpp; ++c)
             p[c] = table[p[c]];
     });
@@ -181,16 +181,16 @@ int MapTiles(PackedDib* dib, int tileSize, Mapping mapping)
             }
             if (grey) {
                 const auto table = Table(mapping, cdf, lo, hi);
-                ForEachPixel(dib, tile, [&](std::uint8_t* p) { p[0] = table[p[0]]; });
+                DibHistogramMapForEachPixel(dib, tile, [&](std::uint8_t* p) { p[0] = table[p[0]]; });
             } else if (mapping == Mapping::Stretch) {
-                ForEachPixel(dib, tile, [&](std::uint8_t* p) {
-                    const double y = Luminance(p);
+                DibHistogramMapForEachPixel(dib, tile, [&](std::uint8_t* p) {
+                    const double y = DibHistogramMapLuminance(p);
                     const double f = y < lo ? 0.0 : y > hi ? 255.0 : (y - lo) * 255.0 / (hi - lo);
                     Scale(p, y, f);
                 });
             } else {
-                ForEachPixel(dib, tile, [&](std::uint8_t* p) {
-                    const double y = Luminance(p);
+                DibHistogramMapForEachPixel(dib, tile, [&](std::uint8_t* p) {
+                    const double y = DibHistogramMapLuminance(p);
                     Scale(p, y, std::trunc(Curve(mapping, cdf[std::size_t(int(y))])));
                 });
             }

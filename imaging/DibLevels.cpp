@@ -9,8 +9,8 @@
 
 namespace {
 
-bool IsIndexed(int bits) { return bits == 1 || bits == 4 || bits == 8; }
-bool IsSupported(int bits) { return IsIndexed(bits) || bits == 24; }
+bool DibLevelsIsIndexed(int bits) { return bits == 1 || bits == 4 || bits == 8; }
+bool IsSupported(int bits) { return DibLevelsIsIndexed(bits) || bits == 24; }
 
 bool HasPixels(const PackedDib* dib) { return dib && dib->biWidth > 0 && dib->biHeight > 0; }
 
@@ -149,7 +149,7 @@ namespace {
 int ApplyStretch(PackedDib* dib, int low, int high)
 {
     const int bits = dib->biBitCount;
-    if (IsIndexed(bits)) {
+    if (DibLevelsIsIndexed(bits)) {
         TableView table(dib);
         for (std::uint32_t i = 0; i < table.Size(); ++i) {
             RGBQUAD& e = *table.Entry(int(i));

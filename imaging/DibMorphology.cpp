@@ -170,7 +170,7 @@ bool IsGrey8(const PackedDib* dib)
 }
 
 // Usable table entries: what the block holds of DibColorTableSize, at most 256.
-int TableEntries(const PackedDib* dib)
+int DibMorphologyTableEntries(const PackedDib* dib)
 {
     const std::uint32_t n = DibColorTableSize(dib);
     return int(std::min<std::uint32_t>(256, std::min(n, ((4 * n) & 0xFFFF) / 4)));
@@ -184,7 +184,7 @@ int Weighted(PackedDib* dib, const KernelCell* cells, const std::int32_t* weight
     std::optional<DibPalette> palette;
     if (!fullTable && !(palette = DibCreatePalette(dib)))
         return 0;
-    const int entries = TableEntries(dib);
+    const int entries = DibMorphologyTableEntries(dib);
     const std::size_t bytes = PixelArrayBytes(dib);
     ScratchBuffer copy(bytes);
     if (!copy)
@@ -316,7 +316,7 @@ int DibBinarize(PackedDib* dib, int percent)
     const std::optional<DibPalette> palette = DibCreatePalette(dib);
     if (!palette)
         return 0;
-    const int entries = std::max(1, TableEntries(dib));
+    const int entries = std::max(1, DibMorphologyTableEntries(dib));
     int lo = 255, hi = 0;
     for (int i = 0; i < entries; ++i) {
         lo = std::min<int>(lo, palette->At(i).red);

@@ -26,7 +26,7 @@ bool IsIndexed(const PackedDib* dib)
     return dib->biBitCount == 1 || dib->biBitCount == 4 || dib->biBitCount == 8;
 }
 
-bool HasPixels(const PackedDib* dib)
+bool DibToneHasPixels(const PackedDib* dib)
 {
     return dib->biWidth > 0 && dib->biHeight > 0;
 }
@@ -34,7 +34,7 @@ bool HasPixels(const PackedDib* dib)
 // The four depths whose colours the tone routines change: a table, or 24-bit pixels.
 bool IsToneDepth(const PackedDib* dib)
 {
-    return HasPixels(dib) && (IsIndexed(dib) || dib->biBitCount == 24);
+    return DibToneHasPixels(dib) && (IsIndexed(dib) || dib->biBitCount == 24);
 }
 
 // The table entries the block really holds: the table's byte length wraps at 65536,
@@ -45,7 +45,7 @@ int TableEntries(const PackedDib* dib)
     return int(std::min(n, ((4 * n) & 0xFFFF) / 4));
 }
 
-std::uint8_t ClampToByte(std::int64_t v)
+std::uint8_t DibToneClampToByte(std::int64_t v)
 {
     return std::uint8_t(std::clamp<std::int64_t>(v, 0, 255));
 }
@@ -188,7 +188,7 @@ void ApplyLut(PackedDib* dib, const Lut& lut)
 }
 
 // Pixel indices of 1-, 4- and 8-bit rows: the leftmost pixel in the high bits.
-int IndexAt(const std::uint8_t* row, int x, int bits)
+int DibToneIndexAt(const std::uint8_t* row, int x, int bits)
 {
     switch (bits) {
     case 1: return (row[x >> 3] >> (7 - (x & 7))) & 1;
@@ -222,7 +222,7 @@ Histogram CountIndices(const PackedDib* dib)
     const std::uint8_t* row = DibBits(dib);
     for (int y = 0; y < dib->biHeight; ++y, row += stride)
         for (int x = 0; x < dib->biWidth; ++x)
-            ++counts[std::size_t(IndexAt(row, x, dib->biBitCount))];
+            ++counts[std::size_t(DibToneIndexAt(row, x, dib->biBitCount))];
     return counts;
 }
 
@@ -392,7 +392,7 @@ int AutoContrastIndexed(PackedDib* dib, double lower, double upper)
     const int bits = dib->biBitCount;
     for (int y = 0; y < dib->biHeight; ++y, row += stride)
         for (int x = 0; x < dib->biWidth; ++x)
-            SetIndexAt(row, x, bits, repick[std::size_t(IndexAt(row, x, bits))]);
+            SetIndexAt(row, x, bits, repick[std::size_t(DibToneIndexAt(row, x, bits))]);
     return 1;
 }
 
@@ -605,7 +605,7 @@ void StoreSample(std::uint8_t* p, std::uint16_t v)
 // Calls f(pixel) with the first byte of every pixel of a 24-, 32-bit or high-depth
 // image, whose pixels are `step` bytes long.
 template <typename F>
-void ForEachPixel(PackedDib* dib, std::size_t step, F f)
+void DibToneForEachPixel(PackedDib* dib, std::size_t step, F f)
 {
     const std::size_t stride = DibStride(dib);
     const std::size_t bytes = step * std::size_t(dib->biWidth);
@@ -651,7 +651,7 @@ void DibAdjustBrightness(PackedDib* dib, int amount)
             t = i - std::int64_t(std::trunc(i * (1 - 255.0 / (255 - a))));
         else
             t = i + std::int64_t(a) * i / 255;
-        lut[std::size_t(i)] = ClampToByte(t);
+        lut[std::size_t(i)] = DibToneClampToByte(t);
     }
     ApplyLut(dib, lut);
 }
@@ -662,7 +662,7 @@ void DibAdjustContrast(PackedDib* dib, int amount)
         return;
     Lut lut{};
     for (int i = 0; i < 256; ++i)
-        lut[std::size_t(i)] = ClampToByte(i + std::int64_t(amount) * (i - 128) / 255);
+        lut[std::size_t(i)] = DibToneClampToByte(i + std::int64_t(amount) * (i - 128) / 255);
     ApplyLut(dib, lut);
 }
 
@@ -763,7 +763,7 @@ int DibToGray(PackedDib** slot)
 
 int DibInvert(PackedDib* dib)
 {
-    if (!dib || !HasPixels(dib))
+    if (!dib || !DibToneHasPixels(dib))
         return 0;
     const int bits = dib->biBitCount;
     if (IsIndexed(dib)) {
@@ -783,7 +783,7 @@ int DibInvert(PackedDib* dib)
                 FlipBits(row, bytes);
         });
     } else if (bits == 32) {
-        ForEachPixel(dib, 4, [](std::uint8_t* p) {
+        DibToneForEachPixel(dib, 4, [](std::uint8_t* p) {
             p[0] = std::uint8_t(255 - p[0]);
             p[1] = std::uint8_t(255 - p[1]);
             p[2] = std::uint8_t(255 - p[2]);
@@ -792,7 +792,7 @@ int DibInvert(PackedDib* dib)
         const std::uint16_t full = std::uint16_t((1u << (bits / 3)) - 1);
         // A sample above full scale cannot be inverted within the scale: it becomes 0
         // rather than wrapping round to a huge value.
-        ForEachPixel(dib, 6, [full](std::uint8_t* p) {
+        DibToneForEachPixel(dib, 6, [full](std::uint8_t* p) {
             for (std::uint8_t* sample = p; sample != p + 6; sample += 2)
                 StoreSample(sample, std::uint16_t(full - std::min(LoadSample(sample), full)));
         });
@@ -804,7 +804,7 @@ int DibInvert(PackedDib* dib)
 
 int DibRemoveChannel(PackedDib* dib, int channel)
 {
-    if (!dib || !HasPixels(dib) || !IsChannel(channel))
+    if (!dib || !DibToneHasPixels(dib) || !IsChannel(channel))
         return 0;
     const int bits = dib->biBitCount;
     const int position = ChannelPosition(channel);
@@ -814,9 +814,9 @@ int DibRemoveChannel(PackedDib* dib, int channel)
         for (int i = 0; i < n; ++i)
             Component(table[i], channel) = 0;
     } else if (bits == 24 || bits == 32) {
-        ForEachPixel(dib, std::size_t(bits / 8), [position](std::uint8_t* p) { p[position] = 0; });
+        DibToneForEachPixel(dib, std::size_t(bits / 8), [position](std::uint8_t* p) { p[position] = 0; });
     } else if (DibIsHighDepth(bits)) {
-        ForEachPixel(dib, 6, [position](std::uint8_t* p) { StoreSample(p + 2 * position, 0); });
+        DibToneForEachPixel(dib, 6, [position](std::uint8_t* p) { StoreSample(p + 2 * position, 0); });
     } else {
         return 0;
     }

@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr int kBmpFileHeaderSize = 14;
+constexpr int kDragSourceBmpFileHeaderSize = 14;
 
 CIDropSource::Runner& DragRunner()
 {
@@ -167,11 +167,11 @@ QByteArray DibFileBytes(const PackedDib* dib)
     if (size == 0)
         return {};
     QByteArray bytes;
-    bytes.reserve(qsizetype(kBmpFileHeaderSize + size));
+    bytes.reserve(qsizetype(kDragSourceBmpFileHeaderSize + size));
     bytes.append("BM", 2);
-    AppendLe(bytes, std::uint32_t(kBmpFileHeaderSize + size), 4);
+    AppendLe(bytes, std::uint32_t(kDragSourceBmpFileHeaderSize + size), 4);
     AppendLe(bytes, 0, 4); // two reserved words
-    AppendLe(bytes, std::uint32_t(kBmpFileHeaderSize + DibPixelOffset(dib)), 4);
+    AppendLe(bytes, std::uint32_t(kDragSourceBmpFileHeaderSize + DibPixelOffset(dib)), 4);
     bytes.append(reinterpret_cast<const char*>(dib), qsizetype(size));
     return bytes;
 }

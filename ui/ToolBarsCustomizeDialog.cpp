@@ -27,12 +27,12 @@
 
 namespace {
 
-QString Text(const char* key) { return parlo_string(QString::fromLatin1(key)); }
+QString ToolBarsCustomizeDialogText(const char* key) { return parlo_string(QString::fromLatin1(key)); }
 
 // A label whose access key moves the focus to `buddy`.
 QLabel* Label(const char* key, QWidget* buddy, QWidget* parent)
 {
-    auto* label = new QLabel(Text(key), parent);
+    auto* label = new QLabel(ToolBarsCustomizeDialogText(key), parent);
     label->setBuddy(buddy);
     return label;
 }
@@ -125,15 +125,15 @@ CMFCToolBarsCustomizeDialogEx::CMFCToolBarsCustomizeDialogEx(const QMenuBar* men
 {
     setModal(false);
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(Text("ids_customize"));
-    m_categoryList = CustomizeCategories(menuBar, Text("ids_tcallcmd"));
+    setWindowTitle(ToolBarsCustomizeDialogText("ids_customize"));
+    m_categoryList = CustomizeCategories(menuBar, ToolBarsCustomizeDialogText("ids_tcallcmd"));
 
     m_pages = new QTabWidget(this);
-    m_pages->addTab(MakeCommandsPage(), Text("ids_tctitle"));
-    m_pages->addTab(MakeKeyboardPage(), Text("ids_tckey"));
+    m_pages->addTab(MakeCommandsPage(), ToolBarsCustomizeDialogText("ids_tctitle"));
+    m_pages->addTab(MakeKeyboardPage(), ToolBarsCustomizeDialogText("ids_tckey"));
 
     auto* buttons = new QDialogButtonBox(this);
-    QPushButton* close = buttons->addButton(Text("ids_close"), QDialogButtonBox::RejectRole);
+    QPushButton* close = buttons->addButton(ToolBarsCustomizeDialogText("ids_close"), QDialogButtonBox::RejectRole);
     close->setObjectName(QStringLiteral("2"));
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
@@ -165,7 +165,7 @@ QWidget* CMFCToolBarsCustomizeDialogEx::MakeCommandsPage()
     grid->addWidget(Label("ids_tccmd", m_commands, page), 0, 1);
     grid->addWidget(m_categories, 1, 0);
     grid->addWidget(m_commands, 1, 1);
-    auto* tip = new QLabel(Text("ids_tctip"), page);
+    auto* tip = new QLabel(ToolBarsCustomizeDialogText("ids_tctip"), page);
     tip->setObjectName(QStringLiteral("description"));
     tip->setWordWrap(true);
     grid->addWidget(tip, 2, 0, 1, 2);
@@ -184,9 +184,9 @@ QWidget* CMFCToolBarsCustomizeDialogEx::MakeKeyboardPage()
     m_newKey = new QKeySequenceEdit(page);
     m_assignedTo = new QLabel(page);
     m_assignedTo->setObjectName(QStringLiteral("16527"));
-    m_assign = new QPushButton(Text("ids_kass"), page);
-    m_remove = new QPushButton(Text("ids_krem"), page);
-    m_resetAll = new QPushButton(Text("ids_kres"), page);
+    m_assign = new QPushButton(ToolBarsCustomizeDialogText("ids_kass"), page);
+    m_remove = new QPushButton(ToolBarsCustomizeDialogText("ids_krem"), page);
+    m_resetAll = new QPushButton(ToolBarsCustomizeDialogText("ids_kres"), page);
     m_resetAll->setObjectName(QStringLiteral("16647"));
 
     connect(m_keyCategories, &QListWidget::currentRowChanged, this, [this](int row) {
@@ -204,13 +204,13 @@ QWidget* CMFCToolBarsCustomizeDialogEx::MakeKeyboardPage()
     grid->addWidget(m_keyCategories, 1, 0);
     grid->addWidget(Label("ids_kcmd", m_keyCommands, page), 2, 0);
     grid->addWidget(m_keyCommands, 3, 0, 5, 1);
-    grid->addWidget(new QLabel(QString(Text("ids_kset")).remove(u'&'), page), 0, 1);
+    grid->addWidget(new QLabel(QString(ToolBarsCustomizeDialogText("ids_kset")).remove(u'&'), page), 0, 1);
     grid->addWidget(Label("ids_kcur", m_currentKeys, page), 2, 1);
     grid->addWidget(m_currentKeys, 3, 1);
     grid->addWidget(Label("ids_knew", m_newKey, page), 4, 1);
     grid->addWidget(m_newKey, 5, 1);
     auto* assigned = new QHBoxLayout;
-    assigned->addWidget(new QLabel(Text("ids_kato"), page));
+    assigned->addWidget(new QLabel(ToolBarsCustomizeDialogText("ids_kato"), page));
     assigned->addWidget(m_assignedTo, 1);
     grid->addLayout(assigned, 6, 1);
     auto* row = new QHBoxLayout;
@@ -258,7 +258,7 @@ void CMFCToolBarsCustomizeDialogEx::ShowAssignedTo()
 {
     const QKeySequence key = m_newKey->keySequence();
     const UINT holder = CommandOfShortcut(key);
-    QString text = Text("ids_unass");
+    QString text = ToolBarsCustomizeDialogText("ids_unass");
     if (holder != 0) {
         if (QAction* action = AppCommands().FindAction(holder)) {
             text = action->text();
@@ -295,7 +295,7 @@ void CMFCToolBarsCustomizeDialogEx::OnRemove()
 
 void CMFCToolBarsCustomizeDialogEx::OnResetAll()
 {
-    if (ShowMessageBox(this, Text("ids_kreset"), QGuiApplication::applicationDisplayName(),
+    if (ShowMessageBox(this, ToolBarsCustomizeDialogText("ids_kreset"), QGuiApplication::applicationDisplayName(),
                        MB_YESNO | MB_ICONQUESTION) != IDYES)
         return;
     ResetAllShortcuts();

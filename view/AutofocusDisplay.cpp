@@ -22,7 +22,7 @@ constexpr std::int64_t kZoneShownMs = 3000;
 constexpr std::uint32_t kNetFocusState = 0x100 | 0x8000;
 // A camera-SDK model that reports its focus state.
 constexpr std::uint32_t kModelFocusState = 0x800000;
-constexpr int kFirstZonedVersion = 40;
+constexpr int kAutofocusDisplayFirstZonedVersion = 40;
 
 QSize LiveImageSize()
 {
@@ -78,7 +78,7 @@ bool ReportsFocusState(const LiveCameraLink& link)
     case kSourceSdkCamera:
         return (link.modelFlags & kModelFocusState) != 0;
     case kSourceCaptureDevice:
-        return link.deviceVersion >= kFirstZonedVersion;
+        return link.deviceVersion >= kAutofocusDisplayFirstZonedVersion;
     default:
         return false;
     }

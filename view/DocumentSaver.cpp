@@ -21,7 +21,7 @@
 
 namespace {
 
-void AddToRecentFiles(const QString& path)
+void DocumentSaverAddToRecentFiles(const QString& path)
 {
     if (ViewServicesTable().addToRecentFileList)
         ViewServicesTable().addToRecentFileList(path);
@@ -100,7 +100,7 @@ DocumentSaver::Outcome DocumentSaver::Save()
     if (!document.IsImageModified() && document.FileInfo().format == TESSARO_FMT_JPEG &&
         RewriteJpegBlockOf(path, record)) {
         document.TakeSaveResult(save_result::LayersBit, true);
-        AddToRecentFiles(path);
+        DocumentSaverAddToRecentFiles(path);
         document.NotifySaved(path);
         return Outcome::Saved;
     }
@@ -110,7 +110,7 @@ DocumentSaver::Outcome DocumentSaver::Save()
     if (!Stored(result))
         return Outcome::Failed;
     document.TakeSaveResult(result, true);
-    AddToRecentFiles(written);
+    DocumentSaverAddToRecentFiles(written);
     if (document.FileInfo().format == TESSARO_FMT_JPEG && (result & save_result::ImageBit) &&
         Tessaro_GetExtFmt(FileExtension(written)) == TESSARO_FMT_JPEG)
         TellJpegCompressedAgain(written);
@@ -160,7 +160,7 @@ bool DocumentSaver::SaveTo(const QString& givenPath, const ImageFileInfo* format
     if (!givenPath.isEmpty() && saved)
         document.TakeFileName(givenPath);
     if (saved) {
-        AddToRecentFiles(path);
+        DocumentSaverAddToRecentFiles(path);
         document.NotifySaved(path);
     }
     return saved;

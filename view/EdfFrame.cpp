@@ -13,7 +13,7 @@ CScopeView* MakeEdfView(CScopeFrame* frame, ViewKind kind, QWidget* parent)
     return new CScopeView(frame, kind, parent);
 }
 
-ILiveCompositionView* LiveModeOf(CScopeView* view) { return dynamic_cast<ILiveCompositionView*>(view); }
+ILiveCompositionView* EdfFrameLiveModeOf(CScopeView* view) { return dynamic_cast<ILiveCompositionView*>(view); }
 
 } // namespace
 
@@ -21,7 +21,7 @@ CEdfFrame::CEdfFrame() : CScopeFrame(ViewKindLiveEdf, &MakeEdfView) { LiveCompos
 
 CEdfFrame::~CEdfFrame()
 {
-    if (ILiveCompositionView* mode = LiveModeOf(View()))
+    if (ILiveCompositionView* mode = EdfFrameLiveModeOf(View()))
         mode->OnFrameDestroying();
     if (LiveCompositions().edfFrame == this)
         LiveCompositions().edfFrame = nullptr;
@@ -31,14 +31,14 @@ CScopeFrame* CEdfFrame::CreateObject() { return new CEdfFrame; }
 
 UINT CEdfFrame::StatusLayoutMessage() const
 {
-    const ILiveCompositionView* mode = LiveModeOf(View());
+    const ILiveCompositionView* mode = EdfFrameLiveModeOf(View());
     return mode && mode->IsLiveMode() ? wm::StatusLayoutLiveEdf : wm::StatusLayoutImage;
 }
 
 bool CEdfFrame::AgreeToClose()
 {
     // No frame is stacked while the question is open.
-    ILiveCompositionView* mode = LiveModeOf(View());
+    ILiveCompositionView* mode = EdfFrameLiveModeOf(View());
     if (mode)
         mode->SetAccepting(false);
     const bool agreed = QueryClose();

@@ -25,7 +25,7 @@
 
 namespace {
 
-const QString kSettings = QStringLiteral("Settings");
+const QString kImageSaveSettings = QStringLiteral("Settings");
 
 // Holds the wait cursor while it lives.
 class WaitCursor
@@ -114,7 +114,7 @@ int SaveWithImageFileLibrary(const QString& path, const PackedDib* image, ImageF
             info->timeStamp1 = 0;
             info->timeStamp2 = 0;
         }
-        if (AppProfile().GetInt(kSettings, QStringLiteral("CaptureMono"), 1) == 0)
+        if (AppProfile().GetInt(kImageSaveSettings, QStringLiteral("CaptureMono"), 1) == 0)
             info->monoSwitch = 0;
     }
     return Tessaro_Save(path, image, info);
@@ -160,7 +160,7 @@ int SaveImageFile(QString& path, PackedDib* image, ImageFileInfo* info, bool cap
             ShowSaveFailure(path, quiet, info->Error());
             return Failed;
         }
-        if (AppProfile().GetInt(kSettings, QStringLiteral("RemindSaveNotSft"), 1) != 0) {
+        if (AppProfile().GetInt(kImageSaveSettings, QStringLiteral("RemindSaveNotSft"), 1) != 0) {
             CSftDlg warning(info->ExtraSize, QApplication::activeWindow());
             const int answer = warning.DoModal();
             if (answer == CSftDlg::kReselect)
@@ -225,7 +225,7 @@ void AttachMeasurementBlock(ImageFileInfo& info, const LayerSet& set)
 
 void AttachCaptureMeasurementBlock(ImageFileInfo& info, const LayerSet& set, bool forCapture)
 {
-    if (forCapture && AppProfile().GetInt(kSettings, QStringLiteral("CaptureWithMeasurement"), 1) != 1) {
+    if (forCapture && AppProfile().GetInt(kImageSaveSettings, QStringLiteral("CaptureWithMeasurement"), 1) != 1) {
         info.ExtraData = nullptr;
         info.ExtraSize = 0;
         return;

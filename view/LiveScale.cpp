@@ -33,12 +33,12 @@ double LiveUnitsToPixels(const LiveGeometry& g, double length, double unitFactor
 }
 
 // 10^e, exact for the small decades the bars use.
-double Decade(int e)
+double LiveScaleDecade(int e)
 {
     return e == 2 ? 100.0 : std::pow(10.0, e);
 }
 
-std::int64_t WholeDecade(int e)
+std::int64_t LiveScaleWholeDecade(int e)
 {
     std::int64_t v = 1;
     for (int i = 0; i < e; ++i)
@@ -53,9 +53,9 @@ QString ScaleLabel(int a, int e, const LiveScaleInput& input)
         ++e;
     }
     if (e < 0)
-        return QStringLiteral("%1/%2(%3)").arg(a).arg(WholeDecade(-e)).arg(input.abbreviation);
+        return QStringLiteral("%1/%2(%3)").arg(a).arg(LiveScaleWholeDecade(-e)).arg(input.abbreviation);
     return QStringLiteral("%1%2%3")
-        .arg(std::int64_t(a) * WholeDecade(e))
+        .arg(std::int64_t(a) * LiveScaleWholeDecade(e))
         .arg(input.unitSpacing ? QStringLiteral(" ") : QString())
         .arg(input.abbreviation);
 }
@@ -145,7 +145,7 @@ LiveScale ComputeLiveScaleBar(const LiveGeometry& g, const LiveScaleInput& input
     const double a = (ratio ? g.videoRatioFirst : g.sensorWidth) * double(g.zoomDenominator);
     const double b = (ratio ? g.videoRatioSecond : g.videoWidth) * double(g.zoomNumerator);
     const int step = NiceUnitStep(b, a, perBin, 1, e, input.unitFactor, input.dpi);
-    scale.tick = LiveUnitsToPixelsX(g, step / 10.0 * Decade(e), input.unitFactor, 0);
+    scale.tick = LiveUnitsToPixelsX(g, step / 10.0 * LiveScaleDecade(e), input.unitFactor, 0);
 
     // The video bar.
     const double w = ratio ? g.videoRatioSecond : g.videoWidth;
@@ -153,7 +153,7 @@ LiveScale ComputeLiveScaleBar(const LiveGeometry& g, const LiveScaleInput& input
     const int mult = std::max(g.videoHeight / 768, 1);
     int videoExponent = 0;
     const int videoStep = NiceUnitStep(w, s, perBin, mult, videoExponent, input.unitFactor, input.dpi);
-    scale.videoPixels = perBin * Divided(videoStep * Decade(videoExponent) * w, s * input.unitFactor);
+    scale.videoPixels = perBin * Divided(videoStep * LiveScaleDecade(videoExponent) * w, s * input.unitFactor);
     scale.videoText = ScaleLabel(videoStep, videoExponent, input);
 
     // The still bar.
@@ -163,7 +163,7 @@ LiveScale ComputeLiveScaleBar(const LiveGeometry& g, const LiveScaleInput& input
         const double ss = stillRatio ? g.stillRatioFirst : g.stillSensorWidth;
         int stillExponent = 0;
         const int stillStep = NiceUnitStep(sw, ss, g.calibration, 1, stillExponent, input.unitFactor, input.dpi);
-        scale.stillPixels = int(g.calibration * Divided(stillStep * Decade(stillExponent) * sw,
+        scale.stillPixels = int(g.calibration * Divided(stillStep * LiveScaleDecade(stillExponent) * sw,
                                                         input.unitFactor * ss) + 0.5);
         scale.stillText = ScaleLabel(stillStep, stillExponent, input);
     }

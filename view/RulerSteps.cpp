@@ -29,7 +29,7 @@ std::int64_t WholeDecade(int e)
     return v;
 }
 
-int ScreenDpi()
+int RulerStepsScreenDpi()
 {
     const int dpi = ScreenDpiY();
     return dpi > 0 ? dpi : 96;
@@ -64,12 +64,12 @@ int ComputeVideoRulerStepY(const LiveGeometry& g, double unitFactor, int& expone
 
 int ComputeVideoRulerStepX(int& exponent)
 {
-    return ComputeVideoRulerStepX(g_liveGeometry, CurrentFactor(), exponent, ScreenDpi());
+    return ComputeVideoRulerStepX(g_liveGeometry, CurrentFactor(), exponent, RulerStepsScreenDpi());
 }
 
 int ComputeVideoRulerStepY(int& exponent)
 {
-    return ComputeVideoRulerStepY(g_liveGeometry, CurrentFactor(), exponent, ScreenDpi());
+    return ComputeVideoRulerStepY(g_liveGeometry, CurrentFactor(), exponent, RulerStepsScreenDpi());
 }
 
 bool IsLiveUncalibrated(const LiveGeometry& g, double unitFactor, bool astronomy)

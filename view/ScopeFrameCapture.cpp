@@ -44,17 +44,17 @@
 
 namespace {
 
-const QString kSettings = QStringLiteral("Settings");
+const QString kScopeFrameCaptureSettings = QStringLiteral("Settings");
 // What a writer that cannot write the image answers (E_NOTIMPL); also the answer
 // without a writer.
 constexpr int kFitsNotWrittenResult = int(0x80004001u);
 
-CVideoFrame* VideoFrameOf(CScopeFrame* frame)
+CVideoFrame* ScopeFrameCaptureVideoFrameOf(CScopeFrame* frame)
 {
     return qobject_cast<CVideoFrame*>(frame);
 }
 
-const CVideoFrame* VideoFrameOf(const CScopeFrame* frame)
+const CVideoFrame* ScopeFrameCaptureVideoFrameOf(const CScopeFrame* frame)
 {
     return qobject_cast<const CVideoFrame*>(frame);
 }
@@ -282,7 +282,7 @@ void FillVideoClassCamera(const CScopeFrame* frame, HVELCOR handle, ImageMetadat
 
 void FillCaptureMetadata(CScopeFrame* frame, ImageMetadata* meta, const VelcorFrameInfo* info, bool still)
 {
-    const CVideoFrame* video = VideoFrameOf(frame);
+    const CVideoFrame* video = ScopeFrameCaptureVideoFrameOf(frame);
     if (!meta || !video)
         return;
     const FrameInfoValues values = ReadFrameInfo(info);
@@ -364,7 +364,7 @@ void FillCaptureMetadata(CScopeFrame* frame, ImageMetadata* meta, const VelcorFr
 
 PackedDib* CScopeFrame::GrabLiveFrame(bool still, int format, ImageMetadata* meta, void* /*unused*/, bool cut)
 {
-    CVideoFrame* video = VideoFrameOf(this);
+    CVideoFrame* video = ScopeFrameCaptureVideoFrameOf(this);
     const HVELCOR handle = video ? video->CaptureHandle() : nullptr;
     if (!handle)
         return nullptr;
@@ -390,7 +390,7 @@ PackedDib* CScopeFrame::GrabLiveFrame(bool still, int format, ImageMetadata* met
     if (velcor_grab(handle, buffer.get(), &info, std::uint32_t(bytes), format, still ? 1 : 0, rect.left(), rect.top(),
                     w - (rect.left() + rect.width()), h - (rect.top() + rect.height())) < 0)
         return nullptr;
-    const int dpi = AppProfile().GetInt(kSettings, QStringLiteral("CaptureDPI"), 0);
+    const int dpi = AppProfile().GetInt(kScopeFrameCaptureSettings, QStringLiteral("CaptureDPI"), 0);
     buffer->biXPelsPerMeter = dpi;
     buffer->biYPelsPerMeter = dpi;
     if (meta)
@@ -413,7 +413,7 @@ void CScopeFrame::ApplyCaptureOverlays(PackedDib** dib, QByteArray* msm, bool st
         return;
     if (!still && !g_bAstronomy) {
         const LayerSet& layers = m_view->Layers();
-        const int mode = AppProfile().GetInt(kSettings, QStringLiteral("CaptureWithMeasurement"), 1);
+        const int mode = AppProfile().GetInt(kScopeFrameCaptureSettings, QStringLiteral("CaptureWithMeasurement"), 1);
         const bool objects = LayerSetCountShapes(&layers) > 0;
         if (mode == 0 && !DibIsHighDepth((*dib)->biBitCount) && objects) {
             if (PackedDib* burnt = m_view->RenderForExport(*dib, nullptr)) {
@@ -430,7 +430,7 @@ void CScopeFrame::ApplyCaptureOverlays(PackedDib** dib, QByteArray* msm, bool st
     }
     const int style = m_view->GridStyle();
     const auto burn = ViewServicesTable().burnGridLines;
-    if (burn && style >= 1 && style <= 3 && AppProfile().GetInt(kSettings, QStringLiteral("CaptureWithGrid"), 0) != 0) {
+    if (burn && style >= 1 && style <= 3 && AppProfile().GetInt(kScopeFrameCaptureSettings, QStringLiteral("CaptureWithGrid"), 0) != 0) {
         const LiveFrameRatio pair = still ? GetStillFrameSize() : GetLiveFrameSize();
         burn(m_view, *dib, pair.first, pair.second);
     }
@@ -489,7 +489,7 @@ bool CScopeFrame::CanSnap() const
 {
     if (m_stillPending || m_timedCaptureRunning || m_batchRecording || m_fullScreen)
         return false;
-    const CVideoFrame* video = VideoFrameOf(this);
+    const CVideoFrame* video = ScopeFrameCaptureVideoFrameOf(this);
     const HVELCOR handle = video ? video->CaptureHandle() : nullptr;
     if (!handle)
         return false;
@@ -503,7 +503,7 @@ bool CScopeFrame::CanSnap() const
 
 bool CScopeFrame::CanRecord() const
 {
-    const CVideoFrame* video = VideoFrameOf(this);
+    const CVideoFrame* video = ScopeFrameCaptureVideoFrameOf(this);
     const HVELCOR handle = video ? video->CaptureHandle() : nullptr;
     if (m_kind != ViewKindLive || !handle || m_stillPending || m_batchRecording || m_timedCaptureRunning)
         return false;
@@ -600,7 +600,7 @@ void CScopeFrame::GrabStill(int action)
         return;
     if (m_stillPending || m_batchRecording || m_timedCaptureRunning || m_fullScreen)
         return;
-    CVideoFrame* video = VideoFrameOf(this);
+    CVideoFrame* video = ScopeFrameCaptureVideoFrameOf(this);
     if (!video)
         return;
     g_stillReceiver = MainWindow();
@@ -626,7 +626,7 @@ void CScopeFrame::GrabStill(int action)
 void CScopeFrame::OnStillReady(const StillRecord& still, int action)
 {
     DibHandle image(StillImage(still));
-    CVideoFrame* video = VideoFrameOf(this);
+    CVideoFrame* video = ScopeFrameCaptureVideoFrameOf(this);
     if (image && video) {
         const int width = image->biWidth;
         const int height = std::abs(image->biHeight);
@@ -759,7 +759,7 @@ bool SaveFitsWithDialog(const PackedDib* image, const ImageMetadata* meta, bool 
         return false;
     QString target = path;
     int compression = 0;
-    int stretch = std::clamp(AppProfile().GetInt(kSettings, QStringLiteral("FitsStretch"), 1), 0, 1);
+    int stretch = std::clamp(AppProfile().GetInt(kScopeFrameCaptureSettings, QStringLiteral("FitsStretch"), 1), 0, 1);
     if (dialog) {
         const int depth = image->biCompression == BI_RGB && image->biBitCount > 32 ? image->biBitCount / 3 : 8;
         CSaveDlg saveDialog(depth, path, parent);

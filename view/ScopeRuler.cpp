@@ -130,7 +130,7 @@ const QIcon& MarkerIcon(bool horizontal)
     return horizontal ? h : v;
 }
 
-double CurrentUnitFactor()
+double ScopeRulerCurrentUnitFactor()
 {
     const int unit = CurrentLengthUnit;
     return unit > 0 && unit < kLengthUnitSlots ? LengthUnitTable[std::size_t(unit)].factor : 0.0;
@@ -199,12 +199,12 @@ void CScopeRuler::DrawTicks(QPainter& painter, const QRect& clip)
     if (IsVideoViewKind(m_kind)) {
         if (LiveImageWidth() <= 0 || LiveImageHeight() <= 0 || g_liveGeometry.videoWidth <= 0)
             return;
-        const double factor = CurrentUnitFactor();
+        const double factor = ScopeRulerCurrentUnitFactor();
         plan = LiveRulerPlan(g_liveGeometry, factor, IsLiveUncalibrated(g_liveGeometry, factor, g_bAstronomy),
                              horizontal, dpi);
     } else {
         // The pixel unit shows image pixels even on a calibrated image.
-        plan = ImageRulerPlan(m_zoomNum, m_zoomDen, m_resolution, CurrentUnitFactor(), dpi);
+        plan = ImageRulerPlan(m_zoomNum, m_zoomDen, m_resolution, ScopeRulerCurrentUnitFactor(), dpi);
     }
     const int minorEnd = R - DpiScaleY(5);
     for (const RulerTick& tick : RulerTicks(plan, base, length, horizontal ? R : INT_MIN)) {

@@ -28,7 +28,7 @@
 
 namespace {
 
-const QString kRuler = QStringLiteral("Ruler");
+const QString kScopeViewGridRuler = QStringLiteral("Ruler");
 
 int ScreenDpi()
 {
@@ -38,7 +38,7 @@ int ScreenDpi()
 
 bool IsVertical(const GridLine& line) { return (line.flags & GridLine::Vertical) != 0; }
 
-double CurrentUnitFactor()
+double ScopeViewGridCurrentUnitFactor()
 {
     const int unit = CurrentLengthUnit;
     return unit > 0 && unit < kLengthUnitSlots ? LengthUnitTable[std::size_t(unit)].factor : 0.0;
@@ -111,7 +111,7 @@ void CScopeView::SetGridStyle(int style)
     m_gridStyle = style;
     if (style == 2 && !m_gridLines.empty() && m_gridLines.front().IsDivide())
         m_gridLines.clear();
-    AppProfile().WriteInt(kRuler, QStringLiteral("Grid"), style);
+    AppProfile().WriteInt(kScopeViewGridRuler, QStringLiteral("Grid"), style);
     RepaintFrameRulersAndView();
 }
 
@@ -121,7 +121,7 @@ void CScopeView::SaveGridLines()
     bytes.reserve(qsizetype(m_gridLines.size()) * kGridLineBytes);
     for (const GridLine& line : m_gridLines)
         bytes.append(reinterpret_cast<const char*>(&line), kGridLineBytes);
-    AppProfile().WriteBinary(kRuler, QStringLiteral("GridLineV2"), bytes);
+    AppProfile().WriteBinary(kScopeViewGridRuler, QStringLiteral("GridLineV2"), bytes);
 }
 
 QSize CScopeView::GridImageSize() const
@@ -283,7 +283,7 @@ void CScopeView::ApplyGridPreset(int index)
         if (!m_gridLines.empty() && m_gridLines.front().IsDivide())
             m_gridLines.clear();
         m_gridStyle = 2;
-        AppProfile().WriteInt(kRuler, QStringLiteral("Grid"), 2);
+        AppProfile().WriteInt(kScopeViewGridRuler, QStringLiteral("Grid"), 2);
         RepaintFrameRulersAndView();
     }
     m_gridLines = preset.lines;
@@ -368,7 +368,7 @@ void CScopeView::DrawFixedGrid(QPainter& painter, const QRect& rect)
 {
     if (!Image())
         return;
-    const double factor = CurrentUnitFactor();
+    const double factor = ScopeViewGridCurrentUnitFactor();
     const double resolution = Resolution();
     const bool calibrated = resolution > 0.0 && std::isfinite(resolution) && factor > 0.0;
     const int right = rect.left() + rect.width();
@@ -413,7 +413,7 @@ void CScopeView::DrawLiveGridLines(QPainter& painter, const QRect& rect)
     const LiveGeometry& g = g_liveGeometry;
     if (g.videoWidth <= 0 || g.videoHeight <= 0)
         return;
-    const double factor = CurrentUnitFactor();
+    const double factor = ScopeViewGridCurrentUnitFactor();
     const bool uncalibrated = IsLiveUncalibrated(g, factor, g_bAstronomy);
     const int right = rect.left() + rect.width();
     const int bottom = rect.top() + rect.height();

@@ -59,7 +59,7 @@ constexpr std::uint32_t kBusyBroadcasting = 0x10;
 // Model flags: a camera with a level range (second word).
 constexpr std::uint32_t kModelLevelRange2 = 0x200;
 // Camera option: the camera's rotation.
-constexpr unsigned kOptionRotation = 24;
+constexpr unsigned kScopeViewLiveOptionRotation = 24;
 // The label's room to the right of a rectangle, at 96 dpi.
 constexpr int kLabelRoom = 512;
 
@@ -125,7 +125,7 @@ QRectF CScopeView::TransformSensorRect(const QRectF& rect, bool toSensor) const
     if (link.sourceKind == kSourceSdkCamera && link.camera) {
         link.camera->GetHFlip(&o.hflip);
         link.camera->GetVFlip(&o.vflip);
-        link.camera->GetOption(kOptionRotation, &o.rotation);
+        link.camera->GetOption(kScopeViewLiveOptionRotation, &o.rotation);
     } else if (link.sourceKind == kSourceCaptureDevice && link.subKind == kSubKindFbsBridge && link.capture) {
         velcor_get_fbs(link.capture, 3, &o.hflip);
         velcor_get_fbs(link.capture, 4, &o.vflip);

@@ -18,11 +18,11 @@
 
 namespace {
 
-CVideoFrame* VideoFrameOf(CScopeFrame* frame) { return qobject_cast<CVideoFrame*>(frame); }
+CVideoFrame* ScopeViewLiveGeometryVideoFrameOf(CScopeFrame* frame) { return qobject_cast<CVideoFrame*>(frame); }
 
 HVELCOR CaptureOf(CScopeFrame* frame)
 {
-    CVideoFrame* video = VideoFrameOf(frame);
+    CVideoFrame* video = ScopeViewLiveGeometryVideoFrameOf(frame);
     return video ? video->CaptureHandle() : nullptr;
 }
 

@@ -53,12 +53,12 @@ DibHandle GrabLiveFrameForSave(CScopeFrame* liveFrame, bool still, int& format, 
     return DibHandle(live.grabLiveFrame(liveFrame, format, still, &metadata));
 }
 
-const QString kSettings = QStringLiteral("Settings");
+const QString kScopeViewSaveSettings = QStringLiteral("Settings");
 const QString kQuickSave = QStringLiteral("QuickSave");
 
 bool CaptureWithMeasurement()
 {
-    return AppProfile().GetInt(kSettings, QStringLiteral("CaptureWithMeasurement"), 1) == 1;
+    return AppProfile().GetInt(kScopeViewSaveSettings, QStringLiteral("CaptureWithMeasurement"), 1) == 1;
 }
 
 void AddToRecentFiles(const QString& path)

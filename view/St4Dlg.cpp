@@ -15,7 +15,7 @@
 
 namespace {
 
-const QString kSection = QStringLiteral("Settings");
+const QString kSt4DlgSection = QStringLiteral("Settings");
 const QString kDurationEntry = QStringLiteral("St4DlgDuration");
 constexpr int kTimer1Interval = 100;
 // The small icons of the four directions and of stop.
@@ -80,12 +80,12 @@ CSt4Dlg::~CSt4Dlg()
     // A pulse still running ends with the dialog.
     if (m_st4)
         m_st4->Pulse(kStopDirection, 0);
-    AppProfile().WriteInt(kSection, kDurationEntry, m_duration);
+    AppProfile().WriteInt(kSt4DlgSection, kDurationEntry, m_duration);
 }
 
 int CSt4Dlg::StoredDuration()
 {
-    return std::clamp(AppProfile().GetInt(kSection, kDurationEntry, kDefaultDuration), kMinimumDuration,
+    return std::clamp(AppProfile().GetInt(kSt4DlgSection, kDurationEntry, kDefaultDuration), kMinimumDuration,
                       kMaximumDuration);
 }
 

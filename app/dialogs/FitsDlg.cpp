@@ -15,14 +15,14 @@
 
 namespace {
 
-const QString kSettings = QStringLiteral("Settings");
+const QString kFitsDlgSettings = QStringLiteral("Settings");
 const QString kFitsStretch = QStringLiteral("FitsStretch");
 
 } // namespace
 
 CFitsDlg::CFitsDlg(bool defaultsOnly, int bitsPerChannel, QWidget* parent)
     : CDialog(parent), m_defaultsOnly(defaultsOnly), m_bitsPerChannel(bitsPerChannel),
-      m_stretch(std::clamp(AppProfile().GetInt(kSettings, kFitsStretch, 1), 0, 1))
+      m_stretch(std::clamp(AppProfile().GetInt(kFitsDlgSettings, kFitsStretch, 1), 0, 1))
 {
     setWindowTitle(QStringLiteral("FITS Options"));
     m_compressionBox = new QComboBox(this);
@@ -77,6 +77,6 @@ void CFitsDlg::OnOK()
     m_compression = 0;
     m_stretch = std::max(0, m_stretchBox->currentIndex());
     if ((m_defaultsOnly || m_saveDefaults->isChecked()) && CanStretch())
-        AppProfile().WriteInt(kSettings, kFitsStretch, m_stretch);
+        AppProfile().WriteInt(kFitsDlgSettings, kFitsStretch, m_stretch);
     CDialog::OnOK();
 }

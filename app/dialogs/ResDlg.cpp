@@ -17,7 +17,7 @@
 #include <algorithm>
 
 namespace {
-const QString kSettings = QStringLiteral("Settings");
+const QString kResDlgSettings = QStringLiteral("Settings");
 const QString kUnitEntry = QStringLiteral("ResDlgCombo");
 constexpr int kDefaultUnit = 3;
 } // namespace
@@ -58,7 +58,7 @@ void CResDlg::OnInitDialog()
     for (const ResolutionUnit& unit : m_choices.units)
         m_units->addItem(QStringLiteral("%1 (%2)").arg(unit.name, unit.abbreviation));
     m_units->setCurrentIndex(
-        ClampUnitSelection(AppProfile().GetInt(kSettings, kUnitEntry, kDefaultUnit), m_units->count()));
+        ClampUnitSelection(AppProfile().GetInt(kResDlgSettings, kUnitEntry, kDefaultUnit), m_units->count()));
     UpdateValueField();
 
     m_magnifications->addItem(Text(u"ids_custom"));
@@ -110,7 +110,7 @@ void CResDlg::OnMagnificationChanged()
 
 void CResDlg::StoreUnitSelection()
 {
-    AppProfile().WriteInt(kSettings, kUnitEntry, m_units->currentIndex());
+    AppProfile().WriteInt(kResDlgSettings, kUnitEntry, m_units->currentIndex());
 }
 
 void CResDlg::Refuse(const char16_t* key)

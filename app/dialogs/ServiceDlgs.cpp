@@ -56,7 +56,7 @@ void ShowInformation(QWidget* focus, const char16_t* key)
     AfxMessageBox(Text(key), MB_ICONINFORMATION);
 }
 
-const QString kSettings = QStringLiteral("Settings");
+const QString kServiceDlgsSettings = QStringLiteral("Settings");
 const QString kAdOffset = QStringLiteral("AdOffset");
 
 } // namespace
@@ -259,7 +259,7 @@ void CAdOffsetDlg::OnInitDialog()
     parlo_dialog(this, QStringLiteral("IDD_ADOFFSET"));
     m_edit->setMaxLength(4);
     m_spin->SetRange32(-255, 255);
-    const int stored = std::int16_t(AppProfile().GetInt(kSettings, kAdOffset, 0));
+    const int stored = std::int16_t(AppProfile().GetInt(kServiceDlgsSettings, kAdOffset, 0));
     m_edit->setText(QString::number(std::clamp(stored, -255, 255)));
 }
 
@@ -283,7 +283,7 @@ bool CAdOffsetDlg::Apply()
         return false;
     }
     if (input.store)
-        AppProfile().WriteInt(kSettings, kAdOffset, input.offset);
+        AppProfile().WriteInt(kServiceDlgsSettings, kAdOffset, input.offset);
     return true;
 }
 

@@ -35,12 +35,12 @@ private:
     CFilefmtPage* m_page;
 };
 
-struct Column
+struct FilefmtPageColumn
 {
     const char16_t* header;
     int width; // at 96 dpi
 };
-constexpr Column kColumns[] = {
+constexpr FilefmtPageColumn kColumns[] = {
     {u"ids_filefmtcol0", 90}, {u"ids_format", 180}, {u"ids_filefmtcol2", 80}, {u"ids_browse", 48}};
 
 bool IsFitsExtension(const QString& extension)
@@ -93,7 +93,7 @@ void CFilefmtPage::OnInitDialog()
     parlo_dialog(this, QStringLiteral("IDD_FILEFMT"));
     m_list->setColumnCount(int(std::size(kColumns)));
     QStringList headers;
-    for (const Column& column : kColumns)
+    for (const FilefmtPageColumn& column : kColumns)
         headers << Text(column.header);
     m_list->setHorizontalHeaderLabels(headers);
     for (int i = 0; i < m_list->columnCount(); ++i) {

@@ -59,7 +59,7 @@ constexpr int kColumnDye = 1;
 constexpr int kColumnImage = 2;
 constexpr int kMargin = 3;
 
-QColor ToQColor(COLORREF c) { return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)); }
+QColor ColorCompositeDlgToQColor(COLORREF c) { return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)); }
 
 QString Text(const char16_t* key) { return parlo_string(QString::fromUtf16(key)); }
 
@@ -201,7 +201,7 @@ private:
                 } else {
                     const int h = option.fontMetrics.height();
                     QRect swatch(inner.left(), inner.center().y() - h / 2, inner.width(), h);
-                    painter->fillRect(swatch, ToQColor(c.colour));
+                    painter->fillRect(swatch, ColorCompositeDlgToQColor(c.colour));
                 }
                 break;
             case kColumnImage: {

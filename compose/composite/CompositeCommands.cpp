@@ -37,7 +37,7 @@ constexpr int kCompositeLock = 0x1;
 
 bool CompositeOpen() { return FilesColorComposite().Window() || LiveColorComposite().Window(); }
 
-HVELCOR SourceOf(CScopeView* view)
+HVELCOR CompositeCommandsSourceOf(CScopeView* view)
 {
     auto* video = dynamic_cast<CVideoFrame*>(view->Frame());
     return video ? video->CaptureHandle() : nullptr;
@@ -86,7 +86,7 @@ bool ColorCompositeAllowed(CScopeView* view)
     if (IsImageViewKind(view->Kind()))
         return view->HasImage() && view->Locked() == 0 && CheckCompositeSourceImage(view->Image());
     if (IsVideoViewKind(view->Kind())) {
-        HVELCOR source = SourceOf(view);
+        HVELCOR source = CompositeCommandsSourceOf(view);
         return source && velcor_fsource(source);
     }
     return false;

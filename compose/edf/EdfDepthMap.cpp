@@ -19,9 +19,9 @@
 
 namespace {
 
-constexpr int kBestBase = 524;       // best level-0 detail per channel
-constexpr int kBestPyramid = 527;    // best-detail pyramids (region 3: index records)
-constexpr int kIndexBase = 530;      // level-0 index records
+constexpr int kEdfDepthMapBestBase = 524;       // best level-0 detail per channel
+constexpr int kEdfDepthMapBestPyramid = 527;    // best-detail pyramids (region 3: index records)
+constexpr int kEdfDepthMapIndexBase = 530;      // level-0 index records
 constexpr int kDecisionBase = 540;   // channel decisions (level-0 layout)
 constexpr int kGridPlane = 540;      // the fill grid, once the decisions are voted
 constexpr int kMaskPlane = 541;      // its mask bytes
@@ -289,7 +289,7 @@ bool EdfEngine::DecideDepth(int levels, int threshold)
     if (m_count < 1)
         return true;
     for (int c = 0; c < 3; ++c) {
-        if (!m_planes[kBestBase + c] || !m_planes[kBestPyramid + c] || !m_planes[kIndexBase + c])
+        if (!m_planes[kEdfDepthMapBestBase + c] || !m_planes[kEdfDepthMapBestPyramid + c] || !m_planes[kEdfDepthMapIndexBase + c])
             return false;
     }
     try {
@@ -315,15 +315,15 @@ bool EdfEngine::DecideChannel(int channel, int n, int threshold, std::vector<std
     // The details (region 1) and records (region 3) of the best-detail pyramid are
     // copied: the propagation changes the copy, never the accumulators.
     const std::size_t T = m_levels.total;
-    const std::int32_t* pyramid = m_planes[kBestPyramid + channel];
+    const std::int32_t* pyramid = m_planes[kEdfDepthMapBestPyramid + channel];
     copy.resize(2 * T);
     std::memcpy(copy.data(), pyramid, T * sizeof(std::int32_t));
     std::memcpy(copy.data() + T, pyramid + 2 * T, T * sizeof(std::int32_t));
 
     const EdfLevel& zero = m_levels.level[0];
     const std::size_t zeroValues = std::size_t(zero.width) * zero.height;
-    const std::int32_t* best = m_planes[kBestBase + channel];
-    const std::int32_t* index = m_planes[kIndexBase + channel];
+    const std::int32_t* best = m_planes[kEdfDepthMapBestBase + channel];
+    const std::int32_t* index = m_planes[kEdfDepthMapIndexBase + channel];
     for (std::size_t o = 0; o < zeroValues; ++o)
         decision[o] = std::abs(best[o]) > 2 * threshold ? index[o] : 0;
 

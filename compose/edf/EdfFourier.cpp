@@ -17,7 +17,7 @@ constexpr int kOk = 0;
 constexpr int kMissing = -1;
 constexpr int kCancelled = -4;
 
-std::size_t RowStride(int width)
+std::size_t EdfFourierRowStride(int width)
 {
     return std::size_t((std::int64_t(width) * 24 + 31) / 32) * 4;
 }
@@ -291,7 +291,7 @@ bool EdfAlignAndFilter(const std::uint8_t* const* images, int count, int width, 
     };
 
     const std::size_t n = std::size_t(width) * std::size_t(height);
-    const std::size_t stride = RowStride(width);
+    const std::size_t stride = EdfFourierRowStride(width);
     const std::size_t bytes = stride * std::size_t(height);
     std::unique_ptr<int[]> rowPrev, rowCur, columns, weights, weightSum;
     std::unique_ptr<float[]> sums[4];

@@ -47,7 +47,7 @@ PackedDib* BlackLiveImage()
     return DibCreate(width, height, 24); // zero-filled rows: black
 }
 
-void NotifyBusy(bool on)
+void EdfViewNotifyBusy(bool on)
 {
     if (LiveWindowHooks().notifyCaptureState)
         LiveWindowHooks().notifyCaptureState(on ? 1 : 0, kEdfBusyBit);
@@ -120,7 +120,7 @@ CEdfView::CEdfView(CScopeFrame* frame, ViewKind kind, QWidget* parent) : CScopeV
     const int method = std::clamp(AppProfile().GetInt(kEdf, QStringLiteral("Method"), 0), 0, 2);
     m_stacker = ostimar_edf_new(method, &CEdfView::DataReady, &CEdfView::Error, this);
     m_corner = CornerFromProfile(AppProfile().GetInt(kEdf, QStringLiteral("Pos"), 1));
-    NotifyBusy(true);
+    EdfViewNotifyBusy(true);
 
     // The stacking starts from the current live picture, or black.
     PackedDib* start = nullptr;
@@ -355,7 +355,7 @@ void CEdfView::StopEdf(bool refreshThumbnail)
         Frame()->SetRulerResolution(Resolution());
     }
     viewport()->update();
-    NotifyBusy(false);
+    EdfViewNotifyBusy(false);
     if (refreshThumbnail && ViewServicesTable().updateThumbnail)
         ViewServicesTable().updateThumbnail(this);
     if (Frame()->IsActiveChild() && LiveCompositions().mainWindow)

@@ -33,10 +33,10 @@
 
 namespace {
 
-const QString kTemplate = QStringLiteral("IDD_COUNT_AUTO");
+const QString kCountAutoDlgTemplate = QStringLiteral("IDD_COUNT_AUTO");
 constexpr int kIdrCountAuto = 341;
 
-QColor FromColorRef(std::uint32_t c) { return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)); }
+QColor CountAutoDlgFromColorRef(std::uint32_t c) { return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)); }
 
 // Paints a row from the category it shows: check box, right-aligned name,
 // two inset swatches, in the selection colours when selected.
@@ -77,7 +77,7 @@ public:
         case CountColumnColor:
         case CountColumnLabelColor:
             painter->fillRect(option.rect.adjusted(3, 2, -3, -2),
-                              FromColorRef(index.column() == CountColumnColor ? category.color
+                              CountAutoDlgFromColorRef(index.column() == CountColumnColor ? category.color
                                                                                : category.extra.labelcolor));
             break;
         default:
@@ -90,7 +90,7 @@ private:
 };
 
 template <class T>
-T* Named(T* widget, int id)
+T* CountAutoDlgNamed(T* widget, int id)
 {
     widget->setObjectName(CDialog::ControlName(id));
     return widget;
@@ -116,12 +116,12 @@ CMFCMenuButtonCountAutoAdd::CMFCMenuButtonCountAutoAdd(QWidget* parent) : QPushB
 CCountAutoDlg::CCountAutoDlg(CScopeView* view)
     : CDialog(view),
       m_view(view),
-      m_list(Named(new QTableWidget(this), 1136)),
-      m_add(Named(new CMFCMenuButtonCountAutoAdd(this), 1092)),
-      m_delete(Named(new QPushButton(this), 1101)),
-      m_edit(Named(new QPushButton(this), 1131)),
-      m_options(Named(new QPushButton(this), 1093)),
-      m_preset(Named(new QPushButton(this), 1542))
+      m_list(CountAutoDlgNamed(new QTableWidget(this), 1136)),
+      m_add(CountAutoDlgNamed(new CMFCMenuButtonCountAutoAdd(this), 1092)),
+      m_delete(CountAutoDlgNamed(new QPushButton(this), 1101)),
+      m_edit(CountAutoDlgNamed(new QPushButton(this), 1131)),
+      m_options(CountAutoDlgNamed(new QPushButton(this), 1093)),
+      m_preset(CountAutoDlgNamed(new QPushButton(this), 1542))
 {
     m_list->setColumnCount(4);
     m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -186,7 +186,7 @@ std::vector<CountCategory>& CCountAutoDlg::Categories() const { return m_view->C
 
 void CCountAutoDlg::OnInitDialog()
 {
-    parlo_dialog(this, kTemplate);
+    parlo_dialog(this, kCountAutoDlgTemplate);
     m_list->setHorizontalHeaderLabels(
         {Text(u"ids_en"), Text(u"ids_cate"), Text(u"ids_color"), Text(u"ids_llcolor")});
     const QFontMetrics metrics(font());

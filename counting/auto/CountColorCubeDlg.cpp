@@ -30,7 +30,7 @@
 namespace {
 
 const QString kCubeTemplate = QStringLiteral("IDD_COUNT_COLORCUBE");
-const QString kCubeSection = QStringLiteral("CountColorCubeDlg");
+const QString kCountColorCubeDlgCubeSection = QStringLiteral("CountColorCubeDlg");
 const QString kOtsuSection = QStringLiteral("CountOtsuDlg");
 constexpr UINT kIconPick = 492;
 constexpr UINT kIconExclude = 493;
@@ -38,13 +38,13 @@ constexpr int kToleranceChars = 3;
 constexpr int kToleranceSpinTop = 255;
 
 template <class T>
-T* Named(T* widget, int id)
+T* CountColorCubeDlgNamed(T* widget, int id)
 {
     widget->setObjectName(CDialog::ControlName(id));
     return widget;
 }
 
-QLabel* NamedLabel(const QString& name, QWidget* parent)
+QLabel* CountColorCubeDlgNamedLabel(const QString& name, QWidget* parent)
 {
     auto* label = new QLabel(parent);
     label->setObjectName(name);
@@ -72,7 +72,7 @@ void ShowUInt(QLineEdit* edit, unsigned value)
         edit->setText(text);
 }
 
-int ImageBits(const CScopeView* view)
+int CountColorCubeDlgImageBits(const CScopeView* view)
 {
     return view && view->Image() ? view->Image()->biBitCount : 24;
 }
@@ -89,9 +89,9 @@ CCountMethodPage::CCountMethodPage(CCountAutoDlg* owner, int index, const QStrin
       m_name(name),
       m_color(color),
       m_extra(extra),
-      m_nameEdit(Named(new QLineEdit(this), 1057)),
-      m_options(Named(new QPushButton(this), 1103)),
-      m_preset(Named(new QPushButton(this), 1542))
+      m_nameEdit(CountColorCubeDlgNamed(new QLineEdit(this), 1057)),
+      m_options(CountColorCubeDlgNamed(new QPushButton(this), 1103)),
+      m_preset(CountColorCubeDlgNamed(new QPushButton(this), 1542))
 {
     setModal(false);
     connect(m_options, &QPushButton::clicked, this, [this] {
@@ -163,16 +163,16 @@ CCountColorCubeDlg::CCountColorCubeDlg(CCountAutoDlg* owner)
 CCountColorCubeDlg::CCountColorCubeDlg(CCountAutoDlg* owner, int index, const QString& name, std::uint32_t color,
                                        const CountExtra& extra, const std::vector<CountCubeRange>& cubes)
     : CCountMethodPage(owner, index, name, color, extra),
-      m_addButton(Named(new QToolButton(this), 1092)),
-      m_excludeButton(Named(new QToolButton(this), 1101)),
-      m_tolerances(ReadCubeTolerances(AppProfile(), ImageBits(owner->View()))),
+      m_addButton(CountColorCubeDlgNamed(new QToolButton(this), 1092)),
+      m_excludeButton(CountColorCubeDlgNamed(new QToolButton(this), 1101)),
+      m_tolerances(ReadCubeTolerances(AppProfile(), CountColorCubeDlgImageBits(owner->View()))),
       m_cubes(cubes),
-      m_neighbourhood(Named(new QComboBox(this), 1143)),
-      m_probe(Named(new QLabel(this), 1449)),
-      m_toleranceEdits{Named(new QLineEdit(this), 1039), Named(new QLineEdit(this), 1041),
-                       Named(new QLineEdit(this), 1050)},
-      m_toleranceSpins{Named(new CSpinButtonCtrl(this), 1149), Named(new CSpinButtonCtrl(this), 1167),
-                       Named(new CSpinButtonCtrl(this), 1448)}
+      m_neighbourhood(CountColorCubeDlgNamed(new QComboBox(this), 1143)),
+      m_probe(CountColorCubeDlgNamed(new QLabel(this), 1449)),
+      m_toleranceEdits{CountColorCubeDlgNamed(new QLineEdit(this), 1039), CountColorCubeDlgNamed(new QLineEdit(this), 1041),
+                       CountColorCubeDlgNamed(new QLineEdit(this), 1050)},
+      m_toleranceSpins{CountColorCubeDlgNamed(new CSpinButtonCtrl(this), 1149), CountColorCubeDlgNamed(new CSpinButtonCtrl(this), 1167),
+                       CountColorCubeDlgNamed(new CSpinButtonCtrl(this), 1448)}
 {
     Build();
 }
@@ -180,7 +180,7 @@ CCountColorCubeDlg::CCountColorCubeDlg(CCountAutoDlg* owner, int index, const QS
 void CCountColorCubeDlg::Build()
 {
     auto* top = new QGridLayout;
-    top->addWidget(NamedLabel(QStringLiteral("nameLabel"), this), 0, 0);
+    top->addWidget(CountColorCubeDlgNamedLabel(QStringLiteral("nameLabel"), this), 0, 0);
     top->addWidget(m_nameEdit, 0, 1, 1, 3);
     top->addWidget(m_addButton, 1, 0);
     top->addWidget(m_excludeButton, 1, 1);
@@ -192,7 +192,7 @@ void CCountColorCubeDlg::Build()
     auto* tolerances = new QHBoxLayout(group);
     const char* labels[3] = {"redLabel", "greenLabel", "blueLabel"};
     for (int c = 0; c < 3; ++c) {
-        tolerances->addWidget(NamedLabel(QString::fromLatin1(labels[c]), group));
+        tolerances->addWidget(CountColorCubeDlgNamedLabel(QString::fromLatin1(labels[c]), group));
         tolerances->addWidget(m_toleranceEdits[c]);
         tolerances->addWidget(m_toleranceSpins[c]);
         tolerances->addStretch();
@@ -235,7 +235,7 @@ void CCountColorCubeDlg::OnInitDialog()
     m_addButton->setIcon(QPixmap::fromImage(LoadSvgResourceBitmap(kIconPick, icon, icon)));
     m_excludeButton->setIcon(QPixmap::fromImage(LoadSvgResourceBitmap(kIconExclude, icon, icon)));
 
-    const int neighbourhood = std::clamp(AppProfile().GetInt(kCubeSection, QStringLiteral("average"), 1), 0, 2);
+    const int neighbourhood = std::clamp(AppProfile().GetInt(kCountColorCubeDlgCubeSection, QStringLiteral("average"), 1), 0, 2);
     m_neighbourhood->setCurrentIndex(neighbourhood);
     View()->SetPickNeighbourhood(neighbourhood);
 
@@ -253,7 +253,7 @@ void CCountColorCubeDlg::PressAdd(bool add)
 
 void CCountColorCubeDlg::OnNeighbourhoodChanged(int index)
 {
-    AppProfile().WriteInt(kCubeSection, QStringLiteral("average"), index);
+    AppProfile().WriteInt(kCountColorCubeDlgCubeSection, QStringLiteral("average"), index);
     View()->SetPickNeighbourhood(index);
 }
 
@@ -291,7 +291,7 @@ CountMethodParam CCountColorCubeDlg::GetParams() const
 void CCountColorCubeDlg::Preview()
 {
     View()->PreviewCountMethod(GetParams(),
-                               MakeSegmRenderBlock(m_color, m_extra, CountLevelScale(ImageBits(View()))));
+                               MakeSegmRenderBlock(m_color, m_extra, CountLevelScale(CountColorCubeDlgImageBits(View()))));
 }
 
 void CCountColorCubeDlg::Refresh()
@@ -307,7 +307,7 @@ void CCountColorCubeDlg::Refresh()
 void CCountColorCubeDlg::AddPickedColor(int red, int green, int blue)
 {
     m_cubes.push_back(PickedCube(red, green, blue, m_tolerances.red, m_tolerances.green, m_tolerances.blue,
-                                 CountMaxLevel(ImageBits(View())), !m_addButton->isChecked()));
+                                 CountMaxLevel(CountColorCubeDlgImageBits(View())), !m_addButton->isChecked()));
     Preview();
     m_ok->setEnabled(true);
 }
@@ -358,8 +358,8 @@ void CCountColorCubeDlg::ApplyPreset(std::size_t index)
 
 void CCountColorCubeDlg::OnOK()
 {
-    WriteCubeTolerances(AppProfile(), ImageBits(View()), m_tolerances);
-    AppProfile().WriteInt(kCubeSection, QStringLiteral("zcolor"), int(m_color));
+    WriteCubeTolerances(AppProfile(), CountColorCubeDlgImageBits(View()), m_tolerances);
+    AppProfile().WriteInt(kCountColorCubeDlgCubeSection, QStringLiteral("zcolor"), int(m_color));
     TakeName();
     Destroy();
 }
@@ -377,7 +377,7 @@ CCountOtsuDlg::CCountOtsuDlg(int method, CCountAutoDlg* owner, int index, const 
     : CCountMethodPage(owner, index, name, color, extra), m_method(method)
 {
     auto* top = new QHBoxLayout;
-    top->addWidget(NamedLabel(QStringLiteral("nameLabel"), this));
+    top->addWidget(CountColorCubeDlgNamedLabel(QStringLiteral("nameLabel"), this));
     top->addWidget(m_nameEdit, 1);
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(m_options);

@@ -24,17 +24,17 @@
 
 namespace {
 
-const QString kTemplate = QStringLiteral("IDD_COUNT_HISTORGRAM");
-const QString kSection = QStringLiteral("CountHistogramDlg");
+const QString kCountHistogramDlgTemplate = QStringLiteral("IDD_COUNT_HISTORGRAM");
+const QString kCountHistogramDlgSection = QStringLiteral("CountHistogramDlg");
 
 template <class T>
-T* Named(T* widget, int id)
+T* CountHistogramDlgNamed(T* widget, int id)
 {
     widget->setObjectName(CDialog::ControlName(id));
     return widget;
 }
 
-QLabel* NamedLabel(const QString& name, QWidget* parent)
+QLabel* CountHistogramDlgNamedLabel(const QString& name, QWidget* parent)
 {
     auto* label = new QLabel(parent);
     label->setObjectName(name);
@@ -46,7 +46,7 @@ int ImageBits(const CScopeView* view)
     return view && view->Image() ? view->Image()->biBitCount : 24;
 }
 
-void ShowUInt(QLineEdit* edit, unsigned value)
+void CountHistogramDlgShowUInt(QLineEdit* edit, unsigned value)
 {
     const QString text = QString::number(value);
     if (edit->text() != text)
@@ -70,18 +70,18 @@ CCountHistogramDlg::CCountHistogramDlg(CCountAutoDlg* owner, bool rgb, int index
       m_rgb(rgb),
       m_maxLevel(CountMaxLevel(ImageBits(owner->View()))),
       m_markers(MarkersFromRange(range)),
-      m_lowEdit(Named(new CMFCEditWithReturn(wm::EditReturn, this), 1226)),
-      m_highEdit(Named(new CMFCEditWithReturn(wm::EditReturnHigh, this), 1214)),
-      m_lowSpin(Named(new CSpinButtonCtrl(this), 1229)),
-      m_highSpin(Named(new CSpinButtonCtrl(this), 1220)),
-      m_graph(Named(new CHistogramGraph(ImageBits(owner->View()) / 3, this, this), 1060)),
-      m_channels(Named(new QComboBox(this), 1106)),
-      m_showAll(Named(new QCheckBox(this), 1066)),
-      m_probe(Named(new QLabel(this), 1449))
+      m_lowEdit(CountHistogramDlgNamed(new CMFCEditWithReturn(wm::EditReturn, this), 1226)),
+      m_highEdit(CountHistogramDlgNamed(new CMFCEditWithReturn(wm::EditReturnHigh, this), 1214)),
+      m_lowSpin(CountHistogramDlgNamed(new CSpinButtonCtrl(this), 1229)),
+      m_highSpin(CountHistogramDlgNamed(new CSpinButtonCtrl(this), 1220)),
+      m_graph(CountHistogramDlgNamed(new CHistogramGraph(ImageBits(owner->View()) / 3, this, this), 1060)),
+      m_channels(CountHistogramDlgNamed(new QComboBox(this), 1106)),
+      m_showAll(CountHistogramDlgNamed(new QCheckBox(this), 1066)),
+      m_probe(CountHistogramDlgNamed(new QLabel(this), 1449))
 {
     m_graph->Channel = 2;
     m_graph->ShowCurves = 1;
-    m_graph->ShowAll = AppProfile().GetInt(kSection, QStringLiteral("ShowAll"), 1) ? 1 : 0;
+    m_graph->ShowAll = AppProfile().GetInt(kCountHistogramDlgSection, QStringLiteral("ShowAll"), 1) ? 1 : 0;
     Build();
 }
 
@@ -104,7 +104,7 @@ void CCountHistogramDlg::Build()
     levels->addLayout(high, 1, 1);
     levels->addWidget(m_probe, 2, 0, 1, 2);
     auto* name = new QHBoxLayout;
-    name->addWidget(NamedLabel(QStringLiteral("nameLabel"), this));
+    name->addWidget(CountHistogramDlgNamedLabel(QStringLiteral("nameLabel"), this));
     name->addWidget(m_nameEdit, 1);
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(m_options);
@@ -138,7 +138,7 @@ QString CCountHistogramDlg::ChannelKey() const
 
 void CCountHistogramDlg::OnInitDialog()
 {
-    parlo_dialog(this, kTemplate);
+    parlo_dialog(this, kCountHistogramDlgTemplate);
     LoadPresetList(AppProfile(), m_presets, m_rgb);
     m_lowSpin->SetRange32(0, m_maxLevel);
     m_highSpin->SetRange32(0, m_maxLevel);
@@ -169,7 +169,7 @@ void CCountHistogramDlg::OnInitDialog()
     m_graph->Editable = 1;
     m_graph->SetBins(m_planes.data());
 
-    const int channel = std::clamp(AppProfile().GetInt(kSection, ChannelKey(), 0), 0, 2);
+    const int channel = std::clamp(AppProfile().GetInt(kCountHistogramDlgSection, ChannelKey(), 0), 0, 2);
     m_graph->Channel = std::uint8_t(channel);
     m_channels->setCurrentIndex(channel);
     m_showAll->setChecked(m_graph->ShowAll != 0);
@@ -217,8 +217,8 @@ void CCountHistogramDlg::Preview()
 void CCountHistogramDlg::Refresh()
 {
     const int channel = std::min<int>(m_graph->Channel, 2);
-    ShowUInt(m_lowEdit, m_markers.lows[channel]);
-    ShowUInt(m_highEdit, m_markers.highs[channel]);
+    CountHistogramDlgShowUInt(m_lowEdit, m_markers.lows[channel]);
+    CountHistogramDlgShowUInt(m_highEdit, m_markers.highs[channel]);
     Preview();
 }
 
@@ -244,7 +244,7 @@ void CCountHistogramDlg::OnChannelChanged(int index)
     if (index < 0 || index >= 3)
         return;
     m_graph->Channel = std::uint8_t(index);
-    AppProfile().WriteInt(kSection, ChannelKey(), index);
+    AppProfile().WriteInt(kCountHistogramDlgSection, ChannelKey(), index);
     Refresh();
     m_graph->update();
 }
@@ -271,8 +271,8 @@ LRESULT CCountHistogramDlg::OnMessage(Message& m)
 
 void CCountHistogramDlg::OnOK()
 {
-    AppProfile().WriteInt(kSection, QStringLiteral("ShowAll"), m_showAll->isChecked() ? 1 : 0);
-    AppProfile().WriteInt(kSection, QStringLiteral("zcolor"), int(m_color));
+    AppProfile().WriteInt(kCountHistogramDlgSection, QStringLiteral("ShowAll"), m_showAll->isChecked() ? 1 : 0);
+    AppProfile().WriteInt(kCountHistogramDlgSection, QStringLiteral("zcolor"), int(m_color));
     TakeName();
     Destroy();
 }

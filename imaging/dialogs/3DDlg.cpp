@@ -26,7 +26,7 @@
 namespace {
 
 template <class T>
-T* Place(QWidget* dialog, T* control, int id, int x, int y, int w, int h)
+T* SurfaceDlgPlace(QWidget* dialog, T* control, int id, int x, int y, int w, int h)
 {
     if (id != -1)
         control->setObjectName(QString::number(id));
@@ -48,20 +48,20 @@ C3DDlg::C3DDlg(const PackedDib* image, QWidget* parent) : CDialog(parent)
 {
     setWindowTitle(QStringLiteral("3D Surface"));
     setFixedSize(MapDialogRect(this, 0, 0, 599, 364).size());
-    m_surface = Place(this, new C3DSurface(image, this), kView, 2, 2, 394, 305);
-    m_toggle = Place(this, new QPushButton(QStringLiteral(">>"), this), kToggle, 397, 170, 13, 15);
-    m_tab = Place(this, new QTabWidget(this), kTab, 411, 13, 187, 305);
-    auto* axis = Place(this, new QGroupBox(QStringLiteral("Axis"), this), -1, 67, 309, 266, 51);
+    m_surface = SurfaceDlgPlace(this, new C3DSurface(image, this), kView, 2, 2, 394, 305);
+    m_toggle = SurfaceDlgPlace(this, new QPushButton(QStringLiteral(">>"), this), kToggle, 397, 170, 13, 15);
+    m_tab = SurfaceDlgPlace(this, new QTabWidget(this), kTab, 411, 13, 187, 305);
+    auto* axis = SurfaceDlgPlace(this, new QGroupBox(QStringLiteral("Axis"), this), -1, 67, 309, 266, 51);
     axis->setObjectName(QStringLiteral("axisGroup"));
-    m_axisBox = Place(this, new QCheckBox(QStringLiteral("Shown"), this), kAxisShown, 75, 321, 37, 10);
-    Place(this, RightLabel(this, QStringLiteral("X:"), "tiltLabel"), -1, 122, 325, 8, 13);
-    m_tiltSlider = Place(this, new QSlider(Qt::Horizontal, this), kTiltSlider, 137, 320, 143, 13);
-    m_tiltText = Place(this, new QLabel(this), kTiltText, 287, 323, 32, 13);
-    Place(this, RightLabel(this, QStringLiteral("Z:"), "turnLabel"), -1, 122, 344, 8, 13);
-    m_turnSlider = Place(this, new QSlider(Qt::Horizontal, this), kTurnSlider, 137, 339, 143, 13);
-    m_turnText = Place(this, new QLabel(this), kTurnText, 287, 342, 32, 13);
-    auto* reset = Place(this, new QPushButton(QStringLiteral("Reset"), this), kReset, 458, 338, 50, 14);
-    auto* close = Place(this, new QPushButton(QStringLiteral("Close"), this), IDCANCEL, 512, 338, 50, 14);
+    m_axisBox = SurfaceDlgPlace(this, new QCheckBox(QStringLiteral("Shown"), this), kAxisShown, 75, 321, 37, 10);
+    SurfaceDlgPlace(this, RightLabel(this, QStringLiteral("X:"), "tiltLabel"), -1, 122, 325, 8, 13);
+    m_tiltSlider = SurfaceDlgPlace(this, new QSlider(Qt::Horizontal, this), kTiltSlider, 137, 320, 143, 13);
+    m_tiltText = SurfaceDlgPlace(this, new QLabel(this), kTiltText, 287, 323, 32, 13);
+    SurfaceDlgPlace(this, RightLabel(this, QStringLiteral("Z:"), "turnLabel"), -1, 122, 344, 8, 13);
+    m_turnSlider = SurfaceDlgPlace(this, new QSlider(Qt::Horizontal, this), kTurnSlider, 137, 339, 143, 13);
+    m_turnText = SurfaceDlgPlace(this, new QLabel(this), kTurnText, 287, 342, 32, 13);
+    auto* reset = SurfaceDlgPlace(this, new QPushButton(QStringLiteral("Reset"), this), kReset, 458, 338, 50, 14);
+    auto* close = SurfaceDlgPlace(this, new QPushButton(QStringLiteral("Close"), this), IDCANCEL, 512, 338, 50, 14);
     axis->lower();
     for (QSlider* slider : {m_tiltSlider, m_turnSlider})
         slider->setTickPosition(QSlider::TicksBelow);

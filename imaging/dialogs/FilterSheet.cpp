@@ -63,7 +63,7 @@ namespace {
 
 constexpr QSize kPreviewSize(160, 160);
 
-QString IntMinMax(int minimum, int maximum)
+QString FilterSheetIntMinMax(int minimum, int maximum)
 {
     return QString::asprintf(Text(u"ids_intminmax").toUtf8().constData(), static_cast<long long>(minimum),
                              static_cast<long long>(maximum));
@@ -92,7 +92,7 @@ void ShowRow(std::initializer_list<QWidget*> widgets, bool shown)
 
 QWidget* Item(QWidget* page, int id) { return page->findChild<QWidget*>(CDialog::ControlName(id)); }
 
-QString QuantizeLabel(int bits)
+QString FilterSheetQuantizeLabel(int bits)
 {
     QString label = Text(u"ids_pdcolorquantize");
     label.replace(QLatin1String("%d"), QString::number(bits));
@@ -122,7 +122,7 @@ bool ConvertForFilters(CFilterSheet* sheet)
     DibFree(*slot);
     *slot = converted.release();
     if (UndoCallbacks().push)
-        UndoCallbacks().push(sheet->Context(), QuantizeLabel(bits), *slot);
+        UndoCallbacks().push(sheet->Context(), FilterSheetQuantizeLabel(bits), *slot);
     ++FilterSheetState().steps;
     sheet->UpdateUndoButton();
     sheet->Refresh();
@@ -221,7 +221,7 @@ bool CFilterPage::TakeField(CRangeSpin* spin, int& value)
         value = typed;
         return true;
     }
-    AfxMessageBox(IntMinMax(spin->Range().minimum, spin->Range().maximum), MB_OK | MB_ICONEXCLAMATION);
+    AfxMessageBox(FilterSheetIntMinMax(spin->Range().minimum, spin->Range().maximum), MB_OK | MB_ICONEXCLAMATION);
     spin->setFocus();
     spin->selectAll();
     return false;

@@ -41,14 +41,14 @@ bool IsPlain24Bit(const ImageView& v)
     return v.headerSize >= 40 && v.bitCount == 24 && v.compression == 0 && v.width > 0 && v.height > 0;
 }
 
-std::size_t Stride24(std::int32_t width) { return ((std::size_t(width) * 24 + 31) / 32) * 4; }
+std::size_t OstimarStride24(std::int32_t width) { return ((std::size_t(width) * 24 + 31) / 32) * 4; }
 
 // The rows as OpenCV sees them. Both images keep their stored (bottom-up) order:
 // resampling commutes with flipping, so the result comes out in stored order too.
 cv::Mat Pixels(const void* block, const ImageView& v)
 {
     auto* bits = const_cast<unsigned char*>(static_cast<const unsigned char*>(block)) + v.PixelOffset();
-    return cv::Mat(v.height, v.width, CV_8UC3, bits, Stride24(v.width));
+    return cv::Mat(v.height, v.width, CV_8UC3, bits, OstimarStride24(v.width));
 }
 
 } // namespace

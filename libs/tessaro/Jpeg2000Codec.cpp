@@ -78,7 +78,7 @@ OPJ_BOOL SeekStream(OPJ_OFF_T position, void* user)
     return OPJ_TRUE;
 }
 
-void OnError(const char* message, void* user)
+void Jpeg2000CodecOnError(const char* message, void* user)
 {
     auto* text = static_cast<QString*>(user);
     if (text->isEmpty())
@@ -177,7 +177,7 @@ public:
         CodecPtr codec(opj_create_decompress(jp2 ? OPJ_CODEC_JP2 : OPJ_CODEC_J2K));
         if (!stream || !codec)
             return job.Fail(NoMemoryText());
-        opj_set_error_handler(codec.get(), OnError, &error);
+        opj_set_error_handler(codec.get(), Jpeg2000CodecOnError, &error);
         opj_dparameters_t parameters;
         opj_set_default_decoder_parameters(&parameters);
         if (!opj_setup_decoder(codec.get(), &parameters))
@@ -320,7 +320,7 @@ public:
         StreamPtr stream = MakeStream(&out, false);
         if (!codec || !stream)
             return job.Fail(NoMemoryText());
-        opj_set_error_handler(codec.get(), OnError, &error);
+        opj_set_error_handler(codec.get(), Jpeg2000CodecOnError, &error);
         if (!opj_setup_encoder(codec.get(), &parameters, image.get()) ||
             !opj_start_compress(codec.get(), image.get(), stream.get()) || !opj_encode(codec.get(), stream.get()) ||
             !opj_end_compress(codec.get(), stream.get()))

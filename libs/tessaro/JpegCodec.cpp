@@ -25,7 +25,7 @@ namespace tessaro {
 namespace {
 
 constexpr int kMeasurementMarker = JPEG_APP0 + 9;
-constexpr std::uint8_t kMeasurementTag[4] = {'M', 'S', 'M', 'B'};
+constexpr std::uint8_t kMeasurementSegmentTag[4] = {'M', 'S', 'M', 'B'};
 constexpr std::uint8_t kExifTag[6] = {'E', 'x', 'i', 'f', 0, 0};
 // A progressive file with more scans than this is a trap, not a picture.
 constexpr int kMaxScans = 1000;
@@ -130,7 +130,7 @@ int QualityOf(const TessaroOptions& options)
 void ReadMarkers(j_decompress_ptr cinfo, DecodeJob& job, FileMetadata* meta, bool* haveMeta)
 {
     for (jpeg_saved_marker_ptr m = cinfo->marker_list; m; m = m->next) {
-        if (m->marker == kMeasurementMarker && m->data_length >= 4 && std::memcmp(m->data, kMeasurementTag, 4) == 0) {
+        if (m->marker == kMeasurementMarker && m->data_length >= 4 && std::memcmp(m->data, kMeasurementSegmentTag, 4) == 0) {
             if (!job.hasMeasurements)
                 job.SetMeasurements(m->data + 4, m->data_length - 4);
         } else if (m->marker == JPEG_APP0 + 1 && !job.imageOnly && m->data_length > 6 &&
@@ -624,7 +624,7 @@ bool EncodeJpeg(EncodeJob& job, int quality)
         app1 = segment(kExifTag, sizeof kExifTag, exif.data(), exif.size());
     std::vector<std::uint8_t> app9;
     if (!job.measurements.empty() && job.measurements.size() <= TESSARO_JPEG_MEASUREMENT_LIMIT)
-        app9 = segment(kMeasurementTag, sizeof kMeasurementTag, job.measurements.data(), job.measurements.size());
+        app9 = segment(kMeasurementSegmentTag, sizeof kMeasurementSegmentTag, job.measurements.data(), job.measurements.size());
 
     RowsToCompress whole;
     whole.job = &job;

@@ -126,8 +126,8 @@ void PageFaulter::Wait()
     m_threads.clear();
 }
 
-BandRing::BandRing(std::size_t bandBytes, int slots)
-    : m_bandBytes(bandBytes), m_slots(std::max(1, slots)), m_buffers(bandBytes * std::size_t(std::max(1, slots)))
+BandRing::BandRing(std::size_t bandBytes, int slotCount)
+    : m_bandBytes(bandBytes), m_slots(std::max(1, slotCount)), m_buffers(bandBytes * std::size_t(std::max(1, slotCount)))
 {
 }
 

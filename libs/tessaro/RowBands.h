@@ -51,7 +51,7 @@ private:
 class BandRing
 {
 public:
-    BandRing(std::size_t bandBytes, int slots);
+    BandRing(std::size_t bandBytes, int slotCount);
 
     // The maker: the buffer for band `band` once the writer is done with the one it
     // held; null after Stop.

@@ -35,7 +35,7 @@ bool IsBzip2(Bytes h)
     return h.size() >= 3 && h[0] == 'B' && h[1] == 'Z' && h[2] == 'h';
 }
 
-QString TextOf(TftBitmapError error)
+QString TftCodecTextOf(TftBitmapError error)
 {
     return QString::fromLatin1(TftBitmapErrorText(error));
 }
@@ -103,7 +103,7 @@ public:
         if (IsPlainBitmap(in))
             return DecodeBitmap(job, in, true);
         if (!IsBzip2(in))
-            return job.Fail(TextOf(TftBitmapError::BadSyntax));
+            return job.Fail(TftCodecTextOf(TftBitmapError::BadSyntax));
         const std::uint64_t limit = std::min<std::uint64_t>(in.size() * kBzip2Expansion + kExpansionSlack,
                                                             kMaxPixels * 3 + 0x7FFFFFFFull);
         std::vector<std::uint8_t> plain;
@@ -162,16 +162,16 @@ private:
     static bool DecodeBitmap(DecodeJob& job, Bytes data, bool plain)
     {
         if (data.size() < kTftHeadersSize)
-            return job.Fail(TextOf(TftBitmapError::Short));
+            return job.Fail(TftCodecTextOf(TftBitmapError::Short));
         TftBitmapLayout layout;
         const TftBitmapError error = ParseTftBitmapHeaders(data.data(), true, &layout);
         if (error != TftBitmapError::None)
-            return job.Fail(TextOf(error));
+            return job.Fail(TftCodecTextOf(error));
         if (layout.BodyBytes() > data.size() - kTftHeadersSize)
-            return job.Fail(TextOf(TftBitmapError::Short));
+            return job.Fail(TftCodecTextOf(TftBitmapError::Short));
         job.image.reset(MakeTftBitmap(layout, data.data() + kTftHeadersSize));
         if (!job.image)
-            return job.Fail(TextOf(TftBitmapError::NoMemory));
+            return job.Fail(TftCodecTextOf(TftBitmapError::NoMemory));
         Bytes rest = data.subspan(kTftHeadersSize + layout.BodyBytes());
         if (!plain) {
             if (rest.size() < 4)

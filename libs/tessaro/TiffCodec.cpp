@@ -211,7 +211,7 @@ inline std::uint16_t Load16(const std::uint8_t* p)
 }
 
 // One row of the band into the image's row.
-void ConvertRow(const Layout& l, const std::uint8_t* in, std::uint8_t* out)
+void TiffCodecConvertRow(const Layout& l, const std::uint8_t* in, std::uint8_t* out)
 {
     const std::uint32_t w = l.width;
     const std::size_t spp = l.samples;
@@ -579,7 +579,7 @@ public:
             ForEachBand(int(l.height), std::max(1, int((std::size_t(1) << 18) / std::max<std::size_t>(rowBytes, 1))),
                         [&](int first, int last) {
                             for (int y = first; y < last; ++y)
-                                ConvertRow(l, inPlace[std::size_t(y)], DibRow(dib, y));
+                                TiffCodecConvertRow(l, inPlace[std::size_t(y)], DibRow(dib, y));
                         });
         } else {
             PageFaulter faulter;
@@ -593,7 +593,7 @@ public:
                     return false;
                 }
                 for (std::uint32_t r = 0; r < count; ++r)
-                    ConvertRow(l, band + r * rowBytes, DibRow(dib, int(first + r)));
+                    TiffCodecConvertRow(l, band + r * rowBytes, DibRow(dib, int(first + r)));
                 first += count;
             }
         }

@@ -49,7 +49,7 @@ void RegisterTags()
     std::call_once(once, [] { g_parentExtender = TIFFSetTagExtender(ExtendTags); });
 }
 
-int OnError(TIFF*, void* user, const char* module, const char* format, va_list args)
+int TiffIoOnError(TIFF*, void* user, const char* module, const char* format, va_list args)
 {
     auto* s = static_cast<TiffFile::Stream*>(user);
     if (s->error.empty()) {
@@ -60,7 +60,7 @@ int OnError(TIFF*, void* user, const char* module, const char* format, va_list a
     return 1;
 }
 
-int OnWarning(TIFF*, void*, const char*, const char*, va_list)
+int TiffIoOnWarning(TIFF*, void*, const char*, const char*, va_list)
 {
     return 1;
 }
@@ -182,8 +182,8 @@ TIFFOpenOptions* MakeOptions(TiffFile::Stream* stream, std::uint64_t maxAlloc)
     TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
     if (!options)
         return nullptr;
-    TIFFOpenOptionsSetErrorHandlerExtR(options, OnError, stream);
-    TIFFOpenOptionsSetWarningHandlerExtR(options, OnWarning, stream);
+    TIFFOpenOptionsSetErrorHandlerExtR(options, TiffIoOnError, stream);
+    TIFFOpenOptionsSetWarningHandlerExtR(options, TiffIoOnWarning, stream);
     if (maxAlloc)
         TIFFOpenOptionsSetMaxSingleMemAlloc(options, tmsize_t(std::min<std::uint64_t>(maxAlloc, INT64_MAX)));
     return options;

@@ -12,14 +12,14 @@ namespace {
 
 constexpr std::uint8_t kPresetVersion = 0x57; // 'W'
 
-void put32(std::uint8_t* p, std::int32_t v)
+void settingsExportPut32(std::uint8_t* p, std::int32_t v)
 {
     const auto u = std::uint32_t(v);
     for (int i = 0; i < 4; ++i)
         p[i] = std::uint8_t(u >> (8 * i));
 }
 
-std::int32_t get32(const std::uint8_t* p)
+std::int32_t settingsExportGet32(const std::uint8_t* p)
 {
     return std::int32_t(std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16)
                         | (std::uint32_t(p[3]) << 24));
@@ -76,14 +76,14 @@ void WritePresetBlock(const CameraSettings& s, std::uint8_t* block)
     block[0] = kPresetVersion;
     const auto values = presetValues(s);
     for (std::size_t i = 0; i < values.size() && 4 + 4 * i + 4 <= kPresetBlockSize; ++i)
-        put32(block + 4 + 4 * i, std::int32_t(values[i]));
+        settingsExportPut32(block + 4 + 4 * i, std::int32_t(values[i]));
 }
 
 bool ReadPresetBlock(const std::uint8_t* block, const ModelSpec& model, CameraSettings& s)
 {
     if (block[0] != kPresetVersion)
         return false;
-    auto v = [&](int i) { return get32(block + 4 + 4 * i); };
+    auto v = [&](int i) { return settingsExportGet32(block + 4 + 4 * i); };
     CameraSettings n = s;
     n.exposureUs[0] = std::clamp(unsigned(v(0)), model.exposureMin, model.exposureMax);
     n.exposureUs[1] = std::clamp(unsigned(v(1)), model.exposureMin, model.exposureMax);

@@ -26,7 +26,7 @@ namespace {
 
 constexpr UINT kContextMenuId = 510;
 
-int LayerTotal()
+int LayerListLayerTotal()
 {
     const LayerSet* set = ActiveLayerSet();
     return set ? int(set->layers.size()) : 0;
@@ -34,7 +34,7 @@ int LayerTotal()
 
 bool HasLayerRow(int row)
 {
-    return row >= 1 && row <= LayerTotal();
+    return row >= 1 && row <= LayerListLayerTotal();
 }
 
 } // namespace
@@ -111,7 +111,7 @@ public:
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
         const int row = index.row();
-        if (!ActiveLayerSet() || row > LayerTotal())
+        if (!ActiveLayerSet() || row > LayerListLayerTotal())
             return;
         const bool selected = option.state & QStyle::State_Selected;
         const QPalette& palette = m_list->palette();
@@ -196,7 +196,7 @@ bool CLayerList::SetUpList()
 
 void CLayerList::RebuildRows()
 {
-    m_model->Reset(ActiveLayerSet() ? LayerTotal() + 1 : 0);
+    m_model->Reset(ActiveLayerSet() ? LayerListLayerTotal() + 1 : 0);
 }
 
 int CLayerList::RowCount() const
@@ -251,7 +251,7 @@ void CLayerList::AppendRow()
 {
     // A rename announces itself as an added layer too: the count is set from the
     // layers, so no row is added that has no layer.
-    m_model->Resize(LayerTotal() + 1);
+    m_model->Resize(LayerListLayerTotal() + 1);
     m_model->Redraw(1);
 }
 
@@ -274,7 +274,7 @@ void CLayerList::PrepareContextMenu(int row)
     if (!m_menu)
         return;
     const LayerSet* set = ActiveLayerSet();
-    const int count = LayerTotal();
+    const int count = LayerListLayerTotal();
     const bool layerRow = HasLayerRow(row);
     for (QAction* action : m_menu->actions()) {
         switch (action->data().toUInt()) {
@@ -303,7 +303,7 @@ void CLayerList::RunContextCommand(unsigned id)
             LayerSetDeleteLayer(set, row - 1, true);
         break;
     case ID_LAYER_CURRENT:
-        if (row >= 0 && row <= LayerTotal())
+        if (row >= 0 && row <= LayerListLayerTotal())
             LayerSetSetCurrentLayer(set, row - 1);
         break;
     case ID_LAYER_LIST_SHOW:
@@ -348,7 +348,7 @@ void CLayerList::mousePressEvent(QMouseEvent* event)
 void CLayerList::mouseDoubleClickEvent(QMouseEvent* event)
 {
     const QModelIndex index = indexAt(event->position().toPoint());
-    if (event->button() == Qt::LeftButton && index.isValid() && ActiveLayerSet() && index.row() <= LayerTotal()) {
+    if (event->button() == Qt::LeftButton && index.isValid() && ActiveLayerSet() && index.row() <= LayerListLayerTotal()) {
         LayerSetSetCurrentLayer(ActiveLayerSet(), index.row() - 1);
         return;
     }

@@ -10,7 +10,7 @@
 
 namespace {
 
-bool Contains(const std::vector<Shape*>& list, const Shape* shape)
+bool LayerOrderContains(const std::vector<Shape*>& list, const Shape* shape)
 {
     return std::find(list.begin(), list.end(), shape) != list.end();
 }
@@ -27,7 +27,7 @@ std::vector<Shape*> MovingRun(CLayer& layer, Shape* target)
     const ShapeGroup* group = layer.FindGroupOf(target);
     std::vector<Shape*> run;
     for (Shape* shape : group && !group->members.empty() ? group->members : std::vector<Shape*>{target})
-        if (Contains(layer.shapes, shape) && !Contains(run, shape))
+        if (LayerOrderContains(layer.shapes, shape) && !LayerOrderContains(run, shape))
             run.push_back(shape);
     return run;
 }
@@ -63,7 +63,7 @@ void StepRun(CLayer& layer, Shape* target, bool up)
     std::vector<Shape*> rest;
     int position = 0; // where the run starts in `rest` before the step
     for (auto it = shapes.begin(); it != shapes.end(); ++it) {
-        if (Contains(run, *it))
+        if (LayerOrderContains(run, *it))
             continue;
         if (it < anchor)
             ++position;
@@ -82,7 +82,7 @@ void MoveRunToEnd(CLayer& layer, Shape* target, bool top)
 {
     const std::vector<Shape*> run = MovingRun(layer, target);
     std::vector<Shape*>& shapes = layer.shapes;
-    shapes.erase(std::remove_if(shapes.begin(), shapes.end(), [&run](Shape* s) { return Contains(run, s); }),
+    shapes.erase(std::remove_if(shapes.begin(), shapes.end(), [&run](Shape* s) { return LayerOrderContains(run, s); }),
                  shapes.end());
     shapes.insert(top ? shapes.end() : shapes.begin(), run.begin(), run.end());
 }
@@ -113,7 +113,7 @@ Shape* LayerSetGetSelectedObject(const LayerSet* set)
     if (!group)
         return first;
     for (const Shape* shape : *selected)
-        if (!Contains(group->members, shape))
+        if (!LayerOrderContains(group->members, shape))
             return nullptr;
     return first;
 }
@@ -185,12 +185,12 @@ void CLayer::GroupSelection(bool combine)
         ShapeGroup group;
         // An object selected twice is still one member.
         for (Shape* shape : *selected)
-            if (!Contains(group.members, shape))
+            if (!LayerOrderContains(group.members, shape))
                 group.members.push_back(shape);
         groups.push_back(std::move(group));
     } else {
         groups.remove_if([selected](const ShapeGroup& group) {
-            return !group.members.empty() && Contains(*selected, group.members.front());
+            return !group.members.empty() && LayerOrderContains(*selected, group.members.front());
         });
     }
     LayerSetInvalidate(set);

@@ -16,10 +16,10 @@
 
 namespace {
 
-constexpr UINT kToolbarId = 304;
-constexpr int kToolbarControlId = 2;
+constexpr UINT kLayerPaneToolbarId = 304;
+constexpr int kLayerPaneToolbarControlId = 2;
 
-const ToolTipEntry kToolTips[] = {
+const ToolTipEntry kLayerPaneToolTips[] = {
     {ID_LTOOLBAR_NEW, u"ids_new"},
     {ID_LTOOLBAR_REMOVE, u"ids_remove"},
     {ID_LTOOLBAR_CURRENT, u"ids_current"},
@@ -30,7 +30,7 @@ const ToolTipEntry kToolTips[] = {
     {0, nullptr},
 };
 
-CLayerPane* g_instance = nullptr;
+CLayerPane* g_layerPaneInstance = nullptr;
 
 int LayerTotal()
 {
@@ -42,7 +42,7 @@ int LayerTotal()
 
 CLayerPane::CLayerPane(QWidget* parent) : CDockablePaneEx(parlo_string(QStringLiteral("ids_layer")), parent)
 {
-    g_instance = this;
+    g_layerPaneInstance = this;
     RegisterToolbarCommands();
     SetContentOnDemand([this](CDockablePaneEx*) { return BuildBody(); });
     // The change hub tells the list of every change; the first one makes it.
@@ -59,10 +59,10 @@ QWidget* CLayerPane::BuildBody()
     // The pane stands even when the list's columns cannot be made.
     m_list->SetUpList();
 
-    m_toolBar->setObjectName(QString::number(kToolbarControlId));
+    m_toolBar->setObjectName(QString::number(kLayerPaneToolbarControlId));
     m_toolBar->setIconSize(QSize(16, 16));
-    if (LoadToolbarTable(kToolbarId))
-        m_toolBar->LoadWithTooltips(kToolbarId, true, kToolTips);
+    if (LoadToolbarTable(kLayerPaneToolbarId))
+        m_toolBar->LoadWithTooltips(kLayerPaneToolbarId, true, kLayerPaneToolTips);
     ShowHandledCommands(m_toolBar);
     AppCommands().WatchToolBar(m_toolBar, [this] { return std::vector<CommandTarget*>{this}; });
     AdjustLayout();
@@ -71,15 +71,15 @@ QWidget* CLayerPane::BuildBody()
 
 CLayerPane::~CLayerPane()
 {
-    if (g_instance == this) {
-        g_instance = nullptr;
+    if (g_layerPaneInstance == this) {
+        g_layerPaneInstance = nullptr;
         SetLayerListMaker({});
     }
 }
 
 CLayerPane* CLayerPane::Instance()
 {
-    return g_instance;
+    return g_layerPaneInstance;
 }
 
 CLayerList* CLayerPane::List() const

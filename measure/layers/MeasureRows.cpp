@@ -48,7 +48,7 @@ bool HasTwoRadii(int typeId)
     return typeId == 12 || typeId == 13;
 }
 
-bool Contains(const ShapeGroup& group, const Shape* shape)
+bool MeasureRowsContains(const ShapeGroup& group, const Shape* shape)
 {
     return std::find(group.members.begin(), group.members.end(), shape) != group.members.end();
 }
@@ -63,7 +63,7 @@ bool ShowSubobjects()
     return MeasureOptions().showSubobj;
 }
 
-double CurrentUnitFactor()
+double MeasureRowsCurrentUnitFactor()
 {
     if (CurrentLengthUnit < 0 || CurrentLengthUnit >= kLengthUnitSlots)
         return -1.0;
@@ -258,7 +258,7 @@ const Luaobj* GroupDefinition(const ShapeGroup& group, int kind)
     return nullptr;
 }
 
-ResultValue ScriptResultValue(const ScriptResult& result)
+ResultValue MeasureRowsScriptResultValue(const ScriptResult& result)
 {
     if (const auto* truth = std::get_if<bool>(&result))
         return *truth;
@@ -312,7 +312,7 @@ bool EvaluateLuaObject(const ShapeGroup& group, const Luaobj& definition, int ke
     const ScriptResult result = RunMeasureScript(group.members, definition.code);
     ResultCacheEntry& entry = group.cache[key];
     FormatScriptResult(entry.text, definition, result);
-    entry.value = ScriptResultValue(result);
+    entry.value = MeasureRowsScriptResultValue(result);
     return true;
 }
 
@@ -397,7 +397,7 @@ void FormatScriptResultCell(char16_t* cell, const Luaobj& definition, const Scri
 bool CLayer::IsInGroup(const Shape* shape) const
 {
     for (const ShapeGroup& group : groups)
-        if (IsTypedGroup(group) && Contains(group, shape))
+        if (IsTypedGroup(group) && MeasureRowsContains(group, shape))
             return true;
     return false;
 }
@@ -426,7 +426,7 @@ void CLayer::CollectRowItems(std::vector<MeasureRowItem>& items) const
         }
         bool grouped = false;
         for (const ShapeGroup& group : groups) {
-            if (!IsTypedGroup(group) || !Contains(group, shape))
+            if (!IsTypedGroup(group) || !MeasureRowsContains(group, shape))
                 continue;
             if (group.members.back() == shape && group.complete)
                 items.push_back({nullptr, &group});
@@ -751,7 +751,7 @@ void CLayer::BuildResultRows(MeasureRowTable& table)
 
 bool LayerSetIsCalibrated(const LayerSet* set)
 {
-    return set && set->resolution > DBL_EPSILON && CurrentUnitFactor() > 0.0;
+    return set && set->resolution > DBL_EPSILON && MeasureRowsCurrentUnitFactor() > 0.0;
 }
 
 void LayerSetBuildResultRows(LayerSet* set, MeasureRowTable& table)

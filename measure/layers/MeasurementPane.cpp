@@ -38,15 +38,15 @@ const ToolTipEntry kToolTips[] = {
     {0, nullptr},
 };
 
-CMeasurementPane* g_instance = nullptr;
-CMeasurementPane::CsvLogChooser g_chooser;
+CMeasurementPane* g_measurementPaneInstance = nullptr;
+CMeasurementPane::CsvLogChooser g_measurementPaneChooser;
 
 } // namespace
 
 CMeasurementPane::CMeasurementPane(QWidget* parent)
     : CDockablePaneEx(parlo_string(QStringLiteral("ids_sheet")), parent)
 {
-    g_instance = this;
+    g_measurementPaneInstance = this;
     OnCommand(ID_SHEET_CSV_LOG, [this] { OnCsvLog(); });
     OnUpdateCommand(ID_SHEET_CSV_LOG, [](CommandUi& ui) { ui.SetCheck(CsvLogOn ? 1 : 0); });
     OnCommand(ID_SHEET_SHOW_SUBOBJ, [this] { OnShowSubobj(); });
@@ -94,8 +94,8 @@ QWidget* CMeasurementPane::BuildBody()
 
 CMeasurementPane::~CMeasurementPane()
 {
-    if (g_instance == this) {
-        g_instance = nullptr;
+    if (g_measurementPaneInstance == this) {
+        g_measurementPaneInstance = nullptr;
         SetMeasureListMaker({});
     }
     // The list stores its widths into the column table as it goes; one never made
@@ -106,7 +106,7 @@ CMeasurementPane::~CMeasurementPane()
 
 CMeasurementPane* CMeasurementPane::Instance()
 {
-    return g_instance;
+    return g_measurementPaneInstance;
 }
 
 CMeasureList* CMeasurementPane::List() const
@@ -149,13 +149,13 @@ bool CMeasurementPane::eventFilter(QObject* watched, QEvent* event)
 
 void CMeasurementPane::SetCsvLogChooser(CsvLogChooser chooser)
 {
-    g_chooser = std::move(chooser);
+    g_measurementPaneChooser = std::move(chooser);
 }
 
 QString CMeasurementPane::ChooseCsvLogFile()
 {
-    if (g_chooser)
-        return g_chooser();
+    if (g_measurementPaneChooser)
+        return g_measurementPaneChooser();
     const QStringList filters = QtNameFilters(MakeFileFilter(QStringLiteral("CSV Files|*.csv")));
     QString path = QFileDialog::getSaveFileName(this, QString(), QString(), filters.join(QStringLiteral(";;")),
                                                 nullptr, QFileDialog::DontConfirmOverwrite);

@@ -16,7 +16,7 @@
 namespace {
 
 constexpr int kClipboardVersion = 19;
-constexpr std::uint32_t kGroupSlack = 3;
+constexpr std::uint32_t kObjectClipboardGroupSlack = 3;
 
 void Destroy(std::vector<Shape*>& objects)
 {
@@ -57,7 +57,7 @@ QByteArray BuildObjectsBlock(const std::vector<Shape*>& objects)
     out.Write<std::uint32_t>(std::uint32_t(groups.size()));
     for (const ShapeGroup* group : groups)
         ShapeGroupWrite(out, *group, objects);
-    out.WriteZeros(qsizetype(kGroupSlack * groups.size()));
+    out.WriteZeros(qsizetype(kObjectClipboardGroupSlack * groups.size()));
     return out.Take();
 }
 

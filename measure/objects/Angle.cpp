@@ -21,8 +21,8 @@
 
 namespace {
 
-constexpr unsigned kShift = 0x4;   // MK_SHIFT
-constexpr unsigned kControl = 0x8; // MK_CONTROL
+constexpr unsigned kAngleShift = 0x4;   // MK_SHIFT
+constexpr unsigned kAngleControl = 0x8; // MK_CONTROL
 constexpr double kMarkerMinimum = 0.17453292519943295; // 10 degrees
 // Below this product of the line lengths a 4-point angle is 0 (2^-23).
 constexpr double kLengthProductMinimum = 1.1920928955078125e-7;
@@ -32,7 +32,7 @@ bool Notifies(unsigned keyFlags)
     return (keyFlags & (kShapeFlagForce | kShapeFlagKeyboard)) == 0;
 }
 
-double Length(const QPointF& a, const QPointF& b)
+double AngleLength(const QPointF& a, const QPointF& b)
 {
     return std::hypot(b.x() - a.x(), b.y() - a.y());
 }
@@ -53,7 +53,7 @@ double DirectionDegrees(const QPointF& from, const QPointF& to)
 // The point at distance r from `from` toward `to`.
 QPointF Toward(const QPointF& from, const QPointF& to, double r)
 {
-    const double length = Length(from, to);
+    const double length = AngleLength(from, to);
     if (length <= 0.0)
         return from;
     return from + (to - from) * (r / length);
@@ -163,23 +163,23 @@ void Angle::TrackCreation(const QPoint& point, unsigned keyFlags)
     int index = 0;
     if (pointCount == 2) {
         index = 1;
-        if (keyFlags & kShift)
+        if (keyFlags & kAngleShift)
             p.setX(pt[0].x());
-        else if (keyFlags & kControl)
+        else if (keyFlags & kAngleControl)
             p.setY(pt[0].y());
     } else if (pointCount == 3) {
         index = 2;
         if (!IsFourPoint()) {
-            if (keyFlags & kShift)
+            if (keyFlags & kAngleShift)
                 p = SnapPerpendicular(pt[0], pt[1], point);
-            else if (keyFlags & kControl)
+            else if (keyFlags & kAngleControl)
                 p = SnapToLine(pt[0], pt[1], point);
         }
     } else if (pointCount == 4 && IsFourPoint()) {
         index = 3;
-        if (keyFlags & kControl)
+        if (keyFlags & kAngleControl)
             p.setY(pt[2].y());
-        else if (keyFlags & kShift)
+        else if (keyFlags & kAngleShift)
             p.setX(pt[2].x());
     } else {
         return;
@@ -195,9 +195,9 @@ bool Angle::AddCreationPoint(const QPoint& point, unsigned keyFlags)
     if (pointCount == 2) {
         QPoint p = point;
         if (!IsFourPoint()) {
-            if (keyFlags & kShift)
+            if (keyFlags & kAngleShift)
                 p = SnapPerpendicular(pt[0], pt[1], point);
-            else if (keyFlags & kControl)
+            else if (keyFlags & kAngleControl)
                 p = SnapToLine(pt[0], pt[1], point);
         }
         pt[2] = p;
@@ -206,9 +206,9 @@ bool Angle::AddCreationPoint(const QPoint& point, unsigned keyFlags)
     }
     if (pointCount == 3 && IsFourPoint()) {
         QPoint p = point;
-        if (keyFlags & kShift)
+        if (keyFlags & kAngleShift)
             p.setX(pt[2].x());
-        else if (keyFlags & kControl)
+        else if (keyFlags & kAngleControl)
             p.setY(pt[2].y());
         pt3 = p;
         pointCount = 4;
@@ -229,9 +229,9 @@ bool Angle::GetAngle(double& radians) const
             radians = 0.0;
             return true;
         }
-        const double a = Length(p1, p0);
-        const double c = Length(p2, p1);
-        const double b = Length(p2, p0);
+        const double a = AngleLength(p1, p0);
+        const double c = AngleLength(p2, p1);
+        const double b = AngleLength(p2, p0);
         const double t = std::clamp((b * b - a * a - c * c) / (2 * a * c), -1.0, 1.0);
         radians = std::numbers::pi - std::acos(t);
         return true;
@@ -623,7 +623,7 @@ void Angle::DrawFourPoint(QPainter* dc, double r)
     dc->setPen(tA != 0 || tB != 0 ? dotted : pen);
     double d[4];
     for (int i = 0; i < 4; ++i)
-        d[i] = Length(x, p[i]);
+        d[i] = AngleLength(x, p[i]);
     const double twoR = 2 * r;
     if (shape == AngleMarkerShape::Square) {
         const QPointF& toward1 = tA != 0 || d[0] >= d[1] ? p[0] : p[1];

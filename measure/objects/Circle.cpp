@@ -14,8 +14,8 @@
 
 namespace {
 
-constexpr unsigned kShift = 0x4;   // MK_SHIFT
-constexpr unsigned kControl = 0x8; // MK_CONTROL
+constexpr unsigned kCircleShift = 0x4;   // MK_SHIFT
+constexpr unsigned kCircleControl = 0x8; // MK_CONTROL
 
 bool KeepCaches(unsigned flags)
 {
@@ -42,9 +42,9 @@ double Distance(const QPoint& a, const QPoint& b)
 // Shift keeps the x of the circle's first point, else Ctrl its y.
 QPoint AxisConstraint(const QPoint& first, QPoint p, unsigned flags)
 {
-    if (flags & kShift)
+    if (flags & kCircleShift)
         p.setX(first.x());
-    else if (flags & kControl)
+    else if (flags & kCircleControl)
         p.setY(first.y());
     return p;
 }
@@ -145,7 +145,7 @@ std::vector<CircleHandle> HandlesOf(const Circle& c)
 
 // Clamps an offset so that the points stay in the image; points already outside
 // accept any offset. True when movement remains.
-bool ClampPoints(int& dx, int& dy, QPoint* const* points, int n, const ShapeRect& image, bool anyOutside)
+bool CircleClampPoints(int& dx, int& dy, QPoint* const* points, int n, const ShapeRect& image, bool anyOutside)
 {
     if (anyOutside || n == 0)
         return dx != 0 || dy != 0;
@@ -387,15 +387,15 @@ QPoint Circle::Constrain(int index, QPoint p, unsigned flags) const
     case CircleSubKind::Hollowness:
         if (index == 4)
             return AxisConstraint(*points[3], p, flags);
-        if ((index == 2 || index == 5) && (flags & kShift))
+        if ((index == 2 || index == 5) && (flags & kCircleShift))
             return SnapPerpendicular(*points[index - 2], *points[index - 1], p);
         return p;
     default:
         if (index != 2)
             return p;
-        if (flags & kShift)
+        if (flags & kCircleShift)
             return SnapPerpendicular(*points[0], *points[1], p);
-        if (subKind == CircleSubKind::Annulus && (flags & kControl))
+        if (subKind == CircleSubKind::Annulus && (flags & kCircleControl))
             return SnapToLine(*points[0], *points[1], p);
         return p;
     }
@@ -415,9 +415,9 @@ void Circle::TrackCreation(const QPoint& point, unsigned flags)
     if (subKind == CircleSubKind::CenterRadius || subKind == CircleSubKind::Diameter) {
         // Ctrl wins here: the radius point goes horizontal before vertical.
         QPoint p = point;
-        if (flags & kControl)
+        if (flags & kCircleControl)
             p.setY(pt[0].y());
-        else if (flags & kShift)
+        else if (flags & kCircleShift)
             p.setX(pt[0].x());
         if (p == pt[1] && !(flags & kShapeFlagForce))
             return;
@@ -531,7 +531,7 @@ bool Circle::ClampOffset(int& dx, int& dy) const
     QPoint* points[6];
     PointList(points);
     const int n = PointCountUsed(false);
-    return ClampPoints(dx, dy, points, n, set->imageRect, AnyOutside(points, n, set->imageRect));
+    return CircleClampPoints(dx, dy, points, n, set->imageRect, AnyOutside(points, n, set->imageRect));
 }
 
 void Circle::Move(int dx, int dy, unsigned flags)
@@ -576,7 +576,7 @@ void Circle::MovePart(int dx, int dy, int part, unsigned flags)
         QPoint* points[6];
         PointList(points);
         const bool outside = AnyOutside(points, PointCountUsed(false), set->imageRect);
-        if (!ClampPoints(dx, dy, partPoints, n, set->imageRect, outside))
+        if (!CircleClampPoints(dx, dy, partPoints, n, set->imageRect, outside))
             return;
     }
     for (int i = 0; i < n; ++i)

@@ -14,7 +14,7 @@
 
 namespace {
 
-QColor ColourOf(COLORREF c)
+QColor CircleDrawColourOf(COLORREF c)
 {
     return QColor(GetRValue(c), GetGValue(c), GetBValue(c));
 }
@@ -59,7 +59,7 @@ bool Circle::DrawGdi(QPainter* dc, bool plain)
     if (!dc)
         return false;
     const Zoom z{ZoomNum(), ZoomDen()};
-    const QBrush fill = bBrush ? QBrush(ColourOf(logbrush.color)) : QBrush(Qt::NoBrush);
+    const QBrush fill = bBrush ? QBrush(CircleDrawColourOf(logbrush.color)) : QBrush(Qt::NoBrush);
     dc->save();
     dc->setRenderHint(QPainter::Antialiasing, false);
     dc->setPen(CreateZoomedPen());
@@ -88,7 +88,7 @@ bool Circle::DrawGdi(QPainter* dc, bool plain)
             // The cross keeps its screen size at every zoom.
             const QPoint at = z(c1);
             const int h = HandleHalfSize;
-            dc->setPen(QPen(ColourOf(logpen.color), 0));
+            dc->setPen(QPen(CircleDrawColourOf(logpen.color), 0));
             dc->drawLine(at.x() - h, at.y(), at.x() + h, at.y());
             dc->drawLine(at.x(), at.y() - h, at.x(), at.y() + h);
         }

@@ -19,7 +19,7 @@ namespace {
 
 constexpr double kPi = std::numbers::pi;
 
-QString Text(const char* key)
+QString CircleValuesText(const char* key)
 {
     return parlo_string(QLatin1String(key));
 }
@@ -309,13 +309,13 @@ bool Circle::GetDetails(ShapeDetails* details, bool useCache)
         }
     }
     if (details->WantsPoints()) {
-        const QString format = Text("ids_pointname");
+        const QString format = CircleValuesText("ids_pointname");
         const auto numbered = [&](int n) { return QString(format).replace(QLatin1String("%d"), QString::number(n)); };
         const int pc = pointCount;
         switch (subKind) {
         case CircleSubKind::CenterRadius:
-            details->AddPoint(Text("ids_center"), pt[0]);
-            details->AddPoint(Text("ids_point"), pt[1]);
+            details->AddPoint(CircleValuesText("ids_center"), pt[0]);
+            details->AddPoint(CircleValuesText("ids_point"), pt[1]);
             break;
         case CircleSubKind::Diameter:
             details->AddPoint(numbered(1), pt[0]);
@@ -323,7 +323,7 @@ bool Circle::GetDetails(ShapeDetails* details, bool useCache)
             break;
         case CircleSubKind::Annulus:
             if (pc > 0)
-                details->AddPoint(Text("ids_center"), pt[0]);
+                details->AddPoint(CircleValuesText("ids_center"), pt[0]);
             for (int i = 1; i < std::min(pc, 3); ++i)
                 details->AddPoint(numbered(i), pt[i]);
             break;
@@ -351,7 +351,7 @@ bool Circle::GetDetails(ShapeDetails* details, bool useCache)
         }
     }
     if (details->WantsRows()) {
-        const QString na = Text("ids_na");
+        const QString na = CircleValuesText("ids_na");
         const auto row = [&](const QString& rowName, bool (Shape::*format)(QString&) const, int kind) {
             QString value;
             details->AddRow(rowName, (this->*format)(value) ? value : na, kind);
@@ -363,23 +363,23 @@ bool Circle::GetDetails(ShapeDetails* details, bool useCache)
         };
         if (IsPlainCircle(subKind) || IsAnnulus(subKind)) {
             CollectIntensityStats(details);
-            AddCenterRow(details, Text("ids_center"));
+            AddCenterRow(details, CircleValuesText("ids_center"));
             AddDiameterRow(details);
             AddRadiusRow(details);
-            AddLengthRow(details, Text("ids_perimeter"));
+            AddLengthRow(details, CircleValuesText("ids_perimeter"));
             AddAreaRow(details);
         } else if (subKind == CircleSubKind::Arc) {
-            AddCenterRow(details, Text("ids_center"));
+            AddCenterRow(details, CircleValuesText("ids_center"));
             AddDiameterRow(details);
             AddRadiusRow(details);
-            AddLengthRow(details, Text("ids_arclength"));
+            AddLengthRow(details, CircleValuesText("ids_arclength"));
             AddAngleRows(details);
         } else if (IsPair(subKind)) {
             pair("ids_center", &Shape::FormatEndPointA, &Shape::FormatEndPointB, RowKind::Center);
             pair("ids_sheet3", &Shape::FormatFirstDiameter, &Shape::FormatSecondDiameter, RowKind::Diameter);
             double r1 = 0.0, r2 = 0.0;
             const bool both = GetRadii(r1, r2);
-            const QString avg = Text("ids_avg");
+            const QString avg = CircleValuesText("ids_avg");
             if (both)
                 details->AddRow(avg, FormatSingle(r1 + r2), 20);
             pair("ids_radius", &Shape::FormatFirstRadius, &Shape::FormatSecondRadius, RowKind::Radius);
@@ -405,7 +405,7 @@ bool Circle::GetDetails(ShapeDetails* details, bool useCache)
             pair("ids_sheet4", &Shape::FormatFirstArea, &Shape::FormatSecondArea, RowKind::Area);
             if (both)
                 details->AddRow(avg, FormatSingle((r1 * r1 + r2 * r2) * kPi * 0.5), 19);
-            AddDistanceRow(details, Text("ids_sheet9"));
+            AddDistanceRow(details, CircleValuesText("ids_sheet9"));
             if (subKind == CircleSubKind::TwoCircles3) {
                 QPointF c1, c2;
                 double a = 0.0, b = 0.0;
@@ -413,8 +413,8 @@ bool Circle::GetDetails(ShapeDetails* details, bool useCache)
                     AddSlopeRow(details, c1 - c2);
                     AddAngleRows(details);
                 } else {
-                    details->AddRow(Text("ids_slope"), na, RowKind::Slope);
-                    details->AddRow(Text("ids_angle"), na, RowKind::Angle);
+                    details->AddRow(CircleValuesText("ids_slope"), na, RowKind::Slope);
+                    details->AddRow(CircleValuesText("ids_angle"), na, RowKind::Angle);
                 }
             } else if (pointCount == 4) {
                 AddSlopeRow(details, QPointF(pt[0] - pt2[0]));

@@ -51,7 +51,7 @@ const Line2Defaults* AuxDefaultsFor(int subKind)
     }
 }
 
-double Length(const QPointF& a, const QPointF& b)
+double Line2Length(const QPointF& a, const QPointF& b)
 {
     return std::hypot(b.x() - a.x(), b.y() - a.y());
 }
@@ -61,7 +61,7 @@ double Inclination(const QPoint& p0, const QPoint& p1)
     return LineAngle(p0, p1);
 }
 
-QPointF Mid(const QPointF& a, const QPointF& b)
+QPointF Line2Mid(const QPointF& a, const QPointF& b)
 {
     return (a + b) / 2.0;
 }
@@ -778,7 +778,7 @@ bool Line2::HitTest(const QPoint& p) const
                 if (PointNearSegment(v, FootOfPerpendicular(v, a, b), p, w, t))
                     return true;
             } else {
-                const QPointF shift = QPointF(v) - Mid(QPointF(a), QPointF(b));
+                const QPointF shift = QPointF(v) - Line2Mid(QPointF(a), QPointF(b));
                 if (PointNearSegmentD(QPointF(a) + shift, QPointF(b) + shift, QPointF(p), w, t))
                     return true;
             }
@@ -792,7 +792,7 @@ bool Line2::HitTest(const QPoint& p) const
             return true;
         if (pointCount != 3)
             return false;
-        const QPointF shift = QPointF(pt[2]) - Mid(QPointF(pt[0]), QPointF(pt[1]));
+        const QPointF shift = QPointF(pt[2]) - Line2Mid(QPointF(pt[0]), QPointF(pt[1]));
         if (PointNearSegmentD(QPointF(pt[0]) + shift, QPointF(pt[1]) + shift, QPointF(p), w, t))
             return true;
         return PointNearSegment(pt[2], FootOfPerpendicular(pt[2], pt[0], pt[1]), p, w, t);

@@ -23,7 +23,7 @@ QPointF Mid(const QPointF& a, const QPointF& b)
     return (a + b) / 2.0;
 }
 
-double Squared(const QPointF& a, const QPointF& b)
+double Line2DrawSquared(const QPointF& a, const QPointF& b)
 {
     const double dx = b.x() - a.x();
     const double dy = b.y() - a.y();
@@ -42,7 +42,7 @@ bool Outside(const QPointF& p, const QPointF& a, const QPointF& b)
 // The nearer end of a segment to p (the first end on a tie).
 QPointF NearerEnd(const QPointF& p, const QPointF& a, const QPointF& b)
 {
-    return Squared(p, b) < Squared(p, a) ? b : a;
+    return Line2DrawSquared(p, b) < Line2DrawSquared(p, a) ? b : a;
 }
 
 } // namespace

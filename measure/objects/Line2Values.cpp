@@ -16,12 +16,12 @@
 
 namespace {
 
-double Length(const QPoint& a, const QPoint& b)
+double Line2ValuesLength(const QPoint& a, const QPoint& b)
 {
     return std::hypot(double(b.x()) - a.x(), double(b.y()) - a.y());
 }
 
-QPointF Mid(const QPointF& a, const QPointF& b)
+QPointF Line2ValuesMid(const QPointF& a, const QPointF& b)
 {
     return (a + b) / 2.0;
 }
@@ -65,8 +65,8 @@ void Line2::CentreLine(int pair, QPointF& from, QPointF& to) const
     const int base = pair == 0 ? 0 : 4;
     const bool straight = pair == 0 ? PairFirstLines() : PairSecondLines();
     const QPointF a0(P(base)), a1(P(base + 1)), b0(P(base + 2)), b1(P(base + 3));
-    from = Mid(a0, straight ? b0 : b1);
-    to = Mid(a1, straight ? b1 : b0);
+    from = Line2ValuesMid(a0, straight ? b0 : b1);
+    to = Line2ValuesMid(a1, straight ? b1 : b0);
 }
 
 bool Line2::GetVertical4Foot(QPointF& out) const
@@ -119,17 +119,17 @@ bool Line2::GetLength(double& out) const
     case Line2SubKind::FlatnessRatio:
         if (pointCount < 2)
             return false;
-        out = Length(pt[0], pt[1]) / s;
+        out = Line2ValuesLength(pt[0], pt[1]) / s;
         return true;
     case Line2SubKind::Vertical3:
         if (pointCount < 3 || (pointCount == 3 && pt[2] == pt[3]))
             return false;
-        out = Length(pt[2], pt[3]) / s;
+        out = Line2ValuesLength(pt[2], pt[3]) / s;
         return true;
     case Line2SubKind::VerticalAny:
         if (pointList.size() < 2)
             return false;
-        out = Length(pointList[0], pointList[1]) / s;
+        out = Line2ValuesLength(pointList[0], pointList[1]) / s;
         return true;
     default: return false;
     }
@@ -144,7 +144,7 @@ bool Line2::GetSecondLength(double& out) const
     case Line2SubKind::FlatnessRatio:
         if (pointCount != 4)
             return false;
-        out = Length(pt[2], pt[3]) / GetPixelsPerUnit();
+        out = Line2ValuesLength(pt[2], pt[3]) / GetPixelsPerUnit();
         return true;
     default: return false;
     }
@@ -202,7 +202,7 @@ bool Line2::ListDistancePixels(unsigned index, double& out) const
         out = PointLineDistance(v, a, b);
         return true;
     }
-    const QPointF shift = QPointF(pointList[index + 1]) - Mid(a, b);
+    const QPointF shift = QPointF(pointList[index + 1]) - Line2ValuesMid(a, b);
     out = PointLineDistance(v, a + shift, b + shift);
     return true;
 }
@@ -215,7 +215,7 @@ bool Line2::GetListDimension(unsigned index, QPointF& from, QPointF& to, QPointF
     ref0 = QPointF(pointList[0]);
     ref1 = QPointF(pointList[1]);
     if (subKind == Line2SubKind::ParallelAny && index > 0 && !(lineFlags & kLine2Cumulative)) {
-        const QPointF shift = QPointF(pointList[index + 1]) - Mid(ref0, ref1);
+        const QPointF shift = QPointF(pointList[index + 1]) - Line2ValuesMid(ref0, ref1);
         ref0 += shift;
         ref1 += shift;
     }

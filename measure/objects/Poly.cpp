@@ -13,12 +13,12 @@
 
 namespace {
 
-constexpr unsigned kShift = 0x4;   // MK_SHIFT
-constexpr unsigned kControl = 0x8; // MK_CONTROL
+constexpr unsigned kPolyShift = 0x4;   // MK_SHIFT
+constexpr unsigned kPolyControl = 0x8; // MK_CONTROL
 // Freehand vertices closer than this to the previous one are not added.
 constexpr double kFreehandStep = 9.0;
 
-bool KeepCaches(unsigned flags)
+bool PolyKeepCaches(unsigned flags)
 {
     return (flags & (kShapeFlagForce | kShapeFlagKeyboard)) == 0;
 }
@@ -36,7 +36,7 @@ bool IsClickType(int type)
     }
 }
 
-double Length(const QPoint& a, const QPoint& b)
+double PolyLength(const QPoint& a, const QPoint& b)
 {
     return std::hypot(double(b.x()) - a.x(), double(b.y()) - a.y());
 }
@@ -259,12 +259,12 @@ bool Poly::IsBeingCreated() const
 QPoint Poly::ClickConstraint(const std::vector<QPoint>& outline, QPoint p, unsigned flags) const
 {
     const std::size_t n = outline.size();
-    if (flags & kShift) {
+    if (flags & kPolyShift) {
         if (n == 2)
             p.setX(outline[0].x());
         else if (n >= 3)
             p = SnapPerpendicular(outline[n - 3], outline[n - 2], p);
-    } else if (flags & kControl) {
+    } else if (flags & kPolyControl) {
         if (n == 2)
             p.setY(outline[0].y());
         else if (n >= 3)
@@ -283,16 +283,16 @@ bool Poly::AddCreationPoint(const QPoint& point, unsigned flags)
     case PolyType::Polygon:
     case PolyType::CurveClicks: p = ClickConstraint(outline, p, flags); break;
     case PolyType::Hollowness:
-        if (n == 2 && (flags & kShift))
+        if (n == 2 && (flags & kPolyShift))
             p.setX(outline[0].x());
         break;
     case PolyType::LineMulti:
         if (n == 2) {
-            if (flags & kShift) {
+            if (flags & kPolyShift) {
                 outline[1] = QPoint(outline[0].x(), p.y());
                 p.setX(outline[0].x());
             } else {
-                if (flags & kControl)
+                if (flags & kPolyControl)
                     p.setY(outline[0].y());
                 outline[1] = p;
             }
@@ -308,7 +308,7 @@ bool Poly::AddCreationPoint(const QPoint& point, unsigned flags)
         outline.push_back(SnapToLine(outline[0], outline[1], p));
         return false;
     }
-    if (!IsClickType(typeId) && !(flags & kShapeFlagForce) && n > 0 && Length(outline.back(), p) < kFreehandStep)
+    if (!IsClickType(typeId) && !(flags & kShapeFlagForce) && n > 0 && PolyLength(outline.back(), p) < kFreehandStep)
         return false;
     outline.push_back(p);
     if (!UpdateBounds() && layer)
@@ -341,13 +341,13 @@ void Poly::TrackCreation(const QPoint& point, unsigned flags)
             p = SnapPerpendicular(outline[0], outline[1], point);
         break;
     case PolyType::Hollowness:
-        if ((flags & kControl) && n >= 3)
+        if ((flags & kPolyControl) && n >= 3)
             p = SnapToLine(outline[n - 3], outline[n - 2], point);
         break;
     case PolyType::LineMulti:
-        if (n == 2 && (flags & kShift))
+        if (n == 2 && (flags & kPolyShift))
             p = QPoint(outline[0].x(), point.y());
-        else if (n == 2 && (flags & kControl))
+        else if (n == 2 && (flags & kPolyControl))
             p = QPoint(point.x(), outline[0].y());
         else if (n > 2)
             p = SnapToLine(outline[0], outline[1], point);
@@ -357,7 +357,7 @@ void Poly::TrackCreation(const QPoint& point, unsigned flags)
     outline.back() = p;
     FollowBounds(p);
     Fit();
-    Changed(KeepCaches(flags));
+    Changed(PolyKeepCaches(flags));
 }
 
 bool Poly::RemoveLastVertex()
@@ -468,7 +468,7 @@ void Poly::DragHandle(int handle, int x, int y, unsigned flags)
     FollowBounds(*vertex);
     if (threePoint && n >= 3)
         FollowBounds(vertices[2]);
-    Changed(KeepCaches(flags));
+    Changed(PolyKeepCaches(flags));
 }
 
 void Poly::RemoveVertexAt(int index, int outlineIndex)
@@ -564,7 +564,7 @@ void Poly::Move(int dx, int dy, unsigned flags)
         InvalidateView();
     if (LayerSet* set = Set(); set && set->changeCallback)
         set->changeCallback(set->ownerWindow);
-    InvalidateResults(KeepCaches(flags), true);
+    InvalidateResults(PolyKeepCaches(flags), true);
 }
 
 void Poly::MovePart(int dx, int dy, int part, unsigned flags)
@@ -579,7 +579,7 @@ void Poly::MovePart(int dx, int dy, int part, unsigned flags)
         InvalidateView();
     if (LayerSet* set = Set(); set && set->changeCallback)
         set->changeCallback(set->ownerWindow);
-    InvalidateResults(KeepCaches(flags), true);
+    InvalidateResults(PolyKeepCaches(flags), true);
 }
 
 void Poly::ShiftOrigin(int dx, int dy)

@@ -14,12 +14,12 @@
 
 namespace {
 
-QColor ColourOf(COLORREF c)
+QColor PolyDrawColourOf(COLORREF c)
 {
     return QColor(GetRValue(c), GetGValue(c), GetBValue(c));
 }
 
-std::vector<QPoint> Zoomed(const std::vector<QPoint>& points, int num, int den)
+std::vector<QPoint> PolyDrawZoomed(const std::vector<QPoint>& points, int num, int den)
 {
     std::vector<QPoint> out;
     out.reserve(points.size());
@@ -34,7 +34,7 @@ void Poly::DrawShape(QPainter* dc)
 {
     const int num = ZoomNum();
     const int den = ZoomDen();
-    const std::vector<QPoint> outer = Zoomed(vertices, num, den);
+    const std::vector<QPoint> outer = PolyDrawZoomed(vertices, num, den);
     const int n = int(outer.size());
     switch (typeId) {
     case PolyType::Polygon:
@@ -45,7 +45,7 @@ void Poly::DrawShape(QPainter* dc)
         break;
     case PolyType::Hollowness: {
         dc->drawPolygon(outer.data(), n, Qt::OddEvenFill);
-        const std::vector<QPoint> inner = Zoomed(vertices2, num, den);
+        const std::vector<QPoint> inner = PolyDrawZoomed(vertices2, num, den);
         if (!inner.empty())
             dc->drawPolygon(inner.data(), int(inner.size()), Qt::OddEvenFill);
         break;
@@ -88,7 +88,7 @@ bool Poly::DrawGdi(QPainter* dc, bool plain)
     dc->save();
     dc->setRenderHint(QPainter::Antialiasing, false);
     dc->setPen(CreateZoomedPen());
-    dc->setBrush(bBrush ? QBrush(ColourOf(logbrush.color)) : QBrush(Qt::NoBrush));
+    dc->setBrush(bBrush ? QBrush(PolyDrawColourOf(logbrush.color)) : QBrush(Qt::NoBrush));
     DrawShape(dc);
     dc->restore();
     DrawLabelGdi(dc, plain);

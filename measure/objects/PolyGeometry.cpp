@@ -18,7 +18,7 @@ int Rounded(double v)
     return int(v + 0.5);
 }
 
-double Distance(const QPointF& a, const QPointF& b)
+double PolyGeometryDistance(const QPointF& a, const QPointF& b)
 {
     return std::hypot(b.x() - a.x(), b.y() - a.y());
 }
@@ -53,9 +53,9 @@ double PolylineLength(const QPoint* points, int n, bool closed)
         return 0.0;
     double length = 0.0;
     for (int i = 0; i + 1 < n; ++i)
-        length += Distance(points[i], points[i + 1]);
+        length += PolyGeometryDistance(points[i], points[i + 1]);
     if (closed)
-        length += Distance(points[n - 1], points[0]);
+        length += PolyGeometryDistance(points[n - 1], points[0]);
     return length;
 }
 
@@ -115,9 +115,9 @@ double VertexAngle(const QPoint& a, const QPoint& b, const QPoint& c)
 {
     if (a == b || b == c || a == c)
         return 0.0;
-    const double ab = Distance(a, b);
-    const double bc = Distance(b, c);
-    const double ac = Distance(a, c);
+    const double ab = PolyGeometryDistance(a, b);
+    const double bc = PolyGeometryDistance(b, c);
+    const double ac = PolyGeometryDistance(a, c);
     const double t = std::clamp((ac * ac - ab * ab - bc * bc) / (2.0 * ab * bc), -1.0, 1.0);
     return std::numbers::pi - std::acos(t);
 }
@@ -184,8 +184,8 @@ bool EllipseFrom3Points(const QPoint points[3], EllipseFit& out)
     if (p1 == p0 || p1 == p2)
         return false;
     out.centre = QPointF((double(p0.x()) + p2.x()) / 2.0, (double(p0.y()) + p2.y()) / 2.0);
-    out.a = Distance(p0, p1) / 2.0;
-    out.b = Distance(p1, p2) / 2.0;
+    out.a = PolyGeometryDistance(p0, p1) / 2.0;
+    out.b = PolyGeometryDistance(p1, p2) / 2.0;
     out.theta = p0.x() == p1.x() ? std::numbers::pi / 2.0
                                  : std::atan((double(p1.y()) - p0.y()) / (double(p1.x()) - p0.x()));
     double c = std::cos(out.theta);

@@ -17,7 +17,7 @@
 
 namespace {
 
-QString Text(const char* key)
+QString PolyValuesText(const char* key)
 {
     return parlo_string(QLatin1String(key));
 }
@@ -29,7 +29,7 @@ double Length(const QPoint& a, const QPoint& b)
 
 // Stores a property's value; a change repaints the object and tells the panes.
 template <typename T>
-bool Store(Shape& shape, T& field, T value)
+bool PolyValuesStore(Shape& shape, T& field, T value)
 {
     if (field == value)
         return true;
@@ -346,39 +346,39 @@ bool Poly::GetDetails(ShapeDetails* details, bool useCache)
         case PolyType::Polygon: {
             QString count;
             if (FormatVertexCount(count))
-                details->AddRow(Text("ids_edges"), count, RowKind::SegmentCount);
-            AddLengthRow(details, Text("ids_perimeter"));
+                details->AddRow(PolyValuesText("ids_edges"), count, RowKind::SegmentCount);
+            AddLengthRow(details, PolyValuesText("ids_perimeter"));
             AddAreaRow(details);
-            AddMeanSegmentLengthRow(details, Text("ids_avgedge"));
+            AddMeanSegmentLengthRow(details, PolyValuesText("ids_avgedge"));
             AddSegmentLengthDeviationRow(details);
             if (creating) {
-                AddLastSegmentLengthRow(details, Text("ids_edgelen"));
+                AddLastSegmentLengthRow(details, PolyValuesText("ids_edgelen"));
                 AddMeanVertexAngleRow(details);
                 AddVertexAngleDeviationRow(details);
                 AddAngleRows(details);
             } else {
-                details->AddObjectRow(this, Text("ids_edgelen"), RowKind::SegmentLengths);
+                details->AddObjectRow(this, PolyValuesText("ids_edgelen"), RowKind::SegmentLengths);
                 AddMeanVertexAngleRow(details);
                 AddVertexAngleDeviationRow(details);
-                details->AddObjectRow(this, Text("ids_angle"), RowKind::VertexAngles);
+                details->AddObjectRow(this, PolyValuesText("ids_angle"), RowKind::VertexAngles);
             }
             break;
         }
         case PolyType::CurveClicks:
         case PolyType::LineMulti:
-            AddSegmentCountRow(details, Text("ids_segts"));
+            AddSegmentCountRow(details, PolyValuesText("ids_segts"));
             if (typeId == PolyType::LineMulti && n >= 2) {
                 AddAngleRows(details);
                 AddSlopeRow(details, QPointF(vertices[0] - vertices[1]));
             }
-            AddLengthRow(details, Text("ids_ttllength"));
+            AddLengthRow(details, PolyValuesText("ids_ttllength"));
             if (n >= 2) {
-                AddMeanSegmentLengthRow(details, Text("ids_avglength"));
+                AddMeanSegmentLengthRow(details, PolyValuesText("ids_avglength"));
                 AddSegmentLengthDeviationRow(details);
                 if (creating)
-                    AddLastSegmentLengthRow(details, Text("ids_seglength"));
+                    AddLastSegmentLengthRow(details, PolyValuesText("ids_seglength"));
                 else
-                    details->AddObjectRow(this, Text("ids_seglength"), RowKind::SegmentLengths);
+                    details->AddObjectRow(this, PolyValuesText("ids_seglength"), RowKind::SegmentLengths);
             }
             if (typeId == PolyType::CurveClicks) {
                 AddMeanVertexAngleRow(details);
@@ -386,36 +386,36 @@ bool Poly::GetDetails(ShapeDetails* details, bool useCache)
                 if (creating)
                     AddAngleRows(details);
                 else
-                    details->AddObjectRow(this, Text("ids_angle"), RowKind::VertexAngles);
+                    details->AddObjectRow(this, PolyValuesText("ids_angle"), RowKind::VertexAngles);
             }
             break;
-        case PolyType::Curve: AddLengthRow(details, Text("ids_sheet5")); break;
+        case PolyType::Curve: AddLengthRow(details, PolyValuesText("ids_sheet5")); break;
         case PolyType::Hollowness:
             AddAreaRow(details);
             AddHollownessRow(details);
             break;
         case PolyType::FreePolygon:
-            AddLengthRow(details, Text("ids_perimeter"));
+            AddLengthRow(details, PolyValuesText("ids_perimeter"));
             AddAreaRow(details);
             break;
         case PolyType::Rect3:
-            AddCenterRow(details, Text("ids_sheet2"));
+            AddCenterRow(details, PolyValuesText("ids_sheet2"));
             if (n >= 3) {
-                AddLengthRow(details, Text("ids_perimeter"));
+                AddLengthRow(details, PolyValuesText("ids_perimeter"));
                 AddAreaRow(details);
                 AddAngleRows(details);
             }
             break;
         case PolyType::Ellipse:
-            AddCenterRow(details, Text("ids_sheet2"));
+            AddCenterRow(details, PolyValuesText("ids_sheet2"));
             if (fitValid) {
                 QString axes;
                 if (FormatDiameter(axes))
                     AppendLengthUnit(axes, IsCalibrated());
                 else
-                    axes = Text("ids_na");
-                details->AddRow(Text("ids_axes"), axes, RowKind::Axes);
-                AddLengthRow(details, Text("ids_perimeter"));
+                    axes = PolyValuesText("ids_na");
+                details->AddRow(PolyValuesText("ids_axes"), axes, RowKind::Axes);
+                AddLengthRow(details, PolyValuesText("ids_perimeter"));
                 AddAreaRow(details);
                 AddEccentricityRow(details);
                 AddAngleRows(details);
@@ -431,7 +431,7 @@ bool Poly::GetDetails(ShapeDetails* details, bool useCache)
             item.points = vertices;
             details->points.push_back(std::move(item));
         } else if (typeId == PolyType::Rect3 || typeId == PolyType::Ellipse) {
-            const QString format = Text("ids_pointname");
+            const QString format = PolyValuesText("ids_pointname");
             for (std::size_t i = 0; i < n; ++i)
                 details->AddPoint(QString(format).replace(QLatin1String("%d"), QString::number(i + 1)),
                                   vertices[i]);
@@ -447,7 +447,7 @@ bool Poly::ApplyProperty(PropertyItem* item)
     if (item->id == PropertyId::LabelItems) {
         const auto* items = std::get_if<PropertyLabelItems>(&item->data);
         if (items)
-            Store<std::uint64_t>(*this, labelMix, items->labelMix);
+            PolyValuesStore<std::uint64_t>(*this, labelMix, items->labelMix);
         return true;
     }
     if (item->id == PropertyId::LabelPos && (typeId == PolyType::CurveClicks || typeId == PolyType::LineMulti))
@@ -457,7 +457,7 @@ bool Poly::ApplyProperty(PropertyItem* item)
     if (item->id == kPolyCrossesProperty
         && (typeId == PolyType::Polygon || typeId == PolyType::Curve || typeId == PolyType::CurveClicks)) {
         const bool on = item->Value() != 0;
-        Store(*this, polyFlags, on ? (polyFlags | kPolyCrosses) : (polyFlags & ~kPolyCrosses));
+        PolyValuesStore(*this, polyFlags, on ? (polyFlags | kPolyCrosses) : (polyFlags & ~kPolyCrosses));
     }
     if (typeId == PolyType::Hollowness)
         return false;

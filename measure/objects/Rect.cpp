@@ -20,15 +20,15 @@
 
 namespace {
 
-constexpr unsigned kShift = 0x4;   // MK_SHIFT
-constexpr unsigned kControl = 0x8; // MK_CONTROL
+constexpr unsigned kRectShift = 0x4;   // MK_SHIFT
+constexpr unsigned kRectControl = 0x8; // MK_CONTROL
 
-QString Text(const char* key)
+QString RectText(const char* key)
 {
     return parlo_string(QLatin1String(key));
 }
 
-bool KeepCaches(unsigned flags)
+bool RectKeepCaches(unsigned flags)
 {
     return (flags & (kShapeFlagForce | kShapeFlagKeyboard)) == 0;
 }
@@ -39,7 +39,7 @@ QPoint Truncated(const QPointF& p)
     return QPoint(int(p.x() + 0.5), int(p.y() + 0.5));
 }
 
-QPoint Zoomed(const QPoint& p, int num, int den)
+QPoint RectZoomed(const QPoint& p, int num, int den)
 {
     return QPoint(MulDiv(p.x(), num, den), MulDiv(p.y(), num, den));
 }
@@ -47,7 +47,7 @@ QPoint Zoomed(const QPoint& p, int num, int den)
 
 // Stores a property's value: an unchanged one answers true and raises nothing.
 template <typename T>
-bool Store(Shape& shape, T& field, T value)
+bool RectStore(Shape& shape, T& field, T value)
 {
     if (field == value)
         return true;
@@ -230,7 +230,7 @@ void Rect::DragHandle(int handle, int x, int y, unsigned flags)
         int& otherY = handle == 1 ? bounds.bottom : bounds.top;
         dragX = x;
         dragY = y;
-        if (flags & kControl) {
+        if (flags & kRectControl) {
             // The whole line follows the mouse sideways.
             if (vertical)
                 otherX = x;
@@ -241,14 +241,14 @@ void Rect::DragHandle(int handle, int x, int y, unsigned flags)
         } else {
             dragY = otherY;
         }
-        Changed(KeepCaches(flags));
+        Changed(RectKeepCaches(flags));
         return;
     }
     if (IsThreePointLine() && handle == 3) {
         if (point3 == QPoint(x, y))
             return;
         point3 = QPoint(x, y);
-        Changed(KeepCaches(flags));
+        Changed(RectKeepCaches(flags));
         return;
     }
     // The second end of lines, arrows and three-point lines is the base's P2 handle.
@@ -270,12 +270,12 @@ void Rect::TrackCreation(const QPoint& p, unsigned flags)
             return;
         bounds.right = p.x();
         bounds.bottom = p.y();
-        if (subKind == RectSubKind::HLine || subKind == RectSubKind::HLine3p || (flags & kControl))
+        if (subKind == RectSubKind::HLine || subKind == RectSubKind::HLine3p || (flags & kRectControl))
             bounds.bottom = bounds.top;
-        else if (subKind == RectSubKind::VLine || subKind == RectSubKind::VLine3p || (flags & kShift))
+        else if (subKind == RectSubKind::VLine || subKind == RectSubKind::VLine3p || (flags & kRectShift))
             bounds.right = bounds.left;
     }
-    Changed(KeepCaches(flags));
+    Changed(RectKeepCaches(flags));
 }
 
 bool Rect::AddCreationPoint(const QPoint& p, unsigned)
@@ -329,7 +329,7 @@ void Rect::Move(int dx, int dy, unsigned flags)
     bounds.top += dy;
     bounds.bottom += dy;
     point3 += QPoint(dx, dy);
-    Changed(KeepCaches(flags));
+    Changed(RectKeepCaches(flags));
 }
 
 // --- Hit tests ------------------------------------------------------------------------------------
@@ -606,39 +606,39 @@ bool Rect::GetDetails(ShapeDetails* details, bool useCache)
         if (subKind == RectSubKind::Rectangle) {
             AddWidthRow(details);
             AddHeightRow(details);
-            AddLengthRow(details, Text("ids_perimeter"));
+            AddLengthRow(details, RectText("ids_perimeter"));
             AddAreaRow(details);
         } else if (subKind == RectSubKind::Ellipse) {
-            AddCenterRow(details, Text("ids_sheet2"));
+            AddCenterRow(details, RectText("ids_sheet2"));
             QString axes;
             if (FormatDiameter(axes))
                 AppendLengthUnit(axes, IsCalibrated());
             else
-                axes = Text("ids_na");
-            details->AddRow(Text("ids_axes"), axes, RowKind::Axes);
-            AddLengthRow(details, Text("ids_perimeter"));
+                axes = RectText("ids_na");
+            details->AddRow(RectText("ids_axes"), axes, RowKind::Axes);
+            AddLengthRow(details, RectText("ids_perimeter"));
             AddAreaRow(details);
             AddEccentricityRow(details);
         } else if (IsLine() || IsThreePointLine()) {
             const bool secondFirst = StartsAtSecondPoint(*this);
-            AddPointRow(details, Text("ids_sheet7"), secondFirst ? P2() : P1());
-            AddPointRow(details, Text("ids_sheet8"), secondFirst ? P1() : P2());
-            AddLengthRow(details, Text("ids_sheet5"));
+            AddPointRow(details, RectText("ids_sheet7"), secondFirst ? P2() : P1());
+            AddPointRow(details, RectText("ids_sheet8"), secondFirst ? P1() : P2());
+            AddLengthRow(details, RectText("ids_sheet5"));
             AddSlopeRow(details, QPointF(P1() - P2()));
             AddAngleRows(details);
         }
     }
     if (details->WantsPoints()) {
         if (IsThreePointLine()) {
-            const QString format = Text("ids_pointname");
+            const QString format = RectText("ids_pointname");
             details->AddPoint(QString(format).replace(QLatin1String("%d"), QLatin1String("1")), P1());
             details->AddPoint(QString(format).replace(QLatin1String("%d"), QLatin1String("2")), P2());
             if (HasThirdPoint())
                 details->AddPoint(QString(format).replace(QLatin1String("%d"), QLatin1String("3")), point3);
         } else {
             const bool secondFirst = StartsAtSecondPoint(*this);
-            details->AddPoint(Text("ids_sheet7"), secondFirst ? P2() : P1());
-            details->AddPoint(Text("ids_sheet8"), secondFirst ? P1() : P2());
+            details->AddPoint(RectText("ids_sheet7"), secondFirst ? P2() : P1());
+            details->AddPoint(RectText("ids_sheet8"), secondFirst ? P1() : P2());
         }
     }
     const bool result = Shape::GetDetails(details, useCache);
@@ -682,7 +682,7 @@ bool Rect::ApplyProperty(PropertyItem* item)
         return false;
     if (item->id == PropertyId::LabelItems) {
         const auto* items = std::get_if<PropertyLabelItems>(&item->data);
-        return items && Store<std::uint64_t>(*this, labelMix, items->labelMix);
+        return items && RectStore<std::uint64_t>(*this, labelMix, items->labelMix);
     }
     const PropertyValues* values = ValuesOf(item);
     switch (subKind) {
@@ -694,20 +694,20 @@ bool Rect::ApplyProperty(PropertyItem* item)
         if (item->id == PropertyId::LabelPos)
             return ApplyLabelPosProperty(item);
         switch (item->id) {
-        case RectPropertyId::Arrow1: return values && Store(*this, arrow1, std::clamp(values->value, 0, 5));
-        case RectPropertyId::Arrow2: return values && Store(*this, arrow2, std::clamp(values->value, 0, 5));
+        case RectPropertyId::Arrow1: return values && RectStore(*this, arrow1, std::clamp(values->value, 0, 5));
+        case RectPropertyId::Arrow2: return values && RectStore(*this, arrow2, std::clamp(values->value, 0, 5));
         case RectPropertyId::Midpoint:
         case RectPropertyId::Auxiliary: {
             if (!values)
                 return false;
             const std::uint32_t bit = item->id == RectPropertyId::Midpoint ? kRectMidpoint : kRectAuxiliary;
-            return Store(*this, rectFlags, values->value ? (rectFlags | bit) : (rectFlags & ~bit));
+            return RectStore(*this, rectFlags, values->value ? (rectFlags | bit) : (rectFlags & ~bit));
         }
         default: return ApplyPenProperty(item);
         }
     case RectSubKind::Arrow:
         if (item->id == RectPropertyId::HeadStyle)
-            return values && Store(*this, arrow2, std::clamp(values->value, 0, 2));
+            return values && RectStore(*this, arrow2, std::clamp(values->value, 0, 2));
         return ApplyPenProperty(item);
     case RectSubKind::Line3p:
     case RectSubKind::VLine3p:
@@ -719,7 +719,7 @@ bool Rect::ApplyProperty(PropertyItem* item)
             if (arrow1 == value && arrow2 == value)
                 return true;
             arrow2 = value;
-            return Store(*this, arrow1, value);
+            return RectStore(*this, arrow1, value);
         }
         return ApplyPenProperty(item);
     default: return false;
@@ -763,7 +763,7 @@ int Rect::GetLabelAnchor(QPoint& out) const
         break;
     default: at = QPoint(box.left, box.top); break;
     }
-    out = Zoomed(at + labelOffset, ZoomNum(), ZoomDen());
+    out = RectZoomed(at + labelOffset, ZoomNum(), ZoomDen());
     return code;
 }
 

@@ -38,7 +38,7 @@ QString TrimFraction(QString text)
     return text;
 }
 
-QColor ColorFromRef(COLORREF c)
+QColor ScalebarColorFromRef(COLORREF c)
 {
     return QColor(GetRValue(c), GetGValue(c), GetBValue(c));
 }
@@ -267,7 +267,7 @@ void Scalebar::DrawUnturned(QPainter* dc)
         if (textRect.isEmpty())
             return;
         dc->setFont(font);
-        dc->setPen(ColorFromRef(textColor));
+        dc->setPen(ScalebarColorFromRef(textColor));
         dc->drawText(textRect, Qt::AlignHCenter | Qt::AlignBottom | Qt::TextSingleLine, text);
     };
 
@@ -277,7 +277,7 @@ void Scalebar::DrawUnturned(QPainter* dc)
             fill.adjust(-zw / 2, 0, zw / 2, 0);
             fill = fill.united(textRect.adjusted(-Z(m), 0, Z(m), 0));
         }
-        dc->fillRect(fill, ColorFromRef(backgroundColor));
+        dc->fillRect(fill, ScalebarColorFromRef(backgroundColor));
         drawText();
         drawBar();
     } else {

@@ -28,7 +28,7 @@ const ShapeSelection* SelectionOf(const Shape& shape)
     return set ? set->selection : nullptr;
 }
 
-bool KeepCaches(unsigned flags)
+bool ShapeInteractionKeepCaches(unsigned flags)
 {
     return (flags & (kShapeFlagForce | kShapeFlagKeyboard)) == 0;
 }
@@ -51,7 +51,7 @@ QSize MeasureLabel(const QFont& font, const QString& text)
     return QSize(width, int(lines.size()) * metrics.height());
 }
 
-QColor ColourOf(COLORREF c)
+QColor ShapeInteractionColourOf(COLORREF c)
 {
     return QColor(GetRValue(c), GetGValue(c), GetBValue(c));
 }
@@ -83,7 +83,7 @@ QPen CreateShapePen(const LogPen& logpen)
 {
     static constexpr Qt::PenStyle kStyles[5] = {Qt::SolidLine, Qt::DashLine, Qt::DotLine, Qt::DashDotLine,
                                                  Qt::DashDotDotLine};
-    QPen pen(ColourOf(logpen.color));
+    QPen pen(ShapeInteractionColourOf(logpen.color));
     pen.setStyle(logpen.style < 5 ? kStyles[logpen.style] : Qt::SolidLine);
     const int width = logpen.width.x();
     if (width <= 1) {
@@ -252,7 +252,7 @@ void Shape::Move(int dx, int dy, unsigned flags)
     if (layer)
         layer->OnShapeChanged(this);
     // A drag step keeps the cached results; the end of a move drops them.
-    InvalidateResults(KeepCaches(flags), true);
+    InvalidateResults(ShapeInteractionKeepCaches(flags), true);
 }
 
 void Shape::DragHandle(int handle, int x, int y, unsigned flags)
@@ -274,7 +274,7 @@ void Shape::DragHandle(int handle, int x, int y, unsigned flags)
     }
     if (bounds != before && layer)
         layer->OnShapeChanged(this);
-    InvalidateResults(KeepCaches(flags), true);
+    InvalidateResults(ShapeInteractionKeepCaches(flags), true);
 }
 
 void Shape::MoveLabel(int dx, int dy, int flag)
@@ -306,7 +306,7 @@ void Shape::DrawHandlesGdi(QPainter* dc)
     dc->setRenderHint(QPainter::Antialiasing, false);
     // Inverting the pixels shows a handle on any background.
     dc->setCompositionMode(QPainter::RasterOp_NotDestination);
-    QPen pen(ColourOf(logpen.color), 0);
+    QPen pen(ShapeInteractionColourOf(logpen.color), 0);
     dc->setPen(pen);
     const int h = HandleHalfSize;
     for (int handle = 1; handle <= n; ++handle) {
@@ -395,7 +395,7 @@ ShapeRect Shape::DrawLabelTextGdi(QPainter* dc, const QString& text, const QPoin
     AlignLabelRect(box, code);
     dc->save();
     dc->setFont(font);
-    dc->setPen(ColourOf(MeasureOptions().labelColor));
+    dc->setPen(ShapeInteractionColourOf(MeasureOptions().labelColor));
     const QFontMetrics metrics(font);
     const QStringList lines = text.split(u'\n');
     for (int i = 0; i < lines.size(); ++i)

@@ -92,7 +92,7 @@ void AddFormattedRow(const Shape& shape, ShapeDetails* details, Formatter format
     details->AddRow(name, value, kind);
 }
 
-QString Text(const char* key)
+QString ShapeValuesText(const char* key)
 {
     return parlo_string(QLatin1String(key));
 }
@@ -421,7 +421,7 @@ void Shape::CollectIntensityStats(ShapeDetails* details)
 
 void Shape::AddAreaRow(ShapeDetails* details) const
 {
-    AddFormattedRow(*this, details, &Shape::FormatArea, Text("ids_sheet4"), RowKind::Area, Unit::Area);
+    AddFormattedRow(*this, details, &Shape::FormatArea, ShapeValuesText("ids_sheet4"), RowKind::Area, Unit::Area);
 }
 
 void Shape::AddLengthRow(ShapeDetails* details, const QString& name) const
@@ -446,12 +446,12 @@ void AddExtentRow(const Shape& shape, ShapeDetails* details, int pixels, const Q
 
 void Shape::AddWidthRow(ShapeDetails* details) const
 {
-    AddExtentRow(*this, details, std::abs(bounds.right - bounds.left), Text("ids_width"), RowKind::Width);
+    AddExtentRow(*this, details, std::abs(bounds.right - bounds.left), ShapeValuesText("ids_width"), RowKind::Width);
 }
 
 void Shape::AddHeightRow(ShapeDetails* details) const
 {
-    AddExtentRow(*this, details, std::abs(bounds.bottom - bounds.top), Text("ids_height"), RowKind::Height);
+    AddExtentRow(*this, details, std::abs(bounds.bottom - bounds.top), ShapeValuesText("ids_height"), RowKind::Height);
 }
 
 void Shape::AddPointRow(ShapeDetails* details, const QString& name, const QPoint& point) const
@@ -483,17 +483,17 @@ void Shape::AddCenterRow(ShapeDetails* details, const QString& name) const
 
 void Shape::AddRadiusRow(ShapeDetails* details) const
 {
-    AddFormattedRow(*this, details, &Shape::FormatRadius, Text("ids_radius"), RowKind::Radius, Unit::Length);
+    AddFormattedRow(*this, details, &Shape::FormatRadius, ShapeValuesText("ids_radius"), RowKind::Radius, Unit::Length);
 }
 
 void Shape::AddDiameterRow(ShapeDetails* details) const
 {
-    AddFormattedRow(*this, details, &Shape::FormatDiameter, Text("ids_sheet3"), RowKind::Diameter, Unit::Length);
+    AddFormattedRow(*this, details, &Shape::FormatDiameter, ShapeValuesText("ids_sheet3"), RowKind::Diameter, Unit::Length);
 }
 
 void Shape::AddEccentricityRow(ShapeDetails* details) const
 {
-    AddFormattedRow(*this, details, &Shape::FormatEccentricity, Text("ids_ecce"), RowKind::Eccentricity,
+    AddFormattedRow(*this, details, &Shape::FormatEccentricity, ShapeValuesText("ids_ecce"), RowKind::Eccentricity,
                     Unit::None);
 }
 
@@ -522,19 +522,19 @@ void Shape::AddMeanSegmentLengthRow(ShapeDetails* details, const QString& name) 
 
 void Shape::AddMeanVertexAngleRow(ShapeDetails* details) const
 {
-    AddFormattedRow(*this, details, &Shape::FormatMeanVertexAngle, Text("ids_avgang"), RowKind::MeanVertexAngle,
+    AddFormattedRow(*this, details, &Shape::FormatMeanVertexAngle, ShapeValuesText("ids_avgang"), RowKind::MeanVertexAngle,
                     Unit::Angle);
 }
 
 void Shape::AddSegmentLengthDeviationRow(ShapeDetails* details) const
 {
-    AddFormattedRow(*this, details, &Shape::FormatSegmentLengthDeviation, Text("ids_starddev"), RowKind::Deviation,
+    AddFormattedRow(*this, details, &Shape::FormatSegmentLengthDeviation, ShapeValuesText("ids_starddev"), RowKind::Deviation,
                     Unit::Length);
 }
 
 void Shape::AddVertexAngleDeviationRow(ShapeDetails* details) const
 {
-    AddFormattedRow(*this, details, &Shape::FormatVertexAngleDeviation, Text("ids_starddev"), RowKind::Deviation,
+    AddFormattedRow(*this, details, &Shape::FormatVertexAngleDeviation, ShapeValuesText("ids_starddev"), RowKind::Deviation,
                     Unit::Angle);
 }
 
@@ -547,7 +547,7 @@ void Shape::AddSegmentCountRow(ShapeDetails* details, const QString& name) const
 
 void Shape::AddHollownessRow(ShapeDetails* details) const
 {
-    AddFormattedRow(*this, details, &Shape::FormatHollowness, Text("ids_hollowness"), RowKind::Hollowness,
+    AddFormattedRow(*this, details, &Shape::FormatHollowness, ShapeValuesText("ids_hollowness"), RowKind::Hollowness,
                     Unit::None);
 }
 
@@ -556,18 +556,18 @@ void Shape::AddAngleRows(ShapeDetails* details) const
     if (!details)
         return;
     if (!MeasureOptions().showAllAngle) {
-        AddFormattedRow(*this, details, &Shape::FormatAngle, Text("ids_angle"), RowKind::Angle, Unit::Angle);
+        AddFormattedRow(*this, details, &Shape::FormatAngle, ShapeValuesText("ids_angle"), RowKind::Angle, Unit::Angle);
         return;
     }
     // One row per unit; the unit is in the row's name, so the values carry no
     // symbol.
     static const char* const kUnitNames[3] = {"ids_angle0", "ids_angle1", "ids_angle2"};
-    const QString angle = Text("ids_angle");
+    const QString angle = ShapeValuesText("ids_angle");
     for (int unit = 0; unit < 3; ++unit) {
         QString value;
         if (!FormatAngleInUnit(value, unit))
             value = NotAvailable();
-        details->AddRow(QStringLiteral("%1 (%2)").arg(angle, Text(kUnitNames[unit])), value, RowKind::Angle);
+        details->AddRow(QStringLiteral("%1 (%2)").arg(angle, ShapeValuesText(kUnitNames[unit])), value, RowKind::Angle);
     }
 }
 

@@ -27,7 +27,7 @@ constexpr int kCharSetOffset = 23;
 constexpr int kFaceOffset = 28;
 constexpr int kFaceUnits = 32;
 
-int ReadInt(const LogFontRecord& f, int offset)
+int TextReadInt(const LogFontRecord& f, int offset)
 {
     std::int32_t v = 0;
     std::memcpy(&v, f.bytes.data() + offset, 4);
@@ -52,9 +52,9 @@ int AlignmentOf(int format)
 
 } // namespace
 
-int LogFontHeight(const LogFontRecord& font) { return ReadInt(font, kHeightOffset); }
+int LogFontHeight(const LogFontRecord& font) { return TextReadInt(font, kHeightOffset); }
 void SetLogFontHeight(LogFontRecord& font, int height) { WriteInt(font, kHeightOffset, height); }
-int LogFontWeight(const LogFontRecord& font) { return ReadInt(font, kWeightOffset); }
+int LogFontWeight(const LogFontRecord& font) { return TextReadInt(font, kWeightOffset); }
 bool LogFontItalic(const LogFontRecord& font) { return font.bytes[kItalicOffset] != 0; }
 
 QString LogFontFaceName(const LogFontRecord& font)

@@ -65,7 +65,7 @@ void AddDistanceRow(ShapeDetails* details, const QString& name, double distance)
     details->AddRow(name, FormatSingle(distance), RowKind::Distance);
 }
 
-double Distance(const QPointF& a, const QPointF& b)
+double TwoShapeMeasuresDistance(const QPointF& a, const QPointF& b)
 {
     return std::hypot(a.x() - b.x(), a.y() - b.y());
 }
@@ -175,7 +175,7 @@ bool MeasureCentreDistance(ShapeDetails* details, Shape* a, Shape* b)
     QPointF ca, cb;
     if (!Centre(a, ca) || !Centre(b, cb))
         return false;
-    AddDistanceRow(details, Tr("ids_sheet9"), Distance(ca, cb));
+    AddDistanceRow(details, Tr("ids_sheet9"), TwoShapeMeasuresDistance(ca, cb));
     return true;
 }
 
@@ -184,8 +184,8 @@ bool MeasureCentreToTwoCentres(ShapeDetails* details, Shape* a, Shape* b)
     QPointF c, c1, c2;
     if (!Centre(a, c) || !b->GetCenters(c1, c2))
         return false;
-    AddDistanceRow(details, Numbered("ids_sheet9", 1), Distance(c, c1));
-    AddDistanceRow(details, Numbered("ids_sheet9", 2), Distance(c, c2));
+    AddDistanceRow(details, Numbered("ids_sheet9", 1), TwoShapeMeasuresDistance(c, c1));
+    AddDistanceRow(details, Numbered("ids_sheet9", 2), TwoShapeMeasuresDistance(c, c2));
     return true;
 }
 
@@ -194,8 +194,8 @@ bool MeasureTwoCirclePairs(ShapeDetails* details, Shape* a, Shape* b)
     QPointF a1, a2, b1, b2;
     if (!a->GetCenters(a1, a2) || !b->GetCenters(b1, b2))
         return false;
-    AddDistanceRow(details, Numbered("ids_sheet9", 1), Distance(a1, b1));
-    AddDistanceRow(details, Numbered("ids_sheet9", 2), Distance(a2, b2));
+    AddDistanceRow(details, Numbered("ids_sheet9", 1), TwoShapeMeasuresDistance(a1, b1));
+    AddDistanceRow(details, Numbered("ids_sheet9", 2), TwoShapeMeasuresDistance(a2, b2));
     return true;
 }
 

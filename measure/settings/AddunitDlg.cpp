@@ -20,7 +20,7 @@ QLineEdit* NamedEdit(QWidget* parent, int id)
     return edit;
 }
 
-QLabel* NamedLabel(QWidget* parent, const char* name)
+QLabel* AddunitDlgNamedLabel(QWidget* parent, const char* name)
 {
     auto* label = new QLabel(parent);
     label->setObjectName(QLatin1String(name));
@@ -40,9 +40,9 @@ CAddunitDlg::CAddunitDlg(const LengthUnitSlots& table, QWidget* parent)
     m_hint->setObjectName(ControlName(1141));
     m_hint->setWordWrap(true);
     auto* form = new QFormLayout;
-    form->addRow(NamedLabel(this, "nameLabel"), m_name);
-    form->addRow(NamedLabel(this, "ratioLabel"), m_ratioEdit);
-    form->addRow(NamedLabel(this, "symbolLabel"), m_symbol);
+    form->addRow(AddunitDlgNamedLabel(this, "nameLabel"), m_name);
+    form->addRow(AddunitDlgNamedLabel(this, "ratioLabel"), m_ratioEdit);
+    form->addRow(AddunitDlgNamedLabel(this, "symbolLabel"), m_symbol);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addWidget(m_hint);

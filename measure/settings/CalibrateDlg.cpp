@@ -48,7 +48,7 @@ constexpr UINT kIllustrationHans = 479;
 const QString kSettings = QStringLiteral("Settings");
 
 template <class T>
-T* Named(T* widget, int id)
+T* CalibrateDlgNamed(T* widget, int id)
 {
     widget->setObjectName(CDialog::ControlName(id));
     return widget;
@@ -62,7 +62,7 @@ QLabel* NamedLabel(QWidget* parent, const char* name)
 }
 
 // A translated text with its one "%s" field filled.
-QString FormatWithName(const QString& key, const QString& name)
+QString CalibrateDlgFormatWithName(const QString& key, const QString& name)
 {
     QString text = Text(key);
     const qsizetype at = text.indexOf(QLatin1String("%s"));
@@ -126,16 +126,16 @@ void PaintLine(QPainter& painter, CScopeView& view, const QRect& display)
 CCalibrateDlg::CCalibrateDlg(CScopeView* view)
     : CDialog(view),
       m_view(view),
-      m_nameBox(Named(new QComboBox(this), 1147)),
-      m_length(Named(new QLineEdit(this), 1041)),
-      m_units(Named(new QComboBox(this), 1143)),
-      m_pixels(Named(new QLineEdit(this), 1050)),
-      m_resolution(Named(new QLineEdit(this), 1057)),
-      m_endPoint(Named(new QToolButton(this), 1092)),
-      m_apply(Named(new QPushButton(this), 1093)),
-      m_picture(Named(new QLabel(this), 1141)),
-      m_ok(Named(new QPushButton(this), IDOK)),
-      m_cancel(Named(new QPushButton(this), IDCANCEL))
+      m_nameBox(CalibrateDlgNamed(new QComboBox(this), 1147)),
+      m_length(CalibrateDlgNamed(new QLineEdit(this), 1041)),
+      m_units(CalibrateDlgNamed(new QComboBox(this), 1143)),
+      m_pixels(CalibrateDlgNamed(new QLineEdit(this), 1050)),
+      m_resolution(CalibrateDlgNamed(new QLineEdit(this), 1057)),
+      m_endPoint(CalibrateDlgNamed(new QToolButton(this), 1092)),
+      m_apply(CalibrateDlgNamed(new QPushButton(this), 1093)),
+      m_picture(CalibrateDlgNamed(new QLabel(this), 1141)),
+      m_ok(CalibrateDlgNamed(new QPushButton(this), IDOK)),
+      m_cancel(CalibrateDlgNamed(new QPushButton(this), IDCANCEL))
 {
     setWindowFlag(Qt::Dialog);
     setModal(false);
@@ -348,7 +348,7 @@ void CCalibrateDlg::OnOK()
     MagnificationTable& table = Magnifications();
     if (FindMagnificationName(table, name) >= 0) {
         m_nameBox->setFocus();
-        ShowStopBox(FormatWithName(QStringLiteral("ids_calibratedlgmagnificationexists"), name));
+        ShowStopBox(CalibrateDlgFormatWithName(QStringLiteral("ids_calibratedlgmagnificationexists"), name));
         return;
     }
     QString abbreviation;

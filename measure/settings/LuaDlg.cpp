@@ -48,7 +48,7 @@ QComboBox* NamedCombo(QWidget* parent, int id)
     return box;
 }
 
-QLabel* NamedLabel(QWidget* parent, const char* name)
+QLabel* LuaDlgNamedLabel(QWidget* parent, const char* name)
 {
     auto* label = new QLabel(parent);
     label->setObjectName(QLatin1String(name));
@@ -68,10 +68,10 @@ CLuaDlg::CLuaDlg(const std::list<Luaobj>& scripts, Luaobj& record, QWidget* pare
 {
     m_path->setObjectName(ControlName(kPathId));
     auto* form = new QFormLayout;
-    form->addRow(NamedLabel(this, "columnLabel"), m_column);
-    form->addRow(NamedLabel(this, "objectLabel"), m_object);
-    form->addRow(NamedLabel(this, "typeLabel"), m_type);
-    form->addRow(NamedLabel(this, "codeLabel"), m_path);
+    form->addRow(LuaDlgNamedLabel(this, "columnLabel"), m_column);
+    form->addRow(LuaDlgNamedLabel(this, "objectLabel"), m_object);
+    form->addRow(LuaDlgNamedLabel(this, "typeLabel"), m_type);
+    form->addRow(LuaDlgNamedLabel(this, "codeLabel"), m_path);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addWidget(MakeOkCancelButtons(&m_ok));

@@ -20,13 +20,13 @@
 namespace {
 
 template <class T>
-T* Named(T* widget, int id)
+T* MagEditDlgNamed(T* widget, int id)
 {
     widget->setObjectName(CDialog::ControlName(id));
     return widget;
 }
 
-QLabel* NamedLabel(QWidget* parent, const char* name)
+QLabel* MagEditDlgNamedLabel(QWidget* parent, const char* name)
 {
     auto* label = new QLabel(parent);
     label->setObjectName(QLatin1String(name));
@@ -46,20 +46,20 @@ CMagEditDlg::CMagEditDlg(MagnificationTable& table, int index, QWidget* parent)
     : CDialog(parent),
       m_table(table),
       m_index(index),
-      m_name(Named(new QComboBox(this), 1147)),
-      m_resolution(Named(new QLineEdit(this), 1057)),
-      m_units(Named(new QComboBox(this), 1143))
+      m_name(MagEditDlgNamed(new QComboBox(this), 1147)),
+      m_resolution(MagEditDlgNamed(new QLineEdit(this), 1057)),
+      m_units(MagEditDlgNamed(new QComboBox(this), 1143))
 {
     m_name->setEditable(true);
     m_name->setInsertPolicy(QComboBox::NoInsert);
 
     auto* form = new QFormLayout;
-    form->addRow(NamedLabel(this, "nameLabel"), m_name);
+    form->addRow(MagEditDlgNamedLabel(this, "nameLabel"), m_name);
     auto* resolutionRow = new QHBoxLayout;
     resolutionRow->addWidget(m_resolution, 1);
-    resolutionRow->addWidget(NamedLabel(this, "perMeterLabel"));
-    form->addRow(NamedLabel(this, "resolutionLabel"), resolutionRow);
-    form->addRow(NamedLabel(this, "unitLabel"), m_units);
+    resolutionRow->addWidget(MagEditDlgNamedLabel(this, "perMeterLabel"));
+    form->addRow(MagEditDlgNamedLabel(this, "resolutionLabel"), resolutionRow);
+    form->addRow(MagEditDlgNamedLabel(this, "unitLabel"), m_units);
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);

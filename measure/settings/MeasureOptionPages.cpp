@@ -45,7 +45,7 @@ T* Named(T* widget, int id)
     return widget;
 }
 
-QLabel* NamedLabel(QWidget* parent, const char* name)
+QLabel* MeasureOptionPagesNamedLabel(QWidget* parent, const char* name)
 {
     auto* label = new QLabel(parent);
     label->setObjectName(QLatin1String(name));
@@ -100,9 +100,9 @@ CGeneralPage::CGeneralPage(QWidget* parent)
     fontRow->addStretch();
 
     auto* form = new QFormLayout;
-    form->addRow(NamedLabel(this, "decimalLabel"), m_decimalsBox);
-    form->addRow(NamedLabel(this, "fontSizeLabel"), fontRow);
-    form->addRow(NamedLabel(this, "colorLabel"), m_color);
+    form->addRow(MeasureOptionPagesNamedLabel(this, "decimalLabel"), m_decimalsBox);
+    form->addRow(MeasureOptionPagesNamedLabel(this, "fontSizeLabel"), fontRow);
+    form->addRow(MeasureOptionPagesNamedLabel(this, "colorLabel"), m_color);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     for (QCheckBox* box : {m_hideMoving, m_unit, m_space, m_autoNameBox})

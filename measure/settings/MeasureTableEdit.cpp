@@ -13,7 +13,7 @@
 namespace {
 
 template <class Record>
-const Record* FindByGuid(const std::list<Record>* table, const std::string& guid)
+const Record* MeasureTableEditFindByGuid(const std::list<Record>* table, const std::string& guid)
 {
     if (!table)
         return nullptr;
@@ -36,7 +36,7 @@ bool RepointScripts(const Record* Luaobj::*reference, const std::list<Record>* t
             ++it;
             continue;
         }
-        if (const Record* current = FindByGuid(table, old->guid)) {
+        if (const Record* current = MeasureTableEditFindByGuid(table, old->guid)) {
             (*it).*reference = current;
             ++it;
         } else {

@@ -19,11 +19,11 @@ std::int32_t Any(std::int32_t stored, std::int32_t)
 {
     return stored;
 }
-std::int32_t PenStyle(std::int32_t stored, std::int32_t current)
+std::int32_t ObjectDefaultsStorePenStyle(std::int32_t stored, std::int32_t current)
 {
     return stored >= 0 && stored <= 4 ? stored : current;
 }
-std::int32_t PenWidth(std::int32_t stored, std::int32_t current)
+std::int32_t ObjectDefaultsStorePenWidth(std::int32_t stored, std::int32_t current)
 {
     return std::uint32_t(stored) <= 8 ? stored : current;
 }
@@ -128,12 +128,12 @@ QString Name(const char* prefix, const char* field)
     return QString::fromLatin1(prefix) + '_' + QString::fromLatin1(field);
 }
 
-void Pen(FieldIo& io, const char* prefix, const char* group, LogPen& pen)
+void ObjectDefaultsStorePen(FieldIo& io, const char* prefix, const char* group, LogPen& pen)
 {
     const QString base = QString::fromLatin1(prefix) + '_' + QString::fromLatin1(group);
-    io.UInt(base + QStringLiteral(".lopnStyle"), pen.style, PenStyle);
+    io.UInt(base + QStringLiteral(".lopnStyle"), pen.style, ObjectDefaultsStorePenStyle);
     std::int32_t width = pen.width.x();
-    io.Int(base + QStringLiteral(".lopnWidth.x"), width, PenWidth);
+    io.Int(base + QStringLiteral(".lopnWidth.x"), width, ObjectDefaultsStorePenWidth);
     pen.width = QPoint(width, 0);
     io.UInt(base + QStringLiteral(".lopnColor"), pen.color, Any);
 }
@@ -154,14 +154,14 @@ void Mix(FieldIo& io, const char* prefix, std::uint64_t& mix, int typeId, std::u
 // Pen, fill and label items: rectangles, ellipses, annuli and the like.
 void Filled(FieldIo& io, const char* prefix, FilledShapeDefaults& d, int typeId)
 {
-    Pen(io, prefix, "logpen", d.logpen);
+    ObjectDefaultsStorePen(io, prefix, "logpen", d.logpen);
     Brush(io, prefix, d.bBrush, d.logbrush);
     Mix(io, prefix, d.labelMix, typeId);
 }
 
 void Outline(FieldIo& io, const char* prefix, LogPen& pen, std::uint64_t& mix, int typeId)
 {
-    Pen(io, prefix, "logpen", pen);
+    ObjectDefaultsStorePen(io, prefix, "logpen", pen);
     Mix(io, prefix, mix, typeId);
 }
 
@@ -169,8 +169,8 @@ void Outline(FieldIo& io, const char* prefix, LogPen& pen, std::uint64_t& mix, i
 void Lines(FieldIo& io, const char* prefix, Line2Defaults& d, int typeId, std::uint64_t from = 0, std::uint64_t to = 0)
 {
     io.Int(Name(prefix, "blogpenx"), d.bPenX, Any);
-    Pen(io, prefix, "logpenx", d.logpenx);
-    Pen(io, prefix, "logpen", d.logpen);
+    ObjectDefaultsStorePen(io, prefix, "logpenx", d.logpenx);
+    ObjectDefaultsStorePen(io, prefix, "logpen", d.logpen);
     Mix(io, prefix, d.labelMix, typeId, from, to);
 }
 
@@ -199,10 +199,10 @@ void Scalebar(FieldIo& io, ScalebarDefaults& d)
     io.Int(QStringLiteral("SCALEBAR_rotate"), d.rotate, ClampTo<3>);
 }
 
-void Text(FieldIo& io, TextDefaults& d)
+void ObjectDefaultsStoreText(FieldIo& io, TextDefaults& d)
 {
     io.Int(QStringLiteral("TEXT_bPen"), d.bPen, Any);
-    Pen(io, "TEXT", "logpen", d.logpen);
+    ObjectDefaultsStorePen(io, "TEXT", "logpen", d.logpen);
     Brush(io, "TEXT", d.bBrush, d.logbrush);
     FontField(d.logfont, 0, 4).Visit(io, QStringLiteral("TEXT_logfont.lfHeight"), FontHeight);
     FontField(d.logfont, 16, 4).Visit(io, QStringLiteral("TEXT_logfont.lfWeight"), FontWeight);
@@ -241,7 +241,7 @@ void VisitObjectDefaults(ObjectDefaultsRecord& d, FieldIo& io)
     Filled(io, "RECTANGLE", d.rectangle, 3);
     Filled(io, "ELLIPSE", d.ellipse, 5);
     {
-        Pen(io, "CIRCLE", "logpen", d.circle.logpen);
+        ObjectDefaultsStorePen(io, "CIRCLE", "logpen", d.circle.logpen);
         Brush(io, "CIRCLE", d.circle.bBrush, d.circle.logbrush);
         Mix(io, "CIRCLE", d.circle.labelMix, 10);
         io.CircleSwitches(d.circle.bDiameter, d.circle.bCenter);
@@ -259,28 +259,28 @@ void VisitObjectDefaults(ObjectDefaultsRecord& d, FieldIo& io)
     io.Int(QStringLiteral("LINE3P_arrow"), d.line3p.arrow, ClampTo<2>);
     {
         std::int32_t width = d.arrow.logpen.width.x();
-        io.Int(QStringLiteral("ARROW_logpen.lopnWidth.x"), width, PenWidth);
+        io.Int(QStringLiteral("ARROW_logpen.lopnWidth.x"), width, ObjectDefaultsStorePenWidth);
         io.UInt(QStringLiteral("ARROW_logpen.lopnColor"), d.arrow.logpen.color, Any);
         d.arrow.logpen.style = 0;
         d.arrow.logpen.width = QPoint(width, 0);
         io.Int(QStringLiteral("ARROW_arrow"), d.arrow.arrow, ClampTo<1>);
     }
-    Pen(io, "POLY", "logpen", d.poly.logpen);
+    ObjectDefaultsStorePen(io, "POLY", "logpen", d.poly.logpen);
     Brush(io, "POLY", d.poly.bBrush, d.poly.logbrush);
     Mix(io, "POLY", d.poly.labelMix, 6);
     io.Int(QStringLiteral("POLY_bConnectionPoint"), d.poly.bConnectionPoint, Any);
     Outline(io, "POLY2", d.poly2.logpen, d.poly2.labelMix, 26);
     Outline(io, "CURVE1", d.curve1.logpen, d.curve1.labelMix, 16);
     io.Int(QStringLiteral("CURVE1_bConnectionPoint"), d.curve1.bConnectionPoint, Any);
-    Pen(io, "CURVE2", "logpen", d.curve2.logpen);
+    ObjectDefaultsStorePen(io, "CURVE2", "logpen", d.curve2.logpen);
     Mix(io, "CURVE2", d.curve2.labelMix, 17, 2, 0x4000);
     io.Int(QStringLiteral("CURVE2_labelpos"), d.curve2.labelpos, ZeroOrOne);
     io.Int(QStringLiteral("CURVE2_bConnectionPoint"), d.curve2.bConnectionPoint, Any);
-    Pen(io, "LINEMULTI", "logpen", d.lineMulti.logpen);
+    ObjectDefaultsStorePen(io, "LINEMULTI", "logpen", d.lineMulti.logpen);
     Mix(io, "LINEMULTI", d.lineMulti.labelMix, 19, 2, 0x4000);
     io.Int(QStringLiteral("LINEMULTI_labelpos"), d.lineMulti.labelpos, ZeroOrOne);
     Scalebar(io, d.scalebar);
-    Text(io, d.text);
+    ObjectDefaultsStoreText(io, d.text);
 }
 
 class Reader final : public FieldIo

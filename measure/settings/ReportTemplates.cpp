@@ -30,8 +30,8 @@
 
 namespace {
 
-const QString kDocxPattern = QStringLiteral("*.docx");
-const QString kXlsxPattern = QStringLiteral("*.xlsx");
+const QString kReportTemplatesDocxPattern = QStringLiteral("*.docx");
+const QString kReportTemplatesXlsxPattern = QStringLiteral("*.xlsx");
 const QString kDocxMime = QStringLiteral("application/vnd.openxmlformats-officedocument.wordprocessingml.document");
 const QString kXlsxMime = QStringLiteral("application/vnd.openxmlformats-officedocument.spreadsheetml.sheet");
 
@@ -39,21 +39,21 @@ QString g_lastReportFile;
 QString g_shippedFolder;
 
 // Shows the wait cursor while it lives.
-class WaitCursor
+class ReportTemplatesWaitCursor
 {
 public:
-    WaitCursor()
+    ReportTemplatesWaitCursor()
     {
         if (qobject_cast<QApplication*>(QCoreApplication::instance()))
             QApplication::setOverrideCursor(Qt::WaitCursor);
     }
-    ~WaitCursor()
+    ~ReportTemplatesWaitCursor()
     {
         if (qobject_cast<QApplication*>(QCoreApplication::instance()))
             QApplication::restoreOverrideCursor();
     }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
+    ReportTemplatesWaitCursor(const ReportTemplatesWaitCursor&) = delete;
+    ReportTemplatesWaitCursor& operator=(const ReportTemplatesWaitCursor&) = delete;
 };
 
 // Copies a file over `target`; 0 or the errno value of the step that failed.
@@ -115,8 +115,8 @@ QString ReportTemplateFolder()
 
 void ListReportTemplates(QStringList& names)
 {
-    ListUserDataFiles(names, kDocxPattern);
-    ListUserDataFiles(names, kXlsxPattern);
+    ListUserDataFiles(names, kReportTemplatesDocxPattern);
+    ListUserDataFiles(names, kReportTemplatesXlsxPattern);
 }
 
 QStringList ListReportTemplates()
@@ -193,8 +193,8 @@ void InstallReportTemplatesOfType(const QString& pattern)
 
 void InstallDefaultReportTemplates()
 {
-    InstallReportTemplatesOfType(kDocxPattern);
-    InstallReportTemplatesOfType(kXlsxPattern);
+    InstallReportTemplatesOfType(kReportTemplatesDocxPattern);
+    InstallReportTemplatesOfType(kReportTemplatesXlsxPattern);
 }
 
 void DeleteAllOfficeRecoveryLeftovers()
@@ -235,13 +235,13 @@ void GenerateReport(const std::vector<PackedDib*>& images, const std::vector<Mea
     if (!templateName) {
         const QString value = AppProfile().GetString(QStringLiteral("Settings"), QStringLiteral("Report"), Brand().productName);
         if (value.isEmpty()) {
-            WaitCursor wait;
+            ReportTemplatesWaitCursor wait;
             DeleteAllOfficeRecoveryLeftovers();
             InstallDefaultReportTemplates();
         }
     }
     const QString path = ReportTemplatePath(folder, templateName);
-    const bool excel = PathMatchSpecNoCase(path, kXlsxPattern);
+    const bool excel = PathMatchSpecNoCase(path, kReportTemplatesXlsxPattern);
 
     const QFileInfo info(path);
     if (info.exists() || info.isSymLink()) {
@@ -274,7 +274,7 @@ void GenerateReport(const std::vector<PackedDib*>& images, const std::vector<Mea
     QString failure;
     bool filled = false;
     {
-        WaitCursor wait;
+        ReportTemplatesWaitCursor wait;
         filled = excel ? FillExcelReport(copyPath, images, tables, &failure)
                        : FillWordReport(copyPath, images, tables, &failure);
     }

@@ -29,7 +29,7 @@ LayerSet* SetOf(QWidget* window)
     return ActiveLayerSet();
 }
 
-bool HasCurrentLayer(const LayerSet* set)
+bool MeaobjToolHasCurrentLayer(const LayerSet* set)
 {
     return set && set->currentLayer;
 }
@@ -185,7 +185,7 @@ void MeaobjStep(CMeaobjTool& tool, Shape* objectBefore, CMeasureTool* stepTool, 
 {
     LayerSet* set = SetOf(window);
     const Meatype* active = tool.Definition();
-    if (active && objectBefore && stepTool && !stepTool->pending && HasCurrentLayer(set)) {
+    if (active && objectBefore && stepTool && !stepTool->pending && MeaobjToolHasCurrentLayer(set)) {
         CLayer* layer = set->currentLayer;
         if (layer->IndexOfShape(objectBefore) < 0) {
             // The layer changed while the object was drawn.
@@ -226,7 +226,7 @@ void MeaobjAbort(CMeaobjTool& tool)
     LayerSet* set = ActiveLayerSet();
     if (!set)
         set = SetOf(DrawingWindow);
-    if (HasCurrentLayer(set))
+    if (MeaobjToolHasCurrentLayer(set))
         set->currentLayer->DropOpenMeaobjGroup();
     EndToolInteraction(set);
     DrawingWindow = nullptr;
@@ -274,7 +274,7 @@ void BuildMeaobjMenu(QMenu* menu, LayerSet* set, bool markActive)
         menu->addAction(none);
         return;
     }
-    const bool enabled = HasCurrentLayer(set);
+    const bool enabled = MeaobjToolHasCurrentLayer(set);
     const Meatype* active = markActive ? MeaobjTool().Definition() : nullptr;
     int index = 0;
     for (const Meatype& type : *MeatypeTable) {
@@ -294,7 +294,7 @@ void UpdateMeaobjCommand(LayerSet* set, CommandUi& ui, bool markActive)
 {
     const int index = int(ui.Id() - ID_MEASURE_CUSTOM_FIRST);
     const Meatype* type = DefinitionAt(index);
-    const bool enabled = type && HasCurrentLayer(set);
+    const bool enabled = type && MeaobjToolHasCurrentLayer(set);
     ui.Enable(enabled);
     const Meatype* active = markActive ? MeaobjTool().Definition() : nullptr;
     ui.SetCheck(enabled && active && active->guid == type->guid ? 1 : 0);

@@ -128,7 +128,7 @@ int ReplaceInParagraph(const pugi::xml_node& paragraph, const MarkLookup& lookup
     return int(matches.size());
 }
 
-QByteArray XmlBytes(const pugi::xml_document& document)
+QByteArray DocxDocumentXmlBytes(const pugi::xml_document& document)
 {
     std::ostringstream stream;
     document.save(stream, "", pugi::format_raw);
@@ -267,7 +267,7 @@ bool DocxDocument::Save(const QString& path, QString* error)
         return false;
     }
     for (const auto& part : m_parts->parts)
-        m_package.SetPart(part->name, XmlBytes(part->xml));
+        m_package.SetPart(part->name, DocxDocumentXmlBytes(part->xml));
     return m_package.Save(path, error);
 }
 
@@ -434,7 +434,7 @@ double PointsOf(const pugi::xml_attribute& emu)
     return double(emu.as_llong(0)) / kEmuPerPoint;
 }
 
-void SetEmu(pugi::xml_node node, const char* name, double points)
+void DocxDocumentSetEmu(pugi::xml_node node, const char* name, double points)
 {
     if (!node)
         return;
@@ -492,14 +492,14 @@ bool DocxDocument::ReplacePicture(int index, const QByteArray& png, double width
         blip.append_attribute("r:embed");
     blip.attribute("r:embed") = id.toUtf8().constData();
     blip.remove_attribute("r:link");
-    SetEmu(frame.child("wp:extent"), "cx", width);
-    SetEmu(frame.child("wp:extent"), "cy", height);
+    DocxDocumentSetEmu(frame.child("wp:extent"), "cx", width);
+    DocxDocumentSetEmu(frame.child("wp:extent"), "cy", height);
     std::vector<pugi::xml_node> extents;
     CollectNodes(frame, "a:ext", extents);
     for (const pugi::xml_node& extent : extents)
         if (extent.attribute("cx")) {
-            SetEmu(extent, "cx", width);
-            SetEmu(extent, "cy", height);
+            DocxDocumentSetEmu(extent, "cx", width);
+            DocxDocumentSetEmu(extent, "cy", height);
         }
     pugi::xml_node properties = frame.child("wp:docPr");
     properties.remove_attribute("title");

@@ -20,7 +20,7 @@ bool Load(pugi::xml_document& document, const std::optional<QByteArray>& bytes)
     return bytes && document.load_buffer(bytes->constData(), std::size_t(bytes->size()), pugi::parse_default | pugi::parse_ws_pcdata_single);
 }
 
-QByteArray XmlBytes(const pugi::xml_document& document)
+QByteArray XlsxDocumentXmlBytes(const pugi::xml_document& document)
 {
     std::ostringstream stream;
     document.save(stream, "", pugi::format_raw);
@@ -28,26 +28,26 @@ QByteArray XmlBytes(const pugi::xml_document& document)
     return QByteArray(text.data(), qsizetype(text.size()));
 }
 
-bool IsName(const pugi::xml_node& node, std::string_view name)
+bool XlsxDocumentIsName(const pugi::xml_node& node, std::string_view name)
 {
     return std::string_view(node.name()) == name;
 }
 
 // The text of a string item (<si> or <is>): plain <t> or rich-text runs.
-QString ItemText(const pugi::xml_node& item)
+QString XlsxDocumentItemText(const pugi::xml_node& item)
 {
     QString text;
     for (const pugi::xml_node& node : item.children()) {
-        if (IsName(node, "t"))
+        if (XlsxDocumentIsName(node, "t"))
             text += QString::fromUtf8(node.text().get());
-        else if (IsName(node, "r"))
+        else if (XlsxDocumentIsName(node, "r"))
             text += QString::fromUtf8(node.child("t").text().get());
     }
     return text;
 }
 
 // A relationship's target resolved against the folder of its source part.
-QString ResolveTarget(const QString& sourcePart, const QString& target)
+QString XlsxDocumentResolveTarget(const QString& sourcePart, const QString& target)
 {
     if (target.startsWith(QLatin1Char('/')))
         return target.mid(1);
@@ -66,7 +66,7 @@ QString TargetOfType(const OoxmlPackage& package, const QString& sourcePart, con
         const bool match = idOrEmpty.isEmpty() ? type.ends_with(typeSuffix)
                                                : idOrEmpty == QString::fromUtf8(relationship.attribute("Id").value());
         if (match)
-            return ResolveTarget(sourcePart, QString::fromUtf8(relationship.attribute("Target").value()));
+            return XlsxDocumentResolveTarget(sourcePart, QString::fromUtf8(relationship.attribute("Target").value()));
     }
     return QString();
 }
@@ -282,7 +282,7 @@ struct XlsxDocument::Sheets
             return index >= 0 && index < sharedStrings.size() ? sharedStrings[index] : QString();
         }
         if (type == "inlineStr")
-            return ItemText(cell.child("is"));
+            return XlsxDocumentItemText(cell.child("is"));
         if (type == "str")
             return QString::fromUtf8(cell.child("v").text().get());
         return QString();
@@ -436,7 +436,7 @@ bool XlsxDocument::Open(const QString& path, QString* error)
     pugi::xml_document strings;
     if (Load(strings, m_package.ReadPart(QStringLiteral("xl/sharedStrings.xml"))))
         for (const pugi::xml_node& item : strings.child("sst").children("si"))
-            sheets->sharedStrings << ItemText(item);
+            sheets->sharedStrings << XlsxDocumentItemText(item);
 
     // The first and the active sheet must be read; the other sheets, the drawing,
     // the styles and the calculation chain are changed only when they can be.
@@ -499,7 +499,7 @@ bool XlsxDocument::Save(const QString& path, QString* error)
                         cell.remove_attribute("t");
                     }
     for (const auto& [name, xml] : m_sheets->xml)
-        m_package.SetPart(name, XmlBytes(*xml));
+        m_package.SetPart(name, XlsxDocumentXmlBytes(*xml));
     return m_package.Save(path, error);
 }
 
@@ -957,7 +957,7 @@ bool XlsxDocument::ReplacePicture(int index, const QByteArray& png, double width
     }
     // A two-cell anchor sizes the picture by its cells: it becomes a one-cell anchor
     // that keeps its top-left cell and carries the size.
-    if (IsName(anchor, "xdr:twoCellAnchor")) {
+    if (XlsxDocumentIsName(anchor, "xdr:twoCellAnchor")) {
         anchor.set_name("xdr:oneCellAnchor");
         anchor.remove_attribute("editAs");
         anchor.remove_child("xdr:to");

@@ -73,7 +73,7 @@ public:
     std::vector<std::pair<UINT, WPARAM>> received;
 };
 
-class RecordingFrame : public CMainFrame
+class ApplicationCommandsRecordingFrame : public CMainFrame
 {
 public:
     LRESULT OnMessage(Message& m) override
@@ -86,7 +86,7 @@ public:
 
 TEST(ApplicationCommandsTest, MeasurementChangesReachTheWindowsThatShowThem)
 {
-    RecordingFrame frame;
+    ApplicationCommandsRecordingFrame frame;
     auto* pane = new Listener<QWidget>(&frame);
     auto* deep = new Listener<QWidget>(new QWidget(pane));
     g_pMainFrame = &frame;
@@ -114,7 +114,7 @@ TEST(ApplicationCommandsTest, MeasurementChangesReachTheWindowsThatShowThem)
 // in the user's file, the main frame told. Cancel changes nothing.
 TEST(ApplicationCommandsTest, EditedMagnificationsAreStoredAndAnnounced)
 {
-    RecordingFrame frame;
+    ApplicationCommandsRecordingFrame frame;
     g_pMainFrame = &frame;
     ClearMagnifications();
     for (char16_t i = 0; i < 3; ++i) {
@@ -160,7 +160,7 @@ TEST(ApplicationCommandsTest, EditedMagnificationsAreStoredAndAnnounced)
 TEST(ApplicationCommandsTest, UnitMenuCommandsChooseTheUnit)
 {
     MessageBoxRecorder boxes;
-    RecordingFrame frame;
+    ApplicationCommandsRecordingFrame frame;
     g_pMainFrame = &frame;
     LoadLengthUnits(QStringLiteral("/nonexistent/norvane.unit"));
     for (int i = kBuiltInUnitCount; i < 16; ++i)

@@ -41,7 +41,7 @@
 
 namespace {
 
-void ProcessEvents()
+void CloseWindowsProcessEvents()
 {
     for (int i = 0; i < 5; ++i) {
         QCoreApplication::processEvents();
@@ -108,7 +108,7 @@ protected:
     {
         for (QMdiSubWindow* child : m_main.MdiClient()->subWindowList())
             delete child;
-        ProcessEvents();
+        CloseWindowsProcessEvents();
         g_pMainFrame = nullptr;
         g_bAstronomy = false;
     }
@@ -170,7 +170,7 @@ TEST_F(CloseWindowsTest, OneModifiedImageIsAskedForByItselfAfterTheCleanOnesClos
     OpenFile("d.tif", false);
     ModalAnswerer answerer([](QWidget* modal) { qobject_cast<QDialog*>(modal)->reject(); });
     ASSERT_TRUE(AppCommands().Execute(ID_WINDOW_CLOSE_ALL));
-    ProcessEvents();
+    CloseWindowsProcessEvents();
     EXPECT_TRUE(answerer.Seen().isEmpty()) << "no six-answer prompt";
     EXPECT_EQ(m_boxes.Texts(), QStringList{Text(u"ids_saveimage")});
     EXPECT_EQ(OpenWindows(), 0);
@@ -205,7 +205,7 @@ TEST_F(CloseWindowsTest, TwoModifiedImagesAreAskedForOnce)
         const QString firstPath = first->Path();
         QFile::remove(firstPath);
         m_main.CloseChildWindows(nullptr);
-        ProcessEvents();
+        CloseWindowsProcessEvents();
         EXPECT_EQ(answerer.Seen(), QStringList{"CPromptSaveDlg"}) << row.name;
         EXPECT_EQ(OpenWindows(), row.windowsLeft) << row.name;
         EXPECT_EQ(int(m_boxes.Boxes().size()), row.boxes) << row.name;
@@ -213,7 +213,7 @@ TEST_F(CloseWindowsTest, TwoModifiedImagesAreAskedForOnce)
         EXPECT_EQ(QFile::exists(firstPath), row.button == 1304) << row.name << ": only Yes saves the first";
         for (QMdiSubWindow* child : m_main.MdiClient()->subWindowList())
             delete child;
-        ProcessEvents();
+        CloseWindowsProcessEvents();
     }
 }
 
@@ -304,7 +304,7 @@ TEST_F(CloseWindowsTest, ABatchSaveThatFailsClosesOnlyTheSavedWindows)
             qobject_cast<QDialog*>(modal)->accept();
     });
     m_main.CloseChildWindows(nullptr);
-    ProcessEvents();
+    CloseWindowsProcessEvents();
     EXPECT_EQ(OpenWindows(), 1);
     EXPECT_TRUE(own->Frame()->isVisible()) << "the window whose save failed stays";
     EXPECT_TRUE(ViewNeedsSaving(own));
@@ -320,7 +320,7 @@ TEST_F(CloseWindowsTest, TemporaryImagesCloseWithTheirOwnRule)
     Captured(true);
     ModalAnswerer answerer([](QWidget* modal) { Press(modal, 1311); });
     ASSERT_TRUE(AppCommands().Execute(ID_WINDOW_CLOSE_TEMPORARY));
-    ProcessEvents();
+    CloseWindowsProcessEvents();
     EXPECT_EQ(answerer.Seen(), QStringList{"CPromptSaveDlg"});
     EXPECT_EQ(OpenWindows(), 1) << "only the file's window stays";
     EXPECT_FALSE(Enabled(ID_WINDOW_CLOSE_TEMPORARY));
@@ -333,7 +333,7 @@ TEST_F(CloseWindowsTest, ClosingTheMainWindowAsksOnceAndCancelKeepsEverything)
     OpenFile("two.tif", true);
     ModalAnswerer answerer([](QWidget* modal) { Press(modal, 1307); });
     EXPECT_FALSE(m_main.close());
-    ProcessEvents();
+    CloseWindowsProcessEvents();
     EXPECT_EQ(answerer.Seen(), QStringList{"CPromptSaveDlg"});
     EXPECT_EQ(OpenWindows(), 2);
     EXPECT_TRUE(m_main.isVisible());

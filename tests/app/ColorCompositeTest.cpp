@@ -72,7 +72,7 @@ DibHandle Picture(int width, int height, int seed)
     return image;
 }
 
-bool SamePixels(const PackedDib* a, const PackedDib* b)
+bool ColorCompositeSamePixels(const PackedDib* a, const PackedDib* b)
 {
     if (!a || !b || a->biWidth != b->biWidth || a->biHeight != b->biHeight || a->biBitCount != b->biBitCount)
         return false;
@@ -198,7 +198,7 @@ TEST_F(ColorCompositeTest, ComposesOpenImagesOfOneSizeIntoTheOutputWindow)
     ComputeComposite(expected);
     CScopeView* output = ViewTitled(parlo_string("ids_comp"));
     ASSERT_TRUE(output);
-    EXPECT_TRUE(SamePixels(output->Image(), result.get()));
+    EXPECT_TRUE(ColorCompositeSamePixels(output->Image(), result.get()));
     EXPECT_DOUBLE_EQ(output->Resolution(), 2.5) << "the first channel's pixel size";
     EXPECT_TRUE(output->Locked() & 1);
 
@@ -213,7 +213,7 @@ TEST_F(ColorCompositeTest, ComposesOpenImagesOfOneSizeIntoTheOutputWindow)
     ApplyBrightnessContrastGamma(adjusted.get(), 60, 50, 50);
     CScopeView* exported = LastView();
     ASSERT_TRUE(exported);
-    EXPECT_TRUE(SamePixels(exported->Image(), adjusted.get()));
+    EXPECT_TRUE(ColorCompositeSamePixels(exported->Image(), adjusted.get()));
     EXPECT_DOUBLE_EQ(exported->Resolution(), 2.5);
 
     // "&Reset" lets go of the output window and returns every channel.

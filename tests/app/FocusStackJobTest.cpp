@@ -26,7 +26,7 @@
 
 namespace {
 
-void ProcessEvents()
+void FocusStackJobProcessEvents()
 {
     for (int i = 0; i < 5; ++i) {
         QCoreApplication::processEvents();
@@ -47,7 +47,7 @@ bool WaitFor(Condition done)
     return true;
 }
 
-bool Convert(const QStringList& args)
+bool FocusStackJobConvert(const QStringList& args)
 {
     return QProcess::execute(QStringLiteral("convert"), args) == 0;
 }
@@ -60,13 +60,13 @@ protected:
         ASSERT_TRUE(s_dir.isValid());
         // One scene, blurred but for another band in each image.
         const QString scene = Path("scene.png");
-        ASSERT_TRUE(Convert({"-seed", "3", "-size", "240x180", "plasma:fractal", "PNG24:" + scene}));
+        ASSERT_TRUE(FocusStackJobConvert({"-seed", "3", "-size", "240x180", "plasma:fractal", "PNG24:" + scene}));
         for (int i = 0; i < 3; ++i) {
             const QString band = QStringLiteral("240x60+0+%1").arg(60 * i);
-            ASSERT_TRUE(Convert({scene, "-blur", "0x4", "(", scene, "-crop", band, ")", "-geometry",
+            ASSERT_TRUE(FocusStackJobConvert({scene, "-blur", "0x4", "(", scene, "-crop", band, ")", "-geometry",
                                  QStringLiteral("+0+%1").arg(60 * i), "-composite", "PNG24:" + Stack(i)}));
         }
-        ASSERT_TRUE(Convert({scene, "-resize", "200x150!", "PNG24:" + Path("other.png")}));
+        ASSERT_TRUE(FocusStackJobConvert({scene, "-resize", "200x150!", "PNG24:" + Path("other.png")}));
         EdfInit();
     }
     static void TearDownTestSuite() { EdfShutdown(); }
@@ -80,13 +80,13 @@ protected:
         ASSERT_TRUE(m_main->LoadFrame(128));
         m_main->resize(1200, 900);
         m_main->show();
-        ProcessEvents();
+        FocusStackJobProcessEvents();
     }
     void TearDown() override
     {
         for (QMdiSubWindow* child : m_main->MdiClient()->subWindowList())
             delete child;
-        ProcessEvents();
+        FocusStackJobProcessEvents();
         m_main.reset();
         g_pMainFrame = nullptr;
     }
@@ -106,7 +106,7 @@ protected:
     int RunDialog(CEDFProgessDlg& dialog)
     {
         const int result = dialog.DoModal();
-        ProcessEvents();
+        FocusStackJobProcessEvents();
         return result;
     }
 
@@ -122,7 +122,7 @@ TEST_F(FocusStackJobTest, OpenImagesGiveAResultWindowWithTheRecordsValues)
     std::vector<CScopeView*> views;
     for (int i = 0; i < 3; ++i) {
         CScopeFrame* frame = theApp.OpenDocumentFile(Stack(i));
-        ProcessEvents();
+        FocusStackJobProcessEvents();
         ASSERT_NE(frame, nullptr);
         views.push_back(frame->View());
     }
@@ -199,7 +199,7 @@ TEST_F(FocusStackJobTest, MoreThan512FilesAreRefusedBeforeTheEngine)
 TEST_F(FocusStackJobTest, AResultBlockThatCannotBeHadEndsTheDialogWithTheMemoryBox)
 {
     CScopeFrame* frame = theApp.OpenDocumentFile(Stack(0));
-    ProcessEvents();
+    FocusStackJobProcessEvents();
     ASSERT_NE(frame, nullptr);
     std::vector<PackedDib*> images{frame->View()->Image(), frame->View()->Image()};
     DibFailNextAllocation();

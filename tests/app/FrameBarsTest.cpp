@@ -64,7 +64,7 @@ public:
     std::vector<UINT> commands;
 };
 
-struct FrameDeleter
+struct FrameBarsFrameDeleter
 {
     void operator()(CMainFrame* frame) const
     {
@@ -74,9 +74,9 @@ struct FrameDeleter
         delete frame;
     }
 };
-using FramePtr = std::unique_ptr<RecordingFrame, FrameDeleter>;
+using FrameBarsFramePtr = std::unique_ptr<RecordingFrame, FrameBarsFrameDeleter>;
 
-void Settle()
+void FrameBarsSettle()
 {
     for (int i = 0; i < 3; ++i) {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -165,7 +165,7 @@ protected:
         DibHandle image(DibCreate(width, height, 24));
         auto* child = static_cast<CImageFrame*>(frame->CreateChildFrame(&CImageFrame::CreateObject, 130, true));
         child->View()->InitImage(std::move(image), QByteArray(), 1, 1, QStringLiteral("*picture"), nullptr, false, 0.0);
-        Settle();
+        FrameBarsSettle();
         return child;
     }
 
@@ -181,7 +181,7 @@ protected:
 
     // Closing an image window asks about its unsaved image: no.
     MessageBoxRecorder boxes{IDNO};
-    FramePtr frame;
+    FrameBarsFramePtr frame;
     QStringList popups;
     QStringList lastPopup;
     int firstSubmenuItems = -1;
@@ -288,7 +288,7 @@ TEST_F(FrameBarsTest, TheLayoutFollowsTheWindowsThatAreMadeActivatedAndClosed)
             return CVideoFrame::CreateObject();
         },
         130, true);
-    Settle();
+    FrameBarsSettle();
     EXPECT_EQ(frame->StatusLayout(), 2) << "the live window's own layout, not the browse layout";
     EXPECT_EQ(frame->StatusBar()->CommandToIndex(140), 0);
 
@@ -297,12 +297,12 @@ TEST_F(FrameBarsTest, TheLayoutFollowsTheWindowsThatAreMadeActivatedAndClosed)
     EXPECT_EQ(PaneIdsOf(*frame), live) << "a deactivation changes no pane";
 
     frame->MdiClient()->setActiveSubWindow(SubWindowOf(first));
-    Settle();
+    FrameBarsSettle();
     EXPECT_EQ(frame->StatusLayout(), 1);
 
     for (QMdiSubWindow* child : frame->MdiClient()->subWindowList())
         child->close();
-    Settle();
+    FrameBarsSettle();
     EXPECT_EQ(frame->StatusLayout(), 0);
     EXPECT_EQ(PaneIdsOf(*frame), std::vector<UINT>{122});
 }
@@ -372,7 +372,7 @@ TEST_F(FrameBarsTest, ClicksOnPanesOpenMenusAndPostCommands)
         popups.clear();
         firstSubmenuItems = -1;
         QTest::mouseClick(pane, Qt::RightButton, {}, pane->rect().center());
-        Settle();
+        FrameBarsSettle();
         EXPECT_EQ(popups, r.menu.isEmpty() ? QStringList() : QStringList{r.menu});
         if (r.pane == ID_INDICATOR_UNIT) {
             EXPECT_GT(firstSubmenuItems, DefinedUnitCount()) << "the unit list is filled";
@@ -380,7 +380,7 @@ TEST_F(FrameBarsTest, ClicksOnPanesOpenMenusAndPostCommands)
 
         frame->commands.clear();
         QTest::mouseDClick(pane, Qt::LeftButton, {}, pane->rect().center());
-        Settle();
+        FrameBarsSettle();
         const bool posted = std::find(frame->commands.begin(), frame->commands.end(), r.command) != frame->commands.end();
         EXPECT_EQ(posted, r.command != 0);
     }
@@ -495,10 +495,10 @@ TEST_F(FrameBarsTest, TheZoomBoxShowsTheZoom)
     CImageFrame* other = OpenImage(800, 600);
     other->View()->SetZoomRatio(2, 1);
     frame->MdiClient()->setActiveSubWindow(SubWindowOf(child));
-    Settle();
+    FrameBarsSettle();
     EXPECT_EQ(box->currentText(), "25%");
     frame->MdiClient()->setActiveSubWindow(SubWindowOf(other));
-    Settle();
+    FrameBarsSettle();
     EXPECT_EQ(box->currentText(), "200%");
 }
 
@@ -578,7 +578,7 @@ TEST_F(FrameBarsTest, TheMagnificationBoxChoosesTheMagnificationAndItsUnit)
 
     auto* live = new RecordingVideoFrame;
     frame->CreateChildFrame([live] { return live; }, 130, false);
-    Settle();
+    FrameBarsSettle();
     live->received.clear();
 
     box->setCurrentIndex(2);
@@ -590,7 +590,7 @@ TEST_F(FrameBarsTest, TheMagnificationBoxChoosesTheMagnificationAndItsUnit)
     EXPECT_EQ(CurrentMagIndex, 0);
     EXPECT_EQ(CurrentLengthUnit, userUnit);
     EXPECT_EQ(frame->ToolbarBox(ID_TOOLBAR_UNIT)->currentIndex(), userUnit);
-    Settle();
+    FrameBarsSettle();
     EXPECT_EQ(live->received, (std::vector<std::pair<WPARAM, LPARAM>>{{0, 1}, {0, 1}})) << "one for each choice";
 
     // A changed table is listed again when the message says so.
@@ -692,10 +692,10 @@ TEST_F(FrameBarsTest, AMosaicPageOpensInANewWindow)
 {
     Load();
     PostMessage(frame.get(), wm::OpenDibInNewWindow);
-    Settle();
+    FrameBarsSettle();
     EXPECT_TRUE(frame->MdiClient()->subWindowList().isEmpty());
     PostMessage(frame.get(), wm::OpenDibInNewWindow, 0, 0, MakeBlock(DibHandle(DibCreate(40, 30, 24))));
-    Settle();
+    FrameBarsSettle();
     ASSERT_EQ(frame->MdiClient()->subWindowList().size(), 1);
     EXPECT_EQ(frame->ActiveScopeFrame()->View()->Image()->biWidth, 40);
 }
@@ -713,7 +713,7 @@ TEST_F(FrameBarsTest, TheWindowsDialogListsTheWindowsInItsOwnEnglish)
     dialog.List()->clearSelection();
     dialog.List()->item(0)->setSelected(true);
     dialog.findChild<QPushButton*>("16922")->click();
-    Settle();
+    FrameBarsSettle();
     EXPECT_EQ(frame->MdiClient()->subWindowList().size(), 1);
 }
 

@@ -48,7 +48,7 @@
 
 namespace {
 
-void ProcessEvents()
+void MeasurementLayersProcessEvents()
 {
     for (int i = 0; i < 3; ++i) {
         QCoreApplication::sendPostedEvents();
@@ -94,7 +94,7 @@ protected:
     {
         for (QMdiSubWindow* child : m_main.MdiClient()->subWindowList())
             delete child;
-        ProcessEvents();
+        MeasurementLayersProcessEvents();
         MeasurementHooks().changeHook = nullptr;
         g_pMainFrame = nullptr;
         // The tools and the mouse mode a test chose would reach the next test's
@@ -147,7 +147,7 @@ TEST_F(MeasurementLayersTest, EachImageWindowDrivesItsOwnSet)
     second->SetZoomRatio(2, 1);
     second->horizontalScrollBar()->setValue(70);
     second->verticalScrollBar()->setValue(45);
-    ProcessEvents();
+    MeasurementLayersProcessEvents();
     for (const QPoint pixel : {QPoint(100, 80), QPoint(137, 91)}) {
         QPoint point = second->ImageToClientPoint(pixel);
         WindowToImagePoint(point, second);
@@ -164,7 +164,7 @@ TEST_F(MeasurementLayersTest, EachImageWindowDrivesItsOwnSet)
 
     LayerSet* closed = &second->Layers();
     delete m_main.MdiClient()->subWindowList().back();
-    ProcessEvents();
+    MeasurementLayersProcessEvents();
     EXPECT_FALSE(Listed(closed));
     EXPECT_EQ(ActiveLayerSet(), &first->Layers()) << "the window that became active brought its set";
     EXPECT_TRUE(Listed(&first->Layers()));
@@ -214,7 +214,7 @@ TEST_F(MeasurementLayersTest, AClickIntoAnotherWindowWhileDrawingBeepsAndDoesNot
         child->setGeometry(left, 0, 400, 300);
         left += 450;
     }
-    ProcessEvents();
+    MeasurementLayersProcessEvents();
     int beeps = 0;
     const auto previous = SetMessageBeepHook([&beeps] { ++beeps; });
     SetActiveLayerSet(first);
@@ -275,7 +275,7 @@ protected:
         for (QMdiSubWindow* child : m_main.MdiClient()->subWindowList())
             if (child->widget() == view->Frame())
                 m_main.MdiClient()->setActiveSubWindow(child);
-        ProcessEvents();
+        MeasurementLayersProcessEvents();
         ASSERT_EQ(ActiveLayerSet(), &view->Layers());
     }
     bool Run(CScopeView* view, unsigned id)
@@ -403,7 +403,7 @@ TEST_F(MeasurementCommandsTest, ImagesSavedWithObjectsReopenWithThem)
         const QString path = m_dir.filePath(QString::fromLatin1(name));
         ASSERT_TRUE(view->Save()) << name;
         delete m_main.MdiClient()->subWindowList().back();
-        ProcessEvents();
+        MeasurementLayersProcessEvents();
 
         CScopeFrame* frame = theApp.OpenImageFile(path);
         ASSERT_TRUE(frame) << name;
@@ -413,7 +413,7 @@ TEST_F(MeasurementCommandsTest, ImagesSavedWithObjectsReopenWithThem)
         EXPECT_EQ(reopened.layers.front()->shapes.size(), m_objects.size()) << name;
         EXPECT_EQ(frame->View()->Resolution(), 2500.0) << name;
         delete m_main.MdiClient()->subWindowList().back();
-        ProcessEvents();
+        MeasurementLayersProcessEvents();
     }
     EXPECT_TRUE(m_boxes.Boxes().empty()) << m_boxes.Texts().join('\n').toStdString();
 }

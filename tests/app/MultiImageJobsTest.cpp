@@ -53,7 +53,7 @@ void ProcessEvents()
 
 // Waits for a condition while the UI thread goes on (generous limit).
 template <class Condition>
-bool WaitFor(Condition done)
+bool MultiImageJobsWaitFor(Condition done)
 {
     QDeadlineTimer deadline(60000);
     while (!done()) {
@@ -196,7 +196,7 @@ protected:
     bool Run(ProcessContextBase* context, JobWorker worker, LaunchFailureBox failure, const DeathLog& log)
     {
         const bool started = RunMultiImageJob(context, worker, m_main.get(), m_main.get(), failure);
-        EXPECT_TRUE(WaitFor([&] { return log.count.load() > 0; }));
+        EXPECT_TRUE(MultiImageJobsWaitFor([&] { return log.count.load() > 0; }));
         ProcessEvents();
         return started;
     }

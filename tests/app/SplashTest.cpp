@@ -20,7 +20,7 @@
 
 namespace {
 
-DibHandle Picture(int width, int height, int bits)
+DibHandle SplashPicture(int width, int height, int bits)
 {
     DibHandle picture(DibCreate(width, height, bits));
     for (int y = 0; y < height; ++y)
@@ -49,7 +49,7 @@ TEST(SplashPictureTest, PictureSurvivesItsFile)
 {
     for (int bits : {24, 32}) {
         SCOPED_TRACE(bits);
-        const DibHandle picture = Picture(33, 7, bits);
+        const DibHandle picture = SplashPicture(33, 7, bits);
         const QByteArray file = MakeSplashPicture(picture.get());
         ASSERT_GT(file.size(), kSplashHeaderSize);
         EXPECT_EQ(file.left(4), "NDIS");
@@ -64,12 +64,12 @@ TEST(SplashPictureTest, PictureSurvivesItsFile)
         EXPECT_EQ(DibBits(read.get()), reinterpret_cast<const std::uint8_t*>(read.get()) + 40) << "no colour table";
         EXPECT_EQ(std::memcmp(DibBits(read.get()), DibBits(picture.get()), DibStride(picture.get()) * 7), 0);
     }
-    EXPECT_TRUE(MakeSplashPicture(Picture(4, 4, 8).get()).isEmpty()) << "only 24 and 32 bits";
+    EXPECT_TRUE(MakeSplashPicture(SplashPicture(4, 4, 8).get()).isEmpty()) << "only 24 and 32 bits";
 }
 
 TEST(SplashPictureTest, DamagedFilesGiveNoPicture)
 {
-    const QByteArray good = MakeSplashPicture(Picture(16, 16, 24).get());
+    const QByteArray good = MakeSplashPicture(SplashPicture(16, 16, 24).get());
     auto with = [&](int offset, std::uint32_t value) {
         QByteArray bytes = good;
         qToLittleEndian(value, bytes.data() + offset);
@@ -113,23 +113,23 @@ TEST_F(SplashWindowTest, NoPictureNoSplash)
     EXPECT_EQ(g_pSplash, nullptr) << "no splash file beside the program";
     QTemporaryDir dir;
     EXPECT_FALSE(ReadSplashFile(dir.filePath("none.dis")));
-    ASSERT_TRUE(WriteFileBytes(dir.filePath("short.dis"), MakeSplashPicture(Picture(4, 4, 24).get()).left(27)));
+    ASSERT_TRUE(WriteFileBytes(dir.filePath("short.dis"), MakeSplashPicture(SplashPicture(4, 4, 24).get()).left(27)));
     DibHandle picture = ReadSplashFile(dir.filePath("short.dis"));
     EXPECT_FALSE(picture) << "a file shorter than the header";
     ShowSplashPicture(std::move(picture));
     EXPECT_EQ(g_pSplash, nullptr);
-    ASSERT_TRUE(WriteFileBytes(dir.filePath("good.dis"), MakeSplashPicture(Picture(4, 4, 24).get())));
+    ASSERT_TRUE(WriteFileBytes(dir.filePath("good.dis"), MakeSplashPicture(SplashPicture(4, 4, 24).get())));
     EXPECT_TRUE(ReadSplashFile(dir.filePath("good.dis")));
 }
 
 TEST_F(SplashWindowTest, ShowsItsPictureAndClosesWhenItHasShownLongEnough)
 {
-    ShowSplashPicture(Picture(120, 80, 24));
+    ShowSplashPicture(SplashPicture(120, 80, 24));
     ASSERT_NE(g_pSplash, nullptr);
     CSplashWnd* first = g_pSplash;
     EXPECT_TRUE(first->isVisible());
     EXPECT_EQ(first->size(), QSize(120, 80));
-    ShowSplashPicture(Picture(120, 80, 24));
+    ShowSplashPicture(SplashPicture(120, 80, 24));
     EXPECT_EQ(g_pSplash, first) << "never two splash windows";
 
     m_now += 1999;
@@ -145,7 +145,7 @@ TEST_F(SplashWindowTest, ShowsItsPictureAndClosesWhenItHasShownLongEnough)
 
 TEST_F(SplashWindowTest, ArmedTimerClosesIt)
 {
-    ShowSplashPicture(Picture(10, 10, 32));
+    ShowSplashPicture(SplashPicture(10, 10, 32));
     ASSERT_NE(g_pSplash, nullptr);
     ArmSplashTimer();
     EXPECT_TRUE(g_pSplash->windowHandle()->flags() & Qt::WindowStaysOnTopHint);
@@ -159,7 +159,7 @@ TEST_F(SplashWindowTest, ArmedTimerClosesIt)
 // window it was meant for.
 TEST_F(SplashWindowTest, KeyClosesTheSplashAndStillReachesItsWindow)
 {
-    ShowSplashPicture(Picture(10, 10, 24));
+    ShowSplashPicture(SplashPicture(10, 10, 24));
     ASSERT_NE(g_pSplash, nullptr);
     QLineEdit edit;
     edit.show();
@@ -168,7 +168,7 @@ TEST_F(SplashWindowTest, KeyClosesTheSplashAndStillReachesItsWindow)
     EXPECT_EQ(edit.text(), "a");
 
     // A click on the splash itself closes it and goes no further.
-    ShowSplashPicture(Picture(10, 10, 24));
+    ShowSplashPicture(SplashPicture(10, 10, 24));
     ASSERT_NE(g_pSplash, nullptr) << "shown again only because the test asks";
     QTest::mouseClick(g_pSplash, Qt::LeftButton);
     EXPECT_EQ(g_pSplash, nullptr);

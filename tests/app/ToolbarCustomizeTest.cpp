@@ -38,7 +38,7 @@ namespace {
 
 const QString kStateSection = QStringLiteral("Workspace\\MFCToolBar-1");
 
-void Settle()
+void ToolbarCustomizeSettle()
 {
     for (int i = 0; i < 3; ++i) {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -97,7 +97,7 @@ protected:
         ASSERT_TRUE(frame->LoadFrame(128));
         frame->resize(1400, 800);
         frame->show();
-        Settle();
+        ToolbarCustomizeSettle();
         bar = frame->CustomizableToolBar();
         ASSERT_TRUE(bar);
     }
@@ -106,7 +106,7 @@ protected:
         frame.reset();
         velcor_fini();
         g_pMainFrame = nullptr;
-        Settle();
+        ToolbarCustomizeSettle();
     }
     QAction* FirstButton() const
     {
@@ -162,7 +162,7 @@ TEST_F(ToolbarCustomizeTest, ResetAsksFirstAndBringsTheBoxesBack)
 
     answer = IDOK;
     AppCommands().Execute(ID_TOOLBAR_RESET);
-    Settle();
+    ToolbarCustomizeSettle();
     EXPECT_EQ(bar->ButtonIds(), defaults);
     EXPECT_TRUE(frame->ToolbarBox(ID_TOOLBAR_ZOOM));
     EXPECT_TRUE(bar->CustomizeButton());
@@ -196,7 +196,7 @@ TEST_F(ToolbarCustomizeTest, AddOrRemoveButtonsListsTheButtonsAndHidesAnUnticked
 
     // The last item resets, after the prompt.
     items.back()->trigger();
-    Settle();
+    ToolbarCustomizeSettle();
     EXPECT_EQ(bar->ButtonIds(), bar->DefaultButtons());
 }
 
@@ -260,7 +260,7 @@ TEST_F(ToolbarCustomizeTest, TheDialogHasTwoPagesAndKeepsDropDownsShut)
     EXPECT_EQ(bar->ButtonIds().back(), ID_VIEW_BEST_FIT);
 
     dialog->close();
-    Settle();
+    ToolbarCustomizeSettle();
     EXPECT_FALSE(frame->CustomizeDialog());
     EXPECT_FALSE(IsToolbarCustomizeMode());
 }

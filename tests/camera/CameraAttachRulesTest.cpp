@@ -23,7 +23,7 @@ CameraCapabilities ResetFlags()
     return flags;
 }
 
-CameraAttachInput Input(int kind)
+CameraAttachInput CameraAttachRulesInput(int kind)
 {
     CameraAttachInput input;
     input.kind = kind;
@@ -53,13 +53,13 @@ TEST(CameraAttachRules, FormatTypeCountsTheModelsPixelFormats)
     };
     for (const auto& row : rows) {
         EXPECT_EQ(FormatTypeOfModel(row.flags), row.formatType) << std::hex << row.flags;
-        CameraAttachInput input = Input(1);
+        CameraAttachInput input = CameraAttachRulesInput(1);
         input.modelFlags = row.flags;
         input.formatType = 2;
         EXPECT_EQ(DeriveCameraAttach(input).formatType, row.formatType);
     }
     // Other kinds keep the format type they had.
-    CameraAttachInput network = Input(2);
+    CameraAttachInput network = CameraAttachRulesInput(2);
     network.formatType = 2;
     EXPECT_EQ(DeriveCameraAttach(network).formatType, 2);
 }
@@ -100,7 +100,7 @@ TEST(CameraAttachRules, DeviceTypeByKindAndFlags)
     };
     for (const Row& row : rows) {
         const camsdk::NetDeviceInfo record = NetRecord(row.recordFlags);
-        CameraAttachInput input = Input(row.kind);
+        CameraAttachInput input = CameraAttachRulesInput(row.kind);
         input.modelFlags = row.modelFlags;
         input.stillCount = row.stillCount;
         input.netDevice = &record;
@@ -163,7 +163,7 @@ TEST(CameraAttachRules, EveryCapabilityFlagFromItsBitOrProbe)
         camsdk::NetDeviceInfo record = NetRecord(row.recordFlags);
         for (int id : row.unsupported)
             record.params[id].fixed = 1;
-        CameraAttachInput input = Input(row.kind);
+        CameraAttachInput input = CameraAttachRulesInput(row.kind);
         input.modelFlags = row.modelFlags;
         input.netDevice = &record;
         input.bridgeFlags = row.bridgeFlags;
@@ -178,12 +178,12 @@ TEST(CameraAttachRules, EveryCapabilityFlagFromItsBitOrProbe)
 
     // Probes that do not hold switch nothing on: a single sam codec, a his range
     // that does not open, white balance on a bridge camera.
-    CameraAttachInput sam = Input(3);
+    CameraAttachInput sam = CameraAttachRulesInput(3);
     sam.bridgeFlags = 0x8;
     sam.probes.samCodecCount = 1;
     EXPECT_EQ(DeriveCameraAttach(sam).flags, ResetFlags());
     // Only the nxp family looks at the vendor, and it gets bridge flag 0x100.
-    CameraAttachInput nxp = Input(3);
+    CameraAttachInput nxp = CameraAttachRulesInput(3);
     nxp.bridgeFlags = 0x6;
     nxp.probes.vendorA547 = true;
     EXPECT_EQ(DeriveCameraAttach(nxp).bridgeFlags, 0x106u);
@@ -196,7 +196,7 @@ TEST(CameraAttachRules, OnlyNotImplementedMeansAFocusMotor)
     const struct { std::int32_t answer; CameraCapability flag; } rows[] = {
         {kNotImplemented, CapSupportMotor}, {0, CapSupportAF}, {kFail, CapSupportAF}, {1, CapSupportAF}};
     for (const auto& row : rows) {
-        CameraAttachInput input = Input(1);
+        CameraAttachInput input = CameraAttachRulesInput(1);
         input.modelFlags = 0x2000000000;
         input.probes.focusModeAnswer = row.answer;
         CameraCapabilities expected = ResetFlags();
@@ -204,7 +204,7 @@ TEST(CameraAttachRules, OnlyNotImplementedMeansAFocusMotor)
         EXPECT_EQ(DeriveCameraAttach(input).flags, expected) << std::hex << row.answer;
     }
     // Without the model's focus flag the answer does not count.
-    CameraAttachInput input = Input(1);
+    CameraAttachInput input = CameraAttachRulesInput(1);
     input.probes.focusModeAnswer = kNotImplemented;
     EXPECT_EQ(DeriveCameraAttach(input).flags, ResetFlags());
 }

@@ -33,7 +33,7 @@
 namespace {
 
 // The layout lists the pane gives these groups.
-const std::map<int, std::vector<CameraLayoutPair>>& Layouts()
+const std::map<int, std::vector<CameraLayoutPair>>& CameraBalanceDlgLayouts()
 {
     static const std::map<int, std::vector<CameraLayoutPair>> lists = {
         {124, {{1180, 2}, {1188, 2}, {1170, 1}, {1183, 1}, {1158, 32}, {1164, 64}, {1138, 1}}},
@@ -53,12 +53,12 @@ const std::map<int, std::vector<CameraLayoutPair>>& Layouts()
 }
 
 template <class T>
-std::unique_ptr<T> MakeGroup(PaneState& pane, TimerHost* timers = nullptr)
+std::unique_ptr<T> CameraBalanceDlgMakeGroup(PaneState& pane, TimerHost* timers = nullptr)
 {
     auto group = std::make_unique<T>(pane.State());
     if (timers)
         group->SetTimerHost(timers);
-    const auto& items = Layouts().at(group->TemplateId() == 1358 || group->TemplateId() == 1359 ? 124
+    const auto& items = CameraBalanceDlgLayouts().at(group->TemplateId() == 1358 || group->TemplateId() == 1359 ? 124
                                                                                                 : group->TemplateId());
     group->AddLayoutItems(items.data(), int(items.size()));
     group->CreateControls();
@@ -67,38 +67,38 @@ std::unique_ptr<T> MakeGroup(PaneState& pane, TimerHost* timers = nullptr)
     return group;
 }
 
-QWidget* Item(QWidget* group, int id)
+QWidget* CameraBalanceDlgItem(QWidget* group, int id)
 {
     return group->findChild<QWidget*>(QString::number(id));
 }
-QSlider* Slider(QWidget* group, int id)
+QSlider* CameraBalanceDlgSlider(QWidget* group, int id)
 {
-    return qobject_cast<QSlider*>(Item(group, id));
+    return qobject_cast<QSlider*>(CameraBalanceDlgItem(group, id));
 }
-QString TextOf(QWidget* group, int id)
+QString CameraBalanceDlgTextOf(QWidget* group, int id)
 {
-    return Item(group, id)->property("text").toString();
+    return CameraBalanceDlgItem(group, id)->property("text").toString();
 }
-void Drag(QWidget* group, int id, int position)
+void CameraBalanceDlgDrag(QWidget* group, int id, int position)
 {
-    Slider(group, id)->setSliderPosition(position);
-    Slider(group, id)->triggerAction(QAbstractSlider::SliderMove);
+    CameraBalanceDlgSlider(group, id)->setSliderPosition(position);
+    CameraBalanceDlgSlider(group, id)->triggerAction(QAbstractSlider::SliderMove);
 }
-void Release(QWidget* group, int id)
+void CameraBalanceDlgRelease(QWidget* group, int id)
 {
-    emit Slider(group, id)->sliderReleased();
+    emit CameraBalanceDlgSlider(group, id)->sliderReleased();
 }
 void Click(QWidget* group, int id)
 {
-    qobject_cast<QAbstractButton*>(Item(group, id))->click();
+    qobject_cast<QAbstractButton*>(CameraBalanceDlgItem(group, id))->click();
 }
-bool Checked(QWidget* group, int id)
+bool CameraBalanceDlgChecked(QWidget* group, int id)
 {
-    return qobject_cast<QAbstractButton*>(Item(group, id))->isChecked();
+    return qobject_cast<QAbstractButton*>(CameraBalanceDlgItem(group, id))->isChecked();
 }
-bool Enabled(QWidget* group, int id)
+bool CameraBalanceDlgEnabled(QWidget* group, int id)
 {
-    return Item(group, id)->isEnabled();
+    return CameraBalanceDlgItem(group, id)->isEnabled();
 }
 
 class BalanceGroupTest : public testing::Test
@@ -117,23 +117,23 @@ TEST_F(BalanceGroupTest, WithoutACameraEveryControlIsDisabled)
     PaneState pane;
     ManualTimers timers;
     std::vector<std::unique_ptr<CBalanceGroupDlg>> groups;
-    auto temptint = MakeGroup<CCameraWBTemptintDlg>(pane, &timers);
-    groups.push_back(MakeGroup<CCameraNetOnceWBDlg>(pane, &timers));
-    groups.push_back(MakeGroup<CCameraNetCheckWBDlg>(pane, &timers));
-    groups.push_back(MakeGroup<CCameraWBRgbgainDlg>(pane, &timers));
-    groups.push_back(MakeGroup<CCameraWBUvcDlg>(pane, &timers));
-    groups.push_back(MakeGroup<CCameraWBFbsNxpDlg>(pane, &timers));
-    groups.push_back(MakeGroup<CCameraWBHisDlg>(pane, &timers));
-    groups.push_back(MakeGroup<CCameraWBSamDlg>(pane, &timers));
-    groups.push_back(MakeGroup<CCameraNetOnceGainWBDlg>(pane, &timers));
-    groups.push_back(MakeGroup<CCameraNetCheckGainWBDlg>(pane, &timers));
-    groups.push_back(MakeGroup<CCameraNetHisWBDlg>(pane, &timers));
-    groups.push_back(MakeGroup<CCameraAbbRgbDlg>(pane, &timers));
-    groups.push_back(MakeGroup<CCameraAbbMonoDlg>(pane, &timers));
-    EXPECT_EQ(TextOf(temptint.get(), 1180), "6503");
-    EXPECT_EQ(TextOf(temptint.get(), 1188), "1000");
-    EXPECT_EQ(Slider(temptint.get(), 1170)->value(), 6503);
-    EXPECT_EQ(Slider(temptint.get(), 1183)->value(), 1000);
+    auto temptint = CameraBalanceDlgMakeGroup<CCameraWBTemptintDlg>(pane, &timers);
+    groups.push_back(CameraBalanceDlgMakeGroup<CCameraNetOnceWBDlg>(pane, &timers));
+    groups.push_back(CameraBalanceDlgMakeGroup<CCameraNetCheckWBDlg>(pane, &timers));
+    groups.push_back(CameraBalanceDlgMakeGroup<CCameraWBRgbgainDlg>(pane, &timers));
+    groups.push_back(CameraBalanceDlgMakeGroup<CCameraWBUvcDlg>(pane, &timers));
+    groups.push_back(CameraBalanceDlgMakeGroup<CCameraWBFbsNxpDlg>(pane, &timers));
+    groups.push_back(CameraBalanceDlgMakeGroup<CCameraWBHisDlg>(pane, &timers));
+    groups.push_back(CameraBalanceDlgMakeGroup<CCameraWBSamDlg>(pane, &timers));
+    groups.push_back(CameraBalanceDlgMakeGroup<CCameraNetOnceGainWBDlg>(pane, &timers));
+    groups.push_back(CameraBalanceDlgMakeGroup<CCameraNetCheckGainWBDlg>(pane, &timers));
+    groups.push_back(CameraBalanceDlgMakeGroup<CCameraNetHisWBDlg>(pane, &timers));
+    groups.push_back(CameraBalanceDlgMakeGroup<CCameraAbbRgbDlg>(pane, &timers));
+    groups.push_back(CameraBalanceDlgMakeGroup<CCameraAbbMonoDlg>(pane, &timers));
+    EXPECT_EQ(CameraBalanceDlgTextOf(temptint.get(), 1180), "6503");
+    EXPECT_EQ(CameraBalanceDlgTextOf(temptint.get(), 1188), "1000");
+    EXPECT_EQ(CameraBalanceDlgSlider(temptint.get(), 1170)->value(), 6503);
+    EXPECT_EQ(CameraBalanceDlgSlider(temptint.get(), 1183)->value(), 1000);
     groups.push_back(std::move(temptint));
     for (auto& group : groups) {
         group->SetupFromCamera();
@@ -145,11 +145,11 @@ TEST_F(BalanceGroupTest, WithoutACameraEveryControlIsDisabled)
     }
     // Every template text is translated.
     auto* check = groups[1].get();
-    EXPECT_EQ(TextOf(check, 1347), "Auto White Balance");
-    EXPECT_EQ(TextOf(groups.back().get(), 1158), "White Balance");
-    EXPECT_EQ(TextOf(groups.back().get(), 1164), "Defaults");
-    EXPECT_EQ(TextOf(groups[5].get(), 1461), "Manual");
-    EXPECT_EQ(TextOf(groups[10].get(), 1568), "Defaults");
+    EXPECT_EQ(CameraBalanceDlgTextOf(check, 1347), "Auto White Balance");
+    EXPECT_EQ(CameraBalanceDlgTextOf(groups.back().get(), 1158), "White Balance");
+    EXPECT_EQ(CameraBalanceDlgTextOf(groups.back().get(), 1164), "Defaults");
+    EXPECT_EQ(CameraBalanceDlgTextOf(groups[5].get(), 1461), "Manual");
+    EXPECT_EQ(CameraBalanceDlgTextOf(groups[10].get(), 1568), "Defaults");
 }
 
 // ---------------------------------------------------------------------------
@@ -187,33 +187,33 @@ protected:
 TEST_F(SdkBalanceTest, TemperatureAndTintGoToTheCameraTogether)
 {
     ASSERT_NO_FATAL_FAILURE(Attach("SCM1200C"));
-    auto group = MakeGroup<CCameraWBTemptintDlg>(pane, &timers);
+    auto group = CameraBalanceDlgMakeGroup<CCameraWBTemptintDlg>(pane, &timers);
     group->SetupFromCamera();
     for (int id : {1170, 1183, 1158, 1164})
-        EXPECT_TRUE(Enabled(group.get(), id)) << id;
+        EXPECT_TRUE(CameraBalanceDlgEnabled(group.get(), id)) << id;
     int t = 0, n = 0;
     ASSERT_GE(camera->get()->GetTempTint(&t, &n), 0);
-    EXPECT_EQ(Slider(group.get(), 1170)->value(), t);
+    EXPECT_EQ(CameraBalanceDlgSlider(group.get(), 1170)->value(), t);
 
     const double before = RedToBlue();
-    Drag(group.get(), 1170, 10000);
+    CameraBalanceDlgDrag(group.get(), 1170, 10000);
     camera->get()->GetTempTint(&t, &n);
     EXPECT_EQ(t, 10000);
-    EXPECT_EQ(TextOf(group.get(), 1180), "10000");
+    EXPECT_EQ(CameraBalanceDlgTextOf(group.get(), 1180), "10000");
     EXPECT_GT(RedToBlue(), before * 1.05);
 
-    Drag(group.get(), 1183, 1500);
+    CameraBalanceDlgDrag(group.get(), 1183, 1500);
     camera->get()->GetTempTint(&t, &n);
     EXPECT_EQ(t, 10000) << "the tint carries the current temperature";
     EXPECT_EQ(n, 1500);
 
     // One push: the camera answers on its own thread; the group shows the result.
     Click(group.get(), 1158);
-    QTRY_VERIFY_WITH_TIMEOUT(Slider(group.get(), 1170)->value() != 10000, 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(CameraBalanceDlgSlider(group.get(), 1170)->value() != 10000, 15000);
     camera->get()->GetTempTint(&t, &n);
-    EXPECT_EQ(Slider(group.get(), 1170)->value(), t);
-    EXPECT_EQ(Slider(group.get(), 1183)->value(), n);
-    EXPECT_EQ(TextOf(group.get(), 1188), QString::number(n));
+    EXPECT_EQ(CameraBalanceDlgSlider(group.get(), 1170)->value(), t);
+    EXPECT_EQ(CameraBalanceDlgSlider(group.get(), 1183)->value(), n);
+    EXPECT_EQ(CameraBalanceDlgTextOf(group.get(), 1188), QString::number(n));
 
     Click(group.get(), 1164);
     camera->get()->GetTempTint(&t, &n);
@@ -224,14 +224,14 @@ TEST_F(SdkBalanceTest, TemperatureAndTintGoToTheCameraTogether)
 TEST_F(SdkBalanceTest, RgbGainsAndTheirOnePush)
 {
     ASSERT_NO_FATAL_FAILURE(Attach("SCM1200C"));
-    auto group = MakeGroup<CCameraWBRgbgainDlg>(pane, &timers);
+    auto group = CameraBalanceDlgMakeGroup<CCameraWBRgbgainDlg>(pane, &timers);
     group->SetupFromCamera();
-    EXPECT_EQ(Slider(group.get(), 1451)->minimum(), -127);
-    EXPECT_EQ(Slider(group.get(), 1451)->maximum(), 127);
+    EXPECT_EQ(CameraBalanceDlgSlider(group.get(), 1451)->minimum(), -127);
+    EXPECT_EQ(CameraBalanceDlgSlider(group.get(), 1451)->maximum(), 127);
     PulledFrame f;
     ASSERT_TRUE(camera->freshFrame(f, 24));
     const double red = MeanChannel8(f, 2, 3);
-    Drag(group.get(), 1451, 60);
+    CameraBalanceDlgDrag(group.get(), 1451, 60);
     int gain[3] = {9, 9, 9};
     camera->get()->GetWhiteBalanceGain(gain);
     EXPECT_EQ(gain[0], 60);
@@ -240,37 +240,37 @@ TEST_F(SdkBalanceTest, RgbGainsAndTheirOnePush)
     EXPECT_GT(MeanChannel8(f, 2, 3), red + 2);
 
     Click(group.get(), 1158);
-    QTRY_VERIFY_WITH_TIMEOUT(Slider(group.get(), 1451)->value() != 60, 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(CameraBalanceDlgSlider(group.get(), 1451)->value() != 60, 15000);
     camera->get()->GetWhiteBalanceGain(gain);
     for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(Slider(group.get(), 1451 + i)->value(), gain[i]);
+        EXPECT_EQ(CameraBalanceDlgSlider(group.get(), 1451 + i)->value(), gain[i]);
 
     Click(group.get(), 1164);
     camera->get()->GetWhiteBalanceGain(gain);
     EXPECT_EQ(gain[0] | gain[1] | gain[2], 0);
-    EXPECT_EQ(TextOf(group.get(), 1454), "0");
+    EXPECT_EQ(CameraBalanceDlgTextOf(group.get(), 1454), "0");
 }
 
 TEST_F(SdkBalanceTest, BlackOffsetsFollowTheSampleDepth)
 {
     ASSERT_NO_FATAL_FAILURE(Attach("SCM1200C"));
-    auto rgb = MakeGroup<CCameraAbbRgbDlg>(pane, &timers);
-    auto mono = MakeGroup<CCameraAbbMonoDlg>(pane, &timers);
+    auto rgb = CameraBalanceDlgMakeGroup<CCameraAbbRgbDlg>(pane, &timers);
+    auto mono = CameraBalanceDlgMakeGroup<CCameraAbbMonoDlg>(pane, &timers);
     rgb->SetupFromCamera();
     mono->SetupFromCamera();
-    EXPECT_EQ(Slider(rgb.get(), 1451)->maximum(), 255);
-    EXPECT_FALSE(Enabled(mono.get(), 1452));
-    EXPECT_TRUE(Enabled(rgb.get(), 1566));
+    EXPECT_EQ(CameraBalanceDlgSlider(rgb.get(), 1451)->maximum(), 255);
+    EXPECT_FALSE(CameraBalanceDlgEnabled(mono.get(), 1452));
+    EXPECT_TRUE(CameraBalanceDlgEnabled(rgb.get(), 1566));
 
     ASSERT_GE(camera->get()->SetOption(camsdk::kOptionHighBitDepth, 1), 0);
     SendMessage(rgb.get(), wm::CameraGroupRanges);
-    EXPECT_EQ(Slider(rgb.get(), 1453)->maximum(), 4095);
+    EXPECT_EQ(CameraBalanceDlgSlider(rgb.get(), 1453)->maximum(), 4095);
     ASSERT_GE(camera->get()->SetOption(camsdk::kOptionHighBitDepth, 0), 0);
     SendMessage(rgb.get(), wm::CameraGroupRanges);
-    EXPECT_EQ(Slider(rgb.get(), 1453)->maximum(), 255);
+    EXPECT_EQ(CameraBalanceDlgSlider(rgb.get(), 1453)->maximum(), 255);
 
-    Drag(rgb.get(), 1452, 7);
-    Drag(rgb.get(), 1451, 40);
+    CameraBalanceDlgDrag(rgb.get(), 1452, 7);
+    CameraBalanceDlgDrag(rgb.get(), 1451, 40);
     unsigned short offset[3] = {1, 1, 1};
     camera->get()->GetBlackBalance(offset);
     EXPECT_EQ(offset[0], 40);
@@ -278,52 +278,52 @@ TEST_F(SdkBalanceTest, BlackOffsetsFollowTheSampleDepth)
     EXPECT_EQ(offset[2], 0);
 
     Click(rgb.get(), 1566);
-    QTRY_VERIFY_WITH_TIMEOUT(Slider(rgb.get(), 1451)->value() != 40, 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(CameraBalanceDlgSlider(rgb.get(), 1451)->value() != 40, 15000);
     camera->get()->GetBlackBalance(offset);
-    EXPECT_EQ(Slider(rgb.get(), 1452)->value(), offset[1]);
+    EXPECT_EQ(CameraBalanceDlgSlider(rgb.get(), 1452)->value(), offset[1]);
 
     Click(rgb.get(), 1568);
     camera->get()->GetBlackBalance(offset);
     EXPECT_EQ(offset[0] | offset[1] | offset[2], 0);
-    EXPECT_EQ(TextOf(rgb.get(), 1456), "0");
+    EXPECT_EQ(CameraBalanceDlgTextOf(rgb.get(), 1456), "0");
 }
 
 TEST_F(SdkBalanceTest, TheMonochromeFormSendsOneValueThreeTimes)
 {
     ASSERT_NO_FATAL_FAILURE(Attach("SCM1200M"));
     ASSERT_EQ(pane.colour, 0);
-    auto rgb = MakeGroup<CCameraAbbRgbDlg>(pane, &timers);
-    auto mono = MakeGroup<CCameraAbbMonoDlg>(pane, &timers);
-    auto temptint = MakeGroup<CCameraWBTemptintDlg>(pane, &timers);
+    auto rgb = CameraBalanceDlgMakeGroup<CCameraAbbRgbDlg>(pane, &timers);
+    auto mono = CameraBalanceDlgMakeGroup<CCameraAbbMonoDlg>(pane, &timers);
+    auto temptint = CameraBalanceDlgMakeGroup<CCameraWBTemptintDlg>(pane, &timers);
     for (CBalanceGroupDlg* g : std::initializer_list<CBalanceGroupDlg*>{rgb.get(), mono.get(), temptint.get()})
         g->SetupFromCamera();
-    EXPECT_FALSE(Enabled(rgb.get(), 1451));
-    EXPECT_FALSE(Enabled(temptint.get(), 1170)) << "no white balance for a monochrome camera";
-    EXPECT_TRUE(Enabled(mono.get(), 1452));
-    Drag(mono.get(), 1452, 12);
+    EXPECT_FALSE(CameraBalanceDlgEnabled(rgb.get(), 1451));
+    EXPECT_FALSE(CameraBalanceDlgEnabled(temptint.get(), 1170)) << "no white balance for a monochrome camera";
+    EXPECT_TRUE(CameraBalanceDlgEnabled(mono.get(), 1452));
+    CameraBalanceDlgDrag(mono.get(), 1452, 12);
     unsigned short offset[3] = {0, 0, 0};
     camera->get()->GetBlackBalance(offset);
     EXPECT_EQ(offset[0], 12);
     EXPECT_EQ(offset[1], 12);
     EXPECT_EQ(offset[2], 12);
-    EXPECT_EQ(TextOf(mono.get(), 1455), "12");
+    EXPECT_EQ(CameraBalanceDlgTextOf(mono.get(), 1455), "12");
     // The rgb form is not this camera's: the range message leaves it alone.
-    Slider(rgb.get(), 1451)->setMaximum(77);
+    CameraBalanceDlgSlider(rgb.get(), 1451)->setMaximum(77);
     SendMessage(rgb.get(), wm::CameraGroupRanges);
-    EXPECT_EQ(Slider(rgb.get(), 1451)->maximum(), 77);
+    EXPECT_EQ(CameraBalanceDlgSlider(rgb.get(), 1451)->maximum(), 77);
 }
 
 TEST_F(SdkBalanceTest, NetworkAndVideoClassCamerasHaveNoBlackBalance)
 {
     PaneState other;
-    auto rgb = MakeGroup<CCameraAbbRgbDlg>(other, &timers);
-    auto mono = MakeGroup<CCameraAbbMonoDlg>(other, &timers);
+    auto rgb = CameraBalanceDlgMakeGroup<CCameraAbbRgbDlg>(other, &timers);
+    auto mono = CameraBalanceDlgMakeGroup<CCameraAbbMonoDlg>(other, &timers);
     for (int kind : {CameraKindNetwork, CameraKindVideoClass}) {
         other.kind = kind;
         other.camera = &other; // any object: these groups must not use it
         rgb->SetupFromCamera();
         mono->SetupFromCamera();
-        EXPECT_FALSE(Enabled(rgb.get(), 1566) || Enabled(rgb.get(), 1451) || Enabled(mono.get(), 1452)) << kind;
+        EXPECT_FALSE(CameraBalanceDlgEnabled(rgb.get(), 1566) || CameraBalanceDlgEnabled(rgb.get(), 1451) || CameraBalanceDlgEnabled(mono.get(), 1452)) << kind;
         Click(rgb.get(), 1568); // nothing to send to
     }
 }
@@ -334,15 +334,15 @@ TEST_F(SdkBalanceTest, ALateOnePushCallbackPostsNothing)
     void* contexts[3];
     {
         PaneState none;
-        auto temptint = MakeGroup<CCameraWBTemptintDlg>(none, &timers);
-        auto gains = MakeGroup<CCameraWBRgbgainDlg>(none, &timers);
-        auto black = MakeGroup<CCameraAbbRgbDlg>(none, &timers);
+        auto temptint = CameraBalanceDlgMakeGroup<CCameraWBTemptintDlg>(none, &timers);
+        auto gains = CameraBalanceDlgMakeGroup<CCameraWBRgbgainDlg>(none, &timers);
+        auto black = CameraBalanceDlgMakeGroup<CCameraAbbRgbDlg>(none, &timers);
         contexts[0] = temptint->OnePushContext();
         contexts[1] = gains->OnePushContext();
         contexts[2] = black->OnePushContext();
         EXPECT_TRUE(OnePushHandle::Post(contexts[0], wm::WhiteBalanceDone, 5000, 900));
         QApplication::processEvents();
-        EXPECT_EQ(Slider(temptint.get(), 1170)->value(), 6503) << "kind 1 only";
+        EXPECT_EQ(CameraBalanceDlgSlider(temptint.get(), 1170)->value(), 6503) << "kind 1 only";
     }
     // The groups are gone: each callback, from any thread, finds nothing.
     const int gain[3] = {1, 2, 3};
@@ -363,7 +363,7 @@ TEST_F(BalanceGroupTest, TheVideoClassTemperatureGroupPollsEverySecond)
 {
     PaneState pane;
     ManualTimers timers;
-    auto group = MakeGroup<CCameraWBUvcDlg>(pane, &timers);
+    auto group = CameraBalanceDlgMakeGroup<CCameraWBUvcDlg>(pane, &timers);
     EXPECT_EQ(timers.running.at(1), 1000);
 }
 
@@ -460,15 +460,15 @@ protected:
 TEST_F(VideoBalanceTest, TheVideoClassTemperatureMovesThePictureAndFollowsTheCamera)
 {
     ASSERT_NO_FATAL_FAILURE(Attach("uvc", VELCOR_BRIDGE_NONE, 0));
-    auto group = MakeGroup<CCameraWBUvcDlg>(pane, &timers);
+    auto group = CameraBalanceDlgMakeGroup<CCameraWBUvcDlg>(pane, &timers);
     group->SetupFromCamera();
     EXPECT_EQ(group->CapabilityBits(), 3u);
-    EXPECT_TRUE(Enabled(group.get(), 1347));
-    EXPECT_TRUE(Checked(group.get(), 1347)) << "the camera starts in automatic";
+    EXPECT_TRUE(CameraBalanceDlgEnabled(group.get(), 1347));
+    EXPECT_TRUE(CameraBalanceDlgChecked(group.get(), 1347)) << "the camera starts in automatic";
     EXPECT_TRUE(Neutral(FreshMeans(greyRamp)));
     Click(group.get(), 1347); // manual
-    ASSERT_TRUE(Enabled(group.get(), 1170));
-    Drag(group.get(), 1170, 2800);
+    ASSERT_TRUE(CameraBalanceDlgEnabled(group.get(), 1170));
+    CameraBalanceDlgDrag(group.get(), 1170, 2800);
     auto* procAmp = static_cast<IProcAmpControl*>(velcor_get_interface(handle, &velcor_iid::kProcAmpControl));
     ASSERT_TRUE(procAmp);
     int value = 0, flags = 0;
@@ -480,7 +480,7 @@ TEST_F(VideoBalanceTest, TheVideoClassTemperatureMovesThePictureAndFollowsTheCam
 
     // Automatic: the camera walks back to neutral, the poll shows its value.
     Click(group.get(), 1347);
-    EXPECT_FALSE(Enabled(group.get(), 1170));
+    EXPECT_FALSE(CameraBalanceDlgEnabled(group.get(), 1170));
     procAmp->GetWhiteBalance(&value, &flags);
     EXPECT_EQ(flags, VelcorFlagsAuto);
     bool followed = false;
@@ -488,7 +488,7 @@ TEST_F(VideoBalanceTest, TheVideoClassTemperatureMovesThePictureAndFollowsTheCam
         QTest::qWait(1000);
         group->OnTimer(1);
         procAmp->GetWhiteBalance(&value, &flags);
-        followed = Slider(group.get(), 1170)->value() == value && value == 4600;
+        followed = CameraBalanceDlgSlider(group.get(), 1170)->value() == value && value == 4600;
     }
     EXPECT_TRUE(followed) << value;
     EXPECT_TRUE(Neutral(FreshMeans(greyRamp)));
@@ -496,40 +496,40 @@ TEST_F(VideoBalanceTest, TheVideoClassTemperatureMovesThePictureAndFollowsTheCam
 
     // Defaults: automatic at the camera's default.
     Click(group.get(), 1347);
-    Drag(group.get(), 1170, 6000);
+    CameraBalanceDlgDrag(group.get(), 1170, 6000);
     Click(group.get(), 1164);
-    EXPECT_TRUE(Checked(group.get(), 1347));
-    EXPECT_EQ(TextOf(group.get(), 1180), "4600");
+    EXPECT_TRUE(CameraBalanceDlgChecked(group.get(), 1347));
+    EXPECT_EQ(CameraBalanceDlgTextOf(group.get(), 1180), "4600");
 }
 
 TEST_F(VideoBalanceTest, AnAutomaticOnlyCameraOffersNoManualControls)
 {
     ASSERT_NO_FATAL_FAILURE(Attach("awb", VELCOR_BRIDGE_NONE, 0));
-    auto group = MakeGroup<CCameraWBUvcDlg>(pane, &timers);
+    auto group = CameraBalanceDlgMakeGroup<CCameraWBUvcDlg>(pane, &timers);
     group->SetupFromCamera();
     EXPECT_EQ(group->CapabilityBits(), 1u);
     for (int id : {1347, 1170, 1164})
-        EXPECT_FALSE(Enabled(group.get(), id)) << id;
+        EXPECT_FALSE(CameraBalanceDlgEnabled(group.get(), id)) << id;
 }
 
 TEST_F(VideoBalanceTest, FbsGainsModesAndTheWindow)
 {
     ASSERT_NO_FATAL_FAILURE(Attach("fbs", VELCOR_BRIDGE_FBS, 0x1));
-    auto group = MakeGroup<CCameraWBFbsNxpDlg>(pane, &timers);
+    auto group = CameraBalanceDlgMakeGroup<CCameraWBFbsNxpDlg>(pane, &timers);
     EXPECT_EQ(timers.running.at(2), 250);
     group->OnTimer(2);
     EXPECT_EQ(timers.running.count(2), 0u);
     EXPECT_EQ(timers.running.at(1), 1000);
     group->SetupFromCamera();
-    EXPECT_TRUE(Checked(group.get(), 1162)) << "mode 8 is Global Auto";
-    EXPECT_FALSE(Enabled(group.get(), 1451) || Enabled(group.get(), 1158));
+    EXPECT_TRUE(CameraBalanceDlgChecked(group.get(), 1162)) << "mode 8 is Global Auto";
+    EXPECT_FALSE(CameraBalanceDlgEnabled(group.get(), 1451) || CameraBalanceDlgEnabled(group.get(), 1158));
 
     Click(group.get(), 1461);
     EXPECT_EQ(Fbs(8), 0);
-    ASSERT_TRUE(Enabled(group.get(), 1451) && Enabled(group.get(), 1453));
-    EXPECT_EQ(Slider(group.get(), 1451)->maximum(), 63);
-    Drag(group.get(), 1451, 50);
-    Drag(group.get(), 1453, 10);
+    ASSERT_TRUE(CameraBalanceDlgEnabled(group.get(), 1451) && CameraBalanceDlgEnabled(group.get(), 1453));
+    EXPECT_EQ(CameraBalanceDlgSlider(group.get(), 1451)->maximum(), 63);
+    CameraBalanceDlgDrag(group.get(), 1451, 50);
+    CameraBalanceDlgDrag(group.get(), 1453, 10);
     EXPECT_EQ(Fbs(69), 50);
     EXPECT_EQ(Fbs(71), 10);
     Click(group.get(), 1164);
@@ -540,73 +540,73 @@ TEST_F(VideoBalanceTest, FbsGainsModesAndTheWindow)
     Click(group.get(), 1162);
     QTRY_VERIFY_WITH_TIMEOUT(Fbs(69) != 18, 5000);
     group->OnTimer(1);
-    EXPECT_EQ(Slider(group.get(), 1451)->value(), Fbs(69));
-    EXPECT_EQ(TextOf(group.get(), 1456), QString::number(Fbs(71)));
+    EXPECT_EQ(CameraBalanceDlgSlider(group.get(), 1451)->value(), Fbs(69));
+    EXPECT_EQ(CameraBalanceDlgTextOf(group.get(), 1456), QString::number(Fbs(71)));
 
     // ROI: a tinted picture, the window on the grey ramp, one push.
     Click(group.get(), 1461);
-    Drag(group.get(), 1451, 63);
+    CameraBalanceDlgDrag(group.get(), 1451, 63);
     for (auto [id, v] : {std::pair{113, 200}, {114, 440}, {115, 400}, {116, 460}})
         ASSERT_GE(velcor_put_fbs(handle, id, v), 0);
     EXPECT_FALSE(Neutral(FreshMeans(greyRamp)));
     Click(group.get(), 1463);
-    EXPECT_TRUE(Enabled(group.get(), 1158));
+    EXPECT_TRUE(CameraBalanceDlgEnabled(group.get(), 1158));
     Click(group.get(), 1158);
     QTRY_VERIFY_WITH_TIMEOUT(Fbs(69) != 63, 5000);
     EXPECT_TRUE(Neutral(FreshMeans(greyRamp)));
     group->OnTimer(1);
-    EXPECT_EQ(Slider(group.get(), 1451)->value(), Fbs(69));
+    EXPECT_EQ(CameraBalanceDlgSlider(group.get(), 1451)->value(), Fbs(69));
 }
 
 TEST_F(VideoBalanceTest, TheNxpFormPacksRedAndBlue)
 {
     ASSERT_NO_FATAL_FAILURE(Attach("his1", VELCOR_BRIDGE_HIS, 0x2));
-    auto group = MakeGroup<CCameraWBFbsNxpDlg>(pane, &timers);
+    auto group = CameraBalanceDlgMakeGroup<CCameraWBFbsNxpDlg>(pane, &timers);
     group->SetupFromCamera();
     Click(group.get(), 1461);
     EXPECT_EQ(His(16), 0);
-    EXPECT_EQ(Slider(group.get(), 1451)->maximum(), 255);
-    Drag(group.get(), 1451, 100);
-    Drag(group.get(), 1453, 150);
+    EXPECT_EQ(CameraBalanceDlgSlider(group.get(), 1451)->maximum(), 255);
+    CameraBalanceDlgDrag(group.get(), 1451, 100);
+    CameraBalanceDlgDrag(group.get(), 1453, 150);
     EXPECT_EQ(His(14), 150 * 256 + 100);
-    Release(group.get(), 1453); // sent once more
+    CameraBalanceDlgRelease(group.get(), 1453); // sent once more
     EXPECT_EQ(His(14), 150 * 256 + 100);
     Click(group.get(), 1164);
     EXPECT_EQ(His(14), 0x8080);
-    EXPECT_EQ(TextOf(group.get(), 1454), "128");
+    EXPECT_EQ(CameraBalanceDlgTextOf(group.get(), 1454), "128");
 }
 
 TEST_F(VideoBalanceTest, TheHisChipHasThreeGainsWithTheirOwnRanges)
 {
     ASSERT_NO_FATAL_FAILURE(Attach("his10", VELCOR_BRIDGE_HIS, 0x12));
-    auto group = MakeGroup<CCameraWBHisDlg>(pane, &timers);
+    auto group = CameraBalanceDlgMakeGroup<CCameraWBHisDlg>(pane, &timers);
     group->SetupFromCamera();
-    EXPECT_TRUE(Checked(group.get(), 1162));
+    EXPECT_TRUE(CameraBalanceDlgChecked(group.get(), 1162));
     Click(group.get(), 1461);
-    EXPECT_EQ(Slider(group.get(), 1452)->maximum(), 255);
-    Drag(group.get(), 1451, 90);
-    Drag(group.get(), 1452, 100);
-    Drag(group.get(), 1453, 110);
+    EXPECT_EQ(CameraBalanceDlgSlider(group.get(), 1452)->maximum(), 255);
+    CameraBalanceDlgDrag(group.get(), 1451, 90);
+    CameraBalanceDlgDrag(group.get(), 1452, 100);
+    CameraBalanceDlgDrag(group.get(), 1453, 110);
     EXPECT_EQ(His(28), 90);
     EXPECT_EQ(His(29), 100);
     EXPECT_EQ(His(30), 110);
     Click(group.get(), 1164);
     EXPECT_EQ(His(16), 1) << "the default mode";
-    EXPECT_TRUE(Checked(group.get(), 1162));
+    EXPECT_TRUE(CameraBalanceDlgChecked(group.get(), 1162));
     EXPECT_EQ(His(29), 128);
-    EXPECT_EQ(TextOf(group.get(), 1455), "128");
-    EXPECT_FALSE(Enabled(group.get(), 1451));
+    EXPECT_EQ(CameraBalanceDlgTextOf(group.get(), 1455), "128");
+    EXPECT_FALSE(CameraBalanceDlgEnabled(group.get(), 1451));
 }
 
 TEST_F(VideoBalanceTest, SamGainsDefaultsAndTheOnePush)
 {
     ASSERT_NO_FATAL_FAILURE(Attach("sam", VELCOR_BRIDGE_SAM, 0x8));
-    auto group = MakeGroup<CCameraWBSamDlg>(pane, &timers);
+    auto group = CameraBalanceDlgMakeGroup<CCameraWBSamDlg>(pane, &timers);
     group->SetupFromCamera();
-    EXPECT_EQ(Slider(group.get(), 1451)->minimum(), 1);
-    EXPECT_EQ(Slider(group.get(), 1451)->maximum(), 255);
+    EXPECT_EQ(CameraBalanceDlgSlider(group.get(), 1451)->minimum(), 1);
+    EXPECT_EQ(CameraBalanceDlgSlider(group.get(), 1451)->maximum(), 255);
     Click(group.get(), 1461);
-    Drag(group.get(), 1451, 200);
+    CameraBalanceDlgDrag(group.get(), 1451, 200);
     EXPECT_EQ(Sam(18), 200);
     Click(group.get(), 1164);
     EXPECT_EQ(Sam(18), 128);
@@ -614,22 +614,22 @@ TEST_F(VideoBalanceTest, SamGainsDefaultsAndTheOnePush)
     EXPECT_EQ(Sam(20), 128);
 
     // ROI one push on the grey ramp: the chip measures once and reports it.
-    Drag(group.get(), 1451, 250);
+    CameraBalanceDlgDrag(group.get(), 1451, 250);
     for (auto [id, v] : {std::pair{14, 200}, {15, 400}, {16, 440}, {17, 460}})
         ASSERT_GE(velcor_put_sam(handle, id, v), 0);
     Click(group.get(), 1463);
-    EXPECT_FALSE(Enabled(group.get(), 1164));
+    EXPECT_FALSE(CameraBalanceDlgEnabled(group.get(), 1164));
     Click(group.get(), 1158);
     QTRY_VERIFY_WITH_TIMEOUT(Sam(13) == 0, 5000);
     group->RefreshGains(); // the pane's answer to the chip's notice
-    EXPECT_EQ(Slider(group.get(), 1451)->value(), Sam(18));
+    EXPECT_EQ(CameraBalanceDlgSlider(group.get(), 1451)->value(), Sam(18));
     EXPECT_TRUE(Neutral(FreshMeans(greyRamp)));
 }
 
 TEST_F(SdkBalanceTest, OnePushMakesTheWhiteBalanceRectangleNeutral)
 {
     ASSERT_NO_FATAL_FAILURE(Attach("SCM1200C"));
-    auto group = MakeGroup<CCameraWBTemptintDlg>(pane, &timers);
+    auto group = CameraBalanceDlgMakeGroup<CCameraWBTemptintDlg>(pane, &timers);
     group->SetupFromCamera();
     camsdk::CameraRect rect{};
     ASSERT_GE(camera->get()->GetWhiteBalanceRect(&rect), 0);
@@ -651,11 +651,11 @@ TEST_F(SdkBalanceTest, OnePushMakesTheWhiteBalanceRectangleNeutral)
     auto spread = [](const std::array<double, 3>& m) {
         return std::max({m[0], m[1], m[2]}) / std::max(1.0, std::min({m[0], m[1], m[2]}));
     };
-    Drag(group.get(), 1170, 3000); // far off: a cool cast
+    CameraBalanceDlgDrag(group.get(), 1170, 3000); // far off: a cool cast
     const double before = spread(means());
     ASSERT_GT(before, 1.1);
     Click(group.get(), 1158);
-    QTRY_VERIFY_WITH_TIMEOUT(Slider(group.get(), 1170)->value() != 3000, 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(CameraBalanceDlgSlider(group.get(), 1170)->value() != 3000, 15000);
     const std::array<double, 3> after = means();
     EXPECT_LT(spread(after), 1.05) << after[0] << " " << after[1] << " " << after[2];
 }

@@ -37,7 +37,7 @@ public:
     int relayouts = 0;
 };
 
-QWidget* Item(QWidget* dialog, int id)
+QWidget* CameraBaseDlgItem(QWidget* dialog, int id)
 {
     return dialog->findChild<QWidget*>(QString::number(id));
 }
@@ -65,20 +65,20 @@ TEST(CameraBaseDlg, FollowsAWidthChangeOnlyAfterInitialisation)
     group.show();
     group.resize(260, 60); // before initialisation: nothing moves
     EXPECT_EQ(group.relayouts, 0);
-    EXPECT_EQ(Item(&group, 1180)->x(), 140);
+    EXPECT_EQ(CameraBaseDlgItem(&group, 1180)->x(), 140);
 
     group.resize(200, 60);
     group.InitCameraDialog(group.TemplateName());
     group.resize(230, 60);
     EXPECT_EQ(group.relayouts, 1);
-    EXPECT_EQ(Item(&group, 1170)->geometry(), QRect(10, 5, 150, 20));
-    EXPECT_EQ(Item(&group, 1180)->geometry(), QRect(170, 5, 50, 20));
+    EXPECT_EQ(CameraBaseDlgItem(&group, 1170)->geometry(), QRect(10, 5, 150, 20));
+    EXPECT_EQ(CameraBaseDlgItem(&group, 1180)->geometry(), QRect(170, 5, 50, 20));
     // Only the height changes: no layout pass.
     group.resize(230, 90);
     EXPECT_EQ(group.relayouts, 1);
     // Back to the first width: the recorded places again.
     group.resize(200, 90);
-    EXPECT_EQ(Item(&group, 1180)->geometry(), QRect(140, 5, 50, 20));
+    EXPECT_EQ(CameraBaseDlgItem(&group, 1180)->geometry(), QRect(140, 5, 50, 20));
 }
 
 TEST(CameraBaseDlg, ReturnAndEscapeCloseNothing)
@@ -89,7 +89,7 @@ TEST(CameraBaseDlg, ReturnAndEscapeCloseNothing)
     pane.show();
     group->show();
     QSignalSpy finished(group, &QDialog::finished);
-    auto* edit = static_cast<QLineEdit*>(Item(group, 1170));
+    auto* edit = static_cast<QLineEdit*>(CameraBaseDlgItem(group, 1170));
     edit->setFocus();
     for (int key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape})
         QTest::keyClick(edit, Qt::Key(key));
@@ -108,8 +108,8 @@ TEST(CameraBaseDlg, HidingTheGroupDropsTheFocusOfItsControls)
     pane.show();
     pane.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&pane));
-    Item(group, 1170)->setFocus();
-    ASSERT_EQ(QApplication::focusWidget(), Item(group, 1170));
+    CameraBaseDlgItem(group, 1170)->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), CameraBaseDlgItem(group, 1170));
 
     // Collapsing hides the group's parent, as a task group does.
     body->hide();

@@ -78,44 +78,44 @@ std::unique_ptr<T> MakeGroup(PaneState& pane)
     return group;
 }
 
-QWidget* Item(QWidget* group, int id)
+QWidget* CameraColourMiscDlgItem(QWidget* group, int id)
 {
     return group->findChild<QWidget*>(QString::number(id));
 }
 QSlider* Slider(QWidget* group, int id)
 {
-    return qobject_cast<QSlider*>(Item(group, id));
+    return qobject_cast<QSlider*>(CameraColourMiscDlgItem(group, id));
 }
 QComboBox* Combo(QWidget* group, int id)
 {
-    return qobject_cast<QComboBox*>(Item(group, id));
+    return qobject_cast<QComboBox*>(CameraColourMiscDlgItem(group, id));
 }
 QString TextOf(QWidget* group, int id)
 {
-    return Item(group, id)->property("text").toString();
+    return CameraColourMiscDlgItem(group, id)->property("text").toString();
 }
 void Drag(QWidget* group, int id, int position)
 {
     Slider(group, id)->setSliderPosition(position);
     Slider(group, id)->triggerAction(QAbstractSlider::SliderMove);
 }
-void Release(QWidget* group, int id)
+void CameraColourMiscDlgRelease(QWidget* group, int id)
 {
     emit Slider(group, id)->sliderReleased();
 }
-void Click(QWidget* group, int id)
+void CameraColourMiscDlgClick(QWidget* group, int id)
 {
-    qobject_cast<QAbstractButton*>(Item(group, id))->click();
+    qobject_cast<QAbstractButton*>(CameraColourMiscDlgItem(group, id))->click();
 }
-bool Checked(QWidget* group, int id)
+bool CameraColourMiscDlgChecked(QWidget* group, int id)
 {
-    return qobject_cast<QAbstractButton*>(Item(group, id))->isChecked();
+    return qobject_cast<QAbstractButton*>(CameraColourMiscDlgItem(group, id))->isChecked();
 }
 bool Enabled(QWidget* group, int id)
 {
-    return Item(group, id)->isEnabled();
+    return CameraColourMiscDlgItem(group, id)->isEnabled();
 }
-void Choose(QWidget* group, int id, int index)
+void CameraColourMiscDlgChoose(QWidget* group, int id, int index)
 {
     Combo(group, id)->setCurrentIndex(index);
     emit Combo(group, id)->activated(index);
@@ -265,7 +265,7 @@ TEST_F(ColourMiscTest, ColourSlidersDriveTheSdkCameraAndDefaultsRestoreTheFrame)
     EXPECT_GT(Frame({}).mean, beforeGamma + 5) << "gamma 1.80 lifts the mid-tones";
 
     Drag(group.get(), 1388, 180);
-    Click(group.get(), 1024);
+    CameraColourMiscDlgClick(group.get(), 1024);
     const int expected[5] = {0, 128, 0, 0, 100};
     int got[5] = {-1, -1, -1, -1, -1};
     camera->get()->GetHue(&got[0]);
@@ -296,7 +296,7 @@ TEST_F(ColourMiscTest, MonochromeCameraKeepsHueSaturationAndBrightness)
     camera->get()->GetContrast(&value);
     EXPECT_EQ(value, 40);
     Drag(group.get(), 1217, 60);
-    Click(group.get(), 1024);
+    CameraColourMiscDlgClick(group.get(), 1024);
     camera->get()->GetContrast(&value);
     EXPECT_EQ(value, 0);
     camera->get()->GetGamma(&value);
@@ -335,7 +335,7 @@ TEST_F(ColourMiscTest, MiscellaneousOptionsOfAColourCamera)
     camera->get()->SetOption(camsdk::kOptionHighBitDepth, 1);
     camera->get()->SetOption(camsdk::kOptionBlackLevel, 20); // where offered: no clipping at zero
     const double noisy = TemporalNoise();
-    Click(group.get(), 1354);
+    CameraColourMiscDlgClick(group.get(), 1354);
     EXPECT_EQ(Option(camsdk::kOptionLowNoise), 1);
     EXPECT_LT(TemporalNoise(), noisy * 0.8);
     camera->get()->SetExposureTime(usual);
@@ -343,22 +343,22 @@ TEST_F(ColourMiscTest, MiscellaneousOptionsOfAColourCamera)
     camera->get()->SetOption(camsdk::kOptionBlackLevel, 0);
     camera->get()->SetOption(camsdk::kOptionHighBitDepth, 0);
 
-    Choose(group.get(), 1147, 3);
+    CameraColourMiscDlgChoose(group.get(), 1147, 3);
     EXPECT_EQ(Option(camsdk::kOptionDemosaic), 3);
-    Choose(group.get(), 1143, 1);
+    CameraColourMiscDlgChoose(group.get(), 1143, 1);
     EXPECT_EQ(Option(camsdk::kOptionToneCurve), 1);
 
     const double plain = Frame({}).mean;
-    Click(group.get(), 1351);
+    CameraColourMiscDlgClick(group.get(), 1351);
     int negative = 0;
     camera->get()->GetNegative(&negative);
     EXPECT_EQ(negative, 1);
     EXPECT_NEAR(Frame({}).mean, 255 - plain, 20.0) << "the picture is inverted";
 
-    Click(group.get(), 1352);
+    CameraColourMiscDlgClick(group.get(), 1352);
     camera->get()->GetNegative(&negative);
     EXPECT_EQ(negative, 0);
-    EXPECT_FALSE(Checked(group.get(), 1351));
+    EXPECT_FALSE(CameraColourMiscDlgChecked(group.get(), 1351));
     EXPECT_EQ(Option(camsdk::kOptionDemosaic), 0);
     EXPECT_EQ(Option(camsdk::kOptionToneCurve), 2);
     EXPECT_EQ(Combo(group.get(), 1147)->currentIndex(), 0);
@@ -376,7 +376,7 @@ TEST_F(ColourMiscTest, MiscellaneousOptionsOfOtherModels)
         EXPECT_EQ(Combo(group.get(), 1147)->itemText(0), Text(u"ids_na"));
         EXPECT_FALSE(Enabled(group.get(), 1147));
         EXPECT_EQ(Combo(group.get(), 1143)->currentIndex(), 2);
-        Click(group.get(), 1352);
+        CameraColourMiscDlgClick(group.get(), 1352);
         EXPECT_EQ(Option(camsdk::kOptionToneCurve), 0) << "Defaults leaves a monochrome camera's curve alone";
         camera->stop();
     }
@@ -385,7 +385,7 @@ TEST_F(ColourMiscTest, MiscellaneousOptionsOfOtherModels)
         auto group = MakeGroup<CCameraMiscMicroDlg>(pane);
         group->SetupFromCamera();
         ASSERT_TRUE(Enabled(group.get(), 1059));
-        Click(group.get(), 1059);
+        CameraColourMiscDlgClick(group.get(), 1059);
         EXPECT_EQ(Option(camsdk::kOptionAntiShutterEffect), 1);
         camera->stop();
     }
@@ -400,7 +400,7 @@ TEST_F(ColourMiscTest, MiscellaneousOptionsOfOtherModels)
         camera->get()->GetExposureTimeRange(&shortest, &longest, &usual);
         camera->get()->SetExposureTime(std::max(shortest, usual / 4));
         const double full = RawPercentile(0.999);
-        Click(group.get(), 1355);
+        CameraColourMiscDlgClick(group.get(), 1355);
         EXPECT_EQ(Option(camsdk::kOptionHighFullWell), 1);
         EXPECT_NEAR(RawPercentile(0.999) / full, 0.5, 0.15) << "the same exposure gives about half the signal";
     }
@@ -424,7 +424,7 @@ TEST_F(ColourMiscTest, HdrHalvesAndDefaults)
     EXPECT_EQ(Option(camsdk::kOptionHdrThresholdK), (250 << 16) | 77);
     Drag(group.get(), 1729, 300);
     EXPECT_EQ(Option(camsdk::kOptionHdrB), 300);
-    Click(group.get(), 1092);
+    CameraColourMiscDlgClick(group.get(), 1092);
     EXPECT_EQ(TextOf(group.get(), 1141), "1.00");
     EXPECT_EQ(TextOf(group.get(), 1177), "1000");
     EXPECT_EQ(TextOf(group.get(), 1182), "0");
@@ -439,7 +439,7 @@ TEST_F(ColourMiscTest, DynamicDefectStartsOffAndPacksBothHalves)
     EXPECT_EQ(TextOf(group.get(), 1141), "1.0");
     EXPECT_EQ(TextOf(group.get(), 1177), "0.00");
     EXPECT_EQ(TextOf(group.get(), 1092), "Disable");
-    Click(group.get(), 1101);
+    CameraColourMiscDlgClick(group.get(), 1101);
     EXPECT_EQ(Option(camsdk::kOptionDynamicDefect), (13 << 16) | 100);
     EXPECT_EQ(TextOf(group.get(), 1141), "1.3");
     EXPECT_EQ(TextOf(group.get(), 1177), "1.00");
@@ -448,7 +448,7 @@ TEST_F(ColourMiscTest, DynamicDefectStartsOffAndPacksBothHalves)
     Drag(group.get(), 1409, 55);
     EXPECT_EQ(Option(camsdk::kOptionDynamicDefect), (55 << 16) | 40);
     EXPECT_EQ(TextOf(group.get(), 1141), "5.5");
-    Click(group.get(), 1092);
+    CameraColourMiscDlgClick(group.get(), 1092);
     EXPECT_EQ(Option(camsdk::kOptionDynamicDefect), 10 << 16);
     EXPECT_EQ(TextOf(group.get(), 1177), "0.00");
 
@@ -485,7 +485,7 @@ TEST_F(ColourMiscTest, FbsBridgeColourValues)
         std::int32_t v = -1;
         velcor_get_fbs(handle, 66, &v);
         EXPECT_EQ(v, 12);
-        Click(group.get(), 1024);
+        CameraColourMiscDlgClick(group.get(), 1024);
         const int expected[3][2] = {{66, 8}, {67, 8}, {72, 32}};
         for (const auto& e : expected) {
             velcor_get_fbs(handle, e[0], &v);
@@ -556,7 +556,7 @@ TEST_F(VideoColourTest, VideoClassCameraTakesItsOwnRangesAndDefaults)
     EXPECT_EQ(flags, 2);
     Drag(group.get(), 1217, 300);
     EXPECT_EQ(TextOf(group.get(), 1203), "300");
-    Click(group.get(), 1024);
+    CameraColourMiscDlgClick(group.get(), 1024);
     procAmp->GetSaturation(&value, &flags);
     EXPECT_EQ(value, def);
     procAmp->GetGammaRange(&minimum, &maximum, &step, &def, &caps);
@@ -606,14 +606,14 @@ TEST_F(VideoColourTest, MiscellaneousValuesPerVideoPath)
         Drag(group.get(), 1233, maximum);
         procAmp->GetSharpness(&value, &flags);
         EXPECT_EQ(value, maximum);
-        Click(group.get(), 1352);
+        CameraColourMiscDlgClick(group.get(), 1352);
         procAmp->GetSharpness(&value, &flags);
         EXPECT_EQ(value, def);
         procAmp->Release();
         ASSERT_TRUE(Enabled(group.get(), 1351));
-        Click(group.get(), 1351);
+        CameraColourMiscDlgClick(group.get(), 1351);
         EXPECT_EQ(velcor_get_negative(handle), 1);
-        Click(group.get(), 1352);
+        CameraColourMiscDlgClick(group.get(), 1352);
         EXPECT_EQ(velcor_get_negative(handle), 0);
 
         // Both format buttons are there for a plain video-class camera.
@@ -621,7 +621,7 @@ TEST_F(VideoColourTest, MiscellaneousValuesPerVideoPath)
         format->SetupFromCamera();
         EXPECT_TRUE(Enabled(format.get(), 1092));
         EXPECT_TRUE(Enabled(format.get(), 1101));
-        EXPECT_FALSE(qobject_cast<QAbstractButton*>(Item(format.get(), 1092))->icon().isNull());
+        EXPECT_FALSE(qobject_cast<QAbstractButton*>(CameraColourMiscDlgItem(format.get(), 1092))->icon().isNull());
     }
     {
         ASSERT_NO_FATAL_FAILURE(AttachVideo("his10", VELCOR_BRIDGE_HIS, 0x12));
@@ -635,7 +635,7 @@ TEST_F(VideoColourTest, MiscellaneousValuesPerVideoPath)
         Drag(group.get(), 1238, Slider(group.get(), 1238)->maximum());
         EXPECT_EQ(His(5), Slider(group.get(), 1238)->maximum());
         velcor_put_his(handle, 5, 0);
-        Release(group.get(), 1238);
+        CameraColourMiscDlgRelease(group.get(), 1238);
         EXPECT_EQ(His(5), Slider(group.get(), 1238)->maximum()) << "released: sent once more";
         auto format = MakeGroup<CCameraFormatDlg>(pane);
         format->SetupFromCamera();
@@ -654,7 +654,7 @@ TEST_F(VideoColourTest, MiscellaneousValuesPerVideoPath)
         std::int32_t v = -1;
         velcor_get_fbs(handle, 65, &v);
         EXPECT_EQ(v, 7);
-        Click(group.get(), 1352);
+        CameraColourMiscDlgClick(group.get(), 1352);
         velcor_get_fbs(handle, 65, &v);
         EXPECT_EQ(v, 3);
         velcor_get_fbs(handle, 73, &v);
@@ -762,7 +762,7 @@ TEST_F(ColourMiscTest, SharpeningNoiseReductionAndBinningGroups)
     binning->SetupFromCamera();
     EXPECT_EQ(Combo(binning.get(), 1147)->currentIndex(), 1);
     EXPECT_EQ(Combo(binning.get(), 1143)->currentIndex(), 1);
-    Choose(binning.get(), 1147, 3);
+    CameraColourMiscDlgChoose(binning.get(), 1147, 3);
     binning->ReloadValues(0);
     ASSERT_EQ(g_binnings.size(), 2u);
     EXPECT_EQ(g_binnings[0], std::make_pair(0x84, false));
@@ -817,13 +817,13 @@ TEST_F(ColourMiscTest, SamplingRadiosWriteTheModeAndPreciseModelsReloadTheRange)
     auto sample = MakeGroup<CCameraSampleDlg>(pane);
     sample->SetupFromCamera();
     EXPECT_TRUE(Enabled(sample.get(), 1394));
-    EXPECT_TRUE(Checked(sample.get(), 1394));
+    EXPECT_TRUE(CameraColourMiscDlgChecked(sample.get(), 1394));
     EXPECT_EQ(TextOf(sample.get(), 1395), "Skip");
     int mode = -1;
-    Click(sample.get(), 1395);
+    CameraColourMiscDlgClick(sample.get(), 1395);
     camera->get()->GetSampleMode(&mode);
     EXPECT_EQ(mode, 1);
-    Click(sample.get(), 1394);
+    CameraColourMiscDlgClick(sample.get(), 1394);
     camera->get()->GetSampleMode(&mode);
     EXPECT_EQ(mode, 0);
     // At 1024 x 768 "Bin" joins four sensor pixels into one and "Skip" reads one
@@ -831,7 +831,7 @@ TEST_F(ColourMiscTest, SamplingRadiosWriteTheModeAndPreciseModelsReloadTheRange)
     ASSERT_GE(camera->get()->SetResolution(1), 0);
     ASSERT_GE(camera->get()->SetOption(camsdk::kOptionHighBitDepth, 1), 0);
     const double binned = TemporalNoise();
-    Click(sample.get(), 1395);
+    CameraColourMiscDlgClick(sample.get(), 1395);
     const double skipped = TemporalNoise();
     EXPECT_NEAR(skipped / binned, 2.0, 0.25);
 
@@ -842,7 +842,7 @@ TEST_F(ColourMiscTest, SamplingRadiosWriteTheModeAndPreciseModelsReloadTheRange)
     sample->SetFrameRateGroup(precise.get());
     sample->SetupFromCamera();
     ASSERT_GE(camera->get()->SetOption(camsdk::kOptionFrameRate, 150), 0);
-    Click(sample.get(), 1395);
+    CameraColourMiscDlgClick(sample.get(), 1395);
     EXPECT_EQ(TextOf(precise.get(), 1141), "20.0") << "nothing reloads before the message arrives";
     Deliver();
     EXPECT_EQ(TextOf(precise.get(), 1141), "15.0");
@@ -948,7 +948,7 @@ TEST_F(VideoColourTest, BridgeBitRateLightSourceAndCodecs)
     EXPECT_EQ(TextOf(bps.get(), 1341), QString::number(maximum)) << "plain integers behind a his chip";
     Drag(bps.get(), 1409, minimum + 100);
     EXPECT_EQ(His(50), minimum + 100);
-    Click(bps.get(), 1344);
+    CameraColourMiscDlgClick(bps.get(), 1344);
     EXPECT_EQ(His(50), defaultValue);
 
     // The nxp chip's light source, polled only while its group is expanded.
@@ -979,10 +979,10 @@ TEST_F(VideoColourTest, BridgeBitRateLightSourceAndCodecs)
     ASSERT_GE(Combo(codec.get(), 1143)->count(), 1);
     const QString delivered = feature::CodecName(velcor_get_fourcc(handle));
     EXPECT_EQ(Combo(codec.get(), 1143)->currentText(), delivered);
-    Choose(codec.get(), 1143, 0);
+    CameraColourMiscDlgChoose(codec.get(), 1143, 0);
     EXPECT_TRUE(g_codecs.empty()) << "nothing applied without a live frame";
     CCameraCodecDlg::SetCodecSetter(&RecordCodec, &WithLiveFrame);
-    Click(codec.get(), 1352);
+    CameraColourMiscDlgClick(codec.get(), 1352);
     ASSERT_EQ(g_codecs.size(), 1u);
     CCameraCodecDlg::SetCodecSetter(nullptr);
 }

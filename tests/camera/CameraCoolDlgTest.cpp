@@ -30,7 +30,7 @@
 namespace {
 
 template <class T>
-std::unique_ptr<T> MakeGroup(PaneState& pane, ManualTimers& timers, std::initializer_list<CameraLayoutPair> layout)
+std::unique_ptr<T> CameraCoolDlgMakeGroup(PaneState& pane, ManualTimers& timers, std::initializer_list<CameraLayoutPair> layout)
 {
     auto group = std::make_unique<T>(pane.State());
     group->SetTimerHost(&timers);
@@ -42,7 +42,7 @@ std::unique_ptr<T> MakeGroup(PaneState& pane, ManualTimers& timers, std::initial
 }
 
 // Runs the event loop until the condition holds; false once the time is up.
-bool Eventually(const std::function<bool()>& condition, int timeoutMs = 20000)
+bool CameraCoolDlgEventually(const std::function<bool()>& condition, int timeoutMs = 20000)
 {
     QDeadlineTimer deadline(timeoutMs);
     while (!condition()) {
@@ -53,38 +53,38 @@ bool Eventually(const std::function<bool()>& condition, int timeoutMs = 20000)
     return true;
 }
 
-QWidget* Item(QWidget* group, int id)
+QWidget* CameraCoolDlgItem(QWidget* group, int id)
 {
     return group->findChild<QWidget*>(QString::number(id));
 }
-QString TextOf(QWidget* group, int id)
+QString CameraCoolDlgTextOf(QWidget* group, int id)
 {
-    return Item(group, id)->property("text").toString();
+    return CameraCoolDlgItem(group, id)->property("text").toString();
 }
-bool Enabled(QWidget* group, int id)
+bool CameraCoolDlgEnabled(QWidget* group, int id)
 {
-    return Item(group, id)->isEnabled();
+    return CameraCoolDlgItem(group, id)->isEnabled();
 }
-bool Checked(QWidget* group, int id)
+bool CameraCoolDlgChecked(QWidget* group, int id)
 {
-    return qobject_cast<QAbstractButton*>(Item(group, id))->isChecked();
+    return qobject_cast<QAbstractButton*>(CameraCoolDlgItem(group, id))->isChecked();
 }
-void Click(QWidget* group, int id)
+void CameraCoolDlgClick(QWidget* group, int id)
 {
-    qobject_cast<QAbstractButton*>(Item(group, id))->click();
+    qobject_cast<QAbstractButton*>(CameraCoolDlgItem(group, id))->click();
 }
-void Drag(QWidget* group, int id, int position)
+void CameraCoolDlgDrag(QWidget* group, int id, int position)
 {
-    auto* slider = qobject_cast<QSlider*>(Item(group, id));
+    auto* slider = qobject_cast<QSlider*>(CameraCoolDlgItem(group, id));
     slider->setSliderPosition(position);
     slider->triggerAction(QAbstractSlider::SliderMove);
 }
 QLineEdit* Edit(QWidget* group)
 {
-    return qobject_cast<QLineEdit*>(Item(group, 1039));
+    return qobject_cast<QLineEdit*>(CameraCoolDlgItem(group, 1039));
 }
 
-QString Text(const char* key)
+QString CameraCoolDlgText(const char* key)
 {
     return parlo_string(QString::fromLatin1(key));
 }
@@ -170,15 +170,15 @@ protected:
 
 TEST_F(CoolGroupTest, WithoutACameraEverythingIsDisabledAndThePowerEmpty)
 {
-    auto group = MakeGroup<CCameraCoolDlg>(pane, timers, kCoolLayout);
+    auto group = CameraCoolDlgMakeGroup<CCameraCoolDlg>(pane, timers, kCoolLayout);
     for (int id : {1409, 1215, 1140, 1039, 1092})
-        EXPECT_FALSE(Enabled(group.get(), id)) << id;
-    EXPECT_EQ(TextOf(group.get(), 1184), "");
-    EXPECT_EQ(Item(group.get(), 1141)->property("title").toString(), "TEC");
-    EXPECT_EQ(TextOf(group.get(), 1314), "High");
+        EXPECT_FALSE(CameraCoolDlgEnabled(group.get(), id)) << id;
+    EXPECT_EQ(CameraCoolDlgTextOf(group.get(), 1184), "");
+    EXPECT_EQ(CameraCoolDlgItem(group.get(), 1141)->property("title").toString(), "TEC");
+    EXPECT_EQ(CameraCoolDlgTextOf(group.get(), 1314), "High");
     EXPECT_EQ(timers.running.at(CCameraCoolDlg::kPowerTimer), 2000);
-    auto heat = MakeGroup<CCameraHeatDlg>(pane, timers, kHeatLayout);
-    EXPECT_FALSE(Enabled(heat.get(), 1409));
+    auto heat = CameraCoolDlgMakeGroup<CCameraHeatDlg>(pane, timers, kHeatLayout);
+    EXPECT_FALSE(CameraCoolDlgEnabled(heat.get(), 1409));
 }
 
 TEST_F(CoolGroupTest, OnAndOffSwitchTheCoolerAndApplyFollowsTheEdits)
@@ -186,33 +186,33 @@ TEST_F(CoolGroupTest, OnAndOffSwitchTheCoolerAndApplyFollowsTheEdits)
     ASSERT_NO_FATAL_FAILURE(Attach("ATR3CMOS08300KPA"));
     camera->get()->SetTecOn(0);
     camera->get()->SetTargetTemperature(-100);
-    auto group = MakeGroup<CCameraCoolDlg>(pane, timers, kCoolLayout);
-    EXPECT_TRUE(Checked(group.get(), 1140));
-    EXPECT_FALSE(Enabled(group.get(), 1039));
-    EXPECT_FALSE(Enabled(group.get(), 1092));
-    EXPECT_EQ(TextOf(group.get(), 1182), "Target Temperature(" + Text("ids_ucelsius") + "):");
-    EXPECT_EQ(TextOf(group.get(), 1184), "0%");
+    auto group = CameraCoolDlgMakeGroup<CCameraCoolDlg>(pane, timers, kCoolLayout);
+    EXPECT_TRUE(CameraCoolDlgChecked(group.get(), 1140));
+    EXPECT_FALSE(CameraCoolDlgEnabled(group.get(), 1039));
+    EXPECT_FALSE(CameraCoolDlgEnabled(group.get(), 1092));
+    EXPECT_EQ(CameraCoolDlgTextOf(group.get(), 1182), "Target Temperature(" + CameraCoolDlgText("ids_ucelsius") + "):");
+    EXPECT_EQ(CameraCoolDlgTextOf(group.get(), 1184), "0%");
 
-    Click(group.get(), 1215);
+    CameraCoolDlgClick(group.get(), 1215);
     EXPECT_EQ(TecOn(), 1);
-    EXPECT_TRUE(Enabled(group.get(), 1039));
+    EXPECT_TRUE(CameraCoolDlgEnabled(group.get(), 1039));
     EXPECT_EQ(Edit(group.get())->text(), "-10.0");
-    EXPECT_FALSE(Enabled(group.get(), 1092)) << "nothing was typed yet";
+    EXPECT_FALSE(CameraCoolDlgEnabled(group.get(), 1092)) << "nothing was typed yet";
 
-    Click(group.get(), 1140);
+    CameraCoolDlgClick(group.get(), 1140);
     EXPECT_EQ(TecOn(), 0);
-    EXPECT_FALSE(Enabled(group.get(), 1039));
+    EXPECT_FALSE(CameraCoolDlgEnabled(group.get(), 1039));
     Edit(group.get())->setText("5");
-    EXPECT_FALSE(Enabled(group.get(), 1092)) << "typing while off";
-    Click(group.get(), 1215);
-    EXPECT_TRUE(Enabled(group.get(), 1092)) << "the edit was changed";
+    EXPECT_FALSE(CameraCoolDlgEnabled(group.get(), 1092)) << "typing while off";
+    CameraCoolDlgClick(group.get(), 1215);
+    EXPECT_TRUE(CameraCoolDlgEnabled(group.get(), 1092)) << "the edit was changed";
 }
 
 TEST_F(CoolGroupTest, ApplyChecksTheTargetInEitherUnit)
 {
     ASSERT_NO_FATAL_FAILURE(Attach("ATR3CMOS08300KPA"));
     camera->get()->SetTecOn(1);
-    auto group = MakeGroup<CCameraCoolDlg>(pane, timers, kCoolLayout);
+    auto group = CameraCoolDlgMakeGroup<CCameraCoolDlg>(pane, timers, kCoolLayout);
     struct Row
     {
         bool celsius;
@@ -233,17 +233,17 @@ TEST_F(CoolGroupTest, ApplyChecksTheTargetInEitherUnit)
         camera->get()->SetTargetTemperature(123);
         Edit(group.get())->setText(QString::fromLatin1(r.typed));
         if (*r.typed) {
-            EXPECT_TRUE(Enabled(group.get(), 1092)) << r.typed;
+            EXPECT_TRUE(CameraCoolDlgEnabled(group.get(), 1092)) << r.typed;
         }
-        Click(group.get(), 1092);
+        CameraCoolDlgClick(group.get(), 1092);
         EXPECT_EQ(Target(), r.sent == -1000 ? 123 : r.sent) << r.typed;
-        EXPECT_FALSE(Enabled(group.get(), 1092)) << r.typed;
+        EXPECT_FALSE(CameraCoolDlgEnabled(group.get(), 1092)) << r.typed;
         const QStringList shown = std::exchange(boxes, {});
         if (!r.box) {
             EXPECT_TRUE(shown.isEmpty()) << r.typed;
         } else {
             ASSERT_EQ(shown.size(), 1) << r.typed;
-            const QString expected = QString::fromLatin1(r.box) == "inputv" ? Text("ids_inputv")
+            const QString expected = QString::fromLatin1(r.box) == "inputv" ? CameraCoolDlgText("ids_inputv")
                                      : *r.box == 'C'                        ? celsiusRange
                                                                             : fahrenheitRange;
             EXPECT_EQ(shown[0], expected) << r.typed;
@@ -254,7 +254,7 @@ TEST_F(CoolGroupTest, ApplyChecksTheTargetInEitherUnit)
     Edit(group.get())->setText("-12.5");
     SendMessage(group.get(), wm::EditReturn);
     EXPECT_EQ(Target(), -125);
-    EXPECT_FALSE(Enabled(group.get(), 1092));
+    EXPECT_FALSE(CameraCoolDlgEnabled(group.get(), 1092));
 }
 
 TEST_F(CoolGroupTest, TheUnitChangeRebuildsTheLabelAndTheTarget)
@@ -262,11 +262,11 @@ TEST_F(CoolGroupTest, TheUnitChangeRebuildsTheLabelAndTheTarget)
     ASSERT_NO_FATAL_FAILURE(Attach("ATR3CMOS08300KPA"));
     camera->get()->SetTecOn(1);
     camera->get()->SetTargetTemperature(-100);
-    auto group = MakeGroup<CCameraCoolDlg>(pane, timers, kCoolLayout);
+    auto group = CameraCoolDlgMakeGroup<CCameraCoolDlg>(pane, timers, kCoolLayout);
     EXPECT_EQ(Edit(group.get())->text(), "-10.0");
     g_startupSettings.centigrade = false;
     group->RefreshTemperatureUnit();
-    EXPECT_EQ(TextOf(group.get(), 1182), "Target Temperature(" + Text("ids_ufahrenheit") + "):");
+    EXPECT_EQ(CameraCoolDlgTextOf(group.get(), 1182), "Target Temperature(" + CameraCoolDlgText("ids_ufahrenheit") + "):");
     EXPECT_EQ(Edit(group.get())->text(), "14.0");
     EXPECT_FALSE(group->IsEdited()) << "showing the target is no edit";
 }
@@ -276,19 +276,19 @@ TEST_F(CoolGroupTest, AFastCoolerCoolsAndThePowerRises)
     ASSERT_NO_FATAL_FAILURE(UseTestModels());
     ASSERT_NO_FATAL_FAILURE(Attach("FASTCOOL"));
     camera->get()->SetTecOn(0);
-    auto group = MakeGroup<CCameraCoolDlg>(pane, timers, kCoolLayout);
-    EXPECT_EQ(TextOf(group.get(), 1184), "0%");
-    Click(group.get(), 1215);
+    auto group = CameraCoolDlgMakeGroup<CCameraCoolDlg>(pane, timers, kCoolLayout);
+    EXPECT_EQ(CameraCoolDlgTextOf(group.get(), 1184), "0%");
+    CameraCoolDlgClick(group.get(), 1215);
     Edit(group.get())->setText("-10");
-    Click(group.get(), 1092);
+    CameraCoolDlgClick(group.get(), 1092);
     EXPECT_EQ(Target(), -100);
     group->OnTimer(CCameraCoolDlg::kPowerTimer);
-    const QString power = TextOf(group.get(), 1184);
+    const QString power = CameraCoolDlgTextOf(group.get(), 1184);
     ASSERT_TRUE(power.endsWith('%')) << qPrintable(power);
     EXPECT_GT(power.chopped(1).toDouble(), 0.0);
     short start = 0;
     camera->get()->GetTemperature(&start);
-    EXPECT_TRUE(Eventually([&] {
+    EXPECT_TRUE(CameraCoolDlgEventually([&] {
         short now = 0;
         camera->get()->GetTemperature(&now);
         return now < -50;
@@ -300,37 +300,37 @@ TEST_F(CoolGroupTest, ACoolerWithoutASwitchAlwaysRuns)
 {
     ASSERT_NO_FATAL_FAILURE(UseTestModels());
     ASSERT_NO_FATAL_FAILURE(Attach("FIXEDCOOL"));
-    auto group = MakeGroup<CCameraCoolDlg>(pane, timers, kCoolLayout);
-    EXPECT_EQ(TextOf(group.get(), 1184), "100%");
+    auto group = CameraCoolDlgMakeGroup<CCameraCoolDlg>(pane, timers, kCoolLayout);
+    EXPECT_EQ(CameraCoolDlgTextOf(group.get(), 1184), "100%");
     EXPECT_TRUE(Edit(group.get())->text().isEmpty());
-    EXPECT_FALSE(Enabled(group.get(), 1039));
-    EXPECT_TRUE(Checked(group.get(), 1215));
-    EXPECT_FALSE(Enabled(group.get(), 1215));
-    EXPECT_FALSE(Enabled(group.get(), 1409)) << "no fan";
+    EXPECT_FALSE(CameraCoolDlgEnabled(group.get(), 1039));
+    EXPECT_TRUE(CameraCoolDlgChecked(group.get(), 1215));
+    EXPECT_FALSE(CameraCoolDlgEnabled(group.get(), 1215));
+    EXPECT_FALSE(CameraCoolDlgEnabled(group.get(), 1409)) << "no fan";
 }
 
 TEST_F(CoolGroupTest, FanAndHeaterSlidersWriteTheCamera)
 {
     ASSERT_NO_FATAL_FAILURE(Attach("ATR3CMOS08300KPA"));
-    auto group = MakeGroup<CCameraCoolDlg>(pane, timers, kCoolLayout);
-    auto* fan = qobject_cast<QSlider*>(Item(group.get(), 1409));
+    auto group = CameraCoolDlgMakeGroup<CCameraCoolDlg>(pane, timers, kCoolLayout);
+    auto* fan = qobject_cast<QSlider*>(CameraCoolDlgItem(group.get(), 1409));
     EXPECT_TRUE(fan->isEnabled());
     EXPECT_EQ(fan->maximum(), 3);
     // The camera switched its cooler behind the group's back: a fan move shows it.
     camera->get()->SetTecOn(1);
-    Drag(group.get(), 1409, 2);
+    CameraCoolDlgDrag(group.get(), 1409, 2);
     unsigned short speed = 0;
     camera->get()->GetFanSpeed(&speed);
     EXPECT_EQ(speed, 2);
-    EXPECT_TRUE(Checked(group.get(), 1215));
-    EXPECT_TRUE(Enabled(group.get(), 1039));
+    EXPECT_TRUE(CameraCoolDlgChecked(group.get(), 1215));
+    EXPECT_TRUE(CameraCoolDlgEnabled(group.get(), 1039));
 
-    auto heat = MakeGroup<CCameraHeatDlg>(pane, timers, kHeatLayout);
-    auto* heater = qobject_cast<QSlider*>(Item(heat.get(), 1409));
+    auto heat = CameraCoolDlgMakeGroup<CCameraHeatDlg>(pane, timers, kHeatLayout);
+    auto* heater = qobject_cast<QSlider*>(CameraCoolDlgItem(heat.get(), 1409));
     EXPECT_TRUE(heater->isEnabled());
     EXPECT_EQ(heater->minimum(), 0);
     EXPECT_EQ(heater->maximum(), 5);
-    Drag(heat.get(), 1409, 4);
+    CameraCoolDlgDrag(heat.get(), 1409, 4);
     int level = 0;
     camera->get()->GetOption(camsdk::kOptionHeater, &level);
     EXPECT_EQ(level, 4);

@@ -38,7 +38,7 @@ const std::initializer_list<CameraLayoutPair> kFfcLayout = {
     {1149, 2}, {1039, 2}, {1141, 64}, {1177, 128}, {1494, 32}, {1104, 1}, {1570, 32}, {1101, 32}, {1131, 64}};
 
 template <class T>
-std::unique_ptr<T> MakeGroup(PaneState& pane)
+std::unique_ptr<T> CameraCorrectionDlgMakeGroup(PaneState& pane)
 {
     auto group = std::make_unique<T>(pane.State());
     group->AddLayoutItems(std::is_same_v<T, CCameraDfcDlg> ? kDfcLayout : kFfcLayout);
@@ -64,19 +64,19 @@ QWidget* Item(QWidget* group, int id)
 {
     return group->findChild<QWidget*>(QString::number(id));
 }
-QString TextOf(QWidget* group, int id)
+QString CameraCorrectionDlgTextOf(QWidget* group, int id)
 {
     return Item(group, id)->property("text").toString();
 }
-bool Enabled(QWidget* group, int id)
+bool CameraCorrectionDlgEnabled(QWidget* group, int id)
 {
     return Item(group, id)->isEnabled();
 }
-bool Checked(QWidget* group, int id)
+bool CameraCorrectionDlgChecked(QWidget* group, int id)
 {
     return qobject_cast<QAbstractButton*>(Item(group, id))->isChecked();
 }
-void Click(QWidget* group, int id)
+void CameraCorrectionDlgClick(QWidget* group, int id)
 {
     qobject_cast<QAbstractButton*>(Item(group, id))->click();
 }
@@ -84,7 +84,7 @@ void SetCount(QWidget* group, const QString& text)
 {
     qobject_cast<QLineEdit*>(Item(group, 1039))->setText(text);
 }
-QString Text(const char* key)
+QString CameraCorrectionDlgText(const char* key)
 {
     return parlo_string(QString::fromLatin1(key));
 }
@@ -205,15 +205,15 @@ protected:
 
 TEST_F(CorrectionGroupTest, WithoutASourceBothGroupsAreDisabled)
 {
-    auto dark = MakeGroup<CCameraDfcDlg>(pane);
-    auto flat = MakeGroup<CCameraFfcDlg>(pane);
+    auto dark = CameraCorrectionDlgMakeGroup<CCameraDfcDlg>(pane);
+    auto flat = CameraCorrectionDlgMakeGroup<CCameraFfcDlg>(pane);
     for (int id : {1450, 1092, 1039, 1149, 1101, 1131})
-        EXPECT_FALSE(Enabled(dark.get(), id)) << id;
+        EXPECT_FALSE(CameraCorrectionDlgEnabled(dark.get(), id)) << id;
     for (int id : {1494, 1570, 1039, 1149, 1101, 1131})
-        EXPECT_FALSE(Enabled(flat.get(), id)) << id;
-    EXPECT_EQ(TextOf(dark.get(), 1141), "");
-    EXPECT_EQ(TextOf(dark.get(), 1450), "Enable");
-    EXPECT_EQ(TextOf(flat.get(), 1570), "Capture");
+        EXPECT_FALSE(CameraCorrectionDlgEnabled(flat.get(), id)) << id;
+    EXPECT_EQ(CameraCorrectionDlgTextOf(dark.get(), 1141), "");
+    EXPECT_EQ(CameraCorrectionDlgTextOf(dark.get(), 1450), "Enable");
+    EXPECT_EQ(CameraCorrectionDlgTextOf(flat.get(), 1570), "Capture");
     EXPECT_EQ(qobject_cast<QLineEdit*>(Item(dark.get(), 1039))->maxLength(), 2);
 }
 
@@ -252,10 +252,10 @@ TEST_F(CorrectionGroupTest, StateWordsSetEnableExportAndProgress)
         Item(group.get(), 1450)->setEnabled(r.startEnabled);
         Item(group.get(), 1131)->setEnabled(r.startEnabled);
         group->ShowStateWord(r.word);
-        EXPECT_EQ(Checked(group.get(), 1450), r.ticked) << std::hex << r.word;
-        EXPECT_EQ(Enabled(group.get(), 1450), r.enabled) << std::hex << r.word;
-        EXPECT_EQ(Enabled(group.get(), 1131), r.enabled) << std::hex << r.word;
-        EXPECT_EQ(TextOf(group.get(), 1141), r.progress) << std::hex << r.word;
+        EXPECT_EQ(CameraCorrectionDlgChecked(group.get(), 1450), r.ticked) << std::hex << r.word;
+        EXPECT_EQ(CameraCorrectionDlgEnabled(group.get(), 1450), r.enabled) << std::hex << r.word;
+        EXPECT_EQ(CameraCorrectionDlgEnabled(group.get(), 1131), r.enabled) << std::hex << r.word;
+        EXPECT_EQ(CameraCorrectionDlgTextOf(group.get(), 1141), r.progress) << std::hex << r.word;
     }
 }
 
@@ -263,42 +263,42 @@ TEST_F(CorrectionGroupTest, FrameCountsFollowTheRuleInTheProfileToo)
 {
     AppProfile().WriteInt(QStringLiteral("CameraDfc"), QStringLiteral("Num"), 150);
     ASSERT_NO_FATAL_FAILURE(Attach("ATR3CMOS08300KPA"));
-    auto dark = MakeGroup<CCameraDfcDlg>(pane);
-    EXPECT_EQ(TextOf(dark.get(), 1039), "99") << "the stored count goes through the rule";
+    auto dark = CameraCorrectionDlgMakeGroup<CCameraDfcDlg>(pane);
+    EXPECT_EQ(CameraCorrectionDlgTextOf(dark.get(), 1039), "99") << "the stored count goes through the rule";
     // The edit takes two characters: 0 is the one count out of range it can hold.
     const std::pair<const char*, int> cases[] = {{"0", 1}, {"7", 7}};
     for (const auto& [typed, count] : cases) {
         SetCount(dark.get(), QString::fromLatin1(typed));
-        Click(dark.get(), 1092);
+        CameraCorrectionDlgClick(dark.get(), 1092);
         EXPECT_EQ(ProfileCount("CameraDfc"), count) << typed;
         ASSERT_TRUE(Eventually([&] { return (Option(camsdk::kOptionDarkField) & 0xFF0000) == 0; })) << typed;
     }
     // The factory settings set the count back to 5 in both groups.
-    auto flat = MakeGroup<CCameraFfcDlg>(pane);
+    auto flat = CameraCorrectionDlgMakeGroup<CCameraFfcDlg>(pane);
     SetCount(flat.get(), "12");
     dark->ReloadValues(1);
     flat->ReloadValues(1);
-    EXPECT_EQ(TextOf(dark.get(), 1039), "5");
-    EXPECT_EQ(TextOf(flat.get(), 1039), "5");
+    EXPECT_EQ(CameraCorrectionDlgTextOf(dark.get(), 1039), "5");
+    EXPECT_EQ(CameraCorrectionDlgTextOf(flat.get(), 1039), "5");
     dark->ReloadValues(0);
-    EXPECT_EQ(TextOf(dark.get(), 1039), "5");
+    EXPECT_EQ(CameraCorrectionDlgTextOf(dark.get(), 1039), "5");
 }
 
 TEST_F(CorrectionGroupTest, ADarkFieldIsCapturedSwitchedAndCarriedToAnotherCamera)
 {
     ASSERT_NO_FATAL_FAILURE(Attach("ATR3CMOS08300KPA"));
-    auto dark = MakeGroup<CCameraDfcDlg>(pane);
-    EXPECT_TRUE(Enabled(dark.get(), 1092));
-    EXPECT_FALSE(Enabled(dark.get(), 1450)) << "no dark field yet";
-    EXPECT_FALSE(Enabled(dark.get(), 1131));
+    auto dark = CameraCorrectionDlgMakeGroup<CCameraDfcDlg>(pane);
+    EXPECT_TRUE(CameraCorrectionDlgEnabled(dark.get(), 1092));
+    EXPECT_FALSE(CameraCorrectionDlgEnabled(dark.get(), 1450)) << "no dark field yet";
+    EXPECT_FALSE(CameraCorrectionDlgEnabled(dark.get(), 1131));
 
     SetCount(dark.get(), "5");
-    Click(dark.get(), 1092);
+    CameraCorrectionDlgClick(dark.get(), 1092);
     // The live view passes the camera's event 10 on; here the test does.
     QStringList progress;
     ASSERT_TRUE(Eventually([&] {
         dark->RefreshDfcState();
-        const QString shown = TextOf(dark.get(), 1141);
+        const QString shown = CameraCorrectionDlgTextOf(dark.get(), 1141);
         if (!shown.isEmpty() && (progress.isEmpty() || progress.last() != shown))
             progress << shown;
         return (Option(camsdk::kOptionDarkField) & 0xFF) == 2;
@@ -307,10 +307,10 @@ TEST_F(CorrectionGroupTest, ADarkFieldIsCapturedSwitchedAndCarriedToAnotherCamer
     ASSERT_FALSE(progress.isEmpty());
     for (const QString& p : progress)
         EXPECT_TRUE(p.endsWith(" / 5")) << qPrintable(p);
-    EXPECT_EQ(TextOf(dark.get(), 1141), "");
-    EXPECT_TRUE(Enabled(dark.get(), 1450));
-    EXPECT_FALSE(Checked(dark.get(), 1450));
-    EXPECT_TRUE(Enabled(dark.get(), 1131));
+    EXPECT_EQ(CameraCorrectionDlgTextOf(dark.get(), 1141), "");
+    EXPECT_TRUE(CameraCorrectionDlgEnabled(dark.get(), 1450));
+    EXPECT_FALSE(CameraCorrectionDlgChecked(dark.get(), 1450));
+    EXPECT_TRUE(CameraCorrectionDlgEnabled(dark.get(), 1131));
 
     // The field was taken with the lens covered: switched on, it takes the hot
     // pixels out of the live frames.
@@ -318,11 +318,11 @@ TEST_F(CorrectionGroupTest, ADarkFieldIsCapturedSwitchedAndCarriedToAnotherCamer
     ASSERT_TRUE(camera->freshFrame(frame, camsdk::kPullGrey8));
     const int hot = IsolatedBrightPixels(frame);
     EXPECT_GT(hot, 100);
-    Click(dark.get(), 1450);
+    CameraCorrectionDlgClick(dark.get(), 1450);
     EXPECT_EQ(Option(camsdk::kOptionDarkField), 1);
     ASSERT_TRUE(camera->freshFrame(frame, camsdk::kPullGrey8));
     EXPECT_LE(IsolatedBrightPixels(frame), hot / 10);
-    Click(dark.get(), 1450);
+    CameraCorrectionDlgClick(dark.get(), 1450);
     EXPECT_EQ(Option(camsdk::kOptionDarkField), 2);
     ASSERT_TRUE(camera->freshFrame(frame, camsdk::kPullGrey8));
     EXPECT_GT(IsolatedBrightPixels(frame), hot / 2);
@@ -330,11 +330,11 @@ TEST_F(CorrectionGroupTest, ADarkFieldIsCapturedSwitchedAndCarriedToAnotherCamer
     // Export: the file dialog asks for a ".dfc"; a folder that does not exist fails.
     const QString path = dir.filePath("dark.dfc");
     files.answers = {dir.filePath("missing/dark.dfc"), path};
-    Click(dark.get(), 1131);
-    ASSERT_EQ(boxes, QStringList{Text("ids_dfcexportfail")});
+    CameraCorrectionDlgClick(dark.get(), 1131);
+    ASSERT_EQ(boxes, QStringList{CameraCorrectionDlgText("ids_dfcexportfail")});
     EXPECT_EQ(boxTypes.back() & MB_ICONMASK, UINT(MB_ICONSTOP));
     boxes.clear();
-    Click(dark.get(), 1131);
+    CameraCorrectionDlgClick(dark.get(), 1131);
     EXPECT_TRUE(boxes.isEmpty());
     ASSERT_TRUE(QFile::exists(path));
     ASSERT_FALSE(files.asked.empty());
@@ -345,79 +345,79 @@ TEST_F(CorrectionGroupTest, ADarkFieldIsCapturedSwitchedAndCarriedToAnotherCamer
     // A newly opened camera of the model takes it; another model does not.
     dark.reset();
     ASSERT_NO_FATAL_FAILURE(Attach("ATR3CMOS08300KPA"));
-    dark = MakeGroup<CCameraDfcDlg>(pane);
+    dark = CameraCorrectionDlgMakeGroup<CCameraDfcDlg>(pane);
     files.answers = {path};
-    Click(dark.get(), 1101);
+    CameraCorrectionDlgClick(dark.get(), 1101);
     EXPECT_TRUE(boxes.isEmpty());
     EXPECT_NE(Option(camsdk::kOptionDarkField) & 0xFF, 0);
     EXPECT_FALSE(files.asked.back().save);
 
     dark.reset();
     ASSERT_NO_FATAL_FAILURE(Attach("SCM1200C"));
-    dark = MakeGroup<CCameraDfcDlg>(pane);
+    dark = CameraCorrectionDlgMakeGroup<CCameraDfcDlg>(pane);
     files.answers = {path};
-    Click(dark.get(), 1101);
-    EXPECT_EQ(boxes, QStringList{Text("ids_dfcimportmis")});
+    CameraCorrectionDlgClick(dark.get(), 1101);
+    EXPECT_EQ(boxes, QStringList{CameraCorrectionDlgText("ids_dfcimportmis")});
     EXPECT_EQ(boxTypes.back() & MB_ICONMASK, UINT(MB_ICONSTOP));
 }
 
 TEST_F(CorrectionGroupTest, BusyBitsAndTheRangesMessageSetTheGroupsUpAgain)
 {
     ASSERT_NO_FATAL_FAILURE(Attach("ATR3CMOS08300KPA"));
-    auto dark = MakeGroup<CCameraDfcDlg>(pane);
-    auto flat = MakeGroup<CCameraFfcDlg>(pane);
-    ASSERT_TRUE(Enabled(dark.get(), 1092));
+    auto dark = CameraCorrectionDlgMakeGroup<CCameraDfcDlg>(pane);
+    auto flat = CameraCorrectionDlgMakeGroup<CCameraFfcDlg>(pane);
+    ASSERT_TRUE(CameraCorrectionDlgEnabled(dark.get(), 1092));
     // Without the source's handle the dark field cannot capture; the groups see it
     // only when they are set up again.
     pane.capture = nullptr;
     dark->OnCaptureStateChanged(0, 0x4);
-    EXPECT_TRUE(Enabled(dark.get(), 1092));
+    EXPECT_TRUE(CameraCorrectionDlgEnabled(dark.get(), 1092));
     dark->OnCaptureStateChanged(0, 0x100);
-    EXPECT_FALSE(Enabled(dark.get(), 1092));
+    EXPECT_FALSE(CameraCorrectionDlgEnabled(dark.get(), 1092));
     pane.capture = &handleStandIn;
     SendMessage(dark.get(), wm::CameraGroupRanges);
-    EXPECT_TRUE(Enabled(dark.get(), 1092));
+    EXPECT_TRUE(CameraCorrectionDlgEnabled(dark.get(), 1092));
 
     pane.camera = nullptr;
     flat->OnCaptureStateChanged(0, 0x100);
-    EXPECT_TRUE(Enabled(flat.get(), 1570));
+    EXPECT_TRUE(CameraCorrectionDlgEnabled(flat.get(), 1570));
     flat->OnCaptureStateChanged(0, 0x2);
-    EXPECT_FALSE(Enabled(flat.get(), 1570));
+    EXPECT_FALSE(CameraCorrectionDlgEnabled(flat.get(), 1570));
 }
 
 TEST_F(CorrectionGroupTest, AFlatFieldEvensTheLensFalloffAndRoundTripsThroughItsFile)
 {
     ASSERT_NO_FATAL_FAILURE(Attach("SCM1200C", 2));
-    auto flat = MakeGroup<CCameraFfcDlg>(pane);
+    auto flat = CameraCorrectionDlgMakeGroup<CCameraFfcDlg>(pane);
     SetCount(flat.get(), "3");
-    Click(flat.get(), 1570);
+    CameraCorrectionDlgClick(flat.get(), 1570);
     EXPECT_EQ(Option(camsdk::kOptionFlatField) & 0xFF0000, 3 << 16) << "prepared for three frames";
     ASSERT_TRUE(Eventually([&] { return (Option(camsdk::kOptionFlatField) & 0xFF) == 2; }));
     flat->RefreshFfcState();
-    EXPECT_TRUE(Enabled(flat.get(), 1494));
+    EXPECT_TRUE(CameraCorrectionDlgEnabled(flat.get(), 1494));
     EXPECT_EQ(ProfileCount("CameraFfc"), 3);
 
     const double black = Option(camsdk::kOptionBlackLevel);
     PulledFrame frame;
     ASSERT_TRUE(camera->freshFrame(frame, camsdk::kPullRaw));
     const double plain = CornerToCentre(frame, black);
-    Click(flat.get(), 1494);
+    CameraCorrectionDlgClick(flat.get(), 1494);
     EXPECT_EQ(Option(camsdk::kOptionFlatField), 1);
     ASSERT_TRUE(camera->freshFrame(frame, camsdk::kPullRaw));
     EXPECT_NEAR(CornerToCentre(frame, black) / plain, 1.25, 1.25 * 0.05) << "the lens's falloff is gone";
 
     const QString path = dir.filePath("flat.ffc");
     files.answers = {path};
-    Click(flat.get(), 1131);
+    CameraCorrectionDlgClick(flat.get(), 1131);
     ASSERT_TRUE(QFile::exists(path));
     EXPECT_TRUE(files.asked.back().filter.startsWith("FFC Files|*.ffc|"));
 
     flat.reset();
     ASSERT_NO_FATAL_FAILURE(Attach("SCM1200C", 2));
-    flat = MakeGroup<CCameraFfcDlg>(pane);
-    EXPECT_FALSE(Enabled(flat.get(), 1494));
+    flat = CameraCorrectionDlgMakeGroup<CCameraFfcDlg>(pane);
+    EXPECT_FALSE(CameraCorrectionDlgEnabled(flat.get(), 1494));
     files.answers = {path};
-    Click(flat.get(), 1101);
+    CameraCorrectionDlgClick(flat.get(), 1101);
     EXPECT_TRUE(boxes.isEmpty());
     EXPECT_EQ(Option(camsdk::kOptionFlatField) & 0xFF, 1);
 }
@@ -467,30 +467,30 @@ protected:
 TEST_F(VideoCorrectionTest, ThePlainCameraHasTheLibrarysDarkFieldOnly)
 {
     ASSERT_NO_FATAL_FAILURE(Open("uvc", VELCOR_BRIDGE_NONE, 0));
-    auto dark = MakeGroup<CCameraDfcDlg>(pane);
-    auto flat = MakeGroup<CCameraFfcDlg>(pane);
+    auto dark = CameraCorrectionDlgMakeGroup<CCameraDfcDlg>(pane);
+    auto flat = CameraCorrectionDlgMakeGroup<CCameraFfcDlg>(pane);
     for (int id : {1494, 1570, 1039, 1101, 1131})
-        EXPECT_FALSE(Enabled(flat.get(), id)) << id;
-    EXPECT_TRUE(Enabled(dark.get(), 1092));
-    EXPECT_FALSE(Enabled(dark.get(), 1450));
+        EXPECT_FALSE(CameraCorrectionDlgEnabled(flat.get(), id)) << id;
+    EXPECT_TRUE(CameraCorrectionDlgEnabled(dark.get(), 1092));
+    EXPECT_FALSE(CameraCorrectionDlgEnabled(dark.get(), 1450));
 
     SetCount(dark.get(), "2");
-    Click(dark.get(), 1092);
+    CameraCorrectionDlgClick(dark.get(), 1092);
     ASSERT_TRUE(Eventually([&] { return velcor_has_dfc(handle) != 0; }));
     dark->SetupFromCamera();
-    EXPECT_TRUE(Enabled(dark.get(), 1450));
-    EXPECT_TRUE(Enabled(dark.get(), 1131));
-    EXPECT_EQ(Checked(dark.get(), 1450), velcor_is_dfc(handle) != 0);
-    if (Checked(dark.get(), 1450))
-        Click(dark.get(), 1450);
+    EXPECT_TRUE(CameraCorrectionDlgEnabled(dark.get(), 1450));
+    EXPECT_TRUE(CameraCorrectionDlgEnabled(dark.get(), 1131));
+    EXPECT_EQ(CameraCorrectionDlgChecked(dark.get(), 1450), velcor_is_dfc(handle) != 0);
+    if (CameraCorrectionDlgChecked(dark.get(), 1450))
+        CameraCorrectionDlgClick(dark.get(), 1450);
     EXPECT_FALSE(velcor_is_dfc(handle));
-    Click(dark.get(), 1450);
+    CameraCorrectionDlgClick(dark.get(), 1450);
     EXPECT_TRUE(velcor_is_dfc(handle));
 
     // Dark fields go out and in as bitmaps; one of another size does not fit.
     const QString bmp = dir.filePath("dark.bmp");
     files.answers = {bmp};
-    Click(dark.get(), 1131);
+    CameraCorrectionDlgClick(dark.get(), 1131);
     EXPECT_TRUE(QFile::exists(bmp));
     EXPECT_TRUE(files.asked.back().filter.startsWith("Bitmap Files|*.bmp|"));
     EXPECT_EQ(files.asked.back().extension, ".bmp");
@@ -499,22 +499,22 @@ TEST_F(VideoCorrectionTest, ThePlainCameraHasTheLibrarysDarkFieldOnly)
     const QString other = dir.filePath("small.bmp");
     ASSERT_TRUE(small.save(other, "BMP"));
     files.answers = {other};
-    Click(dark.get(), 1101);
-    EXPECT_EQ(boxes, QStringList{Text("ids_dfcimportmis")});
+    CameraCorrectionDlgClick(dark.get(), 1101);
+    EXPECT_EQ(boxes, QStringList{CameraCorrectionDlgText("ids_dfcimportmis")});
 }
 
 TEST_F(VideoCorrectionTest, TheSamChipsFlatFieldRunsThroughItsStateWord)
 {
     ASSERT_NO_FATAL_FAILURE(Open("sam", VELCOR_BRIDGE_SAM, 0x8));
-    auto flat = MakeGroup<CCameraFfcDlg>(pane);
-    EXPECT_TRUE(Enabled(flat.get(), 1570));
-    EXPECT_FALSE(Enabled(flat.get(), 1494)) << "no flat field yet";
+    auto flat = CameraCorrectionDlgMakeGroup<CCameraFfcDlg>(pane);
+    EXPECT_TRUE(CameraCorrectionDlgEnabled(flat.get(), 1570));
+    EXPECT_FALSE(CameraCorrectionDlgEnabled(flat.get(), 1494)) << "no flat field yet";
     SetCount(flat.get(), "4");
-    Click(flat.get(), 1570);
+    CameraCorrectionDlgClick(flat.get(), 1570);
     QStringList progress;
     ASSERT_TRUE(Eventually([&] {
         flat->RefreshFfcState();
-        const QString shown = TextOf(flat.get(), 1141);
+        const QString shown = CameraCorrectionDlgTextOf(flat.get(), 1141);
         if (!shown.isEmpty() && (progress.isEmpty() || progress.last() != shown))
             progress << shown;
         return (Sam(23) >> 16) == 0 && (Sam(23) & 0xFF) != 0;
@@ -522,41 +522,41 @@ TEST_F(VideoCorrectionTest, TheSamChipsFlatFieldRunsThroughItsStateWord)
     flat->RefreshFfcState();
     for (const QString& p : progress)
         EXPECT_TRUE(p.endsWith(" / 4")) << qPrintable(p);
-    EXPECT_TRUE(Enabled(flat.get(), 1494));
-    EXPECT_TRUE(Enabled(flat.get(), 1131));
-    const bool on = Checked(flat.get(), 1494);
-    Click(flat.get(), 1494);
+    EXPECT_TRUE(CameraCorrectionDlgEnabled(flat.get(), 1494));
+    EXPECT_TRUE(CameraCorrectionDlgEnabled(flat.get(), 1131));
+    const bool on = CameraCorrectionDlgChecked(flat.get(), 1494);
+    CameraCorrectionDlgClick(flat.get(), 1494);
     EXPECT_EQ(Sam(23) & 0xFF, on ? 2 : 1);
 
     // The dark field of this camera is the library's, in bitmaps.
-    auto dark = MakeGroup<CCameraDfcDlg>(pane);
+    auto dark = CameraCorrectionDlgMakeGroup<CCameraDfcDlg>(pane);
     files.answers = {QString()};
-    Click(dark.get(), 1101);
+    CameraCorrectionDlgClick(dark.get(), 1101);
     EXPECT_TRUE(files.asked.back().filter.startsWith("Bitmap Files|*.bmp|"));
 }
 
 TEST_F(VideoCorrectionTest, TheHisChipShowsItsSwitchWithoutAStateWord)
 {
     ASSERT_NO_FATAL_FAILURE(Open("his10", VELCOR_BRIDGE_HIS, 0x12));
-    auto flat = MakeGroup<CCameraFfcDlg>(pane);
-    EXPECT_TRUE(Enabled(flat.get(), 1570));
-    EXPECT_FALSE(Enabled(flat.get(), 1494));
+    auto flat = CameraCorrectionDlgMakeGroup<CCameraFfcDlg>(pane);
+    EXPECT_TRUE(CameraCorrectionDlgEnabled(flat.get(), 1570));
+    EXPECT_FALSE(CameraCorrectionDlgEnabled(flat.get(), 1494));
     SetCount(flat.get(), "2");
-    Click(flat.get(), 1570);
+    CameraCorrectionDlgClick(flat.get(), 1570);
     ASSERT_TRUE(Eventually([&] { return velcor_has_ffc(handle) != 0; }));
     flat->RefreshFfcState();
-    EXPECT_TRUE(Enabled(flat.get(), 1494));
-    EXPECT_TRUE(Enabled(flat.get(), 1131));
-    EXPECT_EQ(Checked(flat.get(), 1494), velcor_is_ffc(handle) != 0);
-    const bool on = Checked(flat.get(), 1494);
-    Click(flat.get(), 1494);
+    EXPECT_TRUE(CameraCorrectionDlgEnabled(flat.get(), 1494));
+    EXPECT_TRUE(CameraCorrectionDlgEnabled(flat.get(), 1131));
+    EXPECT_EQ(CameraCorrectionDlgChecked(flat.get(), 1494), velcor_is_ffc(handle) != 0);
+    const bool on = CameraCorrectionDlgChecked(flat.get(), 1494);
+    CameraCorrectionDlgClick(flat.get(), 1494);
     EXPECT_EQ(velcor_is_ffc(handle) != 0, !on);
 
     const QString ffc = dir.filePath("flat.ffc");
     files.answers = {ffc};
-    Click(flat.get(), 1131);
+    CameraCorrectionDlgClick(flat.get(), 1131);
     EXPECT_TRUE(QFile::exists(ffc));
     files.answers = {ffc};
-    Click(flat.get(), 1101);
+    CameraCorrectionDlgClick(flat.get(), 1101);
     EXPECT_TRUE(boxes.isEmpty());
 }

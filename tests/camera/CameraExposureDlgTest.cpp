@@ -29,7 +29,7 @@
 
 namespace {
 
-SdkLibrary& Wrenlox()
+SdkLibrary& CameraExposureDlgWrenlox()
 {
     static SdkLibrary library("libwrenlox.so");
     return library;
@@ -55,8 +55,8 @@ protected:
     // Opens the model and makes the group for it, as the pane does.
     void Open(const char* model)
     {
-        auto open = Wrenlox().entry<WrenloxOpenFn>("Wrenlox_Open");
-        ASSERT_TRUE(open) << Wrenlox().error();
+        auto open = CameraExposureDlgWrenlox().entry<WrenloxOpenFn>("Wrenlox_Open");
+        ASSERT_TRUE(open) << CameraExposureDlgWrenlox().error();
         setenv("WRENLOX_MODELS", model, 1); // the first camera found
         camera = open(nullptr);
         ASSERT_TRUE(camera);

@@ -32,29 +32,29 @@
 
 namespace {
 
-QWidget* Item(QWidget* group, int id)
+QWidget* CameraFocusDlgItem(QWidget* group, int id)
 {
     return group->findChild<QWidget*>(QString::number(id));
 }
-QString TextOf(QWidget* group, int id)
+QString CameraFocusDlgTextOf(QWidget* group, int id)
 {
-    return Item(group, id)->property("text").toString();
+    return CameraFocusDlgItem(group, id)->property("text").toString();
 }
-bool Enabled(QWidget* group, int id)
+bool CameraFocusDlgEnabled(QWidget* group, int id)
 {
-    return Item(group, id)->isEnabled();
+    return CameraFocusDlgItem(group, id)->isEnabled();
 }
-bool Checked(QWidget* group, int id)
+bool CameraFocusDlgChecked(QWidget* group, int id)
 {
-    return qobject_cast<QAbstractButton*>(Item(group, id))->isChecked();
+    return qobject_cast<QAbstractButton*>(CameraFocusDlgItem(group, id))->isChecked();
 }
-void Click(QWidget* group, int id)
+void CameraFocusDlgClick(QWidget* group, int id)
 {
-    qobject_cast<QAbstractButton*>(Item(group, id))->click();
+    qobject_cast<QAbstractButton*>(CameraFocusDlgItem(group, id))->click();
 }
 QSlider* SliderOf(QWidget* group)
 {
-    return qobject_cast<QSlider*>(Item(group, 1585));
+    return qobject_cast<QSlider*>(CameraFocusDlgItem(group, 1585));
 }
 void Release(QWidget* group, int position)
 {
@@ -199,11 +199,11 @@ TEST_F(FocusGroupTest, AutofocusGroupShowsTheLensRangeAndSendsTheSlider)
     ASSERT_NO_FATAL_FAILURE(Attach("MCAF4K"));
     camera->get()->SetOption(camsdk::kOptionFocusMode, 0);
     auto group = Make<CCameraAfDlg>();
-    EXPECT_EQ(TextOf(group.get(), 1582), "20.00mm");
-    EXPECT_EQ(TextOf(group.get(), 1581), "150.00mm");
-    EXPECT_EQ(TextOf(group.get(), 1605), "0");
-    EXPECT_EQ(TextOf(group.get(), 1604), "1000");
-    EXPECT_EQ(TextOf(group.get(), 1570), "Once");
+    EXPECT_EQ(CameraFocusDlgTextOf(group.get(), 1582), "20.00mm");
+    EXPECT_EQ(CameraFocusDlgTextOf(group.get(), 1581), "150.00mm");
+    EXPECT_EQ(CameraFocusDlgTextOf(group.get(), 1605), "0");
+    EXPECT_EQ(CameraFocusDlgTextOf(group.get(), 1604), "1000");
+    EXPECT_EQ(CameraFocusDlgTextOf(group.get(), 1570), "Once");
     EXPECT_EQ(timers.running.at(CCameraAfDlg::kStartTimer), 500);
     group->OnTimer(CCameraAfDlg::kStartTimer);
     EXPECT_EQ(timers.running.at(CCameraAfDlg::kPollTimer), 1000);
@@ -211,23 +211,23 @@ TEST_F(FocusGroupTest, AutofocusGroupShowsTheLensRangeAndSendsTheSlider)
 
     Release(group.get(), 300);
     EXPECT_EQ(Option(camsdk::kOptionFocusPosition), 700);
-    EXPECT_EQ(TextOf(group.get(), 1602), "700");
-    EXPECT_EQ(TextOf(group.get(), 1600), "111.00mm");
+    EXPECT_EQ(CameraFocusDlgTextOf(group.get(), 1602), "700");
+    EXPECT_EQ(CameraFocusDlgTextOf(group.get(), 1600), "111.00mm");
 
     // "+" raises the value by one; at the slider's smallest end it does nothing.
-    Click(group.get(), 1092);
+    CameraFocusDlgClick(group.get(), 1092);
     EXPECT_EQ(Option(camsdk::kOptionFocusPosition), 701);
     Release(group.get(), 0);
     ASSERT_EQ(Option(camsdk::kOptionFocusPosition), 1000);
     camera->get()->SetOption(camsdk::kOptionFocusPosition, 999);
-    Click(group.get(), 1092);
+    CameraFocusDlgClick(group.get(), 1092);
     EXPECT_EQ(Option(camsdk::kOptionFocusPosition), 999);
     EXPECT_EQ(SliderOf(group.get())->value(), 0);
 
     // The camera's focus event moves the slider to the lens.
     group->OnFocusChanged(camsdk::kCameraEventFocusPosition, 0);
     EXPECT_EQ(SliderOf(group.get())->value(), 1);
-    EXPECT_EQ(TextOf(group.get(), 1602), "999");
+    EXPECT_EQ(CameraFocusDlgTextOf(group.get(), 1602), "999");
 }
 
 TEST_F(FocusGroupTest, AutoManualAndCalibrationSetTheModeAndTheControls)
@@ -235,33 +235,33 @@ TEST_F(FocusGroupTest, AutoManualAndCalibrationSetTheModeAndTheControls)
     ASSERT_NO_FATAL_FAILURE(Attach("MCAF4K"));
     camera->get()->SetOption(camsdk::kOptionFocusMode, 0);
     auto group = Make<CCameraAfDlg>();
-    EXPECT_TRUE(Checked(group.get(), 1587));
+    EXPECT_TRUE(CameraFocusDlgChecked(group.get(), 1587));
     for (int id : kManualControls)
-        EXPECT_TRUE(Enabled(group.get(), id)) << id;
+        EXPECT_TRUE(CameraFocusDlgEnabled(group.get(), id)) << id;
 
-    Click(group.get(), 1586);
+    CameraFocusDlgClick(group.get(), 1586);
     EXPECT_EQ(Option(camsdk::kOptionFocusMode), 1);
     EXPECT_TRUE(group->IsBusy());
     for (int id : kManualControls)
-        EXPECT_FALSE(Enabled(group.get(), id)) << id;
+        EXPECT_FALSE(CameraFocusDlgEnabled(group.get(), id)) << id;
 
-    Click(group.get(), 1587);
+    CameraFocusDlgClick(group.get(), 1587);
     EXPECT_EQ(Option(camsdk::kOptionFocusMode), 0);
     EXPECT_FALSE(group->IsBusy());
     for (int id : kManualControls)
-        EXPECT_TRUE(Enabled(group.get(), id)) << id;
+        EXPECT_TRUE(CameraFocusDlgEnabled(group.get(), id)) << id;
 
-    Click(group.get(), 1556);
+    CameraFocusDlgClick(group.get(), 1556);
     EXPECT_EQ(Option(camsdk::kOptionFocusMode), 3);
-    EXPECT_TRUE(Checked(group.get(), 1587));
+    EXPECT_TRUE(CameraFocusDlgChecked(group.get(), 1587));
     for (int id : kManualControls)
-        EXPECT_TRUE(Enabled(group.get(), id)) << id;
+        EXPECT_TRUE(CameraFocusDlgEnabled(group.get(), id)) << id;
 
     // A group made while the lens focuses by itself starts in "Auto".
     camera->get()->SetOption(camsdk::kOptionFocusMode, 1);
     group->SetupFromCamera();
-    EXPECT_TRUE(Checked(group.get(), 1586));
-    EXPECT_FALSE(Enabled(group.get(), 1585));
+    EXPECT_TRUE(CameraFocusDlgChecked(group.get(), 1586));
+    EXPECT_FALSE(CameraFocusDlgEnabled(group.get(), 1585));
 }
 
 TEST_F(FocusGroupTest, TheEntryDialogsMoveTheLensOrSayWhyNot)
@@ -281,12 +281,12 @@ TEST_F(FocusGroupTest, TheEntryDialogsMoveTheLensOrSayWhyNot)
         edit->setText("111");
         QMetaObject::invokeMethod(modal, "accept");
     });
-    Click(group.get(), 1600);
+    CameraFocusDlgClick(group.get(), 1600);
     EXPECT_EQ(boxes, QStringList{parlo_string(QStringLiteral("ids_outofrange"))});
     EXPECT_EQ(Option(camsdk::kOptionFocusPosition), 700);
     EXPECT_EQ(SliderOf(group.get())->value(), 300);
-    EXPECT_EQ(TextOf(group.get(), 1600), "111.00mm");
-    EXPECT_EQ(TextOf(group.get(), 1602), "700");
+    EXPECT_EQ(CameraFocusDlgTextOf(group.get(), 1600), "111.00mm");
+    EXPECT_EQ(CameraFocusDlgTextOf(group.get(), 1602), "700");
 
     boxes.clear();
     QTimer::singleShot(0, [&] {
@@ -299,23 +299,23 @@ TEST_F(FocusGroupTest, TheEntryDialogsMoveTheLensOrSayWhyNot)
         edit->setText("250");
         QMetaObject::invokeMethod(modal, "accept");
     });
-    Click(group.get(), 1602);
+    CameraFocusDlgClick(group.get(), 1602);
     EXPECT_EQ(boxes, QStringList{parlo_string(QStringLiteral("ids_integerinvalid"))});
     EXPECT_EQ(Option(camsdk::kOptionFocusPosition), 250);
-    EXPECT_EQ(TextOf(group.get(), 1600), "52.50mm");
+    EXPECT_EQ(CameraFocusDlgTextOf(group.get(), 1600), "52.50mm");
 }
 
 TEST_F(FocusGroupTest, AMotorWithoutFocusModesIsManualOnly)
 {
     ASSERT_NO_FATAL_FAILURE(Attach("MCMOTOR"));
     auto group = Make<CCameraAfDlg>();
-    EXPECT_FALSE(Enabled(group.get(), 1570));
-    EXPECT_FALSE(Enabled(group.get(), 1586));
-    EXPECT_FALSE(Checked(group.get(), 1586));
-    EXPECT_TRUE(Checked(group.get(), 1587));
-    EXPECT_TRUE(Enabled(group.get(), 1587));
-    EXPECT_TRUE(Enabled(group.get(), 1556));
-    EXPECT_TRUE(Enabled(group.get(), 1585));
+    EXPECT_FALSE(CameraFocusDlgEnabled(group.get(), 1570));
+    EXPECT_FALSE(CameraFocusDlgEnabled(group.get(), 1586));
+    EXPECT_FALSE(CameraFocusDlgChecked(group.get(), 1586));
+    EXPECT_TRUE(CameraFocusDlgChecked(group.get(), 1587));
+    EXPECT_TRUE(CameraFocusDlgEnabled(group.get(), 1587));
+    EXPECT_TRUE(CameraFocusDlgEnabled(group.get(), 1556));
+    EXPECT_TRUE(CameraFocusDlgEnabled(group.get(), 1585));
 }
 
 TEST_F(FocusGroupTest, AFailingFocusModeLeavesManualFocusOnly)
@@ -325,11 +325,11 @@ TEST_F(FocusGroupTest, AFailingFocusModeLeavesManualFocusOnly)
     int mode = 0;
     ASSERT_EQ(camera->get()->GetOption(camsdk::kOptionFocusMode, &mode), E_FAIL);
     auto group = Make<CCameraAfDlg>();
-    EXPECT_FALSE(Enabled(group.get(), 1570));
-    EXPECT_FALSE(Enabled(group.get(), 1586));
-    EXPECT_TRUE(Checked(group.get(), 1587));
-    EXPECT_TRUE(Enabled(group.get(), 1587));
-    EXPECT_TRUE(Enabled(group.get(), 1556));
+    EXPECT_FALSE(CameraFocusDlgEnabled(group.get(), 1570));
+    EXPECT_FALSE(CameraFocusDlgEnabled(group.get(), 1586));
+    EXPECT_TRUE(CameraFocusDlgChecked(group.get(), 1587));
+    EXPECT_TRUE(CameraFocusDlgEnabled(group.get(), 1587));
+    EXPECT_TRUE(CameraFocusDlgEnabled(group.get(), 1556));
     Release(group.get(), 100);
     EXPECT_EQ(Option(camsdk::kOptionFocusPosition), 300);
 }
@@ -338,12 +338,12 @@ TEST_F(FocusGroupTest, WithoutALensEverythingIsDisabled)
 {
     auto group = Make<CCameraAfDlg>();
     for (int id : {1585, 1092, 1101, 1600, 1602, 1570, 1556, 1586, 1587})
-        EXPECT_FALSE(Enabled(group.get(), id)) << id;
-    EXPECT_EQ(TextOf(group.get(), 1581), "0");
-    EXPECT_EQ(TextOf(group.get(), 1582), "0");
+        EXPECT_FALSE(CameraFocusDlgEnabled(group.get(), id)) << id;
+    EXPECT_EQ(CameraFocusDlgTextOf(group.get(), 1581), "0");
+    EXPECT_EQ(CameraFocusDlgTextOf(group.get(), 1582), "0");
     auto motor = Make<CCameraMotorDlg>();
-    EXPECT_FALSE(Enabled(motor.get(), 1585));
-    EXPECT_FALSE(Enabled(motor.get(), 1092));
+    EXPECT_FALSE(CameraFocusDlgEnabled(motor.get(), 1585));
+    EXPECT_FALSE(CameraFocusDlgEnabled(motor.get(), 1092));
 }
 
 TEST_F(FocusGroupTest, MotorStepsStayWithinTheRange)
@@ -351,7 +351,7 @@ TEST_F(FocusGroupTest, MotorStepsStayWithinTheRange)
     ASSERT_NO_FATAL_FAILURE(Attach("MCMOTOR"));
     camera->get()->SetOption(camsdk::kOptionFocusPosition, 200);
     auto motor = Make<CCameraMotorDlg>();
-    EXPECT_EQ(TextOf(motor.get(), 1092), "+");
+    EXPECT_EQ(CameraFocusDlgTextOf(motor.get(), 1092), "+");
     EXPECT_EQ(SliderOf(motor.get())->minimum(), 0);
     EXPECT_EQ(SliderOf(motor.get())->maximum(), 400);
     EXPECT_EQ(SliderOf(motor.get())->value(), 200);
@@ -360,15 +360,15 @@ TEST_F(FocusGroupTest, MotorStepsStayWithinTheRange)
         {1092, 190}, {1101, 200}, {1131, 197}, {1093, 200}, {1097, 199}, {1111, 200},
     };
     for (const auto& s : steps) {
-        Click(motor.get(), s.button);
+        CameraFocusDlgClick(motor.get(), s.button);
         EXPECT_EQ(Option(camsdk::kOptionFocusPosition), s.position) << s.button;
     }
     Release(motor.get(), 4);
     EXPECT_EQ(Option(camsdk::kOptionFocusPosition), 4);
-    Click(motor.get(), 1092);
+    CameraFocusDlgClick(motor.get(), 1092);
     EXPECT_EQ(Option(camsdk::kOptionFocusPosition), 0) << "a coarse step stops at the end";
     camera->get()->SetOption(camsdk::kOptionFocusPosition, 7);
-    Click(motor.get(), 1092);
+    CameraFocusDlgClick(motor.get(), 1092);
     EXPECT_EQ(Option(camsdk::kOptionFocusPosition), 7) << "nothing sent at the end";
 }
 
@@ -376,17 +376,17 @@ TEST_F(BridgeFocusGroupTest, HisAutofocusIsFollowedByThePoll)
 {
     auto* af = Open<CCameraAfDlg>(u"his45", 0x2 | 0x40);
     ASSERT_TRUE(af);
-    EXPECT_EQ(TextOf(af, 1605), "0");
-    EXPECT_EQ(TextOf(af, 1604), "1000");
+    EXPECT_EQ(CameraFocusDlgTextOf(af, 1605), "0");
+    EXPECT_EQ(CameraFocusDlgTextOf(af, 1604), "1000");
     Release(af, 1000 - 150); // the lens away from its sharpest position first
     EXPECT_EQ(His(33), 150);
     EXPECT_FALSE(af->IsBusy());
-    Click(af, 1586);
+    CameraFocusDlgClick(af, 1586);
     EXPECT_EQ(His(34), 1);
     EXPECT_TRUE(af->IsBusy());
     ASSERT_TRUE(PollUntil(af, [&] { return SliderOf(af)->value() == 1000 - 500; }))
         << "the poll follows the chip's walk to its sharpest position";
-    EXPECT_EQ(TextOf(af, 1602), "500");
+    EXPECT_EQ(CameraFocusDlgTextOf(af, 1602), "500");
 }
 
 TEST_F(BridgeFocusGroupTest, HisZoomLensResetEndsWhenThePollFindsTheFocusDefault)
@@ -394,17 +394,17 @@ TEST_F(BridgeFocusGroupTest, HisZoomLensResetEndsWhenThePollFindsTheFocusDefault
     auto* afdm = Open<CCameraAfdmDlg>(u"his60", 0x2 | 0x80);
     ASSERT_TRUE(afdm);
     velcor_put_his(capture, 33, 800);
-    Click(afdm, 1131);
-    Click(afdm, 1131);
+    CameraFocusDlgClick(afdm, 1131);
+    CameraFocusDlgClick(afdm, 1131);
     EXPECT_EQ(His(52), 12);
-    Click(afdm, 1251);
+    CameraFocusDlgClick(afdm, 1251);
     EXPECT_EQ(His(34), 3);
     EXPECT_TRUE(afdm->IsWaitingForReset());
-    EXPECT_FALSE(Enabled(afdm, 1726));
+    EXPECT_FALSE(CameraFocusDlgEnabled(afdm, 1726));
     ASSERT_TRUE(PollUntil(afdm, [&] { return !afdm->IsWaitingForReset(); }));
     EXPECT_EQ(His(33), 500);
-    EXPECT_TRUE(Checked(afdm, 1587));
-    EXPECT_TRUE(Enabled(afdm, 1726));
+    EXPECT_TRUE(CameraFocusDlgChecked(afdm, 1587));
+    EXPECT_TRUE(CameraFocusDlgEnabled(afdm, 1726));
 }
 
 TEST(RepeatButton, RepeatsWhileHeldFirstAfterASecondThenAtTheKeyboardRate)

@@ -33,7 +33,7 @@
 namespace {
 
 // The main window: records the messages it is posted and the commands it is sent.
-class MainWindow : public MessageReceiver<QWidget>
+class CameraPaneNoticesMainWindow : public MessageReceiver<QWidget>
 {
 public:
     struct Record
@@ -73,7 +73,7 @@ QuorbelEntryPoints g_sdk = [] {
 }();
 
 QuorbelCamera* const kCamera = reinterpret_cast<QuorbelCamera*>(0x1000);
-void* const kHandle = reinterpret_cast<void*>(0x2000);
+void* const kCameraPaneNoticesHandle = reinterpret_cast<void*>(0x2000);
 
 struct PaneNotices : testing::Test
 {
@@ -99,7 +99,7 @@ struct PaneNotices : testing::Test
     CCameraPane* MakePane(int deviceType = 0)
     {
         AppProfile().WriteInt("CameraPane", "DeviceType", deviceType);
-        window = std::make_unique<MainWindow>();
+        window = std::make_unique<CameraPaneNoticesMainWindow>();
         window->resize(260, 700);
         auto* pane = new CCameraPane(window.get());
         pane->resize(260, 700);
@@ -115,7 +115,7 @@ struct PaneNotices : testing::Test
         for (int id : unsupported)
             g_record.params[id].fixed = 1;
         CCameraPane* pane = MakePane();
-        pane->AttachCamera(kHandle, kCamera, CameraKindNetwork, 0, nullptr);
+        pane->AttachCamera(kCameraPaneNoticesHandle, kCamera, CameraKindNetwork, 0, nullptr);
         window->Take(0);
         return pane;
     }
@@ -127,7 +127,7 @@ struct PaneNotices : testing::Test
         return d ? d->findChild<T*>(QString::number(id)) : nullptr;
     }
 
-    std::unique_ptr<MainWindow> window;
+    std::unique_ptr<CameraPaneNoticesMainWindow> window;
 };
 
 TEST_F(PaneNotices, NetworkNoticesMoveTheControlsOfTheGroupThatShowsThem)

@@ -29,7 +29,7 @@
 namespace {
 
 // The main window as the pane sees it: it records the commands it is sent.
-class MainWindow : public MessageReceiver<QWidget>
+class CameraPaneMainWindow : public MessageReceiver<QWidget>
 {
 public:
     std::vector<UINT> commands;
@@ -64,7 +64,7 @@ struct CameraPaneFixture : testing::Test
     // A pane made as the main frame makes it, inside a main window.
     CCameraPane* MakePane()
     {
-        window = std::make_unique<MainWindow>();
+        window = std::make_unique<CameraPaneMainWindow>();
         window->resize(260, 700);
         auto* pane = new CCameraPane(window.get());
         pane->resize(260, 700);
@@ -88,7 +88,7 @@ struct CameraPaneFixture : testing::Test
         return -1;
     }
 
-    std::unique_ptr<MainWindow> window;
+    std::unique_ptr<CameraPaneMainWindow> window;
 };
 
 TEST_F(CameraPaneFixture, FirstStartShowsOnlyTheCameraListAndTheCaptureGroupOpen)

@@ -29,17 +29,17 @@
 
 namespace {
 
-SdkLibrary& Wrenlox()
+SdkLibrary& CameraPresetDlgWrenlox()
 {
     static SdkLibrary library("libwrenlox.so");
     return library;
 }
 
-QString Text(const char* key) { return parlo_string(QString::fromLatin1(key)); }
+QString CameraPresetDlgText(const char* key) { return parlo_string(QString::fromLatin1(key)); }
 
 // Answers the next modal dialog of type T with `act`, once it shows.
 template <class T>
-void AnswerDialog(std::function<void(T&)> act)
+void CameraPresetDlgAnswerDialog(std::function<void(T&)> act)
 {
     auto attempt = std::make_shared<std::function<void()>>();
     *attempt = [act, attempt] {
@@ -56,7 +56,7 @@ void AnswerDialog(std::function<void(T&)> act)
 // the dialog is cancelled if it is still open after the last one.
 void AnswerNames(QStringList names)
 {
-    AnswerDialog<CNameDlg>([names](CNameDlg& dialog) {
+    CameraPresetDlgAnswerDialog<CNameDlg>([names](CNameDlg& dialog) {
         for (const QString& name : names) {
             dialog.NameEdit()->setText(name);
             dialog.accept();
@@ -92,8 +92,8 @@ protected:
 
     void Open(const char* name, std::int32_t cameraKind = CameraKindSdk)
     {
-        auto open = Wrenlox().entry<WrenloxOpenFn>("Wrenlox_Open");
-        ASSERT_TRUE(open) << Wrenlox().error();
+        auto open = CameraPresetDlgWrenlox().entry<WrenloxOpenFn>("Wrenlox_Open");
+        ASSERT_TRUE(open) << CameraPresetDlgWrenlox().error();
         setenv("WRENLOX_MODELS", name, 1);
         camera = open(nullptr);
         ASSERT_TRUE(camera);
@@ -165,17 +165,17 @@ protected:
 TEST_F(PresetGroupTest, SavedPresetsFollowTheFactoryItemAndNamesStayUnique)
 {
     ASSERT_NO_FATAL_FAILURE(Open("SCM1200C"));
-    EXPECT_EQ(Items(), QStringList{Text("ids_fset")});
+    EXPECT_EQ(Items(), QStringList{CameraPresetDlgText("ids_fset")});
     EXPECT_TRUE(Button(CCameraPresetDlg::kManagementId)->isEnabled());
     EXPECT_FALSE(Button(CCameraPresetDlg::kOverwriteId)->isEnabled());
 
     Save({QStringLiteral("  Day  ")});
-    EXPECT_EQ(Items(), (QStringList{Text("ids_fset"), QStringLiteral("Day")}));
+    EXPECT_EQ(Items(), (QStringList{CameraPresetDlgText("ids_fset"), QStringLiteral("Day")}));
     EXPECT_TRUE(boxes.isEmpty());
 
     // The same name and the factory item's text are refused while the dialog stays.
-    Save({QStringLiteral("Day"), Text("ids_fset"), QString(200, u'n')});
-    EXPECT_EQ(boxes, (QStringList{Text("ids_errsamename"), Text("ids_errsamename")}));
+    Save({QStringLiteral("Day"), CameraPresetDlgText("ids_fset"), QString(200, u'n')});
+    EXPECT_EQ(boxes, (QStringList{CameraPresetDlgText("ids_errsamename"), CameraPresetDlgText("ids_errsamename")}));
     EXPECT_EQ(CameraNames(), (QStringList{QStringLiteral("Day"), QString(127, u'n')}));
 }
 
@@ -245,7 +245,7 @@ TEST_F(PresetGroupTest, ThePresetInterfaceIsReleasedAfterEachUse)
     Choose(1);
     group->OnLoad();
     group->OnOverwrite();
-    AnswerDialog<CPresetManDlg>([](CPresetManDlg& manager) { manager.accept(); });
+    CameraPresetDlgAnswerDialog<CPresetManDlg>([](CPresetManDlg& manager) { manager.accept(); });
     group->OnManagement();
     group->RefreshPresets(0);
     EXPECT_EQ(references(), before);
@@ -265,7 +265,7 @@ TEST_F(PresetGroupTest, ACameraWithoutPresetsOffersTheFactoryItemOnly)
     qputenv("WRENLOX_CATALOGUE", QFile::encodeName(path));
     ASSERT_NO_FATAL_FAILURE(Open("NOPRESET"));
     ASSERT_FALSE(presets);
-    EXPECT_EQ(Items(), QStringList{Text("ids_fset")});
+    EXPECT_EQ(Items(), QStringList{CameraPresetDlgText("ids_fset")});
     EXPECT_FALSE(Button(CCameraPresetDlg::kManagementId)->isEnabled());
     EXPECT_TRUE(Button(CCameraPresetDlg::kSaveId)->isEnabled());
     // The commands do nothing: no dialog opens, no box shows.
@@ -303,9 +303,9 @@ TEST_F(PresetGroupTest, TheManagerEditsACopyUntilOk)
         AnswerNames({QStringLiteral("Day")});
         manager.Rename();
         EXPECT_TRUE(boxes.isEmpty());
-        AnswerNames({QStringLiteral("Night"), Text("ids_fset")});
+        AnswerNames({QStringLiteral("Night"), CameraPresetDlgText("ids_fset")});
         manager.Rename();
-        EXPECT_EQ(boxes, QStringList{Text("ids_errsamename")});
+        EXPECT_EQ(boxes, QStringList{CameraPresetDlgText("ids_errsamename")});
         manager.SelectRow(2);
         manager.MoveUp();
         manager.SelectRow(0);
@@ -348,7 +348,7 @@ TEST_F(PresetGroupTest, TheManagerRefusesFilesOfAnotherModelAndTellsWhy)
     manager.Import(other);
     manager.Import(dir.filePath(QStringLiteral("missing.pgt")));
     manager.Export(dir.filePath(QStringLiteral("no/folder/x.pgt")));
-    EXPECT_EQ(boxes, (QStringList{Text("ids_errmode"), Text("ids_erropenfile"), Text("ids_erropenfile")}));
+    EXPECT_EQ(boxes, (QStringList{CameraPresetDlgText("ids_errmode"), CameraPresetDlgText("ids_erropenfile"), CameraPresetDlgText("ids_erropenfile")}));
     EXPECT_EQ(manager.Presets().size(), 1u);
 }
 

@@ -59,14 +59,14 @@ QByteArray File(const QString& id, int length, const std::vector<QByteArray>& re
 
 // The layouts as the file format lists them: "a-b<-c-d" copies old bytes c..d to
 // a..b, "b400=1" and "u408=5" store a value, "D" the defaults.
-struct LayoutCase
+struct CameraPresetFileLayoutCase
 {
     const char* id;
     int length;
     const char* conversion;
 };
 
-const LayoutCase kLayouts[] = {
+const CameraPresetFileLayoutCase kLayouts[] = {
     {"{46DF005E-5A10-496D-A8DB-3D6EDC00742D}", 376, "0-367<-0-367 416-418<-368-370 D"},
     {"{B510FC6A-D235-45E2-85E4-E5E5EB397F15}", 384, "0-375<-0-375 416-418<-376-378 D"},
     {"{F3EA2626-2CA5-4100-88B4-05339ACA7D57}", 392, "0-375<-0-375 416-420<-376-380 424-427<-384-387 D"},
@@ -136,7 +136,7 @@ CameraPreset Named(const QString& name, int seed)
 TEST(CameraPresetFile, EveryLayoutIsWidenedToTheCurrentRecord)
 {
     const CameraModelNameBuffer model = ModelNameBuffer(kModel);
-    for (const LayoutCase& layout : kLayouts) {
+    for (const CameraPresetFileLayoutCase& layout : kLayouts) {
         SCOPED_TRACE(layout.id);
         const bool current = layout.length == 480;
         const std::vector<QByteArray> old{OldRecord(layout.length, 1), OldRecord(layout.length, 2)};

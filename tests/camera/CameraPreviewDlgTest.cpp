@@ -26,14 +26,14 @@
 
 namespace {
 
-SdkLibrary& Wrenlox()
+SdkLibrary& CameraPreviewDlgWrenlox()
 {
     static SdkLibrary library("libwrenlox.so");
     return library;
 }
 
 // The main window: records what it is posted and sent.
-class MainWindow : public MessageReceiver<QWidget>
+class CameraPreviewDlgMainWindow : public MessageReceiver<QWidget>
 {
 public:
     struct Record
@@ -84,8 +84,8 @@ protected:
     // `highDepth`: the camera delivers its sensor's bit depth (option 6).
     void Open(const char* name, void* capture = nullptr, bool highDepth = false)
     {
-        auto open = Wrenlox().entry<WrenloxOpenFn>("Wrenlox_Open");
-        ASSERT_TRUE(open) << Wrenlox().error();
+        auto open = CameraPreviewDlgWrenlox().entry<WrenloxOpenFn>("Wrenlox_Open");
+        ASSERT_TRUE(open) << CameraPreviewDlgWrenlox().error();
         setenv("WRENLOX_MODELS", name, 1);
         camera = open(nullptr);
         ASSERT_TRUE(camera);
@@ -127,7 +127,7 @@ protected:
         group->OnCaptureStateChanged(on, bits);
     }
 
-    MainWindow main;
+    CameraPreviewDlgMainWindow main;
     camsdk::ICameraDevice* camera = nullptr;
     void* object = nullptr;
     void* handle = nullptr;

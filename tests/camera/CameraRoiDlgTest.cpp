@@ -37,7 +37,7 @@
 
 namespace {
 
-SdkLibrary& Wrenlox()
+SdkLibrary& CameraRoiDlgWrenlox()
 {
     static SdkLibrary library("libwrenlox.so");
     return library;
@@ -107,8 +107,8 @@ protected:
 
     void Open(std::int32_t cameraKind = CameraKindSdk, std::uint32_t bridgeFlags = 0)
     {
-        auto open = Wrenlox().entry<WrenloxOpenFn>("Wrenlox_Open");
-        ASSERT_TRUE(open) << Wrenlox().error();
+        auto open = CameraRoiDlgWrenlox().entry<WrenloxOpenFn>("Wrenlox_Open");
+        ASSERT_TRUE(open) << CameraRoiDlgWrenlox().error();
         setenv("WRENLOX_MODELS", "SCM1200C", 1);
         camera = open(nullptr);
         ASSERT_TRUE(camera);

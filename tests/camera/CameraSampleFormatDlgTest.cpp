@@ -32,7 +32,7 @@ using namespace camsdk;
 namespace {
 
 // The main window the groups post to: it records what arrives.
-class MainWindow : public MessageReceiver<QWidget>
+class CameraSampleFormatDlgMainWindow : public MessageReceiver<QWidget>
 {
 public:
     std::vector<std::pair<WPARAM, LPARAM>> Take(UINT id)
@@ -55,25 +55,25 @@ private:
     std::vector<std::tuple<UINT, WPARAM, LPARAM>> m_messages;
 };
 
-QWidget* Item(QWidget* group, int id)
+QWidget* CameraSampleFormatDlgItem(QWidget* group, int id)
 {
     return group->findChild<QWidget*>(QString::number(id));
 }
 QAbstractButton* Button(QWidget* group, int id)
 {
-    return qobject_cast<QAbstractButton*>(Item(group, id));
+    return qobject_cast<QAbstractButton*>(CameraSampleFormatDlgItem(group, id));
 }
-bool Checked(QWidget* group, int id)
+bool CameraSampleFormatDlgChecked(QWidget* group, int id)
 {
     return Button(group, id)->isChecked();
 }
-bool Enabled(QWidget* group, int id)
+bool CameraSampleFormatDlgEnabled(QWidget* group, int id)
 {
-    return Item(group, id)->isEnabled();
+    return CameraSampleFormatDlgItem(group, id)->isEnabled();
 }
-QString TextOf(QWidget* group, int id)
+QString CameraSampleFormatDlgTextOf(QWidget* group, int id)
 {
-    return Item(group, id)->property("text").toString();
+    return CameraSampleFormatDlgItem(group, id)->property("text").toString();
 }
 
 class SampleFormatTest : public testing::Test
@@ -128,7 +128,7 @@ protected:
         return f;
     }
 
-    MainWindow main;
+    CameraSampleFormatDlgMainWindow main;
     PaneState pane{.format = {0, 0}};
     std::unique_ptr<CameraHarness> camera;
     std::vector<std::unique_ptr<QWidget>> groups;
@@ -151,9 +151,9 @@ TEST_F(SampleFormatTest, GrayMakesEveryPixelGreyAndColorRestoresIt)
 {
     ASSERT_NO_FATAL_FAILURE(Attach("SCM1200C"));
     auto* mode = Make<CCameraModeDlg>();
-    EXPECT_EQ(TextOf(mode, 1018), "Gray");
-    ASSERT_TRUE(Enabled(mode, 1016));
-    EXPECT_TRUE(Checked(mode, 1016));
+    EXPECT_EQ(CameraSampleFormatDlgTextOf(mode, 1018), "Gray");
+    ASSERT_TRUE(CameraSampleFormatDlgEnabled(mode, 1016));
+    EXPECT_TRUE(CameraSampleFormatDlgChecked(mode, 1016));
     Button(mode, 1018)->click();
     int grey = 0;
     camera->get()->GetChrome(&grey);
@@ -169,9 +169,9 @@ TEST_F(SampleFormatTest, MonochromeCameraShowsGrayWithBothRadiosDisabled)
 {
     ASSERT_NO_FATAL_FAILURE(Attach("SCM1200M"));
     auto* mode = Make<CCameraModeDlg>();
-    EXPECT_FALSE(Enabled(mode, 1016));
-    EXPECT_FALSE(Enabled(mode, 1018));
-    EXPECT_TRUE(Checked(mode, 1018));
+    EXPECT_FALSE(CameraSampleFormatDlgEnabled(mode, 1016));
+    EXPECT_FALSE(CameraSampleFormatDlgEnabled(mode, 1018));
+    EXPECT_TRUE(CameraSampleFormatDlgChecked(mode, 1018));
 }
 
 TEST_F(SampleFormatTest, ConversionGainRadiosWriteOptionTwentyFive)
@@ -179,21 +179,21 @@ TEST_F(SampleFormatTest, ConversionGainRadiosWriteOptionTwentyFive)
     ASSERT_NO_FATAL_FAILURE(Attach("ATR3CMOS08300KPA"));
     auto* cg = Make<CCameraCGDlg>();
     for (auto [id, value] : {std::pair{1562, 1}, {1564, 0}, {1594, 2}}) {
-        ASSERT_TRUE(Enabled(cg, id)) << id;
+        ASSERT_TRUE(CameraSampleFormatDlgEnabled(cg, id)) << id;
         Button(cg, id)->click();
         EXPECT_EQ(Option(kOptionConversionGain), value) << id;
     }
     cg->ReloadValues(0);
-    EXPECT_TRUE(Checked(cg, 1594));
+    EXPECT_TRUE(CameraSampleFormatDlgChecked(cg, 1594));
 }
 
 TEST_F(SampleFormatTest, WithoutConversionGainHcgIsCheckedAndDisabled)
 {
     ASSERT_NO_FATAL_FAILURE(Attach("SCM1200C"));
     auto* cg = Make<CCameraCGDlg>();
-    EXPECT_TRUE(Checked(cg, 1562));
+    EXPECT_TRUE(CameraSampleFormatDlgChecked(cg, 1562));
     for (int id : {1562, 1564, 1594})
-        EXPECT_FALSE(Enabled(cg, id)) << id;
+        EXPECT_FALSE(CameraSampleFormatDlgEnabled(cg, id)) << id;
 }
 
 // ---------------------------------------------------------------------------
@@ -203,9 +203,9 @@ TEST_F(SampleFormatTest, TwelveBitsWidensTheSamplesAndTheBlackBalance)
 {
     ASSERT_NO_FATAL_FAILURE(Attach("SCM1200C"));
     auto* depth = Make<CCameraBitDepthDlg>();
-    EXPECT_EQ(TextOf(depth, 1442), "8 Bits");
-    EXPECT_EQ(TextOf(depth, 1443), "12 Bits");
-    EXPECT_TRUE(Checked(depth, 1442));
+    EXPECT_EQ(CameraSampleFormatDlgTextOf(depth, 1442), "8 Bits");
+    EXPECT_EQ(CameraSampleFormatDlgTextOf(depth, 1443), "12 Bits");
+    EXPECT_TRUE(CameraSampleFormatDlgChecked(depth, 1442));
     Button(depth, 1443)->click();
     EXPECT_EQ(Option(kOptionHighBitDepth), 1);
     const PulledFrame raw = Frame(16);
@@ -223,14 +223,14 @@ TEST_F(SampleFormatTest, PixelFormatRadiosFollowTheModel)
     ASSERT_NO_FATAL_FAILURE(Attach("IPX1300PF"));
     auto* format = Make<CCameraPixelFormatDlg>();
     for (int id : {1442, 1443, 1384, 1151, 1446})
-        EXPECT_TRUE(Enabled(format, id)) << id;
-    EXPECT_EQ(TextOf(format, 1443), "RAW10");
+        EXPECT_TRUE(CameraSampleFormatDlgEnabled(format, id)) << id;
+    EXPECT_EQ(CameraSampleFormatDlgTextOf(format, 1443), "RAW10");
     Button(format, 1443)->click();
     EXPECT_EQ(Option(kOptionPixelFormat), 1);
     Button(format, 1151)->click();
     EXPECT_EQ(Option(kOptionPixelFormat), 6);
     format->ReloadValues(0);
-    EXPECT_TRUE(Checked(format, 1151));
+    EXPECT_TRUE(CameraSampleFormatDlgChecked(format, 1151));
 }
 
 TEST_F(SampleFormatTest, WithoutASuitableCameraTheSampleGroupsAreDisabled)
@@ -239,12 +239,12 @@ TEST_F(SampleFormatTest, WithoutASuitableCameraTheSampleGroupsAreDisabled)
     auto* format = Make<CCameraPixelFormatDlg>();
     auto* mode = Make<CCameraModeFbsDlg>();
     for (int id : {1442, 1443})
-        EXPECT_FALSE(Enabled(depth, id));
+        EXPECT_FALSE(CameraSampleFormatDlgEnabled(depth, id));
     for (int id : {1442, 1443, 1384, 1151, 1446})
-        EXPECT_FALSE(Enabled(format, id));
+        EXPECT_FALSE(CameraSampleFormatDlgEnabled(format, id));
     for (int id : {1016, 1018, 1023})
-        EXPECT_FALSE(Enabled(mode, id));
-    EXPECT_EQ(TextOf(format, 1443), "RAW16");
+        EXPECT_FALSE(CameraSampleFormatDlgEnabled(mode, id));
+    EXPECT_EQ(CameraSampleFormatDlgTextOf(format, 1443), "RAW16");
 }
 
 // ---------------------------------------------------------------------------
@@ -286,22 +286,22 @@ TEST_F(SampleFormatTest, RotationChoicesFollowTheCaptureState)
     ASSERT_NO_FATAL_FAILURE(Attach("SCM1200C"));
     ASSERT_GE(camera->get()->SetOption(kOptionRotate, 90), 0);
     auto* rotate = Make<CCameraRotateDlg>();
-    EXPECT_EQ(TextOf(rotate, 1207), QString::fromUtf8("90\u00b0"));
-    EXPECT_TRUE(Checked(rotate, 1207));
+    EXPECT_EQ(CameraSampleFormatDlgTextOf(rotate, 1207), QString::fromUtf8("90\u00b0"));
+    EXPECT_TRUE(CameraSampleFormatDlgChecked(rotate, 1207));
     pane.busy = 0x1; // recording
     rotate->OnCaptureStateChanged(1, 0x1);
-    EXPECT_EQ((std::vector<bool>{Enabled(rotate, 1197), Enabled(rotate, 1207), Enabled(rotate, 1206),
-                                 Enabled(rotate, 1029)}),
+    EXPECT_EQ((std::vector<bool>{CameraSampleFormatDlgEnabled(rotate, 1197), CameraSampleFormatDlgEnabled(rotate, 1207), CameraSampleFormatDlgEnabled(rotate, 1206),
+                                 CameraSampleFormatDlgEnabled(rotate, 1029)}),
               (std::vector<bool>{false, true, false, true}));
     pane.busy = 0;
     TriggerRunState() = TriggerLoop;
     rotate->OnCaptureStateChanged(0, 0x80);
     TriggerRunState() = TriggerIdle;
     for (int id : {1197, 1207, 1206, 1029})
-        EXPECT_FALSE(Enabled(rotate, id)) << id;
+        EXPECT_FALSE(CameraSampleFormatDlgEnabled(rotate, id)) << id;
     rotate->OnCaptureStateChanged(0, 0x80);
     for (int id : {1197, 1207, 1206, 1029})
-        EXPECT_TRUE(Enabled(rotate, id)) << id;
+        EXPECT_TRUE(CameraSampleFormatDlgEnabled(rotate, id)) << id;
 }
 
 // ---------------------------------------------------------------------------
@@ -313,7 +313,7 @@ const std::initializer_list<CameraLayoutPair> kHistogramLayout = {};
 
 QComboBox* ComboOf(QWidget* group, int id)
 {
-    return qobject_cast<QComboBox*>(Item(group, id));
+    return qobject_cast<QComboBox*>(CameraSampleFormatDlgItem(group, id));
 }
 
 void Choose(QWidget* group, int comboId, int index)
@@ -325,7 +325,7 @@ void Choose(QWidget* group, int comboId, int index)
 
 void Type(QWidget* group, int editId, const QString& text)
 {
-    auto* edit = qobject_cast<QLineEdit*>(Item(group, editId));
+    auto* edit = qobject_cast<QLineEdit*>(CameraSampleFormatDlgItem(group, editId));
     edit->setText(text);
     SendMessage(group, editId == 1039 ? wm::EditReturn : wm::EditReturnHigh);
 }
@@ -347,7 +347,7 @@ TEST_F(SampleFormatTest, TypedLevelsReachTheCamera)
     ASSERT_GE(camera->get()->GetLevelRange(low, high), 0);
     EXPECT_EQ(low[1], 200);
     EXPECT_EQ(high[1], 255);
-    EXPECT_EQ(TextOf(histogram, 1039), "200");
+    EXPECT_EQ(CameraSampleFormatDlgTextOf(histogram, 1039), "200");
     Type(histogram, 1039, QStringLiteral("abc")); // ignored
     camera->get()->GetLevelRange(low, high);
     EXPECT_EQ(low[1], 200);
@@ -374,8 +374,8 @@ TEST_F(SampleFormatTest, DisabledLevelsKeepTheTypedOnesForManual)
     camera->get()->GetLevelRangeV2(&mode, &area, low, high);
     EXPECT_EQ(mode, 0xFFFE);
     EXPECT_EQ(low[0], 0);
-    EXPECT_EQ(TextOf(histogram, 1039), "40");
-    EXPECT_FALSE(Enabled(histogram, 1039));
+    EXPECT_EQ(CameraSampleFormatDlgTextOf(histogram, 1039), "40");
+    EXPECT_FALSE(CameraSampleFormatDlgEnabled(histogram, 1039));
     Choose(histogram, 1053, 1); // manual again
     camera->get()->GetLevelRangeV2(&mode, &area, low, high);
     EXPECT_EQ(mode, 0);
@@ -383,7 +383,7 @@ TEST_F(SampleFormatTest, DisabledLevelsKeepTheTypedOnesForManual)
     Choose(histogram, 1053, 3); // continuous
     camera->get()->GetLevelRangeV2(&mode, &area, low, high);
     EXPECT_EQ(mode, 2);
-    EXPECT_FALSE(Enabled(histogram, 1039));
+    EXPECT_FALSE(CameraSampleFormatDlgEnabled(histogram, 1039));
 }
 
 TEST_F(SampleFormatTest, ExpandedGroupShowsTheCamerasHistogram)
@@ -423,7 +423,7 @@ TEST_F(SampleFormatTest, GrayChosenInTheModeGroupLeavesOnlyGrayInTheChannelList)
 TEST_F(SampleFormatTest, UnsupportedCameraLeavesTheHistogramEmpty)
 {
     auto* histogram = Make<CCameraHistogramDlg>(kHistogramLayout);
-    EXPECT_FALSE(Enabled(histogram, 1053));
+    EXPECT_FALSE(CameraSampleFormatDlgEnabled(histogram, 1053));
     EXPECT_EQ(ComboOf(histogram, 1053)->count(), 0);
     EXPECT_EQ(histogram->Graph()->Editable, 0);
     EXPECT_EQ(histogram->Graph()->ShowCurves, 0);
@@ -510,7 +510,7 @@ TEST_F(VideoSampleFormatTest, PlainCameraGreysAndFlipsThroughTheCaptureLibrary)
     // The stream restarts: the radios show what the library reports.
     velcor_put_chrome(handle, 0);
     mode->OnCaptureStateChanged(0, 0x2);
-    EXPECT_TRUE(Checked(mode, 1016));
+    EXPECT_TRUE(CameraSampleFormatDlgChecked(mode, 1016));
 
     Button(flip, 1398)->click();
     EXPECT_EQ(velcor_get_flip(handle) & 3, 2);
@@ -540,9 +540,9 @@ TEST_F(VideoSampleFormatTest, FbsNegativeIsTheThirdColourMode)
     ASSERT_NO_FATAL_FAILURE(AttachVideo("fbs", VELCOR_BRIDGE_FBS, 0x1));
     auto* mode = Make<CCameraModeFbsDlg>();
     auto* flip = Make<CCameraFlipDlg>();
-    ASSERT_TRUE(Enabled(mode, 1023));
-    EXPECT_EQ(TextOf(mode, 1023), "Negative");
-    EXPECT_TRUE(Checked(mode, 1016));
+    ASSERT_TRUE(CameraSampleFormatDlgEnabled(mode, 1023));
+    EXPECT_EQ(CameraSampleFormatDlgTextOf(mode, 1023), "Negative");
+    EXPECT_TRUE(CameraSampleFormatDlgChecked(mode, 1016));
     int w = 0;
     const std::vector<std::uint8_t> before = Grab(w);
     // Two frames of one scene differ by the sensor's noise and by what automatic

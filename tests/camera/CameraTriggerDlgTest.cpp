@@ -52,7 +52,7 @@
 
 namespace {
 
-SdkLibrary& Wrenlox()
+SdkLibrary& CameraTriggerDlgWrenlox()
 {
     static SdkLibrary library("libwrenlox.so");
     return library;
@@ -90,7 +90,7 @@ public:
 
 // A handle the capture library does not know: its calls fail without harm, and a
 // recording never starts on it.
-void* const kHandle = reinterpret_cast<void*>(0x2000);
+void* const kCameraTriggerDlgHandle = reinterpret_cast<void*>(0x2000);
 
 std::uint64_t g_now = 0;
 std::map<unsigned, QString> g_panes;
@@ -155,10 +155,10 @@ protected:
     }
 
     // `type8`: the group of device type 8, else the type-13 one with still combo.
-    void Open(const char* name, bool type8 = true, void* capture = kHandle)
+    void Open(const char* name, bool type8 = true, void* capture = kCameraTriggerDlgHandle)
     {
-        auto open = Wrenlox().entry<WrenloxOpenFn>("Wrenlox_Open");
-        ASSERT_TRUE(open) << Wrenlox().error();
+        auto open = CameraTriggerDlgWrenlox().entry<WrenloxOpenFn>("Wrenlox_Open");
+        ASSERT_TRUE(open) << CameraTriggerDlgWrenlox().error();
         setenv("WRENLOX_MODELS", name, 1);
         camera = open(nullptr);
         ASSERT_TRUE(camera);
@@ -217,7 +217,7 @@ protected:
 
     unsigned Calls(unsigned short count)
     {
-        auto calls = Wrenlox().entry<TriggerCallsFn>("WrenloxSim_TriggerCalls");
+        auto calls = CameraTriggerDlgWrenlox().entry<TriggerCallsFn>("WrenloxSim_TriggerCalls");
         return calls ? calls(camera, count) : 0;
     }
     int Option(unsigned option)

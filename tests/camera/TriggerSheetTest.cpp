@@ -52,7 +52,7 @@
 
 namespace {
 
-SdkLibrary& Wrenlox()
+SdkLibrary& TriggerSheetWrenlox()
 {
     static SdkLibrary library("libwrenlox.so");
     return library;
@@ -61,7 +61,7 @@ SdkLibrary& Wrenlox()
 QString Str(const char* key) { return parlo_string(QString::fromLatin1(key)); }
 
 // The main window: keeps what it is posted.
-class MainWindow : public MessageReceiver<QWidget>
+class TriggerSheetMainWindow : public MessageReceiver<QWidget>
 {
 public:
     std::vector<std::pair<UINT, WPARAM>> messages;
@@ -112,8 +112,8 @@ protected:
         TriggerMix() = 0;
         g_bAstronomy = false;
         g_sequenceSettings = SequenceSettings();
-        CameraUart().write = Wrenlox().entry<WrenloxWriteUartFn>("Wrenlox_write_UART");
-        CameraUart().read = Wrenlox().entry<WrenloxReadUartFn>("Wrenlox_read_UART");
+        CameraUart().write = TriggerSheetWrenlox().entry<WrenloxWriteUartFn>("Wrenlox_write_UART");
+        CameraUart().read = TriggerSheetWrenlox().entry<WrenloxReadUartFn>("Wrenlox_read_UART");
     }
     ~TriggerSheetTest() override
     {
@@ -129,8 +129,8 @@ protected:
 
     void OpenCamera(const char* name)
     {
-        auto open = Wrenlox().entry<WrenloxOpenFn>("Wrenlox_Open");
-        ASSERT_TRUE(open) << Wrenlox().error();
+        auto open = TriggerSheetWrenlox().entry<WrenloxOpenFn>("Wrenlox_Open");
+        ASSERT_TRUE(open) << TriggerSheetWrenlox().error();
         qputenv("WRENLOX_MODELS", name);
         camera = open(nullptr);
         ASSERT_TRUE(camera);
@@ -196,7 +196,7 @@ protected:
         QApplication::sendEvent(w, &press);
     }
 
-    MainWindow main;
+    TriggerSheetMainWindow main;
     camsdk::ICameraDevice* camera = nullptr;
     TriggerSheetContext context;
     std::uint8_t mode = 0;

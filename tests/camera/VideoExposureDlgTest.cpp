@@ -80,7 +80,7 @@ TEST(BridgeExposureText, FlickerCodesOfEveryPath)
 namespace {
 
 template <class T>
-std::unique_ptr<T> MakeGroup(PaneState& pane, TimerHost* timers)
+std::unique_ptr<T> VideoExposureDlgMakeGroup(PaneState& pane, TimerHost* timers)
 {
     auto group = std::make_unique<T>(pane.State());
     group->SetTimerHost(timers);
@@ -90,34 +90,34 @@ std::unique_ptr<T> MakeGroup(PaneState& pane, TimerHost* timers)
     return group;
 }
 
-QWidget* Item(QWidget* group, int id)
+QWidget* VideoExposureDlgItem(QWidget* group, int id)
 {
     return group->findChild<QWidget*>(QString::number(id));
 }
-QSlider* Slider(QWidget* group, int id)
+QSlider* VideoExposureDlgSlider(QWidget* group, int id)
 {
-    return qobject_cast<QSlider*>(Item(group, id));
+    return qobject_cast<QSlider*>(VideoExposureDlgItem(group, id));
 }
-QString TextOf(QWidget* group, int id)
+QString VideoExposureDlgTextOf(QWidget* group, int id)
 {
-    return Item(group, id)->property("text").toString();
+    return VideoExposureDlgItem(group, id)->property("text").toString();
 }
-void Drag(QWidget* group, int id, int position)
+void VideoExposureDlgDrag(QWidget* group, int id, int position)
 {
-    Slider(group, id)->setSliderPosition(position);
-    Slider(group, id)->triggerAction(QAbstractSlider::SliderMove);
+    VideoExposureDlgSlider(group, id)->setSliderPosition(position);
+    VideoExposureDlgSlider(group, id)->triggerAction(QAbstractSlider::SliderMove);
 }
-void Click(QWidget* group, int id)
+void VideoExposureDlgClick(QWidget* group, int id)
 {
-    qobject_cast<QAbstractButton*>(Item(group, id))->click();
+    qobject_cast<QAbstractButton*>(VideoExposureDlgItem(group, id))->click();
 }
 bool Checked(QWidget* group, int id)
 {
-    return qobject_cast<QAbstractButton*>(Item(group, id))->isChecked();
+    return qobject_cast<QAbstractButton*>(VideoExposureDlgItem(group, id))->isChecked();
 }
-bool Enabled(QWidget* group, int id)
+bool VideoExposureDlgEnabled(QWidget* group, int id)
 {
-    return Item(group, id)->isEnabled();
+    return VideoExposureDlgItem(group, id)->isEnabled();
 }
 
 // An interface of the capture library, released at the end of the scope.
@@ -247,55 +247,55 @@ CCameraExposureFbsHisSamDlg::EntryRunner Answer(EntryCall& call, std::uint32_t a
 
 TEST_F(VideoExposureTest, WithoutACameraEveryControlIsDisabled)
 {
-    auto uvc = MakeGroup<CCameraExposureUvcDlg>(pane, &timers);
-    auto bridge = MakeGroup<CCameraExposureFbsHisSamDlg>(pane, &timers);
-    auto ls = MakeGroup<CCameraLsUvcDlg>(pane, &timers);
+    auto uvc = VideoExposureDlgMakeGroup<CCameraExposureUvcDlg>(pane, &timers);
+    auto bridge = VideoExposureDlgMakeGroup<CCameraExposureFbsHisSamDlg>(pane, &timers);
+    auto ls = VideoExposureDlgMakeGroup<CCameraLsUvcDlg>(pane, &timers);
     EXPECT_EQ(timers.running.at(1), 1000);
     for (CCameraBaseDlg* group : std::initializer_list<CCameraBaseDlg*>{uvc.get(), bridge.get(), ls.get()})
         group->SetupFromCamera();
     for (int id : {1129, 1316, 1137, 1142, 1411})
-        EXPECT_FALSE(Enabled(uvc.get(), id)) << id;
+        EXPECT_FALSE(VideoExposureDlgEnabled(uvc.get(), id)) << id;
     for (int id : {1129, 1316, 1137, 1142, 1132, 1144, 1157})
-        EXPECT_FALSE(Enabled(bridge.get(), id)) << id;
+        EXPECT_FALSE(VideoExposureDlgEnabled(bridge.get(), id)) << id;
     for (int id : {1124, 1127, 1121})
-        EXPECT_FALSE(Enabled(ls.get(), id)) << id;
-    EXPECT_EQ(TextOf(ls.get(), 1124), "AC (50 Hz)");
+        EXPECT_FALSE(VideoExposureDlgEnabled(ls.get(), id)) << id;
+    EXPECT_EQ(VideoExposureDlgTextOf(ls.get(), 1124), "AC (50 Hz)");
 }
 
 TEST_F(VideoExposureTest, TheVideoClassGroupDrivesExposureGainAndCompensation)
 {
     ASSERT_NO_FATAL_FAILURE(Attach("uvc", VELCOR_BRIDGE_NONE, 0));
-    auto group = MakeGroup<CCameraExposureUvcDlg>(pane, &timers);
+    auto group = VideoExposureDlgMakeGroup<CCameraExposureUvcDlg>(pane, &timers);
     group->SetupFromCamera();
     EXPECT_TRUE(Checked(group.get(), 1129)) << "the camera starts in automatic";
-    EXPECT_FALSE(Enabled(group.get(), 1137));
-    EXPECT_TRUE(Enabled(group.get(), 1411));
-    EXPECT_EQ(Slider(group.get(), 1137)->minimum(), -13);
-    EXPECT_EQ(Slider(group.get(), 1137)->maximum(), -1);
-    EXPECT_EQ(TextOf(group.get(), 1144), "15.625ms");
+    EXPECT_FALSE(VideoExposureDlgEnabled(group.get(), 1137));
+    EXPECT_TRUE(VideoExposureDlgEnabled(group.get(), 1411));
+    EXPECT_EQ(VideoExposureDlgSlider(group.get(), 1137)->minimum(), -13);
+    EXPECT_EQ(VideoExposureDlgSlider(group.get(), 1137)->maximum(), -1);
+    EXPECT_EQ(VideoExposureDlgTextOf(group.get(), 1144), "15.625ms");
 
     // Off: the default with the manual flag, whatever the camera had chosen.
     Interface<IExposureControl>(handle, velcor_iid::kExposureControl)->Set(-4, VelcorFlagsAuto);
-    Click(group.get(), 1129);
+    VideoExposureDlgClick(group.get(), 1129);
     EXPECT_EQ(Exposure(), std::make_pair(-6, int(VelcorFlagsManual)));
-    EXPECT_TRUE(Enabled(group.get(), 1137));
-    EXPECT_FALSE(Enabled(group.get(), 1411));
+    EXPECT_TRUE(VideoExposureDlgEnabled(group.get(), 1137));
+    EXPECT_FALSE(VideoExposureDlgEnabled(group.get(), 1411));
     const double before = FreshMean(darkRamp);
-    Drag(group.get(), 1137, -5);
+    VideoExposureDlgDrag(group.get(), 1137, -5);
     EXPECT_EQ(Exposure(), std::make_pair(-5, int(VelcorFlagsManual)));
     const double doubled = FreshMean(darkRamp);
     EXPECT_NEAR(doubled / before, 2.0, 0.2);
-    EXPECT_EQ(TextOf(group.get(), 1144), "31.250ms");
-    Drag(group.get(), 1142, 40);
+    EXPECT_EQ(VideoExposureDlgTextOf(group.get(), 1144), "31.250ms");
+    VideoExposureDlgDrag(group.get(), 1142, 40);
     EXPECT_EQ(Gain(), 40);
     EXPECT_GT(FreshMean(darkRamp), doubled * 1.3);
-    EXPECT_EQ(TextOf(group.get(), 1157), "40");
+    EXPECT_EQ(VideoExposureDlgTextOf(group.get(), 1157), "40");
 
     // On again: the default with the automatic flag; the poll follows the camera.
-    Click(group.get(), 1129);
+    VideoExposureDlgClick(group.get(), 1129);
     EXPECT_EQ(Exposure().second, int(VelcorFlagsAuto));
-    ASSERT_TRUE(Enabled(group.get(), 1411));
-    Click(group.get(), 1411);
+    ASSERT_TRUE(VideoExposureDlgEnabled(group.get(), 1411));
+    VideoExposureDlgClick(group.get(), 1411);
     {
         Interface<IAMCameraControl> control(handle, velcor_iid::kAMCameraControl);
         int value = 0, flags = 0;
@@ -309,41 +309,41 @@ TEST_F(VideoExposureTest, TheVideoClassGroupDrivesExposureGainAndCompensation)
     for (int tick = 0; tick < 3 && !followed; ++tick) {
         QTest::qWait(1000);
         group->OnTimer(1);
-        followed = Slider(group.get(), 1137)->value() == -7 && TextOf(group.get(), 1144) == "7.813ms";
+        followed = VideoExposureDlgSlider(group.get(), 1137)->value() == -7 && VideoExposureDlgTextOf(group.get(), 1144) == "7.813ms";
     }
-    EXPECT_TRUE(followed) << Slider(group.get(), 1137)->value() << " " << qPrintable(TextOf(group.get(), 1144));
+    EXPECT_TRUE(followed) << VideoExposureDlgSlider(group.get(), 1137)->value() << " " << qPrintable(VideoExposureDlgTextOf(group.get(), 1144));
     EXPECT_TRUE(Checked(group.get(), 1129));
     // The camera switched itself to manual.
     Interface<IExposureControl>(handle, velcor_iid::kExposureControl)->Set(-7, VelcorFlagsManual);
     group->OnTimer(1);
     EXPECT_FALSE(Checked(group.get(), 1129));
-    EXPECT_TRUE(Enabled(group.get(), 1137));
+    EXPECT_TRUE(VideoExposureDlgEnabled(group.get(), 1137));
 
-    Click(group.get(), 1316);
+    VideoExposureDlgClick(group.get(), 1316);
     EXPECT_EQ(Exposure(), std::make_pair(-6, int(VelcorFlagsManual)));
     EXPECT_EQ(Gain(), 0);
-    EXPECT_EQ(Slider(group.get(), 1142)->value(), 0);
+    EXPECT_EQ(VideoExposureDlgSlider(group.get(), 1142)->value(), 0);
 
     // A restarted stream reads everything again.
     Interface<IExposureControl>(handle, velcor_iid::kExposureControl)->Set(-9, VelcorFlagsManual);
     group->OnCaptureStateChanged(0, 0x2);
-    EXPECT_EQ(Slider(group.get(), 1137)->value(), -9);
+    EXPECT_EQ(VideoExposureDlgSlider(group.get(), 1137)->value(), -9);
 }
 
 TEST_F(VideoExposureTest, ACameraWithoutAutomaticExposureStillShowsItsTime)
 {
     ASSERT_NO_FATAL_FAILURE(Attach("noae", VELCOR_BRIDGE_NONE, 0));
-    auto group = MakeGroup<CCameraExposureUvcDlg>(pane, &timers);
+    auto group = VideoExposureDlgMakeGroup<CCameraExposureUvcDlg>(pane, &timers);
     group->SetupFromCamera();
     EXPECT_FALSE(group->ExposureSupported());
-    EXPECT_FALSE(Enabled(group.get(), 1129));
-    EXPECT_FALSE(Enabled(group.get(), 1137));
-    EXPECT_EQ(TextOf(group.get(), 1144), "15.625ms");
-    EXPECT_TRUE(Enabled(group.get(), 1142)) << "the gain is still the user's";
-    auto flicker = MakeGroup<CCameraLsUvcDlg>(pane, &timers);
+    EXPECT_FALSE(VideoExposureDlgEnabled(group.get(), 1129));
+    EXPECT_FALSE(VideoExposureDlgEnabled(group.get(), 1137));
+    EXPECT_EQ(VideoExposureDlgTextOf(group.get(), 1144), "15.625ms");
+    EXPECT_TRUE(VideoExposureDlgEnabled(group.get(), 1142)) << "the gain is still the user's";
+    auto flicker = VideoExposureDlgMakeGroup<CCameraLsUvcDlg>(pane, &timers);
     flicker->SetupFromCamera();
     for (int id : {1124, 1127, 1121})
-        EXPECT_FALSE(Enabled(flicker.get(), id)) << id;
+        EXPECT_FALSE(VideoExposureDlgEnabled(flicker.get(), id)) << id;
 }
 
 TEST_F(VideoExposureTest, UnderMainsLightTheChosenFrequencySteadiesThePicture)
@@ -360,11 +360,11 @@ TEST_F(VideoExposureTest, UnderMainsLightTheChosenFrequencySteadiesThePicture)
         }
         return (hi - lo) / lo;
     };
-    auto group = MakeGroup<CCameraLsUvcDlg>(pane, &timers);
+    auto group = VideoExposureDlgMakeGroup<CCameraLsUvcDlg>(pane, &timers);
     group->SetupFromCamera();
-    Click(group.get(), 1127);
+    VideoExposureDlgClick(group.get(), 1127);
     EXPECT_GT(spread(), 0.03);
-    Click(group.get(), 1124);
+    VideoExposureDlgClick(group.get(), 1124);
     const double steady = spread();
     EXPECT_EQ(Exposure().first, -7) << "held at one half period (10 ms)";
     EXPECT_LT(steady, 0.01);
@@ -377,151 +377,151 @@ TEST_F(VideoExposureTest, UnderMainsLightTheChosenFrequencySteadiesThePicture)
 TEST_F(VideoExposureTest, FbsRangesDefaultsButtonsAndTheAutomaticPoll)
 {
     ASSERT_NO_FATAL_FAILURE(Attach("fbs", VELCOR_BRIDGE_FBS, 0x1));
-    auto group = MakeGroup<CCameraExposureFbsHisSamDlg>(pane, &timers);
+    auto group = VideoExposureDlgMakeGroup<CCameraExposureFbsHisSamDlg>(pane, &timers);
     group->SetupFromCamera();
     const struct
     {
         int id, min, max;
     } ranges[] = {{1132, 0, 19}, {1137, 1, 999}, {1142, 0, 63}};
     for (const auto& r : ranges) {
-        EXPECT_EQ(Slider(group.get(), r.id)->minimum(), r.min) << r.id;
-        EXPECT_EQ(Slider(group.get(), r.id)->maximum(), r.max) << r.id;
+        EXPECT_EQ(VideoExposureDlgSlider(group.get(), r.id)->minimum(), r.min) << r.id;
+        EXPECT_EQ(VideoExposureDlgSlider(group.get(), r.id)->maximum(), r.max) << r.id;
     }
     if (Checked(group.get(), 1129))
-        Click(group.get(), 1129);
+        VideoExposureDlgClick(group.get(), 1129);
     EXPECT_EQ(Fbs(7), 0);
-    EXPECT_FALSE(Enabled(group.get(), 1132));
-    EXPECT_TRUE(Enabled(group.get(), 1137));
-    Drag(group.get(), 1137, 40);
-    Drag(group.get(), 1142, 20);
-    Drag(group.get(), 1132, 3);
+    EXPECT_FALSE(VideoExposureDlgEnabled(group.get(), 1132));
+    EXPECT_TRUE(VideoExposureDlgEnabled(group.get(), 1137));
+    VideoExposureDlgDrag(group.get(), 1137, 40);
+    VideoExposureDlgDrag(group.get(), 1142, 20);
+    VideoExposureDlgDrag(group.get(), 1132, 3);
     EXPECT_EQ(Fbs(12), 40);
     EXPECT_EQ(Fbs(14), 20);
     EXPECT_EQ(Fbs(68), 3);
-    Click(group.get(), 1316);
+    VideoExposureDlgClick(group.get(), 1316);
     EXPECT_EQ(Fbs(68), 9);
     EXPECT_EQ(Fbs(12), 16);
     EXPECT_EQ(Fbs(14), 0);
-    EXPECT_EQ(TextOf(group.get(), 1144), "16ms");
-    EXPECT_EQ(TextOf(group.get(), 1139), "9");
+    EXPECT_EQ(VideoExposureDlgTextOf(group.get(), 1144), "16ms");
+    EXPECT_EQ(VideoExposureDlgTextOf(group.get(), 1139), "9");
 
     group->ApplyExposure(50000, 0);
     EXPECT_EQ(Fbs(12), 50);
-    EXPECT_EQ(Slider(group.get(), 1137)->value(), 50);
+    EXPECT_EQ(VideoExposureDlgSlider(group.get(), 1137)->value(), 50);
     group->ApplyExposure(5000000, 100); // both out of range: nothing
     EXPECT_EQ(Fbs(12), 50);
     EXPECT_EQ(Fbs(14), 0);
 
     EntryCall call;
     group->SetEntryRunner(Answer(call, 120));
-    Click(group.get(), 1144);
+    VideoExposureDlgClick(group.get(), 1144);
     EXPECT_EQ(call.dialog, "CExposureTimeFbsHisDlg");
     EXPECT_EQ(call.min, 1u);
     EXPECT_EQ(call.max, 999u);
     EXPECT_EQ(call.current, 50u);
     EXPECT_EQ(Fbs(12), 120);
     group->SetEntryRunner(Answer(call, 33));
-    Click(group.get(), 1157);
+    VideoExposureDlgClick(group.get(), 1157);
     EXPECT_EQ(call.dialog, "CGainDlg");
     EXPECT_EQ(call.max, 63u);
     EXPECT_EQ(Fbs(14), 33);
-    EXPECT_EQ(TextOf(group.get(), 1157), "33");
+    EXPECT_EQ(VideoExposureDlgTextOf(group.get(), 1157), "33");
 
     // The poll reads only while automatic exposure is on.
     velcor_put_fbs(handle, 12, 77);
     group->OnTimer(1);
-    EXPECT_EQ(Slider(group.get(), 1137)->value(), 120);
-    Click(group.get(), 1129);
+    EXPECT_EQ(VideoExposureDlgSlider(group.get(), 1137)->value(), 120);
+    VideoExposureDlgClick(group.get(), 1129);
     EXPECT_EQ(Fbs(7), 1);
-    EXPECT_TRUE(Enabled(group.get(), 1132));
+    EXPECT_TRUE(VideoExposureDlgEnabled(group.get(), 1132));
     for (int id : {1137, 1142, 1144, 1157})
-        EXPECT_FALSE(Enabled(group.get(), id)) << id;
+        EXPECT_FALSE(VideoExposureDlgEnabled(group.get(), id)) << id;
     velcor_put_fbs(handle, 12, 77);
     velcor_put_fbs(handle, 14, 5);
     group->OnTimer(1);
-    EXPECT_EQ(Slider(group.get(), 1137)->value(), 77);
-    EXPECT_EQ(TextOf(group.get(), 1144), "77ms");
-    EXPECT_EQ(TextOf(group.get(), 1157), "5");
+    EXPECT_EQ(VideoExposureDlgSlider(group.get(), 1137)->value(), 77);
+    EXPECT_EQ(VideoExposureDlgTextOf(group.get(), 1144), "77ms");
+    EXPECT_EQ(VideoExposureDlgTextOf(group.get(), 1157), "5");
 }
 
 TEST_F(VideoExposureTest, TheChipsOwnExposureReachesTheTrackbarsWithinTwoTicks)
 {
     ASSERT_NO_FATAL_FAILURE(Attach("fbs", VELCOR_BRIDGE_FBS, 0x1));
     velcor_put_fbs(handle, 6, 2); // DC: the times are free
-    auto group = MakeGroup<CCameraExposureFbsHisSamDlg>(pane, &timers);
+    auto group = VideoExposureDlgMakeGroup<CCameraExposureFbsHisSamDlg>(pane, &timers);
     group->SetupFromCamera();
     if (!Checked(group.get(), 1129))
-        Click(group.get(), 1129);
+        VideoExposureDlgClick(group.get(), 1129);
     // A brighter target: the chip lengthens its time toward twice the default.
-    Drag(group.get(), 1132, 19);
+    VideoExposureDlgDrag(group.get(), 1132, 19);
     EXPECT_EQ(Fbs(68), 19);
     QTest::qWait(1000);
     group->OnTimer(1);
     QTest::qWait(1000);
     group->OnTimer(1);
     EXPECT_EQ(Fbs(12), 32) << "twice the light, all from the time";
-    EXPECT_EQ(Slider(group.get(), 1137)->value(), 32);
-    EXPECT_EQ(TextOf(group.get(), 1144), "32ms");
+    EXPECT_EQ(VideoExposureDlgSlider(group.get(), 1137)->value(), 32);
+    EXPECT_EQ(VideoExposureDlgTextOf(group.get(), 1144), "32ms");
 }
 
 TEST_F(VideoExposureTest, SamTimesInMicrosecondsAndItsAutomaticValue)
 {
     ASSERT_NO_FATAL_FAILURE(Attach("sam", VELCOR_BRIDGE_SAM, 0x8));
-    auto group = MakeGroup<CCameraExposureFbsHisSamDlg>(pane, &timers);
+    auto group = VideoExposureDlgMakeGroup<CCameraExposureFbsHisSamDlg>(pane, &timers);
     group->SetupFromCamera();
-    EXPECT_EQ(TextOf(group.get(), 1141), Text(u"ids_expta") + ":");
+    EXPECT_EQ(VideoExposureDlgTextOf(group.get(), 1141), Text(u"ids_expta") + ":");
     if (Checked(group.get(), 1129))
-        Click(group.get(), 1129);
+        VideoExposureDlgClick(group.get(), 1129);
     EXPECT_EQ(Sam(7), 0);
     EntryCall call;
     group->SetEntryRunner(Answer(call, 2550));
-    Click(group.get(), 1144);
+    VideoExposureDlgClick(group.get(), 1144);
     EXPECT_EQ(call.dialog, "CExposureTimeSamDlg");
     int min = 0, max = 0, def = 0;
     velcor_range_sam(handle, 6, &min, &max, &def);
     EXPECT_EQ(call.min, std::uint32_t(min));
     EXPECT_EQ(call.max, std::uint32_t(max));
     EXPECT_EQ(Sam(6), 2550);
-    EXPECT_EQ(TextOf(group.get(), 1144), QStringLiteral("2") + g_decimalSeparator + QStringLiteral("5ms"));
+    EXPECT_EQ(VideoExposureDlgTextOf(group.get(), 1144), QStringLiteral("2") + g_decimalSeparator + QStringLiteral("5ms"));
     group->ApplyExposure(40000, 200);
     EXPECT_EQ(Sam(6), 40000);
     EXPECT_EQ(Sam(5), 200);
-    Click(group.get(), 1316);
+    VideoExposureDlgClick(group.get(), 1316);
     EXPECT_EQ(Sam(6), def);
-    Click(group.get(), 1129);
+    VideoExposureDlgClick(group.get(), 1129);
     EXPECT_EQ(Sam(7), 1);
 }
 
 TEST_F(VideoExposureTest, HisTimesInMillisecondsAndTheVideoClassGain)
 {
     ASSERT_NO_FATAL_FAILURE(Attach("his10", VELCOR_BRIDGE_HIS, 0x12));
-    auto group = MakeGroup<CCameraExposureFbsHisSamDlg>(pane, &timers);
+    auto group = VideoExposureDlgMakeGroup<CCameraExposureFbsHisSamDlg>(pane, &timers);
     group->SetupFromCamera();
-    EXPECT_EQ(TextOf(group.get(), 1141), Text(u"ids_ec") + ":");
+    EXPECT_EQ(VideoExposureDlgTextOf(group.get(), 1141), Text(u"ids_ec") + ":");
     if (Checked(group.get(), 1129))
-        Click(group.get(), 1129);
+        VideoExposureDlgClick(group.get(), 1129);
     EXPECT_EQ(His(19), 0);
     int min = 0, max = 0, def = 0;
     velcor_range_his(handle, 17, &min, &max, &def);
-    EXPECT_EQ(Slider(group.get(), 1137)->minimum(), int(ExposureSliderMin(unsigned(min) * 1000, unsigned(max) * 1000)));
-    EXPECT_EQ(Slider(group.get(), 1137)->maximum(), max);
+    EXPECT_EQ(VideoExposureDlgSlider(group.get(), 1137)->minimum(), int(ExposureSliderMin(unsigned(min) * 1000, unsigned(max) * 1000)));
+    EXPECT_EQ(VideoExposureDlgSlider(group.get(), 1137)->maximum(), max);
     const int position = int(ExposureToSlider(200000, unsigned(min) * 1000, unsigned(max) * 1000));
-    Drag(group.get(), 1137, position);
+    VideoExposureDlgDrag(group.get(), 1137, position);
     EXPECT_EQ(His(17), int(SliderToExposure(unsigned(position), unsigned(min) * 1000, unsigned(max) * 1000) / 1000));
-    Drag(group.get(), 1142, 30);
+    VideoExposureDlgDrag(group.get(), 1142, 30);
     EXPECT_EQ(Gain(), 30);
-    Click(group.get(), 1129);
+    VideoExposureDlgClick(group.get(), 1129);
     EXPECT_EQ(His(19), 1);
 }
 
 TEST_F(VideoExposureTest, AnOldHisChipSwitchesAutomaticExposureThroughTheVideoClassFlags)
 {
     ASSERT_NO_FATAL_FAILURE(Attach("his1", VELCOR_BRIDGE_HIS, 0x2));
-    auto group = MakeGroup<CCameraExposureFbsHisSamDlg>(pane, &timers);
+    auto group = VideoExposureDlgMakeGroup<CCameraExposureFbsHisSamDlg>(pane, &timers);
     group->SetupFromCamera();
     const bool automatic = Checked(group.get(), 1129);
     EXPECT_EQ(automatic, (Exposure().second & VelcorFlagsAuto) != 0);
-    Click(group.get(), 1129);
+    VideoExposureDlgClick(group.get(), 1129);
     EXPECT_EQ(Exposure().second, automatic ? int(VelcorFlagsManual) : int(VelcorFlagsAuto));
 }
 
@@ -532,29 +532,29 @@ TEST_F(VideoExposureTest, AntiFlickerWritesEachChipsCode)
 {
     {
         ASSERT_NO_FATAL_FAILURE(Attach("fbs", VELCOR_BRIDGE_FBS, 0x1));
-        auto group = MakeGroup<CCameraLsUvcDlg>(pane, &timers);
+        auto group = VideoExposureDlgMakeGroup<CCameraLsUvcDlg>(pane, &timers);
         group->SetupFromCamera();
-        EXPECT_TRUE(Enabled(group.get(), 1121));
-        Click(group.get(), 1121);
+        EXPECT_TRUE(VideoExposureDlgEnabled(group.get(), 1121));
+        VideoExposureDlgClick(group.get(), 1121);
         EXPECT_EQ(Fbs(6), 2);
-        Click(group.get(), 1124);
+        VideoExposureDlgClick(group.get(), 1124);
         EXPECT_EQ(Fbs(6), 0);
         velcor_stop(handle, 0);
         velcor_free(handle);
         handle = nullptr;
     }
     ASSERT_NO_FATAL_FAILURE(Attach("his10", VELCOR_BRIDGE_HIS, 0x12));
-    auto group = MakeGroup<CCameraLsUvcDlg>(pane, &timers);
+    auto group = VideoExposureDlgMakeGroup<CCameraLsUvcDlg>(pane, &timers);
     group->SetupFromCamera();
-    Click(group.get(), 1127);
+    VideoExposureDlgClick(group.get(), 1127);
     EXPECT_EQ(His(27), 0);
-    Click(group.get(), 1124);
+    VideoExposureDlgClick(group.get(), 1124);
     EXPECT_EQ(His(27), 1);
     // A reload after a stream restart shows what the chip holds; the enables stay.
     velcor_put_his(handle, 27, 2);
     group->OnCaptureStateChanged(0, 0x2);
     EXPECT_TRUE(Checked(group.get(), 1121));
-    auto again = MakeGroup<CCameraLsUvcDlg>(pane, &timers);
+    auto again = VideoExposureDlgMakeGroup<CCameraLsUvcDlg>(pane, &timers);
     velcor_put_his(handle, 27, 1);
     again->SetupFromCamera();
     EXPECT_TRUE(Checked(again.get(), 1124));
@@ -563,15 +563,15 @@ TEST_F(VideoExposureTest, AntiFlickerWritesEachChipsCode)
 TEST_F(VideoExposureTest, AntiFlickerOfAPlainVideoClassCamera)
 {
     ASSERT_NO_FATAL_FAILURE(Attach("uvc", VELCOR_BRIDGE_NONE, 0));
-    auto group = MakeGroup<CCameraLsUvcDlg>(pane, &timers);
+    auto group = VideoExposureDlgMakeGroup<CCameraLsUvcDlg>(pane, &timers);
     group->SetupFromCamera();
-    ASSERT_TRUE(Enabled(group.get(), 1124));
-    Click(group.get(), 1127);
+    ASSERT_TRUE(VideoExposureDlgEnabled(group.get(), 1124));
+    VideoExposureDlgClick(group.get(), 1127);
     Interface<IProcAmpControl> procAmp(handle, velcor_iid::kProcAmpControl);
     int value = 0, flags = 0;
     procAmp->GetPowerLineFrequency(&value, &flags);
     EXPECT_EQ(value, 2);
-    Click(group.get(), 1124);
+    VideoExposureDlgClick(group.get(), 1124);
     procAmp->GetPowerLineFrequency(&value, &flags);
     EXPECT_EQ(value, 1);
     EXPECT_EQ(flags, VelcorFlagsManual);
@@ -583,12 +583,12 @@ TEST_F(VideoExposureTest, AntiFlickerOfAPlainVideoClassCamera)
 TEST_F(VideoExposureTest, His20ShowsItsTimeAgainAfterAFrequencyChange)
 {
     ASSERT_NO_FATAL_FAILURE(Attach("his20", VELCOR_BRIDGE_HIS, 0x32));
-    auto group = MakeGroup<CCameraExposureFbsHisSamDlg>(pane, &timers);
+    auto group = VideoExposureDlgMakeGroup<CCameraExposureFbsHisSamDlg>(pane, &timers);
     group->SetupFromCamera();
     velcor_put_his(handle, 17, 40);
     PostMessage(group.get(), wm::CameraGroupReread, 0, 1);
     QApplication::processEvents();
-    EXPECT_EQ(TextOf(group.get(), 1144), "40ms");
+    EXPECT_EQ(VideoExposureDlgTextOf(group.get(), 1144), "40ms");
 }
 
 // The network cameras' groups are tried in the program (NetVideoExposureTest.cpp).
@@ -606,10 +606,10 @@ TEST(CameraLsTest, UnderMainsLightTheCamerasTimesHoldWholeHalfPeriods)
     ManualTimers timers;
     pane.kind = CameraKindSdk;
     pane.camera = camera.get();
-    auto group = MakeGroup<CCameraLsDlg>(pane, &timers);
+    auto group = VideoExposureDlgMakeGroup<CCameraLsDlg>(pane, &timers);
     group->SetupFromCamera();
-    EXPECT_EQ(TextOf(group.get(), 1104), CCameraLsDlg::NoteText());
-    ASSERT_TRUE(Enabled(group.get(), 1124));
+    EXPECT_EQ(VideoExposureDlgTextOf(group.get(), 1104), CCameraLsDlg::NoteText());
+    ASSERT_TRUE(VideoExposureDlgEnabled(group.get(), 1124));
     camera.get()->SetAutoExposure(1);
     // The spread of the green means of 20 consecutive frames, once automatic
     // exposure has settled.
@@ -626,12 +626,12 @@ TEST(CameraLsTest, UnderMainsLightTheCamerasTimesHoldWholeHalfPeriods)
         }
         return (hi - lo) / std::max(1.0, lo);
     };
-    Click(group.get(), 1127);
+    VideoExposureDlgClick(group.get(), 1127);
     int mode = -1;
     camera.get()->GetAntiFlicker(&mode);
     EXPECT_EQ(mode, 0);
     EXPECT_GT(spread(), 0.03);
-    Click(group.get(), 1124);
+    VideoExposureDlgClick(group.get(), 1124);
     camera.get()->GetAntiFlicker(&mode);
     EXPECT_EQ(mode, 1);
     // Automatic exposure walks to a whole half period of the mains at its own pace:
@@ -652,5 +652,5 @@ TEST(CameraLsTest, UnderMainsLightTheCamerasTimesHoldWholeHalfPeriods)
     // Without a camera the radios are disabled.
     pane.camera = nullptr;
     group->SetupFromCamera();
-    EXPECT_FALSE(Enabled(group.get(), 1124));
+    EXPECT_FALSE(VideoExposureDlgEnabled(group.get(), 1124));
 }

@@ -16,7 +16,7 @@
 namespace {
 
 // A smooth but unambiguous scene, defined everywhere (also off the image).
-Rgb Scene(double x, double y)
+Rgb EdfAlignScene(double x, double y)
 {
     const double a = 128 + 50 * std::sin(x * 0.13) * std::cos(y * 0.11) + 30 * std::sin((x + 2 * y) * 0.031)
                      + 20 * std::cos((3 * x - y) * 0.047);
@@ -25,13 +25,13 @@ Rgb Scene(double x, double y)
     return {clamp(a), clamp(b), clamp((a + b) / 2 + 10 * std::sin(y * 0.05))};
 }
 
-struct Loaded
+struct EdfAlignLoaded
 {
     std::atomic<int> run{1};
     EdfEngine engine;
     std::vector<Rows> stack;
 
-    Loaded(std::vector<Rows> rows, int width, int height, int workers = -1)
+    EdfAlignLoaded(std::vector<Rows> rows, int width, int height, int workers = -1)
         : stack(std::move(rows))
     {
         EdfEngine::ForceWorkerCount(workers);
@@ -77,7 +77,7 @@ std::vector<Rows> DriftingStack(int count, int drift)
 {
     std::vector<Rows> stack;
     for (int i = 0; i < count; ++i)
-        stack.push_back(MakeRows(kW, kH, [&](int x, int y) { return Scene(x - drift * i, y); }));
+        stack.push_back(MakeRows(kW, kH, [&](int x, int y) { return EdfAlignScene(x - drift * i, y); }));
     return stack;
 }
 
@@ -85,7 +85,7 @@ std::vector<Rows> DriftingStack(int count, int drift)
 
 TEST(EdfAlign, IdenticalImagesStayByteIdentical)
 {
-    Loaded s(DriftingStack(3, 0), kW, kH);
+    EdfAlignLoaded s(DriftingStack(3, 0), kW, kH);
     std::vector<std::vector<std::int32_t>> before;
     for (int i = 0; i < 3; ++i)
         before.push_back(s.PlaneCopy(i));
@@ -98,7 +98,7 @@ TEST(EdfAlign, DriftIsAlignedToTheLastImageAndOutsideColumnsAreMarked)
 {
     const int count = 5;
     const int drift = 3;
-    Loaded s(DriftingStack(count, drift), kW, kH);
+    EdfAlignLoaded s(DriftingStack(count, drift), kW, kH);
     // The search and resampling alone: the gains of drifted images differ a little.
     std::vector<std::vector<std::uint32_t>> firstColumn(count);
     for (int i = 0; i < count; ++i)
@@ -129,7 +129,7 @@ TEST(EdfAlign, DriftIsAlignedToTheLastImageAndOutsideColumnsAreMarked)
 TEST(EdfAlign, BreathingStackIsScaledToTheLastImage)
 {
     // Each image 1 % larger about the plane's centre, and 2 pixels lower.
-    Loaded probe({MakeRows(kW, kH, [](int, int) { return Rgb{0, 0, 0}; })}, kW, kH);
+    EdfAlignLoaded probe({MakeRows(kW, kH, [](int, int) { return Rgb{0, 0, 0}; })}, kW, kH);
     const double cx = probe.engine.PaddedWidth() / 2 - probe.engine.Border();
     const double cy = probe.engine.PaddedHeight() / 2 - probe.engine.Border();
     const int count = 3;
@@ -137,9 +137,9 @@ TEST(EdfAlign, BreathingStackIsScaledToTheLastImage)
     for (int i = 0; i < count; ++i) {
         const double s = 1.0 + 0.01 * i;
         stack.push_back(
-            MakeRows(kW, kH, [&](int x, int y) { return Scene(cx + (x - cx) / s, cy + (y - 2 * i - cy) / s); }));
+            MakeRows(kW, kH, [&](int x, int y) { return EdfAlignScene(cx + (x - cx) / s, cy + (y - 2 * i - cy) / s); }));
     }
-    Loaded s(std::move(stack), kW, kH);
+    EdfAlignLoaded s(std::move(stack), kW, kH);
     s.engine.AlignShiftScale();
     int worst = 0;
     for (int i = 0; i < count - 1; ++i)
@@ -157,12 +157,12 @@ TEST(EdfAlign, GainsMatchTheLastImage)
     std::vector<Rows> stack;
     for (double f : factor)
         stack.push_back(MakeRows(kW, kH, [&](int x, int y) {
-            Rgb c = Scene(x, y);
+            Rgb c = EdfAlignScene(x, y);
             for (int& v : c)
                 v = std::min(255, int(v * f * 0.8));
             return c;
         }));
-    Loaded s(std::move(stack), kW, kH);
+    EdfAlignLoaded s(std::move(stack), kW, kH);
     s.engine.EqualiseGains();
     const int W = s.engine.PaddedWidth(), H = s.engine.PaddedHeight();
     auto sums = [&](int i) {
@@ -183,17 +183,17 @@ TEST(EdfAlign, GainsMatchTheLastImage)
 TEST(EdfAlign, RotationIsFoundAndResampled)
 {
     // Rotate about the plane's centre, which the engine turns about.
-    Loaded probe({MakeRows(kW, kH, [](int, int) { return Rgb{0, 0, 0}; })}, kW, kH);
+    EdfAlignLoaded probe({MakeRows(kW, kH, [](int, int) { return Rgb{0, 0, 0}; })}, kW, kH);
     const double cx = probe.engine.PaddedWidth() / 2 - probe.engine.Border();
     const double cy = probe.engine.PaddedHeight() / 2 - probe.engine.Border();
     const double t = 0.5 * M_PI / 180;
     std::vector<Rows> stack;
-    stack.push_back(MakeRows(kW, kH, [](int x, int y) { return Scene(x, y); }));
+    stack.push_back(MakeRows(kW, kH, [](int x, int y) { return EdfAlignScene(x, y); }));
     stack.push_back(MakeRows(kW, kH, [&](int x, int y) {
         const double dx = x - cx, dy = y - cy;
-        return Scene(cx + dx * std::cos(t) - dy * std::sin(t), cy + dx * std::sin(t) + dy * std::cos(t));
+        return EdfAlignScene(cx + dx * std::cos(t) - dy * std::sin(t), cy + dx * std::sin(t) + dy * std::cos(t));
     }));
-    Loaded s(std::move(stack), kW, kH);
+    EdfAlignLoaded s(std::move(stack), kW, kH);
     EXPECT_NEAR(EdfEngine::FirstAngleStep(10 * 10), 0.0202, 0.00005);   // maxAngle 10: 1.0 degree
     s.engine.Align(2, 10);
     ASSERT_EQ(s.run.load(), 1);
@@ -211,7 +211,7 @@ TEST(EdfAlign, WorkerCountDoesNotChangeTheResult)
     for (int kind : {1, 2}) {
         std::vector<std::vector<std::int32_t>> reference;
         for (int workers : {0, 2, 4}) {
-            Loaded s(DriftingStack(3, 2), kW, kH, workers);
+            EdfAlignLoaded s(DriftingStack(3, 2), kW, kH, workers);
             s.engine.Align(kind, 5);
             std::vector<std::vector<std::int32_t>> planes;
             for (int i = 0; i < 3; ++i)
@@ -228,7 +228,7 @@ TEST(EdfAlign, ClearingTheRunFlagEndsTheSearchEarly)
 {
     for (int kind : {1, 2}) {
         for (int workers : {0, 2}) {
-            Loaded s(DriftingStack(4, 3), kW, kH, workers);
+            EdfAlignLoaded s(DriftingStack(4, 3), kW, kH, workers);
             std::thread stopper([&] {
                 std::this_thread::sleep_for(std::chrono::milliseconds(3));
                 s.run = 0;

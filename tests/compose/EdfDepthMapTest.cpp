@@ -16,7 +16,7 @@
 
 namespace {
 
-int Texture(int x, int y)
+int EdfDepthMapTexture(int x, int y)
 {
     unsigned h = unsigned(x) * 73856093u ^ unsigned(y) * 19349663u;
     h ^= h >> 13;
@@ -30,7 +30,7 @@ int BlurredTexture(int x, int y, int width, int height)
     int sum = 0;
     for (int dy = -3; dy <= 3; ++dy)
         for (int dx = -3; dx <= 3; ++dx)
-            sum += Texture(std::clamp(x + dx, 0, width - 1), std::clamp(y + dy, 0, height - 1));
+            sum += EdfDepthMapTexture(std::clamp(x + dx, 0, width - 1), std::clamp(y + dy, 0, height - 1));
     return sum / 49;
 }
 
@@ -44,7 +44,7 @@ std::vector<Rows> BandStack(int width, int height)
     const int band = height / kBands;
     for (int i = 0; i < kBands; ++i)
         stack.push_back(MakeRows(width, height, [&](int x, int y) {
-            return Grey(y / band == i ? Texture(x, y) : BlurredTexture(x, y, width, height));
+            return Grey(y / band == i ? EdfDepthMapTexture(x, y) : BlurredTexture(x, y, width, height));
         }));
     return stack;
 }
@@ -82,7 +82,7 @@ struct Loaded
 bool Decided(std::int32_t v) { return (v & EdfEngine::kDecided) != 0; }
 int DepthOf(std::int32_t v) { return v & 0xFFFF; }
 
-double LaplacianVariance(const Rows& rows, int width, int y0, int y1)
+double EdfDepthMapLaplacianVariance(const Rows& rows, int width, int y0, int y1)
 {
     double sum = 0, sum2 = 0;
     int n = 0;
@@ -332,7 +332,7 @@ TEST(EdfDepthMap, SingleImageStaysItselfAndFlatStaysFlat)
     const Rows out = one.Result();
     EXPECT_TRUE(std::all_of(out.begin(), out.end(), [&](std::uint8_t v) { return v == out[0]; }));
 
-    const Rows textured = MakeRows(w, h, [](int x, int y) { return Grey(Texture(x, y)); });
+    const Rows textured = MakeRows(w, h, [](int x, int y) { return Grey(EdfDepthMapTexture(x, y)); });
     Loaded t({textured}, w, h);
     ASSERT_TRUE(t.engine.FinishDepthMap(3, 5, 250, 750, 5));
     const std::size_t pixels = std::size_t(t.engine.PaddedWidth()) * t.engine.PaddedHeight();
@@ -359,7 +359,7 @@ TEST(EdfDepthMap, JobOnTheBandStackKeepsEachBandSharp)
 
     // The fused bands are as sharp as one sharp image through the same job: the
     // high-boost raises both alike.
-    const Rows sharp = MakeRows(w, h, [](int x, int y) { return Grey(Texture(x, y)); });
+    const Rows sharp = MakeRows(w, h, [](int x, int y) { return Grey(EdfDepthMapTexture(x, y)); });
     Recorder single;
     Rows reference(RowBytes(w) * h, 0);
     const std::uint8_t* one[] = {sharp.data()};
@@ -368,8 +368,8 @@ TEST(EdfDepthMap, JobOnTheBandStackKeepsEachBandSharp)
     EdfShutdown();
     for (int i = 0; i < kBands; ++i) {
         const int y0 = i * band + 8, y1 = (i + 1) * band - 8;
-        const double expected = LaplacianVariance(reference, w, y0, y1);
-        EXPECT_NEAR(LaplacianVariance(output, w, y0, y1), expected, 0.15 * expected) << "band " << i;
+        const double expected = EdfDepthMapLaplacianVariance(reference, w, y0, y1);
+        EXPECT_NEAR(EdfDepthMapLaplacianVariance(output, w, y0, y1), expected, 0.15 * expected) << "band " << i;
     }
 }
 
@@ -379,7 +379,7 @@ TEST(EdfDepthMap, ResultsDoNotDependOnWorkers)
     std::vector<Rows> stack;
     for (int i = 0; i < 4; ++i)
         stack.push_back(MakeRows(w, h, [&](int x, int y) {
-            return Grey((x / 40 + y / 30) % 4 == i ? Texture(x, y) : BlurredTexture(x, y, w, h));
+            return Grey((x / 40 + y / 30) % 4 == i ? EdfDepthMapTexture(x, y) : BlurredTexture(x, y, w, h));
         }));
     Rows first;
     for (int workers : {0, 2, 4}) {

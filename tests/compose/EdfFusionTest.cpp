@@ -13,12 +13,12 @@
 
 namespace {
 
-struct Gains
+struct EdfFusionGains
 {
     int brightness = 100, foreground = 100, background = 100;
 };
 
-Rows Fuse(const std::vector<Rows>& stack, int width, int height, int method, Gains g = {}, int workers = -1)
+Rows Fuse(const std::vector<Rows>& stack, int width, int height, int method, EdfFusionGains g = {}, int workers = -1)
 {
     EdfEngine::ForceWorkerCount(workers);
     std::vector<const std::uint8_t*> images;

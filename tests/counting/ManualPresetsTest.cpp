@@ -28,13 +28,13 @@ QByteArray Utf16(const QString& text)
 }
 
 // A blob of the given id around the body (count and presets), with its digest.
-QByteArray Blob(const std::uint8_t* id, const QByteArray& body)
+QByteArray ManualPresetsBlob(const std::uint8_t* id, const QByteArray& body)
 {
     return QByteArray(reinterpret_cast<const char*>(id), 16) +
            QCryptographicHash::hash(body, QCryptographicHash::Md5) + body;
 }
 
-std::vector<CountManualSaveV2> Read(const QByteArray& blob)
+std::vector<CountManualSaveV2> ManualPresetsRead(const QByteArray& blob)
 {
     return ManualPresetsFromBlob(blob.constData(), std::size_t(blob.size()));
 }
@@ -46,7 +46,7 @@ TEST(ManualPresets, AnEmptyListIs36Bytes)
     EXPECT_EQ(blob.left(16), QByteArray(reinterpret_cast<const char*>(kManualPresetsV2Id), 16));
     EXPECT_EQ(blob.mid(16, 16).toHex(), "f1d3ff8443297732862df21dc4e57262");
     EXPECT_EQ(blob.mid(32), U32(0));
-    EXPECT_TRUE(Read(blob).empty());
+    EXPECT_TRUE(ManualPresetsRead(blob).empty());
 }
 
 TEST(ManualPresets, RoundTripKeepsEveryField)
@@ -54,7 +54,7 @@ TEST(ManualPresets, RoundTripKeepsEveryField)
     const std::vector<CountManualSaveV2> list{
         {QStringLiteral("Zellen"), {{QStringLiteral("rot"), 0x0000FF, 7, 6}, {QString(), 0xFFFFFF, 1, 0}}},
         {QString(), {}}};
-    const auto back = Read(ManualPresetsToBlob(list));
+    const auto back = ManualPresetsRead(ManualPresetsToBlob(list));
     ASSERT_EQ(back.size(), 2u);
     EXPECT_EQ(back[0].name, QStringLiteral("Zellen"));
     ASSERT_EQ(back[0].types.size(), 2u);
@@ -71,7 +71,7 @@ TEST(ManualPresets, VersionOneTypesReadSizeThreeShapeZeroAndAreWrittenAsVersionT
     const QByteArray body = U32(1) + U32(1) + Utf16(QStringLiteral("A")) + U32(2) +  // one preset, two types
                             U32(0x00FF00) + U32(2) + Utf16(QStringLiteral("gr")) + // colour, label
                             U32(0x0000FF) + U32(0);
-    const auto list = Read(Blob(kManualPresetsV1Id, body));
+    const auto list = ManualPresetsRead(ManualPresetsBlob(kManualPresetsV1Id, body));
     ASSERT_EQ(list.size(), 1u);
     ASSERT_EQ(list[0].types.size(), 2u);
     for (const CountManualTypeSave& type : list[0].types) {
@@ -82,14 +82,14 @@ TEST(ManualPresets, VersionOneTypesReadSizeThreeShapeZeroAndAreWrittenAsVersionT
     EXPECT_EQ(list[0].types[1].color, 0x0000FFu);
     const QByteArray again = ManualPresetsToBlob(list);
     EXPECT_EQ(again.left(16), QByteArray(reinterpret_cast<const char*>(kManualPresetsV2Id), 16));
-    EXPECT_EQ(Read(again).size(), 1u);
+    EXPECT_EQ(ManualPresetsRead(again).size(), 1u);
 }
 
 TEST(ManualPresets, TheStopRuleKeepsAnnouncedPresetsTheBytesCouldHold)
 {
     // Three announced; one present, its 24 bytes enough for three empty presets.
     const QByteArray body = U32(3) + U32(8) + Utf16(QStringLiteral("abcdefgh")) + U32(0);
-    const auto list = Read(Blob(kManualPresetsV2Id, body));
+    const auto list = ManualPresetsRead(ManualPresetsBlob(kManualPresetsV2Id, body));
     ASSERT_EQ(list.size(), 3u);
     EXPECT_EQ(list[0].name, QStringLiteral("abcdefgh"));
     EXPECT_TRUE(list[1].name.isEmpty() && list[1].types.empty());
@@ -111,7 +111,7 @@ TEST(ManualPresets, HugeCountsAreCutBeforeAnythingIsAllocated)
         {"label length", U32(1) + U32(0) + U32(1) + U32(0) + QByteArray(2, '\0') + U32(0xFFFFFFFF), 1},
     };
     for (const Row& row : rows) {
-        const auto list = Read(Blob(kManualPresetsV2Id, row.body));
+        const auto list = ManualPresetsRead(ManualPresetsBlob(kManualPresetsV2Id, row.body));
         EXPECT_EQ(list.size(), row.presets) << row.what;
         for (const CountManualSaveV2& preset : list)
             EXPECT_LE(preset.types.size(), 2u) << row.what;
@@ -121,16 +121,16 @@ TEST(ManualPresets, HugeCountsAreCutBeforeAnythingIsAllocated)
 TEST(ManualPresets, RefusesWrongIdsDigestsAndShortBlobs)
 {
     QByteArray blob = ManualPresetsToBlob({{QStringLiteral("x"), {}}});
-    EXPECT_EQ(Read(blob).size(), 1u);
+    EXPECT_EQ(ManualPresetsRead(blob).size(), 1u);
     QByteArray changed = blob;
     changed[blob.size() - 1] = 1;
-    EXPECT_TRUE(Read(changed).empty());
+    EXPECT_TRUE(ManualPresetsRead(changed).empty());
     QByteArray otherId = blob;
     otherId[0] = 0;
-    EXPECT_TRUE(Read(otherId).empty());
-    EXPECT_TRUE(Read(blob.left(31)).empty());
+    EXPECT_TRUE(ManualPresetsRead(otherId).empty());
+    EXPECT_TRUE(ManualPresetsRead(blob.left(31)).empty());
     // 32 to 35 bytes with a valid id and digest: empty.
-    EXPECT_TRUE(Read(Blob(kManualPresetsV2Id, QByteArray(2, '\0'))).empty());
+    EXPECT_TRUE(ManualPresetsRead(ManualPresetsBlob(kManualPresetsV2Id, QByteArray(2, '\0'))).empty());
 }
 
 TEST(ManualPresets, AProfileValueOf32BytesLeavesTheList)
@@ -141,7 +141,7 @@ TEST(ManualPresets, AProfileValueOf32BytesLeavesTheList)
     LoadManualPresets(profile, list);
     EXPECT_EQ(list.size(), 1u);
     profile.WriteBinary(QStringLiteral("CountManual"), QStringLiteral("save"),
-                        Blob(kManualPresetsV2Id, QByteArray(1, '\0')));
+                        ManualPresetsBlob(kManualPresetsV2Id, QByteArray(1, '\0')));
     LoadManualPresets(profile, list);
     EXPECT_TRUE(list.empty());
 }

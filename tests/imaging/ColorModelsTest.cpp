@@ -12,20 +12,20 @@
 
 namespace {
 
-struct Rgb
+struct ColorModelsRgb
 {
     int r, g, b;
-    bool operator==(const Rgb&) const = default;
+    bool operator==(const ColorModelsRgb&) const = default;
 };
 
-std::ostream& operator<<(std::ostream& os, const Rgb& c)
+std::ostream& operator<<(std::ostream& os, const ColorModelsRgb& c)
 {
     return os << '(' << c.r << ", " << c.g << ", " << c.b << ')';
 }
 
 TEST(ColorModels, RgbToCmyk)
 {
-    struct Case { Rgb in; int c, m, y, k; };
+    struct Case { ColorModelsRgb in; int c, m, y, k; };
     const Case cases[] = {
         {{255, 0, 0}, 0, 255, 255, 0},
         {{0, 0, 0}, 0, 0, 0, 255},
@@ -41,7 +41,7 @@ TEST(ColorModels, RgbToCmyk)
 
 TEST(ColorModels, RgbToHls)
 {
-    struct Case { Rgb in; double h, l, s; };
+    struct Case { ColorModelsRgb in; double h, l, s; };
     const Case cases[] = {
         {{255, 0, 0}, 0, 0.5, 1},
         {{0, 0, 255}, 240, 0.5, 1},
@@ -62,7 +62,7 @@ TEST(ColorModels, RgbToHls)
 
 TEST(ColorModels, HlsToRgb)
 {
-    struct Case { double h, l, s; Rgb out; };
+    struct Case { double h, l, s; ColorModelsRgb out; };
     const Case cases[] = {
         // No saturation: the grey trunc(L x 255 + 0.5) whatever the hue.
         {-1, 0.5, 0, {128, 128, 128}},
@@ -77,7 +77,7 @@ TEST(ColorModels, HlsToRgb)
     for (const Case& t : cases) {
         std::uint8_t r = 7, g = 7, b = 7;
         ConvertHlsToRgb(t.h, t.l, t.s, r, g, b);
-        EXPECT_EQ((Rgb{r, g, b}), t.out) << t.h << ' ' << t.l << ' ' << t.s;
+        EXPECT_EQ((ColorModelsRgb{r, g, b}), t.out) << t.h << ' ' << t.l << ' ' << t.s;
     }
 }
 
@@ -86,7 +86,7 @@ TEST(ColorModels, HlsAgreesWithQtOverAGridOfColours)
     for (int r = 0; r <= 256; r += 16)
         for (int g = 0; g <= 256; g += 16)
             for (int b = 0; b <= 256; b += 16) {
-                const Rgb c{std::min(r, 255), std::min(g, 255), std::min(b, 255)};
+                const ColorModelsRgb c{std::min(r, 255), std::min(g, 255), std::min(b, 255)};
                 double h, l, s;
                 ConvertRgbToHls(std::uint8_t(c.r), std::uint8_t(c.g), std::uint8_t(c.b), h, l, s);
                 float qh, qs, ql;
@@ -109,7 +109,7 @@ TEST(ColorModels, HsiRoundTripsAndLeavesUndefinedColoursAlone)
     EXPECT_DOUBLE_EQ(s, 1);
     EXPECT_DOUBLE_EQ(i, 1 / 3.0);
 
-    struct Case { double h, s, i; Rgb before, after; };
+    struct Case { double h, s, i; ColorModelsRgb before, after; };
     const Case cases[] = {
         {0, 1, 1 / 3.0, {1, 2, 3}, {255, 0, 0}},
         {-1, 0, 0, {1, 2, 3}, {0, 0, 0}},
@@ -122,7 +122,7 @@ TEST(ColorModels, HsiRoundTripsAndLeavesUndefinedColoursAlone)
     for (const Case& t : cases) {
         std::uint8_t r = std::uint8_t(t.before.r), g = std::uint8_t(t.before.g), b = std::uint8_t(t.before.b);
         HsiToRgb(t.h, t.s, t.i, r, g, b);
-        EXPECT_EQ((Rgb{r, g, b}), t.after) << t.h << ' ' << t.s << ' ' << t.i;
+        EXPECT_EQ((ColorModelsRgb{r, g, b}), t.after) << t.h << ' ' << t.s << ' ' << t.i;
     }
 
     RgbToHsi(0, 0, 0, h, s, i);
@@ -137,15 +137,15 @@ TEST(ColorModels, HsiRoundTripsAndLeavesUndefinedColoursAlone)
                 RgbToHsi(std::uint8_t(r), std::uint8_t(g), std::uint8_t(b), h, s, i);
                 std::uint8_t rr = 0, gg = 0, bb = 0;
                 HsiToRgb(h, s, i, rr, gg, bb);
-                EXPECT_NEAR(rr, r, 1) << Rgb{r, g, b};
-                EXPECT_NEAR(gg, g, 1) << Rgb{r, g, b};
-                EXPECT_NEAR(bb, b, 1) << Rgb{r, g, b};
+                EXPECT_NEAR(rr, r, 1) << ColorModelsRgb{r, g, b};
+                EXPECT_NEAR(gg, g, 1) << ColorModelsRgb{r, g, b};
+                EXPECT_NEAR(bb, b, 1) << ColorModelsRgb{r, g, b};
             }
 }
 
 TEST(ColorModels, ToneOffsetsChangeOnlyBrightOrDarkColours)
 {
-    struct Case { bool bright; int offset; Rgb in, out; };
+    struct Case { bool bright; int offset; ColorModelsRgb in, out; };
     const Case cases[] = {
         {true, 20, {250, 250, 11}, {255, 255, 31}},
         {true, 20, {250, 250, 10}, {250, 250, 10}}, // sum 510
@@ -157,7 +157,7 @@ TEST(ColorModels, ToneOffsetsChangeOnlyBrightOrDarkColours)
     for (const Case& t : cases) {
         std::uint8_t r = std::uint8_t(t.in.r), g = std::uint8_t(t.in.g), b = std::uint8_t(t.in.b);
         (t.bright ? OffsetBrightRgb : OffsetDarkRgb)(t.offset, r, g, b);
-        EXPECT_EQ((Rgb{r, g, b}), t.out) << t.in << " offset " << t.offset;
+        EXPECT_EQ((ColorModelsRgb{r, g, b}), t.out) << t.in << " offset " << t.offset;
     }
 }
 
@@ -174,7 +174,7 @@ TEST(RgbHls, PureRedIsHue360AndComesBack)
     red.red = 0;
     HlsToRgb(&red);
     EXPECT_TRUE(red.rgbKnown);
-    EXPECT_EQ((Rgb{red.red, red.green, red.blue}), (Rgb{255, 0, 0}));
+    EXPECT_EQ((ColorModelsRgb{red.red, red.green, red.blue}), (ColorModelsRgb{255, 0, 0}));
 }
 
 TEST(RgbHls, EachConversionRunsOnlyWhileItsFlagIsClear)
@@ -252,7 +252,7 @@ TEST(DibPalette, AShortTableIsFilledWithBlack)
     EXPECT_EQ(palette->At(15).blue, 15);
     for (int i = 16; i < 256; ++i) {
         const DibPalette::Entry& e = palette->At(i);
-        ASSERT_EQ((Rgb{e.red, e.green, e.blue}), (Rgb{0, 0, 0})) << i;
+        ASSERT_EQ((ColorModelsRgb{e.red, e.green, e.blue}), (ColorModelsRgb{0, 0, 0})) << i;
     }
 }
 
@@ -265,7 +265,7 @@ TEST(DibPalette, NearestEntryTakesTheFirstOnTies)
     palette.Set(3, {100, 100, 100});
     palette.Set(4, {250, 10, 10});
     // Entries 5 to 15 stay black.
-    struct Case { Rgb color; int among; int index; };
+    struct Case { ColorModelsRgb color; int among; int index; };
     const Case cases[] = {
         {{0, 0, 0}, 256, 0},
         {{110, 110, 110}, 256, 1}, // as near to 1 as to 2: the first

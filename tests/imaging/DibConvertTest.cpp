@@ -30,7 +30,7 @@ DibHandle ClipboardBlock(int width, int height, int bits, std::uint32_t compress
 }
 
 // B, G, R of pixel (x, y), y counted from the top.
-std::vector<int> Pixel(const PackedDib* dib, int x, int y)
+std::vector<int> DibConvertPixel(const PackedDib* dib, int x, int y)
 {
     const std::uint8_t* p = DibRow(dib, y) + 3 * x;
     return {p[0], p[1], p[2]};
@@ -44,15 +44,15 @@ TEST(RenderDibTo24Bit, BitFieldAndSixteenBitPixels)
     DibHandle rgb(RenderDibTo24Bit(fields.get()));
     ASSERT_TRUE(rgb);
     EXPECT_EQ(rgb->biBitCount, 24);
-    EXPECT_EQ(Pixel(rgb.get(), 0, 0), (std::vector<int>{0, 0, 255})) << "5 bits of 31 are full red";
-    EXPECT_EQ(Pixel(rgb.get(), 1, 0), (std::vector<int>{0, 255, 0}));
+    EXPECT_EQ(DibConvertPixel(rgb.get(), 0, 0), (std::vector<int>{0, 0, 255})) << "5 bits of 31 are full red";
+    EXPECT_EQ(DibConvertPixel(rgb.get(), 1, 0), (std::vector<int>{0, 255, 0}));
 
     // Plain 16-bit pixels are 5-5-5.
     DibHandle plain = ClipboardBlock(2, 1, 16, BI_RGB, {}, {0x1F, 0x00, 0x00, 0x7C});
     DibHandle out(RenderDibTo24Bit(plain.get()));
     ASSERT_TRUE(out);
-    EXPECT_EQ(Pixel(out.get(), 0, 0), (std::vector<int>{255, 0, 0}));
-    EXPECT_EQ(Pixel(out.get(), 1, 0), (std::vector<int>{0, 0, 255}));
+    EXPECT_EQ(DibConvertPixel(out.get(), 0, 0), (std::vector<int>{255, 0, 0}));
+    EXPECT_EQ(DibConvertPixel(out.get(), 1, 0), (std::vector<int>{0, 0, 255}));
 }
 
 TEST(RenderDibTo24Bit, RunLengthImagesAndAShortTable)
@@ -63,17 +63,17 @@ TEST(RenderDibTo24Bit, RunLengthImagesAndAShortTable)
     DibHandle block = ClipboardBlock(4, 2, 8, BI_RLE8, table, rle, 3);
     DibHandle rgb(RenderDibTo24Bit(block.get()));
     ASSERT_TRUE(rgb);
-    EXPECT_EQ(Pixel(rgb.get(), 0, 1), (std::vector<int>{40, 50, 60}));
-    EXPECT_EQ(Pixel(rgb.get(), 3, 1), (std::vector<int>{70, 80, 90}));
-    EXPECT_EQ(Pixel(rgb.get(), 2, 0), (std::vector<int>{10, 20, 30}));
+    EXPECT_EQ(DibConvertPixel(rgb.get(), 0, 1), (std::vector<int>{40, 50, 60}));
+    EXPECT_EQ(DibConvertPixel(rgb.get(), 3, 1), (std::vector<int>{70, 80, 90}));
+    EXPECT_EQ(DibConvertPixel(rgb.get(), 2, 0), (std::vector<int>{10, 20, 30}));
 
     // RLE4 with an absolute run: "1 2 3" in the one row.
     const std::vector<std::uint8_t> rle4 = {0, 3, 0x12, 0x30, 0, 1};
     DibHandle four = ClipboardBlock(3, 1, 4, BI_RLE4, table, rle4, 3);
     DibHandle out(RenderDibTo24Bit(four.get()));
     ASSERT_TRUE(out);
-    EXPECT_EQ(Pixel(out.get(), 1, 0), (std::vector<int>{70, 80, 90}));
-    EXPECT_EQ(Pixel(out.get(), 2, 0), (std::vector<int>{0, 0, 0})) << "entries past the table are black";
+    EXPECT_EQ(DibConvertPixel(out.get(), 1, 0), (std::vector<int>{70, 80, 90}));
+    EXPECT_EQ(DibConvertPixel(out.get(), 2, 0), (std::vector<int>{0, 0, 0})) << "entries past the table are black";
 
     // Runs that end before the last row are a damaged picture.
     DibHandle cut = ClipboardBlock(4, 2, 8, BI_RLE8, table, {3, 1}, 3);
@@ -103,8 +103,8 @@ TEST(DibDecode, TopDownRowsComeOutBottomUp)
     DibHandle dib(DecodeDibPixels(source, 1 << 20, &error));
     ASSERT_TRUE(dib);
     EXPECT_EQ(dib->biHeight, 2);
-    EXPECT_EQ(Pixel(dib.get(), 0, 0), (std::vector<int>{1, 2, 3}));
-    EXPECT_EQ(Pixel(dib.get(), 0, 1), (std::vector<int>{4, 5, 6}));
+    EXPECT_EQ(DibConvertPixel(dib.get(), 0, 0), (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(DibConvertPixel(dib.get(), 0, 1), (std::vector<int>{4, 5, 6}));
     source.height = 70000;
     EXPECT_FALSE(DecodeDibPixels(source, 1 << 20, &error));
     EXPECT_EQ(error, DibDecodeError::Truncated);
@@ -173,8 +173,8 @@ TEST(HighDepthTo24Bit, ConvertsRowsBehindMasksAndOddHeaders)
             EXPECT_EQ(out->biSize, 40u);
             EXPECT_EQ(out->biCompression, BI_RGB);
             EXPECT_LE(DibComputeSize(out.get()), DibBlockSize(out.get()));
-            EXPECT_EQ(Pixel(out.get(), 0, 0), (std::vector<int>{0xFF, 0x80, 0x40}));
-            EXPECT_EQ(Pixel(out.get(), 1, 0), (std::vector<int>{0x01, 0xFF, 0x00}));
+            EXPECT_EQ(DibConvertPixel(out.get(), 0, 0), (std::vector<int>{0xFF, 0x80, 0x40}));
+            EXPECT_EQ(DibConvertPixel(out.get(), 1, 0), (std::vector<int>{0x01, 0xFF, 0x00}));
         }
     }
 }
@@ -188,8 +188,8 @@ TEST(Dib32To24Bit, DropsTheFourthByte)
     DibHandle out(Dib32To24Bit(wide.get()));
     ASSERT_TRUE(out);
     EXPECT_EQ(out->biSizeImage, 16u);
-    EXPECT_EQ(Pixel(out.get(), 1, 0), (std::vector<int>{4, 5, 6}));
-    EXPECT_EQ(Pixel(out.get(), 0, 1), (std::vector<int>{0, 0, 0}));
+    EXPECT_EQ(DibConvertPixel(out.get(), 1, 0), (std::vector<int>{4, 5, 6}));
+    EXPECT_EQ(DibConvertPixel(out.get(), 0, 1), (std::vector<int>{0, 0, 0}));
 }
 
 // Pasted and dropped blocks: top-down rows turned over, 32 bits reduced to 24, and
@@ -204,10 +204,10 @@ TEST(ClipboardDibToImage, TopDown32BitBecomesBottomUp24Bit)
     EXPECT_EQ(image->biBitCount, 24);
     EXPECT_EQ(image->biHeight, 2);
     EXPECT_EQ(image->biSizeImage, 16u);
-    EXPECT_EQ(Pixel(image.get(), 0, 0), (std::vector<int>{1, 2, 3}));
-    EXPECT_EQ(Pixel(image.get(), 1, 0), (std::vector<int>{4, 5, 6}));
-    EXPECT_EQ(Pixel(image.get(), 0, 1), (std::vector<int>{7, 8, 9}));
-    EXPECT_EQ(Pixel(image.get(), 1, 1), (std::vector<int>{10, 11, 12}));
+    EXPECT_EQ(DibConvertPixel(image.get(), 0, 0), (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(DibConvertPixel(image.get(), 1, 0), (std::vector<int>{4, 5, 6}));
+    EXPECT_EQ(DibConvertPixel(image.get(), 0, 1), (std::vector<int>{7, 8, 9}));
+    EXPECT_EQ(DibConvertPixel(image.get(), 1, 1), (std::vector<int>{10, 11, 12}));
 }
 
 TEST(ClipboardDibToImage, TopDownPaletteImageKeepsItsTable)
@@ -272,7 +272,7 @@ TEST(ClipboardDibToImage, ChecksARunLengthHeaderBeforeRendering)
         DibHandle image(ClipboardDibToImage(block.get(), DibBlockSize(block.get())));
         EXPECT_EQ(bool(image), r.opens) << r.what << ", header " << r.headerSize;
         if (image)
-            EXPECT_EQ(Pixel(image.get(), 1, 0), (std::vector<int>{1, 20, 30})) << r.what;
+            EXPECT_EQ(DibConvertPixel(image.get(), 1, 0), (std::vector<int>{1, 20, 30})) << r.what;
     }
 }
 

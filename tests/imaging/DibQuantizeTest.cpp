@@ -17,7 +17,7 @@
 
 namespace {
 
-std::vector<std::uint8_t> Bytes(const PackedDib* dib)
+std::vector<std::uint8_t> DibQuantizeBytes(const PackedDib* dib)
 {
     const auto* p = reinterpret_cast<const std::uint8_t*>(dib);
     return {p, p + DibBlockSize(dib)};
@@ -121,12 +121,12 @@ TEST(DibQuantizeColors, IndexedImagesAreExpandedFirst)
             ASSERT_EQ(std::memcmp(DibRow(expanded.get(), y) + 3 * x, &table[(x + y) % 4], 3), 0);
 
     // The same depth again, another target, no image: nothing done.
-    const std::vector<std::uint8_t> before = Bytes(expanded.get());
+    const std::vector<std::uint8_t> before = DibQuantizeBytes(expanded.get());
     PackedDib* same = expanded.get();
     EXPECT_EQ(DibQuantizeColors(&same, 24), 0);
     EXPECT_EQ(DibQuantizeColors(&same, 2), 0);
     EXPECT_EQ(same, expanded.get());
-    EXPECT_EQ(Bytes(expanded.get()), before);
+    EXPECT_EQ(DibQuantizeBytes(expanded.get()), before);
     PackedDib* none = nullptr;
     EXPECT_EQ(DibQuantizeColors(&none, 8), 0);
     DibFailNextAllocation();
@@ -152,7 +152,7 @@ TEST(DibQuantizeColors, RoseTo256ColoursIsStableAndAsGoodAsImageMagick)
     PackedDib* second = DibDuplicate(rose.get());
     ASSERT_EQ(DibQuantizeColors(&second, 8), 1);
     DibHandle again(second);
-    EXPECT_EQ(Bytes(again.get()), Bytes(ours.get()));
+    EXPECT_EQ(DibQuantizeBytes(again.get()), DibQuantizeBytes(ours.get()));
 
     const double ourError = MeanError(rose.get(), ours.get());
     const double theirError = MeanError(rose.get(), theirs.get());

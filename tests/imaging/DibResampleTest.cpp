@@ -39,7 +39,7 @@ DibHandle Distinct(int width, int height, int bits, unsigned seed)
 }
 
 // Pixel (x, stored row r) as a number: the index, or B | G << 8 | R << 16.
-std::uint32_t At(const std::uint8_t* bits, std::size_t stride, int depth, int x, int r)
+std::uint32_t SampleAt(const std::uint8_t* bits, std::size_t stride, int depth, int x, int r)
 {
     const std::uint8_t* row = bits + std::size_t(r) * stride;
     switch (depth) {
@@ -60,8 +60,8 @@ struct Sampling
                 palette ? &*palette : nullptr};
         to = {DibBits(target.get()), target->biWidth, target->biHeight, DibStride(target.get())};
     }
-    std::uint32_t Out(int x, int r) const { return At(to.bits, to.stride, target->biBitCount, x, r); }
-    std::uint32_t In(int x, int r) const { return At(from.bits, from.stride, target->biBitCount, x, r); }
+    std::uint32_t Out(int x, int r) const { return SampleAt(to.bits, to.stride, target->biBitCount, x, r); }
+    std::uint32_t In(int x, int r) const { return SampleAt(from.bits, from.stride, target->biBitCount, x, r); }
 
     std::optional<DibPalette> palette;
     DibHandle target;

@@ -80,7 +80,7 @@ TEST(PackedDib, GreyRampWithOneWrongEntryIsNotGrey)
     EXPECT_FALSE(DibIsGrayPalette(colour.get()));
 }
 
-std::vector<std::uint8_t> Block(const BITMAPINFOHEADER& h, std::size_t extra)
+std::vector<std::uint8_t> PackedDibBlock(const BITMAPINFOHEADER& h, std::size_t extra)
 {
     std::vector<std::uint8_t> bytes(sizeof h + extra);
     std::memcpy(bytes.data(), &h, sizeof h);
@@ -91,10 +91,10 @@ TEST(PackedDib, TheValidityCheckRefusesBadBlocks)
 {
     const BITMAPINFOHEADER good = Header(4, 4, 24);
     const std::size_t pixels = 12 * 4;
-    EXPECT_TRUE(DibIsValidBlock(Block(good, pixels).data(), sizeof good + pixels));
+    EXPECT_TRUE(DibIsValidBlock(PackedDibBlock(good, pixels).data(), sizeof good + pixels));
 
     // A header that claims more rows than the block holds.
-    EXPECT_FALSE(DibIsValidBlock(Block(good, pixels - 1).data(), sizeof good + pixels - 1));
+    EXPECT_FALSE(DibIsValidBlock(PackedDibBlock(good, pixels - 1).data(), sizeof good + pixels - 1));
 
     struct Row { const char* what; BITMAPINFOHEADER h; };
     auto with = [&](auto change) { BITMAPINFOHEADER h = good; change(h); return h; };
@@ -110,18 +110,18 @@ TEST(PackedDib, TheValidityCheckRefusesBadBlocks)
         {"table", with([](auto& h) { h.biBitCount = 8; h.biClrUsed = 300; })},
     };
     for (const Row& r : bad)
-        EXPECT_FALSE(DibIsValidBlock(Block(r.h, pixels).data(), sizeof good + pixels)) << r.what;
+        EXPECT_FALSE(DibIsValidBlock(PackedDibBlock(r.h, pixels).data(), sizeof good + pixels)) << r.what;
 
     EXPECT_FALSE(DibIsValidBlock(nullptr, 100));
-    EXPECT_FALSE(DibIsValidBlock(Block(good, 0).data(), 39));
+    EXPECT_FALSE(DibIsValidBlock(PackedDibBlock(good, 0).data(), 39));
     const BITMAPINFOHEADER topDown = with([](auto& h) { h.biHeight = -4; });
-    EXPECT_TRUE(DibIsValidBlock(Block(topDown, pixels).data(), sizeof good + pixels, true));
+    EXPECT_TRUE(DibIsValidBlock(PackedDibBlock(topDown, pixels).data(), sizeof good + pixels, true));
 }
 
 TEST(PackedDib, ForeignBytesAreCopiedIntoABlockOfOurOwn)
 {
     const BITMAPINFOHEADER h = Header(2, 1, 24);
-    std::vector<std::uint8_t> bytes = Block(h, 8 + 16); // trailing bytes are not copied
+    std::vector<std::uint8_t> bytes = PackedDibBlock(h, 8 + 16); // trailing bytes are not copied
     bytes[40] = 0xAB;
     DibHandle dib(DibFromBytes(bytes.data(), bytes.size()));
     ASSERT_TRUE(dib);

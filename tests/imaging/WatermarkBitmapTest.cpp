@@ -12,7 +12,7 @@
 
 namespace {
 
-using Pixel = std::array<std::uint8_t, 3>; // B, G, R
+using WatermarkBitmapPixel = std::array<std::uint8_t, 3>; // B, G, R
 
 void PutWord(std::vector<std::uint8_t>& bytes, std::size_t at, std::uint32_t value, int size)
 {
@@ -40,11 +40,11 @@ std::vector<std::uint8_t> BitmapFile(int width, int height, int bits, const std:
 }
 
 // Rows of 24-bit pixels, bottom row first, padded.
-std::vector<std::uint8_t> Rows24(const std::vector<std::vector<Pixel>>& rows)
+std::vector<std::uint8_t> Rows24(const std::vector<std::vector<WatermarkBitmapPixel>>& rows)
 {
     std::vector<std::uint8_t> bytes;
     for (const auto& row : rows) {
-        for (const Pixel& p : row)
+        for (const WatermarkBitmapPixel& p : row)
             bytes.insert(bytes.end(), p.begin(), p.end());
         while (bytes.size() % 4)
             bytes.push_back(0);
@@ -71,7 +71,7 @@ TEST(WatermarkBitmap, HalfTransparencyPremultipliesWithAlpha128)
 
 TEST(WatermarkBitmap, ZeroTransparencyKeysOutTheTopLeftColour)
 {
-    const Pixel white{255, 255, 255}, grey{128, 128, 128}, nearWhite{255, 255, 254};
+    const WatermarkBitmapPixel white{255, 255, 255}, grey{128, 128, 128}, nearWhite{255, 255, 254};
     // 3 x 2, stored bottom-up: the top row is the second one, white at its left.
     const auto file = BitmapFile(3, 2, 24, Rows24({{grey, white, nearWhite}, {white, grey, white}}));
     DibHandle picture;

@@ -23,7 +23,7 @@ QString UniqueKey()
 }
 
 // The first copy's window: notes every record and takes those of kind 1.
-class Receiver : public MessageReceiver<QWidget>
+class SingleInstanceReceiver : public MessageReceiver<QWidget>
 {
 public:
     LRESULT OnMessage(Message& m) override
@@ -72,7 +72,7 @@ TEST(SingleInstanceTest, RequestsWaitForTheReceiverAndArriveInOrder)
     // No receiver yet: the requests wait in their connection.
     QTest::qWait(200);
     EXPECT_FALSE(done);
-    Receiver receiver;
+    SingleInstanceReceiver receiver;
     first.SetReceiver(&receiver);
     EXPECT_TRUE(QTest::qWaitFor([&] { return done.load(); }, 10000));
     later.join();
@@ -85,7 +85,7 @@ TEST(SingleInstanceTest, AnOversizedRequestEndsItsConnection)
     const QString key = UniqueKey();
     SingleInstance first(key);
     ASSERT_TRUE(first.TryBecomeFirst());
-    Receiver receiver;
+    SingleInstanceReceiver receiver;
     first.SetReceiver(&receiver);
 
     std::atomic<bool> dropped{false};

@@ -12,9 +12,9 @@
 
 namespace {
 
-constexpr int kAnswerSeconds = 30;
+constexpr int kMariaDbServerAnswerSeconds = 30;
 
-quint16 FreePort()
+quint16 MariaDbServerFreePort()
 {
     QTcpServer probe;
     if (!probe.listen(QHostAddress::LocalHost, 0))
@@ -22,12 +22,12 @@ quint16 FreePort()
     return probe.serverPort();
 }
 
-MariaDbServer* g_shared = nullptr;
+MariaDbServer* g_mariaDbServerShared = nullptr;
 
-void StopShared()
+void MariaDbServerStopShared()
 {
-    delete g_shared;
-    g_shared = nullptr;
+    delete g_mariaDbServerShared;
+    g_mariaDbServerShared = nullptr;
 }
 
 QString Program(const char* name)
@@ -42,13 +42,13 @@ QString Program(const char* name)
 
 MariaDbServer& MariaDbServer::Shared()
 {
-    if (!g_shared) {
-        g_shared = new MariaDbServer;
+    if (!g_mariaDbServerShared) {
+        g_mariaDbServerShared = new MariaDbServer;
         // The server goes with the application object, before the home folder.
-        qAddPostRoutine(&StopShared);
-        g_shared->Start();
+        qAddPostRoutine(&MariaDbServerStopShared);
+        g_mariaDbServerShared->Start();
     }
-    return *g_shared;
+    return *g_mariaDbServerShared;
 }
 
 MariaDbServer::~MariaDbServer()
@@ -89,7 +89,7 @@ void MariaDbServer::Start()
         m_error = QStringLiteral("mariadb-install-db failed: ") + QString::fromLocal8Bit(setup.readAll().right(600));
         return;
     }
-    m_port = FreePort();
+    m_port = MariaDbServerFreePort();
     m_server = std::make_unique<QProcess>();
     m_server->setProcessChannelMode(QProcess::MergedChannels);
     m_server->setStandardOutputFile(folder + QStringLiteral("/server.log"));
@@ -107,7 +107,7 @@ void MariaDbServer::Start()
     QElapsedTimer clock;
     clock.start();
     bool ok = false;
-    while (!ok && clock.elapsed() < kAnswerSeconds * 1000 && m_server->state() != QProcess::NotRunning) {
+    while (!ok && clock.elapsed() < kMariaDbServerAnswerSeconds * 1000 && m_server->state() != QProcess::NotRunning) {
         Client({QStringLiteral("--socket=") + m_socket, QStringLiteral("-uroot"), QStringLiteral("-e"),
                 QStringLiteral("CREATE USER IF NOT EXISTS 'root'@'127.0.0.1'; "
                                "ALTER USER 'root'@'127.0.0.1' IDENTIFIED BY '%1'; "
@@ -126,7 +126,7 @@ void MariaDbServer::Start()
         QFile log(folder + QStringLiteral("/server.log"));
         log.open(QIODevice::ReadOnly);
         m_error = QStringLiteral("the MariaDB server did not answer within %1 s: %2")
-                           .arg(kAnswerSeconds)
+                           .arg(kMariaDbServerAnswerSeconds)
                            .arg(QString::fromLocal8Bit(log.readAll().right(600)));
     }
 }

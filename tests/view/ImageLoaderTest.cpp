@@ -21,7 +21,7 @@ namespace {
 
 using Edition = ImageLoader::Edition;
 
-DibHandle Picture(int width, int height)
+DibHandle ImageLoaderPicture(int width, int height)
 {
     DibHandle image(DibCreate(width, height, 24));
     for (int y = 0; y < height; ++y)
@@ -110,7 +110,7 @@ protected:
     }
 
     QTemporaryDir m_dir;
-    DibHandle m_picture = Picture(40, 30);
+    DibHandle m_picture = ImageLoaderPicture(40, 30);
     FakeReaders m_readers;
     ViewServices m_services = m_readers.Services();
     MessageBoxRecorder m_boxes;

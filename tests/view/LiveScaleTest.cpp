@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr double kMicrometre = 1e6; // units per metre
+constexpr double kLiveScaleMicrometre = 1e6; // units per metre
 constexpr double kMillimetre = 1e3;
 
 // A 640 x 480 camera at one sensor pixel per micrometre.
@@ -25,32 +25,32 @@ TEST(LiveScaleTest, UnitsBecomeViewPixelsThroughZoomAndBinning)
 {
     LiveGeometry g = Camera();
     const double length = 100.0;
-    EXPECT_DOUBLE_EQ(LiveUnitsToPixelsX(g, length, kMicrometre, 0), 100.0);
-    EXPECT_DOUBLE_EQ(LiveUnitsToPixelsY(g, length, kMicrometre, 0), 100.0);
-    EXPECT_DOUBLE_EQ(LiveUnitsToPixelsX(g, length, kMicrometre, 30), 70.0);
+    EXPECT_DOUBLE_EQ(LiveUnitsToPixelsX(g, length, kLiveScaleMicrometre, 0), 100.0);
+    EXPECT_DOUBLE_EQ(LiveUnitsToPixelsY(g, length, kLiveScaleMicrometre, 0), 100.0);
+    EXPECT_DOUBLE_EQ(LiveUnitsToPixelsX(g, length, kLiveScaleMicrometre, 30), 70.0);
     g.zoomNumerator = 2;
-    EXPECT_DOUBLE_EQ(LiveUnitsToPixelsX(g, length, kMicrometre, 0), 200.0);
+    EXPECT_DOUBLE_EQ(LiveUnitsToPixelsX(g, length, kLiveScaleMicrometre, 0), 200.0);
     g.zoomNumerator = 1;
     g.binning = 2;
-    EXPECT_DOUBLE_EQ(LiveUnitsToPixelsX(g, length, kMicrometre, 0), 50.0);
+    EXPECT_DOUBLE_EQ(LiveUnitsToPixelsX(g, length, kLiveScaleMicrometre, 0), 50.0);
     // The ratio pair, when set, stands for the sizes.
     g.binning = 1;
     g.videoRatioFirst = 2;
     g.videoRatioSecond = 1;
-    EXPECT_DOUBLE_EQ(LiveUnitsToPixelsY(g, length, kMicrometre, 0), 50.0);
+    EXPECT_DOUBLE_EQ(LiveUnitsToPixelsY(g, length, kLiveScaleMicrometre, 0), 50.0);
 
     // Zero denominators give 0, not a division by zero.
     for (LiveGeometry broken : {LiveGeometry{}, Camera(), Camera()}) {
         if (broken.sensorWidth)
             broken.binning = 0;
-        EXPECT_EQ(LiveUnitsToPixelsX(broken, length, kMicrometre, 0), 0.0);
+        EXPECT_EQ(LiveUnitsToPixelsX(broken, length, kLiveScaleMicrometre, 0), 0.0);
     }
     EXPECT_EQ(LiveUnitsToPixelsX(Camera(), length, 0.0, 0), 0.0);
 }
 
 TEST(LiveScaleTest, ScaleBarsAndTickOfACalibratedCamera)
 {
-    LiveScaleInput micrometres{false, kMicrometre, QStringLiteral("µm"), false, 96};
+    LiveScaleInput micrometres{false, kLiveScaleMicrometre, QStringLiteral("µm"), false, 96};
     LiveScale scale = ComputeLiveScaleBar(Camera(), micrometres);
     EXPECT_DOUBLE_EQ(scale.videoPixels, 100.0);
     EXPECT_EQ(scale.videoText, QStringLiteral("100µm"));
@@ -80,7 +80,7 @@ TEST(LiveScaleTest, UncalibratedOrAstronomyGivesNoBarsAndAPixelTick)
     LiveGeometry g = Camera();
     g.zoomNumerator = 2;
     const LiveScaleInput rows[] = {
-        {true, kMicrometre, QStringLiteral("µm"), false, 96}, // astronomy edition
+        {true, kLiveScaleMicrometre, QStringLiteral("µm"), false, 96}, // astronomy edition
         {false, 0.0, QString(), false, 96},                   // the pixel unit
     };
     for (const LiveScaleInput& input : rows) {

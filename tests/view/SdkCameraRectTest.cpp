@@ -20,7 +20,7 @@
 
 namespace {
 
-SdkLibrary& Wrenlox()
+SdkLibrary& SdkCameraRectWrenlox()
 {
     static SdkLibrary library("libwrenlox.so");
     return library;
@@ -63,9 +63,9 @@ protected:
 
 TEST_F(SdkCameraRectTest, TheCameraObjectTakesAllThreeAreas)
 {
-    ASSERT_TRUE(Wrenlox().loaded()) << Wrenlox().error();
+    ASSERT_TRUE(SdkCameraRectWrenlox().loaded()) << SdkCameraRectWrenlox().error();
     setenv("WRENLOX_MODELS", "SCM1200C", 1);
-    auto open = Wrenlox().entry<WrenloxOpenFn>("Wrenlox_Open");
+    auto open = SdkCameraRectWrenlox().entry<WrenloxOpenFn>("Wrenlox_Open");
     ASSERT_TRUE(open);
     camsdk::ICameraDevice* camera = open(nullptr);
     ASSERT_TRUE(camera);

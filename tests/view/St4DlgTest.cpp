@@ -61,8 +61,8 @@ public:
     unsigned references = 1;
 };
 
-const QString kSection = QStringLiteral("Settings");
-const QString kEntry = QStringLiteral("St4DlgDuration");
+const QString kSt4DlgSection = QStringLiteral("Settings");
+const QString kSt4DlgEntry = QStringLiteral("St4DlgDuration");
 
 class St4DlgTest : public ::testing::Test
 {
@@ -146,7 +146,7 @@ TEST_F(St4DlgTest, OnlyDurationsInRangeArePulsed)
     port.pulses.clear();
     CloseAndDelete(dialog);
     EXPECT_EQ(port.pulses, (std::vector<std::pair<int, int>>{{4, 0}}));
-    EXPECT_EQ(AppProfile().GetInt(kSection, kEntry, 0), 500);
+    EXPECT_EQ(AppProfile().GetInt(kSt4DlgSection, kSt4DlgEntry, 0), 500);
     EXPECT_EQ(port.references, 1u) << "the dialog let go of the port";
 }
 
@@ -154,7 +154,7 @@ TEST_F(St4DlgTest, TheStoredDurationIsKeptInRange)
 {
     const int rows[][2] = {{50, 100}, {100, 100}, {2500, 2500}, {60000, 60000}, {70000, 60000}};
     for (const auto& r : rows) {
-        AppProfile().WriteInt(kSection, kEntry, r[0]);
+        AppProfile().WriteInt(kSt4DlgSection, kSt4DlgEntry, r[0]);
         EXPECT_EQ(CSt4Dlg::StoredDuration(), r[1]) << r[0];
     }
 }
@@ -217,7 +217,7 @@ TEST_F(St4DlgTest, TheLiveViewOpensAndClosesTheDialog)
     setenv("WRENLOX_MODELS", "ATR3CMOS08300KPA", 1);
     camsdk::ICameraDevice* camera = Wrenlox().entry<WrenloxOpenFn>("Wrenlox_Open")(nullptr);
     ASSERT_TRUE(camera);
-    AppProfile().WriteInt(kSection, kEntry, 50);
+    AppProfile().WriteInt(kSt4DlgSection, kSt4DlgEntry, 50);
 
     TestMainWindow main;
     auto* live = new CVideoFrame;
@@ -260,7 +260,7 @@ TEST_F(St4DlgTest, TheLiveViewOpensAndClosesTheDialog)
     EXPECT_FALSE(view->Dialogs().guiding);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(guard);
-    EXPECT_EQ(AppProfile().GetInt(kSection, kEntry, 0), 100);
+    EXPECT_EQ(AppProfile().GetInt(kSt4DlgSection, kSt4DlgEntry, 0), 100);
 
     link = LiveCameraLink();
     camera->Release();

@@ -27,7 +27,7 @@
 namespace {
 
 // A smooth picture (JPEG keeps it closely) of the bit count.
-DibHandle Picture(int bits)
+DibHandle TftFileReaderPicture(int bits)
 {
     DibHandle image(DibCreate(48, 32, bits));
     for (int y = 0; y < image->biHeight; ++y) {
@@ -45,7 +45,7 @@ DibHandle Picture(int bits)
     return image;
 }
 
-QByteArray FileBytes(const QString& path)
+QByteArray TftFileReaderFileBytes(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
@@ -86,7 +86,7 @@ TEST_F(TftFileReaderTest, EveryVariantReadsBackWithItsBlock)
 {
     const QByteArray block = MsmBlock(3.25, 2);
     for (int bits : {8, 24}) {
-        DibHandle image = Picture(bits);
+        DibHandle image = TftFileReaderPicture(bits);
         for (int variant : {0, 1, 2}) {
             TftFileReader reader(Save(image.get(), variant, block));
             DibHandle read = reader.ReadImage();
@@ -119,8 +119,8 @@ TEST_F(TftFileReaderTest, EveryVariantReadsBackWithItsBlock)
 
 TEST_F(TftFileReaderTest, RefusalsCarryTheReadersTexts)
 {
-    DibHandle image = Picture(24);
-    const QByteArray good = FileBytes(Save(image.get(), 0, MsmBlock(1.0)));
+    DibHandle image = TftFileReaderPicture(24);
+    const QByteArray good = TftFileReaderFileBytes(Save(image.get(), 0, MsmBlock(1.0)));
     auto patch = [](QByteArray b, int offset, std::uint32_t value, int bytes) {
         std::memcpy(b.data() + offset, &value, std::size_t(bytes));
         return b;
@@ -158,7 +158,7 @@ TEST_F(TftFileReaderTest, RefusalsCarryTheReadersTexts)
 
 TEST_F(TftFileReaderTest, Bzip2StreamEndingAfterThePixelsHasNoLayers)
 {
-    DibHandle image = Picture(8);
+    DibHandle image = TftFileReaderPicture(8);
     std::vector<std::uint8_t> bitmap = TftBitmapBytes(image.get());
     QByteArray packed(int(bitmap.size()) + 1000, '\0');
     unsigned packedSize = unsigned(packed.size());
@@ -224,7 +224,7 @@ TEST_F(TftFileReaderTest, Bzip2BlockClaimingGigabytesStaysSmallAndQuick)
         {"length beyond any block", 0xFFFFFFF0u, 0, MeasurementBlockState::Absent},
         {"head beyond the length", 48u << 20, 0xFFFFFF00u, MeasurementBlockState::Damaged},
     };
-    DibHandle image = Picture(8);
+    DibHandle image = TftFileReaderPicture(8);
     const std::vector<std::uint8_t> bitmap = TftBitmapBytes(image.get());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -253,7 +253,7 @@ TEST_F(TftFileReaderTest, Bzip2BlockClaimingGigabytesStaysSmallAndQuick)
 // A block that is as long as it says is read whole, however it is compressed.
 TEST_F(TftFileReaderTest, Bzip2BlockAsLongAsItsHeadSaysIsRead)
 {
-    DibHandle image = Picture(8);
+    DibHandle image = TftFileReaderPicture(8);
     const std::vector<std::uint8_t> bitmap = TftBitmapBytes(image.get());
     QByteArray block = MsmBlock(2.5);
     block.append(QByteArray(3 << 20, '\0'));
@@ -276,7 +276,7 @@ TEST_F(TftFileReaderTest, Bzip2BlockAsLongAsItsHeadSaysIsRead)
 // stands, and nothing is allocated for bytes the file does not hold.
 TEST_F(TftFileReaderTest, APlainOrJpegFileWithoutAWholeBlockKeepsTheImageAndCallsTheBlockDamaged)
 {
-    DibHandle image = Picture(24);
+    DibHandle image = TftFileReaderPicture(24);
     const QByteArray block = MsmBlock(2.0);
     auto withSize = [&](std::uint32_t size) {
         QByteArray b = block;
@@ -298,7 +298,7 @@ TEST_F(TftFileReaderTest, APlainOrJpegFileWithoutAWholeBlockKeepsTheImageAndCall
     };
     for (int variant : {0, 2}) {
         // The library writes the image; the block behind it is replaced by the row's.
-        const QByteArray file = FileBytes(Save(image.get(), variant, block));
+        const QByteArray file = TftFileReaderFileBytes(Save(image.get(), variant, block));
         const QByteArray imagePart = file.left(file.size() - block.size());
         for (const auto& r : rows) {
             const QString path = m_dir.filePath("framed.tft");
@@ -315,7 +315,7 @@ TEST_F(TftFileReaderTest, APlainOrJpegFileWithoutAWholeBlockKeepsTheImageAndCall
 
 TEST_F(TftFileReaderTest, JpegVariantWithBrokenJpegFailsWithoutText)
 {
-    QByteArray bytes = FileBytes(Save(Picture(24).get(), 2, MsmBlock(1.0)));
+    QByteArray bytes = TftFileReaderFileBytes(Save(TftFileReaderPicture(24).get(), 2, MsmBlock(1.0)));
     // The JPEG's length now reaches past the end of the file.
     const std::uint32_t length = std::uint32_t(bytes.size());
     std::memcpy(bytes.data() + 10, &length, 4);

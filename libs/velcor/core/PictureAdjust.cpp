@@ -12,7 +12,7 @@ namespace velcor {
 
 namespace {
 
-std::uint8_t Clamp8(double v)
+std::uint8_t PictureAdjustClamp8(double v)
 {
     return std::uint8_t(std::clamp(std::lround(v), 0L, 255L));
 }
@@ -24,7 +24,7 @@ void ApplyTone(VideoFrame& frame, const PictureAdjustment& a)
     const double exponent = 1.0 / std::max(a.gamma, 0.01);
     for (int v = 0; v < 256; ++v) {
         const double linear = std::clamp((v - 128.0) * a.contrast + 128.0 + a.brightness, 0.0, 255.0);
-        table[v] = Clamp8(255.0 * std::pow(linear / 255.0, exponent));
+        table[v] = PictureAdjustClamp8(255.0 * std::pow(linear / 255.0, exponent));
     }
     ForEachRowBand(frame.Height(), frame.Stride(), [&](int begin, int end) {
         for (int y = begin; y < end; ++y) {
@@ -47,9 +47,9 @@ void ApplyColour(VideoFrame& frame, const PictureAdjustment& a)
                 const double luma = 0.114 * p[0] + 0.587 * p[1] + 0.299 * p[2];
                 const double cb = p[0] - luma, cr = p[2] - luma;
                 const double cb2 = cb * c - cr * s, cr2 = cb * s + cr * c;
-                p[0] = Clamp8(luma + cb2);
-                p[2] = Clamp8(luma + cr2);
-                p[1] = Clamp8(luma - (0.114 * cb2 + 0.299 * cr2) / 0.587);
+                p[0] = PictureAdjustClamp8(luma + cb2);
+                p[2] = PictureAdjustClamp8(luma + cr2);
+                p[1] = PictureAdjustClamp8(luma - (0.114 * cb2 + 0.299 * cr2) / 0.587);
             }
         }
     });
@@ -71,7 +71,7 @@ void ApplyDetail(VideoFrame& frame, double amount)
             const int sum = above[i - 3] + above[i] + above[i + 3] + current[i - 3] + current[i] + current[i + 3] +
                             below[i - 3] + below[i] + below[i + 3];
             const double mean = sum / 9.0;
-            out[i] = Clamp8(current[i] + amount * (current[i] - mean));
+            out[i] = PictureAdjustClamp8(current[i] + amount * (current[i] - mean));
         }
         above.swap(current);
     }

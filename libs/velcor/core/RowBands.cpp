@@ -26,7 +26,7 @@ constexpr int kBandsPerThread = 4;
 
 // The cores this process may run on when the first band is cut (a process pinned
 // to two cores gets two bands).
-int AllowedCores()
+int RowBandsAllowedCores()
 {
     cpu_set_t set;
     CPU_ZERO(&set);
@@ -115,7 +115,7 @@ Workers& SharedWorkers()
 {
     // Kept for the life of the process: threads that sleep between frames cost
     // nothing, and a pool torn down at exit could meet a source still stopping.
-    static Workers* const workers = new Workers(std::min(AllowedCores(), kMaxThreads) - 1);
+    static Workers* const workers = new Workers(std::min(RowBandsAllowedCores(), kMaxThreads) - 1);
     return *workers;
 }
 

@@ -35,16 +35,16 @@
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using FilterDialogsBytes = std::vector<std::uint8_t>;
 
-Bytes BlockOf(const PackedDib* dib)
+FilterDialogsBytes FilterDialogsBlockOf(const PackedDib* dib)
 {
     const auto* p = reinterpret_cast<const std::uint8_t*>(dib);
     return {p, p + DibComputeSize(dib)};
 }
 
 // The image as one filter call of the recorder leaves it: its first byte raised by one.
-Bytes Marked(Bytes block, const PackedDib* layout)
+FilterDialogsBytes Marked(FilterDialogsBytes block, const PackedDib* layout)
 {
     const std::size_t bits = std::size_t(DibBits(const_cast<PackedDib*>(layout)) -
                                          reinterpret_cast<std::uint8_t*>(const_cast<PackedDib*>(layout)));
@@ -97,7 +97,7 @@ FilterLibraryCalls Recorders()
     return calls;
 }
 
-void OnDialog(std::function<void(CFilterDialog*)> act)
+void FilterDialogsOnDialog(std::function<void(CFilterDialog*)> act)
 {
     QTimer::singleShot(0, [act] {
         CFilterDialog* dialog = nullptr;
@@ -238,11 +238,11 @@ TEST_F(FilterDialogsTest, SlidersCallTheLibraryOnTheUntouchedImage)
             SCOPED_TRACE(c.command);
             SCOPED_TRACE(answer);
             CScopeView* view = Open(c.file);
-            const Bytes original = BlockOf(view->Image());
-            const Bytes marked = Marked(original, view->Image());
+            const FilterDialogsBytes original = FilterDialogsBlockOf(view->Image());
+            const FilterDialogsBytes marked = Marked(original, view->Image());
             const std::vector<QString> rows = Labels(view);
             g_calls.clear();
-            OnDialog([&](CFilterDialog* dialog) {
+            FilterDialogsOnDialog([&](CFilterDialog* dialog) {
                 ASSERT_EQ(dialog->Spec().sliderCount, int(c.sliders.size()));
                 for (int i = 0; i < int(c.sliders.size()); ++i) {
                     const QSlider* slider = dialog->Slider(i);
@@ -261,7 +261,7 @@ TEST_F(FilterDialogsTest, SlidersCallTheLibraryOnTheUntouchedImage)
                     EXPECT_EQ(g_calls, m.call.isEmpty() ? std::vector<QString>{} : std::vector<QString>{m.call})
                         << m.slider << " " << m.position;
                     // Every preview starts again from the untouched image.
-                    EXPECT_EQ(BlockOf(view->Image()), m.call.isEmpty() ? original : marked);
+                    EXPECT_EQ(FilterDialogsBlockOf(view->Image()), m.call.isEmpty() ? original : marked);
                     last = m.call;
                 }
                 g_calls.clear();
@@ -276,14 +276,14 @@ TEST_F(FilterDialogsTest, SlidersCallTheLibraryOnTheUntouchedImage)
             });
             EXPECT_TRUE(view->RunCommand(c.command));
             if (answer == IDOK) {
-                EXPECT_EQ(BlockOf(view->Image()), marked);
+                EXPECT_EQ(FilterDialogsBlockOf(view->Image()), marked);
                 const std::vector<QString> labels = Labels(view);
                 ASSERT_FALSE(labels.empty());
                 EXPECT_EQ(labels.back(), c.label);
                 // The opening entry holds the untouched image; OK adds one entry.
                 EXPECT_EQ(labels.size(), std::max<std::size_t>(rows.size(), 1) + 1);
             } else {
-                EXPECT_EQ(BlockOf(view->Image()), original);
+                EXPECT_EQ(FilterDialogsBlockOf(view->Image()), original);
                 EXPECT_LE(Labels(view).size(), std::max<std::size_t>(rows.size(), 1));
             }
         }
@@ -293,22 +293,22 @@ TEST_F(FilterDialogsTest, SlidersCallTheLibraryOnTheUntouchedImage)
 TEST_F(FilterDialogsTest, CancelBeforeTheFirstPreviewFiltersNothing)
 {
     CScopeView* view = Open("rose.png");
-    const Bytes original = BlockOf(view->Image());
-    OnDialog([&](CFilterDialog* dialog) {
+    const FilterDialogsBytes original = FilterDialogsBlockOf(view->Image());
+    FilterDialogsOnDialog([&](CFilterDialog* dialog) {
         EXPECT_TRUE(dialog->PreviewTimer()->isActive());
         EXPECT_FALSE(dialog->Item<QPushButton>(CFilterDialog::kDefaults)->isEnabled());
         dialog->reject();
     });
     EXPECT_TRUE(view->RunCommand(ID_PROCESS_NON_LOCAL_MEANS));
     EXPECT_TRUE(g_calls.empty());
-    EXPECT_EQ(BlockOf(view->Image()), original);
+    EXPECT_EQ(FilterDialogsBlockOf(view->Image()), original);
 }
 
 TEST_F(FilterDialogsTest, DefaultsFilterTheUntouchedImageAgain)
 {
     CScopeView* view = Open("rose.png");
-    const Bytes marked = Marked(BlockOf(view->Image()), view->Image());
-    OnDialog([&](CFilterDialog* dialog) {
+    const FilterDialogsBytes marked = Marked(FilterDialogsBlockOf(view->Image()), view->Image());
+    FilterDialogsOnDialog([&](CFilterDialog* dialog) {
         WaitForFirstPreview(dialog);
         auto* defaults = dialog->Item<QPushButton>(CFilterDialog::kDefaults);
         dialog->Slider(0)->setValue(12);
@@ -320,7 +320,7 @@ TEST_F(FilterDialogsTest, DefaultsFilterTheUntouchedImageAgain)
         EXPECT_EQ(dialog->Slider(0)->value(), 5);
         EXPECT_EQ(dialog->Item<QLabel>(CFilterDialog::kValue3)->text(), QStringLiteral("21"));
         EXPECT_FALSE(defaults->isEnabled());
-        EXPECT_EQ(BlockOf(view->Image()), marked);
+        EXPECT_EQ(FilterDialogsBlockOf(view->Image()), marked);
         dialog->reject();
     });
     EXPECT_TRUE(view->RunCommand(ID_PROCESS_NON_LOCAL_MEANS));
@@ -329,7 +329,7 @@ TEST_F(FilterDialogsTest, DefaultsFilterTheUntouchedImageAgain)
 TEST_F(FilterDialogsTest, TheSmoothingKindWaitsForTheNextRelease)
 {
     CScopeView* view = Open("rose.png");
-    OnDialog([&](CFilterDialog* dialog) {
+    FilterDialogsOnDialog([&](CFilterDialog* dialog) {
         EXPECT_TRUE(dialog->Item<QRadioButton>(CEdgePreservingSmoothDlg::kRecursive)->isChecked());
         g_calls.clear();
         QTest::mouseClick(dialog->Item<QRadioButton>(CEdgePreservingSmoothDlg::kNormalizedConvolution),
@@ -345,10 +345,10 @@ TEST_F(FilterDialogsTest, TheSmoothingKindWaitsForTheNextRelease)
 TEST_F(FilterDialogsTest, AFailedCallIsReportedAndTheDialogStaysOpen)
 {
     CScopeView* view = Open("rose.png");
-    const Bytes original = BlockOf(view->Image());
+    const FilterDialogsBytes original = FilterDialogsBlockOf(view->Image());
     MessageBoxRecorder boxes(IDOK);
     g_result = -1;
-    OnDialog([&](CFilterDialog* dialog) {
+    FilterDialogsOnDialog([&](CFilterDialog* dialog) {
         ASSERT_EQ(boxes.Boxes().size(), 1u);
         EXPECT_EQ(boxes.Texts().value(0), Text(u"ids_actionfailed"));
         dialog->Slider(1)->setValue(30);
@@ -358,15 +358,15 @@ TEST_F(FilterDialogsTest, AFailedCallIsReportedAndTheDialogStaysOpen)
         dialog->reject();
     });
     EXPECT_TRUE(view->RunCommand(ID_PROCESS_BILATERAL_FILTER));
-    EXPECT_EQ(BlockOf(view->Image()), original);
+    EXPECT_EQ(FilterDialogsBlockOf(view->Image()), original);
 }
 
 TEST_F(FilterDialogsTest, OkKeepsWhatTheLibraryMadeOfTheImage)
 {
     FilterDialogCalls() = LibraryFilterCalls();
     CScopeView* view = Open("rose.png");
-    const Bytes original = BlockOf(view->Image());
-    OnDialog([&](CFilterDialog* dialog) {
+    const FilterDialogsBytes original = FilterDialogsBlockOf(view->Image());
+    FilterDialogsOnDialog([&](CFilterDialog* dialog) {
         dialog->Slider(0)->setValue(40);
         dialog->accept();
     });
@@ -374,7 +374,7 @@ TEST_F(FilterDialogsTest, OkKeepsWhatTheLibraryMadeOfTheImage)
     DibHandle copy(DibAllocate(original.size()));
     std::memcpy(copy.get(), original.data(), original.size());
     ASSERT_EQ(olvo_clahe(copy.get(), 40), 0);
-    EXPECT_EQ(BlockOf(view->Image()), BlockOf(copy.get()));
-    EXPECT_NE(BlockOf(view->Image()), original);
+    EXPECT_EQ(FilterDialogsBlockOf(view->Image()), FilterDialogsBlockOf(copy.get()));
+    EXPECT_NE(FilterDialogsBlockOf(view->Image()), original);
     EXPECT_EQ(Labels(view).back(), Text(u"ids_pdhistogram"));
 }

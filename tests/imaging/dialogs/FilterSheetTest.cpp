@@ -77,7 +77,7 @@ PackedDib* Pattern(int width, int height, int bits)
 }
 
 template <class T = QWidget>
-T* Item(QWidget* parent, int id)
+T* FilterSheetItem(QWidget* parent, int id)
 {
     return parent->findChild<T*>(QString::number(id));
 }
@@ -134,7 +134,7 @@ TEST_F(FilterSheetTest, AppliedStepsAreUndoneOneByOne)
     auto sheet = Open(DibDuplicate(start.get()), kEnhancePage);
     EXPECT_EQ(sheet->windowTitle(), QStringLiteral("Filters"));
     EXPECT_FALSE(sheet->UndoButton()->isEnabled());
-    Item<QRadioButton>(sheet->EnhancePage(), CEnhancePage::kFilter0)->click(); // Low Pass
+    FilterSheetItem<QRadioButton>(sheet->EnhancePage(), CEnhancePage::kFilter0)->click(); // Low Pass
     sheet->ApplyButton()->click();
 
     DibHandle expected(DibDuplicate(start.get()));
@@ -168,7 +168,7 @@ TEST_F(FilterSheetTest, FiltersThatFailApplyNoStep)
     } cases[] = {{kEnhancePage, CEnhancePage::kFilter0 + 6}, {kEdgePage, CEdgePage::kFilter0 + 4}};
     for (const Case& c : cases) {
         auto sheet = Open(Pattern(20, 20, 8), c.page);
-        Item<QRadioButton>(sheet->Page(c.page), c.radio)->click();
+        FilterSheetItem<QRadioButton>(sheet->Page(c.page), c.radio)->click();
         sheet->ApplyButton()->click();
         EXPECT_EQ(FilterSheetState().steps, 0u) << c.page;
         EXPECT_TRUE(g_labels.isEmpty());
@@ -190,8 +190,8 @@ TEST_F(FilterSheetTest, ANumberOutOfRangeIsRefusedAndNeverStored)
 {
     MessageBoxRecorder boxes;
     auto sheet = Open(Pattern(20, 20, 8), kEdgePage);
-    Item<QRadioButton>(sheet->EdgePage(), CEdgePage::kFilter0 + 3)->click();
-    auto* passes = Item<QSpinBox>(sheet->EdgePage(), CEdgePage::kPasses);
+    FilterSheetItem<QRadioButton>(sheet->EdgePage(), CEdgePage::kFilter0 + 3)->click();
+    auto* passes = FilterSheetItem<QSpinBox>(sheet->EdgePage(), CEdgePage::kPasses);
     passes->setValue(4);
     emit passes->editingFinished();
     EXPECT_EQ(Stored("Share_Data", "Passes"), 4u);
@@ -205,8 +205,8 @@ TEST_F(FilterSheetTest, ANumberOutOfRangeIsRefusedAndNeverStored)
 TEST_F(FilterSheetTest, PagesShowTheirDefaultsWhileTheFiltersUseOthers)
 {
     auto sheet = Open(Pattern(20, 20, 8), kEnhancePage);
-    EXPECT_EQ(Item<QSpinBox>(sheet->EnhancePage(), CEnhancePage::kStrength)->value(), 1);
-    EXPECT_EQ(Item<QSpinBox>(sheet->EnhancePage(), CEnhancePage::kWindows)->value(), 128);
+    EXPECT_EQ(FilterSheetItem<QSpinBox>(sheet->EnhancePage(), CEnhancePage::kStrength)->value(), 1);
+    EXPECT_EQ(FilterSheetItem<QSpinBox>(sheet->EnhancePage(), CEnhancePage::kWindows)->value(), 128);
     EXPECT_EQ(ReadEnhanceUse().strength, 10);
     EXPECT_EQ(ReadEnhanceUse().windowSize, 56);
 }
@@ -236,7 +236,7 @@ TEST_F(FilterSheetTest, ADeepImageIsConvertedAsAStepOfItsOwn)
                 QTest::qWait(10);
         }
         ASSERT_NE(dialog, nullptr);
-        Item<QRadioButton>(dialog, CColorBitsDlg::k24Bits)->click();
+        FilterSheetItem<QRadioButton>(dialog, CColorBitsDlg::k24Bits)->click();
         dialog->accept();
     });
     sheet->ApplyButton()->click();
@@ -280,7 +280,7 @@ TEST_F(FilterSheetTest, TheKernelPageStartsFromTheBuiltinsAndReadsItsFilesLater)
     EXPECT_TRUE(QFile::exists(GetKernelFilePath(kMorphKernelFile)));
     EXPECT_TRUE(QFile::exists(GetKernelFilePath(kConvKernelFile)));
     EXPECT_EQ(Stored("Share_Data", "FirstOpen"), 0u);
-    Item<QRadioButton>(sheet->KerPage(), CKerPage::kMorphological)->click();
+    FilterSheetItem<QRadioButton>(sheet->KerPage(), CKerPage::kMorphological)->click();
     ASSERT_EQ(sheet->KerPage()->ListBox()->count(), 9);
     EXPECT_EQ(sheet->KerPage()->ListBox()->item(2)->text(), QStringLiteral("Colomn 1x3"));
 
@@ -317,7 +317,7 @@ TEST_F(FilterSheetTest, TheEditorKeepsItsGridAndShowsElementsAsOnes)
 {
     MessageBoxRecorder boxes;
     auto sheet = Open(Pattern(20, 20, 8), kKernelPage);
-    Item<QRadioButton>(sheet->KerPage(), CKerPage::kMorphological)->click();
+    FilterSheetItem<QRadioButton>(sheet->KerPage(), CKerPage::kMorphological)->click();
     const KERNAL* cross = sheet->KerPage()->Lists().morphological[3].get();
     CKerStructDlg editor(sheet->KerPage(), cross);
     editor.show();
@@ -346,7 +346,7 @@ TEST_F(FilterSheetTest, AnEmptyKernelListAppliesNothing)
 {
     MessageBoxRecorder boxes(IDYES);
     auto sheet = Open(Pattern(20, 20, 8), kKernelPage);
-    Item<QRadioButton>(sheet->KerPage(), CKerPage::kMorphological)->click();
+    FilterSheetItem<QRadioButton>(sheet->KerPage(), CKerPage::kMorphological)->click();
     while (sheet->KerPage()->ListBox()->count() > 0) {
         sheet->KerPage()->ListBox()->setCurrentRow(0);
         sheet->KerPage()->OnDelete();
@@ -408,7 +408,7 @@ TEST_F(FilterCommandTest, TheCommandOpensOnTheStoredPageAndUndoesIntoTheWindow)
         }
         ASSERT_NE(sheet, nullptr);
         EXPECT_EQ(sheet->ActiveIndex(), kEdgePage);
-        Item<QRadioButton>(sheet->EdgePage(), CEdgePage::kFilter0)->click(); // Sobel
+        FilterSheetItem<QRadioButton>(sheet->EdgePage(), CEdgePage::kFilter0)->click(); // Sobel
         sheet->ApplyButton()->click();
         EXPECT_EQ(GetUndoHistory(view).entries.size(), rows + 1);
         EXPECT_EQ(GetUndoHistory(view).entries.back().label, Text(u"ids_pdedge"));

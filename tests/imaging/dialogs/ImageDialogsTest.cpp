@@ -41,9 +41,9 @@
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using ImageDialogsBytes = std::vector<std::uint8_t>;
 
-Bytes BlockOf(const PackedDib* dib)
+ImageDialogsBytes ImageDialogsBlockOf(const PackedDib* dib)
 {
     const auto* p = reinterpret_cast<const std::uint8_t*>(dib);
     return {p, p + DibComputeSize(dib)};
@@ -166,11 +166,11 @@ protected:
             labels.push_back(e.label);
         return labels;
     }
-    static Bytes Current(const CScopeView* view)
+    static ImageDialogsBytes Current(const CScopeView* view)
     {
         const UndoHistory& h = GetUndoHistory(view);
         const UndoEntry& e = h.entries[std::size_t(h.current)];
-        return BlockOf(e.image ? e.image.get() : view->Image());
+        return ImageDialogsBlockOf(e.image ? e.image.get() : view->Image());
     }
 
     static QTemporaryDir* s_dir;
@@ -190,7 +190,7 @@ int (*ImageDialogsTest::s_gamma)(const ImageDialogContext&, int, double, double*
 TEST_F(ImageDialogsTest, BrightnessPreviewsOnReleaseAndCancelGivesTheImageBack)
 {
     CScopeView* view = Open("rose.png");
-    const Bytes original = BlockOf(view->Image());
+    const ImageDialogsBytes original = ImageDialogsBlockOf(view->Image());
     const std::vector<QString> rows = Labels(view);
     bool checked = false;
     OnNextModal<CAdjustBCDlg>([&](CAdjustBCDlg* dialog) {
@@ -210,11 +210,11 @@ TEST_F(ImageDialogsTest, BrightnessPreviewsOnReleaseAndCancelGivesTheImageBack)
         }
         EXPECT_EQ(slider->sliderPosition(), 50);
         EXPECT_EQ(g_refreshes, 0);
-        EXPECT_EQ(BlockOf(view->Image()), original);
+        EXPECT_EQ(ImageDialogsBlockOf(view->Image()), original);
         QTest::mouseRelease(slider, Qt::LeftButton, {}, QPoint(x, start.y()));
         EXPECT_EQ(dialog->Brightness(), 50);
         EXPECT_EQ(g_refreshes, 1);
-        EXPECT_NE(BlockOf(view->Image()), original);
+        EXPECT_NE(ImageDialogsBlockOf(view->Image()), original);
         EXPECT_TRUE(dialog->OkButton()->isEnabled());
         EXPECT_EQ(Item<QLabel>(dialog, CAdjustBCDlg::kBrightnessText)->text(), QStringLiteral("50"));
         checked = true;
@@ -222,7 +222,7 @@ TEST_F(ImageDialogsTest, BrightnessPreviewsOnReleaseAndCancelGivesTheImageBack)
     });
     EXPECT_TRUE(view->RunCommand(ID_IMAGE_ADJUST_BRIGHTNESS_CONTRAST));
     ASSERT_TRUE(checked);
-    EXPECT_EQ(BlockOf(view->Image()), original);
+    EXPECT_EQ(ImageDialogsBlockOf(view->Image()), original);
     EXPECT_EQ(Labels(view), rows);
 
     // Keys move it too; OK pushes the entry.
@@ -235,14 +235,14 @@ TEST_F(ImageDialogsTest, BrightnessPreviewsOnReleaseAndCancelGivesTheImageBack)
     });
     view->RunCommand(ID_IMAGE_ADJUST_BRIGHTNESS_CONTRAST);
     EXPECT_EQ(Labels(view).back(), Text(u"ids_pdbcadj"));
-    EXPECT_NE(BlockOf(view->Image()), original);
-    EXPECT_EQ(Current(view), BlockOf(view->Image()));
+    EXPECT_NE(ImageDialogsBlockOf(view->Image()), original);
+    EXPECT_EQ(Current(view), ImageDialogsBlockOf(view->Image()));
 }
 
 TEST_F(ImageDialogsTest, PreviewDialogsOpenedAndCancelledChangeNothing)
 {
     CScopeView* view = Open("rose.png");
-    const Bytes original = BlockOf(view->Image());
+    const ImageDialogsBytes original = ImageDialogsBlockOf(view->Image());
     const std::vector<QString> rows = Labels(view);
     const UINT commands[] = {ID_IMAGE_ADJUST_COLOR, ID_IMAGE_ADJUST_HMS, ID_IMAGE_ADJUST_BRIGHTNESS_CONTRAST,
                              ID_PROCESS_GAMMA};
@@ -252,7 +252,7 @@ TEST_F(ImageDialogsTest, PreviewDialogsOpenedAndCancelledChangeNothing)
             dialog->reject();
         });
         EXPECT_TRUE(view->RunCommand(id)) << id;
-        EXPECT_EQ(BlockOf(view->Image()), original) << id;
+        EXPECT_EQ(ImageDialogsBlockOf(view->Image()), original) << id;
         EXPECT_EQ(Labels(view), rows) << id;
         // Nothing was previewed: the window is not marked modified.
         EXPECT_FALSE(view->Flags() & CScopeView::FlagImageModified) << id;
@@ -262,7 +262,7 @@ TEST_F(ImageDialogsTest, PreviewDialogsOpenedAndCancelledChangeNothing)
 TEST_F(ImageDialogsTest, GammaAtTenIsTheImageBeforeAndOkAtFourteenPushesItsLabel)
 {
     CScopeView* view = Open("rose.png");
-    const Bytes original = BlockOf(view->Image());
+    const ImageDialogsBytes original = ImageDialogsBlockOf(view->Image());
     OnNextModal<CAdjustGammaDlg>([&](CAdjustGammaDlg* dialog) {
         auto* slider = Item<QSlider>(dialog, CAdjustGammaDlg::kSlider);
         auto* text = Item<QLabel>(dialog, CAdjustGammaDlg::kText);
@@ -270,9 +270,9 @@ TEST_F(ImageDialogsTest, GammaAtTenIsTheImageBeforeAndOkAtFourteenPushesItsLabel
         EXPECT_EQ(text->text(), QStringLiteral("1.0"));
         slider->setFocus();
         QTest::keyClick(slider, Qt::Key_Right);
-        EXPECT_NE(BlockOf(view->Image()), original);
+        EXPECT_NE(ImageDialogsBlockOf(view->Image()), original);
         QTest::keyClick(slider, Qt::Key_Left);
-        EXPECT_EQ(BlockOf(view->Image()), original);
+        EXPECT_EQ(ImageDialogsBlockOf(view->Image()), original);
         // Gamma 1 changed nothing: no refresh for it.
         EXPECT_EQ(g_refreshes, 1);
         for (int i = 0; i < 4; ++i)
@@ -283,12 +283,12 @@ TEST_F(ImageDialogsTest, GammaAtTenIsTheImageBeforeAndOkAtFourteenPushesItsLabel
     });
     view->RunCommand(ID_PROCESS_GAMMA);
     EXPECT_EQ(Labels(view).back(), Text(u"ids_pdgammaadj") + QStringLiteral(": 1"));
-    EXPECT_NE(BlockOf(view->Image()), original);
+    EXPECT_NE(ImageDialogsBlockOf(view->Image()), original);
 }
 
 TEST_F(ImageDialogsTest, MidtoneAndShadowOfThirtyGiveTheSameImage)
 {
-    std::vector<Bytes> results;
+    std::vector<ImageDialogsBytes> results;
     for (int id : {CAdjustHmsDlg::kMidtoneSlider, CAdjustHmsDlg::kShadowSlider}) {
         CScopeView* view = Open("rose.png");
         OnNextModal<CAdjustHmsDlg>([id](CAdjustHmsDlg* dialog) {
@@ -301,7 +301,7 @@ TEST_F(ImageDialogsTest, MidtoneAndShadowOfThirtyGiveTheSameImage)
         });
         view->RunCommand(ID_IMAGE_ADJUST_HMS);
         EXPECT_EQ(Labels(view).back(), Text(u"ids_pdhmsadj"));
-        results.push_back(BlockOf(view->Image()));
+        results.push_back(ImageDialogsBlockOf(view->Image()));
     }
     EXPECT_EQ(results[0], results[1]);
 }
@@ -309,14 +309,14 @@ TEST_F(ImageDialogsTest, MidtoneAndShadowOfThirtyGiveTheSameImage)
 TEST_F(ImageDialogsTest, ColorModelsSetTheirRangesAndKeepTheLastPreviewUntilASliderMoves)
 {
     CScopeView* view = Open("rose.png");
-    const Bytes original = BlockOf(view->Image());
+    const ImageDialogsBytes original = ImageDialogsBlockOf(view->Image());
     OnNextModal<CAdjustColorDlg>([&](CAdjustColorDlg* dialog) {
         auto* top = Item<QSlider>(dialog, CAdjustColorDlg::kTopSlider);
         EXPECT_EQ(top->minimum(), -100);
         EXPECT_EQ(Item<QLabel>(dialog, CAdjustColorDlg::kTopLetter)->text(), QStringLiteral("R"));
         top->setFocus();
         QTest::keyClick(top, Qt::Key_PageUp);
-        const Bytes rgbPreview = BlockOf(view->Image());
+        const ImageDialogsBytes rgbPreview = ImageDialogsBlockOf(view->Image());
         EXPECT_NE(rgbPreview, original);
         EXPECT_TRUE(dialog->OkButton()->isEnabled());
 
@@ -337,21 +337,21 @@ TEST_F(ImageDialogsTest, ColorModelsSetTheirRangesAndKeepTheLastPreviewUntilASli
         }
         EXPECT_EQ(dialog->Values(), (std::array<int, 3>{0, 0, 0}));
         EXPECT_FALSE(dialog->OkButton()->isEnabled());
-        EXPECT_EQ(BlockOf(view->Image()), rgbPreview);
+        EXPECT_EQ(ImageDialogsBlockOf(view->Image()), rgbPreview);
 
         // A slider of the new model starts again from the saved image.
         auto* bottom = Item<QSlider>(dialog, CAdjustColorDlg::kBottomSlider);
         bottom->setFocus();
         QTest::keyClick(bottom, Qt::Key_PageUp);
-        EXPECT_NE(BlockOf(view->Image()), rgbPreview);
+        EXPECT_NE(ImageDialogsBlockOf(view->Image()), rgbPreview);
         EXPECT_EQ(dialog->Model(), 2);
         Item<QRadioButton>(dialog, CAdjustColorDlg::kHlsButton)->click();
         EXPECT_EQ(Item<QSlider>(dialog, CAdjustColorDlg::kMiddleSlider)->tickInterval(), 10);
         dialog->reject();
     });
     view->RunCommand(ID_IMAGE_ADJUST_COLOR);
-    EXPECT_EQ(BlockOf(view->Image()), Current(view));
-    EXPECT_EQ(BlockOf(view->Image()), original);
+    EXPECT_EQ(ImageDialogsBlockOf(view->Image()), Current(view));
+    EXPECT_EQ(ImageDialogsBlockOf(view->Image()), original);
 }
 
 TEST_F(ImageDialogsTest, ExtractColorAndColorQuantize)
@@ -407,7 +407,7 @@ TEST_F(ImageDialogsTest, ExtractColorAndColorQuantize)
         label.replace(QLatin1String("%d"), QString::number(c.bits));
         EXPECT_EQ(Labels(view).back(), label) << c.file;
         if (converted) {
-            EXPECT_EQ(BlockOf(view->Image()), BlockOf(converted.get()));
+            EXPECT_EQ(ImageDialogsBlockOf(view->Image()), ImageDialogsBlockOf(converted.get()));
         }
     }
 }

@@ -16,7 +16,7 @@ using namespace ostimartest;
 
 namespace {
 
-const cv::Mat& Scene()
+const cv::Mat& AlignmentScene()
 {
     static const cv::Mat scene = MagickPicture("-seed 7 -size 1600x700 plasma:fractal");
     return scene;
@@ -58,7 +58,7 @@ class OstimarAlignment : public ::testing::Test
 protected:
     void SetUp() override
     {
-        if (Scene().empty())
+        if (AlignmentScene().empty())
             SkipOrFailWithoutTool("ImageMagick is missing");
     }
 };
@@ -75,8 +75,8 @@ TEST_F(OstimarAlignment, MatcherUndoesAShiftAndASmallTurnAlsoOnPaddedRows)
         moved.at<double>(0, 2) += 7;
         moved.at<double>(1, 2) += -4;
         cv::Mat turned;
-        cv::warpAffine(Scene(), turned, moved, Scene().size(), cv::INTER_LINEAR, cv::BORDER_REFLECT);
-        const cv::Mat reference = Scene()(crop).clone();
+        cv::warpAffine(AlignmentScene(), turned, moved, AlignmentScene().size(), cv::INTER_LINEAR, cv::BORDER_REFLECT);
+        const cv::Mat reference = AlignmentScene()(crop).clone();
         const cv::Mat current = turned(crop).clone();
 
         std::vector<std::uint8_t> copy = ToRows(current);
@@ -94,7 +94,7 @@ TEST_F(OstimarAlignment, MatcherUndoesAShiftAndASmallTurnAlsoOnPaddedRows)
 
 TEST_F(OstimarAlignment, MatcherLeavesRowsItCannotAlignUntouched)
 {
-    const cv::Mat reference = Scene()(cv::Rect(400, 100, 640, 480)).clone();
+    const cv::Mat reference = AlignmentScene()(cv::Rect(400, 100, 640, 480)).clone();
     cv::Mat noise(480, 640, CV_8UC3);
     cv::randu(noise, 0, 256);
     std::vector<std::uint8_t> copy = ToRows(noise);
@@ -109,7 +109,7 @@ TEST_F(OstimarAlignment, MatcherLeavesRowsItCannotAlignUntouched)
 TEST_F(OstimarAlignment, ReferenceChooserPicksTheSharpImage)
 {
     const int width = 321, height = 240; // rows with padding
-    const cv::Mat sharp = Scene()(cv::Rect(200, 200, width, height)).clone();
+    const cv::Mat sharp = AlignmentScene()(cv::Rect(200, 200, width, height)).clone();
     cv::Mat blurred;
     cv::GaussianBlur(sharp, blurred, cv::Size(), 2.0);
     struct Case

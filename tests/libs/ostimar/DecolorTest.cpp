@@ -10,7 +10,7 @@ namespace {
 
 // The allocator start-up hands over: the program's own blocks, which a DibHandle
 // frees with DibFree.
-void* ProgramAllocate(std::size_t bytes)
+void* DecolorProgramAllocate(std::size_t bytes)
 {
     return DibAllocate(bytes);
 }
@@ -18,7 +18,7 @@ void* ProgramAllocate(std::size_t bytes)
 class OstimarDecolor : public ::testing::Test
 {
 protected:
-    void SetUp() override { olvo_init(&ProgramAllocate); }
+    void SetUp() override { olvo_init(&DecolorProgramAllocate); }
 };
 
 cv::Mat PlainGrey(const cv::Mat& bgr)
@@ -32,7 +32,7 @@ cv::Mat PlainGrey(const cv::Mat& bgr)
     return grey;
 }
 
-double Deviation(const cv::Mat& m)
+double DecolorDeviation(const cv::Mat& m)
 {
     cv::Scalar mean, deviation;
     cv::meanStdDev(m, mean, deviation);
@@ -56,7 +56,7 @@ TEST_F(OstimarDecolor, KeepsMoreContrastThanThePlainGreyInAnImageOfTheProgramsOw
     EXPECT_EQ(grey->biXPelsPerMeter, 3780);
     EXPECT_EQ(grey->biYPelsPerMeter, 3781);
     EXPECT_EQ(DibBlockSize(grey.get()), DibComputeSize(grey.get()));
-    EXPECT_GT(Deviation(Unpack(grey.get())), Deviation(PlainGrey(rose)));
+    EXPECT_GT(DecolorDeviation(Unpack(grey.get())), DecolorDeviation(PlainGrey(rose)));
     // The source is left as it was; the DibHandle frees the result with DibFree.
     EXPECT_EQ(cv::norm(Unpack(source.get()), rose, cv::NORM_INF), 0.0);
 }

@@ -36,7 +36,7 @@ void EdfError(void* user, std::int32_t)
 {
     static_cast<Watch*>(user)->Call();
 }
-void StitchResult(void* view, std::intptr_t, std::intptr_t, std::int32_t, std::int32_t, std::intptr_t, std::intptr_t,
+void LiveStopStitchResult(void* view, std::intptr_t, std::intptr_t, std::int32_t, std::int32_t, std::intptr_t, std::intptr_t,
                   std::int32_t, std::int32_t, std::int32_t, std::int32_t, float, std::int32_t, std::int32_t)
 {
     static_cast<Watch*>(view)->Call();
@@ -68,7 +68,7 @@ const Kind kKinds[] = {
      },
      [](void* o) { ostimar_edf_stop(o); }, [](void* o) { ostimar_edf_delete(o); }},
     {"stitching",
-     [](Watch* w) { return ostimar_stitch_new(0, 64, 48, 0, &StitchResult, &StitchStatus, w); },
+     [](Watch* w) { return ostimar_stitch_new(0, 64, 48, 0, &LiveStopStitchResult, &StitchStatus, w); },
      &ostimar_stitch_start,
      [](const OlvoFeedTable& t, void* o, const std::uint8_t* p, int w, int h) {
          return t.stitch(o, reinterpret_cast<std::uintptr_t>(p), std::uintptr_t(w), std::uintptr_t(h), 8, 0);

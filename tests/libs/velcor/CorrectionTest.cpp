@@ -15,7 +15,7 @@ using namespace velcor_test;
 
 namespace {
 
-HVELCOR OpenSimulated(NoticeLog& frame, NoticeLog& view, const char16_t* key)
+HVELCOR CorrectionOpenSimulated(NoticeLog& frame, NoticeLog& view, const char16_t* key)
 {
     std::u16string path = std::u16string(u"sim:vid_5a50&pid_0100#") + key, name = u"sim";
     VelcorSourceDesc desc{path.data(), name.data(), VELCOR_KIND_VIDEO_CLASS, 0, nullptr};
@@ -39,7 +39,7 @@ TEST(Correction, DarkFieldCapturesWithProgressCorrectsAndTravelsAsBitmap)
 {
     QTemporaryDir dir;
     NoticeLog frame, view;
-    HVELCOR h = OpenSimulated(frame, view, u"uvc");
+    HVELCOR h = CorrectionOpenSimulated(frame, view, u"uvc");
     ASSERT_TRUE(h);
     EXPECT_FALSE(velcor_has_dfc(h));
     EXPECT_LT(velcor_dfc_enable(h, 1), 0); // nothing to switch on yet
@@ -84,7 +84,7 @@ TEST(Correction, DarkFieldCapturesWithProgressCorrectsAndTravelsAsBitmap)
 
     // Another camera of another size refuses that file as not fitting.
     NoticeLog frame2, view2;
-    HVELCOR other = OpenSimulated(frame2, view2, u"fbs");
+    HVELCOR other = CorrectionOpenSimulated(frame2, view2, u"fbs");
     ASSERT_TRUE(other);
     ASSERT_EQ(velcor_put_esize(other, 1, 0, nullptr), 0); // 1280 x 720
     ASSERT_TRUE(WaitUntil([&] {
@@ -107,7 +107,7 @@ TEST(Correction, SamBridgeFlatFieldRunsThroughItsStateWord)
 {
     QTemporaryDir dir;
     NoticeLog frame, view;
-    HVELCOR h = OpenSimulated(frame, view, u"sam");
+    HVELCOR h = CorrectionOpenSimulated(frame, view, u"sam");
     ASSERT_TRUE(h);
     std::int32_t state = -1;
     ASSERT_EQ(velcor_get_sam(h, 23, &state), 0);

@@ -98,7 +98,7 @@ TEST(PictureAdjust, EachControlActsAndNeutralLeavesTheFrame)
 }
 
 // A frame of the simulated camera after `setUp` has set its controls.
-void Grab(const char* key, const std::function<void(velcor::DeviceControls&)>& setUp, VideoFrame& frame)
+void PictureAdjustGrab(const char* key, const std::function<void(velcor::DeviceControls&)>& setUp, VideoFrame& frame)
 {
     velcor::SimulatedVideoClassDevice device(*velcor::FindSimulatedCamera(key));
     EXPECT_EQ(device.Open(), 0);
@@ -114,25 +114,25 @@ void Grab(const char* key, const std::function<void(velcor::DeviceControls&)>& s
 TEST(SimulatedVideoClass, PictureFollowsTheProcessingControls)
 {
     VideoFrame factory(640, 480, 8);
-    Grab("uvc", [](velcor::DeviceControls&) {}, factory);
+    PictureAdjustGrab("uvc", [](velcor::DeviceControls&) {}, factory);
     ASSERT_GT(GreatestSpread(factory), 100) << "the pattern has colour";
     VideoFrame grey(640, 480, 8);
-    Grab("uvc", [](velcor::DeviceControls& c) { c.Write(V4L2_CID_SATURATION, 0); }, grey);
+    PictureAdjustGrab("uvc", [](velcor::DeviceControls& c) { c.Write(V4L2_CID_SATURATION, 0); }, grey);
     EXPECT_LE(GreatestSpread(grey), 1);
     VideoFrame bright(640, 480, 8);
-    Grab("uvc", [](velcor::DeviceControls& c) { c.Write(V4L2_CID_BRIGHTNESS, 64); }, bright);
+    PictureAdjustGrab("uvc", [](velcor::DeviceControls& c) { c.Write(V4L2_CID_BRIGHTNESS, 64); }, bright);
     EXPECT_GT(Mean(bright), Mean(factory) + 30);
 
     // Under the camera's automatic hue the hand-set value does not reach the picture.
     const auto hue = [](velcor::DeviceControls& c) { c.Write(V4L2_CID_HUE, 40); };
     VideoFrame automatic(640, 480, 8);
-    Grab("autohs", hue, automatic);
+    PictureAdjustGrab("autohs", hue, automatic);
     VideoFrame autoFactory(640, 480, 8);
-    Grab("autohs", [](velcor::DeviceControls&) {}, autoFactory);
+    PictureAdjustGrab("autohs", [](velcor::DeviceControls&) {}, autoFactory);
     EXPECT_NEAR(Mean(automatic), Mean(autoFactory), 0.5);
     EXPECT_EQ(std::memcmp(automatic.Row(240), autoFactory.Row(240), 640 * 3), 0);
     VideoFrame manual(640, 480, 8);
-    Grab("uvc", hue, manual);
+    PictureAdjustGrab("uvc", hue, manual);
     EXPECT_NE(std::memcmp(manual.Row(240), factory.Row(240), 640 * 3), 0);
 }
 

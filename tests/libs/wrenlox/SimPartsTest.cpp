@@ -304,7 +304,7 @@ Plane Render(const ModelSpec& model, SceneView view, double celsius, unsigned ex
 }
 
 // Variance of the 4-neighbour Laplacian over the middle half of a plane.
-double CentreSharpness(const Plane& p)
+double SimPartsCentreSharpness(const Plane& p)
 {
     double sum = 0, sumSq = 0;
     int n = 0;
@@ -351,9 +351,9 @@ TEST(SimLens, ThePictureBlursAwayFromFocusAndTheZoomMagnifiesTheCentre)
     const ModelSpec* model = ModelCatalogue::instance().findByName("ATR3CMOS08300KPA");
     ASSERT_TRUE(model);
     const unsigned exposure = model->exposureDefault;
-    const double sharp = CentreSharpness(Render(*model, SceneView::Scene, 25.0, exposure));
-    const double near = CentreSharpness(Render(*model, SceneView::Scene, 25.0, exposure, 0.3));
-    const double far = CentreSharpness(Render(*model, SceneView::Scene, 25.0, exposure, 1.0));
+    const double sharp = SimPartsCentreSharpness(Render(*model, SceneView::Scene, 25.0, exposure));
+    const double near = SimPartsCentreSharpness(Render(*model, SceneView::Scene, 25.0, exposure, 0.3));
+    const double far = SimPartsCentreSharpness(Render(*model, SceneView::Scene, 25.0, exposure, 1.0));
     EXPECT_GT(sharp, near * 1.2);
     EXPECT_GT(near, far * 1.2);
 

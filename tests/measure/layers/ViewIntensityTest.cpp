@@ -29,7 +29,7 @@ namespace {
 
 constexpr int kMeanIntensityKind = 24;
 
-QString Text(const char* key)
+QString ViewIntensityText(const char* key)
 {
     return parlo_string(QString::fromLatin1(key));
 }
@@ -136,8 +136,8 @@ TEST_F(ViewIntensityTest, CellsAndColumnReadTheCacheUntilTheImageIsReplaced)
     Rect* rect = AddRect({4, 4, 14, 10});
     Select(rect);
     ProcessEvents();
-    EXPECT_EQ(IntensityNames(), (QStringList{Text("ids_count"), Text("ids_mean"), Text("ids_min"), Text("ids_max"),
-                                             Text("ids_starddev"), Text("ids_samstarddev")}));
+    EXPECT_EQ(IntensityNames(), (QStringList{ViewIntensityText("ids_count"), ViewIntensityText("ids_mean"), ViewIntensityText("ids_min"), ViewIntensityText("ids_max"),
+                                             ViewIntensityText("ids_starddev"), ViewIntensityText("ids_samstarddev")}));
     // Grey 100 counts 29 + 58 + 11.
     EXPECT_EQ(IntensityValues(), (QStringList{"60", "98.00", "98", "98", "0.00", "0.00"}));
     EXPECT_EQ(MeanCell(0), "98.00");

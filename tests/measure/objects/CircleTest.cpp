@@ -27,9 +27,9 @@
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
+constexpr double kCirclePi = std::numbers::pi;
 constexpr unsigned kShift = 0x4;
-constexpr unsigned kCtrl = 0x8;
+constexpr unsigned kCircleCtrl = 0x8;
 
 class CircleTest : public testing::Test
 {
@@ -192,16 +192,16 @@ TEST_F(CircleTest, CreationConstraintsAndHandleCountsWhileDrawing)
     auto* three = new Circle(QPoint(40, 40), CircleSubKind::ThreePoint);
     m_layer->AddShape(three);
     EXPECT_EQ(three->GetHandleCount(), 2);
-    three->TrackCreation({70, 90}, kShift | kCtrl);
+    three->TrackCreation({70, 90}, kShift | kCircleCtrl);
     EXPECT_EQ(three->pt[1], QPoint(40, 90)); // Shift wins: vertical
     // For the two-point circles Ctrl wins: horizontal.
     auto* centre = new Circle(QPoint(40, 40), CircleSubKind::CenterRadius);
     m_layer->AddShape(centre);
-    centre->TrackCreation({70, 90}, kShift | kCtrl);
+    centre->TrackCreation({70, 90}, kShift | kCircleCtrl);
     EXPECT_EQ(centre->pt[1], QPoint(70, 40));
 
     // Ctrl on the annulus's third point keeps it on the ray through P0 and P1.
-    Circle* annulus = Clicks(CircleSubKind::Annulus, {{50, 50}, {60, 60}, {90, 70}}, kCtrl);
+    Circle* annulus = Clicks(CircleSubKind::Annulus, {{50, 50}, {60, 60}, {90, 70}}, kCircleCtrl);
     EXPECT_EQ(annulus->pt[2].x() - 50, annulus->pt[2].y() - 50);
 
     // The click that fixes P1 of two circles also starts Q0 there.
@@ -338,7 +338,7 @@ TEST_F(CircleTest, AngleValues)
         ASSERT_TRUE(shape->IsComplete());
         double radians = -1.0;
         ASSERT_TRUE(shape->GetAngle(radians));
-        EXPECT_NEAR(radians * 180.0 / kPi, c.degrees, 1e-9) << c.points[1].x() << " " << c.points[2].x();
+        EXPECT_NEAR(radians * 180.0 / kCirclePi, c.degrees, 1e-9) << c.points[1].x() << " " << c.points[2].x();
     }
     AngleUnit = 2;
     EXPECT_EQ(Value(AngleClicks(0, {{100, 50}, {50, 50}, {100, 0}}), T("ids_angle")), Deg("0.25"));
@@ -384,7 +384,7 @@ TEST_F(CircleTest, AngleMarkerFollowsTheAngleText)
     for (const Case& c : {Case{89.996, 2, AngleMarkerShape::Square}, Case{89.996, 3, AngleMarkerShape::Arc},
                           Case{9.9, 2, AngleMarkerShape::None}, Case{45.0, 2, AngleMarkerShape::Arc}}) {
         MeasureOptions().decimals = c.decimals;
-        EXPECT_EQ(AngleMarkerFor(c.degrees * kPi / 180.0), c.shape) << c.degrees << " " << c.decimals;
+        EXPECT_EQ(AngleMarkerFor(c.degrees * kCirclePi / 180.0), c.shape) << c.degrees << " " << c.decimals;
     }
 }
 

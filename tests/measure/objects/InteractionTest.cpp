@@ -25,7 +25,7 @@
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
+constexpr double kInteractionPi = std::numbers::pi;
 
 // --- Plain geometry -------------------------------------------------------------------
 
@@ -74,18 +74,18 @@ TEST(HitGeometryTest, TolerantBoxesWidenNarrowAxesOnly)
 
 TEST(HitGeometryTest, LineAnglesAndAnglesBetweenLines)
 {
-    EXPECT_DOUBLE_EQ(LineAngle({0, 0}, {10, -10}), kPi / 4);
-    EXPECT_DOUBLE_EQ(LineAngle({0, 0}, {10, 10}), 3 * kPi / 4);
-    EXPECT_DOUBLE_EQ(LineAngle({3, 0}, {3, 10}), kPi / 2);
+    EXPECT_DOUBLE_EQ(LineAngle({0, 0}, {10, -10}), kInteractionPi / 4);
+    EXPECT_DOUBLE_EQ(LineAngle({0, 0}, {10, 10}), 3 * kInteractionPi / 4);
+    EXPECT_DOUBLE_EQ(LineAngle({3, 0}, {3, 10}), kInteractionPi / 2);
     EXPECT_DOUBLE_EQ(LineAngle({0, 4}, {10, 4}), 0.0);
     // A vertical line and a 45-degree one, drawn either way.
     const QPointF v0(0, 0), v1(0, 10), d0(0, 10), d1(10, 0);
     for (bool flipV : {false, true})
         for (bool flipD : {false, true})
             EXPECT_NEAR(AngleBetweenLines(flipV ? v1 : v0, flipV ? v0 : v1, flipD ? d1 : d0, flipD ? d0 : d1),
-                        kPi / 4, 1e-12);
+                        kInteractionPi / 4, 1e-12);
     EXPECT_DOUBLE_EQ(AngleBetweenLines({0, 0}, {0, 5}, {3, 0}, {3, 9}), 0.0);
-    EXPECT_NEAR(AngleBetweenLines({0, 0}, {10, 10}, {0, 10}, {10, 0}), kPi / 2, 1e-12);
+    EXPECT_NEAR(AngleBetweenLines({0, 0}, {10, 10}, {0, 10}, {10, 0}), kInteractionPi / 2, 1e-12);
 }
 
 TEST(HitGeometryTest, OffsetsStayWithinTheRectangle)

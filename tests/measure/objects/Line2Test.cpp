@@ -23,7 +23,7 @@
 
 namespace {
 
-constexpr unsigned kShift = 0x4;
+constexpr unsigned kLine2Shift = 0x4;
 constexpr unsigned kCtrl = 0x8;
 
 namespace S = Line2SubKind;
@@ -253,7 +253,7 @@ TEST_F(Line2Test, ListBaseWithCtrl)
     p->BeginHandleDrag(2, kCtrl);
     p->DragHandle(2, 120, 5, kCtrl);
     EXPECT_EQ(p->pointList[1], QPoint(120, 40));
-    p->DragHandle(2, 120, 5, kShift);
+    p->DragHandle(2, 120, 5, kLine2Shift);
     EXPECT_EQ(p->pointList[1], QPoint(20, 5));
 }
 

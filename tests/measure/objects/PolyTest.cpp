@@ -25,7 +25,7 @@
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
+constexpr double kPolyPi = std::numbers::pi;
 
 class PolyTest : public testing::Test
 {
@@ -160,7 +160,7 @@ TEST_F(PolyTest, PolygonValuesSegmentsAndVertexAngles)
         ASSERT_TRUE(square->GetSegmentLength(i, v));
         EXPECT_DOUBLE_EQ(v, 100.0);
         ASSERT_TRUE(square->GetVertexAngle(i, v));
-        EXPECT_DOUBLE_EQ(v, kPi / 2);
+        EXPECT_DOUBLE_EQ(v, kPolyPi / 2);
     }
     EXPECT_FALSE(square->GetSegmentLength(4, v));
     EXPECT_FALSE(square->GetAngle(v)); // only while the tool creates it
@@ -245,7 +245,7 @@ TEST_F(PolyTest, ClickConstraintsOfPolygonsAndTheMultipointLine)
     EXPECT_EQ(line->vertices[2], QPoint(100, 55));
     double v = 0.0;
     ASSERT_TRUE(line->GetAngle(v));
-    EXPECT_NEAR(v, kPi - std::atan2(20.0, 40.0), 1e-12); // y grows downwards
+    EXPECT_NEAR(v, kPolyPi - std::atan2(20.0, 40.0), 1e-12); // y grows downwards
 }
 
 TEST_F(PolyTest, HollownessHasTwoOutlinesAndTheirRatio)

@@ -73,7 +73,7 @@ private:
     }
 };
 
-QString Tr(const char* key)
+QString ValueTextTr(const char* key)
 {
     return parlo_string(QLatin1String(key));
 }
@@ -166,7 +166,7 @@ TEST_F(ValueTextTest, AValueTooLongForItsCellIsCut)
     m_shape->center = Pair{1e200, -1e200};
     EXPECT_EQ(FormatBracketedPair(1e200, -1e200).size(), kRowValueMax);
     ShapeDetails details;
-    m_shape->AddCenterRow(&details, Tr("ids_sheet2"));
+    m_shape->AddCenterRow(&details, ValueTextTr("ids_sheet2"));
     ASSERT_EQ(details.rows.size(), 1u);
     EXPECT_EQ(details.rows[0].value.size(), kRowValueMax);
     EXPECT_EQ(details.rows[0].value, (u'(' + FormatNumberAt(1e200, 6)).left(kRowValueMax));
@@ -177,7 +177,7 @@ TEST_F(ValueTextTest, AValueTooLongForItsCellIsCut)
 TEST_F(ValueTextTest, SizeRowsWithAndWithoutCalibration)
 {
     m_shape->area = 40.0;
-    const QString square = Tr("ids_square");
+    const QString square = ValueTextTr("ids_square");
     struct Row
     {
         const char* what;
@@ -219,12 +219,12 @@ TEST_F(ValueTextTest, SizeRowsWithAndWithoutCalibration)
 TEST_F(ValueTextTest, PointRowsAreWholePixelsOnlyWhileUncalibrated)
 {
     ShapeDetails details;
-    m_shape->AddPointRow(&details, Tr("ids_sheet7"), QPoint(12, 7));
-    m_shape->AddPointRowD(&details, Tr("ids_sheet8"), QPointF(12.4, 6.6));
+    m_shape->AddPointRow(&details, ValueTextTr("ids_sheet7"), QPoint(12, 7));
+    m_shape->AddPointRowD(&details, ValueTextTr("ids_sheet8"), QPointF(12.4, 6.6));
     m_set.resolution = 2000.0;
     CurrentLengthUnit = kMillimetre;
-    m_shape->AddPointRow(&details, Tr("ids_sheet7"), QPoint(12, 7));
-    m_shape->AddPointRowD(&details, Tr("ids_sheet8"), QPointF(12.4, 6.6));
+    m_shape->AddPointRow(&details, ValueTextTr("ids_sheet7"), QPoint(12, 7));
+    m_shape->AddPointRowD(&details, ValueTextTr("ids_sheet8"), QPointF(12.4, 6.6));
     ASSERT_EQ(details.rows.size(), 4u);
     EXPECT_EQ(details.rows[0].value, "(12, 7)");
     EXPECT_EQ(details.rows[0].kind, RowKind::PixelPoint);
@@ -232,7 +232,7 @@ TEST_F(ValueTextTest, PointRowsAreWholePixelsOnlyWhileUncalibrated)
     EXPECT_EQ(details.rows[1].kind, RowKind::ComputedPoint);
     EXPECT_EQ(details.rows[2].value, "(6.00, 3.50)");
     EXPECT_EQ(details.rows[3].value, "(6.20, 3.30)");
-    EXPECT_EQ(details.rows[3].name, Tr("ids_sheet8"));
+    EXPECT_EQ(details.rows[3].name, ValueTextTr("ids_sheet8"));
 }
 
 TEST_F(ValueTextTest, PairsFollowASecondValueOnlyWhereTheObjectHasOne)
@@ -290,8 +290,8 @@ TEST_F(ValueTextTest, AnglesInEachUnit)
     ShapeDetails one;
     m_shape->AddAngleRows(&one);
     ASSERT_EQ(one.rows.size(), 1u);
-    EXPECT_EQ(one.rows[0].name, Tr("ids_angle"));
-    EXPECT_EQ(one.rows[0].value, "45.00" + Tr("ids_anglesym1"));
+    EXPECT_EQ(one.rows[0].name, ValueTextTr("ids_angle"));
+    EXPECT_EQ(one.rows[0].value, "45.00" + ValueTextTr("ids_anglesym1"));
 
     MeasureOptions().showAllAngle = true;
     m_shape->secondAngle = std::numbers::pi / 2;
@@ -302,7 +302,7 @@ TEST_F(ValueTextTest, AnglesInEachUnit)
     ASSERT_EQ(all.rows.size(), 3u);
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(all.rows[i].kind, RowKind::Angle);
-        EXPECT_EQ(all.rows[i].name, QStringLiteral("%1 (%2)").arg(Tr("ids_angle"), Tr(units[i])));
+        EXPECT_EQ(all.rows[i].name, QStringLiteral("%1 (%2)").arg(ValueTextTr("ids_angle"), ValueTextTr(units[i])));
         EXPECT_EQ(all.rows[i].value, values[i]);
     }
 
@@ -311,7 +311,7 @@ TEST_F(ValueTextTest, AnglesInEachUnit)
     ShapeDetails none;
     without.AddAngleRows(&none);
     ASSERT_EQ(none.rows.size(), 1u);
-    EXPECT_EQ(none.rows[0].value, Tr("ids_na"));
+    EXPECT_EQ(none.rows[0].value, ValueTextTr("ids_na"));
 }
 
 TEST_F(ValueTextTest, RightAnglesAreThoseThatReadAsOne)
@@ -338,7 +338,7 @@ TEST_F(ValueTextTest, UnitSuffixes)
         MeasureOptions().unitSpace = true; // never a blank before an angle symbol
         QString text = QStringLiteral("1");
         AppendAngleUnit(text);
-        EXPECT_EQ(text, "1" + (r.symbol ? Tr(r.symbol) : QString())) << r.angleUnit;
+        EXPECT_EQ(text, "1" + (r.symbol ? ValueTextTr(r.symbol) : QString())) << r.angleUnit;
     }
     // A unit without a symbol shows its key, and one without either its name.
     MeasureOptions().showUnit = true;
@@ -363,7 +363,7 @@ TEST_F(ValueTextTest, Slopes)
         QString text;
     };
     const Row rows[] = {
-        {{0, 5}, Tr("ids_na")}, {{10, 0}, "0.00"}, {{0, 0}, "0.00"}, {{10, -5}, "0.50"}, {{-4, -2}, "-0.50"},
+        {{0, 5}, ValueTextTr("ids_na")}, {{10, 0}, "0.00"}, {{0, 0}, "0.00"}, {{10, -5}, "0.50"}, {{-4, -2}, "-0.50"},
     };
     for (const Row& r : rows) {
         ShapeDetails details;
@@ -371,7 +371,7 @@ TEST_F(ValueTextTest, Slopes)
         ASSERT_EQ(details.rows.size(), 1u);
         EXPECT_EQ(details.rows[0].value, r.text) << r.vector.x() << ", " << r.vector.y();
         EXPECT_EQ(details.rows[0].kind, RowKind::Slope);
-        EXPECT_EQ(details.rows[0].name, Tr("ids_slope"));
+        EXPECT_EQ(details.rows[0].name, ValueTextTr("ids_slope"));
     }
 }
 
@@ -389,7 +389,7 @@ TEST_F(ValueTextTest, QuotientsWithoutAValueGiveNoText)
     EXPECT_TRUE(out.isEmpty());
     ShapeDetails details;
     m_shape->AddHollownessRow(&details);
-    EXPECT_EQ(ValueOf(details, RowKind::Hollowness), Tr("ids_na"));
+    EXPECT_EQ(ValueOf(details, RowKind::Hollowness), ValueTextTr("ids_na"));
 
     m_shape->length = 8.0;
     m_shape->secondLength = 2.0;
@@ -431,7 +431,7 @@ TEST_F(ValueTextTest, CountsAndLengthsByType)
         EXPECT_EQ(IsCurveTypeId(r.type), r.polyline);
         EXPECT_EQ(IsClosedTypeId(r.type), r.perimeter);
         ShapeDetails details;
-        shape.AddSegmentCountRow(&details, Tr("ids_segts"));
+        shape.AddSegmentCountRow(&details, ValueTextTr("ids_segts"));
         EXPECT_EQ(details.rows.size(), r.segmentCount ? 1u : 0u);
     }
 }
@@ -460,14 +460,14 @@ TEST_F(ValueTextTest, KindNamesAndIndexedNames)
     QString out;
     m_shape->kind = 8;
     EXPECT_TRUE(m_shape->FormatKindName(out));
-    EXPECT_EQ(out, QStringLiteral("%1 (%2)").arg(Tr("ids_polygon"), Tr("ids_multicon")));
+    EXPECT_EQ(out, QStringLiteral("%1 (%2)").arg(ValueTextTr("ids_polygon"), ValueTextTr("ids_multicon")));
     m_shape->kind = ShapeKind::Text;
     EXPECT_FALSE(m_shape->FormatKindName(out));
     for (int kind : {0, 1, 26, 39, 41, 42, -1})
         EXPECT_TRUE(GetShapeKindName(kind).isEmpty()) << kind;
-    EXPECT_EQ(GetShapeKindName(2), Tr("ids_point"));
-    EXPECT_EQ(GetShapeKindName(24), QStringLiteral("%1 (%2)").arg(Tr("ids_curve"), Tr("ids_randomcon")));
-    EXPECT_EQ(IndexedName(QStringLiteral("ids_sheet9"), 2), Tr("ids_sheet9") + ".2");
+    EXPECT_EQ(GetShapeKindName(2), ValueTextTr("ids_point"));
+    EXPECT_EQ(GetShapeKindName(24), QStringLiteral("%1 (%2)").arg(ValueTextTr("ids_curve"), ValueTextTr("ids_randomcon")));
+    EXPECT_EQ(IndexedName(QStringLiteral("ids_sheet9"), 2), ValueTextTr("ids_sheet9") + ".2");
 }
 
 TEST_F(ValueTextTest, PropertyBuildersInOrder)
@@ -631,8 +631,8 @@ TEST_F(ValueTextTest, BaseDetailsAddScriptRowsForTheObjectsKind)
     // Not finished: nothing is evaluated.
     EXPECT_TRUE(m_shape->GetDetails(&details, true));
     ASSERT_EQ(details.rows.size(), 2u);
-    EXPECT_EQ(details.rows[0].name, Tr("ids_sheet4"));
-    EXPECT_EQ(details.rows[0].value, Tr("ids_na"));
+    EXPECT_EQ(details.rows[0].name, ValueTextTr("ids_sheet4"));
+    EXPECT_EQ(details.rows[0].value, ValueTextTr("ids_na"));
     EXPECT_EQ(details.rows[0].kind, RowKind::Script);
     EXPECT_EQ(details.rows[1].name, "Roundness");
 

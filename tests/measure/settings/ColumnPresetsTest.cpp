@@ -41,7 +41,7 @@ QString PresetPath()
 }
 
 template <class Dialog>
-void WhenOpen(std::function<void(Dialog&)> act)
+void ColumnPresetsWhenOpen(std::function<void(Dialog&)> act)
 {
     QTimer::singleShot(0, [act] {
         auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget());
@@ -52,7 +52,7 @@ void WhenOpen(std::function<void(Dialog&)> act)
     });
 }
 
-void ClickOk(QDialog& dialog)
+void ColumnPresetsClickOk(QDialog& dialog)
 {
     dialog.findChild<QPushButton*>(QStringLiteral("1"))->click();
 }
@@ -103,9 +103,9 @@ protected:
     }
     void AddPreset(const QString& name)
     {
-        WhenOpen<CColumnPresetNameDlg>([name](CColumnPresetNameDlg& dialog) {
+        ColumnPresetsWhenOpen<CColumnPresetNameDlg>([name](CColumnPresetNameDlg& dialog) {
             dialog.NameEdit()->setText(name);
-            ClickOk(dialog);
+            ColumnPresetsClickOk(dialog);
         });
         AddColumnPreset(m_list);
     }
@@ -164,9 +164,9 @@ TEST_F(ColumnPresetsTest, AddStoresClampedSlotsAndRefusesATakenName)
     EXPECT_EQ(basic.items[14].width, 512);
     EXPECT_TRUE(QFile::exists(PresetPath()));
 
-    WhenOpen<CColumnPresetNameDlg>([this](CColumnPresetNameDlg& dialog) {
+    ColumnPresetsWhenOpen<CColumnPresetNameDlg>([this](CColumnPresetNameDlg& dialog) {
         dialog.NameEdit()->setText(QStringLiteral("Basic"));
-        ClickOk(dialog);
+        ColumnPresetsClickOk(dialog);
         EXPECT_TRUE(dialog.isVisible());
         EXPECT_EQ(m_messages.value(0), Text(u"ids_errsamename"));
     });
@@ -254,7 +254,7 @@ TEST_F(ColumnPresetsTest, ManagementRenamesRemovesAndSaves)
     ASSERT_TRUE(QFile::exists(PresetPath()));
 
     // Cancel changes nothing.
-    WhenOpen<CColpresetManDlg>([](CColpresetManDlg& dialog) {
+    ColumnPresetsWhenOpen<CColpresetManDlg>([](CColpresetManDlg& dialog) {
         dialog.List()->topLevelItem(0)->setSelected(true);
         dialog.OnRemove();
         dialog.reject();
@@ -263,7 +263,7 @@ TEST_F(ColumnPresetsTest, ManagementRenamesRemovesAndSaves)
     ASSERT_NE(ColpresetTable, nullptr);
     EXPECT_EQ(ColpresetTable->size(), 2u);
 
-    WhenOpen<CColpresetManDlg>([this](CColpresetManDlg& dialog) {
+    ColumnPresetsWhenOpen<CColpresetManDlg>([this](CColpresetManDlg& dialog) {
         QTreeWidget* list = dialog.List();
         ASSERT_EQ(list->topLevelItemCount(), 2);
         EXPECT_EQ(list->topLevelItem(1)->text(0), "2");
@@ -276,9 +276,9 @@ TEST_F(ColumnPresetsTest, ManagementRenamesRemovesAndSaves)
         EXPECT_TRUE(rename->isEnabled());
 
         for (const char* name : {"One", "Two"}) {
-            WhenOpen<CColpresetRenameDlg>([name](CColpresetRenameDlg& rename) {
+            ColumnPresetsWhenOpen<CColpresetRenameDlg>([name](CColpresetRenameDlg& rename) {
                 rename.NameEdit()->setText(QLatin1String(name));
-                ClickOk(rename);
+                ColumnPresetsClickOk(rename);
             });
             dialog.OnRename();
         }
@@ -287,7 +287,7 @@ TEST_F(ColumnPresetsTest, ManagementRenamesRemovesAndSaves)
         list->topLevelItem(0)->setSelected(true);
         dialog.OnRemove();
         EXPECT_EQ(list->topLevelItemCount(), 0);
-        ClickOk(dialog);
+        ColumnPresetsClickOk(dialog);
     });
     ManageColumnPresets();
     EXPECT_EQ(ColpresetTable, nullptr);

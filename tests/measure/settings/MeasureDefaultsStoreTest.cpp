@@ -30,7 +30,7 @@
 
 namespace {
 
-void ClearTables()
+void MeasureDefaultsStoreClearTables()
 {
     DeleteLuaobjList(std::exchange(LuaobjTable, nullptr));
     DeleteRowtypeList(std::exchange(RowtypeTable, nullptr));
@@ -39,7 +39,7 @@ void ClearTables()
     delete std::exchange(ColpresetTable, nullptr);
 }
 
-QString TablePath(const char* extension)
+QString MeasureDefaultsStoreTablePath(const char* extension)
 {
     QString path;
     GetAppDataFilePath(path, QString::fromLatin1(extension));
@@ -58,8 +58,8 @@ protected:
     static void Clean()
     {
         AppUserStore().DeleteKey(MeasureSettingsKey());
-        ClearTables();
-        QFile::remove(TablePath(".jco"));
+        MeasureDefaultsStoreClearTables();
+        QFile::remove(MeasureDefaultsStoreTablePath(".jco"));
         MeasureOptions() = MeasureSettings();
         SetScreenDpi(96, 96);
         ResetMeasurementDefaults();
@@ -310,7 +310,7 @@ TEST_F(MeasureDefaultsStoreTest, UserColumnTypesAndTheStoredLayout)
     const QByteArray depth = FormatColtypeTable({{"d", QStringLiteral("Depth")}, {"e", QStringLiteral("Extent")}});
     const auto start = [&](const std::function<void(ColumnLayoutArray&, ColumnLayoutArray&, ColumnLayoutArray&)>& edit) {
         AppUserStore().DeleteKey(MeasureSettingsKey());
-        QFile file(TablePath(".jco"));
+        QFile file(MeasureDefaultsStoreTablePath(".jco"));
         EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         file.write(depth);
         file.close();
@@ -324,7 +324,7 @@ TEST_F(MeasureDefaultsStoreTest, UserColumnTypesAndTheStoredLayout)
             StoreLayout("MeasureListVisible", visible);
             StoreLayout("MeasureListWidth", width);
         }
-        ClearTables();
+        MeasureDefaultsStoreClearTables();
         InitMeasurementModule();
         return std::pair(ColtypeTable->front().kind, ColtypeTable->back().kind);
     };

@@ -40,7 +40,7 @@
 namespace {
 
 std::vector<int> g_codes;
-void RecordChange(int code, QWidget*, const void*) { g_codes.push_back(code); }
+void MeasureOptionSheetRecordChange(int code, QWidget*, const void*) { g_codes.push_back(code); }
 
 LengthUnitSlots TableWithUserUnits(int count)
 {
@@ -62,7 +62,7 @@ protected:
         MeasureOptions() = MeasureSettings{};
         AppUserStore().DeleteKey(MeasureSettingsKey());
         g_codes.clear();
-        m_oldHook = std::exchange(MeasurementHooks().changeHook, &RecordChange);
+        m_oldHook = std::exchange(MeasurementHooks().changeHook, &MeasureOptionSheetRecordChange);
         m_oldBoxes = SetMessageBoxHandler([this](const MessageBoxRequest& request) {
             m_messages << request.text;
             return IDOK;

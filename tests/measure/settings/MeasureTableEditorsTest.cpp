@@ -46,34 +46,34 @@
 
 namespace {
 
-QString TablePath(const char* extension)
+QString MeasureTableEditorsTablePath(const char* extension)
 {
     QString path;
     GetAppDataFilePath(path, QString::fromLatin1(extension));
     return path;
 }
 
-QByteArray ReadBytes(const QString& path)
+QByteArray MeasureTableEditorsReadBytes(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-void WriteBytes(const QString& path, const QByteArray& bytes)
+void MeasureTableEditorsWriteBytes(const QString& path, const QByteArray& bytes)
 {
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     file.write(bytes);
 }
 
-void ClearTables()
+void MeasureTableEditorsClearTables()
 {
     DeleteLuaobjList(std::exchange(LuaobjTable, nullptr));
     DeleteRowtypeList(std::exchange(RowtypeTable, nullptr));
     DeleteColtypeList(std::exchange(ColtypeTable, nullptr));
     DeleteMeatypeList(std::exchange(MeatypeTable, nullptr));
     for (const char* extension : {".joj", ".jco", ".jro", ".jlu"})
-        QFile::remove(TablePath(extension));
+        QFile::remove(MeasureTableEditorsTablePath(extension));
 }
 
 // Runs `act` on the modal dialog of type Dialog once it is open.
@@ -121,7 +121,7 @@ protected:
     {
         parlo_init(BinDir() + "/../parlo", "en");
         MeasureOptions() = MeasureSettings{};
-        ClearTables();
+        MeasureTableEditorsClearTables();
         SetFactoryColumnLayout(MeasureColumns());
         m_oldBoxes = SetMessageBoxHandler([this](const MessageBoxRequest& request) {
             m_messages << request.text;
@@ -137,14 +137,14 @@ protected:
         SetMessageBoxHandler(m_oldBoxes);
         MeaobjTool().Forget();
         g_currentShapeKind = kShapeKindSelect;
-        ClearTables();
+        MeasureTableEditorsClearTables();
         SetFactoryColumnLayout(MeasureColumns());
     }
 
     QString WriteScript(const QByteArray& code, const char* name = "s.lua")
     {
         const QString path = m_dir.filePath(QLatin1String(name));
-        WriteBytes(path, code);
+        MeasureTableEditorsWriteBytes(path, code);
         return path;
     }
 
@@ -194,7 +194,7 @@ TEST_F(MeasureTableEditorsTest, MeasurementTypeNeedsTwoKindsAndAFreeName)
     EXPECT_EQ(MeatypeTable->front().guid.size(), 36u);
     EXPECT_EQ(QString::fromStdString(MeatypeTable->front().guid),
               QString::fromStdString(MeatypeTable->front().guid).toLower());
-    EXPECT_TRUE(QFile::exists(TablePath(".joj")));
+    EXPECT_TRUE(QFile::exists(MeasureTableEditorsTablePath(".joj")));
     EXPECT_TRUE(MeaobjTool().definitionId.empty()) << "the tool did not hear of the new table";
 }
 
@@ -236,7 +236,7 @@ TEST_F(MeasureTableEditorsTest, DeletingAMeasurementTypeRepairsScriptsAndGroups)
     ASSERT_EQ(LuaobjTable->size(), 1u);
     EXPECT_EQ(LuaobjTable->front().measurementType, &MeatypeTable->front());
     std::list<Luaobj> stored;
-    ASSERT_TRUE(ParseLuaobjTable(ReadBytes(TablePath(".jlu")), stored));
+    ASSERT_TRUE(ParseLuaobjTable(MeasureTableEditorsReadBytes(MeasureTableEditorsTablePath(".jlu")), stored));
     EXPECT_EQ(stored.size(), 1u);
     ASSERT_EQ(layer->groups.size(), 1u) << "the group of the deleted type is dissolved";
     EXPECT_EQ(layer->groups.front().meaobjId, MeatypeTable->front().guid.c_str());
@@ -269,7 +269,7 @@ TEST_F(MeasureTableEditorsTest, ColumnTypesGetSlotsAndLoseThem)
     ASSERT_EQ(m_page.List()->count(), 27);
     EXPECT_EQ(m_page.List()->item(26)->text(), "Depth");
     EXPECT_EQ(m_page.List()->item(26)->checkState(), Qt::Checked);
-    EXPECT_TRUE(QFile::exists(TablePath(".jco")));
+    EXPECT_TRUE(QFile::exists(MeasureTableEditorsTablePath(".jco")));
     ASSERT_TRUE(m_page.OnApply());
     EXPECT_EQ(MeasureColumns().kind[26], ColtypeTable->front().kind);
 
@@ -284,7 +284,7 @@ TEST_F(MeasureTableEditorsTest, ColumnTypesGetSlotsAndLoseThem)
     m_page.OnCustomColumn();
     EXPECT_EQ(ColtypeTable, nullptr);
     EXPECT_EQ(LuaobjTable, nullptr);
-    EXPECT_FALSE(QFile::exists(TablePath(".jco")));
+    EXPECT_FALSE(QFile::exists(MeasureTableEditorsTablePath(".jco")));
     EXPECT_EQ(m_page.List()->count(), 26);
     EXPECT_EQ(MeasureColumns().kind[26], 0);
 }
@@ -315,15 +315,15 @@ TEST_F(MeasureTableEditorsTest, RowTypesKeepTheirFileWithoutAChange)
     RowtypeTable = new std::list<Rowtype>{{"r1", "Total"}};
     RebuildStatisticRows();
     SaveRowtypes();
-    const QByteArray before = ReadBytes(TablePath(".jro"));
-    const auto stamp = QFileInfo(TablePath(".jro")).lastModified();
+    const QByteArray before = MeasureTableEditorsReadBytes(MeasureTableEditorsTablePath(".jro"));
+    const auto stamp = QFileInfo(MeasureTableEditorsTablePath(".jro")).lastModified();
     WhenOpen<CRowtypeDlg>([](CRowtypeDlg& rows) {
         EXPECT_EQ(rows.List()->count(), 1) << "the statistic rows are not edited";
         ClickOk(rows);
     });
     m_page.OnCustomRow();
-    EXPECT_EQ(ReadBytes(TablePath(".jro")), before);
-    EXPECT_EQ(QFileInfo(TablePath(".jro")).lastModified(), stamp);
+    EXPECT_EQ(MeasureTableEditorsReadBytes(MeasureTableEditorsTablePath(".jro")), before);
+    EXPECT_EQ(QFileInfo(MeasureTableEditorsTablePath(".jro")).lastModified(), stamp);
 
     // A statistic row's name is free for a user row; a column title is not.
     WhenOpen<CRowtypeDlg>([this](CRowtypeDlg& rows) {
@@ -357,7 +357,7 @@ TEST_F(MeasureTableEditorsTest, ScriptManagerStoresAndDeletes)
     m_page.OnCustomCalculation();
     ASSERT_NE(LuaobjTable, nullptr);
     EXPECT_EQ(LuaobjTable->front().code, "function main(objects, info) return 1 end");
-    EXPECT_TRUE(QFile::exists(TablePath(".jlu")));
+    EXPECT_TRUE(QFile::exists(MeasureTableEditorsTablePath(".jlu")));
 
     WhenOpen<CLuamanDlg>([](CLuamanDlg& scripts) {
         scripts.List()->setCurrentItem(scripts.List()->topLevelItem(0));
@@ -368,7 +368,7 @@ TEST_F(MeasureTableEditorsTest, ScriptManagerStoresAndDeletes)
     m_page.OnCustomCalculation();
     EXPECT_EQ(m_messages.value(0), Text(u"ids_deleteitem"));
     EXPECT_EQ(LuaobjTable, nullptr);
-    EXPECT_FALSE(QFile::exists(TablePath(".jlu")));
+    EXPECT_FALSE(QFile::exists(MeasureTableEditorsTablePath(".jlu")));
 }
 
 class LuaDlgTest : public MeasureTableEditorsTest

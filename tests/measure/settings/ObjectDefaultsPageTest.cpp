@@ -34,8 +34,8 @@
 
 namespace {
 
-std::vector<int> g_codes;
-void RecordChange(int code, QWidget*, const void*) { g_codes.push_back(code); }
+std::vector<int> g_objectDefaultsPageCodes;
+void RecordChange(int code, QWidget*, const void*) { g_objectDefaultsPageCodes.push_back(code); }
 
 // Sub-item indexes of the groups the tests edit.
 constexpr int kPointSize = 1;
@@ -55,7 +55,7 @@ protected:
         AppUserStore().DeleteKey(MeasureSettingsKey());
         ResetObjectNamePrefixes();
         ResetMeasurementDefaults();
-        g_codes.clear();
+        g_objectDefaultsPageCodes.clear();
         m_oldHook = std::exchange(MeasurementHooks().changeHook, &RecordChange);
         m_oldBoxes = SetMessageBoxHandler([this](const MessageBoxRequest& request) {
             m_messages << request.text;
@@ -151,7 +151,7 @@ TEST_F(ObjectDefaultsPageTest, ApplyClampsWidthsAndSizesAndShowsThemBack)
     EXPECT_EQ(ObjectDefaults().point.len, 16);
     EXPECT_EQ(ObjectDefaults().scalebar.rotate, 3);
     // Nothing but values changed: no prefix, so nothing is raised.
-    EXPECT_TRUE(g_codes.empty());
+    EXPECT_TRUE(g_objectDefaultsPageCodes.empty());
 }
 
 TEST_F(ObjectDefaultsPageTest, AutomaticColoursAndLabelItemsAreStoredAsValues)
@@ -197,7 +197,7 @@ TEST_F(ObjectDefaultsPageTest, NamePrefixRules)
     };
     for (const Case& c : cases) {
         m_messages.clear();
-        g_codes.clear();
+        g_objectDefaultsPageCodes.clear();
         SetPrefix(CPropPage::kLineGroup, QString::fromLatin1(c.text));
         EXPECT_EQ(m_page->OnApply(), c.accepted) << c.text;
         EXPECT_EQ(GetObjectNamePrefix(3), QString::fromLatin1(c.stored)) << c.text;
@@ -205,10 +205,10 @@ TEST_F(ObjectDefaultsPageTest, NamePrefixRules)
         EXPECT_EQ(StoredPrefix(3)->string, QString::fromLatin1(c.stored));
         if (c.accepted) {
             EXPECT_TRUE(m_messages.isEmpty()) << c.text;
-            EXPECT_EQ(g_codes, std::vector<int>{MC_LABELS}) << c.text;
+            EXPECT_EQ(g_objectDefaultsPageCodes, std::vector<int>{MC_LABELS}) << c.text;
         } else {
             EXPECT_EQ(m_messages, QStringList{Text(QString::fromLatin1(c.message))}) << c.text;
-            EXPECT_TRUE(g_codes.empty()) << c.text;
+            EXPECT_TRUE(g_objectDefaultsPageCodes.empty()) << c.text;
         }
     }
     // Through the sheet: the refusal keeps it open on this page.
@@ -236,12 +236,12 @@ TEST_F(ObjectDefaultsPageTest, PrefixChangeRenamesUnnamedObjectsAndBuiltInRemove
     EXPECT_EQ(name, QStringLiteral("L21"));
 
     // Unchanged: nothing raised. Case alone counts as a change.
-    g_codes.clear();
+    g_objectDefaultsPageCodes.clear();
     ASSERT_TRUE(m_page->OnApply());
-    EXPECT_TRUE(g_codes.empty());
+    EXPECT_TRUE(g_objectDefaultsPageCodes.empty());
     SetPrefix(CPropPage::kPointGroup, QStringLiteral("pt"));
     ASSERT_TRUE(m_page->OnApply());
-    EXPECT_EQ(g_codes, std::vector<int>{MC_LABELS});
+    EXPECT_EQ(g_objectDefaultsPageCodes, std::vector<int>{MC_LABELS});
     EXPECT_EQ(StoredPrefix(1)->string, QStringLiteral("pt"));
     // Back to the built-in prefix: the value goes, and a fresh start reads "Pt".
     SetPrefix(CPropPage::kPointGroup, QStringLiteral("Pt"));
@@ -270,7 +270,7 @@ TEST_F(ObjectDefaultsPageTest, RefusedPrefixStopsApplyAfterItsGroup)
     EXPECT_EQ(ObjectDefaults().parallel.logpen.width.x(), 6);
     EXPECT_EQ(ObjectDefaults().parallel4, before.parallel4);
     EXPECT_EQ(GetObjectNamePrefix(19), QStringLiteral("P"));
-    EXPECT_TRUE(g_codes.empty());
+    EXPECT_TRUE(g_objectDefaultsPageCodes.empty());
 }
 
 TEST_F(ObjectDefaultsPageTest, DefaultsThenCancelOrOk)

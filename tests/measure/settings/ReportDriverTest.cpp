@@ -36,7 +36,7 @@ using namespace report_fixtures;
 
 namespace {
 
-QString Text(const char* key)
+QString ReportDriverText(const char* key)
 {
     return parlo_string(QString::fromLatin1(key));
 }
@@ -200,7 +200,7 @@ TEST_F(ReportDriverTest, AnUnreadableTemplateOrNoApplicationShowsItsMessageAndOp
     const QString folder = QDir(m_folder).filePath(QStringLiteral("Lab.docx"));
     ASSERT_TRUE(QDir().mkpath(folder));
     SetReport(QStringLiteral("Lab"));
-    EXPECT_EQ(Report(nullptr), QStringList{Text("ids_reportdenied") + QLatin1Char('\n') + folder});
+    EXPECT_EQ(Report(nullptr), QStringList{ReportDriverText("ids_reportdenied") + QLatin1Char('\n') + folder});
     EXPECT_EQ(m_icons, QList<int>{int(MB_ICONEXCLAMATION)});
     EXPECT_TRUE(m_opened.isEmpty());
     QDir(folder).removeRecursively();
@@ -208,10 +208,10 @@ TEST_F(ReportDriverTest, AnUnreadableTemplateOrNoApplicationShowsItsMessageAndOp
     MakeTemplate(m_folder, QStringLiteral("Lab.docx"));
     MakeTemplate(m_folder, QStringLiteral("Lab.xlsx"));
     m_application.clear();
-    EXPECT_EQ(Report(nullptr), QStringList{Text("ids_noword")});
+    EXPECT_EQ(Report(nullptr), QStringList{ReportDriverText("ids_noword")});
     EXPECT_EQ(m_icons, QList<int>{int(MB_ICONEXCLAMATION)});
     const QString workbook = QStringLiteral("Lab.xlsx");
-    EXPECT_EQ(Report(&workbook), QStringList{Text("ids_noexcel")});
+    EXPECT_EQ(Report(&workbook), QStringList{ReportDriverText("ids_noexcel")});
     EXPECT_TRUE(m_opened.isEmpty());
 }
 
@@ -249,7 +249,7 @@ TEST_F(ReportDriverTest, TheReportMenuListsTemplatesWithAmpersandsDoubledOrOneDi
     QMenu popup;
     BuildReportMenu(&popup, true);
     ASSERT_EQ(popup.actions().size(), 1);
-    EXPECT_EQ(popup.actions().front()->text(), Text("ids_none"));
+    EXPECT_EQ(popup.actions().front()->text(), ReportDriverText("ids_none"));
     EXPECT_FALSE(popup.actions().front()->isEnabled());
 
     MakeTemplate(m_folder, QStringLiteral("R&D.docx"));

@@ -48,7 +48,7 @@ namespace {
 constexpr int kMicrometre = 4;
 constexpr int kMillimetre = 3;
 
-DibHandle WhiteImage(int width, int height)
+DibHandle AnnotationToolWhiteImage(int width, int height)
 {
     DibHandle dib(DibCreate(width, height, 24));
     for (int y = 0; y < height; ++y)
@@ -99,7 +99,7 @@ protected:
         m_previousBeep = SetMessageBeepHook([] {});
         auto* frame = new CImageFrame;
         main.Add(frame, QSize(420, 320));
-        frame->View()->SetImage(WhiteImage(200, 150), CScopeView::UpdateGeometry);
+        frame->View()->SetImage(AnnotationToolWhiteImage(200, 150), CScopeView::UpdateGeometry);
         ProcessEvents();
         view = frame->View();
         set = &view->Layers();

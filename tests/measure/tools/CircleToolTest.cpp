@@ -40,7 +40,7 @@
 
 namespace {
 
-DibHandle WhiteImage(int width, int height)
+DibHandle CircleToolWhiteImage(int width, int height)
 {
     DibHandle dib(DibCreate(width, height, 24));
     for (int y = 0; y < height; ++y)
@@ -70,7 +70,7 @@ protected:
         m_previousBeep = SetMessageBeepHook([] {});
         auto* frame = new CImageFrame;
         main.Add(frame, QSize(420, 320));
-        frame->View()->SetImage(WhiteImage(200, 150), CScopeView::UpdateGeometry);
+        frame->View()->SetImage(CircleToolWhiteImage(200, 150), CScopeView::UpdateGeometry);
         ProcessEvents();
         view = frame->View();
         set = &view->Layers();

@@ -39,7 +39,7 @@
 
 namespace {
 
-DibHandle WhiteImage(int width, int height)
+DibHandle Line2ToolWhiteImage(int width, int height)
 {
     DibHandle dib(DibCreate(width, height, 24));
     for (int y = 0; y < height; ++y)
@@ -69,7 +69,7 @@ protected:
         m_previousBeep = SetMessageBeepHook([] {});
         auto* frame = new CImageFrame;
         main.Add(frame, QSize(420, 320));
-        frame->View()->SetImage(WhiteImage(200, 150), CScopeView::UpdateGeometry);
+        frame->View()->SetImage(Line2ToolWhiteImage(200, 150), CScopeView::UpdateGeometry);
         ProcessEvents();
         view = frame->View();
         set = &view->Layers();

@@ -43,7 +43,7 @@ namespace {
 constexpr int kNameKind = 1;
 constexpr int kMeaobjKind = 42;
 
-DibHandle GreyImage(int width, int height)
+DibHandle MeaobjToolGreyImage(int width, int height)
 {
     DibHandle dib(DibCreate(width, height, 24));
     for (int y = 0; y < height; ++y)
@@ -73,7 +73,7 @@ protected:
                                               {"ab-id", QStringLiteral("A&B"), {2}}};
         auto* frame = new CImageFrame;
         main.Add(frame, QSize(420, 320));
-        frame->View()->SetImage(GreyImage(200, 100), CScopeView::UpdateGeometry);
+        frame->View()->SetImage(MeaobjToolGreyImage(200, 100), CScopeView::UpdateGeometry);
         ProcessEvents();
         view = frame->View();
         set = &view->Layers();
