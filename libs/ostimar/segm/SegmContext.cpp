@@ -1,5 +1,6 @@
 #include "libs/ostimar/segm/SegmContext.h"
 
+#include "libs/ostimar/ParallelFor.h"
 #include "libs/ostimar/segm/SegmPixels.h"
 
 #include <algorithm>
@@ -96,7 +97,7 @@ void SegmContext::Count(State& state)
     // Categories are independent: each runs on a thread of its own, and whatever
     // goes wrong in one is raised here once all are done.
     std::vector<std::exception_ptr> failures(pending.size());
-    cv::parallel_for_(cv::Range(0, int(pending.size())), [&](const cv::Range& range) {
+    ParallelFor(cv::Range(0, int(pending.size())), [&](const cv::Range& range) {
         for (int i = range.start; i < range.end; ++i) {
             Category& c = *pending[std::size_t(i)];
             try {
