@@ -1,5 +1,7 @@
 #include "libs/ostimar/Bm3d.h"
 
+#include "libs/ostimar/ParallelFor.h"
+
 #include <algorithm>
 #include <cmath>
 #include <mutex>
@@ -165,7 +167,7 @@ Sums ForEachReference(cv::Size size, const std::vector<int>& xs, const std::vect
 {
     Sums total(size);
     std::mutex mutex;
-    cv::parallel_for_(cv::Range(0, int(ys.size())), [&](const cv::Range& band) {
+    ParallelFor(cv::Range(0, int(ys.size())), [&](const cv::Range& band) {
         Sums sums(size);
         for (int i = band.start; i < band.end; ++i)
             for (int x : xs)

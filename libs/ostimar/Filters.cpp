@@ -3,6 +3,7 @@
 // that fails leaves the image as it was.
 
 #include "libs/ostimar/Bm3d.h"
+#include "libs/ostimar/ParallelFor.h"
 #include "libs/ostimar/PixelBlock.h"
 #include "libs/ostimar/olvo.h"
 
@@ -62,7 +63,7 @@ std::int32_t FilterStoredInPlace(BITMAPINFOHEADER* image, const PixelLayout& lay
         const cv::Mat result = work(static_cast<const cv::Mat&>(stored), layout);
         if (result.size() != stored.size() || result.type() != stored.type() || result.data == stored.data)
             return OSTIMAR_E_ARGUMENT;
-        cv::parallel_for_(cv::Range(0, stored.rows), [&](const cv::Range& rows) {
+        ParallelFor(cv::Range(0, stored.rows), [&](const cv::Range& rows) {
             result.rowRange(rows.start, rows.end).copyTo(stored.rowRange(rows.start, rows.end));
         });
         return 0;
@@ -130,7 +131,7 @@ cv::Mat Luma(const cv::Mat& bgr)
 cv::Mat WithLuma(const cv::Mat& bgr, const cv::Mat& oldLuma, const cv::Mat& newLuma)
 {
     cv::Mat out(bgr.size(), bgr.type());
-    cv::parallel_for_(cv::Range(0, bgr.rows), [&](const cv::Range& rows) {
+    ParallelFor(cv::Range(0, bgr.rows), [&](const cv::Range& rows) {
         for (int y = rows.start; y < rows.end; ++y) {
             const auto* s = bgr.ptr<cv::Vec3b>(y);
             const auto* o = oldLuma.ptr<std::uint8_t>(y);
@@ -160,7 +161,7 @@ cv::Mat AddDetail(const cv::Mat& pixels, const cv::Mat& blurred, float gain, flo
 {
     cv::Mat out(pixels.size(), pixels.type());
     const int samples = pixels.cols * pixels.channels();
-    cv::parallel_for_(cv::Range(0, pixels.rows), [&](const cv::Range& rows) {
+    ParallelFor(cv::Range(0, pixels.rows), [&](const cv::Range& rows) {
         for (int y = rows.start; y < rows.end; ++y) {
             const Sample* s = pixels.ptr<Sample>(y);
             const Sample* b = blurred.ptr<Sample>(y);

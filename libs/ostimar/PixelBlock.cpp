@@ -1,5 +1,7 @@
 #include "libs/ostimar/PixelBlock.h"
 
+#include "libs/ostimar/ParallelFor.h"
+
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
@@ -45,7 +47,7 @@ inline unsigned char* StoredRow(void* block, const PixelLayout& layout, int row)
 template <class Target, class Source>
 void CopyRows(int rows, std::size_t bytes, Target target, Source source)
 {
-    cv::parallel_for_(cv::Range(0, rows), [&](const cv::Range& range) {
+    ParallelFor(cv::Range(0, rows), [&](const cv::Range& range) {
         for (int y = range.start; y < range.end; ++y)
             std::memcpy(target(y), source(y), bytes);
     });

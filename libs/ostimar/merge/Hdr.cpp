@@ -2,6 +2,7 @@
 // times, so the images are fused by their contrast, saturation and
 // well-exposedness (Mertens) rather than through a recovered radiance map.
 
+#include "libs/ostimar/ParallelFor.h"
 #include "libs/ostimar/merge/MergeImages.h"
 
 #include <opencv2/photo.hpp>
@@ -36,7 +37,7 @@ extern "C" BITMAPINFOHEADER* olvo_hdr(BITMAPINFOHEADER* const* images, std::int3
         if (!block)
             return OSTIMAR_E_MEMORY;
         const int type = CV_MAKETYPE(deep ? CV_16U : CV_8U, fused.channels());
-        cv::parallel_for_(cv::Range(0, fused.rows), [&](const cv::Range& range) {
+        ParallelFor(cv::Range(0, fused.rows), [&](const cv::Range& range) {
             for (int y = range.start; y < range.end; ++y) {
                 cv::Mat row(1, fused.cols, type, block + layout.pixelOffset + layout.stride * std::size_t(fused.rows - 1 - y));
                 fused.row(y).convertTo(row, type, deep ? form.maxLevel : 255.0);

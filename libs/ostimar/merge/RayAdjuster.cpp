@@ -1,5 +1,7 @@
 #include "libs/ostimar/merge/RayAdjuster.h"
 
+#include "libs/ostimar/ParallelFor.h"
+
 #include <opencv2/calib3d.hpp>
 #include <opencv2/core/utility.hpp>
 
@@ -125,7 +127,7 @@ void RayAdjuster::calcJacobian(cv::Mat& jac)
     jac.create(total_num_matches_ * kErrorsPerMatch, num_images_ * kParametersPerCamera, CV_64F);
     jac.setTo(0);
     const std::vector<Camera> cameras = Cameras();
-    cv::parallel_for_(cv::Range(0, num_images_ * kParametersPerCamera), [&](const cv::Range& columns) {
+    ParallelFor(cv::Range(0, num_images_ * kParametersPerCamera), [&](const cv::Range& columns) {
         std::vector<double> below, above;
         for (int column = columns.start; column < columns.end; ++column) {
             const int image = column / kParametersPerCamera;

@@ -2,6 +2,7 @@
 // and matches on reduced copies, camera estimation and bundle adjustment, seams
 // and exposure gains on smaller copies still, and composition at full size.
 
+#include "libs/ostimar/ParallelFor.h"
 #include "libs/ostimar/merge/MergeImages.h"
 #include "libs/ostimar/merge/PairMatcher.h"
 #include "libs/ostimar/merge/RayAdjuster.h"
@@ -157,7 +158,7 @@ std::vector<cvd::MatchesInfo> StitchJob::MatchPairs(const std::vector<cvd::Image
             if (!features[std::size_t(i)].keypoints.empty() && !features[std::size_t(j)].keypoints.empty())
                 pairs.emplace_back(i, j);
     std::atomic<bool> cancelled{false};
-    cv::parallel_for_(cv::Range(0, int(pairs.size())), [&](const cv::Range& range) {
+    ParallelFor(cv::Range(0, int(pairs.size())), [&](const cv::Range& range) {
         for (int p = range.start; p < range.end; ++p) {
             if (cancelled || CancelRequested()) {
                 cancelled = true;

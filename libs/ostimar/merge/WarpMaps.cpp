@@ -1,5 +1,7 @@
 #include "libs/ostimar/merge/WarpMaps.h"
 
+#include "libs/ostimar/ParallelFor.h"
+
 #include <opencv2/core/utility.hpp>
 #include <opencv2/imgproc.hpp>
 #include <opencv2/stitching/detail/warpers.hpp>
@@ -21,7 +23,7 @@ void BuildMaps(float scale, const cv::Mat& k, const cv::Mat& r, const cv::Rect& 
     projector.setCameraParams(k, r);
     xmap.create(roi.size(), CV_32F);
     ymap.create(roi.size(), CV_32F);
-    cv::parallel_for_(cv::Range(0, roi.height), [&](const cv::Range& rows) {
+    ParallelFor(cv::Range(0, roi.height), [&](const cv::Range& rows) {
         Projector own = projector; // mapBackward is not const
         for (int row = rows.start; row < rows.end; ++row) {
             auto* xs = xmap.ptr<float>(row);

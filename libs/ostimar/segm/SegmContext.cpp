@@ -1,5 +1,6 @@
 #include "libs/ostimar/segm/SegmContext.h"
 
+#include "libs/ostimar/ParallelFor.h"
 #include "libs/ostimar/segm/SegmPixels.h"
 
 #include <algorithm>
@@ -116,7 +117,7 @@ void SegmContext::Count(State& state)
     if (pending.size() == 1)
         countRange(cv::Range(0, 1));
     else
-        cv::parallel_for_(cv::Range(0, int(pending.size())), countRange);
+        ParallelFor(cv::Range(0, int(pending.size())), countRange);
     for (const std::exception_ptr& failure : failures)
         if (failure)
             std::rethrow_exception(failure);
@@ -140,7 +141,7 @@ cv::Mat SegmContext::Render(const State& state)
     // costs more than the copy itself.
     m_spare.create(input.size(), input.type());
     const std::size_t rowBytes = std::size_t(input.cols) * input.elemSize();
-    cv::parallel_for_(cv::Range(0, input.rows), [&](const cv::Range& rows) {
+    ParallelFor(cv::Range(0, input.rows), [&](const cv::Range& rows) {
         for (int y = rows.start; y < rows.end; ++y)
             std::memcpy(m_spare.ptr(y), input.ptr(y), rowBytes);
     });

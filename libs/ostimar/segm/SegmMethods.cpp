@@ -1,5 +1,6 @@
 #include "libs/ostimar/segm/SegmMethods.h"
 
+#include "libs/ostimar/ParallelFor.h"
 #include "libs/ostimar/segm/SegmPixels.h"
 
 #include <opencv2/imgproc.hpp>
@@ -123,7 +124,7 @@ cv::Mat WatershedMask(MethodInput& input)
     cv::watershed(relief, markers);
 
     cv::Mat mask(foreground.size(), CV_8UC1);
-    cv::parallel_for_(cv::Range(0, mask.rows), [&](const cv::Range& rows) {
+    ParallelFor(cv::Range(0, mask.rows), [&](const cv::Range& rows) {
         for (int y = rows.start; y < rows.end; ++y) {
             const std::uint8_t* f = foreground.ptr<std::uint8_t>(y);
             std::uint8_t* m = mask.ptr<std::uint8_t>(y);

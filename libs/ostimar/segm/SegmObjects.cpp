@@ -1,5 +1,7 @@
 #include "libs/ostimar/segm/SegmObjects.h"
 
+#include "libs/ostimar/ParallelFor.h"
+
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
@@ -199,7 +201,7 @@ CategoryOutcome CountObjects(const cv::Mat& rawMask, const cv::Mat& bgr, const C
     // thread would have found them.
     std::vector<Found> measured(contours.size());
     std::vector<char> keep(contours.size(), 0);
-    cv::parallel_for_(cv::Range(0, int(contours.size())), [&](const cv::Range& range) {
+    ParallelFor(cv::Range(0, int(contours.size())), [&](const cv::Range& range) {
         for (int k = range.start; k < range.end; ++k) {
             const std::size_t i = std::size_t(k);
             if (hierarchy[i][3] >= 0 || contours[i].empty())

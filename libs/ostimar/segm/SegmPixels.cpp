@@ -1,5 +1,7 @@
 #include "libs/ostimar/segm/SegmPixels.h"
 
+#include "libs/ostimar/ParallelFor.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -10,7 +12,7 @@ namespace {
 template <class Sample>
 void GreyRows(const cv::Mat& bgr, cv::Mat& grey)
 {
-    cv::parallel_for_(cv::Range(0, bgr.rows), [&](const cv::Range& rows) {
+    ParallelFor(cv::Range(0, bgr.rows), [&](const cv::Range& rows) {
         for (int y = rows.start; y < rows.end; ++y) {
             const Sample* s = bgr.ptr<Sample>(y);
             Sample* d = grey.ptr<Sample>(y);
@@ -23,7 +25,7 @@ void GreyRows(const cv::Mat& bgr, cv::Mat& grey)
 template <class Sample>
 void HsvRows(const cv::Mat& bgr, cv::Mat& hsv, int maxLevel)
 {
-    cv::parallel_for_(cv::Range(0, bgr.rows), [&](const cv::Range& rows) {
+    ParallelFor(cv::Range(0, bgr.rows), [&](const cv::Range& rows) {
         for (int y = rows.start; y < rows.end; ++y) {
             const Sample* s = bgr.ptr<Sample>(y);
             Sample* d = hsv.ptr<Sample>(y);

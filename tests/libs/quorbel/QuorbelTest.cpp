@@ -316,12 +316,10 @@ TEST(Quorbel, AntiFlickerHoldsAutomaticTimesToTheMains)
 
 TEST(Quorbel, StillsComeAtTheStillSizeForTheReceiverToFinish)
 {
+    // The events and the still outlive the camera, whose thread writes into them
+    // until it closes: a still that comes after the wait gave up must not land in
+    // a destroyed object.
     Events events;
-    OpenCamera cam("QNC4K");
-    int w = 0, h = 0;
-    ASSERT_EQ(Q(GetCapSize, get_CapSize)(cam.camera, &w, &h), 0);
-    EXPECT_EQ(w, 3840);
-    EXPECT_EQ(h, 2160);
     struct Still
     {
         std::atomic<int> calls{0};
@@ -329,6 +327,11 @@ TEST(Quorbel, StillsComeAtTheStillSizeForTheReceiverToFinish)
         unsigned size = 0;
         std::vector<std::uint8_t> bits;
     } still;
+    OpenCamera cam("QNC4K");
+    int w = 0, h = 0;
+    ASSERT_EQ(Q(GetCapSize, get_CapSize)(cam.camera, &w, &h), 0);
+    EXPECT_EQ(w, 3840);
+    EXPECT_EQ(h, 2160);
     auto onStill = [](const void* data, unsigned size, const BITMAPINFOHEADER* header, void* context) {
         auto* s = static_cast<Still*>(context);
         s->header = *header;
