@@ -204,10 +204,7 @@ TEST_P(LayoutChecksTest, TheMainWindowWithAPictureAndEachOfItsPanes)
     }
 }
 
-// Disabled: in the astronomy edition with the light style the live stacking
-// group's grid sometimes keeps a zero width, so its number box is found without
-// its label; the other looks pass.
-TEST_P(LayoutChecksTest, DISABLED_EveryGroupOfEverySimulatedCamera)
+TEST_P(LayoutChecksTest, EveryGroupOfEverySimulatedCamera)
 {
     ASSERT_TRUE(EnumeratedCaptureDevices().has_value());
     const std::vector<CaptureDevice> devices = *EnumeratedCaptureDevices();
