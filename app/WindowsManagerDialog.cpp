@@ -2,6 +2,7 @@
 
 #include "libs/parlo/parlo.h"
 #include "platform/CommandRouter.h"
+#include "platform/Dpi.h"
 #include "res/CommandIds.h"
 #include "ui/MdiTabGroups.h"
 
@@ -64,6 +65,9 @@ CMFCWindowsManagerDialogEx::CMFCWindowsManagerDialogEx(CMdiTabGroups* workspace,
         button->setObjectName(ControlName(control.id));
         grid->addWidget(button, row++, 1);
     }
+    // The buttons' column leaves the style's margins beside the longest caption
+    // ("Tile Horizontally"), which the column's own size would touch.
+    grid->setColumnMinimumWidth(1, DpiScaleX(124));
     for (const ControlText& control : kControlTexts) {
         QWidget* item = GetDlgItem(control.id);
         const QString text = EnglishText(control.key);

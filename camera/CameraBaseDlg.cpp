@@ -123,6 +123,12 @@ void CCameraBaseDlg::SetLayoutRect(int controlId, const QRect& rect)
 
 void CCameraBaseDlg::RelayoutControls()
 {
+    // A group laid out by a Qt layout follows the width itself. Its controls are
+    // placed only once it is first shown, so rectangles recorded at initialisation
+    // are Qt's defaults: moving controls from them would undo the layout's work
+    // (a label of negative width, boxes over one another) until it next runs.
+    if (layout())
+        return;
     const QRect current(QPoint(0, 0), size());
     // One batch: no control is painted at its old place in between.
     setUpdatesEnabled(false);

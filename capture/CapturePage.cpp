@@ -70,6 +70,8 @@ CCapturePage::CCapturePage(std::function<QWidget*()> mainFrame, QWidget* parent)
     dpiRow->addWidget(m_dpiSpin);
     auto* dpiLabel = new QLabel(QStringLiteral("Capture resolution (dpi):"), this);
     dpiLabel->setObjectName(QStringLiteral("dpiLabel"));
+    // The row is the edit and its arrows: the form cannot tell which one the label names.
+    dpiLabel->setBuddy(m_dpi);
     form->addRow(dpiLabel, dpiRow);
     layout->addLayout(form);
 

@@ -145,7 +145,9 @@ CSaveNamingPage::CSaveNamingPage(const char* titleKey, bool eightSubfolders, QWi
     } rows[] = {{"Folder:", m_folder},   {"Subfolder:", m_subfolder}, {"Name:", m_nameFormat},
                 {"Title:", m_title},     {"File type:", m_fileType},  {"Sample:", m_sample}};
     for (const auto& r : rows) {
-        m_grid->addWidget(new QLabel(QString::fromLatin1(r.label), this), m_row, 0);
+        auto* label = new QLabel(QString::fromLatin1(r.label), this);
+        label->setBuddy(r.widget);
+        m_grid->addWidget(label, m_row, 0);
         m_grid->addWidget(r.widget, m_row++, 1, 1, 2);
     }
     m_grid->setColumnStretch(1, 1);

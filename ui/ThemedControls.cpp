@@ -149,6 +149,8 @@ CMFCEditBrowseCtrlEx::CMFCEditBrowseCtrlEx(QWidget* parent)
     layout->addWidget(m_button);
     m_button->setText(QStringLiteral("..."));
     m_button->setFixedSize(DpiScaleX(16) + 6, m_edit->sizeHint().height());
+    // A label whose buddy is the control, and a click on it, lead to the edit.
+    setFocusProxy(m_edit);
     connect(m_button, &QToolButton::clicked, this, &CMFCEditBrowseCtrlEx::OnBrowse);
 }
 

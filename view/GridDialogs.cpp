@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QIntValidator>
 #include <QLineEdit>
 #include <QPushButton>
@@ -37,7 +38,11 @@ CDivideDlg::CDivideDlg(bool uncalibrated, QWidget* parent)
     m_units = new QComboBox(this);
     m_units->setObjectName(ControlName(kUnitBoxId));
     QDialogButtonBox* buttons = MakeOkCancelButtons(&m_ok);
+    auto* spacing = new QLabel(this);
+    spacing->setObjectName(QStringLiteral("spacingLabel"));
+    spacing->setBuddy(m_edit);
     auto* row = new QHBoxLayout;
+    row->addWidget(spacing);
     row->addWidget(m_edit);
     row->addWidget(m_units);
     auto* layout = new QVBoxLayout(this);

@@ -336,6 +336,7 @@ private:
         for (int i = 0; i < 2; ++i) {
             auto* field = new QLineEdit(this);
             field->setObjectName(ControlName(1206 + i));
+            field->setAccessibleName(i ? QStringLiteral("Vertical offset") : QStringLiteral("Horizontal offset"));
             field->setReadOnly(true);
             field->setMaximumWidth(64);
             controls->addWidget(field, 3, i * 2, 1, i ? 1 : 2);
@@ -351,6 +352,8 @@ private:
             m_sliders[i]->setInvertedAppearance(true);
             auto* field = new QLineEdit(this);
             field->setObjectName(ControlName(fieldIds[i]));
+            // Below its slider, it shows the slider's value: the slider's title names both.
+            field->setAccessibleName(label->text());
             field->setReadOnly(true);
             field->setMaximumWidth(40);
             controls->addWidget(label, 0, 4 + i, Qt::AlignHCenter);

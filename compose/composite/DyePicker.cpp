@@ -113,6 +113,8 @@ CDialogSelectColor::CDialogSelectColor(COLORREF initial, const QString* name, in
     m_gradient->setObjectName(ControlName(1117));
     m_hue = new QSlider(Qt::Horizontal, m_choices);
     m_hue->setObjectName(ControlName(1263));
+    // The gradient above is the slider's scale: it shows the hues, no word does.
+    m_hue->setAccessibleName(QStringLiteral("Hue"));
     grid->addWidget(m_gradient, 0, 0, 1, 8);
     grid->addWidget(m_hue, 1, 0, 1, 8);
     for (int i = 0; i < 7; ++i) {

@@ -353,9 +353,13 @@ CCurve3Dlg::CCurve3Dlg(CurveRecord* record, QWidget* parent) : CDialog(parent), 
     below->addWidget(grid);
     below->addSpacing(DpiScaleX(12));
     const int channelIds[4] = {kChannelAll, kChannelRed, kChannelGreen, kChannelBlue};
+    // Each button shows only its channel's colour: its name comes as its tooltip.
+    const char* channelNames[4] = {"All Channels", "Red", "Green", "Blue"};
     for (int c = 0; c < 4; ++c) {
         auto* button = new QPushButton(this);
         button->setObjectName(ControlName(channelIds[c]));
+        button->setToolTip(QString::fromLatin1(channelNames[c]));
+        button->setAccessibleName(button->toolTip());
         button->setCheckable(true);
         button->setAutoDefault(false);
         button->setFixedSize(DpiScaleX(16), DpiScaleY(16));

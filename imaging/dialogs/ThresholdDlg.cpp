@@ -163,6 +163,8 @@ CThresholdDlg::CThresholdDlg(ThresholdRecord* record, const QFont& font, QWidget
     m_edit->setObjectName(ControlName(kLevelEdit));
     m_edit->setMaxLength(3);
     m_edit->setGeometry(8, 10, 44, 24);
+    // No room for a word beside it: the level the curve's marker shows.
+    m_edit->setAccessibleName(QStringLiteral("Threshold level"));
     auto* spin = new CSpinButtonCtrl(this);
     spin->setObjectName(ControlName(kLevelSpin));
     spin->SetBuddy(m_edit);

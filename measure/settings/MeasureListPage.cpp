@@ -5,6 +5,7 @@
 #include "measure/layers/MeasurementPane.h"
 #include "measure/settings/ColumnSlotEdit.h"
 #include "measure/settings/MeasureSettings.h"
+#include "platform/Dpi.h"
 #include "platform/ProfileStore.h"
 #include "platform/RegistryFile.h"
 
@@ -54,9 +55,14 @@ CMeasureListPage::CMeasureListPage(QWidget* parent)
     auto* columns = new QGroupBox(this);
     columns->setObjectName(QStringLiteral("columnsGroup"));
     auto* buttons = new QVBoxLayout;
+    // Nine buttons stand in the page's fixed height: at the style's spacing the
+    // last one would be cut.
+    buttons->setSpacing(DpiScaleY(2));
     for (int id : kButtonIds) {
         auto* button = new QPushButton(columns);
         button->setObjectName(QString::number(id));
+        // Room for the style's margins beside the longest caption ("Custom Caculation...").
+        button->setMinimumWidth(DpiScaleX(144));
         buttons->addWidget(button);
     }
     buttons->addStretch();

@@ -101,7 +101,10 @@ CGeneralPage::CGeneralPage(QWidget* parent)
 
     auto* form = new QFormLayout;
     form->addRow(MeasureOptionPagesNamedLabel(this, "decimalLabel"), m_decimalsBox);
-    form->addRow(MeasureOptionPagesNamedLabel(this, "fontSizeLabel"), fontRow);
+    QLabel* fontLabel = MeasureOptionPagesNamedLabel(this, "fontSizeLabel");
+    // The row is the edit and its arrows: the form cannot tell which one the label names.
+    fontLabel->setBuddy(m_fontEdit);
+    form->addRow(fontLabel, fontRow);
     form->addRow(MeasureOptionPagesNamedLabel(this, "colorLabel"), m_color);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
@@ -113,6 +116,9 @@ CGeneralPage::CGeneralPage(QWidget* parent)
 void CGeneralPage::OnInitDialog()
 {
     parlo_dialog(this, QStringLiteral("IDD_GENERAL"));
+    // The arrows step the size the edit holds: the edit's label names them too.
+    if (const auto* fontLabel = findChild<QLabel*>(QStringLiteral("fontSizeLabel")))
+        m_fontSpin->setAccessibleName(fontLabel->text());
     for (int i = 0; i <= 6; ++i)
         m_decimalsBox->addItem(Text(QStringLiteral("ids_decimal%1").arg(i)));
     m_decimalsBox->setCurrentIndex(std::clamp(m_decimals, 0, 6));

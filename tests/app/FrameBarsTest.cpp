@@ -251,7 +251,7 @@ TEST_F(FrameBarsTest, TheLiveLayoutFitsAWindowNarrowerThanItsPanes)
     ASSERT_GT(bar.GetPaneWidth(0), 100);
     const int narrow = fixed + bar.GetPaneWidth(0) / 2 + 80;
     frame->resize(narrow, 800);
-    Settle();
+    FrameBarsSettle();
     EXPECT_EQ(frame->width(), narrow) << "the status bar does not widen the window";
     const QRect inside = bar.contentsRect();
     for (int i = 0; i < bar.GetCount(); ++i) {
@@ -265,7 +265,7 @@ TEST_F(FrameBarsTest, TheLiveLayoutFitsAWindowNarrowerThanItsPanes)
     EXPECT_LT(bar.PaneWidget(0)->width(), bar.GetPaneWidth(0));
     // With room again, it takes its width and more.
     frame->resize(fixed + bar.GetPaneWidth(0) + 300, 800);
-    Settle();
+    FrameBarsSettle();
     EXPECT_GE(bar.PaneWidget(0)->width(), bar.GetPaneWidth(0));
 }
 

@@ -4,13 +4,6 @@
 // counting dialogs. No controls lie over one another, no text is cut, every button
 // shows an icon or a text, every toolbar button has a tooltip and every input has
 // a label (tests/support/WidgetChecks.h).
-//
-// One check still finds faults and stays switched off until those are mended
-// (run it with --gtest_also_run_disabled_tests):
-//  - every dialog a menu item opens: unlabelled edits and sliders, buttons that
-//    paint only a colour or an image of their own, across many older dialogs;
-//    under the offscreen platform one of the dialogs (an OpenGL view) still
-//    ends the walk in a crash.
 
 #include "tests/app/BrandFixtures.h"
 #include "tests/support/WidgetChecks.h"
@@ -39,6 +32,7 @@
 #include "tests/libs/velcor/VelcorTestSupport.h"
 #include "tests/support/TestEnvironment.h"
 #include "ui/StatusBarMoreClick.h"
+#include "ui/PropertySheet.h"
 #include "ui/UiStyle.h"
 #include "view/ScopeFrame.h"
 #include "view/ScopeRuler.h"
@@ -59,6 +53,7 @@
 #include <QToolBar>
 #include <QDialog>
 #include <QDockWidget>
+#include <QListWidget>
 #include <QFileDialog>
 #include <QPointer>
 #include <QStackedWidget>
@@ -79,6 +74,8 @@ using velcor_test::WaitUntil;
 const std::vector<WidgetCheckAllowance> kAllowed = {
     {"QMdiArea", "overlaps", "image windows may lie over one another"},
     {"CColorButton|ColorButton", "neither icon nor text", "paints its colour"},
+    {"QPushButton#(1266|1274|1284|1293)$", "neither icon nor text",
+     "the curve's channel buttons show their channel's colour, named in their tooltips"},
 };
 
 struct Look
@@ -203,10 +200,7 @@ TEST_P(LayoutChecksTest, TheMainWindowWithAPictureAndEachOfItsPanes)
     }
 }
 
-// Disabled: in the astronomy edition with the light style the live stacking
-// group's grid sometimes keeps a zero width, so its number box is found without
-// its label; the other looks pass.
-TEST_P(LayoutChecksTest, DISABLED_EveryGroupOfEverySimulatedCamera)
+TEST_P(LayoutChecksTest, EveryGroupOfEverySimulatedCamera)
 {
     ASSERT_TRUE(EnumeratedCaptureDevices().has_value());
     const std::vector<CaptureDevice> devices = *EnumeratedCaptureDevices();
@@ -249,7 +243,7 @@ TEST_P(LayoutChecksTest, TheAutomaticCountDialog)
 
 // Every dialog, property sheet and wizard that a menu item opens while a picture
 // is open, each of their pages laid out as the checks ask.
-TEST_P(LayoutChecksTest, DISABLED_EveryDialogAMenuItemOpens)
+TEST_P(LayoutChecksTest, EveryDialogAMenuItemOpens)
 {
     ASSERT_TRUE(OpenPicture());
     // The items that open a window ("..."), as a user finds them enabled.
@@ -289,8 +283,17 @@ TEST_P(LayoutChecksTest, DISABLED_EveryDialogAMenuItemOpens)
                 ProcessEvents();
                 ExpectLaidOut(dialog, where + QStringLiteral(" / ") + tabs->tabText(i));
             }
+        // A sheet's page initialises itself when it is chosen from the sheet's list,
+        // as a user chooses it; shown any other way it would stand untranslated.
+        auto* sheet = qobject_cast<CMFCPropertySheet*>(dialog);
+        if (sheet)
+            for (int i = 1; i < sheet->GetPageCount(); ++i) {
+                sheet->NavigationList()->setCurrentRow(i);
+                ProcessEvents();
+                ExpectLaidOut(dialog, where + QStringLiteral(" / ") + sheet->GetPage(i)->Caption());
+            }
         for (QStackedWidget* stack : dialog->findChildren<QStackedWidget*>())
-            for (int i = 1; i < stack->count(); ++i) {
+            for (int i = 1; i < stack->count() && !(sheet && stack == sheet->PageArea()); ++i) {
                 stack->setCurrentIndex(i);
                 ProcessEvents();
                 ExpectLaidOut(dialog, where + QStringLiteral(" / page ") + QString::number(i));

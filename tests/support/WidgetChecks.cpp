@@ -423,6 +423,10 @@ private:
         if (throughSlider)
             if (const QSlider* slider = SliderBefore(input))
                 return Labelled(slider, false);
+        // The edit of a control made of parts (an edit with its browse button) takes
+        // the focus for the whole: the whole's label names it.
+        if (parent->focusProxy() == input && parent != m_root)
+            return Labelled(parent, throughSlider);
         return false;
     }
 

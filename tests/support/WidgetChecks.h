@@ -11,7 +11,8 @@
 //  - every visible slider, spin box and edit has a label: a label whose buddy it
 //    is, a label or check box right before it on its row or right above it, a
 //    titled group box around it alone, or an accessible name; a value box right
-//    beside a slider is named by the slider's label.
+//    beside a slider is named by the slider's label, the edit a control of parts
+//    hands its focus to by the control's label.
 // Each problem is one line naming the widget by its path of class and object
 // names from the checked window, then what is wrong.
 

@@ -124,6 +124,22 @@ TEST(WidgetChecksTest, EachCheckFailsOnItsFaultAndPassesWithoutIt)
              w->findChild<QLabel*>()->setBuddy(At<QSpinBox>(w, {10, 10, 60, 24}));
          },
          nullptr},
+        {"the label of a control of parts names the edit it hands its focus to",
+         [](QWidget* w) {
+             At<QLabel>(w, {10, 10, 60, 20})->setText("Folder:");
+             auto* browse = At<QWidget>(w, {80, 8, 200, 24});
+             At<QLineEdit>(browse, {0, 0, 170, 24});
+             At<QPushButton>(browse, {170, 0, 30, 24})->setText("...");
+         },
+         [](QWidget* w) {
+             auto* label = At<QLabel>(w, {10, 60, 60, 20});
+             label->setText("Folder:");
+             auto* browse = At<QWidget>(w, {80, 8, 200, 24});
+             browse->setFocusProxy(At<QLineEdit>(browse, {0, 0, 170, 24}));
+             At<QPushButton>(browse, {170, 0, 30, 24})->setText("...");
+             label->setBuddy(browse);
+         },
+         "without a label"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
