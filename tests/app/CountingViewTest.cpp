@@ -1246,7 +1246,13 @@ TEST_F(CountPagesTest, TheHistogramPageEditsItsMarkers)
     EXPECT_EQ(probe->text(), QStringLiteral("RGB: "));
     MoveOver(view, view->ImageToClientPoint({100, 100}));
     EXPECT_EQ(probe->text(), QStringLiteral("RGB: 220, 20, 20"));
-    MoveOver(view, view->ImageToClientPoint({799, 599}) + QPoint(40, 40));
+    // Past the image's last pixel, inside the view (the window may be narrower
+    // than the image's right margin).
+    const QPoint last = view->ImageToClientPoint({799, 599});
+    const QPoint corner = view->viewport()->rect().bottomRight();
+    const QPoint off(std::min(last.x() + 40, corner.x()), std::min(last.y() + 40, corner.y()));
+    ASSERT_TRUE(off.x() > last.x() || off.y() > last.y()) << "the view shows no margin past the image";
+    MoveOver(view, off);
     EXPECT_EQ(probe->text(), QStringLiteral("RGB: "));
 
     // OK hands the markers over as the category's range.
