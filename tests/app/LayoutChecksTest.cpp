@@ -374,12 +374,18 @@ TEST_P(LayoutChecksTest, EveryMenuItemReachesItsHandlerInSomeState)
     };
     std::set<UINT> reached;
     QMap<UINT, QString> shown;
+    QMap<UINT, QString> hidden;
     const std::function<void(QMenu*, const QString&)> walk = [&](QMenu* menu, const QString& path) {
         emit menu->aboutToShow();
         for (QAction* action : menu->actions()) {
-            if (action->isSeparator() || !action->isVisible())
+            if (action->isSeparator())
                 continue;
             const QString text = path + QStringLiteral(" > ") + action->text().remove(u'&');
+            if (!action->isVisible()) {
+                if (const UINT hiddenId = CommandRouter::CommandId(action); hiddenId && !action->menu())
+                    hidden.insert(hiddenId, text);
+                continue;
+            }
             if (QMenu* sub = action->menu()) {
                 walk(sub, text);
                 continue;
@@ -506,6 +512,11 @@ TEST_P(LayoutChecksTest, EveryMenuItemReachesItsHandlerInSomeState)
         if (!reached.count(it.key()))
             never << QStringLiteral("%1 (%2)").arg(it.value()).arg(it.key());
     EXPECT_TRUE(never.isEmpty()) << "reached in no state:\n  " << qPrintable(never.join("\n  "));
+    QStringList unseen;
+    for (auto it = hidden.cbegin(); it != hidden.cend(); ++it)
+        if (!shown.contains(it.key()))
+            unseen << QStringLiteral("%1 (%2)").arg(it.value()).arg(it.key());
+    EXPECT_TRUE(unseen.isEmpty()) << "shown in no state:\n  " << qPrintable(unseen.join("\n  "));
 }
 
 INSTANTIATE_TEST_SUITE_P(Looks, LayoutChecksTest,
