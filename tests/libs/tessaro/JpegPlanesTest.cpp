@@ -2,6 +2,7 @@
 // the pixels of libjpeg-turbo's own scanline decoding, for every size and layout.
 
 #include "TestImages.h"
+#include "tests/libs/tessaro/JpegReference.h"
 #include "tests/support/SkipOrFail.h"
 
 #include "libs/tessaro/Tessaro.h"
@@ -80,31 +81,10 @@ std::vector<std::uint8_t> Encode(const Case& c)
     return file;
 }
 
-// libjpeg-turbo's own decoding to B, G, R, top row first.
-std::vector<std::uint8_t> Reference(const std::vector<std::uint8_t>& file)
-{
-    jpeg_decompress_struct cinfo;
-    jpeg_error_mgr err;
-    cinfo.err = jpeg_std_error(&err);
-    jpeg_create_decompress(&cinfo);
-    jpeg_mem_src(&cinfo, file.data(), static_cast<unsigned long>(file.size()));
-    jpeg_read_header(&cinfo, TRUE);
-    cinfo.out_color_space = JCS_EXT_BGR;
-    jpeg_start_decompress(&cinfo);
-    std::vector<std::uint8_t> pixels(std::size_t(cinfo.output_width) * cinfo.output_height * 3);
-    while (cinfo.output_scanline < cinfo.output_height) {
-        JSAMPROW row = &pixels[std::size_t(cinfo.output_scanline) * cinfo.output_width * 3];
-        jpeg_read_scanlines(&cinfo, &row, 1);
-    }
-    jpeg_finish_decompress(&cinfo);
-    jpeg_destroy_decompress(&cinfo);
-    return pixels;
-}
-
 // Opens the file through the library and compares with libjpeg-turbo, byte for byte.
 void ExpectLibrarysPixels(const std::vector<std::uint8_t>& file)
 {
-    const std::vector<std::uint8_t> expected = Reference(file);
+    const std::vector<std::uint8_t> expected = LibjpegDecodedBgr(file);
     ImageFileInfo info{};
     DibHandle image(Tessaro_OpenMemory(file.data(), file.size(), &info));
     ASSERT_TRUE(image) << info.Error().toStdString();

@@ -4,6 +4,7 @@
 // strip of one row, pictures wider than a restart interval allows in one strip.
 
 #include "TestImages.h"
+#include "tests/libs/tessaro/JpegReference.h"
 
 #include "libs/tessaro/RowBands.h"
 #include "libs/tessaro/Tessaro.h"
@@ -78,27 +79,6 @@ std::vector<std::uint8_t> OneCompressor(const PackedDib* dib)
     return file;
 }
 
-// libjpeg-turbo's decoding to B, G, R, top row first.
-std::vector<std::uint8_t> Decoded(const std::vector<std::uint8_t>& file)
-{
-    jpeg_decompress_struct cinfo;
-    jpeg_error_mgr err;
-    cinfo.err = jpeg_std_error(&err);
-    jpeg_create_decompress(&cinfo);
-    jpeg_mem_src(&cinfo, file.data(), static_cast<unsigned long>(file.size()));
-    jpeg_read_header(&cinfo, TRUE);
-    cinfo.out_color_space = JCS_EXT_BGR;
-    jpeg_start_decompress(&cinfo);
-    std::vector<std::uint8_t> pixels(std::size_t(cinfo.output_width) * cinfo.output_height * 3);
-    while (cinfo.output_scanline < cinfo.output_height) {
-        JSAMPROW row = &pixels[std::size_t(cinfo.output_scanline) * cinfo.output_width * 3];
-        jpeg_read_scanlines(&cinfo, &row, 1);
-    }
-    jpeg_finish_decompress(&cinfo);
-    jpeg_destroy_decompress(&cinfo);
-    return pixels;
-}
-
 // Whether the file's headers set a restart interval.
 bool HasRestartInterval(const std::vector<std::uint8_t>& file)
 {
@@ -134,8 +114,8 @@ TEST_P(JpegStrips, DecodeToOneCompressorsPixels)
         EXPECT_TRUE(HasRestartInterval(file)) << "saved by one compressor";
     }
 
-    const std::vector<std::uint8_t> ours = Decoded(file);
-    const std::vector<std::uint8_t> plain = Decoded(OneCompressor(picture.get()));
+    const std::vector<std::uint8_t> ours = LibjpegDecodedBgr(file);
+    const std::vector<std::uint8_t> plain = LibjpegDecodedBgr(OneCompressor(picture.get()));
     ASSERT_EQ(ours.size(), plain.size());
     const std::size_t rowBytes = std::size_t(GetParam().width) * 3;
     for (std::size_t at = 0; at < ours.size(); at += rowBytes) {
