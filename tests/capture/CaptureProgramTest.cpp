@@ -122,7 +122,9 @@ TEST_F(LastFolderTest, TheRecordDialogStartsWhereTheLastRecordingWentAndFallsBac
     ASSERT_TRUE(Record(start, folder + QStringLiteral("/first.ser")));
     const QString defaultFolder = start;
     EXPECT_NE(defaultFolder, folder);
+    // A loaded machine may take a while to deliver the first frame to the file.
     Program::ProcessEvents(500);
+    Program::WaitUntil([&] { return QFileInfo(folder + QStringLiteral("/first.ser")).size() > 0; }, 10000);
     Program::RunCommand(ID_CAPTURE_RECORD);
     ASSERT_TRUE(Program::WaitUntil([&] { return !velcor_fcapturing(Handle()); }));
     EXPECT_TRUE(QFileInfo(folder + QStringLiteral("/first.ser")).size() > 0);
