@@ -16,14 +16,14 @@
 
 namespace {
 
-constexpr int kMinZoom = 25;
-constexpr int kMaxZoom = 400;
+constexpr int kExportMinZoom = 25;
+constexpr int kExportMaxZoom = 400;
 constexpr int kDefaultZoom = 100;
 constexpr int kDefaultWeight = 1;
 
 int ClampZoom(int zoom)
 {
-    return std::clamp(zoom, kMinZoom, kMaxZoom);
+    return std::clamp(zoom, kExportMinZoom, kExportMaxZoom);
 }
 
 int ClampWeight(int weight)
@@ -89,7 +89,7 @@ CExportFontDlgBase::CExportFontDlgBase(int base, int zoom, int weight, QString s
 void CExportFontDlgBase::OnInitDialog()
 {
     parlo_dialog(this, QStringLiteral("IDD_EXPORTOPTIONS"));
-    m_slider->setRange(kMinZoom, kMaxZoom);
+    m_slider->setRange(kExportMinZoom, kExportMaxZoom);
     m_slider->setTickInterval(25);
     m_slider->setTickPosition(QSlider::TicksBelow);
     m_slider->setValue(m_zoom);
@@ -121,7 +121,7 @@ void CExportFontDlgBase::OnSliderMoved()
 
 void CExportFontDlgBase::OnDefaults()
 {
-    m_slider->setRange(kMinZoom, kMaxZoom);
+    m_slider->setRange(kExportMinZoom, kExportMaxZoom);
     m_slider->setValue(kDefaultZoom);
     m_zoom = kDefaultZoom;
     m_size = m_base;

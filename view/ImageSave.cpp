@@ -147,7 +147,7 @@ int SaveImageFile(QString& path, PackedDib* image, ImageFileInfo* info, bool cap
         if (SaveFits(path, image, *info, captured, fitsOnePlane) == 0)
             return ImageOnly;
         ShowSaveFailure(path, quiet);
-        return Failed;
+        return save_result::Failed;
     }
 
     if (quiet && !keepName && FileExtension(path).isEmpty())
@@ -158,7 +158,7 @@ int SaveImageFile(QString& path, PackedDib* image, ImageFileInfo* info, bool cap
             if (SaveWithImageFileLibrary(path, image, info, true))
                 return ImageAndLayers;
             ShowSaveFailure(path, quiet, info->Error());
-            return Failed;
+            return save_result::Failed;
         }
         if (AppProfile().GetInt(kImageSaveSettings, QStringLiteral("RemindSaveNotSft"), 1) != 0) {
             CSftDlg warning(info->ExtraSize, QApplication::activeWindow());
@@ -173,7 +173,7 @@ int SaveImageFile(QString& path, PackedDib* image, ImageFileInfo* info, bool cap
     if (SaveWithImageFileLibrary(path, image, info, true))
         return ImageOnly;
     ShowSaveFailure(path, quiet, info->Error());
-    return Failed;
+    return save_result::Failed;
 }
 
 bool LayerSetHasContent(const LayerSet* set)
