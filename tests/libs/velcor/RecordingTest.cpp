@@ -423,15 +423,20 @@ TEST(Recording, SerHeaderFollowsTheFramesAndHoldsTheStartTime)
     ASSERT_EQ(velcor_start_capture_astro(h, p.c_str(), 0, 0), 0);
     ASSERT_TRUE(WaitUntil([&] { return velcor_get_framecount(h) >= 3; }, 15000));
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    // The header first, then the file's length: the writer puts a frame on disk
+    // before the header counts it, so whatever the count read, that many frames
+    // are there (a length taken first could miss a frame written meanwhile).
     QByteArray running;
+    qint64 length = 0;
     {
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-        running = file.readAll();
+        running = file.read(178);
+        length = QFileInfo(path).size();
     }
     const std::int32_t counted = ReadSerHeader(running).frames;
     EXPECT_GE(counted, 2) << "the header counts frames while recording";
-    EXPECT_LE(178 + qsizetype(counted) * 640 * 480, running.size()) << "never more than are on disk";
+    EXPECT_LE(178 + qsizetype(counted) * 640 * 480, length) << "never more than are on disk";
     ASSERT_EQ(velcor_stop_capture(h), 0);
     const QDateTime after = QDateTime::currentDateTime();
     velcor_free(h);
