@@ -8,7 +8,6 @@
 #include "libs/velcor/velcor.h"
 #include "platform/Messages.h"
 #include "res/CommandIds.h"
-#include "view/LiveWindowServices.h"
 #include "view/ScopeView.h"
 #include "view/VideoFrame.h"
 
@@ -20,20 +19,14 @@
 
 #include <cstring>
 #include <string>
-#include <vector>
 
 namespace {
-
-std::vector<bool> g_pauseImages;
 
 class LiveFrameCommandsTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        saved = LiveWindowHooks();
-        LiveWindowHooks().setPauseImage = [](bool paused) { g_pauseImages.push_back(paused); };
-        g_pauseImages.clear();
         live = new CVideoFrame;
         main.Add(live, QSize(640, 480));
         view = live->View();
@@ -57,7 +50,6 @@ protected:
         g_bAstronomy = false;
         if (view && view->IsFullScreen())
             view->ToggleFullScreen();
-        LiveWindowHooks() = saved;
         ResetLiveGeometry();
     }
     bool Enabled(UINT id) const
@@ -68,7 +60,6 @@ protected:
     }
     HVELCOR Capture() const { return live->CaptureHandle(); }
 
-    LiveWindowServices saved;
     TestMainWindow main;
     QObject sink;
     CVideoFrame* live = nullptr;
@@ -88,7 +79,7 @@ TEST_F(LiveFrameCommandsTest, FreezePausesWithACommandStateNoticeAndResumes)
     ProcessEvents();
     EXPECT_EQ(velcor_get_state(Capture()), 1);
     EXPECT_EQ(main.CountOf(wm::UpdateCommandStates), 1);
-    EXPECT_EQ(g_pauseImages, (std::vector<bool>{true, false}));
+    // The main toolbar's pause image follows in the program: ProgramLiveFrameCommandsTest.
     // The pause button belongs to playback windows only.
     EXPECT_FALSE(live->HandlesCommand(ID_VIDEO_PAUSE));
 }

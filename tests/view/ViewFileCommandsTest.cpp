@@ -9,7 +9,6 @@
 #include "view/ScopeView.h"
 #include "view/VideoFrame.h"
 #include "view/ViewDialogs.h"
-#include "view/ViewServices.h"
 #include "platform/Messages.h"
 #include "platform/PostedMessage.h"
 
@@ -17,18 +16,13 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QFile>
 #include <QGestureEvent>
 #include <QPanGesture>
 #include <QPointer>
 #include <QScrollBar>
-#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
-
-std::vector<QString> g_browsed;
-std::vector<QString> g_properties;
 
 class ViewFileCommandsTest : public ::testing::Test
 {
@@ -43,16 +37,10 @@ protected:
             opened.push_back(path);
             return true;
         });
-        savedServices = ViewServicesTable();
-        g_browsed.clear();
-        g_properties.clear();
-        ViewServicesTable().browseFolder = [](const QString& folder) { g_browsed.push_back(folder); };
-        ViewServicesTable().showFileProperties = [](const QString& path, QWidget*) { g_properties.push_back(path); };
     }
     void TearDown() override
     {
         SetShellOpenHandler(saved);
-        ViewServicesTable() = savedServices;
     }
     bool Enabled(UINT id) { return Enabled(view, id); }
     int Percent() const { return view->Zoom().num * 100 / view->Zoom().den; }
@@ -76,7 +64,6 @@ protected:
     CImageFrame* frame = nullptr;
     CScopeView* view = nullptr;
     ShellOpenHandler saved;
-    ViewServices savedServices;
     std::vector<QString> opened;
 };
 
@@ -112,31 +99,8 @@ TEST_F(ViewFileCommandsTest, UntitledImageDisablesThem)
     EXPECT_TRUE(opened.empty());
 }
 
-TEST_F(ViewFileCommandsTest, BrowseAndPropertiesActOnTheImageFile)
-{
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const QString onDisk = dir.filePath(QStringLiteral("cells.png"));
-    QFile file(onDisk);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.close();
-
-    view->InitImage(PatternImage(16, 8), {}, 1, 1, onDisk, nullptr, false, 0);
-    ProcessEvents();
-    EXPECT_TRUE(Enabled(ID_FILE_BROWSE_FOLDER));
-    EXPECT_TRUE(Enabled(ID_IMAGE_FILE_PROPERTIES));
-    view->RunCommand(ID_FILE_BROWSE_FOLDER);
-    view->RunCommand(ID_IMAGE_FILE_PROPERTIES);
-    EXPECT_EQ(g_browsed, std::vector<QString>{dir.path()});
-    EXPECT_EQ(g_properties, std::vector<QString>{onDisk});
-
-    // A file that is gone has no properties, though its folder can still be shown.
-    QFile::remove(onDisk);
-    EXPECT_FALSE(Enabled(ID_IMAGE_FILE_PROPERTIES));
-    EXPECT_TRUE(Enabled(ID_FILE_BROWSE_FOLDER));
-    view->RunCommand(ID_IMAGE_FILE_PROPERTIES);
-    EXPECT_EQ(g_properties.size(), 1u);
-}
+// What Browse Folder and the file's properties do with the file a window shows:
+// ViewProgramTest.BrowseAndPropertiesActOnTheImageFile and ProgramViewFileCommandsTest.
 
 TEST_F(ViewFileCommandsTest, LiveWindowsActOnThePlayedVideoFileOnly)
 {
@@ -160,13 +124,9 @@ TEST_F(ViewFileCommandsTest, LiveWindowsActOnThePlayedVideoFileOnly)
     video->RunCommand(ID_FILE_COPY_FULL_PATH);
     EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("/videos/night/run.avi"));
     video->RunCommand(ID_FILE_OPEN_FOLDER);
-    video->RunCommand(ID_IMAGE_FILE_PROPERTIES);
     EXPECT_EQ(opened, std::vector<QString>{QStringLiteral("/videos/night")});
-    EXPECT_EQ(g_properties, std::vector<QString>{QStringLiteral("/videos/night/run.avi")});
     camera->RunCommand(ID_FILE_OPEN_FOLDER);
-    camera->RunCommand(ID_IMAGE_FILE_PROPERTIES);
     EXPECT_EQ(opened.size(), 1u);
-    EXPECT_EQ(g_properties.size(), 1u);
 }
 
 TEST_F(ViewFileCommandsTest, UntitledImageHasNoFolderNorProperties)
@@ -175,8 +135,6 @@ TEST_F(ViewFileCommandsTest, UntitledImageHasNoFolderNorProperties)
     ProcessEvents();
     EXPECT_FALSE(Enabled(ID_FILE_BROWSE_FOLDER));
     EXPECT_FALSE(Enabled(ID_IMAGE_FILE_PROPERTIES));
-    view->RunCommand(ID_FILE_BROWSE_FOLDER);
-    EXPECT_TRUE(g_browsed.empty());
 }
 
 TEST_F(ViewFileCommandsTest, MiddleButtonGivesOneToOneOrFitsTheWholeImage)
