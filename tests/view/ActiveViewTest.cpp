@@ -1,7 +1,8 @@
-// The active view: what follows it on activation (undo pane, zoom box, histogram,
-// count list, tools, a manual count dialog), its reaction to measurement changes,
-// the edit and measurement commands, the predicates, the resolution and DPI
-// dialogs and deleting SER frames.
+// The active view: what follows it on activation (undo pane, histogram, tools, a
+// manual count dialog), its reaction to measurement changes, the edit and
+// measurement commands, the predicates and the resolution and DPI dialogs.
+// What reaches the rest of the program (zoom box, count list, line profile, the
+// measurement tools, a grabbed live frame, SER frames): ProgramActiveViewTest.
 
 #include "ViewFixtures.h"
 
@@ -9,17 +10,13 @@
 #include "libs/camsdk/CameraDevice.h"
 #include "libs/camsdk/WrenloxExports.h"
 #include "libs/velcor/velcor.h"
-#include "app/LiveFrameAccess.h"
-#include "view/SaveServices.h"
 #include "measure/settings/LengthUnitTable.h"
 #include "platform/Dpi.h"
-#include "platform/MessageBox.h"
 #include "platform/Messages.h"
 #include "res/CommandIds.h"
 #include "tests/libs/SdkLibrary.h"
 #include "ui/DibMimeData.h"
 #include "imaging/histogram/HistogramPane.h"
-#include "ui/Texts.h"
 #include "view/CameraRoi.h"
 #include "view/ImageFrame.h"
 #include "view/MouseMode.h"
@@ -36,11 +33,8 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDialog>
-#include <QFile>
 #include <QLineEdit>
 #include <QMimeData>
-#include <QSlider>
-#include <QTemporaryDir>
 #include <QTimer>
 
 #include <cfloat>
@@ -90,17 +84,6 @@ public:
     int fills = 0;
 };
 
-struct Shown
-{
-    std::vector<std::pair<unsigned, unsigned>> zooms;
-    std::vector<std::pair<CScopeView*, bool>> countList;
-    int profileRefreshes = 0;
-    int pastes = 0;
-    std::vector<bool> toolResets;
-    bool clipboardHasObjects = false;
-};
-Shown g_shown;
-
 DibHandle Grey24(int width, int height)
 {
     DibHandle dib(DibCreate(width, height, 24));
@@ -118,26 +101,12 @@ protected:
         SetScreenDpi(96, 96);
         InitUndoHistories();
         SetUndoPaneList(&list);
-        g_shown = Shown();
-        saved = ViewServicesTable();
-        ViewServices& services = ViewServicesTable();
-        services.showZoomInToolbar = [](unsigned num, unsigned den) { g_shown.zooms.emplace_back(num, den); };
-        services.attachCountResultList = [](CScopeView* view, bool attach) {
-            g_shown.countList.emplace_back(view, attach);
-        };
-        services.refreshProfileDialog = [](CScopeView*) { ++g_shown.profileRefreshes; };
-        LayerToolHooks& tools = LayerTools();
-        tools.paste = [](LayerSet*) { ++g_shown.pastes; };
-        tools.clipboardHasObjects = [] { return g_shown.clipboardHasObjects; };
-        tools.resetToolState = [](bool keepTemplate) { g_shown.toolResets.push_back(keepTemplate); };
         pane.show();
         g_toolsLiveView = 0;
     }
     void TearDown() override
     {
         SetUndoPaneList(nullptr);
-        ViewServicesTable() = saved;
-        LayerTools() = LayerToolHooks();
         g_mouseMode = MouseModeTrack;
         g_currentShapeKind = 0;
         g_bAstronomy = false;
@@ -170,13 +139,12 @@ protected:
         return ui.IsChecked();
     }
 
-    ViewServices saved;
     RowList list;
     CHistogramPane pane;
     TestMainWindow main;
 };
 
-TEST_F(ActiveViewTest, ActivationBringsTheUndoPaneZoomBoxAndHistogramToTheView)
+TEST_F(ActiveViewTest, ActivationBringsTheUndoPaneAndHistogramToTheView)
 {
     CScopeView* grey = nullptr;
     CScopeView* colour = nullptr;
@@ -189,29 +157,19 @@ TEST_F(ActiveViewTest, ActivationBringsTheUndoPaneZoomBoxAndHistogramToTheView)
     Activate(greySub);
     EXPECT_EQ(UndoPaneView(), grey);
     EXPECT_EQ(list.rows.size(), 1u);
-    ASSERT_FALSE(g_shown.zooms.empty());
-    EXPECT_EQ(g_shown.zooms.back(), (std::pair<unsigned, unsigned>(1, 2)));
     EXPECT_EQ(pane.BitsPerChannel(), 8);
     EXPECT_EQ(pane.Monochrome(), 1);
     EXPECT_EQ(pane.Bins()[0], 1u) << "pixel (0, 0) alone has level 0";
-    EXPECT_EQ(g_shown.countList.back(), (std::pair<CScopeView*, bool>(grey, true)));
     EXPECT_EQ(g_toolsLiveView, 0u);
 
     Activate(colourSub);
     EXPECT_EQ(UndoPaneView(), colour);
     EXPECT_EQ(list.rows.size(), 2u);
-    EXPECT_EQ(g_shown.zooms.back(), (std::pair<unsigned, unsigned>(3, 1)));
     EXPECT_EQ(pane.Monochrome(), 0);
     EXPECT_EQ(pane.Bins().size(), 3u * 256);
     // Pixel (0, 3) had level 3; its red is 7 now.
     EXPECT_EQ(pane.Bins()[7], pane.Bins()[256 + 7] + 1) << "red first";
     EXPECT_EQ(pane.Bins()[3], pane.Bins()[256 + 3] - 1);
-
-    // Every zoom change of the view shows too; a window behind it leaves the box.
-    colour->SetZoomRatio(1, 4);
-    EXPECT_EQ(g_shown.zooms.back(), (std::pair<unsigned, unsigned>(1, 4)));
-    grey->SetZoomRatio(5, 1);
-    EXPECT_EQ(g_shown.zooms.back(), (std::pair<unsigned, unsigned>(1, 4)));
 
     // A new image of the active window refills the histogram; one behind it does not.
     grey->SetImage(Grey24(8, 8), CScopeView::UpdateGeometry);
@@ -263,7 +221,8 @@ TEST_F(ActiveViewTest, ADeepColourImageGivesThreePlanesOfAllLevelsUnlessItIsGrey
     EXPECT_EQ(bins[40000], 4u);
 }
 
-TEST_F(ActiveViewTest, ALiveViewDetachesTheCountListAndFeedsTheHistogramOnlyFromAnSdkCamera)
+// (That a live view leaves the count list without a view: ProgramLiveHooksTest.)
+TEST_F(ActiveViewTest, ALiveViewFeedsTheHistogramOnlyFromAnSdkCamera)
 {
     static SdkLibrary wrenlox("libwrenlox.so");
     ASSERT_TRUE(wrenlox.loaded()) << wrenlox.error();
@@ -278,7 +237,6 @@ TEST_F(ActiveViewTest, ALiveViewDetachesTheCountListAndFeedsTheHistogramOnlyFrom
     auto* live = new CVideoFrame;
     live->SetLiveSource(3, 1, 0); // a capture-library device
     QMdiSubWindow* liveSub = main.Add(live);
-    EXPECT_EQ(g_shown.countList.back(), (std::pair<CScopeView*, bool>(live->View(), false)));
     EXPECT_EQ(g_toolsLiveView, 1u);
     EXPECT_EQ(pane.Source(), nullptr);
 
@@ -357,16 +315,11 @@ TEST_F(ActiveViewTest, CurrentLayerChangesEndTheModeThatNoLongerFits)
             LayerSetAddLayer(&view->Layers());
         view->SetMouseMode(c.mode);
         view->SetSelection(QRectF(QPointF(1, 1), QPointF(10, 10)));
-        const int refreshes = g_shown.profileRefreshes;
         view->OnMeasureChange(8);
         EXPECT_EQ(view->MouseMode(), c.modeAfter) << c.layer << " " << c.mode;
         EXPECT_EQ((view->Flags() & CScopeView::FlagSelection) != 0, c.selectionAfter) << c.layer << " " << c.mode;
-        EXPECT_EQ(g_shown.profileRefreshes, refreshes + 1);
     }
-    const int refreshes = g_shown.profileRefreshes;
-    view->OnMeasureChange(6);
-    view->OnMeasureChange(7);
-    EXPECT_EQ(g_shown.profileRefreshes, refreshes + 1) << "6 refreshes the profile, 7 does not";
+    // Which changes refresh the line profile: ProgramActiveViewTest.
 }
 
 // The DIB form on the clipboard, read back as a drop or paste reads it.
@@ -409,76 +362,16 @@ TEST_F(ActiveViewTest, CopyPutsTheSelectedPixelsOrTheWholeImageOnTheClipboard)
     EXPECT_FALSE(Enabled(view, ID_EDIT_DELETE));
 }
 
-TEST_F(ActiveViewTest, ALiveViewCopiesAGrabbedFrameWhileNoCaptureIsBusy)
+// A live window copies a grabbed frame of its source (ProgramActiveViewTest); without
+// a source there is nothing to copy.
+TEST_F(ActiveViewTest, ALiveViewWithoutASourceCopiesNothing)
 {
     auto* live = new CVideoFrame;
     main.Add(live);
-    CScopeView* view = live->View();
-    EXPECT_FALSE(Enabled(view, ID_EDIT_COPY)) << "no source";
-
-    const VelcorInitRecord none{};
-    velcor_init(&none);
-    std::u16string path = u"sim:vid_5a50&pid_0100#uvc", name = u"uvc";
-    const VelcorSourceDesc desc{path.data(), name.data(), VELCOR_KIND_VIDEO_CLASS, 0, nullptr};
-    HVELCOR handle = velcor_device(live, view, &desc);
-    ASSERT_TRUE(handle);
-    live->SetCaptureHandle(handle);
-    LiveFrameHooks().canGrab = [](const CScopeFrame*) { return true; };
-    LiveSaveHooksTable().grabLiveFrame = [](CScopeFrame*, int, bool, ImageMetadata*) -> PackedDib* {
-        return PatternImage(64, 48).release();
-    };
-    EXPECT_TRUE(Enabled(view, ID_EDIT_COPY));
-    live->SetStillPending(true);
-    EXPECT_FALSE(Enabled(view, ID_EDIT_COPY)) << "a still is pending";
-    live->SetStillPending(false);
-    live->SetTimedCaptureRunning(true);
-    EXPECT_FALSE(Enabled(view, ID_EDIT_COPY)) << "a timed capture runs";
-    live->SetTimedCaptureRunning(false);
-
-    view->SetSelection(QRectF(QPointF(5, 5), QPointF(15, 25)));
-    view->RunCommand(ID_EDIT_COPY);
-    DibHandle copy = ClipboardImage();
-    DibHandle frame = PatternImage(64, 48);
-    ASSERT_TRUE(copy);
-    ASSERT_EQ(copy->biWidth, 10);
-    ASSERT_EQ(copy->biHeight, 20);
-    for (int y = 0; y < 20; ++y)
-        ASSERT_EQ(std::memcmp(DibRow(copy.get(), y), DibRow(frame.get(), 5 + y) + 15, 30), 0) << y;
-    // A selection beyond the frame copies the whole frame.
-    view->SetSelection(QRectF(QPointF(50, 40), QPointF(80, 60)));
-    view->RunCommand(ID_EDIT_COPY);
-    copy = ClipboardImage();
-    ASSERT_TRUE(copy);
-    EXPECT_EQ(copy->biWidth, 64);
-
-    LiveFrameHooks() = LiveFrameAccess();
-    LiveSaveHooksTable() = LiveSaveHooks();
-    live->SetCaptureHandle(nullptr);
+    EXPECT_FALSE(Enabled(live->View(), ID_EDIT_COPY)) << "no source";
 }
 
-TEST_F(ActiveViewTest, PasteIntoAnImageWithoutLayersMakesOneAndTakesTheObjects)
-{
-    CScopeView* view = nullptr;
-    AddImage(Grey24(40, 40), {1, 1}, &view);
-    EXPECT_FALSE(Enabled(view, ID_EDIT_PASTE)) << "no objects on the clipboard";
-    g_shown.clipboardHasObjects = true;
-    ASSERT_TRUE(Enabled(view, ID_EDIT_PASTE));
-    view->RunCommand(ID_EDIT_PASTE);
-    EXPECT_EQ(LayerSetLayerTotal(&view->Layers()), 1);
-    EXPECT_EQ(LayerSetCurrentLayer(&view->Layers()), 0);
-    EXPECT_EQ(g_shown.pastes, 1);
-    EXPECT_EQ(view->MouseMode(), MouseModeTool);
-    EXPECT_EQ(g_mouseMode, MouseModeTool);
-    EXPECT_EQ(g_currentShapeKind, kShapeKindSelect);
-    EXPECT_EQ(g_shown.profileRefreshes, 1);
-
-    // A set that has a layer but none current takes no paste.
-    LayerSetSetCurrentLayer(&view->Layers(), -1);
-    EXPECT_FALSE(Enabled(view, ID_EDIT_PASTE));
-    view->RunCommand(ID_EDIT_PASTE);
-    EXPECT_EQ(LayerSetLayerTotal(&view->Layers()), 1);
-    EXPECT_EQ(g_shown.pastes, 1);
-}
+// Pasting objects: ProgramActiveViewTest.
 
 TEST_F(ActiveViewTest, MeasurementKindsNeedTheirLayersAndAreCheckedOnlyInDrawingMode)
 {
@@ -510,9 +403,7 @@ TEST_F(ActiveViewTest, MeasurementKindsNeedTheirLayersAndAreCheckedOnlyInDrawing
     first->RunCommand(ID_MEASURE_ELLIPSE_5POINTS);
     EXPECT_TRUE(Checked(scrolling, ID_MEASURE_ELLIPSE_MENU));
     EXPECT_FALSE(Checked(scrolling, ID_MEASURE_RECT_MENU));
-    // Only the template kind keeps the pending object template.
-    first->ChooseMeasurementKind(42);
-    EXPECT_EQ(g_shown.toolResets, (std::vector<bool>{false, false, true}));
+    // Only the template kind keeps the pending object template: ProgramActiveViewTest.
 
     // With a layer, object selection makes it current.
     LayerSetAddLayer(&first->Layers());
@@ -523,32 +414,11 @@ TEST_F(ActiveViewTest, MeasurementKindsNeedTheirLayersAndAreCheckedOnlyInDrawing
     EXPECT_EQ(LayerSetCurrentLayer(&first->Layers()), 0);
 }
 
-QPoint g_scalebarAt;
-int g_zOrderStep = -1;
-
-TEST_F(ActiveViewTest, TheScaleBarGoesToTheCentreAndTheDrawingOrderToTheSelectedObject)
+// The scale bar and the drawing order: ProgramActiveViewTest.
+TEST_F(ActiveViewTest, TheZoomMenusOneToOneShowsTheImageAtItsSize)
 {
     CScopeView* view = nullptr;
-    AddImage(Grey24(400, 300), {1, 2}, &view); // 200 x 150 on the screen, centred
-    LayerToolHooks& tools = LayerTools();
-    tools.addScalebar = [](LayerSet* set, const QPoint& at) {
-        g_scalebarAt = at;
-        LayerSetAddLayer(set);
-    };
-    view->RunCommand(ID_MEASURE_SCALE_BAR);
-    EXPECT_EQ(g_scalebarAt, QPoint(200, 150));
-    EXPECT_EQ(view->MouseMode(), MouseModeTool) << "object selection follows";
-    EXPECT_EQ(g_currentShapeKind, kShapeKindSelect);
-
-    EXPECT_FALSE(Enabled(view, ID_LAYER_ORDER_TOP)) << "nothing selected";
-    tools.hasOneSelectedObject = [](const LayerSet*) { return true; };
-    tools.zOrder = [](LayerSet*, int step) { g_zOrderStep = step; };
-    EXPECT_TRUE(Enabled(view, ID_LAYER_ORDER_DOWN));
-    view->RunCommand(ID_LAYER_ORDER_DOWN);
-    EXPECT_EQ(g_zOrderStep, ZOrderDown);
-    view->RunCommand(ID_LAYER_ORDER_TOP);
-    EXPECT_EQ(g_zOrderStep, ZOrderTop);
-
+    AddImage(Grey24(400, 300), {1, 2}, &view);
     // The zoom menu's 100 % and Ctrl+1 show the image at its size.
     for (UINT id : {ID_ZOOM_100, ID_ZOOM_KEY_100}) {
         view->SetZoomRatio(1, 2);
@@ -657,155 +527,6 @@ TEST_F(ActiveViewTest, AResolutionOnlyChangesTheImageWhenItDiffers)
     EXPECT_TRUE(view->Flags() & CScopeView::FlagImageModified);
 }
 
-// --- SER frames -------------------------------------------------------------------
-
-void PutInt32(QByteArray& bytes, int offset, std::int32_t value)
-{
-    for (int i = 0; i < 4; ++i)
-        bytes[offset + i] = char(std::uint32_t(value) >> (8 * i));
-}
-
-// A mono 8 x 8 movie whose frame i is filled with i + 1.
-QByteArray Movie(int count)
-{
-    QByteArray bytes(178, '\0');
-    std::memcpy(bytes.data(), "LUCAM-RECORDER", 14);
-    PutInt32(bytes, 26, 8);
-    PutInt32(bytes, 30, 8);
-    PutInt32(bytes, 34, 8);
-    PutInt32(bytes, 38, count);
-    for (int i = 0; i < count; ++i)
-        bytes.append(QByteArray(64, char(i + 1)));
-    return bytes;
-}
-
-// The SER entries as the SER reader fills them: a QFile open for reading and writing,
-// frames as 24-bit images whose first byte is the frame's fill byte.
-void InstallSerReader()
-{
-    ViewServices& services = ViewServicesTable();
-    services.readSerHeader = [](const QString& path, SerState* state) {
-        auto file = std::make_shared<QFile>(path);
-        if (!file->open(QIODevice::ReadWrite))
-            return -1;
-        const QByteArray header = file->read(178);
-        std::memcpy(state->header.data(), header.constData(), 178);
-        std::memcpy(&state->frameCount, header.constData() + 38, 4);
-        state->file = file;
-        return 0;
-    };
-    services.readSerFrame = [](SerState* state, int which) -> PackedDib* {
-        int index = which == 0 ? 0 : which == 1 ? state->currentFrame + 1 : state->currentFrame;
-        index = std::clamp(index, 0, state->frameCount - 1);
-        state->currentFrame = index;
-        auto* file = static_cast<QFile*>(state->file.get());
-        file->seek(178 + index * 64);
-        const QByteArray frame = file->read(64);
-        PackedDib* dib = DibCreate(8, 8, 24);
-        DibRow(dib, 0)[0] = std::uint8_t(frame.at(0));
-        return dib;
-    };
-    // Rewrites the file without the current frame.
-    services.deleteSerFrames = [](SerState* state) {
-        auto* file = static_cast<QFile*>(state->file.get());
-        file->seek(0);
-        QByteArray bytes = file->readAll();
-        bytes.remove(178 + state->currentFrame * 64, 64);
-        bytes[38] = char(--state->frameCount);
-        if (state->currentFrame < state->frameCount)
-            --state->currentFrame;
-        return file->resize(0) && file->seek(0) && file->write(bytes) == bytes.size();
-    };
-}
-
-TEST_F(ActiveViewTest, DeletingASerFrameAsksFirstAndShowsTheNextFrame)
-{
-    g_bAstronomy = true;
-    InstallSerReader();
-    QTemporaryDir dir;
-    auto write = [&dir](const QString& name, const QByteArray& bytes) {
-        const QString path = dir.filePath(name);
-        QFile file(path);
-        file.open(QIODevice::WriteOnly);
-        file.write(bytes);
-        return path;
-    };
-    int answer = IDNO;
-    QStringList asked;
-    const MessageBoxHandler previous = SetMessageBoxHandler([&](const MessageBoxRequest& r) {
-        asked << r.text;
-        return answer;
-    });
-
-    auto* single = new CSerFrame;
-    main.Add(single);
-    ASSERT_TRUE(single->View()->LoadFile(write(QStringLiteral("one.ser"), Movie(1))));
-    EXPECT_FALSE(Enabled(single->View(), ID_EDIT_DELETE)) << "one frame";
-
-    const QByteArray bytes = Movie(3);
-    const QString path = write(QStringLiteral("three.ser"), bytes);
-    auto* frame = new CSerFrame;
-    main.Add(frame);
-    CScopeView* view = frame->View();
-    ASSERT_TRUE(view->LoadFile(path));
-    ASSERT_TRUE(Enabled(view, ID_EDIT_DELETE));
-    view->RunCommand(ID_EDIT_DELETE);
-    EXPECT_EQ(asked, QStringList{Text(u"ids_pddeletesure")});
-    {
-        QFile file(path);
-        file.open(QIODevice::ReadOnly);
-        EXPECT_EQ(file.readAll(), bytes) << "declined: the file is unchanged";
-    }
-
-    answer = IDYES;
-    view->RunCommand(ID_EDIT_DELETE);
-    EXPECT_EQ(QFile(path).size(), 178 + 2 * 64);
-    EXPECT_EQ(DibRow(view->Image(), 0)[0], 2) << "the frame after the deleted one";
-    EXPECT_EQ(view->Document()->Ser().frameCount, 2);
-    EXPECT_EQ(frame->SeekSlider()->maximum(), 2);
-    EXPECT_EQ(frame->SeekSlider()->value(), 1);
-
-    SetMessageBoxHandler(previous);
-}
-
-
-// A frame that cannot be read leaves the image as it was; the slider and the main
-// frame's position still follow the index the reader moved to.
-TEST_F(ActiveViewTest, AnUnreadableSerFrameKeepsTheImageButMovesThePosition)
-{
-    g_bAstronomy = true;
-    InstallSerReader();
-    ViewServices& services = ViewServicesTable();
-    const auto readFrame = services.readSerFrame;
-    services.readSerFrame = [](SerState* state, int which) -> PackedDib* {
-        if (which == 0) {
-            state->currentFrame = 0;
-            return DibCreate(8, 8, 24);
-        }
-        state->currentFrame = std::min(state->currentFrame + 1, state->frameCount - 1);
-        return nullptr;
-    };
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("three.ser"));
-    {
-        QFile file(path);
-        file.open(QIODevice::WriteOnly);
-        file.write(Movie(3));
-    }
-    auto* frame = new CSerFrame;
-    main.Add(frame);
-    CScopeView* view = frame->View();
-    ASSERT_TRUE(view->LoadFile(path));
-    const PackedDib* shown = view->Image();
-    ProcessEvents();
-    main.messages.clear();
-
-    ASSERT_TRUE(view->RunCommand(ID_PLAYBACK_NEXT_FRAME));
-    ProcessEvents();
-    EXPECT_EQ(view->Image(), shown);
-    EXPECT_EQ(frame->SeekSlider()->value(), 2);
-    ASSERT_EQ(main.CountOf(wm::SerFramePosition), 1);
-    services.readSerFrame = readFrame;
-}
+// Deleting SER frames and an unreadable frame: ProgramActiveViewTest.
 
 } // namespace

@@ -1,0 +1,443 @@
+// What follows the active image view in the program as start-up assembles it, and
+// the view's commands that reach the measurement tools, the line profile, the
+// camera and the SER reader: the zoom box and the count list follow activation;
+// the profile graph follows the line when the current layer or the selection
+// changes; a paste of objects, a scale bar, the drawing order and the choice of a
+// measurement kind act on the real layers and tools; a live view copies a grabbed
+// frame; an SER frame is deleted from the file or, unreadable, leaves the image.
+
+#include "app/MainFrame.h"
+#include "app/ProcessState.h"
+#include "app/ZoomText.h"
+#include "imaging/dialogs/Graph.h"
+#include "imaging/profile/ProfileDlg.h"
+#include "libs/velcor/velcor.h"
+#include "measure/layers/Layer.h"
+#include "measure/layers/LayerSet.h"
+#include "measure/objects/Rect.h"
+#include "measure/objects/Scalebar.h"
+#include "measure/tools/DrawingTools.h"
+#include "measure/tools/MeaobjTool.h"
+#include "counting/view/CountResultList.h"
+#include "platform/CommandRouter.h"
+#include "platform/MessageBox.h"
+#include "res/CommandIds.h"
+#include "tests/support/ProgramFixture.h"
+#include "ui/DibMimeData.h"
+#include "ui/Texts.h"
+#include "view/MouseMode.h"
+#include "view/ScopeFrame.h"
+#include "view/ScopeView.h"
+#include "view/SerFrame.h"
+#include "view/VideoFrame.h"
+#include "view/ViewTools.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDialog>
+#include <QFile>
+#include <QImage>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMimeData>
+#include <QSlider>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <vector>
+
+namespace {
+
+bool Enabled(CScopeView* view, UINT id)
+{
+    CommandUi ui(id);
+    EXPECT_TRUE(view->RunUpdate(ui)) << id;
+    return ui.IsEnabled();
+}
+
+// Answers the next modal dialog once it shows.
+void WhenDialogShows(std::function<void(QDialog*)> act)
+{
+    QTimer::singleShot(0, [act] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_TRUE(dialog);
+        act(dialog);
+    });
+}
+
+// The DIB form on the clipboard, read back as a drop or paste reads it.
+DibHandle ClipboardImage()
+{
+    const QMimeData* data = QApplication::clipboard()->mimeData();
+    if (!data || !HasDibMimeData(data))
+        return DibHandle();
+    const QByteArray bytes = DibBytesFromMimeData(data);
+    return DibHandle(DibFromBytes(bytes.constData(), std::size_t(bytes.size())));
+}
+
+template <typename Base>
+class ActiveViewProgramTestOf : public Base
+{
+protected:
+    // An image file of that size: a grey ramp, or colours that differ per channel.
+    QString WriteImage(const QString& name, int width, int height)
+    {
+        QImage image(width, height, QImage::Format_RGB32);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                image.setPixel(x, y, qRgb((x * 7 + y) & 0xFF, (x + y * 5) & 0xFF, (x * 3) & 0xFF));
+        const QString path = m_dir.filePath(name);
+        EXPECT_TRUE(image.save(path));
+        return path;
+    }
+    CScopeView* Open(const QString& path)
+    {
+        CScopeFrame* frame = Program::OpenImage(path);
+        EXPECT_TRUE(frame);
+        return frame ? frame->View() : nullptr;
+    }
+    static void Activate(CScopeView* view)
+    {
+        QMdiSubWindow* sub = nullptr;
+        for (QWidget* parent = view->parentWidget(); parent && !sub; parent = parent->parentWidget())
+            sub = qobject_cast<QMdiSubWindow*>(parent);
+        ASSERT_TRUE(sub);
+        sub->mdiArea()->setActiveSubWindow(sub);
+        Program::ProcessEvents();
+    }
+    static QString ZoomBoxShows()
+    {
+        auto* box = qobject_cast<QComboBox*>(Program::MainFrame().ZoomBox());
+        return box ? box->currentText() : QString();
+    }
+    static QString ZoomText(unsigned num, unsigned den) { return ZoomBoxText(num, den, g_decimalSeparator); }
+    // The samples the profile graph shows.
+    static std::vector<COLORREF16> Profile()
+    {
+        std::vector<COLORREF16> samples;
+        int fullScale = 0;
+        if (ProfileDialog())
+            ProfileDialog()->Graph()->GetData(samples, &fullScale);
+        return samples;
+    }
+
+    QTemporaryDir m_dir;
+};
+using ActiveViewProgramTest = ActiveViewProgramTestOf<OrdinaryProgramTest>;
+using AstronomyActiveViewProgramTest = ActiveViewProgramTestOf<AstronomyProgramTest>;
+
+TEST_F(ActiveViewProgramTest, TheZoomBoxAndTheCountListFollowTheActiveImage)
+{
+    CScopeView* grey = Open(WriteImage("grey.png", 40, 30));
+    CScopeView* colour = Open(WriteImage("colour.png", 50, 20));
+    ASSERT_TRUE(grey && colour);
+    grey->SetZoomRatio(1, 2);
+    colour->SetZoomRatio(3, 1);
+
+    Activate(grey);
+    EXPECT_EQ(ZoomBoxShows(), ZoomText(1, 2));
+    ASSERT_TRUE(CountResultList());
+    EXPECT_EQ(CountResultList()->AttachedView(), grey);
+
+    Activate(colour);
+    EXPECT_EQ(ZoomBoxShows(), ZoomText(3, 1));
+    EXPECT_EQ(CountResultList()->AttachedView(), colour);
+
+    // Every zoom change of the view shows too; a window behind it leaves the box.
+    colour->SetZoomRatio(1, 4);
+    EXPECT_EQ(ZoomBoxShows(), ZoomText(1, 4));
+    grey->SetZoomRatio(5, 1);
+    EXPECT_EQ(ZoomBoxShows(), ZoomText(1, 4));
+}
+
+TEST_F(ActiveViewProgramTest, TheProfileFollowsTheLineWhenTheLayerOrTheSelectionChanges)
+{
+    CScopeView* view = Open(WriteImage("lined.png", 60, 40));
+    ASSERT_TRUE(view);
+    LayerSet& set = view->Layers();
+    LayerSetAddLayer(&set);
+    auto* line = new Rect(RectSubKind::Line, ShapeRect{0, 5, 30, 5});
+    LayerSetAddShape(&set, line);
+    LayerSetClearSelection(&set);
+    LayerSetSelect(&set, line, false, false);
+    ASSERT_TRUE(view->RunCommand(ID_PROCESS_PROFILE));
+    Program::ProcessEvents();
+    ASSERT_TRUE(ProfileDialog() && ProfileDialog()->isVisible());
+    const std::size_t first = Profile().size();
+    ASSERT_GT(first, 0u);
+
+    // 7 leaves the graph alone; 6 (the selection) and 8 (the current layer) read
+    // the line again.
+    line->bounds = ShapeRect{0, 5, 50, 5};
+    view->OnMeasureChange(7);
+    EXPECT_EQ(Profile().size(), first);
+    view->OnMeasureChange(6);
+    const std::size_t second = Profile().size();
+    EXPECT_GT(second, first);
+    line->bounds = ShapeRect{0, 5, 10, 5};
+    view->OnMeasureChange(8);
+    EXPECT_LT(Profile().size(), second);
+    ProfileDialog()->close();
+}
+
+TEST_F(ActiveViewProgramTest, PasteIntoAnImageWithoutLayersMakesOneAndTakesTheObjects)
+{
+    CScopeView* source = Open(WriteImage("source.png", 40, 40));
+    CScopeView* view = Open(WriteImage("target.png", 40, 40));
+    ASSERT_TRUE(source && view);
+    QApplication::clipboard()->clear();
+    Program::ProcessEvents();
+    EXPECT_FALSE(Enabled(view, ID_EDIT_PASTE)) << "no objects on the clipboard";
+
+    // A line copied from another image.
+    LayerSetAddLayer(&source->Layers());
+    auto* line = new Rect(RectSubKind::Line, ShapeRect{2, 20, 30, 20});
+    LayerSetAddShape(&source->Layers(), line);
+    LayerSetClearSelection(&source->Layers());
+    LayerSetSelect(&source->Layers(), line, false, false);
+    ASSERT_TRUE(source->RunCommand(ID_EDIT_COPY));
+    Program::ProcessEvents();
+
+    // The profile dialog on the target, empty until the pasted line is there. Its
+    // hint that the image has no line to follow is answered as it shows.
+    Activate(view);
+    QTimer hints;
+    int hinted = 0;
+    QObject::connect(&hints, &QTimer::timeout, [&hinted] {
+        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            ++hinted;
+            dialog->reject();
+        }
+    });
+    hints.start(20);
+    ShowProfileDialog();
+    ProfileDialog()->SetView(view);
+    Program::ProcessEvents();
+    const std::vector<COLORREF16> before = Profile();
+
+    ASSERT_TRUE(Enabled(view, ID_EDIT_PASTE));
+    view->RunCommand(ID_EDIT_PASTE);
+    Program::ProcessEvents();
+    ASSERT_EQ(LayerSetLayerTotal(&view->Layers()), 1);
+    EXPECT_EQ(LayerSetCurrentLayer(&view->Layers()), 0);
+    ASSERT_TRUE(view->Layers().currentLayer);
+    EXPECT_EQ(view->Layers().currentLayer->shapes.size(), 1u) << "the line is pasted";
+    EXPECT_EQ(view->MouseMode(), MouseModeTool);
+    EXPECT_EQ(g_mouseMode, MouseModeTool);
+    EXPECT_EQ(g_currentShapeKind, kShapeKindSelect);
+    EXPECT_FALSE(Profile().empty()) << "the profile follows the pasted line";
+    EXPECT_NE(Profile().size(), before.size());
+
+    // A set that has a layer but none current takes no paste.
+    LayerSetSetCurrentLayer(&view->Layers(), -1);
+    EXPECT_FALSE(Enabled(view, ID_EDIT_PASTE));
+    view->RunCommand(ID_EDIT_PASTE);
+    EXPECT_EQ(LayerSetLayerTotal(&view->Layers()), 1);
+    EXPECT_EQ(view->Layers().layers[0]->shapes.size(), 1u);
+    ProfileDialog()->close();
+}
+
+TEST_F(ActiveViewProgramTest, ChoosingAMeasurementKindResetsTheToolsButKeepsTheTemplateForItsOwnKind)
+{
+    CScopeView* view = Open(WriteImage("tools.png", 40, 40));
+    ASSERT_TRUE(view);
+    struct Row
+    {
+        UINT id;
+        int kind;
+        bool keepsTemplate;
+    };
+    const Row rows[] = {{ID_MEASURE_LINE, 5, false}, {0, 42, true}, {ID_MEASURE_POINT, 0, false}};
+    for (const Row& row : rows) {
+        PolyTool().lastClick = QPoint(7, 7);
+        MeaobjTool().definitionId = "chosen";
+        if (row.id)
+            view->RunCommand(row.id);
+        else
+            view->ChooseMeasurementKind(row.kind);
+        EXPECT_EQ(PolyTool().lastClick, QPoint(-1, -1)) << row.kind;
+        EXPECT_EQ(MeaobjTool().definitionId == "chosen", row.keepsTemplate) << row.kind;
+    }
+    MeaobjTool().Forget();
+}
+
+TEST_F(ActiveViewProgramTest, TheScaleBarGoesToTheCentreAndTheDrawingOrderToTheSelectedObject)
+{
+    CScopeView* view = Open(WriteImage("wide.png", 400, 300));
+    ASSERT_TRUE(view);
+    view->SetZoomRatio(1, 2); // 200 x 150 on the screen, centred
+    Program::ProcessEvents();
+    WhenDialogShows([](QDialog* dialog) { dialog->accept(); }); // the bar's length in pixels
+    view->RunCommand(ID_MEASURE_SCALE_BAR);
+    Program::ProcessEvents();
+    LayerSet& set = view->Layers();
+    ASSERT_TRUE(set.currentLayer);
+    ASSERT_EQ(set.currentLayer->shapes.size(), 1u);
+    auto* bar = dynamic_cast<Scalebar*>(set.currentLayer->shapes[0]);
+    ASSERT_TRUE(bar);
+    EXPECT_EQ(QPoint(bar->bounds.left, bar->bounds.top), QPoint(200, 150));
+    EXPECT_EQ(view->MouseMode(), MouseModeTool) << "object selection follows";
+    EXPECT_EQ(g_currentShapeKind, kShapeKindSelect);
+
+    // Two lines over the bar; the drawing order moves the selected one.
+    auto* lower = new Rect(RectSubKind::Line, ShapeRect{10, 10, 50, 10});
+    auto* upper = new Rect(RectSubKind::Line, ShapeRect{10, 20, 50, 20});
+    LayerSetAddShape(&set, lower);
+    LayerSetAddShape(&set, upper);
+    LayerSetClearSelection(&set);
+    EXPECT_FALSE(Enabled(view, ID_LAYER_ORDER_TOP)) << "nothing selected";
+    LayerSetSelect(&set, upper, false, false);
+    const std::vector<Shape*>& shapes = set.currentLayer->shapes;
+    ASSERT_EQ(shapes.size(), 3u);
+    ASSERT_EQ(shapes[2], upper);
+    EXPECT_TRUE(Enabled(view, ID_LAYER_ORDER_DOWN));
+    view->RunCommand(ID_LAYER_ORDER_DOWN);
+    EXPECT_EQ(shapes[1], upper);
+    view->RunCommand(ID_LAYER_ORDER_TOP);
+    EXPECT_EQ(shapes[2], upper);
+}
+
+TEST_F(ActiveViewProgramTest, ALiveViewCopiesAGrabbedFrameWhileNoCaptureIsBusy)
+{
+    CVideoFrame* live = Program::OpenCamera(VELCOR_KIND_CAMERA_SDK);
+    ASSERT_TRUE(live);
+    CScopeView* view = live->View();
+    EXPECT_TRUE(Enabled(view, ID_EDIT_COPY));
+    live->SetStillPending(true);
+    EXPECT_FALSE(Enabled(view, ID_EDIT_COPY)) << "a still is pending";
+    live->SetStillPending(false);
+    live->SetTimedCaptureRunning(true);
+    EXPECT_FALSE(Enabled(view, ID_EDIT_COPY)) << "a timed capture runs";
+    live->SetTimedCaptureRunning(false);
+    ASSERT_TRUE(Enabled(view, ID_EDIT_COPY));
+
+    // Frozen, the camera holds one frame, so two copies come from the same picture.
+    ASSERT_TRUE(live->RunCommand(ID_SETUP_FREEZE));
+    Program::ProcessEvents();
+    ASSERT_EQ(velcor_get_state(live->CaptureHandle()), 2);
+    ASSERT_TRUE(Enabled(view, ID_EDIT_COPY));
+
+    // A selection beyond the frame copies the whole frame.
+    int width = 0, height = 0;
+    velcor_video_size(live->CaptureHandle(), &width, &height);
+    ASSERT_GT(width, 30);
+    ASSERT_GT(height, 30);
+    view->SetSelection(QRectF(QPointF(width - 10, height - 10), QPointF(width + 20, height + 20)));
+    view->RunCommand(ID_EDIT_COPY);
+    DibHandle whole = ClipboardImage();
+    ASSERT_TRUE(whole);
+    EXPECT_EQ(whole->biWidth, width);
+    EXPECT_EQ(std::abs(whole->biHeight), height);
+
+    view->SetSelection(QRectF(QPointF(5, 5), QPointF(15, 25)));
+    view->RunCommand(ID_EDIT_COPY);
+    DibHandle copy = ClipboardImage();
+    ASSERT_TRUE(copy);
+    ASSERT_EQ(copy->biWidth, 10);
+    ASSERT_EQ(copy->biHeight, 20);
+    ASSERT_EQ(copy->biBitCount, whole->biBitCount);
+    const int bytes = copy->biBitCount / 8;
+    for (int y = 0; y < 20; ++y)
+        ASSERT_EQ(std::memcmp(DibRow(copy.get(), y), DibRow(whole.get(), 5 + y) + 5 * bytes, 10 * bytes), 0) << y;
+    live->RunCommand(ID_SETUP_FREEZE);
+}
+
+// --- SER frames -------------------------------------------------------------------
+
+void PutInt32(QByteArray& bytes, int offset, std::int32_t value)
+{
+    for (int i = 0; i < 4; ++i)
+        bytes[offset + i] = char(std::uint32_t(value) >> (8 * i));
+}
+
+// A mono 8 x 8 movie whose frame i is filled with i + 1.
+QByteArray Movie(int count)
+{
+    QByteArray bytes(178, '\0');
+    std::memcpy(bytes.data(), "LUCAM-RECORDER", 14);
+    PutInt32(bytes, 26, 8);
+    PutInt32(bytes, 30, 8);
+    PutInt32(bytes, 34, 8);
+    PutInt32(bytes, 38, count);
+    for (int i = 0; i < count; ++i)
+        bytes.append(QByteArray(64, char(i + 1)));
+    return bytes;
+}
+
+QString WriteFile(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes)
+{
+    const QString path = dir.filePath(name);
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    return path;
+}
+
+TEST_F(AstronomyActiveViewProgramTest, DeletingASerFrameAsksFirstAndShowsTheNextFrame)
+{
+    int answer = IDNO;
+    QStringList asked;
+    const MessageBoxHandler previous = SetMessageBoxHandler([&](const MessageBoxRequest& r) {
+        asked << r.text;
+        return answer;
+    });
+
+    CScopeFrame* single = Program::OpenImage(WriteFile(m_dir, QStringLiteral("one.ser"), Movie(1)));
+    ASSERT_TRUE(qobject_cast<CSerFrame*>(single));
+    EXPECT_FALSE(Enabled(single->View(), ID_EDIT_DELETE)) << "one frame";
+
+    const QByteArray bytes = Movie(3);
+    const QString path = WriteFile(m_dir, QStringLiteral("three.ser"), bytes);
+    auto* frame = qobject_cast<CSerFrame*>(Program::OpenImage(path));
+    ASSERT_TRUE(frame);
+    CScopeView* view = frame->View();
+    ASSERT_TRUE(Enabled(view, ID_EDIT_DELETE));
+    view->RunCommand(ID_EDIT_DELETE);
+    EXPECT_EQ(asked, QStringList{Text(u"ids_pddeletesure")});
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), bytes) << "declined: the file is unchanged";
+    }
+
+    answer = IDYES;
+    view->RunCommand(ID_EDIT_DELETE);
+    Program::ProcessEvents();
+    EXPECT_EQ(QFile(path).size(), 178 + 2 * 64);
+    EXPECT_EQ(DibRow(view->Image(), 0)[0], 2) << "the frame after the deleted one";
+    EXPECT_EQ(view->Document()->Ser().frameCount, 2);
+    EXPECT_EQ(frame->SeekSlider()->maximum(), 2);
+    EXPECT_EQ(frame->SeekSlider()->value(), 1);
+
+    SetMessageBoxHandler(previous);
+}
+
+// A frame that cannot be read (the file was cut short after it was opened) leaves
+// the image as it was; the slider and the main frame's position still follow the
+// index the reader moved to.
+TEST_F(AstronomyActiveViewProgramTest, AnUnreadableSerFrameKeepsTheImageButMovesThePosition)
+{
+    const QString path = WriteFile(m_dir, QStringLiteral("three.ser"), Movie(3));
+    auto* frame = qobject_cast<CSerFrame*>(Program::OpenImage(path));
+    ASSERT_TRUE(frame);
+    CScopeView* view = frame->View();
+    const PackedDib* shown = view->Image();
+    ASSERT_TRUE(shown);
+    Program::ProcessEvents();
+    ASSERT_TRUE(QFile::resize(path, 178 + 64)) << "the first frame alone is left";
+
+    ASSERT_TRUE(view->RunCommand(ID_PLAYBACK_NEXT_FRAME));
+    Program::ProcessEvents();
+    EXPECT_EQ(view->Image(), shown);
+    EXPECT_EQ(DibRow(view->Image(), 0)[0], 1);
+    EXPECT_EQ(frame->SeekSlider()->value(), 2);
+    EXPECT_EQ(Program::MainFrame().StatusPaneText(159), QStringLiteral("2/3"));
+}
+
+} // namespace
