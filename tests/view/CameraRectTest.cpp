@@ -4,13 +4,9 @@
 #include "ViewFixtures.h"
 
 #include "app/LiveGeometry.h"
-#include "libs/parlo/parlo.h"
 #include "libs/velcor/velcor.h"
 #include "platform/Dpi.h"
-#include "tests/support/TestEnvironment.h"
-#include "view/AutofocusDisplay.h"
 #include "view/CameraRoi.h"
-#include "view/InteractionGeometry.h"
 #include "view/ScopeView.h"
 #include "view/VideoFrame.h"
 
@@ -151,80 +147,8 @@ TEST_F(CameraRectTest, RectanglesOutsideTheSensorAreNotSent)
     EXPECT_EQ(Read(velcor_get_sam, {14, 16, 15, 17}), before);
 }
 
-int g_zonesShown = 0;
-
-TEST_F(CameraRectTest, AClickPicksTheAutofocusZoneOnlyWhileTheCameraFocusesOnZones)
-{
-    Open(u"his60", 2, 60);
-    live->CameraLink().afZoneGrid = (5u << 16) | 5u;
-    AutofocusZones().zoneFromPoint = [](const QPoint& p, int columns, int rows) {
-        return columns == 5 && rows == 5 ? p.x() / 100 : -1;
-    };
-    AutofocusZones().showZones = [](CScopeView*) { ++g_zonesShown; };
-    g_zonesShown = 0;
-    std::int32_t zone = -1;
-    velcor_get_his(capture, 35, &zone);
-    ASSERT_NE(zone, 2);
-
-    // Manual focus: the click picks nothing.
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, Client(250, 10));
-    EXPECT_EQ(view->AutofocusZone(), -1);
-    EXPECT_EQ(g_zonesShown, 0);
-
-    ASSERT_EQ(velcor_put_his(capture, 34, 1), 0);
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, Client(250, 10));
-    velcor_get_his(capture, 35, &zone);
-    EXPECT_EQ(zone, 2);
-    EXPECT_EQ(view->AutofocusZone(), 2);
-    EXPECT_EQ(g_zonesShown, 1);
-    AutofocusZones() = AutofocusZoneHooks();
-}
-
-std::int64_t g_now = 0;
-
-TEST_F(CameraRectTest, TheClickedZoneIsOutlinedForThreeSecondsBesideTheFocusState)
-{
-    parlo_init(SourceDir() + "/res/parlo", "en");
-    Open(u"his60", 2, 60);
-    live->CameraLink().afZoneGrid = (4u << 16) | 4u;
-    ASSERT_EQ(velcor_put_his(capture, 34, 1), 0);
-    const auto steadyClock = AutofocusClock();
-    AutofocusClock() = [] { return g_now; };
-    AutofocusStateSource() = [] { return std::uint32_t(1); };
-    g_now = 10000;
-    const QSize image(LiveImageWidth(), LiveImageHeight());
-    const QRect zone = AfZoneRect(6, 4, 4, image);  // row 1, column 2
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, Client(zone.center().x(), zone.center().y()));
-    EXPECT_EQ(view->AutofocusZone(), 6);
-    std::int32_t sent = -1;
-    velcor_get_his(capture, 35, &sent);
-    EXPECT_EQ(sent, 6);
-
-    auto edge = [&] {
-        const QImage shot = view->viewport()->grab().toImage();
-        return shot.pixelColor(Client(zone.left(), zone.center().y()));
-    };
-    auto redInTopRight = [&] {
-        const QImage shot = view->viewport()->grab().toImage();
-        // The top right of the picture's visible part, clear of the zone.
-        const QRect picture = QRect(Client(0, 0), image) & shot.rect();
-        int red = 0;
-        for (int y = picture.top(); y < picture.top() + 40; ++y)
-            for (int x = picture.right() - 120; x <= picture.right(); ++x)
-                red += shot.pixelColor(x, y) == QColor(Qt::red);
-        return red;
-    };
-    g_now += 2999;
-    EXPECT_EQ(edge(), QColor(Qt::red));
-    EXPECT_GT(redInTopRight(), 0);
-    g_now += 1;
-    EXPECT_NE(edge(), QColor(Qt::red));
-
-    AutofocusStateSource() = [] { return std::uint32_t(9); };
-    EXPECT_EQ(redInTopRight(), 0);
-    AutofocusStateSource() = nullptr;
-    AutofocusClock() = steadyClock;
-}
+// The autofocus zones a click picks and outlines beside the camera's focus state:
+// ProgramAutofocusZoneTest.
 
 TEST_F(CameraRectTest, OnlyRectanglesTheSourceLetsTheUserMoveAreGrabbed)
 {
