@@ -1,13 +1,13 @@
 // The view's mouse: selection by dragging, the cancel message, the right button,
-// the mode commands, the cross hair, the pipette, manual counting, the centre
+// the mode commands, the cross hair, manual counting, split strokes, the centre
 // marker of astronomy live views and drags out of the view.
 
 #include "ViewFixtures.h"
 
 #include "app/BrandInfo.h"
-#include "app/LiveFrameAccess.h"
 #include "app/LiveGeometry.h"
 #include "app/ProcessState.h"
+#include "libs/ostimar/olvo.h"
 #include "platform/Dpi.h"
 #include "platform/Messages.h"
 #include "res/CommandIds.h"
@@ -17,7 +17,6 @@
 #include "view/ScopeView.h"
 #include "view/UndoHistory.h"
 #include "view/VideoFrame.h"
-#include "view/ViewServices.h"
 #include "view/ViewTools.h"
 
 #include <gtest/gtest.h>
@@ -332,33 +331,7 @@ TEST_F(MouseInteractionTest, TheCrossHairDrawsTheLinesOfItsSetting)
     }
 }
 
-// --- Pipette -----------------------------------------------------------------------
-
-QString g_paneText;
-int g_paneId = 0;
-void RecordPane(int pane, const QString& text)
-{
-    g_paneId = pane;
-    g_paneText = text;
-}
-
-TEST_F(MouseInteractionTest, ThePipetteShowsTheColourInPane179)
-{
-    ViewServicesTable().setStatusPaneText = &RecordPane;
-    view->SetImage(DeepImage(1000, 800, 3000, 2000, 1000), CScopeView::UpdateGeometry);
-    ProcessEvents();
-    ASSERT_TRUE(view->RunCommand(ID_VIEW_PIPETTE));
-    EXPECT_EQ(view->MouseMode(), MouseModePipette);
-    view->OnMouseMove({}, {30, 40});
-    EXPECT_EQ(g_paneId, 179);
-    EXPECT_EQ(g_paneText, QStringLiteral("RGB: 1000, 2000, 3000"));
-    // Off the image the pane empties.
-    view->SetImage(DeepImage(100, 80, 3000, 2000, 1000), CScopeView::UpdateGeometry);
-    ProcessEvents();
-    view->OnMouseMove({}, {2, 2});
-    EXPECT_EQ(g_paneText, QString());
-    ViewServicesTable().setStatusPaneText = nullptr;
-}
+// The pipette's read-out in the status bar: ProgramViewMouseTest.
 
 // --- Manual counting ---------------------------------------------------------------
 
@@ -431,83 +404,50 @@ TEST_F(MouseInteractionTest, DialogsOfAViewRunningAModalDialogStayOpenOnCancel)
     view->Dialogs().manualCount = nullptr;
 }
 
-// --- Drawing mode ----------------------------------------------------------------
-
-class RecordingTool : public CTool
-{
-public:
-    void OnLButtonDown(LayerSet*, QWidget*, Qt::KeyboardModifiers, const QPoint& p) override { downs.push_back(p); }
-    std::vector<QPoint> downs;
-};
-
-int g_currentLayer = -1;
-int g_layerCount = 0;
-
-TEST_F(MouseInteractionTest, DrawingModeMakesALayerCurrentBeforeTheToolGetsThePress)
-{
-    Show();
-    RecordingTool tool;
-    SetTool(ToolSlot::Rect, &tool);
-    LayerToolHooks& hooks = LayerTools();
-    hooks.currentLayer = [](const LayerSet*) { return g_currentLayer; };
-    hooks.layerCount = [](const LayerSet*) { return g_layerCount; };
-    hooks.addLayer = [](LayerSet*) { g_currentLayer = g_layerCount++; };
-    hooks.setCurrentLayer = [](LayerSet*, int n) { g_currentLayer = n < g_layerCount ? n : -1; };
-    g_currentShapeKind = 5;
-    view->SetMouseMode(MouseModeTool);
-
-    QTest::mouseClick(Port(), Qt::LeftButton, {}, {20, 30});
-    EXPECT_EQ(g_layerCount, 1);
-    EXPECT_EQ(g_currentLayer, 0);
-    g_currentLayer = -1;
-    QTest::mouseClick(Port(), Qt::LeftButton, {}, {25, 35});
-    EXPECT_EQ(g_layerCount, 1); // layer 0 made current, none added
-    EXPECT_EQ(g_currentLayer, 0);
-    EXPECT_EQ(tool.downs, (std::vector<QPoint>{{20, 30}, {25, 35}}));
-
-    // Without a current layer a right click leaves drawing mode.
-    hooks = LayerToolHooks();
-    QTest::mouseClick(Port(), Qt::RightButton, {}, {20, 30});
-    EXPECT_EQ(view->MouseMode(), MouseModeTrack);
-    SetTool(ToolSlot::Rect, nullptr);
-    g_currentShapeKind = 0;
-}
+// Drawing mode on the image's layers: ProgramViewMouseTest.
 
 // --- Object splitting ------------------------------------------------------------
 
-std::vector<QPoint> g_splitStroke;
-unsigned g_splitId = 0;
-
-TEST_F(MouseInteractionTest, ASplitStrokeIsHandedOnWithItsRowsBottomUpAndLeavesAnUndoEntry)
+// The stroke goes to the view's own segmentation, as a count dialog begins it: its
+// rows counted bottom-up as the segmentation's bottom-up image counts them, under a
+// new id that the undo entry keeps.
+TEST_F(MouseInteractionTest, ASplitStrokeGoesToTheSegmentationWithItsRowsBottomUpAndLeavesAnUndoEntry)
 {
     InitUndoHistories();
     view->SetImage(PatternImage(200, 100), CScopeView::UpdateGeometry, 0); // with an undo history
     ProcessEvents();
+    view->StartSegmentation();
+    ASSERT_NE(view->SegmHandle(), 0);
     const QPoint origin = view->GetImageDisplayRect().topLeft();
-    SplitStrokes().addSplit = [](CScopeView*, const std::vector<QPoint>& stroke, unsigned id) {
-        g_splitStroke = stroke;
-        g_splitId = id;
-    };
     view->SetSplitStrokeMode(true);
     const unsigned before = SegmIdCounter;
     const std::size_t entries = GetUndoHistory(view).entries.size();
 
+    // While the stroke is drawn its line goes into the picture where it was drawn,
+    // across the top rows, and nowhere near the bottom ones.
     QTest::mousePress(Port(), Qt::LeftButton, {}, origin + QPoint(10, 0));
     QTest::mouseMove(Port(), origin + QPoint(20, 5));
+    const std::uint8_t* top = DibRow(view->Image(), 0) + 3 * 10;
+    EXPECT_EQ(top[0] | top[1] | top[2], 0) << "no line from (10, 0)";
+    const std::uint8_t* bottom = DibRow(view->Image(), 99) + 3 * 10;
+    EXPECT_NE(bottom[0] | bottom[1] | bottom[2], 0) << "the line went to the bottom rows";
     QTest::mouseRelease(Port(), Qt::LeftButton, {}, origin + QPoint(30, 99));
+
     EXPECT_EQ(SegmIdCounter, before + 1);
-    EXPECT_EQ(g_splitId, before + 1);
-    EXPECT_EQ(g_splitStroke, (std::vector<QPoint>{{10, 99}, {20, 94}}));
     const UndoHistory& history = GetUndoHistory(view);
     ASSERT_EQ(history.entries.size(), entries + 1);
     EXPECT_EQ(history.entries.back().kind, 1u);
     EXPECT_EQ(history.entries.back().id, before + 1);
     EXPECT_TRUE(view->SplitStroke().empty());
+    // The segmentation recorded its state under the new id, and under no other.
+    EXPECT_EQ(olvo_segm_split_uid(view->SegmHandle(), static_cast<BITMAPINFOHEADER*>(view->Image()), std::int32_t(before + 1)), 0);
+    EXPECT_NE(olvo_segm_split_uid(view->SegmHandle(), static_cast<BITMAPINFOHEADER*>(view->Image()), std::int32_t(before + 7)), 0);
 
     // A stroke of one point splits nothing.
     QTest::mouseClick(Port(), Qt::LeftButton, {}, origin + QPoint(50, 50));
     EXPECT_EQ(SegmIdCounter, before + 1);
-    SplitStrokes() = SplitStrokeHooks();
+    EXPECT_EQ(GetUndoHistory(view).entries.size(), entries + 1);
+    view->EndSegmentation();
 }
 
 // --- Live views ------------------------------------------------------------------
@@ -532,7 +472,6 @@ protected:
     {
         g_bAstronomy = false;
         g_clipboardFormat.clear();
-        LiveFrameHooks() = LiveFrameAccess();
         ResetLiveGeometry();
     }
 
