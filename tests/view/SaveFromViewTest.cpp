@@ -1,18 +1,15 @@
 // Saving from image windows, in real windows of a test main window: the one save
-// road with its results, Save, Save As, Quick Save, the title's "*", the close
-// question, the batch save and the rendering for export. The view's services are
-// filled here as the application fills them.
+// road with its results, Save, Save As, which saves may be quick saves, the title's
+// "*", the close question, the batch save and the rendering for export. What a save
+// reaches in the rest of the program (the recent files, the quick-save folder and
+// names, the FITS writer, the metadata switches, a merge's window): ProgramSaveTest.
 
 #include "ViewFixtures.h"
-#include "tests/support/SkipOrFail.h"
 
-#include "app/AutoSavePath.h"
 #include "app/BrandInfo.h"
-#include "app/FileNaming.h"
 #include "app/ProcessState.h"
 #include "app/StartupSettings.h"
 #include "app/dialogs/PromptSaveDlg.h"
-#include "app/dialogs/QuicksaveRenameDlg.h"
 #include "app/dialogs/SaveDlg.h"
 #include "app/dialogs/SftDlg.h"
 #include "imaging/DibConvert.h"
@@ -50,9 +47,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
-#include <QProcess>
 #include <QPushButton>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -61,7 +56,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
-#include <mutex>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -130,26 +124,6 @@ struct BlockRecord
     ImageFileInfo info;
 };
 
-// The application's naming state for automatic names: time-stamp style 0, "tif".
-struct NamingState
-{
-    QString extension = QStringLiteral("tif");
-    QString title;
-    int nameStyle = 0;
-    int subfolder = 0;
-    int astroSubfolder = 0;
-    QString target = QStringLiteral("NA");
-    std::mutex mutex;
-    int counter = 0;
-    QString lastPath;
-    int nextNumber = 1;
-};
-NamingState& Naming()
-{
-    static NamingState state;
-    return state;
-}
-
 TestMainWindow* g_main = nullptr;
 
 CScopeView* AddImageWindow(DibHandle image, const QString& name, const ImageMetadata* metadata, bool captured,
@@ -161,28 +135,6 @@ CScopeView* AddImageWindow(DibHandle image, const QString& name, const ImageMeta
     return frame->View();
 }
 
-void InstallServices()
-{
-    SaveServices& save = SaveServicesTable();
-    save.profileSaveFolder = [](QString& folder, const QString& section, bool create) {
-        folder = AppProfile().GetString(section, QStringLiteral("Path")).trimmed();
-        if (folder.isEmpty())
-            return false;
-        if (create)
-            QDir().mkpath(folder);
-        return QFileInfo(folder).isDir();
-    };
-    save.autoSaveState = [] {
-        NamingState& n = Naming();
-        return AutoSaveState{n.extension, n.title,   n.nameStyle, n.subfolder,  n.astroSubfolder,
-                             n.target,    n.mutex,   n.counter,   n.lastPath,   n.nextNumber};
-    };
-    save.openDibInImageWindow = [](DibHandle image, double resolution, const ImageMetadata* metadata,
-                                   bool captured) {
-        return AddImageWindow(std::move(image), QString(), metadata, captured, resolution) != nullptr;
-    };
-}
-
 class SaveImageTest : public testing::Test
 {
 protected:
@@ -192,10 +144,6 @@ protected:
         g_bAstronomy = false;
         InitUndoHistories();
         g_main = &m_main;
-        ViewServicesTable().addToRecentFileList = [](const QString& path) { RecentPaths() << path; };
-        RecentPaths().clear();
-        InstallServices();
-        AppProfile().WriteString("QuickSave", "Path", m_dir.filePath("quick"));
         AppProfile().WriteInt("Settings", "RemindSaveNotSft", 1);
         AppProfile().WriteInt("Settings", "CaptureWithMeasurement", 1);
         AppProfile().WriteString("titleext", "save", QString());
@@ -207,16 +155,8 @@ protected:
         for (QMdiSubWindow* child : m_main.area->subWindowList())
             delete child;
         ProcessEvents();
-        ViewServicesTable().addToRecentFileList = nullptr;
-        SaveServicesTable() = SaveServices();
         g_main = nullptr;
         g_bAstronomy = false;
-    }
-
-    static QStringList& RecentPaths()
-    {
-        static QStringList paths;
-        return paths;
     }
 
     QString Write(const QString& name, const PackedDib* image)
@@ -346,34 +286,11 @@ TEST_F(SaveImageTest, AWriteCutShortByAFileSizeLimitLeavesTheOldFileAndTheFlags)
     EXPECT_EQ(left, QStringList{"limited.bmp"});
 }
 
-TEST_F(SaveImageTest, FitsNamesGoToTheFitsWriterByEdition)
+// Which names go to the FITS writer in each edition: ProgramSaveTest.
+TEST_F(SaveImageTest, WithoutAFitsWriterAFitsSaveFailsWithTheMessage)
 {
-    static QStringList written;
-    written.clear();
-    SaveServicesTable().writeFitsImage = [](const QString& path, const PackedDib*, bool, std::uint32_t,
-                                            const char*, float, float, std::int32_t, const char*, const char*,
-                                            const char*, const char*, const char*, const char*, int, int,
-                                            std::int64_t, std::uint32_t, bool, double) {
-        written << QFileInfo(path).fileName();
-        return 0;
-    };
+    ASSERT_FALSE(SaveServicesTable().writeFitsImage);
     const DibHandle image = Picture(8, 8);
-    struct Row { bool astronomy; const char* name; bool toWriter; };
-    for (const Row r : {Row{false, "x.fit", false}, Row{false, "x.fits", true}, Row{true, "y.fit", true},
-                        Row{true, "y.fits", true}}) {
-        g_bAstronomy = r.astronomy;
-        written.clear();
-        ImageFileInfo info;
-        ClearImageFileInfo(info);
-        QString path = m_dir.filePath(r.name);
-        SaveImageFile(path, image.get(), &info, false, true, false, true);
-        EXPECT_EQ(written.contains(r.name), r.toWriter) << r.name;
-    }
-    g_bAstronomy = false;
-
-    // Without a writer a FITS save fails with the message.
-    SaveServicesTable().writeFitsImage = nullptr;
-    m_boxes.Clear();
     ImageFileInfo info;
     ClearImageFileInfo(info);
     QString path = m_dir.filePath("none.fits");
@@ -407,28 +324,7 @@ TEST_F(SaveImageTest, BlocksOfSavesHoldTheCalibrationOnlyWhenThereIsOne)
     }
 }
 
-TEST_F(SaveImageTest, TheLibrarysSaveDropsTheTimeStampAndMonoOptionWhenTheSettingsSaySo)
-{
-    static bool timestampOn = true;
-    SaveServicesTable().isMetadataFieldEnabled = [](const QString& key) {
-        return key != QLatin1String("timestamp") || timestampOn;
-    };
-    const DibHandle image = Picture(4, 4);
-    struct Row { bool timestampOn; int captureMono; bool stampKept; bool monoKept; };
-    for (const Row r : {Row{true, 1, true, true}, Row{false, 1, false, true}, Row{true, 0, true, false}}) {
-        timestampOn = r.timestampOn;
-        AppProfile().WriteInt("Settings", "CaptureMono", r.captureMono);
-        ImageFileInfo info;
-        ClearImageFileInfo(info);
-        info.timeStamp2 = 7;
-        info.monoSwitch = 1;
-        EXPECT_NE(SaveWithImageFileLibrary(m_dir.filePath("stamp.png"), image.get(), &info, false), 0);
-        EXPECT_EQ(info.timeStamp2 == 7, r.stampKept);
-        EXPECT_EQ(info.monoSwitch == 1, r.monoKept);
-    }
-    EXPECT_EQ(SaveWithImageFileLibrary(m_dir.filePath("none.png"), nullptr, nullptr, false), 0);
-    AppProfile().WriteInt("Settings", "CaptureMono", 1);
-}
+// The library's save and the metadata switches: ProgramSaveTest.
 
 TEST_F(SaveImageTest, TheWaitCursorIsForImagesAboveFiveMegapixels)
 {
@@ -530,7 +426,7 @@ TEST_F(SaveImageTest, SaveAsWritesACopyForAFileAndGivesAnUntitledImageItsName)
     EXPECT_TRUE(untitled->SaveAs());
     EXPECT_EQ(untitled->Path(), named);
     EXPECT_EQ(Caption(untitled), "named.tif");
-    EXPECT_EQ(RecentPaths().mid(RecentPaths().size() - 2), (QStringList{copy, named}));
+    // Both go on the recent-file list: ProgramSaveTest.
 
     // Only a calibration: a calibration-only block, which gives it back on opening.
     const QByteArray block = EmbeddedBlock(named);
@@ -591,58 +487,7 @@ TEST_F(SaveImageTest, ACameraRawRecordIsNeverWrittenBack)
 
 // --- Quick Save ----------------------------------------------------------------
 
-TEST_F(SaveImageTest, QuickSaveWritesAnUntitledImageUnderItsTimeStampAndTakesThatName)
-{
-    CScopeView* view = OpenUntitled(Picture(48, 30));
-    ASSERT_TRUE(view);
-    EXPECT_TRUE(view->CanQuickSave());
-    view->QuickSave();
-    const QDateTime created = view->CreatedAt();
-    EXPECT_EQ(view->Path(), m_dir.filePath("quick/") + FormatTimestampName(0, &created) + ".tif");
-    EXPECT_TRUE(QFileInfo::exists(view->Path()));
-    EXPECT_EQ(Caption(view), QFileInfo(view->Path()).fileName());
-    EXPECT_TRUE(view->Document()->HasFileExtension());
-    EXPECT_EQ(RecentPaths().last(), view->Path());
-
-    if (QStandardPaths::findExecutable("identify").isEmpty())
-        SkipOrFailWithoutTool("ImageMagick's identify is not installed");
-    QProcess identify;
-    identify.start("identify", {"-format", "%w %h %z %[channels]", view->Path()});
-    ASSERT_TRUE(identify.waitForFinished(20000));
-    const QString answer = QString::fromUtf8(identify.readAllStandardOutput());
-    EXPECT_TRUE(answer.startsWith("48 30 8")) << answer.toStdString();
-}
-
-TEST_F(SaveImageTest, TheRenameDialogNamesTheQuickSaveAndItsCancelWritesNothing)
-{
-    g_startupSettings.quickSaveShowRenameDlg = true;
-    CScopeView* view = OpenUntitled(Picture(8, 8));
-    ASSERT_TRUE(view);
-    WhenModal<CQuicksaveRenameDlg>([](CQuicksaveRenameDlg* dialog) { dialog->reject(); });
-    view->QuickSave();
-    EXPECT_FALSE(view->Document()->HasFileExtension());
-    EXPECT_TRUE(QDir(m_dir.filePath("quick")).entryList(QDir::Files).isEmpty());
-
-    WhenModal<CQuicksaveRenameDlg>([](CQuicksaveRenameDlg* dialog) {
-        dialog->NameEdit()->setText("renamed");
-        dialog->OkButton()->click();
-    });
-    view->QuickSave();
-    EXPECT_EQ(view->Path(), m_dir.filePath("quick/renamed.tif"));
-    EXPECT_TRUE(QFileInfo::exists(view->Path()));
-    g_startupSettings.quickSaveShowRenameDlg = false;
-}
-
-TEST_F(SaveImageTest, AQuickSaveFolderThatCannotBeMadeSaysSo)
-{
-    const QString blocker = Write("blocker.png", Picture(2, 2).get());
-    AppProfile().WriteString("QuickSave", "Path", blocker + "/below");
-    CScopeView* view = OpenUntitled(Picture(8, 8));
-    ASSERT_TRUE(view);
-    view->QuickSave();
-    EXPECT_EQ(m_boxes.Texts(), QStringList{Text(u"ids_savefilefail3")});
-    EXPECT_FALSE(view->Document()->HasFileExtension());
-}
+// Quick saves into the profile's folder under automatic names: ProgramSaveTest.
 
 TEST_F(SaveImageTest, QuickSaveIsPossibleByKindFormatAndEdition)
 {
@@ -902,19 +747,6 @@ TEST_F(SaveImageTest, RenderForExportAsksOnlyWhileShowDlgIsSetAndTheLayersHoldOb
     AppProfile().WriteInt("ExportOptions", "ShowDlg", 1);
 }
 
-TEST_F(SaveImageTest, MergeToImageOpensTheRenderedImageInANewWindow)
-{
-    CScopeView* view = OpenUntitled(Picture(12, 8));
-    ASSERT_TRUE(view);
-    view->SetCalibration(1.25);
-    const int windows = m_main.area->subWindowList().size();
-    view->OnMergeToImage();
-    ProcessEvents();
-    ASSERT_EQ(m_main.area->subWindowList().size(), windows + 1);
-    auto* frame = qobject_cast<CScopeFrame*>(m_main.area->subWindowList().last()->widget());
-    ASSERT_TRUE(frame && frame->View() != view);
-    EXPECT_EQ(frame->View()->Resolution(), 1.25);
-    EXPECT_EQ(frame->View()->Image()->biBitCount, 24);
-}
+// Merge to Image's new window: ProgramSaveTest.
 
 } // namespace
