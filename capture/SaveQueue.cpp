@@ -153,7 +153,7 @@ void CaptureQueues::QueueSaveJob(PackedDib* image, const ImageMetadata* meta, in
     request.deep = format == 2;
     request.runningNumber = counter;
     request.unique = true;
-    if (const auto stateOf = SaveServicesTable().autoSaveState) {
+    if (const auto stateOf = Probes.namingState ? Probes.namingState : SaveServicesTable().autoSaveState) {
         AutoSaveState state = stateOf();
         job->path = BuildAutoSavePath(state, request, &job->options);
     }

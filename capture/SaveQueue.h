@@ -24,6 +24,8 @@
 #include <optional>
 #include <thread>
 
+struct AutoSaveState;
+
 // One automatic capture to be written. A job belongs to one thread at a time; it
 // frees its image and measurement block with itself.
 struct SaveJob
@@ -52,6 +54,8 @@ struct CaptureQueueProbes
     // The physical memory available in bytes; none when it cannot be read.
     std::function<std::optional<std::uint64_t>()> availableMemory;
     std::function<unsigned()> logicalProcessors;
+    // The automatic names' state; the program's save services give it when unset.
+    AutoSaveState (*namingState)() = nullptr;
 };
 
 // The save queue and the video queue with their threads. The application object is

@@ -165,7 +165,10 @@ const std::vector<CMiscPage::CameraGroup>& CMiscPage::CameraGroups()
     return groups;
 }
 
-CMiscPage::CMiscPage(QWidget* parent) : MessageReceiver<CMFCPropertyPage>(parent)
+CMiscPage::CMiscPage(QWidget* parent) : CMiscPage(PreferencesHooks(), OpenClSourceHooks(), parent) {}
+
+CMiscPage::CMiscPage(const PreferencesServices& services, const OpenClSource& opencl, QWidget* parent)
+    : MessageReceiver<CMFCPropertyPage>(parent), m_services(services), m_opencl(opencl)
 {
     setObjectName(QStringLiteral("IDD_MISC"));
     SetCaption(Text(u"ids_misc"));
@@ -189,7 +192,7 @@ CMiscPage::CMiscPage(QWidget* parent) : MessageReceiver<CMFCPropertyPage>(parent
     m_languageName = profile.GetString(kSettings, QStringLiteral("LanguageName"), QStringLiteral("auto"));
     m_clearRecentFiles = profile.GetInt(kSettings, QStringLiteral("ClearRecentFiles"), 0);
     m_saveCurrentDirectory = profile.GetInt(kSettings, QStringLiteral("SaveCurrentDirectory"), 1);
-    const PreferencesServices& hooks = PreferencesHooks();
+    const PreferencesServices& hooks = m_services;
     m_maxRecentFiles = hooks.recentFileCount
                            ? hooks.recentFileCount()
                            : std::clamp(profile.GetInt(kSettings, QStringLiteral("MaxRecentFiles"), 4), 0, 8);
@@ -370,7 +373,7 @@ void CMiscPage::BuildTree()
         QTreeWidgetItem* item = Check(fixed, cameraGroup, true);
         m_tree->EnableCheckItem(item, false);
     }
-    const PreferencesServices& hooks = PreferencesHooks();
+    const PreferencesServices& hooks = m_services;
     for (const CameraGroup& group : CameraGroups()) {
         if (!(astro ? group.astronomy : group.ordinary))
             continue;
@@ -419,7 +422,7 @@ void CMiscPage::BuildTree()
         m_tree->SelectRadioItem(automatic);
 
     m_openclGroup = Group(u"ids_miscopencl", nullptr, kIconProcessor, u"ids_miscte");
-    const OpenClSource& opencl = OpenClSourceHooks();
+    const OpenClSource& opencl = m_opencl;
     m_openclDevices.clear();
     if (opencl.hasOpencl && opencl.hasOpencl() && opencl.devices)
         m_openclDevices = opencl.devices();
@@ -493,7 +496,7 @@ bool CMiscPage::DoDataExchange(bool saving)
     const bool astro = g_bAstronomy;
     StartupSettings& app = g_startupSettings;
     ProfileStore& profile = AppProfile();
-    const PreferencesServices& hooks = PreferencesHooks();
+    const PreferencesServices& hooks = m_services;
 
     if (astro)
         DdxTreeCheck(dx, ItemByKey(QStringLiteral("ids_fnew")), m_fousNew);
@@ -692,7 +695,7 @@ bool CMiscPage::OnApply()
         return false;
     ProfileStore& profile = AppProfile();
     const StartupSettings& app = g_startupSettings;
-    const PreferencesServices& hooks = PreferencesHooks();
+    const PreferencesServices& hooks = m_services;
     profile.WriteInt(kSettings, QStringLiteral("DblclickFolders"), app.dblclickFolders);
     if (!g_bAstronomy)
         profile.WriteInt(kSettings, QStringLiteral("AutoMeasurePane"), app.autoMeasurePane);

@@ -5,6 +5,7 @@
 // (some are written then, Cancel does not take them back) and again in OnApply,
 // which writes the rest.
 
+#include "browse/prefs/PreferencesServices.h"
 #include "platform/PostedMessage.h"
 #include "ui/PropertySheet.h"
 #include "ui/TreeOptionsDdx.h"
@@ -43,8 +44,7 @@ public:
     QString GetFileExtensionFilter() const override;
 };
 
-// Where the page learns about OpenCL (the image-processing library; tests give
-// their own).
+// Where the page learns about OpenCL (the image-processing library).
 struct OpenClSource
 {
     std::function<bool()> hasOpencl;
@@ -68,7 +68,10 @@ public:
     };
     static const std::vector<CameraGroup>& CameraGroups();
 
+    // The page on the program's services and the image-processing library's OpenCL.
     explicit CMiscPage(QWidget* parent = nullptr);
+    // The page on services and an OpenCL source of the caller's, which outlive it.
+    CMiscPage(const PreferencesServices& services, const OpenClSource& opencl, QWidget* parent = nullptr);
     ~CMiscPage() override;
 
     bool OnSetActive() override;
@@ -148,5 +151,7 @@ private:
     int m_saveCurrentDirectory = 1;
     // The OpenCL devices (display name, id); empty without OpenCL.
     std::vector<std::pair<QByteArray, QByteArray>> m_openclDevices;
+    const PreferencesServices& m_services;
+    const OpenClSource& m_opencl;
     bool m_openclListed = false;
 };

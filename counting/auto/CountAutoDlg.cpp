@@ -239,7 +239,8 @@ void CCountAutoDlg::OnRecount()
     const OlvoSegmHandle handle = m_view->SegmHandle();
     if (!handle)
         return;
-    RunCountCategories(handle, m_view->Image(), Categories(), CountLevelScale(m_view->Image()->biBitCount));
+    RunCountCategories(handle, m_view->Image(), Categories(), CountLevelScale(m_view->Image()->biBitCount),
+                       m_libraryCall);
     m_view->RefreshCount(true);
 }
 

@@ -4,6 +4,7 @@
 // pages (one open at a time), Delete, Edit... and Options..., and the full re-run
 // of every category after each change.
 
+#include "counting/auto/CountAutoRules.h"
 #include "counting/presets/CountPresetRecords.h"
 #include "counting/view/CountRecords.h"
 #include "ui/ColorBarListener.h"
@@ -117,6 +118,10 @@ public:
     const std::vector<CountAutoSave>& Presets() const { return m_presets; }
     QPushButton* PresetButton() const { return m_preset; }
 
+    // The library call each recount goes through (olvo_segm_pro); a caller may
+    // put one in front that records the runs and passes them on.
+    void SetLibraryCall(CountRunCall run) { m_libraryCall = run; }
+
 public slots:
     // WM_USER+148: runs every category; posted after each change.
     void OnRecount();
@@ -157,4 +162,5 @@ private:
     int m_editedRow = -1;
     int m_editedColumn = -1;
     std::vector<CountAutoSave> m_presets;
+    CountRunCall m_libraryCall = &olvo_segm_pro;
 };

@@ -44,18 +44,12 @@ CountRunBlocks MakeCountRunBlocks(const std::vector<CountCategory>& categories, 
     return blocks;
 }
 
-CountRunCall& CountRunEntry()
-{
-    static CountRunCall entry = &olvo_segm_pro;
-    return entry;
-}
-
 std::int32_t RunCountCategories(OlvoSegmHandle handle, BITMAPINFOHEADER* image,
-                                const std::vector<CountCategory>& categories, int levelScale)
+                                const std::vector<CountCategory>& categories, int levelScale, CountRunCall run)
 {
     const CountRunBlocks blocks = MakeCountRunBlocks(categories, levelScale);
     const bool none = categories.empty();
-    return CountRunEntry()(handle, image, std::int32_t(categories.size()), none ? nullptr : blocks.methods.data(),
+    return run(handle, image, std::int32_t(categories.size()), none ? nullptr : blocks.methods.data(),
                            none ? nullptr : blocks.renders.data());
 }
 

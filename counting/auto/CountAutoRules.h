@@ -39,13 +39,13 @@ struct CountRunBlocks
 };
 CountRunBlocks MakeCountRunBlocks(const std::vector<CountCategory>& categories, int levelScale);
 
-// Runs all categories on a segmentation (null arrays when there are none). The
-// library call goes through a replaceable entry so that tests can record it.
+// Runs all categories on a segmentation (null arrays when there are none) through
+// `run`, the library's olvo_segm_pro unless a caller records the runs.
 using CountRunCall = std::int32_t (*)(OlvoSegmHandle, BITMAPINFOHEADER*, std::int32_t, const SegmMethodBlock*,
                                       const SegmRenderBlock*);
-CountRunCall& CountRunEntry();
 std::int32_t RunCountCategories(OlvoSegmHandle handle, BITMAPINFOHEADER* image,
-                                const std::vector<CountCategory>& categories, int levelScale);
+                                const std::vector<CountCategory>& categories, int levelScale,
+                                CountRunCall run = &olvo_segm_pro);
 
 // The box around a picked colour: each channel ± its tolerance, held to
 // 0..maxLevel; invert 1 when the page picks colours to exclude.

@@ -310,26 +310,28 @@ TEST_P(CaptureMenuTest, BatchStartsItsFirstRecordingWithClampedSettings)
 }
 
 // The pauses of a batch on an injected clock and timer, and the library's end
-// notices counted.
-class BatchPauseProbe
+// notices counted as they reach the live view (which hands them to the recording).
+class BatchPauseProbe : public QObject
 {
 public:
-    BatchPauseProbe() : m_saved(BatchPauseEnv()), m_savedHook(LiveViewHookTable().onRecordingStopped)
+    explicit BatchPauseProbe(QObject* liveView) : m_saved(BatchPauseEnv())
     {
         BatchPauseEnv().tick = [this] { return now; };
         BatchPauseEnv().start = [this](CScopeFrame*, unsigned ms) { pauses.push_back(ms); };
         BatchPauseEnv().kill = [this](CScopeFrame*) { ++kills; };
         s_endNotices = 0;
-        LiveViewHookTable().onRecordingStopped = [](CScopeFrame* frame, int code) {
-            OnRecordingStopped(frame, code);
-            if (code == 1)
-                ++s_endNotices;
-        };
+        liveView->installEventFilter(this);
     }
-    ~BatchPauseProbe()
+    ~BatchPauseProbe() override { BatchPauseEnv() = m_saved; }
+
+    bool eventFilter(QObject*, QEvent* event) override
     {
-        BatchPauseEnv() = m_saved;
-        LiveViewHookTable().onRecordingStopped = m_savedHook;
+        if (event->type() == MessageEvent::EventType()) {
+            const Message& m = static_cast<MessageEvent*>(event)->message();
+            if (m.id == wm::CaptureMessage3 && m.wParam == 1)
+                ++s_endNotices;
+        }
+        return false;
     }
 
     std::uint32_t now = 5000;
@@ -339,7 +341,6 @@ public:
 
 private:
     BatchPauseEnvironment m_saved;
-    void (*m_savedHook)(CScopeFrame*, int);
 };
 
 QString RecordingFile(HVELCOR handle)
@@ -358,7 +359,7 @@ TEST_P(CaptureMenuTest, BatchRecordsItsCountWithPausesOfItsInterval)
     AppRecordSettings().limitFrame = 20;
     AppProfile().WriteInt("BatchRecord", "Number", 3);
     AppProfile().WriteInt("BatchRecord", "Inteval", 1);
-    BatchPauseProbe probe;
+    BatchPauseProbe probe(Live()->View());
     main->RunCommand(ID_CAPTURE_BATCH_RECORD);
     QStringList files;
     for (unsigned i = 0; i < 3; ++i) {
@@ -396,7 +397,7 @@ TEST_P(CaptureMenuTest, BatchRecordingStoppedByRecordCountsOnceAndItsPauseEndsWi
     ASSERT_TRUE(OpenCamera());
     AppProfile().WriteInt("BatchRecord", "Number", 3);
     AppProfile().WriteInt("BatchRecord", "Inteval", 2);
-    BatchPauseProbe probe;
+    BatchPauseProbe probe(Live()->View());
     main->RunCommand(ID_CAPTURE_BATCH_RECORD);
     ASSERT_TRUE(velcor_fcapturing(Handle()));
     ASSERT_TRUE(WaitUntil([] { return velcor_get_framecount(Handle()) >= 3; }, 15000));

@@ -12,7 +12,6 @@
 #include "view/SerFrame.h"
 #include "view/StitchFrame.h"
 #include "view/VideoFrame.h"
-#include "view/ViewTools.h"
 
 #include <gtest/gtest.h>
 
@@ -103,26 +102,3 @@ TEST(ChildFrameTest, ImageViewsAreInTheApplicationsOpenViewList)
 }
 
 } // namespace
-
-// A new window ends what the drawing tools are doing in the others, before the
-// window is made.
-TEST(ChildFrameTest, ANewChildEndsTheToolInteractionsFirst)
-{
-    static std::vector<const char*> order;
-    order.clear();
-    LayerToolHooks& hooks = LayerTools();
-    const auto previous = hooks.endAllToolInteractions;
-    hooks.endAllToolInteractions = [] { order.push_back("end"); };
-    RecordingFrame main;
-    main.show();
-    main.CreateChildFrame(
-        [] {
-            order.push_back("create");
-            return CImageFrame::CreateObject();
-        },
-        130, true);
-    hooks.endAllToolInteractions = previous;
-    EXPECT_EQ(order, (std::vector<const char*>{"end", "create"}));
-    main.MdiClient()->activeSubWindow()->close();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}

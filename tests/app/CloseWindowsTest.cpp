@@ -16,6 +16,7 @@
 #include "platform/ProfileStore.h"
 #include "res/CommandIds.h"
 #include "tests/support/ReadOnlyFolder.h"
+#include "tests/support/SkipOrFail.h"
 #include "tests/support/TestEnvironment.h"
 #include "ui/Texts.h"
 #include "view/ScopeFrame.h"
@@ -295,7 +296,7 @@ TEST_F(CloseWindowsTest, ABatchSaveThatFailsClosesOnlyTheSavedWindows)
     Captured(true);
     ReadOnlyFolder readOnly(locked);
     if (!readOnly.Holds())
-        GTEST_SKIP() << "the folder cannot be made read-only here";
+        SkipOrFailWithoutTool("the folder cannot be made read-only here");
     QFile::remove(own->Path());
     ModalAnswerer answerer([](QWidget* modal) {
         if (qobject_cast<CPromptSaveDlg*>(modal))

@@ -1,4 +1,4 @@
-// Counting on an image opened in the real main window: the segmentation and its
+// Counting on an image opened in the program as its start-up assembles it: the segmentation and its
 // undo entries, split strokes, the labels burnt into the image, the unit change,
 // the result pane with its modes and count region, and the option dialogs.
 
@@ -25,6 +25,7 @@
 #include "platform/Messages.h"
 #include "platform/ProfileStore.h"
 #include "res/CommandIds.h"
+#include "tests/support/ProgramFixture.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <functional>
@@ -40,12 +41,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QRegularExpression>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -130,33 +133,27 @@ std::vector<CountObject> Objects(const CScopeView* view)
     return objects;
 }
 
-class CountingViewTest : public testing::Test
+// The program as its start-up assembles it (the ordinary edition, where counting
+// is), with the built-in length units and fresh counting settings.
+class CountingViewTest : public OrdinaryProgramTest
 {
 protected:
     void SetUp() override
     {
-        parlo_init(BinDir() + "/../parlo", "en");
-        g_bAstronomy = false;
+        OrdinaryProgramTest::SetUp();
+        if (IsSkipped())
+            return;
         LoadLengthUnits(m_dir.filePath(QStringLiteral("none.unit")));
         CurrentLengthUnit = 0;
         delete g_countGlobals;
         g_countGlobals = new CountGlobals();
-        InitUndoHistories();
-        InstallUndoCallbacks();
-        g_pMainFrame = m_main.get();
-        // The panes come with the frame's window, as start-up makes it.
-        ASSERT_TRUE(m_main->LoadFrame(128));
-        m_main->resize(1200, 900);
-        m_main->show();
+        Program::MainWindow()->resize(1200, 900);
         ProcessEvents();
     }
     void TearDown() override
     {
-        for (QMdiSubWindow* child : m_main->MdiClient()->subWindowList())
-            delete child;
+        OrdinaryProgramTest::TearDown();
         ProcessEvents();
-        m_main.reset();
-        g_pMainFrame = nullptr;
         g_decimalSeparator = u'.';
         CurrentLengthUnit = 0;
     }
@@ -233,7 +230,6 @@ protected:
     }
 
     QTemporaryDir m_dir;
-    std::unique_ptr<CMainFrame> m_main = std::make_unique<CMainFrame>();
     MessageBoxRecorder m_boxes;
 };
 
@@ -629,22 +625,16 @@ TEST_F(CountingViewTest, TheOptionDialogReadsItsLimits)
     EXPECT_EQ(g_countGlobals->withHoles, 1);
 }
 
+// Start-up registers both counting dialogs, so an image window offers both
+// commands; the automatic one opens its dialog, and the split waits for a count.
 TEST_F(CountingViewTest, CommandsFollowTheDialogEntriesAndTheImage)
 {
-    static int opened = 0;
-    CountDialogs() = CountDialogEntries();
-    CScopeView* without = Open(WriteDiscs());
-    ASSERT_TRUE(without);
-    EXPECT_FALSE(without->HandlesCommand(ID_PROCESS_COUNT_AUTO)) << "no dialog to open: hidden";
-    EXPECT_FALSE(without->HandlesCommand(ID_PROCESS_COUNT_MANUAL));
-
-    SetCountDialogs({[](CScopeView*) { ++opened; }, nullptr});
     EXPECT_TRUE(HasCommandHandler(ID_PROCESS_COUNT_AUTO));
-    const QString second = m_dir.filePath(QStringLiteral("second.png"));
-    ASSERT_TRUE(QFile::copy(m_dir.filePath(QStringLiteral("discs.png")), second));
-    CScopeView* view = Open(second);
+    EXPECT_TRUE(HasCommandHandler(ID_PROCESS_COUNT_MANUAL));
+    CScopeView* view = Open(WriteDiscs());
     ASSERT_TRUE(view);
-    ASSERT_NE(view, without);
+    EXPECT_TRUE(view->HandlesCommand(ID_PROCESS_COUNT_AUTO));
+    EXPECT_TRUE(view->HandlesCommand(ID_PROCESS_COUNT_MANUAL));
     auto enabled = [view](UINT id) {
         CommandUi ui(id);
         view->RunUpdate(ui);
@@ -652,14 +642,19 @@ TEST_F(CountingViewTest, CommandsFollowTheDialogEntriesAndTheImage)
     };
     EXPECT_TRUE(enabled(ID_PROCESS_COUNT_AUTO));
     view->RunCommand(ID_PROCESS_COUNT_AUTO);
-    EXPECT_EQ(opened, 1);
+    ProcessEvents();
+    auto* dialog = dynamic_cast<CCountAutoDlg*>(view->Dialogs().autoCount);
+    ASSERT_TRUE(dialog) << "the automatic count's dialog did not open";
+    EXPECT_TRUE(dialog->isVisible());
+    dialog->close();
+    ProcessEvents();
+    EXPECT_EQ(view->Dialogs().autoCount, nullptr);
     EXPECT_FALSE(enabled(ID_OBJECT_SPLIT)) << "no segmentation yet";
     Count(view);
     EXPECT_TRUE(enabled(ID_OBJECT_SPLIT));
     Pane()->UpdateButtons();
     EXPECT_TRUE(Pane()->Button(ID_OBJECT_SPLIT)->isEnabled());
     EXPECT_TRUE(Pane()->Button(ID_PROCESS_COUNT_AUTO)->isEnabled());
-    CountDialogs() = CountDialogEntries();
 }
 
 TEST_F(CountingViewTest, ARefusedImageGetsNoSegmentationAndEndingClearsTheState)
@@ -719,9 +714,6 @@ std::int32_t RecordRecount(OlvoSegmHandle handle, BITMAPINFOHEADER* image, std::
 
 TEST_F(CountingViewTest, TheAutomaticDialogEditsTheCategoriesAndRecounts)
 {
-    SetCountDialogs({&CCountAutoDlg::OpenForView, nullptr});
-    const auto restore = CountRunEntry();
-    CountRunEntry() = &RecordRecount;
     g_recounts.clear();
     CScopeView* view = Open(WriteDiscs());
     ASSERT_TRUE(view);
@@ -729,6 +721,7 @@ TEST_F(CountingViewTest, TheAutomaticDialogEditsTheCategoriesAndRecounts)
     ProcessEvents();
     auto* dialog = dynamic_cast<CCountAutoDlg*>(view->Dialogs().autoCount);
     ASSERT_TRUE(dialog);
+    dialog->SetLibraryCall(&RecordRecount);
     ASSERT_TRUE(dialog->isVisible());
     EXPECT_FALSE(dialog->Item<QPushButton>(1101)->isEnabled());
 
@@ -846,9 +839,6 @@ TEST_F(CountingViewTest, TheAutomaticDialogEditsTheCategoriesAndRecounts)
     EXPECT_EQ(dialog->List()->rowCount(), 0);
     dialog->close();
     ProcessEvents();
-
-    CountRunEntry() = restore;
-    CountDialogs() = CountDialogEntries();
 }
 
 namespace {
@@ -879,9 +869,8 @@ protected:
     void SetUp() override
     {
         CountingViewTest::SetUp();
-        SetCountDialogs({&CCountAutoDlg::OpenForView, nullptr});
-        m_restore = CountRunEntry();
-        CountRunEntry() = &RecordRecount;
+        if (IsSkipped())
+            return;
         g_recounts.clear();
         for (const char* section : {"CountColorCubeDlg", "CountHistogramDlg", "CountOtsuDlg", "CountHistogramRGBDlg",
                                     "CountHistogramHSVDlg"})
@@ -891,24 +880,29 @@ protected:
     {
         CCountPresetNameDlg::Runner() = nullptr;
         CCountPresetDlgBase::Runner() = nullptr;
-        CountRunEntry() = m_restore;
-        CountDialogs() = CountDialogEntries();
         CountingViewTest::TearDown();
     }
     CCountAutoDlg* OpenDialog(CScopeView* view)
     {
         view->RunCommand(ID_PROCESS_COUNT_AUTO);
         ProcessEvents();
-        return dynamic_cast<CCountAutoDlg*>(view->Dialogs().autoCount);
+        auto* dialog = dynamic_cast<CCountAutoDlg*>(view->Dialogs().autoCount);
+        if (dialog)
+            dialog->SetLibraryCall(&RecordRecount);
+        return dialog;
     }
     void ClickImage(CScopeView* view, QPoint imagePoint)
     {
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->ImageToClientPoint(imagePoint));
         ProcessEvents();
     }
+    // The move goes to the viewport itself: a moved cursor would stop at the edge
+    // of the offscreen screen, which the program's window with its panes passes.
     void MoveOver(CScopeView* view, QPoint client)
     {
-        QTest::mouseMove(view->viewport(), client);
+        QMouseEvent move(QEvent::MouseMove, QPointF(client), QPointF(view->viewport()->mapToGlobal(client)),
+                         Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(view->viewport(), &move);
         ProcessEvents();
     }
     // The 48-bit twin of the discs: every sample times 257.
@@ -954,8 +948,6 @@ protected:
             }
         ADD_FAILURE() << "no preset " << text.toStdString();
     }
-
-    CountRunCall m_restore = nullptr;
 };
 
 TEST_F(CountPagesTest, TheColorCubePagePicksExcludesAndAddsItsCategory)

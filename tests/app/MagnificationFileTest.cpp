@@ -5,6 +5,7 @@
 #include "app/Magnifications.h"
 
 #include "tests/support/ReadOnlyFolder.h"
+#include "tests/support/SkipOrFail.h"
 
 #include <gtest/gtest.h>
 
@@ -258,7 +259,7 @@ TEST_F(MagnificationFileTest, AFileThatCannotBeWrittenKeepsTheOldOne)
     const QString path = Write(old);
     ReadOnlyFolder folder(m_dir.path());
     if (!folder.Holds())
-        GTEST_SKIP() << "the folder cannot be made read-only here";
+        SkipOrFailWithoutTool("the folder cannot be made read-only here");
     EXPECT_FALSE(WriteMagnificationFile(table, 0, path));
     EXPECT_FALSE(WriteTargetFile(m_dir.filePath("t.tgt"), {"Sun"}));
     QFile file(path);

@@ -92,16 +92,16 @@ protected:
     }
     void TearDown() override
     {
+        // The tool and the mouse mode a test chose would reach the next test's
+        // windows: they are the program's, not a window's.
+        EndAllToolInteractions();
+        g_mouseMode = MouseModeTrack;
+        g_currentShapeKind = 0;
         for (QMdiSubWindow* child : m_main.MdiClient()->subWindowList())
             delete child;
         MeasurementLayersProcessEvents();
         MeasurementHooks().changeHook = nullptr;
         g_pMainFrame = nullptr;
-        // The tools and the mouse mode a test chose would reach the next test's
-        // windows: they are the program's, not a window's.
-        LayerTools() = LayerToolHooks();
-        g_mouseMode = MouseModeTrack;
-        g_currentShapeKind = 0;
     }
 
     CScopeView* Open(const QString& name, int width, int height, const QByteArray& block = QByteArray())

@@ -20,7 +20,6 @@
 #include "capture/TriggerOutput.h"
 #include "compose/composite/ColorCompositeDlg.h"
 #include "compose/jobs/MultiImageCommands.h"
-#include "counting/auto/CountAutoRules.h"
 #include "counting/view/CountResultList.h"
 #include "database/Db.h"
 #include "database/DbInsertDlg.h"
@@ -370,7 +369,6 @@ std::vector<TableWalk> WalkTables()
         {"AutofocusStateSource", HookOf(AutofocusStateSource()), {"AutofocusStateSource"}},
         {"ViewAwbOnce", HookOf(ViewAwbOnce()), {"ViewAwbOnce"}},
         {"AppendToCsvLog", HookOf(AppendToCsvLog), {"AppendToCsvLog"}},
-        {"CountRunEntry", HookOf(CountRunEntry()), {"CountRunEntry"}},
     };
 }
 

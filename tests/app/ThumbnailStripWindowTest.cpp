@@ -16,6 +16,7 @@
 #include "browse/ThumbnailView.h"
 #include "libs/parlo/parlo.h"
 #include "measure/layers/MeasureRows.h"
+#include "measure/settings/ReportTemplates.h"
 #include "platform/CommandRouter.h"
 #include "platform/ShellOpen.h"
 #include "res/CommandIds.h"
@@ -31,10 +32,12 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
 #include <QFile>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -260,19 +263,33 @@ TEST_F(ThumbnailStripWindowTest, RightClickOnAnEmptyStripStillOpensTheMenu)
         EXPECT_TRUE(items.contains(QString::fromLatin1(item))) << item << ": " << items.join(u',').toStdString();
 }
 
+// The report popup is the program's, built from the templates in the user's data
+// folder: its items are greyed while no image is selected.
 TEST_F(ThumbnailStripWindowTest, TheReportPopupListsTheTemplatesForSelectedImages)
 {
+    InstallViewReportRunner();
+    const QString templatePath = QDir(ReportTemplateFolder()).filePath(QStringLiteral("strip popup.docx"));
+    {
+        QFile file(templatePath);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    const auto removeTemplate = qScopeGuard([&] { QFile::remove(templatePath); });
     Open(80, 60);
     CThumbnailView* strip = ShowStrip();
     ASSERT_NE(strip, nullptr);
     static std::vector<bool> built;
     built.clear();
-    ViewReports().buildMenu = [](QMenu* popup, bool enabled) {
-        built.push_back(enabled);
-        popup->clear();
-        popup->addAction(QStringLiteral("a.docx"));
+    strip->showContextMenu = [](QMenu* menu, const QPoint&) {
+        std::function<void(QMenu*)> find = [&find](QMenu* m) {
+            for (QAction* action : m->actions()) {
+                if (action->menu())
+                    find(action->menu());
+                else if (action->text() == QStringLiteral("strip popup.docx"))
+                    built.push_back(action->isEnabled());
+            }
+        };
+        find(menu);
     };
-    strip->showContextMenu = [](QMenu*, const QPoint&) {};
     QTest::mouseClick(strip->viewport(), Qt::RightButton, {}, QPoint(2, 2) + strip->GetCellRect(0).topLeft());
     QTest::mouseClick(strip->viewport(), Qt::RightButton, {}, strip->GetCellRect(0).center());
     EXPECT_EQ(built, (std::vector<bool>{false, true})) << "greyed with no image selected";

@@ -1,7 +1,7 @@
 // Image windows in the whole program as start-up assembles it: a file a second
 // start hands over that cannot be opened, and the unit a calibrated image shows
 // after it was saved and opened again; an image's file shown in the browse window
-// and in a properties box.
+// and in a properties box; a new window ends a half-drawn object first.
 
 #include "app/MainFrame.h"
 #include "browse/BrowseFrame.h"
@@ -11,6 +11,7 @@
 #include "libs/parlo/parlo.h"
 #include "libs/tessaro/Tessaro.h"
 #include "measure/layers/LayerSet.h"
+#include "measure/layers/MeasurementHooks.h"
 #include "measure/objects/Rect.h"
 #include "measure/settings/CurrentUnit.h"
 #include "measure/settings/LengthUnitTable.h"
@@ -22,6 +23,7 @@
 #include "tests/support/ProgramFixture.h"
 #include "ui/Texts.h"
 #include "view/JpegBlockSegment.h"
+#include "view/ImageFrame.h"
 #include "view/ScopeFrame.h"
 #include "view/ScopeRuler.h"
 #include "view/ScopeView.h"
@@ -41,6 +43,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 
 #include <atomic>
@@ -471,6 +474,31 @@ TEST_F(ViewProgramTest, BrowseAndPropertiesActOnTheImageFile)
     view->RunCommand(ID_IMAGE_FILE_PROPERTIES);
     Program::ProcessEvents(50);
     EXPECT_TRUE(propertiesBoxes().isEmpty());
+}
+
+// A window made while an object is half drawn in another: the program's tools
+// end the drawing before the new window is made, so the object is not left
+// half drawn in a window that lost the focus.
+TEST_F(ViewProgramTest, ANewWindowEndsTheToolInteractionsBeforeItIsMade)
+{
+    CScopeFrame* frame = Program::OpenImage(WriteImage(QStringLiteral("cells.png"), 200, 100));
+    ASSERT_TRUE(frame);
+    CScopeView* view = frame->View();
+    ASSERT_TRUE(view->RunCommand(ID_MEASURE_LINE));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->ImageToClientPoint(QPoint(20, 20)));
+    ASSERT_EQ(DrawingWindow, view) << "the line is not being drawn";
+
+    std::vector<std::string> order;
+    Program::MainFrame().CreateChildFrame(
+        [&order]() -> QWidget* {
+            order.push_back(DrawingWindow ? "create while drawing" : "create");
+            return CImageFrame::CreateObject();
+        },
+        130, true);
+    EXPECT_EQ(order, std::vector<std::string>{"create"});
+    EXPECT_EQ(DrawingWindow, nullptr);
+    ASSERT_TRUE(view->Layers().currentLayer);
+    EXPECT_TRUE(view->Layers().currentLayer->shapes.empty()) << "the half-drawn line is dropped";
 }
 
 } // namespace

@@ -932,7 +932,7 @@ bool WriteGzip(const QString& path, const QByteArray& head, std::uint64_t zeros)
 TEST(FitsReading, GzipFilesInflateOnlyWhatTheirHeaderDeclares)
 {
     if (!LoadCfitsio())
-        GTEST_SKIP() << "CFITSIO cannot be loaded";
+        SkipOrFailWithoutTool("CFITSIO (libcfitsio) cannot be loaded");
     QTemporaryDir dir;
     struct Case
     {

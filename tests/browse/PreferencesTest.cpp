@@ -83,8 +83,10 @@ public:
             AppProfile().DeleteSection(section);
         g_startupSettings = StartupSettings{};
         g_viewSettings = ViewSettings{};
-        PreferencesServices& hooks = PreferencesHooks();
-        hooks = PreferencesServices{};
+        // The options page works on services of the test's own, which record what
+        // it asks of the program around it; the sheet's pages find the program's
+        // tables empty, as no start-up ran here.
+        PreferencesServices& hooks = m_services;
         hooks.mainFrame = [this]() -> QWidget* { return &m_frame; };
         hooks.isCameraGroupShown = [](int id) {
             return AppProfile().GetInt(QStringLiteral("CameraSidebar"), QString::number(id), 1) != 0;
@@ -101,8 +103,7 @@ public:
         hooks.setLiveAutoExposureLimits = [this](unsigned t, unsigned short g) { m_calls.limits.emplace_back(t, g); };
         hooks.notifyFocusStackView = [this] { ++m_calls.focusStackNotices; };
         hooks.setUiStyle = [](int) {};
-        m_openclSaved = OpenClSourceHooks();
-        OpenClSourceHooks().hasOpencl = [] { return false; };
+        m_opencl.hasOpencl = [] { return false; };
         new QWidget(&m_frame); // an image window without messages
         m_image = new CountingFrame(&m_frame);
     }
@@ -110,8 +111,6 @@ public:
     {
         m_sheet.reset();
         m_page.reset();
-        OpenClSourceHooks() = m_openclSaved;
-        PreferencesHooks() = PreferencesServices{};
         g_bAstronomy = false;
     }
 
@@ -126,7 +125,7 @@ public:
     CMiscPage& OpenPage(bool astronomy)
     {
         g_bAstronomy = astronomy;
-        m_page = std::make_unique<CMiscPage>();
+        m_page = std::make_unique<CMiscPage>(m_services, m_opencl);
         m_page->show();
         m_page->OnSetActive();
         return *m_page;
@@ -139,7 +138,8 @@ public:
     CountingFrame m_frame;
     CountingFrame* m_image = nullptr;
     Calls m_calls;
-    OpenClSource m_openclSaved;
+    PreferencesServices m_services;
+    OpenClSource m_opencl;
     std::unique_ptr<CPreferencesSheet> m_sheet;
     std::unique_ptr<CMiscPage> m_page;
     MessageBoxRecorder m_boxes{IDOK};
@@ -718,9 +718,9 @@ TEST_F(PreferencesTest, OpenClChoiceNeedsADeviceList)
     EXPECT_EQ(AppProfile().GetInt(kSettings, "Opencl", -1), -1);
     EXPECT_TRUE(AppProfile().GetString(kSettings, "OpenclDev", "none") == "none");
 
-    OpenClSourceHooks().hasOpencl = [] { return true; };
-    OpenClSourceHooks().useOpencl = [] { return true; };
-    OpenClSourceHooks().devices = [] {
+    m_opencl.hasOpencl = [] { return true; };
+    m_opencl.useOpencl = [] { return true; };
+    m_opencl.devices = [] {
         return std::vector<std::pair<QByteArray, QByteArray>>{{"GPU one", "gpu:1"}, {"GPU two", "gpu:2"}};
     };
     AppProfile().WriteString(kSettings, "OpenclDev", "gpu:2");

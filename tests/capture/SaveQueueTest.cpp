@@ -13,7 +13,6 @@
 #include "platform/PostedMessage.h"
 #include "platform/ProfileStore.h"
 #include "tests/support/TestEnvironment.h"
-#include "view/SaveServices.h"
 
 #include <gtest/gtest.h>
 
@@ -124,18 +123,17 @@ protected:
         g_bAstronomy = false;
         SetLocalClock(FixedClock);
         SetSaveFolderRules({GetProfileSaveFolder, AppendDateSubfolder, AppendSaveSubfolder});
-        SaveServicesTable().autoSaveState = &NamingState;
         for (const char* section : {"Auto", "Timestamp", "titleext"})
             AppProfile().DeleteSection(QString::fromLatin1(section));
         AppProfile().WriteString("Auto", "Path", dir.filePath("auto"));
         queues = std::make_unique<CaptureQueues>();
         queues->ReportReceiver = &receiver;
         queues->Probes.logicalProcessors = [] { return 4u; };
+        queues->Probes.namingState = &NamingState;
     }
     void TearDown() override
     {
         queues.reset();
-        SaveServicesTable().autoSaveState = nullptr;
         SetLocalClock(nullptr);
         g_naming = nullptr;
     }
@@ -217,6 +215,7 @@ TEST_F(SaveQueueTest, WorkerCountFollowsTheProcessors)
         CaptureQueues fresh;
         fresh.ReportReceiver = &receiver;
         fresh.Probes.logicalProcessors = [p = processors] { return p; };
+        fresh.Probes.namingState = &NamingState;
         fresh.QueueSaveJob(Frame(8, 8, 0), nullptr, 0, 0, 1, 1);
         int started = 0;
         for (const std::thread& worker : fresh.SaveWorkerThreads)

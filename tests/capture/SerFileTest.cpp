@@ -477,7 +477,7 @@ TEST_F(SerFileTest, AFileThatCannotBeWrittenStaysAsItWas)
     // The movie's folder takes no new file.
     ReadOnlyFolder readOnly(m_dir.path());
     if (!readOnly.Holds())
-        GTEST_SKIP() << "the folder cannot be made read-only here";
+        SkipOrFailWithoutTool("the folder cannot be made read-only here");
 
     for (int current : {1, 3}) {
         state.currentFrame = current;

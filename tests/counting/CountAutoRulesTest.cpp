@@ -66,11 +66,9 @@ std::int32_t RecordRun(OlvoSegmHandle, BITMAPINFOHEADER*, std::int32_t n, const 
 
 TEST(CountAutoRules, RecountPassesEveryCategory)
 {
-    const CountRunCall saved = CountRunEntry();
-    CountRunEntry() = &RecordRun;
     g_run = {};
 
-    EXPECT_EQ(RunCountCategories(1, nullptr, {}, 1), 1);
+    EXPECT_EQ(RunCountCategories(1, nullptr, {}, 1, &RecordRun), 1);
     EXPECT_EQ(g_run.count, 0);
     EXPECT_TRUE(g_run.nullArrays);
 
@@ -80,13 +78,12 @@ TEST(CountAutoRules, RecountPassesEveryCategory)
         categories[std::size_t(i)].param.method = i + 2;
     }
     categories[0].param.cubes.push_back(PickedCube(220, 20, 20, 10, 10, 10, 255, false));
-    RunCountCategories(1, nullptr, categories, 1);
+    RunCountCategories(1, nullptr, categories, 1, &RecordRun);
     EXPECT_EQ(g_run.calls, 2);
     EXPECT_EQ(g_run.count, 3);
     EXPECT_FALSE(g_run.nullArrays);
     EXPECT_EQ(g_run.enables, (std::vector<std::int32_t>{1, 0, 1}));
     EXPECT_EQ(g_run.methods, (std::vector<std::int32_t>{2, 3, 4}));
-    CountRunEntry() = saved;
 }
 
 TEST(CountAutoRules, PickedCubesStayInTheLevels)

@@ -667,10 +667,14 @@ void RunOptions(const std::function<void(CDbOptionDlg&)>& change)
     EXPECT_TRUE(ran);
 }
 
-TEST_P(DbBrowserTest, OptionsApplyToTheOpenWindowAndTheNextOne)
+// The browse window's options, which do not depend on the database: tried on the
+// embedded one only.
+class DbBrowserOptionsTest : public DbBrowserTest
 {
-    if (GetParam() != Kind::Embedded)
-        GTEST_SKIP() << "the options do not depend on the database";
+};
+
+TEST_P(DbBrowserOptionsTest, OptionsApplyToTheOpenWindowAndTheNextOne)
+{
     MessageBoxRecorder boxes;
     AppProfile().WriteString("Db", "Source", OdbcTestSetup::kSqlite);
     AppProfile().WriteString("Db", "Db", "Browse");
@@ -743,9 +747,12 @@ TEST_P(DbBrowserTest, OptionsApplyToTheOpenWindowAndTheNextOne)
     g_dbDateFormat = 0;
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, DbBrowserTest, testing::Values(Kind::Embedded, Kind::Postgres),
-                         [](const testing::TestParamInfo<Kind>& info) {
-                             return info.param == Kind::Embedded ? "Embedded" : "Postgres";
-                         });
+std::string KindName(const testing::TestParamInfo<Kind>& info)
+{
+    return info.param == Kind::Embedded ? "Embedded" : "Postgres";
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, DbBrowserTest, testing::Values(Kind::Embedded, Kind::Postgres), KindName);
+INSTANTIATE_TEST_SUITE_P(Kinds, DbBrowserOptionsTest, testing::Values(Kind::Embedded), KindName);
 
 } // namespace

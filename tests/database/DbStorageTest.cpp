@@ -38,6 +38,8 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QImage>
 #include <QLocale>
@@ -50,8 +52,28 @@
 #include <QTimer>
 
 #include <functional>
+#include <memory>
 
 namespace {
+
+// Answers the next file dialog the program opens as a user does: notes the name
+// it proposed (when asked), types `path` and accepts.
+void AnswerFileDialog(const QString& path, QString* proposed = nullptr)
+{
+    auto poll = std::make_shared<std::function<void()>>();
+    *poll = [poll, path, proposed] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible()) {
+            QTimer::singleShot(10, [poll] { (*poll)(); });
+            return;
+        }
+        if (proposed)
+            *proposed = QFileInfo(dialog->selectedFiles().value(0)).fileName();
+        dialog->selectFile(path);
+        QMetaObject::invokeMethod(dialog, "accept");
+    };
+    QTimer::singleShot(0, [poll] { (*poll)(); });
+}
 
 void Settle()
 {
@@ -221,7 +243,6 @@ protected:
         OnDbDisconnect();
         Settle();
         SetShellOpenHandler({});
-        DbFileDialogsTable() = m_savedDialogs;
         QLocale::setDefault(QLocale::c());
     }
 
@@ -396,7 +417,6 @@ protected:
     QTemporaryDir m_temp;
     QString m_name;
     QStringList m_shellOpened;
-    DbFileDialogs m_savedDialogs = DbFileDialogsTable();
 };
 
 OdbcTestSetup* DbStorageTest::s_setup = nullptr;
@@ -860,10 +880,7 @@ TEST_P(DbStorageTest, FileCellsOpenSaveDeleteAndChange)
     frame->menuColumn = position;
     const QString target = m_temp.filePath("saved.pdf");
     QString proposed;
-    DbFileDialogsTable().saveFile = [&](QWidget*, const QString& name) {
-        proposed = name;
-        return target;
-    };
+    AnswerFileDialog(target, &proposed);
     frame->RunCommand(ID_DBFILE_SAVE_AS);
     EXPECT_EQ(proposed, "report.pdf");
     QFile saved(target);
@@ -873,7 +890,7 @@ TEST_P(DbStorageTest, FileCellsOpenSaveDeleteAndChange)
     // Modify: a new key, the old row gone, the new name at once.
     const QByteArray other = RandomBytes(700, 7);
     const QString otherPath = WriteFile("other/notes.txt", other);
-    DbFileDialogsTable().openFile = [&](QWidget*) { return otherPath; };
+    AnswerFileDialog(otherPath);
     frame->RunCommand(ID_DBFILE_MODIFY);
     EXPECT_EQ(frame->List()->item(row, position)->text(), "notes.txt");
     const QString newKey = frame->CellKeys().value(QStringLiteral("Report%1").arg(id));

@@ -360,7 +360,7 @@ TEST_F(EmbeddedDbTest, AReadOnlyDataFolderSaysWhyAndLeavesNothing)
     {
         ReadOnlyFolder locked(folder);
         if (!locked.Holds())
-            GTEST_SKIP() << "the folder stays writable here";
+            SkipOrFailWithoutTool("the folder stays writable here");
         QTimer::singleShot(0, [] {
             if (auto* dialog = qobject_cast<CDbConnectDlg*>(QApplication::activeModalWidget()))
                 dialog->OkButton()->click();
