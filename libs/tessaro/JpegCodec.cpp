@@ -68,6 +68,15 @@ void OnProgress(j_common_ptr cinfo)
     }
 }
 
+// A strip counts its warnings: a damaged strip is decoded again with the rest of
+// the file, as one decoder would, rather than on its own.
+void OnStripMessage(j_common_ptr cinfo, int level)
+{
+    if (level < 0)
+        ++cinfo->err->num_warnings;
+    OnMessage(cinfo, level);
+}
+
 void InitErrors(ErrorManager& err)
 {
     jpeg_std_error(&err.pub);
@@ -75,6 +84,13 @@ void InitErrors(ErrorManager& err)
     err.pub.emit_message = OnMessage;
     err.message[0] = 0;
     err.truncated = false;
+}
+
+void Append(ByteBuffer& out, const std::uint8_t* data, std::size_t size)
+{
+    const std::size_t at = out.size();
+    out.resize(at + size);
+    std::memcpy(out.data() + at, data, size);
 }
 
 // Compressed output straight into the job's byte vector.
@@ -246,6 +262,318 @@ void ReadPlanes(j_decompress_ptr cinfo, RawPlanes& planes, YccBandConverter& con
     }
 }
 
+// A file with a restart interval of whole rows of MCUs (our own large saves, and
+// many cameras') is cut at its restart markers into strips of rows that decode
+// side by side, each strip a JPEG of its own made from the file's tables and its
+// share of the entropy data. Every block's coefficients are what one decoder
+// reads, as a restart only starts the DC prediction anew; the rows on either side
+// of a strip's edge, whose chroma smoothing needs the next strip's chroma, are
+// converted last from rows the strips keep. The pixels are one decoder's to the
+// byte.
+struct RestartLayout
+{
+    std::size_t scanHeader = 0;             // the scan header's marker
+    std::size_t dataStart = 0;              // the entropy data after it
+    std::vector<std::size_t> segmentStart;  // each interval's first byte
+    std::vector<std::size_t> segmentEnd;    // and its end (its restart marker or the scan's end)
+    std::vector<std::pair<std::size_t, std::size_t>> keptHeader; // segments before the scan, less DRI and APPn
+    std::size_t frameHeight = 0;            // the frame header's height field
+    int segmentRows = 0;                    // picture rows in one interval
+};
+
+bool FindRestartLayout(const jpeg_decompress_struct& cinfo, Bytes file, RestartLayout& layout)
+{
+    if (cinfo.restart_interval == 0 || cinfo.progressive_mode || cinfo.arith_code || cinfo.comps_in_scan != 3
+        || cinfo.num_components != 3)
+        return false;
+    const unsigned mcuWidth = unsigned(cinfo.max_h_samp_factor) * DCTSIZE;
+    const unsigned mcuHeight = unsigned(cinfo.max_v_samp_factor) * DCTSIZE;
+    const unsigned mcusPerRow = (cinfo.image_width + mcuWidth - 1) / mcuWidth;
+    const unsigned mcuRows = (cinfo.image_height + mcuHeight - 1) / mcuHeight;
+    if (cinfo.restart_interval % mcusPerRow != 0)
+        return false;
+    const unsigned rowsPerSegment = cinfo.restart_interval / mcusPerRow;
+    const std::size_t segments = (mcuRows + rowsPerSegment - 1) / rowsPerSegment;
+    if (segments < 2)
+        return false;
+    layout.segmentRows = int(rowsPerSegment * mcuHeight);
+
+    const std::size_t size = file.size();
+    std::size_t p = 2;
+    for (;;) {
+        if (p + 4 > size || file[p] != 0xFF)
+            return false;
+        const int marker = file[p + 1];
+        const std::size_t length = std::size_t(file[p + 2]) << 8 | file[p + 3];
+        if (length < 2 || p + 2 + length > size)
+            return false;
+        if (marker == 0xDA) {
+            layout.scanHeader = p;
+            layout.dataStart = p + 2 + length;
+            break;
+        }
+        if (marker == 0xC0 || marker == 0xC1) {
+            if (length < 8 || layout.frameHeight != 0)
+                return false;
+            layout.frameHeight = p + 5;
+        } else if (marker >= 0xC2 && marker <= 0xCF && marker != 0xC4 && marker != 0xCC) {
+            return false; // another kind of frame
+        }
+        // The JFIF and Adobe segments say what the colours are; other
+        // application segments and comments mean nothing to the decoder.
+        const bool application = marker >= 0xE1 && marker <= 0xEF && marker != 0xEE;
+        if (marker != 0xDD && !application && marker != 0xFE)
+            layout.keptHeader.emplace_back(p, 2 + length);
+        p += 2 + length;
+    }
+    if (layout.frameHeight == 0)
+        return false;
+
+    // The entropy data: 0xFF is followed by 0 where it is data, by a restart
+    // marker between intervals, by another 0xFF as fill; anything else ends it.
+    layout.segmentStart.push_back(layout.dataStart);
+    const std::uint8_t* const bytes = file.data();
+    for (p = layout.dataStart;;) {
+        const void* found = std::memchr(bytes + p, 0xFF, size - p);
+        if (!found)
+            return false; // no end of the scan: a cut file, which one decoder reports
+        p = std::size_t(static_cast<const std::uint8_t*>(found) - bytes);
+        if (p + 1 >= size)
+            return false;
+        const std::uint8_t next = bytes[p + 1];
+        if (next == 0x00 || next == 0xFF) {
+            p += next == 0x00 ? 2 : 1;
+            continue;
+        }
+        if (next >= 0xD0 && next <= 0xD7) {
+            const std::size_t expected = (layout.segmentStart.size() - 1) % 8;
+            if (next != 0xD0 + expected)
+                return false;
+            layout.segmentEnd.push_back(p);
+            layout.segmentStart.push_back(p + 2);
+            p += 2;
+            continue;
+        }
+        layout.segmentEnd.push_back(p);
+        break;
+    }
+    return layout.segmentStart.size() == segments;
+}
+
+// The rows of one strip, as the strip's decoder keeps them for the edge rows.
+struct StripEdges
+{
+    std::vector<std::uint8_t> firstLuma, lastLuma;
+    std::vector<std::uint8_t> firstCb, firstCr, lastCb, lastCr;
+};
+
+struct StripJob
+{
+    int firstSegment = 0;
+    int segments = 0;
+    int firstRow = 0;
+    int rows = 0;
+    bool convertFirst = true; // its top row is the picture's top
+    bool convertLast = true;  // its bottom row is the picture's bottom
+};
+
+// The strip as a JPEG of its own: the file's tables, a frame of the strip's height,
+// its intervals with their restart markers counted from 0 again.
+ByteBuffer StripFile(Bytes file, const RestartLayout& layout, const StripJob& job, unsigned interval)
+{
+    const std::size_t dataBegin = layout.segmentStart[std::size_t(job.firstSegment)];
+    const std::size_t dataEnd = layout.segmentEnd[std::size_t(job.firstSegment + job.segments - 1)];
+    ByteBuffer out;
+    out.reserve(dataEnd - dataBegin + 4096);
+    const std::uint8_t start[2] = {0xFF, 0xD8};
+    Append(out, start, sizeof start);
+    for (const auto& [at, bytes] : layout.keptHeader) {
+        const std::size_t position = out.size();
+        Append(out, file.data() + at, bytes);
+        if (at + 5 == layout.frameHeight) {
+            out[position + 5] = std::uint8_t(job.rows >> 8);
+            out[position + 6] = std::uint8_t(job.rows);
+        }
+    }
+    if (job.segments > 1) {
+        const std::uint8_t restart[6] = {0xFF, 0xDD, 0x00, 0x04, std::uint8_t(interval >> 8), std::uint8_t(interval)};
+        Append(out, restart, sizeof restart);
+    }
+    Append(out, file.data() + layout.scanHeader, layout.dataStart - layout.scanHeader);
+    const std::size_t base = out.size();
+    Append(out, file.data() + dataBegin, dataEnd - dataBegin);
+    for (int k = 1; k < job.segments; ++k) {
+        const std::size_t marker = layout.segmentEnd[std::size_t(job.firstSegment + k - 1)] - dataBegin + base;
+        out[marker + 1] = std::uint8_t(0xD0 + (k - 1) % 8);
+    }
+    const std::uint8_t end[2] = {0xFF, 0xD9};
+    Append(out, end, sizeof end);
+    return out;
+}
+
+// Decodes one strip into its rows of the picture, all but the rows at an edge to
+// another strip, and keeps the rows the edge rows need.
+bool DecodeStrip(const ByteBuffer& strip, const StripJob& job, PackedDib* dib, StripEdges& edges)
+{
+    RawPlanes planes;
+    YccPlanes ycc;
+    JSAMPROW rows[3][2 * DCTSIZE];
+    JSAMPARRAY arrays[3] = {rows[0], rows[1], rows[2]};
+    jpeg_decompress_struct cinfo;
+    ErrorManager err;
+    cinfo.err = &err.pub;
+    InitErrors(err);
+    err.pub.emit_message = OnStripMessage;
+    jpeg_create_decompress(&cinfo);
+    if (setjmp(err.jump)) {
+        jpeg_destroy_decompress(&cinfo);
+        return false;
+    }
+    jpeg_mem_src(&cinfo, strip.data(), static_cast<unsigned long>(strip.size()));
+    jpeg_read_header(&cinfo, TRUE);
+    if (!PlanesWanted(cinfo) || int(cinfo.image_height) != job.rows || !planes.Allocate(cinfo)) {
+        jpeg_destroy_decompress(&cinfo);
+        return false;
+    }
+    const bool half = cinfo.max_v_samp_factor == 2;
+    ycc.y = planes.data[0];
+    ycc.yStride = planes.stride[0];
+    ycc.cb = planes.data[1];
+    ycc.cr = planes.data[2];
+    ycc.chromaStride = planes.stride[1];
+    ycc.width = int(cinfo.image_width);
+    ycc.height = job.rows;
+    ycc.halfChroma = half;
+    ycc.chromaWidth = int(cinfo.comp_info[1].downsampled_width);
+    ycc.chromaHeight = int(cinfo.comp_info[1].downsampled_height);
+    ycc.yRows = planes.rows[0];
+    ycc.chromaRows = planes.rows[1];
+    std::uint8_t* const out = DibRow(dib, job.firstRow);
+    const std::ptrdiff_t step = DibRow(dib, 1) - DibRow(dib, 0);
+    const auto keep = [](std::vector<std::uint8_t>& to, const std::uint8_t* plane, std::size_t stride, int ringRows,
+                         int row, int width) {
+        const std::uint8_t* from = plane + std::size_t(row % ringRows) * stride;
+        to.assign(from, from + width);
+    };
+
+    cinfo.raw_data_out = TRUE;
+    jpeg_start_decompress(&cinfo);
+    const int linesPerCall = cinfo.max_v_samp_factor * DCTSIZE;
+    // With half chroma the rows at an edge to another strip wait for its chroma.
+    int converted = half && !job.convertFirst ? 1 : 0;
+    const int end = half && !job.convertLast ? job.rows - 1 : job.rows;
+    for (int imcu = 0; cinfo.output_scanline < cinfo.output_height; ++imcu) {
+        const int slot = imcu % planes.imcuRows;
+        for (int ci = 0; ci < 3; ++ci) {
+            const int count = cinfo.comp_info[ci].v_samp_factor * DCTSIZE;
+            for (int r = 0; r < count; ++r)
+                rows[ci][r] = planes.data[ci] + std::size_t(slot * count + r) * planes.stride[ci];
+        }
+        if (jpeg_read_raw_data(&cinfo, arrays, JDIMENSION(linesPerCall)) == 0)
+            break;
+        if (imcu == 0 && half) {
+            keep(edges.firstLuma, ycc.y, ycc.yStride, ycc.yRows, 0, ycc.width);
+            keep(edges.firstCb, ycc.cb, ycc.chromaStride, ycc.chromaRows, 0, ycc.chromaWidth);
+            keep(edges.firstCr, ycc.cr, ycc.chromaStride, ycc.chromaRows, 0, ycc.chromaWidth);
+        }
+        const int made = (imcu + 1) * linesPerCall;
+        const int ready = std::min(made >= job.rows ? job.rows : half ? made - 1 : made, end);
+        if (ready > converted) {
+            YccRowsToBgr(ycc, converted, ready, out, step);
+            converted = ready;
+        }
+    }
+    const bool complete = cinfo.output_scanline >= cinfo.output_height && converted == end;
+    if (complete && half) {
+        keep(edges.lastLuma, ycc.y, ycc.yStride, ycc.yRows, job.rows - 1, ycc.width);
+        keep(edges.lastCb, ycc.cb, ycc.chromaStride, ycc.chromaRows, ycc.chromaHeight - 1, ycc.chromaWidth);
+        keep(edges.lastCr, ycc.cr, ycc.chromaStride, ycc.chromaRows, ycc.chromaHeight - 1, ycc.chromaWidth);
+    }
+    if (complete)
+        jpeg_finish_decompress(&cinfo);
+    const bool whole = complete && !err.truncated && err.pub.num_warnings == 0;
+    jpeg_destroy_decompress(&cinfo);
+    return whole;
+}
+
+bool DecodeRestartStrips(const jpeg_decompress_struct& cinfo, Bytes file, PackedDib* dib)
+{
+    const int threads = BandThreads();
+    if (threads < 2 || std::uint64_t(cinfo.image_width) * cinfo.image_height < kThreadedPixels)
+        return false;
+    RestartLayout layout;
+    if (!FindRestartLayout(cinfo, file, layout))
+        return false;
+    const int segments = int(layout.segmentStart.size());
+    const int strips = std::min(threads, segments);
+    const int height = int(cinfo.image_height);
+    std::vector<StripJob> jobs(static_cast<std::size_t>(strips));
+    for (int k = 0; k < strips; ++k) {
+        StripJob& job = jobs[std::size_t(k)];
+        job.firstSegment = int(std::int64_t(segments) * k / strips);
+        job.segments = int(std::int64_t(segments) * (k + 1) / strips) - job.firstSegment;
+        job.firstRow = job.firstSegment * layout.segmentRows;
+        job.rows = std::min(height, (job.firstSegment + job.segments) * layout.segmentRows) - job.firstRow;
+        job.convertFirst = k == 0;
+        job.convertLast = k == strips - 1;
+    }
+    std::vector<StripEdges> edges(jobs.size());
+    std::vector<char> done(jobs.size(), 0);
+    ForEachBand(strips, 1, [&](int first, int last) {
+        for (int k = first; k < last; ++k) {
+            try {
+                const ByteBuffer strip = StripFile(file, layout, jobs[std::size_t(k)], cinfo.restart_interval);
+                done[std::size_t(k)] = DecodeStrip(strip, jobs[std::size_t(k)], dib, edges[std::size_t(k)]) ? 1 : 0;
+            } catch (const std::bad_alloc&) {
+            }
+        }
+    });
+    if (std::find(done.begin(), done.end(), 0) != done.end())
+        return false;
+
+    // The two rows at each edge between strips: the lower one's luma with its own
+    // chroma row and the upper strip's last, and the other way round.
+    if (cinfo.max_v_samp_factor == 2) {
+        const int chromaWidth = int(cinfo.comp_info[1].downsampled_width);
+        const int chromaHeight = int(cinfo.comp_info[1].downsampled_height);
+        std::uint8_t* const top = DibRow(dib, 0);
+        const std::ptrdiff_t step = DibRow(dib, 1) - top;
+        for (int k = 1; k < strips; ++k) {
+            const StripEdges& above = edges[std::size_t(k - 1)];
+            const StripEdges& below = edges[std::size_t(k)];
+            const int edge = jobs[std::size_t(k)].firstRow;
+            const std::size_t lumaBytes = above.lastLuma.size();
+            const std::size_t chromaBytes = above.lastCb.size();
+            std::vector<std::uint8_t> luma(2 * lumaBytes), cb(2 * chromaBytes), cr(2 * chromaBytes);
+            // Row y of either plane lies at y % 2.
+            const auto put = [](std::vector<std::uint8_t>& to, int row, const std::vector<std::uint8_t>& from) {
+                std::memcpy(to.data() + std::size_t(row % 2) * from.size(), from.data(), from.size());
+            };
+            put(luma, edge - 1, above.lastLuma);
+            put(luma, edge, below.firstLuma);
+            put(cb, edge / 2 - 1, above.lastCb);
+            put(cb, edge / 2, below.firstCb);
+            put(cr, edge / 2 - 1, above.lastCr);
+            put(cr, edge / 2, below.firstCr);
+            YccPlanes pair;
+            pair.y = luma.data();
+            pair.yStride = lumaBytes;
+            pair.cb = cb.data();
+            pair.cr = cr.data();
+            pair.chromaStride = chromaBytes;
+            pair.width = int(cinfo.image_width);
+            pair.height = height;
+            pair.halfChroma = true;
+            pair.chromaWidth = chromaWidth;
+            pair.chromaHeight = chromaHeight;
+            pair.yRows = 2;
+            pair.chromaRows = 2;
+            YccRowsToBgr(pair, edge - 1, edge + 1, top, step);
+        }
+    }
+    return true;
+}
+
 class Jpeg final : public ImageCodec
 {
 public:
@@ -331,7 +659,8 @@ public:
         // Colour in the common layouts is read as planes and converted by two
         // workers following the decoder. Their memory and threads come first: while
         // the page faulter runs, every new mapping waits for it.
-        const bool usePlanes = PlanesWanted(cinfo) && planes.Allocate(cinfo);
+        const bool inStrips = PlanesWanted(cinfo) && DecodeRestartStrips(cinfo, job.input, dib);
+        const bool usePlanes = !inStrips && PlanesWanted(cinfo) && planes.Allocate(cinfo);
         if (usePlanes) {
             YccPlanes ycc;
             ycc.y = planes.data[0];
@@ -351,25 +680,27 @@ public:
             const bool threaded = std::uint64_t(ycc.width) * std::uint64_t(ycc.height) >= kThreadedPixels;
             converter.Start(ycc, top, step, threaded ? kConverterThreads : 0);
         }
-        // The decoder fills the image from one thread; the new pages are faulted
-        // in on the other cores meanwhile.
-        faulter.Start(DibBits(dib), DibStride(dib) * std::size_t(cinfo.output_height));
-        cinfo.raw_data_out = usePlanes ? TRUE : FALSE;
-        jpeg_start_decompress(&cinfo);
-        if (usePlanes) {
-            ReadPlanes(&cinfo, planes, converter);
-            converter.Finish();
-        } else {
-            while (cinfo.output_scanline < cinfo.output_height) {
-                const int y = int(cinfo.output_scanline);
-                JSAMPROW row = cmyk ? cmykRow.data() : DibRow(dib, y);
-                jpeg_read_scanlines(&cinfo, &row, 1);
-                if (cmyk)
-                    CmykRowToBgr(cmykRow.data(), DibRow(dib, y), int(cinfo.output_width), cinfo.saw_Adobe_marker);
+        if (!inStrips) {
+            // The decoder fills the image from one thread; the new pages are
+            // faulted in on the other cores meanwhile.
+            faulter.Start(DibBits(dib), DibStride(dib) * std::size_t(cinfo.output_height));
+            cinfo.raw_data_out = usePlanes ? TRUE : FALSE;
+            jpeg_start_decompress(&cinfo);
+            if (usePlanes) {
+                ReadPlanes(&cinfo, planes, converter);
+                converter.Finish();
+            } else {
+                while (cinfo.output_scanline < cinfo.output_height) {
+                    const int y = int(cinfo.output_scanline);
+                    JSAMPROW row = cmyk ? cmykRow.data() : DibRow(dib, y);
+                    jpeg_read_scanlines(&cinfo, &row, 1);
+                    if (cmyk)
+                        CmykRowToBgr(cmykRow.data(), DibRow(dib, y), int(cinfo.output_width), cinfo.saw_Adobe_marker);
+                }
             }
+            jpeg_finish_decompress(&cinfo);
+            faulter.Wait();
         }
-        jpeg_finish_decompress(&cinfo);
-        faulter.Wait();
         const bool truncated = err.truncated;
         jpeg_destroy_decompress(&cinfo);
         if (truncated) {
@@ -529,13 +860,6 @@ int StripRows(int width, int height)
     const int most = 65535 / mcusPerRow;
     const int perStrip = std::min((mcuRows + threads - 1) / threads, most);
     return perStrip < 1 || perStrip >= mcuRows ? 0 : perStrip * kMcu;
-}
-
-void Append(ByteBuffer& out, const std::uint8_t* data, std::size_t size)
-{
-    const std::size_t at = out.size();
-    out.resize(at + size);
-    std::memcpy(out.data() + at, data, size);
 }
 
 bool EncodeStrips(EncodeJob& job, const RowsToCompress& whole, int stripRows)

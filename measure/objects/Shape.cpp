@@ -192,8 +192,6 @@ bool Shape::UsesCombinedLabel() const { return true; }
 void Shape::DrawPartLabelsD2D(QPainter*, QBrush*, int, bool) {}
 void Shape::DrawPartLabelsGdi(QPainter*, int, bool) {}
 void Shape::ResetPartLabelRects() {}
-void Shape::ReservedHook1(void*) {}
-void Shape::ReservedHook2(void*) {}
 
 // --- Shared operations -----------------------------------------------------------
 

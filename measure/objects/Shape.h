@@ -151,8 +151,6 @@ public:
     virtual void DrawPartLabelsD2D(QPainter* target, QBrush* brush, int part, bool plain);
     virtual void DrawPartLabelsGdi(QPainter* dc, int part, bool plain);
     virtual void ResetPartLabelRects();
-    virtual void ReservedHook1(void* argument);
-    virtual void ReservedHook2(void* argument);
     virtual float GetZoomedPenWidth() const;
     virtual QPen CreateZoomedPen() const;
 

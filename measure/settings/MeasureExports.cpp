@@ -118,6 +118,32 @@ void KeepUnopenedExport(const QString& path, const QString& why)
                   MB_ICONEXCLAMATION);
 }
 
+// A workbook the export wrote, handed to the desktop's spreadsheet application; a
+// box when it could not be written (the file goes) or opened.
+void HandOverWorkbook(const QString& path, bool written, QString error)
+{
+    if (!written) {
+        AfxMessageBox(parlo_string(QStringLiteral("ids_exportfail")).arg(path, error), MB_ICONEXCLAMATION);
+        QFile::remove(path);
+        return;
+    }
+    g_lastFile = path;
+    switch (OpenWithDesktop(path, WorkbookMimeType())) {
+    case DesktopOpenResult::Opened:
+        return;
+    case DesktopOpenResult::NoHandler:
+        KeepUnopenedExport(path, parlo_string(QStringLiteral("ids_noexcel")));
+        return;
+    case DesktopOpenResult::Failed:
+        break;
+    }
+    constexpr unsigned kGenericFailure = 0x80004005u;
+    AfxMessageBox(QString::asprintf("%s. hr = 0x%08x",
+                                    parlo_string(QStringLiteral("ids_errgeneric")).toUtf8().constData(),
+                                    kGenericFailure),
+                  MB_ICONINFORMATION);
+}
+
 // The unit the lengths of the set are written in: the current one when the set is
 // calibrated, else the pixel.
 const LengthUnit& ExportLengthUnit(const LayerSet* set)
@@ -280,22 +306,16 @@ void ExportMeasurementsToCsv()
     }
 }
 
-void ExportMeasurementsToHtml()
+MeasureExportResult WriteMeasurementsHtml(LayerSet& set, QIODevice& out)
 {
-    LayerSet* set = ActiveLayerSet();
-    if (!set)
-        return;
     auto columns = std::make_unique<MeasureColumnTable>();
     {
         MeasureRowTable table;
-        LayerSetBuildResultRows(set, table);
+        LayerSetBuildResultRows(&set, table);
         PrepareExportColumns(*columns, table);
     }
     const std::vector<int> exported = ExportedSlots(*columns);
 
-    const QString path = NewTemporaryFile(QStringLiteral(".html"));
-    if (path.isEmpty())
-        return;
     QString page = QStringLiteral("<html><head>\r\n"
                                   "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">\r\n"
                                   "</head><body><br>\r\n"
@@ -306,7 +326,7 @@ void ExportMeasurementsToHtml()
         page += QStringLiteral("<th>") + columns->title[std::size_t(slot)].toHtmlEscaped() + QStringLiteral("</th>");
     page += QStringLiteral("</tr>\r\n");
 
-    for (CLayer* layer : set->layers) {
+    for (CLayer* layer : set.layers) {
         MeasureRowTable table;
         layer->BuildResultRows(table);
         for (std::size_t i = 0; i < table.rows.size(); ++i) {
@@ -325,30 +345,42 @@ void ExportMeasurementsToHtml()
 
     page += QStringLiteral("<tr><td align=\"right\" colspan=%1><font size=-2>").arg(exported.size() + 1);
     page += parlo_string(QStringLiteral("ids_lengthunit")) + QLatin1Char(':')
-        + ExportLengthUnit(set).name.toHtmlEscaped() + QStringLiteral(", ")
+        + ExportLengthUnit(&set).name.toHtmlEscaped() + QStringLiteral(", ")
         + parlo_string(QStringLiteral("ids_angleunit")) + QLatin1Char(':');
     if (AngleUnit >= 0 && AngleUnit <= 2)
         page += parlo_string(QStringLiteral("ids_angle%1").arg(AngleUnit)).toHtmlEscaped();
     page += QStringLiteral("</font></td></tr>\r\n</table></body></html>");
 
-    QFile file(path);
-    const QByteArray bytes = page.toUtf8();
     errno = 0;
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size() || !file.flush()) {
-        const int code = errno;
-        file.close();
+    if (!WriteAll(out, page.toUtf8()))
+        return {MeasureExportStatus::WriteFailed, errno != 0 ? errno : EIO};
+    return {};
+}
+
+void ExportMeasurementsToHtml()
+{
+    LayerSet* set = ActiveLayerSet();
+    if (!set)
+        return;
+    const QString path = NewTemporaryFile(QStringLiteral(".html"));
+    if (path.isEmpty())
+        return;
+    const WholeFileResult saved = SaveWholeFileWith(path, [set](QIODevice& device) {
+        const MeasureExportResult written = WriteMeasurementsHtml(*set, device);
+        return written.status == MeasureExportStatus::WriteFailed ? written.code : 0;
+    });
+    if (!saved) {
         QFile::remove(path);
-        errno = code;
+        errno = saved.CodeOrDefault();
         ShowExportFailure(path);
         return;
     }
-    file.close();
     g_lastFile = path;
     if (!ShellOpen(path))
         KeepUnopenedExport(path, parlo_string(QStringLiteral("ids_nobrowser")));
 }
 
-void ExportMeasurementsToExcel(std::vector<MeasureRowTable>& tables)
+bool WriteMeasurementsWorkbook(const std::vector<MeasureRowTable>& tables, const QString& path, QString* error)
 {
     auto columns = std::make_unique<MeasureColumnTable>(MeasureColumns());
     for (int slot = 1; slot < kColumnSlots; ++slot) {
@@ -366,70 +398,48 @@ void ExportMeasurementsToExcel(std::vector<MeasureRowTable>& tables)
         if (columns->visible[std::size_t(slot)] && columns->kind[std::size_t(slot)] != 0)
             exported.push_back(slot);
 
+    XlsxWriter writer(path);
+    const NumberSeparators separators = NumberSeparators::User();
+    const bool calibrated = !tables.empty() && tables.front().calibrated;
+    for (std::size_t column = 0; column < exported.size(); ++column)
+        writer.WriteText(CellName(int(column), 1), WorkbookTitle(*columns, exported[column], calibrated));
+    int sheetRow = 2;
+    for (const MeasureRowTable& table : tables) {
+        for (const MeasureRow& row : table.rows) {
+            for (std::size_t column = 0; column < exported.size(); ++column) {
+                const QString text = MeasureCellText(row.cells[exported[column]]);
+                if (text.isEmpty())
+                    continue;
+                // Names and object types stay text, also when they look like numbers.
+                const int kind = columns->kind[std::size_t(exported[column])];
+                if (kind == kNameColumnKind || kind == kTypeColumnKind)
+                    writer.WriteText(CellName(int(column), sheetRow), text);
+                else
+                    writer.WriteValue(CellName(int(column), sheetRow), text, separators);
+            }
+            const QString values = ValueListText(row);
+            if (!values.isEmpty()) {
+                int column = int(exported.size());
+                for (const QString& piece : values.split(QLatin1Char(';')))
+                    writer.WriteValue(CellName(column++, sheetRow), piece, separators);
+            }
+            ++sheetRow;
+        }
+    }
+    for (std::size_t column = 0; column < exported.size(); ++column)
+        writer.FitColumn(int(column));
+    return writer.Close(error);
+}
+
+void ExportMeasurementsToExcel(std::vector<MeasureRowTable>& tables)
+{
     WaitCursor wait;
     const QString path = NewTemporaryFile(QStringLiteral(".xlsx"));
-    QString error;
-    bool written = false;
-    if (!path.isEmpty()) {
-        XlsxWriter writer(path);
-        const NumberSeparators separators = NumberSeparators::User();
-        const bool calibrated = !tables.empty() && tables.front().calibrated;
-        for (std::size_t column = 0; column < exported.size(); ++column)
-            writer.WriteText(CellName(int(column), 1), WorkbookTitle(*columns, exported[column], calibrated));
-        int sheetRow = 2;
-        for (const MeasureRowTable& table : tables) {
-            for (const MeasureRow& row : table.rows) {
-                for (std::size_t column = 0; column < exported.size(); ++column) {
-                    const QString text = MeasureCellText(row.cells[exported[column]]);
-                    if (text.isEmpty())
-                        continue;
-                    // Names and object types stay text, also when they look like numbers.
-                    const int kind = columns->kind[std::size_t(exported[column])];
-                    if (kind == kNameColumnKind || kind == kTypeColumnKind)
-                        writer.WriteText(CellName(int(column), sheetRow), text);
-                    else
-                        writer.WriteValue(CellName(int(column), sheetRow), text, separators);
-                }
-                const QString values = ValueListText(row);
-                if (!values.isEmpty()) {
-                    int column = int(exported.size());
-                    for (const QString& piece : values.split(QLatin1Char(';')))
-                        writer.WriteValue(CellName(column++, sheetRow), piece, separators);
-                }
-                ++sheetRow;
-            }
-        }
-        for (std::size_t column = 0; column < exported.size(); ++column)
-            writer.FitColumn(int(column));
-        written = writer.Close(&error);
-    } else {
+    if (path.isEmpty())
         return; // reported
-    }
-    if (!written) {
-        AfxMessageBox(parlo_string(QStringLiteral("ids_exportfail")).arg(path, error), MB_ICONEXCLAMATION);
-        QFile::remove(path);
-        return;
-    }
-
-    if (written) {
-        g_lastFile = path;
-        switch (OpenWithDesktop(path, WorkbookMimeType())) {
-        case DesktopOpenResult::Opened:
-            return;
-        case DesktopOpenResult::NoHandler:
-            KeepUnopenedExport(path, parlo_string(QStringLiteral("ids_noexcel")));
-            return;
-        case DesktopOpenResult::Failed:
-            error.clear();
-            break;
-        }
-    }
-    if (error.isEmpty()) {
-        constexpr unsigned kGenericFailure = 0x80004005u;
-        error = QString::asprintf("%s. hr = 0x%08x", parlo_string(QStringLiteral("ids_errgeneric")).toUtf8().constData(),
-                                  kGenericFailure);
-    }
-    AfxMessageBox(error, MB_ICONINFORMATION);
+    QString error;
+    const bool written = WriteMeasurementsWorkbook(tables, path, &error);
+    HandOverWorkbook(path, written, error);
 }
 
 namespace {
@@ -440,40 +450,14 @@ void ExportValuesToWorkbook(const QStringList& values)
 {
     WaitCursor wait;
     const QString path = NewTemporaryFile(QStringLiteral(".xlsx"));
-    QString error;
-    bool written = false;
-    if (!path.isEmpty()) {
-        XlsxWriter writer(path);
-        for (int row = 0; row < values.size(); ++row)
-            writer.WriteValue(CellName(0, row + 1), values[row]);
-        written = writer.Close(&error);
-    } else {
+    if (path.isEmpty())
         return; // reported
-    }
-    if (!written) {
-        AfxMessageBox(parlo_string(QStringLiteral("ids_exportfail")).arg(path, error), MB_ICONEXCLAMATION);
-        QFile::remove(path);
-        return;
-    }
-    if (written) {
-        g_lastFile = path;
-        switch (OpenWithDesktop(path, WorkbookMimeType())) {
-        case DesktopOpenResult::Opened:
-            return;
-        case DesktopOpenResult::NoHandler:
-            KeepUnopenedExport(path, parlo_string(QStringLiteral("ids_noexcel")));
-            return;
-        case DesktopOpenResult::Failed:
-            error.clear();
-            break;
-        }
-    }
-    if (error.isEmpty()) {
-        constexpr unsigned kGenericFailure = 0x80004005u;
-        error = QString::asprintf("%s. hr = 0x%08x", parlo_string(QStringLiteral("ids_errgeneric")).toUtf8().constData(),
-                                  kGenericFailure);
-    }
-    AfxMessageBox(error, MB_ICONINFORMATION);
+    XlsxWriter writer(path);
+    for (int row = 0; row < values.size(); ++row)
+        writer.WriteValue(CellName(0, row + 1), values[row]);
+    QString error;
+    const bool written = writer.Close(&error);
+    HandOverWorkbook(path, written, error);
 }
 
 } // namespace

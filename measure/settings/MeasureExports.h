@@ -34,9 +34,17 @@ MeasureExportResult WriteMeasurementsCsv(LayerSet& set, QIODevice& out, bool utf
 // The command: the rows of every layer of the active set to a CSV file chosen in
 // the save dialog, a box on failure. No rows: nothing is asked.
 void ExportMeasurementsToCsv();
+// The rows of every layer of the set as an HTML page, UTF-8: a table with a
+// header row of the columns, each layer's rows under its name, and the units in
+// its last row.
+MeasureExportResult WriteMeasurementsHtml(LayerSet& set, QIODevice& out);
 // The rows of every layer of the active set to an HTML page in the system's
 // temporary folder, handed to ShellOpen. It stays when the program ends.
 void ExportMeasurementsToHtml();
+// The rows of the tables to a workbook at the path: the column titles in the
+// first sheet row, the rows from the second on. False with the reason when it
+// could not be written.
+bool WriteMeasurementsWorkbook(const std::vector<MeasureRowTable>& tables, const QString& path, QString* error);
 // The rows of the tables to a new workbook, from the second sheet row on, opened
 // with the desktop's application for .xlsx files.
 void ExportMeasurementsToExcel(std::vector<MeasureRowTable>& tables);

@@ -326,7 +326,7 @@ void BridgeChip::Raise(std::uint32_t bits)
 namespace {
 
 // Sums of B, G, R over a window of an 8-bit frame (clipped to the frame).
-std::array<std::uint64_t, 3> WindowSums(const VideoFrame& frame, int left, int top, int right, int bottom)
+std::array<std::uint64_t, 3> WindowSums(const Picture& frame, int left, int top, int right, int bottom)
 {
     const int l = std::clamp(left, 0, frame.Width()), r = std::clamp(right, 0, frame.Width());
     const int t = std::clamp(top, 0, frame.Height()), b = std::clamp(bottom, 0, frame.Height());
@@ -354,7 +354,7 @@ int BalancedGain(std::uint64_t channel, std::uint64_t green, int unity, int curr
 
 } // namespace
 
-std::uint32_t BridgeChip::BalanceWhite(const VideoFrame& frame)
+std::uint32_t BridgeChip::BalanceWhite(const Picture& frame)
 {
     if (frame.BitsPerChannel() != 8)
         return 0;
@@ -461,7 +461,7 @@ void BridgeChip::StepLens()
     }
 }
 
-void BridgeChip::Process(VideoFrame& frame)
+void BridgeChip::Process(Picture& frame)
 {
     // The lens acts on the light before the chip sees it.
     double defocus = 0.0, zoom = 1.0;
@@ -594,7 +594,7 @@ void BridgeChip::Process(VideoFrame& frame)
         Raise(events);
 }
 
-void BridgeChip::AutoLevels(const VideoFrame& frame)
+void BridgeChip::AutoLevels(const Picture& frame)
 {
     HistogramPlanes planes;
     ComputeHistogram(frame, planes);

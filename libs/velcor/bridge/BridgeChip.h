@@ -8,7 +8,7 @@
 // of their own behave as the chip would.
 
 #include "libs/velcor/core/PictureAdjust.h"
-#include "libs/velcor/core/VideoFrame.h"
+#include "libs/velcor/core/Picture.h"
 
 #include <cstdint>
 #include <map>
@@ -63,9 +63,9 @@ public:
 
     // The chip's own processing of a frame: flips, grey or negative mode and the
     // white-balance gains (frame thread).
-    void Process(VideoFrame& frame);
+    void Process(Picture& frame);
     // The sam chip's levels: packed low and high bytes of four channels.
-    void AutoLevels(const VideoFrame& frame);
+    void AutoLevels(const Picture& frame);
 
     // The camera's buttons (kBridgeEventCapture, kBridgeEventRecord) pressed: the
     // chip reports them with the next frame it processes, as the camera does.
@@ -96,7 +96,7 @@ private:
     // The chip's automatic white balance on this frame (before its gains apply):
     // the gains that make the measured area grey become the chip's. Returns the
     // event bits to raise.
-    std::uint32_t BalanceWhite(const VideoFrame& frame);
+    std::uint32_t BalanceWhite(const Picture& frame);
     void Raise(std::uint32_t bits);
     // One frame's step of the his lens's focus and zoom motors (under the lock).
     void StepLens();

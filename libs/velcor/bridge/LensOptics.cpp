@@ -37,7 +37,7 @@ void BoxLine(Sample* line, int count, std::ptrdiff_t step, int radius, std::vect
 }
 
 template <typename Sample>
-void Blur(VideoFrame& frame, int radius)
+void Blur(Picture& frame, int radius)
 {
     const int w = frame.Width(), h = frame.Height();
     const std::ptrdiff_t rowStep = std::ptrdiff_t(frame.Stride() / sizeof(Sample));
@@ -50,7 +50,7 @@ void Blur(VideoFrame& frame, int radius)
 }
 
 template <typename Sample>
-void Magnify(VideoFrame& frame, double zoom)
+void Magnify(Picture& frame, double zoom)
 {
     const int w = frame.Width(), h = frame.Height();
     const std::size_t stride = frame.Stride();
@@ -78,7 +78,7 @@ double LensDefocus(int position, int best, int range)
     return std::clamp(4.0 * std::abs(double(position) - best) / range, 0.0, 1.0);
 }
 
-void ApplyLensOptics(VideoFrame& frame, double defocus, double zoom)
+void ApplyLensOptics(Picture& frame, double defocus, double zoom)
 {
     if (!frame.IsValid() || frame.Width() < 1 || frame.Height() < 1)
         return;

@@ -4,7 +4,7 @@
 // the centre of the field magnified. A lens in focus at 1x leaves the picture
 // untouched and costs nothing.
 
-#include "libs/velcor/core/VideoFrame.h"
+#include "libs/velcor/core/Picture.h"
 
 namespace velcor {
 
@@ -15,6 +15,6 @@ double LensDefocus(int position, int best, int range);
 
 // Blurs the BGR picture by `defocus` (0..1) and magnifies its centre `zoom` times
 // (1: the whole field). The mosaic, when there is one, is left as it is.
-void ApplyLensOptics(VideoFrame& frame, double defocus, double zoom);
+void ApplyLensOptics(Picture& frame, double defocus, double zoom);
 
 } // namespace velcor

@@ -4,7 +4,7 @@
 // client that connects, at most 15 pictures a second. A client that does not keep
 // up is dropped; frames are never queued.
 
-#include "libs/velcor/core/VideoFrame.h"
+#include "libs/velcor/core/Picture.h"
 
 #include <atomic>
 #include <condition_variable>

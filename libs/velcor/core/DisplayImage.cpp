@@ -9,7 +9,7 @@
 
 namespace velcor {
 
-QImage RenderDisplayImage(const VideoFrame& frame, const QRect& source, const QRect& destination,
+QImage RenderDisplayImage(const Picture& frame, const QRect& source, const QRect& destination,
                           const QRect& visible, QImage reuse)
 {
     const QRect area = visible.intersected(destination);

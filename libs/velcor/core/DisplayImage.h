@@ -4,7 +4,7 @@
 // computed, so a large frame drawn small, or a small part of it drawn large, costs
 // what the screen shows and not what the frame holds.
 
-#include "libs/velcor/core/VideoFrame.h"
+#include "libs/velcor/core/Picture.h"
 
 #include <QImage>
 #include <QRect>
@@ -16,7 +16,7 @@ namespace velcor {
 // `visible` and is null when there is nothing to draw. `reuse`, the image made for
 // the previous frame, lends its pixels when it has the size and nobody else holds
 // it: a live view then draws every frame into the same memory.
-QImage RenderDisplayImage(const VideoFrame& frame, const QRect& source, const QRect& destination,
+QImage RenderDisplayImage(const Picture& frame, const QRect& source, const QRect& destination,
                           const QRect& visible, QImage reuse = {});
 
 } // namespace velcor

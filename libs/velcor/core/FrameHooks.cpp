@@ -1,6 +1,6 @@
 #include "libs/velcor/core/FrameHooks.h"
 
-#include "libs/velcor/core/VideoFrame.h"
+#include "libs/velcor/core/Picture.h"
 
 #include <algorithm>
 
@@ -44,7 +44,7 @@ bool FrameHooks::Empty() const
     return m_entries.empty();
 }
 
-void FrameHooks::Run(VideoFrame& frame)
+void FrameHooks::Run(Picture& frame)
 {
     std::lock_guard running(m_runMutex);
     std::vector<Entry> entries;
@@ -85,7 +85,7 @@ bool FrameTap::Installed() const
     return m_tap != nullptr;
 }
 
-void FrameTap::Run(const VideoFrame& frame)
+void FrameTap::Run(const Picture& frame)
 {
     std::lock_guard running(m_runMutex);
     VelcorFrameTap tap;

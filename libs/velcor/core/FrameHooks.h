@@ -13,7 +13,7 @@
 
 namespace velcor {
 
-class VideoFrame;
+class Picture;
 
 class FrameHooks
 {
@@ -24,7 +24,7 @@ public:
     bool Remove(VelcorFrameHook hook, void* user);
     bool Empty() const;
     // Frame thread: every hook in the order of installation.
-    void Run(VideoFrame& frame);
+    void Run(Picture& frame);
 
 private:
     struct Entry
@@ -46,7 +46,7 @@ public:
     void Remove();
     bool Installed() const;
     // Frame thread.
-    void Run(const VideoFrame& frame);
+    void Run(const Picture& frame);
 
 private:
     mutable std::mutex m_mutex;

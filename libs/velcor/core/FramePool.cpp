@@ -15,7 +15,7 @@ FramePtr FramePool::Acquire(int width, int height, int bitsPerChannel)
 {
     if (width <= 0 || height <= 0)
         return nullptr;
-    std::unique_ptr<VideoFrame> frame;
+    std::unique_ptr<Picture> frame;
     {
         std::lock_guard lock(m_shared->mutex);
         auto& spares = m_shared->spares;
@@ -28,7 +28,7 @@ FramePtr FramePool::Acquire(int width, int height, int bitsPerChannel)
         }
     }
     if (!frame) {
-        frame.reset(new (std::nothrow) VideoFrame(width, height, bitsPerChannel));
+        frame.reset(new (std::nothrow) Picture(width, height, bitsPerChannel));
         if (!frame || !frame->IsValid())
             return nullptr;
     }
@@ -39,7 +39,7 @@ FramePtr FramePool::Acquire(int width, int height, int bitsPerChannel)
     frame->gain = 0;
     frame->forced = false;
     std::weak_ptr<Shared> pool = m_shared;
-    return FramePtr(frame.release(), [pool](VideoFrame* f) {
+    return FramePtr(frame.release(), [pool](Picture* f) {
         if (auto shared = pool.lock()) {
             std::lock_guard lock(shared->mutex);
             // The oldest spare makes room: after a size change the old shape fades out.

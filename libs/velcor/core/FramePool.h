@@ -3,7 +3,7 @@
 // pool instead of the allocator: a live source at full rate then touches the same
 // few buffers over and over. A frame outliving its pool is simply deleted.
 
-#include "libs/velcor/core/VideoFrame.h"
+#include "libs/velcor/core/Picture.h"
 
 #include <memory>
 #include <mutex>
@@ -27,7 +27,7 @@ private:
     struct Shared
     {
         std::mutex mutex;
-        std::vector<std::unique_ptr<VideoFrame>> spares;
+        std::vector<std::unique_ptr<Picture>> spares;
         std::size_t limit;
     };
     std::shared_ptr<Shared> m_shared;

@@ -342,7 +342,7 @@ HResult LiveSession::PutNegative(int on)
 // ---------------------------------------------------------------------------
 // The frame pipeline (frame thread)
 
-void LiveSession::TakeCorrection(const VideoFrame& frame)
+void LiveSession::TakeCorrection(const Picture& frame)
 {
     m_dark.NoteFrameSize(frame.Width(), frame.Height());
     m_flat.NoteFrameSize(frame.Width(), frame.Height());
@@ -353,7 +353,7 @@ void LiveSession::TakeCorrection(const VideoFrame& frame)
 
 // The frame window follows a capture by its progress notice: (done, total) for
 // each frame taken, then (done, 0) and the camera event once the last is in.
-bool LiveSession::AccumulateField(FieldCorrection& correction, const VideoFrame& frame,
+bool LiveSession::AccumulateField(FieldCorrection& correction, const Picture& frame,
                                   void (Notices::*postProgress)(int, int), int finishedEvent)
 {
     const FieldCorrection::Progress progress = correction.Accumulate(frame);

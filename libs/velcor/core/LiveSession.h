@@ -164,9 +164,9 @@ private:
     };
     FramePtr Process(FramePtr frame, const Processing& p, bool applyRoi);
     FramePtr Cut(FramePtr frame, int x, int y, int width, int height);
-    void TakeCorrection(const VideoFrame& frame);
+    void TakeCorrection(const Picture& frame);
     // True when the frame counted towards the correction's running capture.
-    bool AccumulateField(FieldCorrection& correction, const VideoFrame& frame, void (Notices::*postProgress)(int, int),
+    bool AccumulateField(FieldCorrection& correction, const Picture& frame, void (Notices::*postProgress)(int, int),
                          int finishedEvent);
     HResult BeginFieldCapture(FieldCorrection& correction, int frames);
     bool IsSamBridge() const;

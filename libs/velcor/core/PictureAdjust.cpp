@@ -18,7 +18,7 @@ std::uint8_t PictureAdjustClamp8(double v)
 }
 
 // Brightness, contrast and gamma act on each sample alone: one table.
-void ApplyTone(VideoFrame& frame, const PictureAdjustment& a)
+void ApplyTone(Picture& frame, const PictureAdjustment& a)
 {
     std::array<std::uint8_t, 256> table;
     const double exponent = 1.0 / std::max(a.gamma, 0.01);
@@ -36,7 +36,7 @@ void ApplyTone(VideoFrame& frame, const PictureAdjustment& a)
 }
 
 // Saturation and hue turn the colour difference (B - Y, R - Y) about the grey axis.
-void ApplyColour(VideoFrame& frame, const PictureAdjustment& a)
+void ApplyColour(Picture& frame, const PictureAdjustment& a)
 {
     const double radians = a.hueDegrees * 3.14159265358979323846 / 180.0;
     const double c = std::cos(radians) * a.saturation, s = std::sin(radians) * a.saturation;
@@ -56,7 +56,7 @@ void ApplyColour(VideoFrame& frame, const PictureAdjustment& a)
 }
 
 // Sharpening adds the difference to the 3 x 3 mean; smoothing moves toward it.
-void ApplyDetail(VideoFrame& frame, double amount)
+void ApplyDetail(Picture& frame, double amount)
 {
     const int w = frame.Width(), h = frame.Height(), n = w * 3;
     if (w < 3 || h < 3)
@@ -85,7 +85,7 @@ bool PictureAdjustment::IsNeutral() const
            detail == 0.0;
 }
 
-void ApplyPictureAdjustment(VideoFrame& frame, const PictureAdjustment& a)
+void ApplyPictureAdjustment(Picture& frame, const PictureAdjustment& a)
 {
     if (frame.BitsPerChannel() != 8 || a.IsNeutral())
         return;

@@ -4,7 +4,7 @@
 // simulated video-class cameras and the bridge chips apply them after exposure
 // and white balance; each value at its neutral setting leaves the frame as it is.
 
-#include "libs/velcor/core/VideoFrame.h"
+#include "libs/velcor/core/Picture.h"
 
 namespace velcor {
 
@@ -21,6 +21,6 @@ struct PictureAdjustment
 };
 
 // In place on an 8-bit frame; other depths are left alone.
-void ApplyPictureAdjustment(VideoFrame& frame, const PictureAdjustment& adjustment);
+void ApplyPictureAdjustment(Picture& frame, const PictureAdjustment& adjustment);
 
 } // namespace velcor

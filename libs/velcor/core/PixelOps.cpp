@@ -96,7 +96,7 @@ inline std::uint8_t Clamp8(int v) { return std::uint8_t(std::clamp(v, 0, 255)); 
 
 } // namespace
 
-void CropFrame(const VideoFrame& src, int x, int y, VideoFrame& dst)
+void CropFrame(const Picture& src, int x, int y, Picture& dst)
 {
     const int bpp = src.BitsPerPixel() / 8;
     const std::size_t rowBytes = std::size_t(dst.Width()) * bpp;
@@ -173,7 +173,7 @@ void MakeNegative(std::uint8_t* bits, int width, int height, int bitsPerPixel)
     }
 }
 
-void MosaicFromBgr(const VideoFrame& src, std::uint32_t pattern, std::uint8_t* raw, int rawBits)
+void MosaicFromBgr(const Picture& src, std::uint32_t pattern, std::uint8_t* raw, int rawBits)
 {
     const auto channels = PatternChannels(pattern);
     const bool wide = rawBits > 8;
@@ -211,7 +211,7 @@ void MosaicFromBgr(const VideoFrame& src, std::uint32_t pattern, std::uint8_t* r
 }
 
 void DemosaicBilinear(const std::uint8_t* raw, int width, int height, int rawBits, std::uint32_t pattern,
-                      VideoFrame& dst)
+                      Picture& dst)
 {
     const auto channels = PatternChannels(pattern);
     const int bytes = rawBits > 8 ? 2 : 1;
@@ -258,7 +258,7 @@ void DemosaicBilinear(const std::uint8_t* raw, int width, int height, int rawBit
     }
 }
 
-EightBitRows NarrowToEightBits(const VideoFrame& frame, std::vector<std::uint8_t>& scratch)
+EightBitRows NarrowToEightBits(const Picture& frame, std::vector<std::uint8_t>& scratch)
 {
     if (frame.BitsPerChannel() != 16)
         return {frame.Data(), frame.Stride()};
@@ -273,7 +273,7 @@ EightBitRows NarrowToEightBits(const VideoFrame& frame, std::vector<std::uint8_t
     return {scratch.data(), stride};
 }
 
-void YuyvToBgr(const std::uint8_t* yuyv, std::size_t stride, VideoFrame& dst)
+void YuyvToBgr(const std::uint8_t* yuyv, std::size_t stride, Picture& dst)
 {
     for (int y = 0; y < dst.Height(); ++y) {
         const std::uint8_t* in = yuyv + stride * y;
@@ -291,7 +291,7 @@ void YuyvToBgr(const std::uint8_t* yuyv, std::size_t stride, VideoFrame& dst)
     }
 }
 
-void BgrToYuyv(const VideoFrame& src, std::uint8_t* yuyv, std::size_t stride)
+void BgrToYuyv(const Picture& src, std::uint8_t* yuyv, std::size_t stride)
 {
     for (int y = 0; y < src.Height(); ++y) {
         const std::uint8_t* in = src.Row(y);
@@ -315,7 +315,7 @@ void BgrToYuyv(const VideoFrame& src, std::uint8_t* yuyv, std::size_t stride)
     }
 }
 
-void ComputeHistogram(const VideoFrame& frame, HistogramPlanes& out)
+void ComputeHistogram(const Picture& frame, HistogramPlanes& out)
 {
     for (auto& plane : out)
         plane.fill(0);

@@ -53,7 +53,7 @@ bool FieldCorrection::IsCapturing() const
     return m_target > 0;
 }
 
-FieldCorrection::Progress FieldCorrection::Accumulate(const VideoFrame& frame)
+FieldCorrection::Progress FieldCorrection::Accumulate(const Picture& frame)
 {
     std::lock_guard lock(m_mutex);
     Progress p;
@@ -112,7 +112,7 @@ void FieldCorrection::Finish()
     }
 }
 
-void FieldCorrection::Apply(VideoFrame& frame) const
+void FieldCorrection::Apply(Picture& frame) const
 {
     std::lock_guard lock(m_mutex);
     if (!m_enabled || m_bits == 0 || frame.Width() != m_width || frame.Height() != m_height ||

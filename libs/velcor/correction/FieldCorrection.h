@@ -9,7 +9,7 @@
 // the B, G, R averages as 16-bit samples top row first, and an MD5 digest of all
 // bytes before it.
 
-#include "libs/velcor/core/VideoFrame.h"
+#include "libs/velcor/core/Picture.h"
 
 #include <QString>
 
@@ -39,9 +39,9 @@ public:
         int total = 0;
     };
     // Frame thread: takes the frame into a running capture.
-    Progress Accumulate(const VideoFrame& frame);
+    Progress Accumulate(const Picture& frame);
     // Frame thread: corrects the frame in place when switched on and of the size.
-    void Apply(VideoFrame& frame) const;
+    void Apply(Picture& frame) const;
 
     // The size of the frames the source delivers now (frame thread); an import of
     // another size is refused.

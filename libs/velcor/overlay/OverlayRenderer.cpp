@@ -1,7 +1,7 @@
 #include "libs/velcor/overlay/OverlayRenderer.h"
 
 #include "libs/velcor/core/PixelOps.h"
-#include "libs/velcor/core/VideoFrame.h"
+#include "libs/velcor/core/Picture.h"
 #include "libs/velcor/overlay/MarkerSettings.h"
 
 #include <QDate>
@@ -243,7 +243,7 @@ void DrawOverlays(QPainter& painter, const OverlaySnapshot& overlays, int imageW
     painter.restore();
 }
 
-double MeasureClarity(const VideoFrame& frame)
+double MeasureClarity(const Picture& frame)
 {
     const int w = frame.Width(), h = frame.Height();
     if (w < 3 || h < 3)

@@ -14,7 +14,7 @@ void DrawOverlays(QPainter& painter, const OverlaySnapshot& overlays, int imageW
 
 // A focus measure of an 8-bit or 16-bit frame: the mean squared gradient of the
 // grey values on a sparse grid (bigger is sharper).
-class VideoFrame;
-double MeasureClarity(const VideoFrame& frame);
+class Picture;
+double MeasureClarity(const Picture& frame);
 
 } // namespace velcor

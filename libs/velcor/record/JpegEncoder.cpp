@@ -73,7 +73,7 @@ struct JpegEncoder::Impl
 JpegEncoder::JpegEncoder() : d(std::make_unique<Impl>()) {}
 JpegEncoder::~JpegEncoder() { d->Release(); }
 
-QByteArray JpegEncoder::Encode(const VideoFrame& frame, int quality)
+QByteArray JpegEncoder::Encode(const Picture& frame, int quality)
 {
     if (!d->Prepare(frame.Width(), frame.Height(), quality)) {
         d->Release();

@@ -2,7 +2,7 @@
 // JPEG pictures of frames through libavcodec's MJPEG encoder (for the broadcast
 // stream). The encoder is set up again when the frame size changes.
 
-#include "libs/velcor/core/VideoFrame.h"
+#include "libs/velcor/core/Picture.h"
 
 #include <QByteArray>
 
@@ -19,7 +19,7 @@ public:
     JpegEncoder& operator=(const JpegEncoder&) = delete;
 
     // Empty on failure. quality 1..100.
-    QByteArray Encode(const VideoFrame& frame, int quality);
+    QByteArray Encode(const Picture& frame, int quality);
 
 private:
     struct Impl;

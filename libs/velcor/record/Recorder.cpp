@@ -165,7 +165,7 @@ bool Recorder::LimitReached() const
     return false;
 }
 
-HResult Recorder::WriteOne(const VideoFrame& frame)
+HResult Recorder::WriteOne(const Picture& frame)
 {
     Writers& w = *m_writers;
     if (w.isSer) {

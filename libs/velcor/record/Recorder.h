@@ -5,7 +5,7 @@
 // memory). The recording ends when it is stopped, at its time or frame limit, or
 // at a write error; after an error the file keeps the frames written before it.
 
-#include "libs/velcor/core/VideoFrame.h"
+#include "libs/velcor/core/Picture.h"
 
 #include <QString>
 
@@ -71,7 +71,7 @@ public:
 
 private:
     void Run();
-    HResult WriteOne(const VideoFrame& frame);
+    HResult WriteOne(const Picture& frame);
     bool LimitReached() const;
     // Keeps the first failure of the recording.
     void NoteFailure(int systemError, HResult result);

@@ -113,7 +113,7 @@ HResult SerWriter::Fail(int error)
     return kFail;
 }
 
-HResult SerWriter::Open(const QString& path, const VideoFrame& first, bool grey, const QString& instrument)
+HResult SerWriter::Open(const QString& path, const Picture& first, bool grey, const QString& instrument)
 {
     if (IsOpen())
         return kWrongState;
@@ -159,7 +159,7 @@ HResult SerWriter::Open(const QString& path, const VideoFrame& first, bool grey,
     return kOk;
 }
 
-HResult SerWriter::Write(const VideoFrame& frame)
+HResult SerWriter::Write(const Picture& frame)
 {
     if (!IsOpen())
         return kWrongState;

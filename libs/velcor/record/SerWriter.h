@@ -15,7 +15,7 @@
 // last counted frame. A write that fails (a full disk) leaves the file at its last
 // whole frame with the header counting exactly those; the file is kept.
 
-#include "libs/velcor/core/VideoFrame.h"
+#include "libs/velcor/core/Picture.h"
 
 #include <QString>
 
@@ -41,10 +41,10 @@ public:
     // The layout follows the first frame: its size, its mosaic (else monochrome for
     // a grey source, RGGB for a colour one), and its depth (the raw mosaic's bits,
     // else the frame's channel depth).
-    HResult Open(const QString& path, const VideoFrame& first, bool grey, const QString& instrument);
+    HResult Open(const QString& path, const Picture& first, bool grey, const QString& instrument);
     // A failed write ends the file's growth: the frame is taken back and later
     // writes fail too; Close still finishes the header.
-    HResult Write(const VideoFrame& frame);
+    HResult Write(const Picture& frame);
     // Writes the final header and closes the file. A file without frames is
     // removed; one with frames is kept even when the header could not be updated
     // (its count then stays the last one written, never above the frames there).

@@ -206,7 +206,7 @@ void SimulatedVideoClassDevice::StopStreaming()
     m_streaming = false;
 }
 
-int SimulatedVideoClassDevice::ReadFrame(VideoFrame& frame, int timeoutMs)
+int SimulatedVideoClassDevice::ReadFrame(Picture& frame, int timeoutMs)
 {
     SourceFormat format;
     std::chrono::steady_clock::time_point due;
@@ -243,7 +243,7 @@ int SimulatedVideoClassDevice::ReadFrame(VideoFrame& frame, int timeoutMs)
     return 1;
 }
 
-void SimulatedVideoClassDevice::BalanceWhite(VideoFrame& frame)
+void SimulatedVideoClassDevice::BalanceWhite(Picture& frame)
 {
     std::int32_t temperature = kNeutralTemperature, automatic = 0;
     if (!m_controls->Read(V4L2_CID_WHITE_BALANCE_TEMPERATURE, temperature))
@@ -260,7 +260,7 @@ void SimulatedVideoClassDevice::BalanceWhite(VideoFrame& frame)
     TestPattern::ApplyWhiteBalance(frame, temperature, kNeutralTemperature);
 }
 
-void SimulatedVideoClassDevice::Expose(VideoFrame& frame, std::uint32_t sequence, std::int64_t frameTime)
+void SimulatedVideoClassDevice::Expose(Picture& frame, std::uint32_t sequence, std::int64_t frameTime)
 {
     std::int32_t exposure = kDefaultExposure, gain = kDefaultGain, mode = V4L2_EXPOSURE_MANUAL, powerLine = 0;
     if (!m_controls->Read(V4L2_CID_EXPOSURE_ABSOLUTE, exposure))
@@ -298,7 +298,7 @@ void SimulatedVideoClassDevice::Expose(VideoFrame& frame, std::uint32_t sequence
     TestPattern::ApplyBrightness(frame, double(exposure) / kDefaultExposure * gainFactor * ownGain * light);
 }
 
-void SimulatedVideoClassDevice::Adjust(VideoFrame& frame)
+void SimulatedVideoClassDevice::Adjust(Picture& frame)
 {
     // The value relative to the control's default; 0 when the control is missing
     // or the camera sets it itself.
@@ -321,7 +321,7 @@ void SimulatedVideoClassDevice::Adjust(VideoFrame& frame)
     ApplyPictureAdjustment(frame, a);
 }
 
-void SimulatedVideoClassDevice::Render(VideoFrame& frame, std::uint32_t sequence, std::uint32_t fourcc,
+void SimulatedVideoClassDevice::Render(Picture& frame, std::uint32_t sequence, std::uint32_t fourcc,
                                        std::int64_t frameTime)
 {
     m_pattern.Render(frame, sequence);
@@ -337,7 +337,7 @@ void SimulatedVideoClassDevice::Render(VideoFrame& frame, std::uint32_t sequence
     }
 }
 
-HResult SimulatedVideoClassDevice::CaptureStill(const SourceFormat& format, VideoFrame& frame)
+HResult SimulatedVideoClassDevice::CaptureStill(const SourceFormat& format, Picture& frame)
 {
     std::uint32_t sequence;
     {

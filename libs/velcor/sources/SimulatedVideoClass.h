@@ -58,25 +58,25 @@ public:
     SourceFormat CurrentFormat() const override;
     HResult StartStreaming() override;
     void StopStreaming() override;
-    int ReadFrame(VideoFrame& frame, int timeoutMs) override;
-    HResult CaptureStill(const SourceFormat& format, VideoFrame& frame) override;
+    int ReadFrame(Picture& frame, int timeoutMs) override;
+    HResult CaptureStill(const SourceFormat& format, Picture& frame) override;
     std::shared_ptr<DeviceControls> Controls() override { return m_controls; }
     void SetRatePercent(unsigned percent) override { m_ratePercent = std::max(1u, percent); }
 
     static constexpr std::uint32_t kFourccYuyv = 0x56595559; // 'YUYV'
 
 private:
-    void Render(VideoFrame& frame, std::uint32_t sequence, std::uint32_t fourcc, std::int64_t frameTime);
+    void Render(Picture& frame, std::uint32_t sequence, std::uint32_t fourcc, std::int64_t frameTime);
     // The white-balance temperature seen in the picture; with automatic white
     // balance on, the camera moves it a step back toward neutral each frame.
-    void BalanceWhite(VideoFrame& frame);
+    void BalanceWhite(Picture& frame);
     // The light the exposure and the gain collect, under the scene's mains
     // flicker when there is some; with automatic exposure on, the camera moves its
     // time a step toward the one that gives the picture its default brightness.
-    void Expose(VideoFrame& frame, std::uint32_t sequence, std::int64_t frameTime);
+    void Expose(Picture& frame, std::uint32_t sequence, std::int64_t frameTime);
     // Brightness, contrast, gamma, saturation, hue and sharpness; at their defaults
     // (or under the camera's automatic mode) the picture stays as it is.
-    void Adjust(VideoFrame& frame);
+    void Adjust(Picture& frame);
 
     SimulatedCameraModel m_model;
     std::shared_ptr<ControlStore> m_controls;

@@ -100,7 +100,7 @@ void TestPattern::Prepare(int width, int height)
         m_noise[i] = std::uint8_t(Hash(std::uint32_t(i)) % 7);
 }
 
-void TestPattern::Render(VideoFrame& frame, std::uint32_t sequence)
+void TestPattern::Render(Picture& frame, std::uint32_t sequence)
 {
     const int w = frame.Width(), h = frame.Height();
     if (w != m_width || h != m_height)
@@ -136,7 +136,7 @@ void TestPattern::Render(VideoFrame& frame, std::uint32_t sequence)
     });
 }
 
-void TestPattern::ApplyWhiteBalance(VideoFrame& frame, int temperature, int neutral)
+void TestPattern::ApplyWhiteBalance(Picture& frame, int temperature, int neutral)
 {
     if (temperature == neutral || temperature <= 0 || neutral <= 0)
         return;
@@ -171,7 +171,7 @@ void TestPattern::ApplyWhiteBalance(VideoFrame& frame, int temperature, int neut
     });
 }
 
-void TestPattern::ApplyBrightness(VideoFrame& frame, double factor)
+void TestPattern::ApplyBrightness(Picture& frame, double factor)
 {
     if (factor == 1.0 || factor < 0.0)
         return;

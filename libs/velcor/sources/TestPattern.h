@@ -4,7 +4,7 @@
 // function of the size and the frame's sequence number, so a test that knows the
 // sequence number of a grabbed frame can draw the same frame and compare.
 
-#include "libs/velcor/core/VideoFrame.h"
+#include "libs/velcor/core/Picture.h"
 
 #include <cstdint>
 #include <vector>
@@ -18,16 +18,16 @@ public:
 
     // Draws frame `sequence` into an 8-bit or 16-bit frame (16-bit samples are the
     // 8-bit ones times 257).
-    void Render(VideoFrame& frame, std::uint32_t sequence);
+    void Render(Picture& frame, std::uint32_t sequence);
 
     // Renders the light as the camera's white-balance setting sees it: at the
     // neutral temperature the picture is left as drawn; a higher setting makes it
     // warmer (more red, less blue), a lower one cooler.
-    static void ApplyWhiteBalance(VideoFrame& frame, int temperature, int neutral);
+    static void ApplyWhiteBalance(Picture& frame, int temperature, int neutral);
 
     // Scales every sample by `factor` (the light a longer exposure or a higher
     // gain collects), clipping at white.
-    static void ApplyBrightness(VideoFrame& frame, double factor);
+    static void ApplyBrightness(Picture& frame, double factor);
 
     // Mains flicker: the scene's light, relative to its mean, integrated over an
     // exposure that starts at `startSeconds` and lasts `exposureSeconds`, under

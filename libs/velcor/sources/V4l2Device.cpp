@@ -353,7 +353,7 @@ void V4l2Device::StopStreaming()
     m_streaming = false;
 }
 
-int V4l2Device::ReadFrame(VideoFrame& frame, int timeoutMs)
+int V4l2Device::ReadFrame(Picture& frame, int timeoutMs)
 {
     if (!m_streaming)
         return -1;

@@ -46,7 +46,7 @@ public:
     SourceFormat CurrentFormat() const override { return m_current; }
     HResult StartStreaming() override;
     void StopStreaming() override;
-    int ReadFrame(VideoFrame& frame, int timeoutMs) override;
+    int ReadFrame(Picture& frame, int timeoutMs) override;
     std::shared_ptr<DeviceControls> Controls() override { return m_controls; }
 
 private:

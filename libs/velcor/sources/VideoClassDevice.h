@@ -34,9 +34,9 @@ public:
     // Waits up to `timeoutMs` for the next frame and writes it into `frame`, which
     // has the current format's size and 8 bits a channel. 1 a frame, 0 none yet,
     // negative when the device is gone.
-    virtual int ReadFrame(VideoFrame& frame, int timeoutMs) = 0;
+    virtual int ReadFrame(Picture& frame, int timeoutMs) = 0;
     // Takes a still of that format into `frame` (sized for it by the caller).
-    virtual HResult CaptureStill(const SourceFormat& format, VideoFrame& frame)
+    virtual HResult CaptureStill(const SourceFormat& format, Picture& frame)
     {
         (void)format;
         (void)frame;

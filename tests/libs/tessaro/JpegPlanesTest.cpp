@@ -28,12 +28,16 @@ struct Case
     int hSamp;        // of the luma component: 2 for 4:2:0, 1 for 4:4:4
     bool noise;       // random samples, else smooth gradients
     bool progressive;
+    int restartRows = 0;  // a restart marker every so many rows of MCUs
+    int restartMcus = 0;  // or every so many MCUs
 };
 
 std::ostream& operator<<(std::ostream& os, const Case& c)
 {
     return os << c.width << 'x' << c.height << (c.hSamp == 2 ? " 4:2:0" : " 4:4:4") << (c.noise ? " noise" : " gradient")
-              << (c.progressive ? " progressive" : "");
+              << (c.progressive ? " progressive" : "") << (c.restartRows ? " restart rows " : "")
+              << (c.restartRows ? std::to_string(c.restartRows) : "") << (c.restartMcus ? " restart MCUs " : "")
+              << (c.restartMcus ? std::to_string(c.restartMcus) : "");
 }
 
 std::vector<std::uint8_t> Encode(const Case& c)
@@ -69,6 +73,8 @@ std::vector<std::uint8_t> Encode(const Case& c)
     cinfo.comp_info[0].v_samp_factor = c.hSamp;
     if (c.progressive)
         jpeg_simple_progression(&cinfo);
+    cinfo.restart_in_rows = c.restartRows;
+    cinfo.restart_interval = unsigned(c.restartMcus);
     jpeg_start_compress(&cinfo, TRUE);
     while (cinfo.next_scanline < cinfo.image_height) {
         JSAMPROW row = &rgb[std::size_t(cinfo.next_scanline) * c.width * 3];
@@ -149,9 +155,36 @@ std::vector<Case> Cases()
     cases.push_back({1000, 700, 1, true, false});
     cases.push_back({9, 1501, 2, true, false});
     cases.push_back({5, 999, 1, false, true});
+    // Restart markers every few rows of MCUs: the strips between them decode side
+    // by side, and the rows at their edges smooth their chroma across the edge.
+    cases.push_back({1000, 700, 2, true, false, 1});
+    cases.push_back({1001, 703, 2, false, false, 3});
+    cases.push_back({999, 1501, 1, true, false, 2});
+    cases.push_back({4099, 67, 2, true, false, 1});
+    cases.push_back({33, 16001, 2, false, false, 5});
+    // An interval that ends inside a row of MCUs is decoded in one piece.
+    cases.push_back({1000, 700, 2, true, false, 0, 7});
     return cases;
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, JpegPlanes, testing::ValuesIn(Cases()));
+
+// A damaged interval or a file cut short: the strips give way to one decoder,
+// which reads what it can of a damaged file and reports a cut one.
+TEST(JpegPlanes, DamagedFilesWithRestartsGiveTheLibrarysOwnPixelsOrTheCut)
+{
+    const std::vector<std::uint8_t> file = Encode({1000, 700, 2, true, false, 1});
+    std::vector<std::uint8_t> damaged = file;
+    for (std::size_t at = damaged.size() / 2; at < damaged.size() / 2 + 64; ++at)
+        if (damaged[at] != 0xFF && damaged[at - 1] != 0xFF)
+            damaged[at] ^= 0x5A;
+    ExpectLibrarysPixels(damaged);
+
+    const std::vector<std::uint8_t> cut(file.begin(), file.begin() + std::ptrdiff_t(file.size() * 2 / 3));
+    ImageFileInfo info{};
+    DibHandle image(Tessaro_OpenMemory(cut.data(), cut.size(), &info));
+    EXPECT_FALSE(image);
+    EXPECT_FALSE(info.Error().isEmpty());
+}
 
 } // namespace

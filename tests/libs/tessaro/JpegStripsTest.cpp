@@ -122,12 +122,16 @@ TEST_P(JpegStrips, DecodeToOneCompressorsPixels)
         ASSERT_EQ(std::memcmp(&ours[at], &plain[at], rowBytes), 0) << "row " << at / rowBytes;
     }
 
-    // The first strip's header carries the resolution for the whole file.
+    // Our own open decodes the strips side by side, to the same pixels; the first
+    // strip's header carries the resolution for the whole file.
     ImageFileInfo opened{};
     const DibHandle back(Tessaro_Open(path, &opened));
     ASSERT_TRUE(back);
     EXPECT_EQ(std::abs(back->biHeight), GetParam().height);
     EXPECT_NEAR(back->biXPelsPerMeter, 3937, 1);
+    for (int y = 0; y < GetParam().height; ++y) {
+        ASSERT_EQ(std::memcmp(DibRow(back.get(), y), &plain[std::size_t(y) * rowBytes], rowBytes), 0) << "row " << y;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, JpegStrips,

@@ -53,7 +53,7 @@ TEST(BridgeChip, HisValuesFollowTheChipVersion)
 // bright vertical line in column `line`.
 struct LensFrame
 {
-    velcor::VideoFrame frame{64, 48, 8};
+    velcor::Picture frame{64, 48, 8};
     explicit LensFrame(velcor::BridgeChip& chip, int line = -1)
     {
         for (int y = 0; y < frame.Height(); ++y)
@@ -152,7 +152,7 @@ TEST(BridgeChip, HisLensBlursAwayFromFocusAndZoomsIntoTheCentre)
 
 TEST(BridgeChip, FlipsAndColourModeChangeTheFrame)
 {
-    velcor::VideoFrame frame(2, 2, 8);
+    velcor::Picture frame(2, 2, 8);
     const std::uint8_t pixels[2][2][3] = {{{10, 20, 30}, {40, 50, 60}}, {{70, 80, 90}, {100, 110, 120}}};
     for (int y = 0; y < 2; ++y)
         std::memcpy(frame.Row(y), pixels[y], 6);
@@ -183,7 +183,7 @@ TEST(BridgeChip, TheLightSourceScalesThePictureByItsLevel)
         ASSERT_EQ(chip.Range(c.id, minimum, maximum, defaultValue), 0);
         auto meanAt = [&](int level) {
             EXPECT_EQ(chip.Put(c.id, level), 0);
-            velcor::VideoFrame frame(8, 8, 8);
+            velcor::Picture frame(8, 8, 8);
             for (int y = 0; y < 8; ++y)
                 std::memset(frame.Row(y), 80, 24);
             chip.Process(frame);
@@ -202,7 +202,7 @@ TEST(BridgeChip, TheLightSourceScalesThePictureByItsLevel)
 TEST(BridgeChip, GlobalAutoBalancesTheFrameAndRoiItsWindowOnce)
 {
     // A reddish frame: the left half a little redder than the right.
-    velcor::VideoFrame frame(4, 2, 8);
+    velcor::Picture frame(4, 2, 8);
     auto fill = [&] {
         for (int y = 0; y < 2; ++y)
             for (int x = 0; x < 4; ++x) {

@@ -148,21 +148,21 @@ TEST(Correction, SamBridgeFlatFieldRunsThroughItsStateWord)
 TEST(Correction, FlatFieldEvensOutAnUnevenBackground)
 {
     velcor::FieldCorrection flat(velcor::FieldCorrection::Kind::Flat);
-    velcor::VideoFrame uneven(4, 2, 8);
+    velcor::Picture uneven(4, 2, 8);
     for (int y = 0; y < 2; ++y)
         for (int x = 0; x < 4; ++x)
             for (int c = 0; c < 3; ++c)
                 uneven.Row(y)[x * 3 + c] = std::uint8_t(x < 2 ? 100 : 200);
     flat.BeginCapture(1);
     EXPECT_TRUE(flat.Accumulate(uneven).finished);
-    velcor::VideoFrame sample(4, 2, 8);
+    velcor::Picture sample(4, 2, 8);
     std::memcpy(sample.Data(), uneven.Data(), uneven.Bytes());
     flat.Apply(sample);
     // The mean of the background is 150 everywhere after correction.
     for (int x = 0; x < 4; ++x)
         EXPECT_NEAR(sample.Row(0)[x * 3], 150, 1) << "x " << x;
     // Data of another size is kept but not applied.
-    velcor::VideoFrame other(2, 2, 8);
+    velcor::Picture other(2, 2, 8);
     std::memset(other.Data(), 77, other.Bytes());
     flat.Apply(other);
     EXPECT_EQ(other.Row(0)[0], 77);

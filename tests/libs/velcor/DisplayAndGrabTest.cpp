@@ -4,7 +4,7 @@
 
 #include "libs/velcor/core/DisplayImage.h"
 #include "libs/velcor/core/PixelOps.h"
-#include "libs/velcor/core/VideoFrame.h"
+#include "libs/velcor/core/Picture.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +19,7 @@ namespace {
 
 // A frame whose every sample differs from its neighbours, so that a pixel taken
 // from the wrong column, row or channel shows.
-void Fill(velcor::VideoFrame& frame, unsigned seed)
+void Fill(velcor::Picture& frame, unsigned seed)
 {
     const int samples = frame.Width() * 3;
     for (int y = 0; y < frame.Height(); ++y) {
@@ -35,7 +35,7 @@ void Fill(velcor::VideoFrame& frame, unsigned seed)
 }
 
 // What the viewport pixel (x, y) of `visible` must be, worked out pixel by pixel.
-QRgb Expected(const velcor::VideoFrame& frame, const QRect& source, const QRect& destination, int x, int y)
+QRgb Expected(const velcor::Picture& frame, const QRect& source, const QRect& destination, int x, int y)
 {
     const std::int64_t dx = x - destination.left(), dy = y - destination.top();
     const int sx = std::clamp(source.left() + int(dx * source.width() / destination.width()), 0, frame.Width() - 1);
@@ -50,7 +50,7 @@ QRgb Expected(const velcor::VideoFrame& frame, const QRect& source, const QRect&
     return qRgb(bgr[2], bgr[1], bgr[0]);
 }
 
-int WrongPixels(const QImage& image, const velcor::VideoFrame& frame, const QRect& source, const QRect& destination,
+int WrongPixels(const QImage& image, const velcor::Picture& frame, const QRect& source, const QRect& destination,
                 const QRect& visible)
 {
     const QRect area = visible.intersected(destination);
@@ -83,7 +83,7 @@ TEST(DisplayImage, EveryPixelIsTheSourcePixelUnderIt)
     for (const int bits : {8, 16}) {
         for (const Case& c : cases) {
             SCOPED_TRACE(testing::Message() << bits << " bits, " << c.width << " x " << c.height << " frame");
-            velcor::VideoFrame frame(c.width, c.height, bits);
+            velcor::Picture frame(c.width, c.height, bits);
             Fill(frame, 1);
             const QImage image = velcor::RenderDisplayImage(frame, c.source, c.destination, c.visible);
             EXPECT_EQ(WrongPixels(image, frame, c.source, c.destination, c.visible), 0);
@@ -93,7 +93,7 @@ TEST(DisplayImage, EveryPixelIsTheSourcePixelUnderIt)
 
 TEST(DisplayImage, TheNextFrameIsDrawnIntoTheImageOnlyWhenNobodyElseHoldsIt)
 {
-    velcor::VideoFrame first(333, 1001, 8), second(333, 1001, 8);
+    velcor::Picture first(333, 1001, 8), second(333, 1001, 8);
     Fill(first, 1);
     Fill(second, 2);
     const QRect whole(0, 0, 333, 1001), shown(0, 0, 150, 451);

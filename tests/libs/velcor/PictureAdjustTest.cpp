@@ -19,10 +19,10 @@
 namespace {
 
 using velcor::PictureAdjustment;
-using velcor::VideoFrame;
+using velcor::Picture;
 
 // Three columns of red, mid grey and blue, 12 x 6 pixels.
-void FillPatches(VideoFrame& f)
+void FillPatches(Picture& f)
 {
     for (int y = 0; y < f.Height(); ++y)
         for (int x = 0; x < f.Width(); ++x) {
@@ -33,9 +33,9 @@ void FillPatches(VideoFrame& f)
         }
 }
 
-const std::uint8_t* At(const VideoFrame& f, int x, int y) { return f.Row(y) + x * 3; }
+const std::uint8_t* At(const Picture& f, int x, int y) { return f.Row(y) + x * 3; }
 
-double Mean(const VideoFrame& f)
+double Mean(const Picture& f)
 {
     double sum = 0;
     for (int y = 0; y < f.Height(); ++y)
@@ -45,7 +45,7 @@ double Mean(const VideoFrame& f)
 }
 
 // Greatest difference between the samples of one pixel.
-int GreatestSpread(const VideoFrame& f)
+int GreatestSpread(const Picture& f)
 {
     int spread = 0;
     for (int y = 0; y < f.Height(); ++y)
@@ -58,39 +58,39 @@ int GreatestSpread(const VideoFrame& f)
 
 TEST(PictureAdjust, EachControlActsAndNeutralLeavesTheFrame)
 {
-    VideoFrame plain(12, 6, 8);
+    Picture plain(12, 6, 8);
     FillPatches(plain);
     const struct
     {
         const char* what;
         PictureAdjustment a;
-        std::function<bool(const VideoFrame&)> holds;
+        std::function<bool(const Picture&)> holds;
     } cases[] = {
-        {"neutral", {}, [&](const VideoFrame& f) {
+        {"neutral", {}, [&](const Picture& f) {
              return std::memcmp(f.Row(f.Height() - 1), plain.Row(plain.Height() - 1),
                                 std::size_t(f.Height()) * ((f.Width() * 3 + 3) / 4 * 4)) == 0;
          }},
-        {"saturation 0 makes grey", {.saturation = 0.0}, [](const VideoFrame& f) { return GreatestSpread(f) <= 1; }},
-        {"hue 180 turns red toward cyan", {.hueDegrees = 180.0}, [](const VideoFrame& f) {
+        {"saturation 0 makes grey", {.saturation = 0.0}, [](const Picture& f) { return GreatestSpread(f) <= 1; }},
+        {"hue 180 turns red toward cyan", {.hueDegrees = 180.0}, [](const Picture& f) {
              const std::uint8_t* p = At(f, 0, 3);
              return p[2] < p[1] && p[2] < p[0];
          }},
-        {"brightness raises the mean", {.brightness = 64}, [&](const VideoFrame& f) { return Mean(f) > Mean(plain) + 50; }},
-        {"gamma 1.8 lifts the mid-tones", {.gamma = 1.8}, [](const VideoFrame& f) { return At(f, 6, 3)[1] > 170; }},
-        {"contrast spreads about mid-grey", {.contrast = 2.0}, [](const VideoFrame& f) {
+        {"brightness raises the mean", {.brightness = 64}, [&](const Picture& f) { return Mean(f) > Mean(plain) + 50; }},
+        {"gamma 1.8 lifts the mid-tones", {.gamma = 1.8}, [](const Picture& f) { return At(f, 6, 3)[1] > 170; }},
+        {"contrast spreads about mid-grey", {.contrast = 2.0}, [](const Picture& f) {
              return At(f, 0, 3)[2] == 255 && At(f, 0, 3)[0] == 0 && At(f, 6, 3)[1] == 128;
          }},
-        {"sharpening steepens an edge", {.detail = 1.0}, [](const VideoFrame& f) {
+        {"sharpening steepens an edge", {.detail = 1.0}, [](const Picture& f) {
              // The grey column's left edge next to red: its red sample dips below 128.
              return At(f, 4, 3)[2] < 128 - 10;
          }},
-        {"smoothing blends an edge", {.detail = -1.0}, [](const VideoFrame& f) {
+        {"smoothing blends an edge", {.detail = -1.0}, [](const Picture& f) {
              return At(f, 4, 3)[2] > 128 + 10 && At(f, 1, 3)[2] == 200;
          }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        VideoFrame f(12, 6, 8);
+        Picture f(12, 6, 8);
         FillPatches(f);
         ApplyPictureAdjustment(f, c.a);
         EXPECT_TRUE(c.holds(f));
@@ -98,7 +98,7 @@ TEST(PictureAdjust, EachControlActsAndNeutralLeavesTheFrame)
 }
 
 // A frame of the simulated camera after `setUp` has set its controls.
-void PictureAdjustGrab(const char* key, const std::function<void(velcor::DeviceControls&)>& setUp, VideoFrame& frame)
+void PictureAdjustGrab(const char* key, const std::function<void(velcor::DeviceControls&)>& setUp, Picture& frame)
 {
     velcor::SimulatedVideoClassDevice device(*velcor::FindSimulatedCamera(key));
     EXPECT_EQ(device.Open(), 0);
@@ -113,25 +113,25 @@ void PictureAdjustGrab(const char* key, const std::function<void(velcor::DeviceC
 
 TEST(SimulatedVideoClass, PictureFollowsTheProcessingControls)
 {
-    VideoFrame factory(640, 480, 8);
+    Picture factory(640, 480, 8);
     PictureAdjustGrab("uvc", [](velcor::DeviceControls&) {}, factory);
     ASSERT_GT(GreatestSpread(factory), 100) << "the pattern has colour";
-    VideoFrame grey(640, 480, 8);
+    Picture grey(640, 480, 8);
     PictureAdjustGrab("uvc", [](velcor::DeviceControls& c) { c.Write(V4L2_CID_SATURATION, 0); }, grey);
     EXPECT_LE(GreatestSpread(grey), 1);
-    VideoFrame bright(640, 480, 8);
+    Picture bright(640, 480, 8);
     PictureAdjustGrab("uvc", [](velcor::DeviceControls& c) { c.Write(V4L2_CID_BRIGHTNESS, 64); }, bright);
     EXPECT_GT(Mean(bright), Mean(factory) + 30);
 
     // Under the camera's automatic hue the hand-set value does not reach the picture.
     const auto hue = [](velcor::DeviceControls& c) { c.Write(V4L2_CID_HUE, 40); };
-    VideoFrame automatic(640, 480, 8);
+    Picture automatic(640, 480, 8);
     PictureAdjustGrab("autohs", hue, automatic);
-    VideoFrame autoFactory(640, 480, 8);
+    Picture autoFactory(640, 480, 8);
     PictureAdjustGrab("autohs", [](velcor::DeviceControls&) {}, autoFactory);
     EXPECT_NEAR(Mean(automatic), Mean(autoFactory), 0.5);
     EXPECT_EQ(std::memcmp(automatic.Row(240), autoFactory.Row(240), 640 * 3), 0);
-    VideoFrame manual(640, 480, 8);
+    Picture manual(640, 480, 8);
     PictureAdjustGrab("uvc", hue, manual);
     EXPECT_NE(std::memcmp(manual.Row(240), factory.Row(240), 640 * 3), 0);
 }
@@ -164,18 +164,18 @@ TEST(BridgeChip, PictureValuesChangeTheFrame)
     {
         velcor::BridgeFamily family;
         int version, id, value;
-        std::function<bool(const VideoFrame&, const VideoFrame&)> holds;
+        std::function<bool(const Picture&, const Picture&)> holds;
     } cases[] = {
-        {velcor::BridgeFamily::Fbs, 0, 66, 0, [](const VideoFrame& f, const VideoFrame&) { return GreatestSpread(f) <= 1; }},
-        {velcor::BridgeFamily::His, 10, 23, 0, [](const VideoFrame& f, const VideoFrame&) { return GreatestSpread(f) <= 1; }},
-        {velcor::BridgeFamily::His, 10, 26, 64, [](const VideoFrame& f, const VideoFrame& p) { return Mean(f) > Mean(p) + 50; }},
-        {velcor::BridgeFamily::His, 10, 24, 180, [](const VideoFrame& f, const VideoFrame&) { return At(f, 6, 3)[1] > 170; }},
-        {velcor::BridgeFamily::Fbs, 0, 72, 63, [](const VideoFrame& f, const VideoFrame&) { return At(f, 6, 3)[1] > 170; }},
-        {velcor::BridgeFamily::Fbs, 0, 67, 15, [](const VideoFrame& f, const VideoFrame&) { return At(f, 0, 3)[0] < 20; }},
-        {velcor::BridgeFamily::His, 10, 22, 100, [](const VideoFrame& f, const VideoFrame&) { return At(f, 4, 3)[2] < 118; }},
-        {velcor::BridgeFamily::Fbs, 0, 73, 7, [](const VideoFrame& f, const VideoFrame&) { return At(f, 4, 3)[2] > 138; }},
+        {velcor::BridgeFamily::Fbs, 0, 66, 0, [](const Picture& f, const Picture&) { return GreatestSpread(f) <= 1; }},
+        {velcor::BridgeFamily::His, 10, 23, 0, [](const Picture& f, const Picture&) { return GreatestSpread(f) <= 1; }},
+        {velcor::BridgeFamily::His, 10, 26, 64, [](const Picture& f, const Picture& p) { return Mean(f) > Mean(p) + 50; }},
+        {velcor::BridgeFamily::His, 10, 24, 180, [](const Picture& f, const Picture&) { return At(f, 6, 3)[1] > 170; }},
+        {velcor::BridgeFamily::Fbs, 0, 72, 63, [](const Picture& f, const Picture&) { return At(f, 6, 3)[1] > 170; }},
+        {velcor::BridgeFamily::Fbs, 0, 67, 15, [](const Picture& f, const Picture&) { return At(f, 0, 3)[0] < 20; }},
+        {velcor::BridgeFamily::His, 10, 22, 100, [](const Picture& f, const Picture&) { return At(f, 4, 3)[2] < 118; }},
+        {velcor::BridgeFamily::Fbs, 0, 73, 7, [](const Picture& f, const Picture&) { return At(f, 4, 3)[2] > 138; }},
     };
-    VideoFrame plain(12, 6, 8);
+    Picture plain(12, 6, 8);
     FillPatches(plain);
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << int(c.family) << " " << c.version << " value " << c.id);
@@ -184,12 +184,12 @@ TEST(BridgeChip, PictureValuesChangeTheFrame)
         const bool fbs = c.family == velcor::BridgeFamily::Fbs;
         ASSERT_EQ(chip.Put(fbs ? 8 : 16, 0), 0);
         ASSERT_EQ(chip.Put(fbs ? 7 : 19, 0), 0);
-        VideoFrame same(12, 6, 8);
+        Picture same(12, 6, 8);
         FillPatches(same);
         chip.Process(same);
         EXPECT_EQ(std::memcmp(same.Row(3), plain.Row(3), 36), 0) << "factory values leave the picture";
         ASSERT_EQ(chip.Put(c.id, c.value), 0);
-        VideoFrame f(12, 6, 8);
+        Picture f(12, 6, 8);
         FillPatches(f);
         chip.Process(f);
         EXPECT_TRUE(c.holds(f, plain));

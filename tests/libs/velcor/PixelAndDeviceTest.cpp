@@ -4,7 +4,7 @@
 #include "tests/libs/velcor/VelcorTestSupport.h"
 
 #include "libs/velcor/core/PixelOps.h"
-#include "libs/velcor/core/VideoFrame.h"
+#include "libs/velcor/core/Picture.h"
 #include "libs/velcor/dialogs/Diagnosis.h"
 
 #include <gtest/gtest.h>
@@ -26,7 +26,7 @@ TEST(PixelOps, MosaicAndDemosaicAgreeOnFlatColours)
                  {velcor::kPatternGBRG, 255, 0, 128},
                  {velcor::kPatternBGGR, 1, 2, 3}};
     for (const auto& c : cases) {
-        velcor::VideoFrame flat(6, 4, 8);
+        velcor::Picture flat(6, 4, 8);
         for (int y = 0; y < 4; ++y)
             for (int x = 0; x < 6; ++x) {
                 flat.Row(y)[x * 3] = c.b;
@@ -35,7 +35,7 @@ TEST(PixelOps, MosaicAndDemosaicAgreeOnFlatColours)
             }
         std::vector<std::uint8_t> raw(24);
         velcor::MosaicFromBgr(flat, c.pattern, raw.data(), 8);
-        velcor::VideoFrame back(6, 4, 8);
+        velcor::Picture back(6, 4, 8);
         velcor::DemosaicBilinear(raw.data(), 6, 4, 8, c.pattern, back);
         EXPECT_EQ(std::memcmp(back.Row(2), flat.Row(2), 18), 0);
         EXPECT_EQ(std::memcmp(back.Row(0), flat.Row(0), 18), 0);

@@ -6,7 +6,7 @@
 #include "libs/velcor/CaptureErrors.h"
 #include "libs/velcor/core/LibrarySettings.h"
 #include "libs/velcor/core/PixelOps.h"
-#include "libs/velcor/core/VideoFrame.h"
+#include "libs/velcor/core/Picture.h"
 #include "libs/velcor/record/SerWriter.h"
 #include "libs/velcor/sources/TestPattern.h"
 #include "platform/Messages.h"
@@ -102,7 +102,7 @@ TEST(Recording, SerRecordingReadsBackWithItsHeaderAndFrames)
     ASSERT_EQ(bytes.size(), 178 + 6 * frameBytes);
 
     // Each frame is the mosaic of a pattern frame, top row first, in sequence.
-    velcor::VideoFrame picture(640, 480, 8);
+    velcor::Picture picture(640, 480, 8);
     velcor::TestPattern pattern;
     std::vector<std::uint8_t> mosaic(static_cast<std::size_t>(frameBytes));
     int first = -1;
@@ -133,7 +133,7 @@ TEST(Recording, SerKeepsARawCamerasOwnMosaic)
 {
     QTemporaryDir dir;
     SetSerOptions(0, 0);
-    velcor::VideoFrame frame(8, 6, 16);
+    velcor::Picture frame(8, 6, 16);
     ASSERT_TRUE(frame.AttachRaw(velcor::kPatternGBRG, 12));
     auto* raw = reinterpret_cast<std::uint16_t*>(frame.Raw());
     for (int i = 0; i < 48; ++i)
@@ -162,7 +162,7 @@ TEST(Recording, SerKeepsARawCamerasOwnMosaic)
 }
 
 // A SER file of `frame` written with the given options: its header and samples.
-QByteArray WriteSer(const QString& path, const velcor::VideoFrame& frame)
+QByteArray WriteSer(const QString& path, const velcor::Picture& frame)
 {
     velcor::SerWriter writer;
     if (writer.Open(path, frame, false, "sim") != 0 || writer.Write(frame) != 0 || writer.Close() != 0)
@@ -181,11 +181,11 @@ TEST(Recording, SerByteOrderAndStretchOfSixteenBitSamples)
 {
     QTemporaryDir dir;
     // A 16-bit colour frame of the simulated camera's pattern, and a 12-bit raw one.
-    velcor::VideoFrame picture(16, 8, 16);
+    velcor::Picture picture(16, 8, 16);
     velcor::TestPattern().Render(picture, 7);
     std::vector<std::uint8_t> mosaic(16 * 8 * 2);
     velcor::MosaicFromBgr(picture, velcor::kPatternRGGB, mosaic.data(), 16);
-    velcor::VideoFrame raw(4, 2, 16);
+    velcor::Picture raw(4, 2, 16);
     ASSERT_TRUE(raw.AttachRaw(velcor::kPatternGBRG, 12));
     const std::uint16_t rawSamples[8] = {0, 1, 2048, 4095, 100, 4000, 7, 3000};
     std::memcpy(raw.Raw(), rawSamples, sizeof rawSamples);
@@ -211,7 +211,7 @@ TEST(Recording, SerByteOrderAndStretchOfSixteenBitSamples)
     }
     // 8-bit samples have no byte order.
     SetSerOptions(1, 1);
-    velcor::VideoFrame eight(4, 2, 8);
+    velcor::Picture eight(4, 2, 8);
     EXPECT_EQ(ReadSerHeader(WriteSer(dir.filePath("eight.ser"), eight)).byteOrder, 0);
 }
 
@@ -220,7 +220,7 @@ TEST(Recording, SerOptionsThatAreNoNumberCountAsOne)
     velcor::LibrarySettings::Instance().SetText("SerByteOrder", "0");
     velcor::LibrarySettings::Instance().SetText("SerStretch", "0");
     QTemporaryDir dir;
-    velcor::VideoFrame raw(2, 2, 16);
+    velcor::Picture raw(2, 2, 16);
     ASSERT_TRUE(raw.AttachRaw(velcor::kPatternRGGB, 10));
     const std::uint16_t samples[4] = {1023, 0, 0, 0};
     std::memcpy(raw.Raw(), samples, sizeof samples);
@@ -263,7 +263,7 @@ TEST(Recording, TheVideoWriterWritesWhatFfprobeReads)
         int quality;
         const char* codec;
     } cases[] = {{"mjpeg.avi", 80, "mjpeg"}, {"raw.avi", -1, "rawvideo"}, {"h264.mp4", 80, "h264"}};
-    velcor::VideoFrame picture(64, 48, 8);
+    velcor::Picture picture(64, 48, 8);
     velcor::TestPattern pattern;
     for (const auto& c : cases) {
         const QString path = dir.filePath(c.name);
@@ -313,7 +313,7 @@ TEST(Recording, AnExistingFileIsReplacedOnlyWhenTheNewOneIsComplete)
     const std::u16string p = path.toStdU16String();
     VelcorAviWriter* writer = velcor_avi_open(p.c_str(), 32, 32, 80, 5);
     ASSERT_TRUE(writer);
-    velcor::VideoFrame picture(32, 32, 8);
+    velcor::Picture picture(32, 32, 8);
     velcor::TestPattern().Render(picture, 0);
     ASSERT_EQ(velcor_avi_write(writer, picture.Data()), 0);
     QFile before(path);

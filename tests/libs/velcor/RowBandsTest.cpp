@@ -6,7 +6,7 @@
 #include "libs/velcor/core/DisplayImage.h"
 #include "libs/velcor/core/PictureAdjust.h"
 #include "libs/velcor/core/RowBands.h"
-#include "libs/velcor/core/VideoFrame.h"
+#include "libs/velcor/core/Picture.h"
 #include "libs/velcor/sources/TestPattern.h"
 
 #include <gtest/gtest.h>
@@ -76,7 +76,7 @@ TEST(RowBands, SmallFramesStayOnTheCallerAndLargeOnesUseTheCores)
 }
 
 // The pixel bytes of a frame, row by row (the rows' padding left out).
-std::vector<std::uint8_t> Pixels(const velcor::VideoFrame& frame)
+std::vector<std::uint8_t> Pixels(const velcor::Picture& frame)
 {
     std::vector<std::uint8_t> pixels;
     const std::size_t row = std::size_t(frame.Width()) * frame.BitsPerPixel() / 8;
@@ -95,7 +95,7 @@ struct Made
 Made MakeFrame(int bits, int bands)
 {
     velcor::ScopedRowBandCount fixed(bands);
-    velcor::VideoFrame frame(333, 1001, bits); // odd sizes: padded rows, uneven bands
+    velcor::Picture frame(333, 1001, bits); // odd sizes: padded rows, uneven bands
     velcor::TestPattern().Render(frame, 17);
     velcor::TestPattern::ApplyWhiteBalance(frame, 5600, 4600);
     velcor::TestPattern::ApplyBrightness(frame, 0.8);

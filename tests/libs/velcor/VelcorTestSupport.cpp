@@ -1,6 +1,6 @@
 #include "tests/libs/velcor/VelcorTestSupport.h"
 
-#include "libs/velcor/core/VideoFrame.h"
+#include "libs/velcor/core/Picture.h"
 #include "libs/velcor/sources/TestPattern.h"
 #include "platform/ThreadHandOff.h"
 
@@ -92,7 +92,7 @@ DibHandle Grab(HVELCOR h, int format, VelcorFrameInfo* info, bool still)
 
 std::vector<std::uint8_t> PatternRows(int width, int height, std::uint32_t sequence)
 {
-    velcor::VideoFrame frame(width, height, 8);
+    velcor::Picture frame(width, height, 8);
     velcor::TestPattern pattern;
     pattern.Render(frame, sequence);
     return std::vector<std::uint8_t>(frame.Data(), frame.Data() + frame.Bytes());
@@ -127,7 +127,7 @@ bool MakePatternVideo(const QString& path, int width, int height, int frames, in
     ffmpeg.start(QStringLiteral("ffmpeg"), args);
     if (!ffmpeg.waitForStarted())
         return false;
-    velcor::VideoFrame frame(width, height, 8);
+    velcor::Picture frame(width, height, 8);
     velcor::TestPattern pattern;
     for (int i = 0; i < frames; ++i) {
         pattern.Render(frame, std::uint32_t(i));
@@ -200,7 +200,7 @@ void MjpegTestServer::Run()
     (void)::recv(client, request, sizeof request, 0);
     const QByteArray header = "HTTP/1.0 200 OK\r\nContent-Type: multipart/x-mixed-replace; boundary=testframe\r\n\r\n";
     ::send(client, header.constData(), std::size_t(header.size()), MSG_NOSIGNAL);
-    velcor::VideoFrame frame(m_width, m_height, 8);
+    velcor::Picture frame(m_width, m_height, 8);
     velcor::TestPattern pattern;
     for (int i = 0; i < m_frames && !m_stop; ++i) {
         pattern.Render(frame, std::uint32_t(i));

@@ -310,6 +310,24 @@ TEST_F(MeasureExportsTest, HtmlGroupsRowsByLayerEscapesTextAndNamesThePixelUnit)
                               + QStringLiteral("</font></td></tr>\r\n</table></body></html>")));
 }
 
+TEST_F(MeasureExportsTest, HtmlWriterFillsAnyDeviceWithWhatTheCommandSaves)
+{
+    ShowColumns({{1, 1, "Name"}, {3, 10, "Width"}});
+    AddRect(m_layer, 10, QStringLiteral("one"));
+
+    ExportMeasurementsToHtml();
+    ASSERT_EQ(m_opened.size(), 1);
+    QBuffer buffer;
+    ASSERT_TRUE(buffer.open(QIODevice::WriteOnly));
+    EXPECT_EQ(WriteMeasurementsHtml(m_set, buffer).status, MeasureExportStatus::Written);
+    EXPECT_EQ(buffer.data(), ReadAll(m_opened.front()));
+
+    QBuffer closed;
+    const MeasureExportResult failed = WriteMeasurementsHtml(m_set, closed);
+    EXPECT_EQ(failed.status, MeasureExportStatus::WriteFailed);
+    EXPECT_NE(failed.code, 0);
+}
+
 class WorkbookExportTest : public MeasureExportsTest
 {
 protected:

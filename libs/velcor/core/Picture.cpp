@@ -1,4 +1,4 @@
-#include "libs/velcor/core/VideoFrame.h"
+#include "libs/velcor/core/Picture.h"
 
 #include "imaging/PackedDib.h"
 
@@ -7,7 +7,7 @@
 
 namespace velcor {
 
-VideoFrame::VideoFrame(int width, int height, int bitsPerChannel)
+Picture::Picture(int width, int height, int bitsPerChannel)
     : m_width(width), m_height(height), m_bits(bitsPerChannel),
       m_stride(DibStride(width, bitsPerChannel * 3)),
       // Not zeroed: every producer writes each row in full.
@@ -15,7 +15,7 @@ VideoFrame::VideoFrame(int width, int height, int bitsPerChannel)
 {
 }
 
-bool VideoFrame::AttachRaw(std::uint32_t pattern, int bits)
+bool Picture::AttachRaw(std::uint32_t pattern, int bits)
 {
     const std::size_t bytes = std::size_t(m_width) * m_height * (bits > 8 ? 2 : 1);
     if (bytes > m_rawCapacity) {

@@ -17,12 +17,12 @@ class FramePool;
 // faults when the block ends at a page boundary.
 constexpr std::size_t kScalerReadSlack = 64;
 
-class VideoFrame
+class Picture
 {
 public:
-    VideoFrame(int width, int height, int bitsPerChannel);
-    VideoFrame(const VideoFrame&) = delete;
-    VideoFrame& operator=(const VideoFrame&) = delete;
+    Picture(int width, int height, int bitsPerChannel);
+    Picture(const Picture&) = delete;
+    Picture& operator=(const Picture&) = delete;
 
     int Width() const { return m_width; }
     int Height() const { return m_height; }
@@ -78,8 +78,8 @@ private:
     int m_rawBits = 0;
 };
 
-using FramePtr = std::shared_ptr<VideoFrame>;
-using ConstFramePtr = std::shared_ptr<const VideoFrame>;
+using FramePtr = std::shared_ptr<Picture>;
+using ConstFramePtr = std::shared_ptr<const Picture>;
 
 // FourCCs of mosaic patterns, first letter in the lowest byte.
 constexpr std::uint32_t MakeFourcc(char a, char b, char c, char d)
