@@ -121,6 +121,9 @@ public:
     // The rotation search's first angle step, in radians, for its limit in
     // hundredths of a degree.
     static double FirstAngleStep(int maxHundredths) { return maxHundredths * 7.284 / 36000.0; }
+    // The shift-and-scale resampling's weights of the neighbours -1, 0, 1 and 2 of a
+    // source point `fraction` / 2048 past neighbour 0 (cubic, summing to 2048).
+    static std::array<int, 4> CubicWeights(int fraction);
 
     // Builds the level table and clears the accumulators of `method` (0 or 3: the
     // maximum rule, 1 the weighted one). False when a working plane cannot be had.
