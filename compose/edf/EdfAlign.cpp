@@ -594,6 +594,8 @@ void EdfEngine::AlignShiftScale()
         Dispatch(TaskResampleShift, a);
         MirrorBorder(plane);
     }
+    // The fusion's planes come next: the copy is not kept beside them.
+    FreePlane(kFirstWorkPlane + 40);
     for (int i = 0; i < n; ++i)
         MirrorBorder(m_planes[std::size_t(i)]);
 }
@@ -742,6 +744,7 @@ void EdfEngine::AlignRotation(int maxHundredths)
         args.context = &job;
         Dispatch(TaskResampleRotation, args);
     }
+    FreePlane(kFirstWorkPlane + 41);
     for (int i = 0; i < n; ++i)
         MirrorBorder(m_planes[std::size_t(i)]);
 }

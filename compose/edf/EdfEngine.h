@@ -176,6 +176,8 @@ public:
     // The plane with that id, allocated on first use as `span` planes in one block;
     // null when the store is full or the memory cannot be had.
     std::int32_t* Plane(int id, int span = 1);
+    // Gives a plane of `span` planes back to the store once its step is over.
+    void FreePlane(int id, int span = 1);
 
     int PaddedWidth() const { return m_paddedWidth; }
     int PaddedHeight() const { return m_paddedHeight; }

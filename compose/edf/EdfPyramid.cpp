@@ -213,9 +213,9 @@ void Select(const EdfTaskArgs& a)
         const std::int32_t* energy = a.in[2] + o;
         std::int32_t* best = a.out[0] + o;
         std::int32_t* bestEnergy = a.out[2] + o;
-        std::int32_t* index = a.out[3] + o;
+        std::int32_t* index = a.out[3] ? a.out[3] + o : nullptr;
         for (int x = 0; x < w; ++x) {
-            if (std::abs(detail[x]) > std::abs(best[x]))
+            if (index && std::abs(detail[x]) > std::abs(best[x]))
                 index[x] = record;
             if (std::abs(bestEnergy[x]) < std::abs(energy[x])) {
                 best[x] = detail[x];
@@ -411,7 +411,10 @@ bool EdfEngine::PrepareLevels(int method)
         const bool ok = method == 1
             ? cleared(kSumBase + 2 * c, 2) && cleared(kWeightBase + 2 * c, 2)
                   && cleared(kSumPyramid + 2 * c, widePyramidSpan)
-            : cleared(kBestBase + c, 1) && cleared(kBestPyramid + c, pyramidSpan) && cleared(kIndexBase + c, 1)
+            // Only the depth-map method reads the level-0 index records: method 0
+            // goes without their three planes.
+            : cleared(kBestBase + c, 1) && cleared(kBestPyramid + c, pyramidSpan)
+                  && (method != 3 || cleared(kIndexBase + c, 1))
                   && cleared(kEnergyBase + c, 1) && cleared(kEnergyPyramid + c, pyramidSpan);
         if (!ok)
             return false;
@@ -511,7 +514,7 @@ void EdfEngine::AddImageMaximum(int i)
                 a.in[2] = m_planes[kGreyBase];
                 a.out[0] = m_planes[kBestBase + c];
                 a.out[2] = m_planes[kEnergyBase + c];
-                a.out[3] = m_planes[kIndexBase + c];
+                a.out[3] = m_planes[kIndexBase + c];   // null for method 0
             }
             Dispatch(k > 0 ? TaskSelectLevel : TaskSelectBase, a);
         }
