@@ -55,6 +55,7 @@ struct EdfTaskArgs
     int shift = 0;             // which byte of a pixel a channel step reads
     int gain1 = 0;
     int gain2 = 0;
+    bool lastChannel = false;  // the maximum rule: this channel's step stores the new best energy
     const std::int32_t* in[4] = {};
     std::int32_t* out[4] = {};
     std::int64_t* wide[2] = {};
