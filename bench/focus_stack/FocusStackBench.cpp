@@ -1,16 +1,27 @@
-// Focus stacking of a drifting, breathing stack: the engine (method 0 with
-// shift-and-scale alignment) beside the Hugin tools' align_image_stack followed by
-// enfuse with contrast weights and hard masks, on the same TIFF files, in one run.
-// The engine's depth-map method runs on the same stack too; its time and sharpness
-// are printed beside method 0's.
+// Focus stacking against the truth: the engine (method 0 with shift-and-scale
+// alignment) beside the Hugin tools' align_image_stack followed by enfuse with
+// contrast weights and hard masks, on the same TIFF files, both aligned to the same
+// frame, each result compared with the sharp scene the stack was made from.
 //
-//   cmake --build build --target bench_focus_stack && build/bin/bench_focus_stack [scale]
+//   cmake --build build --target bench_focus_stack && taskset -c 0-5 build/bin/bench_focus_stack [scale [rounds]]
+//   build/bin/bench_focus_stack --ours out.tif mode file...   (the engine alone, by hand)
 //
-// The stack: 10 images of 5472 x 3648 (a scale below 1 shrinks both sides), a
-// textured scene over a smooth depth ramp, each image sharp in one tenth of the
-// depth and blurred elsewhere with a Gaussian growing with the distance from its
-// focus, drifting 2 pixels and growing 0.2 % per image. Each side runs in a child
-// process of its own, so that its peak memory is its own.
+// The stack: 10 images of 2000 x 1500 (the scale multiplies both sides) of a scene
+// drawn with sub-pixel precision (a colour gradient, large and small discs) over a
+// depth ramp from left to right; each image is sharp in one tenth of the depth and
+// blurred elsewhere with a Gaussian growing with the distance from its focus, and
+// carries its own sensor noise. The images drift 2 pixels and grow 0.2 % per image
+// toward the last one, which is drawn in the scene's own geometry: the engine
+// resamples every image into the last one's geometry, and align_image_stack, given
+// the files from the last to the first, into its first file's, the same frame. So
+// both results are compared with the scene itself (PSNR over all three channels,
+// inside a margin as wide as the largest drift), without resampling the truth.
+//
+// A second stack without drift is fused without alignment on both sides: the gap
+// there is the fusion method's own, apart from the alignment.
+//
+// Each side runs in a child process of its own, forked from a process that holds no
+// pictures, so that its peak memory is its own.
 
 #include "compose/edf/EdfApi.h"
 
@@ -24,6 +35,7 @@
 
 #include <QString>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -40,51 +52,123 @@
 namespace {
 
 constexpr int kCount = 10;
+constexpr double kDriftPixels = 2.0;
+constexpr double kGrowth = 0.002;
+constexpr double kNoise = 2.0;
 
-cv::Mat MakeScene(int width, int height)
+struct Disc
 {
-    cv::Mat scene(height, width, CV_8UC3);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            scene.at<cv::Vec3b>(y, x) = cv::Vec3b(std::uint8_t(40 + 150 * x / width), std::uint8_t(60 + 120 * y / height),
-                                                  std::uint8_t(180 - 120 * x / width));
+    double x, y, r;
+    cv::Scalar colour;
+};
+
+struct Scene
+{
+    int width = 0;
+    int height = 0;
+    std::vector<Disc> discs;
+};
+
+Scene MakeScene(int width, int height)
+{
+    Scene s{width, height, {}};
     std::mt19937 random(7);
-    const int discs = width * height / 4000;
-    for (int i = 0; i < discs; ++i)
-        cv::circle(scene, {int(random() % unsigned(width)), int(random() % unsigned(height))}, 2 + int(random() % 30),
-                   cv::Scalar(random() % 256, random() % 256, random() % 256), cv::FILLED, cv::LINE_AA);
-    cv::Mat noise(scene.size(), CV_16SC3);
-    cv::randn(noise, 0, 5);
-    cv::add(scene, noise, scene, cv::noArray(), CV_8UC3);
-    return scene;
+    std::uniform_real_distribution<double> ux(0, width), uy(0, height), unit(0, 1);
+    auto colour = [&] { return cv::Scalar(random() % 256, random() % 256, random() % 256); };
+    const int large = width * height / 4000, small = width * height / 400;
+    for (int i = 0; i < large; ++i)
+        s.discs.push_back({ux(random), uy(random), 2 + 28 * unit(random), colour()});
+    for (int i = 0; i < small; ++i)
+        s.discs.push_back({ux(random), uy(random), 0.8 + 2.2 * unit(random), colour()});
+    return s;
 }
 
-// Image i: sharp where the depth ramp (left to right) is near its focus.
-cv::Mat MakeImage(const cv::Mat& scene, const std::vector<cv::Mat>& blurs, int i)
+// Where a scene point lands in image i: grown about the centre, then shifted. The
+// last image is the scene's own geometry.
+struct Geometry
 {
-    const int width = scene.cols;
-    cv::Mat image(scene.size(), CV_8UC3);
-    const double focus = (i + 0.5) / kCount;
-    for (int x = 0; x < width; ++x) {
-        const double distance = std::abs(double(x) / width - focus);
-        const int level = std::min(int(blurs.size()) - 1, int(distance * kCount));
+    double scale = 1.0;
+    double shift = 0.0;
+};
+
+Geometry GeometryOf(int i, bool drift)
+{
+    const int fromLast = i - (kCount - 1);
+    return drift ? Geometry{1.0 + kGrowth * fromLast, kDriftPixels * fromLast} : Geometry{};
+}
+
+// The sharp scene drawn in a geometry.
+cv::Mat Draw(const Scene& s, Geometry g)
+{
+    const double cx = s.width / 2.0, cy = s.height / 2.0;
+    cv::Mat image(s.height, s.width, CV_8UC3);
+    for (int y = 0; y < s.height; ++y) {
+        const double ys = (y - cy) / g.scale + cy;
+        auto* row = image.ptr<cv::Vec3b>(y);
+        for (int x = 0; x < s.width; ++x) {
+            const double xs = (x - cx - g.shift) / g.scale + cx;
+            row[x] = cv::Vec3b(cv::saturate_cast<std::uint8_t>(40 + 150 * xs / s.width),
+                               cv::saturate_cast<std::uint8_t>(60 + 120 * ys / s.height),
+                               cv::saturate_cast<std::uint8_t>(180 - 120 * xs / s.width));
+        }
+    }
+    constexpr int kFraction = 8;   // sub-pixel bits of the drawing
+    for (const Disc& d : s.discs) {
+        const double x = (d.x - cx) * g.scale + cx + g.shift, y = (d.y - cy) * g.scale + cy;
+        cv::circle(image, {int(std::lround(x * (1 << kFraction))), int(std::lround(y * (1 << kFraction)))},
+                   int(std::lround(d.r * g.scale * (1 << kFraction))), d.colour, cv::FILLED, cv::LINE_AA,
+                   kFraction);
+    }
+    return image;
+}
+
+// Image i: sharp where the depth ramp (left to right in the scene) is near its focus.
+cv::Mat MakeImage(const Scene& s, int i, bool drift)
+{
+    const Geometry g = GeometryOf(i, drift);
+    const cv::Mat sharp = Draw(s, g);
+    std::vector<cv::Mat> blurs{sharp};
+    for (int level = 1; level < kCount; ++level) {
+        cv::Mat b;
+        cv::GaussianBlur(sharp, b, cv::Size(), 0.9 * level);
+        blurs.push_back(b);
+    }
+    cv::Mat image(sharp.size(), CV_8UC3);
+    const double focus = (i + 0.5) / kCount, cx = s.width / 2.0;
+    for (int x = 0; x < s.width; ++x) {
+        const double xs = (x - cx - g.shift) / g.scale + cx;
+        const double distance = std::abs(xs / s.width - focus);
+        const int level = std::min(kCount - 1, int(distance * kCount));
         blurs[std::size_t(level)].col(x).copyTo(image.col(x));
     }
-    // Drift and breathing about the centre.
-    const double scale = 1.0 + 0.002 * i;
-    const cv::Point2f centre(width / 2.0f, scene.rows / 2.0f);
-    cv::Mat warp = cv::getRotationMatrix2D(centre, 0.0, scale);
-    warp.at<double>(0, 2) += 2.0 * i;
-    cv::Mat moved;
-    cv::warpAffine(image, moved, warp, image.size(), cv::INTER_LINEAR, cv::BORDER_REFLECT);
-    return moved;
+    cv::Mat noise(image.size(), CV_16SC3);
+    cv::RNG rng(std::uint64_t(100 + i));
+    rng.fill(noise, cv::RNG::NORMAL, 0, kNoise);
+    cv::Mat noisy;
+    cv::add(image, noise, noisy, cv::noArray(), CV_8UC3);
+    return noisy;
 }
 
-double Sharpness(const cv::Mat& image)
+// Inside the margin that every image covers.
+cv::Rect Inner(int width, int height)
 {
-    const cv::Rect centre(image.cols / 10, image.rows / 10, image.cols * 8 / 10, image.rows * 8 / 10);
+    const int margin = int(kDriftPixels * (kCount - 1) + kGrowth * (kCount - 1) * std::max(width, height) / 2) + 8;
+    return {margin, margin, width - 2 * margin, height - 2 * margin};
+}
+
+double Psnr(const cv::Mat& image, const cv::Mat& truth)
+{
+    if (image.empty() || image.size() != truth.size())
+        return 0;
+    const cv::Rect r = Inner(truth.cols, truth.rows);
+    return cv::PSNR(image(r), truth(r));
+}
+
+double LaplacianEnergy(const cv::Mat& image)
+{
+    const cv::Rect r = Inner(image.cols, image.rows);
     cv::Mat grey, laplacian;
-    cv::cvtColor(image(centre), grey, cv::COLOR_BGR2GRAY);
+    cv::cvtColor(image(r), grey, cv::COLOR_BGR2GRAY);
     cv::Laplacian(grey, laplacian, CV_64F);
     cv::Scalar mean, deviation;
     cv::meanStdDev(laplacian, mean, deviation);
@@ -187,53 +271,128 @@ int RunOurs(const std::vector<std::string>& files, const std::string& out, std::
     return cv::imwrite(out, image) ? 0 : 1;
 }
 
+
+std::string EnfuseCommand(const std::filesystem::path& dir, const std::vector<std::string>& files,
+                          const std::string& out, bool align)
+{
+    const std::string enfuse = "enfuse --exposure-weight=0 --saturation-weight=0 --contrast-weight=1 --hard-mask -o '"
+                               + out + "'";
+    std::string command = "cd '" + dir.string() + "' && ";
+    if (!align) {
+        command += enfuse;
+        for (const auto& f : files)
+            command += " '" + f + "'";
+        return command + " > /dev/null 2>&1";
+    }
+    // From the last file to the first: align_image_stack keeps its first file's geometry.
+    command += "rm -f aligned_*.tif && align_image_stack -m -a aligned_";
+    for (auto f = files.rbegin(); f != files.rend(); ++f)
+        command += " '" + *f + "'";
+    return command + " > /dev/null 2>&1 && " + enfuse + " aligned_*.tif > /dev/null 2>&1";
+}
+
+struct Row
+{
+    const char* name;
+    Measured best;
+    double psnr = 0;
+    double energy = 0;
+};
+
+void Print(const Row& r, double truthEnergy)
+{
+    std::printf("  %-34s %s %6.2f s  peak %5.0f MB  PSNR %5.2f dB  Laplacian energy %.2f x the truth\n", r.name,
+                r.best.ok ? "ok    " : "FAILED", r.best.seconds, r.best.peakMegabytes, r.psnr,
+                truthEnergy > 0 ? r.energy / truthEnergy : 0.0);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    // bench_focus_stack --ours out.tif mode file...: the engine alone on given files
+    // with the gains at 100, to look at one side by hand.
+    if (argc > 4 && std::strcmp(argv[1], "--ours") == 0)
+        return RunOurs(std::vector<std::string>(argv + 4, argv + argc), argv[2], std::uint32_t(std::atoi(argv[3])),
+                       EdfParams{{100, 100, 100, 0, 0, 0}});
     const double scale = argc > 1 ? std::atof(argv[1]) : 1.0;
-    const int width = int(5472 * scale) / 4 * 4, height = int(3648 * scale) / 4 * 4;
+    const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 1;
+    const int width = int(2000 * scale) / 4 * 4, height = int(1500 * scale) / 4 * 4;
     const std::filesystem::path dir = std::filesystem::temp_directory_path() / "norvane_focus_stack";
     std::filesystem::create_directories(dir);
-
-    std::printf("Making %d images of %d x %d ...\n", kCount, width, height);
-    const cv::Mat scene = MakeScene(width, height);
-    std::vector<cv::Mat> blurs{scene};
-    for (int level = 1; level < kCount; ++level) {
-        cv::Mat b;
-        cv::GaussianBlur(scene, b, cv::Size(), 0.9 * level);
-        blurs.push_back(b);
-    }
-    std::vector<std::string> files;
+    std::vector<std::string> drifting, still;
     for (int i = 0; i < kCount; ++i) {
-        const std::string name = (dir / ("stack" + std::to_string(i) + ".tif")).string();
-        cv::imwrite(name, MakeImage(scene, blurs, i));
-        files.push_back(name);
+        drifting.push_back((dir / ("drift" + std::to_string(i) + ".tif")).string());
+        still.push_back((dir / ("still" + std::to_string(i) + ".tif")).string());
+    }
+    const std::string truthFile = (dir / "truth.tif").string();
+
+    // The pictures are made in a child, so that the measured children, forked from
+    // this process, do not start with them in their memory.
+    std::printf("Making 2 x %d images of %d x %d ...\n", kCount, width, height);
+    const Measured made = InChild([&] {
+        const Scene s = MakeScene(width, height);
+        bool ok = cv::imwrite(truthFile, Draw(s, {}));
+        for (int i = 0; i < kCount; ++i) {
+            ok = ok && cv::imwrite(drifting[std::size_t(i)], MakeImage(s, i, true));
+            ok = ok && cv::imwrite(still[std::size_t(i)], MakeImage(s, i, false));
+        }
+        return ok ? 0 : 1;
+    });
+    if (!made.ok) {
+        std::fprintf(stderr, "could not write the stack into %s\n", dir.string().c_str());
+        return 1;
     }
 
-    const std::string ours = (dir / "ours.tif").string();
-    const Measured a = InChild([&] { return RunOurs(files, ours, 256, EdfParams{{100, 100, 100, 0, 0, 0}}); });
-    // The depth-map method on the same stack, with its usual values (no goal).
-    const std::string depthMap = (dir / "ours_depth_map.tif").string();
-    const Measured c = InChild([&] { return RunOurs(files, depthMap, 256 | 3, EdfParams{{3, 5, 250, 750, 5, 0}}); });
+    const EdfParams gains{{100, 100, 100, 0, 0, 0}};
+    const std::string oursOut = (dir / "ours.tif").string(), theirsOut = (dir / "theirs.tif").string();
+    const std::string oursStill = (dir / "ours_still.tif").string(), theirsStill = (dir / "theirs_still.tif").string();
+    auto best = [](Measured& kept, const Measured& m) {
+        if (!kept.ok || (m.ok && m.seconds < kept.seconds))
+            kept = Measured{m.ok ? m.seconds : kept.seconds, std::max(kept.peakMegabytes, m.peakMegabytes), m.ok};
+        else
+            kept.peakMegabytes = std::max(kept.peakMegabytes, m.peakMegabytes);
+    };
+    Row ours{"ours (method 0, shift and scale)", {}}, theirs{"align_image_stack + enfuse", {}};
+    Row oursS{"ours, method 0 alone", {}}, theirsS{"enfuse alone", {}};
+    const std::string theirsCommand = EnfuseCommand(dir, drifting, theirsOut, true);
+    const std::string theirsStillCommand = EnfuseCommand(dir, still, theirsStill, false);
+    for (int round = 0; round < rounds; ++round) {
+        best(ours.best, InChild([&] { return RunOurs(drifting, oursOut, 256, gains); }));
+        best(theirs.best, InChild([&] { return std::system(theirsCommand.c_str()) == 0 ? 0 : 1; }));
+        best(oursS.best, InChild([&] { return RunOurs(still, oursStill, 0, gains); }));
+        best(theirsS.best, InChild([&] { return std::system(theirsStillCommand.c_str()) == 0 ? 0 : 1; }));
+    }
 
-    std::string command = "cd '" + dir.string() + "' && align_image_stack -m -a aligned_";
-    for (const auto& f : files)
-        command += " '" + f + "'";
-    command += " > /dev/null 2>&1 && enfuse --exposure-weight=0 --saturation-weight=0 --contrast-weight=1"
-               " --hard-mask -o theirs.tif aligned_*.tif > /dev/null 2>&1";
-    const Measured b = InChild([&] { return std::system(command.c_str()) == 0 ? 0 : 1; });
+    const cv::Mat truth = cv::imread(truthFile);
+    auto measure = [&](Row& r, const std::string& file) {
+        const cv::Mat image = cv::imread(file);
+        r.psnr = Psnr(image, truth);
+        r.energy = image.empty() ? 0 : LaplacianEnergy(image);
+    };
+    measure(ours, oursOut);
+    measure(theirs, theirsOut);
+    measure(oursS, oursStill);
+    measure(theirsS, theirsStill);
+    const double truthEnergy = LaplacianEnergy(truth);
+    const double inputMegabytes = kCount * double(width) * height * 3 / (1024.0 * 1024.0);
 
-    const cv::Mat ourImage = cv::imread(ours), theirImage = cv::imread((dir / "theirs.tif").string());
-    std::printf("ours:   %s %.1f s, peak %.0f MB, sharpness %.1f\n", a.ok ? "ok" : "FAILED", a.seconds, a.peakMegabytes,
-                ourImage.empty() ? 0.0 : Sharpness(ourImage));
-    const cv::Mat depthMapImage = cv::imread(depthMap);
-    std::printf("ours, depth map: %s %.1f s, peak %.0f MB, sharpness %.1f\n", c.ok ? "ok" : "FAILED", c.seconds,
-                c.peakMegabytes, depthMapImage.empty() ? 0.0 : Sharpness(depthMapImage));
-    std::printf("theirs: %s %.1f s, peak %.0f MB, sharpness %.1f\n", b.ok ? "ok" : "FAILED", b.seconds,
-                b.peakMegabytes, theirImage.empty() ? 0.0 : Sharpness(theirImage));
-    if (a.ok && b.ok)
-        std::printf("speed ratio (theirs / ours): %.2f; memory per input megapixel: %.1f MB (goal <= 50)\n",
-                    b.seconds / a.seconds, a.peakMegabytes / (kCount * width * double(height) / 1e6));
-    return a.ok ? 0 : 1;
+    std::printf("%d images of %d x %d (%.0f MB of pixels), best of %d round(s):\n", kCount, width, height,
+                inputMegabytes, rounds);
+    std::printf(" drifting stack, aligned to its last image on both sides:\n");
+    Print(ours, truthEnergy);
+    Print(theirs, truthEnergy);
+    std::printf(" the same scene without drift, no alignment:\n");
+    Print(oursS, truthEnergy);
+    Print(theirsS, truthEnergy);
+    if (ours.best.ok && theirs.best.ok)
+        std::printf("ours / peer: time %.2f, peak memory %.2f; PSNR gap %+.2f dB (ours - peer)\n",
+                    ours.best.seconds / theirs.best.seconds, ours.best.peakMegabytes / theirs.best.peakMegabytes,
+                    ours.psnr - theirs.psnr);
+    if (oursS.best.ok && theirsS.best.ok)
+        std::printf("without drift: time %.2f; PSNR gap %+.2f dB, the fusion method's own\n",
+                    oursS.best.seconds / theirsS.best.seconds, oursS.psnr - theirsS.psnr);
+    std::printf("peak memory of ours: %.0f MB, goal at most twice the input plus one image: %.0f MB\n",
+                ours.best.peakMegabytes, 2 * inputMegabytes + inputMegabytes / kCount);
+    return ours.best.ok ? 0 : 1;
 }

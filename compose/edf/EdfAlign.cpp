@@ -144,7 +144,12 @@ void AlignReduce(const EdfTaskArgs& a)
 }
 
 // The kind-1 resampling: per column and row of the plane a limited source index,
-// its 11-bit fraction and whether it was limited.
+// the weights of its four neighbours (index - 1 to index + 2) and whether it was
+// limited. The weights are Catmull-Rom's cubic, in 2048ths: beside the bilinear
+// weights it keeps the detail the fusion selects (a bilinear step at half a pixel
+// halves the finest detail), and of the kernels measured against a known scene
+// (bilinear, Catmull-Rom, Lanczos-3) it came closest. Its outer neighbours exist
+// for every limited index: the plane's mirrored border is at least 2 wide.
 struct ShiftResampleJob
 {
     const std::int32_t* src = nullptr;
@@ -153,7 +158,8 @@ struct ShiftResampleJob
     int border = 0;
     int width = 0;
     int height = 0;
-    std::vector<int> colIndex, colFraction, rowIndex, rowFraction;
+    std::vector<int> colIndex, rowIndex;
+    std::vector<std::array<int, 4>> colWeights, rowWeights;
     std::vector<std::uint8_t> colLimited, rowLimited;
 };
 
@@ -161,26 +167,37 @@ void ResampleShift(const EdfTaskArgs& a)
 {
     auto* job = static_cast<ShiftResampleJob*>(a.context);
     const int W = job->W;
+    constexpr std::int64_t kHalf = std::int64_t(1) << 21;
     for (int j = a.k; j < job->height; j += a.n) {
         const int y = job->border + j;
         const int iy = job->rowIndex[y];
-        const int fy = job->rowFraction[y];
-        const std::int32_t* s0 = job->src + std::size_t(iy) * W;
-        const std::int32_t* s1 = s0 + W;
+        const std::array<int, 4>& wy = job->rowWeights[y];
+        const std::int32_t* rows[4];
+        for (int r = 0; r < 4; ++r)
+            rows[r] = job->src + std::ptrdiff_t(iy + r - 1) * W;
         std::int32_t* out = job->dst + std::size_t(y) * W;
         for (int x = job->border; x < job->border + job->width; ++x) {
             const int ix = job->colIndex[x];
-            const int fx = job->colFraction[x];
-            const std::int64_t w00 = std::int64_t(2048 - fx) * (2048 - fy), w10 = std::int64_t(fx) * (2048 - fy);
-            const std::int64_t w01 = std::int64_t(2048 - fx) * fy, w11 = std::int64_t(fx) * fy;
-            const std::int32_t p00 = s0[ix], p10 = s0[ix + 1], p01 = s1[ix], p11 = s1[ix + 1];
-            int c[3];
-            for (int ch = 0; ch < 3; ++ch) {
-                const std::int64_t v = (w00 * Channel(p00, ch) + w10 * Channel(p10, ch) + w01 * Channel(p01, ch)
-                                        + w11 * Channel(p11, ch)) >> 22;
-                c[ch] = int(std::clamp<std::int64_t>(v, 0, 255));
+            const std::array<int, 4>& wx = job->colWeights[x];
+            std::int64_t sum[3] = {kHalf, kHalf, kHalf};
+            for (int r = 0; r < 4; ++r) {
+                const std::int32_t* p = rows[r] + ix - 1;
+                std::int64_t h[3] = {};
+                for (int q = 0; q < 4; ++q) {
+                    const std::uint32_t v = std::uint32_t(p[q]);
+                    h[0] += std::int64_t(wx[q]) * (v & 0xFF);
+                    h[1] += std::int64_t(wx[q]) * ((v >> 8) & 0xFF);
+                    h[2] += std::int64_t(wx[q]) * ((v >> 16) & 0xFF);
+                }
+                for (int ch = 0; ch < 3; ++ch)
+                    sum[ch] += h[ch] * wy[r];
             }
-            std::uint32_t marker = Marker(p00) | Marker(p10) | Marker(p01) | Marker(p11);
+            int c[3];
+            for (int ch = 0; ch < 3; ++ch)
+                c[ch] = int(std::clamp<std::int64_t>(sum[ch] >> 22, 0, 255));
+            const std::int32_t* s0 = rows[1] + ix;
+            const std::int32_t* s1 = rows[2] + ix;
+            std::uint32_t marker = Marker(s0[0]) | Marker(s0[1]) | Marker(s1[0]) | Marker(s1[1]);
             if (job->colLimited[x] || job->rowLimited[y])
                 marker |= kMarkerOutside;
             out[x] = Pack(c[0], c[1], c[2], marker & 0xFF);
@@ -270,6 +287,19 @@ void ResampleRotation(const EdfTaskArgs& a)
 }
 
 } // namespace
+
+std::array<int, 4> EdfEngine::CubicWeights(int fraction)
+{
+    const double t = fraction / 2048.0, t2 = t * t, t3 = t2 * t;
+    std::array<int, 4> w;
+    w[0] = int(std::lround((-t3 + 2 * t2 - t) / 2 * 2048));
+    w[2] = int(std::lround((-3 * t3 + 4 * t2 + t) / 2 * 2048));
+    w[3] = int(std::lround((t3 - t2) / 2 * 2048));
+    // The nearest neighbour takes what rounding left, so the weights sum to 2048
+    // and a flat area stays flat.
+    w[1] = 2048 - w[0] - w[2] - w[3];
+    return w;
+}
 
 void EdfEngine::RunAlignTask(int task, const EdfTaskArgs& args)
 {
@@ -539,10 +569,10 @@ void EdfEngine::AlignShiftScale()
         job.border = m_border;
         job.width = m_width;
         job.height = m_height;
-        auto table = [&](int size, int total, int length, std::vector<int>& index, std::vector<int>& fraction,
-                         std::vector<std::uint8_t>& limited) {
+        auto table = [&](int size, int total, int length, std::vector<int>& index,
+                         std::vector<std::array<int, 4>>& weights, std::vector<std::uint8_t>& limited) {
             index.resize(std::size_t(size));
-            fraction.resize(std::size_t(size));
+            weights.resize(std::size_t(size));
             limited.resize(std::size_t(size));
             const int lo = m_border, hi = m_border + std::max(0, length - 2);
             for (int k = 0; k < size; ++k) {
@@ -552,18 +582,20 @@ void EdfEngine::AlignShiftScale()
                 // A limited point takes the nearest edge column (fraction 0 or 1).
                 const int f = int((x - float(at)) * 2048.0f);
                 index[std::size_t(k)] = at;
-                fraction[std::size_t(k)] = length < 2 ? 0 : Limit(f, 0, 2048);
+                weights[std::size_t(k)] = CubicWeights(length < 2 ? 0 : Limit(f, 0, 2048));
                 limited[std::size_t(k)] = whole != at;
             }
         };
-        table(W, totalX, m_width, job.colIndex, job.colFraction, job.colLimited);
-        table(H, totalY, m_height, job.rowIndex, job.rowFraction, job.rowLimited);
+        table(W, totalX, m_width, job.colIndex, job.colWeights, job.colLimited);
+        table(H, totalY, m_height, job.rowIndex, job.rowWeights, job.rowLimited);
         EdfTaskArgs a;
         a.rows = m_height;
         a.context = &job;
         Dispatch(TaskResampleShift, a);
         MirrorBorder(plane);
     }
+    // The fusion's planes come next: the copy is not kept beside them.
+    FreePlane(kFirstWorkPlane + 40);
     for (int i = 0; i < n; ++i)
         MirrorBorder(m_planes[std::size_t(i)]);
 }
@@ -712,6 +744,7 @@ void EdfEngine::AlignRotation(int maxHundredths)
         args.context = &job;
         Dispatch(TaskResampleRotation, args);
     }
+    FreePlane(kFirstWorkPlane + 41);
     for (int i = 0; i < n; ++i)
         MirrorBorder(m_planes[std::size_t(i)]);
 }

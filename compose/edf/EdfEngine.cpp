@@ -193,6 +193,16 @@ std::int32_t* EdfEngine::Plane(int id, int span)
     return m_planes[id];
 }
 
+void EdfEngine::FreePlane(int id, int span)
+{
+    if (id < 0 || id >= kPlaneIds || !m_blocks[id])
+        return;
+    fftwf_free(m_blocks[id]);
+    m_blocks[id] = nullptr;
+    m_planes[id] = nullptr;
+    m_blocksUsed -= span;
+}
+
 bool EdfEngine::TakeImage(int id, const std::uint8_t* rows)
 {
     std::int32_t* plane = Plane(id);

@@ -55,6 +55,7 @@ struct EdfTaskArgs
     int shift = 0;             // which byte of a pixel a channel step reads
     int gain1 = 0;
     int gain2 = 0;
+    bool lastChannel = false;  // the maximum rule: this channel's step stores the new best energy
     const std::int32_t* in[4] = {};
     std::int32_t* out[4] = {};
     std::int64_t* wide[2] = {};
@@ -121,6 +122,9 @@ public:
     // The rotation search's first angle step, in radians, for its limit in
     // hundredths of a degree.
     static double FirstAngleStep(int maxHundredths) { return maxHundredths * 7.284 / 36000.0; }
+    // The shift-and-scale resampling's weights of the neighbours -1, 0, 1 and 2 of a
+    // source point `fraction` / 2048 past neighbour 0 (cubic, summing to 2048).
+    static std::array<int, 4> CubicWeights(int fraction);
 
     // Builds the level table and clears the accumulators of `method` (0 or 3: the
     // maximum rule, 1 the weighted one). False when a working plane cannot be had.
@@ -173,6 +177,8 @@ public:
     // The plane with that id, allocated on first use as `span` planes in one block;
     // null when the store is full or the memory cannot be had.
     std::int32_t* Plane(int id, int span = 1);
+    // Gives a plane of `span` planes back to the store once its step is over.
+    void FreePlane(int id, int span = 1);
 
     int PaddedWidth() const { return m_paddedWidth; }
     int PaddedHeight() const { return m_paddedHeight; }

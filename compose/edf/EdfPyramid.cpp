@@ -25,6 +25,9 @@ constexpr int kScratchB = 544;        // expanded level; smoothed level when col
 constexpr int kBestBase = 524;        // best level-0 detail
 constexpr int kBestPyramid = 527;     // best detail, last Gaussian, index records (regions 1-3)
 constexpr int kIndexBase = 530;       // level-0 index records
+// The three channels choose by the same grey energy, so they share its best values:
+// every channel compares with the energy held before the image, the last one stores
+// the new best.
 constexpr int kEnergyBase = 533;      // best level-0 energy
 constexpr int kEnergyPyramid = 536;   // best energy levels (region 1)
 // Weighted rule, per channel, two planes each (64-bit values):
@@ -213,13 +216,14 @@ void Select(const EdfTaskArgs& a)
         const std::int32_t* energy = a.in[2] + o;
         std::int32_t* best = a.out[0] + o;
         std::int32_t* bestEnergy = a.out[2] + o;
-        std::int32_t* index = a.out[3] + o;
+        std::int32_t* index = a.out[3] ? a.out[3] + o : nullptr;
         for (int x = 0; x < w; ++x) {
-            if (std::abs(detail[x]) > std::abs(best[x]))
+            if (index && std::abs(detail[x]) > std::abs(best[x]))
                 index[x] = record;
             if (std::abs(bestEnergy[x]) < std::abs(energy[x])) {
                 best[x] = detail[x];
-                bestEnergy[x] = energy[x];
+                if (a.lastChannel)
+                    bestEnergy[x] = energy[x];
             }
         }
         if (a.in[1])
@@ -411,8 +415,11 @@ bool EdfEngine::PrepareLevels(int method)
         const bool ok = method == 1
             ? cleared(kSumBase + 2 * c, 2) && cleared(kWeightBase + 2 * c, 2)
                   && cleared(kSumPyramid + 2 * c, widePyramidSpan)
-            : cleared(kBestBase + c, 1) && cleared(kBestPyramid + c, pyramidSpan) && cleared(kIndexBase + c, 1)
-                  && cleared(kEnergyBase + c, 1) && cleared(kEnergyPyramid + c, pyramidSpan);
+            // Only the depth-map method reads the level-0 index records: method 0
+            // goes without their three planes.
+            : cleared(kBestBase + c, 1) && cleared(kBestPyramid + c, pyramidSpan)
+                  && (method != 3 || cleared(kIndexBase + c, 1))
+                  && (c > 0 || (cleared(kEnergyBase, 1) && cleared(kEnergyPyramid, pyramidSpan)));
         if (!ok)
             return false;
     }
@@ -498,20 +505,21 @@ void EdfEngine::AddImageMaximum(int i)
             a.rows = l.height;
             a.width = l.width;
             a.image = i;
+            a.lastChannel = c == 2;
             if (k > 0) {
                 a.in[0] = m_planes[kChannelPyramid] + o;
                 a.in[1] = m_planes[kChannelPyramid] + T + o;
                 a.in[2] = m_planes[kContrastPyramid] + o;
                 a.out[0] = m_planes[kBestPyramid + c] + o;
                 a.out[1] = m_planes[kBestPyramid + c] + T + o;
-                a.out[2] = m_planes[kEnergyPyramid + c] + o;
+                a.out[2] = m_planes[kEnergyPyramid] + o;
                 a.out[3] = m_planes[kBestPyramid + c] + 2 * T + o;
             } else {
                 a.in[0] = m_planes[kChannelBase];
                 a.in[2] = m_planes[kGreyBase];
                 a.out[0] = m_planes[kBestBase + c];
-                a.out[2] = m_planes[kEnergyBase + c];
-                a.out[3] = m_planes[kIndexBase + c];
+                a.out[2] = m_planes[kEnergyBase];
+                a.out[3] = m_planes[kIndexBase + c];   // null for method 0
             }
             Dispatch(k > 0 ? TaskSelectLevel : TaskSelectBase, a);
         }

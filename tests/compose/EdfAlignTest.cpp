@@ -151,6 +151,53 @@ TEST(EdfAlign, BreathingStackIsScaledToTheLastImage)
     EXPECT_LE(worst, 8);
 }
 
+TEST(EdfAlign, ResamplingKeepsFineDetailOfABreathingStack)
+{
+    // The scene with detail a few pixels fine on top, each image 1 % larger and
+    // 1 pixel lower than the one before: resampled into the last image's geometry,
+    // each image should show what the last one shows, the scene drawn there. A
+    // bilinear resampling softens that detail wherever the source point falls
+    // between pixels (by 10 % or more of its amplitude at half a pixel). The search
+    // finds the scale in steps, so the images are compared by their detail, which a
+    // misregistration of a fraction of a pixel leaves as it is.
+    EdfAlignLoaded probe({MakeRows(kW, kH, [](int, int) { return Rgb{0, 0, 0}; })}, kW, kH);
+    const double cx = probe.engine.PaddedWidth() / 2 - probe.engine.Border();
+    const double cy = probe.engine.PaddedHeight() / 2 - probe.engine.Border();
+    auto scene = [](double x, double y) {
+        Rgb c = EdfAlignScene(x, y);
+        const double fine = 24 * std::sin(0.9 * x + 0.4 * y) + 16 * std::cos(0.7 * y - 0.3 * x);
+        for (int& v : c)
+            v = std::max(0, std::min(255, int(std::lround(v * 0.7 + 38 + fine))));
+        return c;
+    };
+    const int count = 3;
+    std::vector<Rows> stack;
+    for (int i = 0; i < count; ++i) {
+        const double s = 1.0 + 0.01 * i;
+        stack.push_back(MakeRows(kW, kH, [&](int x, int y) { return scene(cx + (x - cx) / s, cy + (y - i - cy) / s); }));
+    }
+    EdfAlignLoaded s(std::move(stack), kW, kH);
+    s.engine.AlignShiftScale();
+    ASSERT_EQ(s.run.load(), 1);
+    // The energy of the finest detail (squared Laplacian).
+    auto detail = [&](int i) {
+        double energy = 0;
+        for (int y = 16; y < kH - 16; ++y)
+            for (int x = 16; x < kW - 16; ++x)
+                for (int c = 0; c < 3; ++c) {
+                    const int l = 4 * Channel(s.At(i, x, y), c) - Channel(s.At(i, x - 1, y), c)
+                                  - Channel(s.At(i, x + 1, y), c) - Channel(s.At(i, x, y - 1), c)
+                                  - Channel(s.At(i, x, y + 1), c);
+                    energy += double(l) * l;
+                }
+        return energy;
+    };
+    const double truth = detail(count - 1);
+    // Bilinear weights kept 85 % of it here, the cubic ones 97 %.
+    for (int i = 0; i < count - 1; ++i)
+        EXPECT_NEAR(detail(i) / truth, 1.0, 0.06) << "image " << i;
+}
+
 TEST(EdfAlign, GainsMatchTheLastImage)
 {
     const double factor[] = {0.8, 1.0, 1.2};
