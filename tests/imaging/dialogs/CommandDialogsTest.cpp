@@ -809,6 +809,21 @@ TEST_F(CommandDialogsTest, Bm3dAcceptsOnlyGrey8AndTheSheetMarksWhenApplied)
     ASSERT_TRUE(palette->RunCommand(ID_PROCESS_BM3D));
     EXPECT_EQ(boxes.Boxes().size(), 1u) << "silent on a false-colour table";
 
+    // The surface plot draws a copy: the picture stays as it was and gains no step.
+    // This platform has no OpenGL, so the real plot says so instead of opening (on
+    // an X display its picture is tested in SurfaceDlgTest); an 8-bit picture is
+    // not plotted at all.
+    boxes.Clear();
+    const Bytes before = BlockOf(rose->Image());
+    const std::size_t rows = Labels(rose).size();
+    ASSERT_TRUE(rose->RunCommand(ID_PROCESS_SURFACE_PLOT));
+    EXPECT_EQ(boxes.Texts(), QStringList{Text(u"ids_3dnoopengl")});
+    EXPECT_EQ(BlockOf(rose->Image()), before);
+    EXPECT_EQ(Labels(rose).size(), rows);
+    EXPECT_FALSE(Modified(rose));
+    ASSERT_TRUE(palette->RunCommand(ID_PROCESS_SURFACE_PLOT));
+    EXPECT_EQ(boxes.Boxes().size(), 1u);
+
     // The sheet marks the window when a step was applied, whether by Apply before
     // Cancel or by OK; Cancel with nothing applied leaves it unmarked.
     struct Case
