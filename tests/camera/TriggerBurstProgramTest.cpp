@@ -30,7 +30,7 @@ protected:
 
 TEST_F(TriggerBurstProgramTest, ASoftwareBurstCountsItsFramesInTheFrameRatePane)
 {
-    ASSERT_TRUE(Program::OpenCamera(VELCOR_KIND_CAMERA_SDK));
+    ASSERT_TRUE(Program::OpenCamera(VELCOR_KIND_CAMERA_SDK, QStringLiteral("SCM0800TS")));
     CCameraPane* pane = Program::CameraPane();
     ASSERT_TRUE(pane);
     pane->OnPaneMenuCommand(ID_CAMERA_EXPAND_ALL);
