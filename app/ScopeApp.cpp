@@ -1077,13 +1077,8 @@ int CScopeApp::ExitInstance()
 
 void InstallUndoCallbacks()
 {
-    UndoCallbacksRecord& undo = UndoCallbacks();
-    undo.openImage = [](const PackedDib* image) { return OpenDibCopyInImageWindow(image, 0, QString()); };
-    undo.push = [](CScopeView* view, const QString& label, const PackedDib* image) {
-        return UndoHistoryPush(view, label, image, 0, 0);
-    };
-    undo.restoreCurrent = UndoRestoreCurrent;
-    undo.removeLast = UndoRemoveLast;
+    InstallUndoHistoryCallbacks();
+    UndoCallbacks().openImage = [](const PackedDib* image) { return OpenDibCopyInImageWindow(image, 0, QString()); };
 }
 
 void InstallSaveServices()

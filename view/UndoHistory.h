@@ -50,6 +50,9 @@ struct UndoCallbacksRecord
 // Filled at start-up (restore current, remove last, push, open image), by each view
 // (line profile) and by the processing dialogs (refresh and the preview state).
 UndoCallbacksRecord& UndoCallbacks();
+// Points restore current, remove last and push at the views' own histories, as
+// start-up does; opening an image in a window of its own is the application's to set.
+void InstallUndoHistoryCallbacks();
 
 // Entry kinds.
 enum : std::uint32_t

@@ -62,9 +62,13 @@ void CRotateDlg::OnInitDialog()
     m_angleEdit->setText(QLocale().toString(double(m_angle), 'g', 6));
     parlo_dialog(this, QStringLiteral("IDD_ROTATE"));
     Item<QRadioButton>(kClockwise)->setChecked(true);
+    // The first item added becomes current, which the list reports as a choice: the
+    // remembered method is set after both are in.
+    const int method = m_method;
     m_methodList->addItem(Text(u"ids_bilinear"));
     m_methodList->addItem(Text(u"ids_bicubic"));
-    m_methodList->setCurrentIndex(m_method);
+    m_methodList->setCurrentIndex(method);
+    m_method = m_methodList->currentIndex();
     m_ok->setEnabled(false);
 }
 

@@ -159,8 +159,7 @@ void NotifyMeasurementChange(LayerSet* set, int code, const void* detail)
     if (MeasureListReceiver* measures = MeasureList())
         ReactMeasureList(measures, code, active, detail);
     RefreshPropertyPane(code, detail);
-    if (MeasurementChangeHookFn hook = MeasurementHooks().changeHook)
-        hook(code, set ? set->ownerWindow : nullptr, detail);
+    AnnounceMeasurementChange(code, set ? set->ownerWindow : nullptr, detail);
 }
 
 void SetActiveLayerSet(QWidget* window)

@@ -13,6 +13,35 @@ MeasurementHookTable& MeasurementHooks()
     return table;
 }
 
+namespace {
+
+std::vector<MeasurementChangeListener*>& ChangeListeners()
+{
+    static std::vector<MeasurementChangeListener*> listeners;
+    return listeners;
+}
+
+} // namespace
+
+MeasurementChangeListener::MeasurementChangeListener(Callback callback)
+    : m_callback(std::move(callback))
+{
+    ChangeListeners().push_back(this);
+}
+
+MeasurementChangeListener::~MeasurementChangeListener() { std::erase(ChangeListeners(), this); }
+
+void AnnounceMeasurementChange(int code, QWidget* window, const void* detail)
+{
+    if (MeasurementChangeHookFn hook = MeasurementHooks().changeHook)
+        hook(code, window, detail);
+    // A copy: a listener may end another one (or itself) while it hears the change.
+    const std::vector<MeasurementChangeListener*> listeners = ChangeListeners();
+    for (MeasurementChangeListener* listener : listeners)
+        if (std::find(ChangeListeners().begin(), ChangeListeners().end(), listener) != ChangeListeners().end())
+            listener->m_callback(code, window, detail);
+}
+
 ToolEditState& ToolEdits()
 {
     static ToolEditState state;

@@ -3,6 +3,7 @@
 // table of functions that start-up fills, and the window that draws a measurement
 // object right now.
 
+#include <functional>
 #include <vector>
 
 class QWidget;
@@ -19,6 +20,29 @@ struct MeasurementHookTable
     MeasurementChangeHookFn changeHook = nullptr; // slot 3
 };
 MeasurementHookTable& MeasurementHooks();
+
+// Hands a change that was raised to the application's hook, then to every
+// listener. Every place that raises a change calls this, so that what a listener
+// hears is exactly what reached the application.
+void AnnounceMeasurementChange(int code, QWidget* window, const void* detail);
+
+// A listener of the announced changes, heard after the application's hook for as
+// long as the object lives. The application reaches its windows through the hook,
+// which start-up fills; a listener observes the measurement module's own output
+// (its change codes with their details) without standing in for the application.
+class MeasurementChangeListener
+{
+public:
+    using Callback = std::function<void(int code, QWidget* window, const void* detail)>;
+    explicit MeasurementChangeListener(Callback callback);
+    ~MeasurementChangeListener();
+    MeasurementChangeListener(const MeasurementChangeListener&) = delete;
+    MeasurementChangeListener& operator=(const MeasurementChangeListener&) = delete;
+
+private:
+    friend void AnnounceMeasurementChange(int, QWidget*, const void*);
+    Callback m_callback;
+};
 
 // The window in which a measurement object is being created over several clicks;
 // null otherwise. Set by the drawing tools; input to other windows is discarded

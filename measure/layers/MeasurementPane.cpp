@@ -187,8 +187,7 @@ void CMeasurementPane::OnShowSubobj()
         return;
     List()->RebuildRows();
     RefreshPropertyPane(28);
-    if (MeasurementChangeHookFn hook = MeasurementHooks().changeHook)
-        hook(28, nullptr, nullptr);
+    AnnounceMeasurementChange(28, nullptr, nullptr);
 }
 
 bool CMeasurementPane::CanExport()

@@ -17,6 +17,5 @@ void SetCurrentUnit(int n)
         return;
     RedrawMeasurementList();
     RefreshPropertyPane(kCurrentUnitChanged);
-    if (MeasurementChangeHookFn hook = MeasurementHooks().changeHook)
-        hook(kCurrentUnitChanged, nullptr, nullptr);
+    AnnounceMeasurementChange(kCurrentUnitChanged, nullptr, nullptr);
 }

@@ -68,8 +68,7 @@ void AnnounceMeasureOptionChange(int code, bool redrawList)
     if (redrawList)
         RedrawMeasurementList();
     RefreshPropertyPane(code);
-    if (MeasurementChangeHookFn hook = MeasurementHooks().changeHook)
-        hook(code, nullptr, nullptr);
+    AnnounceMeasurementChange(code, nullptr, nullptr);
 }
 
 // ---- General ----

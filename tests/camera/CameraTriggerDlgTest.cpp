@@ -45,7 +45,6 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -93,7 +92,6 @@ public:
 void* const kCameraTriggerDlgHandle = reinterpret_cast<void*>(0x2000);
 
 std::uint64_t g_now = 0;
-std::map<unsigned, QString> g_panes;
 
 bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 20000)
 {
@@ -125,8 +123,6 @@ protected:
             boxes.push_back(r);
             return boxAnswer;
         });
-        LiveWindowHooks().setStatusPaneText = [](unsigned pane, const QString& text) { g_panes[pane] = text; };
-        g_panes.clear();
         LiveStatus() = LiveStatusState();
         g_bAstronomy = false;
         g_bMultiInstance = false;
@@ -145,7 +141,6 @@ protected:
             camera->Release();
         SetTriggerClock(oldClock);
         SetMessageBoxHandler(oldBoxes);
-        LiveWindowHooks().setStatusPaneText = nullptr;
         unsetenv("WRENLOX_LOSE_TRIGGER");
         g_liveSourceValues = LiveSourceValues();
         TriggerMix() = 0;
@@ -440,8 +435,7 @@ TEST_F(TriggerGroupTest, BurstRunsTheSoftwareSequenceStepByStep)
     ASSERT_EQ(TriggerRunState(), 4);
     EXPECT_EQ(C<QPushButton>(1471)->text(), "Stop");
     ASSERT_TRUE(WaitUntil([&] { return frameExposures.size() >= 3; }));
-    EXPECT_TRUE(g_panes[173].startsWith("SW: ")) << g_panes[173].toStdString();
-    EXPECT_TRUE(g_panes[173].contains("/7")) << g_panes[173].toStdString();
+    // The frame-rate pane's count of the burst: TriggerBurstProgramTest, in the program.
     ASSERT_TRUE(WaitUntil([&] { return TriggerRunState() == 0; }));
     EXPECT_EQ(frameExposures, (std::vector<std::uint32_t>{10000, 20000, 30000, 10000, 20000, 30000, 10000}));
     EXPECT_EQ(C<QPushButton>(1471)->text(), "Sequence");

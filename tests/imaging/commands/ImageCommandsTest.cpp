@@ -76,11 +76,7 @@ protected:
         g_bAstronomy = false;
         InitUndoHistories();
         olvo_init([](std::size_t bytes) -> void* { return DibAllocate(bytes); });
-        UndoCallbacks().restoreCurrent = &UndoRestoreCurrent;
-        UndoCallbacks().push = [](CScopeView* view, const QString& label, const PackedDib* image) {
-            return UndoHistoryPush(view, label, image, 0, 0);
-        };
-        ImageDialogEntries() = ImageCommandDialogs();
+        InstallUndoHistoryCallbacks();
         boxes.clear();
         previous = SetMessageBoxHandler([this](const MessageBoxRequest& r) {
             boxes.push_back({r.text, r.type & MB_ICONMASK});
@@ -91,7 +87,6 @@ protected:
     void TearDown() override
     {
         RemoveImageCommands();
-        ImageDialogEntries() = ImageCommandDialogs();
         SetMessageBoxHandler(previous);
         g_zentilKey.path.clear();
     }
@@ -370,148 +365,9 @@ TEST_F(ImageCommandsTest, ALibraryFailureShowsItsBoxAndLeavesTheCurrentEntry)
     EXPECT_TRUE(boxes.empty());
 }
 
-// --- Dialog commands with scripted dialogs ------------------------------------------
-
-// What the scripted dialogs do and answer.
-struct Script
-{
-    int answer = IDOK;
-    int channel = 1;
-    double gamma = 1.0;
-    bool sheetApplied = false;
-    int refreshesSeen = 0;
-    PackedDib* plotted = nullptr;
-};
-Script g_script;
-
-// Previews on the view's image; on Cancel puts the current entry back, as the
-// dialogs do.
-int Preview(CScopeView* view)
-{
-    DibInvert(view->Image());
-    if (g_script.answer != IDOK)
-        UndoRestoreCurrent(view);
-    return g_script.answer;
-}
-
-TEST_F(ImageCommandsTest, DialogCommandsPushOnOkAndLeaveTheImageOnCancel)
-{
-    ImageCommandDialogs& d = ImageDialogEntries();
-    d.adjustGamma = [](const ImageDialogContext& c, int slider, double gamma, double* final) {
-        EXPECT_EQ(slider, 10);
-        EXPECT_EQ(gamma, 1.0);
-        *final = 1.4;
-        return Preview(c.view);
-    };
-    d.chooseChannel = [](int initial, int* channel) {
-        EXPECT_EQ(initial, 1);
-        *channel = g_script.channel;
-        return g_script.answer;
-    };
-    d.pseudoColor = [](const ImageDialogContext& c, std::size_t size) {
-        EXPECT_EQ(size, DibBlockSize(*c.slot));
-        return Preview(c.view);
-    };
-    d.bm3d = [](const FilterDialogState& s) {
-        EXPECT_EQ(s.pending, 1);
-        return Preview(s.view);
-    };
-    InstallImageCommands();
-
-    struct Case
-    {
-        const char* file;
-        UINT id;
-        int channel;
-        QString label;
-        int bitsAfter;
-    };
-    const Case cases[] = {
-        {"rose.png", ID_PROCESS_GAMMA, 1, Text(u"ids_pdgammaadj") + QStringLiteral(": 1"), 24},
-        {"rose.png", ID_IMAGE_EXTRACT_COLOR, 2, Text(u"ids_pdextractcolor") + ": " + Text(u"ids_green"), 8},
-        {"rose.png", ID_IMAGE_FILTER_COLOR, 3, Text(u"ids_pdfiltercolor") + ": " + Text(u"ids_blue"), 24},
-        {"grey", ID_PROCESS_PSEUDO_COLOR, 1, Text(u"ids_pdpseudocolor"), 8},
-        {"grey", ID_PROCESS_BM3D, 1, QStringLiteral("BM3D"), 8},
-    };
-    for (const Case& c : cases) {
-        for (const int answer : {IDCANCEL, IDOK}) {
-            g_script = Script();
-            g_script.answer = answer;
-            g_script.channel = c.channel;
-            CScopeView* view = nullptr;
-            if (QLatin1String(c.file) == QLatin1String("grey")) {
-                DibHandle grey(DibCreate(40, 30, 8));
-                for (int y = 0; y < 30; ++y)
-                    for (int x = 0; x < 40; ++x)
-                        DibRow(grey.get(), y)[x] = std::uint8_t(x * 6 + y);
-                view = OpenImage(std::move(grey));
-                view->SetImageModifiedFlag(false);
-            } else {
-                view = Open(c.file);
-            }
-            const Bytes opened = BlockOf(view->Image());
-            ASSERT_TRUE(Run(view, c.id)) << c.id;
-            if (answer == IDOK) {
-                EXPECT_EQ(Labels(view).back(), c.label) << c.id;
-                EXPECT_EQ(Labels(view).size(), 2u) << c.id;
-                EXPECT_EQ(view->Image()->biBitCount, c.bitsAfter) << c.id;
-                EXPECT_TRUE(Modified(view)) << c.id;
-            } else {
-                EXPECT_EQ(Labels(view).size(), 1u) << c.id;
-                EXPECT_EQ(BlockOf(view->Image()), opened) << c.id;
-            }
-        }
-    }
-}
-
-TEST_F(ImageCommandsTest, Bm3dAcceptsOnlyGrey8AndTheSheetMarksWhenApplied)
-{
-    ImageCommandDialogs& d = ImageDialogEntries();
-    d.bm3d = [](const FilterDialogState&) { return IDOK; };
-    d.filterSheet = [](const ImageDialogContext&, const QString& caption, std::size_t, int page) {
-        EXPECT_EQ(caption, Text(u"ids_pdfilters"));
-        EXPECT_EQ(page, 0);
-        UndoCallbacks().SheetApplied = g_script.sheetApplied;
-        return g_script.answer;
-    };
-    d.surfacePlot = [](PackedDib* copy) {
-        g_script.plotted = copy;
-        DibInvert(copy);
-        return IDOK;
-    };
-    InstallImageCommands();
-
-    CScopeView* rose = Open("rose.png");
-    EXPECT_TRUE(Enabled(rose, ID_PROCESS_BM3D));
-    ASSERT_TRUE(Run(rose, ID_PROCESS_BM3D));
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].text, Text(u"ids_unsupportformat"));
-    CScopeView* palette = Open("palette.png");
-    ASSERT_TRUE(Run(palette, ID_PROCESS_BM3D));
-    EXPECT_EQ(boxes.size(), 1u) << "silent on a false-colour table";
-
-    const Bytes before = BlockOf(rose->Image());
-    ASSERT_TRUE(Run(rose, ID_PROCESS_SURFACE_PLOT));
-    EXPECT_NE(g_script.plotted, nullptr);
-    EXPECT_NE(g_script.plotted, rose->Image());
-    EXPECT_EQ(BlockOf(rose->Image()), before);
-
-    struct Case
-    {
-        int answer;
-        bool applied;
-        bool marked;
-    };
-    for (const Case c : {Case{IDOK, false, true}, Case{IDCANCEL, true, true}, Case{IDCANCEL, false, false}}) {
-        g_script = Script();
-        g_script.answer = c.answer;
-        g_script.sheetApplied = c.applied;
-        CScopeView* view = Open("rose.png");
-        ASSERT_TRUE(Run(view, ID_PROCESS_FILTER));
-        EXPECT_EQ(Modified(view), c.marked) << c.answer << " " << c.applied;
-    }
-}
-
+// The dialogs lie above the commands and this program links none of them: their
+// entries are empty, as in a build without them. What the commands make of the
+// dialogs' answers is tested with the real dialogs in tests/imaging/dialogs.
 TEST_F(ImageCommandsTest, EmptyEntriesLeaveTheirCommandsOut)
 {
     CScopeView* view = Open("rose.png");
@@ -576,55 +432,6 @@ TEST_F(ImageCommandsTest, CancelWithoutAChangeLeavesTheWindowUnmarked)
         EXPECT_EQ(BlockOf(view->Image()), opened) << previewed;
         EXPECT_EQ(Modified(view), previewed) << previewed;
     }
-}
-
-TEST_F(ImageCommandsTest, RotateArbitraryThroughItsDialog)
-{
-    struct Seen
-    {
-        int direction = 0;
-        float angle = -1;
-        int method = -1;
-    };
-    static Seen seen;
-    static float angle = 0;
-    static int direction = 1;
-    ImageDialogEntries().rotate = [](int* d, float* a, int* m) {
-        seen = {*d, *a, *m};
-        *d = direction;
-        *a = angle;
-        *m = 1;
-        return IDOK;
-    };
-    g_zentilKey.path = QStringLiteral("zentil");
-    AppUserStore().SetValue(QStringLiteral("zentil\\Rotate"), QStringLiteral("Quality"), RegValue::FromDword(7));
-
-    CScopeView* view = Open("rose.png");
-    angle = 0;
-    EXPECT_EQ(RunRotateCommand(view->ImageSlot(), view, 50), 0);
-    EXPECT_EQ(seen.direction, 1);
-    EXPECT_EQ(seen.angle, 0.0f);
-    EXPECT_EQ(seen.method, 1) << "a stored 7 reaches the dialog as 1";
-    EXPECT_EQ(Labels(view).size(), 1u);
-
-    angle = 90;
-    const QChar separator = g_decimalSeparator;
-    for (const QChar decimal : {QLatin1Char('.'), QLatin1Char(',')}) {
-        g_decimalSeparator = decimal;
-        ASSERT_EQ(RunRotateCommand(view->ImageSlot(), view, 50), 1);
-        EXPECT_EQ(Labels(view).back(), Text(u"ids_pdrotatecw") + ": 90" + decimal + "00" + Text(u"ids_anglesym1"));
-    }
-    g_decimalSeparator = separator;
-    // -90 takes the arbitrary path: the turned picture on a canvas of its own.
-    direction = -1;
-    const int width = view->Image()->biWidth;
-    const int height = view->Image()->biHeight;
-    ASSERT_EQ(RunRotateCommand(view->ImageSlot(), view, 50), 1);
-    EXPECT_EQ(Labels(view).size(), 4u);
-    EXPECT_EQ(Labels(view).back(), Text(u"ids_pdrotateccw") + ": 90.00" + Text(u"ids_anglesym1"));
-    EXPECT_EQ(view->Image()->biWidth, height);
-    EXPECT_EQ(view->Image()->biHeight, width);
-    AppUserStore().DeleteValue(QStringLiteral("zentil\\Rotate"), QStringLiteral("Quality"));
 }
 
 } // namespace

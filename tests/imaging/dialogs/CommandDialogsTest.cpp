@@ -1,5 +1,6 @@
 // The range, binary and rotate dialogs on the view's image: histograms, typed limits, the band drag,
-// Reset, Best Fit, Invert, OK and Cancel, read back from the pixels and undo rows.
+// Reset, Best Fit, Invert, OK and Cancel, read back from the pixels and undo rows; and what the
+// Image and Process commands make of their dialogs' answers.
 
 #include "tests/view/ViewFixtures.h"
 
@@ -7,8 +8,12 @@
 #include "imaging/DibLevels.h"
 #include "imaging/commands/ImageCommandDialogs.h"
 #include "imaging/commands/ImageCommands.h"
+#include "imaging/dialogs/AdjustDialogs.h"
 #include "imaging/dialogs/ChannelDlg.h"
+#include "imaging/dialogs/ChoiceDialogs.h"
 #include "imaging/dialogs/Curve3Dlg.h"
+#include "imaging/dialogs/FilterDialogs.h"
+#include "imaging/dialogs/FilterSheet.h"
 #include "imaging/dialogs/ImageDialogs.h"
 #include "imaging/dialogs/PseudoColorDlg.h"
 #include "imaging/dialogs/RangeDlg.h"
@@ -39,6 +44,7 @@
 #include <QComboBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSlider>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -98,7 +104,8 @@ protected:
         const QString dir = s_dir->path();
         for (const QStringList& args :
              {QStringList{"rose:", dir + "/rose.png"},
-              QStringList{"rose:", "-colorspace", "Gray", "-depth", "8", "PNG8:" + dir + "/grey.png"}})
+              QStringList{"rose:", "-colorspace", "Gray", "-depth", "8", "PNG8:" + dir + "/grey.png"},
+              QStringList{"rose:", "-colors", "64", "-type", "Palette", "PNG8:" + dir + "/palette.png"}})
             ASSERT_EQ(QProcess::execute(QStringLiteral("convert"), args), 0) << args.join(' ').toStdString();
     }
     static void TearDownTestSuite()
@@ -110,15 +117,13 @@ protected:
     {
         parlo_init(SourceDir() + "/res/parlo", "en");
         InitUndoHistories();
-        UndoCallbacks().restoreCurrent = &UndoRestoreCurrent;
-        ImageDialogEntries() = ImageCommandDialogs();
+        InstallUndoHistoryCallbacks();
         InstallImageDialogs();
         InstallImageCommands();
     }
     void TearDown() override
     {
         RemoveImageCommands();
-        ImageDialogEntries() = ImageCommandDialogs();
         g_zentilKey.path.clear();
     }
     CScopeView* Open(const char* name)
@@ -128,6 +133,21 @@ protected:
         EXPECT_TRUE(frame->View()->LoadFile(s_dir->filePath(QLatin1String(name)))) << name;
         return frame->View();
     }
+    // An 8-bit grey ramp made in memory, in a window of its own and not marked
+    // modified.
+    CScopeView* OpenGreyRamp()
+    {
+        DibHandle grey(DibCreate(40, 30, 8));
+        for (int y = 0; y < 30; ++y)
+            for (int x = 0; x < 40; ++x)
+                DibRow(grey.get(), y)[x] = std::uint8_t(x * 6 + y);
+        auto* frame = new CImageFrame;
+        main.Add(frame);
+        frame->View()->SetImage(std::move(grey), CScopeView::UpdateGeometry, 0);
+        frame->View()->SetImageModifiedFlag(false);
+        return frame->View();
+    }
+    static bool Modified(const CScopeView* view) { return view->Flags() & CScopeView::FlagImageModified; }
     static std::vector<QString> Labels(const CScopeView* view)
     {
         std::vector<QString> labels;
@@ -698,4 +718,174 @@ TEST_F(CommandDialogsTest, PseudoColourGradesAsManyEntriesAsTheTableHolds)
         EXPECT_EQ(Labels(view).back(), Text(u"ids_pdpseudocolor")) << bits;
     }
 }
+
+// --- What the commands make of their dialogs' answers ---------------------------------
+
+TEST_F(CommandDialogsTest, DialogCommandsPushOnOkAndLeaveTheImageOnCancel)
+{
+    // Each dialog as the user works it: a change that previews, then OK or Cancel.
+    using Work = std::function<void(int answer)>;
+    const auto gamma = [](int answer) {
+        OnDialog<CAdjustGammaDlg>([answer](CAdjustGammaDlg* dialog) {
+            auto* slider = dialog->Item<QSlider>(CAdjustGammaDlg::kSlider);
+            EXPECT_EQ(slider->value(), 10);
+            EXPECT_EQ(dialog->Gamma(), 1.0);
+            slider->setFocus();
+            for (int i = 0; i < 4; ++i)
+                QTest::keyClick(slider, Qt::Key_Right);
+            EXPECT_DOUBLE_EQ(dialog->Gamma(), 1.4);
+            answer == IDOK ? dialog->OkButton()->click() : dialog->reject();
+        });
+    };
+    const auto channel = [](int id) {
+        return [id](int answer) {
+            OnDialog<CColorDlg>([id, answer](CColorDlg* dialog) {
+                EXPECT_TRUE(dialog->Item<QRadioButton>(CColorDlg::kRed)->isChecked()) << "red comes first";
+                dialog->Item<QRadioButton>(id)->click();
+                answer == IDOK ? dialog->accept() : dialog->reject();
+            });
+        };
+    };
+    const auto pseudo = [](int answer) {
+        OnDialog<CPseudoColorDlg>([answer](CPseudoColorDlg* dialog) {
+            answer == IDOK ? dialog->accept() : dialog->reject();
+        });
+    };
+    const auto bm3d = [](int answer) {
+        OnDialog<CFilterDialog>([answer](CFilterDialog* dialog) {
+            if (dialog->PreviewTimer()) {
+                EXPECT_TRUE(QTest::qWaitFor([dialog] { return !dialog->PreviewTimer()->isActive(); }, 5000));
+            }
+            answer == IDOK ? dialog->accept() : dialog->reject();
+        });
+    };
+    struct Case
+    {
+        const char* file;
+        UINT id;
+        Work work;
+        QString label;
+        int bitsAfter;
+    };
+    const Case cases[] = {
+        {"rose.png", ID_PROCESS_GAMMA, gamma, Text(u"ids_pdgammaadj") + QStringLiteral(": 1"), 24},
+        {"rose.png", ID_IMAGE_EXTRACT_COLOR, channel(CColorDlg::kGreen),
+         Text(u"ids_pdextractcolor") + ": " + Text(u"ids_green"), 8},
+        {"rose.png", ID_IMAGE_FILTER_COLOR, channel(CColorDlg::kBlue),
+         Text(u"ids_pdfiltercolor") + ": " + Text(u"ids_blue"), 24},
+        {"grey", ID_PROCESS_PSEUDO_COLOR, pseudo, Text(u"ids_pdpseudocolor"), 8},
+        {"grey", ID_PROCESS_BM3D, bm3d, QStringLiteral("BM3D"), 8},
+    };
+    for (const Case& c : cases) {
+        for (const int answer : {IDCANCEL, IDOK}) {
+            CScopeView* view = QLatin1String(c.file) == QLatin1String("grey") ? OpenGreyRamp() : Open(c.file);
+            const Bytes opened = BlockOf(view->Image());
+            c.work(answer);
+            ASSERT_TRUE(view->RunCommand(c.id)) << c.id;
+            if (answer == IDOK) {
+                EXPECT_EQ(Labels(view).back(), c.label) << c.id;
+                EXPECT_EQ(Labels(view).size(), 2u) << c.id;
+                EXPECT_EQ(view->Image()->biBitCount, c.bitsAfter) << c.id;
+                EXPECT_TRUE(Modified(view)) << c.id;
+            } else {
+                EXPECT_EQ(Labels(view).size(), 1u) << c.id;
+                EXPECT_EQ(BlockOf(view->Image()), opened) << c.id;
+            }
+        }
+    }
+}
+
+TEST_F(CommandDialogsTest, Bm3dAcceptsOnlyGrey8AndTheSheetMarksWhenApplied)
+{
+    MessageBoxRecorder boxes(IDOK);
+    CScopeView* rose = Open("rose.png");
+    CommandUi ui(ID_PROCESS_BM3D);
+    rose->RunUpdate(ui);
+    EXPECT_TRUE(ui.IsEnabled());
+    ASSERT_TRUE(rose->RunCommand(ID_PROCESS_BM3D));
+    EXPECT_EQ(boxes.Texts(), QStringList{Text(u"ids_unsupportformat")});
+    CScopeView* palette = Open("palette.png");
+    ASSERT_EQ(palette->Image()->biBitCount, 8);
+    ASSERT_TRUE(palette->RunCommand(ID_PROCESS_BM3D));
+    EXPECT_EQ(boxes.Boxes().size(), 1u) << "silent on a false-colour table";
+
+    // The surface plot draws a copy: the picture stays as it was and gains no step.
+    // This platform has no OpenGL, so the real plot says so instead of opening (on
+    // an X display its picture is tested in SurfaceDlgTest); an 8-bit picture is
+    // not plotted at all.
+    boxes.Clear();
+    const Bytes before = BlockOf(rose->Image());
+    const std::size_t rows = Labels(rose).size();
+    ASSERT_TRUE(rose->RunCommand(ID_PROCESS_SURFACE_PLOT));
+    EXPECT_EQ(boxes.Texts(), QStringList{Text(u"ids_3dnoopengl")});
+    EXPECT_EQ(BlockOf(rose->Image()), before);
+    EXPECT_EQ(Labels(rose).size(), rows);
+    EXPECT_FALSE(Modified(rose));
+    ASSERT_TRUE(palette->RunCommand(ID_PROCESS_SURFACE_PLOT));
+    EXPECT_EQ(boxes.Boxes().size(), 1u);
+
+    // The sheet marks the window when a step was applied, whether by Apply before
+    // Cancel or by OK; Cancel with nothing applied leaves it unmarked.
+    struct Case
+    {
+        bool apply;
+        int answer;
+        bool marked;
+    };
+    for (const Case c : {Case{false, IDOK, true}, Case{true, IDCANCEL, true}, Case{false, IDCANCEL, false}}) {
+        CScopeView* view = Open("rose.png");
+        OnDialog<CFilterSheet>([c](CFilterSheet* sheet) {
+            EXPECT_EQ(sheet->windowTitle(), Text(u"ids_pdfilters"));
+            if (c.apply)
+                sheet->ApplyButton()->click();
+            c.answer == IDOK ? sheet->accept() : sheet->reject();
+        });
+        ASSERT_TRUE(view->RunCommand(ID_PROCESS_FILTER));
+        EXPECT_EQ(Modified(view), c.marked) << c.answer << " " << c.apply;
+    }
+}
+
+TEST_F(CommandDialogsTest, RotateArbitraryTakesTheStoredMethodAndLabelsByTheDecimalSeparator)
+{
+    g_zentilKey.path = QStringLiteral("zentil");
+    AppUserStore().SetValue(QStringLiteral("zentil\\Rotate"), QStringLiteral("Quality"), RegValue::FromDword(7));
+    CScopeView* view = Open("rose.png");
+    // Turned by nothing: no step.
+    OnDialog<CRotateDlg>([](CRotateDlg* dialog) {
+        EXPECT_EQ(dialog->Item<QComboBox>(CRotateDlg::kMethod)->currentIndex(), 1)
+            << "a stored 7 reaches the dialog as 1";
+        dialog->Item<QRadioButton>(CRotateDlg::kClockwise)->click();
+        dialog->Item<QLineEdit>(CRotateDlg::kAngle)->setText(QStringLiteral("0"));
+        dialog->accept();
+    });
+    EXPECT_EQ(RunRotateCommand(view->ImageSlot(), view, 50), 0);
+    EXPECT_EQ(Labels(view).size(), 1u);
+
+    const auto turn = [](int radio, const char* angle) {
+        OnDialog<CRotateDlg>([radio, angle](CRotateDlg* dialog) {
+            dialog->Item<QRadioButton>(radio)->click();
+            dialog->Item<QLineEdit>(CRotateDlg::kAngle)->setText(QString::fromLatin1(angle));
+            dialog->accept();
+        });
+    };
+    const QChar separator = g_decimalSeparator;
+    for (const QChar decimal : {QLatin1Char('.'), QLatin1Char(',')}) {
+        g_decimalSeparator = decimal;
+        turn(CRotateDlg::kClockwise, "90");
+        ASSERT_EQ(RunRotateCommand(view->ImageSlot(), view, 50), 1);
+        EXPECT_EQ(Labels(view).back(), Text(u"ids_pdrotatecw") + ": 90" + decimal + "00" + Text(u"ids_anglesym1"));
+    }
+    g_decimalSeparator = separator;
+    // Counter-clockwise takes the arbitrary path: the turned picture on a canvas of its own.
+    const int width = view->Image()->biWidth;
+    const int height = view->Image()->biHeight;
+    turn(CRotateDlg::kCounterClockwise, "90");
+    ASSERT_EQ(RunRotateCommand(view->ImageSlot(), view, 50), 1);
+    EXPECT_EQ(Labels(view).size(), 4u);
+    EXPECT_EQ(Labels(view).back(), Text(u"ids_pdrotateccw") + ": 90.00" + Text(u"ids_anglesym1"));
+    EXPECT_EQ(view->Image()->biWidth, height);
+    EXPECT_EQ(view->Image()->biHeight, width);
+    AppUserStore().DeleteValue(QStringLiteral("zentil\\Rotate"), QStringLiteral("Quality"));
+}
+
 } // namespace

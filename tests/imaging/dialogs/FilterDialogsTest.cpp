@@ -137,8 +137,7 @@ protected:
     {
         parlo_init(SourceDir() + "/res/parlo", "en");
         InitUndoHistories();
-        UndoCallbacks().restoreCurrent = &UndoRestoreCurrent;
-        ImageDialogEntries() = ImageCommandDialogs();
+        InstallUndoHistoryCallbacks();
         InstallImageDialogs();
         InstallImageCommands();
         FilterDialogCalls() = Recorders();
@@ -149,7 +148,6 @@ protected:
     {
         FilterDialogCalls() = LibraryFilterCalls();
         RemoveImageCommands();
-        ImageDialogEntries() = ImageCommandDialogs();
     }
     // "grey": an 8-bit image with the grey table, made in memory (the PNG's table
     // holds only the levels it uses).

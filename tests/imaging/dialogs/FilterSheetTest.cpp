@@ -1,6 +1,6 @@
-// The filter sheet on an image slot of its own: applying and undoing steps, the
-// checks of the fields, the depth conversion, the preview, the kernel page and its
-// editor. The undo history is a small fake that keeps a copy per step.
+// The filter sheet on an image window: applying and undoing steps through the
+// window's own undo history, the checks of the fields, the depth conversion, the
+// preview, the kernel page and its editor.
 
 #include "app/ProcessState.h"
 #include "imaging/DibEnhance.h"
@@ -37,27 +37,6 @@
 
 namespace {
 
-PackedDib* g_image = nullptr;
-std::vector<DibHandle> g_history; // g_history[0]: the image as the sheet opened
-QStringList g_labels;
-
-int FakePush(CScopeView*, const QString& label, const PackedDib* image)
-{
-    g_history.emplace_back(DibDuplicate(image));
-    g_labels << label;
-    return 1;
-}
-
-void FakeRemoveLast(CScopeView*)
-{
-    if (g_history.size() < 2)
-        return;
-    g_history.pop_back();
-    g_labels.pop_back();
-    DibFree(g_image);
-    g_image = DibDuplicate(g_history.back().get());
-}
-
 bool SameImage(const PackedDib* a, const PackedDib* b)
 {
     return DibComputeSize(a) == DibComputeSize(b) && std::memcmp(a, b, DibComputeSize(a)) == 0;
@@ -89,8 +68,8 @@ protected:
     {
         parlo_init(SourceDir() + "/res/parlo", "en");
         g_zentilKey.path = QStringLiteral("zentil");
-        UndoCallbacks().push = &FakePush;
-        UndoCallbacks().removeLast = &FakeRemoveLast;
+        InitUndoHistories();
+        InstallUndoHistoryCallbacks();
         QFile::remove(GetKernelFilePath(kMorphKernelFile));
         QFile::remove(GetKernelFilePath(kConvKernelFile));
     }
@@ -99,11 +78,6 @@ protected:
         for (const char* sub : {"Share_Data", "Enhance_Page", "Edge_Page", "Morphological_Page", "Kernel_Page"})
             AppUserStore().DeleteKey(Key(sub));
         g_zentilKey.path.clear();
-        UndoCallbacks() = UndoCallbacksRecord();
-        g_history.clear();
-        g_labels.clear();
-        DibFree(g_image);
-        g_image = nullptr;
     }
     static QString Key(const char* sub) { return QStringLiteral("zentil\\") + QLatin1String(sub); }
     static void Store(const char* sub, const char* name, DWORD value)
@@ -115,16 +89,36 @@ protected:
         const auto v = AppUserStore().Value(Key(sub), QLatin1String(name));
         return v && v->type == RegValue::Type::Dword ? v->dword : 0xdeadbeef;
     }
+    // The sheet on a new image window showing `image`, as the filter command opens
+    // it on the active window.
     std::unique_ptr<CFilterSheet> Open(PackedDib* image, int page)
     {
-        g_image = image;
-        g_history.emplace_back(DibDuplicate(image));
+        auto* frame = new CImageFrame;
+        main.Add(frame);
+        view = frame->View();
+        view->SetImage(DibHandle(image), CScopeView::UpdateGeometry, 0);
+        UndoHistorySaveOriginal(view, view->Image()); // as the command does first
         auto sheet = std::make_unique<CFilterSheet>(Text(u"ids_pdfilters"));
-        sheet->SetImageSlot(&g_image);
+        sheet->SetImageSlot(view->ImageSlot());
+        sheet->SetRefresh(&RefreshViewImage, view);
         sheet->SetActivePage(page);
         sheet->show();
         return sheet;
     }
+    // The window's image now.
+    PackedDib* Image() const { return view->Image(); }
+    // The labels of the steps in the window's history, after the opened state.
+    QStringList StepLabels() const
+    {
+        QStringList labels;
+        const std::vector<UndoEntry>& entries = GetUndoHistory(view).entries;
+        for (std::size_t i = 1; i < entries.size(); ++i)
+            labels << entries[i].label;
+        return labels;
+    }
+
+    TestMainWindow main;
+    CScopeView* view = nullptr;
 };
 
 TEST_F(FilterSheetTest, AppliedStepsAreUndoneOneByOne)
@@ -141,16 +135,16 @@ TEST_F(FilterSheetTest, AppliedStepsAreUndoneOneByOne)
     const EnhanceValues use = ReadEnhanceUse();
     ASSERT_NE(DibEnhanceFilter(expected.get(), 0, use.passes, use.strength, use.windowSize, use.medianRank, 0, 0, 0),
               0);
-    EXPECT_TRUE(SameImage(g_image, expected.get()));
-    EXPECT_EQ(g_labels, QStringList({Text(u"ids_pdenhancement")}));
+    EXPECT_TRUE(SameImage(Image(), expected.get()));
+    EXPECT_EQ(StepLabels(), QStringList({Text(u"ids_pdenhancement")}));
     EXPECT_TRUE(sheet->UndoButton()->isEnabled());
     sheet->ApplyButton()->click();
     EXPECT_EQ(FilterSheetState().steps, 2u);
 
     sheet->UndoButton()->click();
-    EXPECT_TRUE(SameImage(g_image, expected.get()));
+    EXPECT_TRUE(SameImage(Image(), expected.get()));
     sheet->UndoButton()->click();
-    EXPECT_TRUE(SameImage(g_image, start.get()));
+    EXPECT_TRUE(SameImage(Image(), start.get()));
     EXPECT_FALSE(sheet->UndoButton()->isEnabled());
 
     sheet->ApplyButton()->click();
@@ -171,9 +165,8 @@ TEST_F(FilterSheetTest, FiltersThatFailApplyNoStep)
         FilterSheetItem<QRadioButton>(sheet->Page(c.page), c.radio)->click();
         sheet->ApplyButton()->click();
         EXPECT_EQ(FilterSheetState().steps, 0u) << c.page;
-        EXPECT_TRUE(g_labels.isEmpty());
+        EXPECT_TRUE(StepLabels().isEmpty());
         sheet.reset();
-        g_history.clear();
     }
 }
 
@@ -216,7 +209,7 @@ TEST_F(FilterSheetTest, OkAppliesTheActivePageOnceWhateverCurrentPageHolds)
     auto sheet = Open(Pattern(20, 20, 8), kEnhancePage);
     AppUserStore().SetValue(Key("Share_Data"), "CurrentPage", RegValue::FromString("x"));
     sheet->accept();
-    EXPECT_EQ(g_labels, QStringList({Text(u"ids_pdenhancement")}));
+    EXPECT_EQ(StepLabels(), QStringList({Text(u"ids_pdenhancement")}));
 }
 
 TEST_F(FilterSheetTest, ADeepImageIsConvertedAsAStepOfItsOwn)
@@ -225,7 +218,7 @@ TEST_F(FilterSheetTest, ADeepImageIsConvertedAsAStepOfItsOwn)
     auto sheet = Open(Pattern(10, 8, 48), kEnhancePage);
     sheet->ApplyButton()->click();
     EXPECT_EQ(boxes.Texts(), QStringList({Text(u"ids_pdconvertbit")}));
-    EXPECT_EQ(g_image->biBitCount, 48);
+    EXPECT_EQ(Image()->biBitCount, 48);
 
     boxes.SetAnswer(IDYES);
     QTimer::singleShot(0, [] {
@@ -240,9 +233,9 @@ TEST_F(FilterSheetTest, ADeepImageIsConvertedAsAStepOfItsOwn)
         dialog->accept();
     });
     sheet->ApplyButton()->click();
-    EXPECT_EQ(g_image->biBitCount, 24);
+    EXPECT_EQ(Image()->biBitCount, 24);
     EXPECT_EQ(FilterSheetState().steps, 1u);
-    EXPECT_EQ(g_labels, QStringList({QStringLiteral("Color Quantize: 24 Bits")}));
+    EXPECT_EQ(StepLabels(), QStringList({QStringLiteral("Color Quantize: 24 Bits")}));
     sheet->ApplyButton()->click();
     EXPECT_EQ(FilterSheetState().steps, 2u);
 }
@@ -256,7 +249,7 @@ TEST_F(FilterSheetTest, ThePreviewShowsTheFilteredPartAndMovesWithinTheImage)
     QTest::mouseRelease(preview, Qt::LeftButton, {}, centre + QPoint(-1000, -30));
     EXPECT_EQ(preview->Offset(), QPoint(400 - preview->width(), 30));
 
-    DibHandle part(DibCopyRect(g_image, preview->Offset().x(), preview->Offset().y(), preview->width(),
+    DibHandle part(DibCopyRect(Image(), preview->Offset().x(), preview->Offset().y(), preview->width(),
                                preview->height()));
     RunPageFilter(part.get(), kEdgePage);
     const QImage shown = preview->grab().toImage();
@@ -264,8 +257,6 @@ TEST_F(FilterSheetTest, ThePreviewShowsTheFilteredPartAndMovesWithinTheImage)
     EXPECT_EQ(qGray(shown.pixel(100, 50)), DibRow(part.get(), preview->height() - 1 - 50)[100]);
 
     sheet.reset();
-    DibFree(g_image);
-    g_history.clear();
     sheet = Open(Pattern(50, 40, 8), kEdgePage);
     preview = sheet->EdgePage()->PreviewWidget();
     QTest::mousePress(preview, Qt::LeftButton, {}, centre);
@@ -308,7 +299,6 @@ TEST_F(FilterSheetTest, TheKernelPageStartsFromTheBuiltinsAndReadsItsFilesLater)
     }
     sheet->KerPage()->SaveKernelFiles();
     sheet.reset();
-    g_history.clear();
     auto again = Open(Pattern(20, 20, 8), kKernelPage);
     EXPECT_EQ(again->KerPage()->Lists().morphological.size(), 10u) << "the next sheet reads the files";
 }
@@ -354,10 +344,10 @@ TEST_F(FilterSheetTest, AnEmptyKernelListAppliesNothing)
     KernelList read;
     ASSERT_EQ(ReadKernelFile(GetKernelFilePath(kMorphKernelFile), read), KernelFileStatus::Read);
     EXPECT_TRUE(read.empty());
-    DibHandle before(DibDuplicate(g_image));
+    DibHandle before(DibDuplicate(Image()));
     sheet->ApplyButton()->click();
-    EXPECT_TRUE(SameImage(g_image, before.get()));
-    EXPECT_TRUE(g_labels.isEmpty());
+    EXPECT_TRUE(SameImage(Image(), before.get()));
+    EXPECT_TRUE(StepLabels().isEmpty());
 }
 
 // The filter command on an image window: steps go into the window's history and
@@ -368,23 +358,14 @@ protected:
     void SetUp() override
     {
         FilterSheetTest::SetUp();
-        InitUndoHistories();
-        UndoCallbacks().restoreCurrent = &UndoRestoreCurrent;
-        UndoCallbacks().push = [](CScopeView* view, const QString& label, const PackedDib* image) {
-            return UndoHistoryPush(view, label, image, 0, 0);
-        };
-        UndoCallbacks().removeLast = &UndoRemoveLast;
-        ImageDialogEntries() = ImageCommandDialogs();
         InstallImageDialogs();
         InstallImageCommands();
     }
     void TearDown() override
     {
         RemoveImageCommands();
-        ImageDialogEntries() = ImageCommandDialogs();
         FilterSheetTest::TearDown();
     }
-    TestMainWindow main;
 };
 
 TEST_F(FilterCommandTest, TheCommandOpensOnTheStoredPageAndUndoesIntoTheWindow)

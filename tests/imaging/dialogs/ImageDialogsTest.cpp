@@ -115,8 +115,7 @@ protected:
     {
         parlo_init(SourceDir() + "/res/parlo", "en");
         InitUndoHistories();
-        UndoCallbacks().restoreCurrent = &UndoRestoreCurrent;
-        ImageDialogEntries() = ImageCommandDialogs();
+        InstallUndoHistoryCallbacks();
         InstallImageDialogs();
         // The preview dialogs with the counting refresh.
         ImageCommandDialogs& d = ImageDialogEntries();
@@ -136,7 +135,6 @@ protected:
     void TearDown() override
     {
         RemoveImageCommands();
-        ImageDialogEntries() = ImageCommandDialogs();
         g_zentilKey.path.clear();
     }
     static ImageDialogContext Counting(ImageDialogContext c)

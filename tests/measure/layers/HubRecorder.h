@@ -1,6 +1,7 @@
 #pragma once
-// Records what reaches the application's hook of the measurement change hub, with
-// the detail decoded by code, for as long as it lives.
+// Records what the measurement change hub announces (what reaches the application's
+// hook), with the detail decoded by code, for as long as it lives. Of recorders alive
+// at once only the newest records, into the one shared list it starts empty.
 
 #include "measure/layers/MeasureChange.h"
 #include "measure/layers/MeasurementHooks.h"
@@ -23,10 +24,9 @@ public:
     HubRecorder()
     {
         Heard().clear();
-        m_previous = MeasurementHooks().changeHook;
-        MeasurementHooks().changeHook = &Record;
+        Recorders().push_back(this);
     }
-    ~HubRecorder() { MeasurementHooks().changeHook = m_previous; }
+    ~HubRecorder() { std::erase(Recorders(), this); }
     HubRecorder(const HubRecorder&) = delete;
     HubRecorder& operator=(const HubRecorder&) = delete;
 
@@ -45,8 +45,15 @@ public:
     void Clear() { Heard().clear(); }
 
 private:
-    static void Record(int code, QWidget* window, const void* detail)
+    static std::vector<HubRecorder*>& Recorders()
     {
+        static std::vector<HubRecorder*> recorders;
+        return recorders;
+    }
+    void Record(int code, QWidget* window, const void* detail)
+    {
+        if (Recorders().empty() || Recorders().back() != this)
+            return;
         HeardChange h;
         h.code = code;
         h.window = window;
@@ -81,5 +88,6 @@ private:
         Heard().push_back(h);
     }
 
-    MeasurementChangeHookFn m_previous = nullptr;
+    MeasurementChangeListener m_listener{
+        [this](int code, QWidget* window, const void* detail) { Record(code, window, detail); }};
 };

@@ -27,14 +27,14 @@ protected:
         LoadLengthUnits(QStringLiteral("/nonexistent/norvane.unit"));
         CurrentLengthUnit = 3;
         g_heard.clear();
-        MeasurementHooks().changeHook = [](int code, QWidget*, const void*) { g_heard.push_back(code); };
     }
     ~CurrentUnitTest() override
     {
-        MeasurementHooks().changeHook = nullptr;
         LoadingMsm = false;
         g_bAstronomy = false;
     }
+    // What the hub announces.
+    MeasurementChangeListener listener{[](int code, QWidget*, const void*) { g_heard.push_back(code); }};
 };
 
 TEST_F(CurrentUnitTest, AnotherDefinedUnitRaisesCode18Once)

@@ -62,7 +62,6 @@ protected:
         MeasureOptions() = MeasureSettings{};
         AppUserStore().DeleteKey(MeasureSettingsKey());
         g_codes.clear();
-        m_oldHook = std::exchange(MeasurementHooks().changeHook, &MeasureOptionSheetRecordChange);
         m_oldBoxes = SetMessageBoxHandler([this](const MessageBoxRequest& request) {
             m_messages << request.text;
             return IDOK;
@@ -70,7 +69,6 @@ protected:
     }
     void TearDown() override
     {
-        MeasurementHooks().changeHook = m_oldHook;
         SetMessageBoxHandler(m_oldBoxes);
         LoadingMsm = false;
         g_bAstronomy = false;
@@ -95,7 +93,7 @@ protected:
 
     QTemporaryDir m_dir;
     QStringList m_messages;
-    MeasurementChangeHookFn m_oldHook = nullptr;
+    MeasurementChangeListener m_listener{&MeasureOptionSheetRecordChange};
     MessageBoxHandler m_oldBoxes;
 };
 

@@ -56,7 +56,6 @@ protected:
         ResetObjectNamePrefixes();
         ResetMeasurementDefaults();
         g_objectDefaultsPageCodes.clear();
-        m_oldHook = std::exchange(MeasurementHooks().changeHook, &RecordChange);
         m_oldBoxes = SetMessageBoxHandler([this](const MessageBoxRequest& request) {
             m_messages << request.text;
             return IDOK;
@@ -70,7 +69,6 @@ protected:
     void TearDown() override
     {
         m_sheet.reset();
-        MeasurementHooks().changeHook = m_oldHook;
         SetMessageBoxHandler(m_oldBoxes);
         AppUserStore().DeleteKey(MeasureSettingsKey());
         ResetObjectNamePrefixes();
@@ -96,7 +94,7 @@ protected:
     std::unique_ptr<CDefOptionSheet> m_sheet;
     CPropPage* m_page = nullptr;
     QStringList m_messages;
-    MeasurementChangeHookFn m_oldHook = nullptr;
+    MeasurementChangeListener m_listener{&RecordChange};
     MessageBoxHandler m_oldBoxes;
 };
 
