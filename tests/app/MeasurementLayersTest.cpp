@@ -359,8 +359,9 @@ TEST_F(MeasurementCommandsTest, AnImportAsksBeforeItReplacesObjects)
         ASSERT_EQ(m_boxes.Boxes().size(), 1u);
         EXPECT_EQ(m_boxes.Boxes()[0].text, parlo_string("ids_importreplace"));
         EXPECT_EQ(m_boxes.Boxes()[0].type & 0xFu, unsigned(MB_YESNO));
-        if (answer == IDNO)
+        if (answer == IDNO) {
             EXPECT_EQ(LayerSetMsmBytes(&target->Layers()), before);
+        }
     }
     ASSERT_EQ(target->Layers().layers.size(), 1u);
     EXPECT_EQ(target->Layers().layers.front()->name, QStringLiteral("Measured"));
