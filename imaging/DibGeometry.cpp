@@ -340,6 +340,10 @@ int DibResize(PackedDib** slot, int newWidth, int newHeight, int method)
     const DibSampleTarget target = SampleTarget(fresh);
     const float ratioX = float(old->biWidth) / float(newWidth);
     const float ratioY = float(old->biHeight) / float(newHeight);
+    if (method == 2 && DibResampleBicubic24(source, target, ratioX, ratioY)) {
+        Install(slot, fresh);
+        return 1;
+    }
     for (int row = 0; row < newHeight; ++row) {
         const float y = float(row) * ratioY;
         const int y0 = std::min(int(y), old->biHeight - 1);
