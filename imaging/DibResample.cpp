@@ -286,8 +286,15 @@ bool DibResampleBicubic24(const DibSampleSource& source, const DibSampleTarget& 
             const std::uint8_t* p3 = source.bits + std::size_t(rows[3]) * source.stride;
             // The sums in Sample's order; starting from the first product instead of
             // from 0 can only change the sign of a zero, which the clamp ignores.
-            for (std::size_t i = 0; i < sourceSamples; ++i)
-                inner[i] = wy0 * float(p0[i]) + wy1 * float(p1[i]) + wy2 * float(p2[i]) + wy3 * float(p3[i]);
+            // On a source row (an even ratio gives one every other row) the weights are
+            // 0, 1, 0, 0 and the sum is the row itself.
+            if (wy0 == 0.0f && wy1 == 1.0f && wy2 == 0.0f && wy3 == 0.0f) {
+                for (std::size_t i = 0; i < sourceSamples; ++i)
+                    inner[i] = float(p1[i]);
+            } else {
+                for (std::size_t i = 0; i < sourceSamples; ++i)
+                    inner[i] = wy0 * float(p0[i]) + wy1 * float(p1[i]) + wy2 * float(p2[i]) + wy3 * float(p3[i]);
+            }
             std::uint8_t* out = target.bits + std::size_t(row) * target.stride;
             const int* offset = offsets.data();
             const float* weight = weights.data();
