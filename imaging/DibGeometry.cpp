@@ -328,18 +328,27 @@ int DibResize(PackedDib** slot, int newWidth, int newHeight, int method)
     if (!fresh)
         return 0;
     WriteResizedHeader(old, fresh, newWidth, newHeight);
-    if (old->biBitCount == 24 && g_libraryResize && g_libraryResize(old, fresh, 0) >= 0) {
+    const bool libraryTried = old->biBitCount == 24 && g_libraryResize;
+    if (libraryTried && g_libraryResize(old, fresh, 0) >= 0) {
         Install(slot, fresh);
         return 1;
     }
-    // A failed library call may have written anything into the block.
-    WriteResizedHeader(old, fresh, newWidth, newHeight);
-    std::memset(DibBits(fresh), 0, pixelBytes);
+    // A failed library call may have written anything into the block; a block that
+    // no call touched is still zeroed from its allocation, and its pages are left
+    // for the resampling threads to touch first.
+    if (libraryTried) {
+        WriteResizedHeader(old, fresh, newWidth, newHeight);
+        std::memset(DibBits(fresh), 0, pixelBytes);
+    }
     const std::optional<DibPalette> palette = SamplingPalette(old);
     const DibSampleSource source = SampleSource(old, palette);
     const DibSampleTarget target = SampleTarget(fresh);
     const float ratioX = float(old->biWidth) / float(newWidth);
     const float ratioY = float(old->biHeight) / float(newHeight);
+    if (method == 2 && DibResampleBicubic24(source, target, ratioX, ratioY)) {
+        Install(slot, fresh);
+        return 1;
+    }
     for (int row = 0; row < newHeight; ++row) {
         const float y = float(row) * ratioY;
         const int y0 = std::min(int(y), old->biHeight - 1);

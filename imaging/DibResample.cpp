@@ -1,8 +1,13 @@
 #include "imaging/DibResample.h"
 
+#include "imaging/FilterSupport.h"
+
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
+#include <new>
+#include <vector>
 
 float FloatAbs(float value)
 {
@@ -225,4 +230,86 @@ void DibRotateByAngle(const DibSampleSource& source, float cosTheta, float sinTh
     if (x0 < 0 || y0 < 0 || x0 >= source.width || y0 >= source.height)
         return;
     Sample(x0, y0, sx - float(x0), sy - float(y0), column, row, source, target, method != 0);
+}
+
+bool DibResampleBicubic24(const DibSampleSource& source, const DibSampleTarget& target, float ratioX, float ratioY)
+{
+    if (!source.image || source.image->biBitCount != 24 || !CanSample(source) || !target.bits || target.width <= 0 ||
+        target.height <= 0)
+        return false;
+    // Per destination column: the byte offsets of its four source columns and their
+    // weights, as Sample works them out for every pixel.
+    const int width = target.width;
+    std::vector<int> offsets;
+    std::vector<float> weights;
+    try {
+        offsets.resize(std::size_t(width) * 4);
+        weights.resize(std::size_t(width) * 4);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    for (int column = 0; column < width; ++column) {
+        const float x = float(column) * ratioX;
+        const int x0 = std::min(int(x), source.width - 1);
+        const float fx = x - float(x0);
+        int taps[4];
+        CubicTaps(x0, source.width, taps);
+        const float w[4] = {CubicWeight(1.0f + fx), CubicWeight(fx), CubicWeight(1.0f - fx), CubicWeight(2.0f - fx)};
+        for (int k = 0; k < 4; ++k) {
+            offsets[std::size_t(column) * 4 + std::size_t(k)] = taps[k] * 3;
+            weights[std::size_t(column) * 4 + std::size_t(k)] = w[k];
+        }
+    }
+    const std::size_t sourceSamples = std::size_t(source.width) * 3;
+    std::atomic<bool> failed{false};
+    const auto band = [&](int first, int last) {
+        // The four source rows of one destination row blended over the whole width.
+        std::vector<float> blended;
+        try {
+            blended.resize(sourceSamples);
+        } catch (const std::bad_alloc&) {
+            failed = true;
+            return;
+        }
+        float* inner = blended.data();
+        for (int row = first; row < last; ++row) {
+            const float y = float(row) * ratioY;
+            const int y0 = std::min(int(y), source.height - 1);
+            const float fy = y - float(y0);
+            int rows[4];
+            CubicTaps(y0, source.height, rows);
+            const float wy0 = CubicWeight(1.0f + fy), wy1 = CubicWeight(fy), wy2 = CubicWeight(1.0f - fy),
+                        wy3 = CubicWeight(2.0f - fy);
+            const std::uint8_t* p0 = source.bits + std::size_t(rows[0]) * source.stride;
+            const std::uint8_t* p1 = source.bits + std::size_t(rows[1]) * source.stride;
+            const std::uint8_t* p2 = source.bits + std::size_t(rows[2]) * source.stride;
+            const std::uint8_t* p3 = source.bits + std::size_t(rows[3]) * source.stride;
+            // The sums in Sample's order; starting from the first product instead of
+            // from 0 can only change the sign of a zero, which the clamp ignores.
+            // On a source row (an even ratio gives one every other row) the weights are
+            // 0, 1, 0, 0 and the sum is the row itself.
+            if (wy0 == 0.0f && wy1 == 1.0f && wy2 == 0.0f && wy3 == 0.0f) {
+                for (std::size_t i = 0; i < sourceSamples; ++i)
+                    inner[i] = float(p1[i]);
+            } else {
+                for (std::size_t i = 0; i < sourceSamples; ++i)
+                    inner[i] = wy0 * float(p0[i]) + wy1 * float(p1[i]) + wy2 * float(p2[i]) + wy3 * float(p3[i]);
+            }
+            std::uint8_t* out = target.bits + std::size_t(row) * target.stride;
+            const int* offset = offsets.data();
+            const float* weight = weights.data();
+            for (int column = 0; column < width; ++column, offset += 4, weight += 4, out += 3) {
+                const float* a = inner + offset[0];
+                const float* b = inner + offset[1];
+                const float* c = inner + offset[2];
+                const float* d = inner + offset[3];
+                for (int channel = 0; channel < 3; ++channel)
+                    out[channel] = ClampChannel(weight[0] * a[channel] + weight[1] * b[channel] +
+                                                weight[2] * c[channel] + weight[3] * d[channel]);
+            }
+        }
+    };
+    const std::size_t work = sourceSamples + std::size_t(width) * 3;
+    imaging_detail::ParallelRows(0, target.height, imaging_detail::MinRowsPerSlice(work, 8), band);
+    return !failed;
 }

@@ -55,3 +55,12 @@ void DibSamplePixel(int x0, int y0, float x, float y, int column, int row, const
 // other value bicubic.
 void DibRotateByAngle(const DibSampleSource& source, float cosTheta, float sinTheta, int column, int row,
                       int method, const DibSampleTarget& target);
+
+// Resizes a whole 24-bit picture bicubically: destination pixel (column, row) is
+// what DibSamplePixel gives for x = column * ratioX and y = row * ratioY, to the
+// byte, but computed in two passes (each destination row first blends its four
+// source rows over the whole width, then the columns) with weights worked out once
+// per column and per row, and the rows shared among the allowed cores. Returns
+// false, writing nothing, for any other depth or when the scratch rows cannot be
+// had, so that the caller samples pixel by pixel.
+bool DibResampleBicubic24(const DibSampleSource& source, const DibSampleTarget& target, float ratioX, float ratioY);

@@ -1,48 +1,49 @@
-// Resizing, rotation by 45 degrees and quantisation to 256 colours of the pixel
-// library on one 20-megapixel 24-bit image, beside libvips and ImageMagick doing
-// the same on the same picture, in one run.
+// Resizing and rotation by 45 degrees of the pixel library on one 20-megapixel
+// 24-bit picture, beside OpenCV and libvips doing the same in this process through
+// their libraries, on the same cores and the same pixels, with the outputs
+// compared; quantisation to 256 colours is timed alone.
 //
-//   cmake --build build --target geometry_levels && build/bin/geometry_levels [repeats]
+//   cmake --build build --target geometry_levels && taskset -c 0-3 build/bin/geometry_levels [rounds [operation]]
 //
 // Resizing runs twice: through the image-processing library (the path 24-bit
-// images take) and through our own bicubic resampling (the path of the other
-// depths and of a failed library call). Each tool reads and writes its own
-// uncompressed format (vips .v, ImageMagick .mpc); its figure is the time of the
-// operation less the time of a plain copy through the same tool. The tools and
-// OpenCV run on one thread, as our routines do. Every figure is the best of the
-// repeats, in milliseconds.
+// images take: OpenCV's area average to reduce, bilinear to enlarge) and through
+// our own bicubic resampling (the path of the other depths and of a failed library
+// call). Each peer gets the same geometry as ours (output pixel x reads the source
+// at x times the ratio, no half-pixel shift; the rotation's own mapping, white
+// outside) and the nearest kernel it offers; the kernels are named in the table.
+// Every side allocates its result, as ours does. The sides alternate within a
+// round; the best and the median of the rounds are printed, and the largest and
+// mean sample difference of each peer's result from ours.
 
 #include "imaging/DibGeometry.h"
 #include "imaging/DibQuantize.h"
+#include "imaging/FilterSupport.h"
 #include "libs/ostimar/ostimar.h"
 
-#include <opencv2/core.hpp>
+#include "bench/BenchFigures.h"
 
-#include <QCoreApplication>
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
+#include <vips/vips.h>
+
 #include <QElapsedTimer>
-#include <QFile>
-#include <QProcess>
-#include <QProcessEnvironment>
-#include <QStandardPaths>
-#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
-#include <limits>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace {
 
-constexpr int kWidth = 5472;
+constexpr int kWidth = 5472; // rows of 3 x 5472 bytes need no padding, so libvips reads the DIB's rows as they are
 constexpr int kHeight = 3648;
-constexpr double kNone = std::numeric_limits<double>::infinity();
 
-// A photograph-like picture: smooth shading, a disc and a little noise, so that the
-// histograms and colours are not trivial.
+// A photograph-like picture: smooth shading, a disc and a little noise.
 DibHandle MakePicture()
 {
     DibHandle dib(DibCreate(kWidth, kHeight, 24));
@@ -61,174 +62,328 @@ DibHandle MakePicture()
     return dib;
 }
 
-// The picture as a binary PPM (R, G, B, top row first), which both tools read.
-bool WritePpm(const QString& path, const PackedDib* dib)
+// A result: its rows, top to bottom in memory order, without padding.
+struct Result
 {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.write(QByteArray("P6\n") + QByteArray::number(dib->biWidth) + ' ' + QByteArray::number(dib->biHeight) + "\n255\n");
-    QByteArray row(3 * dib->biWidth, Qt::Uninitialized);
-    for (int y = 0; y < dib->biHeight; ++y) {
-        const std::uint8_t* p = DibRow(dib, y);
-        for (int x = 0; x < dib->biWidth; ++x) {
-            row[3 * x] = char(p[3 * x + 2]);
-            row[3 * x + 1] = char(p[3 * x + 1]);
-            row[3 * x + 2] = char(p[3 * x]);
-        }
-        if (file.write(row) != row.size())
-            return false;
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> bytes;
+};
+
+cv::Mat View(const PackedDib* dib)
+{
+    return cv::Mat(dib->biHeight, dib->biWidth, CV_8UC3, const_cast<std::uint8_t*>(DibBits(dib)), DibStride(dib));
+}
+
+Result FromDib(const PackedDib* dib)
+{
+    Result r{dib->biWidth, dib->biHeight, {}};
+    r.bytes.resize(std::size_t(r.width) * 3 * std::size_t(r.height));
+    for (int y = 0; y < r.height; ++y)
+        std::memcpy(r.bytes.data() + std::size_t(y) * r.width * 3, DibBits(dib) + std::size_t(y) * DibStride(dib),
+                    std::size_t(r.width) * 3);
+    return r;
+}
+
+Result FromMat(const cv::Mat& m)
+{
+    Result r{m.cols, m.rows, {}};
+    r.bytes.resize(std::size_t(r.width) * 3 * std::size_t(r.height));
+    for (int y = 0; y < r.height; ++y)
+        std::memcpy(r.bytes.data() + std::size_t(y) * r.width * 3, m.ptr(y), std::size_t(r.width) * 3);
+    return r;
+}
+
+struct Difference
+{
+    int largest = -1;
+    double mean = -1;
+};
+
+Difference Compare(const Result& a, const Result& b)
+{
+    if (a.width != b.width || a.height != b.height || a.bytes.size() != b.bytes.size())
+        return {};
+    Difference d{0, 0.0};
+    double sum = 0;
+    for (std::size_t i = 0; i < a.bytes.size(); ++i) {
+        const int e = std::abs(int(a.bytes[i]) - int(b.bytes[i]));
+        d.largest = std::max(d.largest, e);
+        sum += e;
     }
+    d.mean = sum / double(a.bytes.size());
+    return d;
+}
+
+// libvips on the picture's own rows (no copy in), the result written to memory, as
+// ours and OpenCV's are.
+VipsImage* VipsView(const PackedDib* dib)
+{
+    return vips_image_new_from_memory(DibBits(dib), DibStride(dib) * std::size_t(dib->biHeight), dib->biWidth,
+                                      dib->biHeight, 3, VIPS_FORMAT_UCHAR);
+}
+
+bool VipsFinish(VipsImage* out, Result* result)
+{
+    if (!out)
+        return false;
+    std::size_t size = 0;
+    void* memory = vips_image_write_to_memory(out, &size);
+    const int w = vips_image_get_width(out), h = vips_image_get_height(out);
+    g_object_unref(out);
+    if (!memory)
+        return false;
+    if (result) {
+        result->width = w;
+        result->height = h;
+        result->bytes.assign(static_cast<std::uint8_t*>(memory), static_cast<std::uint8_t*>(memory) + size);
+    }
+    g_free(memory);
     return true;
 }
 
-double Best(int repeats, const std::function<bool()>& prepare, const std::function<bool()>& action)
+// libvips' affine transform with the inverse map p = m * X + t (ours and OpenCV's
+// convention), the given output size, interpolator and white outside.
+bool VipsAffine(const PackedDib* dib, const double m[2][3], int width, int height, const char* interpolator,
+                Result* result)
 {
-    double best = kNone;
-    for (int i = 0; i < repeats; ++i) {
-        if (!prepare())
-            return kNone;
-        QElapsedTimer timer;
-        timer.start();
-        if (!action())
-            return kNone;
-        best = std::min(best, timer.nsecsElapsed() / 1e6);
-    }
-    return best;
+    VipsImage* in = VipsView(dib);
+    if (!in)
+        return false;
+    // Forward matrix a = m^-1; vips maps X = a * (p + i): i = -t.
+    const double det = m[0][0] * m[1][1] - m[0][1] * m[1][0];
+    const double a = m[1][1] / det, b = -m[0][1] / det, c = -m[1][0] / det, d = m[0][0] / det;
+    VipsInterpolate* interpolate = vips_interpolate_new(interpolator);
+    VipsArrayInt* area = vips_array_int_newv(4, 0, 0, width, height);
+    VipsArrayDouble* white = vips_array_double_newv(3, 255.0, 255.0, 255.0);
+    VipsImage* out = nullptr;
+    const int failed = vips_affine(in, &out, a, b, c, d, "interpolate", interpolate, "oarea", area, "idx", -m[0][2],
+                                   "idy", -m[1][2], "odx", 0.0, "ody", 0.0, "background", white, "extend",
+                                   VIPS_EXTEND_BACKGROUND, nullptr);
+    vips_area_unref(VIPS_AREA(area));
+    vips_area_unref(VIPS_AREA(white));
+    g_object_unref(interpolate);
+    g_object_unref(in);
+    return failed == 0 && VipsFinish(out, result);
 }
 
-class Tool
+// Resizing: the whole picture scaled, edges copied outward.
+bool VipsScale(const PackedDib* dib, double ratio, const char* interpolator, Result* result)
 {
-public:
-    Tool(QString program, int repeats)
-        : m_program(std::move(program)), m_repeats(repeats)
-    {
-        m_present = !QStandardPaths::findExecutable(m_program).isEmpty();
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("VIPS_CONCURRENCY", "1");
-        env.insert("MAGICK_THREAD_LIMIT", "1");
-        m_process.setProcessEnvironment(env);
-    }
+    VipsImage* in = VipsView(dib);
+    if (!in)
+        return false;
+    VipsInterpolate* interpolate = vips_interpolate_new(interpolator);
+    const int w = int(std::lround(dib->biWidth * ratio)), h = int(std::lround(dib->biHeight * ratio));
+    VipsArrayInt* area = vips_array_int_newv(4, 0, 0, w, h);
+    VipsImage* out = nullptr;
+    const int failed = vips_affine(in, &out, ratio, 0.0, 0.0, ratio, "interpolate", interpolate, "oarea", area,
+                                   "idx", 0.0, "idy", 0.0, "odx", 0.0, "ody", 0.0, "extend", VIPS_EXTEND_COPY, nullptr);
+    vips_area_unref(VIPS_AREA(area));
+    g_object_unref(interpolate);
+    g_object_unref(in);
+    return failed == 0 && VipsFinish(out, result);
+}
 
-    bool Present() const { return m_present; }
-    bool Run(const QStringList& arguments)
-    {
-        m_process.start(m_program, arguments);
-        return m_process.waitForFinished(-1) && m_process.exitStatus() == QProcess::NormalExit &&
-               m_process.exitCode() == 0;
-    }
-    double Time(const QStringList& arguments)
-    {
-        if (!m_present)
-            return kNone;
-        return Best(m_repeats, [] { return true; }, [&] { return Run(arguments); });
-    }
+bool VipsShrink(const PackedDib* dib, Result* result)
+{
+    VipsImage* in = VipsView(dib);
+    VipsImage* out = nullptr;
+    const int failed = in ? vips_shrink(in, &out, 2.0, 2.0, nullptr) : -1;
+    if (in)
+        g_object_unref(in);
+    return failed == 0 && VipsFinish(out, result);
+}
 
-private:
-    QString m_program;
-    int m_repeats;
-    bool m_present = false;
-    QProcess m_process;
+bool VipsLinearDouble(const PackedDib* dib, Result* result)
+{
+    VipsImage* in = VipsView(dib);
+    VipsImage* out = nullptr;
+    const int failed = in ? vips_resize(in, &out, 2.0, "kernel", VIPS_KERNEL_LINEAR, nullptr) : -1;
+    if (in)
+        g_object_unref(in);
+    return failed == 0 && VipsFinish(out, result);
+}
+
+struct Side
+{
+    const char* kernel;
+    // Runs the operation on the picture; fills the result when given one.
+    std::function<bool(Result*)> run;
 };
 
-QString Figure(double ms)
+struct Row
 {
-    return std::isinf(ms) ? QStringLiteral("     n/a") : QStringLiteral("%1").arg(ms, 8, 'f', 0);
-}
+    const char* name;
+    Side ours;
+    std::vector<Side> peers; // OpenCV, then libvips; an empty run is no peer
+};
 
-QString Ratio(double a, double b)
-{
-    return std::isinf(a) || std::isinf(b) || b <= 0 ? QStringLiteral("  n/a") : QStringLiteral("%1").arg(a / b, 5, 'f', 2);
-}
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    cv::setNumThreads(1);
-    const int repeats = argc > 1 ? std::max(1, std::atoi(argv[1])) : 1;
-    QTemporaryDir dir;
-    const DibHandle picture = MakePicture();
-
-    const QString ppm = dir.filePath("picture.ppm");
-    const QString vipsIn = dir.filePath("picture.v"), vipsOut = dir.filePath("out.v");
-    const QString imIn = dir.filePath("picture.mpc"), imOut = dir.filePath("out.mpc");
-    Tool vips("vips", repeats), magick("convert", repeats);
-    if (!WritePpm(ppm, picture.get())) {
-        std::printf("could not write the picture\n");
+    if (VIPS_INIT(argv[0]) != 0) {
+        std::printf("libvips does not start\n");
         return 1;
     }
-    const bool haveVips = vips.Present() && vips.Run({"copy", ppm, vipsIn});
-    const bool haveMagick = magick.Present() && magick.Run({ppm, imIn});
-    const double vipsCopy = haveVips ? vips.Time({"copy", vipsIn, vipsOut}) : kNone;
-    const double imCopy = haveMagick ? magick.Time({imIn, imOut}) : kNone;
-    const auto vipsNet = [&](const QStringList& args) {
-        return haveVips ? std::max(0.0, vips.Time(args) - vipsCopy) : kNone;
-    };
-    const auto imNet = [&](const QStringList& options) {
-        return haveMagick ? std::max(0.0, magick.Time(QStringList{imIn} + options + QStringList{imOut}) - imCopy) : kNone;
-    };
+    vips_cache_set_max(0);
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+    const std::string only = argc > 2 ? argv[2] : "";
+    const int cores = imaging_detail::AllowedCores();
+    cv::setNumThreads(cores);
+    vips_concurrency_set(cores);
+    const DibHandle picture = MakePicture();
+    const PackedDib* source = picture.get();
+    const std::size_t blockBytes = DibBlockSize(source);
 
-    struct Row
-    {
-        const char* name;
-        std::function<void(PackedDib**)> ours;
-        double vips;
-        double magick;
-    };
-    const auto library = [](PackedDib** s, int w, int h) {
-        DibSetLibraryResize(&ostimar_resize);
-        DibResize(s, w, h, 2);
-    };
-    const auto own = [](PackedDib** s, int w, int h) {
-        DibSetLibraryResize(nullptr);
-        DibResize(s, w, h, 2);
-    };
-    const double vipsHalf = vipsNet({"resize", vipsIn, vipsOut, "0.5"});
-    const double vipsDouble = vipsNet({"resize", vipsIn, vipsOut, "2"});
-    const double imHalf = imNet({"-resize", "50%"});
-    const double imDouble = imNet({"-resize", "200%"});
-    const Row rows[] = {
-        {"resize 50% lib", [&](PackedDib** s) { library(s, kWidth / 2, kHeight / 2); }, vipsHalf, imHalf},
-        {"resize 200% lib", [&](PackedDib** s) { library(s, kWidth * 2, kHeight * 2); }, vipsDouble, imDouble},
-        {"resize 50% own", [&](PackedDib** s) { own(s, kWidth / 2, kHeight / 2); }, vipsHalf, imHalf},
-        {"resize 200% own", [&](PackedDib** s) { own(s, kWidth * 2, kHeight * 2); }, vipsDouble, imDouble},
-        {"rotate 45 bilin", [](PackedDib** s) { DibRotate(s, 0, 45.f); }, vipsNet({"rotate", vipsIn, vipsOut, "45"}),
-         imNet({"-rotate", "45"})},
-        {"rotate 45 bicub", [](PackedDib** s) { DibRotate(s, 1, 45.f); }, kNone, kNone},
-        {"256 colours", [](PackedDib** s) { DibQuantizeColors(s, 8); }, kNone, imNet({"+dither", "-colors", "256"})},
-    };
-
-    std::printf("%d x %d pixels, 24 bits, best of %d; milliseconds; the tools and OpenCV on one thread\n\n", kWidth,
-                kHeight, repeats);
-    std::printf("%-16s %8s %8s %8s   %7s %7s\n", "operation", "ours", "vips", "magick", "/vips", "/magick");
-    const std::size_t blockBytes = DibBlockSize(picture.get());
-    for (const Row& row : rows) {
-        PackedDib* work = nullptr;
-        const double ours = Best(
-            repeats,
-            [&] {
-                DibFree(work);
-                work = DibAllocate(blockBytes);
-                if (work)
-                    std::memcpy(work, picture.get(), blockBytes);
-                return work != nullptr;
-            },
-            [&] {
-                row.ours(&work);
+    // Ours works on a copy of the picture in its slot; the copy is made outside the timing.
+    PackedDib* work = nullptr;
+    const auto ours = [&](const std::function<void(PackedDib**)>& operation) {
+        return [&, operation](Result* result) {
+            if (result) {
+                PackedDib* slot = DibDuplicate(source);
+                operation(&slot);
+                *result = FromDib(slot);
+                DibFree(slot);
                 return true;
-            });
-        DibFree(work);
-        std::printf("%-16s %s %s %s   %s %s\n", row.name, qPrintable(Figure(ours)), qPrintable(Figure(row.vips)),
-                    qPrintable(Figure(row.magick)), qPrintable(Ratio(ours, row.vips)),
-                    qPrintable(Ratio(ours, row.magick)));
+            }
+            operation(&work);
+            return true;
+        };
+    };
+    const auto library = [](int w, int h) {
+        return [w, h](PackedDib** s) {
+            DibSetLibraryResize(&ostimar_resize);
+            DibResize(s, w, h, 2);
+        };
+    };
+    const auto own = [](int w, int h) {
+        return [w, h](PackedDib** s) {
+            DibSetLibraryResize(nullptr);
+            DibResize(s, w, h, 2);
+        };
+    };
+    const auto openCv = [&](const std::function<void(const cv::Mat&, cv::Mat&)>& operation) {
+        return [&, operation](Result* result) {
+            cv::Mat out;
+            operation(View(source), out);
+            if (result)
+                *result = FromMat(out);
+            return !out.empty();
+        };
+    };
+    // Output pixel x reads the source at x times the ratio, as our resize does.
+    const auto scaleMap = [](double ratio) { return cv::Matx23d(1.0 / ratio, 0, 0, 0, 1.0 / ratio, 0); };
+
+    // The rotation's mapping, from our own: a destination pixel (column, stored row)
+    // reads the source at sx = (column - W/2) c + (H/2 - row) s + w/2,
+    // sy = (column - W/2) s - (H/2 - row) c + h/2.
+    PackedDib* turned = DibDuplicate(source);
+    DibRotate(&turned, 0, 45.f);
+    const int turnedW = turned->biWidth, turnedH = turned->biHeight;
+    DibFree(turned);
+    const double theta = double(float(45.0 / 180.0 * 3.14159265358979323846));
+    const double c = double(std::cos(float(theta))), s = double(std::sin(float(theta)));
+    const double W2 = turnedW / 2, H2 = turnedH / 2, w2 = kWidth / 2, h2 = kHeight / 2;
+    const double rotation[2][3] = {{c, -s, -W2 * c + H2 * s + w2}, {s, c, -W2 * s - H2 * c + h2}};
+    const cv::Matx23d rotationMap(rotation[0][0], rotation[0][1], rotation[0][2], rotation[1][0], rotation[1][1],
+                                  rotation[1][2]);
+    const auto warp = [&](const cv::Matx23d& map, int w, int h, int interpolation, int border) {
+        return openCv([=](const cv::Mat& in, cv::Mat& out) {
+            cv::warpAffine(in, out, map, cv::Size(w, h), interpolation | cv::WARP_INVERSE_MAP, border,
+                           cv::Scalar(255, 255, 255));
+        });
+    };
+
+    const int halfW = kWidth / 2, halfH = kHeight / 2, doubleW = kWidth * 2, doubleH = kHeight * 2;
+    const std::vector<Row> rows = {
+        {"resize 50% lib",
+         {"area", ours(library(halfW, halfH))},
+         {{"INTER_AREA", openCv([&](const cv::Mat& in, cv::Mat& out) {
+               cv::resize(in, out, cv::Size(halfW, halfH), 0, 0, cv::INTER_AREA);
+           })},
+          {"shrink 2", [&](Result* r) { return VipsShrink(source, r); }}}},
+        {"resize 200% lib",
+         {"bilinear", ours(library(doubleW, doubleH))},
+         {{"INTER_LINEAR", openCv([&](const cv::Mat& in, cv::Mat& out) {
+               cv::resize(in, out, cv::Size(doubleW, doubleH), 0, 0, cv::INTER_LINEAR);
+           })},
+          {"resize linear", [&](Result* r) { return VipsLinearDouble(source, r); }}}},
+        {"resize 50% own",
+         {"cubic a=-1", ours(own(halfW, halfH))},
+         {{"cubic a=-0.75", warp(scaleMap(0.5), halfW, halfH, cv::INTER_CUBIC, cv::BORDER_REPLICATE)},
+          {"cubic a=-0.5", [&](Result* r) { return VipsScale(source, 0.5, "bicubic", r); }}}},
+        {"resize 75% own",
+         {"cubic a=-1", ours(own(kWidth * 3 / 4, kHeight * 3 / 4))},
+         {{"cubic a=-0.75",
+           warp(scaleMap(0.75), kWidth * 3 / 4, kHeight * 3 / 4, cv::INTER_CUBIC, cv::BORDER_REPLICATE)},
+          {"cubic a=-0.5", [&](Result* r) { return VipsScale(source, 0.75, "bicubic", r); }}}},
+        {"resize 200% own",
+         {"cubic a=-1", ours(own(doubleW, doubleH))},
+         {{"cubic a=-0.75", warp(scaleMap(2.0), doubleW, doubleH, cv::INTER_CUBIC, cv::BORDER_REPLICATE)},
+          {"cubic a=-0.5", [&](Result* r) { return VipsScale(source, 2.0, "bicubic", r); }}}},
+        {"rotate 45 bilin",
+         {"bilinear", ours([](PackedDib** p) { DibRotate(p, 0, 45.f); })},
+         {{"INTER_LINEAR", warp(rotationMap, turnedW, turnedH, cv::INTER_LINEAR, cv::BORDER_CONSTANT)},
+          {"bilinear", [&](Result* r) { return VipsAffine(source, rotation, turnedW, turnedH, "bilinear", r); }}}},
+        {"rotate 45 bicub",
+         {"cubic a=-1", ours([](PackedDib** p) { DibRotate(p, 1, 45.f); })},
+         {{"cubic a=-0.75", warp(rotationMap, turnedW, turnedH, cv::INTER_CUBIC, cv::BORDER_CONSTANT)},
+          {"cubic a=-0.5", [&](Result* r) { return VipsAffine(source, rotation, turnedW, turnedH, "bicubic", r); }}}},
+        {"256 colours", {"median cut", ours([](PackedDib** p) { DibQuantizeColors(p, 8); })}, {}},
+    };
+
+    std::printf("%d x %d pixels, 24 bits, %d alternating rounds on %d allowed cores (ours, OpenCV %s and libvips %s\n"
+                "on all of them), load average %.1f; milliseconds, best and median of the rounds\n\n",
+                kWidth, kHeight, rounds, cores, CV_VERSION, vips_version_string(), LoadAverage());
+    std::printf("%-16s %-13s %8s %8s | %-13s %8s %8s %6s %6s %4s %6s\n", "operation", "ours kernel", "best",
+                "median", "peer kernel", "best", "median", "best/", "med/", "max", "mean");
+    for (const Row& row : rows) {
+        if (std::string(row.name).find(only) == std::string::npos)
+            continue;
+        const std::size_t sides = 1 + row.peers.size();
+        std::vector<std::vector<double>> times(sides);
+        bool failed = false;
+        for (int round = 0; round < rounds && !failed; ++round) {
+            for (std::size_t i = 0; i < sides; ++i) {
+                const Side& side = i == 0 ? row.ours : row.peers[i - 1];
+                if (i == 0) {
+                    DibFree(work);
+                    work = DibAllocate(blockBytes);
+                    std::memcpy(work, source, blockBytes);
+                }
+                QElapsedTimer timer;
+                timer.start();
+                if (!side.run(nullptr))
+                    failed = true;
+                times[i].push_back(timer.nsecsElapsed() / 1e6);
+            }
+        }
+        Result mine;
+        row.ours.run(&mine);
+        const double best = *std::min_element(times[0].begin(), times[0].end());
+        const double median = Median(times[0]);
+        if (row.peers.empty())
+            std::printf("%-16s %-13s %8.0f %8.0f | no peer in this process\n", row.name, row.ours.kernel, best, median);
+        for (std::size_t i = 1; i < sides; ++i) {
+            Result theirs;
+            row.peers[i - 1].run(&theirs);
+            const Difference d = Compare(mine, theirs);
+            const double peerBest = *std::min_element(times[i].begin(), times[i].end());
+            const double peerMedian = Median(times[i]);
+            std::printf("%-16s %-13s %8.0f %8.0f | %-13s %8.0f %8.0f %6.2f %6.2f %4d %6.2f%s\n",
+                        i == 1 ? row.name : "", i == 1 ? row.ours.kernel : "", best, median, row.peers[i - 1].kernel,
+                        peerBest, peerMedian, best / peerBest, median / peerMedian, d.largest, d.mean,
+                        failed ? "  (a side failed)" : "");
+        }
     }
-    std::printf("\nvips: resize 0.5 and 2 (its default kernel), rotate 45. ImageMagick: -resize 50%% and\n"
-                "200%%, -rotate 45, +dither -colors 256. Goals: the library resize within 1.5 x vips; our\n"
-                "rotation and quantisation faster than ImageMagick. Tool figures are less their plain copy\n"
-                "(vips %s, convert %s), so a reduction can come out at 0. n/a: not measured, or the tool\n"
-                "failed (ImageMagick's resource policy may refuse a picture of 80 megapixels).\n",
-                qPrintable(Figure(vipsCopy).trimmed()), qPrintable(Figure(imCopy).trimmed()));
+    DibFree(work);
+    std::printf("\nPeers: the first line of a row is OpenCV, the second libvips (vips_shrink, vips_resize and\n"
+                "vips_affine with the same map as ours). Ratios ours / peer; max and mean: the largest and mean\n"
+                "sample difference from ours (-1: different sizes). Cubic kernels: ours is the cubic\n"
+                "convolution with a = -1, OpenCV's a = -0.75, libvips' Catmull-Rom a = -0.5; none offers ours.\n");
+    vips_shutdown();
     return 0;
 }

@@ -1,50 +1,46 @@
 // The tone and colour operations of the pixel library on one 20-megapixel 24-bit
-// image, beside libvips and ImageMagick doing the same work on the same picture, and
-// a plain memcpy of the pixel bytes as the floor, in one run.
+// picture, beside OpenCV and libvips doing the same work on the same pixels in this
+// process through their libraries, on the same cores, with the outputs compared, and
+// a memcpy of the pixel bytes in the same bands as the floor.
 //
-//   cmake --build build --target tone_ops && build/bin/tone_ops [rounds]
+//   cmake --build build --target tone_ops && taskset -c 0-3 build/bin/tone_ops [rounds]
 //
-// Our routines split the rows into bands among the cores, so every side gets the
-// same number of threads: the floor is a memcpy of the same bands on the same row
-// splitter, and the tools run with VIPS_CONCURRENCY and MAGICK_THREAD_LIMIT set to
-// that count. Each tool reads and writes its own uncompressed format (vips .v,
-// ImageMagick .mpc); its figure is the time of the operation less the time of a
-// plain copy through the same tool, so that starting up, reading and writing cancel
-// out. The machine may be busy with other work: every measurement runs once per
-// round, the rounds alternate between all of them, and each figure is the best of
-// the rounds, in milliseconds, with the load average beside it.
+// The table-driven operations (brightness, contrast, gamma, invert) map every
+// sample through a table: the peers get our own table (cv::LUT, vips_maplut), so
+// the work and the result are the same. The automatic ones first make a histogram
+// of each channel: the peer makes the three histograms (cv::calcHist) and maps
+// through the tables ours ended with. Grey: cv::cvtColor, which weighs the
+// channels 0.299, 0.587, 0.114 and rounds where ours takes (30 R + 59 G + 11 B) /
+// 100 truncated. The colour changes in HLS and HSI have no peer that does the same
+// sums. The sides alternate within a round; best and median of the rounds.
 
+#include "bench/BenchFigures.h"
+#include "imaging/DibGeometry.h"
 #include "imaging/DibTone.h"
 #include "imaging/FilterSupport.h"
 
-#include <QCoreApplication>
-#include <QByteArray>
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
+#include <vips/vips.h>
+
 #include <QElapsedTimer>
-#include <QFile>
-#include <QProcess>
-#include <QProcessEnvironment>
-#include <QStandardPaths>
-#include <QTemporaryDir>
 
 #include <algorithm>
-#include <atomic>
+#include <array>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
-#include <limits>
 #include <random>
-#include <thread>
+#include <string>
 #include <vector>
 
 namespace {
 
-constexpr int kWidth = 5472;
+constexpr int kWidth = 5472; // 3 x 5472 bytes a row: no padding, so every side reads the DIB's rows as they are
 constexpr int kHeight = 3648;
-constexpr double kNone = std::numeric_limits<double>::infinity();
 
-// A photograph-like picture: smooth shading, a disc and a little noise, so that the
-// histograms and colours are not trivial.
 DibHandle MakePicture()
 {
     DibHandle dib(DibCreate(kWidth, kHeight, 24));
@@ -63,258 +59,246 @@ DibHandle MakePicture()
     return dib;
 }
 
-// The picture as a binary PPM (R, G, B, top row first), which both tools read.
-bool WritePpm(const QString& path, const PackedDib* dib)
+cv::Mat View(const PackedDib* dib)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.write(QByteArray("P6\n") + QByteArray::number(dib->biWidth) + ' ' + QByteArray::number(dib->biHeight) + "\n255\n");
-    QByteArray row(3 * dib->biWidth, Qt::Uninitialized);
-    for (int y = 0; y < dib->biHeight; ++y) {
-        const std::uint8_t* p = DibRow(dib, y);
-        for (int x = 0; x < dib->biWidth; ++x) {
-            row[3 * x] = char(p[3 * x + 2]);
-            row[3 * x + 1] = char(p[3 * x + 1]);
-            row[3 * x + 2] = char(p[3 * x]);
-        }
-        if (file.write(row) != row.size())
-            return false;
+    return cv::Mat(dib->biHeight, dib->biWidth, dib->biBitCount == 8 ? CV_8UC1 : CV_8UC3,
+                   const_cast<std::uint8_t*>(DibBits(dib)), DibStride(dib));
+}
+
+// The picture after one of our operations, on a copy.
+DibHandle Ours(const PackedDib* source, const std::function<void(PackedDib**)>& operation)
+{
+    PackedDib* slot = DibDuplicate(source);
+    operation(&slot);
+    return DibHandle(slot);
+}
+
+// The table ours applied to each channel: read off the picture and its result (a
+// value the picture does not hold keeps its own).
+cv::Mat TablesFrom(const PackedDib* before, const PackedDib* after)
+{
+    cv::Mat lut(1, 256, CV_8UC3);
+    for (int v = 0; v < 256; ++v)
+        lut.at<cv::Vec3b>(0, v) = cv::Vec3b(std::uint8_t(v), std::uint8_t(v), std::uint8_t(v));
+    for (int y = 0; y < before->biHeight; ++y) {
+        const std::uint8_t* a = DibRow(before, y);
+        const std::uint8_t* b = DibRow(after, y);
+        for (int i = 0; i < 3 * before->biWidth; ++i)
+            lut.at<cv::Vec3b>(0, a[i])[i % 3] = b[i];
     }
-    return true;
+    return lut;
 }
 
-// A 256 x 1 grey PGM holding a lookup table, for vips maplut.
-bool WriteLut(const QString& path, const std::vector<std::uint8_t>& lut)
+struct Difference
 {
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write("P5\n256 1\n255\n") > 0 &&
-           file.write(reinterpret_cast<const char*>(lut.data()), 256) == 256;
-}
-
-// One timed piece of work: `prepare` (not timed) sets it up, `action` is timed.
-struct Measurement
-{
-    std::function<bool()> prepare;
-    std::function<bool()> action;
-    double best = kNone;
-    bool failed = false;
+    int largest = -1;
+    double mean = -1;
 };
 
-// Runs every measurement once per round, round after round, keeping each one's best
-// time: a burst of other work on the machine then spoils one round of each, not all
-// the rounds of one.
-void RunRounds(std::vector<Measurement*>& measurements, int rounds)
+Difference Compare(const std::uint8_t* a, const std::uint8_t* b, std::size_t bytes)
 {
-    for (int round = 0; round < rounds; ++round) {
-        for (Measurement* m : measurements) {
-            if (m->failed)
-                continue;
-            if (m->prepare && !m->prepare()) {
-                m->failed = true;
-                continue;
-            }
-            QElapsedTimer timer;
-            timer.start();
-            if (!m->action()) {
-                m->failed = true;
-                continue;
-            }
-            m->best = std::min(m->best, timer.nsecsElapsed() / 1e6);
-        }
+    Difference d{0, 0.0};
+    double sum = 0;
+    for (std::size_t i = 0; i < bytes; ++i) {
+        const int e = std::abs(int(a[i]) - int(b[i]));
+        d.largest = std::max(d.largest, e);
+        sum += e;
     }
-    for (Measurement* m : measurements)
-        if (m->failed)
-            m->best = kNone;
+    d.mean = bytes ? sum / double(bytes) : 0.0;
+    return d;
 }
 
-QByteArray LoadAverage()
+// A peer's run: fills `out` (the result's bytes, rows as the picture's) when given.
+using Run = std::function<bool(std::vector<std::uint8_t>* out)>;
+
+struct Peer
 {
-    QFile file(QStringLiteral("/proc/loadavg"));
-    if (!file.open(QIODevice::ReadOnly))
-        return "n/a";
-    return file.readAll().split(' ').mid(0, 3).join(' ');
-}
-
-class Tool
-{
-public:
-    Tool(QString program, int threads)
-        : m_program(std::move(program))
-    {
-        m_present = !QStandardPaths::findExecutable(m_program).isEmpty();
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("VIPS_CONCURRENCY", QString::number(threads));
-        env.insert("MAGICK_THREAD_LIMIT", QString::number(threads));
-        m_process.setProcessEnvironment(env);
-    }
-
-    bool Present() const { return m_present; }
-    bool Run(const QStringList& arguments)
-    {
-        m_process.start(m_program, arguments);
-        return m_process.waitForFinished(-1) && m_process.exitStatus() == QProcess::NormalExit &&
-               m_process.exitCode() == 0;
-    }
-
-private:
-    QString m_program;
-    bool m_present = false;
-    QProcess m_process;
+    const char* what;
+    Run run;
 };
 
-QString Figure(double ms)
+struct Row
 {
-    return std::isinf(ms) ? QStringLiteral("     n/a") : QStringLiteral("%1").arg(ms, 8, 'f', 1);
-}
-
-QString Ratio(double a, double b)
-{
-    return std::isinf(a) || std::isinf(b) || b <= 0 ? QStringLiteral("  n/a") : QStringLiteral("%1").arg(a / b, 5, 'f', 2);
-}
+    const char* name;
+    std::function<void(PackedDib**)> ours;
+    std::vector<Peer> peers;
+};
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
-    QTemporaryDir dir;
-    const DibHandle picture = MakePicture();
-    const std::size_t stride = DibStride(picture.get());
-    const std::size_t pixelBytes = stride * std::size_t(kHeight);
-    const std::size_t blockBytes = DibBlockSize(picture.get());
-
-    // The floor: the pixel bytes copied in the bands our routines split this image
-    // into, on the same splitter, and for reference on one thread.
-    const int bandRows = imaging_detail::MinRowsPerSlice(3 * std::size_t(kWidth));
-    std::atomic<int> bandCount{0};
-    imaging_detail::ParallelRows(0, kHeight, bandRows, [&](int, int) { ++bandCount; });
-    const int threads = bandCount.load();
-    std::vector<std::uint8_t> copy(pixelBytes);
-    const std::uint8_t* source = DibBits(picture.get());
-    Measurement floor{nullptr, [&] {
-                          imaging_detail::ParallelRows(0, kHeight, bandRows, [&](int first, int last) {
-                              const std::size_t begin = std::size_t(first) * stride;
-                              std::memcpy(copy.data() + begin, source + begin, std::size_t(last - first) * stride);
-                          });
-                          return copy[pixelBytes / 2] == source[pixelBytes / 2];
-                      }};
-    Measurement floorOne{nullptr, [&] {
-                             std::memcpy(copy.data(), source, pixelBytes);
-                             return copy[pixelBytes / 2] == source[pixelBytes / 2];
-                         }};
-
-    // Our brightness table, given to vips as the same lookup work.
-    std::vector<std::uint8_t> brightness(256);
-    {
-        DibHandle ramp(DibCreate(256, 1, 8));
-        DibAdjustBrightness(ramp.get(), 40);
-        for (int i = 0; i < 256; ++i)
-            brightness[std::size_t(i)] = DibColorTable(ramp.get())[i].rgbRed;
-    }
-
-    const QString ppm = dir.filePath("picture.ppm");
-    const QString vipsIn = dir.filePath("picture.v"), vipsOut = dir.filePath("out.v"), lut = dir.filePath("lut.pgm");
-    const QString imIn = dir.filePath("picture.mpc"), imOut = dir.filePath("out.mpc");
-    Tool vips("vips", threads), magick("convert", threads);
-    if (!WritePpm(ppm, picture.get()) || !WriteLut(lut, brightness)) {
-        std::printf("could not write the picture\n");
+    if (VIPS_INIT(argv[0]) != 0) {
+        std::printf("libvips does not start\n");
         return 1;
     }
-    const QString vipsLut = dir.filePath("lut.v");
-    const bool haveVips = vips.Present() && vips.Run({"copy", ppm, vipsIn}) && vips.Run({"copy", lut, vipsLut});
-    const bool haveMagick = magick.Present() && magick.Run({ppm, imIn});
-    QFile::remove(ppm);
+    vips_cache_set_max(0);
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
+    const int cores = imaging_detail::AllowedCores();
+    cv::setNumThreads(cores);
+    vips_concurrency_set(cores);
+    const DibHandle picture = MakePicture();
+    const PackedDib* source = picture.get();
+    const std::size_t pixelBytes = DibStride(source) * std::size_t(kHeight);
+    const std::size_t blockBytes = DibBlockSize(source);
 
-    // A tool's run of the given arguments; a missing tool measures nothing.
-    const auto toolRun = [](Tool& tool, bool present, QStringList arguments) {
-        Measurement m{nullptr, [&tool, arguments] { return tool.Run(arguments); }};
-        m.failed = !present;
-        return m;
+    // OpenCV writes into a result it keeps from round to round, already touched, as
+    // ours works in place on a block already touched; libvips allocates its result.
+    const auto openCvLut = [&](cv::Mat lut) -> Run {
+        return [&, lut, result = cv::Mat()](std::vector<std::uint8_t>* out) mutable {
+            cv::LUT(View(source), lut, result);
+            if (out)
+                out->assign(result.data, result.data + pixelBytes);
+            return !result.empty();
+        };
     };
-    const auto vipsRun = [&](const QStringList& args) { return toolRun(vips, haveVips, args); };
-    const auto imRun = [&](const QStringList& options) {
-        return toolRun(magick, haveMagick, QStringList{imIn} + options + QStringList{imOut});
+    const auto vipsLut = [&](cv::Mat lut) -> Run {
+        return [&, lut](std::vector<std::uint8_t>* out) {
+            VipsImage* in = vips_image_new_from_memory(DibBits(source), pixelBytes, kWidth, kHeight, 3,
+                                                       VIPS_FORMAT_UCHAR);
+            VipsImage* table = vips_image_new_from_memory(lut.data, 256 * 3, 256, 1, 3, VIPS_FORMAT_UCHAR);
+            VipsImage* mapped = nullptr;
+            const int failed = vips_maplut(in, &mapped, table, nullptr);
+            g_object_unref(in);
+            g_object_unref(table);
+            if (failed)
+                return false;
+            std::size_t size = 0;
+            void* memory = vips_image_write_to_memory(mapped, &size);
+            g_object_unref(mapped);
+            if (memory && out)
+                out->assign(static_cast<std::uint8_t*>(memory), static_cast<std::uint8_t*>(memory) + size);
+            g_free(memory);
+            return memory != nullptr;
+        };
+    };
+    // The automatic ones: the three histograms, then the tables.
+    const auto openCvAuto = [&](cv::Mat lut) -> Run {
+        return [&, lut, result = cv::Mat()](std::vector<std::uint8_t>* out) mutable {
+            const cv::Mat view = View(source);
+            const int size = 256;
+            const float range[] = {0, 256};
+            const float* ranges = range;
+            cv::Mat histograms[3];
+            for (int c = 0; c < 3; ++c)
+                cv::calcHist(&view, 1, &c, cv::Mat(), histograms[c], 1, &size, &ranges);
+            cv::LUT(view, lut, result);
+            if (out)
+                out->assign(result.data, result.data + pixelBytes);
+            return histograms[2].total() == 256;
+        };
     };
 
-    struct Row
-    {
-        const char* name;
-        void (*ours)(PackedDib**);
-        Measurement* vips; // null: vips has no such operation
-        Measurement magick;
-        bool tableDriven;
-        Measurement measured{};
+    const auto brightness = [](PackedDib** s) { DibAdjustBrightness(*s, 40); };
+    const auto contrast = [](PackedDib** s) { DibAdjustContrast(*s, 40); };
+    const auto gamma = [](PackedDib** s) { DibAdjustGamma(*s, 0.8); };
+    const auto autoLevel = [](PackedDib** s) { DibAutoLevel(*s, 0.005, 0.995); };
+    const auto autoContrast = [](PackedDib** s) { DibAutoContrast(*s, 0.005, 0.995); };
+    const auto invert = [](PackedDib** s) { DibInvert(*s); };
+    const auto tables = [&](const std::function<void(PackedDib**)>& op) {
+        const DibHandle after = Ours(source, op);
+        return TablesFrom(source, after.get());
     };
-    Measurement vipsCopy = vipsRun({"copy", vipsIn, vipsOut});
-    Measurement imCopy = imRun({});
-    Measurement maplut = vipsRun({"maplut", vipsIn, vipsOut, vipsLut});
-    Measurement vipsGrey = vipsRun({"colourspace", vipsIn, vipsOut, "b-w"});
-    Measurement vipsInvert = vipsRun({"invert", vipsIn, vipsOut});
-    const QStringList perChannelLevel = {"-channel", "R", "-auto-level", "-channel", "G", "-auto-level",
-                                         "-channel", "B", "-auto-level", "+channel"};
-    Row rows[] = {
-        {"brightness", [](PackedDib** s) { DibAdjustBrightness(*s, 40); }, &maplut, imRun({"-brightness-contrast", "16x0"}), true},
-        {"contrast", [](PackedDib** s) { DibAdjustContrast(*s, 40); }, &maplut, imRun({"-brightness-contrast", "0x16"}), true},
-        {"gamma", [](PackedDib** s) { DibAdjustGamma(*s, 0.8); }, &maplut, imRun({"-gamma", "1.25"}), true},
-        {"auto level", [](PackedDib** s) { DibAutoLevel(*s, 0.005, 0.995); }, &maplut, imRun(perChannelLevel), true},
-        {"auto contrast", [](PackedDib** s) { DibAutoContrast(*s, 0.005, 0.995); }, &maplut, imRun({"-auto-level"}), true},
-        {"colour HLS", [](PackedDib** s) { DibAdjustColor(*s, DibModelHls, 30, 10, 10); }, nullptr,
-         imRun({"-modulate", "110,110,108"}), false},
-        {"colour HSI", [](PackedDib** s) { DibAdjustColor(*s, DibModelHsi, 30, 10, 10); }, nullptr,
-         imRun({"-define", "modulate:colorspace=HSI", "-modulate", "110,110,108"}), false},
-        {"grey", [](PackedDib** s) { DibToGray(s); }, &vipsGrey, imRun({"-grayscale", "Rec601Luma"}), false},
-        {"invert", [](PackedDib** s) { DibInvert(*s); }, &vipsInvert, imRun({"-negate"}), true},
+    const std::vector<Row> rows = {
+        {"brightness", brightness, {{"cv::LUT", openCvLut(tables(brightness))}, {"vips_maplut", vipsLut(tables(brightness))}}},
+        {"contrast", contrast, {{"cv::LUT", openCvLut(tables(contrast))}, {"vips_maplut", vipsLut(tables(contrast))}}},
+        {"gamma", gamma, {{"cv::LUT", openCvLut(tables(gamma))}, {"vips_maplut", vipsLut(tables(gamma))}}},
+        {"auto level", autoLevel, {{"calcHist+LUT", openCvAuto(tables(autoLevel))}}},
+        {"auto contrast", autoContrast, {{"calcHist+LUT", openCvAuto(tables(autoContrast))}}},
+        {"invert", invert,
+         {{"bitwise_not", [&, result = cv::Mat()](std::vector<std::uint8_t>* out) mutable {
+               cv::bitwise_not(View(source), result);
+               if (out)
+                   out->assign(result.data, result.data + pixelBytes);
+               return !result.empty();
+           }},
+          {"vips_invert", [&](std::vector<std::uint8_t>* out) {
+               VipsImage* in = vips_image_new_from_memory(DibBits(source), pixelBytes, kWidth, kHeight, 3,
+                                                          VIPS_FORMAT_UCHAR);
+               VipsImage* inverted = nullptr;
+               const int failed = vips_invert(in, &inverted, nullptr);
+               g_object_unref(in);
+               if (failed)
+                   return false;
+               std::size_t size = 0;
+               void* memory = vips_image_write_to_memory(inverted, &size);
+               g_object_unref(inverted);
+               if (memory && out)
+                   out->assign(static_cast<std::uint8_t*>(memory), static_cast<std::uint8_t*>(memory) + size);
+               g_free(memory);
+               return memory != nullptr;
+           }}}},
+        {"grey", [](PackedDib** s) { DibToGray(s); },
+         // Ours makes a new 8-bit block, so OpenCV makes a new result too.
+         {{"cvtColor GRAY", [&](std::vector<std::uint8_t>* out) {
+               cv::Mat result;
+               cv::cvtColor(View(source), result, cv::COLOR_BGR2GRAY);
+               if (out)
+                   out->assign(result.data, result.data + result.total());
+               return !result.empty();
+           }}}},
+        {"colour HLS", [](PackedDib** s) { DibAdjustColor(*s, DibModelHls, 30, 10, 10); }, {}},
+        {"colour HSI", [](PackedDib** s) { DibAdjustColor(*s, DibModelHsi, 30, 10, 10); }, {}},
     };
 
-    // Ours work on a fresh copy of the picture each time (the copy is not timed);
-    // grey replaces the block, so the copy goes into a new one.
+    // The floor: the pixel bytes copied in the bands our routines split this image into.
+    const int bandRows = imaging_detail::MinRowsPerSlice(3 * std::size_t(kWidth));
+    std::vector<std::uint8_t> copy(pixelBytes);
+    std::vector<double> floorTimes;
+
+    std::printf("%d x %d pixels, 24 bits, %d alternating rounds on %d allowed cores (ours, OpenCV %s and libvips %s\n"
+                "on all of them), load average %.1f; milliseconds, best and median of the rounds\n\n",
+                kWidth, kHeight, rounds, cores, CV_VERSION, vips_version_string(), LoadAverage());
+    std::printf("%-14s %7s %7s %6s | %-13s %7s %7s %6s %6s %4s %6s\n", "operation", "best", "median", "/floor",
+                "peer", "best", "median", "best/", "med/", "max", "mean");
     PackedDib* work = nullptr;
-    std::vector<Measurement*> all{&floor, &floorOne, &vipsCopy, &imCopy, &maplut, &vipsGrey, &vipsInvert};
-    for (Row& row : rows) {
-        row.measured.prepare = [&work, &picture, blockBytes] {
+    for (const Row& row : rows) {
+        std::vector<std::vector<double>> times(1 + row.peers.size());
+        for (int round = 0; round < rounds; ++round) {
+            QElapsedTimer timer;
+            timer.start();
+            imaging_detail::ParallelRows(0, kHeight, bandRows, [&](int first, int last) {
+                const std::size_t begin = std::size_t(first) * DibStride(source);
+                std::memcpy(copy.data() + begin, DibBits(source) + begin, std::size_t(last - first) * DibStride(source));
+            });
+            floorTimes.push_back(timer.nsecsElapsed() / 1e6);
             DibFree(work);
             work = DibAllocate(blockBytes);
-            if (work)
-                std::memcpy(work, picture.get(), blockBytes);
-            return work != nullptr;
-        };
-        row.measured.action = [&work, ours = row.ours] {
-            ours(&work);
-            return true;
-        };
-        all.push_back(&row.measured);
-        all.push_back(&row.magick);
+            std::memcpy(work, source, blockBytes);
+            timer.restart();
+            row.ours(&work);
+            times[0].push_back(timer.nsecsElapsed() / 1e6);
+            for (std::size_t i = 0; i < row.peers.size(); ++i) {
+                timer.restart();
+                row.peers[i].run(nullptr);
+                times[i + 1].push_back(timer.nsecsElapsed() / 1e6);
+            }
+        }
+        const double floorBest = *std::min_element(floorTimes.begin(), floorTimes.end());
+        const double best = *std::min_element(times[0].begin(), times[0].end());
+        const double median = Median(times[0]);
+        if (row.peers.empty())
+            std::printf("%-14s %7.1f %7.1f %6.2f | no peer does the same sums\n", row.name, best, median,
+                        best / floorBest);
+        const DibHandle mine = Ours(source, row.ours);
+        for (std::size_t i = 0; i < row.peers.size(); ++i) {
+            std::vector<std::uint8_t> theirs;
+            const bool ran = row.peers[i].run(&theirs);
+            const std::size_t bytes = DibStride(mine.get()) * std::size_t(mine->biHeight);
+            const Difference d = ran && theirs.size() == bytes ? Compare(DibBits(mine.get()), theirs.data(), bytes)
+                                                               : Difference{};
+            const double peerBest = *std::min_element(times[i + 1].begin(), times[i + 1].end());
+            const double peerMedian = Median(times[i + 1]);
+            std::printf("%-14s %7.1f %7.1f %6.2f | %-13s %7.1f %7.1f %6.2f %6.2f %4d %6.3f\n", i == 0 ? row.name : "",
+                        best, median, best / floorBest, row.peers[i].what, peerBest, peerMedian, best / peerBest,
+                        median / peerMedian, d.largest, d.mean);
+        }
     }
-    const QByteArray loadBefore = LoadAverage();
-    RunRounds(all, rounds);
     DibFree(work);
-    const QByteArray loadAfter = LoadAverage();
-
-    const auto net = [](const Measurement& m, const Measurement& copy) {
-        return std::isinf(m.best) || std::isinf(copy.best) ? kNone : std::max(0.0, m.best - copy.best);
-    };
-    std::printf("%d x %d pixels, 24 bits; best of %d alternating rounds; milliseconds\n", kWidth, kHeight, rounds);
-    std::printf("threads: ours %d (rows in %d bands), vips VIPS_CONCURRENCY=%d, ImageMagick MAGICK_THREAD_LIMIT=%d\n",
-                threads, threads, threads, threads);
-    std::printf("load average: %s before, %s after\n", loadBefore.constData(), loadAfter.constData());
-    std::printf("floor, memcpy of the pixel bytes in the same %d bands: %s (on one thread: %s)\n\n", threads,
-                qPrintable(Figure(floor.best).trimmed()), qPrintable(Figure(floorOne.best).trimmed()));
-    std::printf("%-14s %8s %8s %8s   %7s %7s %7s\n", "operation", "ours", "vips", "magick", "/floor", "/vips", "/magick");
-    for (const Row& row : rows) {
-        const double ours = row.measured.best;
-        const double vipsNet = row.vips ? net(*row.vips, vipsCopy) : kNone;
-        const double imNet = net(row.magick, imCopy);
-        std::printf("%-14s %s %s %s   %s %s %s%s\n", row.name, qPrintable(Figure(ours)), qPrintable(Figure(vipsNet)),
-                    qPrintable(Figure(imNet)), qPrintable(Ratio(ours, floor.best)), qPrintable(Ratio(ours, vipsNet)),
-                    qPrintable(Ratio(ours, imNet)), row.tableDriven ? "" : "  (per pixel)");
-    }
-    std::printf("\nvips: maplut with our brightness table stands for every table-driven operation (the\n"
-                "automatic ones add a histogram pass); colourspace b-w for grey; invert. ImageMagick:\n"
-                "-brightness-contrast, -gamma, -auto-level per channel and together, -modulate in HSL and\n"
-                "HSI, -grayscale Rec601Luma, -negate. Tool figures are less their plain copy (vips %s,\n"
-                "convert %s).\n",
-                qPrintable(Figure(vipsCopy.best).trimmed()), qPrintable(Figure(imCopy.best).trimmed()));
+    std::printf("\nfloor: memcpy of the pixel bytes in the bands of our row splitter, best %.1f ms. Ratios\n"
+                "ours / peer; max and mean: the largest and mean sample difference of the peer's result from\n"
+                "ours (-1: a failed peer).\n",
+                *std::min_element(floorTimes.begin(), floorTimes.end()));
+    vips_shutdown();
     return 0;
 }

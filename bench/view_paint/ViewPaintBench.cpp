@@ -1,5 +1,7 @@
 // Time to paint a 1920 x 1080 viewport of a 100-megapixel image, 24-bit and
-// 48-bit, at 100 %, 50 %, 10 % and 300 %: the first paint (which makes the display
+// 48-bit, fitted to the view (the first paint
+// after opening, beside Qt's scaled drawImage of the same picture) and at 100 %,
+// 50 %, 10 % and 300 %: the first paint (which makes the display
 // copy) and a repeat paint (which reuses it), per viewport pixel, beside Qt's own
 // drawImage of the same part from a ready 32-bit image, in one run.
 //
@@ -120,6 +122,7 @@ int main(int argc, char** argv)
     std::printf("%-7s %-5s %10s %11s %8s %13s %8s %16s\n", "image", "zoom", "first ms", "repeat ms", "x floor",
                 "1-thread ms", "x floor", "Qt drawImage ms");
 
+    QImage fitWhole; // the 24-bit picture as Qt draws it, kept for the 48-bit fit row
     for (int bits : {24, 48}) {
         CImageFrame frame;
         CScopeView* view = frame.View();
@@ -129,16 +132,51 @@ int main(int argc, char** argv)
             std::printf("%d-bit: not enough memory\n", bits);
             continue;
         }
-        // Qt's comparison paints from a ready 32-bit image (of the 24-bit pixels).
+        // Qt's comparison paints from a ready 32-bit image (of the 24-bit pixels; of
+        // the 48-bit picture's place too, as Qt has no 48-bit form to draw from and
+        // its 64-bit one would take 800 MB more).
         QImage whole;
         if (bits == 24) {
             whole = QImage(reinterpret_cast<const uchar*>(DibBits(image.get())), kSide, kSide,
                            qsizetype(DibStride(image.get())), QImage::Format_BGR888)
                         .convertToFormat(QImage::Format_RGB32);
         }
+        if (bits == 24)
+            fitWhole = whole;
         view->SetImage(std::move(image), CScopeView::UpdateGeometry);
         frame.show();
         QApplication::processEvents();
+
+        // The first paint the user waits for after opening: the whole picture fitted
+        // into the view, the display copy made anew each time, beside Qt scaling the
+        // same picture into the same rectangle (fast and smooth transformation).
+        {
+            view->ZoomToFit(0);
+            QApplication::processEvents();
+            QImage target(view->viewport()->size(), QImage::Format_RGB32);
+            const double first = MillisecondsOf(
+                [&] {
+                    view->InvalidateImageCaches();
+                    view->viewport()->render(&target, QPoint(), QRegion(), QWidget::RenderFlags());
+                },
+                3);
+            const QRect shown(QPoint(0, 0), view->ZoomedSize().boundedTo(view->viewport()->size()));
+            const auto qtScaled = [&](bool smooth) {
+                QImage viewport(kViewport, QImage::Format_RGB32);
+                return MillisecondsOf(
+                    [&] {
+                        QPainter p(&viewport);
+                        p.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
+                        p.drawImage(shown, fitWhole);
+                    },
+                    3);
+            };
+            const double fast = qtScaled(false), smooth = qtScaled(true);
+            std::printf("%-7s %5s %10.1f   Qt drawImage scaled into %dx%d: fast %.1f ms (ours / Qt %.2f), smooth %.1f ms "
+                        "(%.2f)\n",
+                        bits == 24 ? "24-bit" : "48-bit", "fit", first, shown.width(), shown.height(), fast,
+                        first / fast, smooth, first / smooth);
+        }
 
         QImage target(view->viewport()->size(), QImage::Format_RGB32);
         for (int percent : {100, 50, 10, 300}) {

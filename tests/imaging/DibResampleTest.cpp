@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <optional>
 #include <random>
@@ -200,4 +201,47 @@ TEST(DibRotateByAngle, LeavesPixelsOutsideTheSourceAlone)
     // A quarter turn about the centre of a 4 x 4 image moves column 0 outside.
     DibRotateByAngle(s.from, 0.f, 1.f, 0, 0, 1, s.to);
     EXPECT_EQ(s.Out(0, 0), 0xFFFFFFu);
+}
+
+TEST(DibResampleBicubic24, GivesThePixelSamplersBytesAtOddSizesAndOnePixelBorders)
+{
+    // {source width, height, destination width, height}: one-pixel pictures and
+    // edges, widths whose rows are padded, shrinking and enlarging by odd ratios,
+    // exact halves and doubles (whole
+    // source rows and columns), and one large enough to be shared among threads.
+    const int cases[][4] = {{1, 1, 3, 2},    {1, 7, 1, 3},     {7, 1, 13, 1},   {2, 2, 1, 1},
+                            {37, 23, 19, 11}, {33, 17, 70, 47}, {31, 29, 31, 1}, {301, 203, 613, 419},
+                            {301, 203, 97, 61}, {37, 23, 74, 46}, {38, 24, 19, 12}};
+    for (const auto& c : cases) {
+        DibHandle source = Distinct(c[0], c[1], 24, unsigned(c[0] * 1000 + c[2]));
+        // Saturated runs make the cubic overshoot, so the clamp is tried on both sides.
+        for (int x = 0; x < c[0]; x += 3)
+            DibRow(source.get(), c[1] / 2)[3 * x] = std::uint8_t(x % 2 ? 255 : 0);
+        const DibSampleSource from{DibBits(source.get()), c[0], c[1], DibStride(source.get()), source.get(), nullptr};
+        DibHandle plain(DibCreate(c[2], c[3], 24));
+        DibHandle fast(DibCreate(c[2], c[3], 24));
+        const DibSampleTarget plainTo{DibBits(plain.get()), c[2], c[3], DibStride(plain.get())};
+        const DibSampleTarget fastTo{DibBits(fast.get()), c[2], c[3], DibStride(fast.get())};
+        const float ratioX = float(c[0]) / float(c[2]);
+        const float ratioY = float(c[1]) / float(c[3]);
+        for (int row = 0; row < c[3]; ++row) {
+            const float y = float(row) * ratioY;
+            for (int column = 0; column < c[2]; ++column) {
+                const float x = float(column) * ratioX;
+                DibSamplePixel(std::min(int(x), c[0] - 1), std::min(int(y), c[1] - 1), x, y, column, row, from,
+                               plainTo, 2);
+            }
+        }
+        ASSERT_TRUE(DibResampleBicubic24(from, fastTo, ratioX, ratioY));
+        EXPECT_EQ(std::memcmp(DibBits(plain.get()), DibBits(fast.get()), DibStride(plain.get()) * std::size_t(c[3])),
+                  0)
+            << c[0] << "x" << c[1] << " to " << c[2] << "x" << c[3];
+    }
+}
+
+TEST(DibResampleBicubic24, LeavesOtherDepthsToThePixelSampler)
+{
+    DibHandle source = Distinct(9, 5, 8, 3);
+    const Sampling sampling(source.get());
+    EXPECT_FALSE(DibResampleBicubic24(sampling.from, sampling.to, 1.0f, 1.0f));
 }
