@@ -155,6 +155,36 @@ endfunction()
 # profile): they are not registered, as alone they have nothing to check.
 option(NORVANE_TEST_DEBUG_INFO "Keep the debug information in the test programs" OFF)
 
+# The test programs lose their debug sections but keep their symbol table, from
+# which sanitizer reports and crash backtraces name the functions. Some linkers
+# (mold 1.x) drop the symbol table too when asked to strip the debug sections:
+# with those, the debug sections are taken out after the link instead. The probe
+# links a small program and looks for its function in the result.
+if(NOT NORVANE_TEST_DEBUG_INFO)
+  set(_strip_probe_result NORVANE_STRIP_DEBUG_KEEPS_SYMBOLS_${NORVANE_LINKER})
+  if(NOT DEFINED ${_strip_probe_result})
+    set(_probe ${CMAKE_BINARY_DIR}/CMakeFiles/NorvaneStripProbe)
+    file(WRITE ${_probe}/probe.cpp
+         "int norvane_strip_probe(int x) { return x * 3; }\n"
+         "int main(int argc, char**) { return norvane_strip_probe(argc); }\n")
+    set(_probe_options LINKER:--strip-debug)
+    if(NORVANE_LINKER)
+      list(PREPEND _probe_options -fuse-ld=${NORVANE_LINKER})
+    endif()
+    try_compile(_probe_linked ${_probe}/build SOURCES ${_probe}/probe.cpp
+                LINK_OPTIONS ${_probe_options} COPY_FILE ${_probe}/probe)
+    set(_keeps OFF)
+    if(_probe_linked AND CMAKE_NM)
+      execute_process(COMMAND ${CMAKE_NM} ${_probe}/probe OUTPUT_VARIABLE _probe_symbols ERROR_QUIET)
+      if(_probe_symbols MATCHES "norvane_strip_probe")
+        set(_keeps ON)
+      endif()
+    endif()
+    set(${_strip_probe_result} ${_keeps} CACHE INTERNAL "The linker's --strip-debug keeps the symbol table")
+    message(STATUS "Linker keeps the symbol table under --strip-debug: ${_keeps}")
+  endif()
+endif()
+
 function(norvane_test target)
   cmake_parse_arguments(ARG "GUI;APP" "TIMEOUT;SERIAL_TESTS;X11_TESTS;CHILD_TESTS" "SOURCES;LINKS;LABELS" ${ARGN})
   add_executable(${target} ${ARG_SOURCES})
@@ -165,7 +195,12 @@ function(norvane_test target)
   # weighs a quarter of a gigabyte and a build holds dozens. The symbols stay for
   # backtraces; NORVANE_TEST_DEBUG_INFO keeps the rest for a debugger.
   if(NOT NORVANE_TEST_DEBUG_INFO)
-    target_link_options(${target} PRIVATE LINKER:--strip-debug)
+    if(NORVANE_STRIP_DEBUG_KEEPS_SYMBOLS_${NORVANE_LINKER})
+      target_link_options(${target} PRIVATE LINKER:--strip-debug)
+    elseif(CMAKE_OBJCOPY)
+      add_custom_command(TARGET ${target} POST_BUILD
+        COMMAND ${CMAKE_OBJCOPY} --strip-debug $<TARGET_FILE:${target}> VERBATIM)
+    endif()
   endif()
   set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   if(ARG_APP)

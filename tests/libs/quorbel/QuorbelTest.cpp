@@ -17,6 +17,7 @@
 #include <cstring>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 using namespace camsdk;
@@ -99,6 +100,25 @@ public:
             Q(CloseCamera, CloseCamera)(camera);
     }
     QuorbelCamera* camera = nullptr;
+};
+
+// Stops the player on every way out of a test, also an assertion that fails while
+// it plays: its thread reports into the test's own variables, which must be
+// declared before it so that they outlive it.
+class OpenPlayer
+{
+public:
+    explicit OpenPlayer(const QString& file) : player(Q(Open, Open)(file.toLocal8Bit().constData())) {}
+    ~OpenPlayer()
+    {
+        if (player)
+            Q(Stop, Stop)(player);
+    }
+    OpenPlayer(const OpenPlayer&) = delete;
+    OpenPlayer& operator=(const OpenPlayer&) = delete;
+    // Stops and frees the player now, with the result of the call.
+    int stop() { return Q(Stop, Stop)(std::exchange(player, nullptr)); }
+    QuorbelPlayer* player = nullptr;
 };
 
 } // namespace
@@ -377,11 +397,6 @@ TEST(Quorbel, PlayerStepsThroughAVideoFile)
     ASSERT_EQ(ffmpeg.exitCode(), 0) << ffmpeg.readAllStandardError().toStdString();
 
     EXPECT_EQ(Q(Open, Open)("/no/such/clip.avi"), nullptr);
-    QuorbelPlayer* player = Q(Open, Open)(file.toLocal8Bit().constData());
-    ASSERT_NE(player, nullptr);
-    int duration = 0;
-    ASSERT_EQ(Q(GetDuration, get_Duration)(player, &duration), 0);
-    EXPECT_NEAR(duration, 1000, 100);
 
     struct Playback
     {
@@ -400,6 +415,12 @@ TEST(Quorbel, PlayerStepsThroughAVideoFile)
         }
         --p->pending;
     };
+    OpenPlayer opened(file);
+    QuorbelPlayer* player = opened.player;
+    ASSERT_NE(player, nullptr);
+    int duration = 0;
+    ASSERT_EQ(Q(GetDuration, get_Duration)(player, &duration), 0);
+    EXPECT_NEAR(duration, 1000, 100);
     ASSERT_EQ(Q(StartPushMode, StartPushMode)(player, onFrame, 0, &pb), 0);
     int lastPosition = -1;
     for (int guard = 0; guard < 50 && !pb.ended; ++guard) {
@@ -417,7 +438,7 @@ TEST(Quorbel, PlayerStepsThroughAVideoFile)
     EXPECT_EQ(pb.frames.load(), 10);
     EXPECT_EQ(pb.width.load(), 64);
     EXPECT_LT(Q(Step, Step)(player), 0) << "nothing after the end";
-    EXPECT_EQ(Q(Stop, Stop)(player), 0);
+    EXPECT_EQ(opened.stop(), 0);
 }
 
 namespace {
