@@ -101,7 +101,10 @@ endfunction()
 # once a batch instead of once a file. File-local names must then be unique
 # within a target (a file that cannot share a batch sets the source property
 # SKIP_UNITY_BUILD_INCLUSION). The program's own main and the tools stay single.
-option(NORVANE_UNITY "Compile libraries and test programs in batches of files (unity build)" OFF)
+# On by default: it roughly halves the processor time of a cold build, which is
+# what a two-core machine waits for. OFF compiles file by file, which shows a file
+# that leans on what another file of its batch included.
+option(NORVANE_UNITY "Compile libraries and test programs in batches of files (unity build)" ON)
 set(NORVANE_UNITY_BATCH_SIZE 16 CACHE STRING "Files per batch of the unity build")
 
 # norvane_unity_build(<target>)

@@ -65,7 +65,9 @@ struct CameraPaneHooks
     // The pane shows the region's new size.
     void (*refreshRoiSize)() = nullptr;
 };
-CameraPaneHooks& CameraPane();
+// "struct": camera/CameraPane.h declares a function CameraPaneHooks, which hides
+// this type where both are seen.
+struct CameraPaneHooks& CameraPane();
 
 // Sends a chosen autofocus zone when the camera's autofocus mode is 1 (zones):
 // through the network camera's parameters 26 and 27, or the his chip's values 34

@@ -16,6 +16,7 @@
 #include "ui/Dialog.h"
 #include "ui/DibMimeData.h"
 #include "ui/MenuResource.h"
+#include "ui/Texts.h"
 #include "view/ScopeFrame.h"
 #include "view/ScopeView.h"
 #include "view/VideoFrame.h"
@@ -60,8 +61,6 @@ constexpr int kColumnImage = 2;
 constexpr int kMargin = 3;
 
 QColor ColorCompositeDlgToQColor(COLORREF c) { return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)); }
-
-QString Text(const char16_t* key) { return parlo_string(QString::fromUtf16(key)); }
 
 QString FormatCompositeExposure(std::uint32_t microseconds)
 {

@@ -234,7 +234,7 @@ protected:
 };
 QTemporaryDir MultiImageJobsTest::s_dir;
 
-QString Text(const char* key)
+QString MultiImageText(const char* key)
 {
     return parlo_string(QString::fromLatin1(key));
 }
@@ -275,7 +275,7 @@ TEST_F(MultiImageJobsTest, StitchingWithOneColourFileCallsNoLibraryAndReportsThe
     EXPECT_EQ(m_stitch.calls.load(), 0);
     EXPECT_EQ(OpenWindowCount(), 0);
     ASSERT_EQ(m_boxes.Boxes().size(), 1u);
-    EXPECT_EQ(m_boxes.Boxes()[0].text, Text("ids_stitchfail"));
+    EXPECT_EQ(m_boxes.Boxes()[0].text, MultiImageText("ids_stitchfail"));
     EXPECT_EQ(m_boxes.Boxes()[0].type & MB_ICONMASK, MB_ICONSTOP);
     EXPECT_EQ(m_log.count.load(), 1);
 }
@@ -320,7 +320,7 @@ TEST_F(MultiImageJobsTest, HdrOfFilesMergesOrStopsAtTheFirstUnfitFile)
         if (row.box) {
             EXPECT_EQ(OpenWindowCount(), before);
             ASSERT_EQ(m_boxes.Boxes().size(), 1u);
-            EXPECT_EQ(m_boxes.Boxes()[0].text, Text(row.box));
+            EXPECT_EQ(m_boxes.Boxes()[0].text, MultiImageText(row.box));
             EXPECT_EQ(m_boxes.Boxes()[0].type & MB_ICONMASK, MB_ICONSTOP);
         } else {
             EXPECT_TRUE(m_boxes.Boxes().empty());
@@ -371,7 +371,7 @@ TEST_F(MultiImageJobsTest, AWorkerThatCannotBeMadeEndsTheJobAtOnce)
         EXPECT_EQ(log.count.load(), 1);
         ASSERT_EQ(int(m_boxes.Boxes().size()), row.boxes);
         if (row.boxes) {
-            EXPECT_EQ(m_boxes.Boxes()[0].text, Text("ids_stitchfail"));
+            EXPECT_EQ(m_boxes.Boxes()[0].text, MultiImageText("ids_stitchfail"));
             EXPECT_EQ(m_boxes.Boxes()[0].type & MB_ICONMASK, MB_ICONSTOP);
         }
     }
@@ -509,7 +509,7 @@ TEST_F(MultiImageJobsTest, StitchAndHdrNeedTwoOpenImagesOfOneDepth)
     poll.start();
     AppCommands().Execute(ID_PROCESS_STITCH);
     EXPECT_EQ(listed, 2);
-    EXPECT_EQ(note, Text("ids_stitchdepth").arg(2).arg(8));
+    EXPECT_EQ(note, MultiImageText("ids_stitchdepth").arg(2).arg(8));
 }
 
 } // namespace

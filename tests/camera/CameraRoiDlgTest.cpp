@@ -43,7 +43,7 @@ SdkLibrary& CameraRoiDlgWrenlox()
     return library;
 }
 
-QString Text(const char* key) { return parlo_string(QString::fromLatin1(key)); }
+QString CameraRoiDlgText(const char* key) { return parlo_string(QString::fromLatin1(key)); }
 
 template <class T>
 void AnswerDialog(std::function<void(T&)> act)
@@ -178,7 +178,7 @@ protected:
 TEST(RoiDialog, ValuesAreCheckedInOrderAndTheSumsLast)
 {
     parlo_init(SourceDir() + "/res/parlo", "en");
-    const QString outOfRange = Text("ids_outofrange");
+    const QString outOfRange = CameraRoiDlgText("ids_outofrange");
     const struct
     {
         const char* x;
@@ -187,16 +187,16 @@ TEST(RoiDialog, ValuesAreCheckedInOrderAndTheSumsLast)
         const char* height;
         QString message; // empty: accepted
     } cases[] = {
-        {"100", "100", "31", "999999", Text("ids_even")}, // before any range check
-        {"1x", "0", "64", "64", Text("ids_even")},
-        {"-2", "0", "64", "64", Text("ids_even")},
+        {"100", "100", "31", "999999", CameraRoiDlgText("ids_even")}, // before any range check
+        {"1x", "0", "64", "64", CameraRoiDlgText("ids_even")},
+        {"-2", "0", "64", "64", CameraRoiDlgText("ids_even")},
         {"2050", "0", "64", "64", outOfRange},
         {"0", "0", "14", "64", outOfRange},
         {"0", "0", "64", "1538", outOfRange},
         {"1000", "0", "1100", "64",
-         outOfRange + "\r\n" + Text("ids_xoff") + " + " + Text("ids_width") + " = 2100 > 2048"},
+         outOfRange + "\r\n" + CameraRoiDlgText("ids_xoff") + " + " + CameraRoiDlgText("ids_width") + " = 2100 > 2048"},
         {"0", "1000", "64", "600",
-         outOfRange + "\r\n" + Text("ids_yoff") + " + " + Text("ids_height") + " = 1600 > 1536"},
+         outOfRange + "\r\n" + CameraRoiDlgText("ids_yoff") + " + " + CameraRoiDlgText("ids_height") + " = 1600 > 1536"},
         {"2", "4", "16", "16", QString()},
         {"0", "0", "2048", "1536", QString()},
     };
@@ -253,7 +253,7 @@ TEST(RoiDialog, PresetNamesAreUniqueUnlessUnchanged)
         dialog.NameEdit()->setText(c.typed);
         dialog.accept();
         EXPECT_EQ(dialog.isVisible(), !c.accepted) << qPrintable(c.typed);
-        EXPECT_EQ(boxes.Take(), c.accepted ? QStringList{} : QStringList{Text("ids_errsamename")});
+        EXPECT_EQ(boxes.Take(), c.accepted ? QStringList{} : QStringList{CameraRoiDlgText("ids_errsamename")});
         if (c.accepted)
             EXPECT_EQ(dialog.Name(), c.name);
     }
@@ -351,7 +351,7 @@ TEST_F(RoiGroupTest, TheMenuSavesTheCameraRegionAndListsThePresets)
         ASSERT_TRUE(menu);
         EXPECT_FALSE(Find(menu.get(), ID_ROI_PRESET_SAVE)->isEnabled());
         EXPECT_TRUE(Find(menu.get(), ID_ROI_DEFAULTS)->isEnabled());
-        EXPECT_EQ(LoadItems(menu.get()), QStringList{Text("ids_none") + " (disabled)"});
+        EXPECT_EQ(LoadItems(menu.get()), QStringList{CameraRoiDlgText("ids_none") + " (disabled)"});
     }
     ASSERT_GE(camera->SetRoi(0, 0, 1024, 1536), 0);
     SaveNamed(QStringLiteral("Left half"));
@@ -373,7 +373,7 @@ TEST_F(RoiGroupTest, TheMenuSavesTheCameraRegionAndListsThePresets)
     group->SetupFromCamera();
     std::unique_ptr<QMenu> menu = group->BuildPresetMenu();
     EXPECT_EQ(LoadItems(menu.get()),
-              (QStringList{"Left half [1024 " + Text("ids_mul") + " 1536]", "A&&B [512 " + Text("ids_mul") + " 512]*"}));
+              (QStringList{"Left half [1024 " + CameraRoiDlgText("ids_mul") + " 1536]", "A&&B [512 " + CameraRoiDlgText("ids_mul") + " 512]*"}));
     EXPECT_TRUE(boxes.texts.isEmpty());
 }
 
@@ -433,9 +433,9 @@ TEST_F(RoiGroupTest, TheManagerKeepsOneDefaultAndItsFilesBelongToTheModelAndReso
          {otherModel, otherResolution, empty, dir.filePath(QStringLiteral("missing.roi")), huge})
         manager.Import(path);
     manager.Export(dir.filePath(QStringLiteral("no/folder/x.roi")));
-    EXPECT_EQ(boxes.Take(), (QStringList{Text("ids_errmsgproduct"), Text("ids_errmode"), Text("ids_erropenfile"),
-                                         Text("ids_erropenfile"), Text("ids_errfileformat"),
-                                         Text("ids_erropenfile")}));
+    EXPECT_EQ(boxes.Take(), (QStringList{CameraRoiDlgText("ids_errmsgproduct"), CameraRoiDlgText("ids_errmode"), CameraRoiDlgText("ids_erropenfile"),
+                                         CameraRoiDlgText("ids_erropenfile"), CameraRoiDlgText("ids_errfileformat"),
+                                         CameraRoiDlgText("ids_erropenfile")}));
     EXPECT_EQ(manager.Presets().size(), 3u);
 }
 

@@ -26,7 +26,7 @@
 
 namespace {
 
-QString Text(const char* key)
+QString VideoOverlayText(const char* key)
 {
     return parlo_string(QString::fromLatin1(key));
 }
@@ -174,7 +174,7 @@ TEST_F(OverlayTest, CircleShowsOneRadiusFieldHidesTheRotationAndKeepsTheOtherSiz
     EXPECT_TRUE(page->IsModified());
     EXPECT_FALSE(page->RotationEdit()->isVisible());
     EXPECT_TRUE(page->SizeEdit(0)->isVisible());
-    EXPECT_EQ(page->SizeLabel(0)->text(), Text("ids_markerradius"));
+    EXPECT_EQ(page->SizeLabel(0)->text(), VideoOverlayText("ids_markerradius"));
     EXPECT_EQ(page->SizeEdit(0)->text(), QStringLiteral("11"));
     for (int field : {1, 2, 3}) {
         EXPECT_FALSE(page->SizeEdit(field)->isVisible()) << field;
@@ -258,7 +258,7 @@ TEST_F(OverlayTest, TextPageEnablesItsColoursByTheirBoxesAndStoresTheRecord)
     stored.showScale = 0;
     marker_set_txt(&stored);
     auto page = OpenTextPage(false);
-    EXPECT_EQ(page->Caption(), Text("ids_markertxt"));
+    EXPECT_EQ(page->Caption(), VideoOverlayText("ids_markertxt"));
     EXPECT_EQ(page->TemplateId(), CMarkerTxtPage::kTemplateId);
     EXPECT_EQ(page->PositionList()->currentIndex(), 1);
     EXPECT_EQ(page->DateList()->count(), 4);
@@ -302,7 +302,7 @@ TEST_F(OverlayTest, AstronomyFormHasNoScaleAndNeverShowsIt)
     const MarkerText stored = Overlay(); // show scale 1
     marker_set_txt(&stored);
     auto page = OpenTextPage(true);
-    EXPECT_EQ(page->Caption(), Text("ids_video"));
+    EXPECT_EQ(page->Caption(), VideoOverlayText("ids_video"));
     EXPECT_EQ(page->TemplateId(), CMarkerTxtPage::kReducedTemplateId);
     EXPECT_EQ(page->ScaleBox(), nullptr);
     EXPECT_EQ(page->ScaleSizeList(), nullptr);
@@ -319,11 +319,11 @@ TEST_F(OverlayTest, SheetListsTextThenMarkerAndCancelHandsNothingOver)
     marker_set_geo(&stored);
     for (bool ok : {false, true}) {
         CVideoOverlaySheet sheet(false, [this] { return &m_main; });
-        EXPECT_EQ(sheet.windowTitle(), Text("ids_videooverlay"));
+        EXPECT_EQ(sheet.windowTitle(), VideoOverlayText("ids_videooverlay"));
         ASSERT_EQ(sheet.GetPageCount(), 2);
         EXPECT_EQ(sheet.GetPage(0), sheet.TextPage());
         EXPECT_EQ(sheet.GetPage(1), sheet.MarkerPage());
-        EXPECT_EQ(sheet.ListWidth(), OverlayListWidth({Text("ids_markertxt"), Text("ids_markergeo")}));
+        EXPECT_EQ(sheet.ListWidth(), OverlayListWidth({VideoOverlayText("ids_markertxt"), VideoOverlayText("ids_markergeo")}));
         sheet.show();
         ASSERT_TRUE(sheet.SetActivePage(1));
         sheet.MarkerPage()->RotationEdit()->setText(QStringLiteral("90"));

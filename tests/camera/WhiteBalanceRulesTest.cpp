@@ -76,28 +76,28 @@ TEST(WhiteBalanceRules, TemperatureTintEnablesPerForm)
     EXPECT_FALSE(e.sliders || e.whiteBalance || e.manualAllowed);
 
     // A gain camera is not served by these groups.
-    e = TempTintEnablesFor(Net(kNetGain, Supported(), Supported(), Supported()), TempTintForm::NetOnce);
+    e = TempTintEnablesFor(Net(wb::kNetGain, Supported(), Supported(), Supported()), TempTintForm::NetOnce);
     EXPECT_FALSE(e.sliders || e.whiteBalance);
 }
 
 TEST(WhiteBalanceRules, NetworkGainEnables)
 {
     const bool all[3] = {true, true, true}, none[3] = {false, false, false}, red[3] = {true, false, false};
-    NetGainEnables e = NetGainEnablesFor(Net(kNetGain, {}, {}, Supported()), all);
+    NetGainEnables e = NetGainEnablesFor(Net(wb::kNetGain, {}, {}, Supported()), all);
     EXPECT_TRUE(e.settable[0] && e.settable[1] && e.settable[2] && e.defaults && e.whiteBalance);
     EXPECT_FALSE(e.autoBox || e.radios);
 
-    e = NetGainEnablesFor(Net(kNetGain | kNetCheck, {}, {}, Supported()), red);
+    e = NetGainEnablesFor(Net(wb::kNetGain | kNetCheck, {}, {}, Supported()), red);
     EXPECT_TRUE(e.autoBox && e.settable[0]);
     EXPECT_FALSE(e.whiteBalance || e.settable[1]);
 
-    e = NetGainEnablesFor(Net(kNetGain, {}, {}, Unsupported()), none);
+    e = NetGainEnablesFor(Net(wb::kNetGain, {}, {}, Unsupported()), none);
     EXPECT_FALSE(e.defaults || e.whiteBalance);
-    e = NetGainEnablesFor(Net(kNetGain, {}, {}, Supported()), none);
+    e = NetGainEnablesFor(Net(wb::kNetGain, {}, {}, Supported()), none);
     EXPECT_TRUE(e.defaults) << "the mode entry alone gives Defaults";
     EXPECT_FALSE(e.whiteBalance) << "no settable channel";
 
-    EXPECT_TRUE(NetGainEnablesFor(Net(kNetGain | kNetHis, {}, {}, Supported()), all).radios);
+    EXPECT_TRUE(NetGainEnablesFor(Net(wb::kNetGain | kNetHis, {}, {}, Supported()), all).radios);
     e = NetGainEnablesFor(Net(0, {}, {}, Supported()), all);
     EXPECT_FALSE(e.settable[0] || e.defaults) << "without flag 0x40 no channel is settable";
 }

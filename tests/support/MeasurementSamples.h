@@ -141,7 +141,8 @@ inline std::vector<Shape*> EveryKindOfObject(CLayer* layer, int dx = 0, int dy =
         put(line);
     }
 
-    auto* text = new Text(ShapeRect{10 + dx, 500 + dy, 210 + dx, 560 + dy});
+    // "class": ui/Texts.h declares a function Text, which hides the class where both are seen.
+    auto* text = new class Text(ShapeRect{10 + dx, 500 + dy, 210 + dx, 560 + dy});
     text->text = QStringLiteral("First line\r\nsecond line");
     put(text);
 

@@ -54,7 +54,7 @@ void AnswerName(const QString& name)
     });
 }
 
-QString Text(const char* key)
+QString LayerPaneText(const char* key)
 {
     return parlo_string(QString::fromLatin1(key));
 }
@@ -123,10 +123,10 @@ TEST_F(LayerPaneTest, RowsFollowTheActiveSetAndTheHub)
     Add(QStringLiteral("Cells"));
     Add(QString());
     ASSERT_EQ(List().RowCount(), 3);
-    EXPECT_EQ(CLayerList::RowText(0), Text("ids_layerbackground"));
+    EXPECT_EQ(CLayerList::RowText(0), LayerPaneText("ids_layerbackground"));
     EXPECT_EQ(CLayerList::RowText(1), QStringLiteral("Cells"));
-    EXPECT_EQ(CLayerList::RowText(2), Text("ids_noname"));
-    EXPECT_EQ(List().model()->headerData(0, Qt::Horizontal).toString(), Text("ids_layer0"));
+    EXPECT_EQ(CLayerList::RowText(2), LayerPaneText("ids_noname"));
+    EXPECT_EQ(List().model()->headerData(0, Qt::Horizontal).toString(), LayerPaneText("ids_layer0"));
 
     // A rename announces an added layer: no phantom row.
     for (int i = 0; i < 5; ++i) {
@@ -250,7 +250,7 @@ TEST_F(LayerPaneTest, NewLayerNames)
     };
     const Case cases[] = {
         {QStringLiteral("Cells"), IDNO, false},
-        {Text("ids_layerbackground"), IDNO, false},
+        {LayerPaneText("ids_layerbackground"), IDNO, false},
         {QStringLiteral("Cells"), IDYES, true},
         {QString(), 0, true},
         {QStringLiteral("cells"), 0, true},
@@ -264,11 +264,11 @@ TEST_F(LayerPaneTest, NewLayerNames)
         if (c.answer == 0)
             EXPECT_TRUE(boxes.Texts().isEmpty());
         else
-            EXPECT_EQ(boxes.Texts(), QStringList{Text("ids_layersamename")});
+            EXPECT_EQ(boxes.Texts(), QStringList{LayerPaneText("ids_layersamename")});
         ASSERT_EQ(m_set.layers.size(), before + (c.created ? 1 : 0));
         if (c.created) {
             EXPECT_EQ(m_set.currentIndex, int(before)) << "the new layer is current";
-            EXPECT_EQ(CLayerList::RowText(int(before) + 1), c.name.isEmpty() ? Text("ids_noname") : c.name);
+            EXPECT_EQ(CLayerList::RowText(int(before) + 1), c.name.isEmpty() ? LayerPaneText("ids_noname") : c.name);
         }
         EXPECT_EQ(List().RowCount(), int(m_set.layers.size()) + 1);
     }
@@ -296,7 +296,7 @@ TEST_F(LayerPaneTest, RenameRule)
         MessageBoxRecorder boxes(IDNO);
         AnswerName(QStringLiteral("Cells"));
         LayerSetRenameLayerDialog(&m_set, nullptr, 0);
-        EXPECT_EQ(boxes.Texts(), QStringList{Text("ids_layersamename")});
+        EXPECT_EQ(boxes.Texts(), QStringList{LayerPaneText("ids_layersamename")});
         EXPECT_EQ(cells->name, QStringLiteral("cells")) << "No keeps the name";
     }
     {
@@ -324,14 +324,14 @@ TEST_F(LayerPaneTest, DeleteKey)
         MessageBoxRecorder boxes(IDYES);
         SelectRow(1);
         QTest::keyClick(&List(), Qt::Key_Delete);
-        EXPECT_EQ(boxes.Texts(), QStringList{Text("ids_removecurrent")});
+        EXPECT_EQ(boxes.Texts(), QStringList{LayerPaneText("ids_removecurrent")});
         EXPECT_EQ(m_set.layers.size(), 3u);
     }
     {
         MessageBoxRecorder boxes(IDYES);
         SelectRow(3);
         QTest::keyClick(&List(), Qt::Key_Delete);
-        EXPECT_EQ(boxes.Texts(), QStringList{Text("ids_removelayer")});
+        EXPECT_EQ(boxes.Texts(), QStringList{LayerPaneText("ids_removelayer")});
         EXPECT_EQ(m_set.layers.size(), 2u);
         EXPECT_EQ(List().RowCount(), 3);
     }
@@ -354,7 +354,7 @@ TEST_F(LayerPaneTest, CurrentDeleteAndShowHideDialogs)
     CLayerCurrentDlg current(&m_set);
     AnswerNextDialog([](QDialog* d) {
         auto* combo = d->findChild<QComboBox*>(QStringLiteral("1143"));
-        EXPECT_EQ(combo->itemText(0), Text("ids_layerbackground"));
+        EXPECT_EQ(combo->itemText(0), LayerPaneText("ids_layerbackground"));
         EXPECT_EQ(combo->count(), 4);
         EXPECT_EQ(combo->currentIndex(), 2) << "the current layer";
         combo->setCurrentIndex(0);
@@ -405,8 +405,8 @@ TEST_F(LayerPaneTest, ColumnWidthsAndLayout)
 {
     const int visible = List().columnWidth(CLayerList::ColumnVisible);
     const int current = List().columnWidth(CLayerList::ColumnCurrent);
-    EXPECT_EQ(visible, std::max(DpiScaleX(16), List().fontMetrics().horizontalAdvance(Text("ids_layer0")) + DpiScaleX(6)));
-    EXPECT_EQ(current, std::max(DpiScaleX(24), List().fontMetrics().horizontalAdvance(Text("ids_current")) + DpiScaleX(6)));
+    EXPECT_EQ(visible, std::max(DpiScaleX(16), List().fontMetrics().horizontalAdvance(LayerPaneText("ids_layer0")) + DpiScaleX(6)));
+    EXPECT_EQ(current, std::max(DpiScaleX(24), List().fontMetrics().horizontalAdvance(LayerPaneText("ids_current")) + DpiScaleX(6)));
     m_pane->widget()->resize(400, 200);
     m_pane->AdjustLayout();
     EXPECT_EQ(List().columnWidth(CLayerList::ColumnName), 400 - DpiScaleX(6) - visible - current);

@@ -55,7 +55,7 @@
 
 namespace {
 
-QString Text(const char* key)
+QString PropertyPaneText(const char* key)
 {
     return parlo_string(QString::fromLatin1(key));
 }
@@ -185,7 +185,7 @@ TEST_F(PropertyPaneTest, OneRectangleFillsTheGroupsAndOtherSelectionsLeaveThemEm
     const QStringList appearance = Names(CPropertyList::kAppearance);
     for (const char* key : {"ids_name", "ids_labeltype", "ids_linewidth", "ids_linecolor", "ids_linestyle",
                             "ids_fill", "ids_fillcolor"})
-        EXPECT_TRUE(appearance.contains(Text(key))) << key;
+        EXPECT_TRUE(appearance.contains(PropertyPaneText(key))) << key;
     EXPECT_GT(Group(CPropertyList::kGeometry)->GetSubItemsCount(), 0);
     const QStringList points = Names(CPropertyList::kCoordinates);
     ASSERT_EQ(points.size(), 4);
@@ -232,7 +232,7 @@ TEST_F(PropertyPaneTest, PairsAndWholeTypedGroups)
     Select({a, b, c});
     EXPECT_TRUE(List().IsGroupShown());
     EXPECT_EQ(List().ShownFirst(), nullptr);
-    EXPECT_EQ(Names(CPropertyList::kAppearance), QStringList{Text("ids_name")});
+    EXPECT_EQ(Names(CPropertyList::kAppearance), QStringList{PropertyPaneText("ids_name")});
     // Shown shortened, as object names are.
     EXPECT_EQ(Group(CPropertyList::kAppearance)->GetSubItem(0)->GetValue().toString(), QStringLiteral("C..."));
 
@@ -270,7 +270,7 @@ TEST_F(PropertyPaneTest, AWholeTypedGroupListsItsScriptRows)
 
     Select({a, b});
     ASSERT_TRUE(List().IsGroupShown());
-    EXPECT_EQ(Names(CPropertyList::kGeometry), QStringList{Text("ids_sheet5")});
+    EXPECT_EQ(Names(CPropertyList::kGeometry), QStringList{PropertyPaneText("ids_sheet5")});
     EXPECT_EQ(Group(CPropertyList::kGeometry)->GetSubItem(0)->GetValue().toString(), QStringLiteral("2.00"));
 
     LuaobjTable = nullptr;
@@ -290,9 +290,9 @@ TEST_F(PropertyPaneTest, ThePairViewShowsTheValuesBetweenTwoObjectsAndFollowsThe
             out << Group(CPropertyList::kGeometry)->GetSubItem(i)->GetValue().toString();
         return out;
     };
-    EXPECT_EQ(Names(CPropertyList::kGeometry), (QStringList{Text("ids_sheet9"), Text("ids_sheet4") + ".1",
-                                                            Text("ids_sheet4") + ".2", Text("ids_avg"),
-                                                            Text("ids_ratio")}));
+    EXPECT_EQ(Names(CPropertyList::kGeometry), (QStringList{PropertyPaneText("ids_sheet9"), PropertyPaneText("ids_sheet4") + ".1",
+                                                            PropertyPaneText("ids_sheet4") + ".2", PropertyPaneText("ids_avg"),
+                                                            PropertyPaneText("ids_ratio")}));
     EXPECT_EQ(values(), (QStringList{"18.56", "40.00", "10.00", "25.00", "4.00"}));
 
     // Moving the second object refreshes the shown rows.
@@ -314,7 +314,7 @@ TEST_F(PropertyPaneTest, TypedValuesAreClampedShownBackAndAppliedOnce)
     rect->logpen.width = QPoint(1, 0);
     Select({rect});
     HubRecorder hub;
-    CMFCPropertyGridProperty* width = Item(CPropertyList::kAppearance, Text("ids_linewidth"));
+    CMFCPropertyGridProperty* width = Item(CPropertyList::kAppearance, PropertyPaneText("ids_linewidth"));
     Type(width, QStringLiteral("12"));
     EXPECT_EQ(width->GetValue(), QVariant(8));
     EXPECT_EQ(rect->logpen.width.x(), 8);
@@ -339,15 +339,15 @@ TEST_F(PropertyPaneTest, TheFrameMakesThePaneWithItsLookAndForgetsItWhenItGoes)
     auto* pane = qobject_cast<CPropertyPane*>(g_pPropertyPane);
     ASSERT_NE(pane, nullptr);
     EXPECT_EQ(pane->objectName(), QStringLiteral("pane535"));
-    EXPECT_EQ(pane->windowTitle(), Text("ids_measurement"));
+    EXPECT_EQ(pane->windowTitle(), PropertyPaneText("ids_measurement"));
     EXPECT_EQ(pane->List()->objectName(), QStringLiteral("1"));
-    EXPECT_EQ(pane->List()->TrueLabel(), Text("ids_true"));
+    EXPECT_EQ(pane->List()->TrueLabel(), PropertyPaneText("ids_true"));
     EXPECT_TRUE(pane->List()->isHeaderHidden());
     QStringList groups;
     for (int g = 0; g < pane->List()->GetPropertyCount(); ++g)
         groups << pane->List()->Group(g)->GetName();
-    EXPECT_EQ(groups, (QStringList{Text("ids_appearance"), Text("ids_geometry"), Text("ids_intensity"),
-                                   Text("ids_coordinates")}));
+    EXPECT_EQ(groups, (QStringList{PropertyPaneText("ids_appearance"), PropertyPaneText("ids_geometry"), PropertyPaneText("ids_intensity"),
+                                   PropertyPaneText("ids_coordinates")}));
 
     SetMeasurementPaneColors(RGB(250, 250, 250), RGB(30, 30, 30), RGB(0, 0, 0));
     EXPECT_EQ(pane->List()->BackgroundColor(), QColor(30, 30, 30));
@@ -402,11 +402,11 @@ TEST_F(PropertyPaneTest, TheAutomaticColourStoresTheItemsAutomaticColour)
     Rect* rect = AddRect();
     rect->logpen.color = RGB(1, 2, 3);
     Select({rect});
-    auto* colour = dynamic_cast<CMFCPropertyGridColorProperty*>(Item(CPropertyList::kAppearance, Text("ids_linecolor")));
+    auto* colour = dynamic_cast<CMFCPropertyGridColorProperty*>(Item(CPropertyList::kAppearance, PropertyPaneText("ids_linecolor")));
     ASSERT_NE(colour, nullptr);
     ASSERT_NE(colour->AutomaticColor(), RGB(1, 2, 3));
-    EXPECT_EQ(colour->AutomaticText(), Text("ids_default"));
-    EXPECT_EQ(colour->OtherText(), Text("ids_colorbuttonother"));
+    EXPECT_EQ(colour->AutomaticText(), PropertyPaneText("ids_default"));
+    EXPECT_EQ(colour->OtherText(), PropertyPaneText("ids_colorbuttonother"));
     ASSERT_TRUE(List().EditItem(colour));
     ASSERT_NE(colour->Button(), nullptr);
     colour->Button()->click();
@@ -422,9 +422,9 @@ TEST_F(PropertyPaneTest, TickingLabelItemsShowsThemInTheLabel)
     Rect* rect = AddRect();
     rect->labelMix = 0;
     Select({rect});
-    auto* label = dynamic_cast<CMFCPropertyGridPropertyLabel*>(Item(CPropertyList::kAppearance, Text("ids_labeltype")));
+    auto* label = dynamic_cast<CMFCPropertyGridPropertyLabel*>(Item(CPropertyList::kAppearance, PropertyPaneText("ids_labeltype")));
     ASSERT_NE(label, nullptr);
-    EXPECT_EQ(label->FormatProperty(), Text("ids_none"));
+    EXPECT_EQ(label->FormatProperty(), PropertyPaneText("ids_none"));
     ASSERT_TRUE(List().EditItem(label));
     auto* combo = qobject_cast<CCheckComboBox*>(label->Combo());
     ASSERT_NE(combo, nullptr);
@@ -454,25 +454,25 @@ TEST_F(PropertyPaneTest, TheNameDialogRenamesTheObject)
         title = d->windowTitle();
         d->findChild<QLineEdit*>(QStringLiteral("1412"))->setText(QStringLiteral("Cell A"));
     });
-    CMFCPropertyGridProperty* name = Item(CPropertyList::kAppearance, Text("ids_name"));
+    CMFCPropertyGridProperty* name = Item(CPropertyList::kAppearance, PropertyPaneText("ids_name"));
     ASSERT_TRUE(List().EditItem(name));
     name->Button()->click();
     QTRY_COMPARE_WITH_TIMEOUT(rect->name, QStringLiteral("Cell A"), 10000);
-    EXPECT_EQ(title, Text("ids_name"));
+    EXPECT_EQ(title, PropertyPaneText("ids_name"));
     EXPECT_EQ(Count(hub, MC_LABELS), 1);
     QStringList cells;
     for (int row = 0; row < sheet.List()->RowCount(); ++row)
         for (int column = 0; column < 4; ++column)
             cells << sheet.List()->CellText(row, column);
     EXPECT_TRUE(cells.contains(QStringLiteral("Cell A"))) << cells.join(QLatin1Char('|')).toStdString();
-    EXPECT_EQ(Item(CPropertyList::kAppearance, Text("ids_name"))->GetValue().toString(), QStringLiteral("C..."));
+    EXPECT_EQ(Item(CPropertyList::kAppearance, PropertyPaneText("ids_name"))->GetValue().toString(), QStringLiteral("C..."));
 }
 
 TEST_F(PropertyPaneTest, APointListShowsOneNumberedVertex)
 {
     Poly* polygon = AddPoly(PolyType::Polygon, {{10, 10}, {50, 10}, {50, 40}, {10, 40}});
     Select({polygon});
-    ASSERT_EQ(Names(CPropertyList::kCoordinates), (QStringList{Text("ids_lnum"), QStringLiteral("X"), QStringLiteral("Y")}));
+    ASSERT_EQ(Names(CPropertyList::kCoordinates), (QStringList{PropertyPaneText("ids_lnum"), QStringLiteral("X"), QStringLiteral("Y")}));
     CMFCPropertyGridProperty* number = Group(CPropertyList::kCoordinates)->GetSubItem(0);
     CMFCPropertyGridProperty* x = Group(CPropertyList::kCoordinates)->GetSubItem(1);
     CMFCPropertyGridProperty* y = Group(CPropertyList::kCoordinates)->GetSubItem(2);
@@ -542,8 +542,8 @@ TEST_F(SegmentListTest, TenValuesAnEllipsisAndTheExports)
 {
     ASSERT_EQ(m_list->GetOptionCount(), 14);
     EXPECT_EQ(m_list->GetOption(10), QStringLiteral("..."));
-    EXPECT_EQ(m_list->GetOption(11), Text("ids_expseglen0"));
-    EXPECT_EQ(m_list->GetOption(13), Text("ids_expseglen2"));
+    EXPECT_EQ(m_list->GetOption(11), PropertyPaneText("ids_expseglen0"));
+    EXPECT_EQ(m_list->GetOption(13), PropertyPaneText("ids_expseglen2"));
     EXPECT_EQ(m_list->GetValue().toString(), m_list->GetOption(0));
 
     QGuiApplication::clipboard()->setText(QStringLiteral("before"));
@@ -644,7 +644,7 @@ TEST_F(SegmentListTest, TheWorkbookHoldsTheValuesDownColumnA)
     EXPECT_TRUE(m_opened.isEmpty());
     ASSERT_EQ(boxes.Texts().size(), 1);
     const QString said = boxes.Texts().front();
-    EXPECT_TRUE(said.startsWith(Text("ids_noexcel") + QLatin1Char('\n'))) << said.toStdString();
+    EXPECT_TRUE(said.startsWith(PropertyPaneText("ids_noexcel") + QLatin1Char('\n'))) << said.toStdString();
     EXPECT_TRUE(said.contains(QStringLiteral(".xlsx"))) << said.toStdString();
 }
 
@@ -687,8 +687,8 @@ TEST_F(PropertyPaneTest, IndicesPastTheDetailsAndUnknownIdsAreIgnored)
     }
     EXPECT_TRUE(hub.Codes().empty());
     EXPECT_TRUE(CPropertyList::PropertyName(36).isEmpty());
-    EXPECT_EQ(CPropertyList::PropertyName(6), Text("ids_arrow") + QStringLiteral("1"));
-    EXPECT_EQ(CPropertyList::PropertyName(18), Text("ids_fontsize") + QStringLiteral("(%)"));
+    EXPECT_EQ(CPropertyList::PropertyName(6), PropertyPaneText("ids_arrow") + QStringLiteral("1"));
+    EXPECT_EQ(CPropertyList::PropertyName(18), PropertyPaneText("ids_fontsize") + QStringLiteral("(%)"));
 }
 
 // An object whose reported properties a test sets, and which records the flags of
@@ -720,7 +720,7 @@ TEST_F(PropertyPaneTest, APropertyChangeShowsNewValuesButNewIdsOnlyWithTheNextSe
     auto* shape = new ReportingShape(ShapeTypeId::LineLike);
     m_layer->AddShape(shape);
     Select({shape});
-    ASSERT_EQ(Names(CPropertyList::kAppearance), QStringList{Text("ids_linewidth")});
+    ASSERT_EQ(Names(CPropertyList::kAppearance), QStringList{PropertyPaneText("ids_linewidth")});
     CMFCPropertyGridProperty* width = Group(CPropertyList::kAppearance)->GetSubItem(0);
 
     shape->penWidth = 5;
@@ -736,7 +736,7 @@ TEST_F(PropertyPaneTest, APropertyChangeShowsNewValuesButNewIdsOnlyWithTheNextSe
 
     Select({});
     Select({shape});
-    EXPECT_EQ(Names(CPropertyList::kAppearance), (QStringList{Text("ids_linewidth"), Text("ids_fill")}));
+    EXPECT_EQ(Names(CPropertyList::kAppearance), (QStringList{PropertyPaneText("ids_linewidth"), PropertyPaneText("ids_fill")}));
 }
 
 TEST_F(PropertyPaneTest, AComboShowsItsValueClampedToTheBounds)
@@ -745,9 +745,9 @@ TEST_F(PropertyPaneTest, AComboShowsItsValueClampedToTheBounds)
     shape->align = 5;
     m_layer->AddShape(shape);
     Select({shape});
-    CMFCPropertyGridProperty* align = Item(CPropertyList::kAppearance, Text("ids_textalign"));
+    CMFCPropertyGridProperty* align = Item(CPropertyList::kAppearance, PropertyPaneText("ids_textalign"));
     ASSERT_NE(align, nullptr);
-    EXPECT_EQ(align->GetValue().toString(), Text("ids_textright"));
+    EXPECT_EQ(align->GetValue().toString(), PropertyPaneText("ids_textright"));
     EXPECT_EQ(align->GetOptionCount(), 3);
 }
 

@@ -23,7 +23,7 @@
 
 namespace {
 
-QString Text(const char* key)
+QString ReportPageText(const char* key)
 {
     return parlo_string(QString::fromLatin1(key));
 }
@@ -93,7 +93,7 @@ TEST_F(ReportPageTest, AnEmptyFolderGetsTheShippedSetAndTheSelectionFollowsTheSe
 {
     Open();
     EXPECT_EQ(Listed(), QStringList{QStringLiteral("Shipped.docx")});
-    EXPECT_EQ(m_page->findChild<QPlainTextEdit*>(QStringLiteral("1141"))->toPlainText(), Text("ids_reporttip"));
+    EXPECT_EQ(m_page->findChild<QPlainTextEdit*>(QStringLiteral("1141"))->toPlainText(), ReportPageText("ids_reporttip"));
     EXPECT_FALSE(m_page->Button(CReportPage::kDeleteId)->isEnabled());
 
     Write(m_folder, QStringLiteral("b.xlsx"));
@@ -150,7 +150,7 @@ TEST_F(ReportPageTest, CloneChecksTheNameAddsTheKindsExtensionAndOpensTheCopy)
         });
         m_opened.clear();
         m_page->Button(CReportPage::kCloneId)->click();
-        EXPECT_EQ(boxes.Texts(), (QStringList{Text("ids_filenr"), Text("ids_filenr"), Text("ids_errsamename")})) << typed;
+        EXPECT_EQ(boxes.Texts(), (QStringList{ReportPageText("ids_filenr"), ReportPageText("ids_filenr"), ReportPageText("ids_errsamename")})) << typed;
         const QString copy = QDir(m_folder).filePath(QStringLiteral("copy.xlsx"));
         EXPECT_EQ(m_opened, QStringList{copy}) << typed;
         EXPECT_TRUE(Listed().contains(QStringLiteral("copy.xlsx")));
@@ -171,7 +171,7 @@ TEST_F(ReportPageTest, DeleteAndResetAskFirst)
         MessageBoxRecorder boxes(IDYES);
         m_page->List()->setCurrentIndex(1);
         m_page->Button(CReportPage::kDeleteId)->click();
-        EXPECT_EQ(boxes.Texts(), QStringList{Text("ids_deleteitem")});
+        EXPECT_EQ(boxes.Texts(), QStringList{ReportPageText("ids_deleteitem")});
     }
     EXPECT_EQ(Listed(), QStringList{QStringLiteral("One.docx")});
     EXPECT_FALSE(QFile::exists(QDir(m_folder).filePath(QStringLiteral("Two.docx"))));
@@ -179,7 +179,7 @@ TEST_F(ReportPageTest, DeleteAndResetAskFirst)
     {
         MessageBoxRecorder boxes(IDNO);
         m_page->Button(CReportPage::kResetId)->click();
-        EXPECT_EQ(boxes.Texts(), QStringList{Text("ids_reportresall")});
+        EXPECT_EQ(boxes.Texts(), QStringList{ReportPageText("ids_reportresall")});
         EXPECT_EQ(Listed(), QStringList{QStringLiteral("One.docx")});
     }
     {
@@ -191,7 +191,7 @@ TEST_F(ReportPageTest, DeleteAndResetAskFirst)
     m_application.clear();
     MessageBoxRecorder boxes;
     m_page->Button(CReportPage::kEditId)->click();
-    EXPECT_EQ(boxes.Texts(), QStringList{Text("ids_noword")});
+    EXPECT_EQ(boxes.Texts(), QStringList{ReportPageText("ids_noword")});
     EXPECT_TRUE(m_opened.isEmpty());
 }
 
