@@ -68,7 +68,7 @@ void WhenModal(std::function<void(T*)> action)
     timer->start();
 }
 
-QByteArray FileBytes(const QString& path)
+QByteArray SavedFileBytes(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
@@ -219,8 +219,9 @@ TEST_F(SaveProgramTest, TheLibrarysSaveDropsTheTimeStampAndMonoOptionWhenTheSett
             stampId = MetadataDefs::BuiltInId(int(i));
     ASSERT_GE(stampId, 0) << "no time stamp field";
     const auto setStamp = [stampId](bool on) {
-        if (g_metadataDefs->IsEnabled(QStringLiteral("timestamp")) != on)
+        if (g_metadataDefs->IsEnabled(QStringLiteral("timestamp")) != on) {
             ASSERT_TRUE(g_metadataDefs->ToggleEnabled(stampId));
+        }
         ASSERT_EQ(g_metadataDefs->IsEnabled(QStringLiteral("timestamp")), on);
     };
     const bool stampBefore = g_metadataDefs->IsEnabled(QStringLiteral("timestamp"));
@@ -273,7 +274,7 @@ TEST_P(FitsSaveProgramTest, FitsNamesGoToTheFitsWriterByEdition)
         ClearImageFileInfo(info);
         QString path = m_dir.filePath(r.name);
         SaveImageFile(path, image.get(), &info, false, true, false, true);
-        EXPECT_EQ(FileBytes(m_dir.filePath(r.name)).startsWith("SIMPLE  ="), r.toWriter) << r.name;
+        EXPECT_EQ(SavedFileBytes(m_dir.filePath(r.name)).startsWith("SIMPLE  ="), r.toWriter) << r.name;
     }
 }
 
