@@ -181,8 +181,10 @@ TEST_F(CameraLiveStackTest, StackingRunsOnTheStarCameraUntilItsWindowCloses)
     EXPECT_FALSE(Control<QRadioButton>(CCameraLiveStackDlg::kAdditive)->isEnabled()) << "while stacking";
     EXPECT_TRUE(Control<QCheckBox>(CCameraLiveStackDlg::kAlign)->isEnabled());
 
-    // Frames go in and stacked images come out; the counts show each second.
-    ASSERT_TRUE(WaitUntil([group] { return group->OutputCount() >= 3; }, 60000))
+    // Frames go in and stacked images come out; the counts show each second. A
+    // quiet machine makes three in about ten seconds; a loaded one, running the
+    // whole suite beside a build, took over a minute.
+    ASSERT_TRUE(WaitUntil([group] { return group->OutputCount() >= 3; }, 150000))
         << group->InputCount() << " in, " << group->OutputCount() << " out";
     EXPECT_GE(group->InputCount(), group->OutputCount());
     group->OnTimer1();

@@ -24,6 +24,8 @@
 #include <QSlider>
 #include <QTest>
 
+#include <functional>
+
 #include <array>
 #include <cstring>
 #include <thread>
@@ -423,6 +425,19 @@ protected:
         QTest::qWait(150); // a few frames at 30 a second
         return Means(area);
     }
+    // The means of the frames shown once they meet the condition; a loaded
+    // machine may take longer than a few frames to show a change.
+    std::array<double, 3> MeansOnce(const QRect& area, const std::function<bool(const std::array<double, 3>&)>& met)
+    {
+        std::array<double, 3> m = FreshMeans(area);
+        for (int tries = 0; tries < 50 && !met(m); ++tries)
+            m = FreshMeans(area);
+        return m;
+    }
+    std::array<double, 3> NeutralMeans(const QRect& area, bool neutral)
+    {
+        return MeansOnce(area, [neutral](const std::array<double, 3>& m) { return Neutral(m) == neutral; });
+    }
     static bool Neutral(const std::array<double, 3>& m)
     {
         const double hi = std::max({m[0], m[1], m[2]}), lo = std::min({m[0], m[1], m[2]});
@@ -465,7 +480,7 @@ TEST_F(VideoBalanceTest, TheVideoClassTemperatureMovesThePictureAndFollowsTheCam
     EXPECT_EQ(group->CapabilityBits(), 3u);
     EXPECT_TRUE(CameraBalanceDlgEnabled(group.get(), 1347));
     EXPECT_TRUE(CameraBalanceDlgChecked(group.get(), 1347)) << "the camera starts in automatic";
-    EXPECT_TRUE(Neutral(FreshMeans(greyRamp)));
+    EXPECT_TRUE(Neutral(NeutralMeans(greyRamp, true)));
     Click(group.get(), 1347); // manual
     ASSERT_TRUE(CameraBalanceDlgEnabled(group.get(), 1170));
     CameraBalanceDlgDrag(group.get(), 1170, 2800);
@@ -475,7 +490,7 @@ TEST_F(VideoBalanceTest, TheVideoClassTemperatureMovesThePictureAndFollowsTheCam
     procAmp->GetWhiteBalance(&value, &flags);
     EXPECT_EQ(value, 2800);
     EXPECT_EQ(flags, VelcorFlagsManual);
-    const auto cool = FreshMeans(greyRamp);
+    const auto cool = MeansOnce(greyRamp, [](const std::array<double, 3>& m) { return m[0] > m[2] * 1.1; });
     EXPECT_GT(cool[0], cool[2] * 1.1) << "a low setting makes the picture cooler";
 
     // Automatic: the camera walks back to neutral, the poll shows its value.
@@ -491,7 +506,7 @@ TEST_F(VideoBalanceTest, TheVideoClassTemperatureMovesThePictureAndFollowsTheCam
         followed = CameraBalanceDlgSlider(group.get(), 1170)->value() == value && value == 4600;
     }
     EXPECT_TRUE(followed) << value;
-    EXPECT_TRUE(Neutral(FreshMeans(greyRamp)));
+    EXPECT_TRUE(Neutral(NeutralMeans(greyRamp, true)));
     procAmp->Release();
 
     // Defaults: automatic at the camera's default.
@@ -548,12 +563,12 @@ TEST_F(VideoBalanceTest, FbsGainsModesAndTheWindow)
     CameraBalanceDlgDrag(group.get(), 1451, 63);
     for (auto [id, v] : {std::pair{113, 200}, {114, 440}, {115, 400}, {116, 460}})
         ASSERT_GE(velcor_put_fbs(handle, id, v), 0);
-    EXPECT_FALSE(Neutral(FreshMeans(greyRamp)));
+    EXPECT_FALSE(Neutral(NeutralMeans(greyRamp, false)));
     Click(group.get(), 1463);
     EXPECT_TRUE(CameraBalanceDlgEnabled(group.get(), 1158));
     Click(group.get(), 1158);
     QTRY_VERIFY_WITH_TIMEOUT(Fbs(69) != 63, 5000);
-    EXPECT_TRUE(Neutral(FreshMeans(greyRamp)));
+    EXPECT_TRUE(Neutral(NeutralMeans(greyRamp, true)));
     group->OnTimer(1);
     EXPECT_EQ(CameraBalanceDlgSlider(group.get(), 1451)->value(), Fbs(69));
 }
@@ -623,7 +638,7 @@ TEST_F(VideoBalanceTest, SamGainsDefaultsAndTheOnePush)
     QTRY_VERIFY_WITH_TIMEOUT(Sam(13) == 0, 5000);
     group->RefreshGains(); // the pane's answer to the chip's notice
     EXPECT_EQ(CameraBalanceDlgSlider(group.get(), 1451)->value(), Sam(18));
-    EXPECT_TRUE(Neutral(FreshMeans(greyRamp)));
+    EXPECT_TRUE(Neutral(NeutralMeans(greyRamp, true)));
 }
 
 TEST_F(SdkBalanceTest, OnePushMakesTheWhiteBalanceRectangleNeutral)

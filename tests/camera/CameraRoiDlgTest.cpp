@@ -254,8 +254,9 @@ TEST(RoiDialog, PresetNamesAreUniqueUnlessUnchanged)
         dialog.accept();
         EXPECT_EQ(dialog.isVisible(), !c.accepted) << qPrintable(c.typed);
         EXPECT_EQ(boxes.Take(), c.accepted ? QStringList{} : QStringList{CameraRoiDlgText("ids_errsamename")});
-        if (c.accepted)
+        if (c.accepted) {
             EXPECT_EQ(dialog.Name(), c.name);
+        }
     }
 }
 
