@@ -59,6 +59,19 @@ DibHandle MakePicture()
     return dib;
 }
 
+// Makes a libvips result's pixels and hands them to out (when given); the result
+// is released either way.
+bool TakePixels(VipsImage* image, std::vector<std::uint8_t>* out)
+{
+    std::size_t size = 0;
+    void* memory = vips_image_write_to_memory(image, &size);
+    g_object_unref(image);
+    if (memory && out)
+        out->assign(static_cast<std::uint8_t*>(memory), static_cast<std::uint8_t*>(memory) + size);
+    g_free(memory);
+    return memory != nullptr;
+}
+
 cv::Mat View(const PackedDib* dib)
 {
     return cv::Mat(dib->biHeight, dib->biWidth, dib->biBitCount == 8 ? CV_8UC1 : CV_8UC3,
@@ -161,15 +174,7 @@ int main(int argc, char** argv)
             const int failed = vips_maplut(in, &mapped, table, nullptr);
             g_object_unref(in);
             g_object_unref(table);
-            if (failed)
-                return false;
-            std::size_t size = 0;
-            void* memory = vips_image_write_to_memory(mapped, &size);
-            g_object_unref(mapped);
-            if (memory && out)
-                out->assign(static_cast<std::uint8_t*>(memory), static_cast<std::uint8_t*>(memory) + size);
-            g_free(memory);
-            return memory != nullptr;
+            return !failed && TakePixels(mapped, out);
         };
     };
     // The automatic ones: the three histograms, then the tables.
@@ -218,15 +223,7 @@ int main(int argc, char** argv)
                VipsImage* inverted = nullptr;
                const int failed = vips_invert(in, &inverted, nullptr);
                g_object_unref(in);
-               if (failed)
-                   return false;
-               std::size_t size = 0;
-               void* memory = vips_image_write_to_memory(inverted, &size);
-               g_object_unref(inverted);
-               if (memory && out)
-                   out->assign(static_cast<std::uint8_t*>(memory), static_cast<std::uint8_t*>(memory) + size);
-               g_free(memory);
-               return memory != nullptr;
+               return !failed && TakePixels(inverted, out);
            }}}},
         {"grey", [](PackedDib** s) { DibToGray(s); },
          // Ours makes a new 8-bit block, so OpenCV makes a new result too.
