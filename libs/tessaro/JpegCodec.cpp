@@ -228,6 +228,26 @@ struct RawPlanes
             data[ci] = block.data() + offset[ci];
         return true;
     }
+
+    // The rings as the converter reads them, for the picture at its full size
+    // (planes are used only unscaled).
+    YccPlanes Describe(const jpeg_decompress_struct& cinfo) const
+    {
+        YccPlanes ycc;
+        ycc.y = data[0];
+        ycc.yStride = stride[0];
+        ycc.cb = data[1];
+        ycc.cr = data[2];
+        ycc.chromaStride = stride[1];
+        ycc.width = int(cinfo.image_width);
+        ycc.height = int(cinfo.image_height);
+        ycc.halfChroma = cinfo.max_v_samp_factor == 2;
+        ycc.chromaWidth = int(cinfo.comp_info[1].downsampled_width);
+        ycc.chromaHeight = int(cinfo.comp_info[1].downsampled_height);
+        ycc.yRows = rows[0];
+        ycc.chromaRows = rows[1];
+        return ycc;
+    }
 };
 
 // Reads every iMCU row into the plane rings, telling the converter after each
@@ -436,18 +456,7 @@ bool DecodeStrip(const ByteBuffer& strip, const StripJob& job, PackedDib* dib, S
         return false;
     }
     const bool half = cinfo.max_v_samp_factor == 2;
-    ycc.y = planes.data[0];
-    ycc.yStride = planes.stride[0];
-    ycc.cb = planes.data[1];
-    ycc.cr = planes.data[2];
-    ycc.chromaStride = planes.stride[1];
-    ycc.width = int(cinfo.image_width);
-    ycc.height = job.rows;
-    ycc.halfChroma = half;
-    ycc.chromaWidth = int(cinfo.comp_info[1].downsampled_width);
-    ycc.chromaHeight = int(cinfo.comp_info[1].downsampled_height);
-    ycc.yRows = planes.rows[0];
-    ycc.chromaRows = planes.rows[1];
+    ycc = planes.Describe(cinfo);
     std::uint8_t* const out = DibRow(dib, job.firstRow);
     const std::ptrdiff_t step = DibRow(dib, 1) - DibRow(dib, 0);
     const auto keep = [](std::vector<std::uint8_t>& to, const std::uint8_t* plane, std::size_t stride, int ringRows,
@@ -662,19 +671,7 @@ public:
         const bool inStrips = PlanesWanted(cinfo) && DecodeRestartStrips(cinfo, job.input, dib);
         const bool usePlanes = !inStrips && PlanesWanted(cinfo) && planes.Allocate(cinfo);
         if (usePlanes) {
-            YccPlanes ycc;
-            ycc.y = planes.data[0];
-            ycc.yStride = planes.stride[0];
-            ycc.cb = planes.data[1];
-            ycc.cr = planes.data[2];
-            ycc.chromaStride = planes.stride[1];
-            ycc.width = int(cinfo.output_width);
-            ycc.height = int(cinfo.output_height);
-            ycc.halfChroma = cinfo.max_v_samp_factor == 2;
-            ycc.chromaWidth = int(cinfo.comp_info[1].downsampled_width);
-            ycc.chromaHeight = int(cinfo.comp_info[1].downsampled_height);
-            ycc.yRows = planes.rows[0];
-            ycc.chromaRows = planes.rows[1];
+            const YccPlanes ycc = planes.Describe(cinfo);
             std::uint8_t* const top = DibRow(dib, 0);
             const std::ptrdiff_t step = ycc.height > 1 ? DibRow(dib, 1) - top : 0;
             const bool threaded = std::uint64_t(ycc.width) * std::uint64_t(ycc.height) >= kThreadedPixels;
