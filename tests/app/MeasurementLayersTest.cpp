@@ -1,11 +1,10 @@
-// The image windows drive their measurement layers: each view's set joins the
-// list, follows the view's zoom and scrolling, marks the view modified, hears its
-// changes back through the application hook, and carries the block of the
-// program's own file.
+// The image windows drive their measurement layers in the program as its start-up
+// assembles it (ordinary edition): each view's set joins the list, follows the
+// view's zoom and scrolling, marks the view modified, hears its changes back through
+// the application's hook, and carries the block of the program's own file.
 
 #include "app/BrandInfo.h"
 #include "app/MainFrame.h"
-#include "app/MeasurementChangeHook.h"
 #include "app/ProcessState.h"
 #include "app/ScopeApp.h"
 #include "imaging/DibGeometry.h"
@@ -22,6 +21,7 @@
 #include "res/CommandIds.h"
 #include "tests/support/MeasurementSamples.h"
 #include "tests/support/MsmBlocks.h"
+#include "tests/support/ProgramFixture.h"
 #include "tests/support/ReadOnlyFolder.h"
 #include "tests/support/TestEnvironment.h"
 #include "view/MouseMode.h"
@@ -39,6 +39,7 @@
 #include <QGuiApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -63,46 +64,36 @@ std::vector<int>& Heard()
     return heard;
 }
 
-// The application's hook, with every code it is given noted first.
-void RecordingHook(int code, QWidget* window, const void* detail)
-{
-    Heard().push_back(code);
-    MeasurementChangeHook(code, window, detail);
-}
-
 bool Listed(const LayerSet* set)
 {
     const auto& list = LayerSetList();
     return std::find(list.begin(), list.end(), set) != list.end();
 }
 
-class MeasurementLayersTest : public testing::Test
+class MeasurementLayersTest : public OrdinaryProgramTest
 {
 protected:
     void SetUp() override
     {
-        parlo_init(BinDir() + "/../parlo", "en");
-        g_bAstronomy = false;
-        InitUndoHistories();
-        g_pMainFrame = &m_main;
-        m_main.resize(1000, 800);
-        m_main.show();
+        OrdinaryProgramTest::SetUp();
+        if (IsSkipped())
+            return;
         Heard().clear();
-        MeasurementHooks().changeHook = &RecordingHook;
     }
     void TearDown() override
     {
-        // The tool and the mouse mode a test chose would reach the next test's
-        // windows: they are the program's, not a window's.
-        EndAllToolInteractions();
-        g_mouseMode = MouseModeTrack;
-        g_currentShapeKind = 0;
-        for (QMdiSubWindow* child : m_main.MdiClient()->subWindowList())
-            delete child;
+        if (Program::Started()) {
+            // The tool and the mouse mode a test chose would reach the next test's
+            // windows: they are the program's, not a window's.
+            EndAllToolInteractions();
+            g_mouseMode = MouseModeTrack;
+            g_currentShapeKind = 0;
+        }
+        OrdinaryProgramTest::TearDown();
         MeasurementLayersProcessEvents();
-        MeasurementHooks().changeHook = nullptr;
-        g_pMainFrame = nullptr;
     }
+
+    static CMainFrame& Main() { return Program::MainFrame(); }
 
     CScopeView* Open(const QString& name, int width, int height, const QByteArray& block = QByteArray())
     {
@@ -121,9 +112,10 @@ protected:
         return frame ? frame->View() : nullptr;
     }
 
-    CMainFrame m_main;
     QTemporaryDir m_dir;
     MessageBoxRecorder m_boxes;
+    // Every change code the program's hook was handed, in order.
+    MeasurementChangeListener m_heard{[](int code, QWidget*, const void*) { Heard().push_back(code); }};
 };
 
 TEST_F(MeasurementLayersTest, EachImageWindowDrivesItsOwnSet)
@@ -163,7 +155,7 @@ TEST_F(MeasurementLayersTest, EachImageWindowDrivesItsOwnSet)
     EXPECT_EQ(first->LastMeasureChange(), firstHeard) << "the other window hears nothing of it";
 
     LayerSet* closed = &second->Layers();
-    delete m_main.MdiClient()->subWindowList().back();
+    delete Main().MdiClient()->subWindowList().back();
     MeasurementLayersProcessEvents();
     EXPECT_FALSE(Listed(closed));
     EXPECT_EQ(ActiveLayerSet(), &first->Layers()) << "the window that became active brought its set";
@@ -202,14 +194,15 @@ TEST_F(MeasurementLayersTest, TheProgramsOwnFileCarriesItsBlock)
 // While an object is half drawn in one image window, the others are shut out.
 TEST_F(MeasurementLayersTest, AClickIntoAnotherWindowWhileDrawingBeepsAndDoesNothing)
 {
-    InstallMeasurementTools();
     CScopeView* first = Open(QStringLiteral("first.png"), 200, 100);
     CScopeView* second = Open(QStringLiteral("second.png"), 200, 100);
     ASSERT_TRUE(first && second);
     // Side by side, each large enough for its image.
-    m_main.MdiClient()->setViewMode(QMdiArea::SubWindowView);
+    QMdiArea* area = Main().MdiClient();
+    const auto restoreMode = qScopeGuard([area, mode = area->viewMode()] { area->setViewMode(mode); });
+    area->setViewMode(QMdiArea::SubWindowView);
     int left = 0;
-    for (QMdiSubWindow* child : m_main.MdiClient()->subWindowList()) {
+    for (QMdiSubWindow* child : Main().MdiClient()->subWindowList()) {
         child->showNormal();
         child->setGeometry(left, 0, 400, 300);
         left += 450;
@@ -260,8 +253,8 @@ protected:
     void SetUp() override
     {
         MeasurementLayersTest::SetUp();
-        InstallMeasurementTools();
-        InstallLayerMenuCommands();
+        if (IsSkipped())
+            return;
         QGuiApplication::clipboard()->clear();
     }
     void TearDown() override
@@ -272,9 +265,9 @@ protected:
 
     void Activate(CScopeView* view)
     {
-        for (QMdiSubWindow* child : m_main.MdiClient()->subWindowList())
+        for (QMdiSubWindow* child : Main().MdiClient()->subWindowList())
             if (child->widget() == view->Frame())
-                m_main.MdiClient()->setActiveSubWindow(child);
+                Main().MdiClient()->setActiveSubWindow(child);
         MeasurementLayersProcessEvents();
         ASSERT_EQ(ActiveLayerSet(), &view->Layers());
     }
@@ -403,7 +396,7 @@ TEST_F(MeasurementCommandsTest, ImagesSavedWithObjectsReopenWithThem)
         const QByteArray saved = LayerSetMsmBytes(&view->Layers());
         const QString path = m_dir.filePath(QString::fromLatin1(name));
         ASSERT_TRUE(view->Save()) << name;
-        delete m_main.MdiClient()->subWindowList().back();
+        delete Main().MdiClient()->subWindowList().back();
         MeasurementLayersProcessEvents();
 
         CScopeFrame* frame = theApp.OpenImageFile(path);
@@ -413,7 +406,7 @@ TEST_F(MeasurementCommandsTest, ImagesSavedWithObjectsReopenWithThem)
         ASSERT_EQ(reopened.layers.size(), 1u) << name;
         EXPECT_EQ(reopened.layers.front()->shapes.size(), m_objects.size()) << name;
         EXPECT_EQ(frame->View()->Resolution(), 2500.0) << name;
-        delete m_main.MdiClient()->subWindowList().back();
+        delete Main().MdiClient()->subWindowList().back();
         MeasurementLayersProcessEvents();
     }
     EXPECT_TRUE(m_boxes.Boxes().empty()) << m_boxes.Texts().join('\n').toStdString();
