@@ -866,21 +866,30 @@ TEST_F(OpenImageTest, TheUndoHistoryPutsAStateBackIntoTheView)
     EXPECT_EQ(CScopeView::RestoreUndoImage(view, nullptr, 10), 0);
 }
 
-// The astronomy edition reads SER and FITS files through their own readers: a FITS
-// file they refuse still goes to the library, and a SER file whose first frame
-// cannot be read closes its window like any failed load.
+// A SER movie of 8 x 8 grey frames with the colour id and frame count its header
+// states and the frames it holds; every byte of frame i holds i * 10 + 5.
+QByteArray SerMovie(int colourId, int statedFrames, int heldFrames)
+{
+    QByteArray bytes(178, '\0');
+    std::memcpy(bytes.data(), "LUCAM-RECORDER", 14);
+    const auto put = [&bytes](int offset, int value) { std::memcpy(bytes.data() + offset, &value, 4); };
+    put(18, colourId);
+    put(26, 8);
+    put(30, 8);
+    put(34, 8);
+    put(38, statedFrames);
+    for (int i = 0; i < heldFrames; ++i)
+        bytes.append(QByteArray(64, char(i * 10 + 5)));
+    return bytes;
+}
+
+// The astronomy edition reads SER and FITS files through the readers the
+// application installed: a ".fits" file the FITS reader refuses still goes to the
+// library, and a SER movie its reader refuses closes its window like any failed
+// load, saying why.
 TEST_F(OpenImageTest, AstronomyEditionReadsSerAndFitsFilesFirst)
 {
     g_bAstronomy = true;
-    ViewServices& services = ViewServicesTable();
-    const ViewServices installed = services;
-    services.readFitsImage = [](const QString&) -> PackedDib* { return nullptr; };
-    services.readSerHeader = [](const QString&, SerState* state) {
-        state->frameCount = 5;
-        return 0;
-    };
-    services.readSerFrame = [](SerState*, int) -> PackedDib* { return nullptr; };
-
     DibHandle image = Picture(16, 12);
     const QString fits = m_dir.filePath("library.fits");
     QFile::copy(Write("library.png", image.get()), fits);
@@ -888,27 +897,29 @@ TEST_F(OpenImageTest, AstronomyEditionReadsSerAndFitsFilesFirst)
     ASSERT_TRUE(frame);
     EXPECT_TRUE(frame->View()->Image());
 
-    const QString ser = WriteBytes("movie.SER", QByteArray(200, '\0'));
-    EXPECT_FALSE(theApp.OpenImageFile(ser)) << "no frame for a failed load";
-    ProcessEvents();
-    EXPECT_EQ(Windows().size(), 1) << "the SER window without a frame closed";
-    EXPECT_EQ(m_boxes.Texts(), QStringList{parlo_string("ids_erropenfile") + u'\n' + ser});
+    struct Refused
+    {
+        const char* name;
+        QByteArray bytes;
+        QString reason;
+    };
+    const Refused refused[] = {
+        {"cut.SER", SerMovie(0, 5, 2), parlo_string("ids_errorfile")},         // frames missing
+        {"colour.ser", SerMovie(99, 5, 5), parlo_string("ids_unsupportformat")}, // no such colour id
+    };
+    for (const Refused& r : refused) {
+        m_boxes.Clear();
+        const QString ser = WriteBytes(r.name, r.bytes);
+        EXPECT_FALSE(theApp.OpenImageFile(ser)) << r.name << ": no frame for a failed load";
+        ProcessEvents();
+        EXPECT_EQ(Windows().size(), 1) << r.name << ": the SER window without a frame closed";
+        EXPECT_EQ(m_boxes.Texts(), QStringList{parlo_string("ids_erropenfile") + u'\n' + r.reason + u'\n' + ser});
+    }
 
-    services.readSerFrame = [](SerState*, int) -> PackedDib* { return DibCreate(10, 10, 24); };
-    frame = theApp.OpenImageFile(ser);
+    frame = theApp.OpenImageFile(WriteBytes("whole.ser", SerMovie(0, 5, 5)));
     ASSERT_TRUE(frame && frame->View()->Image());
     EXPECT_TRUE(frame->SeekSlider()->isVisibleTo(frame));
     EXPECT_EQ(frame->SeekSlider()->maximum(), 5);
-    delete frame->parentWidget();
-
-    services.readSerHeader = [](const QString&, SerState*) { return -3; };
-    m_boxes.Clear();
-    theApp.OpenImageFile(ser);
-    ProcessEvents();
-    EXPECT_EQ(m_boxes.Texts(), QStringList{parlo_string("ids_erropenfile") + u'\n' +
-                                           parlo_string("ids_unsupportformat") + u'\n' + ser});
-
-    services = installed;
     g_bAstronomy = false;
 }
 
@@ -938,17 +949,7 @@ TEST_F(OpenImageTest, ASerMovieStepsThroughItsFramesAndShowsWhereItStands)
 {
     g_bAstronomy = true;
     ASSERT_TRUE(ViewServicesTable().readSerHeader && ViewServicesTable().readSerFrame);
-    // Ten 8 x 8 grey frames; every byte of frame i holds i * 10 + 5.
-    QByteArray bytes(178, '\0');
-    std::memcpy(bytes.data(), "LUCAM-RECORDER", 14);
-    const auto put = [&bytes](int offset, int value) { std::memcpy(bytes.data() + offset, &value, 4); };
-    put(26, 8);
-    put(30, 8);
-    put(34, 8);
-    put(38, 10);
-    for (int i = 0; i < 10; ++i)
-        bytes.append(QByteArray(64, char(i * 10 + 5)));
-    CScopeFrame* frame = theApp.OpenImageFile(WriteBytes("m42.ser", bytes));
+    CScopeFrame* frame = theApp.OpenImageFile(WriteBytes("m42.ser", SerMovie(0, 10, 10)));
     ASSERT_TRUE(frame && frame->View()->Image());
     CScopeView* view = frame->View();
     const auto shown = [view] { return int(DibRow(view->Image(), 4)[3]); };
