@@ -49,7 +49,8 @@ ImageDialogsBytes ImageDialogsBlockOf(const PackedDib* dib)
     return {p, p + DibComputeSize(dib)};
 }
 
-// Counts the refresh callback's calls around the real one.
+// Counts the refresh callback's calls around the real one (handed to a dialog in
+// its context).
 int g_refreshes = 0;
 void CountingRefresh(CScopeView* view)
 {
@@ -117,18 +118,6 @@ protected:
         InitUndoHistories();
         InstallUndoHistoryCallbacks();
         InstallImageDialogs();
-        // The preview dialogs with the counting refresh.
-        ImageCommandDialogs& d = ImageDialogEntries();
-        s_bc = d.adjustBrightnessContrast;
-        s_color = d.adjustColor;
-        s_gamma = d.adjustGamma;
-        s_hms = d.adjustHms;
-        d.adjustBrightnessContrast = [](const ImageDialogContext& c) { return s_bc(Counting(c)); };
-        d.adjustColor = [](const ImageDialogContext& c) { return s_color(Counting(c)); };
-        d.adjustHms = [](const ImageDialogContext& c) { return s_hms(Counting(c)); };
-        d.adjustGamma = [](const ImageDialogContext& c, int p, double g, double* f) {
-            return s_gamma(Counting(c), p, g, f);
-        };
         InstallImageCommands();
         g_refreshes = 0;
     }
@@ -137,10 +126,12 @@ protected:
         RemoveImageCommands();
         g_zentilKey.path.clear();
     }
-    static ImageDialogContext Counting(ImageDialogContext c)
+    // The dialog's context as the Image command makes it, with a refresh that counts
+    // its calls; the image's state before the dialog is saved as the command saves it.
+    static ImageDialogContext CountingContext(CScopeView* view)
     {
-        c.refresh = &CountingRefresh;
-        return c;
+        UndoHistorySaveOriginal(view, view->Image());
+        return {view->ImageSlot(), &CountingRefresh, view};
     }
 
     CScopeView* Open(const char* name)
@@ -172,18 +163,10 @@ protected:
     }
 
     static QTemporaryDir* s_dir;
-    static int (*s_bc)(const ImageDialogContext&);
-    static int (*s_color)(const ImageDialogContext&);
-    static int (*s_hms)(const ImageDialogContext&);
-    static int (*s_gamma)(const ImageDialogContext&, int, double, double*);
     TestMainWindow main;
 };
 
 QTemporaryDir* ImageDialogsTest::s_dir = nullptr;
-int (*ImageDialogsTest::s_bc)(const ImageDialogContext&) = nullptr;
-int (*ImageDialogsTest::s_color)(const ImageDialogContext&) = nullptr;
-int (*ImageDialogsTest::s_hms)(const ImageDialogContext&) = nullptr;
-int (*ImageDialogsTest::s_gamma)(const ImageDialogContext&, int, double, double*) = nullptr;
 
 TEST_F(ImageDialogsTest, BrightnessPreviewsOnReleaseAndCancelGivesTheImageBack)
 {
@@ -218,7 +201,10 @@ TEST_F(ImageDialogsTest, BrightnessPreviewsOnReleaseAndCancelGivesTheImageBack)
         checked = true;
         dialog->reject();
     });
-    EXPECT_TRUE(view->RunCommand(ID_IMAGE_ADJUST_BRIGHTNESS_CONTRAST));
+    {
+        CAdjustBCDlg dialog(CountingContext(view));
+        EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+    }
     ASSERT_TRUE(checked);
     EXPECT_EQ(ImageDialogsBlockOf(view->Image()), original);
     EXPECT_EQ(Labels(view), rows);
@@ -277,9 +263,24 @@ TEST_F(ImageDialogsTest, GammaAtTenIsTheImageBeforeAndOkAtFourteenPushesItsLabel
             QTest::keyClick(slider, Qt::Key_Right);
         EXPECT_EQ(text->text(), QStringLiteral("1.4"));
         EXPECT_DOUBLE_EQ(dialog->Gamma(), 1.4);
+        dialog->reject();
+    });
+    {
+        CAdjustGammaDlg dialog(CountingContext(view), 10, 1.0);
+        EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+    }
+    EXPECT_EQ(ImageDialogsBlockOf(view->Image()), original);
+
+    // Through the command, OK at 1.4 keeps the image and pushes its label.
+    OnNextModal<CAdjustGammaDlg>([](CAdjustGammaDlg* dialog) {
+        auto* slider = Item<QSlider>(dialog, CAdjustGammaDlg::kSlider);
+        slider->setFocus();
+        for (int i = 0; i < 4; ++i)
+            QTest::keyClick(slider, Qt::Key_Right);
+        EXPECT_DOUBLE_EQ(dialog->Gamma(), 1.4);
         dialog->OkButton()->click();
     });
-    view->RunCommand(ID_PROCESS_GAMMA);
+    EXPECT_TRUE(view->RunCommand(ID_PROCESS_GAMMA));
     EXPECT_EQ(Labels(view).back(), Text(u"ids_pdgammaadj") + QStringLiteral(": 1"));
     EXPECT_NE(ImageDialogsBlockOf(view->Image()), original);
 }
