@@ -2,9 +2,12 @@
 // embedded database of a fresh profile: connecting the first time, storing an
 // image from its window, finding it in the database window and finding it again
 // after the program was started anew; a database another program holds; a data
-// folder that cannot take the database file.
+// folder that cannot take the database file; the thumbnail strip's Insert.
 
+#include "app/BrandInfo.h"
 #include "app/MainFrame.h"
+#include "app/ScopeApp.h"
+#include "browse/ThumbnailView.h"
 #include "database/Db.h"
 #include "database/DbConnectDlg.h"
 #include "database/DbFrame.h"
@@ -12,6 +15,7 @@
 #include "database/OdbcSource.h"
 #include "libs/parlo/parlo.h"
 #include "libs/tessaro/Tessaro.h"
+#include "platform/CommandRouter.h"
 #include "platform/MessageBox.h"
 #include "res/CommandIds.h"
 #include "tests/support/FileSizeLimit.h"
@@ -20,6 +24,7 @@
 #include "tests/support/ReadOnlyFolder.h"
 #include "tests/support/SkipOrFail.h"
 #include "view/ScopeFrame.h"
+#include "view/ScopeView.h"
 
 #include <gtest/gtest.h>
 
@@ -328,6 +333,88 @@ TEST_F(DbProgramTest, AFolderThatCannotTakeTheFileSaysWhyAndLeavesNothing)
     Connect();
     EXPECT_TRUE(CurrentDb) << boxes.Joined().toStdString();
     EXPECT_TRUE(boxes.Texts().isEmpty()) << boxes.Joined().toStdString();
+}
+
+// The thumbnail strip's Insert stores the selected images in one record: an
+// untitled one in the automatic-save format under no file name, after which its
+// window takes its stored image's key as its title. A window whose image cannot be
+// written first stops it with a box naming that window, and nothing is stored.
+TEST_F(DbProgramTest, TheThumbnailStripInsertsItsImagesAndRetitlesTheUntitledOne)
+{
+    ModalBoxes boxes;
+    DibHandle image(DibCreate(80, 60, 24));
+    CScopeView* untitled =
+        Program::App().OpenDibInNewWindow(image, QByteArray(), nullptr, false, 0.0, true, 0, 0, QString());
+    ASSERT_TRUE(untitled);
+    untitled->SetImageModifiedFlag(true);
+    CScopeFrame* namedFrame = OpenPicture("cells.png");
+    ASSERT_TRUE(namedFrame);
+    CScopeView* named = namedFrame->View();
+    const QString namedTitle = named->Title();
+    ASSERT_TRUE(Program::RunCommand(ID_VIEW_THUMBNAIL));
+    Program::ProcessEvents();
+    CThumbnailView* strip = g_pThumbnailView;
+    ASSERT_TRUE(strip);
+    const auto insertEnabled = [strip] {
+        CommandUi ui(ID_DATABASE_INSERT);
+        return strip->RunUpdate(ui) && ui.IsEnabled();
+    };
+    strip->RunCommand(ID_EDIT_SELECT_ALL);
+    EXPECT_FALSE(insertEnabled()) << "no connection";
+    Connect();
+    ASSERT_TRUE(CurrentDb) << boxes.Joined().toStdString();
+    ASSERT_TRUE(insertEnabled());
+    const QString file = DatabaseFile();
+
+    // Every record dialog is answered with the values offered.
+    int dialogs = 0;
+    QTimer answer;
+    answer.setInterval(10);
+    QObject::connect(&answer, &QTimer::timeout, [&dialogs] {
+        if (auto* dialog = qobject_cast<CDbInserDlg*>(QApplication::activeModalWidget())) {
+            ++dialogs;
+            dialog->accept();
+        }
+    });
+    answer.start();
+
+    // A file where the program's temporary folder should be.
+    QTemporaryDir temp;
+    ASSERT_TRUE(temp.isValid());
+    QFile blocker(temp.filePath(Brand().productName));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const QByteArray tmp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", temp.path().toLocal8Bit());
+    EXPECT_TRUE(strip->RunCommand(ID_DATABASE_INSERT));
+    Program::ProcessEvents(100);
+    qputenv("TMPDIR", tmp);
+    if (tmp.isEmpty())
+        qunsetenv("TMPDIR");
+    ASSERT_EQ(boxes.Texts().size(), 1) << boxes.Joined().toStdString();
+    const QString untitledName = untitled->Path().mid(untitled->Path().lastIndexOf(u'/') + 1);
+    EXPECT_FALSE(untitledName.isEmpty());
+    EXPECT_EQ(boxes.Texts().front(),
+              parlo_string(QStringLiteral("ids_savefilefail2")).replace(QStringLiteral("%s"), untitledName));
+    EXPECT_EQ(dialogs, 0);
+    EXPECT_EQ(RunSqlite3(file, "SELECT COUNT(*) FROM TBMAINZY"), "0");
+    EXPECT_EQ(RunSqlite3(file, "SELECT COUNT(*) FROM TBIMGTX"), "0");
+
+    // Untitled images are stored in the automatic-save format.
+    const QString extension = Program::App().AutoSaveExtension;
+    Program::App().AutoSaveExtension = QStringLiteral("tif");
+    EXPECT_TRUE(strip->RunCommand(ID_DATABASE_INSERT));
+    Program::ProcessEvents(100);
+    Program::App().AutoSaveExtension = extension;
+    EXPECT_EQ(boxes.Texts().size(), 1) << boxes.Joined().toStdString();
+    EXPECT_EQ(dialogs, 1);
+    EXPECT_EQ(RunSqlite3(file, "SELECT COUNT(*) FROM TBMAINZY"), "1");
+    EXPECT_EQ(RunSqlite3(file, "SELECT quote(CFNAME) FROM TBIMGTX ORDER BY CFNAME"), "''\n'cells.png'");
+    EXPECT_EQ(RunSqlite3(file, "SELECT hex(substr(CVAL, 1, 4)) FROM TBIMGTX WHERE CFNAME = ''"), "49492A00")
+        << "a TIFF file";
+    EXPECT_EQ(untitled->Title(), RunSqlite3(file, "SELECT CID FROM TBIMGTX WHERE CFNAME = ''"));
+    EXPECT_FALSE(untitled->Flags() & CScopeView::FlagImageModified);
+    EXPECT_EQ(named->Title(), namedTitle);
 }
 
 } // namespace

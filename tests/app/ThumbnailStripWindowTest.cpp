@@ -1,11 +1,11 @@
 // The thumbnail strip of open windows and its commands, in the real main window of
-// a CScopeApp with images made in memory.
+// a CScopeApp with images made in memory. (Its Insert into the image database runs
+// in the whole program: DbProgramTest.)
 
 #include "app/BrandInfo.h"
 #include "app/MainFrame.h"
 #include "app/ProcessState.h"
 #include "app/ScopeApp.h"
-#include "app/DbImage.h"
 #include "browse/BrowseHost.h"
 #include "browse/CompareFrame.h"
 #include "compose/composite/ColorCompositeDlg.h"
@@ -17,16 +17,19 @@
 #include "libs/parlo/parlo.h"
 #include "measure/layers/MeasureRows.h"
 #include "measure/settings/ReportTemplates.h"
+#include "platform/ProfileStore.h"
+#include "platform/ooxml/DocxDocument.h"
+#include "platform/ooxml/OpenWithDesktop.h"
 #include "platform/CommandRouter.h"
 #include "platform/ShellOpen.h"
 #include "res/CommandIds.h"
 #include "res/OtherCommandIds.h"
+#include "tests/measure/settings/ReportFixtures.h"
 #include "tests/support/TestEnvironment.h"
 #include "view/ScopeFrame.h"
 #include "view/ScopeView.h"
 #include "view/ReportCommands.h"
 #include "view/UndoHistory.h"
-#include "view/ViewServices.h"
 
 #include <gtest/gtest.h>
 
@@ -34,6 +37,7 @@
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -43,6 +47,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -88,10 +93,8 @@ protected:
     void TearDown() override
     {
         SetShellOpenHandler({});
+        SetMimeDefaultQuery({});
         SetStitchCallForTest(nullptr);
-        ViewServicesTable().databaseConnected = m_savedServices.databaseConnected;
-        ViewServicesTable().insertDbImages = m_savedServices.insertDbImages;
-        ViewReports() = m_savedReports;
         g_startupSettings.externalProgram = m_savedExternalProgram;
         if (QWidget* composite = FilesColorComposite().Window())
             composite->close();
@@ -147,35 +150,8 @@ protected:
 
     CMainFrame m_main;
     MessageBoxRecorder m_boxes;
-    const ViewServices m_savedServices = ViewServicesTable();
-    const ViewReportHooks m_savedReports = ViewReports();
     const QString m_savedExternalProgram = g_startupSettings.externalProgram;
 };
-
-// What the fake database and report driver were handed.
-std::vector<QString> g_insertedNames;
-std::vector<std::size_t> g_reportTables;
-
-bool FakeConnected() { return true; }
-
-bool FakeInsert(std::vector<DbImage>& images)
-{
-    g_insertedNames.clear();
-    for (std::size_t i = 0; i < images.size(); ++i) {
-        EXPECT_TRUE(images[i].HasData());
-        g_insertedNames.push_back(images[i].fileName);
-        images[i].key = QStringLiteral("0000000%1-aaaa-bbbb-cccc-dddddddddddd").arg(i);
-    }
-    return true;
-}
-
-void FakeReport(std::vector<PackedDib*>& images, const std::vector<MeasureRowTable>& tables, const QString*)
-{
-    g_reportTables.assign(1, tables.size());
-    for (PackedDib* image : images)
-        DibFree(image);
-    images.clear();
-}
 
 // Stitches by handing back a copy of the first image.
 BITMAPINFOHEADER* FakeStitch(std::int32_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t,
@@ -488,17 +464,20 @@ TEST_F(ThumbnailStripWindowTest, ExternalApplicationOpensTheOneSelectedImageInTh
     EXPECT_EQ(nuclei->Path(), dir.filePath(QStringLiteral("nuclei.png")));
 }
 
+// Batch Save saves the selected windows that need it and no other; the file
+// properties are those of the one selected image's file.
 TEST_F(ThumbnailStripWindowTest, BatchSaveAndFilePropertiesActOnTheSelection)
 {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString cells = dir.filePath(QStringLiteral("cells.png"));
+    const QString other = dir.filePath(QStringLiteral("other.png"));
     CScopeView* plain = Open(80, 60);
-    CScopeView* changed = Open(80, 60, 24, QStringLiteral("/data/slides/cells.png"));
+    CScopeView* changed = Open(80, 60, 24, cells);
+    CScopeView* unselected = Open(80, 60, 24, other);
     plain->SetImageModifiedFlag(false);
     changed->SetImageModifiedFlag(true);
-    std::vector<CScopeView*> saved;
-    BrowseHostTable().saveModifiedImages = [&](const std::vector<CScopeView*>& views, QWidget*) {
-        saved = views;
-        return true;
-    };
+    unselected->SetImageModifiedFlag(true);
     CThumbnailView* strip = ShowStrip();
     ASSERT_NE(strip, nullptr);
     Click(strip, 0);
@@ -507,7 +486,12 @@ TEST_F(ThumbnailStripWindowTest, BatchSaveAndFilePropertiesActOnTheSelection)
     Click(strip, 1, Qt::ControlModifier);
     ASSERT_TRUE(Enabled(strip, ID_FILE_BATCH_SAVE));
     EXPECT_TRUE(strip->RunCommand(ID_FILE_BATCH_SAVE));
-    EXPECT_EQ(saved, (std::vector<CScopeView*>{plain, changed}));
+    ProcessEvents();
+    EXPECT_TRUE(m_boxes.Boxes().empty()) << m_boxes.Texts().join(u'|').toStdString();
+    EXPECT_TRUE(QFileInfo(cells).size() > 0) << "the selected modified image was saved";
+    EXPECT_FALSE(changed->Flags() & CScopeView::FlagImageModified);
+    EXPECT_FALSE(QFileInfo::exists(other)) << "an unselected window is left alone";
+    EXPECT_TRUE(unselected->Flags() & CScopeView::FlagImageModified);
 
     QStringList shown;
     strip->showShellProperties = [&](const QString& path) {
@@ -517,7 +501,7 @@ TEST_F(ThumbnailStripWindowTest, BatchSaveAndFilePropertiesActOnTheSelection)
     Click(strip, 1);
     ASSERT_TRUE(Enabled(strip, ID_IMAGE_FILE_PROPERTIES));
     EXPECT_TRUE(strip->RunCommand(ID_IMAGE_FILE_PROPERTIES));
-    EXPECT_EQ(shown, QStringList{QStringLiteral("/data/slides/cells.png")});
+    EXPECT_EQ(shown, QStringList{cells});
 }
 
 TEST_F(ThumbnailStripWindowTest, StitchRunsTheWizardThenTheJobOnCopies)
@@ -577,13 +561,47 @@ TEST_F(ThumbnailStripWindowTest, ColorCompositeUsesTheSelectionOrderAndOneSize)
     EXPECT_FALSE(Enabled(strip, ID_PROCESS_COLOR_COMPOSITE)) << "one composite at a time";
 }
 
+// The reports take the selected images in strip order, each into its numbered
+// picture of the template, through the report runner start-up installs.
 TEST_F(ThumbnailStripWindowTest, ReportsCollectTheSelectedImagesWithoutAskingWhenNothingIsMeasured)
 {
+    using namespace report_fixtures;
+    InstallViewReportRunner();
+    const QString name = QStringLiteral("strip report.docx");
+    const QString templatePath = QDir(ReportTemplateFolder()).filePath(name);
+    ASSERT_TRUE(MakeDocx(templatePath, Picture(QStringLiteral("{{IP1}}"), 100, 100) +
+                                           Picture(QStringLiteral("{{IP2}}"), 100, 100) +
+                                           Picture(QStringLiteral("{{IP3}}"), 100, 100)));
+    AppProfile().WriteString(QStringLiteral("Settings"), QStringLiteral("Report"), name);
+    QStringList opened;
+    SetShellOpenHandler([&opened](const QString& path) {
+        opened << path;
+        return true;
+    });
+    SetMimeDefaultQuery([](const QString&) { return QStringLiteral("office.desktop"); });
+    const auto cleanUp = qScopeGuard([&] {
+        AppProfile().DeleteEntry(QStringLiteral("Settings"), QStringLiteral("Report"));
+        QFile::remove(templatePath);
+        for (const QString& path : opened)
+            QFile::remove(path);
+    });
+    // The pictures of each report opened: their sizes in points, and whether each
+    // is still the template's placeholder.
+    const auto reportPictures = [&opened]() {
+        std::vector<std::pair<QSizeF, bool>> pictures;
+        DocxDocument report;
+        if (opened.size() != 1 || !report.Open(opened.front()))
+            return pictures;
+        for (const DocumentPicture& picture : report.Pictures())
+            pictures.push_back({QSizeF(std::round(picture.width), std::round(picture.height)), !picture.title.isEmpty()});
+        return pictures;
+    };
+    // 80 x 60 fills its box's width, 40 x 60 its height; the third box has no image.
+    const std::vector<std::pair<QSizeF, bool>> both = {
+        {QSizeF(100, 75), false}, {QSizeF(67, 100), false}, {QSizeF(100, 100), true}};
+
     Open(80, 60);
-    Open(80, 60);
-    ViewReports().runReport = &FakeReport;
-    ViewReports().listTemplates = [] { return QStringList{QStringLiteral("a.docx")}; };
-    g_reportTables.clear();
+    Open(40, 60);
     CThumbnailView* strip = ShowStrip();
     ASSERT_NE(strip, nullptr);
     EXPECT_FALSE(Enabled(strip, ID_MEASURE_REPORT));
@@ -591,61 +609,18 @@ TEST_F(ThumbnailStripWindowTest, ReportsCollectTheSelectedImagesWithoutAskingWhe
     ASSERT_TRUE(Enabled(strip, ID_MEASURE_REPORT));
     // No measurement objects: the export options never show (a modal would hang here).
     EXPECT_TRUE(strip->RunCommand(ID_MEASURE_REPORT));
-    EXPECT_EQ(g_reportTables, std::vector<std::size_t>{2});
-    g_reportTables.clear();
-    EXPECT_TRUE(strip->RunCommand(ID_FILE_REPORT_FIRST));
-    EXPECT_EQ(g_reportTables, std::vector<std::size_t>{2});
-    g_reportTables.clear();
-    EXPECT_TRUE(strip->RunCommand(ID_FILE_REPORT_FIRST + 1));
-    EXPECT_TRUE(g_reportTables.empty()) << "no such template";
-}
+    EXPECT_EQ(reportPictures(), both);
 
-TEST_F(ThumbnailStripWindowTest, InsertIntoDatabaseRetitlesUntitledWindowsOrStopsWithAMessage)
-{
-    CScopeView* untitled = Open(80, 60);
-    CScopeView* named = Open(80, 60, 24, QStringLiteral("/data/slides/cells.png"));
-    untitled->SetImageModifiedFlag(true);
-    const QString namedTitle = named->Title();
-    CThumbnailView* strip = ShowStrip();
-    ASSERT_NE(strip, nullptr);
-    strip->RunCommand(ID_EDIT_SELECT_ALL);
-    EXPECT_FALSE(Enabled(strip, ID_DATABASE_INSERT)) << "no connection";
-    ViewServicesTable().databaseConnected = &FakeConnected;
-    ViewServicesTable().insertDbImages = &FakeInsert;
-    ASSERT_TRUE(Enabled(strip, ID_DATABASE_INSERT));
-
-    // A window that cannot be written: a message naming it, nothing stored.
-    g_insertedNames = {QStringLiteral("untouched")};
-    // (a file where the program's temporary folder should be).
-    QTemporaryDir temp;
-    ASSERT_TRUE(temp.isValid());
-    QFile blocker(temp.filePath(Brand().productName));
-    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
-    blocker.close();
-    const QByteArray tmp = qgetenv("TMPDIR");
-    qputenv("TMPDIR", temp.path().toLocal8Bit());
-    EXPECT_TRUE(strip->RunCommand(ID_DATABASE_INSERT));
-    qputenv("TMPDIR", tmp);
-    if (tmp.isEmpty())
-        qunsetenv("TMPDIR");
-    ASSERT_EQ(m_boxes.Texts().size(), 1u) << m_boxes.Texts().join(u'|').toStdString();
-    const QString untitledName = untitled->Path().mid(untitled->Path().lastIndexOf(u'/') + 1);
-    EXPECT_FALSE(untitledName.isEmpty());
-    EXPECT_EQ(m_boxes.Texts().front(),
-              parlo_string(QStringLiteral("ids_savefilefail2")).replace(QStringLiteral("%s"), untitledName));
-    EXPECT_EQ(g_insertedNames, std::vector<QString>{QStringLiteral("untouched")});
-
-    // Untitled images are stored in the automatic-save format.
-    m_boxes.Clear();
-    const QString extension = theApp.AutoSaveExtension;
-    theApp.AutoSaveExtension = QStringLiteral("tif");
-    EXPECT_TRUE(strip->RunCommand(ID_DATABASE_INSERT));
-    theApp.AutoSaveExtension = extension;
-    EXPECT_TRUE(m_boxes.Texts().isEmpty()) << m_boxes.Texts().join(u'|').toStdString();
-    EXPECT_EQ(g_insertedNames, (std::vector<QString>{QString(), QStringLiteral("cells.png")}));
-    EXPECT_EQ(untitled->Title(), QStringLiteral("00000000-aaaa-bbbb-cccc-dddddddddddd"));
-    EXPECT_EQ(untitled->Flags() & CScopeView::FlagImageModified, 0u);
-    EXPECT_EQ(named->Title(), namedTitle);
+    // Entry n of the report popup is the n-th template.
+    const int index = int(ListReportTemplates().indexOf(name));
+    ASSERT_GE(index, 0);
+    opened.clear();
+    EXPECT_TRUE(strip->RunCommand(ID_FILE_REPORT_FIRST + UINT(index)));
+    EXPECT_EQ(reportPictures(), both);
+    opened.clear();
+    EXPECT_TRUE(strip->RunCommand(ID_FILE_REPORT_FIRST + UINT(ListReportTemplates().size())));
+    EXPECT_TRUE(opened.isEmpty()) << "no such template";
+    EXPECT_TRUE(m_boxes.Boxes().empty()) << m_boxes.Texts().join(u'|').toStdString();
 }
 
 TEST(ThumbnailInputsTest, CaptureFlagAndCommonResolution)
