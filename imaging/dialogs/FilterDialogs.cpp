@@ -23,12 +23,6 @@ FilterLibraryCalls LibraryFilterCalls()
             &olvo_edgepreservingsmooth, &olvo_detailenhance};
 }
 
-FilterLibraryCalls& FilterDialogCalls()
-{
-    static FilterLibraryCalls calls = LibraryFilterCalls();
-    return calls;
-}
-
 namespace {
 
 // The wait cursor while a library call blocks the dialog.
@@ -66,8 +60,9 @@ const FilterDialogSpec kDetail{CDetailEnhanceDlg::IDD, "IDD_DETAILENHANCE", "Det
 
 // --- The shared dialog ------------------------------------------------------------------------
 
-CFilterDialog::CFilterDialog(const FilterDialogState& state, const FilterDialogSpec& spec, QWidget* parent)
-    : CDialog(parent), m_state(state), m_spec(spec)
+CFilterDialog::CFilterDialog(const FilterDialogState& state, const FilterDialogSpec& spec, QWidget* parent,
+                             const FilterLibraryCalls& calls)
+    : CDialog(parent), m_state(state), m_calls(calls), m_spec(spec)
 {
     setWindowTitle(QLatin1String(spec.caption));
     auto* grid = new QGridLayout;
@@ -231,52 +226,67 @@ void CFilterDialog::OnCancel()
 
 // --- The eight filters --------------------------------------------------------------------------
 
-CNlmDlg::CNlmDlg(const FilterDialogState& state, QWidget* parent) : CFilterDialog(state, kNlm, parent) {}
+CNlmDlg::CNlmDlg(const FilterDialogState& state, QWidget* parent, const FilterLibraryCalls& calls)
+    : CFilterDialog(state, kNlm, parent, calls)
+{
+}
 
 bool CNlmDlg::Skips() const { return Position(0) == 1; }
 
 int CNlmDlg::CallLibrary(BITMAPINFOHEADER* image)
 {
     const auto h = float(Position(0));
-    return FilterDialogCalls().nlm(image, h, h, FilterOddWindow(Position(1)), FilterOddWindow(Position(2)));
+    return m_calls.nlm(image, h, h, FilterOddWindow(Position(1)), FilterOddWindow(Position(2)));
 }
 
-CBm3dDlg::CBm3dDlg(const FilterDialogState& state, QWidget* parent) : CFilterDialog(state, kBm3d, parent) {}
+CBm3dDlg::CBm3dDlg(const FilterDialogState& state, QWidget* parent, const FilterLibraryCalls& calls)
+    : CFilterDialog(state, kBm3d, parent, calls)
+{
+}
 
 bool CBm3dDlg::Skips() const { return Position(0) == 1; }
 
 int CBm3dDlg::CallLibrary(BITMAPINFOHEADER* image)
 {
     const int block = Bm3dBlockSize(Position(1));
-    return FilterDialogCalls().bm3d(image, float(Position(0)), block, Bm3dSearchWindow(Position(2), block));
+    return m_calls.bm3d(image, float(Position(0)), block, Bm3dSearchWindow(Position(2), block));
 }
 
-CBfDlg::CBfDlg(const FilterDialogState& state, QWidget* parent) : CFilterDialog(state, kBf, parent) {}
+CBfDlg::CBfDlg(const FilterDialogState& state, QWidget* parent, const FilterLibraryCalls& calls)
+    : CFilterDialog(state, kBf, parent, calls)
+{
+}
 
 int CBfDlg::CallLibrary(BITMAPINFOHEADER* image)
 {
-    return FilterDialogCalls().bilateral(image, Position(0), Position(1));
+    return m_calls.bilateral(image, Position(0), Position(1));
 }
 
-CCLAHEDlg::CCLAHEDlg(const FilterDialogState& state, QWidget* parent) : CFilterDialog(state, kClahe, parent) {}
+CCLAHEDlg::CCLAHEDlg(const FilterDialogState& state, QWidget* parent, const FilterLibraryCalls& calls)
+    : CFilterDialog(state, kClahe, parent, calls)
+{
+}
 
-int CCLAHEDlg::CallLibrary(BITMAPINFOHEADER* image) { return FilterDialogCalls().clahe(image, Position(0)); }
+int CCLAHEDlg::CallLibrary(BITMAPINFOHEADER* image) { return m_calls.clahe(image, Position(0)); }
 
-CUnsharpmaskDlg::CUnsharpmaskDlg(const FilterDialogState& state, QWidget* parent)
-    : CFilterDialog(state, kUnsharp, parent)
+CUnsharpmaskDlg::CUnsharpmaskDlg(const FilterDialogState& state, QWidget* parent, const FilterLibraryCalls& calls)
+    : CFilterDialog(state, kUnsharp, parent, calls)
 {
 }
 
 int CUnsharpmaskDlg::CallLibrary(BITMAPINFOHEADER* image)
 {
-    return FilterDialogCalls().unsharpMask(image, Position(0), Position(1), Position(2));
+    return m_calls.unsharpMask(image, Position(0), Position(1), Position(2));
 }
 
-CLLCDlg::CLLCDlg(const FilterDialogState& state, QWidget* parent) : CFilterDialog(state, kLlc, parent) {}
+CLLCDlg::CLLCDlg(const FilterDialogState& state, QWidget* parent, const FilterLibraryCalls& calls)
+    : CFilterDialog(state, kLlc, parent, calls)
+{
+}
 
 int CLLCDlg::CallLibrary(BITMAPINFOHEADER* image)
 {
-    return FilterDialogCalls().llc(image, LlcLibraryStrength(m_state.pending));
+    return m_calls.llc(image, LlcLibraryStrength(m_state.pending));
 }
 
 void CLLCDlg::ApplyAt(int value)
@@ -306,8 +316,9 @@ void CLLCDlg::OnOK()
     CDialog::OnOK();
 }
 
-CEdgePreservingSmoothDlg::CEdgePreservingSmoothDlg(const FilterDialogState& state, QWidget* parent)
-    : CFilterDialog(state, kSmooth, parent)
+CEdgePreservingSmoothDlg::CEdgePreservingSmoothDlg(const FilterDialogState& state, QWidget* parent,
+                                                   const FilterLibraryCalls& calls)
+    : CFilterDialog(state, kSmooth, parent, calls)
 {
     auto* kinds = new QWidget(this);
     auto* row = new QHBoxLayout(kinds);
@@ -332,18 +343,17 @@ void CEdgePreservingSmoothDlg::OnInitDialog()
 
 int CEdgePreservingSmoothDlg::CallLibrary(BITMAPINFOHEADER* image)
 {
-    return FilterDialogCalls().edgePreservingSmooth(image, m_recursive->isChecked() ? 1 : 2, Position(0),
-                                                    Position(1));
+    return m_calls.edgePreservingSmooth(image, m_recursive->isChecked() ? 1 : 2, Position(0), Position(1));
 }
 
-CDetailEnhanceDlg::CDetailEnhanceDlg(const FilterDialogState& state, QWidget* parent)
-    : CFilterDialog(state, kDetail, parent)
+CDetailEnhanceDlg::CDetailEnhanceDlg(const FilterDialogState& state, QWidget* parent, const FilterLibraryCalls& calls)
+    : CFilterDialog(state, kDetail, parent, calls)
 {
 }
 
 int CDetailEnhanceDlg::CallLibrary(BITMAPINFOHEADER* image)
 {
-    return FilterDialogCalls().detailEnhance(image, Position(0), Position(1));
+    return m_calls.detailEnhance(image, Position(0), Position(1));
 }
 
 // --- The command table ---------------------------------------------------------------------------

@@ -21,8 +21,8 @@ class QRadioButton;
 class QSlider;
 class QTimer;
 
-// The library calls the dialogs make, one pointer each: the library's own unless
-// replaced (tests record the arguments through them).
+// The library calls a dialog makes, one pointer each: the library's own unless the
+// dialog is handed others (tests record the arguments through them).
 struct FilterLibraryCalls
 {
     std::int32_t (*nlm)(BITMAPINFOHEADER*, float, float, std::int32_t, std::int32_t);
@@ -34,7 +34,6 @@ struct FilterLibraryCalls
     std::int32_t (*edgePreservingSmooth)(BITMAPINFOHEADER*, std::int32_t, std::int32_t, std::int32_t);
     std::int32_t (*detailEnhance)(BITMAPINFOHEADER*, std::int32_t, std::int32_t);
 };
-FilterLibraryCalls& FilterDialogCalls();
 // The library's own functions.
 FilterLibraryCalls LibraryFilterCalls();
 
@@ -84,7 +83,8 @@ public:
     QTimer* PreviewTimer() const { return m_previewTimer; }
 
 protected:
-    CFilterDialog(const FilterDialogState& state, const FilterDialogSpec& spec, QWidget* parent);
+    CFilterDialog(const FilterDialogState& state, const FilterDialogSpec& spec, QWidget* parent,
+                  const FilterLibraryCalls& calls);
 
     // The library call with the current positions, in place on `image`; the
     // library's result. Not called when Skips() says so.
@@ -111,6 +111,7 @@ protected:
     void SetPositions(const std::array<int, 3>& positions);
 
     FilterDialogState m_state;
+    const FilterLibraryCalls m_calls;
 
 private:
     void OnDefaults();
@@ -128,7 +129,8 @@ class CNlmDlg : public CFilterDialog
 {
 public:
     enum : int { IDD = 495 };
-    explicit CNlmDlg(const FilterDialogState& state, QWidget* parent = nullptr);
+    explicit CNlmDlg(const FilterDialogState& state, QWidget* parent = nullptr,
+                     const FilterLibraryCalls& calls = LibraryFilterCalls());
 
 protected:
     int CallLibrary(BITMAPINFOHEADER* image) override;
@@ -139,7 +141,8 @@ class CBm3dDlg : public CFilterDialog
 {
 public:
     enum : int { IDD = 1588 };
-    explicit CBm3dDlg(const FilterDialogState& state, QWidget* parent = nullptr);
+    explicit CBm3dDlg(const FilterDialogState& state, QWidget* parent = nullptr,
+                      const FilterLibraryCalls& calls = LibraryFilterCalls());
 
 protected:
     int CallLibrary(BITMAPINFOHEADER* image) override;
@@ -150,7 +153,8 @@ class CBfDlg : public CFilterDialog
 {
 public:
     enum : int { IDD = 1362 };
-    explicit CBfDlg(const FilterDialogState& state, QWidget* parent = nullptr);
+    explicit CBfDlg(const FilterDialogState& state, QWidget* parent = nullptr,
+                    const FilterLibraryCalls& calls = LibraryFilterCalls());
 
 protected:
     int CallLibrary(BITMAPINFOHEADER* image) override;
@@ -160,7 +164,8 @@ class CCLAHEDlg : public CFilterDialog
 {
 public:
     enum : int { IDD = 1364 };
-    explicit CCLAHEDlg(const FilterDialogState& state, QWidget* parent = nullptr);
+    explicit CCLAHEDlg(const FilterDialogState& state, QWidget* parent = nullptr,
+                       const FilterLibraryCalls& calls = LibraryFilterCalls());
 
 protected:
     int CallLibrary(BITMAPINFOHEADER* image) override;
@@ -170,7 +175,8 @@ class CUnsharpmaskDlg : public CFilterDialog
 {
 public:
     enum : int { IDD = 1365 };
-    explicit CUnsharpmaskDlg(const FilterDialogState& state, QWidget* parent = nullptr);
+    explicit CUnsharpmaskDlg(const FilterDialogState& state, QWidget* parent = nullptr,
+                             const FilterLibraryCalls& calls = LibraryFilterCalls());
 
 protected:
     int CallLibrary(BITMAPINFOHEADER* image) override;
@@ -182,7 +188,8 @@ class CLLCDlg : public CFilterDialog
 {
 public:
     enum : int { IDD = 1368 };
-    explicit CLLCDlg(const FilterDialogState& state, QWidget* parent = nullptr);
+    explicit CLLCDlg(const FilterDialogState& state, QWidget* parent = nullptr,
+                     const FilterLibraryCalls& calls = LibraryFilterCalls());
 
 protected:
     int CallLibrary(BITMAPINFOHEADER* image) override;
@@ -198,7 +205,8 @@ class CEdgePreservingSmoothDlg : public CFilterDialog
 {
 public:
     enum : int { IDD = 1367, kRecursive = 1197, kNormalizedConvolution = 1207 };
-    explicit CEdgePreservingSmoothDlg(const FilterDialogState& state, QWidget* parent = nullptr);
+    explicit CEdgePreservingSmoothDlg(const FilterDialogState& state, QWidget* parent = nullptr,
+                                      const FilterLibraryCalls& calls = LibraryFilterCalls());
 
 protected:
     int CallLibrary(BITMAPINFOHEADER* image) override;
@@ -213,7 +221,8 @@ class CDetailEnhanceDlg : public CFilterDialog
 {
 public:
     enum : int { IDD = 1366 };
-    explicit CDetailEnhanceDlg(const FilterDialogState& state, QWidget* parent = nullptr);
+    explicit CDetailEnhanceDlg(const FilterDialogState& state, QWidget* parent = nullptr,
+                               const FilterLibraryCalls& calls = LibraryFilterCalls());
 
 protected:
     int CallLibrary(BITMAPINFOHEADER* image) override;

@@ -1,6 +1,8 @@
 // The library's filter dialogs on a view's image: their ranges and defaults, the
-// arguments a released slider hands the library, the timed first preview, Defaults,
-// OK and Cancel, read back from the pixels and the undo rows.
+// arguments a released slider hands the library (recorded through the calls each
+// dialog is handed), the timed first preview, Defaults, OK and Cancel; and the
+// Image commands that open them with the library's own calls, read back from the
+// pixels and the undo rows.
 
 #include "tests/view/ViewFixtures.h"
 
@@ -29,8 +31,10 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -118,6 +122,14 @@ void WaitForFirstPreview(CFilterDialog* dialog)
         EXPECT_TRUE(QTest::qWaitFor([dialog] { return !dialog->PreviewTimer()->isActive(); }, 5000));
 }
 
+using MakeFilterDialog = std::unique_ptr<CFilterDialog> (*)(const FilterDialogState&, const FilterLibraryCalls&);
+
+template <class D>
+std::unique_ptr<CFilterDialog> Make(const FilterDialogState& state, const FilterLibraryCalls& calls)
+{
+    return std::make_unique<D>(state, nullptr, calls);
+}
+
 class FilterDialogsTest : public ::testing::Test
 {
 protected:
@@ -140,15 +152,10 @@ protected:
         InstallUndoHistoryCallbacks();
         InstallImageDialogs();
         InstallImageCommands();
-        FilterDialogCalls() = Recorders();
         g_calls.clear();
         g_result = 0;
     }
-    void TearDown() override
-    {
-        FilterDialogCalls() = LibraryFilterCalls();
-        RemoveImageCommands();
-    }
+    void TearDown() override { RemoveImageCommands(); }
     // "grey": an 8-bit image with the grey table, made in memory (the PNG's table
     // holds only the levels it uses).
     CScopeView* Open(const char* name)
@@ -165,6 +172,14 @@ protected:
         }
         EXPECT_TRUE(frame->View()->LoadFile(s_dir->filePath(QLatin1String(name)))) << name;
         return frame->View();
+    }
+    // The dialog on the view's image, handed `calls`, with the state its command
+    // gives it; the state before it is saved as the command saves it.
+    static int RunDialog(MakeFilterDialog make, CScopeView* view, const FilterLibraryCalls& calls)
+    {
+        UndoHistorySaveOriginal(view, view->Image());
+        const std::unique_ptr<CFilterDialog> dialog = make(FilterDialogState{&RefreshViewImage, view, 1}, calls);
+        return dialog->DoModal();
     }
     static std::vector<QString> Labels(const CScopeView* view)
     {
@@ -195,6 +210,7 @@ struct Move
 struct FilterCase
 {
     int command;
+    MakeFilterDialog make;
     const char* file;
     QString label;
     std::vector<SliderRange> sliders;
@@ -206,23 +222,23 @@ struct FilterCase
 std::vector<FilterCase> FilterCases()
 {
     return {
-        {ID_PROCESS_NON_LOCAL_MEANS, "rose.png", Text(u"ids_den"), {{1, 20, 5}, {1, 28, 7}, {5, 84, 21}},
+        {ID_PROCESS_NON_LOCAL_MEANS, &Make<CNlmDlg>, "rose.png", Text(u"ids_den"), {{1, 20, 5}, {1, 28, 7}, {5, 84, 21}},
          "nlm 5 5 7 21",
          {{0, 1, {}}, {0, 3, "nlm 3 3 7 21"}, {1, 6, "nlm 3 3 7 21"}, {1, 8, "nlm 3 3 9 21"},
           {2, 20, "nlm 3 3 9 21"}}},
-        {ID_PROCESS_BM3D, "grey", "BM3D", {{1, 4, 1}, {1, 16, 4}, {4, 64, 16}}, {},
+        {ID_PROCESS_BM3D, &Make<CBm3dDlg>, "grey", "BM3D", {{1, 4, 1}, {1, 16, 4}, {4, 64, 16}}, {},
          {{0, 2, "bm3d 2 8 16"}, {2, 6, "bm3d 2 8 9"}, {1, 16, "bm3d 2 32 33"}, {1, 3, "bm3d 2 4 6"}}},
-        {ID_PROCESS_BILATERAL_FILTER, "rose.png", Text(u"ids_den"), {{1, 10, 5}, {1, 100, 20}}, "bilateral 5 20",
+        {ID_PROCESS_BILATERAL_FILTER, &Make<CBfDlg>, "rose.png", Text(u"ids_den"), {{1, 10, 5}, {1, 100, 20}}, "bilateral 5 20",
          {{1, 50, "bilateral 5 50"}}},
-        {ID_PROCESS_HISTOGRAM_EQUALIZATION, "rose.png", Text(u"ids_pdhistogram"), {{1, 200, 10}}, "clahe 10",
+        {ID_PROCESS_HISTOGRAM_EQUALIZATION, &Make<CCLAHEDlg>, "rose.png", Text(u"ids_pdhistogram"), {{1, 200, 10}}, "clahe 10",
          {{0, 40, "clahe 40"}}},
-        {ID_PROCESS_UNSHARP_MASK, "rose.png", Text(u"ids_sharpen"), {{1, 5, 1}, {1, 255, 5}, {1, 255, 1}},
+        {ID_PROCESS_UNSHARP_MASK, &Make<CUnsharpmaskDlg>, "rose.png", Text(u"ids_sharpen"), {{1, 5, 1}, {1, 255, 5}, {1, 255, 1}},
          "unsharp 1 5 1", {{0, 3, "unsharp 3 5 1"}, {2, 9, "unsharp 3 5 9"}}},
-        {ID_PROCESS_LOCAL_COLOR_CORRECTION, "rose.png", Text(u"ids_llc"), {{1, 100, 50}}, "llc 51",
+        {ID_PROCESS_LOCAL_COLOR_CORRECTION, &Make<CLLCDlg>, "rose.png", Text(u"ids_llc"), {{1, 100, 50}}, "llc 51",
          {{0, 30, "llc 71"}, {0, 100, "llc 1"}}, false},
-        {ID_IMAGE_EDGE_PRESERVING_SMOOTH, "rose.png", Text(u"ids_smooth"), {{0, 200, 60}, {0, 100, 40}},
+        {ID_IMAGE_EDGE_PRESERVING_SMOOTH, &Make<CEdgePreservingSmoothDlg>, "rose.png", Text(u"ids_smooth"), {{0, 200, 60}, {0, 100, 40}},
          "eps 1 60 40", {{1, 10, "eps 1 60 10"}}},
-        {ID_IMAGE_DETAIL_ENHANCE, "rose.png", Text(u"ids_detailenhance"), {{0, 200, 60}, {0, 100, 40}},
+        {ID_IMAGE_DETAIL_ENHANCE, &Make<CDetailEnhanceDlg>, "rose.png", Text(u"ids_detailenhance"), {{0, 200, 60}, {0, 100, 40}},
          "detail 60 40", {{0, 100, "detail 100 40"}}},
     };
 }
@@ -272,16 +288,52 @@ TEST_F(FilterDialogsTest, SlidersCallTheLibraryOnTheUntouchedImage)
                     EXPECT_TRUE(g_calls.empty());
                 }
             });
+            EXPECT_EQ(RunDialog(c.make, view, Recorders()), answer);
+            EXPECT_EQ(FilterDialogsBlockOf(view->Image()), answer == IDOK ? marked : original);
+        }
+    }
+}
+
+// Each command opens its dialog with the library's own calls on the view's image:
+// OK keeps what the dialog made and pushes the command's entry, Cancel leaves the
+// image and the entries as they were.
+TEST_F(FilterDialogsTest, EachCommandKeepsWhatItsDialogMadeAndPushesItsLabel)
+{
+    for (const FilterCase& c : FilterCases()) {
+        // The first move that filters, then the answer.
+        const auto move = std::find_if(c.moves.begin(), c.moves.end(), [](const Move& m) { return !m.call.isEmpty(); });
+        ASSERT_NE(move, c.moves.end());
+        for (const int answer : {IDCANCEL, IDOK}) {
+            SCOPED_TRACE(c.command);
+            SCOPED_TRACE(answer);
+            const auto act = [&](CFilterDialog* dialog) {
+                WaitForFirstPreview(dialog);
+                dialog->Slider(move->slider)->setValue(move->position);
+                if (answer == IDOK)
+                    dialog->accept();
+                else
+                    dialog->reject();
+            };
+            CScopeView* alone = Open(c.file);
+            FilterDialogsOnDialog(act);
+            EXPECT_EQ(RunDialog(c.make, alone, LibraryFilterCalls()), answer);
+            const FilterDialogsBytes made = FilterDialogsBlockOf(alone->Image());
+
+            CScopeView* view = Open(c.file);
+            const FilterDialogsBytes original = FilterDialogsBlockOf(view->Image());
+            const std::vector<QString> rows = Labels(view);
+            FilterDialogsOnDialog(act);
             EXPECT_TRUE(view->RunCommand(c.command));
+            EXPECT_EQ(FilterDialogsBlockOf(view->Image()), made);
             if (answer == IDOK) {
-                EXPECT_EQ(FilterDialogsBlockOf(view->Image()), marked);
+                EXPECT_NE(made, original);
                 const std::vector<QString> labels = Labels(view);
                 ASSERT_FALSE(labels.empty());
                 EXPECT_EQ(labels.back(), c.label);
                 // The opening entry holds the untouched image; OK adds one entry.
                 EXPECT_EQ(labels.size(), std::max<std::size_t>(rows.size(), 1) + 1);
             } else {
-                EXPECT_EQ(FilterDialogsBlockOf(view->Image()), original);
+                EXPECT_EQ(made, original);
                 EXPECT_LE(Labels(view).size(), std::max<std::size_t>(rows.size(), 1));
             }
         }
@@ -297,7 +349,7 @@ TEST_F(FilterDialogsTest, CancelBeforeTheFirstPreviewFiltersNothing)
         EXPECT_FALSE(dialog->Item<QPushButton>(CFilterDialog::kDefaults)->isEnabled());
         dialog->reject();
     });
-    EXPECT_TRUE(view->RunCommand(ID_PROCESS_NON_LOCAL_MEANS));
+    EXPECT_EQ(RunDialog(&Make<CNlmDlg>, view, Recorders()), IDCANCEL);
     EXPECT_TRUE(g_calls.empty());
     EXPECT_EQ(FilterDialogsBlockOf(view->Image()), original);
 }
@@ -321,7 +373,7 @@ TEST_F(FilterDialogsTest, DefaultsFilterTheUntouchedImageAgain)
         EXPECT_EQ(FilterDialogsBlockOf(view->Image()), marked);
         dialog->reject();
     });
-    EXPECT_TRUE(view->RunCommand(ID_PROCESS_NON_LOCAL_MEANS));
+    EXPECT_EQ(RunDialog(&Make<CNlmDlg>, view, Recorders()), IDCANCEL);
 }
 
 TEST_F(FilterDialogsTest, TheSmoothingKindWaitsForTheNextRelease)
@@ -337,7 +389,7 @@ TEST_F(FilterDialogsTest, TheSmoothingKindWaitsForTheNextRelease)
         EXPECT_EQ(g_calls, std::vector<QString>{"eps 2 100 40"});
         dialog->reject();
     });
-    EXPECT_TRUE(view->RunCommand(ID_IMAGE_EDGE_PRESERVING_SMOOTH));
+    EXPECT_EQ(RunDialog(&Make<CEdgePreservingSmoothDlg>, view, Recorders()), IDCANCEL);
 }
 
 TEST_F(FilterDialogsTest, AFailedCallIsReportedAndTheDialogStaysOpen)
@@ -355,13 +407,12 @@ TEST_F(FilterDialogsTest, AFailedCallIsReportedAndTheDialogStaysOpen)
         g_result = 0;
         dialog->reject();
     });
-    EXPECT_TRUE(view->RunCommand(ID_PROCESS_BILATERAL_FILTER));
+    EXPECT_EQ(RunDialog(&Make<CBfDlg>, view, Recorders()), IDCANCEL);
     EXPECT_EQ(FilterDialogsBlockOf(view->Image()), original);
 }
 
 TEST_F(FilterDialogsTest, OkKeepsWhatTheLibraryMadeOfTheImage)
 {
-    FilterDialogCalls() = LibraryFilterCalls();
     CScopeView* view = Open("rose.png");
     const FilterDialogsBytes original = FilterDialogsBlockOf(view->Image());
     FilterDialogsOnDialog([&](CFilterDialog* dialog) {
