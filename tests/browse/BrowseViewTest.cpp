@@ -1,6 +1,7 @@
-// The browse window with its view and the folders pane, offscreen: folders shown,
-// rescans, sorting, layout, selection by mouse, the status texts, opening,
-// properties, the clipboard, drops and deleting.
+// The browse window with its view and the folders pane in the program's real main
+// frame, offscreen: folders shown, rescans, sorting, layout, selection by mouse,
+// the status texts, opening into image windows, properties, the clipboard, drops,
+// deleting, and the capture and record folders the main frame gives the pane.
 
 #include "app/FileFormatTable.h"
 #include "browse/BrowseFrame.h"
@@ -14,12 +15,13 @@
 #include "browse/ThumbnailWorker.h"
 #include "libs/parlo/parlo.h"
 #include "platform/MessageBox.h"
-#include "platform/Messages.h"
-#include "platform/PostedMessage.h"
 #include "platform/ProfileStore.h"
 #include "platform/ShellOpen.h"
 #include "res/CommandIds.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/TestMainFrame.h"
+#include "view/ScopeFrame.h"
+#include "view/ScopeView.h"
 
 #include <gtest/gtest.h>
 
@@ -34,7 +36,9 @@
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMainWindow>
 #include <QMimeData>
+#include <QPointer>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -75,23 +79,6 @@ void MakeImage(const QString& path, int width, int height, int secondsAgo = 60)
     ASSERT_EQ(utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
 }
 
-// The main window as the browser sees it: it only collects what is posted to it.
-class MainStandIn : public MessageReceiver<QWidget>
-{
-public:
-    LRESULT OnMessage(Message& m) override
-    {
-        QString path;
-        if (m.id == wm::OpenPath && m.TakeValue(path))
-            opened << path;
-        else
-            others << m.id;
-        return 0;
-    }
-    QStringList opened;
-    QList<UINT> others;
-};
-
 QStringList Names()
 {
     QStringList names;
@@ -118,32 +105,21 @@ protected:
         AppProfile().WriteInt("Settings", "SaveCurrentDirectory", 1);
         AppProfile().WriteInt("Settings", "DblclickFolders", 1);
 
-        BrowseHost& host = BrowseHostTable();
-        host.mainWindow = &main;
-        host.createChildFrame = [this](const std::function<QWidget*()>& create, unsigned, bool) {
-            ++created;
-            QWidget* frame = create();
-            QMdiSubWindow* sub = area.addSubWindow(frame);
-            sub->setAttribute(Qt::WA_DeleteOnClose);
-            sub->show();
-            area.setActiveSubWindow(sub);
-            return frame;
-        };
-        area.resize(800, 600);
-        area.show();
+        // The browse window and the images it opens come up in the main frame.
+        main.MakeMainFrame();
+        main.Window()->resize(1000, 800);
     }
     void TearDown() override
     {
         CloseAll();
         delete pane;
-        BrowseHostTable() = BrowseHost();
         SetMessageBoxHandler({});
         QApplication::clipboard()->clear();
         CurrentBrowseSettings() = BrowseSettings();
     }
     void CloseAll()
     {
-        area.closeAllSubWindows();
+        main.MdiClient()->closeAllSubWindows();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCoreApplication::processEvents();
     }
@@ -184,11 +160,28 @@ protected:
                QPoint(view->horizontalScrollBar()->value(), view->verticalScrollBar()->value());
     }
 
+    // The browse windows among the main frame's child windows.
+    std::vector<CBrowseFrame*> BrowseFrames() const
+    {
+        std::vector<CBrowseFrame*> frames;
+        for (QMdiSubWindow* sub : main.MdiClient()->subWindowList())
+            if (auto* frame = qobject_cast<CBrowseFrame*>(sub->widget()))
+                frames.push_back(frame);
+        return frames;
+    }
+    // The files of the image windows the main frame opened, in the order they opened.
+    QStringList OpenedImages() const
+    {
+        QStringList paths;
+        for (QMdiSubWindow* sub : main.MdiClient()->subWindowList(QMdiArea::CreationOrder))
+            if (auto* frame = qobject_cast<CScopeFrame*>(sub->widget()))
+                paths << frame->View()->Path();
+        return paths;
+    }
+
     QTemporaryDir dir;
-    QMdiArea area;
-    MainStandIn main;
+    TestMainFrame main;
     CFoldersPane* pane = nullptr;
-    int created = 0;
 };
 
 } // namespace
@@ -199,9 +192,11 @@ TEST_F(BrowseViewTest, OneWindowShowsTheSelectedFolderWithThumbnails)
     MakeImage(Folder("A") + "a.jpg", 32, 32);
     QFile(Folder("A") + "notes.txt").open(QIODevice::WriteOnly);
     CBrowseView* view = Browse("A");
+    ASSERT_EQ(BrowseFrames().size(), 1u);
+    const QPointer<CBrowseFrame> first = BrowseFrames().front();
     EXPECT_TRUE(ShowBrowseFrame());
-    EXPECT_EQ(created, 1) << "a second call only activates the window";
-    EXPECT_EQ(area.subWindowList().size(), 1);
+    EXPECT_EQ(BrowseFrames(), std::vector<CBrowseFrame*>{first}) << "a second call only activates the window";
+    EXPECT_EQ(main.MdiClient()->subWindowList().size(), 1);
     EXPECT_EQ(CurrentFolder(), Folder("A"));
     EXPECT_EQ(Names(), (QStringList{"a.jpg", "b.jpg"}));
     ASSERT_TRUE(WaitForPass());
@@ -223,7 +218,8 @@ TEST_F(BrowseViewTest, OneWindowShowsTheSelectedFolderWithThumbnails)
     pane->SelectFolder(Folder("A"));
     Browse("A");
     EXPECT_EQ(Names().size(), 2);
-    EXPECT_EQ(created, 2);
+    EXPECT_TRUE(first.isNull());
+    EXPECT_EQ(BrowseFrames().size(), 1u) << "a new window";
 }
 
 TEST_F(BrowseViewTest, RescanNoticesNewGoneAndRewrittenFiles)
@@ -392,17 +388,22 @@ TEST_F(BrowseViewTest, OpenPostsEachSourceAndPropertiesShowOurBox)
     view->RunCommand(ID_EDIT_SELECT_ALL);
     EXPECT_FALSE(Enabled(view, ID_BROWSE_PROPERTIES));
     view->RunCommand(ID_BROWSE_OPEN);
-    QCoreApplication::processEvents();
-    EXPECT_EQ(main.opened, (QStringList{Folder("A") + "a.jpg", Folder("C") + "t.jpg"}));
+    const QStringList both{Folder("A") + "a.jpg", Folder("C") + "t.jpg"};
+    EXPECT_TRUE(WaitFor([&] { return OpenedImages().size() >= 2; }, 10000));
+    EXPECT_EQ(OpenedImages(), both);
     EXPECT_EQ(view->SizeText(), "");
 
     // Double click on one item opens it.
-    main.opened.clear();
+    for (QMdiSubWindow* sub : main.MdiClient()->subWindowList())
+        if (qobject_cast<CScopeFrame*>(sub->widget()))
+            sub->close();
+    ASSERT_TRUE(WaitFor([&] { return OpenedImages().isEmpty(); }, 5000));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     view->RunCommand(ID_EDIT_SELECT_NONE);
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, CellCentre(view, 0));
     QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, CellCentre(view, 0));
-    QCoreApplication::processEvents();
-    EXPECT_EQ(main.opened, QStringList{Folder("A") + "a.jpg"});
+    EXPECT_TRUE(WaitFor([&] { return !OpenedImages().isEmpty(); }, 10000));
+    EXPECT_EQ(OpenedImages(), QStringList{Folder("A") + "a.jpg"});
     EXPECT_EQ(view->SizeText(), "64 x 48");
 
     QString asked;
@@ -585,21 +586,22 @@ TEST_F(BrowseViewTest, FoldersPaneHistoryAndSettings)
     // Double click opens the browse window only while "DblclickFolders" is set.
     pane->SelectFolder(Folder("A"));
     emit pane->Tree()->doubleClicked(pane->Tree()->currentIndex());
-    EXPECT_EQ(created, 1);
+    EXPECT_EQ(BrowseFrames().size(), 1u);
     CloseAll();
     AppProfile().WriteInt("Settings", "DblclickFolders", 0);
     delete pane;
     pane = new CFoldersPane;
     pane->SelectFolder(Folder("A"));
     emit pane->Tree()->doubleClicked(pane->Tree()->currentIndex());
-    EXPECT_EQ(created, 1);
+    EXPECT_TRUE(BrowseFrames().empty());
 
-    // The capture folder: selected by ID_FOLDERS_CAPTURE_FOLDER, handed to the file
-    // manager by ID_FOLDERS_EXPLORE_CAPTURE.
-    BrowseHostTable().captureFolder = [this](QString& folder, bool) {
-        folder = Folder("C");
-        return true;
-    };
+    // The capture folder, the one the automatic saves go to: selected by
+    // ID_FOLDERS_CAPTURE_FOLDER, handed to the file manager by
+    // ID_FOLDERS_EXPLORE_CAPTURE. The record folder, the capture library's, by
+    // ID_FOLDERS_EXPLORE_RECORD.
+    AppProfile().WriteString("Auto", "Path", Folder("C"));
+    const QString record = BrowseHostTable().recordFolder();
+    ASSERT_FALSE(record.isEmpty());
     QStringList opened;
     const ShellOpenHandler previous = SetShellOpenHandler([&](const QString& path) {
         opened << path;
@@ -610,9 +612,9 @@ TEST_F(BrowseViewTest, FoldersPaneHistoryAndSettings)
     pane->RunCommand(ID_FOLDERS_EXPLORE_CAPTURE);
     EXPECT_EQ(opened, QStringList{Folder("C")});
     pane->RunCommand(ID_FOLDERS_EXPLORE_RECORD);
-    EXPECT_EQ(opened.size(), 1) << "no record folder, nothing opened";
+    EXPECT_EQ(opened, (QStringList{Folder("C"), record}));
     pane->UpdateToolBar();
     EXPECT_EQ(pane->Action(ID_FOLDERS_EXPLORE_CAPTURE)->toolTip(), "Open " + Folder("C"));
-    EXPECT_EQ(pane->Action(ID_FOLDERS_EXPLORE_RECORD)->toolTip(), "");
+    EXPECT_EQ(pane->Action(ID_FOLDERS_EXPLORE_RECORD)->toolTip(), "Open " + record);
     SetShellOpenHandler(previous);
 }
