@@ -118,7 +118,7 @@ int EdfEngine::SliceCount(int task, int rows, int workers)
         return 1;
     switch (task) {
     case TaskReduce: case TaskExpand: case TaskDetail:
-    case TaskContrastReduce: case TaskContrastExpand: case TaskContrastDetail:
+    case TaskContrastReduce: case TaskContrastDetail:
     case TaskSmooth: case TaskCollapseMaximum: case TaskCollapseWeighted:
         return rows >= workers ? workers : 1;
     case TaskSelectLevel: case TaskWeighLevel:

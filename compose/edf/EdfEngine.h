@@ -88,11 +88,13 @@ public:
     {
         TaskQuit = 1,
         TaskRed = 2, TaskGreen = 3, TaskBlue = 4,
-        TaskReduce = 6, TaskExpand = 7, TaskDetail = 8,   // the Laplacian pyramid's (its reduction blurs)
+        // The Laplacian pyramid's (its reduction blurs, its detail replicates the coarser
+        // level as it reads it); the expansion serves the collapse.
+        TaskReduce = 6, TaskExpand = 7, TaskDetail = 8,
         TaskSelectLevel = 9, TaskSelectBase = 10,
         TaskWeighLevel = 11, TaskWeighBase = 12,
         TaskGrey = 13,
-        TaskContrastReduce = 14, TaskContrastExpand = 15, TaskContrastDetail = 16,
+        TaskContrastReduce = 14, TaskContrastDetail = 16,
         // Depth map: the hole filling.
         TaskSeedFillGrid = 17, TaskMarkSeeded = 18, TaskSmoothFreeCells = 19, TaskStoreFilledDepth = 20,
         TaskRestrictGrid = 21, TaskProlongGrid = 22, TaskRelaxFreeCells = 23,
@@ -231,7 +233,7 @@ private:
     // The plane ids of one maximum-rule fusion: 32-bit (methods 0 and 3) or 16-bit.
     struct MaximumPlanes
     {
-        int channelBase, channelPyramid, greyBase, contrastPyramid, expanded;
+        int channelBase, channelPyramid, greyBase, contrastPyramid;
         int bestBase, bestPyramid, energyBase, energyPyramid;
     };
     static const MaximumPlanes kWidePlanes;

@@ -25,7 +25,7 @@ constexpr int kChannelPyramid = 540;  // its levels 1 to L + 1: region 1 detail,
 constexpr int kGreyBase = 541;        // level 0 of the grey value, then its energy
 constexpr int kContrastPyramid = 542; // the grey value's energy levels (region 1)
 constexpr int kScratchA = 543;        // replicated level when collapsing
-constexpr int kScratchB = 544;        // expanded level; smoothed level when collapsing
+constexpr int kScratchB = 544;        // smoothed level when collapsing
 // Maximum rule, per channel (red, green, blue):
 constexpr int kBestBase = 524;        // best level-0 detail
 constexpr int kBestPyramid = 527;     // best detail, last Gaussian, index records (regions 1-3)
@@ -46,7 +46,6 @@ constexpr int kNarrowChannelBase = 576;
 constexpr int kNarrowChannelPyramid = 577;
 constexpr int kNarrowGreyBase = 578;
 constexpr int kNarrowContrastPyramid = 579;
-constexpr int kNarrowExpanded = 580;
 constexpr int kNarrowBestBase = 582;      // 582 to 584
 constexpr int kNarrowBestPyramid = 585;   // 585 to 587
 constexpr int kNarrowEnergyBase = 588;
@@ -149,12 +148,11 @@ void FillFrame1(T* p, const EdfLevel& l)
 }
 
 // 3 x 3 binomial sum (1 2 1 / 2 4 2 / 1 2 1) around p.
-template <typename T>
-inline std::int32_t Binomial(const T* p, int w)
+inline std::int32_t Binomial(const std::int32_t* p, int w)
 {
-    const T* a = p - w;
-    const T* c = p + w;
-    return std::int32_t(a[-1]) + 2 * a[0] + a[1] + 2 * (p[-1] + 2 * p[0] + p[1]) + c[-1] + 2 * c[0] + c[1];
+    const std::int32_t* a = p - w;
+    const std::int32_t* c = p + w;
+    return a[-1] + 2 * a[0] + a[1] + 2 * (p[-1] + 2 * p[0] + p[1]) + c[-1] + 2 * c[0] + c[1];
 }
 
 void LevelZeroOfChannel(const EdfTaskArgs& a)
@@ -260,32 +258,65 @@ void BlurReduce(const EdfTaskArgs& a)
 }
 
 // Each inner value of the coarser level into a 2 x 2 block of a finer-sized plane.
-template <typename T>
 void Replicate(const EdfTaskArgs& a)
 {
     const int wf = a.width;
     const int wc = a.width2;
     for (int y = a.k; y < a.rows; y += a.n) {
-        const T* c = In<T>(a, 0) + std::size_t(y + 2) * wc + 2;
-        T* f0 = Out<T>(a, 0) + std::size_t(2 * y + 2) * wf + 2;
-        T* f1 = f0 + wf;
+        const std::int32_t* c = In<std::int32_t>(a, 0) + std::size_t(y + 2) * wc + 2;
+        std::int32_t* f0 = Out<std::int32_t>(a, 0) + std::size_t(2 * y + 2) * wf + 2;
+        std::int32_t* f1 = f0 + wf;
         for (int x = 0; x < a.columns; ++x)
             f0[2 * x] = f0[2 * x + 1] = f1[2 * x] = f1[2 * x + 1] = c[x];
     }
 }
 
-// Level minus the binomial-smoothed replication: the detail, or its square (energy).
+// Where the replication of a coarser level into a finer-sized plane, its frame
+// filled (FillFrame2), takes each value from: per row and column of the finer level,
+// the coarser level's row (as an offset) and column. The replication fills the inner
+// rows and columns two by two; the frame repeats the nearest inner one, and an odd
+// inner size's extra row or column repeats the one before it.
+struct Replication
+{
+    std::vector<std::size_t> rowOffset;
+    std::vector<int> column;
+};
+
+Replication ReplicationOf(const EdfLevel& fine, const EdfLevel& coarse)
+{
+    Replication r;
+    r.rowOffset.resize(std::size_t(fine.height));
+    for (int y = 0; y < fine.height; ++y)
+        r.rowOffset[std::size_t(y)] = std::size_t((std::clamp(y, 2, 1 + fine.innerHeight) - 2) / 2 + 2) * coarse.width;
+    r.column.resize(std::size_t(fine.width));
+    for (int x = 0; x < fine.width; ++x)
+        r.column[std::size_t(x)] = (std::clamp(x, 2, 1 + fine.innerWidth) - 2) / 2 + 2;
+    return r;
+}
+
+// Level minus the binomial-smoothed replication of the coarser level in[0]: the
+// detail, or its square (energy). The replication is read through its table
+// (context), never stored.
 template <typename T, bool Squared>
 void Detail(const EdfTaskArgs& a)
 {
     const int w = a.width;
+    const auto* map = static_cast<const Replication*>(a.context);
+    const T* coarse = In<T>(a, 0);
+    const int* column = map->column.data();
     for (int r = a.k; r < a.rows; r += a.n) {
         if (r < 1 || r > a.rows - 2)
             continue;
-        const T* e = In<T>(a, 0) + std::size_t(r) * w;
+        const T* above = coarse + map->rowOffset[std::size_t(r) - 1];
+        const T* middle = coarse + map->rowOffset[std::size_t(r)];
+        const T* below = coarse + map->rowOffset[std::size_t(r) + 1];
         T* v = Out<T>(a, 0) + std::size_t(r) * w;
         for (int x = 1; x <= w - 2; ++x) {
-            const std::int32_t d = std::int32_t(v[x]) - Binomial(e + x, w) / 16;
+            const int left = column[x - 1], centre = column[x], right = column[x + 1];
+            const std::int32_t binomial = std::int32_t(above[left]) + 2 * above[centre] + above[right]
+                + 2 * (middle[left] + 2 * middle[centre] + middle[right]) + below[left] + 2 * below[centre]
+                + below[right];
+            const std::int32_t d = std::int32_t(v[x]) - binomial / 16;
             v[x] = T(Squared ? d * d : d);
         }
     }
@@ -455,8 +486,8 @@ void EdfEngine::RunTask(int task, const EdfTaskArgs& args)
     case TaskContrastReduce:
         BySamples(args.samples, [&](auto t) { Reduce<decltype(t)>(args); });
         break;
-    case TaskExpand: case TaskContrastExpand:
-        BySamples(args.samples, [&](auto t) { Replicate<decltype(t)>(args); });
+    case TaskExpand:
+        Replicate(args);
         break;
     case TaskDetail:
         BySamples(args.samples, [&](auto t) { Detail<decltype(t), false>(args); });
@@ -495,11 +526,10 @@ void EdfEngine::RunTask(int task, const EdfTaskArgs& args)
 }
 
 const EdfEngine::MaximumPlanes EdfEngine::kWidePlanes{
-    kChannelBase, kChannelPyramid, kGreyBase, kContrastPyramid, kScratchB,
+    kChannelBase, kChannelPyramid, kGreyBase, kContrastPyramid,
     kBestBase, kBestPyramid, kEnergyBase, kEnergyPyramid};
 const EdfEngine::MaximumPlanes EdfEngine::kNarrowPlanes{
-    kNarrowChannelBase, kNarrowChannelPyramid, kNarrowGreyBase, kNarrowContrastPyramid, kNarrowExpanded,
-    kNarrowBestBase, kNarrowBestPyramid, kNarrowEnergyBase, kNarrowEnergyPyramid};
+    kNarrowChannelBase, kNarrowChannelPyramid, kNarrowGreyBase, kNarrowContrastPyramid, kNarrowBestBase, kNarrowBestPyramid, kNarrowEnergyBase, kNarrowEnergyPyramid};
 
 void EdfEngine::ForceWideSamples(bool wide)
 {
@@ -527,7 +557,6 @@ bool EdfEngine::PrepareLevels(int method)
         const std::size_t plane = m_planeValues;
         bool ok = narrow(kNarrowChannelBase, plane) && narrow(kNarrowChannelPyramid, 2 * T)
             && narrow(kNarrowGreyBase, plane) && narrow(kNarrowContrastPyramid, T)
-            && narrow(kNarrowExpanded, plane)
             && narrow(kNarrowEnergyBase, plane) && narrow(kNarrowEnergyPyramid, T);
         for (int c = 0; c < 3 && ok; ++c)
             ok = narrow(kNarrowBestBase + c, plane) && narrow(kNarrowBestPyramid + c, 2 * T);
@@ -577,7 +606,6 @@ void EdfEngine::BuildPyramid(int image, int levelZeroTask, const MaximumPlanes& 
     const EdfSamples samples = SamplesOf<T>();
     T* base = As<T>(contrast ? ids.greyBase : ids.channelBase);
     T* pyramid = As<T>(contrast ? ids.contrastPyramid : ids.channelPyramid);
-    T* expanded = As<T>(ids.expanded);
     const std::size_t T2 = m_levels.total;
 
     EdfTaskArgs a;
@@ -620,15 +648,10 @@ void EdfEngine::BuildPyramid(int image, int levelZeroTask, const MaximumPlanes& 
         if (gaussian)
             FillFrame2(next + T2, coarse);
 
-        EdfTaskArgs e = r;
-        e.in[0] = next;
-        e.out[0] = expanded;
-        e.out[1] = nullptr;
-        Dispatch(contrast ? TaskContrastExpand : TaskExpand, e);
-        FillFrame2(expanded, fine);
-
+        Replication replication = ReplicationOf(fine, coarse);
         EdfTaskArgs d;
-        d.in[0] = expanded;
+        d.in[0] = next;
+        d.context = &replication;
         d.out[0] = level;
         d.rows = fine.height;
         d.width = fine.width;
@@ -702,7 +725,7 @@ void EdfEngine::AddImageMaximum(int i)
 bool EdfEngine::WidenBest()
 {
     for (int id : {kNarrowChannelBase, kNarrowChannelPyramid, kNarrowGreyBase, kNarrowContrastPyramid,
-                   kNarrowExpanded, kNarrowEnergyBase, kNarrowEnergyPyramid})
+                   kNarrowEnergyBase, kNarrowEnergyPyramid})
         FreePlane(id);
     const std::size_t T = m_levels.total;
     const EdfLevel& zero = m_levels.level[0];
