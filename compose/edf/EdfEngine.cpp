@@ -2,8 +2,6 @@
 
 #include "compose/edf/EdfFiles.h"
 
-#include <fftw3.h>
-
 #include <sys/mman.h>
 
 #include <algorithm>

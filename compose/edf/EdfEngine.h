@@ -2,9 +2,9 @@
 // The workspace of one focus-stacking job: equally sized, padded 32-bit planes for
 // the input images, the pyramids and the result (method 0 keeps its pyramids in
 // 16-bit planes and its images packed, see PrepareLevels), and a small pool of
-// workers that run the heavy loops in row slices. The job runners drive it: Setup, LoadImages or
-// LoadFiles, (Align), PrepareLevels, one add per image, a finish step, StoreResult,
-// and Release in every outcome.
+// workers that run the heavy loops in row slices. The job runners drive it: Setup,
+// LoadImages or LoadFiles, (Align), PrepareLevels, one add per image, a finish step,
+// StoreResult, and Release in every outcome.
 //
 // Plane ids: 0 to count - 1 the images, count a copy of the result, 512 the fused
 // result, 515 and 517 to 523 the depth-map method, 524 and up working planes, 576
@@ -72,7 +72,7 @@ struct EdfTaskArgs
     const void* in[4] = {};
     void* out[4] = {};
     std::int64_t* wide[2] = {};
-    void* context = nullptr;   // a step's own record (the alignment steps)
+    void* context = nullptr;   // a step's own record (alignment, packed images, detail)
 };
 
 class EdfEngine
