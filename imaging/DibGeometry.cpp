@@ -250,9 +250,11 @@ int RotateArbitrary(PackedDib** slot, int sampling, double degrees)
     std::memset(DibBits(fresh), BackgroundByte(old, palette), DibStride(fresh) * std::size_t(height));
     const DibSampleSource source = SampleSource(old, palette);
     const DibSampleTarget target = SampleTarget(fresh);
-    for (int row = 0; row < height; ++row)
-        for (int column = 0; column < width; ++column)
-            DibRotateByAngle(source, c, s, column, row, sampling, target);
+    if (!DibRotate24(source, c, s, sampling, target)) {
+        for (int row = 0; row < height; ++row)
+            for (int column = 0; column < width; ++column)
+                DibRotateByAngle(source, c, s, column, row, sampling, target);
+    }
     Install(slot, fresh);
     return 1;
 }

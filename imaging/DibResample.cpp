@@ -232,6 +232,89 @@ void DibRotateByAngle(const DibSampleSource& source, float cosTheta, float sinTh
     Sample(x0, y0, sx - float(x0), sy - float(y0), column, row, source, target, method != 0);
 }
 
+bool DibRotate24(const DibSampleSource& source, float cosTheta, float sinTheta, int method,
+                 const DibSampleTarget& target)
+{
+    if (!source.image || source.image->biBitCount != 24 || !CanSample(source) || !target.bits || target.width <= 0 ||
+        target.height <= 0)
+        return false;
+    const int width = source.width;
+    const int height = source.height;
+    const float centreX = float(width / 2);
+    const float centreY = float(height / 2);
+    const bool bicubic = method != 0;
+    // Per pixel the position, the taps and the weights of DibRotateByAngle and
+    // Sample, in their order of operations, so that every byte is theirs; only the
+    // reads go straight to the 24-bit rows.
+    const auto band = [&](int first, int last) {
+        for (int row = first; row < last; ++row) {
+            const int b = target.height / 2 - row;
+            const float bSine = float(b) * sinTheta;
+            const float bCosine = float(b) * cosTheta;
+            std::uint8_t* out = target.bits + std::size_t(row) * target.stride;
+            for (int column = 0; column < target.width; ++column) {
+                const int a = column - target.width / 2;
+                const float sx = float(a) * cosTheta + bSine + centreX;
+                const float sy = float(a) * sinTheta - bCosine + centreY;
+                if (!(sx > -1.0f && sy > -1.0f && sx < float(width) && sy < float(height)))
+                    continue;
+                const int x0 = int(sx);
+                const int y0 = int(sy);
+                if (x0 < 0 || y0 < 0 || x0 >= width || y0 >= height)
+                    continue;
+                const float fx = sx - float(x0);
+                const float fy = sy - float(y0);
+                std::uint8_t* p = out + std::size_t(column) * 3;
+                if (!bicubic) {
+                    int c0, c1, r0, r1;
+                    BilinearPair(x0, width, c0, c1);
+                    BilinearPair(y0, height, r0, r1);
+                    const std::uint8_t* row0 = source.bits + std::size_t(r0) * source.stride;
+                    const std::uint8_t* row1 = source.bits + std::size_t(r1) * source.stride;
+                    const std::uint8_t* p00 = row0 + std::size_t(c0) * 3;
+                    const std::uint8_t* p10 = row0 + std::size_t(c1) * 3;
+                    const std::uint8_t* p01 = row1 + std::size_t(c0) * 3;
+                    const std::uint8_t* p11 = row1 + std::size_t(c1) * 3;
+                    const float w00 = (1.0f - fx) * (1.0f - fy);
+                    const float w10 = fx * (1.0f - fy);
+                    const float w01 = (1.0f - fx) * fy;
+                    const float w11 = fx * fy;
+                    for (int channel = 0; channel < 3; ++channel)
+                        p[channel] = ClampChannel(float(p00[channel]) * w00 + float(p10[channel]) * w10 +
+                                                  float(p01[channel]) * w01 + float(p11[channel]) * w11);
+                } else {
+                    int columns[4];
+                    int rows[4];
+                    CubicTaps(x0, width, columns);
+                    CubicTaps(y0, height, rows);
+                    const float wx[4] = {CubicWeight(1.0f + fx), CubicWeight(fx), CubicWeight(1.0f - fx),
+                                         CubicWeight(2.0f - fx)};
+                    const float wy[4] = {CubicWeight(1.0f + fy), CubicWeight(fy), CubicWeight(1.0f - fy),
+                                         CubicWeight(2.0f - fy)};
+                    const std::uint8_t* lines[4];
+                    for (int r = 0; r < 4; ++r)
+                        lines[r] = source.bits + std::size_t(rows[r]) * source.stride;
+                    float sum[3] = {0.0f, 0.0f, 0.0f};
+                    for (int k = 0; k < 4; ++k) {
+                        const std::size_t offset = std::size_t(columns[k]) * 3;
+                        float inner[3] = {0.0f, 0.0f, 0.0f};
+                        for (int r = 0; r < 4; ++r)
+                            for (int channel = 0; channel < 3; ++channel)
+                                inner[channel] += wy[r] * float(lines[r][offset + std::size_t(channel)]);
+                        for (int channel = 0; channel < 3; ++channel)
+                            sum[channel] += wx[k] * inner[channel];
+                    }
+                    for (int channel = 0; channel < 3; ++channel)
+                        p[channel] = ClampChannel(sum[channel]);
+                }
+            }
+        }
+    };
+    const std::size_t work = std::size_t(target.width) * 3 * (bicubic ? 16 : 4);
+    imaging_detail::ParallelRows(0, target.height, imaging_detail::MinRowsPerSlice(work, 8), band);
+    return true;
+}
+
 bool DibResampleBicubic24(const DibSampleSource& source, const DibSampleTarget& target, float ratioX, float ratioY)
 {
     if (!source.image || source.image->biBitCount != 24 || !CanSample(source) || !target.bits || target.width <= 0 ||

@@ -56,6 +56,13 @@ void DibSamplePixel(int x0, int y0, float x, float y, int column, int row, const
 void DibRotateByAngle(const DibSampleSource& source, float cosTheta, float sinTheta, int column, int row,
                       int method, const DibSampleTarget& target);
 
+// Turns a whole 24-bit picture: destination pixel (column, row) is what
+// DibRotateByAngle writes, to the byte, the pixels outside the source left alone,
+// with the rows shared among the allowed cores. Returns false, writing nothing, for
+// any other depth, so that the caller samples pixel by pixel.
+bool DibRotate24(const DibSampleSource& source, float cosTheta, float sinTheta, int method,
+                 const DibSampleTarget& target);
+
 // Resizes a whole 24-bit picture bicubically: destination pixel (column, row) is
 // what DibSamplePixel gives for x = column * ratioX and y = row * ratioY, to the
 // byte, but computed in two passes (each destination row first blends its four

@@ -130,9 +130,9 @@ void DiscError(const EdfTaskArgs& a)
 void AlignReduce(const EdfTaskArgs& a)
 {
     for (int y = a.k; y < a.rows; y += a.n) {
-        const std::int32_t* r0 = a.in[0] + std::size_t(2 * y) * a.width;
+        const std::int32_t* r0 = static_cast<const std::int32_t*>(a.in[0]) + std::size_t(2 * y) * a.width;
         const std::int32_t* r1 = r0 + a.width;
-        std::int32_t* out = a.out[0] + std::size_t(y) * a.columns;
+        std::int32_t* out = static_cast<std::int32_t*>(a.out[0]) + std::size_t(y) * a.columns;
         for (int x = 0; x < a.columns; ++x) {
             int c[3];
             for (int ch = 0; ch < 3; ++ch)

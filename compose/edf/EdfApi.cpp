@@ -94,8 +94,9 @@ bool Fuse(const EdfJob& job, EdfEngine& engine, int method)
     } else if (method == 3) {
         if (!engine.FinishDepthMap(p.depthLevels(), p.islands(), p.lowpass(), p.highpass(), p.contrast()))
             return false;
-    } else {
-        engine.FinishMaximum(p.brightness(), p.foreground(), p.background());
+    } else if (!engine.FinishMaximum(p.brightness(), p.foreground(), p.background())) {
+        Fail(job, EDF_ERR_MEMORY);
+        return false;
     }
     if (engine.Cancelled()) {
         Fail(job, EDF_ERR_CANCELLED);

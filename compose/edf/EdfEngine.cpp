@@ -2,7 +2,7 @@
 
 #include "compose/edf/EdfFiles.h"
 
-#include <fftw3.h>
+#include <sys/mman.h>
 
 #include <algorithm>
 #include <cstring>
@@ -116,13 +116,11 @@ int EdfEngine::SliceCount(int task, int rows, int workers)
         return 1;
     switch (task) {
     case TaskReduce: case TaskExpand: case TaskDetail:
-    case TaskContrastReduce: case TaskContrastExpand: case TaskContrastDetail:
+    case TaskContrastReduce: case TaskContrastDetail:
     case TaskSmooth: case TaskCollapseMaximum: case TaskCollapseWeighted:
         return rows >= workers ? workers : 1;
     case TaskSelectLevel: case TaskWeighLevel:
         return rows > workers ? workers : 1;
-    case TaskBlur:
-        return rows > 510 ? workers : 1;
     default:
         return workers;
     }
@@ -138,6 +136,9 @@ void EdfEngine::Setup(bool method3, std::atomic<int>* runFlag, EdfCallback callb
     m_planeValues = 0;
     m_blockLimit = 0;
     m_blocksUsed = 0;
+    m_bytesHeld = 0;
+    m_peakBytes = 0;
+    m_narrow = false;
     m_count = 0;
     m_border = 0;
     m_levels = {};
@@ -178,29 +179,58 @@ bool EdfEngine::SetupStore(int count, int width, int height)
 
 std::int32_t* EdfEngine::Plane(int id, int span)
 {
-    if (id < 0 || id >= kPlaneIds || span < 1)
+    if (span < 1)
+        return nullptr;
+    return static_cast<std::int32_t*>(Block(id, m_planeValues * sizeof(std::int32_t) * std::size_t(span)));
+}
+
+// Blocks are mapped from the system rather than taken from the heap: a freed plane
+// goes back at once (method 0 lets each image go once it is added), and pages a
+// method never touches (regions of a pyramid plane it does not use) cost nothing.
+// Fresh pages read as zeros; the steps clear what they rely on all the same.
+void* EdfEngine::Block(int id, std::size_t bytes)
+{
+    if (id < 0 || id >= kPlaneIds || bytes == 0)
         return nullptr;
     if (m_planes[id])
         return m_planes[id];
-    if (m_planeValues == 0 || m_blocksUsed + span > m_blockLimit)
+    const std::size_t planeBytes = m_planeValues * sizeof(std::int32_t);
+    if (planeBytes == 0)
         return nullptr;
-    void* block = fftwf_malloc(kPlaneSpare + m_planeValues * sizeof(std::int32_t) * std::size_t(span));
-    if (!block)
+    const int units = int((bytes + planeBytes - 1) / planeBytes);
+    if (m_blocksUsed + units > m_blockLimit)
         return nullptr;
-    m_blocksUsed += span;
-    m_blocks[id] = block;
+    const std::size_t mapped = kPlaneSpare + bytes;
+    void* block = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (block == MAP_FAILED)
+        return nullptr;
+    m_blocksUsed += units;
+    m_bytesHeld += mapped;
+    m_peakBytes = std::max(m_peakBytes, m_bytesHeld);
+    m_blocks[id] = {block, mapped, units};
     m_planes[id] = reinterpret_cast<std::int32_t*>(static_cast<char*>(block) + kPlaneSpare);
     return m_planes[id];
 }
 
-void EdfEngine::FreePlane(int id, int span)
+void EdfEngine::FreePlane(int id)
 {
-    if (id < 0 || id >= kPlaneIds || !m_blocks[id])
+    if (id < 0 || id >= kPlaneIds || !m_blocks[id].data)
         return;
-    fftwf_free(m_blocks[id]);
-    m_blocks[id] = nullptr;
+    munmap(m_blocks[id].data, m_blocks[id].bytes);
+    m_blocksUsed -= m_blocks[id].units;
+    m_bytesHeld -= m_blocks[id].bytes;
+    m_blocks[id] = {};
     m_planes[id] = nullptr;
-    m_blocksUsed -= span;
+}
+
+// Hands the block of `from` over to `to`, whose own block goes.
+void EdfEngine::MoveBlock(int from, int to)
+{
+    FreePlane(to);
+    m_blocks[to] = m_blocks[from];
+    m_planes[to] = m_planes[from];
+    m_blocks[from] = {};
+    m_planes[from] = nullptr;
 }
 
 bool EdfEngine::TakeImage(int id, const std::uint8_t* rows)
@@ -247,6 +277,40 @@ void EdfEngine::MirrorBorder(std::int32_t* plane) const
         copyRow(y, b + Reflect(y - b, m_height));
     for (int y = H - 1; y >= b + m_height; --y)
         copyRow(y, b + Reflect(y - b, m_height));
+}
+
+// Method 0 reads the images' colour bytes alone, and only once the alignment is
+// done: each plane is replaced by the image's 3 bytes a pixel, its border then read
+// through the mirror tables, which give the values MirrorBorder wrote.
+bool EdfEngine::PackImages()
+{
+    const int W = m_paddedWidth;
+    const int b = m_border;
+    m_mirrorRow.resize(std::size_t(m_paddedHeight));
+    for (int y = 0; y < m_paddedHeight; ++y)
+        m_mirrorRow[std::size_t(y)] = Reflect(y - b, m_height);
+    m_mirrorByte.resize(std::size_t(W));
+    for (int x = 0; x < W; ++x)
+        m_mirrorByte[std::size_t(x)] = 3 * Reflect(x - b, m_width);
+    const std::size_t rowBytes = 3 * std::size_t(m_width);
+    for (int i = 0; i < m_count; ++i) {
+        const std::int32_t* plane = m_planes[i];
+        auto* packed = static_cast<std::uint8_t*>(Block(kPackedCopyPlane, rowBytes * std::size_t(m_height)));
+        if (!plane || !packed)
+            return false;
+        for (int j = 0; j < m_height; ++j) {
+            const std::int32_t* src = plane + std::size_t(b + j) * W + b;
+            std::uint8_t* dst = packed + std::size_t(j) * rowBytes;
+            for (int c = 0; c < m_width; ++c, dst += 3) {
+                const std::uint32_t v = std::uint32_t(src[c]);
+                dst[0] = std::uint8_t(v);
+                dst[1] = std::uint8_t(v >> 8);
+                dst[2] = std::uint8_t(v >> 16);
+            }
+        }
+        MoveBlock(kPackedCopyPlane, i);
+    }
+    return true;
 }
 
 bool EdfEngine::LoadImages(const std::uint8_t* const* images, int count, int width, int height)
@@ -409,12 +473,9 @@ void EdfEngine::Release()
             worker->thread.join();
         m_workers.clear();
     }
-    for (int id = 0; id < kPlaneIds; ++id) {
-        if (m_blocks[id])
-            fftwf_free(m_blocks[id]);
-        m_blocks[id] = nullptr;
-        m_planes[id] = nullptr;
-    }
+    for (int id = 0; id < kPlaneIds; ++id)
+        FreePlane(id);
     m_blocksUsed = 0;
+    m_bytesHeld = 0;
     DestroyDepthPlans();
 }

@@ -1,12 +1,14 @@
 #pragma once
 // The workspace of one focus-stacking job: equally sized, padded 32-bit planes for
-// the input images, the pyramids and the result, and a small pool of workers that
-// run the heavy loops in row slices. The job runners drive it: Setup, LoadImages or
-// LoadFiles, (Align), PrepareLevels, one add per image, a finish step, StoreResult,
-// and Release in every outcome.
+// the input images, the pyramids and the result (method 0 keeps its pyramids in
+// 16-bit planes and its images packed, see PrepareLevels), and a small pool of
+// workers that run the heavy loops in row slices. The job runners drive it: Setup,
+// LoadImages or LoadFiles, (Align), PrepareLevels, one add per image, a finish step,
+// StoreResult, and Release in every outcome.
 //
 // Plane ids: 0 to count - 1 the images, count a copy of the result, 512 the fused
-// result, 515 and 517 to 523 the depth-map method, 524 and up working planes.
+// result, 515 and 517 to 523 the depth-map method, 524 and up working planes, 576
+// and up method 0's 16-bit planes.
 
 #include "compose/edf/EdfEvent.h"
 #include "compose/edf/EdfJob.h"
@@ -40,6 +42,16 @@ struct EdfLevelTable
     std::array<EdfLevel, kMaxTop + 2> level{};   // 0 to L + 1
 };
 
+// What the sample planes of a pyramid step hold. Method 0's values fit 16 bits:
+// colour levels and details within +-4080, grey levels within 255 and contrast
+// energies (squared grey details) within 65025.
+enum class EdfSamples : std::uint8_t
+{
+    Int32,
+    Int16,    // colour levels and details
+    UInt16,   // grey levels and contrast energies
+};
+
 // The argument record of one sliced step. A routine takes the rows k, k + n, ... of
 // its range.
 struct EdfTaskArgs
@@ -56,10 +68,11 @@ struct EdfTaskArgs
     int gain1 = 0;
     int gain2 = 0;
     bool lastChannel = false;  // the maximum rule: this channel's step stores the new best energy
-    const std::int32_t* in[4] = {};
-    std::int32_t* out[4] = {};
+    EdfSamples samples = EdfSamples::Int32;   // of in[0] and out[0] (the selection: of the details)
+    const void* in[4] = {};
+    void* out[4] = {};
     std::int64_t* wide[2] = {};
-    void* context = nullptr;   // a step's own record (the alignment steps)
+    void* context = nullptr;   // a step's own record (alignment, packed images, detail)
 };
 
 class EdfEngine
@@ -68,18 +81,20 @@ public:
     // Plane ids.
     static constexpr int kResultPlane = 512;
     static constexpr int kFirstWorkPlane = 524;
-    static constexpr int kPlaneIds = 576;
+    static constexpr int kPlaneIds = 592;
 
     // Task codes of the sliced steps.
     enum Task : int
     {
         TaskQuit = 1,
         TaskRed = 2, TaskGreen = 3, TaskBlue = 4,
-        TaskBlur = 5, TaskReduce = 6, TaskExpand = 7, TaskDetail = 8,
+        // The Laplacian pyramid's (its reduction blurs, its detail replicates the coarser
+        // level as it reads it); the expansion serves the collapse.
+        TaskReduce = 6, TaskExpand = 7, TaskDetail = 8,
         TaskSelectLevel = 9, TaskSelectBase = 10,
         TaskWeighLevel = 11, TaskWeighBase = 12,
         TaskGrey = 13,
-        TaskContrastReduce = 14, TaskContrastExpand = 15, TaskContrastDetail = 16,
+        TaskContrastReduce = 14, TaskContrastDetail = 16,
         // Depth map: the hole filling.
         TaskSeedFillGrid = 17, TaskMarkSeeded = 18, TaskSmoothFreeCells = 19, TaskStoreFilledDepth = 20,
         TaskRestrictGrid = 21, TaskProlongGrid = 22, TaskRelaxFreeCells = 23,
@@ -105,6 +120,9 @@ public:
                            int processors);
     // Test seam: a count >= 0 replaces the rule for the following jobs; -1 restores it.
     static void ForceWorkerCount(int workers);
+    // Test seam: true makes method 0 work in 32-bit planes like the other methods,
+    // the reference its 16-bit planes are compared with; false restores the rule.
+    static void ForceWideSamples(bool wide);
     // How many workers run a step of `task` over `rows` rows when `workers` exist.
     static int SliceCount(int task, int rows, int workers);
 
@@ -128,10 +146,14 @@ public:
 
     // Builds the level table and clears the accumulators of `method` (0 or 3: the
     // maximum rule, 1 the weighted one). False when a working plane cannot be had.
+    // Method 0 packs the images to their 3 bytes a pixel, keeps its pyramids in
+    // 16-bit planes and lets each image go once it is added: its workspace stays
+    // under twice the stack's pixels.
     bool PrepareLevels(int method);
     void AddImageMaximum(int i);
     void AddImageWeighted(int i);
-    void FinishMaximum(int brightness, int foreground, int background);
+    // False when a plane of the collapse cannot be had.
+    bool FinishMaximum(int brightness, int foreground, int background);
     void FinishWeighted(int brightness, int foreground, int background);
     // The depth-map method; false when it has reported its failure. A cleared run flag
     // ends it after the step in progress (true: the runner reports the cancel).
@@ -177,8 +199,12 @@ public:
     // The plane with that id, allocated on first use as `span` planes in one block;
     // null when the store is full or the memory cannot be had.
     std::int32_t* Plane(int id, int span = 1);
-    // Gives a plane of `span` planes back to the store once its step is over.
-    void FreePlane(int id, int span = 1);
+    // The same for a block of `bytes`.
+    void* Block(int id, std::size_t bytes);
+    // Gives a plane or block back to the system once its step is over.
+    void FreePlane(int id);
+    // The most the store has held at once since Setup, in bytes.
+    std::size_t PeakBytes() const { return m_peakBytes; }
 
     int PaddedWidth() const { return m_paddedWidth; }
     int PaddedHeight() const { return m_paddedHeight; }
@@ -204,7 +230,24 @@ private:
         EdfTaskArgs args;
     };
 
+    // The plane ids of one maximum-rule fusion: 32-bit (methods 0 and 3) or 16-bit.
+    struct MaximumPlanes
+    {
+        int channelBase, channelPyramid, greyBase, contrastPyramid;
+        int bestBase, bestPyramid, energyBase, energyPyramid;
+    };
+    static const MaximumPlanes kWidePlanes;
+    static const MaximumPlanes kNarrowPlanes;
+
+    // Where an image being packed is held.
+    static constexpr int kPackedCopyPlane = 590;
+
     bool SetupStore(int count, int width, int height);
+    void MoveBlock(int from, int to);
+    bool PackImages();
+    bool WidenBest();
+    template <typename T>
+    T* As(int id) const { return static_cast<T*>(static_cast<void*>(m_planes[std::size_t(id)])); }
     bool TakeImage(int plane, const std::uint8_t* rows);
     void StartWorkers();
     void WorkerLoop(Worker* worker);
@@ -224,8 +267,15 @@ private:
 
 
     // Pyramid building blocks (the pixel routines live in EdfPyramid.cpp).
-    std::int32_t* LevelOf(std::int32_t* levelZero, std::int32_t* pyramid, int k) const;
-    void BuildPyramid(int image, int levelZeroTask);
+    template <typename T>
+    T* LevelOf(T* levelZero, T* pyramid, int k) const
+    {
+        return k == 0 ? levelZero : pyramid + m_levels.level[k].offset;
+    }
+    template <typename T>
+    void BuildPyramid(int image, int levelZeroTask, const MaximumPlanes& ids);
+    template <typename Detail, typename Energy>
+    void AddImage(int i, const MaximumPlanes& ids);
     void CollapseStep(int a, std::int32_t* coarse, std::int32_t*& up);
     void WritePixels(std::int32_t* const levelZero[3], int brightness, int scale);
 
@@ -241,6 +291,11 @@ private:
     std::size_t m_planeValues = 0;   // values of one plane
     int m_blockLimit = 0;            // planes the store may hold
     int m_blocksUsed = 0;
+    std::size_t m_bytesHeld = 0;
+    std::size_t m_peakBytes = 0;
+    bool m_narrow = false;           // method 0's 16-bit planes and packed images
+    std::vector<int> m_mirrorRow;    // packed images: per plane row, the image row it shows
+    std::vector<int> m_mirrorByte;   // per plane column, the first byte of the pixel it shows
 
     int m_count = 0;
     int m_border = 0;
@@ -256,6 +311,12 @@ private:
     std::uint8_t m_header[40] = {};
 
     std::vector<std::unique_ptr<Worker>> m_workers;
-    std::array<void*, kPlaneIds> m_blocks{};   // as allocated, 4096 spare bytes in front
+    struct MappedBlock
+    {
+        void* data = nullptr;    // as mapped, 4096 spare bytes in front
+        std::size_t bytes = 0;   // mapped
+        int units = 0;           // planes counted against the limit
+    };
+    std::array<MappedBlock, kPlaneIds> m_blocks{};
     std::array<std::int32_t*, kPlaneIds> m_planes{};
 };

@@ -4,12 +4,17 @@
 // by contrast energy. The fused pyramid is then collapsed with three user gains.
 //
 // All values are signed 32-bit integers but the weighted sums, which are 64-bit so
-// that deep stacks cannot overflow them. Colour values carry 4 fractional bits.
+// that deep stacks cannot overflow them, and method 0's pyramids, whose values fit
+// 16 bits (see EdfSamples) and are widened again for the collapse, where the gains
+// can take them further. Colour values carry 4 fractional bits.
 
 #include "compose/edf/EdfEngine.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -19,8 +24,8 @@ constexpr int kChannelBase = 539;     // level 0 of a channel, then its detail
 constexpr int kChannelPyramid = 540;  // its levels 1 to L + 1: region 1 detail, region 2 Gaussian
 constexpr int kGreyBase = 541;        // level 0 of the grey value, then its energy
 constexpr int kContrastPyramid = 542; // the grey value's energy levels (region 1)
-constexpr int kScratchA = 543;        // blurred level; replicated level when collapsing
-constexpr int kScratchB = 544;        // expanded level; smoothed level when collapsing
+constexpr int kScratchA = 543;        // replicated level when collapsing
+constexpr int kScratchB = 544;        // smoothed level when collapsing
 // Maximum rule, per channel (red, green, blue):
 constexpr int kBestBase = 524;        // best level-0 detail
 constexpr int kBestPyramid = 527;     // best detail, last Gaussian, index records (regions 1-3)
@@ -34,19 +39,83 @@ constexpr int kEnergyPyramid = 536;   // best energy levels (region 1)
 constexpr int kSumBase = 546;         // level-0 weighted sums
 constexpr int kWeightBase = 552;      // level-0 weight sums
 constexpr int kSumPyramid = 558;      // sums, Gaussian / 16 (32-bit), weight sums
+// Method 0's 16-bit planes, in the roles of the 32-bit ones above. Of the Gaussian
+// copies (region 2) it keeps only the top detail level's, the one its collapse reads,
+// and it keeps no index records.
+constexpr int kNarrowChannelBase = 576;
+constexpr int kNarrowChannelPyramid = 577;
+constexpr int kNarrowGreyBase = 578;
+constexpr int kNarrowContrastPyramid = 579;
+constexpr int kNarrowBestBase = 582;      // 582 to 584
+constexpr int kNarrowBestPyramid = 585;   // 585 to 587
+constexpr int kNarrowEnergyBase = 588;
+constexpr int kNarrowEnergyPyramid = 589;
+
+std::atomic<bool> g_forcedWide{false};
+
+template <typename T>
+constexpr EdfSamples SamplesOf()
+{
+    if constexpr (std::is_same_v<T, std::int16_t>)
+        return EdfSamples::Int16;
+    else if constexpr (std::is_same_v<T, std::uint16_t>)
+        return EdfSamples::UInt16;
+    else
+        return EdfSamples::Int32;
+}
+
+// Runs a step templated on its sample type with the type the arguments name.
+template <typename Step>
+void BySamples(EdfSamples samples, Step&& step)
+{
+    switch (samples) {
+    case EdfSamples::Int16:
+        step(std::int16_t{});
+        break;
+    case EdfSamples::UInt16:
+        step(std::uint16_t{});
+        break;
+    default:
+        step(std::int32_t{});
+        break;
+    }
+}
+
+template <typename T>
+const T* In(const EdfTaskArgs& a, int i)
+{
+    return static_cast<const T*>(a.in[i]);
+}
+
+template <typename T>
+T* Out(const EdfTaskArgs& a, int i)
+{
+    return static_cast<T*>(a.out[i]);
+}
+
+// A packed image read as its padded plane: plane row y and column x show the image
+// pixel they mirror.
+struct PackedSource
+{
+    const std::uint8_t* pixels = nullptr;
+    std::size_t rowBytes = 0;
+    const int* rowOf = nullptr;    // per plane row: the image row
+    const int* byteOf = nullptr;   // per plane column: the pixel's first byte in its row
+};
 
 constexpr int kChannelShift[3] = {16, 8, 0};   // red, green, blue bytes of a pixel
 
 // Fills the 2-value frame of a level by repeating the nearest inner row or column;
 // where the inner size came from an odd one, the extra column (row) repeats the last
 // computed one first.
-void FillFrame2(std::int32_t* p, const EdfLevel& l)
+template <typename T>
+void FillFrame2(T* p, const EdfLevel& l)
 {
     const int w = l.width;
     const int h = l.height;
     const bool extraColumn = w - 4 > l.innerWidth;
     for (int r = 2; r <= h - 3; ++r) {
-        std::int32_t* row = p + std::size_t(r) * w;
+        T* row = p + std::size_t(r) * w;
         if (extraColumn)
             row[2 + l.innerWidth] = row[1 + l.innerWidth];
         row[0] = row[1] = row[2];
@@ -64,12 +133,13 @@ void FillFrame2(std::int32_t* p, const EdfLevel& l)
 }
 
 // The outermost ring only, after the detail steps.
-void FillFrame1(std::int32_t* p, const EdfLevel& l)
+template <typename T>
+void FillFrame1(T* p, const EdfLevel& l)
 {
     const int w = l.width;
     const int h = l.height;
     for (int r = 1; r <= h - 2; ++r) {
-        std::int32_t* row = p + std::size_t(r) * w;
+        T* row = p + std::size_t(r) * w;
         row[0] = row[1];
         row[w - 1] = row[w - 2];
     }
@@ -89,8 +159,8 @@ void LevelZeroOfChannel(const EdfTaskArgs& a)
 {
     const int W = a.width;
     for (int y = a.k; y < a.rows; y += a.n) {
-        const std::int32_t* src = a.in[0] + std::size_t(y) * W;
-        std::int32_t* dst = a.out[0] + std::size_t(y + 2) * (W + 4) + 2;
+        const std::int32_t* src = In<std::int32_t>(a, 0) + std::size_t(y) * W;
+        std::int32_t* dst = Out<std::int32_t>(a, 0) + std::size_t(y + 2) * (W + 4) + 2;
         for (int x = 0; x < W; ++x)
             dst[x] = ((std::uint32_t(src[x]) >> a.shift) & 255u) * 16;
     }
@@ -100,8 +170,8 @@ void LevelZeroOfGrey(const EdfTaskArgs& a)
 {
     const int W = a.width;
     for (int y = a.k; y < a.rows; y += a.n) {
-        const std::int32_t* src = a.in[0] + std::size_t(y) * W;
-        std::int32_t* dst = a.out[0] + std::size_t(y + 2) * (W + 4) + 2;
+        const std::int32_t* src = In<std::int32_t>(a, 0) + std::size_t(y) * W;
+        std::int32_t* dst = Out<std::int32_t>(a, 0) + std::size_t(y + 2) * (W + 4) + 2;
         for (int x = 0; x < W; ++x) {
             const std::uint32_t v = std::uint32_t(src[x]);
             dst[x] = std::int32_t(((v & 255u) + (v >> 8 & 255u) + (v >> 16 & 255u)) / 3);
@@ -109,48 +179,77 @@ void LevelZeroOfGrey(const EdfTaskArgs& a)
     }
 }
 
-// A copy of the level whose inner values are the rounded 5 x 5 means, with a running
-// sum of column sums along each row.
-void Blur(const EdfTaskArgs& a)
+// The same two from a packed image (method 0): a colour byte x 16, or the grey mean.
+template <typename T, bool Grey>
+void PackedLevelZero(const EdfTaskArgs& a)
 {
-    const int w = a.width;
-    const int h = a.rows;
-    std::vector<std::int32_t> columns(std::size_t(w), 0);
-    for (int r = a.k; r < h; r += a.n) {
-        const std::int32_t* src = a.in[0] + std::size_t(r) * w;
-        std::int32_t* dst = a.out[0] + std::size_t(r) * w;
-        if (r < 2 || r > h - 3) {
-            std::memcpy(dst, src, std::size_t(w) * sizeof *dst);
-            continue;
-        }
-        for (int x = 0; x < w; ++x)
-            columns[x] = src[x - 2 * w] + src[x - w] + src[x] + src[x + w] + src[x + 2 * w];
-        dst[0] = src[0];
-        dst[1] = src[1];
-        dst[w - 2] = src[w - 2];
-        dst[w - 1] = src[w - 1];
-        std::int32_t sum = columns[0] + columns[1] + columns[2] + columns[3] + columns[4];
-        for (int x = 2; x <= w - 3; ++x) {
-            dst[x] = (sum + 12) / 25;
-            if (x + 3 < w)
-                sum += columns[x + 3] - columns[x - 2];
+    const auto* source = static_cast<const PackedSource*>(a.context);
+    const int W = a.width;
+    const int byte = a.shift / 8;
+    for (int y = a.k; y < a.rows; y += a.n) {
+        const std::uint8_t* src = source->pixels + std::size_t(source->rowOf[y]) * source->rowBytes;
+        T* dst = Out<T>(a, 0) + std::size_t(y + 2) * (W + 4) + 2;
+        for (int x = 0; x < W; ++x) {
+            const std::uint8_t* p = src + source->byteOf[x];
+            dst[x] = Grey ? T((p[0] + p[1] + p[2]) / 3) : T(p[byte] * 16);
         }
     }
 }
 
 // Each inner value of the coarser level is the truncated mean of a 2 x 2 block of the
-// finer one; the Laplacian keeps a second copy (the Gaussian level).
+// finer one (the contrast pyramid).
+template <typename T>
 void Reduce(const EdfTaskArgs& a)
 {
     const int wf = a.width;
     const int wc = a.width2;
     for (int y = a.k; y < a.rows; y += a.n) {
-        const std::int32_t* f0 = a.in[0] + std::size_t(2 * y + 2) * wf + 2;
-        const std::int32_t* f1 = f0 + wf;
-        std::int32_t* c1 = a.out[0] + std::size_t(y + 2) * wc + 2;
-        std::int32_t* c2 = a.out[1] ? a.out[1] + std::size_t(y + 2) * wc + 2 : nullptr;
+        const T* f0 = In<T>(a, 0) + std::size_t(2 * y + 2) * wf + 2;
+        const T* f1 = f0 + wf;
+        T* c1 = Out<T>(a, 0) + std::size_t(y + 2) * wc + 2;
+        T* c2 = a.out[1] ? Out<T>(a, 1) + std::size_t(y + 2) * wc + 2 : nullptr;
         for (int x = 0; x < a.columns; ++x) {
-            const std::int32_t v = (f0[2 * x] + f0[2 * x + 1] + f1[2 * x] + f1[2 * x + 1]) / 4;
+            const T v = T((std::int32_t(f0[2 * x]) + f0[2 * x + 1] + f1[2 * x] + f1[2 * x + 1]) / 4);
+            c1[x] = v;
+            if (c2)
+                c2[x] = v;
+        }
+    }
+}
+
+// The Laplacian's reduction: the same means taken of the level's rounded 5 x 5
+// means, with a second copy (the Gaussian level) where out[1] asks for one. The 2 x 2
+// blocks all lie where the 5 x 5 window fits inside the level, so the blurred rows
+// are made two at a time, as the blocks need them, and the blurred level is never
+// stored.
+template <typename T>
+void BlurReduce(const EdfTaskArgs& a)
+{
+    const int wf = a.width;
+    const int wc = a.width2;
+    const int n = 2 * a.columns;   // blurred columns 2 to n + 1
+    std::vector<std::int32_t> columns(std::size_t(n) + 4);
+    std::vector<std::int32_t> blurred(2 * std::size_t(n));
+    for (int y = a.k; y < a.rows; y += a.n) {
+        for (int half = 0; half < 2; ++half) {
+            const T* src = In<T>(a, 0) + std::size_t(2 * y + 2 + half) * wf;
+            for (int x = 0; x < n + 4; ++x)
+                columns[x] = std::int32_t(src[x - 2 * wf]) + src[x - wf] + src[x] + src[x + wf] + src[x + 2 * wf];
+            std::int32_t* row = blurred.data() + std::size_t(half) * n;
+            std::int32_t sum = columns[0] + columns[1] + columns[2] + columns[3] + columns[4];
+            for (int x = 0; x < n; ++x) {
+                // Stored as a level value would be, then read back.
+                row[x] = T((sum + 12) / 25);
+                if (x + 1 < n)
+                    sum += columns[x + 5] - columns[x];
+            }
+        }
+        const std::int32_t* b0 = blurred.data();
+        const std::int32_t* b1 = b0 + n;
+        T* c1 = Out<T>(a, 0) + std::size_t(y + 2) * wc + 2;
+        T* c2 = a.out[1] ? Out<T>(a, 1) + std::size_t(y + 2) * wc + 2 : nullptr;
+        for (int x = 0; x < a.columns; ++x) {
+            const T v = T((b0[2 * x] + b0[2 * x + 1] + b1[2 * x] + b1[2 * x + 1]) / 4);
             c1[x] = v;
             if (c2)
                 c2[x] = v;
@@ -164,27 +263,61 @@ void Replicate(const EdfTaskArgs& a)
     const int wf = a.width;
     const int wc = a.width2;
     for (int y = a.k; y < a.rows; y += a.n) {
-        const std::int32_t* c = a.in[0] + std::size_t(y + 2) * wc + 2;
-        std::int32_t* f0 = a.out[0] + std::size_t(2 * y + 2) * wf + 2;
+        const std::int32_t* c = In<std::int32_t>(a, 0) + std::size_t(y + 2) * wc + 2;
+        std::int32_t* f0 = Out<std::int32_t>(a, 0) + std::size_t(2 * y + 2) * wf + 2;
         std::int32_t* f1 = f0 + wf;
         for (int x = 0; x < a.columns; ++x)
             f0[2 * x] = f0[2 * x + 1] = f1[2 * x] = f1[2 * x + 1] = c[x];
     }
 }
 
-// Level minus the binomial-smoothed replication: the detail, or its square (energy).
-template <bool Squared>
+// Where the replication of a coarser level into a finer-sized plane, its frame
+// filled (FillFrame2), takes each value from: per row and column of the finer level,
+// the coarser level's row (as an offset) and column. The replication fills the inner
+// rows and columns two by two; the frame repeats the nearest inner one, and an odd
+// inner size's extra row or column repeats the one before it.
+struct Replication
+{
+    std::vector<std::size_t> rowOffset;
+    std::vector<int> column;
+};
+
+Replication ReplicationOf(const EdfLevel& fine, const EdfLevel& coarse)
+{
+    Replication r;
+    r.rowOffset.resize(std::size_t(fine.height));
+    for (int y = 0; y < fine.height; ++y)
+        r.rowOffset[std::size_t(y)] = std::size_t((std::clamp(y, 2, 1 + fine.innerHeight) - 2) / 2 + 2) * coarse.width;
+    r.column.resize(std::size_t(fine.width));
+    for (int x = 0; x < fine.width; ++x)
+        r.column[std::size_t(x)] = (std::clamp(x, 2, 1 + fine.innerWidth) - 2) / 2 + 2;
+    return r;
+}
+
+// Level minus the binomial-smoothed replication of the coarser level in[0]: the
+// detail, or its square (energy). The replication is read through its table
+// (context), never stored.
+template <typename T, bool Squared>
 void Detail(const EdfTaskArgs& a)
 {
     const int w = a.width;
+    const auto* map = static_cast<const Replication*>(a.context);
+    const T* coarse = In<T>(a, 0);
+    const int* column = map->column.data();
     for (int r = a.k; r < a.rows; r += a.n) {
         if (r < 1 || r > a.rows - 2)
             continue;
-        const std::int32_t* e = a.in[0] + std::size_t(r) * w;
-        std::int32_t* v = a.out[0] + std::size_t(r) * w;
+        const T* above = coarse + map->rowOffset[std::size_t(r) - 1];
+        const T* middle = coarse + map->rowOffset[std::size_t(r)];
+        const T* below = coarse + map->rowOffset[std::size_t(r) + 1];
+        T* v = Out<T>(a, 0) + std::size_t(r) * w;
         for (int x = 1; x <= w - 2; ++x) {
-            const std::int32_t d = v[x] - Binomial(e + x, w) / 16;
-            v[x] = Squared ? d * d : d;
+            const int left = column[x - 1], centre = column[x], right = column[x + 1];
+            const std::int32_t binomial = std::int32_t(above[left]) + 2 * above[centre] + above[right]
+                + 2 * (middle[left] + 2 * middle[centre] + middle[right]) + below[left] + 2 * below[centre]
+                + below[right];
+            const std::int32_t d = std::int32_t(v[x]) - binomial / 16;
+            v[x] = T(Squared ? d * d : d);
         }
     }
 }
@@ -196,8 +329,8 @@ void Smooth(const EdfTaskArgs& a)
     for (int r = a.k; r < a.rows; r += a.n) {
         if (r < 1 || r > a.rows - 2)
             continue;
-        const std::int32_t* e = a.in[0] + std::size_t(r) * w;
-        std::int32_t* up = a.out[0] + std::size_t(r) * w;
+        const std::int32_t* e = In<std::int32_t>(a, 0) + std::size_t(r) * w;
+        std::int32_t* up = Out<std::int32_t>(a, 0) + std::size_t(r) * w;
         for (int x = 1; x <= w - 2; ++x)
             up[x] = Binomial(e + x, w) / 16;
     }
@@ -206,17 +339,18 @@ void Smooth(const EdfTaskArgs& a)
 // Maximum rule: the detail of the image with the larger contrast energy (ties keep the
 // earlier one). The index record names the last image whose detail exceeded, in
 // magnitude, the best detail held before it.
+template <typename D, typename E>
 void Select(const EdfTaskArgs& a)
 {
     const int w = a.width;
     const std::int32_t record = std::int32_t(std::uint32_t(a.image) << 16 | 1u);
     for (int r = a.k; r < a.rows; r += a.n) {
         const std::size_t o = std::size_t(r) * w;
-        const std::int32_t* detail = a.in[0] + o;
-        const std::int32_t* energy = a.in[2] + o;
-        std::int32_t* best = a.out[0] + o;
-        std::int32_t* bestEnergy = a.out[2] + o;
-        std::int32_t* index = a.out[3] ? a.out[3] + o : nullptr;
+        const D* detail = In<D>(a, 0) + o;
+        const E* energy = In<E>(a, 2) + o;
+        D* best = Out<D>(a, 0) + o;
+        E* bestEnergy = Out<E>(a, 2) + o;
+        std::int32_t* index = a.out[3] ? Out<std::int32_t>(a, 3) + o : nullptr;
         for (int x = 0; x < w; ++x) {
             if (index && std::abs(detail[x]) > std::abs(best[x]))
                 index[x] = record;
@@ -227,7 +361,7 @@ void Select(const EdfTaskArgs& a)
             }
         }
         if (a.in[1])
-            std::memcpy(a.out[1] + o, a.in[1] + o, std::size_t(w) * sizeof(std::int32_t));
+            std::memcpy(Out<D>(a, 1) + o, In<D>(a, 1) + o, std::size_t(w) * sizeof(D));
     }
 }
 
@@ -238,8 +372,8 @@ void Weigh(const EdfTaskArgs& a)
     const int w = a.width;
     for (int r = a.k; r < a.rows; r += a.n) {
         const std::size_t o = std::size_t(r) * w;
-        const std::int32_t* detail = a.in[0] + o;
-        const std::int32_t* energy = a.in[2] + o;
+        const std::int32_t* detail = In<std::int32_t>(a, 0) + o;
+        const std::int32_t* energy = In<std::int32_t>(a, 2) + o;
         std::int64_t* sums = a.wide[0] + o;
         std::int64_t* weights = a.wide[1] + o;
         for (int x = 0; x < w; ++x) {
@@ -254,8 +388,8 @@ void Weigh(const EdfTaskArgs& a)
             weights[x] += weight;
         }
         if (a.in[1]) {
-            const std::int32_t* gauss = a.in[1] + o;
-            std::int32_t* kept = a.out[1] + o;
+            const std::int32_t* gauss = In<std::int32_t>(a, 1) + o;
+            std::int32_t* kept = Out<std::int32_t>(a, 1) + o;
             for (int x = 0; x < w; ++x)
                 kept[x] = gauss[x] >> 4;
         }
@@ -268,8 +402,8 @@ void CollapseMaximumLevel(const EdfTaskArgs& a)
     const int w = a.width;
     for (int r = a.k; r < a.rows; r += a.n) {
         const std::size_t o = std::size_t(r) * w;
-        const std::int32_t* up = a.in[0] + o;
-        std::int32_t* v = a.out[0] + o;
+        const std::int32_t* up = In<std::int32_t>(a, 0) + o;
+        std::int32_t* v = Out<std::int32_t>(a, 0) + o;
         for (int x = 0; x < w; ++x) {
             if (a.level == 1)
                 v[x] = a.gain1 * v[x] / 100 + up[x];
@@ -285,10 +419,10 @@ void CollapseWeightedLevel(const EdfTaskArgs& a)
     const int w = a.width;
     for (int r = a.k; r < a.rows; r += a.n) {
         const std::size_t o = std::size_t(r) * w;
-        const std::int32_t* up = a.in[0] + o;
+        const std::int32_t* up = In<std::int32_t>(a, 0) + o;
         const std::int64_t* sums = a.wide[0] + o;
         const std::int64_t* weights = a.wide[1] + o;
-        std::int32_t* v = a.out[0] + o;
+        std::int32_t* v = Out<std::int32_t>(a, 0) + o;
         for (int x = 0; x < w; ++x) {
             const std::int64_t d = weights[x] * 100 / a.gain1;
             if (a.level == 1)
@@ -308,10 +442,10 @@ void ToPixels(const EdfTaskArgs& a)
     };
     for (int y = a.k; y < a.rows; y += a.n) {
         const std::size_t o = std::size_t(y + 2) * (W + 4) + 2;
-        const std::int32_t* red = a.in[0] + o;
-        const std::int32_t* green = a.in[1] + o;
-        const std::int32_t* blue = a.in[2] + o;
-        std::int32_t* dst = a.out[0] + std::size_t(y) * W;
+        const std::int32_t* red = In<std::int32_t>(a, 0) + o;
+        const std::int32_t* green = In<std::int32_t>(a, 1) + o;
+        const std::int32_t* blue = In<std::int32_t>(a, 2) + o;
+        std::int32_t* dst = Out<std::int32_t>(a, 0) + std::size_t(y) * W;
         for (int x = 0; x < W; ++x)
             dst[x] = std::int32_t(pixel(blue[x]) | pixel(green[x]) << 8 | pixel(red[x]) << 16 | 1u << 24);
     }
@@ -335,28 +469,37 @@ void EdfEngine::RunTask(int task, const EdfTaskArgs& args)
 {
     switch (task) {
     case TaskRed: case TaskGreen: case TaskBlue:
-        LevelZeroOfChannel(args);
+        if (args.samples == EdfSamples::Int32)
+            LevelZeroOfChannel(args);
+        else
+            PackedLevelZero<std::int16_t, false>(args);
         break;
     case TaskGrey:
-        LevelZeroOfGrey(args);
+        if (args.samples == EdfSamples::Int32)
+            LevelZeroOfGrey(args);
+        else
+            PackedLevelZero<std::uint16_t, true>(args);
         break;
-    case TaskBlur:
-        Blur(args);
+    case TaskReduce:
+        BySamples(args.samples, [&](auto t) { BlurReduce<decltype(t)>(args); });
         break;
-    case TaskReduce: case TaskContrastReduce:
-        Reduce(args);
+    case TaskContrastReduce:
+        BySamples(args.samples, [&](auto t) { Reduce<decltype(t)>(args); });
         break;
-    case TaskExpand: case TaskContrastExpand:
+    case TaskExpand:
         Replicate(args);
         break;
     case TaskDetail:
-        Detail<false>(args);
+        BySamples(args.samples, [&](auto t) { Detail<decltype(t), false>(args); });
         break;
     case TaskContrastDetail:
-        Detail<true>(args);
+        BySamples(args.samples, [&](auto t) { Detail<decltype(t), true>(args); });
         break;
     case TaskSelectLevel: case TaskSelectBase:
-        Select(args);
+        if (args.samples == EdfSamples::Int32)
+            Select<std::int32_t, std::int32_t>(args);
+        else
+            Select<std::int16_t, std::uint16_t>(args);
         break;
     case TaskWeighLevel: case TaskWeighBase:
         Weigh(args);
@@ -382,9 +525,15 @@ void EdfEngine::RunTask(int task, const EdfTaskArgs& args)
     }
 }
 
-std::int32_t* EdfEngine::LevelOf(std::int32_t* levelZero, std::int32_t* pyramid, int k) const
+const EdfEngine::MaximumPlanes EdfEngine::kWidePlanes{
+    kChannelBase, kChannelPyramid, kGreyBase, kContrastPyramid,
+    kBestBase, kBestPyramid, kEnergyBase, kEnergyPyramid};
+const EdfEngine::MaximumPlanes EdfEngine::kNarrowPlanes{
+    kNarrowChannelBase, kNarrowChannelPyramid, kNarrowGreyBase, kNarrowContrastPyramid, kNarrowBestBase, kNarrowBestPyramid, kNarrowEnergyBase, kNarrowEnergyPyramid};
+
+void EdfEngine::ForceWideSamples(bool wide)
 {
-    return k == 0 ? levelZero : pyramid + m_levels.level[k].offset;
+    g_forcedWide = wide;
 }
 
 bool EdfEngine::PrepareLevels(int method)
@@ -392,11 +541,32 @@ bool EdfEngine::PrepareLevels(int method)
     m_levels = MakeLevels(m_paddedWidth, m_paddedHeight);
     if (m_planeValues == 0)
         return false;
+    const std::size_t T = m_levels.total;
+    m_narrow = method == 0 && !g_forcedWide;
+    if (m_narrow) {
+        if (!PackImages())
+            return false;
+        // Level-0 planes, pyramids of region 1 only (contrast, energies) or of regions 1
+        // and 2 (details), all cleared.
+        auto narrow = [&](int id, std::size_t values) {
+            void* p = Block(id, values * sizeof(std::int16_t));
+            if (p)
+                std::memset(p, 0, values * sizeof(std::int16_t));
+            return p != nullptr;
+        };
+        const std::size_t plane = m_planeValues;
+        bool ok = narrow(kNarrowChannelBase, plane) && narrow(kNarrowChannelPyramid, 2 * T)
+            && narrow(kNarrowGreyBase, plane) && narrow(kNarrowContrastPyramid, T)
+            && narrow(kNarrowEnergyBase, plane) && narrow(kNarrowEnergyPyramid, T);
+        for (int c = 0; c < 3 && ok; ++c)
+            ok = narrow(kNarrowBestBase + c, plane) && narrow(kNarrowBestPyramid + c, 2 * T);
+        return ok;
+    }
     // A pyramid plane holds three regions of T values (the weighted rule's 64-bit
     // sums take two values each); small and thin images need more than one plane.
     const auto planesFor = [&](std::size_t values) { return int((values + m_planeValues - 1) / m_planeValues); };
-    const int pyramidSpan = planesFor(3 * m_levels.total);
-    const int widePyramidSpan = planesFor(6 * m_levels.total);
+    const int pyramidSpan = planesFor(3 * T);
+    const int widePyramidSpan = planesFor(6 * T);
     for (int id = kChannelBase; id <= kScratchB; ++id) {
         const bool pyramid = id == kChannelPyramid || id == kContrastPyramid;
         if (!Plane(id, pyramid ? pyramidSpan : 1))
@@ -427,78 +597,86 @@ bool EdfEngine::PrepareLevels(int method)
 }
 
 // Level 0 of the image's channel (or grey value) and its pyramid. The Laplacian blurs
-// before reducing and keeps the Gaussian levels in region 2; the contrast pyramid
+// as it reduces and keeps the Gaussian levels in region 2; the contrast pyramid
 // reduces the level itself and squares the detail.
-void EdfEngine::BuildPyramid(int image, int levelZeroTask)
+template <typename T>
+void EdfEngine::BuildPyramid(int image, int levelZeroTask, const MaximumPlanes& ids)
 {
     const bool contrast = levelZeroTask == TaskGrey;
-    std::int32_t* base = m_planes[contrast ? kGreyBase : kChannelBase];
-    std::int32_t* pyramid = m_planes[contrast ? kContrastPyramid : kChannelPyramid];
-    std::int32_t* blurred = m_planes[kScratchA];
-    std::int32_t* expanded = m_planes[kScratchB];
-    const std::size_t T = m_levels.total;
+    const EdfSamples samples = SamplesOf<T>();
+    T* base = As<T>(contrast ? ids.greyBase : ids.channelBase);
+    T* pyramid = As<T>(contrast ? ids.contrastPyramid : ids.channelPyramid);
+    const std::size_t T2 = m_levels.total;
 
     EdfTaskArgs a;
-    a.in[0] = m_planes[image];
+    PackedSource packed;
+    if (m_narrow) {
+        packed.pixels = As<const std::uint8_t>(image);
+        packed.rowBytes = 3 * std::size_t(m_width);
+        packed.rowOf = m_mirrorRow.data();
+        packed.byteOf = m_mirrorByte.data();
+        a.context = &packed;
+    } else {
+        a.in[0] = m_planes[image];
+    }
     a.out[0] = base;
     a.rows = m_paddedHeight;
     a.width = m_paddedWidth;
     a.shift = contrast ? 0 : kChannelShift[levelZeroTask - TaskRed];
+    a.samples = samples;
     Dispatch(levelZeroTask, a);
     FillFrame2(base, m_levels.level[0]);
 
     for (int k = 0; k <= m_levels.top; ++k) {
         const EdfLevel& fine = m_levels.level[k];
         const EdfLevel& coarse = m_levels.level[k + 1];
-        std::int32_t* level = LevelOf(base, pyramid, k);
-        std::int32_t* next = pyramid + coarse.offset;
-        const std::int32_t* source = level;
-        if (!contrast) {
-            EdfTaskArgs b;
-            b.in[0] = level;
-            b.out[0] = blurred;
-            b.rows = fine.height;
-            b.width = fine.width;
-            Dispatch(TaskBlur, b);
-            source = blurred;
-        }
+        T* level = LevelOf(base, pyramid, k);
+        T* next = pyramid + coarse.offset;
+        // The 16-bit planes keep the one Gaussian copy the collapse reads.
+        const bool gaussian = !contrast && (!m_narrow || k + 1 == m_levels.top);
         EdfTaskArgs r;
-        r.in[0] = source;
+        r.in[0] = level;
         r.out[0] = next;
-        r.out[1] = contrast ? nullptr : next + T;
+        r.out[1] = gaussian ? next + T2 : nullptr;
         r.rows = coarse.innerHeight;
         r.columns = coarse.innerWidth;
         r.width = fine.width;
         r.width2 = coarse.width;
+        r.samples = samples;
         Dispatch(contrast ? TaskContrastReduce : TaskReduce, r);
         FillFrame2(next, coarse);
-        if (!contrast)
-            FillFrame2(next + T, coarse);
+        if (gaussian)
+            FillFrame2(next + T2, coarse);
 
-        EdfTaskArgs e = r;
-        e.in[0] = next;
-        e.out[0] = expanded;
-        e.out[1] = nullptr;
-        Dispatch(contrast ? TaskContrastExpand : TaskExpand, e);
-        FillFrame2(expanded, fine);
-
+        Replication replication = ReplicationOf(fine, coarse);
         EdfTaskArgs d;
-        d.in[0] = expanded;
+        d.in[0] = next;
+        d.context = &replication;
         d.out[0] = level;
         d.rows = fine.height;
         d.width = fine.width;
+        d.samples = samples;
         Dispatch(contrast ? TaskContrastDetail : TaskDetail, d);
         FillFrame1(level, fine);
     }
 }
 
-void EdfEngine::AddImageMaximum(int i)
+template <typename Detail, typename Energy>
+void EdfEngine::AddImage(int i, const MaximumPlanes& ids)
 {
-    BuildPyramid(i, TaskGrey);
+    BuildPyramid<Energy>(i, TaskGrey, ids);
     const std::size_t T = m_levels.total;
+    const int L = m_levels.top;
+    const Detail* channelBase = As<Detail>(ids.channelBase);
+    const Detail* channelPyramid = As<Detail>(ids.channelPyramid);
+    const Energy* greyBase = As<Energy>(ids.greyBase);
+    const Energy* contrastPyramid = As<Energy>(ids.contrastPyramid);
+    Energy* energyBase = As<Energy>(ids.energyBase);
+    Energy* energyPyramid = As<Energy>(ids.energyPyramid);
     for (int c = 0; c < 3; ++c) {
-        BuildPyramid(i, TaskRed + c);
-        for (int k = m_levels.top; k >= 0; --k) {
+        BuildPyramid<Detail>(i, TaskRed + c, ids);
+        Detail* bestPyramid = As<Detail>(ids.bestPyramid + c);
+        for (int k = L; k >= 0; --k) {
             const EdfLevel& l = m_levels.level[k];
             const std::size_t o = l.offset;
             EdfTaskArgs a;
@@ -506,32 +684,78 @@ void EdfEngine::AddImageMaximum(int i)
             a.width = l.width;
             a.image = i;
             a.lastChannel = c == 2;
+            a.samples = SamplesOf<Detail>();
             if (k > 0) {
-                a.in[0] = m_planes[kChannelPyramid] + o;
-                a.in[1] = m_planes[kChannelPyramid] + T + o;
-                a.in[2] = m_planes[kContrastPyramid] + o;
-                a.out[0] = m_planes[kBestPyramid + c] + o;
-                a.out[1] = m_planes[kBestPyramid + c] + T + o;
-                a.out[2] = m_planes[kEnergyPyramid] + o;
-                a.out[3] = m_planes[kBestPyramid + c] + 2 * T + o;
+                a.in[0] = channelPyramid + o;
+                a.in[2] = contrastPyramid + o;
+                a.out[0] = bestPyramid + o;
+                a.out[2] = energyPyramid + o;
+                // The 16-bit planes keep the top level's Gaussian copy and no records.
+                if (!m_narrow || k == L) {
+                    a.in[1] = channelPyramid + T + o;
+                    a.out[1] = bestPyramid + T + o;
+                }
+                if (!m_narrow)
+                    a.out[3] = As<std::int32_t>(kBestPyramid + c) + 2 * T + o;
             } else {
-                a.in[0] = m_planes[kChannelBase];
-                a.in[2] = m_planes[kGreyBase];
-                a.out[0] = m_planes[kBestBase + c];
-                a.out[2] = m_planes[kEnergyBase];
-                a.out[3] = m_planes[kIndexBase + c];   // null for method 0
+                a.in[0] = channelBase;
+                a.in[2] = greyBase;
+                a.out[0] = As<Detail>(ids.bestBase + c);
+                a.out[2] = energyBase;
+                a.out[3] = m_narrow ? nullptr : m_planes[kIndexBase + c];   // null for method 0
             }
             Dispatch(k > 0 ? TaskSelectLevel : TaskSelectBase, a);
         }
     }
 }
 
+void EdfEngine::AddImageMaximum(int i)
+{
+    if (!m_narrow) {
+        AddImage<std::int32_t, std::int32_t>(i, kWidePlanes);
+        return;
+    }
+    AddImage<std::int16_t, std::uint16_t>(i, kNarrowPlanes);
+    // Method 0 reads an image once: it goes as soon as it is in the best pyramids.
+    FreePlane(i);
+}
+
+// Method 0's collapse runs on 32-bit planes, as the gains can take its values past 16
+// bits: the best pyramids are widened into them, the other 16-bit planes go first.
+bool EdfEngine::WidenBest()
+{
+    for (int id : {kNarrowChannelBase, kNarrowChannelPyramid, kNarrowGreyBase, kNarrowContrastPyramid,
+                   kNarrowEnergyBase, kNarrowEnergyPyramid})
+        FreePlane(id);
+    const std::size_t T = m_levels.total;
+    const EdfLevel& zero = m_levels.level[0];
+    const EdfLevel& top = m_levels.level[m_levels.top];
+    const std::size_t topValues = std::size_t(top.width) * std::size_t(top.height);
+    const int pyramidSpan = int((2 * T + m_planeValues - 1) / m_planeValues);
+    for (int c = 0; c < 3; ++c) {
+        std::int32_t* base = Plane(kBestBase + c);
+        std::int32_t* pyramid = Plane(kBestPyramid + c, pyramidSpan);
+        if (!base || !pyramid)
+            return false;
+        const std::int16_t* narrowBase = As<std::int16_t>(kNarrowBestBase + c);
+        const std::int16_t* narrowPyramid = As<std::int16_t>(kNarrowBestPyramid + c);
+        std::copy(narrowBase, narrowBase + std::size_t(zero.width) * std::size_t(zero.height), base);
+        std::copy(narrowPyramid, narrowPyramid + T, pyramid);
+        std::copy(narrowPyramid + T + top.offset, narrowPyramid + T + top.offset + topValues,
+                  pyramid + T + top.offset);
+        FreePlane(kNarrowBestBase + c);
+        FreePlane(kNarrowBestPyramid + c);
+    }
+    m_narrow = false;
+    return Plane(kScratchA) && Plane(kScratchB) && Plane(kResultPlane);
+}
+
 void EdfEngine::AddImageWeighted(int i)
 {
-    BuildPyramid(i, TaskGrey);
+    BuildPyramid<std::int32_t>(i, TaskGrey, kWidePlanes);
     const std::size_t T = m_levels.total;
     for (int c = 0; c < 3; ++c) {
-        BuildPyramid(i, TaskRed + c);
+        BuildPyramid<std::int32_t>(i, TaskRed + c, kWidePlanes);
         std::int32_t* acc = m_planes[kSumPyramid + 2 * c];
         for (int k = m_levels.top; k >= 0; --k) {
             const EdfLevel& l = m_levels.level[k];
@@ -600,8 +824,10 @@ void EdfEngine::WritePixels(std::int32_t* const levelZero[3], int brightness, in
     Dispatch(TaskToPixels, a);
 }
 
-void EdfEngine::FinishMaximum(int brightness, int foreground, int background)
+bool EdfEngine::FinishMaximum(int brightness, int foreground, int background)
 {
+    if (m_narrow && !WidenBest())
+        return false;
     brightness = ClampGain(brightness);
     foreground = ClampGain(foreground);
     background = ClampGain(background);
@@ -636,6 +862,7 @@ void EdfEngine::FinishMaximum(int brightness, int foreground, int background)
         results[c] = base;
     }
     WritePixels(results, brightness, 1);
+    return true;
 }
 
 void EdfEngine::FinishWeighted(int brightness, int foreground, int background)

@@ -18,9 +18,12 @@ struct EdfFusionGains
     int brightness = 100, foreground = 100, background = 100;
 };
 
-Rows Fuse(const std::vector<Rows>& stack, int width, int height, int method, EdfFusionGains g = {}, int workers = -1)
+// `wide`: method 0 in 32-bit planes, the reference for its 16-bit ones.
+Rows Fuse(const std::vector<Rows>& stack, int width, int height, int method, EdfFusionGains g = {}, int workers = -1,
+          bool wide = false)
 {
     EdfEngine::ForceWorkerCount(workers);
+    EdfEngine::ForceWideSamples(wide);
     std::vector<const std::uint8_t*> images;
     for (const Rows& r : stack)
         images.push_back(r.data());
@@ -44,6 +47,7 @@ Rows Fuse(const std::vector<Rows>& stack, int width, int height, int method, Edf
     engine.StoreResult(out.data());
     engine.Release();
     EdfEngine::ForceWorkerCount(-1);
+    EdfEngine::ForceWideSamples(false);
     return out;
 }
 
@@ -199,4 +203,59 @@ TEST(EdfFusion, WorkersGiveByteIdenticalResults)
                     << s.width << "x" << s.height << " method " << method << " workers " << workers;
         }
     }
+}
+
+TEST(EdfFusion, SixteenBitPlanesGiveTheResultOfThirtyTwoBitOnes)
+{
+    // Extremes included: a board of 0 and 255 gives the largest details and contrast
+    // energies, the largest gains take the collapse furthest.
+    auto board = [](int x, int y) { const int v = (x + y) % 2 ? 255 : 0; return Rgb{v, 255 - v, v}; };
+    auto texture = [](int i) {
+        return [i](int x, int y) { return Rgb{Texture(x + i, y), Texture(y, x * (i + 1)), (x * y + i * 37) % 256}; };
+    };
+    struct Case
+    {
+        int width, height, workers;
+        EdfFusionGains gains;
+    } cases[] = {
+        {1, 1, 0, {100, 100, 100}}, {7, 5, 0, {240, 240, 240}}, {33, 17, 0, {10, 10, 10}},
+        {131, 130, 0, {107, 240, 10}}, {130, 131, 0, {240, 10, 240}}, {1001, 130, 2, {240, 240, 240}},
+    };
+    for (const Case& c : cases) {
+        std::vector<Rows> stack{MakeRows(c.width, c.height, board)};
+        for (int i = 0; i < 4; ++i)
+            stack.push_back(MakeRows(c.width, c.height, texture(i)));
+        EXPECT_TRUE(Fuse(stack, c.width, c.height, 0, c.gains, c.workers)
+                    == Fuse(stack, c.width, c.height, 0, c.gains, c.workers, true))
+            << c.width << "x" << c.height << " gains " << c.gains.brightness << "/" << c.gains.foreground << "/"
+            << c.gains.background;
+    }
+}
+
+TEST(EdfFusion, MaximumRuleWorkspaceStaysUnderTwiceTheStack)
+{
+    // Ten drifting images aligned and fused: the images, the alignment's copy, the
+    // pyramids and the collapse never hold more than twice the stack's pixels.
+    const int w = 640, h = 480, count = 10;
+    std::vector<Rows> stack;
+    for (int i = 0; i < count; ++i)
+        stack.push_back(MakeRows(w, h, [&](int x, int y) {
+            return Rgb{Texture(x + i, y), Texture(x + i + 5, y + 1), Texture(x + i, y + 3)};
+        }));
+    std::vector<const std::uint8_t*> images;
+    for (const Rows& r : stack)
+        images.push_back(r.data());
+    std::atomic<int> run{1};
+    EdfEngine engine;
+    engine.Setup(false, &run, nullptr, 0);
+    ASSERT_TRUE(engine.LoadImages(images.data(), count, w, h));
+    engine.Align(1, 0);
+    ASSERT_TRUE(engine.PrepareLevels(0));
+    for (int i = 0; i < count; ++i)
+        engine.AddImageMaximum(i);
+    EXPECT_TRUE(engine.FinishMaximum(100, 100, 100));
+    const std::size_t pixels = std::size_t(count) * std::size_t(w) * std::size_t(h) * 3;
+    EXPECT_LE(engine.PeakBytes(), 2 * pixels);
+    EXPECT_GT(engine.PeakBytes(), pixels);
+    engine.Release();
 }

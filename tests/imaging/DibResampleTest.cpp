@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <optional>
 #include <random>
@@ -244,4 +245,44 @@ TEST(DibResampleBicubic24, LeavesOtherDepthsToThePixelSampler)
     DibHandle source = Distinct(9, 5, 8, 3);
     const Sampling sampling(source.get());
     EXPECT_FALSE(DibResampleBicubic24(sampling.from, sampling.to, 1.0f, 1.0f));
+}
+
+TEST(DibRotate24, GivesThePixelSamplersBytesAtOddSizesAnglesAndBorders)
+{
+    // {source width, height}: one-pixel pictures and edges, widths whose rows are
+    // padded, and one large enough to be shared among threads; the destination is
+    // larger than the turned picture, so that pixels outside the source are tried.
+    const int sizes[][2] = {{1, 1}, {1, 7}, {7, 1}, {2, 2}, {37, 23}, {33, 17}, {301, 203}};
+    const float angles[] = {45.0f, 30.0f, -17.5f, 135.0f, 200.0f, 359.9f, 0.3f};
+    for (const auto& size : sizes) {
+        const int w = size[0], h = size[1];
+        DibHandle source = Distinct(w, h, 24, unsigned(w * 1000 + h));
+        // Saturated runs make the cubic overshoot, so the clamp is tried on both sides.
+        for (int x = 0; x < w; x += 3)
+            DibRow(source.get(), h / 2)[3 * x] = std::uint8_t(x % 2 ? 255 : 0);
+        const DibSampleSource from{DibBits(source.get()), w, h, DibStride(source.get()), source.get(), nullptr};
+        const int side = w + h + 3;
+        for (const float degrees : angles)
+            for (const int method : {0, 1}) {
+                const float theta = float(degrees / 180.0 * 3.14159265358979323846);
+                const float c = std::cos(theta), s = std::sin(theta);
+                DibHandle plain(DibCreate(side, side + 1, 24));
+                DibHandle fast(DibCreate(side, side + 1, 24));
+                const std::size_t bytes = DibStride(plain.get()) * std::size_t(side + 1);
+                std::memset(DibBits(plain.get()), 0x5A, bytes);
+                std::memset(DibBits(fast.get()), 0x5A, bytes);
+                const DibSampleTarget plainTo{DibBits(plain.get()), side, side + 1, DibStride(plain.get())};
+                const DibSampleTarget fastTo{DibBits(fast.get()), side, side + 1, DibStride(fast.get())};
+                for (int row = 0; row < side + 1; ++row)
+                    for (int column = 0; column < side; ++column)
+                        DibRotateByAngle(from, c, s, column, row, method, plainTo);
+                ASSERT_TRUE(DibRotate24(from, c, s, method, fastTo));
+                EXPECT_EQ(std::memcmp(DibBits(plain.get()), DibBits(fast.get()), bytes), 0)
+                    << w << "x" << h << " at " << degrees << " degrees, method " << method;
+            }
+    }
+    // Indexed pictures map colours through their table: they stay with the pixel sampler.
+    DibHandle indexed = Distinct(9, 5, 8, 3);
+    const Sampling sampling(indexed.get());
+    EXPECT_FALSE(DibRotate24(sampling.from, 0.6f, 0.8f, 0, sampling.to));
 }
