@@ -111,11 +111,12 @@ TEST_F(NetPaneNoticesTest, NetworkNoticesMoveTheControlsOfTheGroupThatShowsThem)
              EXPECT_EQ(slider(D::WBUvc, 1170), 5000);
              EXPECT_EQ(text(D::WBUvc, 1180), "5000");
          }},
-        {"temperature not supported", "QNC305U", D::WBUvc, 4, 5000,
+        {"temperature not supported", "QNC305U", D::WBUvc, 4, 4321,
          [&] { return range(D::WBUvc, 1170, 2000, 15000); },
          [&] {
              EXPECT_EQ(slider(D::WBUvc, 1170), 6503);
              EXPECT_EQ(text(D::WBUvc, 1180), temperatureText);
+             EXPECT_NE(text(D::WBUvc, 1180), "4321");
          }},
         {"tint of a video-class camera", "QNC300U", D::WBUvc, 5, 5000, none,
          [&] { EXPECT_EQ(slider(D::WBUvc, 1170), 6503); }},
