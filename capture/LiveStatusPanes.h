@@ -13,7 +13,7 @@ class CScopeFrame;
 class CScopeView;
 class CVideoFrame;
 
-// What the panes read besides the capture library; tests set their own.
+// What the panes read besides the capture library: the clock and the disk.
 struct LiveStatusEnvironment
 {
     std::function<std::int64_t()> clock;                            // milliseconds, steady

@@ -13,6 +13,7 @@
 #include <QRadioButton>
 #include <QScopeGuard>
 
+#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -111,6 +112,8 @@ TEST_F(NetPaneNoticesTest, NetworkNoticesMoveTheControlsOfTheGroupThatShowsThem)
              EXPECT_EQ(slider(D::WBUvc, 1170), 5000);
              EXPECT_EQ(text(D::WBUvc, 1180), "5000");
          }},
+        {"tint of a video-class camera", "QNC300U", D::WBUvc, 5, 5000, none,
+         [&] { EXPECT_EQ(slider(D::WBUvc, 1170), 6503); }},
         {"temperature not supported", "QNC305U", D::WBUvc, 4, 4321,
          [&] { return range(D::WBUvc, 1170, 2000, 15000); },
          [&] {
@@ -118,20 +121,18 @@ TEST_F(NetPaneNoticesTest, NetworkNoticesMoveTheControlsOfTheGroupThatShowsThem)
              EXPECT_EQ(text(D::WBUvc, 1180), temperatureText);
              EXPECT_NE(text(D::WBUvc, 1180), "4321");
          }},
-        {"tint of a video-class camera", "QNC300U", D::WBUvc, 5, 5000, none,
-         [&] { EXPECT_EQ(slider(D::WBUvc, 1170), 6503); }},
         {"bin", "QNC200", D::Sample, 13, 0, none, [&] { EXPECT_TRUE(checked(D::Sample, 1394)); }},
         {"skip", "QNC200", D::Sample, 13, 3, none, [&] { EXPECT_TRUE(checked(D::Sample, 1395)); }},
         {"50 Hz", "QNC200", D::LsUvc, 14, 1, none, [&] { EXPECT_TRUE(checked(D::LsUvc, 1124)); }},
         {"60 Hz", "QNC200", D::LsUvc, 14, 0, none, [&] { EXPECT_TRUE(checked(D::LsUvc, 1127)); }},
         {"DC", "QNC200", D::LsUvc, 14, 2, none, [&] { EXPECT_TRUE(checked(D::LsUvc, 1121)); }},
+        {"grey", "QNC200", D::Mode, 38, 1, none, [&] { EXPECT_TRUE(checked(D::Mode, 1018)); }},
+        {"colour", "QNC200", D::Mode, 38, 0, none, [&] { EXPECT_TRUE(checked(D::Mode, 1016)); }},
         {"bit rate", "QNC4K", D::Bps, 15, 1536, [&] { return range(D::Bps, 1409, 0, 10000); },
          [&] {
              EXPECT_EQ(slider(D::Bps, 1409), 1536);
              EXPECT_EQ(text(D::Bps, 1576), "1,5");
          }},
-        {"grey", "QNC200", D::Mode, 38, 1, none, [&] { EXPECT_TRUE(checked(D::Mode, 1018)); }},
-        {"colour", "QNC200", D::Mode, 38, 0, none, [&] { EXPECT_TRUE(checked(D::Mode, 1016)); }},
         {"focus", "QNC4K", D::Afdm, 25, 300, [&] { return range(D::Afdm, 1585, 0, 1000); },
          [&] {
              EXPECT_EQ(slider(D::Afdm, 1585), 700);
@@ -146,9 +147,15 @@ TEST_F(NetPaneNoticesTest, NetworkNoticesMoveTheControlsOfTheGroupThatShowsThem)
     const QChar separator = g_decimalSeparator;
     const auto restore = qScopeGuard([separator] { g_decimalSeparator = separator; });
     g_decimalSeparator = u',';
+    // The rows of one model follow each other: it opens once for them.
+    const char* open = nullptr;
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
-        ASSERT_TRUE(Open<CCameraBaseDlg>(row.model, row.group));
+        if (!open || std::strcmp(open, row.model) != 0) {
+            ASSERT_TRUE(Open<CCameraBaseDlg>(row.model, row.group));
+            open = row.model;
+        }
+        ASSERT_TRUE(Pane()->Dialog(row.group));
         ASSERT_TRUE(row.before());
         if (auto* wb = Control<QSlider>(D::WBUvc, 1170)) {
             wb->setValue(6503);
