@@ -24,11 +24,10 @@ const char16_t* Wide(const QString& text)
 }
 
 // Runs on the camera's frame thread, while the live window may be closing.
-std::optional<int> LiveCameraDemosaicOption()
+std::optional<int> LiveCameraDemosaicOption(const LiveFrameAccess& access)
 {
     std::optional<int> option;
-    g_pLiveFrame.Visit([&option](CScopeFrame* live) {
-        const LiveFrameAccess& access = LiveFrameHooks();
+    g_pLiveFrame.Visit([&option, &access](CScopeFrame* live) {
         int value = 0;
         if (access.readCameraOption && access.readCameraOption(live, kDemosaicOption, value))
             option = value;
@@ -85,11 +84,16 @@ bool DemosaicSwitchOn()
 
 void OnTriggeredCapture()
 {
+    RunLiveTriggeredCapture(LiveFrameHooks());
+}
+
+void RunLiveTriggeredCapture(const LiveFrameAccess& access)
+{
     // The frame thread grabs the triggered frame before the next one replaces it,
     // so the step runs here rather than posted; the visit keeps the window alive.
-    g_pLiveFrame.Visit([](CScopeFrame* live) {
-        if (LiveFrameHooks().runTriggeredCapture)
-            LiveFrameHooks().runTriggeredCapture(live);
+    g_pLiveFrame.Visit([&access](CScopeFrame* live) {
+        if (access.runTriggeredCapture)
+            access.runTriggeredCapture(live);
     });
 }
 
@@ -131,6 +135,12 @@ std::int32_t ForwardDemosaic(DemosaicEntry entry, std::int32_t method, std::uint
 std::int32_t DemosaicCallback(std::uint32_t a0, std::int32_t a1, std::int32_t a2, const void* a3, void* a4,
                               std::uint32_t a5, std::uint32_t a6)
 {
-    return ForwardDemosaic(&ostimar_demosaic, DemosaicMethod(LiveCameraDemosaicOption(), a5), a0, a1, a2, a3, a4,
-                           a5, a6);
+    return DemosaicForLiveFrame(LiveFrameHooks(), a0, a1, a2, a3, a4, a5, a6);
+}
+
+std::int32_t DemosaicForLiveFrame(const LiveFrameAccess& access, std::uint32_t a0, std::int32_t a1, std::int32_t a2,
+                                  const void* a3, void* a4, std::uint32_t a5, std::uint32_t a6)
+{
+    return ForwardDemosaic(&ostimar_demosaic, DemosaicMethod(LiveCameraDemosaicOption(access), a5), a0, a1, a2, a3,
+                           a4, a5, a6);
 }

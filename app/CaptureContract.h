@@ -10,6 +10,7 @@
 #include <optional>
 
 class QObject;
+struct LiveFrameAccess;
 
 // The value of the machine-wide hidden switches.
 constexpr std::uint32_t kHiddenSwitchValue = 0x5E1A07;
@@ -26,11 +27,18 @@ VelcorInitRecord MakeCaptureContractRecord(const BrandInfo& brand, bool astronom
 // The machine-wide DWORD "OpencvDemosaic" holds the hidden-switch value.
 bool DemosaicSwitchOn();
 
-// The callbacks of the record.
+// The callbacks of the record. The two that reach the live window go through the
+// program's LiveFrameHooks().
 void OnTriggeredCapture();
 void ShowWaitDialog(std::uint32_t milliseconds);
 std::int32_t DemosaicCallback(std::uint32_t a0, std::int32_t a1, std::int32_t a2, const void* a3, void* a4,
                               std::uint32_t a5, std::uint32_t a6);
+
+// The same two through the live window's entries of `access`: each reaches the live
+// window only while one exists, and holds it for the length of the call.
+void RunLiveTriggeredCapture(const LiveFrameAccess& access);
+std::int32_t DemosaicForLiveFrame(const LiveFrameAccess& access, std::uint32_t a0, std::int32_t a1, std::int32_t a2,
+                                  const void* a3, void* a4, std::uint32_t a5, std::uint32_t a6);
 
 // The demosaicing method for the camera's option 18 (none when it cannot be read)
 // and the samples' bit depth: EA (4) gives the edge-aware method, VNG (1) gives VNG

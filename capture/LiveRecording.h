@@ -28,7 +28,7 @@ BatchRecordState& LiveBatchRecording();
 // A batch runs in the frame.
 bool IsBatchRecording(const CScopeFrame* frame);
 
-// The clock and the pause timer of a batch; tests set their own.
+// The clock and the pause timer of a batch.
 struct BatchPauseEnvironment
 {
     std::function<std::uint32_t()> tick;                    // milliseconds

@@ -36,21 +36,22 @@ constexpr std::int64_t kQuickSaveShownMs = 10000;
 constexpr std::int64_t kMinTicksPerRecordingSecond = 1000;
 constexpr int kPathChars = 260;
 
-void SetPane(unsigned pane, const QString& text)
+void SetPane(const LiveStatusOutput& out, unsigned pane, const QString& text)
 {
-    if (LiveWindowHooks().setStatusPaneText)
-        LiveWindowHooks().setStatusPaneText(pane, text);
+    if (out.setText)
+        out.setText(pane, text);
 }
 
-void SetProgress(unsigned pane, int percent)
+void SetTip(const LiveStatusOutput& out, unsigned pane, const QString& tip)
 {
-    if (LiveWindowHooks().setStatusPaneProgress)
-        LiveWindowHooks().setStatusPaneProgress(pane, percent);
+    if (out.setTip)
+        out.setTip(pane, tip);
 }
 
-std::int64_t Now()
+void SetProgress(const LiveStatusOutput& out, unsigned pane, int percent)
 {
-    return LiveStatusEnv().clock();
+    if (out.setProgress)
+        out.setProgress(pane, percent);
 }
 
 QString RecordingPath(HVELCOR handle)
@@ -95,6 +96,27 @@ LiveStatusEnvironment& LiveStatusEnv()
     return env;
 }
 
+const LiveStatusOutput& LiveStatusPaneOutput()
+{
+    // Each looks the live window's service up when called: start-up fills them later.
+    static const LiveStatusOutput out{
+        [] { return LiveStatusEnv().clock(); },
+        [](unsigned pane, const QString& text) {
+            if (LiveWindowHooks().setStatusPaneText)
+                LiveWindowHooks().setStatusPaneText(pane, text);
+        },
+        [](unsigned pane, const QString& tip) {
+            if (LiveWindowHooks().setStatusPaneTip)
+                LiveWindowHooks().setStatusPaneTip(pane, tip);
+        },
+        [](unsigned pane, int percent) {
+            if (LiveWindowHooks().setStatusPaneProgress)
+                LiveWindowHooks().setStatusPaneProgress(pane, percent);
+        },
+    };
+    return out;
+}
+
 LiveStatusState& LiveStatus()
 {
     static LiveStatusState state;
@@ -105,10 +127,10 @@ void SetRecordingNote(const QString& text)
 {
     LiveStatus().recordingNote = text;
     if (!text.isEmpty())
-        SetPane(kCapturePane, text);
+        SetPane(LiveStatusPaneOutput(), kCapturePane, text);
 }
 
-void UpdateFrameRateStatus(CVideoFrame* frame)
+void UpdateFrameRateStatus(CVideoFrame* frame, const LiveStatusOutput& out)
 {
     const HVELCOR handle = frame ? frame->CaptureHandle() : nullptr;
     QString rate, frames;
@@ -120,11 +142,11 @@ void UpdateFrameRateStatus(CVideoFrame* frame)
         }
     }
     const LiveStatusState& s = LiveStatus();
-    SetPane(kFrameRatePane, FormatFrameRateStatus(s.triggerSource, s.triggeredFrames, s.expectedFrames, rate,
+    SetPane(out, kFrameRatePane, FormatFrameRateStatus(s.triggerSource, s.triggeredFrames, s.expectedFrames, rate,
                                                   frames, DefaultStatusTexts()));
 }
 
-void UpdateCaptureStatus(CVideoFrame* frame)
+void UpdateCaptureStatus(CVideoFrame* frame, const LiveStatusOutput& out)
 {
     if (!frame)
         return;
@@ -132,7 +154,7 @@ void UpdateCaptureStatus(CVideoFrame* frame)
     const bool refresh = (s.refreshTick++ & 1) != 0;
     if (frame->QuickSaveCount() != s.quickSaveSeen) {
         s.quickSaveSeen = frame->QuickSaveCount();
-        s.quickSaveTime = Now();
+        s.quickSaveTime = out.clock();
     }
     if (frame->IsTimedCaptureRunning()) {
         // A time-lapse shows what it took of its count and what it discarded.
@@ -148,9 +170,8 @@ void UpdateCaptureStatus(CVideoFrame* frame)
             p.fileBytes = LiveStatusEnv().fileSize(file);
             p.freeBytes = FreeSpaceFor(file, refresh);
         }
-        SetPane(kCapturePane, FormatTimedCaptureStatus(p, DefaultStatusTexts()));
-        if (LiveWindowHooks().setStatusPaneTip)
-            LiveWindowHooks().setStatusPaneTip(kCapturePane, QString());
+        SetPane(out, kCapturePane, FormatTimedCaptureStatus(p, DefaultStatusTexts()));
+        SetTip(out, kCapturePane, QString());
         return;
     }
     const HVELCOR handle = frame->CaptureHandle();
@@ -158,7 +179,7 @@ void UpdateCaptureStatus(CVideoFrame* frame)
         const QString path = RecordingPath(handle);
         RecordingProgress p;
         const std::uint32_t started = velcor_get_capstarttime(handle);
-        const std::uint32_t tick = std::uint32_t(Now());
+        const std::uint32_t tick = std::uint32_t(out.clock());
         p.elapsed = unsigned((tick - started) / kMinTicksPerRecordingSecond);
         p.timeLimit = unsigned(std::max(0, velcor_get_timelimit(handle)));
         p.frameLimit = unsigned(std::max(0, velcor_get_framelimit(handle)));
@@ -167,23 +188,21 @@ void UpdateCaptureStatus(CVideoFrame* frame)
         p.freeBytes = FreeSpaceFor(path, refresh || p.fileBytes == 0);
         s.recordingNote.clear();
         const QString text = FormatRecordingStatus(p, DefaultStatusTexts());
-        SetPane(kCapturePane, text);
-        if (LiveWindowHooks().setStatusPaneTip)
-            LiveWindowHooks().setStatusPaneTip(kCapturePane, text);
+        SetPane(out, kCapturePane, text);
+        SetTip(out, kCapturePane, text);
         return;
     }
-    if (LiveWindowHooks().setStatusPaneTip)
-        LiveWindowHooks().setStatusPaneTip(kCapturePane, QString());
+    SetTip(out, kCapturePane, QString());
     // Captures lost in a burst of failed saves stay counted while it runs.
     if (SaveFailureBurstRuns()) {
-        SetPane(kCapturePane, SaveFailurePaneText());
+        SetPane(out, kCapturePane, SaveFailurePaneText());
         return;
     }
-    const bool recent = s.quickSaveTime >= 0 && Now() - s.quickSaveTime < kQuickSaveShownMs;
+    const bool recent = s.quickSaveTime >= 0 && out.clock() - s.quickSaveTime < kQuickSaveShownMs;
     if (recent && !frame->QuickSaveStatus().isEmpty())
-        SetPane(kCapturePane, frame->QuickSaveStatus());
+        SetPane(out, kCapturePane, frame->QuickSaveStatus());
     else
-        SetPane(kCapturePane, s.recordingNote.isEmpty() ? frame->SourceDisplayName() : s.recordingNote);
+        SetPane(out, kCapturePane, s.recordingNote.isEmpty() ? frame->SourceDisplayName() : s.recordingNote);
 }
 
 void UpdateTemperatureStatus(CVideoFrame* frame)
@@ -195,17 +214,19 @@ void UpdateTemperatureStatus(CVideoFrame* frame)
     if (camera->GetTemperature(&tenths) < 0)
         return;
     const bool centigrade = AppProfile().GetInt(QStringLiteral("Settings"), QStringLiteral("Centigrade"), 1) != 0;
-    SetPane(kTemperaturePane, FormatTemperature(tenths, centigrade, DefaultStatusTexts()));
+    SetPane(LiveStatusPaneOutput(), kTemperaturePane, FormatTemperature(tenths, centigrade, DefaultStatusTexts()));
 }
 
-void StartExposureProgress(CScopeFrame* frame, unsigned tenths, int mode)
+void StartExposureProgress(CScopeFrame* frame, unsigned tenths, int mode, const LiveStatusOutput& out)
 {
     LiveStatusState& s = LiveStatus();
     s.exposureMode = mode;
     auto* video = qobject_cast<CVideoFrame*>(frame);
     if (video && frame->Kind() == ViewKindLive) {
         s.exposureFrames = 1;
-        if (mode == 1) {
+        // Only a camera of the camera SDK counts frames per trigger; the capture
+        // interface of any other source is no such camera.
+        if (mode == 1 && video->IsSdkCamera()) {
             if (auto* camera = static_cast<camsdk::ICameraDevice*>(video->GetCaptureInterface())) {
                 unsigned short frames = 0;
                 if (camera->GetFramesPerTrigger(&frames) >= 0 && frames > 0)
@@ -213,33 +234,33 @@ void StartExposureProgress(CScopeFrame* frame, unsigned tenths, int mode)
             }
         }
         s.exposureTotal = tenths;
-        s.exposureStart = Now();
+        s.exposureStart = out.clock();
     } else {
         s.exposureFrames = 0;
         s.exposureTotal = 0;
     }
-    UpdateExposureProgress(frame);
+    UpdateExposureProgress(frame, out);
 }
 
-void UpdateExposureProgress(CScopeFrame*)
+void UpdateExposureProgress(CScopeFrame*, const LiveStatusOutput& out)
 {
     const LiveStatusState& s = LiveStatus();
     const ExposureProgress p = ComputeExposureProgress(s.exposureMode, s.exposureTotal, s.exposureFrames,
-                                                       std::uint64_t(std::max<std::int64_t>(0, Now() - s.exposureStart)),
+                                                       std::uint64_t(std::max<std::int64_t>(0, out.clock() - s.exposureStart)),
                                                        DefaultStatusTexts());
-    SetPane(kExposurePane, p.text);
-    SetProgress(kExposurePane, p.shown ? p.percent : -1);
+    SetPane(out, kExposurePane, p.text);
+    SetProgress(out, kExposurePane, p.shown ? p.percent : -1);
 }
 
-void OnSdkFrameArrived(CScopeView* view)
+void OnSdkFrameArrived(CScopeView* view, const LiveStatusOutput& out)
 {
     auto* frame = view ? qobject_cast<CVideoFrame*>(view->Frame()) : nullptr;
     if (!frame)
         return;
     LiveStatusState& s = LiveStatus();
     if (s.exposureMode == 1) {
-        s.exposureStart = Now();
-        UpdateExposureProgress(frame);
+        s.exposureStart = out.clock();
+        UpdateExposureProgress(frame, out);
     }
     if (!IsWaitingForTrigger())
         return;
@@ -248,7 +269,7 @@ void OnSdkFrameArrived(CScopeView* view)
                      LiveSaveHooksTable().captureFormat(frame) == VELCOR_FORMAT_RAW;
     if (g_sequenceSettings.seqMode == 2 || raw) {
         s.triggeredFrames += unsigned(RemovePostedMessages(view, wm::CaptureNewFrame));
-        UpdateFrameRateStatus(frame);
+        UpdateFrameRateStatus(frame, out);
     } else if (g_sequenceSettings.seqMode == 1) {
         frame->Snap();
         RemovePostedMessages(view, wm::CaptureNewFrame);
@@ -264,7 +285,7 @@ void InstallLiveStatusPanes()
         UpdateExposureProgress(frame);
     };
     services.updateTemperature = UpdateTemperatureStatus;
-    LiveViewHookTable().sdkFrameArrived = OnSdkFrameArrived;
+    LiveViewHookTable().sdkFrameArrived = [](CScopeView* view) { OnSdkFrameArrived(view); };
     LiveViewHookTable().startExposureProgress = [](CScopeFrame* frame, int total, int mode) {
         StartExposureProgress(frame, unsigned(std::max(0, total)), mode);
     };

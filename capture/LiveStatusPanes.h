@@ -13,7 +13,7 @@ class CScopeFrame;
 class CScopeView;
 class CVideoFrame;
 
-// What the panes read besides the capture library; tests set their own.
+// What the panes read besides the capture library: the clock and the disk.
 struct LiveStatusEnvironment
 {
     std::function<std::int64_t()> clock;                            // milliseconds, steady
@@ -41,22 +41,34 @@ struct LiveStatusState
 };
 LiveStatusState& LiveStatus();
 
+// Where the updates below go, and the clock they time the displays on.
+struct LiveStatusOutput
+{
+    std::function<std::int64_t()> clock; // milliseconds, steady
+    std::function<void(unsigned pane, const QString& text)> setText;
+    std::function<void(unsigned pane, const QString& tip)> setTip;
+    std::function<void(unsigned pane, int percent)> setProgress; // -1 hides the bar
+};
+// The program's: the live window's status panes and LiveStatusEnv()'s clock.
+const LiveStatusOutput& LiveStatusPaneOutput();
+
 // Shows why a recording stopped in the capture pane until the next one starts.
 void SetRecordingNote(const QString& text);
 
-void UpdateFrameRateStatus(CVideoFrame* frame);
-void UpdateCaptureStatus(CVideoFrame* frame);
+void UpdateFrameRateStatus(CVideoFrame* frame, const LiveStatusOutput& out = LiveStatusPaneOutput());
+void UpdateCaptureStatus(CVideoFrame* frame, const LiveStatusOutput& out = LiveStatusPaneOutput());
 void UpdateTemperatureStatus(CVideoFrame* frame);
 // Mode 1 (exposure) or 3 (delay) with the tenths of a second per frame; mode 0
 // and other kinds of frame switch the display off.
-void StartExposureProgress(CScopeFrame* frame, unsigned tenths, int mode);
-void UpdateExposureProgress(CScopeFrame* frame);
+void StartExposureProgress(CScopeFrame* frame, unsigned tenths, int mode,
+                           const LiveStatusOutput& out = LiveStatusPaneOutput());
+void UpdateExposureProgress(CScopeFrame* frame, const LiveStatusOutput& out = LiveStatusPaneOutput());
 
 // A camera-SDK frame arrived at the live view: a running exposure display starts
 // its next frame; a frame the trigger group waits for counts as triggered, and with
 // the capture sequence set (or a RAW stream) the notices already queued behind it
 // count too and are dropped (sequence 1 captures this frame first).
-void OnSdkFrameArrived(CScopeView* view);
+void OnSdkFrameArrived(CScopeView* view, const LiveStatusOutput& out = LiveStatusPaneOutput());
 
 // Fills the live window's timer hooks with the updates above.
 void InstallLiveStatusPanes();

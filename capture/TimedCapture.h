@@ -57,7 +57,7 @@ struct TimedCaptureState
 };
 TimedCaptureState& LiveTimedCapture();
 
-// The timer, the wizard and the failure box of a timed capture; tests set their own.
+// The timer, the wizard and the failure box of a timed capture.
 struct TimedCaptureEnvironment
 {
     // Timer 3: OnAutoCaptureTick every `ms`.

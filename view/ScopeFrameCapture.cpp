@@ -727,9 +727,14 @@ void CScopeFrame::OnDeviceCaptureRequest(int action)
 bool WriteCaptureFits(const PackedDib* image, const ImageMetadata* meta, int compression, int stretch,
                       const QString& path)
 {
+    return WriteCaptureFits(SaveServicesTable(), image, meta, compression, stretch, path);
+}
+
+bool WriteCaptureFits(const SaveServices& services, const PackedDib* image, const ImageMetadata* meta,
+                      int compression, int stretch, const QString& path)
+{
     if (!image || !meta)
         return false;
-    const SaveServices& services = SaveServicesTable();
     const double exposure = meta->exposureNumerator > 0 && meta->exposureDenominator > 0
                                 ? double(meta->exposureNumerator) / meta->exposureDenominator
                                 : 0.0;

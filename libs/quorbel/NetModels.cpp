@@ -40,6 +40,7 @@ struct Recipe
     bool colourFixed = false;     // the record marks contrast, hue, saturation, brightness and gamma unsupported
     bool namedOnly = false;       // left out of "all"
     bool unnamedCodecs = false;   // offers the codec parameter, yet names no codec
+    bool vflipFixed = false;      // the record marks the vertical flip unsupported
 };
 
 constexpr Recipe kRecipes[] = {
@@ -66,6 +67,12 @@ constexpr Recipe kRecipes[] = {
     // The codec parameter without codec names: nothing to list, nothing to choose.
     {"QNC260", kNetFlagStill, false, false, true, false, false, 0, 0, false, false, false, false, false, false,
      false, true, true},
+    // Video-class controls whose temperature entry is marked not supported.
+    {"QNC305U", kNetFlagUvc, false, false, false, false, false, 0, 0, false, false, false, true, false, false,
+     false, true},
+    // Its record marks the vertical flip unsupported; the horizontal one works.
+    {"QNC207", kNetFlagStill, false, false, false, false, false, 0, 0, false, false, false, false, false, false,
+     false, true, false, true},
 };
 
 NetModel Build(const Recipe& r, int index)
@@ -125,6 +132,8 @@ NetModel Build(const Recipe& r, int index)
         if (r.temperatureFixed)
             info.params[kNetTemperature].fixed = 1;
     }
+    if (r.vflipFixed)
+        info.params[kNetVFlip].fixed = 1;
     if (r.chromeCallsOnly)
         info.params[kNetChrome].fixed = 1;
     if (r.colourFixed)

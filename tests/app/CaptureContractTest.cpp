@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <QObject>
+#include <QScopeGuard>
 
 #include <array>
 
@@ -175,27 +176,29 @@ TEST(CaptureContractTest, CallbacksReachTheLiveFrameOnlyWhileOneExists)
     static int option18Reads;
     triggered = 0;
     option18Reads = 0;
-    LiveFrameHooks().runTriggeredCapture = [](CScopeFrame*) { ++triggered; };
-    LiveFrameHooks().readCameraOption = [](CScopeFrame*, int option, int& value) {
+    LiveFrameAccess access;
+    access.runTriggeredCapture = [](CScopeFrame*) { ++triggered; };
+    access.readCameraOption = [](CScopeFrame*, int option, int& value) {
         option18Reads += option == 18;
         value = 4;
         return true;
     };
-    OnTriggeredCapture();
+    std::uint8_t raw[16] = {};
+    std::uint8_t bgr[4 * 12] = {};
+    RunLiveTriggeredCapture(access);
+    EXPECT_EQ(DemosaicForLiveFrame(access, 0x47425247, 4, 4, raw, bgr, 8, 24), 0);
     EXPECT_EQ(triggered, 0);
+    EXPECT_EQ(option18Reads, 0);
 
     static int liveFrame;
     g_pLiveFrame = reinterpret_cast<CScopeFrame*>(&liveFrame);
-    OnTriggeredCapture();
+    const auto noLiveFrame = qScopeGuard([] { g_pLiveFrame = nullptr; });
+    RunLiveTriggeredCapture(access);
     EXPECT_EQ(triggered, 1);
 
     // A 4 x 4 mosaic demosaiced the way the live camera is set up.
-    std::uint8_t raw[16] = {};
-    std::uint8_t bgr[4 * 12] = {};
-    EXPECT_EQ(DemosaicCallback(0x47425247, 4, 4, raw, bgr, 8, 24), 0);
+    EXPECT_EQ(DemosaicForLiveFrame(access, 0x47425247, 4, 4, raw, bgr, 8, 24), 0);
     EXPECT_EQ(option18Reads, 1);
-    g_pLiveFrame = nullptr;
-    LiveFrameHooks() = LiveFrameAccess();
 }
 
 } // namespace

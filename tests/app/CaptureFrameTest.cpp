@@ -812,8 +812,7 @@ FitsCall g_fitsCall;
 
 TEST(CaptureFitsTest, ARawFrameGoesToTheOnePlaneWriterAndAnythingElseToTheImageWriter)
 {
-    SaveServices& services = SaveServicesTable();
-    const SaveServices saved = services;
+    SaveServices services;
     services.writeFitsImage = [](const QString&, const PackedDib*, bool, std::uint32_t gain, const char* model, float,
                                  float, std::int32_t, const char*, const char*, const char*, const char*, const char*,
                                  const char*, int, int, std::int64_t, std::uint32_t, bool grey, double exposure) {
@@ -855,7 +854,7 @@ TEST(CaptureFitsTest, ARawFrameGoesToTheOnePlaneWriterAndAnythingElseToTheImageW
         meta.exposureNumerator = row.numerator;
         meta.exposureDenominator = row.denominator;
         g_fitsCall = {};
-        EXPECT_TRUE(WriteCaptureFits(&header, &meta, 0, 1, QStringLiteral("/tmp/x.fit")));
+        EXPECT_TRUE(WriteCaptureFits(services, &header, &meta, 0, 1, QStringLiteral("/tmp/x.fit")));
         EXPECT_EQ(g_fitsCall.writer, row.writer);
         EXPECT_DOUBLE_EQ(g_fitsCall.exposure, row.exposure);
         EXPECT_EQ(g_fitsCall.gain, 7u);
@@ -865,8 +864,7 @@ TEST(CaptureFitsTest, ARawFrameGoesToTheOnePlaneWriterAndAnythingElseToTheImageW
     // Without writers nothing is written.
     services.writeFitsImage = nullptr;
     header.biCompression = 0;
-    EXPECT_FALSE(WriteCaptureFits(&header, &meta, 0, 1, QStringLiteral("/tmp/x.fit")));
-    services = saved;
+    EXPECT_FALSE(WriteCaptureFits(services, &header, &meta, 0, 1, QStringLiteral("/tmp/x.fit")));
 }
 
 } // namespace

@@ -18,6 +18,7 @@
 #include "camera/CameraPane.h"
 #include "capture/CaptureSettings.h"
 #include "capture/LiveRecording.h"
+#include "capture/LiveStatusPanes.h"
 #include "capture/RecordNaming.h"
 #include "capture/AutoSheet.h"
 #include "app/AutoSavePath.h"
@@ -63,9 +64,13 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QScopeGuard>
+#include <QApplication>
+#include <QPointer>
+#include <QTimer>
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 
 namespace {
 
@@ -309,39 +314,43 @@ TEST_P(CaptureMenuTest, BatchStartsItsFirstRecordingWithClampedSettings)
     EXPECT_FALSE(BusyBits() & 0x1);
 }
 
-// The pauses of a batch on an injected clock and timer, and the library's end
-// notices counted as they reach the live view (which hands them to the recording).
-class BatchPauseProbe : public QObject
+// The library's end notices of recordings, counted as they reach the live view
+// (which hands them to the recording).
+class EndNoticeCounter : public QObject
 {
 public:
-    explicit BatchPauseProbe(QObject* liveView) : m_saved(BatchPauseEnv())
-    {
-        BatchPauseEnv().tick = [this] { return now; };
-        BatchPauseEnv().start = [this](CScopeFrame*, unsigned ms) { pauses.push_back(ms); };
-        BatchPauseEnv().kill = [this](CScopeFrame*) { ++kills; };
-        s_endNotices = 0;
-        liveView->installEventFilter(this);
-    }
-    ~BatchPauseProbe() override { BatchPauseEnv() = m_saved; }
+    explicit EndNoticeCounter(QObject* liveView) { liveView->installEventFilter(this); }
 
     bool eventFilter(QObject*, QEvent* event) override
     {
         if (event->type() == MessageEvent::EventType()) {
             const Message& m = static_cast<MessageEvent*>(event)->message();
             if (m.id == wm::CaptureMessage3 && m.wParam == 1)
-                ++s_endNotices;
+                ++count;
         }
         return false;
     }
 
-    std::uint32_t now = 5000;
-    std::vector<unsigned> pauses;
-    int kills = 0;
-    static inline int s_endNotices = 0;
-
-private:
-    BatchPauseEnvironment m_saved;
+    int count = 0;
 };
+
+// The live window's timer of a batch's pause, or null before the first pause.
+QTimer* BatchPauseTimer(CScopeFrame* live)
+{
+    return live ? live->findChild<QTimer*>("batchPauseTimer", Qt::FindDirectChildrenOnly) : nullptr;
+}
+
+bool BatchPauses(CScopeFrame* live)
+{
+    const QTimer* timer = BatchPauseTimer(live);
+    return timer && timer->isActive();
+}
+
+// The clock the batch and the capture library count their milliseconds on.
+std::uint32_t ClockTick()
+{
+    return std::uint32_t(LiveStatusEnv().clock());
+}
 
 QString RecordingFile(HVELCOR handle)
 {
@@ -359,7 +368,6 @@ TEST_P(CaptureMenuTest, BatchRecordsItsCountWithPausesOfItsInterval)
     AppRecordSettings().limitFrame = 20;
     AppProfile().WriteInt("BatchRecord", "Number", 3);
     AppProfile().WriteInt("BatchRecord", "Inteval", 1);
-    BatchPauseProbe probe(Live()->View());
     main->RunCommand(ID_CAPTURE_BATCH_RECORD);
     QStringList files;
     for (unsigned i = 0; i < 3; ++i) {
@@ -367,18 +375,26 @@ TEST_P(CaptureMenuTest, BatchRecordsItsCountWithPausesOfItsInterval)
         EXPECT_TRUE(BusyBits() & 0x1);
         files << RecordingFile(Handle());
         // The frame limit ends the recording; the library's notice continues the batch.
-        ASSERT_TRUE(WaitUntil([&] { return probe.pauses.size() > i || !IsBatchRecording(Live()); }, 30000)) << i;
+        const std::uint32_t before = ClockTick();
+        ASSERT_TRUE(WaitUntil([&] { return LiveBatchRecording().done > i || !IsBatchRecording(Live()); }, 30000))
+            << i;
+        const std::uint32_t after = ClockTick();
         EXPECT_FALSE(BusyBits() & 0x1);
         if (i == 2)
             break;
         EXPECT_EQ(LiveBatchRecording().done, i + 1);
-        EXPECT_EQ(probe.pauses.back(), 1000u);
-        EXPECT_EQ(LiveBatchRecording().pauseStartTick, probe.now);
-        probe.now += 1000;
-        OnBatchPauseElapsed(Live());
+        ASSERT_TRUE(BatchPauseTimer(Live()));
+        EXPECT_EQ(BatchPauseTimer(Live())->interval(), 1000);
+        const std::uint32_t pauseStart = LiveBatchRecording().pauseStartTick;
+        EXPECT_LE(before, pauseStart);
+        EXPECT_LE(pauseStart, after);
+        // The pause's end starts the next recording, no sooner than its interval.
+        ASSERT_TRUE(WaitUntil([] { return velcor_fcapturing(Handle()) != 0; }, 15000)) << i;
+        EXPECT_GE(velcor_get_capstarttime(Handle()) - pauseStart, 1000u) << i;
     }
     EXPECT_FALSE(IsBatchRecording(Live()));
-    EXPECT_EQ(probe.pauses.size(), 2u);
+    // No pause follows the last recording.
+    EXPECT_FALSE(BatchPauses(Live()));
     CommandUi ui(ID_CAPTURE_BATCH_RECORD);
     main->RunUpdate(ui);
     EXPECT_FALSE(ui.IsChecked());
@@ -395,23 +411,24 @@ TEST_P(CaptureMenuTest, BatchRecordingStoppedByRecordCountsOnceAndItsPauseEndsWi
     if (!GetParam())
         GTEST_SKIP() << "the batch is the astronomy edition's";
     ASSERT_TRUE(OpenCamera());
+    // A pause far longer than the test, so that only the batch command ends it.
     AppProfile().WriteInt("BatchRecord", "Number", 3);
-    AppProfile().WriteInt("BatchRecord", "Inteval", 2);
-    BatchPauseProbe probe(Live()->View());
+    AppProfile().WriteInt("BatchRecord", "Inteval", 600);
+    EndNoticeCounter notices(Live()->View());
     main->RunCommand(ID_CAPTURE_BATCH_RECORD);
     ASSERT_TRUE(velcor_fcapturing(Handle()));
     ASSERT_TRUE(WaitUntil([] { return velcor_get_framecount(Handle()) >= 3; }, 15000));
     // The record command and the library's notice both see this end.
     main->RunCommand(ID_CAPTURE_RECORD);
-    ASSERT_TRUE(WaitUntil([] { return BatchPauseProbe::s_endNotices >= 1; }, 15000));
+    ASSERT_TRUE(WaitUntil([&] { return notices.count >= 1; }, 15000));
     EXPECT_FALSE(velcor_fcapturing(Handle()));
     EXPECT_EQ(LiveBatchRecording().done, 1u);
-    ASSERT_EQ(probe.pauses, std::vector<unsigned>{2000u});
+    ASSERT_TRUE(BatchPauses(Live()));
+    EXPECT_EQ(BatchPauseTimer(Live())->interval(), 600000);
     // The batch command during the pause ends it; the pause's end records nothing.
-    const int killsBefore = probe.kills;
     main->RunCommand(ID_CAPTURE_BATCH_RECORD);
     EXPECT_FALSE(IsBatchRecording(Live()));
-    EXPECT_GT(probe.kills, killsBefore);
+    EXPECT_FALSE(BatchPauses(Live()));
     OnBatchPauseElapsed(Live());
     EXPECT_FALSE(velcor_fcapturing(Handle()));
     EXPECT_FALSE(BusyBits() & 0x1);
@@ -575,29 +592,18 @@ TEST_P(CaptureMenuTest, PanesBarsAndGridPresetsOfTheFrame)
     g_gridPresets = saved;
 }
 
-// The timer, wizard and failure box of timed capture, taken over by the test.
-class TimedCaptureProbe
+// The live window's timer 3, or null before a time-lapse at an interval started.
+QTimer* TickTimer()
 {
-public:
-    using Wizard = std::function<bool(AutoCaptureSettings&, bool, QWidget*)>;
-    explicit TimedCaptureProbe(Wizard wizard = {}) : m_saved(TimedCaptureEnv())
-    {
-        TimedCaptureEnv().startTimer = [this](CScopeFrame*, unsigned ms) { intervals.push_back(ms); };
-        TimedCaptureEnv().killTimer = [this](CScopeFrame*) { ++kills; };
-        TimedCaptureEnv().runWizard = [this, wizard](AutoCaptureSettings& s, bool raw, QWidget* owner) {
-            ++wizards;
-            return wizard ? wizard(s, raw, owner) : false;
-        };
-        TimedCaptureEnv().showFailure = [this](CScopeFrame*) { ++failures; };
-    }
-    ~TimedCaptureProbe() { TimedCaptureEnv() = m_saved; }
+    CVideoFrame* live = qobject_cast<CVideoFrame*>(g_pLiveFrame.Get());
+    return live ? live->findChild<QTimer*>("autoCaptureTimer", Qt::FindDirectChildrenOnly) : nullptr;
+}
 
-    std::vector<unsigned> intervals;
-    int kills = 0, wizards = 0, failures = 0;
-
-private:
-    TimedCaptureEnvironment m_saved;
-};
+bool TickTimerRuns()
+{
+    const QTimer* timer = TickTimer();
+    return timer && timer->isActive();
+}
 
 QStringList FilesIn(const QString& folder)
 {
@@ -619,10 +625,8 @@ struct WizardInput
     const char *quality = "80", *rate = "10";
 };
 
-bool DriveWizard(const WizardInput& in, AutoCaptureSettings& settings, bool raw, QWidget* owner)
+void DriveWizard(const WizardInput& in, CAutoSheet& sheet)
 {
-    CAutoSheet sheet(raw, settings, owner);
-    sheet.show();
     auto control = [&sheet](int id) { return sheet.currentPage()->findChild<QWidget*>(QString::number(id)); };
     qobject_cast<QRadioButton*>(control(in.avi ? CAutoStep1Page::kAvi : CAutoStep1Page::kImages))->setChecked(true);
     qobject_cast<QRadioButton*>(control(CAutoStep1Page::kAtInterval))->click();
@@ -645,8 +649,37 @@ bool DriveWizard(const WizardInput& in, AutoCaptureSettings& settings, bool raw,
         qobject_cast<QLineEdit*>(control(CAutoStep2Page::kFirstNumber))->setText(in.first);
     }
     sheet.button(QWizard::FinishButton)->click();
-    return sheet.result() == QDialog::Accepted;
 }
+
+// Works the time-lapse wizard as the user would, each time the program opens it:
+// with the input, or cancelled without one.
+class WizardUser : public QObject
+{
+public:
+    explicit WizardUser(std::optional<WizardInput> input = std::nullopt) : m_input(std::move(input))
+    {
+        m_poll.setInterval(10);
+        connect(&m_poll, &QTimer::timeout, this, [this] {
+            auto* sheet = qobject_cast<CAutoSheet*>(QApplication::activeModalWidget());
+            if (!sheet || sheet == m_last)
+                return;
+            m_last = sheet;
+            ++shown;
+            if (m_input)
+                DriveWizard(*m_input, *sheet);
+            else
+                sheet->reject();
+        });
+        m_poll.start();
+    }
+
+    int shown = 0;
+
+private:
+    std::optional<WizardInput> m_input;
+    QPointer<CAutoSheet> m_last;
+    QTimer m_poll;
+};
 
 class TimedCaptureTest : public CaptureMenuTest
 {
@@ -691,6 +724,20 @@ protected:
         for (int i = 0; i < times; ++i)
             OnAutoCaptureTick(Live());
     }
+    // The Capture menu's time-lapse command; the interval of the timer it started
+    // (0: none), which is then held back so that only Tick ticks.
+    unsigned StartTimeLapse()
+    {
+        main->RunCommand(ID_CAPTURE_TIMELAPSE);
+        QTimer* timer = TickTimer();
+        if (!timer || !timer->isActive())
+            return 0;
+        const unsigned interval = unsigned(timer->interval());
+        timer->start(24 * 3600 * 1000);
+        return interval;
+    }
+    // The boxes of a time-lapse that took nothing.
+    qsizetype Failures() const { return boxes.Texts().count(parlo_string("ids_videoautofail")); }
 
     // No box may wait for a user.
     MessageBoxRecorder boxes{IDOK};
@@ -705,11 +752,9 @@ TEST_P(TimedCaptureTest, AstronomyCaptureAtTheIntervalTakesItsCountAndStops)
     AppAutoastroSettings().countLimited = true;
     AppAutoastroSettings().interval = 1;
     AppAutoastroSettings().allFrames = false;
-    TimedCaptureProbe probe;
-    main->RunCommand(ID_CAPTURE_TIMELAPSE);
+    EXPECT_EQ(StartTimeLapse(), 1000u);
     ASSERT_TRUE(Running());
     EXPECT_TRUE(BusyBits() & 0x8);
-    EXPECT_EQ(probe.intervals, std::vector<unsigned>{1000u});
     EXPECT_EQ(State(ID_CAPTURE_TIMELAPSE), (ItemState{true, "ids_stopacapture"}));
     Tick(2);
     EXPECT_TRUE(Running());
@@ -717,14 +762,14 @@ TEST_P(TimedCaptureTest, AstronomyCaptureAtTheIntervalTakesItsCountAndStops)
     Tick(1);
     EXPECT_FALSE(Running());
     EXPECT_FALSE(BusyBits() & 0x8);
-    EXPECT_EQ(probe.kills, 1);
+    EXPECT_FALSE(TickTimerRuns());
     Tick(1);
     const QString folder = dir.filePath("astro");
     ASSERT_TRUE(WaitUntil([&] { return FilesIn(folder).size() >= 3; }, 15000)) << FilesIn(folder).join(',').toStdString();
     QCoreApplication::processEvents();
     EXPECT_EQ(FilesIn(folder).size(), 3) << FilesIn(folder).join(',').toStdString();
     EXPECT_EQ(LiveTimedCapture().taken.load(), 3);
-    EXPECT_EQ(probe.failures, 0);
+    EXPECT_EQ(Failures(), 0);
 }
 
 // The capture pane shows the run's count and discards; a disk that fills stops
@@ -739,8 +784,7 @@ TEST_P(TimedCaptureTest, AFullDiskStopsTheTimeLapseWithOneMessage)
     AppAutoastroSettings().countLimited = true;
     AppAutoastroSettings().interval = 1;
     AppAutoastroSettings().allFrames = false;
-    TimedCaptureProbe probe;
-    main->RunCommand(ID_CAPTURE_TIMELAPSE);
+    EXPECT_EQ(StartTimeLapse(), 1000u);
     ASSERT_TRUE(Running());
     Tick(1);
     const QString pane = parlo_string("ids_autocapture") + ": 1/100; " + parlo_string("ids_discard") + ": 0";
@@ -761,7 +805,7 @@ TEST_P(TimedCaptureTest, AFullDiskStopsTheTimeLapseWithOneMessage)
     EXPECT_TRUE(boxes.Texts()[0].endsWith("\n" + QString::fromLocal8Bit(std::strerror(EFBIG))))
         << boxes.Texts()[0].toStdString();
     EXPECT_GE(LiveTimedCapture().skipped.load(), 3); // and any image still being written
-    EXPECT_EQ(probe.failures, 0);
+    EXPECT_EQ(Failures(), 0);
 }
 
 TEST_P(TimedCaptureTest, AstronomyCaptureOfEveryFrameRunsOnTheFrameThread)
@@ -772,10 +816,8 @@ TEST_P(TimedCaptureTest, AstronomyCaptureOfEveryFrameRunsOnTheFrameThread)
     AppAutoastroSettings().count = 5;
     AppAutoastroSettings().countLimited = true;
     AppAutoastroSettings().allFrames = true;
-    TimedCaptureProbe probe;
-    main->RunCommand(ID_CAPTURE_TIMELAPSE);
+    EXPECT_EQ(StartTimeLapse(), 0u);
     ASSERT_TRUE(Running());
-    EXPECT_TRUE(probe.intervals.empty());
     // The frame thread stops it through WM_USER+302.
     ASSERT_TRUE(WaitUntil([] { return !Running(); }, 15000));
     EXPECT_FALSE(BusyBits() & 0x8);
@@ -784,7 +826,7 @@ TEST_P(TimedCaptureTest, AstronomyCaptureOfEveryFrameRunsOnTheFrameThread)
     // Later frames take nothing more.
     WaitUntil([] { return false; }, 300);
     EXPECT_EQ(FilesIn(folder).size(), 5) << FilesIn(folder).join(',').toStdString();
-    EXPECT_EQ(probe.failures, 0);
+    EXPECT_EQ(Failures(), 0);
 }
 
 TEST_P(TimedCaptureTest, WizardImageSequenceNumbersItsFilesFromTheFirstNumber)
@@ -798,12 +840,11 @@ TEST_P(TimedCaptureTest, WizardImageSequenceNumbersItsFilesFromTheFirstNumber)
     in.format = "png";
     in.sequence = true;
     in.first = "7";
-    TimedCaptureProbe probe([&](AutoCaptureSettings& s, bool raw, QWidget* owner) { return DriveWizard(in, s, raw, owner); });
-    main->RunCommand(ID_CAPTURE_TIMELAPSE);
-    EXPECT_EQ(probe.wizards, 1);
+    WizardUser user(in);
+    EXPECT_EQ(StartTimeLapse(), 1000u);
+    EXPECT_EQ(user.shown, 1);
     ASSERT_TRUE(Running());
     EXPECT_EQ(State(ID_CAPTURE_TIMELAPSE), (ItemState{true, "ids_videostoptimelapse"}));
-    EXPECT_EQ(probe.intervals, std::vector<unsigned>{1000u});
     Tick(3);
     EXPECT_FALSE(Running());
     const QStringList expected{"cell0007.png", "cell0008.png", "cell0009.png"};
@@ -838,8 +879,8 @@ TEST_P(TimedCaptureTest, WizardVideoFileIsWrittenWholeAndEndsTheCapture)
         in.mjpg = row.mjpg;
         in.quality = "80";
         in.rate = "10";
-        TimedCaptureProbe probe([&](AutoCaptureSettings& s, bool raw, QWidget* owner) { return DriveWizard(in, s, raw, owner); });
-        main->RunCommand(ID_CAPTURE_TIMELAPSE);
+        WizardUser user(in);
+        EXPECT_EQ(StartTimeLapse(), 1000u);
         ASSERT_TRUE(Running());
         ASSERT_TRUE(AppCaptureQueues()->HasVideoWriter());
         const int width = LiveImageWidth(), height = LiveImageHeight();
@@ -871,8 +912,8 @@ TEST_P(TimedCaptureTest, ClosingTheLiveWindowStopsTheCaptureAndClosesItsVideoFil
     in.avi = true;
     in.count = "10";
     in.file = dir.filePath("closed.avi");
-    TimedCaptureProbe probe([&](AutoCaptureSettings& s, bool raw, QWidget* owner) { return DriveWizard(in, s, raw, owner); });
-    main->RunCommand(ID_CAPTURE_TIMELAPSE);
+    WizardUser user(in);
+    EXPECT_EQ(StartTimeLapse(), 1000u);
     ASSERT_TRUE(Running());
     Tick(4);
     for (QMdiSubWindow* child : main->MdiClient()->subWindowList())
@@ -892,8 +933,8 @@ TEST_P(TimedCaptureTest, AFailedGrabShowsTheFailureOnceAndStops)
     in.title = "x";
     in.format = "png";
     in.count = "10";
-    TimedCaptureProbe probe([&](AutoCaptureSettings& s, bool raw, QWidget* owner) { return DriveWizard(in, s, raw, owner); });
-    main->RunCommand(ID_CAPTURE_TIMELAPSE);
+    WizardUser user(in);
+    StartTimeLapse();
     ASSERT_TRUE(Running());
     // The grab finds no memory for the frame.
     DibFailNextAllocation();
@@ -902,7 +943,7 @@ TEST_P(TimedCaptureTest, AFailedGrabShowsTheFailureOnceAndStops)
     EXPECT_FALSE(BusyBits() & 0x8);
     QCoreApplication::sendPostedEvents(Live());
     QCoreApplication::processEvents();
-    EXPECT_EQ(probe.failures, 1);
+    EXPECT_EQ(Failures(), 1);
 }
 
 TEST_P(TimedCaptureTest, StartIsRefusedWhileAnotherCaptureHoldsTheWindow)
@@ -927,12 +968,13 @@ TEST_P(TimedCaptureTest, StartIsRefusedWhileAnotherCaptureHoldsTheWindow)
          }},
     };
     for (const auto& row : rows) {
-        TimedCaptureProbe probe([&](AutoCaptureSettings& s, bool raw, QWidget* owner) { return DriveWizard(in, s, raw, owner); });
+        WizardUser user(in);
         row.set(true);
         ToggleAutoCapture(Live());
+        QCoreApplication::processEvents();
         EXPECT_FALSE(Running()) << row.what;
-        EXPECT_EQ(probe.wizards, 0) << row.what;
-        EXPECT_TRUE(probe.intervals.empty()) << row.what;
+        EXPECT_EQ(user.shown, 0) << row.what;
+        EXPECT_FALSE(TickTimerRuns()) << row.what;
         EXPECT_FALSE(BusyBits() & 0x8) << row.what;
         row.set(false);
     }
@@ -948,8 +990,8 @@ TEST_P(TimedCaptureTest, AFullQueueSkipsTicksAndTheCaptureGoesOn)
     in.title = "x";
     in.format = "png";
     in.count = "10";
-    TimedCaptureProbe probe([&](AutoCaptureSettings& s, bool raw, QWidget* owner) { return DriveWizard(in, s, raw, owner); });
-    main->RunCommand(ID_CAPTURE_TIMELAPSE);
+    WizardUser user(in);
+    StartTimeLapse();
     ASSERT_TRUE(Running());
     // Short of memory, with more than three jobs waiting: the queue refuses. The
     // waiting jobs are those of queues of the test's own, whose workers never start.
@@ -965,7 +1007,7 @@ TEST_P(TimedCaptureTest, AFullQueueSkipsTicksAndTheCaptureGoesOn)
     }
     EXPECT_EQ(LiveTimedCapture().skipped.load(), 2);
     EXPECT_TRUE(Running());
-    EXPECT_EQ(probe.failures, 0);
+    EXPECT_EQ(Failures(), 0);
     Tick(1);
     EXPECT_EQ(LiveTimedCapture().taken.load(), 1);
     EXPECT_TRUE(SavesDone());

@@ -2,6 +2,8 @@
 // a user opens and closes the live window again and again. The capture library's
 // callbacks (a triggered capture on every frame, the program's demosaicing of the
 // raw frames) reach a window only while it is whole, and its source ends with it.
+// The callbacks reach the window through recorders of the test's own in place of
+// the program's capture step.
 // In a NORVANE_TSAN build the same cycles show that nothing the callbacks read
 // races with the window's teardown.
 
@@ -87,6 +89,29 @@ bool ReadCameraOption(CScopeFrame* frame, int option, int& value)
     return read;
 }
 
+// The live window's entries the callbacks go through: the recorders above in
+// place of the program's capture step and option read.
+LiveFrameAccess RecordingAccess()
+{
+    LiveFrameAccess access;
+    access.runTriggeredCapture = &GrabTriggeredFrame;
+    access.readCameraOption = &ReadCameraOption;
+    return access;
+}
+const LiveFrameAccess g_access = RecordingAccess();
+
+// The record's two callbacks that reach the live window, through the entries above.
+void TriggeredCapture()
+{
+    RunLiveTriggeredCapture(g_access);
+}
+
+std::int32_t Demosaic(std::uint32_t a0, std::int32_t a1, std::int32_t a2, const void* a3, void* a4, std::uint32_t a5,
+                      std::uint32_t a6)
+{
+    return DemosaicForLiveFrame(g_access, a0, a1, a2, a3, a4, a5, a6);
+}
+
 // Waits for the condition, delivering the source's notices to the window as the
 // UI thread would, or only spinning (so that nothing orders the source's thread
 // before this one).
@@ -113,10 +138,12 @@ protected:
         // One colour camera with raw frames.
         qputenv("WRENLOX_MODELS", "SCM1200C");
         brand.wrenloxSdk = QStringLiteral("libwrenlox.so");
-        const VelcorInitRecord record = MakeCaptureContractRecord(brand, false, false, nullptr, true);
+        VelcorInitRecord record = MakeCaptureContractRecord(brand, false, false, nullptr, true);
+        ASSERT_EQ(record.triggeredCapture, &OnTriggeredCapture);
+        ASSERT_EQ(record.demosaic, &DemosaicCallback);
+        record.triggeredCapture = &TriggeredCapture;
+        record.demosaic = &Demosaic;
         velcor_init(&record);
-        LiveFrameHooks().runTriggeredCapture = &GrabTriggeredFrame;
-        LiveFrameHooks().readCameraOption = &ReadCameraOption;
 
         VelcorSourceDesc* list = velcor_enum_device();
         for (VelcorSourceDesc* d = list; d && d->path; ++d)
@@ -132,7 +159,6 @@ protected:
 
     void TearDown() override
     {
-        LiveFrameHooks() = LiveFrameAccess();
         const VelcorInitRecord none{};
         velcor_init(&none);
     }

@@ -11,8 +11,13 @@
 #include "app/MainFrame.h"
 #include "app/ProcessState.h"
 #include "app/ScopeApp.h"
+#include "camera/CameraBaseDlg.h"
+#include "camera/CameraGroups.h"
+#include "camera/CameraPane.h"
+#include "capture/LiveStatusPanes.h"
 #include "libs/camsdk/CameraDevice.h"
 #include "libs/camsdk/CameraModel.h"
+#include "libs/camsdk/NetDeviceInfo.h"
 #include "libs/parlo/parlo.h"
 #include "libs/velcor/velcor.h"
 #include "app/Magnifications.h"
@@ -26,6 +31,7 @@
 #include "platform/PostedMessage.h"
 #include "platform/ProfileStore.h"
 #include "res/CommandIds.h"
+#include "res/OtherCommandIds.h"
 #include "tests/libs/velcor/VelcorTestSupport.h"
 #include "tests/support/TestEnvironment.h"
 #include "view/CameraRectRules.h"
@@ -45,6 +51,8 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QScrollBar>
+#include <QSignalBlocker>
+#include <QSlider>
 
 #include <cmath>
 
@@ -57,7 +65,7 @@ class LiveViewTest : public testing::Test
 protected:
     void SetUp() override
     {
-        qputenv("WRENLOX_MODELS", "SCM1200C,SCM1200M");
+        qputenv("WRENLOX_MODELS", "SCM1200C,SCM1200M,MCAF4K");
         qputenv("WRENLOX_SCENE", "still");
         qputenv("QUORBEL_MODELS", "QNC4K");
         qputenv("VELCOR_UVC_MODELS", "fbs,sam,his10");
@@ -93,7 +101,6 @@ protected:
 
     void TearDown() override
     {
-        LiveViewHookTable() = {};
         if (main) {
             for (QMdiSubWindow* child : main->MdiClient()->subWindowList())
                 child->close();
@@ -313,23 +320,38 @@ TEST_F(LiveViewTest, BridgeWindowsFollowTheirValidityRules)
 
 TEST_F(LiveViewTest, CameraEventsStopOnlyTheSourcesTheyConcern)
 {
-    static int progressResets = 0;
-    static int forwarded = 0;
-    progressResets = forwarded = 0;
-    LiveViewHookTable().startExposureProgress = [](CScopeFrame*, int, int) { ++progressResets; };
-    const auto forward = LiveWindowHooks().forwardCameraEvent;
-    LiveWindowHooks().forwardCameraEvent = [](int, int) {
-        ++forwarded;
-        return 0;
+    // A running exposure display: the SDK camera's stop notice ends it.
+    const auto exposureShown = [] { return LiveStatus().exposureMode != 0; };
+    const auto showExposure = [] { StartExposureProgress(Live(), 45, 1); };
+    // A forwarded notice reaches the camera pane's groups: the focus group reads
+    // the camera's focus position when told it moved, the codec group shows the
+    // codec the network camera reports.
+    const auto group = [this](CameraDialog which) {
+        main->CameraPane()->OnPaneMenuCommand(ID_CAMERA_EXPAND_ALL);
+        return main->CameraPane()->Dialog(which);
     };
 
-    ASSERT_TRUE(Open(VELCOR_KIND_CAMERA_SDK, "SCM1200C"));
-    progressResets = 0; // the exposure group starts the display as the camera opens
+    ASSERT_TRUE(Open(VELCOR_KIND_CAMERA_SDK, "MCAF4K"));
+    showExposure();
+    ASSERT_TRUE(exposureShown());
     SendMessage(View(), wm::CaptureCameraEvent, WPARAM(-1), 0);
-    EXPECT_EQ(progressResets, 1);
+    EXPECT_FALSE(exposureShown());
     EXPECT_EQ(velcor_get_state(Live()->CaptureHandle()), 1);
-    SendMessage(View(), wm::CaptureCameraEvent, 132, 5);
-    EXPECT_EQ(forwarded, 1);
+    {
+        CCameraBaseDlg* focus = group(CameraDialog::Af);
+        ASSERT_TRUE(focus) << "the autofocus camera shows no focus group";
+        auto* slider = focus->findChild<QSlider*>(QStringLiteral("1585"));
+        ASSERT_TRUE(slider);
+        int position = -1;
+        ASSERT_GE(Live()->CameraLink().camera->GetOption(camsdk::kOptionFocusPosition, &position), 0);
+        const int shown = slider->maximum() - position;
+        {
+            const QSignalBlocker quiet(slider);
+            slider->setValue(shown == slider->minimum() ? slider->maximum() : slider->minimum());
+        }
+        SendMessage(View(), wm::CaptureCameraEvent, camsdk::kCameraEventFocusPosition, 5);
+        EXPECT_EQ(slider->value(), shown) << "the focus notice did not reach the focus group";
+    }
     SendMessage(View(), wm::CaptureCameraEvent, 129, 0);
     EXPECT_NE(velcor_get_state(Live()->CaptureHandle()), 1);
     Live()->parentWidget()->close();
@@ -344,15 +366,22 @@ TEST_F(LiveViewTest, CameraEventsStopOnlyTheSourcesTheyConcern)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
     ASSERT_TRUE(Open(VELCOR_KIND_NETWORK, "QNC4K"));
-    forwarded = 0;
+    showExposure();
     SendMessage(View(), wm::CaptureCameraEvent, 129, 0);
-    EXPECT_EQ(forwarded, 1);
     EXPECT_EQ(velcor_get_state(Live()->CaptureHandle()), 1);
     SendMessage(View(), wm::CaptureCameraEvent, WPARAM(-1), 0);
-    EXPECT_EQ(forwarded, 2);
     EXPECT_NE(velcor_get_state(Live()->CaptureHandle()), 1);
-    EXPECT_EQ(progressResets, 1);
-    LiveWindowHooks().forwardCameraEvent = forward;
+    EXPECT_TRUE(exposureShown()) << "only the SDK camera's stop ends the exposure display";
+    {
+        CCameraBaseDlg* codecs = group(CameraDialog::Codec);
+        ASSERT_TRUE(codecs) << "the network camera shows no codec group";
+        auto* combo = codecs->findChild<QComboBox*>(QStringLiteral("1143"));
+        ASSERT_TRUE(combo);
+        ASSERT_GE(combo->count(), 2);
+        const int other = combo->currentIndex() == 1 ? 0 : 1;
+        SendMessage(View(), wm::CaptureCameraEvent, WPARAM(camsdk::kNetCodec), other);
+        EXPECT_EQ(combo->currentIndex(), other) << "the codec notice did not reach the codec group";
+    }
 }
 
 TEST_F(LiveViewTest, StreamStartKeepsTheZoomOfAnUnchangedSizeAndRefitsTheLayers)
@@ -394,12 +423,11 @@ TEST_F(LiveViewTest, StreamStartKeepsTheZoomOfAnUnchangedSizeAndRefitsTheLayers)
     EXPECT_EQ(LayerSetLayerCount(&view->Layers()), 1u);
 
     // (0, 0): thirds, layers and the last zoom come back.
-    static std::vector<int> codes;
-    codes.clear();
-    const auto previousHook = MeasurementHooks().changeHook;
-    MeasurementHooks().changeHook = [](int code, QWidget*, const void*) { codes.push_back(code); };
-    SendMessage(view, wm::CaptureStreamStarted, 0, 0);
-    MeasurementHooks().changeHook = previousHook;
+    std::vector<int> codes;
+    {
+        const MeasurementChangeListener listener([&codes](int code, QWidget*, const void*) { codes.push_back(code); });
+        SendMessage(view, wm::CaptureStreamStarted, 0, 0);
+    }
     const auto one = std::find(codes.begin(), codes.end(), 1);
     EXPECT_NE(one, codes.end());
     EXPECT_NE(std::find(one, codes.end(), 3), codes.end());

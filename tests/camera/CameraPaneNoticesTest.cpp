@@ -1,7 +1,7 @@
-// The camera pane's notices with a network camera whose record the test writes:
-// each parameter notice changes the controls of the one group that shows it; the
-// busy bits reach every shown group; exposure goes to the device type's group;
-// bridge events reach the main window and the recording.
+// The camera pane's notices without a camera: the busy bits reach every shown
+// group; exposure goes to the device type's group; bridge events reach the main
+// window and the recording. (The network cameras' parameter notices are tried in
+// the program: NetPaneNoticesTest.)
 
 #include "app/BrandInfo.h"
 #include "app/CaptureDeviceList.h"
@@ -9,14 +9,12 @@
 #include "camera/CameraDialogs.h"
 #include "camera/CameraPane.h"
 #include "camera/CameraPreviewDlg.h"
-#include "libs/camsdk/QuorbelExports.h"
 #include "libs/parlo/parlo.h"
 #include "platform/Messages.h"
 #include "platform/PostedMessage.h"
 #include "platform/ProfileStore.h"
 #include "res/CommandIds.h"
 #include "tests/support/TestEnvironment.h"
-#include "view/LiveWindowServices.h"
 
 #include <gtest/gtest.h>
 
@@ -60,21 +58,6 @@ public:
     }
 };
 
-// The network camera the pane reads its record from.
-camsdk::NetDeviceInfo g_record{};
-camsdk::NetDeviceInfo GetDevice(QuorbelCamera*)
-{
-    return g_record;
-}
-QuorbelEntryPoints g_sdk = [] {
-    QuorbelEntryPoints sdk;
-    sdk.get_Device = &GetDevice;
-    return sdk;
-}();
-
-QuorbelCamera* const kCamera = reinterpret_cast<QuorbelCamera*>(0x1000);
-void* const kCameraPaneNoticesHandle = reinterpret_cast<void*>(0x2000);
-
 struct PaneNotices : testing::Test
 {
     PaneNotices()
@@ -87,13 +70,6 @@ struct PaneNotices : testing::Test
         g_startupSettings.rgbGain = false;
         SetCameraGroupsHiddenByBrand({});
         SetEnumeratedCaptureDevices(std::nullopt);
-        LiveWindowHooks().networkSdk = &g_sdk;
-        g_record = {};
-    }
-    ~PaneNotices() override
-    {
-        LiveWindowHooks().networkSdk = nullptr;
-        g_decimalSeparator = u'.';
     }
 
     CCameraPane* MakePane(int deviceType = 0)
@@ -108,18 +84,6 @@ struct PaneNotices : testing::Test
         return pane;
     }
 
-    // A pane with a network camera of these record flags attached.
-    CCameraPane* AttachNetworkCamera(std::uint32_t flags, const std::vector<int>& unsupported = {})
-    {
-        g_record.flags = flags;
-        for (int id : unsupported)
-            g_record.params[id].fixed = 1;
-        CCameraPane* pane = MakePane();
-        pane->AttachCamera(kCameraPaneNoticesHandle, kCamera, CameraKindNetwork, 0, nullptr);
-        window->Take(0);
-        return pane;
-    }
-
     template <class T>
     static T* Control(CCameraPane* pane, CameraDialog dialog, int id)
     {
@@ -129,152 +93,6 @@ struct PaneNotices : testing::Test
 
     std::unique_ptr<CameraPaneNoticesMainWindow> window;
 };
-
-TEST_F(PaneNotices, NetworkNoticesMoveTheControlsOfTheGroupThatShowsThem)
-{
-    struct Row
-    {
-        const char* what;
-        std::uint32_t flags;
-        std::vector<int> unsupported;
-        int id;
-        int value;
-        std::function<bool(CCameraPane*)> before; // prepares; false when the control is missing
-        std::function<void(CCameraPane*)> check;
-    };
-    using D = CameraDialog;
-    const auto checked = [](CCameraPane* p, D d, int id) {
-        auto* b = Control<QAbstractButton>(p, d, id);
-        return b && b->isChecked();
-    };
-    const auto text = [](CCameraPane* p, D d, int id) {
-        auto* c = Control<QWidget>(p, d, id);
-        return c ? c->property("text").toString() : QString("?");
-    };
-    const auto slider = [](CCameraPane* p, D d, int id) {
-        auto* s = Control<QSlider>(p, d, id);
-        return s ? s->value() : -12345;
-    };
-    const auto range = [](CCameraPane* p, D d, int id, int lo, int hi) {
-        auto* s = Control<QSlider>(p, d, id);
-        if (s)
-            s->setRange(lo, hi);
-        return s != nullptr;
-    };
-    const auto none = [](CCameraPane*) { return true; };
-    const std::vector<Row> rows = {
-        {"temperature", 0x20, {}, 4, 5000, [&](CCameraPane* p) { return range(p, D::WBUvc, 1170, 2000, 15000); },
-         [&](CCameraPane* p) {
-             EXPECT_EQ(slider(p, D::WBUvc, 1170), 5000);
-             EXPECT_EQ(text(p, D::WBUvc, 1180), "5000");
-         }},
-        {"temperature not supported", 0x20, {4}, 4, 5000,
-         [&](CCameraPane* p) { return range(p, D::WBUvc, 1170, 2000, 15000); },
-         [&](CCameraPane* p) {
-             EXPECT_EQ(slider(p, D::WBUvc, 1170), 6503);
-             EXPECT_EQ(text(p, D::WBUvc, 1180), "6503");
-         }},
-        {"tint of a video-class camera", 0x20, {}, 5, 5000, none,
-         [&](CCameraPane* p) { EXPECT_EQ(slider(p, D::WBUvc, 1170), 6503); }},
-        {"bin", 0, {}, 13, 0, none, [&](CCameraPane* p) { EXPECT_TRUE(checked(p, D::Sample, 1394)); }},
-        {"skip", 0, {}, 13, 3, none, [&](CCameraPane* p) { EXPECT_TRUE(checked(p, D::Sample, 1395)); }},
-        {"50 Hz", 0, {}, 14, 1, none, [&](CCameraPane* p) { EXPECT_TRUE(checked(p, D::LsUvc, 1124)); }},
-        {"60 Hz", 0, {}, 14, 0, none, [&](CCameraPane* p) { EXPECT_TRUE(checked(p, D::LsUvc, 1127)); }},
-        {"DC", 0, {}, 14, 2, none, [&](CCameraPane* p) { EXPECT_TRUE(checked(p, D::LsUvc, 1121)); }},
-        {"bit rate", 0, {}, 15, 1536, [&](CCameraPane* p) { return range(p, D::Bps, 1409, 0, 10000); },
-         [&](CCameraPane* p) {
-             EXPECT_EQ(slider(p, D::Bps, 1409), 1536);
-             EXPECT_EQ(text(p, D::Bps, 1576), "1,5");
-         }},
-        {"grey", 0, {}, 38, 1, none, [&](CCameraPane* p) { EXPECT_TRUE(checked(p, D::Mode, 1018)); }},
-        {"colour", 0, {}, 38, 0, none, [&](CCameraPane* p) { EXPECT_TRUE(checked(p, D::Mode, 1016)); }},
-        {"focus", 0x8000, {}, 25, 300, [&](CCameraPane* p) { return range(p, D::Afdm, 1585, 0, 1000); },
-         [&](CCameraPane* p) {
-             EXPECT_EQ(slider(p, D::Afdm, 1585), 700);
-             EXPECT_EQ(text(p, D::Afdm, 1141), "300");
-         }},
-        {"zoom", 0x8000, {}, 41, 30, [&](CCameraPane* p) { return range(p, D::Afdm, 1726, 0, 200); },
-         [&](CCameraPane* p) {
-             EXPECT_EQ(slider(p, D::Afdm, 1726), 80);
-             EXPECT_EQ(text(p, D::Afdm, 1177), "3.0X");
-         }},
-    };
-    g_decimalSeparator = u',';
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.what);
-        g_record = {};
-        g_record.params[camsdk::kNetFocusPosition] = {0, 0, 1000, 500};
-        g_record.params[camsdk::kNetZoom] = {0, 10, 100, 10};
-        CCameraPane* pane = AttachNetworkCamera(row.flags, row.unsupported);
-        ASSERT_TRUE(row.before(pane));
-        if (auto* wb = Control<QSlider>(pane, D::WBUvc, 1170)) {
-            wb->setValue(6503);
-        }
-        EXPECT_EQ(pane->OnCameraParamChanged(row.id, row.value), 0);
-        row.check(pane);
-        window.reset();
-    }
-}
-
-TEST_F(PaneNotices, CombosFollowOnlyAChangedValueAndFlipsPostOnlyWhenSupported)
-{
-    CCameraPane* pane = AttachNetworkCamera(0);
-    auto* codec = Control<QComboBox>(pane, CameraDialog::Codec, 1143);
-    auto* resolution = Control<QComboBox>(pane, CameraDialog::Preview, 1143);
-    ASSERT_TRUE(codec && resolution);
-    codec->addItems({"H264", "H265", "MJPG"});
-    resolution->addItems({"1920x1080", "1280x720", "640x480"});
-    codec->setCurrentIndex(0);
-    resolution->setCurrentIndex(1);
-
-    // Where the codec goes from here is the program's: ProgramCameraNoticesTest.
-    pane->OnCameraParamChanged(24, 0);
-    EXPECT_EQ(codec->currentIndex(), 0);
-    pane->OnCameraParamChanged(24, 2);
-    EXPECT_EQ(codec->currentIndex(), 2);
-
-    pane->OnCameraParamChanged(39, 1);
-    EXPECT_TRUE(window->Take(wm::LiveResolution).empty());
-    pane->OnCameraParamChanged(39, 2);
-    const auto posted = window->Take(wm::LiveResolution);
-    ASSERT_EQ(posted.size(), 1u);
-    EXPECT_EQ(posted[0].wParam, 2u);
-    EXPECT_EQ(resolution->currentIndex(), 2);
-
-    pane->OnCameraParamChanged(36, 1);
-    EXPECT_TRUE(Control<QCheckBox>(pane, CameraDialog::Flip, 1398)->isChecked());
-    const auto flips = window->Take(wm::LiveFlip);
-    ASSERT_EQ(flips.size(), 1u);
-    EXPECT_EQ(flips[0].wParam, 2u);
-    EXPECT_EQ(flips[0].lParam, 0);
-
-    // Ids outside the record's entries change nothing.
-    pane->OnCameraParamChanged(64, 1);
-    pane->OnCameraParamChanged(-5, 1);
-    EXPECT_TRUE(window->Take(wm::LiveFlip).empty());
-    window.reset();
-
-    // Parameter 36 not supported: the box follows, the live view is not told.
-    pane = AttachNetworkCamera(0, {36});
-    pane->OnCameraParamChanged(37, 1);
-    EXPECT_TRUE(Control<QCheckBox>(pane, CameraDialog::Flip, 1396)->isChecked());
-    EXPECT_TRUE(window->Take(wm::LiveFlip).empty());
-}
-
-TEST_F(PaneNotices, TheLensResetEndsWhenTheFocusIsBackAtItsDefault)
-{
-    g_record.params[camsdk::kNetFocusPosition] = {0, 0, 1000, 500};
-    CCameraPane* pane = AttachNetworkCamera(0x8000);
-    auto* afdm = static_cast<CCameraAfdmDlg*>(pane->Dialog(CameraDialog::Afdm));
-    Control<QSlider>(pane, CameraDialog::Afdm, 1585)->setRange(0, 1000);
-    afdm->SetWaitingForReset(true);
-    pane->OnCameraParamChanged(25, 200);
-    EXPECT_TRUE(afdm->IsWaitingForReset());
-    pane->OnCameraParamChanged(25, 500);
-    EXPECT_FALSE(afdm->IsWaitingForReset());
-    EXPECT_TRUE(Control<QRadioButton>(pane, CameraDialog::Afdm, 1587)->isChecked());
-    EXPECT_EQ(Control<QSlider>(pane, CameraDialog::Afdm, 1585)->value(), 500);
-}
 
 TEST_F(PaneNotices, BusyBitsReachEveryShownGroupEvenWhenTheWordStays)
 {

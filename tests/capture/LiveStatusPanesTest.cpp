@@ -1,12 +1,11 @@
 // The live window's status panes as its timers update them, on a live frame
-// without a camera: what each pane is handed and when.
+// without a camera: what each pane is handed and when, on a clock of the test's own.
 
 #include "capture/CaptureSettings.h"
 #include "capture/LiveStatusPanes.h"
 #include "capture/TriggerState.h"
 #include "libs/parlo/parlo.h"
 #include "tests/support/TestEnvironment.h"
-#include "view/LiveWindowServices.h"
 #include "platform/Messages.h"
 #include "platform/PostedMessage.h"
 #include "view/ScopeView.h"
@@ -29,10 +28,6 @@ protected:
     void SetUp() override
     {
         parlo_init(SourceDir() + "/res/parlo", "en");
-        saved = LiveStatusEnv();
-        LiveStatusEnv().clock = [] { return g_now; };
-        LiveWindowHooks().setStatusPaneText = [](unsigned pane, const QString& text) { g_panes[pane] = text; };
-        LiveWindowHooks().setStatusPaneProgress = [](unsigned pane, int percent) { g_progress[pane] = percent; };
         g_panes.clear();
         g_progress.clear();
         g_now = 1000000;
@@ -40,48 +35,47 @@ protected:
         live = new CVideoFrame;
         live->SetSourceNames("sim:camera", "Simulated Camera");
     }
-    void TearDown() override
-    {
-        delete live;
-        LiveStatusEnv() = saved;
-        LiveWindowHooks().setStatusPaneText = nullptr;
-        LiveWindowHooks().setStatusPaneProgress = nullptr;
-    }
-    LiveStatusEnvironment saved;
+    void TearDown() override { delete live; }
     CVideoFrame* live = nullptr;
+    const LiveStatusOutput out{
+        [] { return g_now; },
+        [](unsigned pane, const QString& text) { g_panes[pane] = text; },
+        nullptr,
+        [](unsigned pane, int percent) { g_progress[pane] = percent; },
+    };
 };
 
 TEST_F(LiveStatusPanesTest, TheQuickSaveTextShowsForTenSecondsThenTheSourceName)
 {
-    UpdateCaptureStatus(live);
+    UpdateCaptureStatus(live, out);
     EXPECT_EQ(g_panes.value(140), "Simulated Camera");
     live->SetQuickSaveStatus("/tmp/a.png");
-    UpdateCaptureStatus(live);
+    UpdateCaptureStatus(live, out);
     EXPECT_EQ(g_panes.value(140), live->QuickSaveStatus());
     EXPECT_TRUE(g_panes.value(140).endsWith(": /tmp/a.png"));
     g_now += 9999;
-    UpdateCaptureStatus(live);
+    UpdateCaptureStatus(live, out);
     EXPECT_EQ(g_panes.value(140), live->QuickSaveStatus());
     g_now += 1;
-    UpdateCaptureStatus(live);
+    UpdateCaptureStatus(live, out);
     EXPECT_EQ(g_panes.value(140), "Simulated Camera");
     // The same path saved again shows again.
     live->SetQuickSaveStatus("/tmp/a.png");
-    UpdateCaptureStatus(live);
+    UpdateCaptureStatus(live, out);
     EXPECT_EQ(g_panes.value(140), live->QuickSaveStatus());
 }
 
 TEST_F(LiveStatusPanesTest, TheExposureBarRunsFromThreeSecondsAndStopsWithModeZero)
 {
-    StartExposureProgress(live, 29, 3);
+    StartExposureProgress(live, 29, 3, out);
     EXPECT_EQ(g_progress.value(31263), -1);
     EXPECT_EQ(g_panes.value(31263), "");
-    StartExposureProgress(live, 45, 3);
+    StartExposureProgress(live, 45, 3, out);
     g_now += 1200;
-    UpdateExposureProgress(live);
+    UpdateExposureProgress(live, out);
     EXPECT_EQ(g_progress.value(31263), 26);
     EXPECT_EQ(g_panes.value(31263), parlo_string("ids_delay") + ": 26%; 1.2 / 4.5");
-    StartExposureProgress(live, 0, 0);
+    StartExposureProgress(live, 0, 0, out);
     EXPECT_EQ(g_progress.value(31263), -1);
     EXPECT_EQ(g_panes.value(31263), "");
 }
@@ -126,9 +120,9 @@ TEST_F(LiveStatusPanesTest, ACameraFrameRestartsTheExposureAndCountsTheTriggered
     });
     {
         SCOPED_TRACE("video mode: the exposure display starts its next frame, nothing is counted");
-        StartExposureProgress(live, 45, 1);
+        StartExposureProgress(live, 45, 1, out);
         g_now += 1200;
-        OnSdkFrameArrived(view);
+        OnSdkFrameArrived(view, out);
         EXPECT_EQ(LiveStatus().exposureStart, g_now);
         EXPECT_EQ(LiveStatus().triggeredFrames, 0u);
     }
@@ -137,7 +131,7 @@ TEST_F(LiveStatusPanesTest, ACameraFrameRestartsTheExposureAndCountsTheTriggered
         SCOPED_TRACE("no capture sequence: only this frame counts, the queued notices stay");
         g_sequenceSettings.seqMode = 0;
         PostMessage(view, wm::CaptureNewFrame);
-        OnSdkFrameArrived(view);
+        OnSdkFrameArrived(view, out);
         EXPECT_EQ(LiveStatus().triggeredFrames, 1u);
         EXPECT_EQ(RemovePostedMessages(view, wm::CaptureNewFrame), 1);
     }
@@ -148,7 +142,7 @@ TEST_F(LiveStatusPanesTest, ACameraFrameRestartsTheExposureAndCountsTheTriggered
         LiveStatus().expectedFrames = 10;
         PostMessage(view, wm::CaptureNewFrame);
         PostMessage(view, wm::CaptureNewFrame);
-        OnSdkFrameArrived(view);
+        OnSdkFrameArrived(view, out);
         EXPECT_EQ(LiveStatus().triggeredFrames, 4u);
         EXPECT_EQ(RemovePostedMessages(view, wm::CaptureNewFrame), 0);
         EXPECT_TRUE(g_panes.value(173).contains("4/10")) << qPrintable(g_panes.value(173));
@@ -157,7 +151,7 @@ TEST_F(LiveStatusPanesTest, ACameraFrameRestartsTheExposureAndCountsTheTriggered
         SCOPED_TRACE("a burst the group runs by itself in video mode is not waited for");
         TriggerMode() = 0;
         TriggerRunState() = TriggerBurst;
-        OnSdkFrameArrived(view);
+        OnSdkFrameArrived(view, out);
         EXPECT_EQ(LiveStatus().triggeredFrames, 4u);
     }
 }
