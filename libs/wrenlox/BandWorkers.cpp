@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <new>
 
 namespace wrenlox {
 
@@ -19,6 +20,7 @@ struct BandWorkers::Job
     std::atomic<int> next{0};
     int helpersWanted = 0; // guarded by m_mutex
     int helpersActive = 0; // guarded by m_mutex
+    Job* nextJob = nullptr; // guarded by m_mutex
 };
 
 namespace {
@@ -38,8 +40,9 @@ struct CloseSharedWorkers
 
 BandWorkers& BandWorkers::shared()
 {
+    alignas(BandWorkers) static unsigned char storage[sizeof(BandWorkers)];
     static BandWorkers* workers = [] {
-        auto* created = new BandWorkers;
+        auto* created = new (storage) BandWorkers;
         g_shared.store(created);
         return created;
     }();
@@ -99,7 +102,10 @@ void BandWorkers::run(int bands, int threads, const std::function<void(int band)
             } else {
                 ensureWorkers(threads - 1);
                 job.helpersWanted = threads - 1;
-                m_jobs.push_back(&job);
+                Job** last = &m_firstJob;
+                while (*last)
+                    last = &(*last)->nextJob;
+                *last = &job;
             }
         }
         m_wake.notify_all();
@@ -109,7 +115,10 @@ void BandWorkers::run(int bands, int threads, const std::function<void(int band)
     if (threads > 1) {
         // Every band is taken; wait for the helpers still rendering theirs.
         std::unique_lock lock(m_mutex);
-        m_jobs.erase(std::find(m_jobs.begin(), m_jobs.end(), &job));
+        Job** link = &m_firstJob;
+        while (*link != &job)
+            link = &(*link)->nextJob;
+        *link = job.nextJob;
         m_finished.wait(lock, [&] { return job.helpersActive == 0; });
     }
 }
@@ -122,7 +131,7 @@ void BandWorkers::workerLoop()
         m_wake.wait(lock, [&] {
             if (m_closing)
                 return true;
-            for (Job* j : m_jobs)
+            for (Job* j = m_firstJob; j; j = j->nextJob)
                 if (j->helpersWanted > 0 && j->next.load() < j->bands) {
                     job = j;
                     return true;

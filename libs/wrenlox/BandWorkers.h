@@ -19,7 +19,9 @@ public:
     // The one set the simulator shares. The object is never destroyed: cameras
     // may still render while the program exits. Its threads end when the library
     // is unloaded or the process exits (they must not outlive the library's code);
-    // after that every job runs on its caller's thread alone.
+    // after that every job runs on its caller's thread alone. It lives in the
+    // library's own storage and holds nothing on the heap between jobs, so an
+    // unloaded library leaves nothing of it behind.
     static BandWorkers& shared();
 
     // Processor cores this process may run on (at least 1).
@@ -45,7 +47,7 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_wake;     // a job was posted, or the set is closing
     std::condition_variable m_finished; // a helper left a job
-    std::vector<Job*> m_jobs;
+    Job* m_firstJob = nullptr;          // posted jobs, oldest first, linked through Job::nextJob
     std::vector<std::thread> m_threads;
     bool m_closing = false;
 };

@@ -35,7 +35,7 @@ CReportPage::NameDialogRunner& NameRunner()
     return runner;
 }
 
-QString Text(const char* key)
+QString ReportText(const char* key)
 {
     return parlo_string(QString::fromLatin1(key));
 }
@@ -74,7 +74,7 @@ void OpenReportTemplate(const QString& path)
     case DesktopOpenResult::Opened:
         break;
     case DesktopOpenResult::NoHandler:
-        AfxMessageBox(Text("ids_noword"), MB_ICONEXCLAMATION);
+        AfxMessageBox(ReportText("ids_noword"), MB_ICONEXCLAMATION);
         break;
     case DesktopOpenResult::Failed:
         ShowLastErrorBox();
@@ -92,12 +92,12 @@ void CReportNameDlg::OnOK()
     ReadName();
     if (!IsValidFileName(m_name)) {
         NameEdit()->setFocus();
-        AfxMessageBox(Text("ids_filenr"), MB_ICONINFORMATION);
+        AfxMessageBox(ReportText("ids_filenr"), MB_ICONINFORMATION);
         return;
     }
     EnsureExtension(m_name, m_excel ? QStringLiteral(".xlsx") : QStringLiteral(".docx"));
     if (QFileInfo::exists(QDir(ReportTemplateFolder()).filePath(m_name))) {
-        AfxMessageBox(Text("ids_errsamename"), MB_ICONINFORMATION);
+        AfxMessageBox(ReportText("ids_errsamename"), MB_ICONINFORMATION);
         return;
     }
     CNameDlg::OnOK();
@@ -110,7 +110,7 @@ CReportPage::NameDialogRunner CReportPage::SetNameDialogRunner(NameDialogRunner 
 
 CReportPage::CReportPage(QWidget* parent) : CMFCPropertyPage(parent)
 {
-    SetCaption(Text("ids_report"));
+    SetCaption(ReportText("ids_report"));
     const auto makeButton = [this](int id, const char* text) {
         auto* button = new QPushButton(QString::fromLatin1(text), this);
         button->setObjectName(CDialog::ControlName(id));
@@ -167,7 +167,7 @@ QPushButton* CReportPage::Button(int id) const
 void CReportPage::OnInitDialog()
 {
     parlo_dialog(this, QStringLiteral("IDD_REPORT"));
-    m_tips->setPlainText(Text("ids_reporttip"));
+    m_tips->setPlainText(ReportText("ids_reporttip"));
     if (FindReportTemplateFiles(kDocxPattern).isEmpty() && FindReportTemplateFiles(kXlsxPattern).isEmpty()) {
         WaitCursor wait;
         DeleteAllOfficeRecoveryLeftovers();
@@ -274,7 +274,7 @@ void CReportPage::OnClone()
 void CReportPage::OnDelete()
 {
     if (m_list->count() > 1 && m_list->currentIndex() >= 0) {
-        if (AfxMessageBox(Text("ids_deleteitem"), MB_YESNO | MB_ICONINFORMATION) == IDYES) {
+        if (AfxMessageBox(ReportText("ids_deleteitem"), MB_YESNO | MB_ICONINFORMATION) == IDYES) {
             QFile::remove(SelectedPath());
             {
                 const QSignalBlocker quiet(m_list);
@@ -289,7 +289,7 @@ void CReportPage::OnDelete()
 
 void CReportPage::OnReset()
 {
-    if (AfxMessageBox(Text("ids_reportresall"), MB_YESNO | MB_ICONINFORMATION) != IDYES)
+    if (AfxMessageBox(ReportText("ids_reportresall"), MB_YESNO | MB_ICONINFORMATION) != IDYES)
         return;
     WaitCursor wait;
     DeleteAllOfficeRecoveryLeftovers();

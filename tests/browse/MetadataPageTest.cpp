@@ -89,7 +89,7 @@ TEST_F(MetadataPageTest, ShowsTheRowsOfEachEdition)
     EXPECT_EQ(m_page->findChild<QWidget*>("1141")->property("text").toString(),
               parlo_string("ids_metadescmicro"));
 
-    AppProfile().WriteBinary("Metadata", "save2", QByteArray("A\0=\0" "1\0=\0i\0n\0t\0=\0" "1\0;\0", 24));
+    AppProfile().WriteBinary("Metadata", "save2", QByteArray("A\0=\0" "1\0=\0i\0n\0t\0=\0" "1\0;\0", 20));
     Open(true);
     ASSERT_EQ(m_defs->UserFields().size(), 1u);
     EXPECT_EQ(m_page->List()->rowCount(), 61 + 1 + 1);

@@ -51,6 +51,9 @@ void AnswerDialog(std::function<void(T&)> act)
     auto attempt = std::make_shared<std::function<void()>>();
     *attempt = [act, attempt] {
         if (auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget())) {
+            // The tries hold themselves through `attempt`; the one that finds the
+            // dialog (a copy the timer owns) ends that hold.
+            *attempt = nullptr;
             act(*dialog);
             return;
         }
@@ -319,6 +322,7 @@ TEST_F(RoiGroupTest, ThePresetButtonRunsTheChosenCommand)
             QTimer::singleShot(10, *attempt);
             return;
         }
+        *attempt = nullptr; // the menu is found: the tries' hold on themselves ends
         AnswerDialog<CRoimanDlg>([&](CRoimanDlg& manager) {
             managerShown = true;
             manager.reject();

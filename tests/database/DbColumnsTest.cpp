@@ -96,6 +96,9 @@ void AnswerDialog(std::function<void(T&)> fill)
     auto attempt = std::make_shared<std::function<void()>>();
     *attempt = [fill, attempt] {
         if (auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget())) {
+            // The tries hold themselves through `attempt`; the one that finds the
+            // dialog (a copy the timer owns) ends that hold.
+            *attempt = nullptr;
             fill(*dialog);
             return;
         }

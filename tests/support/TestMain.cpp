@@ -59,6 +59,27 @@ extern "C" int clone(int (*childMain)(void*), void* stack, int flags, void* argu
 }
 #endif
 
+#if defined(__SANITIZE_ADDRESS__)
+#define NORVANE_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define NORVANE_ADDRESS_SANITIZER 1
+#endif
+#endif
+
+#if defined(NORVANE_ADDRESS_SANITIZER)
+// The OpenCL runtime that OpenCV loads (pocl) runs LLVM on its worker threads, and
+// LLVM puts in an alternate signal stack of its own, taken from the heap. At the
+// thread's end the sanitizer unmaps whatever alternate stack is in place, cannot
+// unmap heap memory and aborts the test. Without an alternate stack of its own the
+// sanitizer leaves the one it finds alone; it then cannot report a stack overflow
+// in detail, which a crash still shows. ASAN_OPTIONS may add to this.
+extern "C" const char* __asan_default_options()
+{
+    return "use_sigaltstack=0";
+}
+#endif
+
 int main(int argc, char** argv)
 {
     testing::InitGoogleTest(&argc, argv);

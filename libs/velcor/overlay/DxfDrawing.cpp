@@ -4,6 +4,7 @@
 #include <QPointF>
 
 #include <cmath>
+#include <limits>
 #include <vector>
 
 namespace velcor {
@@ -72,6 +73,13 @@ struct Entity
                 return Num(p.value);
         return fallback;
     }
+    // The flags of group 70 are a small integer; a damaged file's value beyond an
+    // int (or not a number) has no bits to read and counts as none.
+    int Flags() const
+    {
+        const double v = Value(70);
+        return v >= std::numeric_limits<int>::min() && v <= std::numeric_limits<int>::max() ? int(v) : 0;
+    }
 };
 
 void AddPolyline(QPainterPath& path, const std::vector<QPointF>& points, bool closed)
@@ -139,11 +147,11 @@ struct DrawingBuilder
                     haveX = false;
                 }
             }
-            AddPolyline(path, points, (int(e.Value(70)) & 1) != 0);
+            AddPolyline(path, points, (e.Flags() & 1) != 0);
         } else if (e.type == "POLYLINE") {
             inPolyline = true;
             polyline.clear();
-            polylineClosed = (int(e.Value(70)) & 1) != 0;
+            polylineClosed = (e.Flags() & 1) != 0;
         } else if (e.type == "VERTEX" && inPolyline) {
             polyline.emplace_back(e.Value(10), e.Value(20));
         } else if (e.type == "SEQEND" && inPolyline) {

@@ -174,8 +174,8 @@ TEST_F(CommandDialogsTest, ColourShowsFourHistogramsAndGreyOne)
 {
     for (auto [name, mode] : {std::pair{"rose.png", 4}, std::pair{"grey.png", 1}}) {
         CScopeView* view = Open(name);
-        OnDialog([mode](CRangeDlg* dialog) {
-            EXPECT_EQ(dialog->Control()->Mode(), mode);
+        OnDialog([wanted = mode](CRangeDlg* dialog) {
+            EXPECT_EQ(dialog->Control()->Mode(), wanted);
             EXPECT_EQ(Edit(dialog, CRangeDlg::kLowEdit)->text(), QStringLiteral("0"));
             EXPECT_EQ(Edit(dialog, CRangeDlg::kHighEdit)->text(), QStringLiteral("255"));
             EXPECT_EQ(Edit(dialog, CRangeDlg::kLowEdit)->maxLength(), 3);

@@ -169,6 +169,23 @@ TEST(DxfDrawing, ReadsLinesCirclesArcsAndPolylines)
     EXPECT_FALSE(velcor::ParseDxf("0\nSECTION\n2\nENTITIES\n0\nENDSEC\n").has_value());
 }
 
+// A polyline's flags say whether it closes; a damaged file's flags beyond an int
+// or not a number close nothing, and the rest of the drawing is still read.
+TEST(DxfDrawing, PolylineFlagsCloseOnlyWhenTheyAreAnInteger)
+{
+    const struct {
+        const char* flags;
+        int elements; // the closing line adds one
+    } cases[] = {{"1", 4}, {"0", 3}, {"-1", 4}, {"177777777777777", 3}, {"-1e300", 3}, {"nan", 3}};
+    for (const auto& c : cases) {
+        const QByteArray dxf = QByteArray("0\nSECTION\n2\nENTITIES\n0\nLWPOLYLINE\n90\n3\n70\n") + c.flags +
+                               "\n10\n0\n20\n0\n10\n4\n20\n0\n10\n4\n20\n3\n0\nENDSEC\n0\nEOF\n";
+        const auto path = velcor::ParseDxf(dxf);
+        ASSERT_TRUE(path) << c.flags;
+        EXPECT_EQ(path->elementCount(), c.elements) << c.flags;
+    }
+}
+
 // DXF text of `count` circles about one centre, each wider than the last: the
 // outer ones reach across the frame.
 QByteArray Circles(int count)
