@@ -1,8 +1,5 @@
 #include "app/LiveDialogHooks.h"
 
-// Before camera/CameraPane.h, whose CameraPaneHooks() hides the type of this name.
-#include "view/CameraRoi.h"
-
 #include "app/LiveFrameAccess.h"
 #include "app/MainFrame.h"
 #include "app/ProcessState.h"
@@ -13,6 +10,7 @@
 #include "counting/view/CountResultList.h"
 #include "libs/velcor/velcor.h"
 #include "view/AutofocusDisplay.h"
+#include "view/CameraRoi.h"
 #include "view/LiveViewHooks.h"
 #include "view/LiveWindowServices.h"
 #include "view/ScopeView.h"
@@ -80,7 +78,7 @@ void InstallLiveDialogHooks()
             v->UpdateHistogramPane(true);
     };
 
-    CameraPane().refreshRoiSize = &RefreshRoiSizeText;
+    RectChangeHooks().refreshRoiSize = &RefreshRoiSizeText;
     // The live view's autofocus text shows what the camera pane last read.
     AutofocusStateSource() = [] { return GetAutoFocusState(); };
 

@@ -5,5 +5,5 @@
 
 void SetWhiteBalanceRefresh(void (*refresh)())
 {
-    CameraPane().refreshGains = refresh;
+    RectChangeHooks().refreshGains = refresh;
 }

@@ -106,6 +106,12 @@ endfunction()
 # that leans on what another file of its batch included.
 option(NORVANE_UNITY "Compile libraries and test programs in batches of files (unity build)" ON)
 set(NORVANE_UNITY_BATCH_SIZE 16 CACHE STRING "Files per batch of the unity build")
+# In a batch every file but the first is an included one, and gcc then warns about
+# each test fixture of an anonymous namespace that a test derives from, although
+# the batch is one translation unit and nothing leaves it.
+if(NORVANE_UNITY AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-Wno-subobject-linkage>)
+endif()
 
 # norvane_unity_build(<target>)
 function(norvane_unity_build target)

@@ -130,9 +130,9 @@ bool SendExposureRect(const LiveCameraLink& link, const QRect& r)
     return false;
 }
 
-CameraPaneHooks& CameraPane()
+CameraRectHooks& RectChangeHooks()
 {
-    static CameraPaneHooks hooks;
+    static CameraRectHooks hooks;
     return hooks;
 }
 

@@ -58,16 +58,14 @@ bool SendBlackBalanceRect(const LiveCameraLink& link, const QRect& rect);
 bool SendExposureRect(const LiveCameraLink& link, const QRect& rect);
 
 // What the camera pane does after a rectangle changed. Empty entries do nothing.
-struct CameraPaneHooks
+struct CameraRectHooks
 {
     // The open white-balance page re-reads its gains.
     void (*refreshGains)() = nullptr;
     // The pane shows the region's new size.
     void (*refreshRoiSize)() = nullptr;
 };
-// "struct": camera/CameraPane.h declares a function CameraPaneHooks, which hides
-// this type where both are seen.
-struct CameraPaneHooks& CameraPane();
+CameraRectHooks& RectChangeHooks();
 
 // Sends a chosen autofocus zone when the camera's autofocus mode is 1 (zones):
 // through the network camera's parameters 26 and 27, or the his chip's values 34

@@ -102,10 +102,10 @@ CScopeView::CScopeView(CScopeFrame* frame, ViewKind kind, QWidget* parent)
     , m_kind(kind)
     , m_frame(frame)
     , m_createdAt(QDateTime::currentDateTime())
+    , m_mouseMode(g_mouseMode)
     // Still images and composed ones count changes of their pixels as unsaved.
     , m_document(ImageDocument::Create(kind == ViewKindImage || kind == ViewKindLiveStitch || kind == ViewKindLiveEdf,
                                        this, &CScopeView::OnLayerSetChanged))
-    , m_mouseMode(g_mouseMode)
     , m_scrollTracker(this)
 {
     if (g_bAstronomy)

@@ -156,8 +156,8 @@ void CScopeView::DragCameraRect(const QPoint& point, bool released)
         break;
     case OverlaySensorRegion:
         // The region itself goes to the camera with the live window's region code.
-        if (overlay.rect != before && CameraPane().refreshRoiSize)
-            CameraPane().refreshRoiSize();
+        if (overlay.rect != before && RectChangeHooks().refreshRoiSize)
+            RectChangeHooks().refreshRoiSize();
         break;
     default:
         break;
@@ -212,8 +212,8 @@ void CScopeView::ApplyWhiteBalanceRoi(bool network)
     if (!IsVideoViewKind(m_kind) || !m_frame)
         return;
     const QRect r = SensorRectForCamera(*this, m_cameraRects[OverlayWhiteBalance].rect);
-    if (SendWhiteBalanceRect(m_frame->CameraLink(), r, network) && CameraPane().refreshGains)
-        CameraPane().refreshGains();
+    if (SendWhiteBalanceRect(m_frame->CameraLink(), r, network) && RectChangeHooks().refreshGains)
+        RectChangeHooks().refreshGains();
 }
 
 void CScopeView::ApplyBlackBalanceRoi()

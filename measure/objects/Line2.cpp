@@ -51,16 +51,6 @@ const Line2Defaults* AuxDefaultsFor(int subKind)
     }
 }
 
-double Line2Length(const QPointF& a, const QPointF& b)
-{
-    return std::hypot(b.x() - a.x(), b.y() - a.y());
-}
-
-double Inclination(const QPoint& p0, const QPoint& p1)
-{
-    return LineAngle(p0, p1);
-}
-
 QPointF Line2Mid(const QPointF& a, const QPointF& b)
 {
     return (a + b) / 2.0;

@@ -3,16 +3,13 @@
 // focuses on zones, sends it to the bridge and outlines it for three seconds; the
 // focus state the camera pane reads stands beside it while the focus group is open.
 
-// First: camera/CameraPane.h declares a function CameraPaneHooks() that hides the
-// struct of that name this header uses.
-#include "view/CameraRoi.h"
-
 #include "app/LiveGeometry.h"
 #include "camera/CameraPane.h"
 #include "libs/velcor/velcor.h"
 #include "res/CommandIds.h"
 #include "tests/support/ProgramFixture.h"
 #include "view/AutofocusDisplay.h"
+#include "view/CameraRoi.h"
 #include "view/InteractionGeometry.h"
 #include "view/ScopeView.h"
 #include "view/VideoFrame.h"

@@ -4,9 +4,6 @@
 // rightly empty in an edition stand in one list below, each with its reason; such
 // an entry that becomes set fails too, so that the list stays true.
 
-// Before camera/CameraPane.h, whose CameraPaneHooks() hides the type of this name.
-#include "view/CameraRoi.h"
-
 #include "app/FrameDialogHooks.h"
 #include "app/LiveFrameAccess.h"
 #include "browse/BrowseHost.h"
@@ -27,7 +24,9 @@
 #include "imaging/dialogs/FilterDialogs.h"
 #include "measure/layers/LayerSet.h"
 #include "measure/layers/MeasurementHooks.h"
+#include "tests/support/ProgramFixture.h"
 #include "view/AutofocusDisplay.h"
+#include "view/CameraRoi.h"
 #include "view/LiveCompositions.h"
 #include "view/LiveViewHooks.h"
 #include "view/LiveWindowServices.h"
@@ -38,7 +37,6 @@
 #include "view/ViewDialogs.h"
 #include "view/ViewServices.h"
 #include "view/ViewTools.h"
-#include "tests/support/ProgramFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -354,7 +352,7 @@ std::vector<TableWalk> WalkTables()
         {"UndoCallbacks", HooksOf(UndoCallbacks()), {"restoreCurrent", "removeLast", "push", "refresh", "lineProfile", "openImage"}},
         {"LiveWindowHooks", HooksOf(LiveWindowHooks()), {"setCameraOfPanes", "notifyCaptureState", "forwardCameraEvent", "bridgeNotify", "setStatusPaneText", "setStatusPaneTip", "setStatusPaneProgress", "setPauseImage", "showBarsForFullScreen", "updateLiveStatus", "updateTemperature", "closeLiveDialogs", "setPaneCamera", "defaultRois"}},
         {"LiveCompositions", HooksOf(LiveCompositions()), {"makeEdfView", "makeStitchView", "startEdf", "edfEnabled", "stopLiveModes", "createChildFrame", "activeFrame", "mainWindow", "setStitchStatusIcon", "setStatusPaneText"}},
-        {"CameraPane", HooksOf(CameraPane()), {"refreshGains", "refreshRoiSize"}},
+        {"RectChangeHooks", HooksOf(RectChangeHooks()), {"refreshGains", "refreshRoiSize"}},
         {"AutofocusZones", HooksOf(AutofocusZones()), {"zoneFromPoint", "showZones"}},
         {"ViewReports", HooksOf(ViewReports()), {"runReport", "listTemplates", "buildMenu"}},
         {"SaveServicesTable", HooksOf(SaveServicesTable()), {"writeFitsImage", "writeFitsMono", "isMetadataFieldEnabled", "profileSaveFolder", "autoSaveState", "openDibInImageWindow", "refreshThumbnail", "showCapturedImage", "metadataText", "metadataNumber", "captureObjectName", "captureImageType"}},

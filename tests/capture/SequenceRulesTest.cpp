@@ -87,8 +87,9 @@ TEST(SequenceRulesTest, DelayTextsAndEntries)
         SCOPED_TRACE(std::string(e.seconds) + "|" + e.ms);
         const DelayEntry entry = ParseSequenceDelay(e.seconds, e.ms);
         EXPECT_EQ(entry.invalid, e.invalid);
-        if (e.invalid == Field::None)
+        if (e.invalid == Field::None) {
             EXPECT_EQ(entry.milliseconds, e.total);
+        }
     }
 }
 

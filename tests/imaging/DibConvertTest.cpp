@@ -271,8 +271,9 @@ TEST(ClipboardDibToImage, ChecksARunLengthHeaderBeforeRendering)
         block->biSize = r.headerSize;
         DibHandle image(ClipboardDibToImage(block.get(), DibBlockSize(block.get())));
         EXPECT_EQ(bool(image), r.opens) << r.what << ", header " << r.headerSize;
-        if (image)
+        if (image) {
             EXPECT_EQ(DibConvertPixel(image.get(), 1, 0), (std::vector<int>{1, 20, 30})) << r.what;
+        }
     }
 }
 

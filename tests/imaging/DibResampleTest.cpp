@@ -155,8 +155,9 @@ TEST(DibSamplePixel, IndexedImagesGetIndicesOfTheirTableAndKeepTheOtherBits)
         for (int x = 0; x < 5; x += 2) {
             DibSamplePixel(x, 1, float(x) + f, 1.f + f, x, 1, n.from, n.to, 2);
             EXPECT_LT(n.Out(x, 1), 3u) << x;
-            if (x + 1 < 5)
+            if (x + 1 < 5) {
                 EXPECT_EQ(n.Out(x + 1, 1), 0xEu) << x;
+            }
         }
 }
 

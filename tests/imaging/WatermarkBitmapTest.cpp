@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -25,17 +26,17 @@ void PutWord(std::vector<std::uint8_t>& bytes, std::size_t at, std::uint32_t val
 std::vector<std::uint8_t> BitmapFile(int width, int height, int bits, const std::vector<std::uint8_t>& pixels,
                                      std::uint32_t infoSize = 40)
 {
-    std::vector<std::uint8_t> file(14 + 40);
+    std::vector<std::uint8_t> file(14 + 40 + pixels.size());
     file[0] = 'B';
     file[1] = 'M';
-    PutWord(file, 2, std::uint32_t(file.size() + pixels.size()), 4);
+    PutWord(file, 2, std::uint32_t(file.size()), 4);
     PutWord(file, 10, 54, 4);
     PutWord(file, 14, infoSize, 4);
     PutWord(file, 18, std::uint32_t(width), 4);
     PutWord(file, 22, std::uint32_t(height), 4);
     PutWord(file, 26, 1, 2);
     PutWord(file, 28, std::uint32_t(bits), 2);
-    file.insert(file.end(), pixels.begin(), pixels.end());
+    std::copy(pixels.begin(), pixels.end(), file.begin() + 54);
     return file;
 }
 

@@ -201,8 +201,9 @@ TEST(CameraRectRules, SensorRoiFromTheSelection)
     for (const Case& c : cases) {
         std::array<int, 4> out{-1, -1, -1, -1};
         EXPECT_EQ(ComputeSensorRoiRect(c.selection, c.source, out), c.accepted) << c.what;
-        if (c.accepted)
+        if (c.accepted) {
             EXPECT_EQ(out, c.out) << c.what;
+        }
     }
 }
 

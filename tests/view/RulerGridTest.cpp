@@ -133,8 +133,9 @@ TEST(RulerStepsTest, DivideSpacing)
         int spacing = 0;
         double length = 0.0;
         EXPECT_EQ(ParseDivideSpacing(r.text, r.pixels, kMicrometre, QChar(','), spacing, length), r.result) << r.text;
-        if (r.pixels)
+        if (r.pixels) {
             EXPECT_EQ(spacing, r.spacing) << r.text;
+        }
     }
     int spacing = 0;
     double length = 0.0;
