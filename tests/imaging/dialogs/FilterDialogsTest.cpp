@@ -118,8 +118,9 @@ void FilterDialogsOnDialog(std::function<void(CFilterDialog*)> act)
 // The first preview of the timed dialogs has run.
 void WaitForFirstPreview(CFilterDialog* dialog)
 {
-    if (dialog->PreviewTimer())
+    if (dialog->PreviewTimer()) {
         EXPECT_TRUE(QTest::qWaitFor([dialog] { return !dialog->PreviewTimer()->isActive(); }, 5000));
+    }
 }
 
 using MakeFilterDialog = std::unique_ptr<CFilterDialog> (*)(const FilterDialogState&, const FilterLibraryCalls&);
