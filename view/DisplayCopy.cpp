@@ -3,6 +3,8 @@
 #include "imaging/DibConvert.h"
 #include "libs/ostimar/ostimar.h"
 
+#include <cstdlib>
+
 namespace {
 
 bool SameSize(const PackedDib* dib, int width, int height)
@@ -41,16 +43,20 @@ bool DisplayCopy::HasCopyOfSize(int width, int height) const
     return m_copy && SameSize(m_copy.get(), width, height);
 }
 
-const PackedDib* DisplayCopy::Drawable(const PackedDib* image, int width, int height, std::uint64_t budget)
+const PackedDib* DisplayCopy::Drawable(const PackedDib* image, int width, int height, std::uint64_t budget,
+                                       std::uint64_t laterAboveBytes)
 {
     if (!image || width <= 0 || height <= 0)
         return image;
     const std::uint64_t bytes = Dib24PixelBytes(width, height);
     const bool enlargedBeyondTwo = std::int64_t(image->biWidth) * 2 < width;
+    const bool later = std::uint64_t(DibStride(image)) * std::uint64_t(std::abs(image->biHeight)) > laterAboveBytes;
 
     if (DibIsHighDepth(image->biBitCount)) {
-        const PackedDib* drawn = enlargedBeyondTwo || bytes > budget ? FullSizeConversion(image)
-                                                                      : ReducedCopy(image, width, height);
+        const bool fullSize = enlargedBeyondTwo || bytes > budget;
+        if (later && !(fullSize ? HasCopyOfSize(image->biWidth, image->biHeight) : HasCopyOfSize(width, height)))
+            return Later(image, width, height);
+        const PackedDib* drawn = fullSize ? FullSizeConversion(image) : ReducedCopy(image, width, height);
         return drawn ? drawn : image;
     }
 
@@ -58,8 +64,30 @@ const PackedDib* DisplayCopy::Drawable(const PackedDib* image, int width, int he
         Drop();
         return image;
     }
+    if (later && !HasCopyOfSize(width, height))
+        return Later(image, width, height);
     const PackedDib* drawn = ReducedCopy(image, width, height);
     return drawn ? drawn : image;
+}
+
+// A copy of another size is of no use to the paints to come; the image is drawn
+// as it is until the copy is made.
+const PackedDib* DisplayCopy::Later(const PackedDib* image, int width, int height)
+{
+    Drop();
+    m_pendingWidth = width;
+    m_pendingHeight = height;
+    return image;
+}
+
+bool DisplayCopy::MakePendingCopy(const PackedDib* image, std::uint64_t budget)
+{
+    if (!CopyPending())
+        return false;
+    const int width = m_pendingWidth, height = m_pendingHeight;
+    m_pendingWidth = m_pendingHeight = 0;
+    Drawable(image, width, height, budget);
+    return true;
 }
 
 const PackedDib* DisplayCopy::FullSizeConversion(const PackedDib* image)
