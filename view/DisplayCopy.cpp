@@ -50,11 +50,12 @@ const PackedDib* DisplayCopy::Drawable(const PackedDib* image, int width, int he
         return image;
     const std::uint64_t bytes = Dib24PixelBytes(width, height);
     const bool enlargedBeyondTwo = std::int64_t(image->biWidth) * 2 < width;
-    const bool later = std::uint64_t(DibStride(image)) * std::uint64_t(std::abs(image->biHeight)) > laterAboveBytes;
 
     if (DibIsHighDepth(image->biBitCount)) {
         const bool fullSize = enlargedBeyondTwo || bytes > budget;
-        if (later && !(fullSize ? HasCopyOfSize(image->biWidth, image->biHeight) : HasCopyOfSize(width, height)))
+        const int copyWidth = fullSize ? image->biWidth : width;
+        const int copyHeight = fullSize ? image->biHeight : height;
+        if (!HasCopyOfSize(copyWidth, copyHeight) && WaitsForLater(image, copyWidth, copyHeight, laterAboveBytes))
             return Later(image, width, height);
         const PackedDib* drawn = fullSize ? FullSizeConversion(image) : ReducedCopy(image, width, height);
         return drawn ? drawn : image;
@@ -64,10 +65,22 @@ const PackedDib* DisplayCopy::Drawable(const PackedDib* image, int width, int he
         Drop();
         return image;
     }
-    if (later && !HasCopyOfSize(width, height))
+    if (!HasCopyOfSize(width, height) && WaitsForLater(image, width, height, laterAboveBytes))
         return Later(image, width, height);
     const PackedDib* drawn = ReducedCopy(image, width, height);
     return drawn ? drawn : image;
+}
+
+// Only a new picture or a new display size waits: when the pixels change under the
+// same display (a preview following a slider, a frame of a film, an undo) the copy
+// is made at once, as before, so that the sampled picture does not flash up
+// between two smooth ones on every change.
+bool DisplayCopy::WaitsForLater(const PackedDib* image, int copyWidth, int copyHeight, std::uint64_t laterAboveBytes)
+{
+    const Request request{image->biWidth, image->biHeight, image->biBitCount, copyWidth, copyHeight};
+    const bool seen = request == m_lastRequest;
+    m_lastRequest = request;
+    return !seen && std::uint64_t(DibStride(image)) * std::uint64_t(std::abs(image->biHeight)) > laterAboveBytes;
 }
 
 // A copy of another size is of no use to the paints to come; the image is drawn

@@ -7,10 +7,10 @@
 // directly (a deep image through one full-size 24-bit conversion).
 //
 // Making a copy reads every pixel of the image, which for a large picture costs
-// many times a paint that samples only the pixels it shows. So a large image's
-// copy can be left for later: the paint draws the image itself meanwhile (exactly
-// the samples a stretch of the image shows), and the copy is made once that paint
-// is on the screen.
+// many times a paint that samples only the pixels it shows. So the copy of a large
+// image shown anew (just opened, zoomed, resized) can be left for later: the paint
+// draws the image itself meanwhile (exactly the samples a stretch of the image
+// shows), and the copy is made once that paint is on the screen.
 
 #include "imaging/PackedDib.h"
 
@@ -26,9 +26,10 @@ public:
 
     // The image to blit for a display size of width x height: the cached copy, a
     // new one, or the image itself. `budget` bounds the pixel bytes of a copy of
-    // the display size. For an image of more than `laterAboveBytes` pixel bytes a
-    // copy that does not exist yet is not made: the image itself is returned and
-    // the copy waits for MakePendingCopy.
+    // the display size. For an image of more than `laterAboveBytes` pixel bytes
+    // shown anew (another picture or display size than the last copy's) a copy
+    // that does not exist yet is not made: the image itself is returned and the
+    // copy waits for MakePendingCopy.
     const PackedDib* Drawable(const PackedDib* image, int width, int height, std::uint64_t budget,
                               std::uint64_t laterAboveBytes = UINT64_MAX);
 
@@ -39,7 +40,8 @@ public:
     bool MakePendingCopy(const PackedDib* image, std::uint64_t budget);
 
     // Frees the copy and forgets one left for later; every change of the image
-    // comes here first.
+    // comes here first. The copy made next for the same picture and display size
+    // is made at once.
     void Drop()
     {
         m_copy.reset();
@@ -53,9 +55,19 @@ private:
     const PackedDib* FullSizeConversion(const PackedDib* image);
     const PackedDib* ReducedCopy(const PackedDib* image, int width, int height);
 
+    bool WaitsForLater(const PackedDib* image, int copyWidth, int copyHeight, std::uint64_t laterAboveBytes);
     const PackedDib* Later(const PackedDib* image, int width, int height);
 
+    // The picture (its size and depth) and the size of the copy last made or left
+    // for later; Drop keeps it.
+    struct Request
+    {
+        int imageWidth = 0, imageHeight = 0, bits = 0, width = 0, height = 0;
+        bool operator==(const Request&) const = default;
+    };
+
     DibHandle m_copy;
+    Request m_lastRequest;
     // The display size of the paint that left its copy for later.
     int m_pendingWidth = 0;
     int m_pendingHeight = 0;

@@ -184,27 +184,30 @@ int main(int argc, char** argv)
         // large picture's first paint samples the pixels it shows; its reduced copy
         // is made after it, and the picture is painted again from that copy.
         {
-            view->ZoomToFit(0);
-            QApplication::processEvents();
             QImage target(view->viewport()->size(), QImage::Format_RGB32);
             const auto render = [&] { view->viewport()->render(&target, QPoint(), QRegion(), QWidget::RenderFlags()); };
-            const double first = MillisecondsOf(
-                [&] {
-                    view->InvalidateImageCaches();
-                    render();
-                },
-                3);
-            const QImage firstShown = target.copy();
-            // Until the picture from the copy is on the screen: the first paint, the
-            // copy made after it, and the paint from the copy.
-            const double settled = MillisecondsOf(
-                [&] {
-                    view->InvalidateImageCaches();
-                    render();
-                    QApplication::processEvents();
-                    render();
-                },
-                3);
+            // As after opening: the picture fitted at a display size it had no copy
+            // of (the view comes from a smaller zoom, painted and settled there).
+            const auto fitAnew = [&] {
+                view->SetZoomRatio(1, 12);
+                QApplication::processEvents();
+                view->ZoomToFit(0);
+            };
+            double first = 1e300, settled = 1e300;
+            QImage firstShown;
+            for (int i = 0; i < 3; ++i) {
+                fitAnew();
+                QElapsedTimer timer;
+                timer.start();
+                render();
+                first = std::min(first, double(timer.nsecsElapsed()) / 1e6);
+                firstShown = target.copy();
+                // Until the picture from the copy is on the screen: the copy made
+                // after the first paint, and the paint from it.
+                QApplication::processEvents();
+                render();
+                settled = std::min(settled, double(timer.nsecsElapsed()) / 1e6);
+            }
             const QRect shown(QPoint(0, 0), view->ZoomedSize().boundedTo(view->viewport()->size()));
             const auto qtScaled = [&](bool smooth, QImage& out) {
                 out = QImage(kViewport, QImage::Format_RGB32);
@@ -234,16 +237,22 @@ int main(int argc, char** argv)
         }
 
         QImage target(view->viewport()->size(), QImage::Format_RGB32);
-        for (int percent : {100, 50, 10, 300}) {
-            view->SetZoomRatio(percent, 100);
+        // Each zoom is reached from a nearby one with the same scroll bars, settled
+        // there, so that its first paint is the one after zooming.
+        for (auto [percent, from] : {std::pair(100, 99), std::pair(50, 49), std::pair(10, 9), std::pair(300, 50)}) {
+            const auto lookAtTheMiddle = [&] {
+                view->horizontalScrollBar()->setValue(view->horizontalScrollBar()->maximum() / 2);
+                view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum() / 2);
+            };
+            view->SetZoomRatio(from, 100);
             QApplication::processEvents();
-            // Look at the middle of the image.
-            view->horizontalScrollBar()->setValue(view->horizontalScrollBar()->maximum() / 2);
-            view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum() / 2);
+            lookAtTheMiddle();
+            QApplication::processEvents();
+            view->SetZoomRatio(percent, 100);
+            lookAtTheMiddle();
             // As the backing store paints it: no background fill first (the view is
             // opaque), no children.
             auto paint = [&] { view->viewport()->render(&target, QPoint(), QRegion(), QWidget::RenderFlags()); };
-            view->InvalidateImageCaches();
             const double first = MillisecondsOf(paint, 1);
             QApplication::processEvents(); // the copy a large picture's first paint left for later
             const double repeat = MillisecondsOf(paint, kRepeats);

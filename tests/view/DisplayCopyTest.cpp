@@ -172,20 +172,31 @@ TEST(DisplayCopy, ACopyLeftForLaterIsTheCopyAPaintWouldHaveMade)
     }
 }
 
-TEST(DisplayCopy, OnlyImagesAboveTheSizeLeaveTheirCopiesForLater)
+TEST(DisplayCopy, OnlyLargeImagesShownAnewLeaveTheirCopiesForLater)
 {
     DibHandle image(DibCreate(400, 300, 24)); // 360000 bytes of pixels
     DisplayCopy cache;
     EXPECT_NE(cache.Drawable(image.get(), 200, 150, kLargeBudget, 360000), image.get());
     EXPECT_FALSE(cache.CopyPending());
+    // Another display size: the copy waits, the one of the old size goes.
     EXPECT_EQ(cache.Drawable(image.get(), 100, 75, kLargeBudget, 359999), image.get());
     EXPECT_TRUE(cache.CopyPending());
-    EXPECT_FALSE(cache.Copy()); // the copy of the other size is of no more use
+    EXPECT_FALSE(cache.Copy());
     // A change of the image forgets the copy waiting to be made.
     cache.Drop();
     EXPECT_FALSE(cache.CopyPending());
     EXPECT_FALSE(cache.MakePendingCopy(image.get(), kLargeBudget));
     EXPECT_FALSE(cache.Copy());
+    // Changed pixels at the same display size get their copy at once.
+    EXPECT_NE(cache.Drawable(image.get(), 100, 75, kLargeBudget, 0), image.get());
+    cache.Drop();
+    EXPECT_NE(cache.Drawable(image.get(), 100, 75, kLargeBudget, 0), image.get());
+    EXPECT_FALSE(cache.CopyPending());
+    // Another picture of the same display size is shown anew.
+    DibHandle other(DibCreate(401, 300, 24));
+    cache.Drop();
+    EXPECT_EQ(cache.Drawable(other.get(), 100, 75, kLargeBudget, 0), other.get());
+    EXPECT_TRUE(cache.CopyPending());
 }
 
 } // namespace

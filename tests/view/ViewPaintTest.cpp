@@ -136,12 +136,12 @@ TEST_F(ViewPaintTest, ALargeImageIsFirstDrawnFromItsSamplesThenFromItsReducedCop
                                         << c.zoomNum << "/" << c.zoomDen);
         CScopeView* view = NewImageView(LargeNoise(c.width, c.height, c.bits));
         const PackedDib* image = view->Image();
-        view->SetZoomRatio(c.zoomNum, c.zoomDen);
+        view->SetZoomRatio(c.zoomNum, c.zoomDen + 1);
         ProcessEvents();
+        // Zoomed, the picture is shown anew: the first paint at the new size samples.
+        view->SetZoomRatio(c.zoomNum, c.zoomDen);
         const QRect display = view->GetImageDisplayRect();
         ASSERT_TRUE(QRect(QPoint(0, 0), view->viewport()->size()).contains(display));
-
-        view->InvalidateImageCaches();
         const QImage first = Grab(view);
         EXPECT_TRUE(view->DisplayCopyCache().CopyPending());
         EXPECT_EQ(first.copy(display), Stretched(image, display.width(), display.height()));
@@ -153,6 +153,11 @@ TEST_F(ViewPaintTest, ALargeImageIsFirstDrawnFromItsSamplesThenFromItsReducedCop
         const PackedDib* copy = atOnce.Drawable(image, display.width(), display.height(), g_displayCopyBudget);
         ASSERT_NE(copy, image);
         EXPECT_EQ(Grab(view).copy(display), Stretched(copy, display.width(), display.height()));
+
+        // Changed pixels under the same display show their new copy straight away.
+        view->MarkImageModified(false);
+        EXPECT_EQ(Grab(view).copy(display), Stretched(copy, display.width(), display.height()));
+        EXPECT_TRUE(view->DisplayCopyCache().HasCopyOfSize(display.width(), display.height()));
     }
 }
 
@@ -162,11 +167,11 @@ TEST_F(ViewPaintTest, ALargeImageIsFirstDrawnFromItsSamplesThenFromItsReducedCop
 TEST_F(ViewPaintTest, ALargeDeepImageEnlargedShowsTheSamePixelsBeforeItsConversion)
 {
     CScopeView* view = NewImageView(LargeNoise(1733, 1667, 48));
+    view->SetZoomRatio(1, 2);
+    ProcessEvents();
     view->SetZoomRatio(3, 1);
     view->horizontalScrollBar()->setValue(1001);
     view->verticalScrollBar()->setValue(777);
-    ProcessEvents();
-    view->InvalidateImageCaches();
     const QImage first = Grab(view);
     EXPECT_TRUE(view->DisplayCopyCache().CopyPending());
     ProcessEvents();
