@@ -80,14 +80,16 @@ bool DisplayCopy::WaitsForLater(const PackedDib* image, int copyWidth, int copyH
     const Request request{image->biWidth, image->biHeight, image->biBitCount, copyWidth, copyHeight};
     const bool seen = request == m_lastRequest;
     m_lastRequest = request;
-    return !seen && std::uint64_t(DibStride(image)) * std::uint64_t(std::abs(image->biHeight)) > laterAboveBytes;
+    if (seen)
+        return CopyPending(); // another paint before the copy is made
+    return std::uint64_t(DibStride(image)) * std::uint64_t(std::abs(image->biHeight)) > laterAboveBytes;
 }
 
-// A copy of another size is of no use to the paints to come; the image is drawn
-// as it is until the copy is made.
+// The image is drawn as it is until the copy is made. A copy of another size is
+// of no use to the paints to come, but freeing a large one takes milliseconds
+// too: it goes when the new one is made.
 const PackedDib* DisplayCopy::Later(const PackedDib* image, int width, int height)
 {
-    Drop();
     m_pendingWidth = width;
     m_pendingHeight = height;
     return image;

@@ -244,17 +244,20 @@ int main(int argc, char** argv)
                 view->horizontalScrollBar()->setValue(view->horizontalScrollBar()->maximum() / 2);
                 view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum() / 2);
             };
-            view->SetZoomRatio(from, 100);
-            QApplication::processEvents();
-            lookAtTheMiddle();
-            QApplication::processEvents();
-            view->SetZoomRatio(percent, 100);
-            lookAtTheMiddle();
             // As the backing store paints it: no background fill first (the view is
             // opaque), no children.
             auto paint = [&] { view->viewport()->render(&target, QPoint(), QRegion(), QWidget::RenderFlags()); };
-            const double first = MillisecondsOf(paint, 1);
-            QApplication::processEvents(); // the copy a large picture's first paint left for later
+            double first = 1e300;
+            for (int i = 0; i < 3; ++i) {
+                view->SetZoomRatio(from, 100);
+                QApplication::processEvents();
+                lookAtTheMiddle();
+                QApplication::processEvents();
+                view->SetZoomRatio(percent, 100);
+                lookAtTheMiddle();
+                first = std::min(first, MillisecondsOf(paint, 1));
+                QApplication::processEvents(); // the copy a large picture's first paint left for later
+            }
             const double repeat = MillisecondsOf(paint, kRepeats);
             pool->setMaxThreadCount(1);
             const double repeatOne = MillisecondsOf(paint, kRepeats);

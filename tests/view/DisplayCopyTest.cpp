@@ -157,7 +157,9 @@ TEST(DisplayCopy, ACopyLeftForLaterIsTheCopyAPaintWouldHaveMade)
             continue;
         }
         EXPECT_TRUE(later.CopyPending());
-        EXPECT_FALSE(later.Copy());
+        // Another paint before the copy is made draws the image again.
+        EXPECT_EQ(later.Drawable(image.get(), c.displayWidth, c.displayHeight, c.budget, 0), image.get());
+        EXPECT_TRUE(later.CopyPending());
         EXPECT_TRUE(later.MakePendingCopy(image.get(), c.budget));
         EXPECT_FALSE(later.CopyPending());
         const PackedDib* copy = later.Drawable(image.get(), c.displayWidth, c.displayHeight, c.budget, 0);
@@ -178,10 +180,9 @@ TEST(DisplayCopy, OnlyLargeImagesShownAnewLeaveTheirCopiesForLater)
     DisplayCopy cache;
     EXPECT_NE(cache.Drawable(image.get(), 200, 150, kLargeBudget, 360000), image.get());
     EXPECT_FALSE(cache.CopyPending());
-    // Another display size: the copy waits, the one of the old size goes.
+    // Another display size: the copy waits.
     EXPECT_EQ(cache.Drawable(image.get(), 100, 75, kLargeBudget, 359999), image.get());
     EXPECT_TRUE(cache.CopyPending());
-    EXPECT_FALSE(cache.Copy());
     // A change of the image forgets the copy waiting to be made.
     cache.Drop();
     EXPECT_FALSE(cache.CopyPending());
