@@ -1,6 +1,7 @@
 #include "imaging/DibConvert.h"
 
 #include "imaging/DibDecode.h"
+#include "imaging/FilterSupport.h"
 
 #include <cstring>
 #include <limits>
@@ -89,16 +90,19 @@ PackedDib* HighDepthTo24Bit(const PackedDib* dib)
         return nullptr;
     const int shift = dib->biBitCount / 3 - 8;
     const std::size_t samples = std::size_t(dib->biWidth) * 3;
-    for (int y = 0; y < dib->biHeight; ++y) {
-        // A header of odd length leaves the samples at odd addresses.
-        const std::uint8_t* in = DibRow(dib, y);
-        std::uint8_t* o = DibRow(out, y);
-        for (std::size_t i = 0; i < samples; ++i, in += 2) {
-            std::uint16_t sample;
-            std::memcpy(&sample, in, sizeof sample);
-            o[i] = std::uint8_t(sample >> shift);
+    // Memory-bound: a large picture's rows are shared among the allowed cores.
+    imaging_detail::ParallelRows(0, dib->biHeight, imaging_detail::MinRowsPerSlice(samples * 2), [&](int first, int last) {
+        for (int y = first; y < last; ++y) {
+            // A header of odd length leaves the samples at odd addresses.
+            const std::uint8_t* in = DibRow(dib, y);
+            std::uint8_t* o = DibRow(out, y);
+            for (std::size_t i = 0; i < samples; ++i, in += 2) {
+                std::uint16_t sample;
+                std::memcpy(&sample, in, sizeof sample);
+                o[i] = std::uint8_t(sample >> shift);
+            }
         }
-    }
+    });
     return out;
 }
 

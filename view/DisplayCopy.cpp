@@ -3,6 +3,8 @@
 #include "imaging/DibConvert.h"
 #include "libs/ostimar/ostimar.h"
 
+#include <cstdlib>
+
 namespace {
 
 bool SameSize(const PackedDib* dib, int width, int height)
@@ -41,7 +43,8 @@ bool DisplayCopy::HasCopyOfSize(int width, int height) const
     return m_copy && SameSize(m_copy.get(), width, height);
 }
 
-const PackedDib* DisplayCopy::Drawable(const PackedDib* image, int width, int height, std::uint64_t budget)
+const PackedDib* DisplayCopy::Drawable(const PackedDib* image, int width, int height, std::uint64_t budget,
+                                       std::uint64_t laterAboveBytes)
 {
     if (!image || width <= 0 || height <= 0)
         return image;
@@ -49,8 +52,12 @@ const PackedDib* DisplayCopy::Drawable(const PackedDib* image, int width, int he
     const bool enlargedBeyondTwo = std::int64_t(image->biWidth) * 2 < width;
 
     if (DibIsHighDepth(image->biBitCount)) {
-        const PackedDib* drawn = enlargedBeyondTwo || bytes > budget ? FullSizeConversion(image)
-                                                                      : ReducedCopy(image, width, height);
+        const bool fullSize = enlargedBeyondTwo || bytes > budget;
+        const int copyWidth = fullSize ? image->biWidth : width;
+        const int copyHeight = fullSize ? image->biHeight : height;
+        if (!HasCopyOfSize(copyWidth, copyHeight) && WaitsForLater(image, copyWidth, copyHeight, laterAboveBytes))
+            return Later(image, width, height);
+        const PackedDib* drawn = fullSize ? FullSizeConversion(image) : ReducedCopy(image, width, height);
         return drawn ? drawn : image;
     }
 
@@ -58,8 +65,44 @@ const PackedDib* DisplayCopy::Drawable(const PackedDib* image, int width, int he
         Drop();
         return image;
     }
+    if (!HasCopyOfSize(width, height) && WaitsForLater(image, width, height, laterAboveBytes))
+        return Later(image, width, height);
     const PackedDib* drawn = ReducedCopy(image, width, height);
     return drawn ? drawn : image;
+}
+
+// Only a new picture or a new display size waits: when the pixels change under the
+// same display (a preview following a slider, a frame of a film, an undo) the copy
+// is made at once, as before, so that the sampled picture does not flash up
+// between two smooth ones on every change.
+bool DisplayCopy::WaitsForLater(const PackedDib* image, int copyWidth, int copyHeight, std::uint64_t laterAboveBytes)
+{
+    const Request request{image->biWidth, image->biHeight, image->biBitCount, copyWidth, copyHeight};
+    const bool seen = request == m_lastRequest;
+    m_lastRequest = request;
+    if (seen)
+        return CopyPending(); // another paint before the copy is made
+    return std::uint64_t(DibStride(image)) * std::uint64_t(std::abs(image->biHeight)) > laterAboveBytes;
+}
+
+// The image is drawn as it is until the copy is made. A copy of another size is
+// of no use to the paints to come, but freeing a large one takes milliseconds
+// too: it goes when the new one is made.
+const PackedDib* DisplayCopy::Later(const PackedDib* image, int width, int height)
+{
+    m_pendingWidth = width;
+    m_pendingHeight = height;
+    return image;
+}
+
+bool DisplayCopy::MakePendingCopy(const PackedDib* image, std::uint64_t budget)
+{
+    if (!CopyPending())
+        return false;
+    const int width = m_pendingWidth, height = m_pendingHeight;
+    m_pendingWidth = m_pendingHeight = 0;
+    Drawable(image, width, height, budget);
+    return true;
 }
 
 const PackedDib* DisplayCopy::FullSizeConversion(const PackedDib* image)

@@ -42,6 +42,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QStyle>
+#include <QTimer>
 #include <QUrl>
 #include <QWheelEvent>
 
@@ -400,7 +401,17 @@ const PackedDib* CScopeView::GetDrawableImage(int width, int height)
 {
     if (!m_displayCopiesAllowed)
         return Image();
-    return m_displayCopy.Drawable(Image(), width, height, g_displayCopyBudget);
+    const PackedDib* drawn =
+        m_displayCopy.Drawable(Image(), width, height, g_displayCopyBudget, DisplayCopy::kLaterAboveBytes);
+    // A large image's copy is made once this paint, which samples only what it
+    // shows, is on the screen; the view is then painted again from the copy.
+    if (m_displayCopy.CopyPending()) {
+        QTimer::singleShot(0, this, [this] {
+            if (m_displayCopy.MakePendingCopy(Image(), g_displayCopyBudget))
+                viewport()->update();
+        });
+    }
+    return drawn;
 }
 
 void CScopeView::SetDisplayCopiesAllowed(bool allowed) { m_displayCopiesAllowed = allowed; }

@@ -1,8 +1,9 @@
 // Time to paint a 1920 x 1080 viewport of a 100-megapixel image, 24-bit and
 // 48-bit, fitted to the view (the first paint
 // after opening, beside Qt's scaled drawImage of the same picture) and at 100 %,
-// 50 %, 10 % and 300 %: the first paint (which makes the display
-// copy) and a repeat paint (which reuses it), per viewport pixel, beside Qt's own
+// 50 %, 10 % and 300 %: the first paint (which, for a picture this large,
+// samples the image and leaves the display copy for after it) and a repeat paint
+// (from the copy), per viewport pixel, beside Qt's own
 // drawImage of the same part from a ready 32-bit image, in one run.
 //
 // The floor a paint is measured against is a memcpy of the viewport's 32-bit
@@ -25,6 +26,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <cstring>
 #include <utility>
@@ -75,6 +77,35 @@ double QtDrawImage(const QImage& whole, const QRect& source, const QRect& target
             p.drawImage(target, whole, source);
         },
         5);
+}
+
+// How far two paints of the same rectangle lie apart, per 8-bit sample.
+struct Difference
+{
+    int max = 0;
+    double mean = 0;
+    double differing = 0; // the share of samples that differ
+};
+
+Difference Compare(const QImage& a, const QImage& b, const QRect& rect)
+{
+    Difference d;
+    double sum = 0, differing = 0;
+    for (int y = rect.top(); y <= rect.bottom(); ++y) {
+        const auto* p = reinterpret_cast<const QRgb*>(a.constScanLine(y));
+        const auto* q = reinterpret_cast<const QRgb*>(b.constScanLine(y));
+        for (int x = rect.left(); x <= rect.right(); ++x)
+            for (int shift : {0, 8, 16}) {
+                const int e = std::abs(int((p[x] >> shift) & 0xFF) - int((q[x] >> shift) & 0xFF));
+                d.max = std::max(d.max, e);
+                sum += e;
+                differing += e != 0;
+            }
+    }
+    const double samples = 3.0 * rect.width() * rect.height();
+    d.mean = sum / samples;
+    d.differing = differing / samples;
+    return d;
 }
 
 // Copying the viewport's bytes in as many bands of rows as the paint splits it
@@ -148,48 +179,85 @@ int main(int argc, char** argv)
         QApplication::processEvents();
 
         // The first paint the user waits for after opening: the whole picture fitted
-        // into the view, the display copy made anew each time, beside Qt scaling the
-        // same picture into the same rectangle (fast and smooth transformation).
+        // into the view, with no display copy yet each time, beside Qt scaling the
+        // same picture into the same rectangle (fast and smooth transformation). A
+        // large picture's first paint samples the pixels it shows; its reduced copy
+        // is made after it, and the picture is painted again from that copy.
         {
-            view->ZoomToFit(0);
-            QApplication::processEvents();
             QImage target(view->viewport()->size(), QImage::Format_RGB32);
-            const double first = MillisecondsOf(
-                [&] {
-                    view->InvalidateImageCaches();
-                    view->viewport()->render(&target, QPoint(), QRegion(), QWidget::RenderFlags());
-                },
-                3);
+            const auto render = [&] { view->viewport()->render(&target, QPoint(), QRegion(), QWidget::RenderFlags()); };
+            // As after opening: the picture fitted at a display size it had no copy
+            // of (the view comes from a smaller zoom, painted and settled there).
+            const auto fitAnew = [&] {
+                view->SetZoomRatio(1, 12);
+                QApplication::processEvents();
+                view->ZoomToFit(0);
+            };
+            double first = 1e300, settled = 1e300;
+            QImage firstShown;
+            for (int i = 0; i < 3; ++i) {
+                fitAnew();
+                QElapsedTimer timer;
+                timer.start();
+                render();
+                first = std::min(first, double(timer.nsecsElapsed()) / 1e6);
+                firstShown = target.copy();
+                // Until the picture from the copy is on the screen: the copy made
+                // after the first paint, and the paint from it.
+                QApplication::processEvents();
+                render();
+                settled = std::min(settled, double(timer.nsecsElapsed()) / 1e6);
+            }
             const QRect shown(QPoint(0, 0), view->ZoomedSize().boundedTo(view->viewport()->size()));
-            const auto qtScaled = [&](bool smooth) {
-                QImage viewport(kViewport, QImage::Format_RGB32);
+            const auto qtScaled = [&](bool smooth, QImage& out) {
+                out = QImage(kViewport, QImage::Format_RGB32);
                 return MillisecondsOf(
                     [&] {
-                        QPainter p(&viewport);
+                        QPainter p(&out);
                         p.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
                         p.drawImage(shown, fitWhole);
                     },
                     3);
             };
-            const double fast = qtScaled(false), smooth = qtScaled(true);
+            QImage qtFast, qtSmooth;
+            const double fast = qtScaled(false, qtFast), smooth = qtScaled(true, qtSmooth);
             std::printf("%-7s %5s %10.1f   Qt drawImage scaled into %dx%d: fast %.1f ms (ours / Qt %.2f), smooth %.1f ms "
                         "(%.2f)\n",
                         bits == 24 ? "24-bit" : "48-bit", "fit", first, shown.width(), shown.height(), fast,
                         first / fast, smooth, first / smooth);
+            const Difference fromSettled = Compare(firstShown, target, shown);
+            std::printf("%-7s %5s %10s   the picture from the reduced copy after %.1f ms; first paint against it: max "
+                        "%d, mean %.2f\n",
+                        "", "", "", settled, fromSettled.max, fromSettled.mean);
+            if (bits == 24) {
+                const Difference fromQt = Compare(firstShown, qtFast, shown);
+                std::printf("%-7s %5s %10s   first paint against Qt's fast drawImage: %.2f %% of the samples differ, max %d\n",
+                            "", "", "", fromQt.differing * 100, fromQt.max);
+            }
         }
 
         QImage target(view->viewport()->size(), QImage::Format_RGB32);
-        for (int percent : {100, 50, 10, 300}) {
-            view->SetZoomRatio(percent, 100);
-            QApplication::processEvents();
-            // Look at the middle of the image.
-            view->horizontalScrollBar()->setValue(view->horizontalScrollBar()->maximum() / 2);
-            view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum() / 2);
+        // Each zoom is reached from a nearby one with the same scroll bars, settled
+        // there, so that its first paint is the one after zooming.
+        for (auto [percent, from] : {std::pair(100, 99), std::pair(50, 49), std::pair(10, 9), std::pair(300, 50)}) {
+            const auto lookAtTheMiddle = [&] {
+                view->horizontalScrollBar()->setValue(view->horizontalScrollBar()->maximum() / 2);
+                view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum() / 2);
+            };
             // As the backing store paints it: no background fill first (the view is
             // opaque), no children.
             auto paint = [&] { view->viewport()->render(&target, QPoint(), QRegion(), QWidget::RenderFlags()); };
-            view->InvalidateImageCaches();
-            const double first = MillisecondsOf(paint, 1);
+            double first = 1e300;
+            for (int i = 0; i < 3; ++i) {
+                view->SetZoomRatio(from, 100);
+                QApplication::processEvents();
+                lookAtTheMiddle();
+                QApplication::processEvents();
+                view->SetZoomRatio(percent, 100);
+                lookAtTheMiddle();
+                first = std::min(first, MillisecondsOf(paint, 1));
+                QApplication::processEvents(); // the copy a large picture's first paint left for later
+            }
             const double repeat = MillisecondsOf(paint, kRepeats);
             pool->setMaxThreadCount(1);
             const double repeatOne = MillisecondsOf(paint, kRepeats);

@@ -149,6 +149,31 @@ TEST(HighDepthTo24Bit, KeepsTheUpperBitsOfEverySample)
     EXPECT_FALSE(HighDepthTo24Bit(rgb.get()));
 }
 
+// A picture tall enough to be shared among threads: every row converted, each
+// once, from its own samples.
+TEST(HighDepthTo24Bit, ConvertsEveryRowOfATallPicture)
+{
+    const int width = 101, height = 2003;
+    DibHandle deep(DibCreate(width, height, 36));
+    std::uint32_t state = 1;
+    for (int y = 0; y < height; ++y)
+        for (int i = 0; i < width * 3; ++i) {
+            state = state * 1664525u + 1013904223u;
+            const std::uint16_t sample = std::uint16_t((state >> 16) & 0xFFF);
+            std::memcpy(DibRow(deep.get(), y) + 2 * i, &sample, 2);
+        }
+    DibHandle out(HighDepthTo24Bit(deep.get()));
+    ASSERT_TRUE(out);
+    int wrong = 0;
+    for (int y = 0; y < height; ++y)
+        for (int i = 0; i < width * 3; ++i) {
+            std::uint16_t sample;
+            std::memcpy(&sample, DibRow(deep.get(), y) + 2 * i, 2);
+            wrong += DibRow(out.get(), y)[i] != (sample >> 4);
+        }
+    EXPECT_EQ(wrong, 0);
+}
+
 // Deep pictures with more than the header in front of their rows: bit-field masks,
 // or a header of odd length that leaves every sample at an odd address. The copy is
 // a plain 24-bit image whose rows lie inside its block.

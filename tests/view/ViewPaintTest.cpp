@@ -5,7 +5,9 @@
 
 #include "app/LiveGeometry.h"
 #include "app/ProcessState.h"
+#include "imaging/DibRender.h"
 #include "platform/Dpi.h"
+#include "view/DisplayCopy.h"
 #include "view/ImageFrame.h"
 #include "view/ScopeView.h"
 #include "view/VideoFrame.h"
@@ -91,6 +93,90 @@ TEST_F(ViewPaintTest, DeepImageAtHalfSizeIsDrawnFromItsReducedCopy)
     view->SetZoomRatio(3, 1);
     Grab(view);
     EXPECT_TRUE(view->DisplayCopyCache().HasCopyOfSize(400, 300)); // the full-size conversion
+}
+
+// Bytes that differ from their neighbours, so that a paint from the wrong
+// samples shows; large enough that the view leaves its copy for later.
+DibHandle LargeNoise(int width, int height, int bits)
+{
+    DibHandle dib(DibCreate(width, height, bits));
+    const std::size_t bytes = DibStride(dib.get()) * std::size_t(height);
+    EXPECT_GT(bytes, DisplayCopy::kLaterAboveBytes);
+    std::uint32_t state = 12345;
+    std::uint8_t* p = DibBits(dib.get());
+    for (std::size_t i = 0; i < bytes; ++i) {
+        state = state * 1664525u + 1013904223u;
+        p[i] = std::uint8_t(state >> 24);
+    }
+    return dib;
+}
+
+// `dib` stretched whole onto width x height, as the view draws without smoothing.
+QImage Stretched(const PackedDib* dib, int width, int height)
+{
+    QImage out(width, height, QImage::Format_RGB32);
+    const RenderStretch all{0, 0, dib->biWidth, dib->biHeight, width, height};
+    EXPECT_TRUE(DibRenderRgb32(dib, all, 0, 0, width, height, reinterpret_cast<std::uint32_t*>(out.bits()),
+                               std::size_t(out.bytesPerLine())));
+    return out;
+}
+
+// A large picture reduced on the screen is first drawn from its own samples under
+// the pixels' centres; its reduced copy (the average of the pixels each screen
+// pixel covers) follows, and what shows then is what the copy made during the
+// first paint showed.
+TEST_F(ViewPaintTest, ALargeImageIsFirstDrawnFromItsSamplesThenFromItsReducedCopy)
+{
+    struct Case
+    {
+        int width, height, bits, zoomNum, zoomDen;
+    } cases[] = {{2731, 2207, 24, 1, 8}, {1733, 1667, 48, 1, 6}, {2731, 2207, 24, 2, 17}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << ", " << c.bits << " bits at "
+                                        << c.zoomNum << "/" << c.zoomDen);
+        CScopeView* view = NewImageView(LargeNoise(c.width, c.height, c.bits));
+        const PackedDib* image = view->Image();
+        view->SetZoomRatio(c.zoomNum, c.zoomDen + 1);
+        ProcessEvents();
+        // Zoomed, the picture is shown anew: the first paint at the new size samples.
+        view->SetZoomRatio(c.zoomNum, c.zoomDen);
+        const QRect display = view->GetImageDisplayRect();
+        ASSERT_TRUE(QRect(QPoint(0, 0), view->viewport()->size()).contains(display));
+        const QImage first = Grab(view);
+        EXPECT_TRUE(view->DisplayCopyCache().CopyPending());
+        EXPECT_EQ(first.copy(display), Stretched(image, display.width(), display.height()));
+
+        ProcessEvents();
+        EXPECT_FALSE(view->DisplayCopyCache().CopyPending());
+        EXPECT_TRUE(view->DisplayCopyCache().HasCopyOfSize(display.width(), display.height()));
+        DisplayCopy atOnce;
+        const PackedDib* copy = atOnce.Drawable(image, display.width(), display.height(), g_displayCopyBudget);
+        ASSERT_NE(copy, image);
+        EXPECT_EQ(Grab(view).copy(display), Stretched(copy, display.width(), display.height()));
+
+        // Changed pixels under the same display show their new copy straight away.
+        view->MarkImageModified(false);
+        EXPECT_EQ(Grab(view).copy(display), Stretched(copy, display.width(), display.height()));
+        EXPECT_TRUE(view->DisplayCopyCache().HasCopyOfSize(display.width(), display.height()));
+    }
+}
+
+// Enlarged beyond twice, a deep picture is drawn from its full-size 24-bit
+// conversion; its first paint reads the deep samples it shows instead, which are
+// the same pixels.
+TEST_F(ViewPaintTest, ALargeDeepImageEnlargedShowsTheSamePixelsBeforeItsConversion)
+{
+    CScopeView* view = NewImageView(LargeNoise(1733, 1667, 48));
+    view->SetZoomRatio(1, 2);
+    ProcessEvents();
+    view->SetZoomRatio(3, 1);
+    view->horizontalScrollBar()->setValue(1001);
+    view->verticalScrollBar()->setValue(777);
+    const QImage first = Grab(view);
+    EXPECT_TRUE(view->DisplayCopyCache().CopyPending());
+    ProcessEvents();
+    EXPECT_TRUE(view->DisplayCopyCache().HasCopyOfSize(1733, 1667));
+    EXPECT_EQ(Grab(view), first);
 }
 
 TEST_F(ViewPaintTest, ALiveViewWithoutAFrameIsBlack)
