@@ -3,15 +3,29 @@
 
 #include <QString>
 
+#include <atomic>
 #include <cstdint>
 
 class ProfileStore;
 
+// The output page sets these on the window's thread while the camera's event
+// thread reads them for each triggered frame (and takes the next number), so each
+// value is atomic on its own; a copy reads them one by one.
 struct SequenceSettings
 {
-    std::uint8_t seqMode = 0; // ("Auto", "seqmode"): 0-2
-    int seqStart = 1;         // ("Sequence", "SeqStart")
-    bool seqEnable = false;   // ("Sequence", "SeqEnable")
+    std::atomic<std::uint8_t> seqMode{0}; // ("Auto", "seqmode"): 0-2
+    std::atomic<int> seqStart{1};         // ("Sequence", "SeqStart")
+    std::atomic<bool> seqEnable{false};   // ("Sequence", "SeqEnable")
+
+    SequenceSettings() = default;
+    SequenceSettings(const SequenceSettings& other) { *this = other; }
+    SequenceSettings& operator=(const SequenceSettings& other)
+    {
+        seqMode = other.seqMode.load();
+        seqStart = other.seqStart.load();
+        seqEnable = other.seqEnable.load();
+        return *this;
+    }
 };
 extern SequenceSettings g_sequenceSettings;
 SequenceSettings ReadSequenceSettings(const ProfileStore& profile);

@@ -304,7 +304,7 @@ void OnAutoCaptureMessage(CScopeFrame* frame, int code)
 
 int NextTriggerSequenceNumber()
 {
-    return std::atomic_ref<int>(g_sequenceSettings.seqStart).fetch_add(1);
+    return g_sequenceSettings.seqStart.fetch_add(1);
 }
 
 void RunTriggeredCapture(CScopeFrame* frame)

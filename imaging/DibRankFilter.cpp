@@ -110,8 +110,10 @@ void RankRows(const RankJob& job, int firstRow, int endRow)
 // first-level cache.
 
 // The loops over byte runs get an AVX2 copy beside the plain one, chosen when the
-// program loads.
-#if defined(__x86_64__) && defined(__GNUC__)
+// program loads. Not under GCC's thread sanitizer: it instruments the chooser,
+// which the loader runs before it has bound the program's calls into the
+// sanitizer's runtime, and every program then crashes at load.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__SANITIZE_THREAD__)
 #define NORVANE_AVX2_CLONES __attribute__((target_clones("avx2", "default")))
 #else
 #define NORVANE_AVX2_CLONES

@@ -7,7 +7,10 @@
 // With GCC on x86-64 each loop is also built for the AVX2 and AVX-512 levels and
 // the loader picks the best one the processor runs: the shuffles of three
 // interleaved channels are two to three times faster there than with SSE2 alone.
-#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
+// Not under GCC's thread sanitizer, which instruments the chooser of the copy:
+// the loader runs it before it has bound the program's calls into the
+// sanitizer's runtime, and the program crashes at load.
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && !defined(__SANITIZE_THREAD__)
 #define FITS_SAMPLE_LOOP __attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
 #else
 #define FITS_SAMPLE_LOOP

@@ -410,7 +410,6 @@ TEST_F(CameraPaneCameraTest, ExternalTriggersAreSavedOpenedOrOnlyShownAsTheOutpu
     QTemporaryDir folder;
     // The windows the frames open close without asking, before the answers go.
     MessageBoxRecorder boxes(IDNO);
-    const auto closeWindows = qScopeGuard([this] { CloseAll(); });
     AppProfile().DeleteSection("CameraTrigger");
     AppProfile().WriteInt("CameraTrigger", "IoSource", 0); // the first input line
     AppProfile().WriteString("Auto", "Path", folder.filePath("auto"));
@@ -423,6 +422,9 @@ TEST_F(CameraPaneCameraTest, ExternalTriggersAreSavedOpenedOrOnlyShownAsTheOutpu
         theApp.AutoSaveExtension = extension;
         theApp.AutoSaveNameStyle = style;
     });
+    // The camera's thread reads the naming until its window closes: the values go
+    // back only after that.
+    const auto closeWindows = qScopeGuard([this] { CloseAll(); });
     // What the output page stores for "trig", name format 6, numbers from 5, png.
     AutoCaptureNamingValues naming{"trig", "png", 6, 0};
     SetAutoSaveNaming(naming, ImageFormatFromExtension("png"));

@@ -797,7 +797,7 @@ TEST_F(TriggerSheetTest, ShowingModesWriteOnlyTheNumberingAndTheMode)
         EXPECT_FALSE(AppProfile().GetBinary("titleext", "title").has_value() &&
                      AppProfile().GetString("titleext", "title") == "unused");
         EXPECT_EQ(AppProfile().GetString("Auto", "Path"), QString());
-        EXPECT_EQ(g_sequenceSettings.seqMode, mode);
+        EXPECT_EQ(g_sequenceSettings.seqMode.load(), mode);
         sheet.reset();
     }
 }
