@@ -32,8 +32,11 @@ HResult NetworkCameraSource::Start(FrameSink& sink)
 void NetworkCameraSource::Stop()
 {
     // The SDK stops its stream only when the camera closes; until then the
-    // callbacks find the source stopped and do nothing.
+    // callbacks find the source stopped and do nothing. A callback already past
+    // that check is waited for, unless it is the caller itself.
     m_running = false;
+    if (m_callbackThread.load() != std::this_thread::get_id())
+        std::lock_guard wait(m_callbackMutex);
 }
 
 void NetworkCameraSource::EventCallback(int event, int value, void* context)
@@ -43,8 +46,16 @@ void NetworkCameraSource::EventCallback(int event, int value, void* context)
 
 void NetworkCameraSource::OnEvent(int event, int value)
 {
+    std::lock_guard gate(m_callbackMutex);
     if (!m_running.load())
         return;
+    m_callbackThread = std::this_thread::get_id();
+    Deliver(event, value);
+    m_callbackThread = std::thread::id();
+}
+
+void NetworkCameraSource::Deliver(int event, int value)
+{
     if (event != kQuorbelEventImage) {
         m_sink->OnCameraEvent(event, value);
         return;

@@ -7,6 +7,8 @@
 #include "libs/velcor/sources/FrameSource.h"
 
 #include <atomic>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 namespace velcor {
@@ -29,10 +31,15 @@ public:
 private:
     static void EventCallback(int event, int value, void* context);
     void OnEvent(int event, int value);
+    void Deliver(int event, int value);
 
     QuorbelCamera* m_camera;
     FrameSink* m_sink = nullptr;
     std::atomic<bool> m_running{false};
+    // Held by the SDK's thread while a callback reaches the sink, so that Stop()
+    // can wait for it: the sink may be freed once Stop() has returned.
+    std::mutex m_callbackMutex;
+    std::atomic<std::thread::id> m_callbackThread{};
     std::vector<std::uint8_t> m_buffer;
 };
 
