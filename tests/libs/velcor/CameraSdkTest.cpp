@@ -204,6 +204,27 @@ TEST_F(CameraSdks, ANetworkCameraRunsAndForwardsItsEvents)
     velcor_free(h);
 }
 
+// The SDK's thread may be handing the session a frame as the session is freed
+// (a live window closed): freeing waits for that frame, and nothing reaches the
+// session afterwards. Under the address sanitizer a freed session still handed a
+// frame is reported; without it, the heap could be corrupted.
+TEST_F(CameraSdks, ANetworkCameraSessionFreedWhileFramesFlowIsLeftAlone)
+{
+    std::u16string path, name;
+    void* model = nullptr;
+    if (!FindDevice(VELCOR_KIND_NETWORK, path, name, model))
+        SkipOrFailWithoutTool("the network-camera SDK lists no camera");
+    for (int round = 0; round < 12; ++round) {
+        NoticeLog frame, view;
+        VelcorSourceDesc desc{path.data(), name.data(), VELCOR_KIND_NETWORK, 0, nullptr};
+        HVELCOR h = velcor_device(&frame, &view, &desc);
+        ASSERT_TRUE(h) << round;
+        ASSERT_EQ(velcor_start(h, nullptr), 0) << round;
+        ASSERT_TRUE(WaitUntil([&] { return view.Count(wm::CaptureNewFrame) > 1; })) << round;
+        velcor_free(h);
+    }
+}
+
 TEST(DeviceWatcher, CamerasComingAndGoingAskForANewList)
 {
     QTemporaryDir dev;
