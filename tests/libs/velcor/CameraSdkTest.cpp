@@ -7,7 +7,9 @@
 #include "tests/support/SkipOrFail.h"
 
 #include "libs/velcor/core/LibrarySettings.h"
+#include "libs/velcor/sources/CameraSdks.h"
 #include "libs/velcor/sources/DeviceWatcher.h"
+#include "libs/velcor/sources/NetworkCameraSource.h"
 #include "platform/Messages.h"
 
 #include <gtest/gtest.h>
@@ -16,8 +18,13 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <thread>
 
 using namespace velcor_test;
 
@@ -204,25 +211,69 @@ TEST_F(CameraSdks, ANetworkCameraRunsAndForwardsItsEvents)
     velcor_free(h);
 }
 
-// The SDK's thread may be handing the session a frame as the session is freed
-// (a live window closed): freeing waits for that frame, and nothing reaches the
-// session afterwards. Under the address sanitizer a freed session still handed a
-// frame is reported; without it, the heap could be corrupted.
-TEST_F(CameraSdks, ANetworkCameraSessionFreedWhileFramesFlowIsLeftAlone)
+// Holds the SDK's thread inside the first frame it hands over until let go.
+class HoldingSink final : public velcor::FrameSink
 {
-    std::u16string path, name;
-    void* model = nullptr;
-    if (!FindDevice(VELCOR_KIND_NETWORK, path, name, model))
-        SkipOrFailWithoutTool("the network-camera SDK lists no camera");
-    for (int round = 0; round < 12; ++round) {
-        NoticeLog frame, view;
-        VelcorSourceDesc desc{path.data(), name.data(), VELCOR_KIND_NETWORK, 0, nullptr};
-        HVELCOR h = velcor_device(&frame, &view, &desc);
-        ASSERT_TRUE(h) << round;
-        ASSERT_EQ(velcor_start(h, nullptr), 0) << round;
-        ASSERT_TRUE(WaitUntil([&] { return view.Count(wm::CaptureNewFrame) > 1; })) << round;
-        velcor_free(h);
+public:
+    velcor::FramePool& Pool() override { return pool; }
+    void OnFrame(velcor::FramePtr) override
+    {
+        if (stopped.load())
+            ++framesAfterStop;
+        std::unique_lock lock(mutex);
+        if (!inside) {
+            inside = true;
+            changed.notify_all();
+            changed.wait(lock, [this] { return letGo; });
+        }
     }
+    void OnStill(velcor::FramePtr) override {}
+    void OnEnded(velcor::HResult) override {}
+    void OnCameraEvent(int, int) override {}
+    void OnBridgeEvent(std::uint32_t) override {}
+
+    velcor::FramePool pool;
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool inside = false;
+    bool letGo = false;
+    std::atomic<bool> stopped{false};
+    std::atomic<int> framesAfterStop{0};
+};
+
+// A live window frees its session once the source has stopped, while the SDK's
+// thread may be handing that session a frame: stopping waits for that frame, and
+// nothing reaches the sink afterwards.
+TEST_F(CameraSdks, StoppingANetworkCameraWaitsForTheFrameItIsHandingOver)
+{
+    const velcor::QuorbelSdk& sdk = velcor::Quorbel();
+    if (!sdk.loaded)
+        SkipOrFailWithoutTool("the network-camera SDK is not built beside the program");
+    QuorbelCamera* camera = sdk.OpenCamera(nullptr);
+    ASSERT_TRUE(camera);
+    HoldingSink sink;
+    velcor::NetworkCameraSource source(camera);
+    ASSERT_EQ(source.Start(sink), 0);
+    {
+        std::unique_lock lock(sink.mutex);
+        ASSERT_TRUE(sink.changed.wait_for(lock, std::chrono::seconds(20), [&] { return sink.inside; }));
+    }
+    std::atomic<bool> stopReturned{false};
+    std::thread stopper([&] {
+        source.Stop();
+        stopReturned = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_FALSE(stopReturned.load()) << "stopped while a frame was still being handed over";
+    {
+        std::lock_guard lock(sink.mutex);
+        sink.letGo = true;
+    }
+    sink.changed.notify_all();
+    stopper.join();
+    sink.stopped = true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(sink.framesAfterStop.load(), 0);
 }
 
 TEST(DeviceWatcher, CamerasComingAndGoingAskForANewList)
