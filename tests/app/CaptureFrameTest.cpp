@@ -284,7 +284,8 @@ TEST_F(CaptureFrameTest, CaptureImageOpensTheLiveFrameInANewUnsavedWindowAtTheMa
     };
     CScopeView* view = nullptr;
     QByteArray before, captured, after;
-    for (int attempt = 0; attempt < 5 && (attempt == 0 || before != after); ++attempt) {
+    // On two busy processors a capture can outlast a frame period several times over.
+    for (int attempt = 0; attempt < 25 && (attempt == 0 || before != after); ++attempt) {
         DibHandle grab(Live()->GrabLiveFrame(false, 0, nullptr, nullptr, false));
         ASSERT_TRUE(grab);
         before = pixelsOf(grab.get());
@@ -296,7 +297,7 @@ TEST_F(CaptureFrameTest, CaptureImageOpensTheLiveFrameInANewUnsavedWindowAtTheMa
         ASSERT_TRUE(grab);
         after = pixelsOf(grab.get());
     }
-    ASSERT_TRUE(before == after) << "a new frame came during each of five captures";
+    ASSERT_TRUE(before == after) << "a new frame came during each of 25 captures";
     EXPECT_TRUE(captured == before);
 
     const PackedDib* image = view->Image();
