@@ -15,6 +15,19 @@ std::atomic<int> g_forcedWorkers{-1};
 // Spare bytes in front of every plane.
 constexpr std::size_t kPlaneSpare = 4096;
 
+// One row of a 32-bit colour plane (0x00RRGGBB as blue, green, red bytes) as
+// 24-bit pixels; returns the end of what it wrote.
+std::uint8_t* PackRow24(const std::int32_t* src, int width, std::uint8_t* dst)
+{
+    for (int c = 0; c < width; ++c, dst += 3) {
+        const std::uint32_t v = std::uint32_t(src[c]);
+        dst[0] = std::uint8_t(v);
+        dst[1] = std::uint8_t(v >> 8);
+        dst[2] = std::uint8_t(v >> 16);
+    }
+    return dst;
+}
+
 std::size_t RowStride(int width)
 {
     return std::size_t((std::int64_t(width) * 24 + 31) / 8) & ~std::size_t(3);
@@ -300,13 +313,7 @@ bool EdfEngine::PackImages()
             return false;
         for (int j = 0; j < m_height; ++j) {
             const std::int32_t* src = plane + std::size_t(b + j) * W + b;
-            std::uint8_t* dst = packed + std::size_t(j) * rowBytes;
-            for (int c = 0; c < m_width; ++c, dst += 3) {
-                const std::uint32_t v = std::uint32_t(src[c]);
-                dst[0] = std::uint8_t(v);
-                dst[1] = std::uint8_t(v >> 8);
-                dst[2] = std::uint8_t(v >> 16);
-            }
+            PackRow24(src, m_width, packed + std::size_t(j) * rowBytes);
         }
         MoveBlock(kPackedCopyPlane, i);
     }
@@ -451,13 +458,7 @@ void EdfEngine::StoreResult(std::uint8_t* rows) const
     const std::size_t stride = RowStride(m_width);
     for (int i = 0; i < m_height; ++i) {
         const std::int32_t* src = plane + std::size_t(m_border + i) * m_paddedWidth + m_border;
-        std::uint8_t* dst = rows + std::size_t(i) * stride;
-        for (int j = 0; j < m_width; ++j, dst += 3) {
-            const std::uint32_t v = std::uint32_t(src[j]);
-            dst[0] = std::uint8_t(v);
-            dst[1] = std::uint8_t(v >> 8);
-            dst[2] = std::uint8_t(v >> 16);
-        }
+        std::uint8_t* dst = PackRow24(src, m_width, rows + std::size_t(i) * stride);
         // The row padding too, so that a fresh block holds no stray bytes.
         std::memset(dst, 0, stride - 3 * std::size_t(m_width));
     }
