@@ -308,6 +308,9 @@ HResult BridgeChip::Put(int id, int value)
         if (m_family == BridgeFamily::Sam && (id == sam::HFlip || id == sam::VFlip))
             raise = kBridgeEventFlip;
         // ROI mode written (again) to the fbs chip or the nxp form measures the window once.
+        if ((m_family == BridgeFamily::Fbs && id == fbs::WbMode) || (m_family == BridgeFamily::His && id == his::WbMode) ||
+            (m_family == BridgeFamily::Sam && id == sam::WbMode))
+            ++m_balanceModeWrites;
         if (value == 2 && ((m_family == BridgeFamily::Fbs && id == fbs::WbMode) ||
                            (m_family == BridgeFamily::His && m_version < 10 && id == his::WbMode)))
             m_measureWindowOnce = true;
@@ -360,8 +363,10 @@ std::uint32_t BridgeChip::BalanceWhite(const Picture& frame)
         return 0;
     enum class Area { None, Frame, Window } area = Area::None;
     int l = 0, t = 0, r = 0, b = 0;
+    std::uint32_t modeWrites = 0;
     {
         std::lock_guard lock(m_mutex);
+        modeWrites = m_balanceModeWrites;
         switch (m_family) {
         case BridgeFamily::Fbs:
             if (ValueOf(fbs::WbMode) == 1)
@@ -390,6 +395,8 @@ std::uint32_t BridgeChip::BalanceWhite(const Picture& frame)
     const auto sum = area == Area::Frame ? WindowSums(frame, 0, 0, frame.Width(), frame.Height())
                                          : WindowSums(frame, l, t, r, b);
     std::lock_guard lock(m_mutex);
+    if (modeWrites != m_balanceModeWrites)
+        return 0; // the mode changed while the frame was measured
     auto balance = [&](int id, std::uint64_t channel, int unity) {
         Value& v = m_values[id];
         v.value = BalancedGain(channel, sum[1], unity, v.value, v.minimum, v.maximum);

@@ -116,6 +116,9 @@ private:
     std::map<int, Value> m_values;
     bool m_levelsPending = false;
     bool m_measureWindowOnce = false; // a one-shot white balance on the window is due
+    // Counts writes of the white-balance mode: a measurement taken under an
+    // older mode is dropped, so a manual setting is not overwritten by it.
+    std::uint32_t m_balanceModeWrites = 0;
     std::uint32_t m_pressedButtons = 0;   // reported with the next frame (under the lock)
 };
 
