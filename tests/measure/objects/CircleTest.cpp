@@ -14,6 +14,7 @@
 #include "measure/settings/LengthUnitTable.h"
 #include "measure/settings/MeasureSettings.h"
 #include "platform/Dpi.h"
+#include "tests/measure/ShapeResultText.h"
 #include "tests/measure/layers/HubRecorder.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -31,7 +32,7 @@ constexpr double kCirclePi = std::numbers::pi;
 constexpr unsigned kShift = 0x4;
 constexpr unsigned kCircleCtrl = 0x8;
 
-class CircleTest : public testing::Test
+class CircleTest : public testing::Test, protected ShapeResultText
 {
 protected:
     void SetUp() override
@@ -76,33 +77,6 @@ protected:
             shape->AddCreationPoint(points[i], keys);
         }
         return shape;
-    }
-    static QString T(const char* key) { return parlo_string(QLatin1String(key)); }
-    static std::vector<ResultRow> Rows(Shape* shape)
-    {
-        ShapeDetails details;
-        details.flags = kDetailsRows;
-        shape->GetDetails(&details, false);
-        return details.rows;
-    }
-    static QString Value(Shape* shape, const QString& name, int nth = 0)
-    {
-        for (const ResultRow& row : Rows(shape))
-            if (row.name == name && nth-- == 0)
-                return row.value;
-        return QStringLiteral("<none>");
-    }
-    static QString Px(const char* value, bool area = false)
-    {
-        QString text = QLatin1String(value);
-        area ? AppendAreaUnit(text, false) : AppendLengthUnit(text, false);
-        return text;
-    }
-    static QString Deg(const char* value)
-    {
-        QString text = QLatin1String(value);
-        AppendAngleUnit(text);
-        return text;
     }
     static std::vector<QPointF> Handles(const Shape* shape)
     {

@@ -203,8 +203,9 @@ TEST(IntensityStatsTest, PolygonRunsMatchTheWindingRulePixelByPixel)
         IntensityStats s;
         const bool measured = ScanPolygon(image.get(), box, polygon, s);
         EXPECT_EQ(measured, expected >= 2) << "round " << round;
-        if (measured)
+        if (measured) {
             EXPECT_EQ(s.count, expected) << "round " << round;
+        }
     }
 }
 

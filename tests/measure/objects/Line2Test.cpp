@@ -12,6 +12,7 @@
 #include "measure/settings/LengthUnitTable.h"
 #include "measure/settings/MeasureSettings.h"
 #include "platform/Dpi.h"
+#include "tests/measure/ShapeResultText.h"
 #include "tests/measure/layers/HubRecorder.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -28,7 +29,7 @@ constexpr unsigned kCtrl = 0x8;
 
 namespace S = Line2SubKind;
 
-class Line2Test : public testing::Test
+class Line2Test : public testing::Test, protected ShapeResultText
 {
 protected:
     void SetUp() override
@@ -70,27 +71,6 @@ protected:
         Line2* shape = Clicks(subKind, points);
         shape->pointList.pop_back();
         return shape;
-    }
-    static QString T(const char* key) { return parlo_string(QLatin1String(key)); }
-    static std::vector<ResultRow> Rows(Shape* shape)
-    {
-        ShapeDetails details;
-        details.flags = kDetailsRows;
-        shape->GetDetails(&details, false);
-        return details.rows;
-    }
-    static QString Value(Shape* shape, const QString& name)
-    {
-        for (const ResultRow& row : Rows(shape))
-            if (row.name == name)
-                return row.value;
-        return QStringLiteral("<none>");
-    }
-    static QString Px(const char* value)
-    {
-        QString text = QLatin1String(value);
-        AppendLengthUnit(text, false);
-        return text;
     }
     static std::vector<double> Distances(const Shape* shape)
     {

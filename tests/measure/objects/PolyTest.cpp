@@ -12,6 +12,7 @@
 #include "measure/settings/MeasureSettings.h"
 #include "measure/settings/ObjectDefaults.h"
 #include "platform/Dpi.h"
+#include "tests/measure/ShapeResultText.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -27,7 +28,7 @@ namespace {
 
 constexpr double kPolyPi = std::numbers::pi;
 
-class PolyTest : public testing::Test
+class PolyTest : public testing::Test, protected ShapeResultText
 {
 protected:
     void SetUp() override
@@ -80,22 +81,6 @@ protected:
         return shape;
     }
     static std::vector<QPoint> Square() { return {{20, 20}, {120, 20}, {120, 120}, {20, 120}}; }
-    static QString T(const char* key) { return parlo_string(QLatin1String(key)); }
-    static QString Row(Shape* shape, const QString& name)
-    {
-        ShapeDetails details;
-        details.flags = kDetailsRows;
-        shape->GetDetails(&details, false);
-        for (const ResultRow& row : details.rows)
-            if (row.name == name)
-                return row.value;
-        return QStringLiteral("<none>");
-    }
-    static QString Px(QString value, bool area = false)
-    {
-        area ? AppendAreaUnit(value, false) : AppendLengthUnit(value, false);
-        return value;
-    }
 
     QWidget m_window;
     LayerSet m_set;
@@ -164,11 +149,11 @@ TEST_F(PolyTest, PolygonValuesSegmentsAndVertexAngles)
     }
     EXPECT_FALSE(square->GetSegmentLength(4, v));
     EXPECT_FALSE(square->GetAngle(v)); // only while the tool creates it
-    EXPECT_EQ(Row(square, T("ids_sheet2")), QStringLiteral("<none>"));
+    EXPECT_EQ(Value(square, T("ids_sheet2")), QStringLiteral("<none>"));
     QString centre;
     ASSERT_TRUE(square->FormatCenter(centre));
     EXPECT_EQ(centre, QStringLiteral("(70.00, 70.00)"));
-    EXPECT_EQ(Row(square, T("ids_edges")), QStringLiteral("4"));
+    EXPECT_EQ(Value(square, T("ids_edges")), QStringLiteral("4"));
 
     // Two vertices: every index reads segment 0-1, and the count is 2.
     Poly* two = Freehand(6, {{0, 0}, {30, 40}});
@@ -197,7 +182,7 @@ TEST_F(PolyTest, FreehandPolygonIsAreaClosedButLengthOpen)
     EXPECT_DOUBLE_EQ(v, 10000.0);
     ASSERT_TRUE(shape->GetLength(v));
     EXPECT_DOUBLE_EQ(v, 300.0);
-    EXPECT_EQ(Row(shape, T("ids_perimeter")), Px(QStringLiteral("300.00")));
+    EXPECT_EQ(Value(shape, T("ids_perimeter")), Px(QStringLiteral("300.00")));
     EXPECT_FALSE(shape->HitTest({20, 70}));  // the closing side is not drawn for hits
     EXPECT_TRUE(shape->HitTest({120, 70}));
     EXPECT_FALSE(shape->HitTest({70, 70}));
@@ -274,8 +259,8 @@ TEST_F(PolyTest, HollownessHasTwoOutlinesAndTheirRatio)
     ASSERT_TRUE(shape->GetPartAreas(a, b));
     EXPECT_DOUBLE_EQ(a, 10000.0);
     EXPECT_DOUBLE_EQ(b, 2500.0);
-    EXPECT_EQ(Row(shape, T("ids_sheet4")), Px(QStringLiteral("10000.00, 2500.00"), true));
-    EXPECT_EQ(Row(shape, T("ids_hollowness")), QStringLiteral("25.00"));
+    EXPECT_EQ(Value(shape, T("ids_sheet4")), Px(QStringLiteral("10000.00, 2500.00"), true));
+    EXPECT_EQ(Value(shape, T("ids_hollowness")), QStringLiteral("25.00"));
     QString label;
     ASSERT_TRUE(shape->FormatLabelText(label));
     EXPECT_EQ(label, QStringLiteral("25.00%"));
@@ -363,10 +348,10 @@ TEST_F(PolyTest, ThreePointRectangleAndEllipse)
     EXPECT_DOUBLE_EQ(v, 20.0);
     ASSERT_TRUE(rect->GetHeight(v));
     EXPECT_DOUBLE_EQ(v, 9.0);
-    EXPECT_EQ(Row(rect, T("ids_sheet4")), Px(QStringLiteral("180.00"), true));
-    EXPECT_EQ(Row(rect, T("ids_perimeter")), Px(QStringLiteral("58.00")));
-    EXPECT_EQ(Row(rect, T("ids_sheet2")), QStringLiteral("(30.00, 24.50)"));
-    EXPECT_TRUE(Row(rect, T("ids_angle")).startsWith(QStringLiteral("0.00")));
+    EXPECT_EQ(Value(rect, T("ids_sheet4")), Px(QStringLiteral("180.00"), true));
+    EXPECT_EQ(Value(rect, T("ids_perimeter")), Px(QStringLiteral("58.00")));
+    EXPECT_EQ(Value(rect, T("ids_sheet2")), QStringLiteral("(30.00, 24.50)"));
+    EXPECT_TRUE(Value(rect, T("ids_angle")).startsWith(QStringLiteral("0.00")));
     EXPECT_TRUE(rect->HitTest({30, 29}));  // the computed fourth side
     EXPECT_FALSE(rect->HitTest({30, 25}));
     rect->bBrush = 1;
@@ -382,10 +367,10 @@ TEST_F(PolyTest, ThreePointRectangleAndEllipse)
     EXPECT_DOUBLE_EQ(ellipse->semiMajor, 10.0);
     EXPECT_DOUBLE_EQ(ellipse->semiMinor, 4.5);
     EXPECT_DOUBLE_EQ(ellipse->orientation, 0.0);
-    EXPECT_EQ(Row(ellipse, T("ids_sheet4")), Px(QStringLiteral("141.37"), true));
-    EXPECT_EQ(Row(ellipse, T("ids_perimeter")), Px(QStringLiteral("47.21")));
-    EXPECT_EQ(Row(ellipse, T("ids_ecce")), QStringLiteral("0.89"));
-    EXPECT_EQ(Row(ellipse, T("ids_axes")), Px(QStringLiteral("20.00, 9.00")));
+    EXPECT_EQ(Value(ellipse, T("ids_sheet4")), Px(QStringLiteral("141.37"), true));
+    EXPECT_EQ(Value(ellipse, T("ids_perimeter")), Px(QStringLiteral("47.21")));
+    EXPECT_EQ(Value(ellipse, T("ids_ecce")), QStringLiteral("0.89"));
+    EXPECT_EQ(Value(ellipse, T("ids_axes")), Px(QStringLiteral("20.00, 9.00")));
     EXPECT_TRUE(ellipse->RemoveLastVertex());
     EXPECT_EQ(ellipse->vertices.size(), 3u);
 }
@@ -412,7 +397,7 @@ TEST_F(PolyTest, FivePointEllipseFitsHitsAndFailsOnAHyperbola)
     EXPECT_FALSE(hyperbola->GetArea(v));
     EXPECT_TRUE(hyperbola->HitTest({13, 14}));  // on a vertex
     EXPECT_FALSE(hyperbola->HitTest({20, 20}));
-    EXPECT_EQ(Row(hyperbola, T("ids_axes")), QStringLiteral("<none>"));
+    EXPECT_EQ(Value(hyperbola, T("ids_axes")), QStringLiteral("<none>"));
 }
 
 TEST_F(PolyTest, PropertiesAndTheCrossesAnsweredAsTheFillHandlerDoes)

@@ -21,6 +21,7 @@
 #include "platform/MessageBox.h"
 #include "platform/WinTypes.h"
 #include "res/CommandIds.h"
+#include "tests/measure/tools/ToolViewFixture.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/view/ViewFixtures.h"
 #include "view/ImageFrame.h"
@@ -48,14 +49,6 @@ namespace {
 constexpr int kMicrometre = 4;
 constexpr int kMillimetre = 3;
 
-DibHandle AnnotationToolWhiteImage(int width, int height)
-{
-    DibHandle dib(DibCreate(width, height, 24));
-    for (int y = 0; y < height; ++y)
-        std::memset(DibRow(dib.get(), y), 0xFF, std::size_t(width) * 3);
-    return dib;
-}
-
 template <class D>
 void OnNextModal(std::function<void(D*)> act)
 {
@@ -77,60 +70,20 @@ T* Item(QWidget* dialog, int id)
     return dialog->findChild<T*>(QString::number(id));
 }
 
-class AnnotationToolTest : public testing::Test
+class AnnotationToolTest : public ToolViewFixture
 {
 protected:
     void SetUp() override
     {
-        parlo_init(BinDir() + "/../parlo", "en");
-        g_bAstronomy = false;
-        g_decimalSeparator = u'.';
-        SetScreenDpi(96, 96);
-        MeasureOptions() = MeasureSettings();
+        PrepareTools();
         MeasureOptions().unitSpace = true;
-        LoadLengthUnits(QStringLiteral("/nonexistent/norvane.unit"));
-        CurrentLengthUnit = 0;
-        PickTolerance = 3.2;
-        HandleHalfSize = 3;
-        CreateLabelFonts();
-        LoadViewCursors();
-        LoadMeasurementCursors();
-        InstallMeasurementTools();
-        m_previousBeep = SetMessageBeepHook([] {});
-        auto* frame = new CImageFrame;
-        main.Add(frame, QSize(420, 320));
-        frame->View()->SetImage(AnnotationToolWhiteImage(200, 150), CScopeView::UpdateGeometry);
-        ProcessEvents();
-        view = frame->View();
-        set = &view->Layers();
-        SetActiveLayerSet(view);
+        OpenView(ToolViewPicture(200, 150));
     }
     void TearDown() override
     {
-        SetMessageBeepHook(m_previousBeep);
-        SetViewOverlay(ViewOverlaySlot::Layers, {});
-        g_currentShapeKind = 0;
+        ToolViewFixture::TearDown();
         CurrentLengthUnit = 0;
     }
-
-    QPoint At(int x, int y) const { return QPoint(set->selection->originX + x, set->selection->originY + y); }
-    QWidget* Port() const { return view->viewport(); }
-    void ClickAt(int x, int y)
-    {
-        QMouseEvent move(QEvent::MouseMove, QPointF(At(x, y)), Port()->mapToGlobal(QPointF(At(x, y))), Qt::NoButton,
-                         Qt::NoButton, {});
-        QApplication::sendEvent(Port(), &move);
-        QTest::mouseClick(Port(), Qt::LeftButton, {}, At(x, y));
-    }
-    std::vector<Shape*> Shapes() const
-    {
-        return set->currentLayer ? set->currentLayer->shapes : std::vector<Shape*>();
-    }
-
-    TestMainWindow main;
-    CScopeView* view = nullptr;
-    LayerSet* set = nullptr;
-    std::function<void()> m_previousBeep;
 };
 
 TEST_F(AnnotationToolTest, TwoClicksAndTheDialogMakeAText)

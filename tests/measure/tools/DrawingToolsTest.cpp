@@ -20,6 +20,7 @@
 #include "platform/Messages.h"
 #include "res/CommandIds.h"
 #include "tests/measure/layers/HubRecorder.h"
+#include "tests/measure/tools/ToolViewFixture.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/view/ViewFixtures.h"
 #include "view/ExportRender.h"
@@ -60,43 +61,23 @@ DibHandle GreyImage(int width, int height)
     return dib;
 }
 
-class DrawingToolsTest : public testing::Test
+class DrawingToolsTest : public ToolViewFixture
 {
 protected:
     void SetUp() override
     {
-        parlo_init(BinDir() + "/../parlo", "en");
-        g_bAstronomy = false;
-        SetScreenDpi(96, 96);
-        MeasureOptions() = MeasureSettings();
-        LoadLengthUnits(QStringLiteral("/nonexistent/norvane.unit"));
-        CurrentLengthUnit = 0;
-        PickTolerance = 3.2;
-        HandleHalfSize = 3;
-        CreateLabelFonts();
-        LoadViewCursors();
-        LoadMeasurementCursors();
-        InstallMeasurementTools();
-        m_previousBeep = SetMessageBeepHook([this] { ++m_beeps; });
+        PrepareTools();
         m_previousBox = SetMessageBoxHandler([this](const MessageBoxRequest& r) {
             m_asked.push_back(r.text);
             return m_answer;
         });
-        auto* frame = new CImageFrame;
-        main.Add(frame, QSize(420, 320)); // a 400 x 300 view
-        frame->View()->SetImage(GreyImage(200, 100), CScopeView::UpdateGeometry);
-        ProcessEvents();
-        view = frame->View();
-        set = &view->Layers();
-        SetActiveLayerSet(view);
+        OpenView(GreyImage(200, 100));
         ChooseKind(kShapeKindSelect);
     }
     void TearDown() override
     {
-        SetMessageBeepHook(m_previousBeep);
+        ToolViewFixture::TearDown();
         SetMessageBoxHandler(m_previousBox);
-        SetViewOverlay(ViewOverlaySlot::Layers, {});
-        g_currentShapeKind = 0;
     }
 
     // What the Measurements menu's kind commands do to the view.
@@ -107,8 +88,6 @@ protected:
         g_mouseMode = MouseModeTool;
     }
     QPoint Origin() const { return QPoint(set->selection->originX, set->selection->originY); }
-    QPoint At(int x, int y) const { return Origin() + QPoint(x, y) * set->selection->zoomNum / set->selection->zoomDen; }
-    QImage Grab() const { return view->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32); }
     Point* AddPoint(QPoint at, std::uint64_t labelMix = 0)
     {
         if (!set->currentLayer)
@@ -120,7 +99,6 @@ protected:
         return point;
     }
     std::vector<Shape*>& Selected() { return set->selection->selected; }
-    QWidget* Port() const { return view->viewport(); }
     void Click(QPoint at, Qt::KeyboardModifiers mods = {}) { QTest::mouseClick(Port(), Qt::LeftButton, mods, at); }
     void Drag(QPoint from, QPoint to, int steps = 4)
     {
@@ -129,13 +107,6 @@ protected:
             QTest::mouseMove(Port(), from + (to - from) * i / steps);
     }
     void Release(QPoint at) { QTest::mouseRelease(Port(), Qt::LeftButton, {}, at); }
-    // A mouse move with keys held, as the view receives it.
-    void MoveTo(QPoint at, Qt::KeyboardModifiers mods = {})
-    {
-        QMouseEvent move(QEvent::MouseMove, QPointF(at), Port()->mapToGlobal(QPointF(at)), Qt::NoButton,
-                         Qt::NoButton, mods);
-        QApplication::sendEvent(Port(), &move);
-    }
     // The only object of the current layer, as a two-point object.
     Rect* OnlyRect()
     {
@@ -144,13 +115,8 @@ protected:
         return dynamic_cast<Rect*>(set->currentLayer->shapes.front());
     }
 
-    TestMainWindow main;
-    CScopeView* view = nullptr;
-    LayerSet* set = nullptr;
-    int m_beeps = 0;
     int m_answer = IDNO;
     std::vector<QString> m_asked;
-    std::function<void()> m_previousBeep;
     MessageBoxHandler m_previousBox;
 };
 

@@ -22,6 +22,7 @@
 #include "platform/MessageBox.h"
 #include "res/CommandIds.h"
 #include "tests/measure/layers/HubRecorder.h"
+#include "tests/measure/tools/ToolViewFixture.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/view/ViewFixtures.h"
 #include "view/ImageFrame.h"
@@ -43,66 +44,25 @@ namespace {
 constexpr int kNameKind = 1;
 constexpr int kMeaobjKind = 42;
 
-DibHandle MeaobjToolGreyImage(int width, int height)
-{
-    DibHandle dib(DibCreate(width, height, 24));
-    for (int y = 0; y < height; ++y)
-        std::fill_n(DibRow(dib.get(), y), 3 * width, std::uint8_t(128));
-    return dib;
-}
-
-class MeaobjToolTest : public testing::Test
+class MeaobjToolTest : public ToolViewFixture
 {
 protected:
     void SetUp() override
     {
-        parlo_init(BinDir() + "/../parlo", "en");
-        g_bAstronomy = false;
-        SetScreenDpi(96, 96);
-        MeasureOptions() = MeasureSettings();
-        LoadLengthUnits(QStringLiteral("/nonexistent/norvane.unit"));
-        CurrentLengthUnit = 0;
-        PickTolerance = 3.2;
-        HandleHalfSize = 3;
-        CreateLabelFonts();
-        LoadViewCursors();
-        LoadMeasurementCursors();
-        InstallMeasurementTools();
-        m_previousBeep = SetMessageBeepHook([] {});
+        PrepareTools();
         MeatypeTable = new std::list<Meatype>{{"gap-id", QStringLiteral("Gap"), {5, 2}},
                                               {"ab-id", QStringLiteral("A&B"), {2}}};
-        auto* frame = new CImageFrame;
-        main.Add(frame, QSize(420, 320));
-        frame->View()->SetImage(MeaobjToolGreyImage(200, 100), CScopeView::UpdateGeometry);
-        ProcessEvents();
-        view = frame->View();
-        set = &view->Layers();
-        SetActiveLayerSet(view);
+        OpenView(ToolViewPicture(200, 100, 128));
     }
     void TearDown() override
     {
         MeaobjTool().Forget();
-        SetMessageBeepHook(m_previousBeep);
-        SetViewOverlay(ViewOverlaySlot::Layers, {});
-        g_currentShapeKind = 0;
+        ToolViewFixture::TearDown();
         DeleteMeatypeList(std::exchange(MeatypeTable, nullptr));
     }
 
-    QPoint At(int x, int y) const
-    {
-        return QPoint(set->selection->originX, set->selection->originY)
-             + QPoint(x, y) * set->selection->zoomNum / set->selection->zoomDen;
-    }
-    QWidget* Port() const { return view->viewport(); }
-    // The mouse moves to the point, then clicks there.
-    void Click(QPoint at)
-    {
-        const QPointF window(At(at.x(), at.y()));
-        QMouseEvent move(QEvent::MouseMove, window, Port()->mapToGlobal(window), Qt::NoButton, Qt::NoButton, {});
-        QApplication::sendEvent(Port(), &move);
-        QTest::mouseClick(Port(), Qt::LeftButton, {}, At(at.x(), at.y()));
-    }
-    void RightClick() { QTest::mouseClick(Port(), Qt::RightButton, {}, At(50, 50)); }
+    void Click(QPoint at) { ClickAt(at.x(), at.y()); }
+    void RightClick() { RightClickAt(50, 50); }
     // "Gap": a line by two clicks, then a point.
     void DrawGap(int y)
     {
@@ -111,11 +71,6 @@ protected:
         Click({100, y});
     }
     CLayer* Layer() const { return set->currentLayer; }
-
-    TestMainWindow main;
-    CScopeView* view = nullptr;
-    LayerSet* set = nullptr;
-    std::function<void()> m_previousBeep;
 };
 
 TEST_F(MeaobjToolTest, CustomMenusListTheDefinitions)

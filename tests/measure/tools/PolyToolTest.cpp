@@ -19,6 +19,7 @@
 #include "platform/MessageBox.h"
 #include "platform/WinTypes.h"
 #include "res/CommandIds.h"
+#include "tests/measure/tools/ToolViewFixture.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/view/ViewFixtures.h"
 #include "view/ImageFrame.h"
@@ -39,110 +40,19 @@
 
 namespace {
 
-DibHandle WhiteImage(int width, int height)
-{
-    DibHandle dib(DibCreate(width, height, 24));
-    for (int y = 0; y < height; ++y)
-        std::memset(DibRow(dib.get(), y), 0xFF, std::size_t(width) * 3);
-    return dib;
-}
-
-class PolyToolTest : public testing::Test
+class PolyToolTest : public ToolViewFixture
 {
 protected:
     void SetUp() override
     {
-        parlo_init(BinDir() + "/../parlo", "en");
-        g_bAstronomy = false;
-        g_decimalSeparator = u'.';
-        SetScreenDpi(96, 96);
-        MeasureOptions() = MeasureSettings();
-        LoadLengthUnits(QStringLiteral("/nonexistent/norvane.unit"));
-        CurrentLengthUnit = 0;
+        PrepareTools();
         AngleUnit = 1;
-        PickTolerance = 3.2;
-        HandleHalfSize = 3;
-        CreateLabelFonts();
-        LoadViewCursors();
-        LoadMeasurementCursors();
-        InstallMeasurementTools();
-        m_previousBeep = SetMessageBeepHook([] {});
-        auto* frame = new CImageFrame;
-        main.Add(frame, QSize(420, 320));
-        frame->View()->SetImage(WhiteImage(200, 150), CScopeView::UpdateGeometry);
-        ProcessEvents();
-        view = frame->View();
-        set = &view->Layers();
-        SetActiveLayerSet(view);
+        OpenView(ToolViewPicture(200, 150));
         ASSERT_EQ(set->selection->zoomNum, set->selection->zoomDen);
     }
-    void TearDown() override
-    {
-        SetMessageBeepHook(m_previousBeep);
-        SetViewOverlay(ViewOverlaySlot::Layers, {});
-        g_currentShapeKind = 0;
-    }
-
-    QPoint At(int x, int y) const { return QPoint(set->selection->originX + x, set->selection->originY + y); }
-    QWidget* Port() const { return view->viewport(); }
-    void Choose(UINT command)
-    {
-        if (set->currentLayer)
-            set->currentLayer->Clear();
-        ASSERT_TRUE(view->RunCommand(command));
-    }
-    void MoveTo(QPoint at, Qt::KeyboardModifiers mods = {}, Qt::MouseButtons buttons = Qt::NoButton)
-    {
-        QMouseEvent move(QEvent::MouseMove, QPointF(at), Port()->mapToGlobal(QPointF(at)), Qt::NoButton, buttons,
-                         mods);
-        QApplication::sendEvent(Port(), &move);
-    }
-    // A move to the image point, then a click there.
-    void ClickAt(int x, int y, Qt::KeyboardModifiers mods = {})
-    {
-        MoveTo(At(x, y), mods);
-        QTest::mouseClick(Port(), Qt::LeftButton, mods, At(x, y));
-    }
-    void ClickAll(const std::vector<QPoint>& points, Qt::KeyboardModifiers mods = {})
-    {
-        for (const QPoint& p : points)
-            ClickAt(p.x(), p.y(), mods);
-    }
-    void RightClickAt(int x, int y) { QTest::mouseClick(Port(), Qt::RightButton, {}, At(x, y)); }
-    Poly* Only() const
-    {
-        if (!set->currentLayer || set->currentLayer->shapes.size() != 1)
-            return nullptr;
-        return dynamic_cast<Poly*>(set->currentLayer->shapes.front());
-    }
+    Poly* Only() const { return ToolViewFixture::Only<Poly>(); }
     Shape* Pending() const { return PolyTool().pending; }
-    static QString T(const char* key) { return parlo_string(QLatin1String(key)); }
-    static std::vector<ResultRow> Rows(Shape* shape)
-    {
-        ShapeDetails details;
-        details.flags = kDetailsRows;
-        shape->GetDetails(&details, false);
-        return details.rows;
-    }
-    static QString Value(Shape* shape, const QString& name)
-    {
-        for (const ResultRow& row : Rows(shape))
-            if (row.name == name)
-                return row.value;
-        return QStringLiteral("<none>");
-    }
-    static QString Px(const char* value, bool area = false)
-    {
-        QString text = QLatin1String(value);
-        area ? AppendAreaUnit(text, false) : AppendLengthUnit(text, false);
-        return text;
-    }
     static std::vector<QPoint> Square() { return {{20, 20}, {120, 20}, {120, 120}, {20, 120}}; }
-
-    TestMainWindow main;
-    CScopeView* view = nullptr;
-    LayerSet* set = nullptr;
-    std::function<void()> m_previousBeep;
 };
 
 TEST_F(PolyToolTest, APolygonByClicksEndsWithTheRightButtonAndReportsItsValues)

@@ -1,0 +1,140 @@
+// The ground of the drawing-tool tests: a real image view in a test main
+// window, the measurement module set up in pixels at 96 dpi, and the mouse
+// helpers that draw on the view's viewport in image coordinates.
+#pragma once
+
+#include "app/ProcessState.h"
+#include "libs/parlo/parlo.h"
+#include "measure/layers/LayerSet.h"
+#include "measure/layers/MeasurementHooks.h"
+#include "measure/objects/HitGeometry.h"
+#include "measure/objects/LabelFonts.h"
+#include "measure/settings/LengthUnitTable.h"
+#include "measure/settings/MeasureSettings.h"
+#include "measure/settings/MeasurementModule.h"
+#include "measure/tools/DrawingTools.h"
+#include "platform/Dpi.h"
+#include "platform/MessageBox.h"
+#include "tests/measure/ShapeResultText.h"
+#include "tests/support/TestEnvironment.h"
+#include "tests/view/ViewFixtures.h"
+#include "view/ImageFrame.h"
+#include "view/MouseMode.h"
+#include "view/ScopeView.h"
+#include "view/ViewMetrics.h"
+#include "view/ViewOverlays.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QMouseEvent>
+#include <QTest>
+
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+// A 24-bit picture of one grey level (255: white).
+inline DibHandle ToolViewPicture(int width, int height, std::uint8_t level = 0xFF)
+{
+    DibHandle dib(DibCreate(width, height, 24));
+    for (int y = 0; y < height; ++y)
+        std::fill_n(DibRow(dib.get(), y), std::size_t(width) * 3, level);
+    return dib;
+}
+
+class ToolViewFixture : public testing::Test, protected ShapeResultText
+{
+protected:
+    // The measurement settings every tool test starts from; a fixture changes
+    // what it needs after this and before OpenView().
+    void PrepareTools()
+    {
+        parlo_init(BinDir() + "/../parlo", "en");
+        g_bAstronomy = false;
+        g_decimalSeparator = u'.';
+        SetScreenDpi(96, 96);
+        MeasureOptions() = MeasureSettings();
+        LoadLengthUnits(QStringLiteral("/nonexistent/norvane.unit"));
+        CurrentLengthUnit = 0;
+        PickTolerance = 3.2;
+        HandleHalfSize = 3;
+        CreateLabelFonts();
+        LoadViewCursors();
+        LoadMeasurementCursors();
+        InstallMeasurementTools();
+        m_previousBeep = SetMessageBeepHook([this] { ++m_beeps; });
+    }
+    // An image window of 420 x 320 (a 400 x 300 view) showing the picture, its
+    // layers the active ones.
+    void OpenView(DibHandle picture)
+    {
+        auto* frame = new CImageFrame;
+        main.Add(frame, QSize(420, 320));
+        frame->View()->SetImage(std::move(picture), CScopeView::UpdateGeometry);
+        ProcessEvents();
+        view = frame->View();
+        set = &view->Layers();
+        SetActiveLayerSet(view);
+    }
+    void TearDown() override
+    {
+        SetMessageBeepHook(m_previousBeep);
+        SetViewOverlay(ViewOverlaySlot::Layers, {});
+        g_currentShapeKind = 0;
+    }
+
+    // The viewport point that shows the image point (x, y) at the view's zoom.
+    QPoint At(int x, int y) const
+    {
+        return QPoint(set->selection->originX, set->selection->originY)
+             + QPoint(x, y) * set->selection->zoomNum / set->selection->zoomDen;
+    }
+    QWidget* Port() const { return view->viewport(); }
+    QImage Grab() const { return Port()->grab().toImage().convertToFormat(QImage::Format_RGB32); }
+    void MoveTo(QPoint at, Qt::KeyboardModifiers mods = {}, Qt::MouseButtons buttons = Qt::NoButton)
+    {
+        QMouseEvent move(QEvent::MouseMove, QPointF(at), Port()->mapToGlobal(QPointF(at)), Qt::NoButton, buttons,
+                         mods);
+        QApplication::sendEvent(Port(), &move);
+    }
+    // A move to the image point, then a click there.
+    void ClickAt(int x, int y, Qt::KeyboardModifiers mods = {})
+    {
+        MoveTo(At(x, y), mods);
+        QTest::mouseClick(Port(), Qt::LeftButton, mods, At(x, y));
+    }
+    void ClickAll(const std::vector<QPoint>& points, Qt::KeyboardModifiers mods = {})
+    {
+        for (const QPoint& p : points)
+            ClickAt(p.x(), p.y(), mods);
+    }
+    void RightClickAt(int x, int y) { QTest::mouseClick(Port(), Qt::RightButton, {}, At(x, y)); }
+    // Clears the current layer, then runs a tool command as its menu item does.
+    void Choose(UINT command)
+    {
+        if (set->currentLayer)
+            set->currentLayer->Clear();
+        ASSERT_TRUE(view->RunCommand(command));
+    }
+    // The current layer's one object, of kind T.
+    template <typename T>
+    T* Only() const
+    {
+        if (!set->currentLayer || set->currentLayer->shapes.size() != 1)
+            return nullptr;
+        return dynamic_cast<T*>(set->currentLayer->shapes.front());
+    }
+    std::vector<Shape*> Shapes() const
+    {
+        return set->currentLayer ? set->currentLayer->shapes : std::vector<Shape*>();
+    }
+
+    TestMainWindow main;
+    CScopeView* view = nullptr;
+    LayerSet* set = nullptr;
+    int m_beeps = 0;
+    std::function<void()> m_previousBeep;
+};
