@@ -12,6 +12,7 @@
 #include "platform/ProfileStore.h"
 #include "res/CommandIds.h"
 #include "tests/database/DbChecks.h"
+#include "tests/database/ServerDbFixture.h"
 #include "tests/support/MariaDbServer.h"
 #include "tests/support/OdbcTestSetup.h"
 #include "tests/support/SkipOrFail.h"
@@ -27,96 +28,23 @@
 
 namespace {
 
-std::vector<DbColumn> SampleColumns()
+struct MariaDbSide
 {
-    std::vector<DbColumn> columns;
-    AddFixedColumns(columns);
-    auto add = [&](const char* name, std::int16_t type, bool indexed, int scale) {
-        DbColumn column;
-        column.name = QString::fromUtf8(name);
-        column.title = column.name;
-        column.type = type;
-        column.indexed = indexed;
-        column.visible = true;
-        column.scale = scale;
-        columns.push_back(column);
-    };
-    add("Weight", DbTypeDouble, true, 0);
-    add("Order", DbTypeText, true, 0);
-    add("Mass", DbTypeDecimal, false, 2);
-    return columns;
-}
-
-void Settle()
-{
-    for (int i = 0; i < 3; ++i) {
-        QCoreApplication::sendPostedEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-}
-
-class MariaDbTest : public testing::Test
-{
-protected:
-    static void SetUpTestSuite()
+    using Server = MariaDbServer;
+    static QString Driver() { return OdbcTestSetup::kMariaDb; }
+    static constexpr const char* kMissingDriver = "the MariaDB ODBC driver (odbc-mariadb) is not installed";
+    static QString Query(const Server& server, const QString& database, const QString& sql, bool* ok)
     {
-        static OdbcTestSetup setup;
-        s_setup = &setup;
-        parlo_init(SourceDir() + QStringLiteral("/res/parlo"), QStringLiteral("en"));
+        return server.Sql(database, sql, ok);
     }
-
-    void SetUp() override
-    {
-        if (!s_setup->HasDriver(OdbcTestSetup::kMariaDb))
-            SkipOrFailWithoutTool("the MariaDB ODBC driver (odbc-mariadb) is not installed");
-        m_server = &MariaDbServer::Shared();
-        if (!m_server->SkipReason().isEmpty())
-            SkipOrFailWithoutTool(m_server->SkipReason().toStdString());
-        ASSERT_TRUE(m_server->IsRunning()) << m_server->Error().toStdString();
-        AppProfile().DeleteSection(QStringLiteral("Db"));
-    }
-
-    void TearDown() override
-    {
-        OnDbDisconnect();
-        Settle();
-    }
-
-    TestOdbcSource Source(const QString& database) const
-    {
-        return TestOdbcSource(OdbcTestSetup::kMariaDb, m_server->Host(), m_server->User(), m_server->Password(),
-                              database);
-    }
-
-    void StoreSettings(const QString& database, const QString& password)
-    {
-        AppProfile().WriteString("Db", "Source", OdbcTestSetup::kMariaDb);
-        AppProfile().WriteString("Db", "Host", m_server->Host());
-        AppProfile().WriteString("Db", "User", m_server->User());
-        AppProfile().WriteString("Db", "Password", EncodeStoredPassword(password));
-        AppProfile().WriteString("Db", "Db", database);
-    }
-
-    QString Sql(const QString& database, const QString& sql) const
-    {
-        bool ok = false;
-        const QString out = m_server->Sql(database, sql, &ok);
-        EXPECT_TRUE(ok) << sql.toStdString() << ": " << out.toStdString();
-        return out;
-    }
-
-    static OdbcTestSetup* s_setup;
-    MariaDbServer* m_server = nullptr;
-    FreshDataFolder m_data;
-    TestMainFrame m_main;
 };
 
-OdbcTestSetup* MariaDbTest::s_setup = nullptr;
+using MariaDbTest = ServerDbFixture<MariaDbSide>;
 
 TEST_F(MariaDbTest, CreationLoadingRecordsAndRefusedConnections)
 {
     MessageBoxRecorder boxes;
-    ASSERT_TRUE(CreateImageDatabase(Source("img"), SampleColumns())) << boxes.Texts().join('\n').toStdString();
+    ASSERT_TRUE(CreateImageDatabase(Source("img"), ServerSampleColumns())) << boxes.Texts().join('\n').toStdString();
     EXPECT_TRUE(boxes.Boxes().empty()) << boxes.Texts().join('\n').toStdString();
     ASSERT_TRUE(CurrentDb);
     EXPECT_EQ(CurrentDb->kind, DbmsMySql);
@@ -167,7 +95,7 @@ TEST_F(MariaDbTest, CreationLoadingRecordsAndRefusedConnections)
 TEST_F(MariaDbTest, DropRemovesTheTablesAndEndsTheConnection)
 {
     MessageBoxRecorder boxes(IDYES);
-    ASSERT_TRUE(CreateImageDatabase(Source("gone"), SampleColumns())) << boxes.Texts().join('\n').toStdString();
+    ASSERT_TRUE(CreateImageDatabase(Source("gone"), ServerSampleColumns())) << boxes.Texts().join('\n').toStdString();
     AppCommands().Execute(ID_DATABASE_DROP);
     Settle();
     EXPECT_EQ(boxes.Boxes().size(), 1u) << boxes.Texts().join('\n').toStdString();
