@@ -4,6 +4,7 @@
 #include "browse/BrowseView.h"
 #include "libs/parlo/parlo.h"
 #include "platform/Messages.h"
+#include "ui/MdiChildFrame.h"
 
 #include <QCloseEvent>
 #include <QMdiArea>
@@ -107,17 +108,7 @@ void CBrowseFrame::closeEvent(QCloseEvent* e)
 
 void CBrowseFrame::WatchSubWindow()
 {
-    auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget());
-    if (sub == m_subWindow)
-        return;
-    if (m_subWindow)
-        disconnect(m_subWindow, nullptr, this, nullptr);
-    m_subWindow = sub;
-    if (!sub)
-        return;
-    sub->setWindowTitle(windowTitle());
-    connect(sub, &QMdiSubWindow::windowStateChanged, this, [this](Qt::WindowStates, Qt::WindowStates now) {
-        const bool active = now.testFlag(Qt::WindowActive);
+    FollowMdiSubWindow(this, m_subWindow, [this](bool active) {
         if (active != m_active)
             OnMdiActivate(active);
     });

@@ -8,6 +8,7 @@
 #include "res/CommandIds.h"
 #include "view/ScopeView.h"
 #include "view/ViewServices.h"
+#include "ui/MdiChildFrame.h"
 
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -15,11 +16,6 @@
 #include <algorithm>
 
 namespace {
-
-QMdiSubWindow* CompareFrameSubWindowOf(const QWidget* widget)
-{
-    return widget ? qobject_cast<QMdiSubWindow*>(widget->parentWidget()) : nullptr;
-}
 
 bool CompareFrameIsActiveTab(const QWidget* widget)
 {
@@ -54,10 +50,7 @@ CCompareFrame::~CCompareFrame()
 LRESULT CCompareFrame::OnMessage(Message& m)
 {
     if (m.id == WM_CLOSE) {
-        if (auto* sub = CompareFrameSubWindowOf(this))
-            sub->close();
-        else
-            close();
+        CloseMdiChild(this);
     }
     return 0;
 }
@@ -78,17 +71,7 @@ void CCompareFrame::resizeEvent(QResizeEvent* e)
 
 void CCompareFrame::WatchSubWindow()
 {
-    auto* sub = CompareFrameSubWindowOf(this);
-    if (sub == m_subWindow)
-        return;
-    if (m_subWindow)
-        disconnect(m_subWindow, nullptr, this, nullptr);
-    m_subWindow = sub;
-    if (!sub)
-        return;
-    sub->setWindowTitle(windowTitle());
-    connect(sub, &QMdiSubWindow::windowStateChanged, this, [this](Qt::WindowStates, Qt::WindowStates now) {
-        const bool active = now.testFlag(Qt::WindowActive);
+    FollowMdiSubWindow(this, m_subWindow, [this](bool active) {
         if (active != m_active)
             OnMdiActivate(active);
     });

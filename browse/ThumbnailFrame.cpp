@@ -8,20 +8,12 @@
 #include "view/SaveServices.h"
 #include "view/ScopeView.h"
 #include "view/ViewServices.h"
+#include "ui/MdiChildFrame.h"
 
 #include <QMdiArea>
 #include <QMdiSubWindow>
 
 CThumbnailFrame* g_pThumbnailFrame = nullptr;
-
-namespace {
-
-QMdiSubWindow* SubWindowOf(const QWidget* widget)
-{
-    return widget ? qobject_cast<QMdiSubWindow*>(widget->parentWidget()) : nullptr;
-}
-
-} // namespace
 
 CThumbnailFrame::CThumbnailFrame()
 {
@@ -48,10 +40,7 @@ CThumbnailFrame::~CThumbnailFrame()
 LRESULT CThumbnailFrame::OnMessage(Message& m)
 {
     if (m.id == WM_CLOSE) {
-        if (auto* sub = SubWindowOf(this))
-            sub->close();
-        else
-            close();
+        CloseMdiChild(this);
     }
     return 0;
 }
@@ -72,7 +61,7 @@ void CThumbnailFrame::resizeEvent(QResizeEvent* e)
 
 void CThumbnailFrame::Activate()
 {
-    auto* sub = SubWindowOf(this);
+    auto* sub = MdiSubWindowOf(this);
     if (!sub)
         return;
     if (sub->mdiArea())
@@ -82,17 +71,7 @@ void CThumbnailFrame::Activate()
 
 void CThumbnailFrame::WatchSubWindow()
 {
-    auto* sub = SubWindowOf(this);
-    if (sub == m_subWindow)
-        return;
-    if (m_subWindow)
-        disconnect(m_subWindow, nullptr, this, nullptr);
-    m_subWindow = sub;
-    if (!sub)
-        return;
-    sub->setWindowTitle(windowTitle());
-    connect(sub, &QMdiSubWindow::windowStateChanged, this, [this](Qt::WindowStates, Qt::WindowStates now) {
-        const bool active = now.testFlag(Qt::WindowActive);
+    FollowMdiSubWindow(this, m_subWindow, [this](bool active) {
         if (active != m_active)
             OnMdiActivate(active);
     });

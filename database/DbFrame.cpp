@@ -16,6 +16,7 @@
 #include "ui/MenuResource.h"
 #include "ui/UiStyle.h"
 #include "ui/VisualManager.h"
+#include "ui/MdiChildFrame.h"
 
 #include <QAction>
 #include <QApplication>
@@ -441,17 +442,7 @@ void CDbFrame::resizeEvent(QResizeEvent* e)
 
 void CDbFrame::WatchSubWindow()
 {
-    auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget());
-    if (sub == m_subWindow)
-        return;
-    if (m_subWindow)
-        disconnect(m_subWindow, nullptr, this, nullptr);
-    m_subWindow = sub;
-    if (!sub)
-        return;
-    sub->setWindowTitle(windowTitle());
-    connect(sub, &QMdiSubWindow::windowStateChanged, this, [this](Qt::WindowStates, Qt::WindowStates now) {
-        const bool active = now.testFlag(Qt::WindowActive);
+    FollowMdiSubWindow(this, m_subWindow, [this](bool active) {
         if (active != m_active)
             OnMdiActivate(active);
     });

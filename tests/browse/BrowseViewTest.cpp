@@ -97,8 +97,9 @@ protected:
         ASSERT_TRUE(MakeCacheRoot());
         FileFormats().Build(AppProfile(), false);
         SetThumbnailWorkerIdlePriority(false);
-        if (!ThumbnailWorkerStarted())
+        if (!ThumbnailWorkerStarted()) {
             ASSERT_TRUE(StartThumbnailWorker());
+        }
         CurrentBrowseSettings() = BrowseSettings();
         for (const char* name : {"A", "B", "C"})
             ASSERT_TRUE(QDir().mkpath(Folder(name)));
