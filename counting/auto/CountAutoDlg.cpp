@@ -397,22 +397,13 @@ void CCountAutoDlg::OnOptions()
 
 void CCountAutoDlg::OnPresetCommand(UINT id)
 {
-    std::size_t index = 0;
-    switch (ClassifyPresetCommand(id, index)) {
-    case PresetCommand::Save:
-        SavePreset();
-        break;
-    case PresetCommand::Manage: {
-        CCountAutoPresetDlg manager;
-        ManagePresets(m_presets, m_view, manager);
-        break;
-    }
-    case PresetCommand::Apply:
-        ApplyPreset(index);
-        break;
-    case PresetCommand::None:
-        break;
-    }
+    RunPresetCommand(
+        id, [this] { SavePreset(); },
+        [this] {
+            CCountAutoPresetDlg manager;
+            ManagePresets(m_presets, m_view, manager);
+        },
+        [this](std::size_t index) { ApplyPreset(index); });
 }
 
 void CCountAutoDlg::SavePreset()

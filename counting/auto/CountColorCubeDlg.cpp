@@ -115,20 +115,10 @@ void CCountMethodPage::TakeName()
 
 void CCountMethodPage::OnPresetCommand(UINT id)
 {
-    std::size_t index = 0;
-    switch (ClassifyPresetCommand(id, index)) {
-    case PresetCommand::Save:
-        SavePreset();
-        break;
-    case PresetCommand::Manage:
-        ManagePresetList();
-        break;
-    case PresetCommand::Apply:
-        ApplyPreset(index);
-        break;
-    case PresetCommand::None:
-        break;
-    }
+    RunPresetCommand(
+        id, [this] { SavePreset(); },
+        [this] { ManagePresetList(); },
+        [this](std::size_t index) { ApplyPreset(index); });
 }
 
 bool CCountMethodPage::RunOptions()

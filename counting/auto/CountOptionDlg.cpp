@@ -195,22 +195,13 @@ void CCountOptionDlg::OnOK()
 
 void CCountOptionDlg::OnPresetCommand(UINT id)
 {
-    std::size_t index = 0;
-    switch (ClassifyPresetCommand(id, index)) {
-    case PresetCommand::Save:
-        SavePreset();
-        break;
-    case PresetCommand::Manage: {
-        CCountOptionsPresetDlg manager;
-        ManagePresets(m_presets, nullptr, manager);
-        break;
-    }
-    case PresetCommand::Apply:
-        ApplyPreset(index);
-        break;
-    case PresetCommand::None:
-        break;
-    }
+    RunPresetCommand(
+        id, [this] { SavePreset(); },
+        [this] {
+            CCountOptionsPresetDlg manager;
+            ManagePresets(m_presets, nullptr, manager);
+        },
+        [this](std::size_t index) { ApplyPreset(index); });
 }
 
 void CCountOptionDlg::SavePreset()

@@ -501,22 +501,13 @@ void CCountManualDlg::OnDelete()
 
 void CCountManualDlg::OnPresetCommand(UINT id)
 {
-    std::size_t index = 0;
-    switch (ClassifyPresetCommand(id, index)) {
-    case PresetCommand::Save:
-        SavePreset();
-        break;
-    case PresetCommand::Manage: {
-        CCountManualPresetDlg manager;
-        ManagePresets(m_presets, m_view, manager);
-        break;
-    }
-    case PresetCommand::Apply:
-        ApplyPreset(index);
-        break;
-    case PresetCommand::None:
-        break;
-    }
+    RunPresetCommand(
+        id, [this] { SavePreset(); },
+        [this] {
+            CCountManualPresetDlg manager;
+            ManagePresets(m_presets, m_view, manager);
+        },
+        [this](std::size_t index) { ApplyPreset(index); });
 }
 
 void CCountManualDlg::SavePreset()

@@ -69,6 +69,25 @@ PresetCommand ClassifyPresetCommand(UINT id, std::size_t& index)
     return PresetCommand::None;
 }
 
+void RunPresetCommand(UINT id, const std::function<void()>& save, const std::function<void()>& manage,
+                      const std::function<void(std::size_t index)>& apply)
+{
+    std::size_t index = 0;
+    switch (ClassifyPresetCommand(id, index)) {
+    case PresetCommand::Save:
+        save();
+        break;
+    case PresetCommand::Manage:
+        manage();
+        break;
+    case PresetCommand::Apply:
+        apply(index);
+        break;
+    case PresetCommand::None:
+        break;
+    }
+}
+
 int ViewImageBits(const CScopeView* view)
 {
     const PackedDib* image = view ? view->Image() : nullptr;

@@ -65,6 +65,10 @@ enum class PresetCommand
 };
 // What an item id asks for; `index` receives the preset's index for Apply.
 PresetCommand ClassifyPresetCommand(UINT id, std::size_t& index);
+// Runs a picked item of a preset menu: saves the settings as a preset, manages
+// the list, or applies the preset the item names; other ids do nothing.
+void RunPresetCommand(UINT id, const std::function<void()>& save, const std::function<void()>& manage,
+                      const std::function<void(std::size_t index)>& apply);
 
 // The view's bit count, 0 without an image.
 int ViewImageBits(const CScopeView* view);

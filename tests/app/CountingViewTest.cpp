@@ -594,8 +594,9 @@ TEST_F(CountingViewTest, TheOptionDialogReadsItsLimits)
             EXPECT_EQ(dialog.result(), QDialog::Accepted) << r.what;
             EXPECT_EQ(dialog.Extra().minArea, r.minArea) << r.what;
             EXPECT_EQ(dialog.Extra().maxArea, r.maxArea) << r.what;
-            if (!r.area)
+            if (!r.area) {
                 EXPECT_TRUE(dialog.Extra().strminArea.isEmpty() && dialog.Extra().strmaxArea.isEmpty());
+            }
             EXPECT_TRUE(m_boxes.Boxes().empty()) << r.what;
         } else {
             EXPECT_TRUE(dialog.isVisible()) << r.what;
