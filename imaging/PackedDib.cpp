@@ -1,5 +1,6 @@
 #include "imaging/PackedDib.h"
 
+#include "imaging/DibSpare.h"
 #include "imaging/LargeBlocks.h"
 
 #include <atomic>
@@ -7,16 +8,113 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <mutex>
+#include <utility>
+
+#include <sys/mman.h>
 
 static_assert(std::endian::native == std::endian::little, "packed images are little-endian in memory");
 
 namespace {
 
-// The block's length sits in front of the header; 16 bytes keep the header aligned
-// as the allocator aligns any block.
+// The block's length, then the length of the memory under it, sit in front of the
+// header; 16 bytes keep the header aligned as the allocator aligns any block.
 constexpr std::size_t kPrefix = 16;
 
 std::atomic<bool> g_failNextAllocation{false};
+
+// The memory of the last large block freed, kept for the next large block: a fresh
+// one comes from the system page by page, each page faulted in and cleared by the
+// system, which costs several times clearing memory already mapped. Opening one
+// picture after another, or a picture again, reuses it. Its pages are given back
+// lazily (MADV_FREE): the system takes them when it needs memory, and a page it
+// took comes back cleared on the next write.
+class SpareBlock
+{
+public:
+    // Memory of at least `total` bytes, not much more, cleared. Null when the
+    // spare does not fit; it is then given back first, so that it never adds to
+    // the memory held while a new block is made.
+    std::uint8_t* Take(std::size_t total, std::size_t* capacity)
+    {
+        std::uint8_t* raw = nullptr;
+        std::size_t spareCapacity = 0;
+        {
+            std::lock_guard lock(m_mutex);
+            raw = std::exchange(m_raw, nullptr);
+            spareCapacity = std::exchange(m_capacity, 0);
+        }
+        // A spare far larger than asked for would hold memory nobody uses.
+        if (raw && (spareCapacity < total || spareCapacity / 2 > total)) {
+            std::free(raw);
+            raw = nullptr;
+        }
+        if (!raw)
+            return nullptr;
+        *capacity = spareCapacity;
+        std::memset(raw, 0, total);
+        return raw;
+    }
+
+    // Keeps a freed block's memory in place of the one kept before.
+    void Keep(std::uint8_t* raw, std::size_t capacity)
+    {
+        Lazy(raw, capacity);
+        std::uint8_t* old = nullptr;
+        {
+            std::lock_guard lock(m_mutex);
+            old = std::exchange(m_raw, raw);
+            m_capacity = capacity;
+        }
+        std::free(old);
+    }
+
+    void Release()
+    {
+        std::uint8_t* old = nullptr;
+        {
+            std::lock_guard lock(m_mutex);
+            old = std::exchange(m_raw, nullptr);
+            m_capacity = 0;
+        }
+        std::free(old);
+    }
+
+private:
+    // The whole pages inside the block, which the allocator's bookkeeping in front
+    // of it does not share.
+    static void Lazy(std::uint8_t* raw, std::size_t capacity)
+    {
+#ifdef MADV_FREE
+        constexpr std::uintptr_t kPage = 4096;
+        const auto begin = reinterpret_cast<std::uintptr_t>(raw);
+        const std::uintptr_t first = (begin + kPage - 1) & ~(kPage - 1);
+        const std::uintptr_t end = (begin + capacity) & ~(kPage - 1);
+        if (end > first)
+            madvise(reinterpret_cast<void*>(first), end - first, MADV_FREE);
+#else
+        (void)raw;
+        (void)capacity;
+#endif
+    }
+
+    std::mutex m_mutex;
+    std::uint8_t* m_raw = nullptr;
+    std::size_t m_capacity = 0;
+};
+
+SpareBlock& Spare()
+{
+    // Never destroyed: blocks may be freed while the program ends.
+    static SpareBlock* spare = new SpareBlock;
+    return *spare;
+}
+
+void WriteSizes(std::uint8_t* raw, std::size_t bytes, std::size_t capacity)
+{
+    std::memcpy(raw, &bytes, sizeof bytes);
+    std::memcpy(raw + sizeof bytes, &capacity, sizeof capacity);
+}
 
 bool KnownBitCount(int bits)
 {
@@ -41,18 +139,35 @@ PackedDib* DibAllocate(std::size_t bytes)
         return nullptr;
     if (bytes > std::numeric_limits<std::size_t>::max() - kPrefix)
         return nullptr;
-    auto* raw = static_cast<std::uint8_t*>(std::calloc(1, kPrefix + bytes));
-    if (!raw)
-        return nullptr;
-    AdviseHugePages(raw, kPrefix + bytes);
-    std::memcpy(raw, &bytes, sizeof bytes);
+    const std::size_t total = kPrefix + bytes;
+    std::size_t capacity = total;
+    std::uint8_t* raw = total >= kLargeBlockBytes ? Spare().Take(total, &capacity) : nullptr;
+    if (!raw) {
+        raw = static_cast<std::uint8_t*>(std::calloc(1, total));
+        if (!raw)
+            return nullptr;
+        AdviseHugePages(raw, total);
+    }
+    WriteSizes(raw, bytes, capacity);
     return reinterpret_cast<PackedDib*>(raw + kPrefix);
 }
 
 void DibFree(PackedDib* dib)
 {
-    if (dib)
-        std::free(reinterpret_cast<std::uint8_t*>(dib) - kPrefix);
+    if (!dib)
+        return;
+    auto* raw = reinterpret_cast<std::uint8_t*>(dib) - kPrefix;
+    std::size_t capacity;
+    std::memcpy(&capacity, raw + sizeof capacity, sizeof capacity);
+    if (capacity >= kLargeBlockBytes)
+        Spare().Keep(raw, capacity);
+    else
+        std::free(raw);
+}
+
+void DibReleaseSpareMemory()
+{
+    Spare().Release();
 }
 
 std::size_t DibBlockSize(const PackedDib* dib)

@@ -1,6 +1,7 @@
 #include "imaging/PackedDib.h"
 
 #include "imaging/DibPalette.h"
+#include "imaging/DibSpare.h"
 
 #include <gtest/gtest.h>
 
@@ -66,6 +67,34 @@ TEST(PackedDib, CreatedBlocksCarryTheirLength)
     EXPECT_EQ(DibCreate(3, -3, 24), nullptr);
     EXPECT_EQ(DibCreate(3, 3, 12), nullptr);
     EXPECT_EQ(DibCreate(0x7FFFFFFF, 0x7FFFFFFF, 48), nullptr);
+}
+
+// A large block's memory is kept for the next one when freed: the next block
+// must still come cleared and carry its own length, whether it reuses the memory
+// (about the same size) or not (much smaller, or larger).
+TEST(PackedDib, ALargeBlockMadeAfterAnotherWasFreedComesCleared)
+{
+    constexpr std::size_t kLarge = std::size_t(24) << 20;
+    struct Row { std::size_t next; };
+    const Row rows[] = {{kLarge}, {kLarge - 4096 * 3 - 5}, {kLarge * 3 / 5}, {kLarge / 3}, {kLarge * 2 + 7}};
+    for (const Row& r : rows) {
+        PackedDib* first = DibAllocate(kLarge);
+        ASSERT_NE(first, nullptr);
+        std::memset(first, 0xA5, kLarge);
+        DibFree(first);
+        PackedDib* next = DibAllocate(r.next);
+        ASSERT_NE(next, nullptr) << r.next;
+        EXPECT_EQ(DibBlockSize(next), r.next);
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(next);
+        std::size_t dirty = 0;
+        for (std::size_t i = 0; i < r.next; ++i)
+            dirty += bytes[i] != 0;
+        EXPECT_EQ(dirty, 0u) << r.next;
+        // The whole block is the caller's.
+        std::memset(next, 0x5A, r.next);
+        DibFree(next);
+    }
+    DibReleaseSpareMemory();
 }
 
 TEST(PackedDib, GreyRampWithOneWrongEntryIsNotGrey)
