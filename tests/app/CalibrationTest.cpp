@@ -16,6 +16,7 @@
 #include "platform/Messages.h"
 #include "platform/ProfileStore.h"
 #include "res/CommandIds.h"
+#include "tests/support/EventLoop.h"
 #include "tests/support/TestEnvironment.h"
 #include "ui/Texts.h"
 #include "view/ScopeFrame.h"
@@ -41,15 +42,6 @@
 #include <memory>
 
 namespace {
-
-void ProcessEvents()
-{
-    for (int i = 0; i < 3; ++i) {
-        QCoreApplication::sendPostedEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QCoreApplication::processEvents();
-    }
-}
 
 constexpr int kMicrometre = 4; // the unit the dialog starts with: factor 1e6
 

@@ -114,14 +114,6 @@ private:
 };
 
 
-void ProcessEvents()
-{
-    for (int i = 0; i < 3; ++i) {
-        QCoreApplication::sendPostedEvents();
-        QCoreApplication::processEvents();
-    }
-}
-
 QByteArray Pixels(const PackedDib* image) { return QByteArray(reinterpret_cast<const char*>(DibBits(image)), qsizetype(DibStride(image) * std::size_t(std::abs(image->biHeight)))); }
 
 std::vector<CountObject> Objects(const CScopeView* view)

@@ -24,6 +24,7 @@
 #include "platform/ProfileStore.h"
 #include "res/CommandIds.h"
 #include "tests/libs/SdkLibrary.h"
+#include "tests/support/EventLoop.h"
 #include "tests/support/TestEnvironment.h"
 #include "view/LiveWindowServices.h"
 #include "view/VideoFrame.h"
@@ -92,18 +93,6 @@ public:
 void* const kCameraTriggerDlgHandle = reinterpret_cast<void*>(0x2000);
 
 std::uint64_t g_now = 0;
-
-bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 20000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
 
 class TriggerGroupTest : public testing::Test
 {
@@ -383,7 +372,7 @@ TEST_F(TriggerGroupTest, SingleWaitsForItsFrameAndASecondClickCancels)
     Stream();
     C<QPushButton>(1467)->click();
     EXPECT_EQ(C<QPushButton>(1467)->text(), "Stop");
-    ASSERT_TRUE(WaitUntil([&] { return TriggerRunState() == 0; }));
+    ASSERT_TRUE(WaitUntil([&] { return TriggerRunState() == 0; }, 20000));
     EXPECT_EQ(C<QPushButton>(1467)->text(), caption);
     EXPECT_EQ(frameExposures.size(), 1u);
     EXPECT_EQ(Calls(1), 2u);
@@ -400,7 +389,7 @@ TEST_F(TriggerGroupTest, LoopTriggersPerFrameOnlyOnCamerasThatNeedSingleTriggers
         Stream();
         C<QPushButton>(1468)->click();
         ASSERT_EQ(TriggerRunState(), 2);
-        ASSERT_TRUE(WaitUntil([&] { return frameExposures.size() >= 4; }));
+        ASSERT_TRUE(WaitUntil([&] { return frameExposures.size() >= 4; }, 20000));
         C<QPushButton>(1468)->click();
         EXPECT_EQ(TriggerRunState(), 0);
         EXPECT_EQ(Calls(0), 1u);
@@ -434,9 +423,9 @@ TEST_F(TriggerGroupTest, BurstRunsTheSoftwareSequenceStepByStep)
     C<QPushButton>(1471)->click();
     ASSERT_EQ(TriggerRunState(), 4);
     EXPECT_EQ(C<QPushButton>(1471)->text(), "Stop");
-    ASSERT_TRUE(WaitUntil([&] { return frameExposures.size() >= 3; }));
+    ASSERT_TRUE(WaitUntil([&] { return frameExposures.size() >= 3; }, 20000));
     // The frame-rate pane's count of the burst: TriggerBurstProgramTest, in the program.
-    ASSERT_TRUE(WaitUntil([&] { return TriggerRunState() == 0; }));
+    ASSERT_TRUE(WaitUntil([&] { return TriggerRunState() == 0; }, 20000));
     EXPECT_EQ(frameExposures, (std::vector<std::uint32_t>{10000, 20000, 30000, 10000, 20000, 30000, 10000}));
     EXPECT_EQ(C<QPushButton>(1471)->text(), "Sequence");
     EXPECT_EQ(group->BurstFramesDone(), 7);
@@ -451,14 +440,14 @@ TEST_F(TriggerGroupTest, LostTriggersAreTriggeredAgainUntilEveryFrameCame)
     Stream();
     for (int i = 0; i < 3; ++i) {
         C<QPushButton>(1467)->click();
-        ASSERT_TRUE(WaitUntil([&] { return TriggerRunState() == 0; })) << i;
+        ASSERT_TRUE(WaitUntil([&] { return TriggerRunState() == 0; }, 20000)) << i;
     }
     EXPECT_EQ(frameExposures.size(), 3u);
     EXPECT_EQ(Calls(1), 4u); // the third was lost and triggered again
     frameExposures.clear();
     C<QLineEdit>(1474)->setText("5");
     C<QPushButton>(1471)->click();
-    ASSERT_TRUE(WaitUntil([&] { return TriggerRunState() == 0; }));
+    ASSERT_TRUE(WaitUntil([&] { return TriggerRunState() == 0; }, 20000));
     EXPECT_EQ(frameExposures.size(), 5u);
     EXPECT_EQ(Calls(1), 4u + 7u); // triggers 6 and 9 of the camera were lost
 }
