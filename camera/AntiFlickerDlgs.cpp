@@ -1,6 +1,7 @@
 #include "camera/AntiFlickerDlgs.h"
 
 #include "camera/CameraPane.h"
+#include "camera/ExposureIds.h"
 #include "camera/VideoClassAccess.h"
 #include "libs/camsdk/CameraDevice.h"
 #include "libs/camsdk/NetDeviceInfo.h"
@@ -17,7 +18,6 @@
 
 namespace {
 
-constexpr int kAntiFlickerDlgsNote = 1104;
 constexpr int kRadios[] = {kFlickerRadio50, kFlickerRadio60, kFlickerRadioDc};
 
 constexpr std::uint32_t kAntiFlickerDlgsBridgeFbs = 0x1, kBridgeHisChip = 0x10, kAntiFlickerDlgsBridgeRereadTime = 0x20;
@@ -65,7 +65,7 @@ QString CCameraLsDlg::NoteText()
 
 void CCameraLsDlg::InitCameraDialog(const QString& templateName)
 {
-    auto* note = Ensure<QLabel>(kAntiFlickerDlgsNote);
+    auto* note = Ensure<QLabel>(anti_flicker_ids::kNote);
     note->setWordWrap(true);
     note->setText(NoteText());
     MakeRadios(this, [this](int id) { OnChoice(id); }, [this](int id) { return Ensure<QRadioButton>(id); });

@@ -1,5 +1,6 @@
 #include "camera/CameraBlackBalanceDlg.h"
 
+#include "camera/CameraBalanceIds.h"
 #include "libs/camsdk/CameraDevice.h"
 #include "platform/Messages.h"
 
@@ -7,11 +8,9 @@
 
 namespace {
 
-constexpr int kBlackBalance = 1566;
-constexpr int kCameraBlackBalanceDlgDefaults = 1568;
-constexpr int kSliders[3] = {1451, 1452, 1453};
-constexpr int kTexts[3] = {1454, 1455, 1456};
-constexpr int kMonoSlider = 1452, kMonoText = 1455;
+using balance_ids::kBlackBalance;
+constexpr int kSliders[3] = {balance_ids::kRedSlider, balance_ids::kGreenSlider, balance_ids::kBlueSlider};
+constexpr int kTexts[3] = {balance_ids::kRedText, balance_ids::kGreenText, balance_ids::kBlueText};
 
 } // namespace
 
@@ -21,7 +20,7 @@ void CCameraAbbBaseDlg::InitCameraDialog(const QString& templateName)
         if (Control(id))
             ConnectSlider(id);
     ConnectClick(kBlackBalance, [this] { OnBlackBalance(); });
-    ConnectClick(kCameraBlackBalanceDlgDefaults, [this] { OnDefaults(); });
+    ConnectClick(balance_ids::kBlackDefaults, [this] { OnDefaults(); });
     CBalanceGroupDlg::InitCameraDialog(templateName);
     for (int id : kSliders)
         if (QSlider* slider = Slider(id))
@@ -42,7 +41,7 @@ void CCameraAbbBaseDlg::SetupFromCamera()
         device->GetHighBitDepth(&high);
         maximum = wb::BlackBalanceMaximum(high != 0, device->GetMaxBitDepth());
     }
-    for (int id : {kBlackBalance, kCameraBlackBalanceDlgDefaults})
+    for (int id : {kBlackBalance, balance_ids::kBlackDefaults})
         Enable(id, on);
     if (m_rgb) {
         for (int id : kSliders) {
@@ -50,8 +49,8 @@ void CCameraAbbBaseDlg::SetupFromCamera()
             SetSliderRange(id, 0, maximum);
         }
     } else {
-        Enable(kMonoSlider, on);
-        SetSliderRange(kMonoSlider, 0, maximum);
+        Enable(balance_ids::kGreenSlider, on);
+        SetSliderRange(balance_ids::kGreenSlider, 0, maximum);
     }
     if (camsdk::ICameraDevice* device = Device()) {
         unsigned short offset[3] = {0, 0, 0};
@@ -66,7 +65,7 @@ void CCameraAbbBaseDlg::ShowOffsets(const unsigned short offset[3])
         for (int i = 0; i < 3; ++i)
             ShowValue(kSliders[i], kTexts[i], offset[i]);
     } else {
-        ShowValue(kMonoSlider, kMonoText, offset[1]);
+        ShowValue(balance_ids::kGreenSlider, balance_ids::kGreenText, offset[1]);
     }
 }
 
@@ -86,9 +85,9 @@ void CCameraAbbBaseDlg::OnSliderMoved(int id, int position)
         for (int i = 0; i < 3; ++i)
             offset[i] = static_cast<unsigned short>(i == channel ? position : Slider(kSliders[i])->value());
         SetValueText(kTexts[channel], position);
-    } else if (!Colour() && !m_rgb && id == kMonoSlider) {
+    } else if (!Colour() && !m_rgb && id == balance_ids::kGreenSlider) {
         offset[0] = offset[1] = offset[2] = static_cast<unsigned short>(position);
-        SetValueText(kMonoText, position);
+        SetValueText(balance_ids::kGreenText, position);
     } else {
         return;
     }

@@ -2,6 +2,7 @@
 
 #include "app/ProcessState.h"
 #include "app/TextFormat.h"
+#include "camera/CameraCoolIds.h"
 #include "camera/CameraGroups.h"
 #include "camera/CameraPane.h"
 #include "camera/CoolingRules.h"
@@ -23,18 +24,9 @@
 
 namespace {
 
-constexpr int kTrackbar = 1409; // the fan's or the heater's
+using cool_ids::kTrackbar, cool_ids::kOn, cool_ids::kOff, cool_ids::kTecBox, cool_ids::kFanBox, cool_ids::kTarget,
+      cool_ids::kApply, cool_ids::kPowerLabel, cool_ids::kPower;
 constexpr int kFan = kTrackbar;
-constexpr int kOn = 1215;
-constexpr int kOff = 1140;
-constexpr int kTecBox = 1141;
-constexpr int kFanBox = 1177;
-constexpr int kTarget = 1039;
-constexpr int kCameraCoolDlgTargetLabel = 1182;
-constexpr int kApply = 1092;
-constexpr int kPowerLabel = 1190;
-constexpr int kPower = 1184;
-constexpr int kCameraCoolDlgHigh = 1314;
 
 constexpr int kWidth = 220;
 
@@ -64,7 +56,7 @@ int MakeTrackbar(QWidget* parent, int left, int top, int width)
     auto* off = new QLabel(parent);
     off->setObjectName(QStringLiteral("offLabel"));
     off->setGeometry(left, top + 24, 48, 16);
-    auto* high = CameraCoolDlgMake<QLabel>(parent, kCameraCoolDlgHigh, QRect(left + width - 48, top + 24, 48, 16));
+    auto* high = CameraCoolDlgMake<QLabel>(parent, cool_ids::kHigh, QRect(left + width - 48, top + 24, 48, 16));
     high->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     return top + 42;
 }
@@ -89,7 +81,7 @@ void CCameraCoolDlg::CreateControls()
     // The label over the whole width (the unit makes it long); the edit and Apply
     // beneath it on the right, then the power.
     const int right = kWidth / 2 + 2;
-    CameraCoolDlgMake<QLabel>(this, kCameraCoolDlgTargetLabel, QRect(inner, 68, innerWidth, 20));
+    CameraCoolDlgMake<QLabel>(this, cool_ids::kTargetLabel, QRect(inner, 68, innerWidth, 20));
     auto* target = new CMFCEditWithReturn(wm::EditReturn, this);
     target->setObjectName(QString::number(kTarget));
     target->setGeometry(right, 90, 40, 22);
@@ -114,7 +106,7 @@ void CCameraCoolDlg::InitCameraDialog(const QString& templateName)
 {
     CBalanceGroupDlg::InitCameraDialog(templateName);
     Enable(kApply, false);
-    if (QWidget* label = Control(kCameraCoolDlgTargetLabel))
+    if (QWidget* label = Control(cool_ids::kTargetLabel))
         m_label = label->property("text").toString();
     RefreshTemperatureUnit();
     Timers().StartTimer(kPowerTimer, kPowerPeriodMs);
@@ -249,7 +241,7 @@ void CCameraCoolDlg::ShowTargetTemperature()
 void CCameraCoolDlg::RefreshTemperatureUnit()
 {
     if (m_label.contains(u':'))
-        if (QWidget* label = Control(kCameraCoolDlgTargetLabel)) {
+        if (QWidget* label = Control(cool_ids::kTargetLabel)) {
             const QString unit = parlo_string(Celsius() ? QStringLiteral("ids_ucelsius") : QStringLiteral("ids_ufahrenheit"));
             label->setProperty("text", cooling::LabelWithUnit(m_label, unit));
         }

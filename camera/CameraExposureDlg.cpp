@@ -5,6 +5,7 @@
 #include "camera/CameraPane.h"
 #include "camera/ExposureButton.h"
 #include "camera/ExposureEntryDlgs.h"
+#include "camera/ExposureIds.h"
 #include "libs/camsdk/CameraDevice.h"
 #include "libs/camsdk/NetDeviceInfo.h"
 #include "libs/camsdk/QuorbelExports.h"
@@ -28,15 +29,7 @@
 
 namespace {
 
-constexpr int kCameraExposureDlgAutoBox = 1129;
-constexpr int kTargetLabel = 1141;
-constexpr int kCameraExposureDlgTargetSlider = 1132;
-constexpr int kCameraExposureDlgTargetText = 1139;
-constexpr int kCameraExposureDlgTimeSlider = 1137;
-constexpr int kTimeButton = 1144;
-constexpr int kCameraExposureDlgGainSlider = 1142;
-constexpr int kGainButton = 1157;
-constexpr int kCameraExposureDlgDefaults = 1316;
+using exposure_ids::kTargetLabel;
 constexpr unsigned kCameraExposureDlgDefaultTarget = 120;
 
 // The groups whose windows exist, for the camera thread's callback.
@@ -86,24 +79,24 @@ CCameraExposureDlg::~CCameraExposureDlg()
 void CCameraExposureDlg::InitCameraDialog(const QString& templateName)
 {
     // The target's value is a text, not an edit.
-    if (!qobject_cast<QLabel*>(findChild<QWidget*>(QString::number(kCameraExposureDlgTargetText))))
-        Replace(this, kCameraExposureDlgTargetText, new QLabel(this));
-    for (int id : {kCameraExposureDlgAutoBox, kTargetLabel, kCameraExposureDlgTargetSlider, kCameraExposureDlgTargetText, kCameraExposureDlgTimeSlider, kCameraExposureDlgGainSlider})
+    if (!qobject_cast<QLabel*>(findChild<QWidget*>(QString::number(exposure_ids::kTargetText))))
+        Replace(this, exposure_ids::kTargetText, new QLabel(this));
+    for (int id : {exposure_ids::kAutoBox, kTargetLabel, exposure_ids::kTargetSlider, exposure_ids::kTargetText, exposure_ids::kTimeSlider, exposure_ids::kGainSlider})
         if (!findChild<QWidget*>(QString::number(id)))
-            Replace(this, id, id == kCameraExposureDlgAutoBox ? static_cast<QWidget*>(new QCheckBox(this))
-                              : id == kTargetLabel || id == kCameraExposureDlgTargetText ? static_cast<QWidget*>(new QLabel(this))
+            Replace(this, id, id == exposure_ids::kAutoBox ? static_cast<QWidget*>(new QCheckBox(this))
+                              : id == kTargetLabel || id == exposure_ids::kTargetText ? static_cast<QWidget*>(new QLabel(this))
                                                                         : new QSlider(Qt::Horizontal, this));
-    m_timeButton = Replace(this, kTimeButton, new CExposureButton(this));
-    m_gainButton = Replace(this, kGainButton, new CExposureButton(this));
-    if (!qobject_cast<QPushButton*>(findChild<QWidget*>(QString::number(kCameraExposureDlgDefaults))))
-        Replace(this, kCameraExposureDlgDefaults, new QPushButton(this));
+    m_timeButton = Replace(this, exposure_ids::kTimeValue, new CExposureButton(this));
+    m_gainButton = Replace(this, exposure_ids::kGainValue, new CExposureButton(this));
+    if (!qobject_cast<QPushButton*>(findChild<QWidget*>(QString::number(exposure_ids::kDefaults))))
+        Replace(this, exposure_ids::kDefaults, new QPushButton(this));
 
-    auto* box = findChild<QCheckBox*>(QString::number(kCameraExposureDlgAutoBox));
+    auto* box = findChild<QCheckBox*>(QString::number(exposure_ids::kAutoBox));
     connect(box, &QCheckBox::clicked, this, [this] { OnAutoExposure(); });
     connect(m_timeButton, &QPushButton::clicked, this, [this] { OnTimeButton(); });
     connect(m_gainButton, &QPushButton::clicked, this, [this] { OnGainButton(); });
-    connect(findChild<QPushButton*>(QString::number(kCameraExposureDlgDefaults)), &QPushButton::clicked, this, [this] { OnDefault(); });
-    for (int id : {kCameraExposureDlgTargetSlider, kCameraExposureDlgTimeSlider, kCameraExposureDlgGainSlider}) {
+    connect(findChild<QPushButton*>(QString::number(exposure_ids::kDefaults)), &QPushButton::clicked, this, [this] { OnDefault(); });
+    for (int id : {exposure_ids::kTargetSlider, exposure_ids::kTimeSlider, exposure_ids::kGainSlider}) {
         QSlider* slider = Slider(id);
         slider->setTracking(true);
         // Programmatic moves (setValue) do not reach the camera: only the user's.
@@ -132,13 +125,13 @@ QSlider* CCameraExposureDlg::Slider(int id) const
 
 bool CCameraExposureDlg::BoxChecked() const
 {
-    auto* box = findChild<QCheckBox*>(QString::number(kCameraExposureDlgAutoBox));
+    auto* box = findChild<QCheckBox*>(QString::number(exposure_ids::kAutoBox));
     return box && box->isChecked();
 }
 
 void CCameraExposureDlg::SetBoxChecked(bool on)
 {
-    if (auto* box = findChild<QCheckBox*>(QString::number(kCameraExposureDlgAutoBox)))
+    if (auto* box = findChild<QCheckBox*>(QString::number(exposure_ids::kAutoBox)))
         box->setChecked(on);
 }
 
@@ -208,9 +201,9 @@ bool CCameraExposureDlg::ReadGain(std::uint16_t& gain) const
 
 void CCameraExposureDlg::ShowTarget(unsigned target)
 {
-    if (QSlider* slider = Slider(kCameraExposureDlgTargetSlider))
+    if (QSlider* slider = Slider(exposure_ids::kTargetSlider))
         slider->setValue(int(target));
-    if (QWidget* text = findChild<QWidget*>(QString::number(kCameraExposureDlgTargetText)))
+    if (QWidget* text = findChild<QWidget*>(QString::number(exposure_ids::kTargetText)))
         text->setProperty("text", QString::number(target));
 }
 
@@ -220,15 +213,15 @@ void CCameraExposureDlg::SetupFromCamera()
 {
     if (!m_creationRectsTaken && IsInitialised()) {
         // The first set-up runs right after the rectangles were recorded.
-        m_timeButtonRect = FindLayoutItem(kTimeButton).rect;
-        m_gainButtonRect = FindLayoutItem(kGainButton).rect;
+        m_timeButtonRect = FindLayoutItem(exposure_ids::kTimeValue).rect;
+        m_gainButtonRect = FindLayoutItem(exposure_ids::kGainValue).rect;
         m_creationRectsTaken = true;
     }
     m_suspension.Forget();
     m_manualUsable = false;
     const int kind = Kind();
     if (!Camera() || (kind != CameraKindSdk && kind != CameraKindNetwork)) {
-        for (int id : {kCameraExposureDlgAutoBox, kCameraExposureDlgTargetSlider, kCameraExposureDlgTimeSlider, kCameraExposureDlgGainSlider, kTimeButton, kGainButton, kCameraExposureDlgDefaults})
+        for (int id : {exposure_ids::kAutoBox, exposure_ids::kTargetSlider, exposure_ids::kTimeSlider, exposure_ids::kGainSlider, exposure_ids::kTimeValue, exposure_ids::kGainValue, exposure_ids::kDefaults})
             EnableControl(id, false);
         m_gainMin = m_gainMax = m_gainDefault = 0;
         m_exposureMin = m_exposureMax = m_exposureDefault = 0;
@@ -238,27 +231,27 @@ void CCameraExposureDlg::SetupFromCamera()
     const QString targetLabel = Text(u"ids_expta") + QLatin1Char(':');
     if (kind == CameraKindSdk) {
         m_manualUsable = true;
-        Slider(kCameraExposureDlgTargetSlider)->setRange(16, 220);
+        Slider(exposure_ids::kTargetSlider)->setRange(16, 220);
         findChild<QWidget*>(QString::number(kTargetLabel))->setProperty("text", targetLabel);
-        for (int id : {kCameraExposureDlgAutoBox, kCameraExposureDlgTargetSlider, kCameraExposureDlgTimeSlider, kCameraExposureDlgGainSlider, kTimeButton, kGainButton, kCameraExposureDlgDefaults})
+        for (int id : {exposure_ids::kAutoBox, exposure_ids::kTargetSlider, exposure_ids::kTimeSlider, exposure_ids::kGainSlider, exposure_ids::kTimeValue, exposure_ids::kGainValue, exposure_ids::kDefaults})
             EnableControl(id, true);
         static_cast<camsdk::ICameraDevice*>(Camera())->SetExposureCallback(&ExposureRefreshCallback, this);
     } else {
         const camsdk::NetDeviceInfo record = NetRecord(State());
-        EnableControl(kCameraExposureDlgAutoBox, !NoManualExposure());
+        EnableControl(exposure_ids::kAutoBox, !NoManualExposure());
         m_manualUsable = !NoManualExposure();
         QWidget* label = findChild<QWidget*>(QString::number(kTargetLabel));
         if (HasCompensation() && CompensationUnsupported()) {
             label->setProperty("text", targetLabel);
-            EnableControl(kCameraExposureDlgTargetSlider, false);
+            EnableControl(exposure_ids::kTargetSlider, false);
         } else {
             const camsdk::NetParamEntry& range =
                 record.params[HasCompensation() ? camsdk::kNetCompensation : camsdk::kNetAeTarget];
             label->setProperty("text", HasCompensation() ? Text(u"ids_ec") + QLatin1Char(':') : targetLabel);
-            Slider(kCameraExposureDlgTargetSlider)->setRange(range.minimum, range.maximum);
-            EnableControl(kCameraExposureDlgTargetSlider, true);
+            Slider(exposure_ids::kTargetSlider)->setRange(range.minimum, range.maximum);
+            EnableControl(exposure_ids::kTargetSlider, true);
         }
-        for (int id : {kCameraExposureDlgTimeSlider, kCameraExposureDlgGainSlider, kTimeButton, kGainButton, kCameraExposureDlgDefaults})
+        for (int id : {exposure_ids::kTimeSlider, exposure_ids::kGainSlider, exposure_ids::kTimeValue, exposure_ids::kGainValue, exposure_ids::kDefaults})
             EnableControl(id, m_manualUsable);
     }
     LoadRanges();
@@ -276,7 +269,7 @@ void CCameraExposureDlg::FitButtons()
         const int w = QFontMetrics(font()).horizontalAdvance(longest);
         if (w > 0) {
             const int margin = qRound(16 * logicalDpiX() / 96.0);
-            for (int id : {kTimeButton, kGainButton}) {
+            for (int id : {exposure_ids::kTimeValue, exposure_ids::kGainValue}) {
                 QRect rect = FindLayoutItem(id).rect;
                 rect.setLeft(rect.right() - (w + margin));
                 SetLayoutRect(id, rect);
@@ -284,7 +277,7 @@ void CCameraExposureDlg::FitButtons()
             changed = true;
         }
     } else {
-        for (const auto& [id, creation] : {std::pair{kTimeButton, m_timeButtonRect}, std::pair{kGainButton, m_gainButtonRect}})
+        for (const auto& [id, creation] : {std::pair{exposure_ids::kTimeValue, m_timeButtonRect}, std::pair{exposure_ids::kGainValue, m_gainButtonRect}})
             if (FindLayoutItem(id).rect != creation) {
                 SetLayoutRect(id, creation);
                 changed = true;
@@ -292,7 +285,7 @@ void CCameraExposureDlg::FitButtons()
     }
     if (changed) {
         // Each slider ends where its value button begins.
-        for (const auto& [slider, button] : {std::pair{kCameraExposureDlgTimeSlider, kTimeButton}, std::pair{kCameraExposureDlgGainSlider, kGainButton}}) {
+        for (const auto& [slider, button] : {std::pair{exposure_ids::kTimeSlider, exposure_ids::kTimeValue}, std::pair{exposure_ids::kGainSlider, exposure_ids::kGainValue}}) {
             QRect rect = FindLayoutItem(slider).rect;
             const QRect beside = FindLayoutItem(button).rect;
             if (rect.isValid() && beside.isValid()) {
@@ -349,11 +342,11 @@ void CCameraExposureDlg::LoadRanges()
         m_gainDefault = std::uint16_t(gain.defaultValue);
     }
     // A maximum below 1 ms leaves a single position: the slider is then of no use.
-    Slider(kCameraExposureDlgTimeSlider)->setRange(int(ExposureSliderMin(m_exposureMin, m_exposureMax)),
+    Slider(exposure_ids::kTimeSlider)->setRange(int(ExposureSliderMin(m_exposureMin, m_exposureMax)),
                                   int(ExposureSliderMax(m_exposureMax)));
     if (ExposureScaleIsDegenerate(m_exposureMax))
-        EnableControl(kCameraExposureDlgTimeSlider, false);
-    Slider(kCameraExposureDlgGainSlider)->setRange(m_gainMin, m_gainMax);
+        EnableControl(exposure_ids::kTimeSlider, false);
+    Slider(exposure_ids::kGainSlider)->setRange(m_gainMin, m_gainMax);
     ReloadValues(0);
     if (Kind() == CameraKindSdk)
         NotifyExposureChanged(0);
@@ -396,14 +389,14 @@ void CCameraExposureDlg::ReloadValues(int /*resetMode*/)
     unsigned time = 0;
     if (ReadTime(time)) {
         m_currentTime = time;
-        Slider(kCameraExposureDlgTimeSlider)->setValue(int(ExposureToSlider(time, m_exposureMin, m_exposureMax)));
+        Slider(exposure_ids::kTimeSlider)->setValue(int(ExposureToSlider(time, m_exposureMin, m_exposureMax)));
         RefreshTimeButton();
         if (kind == CameraKindSdk)
             NotifyExposureChanged(remembered);
     }
     std::uint16_t gain = 0;
     if (ReadGain(gain)) {
-        Slider(kCameraExposureDlgGainSlider)->setValue(gain);
+        Slider(exposure_ids::kGainSlider)->setValue(gain);
         ShowGain(gain);
     }
 }
@@ -412,11 +405,11 @@ void CCameraExposureDlg::UpdateControlStates(bool autoExposure)
 {
     const int kind = Kind();
     if (kind == CameraKindSdk || !(HasCompensation() && CompensationUnsupported()))
-        EnableControl(kCameraExposureDlgTargetSlider, autoExposure);
+        EnableControl(exposure_ids::kTargetSlider, autoExposure);
     if (kind == CameraKindSdk) {
         UpdateAutoModeStates();
     } else {
-        for (int id : {kCameraExposureDlgTimeSlider, kTimeButton, kCameraExposureDlgGainSlider, kGainButton})
+        for (int id : {exposure_ids::kTimeSlider, exposure_ids::kTimeValue, exposure_ids::kGainSlider, exposure_ids::kGainValue})
             EnableControl(id, !autoExposure && m_manualUsable);
     }
     if (Pane())
@@ -435,12 +428,12 @@ void CCameraExposureDlg::UpdateAutoModeStates()
     if (static_cast<camsdk::ICameraDevice*>(Camera())->GetOption(camsdk::kOptionAutoExposurePolicy, &cameraPolicy) >= 0)
         policy = cameraPolicy;
     const bool on = BoxChecked();
-    for (int id : {kCameraExposureDlgTimeSlider, kTimeButton})
+    for (int id : {exposure_ids::kTimeSlider, exposure_ids::kTimeValue})
         EnableControl(id, !on || policy == 2);
-    for (int id : {kCameraExposureDlgGainSlider, kGainButton})
+    for (int id : {exposure_ids::kGainSlider, exposure_ids::kGainValue})
         EnableControl(id, !on || policy == 0);
     if (ExposureScaleIsDegenerate(m_exposureMax))
-        EnableControl(kCameraExposureDlgTimeSlider, false);
+        EnableControl(exposure_ids::kTimeSlider, false);
 }
 
 void CCameraExposureDlg::RefreshTimeButton()
@@ -505,9 +498,9 @@ void CCameraExposureDlg::OnSliderMoved(int id, int position)
     if (!Camera())
         return;
     const int kind = Kind();
-    if (id == kCameraExposureDlgTargetSlider) {
+    if (id == exposure_ids::kTargetSlider) {
         const unsigned target = unsigned(position) & 0xFFu;
-        if (QWidget* text = findChild<QWidget*>(QString::number(kCameraExposureDlgTargetText)))
+        if (QWidget* text = findChild<QWidget*>(QString::number(exposure_ids::kTargetText)))
             text->setProperty("text", QString::number(std::int8_t(target)));
         if (kind == CameraKindSdk) {
             static_cast<camsdk::ICameraDevice*>(Camera())->SetAutoExposureTarget(std::uint16_t(target));
@@ -515,7 +508,7 @@ void CCameraExposureDlg::OnSliderMoved(int id, int position)
             m_targetPending = true;
             NetPut(HasCompensation() ? camsdk::kNetCompensation : camsdk::kNetAeTarget, int(target));
         }
-    } else if (id == kCameraExposureDlgTimeSlider) {
+    } else if (id == exposure_ids::kTimeSlider) {
         unsigned remembered = 0;
         if (kind == CameraKindSdk)
             static_cast<camsdk::ICameraDevice*>(Camera())->GetExposureTime(&remembered);
@@ -530,7 +523,7 @@ void CCameraExposureDlg::OnSliderMoved(int id, int position)
             NetPut(camsdk::kNetExposureTime, int(time));
             RefreshTimeButton();
         }
-    } else if (id == kCameraExposureDlgGainSlider) {
+    } else if (id == exposure_ids::kGainSlider) {
         const std::uint16_t gain = std::uint16_t(position);
         ShowGain(gain);
         if (kind == CameraKindSdk) {
@@ -546,20 +539,20 @@ void CCameraExposureDlg::OnSliderReleased(int id)
 {
     const bool network = Kind() == CameraKindNetwork;
     int value = 0;
-    if (id == kCameraExposureDlgGainSlider) {
+    if (id == exposure_ids::kGainSlider) {
         m_gainPending = false;
         if (network && NetGet(camsdk::kNetGain, value) && !m_gainPending) {
-            Slider(kCameraExposureDlgGainSlider)->setValue(value);
+            Slider(exposure_ids::kGainSlider)->setValue(value);
             ShowGain(std::uint16_t(value));
         }
-    } else if (id == kCameraExposureDlgTimeSlider) {
+    } else if (id == exposure_ids::kTimeSlider) {
         m_timePending = false;
         if (network && NetGet(camsdk::kNetExposureTime, value) && !m_timePending) {
             m_currentTime = unsigned(value);
-            Slider(kCameraExposureDlgTimeSlider)->setValue(int(ExposureToSlider(m_currentTime, m_exposureMin, m_exposureMax)));
+            Slider(exposure_ids::kTimeSlider)->setValue(int(ExposureToSlider(m_currentTime, m_exposureMin, m_exposureMax)));
             RefreshTimeButton();
         }
-    } else if (id == kCameraExposureDlgTargetSlider) {
+    } else if (id == exposure_ids::kTargetSlider) {
         m_targetPending = false;
         if (!network || (HasCompensation() && CompensationUnsupported()))
             return;
@@ -623,7 +616,7 @@ void CCameraExposureDlg::OnExposureRefresh(int lParam)
     if (ReadTime(time)) {
         if (time != m_currentTime) {
             m_currentTime = time;
-            Slider(kCameraExposureDlgTimeSlider)->setValue(int(ExposureToSlider(time, m_exposureMin, m_exposureMax)));
+            Slider(exposure_ids::kTimeSlider)->setValue(int(ExposureToSlider(time, m_exposureMin, m_exposureMax)));
             if (kind == CameraKindSdk)
                 NotifyExposureChanged(0);
         }
@@ -631,7 +624,7 @@ void CCameraExposureDlg::OnExposureRefresh(int lParam)
     }
     std::uint16_t gain = 0;
     if (ReadGain(gain)) {
-        Slider(kCameraExposureDlgGainSlider)->setValue(gain);
+        Slider(exposure_ids::kGainSlider)->setValue(gain);
         ShowGain(gain);
     }
 }
@@ -677,8 +670,8 @@ void CCameraExposureDlg::OnDefault()
     if (kind == CameraKindSdk)
         NotifyExposureChanged(remembered);
     ShowGain(m_gainDefault);
-    Slider(kCameraExposureDlgTimeSlider)->setValue(int(ExposureToSlider(m_exposureDefault, m_exposureMin, m_exposureMax)));
-    Slider(kCameraExposureDlgGainSlider)->setValue(m_gainDefault);
+    Slider(exposure_ids::kTimeSlider)->setValue(int(ExposureToSlider(m_exposureDefault, m_exposureMin, m_exposureMax)));
+    Slider(exposure_ids::kGainSlider)->setValue(m_gainDefault);
 }
 
 void CCameraExposureDlg::OnTimeButton()
@@ -713,17 +706,17 @@ void CCameraExposureDlg::OnTimeButton()
     if (Kind() == CameraKindSdk)
         NotifyExposureChanged(time);
     RefreshTimeButton();
-    Slider(kCameraExposureDlgTimeSlider)->setValue(int(ExposureToSlider(result, m_exposureMin, m_exposureMax)));
+    Slider(exposure_ids::kTimeSlider)->setValue(int(ExposureToSlider(result, m_exposureMin, m_exposureMax)));
 }
 
 void CCameraExposureDlg::OnGainButton()
 {
     CGainDlg dialog(this);
-    dialog.SetValues(m_gainMin, m_gainMax, unsigned(Slider(kCameraExposureDlgGainSlider)->value()));
-    if (dialog.DoModal() != IDOK || int(dialog.Value()) == Slider(kCameraExposureDlgGainSlider)->value())
+    dialog.SetValues(m_gainMin, m_gainMax, unsigned(Slider(exposure_ids::kGainSlider)->value()));
+    if (dialog.DoModal() != IDOK || int(dialog.Value()) == Slider(exposure_ids::kGainSlider)->value())
         return;
     const std::uint16_t gain = std::uint16_t(dialog.Value());
-    Slider(kCameraExposureDlgGainSlider)->setValue(gain);
+    Slider(exposure_ids::kGainSlider)->setValue(gain);
     ShowGain(gain);
     if (Kind() == CameraKindSdk && Camera()) {
         static_cast<camsdk::ICameraDevice*>(Camera())->SetGain(gain);
@@ -739,13 +732,13 @@ void CCameraExposureDlg::OnNetParamChanged(int id, int value)
     case camsdk::kNetExposureTime:
         if (!m_timePending) {
             m_currentTime = unsigned(value);
-            Slider(kCameraExposureDlgTimeSlider)->setValue(int(ExposureToSlider(m_currentTime, m_exposureMin, m_exposureMax)));
+            Slider(exposure_ids::kTimeSlider)->setValue(int(ExposureToSlider(m_currentTime, m_exposureMin, m_exposureMax)));
             RefreshTimeButton();
         }
         break;
     case camsdk::kNetGain:
         if (!m_gainPending) {
-            Slider(kCameraExposureDlgGainSlider)->setValue(value);
+            Slider(exposure_ids::kGainSlider)->setValue(value);
             ShowGain(std::uint16_t(value));
         }
         break;
@@ -769,7 +762,7 @@ void CCameraExposureDlg::ApplyExposure(unsigned time, int gain)
     if (time >= m_exposureMin && time <= m_exposureMax) {
         const unsigned remembered = m_currentTime;
         m_currentTime = time;
-        Slider(kCameraExposureDlgTimeSlider)->setValue(int(ExposureToSlider(time, m_exposureMin, m_exposureMax)));
+        Slider(exposure_ids::kTimeSlider)->setValue(int(ExposureToSlider(time, m_exposureMin, m_exposureMax)));
         if (kind == CameraKindSdk && Camera()) {
             static_cast<camsdk::ICameraDevice*>(Camera())->SetExposureTime(time);
             RefreshTimeButton();
@@ -781,7 +774,7 @@ void CCameraExposureDlg::ApplyExposure(unsigned time, int gain)
         }
     }
     if (gain >= m_gainMin && gain <= m_gainMax) {
-        Slider(kCameraExposureDlgGainSlider)->setValue(gain);
+        Slider(exposure_ids::kGainSlider)->setValue(gain);
         ShowGain(std::uint16_t(gain));
         if (kind == CameraKindSdk && Camera()) {
             static_cast<camsdk::ICameraDevice*>(Camera())->SetGain(std::uint16_t(gain));

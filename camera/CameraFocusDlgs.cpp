@@ -2,6 +2,7 @@
 
 #include "app/ProcessState.h"
 #include "camera/AfButton.h"
+#include "camera/CameraFocusIds.h"
 #include "camera/FocusEntryDlgs.h"
 #include "libs/camsdk/CameraDevice.h"
 #include "libs/camsdk/CameraModel.h"
@@ -22,20 +23,9 @@
 
 namespace {
 
-constexpr int kSlider = 1585;
-constexpr int kPlus = 1092;
-constexpr int kMinus = 1101;
-constexpr int kOnce = 1570;
-constexpr int kCalibrate = 1556;
-constexpr int kAuto = 1586;
-constexpr int kManual = 1587;
-constexpr int kDistance = 1600;
-constexpr int kPosition = 1602;
-constexpr int kDistanceTop = 1581;    // the distance at the greatest position
-constexpr int kDistanceBottom = 1582; // at the smallest
-constexpr int kPositionTop = 1604;
-constexpr int kPositionBottom = 1605;
-constexpr int kMount = 1584;
+using focus_ids::kSlider, focus_ids::kPlus, focus_ids::kMinus, focus_ids::kOnce, focus_ids::kCalibrate,
+      focus_ids::kAuto, focus_ids::kManual, focus_ids::kDistance, focus_ids::kPosition, focus_ids::kDistanceTop,
+      focus_ids::kDistanceBottom, focus_ids::kPositionTop, focus_ids::kPositionBottom, focus_ids::kMount;
 
 // His bridge values of the lens.
 constexpr std::int32_t kHisFocus = 33;
@@ -469,9 +459,9 @@ struct MotorButton
     int step;
 };
 constexpr MotorButton kMotorButtons[] = {
-    {1092, -10}, {1101, 10}, // Coarse
-    {1131, -3}, {1093, 3},   // Medium
-    {1097, -1}, {1111, 1},   // Fine
+    {focus_motor_ids::kCoarsePlus, -10}, {focus_motor_ids::kCoarseMinus, 10},
+    {focus_motor_ids::kMediumPlus, -3}, {focus_motor_ids::kMediumMinus, 3},
+    {focus_motor_ids::kFinePlus, -1}, {focus_motor_ids::kFineMinus, 1},
 };
 } // namespace
 
@@ -552,13 +542,8 @@ void CCameraMotorDlg::OnSliderReleased(int id)
 // Autofocus with zoom
 
 namespace {
-constexpr int kZoomSlider = 1726;
-constexpr int kZoomPlus = 1131;
-constexpr int kZoomMinus = 1093;
-constexpr int kFocusValue = 1141;
-constexpr int kZoomValue = 1177;
-constexpr int kFocusLabel = 1182;
-constexpr int kReset = 1251;
+using focus_zoom_ids::kZoomSlider, focus_zoom_ids::kZoomPlus, focus_zoom_ids::kZoomMinus, focus_zoom_ids::kFocusValue,
+      focus_zoom_ids::kZoomValue, focus_zoom_ids::kFocusLabel, focus_zoom_ids::kReset;
 constexpr std::int32_t kHisZoom = 52;
 constexpr std::uint32_t kCameraFocusDlgsNetAutoFocusZoom = 0x8000;
 constexpr std::uint32_t kBridgeAutoFocusZoom = 0x80;

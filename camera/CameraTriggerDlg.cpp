@@ -6,6 +6,7 @@
 #include "app/TextFormat.h"
 #include "camera/CameraAnchors.h"
 #include "camera/CameraPane.h"
+#include "camera/CameraTriggerIds.h"
 #include "camera/ExposureButton.h"
 #include "camera/ExposureEntryDlgs.h"
 #include "camera/ExposureScale.h"
@@ -43,22 +44,22 @@
 namespace {
 
 // Controls.
-constexpr int kSnap = 1092, kRecord = 1101;
-constexpr int kPreview = 1147, kCameraTriggerDlgStill = 1047, kFormat = 1166, kSource = 1496;
-constexpr int kVideoRadio = 1162, kTriggerRadio = 1461;
-constexpr int kCameraTriggerDlgAutoBox = 1129, kCameraTriggerDlgTargetLabel = 1465, kTargetText = 1139, kCameraTriggerDlgTargetSlider = 1132;
-constexpr int kExposureLabel = 1466, kExposureButton = 1144, kExposureSlider = 1137;
-constexpr int kGainLabel = 2000, kCameraTriggerDlgGainButton = 1157, kCameraTriggerDlgGainSlider = 1142;
-constexpr int kSourceLabel = 1104, kTimeLabel = 2001;
-constexpr int kSeconds = 1434, kSecondsUpDown = 1431, kMillis = 1480, kMillisUpDown = 1436;
-constexpr int kMicros = 1435, kMicrosUpDown = 1154, kUnitS = 1486, kUnitMs = 1488, kUnitUs = 1490;
-constexpr int kTrigGainLabel = 2002, kTrigGain = 1433, kTrigGainUpDown = 1430;
-constexpr int kSingle = 1467, kLoop = 1468, kMultiple = 1471;
-constexpr int kBurst = 1474, kBurstUpDown = 1476, kOptions = 1478;
+using trigger_ids::kSnap, trigger_ids::kRecord, trigger_ids::kPreview, trigger_ids::kFormat, trigger_ids::kSource,
+      trigger_ids::kVideoRadio, trigger_ids::kTriggerRadio, trigger_ids::kTargetText, trigger_ids::kExposureLabel,
+      trigger_ids::kExposureButton, trigger_ids::kExposureSlider, trigger_ids::kGainLabel, trigger_ids::kSourceLabel,
+      trigger_ids::kTimeLabel, trigger_ids::kSeconds, trigger_ids::kSecondsUpDown, trigger_ids::kMillis,
+      trigger_ids::kMillisUpDown, trigger_ids::kMicros, trigger_ids::kMicrosUpDown, trigger_ids::kUnitS,
+      trigger_ids::kUnitMs, trigger_ids::kUnitUs, trigger_ids::kTrigGainLabel, trigger_ids::kTrigGain,
+      trigger_ids::kTrigGainUpDown, trigger_ids::kSingle, trigger_ids::kLoop, trigger_ids::kMultiple,
+      trigger_ids::kBurst, trigger_ids::kBurstUpDown, trigger_ids::kOptions;
 
-constexpr int kVideoControls[] = {1129, 1465, 1139, 1132, 1466, 1144, 1137, 2000, 1157, 1142};
-constexpr int kTriggerControls[] = {1104, 1496, 2001, 2002, 1486, 1488, 1490, 1434, 1480, 1435, 1433,
-                                    1431, 1436, 1154, 1430, 1467, 1468, 1471, 1474, 1476, 1478};
+constexpr int kVideoControls[] = {trigger_ids::kAutoBox, trigger_ids::kTargetLabel, kTargetText, trigger_ids::kTargetSlider,
+                                  kExposureLabel, kExposureButton, kExposureSlider,
+                                  kGainLabel, trigger_ids::kGainButton, trigger_ids::kGainSlider};
+constexpr int kTriggerControls[] = {kSourceLabel, kSource, kTimeLabel, kTrigGainLabel, kUnitS, kUnitMs, kUnitUs,
+                                    kSeconds, kMillis, kMicros, kTrigGain, kSecondsUpDown, kMillisUpDown,
+                                    kMicrosUpDown, kTrigGainUpDown, kSingle, kLoop, kMultiple, kBurst, kBurstUpDown,
+                                    kOptions};
 constexpr int kTimeEdits[] = {kSeconds, kSecondsUpDown, kMillis, kMillisUpDown, kMicros, kMicrosUpDown};
 
 // Busy bits of the camera pane.
@@ -148,14 +149,14 @@ void CCameraTriggerDlg::CreateControls()
     AddLayoutItems({{kSnap, AnchorLeftHalf}, {kRecord, AnchorRightHalf}, {kPreview, AnchorStretch},
                     {kSource, AnchorStretch}, {kFormat, AnchorStretch}, {kVideoRadio, AnchorLeftHalf},
                     {kTriggerRadio, AnchorRightHalf}, {kTargetText, AnchorRight},
-                    {kExposureButton, AnchorRightToo}, {kCameraTriggerDlgGainButton, AnchorRightToo}, {kCameraTriggerDlgTargetSlider, AnchorStretch},
-                    {kExposureSlider, AnchorStretch}, {kCameraTriggerDlgGainSlider, AnchorStretch}, {kSingle, AnchorLeftHalf},
+                    {kExposureButton, AnchorRightToo}, {trigger_ids::kGainButton, AnchorRightToo}, {trigger_ids::kTargetSlider, AnchorStretch},
+                    {kExposureSlider, AnchorStretch}, {trigger_ids::kGainSlider, AnchorStretch}, {kSingle, AnchorLeftHalf},
                     {kLoop, AnchorRightHalf}, {kTrigGainLabel, AnchorNone}, {kTrigGain, AnchorNone},
                     {kTrigGainUpDown, AnchorNone}, {kUnitS, AnchorNone}, {kUnitMs, AnchorNone},
                     {kUnitUs, AnchorNone}, {kMultiple, AnchorNone}, {kOptions, AnchorNone}, {kBurst, AnchorNone},
                     {kBurstUpDown, AnchorNone}});
     if (!m_noStillCombo)
-        AddLayoutItems({{kCameraTriggerDlgStill, AnchorStretch}});
+        AddLayoutItems({{trigger_ids::kStill, AnchorStretch}});
 
     constexpr int width = 220, margin = 4, row = 24, labelWidth = 56, right = 64;
     const int full = width - 2 * margin;
@@ -176,7 +177,7 @@ void CCameraTriggerDlg::CreateControls()
     y += row;
     if (!m_noStillCombo) {
         label("snapLabel", QRect(margin, y + 2, labelWidth, row - 4));
-        make(new QComboBox(this), kCameraTriggerDlgStill, QRect(margin + labelWidth, y, full - labelWidth, row - 4));
+        make(new QComboBox(this), trigger_ids::kStill, QRect(margin + labelWidth, y, full - labelWidth, row - 4));
         y += row;
     }
     label("formatLabel", QRect(margin, y + 2, labelWidth, row - 4));
@@ -189,12 +190,12 @@ void CCameraTriggerDlg::CreateControls()
 
     // The video block.
     const int videoTop = y;
-    make(new QCheckBox(this), kCameraTriggerDlgAutoBox, QRect(margin, y, full, row - 4));
+    make(new QCheckBox(this), trigger_ids::kAutoBox, QRect(margin, y, full, row - 4));
     y += row;
-    make(new QLabel(this), kCameraTriggerDlgTargetLabel, QRect(margin, y, full - right, row - 4));
+    make(new QLabel(this), trigger_ids::kTargetLabel, QRect(margin, y, full - right, row - 4));
     make(new QLabel(this), kTargetText, QRect(width - margin - right, y, right, row - 4));
     y += row;
-    make(new QSlider(Qt::Horizontal, this), kCameraTriggerDlgTargetSlider, QRect(margin, y, full, row - 4));
+    make(new QSlider(Qt::Horizontal, this), trigger_ids::kTargetSlider, QRect(margin, y, full, row - 4));
     y += row;
     make(new QLabel(this), kExposureLabel, QRect(margin, y, full - right, row - 4));
     m_exposureButton = new CExposureButton(this);
@@ -204,9 +205,9 @@ void CCameraTriggerDlg::CreateControls()
     y += row;
     make(new QLabel(this), kGainLabel, QRect(margin, y, full - right, row - 4));
     m_gainButton = new CExposureButton(this);
-    make(m_gainButton, kCameraTriggerDlgGainButton, QRect(width - margin - right, y, right, row - 4));
+    make(m_gainButton, trigger_ids::kGainButton, QRect(width - margin - right, y, right, row - 4));
     y += row;
-    make(new QSlider(Qt::Horizontal, this), kCameraTriggerDlgGainSlider, QRect(margin, y, full, row - 4));
+    make(new QSlider(Qt::Horizontal, this), trigger_ids::kGainSlider, QRect(margin, y, full, row - 4));
     y += row;
     const int videoBottom = y;
 
@@ -265,7 +266,7 @@ void CCameraTriggerDlg::CreateControls()
     connect(Control<QComboBox>(kSource), &QComboBox::activated, this, [this] { OnTriggerSourceChanged(); });
     connect(Control<QComboBox>(kPreview), &QComboBox::activated, this, [this] { OnPreviewChanged(); });
     if (!m_noStillCombo)
-        connect(Control<QComboBox>(kCameraTriggerDlgStill), &QComboBox::activated, this, [this] { OnStillChanged(); });
+        connect(Control<QComboBox>(trigger_ids::kStill), &QComboBox::activated, this, [this] { OnStillChanged(); });
     connect(Control<QComboBox>(kFormat), &QComboBox::activated, this, [this] { OnFormatChanged(); });
     connect(Control<QPushButton>(kSingle), &QPushButton::clicked, this, [this] { OnSingle(); });
     connect(Control<QPushButton>(kLoop), &QPushButton::clicked, this, [this] { OnLoop(); });
@@ -273,10 +274,10 @@ void CCameraTriggerDlg::CreateControls()
     connect(Control<QPushButton>(kRecord), &QPushButton::clicked, this, [this] { OnRecord(); });
     connect(Control<QPushButton>(kSnap), &QPushButton::clicked, this, [this] { OnSnap(); });
     connect(Control<QPushButton>(kOptions), &QPushButton::clicked, this, [this] { OnOptions(); });
-    connect(Control<QCheckBox>(kCameraTriggerDlgAutoBox), &QCheckBox::clicked, this, [this] { OnAutoExposure(); });
+    connect(Control<QCheckBox>(trigger_ids::kAutoBox), &QCheckBox::clicked, this, [this] { OnAutoExposure(); });
     connect(m_exposureButton, &QPushButton::clicked, this, [this] { OnExposureButton(); });
     connect(m_gainButton, &QPushButton::clicked, this, [this] { OnGainButton(); });
-    for (int id : {kCameraTriggerDlgTargetSlider, kExposureSlider, kCameraTriggerDlgGainSlider}) {
+    for (int id : {trigger_ids::kTargetSlider, kExposureSlider, trigger_ids::kGainSlider}) {
         QSlider* slider = Control<QSlider>(id);
         // Only the user's moves reach the camera, not setValue.
         connect(slider, &QSlider::actionTriggered, this, [this, id, slider] {
@@ -302,9 +303,9 @@ void CCameraTriggerDlg::InitCameraDialog(const QString& templateName)
 void CCameraTriggerDlg::OnInitDialog()
 {
     QWidget* sourceLabel = Control<QWidget>(kSourceLabel);
-    QWidget* box = Control<QWidget>(kCameraTriggerDlgAutoBox);
+    QWidget* box = Control<QWidget>(trigger_ids::kAutoBox);
     QWidget* multiple = Control<QWidget>(kMultiple);
-    QWidget* gainSlider = Control<QWidget>(kCameraTriggerDlgGainSlider);
+    QWidget* gainSlider = Control<QWidget>(trigger_ids::kGainSlider);
     if (!sourceLabel || !box || !multiple || !gainSlider)
         return;
     const int up = sourceLabel->geometry().top() - box->geometry().top();
@@ -331,7 +332,7 @@ void CCameraTriggerDlg::InitDialogControls()
     m_captions[0] = Control<QPushButton>(kMultiple)->text();
     m_captions[1] = Control<QPushButton>(kLoop)->text();
     m_captions[2] = Control<QPushButton>(kSingle)->text();
-    Control<QSlider>(kCameraTriggerDlgTargetSlider)->setRange(16, 220);
+    Control<QSlider>(trigger_ids::kTargetSlider)->setRange(16, 220);
     Control<QLineEdit>(kBurst)->setMaxLength(5);
     Control<CSpinButtonCtrl>(kBurstUpDown)->SetRange32(1, int(kBurstMax));
     int count = AppProfile().GetInt(kSection, QStringLiteral("SeqNum"), 1);
@@ -345,10 +346,10 @@ void CCameraTriggerDlg::InitDialogControls()
     Control<CSpinButtonCtrl>(kMillisUpDown)->SetRange32(0, 999999);
     Control<CSpinButtonCtrl>(kMicrosUpDown)->SetRange32(0, 999999);
     Enable(kPreview, false);
-    Control<QSlider>(kCameraTriggerDlgTargetSlider)->setValue(int(kDefaultTarget));
+    Control<QSlider>(trigger_ids::kTargetSlider)->setValue(int(kDefaultTarget));
     Control<QLabel>(kTargetText)->setText(QString::number(kDefaultTarget));
     ShowGainText(m_gainDefault);
-    Control<QSlider>(kCameraTriggerDlgGainSlider)->setValue(m_gainDefault);
+    Control<QSlider>(trigger_ids::kGainSlider)->setValue(m_gainDefault);
     Control<QSlider>(kExposureSlider)->setValue(0);
     m_updating = true;
     QComboBox* format = Control<QComboBox>(kFormat);
@@ -367,8 +368,8 @@ void CCameraTriggerDlg::RelayoutControls()
     const int shift = width() - m_initialWidth;
     // Each value's name ends where its value begins: the time's value widens to
     // the left for the longest time the camera takes.
-    for (const auto& [label, value] : {std::pair{kCameraTriggerDlgTargetLabel, kTargetText}, std::pair{kExposureLabel, kExposureButton},
-                                       std::pair{kGainLabel, kCameraTriggerDlgGainButton}})
+    for (const auto& [label, value] : {std::pair{trigger_ids::kTargetLabel, kTargetText}, std::pair{kExposureLabel, kExposureButton},
+                                       std::pair{kGainLabel, trigger_ids::kGainButton}})
         if (QWidget* name = Control<QWidget>(label); name && Control<QWidget>(value))
             name->resize(std::max(0, Control<QWidget>(value)->x() - 4 - name->x()), name->height());
     // The gain row keeps its distance from the right edge.
@@ -567,8 +568,8 @@ void CCameraTriggerDlg::SetupFromCamera()
         m_cameraEx = nullptr;
     }
     if (!camera) {
-        for (int id : {kVideoRadio, kTriggerRadio, kSnap, kRecord, kCameraTriggerDlgAutoBox, kCameraTriggerDlgTargetSlider, kExposureSlider,
-                       kCameraTriggerDlgGainSlider, kExposureButton, kCameraTriggerDlgGainButton, kSingle, kLoop, kMultiple, kBurst, kBurstUpDown,
+        for (int id : {kVideoRadio, kTriggerRadio, kSnap, kRecord, trigger_ids::kAutoBox, trigger_ids::kTargetSlider, kExposureSlider,
+                       trigger_ids::kGainSlider, kExposureButton, trigger_ids::kGainButton, kSingle, kLoop, kMultiple, kBurst, kBurstUpDown,
                        kOptions, kTrigGain, kTrigGainUpDown})
             Enable(id, false);
         for (int id : kTimeEdits)
@@ -585,7 +586,7 @@ void CCameraTriggerDlg::SetupFromCamera()
         Enable(kFormat, false);
         Enable(kSource, false);
         if (!m_noStillCombo)
-            Enable(kCameraTriggerDlgStill, false);
+            Enable(trigger_ids::kStill, false);
         m_timer1.stop();
         m_timer2.stop();
         return;
@@ -626,7 +627,7 @@ void CCameraTriggerDlg::SetupFromCamera()
     TriggerMix() = 0;
     Control<QRadioButton>(kVideoRadio)->setChecked(TriggerMode() == 0);
     Control<QRadioButton>(kTriggerRadio)->setChecked(TriggerMode() != 0);
-    for (int id : {kVideoRadio, kTriggerRadio, kSnap, kRecord, kCameraTriggerDlgAutoBox})
+    for (int id : {kVideoRadio, kTriggerRadio, kSnap, kRecord, trigger_ids::kAutoBox})
         Enable(id, true);
     RefreshTriggerState();
     UpdateFrameRate();
@@ -680,7 +681,7 @@ void CCameraTriggerDlg::ReadCameraRanges()
     Control<QSlider>(kExposureSlider)->setRange(int(ExposureSliderMin(m_exposureMin, m_sliderMax)),
                                                 int(ExposureSliderMax(m_sliderMax)));
     Control<CSpinButtonCtrl>(kSecondsUpDown)->SetRange32(0, int(m_exposureMax / 1000000));
-    Control<QSlider>(kCameraTriggerDlgGainSlider)->setRange(m_gainMin, m_gainMax);
+    Control<QSlider>(trigger_ids::kGainSlider)->setRange(m_gainMin, m_gainMax);
     Control<CSpinButtonCtrl>(kTrigGainUpDown)->SetRange32(m_gainMin, m_gainMax);
     unsigned video = m_videoExposure;
     if (TriggerMode() == 0)
@@ -709,13 +710,13 @@ void CCameraTriggerDlg::ReadCameraValues()
     }
     int automatic = 1;
     camera->GetAutoExposure(&automatic);
-    Control<QCheckBox>(kCameraTriggerDlgAutoBox)->setChecked(automatic != 0);
+    Control<QCheckBox>(trigger_ids::kAutoBox)->setChecked(automatic != 0);
     UpdateExposureControls();
     PostPaneAutoExposure();
     QMetaObject::invokeMethod(this, [this] { OnExposureRefresh(); }, Qt::QueuedConnection);
     unsigned short target = kDefaultTarget;
     camera->GetAutoExposureTarget(&target);
-    Control<QSlider>(kCameraTriggerDlgTargetSlider)->setValue(target);
+    Control<QSlider>(trigger_ids::kTargetSlider)->setValue(target);
     Control<QLabel>(kTargetText)->setText(QString::number(target));
     if (TriggerMode() == 0) {
         unsigned stored = 0;
@@ -736,7 +737,7 @@ void CCameraTriggerDlg::ReadCameraValues()
             Control<QLineEdit>(kTrigGain)->setText(QString::number(gain));
             m_gainEdited = false;
         } else {
-            Control<QSlider>(kCameraTriggerDlgGainSlider)->setValue(gain);
+            Control<QSlider>(trigger_ids::kGainSlider)->setValue(gain);
             ShowGainText(gain);
         }
     }
@@ -762,7 +763,7 @@ void CCameraTriggerDlg::RefreshTriggerState()
     const bool camera = Camera() != nullptr;
     Enable(kSnap, camera);
     if (TriggerMode() != 0) {
-        for (int id : {kCameraTriggerDlgAutoBox, kCameraTriggerDlgTargetSlider, kExposureSlider, kCameraTriggerDlgGainSlider, kExposureButton, kCameraTriggerDlgGainButton, kRecord})
+        for (int id : {trigger_ids::kAutoBox, trigger_ids::kTargetSlider, kExposureSlider, trigger_ids::kGainSlider, kExposureButton, trigger_ids::kGainButton, kRecord})
             Enable(id, false);
         Enable(kTrigGain, camera);
         Enable(kTrigGainUpDown, camera);
@@ -780,7 +781,7 @@ void CCameraTriggerDlg::RefreshTriggerState()
             Enable(id, false);
         UpdateTriggerButtons();
         Enable(kRecord, camera && Handle());
-        Enable(kCameraTriggerDlgAutoBox, camera);
+        Enable(trigger_ids::kAutoBox, camera);
         UpdateExposureControls();
         if (camera)
             QMetaObject::invokeMethod(this, [this] { OnExposureRefresh(); }, Qt::QueuedConnection);
@@ -1067,7 +1068,7 @@ void CCameraTriggerDlg::OnVideoMode()
     ApplyEditedGain();
     unsigned short gain = 0;
     if (Camera()->GetGain(&gain) >= 0) {
-        Control<QSlider>(kCameraTriggerDlgGainSlider)->setValue(gain);
+        Control<QSlider>(trigger_ids::kGainSlider)->setValue(gain);
         ShowGainText(gain);
     }
     AnnounceTriggerChanged();
@@ -1562,7 +1563,7 @@ void CCameraTriggerDlg::FillResolutionCombos()
 {
     camsdk::ICameraDevice* camera = Camera();
     QComboBox* preview = Control<QComboBox>(kPreview);
-    QComboBox* still = m_noStillCombo ? nullptr : Control<QComboBox>(kCameraTriggerDlgStill);
+    QComboBox* still = m_noStillCombo ? nullptr : Control<QComboBox>(trigger_ids::kStill);
     m_updating = true;
     preview->clear();
     if (still)
@@ -1669,7 +1670,7 @@ void CCameraTriggerDlg::OnStillChanged()
     camsdk::ICameraDevice* camera = Camera();
     if (m_updating || !camera || m_noStillCombo)
         return;
-    const int index = Control<QComboBox>(kCameraTriggerDlgStill)->currentData().toInt();
+    const int index = Control<QComboBox>(trigger_ids::kStill)->currentData().toInt();
     if (camsdk::ICameraStillResolution* stills = CameraTriggerDlgQueryStills(camera)) {
         unsigned current = 0;
         const bool same = stills->GetStillResolution(&current) >= 0 && int(current) == index;
@@ -1747,19 +1748,19 @@ void CCameraTriggerDlg::UpdateExposureControls()
     camsdk::ICameraDevice* camera = Camera();
     if (!camera)
         return;
-    const bool automatic = Control<QCheckBox>(kCameraTriggerDlgAutoBox)->isChecked();
+    const bool automatic = Control<QCheckBox>(trigger_ids::kAutoBox)->isChecked();
     int policy = AppProfile().GetInt(QStringLiteral("Settings"), QStringLiteral("AutoExpoPolicy"), 1);
     int cameraPolicy = 0;
     if (camera->GetOption(camsdk::kOptionAutoExposurePolicy, &cameraPolicy) >= 0)
         policy = cameraPolicy;
     const bool video = TriggerMode() == 0;
-    Enable(kCameraTriggerDlgTargetSlider, video && automatic);
+    Enable(trigger_ids::kTargetSlider, video && automatic);
     const bool timeOn = video && !(automatic && policy != 2);
     const bool gainOn = video && !(automatic && policy != 0);
     Enable(kExposureSlider, timeOn);
     Enable(kExposureButton, timeOn);
-    Enable(kCameraTriggerDlgGainSlider, gainOn);
-    Enable(kCameraTriggerDlgGainButton, gainOn);
+    Enable(trigger_ids::kGainSlider, gainOn);
+    Enable(trigger_ids::kGainButton, gainOn);
 }
 
 void CCameraTriggerDlg::OnAutoExposure()
@@ -1768,7 +1769,7 @@ void CCameraTriggerDlg::OnAutoExposure()
     if (!camera || TriggerMode() != 0)
         return;
     m_suspension.Forget();
-    camera->SetAutoExposure(Control<QCheckBox>(kCameraTriggerDlgAutoBox)->isChecked() ? 1 : 0);
+    camera->SetAutoExposure(Control<QCheckBox>(trigger_ids::kAutoBox)->isChecked() ? 1 : 0);
     UpdateExposureControls();
     PostPaneAutoExposure();
     QMetaObject::invokeMethod(this, [this] { OnExposureRefresh(); }, Qt::QueuedConnection);
@@ -1793,12 +1794,12 @@ void CCameraTriggerDlg::OnSliderMoved(int id, int position)
     camsdk::ICameraDevice* camera = Camera();
     if (!camera || TriggerMode() != 0)
         return;
-    if (id == kCameraTriggerDlgTargetSlider) {
+    if (id == trigger_ids::kTargetSlider) {
         camera->SetAutoExposureTarget(std::uint16_t(position & 0xFF));
         Control<QLabel>(kTargetText)->setText(QString::number(position));
     } else if (id == kExposureSlider) {
         SetVideoExposure(SliderToExposure(unsigned(position), m_exposureMin, m_sliderMax));
-    } else if (id == kCameraTriggerDlgGainSlider) {
+    } else if (id == trigger_ids::kGainSlider) {
         ShowGainText(std::uint16_t(position));
         camera->SetGain(std::uint16_t(position));
     }
@@ -1820,10 +1821,10 @@ void CCameraTriggerDlg::OnGainButton()
     if (!camera || TriggerMode() != 0)
         return;
     CGainDlg dialog(this);
-    const int position = Control<QSlider>(kCameraTriggerDlgGainSlider)->value();
+    const int position = Control<QSlider>(trigger_ids::kGainSlider)->value();
     dialog.SetValues(m_gainMin, m_gainMax, unsigned(position));
     if (dialog.DoModal() == IDOK && int(dialog.Value()) != position) {
-        Control<QSlider>(kCameraTriggerDlgGainSlider)->setValue(int(dialog.Value()));
+        Control<QSlider>(trigger_ids::kGainSlider)->setValue(int(dialog.Value()));
         ShowGainText(std::uint16_t(dialog.Value()));
         camera->SetGain(std::uint16_t(dialog.Value()));
     }
@@ -1843,7 +1844,7 @@ void CCameraTriggerDlg::OnExposureRefresh()
         return;
     unsigned short target = kDefaultTarget;
     camera->GetAutoExposureTarget(&target);
-    Control<QSlider>(kCameraTriggerDlgTargetSlider)->setValue(target);
+    Control<QSlider>(trigger_ids::kTargetSlider)->setValue(target);
     Control<QLabel>(kTargetText)->setText(QString::number(target));
     unsigned time = 0;
     if (camera->GetExposureTime(&time) >= 0 && time != m_videoExposure) {
@@ -1853,7 +1854,7 @@ void CCameraTriggerDlg::OnExposureRefresh()
     ShowVideoExposure(m_videoExposure);
     unsigned short gain = 0;
     if (camera->GetGain(&gain) >= 0) {
-        Control<QSlider>(kCameraTriggerDlgGainSlider)->setValue(gain);
+        Control<QSlider>(trigger_ids::kGainSlider)->setValue(gain);
         ShowGainText(gain);
     }
 }
@@ -1863,7 +1864,7 @@ void CCameraTriggerDlg::ApplyExposure(unsigned exposure, int gain, int automatic
     camsdk::ICameraDevice* camera = Camera();
     if (!camera)
         return;
-    QCheckBox* box = Control<QCheckBox>(kCameraTriggerDlgAutoBox);
+    QCheckBox* box = Control<QCheckBox>(trigger_ids::kAutoBox);
     if (box->isChecked()) {
         if (automatic)
             return;
@@ -1879,7 +1880,7 @@ void CCameraTriggerDlg::ApplyExposure(unsigned exposure, int gain, int automatic
     if (exposure >= m_exposureMin && exposure <= m_sliderMax)
         SetVideoExposure(exposure);
     if (gain >= m_gainMin && gain <= m_gainMax) {
-        Control<QSlider>(kCameraTriggerDlgGainSlider)->setValue(gain);
+        Control<QSlider>(trigger_ids::kGainSlider)->setValue(gain);
         ShowGainText(std::uint16_t(gain));
         camera->SetGain(std::uint16_t(gain));
     }
@@ -1938,7 +1939,7 @@ void CCameraTriggerDlg::OnCaptureStateChanged(int /*on*/, std::uint32_t bits)
         Enable(kTriggerRadio, handle && !(busy & kChangesThatEnable));
     }
     // Stitching and focus stacking keep automatic exposure off while they run.
-    QCheckBox* box = Control<QCheckBox>(kCameraTriggerDlgAutoBox);
+    QCheckBox* box = Control<QCheckBox>(trigger_ids::kAutoBox);
     switch (m_suspension.OnCaptureStateChanged(bits, busy, box->isChecked(), AppProfile())) {
     case AutoExposureSuspension::Action::SwitchOff:
         box->setChecked(false);
@@ -1971,7 +1972,7 @@ void CCameraTriggerDlg::ReloadValues(int factory)
         if (camsdk::ICameraStillResolution* stills = CameraTriggerDlgQueryStills(camera)) {
             unsigned s = 0;
             if (stills->GetStillResolution(&s) >= 0)
-                Control<QComboBox>(kCameraTriggerDlgStill)->setCurrentIndex(std::max(0, Control<QComboBox>(kCameraTriggerDlgStill)->findData(int(s))));
+                Control<QComboBox>(trigger_ids::kStill)->setCurrentIndex(std::max(0, Control<QComboBox>(trigger_ids::kStill)->findData(int(s))));
             stills->Release();
         }
     m_captureFormat = 0;

@@ -1,5 +1,6 @@
 #include "camera/CameraWhiteBalanceDlgs.h"
 
+#include "camera/CameraBalanceIds.h"
 #include "camera/CameraGroups.h"
 #include "camera/CameraPane.h"
 #include "libs/camsdk/CameraDevice.h"
@@ -19,17 +20,10 @@
 
 namespace {
 
-constexpr int kTemperatureSlider = 1170;
-constexpr int kTemperatureText = 1180;
-constexpr int kTintSlider = 1183;
-constexpr int kTintText = 1188;
-constexpr int kRedSlider = 1451, kGreenSlider = 1452, kBlueSlider = 1453;
-constexpr int kRedText = 1454, kGreenText = 1455, kBlueText = 1456;
-constexpr int kWhiteBalance = 1158;
-constexpr int kDefaults = 1164;
-constexpr int kAutoBox = 1347;
-constexpr int kGlobalAuto = 1162, kCameraWhiteBalanceDlgsManual = 1461, kRoi = 1463;
-constexpr int kCameraWhiteBalanceDlgsNote = 1138;
+using balance_ids::kTemperatureSlider, balance_ids::kTemperatureText, balance_ids::kTintSlider,
+      balance_ids::kTintText, balance_ids::kRedSlider, balance_ids::kGreenSlider, balance_ids::kBlueSlider,
+      balance_ids::kRedText, balance_ids::kGreenText, balance_ids::kBlueText, balance_ids::kWhiteBalance,
+      balance_ids::kDefaults, balance_ids::kAutoBox, balance_ids::kGlobalAuto, balance_ids::kRoi;
 
 constexpr int kDefaultTemperature = 6503;
 constexpr int kDefaultTint = 1000;
@@ -105,12 +99,12 @@ void WriteUvcValue(VelcorSession* capture, int value, int flags)
 
 int ModeOfRadio(int id)
 {
-    return id == kGlobalAuto ? wb::kModeGlobalAuto : id == kCameraWhiteBalanceDlgsManual ? wb::kModeManual : wb::kModeRoi;
+    return id == kGlobalAuto ? wb::kModeGlobalAuto : id == balance_ids::kManual ? wb::kModeManual : wb::kModeRoi;
 }
 
 int RadioOfMode(int mode)
 {
-    return mode == wb::kModeManual ? kCameraWhiteBalanceDlgsManual : mode == wb::kModeGlobalAuto ? kGlobalAuto : kRoi;
+    return mode == wb::kModeManual ? balance_ids::kManual : mode == wb::kModeGlobalAuto ? kGlobalAuto : kRoi;
 }
 
 } // namespace
@@ -129,8 +123,8 @@ int TemptintTemplateFor(const QString& languageCode)
 
 void CCameraWBBaseDlg::InitCameraDialog(const QString& templateName)
 {
-    if (Control(kCameraWhiteBalanceDlgsNote))
-        Ensure<QLabel>(kCameraWhiteBalanceDlgsNote)->setWordWrap(true);
+    if (Control(balance_ids::kNote))
+        Ensure<QLabel>(balance_ids::kNote)->setWordWrap(true);
     ConnectSlider(kTemperatureSlider);
     ConnectSlider(kTintSlider);
     ConnectClick(kWhiteBalance, [this] { OnWhiteBalance(); });
@@ -575,7 +569,7 @@ void CCameraWBFbsHisBaseDlg::InitCameraDialog(const QString& templateName)
         if (Control(id))
             ConnectSlider(id);
     ConnectClick(kGlobalAuto, [this] { OnGlobalAuto(); });
-    ConnectClick(kCameraWhiteBalanceDlgsManual, [this] { OnManual(); });
+    ConnectClick(balance_ids::kManual, [this] { OnManual(); });
     ConnectClick(kRoi, [this] { OnRoi(); });
     ConnectClick(kWhiteBalance, [this] { OnWhiteBalance(); });
     ConnectClick(kDefaults, [this] { OnDefaults(); });
@@ -606,7 +600,7 @@ bool CCameraWBFbsHisBaseDlg::HisSeparate() const
 void CCameraWBFbsHisBaseDlg::SetupFromCamera()
 {
     if (!Bridged()) {
-        for (int id : {kGlobalAuto, kCameraWhiteBalanceDlgsManual, kRoi, kRedSlider, kBlueSlider, kGreenSlider, kDefaults, kWhiteBalance})
+        for (int id : {kGlobalAuto, balance_ids::kManual, kRoi, kRedSlider, kBlueSlider, kGreenSlider, kDefaults, kWhiteBalance})
             Enable(id, false);
         return;
     }
@@ -645,7 +639,7 @@ void CCameraWBFbsHisBaseDlg::SetupFromCamera()
     SetSliderRange(kBlueSlider, m_blueMin, m_blueMax);
     if (HisSeparate())
         SetSliderRange(kGreenSlider, m_greenMin, m_greenMax);
-    for (int id : {kGlobalAuto, kCameraWhiteBalanceDlgsManual, kRoi})
+    for (int id : {kGlobalAuto, balance_ids::kManual, kRoi})
         Enable(id, true);
     SetChecked(RadioOfMode(mode), true);
     ShowValue(kRedSlider, kRedText, m_red);
@@ -752,7 +746,7 @@ void CCameraWBFbsHisBaseDlg::OnDefaults()
         m_red = m_redDefault;
         m_green = m_greenDefault;
         m_blue = m_blueDefault;
-        for (int id : {kGlobalAuto, kCameraWhiteBalanceDlgsManual, kRoi})
+        for (int id : {kGlobalAuto, balance_ids::kManual, kRoi})
             SetChecked(id, false);
         SetChecked(RadioOfMode(m_defaultMode), true);
         ApplyMode(m_defaultMode);
@@ -836,7 +830,7 @@ void CCameraWBSamDlg::InitCameraDialog(const QString& templateName)
     for (int id : kGainSliders)
         ConnectSlider(id);
     ConnectClick(kGlobalAuto, [this] { OnGlobalAuto(); });
-    ConnectClick(kCameraWhiteBalanceDlgsManual, [this] { OnManual(); });
+    ConnectClick(balance_ids::kManual, [this] { OnManual(); });
     ConnectClick(kRoi, [this] { OnRoi(); });
     ConnectClick(kWhiteBalance, [this] { OnWhiteBalance(); });
     ConnectClick(kDefaults, [this] { OnDefaults(); });
@@ -854,7 +848,7 @@ bool CCameraWBSamDlg::SamCamera() const
 void CCameraWBSamDlg::SetupFromCamera()
 {
     if (!SamCamera()) {
-        for (int id : {kGlobalAuto, kCameraWhiteBalanceDlgsManual, kRoi, kRedSlider, kGreenSlider, kBlueSlider, kWhiteBalance, kDefaults})
+        for (int id : {kGlobalAuto, balance_ids::kManual, kRoi, kRedSlider, kGreenSlider, kBlueSlider, kWhiteBalance, kDefaults})
             Enable(id, false);
         return;
     }
@@ -869,7 +863,7 @@ void CCameraWBSamDlg::SetupFromCamera()
     ShowValue(kRedSlider, kRedText, m_red);
     ShowValue(kGreenSlider, kGreenText, m_green);
     ShowValue(kBlueSlider, kBlueText, m_blue);
-    for (int id : {kGlobalAuto, kCameraWhiteBalanceDlgsManual, kRoi})
+    for (int id : {kGlobalAuto, balance_ids::kManual, kRoi})
         Enable(id, true);
     SetChecked(RadioOfMode(std::min(mode, int(wb::kModeRoi))), true);
     const wb::BridgeEnables e = wb::SamEnablesFor(mode);
@@ -983,7 +977,7 @@ void CCameraNetGainWBDlg::InitCameraDialog(const QString& templateName)
     ConnectClick(kDefaults, [this] { OnDefaults(); });
     ConnectClick(kWhiteBalance, [this] { OnWhiteBalance(); });
     ConnectClick(kAutoBox, [this] { OnAutoWhiteBalance(); });
-    for (int id : {kGlobalAuto, kCameraWhiteBalanceDlgsManual, kRoi})
+    for (int id : {kGlobalAuto, balance_ids::kManual, kRoi})
         ConnectClick(id, [this, id] { OnModeChosen(ModeOfRadio(id)); });
     CBalanceGroupDlg::InitCameraDialog(templateName);
     for (int i = 0; i < 3; ++i) {
@@ -999,7 +993,7 @@ bool CCameraNetGainWBDlg::GainCamera() const
 
 int CCameraNetGainWBDlg::ShownMode() const
 {
-    for (int id : {kGlobalAuto, kCameraWhiteBalanceDlgsManual, kRoi})
+    for (int id : {kGlobalAuto, balance_ids::kManual, kRoi})
         if (IsChecked(id))
             return ModeOfRadio(id);
     return -1;
@@ -1009,7 +1003,7 @@ void CCameraNetGainWBDlg::ShowMode(int mode)
 {
     if (!Control(kGlobalAuto))
         return;
-    for (int id : {kGlobalAuto, kCameraWhiteBalanceDlgsManual, kRoi})
+    for (int id : {kGlobalAuto, balance_ids::kManual, kRoi})
         SetChecked(id, false);
     if (mode >= wb::kModeManual && mode <= wb::kModeRoi)
         SetChecked(RadioOfMode(mode), true);
@@ -1133,7 +1127,7 @@ void CCameraNetHisWBDlg::SetupFromCamera()
 {
     CCameraNetGainWBDlg::SetupFromCamera();
     const bool on = Kind() == CameraKindNetwork && (NetFlags() & wb::kNetHis);
-    for (int id : {kGlobalAuto, kCameraWhiteBalanceDlgsManual, kRoi})
+    for (int id : {kGlobalAuto, balance_ids::kManual, kRoi})
         Enable(id, on);
 }
 

@@ -1,6 +1,7 @@
 #include "camera/IoAdvancedPage.h"
 
 #include "app/LiveGeometry.h"
+#include "camera/IoPageIds.h"
 #include "capture/CameraUart.h"
 #include "capture/SequenceRules.h"
 #include "capture/TriggerState.h"
@@ -26,10 +27,11 @@
 namespace {
 
 // Controls.
-constexpr int kTriggerMix = 1059, kShutter = 1152, kExposureActive = 1156;
-constexpr int kStartLine = 1057, kStartUpDown = 1149, kEndLine = 1044, kEndUpDown = 1167;
-constexpr int kUartEnable = 1172, kBaudRate = 1143, kLineMode = 1147;
-constexpr int kTransmit = 1041, kSend = 1101, kReceive = 1050, kRecv = 1131;
+using io_advanced_ids::kTriggerMix, io_advanced_ids::kShutter, io_advanced_ids::kExposureActive,
+      io_advanced_ids::kStartLine, io_advanced_ids::kStartUpDown, io_advanced_ids::kEndLine,
+      io_advanced_ids::kEndUpDown, io_advanced_ids::kUartEnable, io_advanced_ids::kBaudRate,
+      io_advanced_ids::kLineMode, io_advanced_ids::kTransmit, io_advanced_ids::kSend, io_advanced_ids::kReceive,
+      io_advanced_ids::kRecv;
 
 // Input/output control types.
 constexpr unsigned kUartEnableWrite = 42, kBaudRateWrite = 44, kLineModeWrite = 46;

@@ -1,6 +1,7 @@
 #include "camera/IoControlPage.h"
 
 #include "app/TextFormat.h"
+#include "camera/IoPageIds.h"
 #include "capture/SequenceRules.h"
 #include "libs/camsdk/CameraDevice.h"
 #include "libs/parlo/parlo.h"
@@ -20,15 +21,14 @@
 namespace {
 
 // Controls.
-constexpr int kLine = 1615, kGpioMode = 1608, kIoControlPageFormat = 1609, kInverter = 1610, kActivation = 1612;
-constexpr int kDebouncer = 1614, kDebouncerUpDown = 1149, kDebouncerRange = 1627;
-constexpr int kTriggerDelay = 1624, kTriggerDelayUpDown = 1167, kTriggerDelayRange = 1628;
-constexpr int kCounterSource = 1616, kPwmSource = 1617;
-constexpr int kCounter = 1618, kCounterUpDown = 1448, kCounterRange = 1631, kIoControlPageReset = 1623;
-constexpr int kOutputMode = 1619, kStrobeMode = 1621;
-constexpr int kStrobeDelay = 1622, kStrobeDelayUpDown = 1353, kStrobeDelayRange = 1629;
-constexpr int kStrobeDuration = 1613, kStrobeDurationUpDown = 1399, kStrobeDurationRange = 1630;
-constexpr int kUserValue = 1620, kUserValueUpDown = 1155;
+using io_control_ids::kLine, io_control_ids::kGpioMode, io_control_ids::kInverter, io_control_ids::kActivation,
+      io_control_ids::kDebouncer, io_control_ids::kDebouncerUpDown, io_control_ids::kDebouncerRange,
+      io_control_ids::kTriggerDelay, io_control_ids::kTriggerDelayUpDown, io_control_ids::kTriggerDelayRange,
+      io_control_ids::kCounterSource, io_control_ids::kPwmSource, io_control_ids::kCounter,
+      io_control_ids::kCounterUpDown, io_control_ids::kCounterRange, io_control_ids::kOutputMode,
+      io_control_ids::kStrobeMode, io_control_ids::kStrobeDelay, io_control_ids::kStrobeDelayUpDown,
+      io_control_ids::kStrobeDelayRange, io_control_ids::kStrobeDuration, io_control_ids::kStrobeDurationUpDown,
+      io_control_ids::kStrobeDurationRange, io_control_ids::kUserValue, io_control_ids::kUserValueUpDown;
 
 // Input/output control types: odd ones read, even ones write.
 enum IoType : unsigned {
@@ -97,7 +97,7 @@ CIoControlPage::CIoControlPage(const TriggerSheetContext& context, QWidget* pare
     combo(kLine, QStringLiteral("Line:"));
     combo(kGpioMode, QStringLiteral("GPIO Mode:"));
     auto* format = new QLabel(this);
-    format->setObjectName(QString::number(kIoControlPageFormat));
+    format->setObjectName(QString::number(io_control_ids::kFormat));
     grid->addWidget(format, row++, 1, 1, 2);
     combo(kInverter, QStringLiteral("Output Inverter:"));
     combo(kActivation, QStringLiteral("Input Activation:"));
@@ -107,7 +107,7 @@ CIoControlPage::CIoControlPage(const TriggerSheetContext& context, QWidget* pare
     combo(kPwmSource, QStringLiteral("PWM Source:"));
     edit(kCounter, kCounterUpDown, kCounterRange, QStringLiteral("Counter Value:"));
     auto* reset = new QPushButton(QStringLiteral("Reset"), this);
-    reset->setObjectName(QString::number(kIoControlPageReset));
+    reset->setObjectName(QString::number(io_control_ids::kReset));
     grid->addWidget(reset, row++, 1);
     combo(kOutputMode, QStringLiteral("Output Mode:"));
     combo(kStrobeMode, QStringLiteral("Strobe Delay Mode:"));
@@ -217,7 +217,7 @@ void CIoControlPage::OnLineSelect()
         gpio->setCurrentIndex((caps & kCanInput) ? 0 : 1);
         gpio->setEnabled(false);
     }
-    findChild<QLabel*>(QString::number(kIoControlPageFormat))->setText(IoControlPageStr(line >= 2 ? "ids_ioctrltt" : "ids_ioctrloc"));
+    findChild<QLabel*>(QString::number(io_control_ids::kFormat))->setText(IoControlPageStr(line >= 2 ? "ids_ioctrltt" : "ids_ioctrloc"));
     ReadInto(line, kActivationRead, Combo(kActivation));
     ReadInto(line, kDebouncerRead, Edit(kDebouncer));
     ReadInto(line, kTriggerDelayRead, Edit(kTriggerDelay));

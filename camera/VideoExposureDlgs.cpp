@@ -6,6 +6,7 @@
 #include "camera/CameraPane.h"
 #include "camera/ExposureButton.h"
 #include "camera/ExposureEntryDlgs.h"
+#include "camera/ExposureIds.h"
 #include "camera/VideoClassAccess.h"
 #include "libs/velcor/velcor.h"
 #include "platform/Messages.h"
@@ -22,12 +23,8 @@
 
 namespace {
 
-constexpr int kVideoExposureDlgsAutoBox = 1129;
-constexpr int kVideoExposureDlgsTargetLabel = 1141, kTargetSlider = 1132, kVideoExposureDlgsTargetText = 1139;
-constexpr int kTimeSlider = 1137, kTimeText = 1144;
-constexpr int kGainSlider = 1142, kGainText = 1157;
-constexpr int kVideoExposureDlgsDefaults = 1316;
-constexpr int kCompensationBox = 1411;
+using exposure_ids::kTargetSlider, exposure_ids::kTimeSlider, exposure_ids::kGainSlider,
+      exposure_ids::kCompensationBox;
 
 constexpr std::uint32_t kVideoExposureDlgsBridgeFbs = 0x1, kBridgeHis = 0x2, kBridgeHisLater = 0x4, kBridgeSam = 0x8,
                         kVideoExposureDlgsBridgeHisChip = 0x10, kBridgeRereadTime = 0x20;
@@ -73,26 +70,26 @@ void RunSuspension(AutoExposureSuspension& suspension, std::uint32_t bits, std::
 
 CCameraExposureUvcDlg::CCameraExposureUvcDlg(const CameraState& state) : CBalanceGroupDlg(state)
 {
-    AddLayoutItems({{kTimeSlider, 1}, {kTimeText, 2}, {kGainSlider, 1}, {kGainText, 2}, {kVideoExposureDlgsDefaults, 4}});
+    AddLayoutItems({{kTimeSlider, 1}, {exposure_ids::kTimeValue, 2}, {kGainSlider, 1}, {exposure_ids::kGainValue, 2}, {exposure_ids::kDefaults, 4}});
 }
 
 void CCameraExposureUvcDlg::InitCameraDialog(const QString& templateName)
 {
-    Ensure<QCheckBox>(kVideoExposureDlgsAutoBox)->setText(QStringLiteral("Auto Exposure"));
+    Ensure<QCheckBox>(exposure_ids::kAutoBox)->setText(QStringLiteral("Auto Exposure"));
     Ensure<QCheckBox>(kCompensationBox)->setText(QStringLiteral("Low Light Compensation"));
-    Ensure<QPushButton>(kVideoExposureDlgsDefaults)->setText(QStringLiteral("Defaults"));
+    Ensure<QPushButton>(exposure_ids::kDefaults)->setText(QStringLiteral("Defaults"));
     // The values are texts, the time wide enough for "15.625ms".
-    Ensure<QLabel>(kGainText);
-    if (QWidget* time = Ensure<QLabel>(kTimeText); QWidget* slider = Control(kTimeSlider)) {
+    Ensure<QLabel>(exposure_ids::kGainValue);
+    if (QWidget* time = Ensure<QLabel>(exposure_ids::kTimeValue); QWidget* slider = Control(kTimeSlider)) {
         constexpr int kWider = 24;
         time->setGeometry(time->geometry().adjusted(-kWider, 0, 0, 0));
         slider->setGeometry(slider->geometry().adjusted(0, 0, -kWider, 0));
     }
     ConnectSlider(kTimeSlider);
     ConnectSlider(kGainSlider);
-    ConnectClick(kVideoExposureDlgsAutoBox, [this] { OnAutoExposure(); });
+    ConnectClick(exposure_ids::kAutoBox, [this] { OnAutoExposure(); });
     ConnectClick(kCompensationBox, [this] { OnAutoPriority(); });
-    ConnectClick(kVideoExposureDlgsDefaults, [this] { OnDefault(); });
+    ConnectClick(exposure_ids::kDefaults, [this] { OnDefault(); });
     CBalanceGroupDlg::InitCameraDialog(templateName);
     Timers().StartTimer(1, 1000);
 }
@@ -123,7 +120,7 @@ void CCameraExposureUvcDlg::SetupFromCamera()
     } else if (NetworkPath()) {
         SetupNetwork();
     } else {
-        for (int id : {kVideoExposureDlgsAutoBox, kVideoExposureDlgsDefaults, kTimeSlider, kGainSlider, kCompensationBox})
+        for (int id : {exposure_ids::kAutoBox, exposure_ids::kDefaults, kTimeSlider, kGainSlider, kCompensationBox})
             Enable(id, false);
     }
 }
@@ -165,7 +162,7 @@ void CCameraExposureUvcDlg::SetupVideoClass()
         slider->setValue(m_current);
     ShowTime();
     SetSliderRange(kGainSlider, m_gainMin, m_gainMax);
-    ShowValue(kGainSlider, kGainText, gain);
+    ShowValue(kGainSlider, exposure_ids::kGainValue, gain);
     ShowControls(automatic, compensation);
 }
 
@@ -202,19 +199,19 @@ void CCameraExposureUvcDlg::SetupNetwork()
         slider->setValue(int(ExposureToSlider(unsigned(m_current), min, max)));
     ShowTime();
     SetSliderRange(kGainSlider, m_gainMin, m_gainMax);
-    ShowValue(kGainSlider, kGainText, gain);
+    ShowValue(kGainSlider, exposure_ids::kGainValue, gain);
     ShowControls(automatic, compensation);
 }
 
 void CCameraExposureUvcDlg::ShowControls(bool automatic, int compensation)
 {
-    SetChecked(kVideoExposureDlgsAutoBox, automatic);
+    SetChecked(exposure_ids::kAutoBox, automatic);
     SetChecked(kCompensationBox, compensation != 0);
-    Enable(kVideoExposureDlgsAutoBox, m_exposureSupported);
+    Enable(exposure_ids::kAutoBox, m_exposureSupported);
     Enable(kCompensationBox, m_compensationSupported && automatic);
     Enable(kTimeSlider, m_exposureSupported && !automatic);
     Enable(kGainSlider, m_gainSupported);
-    Enable(kVideoExposureDlgsDefaults, m_exposureSupported || m_gainSupported);
+    Enable(exposure_ids::kDefaults, m_exposureSupported || m_gainSupported);
 }
 
 void CCameraExposureUvcDlg::ShowTime()
@@ -226,13 +223,13 @@ void CCameraExposureUvcDlg::ShowTime()
     } else {
         text = VideoClassTimeText(m_current);
     }
-    if (QWidget* control = Control(kTimeText))
+    if (QWidget* control = Control(exposure_ids::kTimeValue))
         control->setProperty("text", text);
 }
 
 void CCameraExposureUvcDlg::ShowGain(int gain)
 {
-    ShowValue(kGainSlider, kGainText, gain);
+    ShowValue(kGainSlider, exposure_ids::kGainValue, gain);
 }
 
 void CCameraExposureUvcDlg::WriteExposure(int value, int flags)
@@ -250,7 +247,7 @@ void CCameraExposureUvcDlg::OnAutoExposure()
     if (!m_exposureSupported)
         return;
     m_suspension.Forget();
-    const bool on = IsChecked(kVideoExposureDlgsAutoBox);
+    const bool on = IsChecked(exposure_ids::kAutoBox);
     Enable(kTimeSlider, !on);
     Enable(kCompensationBox, on && m_compensationSupported);
     // Either way the camera starts from its default time, not the one shown.
@@ -301,7 +298,7 @@ void CCameraExposureUvcDlg::OnDefault()
             ShowGain(m_gainDefault);
         }
     } else {
-        for (int id : {kVideoExposureDlgsAutoBox, kVideoExposureDlgsDefaults, kTimeSlider, kGainSlider})
+        for (int id : {exposure_ids::kAutoBox, exposure_ids::kDefaults, kTimeSlider, kGainSlider})
             Enable(id, false);
     }
 }
@@ -314,7 +311,7 @@ void CCameraExposureUvcDlg::OnSliderMoved(int id, int position)
             ShowTime();
             WriteExposure(position, VelcorFlagsManual);
         } else if (id == kGainSlider && m_gainSupported) {
-            SetValueText(kGainText, position);
+            SetValueText(exposure_ids::kGainValue, position);
             WriteGain(position, VelcorFlagsManual);
         }
     } else if (NetworkPath()) {
@@ -327,7 +324,7 @@ void CCameraExposureUvcDlg::OnSliderMoved(int id, int position)
             }
         } else if (id == kGainSlider) {
             const int gain = position & 0xFFFF;
-            SetValueText(kGainText, gain);
+            SetValueText(exposure_ids::kGainValue, gain);
             if (m_gainSupported) {
                 m_gainPending = true;
                 NetPut(kNetGain, gain);
@@ -382,12 +379,12 @@ void CCameraExposureUvcDlg::Poll()
         if (QSlider* slider = Slider(kTimeSlider))
             slider->setValue(value);
     }
-    if ((flags & VelcorFlagsAuto) && !IsChecked(kVideoExposureDlgsAutoBox)) {
-        SetChecked(kVideoExposureDlgsAutoBox, true);
+    if ((flags & VelcorFlagsAuto) && !IsChecked(exposure_ids::kAutoBox)) {
+        SetChecked(exposure_ids::kAutoBox, true);
         Enable(kTimeSlider, false);
         Enable(kCompensationBox, m_compensationSupported);
-    } else if ((flags & VelcorFlagsManual) && IsChecked(kVideoExposureDlgsAutoBox)) {
-        SetChecked(kVideoExposureDlgsAutoBox, false);
+    } else if ((flags & VelcorFlagsManual) && IsChecked(exposure_ids::kAutoBox)) {
+        SetChecked(exposure_ids::kAutoBox, false);
         Enable(kTimeSlider, true);
         Enable(kCompensationBox, false);
     }
@@ -400,7 +397,7 @@ void CCameraExposureUvcDlg::OnCaptureStateChanged(int /*on*/, std::uint32_t bits
     if (bits & 0x22u)
         SetupVideoClass();
     RunSuspension(m_suspension, bits, State().busyBits ? *State().busyBits : 0,
-                  qobject_cast<QAbstractButton*>(Control(kVideoExposureDlgsAutoBox)), [this] { OnAutoExposure(); });
+                  qobject_cast<QAbstractButton*>(Control(exposure_ids::kAutoBox)), [this] { OnAutoExposure(); });
 }
 
 void CCameraExposureUvcDlg::OnNetParamChanged(int id, int value)
@@ -419,7 +416,7 @@ void CCameraExposureUvcDlg::OnNetParamChanged(int id, int value)
             ShowGain(value);
         break;
     case kNetAuto:
-        SetChecked(kVideoExposureDlgsAutoBox, value != 0);
+        SetChecked(exposure_ids::kAutoBox, value != 0);
         break;
     case kNetCompensation:
         SetChecked(kCompensationBox, value != 0);
@@ -443,22 +440,22 @@ CCameraExposureFbsHisSamDlg::CCameraExposureFbsHisSamDlg(const CameraState& stat
           return true;
       })
 {
-    AddLayoutItems({{kTargetSlider, 1}, {kVideoExposureDlgsTargetText, 2}, {kTimeSlider, 1}, {kTimeText, 2}, {kGainSlider, 1},
-                    {kGainText, 2}, {kVideoExposureDlgsDefaults, 4}});
+    AddLayoutItems({{kTargetSlider, 1}, {exposure_ids::kTargetText, 2}, {kTimeSlider, 1}, {exposure_ids::kTimeValue, 2}, {kGainSlider, 1},
+                    {exposure_ids::kGainValue, 2}, {exposure_ids::kDefaults, 4}});
 }
 
 void CCameraExposureFbsHisSamDlg::InitCameraDialog(const QString& templateName)
 {
-    Ensure<QCheckBox>(kVideoExposureDlgsAutoBox)->setText(QStringLiteral("Auto Exposure"));
-    Ensure<QPushButton>(kVideoExposureDlgsDefaults)->setText(QStringLiteral("Defaults"));
-    m_timeButton = Ensure<CExposureButton>(kTimeText);
-    m_gainButton = Ensure<CExposureButton>(kGainText);
+    Ensure<QCheckBox>(exposure_ids::kAutoBox)->setText(QStringLiteral("Auto Exposure"));
+    Ensure<QPushButton>(exposure_ids::kDefaults)->setText(QStringLiteral("Defaults"));
+    m_timeButton = Ensure<CExposureButton>(exposure_ids::kTimeValue);
+    m_gainButton = Ensure<CExposureButton>(exposure_ids::kGainValue);
     for (int id : {kTargetSlider, kTimeSlider, kGainSlider})
         ConnectSlider(id);
-    ConnectClick(kVideoExposureDlgsAutoBox, [this] { OnAutoExposure(); });
-    ConnectClick(kVideoExposureDlgsDefaults, [this] { OnDefault(); });
-    ConnectClick(kTimeText, [this] { OnTimeButton(); });
-    ConnectClick(kGainText, [this] { OnGainButton(); });
+    ConnectClick(exposure_ids::kAutoBox, [this] { OnAutoExposure(); });
+    ConnectClick(exposure_ids::kDefaults, [this] { OnDefault(); });
+    ConnectClick(exposure_ids::kTimeValue, [this] { OnTimeButton(); });
+    ConnectClick(exposure_ids::kGainValue, [this] { OnGainButton(); });
     CBalanceGroupDlg::InitCameraDialog(templateName);
     Timers().StartTimer(1, 1000);
 }
@@ -499,7 +496,7 @@ void CCameraExposureFbsHisSamDlg::SetupFromCamera()
     } else if (Bridged()) {
         SetupHisSam();
     } else {
-        for (int id : {kVideoExposureDlgsAutoBox, kVideoExposureDlgsDefaults, kTimeSlider, kGainSlider, kTargetSlider, kTimeText, kGainText})
+        for (int id : {exposure_ids::kAutoBox, exposure_ids::kDefaults, kTimeSlider, kGainSlider, kTargetSlider, exposure_ids::kTimeValue, exposure_ids::kGainValue})
             Enable(id, false);
     }
 }
@@ -513,7 +510,7 @@ void CCameraExposureFbsHisSamDlg::SetupFbs()
     m_gainMax = kFbsGainMax;
     m_gainDefault = 0;
     // The target slider is named as the other bridges name theirs.
-    if (QWidget* label = Control(kVideoExposureDlgsTargetLabel))
+    if (QWidget* label = Control(exposure_ids::kTargetLabel))
         label->setProperty("text", QStringLiteral("%1:").arg(Text(u"ids_expta")));
     SetSliderRange(kTargetSlider, 0, kFbsTargetMax);
     SetSliderRange(kTimeSlider, kFbsTimeMin, kFbsTimeMax);
@@ -524,7 +521,7 @@ void CCameraExposureFbsHisSamDlg::SetupFbs()
     velcor_get_fbs(h, kFbsTime, &m_time);
     velcor_get_fbs(h, kFbsGain, &m_gain);
     velcor_get_fbs(h, kFbsTarget, &target);
-    SetChecked(kVideoExposureDlgsAutoBox, automatic != 0);
+    SetChecked(exposure_ids::kAutoBox, automatic != 0);
     ShowAll(target);
 }
 
@@ -532,7 +529,7 @@ void CCameraExposureFbsHisSamDlg::SetupHisSam()
 {
     VelcorSession* h = Capture();
     const bool sam = Sam();
-    if (QWidget* label = Control(kVideoExposureDlgsTargetLabel))
+    if (QWidget* label = Control(exposure_ids::kTargetLabel))
         label->setProperty("text", QStringLiteral("%1:").arg(Text(sam ? u"ids_expta" : u"ids_ec")));
     int targetMin = 0, targetMax = 0, targetDefault = 0;
     if (sam) {
@@ -575,7 +572,7 @@ void CCameraExposureFbsHisSamDlg::SetupHisSam()
         ReadVideoClassGain(m_gain);
         velcor_get_his(h, kHisTarget, &target);
     }
-    SetChecked(kVideoExposureDlgsAutoBox, automatic != 0);
+    SetChecked(exposure_ids::kAutoBox, automatic != 0);
     ShowAll(target);
 }
 
@@ -587,15 +584,15 @@ void CCameraExposureFbsHisSamDlg::ShowAll(int target)
     if (QSlider* slider = Slider(kGainSlider))
         slider->setValue(m_gain);
     ShowGain();
-    ShowValue(kTargetSlider, kVideoExposureDlgsTargetText, target);
-    Enable(kVideoExposureDlgsAutoBox, true);
-    Enable(kVideoExposureDlgsDefaults, true);
-    EnableForAuto(IsChecked(kVideoExposureDlgsAutoBox));
+    ShowValue(kTargetSlider, exposure_ids::kTargetText, target);
+    Enable(exposure_ids::kAutoBox, true);
+    Enable(exposure_ids::kDefaults, true);
+    EnableForAuto(IsChecked(exposure_ids::kAutoBox));
 }
 
 void CCameraExposureFbsHisSamDlg::EnableForAuto(bool automatic)
 {
-    for (int id : {kTimeSlider, kGainSlider, kTimeText, kGainText})
+    for (int id : {kTimeSlider, kGainSlider, exposure_ids::kTimeValue, exposure_ids::kGainValue})
         Enable(id, !automatic);
     Enable(kTargetSlider, automatic);
 }
@@ -666,7 +663,7 @@ void CCameraExposureFbsHisSamDlg::OnAutoExposure()
     if (!Bridged())
         return;
     m_suspension.Forget();
-    const bool on = IsChecked(kVideoExposureDlgsAutoBox);
+    const bool on = IsChecked(exposure_ids::kAutoBox);
     EnableForAuto(on);
     VelcorSession* h = Capture();
     if (Fbs()) {
@@ -693,7 +690,7 @@ void CCameraExposureFbsHisSamDlg::OnDefault()
         return;
     VelcorSession* h = Capture();
     if (Fbs()) {
-        ShowValue(kTargetSlider, kVideoExposureDlgsTargetText, kFbsTargetDefault);
+        ShowValue(kTargetSlider, exposure_ids::kTargetText, kFbsTargetDefault);
         velcor_put_fbs(h, kFbsTarget, kFbsTargetDefault);
         m_time = kFbsTimeDefault;
         if (QSlider* slider = Slider(kTimeSlider))
@@ -713,7 +710,7 @@ void CCameraExposureFbsHisSamDlg::OnDefault()
         velcor_range_sam(h, kSamTarget, &minimum, &maximum, &target);
     else
         velcor_range_his(h, kHisTarget, &minimum, &maximum, &target);
-    ShowValue(kTargetSlider, kVideoExposureDlgsTargetText, target);
+    ShowValue(kTargetSlider, exposure_ids::kTargetText, target);
     if (sam)
         velcor_put_sam(h, kSamTarget, target);
     else
@@ -731,10 +728,10 @@ void CCameraExposureFbsHisSamDlg::OnDefault()
         velcor_put_sam(h, kSamGain, m_gain);
         return;
     }
-    const bool wasAutomatic = IsChecked(kVideoExposureDlgsAutoBox);
+    const bool wasAutomatic = IsChecked(exposure_ids::kAutoBox);
     if (Bridge() & kVideoExposureDlgsBridgeHisChip) {
         velcor_put_his(h, kHisAuto, m_defaultAuto);
-        SetChecked(kVideoExposureDlgsAutoBox, m_defaultAuto != 0);
+        SetChecked(exposure_ids::kAutoBox, m_defaultAuto != 0);
         OnAutoExposure();
     }
     if (QSlider* slider = Slider(kTimeSlider))
@@ -766,7 +763,7 @@ void CCameraExposureFbsHisSamDlg::OnSliderMoved(int id, int position)
         ShowGain();
         WriteGain();
     } else if (id == kTargetSlider) {
-        SetValueText(kVideoExposureDlgsTargetText, position);
+        SetValueText(exposure_ids::kTargetText, position);
         if (Fbs())
             velcor_put_fbs(h, kFbsTarget, position);
         else if (Sam())
@@ -805,7 +802,7 @@ void CCameraExposureFbsHisSamDlg::OnGroupVisibilityChanged()
 
 void CCameraExposureFbsHisSamDlg::Poll()
 {
-    if (!Bridged() || !IsChecked(kVideoExposureDlgsAutoBox))
+    if (!Bridged() || !IsChecked(exposure_ids::kAutoBox))
         return;
     VelcorSession* h = Capture();
     int time = m_time, gain = m_gain;
@@ -928,5 +925,5 @@ void CCameraExposureFbsHisSamDlg::OnCaptureStateChanged(int /*on*/, std::uint32_
             SetupHisSam();
     }
     RunSuspension(m_suspension, bits, State().busyBits ? *State().busyBits : 0,
-                  qobject_cast<QAbstractButton*>(Control(kVideoExposureDlgsAutoBox)), [this] { OnAutoExposure(); });
+                  qobject_cast<QAbstractButton*>(Control(exposure_ids::kAutoBox)), [this] { OnAutoExposure(); });
 }

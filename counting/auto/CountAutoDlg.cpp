@@ -4,6 +4,7 @@
 
 #include "counting/auto/CountAutoRules.h"
 #include "counting/auto/CountColorCubeDlg.h"
+#include "counting/auto/CountDialogIds.h"
 #include "counting/auto/CountHistogramDlg.h"
 #include "counting/auto/CountOptionDlg.h"
 #include "counting/CountPalette.h"
@@ -116,12 +117,12 @@ CMFCMenuButtonCountAutoAdd::CMFCMenuButtonCountAutoAdd(QWidget* parent) : QPushB
 CCountAutoDlg::CCountAutoDlg(CScopeView* view)
     : CDialog(view),
       m_view(view),
-      m_list(CountAutoDlgNamed(new QTableWidget(this), 1136)),
-      m_add(CountAutoDlgNamed(new CMFCMenuButtonCountAutoAdd(this), 1092)),
-      m_delete(CountAutoDlgNamed(new QPushButton(this), 1101)),
-      m_edit(CountAutoDlgNamed(new QPushButton(this), 1131)),
-      m_options(CountAutoDlgNamed(new QPushButton(this), 1093)),
-      m_preset(CountAutoDlgNamed(new QPushButton(this), 1542))
+      m_list(CountAutoDlgNamed(new QTableWidget(this), count_auto_ids::kList)),
+      m_add(CountAutoDlgNamed(new CMFCMenuButtonCountAutoAdd(this), count_auto_ids::kAdd)),
+      m_delete(CountAutoDlgNamed(new QPushButton(this), count_auto_ids::kDelete)),
+      m_edit(CountAutoDlgNamed(new QPushButton(this), count_auto_ids::kEdit)),
+      m_options(CountAutoDlgNamed(new QPushButton(this), count_auto_ids::kOptions)),
+      m_preset(CountAutoDlgNamed(new QPushButton(this), count_auto_ids::kPreset))
 {
     m_list->setColumnCount(4);
     m_list->setSelectionBehavior(QAbstractItemView::SelectRows);

@@ -1,5 +1,6 @@
 #include "counting/auto/CountOptionDlg.h"
 
+#include "counting/auto/CountDialogIds.h"
 #include "counting/presets/PresetMenus.h"
 
 #include "app/ProcessState.h"
@@ -48,18 +49,18 @@ QLabel* NamedLabel(const QString& name, QWidget* parent)
 CCountOptionDlg::CCountOptionDlg(CCountAutoDlg* owner, std::uint32_t objectColor, const CountExtra& extra,
                                  QWidget* parent)
     : CDialog(parent),
-      m_labelColorButton(Named(new CColorButton(65280, this), 1078)),
-      m_objectColorButton(Named(new CColorButton(255, this), 1082)),
+      m_labelColorButton(Named(new CColorButton(65280, this), count_option_ids::kLabelColor)),
+      m_objectColorButton(Named(new CColorButton(255, this), count_option_ids::kObjectColor)),
       m_owner(owner),
       m_objectColor(objectColor),
       m_extra(extra),
-      m_area(Named(new QCheckBox(this), 1066)),
-      m_minArea(Named(new QLineEdit(this), 1039)),
-      m_maxArea(Named(new QLineEdit(this), 1041)),
-      m_perimeter(Named(new QCheckBox(this), 1076)),
-      m_minPerimeter(Named(new QLineEdit(this), 1044)),
-      m_maxPerimeter(Named(new QLineEdit(this), 1048)),
-      m_preset(Named(new QPushButton(this), 1542))
+      m_area(Named(new QCheckBox(this), count_option_ids::kArea)),
+      m_minArea(Named(new QLineEdit(this), count_option_ids::kMinArea)),
+      m_maxArea(Named(new QLineEdit(this), count_option_ids::kMaxArea)),
+      m_perimeter(Named(new QCheckBox(this), count_option_ids::kPerimeter)),
+      m_minPerimeter(Named(new QLineEdit(this), count_option_ids::kMinPerimeter)),
+      m_maxPerimeter(Named(new QLineEdit(this), count_option_ids::kMaxPerimeter)),
+      m_preset(Named(new QPushButton(this), count_option_ids::kPreset))
 {
     auto* grid = new QGridLayout;
     grid->addWidget(NamedLabel(QStringLiteral("colorLabel"), this), 0, 0);
@@ -228,11 +229,11 @@ void CCountOptionDlg::ApplyPreset(std::size_t index)
 
 CCountGlobalDlg::CCountGlobalDlg(QWidget* parent)
     : CDialog(parent),
-      m_outline(Named(new QComboBox(this), 1061)),
-      m_shape(Named(new QComboBox(this), 1065)),
-      m_withHoles(Named(new QCheckBox(this), 1447)),
-      m_labelMethod(Named(new QComboBox(this), 1070)),
-      m_labelType(Named(new QComboBox(this), 1072))
+      m_outline(Named(new QComboBox(this), count_global_ids::kOutline)),
+      m_shape(Named(new QComboBox(this), count_global_ids::kShape)),
+      m_withHoles(Named(new QCheckBox(this), count_global_ids::kWithHoles)),
+      m_labelMethod(Named(new QComboBox(this), count_global_ids::kLabelMethod)),
+      m_labelType(Named(new QComboBox(this), count_global_ids::kLabelType))
 {
     auto* grid = new QGridLayout;
     grid->addWidget(NamedLabel(QStringLiteral("outlineLabel"), this), 0, 0);

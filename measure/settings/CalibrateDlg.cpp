@@ -4,6 +4,7 @@
 #include "app/Magnifications.h"
 #include "app/ProcessState.h"
 #include "libs/parlo/parlo.h"
+#include "measure/settings/CalibrateIds.h"
 #include "measure/settings/CalibrationText.h"
 #include "measure/settings/LengthUnitTable.h"
 #include "measure/settings/MagnificationList.h"
@@ -126,14 +127,14 @@ void PaintLine(QPainter& painter, CScopeView& view, const QRect& display)
 CCalibrateDlg::CCalibrateDlg(CScopeView* view)
     : CDialog(view),
       m_view(view),
-      m_nameBox(CalibrateDlgNamed(new QComboBox(this), 1147)),
-      m_length(CalibrateDlgNamed(new QLineEdit(this), 1041)),
-      m_units(CalibrateDlgNamed(new QComboBox(this), 1143)),
-      m_pixels(CalibrateDlgNamed(new QLineEdit(this), 1050)),
-      m_resolution(CalibrateDlgNamed(new QLineEdit(this), 1057)),
-      m_endPoint(CalibrateDlgNamed(new QToolButton(this), 1092)),
-      m_apply(CalibrateDlgNamed(new QPushButton(this), 1093)),
-      m_picture(CalibrateDlgNamed(new QLabel(this), 1141)),
+      m_nameBox(CalibrateDlgNamed(new QComboBox(this), calibrate_ids::kName)),
+      m_length(CalibrateDlgNamed(new QLineEdit(this), calibrate_ids::kLength)),
+      m_units(CalibrateDlgNamed(new QComboBox(this), calibrate_ids::kUnits)),
+      m_pixels(CalibrateDlgNamed(new QLineEdit(this), calibrate_ids::kPixels)),
+      m_resolution(CalibrateDlgNamed(new QLineEdit(this), calibrate_ids::kResolution)),
+      m_endPoint(CalibrateDlgNamed(new QToolButton(this), calibrate_ids::kEndPoint)),
+      m_apply(CalibrateDlgNamed(new QPushButton(this), calibrate_ids::kApply)),
+      m_picture(CalibrateDlgNamed(new QLabel(this), calibrate_ids::kPicture)),
       m_ok(CalibrateDlgNamed(new QPushButton(this), IDOK)),
       m_cancel(CalibrateDlgNamed(new QPushButton(this), IDCANCEL))
 {

@@ -10,12 +10,14 @@
 #include "app/ScopeApp.h"
 #include "libs/parlo/parlo.h"
 #include "measure/settings/CalibrateDlg.h"
+#include "measure/settings/CalibrateIds.h"
 #include "measure/settings/LengthUnitTable.h"
 #include "measure/settings/MagnificationList.h"
 #include "measure/settings/MeasureSettings.h"
 #include "platform/Messages.h"
 #include "platform/ProfileStore.h"
 #include "res/CommandIds.h"
+#include "tests/support/EventLoop.h"
 #include "tests/support/TestEnvironment.h"
 #include "ui/Texts.h"
 #include "view/ScopeFrame.h"
@@ -41,15 +43,6 @@
 #include <memory>
 
 namespace {
-
-void ProcessEvents()
-{
-    for (int i = 0; i < 3; ++i) {
-        QCoreApplication::sendPostedEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QCoreApplication::processEvents();
-    }
-}
 
 constexpr int kMicrometre = 4; // the unit the dialog starts with: factor 1e6
 
@@ -157,21 +150,22 @@ TEST_F(CalibrationTest, TheCommandShowsTheDialogAndTheLineThatItsEndsUpdate)
     const QLineF line = view->CalibrationLine();
     EXPECT_EQ(line.y1(), line.y2());
     EXPECT_GT(line.length(), 0);
-    EXPECT_EQ(Control<QLineEdit>(dialog, 1050)->text(), QString::asprintf("%.3f", line.length()));
+    EXPECT_EQ(Control<QLineEdit>(dialog, calibrate_ids::kPixels)->text(), QString::asprintf("%.3f", line.length()));
     EXPECT_FALSE(Control<QPushButton>(dialog, IDOK)->isEnabled());
-    EXPECT_FALSE(Control<QPushButton>(dialog, 1093)->isEnabled());
-    EXPECT_FALSE(Control<QPushButton>(dialog, 1093)->isHidden()) << "an image window can apply";
-    EXPECT_EQ(Control<QComboBox>(dialog, 1143)->currentIndex(), kMicrometre - 1);
+    EXPECT_FALSE(Control<QPushButton>(dialog, calibrate_ids::kApply)->isEnabled());
+    EXPECT_FALSE(Control<QPushButton>(dialog, calibrate_ids::kApply)->isHidden()) << "an image window can apply";
+    EXPECT_EQ(Control<QComboBox>(dialog, calibrate_ids::kUnits)->currentIndex(), kMicrometre - 1);
     ProcessEvents();
     EXPECT_GT(RedPixels(view), 0) << "the red line";
 
     view->NudgeCalibrationEnd(1, 10, 0);
-    EXPECT_EQ(Control<QLineEdit>(dialog, 1050)->text(), QString::asprintf("%.3f", line.length() + 10));
-    Control<QLineEdit>(dialog, 1041)->setText("100");
+    EXPECT_EQ(Control<QLineEdit>(dialog, calibrate_ids::kPixels)->text(),
+              QString::asprintf("%.3f", line.length() + 10));
+    Control<QLineEdit>(dialog, calibrate_ids::kLength)->setText("100");
     const QString unit = LengthUnitTable[kMicrometre].abbreviation;
     EXPECT_EQ(dialog->FormatLineLabel(),
               QString::asprintf("%.3f ", line.length() + 10) + Text(u"ids_calibratedlgpixels") + ", 100.000 " + unit);
-    Control<QLineEdit>(dialog, 1041)->setText("abc");
+    Control<QLineEdit>(dialog, calibrate_ids::kLength)->setText("abc");
     EXPECT_TRUE(dialog->FormatLineLabel().endsWith(", 0.000 " + unit));
 
     // Cancel: the view forgets the dialog and the line goes.
@@ -205,10 +199,10 @@ TEST_F(CalibrationTest, TheResolutionFieldShowsTheResultOrWhyThereIsNone)
     CScopeView* view = Open("image.png");
     CCalibrateDlg* dialog = Calibrate(view);
     ASSERT_TRUE(dialog);
-    auto* length = Control<QLineEdit>(dialog, 1041);
-    auto* resolution = Control<QLineEdit>(dialog, 1057);
+    auto* length = Control<QLineEdit>(dialog, calibrate_ids::kLength);
+    auto* resolution = Control<QLineEdit>(dialog, calibrate_ids::kResolution);
     auto* ok = Control<QPushButton>(dialog, IDOK);
-    Control<QComboBox>(dialog, 1147)->setEditText("40");
+    Control<QComboBox>(dialog, calibrate_ids::kName)->setEditText("40");
     struct Case
     {
         double pixels;
@@ -230,15 +224,15 @@ TEST_F(CalibrationTest, TheResolutionFieldShowsTheResultOrWhyThereIsNone)
         SetLine(view, c.pixels);
         EXPECT_EQ(resolution->text(), c.shown) << c.length;
         EXPECT_EQ(ok->isEnabled(), c.okEnabled) << c.length;
-        EXPECT_EQ(Control<QPushButton>(dialog, 1093)->isEnabled(), c.okEnabled) << c.length;
+        EXPECT_EQ(Control<QPushButton>(dialog, calibrate_ids::kApply)->isEnabled(), c.okEnabled) << c.length;
     }
     // The unit in use is remembered whenever the result is worked out.
     AppProfile().WriteInt("Settings", "Man2DlgCombo", 1);
-    Control<QComboBox>(dialog, 1143)->setCurrentIndex(2);
+    Control<QComboBox>(dialog, calibrate_ids::kUnits)->setCurrentIndex(2);
     EXPECT_EQ(AppProfile().GetInt("Settings", "Man2DlgCombo", 0), 3);
     // No name: no OK, though the resolution is there.
     length->setText("100");
-    Control<QComboBox>(dialog, 1147)->setEditText("  ");
+    Control<QComboBox>(dialog, calibrate_ids::kName)->setEditText("  ");
     EXPECT_FALSE(ok->isEnabled());
     EXPECT_FALSE(resolution->text().isEmpty());
     EXPECT_TRUE(m_boxes.Boxes().empty());
@@ -257,8 +251,8 @@ TEST_F(CalibrationTest, OkStoresTheNamedMagnificationAndCalibratesTheImage)
         CCalibrateDlg* dialog = Calibrate(view);
         ASSERT_TRUE(dialog) << typed;
         SetLine(view, 1000 + 100 * stored);
-        Control<QLineEdit>(dialog, 1041)->setText("100");
-        Control<QComboBox>(dialog, 1147)->setEditText(QString::fromUtf8(typed));
+        Control<QLineEdit>(dialog, calibrate_ids::kLength)->setText("100");
+        Control<QComboBox>(dialog, calibrate_ids::kName)->setEditText(QString::fromUtf8(typed));
         QMetaObject::invokeMethod(dialog, "accept");
         ProcessEvents();
         EXPECT_EQ(view->Dialogs().calibration, nullptr) << typed;
@@ -295,14 +289,14 @@ TEST_F(CalibrationTest, RefusedNamesKeepTheDialogOpenWithAStopBox)
     CCalibrateDlg* dialog = Calibrate(view);
     ASSERT_TRUE(dialog);
     SetLine(view, 1000);
-    Control<QLineEdit>(dialog, 1041)->setText("100");
+    Control<QLineEdit>(dialog, calibrate_ids::kLength)->setText("100");
     const std::pair<QString, QString> cases[] = {
         {"40x", Text(u"ids_calibratedlgmagnificationexists").replace("%s", "40X")},
         {QString(32, u'n'), Text(u"ids_calibratedlgmagnification")},
     };
     for (const auto& [typed, text] : cases) {
         m_boxes.Clear();
-        Control<QComboBox>(dialog, 1147)->setEditText(typed);
+        Control<QComboBox>(dialog, calibrate_ids::kName)->setEditText(typed);
         QMetaObject::invokeMethod(dialog, "accept");
         ProcessEvents();
         ASSERT_EQ(m_boxes.Boxes().size(), 1u) << typed.toStdString();
@@ -321,8 +315,8 @@ TEST_F(CalibrationTest, ApplyCalibratesTheImageAndStoresNothing)
     CCalibrateDlg* dialog = Calibrate(view);
     ASSERT_TRUE(dialog);
     SetLine(view, 500);
-    Control<QLineEdit>(dialog, 1041)->setText("10");
-    Control<QPushButton>(dialog, 1093)->click();
+    Control<QLineEdit>(dialog, calibrate_ids::kLength)->setText("10");
+    Control<QPushButton>(dialog, calibrate_ids::kApply)->click();
     ProcessEvents();
     EXPECT_DOUBLE_EQ(view->Resolution(), 5e7);
     EXPECT_EQ(view->Dialogs().calibration, dialog);
@@ -338,8 +332,8 @@ TEST_F(CalibrationTest, AFullTableStillCalibratesAndSaysThatNothingWasStored)
     CCalibrateDlg* dialog = Calibrate(view);
     ASSERT_TRUE(dialog);
     SetLine(view, 1000);
-    Control<QLineEdit>(dialog, 1041)->setText("100");
-    Control<QComboBox>(dialog, 1147)->setEditText("Extra");
+    Control<QLineEdit>(dialog, calibrate_ids::kLength)->setText("100");
+    Control<QComboBox>(dialog, calibrate_ids::kName)->setEditText("Extra");
     QMetaObject::invokeMethod(dialog, "accept");
     ProcessEvents();
     ASSERT_EQ(m_boxes.Boxes().size(), 1u);
@@ -359,11 +353,11 @@ TEST_F(CalibrationTest, WithoutLengthUnitsNothingIsSelectedOrComputed)
     CScopeView* view = Open("image.png");
     CCalibrateDlg* dialog = Calibrate(view);
     ASSERT_TRUE(dialog);
-    EXPECT_EQ(Control<QComboBox>(dialog, 1143)->count(), 0);
-    EXPECT_EQ(Control<QComboBox>(dialog, 1143)->currentIndex(), -1);
+    EXPECT_EQ(Control<QComboBox>(dialog, calibrate_ids::kUnits)->count(), 0);
+    EXPECT_EQ(Control<QComboBox>(dialog, calibrate_ids::kUnits)->currentIndex(), -1);
     SetLine(view, 1000);
-    Control<QLineEdit>(dialog, 1041)->setText("100");
-    EXPECT_TRUE(Control<QLineEdit>(dialog, 1057)->text().isEmpty());
+    Control<QLineEdit>(dialog, calibrate_ids::kLength)->setText("100");
+    EXPECT_TRUE(Control<QLineEdit>(dialog, calibrate_ids::kResolution)->text().isEmpty());
     EXPECT_TRUE(dialog->FormatLineLabel().isEmpty());
     LengthUnitTable = saved;
 }
@@ -408,7 +402,7 @@ TEST_F(CalibrationTest, TheEndPointMenuSwitchesTheStyleAndTheDrawing)
             return chosen;
         };
         const int before = g_calibrationEndPointStyle;
-        Control<QToolButton>(dialog, 1092)->click();
+        Control<QToolButton>(dialog, calibrate_ids::kEndPoint)->click();
         ProcessEvents();
         EXPECT_EQ(texts, (QStringList{"&Normal", "&H Style"}));
         EXPECT_EQ(checked, before == 1 ? ID_ENDPOINT_HSTYLE : ID_ENDPOINT_NORMAL);
@@ -431,7 +425,7 @@ TEST_F(CalibrationTest, SwitchingWindowsClosesTheDialogUnlessItsMessageBoxShows)
     CCalibrateDlg* dialog = Calibrate(first);
     ASSERT_TRUE(dialog);
     SetLine(first, 1000);
-    Control<QLineEdit>(dialog, 1041)->setText("100");
+    Control<QLineEdit>(dialog, calibrate_ids::kLength)->setText("100");
 
     // While the name box shows, the switch leaves the dialog open.
     bool openDuringBox = false;

@@ -39,8 +39,6 @@
 
 namespace {
 
-using velcor_test::WaitUntil;
-
 // Counts the status messages the group receives.
 class StatusCounter : public QObject
 {

@@ -68,8 +68,6 @@
 
 namespace {
 
-using velcor_test::WaitUntil;
-
 // Records the overlay notices the pane posts to the main window.
 class OverlayRecorder : public QObject
 {

@@ -42,8 +42,6 @@
 
 namespace {
 
-using velcor_test::WaitUntil;
-
 template <class T>
 void AnswerDialog(std::function<void(T&)> act)
 {

@@ -68,8 +68,6 @@
 
 namespace {
 
-using velcor_test::WaitUntil;
-
 class CaptureFrameTest : public testing::Test
 {
 protected:

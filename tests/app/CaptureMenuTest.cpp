@@ -74,8 +74,6 @@
 
 namespace {
 
-using velcor_test::WaitUntil;
-
 struct ItemState
 {
     bool enabled;

@@ -15,6 +15,7 @@
 #include "platform/CommandRouter.h"
 #include "platform/ProfileStore.h"
 #include "res/CommandIds.h"
+#include "tests/support/EventLoop.h"
 #include "tests/support/ReadOnlyFolder.h"
 #include "tests/support/SkipOrFail.h"
 #include "tests/support/TestEnvironment.h"
@@ -41,15 +42,6 @@
 #include <functional>
 
 namespace {
-
-void CloseWindowsProcessEvents()
-{
-    for (int i = 0; i < 5; ++i) {
-        QCoreApplication::processEvents();
-        // Closed windows are deleted later: their views leave the open list then.
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-}
 
 // Answers every modal dialog that opens while alive: `act` gets each one and
 // records its class.
@@ -109,7 +101,7 @@ protected:
     {
         for (QMdiSubWindow* child : m_main.MdiClient()->subWindowList())
             delete child;
-        CloseWindowsProcessEvents();
+        ProcessEvents();
         g_pMainFrame = nullptr;
         g_bAstronomy = false;
     }
@@ -171,7 +163,7 @@ TEST_F(CloseWindowsTest, OneModifiedImageIsAskedForByItselfAfterTheCleanOnesClos
     OpenFile("d.tif", false);
     ModalAnswerer answerer([](QWidget* modal) { qobject_cast<QDialog*>(modal)->reject(); });
     ASSERT_TRUE(AppCommands().Execute(ID_WINDOW_CLOSE_ALL));
-    CloseWindowsProcessEvents();
+    ProcessEvents();
     EXPECT_TRUE(answerer.Seen().isEmpty()) << "no six-answer prompt";
     EXPECT_EQ(m_boxes.Texts(), QStringList{Text(u"ids_saveimage")});
     EXPECT_EQ(OpenWindows(), 0);
@@ -206,7 +198,7 @@ TEST_F(CloseWindowsTest, TwoModifiedImagesAreAskedForOnce)
         const QString firstPath = first->Path();
         QFile::remove(firstPath);
         m_main.CloseChildWindows(nullptr);
-        CloseWindowsProcessEvents();
+        ProcessEvents();
         EXPECT_EQ(answerer.Seen(), QStringList{"CPromptSaveDlg"}) << row.name;
         EXPECT_EQ(OpenWindows(), row.windowsLeft) << row.name;
         EXPECT_EQ(int(m_boxes.Boxes().size()), row.boxes) << row.name;
@@ -214,7 +206,7 @@ TEST_F(CloseWindowsTest, TwoModifiedImagesAreAskedForOnce)
         EXPECT_EQ(QFile::exists(firstPath), row.button == 1304) << row.name << ": only Yes saves the first";
         for (QMdiSubWindow* child : m_main.MdiClient()->subWindowList())
             delete child;
-        CloseWindowsProcessEvents();
+        ProcessEvents();
     }
 }
 
@@ -305,7 +297,7 @@ TEST_F(CloseWindowsTest, ABatchSaveThatFailsClosesOnlyTheSavedWindows)
             qobject_cast<QDialog*>(modal)->accept();
     });
     m_main.CloseChildWindows(nullptr);
-    CloseWindowsProcessEvents();
+    ProcessEvents();
     EXPECT_EQ(OpenWindows(), 1);
     EXPECT_TRUE(own->Frame()->isVisible()) << "the window whose save failed stays";
     EXPECT_TRUE(ViewNeedsSaving(own));
@@ -321,7 +313,7 @@ TEST_F(CloseWindowsTest, TemporaryImagesCloseWithTheirOwnRule)
     Captured(true);
     ModalAnswerer answerer([](QWidget* modal) { Press(modal, 1311); });
     ASSERT_TRUE(AppCommands().Execute(ID_WINDOW_CLOSE_TEMPORARY));
-    CloseWindowsProcessEvents();
+    ProcessEvents();
     EXPECT_EQ(answerer.Seen(), QStringList{"CPromptSaveDlg"});
     EXPECT_EQ(OpenWindows(), 1) << "only the file's window stays";
     EXPECT_FALSE(Enabled(ID_WINDOW_CLOSE_TEMPORARY));
@@ -334,7 +326,7 @@ TEST_F(CloseWindowsTest, ClosingTheMainWindowAsksOnceAndCancelKeepsEverything)
     OpenFile("two.tif", true);
     ModalAnswerer answerer([](QWidget* modal) { Press(modal, 1307); });
     EXPECT_FALSE(m_main.close());
-    CloseWindowsProcessEvents();
+    ProcessEvents();
     EXPECT_EQ(answerer.Seen(), QStringList{"CPromptSaveDlg"});
     EXPECT_EQ(OpenWindows(), 2);
     EXPECT_TRUE(m_main.isVisible());

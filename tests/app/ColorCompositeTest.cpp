@@ -14,6 +14,7 @@
 #include "libs/tessaro/Tessaro.h"
 #include "platform/ProfileStore.h"
 #include "res/CommandIds.h"
+#include "tests/support/EventLoop.h"
 #include "tests/support/TestEnvironment.h"
 #include "view/ScopeFrame.h"
 #include "view/ScopeView.h"
@@ -38,14 +39,6 @@
 #include <memory>
 
 namespace {
-
-void ProcessEvents()
-{
-    for (int i = 0; i < 5; ++i) {
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-}
 
 // Answers the next modal dialog of type T with `act`, once it shows.
 template <class T>

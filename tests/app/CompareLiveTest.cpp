@@ -30,8 +30,6 @@
 
 namespace {
 
-using velcor_test::WaitUntil;
-
 class CompareLiveTest : public testing::Test
 {
 protected:

@@ -14,6 +14,7 @@
 #include "platform/CommandRouter.h"
 #include "platform/Messages.h"
 #include "res/CommandIds.h"
+#include "tests/support/EventLoop.h"
 #include "tests/support/TestEnvironment.h"
 #include "view/OpenViews.h"
 #include "view/ScopeFrame.h"
@@ -36,15 +37,6 @@
 #include <functional>
 
 namespace {
-
-void ProcessEvents()
-{
-    for (int i = 0; i < 3; ++i) {
-        QCoreApplication::sendPostedEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QCoreApplication::processEvents();
-    }
-}
 
 // Runs `action` once the next modal window is up, with that window.
 void WhenModal(std::function<void(QWidget*)> action)

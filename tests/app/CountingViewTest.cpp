@@ -11,6 +11,7 @@
 #include "counting/auto/CountAutoDlg.h"
 #include "counting/auto/CountAutoRules.h"
 #include "counting/auto/CountColorCubeDlg.h"
+#include "counting/auto/CountDialogIds.h"
 #include "counting/auto/CountHistogramDlg.h"
 #include "counting/auto/CountOptionDlg.h"
 #include "counting/presets/PresetMenus.h"
@@ -113,14 +114,6 @@ private:
     std::function<void(const PixelColor&)> m_addPickedColor;
 };
 
-
-void ProcessEvents()
-{
-    for (int i = 0; i < 3; ++i) {
-        QCoreApplication::sendPostedEvents();
-        QCoreApplication::processEvents();
-    }
-}
 
 QByteArray Pixels(const PackedDib* image) { return QByteArray(reinterpret_cast<const char*>(DibBits(image)), qsizetype(DibStride(image) * std::size_t(std::abs(image->biHeight)))); }
 
@@ -564,10 +557,10 @@ TEST_F(CountingViewTest, TheOptionDialogReadsItsLimits)
         {"area off", false, u"5", u"9", u'.', true, 0, FLT_MAX, 0},
         {"empty maximum", true, u"3", u"", u'.', true, 3, FLT_MAX, 0},
         {"blanks", true, u" 10 ", u"20", u'.', true, 10, 20, 0},
-        {"trailing letter", true, u"10x", u"20", u'.', false, 0, 0, 1039},
-        {"no number", true, u"1", u"abc", u'.', false, 0, 0, 1041},
+        {"trailing letter", true, u"10x", u"20", u'.', false, 0, 0, count_option_ids::kMinArea},
+        {"no number", true, u"1", u"abc", u'.', false, 0, 0, count_option_ids::kMaxArea},
         {"comma locale", true, u"1,5", u"", u',', true, 1.5, FLT_MAX, 0},
-        {"point locale", true, u"1,5", u"", u'.', false, 0, 0, 1039},
+        {"point locale", true, u"1,5", u"", u'.', false, 0, 0, count_option_ids::kMinArea},
     };
     for (const Row& r : rows) {
         g_decimalSeparator = r.separator;
@@ -577,17 +570,17 @@ TEST_F(CountingViewTest, TheOptionDialogReadsItsLimits)
         auto* ok = dialog.Item<QPushButton>(1);
         ASSERT_TRUE(ok);
         EXPECT_FALSE(ok->isEnabled());
-        QLineEdit* minPerimeter = dialog.Item<QLineEdit>(1044);
+        QLineEdit* minPerimeter = dialog.Item<QLineEdit>(count_option_ids::kMinPerimeter);
         QTest::keyClicks(minPerimeter, QStringLiteral("4"));
         EXPECT_FALSE(ok->isEnabled()) << "the perimeter limits alone do not enable OK";
-        auto* area = dialog.Item<QCheckBox>(1066);
+        auto* area = dialog.Item<QCheckBox>(count_option_ids::kArea);
         area->click();
         if (area->isChecked() != r.area)
             area->click();
         EXPECT_TRUE(ok->isEnabled());
         if (r.area) {
-            dialog.Item<QLineEdit>(1039)->setText(QString::fromUtf16(r.minText));
-            dialog.Item<QLineEdit>(1041)->setText(QString::fromUtf16(r.maxText));
+            dialog.Item<QLineEdit>(count_option_ids::kMinArea)->setText(QString::fromUtf16(r.minText));
+            dialog.Item<QLineEdit>(count_option_ids::kMaxArea)->setText(QString::fromUtf16(r.maxText));
         }
         dialog.accept();
         if (r.accepted) {
@@ -607,8 +600,8 @@ TEST_F(CountingViewTest, TheOptionDialogReadsItsLimits)
     // The automatic entries store the automatic colours.
     CCountOptionDlg dialog(nullptr, 0x123456, CountExtra());
     dialog.show();
-    dialog.Item<CColorButton>(1082)->SetColor(kAutomaticColor);
-    dialog.Item<CColorButton>(1078)->SetColor(kAutomaticColor);
+    dialog.Item<CColorButton>(count_option_ids::kObjectColor)->SetColor(kAutomaticColor);
+    dialog.Item<CColorButton>(count_option_ids::kLabelColor)->SetColor(kAutomaticColor);
     dialog.accept();
     EXPECT_EQ(AppProfile().GetInt(QStringLiteral("CountOption"), QStringLiteral("ocolor"), 0), 255);
     EXPECT_EQ(AppProfile().GetInt(QStringLiteral("CountOption"), QStringLiteral("color"), 0), 65280);
@@ -617,9 +610,9 @@ TEST_F(CountingViewTest, TheOptionDialogReadsItsLimits)
     g_countGlobals->withHoles = 7;
     CCountGlobalDlg global;
     global.show();
-    auto* holes = global.Item<QCheckBox>(1447);
+    auto* holes = global.Item<QCheckBox>(count_global_ids::kWithHoles);
     EXPECT_TRUE(holes->isChecked());
-    global.Item<QComboBox>(1065)->setCurrentIndex(2);
+    global.Item<QComboBox>(count_global_ids::kShape)->setCurrentIndex(2);
     global.accept();
     EXPECT_EQ(AppProfile().GetInt(QStringLiteral("CountGlobal"), QStringLiteral("withholes"), -1), 1);
     EXPECT_EQ(AppProfile().GetInt(QStringLiteral("CountGlobal"), QStringLiteral("shape"), -1), 2);
@@ -724,7 +717,7 @@ TEST_F(CountingViewTest, TheAutomaticDialogEditsTheCategoriesAndRecounts)
     ASSERT_TRUE(dialog);
     dialog->SetLibraryCall(&RecordRecount);
     ASSERT_TRUE(dialog->isVisible());
-    EXPECT_FALSE(dialog->Item<QPushButton>(1101)->isEnabled());
+    EXPECT_FALSE(dialog->Item<QPushButton>(count_auto_ids::kDelete)->isEnabled());
 
     // No category: the library still runs, with n 0 and two null arrays.
     dialog->OnRecount();
@@ -812,8 +805,8 @@ TEST_F(CountingViewTest, TheAutomaticDialogEditsTheCategoriesAndRecounts)
 
     // Delete removes the selected row without a re-run.
     dialog->List()->selectRow(0);
-    EXPECT_TRUE(dialog->Item<QPushButton>(1101)->isEnabled());
-    EXPECT_TRUE(dialog->Item<QPushButton>(1093)->isEnabled());
+    EXPECT_TRUE(dialog->Item<QPushButton>(count_auto_ids::kDelete)->isEnabled());
+    EXPECT_TRUE(dialog->Item<QPushButton>(count_auto_ids::kOptions)->isEnabled());
     dialog->OnDelete();
     ProcessEvents();
     EXPECT_EQ(g_recounts.size(), runs);

@@ -101,7 +101,7 @@ void Connect()
         dialog->OkButton()->click();
     });
     ASSERT_TRUE(Program::Trigger(ID_DATABASE_CONNECT));
-    Program::ProcessEvents(100);
+    ProcessEvents(100);
 }
 
 // View > Database > Insert... from the active image window, the values as offered.
@@ -109,7 +109,7 @@ bool Insert()
 {
     WhenDialog<CDbInserDlg>([](CDbInserDlg* dialog) { dialog->accept(); });
     const bool ran = Program::Trigger(ID_DATABASE_INSERT);
-    Program::ProcessEvents(300);
+    ProcessEvents(300);
     return ran;
 }
 
@@ -125,7 +125,7 @@ int Search(const QString& column, const QString& text)
         return -1;
     frame->TextCombo()->setEditText(text);
     emit frame->TextCombo()->lineEdit()->returnPressed();
-    Program::ProcessEvents(100);
+    ProcessEvents(100);
     return frame->List()->rowCount();
 }
 
@@ -352,7 +352,7 @@ TEST_F(DbProgramTest, TheThumbnailStripInsertsItsImagesAndRetitlesTheUntitledOne
     CScopeView* named = namedFrame->View();
     const QString namedTitle = named->Title();
     ASSERT_TRUE(Program::RunCommand(ID_VIEW_THUMBNAIL));
-    Program::ProcessEvents();
+    ProcessEvents();
     CThumbnailView* strip = g_pThumbnailView;
     ASSERT_TRUE(strip);
     const auto insertEnabled = [strip] {
@@ -387,7 +387,7 @@ TEST_F(DbProgramTest, TheThumbnailStripInsertsItsImagesAndRetitlesTheUntitledOne
     const QByteArray tmp = qgetenv("TMPDIR");
     qputenv("TMPDIR", temp.path().toLocal8Bit());
     EXPECT_TRUE(strip->RunCommand(ID_DATABASE_INSERT));
-    Program::ProcessEvents(100);
+    ProcessEvents(100);
     qputenv("TMPDIR", tmp);
     if (tmp.isEmpty())
         qunsetenv("TMPDIR");
@@ -404,7 +404,7 @@ TEST_F(DbProgramTest, TheThumbnailStripInsertsItsImagesAndRetitlesTheUntitledOne
     const QString extension = Program::App().AutoSaveExtension;
     Program::App().AutoSaveExtension = QStringLiteral("tif");
     EXPECT_TRUE(strip->RunCommand(ID_DATABASE_INSERT));
-    Program::ProcessEvents(100);
+    ProcessEvents(100);
     Program::App().AutoSaveExtension = extension;
     EXPECT_EQ(boxes.Texts().size(), 1) << boxes.Joined().toStdString();
     EXPECT_EQ(dialogs, 1);

@@ -12,6 +12,7 @@
 #include "platform/CommandRouter.h"
 #include "platform/ProfileStore.h"
 #include "res/CommandIds.h"
+#include "tests/support/EventLoop.h"
 #include "tests/support/TestEnvironment.h"
 #include "view/ImageFrame.h"
 #include "view/ScopeView.h"
@@ -27,14 +28,6 @@
 #include <memory>
 
 namespace {
-
-void Settle()
-{
-    for (int i = 0; i < 3; ++i) {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QCoreApplication::processEvents();
-    }
-}
 
 class DyeingTest : public testing::Test
 {
@@ -63,7 +56,7 @@ protected:
         SetDyeColorPicker(previous);
         for (QMdiSubWindow* child : frame->MdiClient()->subWindowList())
             delete child;
-        Settle();
+        ProcessEvents();
         frame.reset();
         g_pMainFrame = nullptr;
         theApp.OpenViewList.clear();
@@ -73,7 +66,7 @@ protected:
     {
         auto* child = static_cast<CImageFrame*>(frame->CreateChildFrame(&CImageFrame::CreateObject, 130, true));
         child->View()->InitImage(std::move(image), QByteArray(), 1, 1, QString(), nullptr, false, 0.0);
-        Settle();
+        ProcessEvents();
         return child->View();
     }
     bool Enabled(CScopeView* view)

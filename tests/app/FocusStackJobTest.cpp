@@ -8,6 +8,7 @@
 #include "compose/focus/EDFProgessDlg.h"
 #include "libs/parlo/parlo.h"
 #include "platform/MessageBox.h"
+#include "tests/support/EventLoop.h"
 #include "tests/support/TestEnvironment.h"
 #include "view/ScopeFrame.h"
 #include "view/ScopeView.h"
@@ -25,27 +26,6 @@
 #include <QTimer>
 
 namespace {
-
-void FocusStackJobProcessEvents()
-{
-    for (int i = 0; i < 5; ++i) {
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-}
-
-template <class Condition>
-bool WaitFor(Condition done)
-{
-    QDeadlineTimer deadline(120000);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::yieldCurrentThread();
-    }
-    return true;
-}
 
 bool FocusStackJobConvert(const QStringList& args)
 {
@@ -80,13 +60,13 @@ protected:
         ASSERT_TRUE(m_main->LoadFrame(128));
         m_main->resize(1200, 900);
         m_main->show();
-        FocusStackJobProcessEvents();
+        ProcessEvents();
     }
     void TearDown() override
     {
         for (QMdiSubWindow* child : m_main->MdiClient()->subWindowList())
             delete child;
-        FocusStackJobProcessEvents();
+        ProcessEvents();
         m_main.reset();
         g_pMainFrame = nullptr;
     }
@@ -106,7 +86,7 @@ protected:
     int RunDialog(CEDFProgessDlg& dialog)
     {
         const int result = dialog.DoModal();
-        FocusStackJobProcessEvents();
+        ProcessEvents();
         return result;
     }
 
@@ -122,7 +102,7 @@ TEST_F(FocusStackJobTest, OpenImagesGiveAResultWindowWithTheRecordsValues)
     std::vector<CScopeView*> views;
     for (int i = 0; i < 3; ++i) {
         CScopeFrame* frame = theApp.OpenDocumentFile(Stack(i));
-        FocusStackJobProcessEvents();
+        ProcessEvents();
         ASSERT_NE(frame, nullptr);
         views.push_back(frame->View());
     }
@@ -131,7 +111,7 @@ TEST_F(FocusStackJobTest, OpenImagesGiveAResultWindowWithTheRecordsValues)
         images.push_back(view->Image());
     CEDFProgessDlg dialog(1, images, 0, 0, m_params, true, 3.5, {}, m_main.get(), m_main.get());
     RunDialog(dialog);
-    ASSERT_TRUE(WaitFor([&] { return Windows() == 4; })) << m_boxes.Texts().join('\n').toStdString();
+    ASSERT_TRUE(WaitUntil([&] { return Windows() == 4; }, 120000)) << m_boxes.Texts().join('\n').toStdString();
     CScopeView* result = LastView();
     EXPECT_EQ(result->Image()->biWidth, 240);
     EXPECT_EQ(result->Image()->biBitCount, 24);
@@ -147,7 +127,7 @@ TEST_F(FocusStackJobTest, AFileOfAnotherSizeIsNamedByTheMainFrame)
     RunDialog(dialog);
     // Nothing selected: every item is stacked.
     EXPECT_EQ(dialog.Paths(), (QStringList{Stack(0), Path("other.png"), Stack(2)}));
-    ASSERT_TRUE(WaitFor([&] { return !m_boxes.Boxes().empty(); }));
+    ASSERT_TRUE(WaitUntil([&] { return !m_boxes.Boxes().empty(); }, 120000));
     EXPECT_TRUE(m_boxes.Boxes()[0].text.contains(Path("other.png"))) << m_boxes.Boxes()[0].text.toStdString();
     EXPECT_TRUE(m_boxes.Boxes()[0].text.startsWith(parlo_string(QStringLiteral("ids_imagesizenotsame")).left(9)));
     EXPECT_EQ(Windows(), 0);
@@ -160,7 +140,7 @@ TEST_F(FocusStackJobTest, FilesOfTheSelectionAreStackedIntoANewWindow)
     CEDFProgessDlg dialog(0, {}, 1, 1, m_params, false, 0.0, items, m_main.get(), m_main.get());
     RunDialog(dialog);
     EXPECT_EQ(dialog.Paths(), (QStringList{Stack(0), Stack(1), Stack(2)}));
-    ASSERT_TRUE(WaitFor([&] { return Windows() == 1; })) << m_boxes.Texts().join('\n').toStdString();
+    ASSERT_TRUE(WaitUntil([&] { return Windows() == 1; }, 120000)) << m_boxes.Texts().join('\n').toStdString();
     EXPECT_EQ(LastView()->Image()->biWidth, 240);
     EXPECT_FALSE(LastView()->Document()->IsCaptured());
     EXPECT_TRUE(m_boxes.Boxes().empty());
@@ -192,14 +172,14 @@ TEST_F(FocusStackJobTest, MoreThan512FilesAreRefusedBeforeTheEngine)
     CEDFProgessDlg dialog(0, {}, 0, 0, m_params, false, 0.0, Items(paths), m_main.get(), m_main.get());
     RunDialog(dialog);
     EXPECT_FALSE(dialog.Submitted());
-    ASSERT_TRUE(WaitFor([&] { return !m_boxes.Boxes().empty(); }));
+    ASSERT_TRUE(WaitUntil([&] { return !m_boxes.Boxes().empty(); }, 120000));
     EXPECT_TRUE(m_boxes.Boxes()[0].text.contains(QStringLiteral("512")));
 }
 
 TEST_F(FocusStackJobTest, AResultBlockThatCannotBeHadEndsTheDialogWithTheMemoryBox)
 {
     CScopeFrame* frame = theApp.OpenDocumentFile(Stack(0));
-    FocusStackJobProcessEvents();
+    ProcessEvents();
     ASSERT_NE(frame, nullptr);
     std::vector<PackedDib*> images{frame->View()->Image(), frame->View()->Image()};
     DibFailNextAllocation();

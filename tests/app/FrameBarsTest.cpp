@@ -20,6 +20,7 @@
 #include "platform/ProfileStore.h"
 #include "res/CommandIds.h"
 #include "tests/app/BrandFixtures.h"
+#include "tests/support/EventLoop.h"
 #include "tests/support/TestEnvironment.h"
 #include "ui/DockablePaneEx.h"
 #include "ui/StatusBarMoreClick.h"
@@ -75,14 +76,6 @@ struct FrameBarsFrameDeleter
     }
 };
 using FrameBarsFramePtr = std::unique_ptr<RecordingFrame, FrameBarsFrameDeleter>;
-
-void FrameBarsSettle()
-{
-    for (int i = 0; i < 3; ++i) {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QCoreApplication::processEvents();
-    }
-}
 
 std::vector<UINT> PaneIdsOf(const CMainFrame& frame)
 {
@@ -165,7 +158,7 @@ protected:
         DibHandle image(DibCreate(width, height, 24));
         auto* child = static_cast<CImageFrame*>(frame->CreateChildFrame(&CImageFrame::CreateObject, 130, true));
         child->View()->InitImage(std::move(image), QByteArray(), 1, 1, QStringLiteral("*picture"), nullptr, false, 0.0);
-        FrameBarsSettle();
+        ProcessEvents();
         return child;
     }
 
@@ -251,7 +244,7 @@ TEST_F(FrameBarsTest, TheLiveLayoutFitsAWindowNarrowerThanItsPanes)
     ASSERT_GT(bar.GetPaneWidth(0), 100);
     const int narrow = fixed + bar.GetPaneWidth(0) / 2 + 80;
     frame->resize(narrow, 800);
-    FrameBarsSettle();
+    ProcessEvents();
     EXPECT_EQ(frame->width(), narrow) << "the status bar does not widen the window";
     const QRect inside = bar.contentsRect();
     for (int i = 0; i < bar.GetCount(); ++i) {
@@ -265,7 +258,7 @@ TEST_F(FrameBarsTest, TheLiveLayoutFitsAWindowNarrowerThanItsPanes)
     EXPECT_LT(bar.PaneWidget(0)->width(), bar.GetPaneWidth(0));
     // With room again, it takes its width and more.
     frame->resize(fixed + bar.GetPaneWidth(0) + 300, 800);
-    FrameBarsSettle();
+    ProcessEvents();
     EXPECT_GE(bar.PaneWidget(0)->width(), bar.GetPaneWidth(0));
 }
 
@@ -288,7 +281,7 @@ TEST_F(FrameBarsTest, TheLayoutFollowsTheWindowsThatAreMadeActivatedAndClosed)
             return CVideoFrame::CreateObject();
         },
         130, true);
-    FrameBarsSettle();
+    ProcessEvents();
     EXPECT_EQ(frame->StatusLayout(), 2) << "the live window's own layout, not the browse layout";
     EXPECT_EQ(frame->StatusBar()->CommandToIndex(140), 0);
 
@@ -297,12 +290,12 @@ TEST_F(FrameBarsTest, TheLayoutFollowsTheWindowsThatAreMadeActivatedAndClosed)
     EXPECT_EQ(PaneIdsOf(*frame), live) << "a deactivation changes no pane";
 
     frame->MdiClient()->setActiveSubWindow(SubWindowOf(first));
-    FrameBarsSettle();
+    ProcessEvents();
     EXPECT_EQ(frame->StatusLayout(), 1);
 
     for (QMdiSubWindow* child : frame->MdiClient()->subWindowList())
         child->close();
-    FrameBarsSettle();
+    ProcessEvents();
     EXPECT_EQ(frame->StatusLayout(), 0);
     EXPECT_EQ(PaneIdsOf(*frame), std::vector<UINT>{122});
 }
@@ -372,7 +365,7 @@ TEST_F(FrameBarsTest, ClicksOnPanesOpenMenusAndPostCommands)
         popups.clear();
         firstSubmenuItems = -1;
         QTest::mouseClick(pane, Qt::RightButton, {}, pane->rect().center());
-        FrameBarsSettle();
+        ProcessEvents();
         EXPECT_EQ(popups, r.menu.isEmpty() ? QStringList() : QStringList{r.menu});
         if (r.pane == ID_INDICATOR_UNIT) {
             EXPECT_GT(firstSubmenuItems, DefinedUnitCount()) << "the unit list is filled";
@@ -380,7 +373,7 @@ TEST_F(FrameBarsTest, ClicksOnPanesOpenMenusAndPostCommands)
 
         frame->commands.clear();
         QTest::mouseDClick(pane, Qt::LeftButton, {}, pane->rect().center());
-        FrameBarsSettle();
+        ProcessEvents();
         const bool posted = std::find(frame->commands.begin(), frame->commands.end(), r.command) != frame->commands.end();
         EXPECT_EQ(posted, r.command != 0);
     }
@@ -495,10 +488,10 @@ TEST_F(FrameBarsTest, TheZoomBoxShowsTheZoom)
     CImageFrame* other = OpenImage(800, 600);
     other->View()->SetZoomRatio(2, 1);
     frame->MdiClient()->setActiveSubWindow(SubWindowOf(child));
-    FrameBarsSettle();
+    ProcessEvents();
     EXPECT_EQ(box->currentText(), "25%");
     frame->MdiClient()->setActiveSubWindow(SubWindowOf(other));
-    FrameBarsSettle();
+    ProcessEvents();
     EXPECT_EQ(box->currentText(), "200%");
 }
 
@@ -578,7 +571,7 @@ TEST_F(FrameBarsTest, TheMagnificationBoxChoosesTheMagnificationAndItsUnit)
 
     auto* live = new RecordingVideoFrame;
     frame->CreateChildFrame([live] { return live; }, 130, false);
-    FrameBarsSettle();
+    ProcessEvents();
     live->received.clear();
 
     box->setCurrentIndex(2);
@@ -590,7 +583,7 @@ TEST_F(FrameBarsTest, TheMagnificationBoxChoosesTheMagnificationAndItsUnit)
     EXPECT_EQ(CurrentMagIndex, 0);
     EXPECT_EQ(CurrentLengthUnit, userUnit);
     EXPECT_EQ(frame->ToolbarBox(ID_TOOLBAR_UNIT)->currentIndex(), userUnit);
-    FrameBarsSettle();
+    ProcessEvents();
     EXPECT_EQ(live->received, (std::vector<std::pair<WPARAM, LPARAM>>{{0, 1}, {0, 1}})) << "one for each choice";
 
     // A changed table is listed again when the message says so.
@@ -692,10 +685,10 @@ TEST_F(FrameBarsTest, AMosaicPageOpensInANewWindow)
 {
     Load();
     PostMessage(frame.get(), wm::OpenDibInNewWindow);
-    FrameBarsSettle();
+    ProcessEvents();
     EXPECT_TRUE(frame->MdiClient()->subWindowList().isEmpty());
     PostMessage(frame.get(), wm::OpenDibInNewWindow, 0, 0, MakeBlock(DibHandle(DibCreate(40, 30, 24))));
-    FrameBarsSettle();
+    ProcessEvents();
     ASSERT_EQ(frame->MdiClient()->subWindowList().size(), 1);
     EXPECT_EQ(frame->ActiveScopeFrame()->View()->Image()->biWidth, 40);
 }
@@ -713,7 +706,7 @@ TEST_F(FrameBarsTest, TheWindowsDialogListsTheWindowsInItsOwnEnglish)
     dialog.List()->clearSelection();
     dialog.List()->item(0)->setSelected(true);
     dialog.findChild<QPushButton*>("16922")->click();
-    FrameBarsSettle();
+    ProcessEvents();
     EXPECT_EQ(frame->MdiClient()->subWindowList().size(), 1);
 }
 

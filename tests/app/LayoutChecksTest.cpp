@@ -68,8 +68,6 @@
 
 namespace {
 
-using velcor_test::WaitUntil;
-
 // Problems let through, each with its reason.
 const std::vector<WidgetCheckAllowance> kAllowed = {
     {"QMdiArea", "overlaps", "image windows may lie over one another"},
@@ -88,14 +86,6 @@ std::string LookName(const testing::TestParamInfo<Look>& info)
 {
     return std::string(info.param.astronomy ? "Astronomy" : "Ordinary") +
            (info.param.style == kDarkUiStyle ? "Dark" : "Light");
-}
-
-void ProcessEvents()
-{
-    for (int i = 0; i < 3; ++i) {
-        QCoreApplication::sendPostedEvents();
-        QCoreApplication::processEvents();
-    }
 }
 
 class LayoutChecksTest : public testing::TestWithParam<Look>

@@ -51,14 +51,6 @@
 
 namespace {
 
-using velcor_test::WaitUntil;
-
-void ProcessEvents()
-{
-    for (int i = 0; i < 3; ++i)
-        QCoreApplication::processEvents();
-}
-
 // Variance of the Laplacian of the grey levels: larger for a sharper picture.
 double LaplacianVariance(const PackedDib* image)
 {

@@ -2,6 +2,7 @@
 // frame, and a change of the live frame waits for the visits under way.
 
 #include "app/LiveFrameSlot.h"
+#include "tests/support/EventLoop.h"
 
 #include <gtest/gtest.h>
 
@@ -17,18 +18,6 @@ namespace {
 CScopeFrame* FakeFrame(int& storage)
 {
     return reinterpret_cast<CScopeFrame*>(&storage);
-}
-
-bool SpinUntil(const std::function<bool()>& condition)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > 5000)
-            return false;
-        std::this_thread::yield();
-    }
-    return true;
 }
 
 TEST(LiveFrameSlotTest, ClosingAWindowClearsTheSlotOnlyForTheLiveOne)
@@ -84,11 +73,11 @@ TEST(LiveFrameSlotTest, AChangeReturnsOnlyAfterTheVisitUnderWay)
         std::thread captureThread([&] {
             slot.Visit([&](CScopeFrame*) {
                 inside = true;
-                changeSeen = SpinUntil([&] { return slot.Get() != live; });
+                changeSeen = WaitUntil([&] { return slot.Get() != live; }, 5000, WhileWaiting::Spin);
                 returnedDuringVisit = changeReturned.load();
             });
         });
-        ASSERT_TRUE(SpinUntil([&] { return inside.load(); }));
+        ASSERT_TRUE(WaitUntil([&] { return inside.load(); }, 5000, WhileWaiting::Spin));
         c.change(slot);
         changeReturned = true;
         captureThread.join();

@@ -14,6 +14,7 @@
 #include "imaging/PackedDib.h"
 #include "libs/camsdk/CameraDevice.h"
 #include "libs/velcor/velcor.h"
+#include "tests/support/EventLoop.h"
 #include "view/PlaybackFrame.h"
 #include "view/ScopeView.h"
 #include "view/VideoFrame.h"
@@ -112,24 +113,6 @@ std::int32_t Demosaic(std::uint32_t a0, std::int32_t a1, std::int32_t a2, const 
     return DemosaicForLiveFrame(g_access, a0, a1, a2, a3, a4, a5, a6);
 }
 
-// Waits for the condition, delivering the source's notices to the window as the
-// UI thread would, or only spinning (so that nothing orders the source's thread
-// before this one).
-bool WaitUntil(const std::function<bool()>& condition, bool deliverEvents = true)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > 10000)
-            return false;
-        if (deliverEvents)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        else
-            std::this_thread::yield();
-    }
-    return true;
-}
-
 class LiveFrameTest : public testing::Test
 {
 protected:
@@ -220,7 +203,7 @@ TEST_F(LiveFrameTest, WindowsClosedWhileFramesArriveAreNotReachedAfterwards)
         // Closed while the source runs, right after a callback has used the window:
         // once the window is gone its source is gone too, so no callback comes after.
         const int lastSeen = g_log.captures;
-        ASSERT_TRUE(WaitUntil([&] { return g_log.captures > lastSeen; }, false));
+        ASSERT_TRUE(WaitUntil([&] { return g_log.captures > lastSeen; }, 10000, WhileWaiting::Spin));
         HVELCOR handle = frame->CaptureHandle();
         delete frame;
         EXPECT_EQ(g_pLiveFrame, nullptr);

@@ -58,8 +58,6 @@
 
 namespace {
 
-using velcor_test::WaitUntil;
-
 // Answers the next modal dialog of type T (polled, as a user would find it).
 template <class T>
 void AnswerDialog(std::function<void(T&)> act)

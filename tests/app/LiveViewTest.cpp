@@ -58,8 +58,6 @@
 
 namespace {
 
-using velcor_test::WaitUntil;
-
 class LiveViewTest : public testing::Test
 {
 protected:

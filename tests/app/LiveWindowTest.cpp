@@ -59,7 +59,6 @@
 
 namespace {
 
-using velcor_test::WaitUntil;
 
 // The main frame with the capture library's contract, as start-up makes them.
 class LiveWindowTest : public testing::Test

@@ -22,6 +22,7 @@
 #include "platform/ooxml/OpenWithDesktop.h"
 #include "platform/ooxml/XlsxReader.h"
 #include "res/CommandIds.h"
+#include "tests/support/EventLoop.h"
 #include "tests/support/TestEnvironment.h"
 #include "ui/MFCColorPopupMenuEx.h"
 #include "ui/Texts.h"
@@ -53,12 +54,6 @@
 #include <cerrno>
 
 namespace {
-
-void ProcessEvents()
-{
-    for (int i = 0; i < 3; ++i)
-        QApplication::processEvents();
-}
 
 // Runs `action` once the next modal window of type T is up.
 template <typename T>

@@ -49,15 +49,6 @@
 
 namespace {
 
-void MeasurementLayersProcessEvents()
-{
-    for (int i = 0; i < 3; ++i) {
-        QCoreApplication::sendPostedEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QCoreApplication::processEvents();
-    }
-}
-
 std::vector<int>& Heard()
 {
     static std::vector<int> heard;
@@ -90,7 +81,7 @@ protected:
             g_currentShapeKind = 0;
         }
         OrdinaryProgramTest::TearDown();
-        MeasurementLayersProcessEvents();
+        ProcessEvents();
     }
 
     static CMainFrame& Main() { return Program::MainFrame(); }
@@ -139,7 +130,7 @@ TEST_F(MeasurementLayersTest, EachImageWindowDrivesItsOwnSet)
     second->SetZoomRatio(2, 1);
     second->horizontalScrollBar()->setValue(70);
     second->verticalScrollBar()->setValue(45);
-    MeasurementLayersProcessEvents();
+    ProcessEvents();
     for (const QPoint pixel : {QPoint(100, 80), QPoint(137, 91)}) {
         QPoint point = second->ImageToClientPoint(pixel);
         WindowToImagePoint(point, second);
@@ -156,7 +147,7 @@ TEST_F(MeasurementLayersTest, EachImageWindowDrivesItsOwnSet)
 
     LayerSet* closed = &second->Layers();
     delete Main().MdiClient()->subWindowList().back();
-    MeasurementLayersProcessEvents();
+    ProcessEvents();
     EXPECT_FALSE(Listed(closed));
     EXPECT_EQ(ActiveLayerSet(), &first->Layers()) << "the window that became active brought its set";
     EXPECT_TRUE(Listed(&first->Layers()));
@@ -207,7 +198,7 @@ TEST_F(MeasurementLayersTest, AClickIntoAnotherWindowWhileDrawingBeepsAndDoesNot
         child->setGeometry(left, 0, 400, 300);
         left += 450;
     }
-    MeasurementLayersProcessEvents();
+    ProcessEvents();
     int beeps = 0;
     const auto previous = SetMessageBeepHook([&beeps] { ++beeps; });
     SetActiveLayerSet(first);
@@ -268,7 +259,7 @@ protected:
         for (QMdiSubWindow* child : Main().MdiClient()->subWindowList())
             if (child->widget() == view->Frame())
                 Main().MdiClient()->setActiveSubWindow(child);
-        MeasurementLayersProcessEvents();
+        ProcessEvents();
         ASSERT_EQ(ActiveLayerSet(), &view->Layers());
     }
     bool Run(CScopeView* view, unsigned id)
@@ -397,7 +388,7 @@ TEST_F(MeasurementCommandsTest, ImagesSavedWithObjectsReopenWithThem)
         const QString path = m_dir.filePath(QString::fromLatin1(name));
         ASSERT_TRUE(view->Save()) << name;
         delete Main().MdiClient()->subWindowList().back();
-        MeasurementLayersProcessEvents();
+        ProcessEvents();
 
         CScopeFrame* frame = theApp.OpenImageFile(path);
         ASSERT_TRUE(frame) << name;
@@ -407,7 +398,7 @@ TEST_F(MeasurementCommandsTest, ImagesSavedWithObjectsReopenWithThem)
         EXPECT_EQ(reopened.layers.front()->shapes.size(), m_objects.size()) << name;
         EXPECT_EQ(frame->View()->Resolution(), 2500.0) << name;
         delete Main().MdiClient()->subWindowList().back();
-        MeasurementLayersProcessEvents();
+        ProcessEvents();
     }
     EXPECT_TRUE(m_boxes.Boxes().empty()) << m_boxes.Texts().join('\n').toStdString();
 }

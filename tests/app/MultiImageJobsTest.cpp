@@ -17,6 +17,7 @@
 #include "platform/CommandRouter.h"
 #include "platform/MessageBox.h"
 #include "res/CommandIds.h"
+#include "tests/support/EventLoop.h"
 #include "tests/support/TestEnvironment.h"
 #include "view/OpenViews.h"
 #include "view/ScopeFrame.h"
@@ -42,28 +43,6 @@
 #include <vector>
 
 namespace {
-
-void ProcessEvents()
-{
-    for (int i = 0; i < 5; ++i) {
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-}
-
-// Waits for a condition while the UI thread goes on (generous limit).
-template <class Condition>
-bool MultiImageJobsWaitFor(Condition done)
-{
-    QDeadlineTimer deadline(60000);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::yieldCurrentThread();
-    }
-    return true;
-}
 
 bool Convert(const QStringList& args)
 {
@@ -196,7 +175,7 @@ protected:
     bool Run(ProcessContextBase* context, JobWorker worker, LaunchFailureBox failure, const DeathLog& log)
     {
         const bool started = RunMultiImageJob(context, worker, m_main.get(), m_main.get(), failure);
-        EXPECT_TRUE(MultiImageJobsWaitFor([&] { return log.count.load() > 0; }));
+        EXPECT_TRUE(WaitUntil([&] { return log.count.load() > 0; }, 60000));
         ProcessEvents();
         return started;
     }

@@ -21,6 +21,7 @@
 #include "platform/RegistryFile.h"
 #include "platform/SingleInstance.h"
 #include "res/CommandIds.h"
+#include "tests/support/EventLoop.h"
 #include "tests/support/LocalHttpServer.h"
 #include "tests/support/MsmBlocks.h"
 #include "tests/support/TestEnvironment.h"
@@ -89,15 +90,6 @@ DibHandle Picture(int width, int height)
 QString FileName(const QString& path)
 {
     return path.mid(path.lastIndexOf(u'/') + 1);
-}
-
-void ProcessEvents()
-{
-    for (int i = 0; i < 3; ++i) {
-        QCoreApplication::sendPostedEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QCoreApplication::processEvents();
-    }
 }
 
 // Runs `action` once the next modal window is up, with that window.

@@ -109,7 +109,7 @@ protected:
             sub = qobject_cast<QMdiSubWindow*>(parent);
         ASSERT_TRUE(sub);
         sub->mdiArea()->setActiveSubWindow(sub);
-        Program::ProcessEvents();
+        ProcessEvents();
     }
     static QString ZoomBoxShows()
     {
@@ -167,7 +167,7 @@ TEST_F(ActiveViewProgramTest, TheProfileFollowsTheLineWhenTheLayerOrTheSelection
     LayerSetClearSelection(&set);
     LayerSetSelect(&set, line, false, false);
     ASSERT_TRUE(view->RunCommand(ID_PROCESS_PROFILE));
-    Program::ProcessEvents();
+    ProcessEvents();
     ASSERT_TRUE(ProfileDialog() && ProfileDialog()->isVisible());
     const std::size_t first = Profile().size();
     ASSERT_GT(first, 0u);
@@ -192,7 +192,7 @@ TEST_F(ActiveViewProgramTest, PasteIntoAnImageWithoutLayersMakesOneAndTakesTheOb
     CScopeView* view = Open(WriteImage("target.png", 40, 40));
     ASSERT_TRUE(source && view);
     QApplication::clipboard()->clear();
-    Program::ProcessEvents();
+    ProcessEvents();
     EXPECT_FALSE(Enabled(view, ID_EDIT_PASTE)) << "no objects on the clipboard";
 
     // A line copied from another image.
@@ -202,7 +202,7 @@ TEST_F(ActiveViewProgramTest, PasteIntoAnImageWithoutLayersMakesOneAndTakesTheOb
     LayerSetClearSelection(&source->Layers());
     LayerSetSelect(&source->Layers(), line, false, false);
     ASSERT_TRUE(source->RunCommand(ID_EDIT_COPY));
-    Program::ProcessEvents();
+    ProcessEvents();
 
     // The profile dialog on the target, empty until the pasted line is there. Its
     // hint that the image has no line to follow is answered as it shows.
@@ -218,12 +218,12 @@ TEST_F(ActiveViewProgramTest, PasteIntoAnImageWithoutLayersMakesOneAndTakesTheOb
     hints.start(20);
     ShowProfileDialog();
     ProfileDialog()->SetView(view);
-    Program::ProcessEvents();
+    ProcessEvents();
     const std::vector<COLORREF16> before = Profile();
 
     ASSERT_TRUE(Enabled(view, ID_EDIT_PASTE));
     view->RunCommand(ID_EDIT_PASTE);
-    Program::ProcessEvents();
+    ProcessEvents();
     ASSERT_EQ(LayerSetLayerTotal(&view->Layers()), 1);
     EXPECT_EQ(LayerSetCurrentLayer(&view->Layers()), 0);
     ASSERT_TRUE(view->Layers().currentLayer);
@@ -272,10 +272,10 @@ TEST_F(ActiveViewProgramTest, TheScaleBarGoesToTheCentreAndTheDrawingOrderToTheS
     CScopeView* view = Open(WriteImage("wide.png", 400, 300));
     ASSERT_TRUE(view);
     view->SetZoomRatio(1, 2); // 200 x 150 on the screen, centred
-    Program::ProcessEvents();
+    ProcessEvents();
     WhenDialogShows([](QDialog* dialog) { dialog->accept(); }); // the bar's length in pixels
     view->RunCommand(ID_MEASURE_SCALE_BAR);
-    Program::ProcessEvents();
+    ProcessEvents();
     LayerSet& set = view->Layers();
     ASSERT_TRUE(set.currentLayer);
     ASSERT_EQ(set.currentLayer->shapes.size(), 1u);
@@ -319,7 +319,7 @@ TEST_F(ActiveViewProgramTest, ALiveViewCopiesAGrabbedFrameWhileNoCaptureIsBusy)
 
     // Frozen, the camera holds one frame, so two copies come from the same picture.
     ASSERT_TRUE(live->RunCommand(ID_SETUP_FREEZE));
-    Program::ProcessEvents();
+    ProcessEvents();
     ASSERT_EQ(velcor_get_state(live->CaptureHandle()), 2);
     ASSERT_TRUE(Enabled(view, ID_EDIT_COPY));
 
@@ -408,7 +408,7 @@ TEST_F(AstronomyActiveViewProgramTest, DeletingASerFrameAsksFirstAndShowsTheNext
 
     answer = IDYES;
     view->RunCommand(ID_EDIT_DELETE);
-    Program::ProcessEvents();
+    ProcessEvents();
     EXPECT_EQ(QFile(path).size(), 178 + 2 * 64);
     EXPECT_EQ(DibRow(view->Image(), 0)[0], 2) << "the frame after the deleted one";
     EXPECT_EQ(view->Document()->Ser().frameCount, 2);
@@ -429,11 +429,11 @@ TEST_F(AstronomyActiveViewProgramTest, AnUnreadableSerFrameKeepsTheImageButMoves
     CScopeView* view = frame->View();
     const PackedDib* shown = view->Image();
     ASSERT_TRUE(shown);
-    Program::ProcessEvents();
+    ProcessEvents();
     ASSERT_TRUE(QFile::resize(path, 178 + 64)) << "the first frame alone is left";
 
     ASSERT_TRUE(view->RunCommand(ID_PLAYBACK_NEXT_FRAME));
-    Program::ProcessEvents();
+    ProcessEvents();
     EXPECT_EQ(view->Image(), shown);
     EXPECT_EQ(DibRow(view->Image(), 0)[0], 1);
     EXPECT_EQ(frame->SeekSlider()->value(), 2);

@@ -43,9 +43,9 @@ protected:
         ASSERT_GT(columns, 1);
         ASSERT_GT(rows, 1);
         ASSERT_TRUE(live->RunCommand(ID_SETUP_FREEZE));
-        ASSERT_TRUE(Program::WaitUntil([this] { return velcor_get_state(capture) == 2; }));
+        ASSERT_TRUE(WaitUntil([this] { return velcor_get_state(capture) == 2; }));
         view->SetZoomRatio(1, 1);
-        Program::ProcessEvents(100);
+        ProcessEvents(100);
     }
     // The client point of a picture point at 100 %.
     QPoint Client(int x, int y) const
@@ -139,17 +139,17 @@ TEST_F(AutofocusZoneTest, TheClickedZoneIsOutlinedForThreeSecondsBesideTheFocusS
     CCameraPane* pane = Program::CameraPane();
     pane->CollapseGroup(group, true);
     pane->UpdateOverlayVisibility();
-    Program::ProcessEvents(100);
+    ProcessEvents(100);
     ASSERT_EQ(GetAutoFocusState(), 0u);
     const int without = RedInTopRight();
     pane->CollapseGroup(group, false);
     pane->UpdateOverlayVisibility();
-    ASSERT_TRUE(Program::WaitUntil([] { return GetAutoFocusState() >= 1 && GetAutoFocusState() <= 5; }, 3000))
+    ASSERT_TRUE(WaitUntil([] { return GetAutoFocusState() >= 1 && GetAutoFocusState() <= 5; }, 3000))
         << GetAutoFocusState();
     EXPECT_GT(RedInTopRight(), without) << "no focus state shown";
     pane->CollapseGroup(group, true);
     pane->UpdateOverlayVisibility();
-    Program::ProcessEvents(100);
+    ProcessEvents(100);
     EXPECT_EQ(RedInTopRight(), without);
 }
 

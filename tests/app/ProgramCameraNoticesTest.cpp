@@ -47,7 +47,7 @@ TEST_F(NetworkCodecTest, ACodecTheCameraReportsBecomesTheLiveVideosCodec)
     CCameraPane* pane = Program::MainFrame().CameraPane();
     ASSERT_TRUE(pane);
     pane->OnPaneMenuCommand(ID_CAMERA_EXPAND_ALL);
-    Program::ProcessEvents(100);
+    ProcessEvents(100);
     CCameraBaseDlg* group = pane->Dialog(CameraDialog::Codec);
     ASSERT_TRUE(group) << "the network camera shows no codec group";
     auto* combo = group->findChild<QComboBox*>(QStringLiteral("1143"));
@@ -60,7 +60,7 @@ TEST_F(NetworkCodecTest, ACodecTheCameraReportsBecomesTheLiveVideosCodec)
     // The camera changed its codec on its own side (its web page): the capture
     // library hands the parameter event to the live view.
     SendMessage(live->View(), wm::CaptureCameraEvent, WPARAM(camsdk::kNetCodec), LPARAM(other));
-    Program::ProcessEvents(100);
+    ProcessEvents(100);
     EXPECT_EQ(combo->currentIndex(), other);
     ASSERT_TRUE(Program::LiveWindow());
     EXPECT_EQ(CameraCodec(Program::LiveWindow()), other) << "the live video keeps the old codec";
@@ -83,7 +83,7 @@ TEST_F(BridgeWhiteBalanceTest, TheGroupShowsTheChipsGainsOnceTheDraggedAreaIsSen
     CCameraPane* pane = Program::MainFrame().CameraPane();
     ASSERT_TRUE(pane);
     pane->OnPaneMenuCommand(ID_CAMERA_EXPAND_ALL);
-    Program::ProcessEvents(100);
+    ProcessEvents(100);
     CCameraBaseDlg* group = pane->Dialog(CameraDialog::WBFbsNxp);
     ASSERT_TRUE(group) << "the bridge camera shows no white-balance group";
     auto* red = group->findChild<QSlider*>(QStringLiteral("1451"));
@@ -95,10 +95,10 @@ TEST_F(BridgeWhiteBalanceTest, TheGroupShowsTheChipsGainsOnceTheDraggedAreaIsSen
     // keep the group from reading the chip on its own, so that only the area sent
     // by the drag can bring the chip's gains in.
     roi->click();
-    ASSERT_TRUE(Program::WaitUntil([&] { return view->CameraRect(OverlayWhiteBalance).shown; }, 3000))
+    ASSERT_TRUE(WaitUntil([&] { return view->CameraRect(OverlayWhiteBalance).shown; }, 3000))
         << "the area mode shows no white-balance area";
     manual->click();
-    Program::ProcessEvents(100);
+    ProcessEvents(100);
     if (!view->CameraRect(OverlayWhiteBalance).shown)
         view->CameraRect(OverlayWhiteBalance).shown = true;
     std::int32_t gain = 0;

@@ -37,7 +37,7 @@ TEST_F(LiveStackGroupTest, KeepsItsControlsInPlaceAsThePaneIsDraggedNarrowerAndW
     dock->show();
     dock->raise();
     pane->OnPaneMenuCommand(ID_CAMERA_EXPAND_ALL);
-    Program::ProcessEvents(100);
+    ProcessEvents(100);
     CCameraBaseDlg* group = pane->Dialog(CameraDialog::LiveStack);
     ASSERT_TRUE(group);
     ASSERT_TRUE(group->isVisible());
@@ -48,7 +48,7 @@ TEST_F(LiveStackGroupTest, KeepsItsControlsInPlaceAsThePaneIsDraggedNarrowerAndW
     for (int width : {420, 280, 360, 300}) {
         SCOPED_TRACE(width);
         main.resizeDocks({dock}, {width}, Qt::Horizontal);
-        Program::ProcessEvents(50);
+        ProcessEvents(50);
         ASSERT_NE(group->width(), 0);
         EXPECT_GE(label->width(), label->minimumSizeHint().width()) << "the label \"Number:\" is cut";
         EXPECT_LE(label->geometry().right(), number->x()) << "the label runs into its box";

@@ -158,7 +158,7 @@ TEST_F(HotKeysTest, TheCaptureKeySnapsFromTheLiveWindowAndTheOtherBringsItUp)
     EXPECT_NE(frame.CaptureHotKey(), frame.ActivateHotKey());
     const auto press = [&frame](int id) {
         PostMessage(&frame, WM_HOTKEY, WPARAM(id));
-        Program::ProcessEvents(50);
+        ProcessEvents(50);
     };
     const auto windows = [&frame] { return frame.MdiClient()->subWindowList().size(); };
 
@@ -178,7 +178,7 @@ TEST_F(HotKeysTest, TheCaptureKeySnapsFromTheLiveWindowAndTheOtherBringsItUp)
     ASSERT_EQ(frame.ActiveScopeFrame(), image);
     MessageBoxRecorder boxes;
     press(frame.CaptureHotKey());
-    EXPECT_TRUE(Program::WaitUntil([&] { return windows() == 3; }, 10000)) << "the capture key captures nothing";
+    EXPECT_TRUE(WaitUntil([&] { return windows() == 3; }, 10000)) << "the capture key captures nothing";
     EXPECT_NE(frame.ActiveScopeFrame(), live) << "capturing does not bring up the live window";
     press(frame.ActivateHotKey());
     EXPECT_EQ(frame.ActiveScopeFrame(), live);

@@ -57,11 +57,6 @@ void AnswerDialog(std::function<void(T&)> act)
     QTimer::singleShot(0, *attempt);
 }
 
-bool WaitUntil(const std::function<bool()>& condition, int milliseconds = 10000)
-{
-    return Program::WaitUntil(condition, milliseconds);
-}
-
 class LiveCompositeTest : public OrdinaryProgramTest
 {
 protected:
@@ -124,7 +119,7 @@ TEST_F(LiveCompositeTest, CapturesChannelsFromTheLiveCameraThroughTheWorker)
     CCameraPane* pane = Program::MainFrame().CameraPane();
     ASSERT_TRUE(pane);
     pane->OnPaneMenuCommand(ID_CAMERA_EXPAND_ALL);
-    Program::ProcessEvents(100);
+    ProcessEvents(100);
     unsigned minTime = 0, maxTime = 0, defaultTime = 0;
     unsigned short minGain = 0, maxGain = 0, defaultGain = 0;
     ASSERT_GE(Camera()->GetExposureTimeRange(&minTime, &maxTime, &defaultTime), 0);

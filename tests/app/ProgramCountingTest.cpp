@@ -33,7 +33,7 @@ TEST_F(LiveCountingTest, TheLiveWindowLeavesTheCountListEmptyAndCountsManuallyOn
     ASSERT_TRUE(image.save(path));
     CScopeFrame* still = Program::OpenImage(path);
     ASSERT_TRUE(still);
-    Program::ProcessEvents();
+    ProcessEvents();
     ASSERT_TRUE(CountResultPane());
     CMFCListCtrlCountResult* list = CountResultPane()->List();
     ASSERT_EQ(list->AttachedView(), still->View());
@@ -73,7 +73,7 @@ TEST_F(LiveCountingTest, ManualCountMarksAreDrawnOverTheFrames)
     const QImage shown = view->viewport()->grab().toImage();
     EXPECT_EQ(QColor(shown.pixel(view->ImageToClientPoint(QPoint(20, 20)))), QColor(255, 0, 255));
     dialog->Close();
-    Program::ProcessEvents();
+    ProcessEvents();
     EXPECT_EQ(view->Dialogs().manualCount, nullptr);
 }
 

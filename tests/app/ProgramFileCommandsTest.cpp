@@ -36,12 +36,12 @@ TEST_F(FileOpenTest, IsDisabledInFullScreen)
     ASSERT_TRUE(live);
     ASSERT_TRUE(Program::IsEnabled(ID_FILE_OPEN));
     ASSERT_TRUE(Program::RunCommand(ID_VIEW_FULLSCREEN));
-    Program::ProcessEvents();
+    ProcessEvents();
     ASSERT_TRUE(live->View()->IsFullScreen());
     EXPECT_FALSE(Program::IsEnabled(ID_FILE_OPEN));
     EXPECT_FALSE(Program::RunCommand(ID_FILE_OPEN) && QApplication::activeModalWidget());
     live->View()->ToggleFullScreen();
-    Program::ProcessEvents();
+    ProcessEvents();
     EXPECT_TRUE(Program::IsEnabled(ID_FILE_OPEN));
 }
 

@@ -45,20 +45,20 @@ TEST_F(LiveFreezeProgramTest, FreezingARecordingShowsTheResumeImageOnThePauseBut
     EXPECT_FALSE(Enabled(live, ID_SETUP_FREEZE)) << "the astronomy edition freezes recordings only";
 
     ASSERT_TRUE(Program::RunCommand(ID_CAPTURE_RECORD));
-    ASSERT_TRUE(Program::WaitUntil([handle] { return velcor_fcapturing(handle) != 0; }));
+    ASSERT_TRUE(WaitUntil([handle] { return velcor_fcapturing(handle) != 0; }));
     ASSERT_TRUE(Enabled(live, ID_SETUP_FREEZE));
     ASSERT_TRUE(live->RunCommand(ID_SETUP_FREEZE));
-    Program::ProcessEvents();
+    ProcessEvents();
     EXPECT_EQ(velcor_get_state(handle), 2);
     EXPECT_EQ(pause->icon().cacheKey(), resumeImage) << "frozen: the resume image";
 
     live->RunCommand(ID_SETUP_FREEZE);
-    Program::ProcessEvents();
+    ProcessEvents();
     EXPECT_EQ(velcor_get_state(handle), 1);
     EXPECT_EQ(pause->icon().cacheKey(), pauseImage) << "running again: the pause image";
 
     Program::RunCommand(ID_CAPTURE_RECORD);
-    EXPECT_TRUE(Program::WaitUntil([handle] { return velcor_fcapturing(handle) == 0; }));
+    EXPECT_TRUE(WaitUntil([handle] { return velcor_fcapturing(handle) == 0; }));
 }
 
 } // namespace

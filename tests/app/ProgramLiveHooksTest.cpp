@@ -129,7 +129,7 @@ protected:
         MessageBoxRecorder boxes(IDYES);
         if (!Program::RunCommand(DialogCommand()))
             return nullptr;
-        Program::ProcessEvents();
+        ProcessEvents();
         return Open(live->View()) && VisibleDialogs(DialogClass()) == 1 ? live : nullptr;
     }
 };
@@ -140,31 +140,31 @@ TEST_P(LiveDialogsTest, CloseWhenTheSourceChangesClosesOrGoesFullScreen)
     CVideoFrame* live = OpenWithDialog();
     ASSERT_TRUE(live) << DialogClass() << " does not open over the live picture";
     ASSERT_TRUE(Program::RunCommand(Program::DeviceCommand(VELCOR_KIND_CAMERA_SDK)));
-    Program::ProcessEvents(100);
+    ProcessEvents(100);
     EXPECT_FALSE(Open(live->View())) << "source changed";
     EXPECT_EQ(VisibleDialogs(DialogClass()), 0) << "source changed";
 
     // Full screen.
     MessageBoxRecorder boxes(IDYES);
     ASSERT_TRUE(Program::RunCommand(DialogCommand()));
-    Program::ProcessEvents();
+    ProcessEvents();
     ASSERT_TRUE(Open(live->View()));
     ASSERT_TRUE(Program::RunCommand(ID_VIEW_FULLSCREEN));
-    Program::ProcessEvents();
+    ProcessEvents();
     EXPECT_TRUE(live->View()->IsFullScreen());
     EXPECT_FALSE(Open(live->View())) << "full screen";
     EXPECT_EQ(VisibleDialogs(DialogClass()), 0) << "full screen";
     live->View()->ToggleFullScreen();
-    Program::ProcessEvents();
+    ProcessEvents();
 
     // The live window closed.
     ASSERT_TRUE(Program::RunCommand(DialogCommand()));
-    Program::ProcessEvents();
+    ProcessEvents();
     ASSERT_EQ(VisibleDialogs(DialogClass()), 1);
     auto* window = qobject_cast<QMdiSubWindow*>(live->parentWidget());
     ASSERT_TRUE(window);
     window->close();
-    ASSERT_TRUE(Program::WaitUntil([] { return Program::LiveWindow() == nullptr; }));
+    ASSERT_TRUE(WaitUntil([] { return Program::LiveWindow() == nullptr; }));
     EXPECT_EQ(VisibleDialogs(DialogClass()), 0) << "source closed";
 }
 
@@ -187,14 +187,14 @@ TEST_F(LiveWindowMainBarsTest, FullScreenHidesTheMenuAndTheToolbarUntilTheWindow
     ASSERT_FALSE(toolbar->isHidden());
 
     ASSERT_TRUE(Program::RunCommand(ID_VIEW_FULLSCREEN));
-    Program::ProcessEvents();
+    ProcessEvents();
     ASSERT_TRUE(live->View()->IsFullScreen());
     EXPECT_TRUE(main.menuBar()->isHidden());
     EXPECT_TRUE(toolbar->isHidden());
 
     // A close request (Alt+F4) leaves full screen.
     live->View()->close();
-    Program::ProcessEvents();
+    ProcessEvents();
     ASSERT_FALSE(live->View()->IsFullScreen());
     EXPECT_FALSE(main.menuBar()->isHidden());
     EXPECT_FALSE(toolbar->isHidden());
@@ -213,7 +213,7 @@ TEST_F(NewCameraTest, LeavesTheCountListWithoutAView)
     ASSERT_TRUE(image.save(path));
     CScopeFrame* still = Program::OpenImage(path);
     ASSERT_TRUE(still);
-    Program::ProcessEvents();
+    ProcessEvents();
     ASSERT_TRUE(CountResultList());
     ASSERT_EQ(CountResultList()->AttachedView(), still->View());
 
@@ -237,17 +237,17 @@ TEST_F(NewCameraTest, FillsTheHistogramPaneTheUserPinned)
             tab = i;
     ASSERT_GE(tab, 0) << "the histogram pane has no edge tab";
     QTest::mouseMove(bottom, bottom->tabRect(tab).center());
-    ASSERT_TRUE(Program::WaitUntil([&] { return bars->SlidOutPane() == frame.Pane(kHistogramPaneId); }));
+    ASSERT_TRUE(WaitUntil([&] { return bars->SlidOutPane() == frame.Pane(kHistogramPaneId); }));
     auto* pin = bars->Panel()->findChild<QToolButton*>(QStringLiteral("autoHidePanelPin"));
     ASSERT_TRUE(pin);
     pin->click();
-    Program::ProcessEvents();
+    ProcessEvents();
     ASSERT_TRUE(HistogramPane() && HistogramPane()->IsShown());
     EXPECT_EQ(HistogramPane()->Source(), nullptr);
 
     CVideoFrame* live = Program::OpenCamera(VELCOR_KIND_CAMERA_SDK);
     ASSERT_TRUE(live);
-    ASSERT_TRUE(Program::WaitUntil([&] { return HistogramPane()->Source() != nullptr; }, 5000))
+    ASSERT_TRUE(WaitUntil([&] { return HistogramPane()->Source() != nullptr; }, 5000))
         << "the shown histogram pane stays empty for the new camera";
     EXPECT_EQ(HistogramPane()->Source(), live->GetCaptureInterface());
     EXPECT_EQ(HistogramPane()->SourceKind(), VELCOR_KIND_CAMERA_SDK);
@@ -267,12 +267,12 @@ TEST_F(RoiSizeTest, TheRegionGroupsSizeFollowsTheRegionWhileItIsDragged)
     // The camera pane's menu: Expand All, which opens the region group and shows
     // the region over the picture.
     pane->OnPaneMenuCommand(ID_CAMERA_EXPAND_ALL);
-    ASSERT_TRUE(Program::WaitUntil([&] { return view->CameraRect(OverlaySensorRegion).shown; }));
+    ASSERT_TRUE(WaitUntil([&] { return view->CameraRect(OverlaySensorRegion).shown; }));
     auto* group = static_cast<CCameraRoiDlg*>(pane->Dialog(CameraDialog::Roi));
     ASSERT_TRUE(group);
     QAbstractButton* size = group->findChild<QAbstractButton*>(QString::number(CCameraRoiDlg::kSizeId));
     ASSERT_TRUE(size);
-    Program::ProcessEvents(100);
+    ProcessEvents(100);
     const QString before = size->text();
 
     // The region's bottom-right corner, dragged up and left in the viewport.
@@ -313,22 +313,22 @@ TEST_F(CameraRecordButtonTest, StartsAndStopsARecordingAndLeavesTheRecordButtonW
     ASSERT_TRUE(record);
 
     ASSERT_GT(velcor::BridgeChip::PressButtonsOfOpenCameras(velcor::kBridgeEventRecord), 0);
-    ASSERT_TRUE(Program::WaitUntil([&] { return velcor_fcapturing(handle) != 0; }))
+    ASSERT_TRUE(WaitUntil([&] { return velcor_fcapturing(handle) != 0; }))
         << "the camera's record button records nothing";
-    Program::ProcessEvents(200);
+    ProcessEvents(200);
     velcor::BridgeChip::PressButtonsOfOpenCameras(velcor::kBridgeEventRecord);
-    ASSERT_TRUE(Program::WaitUntil([&] { return velcor_fcapturing(handle) == 0; }))
+    ASSERT_TRUE(WaitUntil([&] { return velcor_fcapturing(handle) == 0; }))
         << "the camera's record button does not stop the recording";
 
     // The group's own button, without the name dialog.
     AppProfile().WriteInt(QStringLiteral("Record"), QStringLiteral("QuickRecord"), 1);
-    ASSERT_TRUE(Program::WaitUntil([&] { return record->isEnabled(); }));
+    ASSERT_TRUE(WaitUntil([&] { return record->isEnabled(); }));
     record->click();
-    ASSERT_TRUE(Program::WaitUntil([&] { return velcor_fcapturing(handle) != 0; }))
+    ASSERT_TRUE(WaitUntil([&] { return velcor_fcapturing(handle) != 0; }))
         << "the Record button is ignored after the camera's button was used";
-    Program::ProcessEvents(200);
+    ProcessEvents(200);
     record->click();
-    EXPECT_TRUE(Program::WaitUntil([&] { return velcor_fcapturing(handle) == 0; }));
+    EXPECT_TRUE(WaitUntil([&] { return velcor_fcapturing(handle) == 0; }));
 }
 
 } // namespace

@@ -250,7 +250,7 @@ TEST_F(SaveProgramTest, MergeToImageOpensTheRenderedImageInANewWindow)
     QMdiArea* area = Program::MainFrame().MdiClient();
     const int windows = int(area->subWindowList().size());
     view->OnMergeToImage();
-    Program::ProcessEvents();
+    ProcessEvents();
     ASSERT_EQ(int(area->subWindowList().size()), windows + 1);
     auto* frame = qobject_cast<CScopeFrame*>(area->activeSubWindow()->widget());
     ASSERT_TRUE(frame && frame->View() != view);

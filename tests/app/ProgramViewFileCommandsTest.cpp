@@ -53,7 +53,7 @@ protected:
     {
         for (CBrowsePropertiesBox* box : PropertiesBoxes())
             box->close();
-        Program::ProcessEvents();
+        ProcessEvents();
     }
     static bool Browsing()
     {
@@ -76,7 +76,7 @@ TEST_F(ViewFileCommandsProgramTest, AnUntitledImageHasNoFolderNorProperties)
     picture.fill(Qt::darkCyan);
     QApplication::clipboard()->setImage(picture);
     ASSERT_TRUE(Program::Trigger(ID_FILE_PASTE_AS_NEW));
-    Program::ProcessEvents();
+    ProcessEvents();
     CScopeView* view = ActiveView();
     ASSERT_TRUE(view && view->Image());
     ASSERT_GT(view->Document()->UntitledNumber(), 0u) << view->Path().toStdString();
@@ -85,7 +85,7 @@ TEST_F(ViewFileCommandsProgramTest, AnUntitledImageHasNoFolderNorProperties)
     EXPECT_FALSE(Enabled(view, ID_IMAGE_FILE_PROPERTIES));
     view->RunCommand(ID_FILE_BROWSE_FOLDER);
     view->RunCommand(ID_IMAGE_FILE_PROPERTIES);
-    Program::ProcessEvents(50);
+    ProcessEvents(50);
     EXPECT_FALSE(Browsing()) << "a browse window for an untitled image";
     EXPECT_TRUE(PropertiesBoxes().isEmpty());
 }
@@ -99,11 +99,11 @@ TEST_F(ViewFileCommandsProgramTest, OfTheLiveWindowsOnlyOnePlayingAVideoFileShow
         EXPECT_FALSE(Enabled(camera->View(), id)) << id;
     camera->View()->RunCommand(ID_IMAGE_FILE_PROPERTIES);
     camera->View()->RunCommand(ID_FILE_BROWSE_FOLDER);
-    Program::ProcessEvents(50);
+    ProcessEvents(50);
     EXPECT_TRUE(PropertiesBoxes().isEmpty());
     EXPECT_FALSE(Browsing());
     Program::CloseAllWindows();
-    ASSERT_TRUE(Program::WaitUntil([] { return Program::LiveWindow() == nullptr; }));
+    ASSERT_TRUE(WaitUntil([] { return Program::LiveWindow() == nullptr; }));
 
     // A video file, opened through File > Open Video as a user does.
     QTemporaryDir folder;
@@ -125,7 +125,7 @@ TEST_F(ViewFileCommandsProgramTest, OfTheLiveWindowsOnlyOnePlayingAVideoFileShow
     EXPECT_FALSE(Enabled(view, ID_FILE_BROWSE_FOLDER));
     view->RunCommand(ID_FILE_BROWSE_FOLDER);
     view->RunCommand(ID_IMAGE_FILE_PROPERTIES);
-    Program::ProcessEvents(50);
+    ProcessEvents(50);
     EXPECT_FALSE(Browsing());
     const QList<CBrowsePropertiesBox*> boxes = PropertiesBoxes();
     ASSERT_EQ(boxes.size(), 1);

@@ -49,7 +49,7 @@ protected:
         if (!frame)
             return nullptr;
         frame->View()->SetZoomRatio(1, 1);
-        Program::ProcessEvents();
+        ProcessEvents();
         return frame->View();
     }
     static QString PipettePane() { return Program::MainFrame().StatusPaneText(kPipettePane); }
@@ -63,7 +63,7 @@ TEST_F(ViewMouseProgramTest, ThePipetteShowsTheColourInItsPane)
     ASSERT_TRUE(view);
     view->SetImage(DeepImage(1000, 800, 3000, 2000, 1000), CScopeView::UpdateGeometry);
     view->SetZoomRatio(1, 1);
-    Program::ProcessEvents();
+    ProcessEvents();
     ASSERT_TRUE(view->RunCommand(ID_VIEW_PIPETTE));
     EXPECT_EQ(view->MouseMode(), MouseModePipette);
     view->OnMouseMove({}, view->ImageToClientPoint(QPoint(30, 40)));
@@ -71,7 +71,7 @@ TEST_F(ViewMouseProgramTest, ThePipetteShowsTheColourInItsPane)
 
     // Off the image the pane empties.
     view->SetImage(DeepImage(100, 80, 3000, 2000, 1000), CScopeView::UpdateGeometry);
-    Program::ProcessEvents();
+    ProcessEvents();
     const QPoint off = view->ImageToClientPoint(QPoint(-3, -3));
     ASSERT_FALSE(view->IsPointOnImage(off));
     view->OnMouseMove({}, off);

@@ -107,7 +107,7 @@ QStringList RightClickTab(QMdiSubWindow* window, const QString& item = {})
     QContextMenuEvent event(QContextMenuEvent::Mouse, at, tabs->mapToGlobal(at));
     QCoreApplication::sendEvent(tabs, &event);
     popup.stop();
-    Program::ProcessEvents(50);
+    ProcessEvents(50);
     return shown;
 }
 
@@ -142,7 +142,7 @@ void InWindowsDialog(const std::function<void(CMFCWindowsManagerDialogEx&)>& act
     EXPECT_TRUE(Program::Trigger(ID_WINDOW_MANAGER));
     wait.stop();
     EXPECT_TRUE(found) << "Window > Windows... shows no dialog";
-    Program::ProcessEvents(50);
+    ProcessEvents(50);
 }
 
 // A window in its own frame shows its title bar above its picture.
@@ -195,7 +195,7 @@ TEST_F(WorkspaceTest, AGroupEmptiedByAMoveGoesAndClosingTheActiveGroupsLastWindo
     ASSERT_EQ(Program::MainFrame().ActiveScopeFrame(), a->widget()) << "the click made the first group active";
     for (QMdiSubWindow* window : {a, c, d}) {
         window->close();
-        Program::ProcessEvents(50);
+        ProcessEvents(50);
     }
     ASSERT_EQ(Groups().size(), 1);
     EXPECT_EQ(Workspace().ActiveSubWindow(), b) << "the next group's window is not active";
@@ -224,7 +224,7 @@ TEST_F(WorkspaceTest, PickedFromTheTabMenuANewTabGroupTakesTheWindowAndBecomesTh
         EXPECT_EQ(Workspace().Splitter()->orientation(), c.splitter);
         EXPECT_EQ(a->mdiArea(), Groups()[1]);
         // Once the menu is gone and the main window had its activation back.
-        Program::ProcessEvents(100);
+        ProcessEvents(100);
         EXPECT_EQ(Workspace().Layout().ActiveGroup(), 1) << "the old group is still the active one";
         EXPECT_EQ(Workspace().ActiveSubWindow(), a);
         EXPECT_EQ(Program::MainFrame().ActiveScopeFrame(), a->widget());
@@ -295,9 +295,9 @@ TEST_F(WorkspaceTest, AnAutoHiddenPaneSlidesOutFromItsEdgeTabWithItsTitle)
     EXPECT_EQ(bottom->tabText(tab), histogram->windowTitle());
 
     QTest::mouseMove(bottom, bottom->tabRect(tab).center());
-    ASSERT_TRUE(Program::WaitUntil([&] { return bars->SlidOutPane() == histogram; }, 3000));
+    ASSERT_TRUE(WaitUntil([&] { return bars->SlidOutPane() == histogram; }, 3000));
     QFrame* panel = bars->Panel();
-    ASSERT_TRUE(Program::WaitUntil([&] { return panel->height() > 100; }, 3000));
+    ASSERT_TRUE(WaitUntil([&] { return panel->height() > 100; }, 3000));
     // The panel's caption names the pane, readable above its content.
     QLabel* title = nullptr;
     for (QLabel* label : panel->findChildren<QLabel*>())
@@ -326,7 +326,7 @@ TEST_F(WorkspaceTest, AnAutoHiddenPaneSlidesOutFromItsEdgeTabWithItsTitle)
     EXPECT_GE(histogram->Content()->geometry().top(), title->geometry().bottom()) << "the content covers the title";
 
     bars->SlideBack();
-    Program::ProcessEvents(50);
+    ProcessEvents(50);
     EXPECT_FALSE(panel->isVisible());
 }
 
@@ -399,10 +399,10 @@ TEST_F(WorkspaceRestartTest, GroupsAndAutoHiddenPanesComeBackAfterARestart)
         ASSERT_EQ(Groups().size(), 2);
         ASSERT_TRUE(frame.Pane(kCameraPane));
         frame.Pane(kCameraPane)->SetAutoHide(true);
-        Program::ProcessEvents(50);
+        ProcessEvents(50);
         ASSERT_TRUE(frame.AutoHideBars()->EdgeTabs(Qt::LeftDockWidgetArea)->isVisible());
         ASSERT_TRUE(frame.close()) << "the program did not quit";
-        Program::ProcessEvents(100);
+        ProcessEvents(100);
         // The program writes its profile out as it exits; this run copies it before
         // the process ends, so it writes it out first (the store delays its writes).
         ASSERT_TRUE(FlushAppProfile());
@@ -418,7 +418,7 @@ TEST_F(WorkspaceRestartTest, GroupsAndAutoHiddenPanesComeBackAfterARestart)
         return;
     }
 
-    Program::ProcessEvents(100);
+    ProcessEvents(100);
     ASSERT_EQ(Groups().size(), 2) << "the groups did not come back";
     EXPECT_EQ(Workspace().Splitter()->orientation(), Qt::Horizontal);
     const auto titles = [](QMdiArea* area) {

@@ -50,6 +50,7 @@
 #include "libs/velcor/velcor.h"
 #include "res/CommandIds.h"
 #include "res/OtherCommandIds.h"
+#include "tests/support/EventLoop.h"
 #include "view/VideoFrame.h"
 #include "measure/settings/LengthUnitTable.h"
 #include "measure/settings/ObjectDefaults.h"
@@ -181,18 +182,6 @@ HVELCOR LiveHandle()
     return live ? live->CaptureHandle() : nullptr;
 }
 
-bool WaitFor(const std::function<bool()>& condition, int ms)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition()) {
-        if (clock.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
-
 // A recording of the live window, started by its command, that runs until the
 // program is ended from outside.
 void RecordUntilEnded(CScopeApp& app)
@@ -211,7 +200,7 @@ void RecordUntilEnded(CScopeApp& app)
             g_pMainFrame->RunCommand(ID_DEVICE_FIRST + UINT(i));
             break;
         }
-    if (!WaitFor([] { return LiveHandle() && velcor_can_grab(LiveHandle(), 0); }, 20000)) {
+    if (!WaitUntil([] { return LiveHandle() && velcor_can_grab(LiveHandle(), 0); }, 20000)) {
         PrintLine(QStringLiteral("no live window"));
         return;
     }

@@ -12,6 +12,7 @@
 #include "libs/tessaro/Tessaro.h"
 #include "libs/velcor/velcor.h"
 #include "platform/ProfileStore.h"
+#include "tests/support/EventLoop.h"
 #include "tests/support/TestEnvironment.h"
 #include "ui/AutoHideBars.h"
 #include "ui/DockablePaneEx.h"
@@ -43,14 +44,6 @@ namespace {
 
 constexpr UINT kHistogramPane = 505;
 constexpr UINT kCameraPane = 407;
-
-void Settle()
-{
-    for (int i = 0; i < 3; ++i) {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QCoreApplication::processEvents();
-    }
-}
 
 class TabGroupsTest : public testing::Test
 {
@@ -85,7 +78,7 @@ protected:
         frame->resize(1200, 800);
         frame->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(frame.get()));
-        Settle();
+        ProcessEvents();
     }
     void EndFrame()
     {
@@ -93,7 +86,7 @@ protected:
             return;
         for (QMdiSubWindow* child : frame->TabGroups()->SubWindowList())
             delete child;
-        Settle();
+        ProcessEvents();
         frame.reset();
         velcor_fini();
         g_pMainFrame = nullptr;
@@ -104,7 +97,7 @@ protected:
         auto* child = static_cast<CImageFrame*>(frame->CreateChildFrame(&CImageFrame::CreateObject, 130, true));
         child->View()->InitImage(DibHandle(DibCreate(64, 48, 24)), QByteArray(), 1, 1, QString(), nullptr, false,
                                  0.0);
-        Settle();
+        ProcessEvents();
         return qobject_cast<QMdiSubWindow*>(child->parentWidget());
     }
     // A right click on the tab of `window`; picks `item` from the menu when given.
@@ -121,7 +114,7 @@ protected:
         choose = item;
         QContextMenuEvent event(QContextMenuEvent::Mouse, at, tabs->mapToGlobal(at));
         QCoreApplication::sendEvent(tabs, &event);
-        Settle();
+        ProcessEvents();
         return shown;
     }
     QList<QMdiArea*> Areas() const { return frame->TabGroups()->Areas(); }
@@ -221,11 +214,11 @@ TEST_F(TabGroupsTest, AnEmptiedGroupGoesAndClosingTheActiveGroupsLastWindowActiv
     // The pictures were never saved: each close asks, and the answer keeps none.
     MessageBoxRecorder boxes(IDNO);
     a->close();
-    Settle();
+    ProcessEvents();
     EXPECT_EQ(Areas().size(), 2);
     EXPECT_EQ(frame->ActiveScopeFrame(), c->widget()) << "the group's other window";
     c->close();
-    Settle();
+    ProcessEvents();
     ASSERT_EQ(Areas().size(), 1);
     EXPECT_EQ(boxes.Boxes().size(), 2u);
     EXPECT_EQ(frame->TabGroups()->ActiveSubWindow(), b) << "the next group's window is active";
@@ -245,7 +238,7 @@ TEST_F(TabGroupsTest, TheWindowsDialogTilesInRowsAndInColumns)
         return rects;
     };
     dialog.findChild<QPushButton*>("16924")->click();
-    Settle();
+    ProcessEvents();
     // Without the tab strip the windows have the whole area.
     const QRect area = Areas()[0]->viewport()->rect();
     QList<QRect> rows = geometries();
@@ -259,7 +252,7 @@ TEST_F(TabGroupsTest, TheWindowsDialogTilesInRowsAndInColumns)
     EXPECT_LT(rows[1].bottom(), rows[2].top());
 
     dialog.findChild<QPushButton*>("16928")->click();
-    Settle();
+    ProcessEvents();
     const QList<QRect> columns = geometries();
     for (const QRect& r : columns) {
         EXPECT_EQ(r.top(), area.top());
@@ -288,7 +281,7 @@ TEST_F(TabGroupsTest, AnAutoHiddenPaneIsAnEdgeTabThatSlidesOutAndBack)
     // Hovering over its tab slides the pane out with its content.
     const QPoint tab = bottom->tabRect(int(titles.indexOf(histogram->windowTitle()))).center();
     QTest::mouseMove(bottom, tab);
-    Settle();
+    ProcessEvents();
     ASSERT_EQ(bars->SlidOutPane(), histogram);
     QFrame* panel = bars->Panel();
     ASSERT_TRUE(histogram->Content());
@@ -299,11 +292,11 @@ TEST_F(TabGroupsTest, AnAutoHiddenPaneIsAnEdgeTabThatSlidesOutAndBack)
 
     // A click gives it the focus; the focus going elsewhere slides it back.
     QTest::mouseClick(bottom, Qt::LeftButton, {}, tab);
-    Settle();
+    ProcessEvents();
     EXPECT_TRUE(panel->isAncestorOf(QApplication::focusWidget()) || QApplication::focusWidget() == panel);
     QMdiSubWindow* window = OpenImage();
     window->widget()->setFocus();
-    Settle();
+    ProcessEvents();
     EXPECT_EQ(bars->SlidOutPane(), nullptr);
     EXPECT_FALSE(panel->isVisible());
     EXPECT_EQ(histogram->Content()->parentWidget(), histogram) << "the content is back in its pane";
@@ -312,7 +305,7 @@ TEST_F(TabGroupsTest, AnAutoHiddenPaneIsAnEdgeTabThatSlidesOutAndBack)
     // Pinned from the panel, the pane takes its place again and its tab goes.
     bars->SlideOut(histogram, true);
     panel->findChild<QToolButton*>("autoHidePanelPin")->click();
-    Settle();
+    ProcessEvents();
     EXPECT_FALSE(histogram->IsAutoHide());
     EXPECT_GT(histogram->height(), 50);
     EXPECT_TRUE(histogram->Content()->isVisible());
@@ -334,11 +327,11 @@ TEST_F(TabGroupsTest, GroupsAndAutoHiddenPanesComeBackAfterARestart)
         ASSERT_TRUE(theApp.OpenImageFile(path));
         paths << path;
     }
-    Settle();
+    ProcessEvents();
     RightClickTab(frame->TabGroups()->ActiveSubWindow(), kNewVertical);
     ASSERT_EQ(Areas().size(), 2);
     frame->Pane(kCameraPane)->SetAutoHide(true);
-    Settle();
+    ProcessEvents();
     QCloseEvent close;
     QCoreApplication::sendEvent(frame.get(), &close);
     ASSERT_TRUE(close.isAccepted());
@@ -346,7 +339,7 @@ TEST_F(TabGroupsTest, GroupsAndAutoHiddenPanesComeBackAfterARestart)
 
     StartFrame();
     frame->RestoreTabGroups();
-    Settle();
+    ProcessEvents();
     ASSERT_EQ(Areas().size(), 2);
     EXPECT_EQ(frame->TabGroups()->Splitter()->orientation(), Qt::Horizontal);
     const auto titles = [](QMdiArea* area) {
@@ -369,7 +362,7 @@ TEST_F(TabGroupsTest, GroupsAndAutoHiddenPanesComeBackAfterARestart)
     EndFrame();
     StartFrame();
     frame->RestoreTabGroups();
-    Settle();
+    ProcessEvents();
     EXPECT_TRUE(frame->TabGroups()->SubWindowList().isEmpty());
 }
 

@@ -10,6 +10,7 @@
 #include "platform/CommandRouter.h"
 #include "platform/ProfileStore.h"
 #include "res/CommandIds.h"
+#include "tests/support/EventLoop.h"
 #include "tests/support/TestEnvironment.h"
 #include "ui/MdiTabColors.h"
 #include "ui/UiStyle.h"
@@ -33,14 +34,6 @@
 
 namespace {
 
-void TabMenuSettle()
-{
-    for (int i = 0; i < 3; ++i) {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QCoreApplication::processEvents();
-    }
-}
-
 class TabMenuTest : public testing::Test
 {
 protected:
@@ -58,13 +51,13 @@ protected:
         });
         frame->resize(1200, 800);
         frame->show();
-        TabMenuSettle();
+        ProcessEvents();
     }
     void TearDown() override
     {
         for (QMdiSubWindow* child : frame->MdiClient()->subWindowList())
             delete child;
-        TabMenuSettle();
+        ProcessEvents();
         frame.reset();
         velcor_fini();
         g_pMainFrame = nullptr;
@@ -86,7 +79,7 @@ TEST_F(TabMenuTest, AnUntitledImageOffersRenameWithoutTabGroups)
 {
     auto* child = static_cast<CImageFrame*>(frame->CreateChildFrame(&CImageFrame::CreateObject, 130, true));
     child->View()->InitImage(DibHandle(DibCreate(64, 48, 24)), QByteArray(), 1, 1, QString(), nullptr, false, 0.0);
-    TabMenuSettle();
+    ProcessEvents();
     const QStringList items = MenuOfActiveTab();
     EXPECT_TRUE(items.contains(QStringLiteral("&Close"))) << items.join('|').toStdString();
     EXPECT_TRUE(items.contains(QStringLiteral("Close All &But This")));
@@ -107,7 +100,7 @@ TEST_F(TabMenuTest, AnUntitledImageOffersRenameWithoutTabGroups)
 TEST_F(TabMenuTest, LiveAndOtherWindowsOfferNeitherRenameNorFileProperties)
 {
     frame->CreateChildFrame(&CVideoFrame::CreateObject, 130, true);
-    TabMenuSettle();
+    ProcessEvents();
     QStringList items = MenuOfActiveTab();
     EXPECT_TRUE(items.contains(QStringLiteral("&Close"))) << items.join('|').toStdString();
     EXPECT_FALSE(items.contains(QStringLiteral("&Rename...")));
@@ -118,7 +111,7 @@ TEST_F(TabMenuTest, LiveAndOtherWindowsOfferNeitherRenameNorFileProperties)
     QMdiSubWindow* sub = frame->MdiClient()->addSubWindow(other);
     sub->show();
     frame->MdiClient()->setActiveSubWindow(sub);
-    TabMenuSettle();
+    ProcessEvents();
     items = MenuOfActiveTab();
     EXPECT_TRUE(items.contains(QStringLiteral("&Close"))) << items.join('|').toStdString();
     EXPECT_FALSE(items.contains(QStringLiteral("Close All &Temporary Images")));
@@ -127,7 +120,7 @@ TEST_F(TabMenuTest, LiveAndOtherWindowsOfferNeitherRenameNorFileProperties)
     // Close closes the active child.
     const int before = int(frame->MdiClient()->subWindowList().size());
     AppCommands().Execute(ID_MDI_CLOSE);
-    TabMenuSettle();
+    ProcessEvents();
     EXPECT_EQ(int(frame->MdiClient()->subWindowList().size()), before - 1);
 }
 
@@ -135,7 +128,7 @@ TEST_F(TabMenuTest, ARightClickOnATabShowsTheMenu)
 {
     auto* child = static_cast<CImageFrame*>(frame->CreateChildFrame(&CImageFrame::CreateObject, 130, true));
     child->View()->InitImage(DibHandle(DibCreate(64, 48, 24)), QByteArray(), 1, 1, QString(), nullptr, false, 0.0);
-    TabMenuSettle();
+    ProcessEvents();
     QTabBar* tabs = frame->MdiClient()->findChild<QTabBar*>();
     ASSERT_TRUE(tabs);
     ASSERT_EQ(tabs->contextMenuPolicy(), Qt::CustomContextMenu);
@@ -149,13 +142,13 @@ TEST_F(TabMenuTest, TabsTakeTheStyleColoursInTurnAcrossARestyle)
         auto* child = static_cast<CImageFrame*>(frame->CreateChildFrame(&CImageFrame::CreateObject, 130, true));
         child->View()->InitImage(DibHandle(DibCreate(32, 24, 24)), QByteArray(), 1, 1, QString(), nullptr, false, 0.0);
     }
-    TabMenuSettle();
+    ProcessEvents();
     QTabBar* tabs = frame->MdiClient()->findChild<QTabBar*>();
     ASSERT_TRUE(tabs);
     ASSERT_EQ(tabs->count(), 5);
 
     ApplyUiStyle(4, AppProfile(), frame.get());
-    TabMenuSettle();
+    ProcessEvents();
     ASSERT_TRUE(InstalledVisualManager().IsDarkStyle());
     const QColor greys[] = {QColor(0x30, 0x30, 0x30), QColor(0x50, 0x50, 0x50), QColor(0x40, 0x40, 0x40),
                             QColor(0x60, 0x60, 0x60), QColor(0x30, 0x30, 0x30)};
@@ -185,7 +178,7 @@ TEST_F(TabMenuTest, TabsTakeTheStyleColoursInTurnAcrossARestyle)
     EXPECT_LT(bright * 3, cross.width() * cross.height()) << "the button is drawn as a light box";
 
     ApplyUiStyle(0, AppProfile(), frame.get());
-    TabMenuSettle();
+    ProcessEvents();
     const std::vector<QColor> light = MdiTabAutoColorList(false);
     for (int i = 0; i < 5; ++i)
         EXPECT_EQ(MdiTabColor(tabs, i), light[std::size_t(i)]) << i;

@@ -25,6 +25,7 @@
 #include "res/CommandIds.h"
 #include "res/OtherCommandIds.h"
 #include "tests/measure/settings/ReportFixtures.h"
+#include "tests/support/EventLoop.h"
 #include "tests/support/TestEnvironment.h"
 #include "view/ScopeFrame.h"
 #include "view/ScopeView.h"
@@ -53,15 +54,6 @@
 #include <functional>
 
 namespace {
-
-void ProcessEvents()
-{
-    for (int i = 0; i < 3; ++i) {
-        QCoreApplication::sendPostedEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QCoreApplication::processEvents();
-    }
-}
 
 // Runs `action` once the next modal window is up, with that window.
 void WhenModal(std::function<void(QWidget*)> action)

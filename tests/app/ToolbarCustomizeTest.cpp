@@ -11,6 +11,7 @@
 #include "platform/MessageBox.h"
 #include "platform/ProfileStore.h"
 #include "res/CommandIds.h"
+#include "tests/support/EventLoop.h"
 #include "tests/support/TestEnvironment.h"
 #include "ui/KeyboardShortcuts.h"
 #include "ui/ToolBarMenuButton.h"
@@ -37,14 +38,6 @@
 namespace {
 
 const QString kStateSection = QStringLiteral("Workspace\\MFCToolBar-1");
-
-void ToolbarCustomizeSettle()
-{
-    for (int i = 0; i < 3; ++i) {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QCoreApplication::processEvents();
-    }
-}
 
 TEST(DroppedButtonText, DropsEllipsesAndTheAccessKeyHintOfATranslatedMenu)
 {
@@ -97,7 +90,7 @@ protected:
         ASSERT_TRUE(frame->LoadFrame(128));
         frame->resize(1400, 800);
         frame->show();
-        ToolbarCustomizeSettle();
+        ProcessEvents();
         bar = frame->CustomizableToolBar();
         ASSERT_TRUE(bar);
     }
@@ -106,7 +99,7 @@ protected:
         frame.reset();
         velcor_fini();
         g_pMainFrame = nullptr;
-        ToolbarCustomizeSettle();
+        ProcessEvents();
     }
     QAction* FirstButton() const
     {
@@ -162,7 +155,7 @@ TEST_F(ToolbarCustomizeTest, ResetAsksFirstAndBringsTheBoxesBack)
 
     answer = IDOK;
     AppCommands().Execute(ID_TOOLBAR_RESET);
-    ToolbarCustomizeSettle();
+    ProcessEvents();
     EXPECT_EQ(bar->ButtonIds(), defaults);
     EXPECT_TRUE(frame->ToolbarBox(ID_TOOLBAR_ZOOM));
     EXPECT_TRUE(bar->CustomizeButton());
@@ -196,7 +189,7 @@ TEST_F(ToolbarCustomizeTest, AddOrRemoveButtonsListsTheButtonsAndHidesAnUnticked
 
     // The last item resets, after the prompt.
     items.back()->trigger();
-    ToolbarCustomizeSettle();
+    ProcessEvents();
     EXPECT_EQ(bar->ButtonIds(), bar->DefaultButtons());
 }
 
@@ -260,7 +253,7 @@ TEST_F(ToolbarCustomizeTest, TheDialogHasTwoPagesAndKeepsDropDownsShut)
     EXPECT_EQ(bar->ButtonIds().back(), ID_VIEW_BEST_FIT);
 
     dialog->close();
-    ToolbarCustomizeSettle();
+    ProcessEvents();
     EXPECT_FALSE(frame->CustomizeDialog());
     EXPECT_FALSE(IsToolbarCustomizeMode());
 }

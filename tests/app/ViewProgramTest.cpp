@@ -100,7 +100,7 @@ bool SecondStartWith(const QString& path)
     });
     QDeadlineTimer deadline(30000);
     while (!done && !deadline.hasExpired())
-        Program::ProcessEvents(20);
+        ProcessEvents(20);
     second.join();
     return sent;
 }
@@ -161,7 +161,7 @@ void ExpectBadFilesAreToldAndTheProgramLivesOn(const QString& goodPath,
                 ASSERT_TRUE(SecondStartWith(path));
             else
                 EXPECT_FALSE(Program::OpenImage(path));
-            Program::ProcessEvents(200);
+            ProcessEvents(200);
             ASSERT_EQ(boxes.Texts().size(), 1) << boxes.Texts().join("\n--\n").toStdString();
             EXPECT_TRUE(boxes.Texts()[0].endsWith(u'\n' + path)) << "the box names the file\n"
                                                                   << boxes.Texts()[0].toStdString();
@@ -242,7 +242,7 @@ TEST_F(ViewProgramTest, AReopenedCalibratedImageShowsTheSameUnitEverywhere)
     frame->View()->SetCalibration(2.5);
     CLayer* layer = LayerSetAddLayer(&frame->View()->Layers(), QStringLiteral("Measured"));
     layer->AddShape(new Rect(RectSubKind::Line, ShapeRect{10, 10, 110, 10}));
-    Program::ProcessEvents();
+    ProcessEvents();
     const QString before = UnitPane();
     ASSERT_NE(before, LengthUnitTable[0].name) << "calibrated, the pane names the unit";
     const double rulerBefore = frame->HorizontalRuler()->Resolution();
@@ -250,11 +250,11 @@ TEST_F(ViewProgramTest, AReopenedCalibratedImageShowsTheSameUnitEverywhere)
     const QString saved = m_dir.filePath("calibrated.tif");
     ASSERT_TRUE(frame->View()->SaveImage(saved));
     Program::CloseAllWindows();
-    Program::ProcessEvents();
+    ProcessEvents();
 
     CScopeFrame* again = Program::OpenImage(saved);
     ASSERT_TRUE(again);
-    Program::ProcessEvents();
+    ProcessEvents();
     EXPECT_EQ(CurrentLengthUnit, 4);
     EXPECT_DOUBLE_EQ(again->View()->Resolution(), 2.5);
     EXPECT_DOUBLE_EQ(again->HorizontalRuler()->Resolution(), rulerBefore);
@@ -289,7 +289,7 @@ TEST_F(ViewProgramTest, WhiteBalanceNeutralisesTheSelectedGreyWithAnUndoEntry)
         view->RunUpdate(ui);
         return ui.IsEnabled();
     };
-    Program::ProcessEvents();
+    ProcessEvents();
     ASSERT_EQ(view->Image()->biBitCount, 24);
     EXPECT_FALSE(enabled()) << "no selection";
 
@@ -328,7 +328,7 @@ TEST_F(ViewProgramTest, TheCapturedProfileGraphOpensInANewImageWindow)
     LayerSetClearSelection(&set);
     LayerSetSelect(&set, line, false, false);
     ASSERT_TRUE(view->RunCommand(ID_PROCESS_PROFILE));
-    Program::ProcessEvents();
+    ProcessEvents();
     CProfileDlg* dialog = ProfileDialog();
     ASSERT_TRUE(dialog);
 
@@ -342,7 +342,7 @@ TEST_F(ViewProgramTest, TheCapturedProfileGraphOpensInANewImageWindow)
 
     const int before = int(Windows().size());
     dialog->RunCommand(ID_PROFILE_CAPTURE);
-    Program::ProcessEvents();
+    ProcessEvents();
     ASSERT_EQ(int(Windows().size()), before + 1) << "the capture opens no window";
     auto* opened = qobject_cast<CScopeFrame*>(Program::MainFrame().MdiClient()->activeSubWindow()->widget());
     ASSERT_TRUE(opened);
@@ -392,7 +392,7 @@ TEST_F(ViewProgramTest, AJpegWhosePictureIsCompressedAgainSaysSoOnceForEachFile)
     layer->AddShape(new Rect(RectSubKind::Line, ShapeRect{5, 5, 50, 5}));
     frame->View()->Document()->SetLayersModifiedFlag(true);
     ASSERT_TRUE(Program::Trigger(ID_FILE_SAVE));
-    Program::ProcessEvents();
+    ProcessEvents();
     EXPECT_TRUE(boxes.Texts().isEmpty()) << boxes.Texts().join('\n').toStdString();
     EXPECT_NE(FileBytes(photo), original) << "the measurements went in";
     EXPECT_EQ(ReplaceJpegMeasurementSegment(FileBytes(photo), QByteArray()).value_or(QByteArray()), original)
@@ -404,7 +404,7 @@ TEST_F(ViewProgramTest, AJpegWhosePictureIsCompressedAgainSaysSoOnceForEachFile)
         ASSERT_TRUE(Program::Trigger(ID_IMAGE_INVERT));
         ASSERT_TRUE(frame->View()->Flags() & CScopeView::FlagImageModified);
         ASSERT_TRUE(Program::Trigger(ID_FILE_SAVE));
-        Program::ProcessEvents();
+        ProcessEvents();
         EXPECT_FALSE(frame->View()->Flags() & CScopeView::FlagImageModified);
         EXPECT_EQ(boxes.Texts(), QStringList{told}) << save;
     }
@@ -417,7 +417,7 @@ TEST_F(ViewProgramTest, AJpegWhosePictureIsCompressedAgainSaysSoOnceForEachFile)
     ASSERT_TRUE(second);
     ASSERT_TRUE(Program::Trigger(ID_IMAGE_INVERT));
     ASSERT_TRUE(Program::Trigger(ID_FILE_SAVE));
-    Program::ProcessEvents();
+    ProcessEvents();
     EXPECT_EQ(boxes.Texts(), (QStringList{told, Text(u"ids_jpegagain").arg(QFileInfo(other).absoluteFilePath())}));
 }
 
@@ -445,7 +445,7 @@ TEST_F(ViewProgramTest, BrowseAndPropertiesActOnTheImageFile)
     EXPECT_TRUE(enabled(ID_IMAGE_FILE_PROPERTIES));
 
     view->RunCommand(ID_FILE_BROWSE_FOLDER);
-    Program::ProcessEvents(50);
+    ProcessEvents(50);
     bool browsing = false;
     for (QMdiSubWindow* child : Windows())
         browsing = browsing || qobject_cast<CBrowseFrame*>(child->widget()) != nullptr;
@@ -457,7 +457,7 @@ TEST_F(ViewProgramTest, BrowseAndPropertiesActOnTheImageFile)
 
     // The desktop's file manager answers when there is one; here the program's box.
     view->RunCommand(ID_IMAGE_FILE_PROPERTIES);
-    Program::ProcessEvents(50);
+    ProcessEvents(50);
     const QList<CBrowsePropertiesBox*> boxes = propertiesBoxes();
     ASSERT_EQ(boxes.size(), 1);
     EXPECT_EQ(boxes[0]->windowTitle(), QStringLiteral("cells.png"));
@@ -465,14 +465,14 @@ TEST_F(ViewProgramTest, BrowseAndPropertiesActOnTheImageFile)
     ASSERT_TRUE(shownFolder);
     EXPECT_EQ(shownFolder->text(), folder);
     boxes[0]->close();
-    Program::ProcessEvents();
+    ProcessEvents();
 
     // A file that is gone has no properties, though its folder can still be shown.
     QFile::remove(onDisk);
     EXPECT_FALSE(enabled(ID_IMAGE_FILE_PROPERTIES));
     EXPECT_TRUE(enabled(ID_FILE_BROWSE_FOLDER));
     view->RunCommand(ID_IMAGE_FILE_PROPERTIES);
-    Program::ProcessEvents(50);
+    ProcessEvents(50);
     EXPECT_TRUE(propertiesBoxes().isEmpty());
 }
 

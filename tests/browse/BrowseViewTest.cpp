@@ -18,6 +18,7 @@
 #include "platform/ProfileStore.h"
 #include "platform/ShellOpen.h"
 #include "res/CommandIds.h"
+#include "tests/support/EventLoop.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/TestMainFrame.h"
 #include "view/ScopeFrame.h"
@@ -52,20 +53,6 @@
 namespace {
 
 using namespace std::chrono_literals;
-
-template <class Pred>
-bool WaitFor(Pred pred, int ms = 30000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!pred()) {
-        if (clock.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(5);
-    }
-    return true;
-}
 
 void MakeImage(const QString& path, int width, int height, int secondsAgo = 60)
 {
@@ -138,13 +125,13 @@ protected:
         EXPECT_NE(view, nullptr);
         view->resize(600, 400);
         const QString folder = Folder(name);
-        EXPECT_TRUE(WaitFor([&] { return CurrentFolder() == folder && PassDone().load() == 1; }));
+        EXPECT_TRUE(WaitUntil([&] { return CurrentFolder() == folder && PassDone().load() == 1; }, 30000));
         QCoreApplication::processEvents();
         return view;
     }
     bool WaitForPass()
     {
-        return WaitFor([] { return PassDone().load() == 1; });
+        return WaitUntil([] { return PassDone().load() == 1; }, 30000);
     }
     bool Enabled(CBrowseView* view, UINT id, bool* checked = nullptr)
     {
@@ -208,7 +195,7 @@ TEST_F(BrowseViewTest, OneWindowShowsTheSelectedFolderWithThumbnails)
     // Another folder in the pane: the view follows; an empty one gives an empty list
     // and the sort commands stay disabled.
     pane->SelectFolder(Folder("B"));
-    ASSERT_TRUE(WaitFor([] { return CurrentFolder().endsWith("/B/"); }));
+    ASSERT_TRUE(WaitUntil([] { return CurrentFolder().endsWith("/B/"); }, 30000));
     EXPECT_TRUE(BrowseList().empty());
     EXPECT_EQ(view->Columns(), 0);
 
@@ -390,7 +377,7 @@ TEST_F(BrowseViewTest, OpenPostsEachSourceAndPropertiesShowOurBox)
     EXPECT_FALSE(Enabled(view, ID_BROWSE_PROPERTIES));
     view->RunCommand(ID_BROWSE_OPEN);
     const QStringList both{Folder("A") + "a.jpg", Folder("C") + "t.jpg"};
-    EXPECT_TRUE(WaitFor([&] { return OpenedImages().size() >= 2; }, 10000));
+    EXPECT_TRUE(WaitUntil([&] { return OpenedImages().size() >= 2; }, 10000));
     EXPECT_EQ(OpenedImages(), both);
     EXPECT_EQ(view->SizeText(), "");
 
@@ -398,12 +385,12 @@ TEST_F(BrowseViewTest, OpenPostsEachSourceAndPropertiesShowOurBox)
     for (QMdiSubWindow* sub : main.MdiClient()->subWindowList())
         if (qobject_cast<CScopeFrame*>(sub->widget()))
             sub->close();
-    ASSERT_TRUE(WaitFor([&] { return OpenedImages().isEmpty(); }, 5000));
+    ASSERT_TRUE(WaitUntil([&] { return OpenedImages().isEmpty(); }, 5000));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     view->RunCommand(ID_EDIT_SELECT_NONE);
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, CellCentre(view, 0));
     QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, CellCentre(view, 0));
-    EXPECT_TRUE(WaitFor([&] { return !OpenedImages().isEmpty(); }, 10000));
+    EXPECT_TRUE(WaitUntil([&] { return !OpenedImages().isEmpty(); }, 10000));
     EXPECT_EQ(OpenedImages(), QStringList{Folder("A") + "a.jpg"});
     EXPECT_EQ(view->SizeText(), "64 x 48");
 
@@ -440,7 +427,7 @@ TEST_F(BrowseViewTest, CopyCutPasteAndShortcutsThroughTheClipboard)
     EXPECT_TRUE(QFile::exists(Folder("A") + "photo (2).jpg"));
 
     pane->SelectFolder(Folder("B"));
-    ASSERT_TRUE(WaitFor([this] { return CurrentFolder() == Folder("B"); }));
+    ASSERT_TRUE(WaitUntil([this] { return CurrentFolder() == Folder("B"); }, 30000));
     view->RunCommand(ID_EDIT_PASTE);
     EXPECT_EQ(QFile(Folder("B") + "photo.jpg").size(), QFile(Folder("A") + "photo.jpg").size());
     {
@@ -465,13 +452,13 @@ TEST_F(BrowseViewTest, CopyCutPasteAndShortcutsThroughTheClipboard)
 
     // Cut: Paste moves and empties the clipboard; Paste Shortcut is then disabled.
     pane->SelectFolder(Folder("A"));
-    ASSERT_TRUE(WaitFor([this] { return CurrentFolder() == Folder("A") && !BrowseList().empty(); }));
+    ASSERT_TRUE(WaitUntil([this] { return CurrentFolder() == Folder("A") && !BrowseList().empty(); }, 30000));
     BrowseList()[0]->Selected.store(1);
     const QString moved = QFileInfo(BrowseList()[0]->FilePath).fileName();
     view->RunCommand(ID_EDIT_CUT);
     EXPECT_FALSE(Enabled(view, ID_EDIT_PASTE_SHORTCUT));
     pane->SelectFolder(Folder("C"));
-    ASSERT_TRUE(WaitFor([this] { return CurrentFolder() == Folder("C"); }));
+    ASSERT_TRUE(WaitUntil([this] { return CurrentFolder() == Folder("C"); }, 30000));
     view->RunCommand(ID_EDIT_PASTE);
     EXPECT_TRUE(QFile::exists(Folder("C") + moved));
     EXPECT_FALSE(QFile::exists(Folder("A") + moved));

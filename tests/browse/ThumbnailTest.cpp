@@ -8,6 +8,7 @@
 #include "browse/ThumbnailWorker.h"
 #include "imaging/DibConvert.h"
 #include "libs/tessaro/Tessaro.h"
+#include "tests/support/EventLoop.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -265,18 +266,6 @@ public:
     std::atomic<int> passes{0};
 };
 
-template <class Pred>
-bool WaitFor(Pred pred, std::chrono::milliseconds limit = 30s)
-{
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!pred()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(2ms);
-    }
-    return true;
-}
-
 class ThumbnailWorkerTest : public ::testing::Test
 {
 protected:
@@ -311,7 +300,7 @@ protected:
         SuspendThumbnailWorker();
         ClearBrowseItems();
         ResumeThumbnailWorker(0);
-        WaitFor([this] { return PassDone().load() == 1; });
+        WaitUntil([this] { return PassDone().load() == 1; }, 30000, WhileWaiting::Spin);
         SetThumbnailDecodeHook(nullptr);
         SetBrowseViewReceiver(nullptr);
     }
@@ -326,7 +315,7 @@ protected:
         ResumeThumbnailWorker(first);
     }
 
-    bool WaitForPasses(int passes) { return WaitFor([&] { return counter.passes.load() >= passes; }); }
+    bool WaitForPasses(int passes) { return WaitUntil([&] { return counter.passes.load() >= passes; }, 30000, WhileWaiting::Spin); }
 
     static QTemporaryDir* s_dir;
     PassCounter counter;
@@ -362,7 +351,7 @@ TEST_F(ThumbnailWorkerTest, RestartDuringAPassBeginsAgainThereAndAfterItDoesNoth
 {
     g_delayMs = 2;
     ListAndResume(500, 0);
-    ASSERT_TRUE(WaitFor([] { return Order().size() >= 20; }));
+    ASSERT_TRUE(WaitUntil([] { return Order().size() >= 20; }, 30000, WhileWaiting::Spin));
     RestartThumbnailWorkerAt(450);
     ASSERT_TRUE(WaitForPasses(1));
     const std::vector<int> order = Order();
@@ -393,7 +382,7 @@ TEST_F(ThumbnailWorkerTest, SuspendAnswersWithinOneItemAndExitWaitsForTheFileAtH
 {
     g_delayMs = 200;
     ListAndResume(20, 0);
-    ASSERT_TRUE(WaitFor([] { return Order().size() >= 2; }));
+    ASSERT_TRUE(WaitUntil([] { return Order().size() >= 2; }, 30000, WhileWaiting::Spin));
     const auto start = std::chrono::steady_clock::now();
     SuspendThumbnailWorker();
     EXPECT_LT(std::chrono::steady_clock::now() - start, 1000ms);
@@ -404,7 +393,7 @@ TEST_F(ThumbnailWorkerTest, SuspendAnswersWithinOneItemAndExitWaitsForTheFileAtH
     EXPECT_EQ(counter.passes.load(), 0);
 
     ResumeThumbnailWorker(0);
-    ASSERT_TRUE(WaitFor([] { return g_decoding.load(); }));
+    ASSERT_TRUE(WaitUntil([] { return g_decoding.load(); }, 30000, WhileWaiting::Spin));
     StopThumbnailWorkerAtExit();
     EXPECT_FALSE(g_decoding.load());
     EXPECT_FALSE(ThumbnailWorkerStarted());

@@ -1,6 +1,7 @@
 // The white- and black-balance groups on the simulated cameras: the camera SDK's,
 // the network cameras and the video-class cameras with their bridge chips.
 
+#include "camera/CameraBalanceIds.h"
 #include "camera/CameraBlackBalanceDlg.h"
 #include "camera/CameraWhiteBalanceDlgs.h"
 #include "imaging/PackedDib.h"
@@ -38,18 +39,36 @@ namespace {
 const std::map<int, std::vector<CameraLayoutPair>>& CameraBalanceDlgLayouts()
 {
     static const std::map<int, std::vector<CameraLayoutPair>> lists = {
-        {124, {{1180, 2}, {1188, 2}, {1170, 1}, {1183, 1}, {1158, 32}, {1164, 64}, {1138, 1}}},
-        {1295, {{1180, 2}, {1188, 2}, {1170, 1}, {1183, 1}, {1158, 32}, {1164, 64}}},
-        {1299, {{1180, 2}, {1188, 2}, {1170, 1}, {1183, 1}, {1164, 4}}},
-        {1375, {{1454, 2}, {1455, 2}, {1456, 2}, {1451, 1}, {1452, 1}, {1453, 1}, {1158, 32}, {1164, 64}}},
-        {1357, {{1454, 2}, {1455, 2}, {1456, 2}, {1451, 1}, {1452, 1}, {1453, 1}, {1158, 32}, {1164, 64}}},
-        {1607, {{1454, 2}, {1456, 2}, {1455, 2}, {1451, 1}, {1453, 1}, {1452, 1}, {1164, 64}}},
-        {1376, {{1454, 2}, {1455, 2}, {1456, 2}, {1451, 1}, {1452, 1}, {1453, 1}, {1164, 4}}},
-        {1277, {{1180, 2}, {1170, 1}, {1164, 4}}},
-        {1373, {{1454, 2}, {1456, 2}, {1451, 1}, {1453, 1}, {1158, 32}, {1164, 64}}},
-        {1647, {{1454, 2}, {1456, 2}, {1455, 2}, {1451, 1}, {1453, 1}, {1452, 1}, {1158, 32}, {1164, 64}}},
-        {549, {{1566, 32}, {1568, 64}, {1451, 1}, {1452, 1}, {1453, 1}, {1454, 2}, {1455, 2}, {1456, 2}}},
-        {550, {{1566, 32}, {1568, 64}, {1452, 1}, {1455, 2}}},
+        {124, {{balance_ids::kTemperatureText, 2}, {balance_ids::kTintText, 2}, {balance_ids::kTemperatureSlider, 1},
+            {balance_ids::kTintSlider, 1}, {balance_ids::kWhiteBalance, 32}, {balance_ids::kDefaults, 64},
+            {balance_ids::kNote, 1}}},
+        {1295, {{balance_ids::kTemperatureText, 2}, {balance_ids::kTintText, 2}, {balance_ids::kTemperatureSlider, 1},
+            {balance_ids::kTintSlider, 1}, {balance_ids::kWhiteBalance, 32}, {balance_ids::kDefaults, 64}}},
+        {1299, {{balance_ids::kTemperatureText, 2}, {balance_ids::kTintText, 2}, {balance_ids::kTemperatureSlider, 1},
+            {balance_ids::kTintSlider, 1}, {balance_ids::kDefaults, 4}}},
+        {1375, {{balance_ids::kRedText, 2}, {balance_ids::kGreenText, 2}, {balance_ids::kBlueText, 2},
+            {balance_ids::kRedSlider, 1}, {balance_ids::kGreenSlider, 1}, {balance_ids::kBlueSlider, 1},
+            {balance_ids::kWhiteBalance, 32}, {balance_ids::kDefaults, 64}}},
+        {1357, {{balance_ids::kRedText, 2}, {balance_ids::kGreenText, 2}, {balance_ids::kBlueText, 2},
+            {balance_ids::kRedSlider, 1}, {balance_ids::kGreenSlider, 1}, {balance_ids::kBlueSlider, 1},
+            {balance_ids::kWhiteBalance, 32}, {balance_ids::kDefaults, 64}}},
+        {1607, {{balance_ids::kRedText, 2}, {balance_ids::kBlueText, 2}, {balance_ids::kGreenText, 2},
+            {balance_ids::kRedSlider, 1}, {balance_ids::kBlueSlider, 1}, {balance_ids::kGreenSlider, 1},
+            {balance_ids::kDefaults, 64}}},
+        {1376, {{balance_ids::kRedText, 2}, {balance_ids::kGreenText, 2}, {balance_ids::kBlueText, 2},
+            {balance_ids::kRedSlider, 1}, {balance_ids::kGreenSlider, 1}, {balance_ids::kBlueSlider, 1},
+            {balance_ids::kDefaults, 4}}},
+        {1277, {{balance_ids::kTemperatureText, 2}, {balance_ids::kTemperatureSlider, 1}, {balance_ids::kDefaults, 4}}},
+        {1373, {{balance_ids::kRedText, 2}, {balance_ids::kBlueText, 2}, {balance_ids::kRedSlider, 1},
+            {balance_ids::kBlueSlider, 1}, {balance_ids::kWhiteBalance, 32}, {balance_ids::kDefaults, 64}}},
+        {1647, {{balance_ids::kRedText, 2}, {balance_ids::kBlueText, 2}, {balance_ids::kGreenText, 2},
+            {balance_ids::kRedSlider, 1}, {balance_ids::kBlueSlider, 1}, {balance_ids::kGreenSlider, 1},
+            {balance_ids::kWhiteBalance, 32}, {balance_ids::kDefaults, 64}}},
+        {549, {{balance_ids::kBlackBalance, 32}, {balance_ids::kBlackDefaults, 64}, {balance_ids::kRedSlider, 1},
+            {balance_ids::kGreenSlider, 1}, {balance_ids::kBlueSlider, 1}, {balance_ids::kRedText, 2},
+            {balance_ids::kGreenText, 2}, {balance_ids::kBlueText, 2}}},
+        {550, {{balance_ids::kBlackBalance, 32}, {balance_ids::kBlackDefaults, 64}, {balance_ids::kGreenSlider, 1},
+            {balance_ids::kGreenText, 2}}},
     };
     return lists;
 }
@@ -132,10 +151,10 @@ TEST_F(BalanceGroupTest, WithoutACameraEveryControlIsDisabled)
     groups.push_back(CameraBalanceDlgMakeGroup<CCameraNetHisWBDlg>(pane, &timers));
     groups.push_back(CameraBalanceDlgMakeGroup<CCameraAbbRgbDlg>(pane, &timers));
     groups.push_back(CameraBalanceDlgMakeGroup<CCameraAbbMonoDlg>(pane, &timers));
-    EXPECT_EQ(CameraBalanceDlgTextOf(temptint.get(), 1180), "6503");
-    EXPECT_EQ(CameraBalanceDlgTextOf(temptint.get(), 1188), "1000");
-    EXPECT_EQ(CameraBalanceDlgSlider(temptint.get(), 1170)->value(), 6503);
-    EXPECT_EQ(CameraBalanceDlgSlider(temptint.get(), 1183)->value(), 1000);
+    EXPECT_EQ(CameraBalanceDlgTextOf(temptint.get(), balance_ids::kTemperatureText), "6503");
+    EXPECT_EQ(CameraBalanceDlgTextOf(temptint.get(), balance_ids::kTintText), "1000");
+    EXPECT_EQ(CameraBalanceDlgSlider(temptint.get(), balance_ids::kTemperatureSlider)->value(), 6503);
+    EXPECT_EQ(CameraBalanceDlgSlider(temptint.get(), balance_ids::kTintSlider)->value(), 1000);
     groups.push_back(std::move(temptint));
     for (auto& group : groups) {
         group->SetupFromCamera();
@@ -147,11 +166,11 @@ TEST_F(BalanceGroupTest, WithoutACameraEveryControlIsDisabled)
     }
     // Every template text is translated.
     auto* check = groups[1].get();
-    EXPECT_EQ(CameraBalanceDlgTextOf(check, 1347), "Auto White Balance");
-    EXPECT_EQ(CameraBalanceDlgTextOf(groups.back().get(), 1158), "White Balance");
-    EXPECT_EQ(CameraBalanceDlgTextOf(groups.back().get(), 1164), "Defaults");
-    EXPECT_EQ(CameraBalanceDlgTextOf(groups[5].get(), 1461), "Manual");
-    EXPECT_EQ(CameraBalanceDlgTextOf(groups[10].get(), 1568), "Defaults");
+    EXPECT_EQ(CameraBalanceDlgTextOf(check, balance_ids::kAutoBox), "Auto White Balance");
+    EXPECT_EQ(CameraBalanceDlgTextOf(groups.back().get(), balance_ids::kWhiteBalance), "White Balance");
+    EXPECT_EQ(CameraBalanceDlgTextOf(groups.back().get(), balance_ids::kDefaults), "Defaults");
+    EXPECT_EQ(CameraBalanceDlgTextOf(groups[5].get(), balance_ids::kManual), "Manual");
+    EXPECT_EQ(CameraBalanceDlgTextOf(groups[10].get(), balance_ids::kBlackDefaults), "Defaults");
 }
 
 // ---------------------------------------------------------------------------
@@ -191,33 +210,35 @@ TEST_F(SdkBalanceTest, TemperatureAndTintGoToTheCameraTogether)
     ASSERT_NO_FATAL_FAILURE(Attach("SCM1200C"));
     auto group = CameraBalanceDlgMakeGroup<CCameraWBTemptintDlg>(pane, &timers);
     group->SetupFromCamera();
-    for (int id : {1170, 1183, 1158, 1164})
+    for (int id : {balance_ids::kTemperatureSlider, balance_ids::kTintSlider, balance_ids::kWhiteBalance,
+                   balance_ids::kDefaults})
         EXPECT_TRUE(CameraBalanceDlgEnabled(group.get(), id)) << id;
     int t = 0, n = 0;
     ASSERT_GE(camera->get()->GetTempTint(&t, &n), 0);
-    EXPECT_EQ(CameraBalanceDlgSlider(group.get(), 1170)->value(), t);
+    EXPECT_EQ(CameraBalanceDlgSlider(group.get(), balance_ids::kTemperatureSlider)->value(), t);
 
     const double before = RedToBlue();
-    CameraBalanceDlgDrag(group.get(), 1170, 10000);
+    CameraBalanceDlgDrag(group.get(), balance_ids::kTemperatureSlider, 10000);
     camera->get()->GetTempTint(&t, &n);
     EXPECT_EQ(t, 10000);
-    EXPECT_EQ(CameraBalanceDlgTextOf(group.get(), 1180), "10000");
+    EXPECT_EQ(CameraBalanceDlgTextOf(group.get(), balance_ids::kTemperatureText), "10000");
     EXPECT_GT(RedToBlue(), before * 1.05);
 
-    CameraBalanceDlgDrag(group.get(), 1183, 1500);
+    CameraBalanceDlgDrag(group.get(), balance_ids::kTintSlider, 1500);
     camera->get()->GetTempTint(&t, &n);
     EXPECT_EQ(t, 10000) << "the tint carries the current temperature";
     EXPECT_EQ(n, 1500);
 
     // One push: the camera answers on its own thread; the group shows the result.
-    Click(group.get(), 1158);
-    QTRY_VERIFY_WITH_TIMEOUT(CameraBalanceDlgSlider(group.get(), 1170)->value() != 10000, 15000);
+    Click(group.get(), balance_ids::kWhiteBalance);
+    QTRY_VERIFY_WITH_TIMEOUT(CameraBalanceDlgSlider(group.get(), balance_ids::kTemperatureSlider)->value() != 10000,
+                             15000);
     camera->get()->GetTempTint(&t, &n);
-    EXPECT_EQ(CameraBalanceDlgSlider(group.get(), 1170)->value(), t);
-    EXPECT_EQ(CameraBalanceDlgSlider(group.get(), 1183)->value(), n);
-    EXPECT_EQ(CameraBalanceDlgTextOf(group.get(), 1188), QString::number(n));
+    EXPECT_EQ(CameraBalanceDlgSlider(group.get(), balance_ids::kTemperatureSlider)->value(), t);
+    EXPECT_EQ(CameraBalanceDlgSlider(group.get(), balance_ids::kTintSlider)->value(), n);
+    EXPECT_EQ(CameraBalanceDlgTextOf(group.get(), balance_ids::kTintText), QString::number(n));
 
-    Click(group.get(), 1164);
+    Click(group.get(), balance_ids::kDefaults);
     camera->get()->GetTempTint(&t, &n);
     EXPECT_EQ(t, 6503);
     EXPECT_EQ(n, 1000);
@@ -228,12 +249,12 @@ TEST_F(SdkBalanceTest, RgbGainsAndTheirOnePush)
     ASSERT_NO_FATAL_FAILURE(Attach("SCM1200C"));
     auto group = CameraBalanceDlgMakeGroup<CCameraWBRgbgainDlg>(pane, &timers);
     group->SetupFromCamera();
-    EXPECT_EQ(CameraBalanceDlgSlider(group.get(), 1451)->minimum(), -127);
-    EXPECT_EQ(CameraBalanceDlgSlider(group.get(), 1451)->maximum(), 127);
+    EXPECT_EQ(CameraBalanceDlgSlider(group.get(), balance_ids::kRedSlider)->minimum(), -127);
+    EXPECT_EQ(CameraBalanceDlgSlider(group.get(), balance_ids::kRedSlider)->maximum(), 127);
     PulledFrame f;
     ASSERT_TRUE(camera->freshFrame(f, 24));
     const double red = MeanChannel8(f, 2, 3);
-    CameraBalanceDlgDrag(group.get(), 1451, 60);
+    CameraBalanceDlgDrag(group.get(), balance_ids::kRedSlider, 60);
     int gain[3] = {9, 9, 9};
     camera->get()->GetWhiteBalanceGain(gain);
     EXPECT_EQ(gain[0], 60);
@@ -241,16 +262,16 @@ TEST_F(SdkBalanceTest, RgbGainsAndTheirOnePush)
     ASSERT_TRUE(camera->freshFrame(f, 24));
     EXPECT_GT(MeanChannel8(f, 2, 3), red + 2);
 
-    Click(group.get(), 1158);
-    QTRY_VERIFY_WITH_TIMEOUT(CameraBalanceDlgSlider(group.get(), 1451)->value() != 60, 15000);
+    Click(group.get(), balance_ids::kWhiteBalance);
+    QTRY_VERIFY_WITH_TIMEOUT(CameraBalanceDlgSlider(group.get(), balance_ids::kRedSlider)->value() != 60, 15000);
     camera->get()->GetWhiteBalanceGain(gain);
     for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(CameraBalanceDlgSlider(group.get(), 1451 + i)->value(), gain[i]);
+        EXPECT_EQ(CameraBalanceDlgSlider(group.get(), balance_ids::kRedSlider + i)->value(), gain[i]);
 
-    Click(group.get(), 1164);
+    Click(group.get(), balance_ids::kDefaults);
     camera->get()->GetWhiteBalanceGain(gain);
     EXPECT_EQ(gain[0] | gain[1] | gain[2], 0);
-    EXPECT_EQ(CameraBalanceDlgTextOf(group.get(), 1454), "0");
+    EXPECT_EQ(CameraBalanceDlgTextOf(group.get(), balance_ids::kRedText), "0");
 }
 
 TEST_F(SdkBalanceTest, BlackOffsetsFollowTheSampleDepth)
@@ -260,34 +281,34 @@ TEST_F(SdkBalanceTest, BlackOffsetsFollowTheSampleDepth)
     auto mono = CameraBalanceDlgMakeGroup<CCameraAbbMonoDlg>(pane, &timers);
     rgb->SetupFromCamera();
     mono->SetupFromCamera();
-    EXPECT_EQ(CameraBalanceDlgSlider(rgb.get(), 1451)->maximum(), 255);
-    EXPECT_FALSE(CameraBalanceDlgEnabled(mono.get(), 1452));
-    EXPECT_TRUE(CameraBalanceDlgEnabled(rgb.get(), 1566));
+    EXPECT_EQ(CameraBalanceDlgSlider(rgb.get(), balance_ids::kRedSlider)->maximum(), 255);
+    EXPECT_FALSE(CameraBalanceDlgEnabled(mono.get(), balance_ids::kGreenSlider));
+    EXPECT_TRUE(CameraBalanceDlgEnabled(rgb.get(), balance_ids::kBlackBalance));
 
     ASSERT_GE(camera->get()->SetOption(camsdk::kOptionHighBitDepth, 1), 0);
     SendMessage(rgb.get(), wm::CameraGroupRanges);
-    EXPECT_EQ(CameraBalanceDlgSlider(rgb.get(), 1453)->maximum(), 4095);
+    EXPECT_EQ(CameraBalanceDlgSlider(rgb.get(), balance_ids::kBlueSlider)->maximum(), 4095);
     ASSERT_GE(camera->get()->SetOption(camsdk::kOptionHighBitDepth, 0), 0);
     SendMessage(rgb.get(), wm::CameraGroupRanges);
-    EXPECT_EQ(CameraBalanceDlgSlider(rgb.get(), 1453)->maximum(), 255);
+    EXPECT_EQ(CameraBalanceDlgSlider(rgb.get(), balance_ids::kBlueSlider)->maximum(), 255);
 
-    CameraBalanceDlgDrag(rgb.get(), 1452, 7);
-    CameraBalanceDlgDrag(rgb.get(), 1451, 40);
+    CameraBalanceDlgDrag(rgb.get(), balance_ids::kGreenSlider, 7);
+    CameraBalanceDlgDrag(rgb.get(), balance_ids::kRedSlider, 40);
     unsigned short offset[3] = {1, 1, 1};
     camera->get()->GetBlackBalance(offset);
     EXPECT_EQ(offset[0], 40);
     EXPECT_EQ(offset[1], 7);
     EXPECT_EQ(offset[2], 0);
 
-    Click(rgb.get(), 1566);
-    QTRY_VERIFY_WITH_TIMEOUT(CameraBalanceDlgSlider(rgb.get(), 1451)->value() != 40, 15000);
+    Click(rgb.get(), balance_ids::kBlackBalance);
+    QTRY_VERIFY_WITH_TIMEOUT(CameraBalanceDlgSlider(rgb.get(), balance_ids::kRedSlider)->value() != 40, 15000);
     camera->get()->GetBlackBalance(offset);
-    EXPECT_EQ(CameraBalanceDlgSlider(rgb.get(), 1452)->value(), offset[1]);
+    EXPECT_EQ(CameraBalanceDlgSlider(rgb.get(), balance_ids::kGreenSlider)->value(), offset[1]);
 
-    Click(rgb.get(), 1568);
+    Click(rgb.get(), balance_ids::kBlackDefaults);
     camera->get()->GetBlackBalance(offset);
     EXPECT_EQ(offset[0] | offset[1] | offset[2], 0);
-    EXPECT_EQ(CameraBalanceDlgTextOf(rgb.get(), 1456), "0");
+    EXPECT_EQ(CameraBalanceDlgTextOf(rgb.get(), balance_ids::kBlueText), "0");
 }
 
 TEST_F(SdkBalanceTest, TheMonochromeFormSendsOneValueThreeTimes)
@@ -299,20 +320,21 @@ TEST_F(SdkBalanceTest, TheMonochromeFormSendsOneValueThreeTimes)
     auto temptint = CameraBalanceDlgMakeGroup<CCameraWBTemptintDlg>(pane, &timers);
     for (CBalanceGroupDlg* g : std::initializer_list<CBalanceGroupDlg*>{rgb.get(), mono.get(), temptint.get()})
         g->SetupFromCamera();
-    EXPECT_FALSE(CameraBalanceDlgEnabled(rgb.get(), 1451));
-    EXPECT_FALSE(CameraBalanceDlgEnabled(temptint.get(), 1170)) << "no white balance for a monochrome camera";
-    EXPECT_TRUE(CameraBalanceDlgEnabled(mono.get(), 1452));
-    CameraBalanceDlgDrag(mono.get(), 1452, 12);
+    EXPECT_FALSE(CameraBalanceDlgEnabled(rgb.get(), balance_ids::kRedSlider));
+    EXPECT_FALSE(CameraBalanceDlgEnabled(temptint.get(), balance_ids::kTemperatureSlider))
+        << "no white balance for a monochrome camera";
+    EXPECT_TRUE(CameraBalanceDlgEnabled(mono.get(), balance_ids::kGreenSlider));
+    CameraBalanceDlgDrag(mono.get(), balance_ids::kGreenSlider, 12);
     unsigned short offset[3] = {0, 0, 0};
     camera->get()->GetBlackBalance(offset);
     EXPECT_EQ(offset[0], 12);
     EXPECT_EQ(offset[1], 12);
     EXPECT_EQ(offset[2], 12);
-    EXPECT_EQ(CameraBalanceDlgTextOf(mono.get(), 1455), "12");
+    EXPECT_EQ(CameraBalanceDlgTextOf(mono.get(), balance_ids::kGreenText), "12");
     // The rgb form is not this camera's: the range message leaves it alone.
-    CameraBalanceDlgSlider(rgb.get(), 1451)->setMaximum(77);
+    CameraBalanceDlgSlider(rgb.get(), balance_ids::kRedSlider)->setMaximum(77);
     SendMessage(rgb.get(), wm::CameraGroupRanges);
-    EXPECT_EQ(CameraBalanceDlgSlider(rgb.get(), 1451)->maximum(), 77);
+    EXPECT_EQ(CameraBalanceDlgSlider(rgb.get(), balance_ids::kRedSlider)->maximum(), 77);
 }
 
 TEST_F(SdkBalanceTest, NetworkAndVideoClassCamerasHaveNoBlackBalance)
@@ -325,8 +347,11 @@ TEST_F(SdkBalanceTest, NetworkAndVideoClassCamerasHaveNoBlackBalance)
         other.camera = &other; // any object: these groups must not use it
         rgb->SetupFromCamera();
         mono->SetupFromCamera();
-        EXPECT_FALSE(CameraBalanceDlgEnabled(rgb.get(), 1566) || CameraBalanceDlgEnabled(rgb.get(), 1451) || CameraBalanceDlgEnabled(mono.get(), 1452)) << kind;
-        Click(rgb.get(), 1568); // nothing to send to
+        EXPECT_FALSE(CameraBalanceDlgEnabled(rgb.get(), balance_ids::kBlackBalance) ||
+                     CameraBalanceDlgEnabled(rgb.get(), balance_ids::kRedSlider) ||
+                     CameraBalanceDlgEnabled(mono.get(), balance_ids::kGreenSlider))
+            << kind;
+        Click(rgb.get(), balance_ids::kBlackDefaults); // nothing to send to
     }
 }
 
@@ -344,7 +369,8 @@ TEST_F(SdkBalanceTest, ALateOnePushCallbackPostsNothing)
         contexts[2] = black->OnePushContext();
         EXPECT_TRUE(OnePushHandle::Post(contexts[0], wm::WhiteBalanceDone, 5000, 900));
         QApplication::processEvents();
-        EXPECT_EQ(CameraBalanceDlgSlider(temptint.get(), 1170)->value(), 6503) << "kind 1 only";
+        EXPECT_EQ(CameraBalanceDlgSlider(temptint.get(), balance_ids::kTemperatureSlider)->value(), 6503)
+            << "kind 1 only";
     }
     // The groups are gone: each callback, from any thread, finds nothing.
     const int gain[3] = {1, 2, 3};
@@ -478,12 +504,12 @@ TEST_F(VideoBalanceTest, TheVideoClassTemperatureMovesThePictureAndFollowsTheCam
     auto group = CameraBalanceDlgMakeGroup<CCameraWBUvcDlg>(pane, &timers);
     group->SetupFromCamera();
     EXPECT_EQ(group->CapabilityBits(), 3u);
-    EXPECT_TRUE(CameraBalanceDlgEnabled(group.get(), 1347));
-    EXPECT_TRUE(CameraBalanceDlgChecked(group.get(), 1347)) << "the camera starts in automatic";
+    EXPECT_TRUE(CameraBalanceDlgEnabled(group.get(), balance_ids::kAutoBox));
+    EXPECT_TRUE(CameraBalanceDlgChecked(group.get(), balance_ids::kAutoBox)) << "the camera starts in automatic";
     EXPECT_TRUE(Neutral(NeutralMeans(greyRamp, true)));
-    Click(group.get(), 1347); // manual
-    ASSERT_TRUE(CameraBalanceDlgEnabled(group.get(), 1170));
-    CameraBalanceDlgDrag(group.get(), 1170, 2800);
+    Click(group.get(), balance_ids::kAutoBox); // manual
+    ASSERT_TRUE(CameraBalanceDlgEnabled(group.get(), balance_ids::kTemperatureSlider));
+    CameraBalanceDlgDrag(group.get(), balance_ids::kTemperatureSlider, 2800);
     auto* procAmp = static_cast<IProcAmpControl*>(velcor_get_interface(handle, &velcor_iid::kProcAmpControl));
     ASSERT_TRUE(procAmp);
     int value = 0, flags = 0;
@@ -494,8 +520,8 @@ TEST_F(VideoBalanceTest, TheVideoClassTemperatureMovesThePictureAndFollowsTheCam
     EXPECT_GT(cool[0], cool[2] * 1.1) << "a low setting makes the picture cooler";
 
     // Automatic: the camera walks back to neutral, the poll shows its value.
-    Click(group.get(), 1347);
-    EXPECT_FALSE(CameraBalanceDlgEnabled(group.get(), 1170));
+    Click(group.get(), balance_ids::kAutoBox);
+    EXPECT_FALSE(CameraBalanceDlgEnabled(group.get(), balance_ids::kTemperatureSlider));
     procAmp->GetWhiteBalance(&value, &flags);
     EXPECT_EQ(flags, VelcorFlagsAuto);
     bool followed = false;
@@ -503,18 +529,19 @@ TEST_F(VideoBalanceTest, TheVideoClassTemperatureMovesThePictureAndFollowsTheCam
         QTest::qWait(1000);
         group->OnTimer(1);
         procAmp->GetWhiteBalance(&value, &flags);
-        followed = CameraBalanceDlgSlider(group.get(), 1170)->value() == value && value == 4600;
+        followed =
+            CameraBalanceDlgSlider(group.get(), balance_ids::kTemperatureSlider)->value() == value && value == 4600;
     }
     EXPECT_TRUE(followed) << value;
     EXPECT_TRUE(Neutral(NeutralMeans(greyRamp, true)));
     procAmp->Release();
 
     // Defaults: automatic at the camera's default.
-    Click(group.get(), 1347);
-    CameraBalanceDlgDrag(group.get(), 1170, 6000);
-    Click(group.get(), 1164);
-    EXPECT_TRUE(CameraBalanceDlgChecked(group.get(), 1347));
-    EXPECT_EQ(CameraBalanceDlgTextOf(group.get(), 1180), "4600");
+    Click(group.get(), balance_ids::kAutoBox);
+    CameraBalanceDlgDrag(group.get(), balance_ids::kTemperatureSlider, 6000);
+    Click(group.get(), balance_ids::kDefaults);
+    EXPECT_TRUE(CameraBalanceDlgChecked(group.get(), balance_ids::kAutoBox));
+    EXPECT_EQ(CameraBalanceDlgTextOf(group.get(), balance_ids::kTemperatureText), "4600");
 }
 
 TEST_F(VideoBalanceTest, AnAutomaticOnlyCameraOffersNoManualControls)
@@ -523,7 +550,7 @@ TEST_F(VideoBalanceTest, AnAutomaticOnlyCameraOffersNoManualControls)
     auto group = CameraBalanceDlgMakeGroup<CCameraWBUvcDlg>(pane, &timers);
     group->SetupFromCamera();
     EXPECT_EQ(group->CapabilityBits(), 1u);
-    for (int id : {1347, 1170, 1164})
+    for (int id : {balance_ids::kAutoBox, balance_ids::kTemperatureSlider, balance_ids::kDefaults})
         EXPECT_FALSE(CameraBalanceDlgEnabled(group.get(), id)) << id;
 }
 
@@ -536,41 +563,43 @@ TEST_F(VideoBalanceTest, FbsGainsModesAndTheWindow)
     EXPECT_EQ(timers.running.count(2), 0u);
     EXPECT_EQ(timers.running.at(1), 1000);
     group->SetupFromCamera();
-    EXPECT_TRUE(CameraBalanceDlgChecked(group.get(), 1162)) << "mode 8 is Global Auto";
-    EXPECT_FALSE(CameraBalanceDlgEnabled(group.get(), 1451) || CameraBalanceDlgEnabled(group.get(), 1158));
+    EXPECT_TRUE(CameraBalanceDlgChecked(group.get(), balance_ids::kGlobalAuto)) << "mode 8 is Global Auto";
+    EXPECT_FALSE(CameraBalanceDlgEnabled(group.get(), balance_ids::kRedSlider) ||
+                 CameraBalanceDlgEnabled(group.get(), balance_ids::kWhiteBalance));
 
-    Click(group.get(), 1461);
+    Click(group.get(), balance_ids::kManual);
     EXPECT_EQ(Fbs(8), 0);
-    ASSERT_TRUE(CameraBalanceDlgEnabled(group.get(), 1451) && CameraBalanceDlgEnabled(group.get(), 1453));
-    EXPECT_EQ(CameraBalanceDlgSlider(group.get(), 1451)->maximum(), 63);
-    CameraBalanceDlgDrag(group.get(), 1451, 50);
-    CameraBalanceDlgDrag(group.get(), 1453, 10);
+    ASSERT_TRUE(CameraBalanceDlgEnabled(group.get(), balance_ids::kRedSlider) &&
+                CameraBalanceDlgEnabled(group.get(), balance_ids::kBlueSlider));
+    EXPECT_EQ(CameraBalanceDlgSlider(group.get(), balance_ids::kRedSlider)->maximum(), 63);
+    CameraBalanceDlgDrag(group.get(), balance_ids::kRedSlider, 50);
+    CameraBalanceDlgDrag(group.get(), balance_ids::kBlueSlider, 10);
     EXPECT_EQ(Fbs(69), 50);
     EXPECT_EQ(Fbs(71), 10);
-    Click(group.get(), 1164);
+    Click(group.get(), balance_ids::kDefaults);
     EXPECT_EQ(Fbs(69), 18);
     EXPECT_EQ(Fbs(71), 20);
 
     // Global Auto: the chip balances the frame and the next tick shows its gains.
-    Click(group.get(), 1162);
+    Click(group.get(), balance_ids::kGlobalAuto);
     QTRY_VERIFY_WITH_TIMEOUT(Fbs(69) != 18, 5000);
     group->OnTimer(1);
-    EXPECT_EQ(CameraBalanceDlgSlider(group.get(), 1451)->value(), Fbs(69));
-    EXPECT_EQ(CameraBalanceDlgTextOf(group.get(), 1456), QString::number(Fbs(71)));
+    EXPECT_EQ(CameraBalanceDlgSlider(group.get(), balance_ids::kRedSlider)->value(), Fbs(69));
+    EXPECT_EQ(CameraBalanceDlgTextOf(group.get(), balance_ids::kBlueText), QString::number(Fbs(71)));
 
     // ROI: a tinted picture, the window on the grey ramp, one push.
-    Click(group.get(), 1461);
-    CameraBalanceDlgDrag(group.get(), 1451, 63);
+    Click(group.get(), balance_ids::kManual);
+    CameraBalanceDlgDrag(group.get(), balance_ids::kRedSlider, 63);
     for (auto [id, v] : {std::pair{113, 200}, {114, 440}, {115, 400}, {116, 460}})
         ASSERT_GE(velcor_put_fbs(handle, id, v), 0);
     EXPECT_FALSE(Neutral(NeutralMeans(greyRamp, false)));
-    Click(group.get(), 1463);
-    EXPECT_TRUE(CameraBalanceDlgEnabled(group.get(), 1158));
-    Click(group.get(), 1158);
+    Click(group.get(), balance_ids::kRoi);
+    EXPECT_TRUE(CameraBalanceDlgEnabled(group.get(), balance_ids::kWhiteBalance));
+    Click(group.get(), balance_ids::kWhiteBalance);
     QTRY_VERIFY_WITH_TIMEOUT(Fbs(69) != 63, 5000);
     EXPECT_TRUE(Neutral(NeutralMeans(greyRamp, true)));
     group->OnTimer(1);
-    EXPECT_EQ(CameraBalanceDlgSlider(group.get(), 1451)->value(), Fbs(69));
+    EXPECT_EQ(CameraBalanceDlgSlider(group.get(), balance_ids::kRedSlider)->value(), Fbs(69));
 }
 
 TEST_F(VideoBalanceTest, TheNxpFormPacksRedAndBlue)
@@ -578,17 +607,17 @@ TEST_F(VideoBalanceTest, TheNxpFormPacksRedAndBlue)
     ASSERT_NO_FATAL_FAILURE(Attach("his1", VELCOR_BRIDGE_HIS, 0x2));
     auto group = CameraBalanceDlgMakeGroup<CCameraWBFbsNxpDlg>(pane, &timers);
     group->SetupFromCamera();
-    Click(group.get(), 1461);
+    Click(group.get(), balance_ids::kManual);
     EXPECT_EQ(His(16), 0);
-    EXPECT_EQ(CameraBalanceDlgSlider(group.get(), 1451)->maximum(), 255);
-    CameraBalanceDlgDrag(group.get(), 1451, 100);
-    CameraBalanceDlgDrag(group.get(), 1453, 150);
+    EXPECT_EQ(CameraBalanceDlgSlider(group.get(), balance_ids::kRedSlider)->maximum(), 255);
+    CameraBalanceDlgDrag(group.get(), balance_ids::kRedSlider, 100);
+    CameraBalanceDlgDrag(group.get(), balance_ids::kBlueSlider, 150);
     EXPECT_EQ(His(14), 150 * 256 + 100);
-    CameraBalanceDlgRelease(group.get(), 1453); // sent once more
+    CameraBalanceDlgRelease(group.get(), balance_ids::kBlueSlider); // sent once more
     EXPECT_EQ(His(14), 150 * 256 + 100);
-    Click(group.get(), 1164);
+    Click(group.get(), balance_ids::kDefaults);
     EXPECT_EQ(His(14), 0x8080);
-    EXPECT_EQ(CameraBalanceDlgTextOf(group.get(), 1454), "128");
+    EXPECT_EQ(CameraBalanceDlgTextOf(group.get(), balance_ids::kRedText), "128");
 }
 
 TEST_F(VideoBalanceTest, TheHisChipHasThreeGainsWithTheirOwnRanges)
@@ -596,21 +625,21 @@ TEST_F(VideoBalanceTest, TheHisChipHasThreeGainsWithTheirOwnRanges)
     ASSERT_NO_FATAL_FAILURE(Attach("his10", VELCOR_BRIDGE_HIS, 0x12));
     auto group = CameraBalanceDlgMakeGroup<CCameraWBHisDlg>(pane, &timers);
     group->SetupFromCamera();
-    EXPECT_TRUE(CameraBalanceDlgChecked(group.get(), 1162));
-    Click(group.get(), 1461);
-    EXPECT_EQ(CameraBalanceDlgSlider(group.get(), 1452)->maximum(), 255);
-    CameraBalanceDlgDrag(group.get(), 1451, 90);
-    CameraBalanceDlgDrag(group.get(), 1452, 100);
-    CameraBalanceDlgDrag(group.get(), 1453, 110);
+    EXPECT_TRUE(CameraBalanceDlgChecked(group.get(), balance_ids::kGlobalAuto));
+    Click(group.get(), balance_ids::kManual);
+    EXPECT_EQ(CameraBalanceDlgSlider(group.get(), balance_ids::kGreenSlider)->maximum(), 255);
+    CameraBalanceDlgDrag(group.get(), balance_ids::kRedSlider, 90);
+    CameraBalanceDlgDrag(group.get(), balance_ids::kGreenSlider, 100);
+    CameraBalanceDlgDrag(group.get(), balance_ids::kBlueSlider, 110);
     EXPECT_EQ(His(28), 90);
     EXPECT_EQ(His(29), 100);
     EXPECT_EQ(His(30), 110);
-    Click(group.get(), 1164);
+    Click(group.get(), balance_ids::kDefaults);
     EXPECT_EQ(His(16), 1) << "the default mode";
-    EXPECT_TRUE(CameraBalanceDlgChecked(group.get(), 1162));
+    EXPECT_TRUE(CameraBalanceDlgChecked(group.get(), balance_ids::kGlobalAuto));
     EXPECT_EQ(His(29), 128);
-    EXPECT_EQ(CameraBalanceDlgTextOf(group.get(), 1455), "128");
-    EXPECT_FALSE(CameraBalanceDlgEnabled(group.get(), 1451));
+    EXPECT_EQ(CameraBalanceDlgTextOf(group.get(), balance_ids::kGreenText), "128");
+    EXPECT_FALSE(CameraBalanceDlgEnabled(group.get(), balance_ids::kRedSlider));
 }
 
 TEST_F(VideoBalanceTest, SamGainsDefaultsAndTheOnePush)
@@ -618,26 +647,26 @@ TEST_F(VideoBalanceTest, SamGainsDefaultsAndTheOnePush)
     ASSERT_NO_FATAL_FAILURE(Attach("sam", VELCOR_BRIDGE_SAM, 0x8));
     auto group = CameraBalanceDlgMakeGroup<CCameraWBSamDlg>(pane, &timers);
     group->SetupFromCamera();
-    EXPECT_EQ(CameraBalanceDlgSlider(group.get(), 1451)->minimum(), 1);
-    EXPECT_EQ(CameraBalanceDlgSlider(group.get(), 1451)->maximum(), 255);
-    Click(group.get(), 1461);
-    CameraBalanceDlgDrag(group.get(), 1451, 200);
+    EXPECT_EQ(CameraBalanceDlgSlider(group.get(), balance_ids::kRedSlider)->minimum(), 1);
+    EXPECT_EQ(CameraBalanceDlgSlider(group.get(), balance_ids::kRedSlider)->maximum(), 255);
+    Click(group.get(), balance_ids::kManual);
+    CameraBalanceDlgDrag(group.get(), balance_ids::kRedSlider, 200);
     EXPECT_EQ(Sam(18), 200);
-    Click(group.get(), 1164);
+    Click(group.get(), balance_ids::kDefaults);
     EXPECT_EQ(Sam(18), 128);
     EXPECT_EQ(Sam(19), 64);
     EXPECT_EQ(Sam(20), 128);
 
     // ROI one push on the grey ramp: the chip measures once and reports it.
-    CameraBalanceDlgDrag(group.get(), 1451, 250);
+    CameraBalanceDlgDrag(group.get(), balance_ids::kRedSlider, 250);
     for (auto [id, v] : {std::pair{14, 200}, {15, 400}, {16, 440}, {17, 460}})
         ASSERT_GE(velcor_put_sam(handle, id, v), 0);
-    Click(group.get(), 1463);
-    EXPECT_FALSE(CameraBalanceDlgEnabled(group.get(), 1164));
-    Click(group.get(), 1158);
+    Click(group.get(), balance_ids::kRoi);
+    EXPECT_FALSE(CameraBalanceDlgEnabled(group.get(), balance_ids::kDefaults));
+    Click(group.get(), balance_ids::kWhiteBalance);
     QTRY_VERIFY_WITH_TIMEOUT(Sam(13) == 0, 5000);
     group->RefreshGains(); // the pane's answer to the chip's notice
-    EXPECT_EQ(CameraBalanceDlgSlider(group.get(), 1451)->value(), Sam(18));
+    EXPECT_EQ(CameraBalanceDlgSlider(group.get(), balance_ids::kRedSlider)->value(), Sam(18));
     EXPECT_TRUE(Neutral(NeutralMeans(greyRamp, true)));
 }
 
@@ -666,11 +695,12 @@ TEST_F(SdkBalanceTest, OnePushMakesTheWhiteBalanceRectangleNeutral)
     auto spread = [](const std::array<double, 3>& m) {
         return std::max({m[0], m[1], m[2]}) / std::max(1.0, std::min({m[0], m[1], m[2]}));
     };
-    CameraBalanceDlgDrag(group.get(), 1170, 3000); // far off: a cool cast
+    CameraBalanceDlgDrag(group.get(), balance_ids::kTemperatureSlider, 3000); // far off: a cool cast
     const double before = spread(means());
     ASSERT_GT(before, 1.1);
-    Click(group.get(), 1158);
-    QTRY_VERIFY_WITH_TIMEOUT(CameraBalanceDlgSlider(group.get(), 1170)->value() != 3000, 15000);
+    Click(group.get(), balance_ids::kWhiteBalance);
+    QTRY_VERIFY_WITH_TIMEOUT(CameraBalanceDlgSlider(group.get(), balance_ids::kTemperatureSlider)->value() != 3000,
+                             15000);
     const std::array<double, 3> after = means();
     EXPECT_LT(spread(after), 1.05) << after[0] << " " << after[1] << " " << after[2];
 }

@@ -2,6 +2,7 @@
 
 #include "app/ProcessState.h"
 #include "camera/CameraCoolDlg.h"
+#include "camera/CameraCoolIds.h"
 #include "libs/camsdk/CameraDevice.h"
 #include "libs/parlo/parlo.h"
 #include "platform/MessageBox.h"
@@ -81,7 +82,7 @@ void CameraCoolDlgDrag(QWidget* group, int id, int position)
 }
 QLineEdit* Edit(QWidget* group)
 {
-    return qobject_cast<QLineEdit*>(CameraCoolDlgItem(group, 1039));
+    return qobject_cast<QLineEdit*>(CameraCoolDlgItem(group, cool_ids::kTarget));
 }
 
 QString CameraCoolDlgText(const char* key)
@@ -102,9 +103,10 @@ constexpr const char* kTestCatalogue = R"({"models": [
    "gain": [100, 1600, 100], "exposure": [100, 1000000, 10000], "maxFps": 30}]})";
 
 const std::initializer_list<CameraLayoutPair> kCoolLayout = {
-    {1409, 1}, {1215, 1}, {1140, 1}, {1039, 128}, {1184, 128}, {1092, 2},
-    {1141, 1}, {1177, 1}, {1182, 1}, {1190, 32}, {1314, 2}};
-const std::initializer_list<CameraLayoutPair> kHeatLayout = {{1409, 1}, {1314, 2}};
+    {cool_ids::kTrackbar, 1},    {cool_ids::kOn, 1},          {cool_ids::kOff, 1},    {cool_ids::kTarget, 128},
+    {cool_ids::kPower, 128},     {cool_ids::kApply, 2},       {cool_ids::kTecBox, 1}, {cool_ids::kFanBox, 1},
+    {cool_ids::kTargetLabel, 1}, {cool_ids::kPowerLabel, 32}, {cool_ids::kHigh, 2}};
+const std::initializer_list<CameraLayoutPair> kHeatLayout = {{cool_ids::kTrackbar, 1}, {cool_ids::kHigh, 2}};
 
 class CoolGroupTest : public testing::Test
 {
@@ -171,14 +173,14 @@ protected:
 TEST_F(CoolGroupTest, WithoutACameraEverythingIsDisabledAndThePowerEmpty)
 {
     auto group = CameraCoolDlgMakeGroup<CCameraCoolDlg>(pane, timers, kCoolLayout);
-    for (int id : {1409, 1215, 1140, 1039, 1092})
+    for (int id : {cool_ids::kTrackbar, cool_ids::kOn, cool_ids::kOff, cool_ids::kTarget, cool_ids::kApply})
         EXPECT_FALSE(CameraCoolDlgEnabled(group.get(), id)) << id;
-    EXPECT_EQ(CameraCoolDlgTextOf(group.get(), 1184), "");
-    EXPECT_EQ(CameraCoolDlgItem(group.get(), 1141)->property("title").toString(), "TEC");
-    EXPECT_EQ(CameraCoolDlgTextOf(group.get(), 1314), "High");
+    EXPECT_EQ(CameraCoolDlgTextOf(group.get(), cool_ids::kPower), "");
+    EXPECT_EQ(CameraCoolDlgItem(group.get(), cool_ids::kTecBox)->property("title").toString(), "TEC");
+    EXPECT_EQ(CameraCoolDlgTextOf(group.get(), cool_ids::kHigh), "High");
     EXPECT_EQ(timers.running.at(CCameraCoolDlg::kPowerTimer), 2000);
     auto heat = CameraCoolDlgMakeGroup<CCameraHeatDlg>(pane, timers, kHeatLayout);
-    EXPECT_FALSE(CameraCoolDlgEnabled(heat.get(), 1409));
+    EXPECT_FALSE(CameraCoolDlgEnabled(heat.get(), cool_ids::kTrackbar));
 }
 
 TEST_F(CoolGroupTest, OnAndOffSwitchTheCoolerAndApplyFollowsTheEdits)
@@ -187,25 +189,26 @@ TEST_F(CoolGroupTest, OnAndOffSwitchTheCoolerAndApplyFollowsTheEdits)
     camera->get()->SetTecOn(0);
     camera->get()->SetTargetTemperature(-100);
     auto group = CameraCoolDlgMakeGroup<CCameraCoolDlg>(pane, timers, kCoolLayout);
-    EXPECT_TRUE(CameraCoolDlgChecked(group.get(), 1140));
-    EXPECT_FALSE(CameraCoolDlgEnabled(group.get(), 1039));
-    EXPECT_FALSE(CameraCoolDlgEnabled(group.get(), 1092));
-    EXPECT_EQ(CameraCoolDlgTextOf(group.get(), 1182), "Target Temperature(" + CameraCoolDlgText("ids_ucelsius") + "):");
-    EXPECT_EQ(CameraCoolDlgTextOf(group.get(), 1184), "0%");
+    EXPECT_TRUE(CameraCoolDlgChecked(group.get(), cool_ids::kOff));
+    EXPECT_FALSE(CameraCoolDlgEnabled(group.get(), cool_ids::kTarget));
+    EXPECT_FALSE(CameraCoolDlgEnabled(group.get(), cool_ids::kApply));
+    EXPECT_EQ(CameraCoolDlgTextOf(group.get(), cool_ids::kTargetLabel),
+              "Target Temperature(" + CameraCoolDlgText("ids_ucelsius") + "):");
+    EXPECT_EQ(CameraCoolDlgTextOf(group.get(), cool_ids::kPower), "0%");
 
-    CameraCoolDlgClick(group.get(), 1215);
+    CameraCoolDlgClick(group.get(), cool_ids::kOn);
     EXPECT_EQ(TecOn(), 1);
-    EXPECT_TRUE(CameraCoolDlgEnabled(group.get(), 1039));
+    EXPECT_TRUE(CameraCoolDlgEnabled(group.get(), cool_ids::kTarget));
     EXPECT_EQ(Edit(group.get())->text(), "-10.0");
-    EXPECT_FALSE(CameraCoolDlgEnabled(group.get(), 1092)) << "nothing was typed yet";
+    EXPECT_FALSE(CameraCoolDlgEnabled(group.get(), cool_ids::kApply)) << "nothing was typed yet";
 
-    CameraCoolDlgClick(group.get(), 1140);
+    CameraCoolDlgClick(group.get(), cool_ids::kOff);
     EXPECT_EQ(TecOn(), 0);
-    EXPECT_FALSE(CameraCoolDlgEnabled(group.get(), 1039));
+    EXPECT_FALSE(CameraCoolDlgEnabled(group.get(), cool_ids::kTarget));
     Edit(group.get())->setText("5");
-    EXPECT_FALSE(CameraCoolDlgEnabled(group.get(), 1092)) << "typing while off";
-    CameraCoolDlgClick(group.get(), 1215);
-    EXPECT_TRUE(CameraCoolDlgEnabled(group.get(), 1092)) << "the edit was changed";
+    EXPECT_FALSE(CameraCoolDlgEnabled(group.get(), cool_ids::kApply)) << "typing while off";
+    CameraCoolDlgClick(group.get(), cool_ids::kOn);
+    EXPECT_TRUE(CameraCoolDlgEnabled(group.get(), cool_ids::kApply)) << "the edit was changed";
 }
 
 TEST_F(CoolGroupTest, ApplyChecksTheTargetInEitherUnit)
@@ -233,11 +236,11 @@ TEST_F(CoolGroupTest, ApplyChecksTheTargetInEitherUnit)
         camera->get()->SetTargetTemperature(123);
         Edit(group.get())->setText(QString::fromLatin1(r.typed));
         if (*r.typed) {
-            EXPECT_TRUE(CameraCoolDlgEnabled(group.get(), 1092)) << r.typed;
+            EXPECT_TRUE(CameraCoolDlgEnabled(group.get(), cool_ids::kApply)) << r.typed;
         }
-        CameraCoolDlgClick(group.get(), 1092);
+        CameraCoolDlgClick(group.get(), cool_ids::kApply);
         EXPECT_EQ(Target(), r.sent == -1000 ? 123 : r.sent) << r.typed;
-        EXPECT_FALSE(CameraCoolDlgEnabled(group.get(), 1092)) << r.typed;
+        EXPECT_FALSE(CameraCoolDlgEnabled(group.get(), cool_ids::kApply)) << r.typed;
         const QStringList shown = std::exchange(boxes, {});
         if (!r.box) {
             EXPECT_TRUE(shown.isEmpty()) << r.typed;
@@ -254,7 +257,7 @@ TEST_F(CoolGroupTest, ApplyChecksTheTargetInEitherUnit)
     Edit(group.get())->setText("-12.5");
     SendMessage(group.get(), wm::EditReturn);
     EXPECT_EQ(Target(), -125);
-    EXPECT_FALSE(CameraCoolDlgEnabled(group.get(), 1092));
+    EXPECT_FALSE(CameraCoolDlgEnabled(group.get(), cool_ids::kApply));
 }
 
 TEST_F(CoolGroupTest, TheUnitChangeRebuildsTheLabelAndTheTarget)
@@ -266,7 +269,8 @@ TEST_F(CoolGroupTest, TheUnitChangeRebuildsTheLabelAndTheTarget)
     EXPECT_EQ(Edit(group.get())->text(), "-10.0");
     g_startupSettings.centigrade = false;
     group->RefreshTemperatureUnit();
-    EXPECT_EQ(CameraCoolDlgTextOf(group.get(), 1182), "Target Temperature(" + CameraCoolDlgText("ids_ufahrenheit") + "):");
+    EXPECT_EQ(CameraCoolDlgTextOf(group.get(), cool_ids::kTargetLabel),
+              "Target Temperature(" + CameraCoolDlgText("ids_ufahrenheit") + "):");
     EXPECT_EQ(Edit(group.get())->text(), "14.0");
     EXPECT_FALSE(group->IsEdited()) << "showing the target is no edit";
 }
@@ -277,13 +281,13 @@ TEST_F(CoolGroupTest, AFastCoolerCoolsAndThePowerRises)
     ASSERT_NO_FATAL_FAILURE(Attach("FASTCOOL"));
     camera->get()->SetTecOn(0);
     auto group = CameraCoolDlgMakeGroup<CCameraCoolDlg>(pane, timers, kCoolLayout);
-    EXPECT_EQ(CameraCoolDlgTextOf(group.get(), 1184), "0%");
-    CameraCoolDlgClick(group.get(), 1215);
+    EXPECT_EQ(CameraCoolDlgTextOf(group.get(), cool_ids::kPower), "0%");
+    CameraCoolDlgClick(group.get(), cool_ids::kOn);
     Edit(group.get())->setText("-10");
-    CameraCoolDlgClick(group.get(), 1092);
+    CameraCoolDlgClick(group.get(), cool_ids::kApply);
     EXPECT_EQ(Target(), -100);
     group->OnTimer(CCameraCoolDlg::kPowerTimer);
-    const QString power = CameraCoolDlgTextOf(group.get(), 1184);
+    const QString power = CameraCoolDlgTextOf(group.get(), cool_ids::kPower);
     ASSERT_TRUE(power.endsWith('%')) << qPrintable(power);
     EXPECT_GT(power.chopped(1).toDouble(), 0.0);
     short start = 0;
@@ -301,36 +305,36 @@ TEST_F(CoolGroupTest, ACoolerWithoutASwitchAlwaysRuns)
     ASSERT_NO_FATAL_FAILURE(UseTestModels());
     ASSERT_NO_FATAL_FAILURE(Attach("FIXEDCOOL"));
     auto group = CameraCoolDlgMakeGroup<CCameraCoolDlg>(pane, timers, kCoolLayout);
-    EXPECT_EQ(CameraCoolDlgTextOf(group.get(), 1184), "100%");
+    EXPECT_EQ(CameraCoolDlgTextOf(group.get(), cool_ids::kPower), "100%");
     EXPECT_TRUE(Edit(group.get())->text().isEmpty());
-    EXPECT_FALSE(CameraCoolDlgEnabled(group.get(), 1039));
-    EXPECT_TRUE(CameraCoolDlgChecked(group.get(), 1215));
-    EXPECT_FALSE(CameraCoolDlgEnabled(group.get(), 1215));
-    EXPECT_FALSE(CameraCoolDlgEnabled(group.get(), 1409)) << "no fan";
+    EXPECT_FALSE(CameraCoolDlgEnabled(group.get(), cool_ids::kTarget));
+    EXPECT_TRUE(CameraCoolDlgChecked(group.get(), cool_ids::kOn));
+    EXPECT_FALSE(CameraCoolDlgEnabled(group.get(), cool_ids::kOn));
+    EXPECT_FALSE(CameraCoolDlgEnabled(group.get(), cool_ids::kTrackbar)) << "no fan";
 }
 
 TEST_F(CoolGroupTest, FanAndHeaterSlidersWriteTheCamera)
 {
     ASSERT_NO_FATAL_FAILURE(Attach("ATR3CMOS08300KPA"));
     auto group = CameraCoolDlgMakeGroup<CCameraCoolDlg>(pane, timers, kCoolLayout);
-    auto* fan = qobject_cast<QSlider*>(CameraCoolDlgItem(group.get(), 1409));
+    auto* fan = qobject_cast<QSlider*>(CameraCoolDlgItem(group.get(), cool_ids::kTrackbar));
     EXPECT_TRUE(fan->isEnabled());
     EXPECT_EQ(fan->maximum(), 3);
     // The camera switched its cooler behind the group's back: a fan move shows it.
     camera->get()->SetTecOn(1);
-    CameraCoolDlgDrag(group.get(), 1409, 2);
+    CameraCoolDlgDrag(group.get(), cool_ids::kTrackbar, 2);
     unsigned short speed = 0;
     camera->get()->GetFanSpeed(&speed);
     EXPECT_EQ(speed, 2);
-    EXPECT_TRUE(CameraCoolDlgChecked(group.get(), 1215));
-    EXPECT_TRUE(CameraCoolDlgEnabled(group.get(), 1039));
+    EXPECT_TRUE(CameraCoolDlgChecked(group.get(), cool_ids::kOn));
+    EXPECT_TRUE(CameraCoolDlgEnabled(group.get(), cool_ids::kTarget));
 
     auto heat = CameraCoolDlgMakeGroup<CCameraHeatDlg>(pane, timers, kHeatLayout);
-    auto* heater = qobject_cast<QSlider*>(CameraCoolDlgItem(heat.get(), 1409));
+    auto* heater = qobject_cast<QSlider*>(CameraCoolDlgItem(heat.get(), cool_ids::kTrackbar));
     EXPECT_TRUE(heater->isEnabled());
     EXPECT_EQ(heater->minimum(), 0);
     EXPECT_EQ(heater->maximum(), 5);
-    CameraCoolDlgDrag(heat.get(), 1409, 4);
+    CameraCoolDlgDrag(heat.get(), cool_ids::kTrackbar, 4);
     int level = 0;
     camera->get()->GetOption(camsdk::kOptionHeater, &level);
     EXPECT_EQ(level, 4);

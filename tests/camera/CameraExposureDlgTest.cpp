@@ -5,6 +5,7 @@
 #include "camera/CameraExposureDlg.h"
 #include "camera/ExposureButton.h"
 #include "camera/ExposureEntryDlgs.h"
+#include "camera/ExposureIds.h"
 #include "camera/ExposureScale.h"
 #include "libs/camsdk/CameraDevice.h"
 #include "libs/camsdk/WrenloxExports.h"
@@ -68,8 +69,11 @@ protected:
         state.busyBits = &busy;
         state.netDevice = &record;
         group = std::make_unique<CCameraExposureDlg>(state);
-        group->AddLayoutItems({{1129, 0}, {1141, 0}, {1132, 1}, {1139, 2}, {1137, 1}, {1144, 256},
-                               {1142, 1}, {1157, 256}, {1316, 4}});
+        group->AddLayoutItems({{exposure_ids::kAutoBox, 0}, {exposure_ids::kTargetLabel, 0},
+                               {exposure_ids::kTargetSlider, 1}, {exposure_ids::kTargetText, 2},
+                               {exposure_ids::kTimeSlider, 1}, {exposure_ids::kTimeValue, 256},
+                               {exposure_ids::kGainSlider, 1}, {exposure_ids::kGainValue, 256},
+                               {exposure_ids::kDefaults, 4}});
         group->CreateControls();
         group->show(); // inside the shown pane
         group->InitCameraDialog(group->TemplateName());
@@ -134,25 +138,25 @@ TEST_F(ExposureGroupTest, TheTimeTrackbarSetsTheCameraAndTheButtonShowsIt)
     ASSERT_NO_FATAL_FAILURE(Open("SCM1200C"));
     EXPECT_EQ(group->ExposureMin(), 100u);
     EXPECT_EQ(group->ExposureMax(), 15000000u);
-    EXPECT_EQ(Slider(1137)->minimum(), int(ExposureSliderMin(100, 15000000)));
-    EXPECT_EQ(Slider(1137)->maximum(), 15000);
-    EXPECT_EQ(Item<QPushButton>(1144)->text(), FormatExposureTime(CameraTime()));
+    EXPECT_EQ(Slider(exposure_ids::kTimeSlider)->minimum(), int(ExposureSliderMin(100, 15000000)));
+    EXPECT_EQ(Slider(exposure_ids::kTimeSlider)->maximum(), 15000);
+    EXPECT_EQ(Item<QPushButton>(exposure_ids::kTimeValue)->text(), FormatExposureTime(CameraTime()));
     camera->SetAutoExposure(0);
     group->ReloadValues(0);
-    Drag(1137, 3000);
+    Drag(exposure_ids::kTimeSlider, 3000);
     EXPECT_EQ(CameraTime(), SliderToExposure(3000, 100, 15000000));
-    EXPECT_EQ(Item<QPushButton>(1144)->text(), FormatExposureTime(CameraTime()));
-    EXPECT_TRUE(qobject_cast<CExposureButton*>(Item(1144)));
+    EXPECT_EQ(Item<QPushButton>(exposure_ids::kTimeValue)->text(), FormatExposureTime(CameraTime()));
+    EXPECT_TRUE(qobject_cast<CExposureButton*>(Item(exposure_ids::kTimeValue)));
 
     // Gain: one position per unit, shown in percent of the minimum.
-    Drag(1142, 250);
+    Drag(exposure_ids::kGainSlider, 250);
     unsigned short gain = 0;
     camera->GetGain(&gain);
     EXPECT_EQ(gain, 250);
-    EXPECT_EQ(Item<QPushButton>(1157)->text(), "250%");
+    EXPECT_EQ(Item<QPushButton>(exposure_ids::kGainValue)->text(), "250%");
     g_bAstronomy = true;
     group->ShowGain(250);
-    EXPECT_EQ(Item<QPushButton>(1157)->text(), "2.50");
+    EXPECT_EQ(Item<QPushButton>(exposure_ids::kGainValue)->text(), "2.50");
 }
 
 TEST_F(ExposureGroupTest, AutomaticExposurePolicyDecidesWhatStaysManual)
@@ -161,7 +165,7 @@ TEST_F(ExposureGroupTest, AutomaticExposurePolicyDecidesWhatStaysManual)
     struct { int policy; bool time, gain; } const cases[] = {
         {0, false, true}, {1, false, false}, {2, true, false}, {3, false, false},
     };
-    auto* box = Item<QCheckBox>(1129);
+    auto* box = Item<QCheckBox>(exposure_ids::kAutoBox);
     for (const auto& c : cases) {
         camera->SetOption(camsdk::kOptionAutoExposurePolicy, c.policy);
         box->setChecked(true);
@@ -169,16 +173,17 @@ TEST_F(ExposureGroupTest, AutomaticExposurePolicyDecidesWhatStaysManual)
         int on = 0;
         camera->GetAutoExposure(&on);
         EXPECT_EQ(on, 1);
-        EXPECT_EQ(Item(1137)->isEnabled(), c.time) << c.policy;
-        EXPECT_EQ(Item(1144)->isEnabled(), c.time) << c.policy;
-        EXPECT_EQ(Item(1142)->isEnabled(), c.gain) << c.policy;
-        EXPECT_EQ(Item(1157)->isEnabled(), c.gain) << c.policy;
-        EXPECT_TRUE(Item(1132)->isEnabled());
+        EXPECT_EQ(Item(exposure_ids::kTimeSlider)->isEnabled(), c.time) << c.policy;
+        EXPECT_EQ(Item(exposure_ids::kTimeValue)->isEnabled(), c.time) << c.policy;
+        EXPECT_EQ(Item(exposure_ids::kGainSlider)->isEnabled(), c.gain) << c.policy;
+        EXPECT_EQ(Item(exposure_ids::kGainValue)->isEnabled(), c.gain) << c.policy;
+        EXPECT_TRUE(Item(exposure_ids::kTargetSlider)->isEnabled());
         box->setChecked(false);
         group->OnAutoExposure();
-        for (int id : {1137, 1144, 1142, 1157})
+        for (int id :
+             {exposure_ids::kTimeSlider, exposure_ids::kTimeValue, exposure_ids::kGainSlider, exposure_ids::kGainValue})
             EXPECT_TRUE(Item(id)->isEnabled()) << id;
-        EXPECT_FALSE(Item(1132)->isEnabled());
+        EXPECT_FALSE(Item(exposure_ids::kTargetSlider)->isEnabled());
     }
 }
 
@@ -191,8 +196,8 @@ TEST_F(ExposureGroupTest, TheCameraThreadsCallbackBringsTheNewTime)
     sdkThread.join();
     QApplication::processEvents();
     EXPECT_EQ(group->CurrentTime(), 40000u);
-    EXPECT_EQ(Slider(1137)->value(), int(ExposureToSlider(40000, 100, 15000000)));
-    EXPECT_EQ(Item<QPushButton>(1144)->text(), "40ms");
+    EXPECT_EQ(Slider(exposure_ids::kTimeSlider)->value(), int(ExposureToSlider(40000, 100, 15000000)));
+    EXPECT_EQ(Item<QPushButton>(exposure_ids::kTimeValue)->text(), "40ms");
 
     // Once the window is gone, a late call posts nothing.
     void* gone = group.get();
@@ -211,15 +216,15 @@ TEST_F(ExposureGroupTest, DefaultsAndApplyExposure)
     camera->SetAutoExposureTarget(60);
     camera->SetExposureTime(5000);
     camera->SetGain(300);
-    Item<QPushButton>(1316)->click();
+    Item<QPushButton>(exposure_ids::kDefaults)->click();
     unsigned short target = 0, gain = 0;
     camera->GetAutoExposureTarget(&target);
     camera->GetGain(&gain);
     EXPECT_EQ(target, 120);
     EXPECT_EQ(CameraTime(), defaultTime);
     EXPECT_EQ(gain, gdef);
-    EXPECT_EQ(Slider(1132)->value(), 120);
-    EXPECT_EQ(Item(1139)->property("text").toString(), "120");
+    EXPECT_EQ(Slider(exposure_ids::kTargetSlider)->value(), 120);
+    EXPECT_EQ(Item(exposure_ids::kTargetText)->property("text").toString(), "120");
 
     group->ApplyExposure(20000, 200);
     camera->GetGain(&gain);
@@ -236,12 +241,12 @@ TEST_F(ExposureGroupTest, ButtonsWidenForTheLongestTimeAndNarrowAgainForANetwork
     ASSERT_NO_FATAL_FAILURE(Open("SCM1200C"));
     const int needed = QFontMetrics(group->font()).horizontalAdvance("15s999.999ms") +
                        qRound(16 * group->logicalDpiX() / 96.0);
-    for (int id : {1144, 1157})
+    for (int id : {exposure_ids::kTimeValue, exposure_ids::kGainValue})
         EXPECT_GE(Item(id)->width(), needed) << id;
     // A network camera without its SDK: the set-up reads nothing but restores the width.
     kind = CameraKindNetwork;
     group->SetupFromCamera();
-    for (int id : {1144, 1157})
+    for (int id : {exposure_ids::kTimeValue, exposure_ids::kGainValue})
         EXPECT_LT(Item(id)->width(), needed) << id;
     kind = CameraKindSdk;
 }
@@ -271,7 +276,7 @@ TEST_F(ExposureGroupTest, StitchingSuspendsAutomaticExposureUntilItEnds)
 {
     ASSERT_NO_FATAL_FAILURE(Open("SCM1200C"));
     AppProfile().WriteInt("Stitch", "DisableAutoExpo", 1);
-    auto* box = Item<QCheckBox>(1129);
+    auto* box = Item<QCheckBox>(exposure_ids::kAutoBox);
     int on = 0;
     for (bool userClicks : {false, true}) {
         box->setChecked(true);

@@ -3,6 +3,7 @@
 #include "app/ProcessState.h"
 #include "camera/AfButton.h"
 #include "camera/CameraFocusDlgs.h"
+#include "camera/CameraFocusIds.h"
 #include "libs/camsdk/CameraDevice.h"
 #include "libs/parlo/parlo.h"
 #include "libs/velcor/velcor.h"
@@ -54,7 +55,7 @@ void CameraFocusDlgClick(QWidget* group, int id)
 }
 QSlider* SliderOf(QWidget* group)
 {
-    return qobject_cast<QSlider*>(CameraFocusDlgItem(group, 1585));
+    return qobject_cast<QSlider*>(CameraFocusDlgItem(group, focus_ids::kSlider));
 }
 void Release(QWidget* group, int position)
 {
@@ -131,7 +132,8 @@ protected:
     std::unique_ptr<CameraHarness> camera;
 };
 
-constexpr int kManualControls[] = {1585, 1092, 1101, 1600, 1602, 1570};
+constexpr int kManualControls[] = {focus_ids::kSlider,   focus_ids::kPlus,     focus_ids::kMinus,
+                                   focus_ids::kDistance, focus_ids::kPosition, focus_ids::kOnce};
 
 // A video-class camera behind a his bridge chip with a lens (chip version 45:
 // autofocus, 60: autofocus and zoom).
@@ -199,11 +201,11 @@ TEST_F(FocusGroupTest, AutofocusGroupShowsTheLensRangeAndSendsTheSlider)
     ASSERT_NO_FATAL_FAILURE(Attach("MCAF4K"));
     camera->get()->SetOption(camsdk::kOptionFocusMode, 0);
     auto group = Make<CCameraAfDlg>();
-    EXPECT_EQ(CameraFocusDlgTextOf(group.get(), 1582), "20.00mm");
-    EXPECT_EQ(CameraFocusDlgTextOf(group.get(), 1581), "150.00mm");
-    EXPECT_EQ(CameraFocusDlgTextOf(group.get(), 1605), "0");
-    EXPECT_EQ(CameraFocusDlgTextOf(group.get(), 1604), "1000");
-    EXPECT_EQ(CameraFocusDlgTextOf(group.get(), 1570), "Once");
+    EXPECT_EQ(CameraFocusDlgTextOf(group.get(), focus_ids::kDistanceBottom), "20.00mm");
+    EXPECT_EQ(CameraFocusDlgTextOf(group.get(), focus_ids::kDistanceTop), "150.00mm");
+    EXPECT_EQ(CameraFocusDlgTextOf(group.get(), focus_ids::kPositionBottom), "0");
+    EXPECT_EQ(CameraFocusDlgTextOf(group.get(), focus_ids::kPositionTop), "1000");
+    EXPECT_EQ(CameraFocusDlgTextOf(group.get(), focus_ids::kOnce), "Once");
     EXPECT_EQ(timers.running.at(CCameraAfDlg::kStartTimer), 500);
     group->OnTimer(CCameraAfDlg::kStartTimer);
     EXPECT_EQ(timers.running.at(CCameraAfDlg::kPollTimer), 1000);
@@ -211,23 +213,23 @@ TEST_F(FocusGroupTest, AutofocusGroupShowsTheLensRangeAndSendsTheSlider)
 
     Release(group.get(), 300);
     EXPECT_EQ(Option(camsdk::kOptionFocusPosition), 700);
-    EXPECT_EQ(CameraFocusDlgTextOf(group.get(), 1602), "700");
-    EXPECT_EQ(CameraFocusDlgTextOf(group.get(), 1600), "111.00mm");
+    EXPECT_EQ(CameraFocusDlgTextOf(group.get(), focus_ids::kPosition), "700");
+    EXPECT_EQ(CameraFocusDlgTextOf(group.get(), focus_ids::kDistance), "111.00mm");
 
     // "+" raises the value by one; at the slider's smallest end it does nothing.
-    CameraFocusDlgClick(group.get(), 1092);
+    CameraFocusDlgClick(group.get(), focus_ids::kPlus);
     EXPECT_EQ(Option(camsdk::kOptionFocusPosition), 701);
     Release(group.get(), 0);
     ASSERT_EQ(Option(camsdk::kOptionFocusPosition), 1000);
     camera->get()->SetOption(camsdk::kOptionFocusPosition, 999);
-    CameraFocusDlgClick(group.get(), 1092);
+    CameraFocusDlgClick(group.get(), focus_ids::kPlus);
     EXPECT_EQ(Option(camsdk::kOptionFocusPosition), 999);
     EXPECT_EQ(SliderOf(group.get())->value(), 0);
 
     // The camera's focus event moves the slider to the lens.
     group->OnFocusChanged(camsdk::kCameraEventFocusPosition, 0);
     EXPECT_EQ(SliderOf(group.get())->value(), 1);
-    EXPECT_EQ(CameraFocusDlgTextOf(group.get(), 1602), "999");
+    EXPECT_EQ(CameraFocusDlgTextOf(group.get(), focus_ids::kPosition), "999");
 }
 
 TEST_F(FocusGroupTest, AutoManualAndCalibrationSetTheModeAndTheControls)
@@ -235,33 +237,33 @@ TEST_F(FocusGroupTest, AutoManualAndCalibrationSetTheModeAndTheControls)
     ASSERT_NO_FATAL_FAILURE(Attach("MCAF4K"));
     camera->get()->SetOption(camsdk::kOptionFocusMode, 0);
     auto group = Make<CCameraAfDlg>();
-    EXPECT_TRUE(CameraFocusDlgChecked(group.get(), 1587));
+    EXPECT_TRUE(CameraFocusDlgChecked(group.get(), focus_ids::kManual));
     for (int id : kManualControls)
         EXPECT_TRUE(CameraFocusDlgEnabled(group.get(), id)) << id;
 
-    CameraFocusDlgClick(group.get(), 1586);
+    CameraFocusDlgClick(group.get(), focus_ids::kAuto);
     EXPECT_EQ(Option(camsdk::kOptionFocusMode), 1);
     EXPECT_TRUE(group->IsBusy());
     for (int id : kManualControls)
         EXPECT_FALSE(CameraFocusDlgEnabled(group.get(), id)) << id;
 
-    CameraFocusDlgClick(group.get(), 1587);
+    CameraFocusDlgClick(group.get(), focus_ids::kManual);
     EXPECT_EQ(Option(camsdk::kOptionFocusMode), 0);
     EXPECT_FALSE(group->IsBusy());
     for (int id : kManualControls)
         EXPECT_TRUE(CameraFocusDlgEnabled(group.get(), id)) << id;
 
-    CameraFocusDlgClick(group.get(), 1556);
+    CameraFocusDlgClick(group.get(), focus_ids::kCalibrate);
     EXPECT_EQ(Option(camsdk::kOptionFocusMode), 3);
-    EXPECT_TRUE(CameraFocusDlgChecked(group.get(), 1587));
+    EXPECT_TRUE(CameraFocusDlgChecked(group.get(), focus_ids::kManual));
     for (int id : kManualControls)
         EXPECT_TRUE(CameraFocusDlgEnabled(group.get(), id)) << id;
 
     // A group made while the lens focuses by itself starts in "Auto".
     camera->get()->SetOption(camsdk::kOptionFocusMode, 1);
     group->SetupFromCamera();
-    EXPECT_TRUE(CameraFocusDlgChecked(group.get(), 1586));
-    EXPECT_FALSE(CameraFocusDlgEnabled(group.get(), 1585));
+    EXPECT_TRUE(CameraFocusDlgChecked(group.get(), focus_ids::kAuto));
+    EXPECT_FALSE(CameraFocusDlgEnabled(group.get(), focus_ids::kSlider));
 }
 
 TEST_F(FocusGroupTest, TheEntryDialogsMoveTheLensOrSayWhyNot)
@@ -281,12 +283,12 @@ TEST_F(FocusGroupTest, TheEntryDialogsMoveTheLensOrSayWhyNot)
         edit->setText("111");
         QMetaObject::invokeMethod(modal, "accept");
     });
-    CameraFocusDlgClick(group.get(), 1600);
+    CameraFocusDlgClick(group.get(), focus_ids::kDistance);
     EXPECT_EQ(boxes, QStringList{parlo_string(QStringLiteral("ids_outofrange"))});
     EXPECT_EQ(Option(camsdk::kOptionFocusPosition), 700);
     EXPECT_EQ(SliderOf(group.get())->value(), 300);
-    EXPECT_EQ(CameraFocusDlgTextOf(group.get(), 1600), "111.00mm");
-    EXPECT_EQ(CameraFocusDlgTextOf(group.get(), 1602), "700");
+    EXPECT_EQ(CameraFocusDlgTextOf(group.get(), focus_ids::kDistance), "111.00mm");
+    EXPECT_EQ(CameraFocusDlgTextOf(group.get(), focus_ids::kPosition), "700");
 
     boxes.clear();
     QTimer::singleShot(0, [&] {
@@ -299,23 +301,23 @@ TEST_F(FocusGroupTest, TheEntryDialogsMoveTheLensOrSayWhyNot)
         edit->setText("250");
         QMetaObject::invokeMethod(modal, "accept");
     });
-    CameraFocusDlgClick(group.get(), 1602);
+    CameraFocusDlgClick(group.get(), focus_ids::kPosition);
     EXPECT_EQ(boxes, QStringList{parlo_string(QStringLiteral("ids_integerinvalid"))});
     EXPECT_EQ(Option(camsdk::kOptionFocusPosition), 250);
-    EXPECT_EQ(CameraFocusDlgTextOf(group.get(), 1600), "52.50mm");
+    EXPECT_EQ(CameraFocusDlgTextOf(group.get(), focus_ids::kDistance), "52.50mm");
 }
 
 TEST_F(FocusGroupTest, AMotorWithoutFocusModesIsManualOnly)
 {
     ASSERT_NO_FATAL_FAILURE(Attach("MCMOTOR"));
     auto group = Make<CCameraAfDlg>();
-    EXPECT_FALSE(CameraFocusDlgEnabled(group.get(), 1570));
-    EXPECT_FALSE(CameraFocusDlgEnabled(group.get(), 1586));
-    EXPECT_FALSE(CameraFocusDlgChecked(group.get(), 1586));
-    EXPECT_TRUE(CameraFocusDlgChecked(group.get(), 1587));
-    EXPECT_TRUE(CameraFocusDlgEnabled(group.get(), 1587));
-    EXPECT_TRUE(CameraFocusDlgEnabled(group.get(), 1556));
-    EXPECT_TRUE(CameraFocusDlgEnabled(group.get(), 1585));
+    EXPECT_FALSE(CameraFocusDlgEnabled(group.get(), focus_ids::kOnce));
+    EXPECT_FALSE(CameraFocusDlgEnabled(group.get(), focus_ids::kAuto));
+    EXPECT_FALSE(CameraFocusDlgChecked(group.get(), focus_ids::kAuto));
+    EXPECT_TRUE(CameraFocusDlgChecked(group.get(), focus_ids::kManual));
+    EXPECT_TRUE(CameraFocusDlgEnabled(group.get(), focus_ids::kManual));
+    EXPECT_TRUE(CameraFocusDlgEnabled(group.get(), focus_ids::kCalibrate));
+    EXPECT_TRUE(CameraFocusDlgEnabled(group.get(), focus_ids::kSlider));
 }
 
 TEST_F(FocusGroupTest, AFailingFocusModeLeavesManualFocusOnly)
@@ -325,11 +327,11 @@ TEST_F(FocusGroupTest, AFailingFocusModeLeavesManualFocusOnly)
     int mode = 0;
     ASSERT_EQ(camera->get()->GetOption(camsdk::kOptionFocusMode, &mode), E_FAIL);
     auto group = Make<CCameraAfDlg>();
-    EXPECT_FALSE(CameraFocusDlgEnabled(group.get(), 1570));
-    EXPECT_FALSE(CameraFocusDlgEnabled(group.get(), 1586));
-    EXPECT_TRUE(CameraFocusDlgChecked(group.get(), 1587));
-    EXPECT_TRUE(CameraFocusDlgEnabled(group.get(), 1587));
-    EXPECT_TRUE(CameraFocusDlgEnabled(group.get(), 1556));
+    EXPECT_FALSE(CameraFocusDlgEnabled(group.get(), focus_ids::kOnce));
+    EXPECT_FALSE(CameraFocusDlgEnabled(group.get(), focus_ids::kAuto));
+    EXPECT_TRUE(CameraFocusDlgChecked(group.get(), focus_ids::kManual));
+    EXPECT_TRUE(CameraFocusDlgEnabled(group.get(), focus_ids::kManual));
+    EXPECT_TRUE(CameraFocusDlgEnabled(group.get(), focus_ids::kCalibrate));
     Release(group.get(), 100);
     EXPECT_EQ(Option(camsdk::kOptionFocusPosition), 300);
 }
@@ -337,13 +339,14 @@ TEST_F(FocusGroupTest, AFailingFocusModeLeavesManualFocusOnly)
 TEST_F(FocusGroupTest, WithoutALensEverythingIsDisabled)
 {
     auto group = Make<CCameraAfDlg>();
-    for (int id : {1585, 1092, 1101, 1600, 1602, 1570, 1556, 1586, 1587})
+    for (int id : {focus_ids::kSlider, focus_ids::kPlus, focus_ids::kMinus, focus_ids::kDistance, focus_ids::kPosition,
+                   focus_ids::kOnce, focus_ids::kCalibrate, focus_ids::kAuto, focus_ids::kManual})
         EXPECT_FALSE(CameraFocusDlgEnabled(group.get(), id)) << id;
-    EXPECT_EQ(CameraFocusDlgTextOf(group.get(), 1581), "0");
-    EXPECT_EQ(CameraFocusDlgTextOf(group.get(), 1582), "0");
+    EXPECT_EQ(CameraFocusDlgTextOf(group.get(), focus_ids::kDistanceTop), "0");
+    EXPECT_EQ(CameraFocusDlgTextOf(group.get(), focus_ids::kDistanceBottom), "0");
     auto motor = Make<CCameraMotorDlg>();
-    EXPECT_FALSE(CameraFocusDlgEnabled(motor.get(), 1585));
-    EXPECT_FALSE(CameraFocusDlgEnabled(motor.get(), 1092));
+    EXPECT_FALSE(CameraFocusDlgEnabled(motor.get(), focus_ids::kSlider));
+    EXPECT_FALSE(CameraFocusDlgEnabled(motor.get(), focus_motor_ids::kCoarsePlus));
 }
 
 TEST_F(FocusGroupTest, MotorStepsStayWithinTheRange)
@@ -351,13 +354,15 @@ TEST_F(FocusGroupTest, MotorStepsStayWithinTheRange)
     ASSERT_NO_FATAL_FAILURE(Attach("MCMOTOR"));
     camera->get()->SetOption(camsdk::kOptionFocusPosition, 200);
     auto motor = Make<CCameraMotorDlg>();
-    EXPECT_EQ(CameraFocusDlgTextOf(motor.get(), 1092), "+");
+    EXPECT_EQ(CameraFocusDlgTextOf(motor.get(), focus_motor_ids::kCoarsePlus), "+");
     EXPECT_EQ(SliderOf(motor.get())->minimum(), 0);
     EXPECT_EQ(SliderOf(motor.get())->maximum(), 400);
     EXPECT_EQ(SliderOf(motor.get())->value(), 200);
 
     struct { int button, position; } const steps[] = {
-        {1092, 190}, {1101, 200}, {1131, 197}, {1093, 200}, {1097, 199}, {1111, 200},
+        {focus_motor_ids::kCoarsePlus, 190}, {focus_motor_ids::kCoarseMinus, 200},
+        {focus_motor_ids::kMediumPlus, 197}, {focus_motor_ids::kMediumMinus, 200},
+        {focus_motor_ids::kFinePlus, 199}, {focus_motor_ids::kFineMinus, 200},
     };
     for (const auto& s : steps) {
         CameraFocusDlgClick(motor.get(), s.button);
@@ -365,10 +370,10 @@ TEST_F(FocusGroupTest, MotorStepsStayWithinTheRange)
     }
     Release(motor.get(), 4);
     EXPECT_EQ(Option(camsdk::kOptionFocusPosition), 4);
-    CameraFocusDlgClick(motor.get(), 1092);
+    CameraFocusDlgClick(motor.get(), focus_motor_ids::kCoarsePlus);
     EXPECT_EQ(Option(camsdk::kOptionFocusPosition), 0) << "a coarse step stops at the end";
     camera->get()->SetOption(camsdk::kOptionFocusPosition, 7);
-    CameraFocusDlgClick(motor.get(), 1092);
+    CameraFocusDlgClick(motor.get(), focus_motor_ids::kCoarsePlus);
     EXPECT_EQ(Option(camsdk::kOptionFocusPosition), 7) << "nothing sent at the end";
 }
 
@@ -376,17 +381,17 @@ TEST_F(BridgeFocusGroupTest, HisAutofocusIsFollowedByThePoll)
 {
     auto* af = Open<CCameraAfDlg>(u"his45", 0x2 | 0x40);
     ASSERT_TRUE(af);
-    EXPECT_EQ(CameraFocusDlgTextOf(af, 1605), "0");
-    EXPECT_EQ(CameraFocusDlgTextOf(af, 1604), "1000");
+    EXPECT_EQ(CameraFocusDlgTextOf(af, focus_ids::kPositionBottom), "0");
+    EXPECT_EQ(CameraFocusDlgTextOf(af, focus_ids::kPositionTop), "1000");
     Release(af, 1000 - 150); // the lens away from its sharpest position first
     EXPECT_EQ(His(33), 150);
     EXPECT_FALSE(af->IsBusy());
-    CameraFocusDlgClick(af, 1586);
+    CameraFocusDlgClick(af, focus_ids::kAuto);
     EXPECT_EQ(His(34), 1);
     EXPECT_TRUE(af->IsBusy());
     ASSERT_TRUE(PollUntil(af, [&] { return SliderOf(af)->value() == 1000 - 500; }))
         << "the poll follows the chip's walk to its sharpest position";
-    EXPECT_EQ(CameraFocusDlgTextOf(af, 1602), "500");
+    EXPECT_EQ(CameraFocusDlgTextOf(af, focus_ids::kPosition), "500");
 }
 
 TEST_F(BridgeFocusGroupTest, HisZoomLensResetEndsWhenThePollFindsTheFocusDefault)
@@ -394,17 +399,17 @@ TEST_F(BridgeFocusGroupTest, HisZoomLensResetEndsWhenThePollFindsTheFocusDefault
     auto* afdm = Open<CCameraAfdmDlg>(u"his60", 0x2 | 0x80);
     ASSERT_TRUE(afdm);
     velcor_put_his(capture, 33, 800);
-    CameraFocusDlgClick(afdm, 1131);
-    CameraFocusDlgClick(afdm, 1131);
+    CameraFocusDlgClick(afdm, focus_zoom_ids::kZoomPlus);
+    CameraFocusDlgClick(afdm, focus_zoom_ids::kZoomPlus);
     EXPECT_EQ(His(52), 12);
-    CameraFocusDlgClick(afdm, 1251);
+    CameraFocusDlgClick(afdm, focus_zoom_ids::kReset);
     EXPECT_EQ(His(34), 3);
     EXPECT_TRUE(afdm->IsWaitingForReset());
-    EXPECT_FALSE(CameraFocusDlgEnabled(afdm, 1726));
+    EXPECT_FALSE(CameraFocusDlgEnabled(afdm, focus_zoom_ids::kZoomSlider));
     ASSERT_TRUE(PollUntil(afdm, [&] { return !afdm->IsWaitingForReset(); }));
     EXPECT_EQ(His(33), 500);
-    EXPECT_TRUE(CameraFocusDlgChecked(afdm, 1587));
-    EXPECT_TRUE(CameraFocusDlgEnabled(afdm, 1726));
+    EXPECT_TRUE(CameraFocusDlgChecked(afdm, focus_ids::kManual));
+    EXPECT_TRUE(CameraFocusDlgEnabled(afdm, focus_zoom_ids::kZoomSlider));
 }
 
 TEST(RepeatButton, RepeatsWhileHeldFirstAfterASecondThenAtTheKeyboardRate)

@@ -8,6 +8,7 @@
 #include "app/LiveGeometry.h"
 #include "app/ProcessState.h"
 #include "camera/CameraTriggerDlg.h"
+#include "camera/CameraTriggerIds.h"
 #include "camera/IoAdvancedPage.h"
 #include "camera/SequencePage.h"
 #include "camera/TriggerSheet.h"
@@ -24,6 +25,7 @@
 #include "platform/ProfileStore.h"
 #include "res/CommandIds.h"
 #include "tests/libs/SdkLibrary.h"
+#include "tests/support/EventLoop.h"
 #include "tests/support/TestEnvironment.h"
 #include "view/LiveWindowServices.h"
 #include "view/VideoFrame.h"
@@ -92,18 +94,6 @@ public:
 void* const kCameraTriggerDlgHandle = reinterpret_cast<void*>(0x2000);
 
 std::uint64_t g_now = 0;
-
-bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 20000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
 
 class TriggerGroupTest : public testing::Test
 {
@@ -232,15 +222,15 @@ protected:
     }
     void SetTime(const char* s, const char* ms, const char* us)
     {
-        C<QLineEdit>(1434)->setText(s);
-        C<QLineEdit>(1480)->setText(ms);
-        C<QLineEdit>(1435)->setText(us);
+        C<QLineEdit>(trigger_ids::kSeconds)->setText(s);
+        C<QLineEdit>(trigger_ids::kMillis)->setText(ms);
+        C<QLineEdit>(trigger_ids::kMicros)->setText(us);
     }
     void ToTrigger(int sourceIndex = -1)
     {
         if (sourceIndex >= 0)
-            C<QComboBox>(1496)->setCurrentIndex(sourceIndex);
-        C<QRadioButton>(1461)->click();
+            C<QComboBox>(trigger_ids::kSource)->setCurrentIndex(sourceIndex);
+        C<QRadioButton>(trigger_ids::kTriggerRadio)->click();
     }
 
     MainWindow main;
@@ -282,14 +272,18 @@ TEST_F(TriggerGroupTest, TriggerModeSetsTheCameraOptionBySourceAndMixFlag)
         ToTrigger(row.source);
         EXPECT_EQ(TriggerMode(), row.mode);
         EXPECT_EQ(Option(camsdk::kOptionTrigger), row.option);
-        EXPECT_TRUE(Shown(1496));
-        EXPECT_FALSE(Shown(1129));
-        C<QRadioButton>(1162)->click();
+        EXPECT_TRUE(Shown(trigger_ids::kSource));
+        EXPECT_FALSE(Shown(trigger_ids::kAutoBox));
+        C<QRadioButton>(trigger_ids::kVideoRadio)->click();
         EXPECT_EQ(TriggerMode(), 0);
         EXPECT_EQ(Option(camsdk::kOptionTrigger), 0);
-        for (int id : {1129, 1465, 1139, 1132, 1466, 1144, 1137, 2000, 1157, 1142})
+        for (int id :
+             {trigger_ids::kAutoBox, trigger_ids::kTargetLabel, trigger_ids::kTargetText, trigger_ids::kTargetSlider,
+              trigger_ids::kExposureLabel, trigger_ids::kExposureButton, trigger_ids::kExposureSlider,
+              trigger_ids::kGainLabel, trigger_ids::kGainButton, trigger_ids::kGainSlider})
             EXPECT_TRUE(Shown(id)) << id;
-        for (int id : {1104, 1496, 1434, 1467, 1468, 1471, 1474, 1478})
+        for (int id : {trigger_ids::kSourceLabel, trigger_ids::kSource, trigger_ids::kSeconds, trigger_ids::kSingle,
+                       trigger_ids::kLoop, trigger_ids::kMultiple, trigger_ids::kBurst, trigger_ids::kOptions})
             EXPECT_FALSE(Shown(id)) << id;
         group.reset();
         camera->Release();
@@ -318,15 +312,15 @@ TEST_F(TriggerGroupTest, InExternalModeTheEditsActWhileTyping)
     ToTrigger(1);
     ASSERT_EQ(TriggerMode(), 2);
     SetTime("0", "42", "0");
-    emit C<QLineEdit>(1480)->textEdited("42");
+    emit C<QLineEdit>(trigger_ids::kMillis)->textEdited("42");
     void* ex = nullptr;
     ASSERT_EQ(camera->QueryInterface(camsdk::kIidCameraDeviceEx, &ex), S_OK);
     unsigned time = 0;
     static_cast<camsdk::ICameraDeviceEx*>(ex)->GetModeExposureTime(1, &time);
     static_cast<camsdk::ICameraDeviceEx*>(ex)->Release();
     EXPECT_EQ(time, 42000u);
-    C<QLineEdit>(1433)->setText("700");
-    emit C<QLineEdit>(1433)->textEdited("700");
+    C<QLineEdit>(trigger_ids::kTrigGain)->setText("700");
+    emit C<QLineEdit>(trigger_ids::kTrigGain)->textEdited("700");
     unsigned short gain = 0;
     camera->GetGain(&gain);
     EXPECT_EQ(gain, 700);
@@ -336,29 +330,33 @@ TEST_F(TriggerGroupTest, InExternalModeTheEditsActWhileTyping)
 TEST_F(TriggerGroupTest, OnlyTheTypeThirteenGroupHasTheStillCombo)
 {
     Open("SCM5000S", false);
-    ASSERT_NE(C<QComboBox>(1047), nullptr);
+    ASSERT_NE(C<QComboBox>(trigger_ids::kStill), nullptr);
     EXPECT_EQ(group->findChild<QLabel*>("snapLabel")->text(), "Snap:");
-    EXPECT_EQ(C<QComboBox>(1047)->count(), 3);
+    EXPECT_EQ(C<QComboBox>(trigger_ids::kStill)->count(), 3);
     EXPECT_EQ(group->TemplateId(), 1689);
     group.reset();
     MakeGroup(true);
-    EXPECT_EQ(C<QComboBox>(1047), nullptr);
+    EXPECT_EQ(C<QComboBox>(trigger_ids::kStill), nullptr);
     EXPECT_EQ(group->TemplateId(), 1381);
 }
 
 TEST_F(TriggerGroupTest, BothBlocksShareOnePlaceAndTheBottomRowHasThreeEqualColumns)
 {
     Open("SCM2000T");
-    EXPECT_EQ(W(1104)->y(), W(1129)->y());
+    EXPECT_EQ(W(trigger_ids::kSourceLabel)->y(), W(trigger_ids::kAutoBox)->y());
     for (int width : {220, 360}) {
         group->resize(width, group->height());
         group->RelayoutControls();
-        const int a = W(1471)->width(), b = W(1474)->width() + W(1476)->width(), c = W(1478)->width();
+        const int a = W(trigger_ids::kMultiple)->width(),
+                  b = W(trigger_ids::kBurst)->width() + W(trigger_ids::kBurstUpDown)->width(),
+                  c = W(trigger_ids::kOptions)->width();
         EXPECT_EQ(a, b) << width;
         EXPECT_EQ(b, c) << width;
-        EXPECT_LE(W(1478)->geometry().right(), width);
+        EXPECT_LE(W(trigger_ids::kOptions)->geometry().right(), width);
         // The gain row keeps its distance from the right edge.
-        EXPECT_EQ(width - W(1430)->geometry().right(), 220 - group->FindLayoutItem(1430).rect.right()) << width;
+        EXPECT_EQ(width - W(trigger_ids::kTrigGainUpDown)->geometry().right(),
+                  220 - group->FindLayoutItem(trigger_ids::kTrigGainUpDown).rect.right())
+            << width;
     }
 }
 
@@ -370,21 +368,21 @@ TEST_F(TriggerGroupTest, SingleWaitsForItsFrameAndASecondClickCancels)
     Open("SCM0800TS");
     ToTrigger();
     ASSERT_EQ(TriggerMode(), 1);
-    const QString caption = C<QPushButton>(1467)->text();
+    const QString caption = C<QPushButton>(trigger_ids::kSingle)->text();
     // Not streaming: the frame does not come, so a second click cancels.
-    C<QPushButton>(1467)->click();
+    C<QPushButton>(trigger_ids::kSingle)->click();
     EXPECT_EQ(TriggerRunState(), 1);
-    EXPECT_EQ(C<QPushButton>(1467)->text(), "Stop");
-    C<QPushButton>(1467)->click();
+    EXPECT_EQ(C<QPushButton>(trigger_ids::kSingle)->text(), "Stop");
+    C<QPushButton>(trigger_ids::kSingle)->click();
     EXPECT_EQ(TriggerRunState(), 0);
     EXPECT_EQ(Calls(0), 1u);
-    EXPECT_EQ(C<QPushButton>(1467)->text(), caption);
+    EXPECT_EQ(C<QPushButton>(trigger_ids::kSingle)->text(), caption);
 
     Stream();
-    C<QPushButton>(1467)->click();
-    EXPECT_EQ(C<QPushButton>(1467)->text(), "Stop");
-    ASSERT_TRUE(WaitUntil([&] { return TriggerRunState() == 0; }));
-    EXPECT_EQ(C<QPushButton>(1467)->text(), caption);
+    C<QPushButton>(trigger_ids::kSingle)->click();
+    EXPECT_EQ(C<QPushButton>(trigger_ids::kSingle)->text(), "Stop");
+    ASSERT_TRUE(WaitUntil([&] { return TriggerRunState() == 0; }, 20000));
+    EXPECT_EQ(C<QPushButton>(trigger_ids::kSingle)->text(), caption);
     EXPECT_EQ(frameExposures.size(), 1u);
     EXPECT_EQ(Calls(1), 2u);
 }
@@ -398,10 +396,10 @@ TEST_F(TriggerGroupTest, LoopTriggersPerFrameOnlyOnCamerasThatNeedSingleTriggers
         ToTrigger(single ? 5 : -1);
         ASSERT_EQ(TriggerMode(), 1);
         Stream();
-        C<QPushButton>(1468)->click();
+        C<QPushButton>(trigger_ids::kLoop)->click();
         ASSERT_EQ(TriggerRunState(), 2);
-        ASSERT_TRUE(WaitUntil([&] { return frameExposures.size() >= 4; }));
-        C<QPushButton>(1468)->click();
+        ASSERT_TRUE(WaitUntil([&] { return frameExposures.size() >= 4; }, 20000));
+        C<QPushButton>(trigger_ids::kLoop)->click();
         EXPECT_EQ(TriggerRunState(), 0);
         EXPECT_EQ(Calls(0), 1u);
         if (single) {
@@ -428,17 +426,17 @@ TEST_F(TriggerGroupTest, BurstRunsTheSoftwareSequenceStepByStep)
     Open("SCM0800TS");
     ToTrigger();
     SetTime("0", "10", "0");
-    C<QLineEdit>(1474)->setText("7");
-    EXPECT_EQ(C<QPushButton>(1471)->text(), "Sequence");
+    C<QLineEdit>(trigger_ids::kBurst)->setText("7");
+    EXPECT_EQ(C<QPushButton>(trigger_ids::kMultiple)->text(), "Sequence");
     Stream();
-    C<QPushButton>(1471)->click();
+    C<QPushButton>(trigger_ids::kMultiple)->click();
     ASSERT_EQ(TriggerRunState(), 4);
-    EXPECT_EQ(C<QPushButton>(1471)->text(), "Stop");
-    ASSERT_TRUE(WaitUntil([&] { return frameExposures.size() >= 3; }));
+    EXPECT_EQ(C<QPushButton>(trigger_ids::kMultiple)->text(), "Stop");
+    ASSERT_TRUE(WaitUntil([&] { return frameExposures.size() >= 3; }, 20000));
     // The frame-rate pane's count of the burst: TriggerBurstProgramTest, in the program.
-    ASSERT_TRUE(WaitUntil([&] { return TriggerRunState() == 0; }));
+    ASSERT_TRUE(WaitUntil([&] { return TriggerRunState() == 0; }, 20000));
     EXPECT_EQ(frameExposures, (std::vector<std::uint32_t>{10000, 20000, 30000, 10000, 20000, 30000, 10000}));
-    EXPECT_EQ(C<QPushButton>(1471)->text(), "Sequence");
+    EXPECT_EQ(C<QPushButton>(trigger_ids::kMultiple)->text(), "Sequence");
     EXPECT_EQ(group->BurstFramesDone(), 7);
     EXPECT_EQ(Calls(1), 7u);
 }
@@ -450,15 +448,15 @@ TEST_F(TriggerGroupTest, LostTriggersAreTriggeredAgainUntilEveryFrameCame)
     ToTrigger(5);
     Stream();
     for (int i = 0; i < 3; ++i) {
-        C<QPushButton>(1467)->click();
-        ASSERT_TRUE(WaitUntil([&] { return TriggerRunState() == 0; })) << i;
+        C<QPushButton>(trigger_ids::kSingle)->click();
+        ASSERT_TRUE(WaitUntil([&] { return TriggerRunState() == 0; }, 20000)) << i;
     }
     EXPECT_EQ(frameExposures.size(), 3u);
     EXPECT_EQ(Calls(1), 4u); // the third was lost and triggered again
     frameExposures.clear();
-    C<QLineEdit>(1474)->setText("5");
-    C<QPushButton>(1471)->click();
-    ASSERT_TRUE(WaitUntil([&] { return TriggerRunState() == 0; }));
+    C<QLineEdit>(trigger_ids::kBurst)->setText("5");
+    C<QPushButton>(trigger_ids::kMultiple)->click();
+    ASSERT_TRUE(WaitUntil([&] { return TriggerRunState() == 0; }, 20000));
     EXPECT_EQ(frameExposures.size(), 5u);
     EXPECT_EQ(Calls(1), 4u + 7u); // triggers 6 and 9 of the camera were lost
 }
@@ -471,7 +469,7 @@ TEST_F(TriggerGroupTest, TheWatchdogTriggersAgainOnlyAfterTheAllowedTime)
     SetTime("0", "10", "0");
     // A start just below the 32-bit wrap: the elapsed time is counted in 64 bits.
     g_now = 0xFFFFFFF0ull;
-    C<QPushButton>(1467)->click();
+    C<QPushButton>(trigger_ids::kSingle)->click();
     ASSERT_EQ(Calls(1), 1u);
     g_now += 8010;
     group->OnWatchdog();
@@ -484,14 +482,14 @@ TEST_F(TriggerGroupTest, TheWatchdogTriggersAgainOnlyAfterTheAllowedTime)
     EXPECT_EQ(Calls(1), 2u);
 
     // Not in external mode without the mix flag, nor in video mode.
-    C<QPushButton>(1467)->click(); // cancels
-    Choose(1496, 0);
+    C<QPushButton>(trigger_ids::kSingle)->click(); // cancels
+    Choose(trigger_ids::kSource, 0);
     ASSERT_EQ(TriggerMode(), 2);
     TriggerRunState() = 1;
     g_now += 100000;
     group->OnWatchdog();
     EXPECT_EQ(Calls(1), 2u);
-    C<QRadioButton>(1162)->click();
+    C<QRadioButton>(trigger_ids::kVideoRadio)->click();
     TriggerRunState() = 1;
     g_now += 100000;
     group->OnWatchdog();
@@ -504,18 +502,18 @@ TEST_F(TriggerGroupTest, ATriggeredRecordingTheLibraryDoesNotConfirmLeavesTheRun
 {
     Open("SCM0800TS");
     ToTrigger();
-    C<QPushButton>(1101)->click();
+    C<QPushButton>(trigger_ids::kRecord)->click();
     EXPECT_EQ(TriggerRunState(), 0);
     EXPECT_EQ(Calls(1) + Calls(0xFFFF), 0u);
     // In video mode each click sends the record command once until the state changes.
-    C<QRadioButton>(1162)->click();
+    C<QRadioButton>(trigger_ids::kVideoRadio)->click();
     main.Take(WM_COMMAND);
-    C<QPushButton>(1092)->click();
+    C<QPushButton>(trigger_ids::kSnap)->click();
     const auto snap = main.Take(WM_COMMAND);
     ASSERT_EQ(snap.size(), 1u);
     EXPECT_EQ(snap[0].wParam, WPARAM(ID_CAPTURE_IMAGE));
-    C<QPushButton>(1101)->click();
-    C<QPushButton>(1101)->click();
+    C<QPushButton>(trigger_ids::kRecord)->click();
+    C<QPushButton>(trigger_ids::kRecord)->click();
     EXPECT_EQ(main.Take(WM_COMMAND).size(), 1u);
     busy |= 0x1;
     group->OnCaptureStateChanged(1, 0x1);
@@ -561,11 +559,11 @@ TEST_F(TriggerGroupTest, TriggerExposureEditsAreReadAsOneTime)
     SetTime("9", "0", "0");
     EXPECT_EQ(group->ReadTriggerExposure(false), 0u);
     EXPECT_TRUE(boxes.back().text.contains("5s")) << boxes.back().text.toStdString();
-    EXPECT_EQ(C<QLineEdit>(1434)->text(), "5");
-    EXPECT_EQ(C<QLineEdit>(1480)->text(), "0");
+    EXPECT_EQ(C<QLineEdit>(trigger_ids::kSeconds)->text(), "5");
+    EXPECT_EQ(C<QLineEdit>(trigger_ids::kMillis)->text(), "0");
     SetTime("0", "0", "10");
     group->ReadTriggerExposure(false);
-    EXPECT_EQ(C<QLineEdit>(1435)->text(), "50");
+    EXPECT_EQ(C<QLineEdit>(trigger_ids::kMicros)->text(), "50");
 }
 
 TEST_F(TriggerGroupTest, BadGainsAndBurstCountsStartNoRun)
@@ -574,13 +572,13 @@ TEST_F(TriggerGroupTest, BadGainsAndBurstCountsStartNoRun)
     g_liveSourceValues.uartSupported = true;
     ToTrigger(5);
     SetTime("0", "10", "0");
-    C<QLineEdit>(1433)->setText("x");
-    C<QPushButton>(1467)->click();
+    C<QLineEdit>(trigger_ids::kTrigGain)->setText("x");
+    C<QPushButton>(trigger_ids::kSingle)->click();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, "Gain: Please enter a valid number.");
     EXPECT_EQ(boxes[0].type & MB_ICONMASK, MB_ICONSTOP);
-    C<QLineEdit>(1433)->setText("9000");
-    C<QPushButton>(1468)->click();
+    C<QLineEdit>(trigger_ids::kTrigGain)->setText("9000");
+    C<QPushButton>(trigger_ids::kLoop)->click();
     ASSERT_EQ(boxes.size(), 2u);
     EXPECT_EQ(boxes[1].text, "Gain: The value is out of range.\r\n[100, 2400]");
     EXPECT_EQ(boxes[1].type & MB_ICONMASK, MB_ICONINFORMATION);
@@ -588,8 +586,8 @@ TEST_F(TriggerGroupTest, BadGainsAndBurstCountsStartNoRun)
     EXPECT_EQ(Calls(1) + Calls(0xFFFF), 0u);
 
     // The burst count in external mode goes to the camera.
-    C<QLineEdit>(1433)->setText("100");
-    Choose(1496, 0);
+    C<QLineEdit>(trigger_ids::kTrigGain)->setText("100");
+    Choose(trigger_ids::kSource, 0);
     ASSERT_EQ(TriggerMode(), 2);
     boxes.clear();
     const struct
@@ -602,8 +600,8 @@ TEST_F(TriggerGroupTest, BadGainsAndBurstCountsStartNoRun)
     for (const auto& row : counts) {
         SCOPED_TRACE(row.text);
         boxes.clear();
-        C<QLineEdit>(1474)->setText(row.text);
-        emit C<QLineEdit>(1474)->textEdited(row.text);
+        C<QLineEdit>(trigger_ids::kBurst)->setText(row.text);
+        emit C<QLineEdit>(trigger_ids::kBurst)->textEdited(row.text);
         unsigned short frames = 0;
         camera->GetFramesPerTrigger(&frames);
         EXPECT_EQ(frames, 65534);
@@ -622,16 +620,16 @@ TEST_F(TriggerGroupTest, StoredTriggerSourcesAreClampedToTheList)
     for (const auto& [stored, item] : {std::pair{9, 5}, std::pair{-3, 0}, std::pair{2, 2}}) {
         AppProfile().WriteInt("CameraTrigger", "IoSource", stored);
         Open("SCM2000T");
-        EXPECT_EQ(C<QComboBox>(1496)->count(), 6);
-        EXPECT_EQ(C<QComboBox>(1496)->currentIndex(), item) << stored;
+        EXPECT_EQ(C<QComboBox>(trigger_ids::kSource)->count(), 6);
+        EXPECT_EQ(C<QComboBox>(trigger_ids::kSource)->currentIndex(), item) << stored;
         group.reset();
         camera->Release();
         camera = nullptr;
     }
     Open("SCM1300TE");
-    EXPECT_EQ(C<QComboBox>(1496)->count(), 2);
-    EXPECT_EQ(C<QComboBox>(1496)->itemText(0), "SW");
-    EXPECT_EQ(C<QComboBox>(1496)->itemText(1), "External Trigger");
+    EXPECT_EQ(C<QComboBox>(trigger_ids::kSource)->count(), 2);
+    EXPECT_EQ(C<QComboBox>(trigger_ids::kSource)->itemText(0), "SW");
+    EXPECT_EQ(C<QComboBox>(trigger_ids::kSource)->itemText(1), "External Trigger");
 }
 
 // ---------------------------------------------------------------------------
@@ -667,21 +665,22 @@ TEST_F(TriggerGroupTest, ControlsAreEnabledByModelModeAndRunState)
         AppProfile().WriteInt("Settings", "TriggerMix", row.mix ? 1 : 0);
         ToTrigger(row.source);
         if (row.running)
-            C<QPushButton>(1468)->click();
+            C<QPushButton>(trigger_ids::kLoop)->click();
         EXPECT_EQ(TriggerRunState() != 0, row.running);
-        EXPECT_EQ(W(1496)->isEnabled(), row.sourceCombo);
-        for (int id : {1434, 1431, 1433, 1478})
+        EXPECT_EQ(W(trigger_ids::kSource)->isEnabled(), row.sourceCombo);
+        for (int id :
+             {trigger_ids::kSeconds, trigger_ids::kSecondsUpDown, trigger_ids::kTrigGain, trigger_ids::kOptions})
             EXPECT_EQ(W(id)->isEnabled(), row.edits) << id;
-        for (int id : {1467, 1471})
+        for (int id : {trigger_ids::kSingle, trigger_ids::kMultiple})
             EXPECT_EQ(W(id)->isEnabled(), row.singleAndMultiple) << id;
-        EXPECT_EQ(W(1468)->isEnabled(), row.loop);
-        EXPECT_EQ(W(1101)->isEnabled(), row.record);
+        EXPECT_EQ(W(trigger_ids::kLoop)->isEnabled(), row.loop);
+        EXPECT_EQ(W(trigger_ids::kRecord)->isEnabled(), row.record);
         if (std::strcmp(row.model, "SCM5000S") == 0) {
-            EXPECT_EQ(C<QLineEdit>(1474)->text(), "1");
-            EXPECT_FALSE(W(1474)->isEnabled());
+            EXPECT_EQ(C<QLineEdit>(trigger_ids::kBurst)->text(), "1");
+            EXPECT_FALSE(W(trigger_ids::kBurst)->isEnabled());
         }
         if (row.running)
-            C<QPushButton>(1468)->click();
+            C<QPushButton>(trigger_ids::kLoop)->click();
         group.reset();
         camera->Release();
         camera = nullptr;
@@ -698,8 +697,8 @@ TEST_F(TriggerGroupTest, WithMixFlagASingleFrameModelIgnoresBurstsAboveOne)
     ToTrigger(0);
     ASSERT_EQ(TriggerMode(), 2);
     ASSERT_EQ(TriggerMix(), 1);
-    C<QLineEdit>(1474)->setText("3");
-    C<QPushButton>(1471)->click();
+    C<QLineEdit>(trigger_ids::kBurst)->setText("3");
+    C<QPushButton>(trigger_ids::kMultiple)->click();
     EXPECT_EQ(TriggerRunState(), 0);
     EXPECT_EQ(Calls(1), 0u);
 }
@@ -710,8 +709,14 @@ TEST_F(TriggerGroupTest, WithoutACameraEverythingIsDisabledAndHandlersReturn)
     object = nullptr;
     kind = CameraKindNone;
     group->SetupFromCamera();
-    for (int id : {1162, 1461, 1092, 1101, 1129, 1132, 1137, 1142, 1144, 1157, 1467, 1468, 1471, 1474, 1478, 1434,
-                   1480, 1435, 1433, 1147, 1166, 1496})
+    for (int id : {trigger_ids::kVideoRadio,     trigger_ids::kTriggerRadio, trigger_ids::kSnap,
+                   trigger_ids::kRecord,         trigger_ids::kAutoBox,      trigger_ids::kTargetSlider,
+                   trigger_ids::kExposureSlider, trigger_ids::kGainSlider,   trigger_ids::kExposureButton,
+                   trigger_ids::kGainButton,     trigger_ids::kSingle,       trigger_ids::kLoop,
+                   trigger_ids::kMultiple,       trigger_ids::kBurst,        trigger_ids::kOptions,
+                   trigger_ids::kSeconds,        trigger_ids::kMillis,       trigger_ids::kMicros,
+                   trigger_ids::kTrigGain,       trigger_ids::kPreview,      trigger_ids::kFormat,
+                   trigger_ids::kSource})
         EXPECT_FALSE(W(id)->isEnabled()) << id;
     EXPECT_FALSE(group->WatchdogTimer().isActive());
     group->OnTriggerMode();
@@ -728,7 +733,7 @@ TEST_F(TriggerGroupTest, CaptureFormatsFollowTheSensorDepth)
 {
     AppProfile().WriteInt("CameraTrigger", "eCapture", 2);
     Open("SCM0800TS");
-    QComboBox* format = C<QComboBox>(1166);
+    QComboBox* format = C<QComboBox>(trigger_ids::kFormat);
     ASSERT_EQ(format->count(), 2);
     EXPECT_EQ(format->itemText(1), "RAW");
     EXPECT_EQ(group->CaptureFormat(), 0);
@@ -738,9 +743,9 @@ TEST_F(TriggerGroupTest, CaptureFormatsFollowTheSensorDepth)
     Open("SCM1300TE");
     camera->SetOption(camsdk::kOptionHighBitDepth, 1); // the sensor's 12 bits are delivered
     group->SetupFromCamera();
-    EXPECT_EQ(C<QComboBox>(1166)->count(), 3);
+    EXPECT_EQ(C<QComboBox>(trigger_ids::kFormat)->count(), 3);
     EXPECT_EQ(group->CaptureFormat(), 2);
-    Choose(1166, 1);
+    Choose(trigger_ids::kFormat, 1);
     EXPECT_EQ(group->CaptureFormat(), 1);
     EXPECT_EQ(AppProfile().GetInt("CameraTrigger", "eCapture", -1), 1);
 }
@@ -753,8 +758,8 @@ TEST_F(TriggerGroupTest, StillPathAndResolutionChoices)
     EXPECT_TRUE(group->CanEnableIspCapture());
     g_liveGeometry.stillWidth = 1296, g_liveGeometry.stillHeight = 972;
     EXPECT_FALSE(group->CanEnableIspCapture());
-    Choose(1147, 2);
-    Choose(1047, 1);
+    Choose(trigger_ids::kPreview, 2);
+    Choose(trigger_ids::kStill, 1);
     const auto posted = main.Take(wm::LiveResolution);
     ASSERT_EQ(posted.size(), 2u);
     EXPECT_EQ(std::pair(int(posted[0].wParam), int(posted[0].lParam)), std::pair(2, 0));
@@ -764,7 +769,7 @@ TEST_F(TriggerGroupTest, StillPathAndResolutionChoices)
 TEST_F(TriggerGroupTest, VideoModeExposureAndGainReachTheCamera)
 {
     Open("SCM2000T"); // gain minimum 100
-    QCheckBox* box = C<QCheckBox>(1129);
+    QCheckBox* box = C<QCheckBox>(trigger_ids::kAutoBox);
     box->setChecked(true);
     group->OnAutoExposure();
     int automatic = 0;
@@ -781,10 +786,10 @@ TEST_F(TriggerGroupTest, VideoModeExposureAndGainReachTheCamera)
     camera->GetGain(&gain);
     EXPECT_EQ(time, 40000u);
     EXPECT_EQ(gain, 250);
-    EXPECT_EQ(C<QPushButton>(1157)->text(), "250%");
+    EXPECT_EQ(C<QPushButton>(trigger_ids::kGainButton)->text(), "250%");
     g_bAstronomy = true;
     group->ShowGainText(250);
-    EXPECT_EQ(C<QPushButton>(1157)->text(), "2.50");
+    EXPECT_EQ(C<QPushButton>(trigger_ids::kGainButton)->text(), "2.50");
 
     // Stitching that blocks automatic exposure switches it off, then on again.
     box->setChecked(true);
@@ -814,10 +819,10 @@ TEST_F(TriggerGroupTest, StreamRestartsLiveFrameClosingAndFactoryReload)
     EXPECT_EQ(TriggerMode(), 0);
     EXPECT_EQ(TriggerRunState(), 0);
     ToTrigger(0);
-    Choose(1166, 2);
+    Choose(trigger_ids::kFormat, 2);
     group->ReloadValues(1);
     EXPECT_EQ(TriggerMode(), 0);
-    EXPECT_TRUE(C<QRadioButton>(1162)->isChecked());
+    EXPECT_TRUE(C<QRadioButton>(trigger_ids::kVideoRadio)->isChecked());
     EXPECT_EQ(group->CaptureFormat(), 0);
     EXPECT_EQ(AppProfile().GetInt("CameraTrigger", "eCapture", -1), 0);
 }
@@ -826,8 +831,8 @@ TEST_F(TriggerGroupTest, TheModeIsStoredOnlyWithTheHiddenSwitch)
 {
     Open("SCM1300TE");
     ToTrigger(1);
-    Choose(1496, 0);
-    C<QRadioButton>(1162)->click();
+    Choose(trigger_ids::kSource, 0);
+    C<QRadioButton>(trigger_ids::kVideoRadio)->click();
     EXPECT_EQ(AppProfile().GetInt("CameraTrigger", "Trigger", -7), -7);
     g_bMultiInstance = true;
     ToTrigger(1);
@@ -844,7 +849,7 @@ TEST_F(TriggerGroupTest, OptionsOpensTheSheetWhosePagesReachTheGroup)
     g_liveSourceValues.uartSupported = true;
     ToTrigger(0);
     ASSERT_EQ(TriggerMode(), 2);
-    for (int id : {1467, 1468, 1471})
+    for (int id : {trigger_ids::kSingle, trigger_ids::kLoop, trigger_ids::kMultiple})
         EXPECT_FALSE(W(id)->isEnabled()) << id;
     main.Take(wm::LiveFlip);
 
@@ -873,12 +878,12 @@ TEST_F(TriggerGroupTest, OptionsOpensTheSheetWhosePagesReachTheGroup)
     EXPECT_EQ(group->OpenSheet(), nullptr);
 
     EXPECT_EQ(TriggerMix(), 1);
-    for (int id : {1467, 1468, 1471})
+    for (int id : {trigger_ids::kSingle, trigger_ids::kLoop, trigger_ids::kMultiple})
         EXPECT_TRUE(W(id)->isEnabled()) << id;
     EXPECT_EQ(live->SequenceMode(), 1);
     EXPECT_EQ(live->TriggerSequence().steps.size(), 4u);
-    EXPECT_EQ(C<QLineEdit>(1474)->text(), "4");
-    EXPECT_EQ(C<QPushButton>(1471)->text(), parlo_string("ids_squ"));
+    EXPECT_EQ(C<QLineEdit>(trigger_ids::kBurst)->text(), "4");
+    EXPECT_EQ(C<QPushButton>(trigger_ids::kMultiple)->text(), parlo_string("ids_squ"));
     const std::vector<MainWindow::Record> flips = main.Take(wm::LiveFlip);
     ASSERT_EQ(flips.size(), 2u);
     EXPECT_EQ(flips[0].wParam, 1u);

@@ -55,7 +55,7 @@ protected:
             return nullptr;
         }
         pane->OnPaneMenuCommand(ID_CAMERA_EXPAND_ALL);
-        Program::ProcessEvents(50);
+        ProcessEvents(50);
         auto* group = dynamic_cast<Group*>(pane->Dialog(which));
         if (!group)
             ADD_FAILURE() << model << " shows no such group";

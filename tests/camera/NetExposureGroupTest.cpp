@@ -2,6 +2,7 @@
 // camera pane builds it for the opened camera.
 
 #include "camera/CameraExposureDlg.h"
+#include "camera/ExposureIds.h"
 #include "camera/ExposureScale.h"
 #include "libs/camsdk/NetDeviceInfo.h"
 #include "tests/camera/NetCameraProgram.h"
@@ -39,65 +40,68 @@ TEST_F(NetExposureGroupTest, TargetOrCompensationAndTheRequestForAutomaticExposu
     };
     for (const auto& c : cases) {
         ASSERT_TRUE(Open(c.model));
-        EXPECT_EQ(Item(1141)->property("text").toString(), Text(c.label) + ":") << c.model;
-        EXPECT_EQ(Item<QSlider>(1132)->minimum(), c.low) << c.model;
-        EXPECT_EQ(Item<QSlider>(1132)->maximum(), c.high) << c.model;
-        EXPECT_EQ(Item<QSlider>(1137)->maximum(), 1000) << c.model;
+        EXPECT_EQ(Item(exposure_ids::kTargetLabel)->property("text").toString(), Text(c.label) + ":") << c.model;
+        EXPECT_EQ(Item<QSlider>(exposure_ids::kTargetSlider)->minimum(), c.low) << c.model;
+        EXPECT_EQ(Item<QSlider>(exposure_ids::kTargetSlider)->maximum(), c.high) << c.model;
+        EXPECT_EQ(Item<QSlider>(exposure_ids::kTimeSlider)->maximum(), 1000) << c.model;
 
-        Item<QCheckBox>(1129)->setChecked(false);
+        Item<QCheckBox>(exposure_ids::kAutoBox)->setChecked(false);
         group->OnAutoExposure();
         EXPECT_EQ(Param(camsdk::kNetAutoExposure), 0);
-        EXPECT_TRUE(Item(1137)->isEnabled());
+        EXPECT_TRUE(Item(exposure_ids::kTimeSlider)->isEnabled());
         group->OnExposureRefresh(2);
-        EXPECT_EQ(Item<QCheckBox>(1129)->isChecked(), c.autoOnRequest) << c.model;
+        EXPECT_EQ(Item<QCheckBox>(exposure_ids::kAutoBox)->isChecked(), c.autoOnRequest) << c.model;
         EXPECT_EQ(Param(camsdk::kNetAutoExposure), c.autoOnRequest ? 1 : 0) << c.model;
-        EXPECT_EQ(Item(1137)->isEnabled(), !c.autoOnRequest) << c.model;
+        EXPECT_EQ(Item(exposure_ids::kTimeSlider)->isEnabled(), !c.autoOnRequest) << c.model;
     }
 }
 
 TEST_F(NetExposureGroupTest, ADraggedTrackbarIgnoresTheCameraUntilReleased)
 {
     ASSERT_TRUE(Open("QNC200"));
-    Item<QCheckBox>(1129)->setChecked(false);
+    Item<QCheckBox>(exposure_ids::kAutoBox)->setChecked(false);
     group->OnAutoExposure();
-    auto* gain = Item<QSlider>(1142);
+    auto* gain = Item<QSlider>(exposure_ids::kGainSlider);
     gain->setSliderDown(true);
     gain->setSliderPosition(400);
     gain->triggerAction(QAbstractSlider::SliderMove);
     EXPECT_EQ(Param(camsdk::kNetGain), 400);
     CameraReports(camsdk::kNetGain, 900); // the camera reports while dragging
     EXPECT_EQ(gain->value(), 400);
-    EXPECT_EQ(Item<QPushButton>(1157)->text(), "400");
+    EXPECT_EQ(Item<QPushButton>(exposure_ids::kGainValue)->text(), "400");
     gain->setSliderDown(false); // released: the camera's value is shown
     EXPECT_EQ(gain->value(), Param(camsdk::kNetGain));
     CameraReports(camsdk::kNetGain, 900);
     EXPECT_EQ(gain->value(), 900);
-    EXPECT_EQ(Item<QPushButton>(1157)->text(), "900");
+    EXPECT_EQ(Item<QPushButton>(exposure_ids::kGainValue)->text(), "900");
 
     // The time: a notice moves trackbar and button.
     CameraReports(camsdk::kNetExposureTime, 125000);
-    EXPECT_EQ(Item<QSlider>(1137)->value(), int(ExposureToSlider(125000, 100, 1000000)));
-    EXPECT_EQ(Item<QPushButton>(1144)->text(), FormatExposureTime(unsigned(Param(camsdk::kNetExposureTime))));
+    EXPECT_EQ(Item<QSlider>(exposure_ids::kTimeSlider)->value(), int(ExposureToSlider(125000, 100, 1000000)));
+    EXPECT_EQ(Item<QPushButton>(exposure_ids::kTimeValue)->text(),
+              FormatExposureTime(unsigned(Param(camsdk::kNetExposureTime))));
 }
 
 TEST_F(NetExposureGroupTest, WithoutManualExposureOrCompensationTheControlsStayDisabled)
 {
     ASSERT_TRUE(Open("QNC150A"));
-    for (int id : {1129, 1137, 1142, 1144, 1157, 1316})
+    for (int id : {exposure_ids::kAutoBox, exposure_ids::kTimeSlider, exposure_ids::kGainSlider,
+                   exposure_ids::kTimeValue, exposure_ids::kGainValue, exposure_ids::kDefaults})
         EXPECT_FALSE(Item(id)->isEnabled()) << id;
     CameraReports(camsdk::kNetAutoExposure, 0); // the camera reports manual
-    for (int id : {1137, 1142, 1144, 1157})
+    for (int id :
+         {exposure_ids::kTimeSlider, exposure_ids::kGainSlider, exposure_ids::kTimeValue, exposure_ids::kGainValue})
         EXPECT_FALSE(Item(id)->isEnabled()) << id;
     const int time = Param(camsdk::kNetExposureTime);
     group->ApplyExposure(50000, 200); // nothing is written
     EXPECT_EQ(Param(camsdk::kNetExposureTime), time);
 
     ASSERT_TRUE(Open("QNC220C"));
-    EXPECT_EQ(Item(1141)->property("text").toString(), Text(u"ids_expta") + ":");
-    EXPECT_FALSE(Item(1132)->isEnabled());
-    Item<QCheckBox>(1129)->setChecked(true);
+    EXPECT_EQ(Item(exposure_ids::kTargetLabel)->property("text").toString(), Text(u"ids_expta") + ":");
+    EXPECT_FALSE(Item(exposure_ids::kTargetSlider)->isEnabled());
+    Item<QCheckBox>(exposure_ids::kAutoBox)->setChecked(true);
     group->OnAutoExposure();
-    EXPECT_FALSE(Item(1132)->isEnabled()); // stays as the set-up left it
+    EXPECT_FALSE(Item(exposure_ids::kTargetSlider)->isEnabled()); // stays as the set-up left it
 }
 
 } // namespace

@@ -81,7 +81,7 @@ TEST_F(NetSampleFormatTest, GreyGoesThroughParameterThirtyEightOrTheDedicatedCal
         ASSERT_TRUE(mode);
         ASSERT_TRUE(Enabled(mode, 1018));
         EXPECT_TRUE(Checked(mode, 1016));
-        ASSERT_TRUE(Program::WaitUntil([&] { return MeanSpread(live->View()) > 5; }, 5000))
+        ASSERT_TRUE(WaitUntil([&] { return MeanSpread(live->View()) > 5; }, 5000))
             << "the camera's colour picture is grey already";
         Button(mode, 1018)->click();
         int grey = 0, param = -1;
@@ -89,7 +89,7 @@ TEST_F(NetSampleFormatTest, GreyGoesThroughParameterThirtyEightOrTheDedicatedCal
         EXPECT_EQ(grey, 1);
         const bool offered = Sdk().get_Para(camera, camsdk::kNetChrome, &param) >= 0;
         EXPECT_EQ(offered, std::string(model) == "QNC200");
-        EXPECT_TRUE(Program::WaitUntil([&] { return MeanSpread(live->View()) == 0; }, 5000))
+        EXPECT_TRUE(WaitUntil([&] { return MeanSpread(live->View()) == 0; }, 5000))
             << "the live picture keeps colours: " << MeanSpread(live->View());
         mode->ReloadValues(0);
         EXPECT_TRUE(Checked(mode, 1018));
@@ -103,7 +103,7 @@ TEST_F(NetSampleFormatTest, FlipsUseTheDedicatedCallsOrTheParameters)
         const bool calls = std::string(model) == "QNC300U";
         auto* flip = Open<CCameraFlipDlg>(model, CameraDialog::Flip);
         ASSERT_TRUE(flip);
-        Program::ProcessEvents();
+        ProcessEvents();
         MessageSpy main(Program::MainWindow(), wm::LiveFlip);
         Button(flip, 1396)->click();
         Button(flip, 1398)->click();
@@ -117,7 +117,7 @@ TEST_F(NetSampleFormatTest, FlipsUseTheDedicatedCallsOrTheParameters)
         }
         EXPECT_EQ(h, 1);
         EXPECT_EQ(v, 1);
-        Program::ProcessEvents();
+        ProcessEvents();
         EXPECT_EQ(main.Take(), (std::vector<std::pair<WPARAM, LPARAM>>{{1, 0}, {2, 0}}));
     }
 }

@@ -34,7 +34,7 @@ TEST_F(TriggerBurstProgramTest, ASoftwareBurstCountsItsFramesInTheFrameRatePane)
     CCameraPane* pane = Program::CameraPane();
     ASSERT_TRUE(pane);
     pane->OnPaneMenuCommand(ID_CAMERA_EXPAND_ALL);
-    Program::ProcessEvents(50);
+    ProcessEvents(50);
     auto* group = dynamic_cast<CCameraTriggerDlg*>(pane->Dialog(CameraDialog::Trigger1));
     if (!group)
         group = dynamic_cast<CCameraTriggerDlg*>(pane->Dialog(CameraDialog::Trigger2));
@@ -56,14 +56,14 @@ TEST_F(TriggerBurstProgramTest, ASoftwareBurstCountsItsFramesInTheFrameRatePane)
     auto* bar = Program::MainWindow()->findChild<CMFCStatusBarMoreClick*>();
     ASSERT_TRUE(bar);
     QString shown;
-    const bool counted = Program::WaitUntil(
+    const bool counted = WaitUntil(
         [&] {
             shown = bar->PaneTextById(kFrameRatePane);
             return shown.startsWith(QLatin1String("SW: ")) && shown.contains(QLatin1String("/7"));
         },
         15000);
     EXPECT_TRUE(counted) << shown.toStdString();
-    EXPECT_TRUE(Program::WaitUntil([] { return TriggerRunState() == 0; }, 20000)) << "the burst did not end";
+    EXPECT_TRUE(WaitUntil([] { return TriggerRunState() == 0; }, 20000)) << "the burst did not end";
     EXPECT_EQ(group->BurstFramesDone(), 7);
 }
 

@@ -9,6 +9,7 @@
 #include "camera/ExposureEntryDlgs.h"
 #include "camera/ExposureScale.h"
 #include "camera/IoAdvancedPage.h"
+#include "camera/IoPageIds.h"
 #include "camera/IoControlPage.h"
 #include "camera/OutputPage.h"
 #include "camera/SequenceDialogs.h"
@@ -239,7 +240,7 @@ TEST_F(TriggerSheetTest, PagesFollowTheModelAndTheStoredPageIsKeptToTheFirstTwo)
         EXPECT_EQ(active.steps[0].exposure, 0u);
         EXPECT_EQ(active.steps[0].gain, 0u);
         EXPECT_EQ(active.steps[0].delay, 10u);
-        auto* lines = In<QComboBox>(Page<CIoControlPage>(2), 1615);
+        auto* lines = In<QComboBox>(Page<CIoControlPage>(2), io_control_ids::kLine);
         ASSERT_EQ(lines->count(), row.lines);
         EXPECT_EQ(lines->itemText(0), Str("ids_ioctrlii"));
         EXPECT_EQ(lines->itemText(1), Str("ids_ioctrlio"));
@@ -259,42 +260,44 @@ TEST_F(TriggerSheetTest, InputControlsOnlyForInputsAndStrobeOrUserValueByOutputM
     OpenSheet();
     CIoControlPage* page = Page<CIoControlPage>(2);
     auto enabled = [&](int id) { return In<QWidget>(page, id)->isEnabled(); };
-    const int inputs[] = {1612, 1614, 1149, 1624, 1167};
-    const int outputs[] = {1610, 1619};
-    const int strobe[] = {1621, 1622, 1353, 1613, 1399};
-    Choose(In<QComboBox>(page, 1615), 0);
+    const int inputs[] = {io_control_ids::kActivation, io_control_ids::kDebouncer, io_control_ids::kDebouncerUpDown,
+                          io_control_ids::kTriggerDelay, io_control_ids::kTriggerDelayUpDown};
+    const int outputs[] = {io_control_ids::kInverter, io_control_ids::kOutputMode};
+    const int strobe[] = {io_control_ids::kStrobeMode, io_control_ids::kStrobeDelay, io_control_ids::kStrobeDelayUpDown,
+                          io_control_ids::kStrobeDuration, io_control_ids::kStrobeDurationUpDown};
+    Choose(In<QComboBox>(page, io_control_ids::kLine), 0);
     for (int id : inputs)
         EXPECT_TRUE(enabled(id)) << id;
     for (int id : outputs)
         EXPECT_FALSE(enabled(id)) << id;
-    EXPECT_FALSE(enabled(1608));
-    EXPECT_EQ(In<QLabel>(page, 1609)->text(), Str("ids_ioctrloc"));
+    EXPECT_FALSE(enabled(io_control_ids::kGpioMode));
+    EXPECT_EQ(In<QLabel>(page, io_control_ids::kFormat)->text(), Str("ids_ioctrloc"));
 
-    Choose(In<QComboBox>(page, 1615), 1);
+    Choose(In<QComboBox>(page, io_control_ids::kLine), 1);
     for (int id : inputs)
         EXPECT_FALSE(enabled(id)) << id;
     for (int id : outputs)
         EXPECT_TRUE(enabled(id)) << id;
-    Choose(In<QComboBox>(page, 1619), 2);
+    Choose(In<QComboBox>(page, io_control_ids::kOutputMode), 2);
     for (int id : strobe)
         EXPECT_TRUE(enabled(id)) << id;
-    EXPECT_FALSE(enabled(1620));
-    Choose(In<QComboBox>(page, 1619), 3);
+    EXPECT_FALSE(enabled(io_control_ids::kUserValue));
+    Choose(In<QComboBox>(page, io_control_ids::kOutputMode), 3);
     for (int id : strobe)
         EXPECT_FALSE(enabled(id)) << id;
-    EXPECT_TRUE(enabled(1620));
-    EXPECT_TRUE(enabled(1155));
+    EXPECT_TRUE(enabled(io_control_ids::kUserValue));
+    EXPECT_TRUE(enabled(io_control_ids::kUserValueUpDown));
 
     // GPIO 1 can do both: its mode decides.
-    Choose(In<QComboBox>(page, 1615), 3);
-    EXPECT_TRUE(enabled(1608));
-    EXPECT_EQ(In<QLabel>(page, 1609)->text(), Str("ids_ioctrltt"));
-    Choose(In<QComboBox>(page, 1608), 1);
-    EXPECT_FALSE(enabled(1614));
-    EXPECT_TRUE(enabled(1619));
-    Choose(In<QComboBox>(page, 1608), 0);
-    EXPECT_TRUE(enabled(1614));
-    EXPECT_FALSE(enabled(1619));
+    Choose(In<QComboBox>(page, io_control_ids::kLine), 3);
+    EXPECT_TRUE(enabled(io_control_ids::kGpioMode));
+    EXPECT_EQ(In<QLabel>(page, io_control_ids::kFormat)->text(), Str("ids_ioctrltt"));
+    Choose(In<QComboBox>(page, io_control_ids::kGpioMode), 1);
+    EXPECT_FALSE(enabled(io_control_ids::kDebouncer));
+    EXPECT_TRUE(enabled(io_control_ids::kOutputMode));
+    Choose(In<QComboBox>(page, io_control_ids::kGpioMode), 0);
+    EXPECT_TRUE(enabled(io_control_ids::kDebouncer));
+    EXPECT_FALSE(enabled(io_control_ids::kOutputMode));
 }
 
 TEST_F(TriggerSheetTest, AGpioLineWithOneDirectionHasNoModeChoice)
@@ -316,11 +319,11 @@ TEST_F(TriggerSheetTest, AGpioLineWithOneDirectionHasNoModeChoice)
     OpenCamera("SCM3000G");
     OpenSheet();
     CIoControlPage* page = Page<CIoControlPage>(2);
-    Choose(In<QComboBox>(page, 1615), 2);
-    EXPECT_FALSE(In<QWidget>(page, 1608)->isEnabled());
-    EXPECT_EQ(In<QComboBox>(page, 1608)->currentIndex(), 1);
-    EXPECT_TRUE(In<QWidget>(page, 1619)->isEnabled());
-    EXPECT_FALSE(In<QWidget>(page, 1614)->isEnabled());
+    Choose(In<QComboBox>(page, io_control_ids::kLine), 2);
+    EXPECT_FALSE(In<QWidget>(page, io_control_ids::kGpioMode)->isEnabled());
+    EXPECT_EQ(In<QComboBox>(page, io_control_ids::kGpioMode)->currentIndex(), 1);
+    EXPECT_TRUE(In<QWidget>(page, io_control_ids::kOutputMode)->isEnabled());
+    EXPECT_FALSE(In<QWidget>(page, io_control_ids::kDebouncer)->isEnabled());
     sheet.reset();
     camera->Release();
     camera = nullptr;
@@ -332,15 +335,15 @@ TEST_F(TriggerSheetTest, ApplyWritesTheSelectedLineAndItReadsBackOnReopening)
     OpenSheet();
     CIoControlPage* page = Page<CIoControlPage>(2);
     // GPIO 0 as a strobe output; the strobe is the camera's, written with line 0.
-    Choose(In<QComboBox>(page, 1615), 2);
-    Choose(In<QComboBox>(page, 1608), 1);
-    Choose(In<QComboBox>(page, 1610), 1);
-    Choose(In<QComboBox>(page, 1619), 2);
-    Choose(In<QComboBox>(page, 1621), 0);
-    Type(In<QLineEdit>(page, 1622), "250");
-    Type(In<QLineEdit>(page, 1613), "4000");
-    Type(In<QLineEdit>(page, 1618), "77");
-    Choose(In<QComboBox>(page, 1616), 2);
+    Choose(In<QComboBox>(page, io_control_ids::kLine), 2);
+    Choose(In<QComboBox>(page, io_control_ids::kGpioMode), 1);
+    Choose(In<QComboBox>(page, io_control_ids::kInverter), 1);
+    Choose(In<QComboBox>(page, io_control_ids::kOutputMode), 2);
+    Choose(In<QComboBox>(page, io_control_ids::kStrobeMode), 0);
+    Type(In<QLineEdit>(page, io_control_ids::kStrobeDelay), "250");
+    Type(In<QLineEdit>(page, io_control_ids::kStrobeDuration), "4000");
+    Type(In<QLineEdit>(page, io_control_ids::kCounter), "77");
+    Choose(In<QComboBox>(page, io_control_ids::kCounterSource), 2);
     ASSERT_TRUE(page->OnApply());
     EXPECT_TRUE(boxes.Boxes().empty());
     EXPECT_EQ(AppProfile().GetInt("IoControl", "Page", -1), 2);
@@ -349,28 +352,28 @@ TEST_F(TriggerSheetTest, ApplyWritesTheSelectedLineAndItReadsBackOnReopening)
 
     Reopen();
     page = Page<CIoControlPage>(2);
-    Choose(In<QComboBox>(page, 1615), 2);
-    EXPECT_EQ(In<QComboBox>(page, 1608)->currentIndex(), 1);
-    EXPECT_EQ(In<QComboBox>(page, 1610)->currentIndex(), 1);
-    EXPECT_EQ(In<QComboBox>(page, 1619)->currentIndex(), 2);
-    EXPECT_EQ(In<QComboBox>(page, 1621)->currentIndex(), 0);
-    EXPECT_EQ(In<QLineEdit>(page, 1622)->text(), "250");
-    EXPECT_EQ(In<QLineEdit>(page, 1613)->text(), "4000");
-    EXPECT_EQ(In<QLineEdit>(page, 1618)->text(), "77");
-    EXPECT_EQ(In<QComboBox>(page, 1616)->currentIndex(), 2);
+    Choose(In<QComboBox>(page, io_control_ids::kLine), 2);
+    EXPECT_EQ(In<QComboBox>(page, io_control_ids::kGpioMode)->currentIndex(), 1);
+    EXPECT_EQ(In<QComboBox>(page, io_control_ids::kInverter)->currentIndex(), 1);
+    EXPECT_EQ(In<QComboBox>(page, io_control_ids::kOutputMode)->currentIndex(), 2);
+    EXPECT_EQ(In<QComboBox>(page, io_control_ids::kStrobeMode)->currentIndex(), 0);
+    EXPECT_EQ(In<QLineEdit>(page, io_control_ids::kStrobeDelay)->text(), "250");
+    EXPECT_EQ(In<QLineEdit>(page, io_control_ids::kStrobeDuration)->text(), "4000");
+    EXPECT_EQ(In<QLineEdit>(page, io_control_ids::kCounter)->text(), "77");
+    EXPECT_EQ(In<QComboBox>(page, io_control_ids::kCounterSource)->currentIndex(), 2);
 
     // The isolated input: an empty debouncer leaves the camera's value.
     camera->IoControl(0, 12, 1234, nullptr);
-    Choose(In<QComboBox>(page, 1615), 0);
-    Choose(In<QComboBox>(page, 1612), 1);
-    Type(In<QLineEdit>(page, 1614), "");
-    Type(In<QLineEdit>(page, 1624), "5000000");
+    Choose(In<QComboBox>(page, io_control_ids::kLine), 0);
+    Choose(In<QComboBox>(page, io_control_ids::kActivation), 1);
+    Type(In<QLineEdit>(page, io_control_ids::kDebouncer), "");
+    Type(In<QLineEdit>(page, io_control_ids::kTriggerDelay), "5000000");
     ASSERT_TRUE(page->OnApply());
     EXPECT_EQ(Io(0, 11), 1234);
     EXPECT_EQ(Io(0, 15), 5000000);
     EXPECT_EQ(Io(0, 9), 1);
 
-    In<QPushButton>(page, 1623)->click();
+    In<QPushButton>(page, io_control_ids::kReset)->click();
     EXPECT_NE(Io(0, 21), 77);
 }
 
@@ -379,7 +382,7 @@ TEST_F(TriggerSheetTest, ARefusedEditWritesNothingAndKeepsTheFocusOnIt)
     OpenCamera("SCM2000T");
     OpenSheet();
     CIoControlPage* page = Page<CIoControlPage>(2);
-    Choose(In<QComboBox>(page, 1615), 0);
+    Choose(In<QComboBox>(page, io_control_ids::kLine), 0);
     const struct
     {
         const char* debouncer;
@@ -388,19 +391,19 @@ TEST_F(TriggerSheetTest, ARefusedEditWritesNothingAndKeepsTheFocusOnIt)
     for (const auto& row : rows) {
         SCOPED_TRACE(row.debouncer);
         boxes.Clear();
-        Choose(In<QComboBox>(page, 1612), 1);
-        Type(In<QLineEdit>(page, 1614), row.debouncer);
-        Type(In<QLineEdit>(page, 1624), "700");
-        Type(In<QLineEdit>(page, 1618), "9");
+        Choose(In<QComboBox>(page, io_control_ids::kActivation), 1);
+        Type(In<QLineEdit>(page, io_control_ids::kDebouncer), row.debouncer);
+        Type(In<QLineEdit>(page, io_control_ids::kTriggerDelay), "700");
+        Type(In<QLineEdit>(page, io_control_ids::kCounter), "9");
         EXPECT_FALSE(page->OnApply());
         ASSERT_EQ(boxes.Texts(), QStringList{Str(row.message)});
-        EXPECT_EQ(sheet->focusWidget(), In<QLineEdit>(page, 1614));
+        EXPECT_EQ(sheet->focusWidget(), In<QLineEdit>(page, io_control_ids::kDebouncer));
         // Nothing of the page reached the camera.
         EXPECT_EQ(Io(0, 9), 0);
         EXPECT_EQ(Io(0, 15), 0);
         EXPECT_NE(Io(0, 21), 9);
     }
-    Type(In<QLineEdit>(page, 1614), "20000");
+    Type(In<QLineEdit>(page, io_control_ids::kDebouncer), "20000");
     EXPECT_TRUE(page->OnApply());
     EXPECT_EQ(Io(0, 11), 20000);
 }
@@ -413,28 +416,28 @@ TEST_F(TriggerSheetTest, ShutterAndExposureActiveSettingsReadBackFromTheCamera)
     OpenCamera("SCM2000T");
     OpenSheet();
     CIoAdvancedPage* page = Page<CIoAdvancedPage>(3);
-    ASSERT_TRUE(In<QWidget>(page, 1152)->isEnabled());
-    Choose(In<QComboBox>(page, 1152), 1);
-    Choose(In<QComboBox>(page, 1156), 0);
-    EXPECT_TRUE(In<QWidget>(page, 1057)->isEnabled());
-    EXPECT_EQ(In<QLineEdit>(page, 1057)->maxLength(), 4);
-    Type(In<QLineEdit>(page, 1057), "12");
-    Type(In<QLineEdit>(page, 1044), "880");
+    ASSERT_TRUE(In<QWidget>(page, io_advanced_ids::kShutter)->isEnabled());
+    Choose(In<QComboBox>(page, io_advanced_ids::kShutter), 1);
+    Choose(In<QComboBox>(page, io_advanced_ids::kExposureActive), 0);
+    EXPECT_TRUE(In<QWidget>(page, io_advanced_ids::kStartLine)->isEnabled());
+    EXPECT_EQ(In<QLineEdit>(page, io_advanced_ids::kStartLine)->maxLength(), 4);
+    Type(In<QLineEdit>(page, io_advanced_ids::kStartLine), "12");
+    Type(In<QLineEdit>(page, io_advanced_ids::kEndLine), "880");
     ASSERT_TRUE(page->OnApply());
     EXPECT_EQ(Option(camsdk::kOptionShutterMode), 1);
     Reopen();
     page = Page<CIoAdvancedPage>(3);
-    EXPECT_EQ(In<QComboBox>(page, 1152)->currentIndex(), 1);
-    EXPECT_EQ(In<QLineEdit>(page, 1057)->text(), "12");
-    EXPECT_EQ(In<QLineEdit>(page, 1044)->text(), "880");
+    EXPECT_EQ(In<QComboBox>(page, io_advanced_ids::kShutter)->currentIndex(), 1);
+    EXPECT_EQ(In<QLineEdit>(page, io_advanced_ids::kStartLine)->text(), "12");
+    EXPECT_EQ(In<QLineEdit>(page, io_advanced_ids::kEndLine)->text(), "880");
     // Mode 1 leaves the lines as they are.
-    Choose(In<QComboBox>(page, 1156), 1);
-    EXPECT_FALSE(In<QWidget>(page, 1057)->isEnabled());
-    Type(In<QLineEdit>(page, 1057), "x");
+    Choose(In<QComboBox>(page, io_advanced_ids::kExposureActive), 1);
+    EXPECT_FALSE(In<QWidget>(page, io_advanced_ids::kStartLine)->isEnabled());
+    Type(In<QLineEdit>(page, io_advanced_ids::kStartLine), "x");
     ASSERT_TRUE(page->OnApply());
     EXPECT_EQ(Io(0, 47), 1);
     EXPECT_EQ(Io(0, 49), 12);
-    Choose(In<QComboBox>(page, 1156), 0);
+    Choose(In<QComboBox>(page, io_advanced_ids::kExposureActive), 0);
     EXPECT_FALSE(page->OnApply());
     EXPECT_EQ(boxes.Texts(), QStringList{Str("ids_inputv")});
 }
@@ -444,10 +447,10 @@ TEST_F(TriggerSheetTest, TheSoftwareTriggerSwitchIsStoredAndAnnounced)
     OpenCamera("SCM2000T");
     OpenSheet();
     CIoAdvancedPage* page = Page<CIoAdvancedPage>(3);
-    EXPECT_FALSE(In<QCheckBox>(page, 1059)->isChecked());
+    EXPECT_FALSE(In<QCheckBox>(page, io_advanced_ids::kTriggerMix)->isChecked());
     ASSERT_TRUE(page->OnApply());
     EXPECT_EQ(mixChanges, 0);
-    In<QCheckBox>(page, 1059)->click();
+    In<QCheckBox>(page, io_advanced_ids::kTriggerMix)->click();
     ASSERT_TRUE(page->OnApply());
     EXPECT_EQ(TriggerMix(), 1);
     EXPECT_EQ(AppProfile().GetInt("Settings", "TriggerMix", 0), 1);
@@ -462,31 +465,31 @@ TEST_F(TriggerSheetTest, TheSerialPortSendsAndReceivesThroughTheLoopBack)
     OpenCamera("SCM2000T");
     OpenSheet();
     CIoAdvancedPage* page = Page<CIoAdvancedPage>(3);
-    EXPECT_FALSE(In<QWidget>(page, 1101)->isEnabled());
-    In<QCheckBox>(page, 1172)->click();
-    EXPECT_TRUE(In<QWidget>(page, 1101)->isEnabled());
+    EXPECT_FALSE(In<QWidget>(page, io_advanced_ids::kSend)->isEnabled());
+    In<QCheckBox>(page, io_advanced_ids::kUartEnable)->click();
+    EXPECT_TRUE(In<QWidget>(page, io_advanced_ids::kSend)->isEnabled());
     EXPECT_EQ(uart.enable, 1);
     EXPECT_EQ(AppProfile().GetInt("Settings", "UartEnable", 0), 1);
     auto send = [&](const char* text) {
-        In<QLineEdit>(page, 1041)->setText(text);
-        In<QPushButton>(page, 1101)->click();
+        In<QLineEdit>(page, io_advanced_ids::kTransmit)->setText(text);
+        In<QPushButton>(page, io_advanced_ids::kSend)->click();
     };
     auto receive = [&] {
-        In<QPushButton>(page, 1131)->click();
-        return In<QLineEdit>(page, 1050)->text();
+        In<QPushButton>(page, io_advanced_ids::kRecv)->click();
+        return In<QLineEdit>(page, io_advanced_ids::kReceive)->text();
     };
     send("0x41");
     send("42");
     EXPECT_EQ(receive(), "4241");
     send("zz");
     EXPECT_EQ(boxes.Texts(), QStringList{Str("ids_inputv")});
-    EXPECT_EQ(sheet->focusWidget(), In<QLineEdit>(page, 1041));
+    EXPECT_EQ(sheet->focusWidget(), In<QLineEdit>(page, io_advanced_ids::kTransmit));
     send("1FF");
     EXPECT_EQ(receive(), "00000001");
     EXPECT_EQ(receive(), "00000000");
 
-    Choose(In<QComboBox>(page, 1143), 4);
-    Choose(In<QComboBox>(page, 1147), 1);
+    Choose(In<QComboBox>(page, io_advanced_ids::kBaudRate), 4);
+    Choose(In<QComboBox>(page, io_advanced_ids::kLineMode), 1);
     EXPECT_EQ(Io(0, 43), 4);
     EXPECT_EQ(Io(0, 45), 1);
     EXPECT_EQ(AppProfile().GetInt("Settings", "UartBaudrate", 0), 4);

@@ -5,6 +5,7 @@
 #include "camera/AntiFlickerDlgs.h"
 #include "camera/BridgeExposureText.h"
 #include "camera/ExposureEntryDlgs.h"
+#include "camera/ExposureIds.h"
 #include "camera/VideoExposureDlgs.h"
 #include "imaging/PackedDib.h"
 #include "libs/camsdk/NetDeviceInfo.h"
@@ -253,13 +254,16 @@ TEST_F(VideoExposureTest, WithoutACameraEveryControlIsDisabled)
     EXPECT_EQ(timers.running.at(1), 1000);
     for (CCameraBaseDlg* group : std::initializer_list<CCameraBaseDlg*>{uvc.get(), bridge.get(), ls.get()})
         group->SetupFromCamera();
-    for (int id : {1129, 1316, 1137, 1142, 1411})
+    for (int id : {exposure_ids::kAutoBox, exposure_ids::kDefaults, exposure_ids::kTimeSlider,
+                   exposure_ids::kGainSlider, exposure_ids::kCompensationBox})
         EXPECT_FALSE(VideoExposureDlgEnabled(uvc.get(), id)) << id;
-    for (int id : {1129, 1316, 1137, 1142, 1132, 1144, 1157})
+    for (int id :
+         {exposure_ids::kAutoBox, exposure_ids::kDefaults, exposure_ids::kTimeSlider, exposure_ids::kGainSlider,
+          exposure_ids::kTargetSlider, exposure_ids::kTimeValue, exposure_ids::kGainValue})
         EXPECT_FALSE(VideoExposureDlgEnabled(bridge.get(), id)) << id;
-    for (int id : {1124, 1127, 1121})
+    for (int id : {kFlickerRadio50, kFlickerRadio60, kFlickerRadioDc})
         EXPECT_FALSE(VideoExposureDlgEnabled(ls.get(), id)) << id;
-    EXPECT_EQ(VideoExposureDlgTextOf(ls.get(), 1124), "AC (50 Hz)");
+    EXPECT_EQ(VideoExposureDlgTextOf(ls.get(), kFlickerRadio50), "AC (50 Hz)");
 }
 
 TEST_F(VideoExposureTest, TheVideoClassGroupDrivesExposureGainAndCompensation)
@@ -267,35 +271,35 @@ TEST_F(VideoExposureTest, TheVideoClassGroupDrivesExposureGainAndCompensation)
     ASSERT_NO_FATAL_FAILURE(Attach("uvc", VELCOR_BRIDGE_NONE, 0));
     auto group = VideoExposureDlgMakeGroup<CCameraExposureUvcDlg>(pane, &timers);
     group->SetupFromCamera();
-    EXPECT_TRUE(Checked(group.get(), 1129)) << "the camera starts in automatic";
-    EXPECT_FALSE(VideoExposureDlgEnabled(group.get(), 1137));
-    EXPECT_TRUE(VideoExposureDlgEnabled(group.get(), 1411));
-    EXPECT_EQ(VideoExposureDlgSlider(group.get(), 1137)->minimum(), -13);
-    EXPECT_EQ(VideoExposureDlgSlider(group.get(), 1137)->maximum(), -1);
-    EXPECT_EQ(VideoExposureDlgTextOf(group.get(), 1144), "15.625ms");
+    EXPECT_TRUE(Checked(group.get(), exposure_ids::kAutoBox)) << "the camera starts in automatic";
+    EXPECT_FALSE(VideoExposureDlgEnabled(group.get(), exposure_ids::kTimeSlider));
+    EXPECT_TRUE(VideoExposureDlgEnabled(group.get(), exposure_ids::kCompensationBox));
+    EXPECT_EQ(VideoExposureDlgSlider(group.get(), exposure_ids::kTimeSlider)->minimum(), -13);
+    EXPECT_EQ(VideoExposureDlgSlider(group.get(), exposure_ids::kTimeSlider)->maximum(), -1);
+    EXPECT_EQ(VideoExposureDlgTextOf(group.get(), exposure_ids::kTimeValue), "15.625ms");
 
     // Off: the default with the manual flag, whatever the camera had chosen.
     Interface<IExposureControl>(handle, velcor_iid::kExposureControl)->Set(-4, VelcorFlagsAuto);
-    VideoExposureDlgClick(group.get(), 1129);
+    VideoExposureDlgClick(group.get(), exposure_ids::kAutoBox);
     EXPECT_EQ(Exposure(), std::make_pair(-6, int(VelcorFlagsManual)));
-    EXPECT_TRUE(VideoExposureDlgEnabled(group.get(), 1137));
-    EXPECT_FALSE(VideoExposureDlgEnabled(group.get(), 1411));
+    EXPECT_TRUE(VideoExposureDlgEnabled(group.get(), exposure_ids::kTimeSlider));
+    EXPECT_FALSE(VideoExposureDlgEnabled(group.get(), exposure_ids::kCompensationBox));
     const double before = FreshMean(darkRamp);
-    VideoExposureDlgDrag(group.get(), 1137, -5);
+    VideoExposureDlgDrag(group.get(), exposure_ids::kTimeSlider, -5);
     EXPECT_EQ(Exposure(), std::make_pair(-5, int(VelcorFlagsManual)));
     const double doubled = FreshMean(darkRamp);
     EXPECT_NEAR(doubled / before, 2.0, 0.2);
-    EXPECT_EQ(VideoExposureDlgTextOf(group.get(), 1144), "31.250ms");
-    VideoExposureDlgDrag(group.get(), 1142, 40);
+    EXPECT_EQ(VideoExposureDlgTextOf(group.get(), exposure_ids::kTimeValue), "31.250ms");
+    VideoExposureDlgDrag(group.get(), exposure_ids::kGainSlider, 40);
     EXPECT_EQ(Gain(), 40);
     EXPECT_GT(FreshMean(darkRamp), doubled * 1.3);
-    EXPECT_EQ(VideoExposureDlgTextOf(group.get(), 1157), "40");
+    EXPECT_EQ(VideoExposureDlgTextOf(group.get(), exposure_ids::kGainValue), "40");
 
     // On again: the default with the automatic flag; the poll follows the camera.
-    VideoExposureDlgClick(group.get(), 1129);
+    VideoExposureDlgClick(group.get(), exposure_ids::kAutoBox);
     EXPECT_EQ(Exposure().second, int(VelcorFlagsAuto));
-    ASSERT_TRUE(VideoExposureDlgEnabled(group.get(), 1411));
-    VideoExposureDlgClick(group.get(), 1411);
+    ASSERT_TRUE(VideoExposureDlgEnabled(group.get(), exposure_ids::kCompensationBox));
+    VideoExposureDlgClick(group.get(), exposure_ids::kCompensationBox);
     {
         Interface<IAMCameraControl> control(handle, velcor_iid::kAMCameraControl);
         int value = 0, flags = 0;
@@ -309,25 +313,27 @@ TEST_F(VideoExposureTest, TheVideoClassGroupDrivesExposureGainAndCompensation)
     for (int tick = 0; tick < 3 && !followed; ++tick) {
         QTest::qWait(1000);
         group->OnTimer(1);
-        followed = VideoExposureDlgSlider(group.get(), 1137)->value() == -7 && VideoExposureDlgTextOf(group.get(), 1144) == "7.813ms";
+        followed = VideoExposureDlgSlider(group.get(), exposure_ids::kTimeSlider)->value() == -7 &&
+                   VideoExposureDlgTextOf(group.get(), exposure_ids::kTimeValue) == "7.813ms";
     }
-    EXPECT_TRUE(followed) << VideoExposureDlgSlider(group.get(), 1137)->value() << " " << qPrintable(VideoExposureDlgTextOf(group.get(), 1144));
-    EXPECT_TRUE(Checked(group.get(), 1129));
+    EXPECT_TRUE(followed) << VideoExposureDlgSlider(group.get(), exposure_ids::kTimeSlider)->value() << " "
+                          << qPrintable(VideoExposureDlgTextOf(group.get(), exposure_ids::kTimeValue));
+    EXPECT_TRUE(Checked(group.get(), exposure_ids::kAutoBox));
     // The camera switched itself to manual.
     Interface<IExposureControl>(handle, velcor_iid::kExposureControl)->Set(-7, VelcorFlagsManual);
     group->OnTimer(1);
-    EXPECT_FALSE(Checked(group.get(), 1129));
-    EXPECT_TRUE(VideoExposureDlgEnabled(group.get(), 1137));
+    EXPECT_FALSE(Checked(group.get(), exposure_ids::kAutoBox));
+    EXPECT_TRUE(VideoExposureDlgEnabled(group.get(), exposure_ids::kTimeSlider));
 
-    VideoExposureDlgClick(group.get(), 1316);
+    VideoExposureDlgClick(group.get(), exposure_ids::kDefaults);
     EXPECT_EQ(Exposure(), std::make_pair(-6, int(VelcorFlagsManual)));
     EXPECT_EQ(Gain(), 0);
-    EXPECT_EQ(VideoExposureDlgSlider(group.get(), 1142)->value(), 0);
+    EXPECT_EQ(VideoExposureDlgSlider(group.get(), exposure_ids::kGainSlider)->value(), 0);
 
     // A restarted stream reads everything again.
     Interface<IExposureControl>(handle, velcor_iid::kExposureControl)->Set(-9, VelcorFlagsManual);
     group->OnCaptureStateChanged(0, 0x2);
-    EXPECT_EQ(VideoExposureDlgSlider(group.get(), 1137)->value(), -9);
+    EXPECT_EQ(VideoExposureDlgSlider(group.get(), exposure_ids::kTimeSlider)->value(), -9);
 }
 
 TEST_F(VideoExposureTest, ACameraWithoutAutomaticExposureStillShowsItsTime)
@@ -336,13 +342,13 @@ TEST_F(VideoExposureTest, ACameraWithoutAutomaticExposureStillShowsItsTime)
     auto group = VideoExposureDlgMakeGroup<CCameraExposureUvcDlg>(pane, &timers);
     group->SetupFromCamera();
     EXPECT_FALSE(group->ExposureSupported());
-    EXPECT_FALSE(VideoExposureDlgEnabled(group.get(), 1129));
-    EXPECT_FALSE(VideoExposureDlgEnabled(group.get(), 1137));
-    EXPECT_EQ(VideoExposureDlgTextOf(group.get(), 1144), "15.625ms");
-    EXPECT_TRUE(VideoExposureDlgEnabled(group.get(), 1142)) << "the gain is still the user's";
+    EXPECT_FALSE(VideoExposureDlgEnabled(group.get(), exposure_ids::kAutoBox));
+    EXPECT_FALSE(VideoExposureDlgEnabled(group.get(), exposure_ids::kTimeSlider));
+    EXPECT_EQ(VideoExposureDlgTextOf(group.get(), exposure_ids::kTimeValue), "15.625ms");
+    EXPECT_TRUE(VideoExposureDlgEnabled(group.get(), exposure_ids::kGainSlider)) << "the gain is still the user's";
     auto flicker = VideoExposureDlgMakeGroup<CCameraLsUvcDlg>(pane, &timers);
     flicker->SetupFromCamera();
-    for (int id : {1124, 1127, 1121})
+    for (int id : {kFlickerRadio50, kFlickerRadio60, kFlickerRadioDc})
         EXPECT_FALSE(VideoExposureDlgEnabled(flicker.get(), id)) << id;
 }
 
@@ -362,9 +368,9 @@ TEST_F(VideoExposureTest, UnderMainsLightTheChosenFrequencySteadiesThePicture)
     };
     auto group = VideoExposureDlgMakeGroup<CCameraLsUvcDlg>(pane, &timers);
     group->SetupFromCamera();
-    VideoExposureDlgClick(group.get(), 1127);
+    VideoExposureDlgClick(group.get(), kFlickerRadio60);
     EXPECT_GT(spread(), 0.03);
-    VideoExposureDlgClick(group.get(), 1124);
+    VideoExposureDlgClick(group.get(), kFlickerRadio50);
     const double steady = spread();
     EXPECT_EQ(Exposure().first, -7) << "held at one half period (10 ms)";
     EXPECT_LT(steady, 0.01);
@@ -382,66 +388,68 @@ TEST_F(VideoExposureTest, FbsRangesDefaultsButtonsAndTheAutomaticPoll)
     const struct
     {
         int id, min, max;
-    } ranges[] = {{1132, 0, 19}, {1137, 1, 999}, {1142, 0, 63}};
+    } ranges[] = {
+        {exposure_ids::kTargetSlider, 0, 19}, {exposure_ids::kTimeSlider, 1, 999}, {exposure_ids::kGainSlider, 0, 63}};
     for (const auto& r : ranges) {
         EXPECT_EQ(VideoExposureDlgSlider(group.get(), r.id)->minimum(), r.min) << r.id;
         EXPECT_EQ(VideoExposureDlgSlider(group.get(), r.id)->maximum(), r.max) << r.id;
     }
-    if (Checked(group.get(), 1129))
-        VideoExposureDlgClick(group.get(), 1129);
+    if (Checked(group.get(), exposure_ids::kAutoBox))
+        VideoExposureDlgClick(group.get(), exposure_ids::kAutoBox);
     EXPECT_EQ(Fbs(7), 0);
-    EXPECT_FALSE(VideoExposureDlgEnabled(group.get(), 1132));
-    EXPECT_TRUE(VideoExposureDlgEnabled(group.get(), 1137));
-    VideoExposureDlgDrag(group.get(), 1137, 40);
-    VideoExposureDlgDrag(group.get(), 1142, 20);
-    VideoExposureDlgDrag(group.get(), 1132, 3);
+    EXPECT_FALSE(VideoExposureDlgEnabled(group.get(), exposure_ids::kTargetSlider));
+    EXPECT_TRUE(VideoExposureDlgEnabled(group.get(), exposure_ids::kTimeSlider));
+    VideoExposureDlgDrag(group.get(), exposure_ids::kTimeSlider, 40);
+    VideoExposureDlgDrag(group.get(), exposure_ids::kGainSlider, 20);
+    VideoExposureDlgDrag(group.get(), exposure_ids::kTargetSlider, 3);
     EXPECT_EQ(Fbs(12), 40);
     EXPECT_EQ(Fbs(14), 20);
     EXPECT_EQ(Fbs(68), 3);
-    VideoExposureDlgClick(group.get(), 1316);
+    VideoExposureDlgClick(group.get(), exposure_ids::kDefaults);
     EXPECT_EQ(Fbs(68), 9);
     EXPECT_EQ(Fbs(12), 16);
     EXPECT_EQ(Fbs(14), 0);
-    EXPECT_EQ(VideoExposureDlgTextOf(group.get(), 1144), "16ms");
-    EXPECT_EQ(VideoExposureDlgTextOf(group.get(), 1139), "9");
+    EXPECT_EQ(VideoExposureDlgTextOf(group.get(), exposure_ids::kTimeValue), "16ms");
+    EXPECT_EQ(VideoExposureDlgTextOf(group.get(), exposure_ids::kTargetText), "9");
 
     group->ApplyExposure(50000, 0);
     EXPECT_EQ(Fbs(12), 50);
-    EXPECT_EQ(VideoExposureDlgSlider(group.get(), 1137)->value(), 50);
+    EXPECT_EQ(VideoExposureDlgSlider(group.get(), exposure_ids::kTimeSlider)->value(), 50);
     group->ApplyExposure(5000000, 100); // both out of range: nothing
     EXPECT_EQ(Fbs(12), 50);
     EXPECT_EQ(Fbs(14), 0);
 
     EntryCall call;
     group->SetEntryRunner(Answer(call, 120));
-    VideoExposureDlgClick(group.get(), 1144);
+    VideoExposureDlgClick(group.get(), exposure_ids::kTimeValue);
     EXPECT_EQ(call.dialog, "CExposureTimeFbsHisDlg");
     EXPECT_EQ(call.min, 1u);
     EXPECT_EQ(call.max, 999u);
     EXPECT_EQ(call.current, 50u);
     EXPECT_EQ(Fbs(12), 120);
     group->SetEntryRunner(Answer(call, 33));
-    VideoExposureDlgClick(group.get(), 1157);
+    VideoExposureDlgClick(group.get(), exposure_ids::kGainValue);
     EXPECT_EQ(call.dialog, "CGainDlg");
     EXPECT_EQ(call.max, 63u);
     EXPECT_EQ(Fbs(14), 33);
-    EXPECT_EQ(VideoExposureDlgTextOf(group.get(), 1157), "33");
+    EXPECT_EQ(VideoExposureDlgTextOf(group.get(), exposure_ids::kGainValue), "33");
 
     // The poll reads only while automatic exposure is on.
     velcor_put_fbs(handle, 12, 77);
     group->OnTimer(1);
-    EXPECT_EQ(VideoExposureDlgSlider(group.get(), 1137)->value(), 120);
-    VideoExposureDlgClick(group.get(), 1129);
+    EXPECT_EQ(VideoExposureDlgSlider(group.get(), exposure_ids::kTimeSlider)->value(), 120);
+    VideoExposureDlgClick(group.get(), exposure_ids::kAutoBox);
     EXPECT_EQ(Fbs(7), 1);
-    EXPECT_TRUE(VideoExposureDlgEnabled(group.get(), 1132));
-    for (int id : {1137, 1142, 1144, 1157})
+    EXPECT_TRUE(VideoExposureDlgEnabled(group.get(), exposure_ids::kTargetSlider));
+    for (int id :
+         {exposure_ids::kTimeSlider, exposure_ids::kGainSlider, exposure_ids::kTimeValue, exposure_ids::kGainValue})
         EXPECT_FALSE(VideoExposureDlgEnabled(group.get(), id)) << id;
     velcor_put_fbs(handle, 12, 77);
     velcor_put_fbs(handle, 14, 5);
     group->OnTimer(1);
-    EXPECT_EQ(VideoExposureDlgSlider(group.get(), 1137)->value(), 77);
-    EXPECT_EQ(VideoExposureDlgTextOf(group.get(), 1144), "77ms");
-    EXPECT_EQ(VideoExposureDlgTextOf(group.get(), 1157), "5");
+    EXPECT_EQ(VideoExposureDlgSlider(group.get(), exposure_ids::kTimeSlider)->value(), 77);
+    EXPECT_EQ(VideoExposureDlgTextOf(group.get(), exposure_ids::kTimeValue), "77ms");
+    EXPECT_EQ(VideoExposureDlgTextOf(group.get(), exposure_ids::kGainValue), "5");
 }
 
 TEST_F(VideoExposureTest, TheChipsOwnExposureReachesTheTrackbarsWithinTwoTicks)
@@ -450,18 +458,18 @@ TEST_F(VideoExposureTest, TheChipsOwnExposureReachesTheTrackbarsWithinTwoTicks)
     velcor_put_fbs(handle, 6, 2); // DC: the times are free
     auto group = VideoExposureDlgMakeGroup<CCameraExposureFbsHisSamDlg>(pane, &timers);
     group->SetupFromCamera();
-    if (!Checked(group.get(), 1129))
-        VideoExposureDlgClick(group.get(), 1129);
+    if (!Checked(group.get(), exposure_ids::kAutoBox))
+        VideoExposureDlgClick(group.get(), exposure_ids::kAutoBox);
     // A brighter target: the chip lengthens its time toward twice the default.
-    VideoExposureDlgDrag(group.get(), 1132, 19);
+    VideoExposureDlgDrag(group.get(), exposure_ids::kTargetSlider, 19);
     EXPECT_EQ(Fbs(68), 19);
     QTest::qWait(1000);
     group->OnTimer(1);
     QTest::qWait(1000);
     group->OnTimer(1);
     EXPECT_EQ(Fbs(12), 32) << "twice the light, all from the time";
-    EXPECT_EQ(VideoExposureDlgSlider(group.get(), 1137)->value(), 32);
-    EXPECT_EQ(VideoExposureDlgTextOf(group.get(), 1144), "32ms");
+    EXPECT_EQ(VideoExposureDlgSlider(group.get(), exposure_ids::kTimeSlider)->value(), 32);
+    EXPECT_EQ(VideoExposureDlgTextOf(group.get(), exposure_ids::kTimeValue), "32ms");
 }
 
 TEST_F(VideoExposureTest, SamTimesInMicrosecondsAndItsAutomaticValue)
@@ -469,26 +477,27 @@ TEST_F(VideoExposureTest, SamTimesInMicrosecondsAndItsAutomaticValue)
     ASSERT_NO_FATAL_FAILURE(Attach("sam", VELCOR_BRIDGE_SAM, 0x8));
     auto group = VideoExposureDlgMakeGroup<CCameraExposureFbsHisSamDlg>(pane, &timers);
     group->SetupFromCamera();
-    EXPECT_EQ(VideoExposureDlgTextOf(group.get(), 1141), Text(u"ids_expta") + ":");
-    if (Checked(group.get(), 1129))
-        VideoExposureDlgClick(group.get(), 1129);
+    EXPECT_EQ(VideoExposureDlgTextOf(group.get(), exposure_ids::kTargetLabel), Text(u"ids_expta") + ":");
+    if (Checked(group.get(), exposure_ids::kAutoBox))
+        VideoExposureDlgClick(group.get(), exposure_ids::kAutoBox);
     EXPECT_EQ(Sam(7), 0);
     EntryCall call;
     group->SetEntryRunner(Answer(call, 2550));
-    VideoExposureDlgClick(group.get(), 1144);
+    VideoExposureDlgClick(group.get(), exposure_ids::kTimeValue);
     EXPECT_EQ(call.dialog, "CExposureTimeSamDlg");
     int min = 0, max = 0, def = 0;
     velcor_range_sam(handle, 6, &min, &max, &def);
     EXPECT_EQ(call.min, std::uint32_t(min));
     EXPECT_EQ(call.max, std::uint32_t(max));
     EXPECT_EQ(Sam(6), 2550);
-    EXPECT_EQ(VideoExposureDlgTextOf(group.get(), 1144), QStringLiteral("2") + g_decimalSeparator + QStringLiteral("5ms"));
+    EXPECT_EQ(VideoExposureDlgTextOf(group.get(), exposure_ids::kTimeValue),
+              QStringLiteral("2") + g_decimalSeparator + QStringLiteral("5ms"));
     group->ApplyExposure(40000, 200);
     EXPECT_EQ(Sam(6), 40000);
     EXPECT_EQ(Sam(5), 200);
-    VideoExposureDlgClick(group.get(), 1316);
+    VideoExposureDlgClick(group.get(), exposure_ids::kDefaults);
     EXPECT_EQ(Sam(6), def);
-    VideoExposureDlgClick(group.get(), 1129);
+    VideoExposureDlgClick(group.get(), exposure_ids::kAutoBox);
     EXPECT_EQ(Sam(7), 1);
 }
 
@@ -497,20 +506,21 @@ TEST_F(VideoExposureTest, HisTimesInMillisecondsAndTheVideoClassGain)
     ASSERT_NO_FATAL_FAILURE(Attach("his10", VELCOR_BRIDGE_HIS, 0x12));
     auto group = VideoExposureDlgMakeGroup<CCameraExposureFbsHisSamDlg>(pane, &timers);
     group->SetupFromCamera();
-    EXPECT_EQ(VideoExposureDlgTextOf(group.get(), 1141), Text(u"ids_ec") + ":");
-    if (Checked(group.get(), 1129))
-        VideoExposureDlgClick(group.get(), 1129);
+    EXPECT_EQ(VideoExposureDlgTextOf(group.get(), exposure_ids::kTargetLabel), Text(u"ids_ec") + ":");
+    if (Checked(group.get(), exposure_ids::kAutoBox))
+        VideoExposureDlgClick(group.get(), exposure_ids::kAutoBox);
     EXPECT_EQ(His(19), 0);
     int min = 0, max = 0, def = 0;
     velcor_range_his(handle, 17, &min, &max, &def);
-    EXPECT_EQ(VideoExposureDlgSlider(group.get(), 1137)->minimum(), int(ExposureSliderMin(unsigned(min) * 1000, unsigned(max) * 1000)));
-    EXPECT_EQ(VideoExposureDlgSlider(group.get(), 1137)->maximum(), max);
+    EXPECT_EQ(VideoExposureDlgSlider(group.get(), exposure_ids::kTimeSlider)->minimum(),
+              int(ExposureSliderMin(unsigned(min) * 1000, unsigned(max) * 1000)));
+    EXPECT_EQ(VideoExposureDlgSlider(group.get(), exposure_ids::kTimeSlider)->maximum(), max);
     const int position = int(ExposureToSlider(200000, unsigned(min) * 1000, unsigned(max) * 1000));
-    VideoExposureDlgDrag(group.get(), 1137, position);
+    VideoExposureDlgDrag(group.get(), exposure_ids::kTimeSlider, position);
     EXPECT_EQ(His(17), int(SliderToExposure(unsigned(position), unsigned(min) * 1000, unsigned(max) * 1000) / 1000));
-    VideoExposureDlgDrag(group.get(), 1142, 30);
+    VideoExposureDlgDrag(group.get(), exposure_ids::kGainSlider, 30);
     EXPECT_EQ(Gain(), 30);
-    VideoExposureDlgClick(group.get(), 1129);
+    VideoExposureDlgClick(group.get(), exposure_ids::kAutoBox);
     EXPECT_EQ(His(19), 1);
 }
 
@@ -519,9 +529,9 @@ TEST_F(VideoExposureTest, AnOldHisChipSwitchesAutomaticExposureThroughTheVideoCl
     ASSERT_NO_FATAL_FAILURE(Attach("his1", VELCOR_BRIDGE_HIS, 0x2));
     auto group = VideoExposureDlgMakeGroup<CCameraExposureFbsHisSamDlg>(pane, &timers);
     group->SetupFromCamera();
-    const bool automatic = Checked(group.get(), 1129);
+    const bool automatic = Checked(group.get(), exposure_ids::kAutoBox);
     EXPECT_EQ(automatic, (Exposure().second & VelcorFlagsAuto) != 0);
-    VideoExposureDlgClick(group.get(), 1129);
+    VideoExposureDlgClick(group.get(), exposure_ids::kAutoBox);
     EXPECT_EQ(Exposure().second, automatic ? int(VelcorFlagsManual) : int(VelcorFlagsAuto));
 }
 
@@ -534,10 +544,10 @@ TEST_F(VideoExposureTest, AntiFlickerWritesEachChipsCode)
         ASSERT_NO_FATAL_FAILURE(Attach("fbs", VELCOR_BRIDGE_FBS, 0x1));
         auto group = VideoExposureDlgMakeGroup<CCameraLsUvcDlg>(pane, &timers);
         group->SetupFromCamera();
-        EXPECT_TRUE(VideoExposureDlgEnabled(group.get(), 1121));
-        VideoExposureDlgClick(group.get(), 1121);
+        EXPECT_TRUE(VideoExposureDlgEnabled(group.get(), kFlickerRadioDc));
+        VideoExposureDlgClick(group.get(), kFlickerRadioDc);
         EXPECT_EQ(Fbs(6), 2);
-        VideoExposureDlgClick(group.get(), 1124);
+        VideoExposureDlgClick(group.get(), kFlickerRadio50);
         EXPECT_EQ(Fbs(6), 0);
         velcor_stop(handle, 0);
         velcor_free(handle);
@@ -546,18 +556,18 @@ TEST_F(VideoExposureTest, AntiFlickerWritesEachChipsCode)
     ASSERT_NO_FATAL_FAILURE(Attach("his10", VELCOR_BRIDGE_HIS, 0x12));
     auto group = VideoExposureDlgMakeGroup<CCameraLsUvcDlg>(pane, &timers);
     group->SetupFromCamera();
-    VideoExposureDlgClick(group.get(), 1127);
+    VideoExposureDlgClick(group.get(), kFlickerRadio60);
     EXPECT_EQ(His(27), 0);
-    VideoExposureDlgClick(group.get(), 1124);
+    VideoExposureDlgClick(group.get(), kFlickerRadio50);
     EXPECT_EQ(His(27), 1);
     // A reload after a stream restart shows what the chip holds; the enables stay.
     velcor_put_his(handle, 27, 2);
     group->OnCaptureStateChanged(0, 0x2);
-    EXPECT_TRUE(Checked(group.get(), 1121));
+    EXPECT_TRUE(Checked(group.get(), kFlickerRadioDc));
     auto again = VideoExposureDlgMakeGroup<CCameraLsUvcDlg>(pane, &timers);
     velcor_put_his(handle, 27, 1);
     again->SetupFromCamera();
-    EXPECT_TRUE(Checked(again.get(), 1124));
+    EXPECT_TRUE(Checked(again.get(), kFlickerRadio50));
 }
 
 TEST_F(VideoExposureTest, AntiFlickerOfAPlainVideoClassCamera)
@@ -565,19 +575,19 @@ TEST_F(VideoExposureTest, AntiFlickerOfAPlainVideoClassCamera)
     ASSERT_NO_FATAL_FAILURE(Attach("uvc", VELCOR_BRIDGE_NONE, 0));
     auto group = VideoExposureDlgMakeGroup<CCameraLsUvcDlg>(pane, &timers);
     group->SetupFromCamera();
-    ASSERT_TRUE(VideoExposureDlgEnabled(group.get(), 1124));
-    VideoExposureDlgClick(group.get(), 1127);
+    ASSERT_TRUE(VideoExposureDlgEnabled(group.get(), kFlickerRadio50));
+    VideoExposureDlgClick(group.get(), kFlickerRadio60);
     Interface<IProcAmpControl> procAmp(handle, velcor_iid::kProcAmpControl);
     int value = 0, flags = 0;
     procAmp->GetPowerLineFrequency(&value, &flags);
     EXPECT_EQ(value, 2);
-    VideoExposureDlgClick(group.get(), 1124);
+    VideoExposureDlgClick(group.get(), kFlickerRadio50);
     procAmp->GetPowerLineFrequency(&value, &flags);
     EXPECT_EQ(value, 1);
     EXPECT_EQ(flags, VelcorFlagsManual);
     procAmp->SetPowerLineFrequency(0, VelcorFlagsManual);
     group->OnCaptureStateChanged(0, 0x20);
-    EXPECT_TRUE(Checked(group.get(), 1121));
+    EXPECT_TRUE(Checked(group.get(), kFlickerRadioDc));
 }
 
 TEST_F(VideoExposureTest, His20ShowsItsTimeAgainAfterAFrequencyChange)
@@ -588,7 +598,7 @@ TEST_F(VideoExposureTest, His20ShowsItsTimeAgainAfterAFrequencyChange)
     velcor_put_his(handle, 17, 40);
     PostMessage(group.get(), wm::CameraGroupReread, 0, 1);
     QApplication::processEvents();
-    EXPECT_EQ(VideoExposureDlgTextOf(group.get(), 1144), "40ms");
+    EXPECT_EQ(VideoExposureDlgTextOf(group.get(), exposure_ids::kTimeValue), "40ms");
 }
 
 // The network cameras' groups are tried in the program (NetVideoExposureTest.cpp).
@@ -608,8 +618,8 @@ TEST(CameraLsTest, UnderMainsLightTheCamerasTimesHoldWholeHalfPeriods)
     pane.camera = camera.get();
     auto group = VideoExposureDlgMakeGroup<CCameraLsDlg>(pane, &timers);
     group->SetupFromCamera();
-    EXPECT_EQ(VideoExposureDlgTextOf(group.get(), 1104), CCameraLsDlg::NoteText());
-    ASSERT_TRUE(VideoExposureDlgEnabled(group.get(), 1124));
+    EXPECT_EQ(VideoExposureDlgTextOf(group.get(), anti_flicker_ids::kNote), CCameraLsDlg::NoteText());
+    ASSERT_TRUE(VideoExposureDlgEnabled(group.get(), kFlickerRadio50));
     camera.get()->SetAutoExposure(1);
     // The spread of the green means of 20 consecutive frames, once automatic
     // exposure has settled.
@@ -626,12 +636,12 @@ TEST(CameraLsTest, UnderMainsLightTheCamerasTimesHoldWholeHalfPeriods)
         }
         return (hi - lo) / std::max(1.0, lo);
     };
-    VideoExposureDlgClick(group.get(), 1127);
+    VideoExposureDlgClick(group.get(), kFlickerRadio60);
     int mode = -1;
     camera.get()->GetAntiFlicker(&mode);
     EXPECT_EQ(mode, 0);
     EXPECT_GT(spread(), 0.03);
-    VideoExposureDlgClick(group.get(), 1124);
+    VideoExposureDlgClick(group.get(), kFlickerRadio50);
     camera.get()->GetAntiFlicker(&mode);
     EXPECT_EQ(mode, 1);
     // Automatic exposure walks to a whole half period of the mains at its own pace:
@@ -652,5 +662,5 @@ TEST(CameraLsTest, UnderMainsLightTheCamerasTimesHoldWholeHalfPeriods)
     // Without a camera the radios are disabled.
     pane.camera = nullptr;
     group->SetupFromCamera();
-    EXPECT_FALSE(VideoExposureDlgEnabled(group.get(), 1124));
+    EXPECT_FALSE(VideoExposureDlgEnabled(group.get(), kFlickerRadio50));
 }

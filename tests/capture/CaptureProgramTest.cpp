@@ -123,10 +123,10 @@ TEST_F(LastFolderTest, TheRecordDialogStartsWhereTheLastRecordingWentAndFallsBac
     const QString defaultFolder = start;
     EXPECT_NE(defaultFolder, folder);
     // A loaded machine may take a while to deliver the first frame to the file.
-    Program::ProcessEvents(500);
-    Program::WaitUntil([&] { return QFileInfo(folder + QStringLiteral("/first.ser")).size() > 0; }, 10000);
+    ProcessEvents(500);
+    WaitUntil([&] { return QFileInfo(folder + QStringLiteral("/first.ser")).size() > 0; }, 10000);
     Program::RunCommand(ID_CAPTURE_RECORD);
-    ASSERT_TRUE(Program::WaitUntil([&] { return !velcor_fcapturing(Handle()); }));
+    ASSERT_TRUE(WaitUntil([&] { return !velcor_fcapturing(Handle()); }));
     EXPECT_TRUE(QFileInfo(folder + QStringLiteral("/first.ser")).size() > 0);
 
     // The next recording, and the next after the library's settings are read
@@ -154,8 +154,8 @@ TEST_F(LastFolderTest, TheTimeLapseWizardProposesTheLastVideoAndFallsBackWhenIts
 
     QString proposed;
     TimeLapse(proposed, video);
-    ASSERT_TRUE(Program::WaitUntil([] { return !Program::LiveWindow()->IsTimedCaptureRunning(); }, 20000));
-    ASSERT_TRUE(Program::WaitUntil([] { return !AppCaptureQueues()->HasVideoWriter(); }, 10000));
+    ASSERT_TRUE(WaitUntil([] { return !Program::LiveWindow()->IsTimedCaptureRunning(); }, 20000));
+    ASSERT_TRUE(WaitUntil([] { return !AppCaptureQueues()->HasVideoWriter(); }, 10000));
     EXPECT_TRUE(QFileInfo(video).size() > 0);
 
     TimeLapse(proposed, {});
@@ -213,14 +213,14 @@ TEST_F(SaveFailureTest, ABurstOfFailedSavesIsToldOnceWithItsCountAndAFailureAfte
         FileSizeLimit full(1024);
         ASSERT_TRUE(full.Holds());
         Capture(6);
-        ASSERT_TRUE(Program::WaitUntil([&] { return !boxes.Texts().isEmpty(); }));
+        ASSERT_TRUE(WaitUntil([&] { return !boxes.Texts().isEmpty(); }));
         // The burst goes on after its box: counted, not boxed.
         Capture(2);
-        ASSERT_TRUE(Program::WaitUntil([&] {
+        ASSERT_TRUE(WaitUntil([&] {
             return QueueEmpty() && CapturePane() ==
                                        parlo_string(QStringLiteral("ids_discard")) + QStringLiteral(": 8; ") + reason;
         })) << CapturePane().toStdString();
-        Program::ProcessEvents(600);
+        ProcessEvents(600);
     }
     ASSERT_EQ(boxes.Texts().size(), 1) << boxes.Texts().join(u'|').toStdString();
     EXPECT_TRUE(boxes.Texts()[0].startsWith(QStringLiteral("6 "))) << boxes.Texts()[0].toStdString();
@@ -230,8 +230,8 @@ TEST_F(SaveFailureTest, ABurstOfFailedSavesIsToldOnceWithItsCountAndAFailureAfte
     // A save succeeds: the burst is over, the pane shows the camera again.
     const std::uint64_t saved = SavedCaptures().load();
     Capture(1);
-    ASSERT_TRUE(Program::WaitUntil([&] { return SavedCaptures().load() == saved + 1; }));
-    ASSERT_TRUE(Program::WaitUntil([] {
+    ASSERT_TRUE(WaitUntil([&] { return SavedCaptures().load() == saved + 1; }));
+    ASSERT_TRUE(WaitUntil([] {
         return !CapturePane().startsWith(parlo_string(QStringLiteral("ids_discard")));
     }));
 
@@ -239,7 +239,7 @@ TEST_F(SaveFailureTest, ABurstOfFailedSavesIsToldOnceWithItsCountAndAFailureAfte
     {
         FileSizeLimit full(1024);
         Capture(1);
-        ASSERT_TRUE(Program::WaitUntil([&] { return boxes.Texts().size() == 2; }));
+        ASSERT_TRUE(WaitUntil([&] { return boxes.Texts().size() == 2; }));
     }
     EXPECT_TRUE(boxes.Texts()[1].contains(reason)) << boxes.Texts()[1].toStdString();
     EXPECT_FALSE(boxes.Texts()[1].startsWith(QStringLiteral("1 "))) << boxes.Texts()[1].toStdString();

@@ -12,6 +12,7 @@
 #include "platform/Messages.h"
 #include "platform/PostedMessage.h"
 #include "platform/ProfileStore.h"
+#include "tests/support/EventLoop.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -100,20 +101,6 @@ bool SamePixels(const PackedDib* a, const PackedDib* b)
     return true;
 }
 
-template <class Condition>
-bool WaitFor(Condition done, int ms = 60000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
-
 class SaveQueueTest : public ::testing::Test
 {
 protected:
@@ -145,10 +132,10 @@ protected:
     // Every job written or reported.
     bool Drained(int jobs)
     {
-        return WaitFor([&] {
+        return WaitUntil([&] {
             std::lock_guard lock(queues->SaveQueueMutex);
             return queues->SaveQueue.empty() && Written().size() + receiver.failed.size() >= jobs;
-        });
+        }, 60000);
     }
     static ImageMetadata Stamped(std::uint64_t stamp, std::uint32_t sequence)
     {
@@ -274,13 +261,13 @@ TEST_F(SaveQueueTest, TimestampFileHoldsOneWholeLinePerStampedFile)
     // A worker adds its line just after its picture is in place.
     QFile file(dir.filePath("auto/timestamp.txt"));
     QStringList lines;
-    WaitFor([&] {
+    WaitUntil([&] {
         QFile reading(file.fileName());
         if (!reading.open(QIODevice::ReadOnly))
             return false;
         lines = QString::fromUtf8(reading.readAll()).split('\n', Qt::SkipEmptyParts);
         return lines.size() >= kJobs - kJobs / 4;
-    });
+    }, 60000);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     ASSERT_EQ(lines.size(), kJobs - kJobs / 4);
     const QStringList files = Written();
@@ -312,12 +299,12 @@ TEST_F(SaveQueueTest, UnwritablePathIsReportedOncePerFileAndWorkersGoOn)
     AppProfile().WriteString("Auto", "Path", dir.filePath("blocker/auto"));
     for (int i = 0; i < 3; ++i)
         queues->QueueSaveJob(Frame(16, 16, i), nullptr, 0, 0, 1, 1);
-    ASSERT_TRUE(WaitFor([&] { return receiver.failed.size() == 3; }));
+    ASSERT_TRUE(WaitUntil([&] { return receiver.failed.size() == 3; }, 60000));
     EXPECT_EQ(QSet<QString>(receiver.failed.begin(), receiver.failed.end()).size(), 3);
     // The workers still write once the folder can be had.
     AppProfile().WriteString("Auto", "Path", dir.filePath("auto"));
     queues->QueueSaveJob(Frame(16, 16, 9), nullptr, 0, 0, 1, 1);
-    ASSERT_TRUE(WaitFor([&] { return Written().size() == 1; }));
+    ASSERT_TRUE(WaitUntil([&] { return Written().size() == 1; }, 60000));
     EXPECT_EQ(receiver.failed.size(), 3);
 }
 
@@ -348,7 +335,7 @@ TEST_F(SaveQueueTest, UiTimerKeepsTickingWhileThreeWorkersWriteLargeFrames)
     });
     producer.start(10);
     last = clock.elapsed();
-    ASSERT_TRUE(WaitFor([&] { return next == kFrames; }));
+    ASSERT_TRUE(WaitUntil([&] { return next == kFrames; }, 60000));
     ASSERT_TRUE(Drained(kFrames));
     EXPECT_TRUE(receiver.failed.isEmpty());
     EXPECT_LT(longest, 50) << "longest gap of the UI timer in ms";
@@ -366,12 +353,12 @@ TEST_F(SaveQueueTest, ClosingFinishesTheJobBeingWrittenAndDropsTheRest)
     // The close comes while the first job is being written: the flag drops under the
     // queue's lock the moment the worker has taken it, as StopWorkers drops it, so a
     // fast disk cannot finish the rest before the close.
-    ASSERT_TRUE(WaitFor([&] {
+    ASSERT_TRUE(WaitUntil([&] {
         std::lock_guard lock(queues->SaveQueueMutex);
         if (queues->SaveQueue.size() < 5)
             queues->WorkersRun = 0;
         return queues->WorkersRun == 0;
-    }));
+    }, 60000));
     queues->StopWorkers();
     EXPECT_TRUE(queues->SaveQueue.empty());
     const QStringList files = Written();
@@ -407,7 +394,7 @@ TEST_F(SaveQueueTest, VideoWriterWritesFramesAndClosesOnTheNullEntry)
     for (int i = 0; i < 30; ++i)
         queues->QueueVideoFrame(Frame(320, 240, i));
     queues->QueueVideoFrame(nullptr);
-    ASSERT_TRUE(WaitFor([&] { return receiver.closed == 1; }));
+    ASSERT_TRUE(WaitUntil([&] { return receiver.closed == 1; }, 60000));
     EXPECT_FALSE(queues->HasVideoWriter());
     EXPECT_EQ(Probe(path, "nb_read_frames"), "30");
     EXPECT_EQ(Probe(path, "width,height"), "320\n240");
@@ -417,10 +404,10 @@ TEST_F(SaveQueueTest, VideoWriterWritesFramesAndClosesOnTheNullEntry)
     queues->QueueVideoFrame(nullptr);
     for (int i = 0; i < 3; ++i)
         queues->QueueVideoFrame(Frame(320, 240, i));
-    ASSERT_TRUE(WaitFor([&] {
+    ASSERT_TRUE(WaitUntil([&] {
         std::lock_guard lock(queues->VideoQueueMutex);
         return queues->VideoQueue.empty();
-    }));
+    }, 60000));
     QCoreApplication::processEvents();
     EXPECT_EQ(receiver.closed, 1);
 }

@@ -15,12 +15,15 @@
 //
 //   class MyTest : public ProgramTest {};             // both editions
 //   TEST_P(MyTest, Something) { Program::Trigger(ID_FILE_OPEN); ... }
+//
+// ProcessEvents and WaitUntil (tests/support/EventLoop.h) drive its event loop.
 //   INSTANTIATE_PROGRAM_TEST(MyTest);
 //
 //   class MyOrdinaryTest : public OrdinaryProgramTest {};   // one edition
 //   TEST_F(MyOrdinaryTest, Something) { ... }
 
 #include "platform/WinTypes.h"
+#include "tests/support/EventLoop.h"
 
 #include <gtest/gtest.h>
 
@@ -98,11 +101,6 @@ public:
     static CVideoFrame* LiveWindow();
     // Waits until the live window's video runs and has drawn.
     static bool WaitForLiveVideo(int milliseconds = 15000);
-
-    // Handles the pending events, then waits `milliseconds` more while handling them.
-    static void ProcessEvents(int milliseconds = 0);
-    // Handles events until the condition holds; false on timing out.
-    static bool WaitUntil(const std::function<bool()>& condition, int milliseconds = 10000);
 
     // Closes every child window without asking to save, leaving the main window
     // as start-up made it.

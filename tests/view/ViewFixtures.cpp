@@ -77,10 +77,3 @@ DibHandle DeepImage(int width, int height, std::uint16_t b, std::uint16_t g, std
     return dib;
 }
 
-void ProcessEvents()
-{
-    for (int i = 0; i < 3; ++i) {
-        QApplication::processEvents();
-        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-}

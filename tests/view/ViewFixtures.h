@@ -5,6 +5,7 @@
 
 #include "imaging/PackedDib.h"
 #include "platform/PostedMessage.h"
+#include "tests/support/EventLoop.h"
 #include "view/OpenViews.h"
 #include "view/ScopeFrame.h"
 
@@ -45,6 +46,3 @@ std::uint32_t PatternColour(int x, int y);
 DibHandle PatternImage(int width, int height);
 // A 48-bit image of one colour (16-bit samples).
 DibHandle DeepImage(int width, int height, std::uint16_t b, std::uint16_t g, std::uint16_t r);
-
-// Lets posted messages and pending paints happen.
-void ProcessEvents();

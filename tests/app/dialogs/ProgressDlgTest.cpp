@@ -3,6 +3,7 @@
 
 #include "app/dialogs/ProgressDlg.h"
 #include "libs/parlo/parlo.h"
+#include "tests/support/EventLoop.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -24,19 +25,6 @@ public:
     std::atomic<bool> letGo{false};
     std::atomic<bool> sawCancel{false};
 };
-
-// Processes events until the condition holds or five seconds have passed.
-bool WaitUntil(const std::function<bool()>& condition)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition()) {
-        if (clock.elapsed() > 5000)
-            return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
 
 // Waits on the worker side for the test to let it go (at most five seconds).
 void WaitForRelease(const TestJob& job)

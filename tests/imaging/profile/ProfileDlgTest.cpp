@@ -52,19 +52,6 @@ public:
     }
 };
 
-bool WaitFor(const std::function<bool()>& condition, int milliseconds = 20000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > milliseconds)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(2);
-    }
-    return true;
-}
-
 class ProfileDlgTest : public ::testing::Test
 {
 protected:
@@ -373,11 +360,11 @@ TEST_F(ProfileDlgTest, OnTheLiveWindowTheCurvesFollowTheFrames)
     dialog->SetView(view);
     // The frames' notices bring the curves. The stream's start lays the view out
     // afresh, which may take a line drawn before it away: it is drawn again then.
-    ASSERT_TRUE(WaitFor([&] {
+    ASSERT_TRUE(WaitUntil([&] {
         if (!HasProfileLine(view))
             AddLine(view, {0, 100, 200, 100});
         return dialog->Graph()->HasData();
-    }));
+    }, 20000));
     const std::vector<COLORREF16> first = Shown(dialog);
     EXPECT_EQ(first.size(), 200u);
     const auto same = [](const std::vector<COLORREF16>& a, const std::vector<COLORREF16>& b) {
@@ -386,7 +373,7 @@ TEST_F(ProfileDlgTest, OnTheLiveWindowTheCurvesFollowTheFrames)
                    return x.red == y.red && x.green == y.green && x.blue == y.blue;
                });
     };
-    EXPECT_TRUE(WaitFor([&] { return !same(Shown(dialog), first); }));
+    EXPECT_TRUE(WaitUntil([&] { return !same(Shown(dialog), first); }, 20000));
     velcor_stop(capture, 0);
     live->SetCaptureHandle(nullptr);
 }

@@ -55,23 +55,6 @@ void RunStateRoadTail(HVELCOR h)
     EXPECT_EQ(velcor_get_state(h), 3);
 }
 
-bool WaitUntil(const std::function<bool()>& condition, int milliseconds)
-{
-#if defined(NORVANE_THREAD_SANITIZER)
-    // Under the thread sanitizer everything runs many times slower; the limits
-    // are for a hung condition, not a measure of speed.
-    milliseconds *= 10;
-#endif
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > milliseconds)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(2);
-    }
-    return true;
-}
 
 DibHandle Grab(HVELCOR h, int format, VelcorFrameInfo* info, bool still)
 {

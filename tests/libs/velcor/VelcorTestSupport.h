@@ -6,6 +6,7 @@
 #include "imaging/PackedDib.h"
 #include "libs/velcor/velcor.h"
 #include "platform/PostedMessage.h"
+#include "tests/support/EventLoop.h"
 
 #include <QByteArray>
 #include <QString>
@@ -37,9 +38,6 @@ public:
 
 // The end of every source's state road: paused, running again, stopped (2, 1, 3).
 void RunStateRoadTail(HVELCOR h);
-
-// Delivers events until the condition holds or the time is up.
-bool WaitUntil(const std::function<bool()>& condition, int milliseconds = 5000);
 
 // The current frame (or the still) as a packed image in the given format; null
 // when the grab fails.
