@@ -10,6 +10,8 @@
 #include "tests/fuzz/FuzzFile.h"
 #include "tools/brandfile/BrandKeyPair.h"
 
+#include <QHash>
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -42,6 +44,33 @@ void ReadAsBrandFile(const QByteArray& file, const QByteArray& key)
                   lists, astronomy);
 }
 
+// The private key's exponentiation (a fraction of a millisecond a block, in the
+// constant-time form) is most of an input's time, and a mutation changes a block or
+// two of an input: each payload is enciphered once and its block kept. Enciphering
+// is deterministic (type 1 padding) and block by block, so the blocks put together
+// are the whole text enciphered at once.
+QByteArray Encipher(const BrandKeyPair& keys, const QByteArray& text)
+{
+    // Payloads of at most 117 bytes each (the key's block less its padding).
+    constexpr qsizetype kPayload = 117;
+    static QHash<QByteArray, QByteArray> blocks;
+    if (blocks.size() > 200000)
+        blocks.clear();
+    QByteArray out;
+    for (qsizetype at = 0; at < text.size(); at += kPayload) {
+        const QByteArray payload = text.mid(at, kPayload);
+        auto found = blocks.constFind(payload);
+        if (found == blocks.constEnd()) {
+            const QByteArray block = keys.Encipher(payload);
+            if (block.isEmpty())
+                return {};
+            found = blocks.insert(payload, block);
+        }
+        out += *found;
+    }
+    return out;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -59,7 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                          &length) == 0)
         FreeBrandText(text);
 
-    const QByteArray enciphered = keys.Encipher(bytes);
+    const QByteArray enciphered = Encipher(keys, bytes);
     if (!enciphered.isEmpty())
         ReadAsBrandFile(enciphered, key);
     return 0;

@@ -19,6 +19,7 @@
 #include "platform/MessageBox.h"
 #include "tests/support/OdbcTestSetup.h"
 
+#include <QDir>
 #include <QTemporaryDir>
 
 #include <cstdint>
@@ -49,7 +50,11 @@ CDb& Database()
     static CDb* db = [] {
         static OdbcTestSetup setup({OdbcTestSetup::kSqlite});
         Require(setup.HasDriver(OdbcTestSetup::kSqlite), "the SQLite ODBC driver (libsqliteodbc) is not installed");
-        static QTemporaryDir folder;
+        // Each input is a committed write, and a commit waits for the disk: the
+        // database lives in memory-backed files where the system has them.
+        static QTemporaryDir folder(QDir(QStringLiteral("/dev/shm")).exists()
+                                        ? QStringLiteral("/dev/shm/dbblobfuzz-XXXXXX")
+                                        : QDir::tempPath() + QStringLiteral("/dbblobfuzz-XXXXXX"));
         SetMessageBoxHandler([](const MessageBoxRequest& request) {
             ++g_boxes;
             g_lastBox = request.text;
