@@ -24,6 +24,7 @@
 #include <QStyle>
 
 #include <algorithm>
+#include <array>
 
 namespace {
 
@@ -213,9 +214,22 @@ void CDbListCtrl::ShowCellText(int row, int position, const QString& text)
 
 void CDbListCtrl::DestroyEditors()
 {
-    delete m_edit.data();
-    delete m_date.data();
-    delete m_combo.data();
+    // An editor's destructor still sends it focus and hide events. Each leaves
+    // the pointers and the event filter first, so the filter never sees, nor
+    // casts back to its editor class, an editor already half destroyed.
+    QWidget* comboLine = m_combo ? m_combo->lineEdit() : nullptr;
+    const std::array<QWidget*, 3> editors{m_edit.data(), m_date.data(), m_combo.data()};
+    m_edit.clear();
+    m_date.clear();
+    m_combo.clear();
+    if (comboLine)
+        comboLine->removeEventFilter(this);
+    for (QWidget* editor : editors) {
+        if (editor)
+            editor->removeEventFilter(this);
+    }
+    for (QWidget* editor : editors)
+        delete editor;
     editEnding = false;
 }
 

@@ -45,7 +45,12 @@ EXPORT std::int32_t DllGetDefAE(unsigned* maxExposureUs, unsigned short* maxGain
         return 0;                                                                                                  \
     }
 QUORBEL_ENTRY(Open)
-QUORBEL_ENTRY(PriFlag)
+// The program calls this one at start-up, so it has the SDK's own type: a call
+// through a pointer of another function type is undefined.
+EXPORT unsigned Quorbel_PriFlag(unsigned, unsigned)
+{
+    return 0;
+}
 QUORBEL_ENTRY(StartPushMode)
 QUORBEL_ENTRY(Stop)
 QUORBEL_ENTRY(get_Chrome)

@@ -299,7 +299,11 @@ TEST_P(LayoutChecksTest, EveryDialogAMenuItemOpens)
             }
     };
     int opened = 0;
-    for (const auto& [path, action] : items) {
+    for (const auto& item : items) {
+        // Plain references, not a structured binding: the lambda below uses them,
+        // and clang 14 does not let a lambda capture a structured binding.
+        const auto& path = item.first;
+        const auto& action = item.second;
         if (!action || !action->isEnabled())
             continue;
         const QSet<QWidget*> before = topLevels();

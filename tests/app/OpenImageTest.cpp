@@ -1245,7 +1245,10 @@ TEST_F(UndoPaneTest, ADraggedRowCarriesItsStateAsABmpFileThatTheMainWindowOpens)
     ASSERT_EQ(carried.size(), 14 + size);
     EXPECT_TRUE(carried.startsWith("BM"));
     EXPECT_EQ(carried.mid(14), QByteArray(block, size));
-    EXPECT_EQ(reinterpret_cast<const BITMAPINFOHEADER*>(carried.constData() + 14)->biBitCount, 48);
+    // The header lies at offset 14 of the file, not aligned for its fields: copied out.
+    BITMAPINFOHEADER header{};
+    std::memcpy(&header, carried.constData() + 14, sizeof header);
+    EXPECT_EQ(header.biBitCount, 48);
 
     ProcessEvents();
     ASSERT_EQ(Windows().size(), 2);

@@ -46,13 +46,15 @@ namespace {
 template <class T>
 void WhenModal(std::function<void(T*)> answer)
 {
+    // Only the pending timer holds the tries; each holds itself weakly, so the
+    // chain is freed once the try that finds the dialog schedules no other.
     auto poll = std::make_shared<std::function<void()>>();
-    *poll = [poll, answer] {
+    *poll = [self = std::weak_ptr(poll), answer] {
         if (auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget())) {
             answer(dialog);
             return;
         }
-        QTimer::singleShot(20, [poll] { (*poll)(); });
+        QTimer::singleShot(20, [poll = self.lock()] { (*poll)(); });
     };
     QTimer::singleShot(0, [poll] { (*poll)(); });
 }

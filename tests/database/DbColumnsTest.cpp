@@ -682,8 +682,9 @@ TEST_P(DbNewTest, ANewDatabaseFromTheWizard)
     ASSERT_EQ(CurrentDb->columns.size(), 4u);
     EXPECT_EQ(CurrentDb->columns[3].name, "Weight");
     EXPECT_EQ(CurrentDbFrame->List()->columnCount(), 4);
-    if (GetParam() == Kind::Embedded)
+    if (GetParam() == Kind::Embedded) {
         EXPECT_TRUE(QFile::exists(EmbeddedDatabasePath(m_data.Path() + "/Drovetta/Norvane", "DIMAGE")));
+    }
 
     // The next start connects by itself.
     OnDbDisconnect();

@@ -60,11 +60,13 @@ namespace {
 // it proposed (when asked), types `path` and accepts.
 void AnswerFileDialog(const QString& path, QString* proposed = nullptr)
 {
+    // Only the pending timer holds the tries; each holds itself weakly, so the
+    // chain is freed once the try that finds the dialog schedules no other.
     auto poll = std::make_shared<std::function<void()>>();
-    *poll = [poll, path, proposed] {
+    *poll = [self = std::weak_ptr(poll), path, proposed] {
         auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
         if (!dialog || !dialog->isVisible()) {
-            QTimer::singleShot(10, [poll] { (*poll)(); });
+            QTimer::singleShot(10, [poll = self.lock()] { (*poll)(); });
             return;
         }
         if (proposed)

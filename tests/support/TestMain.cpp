@@ -18,6 +18,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <tuple>
 
 #if defined(NORVANE_THREAD_SANITIZER)
 #include <cerrno>
@@ -78,6 +79,13 @@ extern "C" const char* __asan_default_options()
 {
     return "use_sigaltstack=0";
 }
+
+// Leaks inside libraries we do not build are listed in the suppressions file;
+// LSAN_OPTIONS may add to this.
+extern "C" const char* __lsan_default_options()
+{
+    return "suppressions=" NORVANE_TEST_SOURCE_DIR "/tests/lsan.supp";
+}
 #endif
 
 int main(int argc, char** argv)
@@ -101,6 +109,17 @@ int main(int argc, char** argv)
         qputenv("NORVANE_BIN_DIR", NORVANE_TEST_BIN_DIR);
     if (qEnvironmentVariableIsEmpty("NORVANE_SOURCE_DIR"))
         qputenv("NORVANE_SOURCE_DIR", NORVANE_TEST_SOURCE_DIR);
+#if defined(NORVANE_ADDRESS_SANITIZER)
+    // The program and the probes some tests start are sanitized too, load the same
+    // OpenCL runtime and the same libraries, but have no default options of their
+    // own: they get the same settings through the environment they inherit.
+    for (const auto& [name, option, ours] : {std::tuple{"ASAN_OPTIONS", "use_sigaltstack", __asan_default_options()},
+                                             std::tuple{"LSAN_OPTIONS", "suppressions", __lsan_default_options()}}) {
+        const QByteArray options = qgetenv(name);
+        if (!options.contains(option))
+            qputenv(name, options.isEmpty() ? QByteArray(ours) : options + ':' + ours);
+    }
+#endif
     const QByteArray outerTmp = qgetenv("TMPDIR");
     qputenv("TMPDIR", (root + "/tmp").toUtf8());
 
