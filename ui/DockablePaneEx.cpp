@@ -98,9 +98,14 @@ CDockablePaneEx::CDockablePaneEx(const QString& title, QWidget* parent)
         else
             SetAutoHide(!m_autoHide);
     });
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+    m_focusWatch = connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
         SetCaptionActive(now && isAncestorOf(now));
     });
+}
+
+CDockablePaneEx::~CDockablePaneEx()
+{
+    disconnect(m_focusWatch);
 }
 
 void CDockablePaneEx::SetContentOnDemand(ContentMaker make)

@@ -31,6 +31,7 @@ class CDockablePaneEx : public QDockWidget
     Q_OBJECT
 public:
     CDockablePaneEx(const QString& title, QWidget* parent = nullptr);
+    ~CDockablePaneEx() override;
 
     // Makes the pane's content the first time the pane shows it (the pane is shown,
     // its tab is chosen, auto hide ends) or Content() asks for it. Until then the
@@ -108,6 +109,9 @@ private:
     ContentMaker m_makeContent;
     bool m_allowHideAll = false;
     bool m_autoHide = false;
+    // The application's focus changes light the caption; cut before the pane's
+    // children go, whose loss of focus would reach a pane half destroyed.
+    QMetaObject::Connection m_focusWatch;
 };
 
 // Removes the pane menu's third item and, unless the language is English,
