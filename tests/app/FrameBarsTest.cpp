@@ -252,8 +252,9 @@ TEST_F(FrameBarsTest, TheLiveLayoutFitsAWindowNarrowerThanItsPanes)
         SCOPED_TRACE(testing::Message() << "pane " << bar.GetItemID(i));
         EXPECT_TRUE(pane->isVisible());
         EXPECT_LE(pane->geometry().right(), inside.right());
-        if (i > 0)
+        if (i > 0) {
             EXPECT_EQ(pane->width(), bar.GetPaneWidth(i)) << "fixed panes keep their width";
+        }
     }
     EXPECT_LT(bar.PaneWidget(0)->width(), bar.GetPaneWidth(0));
     // With room again, it takes its width and more.

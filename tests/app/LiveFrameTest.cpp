@@ -168,8 +168,9 @@ protected:
             camera->Release();
         }
         ASSERT_EQ(velcor_start(handle, nullptr), 0);
-        if (cameraSdk)
+        if (cameraSdk) {
             ASSERT_EQ(velcor_put_capture(handle, VELCOR_FORMAT_RAW), 0);
+        }
         ASSERT_EQ(velcor_put_trigger(handle, 1, 2), 0);
     }
 

@@ -521,8 +521,9 @@ TEST_F(FitsWriting, WritesPixelsTopRowFirstAndReadsThemBack)
         EXPECT_EQ(Ints(d["data"]), FileOrder(images[i].get()));
         EXPECT_EQ(header["BITPIX"].toInt(), c.bitpix);
         EXPECT_EQ(header.contains("COLORTYP"), c.colorType != nullptr);
-        if (c.colorType)
+        if (c.colorType) {
             EXPECT_EQ(header["COLORTYP"].toString(), c.colorType);
+        }
         EXPECT_EQ(header["BITDEPTH"].toInt(), c.bitDepth);
         if (c.compression == 0) {
             DibHandle back(ReadFitsImage(paths[int(i)]));
@@ -807,8 +808,9 @@ TEST_F(FitsWriting, WritersSeeTheStoreWholeWhileItChanges)
     for (const QJsonObject& d : Dump(paths)) {
         const QJsonObject h = d["header"].toObject();
         // No field, A alone, A and B of the same round, or B alone.
-        if (h.contains("PAIRA") && h.contains("PAIRB"))
+        if (h.contains("PAIRA") && h.contains("PAIRB")) {
             EXPECT_EQ(h["PAIRA"].toInt(), h["PAIRB"].toInt()) << d["path"].toString().toStdString();
+        }
     }
 }
 
@@ -881,8 +883,9 @@ TEST(FitsReading, ScaledCompressedAndLargeFilesReadWhole)
         EXPECT_EQ(image->biBitCount, c.bits);
         ASSERT_EQ(image->biWidth, c.width);
         ASSERT_EQ(image->biHeight, c.height);
-        if (c.demosaic) // the mosaic reaches the entry bottom row first
+        if (c.demosaic) { // the mosaic reaches the entry bottom row first
             EXPECT_EQ(g_call.firstRaw, ((c.height - 1) * 7) % 65536);
+        }
         int wrong = 0;
         for (int y = 0; y < c.height; ++y)
             for (int x = 0; x < c.width; ++x)

@@ -938,8 +938,9 @@ TEST_P(DbStorageTest, FileCellsOpenSaveDeleteAndChange)
             }
             const UINT id = action->data().toUInt();
             copyShown = copyShown || (id == ID_EDIT_COPY && action->isVisible());
-            if (id == ID_MEASURE_REPORT || (id >= ID_FILE_REPORT_FIRST && id <= ID_FILE_REPORT_LAST))
+            if (id == ID_MEASURE_REPORT || (id >= ID_FILE_REPORT_FIRST && id <= ID_FILE_REPORT_LAST)) {
                 EXPECT_FALSE(action->isVisible()) << id;
+            }
         }
     };
     check(recordMenu.get());

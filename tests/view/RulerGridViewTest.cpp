@@ -137,8 +137,9 @@ TEST_F(RulerGridViewTest, LabelledTicksEveryHundredPixelsAndNoMarkersOutsideManu
         ++majors;
         EXPECT_NE(shown.pixel(x == CScopeFrame::RulerThickness() ? x - 1 : x, 3), background) << "major at " << i * 100;
         const int minor = RulerAt(view, true, i * 100 + 50);
-        if (minor < shown.width())
+        if (minor < shown.width()) {
             EXPECT_EQ(shown.pixel(minor, 3), background) << "minor at " << i * 100 + 50;
+        }
     }
     EXPECT_GE(majors, 3);
 

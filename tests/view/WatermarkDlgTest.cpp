@@ -193,10 +193,11 @@ TEST_F(WatermarkDlgTest, RefusalsKeepTheDialogOpenOnTheFieldAtFault)
         EXPECT_TRUE(dialog.isVisible()) << c.transparency.toStdString();
         EXPECT_EQ(boxes, std::vector<QString>{c.message});
         QWidget* focus = dialog.focusWidget();
-        if (c.focus == CWatermarkDlg::kTransparencyId)
+        if (c.focus == CWatermarkDlg::kTransparencyId) {
             EXPECT_EQ(focus, dialog.TransparencyEdit());
-        else if (c.focus == CWatermarkDlg::kFileId)
+        } else if (c.focus == CWatermarkDlg::kFileId) {
             EXPECT_EQ(focus, dialog.FileBox()->Edit());
+        }
         dialog.hide();
     }
     EXPECT_FALSE(velcor_water_can(Capture()));

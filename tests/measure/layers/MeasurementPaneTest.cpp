@@ -276,8 +276,9 @@ TEST_F(MeasurementPaneTest, DeleteAsksUnlessShiftIsHeld)
                                             QItemSelectionModel::Select | QItemSelectionModel::Rows);
         QTest::keyClick(&List(), Qt::Key_Delete, c.modifiers);
         EXPECT_EQ(boxes.Boxes().size(), c.questions);
-        if (!boxes.Boxes().empty())
+        if (!boxes.Boxes().empty()) {
             EXPECT_EQ(boxes.Texts().value(0), Text("ids_removeitem"));
+        }
         EXPECT_EQ(m_layer->shapes.size(), c.left);
     }
     EXPECT_EQ(List().RowCount(), 1 + kStatisticRowCount);
