@@ -643,8 +643,10 @@ double Median(std::vector<double> v)
 double TemporalRawNoise(CameraHarness& cam)
 {
     PulledFrame a, b;
-    EXPECT_TRUE(cam.freshFrame(a, kPullRaw));
-    EXPECT_TRUE(cam.freshFrame(b, kPullRaw));
+    const bool pulled = cam.freshFrame(a, kPullRaw) && cam.freshFrame(b, kPullRaw);
+    EXPECT_TRUE(pulled) << "two raw frames";
+    if (!pulled)
+        return std::nan(""); // no frames to compare: fails the caller's comparison, reads nothing
     unsigned fourCc = 0, depth = 8;
     cam->GetRawFormat(&fourCc, &depth);
     const std::size_t size = depth > 8 ? 2 : 1;
