@@ -92,6 +92,7 @@
 #include "platform/KnownFolders.h"
 #include "platform/MessageBox.h"
 #include "platform/Messages.h"
+#include "platform/PostedCall.h"
 #include "platform/PostedMessage.h"
 #include "platform/ProfileStore.h"
 #include "platform/SingleInstance.h"
@@ -339,7 +340,7 @@ void StartOpenclProbe(QObject* uiContext)
     try {
         OpenclProbe() = std::thread([uiContext, applyStoredChoice] {
             if (olvo_has_opencl())
-                QMetaObject::invokeMethod(uiContext, applyStoredChoice, Qt::QueuedConnection);
+                PostCall(uiContext, applyStoredChoice);
         });
     } catch (const std::system_error&) {
         // No thread to be had: the probe is waited for here.

@@ -21,6 +21,7 @@
 #include "libs/parlo/parlo.h"
 #include "platform/MessageBox.h"
 #include "platform/Messages.h"
+#include "platform/PostedCall.h"
 #include "platform/PostedMessage.h"
 #include "platform/ProfileStore.h"
 #include "res/CommandIds.h"
@@ -179,7 +180,7 @@ protected:
         auto* self = static_cast<TriggerGroupTest*>(context);
         if (event != camsdk::kCameraEventImage && event != camsdk::kCameraEventTriggerNoFrame)
             return;
-        QMetaObject::invokeMethod(self->receiver.get(), [self, event] {
+        PostCall(self->receiver.get(), [self, event] {
             if (event == camsdk::kCameraEventImage) {
                 camsdk::FrameInfo info{};
                 if (self->camera->PullImage(nullptr, camsdk::kPullRgb24, 0, &info) != S_OK)
@@ -187,7 +188,7 @@ protected:
                 self->frameExposures.push_back(info.exposureUs);
             }
             self->group->OnTriggerEvent(event == camsdk::kCameraEventImage);
-        }, Qt::QueuedConnection);
+        });
     }
 
     // A live frame whose sequence steps the group runs.

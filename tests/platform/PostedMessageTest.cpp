@@ -1,4 +1,5 @@
 #include "platform/Messages.h"
+#include "platform/PostedCall.h"
 #include "platform/PostedMessage.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,9 @@
 #include <QWidget>
 
 #include <atomic>
+#include <memory>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -173,6 +177,46 @@ TEST(PostedMessage, DescendantsReceiveABroadcast)
     EXPECT_TRUE(top.received.empty());
     EXPECT_EQ(child->received, std::vector<UINT>{wm::UnitOrScaleChanged});
     EXPECT_EQ(grandChild->received, std::vector<UINT>{wm::UnitOrScaleChanged});
+}
+
+// What the worker wrote before posting is read by the call on the receiver's
+// thread; a thread-sanitizer build checks that this hand-over is seen as ordered.
+TEST(PostedCall, ACallFromAWorkerRunsOnTheReceiversThreadAfterWhatTheWorkerWrote)
+{
+    QObject receiver;
+    std::vector<int> written;
+    std::vector<int> read;
+    QThread* ranOn = nullptr;
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        written = {1, 2, 3};
+        PostCall(&receiver, [&] {
+            ranOn = QThread::currentThread();
+            read = written;
+            done = true;
+        });
+    });
+    while (!done)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    worker.join();
+    EXPECT_EQ(ranOn, QThread::currentThread());
+    EXPECT_EQ(read, (std::vector<int>{1, 2, 3}));
+}
+
+// A call whose receiver is destroyed before it arrives never runs, and what it
+// holds is freed with it.
+TEST(PostedCall, ACallToAReceiverDestroyedFirstIsFreedUnrun)
+{
+    auto held = std::make_shared<int>(7);
+    bool ran = false;
+    auto* receiver = new QObject;
+    std::thread worker([&, held] { PostCall(receiver, [&ran, held] { ran = true; }); });
+    worker.join();
+    EXPECT_EQ(held.use_count(), 2) << "the waiting call holds its copy";
+    delete receiver;
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(ran);
+    EXPECT_EQ(held.use_count(), 1);
 }
 
 } // namespace

@@ -39,22 +39,29 @@ extern "C" const char* __tsan_default_options()
 // afterwards the sanitizer no longer sees that thread's locks, so every later
 // test reports races that are none. Under the sanitizer the tests' processes are
 // started by fork instead, which it follows; QProcess notices no difference.
+// GoogleTest's death tests clone with no sharing at all (a signal only), which is
+// a fork already: they are started by fork too. Any other sharing is refused, so
+// that a library that needs it fails plainly rather than running unseen.
 extern "C" int clone(int (*childMain)(void*), void* stack, int flags, void* argument, ...)
 {
     (void)stack;
     constexpr int kVfork = CLONE_VM | CLONE_VFORK;
-    if ((flags & kVfork) != kVfork || (flags & ~(kVfork | CLONE_PIDFD | CSIGNAL)) != 0) {
+    const int sharing = flags & kVfork;
+    if ((sharing != 0 && sharing != kVfork) || (flags & ~(kVfork | CLONE_PIDFD | CSIGNAL)) != 0) {
         errno = ENOSYS;
         return -1;
     }
-    va_list rest;
-    va_start(rest, argument);
-    int* pidfd = va_arg(rest, int*);
-    va_end(rest);
+    int* pidfd = nullptr;
+    if (flags & CLONE_PIDFD) {
+        va_list rest;
+        va_start(rest, argument);
+        pidfd = va_arg(rest, int*);
+        va_end(rest);
+    }
     const pid_t pid = fork();
     if (pid == 0)
         _exit(childMain(argument));
-    if (pid > 0 && (flags & CLONE_PIDFD))
+    if (pid > 0 && pidfd)
         *pidfd = int(syscall(SYS_pidfd_open, pid, 0));
     return pid;
 }
