@@ -170,13 +170,19 @@ CScopeView::~CScopeView()
     if (ICalibrationDialog* calibration = std::exchange(m_dialogs.calibration, nullptr))
         calibration->Close();
     // So do its other tool dialogs, pinned or not: none may outlive the view it
-    // works on.
-    if (IAutoCountDialog* autoCount = std::exchange(m_dialogs.autoCount, nullptr))
+    // works on. The counting dialogs are children of the view and hand their state
+    // back to it as they go, so they go now, while it is still whole, rather than
+    // among the children its base class deletes once it is not.
+    if (IAutoCountDialog* autoCount = std::exchange(m_dialogs.autoCount, nullptr)) {
         autoCount->Close();
+        delete autoCount;
+    }
     if (ICalibrationDialog* guiding = std::exchange(m_dialogs.guiding, nullptr))
         guiding->Close();
-    if (IManualCountDialog* manualCount = std::exchange(m_dialogs.manualCount, nullptr))
+    if (IManualCountDialog* manualCount = std::exchange(m_dialogs.manualCount, nullptr)) {
         manualCount->Close();
+        delete manualCount;
+    }
     // The document's content stays for a worker that still holds it; only what the
     // view made of it goes.
     if (Image())
