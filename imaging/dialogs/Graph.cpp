@@ -65,8 +65,9 @@ void CGraphBase::Attach(QWidget* placeholder)
     if (placeholder) {
         QWidget* host = placeholder->parentWidget();
         setParent(host);
+        // The layout hands back the item that held the placeholder: it is ours to delete.
         if (host && host->layout())
-            host->layout()->replaceWidget(placeholder, this);
+            delete host->layout()->replaceWidget(placeholder, this);
         setGeometry(placeholder->geometry());
         placeholder->hide();
         show();

@@ -87,6 +87,17 @@ extern "C" const char* __asan_default_options()
     return "use_sigaltstack=0";
 }
 
+// A library a test loads and unloads (the OpenGL driver under a surface plot, a
+// camera SDK) may keep blocks in its own globals; once it is unmapped, the leak
+// checker no longer sees those globals and reports the blocks as leaked, from an
+// "<unknown module>" that no suppression can name. Under the sanitizer libraries
+// therefore stay loaded for the life of the test program: this definition takes
+// the place of the system's for every library the program loads.
+extern "C" int dlclose(void*)
+{
+    return 0;
+}
+
 // Leaks inside libraries we do not build are listed in the suppressions file;
 // LSAN_OPTIONS may add to this.
 extern "C" const char* __lsan_default_options()

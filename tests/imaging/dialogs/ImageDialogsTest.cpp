@@ -74,15 +74,21 @@ void OnNextModal(std::function<void(D*)> act)
     });
 }
 
+// initStyleOption is protected: a derived class may name it, and the member
+// pointer it forms calls it on any slider (a cast of the slider to the derived
+// class would be undefined).
 struct SliderAccess : QSlider
 {
-    using QSlider::initStyleOption;
+    static void InitStyleOption(const QSlider* slider, QStyleOptionSlider* option)
+    {
+        (slider->*&SliderAccess::initStyleOption)(option);
+    }
 };
 
 QPoint ThumbCentre(QSlider* slider)
 {
     QStyleOptionSlider option;
-    static_cast<SliderAccess*>(slider)->initStyleOption(&option);
+    SliderAccess::InitStyleOption(slider, &option);
     return slider->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, slider).center();
 }
 

@@ -40,7 +40,9 @@ TEST(JpegPlanes, GiveFfmpegsSamplesWithinOneLevelEverywhere)
         for (int p = 0; p < 3; ++p) {
             const std::size_t bytes = std::size_t(linesizes[p]) * std::size_t(p == 0 ? h : h / 2);
             ours[p].assign(bytes, 0);
-            theirs[p].assign(bytes, 0);
+            // libswscale stores whole vectors: its last row runs past the plane's
+            // end, into room FFmpeg's own allocations always leave.
+            theirs[p].assign(bytes + 64, 0);
             ourPlanes[p] = ours[p].data();
             theirPlanes[p] = theirs[p].data();
         }
