@@ -1,6 +1,7 @@
 #include "camera/CameraCorrectionDlgs.h"
 
 #include "camera/CameraAnchors.h"
+#include "camera/CorrectionIds.h"
 #include "camera/CorrectionState.h"
 #include "libs/camsdk/CameraDevice.h"
 #include "libs/parlo/parlo.h"
@@ -19,13 +20,8 @@
 
 namespace {
 
-constexpr int kCount = 1039;
-constexpr int kUpDown = 1149;
-constexpr int kCountLabel = 1177;
-constexpr int kProgress = 1141;
-constexpr int kInstruction = 1104;
-constexpr int kImport = 1101;
-constexpr int kExport = 1131;
+using correction_ids::kCount, correction_ids::kUpDown, correction_ids::kCountLabel, correction_ids::kProgress,
+      correction_ids::kInstruction, correction_ids::kImport, correction_ids::kExport;
 
 constexpr int kDefaultCount = 5;
 
@@ -231,7 +227,7 @@ void CCorrectionGroupDlg::OnExport()
 // Dark field
 
 CCameraDfcDlg::CCameraDfcDlg(const CameraState& state)
-    : CCorrectionGroupDlg(state, {1450, 1092, "CameraDfc"})
+    : CCorrectionGroupDlg(state, {correction_ids::kDarkEnable, correction_ids::kDarkCapture, "CameraDfc"})
 {
 }
 
@@ -326,7 +322,7 @@ HRESULT CCameraDfcDlg::Export(const std::u16string& path)
 // Flat field
 
 CCameraFfcDlg::CCameraFfcDlg(const CameraState& state)
-    : CCorrectionGroupDlg(state, {1494, 1570, "CameraFfc"})
+    : CCorrectionGroupDlg(state, {correction_ids::kFlatEnable, correction_ids::kFlatCapture, "CameraFfc"})
 {
 }
 

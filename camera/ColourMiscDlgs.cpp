@@ -3,6 +3,7 @@
 #include "app/ProcessState.h"
 #include "camera/CameraDialogs.h"
 #include "camera/ColourAdjustRules.h"
+#include "camera/ColourMiscIds.h"
 #include "libs/camsdk/CameraDevice.h"
 #include "libs/camsdk/CameraModel.h"
 #include "libs/camsdk/NetDeviceInfo.h"
@@ -26,8 +27,6 @@ namespace {
 
 using camsdk::ICameraDevice;
 
-constexpr int kColourMiscDlgsDefaults = 1024;
-
 // The five colour properties in the order Defaults sends them.
 struct ColourProperty
 {
@@ -38,14 +37,16 @@ struct ColourProperty
     bool colourOnly;
 };
 const ColourProperty kColour[5] = {
-    {1388, 1391, camsdk::kNetHue, colour::kHue, &ICameraDevice::GetHue, &ICameraDevice::SetHue, true},
-    {1227, 1211, camsdk::kNetSaturation, colour::kSaturation, &ICameraDevice::GetSaturation,
-     &ICameraDevice::SetSaturation, true},
-    {1389, 1393, camsdk::kNetBrightness, colour::kBrightness, &ICameraDevice::GetBrightness,
-     &ICameraDevice::SetBrightness, true},
-    {1223, 1208, camsdk::kNetContrast, colour::kContrast, &ICameraDevice::GetContrast, &ICameraDevice::SetContrast,
-     false},
-    {1217, 1203, camsdk::kNetGamma, colour::kGamma, &ICameraDevice::GetGamma, &ICameraDevice::SetGamma, false},
+    {colour_ids::kHueSlider, colour_ids::kHueText, camsdk::kNetHue, colour::kHue, &ICameraDevice::GetHue,
+     &ICameraDevice::SetHue, true},
+    {colour_ids::kSaturationSlider, colour_ids::kSaturationText, camsdk::kNetSaturation, colour::kSaturation,
+     &ICameraDevice::GetSaturation, &ICameraDevice::SetSaturation, true},
+    {colour_ids::kBrightnessSlider, colour_ids::kBrightnessText, camsdk::kNetBrightness, colour::kBrightness,
+     &ICameraDevice::GetBrightness, &ICameraDevice::SetBrightness, true},
+    {colour_ids::kContrastSlider, colour_ids::kContrastText, camsdk::kNetContrast, colour::kContrast,
+     &ICameraDevice::GetContrast, &ICameraDevice::SetContrast, false},
+    {colour_ids::kGammaSlider, colour_ids::kGammaText, camsdk::kNetGamma, colour::kGamma, &ICameraDevice::GetGamma,
+     &ICameraDevice::SetGamma, false},
 };
 constexpr int kGammaIndex = 4;
 
@@ -71,7 +72,7 @@ void CCameraHSBDlg::InitCameraDialog(const QString& templateName)
 {
     for (const ColourProperty& p : kColour)
         ConnectSlider(p.slider);
-    ConnectClick(kColourMiscDlgsDefaults, [this] { OnDefaults(); });
+    ConnectClick(colour_ids::kDefaults, [this] { OnDefaults(); });
     CBalanceGroupDlg::InitCameraDialog(templateName);
     for (const ColourProperty& p : kColour)
         SetSliderRange(p.slider, p.standard.minimum, p.standard.maximum);
@@ -116,7 +117,7 @@ void CCameraHSBDlg::SetupFromCamera()
         }
         Enable(p.slider, on);
     }
-    Enable(kColourMiscDlgsDefaults, attached && (Kind() == CameraKindSdk || anySupported));
+    Enable(colour_ids::kDefaults, attached && (Kind() == CameraKindSdk || anySupported));
     if (attached)
         ReloadValues(0);
 }
@@ -211,14 +212,16 @@ struct FbsColour
 {
     int slider, text, value, preset, maximum;
 };
-const FbsColour kFbsColour[3] = {{1227, 1211, 66, 8, 15}, {1223, 1208, 67, 8, 15}, {1217, 1203, 72, 32, 63}};
+const FbsColour kFbsColour[3] = {{colour_ids::kSaturationSlider, colour_ids::kSaturationText, 66, 8, 15},
+                                 {colour_ids::kContrastSlider, colour_ids::kContrastText, 67, 8, 15},
+                                 {colour_ids::kGammaSlider, colour_ids::kGammaText, 72, 32, 63}};
 } // namespace
 
 void CCameraHSBFbsDlg::InitCameraDialog(const QString& templateName)
 {
     for (const FbsColour& c : kFbsColour)
         ConnectSlider(c.slider);
-    ConnectClick(kColourMiscDlgsDefaults, [this] { OnDefaults(); });
+    ConnectClick(colour_ids::kDefaults, [this] { OnDefaults(); });
     CBalanceGroupDlg::InitCameraDialog(templateName);
     for (const FbsColour& c : kFbsColour)
         SetSliderRange(c.slider, 0, c.maximum);
@@ -235,7 +238,7 @@ void CCameraHSBFbsDlg::SetupFromCamera()
     const bool fbs = Fbs();
     for (const FbsColour& c : kFbsColour)
         Enable(c.slider, fbs);
-    Enable(kColourMiscDlgsDefaults, fbs);
+    Enable(colour_ids::kDefaults, fbs);
     if (!fbs)
         return;
     for (const FbsColour& c : kFbsColour) {
@@ -274,8 +277,8 @@ void CCameraHSBFbsDlg::OnDefaults()
 // Miscellaneous options of SDK and network cameras
 
 namespace {
-constexpr int kMiscDefaults = 1352, kNegative = 1351, kTone = 1143, kLowNoise = 1354, kDemosaic = 1147,
-              kAntiShutter = 1059, kHighFullWell = 1355;
+using misc_ids::kNegative, misc_ids::kTone, misc_ids::kLowNoise, misc_ids::kDemosaic, misc_ids::kAntiShutter,
+      misc_ids::kHighFullWell;
 } // namespace
 
 CCameraMiscBaseDlg::CCameraMiscBaseDlg(const CameraState& state, bool microscope)
@@ -304,7 +307,7 @@ void CCameraMiscBaseDlg::InitCameraDialog(const QString& templateName)
     Ensure<QComboBox>(kDemosaic);
     ConnectClick(kNegative, [this] { OnNegative(); });
     ConnectClick(kLowNoise, [this] { OnBox(kLowNoise, camsdk::kOptionLowNoise); });
-    ConnectClick(kMiscDefaults, [this] { OnDefaults(); });
+    ConnectClick(misc_ids::kDefaults, [this] { OnDefaults(); });
     connect(Ensure<QComboBox>(kDemosaic), &QComboBox::activated, this, [this](int i) { OnDemosaicChosen(i); });
     if (m_microscope) {
         Ensure<QCheckBox>(kAntiShutter);
@@ -346,7 +349,7 @@ void CCameraMiscBaseDlg::SetupFromCamera()
     ICameraDevice* device = Device();
     const bool attached = device || NetCamera();
     Enable(kNegative, attached);
-    Enable(kMiscDefaults, attached);
+    Enable(misc_ids::kDefaults, attached);
     if (m_microscope)
         Enable(kTone, attached);
     Enable(kLowNoise, device && (ModelFlags() & camsdk::kModelFlagLowNoise));
@@ -459,29 +462,21 @@ void CCameraMiscBaseDlg::OnDefaults()
 // ---------------------------------------------------------------------------
 // HDR
 
-namespace {
-constexpr int kThresholdSlider = 1409, kThresholdText = 1141;
-constexpr int kSecondSlider = 1646, kSecondText = 1177;
-constexpr int kBSlider = 1729, kBText = 1182;
-constexpr int kHdrDefaults = 1092;
-constexpr int kDefectDisable = 1092, kDefectDefaults = 1101;
-} // namespace
-
 void CCameraHdrDlg::InitCameraDialog(const QString& templateName)
 {
-    for (int id : {kThresholdSlider, kSecondSlider, kBSlider})
+    for (int id : {hdr_ids::kThresholdSlider, hdr_ids::kKSlider, hdr_ids::kBSlider})
         ConnectSlider(id);
-    ConnectClick(kHdrDefaults, [this] { OnDefaults(); });
+    ConnectClick(hdr_ids::kDefaults, [this] { OnDefaults(); });
     CBalanceGroupDlg::InitCameraDialog(templateName);
-    SetSliderRange(kThresholdSlider, 1, 25500);
-    SetSliderRange(kSecondSlider, 0, 65535);
-    SetSliderRange(kBSlider, 0, 4094);
+    SetSliderRange(hdr_ids::kThresholdSlider, 1, 25500);
+    SetSliderRange(hdr_ids::kKSlider, 0, 65535);
+    SetSliderRange(hdr_ids::kBSlider, 0, 4094);
 }
 
 void CCameraHdrDlg::SetupFromCamera()
 {
     const bool on = Device() && State().captureHandle && *State().captureHandle;
-    for (int id : {kThresholdSlider, kSecondSlider, kBSlider, kHdrDefaults})
+    for (int id : {hdr_ids::kThresholdSlider, hdr_ids::kKSlider, hdr_ids::kBSlider, hdr_ids::kDefaults})
         Enable(id, on);
     if (on)
         ReloadValues(0);
@@ -495,14 +490,14 @@ void CCameraHdrDlg::ReloadValues(int /*resetMode*/)
     int packed = 0;
     device->GetOption(camsdk::kOptionHdrThresholdK, &packed);
     const int threshold = colour::HighHalf(packed);
-    if (QSlider* slider = Slider(kThresholdSlider))
+    if (QSlider* slider = Slider(hdr_ids::kThresholdSlider))
         slider->setValue(threshold);
-    if (QWidget* text = Control(kThresholdText))
+    if (QWidget* text = Control(hdr_ids::kThresholdText))
         text->setProperty("text", colour::HdrThresholdText(threshold));
-    ShowValue(kSecondSlider, kSecondText, colour::LowHalf(packed));
+    ShowValue(hdr_ids::kKSlider, hdr_ids::kKText, colour::LowHalf(packed));
     int b = 0;
     device->GetOption(camsdk::kOptionHdrB, &b);
-    ShowValue(kBSlider, kBText, b);
+    ShowValue(hdr_ids::kBSlider, hdr_ids::kBText, b);
 }
 
 void CCameraHdrDlg::OnSliderMoved(int id, int position)
@@ -510,20 +505,20 @@ void CCameraHdrDlg::OnSliderMoved(int id, int position)
     ICameraDevice* device = Device();
     if (!device)
         return;
-    if (id == kBSlider) {
-        SetValueText(kBText, position);
+    if (id == hdr_ids::kBSlider) {
+        SetValueText(hdr_ids::kBText, position);
         device->SetOption(camsdk::kOptionHdrB, position);
         return;
     }
     int packed = 0;
     device->GetOption(camsdk::kOptionHdrThresholdK, &packed);
-    if (id == kThresholdSlider) {
+    if (id == hdr_ids::kThresholdSlider) {
         packed = colour::Pack(position, colour::LowHalf(packed));
-        if (QWidget* text = Control(kThresholdText))
+        if (QWidget* text = Control(hdr_ids::kThresholdText))
             text->setProperty("text", colour::HdrThresholdText(position));
-    } else if (id == kSecondSlider) {
+    } else if (id == hdr_ids::kKSlider) {
         packed = colour::Pack(colour::HighHalf(packed), position);
-        SetValueText(kSecondText, position);
+        SetValueText(hdr_ids::kKText, position);
     } else {
         return;
     }
@@ -544,33 +539,35 @@ void CCameraHdrDlg::OnDefaults()
 
 void CCameraDynamicDefectDlg::InitCameraDialog(const QString& templateName)
 {
-    ConnectSlider(kThresholdSlider);
-    ConnectSlider(kSecondSlider);
-    ConnectClick(kDefectDisable, [this] { Send(colour::kDefectThresholdOff, colour::kDefectValueOff); });
-    ConnectClick(kDefectDefaults, [this] { Send(colour::kDefectThresholdDefault, colour::kDefectValueDefault); });
+    ConnectSlider(defect_ids::kThresholdSlider);
+    ConnectSlider(defect_ids::kValueSlider);
+    ConnectClick(defect_ids::kDisable, [this] { Send(colour::kDefectThresholdOff, colour::kDefectValueOff); });
+    ConnectClick(defect_ids::kDefaults,
+                 [this] { Send(colour::kDefectThresholdDefault, colour::kDefectValueDefault); });
     CBalanceGroupDlg::InitCameraDialog(templateName);
-    SetSliderRange(kThresholdSlider, 10, 100);
-    SetSliderRange(kSecondSlider, 0, 100);
+    SetSliderRange(defect_ids::kThresholdSlider, 10, 100);
+    SetSliderRange(defect_ids::kValueSlider, 0, 100);
     Show(colour::Pack(colour::kDefectThresholdOff, colour::kDefectValueOff));
 }
 
 void CCameraDynamicDefectDlg::Show(int packed)
 {
     const int threshold = colour::HighHalf(packed), value = colour::LowHalf(packed);
-    if (QSlider* slider = Slider(kThresholdSlider))
+    if (QSlider* slider = Slider(defect_ids::kThresholdSlider))
         slider->setValue(threshold);
-    if (QSlider* slider = Slider(kSecondSlider))
+    if (QSlider* slider = Slider(defect_ids::kValueSlider))
         slider->setValue(value);
-    if (QWidget* text = Control(kThresholdText))
+    if (QWidget* text = Control(defect_ids::kThresholdText))
         text->setProperty("text", colour::DefectThresholdText(threshold));
-    if (QWidget* text = Control(kSecondText))
+    if (QWidget* text = Control(defect_ids::kValueText))
         text->setProperty("text", colour::DefectValueText(value));
 }
 
 void CCameraDynamicDefectDlg::SetupFromCamera()
 {
     const bool on = Device() && State().captureHandle && *State().captureHandle;
-    for (int id : {kThresholdSlider, kSecondSlider, kDefectDisable, kDefectDefaults})
+    for (int id :
+         {defect_ids::kThresholdSlider, defect_ids::kValueSlider, defect_ids::kDisable, defect_ids::kDefaults})
         Enable(id, on);
     if (on)
         ReloadValues(0);
@@ -588,17 +585,17 @@ void CCameraDynamicDefectDlg::ReloadValues(int /*resetMode*/)
 void CCameraDynamicDefectDlg::OnSliderMoved(int id, int position)
 {
     ICameraDevice* device = Device();
-    if (!device || (id != kThresholdSlider && id != kSecondSlider))
+    if (!device || (id != defect_ids::kThresholdSlider && id != defect_ids::kValueSlider))
         return;
     int packed = colour::Pack(colour::kDefectThresholdOff, colour::kDefectValueOff);
     device->GetOption(camsdk::kOptionDynamicDefect, &packed);
-    if (id == kThresholdSlider) {
+    if (id == defect_ids::kThresholdSlider) {
         packed = colour::Pack(position, colour::LowHalf(packed));
-        if (QWidget* text = Control(kThresholdText))
+        if (QWidget* text = Control(defect_ids::kThresholdText))
             text->setProperty("text", colour::DefectThresholdText(position));
     } else {
         packed = colour::Pack(colour::HighHalf(packed), position);
-        if (QWidget* text = Control(kSecondText))
+        if (QWidget* text = Control(defect_ids::kValueText))
             text->setProperty("text", colour::DefectValueText(position));
     }
     device->SetOption(camsdk::kOptionDynamicDefect, packed);
@@ -698,7 +695,7 @@ void CCameraHSBUvcDlg::InitCameraDialog(const QString& templateName)
 {
     for (const ColourProperty& p : kColour)
         ConnectSlider(p.slider);
-    ConnectClick(kColourMiscDlgsDefaults, [this] { OnDefaults(); });
+    ConnectClick(colour_ids::kDefaults, [this] { OnDefaults(); });
     CBalanceGroupDlg::InitCameraDialog(templateName);
     for (const ColourProperty& p : kColour)
         SetSliderRange(p.slider, p.standard.minimum, p.standard.maximum);
@@ -745,7 +742,7 @@ void CCameraHSBUvcDlg::SetupFromCamera()
     } else {
         for (const ColourProperty& p : kColour)
             Enable(p.slider, false);
-        Enable(kColourMiscDlgsDefaults, false);
+        Enable(colour_ids::kDefaults, false);
     }
 }
 
@@ -756,7 +753,7 @@ void CCameraHSBUvcDlg::ApplyEnables()
         Enable(kColour[i].slider, m_supported[i] && (!kColour[i].colourOnly || Colour()));
         any = any || m_supported[i];
     }
-    Enable(kColourMiscDlgsDefaults, any);
+    Enable(colour_ids::kDefaults, any);
 }
 
 void CCameraHSBUvcDlg::SetupVideoClass()
@@ -902,7 +899,7 @@ void CCameraHSBUvcDlg::OnDefaults()
 // Sharpness, denoise and negative of video-class and network cameras
 
 namespace {
-constexpr int kSharpnessSlider = 1233, kSharpnessText = 1235, kDenoiseSlider = 1238, kDenoiseText = 1241;
+using misc_ids::kSharpnessSlider, misc_ids::kSharpnessText, misc_ids::kDenoiseSlider, misc_ids::kDenoiseText;
 constexpr int kHisSharpness = 22, kHisDenoise = 5;
 constexpr int kFbsSharpness = 65, kFbsDenoise = 73;
 
@@ -944,7 +941,7 @@ void CCameraMiscUvcNetDlg::InitCameraDialog(const QString& templateName)
     ConnectSlider(kSharpnessSlider);
     ConnectSlider(kDenoiseSlider);
     ConnectClick(kNegative, [this] { OnNegative(); });
-    ConnectClick(kMiscDefaults, [this] { OnDefaults(); });
+    ConnectClick(misc_ids::kDefaults, [this] { OnDefaults(); });
     CBalanceGroupDlg::InitCameraDialog(templateName);
     SetSliderRange(kSharpnessSlider, 0, 0);
     SetSliderRange(kDenoiseSlider, 0, 0);
@@ -1049,7 +1046,7 @@ void CCameraMiscUvcNetDlg::Finish(bool defaultsOn)
             ShowValue(r.slider, r.text, 0);
         }
     }
-    Enable(kMiscDefaults, defaultsOn);
+    Enable(misc_ids::kDefaults, defaultsOn);
     void* handle = CaptureHandle();
     SetChecked(kNegative, handle && velcor_get_negative(static_cast<VelcorSession*>(handle)) != 0);
     Enable(kNegative, handle && (Kind() == CameraKindNetwork || VideoPath()));
@@ -1162,7 +1159,7 @@ void CCameraMiscFbsDlg::InitCameraDialog(const QString& templateName)
 {
     ConnectSlider(kSharpnessSlider);
     ConnectSlider(kDenoiseSlider);
-    ConnectClick(kMiscDefaults, [this] { OnDefaults(); });
+    ConnectClick(misc_ids::kDefaults, [this] { OnDefaults(); });
     CBalanceGroupDlg::InitCameraDialog(templateName);
     SetSliderRange(kSharpnessSlider, 0, 7);
     SetSliderRange(kDenoiseSlider, 0, 7);
@@ -1178,7 +1175,7 @@ bool CCameraMiscFbsDlg::Fbs() const
 void CCameraMiscFbsDlg::SetupFromCamera()
 {
     const bool fbs = Fbs();
-    for (int id : {kSharpnessSlider, kDenoiseSlider, kMiscDefaults})
+    for (int id : {kSharpnessSlider, kDenoiseSlider, misc_ids::kDefaults})
         Enable(id, fbs);
     if (!fbs)
         return;
@@ -1216,16 +1213,12 @@ void CCameraMiscFbsDlg::OnDefaults()
 // ---------------------------------------------------------------------------
 // Video format buttons
 
-namespace {
-constexpr int kPropertiesButton = 1092, kFormatButton = 1101;
-} // namespace
-
 void CCameraFormatDlg::InitCameraDialog(const QString& templateName)
 {
-    ConnectClick(kPropertiesButton, [this] { Post(ID_SETUP_VIDEO_PROPERTIES); });
-    ConnectClick(kFormatButton, [this] { Post(ID_SETUP_VIDEO_FORMAT); });
+    ConnectClick(video_format_ids::kProperties, [this] { Post(ID_SETUP_VIDEO_PROPERTIES); });
+    ConnectClick(video_format_ids::kFormat, [this] { Post(ID_SETUP_VIDEO_FORMAT); });
     CBalanceGroupDlg::InitCameraDialog(templateName);
-    const struct { int id, icon; } buttons[] = {{kPropertiesButton, 542}, {kFormatButton, 543}};
+    const struct { int id, icon; } buttons[] = {{video_format_ids::kProperties, 542}, {video_format_ids::kFormat, 543}};
     for (const auto& b : buttons)
         if (auto* button = qobject_cast<QPushButton*>(Control(b.id))) {
             button->setIcon(QIcon(QStringLiteral(":/icons/%1.svg").arg(b.icon)));
@@ -1241,8 +1234,8 @@ bool CCameraFormatDlg::Offered() const
 
 void CCameraFormatDlg::SetupFromCamera()
 {
-    Enable(kPropertiesButton, Offered());
-    Enable(kFormatButton, Offered());
+    Enable(video_format_ids::kProperties, Offered());
+    Enable(video_format_ids::kFormat, Offered());
 }
 
 void CCameraFormatDlg::OnCaptureStateChanged(int /*on*/, std::uint32_t /*bits*/)

@@ -1,6 +1,7 @@
 #include "camera/FeatureDlgs.h"
 
 #include "camera/CameraPane.h"
+#include "camera/FeatureIds.h"
 #include "camera/LiveBoxSizes.h"
 #include "camera/FeatureRules.h"
 #include "capture/LiveSetters.h"
@@ -20,8 +21,7 @@ namespace {
 
 using camsdk::ICameraDevice;
 
-constexpr int kFeatureDlgsSlider = 1409, kFeatureDlgsValue = 1552, kMaximum = 1698, kLowEnd = 1141;
-constexpr int kNumber = 1147, kMethod = 1143;
+using feature_ids::kMaximum, feature_ids::kLowEnd;
 // Busy bits that keep the binning factor: recording, still pending, broadcasting,
 // live stacking, stitching, focus stacking.
 constexpr std::uint32_t kBinningBusy = 0xE15;
@@ -36,7 +36,7 @@ void (*g_binningSetter)(int, bool) = &SetLiveBinning;
 
 void CCameraBlackLevelDlg::InitCameraDialog(const QString& templateName)
 {
-    ConnectSlider(kFeatureDlgsSlider);
+    ConnectSlider(feature_ids::kSlider);
     CBalanceGroupDlg::InitCameraDialog(templateName);
 }
 
@@ -57,14 +57,14 @@ void CCameraBlackLevelDlg::SetupFromCamera()
     ICameraDevice* device = Device();
     int level = 0;
     if (!device || device->GetOption(camsdk::kOptionBlackLevel, &level) < 0) {
-        Enable(kFeatureDlgsSlider, false);
+        Enable(feature_ids::kSlider, false);
         return;
     }
     const int maximum = Maximum();
-    Enable(kFeatureDlgsSlider, true);
-    SetSliderRange(kFeatureDlgsSlider, 0, maximum);
+    Enable(feature_ids::kSlider, true);
+    SetSliderRange(feature_ids::kSlider, 0, maximum);
     SetValueText(kMaximum, maximum);
-    ShowValue(kFeatureDlgsSlider, kFeatureDlgsValue, level);
+    ShowValue(feature_ids::kSlider, feature_ids::kValue, level);
 }
 
 LRESULT CCameraBlackLevelDlg::OnMessage(Message& m)
@@ -77,7 +77,7 @@ LRESULT CCameraBlackLevelDlg::OnMessage(Message& m)
 void CCameraBlackLevelDlg::OnSliderMoved(int id, int position)
 {
     ICameraDevice* device = Device();
-    if (id != kFeatureDlgsSlider || !device || !State().model)
+    if (id != feature_ids::kSlider || !device || !State().model)
         return;
     std::uint32_t first = 0;
     std::memcpy(&first, State().model->data() + offsetof(camsdk::CameraModel, flags), sizeof first);
@@ -86,7 +86,7 @@ void CCameraBlackLevelDlg::OnSliderMoved(int id, int position)
     // The range may have changed behind the group: never send more than the camera takes.
     const int level = std::min(position, Maximum());
     device->SetOption(camsdk::kOptionBlackLevel, level);
-    SetValueText(kFeatureDlgsValue, level);
+    SetValueText(feature_ids::kValue, level);
 }
 
 // ---------------------------------------------------------------------------
@@ -102,9 +102,9 @@ CCameraNrDlg::CCameraNrDlg(const CameraState& state) : CStrengthGroupDlg(state, 
 
 void CStrengthGroupDlg::InitCameraDialog(const QString& templateName)
 {
-    ConnectSlider(kFeatureDlgsSlider);
+    ConnectSlider(feature_ids::kSlider);
     CBalanceGroupDlg::InitCameraDialog(templateName);
-    SetSliderRange(kFeatureDlgsSlider, 0, m_maximum);
+    SetSliderRange(feature_ids::kSlider, 0, m_maximum);
     SetValueText(kMaximum, m_maximum);
     if (QWidget* low = Control(kLowEnd))
         low->setProperty("text", QStringLiteral("%1 (%2)").arg(0).arg(Text(u"ids_dis")));
@@ -116,22 +116,22 @@ void CStrengthGroupDlg::SetupFromCamera()
     if (ICameraDevice* device = Device(); device && device->GetOption(m_option, &value) >= 0) {
         if (m_option == camsdk::kOptionSharpening)
             value &= 0xFFFF;
-        Enable(kFeatureDlgsSlider, true);
-        ShowValue(kFeatureDlgsSlider, kFeatureDlgsValue, value);
+        Enable(feature_ids::kSlider, true);
+        ShowValue(feature_ids::kSlider, feature_ids::kValue, value);
         return;
     }
     if (State().captureHandle && *State().captureHandle)
-        ShowValue(kFeatureDlgsSlider, kFeatureDlgsValue, 0);
-    Enable(kFeatureDlgsSlider, false);
+        ShowValue(feature_ids::kSlider, feature_ids::kValue, 0);
+    Enable(feature_ids::kSlider, false);
 }
 
 void CStrengthGroupDlg::OnSliderMoved(int id, int position)
 {
     ICameraDevice* device = Device();
-    if (id != kFeatureDlgsSlider || !device)
+    if (id != feature_ids::kSlider || !device)
         return;
     device->SetOption(m_option, m_option == camsdk::kOptionSharpening ? (position | 0x20000) : position);
-    SetValueText(kFeatureDlgsValue, position);
+    SetValueText(feature_ids::kValue, position);
 }
 
 // ---------------------------------------------------------------------------
@@ -155,8 +155,8 @@ void CCameraBinningDlg::SetBinningSetter(void (*setter)(int, bool))
 
 void CCameraBinningDlg::InitCameraDialog(const QString& templateName)
 {
-    auto* number = Ensure<QComboBox>(kNumber);
-    auto* method = Ensure<QComboBox>(kMethod);
+    auto* number = Ensure<QComboBox>(feature_ids::kBinningNumber);
+    auto* method = Ensure<QComboBox>(feature_ids::kBinningMethod);
     number->clear();
     for (int n = 1; n <= 8; ++n)
         number->addItem(QStringLiteral("%1%2%3").arg(n).arg(Text(u"ids_mul")).arg(n));
@@ -173,18 +173,18 @@ void CCameraBinningDlg::SetupFromCamera()
 {
     ICameraDevice* device = Device();
     if (!device) {
-        Enable(kNumber, false);
-        Enable(kMethod, false);
+        Enable(feature_ids::kBinningNumber, false);
+        Enable(feature_ids::kBinningMethod, false);
         return;
     }
     int value = 1;
     if (device->GetOption(camsdk::kOptionBinning, &value) < 0)
         return;
     const feature::BinningChoice choice = feature::BinningChoiceOf(value);
-    Ensure<QComboBox>(kMethod)->setCurrentIndex(choice.methodIndex);
-    Ensure<QComboBox>(kNumber)->setCurrentIndex(choice.numberIndex);
-    Enable(kNumber, true);
-    Enable(kMethod, true);
+    Ensure<QComboBox>(feature_ids::kBinningMethod)->setCurrentIndex(choice.methodIndex);
+    Ensure<QComboBox>(feature_ids::kBinningNumber)->setCurrentIndex(choice.numberIndex);
+    Enable(feature_ids::kBinningNumber, true);
+    Enable(feature_ids::kBinningMethod, true);
 }
 
 void CCameraBinningDlg::ReloadValues(int /*resetMode*/)
@@ -195,8 +195,8 @@ void CCameraBinningDlg::ReloadValues(int /*resetMode*/)
     int value = 1;
     device->GetOption(camsdk::kOptionBinning, &value);
     const feature::BinningChoice choice = feature::BinningChoiceOf(value);
-    Ensure<QComboBox>(kMethod)->setCurrentIndex(choice.methodIndex);
-    Ensure<QComboBox>(kNumber)->setCurrentIndex(choice.numberIndex);
+    Ensure<QComboBox>(feature_ids::kBinningMethod)->setCurrentIndex(choice.methodIndex);
+    Ensure<QComboBox>(feature_ids::kBinningNumber)->setCurrentIndex(choice.numberIndex);
     // Forced, so that the live geometry follows the camera.
     g_binningSetter(feature::BinningValueOf(choice.numberIndex, choice.methodIndex), true);
     ShowBinningInLiveBox(this);
@@ -205,10 +205,11 @@ void CCameraBinningDlg::ReloadValues(int /*resetMode*/)
 
 void CCameraBinningDlg::OnChosen()
 {
-    const int number = Ensure<QComboBox>(kNumber)->currentIndex();
+    const int number = Ensure<QComboBox>(feature_ids::kBinningNumber)->currentIndex();
     if (!Device() || number < 0)
         return;
-    g_binningSetter(feature::BinningValueOf(number, Ensure<QComboBox>(kMethod)->currentIndex()), false);
+    const int method = Ensure<QComboBox>(feature_ids::kBinningMethod)->currentIndex();
+    g_binningSetter(feature::BinningValueOf(number, method), false);
     ShowBinningInLiveBox(this);
 }
 
@@ -218,5 +219,5 @@ void CCameraBinningDlg::OnCaptureStateChanged(int /*on*/, std::uint32_t bits)
         return;
     const std::uint32_t busy = State().busyBits ? *State().busyBits : 0;
     // The factor is kept while a trigger run is under way, too.
-    Enable(kNumber, Device() && TriggerRunState() == TriggerIdle && !(busy & kBinningBusy));
+    Enable(feature_ids::kBinningNumber, Device() && TriggerRunState() == TriggerIdle && !(busy & kBinningBusy));
 }

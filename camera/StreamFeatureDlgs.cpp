@@ -3,6 +3,7 @@
 #include "app/ProcessState.h"
 #include "camera/CameraDialogs.h"
 #include "camera/CameraPane.h"
+#include "camera/FeatureIds.h"
 #include "camera/FeatureRules.h"
 #include "capture/LiveSetters.h"
 #include "libs/camsdk/CameraDevice.h"
@@ -27,17 +28,9 @@ namespace {
 
 using camsdk::ICameraDevice;
 
-constexpr int kStreamFeatureDlgsSlider = 1409;
-// The note on what the speed slider does.
-constexpr int kNote = 1104, kSpeedHigh = 1314;
-// Sampling radios.
-constexpr int kBin = 1394, kSkip = 1395;
-// Precise group: frame-rate value and range, bandwidth slider and value.
-constexpr int kRateValue = 1141, kRateRange = 1182, kBandwidth = 1646, kBandwidthValue = 1177;
-// Bit rate and light source: the ends, the value and Defaults.
-constexpr int kLow = 1337, kHigh = 1341, kValue = 1576, kBpsDefaults = 1344;
-// Codec list and Defaults.
-constexpr int kCodecList = 1143, kCodecDefaults = 1352;
+using stream_ids::kNote, stream_ids::kSpeedHigh, stream_ids::kBin, stream_ids::kSkip, stream_ids::kRateValue,
+      stream_ids::kRateRange, stream_ids::kBandwidth, stream_ids::kBandwidthValue, stream_ids::kLow, stream_ids::kHigh,
+      stream_ids::kValue, stream_ids::kBpsDefaults, stream_ids::kCodecList, stream_ids::kCodecDefaults;
 
 constexpr std::uint32_t kBridgeNxp = 0x2, kStreamFeatureDlgsBridgeSam = 0x8, kStreamFeatureDlgsBridgeHis = 0x10, kBridgeCodecList = 0x100;
 constexpr int kHisBitRate = 50, kHisLight = 51, kSamLight = 39;
@@ -160,7 +153,7 @@ bool CCameraSpeedDlg::Serves() const
 
 void CCameraSpeedDlg::InitCameraDialog(const QString& templateName)
 {
-    ConnectSlider(kStreamFeatureDlgsSlider);
+    ConnectSlider(stream_ids::kSlider);
     auto* note = Ensure<QLabel>(kNote);
     Ensure<QLabel>(kSpeedHigh);
     CBalanceGroupDlg::InitCameraDialog(templateName);
@@ -169,10 +162,10 @@ void CCameraSpeedDlg::InitCameraDialog(const QString& templateName)
 
 void CCameraSpeedDlg::SetupFromCamera()
 {
-    Enable(kStreamFeatureDlgsSlider, Serves());
+    Enable(stream_ids::kSlider, Serves());
     if (!Serves())
         return;
-    SetSliderRange(kStreamFeatureDlgsSlider, 0, Device()->GetMaxSpeed());
+    SetSliderRange(stream_ids::kSlider, 0, Device()->GetMaxSpeed());
     ReloadValues(0);
 }
 
@@ -180,12 +173,12 @@ void CCameraSpeedDlg::ReloadValues(int /*resetMode*/)
 {
     unsigned short speed = 0;
     if (Serves() && Device()->GetSpeed(&speed) >= 0)
-        Slider(kStreamFeatureDlgsSlider)->setValue(speed);
+        Slider(stream_ids::kSlider)->setValue(speed);
 }
 
 void CCameraSpeedDlg::OnSliderMoved(int id, int position)
 {
-    if (id == kStreamFeatureDlgsSlider && Serves())
+    if (id == stream_ids::kSlider && Serves())
         Device()->SetSpeed(static_cast<unsigned short>(position & 0xFF));
 }
 
@@ -199,7 +192,7 @@ bool CCameraPreciseDlg::Serves() const
 
 void CCameraPreciseDlg::InitCameraDialog(const QString& templateName)
 {
-    ConnectSlider(kStreamFeatureDlgsSlider);
+    ConnectSlider(stream_ids::kSlider);
     ConnectSlider(kBandwidth);
     SetSliderRange(kBandwidth, 1, 100);
     auto* note = Ensure<QLabel>(kNote);
@@ -209,7 +202,7 @@ void CCameraPreciseDlg::InitCameraDialog(const QString& templateName)
 
 void CCameraPreciseDlg::SetupFromCamera()
 {
-    Enable(kStreamFeatureDlgsSlider, Serves());
+    Enable(stream_ids::kSlider, Serves());
     Enable(kBandwidth, Serves());
     ReloadValues(0);
 }
@@ -222,10 +215,10 @@ void CCameraPreciseDlg::ReloadValues(int /*resetMode*/)
     int minimum = 0, maximum = 0, rate = 0, bandwidth = 0;
     device->GetOption(camsdk::kOptionFrameRateMin, &minimum);
     device->GetOption(camsdk::kOptionFrameRateMax, &maximum);
-    SetSliderRange(kStreamFeatureDlgsSlider, minimum, maximum);
+    SetSliderRange(stream_ids::kSlider, minimum, maximum);
     SetText(Control(kRateRange), QString::asprintf("[%.1f, %.1f]", minimum / 10.0, maximum / 10.0));
     device->GetOption(camsdk::kOptionFrameRate, &rate);
-    Slider(kStreamFeatureDlgsSlider)->setValue(rate);
+    Slider(stream_ids::kSlider)->setValue(rate);
     SetText(Control(kRateValue), QString::asprintf("%.1f", rate / 10.0));
     device->GetOption(camsdk::kOptionBandwidth, &bandwidth);
     Slider(kBandwidth)->setValue(bandwidth);
@@ -237,7 +230,7 @@ void CCameraPreciseDlg::OnSliderMoved(int id, int position)
     ICameraDevice* device = Device();
     if (!device)
         return;
-    if (id == kStreamFeatureDlgsSlider) {
+    if (id == stream_ids::kSlider) {
         SetText(Control(kRateValue), QString::asprintf("%.1f", position / 10.0));
         device->SetOption(camsdk::kOptionFrameRate, position);
     } else if (id == kBandwidth) {
@@ -278,7 +271,7 @@ bool CCameraBpsDlg::BridgeServed() const
 
 void CCameraBpsDlg::InitCameraDialog(const QString& templateName)
 {
-    ConnectSlider(kStreamFeatureDlgsSlider);
+    ConnectSlider(stream_ids::kSlider);
     Ensure<QPushButton>(kBpsDefaults);
     for (int id : {kLow, kHigh, kValue})
         Ensure<QLabel>(id);
@@ -288,14 +281,14 @@ void CCameraBpsDlg::InitCameraDialog(const QString& templateName)
 
 void CCameraBpsDlg::Show(int value)
 {
-    Slider(kStreamFeatureDlgsSlider)->setValue(value);
+    Slider(stream_ids::kSlider)->setValue(value);
     FormatBitRate(this, kValue, value);
 }
 
 void CCameraBpsDlg::SetupFromCamera()
 {
     const bool served = NetServed() || BridgeServed();
-    Enable(kStreamFeatureDlgsSlider, served);
+    Enable(stream_ids::kSlider, served);
     Enable(kBpsDefaults, served);
     int minimum = 0, maximum = 0, value = 0;
     if (NetServed()) {
@@ -312,7 +305,7 @@ void CCameraBpsDlg::SetupFromCamera()
     }
     FormatBitRate(this, kHigh, maximum);
     FormatBitRate(this, kLow, minimum);
-    SetSliderRange(kStreamFeatureDlgsSlider, minimum, maximum);
+    SetSliderRange(stream_ids::kSlider, minimum, maximum);
     const bool read = NetServed() ? NetGet(camsdk::kNetBitRate, value)
                                   : velcor_get_his(Capture(), kHisBitRate, &value) >= 0;
     if (read)
@@ -321,7 +314,7 @@ void CCameraBpsDlg::SetupFromCamera()
 
 void CCameraBpsDlg::OnSliderMoved(int id, int position)
 {
-    if (id != kStreamFeatureDlgsSlider)
+    if (id != stream_ids::kSlider)
         return;
     if (NetServed()) {
         m_dragging = true;
@@ -335,7 +328,7 @@ void CCameraBpsDlg::OnSliderMoved(int id, int position)
 
 void CCameraBpsDlg::OnSliderReleased(int id)
 {
-    if (id != kStreamFeatureDlgsSlider)
+    if (id != stream_ids::kSlider)
         return;
     m_dragging = false;
     if (!NetServed())
@@ -383,7 +376,7 @@ int CCameraLightSourceDlg::BridgeValue() const
 
 void CCameraLightSourceDlg::InitCameraDialog(const QString& templateName)
 {
-    ConnectSlider(kStreamFeatureDlgsSlider);
+    ConnectSlider(stream_ids::kSlider);
     for (int id : {kLow, kHigh, kValue})
         Ensure<QLabel>(id);
     CBalanceGroupDlg::InitCameraDialog(templateName);
@@ -392,7 +385,7 @@ void CCameraLightSourceDlg::InitCameraDialog(const QString& templateName)
 
 void CCameraLightSourceDlg::Show(int level)
 {
-    Slider(kStreamFeatureDlgsSlider)->setValue(level);
+    Slider(stream_ids::kSlider)->setValue(level);
     SetValueText(kValue, level);
 }
 
@@ -403,11 +396,11 @@ void CCameraLightSourceDlg::SetupFromCamera()
     if (ICameraDevice* device = Device()) {
         int maximum = 0;
         if (device->GetOption(camsdk::kOptionLightSourceMax, &maximum) < 0) {
-            Enable(kStreamFeatureDlgsSlider, false);
+            Enable(stream_ids::kSlider, false);
             return;
         }
-        Enable(kStreamFeatureDlgsSlider, true);
-        SetSliderRange(kStreamFeatureDlgsSlider, 0, maximum);
+        Enable(stream_ids::kSlider, true);
+        SetSliderRange(stream_ids::kSlider, 0, maximum);
         m_level = -1;
         read = device->GetOption(camsdk::kOptionLightSource, &m_level) >= 0;
         level = m_level;
@@ -417,22 +410,22 @@ void CCameraLightSourceDlg::SetupFromCamera()
                                 ? velcor_range_sam(Capture(), id, &minimum, &maximum, &defaultValue) >= 0
                                 : velcor_range_his(Capture(), id, &minimum, &maximum, &defaultValue) >= 0
                                       && minimum < maximum;
-        Enable(kStreamFeatureDlgsSlider, ranged);
+        Enable(stream_ids::kSlider, ranged);
         if (!ranged)
             return;
-        SetSliderRange(kStreamFeatureDlgsSlider, minimum, maximum);
+        SetSliderRange(stream_ids::kSlider, minimum, maximum);
         read = (id == kSamLight ? velcor_get_sam(Capture(), id, &level) : velcor_get_his(Capture(), id, &level)) >= 0;
         if (read)
             m_level = level;
     } else if (NetCamera()) {
         const wb::NetEntry entry = Entry(camsdk::kNetLightSource);
-        Enable(kStreamFeatureDlgsSlider, true);
-        SetSliderRange(kStreamFeatureDlgsSlider, entry.minimum, entry.maximum);
+        Enable(stream_ids::kSlider, true);
+        SetSliderRange(stream_ids::kSlider, entry.minimum, entry.maximum);
         read = NetGet(camsdk::kNetLightSource, level);
         if (read)
             m_level = level;
     } else {
-        Enable(kStreamFeatureDlgsSlider, false);
+        Enable(stream_ids::kSlider, false);
     }
     if (read)
         Show(level);
@@ -450,7 +443,7 @@ void CCameraLightSourceDlg::ReloadValues(int /*resetMode*/)
 
 void CCameraLightSourceDlg::OnSliderMoved(int id, int position)
 {
-    if (id != kStreamFeatureDlgsSlider)
+    if (id != stream_ids::kSlider)
         return;
     m_level = position;
     SetValueText(kValue, position);
@@ -469,7 +462,7 @@ void CCameraLightSourceDlg::OnSliderMoved(int id, int position)
 
 void CCameraLightSourceDlg::OnSliderReleased(int id)
 {
-    if (id != kStreamFeatureDlgsSlider)
+    if (id != stream_ids::kSlider)
         return;
     m_dragging = false;
     if (!NetCamera() || !Entry(camsdk::kNetLightSource).supported)

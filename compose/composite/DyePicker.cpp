@@ -1,5 +1,6 @@
 #include "compose/composite/DyePicker.h"
 
+#include "compose/composite/DyePickerIds.h"
 #include "compose/composite/Dyes.h"
 #include "libs/parlo/parlo.h"
 
@@ -19,9 +20,10 @@ namespace {
 QColor ToQColor(COLORREF c) { return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)); }
 
 // The colours the fixed buttons show.
-constexpr std::pair<int, COLORREF> kFixedSwatches[7] = {{1174, 0x0000FF}, {1642, 0x00FF00}, {1276, 0xFF0000},
-                                                        {1189, 0x00FFFF}, {1194, 0xFFFF00}, {1199, 0xFF00FF},
-                                                        {1204, 0xFFFFFF}};
+constexpr std::pair<int, COLORREF> kFixedSwatches[7] = {
+    {dye_picker_ids::kRed, 0x0000FF}, {dye_picker_ids::kGreen, 0x00FF00}, {dye_picker_ids::kBlue, 0xFF0000},
+    {dye_picker_ids::kYellow, 0x00FFFF}, {dye_picker_ids::kCyan, 0xFFFF00}, {dye_picker_ids::kMagenta, 0xFF00FF},
+    {dye_picker_ids::kWhite, 0xFFFFFF}};
 
 // A combo box kept in case-insensitive order, as a sorted list box sorts.
 int InsertSorted(QComboBox* box, const QString& text, COLORREF color)
@@ -94,8 +96,13 @@ void CGradient::paintEvent(QPaintEvent*)
 const std::array<std::pair<int, COLORREF>, 7>& CDialogSelectColor::FixedColors()
 {
     static const std::array<std::pair<int, COLORREF>, 7> picks = {
-        {{1174, 0x0300FF}, {1642, 0x00FF00}, {1276, 0xFF0000}, {1189, 0x00FFFF}, {1194, 0xFFFF00}, {1199, 0xEF00FF},
-         {1204, 0xFFFFFF}}};
+        {{dye_picker_ids::kRed, 0x0300FF},
+         {dye_picker_ids::kGreen, 0x00FF00},
+         {dye_picker_ids::kBlue, 0xFF0000},
+         {dye_picker_ids::kYellow, 0x00FFFF},
+         {dye_picker_ids::kCyan, 0xFFFF00},
+         {dye_picker_ids::kMagenta, 0xEF00FF},
+         {dye_picker_ids::kWhite, 0xFFFFFF}}};
     return picks;
 }
 
@@ -110,9 +117,9 @@ CDialogSelectColor::CDialogSelectColor(COLORREF initial, const QString* name, in
     grid->setContentsMargins(0, 0, 0, 0);
 
     m_gradient = new CGradient(m_choices);
-    m_gradient->setObjectName(ControlName(1117));
+    m_gradient->setObjectName(ControlName(dye_picker_ids::kGradient));
     m_hue = new QSlider(Qt::Horizontal, m_choices);
-    m_hue->setObjectName(ControlName(1263));
+    m_hue->setObjectName(ControlName(dye_picker_ids::kHue));
     // The gradient above is the slider's scale: it shows the hues, no word does.
     m_hue->setAccessibleName(QStringLiteral("Hue"));
     grid->addWidget(m_gradient, 0, 0, 1, 8);
@@ -126,11 +133,11 @@ CDialogSelectColor::CDialogSelectColor(COLORREF initial, const QString* name, in
         connect(button, &QPushButton::clicked, this, [this, pick] { SelectFixed(pick); });
     }
     auto* dyeLabel = new QLabel(QStringLiteral("Dye:"), m_choices);
-    dyeLabel->setObjectName(ControlName(1281));
+    dyeLabel->setObjectName(ControlName(dye_picker_ids::kDyeLabel));
     m_dyes = new QComboBox(m_choices);
-    m_dyes->setObjectName(ControlName(1280));
+    m_dyes->setObjectName(ControlName(dye_picker_ids::kDyes));
     m_dyeSwatch = new CExtraColorButton(m_choices);
-    m_dyeSwatch->setObjectName(ControlName(1082));
+    m_dyeSwatch->setObjectName(ControlName(dye_picker_ids::kDyeSwatch));
     m_dyeSwatch->setFocusPolicy(Qt::NoFocus);
     grid->addWidget(dyeLabel, 3, 0);
     grid->addWidget(m_dyes, 3, 1, 1, 5);
@@ -139,19 +146,19 @@ CDialogSelectColor::CDialogSelectColor(COLORREF initial, const QString* name, in
 
     auto* swatches = new QGridLayout;
     auto* selectedLabel = new QLabel(QStringLiteral("Selected:"), this);
-    selectedLabel->setObjectName(ControlName(1266));
+    selectedLabel->setObjectName(ControlName(dye_picker_ids::kSelectedLabel));
     m_selectedSwatch = new CExtraColorButton(this);
-    m_selectedSwatch->setObjectName(ControlName(1212));
+    m_selectedSwatch->setObjectName(ControlName(dye_picker_ids::kSelectedSwatch));
     m_selectedSwatch->setFocusPolicy(Qt::NoFocus);
     m_selectedText = new QLabel(this);
-    m_selectedText->setObjectName(ControlName(1268));
+    m_selectedText->setObjectName(ControlName(dye_picker_ids::kSelectedText));
     auto* currentLabel = new QLabel(QStringLiteral("Current:"), this);
-    currentLabel->setObjectName(ControlName(1267));
+    currentLabel->setObjectName(ControlName(dye_picker_ids::kCurrentLabel));
     m_currentSwatch = new CExtraColorButton(this);
-    m_currentSwatch->setObjectName(ControlName(1219));
+    m_currentSwatch->setObjectName(ControlName(dye_picker_ids::kCurrentSwatch));
     m_currentSwatch->setFocusPolicy(Qt::NoFocus);
     m_currentText = new QLabel(this);
-    m_currentText->setObjectName(ControlName(1271));
+    m_currentText->setObjectName(ControlName(dye_picker_ids::kCurrentText));
     swatches->addWidget(selectedLabel, 0, 0);
     swatches->addWidget(m_selectedSwatch, 0, 1);
     swatches->addWidget(m_selectedText, 0, 2);
@@ -255,7 +262,7 @@ CDialogAddImage::CDialogAddImage(COLORREF initial, const QString* name, bool bac
     : CDialogSelectColor(initial, name, IDD, parent), m_backgroundAllowed(backgroundAllowed), m_background(background)
 {
     m_check = new QCheckBox(QStringLiteral("Background"), this);
-    m_check->setObjectName(ControlName(1059));
+    m_check->setObjectName(ControlName(dye_picker_ids::kBackground));
     static_cast<QVBoxLayout*>(layout())->insertWidget(0, m_check);
     connect(m_check, &QCheckBox::toggled, this, [this](bool on) {
         m_background = on;

@@ -1,12 +1,9 @@
 // The preset and region groups of the camera pane with a simulated camera open in
-// the live window: the region drawn in the view applied to the camera and
-// removed, the numeric region moving the drawn rectangle, the default region
-// preset, and the factory settings bringing back the full video.
+// the live window of the program as its start-up assembles it: the region drawn
+// in the view applied to the camera and removed, the numeric region moving the
+// drawn rectangle, the default region preset, and the factory settings bringing
+// back the full video.
 
-#include "tests/app/BrandFixtures.h"
-#include "app/BrandInfo.h"
-#include "app/CameraSdks.h"
-#include "app/CaptureContract.h"
 #include "app/CaptureDevices.h"
 #include "app/LiveGeometry.h"
 #include "app/MainFrame.h"
@@ -14,6 +11,8 @@
 #include "app/ScopeApp.h"
 #include "camera/CameraDialogs.h"
 #include "camera/CameraPane.h"
+#include "camera/CameraPresetDlg.h"
+#include "camera/ExposureIds.h"
 #include "camera/ExposureScale.h"
 #include "camera/RoiDlg.h"
 #include "camera/RoiPresets.h"
@@ -24,7 +23,7 @@
 #include "platform/MessageBox.h"
 #include "platform/ProfileStore.h"
 #include "res/CommandIds.h"
-#include "tests/libs/velcor/VelcorTestSupport.h"
+#include "tests/support/ProgramFixture.h"
 #include "tests/support/TestEnvironment.h"
 #include "view/ScopeView.h"
 #include "view/VideoFrame.h"
@@ -33,10 +32,7 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QFile>
 #include <QLineEdit>
-#include <QMdiArea>
-#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QTimer>
 
@@ -70,46 +66,25 @@ std::ostream& operator<<(std::ostream& out, const Region& r)
     return out << r.x << "," << r.y << " " << r.width << "x" << r.height;
 }
 
-class PresetRoiLiveTest : public testing::Test
+// The program with the camera SDK's colour camera, a network camera and a
+// video-class camera behind the sam bridge chip; the boxes shown are recorded and
+// answered OK.
+class PresetRoiLiveTest : public OrdinaryProgramTest
 {
 protected:
+    PresetRoiLiveTest()
+    {
+        cameras.networkModels = "QNC200";
+        cameras.videoClassModels = "sam";
+    }
+
     void SetUp() override
     {
-        qputenv("WRENLOX_MODELS", "SCM1200C");
-        qputenv("WRENLOX_SCENE", "still");
-        qputenv("QUORBEL_MODELS", "QNC200");
-        qputenv("VELCOR_UVC_MODELS", "sam");
-        parlo_init(SourceDir() + "/res/parlo", "en");
-        for (const char* section : {"Workspace", "CameraPane", "CameraSidebar", "Roi"})
-            AppProfile().DeleteSection(QString::fromLatin1(section));
-        QFile xml(SourceDir() + "/tools/brandfile/dev/norvane.xml");
-        ASSERT_TRUE(xml.open(QIODevice::ReadOnly));
-        const BrandOutcome read = ReadBrandXml(xml.readAll());
-        ASSERT_TRUE(read.message.isEmpty()) << qPrintable(read.message);
-        Brand() = read.info;
-        g_bAstronomy = false;
-        static_cast<BrandLists&>(theApp) = read.lists;
-        SetCameraGroupsHiddenByBrand({});
-        if (!g_quorbelSdk.module) {
-            g_quorbelSdk.module = LoadLibraryByName(BinDir() + QStringLiteral("/libquorbel.so"));
-            ASSERT_TRUE(g_quorbelSdk.module);
-            ResolveQuorbelEntries(g_quorbelSdk);
-        }
-        main = std::make_unique<CMainFrame>();
-        g_pMainFrame = main.get();
-        ASSERT_TRUE(main->LoadFrame(128));
-        main->resize(1600, 1200);
-        main->show();
-        BrandInfo brand = Brand();
-        brand.wrenloxSdk = QStringLiteral("libwrenlox.so");
-        brand.quorbelSdk = QStringLiteral("libquorbel.so");
-        brand.networkCameras = true;
-        brand.videoClassCameras = true;
-        const VelcorInitRecord record = MakeCaptureContractRecord(brand, false, false, main.get(), false);
-        velcor_init(&record);
-        EnumerateCameras();
-        ASSERT_TRUE(EnumeratedCaptureDevices().has_value());
-        ASSERT_TRUE(main->CameraPane());
+        OrdinaryProgramTest::SetUp();
+        if (IsSkipped())
+            return;
+        Program::MainWindow()->resize(1600, 1200);
+        ASSERT_TRUE(Program::CameraPane());
         SetMessageBoxHandler([this](const MessageBoxRequest& r) {
             boxes << r.text;
             return IDOK;
@@ -119,20 +94,12 @@ protected:
     void TearDown() override
     {
         SetMessageBoxHandler({});
-        if (main) {
-            for (QMdiSubWindow* child : main->MdiClient()->subWindowList())
-                child->close();
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        }
-        main.reset();
-        g_pMainFrame = nullptr;
-        const VelcorInitRecord none{};
-        velcor_init(&none);
+        OrdinaryProgramTest::TearDown();
         AppProfile().DeleteSection("Roi");
     }
 
-    CCameraPane& Pane() { return *main->CameraPane(); }
-    static CVideoFrame* Live() { return qobject_cast<CVideoFrame*>(g_pLiveFrame.Get()); }
+    static CCameraPane& Pane() { return *Program::CameraPane(); }
+    static CVideoFrame* Live() { return Program::LiveWindow(); }
     static CScopeView* View() { return Live()->View(); }
 
     bool Open(int kind, const char* key)
@@ -143,7 +110,7 @@ protected:
             const CaptureDevice& d = devices[i];
             const bool match = kind == VELCOR_KIND_VIDEO_CLASS ? d.path.endsWith(u'#' + k) : d.name.contains(k);
             if (d.kind == kind && match) {
-                main->RunCommand(ID_DEVICE_FIRST + UINT(i));
+                Program::RunCommand(ID_DEVICE_FIRST + UINT(i));
                 return WaitUntil([] { return Live() && Live()->CaptureHandle() && LiveImageWidth() > 0; }, 15000) &&
                        WaitUntil([this] { return Pane().CaptureHandle() != nullptr; }, 15000);
             }
@@ -163,7 +130,6 @@ protected:
         return r;
     }
 
-    std::unique_ptr<CMainFrame> main;
     QStringList boxes;
 };
 
@@ -249,10 +215,10 @@ TEST_F(PresetRoiLiveTest, TheFactorySettingsBringBackTheFullVideoAndEveryGroupRe
     ASSERT_EQ(g_liveGeometry.binning, 2);
     ASSERT_EQ(g_liveGeometry.roiOn, 1);
     ASSERT_GE(Camera()->SetExposureTime(50000), 0);
-    auto* timeButton = Pane().Dialog(CameraDialog::Exposure)->findChild<QPushButton*>(QStringLiteral("1144"));
+    auto* timeButton = Pane().Dialog(CameraDialog::Exposure)->findChild<QPushButton*>(QString::number(exposure_ids::kTimeValue));
     ASSERT_TRUE(timeButton);
 
-    auto* combo = PresetGroup()->findChild<QComboBox*>(QStringLiteral("1143"));
+    auto* combo = PresetGroup()->findChild<QComboBox*>(QString::number(CCameraPresetDlg::kComboId));
     combo->setCurrentIndex(0);
     emit combo->activated(0);
     auto* load = PresetGroup()->findChild<QPushButton*>(QString::number(CCameraPresetDlg::kLoadId));

@@ -9,6 +9,7 @@
 #include "compose/composite/CompositeAvaDlg.h"
 #include "compose/composite/CompositeCommands.h"
 #include "compose/composite/DyePicker.h"
+#include "compose/composite/DyePickerIds.h"
 #include "imaging/DibGeometry.h"
 #include "libs/parlo/parlo.h"
 #include "libs/tessaro/Tessaro.h"
@@ -177,7 +178,7 @@ TEST_F(ColorCompositeTest, ComposesOpenImagesOfOneSizeIntoTheOutputWindow)
     EXPECT_EQ(odd->Locked(), 0);
 
     // Red, green and blue, in the order of the combo box.
-    for (int button : {1174, 1642, 1276})
+    for (int button : {dye_picker_ids::kRed, dye_picker_ids::kGreen, dye_picker_ids::kBlue})
         AddWithButton(button);
     ASSERT_EQ(List()->topLevelItemCount(), 3);
     EXPECT_EQ(Sources()->count(), 0);
@@ -243,7 +244,7 @@ TEST_F(ColorCompositeTest, SourceOrderResetsTheChannelsAndNeedsTwoSources)
     ProcessEvents();
 
     OnColorComposite(first);
-    AddWithButton(1642);
+    AddWithButton(dye_picker_ids::kGreen);
     ASSERT_EQ(List()->topLevelItemCount(), 1);
     EXPECT_TRUE(Control(1101)->isEnabled());
     AnswerDialog<CCompositeAvaDlg>([](CCompositeAvaDlg& order) {
@@ -264,7 +265,7 @@ TEST_F(ColorCompositeTest, Tooltips)
     DibHandle a = Picture(6, 4, 1);
     CScopeView* view = Open("a.png", a.get());
     OnColorComposite(view);
-    AddWithButton(1642);
+    AddWithButton(dye_picker_ids::kGreen);
     CDialogColorComposite& dialog = FilesColorComposite();
     const QString colour = parlo_string("ids_color");
     const auto found = dialog.DyeNames().find(0x00FF00);
@@ -311,7 +312,7 @@ TEST_F(ColorCompositeTest, PresetsOfOpenImages)
     EXPECT_EQ(menu->actions()[0]->data().toUInt(), uint(ID_COMPOSITE_PRESET_SAVE));
     EXPECT_FALSE(menu->actions()[0]->isEnabled());
 
-    for (int button : {1174, 1642, 1276})
+    for (int button : {dye_picker_ids::kRed, dye_picker_ids::kGreen, dye_picker_ids::kBlue})
         AddWithButton(button);
     List()->setCurrentItem(List()->topLevelItem(0));
     dialog.SetLevel(0, 70);

@@ -1,13 +1,10 @@
 // What the live window asks of the user and of the camera, with the simulated
-// cameras in the real main window: the calibrate command's checks of the live
-// picture, renaming a camera from its diagnosis, the capture library's dark-field
-// progress in the camera pane, and the exposure the colour composite records of
-// each kind of camera.
+// cameras in the program as its start-up assembles it: the calibrate command's
+// checks of the live picture, renaming a camera from its diagnosis, the capture
+// library's dark-field progress in the camera pane, and the exposure the colour
+// composite records of each kind of camera.
 
-#include "tests/app/BrandFixtures.h"
-#include "app/BrandInfo.h"
 #include "app/CameraSdks.h"
-#include "app/CaptureContract.h"
 #include "app/CaptureDevices.h"
 #include "app/LiveGeometry.h"
 #include "app/Magnifications.h"
@@ -18,9 +15,11 @@
 #include "camera/CameraGroups.h"
 #include "camera/CameraBaseDlg.h"
 #include "camera/CameraPane.h"
+#include "camera/CorrectionIds.h"
 #include "capture/LiveSetters.h"
 #include "compose/composite/ColorCompositeDlg.h"
 #include "compose/composite/DyePicker.h"
+#include "compose/composite/DyePickerIds.h"
 #include "libs/camsdk/QuorbelExports.h"
 #include "libs/parlo/parlo.h"
 #include "libs/velcor/VideoClassInterfaces.h"
@@ -28,10 +27,9 @@
 #include "platform/CommandRouter.h"
 #include "platform/Messages.h"
 #include "platform/PostedMessage.h"
-#include "platform/ProfileStore.h"
 #include "res/CommandIds.h"
 #include "res/OtherCommandIds.h"
-#include "tests/libs/velcor/VelcorTestSupport.h"
+#include "tests/support/ProgramFixture.h"
 #include "tests/support/TestEnvironment.h"
 #include "ui/Texts.h"
 #include "view/ScopeView.h"
@@ -43,11 +41,8 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
-#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMdiArea>
-#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTimer>
@@ -81,61 +76,35 @@ QString Filled(const char16_t* key, const QStringList& values)
     return FillTextFields(Text(key), values);
 }
 
-class LiveRequestsTest : public testing::Test
+// The program with a camera of each kind: the camera SDK's, a network camera, a
+// plain video-class camera and one behind the his bridge chip.
+class LiveRequestsTest : public OrdinaryProgramTest
 {
 protected:
+    LiveRequestsTest()
+    {
+        cameras.networkModels = "QNC4K";
+        cameras.videoClassModels = "uvc,his10";
+    }
+
     void SetUp() override
     {
-        qputenv("WRENLOX_MODELS", "SCM1200C");
-        qputenv("WRENLOX_SCENE", "still");
-        qputenv("QUORBEL_MODELS", "QNC4K");
-        qputenv("VELCOR_UVC_MODELS", "uvc,his10");
-        parlo_init(SourceDir() + "/res/parlo", "en");
-        AppProfile().DeleteSection("Workspace");
-        QFile xml(SourceDir() + "/tools/brandfile/dev/norvane.xml");
-        ASSERT_TRUE(xml.open(QIODevice::ReadOnly));
-        const BrandOutcome read = ReadBrandXml(xml.readAll());
-        ASSERT_TRUE(read.message.isEmpty()) << qPrintable(read.message);
-        Brand() = read.info;
-        Brand().wrenloxSdk = QStringLiteral("libwrenlox.so");
-        Brand().quorbelSdk = QStringLiteral("libquorbel.so");
-        Brand().networkCameras = true;
-        Brand().videoClassCameras = true;
-        g_bAstronomy = false;
-        static_cast<BrandLists&>(theApp) = read.lists;
-        if (!g_quorbelSdk.module) {
-            g_quorbelSdk.module = LoadLibraryByName(BinDir() + QStringLiteral("/libquorbel.so"));
-            ASSERT_TRUE(g_quorbelSdk.module);
-            ResolveQuorbelEntries(g_quorbelSdk);
-        }
-        main = std::make_unique<CMainFrame>();
-        g_pMainFrame = main.get();
-        ASSERT_TRUE(main->LoadFrame(128));
-        main->resize(1600, 1200);
-        main->show();
-        const VelcorInitRecord record = MakeCaptureContractRecord(Brand(), false, false, main.get(), false);
-        velcor_init(&record);
-        EnumerateCameras();
-        ASSERT_TRUE(EnumeratedCaptureDevices().has_value());
+        OrdinaryProgramTest::SetUp();
+        if (IsSkipped())
+            return;
+        Program::MainWindow()->resize(1600, 1200);
     }
 
     void TearDown() override
     {
         if (QWidget* window = LiveColorComposite().Window())
             window->close();
-        if (main) {
-            for (QMdiSubWindow* child : main->MdiClient()->subWindowList())
-                child->close();
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        }
-        main.reset();
-        g_pMainFrame = nullptr;
-        const VelcorInitRecord none{};
-        velcor_init(&none);
+        OrdinaryProgramTest::TearDown();
         qputenv("WRENLOX_MODELS", "SCM1200C");
     }
 
-    static CVideoFrame* Live() { return qobject_cast<CVideoFrame*>(g_pLiveFrame.Get()); }
+    static CMainFrame& Main() { return Program::MainFrame(); }
+    static CVideoFrame* Live() { return Program::LiveWindow(); }
     static CScopeView* View() { return Live()->View(); }
 
     // Opens a device from the Capture menu by kind and name (the model of a
@@ -150,7 +119,7 @@ protected:
             const bool match = kind == VELCOR_KIND_VIDEO_CLASS ? d.path.endsWith(u'#' + k)
                                                                : d.name == k || d.path.endsWith(u':' + k);
             if (d.kind == kind && match) {
-                main->RunCommand(ID_DEVICE_FIRST + UINT(i));
+                Program::RunCommand(ID_DEVICE_FIRST + UINT(i));
                 return WaitUntil(
                     [] {
                         return Live() && Live()->CaptureHandle() && LiveImageWidth() > 0 &&
@@ -169,14 +138,12 @@ protected:
     QStringList CameraList() const
     {
         QStringList names;
-        CCameraPane* pane = main->CameraPane();
+        CCameraPane* pane = Program::CameraPane();
         for (int task = 0; pane && task < pane->GetTaskCount(0); ++task)
             if (!pane->IsSeparator(0, task))
                 names << pane->GetTaskText(0, task);
         return names;
     }
-
-    std::unique_ptr<CMainFrame> main;
 };
 
 // --- Calibrating the live picture -----------------------------------------------
@@ -218,7 +185,7 @@ TEST_F(LiveRequestsTest, CalibrationOfTheLivePictureNeedsTheFullUnbinnedSensor)
     ASSERT_EQ(View()->Dialogs().calibration, nullptr);
 
     // A smaller preview resolution (2048 over 1024 of the sensor): refused.
-    PostMessage(main.get(), wm::LiveResolution, 1, 0);
+    PostMessage(&Main(), wm::LiveResolution, 1, 0);
     ASSERT_TRUE(WaitUntil([] { return g_liveGeometry.videoWidth == 1024 && LiveImageWidth() == 1024; }, 10000));
     Settle();
     EXPECT_FALSE(calibrate());
@@ -265,7 +232,7 @@ TEST_F(LiveRequestsTest, HelpDiagnoseRenamesTheCameraAndTheCameraListShowsIt)
             if (button->text() == QStringLiteral("Rename Camera..."))
                 button->click();
     });
-    main->RunCommand(ID_HELP_DIAGNOSE);
+    Program::RunCommand(ID_HELP_DIAGNOSE);
     AnswerDialog<CWrenloxNameDlg>([&](CWrenloxNameDlg& dialog) {
         dialog.NameEdit()->setText(tooLong);
         dialog.OkButton()->click();
@@ -303,30 +270,31 @@ TEST_F(LiveRequestsTest, RenamingACameraUnpluggedMeanwhileShowsTheCamerasError)
 TEST_F(LiveRequestsTest, TheLibrarysDarkFieldCaptureShowsItsProgressAndEnablesTheGroupAtTheEnd)
 {
     ASSERT_TRUE(Open(VELCOR_KIND_VIDEO_CLASS, "uvc"));
-    CCameraPane* pane = main->CameraPane();
+    CCameraPane* pane = Program::CameraPane();
     ASSERT_TRUE(pane);
     CCameraBaseDlg* dark = pane->Dialog(CameraDialog::Dfc);
     ASSERT_TRUE(dark);
     const auto control = [dark](int id) { return dark->findChild<QWidget*>(QString::number(id)); };
-    ASSERT_TRUE(control(1092) && control(1141) && control(1450) && control(1131));
-    EXPECT_FALSE(control(1450)->isEnabled());
-    EXPECT_FALSE(control(1131)->isEnabled());
-    qobject_cast<QLineEdit*>(control(1039))->setText(QStringLiteral("3"));
+    ASSERT_TRUE(control(correction_ids::kDarkCapture) && control(correction_ids::kProgress)
+                && control(correction_ids::kDarkEnable) && control(correction_ids::kExport));
+    EXPECT_FALSE(control(correction_ids::kDarkEnable)->isEnabled());
+    EXPECT_FALSE(control(correction_ids::kExport)->isEnabled());
+    qobject_cast<QLineEdit*>(control(correction_ids::kCount))->setText(QStringLiteral("3"));
     QStringList shown;
-    qobject_cast<QAbstractButton*>(control(1092))->click();
+    qobject_cast<QAbstractButton*>(control(correction_ids::kDarkCapture))->click();
     ASSERT_TRUE(WaitUntil(
         [&] {
-            const QString text = control(1141)->property("text").toString();
+            const QString text = control(correction_ids::kProgress)->property("text").toString();
             if (!text.isEmpty() && (shown.isEmpty() || shown.last() != text))
                 shown << text;
-            return control(1450)->isEnabled();
+            return control(correction_ids::kDarkEnable)->isEnabled();
         },
         15000));
     EXPECT_FALSE(shown.isEmpty());
     for (const QString& text : shown)
         EXPECT_TRUE(QRegularExpression(QStringLiteral("^[1-3] / 3$")).match(text).hasMatch()) << qPrintable(text);
-    EXPECT_TRUE(control(1131)->isEnabled());
-    EXPECT_TRUE(control(1141)->property("text").toString().isEmpty());
+    EXPECT_TRUE(control(correction_ids::kExport)->isEnabled());
+    EXPECT_TRUE(control(correction_ids::kProgress)->property("text").toString().isEmpty());
 }
 
 // --- The colour composite's exposure records --------------------------------------
@@ -356,7 +324,7 @@ TEST_P(LiveCompositeExposureTest, AddedChannelKeepsTheCamerasExposureAndGain)
     CDialogColorComposite& dialog = LiveColorComposite();
     ASSERT_TRUE(dialog.Window());
     AnswerDialog<CDialogAddImage>([](CDialogAddImage& picker) {
-        qobject_cast<QAbstractButton*>(picker.GetDlgItem(1642))->click();
+        qobject_cast<QAbstractButton*>(picker.GetDlgItem(dye_picker_ids::kGreen))->click();
         picker.accept();
     });
     dialog.OnDye();

@@ -10,6 +10,7 @@
 #include "compose/composite/CompositePresetDlg.h"
 #include "compose/composite/CompositeCommands.h"
 #include "compose/composite/DyePicker.h"
+#include "compose/composite/DyePickerIds.h"
 #include "imaging/PackedDib.h"
 #include "libs/camsdk/CameraDevice.h"
 #include "libs/parlo/parlo.h"
@@ -140,7 +141,7 @@ TEST_F(LiveCompositeTest, CapturesChannelsFromTheLiveCameraThroughTheWorker)
 
     // A green pending channel: the live frames feed the composite, which the worker
     // announces to the output window.
-    DyeWith(1642);
+    DyeWith(dye_picker_ids::kGreen);
     ASSERT_EQ(dialog.Channels().size(), 1u);
     EXPECT_TRUE(dialog.Channels()[0].IsPending());
     EXPECT_EQ(dialog.PendingColour(), 0x00FF00u);
@@ -172,8 +173,8 @@ TEST_F(LiveCompositeTest, CapturesChannelsFromTheLiveCameraThroughTheWorker)
     SetExposure(time * 2, std::uint16_t(gain + 1));
     EXPECT_EQ(dialog.PendingColour(), kNoColor);
     EXPECT_FALSE(add->isEnabled());
-    DyeWith(1276);
-    DyeWith(1174);
+    DyeWith(dye_picker_ids::kBlue);
+    DyeWith(dye_picker_ids::kRed);
     ASSERT_EQ(dialog.Channels().size(), 2u);
     EXPECT_EQ(dialog.Channels()[1].colour, 0x0300FFu);
     EXPECT_EQ(dialog.PendingColour(), 0x0300FFu);
@@ -200,7 +201,7 @@ TEST_F(LiveCompositeTest, CapturesChannelsFromTheLiveCameraThroughTheWorker)
 
     // A third channel; a look at the dialog and the output window when asked for.
     dialog.AssignChannel();
-    DyeWith(1276);
+    DyeWith(dye_picker_ids::kBlue);
     dialog.AssignChannel();
     ASSERT_EQ(dialog.Channels().size(), 3u);
     EXPECT_EQ(dialog.FirstPending(), -1);

@@ -2,6 +2,7 @@
 // cameras and video-class cameras with and without bridge chips.
 
 #include "camera/CameraCorrectionDlgs.h"
+#include "camera/CorrectionIds.h"
 #include "libs/camsdk/CameraDevice.h"
 #include "libs/parlo/parlo.h"
 #include "libs/velcor/velcor.h"
@@ -33,9 +34,13 @@
 namespace {
 
 const std::initializer_list<CameraLayoutPair> kDfcLayout = {
-    {1450, 32}, {1092, 32}, {1141, 64}, {1177, 128}, {1149, 2}, {1039, 2}, {1104, 1}, {1101, 32}, {1131, 64}};
+    {correction_ids::kDarkEnable, 32}, {correction_ids::kDarkCapture, 32}, {correction_ids::kProgress, 64},
+    {correction_ids::kCountLabel, 128}, {correction_ids::kUpDown, 2}, {correction_ids::kCount, 2},
+    {correction_ids::kInstruction, 1}, {correction_ids::kImport, 32}, {correction_ids::kExport, 64}};
 const std::initializer_list<CameraLayoutPair> kFfcLayout = {
-    {1149, 2}, {1039, 2}, {1141, 64}, {1177, 128}, {1494, 32}, {1104, 1}, {1570, 32}, {1101, 32}, {1131, 64}};
+    {correction_ids::kUpDown, 2}, {correction_ids::kCount, 2}, {correction_ids::kProgress, 64},
+    {correction_ids::kCountLabel, 128}, {correction_ids::kFlatEnable, 32}, {correction_ids::kInstruction, 1},
+    {correction_ids::kFlatCapture, 32}, {correction_ids::kImport, 32}, {correction_ids::kExport, 64}};
 
 template <class T>
 std::unique_ptr<T> CameraCorrectionDlgMakeGroup(PaneState& pane)
@@ -82,7 +87,7 @@ void CameraCorrectionDlgClick(QWidget* group, int id)
 }
 void SetCount(QWidget* group, const QString& text)
 {
-    qobject_cast<QLineEdit*>(Item(group, 1039))->setText(text);
+    qobject_cast<QLineEdit*>(Item(group, correction_ids::kCount))->setText(text);
 }
 QString CameraCorrectionDlgText(const char* key)
 {
@@ -207,14 +212,16 @@ TEST_F(CorrectionGroupTest, WithoutASourceBothGroupsAreDisabled)
 {
     auto dark = CameraCorrectionDlgMakeGroup<CCameraDfcDlg>(pane);
     auto flat = CameraCorrectionDlgMakeGroup<CCameraFfcDlg>(pane);
-    for (int id : {1450, 1092, 1039, 1149, 1101, 1131})
+    for (int id : {correction_ids::kDarkEnable, correction_ids::kDarkCapture, correction_ids::kCount,
+                   correction_ids::kUpDown, correction_ids::kImport, correction_ids::kExport})
         EXPECT_FALSE(CameraCorrectionDlgEnabled(dark.get(), id)) << id;
-    for (int id : {1494, 1570, 1039, 1149, 1101, 1131})
+    for (int id : {correction_ids::kFlatEnable, correction_ids::kFlatCapture, correction_ids::kCount,
+                   correction_ids::kUpDown, correction_ids::kImport, correction_ids::kExport})
         EXPECT_FALSE(CameraCorrectionDlgEnabled(flat.get(), id)) << id;
-    EXPECT_EQ(CameraCorrectionDlgTextOf(dark.get(), 1141), "");
-    EXPECT_EQ(CameraCorrectionDlgTextOf(dark.get(), 1450), "Enable");
-    EXPECT_EQ(CameraCorrectionDlgTextOf(flat.get(), 1570), "Capture");
-    EXPECT_EQ(qobject_cast<QLineEdit*>(Item(dark.get(), 1039))->maxLength(), 2);
+    EXPECT_EQ(CameraCorrectionDlgTextOf(dark.get(), correction_ids::kProgress), "");
+    EXPECT_EQ(CameraCorrectionDlgTextOf(dark.get(), correction_ids::kDarkEnable), "Enable");
+    EXPECT_EQ(CameraCorrectionDlgTextOf(flat.get(), correction_ids::kFlatCapture), "Capture");
+    EXPECT_EQ(qobject_cast<QLineEdit*>(Item(dark.get(), correction_ids::kCount))->maxLength(), 2);
 }
 
 namespace {
@@ -248,14 +255,15 @@ TEST_F(CorrectionGroupTest, StateWordsSetEnableExportAndProgress)
         {0x00000007, false, false, false, false, ""},
     };
     for (const Row& r : rows) {
-        qobject_cast<QAbstractButton*>(Item(group.get(), 1450))->setChecked(r.startTicked);
-        Item(group.get(), 1450)->setEnabled(r.startEnabled);
-        Item(group.get(), 1131)->setEnabled(r.startEnabled);
+        qobject_cast<QAbstractButton*>(Item(group.get(), correction_ids::kDarkEnable))->setChecked(r.startTicked);
+        Item(group.get(), correction_ids::kDarkEnable)->setEnabled(r.startEnabled);
+        Item(group.get(), correction_ids::kExport)->setEnabled(r.startEnabled);
         group->ShowStateWord(r.word);
-        EXPECT_EQ(CameraCorrectionDlgChecked(group.get(), 1450), r.ticked) << std::hex << r.word;
-        EXPECT_EQ(CameraCorrectionDlgEnabled(group.get(), 1450), r.enabled) << std::hex << r.word;
-        EXPECT_EQ(CameraCorrectionDlgEnabled(group.get(), 1131), r.enabled) << std::hex << r.word;
-        EXPECT_EQ(CameraCorrectionDlgTextOf(group.get(), 1141), r.progress) << std::hex << r.word;
+        EXPECT_EQ(CameraCorrectionDlgChecked(group.get(), correction_ids::kDarkEnable), r.ticked) << std::hex << r.word;
+        EXPECT_EQ(CameraCorrectionDlgEnabled(group.get(), correction_ids::kDarkEnable), r.enabled)
+            << std::hex << r.word;
+        EXPECT_EQ(CameraCorrectionDlgEnabled(group.get(), correction_ids::kExport), r.enabled) << std::hex << r.word;
+        EXPECT_EQ(CameraCorrectionDlgTextOf(group.get(), correction_ids::kProgress), r.progress) << std::hex << r.word;
     }
 }
 
@@ -264,12 +272,13 @@ TEST_F(CorrectionGroupTest, FrameCountsFollowTheRuleInTheProfileToo)
     AppProfile().WriteInt(QStringLiteral("CameraDfc"), QStringLiteral("Num"), 150);
     ASSERT_NO_FATAL_FAILURE(Attach("ATR3CMOS08300KPA"));
     auto dark = CameraCorrectionDlgMakeGroup<CCameraDfcDlg>(pane);
-    EXPECT_EQ(CameraCorrectionDlgTextOf(dark.get(), 1039), "99") << "the stored count goes through the rule";
+    EXPECT_EQ(CameraCorrectionDlgTextOf(dark.get(), correction_ids::kCount), "99")
+        << "the stored count goes through the rule";
     // The edit takes two characters: 0 is the one count out of range it can hold.
     const std::pair<const char*, int> cases[] = {{"0", 1}, {"7", 7}};
     for (const auto& [typed, count] : cases) {
         SetCount(dark.get(), QString::fromLatin1(typed));
-        CameraCorrectionDlgClick(dark.get(), 1092);
+        CameraCorrectionDlgClick(dark.get(), correction_ids::kDarkCapture);
         EXPECT_EQ(ProfileCount("CameraDfc"), count) << typed;
         ASSERT_TRUE(Eventually([&] { return (Option(camsdk::kOptionDarkField) & 0xFF0000) == 0; })) << typed;
     }
@@ -278,27 +287,27 @@ TEST_F(CorrectionGroupTest, FrameCountsFollowTheRuleInTheProfileToo)
     SetCount(flat.get(), "12");
     dark->ReloadValues(1);
     flat->ReloadValues(1);
-    EXPECT_EQ(CameraCorrectionDlgTextOf(dark.get(), 1039), "5");
-    EXPECT_EQ(CameraCorrectionDlgTextOf(flat.get(), 1039), "5");
+    EXPECT_EQ(CameraCorrectionDlgTextOf(dark.get(), correction_ids::kCount), "5");
+    EXPECT_EQ(CameraCorrectionDlgTextOf(flat.get(), correction_ids::kCount), "5");
     dark->ReloadValues(0);
-    EXPECT_EQ(CameraCorrectionDlgTextOf(dark.get(), 1039), "5");
+    EXPECT_EQ(CameraCorrectionDlgTextOf(dark.get(), correction_ids::kCount), "5");
 }
 
 TEST_F(CorrectionGroupTest, ADarkFieldIsCapturedSwitchedAndCarriedToAnotherCamera)
 {
     ASSERT_NO_FATAL_FAILURE(Attach("ATR3CMOS08300KPA"));
     auto dark = CameraCorrectionDlgMakeGroup<CCameraDfcDlg>(pane);
-    EXPECT_TRUE(CameraCorrectionDlgEnabled(dark.get(), 1092));
-    EXPECT_FALSE(CameraCorrectionDlgEnabled(dark.get(), 1450)) << "no dark field yet";
-    EXPECT_FALSE(CameraCorrectionDlgEnabled(dark.get(), 1131));
+    EXPECT_TRUE(CameraCorrectionDlgEnabled(dark.get(), correction_ids::kDarkCapture));
+    EXPECT_FALSE(CameraCorrectionDlgEnabled(dark.get(), correction_ids::kDarkEnable)) << "no dark field yet";
+    EXPECT_FALSE(CameraCorrectionDlgEnabled(dark.get(), correction_ids::kExport));
 
     SetCount(dark.get(), "5");
-    CameraCorrectionDlgClick(dark.get(), 1092);
+    CameraCorrectionDlgClick(dark.get(), correction_ids::kDarkCapture);
     // The live view passes the camera's event 10 on; here the test does.
     QStringList progress;
     ASSERT_TRUE(Eventually([&] {
         dark->RefreshDfcState();
-        const QString shown = CameraCorrectionDlgTextOf(dark.get(), 1141);
+        const QString shown = CameraCorrectionDlgTextOf(dark.get(), correction_ids::kProgress);
         if (!shown.isEmpty() && (progress.isEmpty() || progress.last() != shown))
             progress << shown;
         return (Option(camsdk::kOptionDarkField) & 0xFF) == 2;
@@ -307,10 +316,10 @@ TEST_F(CorrectionGroupTest, ADarkFieldIsCapturedSwitchedAndCarriedToAnotherCamer
     ASSERT_FALSE(progress.isEmpty());
     for (const QString& p : progress)
         EXPECT_TRUE(p.endsWith(" / 5")) << qPrintable(p);
-    EXPECT_EQ(CameraCorrectionDlgTextOf(dark.get(), 1141), "");
-    EXPECT_TRUE(CameraCorrectionDlgEnabled(dark.get(), 1450));
-    EXPECT_FALSE(CameraCorrectionDlgChecked(dark.get(), 1450));
-    EXPECT_TRUE(CameraCorrectionDlgEnabled(dark.get(), 1131));
+    EXPECT_EQ(CameraCorrectionDlgTextOf(dark.get(), correction_ids::kProgress), "");
+    EXPECT_TRUE(CameraCorrectionDlgEnabled(dark.get(), correction_ids::kDarkEnable));
+    EXPECT_FALSE(CameraCorrectionDlgChecked(dark.get(), correction_ids::kDarkEnable));
+    EXPECT_TRUE(CameraCorrectionDlgEnabled(dark.get(), correction_ids::kExport));
 
     // The field was taken with the lens covered: switched on, it takes the hot
     // pixels out of the live frames.
@@ -318,11 +327,11 @@ TEST_F(CorrectionGroupTest, ADarkFieldIsCapturedSwitchedAndCarriedToAnotherCamer
     ASSERT_TRUE(camera->freshFrame(frame, camsdk::kPullGrey8));
     const int hot = IsolatedBrightPixels(frame);
     EXPECT_GT(hot, 100);
-    CameraCorrectionDlgClick(dark.get(), 1450);
+    CameraCorrectionDlgClick(dark.get(), correction_ids::kDarkEnable);
     EXPECT_EQ(Option(camsdk::kOptionDarkField), 1);
     ASSERT_TRUE(camera->freshFrame(frame, camsdk::kPullGrey8));
     EXPECT_LE(IsolatedBrightPixels(frame), hot / 10);
-    CameraCorrectionDlgClick(dark.get(), 1450);
+    CameraCorrectionDlgClick(dark.get(), correction_ids::kDarkEnable);
     EXPECT_EQ(Option(camsdk::kOptionDarkField), 2);
     ASSERT_TRUE(camera->freshFrame(frame, camsdk::kPullGrey8));
     EXPECT_GT(IsolatedBrightPixels(frame), hot / 2);
@@ -330,11 +339,11 @@ TEST_F(CorrectionGroupTest, ADarkFieldIsCapturedSwitchedAndCarriedToAnotherCamer
     // Export: the file dialog asks for a ".dfc"; a folder that does not exist fails.
     const QString path = dir.filePath("dark.dfc");
     files.answers = {dir.filePath("missing/dark.dfc"), path};
-    CameraCorrectionDlgClick(dark.get(), 1131);
+    CameraCorrectionDlgClick(dark.get(), correction_ids::kExport);
     ASSERT_EQ(boxes, QStringList{CameraCorrectionDlgText("ids_dfcexportfail")});
     EXPECT_EQ(boxTypes.back() & MB_ICONMASK, UINT(MB_ICONSTOP));
     boxes.clear();
-    CameraCorrectionDlgClick(dark.get(), 1131);
+    CameraCorrectionDlgClick(dark.get(), correction_ids::kExport);
     EXPECT_TRUE(boxes.isEmpty());
     ASSERT_TRUE(QFile::exists(path));
     ASSERT_FALSE(files.asked.empty());
@@ -347,7 +356,7 @@ TEST_F(CorrectionGroupTest, ADarkFieldIsCapturedSwitchedAndCarriedToAnotherCamer
     ASSERT_NO_FATAL_FAILURE(Attach("ATR3CMOS08300KPA"));
     dark = CameraCorrectionDlgMakeGroup<CCameraDfcDlg>(pane);
     files.answers = {path};
-    CameraCorrectionDlgClick(dark.get(), 1101);
+    CameraCorrectionDlgClick(dark.get(), correction_ids::kImport);
     EXPECT_TRUE(boxes.isEmpty());
     EXPECT_NE(Option(camsdk::kOptionDarkField) & 0xFF, 0);
     EXPECT_FALSE(files.asked.back().save);
@@ -356,7 +365,7 @@ TEST_F(CorrectionGroupTest, ADarkFieldIsCapturedSwitchedAndCarriedToAnotherCamer
     ASSERT_NO_FATAL_FAILURE(Attach("SCM1200C"));
     dark = CameraCorrectionDlgMakeGroup<CCameraDfcDlg>(pane);
     files.answers = {path};
-    CameraCorrectionDlgClick(dark.get(), 1101);
+    CameraCorrectionDlgClick(dark.get(), correction_ids::kImport);
     EXPECT_EQ(boxes, QStringList{CameraCorrectionDlgText("ids_dfcimportmis")});
     EXPECT_EQ(boxTypes.back() & MB_ICONMASK, UINT(MB_ICONSTOP));
 }
@@ -366,23 +375,23 @@ TEST_F(CorrectionGroupTest, BusyBitsAndTheRangesMessageSetTheGroupsUpAgain)
     ASSERT_NO_FATAL_FAILURE(Attach("ATR3CMOS08300KPA"));
     auto dark = CameraCorrectionDlgMakeGroup<CCameraDfcDlg>(pane);
     auto flat = CameraCorrectionDlgMakeGroup<CCameraFfcDlg>(pane);
-    ASSERT_TRUE(CameraCorrectionDlgEnabled(dark.get(), 1092));
+    ASSERT_TRUE(CameraCorrectionDlgEnabled(dark.get(), correction_ids::kDarkCapture));
     // Without the source's handle the dark field cannot capture; the groups see it
     // only when they are set up again.
     pane.capture = nullptr;
     dark->OnCaptureStateChanged(0, 0x4);
-    EXPECT_TRUE(CameraCorrectionDlgEnabled(dark.get(), 1092));
+    EXPECT_TRUE(CameraCorrectionDlgEnabled(dark.get(), correction_ids::kDarkCapture));
     dark->OnCaptureStateChanged(0, 0x100);
-    EXPECT_FALSE(CameraCorrectionDlgEnabled(dark.get(), 1092));
+    EXPECT_FALSE(CameraCorrectionDlgEnabled(dark.get(), correction_ids::kDarkCapture));
     pane.capture = &handleStandIn;
     SendMessage(dark.get(), wm::CameraGroupRanges);
-    EXPECT_TRUE(CameraCorrectionDlgEnabled(dark.get(), 1092));
+    EXPECT_TRUE(CameraCorrectionDlgEnabled(dark.get(), correction_ids::kDarkCapture));
 
     pane.camera = nullptr;
     flat->OnCaptureStateChanged(0, 0x100);
-    EXPECT_TRUE(CameraCorrectionDlgEnabled(flat.get(), 1570));
+    EXPECT_TRUE(CameraCorrectionDlgEnabled(flat.get(), correction_ids::kFlatCapture));
     flat->OnCaptureStateChanged(0, 0x2);
-    EXPECT_FALSE(CameraCorrectionDlgEnabled(flat.get(), 1570));
+    EXPECT_FALSE(CameraCorrectionDlgEnabled(flat.get(), correction_ids::kFlatCapture));
 }
 
 TEST_F(CorrectionGroupTest, AFlatFieldEvensTheLensFalloffAndRoundTripsThroughItsFile)
@@ -390,34 +399,34 @@ TEST_F(CorrectionGroupTest, AFlatFieldEvensTheLensFalloffAndRoundTripsThroughIts
     ASSERT_NO_FATAL_FAILURE(Attach("SCM1200C", 2));
     auto flat = CameraCorrectionDlgMakeGroup<CCameraFfcDlg>(pane);
     SetCount(flat.get(), "3");
-    CameraCorrectionDlgClick(flat.get(), 1570);
+    CameraCorrectionDlgClick(flat.get(), correction_ids::kFlatCapture);
     EXPECT_EQ(Option(camsdk::kOptionFlatField) & 0xFF0000, 3 << 16) << "prepared for three frames";
     ASSERT_TRUE(Eventually([&] { return (Option(camsdk::kOptionFlatField) & 0xFF) == 2; }));
     flat->RefreshFfcState();
-    EXPECT_TRUE(CameraCorrectionDlgEnabled(flat.get(), 1494));
+    EXPECT_TRUE(CameraCorrectionDlgEnabled(flat.get(), correction_ids::kFlatEnable));
     EXPECT_EQ(ProfileCount("CameraFfc"), 3);
 
     const double black = Option(camsdk::kOptionBlackLevel);
     PulledFrame frame;
     ASSERT_TRUE(camera->freshFrame(frame, camsdk::kPullRaw));
     const double plain = CornerToCentre(frame, black);
-    CameraCorrectionDlgClick(flat.get(), 1494);
+    CameraCorrectionDlgClick(flat.get(), correction_ids::kFlatEnable);
     EXPECT_EQ(Option(camsdk::kOptionFlatField), 1);
     ASSERT_TRUE(camera->freshFrame(frame, camsdk::kPullRaw));
     EXPECT_NEAR(CornerToCentre(frame, black) / plain, 1.25, 1.25 * 0.05) << "the lens's falloff is gone";
 
     const QString path = dir.filePath("flat.ffc");
     files.answers = {path};
-    CameraCorrectionDlgClick(flat.get(), 1131);
+    CameraCorrectionDlgClick(flat.get(), correction_ids::kExport);
     ASSERT_TRUE(QFile::exists(path));
     EXPECT_TRUE(files.asked.back().filter.startsWith("FFC Files|*.ffc|"));
 
     flat.reset();
     ASSERT_NO_FATAL_FAILURE(Attach("SCM1200C", 2));
     flat = CameraCorrectionDlgMakeGroup<CCameraFfcDlg>(pane);
-    EXPECT_FALSE(CameraCorrectionDlgEnabled(flat.get(), 1494));
+    EXPECT_FALSE(CameraCorrectionDlgEnabled(flat.get(), correction_ids::kFlatEnable));
     files.answers = {path};
-    CameraCorrectionDlgClick(flat.get(), 1101);
+    CameraCorrectionDlgClick(flat.get(), correction_ids::kImport);
     EXPECT_TRUE(boxes.isEmpty());
     EXPECT_EQ(Option(camsdk::kOptionFlatField) & 0xFF, 1);
 }
@@ -469,28 +478,29 @@ TEST_F(VideoCorrectionTest, ThePlainCameraHasTheLibrarysDarkFieldOnly)
     ASSERT_NO_FATAL_FAILURE(Open("uvc", VELCOR_BRIDGE_NONE, 0));
     auto dark = CameraCorrectionDlgMakeGroup<CCameraDfcDlg>(pane);
     auto flat = CameraCorrectionDlgMakeGroup<CCameraFfcDlg>(pane);
-    for (int id : {1494, 1570, 1039, 1101, 1131})
+    for (int id : {correction_ids::kFlatEnable, correction_ids::kFlatCapture, correction_ids::kCount,
+                   correction_ids::kImport, correction_ids::kExport})
         EXPECT_FALSE(CameraCorrectionDlgEnabled(flat.get(), id)) << id;
-    EXPECT_TRUE(CameraCorrectionDlgEnabled(dark.get(), 1092));
-    EXPECT_FALSE(CameraCorrectionDlgEnabled(dark.get(), 1450));
+    EXPECT_TRUE(CameraCorrectionDlgEnabled(dark.get(), correction_ids::kDarkCapture));
+    EXPECT_FALSE(CameraCorrectionDlgEnabled(dark.get(), correction_ids::kDarkEnable));
 
     SetCount(dark.get(), "2");
-    CameraCorrectionDlgClick(dark.get(), 1092);
+    CameraCorrectionDlgClick(dark.get(), correction_ids::kDarkCapture);
     ASSERT_TRUE(Eventually([&] { return velcor_has_dfc(handle) != 0; }));
     dark->SetupFromCamera();
-    EXPECT_TRUE(CameraCorrectionDlgEnabled(dark.get(), 1450));
-    EXPECT_TRUE(CameraCorrectionDlgEnabled(dark.get(), 1131));
-    EXPECT_EQ(CameraCorrectionDlgChecked(dark.get(), 1450), velcor_is_dfc(handle) != 0);
-    if (CameraCorrectionDlgChecked(dark.get(), 1450))
-        CameraCorrectionDlgClick(dark.get(), 1450);
+    EXPECT_TRUE(CameraCorrectionDlgEnabled(dark.get(), correction_ids::kDarkEnable));
+    EXPECT_TRUE(CameraCorrectionDlgEnabled(dark.get(), correction_ids::kExport));
+    EXPECT_EQ(CameraCorrectionDlgChecked(dark.get(), correction_ids::kDarkEnable), velcor_is_dfc(handle) != 0);
+    if (CameraCorrectionDlgChecked(dark.get(), correction_ids::kDarkEnable))
+        CameraCorrectionDlgClick(dark.get(), correction_ids::kDarkEnable);
     EXPECT_FALSE(velcor_is_dfc(handle));
-    CameraCorrectionDlgClick(dark.get(), 1450);
+    CameraCorrectionDlgClick(dark.get(), correction_ids::kDarkEnable);
     EXPECT_TRUE(velcor_is_dfc(handle));
 
     // Dark fields go out and in as bitmaps; one of another size does not fit.
     const QString bmp = dir.filePath("dark.bmp");
     files.answers = {bmp};
-    CameraCorrectionDlgClick(dark.get(), 1131);
+    CameraCorrectionDlgClick(dark.get(), correction_ids::kExport);
     EXPECT_TRUE(QFile::exists(bmp));
     EXPECT_TRUE(files.asked.back().filter.startsWith("Bitmap Files|*.bmp|"));
     EXPECT_EQ(files.asked.back().extension, ".bmp");
@@ -499,7 +509,7 @@ TEST_F(VideoCorrectionTest, ThePlainCameraHasTheLibrarysDarkFieldOnly)
     const QString other = dir.filePath("small.bmp");
     ASSERT_TRUE(small.save(other, "BMP"));
     files.answers = {other};
-    CameraCorrectionDlgClick(dark.get(), 1101);
+    CameraCorrectionDlgClick(dark.get(), correction_ids::kImport);
     EXPECT_EQ(boxes, QStringList{CameraCorrectionDlgText("ids_dfcimportmis")});
 }
 
@@ -507,14 +517,14 @@ TEST_F(VideoCorrectionTest, TheSamChipsFlatFieldRunsThroughItsStateWord)
 {
     ASSERT_NO_FATAL_FAILURE(Open("sam", VELCOR_BRIDGE_SAM, 0x8));
     auto flat = CameraCorrectionDlgMakeGroup<CCameraFfcDlg>(pane);
-    EXPECT_TRUE(CameraCorrectionDlgEnabled(flat.get(), 1570));
-    EXPECT_FALSE(CameraCorrectionDlgEnabled(flat.get(), 1494)) << "no flat field yet";
+    EXPECT_TRUE(CameraCorrectionDlgEnabled(flat.get(), correction_ids::kFlatCapture));
+    EXPECT_FALSE(CameraCorrectionDlgEnabled(flat.get(), correction_ids::kFlatEnable)) << "no flat field yet";
     SetCount(flat.get(), "4");
-    CameraCorrectionDlgClick(flat.get(), 1570);
+    CameraCorrectionDlgClick(flat.get(), correction_ids::kFlatCapture);
     QStringList progress;
     ASSERT_TRUE(Eventually([&] {
         flat->RefreshFfcState();
-        const QString shown = CameraCorrectionDlgTextOf(flat.get(), 1141);
+        const QString shown = CameraCorrectionDlgTextOf(flat.get(), correction_ids::kProgress);
         if (!shown.isEmpty() && (progress.isEmpty() || progress.last() != shown))
             progress << shown;
         return (Sam(23) >> 16) == 0 && (Sam(23) & 0xFF) != 0;
@@ -522,16 +532,16 @@ TEST_F(VideoCorrectionTest, TheSamChipsFlatFieldRunsThroughItsStateWord)
     flat->RefreshFfcState();
     for (const QString& p : progress)
         EXPECT_TRUE(p.endsWith(" / 4")) << qPrintable(p);
-    EXPECT_TRUE(CameraCorrectionDlgEnabled(flat.get(), 1494));
-    EXPECT_TRUE(CameraCorrectionDlgEnabled(flat.get(), 1131));
-    const bool on = CameraCorrectionDlgChecked(flat.get(), 1494);
-    CameraCorrectionDlgClick(flat.get(), 1494);
+    EXPECT_TRUE(CameraCorrectionDlgEnabled(flat.get(), correction_ids::kFlatEnable));
+    EXPECT_TRUE(CameraCorrectionDlgEnabled(flat.get(), correction_ids::kExport));
+    const bool on = CameraCorrectionDlgChecked(flat.get(), correction_ids::kFlatEnable);
+    CameraCorrectionDlgClick(flat.get(), correction_ids::kFlatEnable);
     EXPECT_EQ(Sam(23) & 0xFF, on ? 2 : 1);
 
     // The dark field of this camera is the library's, in bitmaps.
     auto dark = CameraCorrectionDlgMakeGroup<CCameraDfcDlg>(pane);
     files.answers = {QString()};
-    CameraCorrectionDlgClick(dark.get(), 1101);
+    CameraCorrectionDlgClick(dark.get(), correction_ids::kImport);
     EXPECT_TRUE(files.asked.back().filter.startsWith("Bitmap Files|*.bmp|"));
 }
 
@@ -539,24 +549,24 @@ TEST_F(VideoCorrectionTest, TheHisChipShowsItsSwitchWithoutAStateWord)
 {
     ASSERT_NO_FATAL_FAILURE(Open("his10", VELCOR_BRIDGE_HIS, 0x12));
     auto flat = CameraCorrectionDlgMakeGroup<CCameraFfcDlg>(pane);
-    EXPECT_TRUE(CameraCorrectionDlgEnabled(flat.get(), 1570));
-    EXPECT_FALSE(CameraCorrectionDlgEnabled(flat.get(), 1494));
+    EXPECT_TRUE(CameraCorrectionDlgEnabled(flat.get(), correction_ids::kFlatCapture));
+    EXPECT_FALSE(CameraCorrectionDlgEnabled(flat.get(), correction_ids::kFlatEnable));
     SetCount(flat.get(), "2");
-    CameraCorrectionDlgClick(flat.get(), 1570);
+    CameraCorrectionDlgClick(flat.get(), correction_ids::kFlatCapture);
     ASSERT_TRUE(Eventually([&] { return velcor_has_ffc(handle) != 0; }));
     flat->RefreshFfcState();
-    EXPECT_TRUE(CameraCorrectionDlgEnabled(flat.get(), 1494));
-    EXPECT_TRUE(CameraCorrectionDlgEnabled(flat.get(), 1131));
-    EXPECT_EQ(CameraCorrectionDlgChecked(flat.get(), 1494), velcor_is_ffc(handle) != 0);
-    const bool on = CameraCorrectionDlgChecked(flat.get(), 1494);
-    CameraCorrectionDlgClick(flat.get(), 1494);
+    EXPECT_TRUE(CameraCorrectionDlgEnabled(flat.get(), correction_ids::kFlatEnable));
+    EXPECT_TRUE(CameraCorrectionDlgEnabled(flat.get(), correction_ids::kExport));
+    EXPECT_EQ(CameraCorrectionDlgChecked(flat.get(), correction_ids::kFlatEnable), velcor_is_ffc(handle) != 0);
+    const bool on = CameraCorrectionDlgChecked(flat.get(), correction_ids::kFlatEnable);
+    CameraCorrectionDlgClick(flat.get(), correction_ids::kFlatEnable);
     EXPECT_EQ(velcor_is_ffc(handle) != 0, !on);
 
     const QString ffc = dir.filePath("flat.ffc");
     files.answers = {ffc};
-    CameraCorrectionDlgClick(flat.get(), 1131);
+    CameraCorrectionDlgClick(flat.get(), correction_ids::kExport);
     EXPECT_TRUE(QFile::exists(ffc));
     files.answers = {ffc};
-    CameraCorrectionDlgClick(flat.get(), 1101);
+    CameraCorrectionDlgClick(flat.get(), correction_ids::kImport);
     EXPECT_TRUE(boxes.isEmpty());
 }

@@ -3,6 +3,7 @@
 #include "app/ProcessState.h"
 #include "camera/AfButton.h"
 #include "camera/CameraFocusDlgs.h"
+#include "camera/FocusEntryDlgs.h"
 #include "camera/CameraFocusIds.h"
 #include "libs/camsdk/CameraDevice.h"
 #include "libs/parlo/parlo.h"
@@ -275,7 +276,7 @@ TEST_F(FocusGroupTest, TheEntryDialogsMoveTheLensOrSayWhyNot)
     QTimer::singleShot(0, [&] {
         auto* modal = QApplication::activeModalWidget();
         ASSERT_TRUE(modal);
-        auto* edit = modal->findChild<QLineEdit*>(QStringLiteral("1039"));
+        auto* edit = modal->findChild<QLineEdit*>(QString::number(CFocusEntryDlgBase::kEditId));
         EXPECT_EQ(edit->text(), "85.00");
         edit->setText("200");
         QMetaObject::invokeMethod(modal, "accept");
@@ -294,7 +295,7 @@ TEST_F(FocusGroupTest, TheEntryDialogsMoveTheLensOrSayWhyNot)
     QTimer::singleShot(0, [&] {
         auto* modal = QApplication::activeModalWidget();
         ASSERT_TRUE(modal);
-        auto* edit = modal->findChild<QLineEdit*>(QStringLiteral("1039"));
+        auto* edit = modal->findChild<QLineEdit*>(QString::number(CFocusEntryDlgBase::kEditId));
         EXPECT_EQ(edit->text(), "700");
         edit->setText("abc");
         QMetaObject::invokeMethod(modal, "accept");

@@ -10,6 +10,7 @@
 #include "camera/CameraTriggerDlg.h"
 #include "camera/CameraTriggerIds.h"
 #include "camera/IoAdvancedPage.h"
+#include "camera/IoPageIds.h"
 #include "camera/SequencePage.h"
 #include "camera/TriggerSheet.h"
 #include "capture/SequenceRules.h"
@@ -864,11 +865,11 @@ TEST_F(TriggerGroupTest, OptionsOpensTheSheetWhosePagesReachTheGroup)
         opened = true;
         EXPECT_EQ(sheet->GetPageCount(), 4);
         ASSERT_TRUE(sheet->SetActivePage(3));
-        sheet->IoAdvancedPage()->findChild<QCheckBox*>("1059")->click();
+        sheet->IoAdvancedPage()->findChild<QCheckBox*>(QString::number(io_advanced_ids::kTriggerMix))->click();
         ASSERT_TRUE(sheet->SetActivePage(1));
         CSequencePage* page = sheet->SequencePage();
         page->OnPresetCommand(ID_SEQUENCE_FIRST);
-        auto* type = page->findChild<QComboBox*>("1143");
+        auto* type = page->findChild<QComboBox*>(QString::number(CSequencePage::kTypeId));
         type->setCurrentIndex(1);
         emit type->activated(1);
         sheet->accept();

@@ -2,6 +2,7 @@
 // camera pane builds them for the opened camera.
 
 #include "camera/CameraFocusDlgs.h"
+#include "camera/FocusEntryDlgs.h"
 #include "libs/camsdk/NetDeviceInfo.h"
 #include "tests/camera/NetCameraProgram.h"
 
@@ -87,7 +88,7 @@ TEST_F(NetFocusGroupTest, FocusMovesAndTheZoomEntry)
     QTimer::singleShot(0, [] {
         auto* modal = QApplication::activeModalWidget();
         ASSERT_TRUE(modal);
-        auto* edit = modal->findChild<QLineEdit*>(QStringLiteral("1039"));
+        auto* edit = modal->findChild<QLineEdit*>(QString::number(CFocusEntryDlgBase::kEditId));
         EXPECT_EQ(edit->text(), "1.0");
         edit->setText("1.55");
         QMetaObject::invokeMethod(modal, "accept");

@@ -646,7 +646,7 @@ TEST_F(TriggerSheetTest, TheDelayDialogTakesSecondsWithAFractionAndMilliseconds)
     page->OnListDoubleClick(0, 3);
     EXPECT_EQ(page->List()->topLevelItem(0)->text(3), "1s520ms");
     WhenModal([](QDialog* dialog) {
-        In<QLineEdit>(dialog, 1039)->setText("250");
+        In<QLineEdit>(dialog, CGainDlg::kEditId)->setText("250");
         dialog->accept();
     });
     page->OnListDoubleClick(1, 2);
@@ -654,7 +654,7 @@ TEST_F(TriggerSheetTest, TheDelayDialogTakesSecondsWithAFractionAndMilliseconds)
     // A camera whose longest time is below 10 s takes milliseconds.
     WhenModal([](QDialog* dialog) {
         EXPECT_TRUE(qobject_cast<CExposureTimeDlg*>(dialog));
-        In<QLineEdit>(dialog, 1039)->setText("2.5");
+        In<QLineEdit>(dialog, CExposureTimeDlg::kEditId)->setText("2.5");
         dialog->accept();
     });
     page->OnListDoubleClick(1, 1);
@@ -681,7 +681,7 @@ TEST_F(TriggerSheetTest, PresetMenuSavesLoadsRenamesAndRemoves)
 
     // Save under a name with "&": the menu shows it as given.
     WhenModal([](QDialog* dialog) {
-        In<QLineEdit>(dialog, 1039)->setText("R&D");
+        In<QLineEdit>(dialog, CSequenceNameDlg::kEditId)->setText("R&D");
         dialog->accept();
     });
     page->OnPresetCommand(ID_SEQUENCE_SAVE);
@@ -703,7 +703,7 @@ TEST_F(TriggerSheetTest, PresetMenuSavesLoadsRenamesAndRemoves)
         list->clearSelection();
         list->topLevelItem(row)->setSelected(true);
         WhenModal([name, refused](QDialog* dialog) {
-            In<QLineEdit>(dialog, 1039)->setText(name);
+            In<QLineEdit>(dialog, CSequenceNameDlg::kEditId)->setText(name);
             dialog->accept();
             if (refused) {
                 EXPECT_TRUE(dialog->isVisible());

@@ -2,6 +2,7 @@
 // it returns, the background choice.
 #include "app/AppDataPath.h"
 #include "compose/composite/DyePicker.h"
+#include "compose/composite/DyePickerIds.h"
 
 #include <gtest/gtest.h>
 
@@ -63,7 +64,8 @@ TEST_F(DyePickerTest, FixedButtonsPickTheirOwnValuesAndNameTheFirstDyeOfThatColo
         COLORREF colour;
         const char* name;
     };
-    for (Case c : {Case{1174, 0x0300FF, ""}, Case{1199, 0xEF00FF, ""}, Case{1642, 0x00FF00, "Alexa 488"}}) {
+    for (Case c : {Case{dye_picker_ids::kRed, 0x0300FF, ""}, Case{dye_picker_ids::kMagenta, 0xEF00FF, ""},
+                   Case{dye_picker_ids::kGreen, 0x00FF00, "Alexa 488"}}) {
         SCOPED_TRACE(c.button);
         QString name = QStringLiteral("old");
         AnswerDialog<CDialogSelectColor>([c](CDialogSelectColor& picker) {
@@ -80,7 +82,7 @@ TEST_F(DyePickerTest, DyeFromTheListSliderAndCancel)
 {
     QString name;
     AnswerDialog<CDialogSelectColor>([](CDialogSelectColor& picker) {
-        auto* dyes = picker.Item<QComboBox>(1280);
+        auto* dyes = picker.Item<QComboBox>(dye_picker_ids::kDyes);
         ASSERT_EQ(dyes->count(), 3);
         EXPECT_EQ(dyes->itemText(0), "Alexa 488") << "sorted";
         dyes->setCurrentIndex(2);
@@ -93,8 +95,8 @@ TEST_F(DyePickerTest, DyeFromTheListSliderAndCancel)
     // The initial dye is selected when name and colour match; the slider picks hues.
     AnswerDialog<CDialogSelectColor>([](CDialogSelectColor& picker) {
         EXPECT_EQ(picker.SelectionMode(), CDialogSelectColor::ModeDye);
-        EXPECT_EQ(picker.Item<QComboBox>(1280)->currentText(), "FITC");
-        picker.Item<QSlider>(1263)->setValue(240);
+        EXPECT_EQ(picker.Item<QComboBox>(dye_picker_ids::kDyes)->currentText(), "FITC");
+        picker.Item<QSlider>(dye_picker_ids::kHue)->setValue(240);
         EXPECT_EQ(picker.Color(), 0xFF0000u);
         picker.accept();
     });
@@ -106,11 +108,11 @@ TEST_F(DyePickerTest, BackgroundDisablesTheColourChoices)
 {
     CDialogAddImage picker(0x00FF00, nullptr, true, false);
     AnswerDialog<CDialogAddImage>([](CDialogAddImage& dialog) {
-        auto* check = dialog.Item<QCheckBox>(1059);
+        auto* check = dialog.Item<QCheckBox>(dye_picker_ids::kBackground);
         EXPECT_TRUE(check->isEnabled());
         check->setChecked(true);
-        EXPECT_FALSE(dialog.GetDlgItem(1174)->isEnabled());
-        EXPECT_FALSE(dialog.GetDlgItem(1280)->isEnabled());
+        EXPECT_FALSE(dialog.GetDlgItem(dye_picker_ids::kRed)->isEnabled());
+        EXPECT_FALSE(dialog.GetDlgItem(dye_picker_ids::kDyes)->isEnabled());
         dialog.accept();
     });
     EXPECT_EQ(picker.DoModal(), IDOK);
@@ -118,7 +120,7 @@ TEST_F(DyePickerTest, BackgroundDisablesTheColourChoices)
 
     CDialogAddImage refused(0x00FF00, nullptr, false, false);
     AnswerDialog<CDialogAddImage>([](CDialogAddImage& dialog) {
-        EXPECT_FALSE(dialog.Item<QCheckBox>(1059)->isEnabled());
+        EXPECT_FALSE(dialog.Item<QCheckBox>(dye_picker_ids::kBackground)->isEnabled());
         dialog.reject();
     });
     EXPECT_EQ(refused.DoModal(), IDCANCEL);

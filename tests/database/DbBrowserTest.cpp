@@ -15,6 +15,7 @@
 #include "platform/Messages.h"
 #include "platform/ProfileStore.h"
 #include "res/CommandIds.h"
+#include "tests/support/EventLoop.h"
 #include "tests/support/OdbcTestSetup.h"
 #include "tests/support/PostgresServer.h"
 #include "tests/support/TestEnvironment.h"
@@ -25,7 +26,6 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -41,14 +41,6 @@
 #include <QPointer>
 
 namespace {
-
-void Settle()
-{
-    for (int i = 0; i < 3; ++i) {
-        QCoreApplication::sendPostedEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-}
 
 std::vector<DbColumn> BrowserColumns()
 {
@@ -128,18 +120,18 @@ protected:
         }
         ASSERT_TRUE(CurrentDb);
         ASSERT_TRUE(CurrentDbFrame);
-        Settle();
+        ProcessEvents();
         SetListRows(10);
         // An earlier test's window leaves its time filter to this run's next one.
         Frame()->TimeFrom()->setDateTime(Today(0, 0));
         Frame()->TimeTo()->setDateTime(Today(23, 59, 59));
-        Settle();
+        ProcessEvents();
     }
 
     void TearDown() override
     {
         OnDbDisconnect();
-        Settle();
+        ProcessEvents();
     }
 
     CDbFrame* Frame() const { return CurrentDbFrame; }
@@ -153,7 +145,7 @@ protected:
         const int rowHeight = list->verticalHeader()->defaultSectionSize();
         const int wanted = rows * rowHeight + rowHeight / 2;
         sub->resize(std::max(sub->width(), 900), sub->height() + wanted - list->viewport()->height());
-        Settle();
+        ProcessEvents();
         ASSERT_EQ(Frame()->RowsPerPage(), rows);
     }
 
@@ -224,7 +216,7 @@ protected:
     void Query()
     {
         PostMessage(Frame(), wm::DbRequery, 0);
-        Settle();
+        ProcessEvents();
     }
 
     QString Pane(UINT id) const
@@ -275,14 +267,14 @@ protected:
         auto* sub = qobject_cast<QMdiSubWindow*>(Frame()->parentWidget());
         ASSERT_TRUE(sub);
         sub->close();
-        Settle();
+        ProcessEvents();
         ASSERT_EQ(CurrentDbFrame, nullptr);
     }
 
     void OpenFrame()
     {
         ASSERT_TRUE(OpenDbFrame());
-        Settle();
+        ProcessEvents();
         SetListRows(10);
     }
 
@@ -294,7 +286,7 @@ protected:
         ASSERT_GE(combo->currentIndex(), 0) << column;
         Frame()->TextCombo()->setEditText(text);
         Frame()->OnFind();
-        Settle();
+        ProcessEvents();
     }
 
     static OdbcTestSetup* s_setup;
@@ -361,7 +353,7 @@ TEST_P(DbBrowserTest, PagesGoToAndTheStatusPanes)
     // Refresh after new rows keeps the page; a full last page.
     InsertNumbered(5, 26);
     Frame()->RunCommand(ID_BROWSE_REFRESH);
-    Settle();
+    ProcessEvents();
     EXPECT_EQ(Frame()->Page(), 1);
     EXPECT_EQ(Ids(), Range(11, 20));
     EXPECT_EQ(Pane(563), total + ": 30");
@@ -388,7 +380,7 @@ TEST_P(DbBrowserTest, PagesGoToAndTheStatusPanes)
     ASSERT_TRUE(frame);
     EXPECT_FALSE(frame->RecordsetOpen());
     PostMessage(frame, wm::DbRequery, 0);
-    Settle();
+    ProcessEvents();
     EXPECT_FALSE(frame);
 }
 
@@ -514,10 +506,10 @@ TEST_P(DbBrowserTest, TimeFilterEndsAndCarriesOver)
 
     // Moving the end re-queries at once: 23:58 ends at 23:58:59.
     Frame()->TimeTo()->setDateTime(Today(23, 58, 59));
-    Settle();
+    ProcessEvents();
     EXPECT_EQ(Ids(), std::vector<int>{2});
     Frame()->TimeFrom()->setDateTime(Today(23, 58, 40));
-    Settle();
+    ProcessEvents();
     EXPECT_TRUE(Ids().empty());
 
     CloseFrame();
@@ -553,7 +545,7 @@ TEST_P(DbBrowserTest, HeaderClicksSortByTheDatabase)
     };
     for (const auto& click : clicks) {
         Frame()->OnColumnClick(position(click.column));
-        Settle();
+        ProcessEvents();
         EXPECT_EQ(Ids(), click.ids) << click.column;
         EXPECT_EQ(header->sortIndicatorSection(), position(click.column));
         EXPECT_EQ(header->sortIndicatorOrder(), click.order);
@@ -663,7 +655,7 @@ void RunOptions(const std::function<void(CDbOptionDlg&)>& change)
         dialog->OkButton()->click();
     });
     ASSERT_TRUE(AppCommands().Execute(ID_DATABASE_OPTIONS));
-    Settle();
+    ProcessEvents();
     EXPECT_TRUE(ran);
 }
 
@@ -731,7 +723,7 @@ TEST_P(DbBrowserOptionsTest, OptionsApplyToTheOpenWindowAndTheNextOne)
     SetListRows(10);
     Frame()->TimeFrom()->setDateTime(Today(0, 0));
     Frame()->TimeTo()->setDateTime(Today(23, 59, 59));
-    Settle();
+    ProcessEvents();
     Search("Note", "Oscar");
     EXPECT_EQ(Cell(0, "Taken"), "04/09/2023 14:05:00");
 
@@ -741,7 +733,7 @@ TEST_P(DbBrowserOptionsTest, OptionsApplyToTheOpenWindowAndTheNextOne)
     OpenFrame();
     Frame()->TimeFrom()->setDateTime(Today(0, 0));
     Frame()->TimeTo()->setDateTime(Today(23, 59, 59));
-    Settle();
+    ProcessEvents();
     EXPECT_EQ(Cell(0, "Weight"), "2.5");
     EXPECT_TRUE(boxes.Boxes().empty()) << boxes.Texts().join('\n').toStdString();
     g_dbDateFormat = 0;

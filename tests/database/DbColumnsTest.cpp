@@ -16,6 +16,7 @@
 #include "platform/Messages.h"
 #include "platform/ProfileStore.h"
 #include "res/CommandIds.h"
+#include "tests/support/EventLoop.h"
 #include "tests/support/OdbcTestSetup.h"
 #include "tests/support/PostgresServer.h"
 #include "tests/support/SkipOrFail.h"
@@ -41,14 +42,6 @@
 #include <functional>
 
 namespace {
-
-void Settle()
-{
-    for (int i = 0; i < 3; ++i) {
-        QCoreApplication::sendPostedEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-}
 
 QString Key(const char* key)
 {
@@ -145,11 +138,11 @@ protected:
         source->Save();
         ASSERT_TRUE(CreateImageDatabase(*source, TestColumns()));
         ASSERT_TRUE(CurrentDbFrame);
-        Settle();
+        ProcessEvents();
         Resize(1200 + 400);
         Frame()->TimeFrom()->setDateTime(QDateTime(QDate::currentDate(), QTime(0, 0)));
         Frame()->TimeTo()->setDateTime(QDateTime(QDate::currentDate(), QTime(23, 59, 59)));
-        Settle();
+        ProcessEvents();
         for (int id = 1; id <= 3; ++id)
             Insert(id);
         Query();
@@ -160,7 +153,7 @@ protected:
     void TearDown() override
     {
         OnDbDisconnect();
-        Settle();
+        ProcessEvents();
     }
 
     CDbFrame* Frame() const { return CurrentDbFrame; }
@@ -171,7 +164,7 @@ protected:
         auto* sub = qobject_cast<QMdiSubWindow*>(Frame()->parentWidget());
         ASSERT_TRUE(sub);
         sub->resize(sub->width() + listWidth - List()->width(), 400);
-        Settle();
+        ProcessEvents();
     }
 
     void Insert(int id)
@@ -192,7 +185,7 @@ protected:
     void Query()
     {
         PostMessage(Frame(), wm::DbRequery, 0);
-        Settle();
+        ProcessEvents();
     }
 
     int Position(const char* name) const
@@ -235,7 +228,7 @@ protected:
     {
         const QRect rect = List()->visualRect(List()->model()->index(row, Position(name)));
         QTest::mouseClick(List()->viewport(), Qt::LeftButton, {}, rect.center());
-        Settle();
+        ProcessEvents();
     }
 
     // The stored value of a record's column as text.
@@ -283,11 +276,11 @@ TEST_P(DbColumnsTest, HideAndChooseTheShownColumns)
 
     // Hiding the sorted column queries the page again without the sort.
     Frame()->OnColumnClick(Position("Weight"));
-    Settle();
+    ProcessEvents();
     ASSERT_FALSE(Frame()->OrderBy().isEmpty());
     Frame()->menuColumn = Position("Weight");
     Frame()->OnHideColumn();
-    Settle();
+    ProcessEvents();
     EXPECT_TRUE(Frame()->OrderBy().isEmpty());
     EXPECT_FALSE(List()->horizontalHeader()->isSortIndicatorShown());
     EXPECT_EQ(Position("Weight"), -1);
@@ -307,7 +300,7 @@ TEST_P(DbColumnsTest, HideAndChooseTheShownColumns)
         dialog.accept();
     });
     Frame()->OnSelectColumns();
-    Settle();
+    ProcessEvents();
     EXPECT_EQ(Config("CVISIBLE", "Weight"), 0);
     EXPECT_EQ(Config("CVISIBLE", "Count"), 0);
     EXPECT_EQ(Config("CVISIBLE", "Price"), 1);
@@ -327,14 +320,14 @@ TEST_P(DbColumnsTest, OrdersAndWidthsFromTheHeader)
     MessageBoxRecorder boxes;
     // The third header item dragged to the front.
     List()->horizontalHeader()->moveSection(2, 0);
-    Settle();
+    ProcessEvents();
     EXPECT_EQ(Position("CIMAGE"), 0);
     EXPECT_EQ(Position("CID"), 1);
     EXPECT_EQ(Position("CTIME"), 2);
     EXPECT_EQ(List()->horizontalHeaderItem(0)->text(), CurrentDb->columns[2].title);
     EXPECT_EQ(Cell(0, "Note"), "n1");
     ReconnectDb();
-    Settle();
+    ProcessEvents();
     ASSERT_TRUE(CurrentDbFrame);
     EXPECT_EQ(Position("CIMAGE"), 0);
     EXPECT_EQ(Position("CID"), 1);
@@ -394,7 +387,7 @@ TEST_P(DbColumnsTest, ModifyAddAndDeleteColumns)
         dialog.accept();
     });
     Frame()->OnModifyColumn();
-    Settle();
+    ProcessEvents();
     ASSERT_TRUE(CurrentDbFrame);
     EXPECT_EQ(CurrentDb->columns[std::size_t(IndexOf("Price"))].scale, embedded ? 2 : 3);
     EXPECT_TRUE(boxes.Texts().isEmpty()) << boxes.Texts().join("|").toStdString();
@@ -410,7 +403,7 @@ TEST_P(DbColumnsTest, ModifyAddAndDeleteColumns)
     });
     frame = Frame();
     Frame()->OnAddColumn();
-    Settle();
+    ProcessEvents();
     EXPECT_EQ(boxes.Texts().size(), 1);
     EXPECT_EQ(CurrentDbFrame, frame);
     EXPECT_EQ(Config("COUNT(*)", "Extra"), 0);
@@ -425,7 +418,7 @@ TEST_P(DbColumnsTest, ModifyAddAndDeleteColumns)
         dialog.accept();
     });
     Frame()->OnAddColumn();
-    Settle();
+    ProcessEvents();
     ASSERT_TRUE(CurrentDbFrame);
     ASSERT_GE(Position("Mass"), 0);
     EXPECT_EQ(CurrentDb->columns[std::size_t(IndexOf("Mass"))].scale, 2);
@@ -440,7 +433,7 @@ TEST_P(DbColumnsTest, ModifyAddAndDeleteColumns)
     ASSERT_TRUE(Enabled(ID_DBCOLUMN_DELETE));
     boxes.Clear();
     Frame()->OnDeleteColumn();
-    Settle();
+    ProcessEvents();
     EXPECT_EQ(boxes.Texts(), QStringList{Key("ids_dbdelc")});
     EXPECT_EQ(IndexOf("Mass"), -1);
     EXPECT_EQ(Config("COUNT(*)", "Mass"), 0);
@@ -453,7 +446,7 @@ TEST_P(DbColumnsTest, ModifyAddAndDeleteColumns)
     Frame()->menuColumn = Position("Shape");
     boxes.Clear();
     Frame()->OnDeleteColumn();
-    Settle();
+    ProcessEvents();
     ASSERT_EQ(boxes.Texts().size(), 2);
     EXPECT_EQ(CurrentDbFrame, frame);
     EXPECT_GE(IndexOf("Shape"), 0);
@@ -502,7 +495,7 @@ TEST_P(DbColumnsTest, CellsEditedInPlace)
         EXPECT_FALSE(List()->item(0, 0)->isSelected());
         edit->setText(QString::fromUtf8(r.typed));
         QTest::keyClick(edit, Qt::Key_Return);
-        Settle();
+        ProcessEvents();
         EXPECT_FALSE(edit->isVisible());
         EXPECT_EQ(boxes.Texts(), r.box.isEmpty() ? QStringList() : QStringList{r.box});
         EXPECT_EQ(Cell(0, r.column), r.shown ? QString::fromUtf8(r.shown) : before);
@@ -532,7 +525,7 @@ TEST_P(DbColumnsTest, CellsEditedInPlace)
             Frame()->GoToPage(0);
         else
             QTest::keyClick(List()->TextEditor(), Qt::Key_Escape);
-        Settle();
+        ProcessEvents();
         EXPECT_EQ(Cell(1, "Note"), "n2");
         EXPECT_EQ(Stored(2, "Note"), "n2");
     }
@@ -546,7 +539,7 @@ TEST_P(DbColumnsTest, CellsEditedInPlace)
     QTest::mousePress(header->viewport(), Qt::LeftButton, {}, QPoint(divider, y));
     QTest::mouseMove(header->viewport(), QPoint(divider + 40, y));
     QTest::mouseRelease(header->viewport(), Qt::LeftButton, {}, QPoint(divider + 40, y));
-    Settle();
+    ProcessEvents();
     EXPECT_EQ(Stored(2, "Note"), "dragged");
     EXPECT_EQ(Config("CWIDTH", "Note"), DbWidthPerMillion(header->sectionSize(note), List()->UsableWidth()));
     EXPECT_NE(Config("CWIDTH", "Note"), 0);
@@ -560,7 +553,7 @@ TEST_P(DbColumnsTest, CellsEditedInPlace)
     List()->TextEditor()->setFocus();
     List()->TextEditor()->setText("left");
     Frame()->PageEdit()->setFocus();
-    Settle();
+    ProcessEvents();
     EXPECT_EQ(Stored(2, "Note"), "left");
     EXPECT_EQ(Cell(1, "Note"), "left");
 
@@ -632,7 +625,7 @@ protected:
     void TearDown() override
     {
         OnDbDisconnect();
-        Settle();
+        ProcessEvents();
     }
 
     // Runs New through its menu command, filling the wizard.
@@ -665,7 +658,7 @@ protected:
             sheet.accept();
         });
         EXPECT_TRUE(AppCommands().Execute(ID_DATABASE_NEW));
-        Settle();
+        ProcessEvents();
     }
 
     FreshDataFolder m_data;
@@ -688,7 +681,7 @@ TEST_P(DbNewTest, ANewDatabaseFromTheWizard)
 
     // The next start connects by itself.
     OnDbDisconnect();
-    Settle();
+    ProcessEvents();
     ASSERT_EQ(AppProfile().GetInt("Db", "AutoConnect", 0), 1);
     OnDbAutoConnect();
     ASSERT_TRUE(CurrentDb && CurrentDb->IsOpen());
@@ -696,7 +689,7 @@ TEST_P(DbNewTest, ANewDatabaseFromTheWizard)
 
     // New again on the same database: the existing database is no failure.
     AppCommands().Execute(ID_DATABASE_DROP);
-    Settle();
+    ProcessEvents();
     boxes.Clear();
     RunNew();
     EXPECT_TRUE(boxes.Texts().isEmpty()) << boxes.Texts().join("|").toStdString();

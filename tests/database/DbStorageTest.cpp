@@ -20,6 +20,7 @@
 #include "platform/ProfileStore.h"
 #include "platform/ShellOpen.h"
 #include "res/CommandIds.h"
+#include "tests/support/EventLoop.h"
 #include "tests/support/OdbcTestSetup.h"
 #include "tests/support/MariaDbServer.h"
 #include "tests/support/PostgresServer.h"
@@ -34,7 +35,6 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QClipboard>
-#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -75,14 +75,6 @@ void AnswerFileDialog(const QString& path, QString* proposed = nullptr)
         QMetaObject::invokeMethod(dialog, "accept");
     };
     QTimer::singleShot(0, [poll] { (*poll)(); });
-}
-
-void Settle()
-{
-    for (int i = 0; i < 3; ++i) {
-        QCoreApplication::sendPostedEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
 }
 
 // Runs `action` on the next modal dialog once it shows.
@@ -234,7 +226,7 @@ protected:
             ASSERT_TRUE(CreateImageDatabase(source, columns));
         }
         ASSERT_TRUE(CurrentDb);
-        Settle();
+        ProcessEvents();
     }
 
     void TearDown() override
@@ -243,7 +235,7 @@ protected:
             if (!qobject_cast<CDbFrame*>(child->widget()))
                 delete child;
         OnDbDisconnect();
-        Settle();
+        ProcessEvents();
         SetShellOpenHandler({});
         QLocale::setDefault(QLocale::c());
     }
@@ -344,7 +336,7 @@ protected:
         for (std::size_t i = 0; i < DibStride(image.get()) * 24; ++i)
             bits[i] = std::uint8_t(generator.generate());
         CScopeView* view = DbFrameHostTable().openImage(image, {}, nullptr, QString());
-        Settle();
+        ProcessEvents();
         return view;
     }
 
@@ -381,9 +373,9 @@ protected:
     CDbFrame* OpenFrame()
     {
         CDbFrame* frame = CurrentDbFrame ? CurrentDbFrame : OpenDbFrame();
-        Settle();
+        ProcessEvents();
         frame->OnQuery(true);
-        Settle();
+        ProcessEvents();
         return frame;
     }
 
@@ -675,7 +667,7 @@ TEST_P(DbStorageTest, CtrlIStoresAnImageWindowAndItReopensIdentical)
     EXPECT_TRUE(ui.IsEnabled());
     AnswerInsertDialog();
     view->RunCommand(ID_DATABASE_INSERT);
-    Settle();
+    ProcessEvents();
     EXPECT_TRUE(boxes.Texts().isEmpty()) << boxes.Texts().join(u'\n').toStdString();
     EXPECT_TRUE(kKey.match(Caption(view)).hasMatch()) << Caption(view).toStdString();
     EXPECT_EQ(view->Title(), Caption(view));
@@ -691,7 +683,7 @@ TEST_P(DbStorageTest, CtrlIStoresAnImageWindowAndItReopensIdentical)
 
     // The record's image opens in a new window with the same pixels.
     frame->OnListDblClick(0, PositionOf("CID"));
-    Settle();
+    ProcessEvents();
     QList<CScopeView*> views = ImageViews();
     ASSERT_EQ(views.size(), 2);
     CScopeView* reopened = views[0] == view ? views[1] : views[0];
@@ -749,7 +741,7 @@ TEST_P(DbStorageTest, ARecordOpensEveryImageItCanRead)
     CDbFrame* frame = OpenFrame();
     ASSERT_EQ(frame->List()->rowCount(), 2);
     frame->OnListDblClick(0, PositionOf("Note"));
-    Settle();
+    ProcessEvents();
     QList<CScopeView*> views = ImageViews();
     ASSERT_EQ(views.size(), 2);
     QStringList titles{views[0]->Path(), views[1]->Path()};
@@ -759,7 +751,7 @@ TEST_P(DbStorageTest, ARecordOpensEveryImageItCanRead)
     EXPECT_EQ(QSet<QString>(stored.begin(), stored.end()), QSet<QString>(keys.begin(), keys.end()));
 
     frame->OnListDblClick(1, PositionOf("CID"));
-    Settle();
+    ProcessEvents();
     ASSERT_EQ(boxes.Texts().size(), 1);
     EXPECT_TRUE(boxes.Texts()[0].startsWith(parlo_string("ids_erropenfile") + "\r\n"));
     EXPECT_TRUE(boxes.Texts()[0].endsWith("\r\nbad.png")) << boxes.Texts()[0].toStdString();
@@ -803,7 +795,7 @@ TEST_P(DbStorageTest, DeleteTakesTheRowsAndTheirFilesTogether)
         Sql("CREATE TRIGGER refuse BEFORE DELETE ON TBMAINZY BEGIN SELECT RAISE(ABORT, 'refused by the test'); END");
     SelectRows(frame, {0, 1, 2});
     frame->RunCommand(ID_EDIT_DELETE);
-    Settle();
+    ProcessEvents();
     ASSERT_EQ(boxes.Texts().size(), 2);
     EXPECT_EQ(boxes.Texts()[0], QString::asprintf(parlo_string("ids_deleteitems").toUtf8().constData(), 3));
     EXPECT_TRUE(boxes.Texts()[1].contains("refused by the test"));
@@ -814,7 +806,7 @@ TEST_P(DbStorageTest, DeleteTakesTheRowsAndTheirFilesTogether)
     boxes.Clear();
     SelectRows(frame, {0, 1, 2});
     frame->RunCommand(ID_EDIT_DELETE);
-    Settle();
+    ProcessEvents();
     EXPECT_EQ(boxes.Texts().size(), 1);
     EXPECT_EQ(Count("TBMAINZY"), 1);
     EXPECT_EQ(Count("TBIMGTX"), 1);
@@ -862,7 +854,7 @@ TEST_P(DbStorageTest, FileCellsOpenSaveDeleteAndChange)
         m_shellOpened.clear();
         Sql(QStringLiteral("UPDATE TBMAINZY SET %1 = '%2*%3' WHERE CID = %4").arg(column, key, stored).arg(id));
         frame->OnQuery(true);
-        Settle();
+        ProcessEvents();
         frame->OpenCellFile(row, position);
         const QString expected = QString::fromUtf8(stored).section(u'/', -1);
         if (expected.isEmpty() || expected == "." || expected == "..") {
@@ -875,7 +867,7 @@ TEST_P(DbStorageTest, FileCellsOpenSaveDeleteAndChange)
     }
     Sql(QStringLiteral("UPDATE TBMAINZY SET %1 = '%2*report.pdf' WHERE CID = %3").arg(column, key).arg(id));
     frame->OnQuery(true);
-    Settle();
+    ProcessEvents();
 
     // Save As writes the same bytes under the chosen name.
     frame->menuRow = row;

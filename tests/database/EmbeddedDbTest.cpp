@@ -13,6 +13,7 @@
 #include "platform/ProfileStore.h"
 #include "res/CommandIds.h"
 #include "tests/database/DbChecks.h"
+#include "tests/support/EventLoop.h"
 #include "tests/support/OdbcTestSetup.h"
 #include "tests/support/ReadOnlyFolder.h"
 #include "tests/support/TestMainFrame.h"
@@ -27,7 +28,6 @@
 #include <QProcess>
 #include <QDir>
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -40,14 +40,6 @@
 #include <cstring>
 
 namespace {
-
-void Settle()
-{
-    for (int i = 0; i < 3; ++i) {
-        QCoreApplication::sendPostedEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-}
 
 // The fixed columns and three of the user's: "Weight" (double, indexed), "Order"
 // (text, indexed, a reserved word) and "Mass" (decimal, two places).
@@ -91,7 +83,7 @@ protected:
     void TearDown() override
     {
         OnDbDisconnect();
-        Settle();
+        ProcessEvents();
     }
 
     QString File(const QString& name) const { return EmbeddedDatabasePath(m_data.Path() + "/Drovetta/Norvane", name); }
@@ -139,7 +131,7 @@ TEST_F(EmbeddedDbTest, CreationMakesTheFileTheSchemaAndTheWindow)
     ASSERT_TRUE(CurrentDbFrame);
     EXPECT_EQ(m_main.MdiClient()->activeSubWindow()->widget(), CurrentDbFrame);
     EXPECT_EQ(CurrentDbFrame->windowTitle(), parlo_string("ids_db"));
-    Settle();
+    ProcessEvents();
     EXPECT_GE(m_main.CountOf(wm::StatusLayoutDatabase, 1), 1);
 
     const std::vector<DbColumn>& columns = CurrentDb->columns;
@@ -170,7 +162,7 @@ TEST_F(EmbeddedDbTest, CreationMakesTheFileTheSchemaAndTheWindow)
     AppCommands().Execute(ID_DATABASE_DISCONNECT);
     EXPECT_EQ(CurrentDb, nullptr);
     EXPECT_EQ(CurrentDbFrame, nullptr); // at once, before the window is deleted
-    Settle();
+    ProcessEvents();
     EXPECT_TRUE(m_main.MdiClient()->subWindowList().isEmpty());
     EXPECT_EQ(m_main.CountOf(wm::ChildFrameDestroyed, 0), 1);
 }
@@ -180,7 +172,7 @@ TEST_F(EmbeddedDbTest, ConnectAsksForTheSettingsThenOpensTheWindow)
     MessageBoxRecorder boxes;
     ASSERT_TRUE(Create("Pics"));
     OnDbDisconnect();
-    Settle();
+    ProcessEvents();
     // The user picks the embedded driver and names the database; Cancel changes
     // nothing, OK connects.
     for (const bool accept : {false, true}) {
@@ -195,7 +187,7 @@ TEST_F(EmbeddedDbTest, ConnectAsksForTheSettingsThenOpensTheWindow)
                 dialog->reject();
         });
         AppCommands().Execute(ID_DATABASE_CONNECT);
-        Settle();
+        ProcessEvents();
         EXPECT_EQ(CurrentDb != nullptr, accept);
         EXPECT_EQ(CurrentDbFrame != nullptr, accept);
     }
@@ -221,7 +213,7 @@ TEST_F(EmbeddedDbTest, TheFirstConnectMakesTheEmbeddedDatabaseAndItsRecordsStay)
             dialog->OkButton()->click();
         });
         AppCommands().Execute(ID_DATABASE_CONNECT);
-        Settle();
+        ProcessEvents();
     };
     connect();
     EXPECT_TRUE(boxes.Boxes().empty()) << boxes.Texts().join('\n').toStdString();
@@ -237,20 +229,20 @@ TEST_F(EmbeddedDbTest, TheFirstConnectMakesTheEmbeddedDatabaseAndItsRecordsStay)
     });
     std::vector<DbImage> none;
     ASSERT_TRUE(DbInsertImages(none)) << boxes.Texts().join('\n').toStdString();
-    Settle();
+    ProcessEvents();
     CurrentDbFrame->OnQuery(false);
     EXPECT_EQ(CurrentDbFrame->List()->rowCount(), 1);
 
     // A restart: the connection and its window go, start-up connects from the
     // profile, Connect shows the window with the record.
     OnDbDisconnect();
-    Settle();
+    ProcessEvents();
     ASSERT_EQ(CurrentDb, nullptr);
     PostMessage(m_main.Window(), wm::DbConnect);
-    Settle();
+    ProcessEvents();
     ASSERT_TRUE(CurrentDb);
     AppCommands().Execute(ID_DATABASE_CONNECT);
-    Settle();
+    ProcessEvents();
     ASSERT_TRUE(CurrentDbFrame);
     CurrentDbFrame->OnQuery(false);
     EXPECT_EQ(CurrentDbFrame->List()->rowCount(), 1);
@@ -301,7 +293,7 @@ TEST_F(EmbeddedDbTest, AnotherProgramHoldingTheFileMakesAWriteWaitThenSaySoWitho
     ASSERT_TRUE(other.waitForFinished(10000));
     boxes.Clear();
     ASSERT_TRUE(insert()) << boxes.Texts().join('\n').toStdString();
-    Settle();
+    ProcessEvents();
     CurrentDbFrame->OnQuery(false);
     EXPECT_EQ(CurrentDbFrame->List()->rowCount(), 1);
     EXPECT_EQ(RunSqlite3(file, "SELECT COUNT(*) FROM TBMAINZY"), "1");
@@ -329,7 +321,7 @@ TEST_F(EmbeddedDbTest, AFileAnotherCopyIsStillMakingIsReportedAndLeftAlone)
                 dialog->OkButton()->click();
         });
         AppCommands().Execute(ID_DATABASE_CONNECT);
-        Settle();
+        ProcessEvents();
     };
     connect();
     EXPECT_EQ(CurrentDb, nullptr);
@@ -342,7 +334,7 @@ TEST_F(EmbeddedDbTest, AFileAnotherCopyIsStillMakingIsReportedAndLeftAlone)
     ASSERT_TRUE(QFile::remove(file));
     ASSERT_TRUE(Create("DIMAGE"));
     OnDbDisconnect();
-    Settle();
+    ProcessEvents();
     boxes.Clear();
     connect();
     EXPECT_TRUE(CurrentDb) << boxes.Texts().join('\n').toStdString();
@@ -366,7 +358,7 @@ TEST_F(EmbeddedDbTest, AReadOnlyDataFolderSaysWhyAndLeavesNothing)
                 dialog->OkButton()->click();
         });
         AppCommands().Execute(ID_DATABASE_CONNECT);
-        Settle();
+        ProcessEvents();
     }
     ASSERT_EQ(boxes.Boxes().size(), 1u);
     const QString text = boxes.Boxes()[0].text;
@@ -410,7 +402,7 @@ TEST_F(EmbeddedDbTest, AFailedCreationRollsBackAndKeepsTheCurrentConnection)
     ASSERT_TRUE(Create("Third"));
     EXPECT_NE(CurrentDb, previous);
     EXPECT_EQ(CurrentDb->databaseName, "Third");
-    Settle();
+    ProcessEvents();
     ASSERT_EQ(m_main.MdiClient()->subWindowList().size(), 1);
     EXPECT_EQ(m_main.MdiClient()->subWindowList().front()->widget(), CurrentDbFrame);
 }
@@ -420,12 +412,12 @@ TEST_F(EmbeddedDbTest, StartUpReconnectionAndMissingSettings)
     MessageBoxRecorder boxes;
     ASSERT_TRUE(Create("DIMAGE"));
     OnDbDisconnect();
-    Settle();
+    ProcessEvents();
 
     // The automatic connection at start-up opens no window.
     StoreSettings("DIMAGE");
     PostMessage(m_main.Window(), wm::DbConnect);
-    Settle();
+    ProcessEvents();
     ASSERT_TRUE(CurrentDb);
     EXPECT_TRUE(CurrentDb->IsOpen());
     EXPECT_EQ(CurrentDbFrame, nullptr);
@@ -437,7 +429,7 @@ TEST_F(EmbeddedDbTest, StartUpReconnectionAndMissingSettings)
 
     // Reconnection from the profile: the window follows the connection.
     ReconnectDb();
-    Settle();
+    ProcessEvents();
     ASSERT_TRUE(CurrentDb);
     EXPECT_TRUE(CurrentDbFrame);
 
@@ -445,7 +437,7 @@ TEST_F(EmbeddedDbTest, StartUpReconnectionAndMissingSettings)
     StoreSettings("Nowhere");
     boxes.Clear();
     ReconnectDb();
-    Settle();
+    ProcessEvents();
     EXPECT_EQ(CurrentDb, nullptr);
     EXPECT_EQ(CurrentDbFrame, nullptr);
     EXPECT_EQ(boxes.Boxes().size(), 1u);
@@ -509,7 +501,7 @@ TEST_F(EmbeddedDbTest, DropAsksThenRemovesTheTablesAndKeepsTheFile)
     boxes.Clear();
     boxes.SetAnswer(IDYES);
     AppCommands().Execute(ID_DATABASE_DROP);
-    Settle();
+    ProcessEvents();
     EXPECT_EQ(boxes.Boxes().size(), 2u); // the question and the missing table
     EXPECT_EQ(CurrentDb, nullptr);
     EXPECT_EQ(CurrentDbFrame, nullptr);

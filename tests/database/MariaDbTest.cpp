@@ -22,7 +22,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QCoreApplication>
 #include <QDialog>
 #include <QTimer>
 
@@ -73,10 +72,10 @@ TEST_F(MariaDbTest, CreationLoadingRecordsAndRefusedConnections)
     });
     std::vector<DbImage> none;
     ASSERT_TRUE(DbInsertImages(none)) << boxes.Texts().join('\n').toStdString();
-    Settle();
+    ProcessEvents();
     StoreSettings("img", m_server->Password());
     ReconnectDb();
-    Settle();
+    ProcessEvents();
     ASSERT_TRUE(CurrentDbFrame) << boxes.Texts().join('\n').toStdString();
     CurrentDbFrame->OnQuery(false);
     EXPECT_EQ(CurrentDbFrame->List()->rowCount(), 1);
@@ -97,7 +96,7 @@ TEST_F(MariaDbTest, DropRemovesTheTablesAndEndsTheConnection)
     MessageBoxRecorder boxes(IDYES);
     ASSERT_TRUE(CreateImageDatabase(Source("gone"), ServerSampleColumns())) << boxes.Texts().join('\n').toStdString();
     AppCommands().Execute(ID_DATABASE_DROP);
-    Settle();
+    ProcessEvents();
     EXPECT_EQ(boxes.Boxes().size(), 1u) << boxes.Texts().join('\n').toStdString();
     EXPECT_EQ(CurrentDb, nullptr);
     EXPECT_EQ(CurrentDbFrame, nullptr);

@@ -20,7 +20,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
 
 namespace {
 
@@ -120,7 +119,7 @@ TEST_F(PostgresDbTest, DropRemovesTablesAndSequenceAndEndsTheConnection)
     // The sequence is gone already: its failure is shown, the tables still go.
     Sql("gone", "DROP SEQUENCE smainxl");
     AppCommands().Execute(ID_DATABASE_DROP);
-    Settle();
+    ProcessEvents();
     EXPECT_EQ(boxes.Boxes().size(), 2u) << boxes.Texts().join('\n').toStdString();
     EXPECT_EQ(CurrentDb, nullptr);
     EXPECT_EQ(CurrentDbFrame, nullptr);

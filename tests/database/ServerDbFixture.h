@@ -10,14 +10,13 @@
 #include "database/DbPassword.h"
 #include "libs/parlo/parlo.h"
 #include "platform/ProfileStore.h"
+#include "tests/support/EventLoop.h"
 #include "tests/support/OdbcTestSetup.h"
 #include "tests/support/SkipOrFail.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/TestMainFrame.h"
 
 #include <gtest/gtest.h>
-
-#include <QCoreApplication>
 
 #include <cstdint>
 #include <vector>
@@ -72,18 +71,10 @@ protected:
     void TearDown() override
     {
         OnDbDisconnect();
-        Settle();
+        ProcessEvents();
     }
 
     // Delivers what closing and freeing posted, deferred deletions included.
-    static void Settle()
-    {
-        for (int i = 0; i < 3; ++i) {
-            QCoreApplication::sendPostedEvents();
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        }
-    }
-
     TestOdbcSource Source(const QString& database) const
     {
         return TestOdbcSource(Side::Driver(), m_server->Host(), m_server->User(), m_server->Password(), database);

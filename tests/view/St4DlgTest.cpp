@@ -110,12 +110,12 @@ TEST_F(St4DlgTest, OnlyDurationsInRangeArePulsed)
     struct Case
     {
         QString typed;
-        int button;
+        int direction; // the button clicked
         std::vector<std::pair<int, int>> sent;
     };
     const Case cases[] = {
-        {"99", 1346, {}}, {"60001", 1350, {}}, {"fast", 1213, {}}, {"", 1225, {}},
-        {"100", 1346, {{0, 100}}}, {"60000", 1225, {{3, 60000}}}, {" 500 ", 1213, {{2, 500}}},
+        {"99", 0, {}}, {"60001", 1, {}}, {"fast", 2, {}}, {"", 3, {}},
+        {"100", 0, {{0, 100}}}, {"60000", 3, {{3, 60000}}}, {" 500 ", 2, {{2, 500}}},
     };
     for (const Case& c : cases) {
         port.pulses.clear();
@@ -123,7 +123,7 @@ TEST_F(St4DlgTest, OnlyDurationsInRangeArePulsed)
         dialog->OnTimer1();
         boxes.Clear();
         Type(dialog, c.typed);
-        Button(dialog, c.button)->click();
+        Button(dialog, CSt4Dlg::kDirectionIds[std::size_t(c.direction)])->click();
         EXPECT_EQ(port.pulses, c.sent) << c.typed.toStdString();
         if (c.sent.empty()) {
             ASSERT_EQ(boxes.Texts(), QStringList{refusal}) << c.typed.toStdString();
@@ -181,7 +181,7 @@ TEST_F(St4DlgTest, DirectionsComeBackAtTheFirstTickAfterAPulseOnTheCamera)
     dialog->OnTimer1();
     ASSERT_TRUE(DirectionsEnabled(dialog));
 
-    Button(dialog, 1350)->click();
+    Button(dialog, CSt4Dlg::kDirectionIds[1])->click();
     EXPECT_FALSE(port->IsIdle()) << "the 500 ms pulse went to the camera";
     EXPECT_FALSE(DirectionsEnabled(dialog));
     QElapsedTimer waited;
@@ -201,7 +201,7 @@ TEST_F(St4DlgTest, DirectionsComeBackAtTheFirstTickAfterAPulseOnTheCamera)
     EXPECT_TRUE(DirectionsEnabled(dialog));
 
     // Closing the dialog ends a running pulse at once.
-    Button(dialog, 1346)->click();
+    Button(dialog, CSt4Dlg::kDirectionIds[0])->click();
     EXPECT_FALSE(port->IsIdle());
     CloseAndDelete(dialog);
     EXPECT_TRUE(port->IsIdle());
