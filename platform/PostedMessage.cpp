@@ -48,11 +48,12 @@ MessageEvent::MessageEvent(Message m, QObject* receiver)
 // Also freed undelivered, on the receiver's thread, when the receiver has gone.
 MessageEvent::~MessageEvent()
 {
+    // Taken over before its first read here: the poster's thread wrote it.
+    MarkTakenOver(this);
     if (m_receiver) {
         std::lock_guard locker(Waiting().lock);
         Forget(m_receiver, this);
     }
-    MarkTakenOver(this);
 }
 
 bool MessageEvent::TakeForDelivery()
