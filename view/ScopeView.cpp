@@ -170,18 +170,23 @@ CScopeView::~CScopeView()
     if (ICalibrationDialog* calibration = std::exchange(m_dialogs.calibration, nullptr))
         calibration->Close();
     // So do its other tool dialogs, pinned or not: none may outlive the view it
-    // works on. The counting dialogs are children of the view and hand their state
-    // back to it as they go, so they go now, while it is still whole, rather than
-    // among the children its base class deletes once it is not.
+    // works on. A dialog that is a child of this view (the automatic count) hands
+    // its state back to the view as it goes, so it goes now, while the view is
+    // still whole, rather than among the children its widget base deletes once it
+    // is not; the others go once their closing is handled.
+    const auto deleteIfChild = [this](auto* dialog) {
+        if (auto* object = dynamic_cast<QObject*>(dialog); object && object->parent() == this)
+            delete object;
+    };
     if (IAutoCountDialog* autoCount = std::exchange(m_dialogs.autoCount, nullptr)) {
         autoCount->Close();
-        delete autoCount;
+        deleteIfChild(autoCount);
     }
     if (ICalibrationDialog* guiding = std::exchange(m_dialogs.guiding, nullptr))
         guiding->Close();
     if (IManualCountDialog* manualCount = std::exchange(m_dialogs.manualCount, nullptr)) {
         manualCount->Close();
-        delete manualCount;
+        deleteIfChild(manualCount);
     }
     // The document's content stays for a worker that still holds it; only what the
     // view made of it goes.
