@@ -61,6 +61,15 @@ if(NORVANE_FUZZ)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+# How many times longer the tests' time limits are in this build.
+if(NORVANE_TSAN)
+  set(NORVANE_SLOW_BUILD_FACTOR 10)
+elseif(NORVANE_ASAN OR NORVANE_FUZZ)
+  set(NORVANE_SLOW_BUILD_FACTOR 3)
+else()
+  set(NORVANE_SLOW_BUILD_FACTOR 1)
+endif()
+
 add_compile_options(-Wall -Wextra -Wno-unused-parameter)
 
 # One precompiled header serves the Qt libraries and every test program: the
@@ -223,6 +232,10 @@ function(norvane_test target)
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 60)
   endif()
+  # The sanitizers slow every test many times over; a limit is there to catch a
+  # hang, not to measure speed (tests/support/EventLoop.h scales the waits alike).
+  math(EXPR ARG_TIMEOUT "${ARG_TIMEOUT} * ${NORVANE_SLOW_BUILD_FACTOR}")
+  math(EXPR discovery_timeout "60 * ${NORVANE_SLOW_BUILD_FACTOR}")
   set(properties TIMEOUT ${ARG_TIMEOUT})
   if(ARG_LABELS)
     list(APPEND properties LABELS "${ARG_LABELS}")
@@ -230,7 +243,7 @@ function(norvane_test target)
   # The test main sets the offscreen platform and the folders (compile
   # definitions of tests/support), so discovered tests need no environment.
   # Listing the tests starts the program: give it time on a busy machine.
-  set(discovery DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  set(discovery DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT ${discovery_timeout} WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   # Each test is registered once: the rest, the serial ones, the X11 ones.
   set(apart "${ARG_SERIAL_TESTS}:${ARG_X11_TESTS}:${ARG_CHILD_TESTS}")
   string(REGEX REPLACE "::+" ":" apart "${apart}")

@@ -4,6 +4,7 @@
 // texts; and the program itself as a second instance.
 
 #include "app/StartupRecorder.h"
+#include "tests/support/EventLoop.h"
 #include "platform/RegistryFile.h"
 #include "tests/app/BrandFixtures.h"
 #include "tests/support/TestEnvironment.h"
@@ -614,7 +615,7 @@ struct RecordingRun
     // no frame to play, however the program ends.
     bool WaitForFirstFragment()
     {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        const auto until = DeadlineIn(std::chrono::seconds(30));
         while (std::chrono::steady_clock::now() < until) {
             seen += QString::fromUtf8(program.readAllStandardOutput());
             QFile file(Path());

@@ -2,6 +2,7 @@
 // simulated cameras, and the texts these groups show.
 
 #include "app/ProcessState.h"
+#include "tests/support/EventLoop.h"
 #include "camera/AntiFlickerDlgs.h"
 #include "camera/BridgeExposureText.h"
 #include "camera/ExposureEntryDlgs.h"
@@ -647,7 +648,7 @@ TEST(CameraLsTest, UnderMainsLightTheCamerasTimesHoldWholeHalfPeriods)
     // Automatic exposure walks to a whole half period of the mains at its own pace:
     // wait for it before measuring.
     unsigned time = 0;
-    const auto settleUntil = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    const auto settleUntil = DeadlineIn(std::chrono::seconds(60));
     PulledFrame settling;
     do {
         camera.freshFrame(settling, 24);

@@ -10,7 +10,35 @@
 #include <QEvent>
 #include <QThread>
 
+#include <chrono>
 #include <functional>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define NORVANE_SLOW_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define NORVANE_SLOW_ADDRESS_SANITIZER 1
+#endif
+#endif
+
+// How many times longer a wait may take in this build. The sanitizers slow
+// everything many times over (the thread sanitizer most); a time limit is there
+// for a condition that never comes, not as a measure of speed, so every limit a
+// test sets on a wait is scaled by this.
+#if defined(NORVANE_THREAD_SANITIZER)
+inline constexpr int kSlowBuildFactor = 10;
+#elif defined(NORVANE_SLOW_ADDRESS_SANITIZER)
+inline constexpr int kSlowBuildFactor = 3;
+#else
+inline constexpr int kSlowBuildFactor = 1;
+#endif
+
+// When a wait of `limit` (scaled by kSlowBuildFactor) that polls another
+// thread's progress gives up.
+inline std::chrono::steady_clock::time_point DeadlineIn(std::chrono::milliseconds limit)
+{
+    return std::chrono::steady_clock::now() + limit * kSlowBuildFactor;
+}
 
 // Whether the objects handed to deleteLater() go while events are handled. A
 // test loop is not a nested event loop, so Qt leaves them until asked.
@@ -50,15 +78,12 @@ enum class WhileWaiting
                       // on a thread with no event loop)
 };
 
-// Waits until the condition holds; false when `milliseconds` pass first. The
-// limit is for a condition that never comes, not a measure of speed: under the
-// thread sanitizer, which slows everything many times, it is ten times longer.
+// Waits until the condition holds; false when `milliseconds` (scaled by
+// kSlowBuildFactor) pass first.
 inline bool WaitUntil(const std::function<bool()>& condition, int milliseconds = 10000,
                       WhileWaiting waiting = WhileWaiting::HandleEvents)
 {
-#if defined(NORVANE_THREAD_SANITIZER)
-    milliseconds *= 10;
-#endif
+    milliseconds *= kSlowBuildFactor;
     const QDeadlineTimer deadline(milliseconds);
     for (;;) {
         if (condition())

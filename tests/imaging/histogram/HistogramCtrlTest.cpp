@@ -1,4 +1,5 @@
 #include "imaging/histogram/HistogramCtrl.h"
+#include "tests/support/EventLoop.h"
 
 #include <gtest/gtest.h>
 
@@ -167,7 +168,7 @@ TEST_F(ControlFixture, LiveRoadAllocatesNothingPerHistogram)
     std::thread camera([&] {
         // Thirty histograms get through once the painting side keeps handing
         // buffers back; the rest are dropped on the way.
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        const auto deadline = DeadlineIn(std::chrono::seconds(20));
         t_countAllocations = true;
         while (queued < 30 && std::chrono::steady_clock::now() < deadline) {
             if (control.PushLiveBins(counts.data(), 16, false))

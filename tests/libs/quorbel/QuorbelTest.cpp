@@ -3,6 +3,7 @@
 // own automatic changes as events, stills, and the file player.
 
 #include "libs/camsdk/QuorbelExports.h"
+#include "tests/support/EventLoop.h"
 #include "tests/libs/SdkLibrary.h"
 
 #include <QProcess>
@@ -79,7 +80,7 @@ struct Events
     }
     bool waitFor(int id, int timeoutMs = 5000)
     {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        const auto until = DeadlineIn(std::chrono::milliseconds(timeoutMs));
         while (!saw(id) && std::chrono::steady_clock::now() < until)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         return saw(id);
@@ -229,7 +230,7 @@ TEST(Quorbel, AutomaticChangesArriveAsParameterEvents)
     ASSERT_EQ(Q(GetSize, get_Size)(cam.camera, &w, &h), 0);
     std::vector<std::uint8_t> frame(std::size_t((w * 3 + 3) / 4 * 4) * h);
     int fw = 0, fh = 0;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    const auto until = DeadlineIn(std::chrono::seconds(3));
     int pulled = 1;
     while ((pulled = Q(PullImage, PullImage)(cam.camera, frame.data(), &fw, &fh)) != 0 && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -257,7 +258,7 @@ TEST(Quorbel, RoiWhiteBalanceMeasuresTheCamerasRectangle)
         return g;
     };
     auto settle = [&](std::array<int, 3> from) {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        const auto until = DeadlineIn(std::chrono::seconds(5));
         while (gains() == from && std::chrono::steady_clock::now() < until)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         return gains();
@@ -284,7 +285,7 @@ TEST(Quorbel, AntiFlickerHoldsAutomaticTimesToTheMains)
     std::vector<std::uint8_t> frame(std::size_t((w * 3 + 3) / 4 * 4) * std::size_t(h));
     auto freshMean = [&] {
         const int seen = events.images.load();
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        const auto until = DeadlineIn(std::chrono::seconds(3));
         while (events.images.load() == seen && std::chrono::steady_clock::now() < until)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         int fw = 0, fh = 0;
@@ -303,7 +304,7 @@ TEST(Quorbel, AntiFlickerHoldsAutomaticTimesToTheMains)
     // Waits until the automatic time sits on a whole number of half periods,
     // then gives the relative spread of 20 consecutive frames' means.
     auto settledSpread = [&](double half) {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        const auto until = DeadlineIn(std::chrono::seconds(20));
         auto onPeriod = [&] {
             const double t = time();
             return t + 1.0 >= half && std::abs(t - std::round(t / half) * half) <= 1.0;
@@ -362,7 +363,7 @@ TEST(Quorbel, StillsComeAtTheStillSizeForTheReceiverToFinish)
     EXPECT_LT(Q(Capture, Capture)(cam.camera, 0, onStill, &still), 0) << "only while streaming";
     ASSERT_EQ(Q(StartPullMode, StartPullMode)(cam.camera, &Events::callback, &events), 0);
     ASSERT_EQ(Q(Capture, Capture)(cam.camera, 0, onStill, &still), 0);
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    const auto until = DeadlineIn(std::chrono::seconds(30));
     while (still.calls.load() == 0 && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     ASSERT_EQ(still.calls.load(), 1);
@@ -426,7 +427,7 @@ TEST(Quorbel, PlayerStepsThroughAVideoFile)
     for (int guard = 0; guard < 50 && !pb.ended; ++guard) {
         pb.pending = 1;
         ASSERT_EQ(Q(Step, Step)(player), 0);
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        const auto until = DeadlineIn(std::chrono::seconds(5));
         while (pb.pending.load() > 0 && std::chrono::steady_clock::now() < until)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         int position = 0;
@@ -445,7 +446,7 @@ namespace {
 // Polls a parameter until it has the value or the time is up.
 bool ParaBecomes(QuorbelCamera* camera, int id, int wanted, int timeoutMs = 45000)
 {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    const auto until = DeadlineIn(std::chrono::milliseconds(timeoutMs));
     int value = -1;
     for (;;) {
         if (Q(GetPara, get_Para)(camera, id, &value) == 0 && value == wanted)
@@ -504,7 +505,7 @@ TEST(Quorbel, ThePictureBlursAsTheLensLeavesItsFactoryPosition)
     auto sharpnessAt = [&](int position) {
         EXPECT_EQ(Q(PutPara, put_Para)(cam.camera, kNetFocusPosition, position), 0);
         const int seen = events.images.load();
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        const auto until = DeadlineIn(std::chrono::seconds(5));
         while (events.images.load() < seen + 2 && std::chrono::steady_clock::now() < until)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         int fw = 0, fh = 0;
@@ -551,7 +552,7 @@ TEST(Quorbel, TheLightSourceLightsTheSceneByItsLevel)
     auto meanAt = [&](int level) {
         EXPECT_EQ(Q(PutPara, put_Para)(cam.camera, kNetLightSource, level), 0);
         const int seen = events.images.load();
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        const auto until = DeadlineIn(std::chrono::seconds(5));
         while (events.images.load() < seen + 2 && std::chrono::steady_clock::now() < until)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         int fw = 0, fh = 0;

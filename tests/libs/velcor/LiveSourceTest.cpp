@@ -3,6 +3,7 @@
 // compared with the known picture.
 
 #include "tests/libs/velcor/VelcorTestSupport.h"
+#include "tests/support/EventLoop.h"
 
 #include "libs/velcor/core/LibrarySettings.h"
 #include "libs/velcor/core/PixelOps.h"
@@ -180,7 +181,7 @@ TEST(LiveSource, ASlowWindowGetsOneFrameNoticeAndNoCaptureIsLost)
     // The UI thread is busy (it handles no events) while ten frames are captured:
     // the captures do not wait for it, and it gets one notice for them all.
     w.view.notices.clear();
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    const auto until = DeadlineIn(std::chrono::seconds(30));
     while (triggered.load() < 10 && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_GE(triggered.load(), 10) << "captures went on while the UI thread was busy";

@@ -1,4 +1,5 @@
 #include "tests/libs/wrenlox/CameraHarness.h"
+#include "tests/support/EventLoop.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -62,7 +63,7 @@ void CameraHarness::stop()
 
 bool CameraHarness::waitForImages(int count, int timeoutMs)
 {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    const auto until = DeadlineIn(std::chrono::milliseconds(timeoutMs));
     while (images.load() < count) {
         if (std::chrono::steady_clock::now() > until)
             return false;
@@ -76,7 +77,7 @@ bool CameraHarness::snapAndWait(int timeoutMs)
     const int before = stills.load();
     if (!m_camera || FAILED(m_camera->Snap(0xFFFFFFFFu)))
         return false;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    const auto until = DeadlineIn(std::chrono::milliseconds(timeoutMs));
     while (stills.load() == before) {
         if (std::chrono::steady_clock::now() > until)
             return false;

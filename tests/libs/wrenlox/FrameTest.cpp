@@ -1,6 +1,7 @@
 // The frames show the settings: measured on the pictures the camera delivers.
 
 #include "tests/libs/wrenlox/CameraHarness.h"
+#include "tests/support/EventLoop.h"
 
 #include <gtest/gtest.h>
 
@@ -353,7 +354,7 @@ TEST(WrenloxFrames, LostSoftwareTriggersAreReportedOrLeftSilent)
             if (i % 3 == 0 && silent) {
                 ASSERT_TRUE(cam.snapAndWait()); // a frame begun would have arrived by now
             } else {
-                const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+                const auto until = DeadlineIn(std::chrono::seconds(15));
                 while ((cam.images.load() < expectedImages || cam.lostTriggers.load() < expectedLost) &&
                        std::chrono::steady_clock::now() < until)
                     std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -391,7 +392,7 @@ TEST(WrenloxFrames, CoolingMovesTheTemperatureToTheTarget)
     ASSERT_EQ(cam->SetTecOn(1), S_OK);
     // The sensor takes seconds to cool (ThermalModelTest follows it exactly);
     // here it is enough that it moves towards the target and stays short of it.
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto until = DeadlineIn(std::chrono::seconds(20));
     do {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         ASSERT_EQ(cam->GetTemperature(&later), S_OK);
@@ -738,7 +739,7 @@ TEST(WrenloxFrames, TheBrightestSkyPixelsFallByMoreThanHalfSixDegreesCooler)
 
     ASSERT_EQ(cam->SetTargetTemperature(180), S_OK);
     ASSERT_EQ(cam->SetTecOn(1), S_OK);
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto until = DeadlineIn(std::chrono::seconds(10));
     do {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         ASSERT_EQ(cam->GetTemperature(&celsius10), S_OK);

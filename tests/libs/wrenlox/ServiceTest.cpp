@@ -2,6 +2,7 @@
 // serial port, the guide port, the private flags and the default exposure limits.
 
 #include "tests/libs/wrenlox/CameraHarness.h"
+#include "tests/support/EventLoop.h"
 
 #include <QDir>
 #include <QFile>
@@ -138,7 +139,7 @@ TEST(WrenloxSdk, AutofocusWalksToTheSharpFactoryPosition)
 
     ASSERT_EQ(cam->SetOption(kOptionFocusMode, 1), S_OK);
     int position = -1;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    const auto until = DeadlineIn(std::chrono::seconds(15));
     while (cam->GetOption(kOptionFocusPosition, &position) == S_OK && position != 500
            && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -243,7 +244,7 @@ TEST(WrenloxSdk, GuidePortPulsesThenIdles)
     // exact end is CameraPorts' to show, on a clock the test moves.
     ASSERT_EQ(st4->Pulse(2, 1000), S_OK);
     EXPECT_EQ(st4->IsIdle(), 0);
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto until = DeadlineIn(std::chrono::seconds(20));
     while (st4->IsIdle() == 0 && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_EQ(st4->IsIdle(), 1);
