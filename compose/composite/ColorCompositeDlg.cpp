@@ -1,4 +1,5 @@
 #include "compose/composite/ColorCompositeDlg.h"
+#include "compose/composite/ColorCompositeIds.h"
 
 #include "platform/OwnedMenus.h"
 #include "compose/composite/CompositePresetDlg.h"
@@ -53,6 +54,8 @@
 // The Preset menu's commands: one per preset, at most 32.
 constexpr UINT ID_COMPOSITE_PRESET_LAST = ID_COMPOSITE_PRESET_FIRST + 31;
 
+namespace composite_ids = color_composite_ids;
+
 namespace {
 
 constexpr int kColumnEnabled = 0;
@@ -95,7 +98,7 @@ class CompositeChannelList : public QTreeWidget
 public:
     explicit CompositeChannelList(CDialogColorComposite* dialog, QWidget* parent) : QTreeWidget(parent), m_dialog(dialog)
     {
-        setObjectName(CDialog::ControlName(1185));
+        setObjectName(CDialog::ControlName(composite_ids::kChannels));
         setRootIsDecorated(false);
         setSelectionMode(QAbstractItemView::SingleSelection);
         setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -290,13 +293,13 @@ private:
         if (!live) {
             auto* row = new QHBoxLayout;
             auto* label = new QLabel(QStringLiteral("Source Images:"), this);
-            label->setObjectName(ControlName(1177));
+            label->setObjectName(ControlName(composite_ids::kSourcesLabel));
             m_sources = new QComboBox(this);
-            m_sources->setObjectName(ControlName(1178));
+            m_sources->setObjectName(ControlName(composite_ids::kSources));
             row->addWidget(label);
             row->addWidget(m_sources, 1);
-            row->addWidget(Button(1175, QStringLiteral("Add"), this));
-            row->addWidget(Button(1101, QStringLiteral("..."), this));
+            row->addWidget(Button(composite_ids::kAdd, QStringLiteral("Add"), this));
+            row->addWidget(Button(composite_ids::kSourceOrder, QStringLiteral("..."), this));
             layout->addLayout(row);
         }
         auto* top = new QHBoxLayout;
@@ -305,19 +308,19 @@ private:
         top->addWidget(m_list, 1);
         auto* side = new QVBoxLayout;
         if (live)
-            side->addWidget(Button(1175, QStringLiteral("Add"), this));
-        side->addWidget(Button(1255, QStringLiteral("Dye..."), this));
-        side->addWidget(Button(1181, QStringLiteral("Item"), this));
-        side->addWidget(Button(1092, QStringLiteral("Preset"), this));
+            side->addWidget(Button(composite_ids::kAdd, QStringLiteral("Add"), this));
+        side->addWidget(Button(composite_ids::kDye, QStringLiteral("Dye..."), this));
+        side->addWidget(Button(composite_ids::kItem, QStringLiteral("Item"), this));
+        side->addWidget(Button(composite_ids::kPreset, QStringLiteral("Preset"), this));
         side->addStretch(1);
         top->addLayout(side);
         layout->addLayout(top);
 
         auto* modes = new QHBoxLayout;
         auto* all = new QRadioButton(QStringLiteral("All"), this);
-        all->setObjectName(ControlName(1195));
+        all->setObjectName(ControlName(composite_ids::kAll));
         auto* selected = new QRadioButton(QStringLiteral("Selected"), this);
-        selected->setObjectName(ControlName(1200));
+        selected->setObjectName(ControlName(composite_ids::kSelected));
         auto* group = new QButtonGroup(this);
         group->addButton(all, 0);
         group->addButton(selected, 1);
@@ -327,25 +330,25 @@ private:
         layout->addLayout(modes);
 
         auto* controls = new QGridLayout;
-        controls->addWidget(Arrow(1346, 224), 0, 1);
-        controls->addWidget(Arrow(1225, 220), 1, 0);
-        controls->addWidget(Button(1205, QStringLiteral("0,0"), this), 1, 1);
-        controls->addWidget(Arrow(1213, 219), 1, 2);
-        controls->addWidget(Arrow(1350, 231), 2, 1);
+        controls->addWidget(Arrow(composite_ids::kUp, 224), 0, 1);
+        controls->addWidget(Arrow(composite_ids::kLeft, 220), 1, 0);
+        controls->addWidget(Button(composite_ids::kCentre, QStringLiteral("0,0"), this), 1, 1);
+        controls->addWidget(Arrow(composite_ids::kRight, 219), 1, 2);
+        controls->addWidget(Arrow(composite_ids::kDown, 231), 2, 1);
         for (int i = 0; i < 2; ++i) {
             auto* field = new QLineEdit(this);
-            field->setObjectName(ControlName(1206 + i));
+            field->setObjectName(ControlName(composite_ids::kHorizontalOffset + i));
             field->setAccessibleName(i ? QStringLiteral("Vertical offset") : QStringLiteral("Horizontal offset"));
             field->setReadOnly(true);
             field->setMaximumWidth(64);
             controls->addWidget(field, 3, i * 2, 1, i ? 1 : 2);
         }
-        const int sliderIds[3] = {1232, 1240, 1242};
-        const int fieldIds[3] = {1237, 1245, 1308};
+        const int sliderIds[3] = {composite_ids::kBrightness, composite_ids::kContrast, composite_ids::kGamma};
+        const int fieldIds[3] = {composite_ids::kBrightnessValue, composite_ids::kContrastValue, composite_ids::kGammaValue};
         const char* labels[3] = {"Brightness", "Contrast", "Gamma"};
         for (int i = 0; i < 3; ++i) {
             auto* label = new QLabel(QString::fromLatin1(labels[i]), this);
-            label->setObjectName(ControlName(1233 + i));
+            label->setObjectName(ControlName(composite_ids::kLevelLabels + i));
             m_sliders[i] = new QSlider(Qt::Vertical, this);
             m_sliders[i]->setObjectName(ControlName(sliderIds[i]));
             m_sliders[i]->setInvertedAppearance(true);
@@ -366,8 +369,8 @@ private:
         controls->setColumnMinimumWidth(3, 12);
         layout->addLayout(controls);
         auto* buttons = new QHBoxLayout;
-        buttons->addWidget(Button(1251, QStringLiteral("Reset"), this));
-        buttons->addWidget(Button(1247, QStringLiteral("Best Fit"), this));
+        buttons->addWidget(Button(composite_ids::kReset, QStringLiteral("Reset"), this));
+        buttons->addWidget(Button(composite_ids::kBestFit, QStringLiteral("Best Fit"), this));
         buttons->addStretch(1);
         layout->addLayout(buttons);
 
@@ -375,18 +378,18 @@ private:
             if (auto* b = qobject_cast<QAbstractButton*>(GetDlgItem(id)))
                 connect(b, &QAbstractButton::clicked, this, action);
         };
-        click(1175, [this] { m_dialog->AssignChannel(); });
-        click(1255, [this] { m_dialog->OnDye(); });
-        click(1101, [this] { m_dialog->OnSourceOrder(); });
-        click(1205, [this] { m_dialog->MoveOffset(0, 0, true); });
-        click(1346, [this] { m_dialog->MoveOffset(0, 1); });
-        click(1350, [this] { m_dialog->MoveOffset(0, -1); });
-        click(1213, [this] { m_dialog->MoveOffset(1, 0); });
-        click(1225, [this] { m_dialog->MoveOffset(-1, 0); });
-        click(1251, [this] { m_dialog->ResetLevels(); });
-        click(1247, [this] { m_dialog->BestFit(); });
-        click(1181, [this] { ShowItemMenu(); });
-        click(1092, [this] { ShowPresetMenu(); });
+        click(composite_ids::kAdd, [this] { m_dialog->AssignChannel(); });
+        click(composite_ids::kDye, [this] { m_dialog->OnDye(); });
+        click(composite_ids::kSourceOrder, [this] { m_dialog->OnSourceOrder(); });
+        click(composite_ids::kCentre, [this] { m_dialog->MoveOffset(0, 0, true); });
+        click(composite_ids::kUp, [this] { m_dialog->MoveOffset(0, 1); });
+        click(composite_ids::kDown, [this] { m_dialog->MoveOffset(0, -1); });
+        click(composite_ids::kRight, [this] { m_dialog->MoveOffset(1, 0); });
+        click(composite_ids::kLeft, [this] { m_dialog->MoveOffset(-1, 0); });
+        click(composite_ids::kReset, [this] { m_dialog->ResetLevels(); });
+        click(composite_ids::kBestFit, [this] { m_dialog->BestFit(); });
+        click(composite_ids::kItem, [this] { ShowItemMenu(); });
+        click(composite_ids::kPreset, [this] { ShowPresetMenu(); });
         connect(group, &QButtonGroup::idClicked, this, [this](int mode) { m_dialog->SetMode(mode); });
         if (m_sources)
             connect(m_sources, &QComboBox::currentIndexChanged, this, [this](int index) {
@@ -405,7 +408,7 @@ public:
         std::unique_ptr<QMenu> menu = m_dialog->BuildPresetMenu(this);
         if (!menu)
             return;
-        QWidget* button = GetDlgItem(1092);
+        QWidget* button = GetDlgItem(composite_ids::kPreset);
         QAction* chosen = menu->exec(button->mapToGlobal(QPoint(0, button->height())));
         if (chosen)
             m_dialog->OnPresetCommand(chosen->data().toUInt());
@@ -420,7 +423,7 @@ public:
         LeaveMenuToOwner(menu.get());
         parlo_menu(menu.get());
         PrepareItemMenu(menu.get());
-        QWidget* button = GetDlgItem(1181);
+        QWidget* button = GetDlgItem(composite_ids::kItem);
         QAction* chosen = menu->exec(button->mapToGlobal(QPoint(0, button->height())));
         if (chosen)
             m_dialog->OnItemCommand(chosen->data().toUInt());
@@ -600,12 +603,12 @@ void CDialogColorComposite::InitWindow()
     list->setColumnWidth(kColumnDye, second);
     list->setColumnWidth(kColumnImage, third);
     list->header()->setStretchLastSection(true);
-    if (auto* radio = w->Item<QRadioButton>(m_mode == 0 ? 1195 : 1200))
+    if (auto* radio = w->Item<QRadioButton>(m_mode == 0 ? composite_ids::kAll : composite_ids::kSelected))
         radio->setChecked(true);
     FillChannelLists();
     UpdateCompositeControls();
     if (!m_live && m_state.channels.size() == 1)
-        w->GetDlgItem(1101)->setEnabled(false);
+        w->GetDlgItem(composite_ids::kSourceOrder)->setEnabled(false);
     if (m_live) {
         if (m_exposureCapable)
             m_restoreExposure = AppProfile().GetInt(QStringLiteral("ColorComposite"), QStringLiteral("expo"), 1) != 0;
@@ -705,16 +708,16 @@ void CDialogColorComposite::UpdateCompositeControls()
             item->setEnabled(on);
     };
     if (m_live) {
-        enable(1175, m_pendingColour.load() != kNoColor);
+        enable(composite_ids::kAdd, m_pendingColour.load() != kNoColor);
     } else {
         const bool entries = w->Sources()->count() > 0;
-        enable(1178, entries);
-        enable(1175, entries);
-        enable(1255, selected && !selected->background);
+        enable(composite_ids::kSources, entries);
+        enable(composite_ids::kAdd, entries);
+        enable(composite_ids::kDye, selected && !selected->background);
     }
-    enable(1181, rows);
+    enable(composite_ids::kItem, rows);
     const bool adjustable = rows && (m_mode == 0 || selected);
-    for (int id : {1205, 1225, 1213, 1346, 1350, 1232, 1240, 1242, 1251})
+    for (int id : {composite_ids::kCentre, composite_ids::kLeft, composite_ids::kRight, composite_ids::kUp, composite_ids::kDown, composite_ids::kBrightness, composite_ids::kContrast, composite_ids::kGamma, composite_ids::kReset})
         enable(id, adjustable);
     bool bestFit = adjustable;
     if (m_live) {
@@ -724,7 +727,7 @@ void CDialogColorComposite::UpdateCompositeControls()
             bestFit = std::any_of(m_state.channels.begin(), m_state.channels.end(),
                                   [](const CompositeChannel& c) { return c.enabled && c.HasFrame(); });
     }
-    enable(1247, bestFit);
+    enable(composite_ids::kBestFit, bestFit);
 
     auto setText = [w](int id, const QString& text) {
         if (auto* field = w->Item<QLineEdit>(id))
@@ -738,17 +741,17 @@ void CDialogColorComposite::UpdateCompositeControls()
         const int values[3] = {m_mode == 0 ? m_state.brightness : selected->brightness,
                                m_mode == 0 ? m_state.contrast : selected->contrast,
                                m_mode == 0 ? m_state.gamma : selected->gamma};
-        setText(1206, QString::asprintf("X:%3d", x));
-        setText(1207, QString::asprintf("Y:%3d", y));
-        const int fields[3] = {1237, 1245, 1308};
+        setText(composite_ids::kHorizontalOffset, QString::asprintf("X:%3d", x));
+        setText(composite_ids::kVerticalOffset, QString::asprintf("Y:%3d", y));
+        const int fields[3] = {composite_ids::kBrightnessValue, composite_ids::kContrastValue, composite_ids::kGammaValue};
         for (int i = 0; i < 3; ++i) {
             setText(fields[i], QString::number(values[i]));
             w->Slider(i)->setValue(100 - values[i]);
         }
     } else {
-        setText(1206, QStringLiteral("X:"));
-        setText(1207, QStringLiteral("Y:"));
-        for (int id : {1237, 1245, 1308})
+        setText(composite_ids::kHorizontalOffset, QStringLiteral("X:"));
+        setText(composite_ids::kVerticalOffset, QStringLiteral("Y:"));
+        for (int id : {composite_ids::kBrightnessValue, composite_ids::kContrastValue, composite_ids::kGammaValue})
             setText(id, QString());
         for (int i = 0; i < 3; ++i)
             w->Slider(i)->setValue(50);
@@ -942,7 +945,7 @@ void CDialogColorComposite::OnSourceOrder()
     UpdateCompositeControls();
     RequestComposite();
     NotifyOwner(0);
-    m_window->GetDlgItem(1101)->setEnabled(m_state.channels.size() > 1);
+    m_window->GetDlgItem(composite_ids::kSourceOrder)->setEnabled(m_state.channels.size() > 1);
 }
 
 void CDialogColorComposite::MoveOffset(int dx, int dy, bool toZero)
@@ -1263,7 +1266,7 @@ void CDialogColorComposite::OnItemCommand(unsigned id)
         if (m_state.result)
             std::memset(DibBits(m_state.result), 0,
                         CompositeRowBytes(m_state.width, m_state.result->biBitCount) * std::size_t(m_state.height));
-        if (auto* radio = m_window->Item<QRadioButton>(1200))
+        if (auto* radio = m_window->Item<QRadioButton>(composite_ids::kSelected))
             radio->setChecked(true);
         FillChannelLists();
         UpdateCompositeControls();

@@ -2,6 +2,7 @@
 // real main window: the sources it offers, the locks on their windows, channels
 // added with dyes, the output window, the source order, Reset, Export and closing.
 #include "app/MainFrame.h"
+#include "compose/composite/ColorCompositeIds.h"
 #include "app/ProcessState.h"
 #include "app/ScopeApp.h"
 #include "compose/composite/ColorCompositeDlg.h"
@@ -130,8 +131,8 @@ protected:
         auto* frame = children.isEmpty() ? nullptr : qobject_cast<CScopeFrame*>(children.last()->widget());
         return frame ? frame->View() : nullptr;
     }
-    static QTreeWidget* List() { return FilesColorComposite().Window()->findChild<QTreeWidget*>("1185"); }
-    static QComboBox* Sources() { return FilesColorComposite().Window()->findChild<QComboBox*>("1178"); }
+    static QTreeWidget* List() { return FilesColorComposite().Window()->findChild<QTreeWidget*>(QString::number(color_composite_ids::kChannels)); }
+    static QComboBox* Sources() { return FilesColorComposite().Window()->findChild<QComboBox*>(QString::number(color_composite_ids::kSources)); }
     static QWidget* Control(int id) { return FilesColorComposite().Window()->findChild<QWidget*>(QString::number(id)); }
     // "Add" with the fixed colour button `button` of the picker.
     static void AddWithButton(int button)
@@ -167,7 +168,7 @@ TEST_F(ColorCompositeTest, ComposesOpenImagesOfOneSizeIntoTheOutputWindow)
     ASSERT_EQ(Sources()->count(), 3);
     EXPECT_EQ(Sources()->itemText(0), "red.png");
     EXPECT_EQ(List()->topLevelItemCount(), 0);
-    EXPECT_FALSE(Control(1181)->isEnabled()) << "Item needs rows";
+    EXPECT_FALSE(Control(color_composite_ids::kItem)->isEnabled()) << "Item needs rows";
 
     // The three sources cannot close while the composite uses them; the other can.
     for (CScopeView* view : views) {
@@ -182,7 +183,7 @@ TEST_F(ColorCompositeTest, ComposesOpenImagesOfOneSizeIntoTheOutputWindow)
         AddWithButton(button);
     ASSERT_EQ(List()->topLevelItemCount(), 3);
     EXPECT_EQ(Sources()->count(), 0);
-    EXPECT_FALSE(Control(1175)->isEnabled());
+    EXPECT_FALSE(Control(color_composite_ids::kAdd)->isEnabled());
     const std::vector<CompositeChannel>& channels = FilesColorComposite().Channels();
     EXPECT_EQ(channels[0].colour, 0x0300FFu) << "the red button's own value";
 
@@ -239,14 +240,14 @@ TEST_F(ColorCompositeTest, SourceOrderResetsTheChannelsAndNeedsTwoSources)
 
     OnColorComposite(single);
     ASSERT_TRUE(FilesColorComposite().Window());
-    EXPECT_FALSE(Control(1101)->isEnabled()) << "one source has no order";
+    EXPECT_FALSE(Control(color_composite_ids::kSourceOrder)->isEnabled()) << "one source has no order";
     FilesColorComposite().Window()->close();
     ProcessEvents();
 
     OnColorComposite(first);
     AddWithButton(dye_picker_ids::kGreen);
     ASSERT_EQ(List()->topLevelItemCount(), 1);
-    EXPECT_TRUE(Control(1101)->isEnabled());
+    EXPECT_TRUE(Control(color_composite_ids::kSourceOrder)->isEnabled());
     AnswerDialog<CCompositeAvaDlg>([](CCompositeAvaDlg& order) {
         order.List()->setCurrentRow(0);
         order.MoveDown();

@@ -5,6 +5,7 @@
 // composite records of each kind of camera.
 
 #include "app/CameraSdks.h"
+#include "compose/composite/ColorCompositeIds.h"
 #include "app/CaptureDevices.h"
 #include "app/LiveGeometry.h"
 #include "app/Magnifications.h"
@@ -329,7 +330,7 @@ TEST_P(LiveCompositeExposureTest, AddedChannelKeepsTheCamerasExposureAndGain)
     });
     dialog.OnDye();
     ASSERT_EQ(dialog.Channels().size(), 1u);
-    auto* add = dialog.Window()->findChild<QAbstractButton*>(QStringLiteral("1175"));
+    auto* add = dialog.Window()->findChild<QAbstractButton*>(QString::number(color_composite_ids::kAdd));
     ASSERT_TRUE(add && add->isEnabled());
     add->click();
     const CompositeChannel& channel = dialog.Channels()[0];

@@ -5,6 +5,7 @@
 // back, the worker announces results, closing waits for it.
 
 #include "app/MainFrame.h"
+#include "compose/composite/ColorCompositeIds.h"
 #include "camera/CameraPane.h"
 #include "compose/composite/ColorCompositeDlg.h"
 #include "compose/composite/CompositePresetDlg.h"
@@ -98,7 +99,7 @@ protected:
         });
         LiveColorComposite().OnDye();
     }
-    static QTreeWidget* List() { return LiveColorComposite().Window()->findChild<QTreeWidget*>("1185"); }
+    static QTreeWidget* List() { return LiveColorComposite().Window()->findChild<QTreeWidget*>(QString::number(color_composite_ids::kChannels)); }
 
     void TearDown() override
     {
@@ -134,7 +135,7 @@ TEST_F(LiveCompositeTest, CapturesChannelsFromTheLiveCameraThroughTheWorker)
     ASSERT_TRUE(dialog.Window());
     EXPECT_FALSE(ColorCompositeAllowed(view));
     EXPECT_EQ(dialog.PendingColour(), kNoColor);
-    QWidget* add = dialog.Window()->findChild<QWidget*>("1175");
+    QWidget* add = dialog.Window()->findChild<QWidget*>(QString::number(color_composite_ids::kAdd));
     EXPECT_FALSE(add->isEnabled());
     dialog.AssignChannel(); // nothing pending: nothing happens
     EXPECT_TRUE(dialog.Channels().empty());
