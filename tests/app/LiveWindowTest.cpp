@@ -157,17 +157,27 @@ protected:
         view->SetZoom(1, 1, true);
         ASSERT_EQ(g_liveGeometry.zoomNumerator, g_liveGeometry.zoomDenominator);
         // Two grabs with the same pixels around the view's own paint: the picture did
-        // not change while it was drawn.
+        // not change while it was drawn. A sanitizer build paints so slowly that a
+        // noisy camera always delivers a new frame meanwhile: there the source is
+        // paused, and its display holds the frame it last showed.
+        const bool pause = kSlowBuildFactor > 1;
+        if (pause) {
+            ASSERT_EQ(velcor_put_state(live->CaptureHandle(), 2), 0);
+            ProcessEvents(500); // the frames posted before the pause reach the view
+        }
         DibHandle before, after;
         QImage shot;
-        ASSERT_TRUE(WaitUntil([&] {
+        const bool same = WaitUntil([&] {
             before = velcor_test::Grab(live->CaptureHandle());
             shot = view->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
             after = velcor_test::Grab(live->CaptureHandle());
             return before && after && DibBlockSize(before.get()) == DibBlockSize(after.get()) &&
                    std::memcmp(DibBits(before.get()), DibBits(after.get()), DibStride(before.get()) *
                                                                                  std::size_t(before->biHeight)) == 0;
-        }));
+        });
+        if (pause)
+            EXPECT_EQ(velcor_put_state(live->CaptureHandle(), 1), 0);
+        ASSERT_TRUE(same);
         const QRect display = view->GetImageDisplayRect();
         const QPoint scroll = view->ScrollPosition();
         const int width = std::min(LiveImageWidth(), int(before->biWidth));

@@ -338,7 +338,8 @@ TEST_F(SaveQueueTest, UiTimerKeepsTickingWhileThreeWorkersWriteLargeFrames)
     ASSERT_TRUE(WaitUntil([&] { return next == kFrames; }, 60000));
     ASSERT_TRUE(Drained(kFrames));
     EXPECT_TRUE(receiver.failed.isEmpty());
-    EXPECT_LT(longest, 50) << "longest gap of the UI timer in ms";
+    // A sanitizer build slows the UI thread's own work on each tick alike.
+    EXPECT_LT(longest, 50 * kSlowBuildFactor) << "longest gap of the UI timer in ms";
 }
 
 TEST_F(SaveQueueTest, ClosingFinishesTheJobBeingWrittenAndDropsTheRest)

@@ -1,4 +1,5 @@
 #include "platform/ProfileStore.h"
+#include "tests/support/EventLoop.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -423,7 +424,8 @@ TEST(ProfileFileOnDisk, AProfileOfManyKeysReadsAndAnswersInLinearTime)
     const qint64 large = readAndFindAll(200000);
     std::printf("20,000 keys: %lld ms, 200,000 keys: %lld ms\n", small / 1000000, large / 1000000);
     EXPECT_LT(large, 25 * small);
-    EXPECT_LT(large, qint64(10) * 1000000000); // well under a second on an idle machine
+    // Well under a second on an idle machine; the linear growth above is the real check.
+    EXPECT_LT(large, qint64(10) * kSlowBuildFactor * 1000000000);
 }
 
 // An existing profile that cannot be opened at all (here a folder in its place) is
