@@ -95,6 +95,7 @@ void Library::Register(LiveSession* session)
 
 void Library::Unregister(LiveSession* session)
 {
+    std::lock_guard route(m_routeMutex);
     std::lock_guard lock(m_mutex);
     m_sessions.erase(std::remove(m_sessions.begin(), m_sessions.end(), session), m_sessions.end());
 }

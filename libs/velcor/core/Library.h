@@ -54,8 +54,21 @@ public:
     void SetRatePercent(unsigned percent);
 
     void Register(LiveSession* session);
+    // Once it returns, no RouteToOpenSession call runs on the session, and none
+    // will find it open.
     void Unregister(LiveSession* session);
     bool IsOpen(const LiveSession* session) const;
+
+    // Runs `route` on the session if it is still open, keeping it from closing
+    // meanwhile. Frames come back from other threads (the live stack's) through a
+    // route that holds the bare session: one may arrive after the source closed.
+    template <class Route>
+    void RouteToOpenSession(void* session, Route&& route)
+    {
+        std::lock_guard lock(m_routeMutex);
+        if (IsOpen(static_cast<const LiveSession*>(session)))
+            route(static_cast<LiveSession*>(session));
+    }
 
     // The triggered-capture callback of the record (library threads).
     void TriggeredCapture() const;
@@ -64,6 +77,8 @@ private:
     Library() = default;
 
     mutable std::mutex m_mutex;
+    // Held while a frame is routed to a session; taken before m_mutex.
+    std::mutex m_routeMutex;
     LibraryConfig m_config;
     std::vector<LiveSession*> m_sessions;
     std::atomic<bool> m_factoryMode{false};

@@ -628,12 +628,21 @@ ConstFramePtr LiveSession::StillFrame() const
 void LiveSession::RouteFrame(void* route, const std::uint8_t* pixels, std::int32_t width, std::int32_t height,
                              std::int32_t bitsPerPixel)
 {
-    auto* self = static_cast<LiveSession*>(route);
-    if (!self || !pixels || width <= 0 || height <= 0 || (bitsPerPixel != 24 && bitsPerPixel != 48))
+    if (!route || !pixels || width <= 0 || height <= 0 || (bitsPerPixel != 24 && bitsPerPixel != 48))
         return;
-    if (!self->m_tap.Installed())
+    // The live stack may put its last frames after the source was closed (it is
+    // stopped after): those are dropped, and the session is not freed under one.
+    Library::Instance().RouteToOpenSession(route, [&](LiveSession* self) {
+        self->PutRoutedFrame(pixels, width, height, bitsPerPixel);
+    });
+}
+
+void LiveSession::PutRoutedFrame(const std::uint8_t* pixels, std::int32_t width, std::int32_t height,
+                                 std::int32_t bitsPerPixel)
+{
+    if (!m_tap.Installed())
         return;
-    FramePtr frame = self->m_pool.Acquire(width, height, bitsPerPixel / 3);
+    FramePtr frame = m_pool.Acquire(width, height, bitsPerPixel / 3);
     if (!frame)
         return;
     std::memcpy(frame->Data(), pixels, frame->Bytes());
@@ -641,12 +650,12 @@ void LiveSession::RouteFrame(void* route, const std::uint8_t* pixels, std::int32
         // Checked again under the lock that the tap's removal clears the routed
         // frame with: a frame put from another thread while the tap goes is dropped
         // rather than shown for good.
-        std::lock_guard lock(self->m_framesMutex);
-        if (!self->m_tap.Installed())
+        std::lock_guard lock(m_framesMutex);
+        if (!m_tap.Installed())
             return;
-        self->m_routed = frame;
+        m_routed = frame;
     }
-    self->m_notices.NewFrame();
+    m_notices.NewFrame();
 }
 
 HResult LiveSession::InstallTap(VelcorFrameTap tap, void* context, VelcorOutputRoute* route)

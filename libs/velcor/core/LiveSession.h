@@ -173,6 +173,7 @@ private:
     void EndRecordingNotice();
     static void RouteFrame(void* route, const std::uint8_t* pixels, std::int32_t width, std::int32_t height,
                            std::int32_t bitsPerPixel);
+    void PutRoutedFrame(const std::uint8_t* pixels, std::int32_t width, std::int32_t height, std::int32_t bitsPerPixel);
 
     SessionIdentity m_identity;
     Notices m_notices;

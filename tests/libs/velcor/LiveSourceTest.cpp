@@ -530,4 +530,33 @@ TEST(LiveSource, TheTapSeesEveryFrameAndItsRouteReplacesTheLiveOnes)
     velcor_free(h);
 }
 
+// The live stack is stopped after its source closed, and may hand back a last
+// frame through the route in between: it is dropped, not written into the freed
+// source (which a sanitizer build would report).
+TEST(LiveSource, AFrameRoutedBackAfterTheSourceClosedIsDropped)
+{
+    VelcorOutputRoute route{};
+    Windows w;
+    HVELCOR h = OpenDevice(w, VELCOR_KIND_VIDEO_CLASS, "sim:vid_5a50&pid_0100#uvc");
+    ASSERT_EQ(velcor_start(h, nullptr), 0);
+    ASSERT_EQ(velcor_frame_inout(
+                  h, [](void*, const std::uint8_t*, std::int32_t, std::int32_t, std::int32_t) {}, nullptr, &route),
+              0);
+    ASSERT_TRUE(route.put);
+    velcor_free(h);
+    // A new source may take the freed one's place; it has no tap, so a stray
+    // frame is not shown there either.
+    Windows other;
+    HVELCOR next = OpenDevice(other, VELCOR_KIND_VIDEO_CLASS, "sim:vid_5a50&pid_0100#uvc");
+    ASSERT_EQ(velcor_start(next, nullptr), 0);
+    ASSERT_TRUE(WaitUntil([&] { return bool(Grab(next)); }));
+    const std::vector<std::uint8_t> grey(DibStride(64, 24) * 48, 77);
+    route.put(route.route, grey.data(), 64, 48, 24);
+    ProcessEvents(50);
+    DibHandle live = Grab(next);
+    ASSERT_TRUE(live);
+    EXPECT_NE(live->biWidth, 64);
+    velcor_free(next);
+}
+
 } // namespace
