@@ -817,6 +817,8 @@ TEST(WrenloxFrames, TheFrameRateRangeFollowsBandwidthAndDepthAndIsReported)
 // Frames arrive at the rate the settings give, the time to render one included.
 TEST(WrenloxFrames, DeliveredFrameRateFollowsThePreciseRateAndTheSpeed)
 {
+    if (kSlowBuildFactor > 1)
+        GTEST_SKIP() << "rendering a frame takes longer than the rate allows in a sanitizer build";
     {
         CameraHarness cam("ATR3CMOS08300KPA");
         ASSERT_EQ(cam->SetResolution(1), S_OK);
