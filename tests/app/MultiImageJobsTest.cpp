@@ -108,7 +108,7 @@ BITMAPINFOHEADER* RecordingStitch(std::int32_t projection, std::int32_t mode, st
     }
     progress(user, 50);
     if (r.waitForCancel) {
-        QDeadlineTimer deadline(60000);
+        QDeadlineTimer deadline(60000 * kSlowBuildFactor);
         while (*cancel == 0 && !deadline.hasExpired())
             QThread::yieldCurrentThread();
     }
@@ -315,7 +315,7 @@ TEST_F(MultiImageJobsTest, CancellingTheHdrLoadStopsBeforeTheNextFileAndShowsNot
     // The first open waits until the user has cancelled.
     SetJobFileOpenHookForTest([&](ProcessContextBase& c, int) {
         ++opens;
-        QDeadlineTimer deadline(60000);
+        QDeadlineTimer deadline(60000 * kSlowBuildFactor);
         while (c.cancel.load() == 0 && !deadline.hasExpired())
             QThread::yieldCurrentThread();
     });

@@ -372,7 +372,7 @@ LRESULT HandOverFromSecondStart(QWidget* receiver, const QString& path)
             copy.Send(std::uint32_t(COPYDATA_OPEN), data, &result);
         done = true;
     });
-    QDeadlineTimer deadline(30000);
+    QDeadlineTimer deadline(30000 * kSlowBuildFactor);
     while (!done && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     second.join();

@@ -98,7 +98,7 @@ bool SecondStartWith(const QString& path)
         }
         done = true;
     });
-    QDeadlineTimer deadline(30000);
+    QDeadlineTimer deadline(30000 * kSlowBuildFactor);
     while (!done && !deadline.hasExpired())
         ProcessEvents(20);
     second.join();

@@ -1,6 +1,7 @@
 // The cooling and heater groups on simulated cooled cameras.
 
 #include "app/ProcessState.h"
+#include "tests/support/EventLoop.h"
 #include "camera/CameraCoolDlg.h"
 #include "camera/CameraCoolIds.h"
 #include "libs/camsdk/CameraDevice.h"
@@ -45,7 +46,7 @@ std::unique_ptr<T> CameraCoolDlgMakeGroup(PaneState& pane, ManualTimers& timers,
 // Runs the event loop until the condition holds; false once the time is up.
 bool CameraCoolDlgEventually(const std::function<bool()>& condition, int timeoutMs = 20000)
 {
-    QDeadlineTimer deadline(timeoutMs);
+    QDeadlineTimer deadline(timeoutMs * kSlowBuildFactor);
     while (!condition()) {
         if (deadline.hasExpired())
             return false;

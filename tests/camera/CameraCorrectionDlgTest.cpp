@@ -2,6 +2,7 @@
 // cameras and video-class cameras with and without bridge chips.
 
 #include "camera/CameraCorrectionDlgs.h"
+#include "tests/support/EventLoop.h"
 #include "camera/CorrectionIds.h"
 #include "libs/camsdk/CameraDevice.h"
 #include "libs/parlo/parlo.h"
@@ -56,7 +57,7 @@ std::unique_ptr<T> CameraCorrectionDlgMakeGroup(PaneState& pane)
 // Runs the event loop until the condition holds; false once the time is up.
 bool Eventually(const std::function<bool()>& condition, int timeoutMs = 20000)
 {
-    QDeadlineTimer deadline(timeoutMs);
+    QDeadlineTimer deadline(timeoutMs * kSlowBuildFactor);
     while (!condition()) {
         if (deadline.hasExpired())
             return false;

@@ -1,6 +1,7 @@
 // The lens groups on simulated focus-motor cameras, and the repeat button.
 
 #include "app/ProcessState.h"
+#include "tests/support/EventLoop.h"
 #include "camera/AfButton.h"
 #include "camera/CameraFocusDlgs.h"
 #include "camera/FocusEntryDlgs.h"
@@ -178,7 +179,7 @@ protected:
     template <class T, class Done>
     bool PollUntil(T* dialog, Done done)
     {
-        QDeadlineTimer deadline(10000);
+        QDeadlineTimer deadline(10000 * kSlowBuildFactor);
         while (!done()) {
             if (deadline.hasExpired())
                 return false;

@@ -261,7 +261,7 @@ TEST_F(ProfileFixture, AWriterWithoutTheLockKeepsItsChangeForTheNextWrite)
 // Waits for the event loop to run the store's delayed write.
 bool WaitForWrites(const RegistryFile& store, int count)
 {
-    const QDeadlineTimer deadline(10000);
+    const QDeadlineTimer deadline(10000 * kSlowBuildFactor);
     while (store.WriteCount() < count && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     return store.WriteCount() >= count;
@@ -288,7 +288,7 @@ TEST_F(ProfileFixture, ABurstOfChangesIsWrittenOnceShortlyAfter)
     const auto lastOnDisk = [&] {
         return RegistryFile(path()).Value("Norvane\\Camera", "V49").value_or(RegValue()).dword;
     };
-    const QDeadlineTimer deadline(10000);
+    const QDeadlineTimer deadline(10000 * kSlowBuildFactor);
     while ((!done || lastOnDisk() != 999u) && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     worker.join();

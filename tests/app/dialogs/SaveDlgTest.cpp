@@ -1,6 +1,7 @@
 // The save dialog, its filter list and Save As.
 
 #include "app/BrandInfo.h"
+#include "tests/support/EventLoop.h"
 #include "app/SaveFilter.h"
 #include "app/dialogs/SaveAsDialog.h"
 #include "app/dialogs/SaveDlg.h"
@@ -267,7 +268,7 @@ TEST_F(SaveDlgTest, ProposedNamesAndBitsPerChannel)
 void WhenTheDialogIsUp(const std::function<void(CSaveDlg&)>& step)
 {
     auto* timer = new QTimer;
-    const QDeadlineTimer deadline(10000);
+    const QDeadlineTimer deadline(10000 * kSlowBuildFactor);
     QObject::connect(timer, &QTimer::timeout, [=] {
         auto* dialog = qobject_cast<CSaveDlg*>(QApplication::activeModalWidget());
         if (!dialog && !deadline.hasExpired())
