@@ -269,6 +269,8 @@ TEST_F(VideoExposureTest, WithoutACameraEveryControlIsDisabled)
 
 TEST_F(VideoExposureTest, TheVideoClassGroupDrivesExposureGainAndCompensation)
 {
+    if (kSlowBuildFactor > 1)
+        GTEST_SKIP() << "the camera's automatic exposure moves on before a sanitizer build reads its start";
     ASSERT_NO_FATAL_FAILURE(Attach("uvc", VELCOR_BRIDGE_NONE, 0));
     auto group = VideoExposureDlgMakeGroup<CCameraExposureUvcDlg>(pane, &timers);
     group->SetupFromCamera();
@@ -355,6 +357,8 @@ TEST_F(VideoExposureTest, ACameraWithoutAutomaticExposureStillShowsItsTime)
 
 TEST_F(VideoExposureTest, UnderMainsLightTheChosenFrequencySteadiesThePicture)
 {
+    if (kSlowBuildFactor > 1)
+        GTEST_SKIP() << "the picture's steadiness needs frames at the camera's own pace, which a sanitizer build is too slow for";
     qputenv("SIMULATED_MAINS_HZ", "50");
     ASSERT_NO_FATAL_FAILURE(Attach("uvc", VELCOR_BRIDGE_NONE, 0));
     auto spread = [this] {
