@@ -424,8 +424,11 @@ TEST(ProfileFileOnDisk, AProfileOfManyKeysReadsAndAnswersInLinearTime)
     const qint64 large = readAndFindAll(200000);
     std::printf("20,000 keys: %lld ms, 200,000 keys: %lld ms\n", small / 1000000, large / 1000000);
     EXPECT_LT(large, 25 * small);
-    // Well under a second on an idle machine; the linear growth above is the real check.
-    EXPECT_LT(large, qint64(10) * kSlowBuildFactor * 1000000000);
+    // Well under a second on an idle machine. A sanitizer build's allocator is
+    // slower by far more than its general factor; the linear growth above is the
+    // check that holds there.
+    if (kSlowBuildFactor == 1)
+        EXPECT_LT(large, qint64(10) * 1000000000);
 }
 
 // An existing profile that cannot be opened at all (here a folder in its place) is
