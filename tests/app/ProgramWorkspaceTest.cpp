@@ -333,63 +333,12 @@ TEST_F(WorkspaceTest, AnAutoHiddenPaneSlidesOutFromItsEdgeTabWithItsTitle)
 // The restart: a first run of the program, in a process of its own, arranges the
 // workspace and quits; this process then starts the program on the settings that
 // run left.
-class WorkspaceRestartTest : public testing::Test
-{
-protected:
-    static QString FirstRunFolder() { return qEnvironmentVariable("NORVANE_TEST_FIRST_RUN"); }
-
-    void SetUp() override
-    {
-        if (!FirstRunFolder().isEmpty()) {
-            ASSERT_TRUE(Program::Start(Edition::Ordinary));
-            return;
-        }
-        const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
-        const QString filter = QStringLiteral("--gtest_filter=%1.%2")
-                                   .arg(QString::fromUtf8(test->test_suite_name()), QString::fromUtf8(test->name()));
-        if (Program::Started()) {
-            // The program started already in this process: the test needs a fresh one.
-            QProcess again;
-            again.setProcessChannelMode(QProcess::MergedChannels);
-            again.start(QCoreApplication::applicationFilePath(), {filter});
-            if (!again.waitForFinished(180000) || again.exitStatus() != QProcess::NormalExit || again.exitCode() != 0)
-                ADD_FAILURE() << "in a process of its own the test failed:\n" << again.readAll().toStdString();
-            GTEST_SKIP() << "ran in a process of its own";
-        }
-        folder = TestHome() + QStringLiteral("/first-run");
-        QDir().mkpath(folder);
-        QProcess first;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("NORVANE_TEST_FIRST_RUN"), folder);
-        first.setProcessEnvironment(environment);
-        first.setProcessChannelMode(QProcess::MergedChannels);
-        first.start(QCoreApplication::applicationFilePath(), {filter});
-        const bool finished = first.waitForFinished(180000);
-        ASSERT_TRUE(finished && first.exitStatus() == QProcess::NormalExit && first.exitCode() == 0)
-            << "the first run failed:\n"
-            << first.readAll().toStdString();
-        // The first run's settings become this one's.
-        const QString settings = qEnvironmentVariable("XDG_CONFIG_HOME");
-        const QDir from(folder + QStringLiteral("/config"));
-        QDirIterator files(from.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-        int copied = 0;
-        while (files.hasNext()) {
-            const QString file = files.next();
-            const QString to = settings + u'/' + from.relativeFilePath(file);
-            QDir().mkpath(QFileInfo(to).path());
-            QFile::remove(to);
-            copied += QFile::copy(file, to) ? 1 : 0;
-        }
-        ASSERT_GT(copied, 0) << "the first run left no settings";
-        ASSERT_TRUE(Program::Start(Edition::Ordinary));
-    }
-    QString folder;
-};
+using WorkspaceRestartTest = OrdinaryRestartTest;
 
 TEST_F(WorkspaceRestartTest, GroupsAndAutoHiddenPanesComeBackAfterARestart)
 {
     CMainFrame& frame = Program::MainFrame();
-    if (!FirstRunFolder().isEmpty()) {
+    if (IsFirstRun()) {
         // The first run: pictures in two groups side by side, the camera pane
         // auto-hidden, then the main window closed.
         const QString pictures = FirstRunFolder();
@@ -402,19 +351,7 @@ TEST_F(WorkspaceRestartTest, GroupsAndAutoHiddenPanesComeBackAfterARestart)
         ProcessEvents(50);
         ASSERT_TRUE(frame.AutoHideBars()->EdgeTabs(Qt::LeftDockWidgetArea)->isVisible());
         ASSERT_TRUE(frame.close()) << "the program did not quit";
-        ProcessEvents(100);
-        // The program writes its profile out as it exits; this run copies it before
-        // the process ends, so it writes it out first (the store delays its writes).
-        ASSERT_TRUE(FlushAppProfile());
-        // What the run wrote goes to the second run.
-        const QString settings = qEnvironmentVariable("XDG_CONFIG_HOME");
-        QDirIterator files(settings, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-        while (files.hasNext()) {
-            const QString file = files.next();
-            const QString to = pictures + QStringLiteral("/config/") + QDir(settings).relativeFilePath(file);
-            QDir().mkpath(QFileInfo(to).path());
-            ASSERT_TRUE(QFile::copy(file, to)) << qPrintable(to);
-        }
+        ASSERT_TRUE(EndFirstRun());
         return;
     }
 

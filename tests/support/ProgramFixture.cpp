@@ -1,5 +1,6 @@
 #include "tests/support/ProgramFixture.h"
 
+#include "app/BrandStartup.h"
 #include "app/CaptureDeviceList.h"
 #include "app/LiveFrameSlot.h"
 #include "app/MainFrame.h"
@@ -9,6 +10,7 @@
 #include "libs/velcor/velcor.h"
 #include "platform/CommandRouter.h"
 #include "platform/MessageBox.h"
+#include "platform/ProfileStore.h"
 #include "res/OtherCommandIds.h"
 #include "tests/support/TestEnvironment.h"
 #include "view/ScopeFrame.h"
@@ -19,15 +21,21 @@
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDialog>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QThread>
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 namespace {
 
@@ -36,6 +44,7 @@ struct RunState
     bool starting = false;
     bool started = false;
     Edition edition = Edition::Ordinary;
+    SimulatedCameras cameras;
 };
 
 RunState& State()
@@ -114,11 +123,21 @@ QString EditionProgramName(Edition edition)
     return edition == Edition::Astronomy ? QStringLiteral("calpenor") : QStringLiteral("norvane");
 }
 
-bool Program::Start(Edition edition, const SimulatedCameras& cameras)
+bool Program::Start(Edition edition, const ProgramSetup& setup)
 {
     RunState& state = State();
     if (state.started)
-        return state.edition == edition;
+        return state.edition == edition && state.cameras == setup.cameras && !setup.profileBeforeStart;
+    const SimulatedCameras& cameras = setup.cameras;
+    if (setup.profileBeforeStart) {
+        // The profile start-up opens: the development brand files name the
+        // built-in maker and products. Opening it again at start-up writes this
+        // out first.
+        OpenAppProfile(QString::fromLatin1(BuiltInNames::kMaker),
+                       QString::fromLatin1(edition == Edition::Astronomy ? BuiltInNames::kAstronomyProduct
+                                                                         : BuiltInNames::kProduct));
+        setup.profileBeforeStart(AppProfile());
+    }
     qputenv("WRENLOX_MODELS", cameras.wrenloxModels);
     qputenv("WRENLOX_SCENE", cameras.wrenloxScene);
     qputenv("VELCOR_UVC_MODELS", cameras.videoClassModels);
@@ -137,6 +156,7 @@ bool Program::Start(Edition edition, const SimulatedCameras& cameras)
     state.starting = false;
     state.started = true;
     state.edition = edition;
+    state.cameras = cameras;
     testing::UnitTest::GetInstance()->listeners().Append(new ProgramEnd);
     // What start-up posted to the main window (the device list, the panes).
     ProcessEvents(50);
@@ -261,27 +281,115 @@ void Program::CloseAllWindows()
 
 namespace program_test_detail {
 
-bool StartOrRerun(Edition edition, const SimulatedCameras& cameras)
+namespace {
+
+const char kFirstRunVariable[] = "NORVANE_TEST_FIRST_RUN";
+
+// Runs the current test alone in another process of this program (with the
+// variables given added to its environment); empty when it passed, else what it
+// wrote.
+std::optional<QString> RunTestInChild(const QProcessEnvironment& added = {})
 {
-    if (Program::Start(edition, cameras))
-        return true;
-    // Another edition runs in this process: this test runs alone in a fresh one.
     const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
-    const QString filter = QStringLiteral("--gtest_filter=%1.%2").arg(QString::fromUtf8(test->test_suite_name()), QString::fromUtf8(test->name()));
+    const QString filter = QStringLiteral("--gtest_filter=%1.%2")
+                               .arg(QString::fromUtf8(test->test_suite_name()), QString::fromUtf8(test->name()));
     QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(added);
+    child.setProcessEnvironment(environment);
     child.setProcessChannelMode(QProcess::MergedChannels);
     child.start(QCoreApplication::applicationFilePath(), {filter});
-    const bool finished = child.waitForFinished(120000);
-    if (!finished || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
-        ADD_FAILURE() << "in a process of its own the test failed:\n" << child.readAll().toStdString();
+    const bool finished = child.waitForFinished(180000 * kSlowBuildFactor);
+    if (finished && child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0)
+        return std::nullopt;
+    return QString::fromLocal8Bit(child.readAll());
+}
+
+// Copies the files below `from` to the same places below `to`; how many.
+int CopyTree(const QString& from, const QString& to)
+{
+    const QDir source(from);
+    QDirIterator files(from, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    int copied = 0;
+    while (files.hasNext()) {
+        const QString file = files.next();
+        const QString target = to + u'/' + source.relativeFilePath(file);
+        QDir().mkpath(QFileInfo(target).path());
+        QFile::remove(target);
+        copied += QFile::copy(file, target) ? 1 : 0;
+    }
+    return copied;
+}
+
+} // namespace
+
+bool StartOrRerun(Edition edition, const ProgramSetup& setup)
+{
+    if (Program::Start(edition, setup))
+        return true;
+    // The program runs in this process otherwise: this test runs alone in a fresh one.
+    if (const std::optional<QString> failed = RunTestInChild())
+        ADD_FAILURE() << "in a process of its own the test failed:\n" << failed->toStdString();
     return false;
+}
+
+bool IsFirstRun()
+{
+    return qEnvironmentVariableIsSet(kFirstRunVariable);
+}
+
+QString FirstRunFolder()
+{
+    return IsFirstRun() ? qEnvironmentVariable(kFirstRunVariable) : TestHome() + QStringLiteral("/first-run");
+}
+
+bool StartAfterFirstRun(Edition edition, const ProgramSetup& setup)
+{
+    if (IsFirstRun())
+        return Program::Start(edition, setup);
+    if (Program::Started()) {
+        // The second run starts the program afresh: not in this process.
+        if (const std::optional<QString> failed = RunTestInChild())
+            ADD_FAILURE() << "in a process of its own the test failed:\n" << failed->toStdString();
+        return false;
+    }
+    const QString folder = FirstRunFolder();
+    QDir().mkpath(folder);
+    QProcessEnvironment first;
+    first.insert(QString::fromLatin1(kFirstRunVariable), folder);
+    if (const std::optional<QString> failed = RunTestInChild(first)) {
+        ADD_FAILURE() << "the first run failed:\n" << failed->toStdString();
+        return false;
+    }
+    // The first run's settings become this one's.
+    if (CopyTree(folder + QStringLiteral("/config"), qEnvironmentVariable("XDG_CONFIG_HOME")) == 0) {
+        ADD_FAILURE() << "the first run left no settings";
+        return false;
+    }
+    if (!Program::Start(edition, setup)) {
+        ADD_FAILURE() << "the program runs here already";
+        return false;
+    }
+    return true;
+}
+
+bool EndFirstRun()
+{
+    if (g_pMainFrame && !g_pMainFrame->close())
+        return false;
+    ProcessEvents(100);
+    // The program writes its profile out as it exits; this run copies it before the
+    // process ends, so it writes it out first (the store delays its writes).
+    if (!FlushAppProfile())
+        return false;
+    return CopyTree(qEnvironmentVariable("XDG_CONFIG_HOME"), FirstRunFolder() + QStringLiteral("/config")) > 0;
 }
 
 } // namespace program_test_detail
 
 void ProgramTest::SetUp()
 {
-    if (!program_test_detail::StartOrRerun(GetParam(), cameras))
+    if (!program_test_detail::StartOrRerun(GetParam(), {cameras, profileBeforeStart}))
         GTEST_SKIP() << "ran in a process of its own";
 }
 

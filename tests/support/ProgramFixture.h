@@ -7,8 +7,9 @@
 // windows, menus and commands.
 //
 // A process runs one edition once. Under ctest every test has a process of its
-// own; a test run by hand after another edition started reruns itself in a fresh
-// process and reports that run's outcome.
+// own; a test run by hand after another edition, other simulated cameras or
+// another profile started the program reruns itself in a fresh process and
+// reports that run's outcome.
 //
 // Test programs using it are APP tests (norvane_test(... APP ...)) linking
 // norvane_test_program.
@@ -21,6 +22,12 @@
 //
 //   class MyOrdinaryTest : public OrdinaryProgramTest {};   // one edition
 //   TEST_F(MyOrdinaryTest, Something) { ... }
+//
+//   // one edition over a table of cases
+//   class MyCaseTest : public ProgramTestOf<Edition::Ordinary, testing::TestWithParam<Case>> {};
+//
+// A fixture sets `cameras` (and `profileBeforeStart` for what start-up reads from
+// the profile) in its constructor, before SetUp starts the program.
 
 #include "platform/WinTypes.h"
 #include "tests/support/EventLoop.h"
@@ -30,6 +37,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <compare>
+
 #include <functional>
 #include <string>
 
@@ -38,6 +47,7 @@ class CMainFrame;
 class CScopeApp;
 class CScopeFrame;
 class CVideoFrame;
+class ProfileStore;
 class QAction;
 class QWidget;
 
@@ -59,14 +69,26 @@ struct SimulatedCameras
     QByteArray wrenloxScene = "still";       // its picture
     QByteArray videoClassModels = "uvc";     // video-class devices and their bridges
     QByteArray networkModels;                // the network cameras' models (none)
+
+    bool operator==(const SimulatedCameras&) const = default;
+};
+
+// What the program finds as it starts.
+struct ProgramSetup
+{
+    SimulatedCameras cameras;
+    // Writes to the edition's profile before start-up reads it (for a test of what
+    // start-up makes of a setting); such a test needs a start of its own.
+    std::function<void(ProfileStore&)> profileBeforeStart;
 };
 
 class Program
 {
 public:
     // Brings the program up as that edition; true when it runs in this process.
-    // False when another edition already runs here (nothing is done then).
-    static bool Start(Edition edition, const SimulatedCameras& cameras = {});
+    // False when the program already runs here as another edition, with other
+    // cameras or for a setup that writes the profile (nothing is done then).
+    static bool Start(Edition edition, const ProgramSetup& setup = {});
     static bool Started();
     static Edition RunningEdition();
 
@@ -108,9 +130,19 @@ public:
 };
 
 namespace program_test_detail {
-// Starts the edition here, or reruns the current test in a fresh process when
-// another edition runs here. True when the test goes on in this process.
-bool StartOrRerun(Edition edition, const SimulatedCameras& cameras);
+// Starts the edition here, or reruns the current test in a fresh process when the
+// program runs here already in a way Start cannot reuse. True when the test goes
+// on in this process.
+bool StartOrRerun(Edition edition, const ProgramSetup& setup);
+// The first run of a restart test (ProgramRestartTestOf): starts the program
+// here. Otherwise runs the test's first run in a process of its own, takes the
+// profile it left and starts the program on it (or reruns the test in a fresh
+// process when the program runs here already). True when the test goes on in this
+// process; a failed first run is a failure of the test.
+bool StartAfterFirstRun(Edition edition, const ProgramSetup& setup);
+bool IsFirstRun();
+QString FirstRunFolder();
+bool EndFirstRun();
 } // namespace program_test_detail
 
 // A test run on both editions (TEST_P, then INSTANTIATE_PROGRAM_TEST).
@@ -120,16 +152,17 @@ protected:
     void SetUp() override;
     void TearDown() override;
     SimulatedCameras cameras;
+    std::function<void(ProfileStore&)> profileBeforeStart;
 };
 
-// A test of one edition (TEST_F).
-template <Edition E>
-class ProgramTestOf : public testing::Test
+// A test of one edition (TEST_F; TEST_P with a parameterised base).
+template <Edition E, class Base = testing::Test>
+class ProgramTestOf : public Base
 {
 protected:
     void SetUp() override
     {
-        if (!program_test_detail::StartOrRerun(E, cameras))
+        if (!program_test_detail::StartOrRerun(E, {cameras, profileBeforeStart}))
             GTEST_SKIP() << "ran in a process of its own";
     }
     void TearDown() override
@@ -138,9 +171,49 @@ protected:
             Program::CloseAllWindows();
     }
     SimulatedCameras cameras;
+    std::function<void(ProfileStore&)> profileBeforeStart;
 };
 using OrdinaryProgramTest = ProgramTestOf<Edition::Ordinary>;
 using AstronomyProgramTest = ProgramTestOf<Edition::Astronomy>;
+
+// A test over a restart of the program (TEST_F). Its first run goes in a process of
+// its own and ends as a user quits the program; the second run, in the test's own
+// process, starts on the profile the first one left.
+//
+//   TEST_F(MyRestartTest, Something)
+//   {
+//       if (IsFirstRun()) {
+//           ...                          // arranges what the restart keeps
+//           ASSERT_TRUE(EndFirstRun());
+//           return;
+//       }
+//       ...                              // the program as it comes back
+//   }
+template <Edition E>
+class ProgramRestartTestOf : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!program_test_detail::StartAfterFirstRun(E, {cameras, {}}))
+            GTEST_SKIP() << "ran in a process of its own";
+    }
+    void TearDown() override
+    {
+        if (Program::Started() && !IsFirstRun())
+            Program::CloseAllWindows();
+    }
+    static bool IsFirstRun() { return program_test_detail::IsFirstRun(); }
+    // A folder the first run may leave files in for the second (the same folder
+    // in both runs).
+    static QString FirstRunFolder() { return program_test_detail::FirstRunFolder(); }
+    // Quits the program (its main window closed, unless the test closed it) and
+    // hands its profile to the second run; false when the program did not quit or
+    // the profile could not be handed over.
+    static bool EndFirstRun() { return program_test_detail::EndFirstRun(); }
+    SimulatedCameras cameras;
+};
+using OrdinaryRestartTest = ProgramRestartTestOf<Edition::Ordinary>;
 
 std::string EditionTestName(const testing::TestParamInfo<Edition>& info);
 
