@@ -4,9 +4,6 @@
 // bar after its source and leaves the live geometry holding the source's size.
 // A source that does not start closes its window and says why.
 
-#include "tests/app/BrandFixtures.h"
-#include "app/BrandInfo.h"
-#include "app/CaptureContract.h"
 #include "app/CaptureDevices.h"
 #include "app/LiveGeometry.h"
 #include "app/MainFrame.h"
@@ -25,6 +22,7 @@
 #include "res/CommandIds.h"
 #include "res/OtherCommandIds.h"
 #include "tests/libs/velcor/VelcorTestSupport.h"
+#include "tests/support/ProgramFixture.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/WidgetChecks.h"
 #include "platform/CommandRouter.h"
@@ -59,54 +57,34 @@
 
 namespace {
 
-
-// The main frame with the capture library's contract, as start-up makes them.
-class LiveWindowTest : public testing::Test
+// The program with a camera of the camera SDK and four video-class devices.
+class LiveWindowTest : public OrdinaryProgramTest
 {
 protected:
+    LiveWindowTest()
+    {
+        cameras.wrenloxScene = "still";
+        cameras.videoClassModels = "uvc,fbs,his10,sam";
+    }
+
     void SetUp() override
     {
-        qputenv("WRENLOX_MODELS", models);
-        qputenv("WRENLOX_SCENE", "still");
-        qputenv("VELCOR_UVC_MODELS", "uvc,fbs,his10,sam");
-        parlo_init(SourceDir() + "/res/parlo", "en");
-        AppProfile().DeleteSection("Workspace");
-        QFile xml(SourceDir() + "/tools/brandfile/dev/norvane.xml");
-        ASSERT_TRUE(xml.open(QIODevice::ReadOnly));
-        const BrandOutcome read = ReadBrandXml(xml.readAll());
-        ASSERT_TRUE(read.message.isEmpty()) << qPrintable(read.message);
-        Brand() = read.info;
-        g_bAstronomy = false;
-        static_cast<BrandLists&>(theApp) = read.lists;
-
-        main = std::make_unique<CMainFrame>();
-        g_pMainFrame = main.get();
-        ASSERT_TRUE(main->LoadFrame(128));
+        OrdinaryProgramTest::SetUp();
+        if (!Program::Started() || IsSkipped())
+            return;
+        main = &Program::MainFrame();
         main->resize(1800, 1400);
-        main->show();
-        // The simulated SDKs beside the tests, both kinds of camera listed.
-        BrandInfo brand = Brand();
-        brand.wrenloxSdk = QStringLiteral("libwrenlox.so");
-        brand.quorbelSdk = QStringLiteral("libquorbel.so");
-        brand.networkCameras = true;
-        brand.videoClassCameras = true;
-        const VelcorInitRecord record = MakeCaptureContractRecord(brand, false, false, main.get(), false);
-        velcor_init(&record);
-        EnumerateCameras();
         ASSERT_TRUE(EnumeratedCaptureDevices().has_value());
     }
 
+    // A test that plugs devices in or out sets the simulation's lists; the next
+    // test of this process finds them as the program started with them.
     void TearDown() override
     {
-        if (main) {
-            for (QMdiSubWindow* child : main->MdiClient()->subWindowList())
-                child->close();
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        }
-        main.reset();
-        g_pMainFrame = nullptr;
-        const VelcorInitRecord none{};
-        velcor_init(&none);
+        OrdinaryProgramTest::TearDown();
+        qputenv("WRENLOX_MODELS", cameras.wrenloxModels);
+        qputenv("VELCOR_UVC_MODELS", cameras.videoClassModels);
+        qputenv("QUORBEL_MODELS", cameras.networkModels);
     }
 
     // The command of the first device of that kind (and simulation key, when given).
@@ -120,10 +98,7 @@ protected:
     }
     static QString DeviceName(UINT command) { return (*EnumeratedCaptureDevices())[command - ID_DEVICE_FIRST].name; }
 
-    static CVideoFrame* Live() { return qobject_cast<CVideoFrame*>(g_pLiveFrame.Get()); }
-
-    // The camera models of the simulated camera SDK.
-    QByteArray models = "SCM1200C";
+    static CVideoFrame* Live() { return Program::LiveWindow(); }
 
     int LiveWindowCount() const
     {
@@ -217,7 +192,7 @@ protected:
         EXPECT_GT(g_liveGeometry.sensorWidth, 0);
     }
 
-    std::unique_ptr<CMainFrame> main;
+    CMainFrame* main = nullptr;
 };
 
 TEST_F(LiveWindowTest, SimulatedCameraOpensThroughItsDeviceCommandAndShowsItsFrames)
@@ -312,7 +287,7 @@ TEST_F(LiveWindowTest, VideoFileOpensInAPlaybackWindowWhoseSliderFollows)
     EXPECT_TRUE(WaitUntil([&] { return playback->SeekSlider()->value() > start; }, 8000));
 
     // Opening or dropping a video while a live window exists opens nothing.
-    PostMessage(main.get(), wm::CreatePlaybackFrame, 0, 0, MakeBlock(path));
+    PostMessage(main, wm::CreatePlaybackFrame, 0, 0, MakeBlock(path));
     QCoreApplication::processEvents();
     EXPECT_EQ(LiveWindowCount(), 1);
 }
@@ -322,7 +297,7 @@ TEST_F(LiveWindowTest, PlaybackPausesAndSeeksFromItsSlider)
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("seek.avi"));
     ASSERT_TRUE(velcor_test::MakePatternVideo(path, 160, 120, 50, 10, {"-c:v", "ffv1"}));
-    PostMessage(main.get(), wm::CreatePlaybackFrame, 0, 0, MakeBlock(path));
+    PostMessage(main, wm::CreatePlaybackFrame, 0, 0, MakeBlock(path));
     ASSERT_TRUE(WaitForLiveVideo());
     auto* playback = qobject_cast<CPlaybackFrame*>(Live());
     ASSERT_TRUE(playback);
@@ -362,7 +337,7 @@ TEST_F(LiveWindowTest, ThePlaybackToolbarAndASeekAfterTheEnd)
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("five.avi"));
     ASSERT_TRUE(velcor_test::MakePatternVideo(path, 160, 120, 50, 10, {"-c:v", "ffv1"}));
-    PostMessage(main.get(), wm::CreatePlaybackFrame, 0, 0, MakeBlock(path));
+    PostMessage(main, wm::CreatePlaybackFrame, 0, 0, MakeBlock(path));
     ASSERT_TRUE(WaitForLiveVideo());
     auto* playback = qobject_cast<CPlaybackFrame*>(Live());
     ASSERT_TRUE(playback);
@@ -432,7 +407,7 @@ TEST_F(LiveWindowTest, ThePositionPaneAndTheSliderAfterASeekPastTheEnd)
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("five.avi"));
     ASSERT_TRUE(velcor_test::MakePatternVideo(path, 160, 120, 50, 10, {"-c:v", "ffv1"}));
-    PostMessage(main.get(), wm::CreatePlaybackFrame, 0, 0, MakeBlock(path));
+    PostMessage(main, wm::CreatePlaybackFrame, 0, 0, MakeBlock(path));
     ASSERT_TRUE(WaitForLiveVideo());
     auto* playback = qobject_cast<CPlaybackFrame*>(Live());
     ASSERT_TRUE(playback);
@@ -516,7 +491,7 @@ TEST_F(LiveWindowTest, SourcesThatDoNotStartCloseTheirWindowAndSayWhy)
             shown << box.text;
             return IDOK;
         });
-        PostMessage(main.get(), wm::CreatePlaybackFrame, 0, 0, MakeBlock(row.path));
+        PostMessage(main, wm::CreatePlaybackFrame, 0, 0, MakeBlock(row.path));
         ASSERT_TRUE(WaitUntil([&] { return !shown.isEmpty(); }, 10000));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_TRUE(WaitUntil([&] { return g_pLiveFrame == nullptr && LiveWindowCount() == 0; }));
@@ -582,7 +557,6 @@ TEST_F(LiveWindowTest, RescansFollowDeviceChangesAndNetworkCamerasMarkedAsRefuse
     QCoreApplication::processEvents();
     EXPECT_EQ(g_pLiveFrame, nullptr);
     EXPECT_EQ(LiveWindowCount(), 0);
-    qunsetenv("QUORBEL_MODELS");
 }
 
 } // namespace
@@ -605,6 +579,10 @@ const char kCatalogue[] = R"({"models": [
 class LiveStartTest : public LiveWindowTest
 {
 protected:
+    LiveStartTest() { cameras.wrenloxModels = "SCM2000S,SCM2000B"; }
+
+    // The simulated SDK reads the catalogue whenever it lists its models, the
+    // first time at start-up.
     void SetUp() override
     {
         ASSERT_TRUE(folder.isValid());
@@ -615,8 +593,6 @@ protected:
         file.close();
         qputenv("WRENLOX_CATALOGUE", QFile::encodeName(path));
         LiveWindowTest::SetUp();
-        qputenv("WRENLOX_MODELS", "SCM2000S,SCM2000B");
-        EnumerateCameras();
     }
     void TearDown() override
     {
@@ -717,7 +693,7 @@ TEST_F(LiveWindowTest, HisBridgesGiveTheirFlagsAndZoneGrids)
 class CooledCameraTest : public LiveWindowTest
 {
 protected:
-    CooledCameraTest() { models = "ATR3CMOS08300KPA"; }
+    CooledCameraTest() { cameras.wrenloxModels = "ATR3CMOS08300KPA"; }
 };
 
 TEST_F(CooledCameraTest, TheTemperaturePaneMakesRoomForTheTemperature)
