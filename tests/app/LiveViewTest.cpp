@@ -2,15 +2,11 @@
 // start, reset, drawn and mirrored; the library's notices; the live zoom; and the
 // main frame's overlay and flip notices.
 
-#include "tests/app/BrandFixtures.h"
-#include "app/BrandInfo.h"
-#include "app/CameraSdks.h"
-#include "app/CaptureContract.h"
 #include "app/CaptureDevices.h"
 #include "app/LiveGeometry.h"
+#include "app/Magnifications.h"
 #include "app/MainFrame.h"
 #include "app/ProcessState.h"
-#include "app/ScopeApp.h"
 #include "camera/CameraBaseDlg.h"
 #include "camera/CameraGroups.h"
 #include "camera/CameraPane.h"
@@ -18,21 +14,19 @@
 #include "libs/camsdk/CameraDevice.h"
 #include "libs/camsdk/CameraModel.h"
 #include "libs/camsdk/NetDeviceInfo.h"
-#include "libs/parlo/parlo.h"
 #include "libs/velcor/velcor.h"
-#include "app/Magnifications.h"
 #include "measure/layers/LayerSet.h"
 #include "measure/layers/MeasurementHooks.h"
 #include "measure/settings/CalibrateDlg.h"
 #include "measure/settings/LengthUnitTable.h"
 #include "measure/settings/MagnificationList.h"
 #include "platform/Messages.h"
-#include "platform/WinTypes.h"
 #include "platform/PostedMessage.h"
+#include "platform/WinTypes.h"
 #include "platform/ProfileStore.h"
 #include "res/CommandIds.h"
 #include "res/OtherCommandIds.h"
-#include "tests/libs/velcor/VelcorTestSupport.h"
+#include "tests/support/ProgramFixture.h"
 #include "tests/support/TestEnvironment.h"
 #include "view/CameraRectRules.h"
 #include "view/CameraRoi.h"
@@ -47,9 +41,6 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QFile>
-#include <QMdiArea>
-#include <QMdiSubWindow>
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QSlider>
@@ -58,59 +49,31 @@
 
 namespace {
 
-class LiveViewTest : public testing::Test
+// The program with cameras of each kind: three of the camera SDK, three video-class
+// devices with their bridges and a network camera.
+template <Edition E>
+class LiveViewOf : public ProgramTestOf<E>
 {
 protected:
+    LiveViewOf()
+    {
+        this->cameras.wrenloxModels = "SCM1200C,SCM1200M,MCAF4K";
+        this->cameras.wrenloxScene = "still";
+        this->cameras.networkModels = "QNC4K";
+        this->cameras.videoClassModels = "fbs,sam,his10";
+    }
+
     void SetUp() override
     {
-        qputenv("WRENLOX_MODELS", "SCM1200C,SCM1200M,MCAF4K");
-        qputenv("WRENLOX_SCENE", "still");
-        qputenv("QUORBEL_MODELS", "QNC4K");
-        qputenv("VELCOR_UVC_MODELS", "fbs,sam,his10");
-        parlo_init(SourceDir() + "/res/parlo", "en");
-        AppProfile().DeleteSection("Workspace");
-        QFile xml(SourceDir() + "/tools/brandfile/dev/norvane.xml");
-        ASSERT_TRUE(xml.open(QIODevice::ReadOnly));
-        const BrandOutcome read = ReadBrandXml(xml.readAll());
-        ASSERT_TRUE(read.message.isEmpty()) << qPrintable(read.message);
-        Brand() = read.info;
-        g_bAstronomy = false;
-        static_cast<BrandLists&>(theApp) = read.lists;
-        if (!g_quorbelSdk.module) {
-            g_quorbelSdk.module = LoadLibraryByName(BinDir() + QStringLiteral("/libquorbel.so"));
-            ASSERT_TRUE(g_quorbelSdk.module);
-            ResolveQuorbelEntries(g_quorbelSdk);
-        }
-        main = std::make_unique<CMainFrame>();
-        g_pMainFrame = main.get();
-        ASSERT_TRUE(main->LoadFrame(128));
+        ProgramTestOf<E>::SetUp();
+        if (!Program::Started() || this->IsSkipped())
+            return;
+        main = &Program::MainFrame();
         main->resize(1600, 1200);
-        main->show();
-        BrandInfo brand = Brand();
-        brand.wrenloxSdk = QStringLiteral("libwrenlox.so");
-        brand.quorbelSdk = QStringLiteral("libquorbel.so");
-        brand.networkCameras = true;
-        brand.videoClassCameras = true;
-        const VelcorInitRecord record = MakeCaptureContractRecord(brand, false, false, main.get(), false);
-        velcor_init(&record);
-        EnumerateCameras();
         ASSERT_TRUE(EnumeratedCaptureDevices().has_value());
     }
 
-    void TearDown() override
-    {
-        if (main) {
-            for (QMdiSubWindow* child : main->MdiClient()->subWindowList())
-                child->close();
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        }
-        main.reset();
-        g_pMainFrame = nullptr;
-        const VelcorInitRecord none{};
-        velcor_init(&none);
-    }
-
-    static CVideoFrame* Live() { return qobject_cast<CVideoFrame*>(g_pLiveFrame.Get()); }
+    static CVideoFrame* Live() { return Program::LiveWindow(); }
     static CScopeView* View() { return Live()->View(); }
 
     // Opens a device by kind and key and waits until its stream start was handled.
@@ -122,7 +85,7 @@ protected:
             const CaptureDevice& d = devices[i];
             const bool match = kind == VELCOR_KIND_VIDEO_CLASS ? d.path.endsWith(u'#' + k) : d.name == k;
             if (d.kind == kind && match) {
-                main->RunCommand(ID_DEVICE_FIRST + UINT(i));
+                Program::RunCommand(ID_DEVICE_FIRST + UINT(i));
                 return WaitUntil(
                     [] {
                         return Live() && Live()->CaptureHandle() && LiveImageWidth() > 0
@@ -151,8 +114,11 @@ protected:
     }
     static QPoint Origin() { return View()->GetImageDisplayRect().topLeft() - View()->ScrollPosition(); }
 
-    std::unique_ptr<CMainFrame> main;
+    CMainFrame* main = nullptr;
 };
+
+using LiveViewTest = LiveViewOf<Edition::Ordinary>;
+using AstronomyLiveViewTest = LiveViewOf<Edition::Astronomy>;
 
 TEST_F(LiveViewTest, StreamStartReadsTheCameraRectanglesAndTheyAreDrawnInTheirColours)
 {
@@ -172,7 +138,7 @@ TEST_F(LiveViewTest, StreamStartReadsTheCameraRectanglesAndTheyAreDrawnInTheirCo
 
     // The kind-1 camera shows all four once the pane says so.
     for (int overlay = 0; overlay < 4; ++overlay)
-        SendMessage(main.get(), wm::CameraOverlayVisibility, 1, overlay);
+        SendMessage(main, wm::CameraOverlayVisibility, 1, overlay);
     for (int overlay = 0; overlay < 4; ++overlay)
         EXPECT_TRUE(View()->IsOverlayShown(overlay));
 
@@ -248,7 +214,7 @@ TEST_F(LiveViewTest, ARectangleOutsideTheRoiIsCentredAndSentAndAMonoCameraHasNoW
     ASSERT_TRUE(Open(VELCOR_KIND_CAMERA_SDK, "SCM1200M"));
     const QRectF marker(1, 2, 3, 4);
     View()->CameraRect(OverlayWhiteBalance).rect = marker;
-    SendMessage(main.get(), wm::CameraOverlayVisibility, 1, OverlayWhiteBalance);
+    SendMessage(main, wm::CameraOverlayVisibility, 1, OverlayWhiteBalance);
     View()->RefreshCameraRects();
     EXPECT_EQ(View()->CameraRect(OverlayWhiteBalance).rect, marker);
     QRectF shown;
@@ -311,7 +277,7 @@ TEST_F(LiveViewTest, BridgeWindowsFollowTheirValidityRules)
         ASSERT_GE(velcor_put_his(h, v[0], v[1]), 0);
     View()->ReadHisWhiteBalanceRect();
     EXPECT_EQ(View()->CameraRect(OverlayWhiteBalance).rect, QRectF(64, 32, 96, 48));
-    SendMessage(main.get(), wm::LiveFlip, 1, 0);
+    SendMessage(main, wm::LiveFlip, 1, 0);
     const int w = g_liveGeometry.videoWidth;
     EXPECT_EQ(View()->CameraRect(OverlayWhiteBalance).rect, QRectF(w - 160, 32, 96, 48));
 }
@@ -474,10 +440,9 @@ TEST_F(LiveViewTest, ANetworkCamerasWhiteBalanceAreaIsScaledFromItsCaptureSize)
 
 }
 
-TEST_F(LiveViewTest, TheAstronomyReticleComesFromTheProfileWhenOutOfRange)
+TEST_F(AstronomyLiveViewTest, TheAstronomyReticleComesFromTheProfileWhenOutOfRange)
 {
     ASSERT_TRUE(Open(VELCOR_KIND_CAMERA_SDK, "SCM1200C"));
-    g_bAstronomy = true;
     ProfileStore& profile = AppProfile();
     struct Row
     {
@@ -495,7 +460,6 @@ TEST_F(LiveViewTest, TheAstronomyReticleComesFromTheProfileWhenOutOfRange)
         SendMessage(View(), wm::CaptureStreamStarted, 0, 0);
         EXPECT_EQ(View()->ReticleCentre(), row.expected) << row.centre.x() << "," << row.centre.y();
     }
-    g_bAstronomy = false;
 }
 
 } // namespace
@@ -506,7 +470,6 @@ namespace {
 // magnification and the live window takes it through the main frame.
 TEST_F(LiveViewTest, CalibratingTheLiveWindowGoesThroughTheMainFrame)
 {
-    CCalibrateDlg::Install();
     ClearMagnifications();
     CurrentLengthUnit = 0;
     AppProfile().WriteInt("Settings", "Man2DlgCombo", 4);
@@ -533,7 +496,6 @@ TEST_F(LiveViewTest, CalibratingTheLiveWindowGoesThroughTheMainFrame)
     EXPECT_TRUE(boxes.Boxes().empty());
     ClearMagnifications();
     CurrentLengthUnit = 0;
-    SetCalibrationDialogOpener(nullptr);
 }
 
 } // namespace
