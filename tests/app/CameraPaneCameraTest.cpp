@@ -3,10 +3,7 @@
 // last camera, tells the main window which overlays to show, and offers the
 // export of a camera's settings.
 
-#include "tests/app/BrandFixtures.h"
-#include "app/BrandInfo.h"
 #include "app/CameraSdks.h"
-#include "app/CaptureContract.h"
 #include "app/CaptureDevices.h"
 #include "app/LiveGeometry.h"
 #include "app/MainFrame.h"
@@ -36,6 +33,7 @@
 #include "platform/ProfileStore.h"
 #include "res/CommandIds.h"
 #include "tests/libs/velcor/VelcorTestSupport.h"
+#include "tests/support/ProgramFixture.h"
 #include "tests/support/TestEnvironment.h"
 #include "view/LiveWindowServices.h"
 #include "view/ScopeView.h"
@@ -115,62 +113,36 @@ int GroupOf(const CCameraPane& pane, int id)
     return -1;
 }
 
-class CameraPaneCameraTest : public testing::Test
+// The program with cameras of each kind and device type: six of the camera SDK,
+// six network cameras and ten video-class devices with their bridges.
+class CameraPaneCameraTest : public OrdinaryProgramTest
 {
 protected:
-    void SetUp() override
+    CameraPaneCameraTest()
     {
-        qputenv("WRENLOX_MODELS", "SCM1200C,SCM1200M,SCM2000T,SCM5000S,MCAF4K,MCMOTOR");
-        qputenv("WRENLOX_SCENE", "still");
-        qputenv("QUORBEL_MODELS", "QNC200,QNC210C,QNC300U,QNC400G,QNC410CG,QNC4K");
-        qputenv("VELCOR_UVC_MODELS", "uvc,fbs,his1,sam,his10,his45,his60,nowb,a547his5,a547his10");
-        parlo_init(SourceDir() + "/res/parlo", "en");
-        for (const char* section : {"Workspace", "CameraPane", "CameraSidebar"})
-            AppProfile().DeleteSection(QString::fromLatin1(section));
-        QFile xml(SourceDir() + "/tools/brandfile/dev/norvane.xml");
-        ASSERT_TRUE(xml.open(QIODevice::ReadOnly));
-        const BrandOutcome read = ReadBrandXml(xml.readAll());
-        ASSERT_TRUE(read.message.isEmpty()) << qPrintable(read.message);
-        Brand() = read.info;
-        g_bAstronomy = false;
-        static_cast<BrandLists&>(theApp) = read.lists;
-        SetCameraGroupsHiddenByBrand({});
-        // The network SDK's entry points, as start-up loads them.
-        if (!g_quorbelSdk.module) {
-            g_quorbelSdk.module = LoadLibraryByName(BinDir() + QStringLiteral("/libquorbel.so"));
-            ASSERT_TRUE(g_quorbelSdk.module);
-            ResolveQuorbelEntries(g_quorbelSdk);
-        }
-        MakeMainFrame();
+        cameras.wrenloxModels = "SCM1200C,SCM1200M,SCM2000T,SCM5000S,MCAF4K,MCMOTOR";
+        cameras.wrenloxScene = "still";
+        cameras.networkModels = "QNC200,QNC210C,QNC300U,QNC400G,QNC410CG,QNC4K";
+        cameras.videoClassModels = "uvc,fbs,his1,sam,his10,his45,his60,nowb,a547his5,a547his10";
     }
 
-    void MakeMainFrame()
+    void SetUp() override
     {
-        main = std::make_unique<CMainFrame>();
-        g_pMainFrame = main.get();
-        ASSERT_TRUE(main->LoadFrame(128));
+        OrdinaryProgramTest::SetUp();
+        if (!Program::Started() || IsSkipped())
+            return;
+        main = &Program::MainFrame();
         main->resize(1600, 1200);
-        main->show();
         main->installEventFilter(&overlays);
-        BrandInfo brand = Brand();
-        brand.wrenloxSdk = QStringLiteral("libwrenlox.so");
-        brand.quorbelSdk = QStringLiteral("libquorbel.so");
-        brand.networkCameras = true;
-        brand.videoClassCameras = true;
-        const VelcorInitRecord record = MakeCaptureContractRecord(brand, false, false, main.get(), false);
-        velcor_init(&record);
-        EnumerateCameras();
         ASSERT_TRUE(EnumeratedCaptureDevices().has_value());
         ASSERT_TRUE(main->CameraPane());
     }
 
     void TearDown() override
     {
-        CloseAll();
-        main.reset();
-        g_pMainFrame = nullptr;
-        const VelcorInitRecord none{};
-        velcor_init(&none);
+        if (main)
+            main->removeEventFilter(&overlays);
+        OrdinaryProgramTest::TearDown();
     }
 
     void CloseAll()
@@ -183,7 +155,7 @@ protected:
     }
 
     CCameraPane& Pane() { return *main->CameraPane(); }
-    static CVideoFrame* Live() { return qobject_cast<CVideoFrame*>(g_pLiveFrame.Get()); }
+    static CVideoFrame* Live() { return Program::LiveWindow(); }
 
     // Opens a camera by kind and key (a model name for kinds 1 and 2, the
     // simulation key for video-class cameras) and waits until the pane has it.
@@ -195,7 +167,7 @@ protected:
             const CaptureDevice& d = devices[i];
             const bool match = kind == VELCOR_KIND_VIDEO_CLASS ? d.path.endsWith(u'#' + k) : d.name.contains(k);
             if (d.kind == kind && match) {
-                main->RunCommand(ID_DEVICE_FIRST + UINT(i));
+                Program::RunCommand(ID_DEVICE_FIRST + UINT(i));
                 return WaitUntil([this] { return Live() && Pane().CaptureHandle() != nullptr; }, 15000);
             }
         }
@@ -212,7 +184,7 @@ protected:
 
     std::vector<std::pair<int, int>> TakeNotices()
     {
-        QCoreApplication::sendPostedEvents(main.get(), MessageEvent::EventType());
+        QCoreApplication::sendPostedEvents(main, MessageEvent::EventType());
         return std::exchange(overlays.notices, {});
     }
 
@@ -233,7 +205,7 @@ protected:
     }
 
     OverlayRecorder overlays;
-    std::unique_ptr<CMainFrame> main;
+    CMainFrame* main = nullptr;
 };
 
 TEST_F(CameraPaneCameraTest, EveryDeviceTypeOpensWithItsLayoutWhichStaysAfterClosing)
@@ -277,7 +249,7 @@ TEST_F(CameraPaneCameraTest, EveryDeviceTypeOpensWithItsLayoutWhichStaysAfterClo
     }
 }
 
-TEST_F(CameraPaneCameraTest, TheSameCameraAgainWritesNothingAndTheLastLayoutComesBackAfterARestart)
+TEST_F(CameraPaneCameraTest, TheSameCameraAgainWritesNothing)
 {
     ASSERT_TRUE(Open(1, "SCM2000T"));
     const QStringList keys = {"DeviceType", "FormatType", "ColorMode", "IsCool", "IsSampling", "IsHeat",
@@ -306,14 +278,55 @@ TEST_F(CameraPaneCameraTest, TheSameCameraAgainWritesNothingAndTheLastLayoutCome
     EXPECT_NE(AppProfile().GetInt("CameraPane", "SupportHDR", -1), -1);
     for (int g = 2; g < Pane().GetGroupCount(); ++g)
         EXPECT_TRUE(Pane().IsGroupCollapsed(g));
-    const std::vector<int> colourLayout = GroupIds(Pane());
+}
+
+// The pane's groups, one id a line.
+QString LayoutText(const std::vector<int>& ids)
+{
+    QStringList lines;
+    for (int id : ids)
+        lines << QString::number(id);
+    return lines.join(u'\n');
+}
+
+// The program with the same cameras, started again after a first run.
+class CameraPaneRestartTest : public OrdinaryRestartTest
+{
+protected:
+    CameraPaneRestartTest()
+    {
+        cameras.wrenloxModels = "SCM1200C,SCM1200M,SCM2000T,SCM5000S,MCAF4K,MCMOTOR";
+        cameras.wrenloxScene = "still";
+    }
+
+    static CCameraPane& Pane() { return *Program::CameraPane(); }
+    static QString LayoutFile() { return FirstRunFolder() + QStringLiteral("/layout.txt"); }
+};
+
+TEST_F(CameraPaneRestartTest, TheLastLayoutComesBackAfterARestart)
+{
+    if (IsFirstRun()) {
+        // The colour camera, opened and closed, leaves its description and layout.
+        const UINT command = Program::DeviceCommand(VELCOR_KIND_CAMERA_SDK, QStringLiteral("SCM1200C"));
+        ASSERT_NE(command, 0u);
+        ASSERT_TRUE(Program::RunCommand(command));
+        ASSERT_TRUE(WaitUntil([] { return Program::LiveWindow() && Pane().CaptureHandle() != nullptr; }, 15000));
+        EXPECT_EQ(AppProfile().GetInt("CameraPane", "DeviceType", -1), 0);
+        QFile layout(LayoutFile());
+        ASSERT_TRUE(layout.open(QIODevice::WriteOnly));
+        layout.write(LayoutText(GroupIds(Pane())).toUtf8());
+        layout.close();
+        Program::CloseAllWindows();
+        ASSERT_TRUE(EndFirstRun());
+        return;
+    }
 
     // A restart without a camera shows the last camera's layout.
-    CloseAll();
-    main.reset();
-    MakeMainFrame();
+    QFile layout(LayoutFile());
+    ASSERT_TRUE(layout.open(QIODevice::ReadOnly)) << "the first run left no layout";
+    const QString colourLayout = QString::fromUtf8(layout.readAll());
     EXPECT_EQ(Pane().DeviceType(), 0);
-    EXPECT_EQ(GroupIds(Pane()), colourLayout);
+    EXPECT_EQ(LayoutText(GroupIds(Pane())), colourLayout);
 }
 
 // The trigger group of a device-type-8 camera in the live window: the frame of a
@@ -411,8 +424,6 @@ TEST_F(CameraPaneCameraTest, ExternalTriggersAreSavedOpenedOrOnlyShownAsTheOutpu
     AppProfile().DeleteSection("CameraTrigger");
     AppProfile().WriteInt("CameraTrigger", "IoSource", 0); // the first input line
     AppProfile().WriteString("Auto", "Path", folder.filePath("auto"));
-    SetSaveFolderRules({GetProfileSaveFolder, AppendDateSubfolder, ::AppendSaveSubfolder});
-    theApp.InstallAutoCaptureNaming();
     const auto restore = qScopeGuard([saved = g_sequenceSettings, title = theApp.AutoSaveTitle,
                                       extension = theApp.AutoSaveExtension, style = theApp.AutoSaveNameStyle] {
         g_sequenceSettings = saved;
@@ -844,6 +855,10 @@ TEST_F(CameraPaneCameraTest, ThePreferencesOpenAtTheirPagesAndReachTheLiveCamera
 class CameraSettingsExportTest : public CameraPaneCameraTest
 {
 protected:
+    // Every model of the test's catalogue (the simulated SDK reads it whenever it
+    // lists its models, the first time at start-up).
+    CameraSettingsExportTest() { cameras.wrenloxModels = "all"; }
+
     void SetUp() override
     {
         ASSERT_TRUE(folder.isValid());
@@ -854,8 +869,6 @@ protected:
         file.close();
         qputenv("WRENLOX_CATALOGUE", QFile::encodeName(path));
         CameraPaneCameraTest::SetUp();
-        qputenv("WRENLOX_MODELS", "all");
-        EnumerateCameras();
     }
     void TearDown() override
     {
@@ -1214,12 +1227,8 @@ namespace {
 class CooledCameraPaneTest : public CameraPaneCameraTest
 {
 protected:
-    void SetUp() override
-    {
-        CameraPaneCameraTest::SetUp();
-        qputenv("WRENLOX_MODELS", "ATR3CMOS08300KPA");
-        EnumerateCameras();
-    }
+    CooledCameraPaneTest() { cameras.wrenloxModels = "ATR3CMOS08300KPA"; }
+
     void TearDown() override
     {
         g_startupSettings.centigrade = true;
