@@ -4,10 +4,7 @@
 // a capture is busy. Then changes of the live geometry: resolutions chosen in the
 // preview group, binning, rotation and the region command.
 
-#include "tests/app/BrandFixtures.h"
-#include "app/BrandInfo.h"
 #include "app/CameraSdks.h"
-#include "app/CaptureContract.h"
 #include "app/CaptureDevices.h"
 #include "app/LiveFrameAccess.h"
 #include "app/LiveGeometry.h"
@@ -38,6 +35,7 @@
 #include "platform/ProfileStore.h"
 #include "res/CommandIds.h"
 #include "tests/libs/velcor/VelcorTestSupport.h"
+#include "tests/support/ProgramFixture.h"
 #include "tests/support/TestEnvironment.h"
 #include "view/SaveServices.h"
 #include "view/ScopeView.h"
@@ -68,50 +66,34 @@
 
 namespace {
 
-class CaptureFrameTest : public testing::Test
+// The program with cameras of each kind: three of the camera SDK, two network
+// cameras and three video-class devices.
+class CaptureFrameTest : public OrdinaryProgramTest
 {
 protected:
+    CaptureFrameTest()
+    {
+        cameras.wrenloxModels = "SCM1200C,SCM1200M,SCM5000S";
+        cameras.wrenloxScene = "still";
+        cameras.networkModels = "QNC200,QNC4K";
+        cameras.videoClassModels = "uvc,fbs,sam";
+    }
+
+    // The preview group reads its capture format when start-up makes it.
+    void PresetCaptureFormat(int format)
+    {
+        profileBeforeStart = [format](ProfileStore& profile) {
+            profile.WriteInt(QStringLiteral("CameraPreview"), QStringLiteral("eCapture"), format);
+        };
+    }
+
     void SetUp() override
     {
-        qputenv("WRENLOX_MODELS", "SCM1200C,SCM1200M,SCM5000S");
-        qputenv("WRENLOX_SCENE", "still");
-        qputenv("QUORBEL_MODELS", "QNC200,QNC4K");
-        qputenv("VELCOR_UVC_MODELS", "uvc,fbs,sam");
-        parlo_init(SourceDir() + "/res/parlo", "en");
-        for (const char* section : {"Workspace", "CameraPane", "CameraSidebar", "CameraPreview"})
-            AppProfile().DeleteSection(QString::fromLatin1(section));
-        // The preview group reads its capture format when it is made.
-        if (presetFormat >= 0)
-            AppProfile().WriteInt(QStringLiteral("CameraPreview"), QStringLiteral("eCapture"), presetFormat);
-        if (!g_metadataDefs)
-            g_metadataDefs = new MetadataDefs;
-        // What the captures read of the saving side, as start-up connects it.
-        InstallSaveServices();
-        QFile xml(SourceDir() + "/tools/brandfile/dev/norvane.xml");
-        ASSERT_TRUE(xml.open(QIODevice::ReadOnly));
-        const BrandOutcome read = ReadBrandXml(xml.readAll());
-        ASSERT_TRUE(read.message.isEmpty()) << qPrintable(read.message);
-        Brand() = read.info;
-        g_bAstronomy = false;
-        static_cast<BrandLists&>(theApp) = read.lists;
-        if (!g_quorbelSdk.module) {
-            g_quorbelSdk.module = LoadLibraryByName(BinDir() + QStringLiteral("/libquorbel.so"));
-            ASSERT_TRUE(g_quorbelSdk.module);
-            ResolveQuorbelEntries(g_quorbelSdk);
-        }
-        main = std::make_unique<CMainFrame>();
-        g_pMainFrame = main.get();
-        ASSERT_TRUE(main->LoadFrame(128));
+        OrdinaryProgramTest::SetUp();
+        if (!Program::Started() || IsSkipped())
+            return;
+        main = &Program::MainFrame();
         main->resize(1600, 1200);
-        main->show();
-        BrandInfo brand = Brand();
-        brand.wrenloxSdk = QStringLiteral("libwrenlox.so");
-        brand.quorbelSdk = QStringLiteral("libquorbel.so");
-        brand.networkCameras = true;
-        brand.videoClassCameras = true;
-        const VelcorInitRecord record = MakeCaptureContractRecord(brand, false, false, main.get(), false);
-        velcor_init(&record);
-        EnumerateCameras();
         ASSERT_TRUE(EnumeratedCaptureDevices().has_value());
     }
 
@@ -127,14 +109,11 @@ protected:
                     child->close();
             }
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        main.reset();
-        g_pMainFrame = nullptr;
-        const VelcorInitRecord none{};
-        velcor_init(&none);
+        OrdinaryProgramTest::TearDown();
         ClearMagnifications();
     }
 
-    static CVideoFrame* Live() { return qobject_cast<CVideoFrame*>(g_pLiveFrame.Get()); }
+    static CVideoFrame* Live() { return Program::LiveWindow(); }
 
     bool Open(int kind, const char* key)
     {
@@ -144,7 +123,7 @@ protected:
             const CaptureDevice& d = devices[i];
             const bool match = kind == VELCOR_KIND_VIDEO_CLASS ? d.path.endsWith(u'#' + k) : d.name.contains(k);
             if (d.kind == kind && match) {
-                main->RunCommand(ID_DEVICE_FIRST + UINT(i));
+                Program::RunCommand(ID_DEVICE_FIRST + UINT(i));
                 return WaitUntil(
                     [] {
                         CVideoFrame* live = Live();
@@ -188,20 +167,19 @@ protected:
         return views.size() == before + 1 ? views.back() : nullptr;
     }
 
-    int presetFormat = -1;
-    std::unique_ptr<CMainFrame> main;
+    CMainFrame* main = nullptr;
 };
 
 class CaptureFrameRgb48Test : public CaptureFrameTest
 {
 protected:
-    CaptureFrameRgb48Test() { presetFormat = 2; }
+    CaptureFrameRgb48Test() { PresetCaptureFormat(2); }
 };
 
 class CaptureFrameRawTest : public CaptureFrameTest
 {
 protected:
-    CaptureFrameRawTest() { presetFormat = 1; }
+    CaptureFrameRawTest() { PresetCaptureFormat(1); }
 
     // Answers the next save-as dialog with this path.
     static void AnswerSaveDialog(const QString& path)
@@ -641,7 +619,7 @@ TEST_F(CaptureFrameTest, TheLiveViewShowsTheMagnificationAndTheLiveImageSizeInIt
     ASSERT_TRUE(Open(VELCOR_KIND_CAMERA_SDK, "SCM1200C"));
     const auto paneShows = [&](UINT pane, const QString& text) {
         return WaitUntil([&] {
-            PostMessage(main.get(), wm::UpdateCommandStates);
+            PostMessage(main, wm::UpdateCommandStates);
             return main->StatusPaneText(pane) == text;
         });
     };
@@ -786,7 +764,7 @@ TEST_F(CaptureStillTest, AStillOfAnotherCompressionOrCutShortIsDroppedAndTheBusy
         const std::size_t before = ImageViews().size();
         OnStillCaptured(pixels.constData(), unsigned(row.size), &header, nullptr);
         // The callback posts to the window that asked last; here, the main window.
-        QCoreApplication::sendPostedEvents(main.get(), MessageEvent::EventType());
+        QCoreApplication::sendPostedEvents(main, MessageEvent::EventType());
         QCoreApplication::processEvents();
         EXPECT_EQ(ImageViews().size(), before + (row.opens ? 1 : 0));
         EXPECT_FALSE(Live()->IsStillPending());
@@ -874,12 +852,14 @@ namespace {
 class LiveGeometryChangeTest : public CaptureStillTest
 {
 protected:
+    // The two models with stills of their own besides the usual ones.
+    LiveGeometryChangeTest() { cameras.wrenloxModels = "SCM1200C,SCM3000ST,SCM1600S1"; }
+
     void SetUp() override
     {
         CaptureStillTest::SetUp();
-        // The two models with stills of their own besides the usual ones.
-        qputenv("WRENLOX_MODELS", "SCM1200C,SCM3000ST,SCM1600S1");
-        EnumerateCameras();
+        if (!Program::Started() || IsSkipped())
+            return;
         AppProfile().DeleteSection(QStringLiteral("Roi"));
         SetMessageBoxHandler([this](const MessageBoxRequest& request) {
             boxes << request.text;

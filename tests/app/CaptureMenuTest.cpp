@@ -3,10 +3,6 @@
 // window, recording into a file that ffprobe reads, a batch's recordings and pauses,
 // broadcasting with its busy bit, and the folder commands.
 
-#include "tests/app/BrandFixtures.h"
-#include "app/BrandInfo.h"
-#include "app/CameraSdks.h"
-#include "app/CaptureContract.h"
 #include "app/CaptureDevices.h"
 #include "app/LiveGeometry.h"
 #include "app/MainFrame.h"
@@ -37,6 +33,7 @@
 #include "res/CommandIds.h"
 #include "tests/libs/velcor/VelcorTestSupport.h"
 #include "tests/support/FileSizeLimit.h"
+#include "tests/support/ProgramFixture.h"
 #include "tests/support/ReadOnlyFolder.h"
 #include "tests/support/TestEnvironment.h"
 #include "libs/velcor/record/RecordSettings.h"
@@ -86,17 +83,18 @@ std::ostream& operator<<(std::ostream& out, const ItemState& s)
     return out << (s.enabled ? "enabled" : "disabled") << " " << (s.text ? s.text : "-");
 }
 
+// The program as the edition of the parameter (true: astronomy) with its camera of
+// the camera SDK, recording into the test's folders.
 class CaptureMenuTest : public testing::TestWithParam<bool>
 {
 protected:
     void SetUp() override
     {
-        qputenv("WRENLOX_MODELS", "SCM1200C");
-        qputenv("QUORBEL_MODELS", "QNC200");
-        qputenv("VELCOR_UVC_MODELS", "uvc");
-        parlo_init(SourceDir() + "/res/parlo", "en");
-        for (const char* section : {"Workspace", "CameraPane", "CameraSidebar", "CameraPreview", "Record",
-                                    "BatchRecord", "Autoastro"})
+        ProgramSetup setup;
+        setup.cameras.networkModels = "QNC200";
+        if (!program_test_detail::StartOrRerun(GetParam() ? Edition::Astronomy : Edition::Ordinary, setup))
+            GTEST_SKIP() << "ran in a process of its own";
+        for (const char* section : {"Record", "BatchRecord", "Autoastro"})
             AppProfile().DeleteSection(QString::fromLatin1(section));
         AppProfile().WriteString("Record", "Path", dir.filePath("records"));
         AppProfile().WriteInt("Record", "QuickRecord", 1);
@@ -107,31 +105,8 @@ protected:
         AppRecordSettings().title = "M42";
         AppAutoastroSettings() = AutoastroSettings();
         AppAutoastroSettings().subfolderMode = 0;
-        if (!g_metadataDefs)
-            g_metadataDefs = new MetadataDefs;
-        QFile xml(SourceDir() + "/tools/brandfile/dev/norvane.xml");
-        ASSERT_TRUE(xml.open(QIODevice::ReadOnly));
-        const BrandOutcome read = ReadBrandXml(xml.readAll());
-        ASSERT_TRUE(read.message.isEmpty()) << qPrintable(read.message);
-        Brand() = read.info;
-        g_bAstronomy = GetParam();
-        static_cast<BrandLists&>(theApp) = read.lists;
-        if (!g_quorbelSdk.module) {
-            g_quorbelSdk.module = LoadLibraryByName(BinDir() + QStringLiteral("/libquorbel.so"));
-            ASSERT_TRUE(g_quorbelSdk.module);
-            ResolveQuorbelEntries(g_quorbelSdk);
-        }
-        main = std::make_unique<CMainFrame>();
-        g_pMainFrame = main.get();
-        ASSERT_TRUE(main->LoadFrame(g_bAstronomy ? 129 : 128));
+        main = &Program::MainFrame();
         main->resize(1400, 1000);
-        main->show();
-        BrandInfo brand = Brand();
-        brand.wrenloxSdk = QStringLiteral("libwrenlox.so");
-        brand.quorbelSdk = QStringLiteral("libquorbel.so");
-        const VelcorInitRecord record = MakeCaptureContractRecord(brand, g_bAstronomy, false, main.get(), false);
-        velcor_init(&record);
-        EnumerateCameras();
         ASSERT_TRUE(EnumeratedCaptureDevices().has_value());
         opened = SetShellOpenHandler([this](const QString& path) {
             shellOpened << path;
@@ -152,18 +127,11 @@ protected:
             live->SetTimedCaptureRunning(false);
         }
         LiveBatchRecording() = BatchRecordState();
-        if (main)
-            for (QMdiSubWindow* child : main->MdiClient()->subWindowList())
-                child->close();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        main.reset();
-        g_pMainFrame = nullptr;
-        const VelcorInitRecord none{};
-        velcor_init(&none);
-        g_bAstronomy = false;
+        if (Program::Started())
+            Program::CloseAllWindows();
     }
 
-    static CVideoFrame* Live() { return qobject_cast<CVideoFrame*>(g_pLiveFrame.Get()); }
+    static CVideoFrame* Live() { return Program::LiveWindow(); }
     static HVELCOR Handle() { return Live() ? Live()->CaptureHandle() : nullptr; }
 
     bool OpenCamera()
@@ -171,7 +139,7 @@ protected:
         const std::vector<CaptureDevice>& devices = *EnumeratedCaptureDevices();
         for (std::size_t i = 0; i < devices.size(); ++i) {
             if (devices[i].kind == VELCOR_KIND_CAMERA_SDK && devices[i].name.contains("SCM1200C")) {
-                main->RunCommand(ID_DEVICE_FIRST + UINT(i));
+                Program::RunCommand(ID_DEVICE_FIRST + UINT(i));
                 return WaitUntil([] { return Handle() && LiveImageWidth() > 0 && velcor_can_grab(Handle(), 0); },
                                  15000);
             }
@@ -202,7 +170,7 @@ protected:
     std::uint32_t BusyBits() const { return main->CameraPane() ? main->CameraPane()->BusyBits() : 0; }
 
     QTemporaryDir dir;
-    std::unique_ptr<CMainFrame> main;
+    CMainFrame* main = nullptr;
     std::map<UINT, QString> texts;
     QStringList shellOpened;
     ShellOpenHandler opened;
@@ -526,8 +494,8 @@ TEST_P(CaptureMenuTest, FailedSaveAndClosedVideoFileReachTheFrame)
 {
     MessageBoxRecorder boxes;
     LiveSaveFailures() = SaveFailureBurst(); // no burst of an earlier test goes on
-    PostMessage(main.get(), wm::SaveFailed, 0, 0, MakeBlock(QString("/x/%s.tif")));
-    QCoreApplication::sendPostedEvents(main.get());
+    PostMessage(main, wm::SaveFailed, 0, 0, MakeBlock(QString("/x/%s.tif")));
+    QCoreApplication::sendPostedEvents(main);
     // The box comes once the failures queued behind the first are gathered.
     ASSERT_TRUE(WaitUntil([&] { return !boxes.Texts().isEmpty(); }, 5000));
     ASSERT_EQ(boxes.Texts().size(), 1);
@@ -537,8 +505,8 @@ TEST_P(CaptureMenuTest, FailedSaveAndClosedVideoFileReachTheFrame)
     ASSERT_TRUE(OpenCamera());
     Live()->SetTimedCaptureRunning(true);
     NotifyCaptureState(true, 0x8);
-    PostMessage(main.get(), wm::RecordingClosed);
-    QCoreApplication::sendPostedEvents(main.get());
+    PostMessage(main, wm::RecordingClosed);
+    QCoreApplication::sendPostedEvents(main);
     EXPECT_FALSE(Live()->IsTimedCaptureRunning());
     EXPECT_FALSE(BusyBits() & 0x8);
 }
@@ -548,15 +516,15 @@ TEST_P(CaptureMenuTest, PanesBarsAndGridPresetsOfTheFrame)
     // WM_USER+903: -1 brings the bars back, a pane id its pane.
     main->ShowBarsForFullScreen(true);
     ASSERT_FALSE(main->menuBar()->isVisible());
-    PostMessage(main.get(), wm::ShowPane, WPARAM(-1));
-    QCoreApplication::sendPostedEvents(main.get());
+    PostMessage(main, wm::ShowPane, WPARAM(-1));
+    QCoreApplication::sendPostedEvents(main);
     EXPECT_TRUE(main->menuBar()->isVisible());
     EXPECT_TRUE(main->MainToolBar()->isVisible());
     CDockablePaneEx* folders = main->Pane(kFoldersPaneId);
     ASSERT_TRUE(folders);
     folders->hide();
-    PostMessage(main.get(), wm::ShowPane, kFoldersPaneId);
-    QCoreApplication::sendPostedEvents(main.get());
+    PostMessage(main, wm::ShowPane, kFoldersPaneId);
+    QCoreApplication::sendPostedEvents(main);
     EXPECT_TRUE(folders->isVisible());
 
     folders->hide();
@@ -685,10 +653,10 @@ protected:
     void SetUp() override
     {
         CaptureMenuTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         AppProfile().DeleteSection("Auto");
         AppProfile().WriteString("Auto", "Path", dir.filePath("auto"));
-        SetSaveFolderRules({GetProfileSaveFolder, AppendDateSubfolder, ::AppendSaveSubfolder});
-        theApp.InstallAutoCaptureNaming();
         theApp.AutoSaveTitle = "M42";
         theApp.AutoSaveExtension = "png";
         theApp.AutoSaveNameStyle = 6;
