@@ -1,8 +1,6 @@
 // Live focus stacking and live stitching in their own windows over a simulated
 // camera opened through its real path, and the multi-image commands' rules.
-#include "tests/app/BrandFixtures.h"
-#include "app/BrandInfo.h"
-#include "app/CaptureContract.h"
+
 #include "app/CaptureDevices.h"
 #include "app/LiveGeometry.h"
 #include "app/MainFrame.h"
@@ -15,13 +13,15 @@
 #include "compose/focus/EdfView.h"
 #include "compose/jobs/MultiImageCommands.h"
 #include "compose/stitch/StitchView.h"
+#include "imaging/PackedDib.h"
 #include "libs/ostimar/olvo.h"
 #include "libs/parlo/parlo.h"
 #include "libs/velcor/velcor.h"
 #include "platform/Messages.h"
+#include "platform/PostedMessage.h"
 #include "platform/ProfileStore.h"
 #include "res/CommandIds.h"
-#include "tests/libs/velcor/VelcorTestSupport.h"
+#include "tests/support/ProgramFixture.h"
 #include "tests/support/TestEnvironment.h"
 #include "view/EdfFrame.h"
 #include "view/LiveCompositions.h"
@@ -35,7 +35,6 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
-#include <QFile>
 #include <QKeyEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -48,6 +47,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -113,25 +113,25 @@ BITMAPINFOHEADER* RecordingStop(OstimarStitch, std::int32_t keep, std::int32_t a
     return reinterpret_cast<BITMAPINFOHEADER*>(DibCreate(300, 200, 24));
 }
 
-class LiveCompositionTest : public testing::Test
+// The program with a camera of the camera SDK on a motorised stage: ten focus
+// planes, and a field that moves 24 pixels a step.
+class LiveCompositionTest : public OrdinaryProgramTest
 {
 protected:
-    void SetUp() override
+    LiveCompositionTest()
     {
-        qputenv("WRENLOX_MODELS", "SCM0800TS");
+        cameras.wrenloxModels = "SCM0800TS";
         qputenv("WRENLOX_FOCUS_FRAMES", "10");
         qputenv("WRENLOX_PAN_STEP", "24");
-        parlo_init(SourceDir() + "/res/parlo", "en");
-        QFile xml(SourceDir() + "/tools/brandfile/dev/norvane.xml");
-        ASSERT_TRUE(xml.open(QIODevice::ReadOnly));
-        const BrandOutcome read = ReadBrandXml(xml.readAll());
-        ASSERT_TRUE(read.message.isEmpty()) << qPrintable(read.message);
-        Brand() = read.info;
-        g_bAstronomy = false;
-        static_cast<BrandLists&>(theApp) = read.lists;
-        InstallLiveCompositions();
-        InitUndoHistories();
-        g_processingHooks = olvo_init([](std::size_t bytes) -> void* { return DibAllocate(bytes); });
+    }
+
+    void SetUp() override
+    {
+        OrdinaryProgramTest::SetUp();
+        if (!Program::Started() || IsSkipped())
+            return;
+        // A test may put stand-ins in place of the library's feeds.
+        m_programFeeds = g_processingHooks;
         g_stubFeeds = 0;
         g_stop = StopRecord();
         CStitchView::SetStopCallForTest(nullptr);
@@ -141,17 +141,8 @@ protected:
         for (const char* key : {"ScrollMode", "AutoCrop", "Background", "Res"})
             AppProfile().DeleteEntry(QStringLiteral("Stitch"), QString::fromLatin1(key));
 
-        main = std::make_unique<CMainFrame>();
-        g_pMainFrame = main.get();
-        ASSERT_TRUE(main->LoadFrame(128));
+        main = &Program::MainFrame();
         main->resize(1400, 1000);
-        main->show();
-        BrandInfo brand = Brand();
-        brand.wrenloxSdk = QStringLiteral("libwrenlox.so");
-        brand.quorbelSdk = QStringLiteral("libquorbel.so");
-        const VelcorInitRecord record = MakeCaptureContractRecord(brand, false, false, main.get(), false);
-        velcor_init(&record);
-        EnumerateCameras();
         ASSERT_TRUE(EnumeratedCaptureDevices().has_value());
     }
     void TearDown() override
@@ -164,14 +155,13 @@ protected:
                     frame->CloseWithoutCheck();
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         }
-        main.reset();
-        g_pMainFrame = nullptr;
-        g_processingHooks = OlvoFeedTable();
-        const VelcorInitRecord none{};
-        velcor_init(&none);
+        OrdinaryProgramTest::TearDown();
+        if (m_programFeeds)
+            g_processingHooks = *m_programFeeds;
+        qputenv("WRENLOX_SCENE", cameras.wrenloxScene);
     }
 
-    static CVideoFrame* Live() { return qobject_cast<CVideoFrame*>(g_pLiveFrame.Get()); }
+    static CVideoFrame* Live() { return Program::LiveWindow(); }
 
     bool OpenCamera(const char* scene)
     {
@@ -179,7 +169,7 @@ protected:
         const std::vector<CaptureDevice>& devices = *EnumeratedCaptureDevices();
         for (std::size_t i = 0; i < devices.size(); ++i)
             if (devices[i].kind == VELCOR_KIND_CAMERA_SDK) {
-                main->RunCommand(ID_DEVICE_FIRST + UINT(i));
+                Program::RunCommand(ID_DEVICE_FIRST + UINT(i));
                 return WaitUntil(
                     [] {
                         CVideoFrame* live = Live();
@@ -215,7 +205,7 @@ protected:
         ActivateLive();
         if (!StitchCommandEnabled())
             return nullptr;
-        OnStitchCommand(main.get());
+        OnStitchCommand(main);
         ProcessEvents();
         return LiveCompositions().stitchFrame ? dynamic_cast<CStitchView*>(LiveCompositions().stitchFrame->View())
                                               : nullptr;
@@ -235,7 +225,9 @@ protected:
         QApplication::sendEvent(target, &event);
     }
 
-    std::unique_ptr<CMainFrame> main;
+    CMainFrame* main = nullptr;
+    // The library's own feeds, as start-up installed them.
+    std::optional<OlvoFeedTable> m_programFeeds;
     MessageBoxRecorder boxes{IDNO};
 };
 
@@ -533,7 +525,7 @@ TEST_F(LiveCompositionTest, StoppingWhileAFrameIsFedWaitsForTheFeed)
         std::function<void()> stop;
     } modes[] = {
         {"focus stacking", [this] { return StartEdf(); }, [this] { Live()->RunCommand(ID_PROCESS_EDF); }},
-        {"stitching", [this] { return StartStitch(); }, [this] { OnStitchCommand(main.get()); }},
+        {"stitching", [this] { return StartStitch(); }, [this] { OnStitchCommand(main); }},
     };
     for (const Mode& mode : modes) {
         SCOPED_TRACE(mode.name);
@@ -652,7 +644,7 @@ TEST_F(LiveCompositionTest, StitchingCanvasOutlineScoreFollowingAndStop)
     AppProfile().WriteInt(QStringLiteral("Settings"), QStringLiteral("CaptureDPI"), 300);
     CStitchView::SetStopCallForTest(&RecordingStop);
     ActivateLive();
-    OnStitchCommand(main.get());
+    OnStitchCommand(main);
     ProcessEvents();
     EXPECT_EQ(g_stop.calls, 1);
     EXPECT_EQ(g_stop.keep, 1);
@@ -706,7 +698,7 @@ TEST_F(LiveCompositionTest, StitchingStopsOnLibraryCodesAndByItsWindows)
     g_stop.returnPanorama = false;
     CStitchView* empty = StartStitch();
     ASSERT_NE(empty, nullptr);
-    OnStitchCommand(main.get());
+    OnStitchCommand(main);
     EXPECT_FALSE(empty->IsLiveMode());
     EXPECT_EQ(empty->Image(), nullptr);
     EXPECT_FALSE(empty->HasImage());
@@ -781,7 +773,7 @@ TEST_F(LiveCompositionTest, EnableRulesOverOpenImages)
     EXPECT_FALSE(UpdateEdfCommand());
     Live()->RunCommand(ID_PROCESS_EDF); // does nothing
     EXPECT_EQ(LiveCompositions().edfFrame, nullptr);
-    OnStitchCommand(main.get()); // stops
+    OnStitchCommand(main); // stops
     ActivateLive();
     ASSERT_NE(StartEdf(), nullptr);
     ActivateLive();
@@ -813,7 +805,7 @@ TEST_F(LiveCompositionTest, BrowserCompositeOpensInSelectionOrderAndStopsAtAFail
             theApp.OpenDibInNewWindow(image, QByteArray(), nullptr, false, 0.0, true, 0, 0, QString());
         views.push_back(view);
         return view;
-    }, main.get());
+    }, main);
     // The failure ends the opening; the windows opened stay and compose.
     EXPECT_EQ(asked, (QStringList{"/a.png", "/b.png", "/c.png"}));
     ASSERT_EQ(views.size(), 2u);
@@ -873,7 +865,7 @@ TEST_F(LiveCompositionTest, MarkerPageAppliedShowsTheCrossInTheNextFrames)
     DibHandle before = grab();
     ASSERT_TRUE(before);
 
-    CMarkerGeoPage page([this]() -> QWidget* { return main.get(); });
+    CMarkerGeoPage page([this]() -> QWidget* { return main; });
     page.OnSetActive();
     page.TypeList()->setCurrentIndex(1);
     page.SizeEdit(0)->setText(QStringLiteral("20"));
