@@ -19,6 +19,7 @@
 #include "tests/support/TestEnvironment.h"
 #include "ui/Texts.h"
 #include "tests/camera/CameraGroupFixture.h"
+#include "tests/support/EventLoop.h"
 
 #include <gtest/gtest.h>
 
@@ -822,13 +823,6 @@ bool ExpandedForTest(const CCameraLightSourceDlg*)
     return g_expanded;
 }
 
-// Runs the messages posted to a group.
-void Deliver()
-{
-    QCoreApplication::sendPostedEvents();
-    QCoreApplication::processEvents();
-}
-
 } // namespace
 
 TEST_F(ColourMiscTest, SamplingRadiosWriteTheModeAndPreciseModelsReloadTheRange)
@@ -864,7 +858,7 @@ TEST_F(ColourMiscTest, SamplingRadiosWriteTheModeAndPreciseModelsReloadTheRange)
     ASSERT_GE(camera->get()->SetOption(camsdk::kOptionFrameRate, 150), 0);
     CameraColourMiscDlgClick(sample.get(), stream_ids::kSkip);
     EXPECT_EQ(TextOf(precise.get(), stream_ids::kRateValue), "20.0") << "nothing reloads before the message arrives";
-    Deliver();
+    ProcessEvents(0, DeferredDeletes::Hold);
     EXPECT_EQ(TextOf(precise.get(), stream_ids::kRateValue), "15.0");
 
     pane.kind = CameraKindNone; // detached
@@ -918,7 +912,7 @@ TEST_F(ColourMiscTest, PreciseFrameRateAndBandwidth)
     // 16 bits a sample: the bit-depth group's message narrows the range.
     ASSERT_GE(camera->get()->SetOption(camsdk::kOptionHighBitDepth, 1), 0);
     PostMessage(precise.get(), wm::PreciseReload, 0, 0);
-    Deliver();
+    ProcessEvents(0, DeferredDeletes::Hold);
     EXPECT_EQ(TextOf(precise.get(), stream_ids::kRateRange), "[1.0, 5.0]");
     EXPECT_EQ(TextOf(precise.get(), stream_ids::kRateValue), "5.0");
     ASSERT_GE(camera->get()->SetOption(camsdk::kOptionHighBitDepth, 0), 0);

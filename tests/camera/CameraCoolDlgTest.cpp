@@ -21,15 +21,15 @@
 #include <QLineEdit>
 #include <QSlider>
 #include <QTemporaryDir>
-#include <QDeadlineTimer>
-#include <QTest>
 
 #include <cstring>
-#include <functional>
 #include <map>
 #include <memory>
 
 namespace {
+
+// How long a group may take to follow the simulated camera.
+constexpr int kCoolGroupWaitMs = 20000;
 
 template <class T>
 std::unique_ptr<T> CameraCoolDlgMakeGroup(PaneState& pane, ManualTimers& timers, std::initializer_list<CameraLayoutPair> layout)
@@ -41,18 +41,6 @@ std::unique_ptr<T> CameraCoolDlgMakeGroup(PaneState& pane, ManualTimers& timers,
     group->show();
     group->InitCameraDialog(group->TemplateName());
     return group;
-}
-
-// Runs the event loop until the condition holds; false once the time is up.
-bool CameraCoolDlgEventually(const std::function<bool()>& condition, int timeoutMs = 20000)
-{
-    QDeadlineTimer deadline(timeoutMs * kSlowBuildFactor);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        QTest::qWait(10);
-    }
-    return true;
 }
 
 QWidget* CameraCoolDlgItem(QWidget* group, int id)
@@ -293,11 +281,11 @@ TEST_F(CoolGroupTest, AFastCoolerCoolsAndThePowerRises)
     EXPECT_GT(power.chopped(1).toDouble(), 0.0);
     short start = 0;
     camera->get()->GetTemperature(&start);
-    EXPECT_TRUE(CameraCoolDlgEventually([&] {
+    EXPECT_TRUE(WaitUntil([&] {
         short now = 0;
         camera->get()->GetTemperature(&now);
         return now < -50;
-    }));
+    }, kCoolGroupWaitMs));
     EXPECT_GT(start, -50);
 }
 

@@ -23,16 +23,16 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QTemporaryDir>
-#include <QDeadlineTimer>
-#include <QTest>
 
 #include <algorithm>
 #include <cstring>
-#include <functional>
 #include <map>
 #include <memory>
 
 namespace {
+
+// How long a group may take to follow the simulated camera.
+constexpr int kCorrectionGroupWaitMs = 20000;
 
 const std::initializer_list<CameraLayoutPair> kDfcLayout = {
     {correction_ids::kDarkEnable, 32}, {correction_ids::kDarkCapture, 32}, {correction_ids::kProgress, 64},
@@ -52,18 +52,6 @@ std::unique_ptr<T> CameraCorrectionDlgMakeGroup(PaneState& pane)
     group->show();
     group->InitCameraDialog(group->TemplateName());
     return group;
-}
-
-// Runs the event loop until the condition holds; false once the time is up.
-bool Eventually(const std::function<bool()>& condition, int timeoutMs = 20000)
-{
-    QDeadlineTimer deadline(timeoutMs * kSlowBuildFactor);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        QTest::qWait(10);
-    }
-    return true;
 }
 
 QWidget* Item(QWidget* group, int id)
@@ -281,7 +269,7 @@ TEST_F(CorrectionGroupTest, FrameCountsFollowTheRuleInTheProfileToo)
         SetCount(dark.get(), QString::fromLatin1(typed));
         CameraCorrectionDlgClick(dark.get(), correction_ids::kDarkCapture);
         EXPECT_EQ(ProfileCount("CameraDfc"), count) << typed;
-        ASSERT_TRUE(Eventually([&] { return (Option(camsdk::kOptionDarkField) & 0xFF0000) == 0; })) << typed;
+        ASSERT_TRUE(WaitUntil([&] { return (Option(camsdk::kOptionDarkField) & 0xFF0000) == 0; }, kCorrectionGroupWaitMs)) << typed;
     }
     // The factory settings set the count back to 5 in both groups.
     auto flat = CameraCorrectionDlgMakeGroup<CCameraFfcDlg>(pane);
@@ -306,13 +294,13 @@ TEST_F(CorrectionGroupTest, ADarkFieldIsCapturedSwitchedAndCarriedToAnotherCamer
     CameraCorrectionDlgClick(dark.get(), correction_ids::kDarkCapture);
     // The live view passes the camera's event 10 on; here the test does.
     QStringList progress;
-    ASSERT_TRUE(Eventually([&] {
+    ASSERT_TRUE(WaitUntil([&] {
         dark->RefreshDfcState();
         const QString shown = CameraCorrectionDlgTextOf(dark.get(), correction_ids::kProgress);
         if (!shown.isEmpty() && (progress.isEmpty() || progress.last() != shown))
             progress << shown;
         return (Option(camsdk::kOptionDarkField) & 0xFF) == 2;
-    }));
+    }, kCorrectionGroupWaitMs));
     dark->RefreshDfcState();
     ASSERT_FALSE(progress.isEmpty());
     for (const QString& p : progress)
@@ -402,7 +390,7 @@ TEST_F(CorrectionGroupTest, AFlatFieldEvensTheLensFalloffAndRoundTripsThroughIts
     SetCount(flat.get(), "3");
     CameraCorrectionDlgClick(flat.get(), correction_ids::kFlatCapture);
     EXPECT_EQ(Option(camsdk::kOptionFlatField) & 0xFF0000, 3 << 16) << "prepared for three frames";
-    ASSERT_TRUE(Eventually([&] { return (Option(camsdk::kOptionFlatField) & 0xFF) == 2; }));
+    ASSERT_TRUE(WaitUntil([&] { return (Option(camsdk::kOptionFlatField) & 0xFF) == 2; }, kCorrectionGroupWaitMs));
     flat->RefreshFfcState();
     EXPECT_TRUE(CameraCorrectionDlgEnabled(flat.get(), correction_ids::kFlatEnable));
     EXPECT_EQ(ProfileCount("CameraFfc"), 3);
@@ -456,7 +444,7 @@ protected:
         handle = velcor_device(&frameWindow, &viewWindow, &desc);
         ASSERT_TRUE(handle);
         ASSERT_EQ(velcor_start(handle, nullptr), 0);
-        ASSERT_TRUE(Eventually([&] { return velcor_can_grab(handle, VELCOR_FORMAT_RGB24) != 0; }));
+        ASSERT_TRUE(WaitUntil([&] { return velcor_can_grab(handle, VELCOR_FORMAT_RGB24) != 0; }, kCorrectionGroupWaitMs));
         pane.kind = CameraKindVideoClass;
         pane.capture = handle;
         pane.bridge = bridge;
@@ -487,7 +475,7 @@ TEST_F(VideoCorrectionTest, ThePlainCameraHasTheLibrarysDarkFieldOnly)
 
     SetCount(dark.get(), "2");
     CameraCorrectionDlgClick(dark.get(), correction_ids::kDarkCapture);
-    ASSERT_TRUE(Eventually([&] { return velcor_has_dfc(handle) != 0; }));
+    ASSERT_TRUE(WaitUntil([&] { return velcor_has_dfc(handle) != 0; }, kCorrectionGroupWaitMs));
     dark->SetupFromCamera();
     EXPECT_TRUE(CameraCorrectionDlgEnabled(dark.get(), correction_ids::kDarkEnable));
     EXPECT_TRUE(CameraCorrectionDlgEnabled(dark.get(), correction_ids::kExport));
@@ -523,13 +511,13 @@ TEST_F(VideoCorrectionTest, TheSamChipsFlatFieldRunsThroughItsStateWord)
     SetCount(flat.get(), "4");
     CameraCorrectionDlgClick(flat.get(), correction_ids::kFlatCapture);
     QStringList progress;
-    ASSERT_TRUE(Eventually([&] {
+    ASSERT_TRUE(WaitUntil([&] {
         flat->RefreshFfcState();
         const QString shown = CameraCorrectionDlgTextOf(flat.get(), correction_ids::kProgress);
         if (!shown.isEmpty() && (progress.isEmpty() || progress.last() != shown))
             progress << shown;
         return (Sam(23) >> 16) == 0 && (Sam(23) & 0xFF) != 0;
-    }));
+    }, kCorrectionGroupWaitMs));
     flat->RefreshFfcState();
     for (const QString& p : progress)
         EXPECT_TRUE(p.endsWith(" / 4")) << qPrintable(p);
@@ -554,7 +542,7 @@ TEST_F(VideoCorrectionTest, TheHisChipShowsItsSwitchWithoutAStateWord)
     EXPECT_FALSE(CameraCorrectionDlgEnabled(flat.get(), correction_ids::kFlatEnable));
     SetCount(flat.get(), "2");
     CameraCorrectionDlgClick(flat.get(), correction_ids::kFlatCapture);
-    ASSERT_TRUE(Eventually([&] { return velcor_has_ffc(handle) != 0; }));
+    ASSERT_TRUE(WaitUntil([&] { return velcor_has_ffc(handle) != 0; }, kCorrectionGroupWaitMs));
     flat->RefreshFfcState();
     EXPECT_TRUE(CameraCorrectionDlgEnabled(flat.get(), correction_ids::kFlatEnable));
     EXPECT_TRUE(CameraCorrectionDlgEnabled(flat.get(), correction_ids::kExport));

@@ -261,10 +261,7 @@ TEST_F(ProfileFixture, AWriterWithoutTheLockKeepsItsChangeForTheNextWrite)
 // Waits for the event loop to run the store's delayed write.
 bool WaitForWrites(const RegistryFile& store, int count)
 {
-    const QDeadlineTimer deadline(10000 * kSlowBuildFactor);
-    while (store.WriteCount() < count && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return store.WriteCount() >= count;
+    return WaitUntil([&] { return store.WriteCount() >= count; }, 10000, WhileWaiting::HandleEventsOnly);
 }
 
 // A dragged slider writes a value per step: the burst is one write shortly after,

@@ -1,6 +1,7 @@
 // The colour button, its popup and bar, and the full colour dialog.
 
 #include "libs/parlo/parlo.h"
+#include "tests/support/EventLoop.h"
 #include "tests/support/TestEnvironment.h"
 #include "ui/ColorButton.h"
 #include "ui/ColorCellGrid.h"
@@ -54,12 +55,6 @@ struct RecordingListener : ColorBarListener
 };
 
 // Runs the deletions that closed popups left for the event loop.
-void FlushDeletions()
-{
-    QApplication::processEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
-
 void ClickCell(ColorCellGrid* grid, int index)
 {
     QTest::mouseClick(grid, Qt::LeftButton, {}, grid->CellRect(index).center());
@@ -86,14 +81,14 @@ TEST_F(ColorFixture, TheButtonsPopupOffersAutomaticTenColumnsAndOther)
     EXPECT_FALSE(bar->Listener()); // a button's bar has none
 
     ClickCell(bar->Palette(), 12);
-    FlushDeletions();
+    ProcessEvents();
     EXPECT_EQ(button.GetColor(), DefaultColorPalette().at(12));
     EXPECT_EQ(clicks, 1);
     EXPECT_FALSE(popup); // closed and gone
 
     button.OpenPopup();
     button.OpenedPopup()->Bar()->AutomaticButton()->click();
-    FlushDeletions();
+    ProcessEvents();
     EXPECT_EQ(button.GetColor(), kAutomaticColor);
     EXPECT_EQ(clicks, 2);
 
@@ -121,7 +116,7 @@ TEST_F(ColorFixture, AListenerHearsTheChoiceBeforeThePopupClosesAndAroundTheDial
     popup->Bar()->SetListener(&listener);
     popup->Popup(QPoint(10, 10));
     popup->Bar()->OtherButton()->click();
-    FlushDeletions();
+    ProcessEvents();
     EXPECT_EQ(initialColors, std::vector<COLORREF>{RGB(9, 9, 9)});
     EXPECT_EQ(listener.heard, (QStringList{"dialog open", "dialog closed", "chosen 030201", "closed"}));
     EXPECT_FALSE(popup);
@@ -133,7 +128,7 @@ TEST_F(ColorFixture, AListenerHearsTheChoiceBeforeThePopupClosesAndAroundTheDial
     popup->Bar()->SetListener(&listener);
     popup->Popup(QPoint(10, 10));
     popup->Bar()->OtherButton()->click();
-    FlushDeletions();
+    ProcessEvents();
     EXPECT_EQ(listener.heard, (QStringList{"dialog open", "dialog closed", "closed"}));
     EXPECT_FALSE(popup);
 
@@ -143,7 +138,7 @@ TEST_F(ColorFixture, AListenerHearsTheChoiceBeforeThePopupClosesAndAroundTheDial
     popup->Bar()->SetListener(&listener);
     popup->Popup(QPoint(10, 10));
     QTest::keyClick(popup, Qt::Key_Escape);
-    FlushDeletions();
+    ProcessEvents();
     EXPECT_EQ(listener.heard, QStringList{"closed"});
     EXPECT_FALSE(popup);
 }

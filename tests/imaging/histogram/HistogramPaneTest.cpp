@@ -7,6 +7,7 @@
 #include "platform/ProfileStore.h"
 #include "res/CommandIds.h"
 #include "tests/libs/SdkLibrary.h"
+#include "tests/support/EventLoop.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -29,12 +30,6 @@
 namespace {
 
 // Runs the posted toolbar update.
-void Drain()
-{
-    QCoreApplication::processEvents();
-    QCoreApplication::processEvents();
-}
-
 bool Enabled(const CHistogramPane& pane, unsigned id) { return pane.Action(id)->isEnabled(); }
 
 class PaneFixture : public ::testing::Test
@@ -75,20 +70,20 @@ TEST_F(PaneFixture, ToolbarStatesFollowZoomCommandsAndNothingWorksWithoutData)
     for (unsigned id : {ID_HISTOGRAM_FIT, ID_HISTOGRAM_ZOOMIN_X, ID_HISTOGRAM_EXPORT})
         EXPECT_FALSE(Enabled(pane, id)) << id;
     pane.OnCommand(ID_HISTOGRAM_ZOOMIN_X);
-    Drain();
+    ProcessEvents(0, DeferredDeletes::Hold);
     EXPECT_EQ(pane.Control()->ZoomX(), 100) << "zoom does nothing without data";
 
     pane.SetData(8, 0, std::vector<std::uint32_t>(3 * 256, 2));
-    Drain();
+    ProcessEvents(0, DeferredDeletes::Hold);
     EXPECT_FALSE(Enabled(pane, ID_HISTOGRAM_ZOOMIN_X)) << "a new image leaves the states alone";
     pane.OnCommand(ID_HISTOGRAM_ZOOMIN_X);
-    Drain();
+    ProcessEvents(0, DeferredDeletes::Hold);
     EXPECT_EQ(pane.Control()->ZoomX(), 150);
     EXPECT_TRUE(Enabled(pane, ID_HISTOGRAM_ZOOMOUT_X));
     EXPECT_FALSE(Enabled(pane, ID_HISTOGRAM_ZOOMOUT_Y));
     EXPECT_TRUE(Enabled(pane, ID_HISTOGRAM_EXPORT));
     pane.OnCommand(ID_HISTOGRAM_FIT);
-    Drain();
+    ProcessEvents(0, DeferredDeletes::Hold);
     EXPECT_EQ(pane.Control()->ZoomX(), 100);
     EXPECT_FALSE(Enabled(pane, ID_HISTOGRAM_ZOOMOUT_X));
 }
