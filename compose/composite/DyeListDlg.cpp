@@ -95,6 +95,8 @@ CDialogDyeList::CDialogDyeList(QWidget* parent)
         spin->setKeyboardTracking(true);
     }
     m_hue->setRange(0, 359);
+    // The gradient above shows what the slider picks; it has no label of its own.
+    m_hue->setAccessibleName(QStringLiteral("Hue"));
     auto* grid = new QGridLayout;
     grid->addWidget(new QLabel(QStringLiteral("Name:"), this), 0, 0);
     grid->addWidget(m_names, 0, 1);

@@ -131,7 +131,10 @@ CScalebarpxdlg::CScalebarpxdlg(int pixels, QWidget* parent)
     auto* row = new QHBoxLayout;
     row->addWidget(m_edit, 1);
     row->addWidget(spin);
-    row->addWidget(new QLabel(QStringLiteral("Pixels"), this));
+    // The unit after the count names it.
+    auto* unit = new QLabel(QStringLiteral("Pixels"), this);
+    unit->setBuddy(m_edit);
+    row->addWidget(unit);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(row);
     layout->addWidget(MakeOkCancelButtons());
