@@ -5,23 +5,15 @@
 // shows an icon or a text, every toolbar button has a tooltip and every input has
 // a label (tests/support/WidgetChecks.h).
 
-#include "tests/app/BrandFixtures.h"
-#include "tests/support/WidgetChecks.h"
-#include "app/BrandInfo.h"
-#include "app/CameraSdks.h"
-#include "app/CaptureContract.h"
 #include "app/CaptureDevices.h"
 #include "app/MainFrame.h"
 #include "app/ProcessState.h"
 #include "app/ScopeApp.h"
-#include "camera/CameraGroups.h"
 #include "camera/CameraPane.h"
 #include "camera/CameraRoiDlg.h"
 #include "counting/auto/CountAutoDlg.h"
 #include "measure/layers/LayerList.h"
-#include "libs/parlo/parlo.h"
 #include "libs/velcor/velcor.h"
-#include "measure/settings/LengthUnitTable.h"
 #include "platform/CommandRouter.h"
 #include "platform/MessageBox.h"
 #include "platform/OwnedMenus.h"
@@ -30,14 +22,15 @@
 #include "platform/ProfileStore.h"
 #include "res/CommandIds.h"
 #include "tests/libs/velcor/VelcorTestSupport.h"
+#include "tests/support/ProgramFixture.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/WidgetChecks.h"
 #include "ui/StatusBarMoreClick.h"
 #include "ui/PropertySheet.h"
 #include "ui/UiStyle.h"
 #include "view/ScopeFrame.h"
 #include "view/ScopeRuler.h"
 #include "view/ScopeView.h"
-#include "view/UndoHistory.h"
 #include "view/VideoFrame.h"
 
 #include <gtest/gtest.h>
@@ -60,7 +53,6 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QWizard>
-#include <QFile>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QProcess>
@@ -88,71 +80,37 @@ std::string LookName(const testing::TestParamInfo<Look>& info)
            (info.param.style == kDarkUiStyle ? "Dark" : "Light");
 }
 
+// The program as the edition of the look, started in the look's style, with every
+// simulated camera.
 class LayoutChecksTest : public testing::TestWithParam<Look>
 {
 protected:
     void SetUp() override
     {
-        qputenv("WRENLOX_MODELS", "all");
-        qputenv("WRENLOX_SCENE", "still");
-        qputenv("QUORBEL_MODELS", "QNC200,QNC210C,QNC300U,QNC400G,QNC410CG,QNC4K,QNC1080AF");
-        qputenv("VELCOR_UVC_MODELS", "uvc,fbs,his1,sam,his10,his45,his60,nowb,a547his5,a547his10");
-        parlo_init(SourceDir() + "/res/parlo", "en");
-        for (const char* section : {"Workspace", "CameraPane", "CameraSidebar"})
-            AppProfile().DeleteSection(QString::fromLatin1(section));
-        const bool astronomy = GetParam().astronomy;
-        QFile xml(SourceDir() + (astronomy ? "/tools/brandfile/dev/calpenor.xml" : "/tools/brandfile/dev/norvane.xml"));
-        ASSERT_TRUE(xml.open(QIODevice::ReadOnly));
-        const BrandOutcome read = ReadBrandXml(xml.readAll());
-        ASSERT_TRUE(read.message.isEmpty()) << qPrintable(read.message);
-        Brand() = read.info;
-        g_bAstronomy = astronomy;
-        static_cast<BrandLists&>(theApp) = read.lists;
-        SetCameraGroupsHiddenByBrand({});
-        if (!astronomy) {
-            LoadLengthUnits(m_dir.filePath(QStringLiteral("none.unit")));
-            CurrentLengthUnit = 0;
-        }
-        delete g_countGlobals;
-        g_countGlobals = new CountGlobals();
-        InitUndoHistories();
-        InstallUndoCallbacks();
-        if (!g_quorbelSdk.module) {
-            g_quorbelSdk.module = LoadLibraryByName(BinDir() + QStringLiteral("/libquorbel.so"));
-            ASSERT_TRUE(g_quorbelSdk.module);
-            ResolveQuorbelEntries(g_quorbelSdk);
-        }
-        InstallUiStyle(GetParam().style);
-        main = std::make_unique<CMainFrame>();
-        g_pMainFrame = main.get();
-        ASSERT_TRUE(main->LoadFrame(astronomy ? 129 : 128));
+        ProgramSetup setup;
+        setup.cameras.wrenloxModels = "all";
+        setup.cameras.wrenloxScene = "still";
+        setup.cameras.networkModels = "QNC200,QNC210C,QNC300U,QNC400G,QNC410CG,QNC4K,QNC1080AF";
+        setup.cameras.videoClassModels = "uvc,fbs,his1,sam,his10,his45,his60,nowb,a547his5,a547his10";
+        const int style = GetParam().style;
+        setup.profileBeforeStart = [style](ProfileStore& profile) {
+            profile.WriteInt(QStringLiteral("Settings"), QStringLiteral("UIStyle"), style);
+        };
+        const Edition edition = GetParam().astronomy ? Edition::Astronomy : Edition::Ordinary;
+        if (!program_test_detail::StartOrRerun(edition, setup))
+            GTEST_SKIP() << "ran in a process of its own";
+        main = &Program::MainFrame();
         main->resize(1600, 1000);
-        main->show();
-        BrandInfo brand = Brand();
-        brand.wrenloxSdk = QStringLiteral("libwrenlox.so");
-        brand.quorbelSdk = QStringLiteral("libquorbel.so");
-        brand.networkCameras = true;
-        brand.videoClassCameras = true;
-        const VelcorInitRecord record = MakeCaptureContractRecord(brand, false, false, main.get(), false);
-        velcor_init(&record);
-        EnumerateCameras();
         ProcessEvents();
     }
 
     void TearDown() override
     {
-        if (main)
-            for (QMdiSubWindow* child : main->MdiClient()->subWindowList())
-                child->close();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        main.reset();
-        g_pMainFrame = nullptr;
-        const VelcorInitRecord none{};
-        velcor_init(&none);
-        InstallUiStyle(0);
+        if (Program::Started())
+            Program::CloseAllWindows();
     }
 
-    static CVideoFrame* Live() { return qobject_cast<CVideoFrame*>(g_pLiveFrame.Get()); }
+    static CVideoFrame* Live() { return Program::LiveWindow(); }
 
     CScopeView* OpenPicture()
     {
@@ -160,8 +118,7 @@ protected:
         const QStringList args{"-size", "640x480", "xc:white", "-fill", "black", "-draw", "circle 320,240 380,240",
                                "PNG24:" + path};
         EXPECT_EQ(QProcess::execute(QStringLiteral("convert"), args), 0);
-        CScopeFrame* frame = theApp.OpenDocumentFile(path);
-        ProcessEvents();
+        CScopeFrame* frame = Program::OpenImage(path);
         return frame ? frame->View() : nullptr;
     }
 
@@ -173,14 +130,14 @@ protected:
     }
 
     QTemporaryDir m_dir;
-    std::unique_ptr<CMainFrame> main;
+    CMainFrame* main = nullptr;
     MessageBoxRecorder m_boxes;
 };
 
 TEST_P(LayoutChecksTest, TheMainWindowWithAPictureAndEachOfItsPanes)
 {
     ASSERT_TRUE(OpenPicture());
-    ExpectLaidOut(main.get(), QStringLiteral("main window"));
+    ExpectLaidOut(main, QStringLiteral("main window"));
     for (QDockWidget* dock : main->findChildren<QDockWidget*>()) {
         if (dock->isHidden())
             continue;
@@ -338,7 +295,7 @@ TEST_P(LayoutChecksTest, EveryDialogAMenuItemOpens)
         timer.stop();
         // Whatever stayed open goes before the next item.
         for (QWidget* w : QApplication::topLevelWidgets())
-            if (w->isVisible() && !before.contains(w) && w != main.get())
+            if (w->isVisible() && !before.contains(w) && w != main)
                 w->close();
         ProcessEvents();
     }
@@ -362,7 +319,7 @@ TEST_P(LayoutChecksTest, EveryMenuItemReachesItsHandlerInSomeState)
                 targets.push_back(frame->View());
             targets.push_back(frame);
         }
-        targets.push_back(main.get());
+        targets.push_back(main);
         targets.push_back(&theApp);
         return targets;
     };
@@ -446,7 +403,7 @@ TEST_P(LayoutChecksTest, EveryMenuItemReachesItsHandlerInSomeState)
         if (CMFCStatusBarMoreClick* bar = main->StatusBar())
             for (int i = 0; i < bar->GetCount(); ++i)
                 walkPopup(QStringLiteral("status cell %1's menu").arg(bar->GetItemID(i)), [&] {
-                    PostMessage(main.get(), wm::StatusPaneRightClick, WPARAM(bar->GetItemID(i)), 0);
+                    PostMessage(main, wm::StatusPaneRightClick, WPARAM(bar->GetItemID(i)), 0);
                 });
         for (QTabBar* tabs : main->MdiClient()->findChildren<QTabBar*>())
             if (tabs->isVisible() && tabs->count() > 0) {
@@ -459,7 +416,7 @@ TEST_P(LayoutChecksTest, EveryMenuItemReachesItsHandlerInSomeState)
                 if (ruler->isVisible())
                     walkPopup(QStringLiteral("ruler's menu"), [&] { rightClick(ruler, QPoint(4, 4)); });
         for (CLayerList* list : main->findChildren<CLayerList*>()) {
-            if (!list->isVisibleTo(main.get()) || list->model()->rowCount() == 0)
+            if (!list->isVisibleTo(main) || list->model()->rowCount() == 0)
                 continue;
             EXPECT_TRUE(walkPopup(QStringLiteral("layer list's menu"), [&] {
                 rightClick(list->viewport(), list->visualRect(list->model()->index(0, 0)).center());
@@ -496,7 +453,7 @@ TEST_P(LayoutChecksTest, EveryMenuItemReachesItsHandlerInSomeState)
     }
     const QString video = m_dir.filePath(QStringLiteral("clip.avi"));
     ASSERT_TRUE(velcor_test::MakePatternVideo(video, 160, 120, 50, 10, {"-c:v", "ffv1"}));
-    PostMessage(main.get(), wm::CreatePlaybackFrame, 0, 0, MakeBlock(video));
+    PostMessage(main, wm::CreatePlaybackFrame, 0, 0, MakeBlock(video));
     ASSERT_TRUE(WaitUntil([] { return Live() != nullptr; }, 15000));
     ProcessEvents();
     look();
