@@ -1,18 +1,11 @@
 // The live-stacking group of the astronomy edition on the simulated cameras, opened
 // in the live window as a user opens them.
 
-#include "tests/app/BrandFixtures.h"
-
-#include "app/BrandInfo.h"
-#include "app/CameraSdks.h"
-#include "app/CaptureContract.h"
 #include "app/CaptureDevices.h"
-#include "app/MainFrame.h"
-#include "app/ProcessState.h"
-#include "app/ScopeApp.h"
 #include "camera/CameraGroups.h"
 #include "camera/CameraLiveStackDlg.h"
 #include "camera/CameraPane.h"
+#include "imaging/PackedDib.h"
 #include "libs/camsdk/CameraDevice.h"
 #include "libs/parlo/parlo.h"
 #include "libs/velcor/velcor.h"
@@ -20,18 +13,15 @@
 #include "platform/PostedMessage.h"
 #include "platform/ProfileStore.h"
 #include "res/CommandIds.h"
-#include "tests/libs/velcor/VelcorTestSupport.h"
+#include "tests/support/ProgramFixture.h"
 #include "tests/support/TestEnvironment.h"
 #include "view/VideoFrame.h"
 
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
-#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMdiArea>
-#include <QMdiSubWindow>
 #include <QRadioButton>
 
 #include <algorithm>
@@ -53,109 +43,86 @@ public:
     }
 };
 
-class CameraLiveStackTest : public testing::Test
+// The live-stacking group of the astronomy edition's camera pane.
+template <class Base>
+class LiveStackGroup : public ProgramTestOf<Edition::Astronomy, Base>
 {
 protected:
-    void SetUp() override
+    // The cameras' own scenes, which move as a sky does.
+    LiveStackGroup()
     {
-        qputenv("WRENLOX_MODELS", "ATR3CMOS08300KPA,SCM1200C");
-        qputenv("QUORBEL_MODELS", "");
-        parlo_init(SourceDir() + "/res/parlo", "en");
-        for (const char* section : {"Workspace", "CameraPane", "CameraSidebar", "LiveStack"})
-            AppProfile().DeleteSection(QString::fromLatin1(section));
-        QFile xml(SourceDir() + "/tools/brandfile/dev/norvane.xml");
-        ASSERT_TRUE(xml.open(QIODevice::ReadOnly));
-        const BrandOutcome read = ReadBrandXml(xml.readAll());
-        ASSERT_TRUE(read.message.isEmpty()) << qPrintable(read.message);
-        Brand() = read.info;
-        g_bAstronomy = true;
-        static_cast<BrandLists&>(theApp) = read.lists;
-        SetCameraGroupsHiddenByBrand({});
-        if (!g_quorbelSdk.module) {
-            g_quorbelSdk.module = LoadLibraryByName(BinDir() + QStringLiteral("/libquorbel.so"));
-            ASSERT_TRUE(g_quorbelSdk.module);
-            ResolveQuorbelEntries(g_quorbelSdk);
-        }
+        this->cameras.wrenloxModels = "ATR3CMOS08300KPA,SCM1200C";
+        this->cameras.wrenloxScene = "";
     }
 
-    void MakeMainFrame()
-    {
-        main = std::make_unique<CMainFrame>();
-        g_pMainFrame = main.get();
-        ASSERT_TRUE(main->LoadFrame(129));
-        main->resize(1600, 1200);
-        main->show();
-        BrandInfo brand = Brand();
-        brand.wrenloxSdk = QStringLiteral("libwrenlox.so");
-        brand.quorbelSdk = QStringLiteral("libquorbel.so");
-        const VelcorInitRecord record = MakeCaptureContractRecord(brand, false, false, main.get(), false);
-        velcor_init(&record);
-        EnumerateCameras();
-        ASSERT_TRUE(EnumeratedCaptureDevices().has_value());
-        ASSERT_TRUE(main->CameraPane());
-    }
+    static CCameraPane& Pane() { return *Program::CameraPane(); }
+    static CVideoFrame* Live() { return Program::LiveWindow(); }
 
-    void TearDown() override
-    {
-        if (main)
-            for (QMdiSubWindow* child : main->MdiClient()->subWindowList())
-                child->close();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        main.reset();
-        g_pMainFrame = nullptr;
-        const VelcorInitRecord none{};
-        velcor_init(&none);
-        g_bAstronomy = false;
-    }
-
-    CCameraPane& Pane() { return *main->CameraPane(); }
-    static CVideoFrame* Live() { return qobject_cast<CVideoFrame*>(g_pLiveFrame.Get()); }
-
-    bool Open(const char* model)
+    // Opens the camera of the camera SDK whose name holds the model, from its
+    // device command.
+    static bool Open(const char* model)
     {
         const std::vector<CaptureDevice>& devices = *EnumeratedCaptureDevices();
         for (std::size_t i = 0; i < devices.size(); ++i)
             if (devices[i].kind == VELCOR_KIND_CAMERA_SDK && devices[i].name.contains(QString::fromLatin1(model))) {
-                main->RunCommand(ID_DEVICE_FIRST + UINT(i));
-                return WaitUntil([this] { return Live() && Pane().CaptureHandle() != nullptr; }, 15000);
+                Program::RunCommand(ID_DEVICE_FIRST + UINT(i));
+                return Program::WaitForLiveVideo() && Pane().CaptureHandle() != nullptr;
             }
         ADD_FAILURE() << "no device " << model;
         return false;
     }
 
-    CCameraLiveStackDlg* Group()
+    static CCameraLiveStackDlg* Group()
     {
         return dynamic_cast<CCameraLiveStackDlg*>(Pane().Dialog(CameraDialog::LiveStack));
     }
     template <class T>
-    T* Control(int id)
+    static T* Control(int id)
     {
-        return Group()->findChild<T*>(QString::number(id));
+        return Group()->template findChild<T*>(QString::number(id));
     }
 
-    std::unique_ptr<CMainFrame> main;
     MessageBoxRecorder boxes;
 };
 
-TEST_F(CameraLiveStackTest, TheNumberShownIsKeptInRange)
+using CameraLiveStackTest = LiveStackGroup<testing::Test>;
+
+// A number kept in the profile, and the number and mode the group shows for it at
+// start-up.
+struct KeptNumber
 {
-    const int rows[][2] = {{250, 99}, {0, 1}, {-4, 1}, {16, 16}};
-    for (const auto& r : rows) {
-        AppProfile().WriteInt(QStringLiteral("LiveStack"), QStringLiteral("Number"), r[0]);
-        AppProfile().WriteInt(QStringLiteral("LiveStack"), QStringLiteral("Mode"), r[0] == 16 ? 1 : 0);
-        MakeMainFrame();
-        ASSERT_TRUE(Group());
-        EXPECT_EQ(Control<QLineEdit>(CCameraLiveStackDlg::kNumber)->text(), QString::number(r[1])) << r[0];
-        EXPECT_EQ(Control<QRadioButton>(CCameraLiveStackDlg::kAverage)->isChecked(), r[0] == 16);
-        EXPECT_FALSE(Control<QCheckBox>(CCameraLiveStackDlg::kEnable)->isEnabled()) << "no camera";
-        main.reset();
-        g_pMainFrame = nullptr;
+    int kept;
+    int shown;
+};
+
+class LiveStackNumberTest : public LiveStackGroup<testing::TestWithParam<KeptNumber>>
+{
+protected:
+    LiveStackNumberTest()
+    {
+        const int kept = GetParam().kept;
+        profileBeforeStart = [kept](ProfileStore& profile) {
+            profile.WriteInt(QStringLiteral("LiveStack"), QStringLiteral("Number"), kept);
+            profile.WriteInt(QStringLiteral("LiveStack"), QStringLiteral("Mode"), kept == 16 ? 1 : 0);
+        };
     }
+};
+
+TEST_P(LiveStackNumberTest, TheNumberShownIsKeptInRange)
+{
+    const KeptNumber r = GetParam();
+    ASSERT_TRUE(Group());
+    EXPECT_EQ(Control<QLineEdit>(CCameraLiveStackDlg::kNumber)->text(), QString::number(r.shown)) << r.kept;
+    EXPECT_EQ(Control<QRadioButton>(CCameraLiveStackDlg::kAverage)->isChecked(), r.kept == 16);
+    EXPECT_FALSE(Control<QCheckBox>(CCameraLiveStackDlg::kEnable)->isEnabled()) << "no camera";
 }
+
+INSTANTIATE_TEST_SUITE_P(Numbers, LiveStackNumberTest,
+                         testing::Values(KeptNumber{250, 99}, KeptNumber{0, 1}, KeptNumber{-4, 1},
+                                         KeptNumber{16, 16}));
 
 TEST_F(CameraLiveStackTest, StackingRunsOnTheStarCameraUntilItsWindowCloses)
 {
-    MakeMainFrame();
     ASSERT_TRUE(Open("ATR3CMOS08300KPA"));
     // The camera's smaller size keeps deep-sky stacking brisk.
     velcor_put_esize(static_cast<HVELCOR>(Pane().CaptureHandle()), 1, 0, nullptr);
@@ -188,14 +155,14 @@ TEST_F(CameraLiveStackTest, StackingRunsOnTheStarCameraUntilItsWindowCloses)
     group->OnTimer1();
     EXPECT_GE(Control<QLabel>(CCameraLiveStackDlg::kInput)->text().toInt(), 3);
     EXPECT_GE(Control<QLabel>(CCameraLiveStackDlg::kOutput)->text().toInt(), 3);
-    ASSERT_TRUE(WaitUntil([this] {
+    ASSERT_TRUE(WaitUntil([] {
         return Control<QLabel>(CCameraLiveStackDlg::kStatus)->text() == parlo_string("ids_livestacknormal");
     }, 10000));
 
     // Closing the live window stops the stack.
     Live()->parentWidget()->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    ASSERT_TRUE(WaitUntil([this] { return !Live(); }, 15000));
+    ASSERT_TRUE(WaitUntil([] { return !Live(); }, 15000));
     EXPECT_FALSE(group->IsStacking());
     EXPECT_FALSE(enable->isChecked());
     EXPECT_FALSE(Pane().BusyBits() & CCameraLiveStackDlg::kBusyBit);
@@ -242,7 +209,6 @@ double Noise(const PackedDib* image)
 
 TEST_F(CameraLiveStackTest, AveragingSixteenAlignedFramesQuietsTheShownVideo)
 {
-    MakeMainFrame();
     ASSERT_TRUE(Open("ATR3CMOS08300KPA"));
     auto* handle = static_cast<HVELCOR>(Pane().CaptureHandle());
     velcor_put_esize(handle, 1, 0, nullptr);
@@ -282,7 +248,6 @@ TEST_F(CameraLiveStackTest, AveragingSixteenAlignedFramesQuietsTheShownVideo)
 // The cell scene has no stars: deep-sky stacking says so once, however often.
 TEST_F(CameraLiveStackTest, AStatusThatRepeatsIsPostedOnce)
 {
-    MakeMainFrame();
     ASSERT_TRUE(Open("SCM1200C"));
     CCameraLiveStackDlg* group = Group();
     ASSERT_TRUE(group);
@@ -292,7 +257,7 @@ TEST_F(CameraLiveStackTest, AStatusThatRepeatsIsPostedOnce)
     Control<QCheckBox>(CCameraLiveStackDlg::kEnable)->click();
     ASSERT_TRUE(group->IsStacking());
     ASSERT_TRUE(WaitUntil([group] { return group->InputCount() >= 6; }, 30000));
-    ASSERT_TRUE(WaitUntil([this] {
+    ASSERT_TRUE(WaitUntil([] {
         return Control<QLabel>(CCameraLiveStackDlg::kStatus)->text() == parlo_string("ids_livestacknostars");
     }, 10000));
     EXPECT_EQ(counter.count, 1);
