@@ -9,6 +9,7 @@
 #include "libs/parlo/parlo.h"
 #include "measure/layers/LayerSet.h"
 #include "platform/MessageBox.h"
+#include "view/DocumentSaver.h"
 #include "view/ScopeFrame.h"
 #include "view/ScopeView.h"
 
@@ -59,7 +60,7 @@ bool SaveUntitled(CScopeView* view, int number)
     const QString path = BuildAutoSavePath(state, request, &options);
     if (path.isEmpty())
         return false;
-    return view->SaveImage(path, &options);
+    return DocumentSaver(view->Document()).SaveTo(path, &options);
 }
 
 } // namespace
@@ -124,7 +125,7 @@ bool SaveModifiedImages(const std::vector<CScopeView*>& views, QWidget* parent)
                 if (!toSave(view))
                     continue;
                 if (view->Document()->HasFileExtension()) {
-                    view->SaveImage();
+                    DocumentSaver(view->Document()).SaveTo(QString(), nullptr);
                 } else {
                     SaveUntitled(view, choice.numbering ? number : int(view->Document()->UntitledNumber()));
                     if (choice.numbering)
@@ -135,7 +136,7 @@ bool SaveModifiedImages(const std::vector<CScopeView*>& views, QWidget* parent)
     } else {
         for (CScopeView* view : views)
             if (toSave(view))
-                view->SaveImage();
+                DocumentSaver(view->Document()).SaveTo(QString(), nullptr);
     }
     for (const CScopeView* view : views)
         if (toSave(view))

@@ -108,6 +108,8 @@
 #include "view/SaveServices.h"
 #include "view/ScopeFrame.h"
 #include "view/ScopeView.h"
+#include "view/ViewExtraCommands.h"
+#include "view/ViewSaveCommands.h"
 #include "view/UndoHistory.h"
 #include "view/ViewServices.h"
 #include "view/ViewMetrics.h"
@@ -996,7 +998,7 @@ bool CScopeApp::SaveAllModified()
     // A copy: a view saved here may change the list.
     const std::vector<CScopeView*> views = OpenViewList;
     for (CScopeView* view : views)
-        if (view && !view->PromptSaveChanges())
+        if (view && !view->SaveCommands().PromptSaveChanges())
             return false;
     return true;
 }

@@ -33,6 +33,8 @@
 #include "view/ReportCommands.h"
 #include "view/ScopeFrame.h"
 #include "view/ScopeView.h"
+#include "view/ViewExtraCommands.h"
+#include "view/ViewSaveCommands.h"
 #include "view/ViewServices.h"
 
 #include <QApplication>
@@ -272,9 +274,9 @@ bool CThumbnailView::CollectReportData(std::vector<PackedDib*>& images, std::vec
     if (anyShapes && AppProfile().GetInt(QStringLiteral("ExportOptions"), QStringLiteral("ShowDlg"), 1) != 0 &&
         options.DoModal() != IDOK)
         return false;
-    const CScopeView::ExportFont font{options.FontHeight(), options.FontWeight()};
+    const ViewSaveCommands::ExportFont font{options.FontHeight(), options.FontWeight()};
     for (CScopeView* view : views) {
-        PackedDib* image = view->GetExportImage(nullptr, &font, nullptr, nullptr);
+        PackedDib* image = view->SaveCommands().GetExportImage(nullptr, &font, nullptr, nullptr);
         if (!image)
             continue;
         images.push_back(image);
@@ -308,7 +310,7 @@ void CThumbnailView::OnDatabaseInsert()
     const std::vector<CScopeView*> views = ImageViewsOf(SelectedViews());
     std::vector<DbImage> records(views.size());
     for (std::size_t i = 0; i < views.size(); ++i) {
-        if (!views[i]->SaveToDatabase(records[i])) {
+        if (!views[i]->SaveCommands().SaveToDatabase(records[i])) {
             // Nothing is stored, and the user learns which window stopped it.
             const QString name = WindowName(views[i]);
             AfxMessageBox(FillTextFields(parlo_string(QStringLiteral("ids_savefilefail2")), {name}),
@@ -342,11 +344,11 @@ void CThumbnailView::RegisterCommands()
 
     OnCommand(ID_FILE_QUICK_SAVE, [this] {
         for (CScopeView* view : SelectedViews())
-            view->QuickSave();
+            view->SaveCommands().QuickSave();
     });
     OnUpdateCommand(ID_FILE_QUICK_SAVE, [this](CommandUi& ui) {
         const std::vector<CScopeView*> images = ImageViewsOf(SelectedViews());
-        ui.Enable(std::any_of(images.begin(), images.end(), [](CScopeView* v) { return v->CanQuickSave(); }));
+        ui.Enable(std::any_of(images.begin(), images.end(), [](CScopeView* v) { return v->SaveCommands().CanQuickSave(); }));
     });
 
     OnCommand(ID_FILE_COPY_FULL_PATH, [this] {
@@ -377,7 +379,7 @@ void CThumbnailView::RegisterCommands()
     OnCommand(ID_FILE_EXTERNAL_APP, [this] {
         const std::vector<CScopeView*> selected = SelectedViews();
         if (selected.size() == 1 && ExternalProgramSet() && !IsLive(selected.front()))
-            selected.front()->OpenInExternalApp();
+            selected.front()->ExtraCommands().OpenInExternalApp();
     });
     OnUpdateCommand(ID_FILE_EXTERNAL_APP,
                     [this](CommandUi& ui) { ui.Enable(GetSelectedCount() == 1 && ExternalProgramSet()); });

@@ -17,7 +17,9 @@
 #include "view/RulerSteps.h"
 #include "view/ScopeRuler.h"
 #include "view/ScopeView.h"
+#include "view/ViewSaveCommands.h"
 #include "view/ViewMetrics.h"
+#include "view/ViewSerCommands.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -163,7 +165,7 @@ void CScopeFrame::CreateParts(ViewFactory makeView)
     if (m_kind == ViewKindSer) {
         // The user's moves only: the view sets the position itself as it steps.
         connect(m_seekSlider, &QAbstractSlider::actionTriggered, m_view,
-                [this] { m_view->OnSerSeek(m_seekSlider->sliderPosition()); });
+                [this] { m_view->SerCommands().OnSerSeek(m_seekSlider->sliderPosition()); });
     }
     m_created = true;
     m_view->OnInitialUpdate();
@@ -248,7 +250,7 @@ bool CScopeFrame::QueryClose()
         AfxMessageBox(Text(u"ids_filelock"), MB_OK | MB_ICONSTOP);
         return false;
     }
-    return m_view->PromptSaveChanges();
+    return m_view->SaveCommands().PromptSaveChanges();
 }
 
 void CScopeFrame::CloseWithoutCheck()

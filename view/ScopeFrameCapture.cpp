@@ -30,6 +30,7 @@
 #include "view/SaveServices.h"
 #include "view/ViewServices.h"
 #include "view/ScopeView.h"
+#include "view/ViewSaveCommands.h"
 #include "view/VideoFrame.h"
 
 #include <QByteArray>
@@ -416,7 +417,7 @@ void CScopeFrame::ApplyCaptureOverlays(PackedDib** dib, QByteArray* msm, bool st
         const int mode = AppProfile().GetInt(kScopeFrameCaptureSettings, QStringLiteral("CaptureWithMeasurement"), 1);
         const bool objects = LayerSetCountShapes(&layers) > 0;
         if (mode == 0 && !DibIsHighDepth((*dib)->biBitCount) && objects) {
-            if (PackedDib* burnt = m_view->RenderForExport(*dib, nullptr)) {
+            if (PackedDib* burnt = m_view->SaveCommands().RenderForExport(*dib, nullptr)) {
                 DibFree(*dib);
                 *dib = burnt;
             }
@@ -677,11 +678,11 @@ void CScopeFrame::OnStillReady(const StillRecord& still, int action)
             break;
         case 1:
             if (m_view)
-                m_view->SaveAsInteractive(image.get(), false, stillSize, &meta, resolution);
+                m_view->SaveCommands().SaveAsInteractive(image.get(), false, stillSize, &meta, resolution);
             break;
         case 2:
         case 3:
-            if (m_view && m_view->QuickSaveImage(image.get(), &meta, true, &path, stillSize, nullptr, resolution)) {
+            if (m_view && m_view->SaveCommands().QuickSaveImage(image.get(), &meta, true, &path, stillSize, nullptr, resolution)) {
                 SetQuickSaveStatus(path);
                 if (action == 3)
                     OpenWithExternalProgram(path);
@@ -704,11 +705,11 @@ void CScopeFrame::OnDeviceCaptureRequest(int action)
         break;
     case 1:
         if (m_view)
-            m_view->SaveLiveFrameAs(true);
+            m_view->SaveCommands().SaveLiveFrameAs(true);
         break;
     case 2:
     case 3:
-        if (m_view && m_view->QuickSaveLiveFrame(&path, true)) {
+        if (m_view && m_view->SaveCommands().QuickSaveLiveFrame(&path, true)) {
             SetQuickSaveStatus(path);
             if (action == 3)
                 OpenWithExternalProgram(path);

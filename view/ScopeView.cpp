@@ -31,6 +31,12 @@
 #include "view/ViewMetrics.h"
 #include "view/ViewOverlays.h"
 #include "view/ViewTools.h"
+#include "view/ViewEditCommands.h"
+#include "view/ViewExtraCommands.h"
+#include "view/ViewFileCommands.h"
+#include "view/ViewMeasureCommands.h"
+#include "view/ViewSaveCommands.h"
+#include "view/ViewSerCommands.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -148,13 +154,15 @@ CScopeView::CScopeView(CScopeFrame* frame, ViewKind kind, QWidget* parent)
     RegisterMouseCommands();
     RegisterCountCommands();
     RegisterCalibrationCommand();
-    RegisterSaveCommands();
-    RegisterEditCommands();
-    RegisterSerCommands();
-    RegisterGuidingCommand();
-    RegisterFileCommands();
-    RegisterMeasurementCommands();
-    RegisterExtraCommands();
+    // The command classes after the view's own commands, in a fixed order: the
+    // first handler registered for an id is the one that runs.
+    m_saveCommands = std::make_unique<ViewSaveCommands>(*this);
+    m_editCommands = std::make_unique<ViewEditCommands>(*this);
+    m_serCommands = std::make_unique<ViewSerCommands>(*this);
+    m_fileCommands = std::make_unique<ViewFileCommands>(*this);
+    m_measureCommands = std::make_unique<ViewMeasureCommands>(*this);
+    m_extraCommands = std::make_unique<ViewExtraCommands>(*this);
+    RegisterCentreMarkerCommands();
     if (ViewServicesTable().installViewCommands)
         ViewServicesTable().installViewCommands(this);
     if (ViewServicesTable().installCompareCommands)
@@ -342,6 +350,20 @@ bool CScopeView::CanEditImage() const
     return Image() && m_kind != ViewKindSer && m_segmHandle == 0
            && !(services.isSegmenting && services.isSegmenting(this))
            && !m_dialogs.autoCount && !m_dialogs.manualCount;
+}
+
+bool CScopeView::CanProcessImage() const
+{
+    return CanEditImage() && !DibIsHighDepth(Image()->biBitCount);
+}
+
+bool CScopeView::CanSegment() const
+{
+    const ViewServices& services = ViewServicesTable();
+    if (m_segmHandle != 0 || (services.isSegmenting && services.isSegmenting(this)))
+        return true;
+    return !m_dialogs.manualCount && Image()
+           && (Image()->biBitCount == 24 || DibIsHighDepth(Image()->biBitCount));
 }
 
 bool CScopeView::ShouldDrawImage() const { return true; }

@@ -12,7 +12,6 @@
 #include "platform/PostedMessage.h"
 #include "counting/view/CountRecords.h"
 #include "view/DisplayCopy.h"
-#include "view/DocumentSaver.h"
 #include "view/ImageDocument.h"
 #include "view/GridLine.h"
 #include "view/OpenImageRef.h"
@@ -42,6 +41,12 @@
 #include <vector>
 
 class CScopeFrame;
+class ViewEditCommands;
+class ViewExtraCommands;
+class ViewFileCommands;
+class ViewMeasureCommands;
+class ViewSaveCommands;
+class ViewSerCommands;
 class QGestureEvent;
 class QMimeData;
 class QPainter;
@@ -67,7 +72,6 @@ enum OverlayKind : int
     OverlayGuides = 4,
 };
 
-struct DbImage;
 class CScopeView : public MessageReceiver<QAbstractScrollArea>, public CommandTarget, public IScroll
 {
 public:
@@ -124,10 +128,20 @@ public:
     // or marks as its command requires. Returns the operation's result.
     int RunOnImageSlot(const std::function<int(PackedDib**)>& operation);
 
-    // Commands of libraries above the views (the Image and Process commands) hook
-    // into each view through these; ViewServices::installViewCommands calls them.
+    // The view's command classes (view/View*Commands.h) and the commands of
+    // libraries above the views (the Image and Process commands, through
+    // ViewServices::installViewCommands) hook into each view through these. The
+    // first handler registered for an id is the one that runs.
     void AddViewCommand(UINT id, std::function<void()> handler) { OnCommand(id, std::move(handler)); }
     void AddViewUpdate(UINT id, std::function<void(CommandUi&)> handler) { OnUpdateCommand(id, std::move(handler)); }
+    void AddViewCommandRange(UINT first, UINT last, std::function<void(UINT)> handler)
+    {
+        OnCommandRange(first, last, std::move(handler));
+    }
+    void AddViewUpdateRange(UINT first, UINT last, std::function<void(CommandUi&)> handler)
+    {
+        OnUpdateCommandRange(first, last, std::move(handler));
+    }
 
     // --- Loading --------------------------------------------------------------
     // Loads a file or URL into the view (WM_USER+101 carries the path) through
@@ -154,11 +168,6 @@ public:
     // The live window's magnification pane: the current magnification in the
     // current length unit.
     static QString MagnificationPaneText();
-    // The file the tab menu's file commands act on: the image's own path, or for a
-    // live or playback view the video file its frame plays (else empty).
-    QString CommandFilePath() const;
-    // The folder part of the view's own path; empty when the path names no folder.
-    QString OwnFolder() const;
     void SetCalibration(double resolution);
     // The undo history's way back: the view's image becomes a copy of the bytes;
     // 1 when done.
@@ -327,59 +336,22 @@ public:
 
     LRESULT OnMessage(Message& m) override;
 
-    // --- Saving (ScopeViewSave.cpp) ------------------------------------------
     // The document's image-modified flag; a change updates the caption.
     void SetImageModifiedFlag(bool modified) { m_document->SetImageModifiedFlag(modified); }
-    // File > Save: false only when a save failed or was cancelled.
-    bool Save();
-    // The image with its measurement block as the bytes of a file (a quiet save to
-    // a temporary file, removed once read); false when nothing was stored.
-    bool SaveToDatabase(DbImage& record);
-    // View > Database > Insert: stores the image as a new database record.
-    void OnDatabaseInsert();
-    bool CanInsertIntoDatabase() const;
-    // File > Save As of the view's own image: true when saved.
-    bool SaveAs();
-    // Save As of an image that is not the view's (a grabbed live frame).
-    bool SaveAsInteractive(PackedDib* image, bool fitsOnePlane, bool still, const ImageMetadata* metadata,
-                           double resolution);
-    // Grabs the live frame (or the last still) and saves it through the save dialog.
-    bool SaveLiveFrameAs(bool still);
-    // The Quick Save command, and whether it is possible now.
-    void QuickSave();
-    bool CanQuickSave() const;
-    // Writes an image under an automatic name in the quick-save folder; true when
-    // written, with the path in `outPath` when given. `time` names it (null: now).
-    bool QuickSaveImage(PackedDib* image, const ImageMetadata* metadata, bool captured, QString* outPath,
-                        bool still, const QDateTime* time, double resolution);
-    bool QuickSaveLiveFrame(QString* outPath, bool still);
-    // The close check: false when the user cancelled or a save failed.
-    bool PromptSaveChanges();
-    // The batch save: to the given path (empty: the view's own) with the format and
-    // options of `formatOptions` when given.
-    bool SaveImage(const QString& path = QString(), const ImageFileInfo* formatOptions = nullptr)
-    {
-        return DocumentSaver(m_document).SaveTo(path, formatOptions);
-    }
 
-    // --- Rendering for export (ScopeViewSave.cpp) ----------------------------
-    // The label font of an export: height and weight code (0 normal, 1 bold, 2 heavy).
-    struct ExportFont
-    {
-        int height = 0;
-        int weight = 1;
-    };
-    // The image with the overlays burnt in, as a new 24-bit image; null when none
-    // or when the user cancelled the options.
-    PackedDib* RenderForExport(const PackedDib* image, const ExportFont* options);
-    // The window's image (or a fresh live frame) rendered for export, with its
-    // resolution, metadata and capture flag.
-    PackedDib* GetExportImage(double* resolution, const ExportFont* options, ImageMetadata* metadata,
-                              bool* captured);
-    // The image with the manual count marks burnt in.
-    PackedDib* ExportManualCount(bool* captured, ImageMetadata* metadata);
-    // Layer > Merge to Image.
-    void OnMergeToImage();
+    // --- The view's commands (view/View*Commands.h) ------------------------------
+    // Save, Save As, Quick Save, the close question and the export rendering.
+    ViewSaveCommands& SaveCommands() { return *m_saveCommands; }
+    // Cut, Copy, Paste, Delete, the image's resolution and DPI.
+    ViewEditCommands& EditCommands() { return *m_editCommands; }
+    // The SER frame stepping and seek slider.
+    ViewSerCommands& SerCommands() { return *m_serCommands; }
+    // The tab menu's file commands, the reports and the database insert.
+    ViewFileCommands& FileCommands() { return *m_fileCommands; }
+    // The measurement kinds, scale bar, drawing order and layer dialogs.
+    ViewMeasureCommands& MeasureCommands() { return *m_measureCommands; }
+    // External Application, Deep Copy, white balance, Rename and ST4 Test.
+    ViewExtraCommands& ExtraCommands() { return *m_extraCommands; }
 
     // --- Activation and the panes (ScopeViewActivate.cpp) ---------------------
     // The MDI child of the view became active: the panes, the zoom box, the tools
@@ -390,37 +362,16 @@ public:
     void UpdateHistogramPane(bool show);
     // The main toolbar's zoom box shows this view's zoom.
     void ShowZoom();
+    // The line-profile dialog redraws when it shows this view.
+    void RefreshLineProfile();
     // The manual count marks the view keeps while the dialog counts on another view.
     std::vector<ManualCountMarkType>& CountMarks() { return m_countMarks; }
 
-    // --- Edit and measurement commands, predicates (ScopeViewCommands.cpp) --
+    // --- Predicates -------------------------------------------------------------
     // CanEditImage and no high-depth RGB image: what the processing commands ask.
     bool CanProcessImage() const;
     // A segmentation runs on the view, or it may start one.
     bool CanSegment() const;
-    void OnEditCut();
-    void OnEditCopy();
-    void OnEditPaste();
-    void OnEditDelete();
-    bool CanCutOrDelete() const;
-    bool CanCopy() const;
-    bool CanPaste() const;
-    // Puts the view into drawing mode with a measurement kind (1: object selection).
-    void ChooseMeasurementKind(int kind);
-    bool CanChooseMeasurementKind(int kind) const;
-    void OnScaleBar();
-    // Image > Resolution and Image > DPI, each with its modal dialog.
-    void OnImageResolution();
-    void OnImageDpi();
-    // The next and the previous frame of a SER view.
-    void OnNextSerFrame();
-    void OnPreviousSerFrame();
-    // The SER frame's seek slider moved to `position`: frame position - 1 (0 for 0).
-    void OnSerSeek(int position);
-    // Setup > ST4 Test: opens the guiding dialog, or closes it unless pinned.
-    void OnSt4Test();
-    // A live camera of the camera SDK whose model has a guide port.
-    bool CanGuide() const;
 
     // --- Mouse modes and interaction (ScopeViewMouse.cpp) --------------------
     // Live views: the frame has an open source; others: the view holds an image.
@@ -591,7 +542,7 @@ public:
 
     QPoint CentreMarkerPoint() const { return m_centreMarkerPoint; }
     int CentreMarkerStyle() const { return m_centreMarkerStyle; }
-    // --- Extra commands (view/ScopeViewExtras.cpp) ------------------------------
+    // --- Centre markers (view/ScopeViewCentreMarkers.cpp) ----------------------
     // Crosshairs, Circle and Circle with Hole: the marker style and its mouse mode,
     // or, chosen again, neither.
     void OnCentreMarker(int style, int mode);
@@ -599,15 +550,6 @@ public:
     void CentreMarkerToWindowCentre();
     // The live overlay of the marker; `display` is the image's display rectangle.
     void DrawCentreMarker(QPainter& painter, const QRect& display);
-    // External Application: the image (quick-saved first) or a live frame opened in
-    // the program of ("Settings", "External").
-    void OpenInExternalApp();
-    // Deep Copy: the image with its overlays burnt in (a live frame on live views).
-    void DeepCopy();
-    bool CanWhiteBalance() const;
-    void OnWhiteBalance();
-    // Rename of an untitled image: the name becomes its path and caption.
-    void OnRename();
     bool CrossHairShown() const { return m_crossHairShown; }
     QPoint CrossHairPoint() const { return m_crossHairPoint; }
 
@@ -693,24 +635,10 @@ private:
     void OnMButtonDown(Qt::KeyboardModifiers modifiers);
     bool OnGestureEvent(QGestureEvent* event);
     void RegisterCommands();
-    void RegisterSaveCommands();
-    void RegisterEditCommands();
-    void RegisterSerCommands();
-    void RegisterGuidingCommand();
-    // Reads a SER frame by its selector; the image changes only when one comes, the
-    // slider and the status pane follow the current index either way.
-    void StepSerFrame(int which, bool moveSlider);
-    void RegisterFileCommands();
     void RegisterFullScreenCommand();
-    void RegisterMeasurementCommands();
-    void RegisterExtraCommands();
+    void RegisterCentreMarkerCommands();
     // A manual count dialog open on another view comes to this one.
     void TakeOverManualCountDialog();
-    // The line-profile dialog redraws when it shows this view.
-    void RefreshLineProfile();
-    // Copies the image (or a live frame) cut to the selection.
-    void CopyImageToClipboard();
-    void ActivateFrame();
     // One zoom step (ZoomStepUp or ZoomStepDown) about the centre of the window.
     void StepZoom(bool (*step)(ZoomRatio&));
     LRESULT OnOpenPath(Message& m);
@@ -863,6 +791,14 @@ private:
     std::vector<CountCategory> m_countCategories;
 
     CScrollTracker m_scrollTracker;
+    // The command classes, made in the constructor in the order their commands
+    // take precedence (the first handler registered for an id is the one that runs).
+    std::unique_ptr<ViewSaveCommands> m_saveCommands;
+    std::unique_ptr<ViewEditCommands> m_editCommands;
+    std::unique_ptr<ViewSerCommands> m_serCommands;
+    std::unique_ptr<ViewFileCommands> m_fileCommands;
+    std::unique_ptr<ViewMeasureCommands> m_measureCommands;
+    std::unique_ptr<ViewExtraCommands> m_extraCommands;
     // Page and line steps of the scroll bars (the bars' own page is the view).
     int m_pageStep[2] = {0, 0};
     int m_lineStep[2] = {0, 0};
@@ -880,9 +816,6 @@ void DrawOverlayRect(QPainter& painter, const QRect& clip, const QColor& colour,
 void InstallCameraRectOverlay();
 // The same for the centre markers.
 void InstallCentreMarkerOverlay();
-// The camera SDK's one-shot white balance ("DllAwbOnce"), handed over at start-up;
-// null while there is none.
-WrenloxAwbOnceFn& ViewAwbOnce();
 
 // The workspace colour around images: the MDI area's background, or the system's.
 QColor GetWorkspaceColor(const QWidget* widget);
@@ -895,9 +828,6 @@ void RefreshViewCallback(CScopeView* view);
 PackedDib* CopyViewImage(const CScopeView* view);
 // Opens a copy of an undo state in a new untitled image window.
 CScopeView* OpenUndoImageInNewWindow(const PackedDib* image);
-// Puts the part of the image under a rectangle (image pixels, top row 0) on the
-// clipboard in the DIB form and as a picture; false when it holds no pixel.
-bool CopyDibRectToClipboard(const PackedDib* dib, const QRect& rect);
 // The line-profile entry of the undo callbacks.
 int LineProfileCallback(CScopeView* view, void* samples);
 

@@ -18,6 +18,7 @@
 #include "ui/Texts.h"
 #include "view/SaveServices.h"
 #include "view/ScopeView.h"
+#include "view/ViewSaveCommands.h"
 #include "view/ViewOverlays.h"
 
 #include <QApplication>
@@ -747,7 +748,7 @@ void CCountManualDlg::ExportImage()
     ClearImageMetadata(metadata);
     bool captured = false;
     m_view->SetInteractive(false);
-    DibHandle image(m_view->ExportManualCount(&captured, &metadata));
+    DibHandle image(m_view->SaveCommands().ExportManualCount(&captured, &metadata));
     if (m_view)
         m_view->SetInteractive(true);
     const SaveServices& services = SaveServicesTable();

@@ -39,6 +39,7 @@
 #include "tests/support/TestEnvironment.h"
 #include "view/SaveServices.h"
 #include "view/ScopeView.h"
+#include "view/ViewSaveCommands.h"
 #include "view/VideoFrame.h"
 #include "view/GridLine.h"
 #include "imaging/commands/ImageCommands.h"
@@ -680,7 +681,7 @@ TEST_F(CaptureStillTest, QuickSaveOnAStillCameraSavesTheStillWhenTheCameraAsksFo
     const std::size_t before = ImageViews().size();
     // Quick Save asks the camera for its still, which comes back as the camera's
     // capture request with action 2: that request saves it.
-    Live()->View()->QuickSave();
+    Live()->View()->SaveCommands().QuickSave();
     const auto files = [&] { return QDir(dir.path()).entryList(QDir::Files); };
     ASSERT_TRUE(WaitUntil([&] { return !files().isEmpty() || !boxes.Boxes().empty(); }, 15000));
     ASSERT_TRUE(boxes.Boxes().empty()) << qPrintable(boxes.Texts().join(u'|'));

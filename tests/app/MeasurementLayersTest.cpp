@@ -27,6 +27,7 @@
 #include "view/MouseMode.h"
 #include "view/ScopeFrame.h"
 #include "view/ScopeView.h"
+#include "view/ViewSaveCommands.h"
 #include "view/UndoHistory.h"
 #include "view/ViewTools.h"
 
@@ -386,7 +387,7 @@ TEST_F(MeasurementCommandsTest, ImagesSavedWithObjectsReopenWithThem)
         view->SetCalibration(2500.0);
         const QByteArray saved = LayerSetMsmBytes(&view->Layers());
         const QString path = m_dir.filePath(QString::fromLatin1(name));
-        ASSERT_TRUE(view->Save()) << name;
+        ASSERT_TRUE(view->SaveCommands().Save()) << name;
         delete Main().MdiClient()->subWindowList().back();
         ProcessEvents();
 

@@ -30,6 +30,7 @@
 #include "view/ScopeView.h"
 #include "view/SerFrame.h"
 #include "view/VideoFrame.h"
+#include "view/ViewMeasureCommands.h"
 #include "view/ViewTools.h"
 
 #include <QApplication>
@@ -260,7 +261,7 @@ TEST_F(ActiveViewProgramTest, ChoosingAMeasurementKindResetsTheToolsButKeepsTheT
         if (row.id)
             view->RunCommand(row.id);
         else
-            view->ChooseMeasurementKind(row.kind);
+            view->MeasureCommands().ChooseMeasurementKind(row.kind);
         EXPECT_EQ(PolyTool().lastClick, QPoint(-1, -1)) << row.kind;
         EXPECT_EQ(MeaobjTool().definitionId == "chosen", row.keepsTemplate) << row.kind;
     }

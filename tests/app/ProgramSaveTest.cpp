@@ -22,6 +22,7 @@
 #include "view/ImageSave.h"
 #include "view/ScopeFrame.h"
 #include "view/ScopeView.h"
+#include "view/ViewSaveCommands.h"
 
 #include <QApplication>
 #include <QDir>
@@ -134,7 +135,7 @@ TEST_F(SaveProgramTest, SaveAsPutsTheCopyAndTheNamedUntitledImageOnTheRecentList
             dialog->accept();
         });
     });
-    EXPECT_TRUE(owned->SaveAs());
+    EXPECT_TRUE(owned->SaveCommands().SaveAs());
     EXPECT_TRUE(QFileInfo::exists(copy));
     EXPECT_EQ(owned->Path(), m_dir.filePath("owned.png"));
 
@@ -145,7 +146,7 @@ TEST_F(SaveProgramTest, SaveAsPutsTheCopyAndTheNamedUntitledImageOnTheRecentList
         dialog->NameBox()->setText(named);
         dialog->accept();
     });
-    EXPECT_TRUE(untitled->SaveAs());
+    EXPECT_TRUE(untitled->SaveCommands().SaveAs());
     EXPECT_EQ(untitled->Path(), named);
     const QStringList recent = RecentFiles();
     ASSERT_GE(recent.size(), 2);
@@ -157,8 +158,8 @@ TEST_F(SaveProgramTest, QuickSaveWritesAnUntitledImageUnderItsTimeStampAndTakesT
 {
     CScopeView* view = OpenUntitled(Picture(48, 30));
     ASSERT_TRUE(view);
-    EXPECT_TRUE(view->CanQuickSave());
-    view->QuickSave();
+    EXPECT_TRUE(view->SaveCommands().CanQuickSave());
+    view->SaveCommands().QuickSave();
     const QDateTime created = view->CreatedAt();
     EXPECT_EQ(view->Path(), m_dir.filePath("quick/") + FormatTimestampName(0, &created) + ".tif");
     EXPECT_TRUE(QFileInfo::exists(view->Path()));
@@ -182,7 +183,7 @@ TEST_F(SaveProgramTest, TheRenameDialogNamesTheQuickSaveAndItsCancelWritesNothin
     CScopeView* view = OpenUntitled(Picture(8, 8));
     ASSERT_TRUE(view);
     WhenModal<CQuicksaveRenameDlg>([](CQuicksaveRenameDlg* dialog) { dialog->reject(); });
-    view->QuickSave();
+    view->SaveCommands().QuickSave();
     EXPECT_FALSE(view->Document()->HasFileExtension());
     EXPECT_TRUE(QDir(m_dir.filePath("quick")).entryList(QDir::Files).isEmpty());
 
@@ -190,7 +191,7 @@ TEST_F(SaveProgramTest, TheRenameDialogNamesTheQuickSaveAndItsCancelWritesNothin
         dialog->NameEdit()->setText("renamed");
         dialog->OkButton()->click();
     });
-    view->QuickSave();
+    view->SaveCommands().QuickSave();
     EXPECT_EQ(view->Path(), m_dir.filePath("quick/renamed.tif"));
     EXPECT_TRUE(QFileInfo::exists(view->Path()));
     g_startupSettings.quickSaveShowRenameDlg = false;
@@ -202,7 +203,7 @@ TEST_F(SaveProgramTest, AQuickSaveFolderThatCannotBeMadeSaysSo)
     AppProfile().WriteString("QuickSave", "Path", blocker + "/below");
     CScopeView* view = OpenUntitled(Picture(8, 8));
     ASSERT_TRUE(view);
-    view->QuickSave();
+    view->SaveCommands().QuickSave();
     EXPECT_EQ(m_boxes.Texts(), QStringList{Text(u"ids_savefilefail3")});
     EXPECT_FALSE(view->Document()->HasFileExtension());
 }
@@ -249,7 +250,7 @@ TEST_F(SaveProgramTest, MergeToImageOpensTheRenderedImageInANewWindow)
     view->SetCalibration(1.25);
     QMdiArea* area = Program::MainFrame().MdiClient();
     const int windows = int(area->subWindowList().size());
-    view->OnMergeToImage();
+    view->SaveCommands().OnMergeToImage();
     ProcessEvents();
     ASSERT_EQ(int(area->subWindowList().size()), windows + 1);
     auto* frame = qobject_cast<CScopeFrame*>(area->activeSubWindow()->widget());

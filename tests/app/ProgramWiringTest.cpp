@@ -35,6 +35,7 @@
 #include "view/ScopeView.h"
 #include "view/UndoHistory.h"
 #include "view/ViewDialogs.h"
+#include "view/ViewExtraCommands.h"
 #include "view/ViewServices.h"
 #include "view/ViewTools.h"
 

@@ -22,6 +22,7 @@
 #include "tests/support/LocalHttpServer.h"
 #include "tests/support/ProgramFixture.h"
 #include "ui/Texts.h"
+#include "view/DocumentSaver.h"
 #include "view/JpegBlockSegment.h"
 #include "view/ImageFrame.h"
 #include "view/ScopeFrame.h"
@@ -248,7 +249,7 @@ TEST_F(ViewProgramTest, AReopenedCalibratedImageShowsTheSameUnitEverywhere)
     const double rulerBefore = frame->HorizontalRuler()->Resolution();
 
     const QString saved = m_dir.filePath("calibrated.tif");
-    ASSERT_TRUE(frame->View()->SaveImage(saved));
+    ASSERT_TRUE(DocumentSaver(frame->View()->Document()).SaveTo(saved, nullptr));
     Program::CloseAllWindows();
     ProcessEvents();
 

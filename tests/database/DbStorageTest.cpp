@@ -29,6 +29,7 @@
 #include "tests/support/TestMainFrame.h"
 #include "view/ScopeFrame.h"
 #include "view/ScopeView.h"
+#include "view/ViewSaveCommands.h"
 
 #include <gtest/gtest.h>
 
@@ -694,7 +695,7 @@ TEST_P(DbStorageTest, CtrlIStoresAnImageWindowAndItReopensIdentical)
     const QString before = StoredMd5(key);
     DibBits(reopened->Image())[0] ^= 0xff;
     reopened->SetImageModifiedFlag(true);
-    ASSERT_TRUE(reopened->Save());
+    ASSERT_TRUE(reopened->SaveCommands().Save());
     EXPECT_FALSE(Caption(reopened).endsWith(u'*'));
     EXPECT_NE(StoredMd5(key), before);
     EXPECT_EQ(Count("TBIMGTX"), 1);

@@ -23,6 +23,7 @@
 #include "tests/support/ReadOnlyFolder.h"
 #include "tests/support/TestEnvironment.h"
 #include "ui/Texts.h"
+#include "view/DocumentSaver.h"
 #include "view/ExportDialogs.h"
 #include "view/ExportRender.h"
 #include "view/ImageFrame.h"
@@ -31,6 +32,7 @@
 #include "view/SaveServices.h"
 #include "view/ScopeFrame.h"
 #include "view/ScopeView.h"
+#include "view/ViewSaveCommands.h"
 #include "view/UndoHistory.h"
 #include "view/ViewDialogs.h"
 
@@ -274,7 +276,7 @@ TEST_F(SaveImageTest, AWriteCutShortByAFileSizeLimitLeavesTheOldFileAndTheFlags)
         std::signal(SIGXFSZ, SIG_IGN);
         const rlimit limit{4096, 4096};
         setrlimit(RLIMIT_FSIZE, &limit);
-        const bool saved = view->Save();
+        const bool saved = view->SaveCommands().Save();
         _exit((saved ? 1 : 0) | (view->Flags() == flags ? 2 : 0) | (m_boxes.Boxes().size() == 1 ? 4 : 0));
     }
     int status = 0;
@@ -359,7 +361,7 @@ TEST_F(SaveImageTest, SaveOfABlockTooLargeForJpegBecomesSaveAsWithAnExtensionTha
             shown = dialog->NameBox()->text();
             dialog->reject();
         });
-        EXPECT_FALSE(view->Save());
+        EXPECT_FALSE(view->SaveCommands().Save());
         EXPECT_EQ(shown, proposed) << remembered;
     }
 }
@@ -382,7 +384,7 @@ TEST_F(SaveImageTest, SaveOfChangedMeasurementsIntoAJpegKeepsItsImageBytes)
         const QByteArray block = MsmBlock(2.5, objects);
         ASSERT_TRUE(LayerSetParseMsm(&view->Layers(), block.constData(), std::size_t(block.size())));
         view->Document()->SetLayersModifiedFlag(true);
-        EXPECT_TRUE(view->Save());
+        EXPECT_TRUE(view->SaveCommands().Save());
         EXPECT_FALSE(view->Flags() & CScopeView::FlagLayersModified);
         EXPECT_EQ(EmbeddedBlock(path), block) << objects;
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -410,7 +412,7 @@ TEST_F(SaveImageTest, SaveAsWritesACopyForAFileAndGivesAnUntitledImageItsName)
             dialog->accept();
         });
     });
-    EXPECT_TRUE(owned->SaveAs());
+    EXPECT_TRUE(owned->SaveCommands().SaveAs());
     EXPECT_TRUE(QFileInfo::exists(copy));
     EXPECT_EQ(owned->Path(), m_dir.filePath("owned.png"));
     EXPECT_EQ(Caption(owned), "owned.png");
@@ -423,7 +425,7 @@ TEST_F(SaveImageTest, SaveAsWritesACopyForAFileAndGivesAnUntitledImageItsName)
         dialog->NameBox()->setText(named);
         dialog->accept();
     });
-    EXPECT_TRUE(untitled->SaveAs());
+    EXPECT_TRUE(untitled->SaveCommands().SaveAs());
     EXPECT_EQ(untitled->Path(), named);
     EXPECT_EQ(Caption(untitled), "named.tif");
     // Both go on the recent-file list: ProgramSaveTest.
@@ -444,7 +446,7 @@ TEST_F(SaveImageTest, TheTitleShowsAStarUntilBothImageAndLayersAreSaved)
     EXPECT_EQ(Caption(view), "title.tif");
     view->MarkImageModified(false);
     EXPECT_EQ(Caption(view), "title.tif*");
-    EXPECT_TRUE(view->Save());
+    EXPECT_TRUE(view->SaveCommands().Save());
     EXPECT_EQ(Caption(view), "title.tif");
 
     // A layer change; the TIFF stores the layers too.
@@ -452,7 +454,7 @@ TEST_F(SaveImageTest, TheTitleShowsAStarUntilBothImageAndLayersAreSaved)
     LayerSetParseMsm(&view->Layers(), block.constData(), std::size_t(block.size()));
     view->Document()->SetLayersModifiedFlag(true);
     EXPECT_EQ(Caption(view), "title.tif*");
-    EXPECT_TRUE(view->Save());
+    EXPECT_TRUE(view->SaveCommands().Save());
     EXPECT_EQ(Caption(view), "title.tif");
     EXPECT_EQ(EmbeddedBlock(view->Path()), block);
 
@@ -470,7 +472,7 @@ TEST_F(SaveImageTest, TheTitleShowsAStarUntilBothImageAndLayersAreSaved)
         dialog->NameBox()->setText(m_dir.filePath("title.bmp"));
         dialog->accept();
     });
-    EXPECT_TRUE(bmp->Save());
+    EXPECT_TRUE(bmp->SaveCommands().Save());
     EXPECT_FALSE(bmp->Flags() & CScopeView::FlagImageModified);
     EXPECT_EQ(Caption(bmp), "title.bmp*");
 }
@@ -481,7 +483,7 @@ TEST_F(SaveImageTest, ACameraRawRecordIsNeverWrittenBack)
     ASSERT_TRUE(view);
     // As a decoded camera raw file leaves the record.
     const_cast<ImageFileInfo&>(view->Document()->FileInfo()).format = TESSARO_FMT_CAMERA_RAW;
-    EXPECT_TRUE(view->Save());
+    EXPECT_TRUE(view->SaveCommands().Save());
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
@@ -493,20 +495,20 @@ TEST_F(SaveImageTest, QuickSaveIsPossibleByKindFormatAndEdition)
 {
     CScopeView* clean = Open("clean.png");
     ASSERT_TRUE(clean);
-    EXPECT_FALSE(clean->CanQuickSave());
+    EXPECT_FALSE(clean->SaveCommands().CanQuickSave());
     clean->MarkImageModified(false);
-    EXPECT_TRUE(clean->CanQuickSave());
+    EXPECT_TRUE(clean->SaveCommands().CanQuickSave());
     g_bAstronomy = true;
-    EXPECT_TRUE(clean->CanQuickSave());
+    EXPECT_TRUE(clean->SaveCommands().CanQuickSave());
     clean->SetImageModifiedFlag(false);
     clean->Document()->SetLayersModifiedFlag(true);
-    EXPECT_FALSE(clean->CanQuickSave());
+    EXPECT_FALSE(clean->SaveCommands().CanQuickSave());
     g_bAstronomy = false;
     CScopeView* untitled = OpenUntitled(Picture(4, 4));
     untitled->SetImageModifiedFlag(false);
-    EXPECT_FALSE(untitled->CanQuickSave());
+    EXPECT_FALSE(untitled->SaveCommands().CanQuickSave());
     untitled->Document()->SetLayersModifiedFlag(true);
-    EXPECT_TRUE(untitled->CanQuickSave());
+    EXPECT_TRUE(untitled->SaveCommands().CanQuickSave());
 }
 
 // --- Closing and the batch save --------------------------------------------------
@@ -551,7 +553,7 @@ TEST_F(SaveImageTest, ClosingAModifiedWindowAsksAsTheFlagsSayAndFollowsTheAnswer
     ASSERT_TRUE(other);
     m_boxes.Clear();
     SavePromptAnswer = save_prompt::NoToAll;
-    EXPECT_TRUE(other->PromptSaveChanges());
+    EXPECT_TRUE(other->SaveCommands().PromptSaveChanges());
     EXPECT_TRUE(m_boxes.Boxes().empty());
     SavePromptAnswer = save_prompt::None;
 }
@@ -566,13 +568,13 @@ TEST_F(SaveImageTest, TheBatchSaveMovesABlockToAFormatThatCarriesItAndAsksBefore
     Write("batch.tif", Picture(2, 2).get());
 
     m_boxes.SetAnswer(IDNO);
-    EXPECT_FALSE(view->SaveImage());
+    EXPECT_FALSE(DocumentSaver(view->Document()).SaveTo(QString(), nullptr));
     ASSERT_EQ(m_boxes.Boxes().size(), 1u);
     EXPECT_EQ(m_boxes.Texts().front(), Text(u"ids_savedlgreplace").replace("%s", moved));
     EXPECT_EQ(EmbeddedBlock(moved), QByteArray());
 
     m_boxes.SetAnswer(IDYES);
-    EXPECT_TRUE(view->SaveImage());
+    EXPECT_TRUE(DocumentSaver(view->Document()).SaveTo(QString(), nullptr));
     EXPECT_EQ(EmbeddedBlock(moved).size(), int(kMsmHeaderSize));
     EXPECT_FALSE(view->Flags() & CScopeView::FlagImageModified);
 }
@@ -637,7 +639,7 @@ TEST_F(SaveImageTest, TheManualCountExportScalesItsLabelsWithTheImageHeight)
         ImageMetadata metadata;
         ClearImageMetadata(metadata);
         WhenModal<CManualCountExportDlg>([](CManualCountExportDlg* dialog) { dialog->accept(); });
-        DibHandle result(view->ExportManualCount(&captured, &metadata));
+        DibHandle result(view->SaveCommands().ExportManualCount(&captured, &metadata));
         ASSERT_TRUE(result);
         EXPECT_EQ(marks.lastScale, r.scale) << r.zoom;
         EXPECT_EQ(marks.lastWeight, r.usedWeight) << r.weight;
@@ -731,17 +733,17 @@ TEST_F(SaveImageTest, RenderForExportAsksOnlyWhileShowDlgIsSetAndTheLayersHoldOb
         ++shown;
         dialog->reject();
     };
-    DibHandle empty(view->RenderForExport(view->Image(), nullptr));
+    DibHandle empty(view->SaveCommands().RenderForExport(view->Image(), nullptr));
     EXPECT_TRUE(empty) << "no objects, no question";
 
     LayerSetAddLayer(&view->Layers())->AddShape(new Rect(RectSubKind::Rectangle, {1, 1, 5, 5}));
     WhenModal<CExportOptionsDlg>(cancel);
-    DibHandle cancelled(view->RenderForExport(view->Image(), nullptr));
+    DibHandle cancelled(view->SaveCommands().RenderForExport(view->Image(), nullptr));
     EXPECT_FALSE(cancelled);
     EXPECT_EQ(shown, 1);
 
     AppProfile().WriteInt("ExportOptions", "ShowDlg", 0);
-    DibHandle silent(view->RenderForExport(view->Image(), nullptr));
+    DibHandle silent(view->SaveCommands().RenderForExport(view->Image(), nullptr));
     EXPECT_TRUE(silent);
     EXPECT_EQ(shown, 1);
     AppProfile().WriteInt("ExportOptions", "ShowDlg", 1);

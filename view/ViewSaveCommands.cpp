@@ -1,7 +1,7 @@
 // Saving from the view: File > Save, Save As and Quick Save of image and live
-// windows, the close question, the batch save and the rendering for export.
+// windows, the close question, the database insert and the rendering for export.
 
-#include "view/ScopeView.h"
+#include "view/ViewSaveCommands.h"
 
 #include "app/AutoSavePath.h"
 #include "app/BrandInfo.h"
@@ -31,6 +31,7 @@
 #include "view/SaveServices.h"
 #include "view/ViewServices.h"
 #include "view/ScopeFrame.h"
+#include "view/ScopeView.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -53,12 +54,12 @@ DibHandle GrabLiveFrameForSave(CScopeFrame* liveFrame, bool still, int& format, 
     return DibHandle(live.grabLiveFrame(liveFrame, format, still, &metadata));
 }
 
-const QString kScopeViewSaveSettings = QStringLiteral("Settings");
+const QString kSaveSettingsSection = QStringLiteral("Settings");
 const QString kQuickSave = QStringLiteral("QuickSave");
 
 bool CaptureWithMeasurement()
 {
-    return AppProfile().GetInt(kScopeViewSaveSettings, QStringLiteral("CaptureWithMeasurement"), 1) == 1;
+    return AppProfile().GetInt(kSaveSettingsSection, QStringLiteral("CaptureWithMeasurement"), 1) == 1;
 }
 
 void AddToRecentFiles(const QString& path)
@@ -80,28 +81,38 @@ bool QuickSaveFolder(QString& folder)
 
 } // namespace
 
+ViewSaveCommands::ViewSaveCommands(CScopeView& view) : m_view(view)
+{
+    Register();
+}
+
+ImageDocument& ViewSaveCommands::Document() const
+{
+    return *m_view.Document();
+}
+
 // --- Save and Save As --------------------------------------------------------
 
-bool CScopeView::Save()
+bool ViewSaveCommands::Save()
 {
-    if (m_document->FileInfo().format == TESSARO_FMT_CAMERA_RAW || !HasImage())
+    if (Document().FileInfo().format == TESSARO_FMT_CAMERA_RAW || !m_view.HasImage())
         return true;
     // An image that came from the database, or went into it, goes back there while
     // the connection is open.
     const ViewServices& services = ViewServicesTable();
-    if (!m_document->Title().isEmpty() && services.databaseConnected && services.databaseConnected() &&
+    if (!Document().Title().isEmpty() && services.databaseConnected && services.databaseConnected() &&
         services.updateDbImageBlob) {
         DbImage record;
         if (!SaveToDatabase(record))
             return false;
-        record.key = m_document->Title();
+        record.key = Document().Title();
         if (!services.updateDbImageBlob(record))
             return false;
-        SetImageModifiedFlag(false);
-        m_document->SetLayersModifiedFlag(false);
+        m_view.SetImageModifiedFlag(false);
+        Document().SetLayersModifiedFlag(false);
         return true;
     }
-    switch (DocumentSaver(m_document).Save()) {
+    switch (DocumentSaver(m_view.Document()).Save()) {
     case DocumentSaver::Outcome::NeedsSaveAs:
         return SaveAs();
     case DocumentSaver::Outcome::Failed:
@@ -112,19 +123,19 @@ bool CScopeView::Save()
     return true;
 }
 
-bool CScopeView::SaveToDatabase(DbImage& record)
+bool ViewSaveCommands::SaveToDatabase(DbImage& record)
 {
-    return IsImageViewKind(m_kind) && DocumentSaver(m_document).SaveToBytes(record);
+    return IsImageViewKind(m_view.Kind()) && DocumentSaver(m_view.Document()).SaveToBytes(record);
 }
 
-bool CScopeView::CanInsertIntoDatabase() const
+bool ViewSaveCommands::CanInsertIntoDatabase() const
 {
     const ViewServices& services = ViewServicesTable();
     return services.databaseConnected && services.databaseConnected() && services.insertDbImages &&
-           IsImageViewKind(m_kind) && Image();
+           IsImageViewKind(m_view.Kind()) && m_view.Image();
 }
 
-void CScopeView::OnDatabaseInsert()
+void ViewSaveCommands::OnDatabaseInsert()
 {
     if (!CanInsertIntoDatabase())
         return;
@@ -132,50 +143,50 @@ void CScopeView::OnDatabaseInsert()
     if (!SaveToDatabase(records.front()))
         return;
     if (ViewServicesTable().insertDbImages(records)) {
-        m_document->SetTitle(records.front().key);
-        SetImageModifiedFlag(false);
-        m_document->SetLayersModifiedFlag(false);
+        Document().SetTitle(records.front().key);
+        m_view.SetImageModifiedFlag(false);
+        Document().SetLayersModifiedFlag(false);
     }
     records.front().FreeStrings();
 }
 
-bool CScopeView::SaveAs()
+bool ViewSaveCommands::SaveAs()
 {
-    if (!Image())
+    if (!m_view.Image())
         return true;
     for (;;) {
-        ImageFileInfo record = m_document->SaveRecord();
+        ImageFileInfo record = Document().SaveRecord();
         const AttachedBlockGuard guard(record);
         if (!g_bAstronomy) {
-            if (LayerSetHasContent(&m_document->Layers()))
-                AttachMeasurementBlock(record, m_document->Layers());
-            else if (Resolution() > 0)
-                AttachCalibrationBlock(record, Resolution());
+            if (LayerSetHasContent(&m_view.Layers()))
+                AttachMeasurementBlock(record, Document().Layers());
+            else if (m_view.Resolution() > 0)
+                AttachCalibrationBlock(record, m_view.Resolution());
         }
-        QString path = m_document->Path();
+        QString path = Document().Path();
         if (record.format == TESSARO_FMT_CAMERA_RAW || (g_bAstronomy && IsFitsName(path)))
             path.clear();
-        if (!RunSaveAsDialog(Image(), path, record, this))
+        if (!RunSaveAsDialog(m_view.Image(), path, record, &m_view))
             return false;
-        const int result = SaveImageFile(path, Image(), &record, m_document->IsCaptured(), m_document->HasFileExtension(), false, false);
+        const int result = SaveImageFile(path, m_view.Image(), &record, Document().IsCaptured(), Document().HasFileExtension(), false, false);
         if (result == save_result::Stopped)
             return false;
         if (result == save_result::Reselect)
             continue;
         if (!(result & (save_result::ImageBit | save_result::LayersBit)))
             return false;
-        m_document->TakeSaveResult(result, true);
+        Document().TakeSaveResult(result, true);
         // An untitled or captured image takes the new name; a view that already had
         // a file keeps it and has only written a copy.
-        if (!m_document->Path().isEmpty() && !m_document->HasFileExtension())
-            m_document->TakeFileName(path);
+        if (!Document().Path().isEmpty() && !Document().HasFileExtension())
+            Document().TakeFileName(path);
         AddToRecentFiles(path);
-        m_document->NotifySaved(path);
+        Document().NotifySaved(path);
         return true;
     }
 }
 
-bool CScopeView::SaveAsInteractive(PackedDib* image, bool fitsOnePlane, bool still, const ImageMetadata* metadata,
+bool ViewSaveCommands::SaveAsInteractive(PackedDib* image, bool fitsOnePlane, bool still, const ImageMetadata* metadata,
                                    double resolution)
 {
     if (!image)
@@ -188,12 +199,12 @@ bool CScopeView::SaveAsInteractive(PackedDib* image, bool fitsOnePlane, bool sti
         record.resolution = resolution;
         if (!g_bAstronomy) {
             if (!still && CaptureWithMeasurement())
-                AttachMeasurementBlock(record, m_document->Layers());
+                AttachMeasurementBlock(record, Document().Layers());
             else if (resolution > 0)
                 AttachCalibrationBlock(record, resolution);
         }
         QString path;
-        if (!RunSaveAsDialog(image, path, record, this))
+        if (!RunSaveAsDialog(image, path, record, &m_view))
             return false;
         const int result = SaveImageFile(path, image, &record, true, false, fitsOnePlane, still);
         if (result == save_result::Stopped)
@@ -202,82 +213,83 @@ bool CScopeView::SaveAsInteractive(PackedDib* image, bool fitsOnePlane, bool sti
             continue;
         if (!(result & (save_result::ImageBit | save_result::LayersBit)))
             return false;
-        if (m_document->MarksImageChanges())
-            m_document->TakeSaveResult(result, true);
+        if (Document().MarksImageChanges())
+            Document().TakeSaveResult(result, true);
         AddToRecentFiles(path);
         return true;
     }
 }
 
-bool CScopeView::SaveLiveFrameAs(bool still)
+bool ViewSaveCommands::SaveLiveFrameAs(bool still)
 {
     const LiveSaveHooks& live = LiveSaveHooksTable();
     int format = 0;
     ImageMetadata metadata;
-    DibHandle frame = GrabLiveFrameForSave(m_frame, still, format, metadata);
+    DibHandle frame = GrabLiveFrameForSave(m_view.Frame(), still, format, metadata);
     if (!frame)
         return false;
     if (format == 0 && !still && !CaptureWithMeasurement()) {
         if (DibHandle burnt{RenderForExport(frame.get(), nullptr)})
             frame = std::move(burnt);
     }
-    const double resolution = live.liveResolution ? live.liveResolution(m_frame, still) : 0.0;
+    const double resolution = live.liveResolution ? live.liveResolution(m_view.Frame(), still) : 0.0;
     return SaveAsInteractive(frame.get(), format == 1, still, &metadata, resolution);
 }
 
 // --- Quick Save --------------------------------------------------------------
 
-void CScopeView::QuickSave()
+void ViewSaveCommands::QuickSave()
 {
     if (!CanQuickSave())
         return;
-    if (IsVideoViewKind(m_kind)) {
+    if (IsVideoViewKind(m_view.Kind())) {
         const LiveSaveHooks& live = LiveSaveHooksTable();
-        if (live.usesStillRoad && live.usesStillRoad(m_frame)) {
+        if (live.usesStillRoad && live.usesStillRoad(m_view.Frame())) {
             if (live.grabStill)
-                live.grabStill(m_frame, 2);
+                live.grabStill(m_view.Frame(), 2);
             return;
         }
         QString path;
         if (QuickSaveLiveFrame(&path, false) && live.setQuickSaveStatus)
-            live.setQuickSaveStatus(m_frame, path);
+            live.setQuickSaveStatus(m_view.Frame(), path);
         return;
     }
-    if (m_document->HasFileExtension()) {
+    if (Document().HasFileExtension()) {
         if (!g_bAstronomy) {
-            const std::uint32_t size = LayerSetHasContent(&m_document->Layers()) ? LayerSetGetMsmSize(&m_document->Layers()) : 0;
-            if (size == 0 || CanEmbedMeasurements(m_document->Path(), size)) {
+            const std::uint32_t size = LayerSetHasContent(&m_view.Layers()) ? LayerSetGetMsmSize(&m_view.Layers()) : 0;
+            if (size == 0 || CanEmbedMeasurements(Document().Path(), size)) {
                 Save();
                 return;
             }
         }
-    } else if (!m_document->Title().isEmpty()) {
+    } else if (!Document().Title().isEmpty()) {
         Save();
         return;
     }
-    QuickSaveImage(Image(), nullptr, m_document->IsCaptured(), nullptr, false, &m_createdAt, 0.0);
+    const QDateTime created = m_view.CreatedAt();
+    QuickSaveImage(m_view.Image(), nullptr, Document().IsCaptured(), nullptr, false, &created, 0.0);
 }
 
-bool CScopeView::CanQuickSave() const
+bool ViewSaveCommands::CanQuickSave() const
 {
-    if (m_kind == ViewKindSer)
+    if (m_view.Kind() == ViewKindSer)
         return false;
-    if (IsVideoViewKind(m_kind)) {
+    if (IsVideoViewKind(m_view.Kind())) {
         const LiveSaveHooks& live = LiveSaveHooksTable();
-        return live.canSnap && live.canSnap(m_frame);
+        return live.canSnap && live.canSnap(m_view.Frame());
     }
-    if (m_document->HasFileExtension()) {
-        if (m_document->FileInfo().format == TESSARO_FMT_CAMERA_RAW)
+    if (Document().HasFileExtension()) {
+        if (Document().FileInfo().format == TESSARO_FMT_CAMERA_RAW)
             return false;
         if (g_bAstronomy)
-            return Image() && m_document->IsImageModified();
-        if (LayerSetCountShapes(&m_document->Layers()) > 0 && !CanEmbedMeasurements(m_document->Path(), LayerSetGetMsmSize(&m_document->Layers())))
+            return m_view.Image() && Document().IsImageModified();
+        if (LayerSetCountShapes(&m_view.Layers()) > 0 && !CanEmbedMeasurements(Document().Path(), LayerSetGetMsmSize(&m_view.Layers())))
             return false;
     }
-    return Image() && (m_document->IsImageModified() || m_document->HasUnsavedLayers());
+    return m_view.Image() && (Document().IsImageModified() || Document().HasUnsavedLayers());
 }
 
-bool CScopeView::QuickSaveImage(PackedDib* image, const ImageMetadata* metadata, bool captured, QString* outPath,
+bool ViewSaveCommands::QuickSaveImage(PackedDib* image, const ImageMetadata* metadata, bool captured, QString* outPath,
                                 bool still, const QDateTime* time, double resolution)
 {
     if (!image)
@@ -289,12 +301,12 @@ bool CScopeView::QuickSaveImage(PackedDib* image, const ImageMetadata* metadata,
         MetadataToFileInfoWithFits(&record, metadata);
         record.resolution = resolution;
     } else {
-        record = m_document->SaveRecord();
+        record = Document().SaveRecord();
     }
     const AttachedBlockGuard guard(record);
     if (!g_bAstronomy) {
-        if (!still && LayerSetHasContent(&m_document->Layers()))
-            AttachCaptureMeasurementBlock(record, m_document->Layers(), captured);
+        if (!still && LayerSetHasContent(&m_view.Layers()))
+            AttachCaptureMeasurementBlock(record, Document().Layers(), captured);
         if (record.ExtraSize == 0 && record.resolution > 0)
             AttachCalibrationBlock(record, record.resolution);
     }
@@ -305,22 +317,22 @@ bool CScopeView::QuickSaveImage(PackedDib* image, const ImageMetadata* metadata,
         AfxMessageBox(Text(u"ids_savefilefail3"), MB_OK | MB_ICONEXCLAMATION);
         return false;
     }
-    const bool ownImage = image == Image();
+    const bool ownImage = image == m_view.Image();
     AutoSaveRequest request;
     request.folder = folder;
-    if (ownImage && m_document->IsNamedByUser() && !m_document->Path().isEmpty())
-        request.baseName = m_document->Path();
+    if (ownImage && Document().IsNamedByUser() && !Document().Path().isEmpty())
+        request.baseName = Document().Path();
     request.time = time;
     request.blockSize = record.ExtraSize;
     request.deep = DibIsHighDepth(image->biBitCount);
-    request.runningNumber = int(m_document->UntitledNumber());
+    request.runningNumber = int(Document().UntitledNumber());
     AutoSaveState state = services.autoSaveState();
     QString path = BuildAutoSavePath(state, request, &record);
 
     if (g_startupSettings.quickSaveShowRenameDlg) {
         const QFileInfo proposed(path);
         const QString extension = proposed.suffix();
-        CQuicksaveRenameDlg rename(proposed.completeBaseName(), &g_startupSettings.quickSaveShowRenameDlg, this);
+        CQuicksaveRenameDlg rename(proposed.completeBaseName(), &g_startupSettings.quickSaveShowRenameDlg, &m_view);
         if (rename.DoModal() != IDOK)
             return false;
         path = proposed.path() + u'/' + rename.Name();
@@ -330,11 +342,11 @@ bool CScopeView::QuickSaveImage(PackedDib* image, const ImageMetadata* metadata,
     const int result = SaveImageFile(path, image, &record, captured, true, false, still);
     if (!(result & (save_result::ImageBit | save_result::LayersBit)))
         return false;
-    if (ownImage && m_document->MarksImageChanges()) {
-        m_document->TakeSaveResult(result, true);
-        if (!m_document->HasFileExtension())
-            m_document->TakeFileName(path);
-        m_document->NotifySaved(path);
+    if (ownImage && Document().MarksImageChanges()) {
+        Document().TakeSaveResult(result, true);
+        if (!Document().HasFileExtension())
+            Document().TakeFileName(path);
+        Document().NotifySaved(path);
     }
     AddToRecentFiles(path);
     if (outPath)
@@ -342,15 +354,15 @@ bool CScopeView::QuickSaveImage(PackedDib* image, const ImageMetadata* metadata,
     return true;
 }
 
-bool CScopeView::QuickSaveLiveFrame(QString* outPath, bool still)
+bool ViewSaveCommands::QuickSaveLiveFrame(QString* outPath, bool still)
 {
     const LiveSaveHooks& live = LiveSaveHooksTable();
     int format = 0;
     ImageMetadata metadata;
-    DibHandle frame = GrabLiveFrameForSave(m_frame, still, format, metadata);
+    DibHandle frame = GrabLiveFrameForSave(m_view.Frame(), still, format, metadata);
     if (!frame)
         return false;
-    const double resolution = live.liveResolution ? live.liveResolution(m_frame, still) : 0.0;
+    const double resolution = live.liveResolution ? live.liveResolution(m_view.Frame(), still) : 0.0;
 
     if (format == 1) {
         const SaveServices& services = SaveServicesTable();
@@ -370,7 +382,7 @@ bool CScopeView::QuickSaveLiveFrame(QString* outPath, bool still)
         const QString path = BuildAutoSavePath(state, request, nullptr);
         bool saved = false;
         if (g_bAstronomy) {
-            saved = live.saveFitsWithDialog && live.saveFitsWithDialog(m_frame, frame.get(), &metadata, path);
+            saved = live.saveFitsWithDialog && live.saveFitsWithDialog(m_view.Frame(), frame.get(), &metadata, path);
         } else {
             MetadataToFileInfo(&record, &metadata);
             saved = SaveWithImageFileLibrary(path, frame.get(), &record, true) != 0;
@@ -390,11 +402,11 @@ bool CScopeView::QuickSaveLiveFrame(QString* outPath, bool still)
     return QuickSaveImage(frame.get(), &metadata, true, outPath, still, nullptr, g_bAstronomy ? 0.0 : resolution);
 }
 
-// --- Closing and the batch save ------------------------------------------------
+// --- Closing -------------------------------------------------------------------
 
-void CScopeView::ActivateFrame()
+void ViewSaveCommands::ActivateFrame()
 {
-    for (QWidget* w = m_frame; w; w = w->parentWidget()) {
+    for (QWidget* w = m_view.Frame(); w; w = w->parentWidget()) {
         if (auto* sub = qobject_cast<QMdiSubWindow*>(w)) {
             if (QMdiArea* area = sub->mdiArea())
                 area->setActiveSubWindow(sub);
@@ -403,12 +415,12 @@ void CScopeView::ActivateFrame()
     }
 }
 
-bool CScopeView::PromptSaveChanges()
+bool ViewSaveCommands::PromptSaveChanges()
 {
-    if (IsVideoViewKind(m_kind))
+    if (IsVideoViewKind(m_view.Kind()))
         return true;
-    const bool image = m_document->IsImageModified();
-    const bool layers = m_document->HasUnsavedLayers();
+    const bool image = Document().IsImageModified();
+    const bool layers = Document().HasUnsavedLayers();
     if (!image && !layers)
         return true;
     switch (SavePromptAnswer) {
@@ -434,7 +446,7 @@ bool CScopeView::PromptSaveChanges()
 
 // --- Rendering for export ----------------------------------------------------
 
-PackedDib* CScopeView::RenderForExport(const PackedDib* image, const ExportFont* options)
+PackedDib* ViewSaveCommands::RenderForExport(const PackedDib* image, const ExportFont* options)
 {
     if (!image)
         return nullptr;
@@ -443,40 +455,40 @@ PackedDib* CScopeView::RenderForExport(const PackedDib* image, const ExportFont*
         font = *options;
     } else {
         const int height = image->biHeight < 0 ? -image->biHeight : image->biHeight;
-        CExportOptionsDlg dialog(height, this);
+        CExportOptionsDlg dialog(height, &m_view);
         if (AppProfile().GetInt(QStringLiteral("ExportOptions"), QStringLiteral("ShowDlg"), 1) != 0 &&
-            LayerSetCountShapes(&m_document->Layers()) > 0 && dialog.DoModal() != IDOK)
+            LayerSetCountShapes(&m_view.Layers()) > 0 && dialog.DoModal() != IDOK)
             return nullptr;
         font.height = dialog.FontHeight();
         font.weight = dialog.FontWeight();
     }
-    return RenderImageWithOverlays(this, image, font.height, font.weight, nullptr);
+    return RenderImageWithOverlays(&m_view, image, font.height, font.weight, nullptr);
 }
 
-PackedDib* CScopeView::GetExportImage(double* resolution, const ExportFont* options, ImageMetadata* metadata,
+PackedDib* ViewSaveCommands::GetExportImage(double* resolution, const ExportFont* options, ImageMetadata* metadata,
                                       bool* captured)
 {
-    if (IsImageViewKind(m_kind)) {
-        if (!Image())
+    if (IsImageViewKind(m_view.Kind())) {
+        if (!m_view.Image())
             return nullptr;
         if (resolution)
-            *resolution = Resolution();
+            *resolution = m_view.Resolution();
         if (metadata)
-            FileInfoToMetadataWithFits(metadata, &m_document->FileInfo());
+            FileInfoToMetadataWithFits(metadata, &Document().FileInfo());
         if (captured)
-            *captured = m_document->IsCaptured();
-        return RenderForExport(Image(), options);
+            *captured = Document().IsCaptured();
+        return RenderForExport(m_view.Image(), options);
     }
     const LiveSaveHooks& live = LiveSaveHooksTable();
     if (!live.grabLiveFrame)
         return nullptr;
     ImageMetadata frameMetadata;
     ClearImageMetadata(frameMetadata);
-    const DibHandle frame(live.grabLiveFrame(m_frame, 0, false, &frameMetadata));
+    const DibHandle frame(live.grabLiveFrame(m_view.Frame(), 0, false, &frameMetadata));
     if (!frame)
         return nullptr;
     if (resolution)
-        *resolution = live.liveResolution ? live.liveResolution(m_frame, false) : 0.0;
+        *resolution = live.liveResolution ? live.liveResolution(m_view.Frame(), false) : 0.0;
     if (metadata)
         *metadata = frameMetadata;
     if (captured)
@@ -484,16 +496,16 @@ PackedDib* CScopeView::GetExportImage(double* resolution, const ExportFont* opti
     return RenderForExport(frame.get(), options);
 }
 
-PackedDib* CScopeView::ExportManualCount(bool* captured, ImageMetadata* metadata)
+PackedDib* ViewSaveCommands::ExportManualCount(bool* captured, ImageMetadata* metadata)
 {
     DibHandle grabbed;
-    const PackedDib* image = Image();
-    if (IsVideoViewKind(m_kind)) {
+    const PackedDib* image = m_view.Image();
+    if (IsVideoViewKind(m_view.Kind())) {
         const LiveSaveHooks& live = LiveSaveHooksTable();
         ImageMetadata frameMetadata;
         ClearImageMetadata(frameMetadata);
         if (live.grabLiveFrame)
-            grabbed.reset(live.grabLiveFrame(m_frame, 0, false, &frameMetadata));
+            grabbed.reset(live.grabLiveFrame(m_view.Frame(), 0, false, &frameMetadata));
         image = grabbed.get();
         if (metadata)
             *metadata = frameMetadata;
@@ -501,21 +513,21 @@ PackedDib* CScopeView::ExportManualCount(bool* captured, ImageMetadata* metadata
             *captured = true;
     } else {
         if (metadata)
-            FileInfoToMetadataWithFits(metadata, &m_document->FileInfo());
+            FileInfoToMetadataWithFits(metadata, &Document().FileInfo());
         if (captured)
-            *captured = m_document->IsCaptured();
+            *captured = Document().IsCaptured();
     }
     if (!image)
         return nullptr;
     const ManualCountExportValues start =
         ManualCountExportStart(image->biHeight < 0 ? -image->biHeight : image->biHeight);
-    CManualCountExportDlg dialog(start.base, start.zoom, start.weight, this);
+    CManualCountExportDlg dialog(start.base, start.zoom, start.weight, &m_view);
     if (dialog.DoModal() != IDOK)
         return nullptr;
-    return RenderImageWithOverlays(this, image, dialog.ResultSize(), dialog.Weight(), m_dialogs.manualCount);
+    return RenderImageWithOverlays(&m_view, image, dialog.ResultSize(), dialog.Weight(), m_view.Dialogs().manualCount);
 }
 
-void CScopeView::OnMergeToImage()
+void ViewSaveCommands::OnMergeToImage()
 {
     const SaveServices& services = SaveServicesTable();
     if (!services.openDibInImageWindow)
@@ -531,64 +543,64 @@ void CScopeView::OnMergeToImage()
 
 // --- Commands ----------------------------------------------------------------
 
-void CScopeView::RegisterSaveCommands()
+void ViewSaveCommands::Register()
 {
     const auto liveCanSnap = [this] {
         const LiveSaveHooks& live = LiveSaveHooksTable();
-        return m_frame->HasOpenSource() && live.canSnap && live.canSnap(m_frame);
+        return m_view.Frame()->HasOpenSource() && live.canSnap && live.canSnap(m_view.Frame());
     };
     const auto liveSaveAs = [this] {
         const LiveSaveHooks& live = LiveSaveHooksTable();
-        if (live.usesStillRoad && live.usesStillRoad(m_frame)) {
+        if (live.usesStillRoad && live.usesStillRoad(m_view.Frame())) {
             if (live.grabStill)
-                live.grabStill(m_frame, 1);
+                live.grabStill(m_view.Frame(), 1);
         } else {
             SaveLiveFrameAs(false);
         }
     };
 
-    OnCommand(ID_FILE_SAVE, [this, liveSaveAs] {
-        if (IsVideoViewKind(m_kind))
+    m_view.AddViewCommand(ID_FILE_SAVE, [this, liveSaveAs] {
+        if (IsVideoViewKind(m_view.Kind()))
             liveSaveAs();
         else
             Save();
     });
-    OnUpdateCommand(ID_FILE_SAVE, [this, liveCanSnap](CommandUi& ui) {
-        if (IsVideoViewKind(m_kind)) {
+    m_view.AddViewUpdate(ID_FILE_SAVE, [this, liveCanSnap](CommandUi& ui) {
+        if (IsVideoViewKind(m_view.Kind())) {
             ui.Enable(liveCanSnap());
             return;
         }
-        if (m_kind == ViewKindSer || m_document->FileInfo().format == TESSARO_FMT_CAMERA_RAW || !Image()) {
+        if (m_view.Kind() == ViewKindSer || Document().FileInfo().format == TESSARO_FMT_CAMERA_RAW || !m_view.Image()) {
             ui.Enable(false);
             return;
         }
-        const bool modified = m_document->IsImageModified();
+        const bool modified = Document().IsImageModified();
         if (g_bAstronomy)
-            ui.Enable(modified && !IsFitsName(m_document->Path()));
-        else if (m_document->Title().isEmpty())
+            ui.Enable(modified && !IsFitsName(Document().Path()));
+        else if (Document().Title().isEmpty())
             ui.Enable(modified ||
-                      (m_document->HasUnsavedLayers() && CanEmbedMeasurements(m_document->Path(), LayerSetGetMsmSize(&m_document->Layers()))));
+                      (Document().HasUnsavedLayers() && CanEmbedMeasurements(Document().Path(), LayerSetGetMsmSize(&m_view.Layers()))));
         else
-            ui.Enable(modified || m_document->HasUnsavedLayers());
+            ui.Enable(modified || Document().HasUnsavedLayers());
     });
 
-    OnCommand(ID_FILE_SAVE_AS, [this, liveSaveAs] {
-        if (IsVideoViewKind(m_kind))
+    m_view.AddViewCommand(ID_FILE_SAVE_AS, [this, liveSaveAs] {
+        if (IsVideoViewKind(m_view.Kind()))
             liveSaveAs();
         else
             SaveAs();
     });
-    OnUpdateCommand(ID_FILE_SAVE_AS, [this, liveCanSnap](CommandUi& ui) {
-        if (IsVideoViewKind(m_kind))
+    m_view.AddViewUpdate(ID_FILE_SAVE_AS, [this, liveCanSnap](CommandUi& ui) {
+        if (IsVideoViewKind(m_view.Kind()))
             ui.Enable(liveCanSnap());
         else
-            ui.Enable(m_kind != ViewKindSer && Image() != nullptr);
+            ui.Enable(m_view.Kind() != ViewKindSer && m_view.Image() != nullptr);
     });
 
-    OnCommand(ID_FILE_QUICK_SAVE, [this] { QuickSave(); });
-    OnUpdateCommand(ID_FILE_QUICK_SAVE, [this](CommandUi& ui) { ui.Enable(CanQuickSave()); });
+    m_view.AddViewCommand(ID_FILE_QUICK_SAVE, [this] { QuickSave(); });
+    m_view.AddViewUpdate(ID_FILE_QUICK_SAVE, [this](CommandUi& ui) { ui.Enable(CanQuickSave()); });
 
-    OnCommand(ID_LAYER_MERGE_TO_IMAGE, [this] { OnMergeToImage(); });
-    OnUpdateCommand(ID_LAYER_MERGE_TO_IMAGE,
-                    [this](CommandUi& ui) { ui.Enable(LayerSetCountShapes(&m_document->Layers()) > 0); });
+    m_view.AddViewCommand(ID_LAYER_MERGE_TO_IMAGE, [this] { OnMergeToImage(); });
+    m_view.AddViewUpdate(ID_LAYER_MERGE_TO_IMAGE,
+                    [this](CommandUi& ui) { ui.Enable(LayerSetCountShapes(&m_view.Layers()) > 0); });
 }

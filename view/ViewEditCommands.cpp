@@ -1,0 +1,326 @@
+// The Edit commands of the view: Cut, Copy, Paste and Delete with their
+// predicates, the copy of the picture to the clipboard, the image's resolution and
+// DPI, and the commands that only need enabling here.
+
+#include "view/ViewEditCommands.h"
+
+#include "app/BrandInfo.h"
+#include "app/LiveFrameAccess.h"
+#include "app/Magnifications.h"
+#include "app/ProcessState.h"
+#include "app/dialogs/DpiDlg.h"
+#include "app/dialogs/ResDlg.h"
+#include "measure/layers/LayerSet.h"
+#include "measure/settings/LengthUnitTable.h"
+#include "measure/settings/MeasureSettings.h"
+#include "platform/MessageBox.h"
+#include "res/CommandIds.h"
+#include "ui/DibMimeData.h"
+#include "ui/Texts.h"
+#include "view/MouseMode.h"
+#include "view/SaveServices.h"
+#include "view/ScopeFrame.h"
+#include "view/ScopeView.h"
+#include "view/VideoFrame.h"
+#include "view/ViewSerCommands.h"
+#include "view/ViewServices.h"
+#include "view/ViewTools.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QImage>
+#include <QMimeData>
+
+#include <cfloat>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <memory>
+
+namespace {
+
+constexpr double kMetresPerInch = 0.0254;
+constexpr double kMicrometresPerMetre = 1e6;
+
+// Dots per inch and pixels per metre, each rounded to the nearest whole number and
+// held within the 32-bit range the image header and the dialog keep.
+std::int32_t RoundToInt32(double value)
+{
+    if (!(value > 0))
+        return 0;
+    if (value >= double(std::numeric_limits<std::int32_t>::max()))
+        return std::numeric_limits<std::int32_t>::max();
+    return std::int32_t(std::lround(value));
+}
+std::int32_t DotsPerInch(std::int32_t pixelsPerMetre) { return RoundToInt32(pixelsPerMetre * kMetresPerInch); }
+std::int32_t PixelsPerMetre(std::int32_t dotsPerInch) { return RoundToInt32(dotsPerInch / kMetresPerInch); }
+
+// The part of a bottom-up image under a rectangle of top-down image rows, as a new
+// image with the same bit count and colour table; null when the rectangle holds no
+// pixel or memory runs out.
+PackedDib* CopyDibRect(const PackedDib* dib, const QRect& rect)
+{
+    const QRect inside = rect & QRect(0, 0, dib->biWidth, std::abs(dib->biHeight));
+    if (inside.isEmpty())
+        return nullptr;
+    PackedDib* part = DibCreate(inside.width(), inside.height(), dib->biBitCount, DibColorTableSize(dib));
+    if (!part)
+        return nullptr;
+    if (const std::uint32_t colours = DibColorTableSize(dib))
+        std::memcpy(DibColorTable(part), DibColorTable(dib), colours * sizeof(RGBQUAD));
+    part->biXPelsPerMeter = dib->biXPelsPerMeter;
+    part->biYPelsPerMeter = dib->biYPelsPerMeter;
+    const int bits = DibStorageBits(dib->biBitCount);
+    for (int y = 0; y < inside.height(); ++y) {
+        const std::uint8_t* from = DibRow(dib, inside.top() + y);
+        std::uint8_t* to = DibRow(part, y);
+        if (bits % 8 == 0) {
+            std::memcpy(to, from + std::size_t(inside.left()) * std::size_t(bits / 8),
+                        std::size_t(inside.width()) * std::size_t(bits / 8));
+            continue;
+        }
+        // 1 and 4 bits: pixel by pixel, most significant bits first.
+        const int perByte = 8 / bits;
+        const unsigned mask = (1u << bits) - 1;
+        for (int x = 0; x < inside.width(); ++x) {
+            const int sx = inside.left() + x;
+            const unsigned value = (from[sx / perByte] >> (8 - bits * (sx % perByte + 1))) & mask;
+            to[x / perByte] |= std::uint8_t(value << (8 - bits * (x % perByte + 1)));
+        }
+    }
+    return part;
+}
+
+// The resolution dialog's choices: the defined length units after the pixel and the
+// calibrated magnifications. The dialog counts in micrometres, the unit table in
+// units per metre.
+ResolutionChoices CurrentResolutionChoices()
+{
+    ResolutionChoices choices;
+    const int defined = DefinedUnitCount();
+    for (int i = 1; i < defined; ++i) {
+        const LengthUnit& unit = LengthUnitTable[std::size_t(i)];
+        if (unit.used && unit.factor > 0)
+            choices.units.append({unit.name, unit.abbreviation, kMicrometresPerMetre / unit.factor});
+    }
+    for (const MagEntry& entry : Magnifications()) {
+        if (entry.name[0] && entry.resolution > 0)
+            choices.magnifications.append({QString::fromUtf16(entry.name), entry.resolution});
+    }
+    choices.decimalPlaces = MeasureOptions().decimals;
+    return choices;
+}
+
+} // namespace
+
+ViewEditCommands::ViewEditCommands(CScopeView& view) : m_view(view)
+{
+    Register();
+}
+
+void ViewEditCommands::Register()
+{
+    m_view.AddViewCommand(ID_EDIT_CUT, [this] { OnEditCut(); });
+    m_view.AddViewCommand(ID_EDIT_COPY, [this] { OnEditCopy(); });
+    m_view.AddViewCommand(ID_EDIT_PASTE, [this] { OnEditPaste(); });
+    m_view.AddViewCommand(ID_EDIT_DELETE, [this] { OnEditDelete(); });
+    m_view.AddViewUpdate(ID_EDIT_CUT, [this](CommandUi& ui) { ui.Enable(CanCutOrDelete()); });
+    m_view.AddViewUpdate(ID_EDIT_COPY, [this](CommandUi& ui) { ui.Enable(CanCopy()); });
+    m_view.AddViewUpdate(ID_EDIT_PASTE, [this](CommandUi& ui) { ui.Enable(CanPaste()); });
+    m_view.AddViewUpdate(ID_EDIT_DELETE, [this](CommandUi& ui) {
+        const SerState& ser = m_view.Document()->Ser();
+        if (m_view.Kind() == ViewKindSer)
+            ui.Enable(ser.file && ser.frameCount >= 2);
+        else
+            ui.Enable(CanCutOrDelete());
+    });
+
+    m_view.AddViewCommand(ID_IMAGE_RESOLUTION, [this] { OnImageResolution(); });
+    m_view.AddViewCommand(ID_IMAGE_DPI, [this] { OnImageDpi(); });
+    m_view.AddViewUpdate(ID_IMAGE_RESOLUTION, [this](CommandUi& ui) { ui.Enable(m_view.CanEditImage()); });
+    m_view.AddViewUpdate(ID_IMAGE_DPI, [this](CommandUi& ui) { ui.Enable(m_view.CanEditImage()); });
+
+    // Processing commands the image processing carries out, enabled here.
+    for (UINT id : {ID_IMAGE_COLOR_QUANTIZE, ID_IMAGE_FILTER_COLOR, ID_IMAGE_INVERT, ID_IMAGE_FLIP_HORIZONTAL,
+                    ID_IMAGE_FLIP_VERTICAL})
+        m_view.AddViewUpdate(id, [this](CommandUi& ui) { ui.Enable(m_view.CanEditImage()); });
+
+    // The other 100 % commands: the zoom menu's and Ctrl+1.
+    for (UINT id : {ID_ZOOM_100, ID_ZOOM_KEY_100})
+        m_view.AddViewCommand(id, [this] {
+            if (m_view.HasContent())
+                m_view.SetZoomPercent(100);
+        });
+}
+
+// --- Edit commands ---------------------------------------------------------------
+
+bool ViewEditCommands::CanCutOrDelete() const
+{
+    if (!m_view.HasActiveLayer())
+        return false;
+    const int current = LayerSetCurrentLayer(&m_view.Layers());
+    return !LayerSetGetLayer(&m_view.Layers(), current) || !LayerSetSelectionEmpty(&m_view.Layers());
+}
+
+bool ViewEditCommands::CanCopy() const
+{
+    if (IsVideoViewKind(m_view.Kind())) {
+        const auto* video = qobject_cast<const CVideoFrame*>(m_view.Frame());
+        const LiveFrameAccess& live = LiveFrameHooks();
+        return video && video->CaptureHandle() && !m_view.Frame()->IsCaptureBusy() && live.canGrab && live.canGrab(m_view.Frame());
+    }
+    if (g_bAstronomy || !m_view.HasActiveLayer())
+        return m_view.Image() != nullptr;
+    const int current = LayerSetCurrentLayer(&m_view.Layers());
+    return !LayerSetGetLayer(&m_view.Layers(), current) || !LayerSetSelectionEmpty(&m_view.Layers());
+}
+
+bool ViewEditCommands::CanPaste() const
+{
+    const LayerToolHooks& layers = LayerTools();
+    const bool available = layers.clipboardHasObjects && layers.clipboardHasObjects();
+    if (g_bAstronomy || !m_view.HasActiveLayer())
+        return LayerSetLayerTotal(&m_view.Layers()) == 0 && available;
+    return LayerSetGetLayer(&m_view.Layers(), LayerSetCurrentLayer(&m_view.Layers())) && available;
+}
+
+void ViewEditCommands::OnEditCut()
+{
+    if (!m_view.HasActiveLayer())
+        return;
+    if (LayerTools().deleteSelection)
+        LayerTools().deleteSelection(&m_view.Layers(), true);
+    m_view.RefreshLineProfile();
+}
+
+void ViewEditCommands::OnEditDelete()
+{
+    if (m_view.Kind() == ViewKindSer) {
+        if (!m_view.Document()->Ser().file || m_view.Document()->Ser().frameCount < 2)
+            return;
+        if (AfxMessageBox(Text(u"ids_pddeletesure"), MB_YESNO | MB_ICONQUESTION) != IDYES)
+            return;
+        const ViewServices& services = ViewServicesTable();
+        if (!services.deleteSerFrames || !services.deleteSerFrames(&m_view.Document()->Ser()))
+            return;
+        m_view.Frame()->ShowSeekSlider(m_view.Document()->Ser().frameCount);
+        m_view.SerCommands().OnNextSerFrame();
+        return;
+    }
+    if (!m_view.HasActiveLayer())
+        return;
+    if (LayerTools().deleteSelection)
+        LayerTools().deleteSelection(&m_view.Layers(), false);
+    m_view.RefreshLineProfile();
+}
+
+void ViewEditCommands::OnEditCopy()
+{
+    if (m_view.HasActiveLayer()) {
+        if (LayerTools().copySelection)
+            LayerTools().copySelection(&m_view.Layers());
+        return;
+    }
+    CopyImageToClipboard();
+}
+
+void ViewEditCommands::CopyImageToClipboard()
+{
+    const PackedDib* source = m_view.Image();
+    DibHandle grabbed;
+    if (IsVideoViewKind(m_view.Kind())) {
+        // A frame grabbed for this copy, in the camera pane's capture format.
+        const LiveSaveHooks& live = LiveSaveHooksTable();
+        if (!CanCopy() || !live.grabLiveFrame)
+            return;
+        const int format = live.captureFormat ? live.captureFormat(m_view.Frame()) : 0;
+        grabbed.reset(live.grabLiveFrame(m_view.Frame(), format, false, nullptr));
+        source = grabbed.get();
+    }
+    if (!source)
+        return;
+    QRect part(0, 0, source->biWidth, std::abs(source->biHeight));
+    if (m_view.Flags() & CScopeView::FlagSelection) {
+        const QRect selection = m_view.GetSelectionRect();
+        // A live selection counts only while it lies within the frame.
+        if (IsImageViewKind(m_view.Kind()) || part.contains(selection))
+            part &= selection;
+    }
+    CopyDibRectToClipboard(source, part);
+}
+
+void ViewEditCommands::OnEditPaste()
+{
+    if (!g_bAstronomy && m_view.HasActiveLayer()) {
+        if (LayerTools().paste)
+            LayerTools().paste(&m_view.Layers());
+        m_view.RefreshLineProfile();
+        return;
+    }
+    if (LayerSetLayerTotal(&m_view.Layers()) > 0)
+        return;
+    LayerSetAddDefaultLayer(&m_view.Layers());
+    if (LayerSetCurrentLayer(&m_view.Layers()) != -1 && LayerTools().paste)
+        LayerTools().paste(&m_view.Layers());
+    m_view.RefreshLineProfile();
+    if (m_view.HasContent() && LayerSetLayerTotal(&m_view.Layers()) > 0) {
+        // The pasted objects are ready to be moved: object selection in drawing mode.
+        g_mouseMode = MouseModeTool;
+        m_view.SetMouseMode(MouseModeTool);
+        g_currentShapeKind = kShapeKindSelect;
+        if (LayerTools().resetToolState)
+            LayerTools().resetToolState(false);
+        if (LayerSetCurrentLayer(&m_view.Layers()) == -1)
+            LayerSetMakeLayerCurrent(&m_view.Layers(), 0);
+        m_view.viewport()->update();
+    }
+}
+
+bool CopyDibRectToClipboard(const PackedDib* dib, const QRect& rect)
+{
+    if (!dib)
+        return false;
+    DibHandle part(CopyDibRect(dib, rect));
+    if (!part)
+        return false;
+    auto data = std::make_unique<QMimeData>();
+    if (!SetDibMimeData(data.get(), part.get()))
+        return false;
+    // The picture in Qt's own form as well, for programs that do not read BMP; deep
+    // images have none.
+    const QImage picture = QImage::fromData(data->data(kDibMimeType), "BMP");
+    if (!picture.isNull())
+        data->setImageData(picture);
+    QApplication::clipboard()->setMimeData(data.release());
+    return true;
+}
+
+// --- Resolution and DPI ------------------------------------------------------------
+
+void ViewEditCommands::OnImageResolution()
+{
+    if (!m_view.CanEditImage())
+        return;
+    CResDlg dialog(m_view.Resolution(), CurrentResolutionChoices(), &m_view);
+    if (dialog.DoModal() != IDOK)
+        return;
+    if (std::fabs(dialog.Value() - m_view.Resolution()) >= DBL_EPSILON)
+        m_view.SetCalibration(dialog.Value());
+}
+
+void ViewEditCommands::OnImageDpi()
+{
+    if (!m_view.CanEditImage())
+        return;
+    // The header keeps pixels per metre; the dialog shows and takes dots per inch.
+    const std::int32_t shown = DotsPerInch(m_view.Image()->biXPelsPerMeter);
+    CDpiDlg dialog(shown, &m_view);
+    if (dialog.DoModal() != IDOK || dialog.Value() == shown)
+        return;
+    const std::int32_t pixelsPerMetre = PixelsPerMetre(dialog.Value());
+    m_view.Image()->biXPelsPerMeter = pixelsPerMetre;
+    m_view.Image()->biYPelsPerMeter = pixelsPerMetre;
+    m_view.SetImageModifiedFlag(true);
+}
+

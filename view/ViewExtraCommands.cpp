@@ -1,0 +1,211 @@
+// The view's smaller commands: the external program, the copy with overlays, the
+// one-shot white balance, the renaming of an untitled image and the guide-port
+// dialog of a live camera.
+
+#include "view/ViewExtraCommands.h"
+
+#include "app/ProcessState.h"
+#include "app/StartupSettings.h"
+#include "libs/parlo/parlo.h"
+#include "libs/velcor/velcor.h"
+#include "res/CommandIds.h"
+#include "ui/FileNameDlg.h"
+#include "view/CameraRoi.h"
+#include "view/SaveServices.h"
+#include "view/ScopeFrame.h"
+#include "view/ScopeView.h"
+#include "view/St4Dlg.h"
+#include "view/UndoHistory.h"
+#include "view/VideoFrame.h"
+#include "view/ViewEditCommands.h"
+#include "view/ViewSaveCommands.h"
+
+#include <QProcess>
+
+#include <cstdlib>
+#include <utility>
+
+namespace {
+
+// The models whose first flag word has this bit offer the guiding entry.
+constexpr std::uint32_t kGuidingModelFlag = 0x200;
+
+// Starts the external program on the file, the path as its one argument.
+void StartExternalProgram(const QString& path)
+{
+    const QString program = g_startupSettings.externalProgram;
+    if (!program.isEmpty() && !path.isEmpty())
+        QProcess::startDetached(program, {path});
+}
+
+bool IsRgbDepth(int bits) { return bits == 24 || bits == 30 || bits == 36 || bits == 42 || bits == 48; }
+
+// The kinds whose own image External Application opens (after a Quick Save).
+bool OpensOwnImage(ViewKind kind)
+{
+    return kind == ViewKindImage || kind == ViewKindLiveStitch || kind == ViewKindLiveEdf;
+}
+
+} // namespace
+
+WrenloxAwbOnceFn& ViewAwbOnce()
+{
+    static WrenloxAwbOnceFn awbOnce = nullptr;
+    return awbOnce;
+}
+
+ViewExtraCommands::ViewExtraCommands(CScopeView& view) : m_view(view)
+{
+    Register();
+}
+
+void ViewExtraCommands::Register()
+{
+    m_view.AddViewCommand(ID_SETUP_ST4_TEST, [this] { OnSt4Test(); });
+    m_view.AddViewUpdate(ID_SETUP_ST4_TEST, [this](CommandUi& ui) { ui.Enable(CanGuide()); });
+
+    // External Application needs a program and, in a live window, a frame Quick
+    // Save could store.
+    m_view.AddViewCommand(ID_FILE_EXTERNAL_APP, [this] { OpenInExternalApp(); });
+    m_view.AddViewUpdate(ID_FILE_EXTERNAL_APP, [this](CommandUi& ui) {
+        bool enable = false;
+        if (!g_startupSettings.externalProgram.isEmpty()) {
+            if (OpensOwnImage(m_view.Kind()))
+                enable = true;
+            else if (IsVideoViewKind(m_view.Kind()))
+                enable = m_view.SaveCommands().CanQuickSave();
+        }
+        ui.Enable(enable);
+    });
+
+    m_view.AddViewCommand(ID_EDIT_DEEP_COPY, [this] { DeepCopy(); });
+    m_view.AddViewUpdate(ID_EDIT_DEEP_COPY, [this](CommandUi& ui) {
+        if (IsVideoViewKind(m_view.Kind())) {
+            const auto* video = qobject_cast<const CVideoFrame*>(m_view.Frame());
+            const LiveSaveHooks& live = LiveSaveHooksTable();
+            const int format = live.captureFormat ? live.captureFormat(m_view.Frame()) : 0;
+            ui.Enable(video && video->CaptureHandle() && velcor_can_grab(video->CaptureHandle(), format) != 0);
+        } else {
+            ui.Enable(m_view.Image() != nullptr);
+        }
+    });
+
+    m_view.AddViewCommand(ID_IMAGE_WHITE_BALANCE, [this] { OnWhiteBalance(); });
+    m_view.AddViewUpdate(ID_IMAGE_WHITE_BALANCE, [this](CommandUi& ui) { ui.Enable(CanWhiteBalance()); });
+
+    m_view.AddViewCommand(ID_WINDOW_RENAME, [this] { OnRename(); });
+    m_view.AddViewUpdate(ID_WINDOW_RENAME, [this](CommandUi& ui) {
+        ui.Enable(IsImageViewKind(m_view.Kind()) && !m_view.Document()->HasFileExtension());
+    });
+}
+
+// --- External program ------------------------------------------------------------
+
+void ViewExtraCommands::OpenInExternalApp()
+{
+    if (g_startupSettings.externalProgram.isEmpty())
+        return;
+    ViewSaveCommands& save = m_view.SaveCommands();
+    const ViewKind kind = m_view.Kind();
+    if (OpensOwnImage(kind)) {
+        save.QuickSave();
+        if (m_view.Document()->HasFileExtension())
+            StartExternalProgram(m_view.Path());
+        return;
+    }
+    if (!IsVideoViewKind(kind) || !save.CanQuickSave())
+        return;
+    CScopeFrame* frame = m_view.Frame();
+    const LiveSaveHooks& live = LiveSaveHooksTable();
+    if (live.usesStillRoad && live.usesStillRoad(frame)) {
+        // The still arrives later and is opened in the program then.
+        if (live.grabStill)
+            live.grabStill(frame, 3);
+        return;
+    }
+    QString path;
+    if (save.QuickSaveLiveFrame(&path, false)) {
+        frame->SetQuickSaveStatus(path);
+        StartExternalProgram(path);
+    }
+}
+
+// --- Deep copy -----------------------------------------------------------------
+
+void ViewExtraCommands::DeepCopy()
+{
+    DibHandle image(m_view.SaveCommands().GetExportImage(nullptr, nullptr, nullptr, nullptr));
+    if (!image)
+        return;
+    CopyDibRectToClipboard(image.get(), QRect(0, 0, image->biWidth, std::abs(image->biHeight)));
+}
+
+// --- White balance ---------------------------------------------------------------
+
+bool ViewExtraCommands::CanWhiteBalance() const
+{
+    return m_view.CanEditImage() && IsRgbDepth(m_view.Image()->biBitCount) &&
+           (m_view.Flags() & CScopeView::FlagSelection) != 0;
+}
+
+void ViewExtraCommands::OnWhiteBalance()
+{
+    if (!CanWhiteBalance() || !ViewAwbOnce())
+        return;
+    // Inclusive corners; a rectangle of one pixel or less is empty.
+    const QRect selection = m_view.GetSelectionRect();
+    const int left = selection.x(), top = selection.y();
+    const int right = selection.x() + selection.width() - 1, bottom = selection.y() + selection.height() - 1;
+    if (right <= left || bottom <= top)
+        return;
+    PackedDib* image = m_view.Image();
+    UndoHistorySaveOriginal(&m_view, image);
+    const int bits = image->biBitCount;
+    const int result = ViewAwbOnce()(DibStorageBits(bits), DibBits(image), image->biWidth,
+                                     std::abs(image->biHeight), left, top, right, bottom, bits / 3);
+    if (result != 0)
+        return;
+    UndoHistoryPush(&m_view, parlo_string(QStringLiteral("ids_whitebalance")), image, 0, 0);
+    m_view.MarkImageModified(true);
+}
+
+// --- Rename --------------------------------------------------------------------------
+
+void ViewExtraCommands::OnRename()
+{
+    ImageDocument& document = *m_view.Document();
+    if (!IsImageViewKind(m_view.Kind()) || document.HasFileExtension())
+        return;
+    CFileNameDlg dialog(document.Path(), 260, true, &m_view);
+    if (dialog.DoModal() != IDOK || dialog.Name() == document.Path())
+        return;
+    document.Rename(dialog.Name());
+}
+
+// --- Guiding -------------------------------------------------------------------
+
+bool ViewExtraCommands::CanGuide() const
+{
+    if (m_view.Kind() != ViewKindLive)
+        return false;
+    const LiveCameraLink& link = m_view.Frame()->CameraLink();
+    return link.sourceKind == kSourceSdkCamera && link.camera && (link.modelFlags & kGuidingModelFlag) != 0;
+}
+
+void ViewExtraCommands::OnSt4Test()
+{
+    ViewDialogs& dialogs = m_view.Dialogs();
+    if (ICalibrationDialog* open = dialogs.guiding) {
+        if (!open->IsPinned())
+            std::exchange(dialogs.guiding, nullptr)->Close();
+        return;
+    }
+    // The dialog keeps its own reference to the guide port.
+    camsdk::CameraRef<camsdk::ICameraSt4> st4;
+    const LiveCameraLink& link = m_view.Frame()->CameraLink();
+    if (link.sourceKind == kSourceSdkCamera && link.camera)
+        link.camera->QueryInterface(camsdk::kIidCameraSt4, st4.out());
+    auto* dialog = new CSt4Dlg(st4.get(), &m_view, CSt4Dlg::StoredDuration(), m_view.window());
+    dialogs.guiding = dialog;
+    dialog->show();
+}

@@ -1,0 +1,129 @@
+// The view's file commands: the tab menu's path, folder and properties commands,
+// the reports of the image with its measurements, and the database insert.
+
+#include "view/ViewFileCommands.h"
+
+#include "measure/layers/LayerSet.h"
+#include "measure/layers/MeasureRows.h"
+#include "platform/ShellOpen.h"
+#include "res/CommandIds.h"
+#include "view/CameraRoi.h"
+#include "view/ReportCommands.h"
+#include "view/ScopeFrame.h"
+#include "view/ScopeView.h"
+#include "view/ViewSaveCommands.h"
+#include "view/ViewServices.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFileInfo>
+
+#include <vector>
+
+namespace {
+
+// The folder part of a path; empty when the path names no folder.
+QString FolderOf(const QString& path)
+{
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    if (slash < 0)
+        return {};
+    return slash == 0 ? QStringLiteral("/") : path.left(slash);
+}
+
+} // namespace
+
+ViewFileCommands::ViewFileCommands(CScopeView& view) : m_view(view)
+{
+    Register();
+}
+
+QString ViewFileCommands::OwnFolder() const
+{
+    return FolderOf(m_view.Path());
+}
+
+QString ViewFileCommands::CommandFilePath() const
+{
+    // An untitled image has a bare number for its name and no file yet.
+    const ViewKind kind = m_view.Kind();
+    if (IsImageViewKind(kind))
+        return FolderOf(m_view.Path()).isEmpty() ? QString() : m_view.Path();
+    CScopeFrame* frame = m_view.Frame();
+    if (IsVideoViewKind(kind) && frame && frame->SourceKind() == kSourceVideoFile)
+        return frame->SourcePath();
+    return {};
+}
+
+void ViewFileCommands::RunReport(const QString* templateName)
+{
+    if (!ViewReports().runReport || !m_view.HasImage())
+        return;
+    PackedDib* rendered = m_view.SaveCommands().RenderForExport(m_view.Image(), nullptr);
+    if (!rendered)
+        return;
+    std::vector<PackedDib*> images{rendered};
+    std::vector<MeasureRowTable> tables(1);
+    LayerSetBuildResultRows(&m_view.Layers(), tables.front());
+    ViewReports().runReport(images, tables, templateName);
+}
+
+void ViewFileCommands::Register()
+{
+    m_view.AddViewCommand(ID_FILE_COPY_FULL_PATH, [this] {
+        const QString path = CommandFilePath();
+        if (!path.isEmpty())
+            QApplication::clipboard()->setText(path);
+    });
+    m_view.AddViewUpdate(ID_FILE_COPY_FULL_PATH, [this](CommandUi& ui) { ui.Enable(!CommandFilePath().isEmpty()); });
+    m_view.AddViewCommand(ID_FILE_OPEN_FOLDER, [this] {
+        const QString folder = FolderOf(CommandFilePath());
+        if (!folder.isEmpty())
+            ShellOpen(folder);
+    });
+    m_view.AddViewUpdate(ID_FILE_OPEN_FOLDER,
+                         [this](CommandUi& ui) { ui.Enable(!FolderOf(CommandFilePath()).isEmpty()); });
+    // Browsing goes by the view's own path, also in a live window.
+    m_view.AddViewCommand(ID_FILE_BROWSE_FOLDER, [this] {
+        const QString folder = OwnFolder();
+        if (!folder.isEmpty() && ViewServicesTable().browseFolder)
+            ViewServicesTable().browseFolder(folder);
+    });
+    m_view.AddViewUpdate(ID_FILE_BROWSE_FOLDER, [this](CommandUi& ui) { ui.Enable(!OwnFolder().isEmpty()); });
+    // An image's file must be on disk; a live window's is the video file it plays.
+    auto propertiesPath = [this]() -> QString {
+        const QString path = CommandFilePath();
+        if (IsImageViewKind(m_view.Kind()) && !QFileInfo::exists(path))
+            return {};
+        return path;
+    };
+    m_view.AddViewCommand(ID_IMAGE_FILE_PROPERTIES, [this, propertiesPath] {
+        const QString path = propertiesPath();
+        if (!path.isEmpty() && ViewServicesTable().showFileProperties)
+            ViewServicesTable().showFileProperties(path, &m_view);
+    });
+    m_view.AddViewUpdate(ID_IMAGE_FILE_PROPERTIES,
+                         [propertiesPath](CommandUi& ui) { ui.Enable(!propertiesPath().isEmpty()); });
+
+    // Reports: the default template, or entry n of the template list as it stands now.
+    m_view.AddViewCommand(ID_MEASURE_REPORT, [this] { RunReport(nullptr); });
+    m_view.AddViewUpdate(ID_MEASURE_REPORT, [this](CommandUi& ui) { ui.Enable(m_view.HasImage()); });
+    m_view.AddViewCommandRange(ID_FILE_REPORT_FIRST, ID_FILE_REPORT_LAST, [this](UINT id) {
+        const QStringList names = ViewReports().listTemplates ? ViewReports().listTemplates() : QStringList();
+        const qsizetype index = qsizetype(id - ID_FILE_REPORT_FIRST);
+        if (index < names.size())
+            RunReport(&names[index]);
+    });
+    m_view.AddViewUpdateRange(ID_FILE_REPORT_FIRST, ID_FILE_REPORT_LAST,
+                              [this](CommandUi& ui) { ui.Enable(m_view.HasImage()); });
+
+    m_view.AddViewCommand(ID_DATABASE_INSERT, [this] { m_view.SaveCommands().OnDatabaseInsert(); });
+    m_view.AddViewUpdate(ID_DATABASE_INSERT,
+                         [this](CommandUi& ui) { ui.Enable(m_view.SaveCommands().CanInsertIntoDatabase()); });
+}
+
+ViewReportHooks& ViewReports()
+{
+    static ViewReportHooks hooks;
+    return hooks;
+}

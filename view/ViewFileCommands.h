@@ -1,0 +1,30 @@
+#pragma once
+// The file commands of a view's tab menu and File menu: copy the full path, open
+// or browse the folder, the file's properties, the reports and the database
+// insert. The view owns one and the commands register on it.
+
+#include <QString>
+
+class CScopeView;
+
+class ViewFileCommands
+{
+public:
+    explicit ViewFileCommands(CScopeView& view);
+    ViewFileCommands(const ViewFileCommands&) = delete;
+    ViewFileCommands& operator=(const ViewFileCommands&) = delete;
+
+    // The file the tab menu's file commands act on: the image's own path, or for a
+    // live or playback view the video file its frame plays (else empty).
+    QString CommandFilePath() const;
+    // The folder part of the view's own path; empty when the path names no folder.
+    QString OwnFolder() const;
+
+private:
+    void Register();
+    // Fills a report from the template (the default one when null) with the image
+    // rendered for export and the rows of the view's layers.
+    void RunReport(const QString* templateName);
+
+    CScopeView& m_view;
+};

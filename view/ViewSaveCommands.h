@@ -1,0 +1,79 @@
+#pragma once
+// The save and export commands of an image or live window: File > Save, Save As
+// and Quick Save, the close question, the database insert, Merge to Image and the
+// rendering of the picture with its overlays for export. The document writes
+// itself (view/DocumentSaver.h); the dialogs and message boxes these commands
+// need stay here. The view owns one and the commands register on it.
+
+#include "imaging/PackedDib.h"
+
+#include <QString>
+
+class CScopeView;
+class ImageDocument;
+class QDateTime;
+struct DbImage;
+struct ImageMetadata;
+
+class ViewSaveCommands
+{
+public:
+    // Registers File > Save, Save As, Quick Save and Layer > Merge to Image on the
+    // view.
+    explicit ViewSaveCommands(CScopeView& view);
+    ViewSaveCommands(const ViewSaveCommands&) = delete;
+    ViewSaveCommands& operator=(const ViewSaveCommands&) = delete;
+
+    // File > Save: false only when a save failed or was cancelled.
+    bool Save();
+    // File > Save As of the view's own image: true when saved.
+    bool SaveAs();
+    // Save As of an image that is not the view's (a grabbed live frame).
+    bool SaveAsInteractive(PackedDib* image, bool fitsOnePlane, bool still, const ImageMetadata* metadata,
+                           double resolution);
+    // Grabs the live frame (or the last still) and saves it through the save dialog.
+    bool SaveLiveFrameAs(bool still);
+    // The Quick Save command, and whether it is possible now.
+    void QuickSave();
+    bool CanQuickSave() const;
+    // Writes an image under an automatic name in the quick-save folder; true when
+    // written, with the path in `outPath` when given. `time` names it (null: now).
+    bool QuickSaveImage(PackedDib* image, const ImageMetadata* metadata, bool captured, QString* outPath,
+                        bool still, const QDateTime* time, double resolution);
+    bool QuickSaveLiveFrame(QString* outPath, bool still);
+    // The close check: false when the user cancelled or a save failed.
+    bool PromptSaveChanges();
+
+    // The image with its measurement block as the bytes of a file (a quiet save to
+    // a temporary file, removed once read); false when nothing was stored.
+    bool SaveToDatabase(DbImage& record);
+    // View > Database > Insert: stores the image as a new database record.
+    void OnDatabaseInsert();
+    bool CanInsertIntoDatabase() const;
+
+    // The label font of an export: height and weight code (0 normal, 1 bold, 2 heavy).
+    struct ExportFont
+    {
+        int height = 0;
+        int weight = 1;
+    };
+    // The image with the overlays burnt in, as a new 24-bit image; null when none
+    // or when the user cancelled the options.
+    PackedDib* RenderForExport(const PackedDib* image, const ExportFont* options);
+    // The window's image (or a fresh live frame) rendered for export, with its
+    // resolution, metadata and capture flag.
+    PackedDib* GetExportImage(double* resolution, const ExportFont* options, ImageMetadata* metadata,
+                              bool* captured);
+    // The image with the manual count marks burnt in.
+    PackedDib* ExportManualCount(bool* captured, ImageMetadata* metadata);
+    // Layer > Merge to Image.
+    void OnMergeToImage();
+
+private:
+    void Register();
+    ImageDocument& Document() const;
+    // Brings the view's window to the front of its MDI area (before the close question).
+    void ActivateFrame();
+
+    CScopeView& m_view;
+};

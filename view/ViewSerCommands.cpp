@@ -1,0 +1,58 @@
+// Stepping through the frames of a SER file shown in a view.
+
+#include "view/ViewSerCommands.h"
+
+#include "platform/Messages.h"
+#include "platform/PostedMessage.h"
+#include "res/CommandIds.h"
+#include "view/ScopeFrame.h"
+#include "view/ScopeView.h"
+#include "view/ViewServices.h"
+
+#include <QSlider>
+
+#include <limits>
+
+ViewSerCommands::ViewSerCommands(CScopeView& view) : m_view(view)
+{
+    Register();
+}
+
+void ViewSerCommands::Register()
+{
+    m_view.AddViewCommand(ID_PLAYBACK_NEXT_FRAME, [this] { OnNextSerFrame(); });
+    m_view.AddViewCommand(ID_PLAYBACK_PREVIOUS_FRAME, [this] { OnPreviousSerFrame(); });
+    m_view.AddViewUpdate(ID_PLAYBACK_NEXT_FRAME, [this](CommandUi& ui) {
+        const SerState& ser = m_view.Document()->Ser();
+        ui.Enable(ser.frameCount != 0 && ser.currentFrame + 1 < ser.frameCount);
+    });
+    m_view.AddViewUpdate(ID_PLAYBACK_PREVIOUS_FRAME, [this](CommandUi& ui) {
+        const SerState& ser = m_view.Document()->Ser();
+        ui.Enable(ser.frameCount != 0 && ser.currentFrame > 0);
+    });
+}
+
+void ViewSerCommands::StepSerFrame(int which, bool moveSlider)
+{
+    const ViewServices& services = ViewServicesTable();
+    if (m_view.Kind() != ViewKindSer || !services.readSerFrame)
+        return;
+    SerState& ser = m_view.Document()->Ser();
+    if (PackedDib* frame = services.readSerFrame(&ser, which)) {
+        m_view.Document()->SetImage(DibHandle(frame));
+        m_view.UpdateAfterImageChange(0);
+    }
+    if (QSlider* slider = m_view.Frame()->SeekSlider(); slider && moveSlider) {
+        slider->setValue(ser.currentFrame + 1);
+        slider->update();
+    }
+    PostMessage(m_view.window(), wm::SerFramePosition, WPARAM(ser.currentFrame), LPARAM(ser.frameCount));
+}
+
+void ViewSerCommands::OnNextSerFrame() { StepSerFrame(1, true); }
+
+// The reader's selector of the previous frame: the lowest 32-bit value.
+void ViewSerCommands::OnPreviousSerFrame() { StepSerFrame(std::numeric_limits<int>::min(), true); }
+
+// Position p selects ~(p - 1), the reader's form of index p - 1; 0 reads the first.
+void ViewSerCommands::OnSerSeek(int position) { StepSerFrame(position > 0 ? ~(position - 1) : 0, false); }
