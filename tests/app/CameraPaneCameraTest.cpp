@@ -37,6 +37,7 @@
 #include "res/CommandIds.h"
 #include "tests/libs/velcor/VelcorTestSupport.h"
 #include "tests/support/TestEnvironment.h"
+#include "view/LiveViewPart.h"
 #include "view/LiveWindowServices.h"
 #include "view/ScopeView.h"
 #include "view/VideoFrame.h"
@@ -1150,7 +1151,7 @@ TEST_F(CameraPaneCameraTest, TheRegionGroupShowsTheSizeTheCameraDelivers)
     ASSERT_TRUE(apply->isEnabled());
     const QString times = parlo_string(QStringLiteral("ids_mul"));
     // As a drag over the live view leaves it, and tells the pane.
-    Live()->View()->SetSensorRoiRect(QRectF(101, 51, 414, 328));
+    Live()->View()->Live()->SetSensorRoiRect(QRectF(101, 51, 414, 328));
     Pane().RefreshRoiSize();
     EXPECT_EQ(size->text(), QStringLiteral("414 %1 328").arg(times));
     apply->click();
@@ -1176,8 +1177,8 @@ TEST_F(CameraPaneCameraTest, ANetworkCameraBalancesTheRectangleTheLiveViewSends)
     ASSERT_TRUE(view);
     // A rectangle in the top-left corner, away from the camera's own centre.
     const QRect corner(40, 40, 240, 160);
-    view->CameraRect(OverlayWhiteBalance).rect = QRectF(corner);
-    view->ApplyWhiteBalanceRoi(true);
+    view->Live()->CameraRect(OverlayWhiteBalance).rect = QRectF(corner);
+    view->Live()->ApplyWhiteBalanceRoi(true);
     auto* camera = static_cast<QuorbelCamera*>(Pane().Camera());
     int x = -1, width = -1;
     g_quorbelSdk.get_Para(camera, camsdk::kNetWbRoiX, &x);
