@@ -1133,9 +1133,10 @@ void CScopeView::PaintBuffered(QPainter& painter, const QRect& display)
     DrawSelection(painter);
     paintOverlay(ViewOverlaySlot::CameraRects);
     paintOverlay(ViewOverlaySlot::CalibrationLine);
-    // The live window's markers; their overlays are active on a live view only.
-    paintOverlay(ViewOverlaySlot::CentreMarker);
-    paintOverlay(ViewOverlaySlot::AfZones);
+    if (m_live) {
+        paintOverlay(ViewOverlaySlot::CentreMarker);
+        paintOverlay(ViewOverlaySlot::AfZones);
+    }
     painter.restore();
 
     // What the view draws of its own goes into the excluded rectangle, which the
