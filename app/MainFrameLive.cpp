@@ -37,6 +37,7 @@
 #include "ui/DockablePaneEx.h"
 #include "imaging/histogram/HistogramPane.h"
 #include "view/LiveViewHooks.h"
+#include "view/LiveViewPart.h"
 #include "view/LiveWindowServices.h"
 #include "view/PlaybackFrame.h"
 #include "view/SaveServices.h"
@@ -448,14 +449,14 @@ void CMainFrame::SetCameraOfPanes(HVELCOR handle, void* camera, int kind, std::u
 
 void CMainFrame::OnCameraOverlayVisibility(bool shown, int overlay)
 {
-    if (CScopeFrame* live = g_pLiveFrame; live && live->View())
-        live->View()->OnOverlayVisibility(shown, overlay);
+    if (CScopeFrame* live = g_pLiveFrame; live && live->View() && live->View()->Live())
+        live->View()->Live()->OnOverlayVisibility(shown, overlay);
 }
 
 void CMainFrame::OnLiveFlip(unsigned flipBits)
 {
-    if (CScopeFrame* live = g_pLiveFrame; live && live->View())
-        live->View()->OnLiveFlip(flipBits);
+    if (CScopeFrame* live = g_pLiveFrame; live && live->View() && live->View()->Live())
+        live->View()->Live()->OnLiveFlip(flipBits);
 }
 
 // ---------------------------------------------------------------------------

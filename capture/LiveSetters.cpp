@@ -9,6 +9,7 @@
 #include "measure/layers/MeasureChange.h"
 #include "view/CameraRectRules.h"
 #include "view/CameraRoi.h"
+#include "view/LiveViewPart.h"
 #include "view/LiveWindowServices.h"
 #include "view/ScopeView.h"
 #include "view/VideoFrame.h"
@@ -25,6 +26,12 @@ CVideoFrame* LiveVideoFrame()
 {
     CScopeFrame* live = g_pLiveFrame;
     return qobject_cast<CVideoFrame*>(live);
+}
+
+// The live part of the live window's view, or null.
+LiveViewPart* LivePart(CVideoFrame* frame)
+{
+    return frame && frame->View() ? frame->View()->Live() : nullptr;
 }
 
 // The camera object of a camera-SDK source, or null.
@@ -149,7 +156,7 @@ void SetLiveResolution(int index, bool still)
         frame->RefetchCameraObject();
     // The new video size, the region the camera now has (or its default region),
     // and the view laid out for them.
-    view->RelayoutLive(
+    view->Live()->RelayoutLive(
         [&] {
             std::int32_t w = 0, h = 0;
             // The library learns a network camera's new size from its next frames;
@@ -199,8 +206,8 @@ void SetLiveBinning(int value, bool force)
         return;
     CScopeView* view = frame->View();
     view->Layers().redraw = true;
-    view->RelayoutLive([value] { SetLiveBinning(value & 0xf); },
-                       [camera, value] { camera->SetOption(kOptionBinning, value); });
+    view->Live()->RelayoutLive([value] { SetLiveBinning(value & 0xf); },
+                               [camera, value] { camera->SetOption(kOptionBinning, value); });
     if (!g_bAstronomy) {
         LayerSet* set = &view->Layers();
         const LiveFrameRatio ratio = GetLiveFrameSize();
@@ -208,7 +215,7 @@ void SetLiveBinning(int value, bool force)
         set->redraw = true;
         NotifyMeasurementChange(set, 3, nullptr);
     }
-    view->UpdateLiveScroll();
+    view->Live()->UpdateLiveScroll();
     frame->ApplyCalibrationScale();
 }
 
@@ -220,8 +227,8 @@ void SetLiveRotation(int degrees, bool force)
         return;
     if (!force && OptionUnchanged(camera, kOptionRotation, 0, degrees))
         return;
-    frame->View()->RelayoutLive([degrees] { SetLiveRotation(degrees); },
-                                [camera, degrees] { camera->SetOption(kOptionRotation, degrees); });
+    LivePart(frame)->RelayoutLive([degrees] { SetLiveRotation(degrees); },
+                                  [camera, degrees] { camera->SetOption(kOptionRotation, degrees); });
 }
 
 void ApplyRoiToView(bool set)
@@ -231,7 +238,7 @@ void ApplyRoiToView(bool set)
         return;
     const int kind = frame->SourceKind();
     if ((kind == kSourceSdkCamera && frame->CameraLink().camera) || kind == kSourceCaptureDevice)
-        frame->View()->SetRoi(set);
+        LivePart(frame)->SetRoi(set);
 }
 
 bool GetRoiInSensorPixels(int* x, int* y, int* width, int* height)
@@ -239,9 +246,11 @@ bool GetRoiInSensorPixels(int* x, int* y, int* width, int* height)
     CVideoFrame* frame = LiveVideoFrame();
     if (!frame || !x || !y || !width || !height)
         return false;
-    const CScopeView* view = frame->View();
-    const QRectF r = view->SensorRoiRect();
-    if (view->Kind() != ViewKindLive || r.isEmpty())
+    const LiveViewPart* live = LivePart(frame);
+    if (!live || frame->View()->Kind() != ViewKindLive)
+        return false;
+    const QRectF r = live->SensorRoiRect();
+    if (r.isEmpty())
         return false;
     const LiveCameraLink& link = frame->CameraLink();
     if (!link.camera && !link.network && !frame->SupportsSensorRoi())
@@ -280,18 +289,18 @@ void RelayoutLiveAfterFactory()
     CVideoFrame* frame = LiveVideoFrame();
     if (!SdkCamera(frame))
         return;
-    CScopeView* view = frame->View();
-    view->ClearLiveOverlays();
+    LiveViewPart* live = LivePart(frame);
+    live->ClearLiveOverlays();
     ResetLiveGeometryForFactory();
-    view->RefreshCameraRects();
-    view->UpdateLiveScroll();
+    live->RefreshCameraRects();
+    live->UpdateLiveScroll();
     frame->ApplyCalibrationScale();
 }
 
 void ApplyLiveSensorRoi(const std::array<int, 4>& sensorRect)
 {
-    if (CVideoFrame* frame = LiveVideoFrame())
-        frame->View()->ApplyRoi(sensorRect);
+    if (LiveViewPart* live = LivePart(LiveVideoFrame()))
+        live->ApplyRoi(sensorRect);
 }
 
 QRectF RoiSelectionFromSensor(unsigned x, unsigned y, unsigned width, unsigned height, int binning, int limitX,
@@ -322,6 +331,6 @@ void SetLiveRoiSelection(unsigned x, unsigned y, unsigned width, unsigned height
     if (g.rotation == 90 || g.rotation == 270)
         std::swap(limitX, limitY);
     CScopeView* view = frame->View();
-    view->SetSensorRoiRect(RoiSelectionFromSensor(x, y, width, height, g.binning, limitX, limitY));
+    view->Live()->SetSensorRoiRect(RoiSelectionFromSensor(x, y, width, height, g.binning, limitX, limitY));
     view->viewport()->update();
 }

@@ -35,7 +35,7 @@ bool ResetLiveGeometryForFactory();
 // out for the full video.
 void RelayoutLiveAfterFactory();
 // A sensor region {left, top, right, bottom} for the live view's camera
-// (CScopeView::ApplyRoi); nothing without a live view.
+// (LiveViewPart::ApplyRoi); nothing without a live view.
 void ApplyLiveSensorRoi(const std::array<int, 4>& sensorRect);
 // The live view's ROI selection from a region typed in sensor pixels: scaled by
 // the binning divisor and pushed back inside the limits (the region in force, else

@@ -5,6 +5,7 @@
 #include "platform/WinTypes.h"
 #include "view/CameraRoi.h"
 #include "view/InteractionGeometry.h"
+#include "view/LiveViewPart.h"
 #include "view/ScopeFrame.h"
 #include "view/ScopeView.h"
 #include "view/ViewKind.h"
@@ -31,7 +32,7 @@ QSize LiveImageSize()
 
 const LiveCameraLink* LinkOf(const CScopeView& view)
 {
-    if (view.Kind() != ViewKindLive || !view.Frame() || !view.Frame()->HasOpenSource())
+    if (view.Kind() != ViewKindLive || !view.Live() || !view.Frame() || !view.Frame()->HasOpenSource())
         return nullptr;
     return &view.Frame()->CameraLink();
 }
@@ -49,17 +50,20 @@ int GridRows(const LiveCameraLink& link)
 bool ZoneShown(const CScopeView& view)
 {
     const LiveCameraLink* link = LinkOf(view);
-    if (!link || view.AutofocusZone() < 0 || view.AutofocusClickTime() < 0)
+    if (!link)
         return false;
-    if (AutofocusClock()() - view.AutofocusClickTime() >= kZoneShownMs)
+    const LiveViewPart& live = *view.Live();
+    if (live.AutofocusZone() < 0 || live.AutofocusClickTime() < 0)
         return false;
-    return !AfZoneRect(view.AutofocusZone(), GridColumns(*link), GridRows(*link), LiveImageSize()).isEmpty();
+    if (AutofocusClock()() - live.AutofocusClickTime() >= kZoneShownMs)
+        return false;
+    return !AfZoneRect(live.AutofocusZone(), GridColumns(*link), GridRows(*link), LiveImageSize()).isEmpty();
 }
 
 void PaintZone(QPainter& painter, CScopeView& view, const QRect& display)
 {
     const LiveCameraLink& link = *LinkOf(view);
-    const QRect zone = AfZoneRect(view.AutofocusZone(), GridColumns(link), GridRows(link), LiveImageSize());
+    const QRect zone = AfZoneRect(view.Live()->AutofocusZone(), GridColumns(link), GridRows(link), LiveImageSize());
     const std::int64_t num = g_liveGeometry.zoomNumerator, den = std::max(1, g_liveGeometry.zoomDenominator);
     auto scale = [&](int v) { return int(v * num / den); };
     const QRect outline(QPoint(display.left() + scale(zone.left()), display.top() + scale(zone.top())),
@@ -146,9 +150,9 @@ const char* AutofocusStateKey(std::uint32_t state)
 
 void ShowAfZones(CScopeView* view)
 {
-    if (!view)
+    if (!view || !view->Live())
         return;
-    view->SetAutofocusClickTime(AutofocusClock()());
+    view->Live()->SetAutofocusClickTime(AutofocusClock()());
     view->viewport()->update();
 }
 

@@ -27,6 +27,7 @@
 #include "view/ScopeFrame.h"
 #include "view/UndoHistory.h"
 #include "view/LiveViewHooks.h"
+#include "view/LiveViewPart.h"
 #include "view/VideoFrame.h"
 #include "view/ViewMetrics.h"
 #include "view/ViewOverlays.h"
@@ -86,13 +87,6 @@ constexpr int kFitMargin = 28;
 int HandleHalfSize() { return CurrentViewMetrics().drawingMargin; }
 
 bool IsKeypad(Qt::KeyboardModifiers m) { return m.testFlag(Qt::KeypadModifier); }
-
-ZoomRatio LiveZoom()
-{
-    const LiveGeometry& g = g_liveGeometry;
-    // A zero denominator stands for 100 %.
-    return g.zoomDenominator > 0 ? ZoomRatio{g.zoomNumerator, g.zoomDenominator} : ZoomRatio{1, 1};
-}
 
 } // namespace
 
@@ -167,8 +161,13 @@ CScopeView::CScopeView(CScopeFrame* frame, ViewKind kind, QWidget* parent)
         ViewServicesTable().installViewCommands(this);
     if (ViewServicesTable().installCompareCommands)
         ViewServicesTable().installCompareCommands(this);
+}
+
+void CScopeView::SetLivePart(std::unique_ptr<LiveViewPart> live)
+{
+    m_live = std::move(live);
     // A live window joins an open strip at once; image windows join once they have a picture.
-    if (IsVideoViewKind(m_kind) && ViewServicesTable().updateThumbnail)
+    if (m_live && ViewServicesTable().updateThumbnail)
         ViewServicesTable().updateThumbnail(this);
 }
 
@@ -314,7 +313,7 @@ bool CScopeView::GetCompareSource(OpenImageRef& source)
 {
     source = OpenImageRef();
     const QString file = m_document->HasFileExtension() ? m_document->Path() : QString();
-    if (IsVideoViewKind(m_kind)) {
+    if (m_live) {
         source = {this, file, LiveImageMarker(), 0.0};
         return true;
     }
@@ -370,8 +369,8 @@ bool CScopeView::ShouldDrawImage() const { return true; }
 
 bool CScopeView::HasContent() const
 {
-    if (IsVideoViewKind(m_kind))
-        return LiveImageWidth() > 0 && LiveImageHeight() > 0;
+    if (m_live)
+        return !m_live->PictureSize().isEmpty();
     return Image() != nullptr;
 }
 
@@ -605,8 +604,8 @@ int CScopeView::RestoreUndoImage(CScopeView* view, const std::uint8_t* bytes, st
 
 QSize CScopeView::ZoomedSize() const
 {
-    if (IsVideoViewKind(m_kind))
-        return HasContent() ? QSize(LiveZoomedWidth(), LiveZoomedHeight()) : QSize(0, 0);
+    if (m_live)
+        return HasContent() ? m_live->ZoomedSize() : QSize(0, 0);
     if (!Image())
         return QSize(0, 0);
     return ::ZoomedSize(QSize(Image()->biWidth, Image()->biHeight), m_zoom);
@@ -614,7 +613,7 @@ QSize CScopeView::ZoomedSize() const
 
 ZoomRatio CScopeView::DisplayZoom() const
 {
-    return IsVideoViewKind(m_kind) ? LiveZoom() : m_zoom;
+    return m_live ? m_live->Zoom() : m_zoom;
 }
 
 QSize CScopeView::ClientSize() const { return viewport()->size(); }
@@ -751,8 +750,8 @@ void CScopeView::SetZoomRatio(int num, int den)
         return;
     const ZoomRatio zoom = ClampZoomRatio({num, den});
     // Live and playback views zoom through their own setter.
-    if (IsVideoViewKind(m_kind)) {
-        SetZoom(den, num, false);
+    if (m_live) {
+        m_live->SetZoom(den, num, false);
         return;
     }
 
@@ -783,8 +782,8 @@ void CScopeView::SetZoomRatio(int num, int den)
 void CScopeView::ZoomToFit(int mode)
 {
     QSize size;
-    if (IsVideoViewKind(m_kind))
-        size = QSize(LiveImageWidth(), LiveImageHeight());
+    if (m_live)
+        size = m_live->PictureSize();
     else if (Image())
         size = QSize(Image()->biWidth, Image()->biHeight);
     if (size.width() <= 0 || size.height() <= 0)
@@ -805,10 +804,12 @@ void CScopeView::SetZoomPercent(int percent)
         ZoomToFit(percent);
         return;
     }
-    if (HasContent() && IsImageViewKind(m_kind))
+    if (!HasContent())
+        return;
+    if (m_live)
+        m_live->SetZoom(100, percent, false);
+    else
         SetZoomRatio(percent, 100);
-    else if (HasContent() && IsVideoViewKind(m_kind))
-        SetZoom(100, percent, false);
 }
 
 void CScopeView::ZoomIn()
@@ -1079,10 +1080,8 @@ void CScopeView::paintEvent(QPaintEvent* event)
     painter.restore();
     // Last, over everything, in client coordinates.
     DrawCrossHair(painter);
-    if (IsVideoViewKind(m_kind) && ViewServicesTable().liveViewPainted)
-        ViewServicesTable().liveViewPainted(this);
-    if (IsVideoViewKind(m_kind) && ViewServicesTable().thumbnailLivePainted)
-        ViewServicesTable().thumbnailLivePainted(this);
+    if (m_live)
+        m_live->OnPainted();
 }
 
 void CScopeView::EraseBackground(QPainter& painter, const QRect& display)
@@ -1104,13 +1103,8 @@ void CScopeView::PaintPicture(QPainter& painter, const QRect& display)
 {
     const QSize client = ClientSize();
     const QPoint scroll = ScrollPosition();
-    if (IsVideoViewKind(m_kind)) {
-        const QSize live(LiveImageWidth(), LiveImageHeight());
-        const BlitRects r = ComputeBlitRects(display, client, scroll, live, LiveZoom(), false);
-        const QRect dest = r.dest.translated(display.topLeft());
-        // Until a frame arrives the live picture is black.
-        if (DrawLiveFrame(painter, dest, r.source, live) == 1)
-            painter.fillRect(dest, Qt::black);
+    if (m_live) {
+        m_live->PaintPicture(painter, display);
         return;
     }
     // The drawable image decides the source: a display copy of size D is blitted
@@ -1122,24 +1116,6 @@ void CScopeView::PaintPicture(QPainter& painter, const QRect& display)
     const bool copyOfDisplaySize = drawn != Image() && drawnSize == display.size();
     const BlitRects r = ComputeBlitRects(display, client, scroll, drawnSize, m_zoom, copyOfDisplaySize);
     DrawDib(drawn, painter, r.dest.translated(display.topLeft()), r.source);
-}
-
-int CScopeView::DrawLiveFrame(QPainter& painter, const QRect& dest, const QRect& source, const QSize& live)
-{
-    const auto* frame = qobject_cast<const CVideoFrame*>(m_frame);
-    HVELCOR handle = frame ? frame->CaptureHandle() : nullptr;
-    if (!handle)
-        return 1;
-    const VelcorRect destination{dest.left(), dest.top(), dest.left() + dest.width(), dest.top() + dest.height()};
-    // The library counts the source's rows from the bottom of the frame; the whole
-    // picture goes as the whole frame.
-    const VelcorRect part{source.left(), live.height() - (source.top() + source.height()),
-                          source.left() + source.width(), live.height() - source.top()};
-    const bool whole = source == QRect(QPoint(0, 0), live);
-    const ZoomRatio zoom = LiveZoom();
-    const VelcorDrawRecord record{&destination, &destination, whole ? nullptr : &part, live.width(), live.height(),
-                                  zoom.num, zoom.den, 1};
-    return velcor_draw_gdi(handle, &painter, &record);
 }
 
 void CScopeView::PaintDirect(QPainter& painter, const QRect& display)
@@ -1159,7 +1135,7 @@ void CScopeView::PaintBuffered(QPainter& painter, const QRect& display)
     // Everything but the excluded rectangle shows the composed picture.
     painter.save();
     painter.setClipRegion(QRegion(visible) - QRegion(excluded), Qt::IntersectClip);
-    const bool drawImage = IsVideoViewKind(m_kind) || ShouldDrawImage();
+    const bool drawImage = m_live || ShouldDrawImage();
     if (drawImage)
         PaintPicture(painter, display);
     else
@@ -1179,7 +1155,7 @@ void CScopeView::PaintBuffered(QPainter& painter, const QRect& display)
     DrawSelection(painter);
     paintOverlay(ViewOverlaySlot::CameraRects);
     paintOverlay(ViewOverlaySlot::CalibrationLine);
-    if (m_kind == ViewKindLive) {
+    if (m_live) {
         paintOverlay(ViewOverlaySlot::CentreMarker);
         paintOverlay(ViewOverlaySlot::AfZones);
     }
@@ -1187,7 +1163,7 @@ void CScopeView::PaintBuffered(QPainter& painter, const QRect& display)
 
     // What the view draws of its own goes into the excluded rectangle, which the
     // composed picture leaves alone.
-    if (drawImage && IsImageViewKind(m_kind) && !excluded.isEmpty()) {
+    if (drawImage && !m_live && !excluded.isEmpty()) {
         painter.save();
         painter.setClipRect(excluded, Qt::IntersectClip);
         DrawExtra(painter, visible);
@@ -1241,7 +1217,7 @@ void CScopeView::OnLayerSetChanged(QWidget* owner)
 void CScopeView::UpdateTitle()
 {
     // Live windows keep the caption the live window gives them.
-    if (IsVideoViewKind(m_kind))
+    if (m_live)
         return;
     if (m_kind == ViewKindImage && SaveServicesTable().refreshThumbnail)
         SaveServicesTable().refreshThumbnail(this);
@@ -1302,34 +1278,7 @@ LRESULT CScopeView::OnMessage(Message& m)
         viewport()->update();
         return 0;
     }
-    if (IsVideoViewKind(m_kind)) {
-        // A new frame of the live source, or its size is known now.
-        switch (m.id) {
-        case wm::CaptureNewFrame:
-            OnLiveFrameReady(m.wParam);
-            break;
-        case wm::CaptureStreamStarted:
-            OnStreamStarted(m.wParam, m.lParam);
-            break;
-        case wm::CaptureCameraEvent:
-            OnCameraEvent(int(m.wParam), int(m.lParam));
-            break;
-        case wm::CaptureMessage3:
-            OnCaptureStatus(int(m.wParam));
-            break;
-        case wm::StartSource:
-            OnSourceOpened();
-            break;
-        case wm::CaptureDeviceTrigger:
-            m_frame->OnDeviceCaptureRequest(int(m.lParam));
-            break;
-        case wm::CaptureBridgeNotify:
-            if (LiveWindowHooks().bridgeNotify)
-                LiveWindowHooks().bridgeNotify(std::uint32_t(m.wParam));
-            break;
-        default:
-            break;
-        }
-    }
+    if (m_live)
+        m_live->OnMessage(m);
     return 0;
 }

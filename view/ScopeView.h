@@ -47,33 +47,18 @@ class ViewFileCommands;
 class ViewMeasureCommands;
 class ViewSaveCommands;
 class ViewSerCommands;
+class LiveViewPart;
 class QGestureEvent;
 class QMimeData;
 class QPainter;
 struct ImageMetadata;
 struct LoadedImage;
 
-// A live camera rectangle over the picture: whether it is shown, where it lies in
-// sensor pixels and which of its handles the mouse holds (-1 none).
-struct CameraOverlay
-{
-    bool shown = false;
-    QRectF rect;
-    int handle = -1;
-};
-
-// Overlay kinds, as the hit tests and the live window number them.
-enum OverlayKind : int
-{
-    OverlayExposure = 0,
-    OverlayWhiteBalance = 1,
-    OverlaySensorRegion = 2,
-    OverlayBlackBalance = 3,
-    OverlayGuides = 4,
-};
-
 class CScopeView : public MessageReceiver<QAbstractScrollArea>, public CommandTarget, public IScroll
 {
+    // The live part scrolls, zooms and lays out the view it belongs to.
+    friend class LiveViewPart;
+
 public:
     // The view's flags.
     enum : std::uint32_t
@@ -97,6 +82,11 @@ public:
 
     ViewKind Kind() const { return m_kind; }
     CScopeFrame* Frame() const { return m_frame; }
+    // The live side of a live or playback window's view (its camera's notices,
+    // picture, zoom and rectangles); null for every other view.
+    LiveViewPart* Live() const { return m_live.get(); }
+    // The live window gives its view the part as it makes it.
+    void SetLivePart(std::unique_ptr<LiveViewPart> live);
     // ID_VIEW_FULLSCREEN: the live or playback view moves into a frameless window over
     // the main window's screen, and back.
     void ToggleFullScreen();
@@ -254,9 +244,6 @@ public:
     // when the gesture changed nothing and is left to others.
     bool OnGesturePan(const QPoint& from, const QPoint& to);
     bool OnGestureZoom(bool begin, int delta);
-    // The live zoom pair (denominator, numerator) of video views.
-    int LiveZoomDenominator() const { return m_liveZoomDen; }
-    int LiveZoomNumerator() const { return m_liveZoomNum; }
 
     // Tells the rulers where the image's origin lies (D's origin minus the scroll
     // position, in the view's client coordinates).
@@ -498,7 +485,7 @@ public:
     // Closes the calibration dialog unless it is pinned or shows a message box,
     // and forgets the line's drag (window switches, full screen, closing).
     void CloseCalibrateDlg();
-    // --- Grey calibration (ScopeViewLive.cpp) ---------------------------------
+    // --- Grey calibration (ScopeViewGreyCalibration.cpp) ----------------------
     // Setup > Gray Calibration: the mean grey of the thirds area shown as a label.
     void OnGreyCalibration();
     bool CanGreyCalibrate() const;
@@ -508,37 +495,14 @@ public:
     bool FormatGreyCalibrationText(QString& text) const;
     // The measured area (the thirds guides of the picture) in its pixels.
     QRect GreyCalibrationRect() const;
+    // The labelled rectangle over the picture whose display rectangle is `imageRect`.
+    void DrawGreyCalibration(QPainter& painter, const QRect& imageRect);
     // The calibration dialog ended by itself: the view forgets it and its drag,
     // and repaints without the line.
     void OnCalibrationDialogClosed(ICalibrationDialog* dialog);
     // Hover feedback over the guide rectangle's handles; false when none is hit.
     bool UpdateGuideRectCursor(const QPoint& point);
 
-    // --- Live camera rectangles (ScopeViewCameraRects.cpp) --------------------
-    CameraOverlay& CameraRect(int kind) { return m_cameraRects[std::size_t(kind)]; }
-    const CameraOverlay& CameraRect(int kind) const { return m_cameraRects[std::size_t(kind)]; }
-    // Moves or resizes the grabbed camera rectangle to the point; `released` ends
-    // the drag and applies the rectangle as its kind wants.
-    void DragCameraRect(const QPoint& point, bool released);
-    // Send the rectangle to the camera (also called by the camera dialogs);
-    // `network` allows a network camera's white-balance area.
-    void ApplyWhiteBalanceRoi(bool network);
-    void ApplyBlackBalanceRoi();
-    void ApplyExposureRoi();
-    // Hover feedback over a camera rectangle's handles; false when none is hit.
-    bool UpdateCameraRectCursor(int kind, const QPoint& point);
-    // A click on a live picture whose camera focuses on zones picks the zone under
-    // it; the zone is kept and the grid shown.
-    void ClickAutofocusZone(const QPoint& point);
-    int AutofocusZone() const { return m_autofocusZone; }
-    void SetAutofocusZone(int zone) { m_autofocusZone = zone; }
-    // When the zone was last clicked (the autofocus clock); -1 never.
-    std::int64_t AutofocusClickTime() const { return m_autofocusClickTime; }
-    void SetAutofocusClickTime(std::int64_t time) { m_autofocusClickTime = time; }
-    // Maps a rectangle between the camera's sensor orientation and the displayed
-    // one (toSensor false: sensor to display) with the open source's flips and
-    // rotation.
-    QRectF TransformSensorRect(const QRectF& rect, bool toSensor) const;
 
     QPoint CentreMarkerPoint() const { return m_centreMarkerPoint; }
     int CentreMarkerStyle() const { return m_centreMarkerStyle; }
@@ -553,60 +517,6 @@ public:
     bool CrossHairShown() const { return m_crossHairShown; }
     QPoint CrossHairPoint() const { return m_crossHairPoint; }
 
-    // --- Live view events (ScopeViewLive.cpp) --------------------------------
-    // WM_USER+104, +107, +102 and +106 of the capture library and the live frame.
-    // WM_USER+1100: a new frame of the live source (wParam 1: repaint).
-    void OnLiveFrameReady(WPARAM repaint);
-    void OnCameraEvent(int code, int value);
-    void OnStreamStarted(WPARAM wParam, LPARAM lParam);
-    void OnCaptureStatus(int state);
-    void OnSourceOpened();
-    // Reads every camera rectangle of the open source.
-    void RefreshCameraRects();
-    // Kind-1 cameras: the area centred in the sensor ROI, sent and read back.
-    void ResetWhiteBalanceRect();
-    void ResetBlackBalanceRect();
-    void ResetExposureRect();
-    // The his bridge's white-balance window.
-    void ReadHisWhiteBalanceRect();
-    // An overlay kind's rectangle in view pixels (before the image's offset).
-    bool GetOverlayViewRect(int kind, std::array<int, 4>& out) const;
-    void DrawCameraRects(QPainter& painter, const QRect& imageRect);
-    // The zoom setter of live and playback views (n / d).
-    void SetZoom(int denominator, int numerator, bool keepScroll);
-    void FitLiveZoom();
-    // The pair last given to SetZoom: denominator, numerator.
-    std::array<int, 2> LastZoom() const { return m_lastZoom; }
-    // The main frame's WM_USER+128 (a show flag, as the source kind allows it) and
-    // WM_USER+130 (the rectangles re-read after a flip; a device with a version
-    // has its white-balance rectangle mirrored).
-    void OnOverlayVisibility(bool shown, int overlay);
-    void OnLiveFlip(unsigned flipBits);
-    // The four show flags (exposure, white balance, ROI, black balance).
-    void SetOverlayShown(int kind, bool shown);
-    bool IsOverlayShown(int kind) const { return m_cameraRects[std::size_t(kind)].shown; }
-    // --- Live geometry changes (ScopeViewLiveGeometry.cpp) ----------------------
-    // Before a geometry change: the count dialog closes, the calibration dialog too
-    // (unless it shows a message) with its line reset, drags end, the count region
-    // follows the selection and no camera rectangle is grabbed.
-    void ClearLiveOverlays();
-    // After a geometry change: thirds, scroll sizes, the layer set's image
-    // rectangle and offset, the rulers' origin, repaint.
-    void UpdateLiveScroll();
-    // The re-layout around a change: overlays cleared, `changeGeometry`, the
-    // library's displayed size when it changed, `changeCamera` (told whether the
-    // displayed size changed), camera rectangles and scroll.
-    void RelayoutLive(const std::function<void()>& changeGeometry, const std::function<void()>& changeCamera);
-    // The ROI selection (displayed orientation, live pixels).
-    QRectF SensorRoiRect() const { return m_cameraRects[OverlaySensorRegion].rect; }
-    void SetSensorRoiRect(const QRectF& rect) { m_cameraRects[OverlaySensorRegion].rect = rect; }
-    // The ROI selection in sensor pixels {left, top, right, bottom}; false when it is
-    // below the source's minimum size.
-    bool ComputeSensorRoi(std::array<int, 4>& out) const;
-    // Sets a sensor region {left, top, right, bottom}; nothing when the camera has it.
-    void ApplyRoi(const std::array<int, 4>& sensorRect);
-    // Applies the ROI selection (set) or clears the region in force.
-    void SetRoi(bool set);
 
     // The astronomy reticle's centre (-1, -1 for none).
     QPoint ReticleCentre() const { return m_centreMarkerPoint; }
@@ -660,9 +570,6 @@ private:
     void PaintBuffered(QPainter& painter, const QRect& display);
     // Blits the visible part of the image (or the live picture) into `painter`.
     void PaintPicture(QPainter& painter, const QRect& display);
-    // The live source's current frame through the capture library into `dest`; 1
-    // when there is no frame to draw.
-    int DrawLiveFrame(QPainter& painter, const QRect& dest, const QRect& source, const QSize& live);
     void DrawSelection(QPainter& painter);
 
     // Mouse handling (ScopeViewMouse.cpp).
@@ -702,22 +609,13 @@ private:
     void SetViewCursor(int slot);
     void SendRulerCursor(const QPoint& point);
     QSize FrameSize() const;
-    // Live view (ScopeViewLive.cpp).
-    void ResetCameraRect(int kind);
-    void OnLiveSizeChange();
-    void ReadLiveStillSize();
-    // Camera rectangles (ScopeViewCameraRects.cpp).
-    bool GrabCameraRect(const QPoint& point);
-    int GrabbedCameraRect() const;
-    QRect CameraRectViewRect(int kind) const;
-    QSizeF CameraRectBound(int kind) const;
-    bool CameraRectGrabbable(int kind) const;
     QSizeF OverlayBound() const;
     // The delta in image pixels from the last drag point to `point` (plus scroll).
     QPointF DragDelta(const QPoint& point);
 
     ViewKind m_kind;
     CScopeFrame* m_frame;
+    std::unique_ptr<LiveViewPart> m_live;
     QDateTime m_createdAt;
     int m_gridStyle = 0;
     int m_mouseMode = 0;
@@ -734,8 +632,6 @@ private:
     QPen m_selectionPen;
     std::uint32_t m_flags = 0;
     ZoomRatio m_zoom;
-    int m_liveZoomDen = 0;
-    int m_liveZoomNum = 0;
     int m_hitHandle = -1;
     std::array<float, 4> m_selection{};
     QPoint m_lastScrollPosition;
@@ -756,17 +652,10 @@ private:
     } m_gridDrag;
     bool m_crossHairShown = false;
     QPoint m_crossHairPoint;
-    // The live camera rectangles by overlay kind (0 exposure, 1 white balance,
-    // 2 region of interest, 3 black balance), in sensor pixels.
-    std::array<CameraOverlay, 4> m_cameraRects;
     bool m_greyCalibration = false;
     std::array<float, 4> m_guides{};
-    std::array<int, 2> m_lastZoom{0, 0};
     int m_centreMarkerStyle = 0;
     QPoint m_centreMarkerPoint{-1, -1};
-    int m_autofocusZone = -1;
-    std::int64_t m_autofocusClickTime = -1;
-    std::uint32_t m_autofocusClickTick = 0;
 
     // Mouse interaction.
     bool m_mouseCaptured = false;
@@ -804,16 +693,6 @@ private:
     int m_lineStep[2] = {0, 0};
 };
 
-// --- Live view events and camera rectangles (view/ScopeViewLive.cpp) ---------
-// The rectangle of an overlay kind in live pixels when it exists and is shown.
-bool GetLiveOverlayRect(const CScopeView* view, int kind, QRectF& out);
-// One labelled camera rectangle: outline clipped to `clip`, eight inverted
-// handles, the label on its top edge.
-void DrawOverlayRect(QPainter& painter, const QRect& clip, const QColor& colour, const QString& label,
-                     const QRect& rect);
-
-// Puts DrawCameraRects into the view's overlay order (done by every live window).
-void InstallCameraRectOverlay();
 // The same for the centre markers.
 void InstallCentreMarkerOverlay();
 

@@ -4,6 +4,7 @@
 
 #include "app/ProcessState.h"
 #include "res/CommandIds.h"
+#include "view/LiveViewPart.h"
 #include "view/LiveWindowServices.h"
 #include "view/ScopeFrame.h"
 #include "view/ScopeView.h"
@@ -71,7 +72,8 @@ void CScopeView::ToggleFullScreen()
     // its own: the viewport is laid out anew here, not left at the screen's size.
     QResizeEvent resize(size(), size());
     QCoreApplication::sendEvent(this, &resize);
-    SetZoom(m_fullScreenZoomDen, m_fullScreenZoomNum, false);
+    if (m_live)
+        m_live->SetZoom(m_fullScreenZoomDen, m_fullScreenZoomNum, false);
     ScrollTo(m_fullScreenScroll);
     m_lastScrollPosition = ScrollPosition();
 

@@ -19,6 +19,7 @@
 #include "ui/DibMimeData.h"
 #include "ui/Texts.h"
 #include "view/InteractionGeometry.h"
+#include "view/LiveViewPart.h"
 #include "view/MouseMode.h"
 #include "view/OpenViews.h"
 #include "view/PixelReadout.h"
@@ -470,7 +471,8 @@ void CScopeView::OnLButtonDown(Qt::KeyboardModifiers flags, const QPoint& point)
     }
 
     if (m_mouseMode != MouseModeTool) {
-        ClickAutofocusZone(point);
+        if (m_live)
+            m_live->ClickAutofocusZone(point);
         if (StartDragOut(flags, point))
             return;
     }
@@ -487,8 +489,8 @@ void CScopeView::OnLButtonDown(Qt::KeyboardModifiers flags, const QPoint& point)
     if (IsPointNearImage(point)) {
         m_guideHandle = -1;
         m_calibrationPart = CalibrationNone;
-        for (CameraOverlay& overlay : m_cameraRects)
-            overlay.handle = -1;
+        if (m_live)
+            m_live->ReleaseCameraRects();
         if (!IsDrawingMeasurementObject() && GrabOverlay(point))
             return;
     }
@@ -667,7 +669,7 @@ bool CScopeView::GrabOverlay(const QPoint& point)
             return true;
         }
     }
-    return GrabCameraRect(point);
+    return m_live && m_live->GrabCameraRect(point);
 }
 
 // --- Moves ---------------------------------------------------------------------------
@@ -756,8 +758,8 @@ void CScopeView::OnMouseMove(Qt::KeyboardModifiers flags, const QPoint& point)
             DragGuideRect(point);
             return;
         }
-        if (GrabbedCameraRect() != -1) {
-            DragCameraRect(point, false);
+        if (m_live && m_live->GrabbedCameraRect() != -1) {
+            m_live->DragCameraRect(point, false);
             return;
         }
     }
@@ -829,7 +831,7 @@ bool CScopeView::UpdateHoverCursor(const QPoint& point)
     if (UpdateGuideRectCursor(point))
         return true;
     for (int kind : {OverlayWhiteBalance, OverlayExposure, OverlayBlackBalance, OverlaySensorRegion})
-        if (UpdateCameraRectCursor(kind, point))
+        if (m_live && m_live->UpdateCameraRectCursor(kind, point))
             return true;
     return false;
 }
@@ -1005,12 +1007,11 @@ void CScopeView::HandleLButtonUp(Qt::KeyboardModifiers flags, bool released, con
         m_guideHandle = -1;
         return;
     }
-    if (GrabbedCameraRect() != -1) {
+    if (m_live && m_live->GrabbedCameraRect() != -1) {
         ReleaseMouseCapture();
         if (released)
-            DragCameraRect(point, true);
-        for (CameraOverlay& overlay : m_cameraRects)
-            overlay.handle = -1;
+            m_live->DragCameraRect(point, true);
+        m_live->ReleaseCameraRects();
         return;
     }
 
@@ -1206,13 +1207,9 @@ bool CScopeView::OnGestureZoom(bool begin, int delta)
     const int step = int(double(delta) * 200 / screenHeight / 10) * 10;
     if (step == 0)
         return false;
-    int current = 100;
-    if (IsVideoViewKind(m_kind)) {
-        if (m_liveZoomDen != 0)
-            current = MulDiv(m_liveZoomNum, 100, m_liveZoomDen);
-    } else if (m_zoom.den != 0) {
-        current = MulDiv(m_zoom.num, 100, m_zoom.den);
-    }
+    // The zoom the picture is shown at: a live view's own, not the still zoom.
+    const ZoomRatio zoom = DisplayZoom();
+    const int current = zoom.den != 0 ? MulDiv(zoom.num, 100, zoom.den) : 100;
     const int percent = current + step;
     if (percent > 0)
         SetZoomPercent(percent);

@@ -23,6 +23,7 @@
 #include "view/CaptureRules.h"
 #include "view/LiveScale.h"
 #include "view/LiveViewHooks.h"
+#include "view/LiveViewPart.h"
 #include "view/CameraRoi.h"
 #include "view/LiveWindowServices.h"
 #include "view/ScopeRuler.h"
@@ -132,6 +133,15 @@ void RenameCamera(CVideoFrame* frame)
         PostMessage(main, wm::CaptureEnumerate);
 }
 
+// The view of a live window: a view with the live part that draws the camera's
+// picture and rectangles.
+CScopeView* MakeLiveView(CScopeFrame* frame, ViewKind kind, QWidget* parent)
+{
+    auto* view = new CScopeView(frame, kind, parent);
+    view->SetLivePart(std::make_unique<LiveViewPart>(*view));
+    return view;
+}
+
 } // namespace
 
 bool ReadLiveCameraOption(CScopeFrame* frame, int option, int& value)
@@ -150,7 +160,7 @@ bool ReadLiveCameraOption(CScopeFrame* frame, int option, int& value)
 
 CVideoFrame::CVideoFrame() : CVideoFrame(ViewKindLive) {}
 
-CVideoFrame::CVideoFrame(ViewKind kind) : CScopeFrame(kind)
+CVideoFrame::CVideoFrame(ViewKind kind) : CScopeFrame(kind, &MakeLiveView)
 {
     // A new live window starts from no known picture.
     ResetLiveGeometry();
@@ -444,7 +454,7 @@ void CVideoFrame::SetUpCameraSdkCamera()
     if (model && (SecondFlagWord(model) & kAutofocusZonesFlag2) && (FirstFlagWord(model) & kAutofocusFlag)) {
         int zone = -1;
         if (camera->GetOption(kOptionAutofocusZone, &zone) >= 0)
-            View()->SetAutofocusZone(zone);
+            View()->Live()->SetAutofocusZone(zone);
     }
 
     if (model && (FirstFlagWord(model) & kTriggerCapable) && model->name) {
@@ -469,7 +479,7 @@ void CVideoFrame::SetUpNetworkCamera()
     if ((m_netDevice.flags & kNetAutofocusFlags) && sdk->get_Para) {
         int zone = -1;
         if (sdk->get_Para(camera, kNetAutofocusZone, &zone) >= 0)
-            View()->SetAutofocusZone(zone);
+            View()->Live()->SetAutofocusZone(zone);
     }
 }
 
@@ -510,7 +520,7 @@ std::uint32_t CVideoFrame::ComputeBridgeFlags()
     m_hisZoneGrid[1] = rows;
     std::int32_t zone = -1;
     if (velcor_get_his(handle, kHisZone, &zone) >= 0) {
-        View()->SetAutofocusZone(zone);
+        View()->Live()->SetAutofocusZone(zone);
         return v < 60 ? 0x72 : 0xb2;
     }
     return 0x32;

@@ -20,6 +20,7 @@
 #include "tests/support/EventLoop.h"
 #include "tests/support/TestEnvironment.h"
 #include "ui/Texts.h"
+#include "view/LiveViewPart.h"
 #include "view/ScopeFrame.h"
 #include "view/ScopeRuler.h"
 #include "view/ScopeView.h"
@@ -90,7 +91,7 @@ protected:
         ProcessEvents();
         // At full size: below it the command asks first.
         if (frame && frame->View())
-            frame->View()->SetZoom(1, 1, true);
+            frame->View()->SetZoomRatio(1, 1);
         return frame ? frame->View() : nullptr;
     }
     // The menu command on the active window.
@@ -181,7 +182,7 @@ TEST_F(CalibrationTest, AnImageShownBelowFullSizeAsksFirst)
 {
     CScopeView* view = Open("image.png");
     ASSERT_TRUE(view);
-    view->SetZoom(2, 1, true);
+    view->SetZoomRatio(1, 2);
     ASSERT_EQ(view->Zoom(), (ZoomRatio{1, 2}));
     const QString question = Text(u"ids_videozoomfloat")
                                  .replace(QStringLiteral("%d"), QStringLiteral("50"))

@@ -35,6 +35,7 @@
 #include "tests/libs/velcor/VelcorTestSupport.h"
 #include "tests/support/ProgramFixture.h"
 #include "tests/support/TestEnvironment.h"
+#include "view/LiveViewPart.h"
 #include "view/LiveWindowServices.h"
 #include "view/ScopeView.h"
 #include "view/VideoFrame.h"
@@ -1163,7 +1164,7 @@ TEST_F(CameraPaneCameraTest, TheRegionGroupShowsTheSizeTheCameraDelivers)
     ASSERT_TRUE(apply->isEnabled());
     const QString times = parlo_string(QStringLiteral("ids_mul"));
     // As a drag over the live view leaves it, and tells the pane.
-    Live()->View()->SetSensorRoiRect(QRectF(101, 51, 414, 328));
+    Live()->View()->Live()->SetSensorRoiRect(QRectF(101, 51, 414, 328));
     Pane().RefreshRoiSize();
     EXPECT_EQ(size->text(), QStringLiteral("414 %1 328").arg(times));
     apply->click();
@@ -1189,8 +1190,8 @@ TEST_F(CameraPaneCameraTest, ANetworkCameraBalancesTheRectangleTheLiveViewSends)
     ASSERT_TRUE(view);
     // A rectangle in the top-left corner, away from the camera's own centre.
     const QRect corner(40, 40, 240, 160);
-    view->CameraRect(OverlayWhiteBalance).rect = QRectF(corner);
-    view->ApplyWhiteBalanceRoi(true);
+    view->Live()->CameraRect(OverlayWhiteBalance).rect = QRectF(corner);
+    view->Live()->ApplyWhiteBalanceRoi(true);
     auto* camera = static_cast<QuorbelCamera*>(Pane().Camera());
     int x = -1, width = -1;
     g_quorbelSdk.get_Para(camera, camsdk::kNetWbRoiX, &x);

@@ -25,6 +25,7 @@
 #include "res/CommandIds.h"
 #include "tests/support/ProgramFixture.h"
 #include "tests/support/TestEnvironment.h"
+#include "view/LiveViewPart.h"
 #include "view/ScopeView.h"
 #include "view/VideoFrame.h"
 
@@ -138,9 +139,9 @@ TEST_F(PresetRoiLiveTest, ApplyAndMaximumSetAndRemoveTheDrawnRegion)
     ASSERT_TRUE(Open(1, "SCM1200C"));
     ASSERT_TRUE(RoiGroup());
     EXPECT_TRUE(RoiButton(CCameraRoiDlg::kSizeId)->text().isEmpty());
-    View()->SetSensorRoiRect(QRectF(QPointF(101, 51), QPointF(1125, 1075)));
+    View()->Live()->SetSensorRoiRect(QRectF(QPointF(101, 51), QPointF(1125, 1075)));
     std::array<int, 4> expected{};
-    ASSERT_TRUE(View()->ComputeSensorRoi(expected));
+    ASSERT_TRUE(View()->Live()->ComputeSensorRoi(expected));
 
     RoiButton(CCameraRoiDlg::kApplyId)->click();
     const Region applied{unsigned(expected[0]), unsigned(expected[1]), unsigned(expected[2] - expected[0]),
@@ -165,7 +166,7 @@ TEST_F(PresetRoiLiveTest, ApplyAndMaximumSetAndRemoveTheDrawnRegion)
 TEST_F(PresetRoiLiveTest, TheTypedRegionMovesTheDrawnRectangleButNotTheCamera)
 {
     ASSERT_TRUE(Open(1, "SCM1200C"));
-    View()->SetSensorRoiRect(QRectF(0, 0, 400, 400));
+    View()->Live()->SetSensorRoiRect(QRectF(0, 0, 400, 400));
     const Region before = CameraRoi();
     AnswerDialog<CRoiDlg>([](CRoiDlg& dialog) {
         const std::pair<int, const char*> values[] = {
@@ -179,7 +180,7 @@ TEST_F(PresetRoiLiveTest, TheTypedRegionMovesTheDrawnRectangleButNotTheCamera)
     RoiButton(CCameraRoiDlg::kSizeId)->click();
     EXPECT_EQ(boxes, QStringList{parlo_string("ids_outofrange") + "\r\n" + parlo_string("ids_xoff") + " + " +
                                  parlo_string("ids_width") + " = 2100 > 2048"});
-    EXPECT_EQ(View()->SensorRoiRect(), QRectF(900, 100, 1100, 200));
+    EXPECT_EQ(View()->Live()->SensorRoiRect(), QRectF(900, 100, 1100, 200));
     EXPECT_EQ(RoiButton(CCameraRoiDlg::kSizeId)->text(), QStringLiteral("1100 x 200"));
     EXPECT_EQ(CameraRoi(), before);
 }
@@ -210,7 +211,7 @@ TEST_F(PresetRoiLiveTest, TheFactorySettingsBringBackTheFullVideoAndEveryGroupRe
     ASSERT_TRUE(Open(1, "SCM1200C"));
     ASSERT_TRUE(PresetGroup());
     SetLiveBinning(0x2, false);
-    View()->SetSensorRoiRect(QRectF(0, 0, 1024, 768));
+    View()->Live()->SetSensorRoiRect(QRectF(0, 0, 1024, 768));
     RoiButton(CCameraRoiDlg::kApplyId)->click();
     ASSERT_EQ(g_liveGeometry.binning, 2);
     ASSERT_EQ(g_liveGeometry.roiOn, 1);
@@ -242,9 +243,9 @@ TEST_F(PresetRoiLiveTest, ABridgeChipTakesTheRegionThroughTheCaptureLibrary)
     ASSERT_TRUE(RoiGroup());
     EXPECT_TRUE(RoiButton(CCameraRoiDlg::kApplyId)->isEnabled());
     EXPECT_FALSE(RoiButton(CCameraRoiDlg::kPresetId)->isEnabled());
-    View()->SetSensorRoiRect(QRectF(QPointF(100, 100), QPointF(400, 300)));
+    View()->Live()->SetSensorRoiRect(QRectF(QPointF(100, 100), QPointF(400, 300)));
     std::array<int, 4> expected{};
-    ASSERT_TRUE(View()->ComputeSensorRoi(expected));
+    ASSERT_TRUE(View()->Live()->ComputeSensorRoi(expected));
     RoiButton(CCameraRoiDlg::kApplyId)->click();
     EXPECT_TRUE(boxes.isEmpty()) << qPrintable(boxes.join('|'));
     std::int32_t x = -1, y = -1, w = -1, h = -1;

@@ -22,6 +22,7 @@
 #include "measure/settings/LengthUnitTable.h"
 #include "measure/settings/MeasureSettings.h"
 #include "platform/MessageBox.h"
+#include "view/LiveViewPart.h"
 #include "view/LiveWindowServices.h"
 #include "libs/camsdk/CameraDevice.h"
 #include "libs/parlo/parlo.h"
@@ -925,12 +926,12 @@ TEST_F(LiveGeometryChangeTest, APreviewResolutionChosenInTheGroupReachesTheLiveV
     const auto& thirds = view->ThirdsGuides();
     EXPECT_FLOAT_EQ(thirds[2], 1024.0f - 1024.0f / 3);
     EXPECT_FLOAT_EQ(thirds[3], 768.0f - 768.0f / 3);
-    EXPECT_EQ(view->SensorRoiRect(), QRectF(0, 0, 1024, 768));
+    EXPECT_EQ(view->Live()->SensorRoiRect(), QRectF(0, 0, 1024, 768));
     // A resolution the camera does not have changes nothing.
-    view->CameraRect(OverlayExposure).handle = 5;
+    view->Live()->CameraRect(OverlayExposure).handle = 5;
     SetLiveResolution(7, false);
     EXPECT_EQ(g_liveGeometry.videoWidth, 1024);
-    EXPECT_EQ(view->CameraRect(OverlayExposure).handle, 5);
+    EXPECT_EQ(view->Live()->CameraRect(OverlayExposure).handle, 5);
 
     // A default region of resolution 1: the change back to it puts it on the camera,
     // and a source start hands it to the library.
@@ -972,11 +973,11 @@ TEST_F(LiveGeometryChangeTest, BinningRotationAndTheRegionCommand)
     Camera()->GetOption(23, &option);
     EXPECT_EQ(option, 0x12);
     // The camera's value again does nothing (no drag is ended), unless forced.
-    view->CameraRect(OverlayExposure).handle = 5;
+    view->Live()->CameraRect(OverlayExposure).handle = 5;
     SetLiveBinning(0x12, false);
-    EXPECT_EQ(view->CameraRect(OverlayExposure).handle, 5);
+    EXPECT_EQ(view->Live()->CameraRect(OverlayExposure).handle, 5);
     SetLiveBinning(0x12, true);
-    EXPECT_EQ(view->CameraRect(OverlayExposure).handle, -1);
+    EXPECT_EQ(view->Live()->CameraRect(OverlayExposure).handle, -1);
     SetLiveBinning(1, false);
     EXPECT_EQ(LiveImageWidth(), 2048);
 
@@ -987,7 +988,7 @@ TEST_F(LiveGeometryChangeTest, BinningRotationAndTheRegionCommand)
     EXPECT_EQ(LiveImageWidth(), 2048);
 
     // Apply on a drawn selection sets the camera's region.
-    view->SetSensorRoiRect(QRectF(101, 100, 400, 300));
+    view->Live()->SetSensorRoiRect(QRectF(101, 100, 400, 300));
     ApplyRoiToView(true);
     // The odd left edge is made even; the width is kept.
     EXPECT_EQ(CameraRoi(), QRect(100, 100, 400, 300));
@@ -996,12 +997,12 @@ TEST_F(LiveGeometryChangeTest, BinningRotationAndTheRegionCommand)
     EXPECT_TRUE(GetRoiInSensorPixels(&x, &y, &w, &h));
     EXPECT_EQ(QRect(x, y, w, h), QRect(0, 0, 400, 300)); // the selection is the whole region now
     // The same region again calls nothing: the drag state stays.
-    view->SetSensorRoiRect(QRectF(0, 0, 400, 300));
-    view->CameraRect(OverlayExposure).handle = 5;
+    view->Live()->SetSensorRoiRect(QRectF(0, 0, 400, 300));
+    view->Live()->CameraRect(OverlayExposure).handle = 5;
     ApplyRoiToView(true);
-    EXPECT_EQ(view->CameraRect(OverlayExposure).handle, 5);
+    EXPECT_EQ(view->Live()->CameraRect(OverlayExposure).handle, 5);
     // 16 pixels high is too small: the region stays.
-    view->SetSensorRoiRect(QRectF(0, 0, 100, 16));
+    view->Live()->SetSensorRoiRect(QRectF(0, 0, 100, 16));
     ApplyRoiToView(true);
     EXPECT_EQ(boxes, QStringList{parlo_string(QStringLiteral("ids_roitosmall"))});
     EXPECT_EQ(CameraRoi(), QRect(100, 100, 400, 300));
@@ -1010,9 +1011,9 @@ TEST_F(LiveGeometryChangeTest, BinningRotationAndTheRegionCommand)
     EXPECT_FALSE(g_liveGeometry.roiOn);
     EXPECT_EQ(LiveImageWidth(), 2048);
     // Clearing without a region does nothing.
-    view->CameraRect(OverlayExposure).handle = 5;
+    view->Live()->CameraRect(OverlayExposure).handle = 5;
     ApplyRoiToView(false);
-    EXPECT_EQ(view->CameraRect(OverlayExposure).handle, 5);
+    EXPECT_EQ(view->Live()->CameraRect(OverlayExposure).handle, 5);
 }
 
 TEST_F(LiveGeometryChangeTest, AnotherStillResolutionIsPostedAndTheNextCaptureHasItsSize)

@@ -33,6 +33,7 @@
 #include "tests/support/ProgramFixture.h"
 #include "tests/support/TestEnvironment.h"
 #include "ui/Texts.h"
+#include "view/LiveViewPart.h"
 #include "view/ScopeView.h"
 #include "view/VideoFrame.h"
 #include "view/WrenloxNameDlg.h"
@@ -153,7 +154,7 @@ TEST_F(LiveRequestsTest, CalibrationOfTheLivePictureNeedsTheFullUnbinnedSensor)
 {
     ASSERT_TRUE(Open(VELCOR_KIND_CAMERA_SDK, "SCM1200C"));
     ASSERT_EQ(g_liveGeometry.videoWidth, 2048);
-    View()->SetZoom(1, 1, true);
+    View()->Live()->SetZoom(1, 1, true);
     const MagnificationTable before = Magnifications();
     const int beforeIndex = CurrentMagIndex;
     MessageBoxRecorder boxes{IDNO};
@@ -175,7 +176,7 @@ TEST_F(LiveRequestsTest, CalibrationOfTheLivePictureNeedsTheFullUnbinnedSensor)
     ASSERT_TRUE(WaitUntil([] { return g_liveGeometry.binning == 1; }, 5000));
 
     // Below 100 % the user is asked; No ends the command, Yes opens the dialog.
-    View()->SetZoom(2, 1, true);
+    View()->Live()->SetZoom(2, 1, true);
     ASSERT_EQ(GetLiveZoomPercent(), 50);
     EXPECT_FALSE(calibrate());
     EXPECT_EQ(boxes.Texts(), QStringList{Filled(u"ids_videozoomint", {"50"})});
@@ -196,7 +197,7 @@ TEST_F(LiveRequestsTest, CalibrationOfTheLivePictureNeedsTheFullUnbinnedSensor)
 TEST_F(LiveRequestsTest, AVideoClassCameraIsCalibratedOnlyAtItsLargestSize)
 {
     ASSERT_TRUE(Open(VELCOR_KIND_VIDEO_CLASS, "uvc"));
-    View()->SetZoom(1, 1, true);
+    View()->Live()->SetZoom(1, 1, true);
     MessageBoxRecorder boxes{IDYES};
     const LiveGeometry& g = g_liveGeometry;
     ASSERT_GT(g.sensorWidth, 0);

@@ -31,6 +31,7 @@
 #include "view/CameraRectRules.h"
 #include "view/CameraRoi.h"
 #include "view/LiveViewHooks.h"
+#include "view/LiveViewPart.h"
 #include "view/LiveWindowServices.h"
 #include "view/ScopeView.h"
 #include "view/VideoFrame.h"
@@ -129,10 +130,10 @@ TEST_F(LiveViewTest, StreamStartReadsTheCameraRectanglesAndTheyAreDrawnInTheirCo
     ASSERT_GE(camera->GetWhiteBalanceRect(&wb), 0);
     ASSERT_GE(camera->GetBlackBalanceRect(&bb), 0);
     ASSERT_GE(camera->GetExposureRect(&ae), 0);
-    EXPECT_EQ(View()->CameraRect(OverlayWhiteBalance).rect, FromCamera(wb));
-    EXPECT_EQ(View()->CameraRect(OverlayBlackBalance).rect, FromCamera(bb));
-    EXPECT_EQ(View()->CameraRect(OverlayExposure).rect, FromCamera(ae));
-    EXPECT_EQ(View()->CameraRect(OverlaySensorRegion).rect, QRectF(0, 0, LiveImageWidth(), LiveImageHeight()));
+    EXPECT_EQ(View()->Live()->CameraRect(OverlayWhiteBalance).rect, FromCamera(wb));
+    EXPECT_EQ(View()->Live()->CameraRect(OverlayBlackBalance).rect, FromCamera(bb));
+    EXPECT_EQ(View()->Live()->CameraRect(OverlayExposure).rect, FromCamera(ae));
+    EXPECT_EQ(View()->Live()->CameraRect(OverlaySensorRegion).rect, QRectF(0, 0, LiveImageWidth(), LiveImageHeight()));
     const CameraRectF thirds = ThirdsRect(LiveImageWidth(), LiveImageHeight());
     EXPECT_EQ(View()->ThirdsGuides(), thirds);
 
@@ -140,7 +141,7 @@ TEST_F(LiveViewTest, StreamStartReadsTheCameraRectanglesAndTheyAreDrawnInTheirCo
     for (int overlay = 0; overlay < 4; ++overlay)
         SendMessage(main, wm::CameraOverlayVisibility, 1, overlay);
     for (int overlay = 0; overlay < 4; ++overlay)
-        EXPECT_TRUE(View()->IsOverlayShown(overlay));
+        EXPECT_TRUE(View()->Live()->IsOverlayShown(overlay));
 
     struct Row
     {
@@ -154,9 +155,9 @@ TEST_F(LiveViewTest, StreamStartReadsTheCameraRectanglesAndTheyAreDrawnInTheirCo
         {OverlayExposure, QRectF(40, 200, 120, 80), QColor(0, 255, 0), "ids_exposure"},
         {OverlaySensorRegion, QRectF(240, 200, 120, 80), QColor(0, 0, 255), nullptr},
     };
-    View()->SetZoom(1, 1, true);
+    View()->Live()->SetZoom(1, 1, true);
     for (const Row& row : rows)
-        View()->CameraRect(row.kind).rect = row.rect;
+        View()->Live()->CameraRect(row.kind).rect = row.rect;
     QImage shot = Shot();
     for (const Row& row : rows) {
         SCOPED_TRACE(row.kind);
@@ -179,14 +180,14 @@ TEST_F(LiveViewTest, StreamStartReadsTheCameraRectanglesAndTheyAreDrawnInTheirCo
     // Binning 2 at 1/1: 400 sensor pixels are 200 view pixels; the thirds are not
     // halved.
     g_liveGeometry.binning = 2;
-    View()->CameraRect(OverlayWhiteBalance).rect = QRectF(100, 100, 400, 200);
+    View()->Live()->CameraRect(OverlayWhiteBalance).rect = QRectF(100, 100, 400, 200);
     shot = Shot();
     const QPoint o = Origin();
     EXPECT_EQ(QColor(shot.pixel(o.x() + 50, o.y() + 75)), QColor(255, 0, 0));
     EXPECT_EQ(QColor(shot.pixel(o.x() + 249, o.y() + 75)), QColor(255, 0, 0));
     EXPECT_NE(QColor(shot.pixel(o.x() + 250, o.y() + 75)), QColor(255, 0, 0));
     std::array<int, 4> guides{};
-    ASSERT_TRUE(View()->GetOverlayViewRect(OverlayGuides, guides));
+    ASSERT_TRUE(View()->Live()->GetOverlayViewRect(OverlayGuides, guides));
     EXPECT_EQ(guides[0], int(thirds[0]));
     EXPECT_EQ(guides[2], int(thirds[2]));
     g_liveGeometry.binning = 1;
@@ -201,22 +202,22 @@ TEST_F(LiveViewTest, ARectangleOutsideTheRoiIsCentredAndSentAndAMonoCameraHasNoW
     ASSERT_GE(camera->SetWhiteBalanceRect(&outside), 0);
     Live()->RefreshLiveRoi();
     ASSERT_TRUE(g_liveGeometry.roiOn);
-    View()->RefreshCameraRects();
+    View()->Live()->RefreshCameraRects();
     // 100 x 300: the margin is 0.2 of each side.
     camsdk::CameraRect wb{};
     ASSERT_GE(camera->GetWhiteBalanceRect(&wb), 0);
     EXPECT_EQ(FromCamera(wb), QRectF(QPointF(120, 160), QPointF(180, 340)));
-    EXPECT_EQ(View()->CameraRect(OverlayWhiteBalance).rect, QRectF(QPointF(20, 60), QPointF(80, 240)));
+    EXPECT_EQ(View()->Live()->CameraRect(OverlayWhiteBalance).rect, QRectF(QPointF(20, 60), QPointF(80, 240)));
     camera->SetRoi(0, 0, 0, 0);
     Live()->parentWidget()->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
     ASSERT_TRUE(Open(VELCOR_KIND_CAMERA_SDK, "SCM1200M"));
     const QRectF marker(1, 2, 3, 4);
-    View()->CameraRect(OverlayWhiteBalance).rect = marker;
+    View()->Live()->CameraRect(OverlayWhiteBalance).rect = marker;
     SendMessage(main, wm::CameraOverlayVisibility, 1, OverlayWhiteBalance);
-    View()->RefreshCameraRects();
-    EXPECT_EQ(View()->CameraRect(OverlayWhiteBalance).rect, marker);
+    View()->Live()->RefreshCameraRects();
+    EXPECT_EQ(View()->Live()->CameraRect(OverlayWhiteBalance).rect, marker);
     QRectF shown;
     EXPECT_TRUE(GetLiveOverlayRect(View(), OverlayWhiteBalance, shown)); // the flag is set, but...
     const QImage shot = Shot();
@@ -235,11 +236,11 @@ TEST_F(LiveViewTest, BridgeWindowsFollowTheirValidityRules)
     const int fbs[4] = {10, 57, 10, 50}; // ids 113 left, 114 right, 115 top, 116 bottom
     for (int i = 0; i < 4; ++i)
         ASSERT_GE(velcor_put_fbs(h, 113 + i, fbs[i]), 0);
-    View()->RefreshCameraRects();
+    View()->Live()->RefreshCameraRects();
     const QSize video(g_liveGeometry.videoWidth, g_liveGeometry.videoHeight);
     const CameraRectF central = CentralArea(video.width(), video.height());
     const QRectF centralRect(QPointF(central[0], central[1]), QPointF(central[2], central[3]));
-    EXPECT_EQ(View()->CameraRect(OverlayWhiteBalance).rect, centralRect);
+    EXPECT_EQ(View()->Live()->CameraRect(OverlayWhiteBalance).rect, centralRect);
     for (int i = 0; i < 4; ++i) {
         std::int32_t v = -1;
         velcor_get_fbs(h, 113 + i, &v);
@@ -255,10 +256,10 @@ TEST_F(LiveViewTest, BridgeWindowsFollowTheirValidityRules)
         velcor_put_sam(h, id, 0);
     for (int id : {16, 17})
         velcor_put_sam(h, id, 8); // 8 x 8: too small
-    View()->RefreshCameraRects();
+    View()->Live()->RefreshCameraRects();
     const QSize live(LiveImageWidth(), LiveImageHeight());
     const CameraRectF samCentral = CentralArea(live.width(), live.height());
-    EXPECT_EQ(View()->CameraRect(OverlayWhiteBalance).rect,
+    EXPECT_EQ(View()->Live()->CameraRect(OverlayWhiteBalance).rect,
               QRectF(QPointF(samCentral[0], samCentral[1]), QPointF(samCentral[2], samCentral[3])));
     std::int32_t left = -1, right = -1;
     velcor_get_sam(h, 14, &left);
@@ -275,11 +276,11 @@ TEST_F(LiveViewTest, BridgeWindowsFollowTheirValidityRules)
     const int his[4][2] = {{6, 64}, {7, 96}, {8, 32}, {10, 48}};
     for (const auto& v : his)
         ASSERT_GE(velcor_put_his(h, v[0], v[1]), 0);
-    View()->ReadHisWhiteBalanceRect();
-    EXPECT_EQ(View()->CameraRect(OverlayWhiteBalance).rect, QRectF(64, 32, 96, 48));
+    View()->Live()->ReadHisWhiteBalanceRect();
+    EXPECT_EQ(View()->Live()->CameraRect(OverlayWhiteBalance).rect, QRectF(64, 32, 96, 48));
     SendMessage(main, wm::LiveFlip, 1, 0);
     const int w = g_liveGeometry.videoWidth;
-    EXPECT_EQ(View()->CameraRect(OverlayWhiteBalance).rect, QRectF(w - 160, 32, 96, 48));
+    EXPECT_EQ(View()->Live()->CameraRect(OverlayWhiteBalance).rect, QRectF(w - 160, 32, 96, 48));
 }
 
 TEST_F(LiveViewTest, CameraEventsStopOnlyTheSourcesTheyConcern)
@@ -354,13 +355,13 @@ TEST_F(LiveViewTest, StreamStartKeepsTheZoomOfAnUnchangedSizeAndRefitsTheLayers)
     CScopeView* view = View();
 
     // SetZoom: clamped, the pair stored in the geometry.
-    view->SetZoom(40, 1, true);
+    view->Live()->SetZoom(40, 1, true);
     EXPECT_EQ(std::make_pair(g_liveGeometry.zoomNumerator, g_liveGeometry.zoomDenominator), std::make_pair(1, 20));
-    view->SetZoom(1, 32, true);
+    view->Live()->SetZoom(1, 32, true);
     EXPECT_EQ(std::make_pair(g_liveGeometry.zoomNumerator, g_liveGeometry.zoomDenominator), std::make_pair(16, 1));
 
     // The image point under the client centre stays there.
-    view->SetZoom(1, 2, true);
+    view->Live()->SetZoom(1, 2, true);
     view->horizontalScrollBar()->setValue(300);
     view->verticalScrollBar()->setValue(200);
     auto centrePoint = [view] {
@@ -373,11 +374,11 @@ TEST_F(LiveViewTest, StreamStartKeepsTheZoomOfAnUnchangedSizeAndRefitsTheLayers)
                            / g_liveGeometry.zoomNumerator);
     };
     const QPointF before = centrePoint();
-    view->SetZoom(1, 4, false);
+    view->Live()->SetZoom(1, 4, false);
     const QPointF after = centrePoint();
     EXPECT_NEAR(after.x(), before.x(), 1.0);
     EXPECT_NEAR(after.y(), before.y(), 1.0);
-    EXPECT_EQ(view->LastZoom(), (std::array<int, 2>{1, 4}));
+    EXPECT_EQ(view->Live()->LastZoom(), (std::array<int, 2>{1, 4}));
 
     // Non-zero parameters with the size unchanged: nothing happens.
     view->SetThirdsGuides({1, 2, 3, 4});
@@ -411,7 +412,7 @@ TEST_F(LiveViewTest, StreamStartKeepsTheZoomOfAnUnchangedSizeAndRefitsTheLayers)
     HVELCOR handle = Live()->CaptureHandle();
     std::int32_t w = 0, h = 0;
     ASSERT_TRUE(WaitUntil([&] { return velcor_video_size(handle, &w, &h) && w == rw; }, 5000)) << w;
-    view->SetZoom(1, 4, true);
+    view->Live()->SetZoom(1, 4, true);
     SendMessage(view, wm::CaptureCameraEvent, 32769, 0);
     EXPECT_EQ(g_liveGeometry.videoWidth, rw);
     EXPECT_EQ(g_liveGeometry.videoHeight, rh);
@@ -433,10 +434,10 @@ TEST_F(LiveViewTest, ANetworkCamerasWhiteBalanceAreaIsScaledFromItsCaptureSize)
     const int area[4] = {cw / 10, ch / 10, cw / 5, ch / 5}; // x, y, width, height (32 to 35)
     for (int i = 0; i < 4; ++i)
         ASSERT_GE(link.networkSdk->put_Para(link.network, 32 + i, area[i]), 0);
-    View()->RefreshCameraRects();
+    View()->Live()->RefreshCameraRects();
     const int x = MulDiv(area[0], vw, cw), y = MulDiv(area[1], vh, ch);
     const int w = MulDiv(area[2], vw, cw), h = MulDiv(area[3], vh, ch);
-    EXPECT_EQ(View()->CameraRect(OverlayWhiteBalance).rect, QRectF(x, y, w, h)) << cw << "x" << ch << " " << vw;
+    EXPECT_EQ(View()->Live()->CameraRect(OverlayWhiteBalance).rect, QRectF(x, y, w, h)) << cw << "x" << ch << " " << vw;
 
 }
 
@@ -475,7 +476,7 @@ TEST_F(LiveViewTest, CalibratingTheLiveWindowGoesThroughTheMainFrame)
     AppProfile().WriteInt("Settings", "Man2DlgCombo", 4);
     ASSERT_TRUE(Open(VELCOR_KIND_CAMERA_SDK, "SCM1200C"));
     // One picture pixel a screen pixel, so the calibration needs no question.
-    View()->SetZoom(1, 1, true);
+    View()->Live()->SetZoom(1, 1, true);
     MessageBoxRecorder boxes;
     View()->RunCommand(ID_OPTIONS_CALIBRATE);
     auto* dialog = dynamic_cast<CCalibrateDlg*>(View()->Dialogs().calibration);

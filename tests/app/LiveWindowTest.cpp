@@ -27,6 +27,7 @@
 #include "tests/support/WidgetChecks.h"
 #include "platform/CommandRouter.h"
 #include "ui/ToolBarEx.h"
+#include "view/LiveViewPart.h"
 #include "view/ScopeFrame.h"
 #include "ui/StatusBarMoreClick.h"
 #include "view/LiveWindowServices.h"
@@ -129,7 +130,7 @@ protected:
         CScopeView* view = live->View();
         // The stream start fits the picture into the window; compare at 1/1.
         ASSERT_TRUE(WaitUntil([view] { return view->ThirdsGuides()[2] > 0; }));
-        view->SetZoom(1, 1, true);
+        view->Live()->SetZoom(1, 1, true);
         ASSERT_EQ(g_liveGeometry.zoomNumerator, g_liveGeometry.zoomDenominator);
         // Two grabs with the same pixels around the view's own paint: the picture did
         // not change while it was drawn. A sanitizer build paints so slowly that a

@@ -11,6 +11,7 @@
 #include "view/AutofocusDisplay.h"
 #include "view/CameraRoi.h"
 #include "view/InteractionGeometry.h"
+#include "view/LiveViewPart.h"
 #include "view/ScopeView.h"
 #include "view/VideoFrame.h"
 
@@ -99,19 +100,19 @@ TEST_F(AutofocusZoneTest, AClickPicksTheZoneOnlyWhileTheCameraFocusesOnZones)
     // The view starts from the zone the camera had.
     const int cameras = SentZone();
     ASSERT_NE(cameras, columns + 2);
-    EXPECT_EQ(view->AutofocusZone(), cameras);
+    EXPECT_EQ(view->Live()->AutofocusZone(), cameras);
 
     // Manual focus: the click picks nothing and outlines nothing.
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, Client(zone.center().x(), zone.center().y()));
-    EXPECT_EQ(view->AutofocusZone(), cameras);
-    EXPECT_LT(view->AutofocusClickTime(), 0);
+    EXPECT_EQ(view->Live()->AutofocusZone(), cameras);
+    EXPECT_LT(view->Live()->AutofocusClickTime(), 0);
     EXPECT_EQ(SentZone(), cameras);
 
     ASSERT_EQ(velcor_put_his(capture, 34, 1), 0);
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, Client(zone.center().x(), zone.center().y()));
-    EXPECT_EQ(view->AutofocusZone(), columns + 2);
+    EXPECT_EQ(view->Live()->AutofocusZone(), columns + 2);
     EXPECT_EQ(SentZone(), columns + 2);
-    EXPECT_GE(view->AutofocusClickTime(), 0) << "the zone is not shown";
+    EXPECT_GE(view->Live()->AutofocusClickTime(), 0) << "the zone is not shown";
 }
 
 TEST_F(AutofocusZoneTest, TheClickedZoneIsOutlinedForThreeSecondsBesideTheFocusState)
@@ -123,13 +124,13 @@ TEST_F(AutofocusZoneTest, TheClickedZoneIsOutlinedForThreeSecondsBesideTheFocusS
     const QColor before = Shot().pixelColor(edge);
     ASSERT_NE(before, QColor(Qt::red));
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, Client(zone.center().x(), zone.center().y()));
-    ASSERT_EQ(view->AutofocusZone(), columns + 2);
+    ASSERT_EQ(view->Live()->AutofocusZone(), columns + 2);
     EXPECT_EQ(Shot().pixelColor(edge), QColor(Qt::red));
 
     // Shown while less than three seconds went by since the click, gone at three.
-    view->SetAutofocusClickTime(AutofocusClock()() - 2500);
+    view->Live()->SetAutofocusClickTime(AutofocusClock()() - 2500);
     EXPECT_EQ(Shot().pixelColor(edge), QColor(Qt::red));
-    view->SetAutofocusClickTime(AutofocusClock()() - 3000);
+    view->Live()->SetAutofocusClickTime(AutofocusClock()() - 3000);
     EXPECT_EQ(Shot().pixelColor(edge), before);
 
     // The state the camera pane reads while its focus group is open stands in

@@ -15,6 +15,7 @@
 #include "platform/PostedMessage.h"
 #include "res/OtherCommandIds.h"
 #include "tests/support/ProgramFixture.h"
+#include "view/LiveViewPart.h"
 #include "view/ScopeView.h"
 #include "view/VideoFrame.h"
 
@@ -95,12 +96,12 @@ TEST_F(BridgeWhiteBalanceTest, TheGroupShowsTheChipsGainsOnceTheDraggedAreaIsSen
     // keep the group from reading the chip on its own, so that only the area sent
     // by the drag can bring the chip's gains in.
     roi->click();
-    ASSERT_TRUE(WaitUntil([&] { return view->CameraRect(OverlayWhiteBalance).shown; }, 3000))
+    ASSERT_TRUE(WaitUntil([&] { return view->Live()->CameraRect(OverlayWhiteBalance).shown; }, 3000))
         << "the area mode shows no white-balance area";
     manual->click();
     ProcessEvents(100);
-    if (!view->CameraRect(OverlayWhiteBalance).shown)
-        view->CameraRect(OverlayWhiteBalance).shown = true;
+    if (!view->Live()->CameraRect(OverlayWhiteBalance).shown)
+        view->Live()->CameraRect(OverlayWhiteBalance).shown = true;
     std::int32_t gain = 0;
     ASSERT_GE(velcor_get_fbs(handle, kFbsRedGain, &gain), 0);
     const std::int32_t chipGain = gain == 50 ? 20 : 50;
@@ -108,18 +109,18 @@ TEST_F(BridgeWhiteBalanceTest, TheGroupShowsTheChipsGainsOnceTheDraggedAreaIsSen
     ASSERT_NE(red->value(), chipGain);
 
     // The area's middle, dragged right and down.
-    const QRectF area = view->CameraRect(OverlayWhiteBalance).rect;
+    const QRectF area = view->Live()->CameraRect(OverlayWhiteBalance).rect;
     const QRect shown = view->GetImageDisplayRect().translated(-view->ScrollPosition());
     const double scaleX = double(shown.width()) / LiveImageWidth();
     const double scaleY = double(shown.height()) / LiveImageHeight();
     const QPoint middle = shown.topLeft() + QPoint(int(area.center().x() * scaleX), int(area.center().y() * scaleY));
     ASSERT_TRUE(view->viewport()->rect().contains(middle));
     QTest::mousePress(view->viewport(), Qt::LeftButton, {}, middle);
-    ASSERT_GE(view->CameraRect(OverlayWhiteBalance).handle, 0) << "the area is not grabbed";
+    ASSERT_GE(view->Live()->CameraRect(OverlayWhiteBalance).handle, 0) << "the area is not grabbed";
     for (int step = 1; step <= 3; ++step)
         QTest::mouseMove(view->viewport(), middle + QPoint(6 * step, 4 * step));
     QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, middle + QPoint(18, 12));
-    ASSERT_NE(view->CameraRect(OverlayWhiteBalance).rect, area);
+    ASSERT_NE(view->Live()->CameraRect(OverlayWhiteBalance).rect, area);
     EXPECT_EQ(red->value(), chipGain) << "the group does not show the chip's gains after the area was sent";
 }
 

@@ -24,6 +24,7 @@
 #include "res/OtherCommandIds.h"
 #include "tests/support/ProgramFixture.h"
 #include "tests/support/TestEnvironment.h"
+#include "view/LiveViewPart.h"
 #include "view/ScopeFrame.h"
 #include "view/ScopeView.h"
 #include "view/VideoFrame.h"
@@ -125,7 +126,7 @@ protected:
         CVideoFrame* live = Program::OpenCamera(VELCOR_KIND_CAMERA_SDK);
         if (!live)
             return nullptr;
-        live->View()->SetZoom(1, 1, true);
+        live->View()->Live()->SetZoom(1, 1, true);
         MessageBoxRecorder boxes(IDYES);
         if (!Program::RunCommand(DialogCommand()))
             return nullptr;
@@ -267,7 +268,7 @@ TEST_F(RoiSizeTest, TheRegionGroupsSizeFollowsTheRegionWhileItIsDragged)
     // The camera pane's menu: Expand All, which opens the region group and shows
     // the region over the picture.
     pane->OnPaneMenuCommand(ID_CAMERA_EXPAND_ALL);
-    ASSERT_TRUE(WaitUntil([&] { return view->CameraRect(OverlaySensorRegion).shown; }));
+    ASSERT_TRUE(WaitUntil([&] { return view->Live()->CameraRect(OverlaySensorRegion).shown; }));
     auto* group = static_cast<CCameraRoiDlg*>(pane->Dialog(CameraDialog::Roi));
     ASSERT_TRUE(group);
     QAbstractButton* size = group->findChild<QAbstractButton*>(QString::number(CCameraRoiDlg::kSizeId));
@@ -276,17 +277,17 @@ TEST_F(RoiSizeTest, TheRegionGroupsSizeFollowsTheRegionWhileItIsDragged)
     const QString before = size->text();
 
     // The region's bottom-right corner, dragged up and left in the viewport.
-    const QRectF region = view->CameraRect(OverlaySensorRegion).rect;
+    const QRectF region = view->Live()->CameraRect(OverlaySensorRegion).rect;
     const QRect shown = view->GetImageDisplayRect().translated(-view->ScrollPosition());
     const double scaleX = double(shown.width()) / LiveImageWidth();
     const double scaleY = double(shown.height()) / LiveImageHeight();
     const QPoint corner = shown.topLeft() + QPoint(int(region.right() * scaleX) - 1, int(region.bottom() * scaleY) - 1);
     ASSERT_TRUE(view->viewport()->rect().contains(corner));
     QTest::mousePress(view->viewport(), Qt::LeftButton, {}, corner);
-    ASSERT_GE(view->CameraRect(OverlaySensorRegion).handle, 0) << "the region's corner is not grabbed";
+    ASSERT_GE(view->Live()->CameraRect(OverlaySensorRegion).handle, 0) << "the region's corner is not grabbed";
     for (int step = 1; step <= 4; ++step)
         QTest::mouseMove(view->viewport(), corner - QPoint(30 * step, 20 * step));
-    const QRectF dragged = view->CameraRect(OverlaySensorRegion).rect;
+    const QRectF dragged = view->Live()->CameraRect(OverlaySensorRegion).rect;
     const QString during = size->text();
     QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, corner - QPoint(120, 80));
     ASSERT_NE(dragged.size(), region.size());

@@ -7,6 +7,7 @@
 #include "libs/velcor/velcor.h"
 #include "platform/Dpi.h"
 #include "view/CameraRoi.h"
+#include "view/LiveViewPart.h"
 #include "view/ScopeView.h"
 #include "view/VideoFrame.h"
 
@@ -61,7 +62,7 @@ protected:
     }
     void ShowWhiteBalance(const QRectF& rect)
     {
-        CameraOverlay& wb = view->CameraRect(OverlayWhiteBalance);
+        CameraOverlay& wb = view->Live()->CameraRect(OverlayWhiteBalance);
         wb.shown = true;
         wb.rect = rect;
     }
@@ -97,13 +98,13 @@ TEST_F(CameraRectTest, TheSamBridgeTakesTheWhiteBalanceAreaWhileItIsDragged)
     ShowWhiteBalance(QRectF(QPointF(100, 80), QPointF(200, 160)));
 
     QTest::mousePress(view->viewport(), Qt::LeftButton, {}, Client(150, 120));
-    ASSERT_EQ(view->CameraRect(OverlayWhiteBalance).handle, 0);
+    ASSERT_EQ(view->Live()->CameraRect(OverlayWhiteBalance).handle, 0);
     QTest::mouseMove(view->viewport(), Client(160, 125));
     // Device version 0: applied during the drag already; left, right, top, bottom.
     EXPECT_EQ(Read(velcor_get_sam, {14, 16, 15, 17}), (std::vector<std::int32_t>{110, 210, 85, 165}));
     QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, Client(170, 125));
     EXPECT_EQ(Read(velcor_get_sam, {14, 16, 15, 17}), (std::vector<std::int32_t>{120, 220, 85, 165}));
-    EXPECT_EQ(view->CameraRect(OverlayWhiteBalance).handle, -1);
+    EXPECT_EQ(view->Live()->CameraRect(OverlayWhiteBalance).handle, -1);
 }
 
 TEST_F(CameraRectTest, TheFbsBridgeRefusesAreasNarrowerThan48)
@@ -111,19 +112,19 @@ TEST_F(CameraRectTest, TheFbsBridgeRefusesAreasNarrowerThan48)
     Open(u"fbs", kSubKindFbsBridge, 0);
     const std::vector<std::int32_t> before = Read(velcor_get_fbs, {113, 114, 115, 116});
     ShowWhiteBalance(QRectF(QPointF(100, 80), QPointF(140, 112)));
-    view->ApplyWhiteBalanceRoi(true);
+    view->Live()->ApplyWhiteBalanceRoi(true);
     EXPECT_EQ(Read(velcor_get_fbs, {113, 114, 115, 116}), before);
 
     ShowWhiteBalance(QRectF(QPointF(100, 80), QPointF(148, 112)));
-    view->ApplyWhiteBalanceRoi(true);
+    view->Live()->ApplyWhiteBalanceRoi(true);
     EXPECT_EQ(Read(velcor_get_fbs, {113, 114, 115, 116}), (std::vector<std::int32_t>{100, 148, 80, 112}));
 
     // Resizing by a handle keeps the chip's minimum width.
     QTest::mousePress(view->viewport(), Qt::LeftButton, {}, Client(148, 96)); // right-middle
-    ASSERT_EQ(view->CameraRect(OverlayWhiteBalance).handle, 4);
+    ASSERT_EQ(view->Live()->CameraRect(OverlayWhiteBalance).handle, 4);
     QTest::mouseMove(view->viewport(), Client(110, 96));
     QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, Client(110, 96));
-    EXPECT_EQ(view->CameraRect(OverlayWhiteBalance).rect, QRectF(QPointF(100, 80), QPointF(148, 112)));
+    EXPECT_EQ(view->Live()->CameraRect(OverlayWhiteBalance).rect, QRectF(QPointF(100, 80), QPointF(148, 112)));
 }
 
 TEST_F(CameraRectTest, AClickWithoutMovementAppliesWhiteBalanceOnVersionedDevices)
@@ -143,7 +144,7 @@ TEST_F(CameraRectTest, RectanglesOutsideTheSensorAreNotSent)
     const QSize sensor = live->CameraLink().sensor;
     const std::vector<std::int32_t> before = Read(velcor_get_sam, {14, 16, 15, 17});
     ShowWhiteBalance(QRectF(QPointF(sensor.width() - 40, 10), QPointF(sensor.width() + 10, 60)));
-    view->ApplyWhiteBalanceRoi(true);
+    view->Live()->ApplyWhiteBalanceRoi(true);
     EXPECT_EQ(Read(velcor_get_sam, {14, 16, 15, 17}), before);
 }
 
@@ -153,7 +154,7 @@ TEST_F(CameraRectTest, RectanglesOutsideTheSensorAreNotSent)
 TEST_F(CameraRectTest, OnlyRectanglesTheSourceLetsTheUserMoveAreGrabbed)
 {
     Open(u"sam", kSubKindSamBridge, 0);
-    CameraOverlay& roi = view->CameraRect(OverlaySensorRegion);
+    CameraOverlay& roi = view->Live()->CameraRect(OverlaySensorRegion);
     roi.shown = true;
     roi.rect = QRectF(QPointF(200, 100), QPointF(400, 300));
 
@@ -178,11 +179,11 @@ TEST_F(CameraRectTest, OnlyRectanglesTheSourceLetsTheUserMoveAreGrabbed)
     link.modelFlags = kModelNoWhiteBalanceArea;
     ShowWhiteBalance(QRectF(QPointF(100, 80), QPointF(200, 160)));
     QTest::mousePress(view->viewport(), Qt::LeftButton, {}, Client(150, 120));
-    EXPECT_EQ(view->CameraRect(OverlayWhiteBalance).handle, -1);
+    EXPECT_EQ(view->Live()->CameraRect(OverlayWhiteBalance).handle, -1);
     QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, Client(150, 120));
     link.modelFlags = 0;
     QTest::mousePress(view->viewport(), Qt::LeftButton, {}, Client(150, 120));
-    EXPECT_EQ(view->CameraRect(OverlayWhiteBalance).handle, 0);
+    EXPECT_EQ(view->Live()->CameraRect(OverlayWhiteBalance).handle, 0);
     QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, Client(150, 120));
 }
 

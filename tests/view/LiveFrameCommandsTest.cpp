@@ -8,6 +8,7 @@
 #include "libs/velcor/velcor.h"
 #include "platform/Messages.h"
 #include "res/CommandIds.h"
+#include "view/LiveViewPart.h"
 #include "view/ScopeView.h"
 #include "view/VideoFrame.h"
 
@@ -92,9 +93,20 @@ TEST_F(LiveFrameCommandsTest, AstronomyFreezeWaitsForARecording)
     EXPECT_TRUE(Enabled(ID_SETUP_FREEZE));
 }
 
+TEST_F(LiveFrameCommandsTest, APinchOnTheLivePictureStepsFromTheLiveZoom)
+{
+    view->Live()->SetZoom(1, 2, true); // 200 %
+    ProcessEvents();
+    const int screenHeight = view->screen()->geometry().height();
+    // Fingers moving apart by a quarter of the screen's height: fifty percent more.
+    EXPECT_TRUE(view->OnGestureZoom(false, 50 * screenHeight / 200 + 1));
+    const ZoomRatio zoom = view->DisplayZoom();
+    EXPECT_EQ(zoom.num * 100 / zoom.den, 250);
+}
+
 TEST_F(LiveFrameCommandsTest, FullScreenCoversTheScreenAndReturnsToTheFramedZoomAndScroll)
 {
-    view->SetZoom(1, 2, false); // 200 %: the picture scrolls
+    view->Live()->SetZoom(1, 2, false); // 200 %: the picture scrolls
     ProcessEvents();
     view->ScrollByDelta(30, 20);
     const QPoint scroll = view->ScrollPosition();

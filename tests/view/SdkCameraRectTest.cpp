@@ -11,6 +11,7 @@
 #include "platform/Dpi.h"
 #include "tests/libs/SdkLibrary.h"
 #include "view/CameraRoi.h"
+#include "view/LiveViewPart.h"
 #include "view/ScopeView.h"
 #include "view/VideoFrame.h"
 
@@ -51,7 +52,7 @@ protected:
     }
     void SetRect(int kind, const QRectF& rect)
     {
-        CameraOverlay& o = view->CameraRect(kind);
+        CameraOverlay& o = view->Live()->CameraRect(kind);
         o.shown = true;
         o.rect = rect;
     }
@@ -77,9 +78,9 @@ TEST_F(SdkCameraRectTest, TheCameraObjectTakesAllThreeAreas)
     SetRect(OverlayWhiteBalance, QRectF(QPointF(100, 80), QPointF(200, 160)));
     SetRect(OverlayBlackBalance, QRectF(QPointF(10, 20), QPointF(50, 60)));
     SetRect(OverlayExposure, QRectF(QPointF(300, 200), QPointF(420.4, 279.6)));
-    view->ApplyWhiteBalanceRoi(false);
-    view->ApplyBlackBalanceRoi();
-    view->ApplyExposureRoi();
+    view->Live()->ApplyWhiteBalanceRoi(false);
+    view->Live()->ApplyBlackBalanceRoi();
+    view->Live()->ApplyExposureRoi();
     camsdk::CameraRect wb{}, bb{}, ae{};
     ASSERT_EQ(camera->GetWhiteBalanceRect(&wb), 0);
     ASSERT_EQ(camera->GetBlackBalanceRect(&bb), 0);
@@ -120,13 +121,13 @@ TEST_F(SdkCameraRectTest, ANetworkCameraTakesItsWhiteBalanceAreaInItsCaptureSize
     };
     // Without the capability the area stays where it was.
     const std::vector<int> before = read();
-    view->ApplyWhiteBalanceRoi(true);
+    view->Live()->ApplyWhiteBalanceRoi(true);
     EXPECT_EQ(read(), before);
 
     link.deviceFlags = kNetWhiteBalanceArea;
-    view->ApplyWhiteBalanceRoi(false); // the caller did not allow the network area
+    view->Live()->ApplyWhiteBalanceRoi(false); // the caller did not allow the network area
     EXPECT_EQ(read(), before);
-    view->ApplyWhiteBalanceRoi(true);
+    view->Live()->ApplyWhiteBalanceRoi(true);
     EXPECT_EQ(read(), (std::vector<int>{20, 40, 100, 60}));
     sdk.CloseCamera(camera);
 }

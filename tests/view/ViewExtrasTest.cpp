@@ -16,6 +16,7 @@
 #include "ui/FileNameDlg.h"
 #include "view/CentreMarkers.h"
 #include "view/ImageFrame.h"
+#include "view/LiveViewPart.h"
 #include "view/MouseMode.h"
 #include "view/ScopeView.h"
 #include "view/UndoHistory.h"
@@ -142,7 +143,7 @@ TEST_F(LiveMarkerTest, APointOutsideTheLiveImageMovesToTheCentreAndCenterScrolls
     EXPECT_EQ(view->CentreMarkerPoint(), WindowCentre());
 
     // Zoomed in and scrolled, Center follows the scroll position.
-    view->SetZoom(1, 4, true);
+    view->Live()->SetZoom(1, 4, true);
     ProcessEvents();
     view->RunCommand(ID_VIEW_CENTER);
     const QPoint unscrolled = view->CentreMarkerPoint();

@@ -1,8 +1,9 @@
 // The live view's side of the capture library's traffic: its notices, the work of
-// a stream start or size change, the camera rectangles read from the source and
-// drawn over the picture, and the zoom setter of live and playback views.
+// a stream start or size change, the live picture, the camera rectangles read from
+// the source and drawn over the picture, and the zoom setter of live and playback
+// views.
 
-#include "view/ScopeView.h"
+#include "view/LiveViewPart.h"
 
 #include "app/BrandInfo.h"
 #include "app/LiveGeometry.h"
@@ -22,6 +23,7 @@
 #include "view/LiveViewHooks.h"
 #include "view/LiveWindowServices.h"
 #include "view/ScopeFrame.h"
+#include "view/ScopeView.h"
 #include "view/VideoFrame.h"
 #include "view/ViewMetrics.h"
 #include "view/ViewOverlays.h"
@@ -59,7 +61,7 @@ constexpr std::uint32_t kBusyBroadcasting = 0x10;
 // Model flags: a camera with a level range (second word).
 constexpr std::uint32_t kModelLevelRange2 = 0x200;
 // Camera option: the camera's rotation.
-constexpr unsigned kScopeViewLiveOptionRotation = 24;
+constexpr unsigned kOptionRotation = 24;
 // The label's room to the right of a rectangle, at 96 dpi.
 constexpr int kLabelRoom = 512;
 
@@ -116,7 +118,9 @@ bool IsMonochrome(const LiveCameraLink& link) { return (link.modelFlags & kModel
 
 // --- Orientation -------------------------------------------------------------
 
-QRectF CScopeView::TransformSensorRect(const QRectF& rect, bool toSensor) const
+LiveViewPart::LiveViewPart(CScopeView& view) : m_view(view), m_frame(view.Frame()) {}
+
+QRectF LiveViewPart::TransformSensorRect(const QRectF& rect, bool toSensor) const
 {
     if (!m_frame)
         return rect;
@@ -125,7 +129,7 @@ QRectF CScopeView::TransformSensorRect(const QRectF& rect, bool toSensor) const
     if (link.sourceKind == kSourceSdkCamera && link.camera) {
         link.camera->GetHFlip(&o.hflip);
         link.camera->GetVFlip(&o.vflip);
-        link.camera->GetOption(kScopeViewLiveOptionRotation, &o.rotation);
+        link.camera->GetOption(kOptionRotation, &o.rotation);
     } else if (link.sourceKind == kSourceCaptureDevice && link.subKind == kSubKindFbsBridge && link.capture) {
         velcor_get_fbs(link.capture, 3, &o.hflip);
         velcor_get_fbs(link.capture, 4, &o.vflip);
@@ -146,16 +150,49 @@ QRectF CScopeView::TransformSensorRect(const QRectF& rect, bool toSensor) const
 
 // --- Notices -----------------------------------------------------------------
 
-void CScopeView::OnLiveFrameReady(WPARAM repaint)
+bool LiveViewPart::OnMessage(const Message& m)
+{
+    // A new frame of the live source, or its size is known now.
+    switch (m.id) {
+    case wm::CaptureNewFrame:
+        OnLiveFrameReady(m.wParam);
+        return true;
+    case wm::CaptureStreamStarted:
+        OnStreamStarted(m.wParam, m.lParam);
+        return true;
+    case wm::CaptureCameraEvent:
+        OnCameraEvent(int(m.wParam), int(m.lParam));
+        return true;
+    case wm::CaptureMessage3:
+        OnCaptureStatus(int(m.wParam));
+        return true;
+    case wm::StartSource:
+        OnSourceOpened();
+        return true;
+    case wm::CaptureDeviceTrigger:
+        if (m_frame)
+            m_frame->OnDeviceCaptureRequest(int(m.lParam));
+        return true;
+    case wm::CaptureBridgeNotify:
+        if (LiveWindowHooks().bridgeNotify)
+            LiveWindowHooks().bridgeNotify(std::uint32_t(m.wParam));
+        return true;
+    default:
+        return false;
+    }
+}
+
+void LiveViewPart::OnLiveFrameReady(WPARAM repaint)
 {
     if (repaint == 1) {
         // Only the picture changes with a frame: the workspace around it is not
         // filled again thirty times a second.
-        const QRect picture = GetImageDisplayRect().translated(-ScrollPosition()) & viewport()->rect();
+        const QRect picture =
+            m_view.GetImageDisplayRect().translated(-m_view.ScrollPosition()) & m_view.viewport()->rect();
         if (picture.isEmpty())
-            viewport()->update();
+            m_view.viewport()->update();
         else
-            viewport()->update(picture);
+            m_view.viewport()->update(picture);
         // The live composition windows draw the same live frame.
         for (CScopeView* view : {LiveStitchView(), LiveEdfView()})
             if (view)
@@ -171,21 +208,21 @@ void CScopeView::OnLiveFrameReady(WPARAM repaint)
             hooks.onLiveFrame(true);
     } else if (frame->SourceKind() == kSourceSdkCamera) {
         if (hooks.sdkFrameArrived)
-            hooks.sdkFrameArrived(this);
+            hooks.sdkFrameArrived(&m_view);
         // In trigger mode every frame moves the trigger group's run on.
         if (g_liveSourceValues.triggerMode != 0 && hooks.onLiveFrame)
             hooks.onLiveFrame(true);
     }
     // The line profile follows the video.
     if (ViewServicesTable().refreshProfileIfShown)
-        ViewServicesTable().refreshProfileIfShown(this);
+        ViewServicesTable().refreshProfileIfShown(&m_view);
 }
 
-void CScopeView::OnCameraEvent(int code, int value)
+void LiveViewPart::OnCameraEvent(int code, int value)
 {
     CVideoFrame* frame = VideoFrameOf(m_frame);
     HVELCOR handle = frame ? frame->CaptureHandle() : nullptr;
-    if (!IsVideoViewKind(m_kind) || !handle)
+    if (!handle)
         return;
     const LiveViewHooks& hooks = LiveViewHookTable();
     const int kind = frame->SourceKind();
@@ -247,7 +284,7 @@ void CScopeView::OnCameraEvent(int code, int value)
     }
 }
 
-void CScopeView::ReadLiveStillSize()
+void LiveViewPart::ReadLiveStillSize()
 {
     CVideoFrame* frame = VideoFrameOf(m_frame);
     HVELCOR handle = frame ? frame->CaptureHandle() : nullptr;
@@ -275,7 +312,7 @@ void CScopeView::ReadLiveStillSize()
     g.stillRatioSecond = second;
 }
 
-void CScopeView::OnLiveSizeChange()
+void LiveViewPart::OnLiveSizeChange()
 {
     CVideoFrame* frame = VideoFrameOf(m_frame);
     std::int32_t w = 0, h = 0;
@@ -290,10 +327,10 @@ void CScopeView::OnLiveSizeChange()
         FitLiveZoom();
 }
 
-void CScopeView::OnStreamStarted(WPARAM wParam, LPARAM lParam)
+void LiveViewPart::OnStreamStarted(WPARAM wParam, LPARAM lParam)
 {
     CVideoFrame* frame = VideoFrameOf(m_frame);
-    if (!IsVideoViewKind(m_kind) || !frame)
+    if (!frame)
         return;
     HVELCOR handle = frame->CaptureHandle();
     LiveGeometry& g = g_liveGeometry;
@@ -310,33 +347,33 @@ void CScopeView::OnStreamStarted(WPARAM wParam, LPARAM lParam)
             g.sensorWidth = w;
             g.sensorHeight = h;
         }
-        if (m_centreMarkerStyle != 0 && LiveImageWidth() > 0 && LiveImageHeight() > 0)
-            m_centreMarkerPoint = QPoint(m_centreMarkerPoint.x() * g.videoWidth / LiveImageWidth(),
-                                         m_centreMarkerPoint.y() * g.videoHeight / LiveImageHeight());
+        if (m_view.m_centreMarkerStyle != 0 && LiveImageWidth() > 0 && LiveImageHeight() > 0)
+            m_view.m_centreMarkerPoint = QPoint(m_view.m_centreMarkerPoint.x() * g.videoWidth / LiveImageWidth(),
+                                                m_view.m_centreMarkerPoint.y() * g.videoHeight / LiveImageHeight());
         m_frame->RefreshLiveRoi();
         m_lastZoom = {0, 0};
         velcor_put_size(handle, LiveImageWidth(), LiveImageHeight());
     }
 
-    m_guides = ThirdsRect(LiveImageWidth(), LiveImageHeight());
+    m_view.m_guides = ThirdsRect(LiveImageWidth(), LiveImageHeight());
     const LiveViewHooks& hooks = LiveViewHookTable();
     if (hooks.destroyCountDialog)
-        hooks.destroyCountDialog(this);
+        hooks.destroyCountDialog(&m_view);
 
-    if (g_bAstronomy && m_kind == ViewKindLive) {
-        const QPoint c = m_centreMarkerPoint;
+    if (g_bAstronomy && m_view.Kind() == ViewKindLive) {
+        const QPoint c = m_view.m_centreMarkerPoint;
         if (c.x() < 0 || c.y() < 0 || c.x() > LiveImageWidth() || c.y() > LiveImageHeight()) {
             const ProfileStore& profile = AppProfile();
             QPoint loaded(profile.GetInt(QStringLiteral("Settings"), QStringLiteral("ptxDrawCrossCircle"), -1),
                           profile.GetInt(QStringLiteral("Settings"), QStringLiteral("ptyDrawCrossCircle"), -1));
             if (loaded.x() > LiveImageWidth() || loaded.y() > LiveImageHeight())
                 loaded = QPoint(-1, -1);
-            m_centreMarkerPoint = loaded;
+            m_view.m_centreMarkerPoint = loaded;
         }
     }
 
-    if (m_flags & FlagSelection)
-        ClampSelectionRect();
+    if (m_view.m_flags & CScopeView::FlagSelection)
+        m_view.ClampSelectionRect();
     RefreshCameraRects();
     ReadHisWhiteBalanceRect();
 
@@ -347,7 +384,7 @@ void CScopeView::OnStreamStarted(WPARAM wParam, LPARAM lParam)
     }
 
     if (!g_bAstronomy) {
-        LayerSet* set = &m_document->Layers();
+        LayerSet* set = &m_view.Layers();
         LayerSetClear(set);
         LayerSetClearSelection(set);
         LayerSetSetCurrentLayer(set, -1);
@@ -369,11 +406,11 @@ void CScopeView::OnStreamStarted(WPARAM wParam, LPARAM lParam)
         FitLiveZoom();
 }
 
-void CScopeView::OnCaptureStatus(int state)
+void LiveViewPart::OnCaptureStatus(int state)
 {
     CVideoFrame* frame = VideoFrameOf(m_frame);
     HVELCOR handle = frame ? frame->CaptureHandle() : nullptr;
-    if (!IsVideoViewKind(m_kind) || !handle)
+    if (!handle)
         return;
     NotifyBusy(velcor_fcapturing(handle), kBusyRecording);
     NotifyBusy(velcor_fbroadcasting(handle), kBusyBroadcasting);
@@ -381,21 +418,21 @@ void CScopeView::OnCaptureStatus(int state)
         LiveViewHookTable().onRecordingStopped(frame, state);
 }
 
-void CScopeView::OnSourceOpened()
+void LiveViewPart::OnSourceOpened()
 {
-    SetActiveLayerSet(this);
+    SetActiveLayerSet(&m_view);
     const LiveViewHooks& hooks = LiveViewHookTable();
     if (hooks.resetCountResults)
         hooks.resetCountResults();
     if (hooks.updateHistogramPane)
-        hooks.updateHistogramPane(this);
+        hooks.updateHistogramPane(&m_view);
 }
 
 // --- Reading the rectangles --------------------------------------------------
 
-void CScopeView::RefreshCameraRects()
+void LiveViewPart::RefreshCameraRects()
 {
-    if (!IsVideoViewKind(m_kind) || !m_frame)
+    if (!m_frame)
         return;
     const LiveCameraLink& link = m_frame->CameraLink();
     const LiveGeometry& g = g_liveGeometry;
@@ -500,10 +537,10 @@ void CScopeView::RefreshCameraRects()
 
     if (g.sensorRoi && LiveViewHookTable().updateRoiSizeText)
         LiveViewHookTable().updateRoiSizeText();
-    viewport()->update();
+    m_view.viewport()->update();
 }
 
-void CScopeView::ResetCameraRect(int kind)
+void LiveViewPart::ResetCameraRect(int kind)
 {
     if (!m_frame)
         return;
@@ -538,19 +575,19 @@ void CScopeView::ResetCameraRect(int kind)
                                                                                   g.roiOn ? g.roiY : 0);
 }
 
-void CScopeView::ResetWhiteBalanceRect()
+void LiveViewPart::ResetWhiteBalanceRect()
 {
     if (m_frame && !IsMonochrome(m_frame->CameraLink()))
         ResetCameraRect(OverlayWhiteBalance);
 }
 
-void CScopeView::ResetBlackBalanceRect() { ResetCameraRect(OverlayBlackBalance); }
+void LiveViewPart::ResetBlackBalanceRect() { ResetCameraRect(OverlayBlackBalance); }
 
-void CScopeView::ResetExposureRect() { ResetCameraRect(OverlayExposure); }
+void LiveViewPart::ResetExposureRect() { ResetCameraRect(OverlayExposure); }
 
-void CScopeView::ReadHisWhiteBalanceRect()
+void LiveViewPart::ReadHisWhiteBalanceRect()
 {
-    if (!IsVideoViewKind(m_kind) || !m_frame)
+    if (!m_frame)
         return;
     const LiveCameraLink& link = m_frame->CameraLink();
     if (m_frame->BridgeVersion() == 0 || !link.capture)
@@ -570,13 +607,13 @@ void CScopeView::ReadHisWhiteBalanceRect()
 
 // --- Overlays ----------------------------------------------------------------
 
-void CScopeView::SetOverlayShown(int kind, bool shown)
+void LiveViewPart::SetOverlayShown(int kind, bool shown)
 {
     if (kind >= 0 && kind < int(m_cameraRects.size()))
         m_cameraRects[std::size_t(kind)].shown = shown;
 }
 
-void CScopeView::OnOverlayVisibility(bool shown, int overlay)
+void LiveViewPart::OnOverlayVisibility(bool shown, int overlay)
 {
     if (!m_frame)
         return;
@@ -593,10 +630,10 @@ void CScopeView::OnOverlayVisibility(bool shown, int overlay)
         return;
     if (overlay == OverlaySensorRegion && shown && LiveViewHookTable().updateRoiSizeText)
         LiveViewHookTable().updateRoiSizeText();
-    viewport()->update();
+    m_view.viewport()->update();
 }
 
-void CScopeView::OnLiveFlip(unsigned flipBits)
+void LiveViewPart::OnLiveFlip(unsigned flipBits)
 {
     RefreshCameraRects();
     if (m_frame && m_frame->BridgeVersion() != 0) {
@@ -606,7 +643,7 @@ void CScopeView::OnLiveFlip(unsigned flipBits)
         QRectF& rect = m_cameraRects[OverlayWhiteBalance].rect;
         rect = ToRectF(MirrorWhiteBalanceRect(ToFloats(rect), flipBits, w, h));
     }
-    viewport()->update();
+    m_view.viewport()->update();
 }
 
 bool GetLiveOverlayRect(const CScopeView* view, int kind, QRectF& out)
@@ -618,8 +655,9 @@ bool GetLiveOverlayRect(const CScopeView* view, int kind, QRectF& out)
         out = ToRectF(CameraRectF{t[0], t[1], t[2], t[3]});
         return true;
     }
-    if (kind < 0 || kind > OverlayBlackBalance || view->Kind() != ViewKindLive || !view->Frame()
-        || !view->IsOverlayShown(kind))
+    const LiveViewPart* live = view->Live();
+    if (kind < 0 || kind > OverlayBlackBalance || !live || view->Kind() != ViewKindLive || !view->Frame()
+        || !live->IsOverlayShown(kind))
         return false;
     CScopeFrame* frame = view->Frame();
     const LiveCameraLink& link = frame->CameraLink();
@@ -634,22 +672,17 @@ bool GetLiveOverlayRect(const CScopeView* view, int kind, QRectF& out)
         exists = frame->SupportsSensorRoi();
     if (!exists)
         return false;
-    out = view->CameraRect(kind).rect;
+    out = live->CameraRect(kind).rect;
     return true;
 }
 
-bool CScopeView::GetOverlayViewRect(int kind, std::array<int, 4>& out) const
+bool LiveViewPart::GetOverlayViewRect(int kind, std::array<int, 4>& out) const
 {
     QRectF rect;
-    if (!GetLiveOverlayRect(this, kind, rect))
+    if (!GetLiveOverlayRect(&m_view, kind, rect))
         return false;
     const CameraRectF r = ToFloats(rect);
-    if (!IsVideoViewKind(m_kind)) {
-        for (std::size_t i = 0; i < 4; ++i)
-            out[i] = int(float(m_zoom.num) * r[i] / float(m_zoom.den));
-        return true;
-    }
-    const ZoomRatio zoom = DisplayZoom();
+    const ZoomRatio zoom = m_view.DisplayZoom();
     const int divisor = kind == OverlayGuides ? 1 : std::max(1, int(g_liveGeometry.binning));
     out = OverlayToViewPixels(r, zoom.num, zoom.den, divisor);
     return true;
@@ -686,90 +719,32 @@ void DrawOverlayRect(QPainter& painter, const QRect& clip, const QColor& colour,
     painter.restore();
 }
 
-QRect CScopeView::GreyCalibrationRect() const
+int LiveViewPart::MeasureGrey(const QRect& area) const
 {
-    const bool live = IsVideoViewKind(m_kind);
-    const int width = live ? LiveImageWidth() : (Image() ? Image()->biWidth : 0);
-    const int height = live ? LiveImageHeight() : (Image() ? std::abs(Image()->biHeight) : 0);
-    if (width <= 0 || height <= 0)
-        return QRect();
-    const CameraRectF thirds = ThirdsRect(width, height);
-    return QRect(QPoint(int(thirds[0]), int(thirds[1])), QPoint(int(thirds[2]) - 1, int(thirds[3]) - 1));
-}
-
-bool CScopeView::FormatGreyCalibrationText(QString& text) const
-{
-    const QRect area = GreyCalibrationRect();
-    if (area.isEmpty())
-        return false;
-    const VelcorRect rect{area.left(), area.top(), area.left() + area.width(), area.top() + area.height()};
     const CVideoFrame* frame = VideoFrameOf(m_frame);
-    int value = -1;
-    if (HVELCOR handle = frame ? frame->CaptureHandle() : nullptr) {
-        value = velcor_get_greycalibration(handle, &rect);
-    } else if (Image() && IsImageViewKind(m_kind)) {
-        const int bits = Image()->biBitCount;
-        if (!DibIsHighDepth(bits) && bits != 8 && bits != 24 && bits != 32)
-            return false;
-        value = velcor_greycalibration(DibBits(Image()), bits, Image()->biWidth, std::abs(Image()->biHeight),
-                                       &rect, bits == 8 ? DibColorTable(Image()) : nullptr);
-    }
-    if (value < 0)
-        return false;
-    text = QString::asprintf("%s (%s: %.1f)", qUtf8Printable(parlo_string(QStringLiteral("ids_toolbargray"))),
-                             qUtf8Printable(parlo_string(QStringLiteral("ids_avg"))), value / 10.0);
-    return true;
+    HVELCOR handle = frame ? frame->CaptureHandle() : nullptr;
+    if (!handle)
+        return -1;
+    const VelcorRect rect{area.left(), area.top(), area.left() + area.width(), area.top() + area.height()};
+    return velcor_get_greycalibration(handle, &rect);
 }
 
-bool CScopeView::CanGreyCalibrate() const
+bool LiveViewPart::IsStreaming() const
 {
-    if (m_greyCalibration)
-        return true;
-    if (IsImageViewKind(m_kind)) {
-        if (!HasImage())
-            return false;
-        const int bits = Image()->biBitCount;
-        return DibIsHighDepth(bits) || bits == 8 || bits == 24 || bits == 32;
-    }
     const CVideoFrame* frame = VideoFrameOf(m_frame);
     HVELCOR handle = frame ? frame->CaptureHandle() : nullptr;
     return handle && (velcor_fpreviewing(handle) || velcor_fcapturing(handle));
 }
 
-void CScopeView::OnGreyCalibration()
+bool LiveViewPart::HasCaptureHandle() const
 {
-    if (m_greyCalibration) {
-        m_greyCalibration = false;
-        viewport()->update();
-        return;
-    }
-    CloseCalibrateDlg();
-    if (IsImageViewKind(m_kind)) {
-        if (!CanGreyCalibrate())
-            return;
-    } else {
-        const CVideoFrame* frame = VideoFrameOf(m_frame);
-        if (!frame || !frame->CaptureHandle())
-            return;
-    }
-    m_greyCalibration = true;
-    viewport()->update();
+    const CVideoFrame* frame = VideoFrameOf(m_frame);
+    return frame && frame->CaptureHandle();
 }
 
-void CScopeView::DrawCameraRects(QPainter& painter, const QRect& imageRect)
+void LiveViewPart::DrawCameraRects(QPainter& painter, const QRect& imageRect)
 {
     if (!m_frame)
-        return;
-    QString greyText;
-    if (m_greyCalibration && FormatGreyCalibrationText(greyText)) {
-        const ZoomRatio zoom = DisplayZoom();
-        const QRect area = GreyCalibrationRect();
-        const QRect shown(QPoint(MulDiv(area.left(), zoom.num, zoom.den), MulDiv(area.top(), zoom.num, zoom.den)),
-                          QPoint(MulDiv(area.left() + area.width(), zoom.num, zoom.den) - 1,
-                                 MulDiv(area.top() + area.height(), zoom.num, zoom.den) - 1));
-        DrawOverlayRect(painter, imageRect, QColor(255, 128, 128), greyText, shown.translated(imageRect.topLeft()));
-    }
-    if (!IsVideoViewKind(m_kind))
         return;
     const LiveCameraLink& link = m_frame->CameraLink();
     const int kind = m_frame->SourceKind();
@@ -808,55 +783,106 @@ void CScopeView::DrawCameraRects(QPainter& painter, const QRect& imageRect)
     }
 }
 
+// --- Picture -----------------------------------------------------------------
+
+void LiveViewPart::PaintPicture(QPainter& painter, const QRect& display)
+{
+    const QSize live(LiveImageWidth(), LiveImageHeight());
+    const BlitRects r =
+        ComputeBlitRects(display, m_view.ClientSize(), m_view.ScrollPosition(), live, m_view.DisplayZoom(), false);
+    const QRect dest = r.dest.translated(display.topLeft());
+    // Until a frame arrives the live picture is black.
+    if (DrawLiveFrame(painter, dest, r.source, live) == 1)
+        painter.fillRect(dest, Qt::black);
+}
+
+void LiveViewPart::OnPainted()
+{
+    if (ViewServicesTable().liveViewPainted)
+        ViewServicesTable().liveViewPainted(&m_view);
+    if (ViewServicesTable().thumbnailLivePainted)
+        ViewServicesTable().thumbnailLivePainted(&m_view);
+}
+
+int LiveViewPart::DrawLiveFrame(QPainter& painter, const QRect& dest, const QRect& source, const QSize& live)
+{
+    const CVideoFrame* frame = VideoFrameOf(m_frame);
+    HVELCOR handle = frame ? frame->CaptureHandle() : nullptr;
+    if (!handle)
+        return 1;
+    const VelcorRect destination{dest.left(), dest.top(), dest.left() + dest.width(), dest.top() + dest.height()};
+    // The library counts the source's rows from the bottom of the frame; the whole
+    // picture goes as the whole frame.
+    const VelcorRect part{source.left(), live.height() - (source.top() + source.height()),
+                          source.left() + source.width(), live.height() - source.top()};
+    const bool whole = source == QRect(QPoint(0, 0), live);
+    const ZoomRatio zoom = m_view.DisplayZoom();
+    const VelcorDrawRecord record{&destination, &destination, whole ? nullptr : &part, live.width(), live.height(),
+                                  zoom.num, zoom.den, 1};
+    return velcor_draw_gdi(handle, &painter, &record);
+}
+
 // --- Zoom --------------------------------------------------------------------
 
-void CScopeView::SetZoom(int denominator, int numerator, bool keepScroll)
+ZoomRatio LiveViewPart::Zoom() const
+{
+    const LiveGeometry& g = g_liveGeometry;
+    // A zero denominator stands for 100 %.
+    return g.zoomDenominator > 0 ? ZoomRatio{g.zoomNumerator, g.zoomDenominator} : ZoomRatio{1, 1};
+}
+
+QSize LiveViewPart::PictureSize() const { return QSize(LiveImageWidth(), LiveImageHeight()); }
+
+QSize LiveViewPart::ZoomedSize() const { return QSize(LiveZoomedWidth(), LiveZoomedHeight()); }
+
+void LiveViewPart::SetZoom(int denominator, int numerator, bool keepScroll)
 {
     if (!IsUsableZoom({numerator, denominator}))
         return;
     const ZoomRatio zoom = ClampZoomRatio({numerator, denominator});
-    const ZoomRatio old = DisplayZoom();
-    const QSize client = ClientSize();
+    const ZoomRatio old = m_view.DisplayZoom();
+    const QSize client = m_view.ClientSize();
     QPointF kept;
     if (!keepScroll) {
         // The image point under the client centre, in live pixels.
-        const QRect display = GetImageDisplayRect();
-        const QPoint scroll = ScrollPosition();
+        const QRect display = m_view.GetImageDisplayRect();
+        const QPoint scroll = m_view.ScrollPosition();
         kept = QPointF(double(scroll.x() + client.width() / 2 - display.left()) * old.den / old.num,
                        double(scroll.y() + client.height() / 2 - display.top()) * old.den / old.num);
     }
-    m_zoom = zoom;
+    m_view.m_zoom = zoom;
     m_lastZoom = {zoom.den, zoom.num};
     g_liveGeometry.zoomDenominator = zoom.den;
     g_liveGeometry.zoomNumerator = zoom.num;
 
-    const QSize total = ZoomedSize();
-    SetScrollSizes(total);
-    UpdateScrollSteps();
+    const QSize total = m_view.ZoomedSize();
+    m_view.SetScrollSizes(total);
+    m_view.UpdateScrollSteps();
     if (!keepScroll) {
         auto axis = [&](double point, int size, int page) {
             if (size <= page)
                 return 0;
             return std::max(0, int(point * zoom.num / zoom.den - page / 2.0));
         };
-        ScrollTo(QPoint(axis(kept.x(), total.width(), client.width()), axis(kept.y(), total.height(), client.height())));
-        m_lastScrollPosition = ScrollPosition();
+        m_view.ScrollTo(QPoint(axis(kept.x(), total.width(), client.width()),
+                               axis(kept.y(), total.height(), client.height())));
+        m_view.m_lastScrollPosition = m_view.ScrollPosition();
     }
-    const QRect display = GetImageDisplayRect();
-    const QPoint scroll = ScrollPosition();
-    UpdateRulerOrigin(display.left() - scroll.x(), display.top() - scroll.y());
+    const QRect display = m_view.GetImageDisplayRect();
+    const QPoint scroll = m_view.ScrollPosition();
+    m_view.UpdateRulerOrigin(display.left() - scroll.x(), display.top() - scroll.y());
     if (!g_bAstronomy) {
-        LayerSetSetOrigin(&m_document->Layers(), display.left() - scroll.x(), display.top() - scroll.y());
-        LayerSetSetZoom(&m_document->Layers(), zoom.num, zoom.den);
-        m_document->Layers().redraw = true;
+        LayerSetSetOrigin(&m_view.Layers(), display.left() - scroll.x(), display.top() - scroll.y());
+        LayerSetSetZoom(&m_view.Layers(), zoom.num, zoom.den);
+        m_view.Layers().redraw = true;
     }
-    viewport()->update();
+    m_view.viewport()->update();
     PostMessage(m_frame, wm::ZoomChanged, WPARAM(zoom.num), LPARAM(zoom.den));
 }
 
-void CScopeView::FitLiveZoom()
+void LiveViewPart::FitLiveZoom()
 {
-    const ZoomRatio zoom = FitImageToMdiClient(this, LiveImageWidth(), LiveImageHeight(), false);
+    const ZoomRatio zoom = FitImageToMdiClient(&m_view, LiveImageWidth(), LiveImageHeight(), false);
     SetZoom(zoom.den, zoom.num, true);
 }
 
@@ -864,10 +890,14 @@ void InstallCameraRectOverlay()
 {
     SetViewOverlay(ViewOverlaySlot::CameraRects,
                    {[](const CScopeView& view) {
-                        return (IsVideoViewKind(view.Kind()) && view.Frame() && view.Frame()->HasOpenSource()) ||
+                        return (view.Live() && view.Frame() && view.Frame()->HasOpenSource()) ||
                                view.IsGreyCalibrationOn();
                     },
                     [](QPainter& painter, CScopeView& view, const QRect& display) {
-                        view.DrawCameraRects(painter, display);
+                        // The grey calibration's label lies under the camera's rectangles.
+                        view.DrawGreyCalibration(painter, display);
+                        if (LiveViewPart* live = view.Live())
+                            live->DrawCameraRects(painter, display);
                     }});
 }
+

@@ -1,12 +1,13 @@
 // The live view's camera rectangles: grabbing, moving and resizing them with the
 // mouse, and sending them to the camera.
 
-#include "view/ScopeView.h"
+#include "view/LiveViewPart.h"
 
 #include "app/LiveGeometry.h"
 #include "view/CameraRoi.h"
 #include "view/InteractionGeometry.h"
 #include "view/ScopeFrame.h"
+#include "view/ScopeView.h"
 #include "view/ViewMetrics.h"
 
 #include <algorithm>
@@ -28,24 +29,26 @@ bool IsCaptureDevice(const LiveCameraLink& link, int subKind)
 
 } // namespace
 
-QRect CScopeView::CameraRectViewRect(int kind) const
+QRect LiveViewPart::CameraRectViewRect(int kind) const
 {
     const QRectF& r = m_cameraRects[std::size_t(kind)].rect;
-    const ZoomRatio zoom = DisplayZoom();
+    const ZoomRatio zoom = m_view.DisplayZoom();
     const double scale = double(zoom.num) / zoom.den / Binning();
-    return QRectF(r.topLeft() * scale, r.bottomRight() * scale).toRect().translated(GetImageDisplayRect().topLeft());
+    return QRectF(r.topLeft() * scale, r.bottomRight() * scale)
+        .toRect()
+        .translated(m_view.GetImageDisplayRect().topLeft());
 }
 
-QSizeF CScopeView::CameraRectBound(int kind) const
+QSizeF LiveViewPart::CameraRectBound(int kind) const
 {
     if (kind == OverlaySensorRegion && m_frame)
         return QSizeF(m_frame->CameraLink().sensor);
-    return QSizeF(FrameSize()) * Binning();
+    return QSizeF(m_view.FrameSize()) * Binning();
 }
 
-bool CScopeView::CameraRectGrabbable(int kind) const
+bool LiveViewPart::CameraRectGrabbable(int kind) const
 {
-    if (!IsVideoViewKind(m_kind) || !m_frame || !m_cameraRects[std::size_t(kind)].shown)
+    if (!m_frame || !m_cameraRects[std::size_t(kind)].shown)
         return false;
     const LiveCameraLink& link = m_frame->CameraLink();
     if (kind == OverlayWhiteBalance)
@@ -55,10 +58,10 @@ bool CScopeView::CameraRectGrabbable(int kind) const
     return true;
 }
 
-bool CScopeView::GrabCameraRect(const QPoint& point)
+bool LiveViewPart::GrabCameraRect(const QPoint& point)
 {
-    const QPoint doc = point + ScrollPosition();
-    const QRect display = GetImageDisplayRect();
+    const QPoint doc = point + m_view.ScrollPosition();
+    const QRect display = m_view.GetImageDisplayRect();
     for (int kind : kGrabOrder) {
         if (!CameraRectGrabbable(kind))
             continue;
@@ -69,16 +72,22 @@ bool CScopeView::GrabCameraRect(const QPoint& point)
         if (hit < 0)
             continue;
         overlay.handle = hit;
-        m_dragLast = doc;
-        CaptureMouse();
+        m_view.m_dragLast = doc;
+        m_view.CaptureMouse();
         if (const auto shape = GetTrackerCursor(hit))
-            viewport()->setCursor(*shape);
+            m_view.viewport()->setCursor(*shape);
         return true;
     }
     return false;
 }
 
-int CScopeView::GrabbedCameraRect() const
+void LiveViewPart::ReleaseCameraRects()
+{
+    for (CameraOverlay& overlay : m_cameraRects)
+        overlay.handle = -1;
+}
+
+int LiveViewPart::GrabbedCameraRect() const
 {
     for (int kind = 0; kind < int(m_cameraRects.size()); ++kind)
         if (m_cameraRects[std::size_t(kind)].handle != -1)
@@ -86,21 +95,22 @@ int CScopeView::GrabbedCameraRect() const
     return -1;
 }
 
-bool CScopeView::UpdateCameraRectCursor(int kind, const QPoint& point)
+bool LiveViewPart::UpdateCameraRectCursor(int kind, const QPoint& point)
 {
     if (!CameraRectGrabbable(kind))
         return false;
-    const int hit = HitTestRectHandle(point + ScrollPosition(), CameraRectViewRect(kind), GetImageDisplayRect(),
+    const int hit = HitTestRectHandle(point + m_view.ScrollPosition(), CameraRectViewRect(kind),
+                                      m_view.GetImageDisplayRect(),
                                       CoversFrame(m_cameraRects[std::size_t(kind)].rect, CameraRectBound(kind)),
                                       CurrentViewMetrics().handleHalfSize);
     const auto shape = GetTrackerCursor(hit);
     if (!shape)
         return false;
-    viewport()->setCursor(*shape);
+    m_view.viewport()->setCursor(*shape);
     return true;
 }
 
-void CScopeView::DragCameraRect(const QPoint& point, bool released)
+void LiveViewPart::DragCameraRect(const QPoint& point, bool released)
 {
     const int kind = GrabbedCameraRect();
     if (kind < 0 || !m_frame)
@@ -108,9 +118,9 @@ void CScopeView::DragCameraRect(const QPoint& point, bool released)
     CameraOverlay& overlay = m_cameraRects[std::size_t(kind)];
     const LiveCameraLink& link = m_frame->CameraLink();
 
-    const QPoint doc = point + ScrollPosition();
-    QPointF delta = DragDelta(point) * Binning();
-    const bool moved = doc != m_dragLast && IsDragStep(delta.x(), delta.y());
+    const QPoint doc = point + m_view.ScrollPosition();
+    QPointF delta = m_view.DragDelta(point) * Binning();
+    const bool moved = doc != m_view.m_dragLast && IsDragStep(delta.x(), delta.y());
     if (!moved) {
         // A click on a rectangle still applies what the camera takes only on
         // release.
@@ -124,7 +134,7 @@ void CScopeView::DragCameraRect(const QPoint& point, bool released)
             ApplyExposureRoi();
         return;
     }
-    m_dragLast = doc;
+    m_view.m_dragLast = doc;
 
     const QSizeF bound = CameraRectBound(kind);
     const QRectF before = overlay.rect;
@@ -139,7 +149,7 @@ void CScopeView::DragCameraRect(const QPoint& point, bool released)
         overlay.rect =
             ResizeRectMinSize(overlay.rect, delta.x(), delta.y(), overlay.handle, wide ? 48 : 32, kMinHeight, bound);
     }
-    viewport()->update();
+    m_view.viewport()->update();
 
     switch (kind) {
     case OverlayWhiteBalance:
@@ -164,17 +174,17 @@ void CScopeView::DragCameraRect(const QPoint& point, bool released)
     }
 }
 
-void CScopeView::ClickAutofocusZone(const QPoint& point)
+void LiveViewPart::ClickAutofocusZone(const QPoint& point)
 {
-    if (!IsVideoViewKind(m_kind) || !m_frame || !IsPointOnImage(point))
+    if (!m_frame || !m_view.IsPointOnImage(point))
         return;
     struct Pick
     {
         QPoint livePoint;
     } pick;
     // The live image point: the offset into the display times the live zoom.
-    const QPoint offset = point + ScrollPosition() - GetImageDisplayRect().topLeft();
-    const ZoomRatio zoom = DisplayZoom();
+    const QPoint offset = point + m_view.ScrollPosition() - m_view.GetImageDisplayRect().topLeft();
+    const ZoomRatio zoom = m_view.DisplayZoom();
     pick.livePoint = QPoint(offset.x() * zoom.den / zoom.num, offset.y() * zoom.den / zoom.num);
     const int zone = SendAutofocusZone(
         m_frame->CameraLink(),
@@ -188,16 +198,16 @@ void CScopeView::ClickAutofocusZone(const QPoint& point)
         return;
     m_autofocusZone = zone;
     if (AutofocusZones().showZones)
-        AutofocusZones().showZones(this);
+        AutofocusZones().showZones(&m_view);
 }
 
 namespace {
 
 // The rectangle as the camera takes it: in sensor orientation, shifted by the
 // region's offset while a region is in force.
-QRect SensorRectForCamera(const CScopeView& view, const QRectF& rect)
+QRect SensorRectForCamera(const LiveViewPart& live, const QRectF& rect)
 {
-    const QRectF s = view.TransformSensorRect(rect, true);
+    const QRectF s = live.TransformSensorRect(rect, true);
     const int l = int(std::lround(s.left())), t = int(std::lround(s.top()));
     QRect r(QPoint(l, t), QSize(int(std::lround(s.right())) - l, int(std::lround(s.bottom())) - t));
     if (g_liveGeometry.roiOn)
@@ -207,25 +217,26 @@ QRect SensorRectForCamera(const CScopeView& view, const QRectF& rect)
 
 } // namespace
 
-void CScopeView::ApplyWhiteBalanceRoi(bool network)
+void LiveViewPart::ApplyWhiteBalanceRoi(bool network)
 {
-    if (!IsVideoViewKind(m_kind) || !m_frame)
+    if (!m_frame)
         return;
     const QRect r = SensorRectForCamera(*this, m_cameraRects[OverlayWhiteBalance].rect);
     if (SendWhiteBalanceRect(m_frame->CameraLink(), r, network) && RectChangeHooks().refreshGains)
         RectChangeHooks().refreshGains();
 }
 
-void CScopeView::ApplyBlackBalanceRoi()
+void LiveViewPart::ApplyBlackBalanceRoi()
 {
-    if (!IsVideoViewKind(m_kind) || !m_frame)
+    if (!m_frame)
         return;
     SendBlackBalanceRect(m_frame->CameraLink(), SensorRectForCamera(*this, m_cameraRects[OverlayBlackBalance].rect));
 }
 
-void CScopeView::ApplyExposureRoi()
+void LiveViewPart::ApplyExposureRoi()
 {
-    if (!IsVideoViewKind(m_kind) || !m_frame)
+    if (!m_frame)
         return;
     SendExposureRect(m_frame->CameraLink(), SensorRectForCamera(*this, m_cameraRects[OverlayExposure].rect));
 }
+

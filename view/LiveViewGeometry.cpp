@@ -2,7 +2,7 @@
 // before, how it lays itself out after, and the region of interest it applies to
 // the camera or clears.
 
-#include "view/ScopeView.h"
+#include "view/LiveViewPart.h"
 
 #include "app/BrandInfo.h"
 #include "app/LiveGeometry.h"
@@ -14,55 +14,54 @@
 #include "view/CameraRoi.h"
 #include "view/LiveViewHooks.h"
 #include "view/ScopeFrame.h"
+#include "view/ScopeView.h"
 #include "view/VideoFrame.h"
 
 namespace {
 
-CVideoFrame* ScopeViewLiveGeometryVideoFrameOf(CScopeFrame* frame) { return qobject_cast<CVideoFrame*>(frame); }
-
 HVELCOR CaptureOf(CScopeFrame* frame)
 {
-    CVideoFrame* video = ScopeViewLiveGeometryVideoFrameOf(frame);
+    CVideoFrame* video = qobject_cast<CVideoFrame*>(frame);
     return video ? video->CaptureHandle() : nullptr;
 }
 
 } // namespace
 
-void CScopeView::ClearLiveOverlays()
+void LiveViewPart::ClearLiveOverlays()
 {
     const LiveViewHooks& hooks = LiveViewHookTable();
     if (hooks.destroyCountDialog)
-        hooks.destroyCountDialog(this);
-    ICalibrationDialog* calibration = m_dialogs.calibration;
+        hooks.destroyCountDialog(&m_view);
+    ICalibrationDialog* calibration = m_view.m_dialogs.calibration;
     // A dialog with its message box open must stay until the box is answered.
     if (!calibration || !calibration->IsShowingMessage()) {
         if (calibration) {
-            m_dialogs.calibration = nullptr;
+            m_view.m_dialogs.calibration = nullptr;
             calibration->Close();
         }
         if (hooks.resetCalibrationLine)
-            hooks.resetCalibrationLine(this);
+            hooks.resetCalibrationLine(&m_view);
     }
-    if (ICalibrationDialog* guiding = m_dialogs.guiding; guiding && !guiding->IsShowingMessage())
-        std::exchange(m_dialogs.guiding, nullptr)->Close();
-    m_flags &= ~std::uint32_t(FlagRubberBand);
-    m_hitHandle = -1;
-    ApplyCountRoi();
+    if (ICalibrationDialog* guiding = m_view.m_dialogs.guiding; guiding && !guiding->IsShowingMessage())
+        std::exchange(m_view.m_dialogs.guiding, nullptr)->Close();
+    m_view.m_flags &= ~std::uint32_t(CScopeView::FlagRubberBand);
+    m_view.m_hitHandle = -1;
+    m_view.ApplyCountRoi();
     for (CameraOverlay& overlay : m_cameraRects)
         overlay.handle = -1;
 }
 
-void CScopeView::UpdateLiveScroll()
+void LiveViewPart::UpdateLiveScroll()
 {
     const int w = LiveImageWidth(), h = LiveImageHeight();
-    m_guides = ThirdsRect(w, h);
-    SetScrollSizes(QSize(LiveZoomedWidth(), LiveZoomedHeight()));
-    UpdateScrollSteps();
-    const QRect display = GetImageDisplayRect();
-    const QPoint scroll = ScrollPosition();
+    m_view.m_guides = ThirdsRect(w, h);
+    m_view.SetScrollSizes(QSize(LiveZoomedWidth(), LiveZoomedHeight()));
+    m_view.UpdateScrollSteps();
+    const QRect display = m_view.GetImageDisplayRect();
+    const QPoint scroll = m_view.ScrollPosition();
     const QPoint offset(display.left() - scroll.x(), display.top() - scroll.y());
     if (!g_bAstronomy) {
-        LayerSet* set = &m_document->Layers();
+        LayerSet* set = &m_view.Layers();
         if (w > 0 && h > 0) {
             LayerSetSetImageRect(set, {0, 0, w, h});
             NotifyMeasurementChange(set, 4, nullptr);
@@ -70,11 +69,11 @@ void CScopeView::UpdateLiveScroll()
         LayerSetSetOrigin(set, offset.x(), offset.y());
         set->redraw = true;
     }
-    UpdateRulerOrigin(offset.x(), offset.y());
-    RepaintFrameRulersAndView();
+    m_view.UpdateRulerOrigin(offset.x(), offset.y());
+    m_view.RepaintFrameRulersAndView();
 }
 
-void CScopeView::RelayoutLive(const std::function<void()>& changeGeometry, const std::function<void()>& changeCamera)
+void LiveViewPart::RelayoutLive(const std::function<void()>& changeGeometry, const std::function<void()>& changeCamera)
 {
     const int oldWidth = LiveImageWidth(), oldHeight = LiveImageHeight();
     ClearLiveOverlays();
@@ -89,7 +88,7 @@ void CScopeView::RelayoutLive(const std::function<void()>& changeGeometry, const
     UpdateLiveScroll();
 }
 
-bool CScopeView::ComputeSensorRoi(std::array<int, 4>& out) const
+bool LiveViewPart::ComputeSensorRoi(std::array<int, 4>& out) const
 {
     if (!m_frame)
         return false;
@@ -118,7 +117,7 @@ bool CScopeView::ComputeSensorRoi(std::array<int, 4>& out) const
     return ComputeSensorRoiRect(selection, source, out);
 }
 
-void CScopeView::ApplyRoi(const std::array<int, 4>& rect)
+void LiveViewPart::ApplyRoi(const std::array<int, 4>& rect)
 {
     if (!m_frame)
         return;
@@ -153,7 +152,7 @@ void CScopeView::ApplyRoi(const std::array<int, 4>& rect)
                  });
 }
 
-void CScopeView::SetRoi(bool set)
+void LiveViewPart::SetRoi(bool set)
 {
     if (!m_frame)
         return;
@@ -185,3 +184,4 @@ void CScopeView::SetRoi(bool set)
             }
         });
 }
+

@@ -1,0 +1,199 @@
+#pragma once
+// The live side of a live or playback window's view: the capture library's
+// notices, the picture drawn from the live source, the live zoom, the camera
+// rectangles (exposure, white and black balance, region of interest) read from the
+// camera, drawn over the picture, dragged with the mouse and sent back, the region
+// the camera reads out, and the autofocus zone a click picks. The view of a live
+// window owns one; a still image's view has none, so the view itself knows nothing
+// of cameras and asks its part only where it must (paint, hit tests, messages).
+
+#include "platform/PostedMessage.h"
+#include "platform/WinTypes.h"
+#include "view/ZoomSteps.h"
+
+#include <QPoint>
+#include <QRect>
+#include <QRectF>
+#include <QSize>
+#include <QSizeF>
+#include <QString>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+
+class CScopeFrame;
+class CScopeView;
+class QColor;
+class QPainter;
+
+// A live camera rectangle over the picture: whether it is shown, where it lies in
+// sensor pixels and which of its handles the mouse holds (-1 none).
+struct CameraOverlay
+{
+    bool shown = false;
+    QRectF rect;
+    int handle = -1;
+};
+
+// Overlay kinds, as the hit tests and the live window number them.
+enum OverlayKind : int
+{
+    OverlayExposure = 0,
+    OverlayWhiteBalance = 1,
+    OverlaySensorRegion = 2,
+    OverlayBlackBalance = 3,
+    OverlayGuides = 4,
+};
+
+class LiveViewPart
+{
+public:
+    // The part of `view`, whose frame is the live window.
+    explicit LiveViewPart(CScopeView& view);
+    LiveViewPart(const LiveViewPart&) = delete;
+    LiveViewPart& operator=(const LiveViewPart&) = delete;
+
+    CScopeView& View() const { return m_view; }
+
+    // --- Notices of the capture library (LiveViewPart.cpp) --------------------
+    // The live window's messages to its view; false for one that is not live.
+    bool OnMessage(const Message& m);
+    // WM_USER+1100: a new frame of the live source (wParam 1: repaint).
+    void OnLiveFrameReady(WPARAM repaint);
+    // WM_USER+104, +107, +102 and +106 of the capture library.
+    void OnCameraEvent(int code, int value);
+    void OnStreamStarted(WPARAM wParam, LPARAM lParam);
+    void OnCaptureStatus(int state);
+    void OnSourceOpened();
+
+    // --- Painting ---------------------------------------------------------------
+    // The live source's current frame through the capture library into `dest`,
+    // black until a frame arrives; `display` is the image's display rectangle.
+    void PaintPicture(QPainter& painter, const QRect& display);
+    // The camera rectangles over the picture whose display rectangle is `imageRect`.
+    void DrawCameraRects(QPainter& painter, const QRect& imageRect);
+    // After every paint of the view: the live window and the thumbnail strip follow.
+    void OnPainted();
+    // An overlay kind's rectangle in view pixels (before the image's offset).
+    bool GetOverlayViewRect(int kind, std::array<int, 4>& out) const;
+
+    // --- Grey calibration -----------------------------------------------------------
+    // Whether the source has a capture handle, and whether it previews or records.
+    bool HasCaptureHandle() const;
+    bool IsStreaming() const;
+    // The live frame's mean grey over an area of live pixels, in tenths; -1 none.
+    int MeasureGrey(const QRect& area) const;
+
+    // --- Zoom ---------------------------------------------------------------------
+    // The live picture's zoom (100 % before the first one is set), its size in live
+    // pixels and its zoomed size.
+    ZoomRatio Zoom() const;
+    QSize PictureSize() const;
+    QSize ZoomedSize() const;
+    // The zoom setter of live and playback views (n / d).
+    void SetZoom(int denominator, int numerator, bool keepScroll);
+    void FitLiveZoom();
+    // The pair last given to SetZoom: denominator, numerator.
+    std::array<int, 2> LastZoom() const { return m_lastZoom; }
+
+    // --- Camera rectangles ----------------------------------------------------------
+    // Reads every camera rectangle of the open source.
+    void RefreshCameraRects();
+    // Kind-1 cameras: the area centred in the sensor ROI, sent and read back.
+    void ResetWhiteBalanceRect();
+    void ResetBlackBalanceRect();
+    void ResetExposureRect();
+    // The his bridge's white-balance window.
+    void ReadHisWhiteBalanceRect();
+    // The main frame's WM_USER+128 (a show flag, as the source kind allows it) and
+    // WM_USER+130 (the rectangles re-read after a flip; a device with a version
+    // has its white-balance rectangle mirrored).
+    void OnOverlayVisibility(bool shown, int overlay);
+    void OnLiveFlip(unsigned flipBits);
+    // The four show flags (exposure, white balance, ROI, black balance).
+    void SetOverlayShown(int kind, bool shown);
+    bool IsOverlayShown(int kind) const { return m_cameraRects[std::size_t(kind)].shown; }
+    CameraOverlay& CameraRect(int kind) { return m_cameraRects[std::size_t(kind)]; }
+    const CameraOverlay& CameraRect(int kind) const { return m_cameraRects[std::size_t(kind)]; }
+    // Maps a rectangle between the camera's sensor orientation and the displayed
+    // one (toSensor false: sensor to display) with the open source's flips and
+    // rotation.
+    QRectF TransformSensorRect(const QRectF& rect, bool toSensor) const;
+    // Send the rectangle to the camera (also called by the camera dialogs);
+    // `network` allows a network camera's white-balance area.
+    void ApplyWhiteBalanceRoi(bool network);
+    void ApplyBlackBalanceRoi();
+    void ApplyExposureRoi();
+
+    // --- Mouse ------------------------------------------------------------------------
+    // A press on a camera rectangle's handle grabs it; false when none is hit.
+    bool GrabCameraRect(const QPoint& point);
+    // The grabbed rectangle's kind, -1 none; ReleaseCameraRects lets go of it.
+    int GrabbedCameraRect() const;
+    void ReleaseCameraRects();
+    // Moves or resizes the grabbed camera rectangle to the point; `released` ends
+    // the drag and applies the rectangle as its kind wants.
+    void DragCameraRect(const QPoint& point, bool released);
+    // Hover feedback over a camera rectangle's handles; false when none is hit.
+    bool UpdateCameraRectCursor(int kind, const QPoint& point);
+    // A click on a live picture whose camera focuses on zones picks the zone under
+    // it; the zone is kept and the grid shown.
+    void ClickAutofocusZone(const QPoint& point);
+    int AutofocusZone() const { return m_autofocusZone; }
+    void SetAutofocusZone(int zone) { m_autofocusZone = zone; }
+    // When the zone was last clicked (the autofocus clock); -1 never.
+    std::int64_t AutofocusClickTime() const { return m_autofocusClickTime; }
+    void SetAutofocusClickTime(std::int64_t time) { m_autofocusClickTime = time; }
+
+    // --- Geometry changes (LiveViewGeometry.cpp) ------------------------------------
+    // Before a geometry change: the count dialog closes, the calibration dialog too
+    // (unless it shows a message) with its line reset, drags end, the count region
+    // follows the selection and no camera rectangle is grabbed.
+    void ClearLiveOverlays();
+    // After a geometry change: thirds, scroll sizes, the layer set's image
+    // rectangle and offset, the rulers' origin, repaint.
+    void UpdateLiveScroll();
+    // The re-layout around a change: overlays cleared, `changeGeometry`, the
+    // library's displayed size when it changed, `changeCamera` (told whether the
+    // displayed size changed), camera rectangles and scroll.
+    void RelayoutLive(const std::function<void()>& changeGeometry, const std::function<void()>& changeCamera);
+    // The ROI selection (displayed orientation, live pixels).
+    QRectF SensorRoiRect() const { return m_cameraRects[OverlaySensorRegion].rect; }
+    void SetSensorRoiRect(const QRectF& rect) { m_cameraRects[OverlaySensorRegion].rect = rect; }
+    // The ROI selection in sensor pixels {left, top, right, bottom}; false when it is
+    // below the source's minimum size.
+    bool ComputeSensorRoi(std::array<int, 4>& out) const;
+    // Sets a sensor region {left, top, right, bottom}; nothing when the camera has it.
+    void ApplyRoi(const std::array<int, 4>& sensorRect);
+    // Applies the ROI selection (set) or clears the region in force.
+    void SetRoi(bool set);
+
+private:
+    int DrawLiveFrame(QPainter& painter, const QRect& dest, const QRect& source, const QSize& live);
+    void ResetCameraRect(int kind);
+    void OnLiveSizeChange();
+    void ReadLiveStillSize();
+    QRect CameraRectViewRect(int kind) const;
+    QSizeF CameraRectBound(int kind) const;
+    bool CameraRectGrabbable(int kind) const;
+
+    CScopeView& m_view;
+    CScopeFrame* m_frame;
+    // The live camera rectangles by overlay kind (0 exposure, 1 white balance,
+    // 2 region of interest, 3 black balance), in sensor pixels.
+    std::array<CameraOverlay, 4> m_cameraRects;
+    std::array<int, 2> m_lastZoom{0, 0};
+    int m_autofocusZone = -1;
+    std::int64_t m_autofocusClickTime = -1;
+};
+
+// The rectangle of an overlay kind in live pixels when it exists and is shown
+// (the thirds guides of any view).
+bool GetLiveOverlayRect(const CScopeView* view, int kind, QRectF& out);
+// One labelled camera rectangle: outline clipped to `clip`, eight inverted
+// handles, the label on its top edge.
+void DrawOverlayRect(QPainter& painter, const QRect& clip, const QColor& colour, const QString& label,
+                     const QRect& rect);
+// Puts the camera rectangles into the view's overlay order (done by every live window).
+void InstallCameraRectOverlay();
